@@ -1,0 +1,1 @@
+// An empty folder still makes a library.

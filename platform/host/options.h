@@ -1,0 +1,44 @@
+// The command line of `game`: one record that every stand-in module reads.
+#pragma once
+#include <string>
+#include <vector>
+#include "platform/types.h"
+
+enum HostTvFormat { HOST_TV_NTSC, HOST_TV_PAL, HOST_TV_EURGB60 };
+enum HostRemoteKind { HOST_REMOTE_CORE, HOST_REMOTE_NUNCHUK, HOST_REMOTE_CLASSIC };
+
+struct HostShot {
+    int frame;
+    std::string file;
+};
+
+struct HostOptions {
+    bool headless = false;          // no window (also when there is no display)
+    int frames = -1;                // power-off request after N frames; -1: none
+    std::string disc;               // disc root; empty: the sample disc of the build tree
+    std::string save;               // flash root; empty: $XDG_DATA_HOME/game/nand
+    std::string input;              // input script
+    std::vector<HostShot> shots;    // --shot FRAME:FILE.png
+    int shotsEvery = 0;             // --shots-every N DIR
+    std::string shotsDir;
+    HostTvFormat tv = HOST_TV_NTSC;
+    bool wide = false;
+    bool progressive = false;
+    std::string lang = "ja";
+    std::string clock = "2012-01-01 10:00:00";  // start of the virtual calendar
+    bool virtualClock = true;       // headless default; a window uses the real clock unless --fast
+    bool fast = false;
+    std::vector<std::string> faults;  // --fault NAME=VALUE[@frameF][xN]
+    bool trace = false;
+    HostRemoteKind remote[4] = {HOST_REMOTE_NUNCHUK, HOST_REMOTE_NUNCHUK, HOST_REMOTE_NUNCHUK,
+                                HOST_REMOTE_NUNCHUK};
+    std::string recordLoadCache;    // --record-load-cache DIR
+    s64 dvdLatencyUs = 0;           // --dvd-latency US (virtual microseconds)
+};
+
+// The options of this run (defaults until hostParseOptions runs).
+HostOptions& hostOptions();
+
+// Parses argv into hostOptions(). --help and friends print and exit 0; a bad command line prints
+// the reason and exits with code 2.
+void hostParseOptions(int argc, char** argv);

@@ -1,0 +1,29 @@
+// Host services of the scheduler for the stand-in modules (DVD, VI, NAND, WPAD...), not for game code.
+#pragma once
+#include "platform/os/os.h"
+
+// A polling call (DVDGetCommandBlockStatus, a loop on the clock...): a scheduling point at which
+// other threads run and, when nothing else is ready, time moves to the next pending event.
+void OSHostPoll();
+
+// Queues fn(arg) to run in interrupt context at the first scheduling point at or after `when`
+// (OSGetTime scale). Events due at the same time run in the order they were posted.
+typedef void (*OSHostEventFn)(void* arg);
+void OSHostPostEvent(OSTime when, OSHostEventFn fn, void* arg);
+
+// Now, without the 1 µs step that OSGetTick makes under the virtual clock.
+OSTime OSHostNow();
+bool OSHostIsVirtualClock();
+
+// Exit kinds and the process exit codes of each.
+enum OSHostExitKind {
+    OS_EXIT_POWER_OFF = 0,
+    OS_EXIT_RESTART = 3,
+    OS_EXIT_MENU = 4,
+    OS_EXIT_DATA_MANAGER = 5,
+    OS_EXIT_BAD_COMMAND_LINE = 2,
+    OS_EXIT_FATAL = 70,
+};
+// Tests install a handler to catch exits (it must not return: throw or longjmp out).
+typedef void (*OSHostExitHandler)(OSHostExitKind kind);
+void OSHostSetExitHandler(OSHostExitHandler handler);
