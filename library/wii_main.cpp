@@ -1,0 +1,2 @@
+// Start-up of the game library.
+int main() { return 0; }
