@@ -1,0 +1,11 @@
+// Application hooks: the game's entry points called by the library's start-up and frame loop.
+#pragma once
+
+void appInit1();
+void appInit2();
+void appLoop1();
+void appLoop2();
+void appLoop3();
+void appLoop3_PostUpdate();
+void appLoop4();
+void appExit();
