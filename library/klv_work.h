@@ -1,0 +1,111 @@
+// The library's three global records (cleared by main) and the build word.
+#pragma once
+#include "platform/types.h"
+#include "platform/os/os.h"
+#include "platform/mem/mem.h"
+
+// Build word: 0x1 release build (console print, debug text, banner and timing lines silent),
+// 0x4 HOME button menu glue active, 0x200/0x400 Nunchuk and Classic Controller read,
+// 0x800 GameCube controllers (clear). A debug build clears bit 0.
+#ifdef GAME_DEBUG
+constexpr u32 klv_init_flag = 0x605u & ~1u;
+#else
+constexpr u32 klv_init_flag = 0x605u;
+#endif
+inline bool klvIsReleaseBuild() { return (klv_init_flag & 1u) != 0; }
+
+// Bits of the klvwk flag word the library reads.
+enum : u32 {
+    KLV_FLAG_DEBTEXT = 0x2,          // debug builds: on-screen debug text and fps line
+    KLV_FLAG_CPRINT = 0x4,           // debug builds: console print on
+    KLV_FLAG_TIMING = 0x8,           // debug builds: frame timing line
+    KLV_FLAG_RATEBAR = 0x10,
+    KLV_FLAG_NO_RATEBAR = 0x20,
+    KLV_FLAG_30FPS = 0x400,
+    KLV_FLAG_SIDEWAYS = 0x10000,
+    KLV_FLAG_OUTLINE = 0x20000,
+    KLV_FLAG_OUTLINE2 = 0x40000,
+    KLV_FLAG_ORTHO = 0x400000,
+    KLV_FLAG_FIXED_STEP = 0x800000,
+    KLV_FLAG_NO_EFF_CALC = 0x1000000,
+    KLV_FLAG_NO_EFF_DRAW1 = 0x2000000,
+    KLV_FLAG_NO_EFF_DRAW2 = 0x4000000,
+    KLV_FLAG_MEM_TAIL = 0x10000000,
+    KLV_FLAG_ZSCALE_RESET = 0x20000000,
+};
+
+typedef void (*KLV_HOOK)();
+
+struct KLVWK {
+    // start-up and frame loop (klv_main, wii_main)
+    u32 flag;
+    u16 mode;
+    u16 pause_a;            // logic pause; 0x4 HOME button menu open
+    u16 pause_b;            // logic pause of pause menus and error screens
+    s16 speed;              // frame-step scale, 128 = normal
+    s16 deb_x, deb_y;       // debug text origin (klv_debug)
+    s32 frame_count;
+    s32 total_steps;
+    s32 frame_step;         // last frame in 1/32 of a 60 Hz frame, scaled
+    f32 frame_step_f;
+    f32 frames_f;           // frame step / 32
+    f32 frames_raw_f;       // raw step / 32, before the speed multiplier
+    f32 light_dir[3];
+    u32 light_col;
+    u32 ambient_col;
+    u32 clear_col;
+    u32 fog_col;
+    f32 fog_start, fog_end;
+    s32 outline_width[2];
+    u32 outline_col[2];     // 0xAARRGGBB
+    KLV_HOOK world_hook;
+    KLV_HOOK post_opa_hook;
+    KLV_HOOK pre_xlu_hook;
+    KLV_HOOK post_eff_hook;
+    KLV_HOOK soft_reset_hook;
+    s8 units_per_frame;     // 32, or 39 on PAL 50 Hz
+    s8 disc_err;            // 0, 4, 6 or 11
+    void* disc_err_pic[3];
+};
+
+struct KLVSYS {
+    // heaps and allocators (wii_memory)
+    MEMHeapHandle mem1_heap;
+    MEMHeapHandle mem2_heap;
+    u32 mem1_size;
+    u32 mem2_size;
+    MEMAllocator alloc1;        // plain MEM1
+    MEMAllocator alloc2;        // plain MEM2
+    MEMAllocator alloc_list1;   // listing MEM1
+    MEMAllocator alloc_list2;   // listing MEM2
+    // frame loop (klv_main)
+    f32 cam_mtx[3][4];          // scene camera matrix, read back every frame
+    u8* pkt_base;               // packet buffer
+    u8* pkt_ptr;                // write pointer in the current half
+    u8* pkt_end;                // end of the current half
+    OSTime time_frame, time_logic, time_logic_end, time_logic_end_prev;
+    OSTime time_scn, time_scn_end, time_draw, time_draw_end;
+    s32 zcmp_layer;             // depth-compare threshold layer (4101)
+    f32 shadow_param;           // read by the character shadows (0.2)
+    // debug output (klv_debug)
+    s32 deb_font_tex;           // debug text font texture id, 0 once the application started
+    s32 deb_text_layer;         // debug text layer (4105); glyphs go one above it
+};
+
+struct WIIWK {
+    // worker threads and mutexes (wii_main)
+    s8 thread_count;            // worker threads resumed and not yet ended
+    OSMutex mutex_thread;       // guards thread_count
+    OSMutex mutex_print;        // console print
+    OSMutex mutex_sound;        // the sound layer's per-frame update
+    OSMutex mutex_mcb;          // load cache open and close
+    OSMutex mutex_gx;           // texture uploads into GX objects
+    OSMutex mutex[8];           // general mutexes (klvLockMutex)
+    // reset, power and exits (wii_main)
+    u8 reset_req;               // request bits: 0x1 power, 0x2 restart, 0x8 menu, 0x10 data manager, 0x80 held off
+    u8 reset_last;              // last handled requests
+};
+
+extern KLVWK klvwk;
+extern KLVSYS klvsys;
+extern WIIWK wiiwk;
