@@ -66,6 +66,23 @@ struct KLVWK {
     s8 units_per_frame;     // 32, or 39 on PAL 50 Hz
     s8 disc_err;            // 0, 4, 6 or 11
     void* disc_err_pic[3];
+    // camera (klv_calc)
+    s32 cam_fov;            // vertical angle, degrees
+    f32 cam_near, cam_far;
+    f32 cam_val;            // kept for the game
+    f32 cam_roll;           // radians about the view axis
+    f32 cam_eye[3];
+    f32 cam_trg[3];
+    f32 cam_yaw, cam_pitch;
+    f32 cam_dist, cam_hdist, cam_hdiff;
+    f32 cam_dir[3];         // unit vector from eye to target
+    // video (wii_video)
+    f32 aspect;
+    s16 scr_w, scr_h;       // frame-buffer width and EFB height
+    s16 w2d, h2d;           // 2D screen: 640 or 852 by 480
+    s16 scr_x, scr_y;
+    s16 vid_x, vid_y;       // video origin of the render mode
+    s8 wide;
 };
 
 struct KLVSYS {
@@ -86,6 +103,25 @@ struct KLVSYS {
     OSTime time_frame, time_logic, time_logic_end, time_logic_end_prev;
     OSTime time_scn, time_scn_end, time_draw, time_draw_end;
     s32 zcmp_layer;             // depth-compare threshold layer (4101)
+    void* scn_root;             // scene root (klv_scene); null while there is no scene
+    struct OT_LAYER* ot;        // drawing order table in use (klv_retc)
+    struct OT_LAYER* ot_base;   // the allocated table
+    // render-state cache (klv_retc), -1 = not set
+    s16 rs_tex;                 // -99 = not set
+    s8 rs_vtxfmt, rs_zcmp, rs_zwrite, rs_pjmtx, rs_semi, rs_tev;
+    s8 rs_light, rs_light_var, rs_fog, rs_cull, rs_clip;
+    u8 rs_light_mask;
+    s8 light_var;               // lighting variant set by the model layer
+    // video (wii_video)
+    s8 wide;
+    s8 prog;                    // 480p output
+    s8 tv_group;                // 0 NTSC and others, 1 PAL 50 Hz or 60 Hz
+    s8 pixfmt;
+    void* fifo;
+    void* fifo_obj;             // GXFifoObj*
+    void* rmode;                // GXRenderModeObj* (the library's copy)
+    s32 pal_lines;              // XFB height - EFB height
+    f32 copy_yscale;            // EFB height / XFB height
     f32 shadow_param;           // read by the character shadows (0.2)
     // debug output (klv_debug)
     s32 deb_font_tex;           // debug text font texture id, 0 once the application started
@@ -104,6 +140,10 @@ struct WIIWK {
     // reset, power and exits (wii_main)
     u8 reset_req;               // request bits: 0x1 power, 0x2 restart, 0x8 menu, 0x10 data manager, 0x80 held off
     u8 reset_last;              // last handled requests
+    // video (wii_video)
+    vs32 retrace;               // incremented by the post-retrace callback
+    u32 retrace_last;           // count handed to the last callback
+    s8 tvout;                   // 1 black or shown, 0 the next swap lifts the black
 };
 
 extern KLVWK klvwk;
