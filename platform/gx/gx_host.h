@@ -1,0 +1,20 @@
+// Host side of the graphics stand-in: direct views of the EFB for tests and presentation helpers.
+#pragma once
+#include "platform/types.h"
+
+enum { GX_HOST_EFB_WIDTH = 640, GX_HOST_EFB_HEIGHT = 528 };
+
+// EFB pixel as 0xRRGGBBAA and depth (24 bits); out-of-range coordinates give 0.
+u32 GXHostGetEfbColor(u32 x, u32 y);
+u32 GXHostGetEfbZ(u32 x, u32 y);
+void GXHostSetEfbColor(u32 x, u32 y, u32 rgba);
+void GXHostSetEfbZ(u32 x, u32 y, u32 z);
+
+// An XFB of the console's layout (YUV 4:2:2, Y0 U Y1 V per pixel pair, rows of
+// ((width + 15) & ~15) pixels, 2 bytes each) converted to packed RGB8 (width * height * 3 bytes).
+void GXHostXfbToRGB(const void* xfb, u32 width, u32 height, u8* rgb);
+// Size in bytes of an XFB of that many lines.
+inline u32 GXHostXfbSize(u32 width, u32 height) { return ((width + 15) & ~15u) * height * 2; }
+
+// Puts the whole processor state back to power-on values (for tests).
+void GXHostReset();
