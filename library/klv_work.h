@@ -3,6 +3,7 @@
 #include "platform/types.h"
 #include "platform/os/os.h"
 #include "platform/mem/mem.h"
+#include "library/klv_pad.h"
 
 // Build word: 0x1 release build (console print, debug text, banner and timing lines silent),
 // 0x4 HOME button menu glue active, 0x200/0x400 Nunchuk and Classic Controller read,
@@ -25,6 +26,7 @@ enum : u32 {
     KLV_FLAG_SIDEWAYS = 0x10000,
     KLV_FLAG_OUTLINE = 0x20000,
     KLV_FLAG_OUTLINE2 = 0x40000,
+    KLV_FLAG_NO_DPAD_STICK = 0x80000,  // the direction pad never drives the left stick
     KLV_FLAG_ORTHO = 0x400000,
     KLV_FLAG_FIXED_STEP = 0x800000,
     KLV_FLAG_NO_EFF_CALC = 0x1000000,
@@ -83,6 +85,12 @@ struct KLVWK {
     s16 scr_x, scr_y;
     s16 vid_x, vid_y;       // video origin of the render mode
     s8 wide;
+    // pads (klv_pad, wii_pad)
+    KLV_PAD pad[KLV_PAD_MAX];
+    s8 pad_count;           // Wii Remote slots read (4)
+    s8 vib_off;             // rumble switched off in the options
+    s16 pad_rep_delay;      // frame-step units before the first repeat (416)
+    s16 pad_rep_interval;   // frame-step units between repeats (128)
 };
 
 struct KLVSYS {
