@@ -1,0 +1,225 @@
+// DVD stand-in: disc files are files under the root directory. A path that leaves the root (by
+// "..", or a symbolic link pointing out) does not exist. Reads complete in interrupt context at the
+// next scheduling point or after the configured latency.
+#include "platform/dvd/dvd.h"
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "platform/dvd/dvd_host.h"
+#include "platform/host/faults.h"
+#include "platform/host/options.h"
+#include "platform/os/os_host.h"
+
+namespace {
+
+struct DvdState {
+    bool ready = false;
+    std::string root;                   // real path of the disc root, no trailing slash
+    std::vector<std::string> entries;   // entry number -> real path
+    s64 latencyUs = 0;
+    u64 reads = 0;
+};
+
+std::recursive_mutex g_lock;
+DvdState g_dvd;
+
+std::string exe_dir() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    buf[n] = 0;
+    std::string s(buf);
+    size_t slash = s.rfind('/');
+    return slash == std::string::npos ? "." : s.substr(0, slash);
+}
+
+void set_root(const std::string& dir) {
+    std::string d = dir.empty() ? exe_dir() + "/disc" : dir;
+    char real[PATH_MAX];
+    g_dvd.root = realpath(d.c_str(), real) ? std::string(real) : d;
+    while (g_dvd.root.size() > 1 && g_dvd.root.back() == '/') g_dvd.root.pop_back();
+    g_dvd.entries.clear();
+    g_dvd.ready = true;
+}
+
+void ensure_ready() {
+    if (!g_dvd.ready) {
+        set_root(hostOptions().disc);
+        g_dvd.latencyUs = hostOptions().dvdLatencyUs;
+    }
+}
+
+// The real path of a disc path, or "" when it does not exist or lies outside the root.
+std::string resolve(const char* path) {
+    if (!path) return "";
+    std::string p = path;
+    while (!p.empty() && p[0] == '/') p.erase(0, 1);
+    std::string full = g_dvd.root + "/" + p;
+    char real[PATH_MAX];
+    if (!realpath(full.c_str(), real)) return "";
+    std::string r(real);
+    if (r != g_dvd.root && r.compare(0, g_dvd.root.size() + 1, g_dvd.root + "/") != 0) return "";
+    return r;
+}
+
+bool open_entry(s32 entry, DVDFileInfo* fi) {
+    s32 v;
+    if (hostFaultTake("dvd.open", &v)) return false;
+    if (entry < 0 || size_t(entry) >= g_dvd.entries.size()) return false;
+    int fd = ::open(g_dvd.entries[size_t(entry)].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll) {
+        ::close(fd);
+        return false;
+    }
+    std::memset(static_cast<void*>(fi), 0, sizeof *fi);
+    fi->startAddr = u32(entry);
+    fi->length = u32(st.st_size);
+    fi->hostFd = fd;
+    fi->cb.state = DVD_STATE_END;
+    return true;
+}
+
+struct ReadEvent {
+    DVDFileInfo* fi;
+    u32 serial;
+};
+
+// Completion in interrupt context: the data arrives now. Bytes past the end of the file read as 0.
+void complete_read(void* arg) {
+    ReadEvent ev = *static_cast<ReadEvent*>(arg);
+    delete static_cast<ReadEvent*>(arg);
+    DVDFileInfo* fi = ev.fi;
+    DVDCallback cb;
+    s32 result;
+    {
+        std::lock_guard<std::recursive_mutex> l(g_lock);
+        if (fi->hostSerial != ev.serial || fi->cb.state != DVD_STATE_BUSY) return;  // closed or reused
+        u8* dst = static_cast<u8*>(fi->cb.addr);
+        u32 done = 0, len = fi->cb.length;
+        bool ok = fi->hostFd >= 0;
+        while (ok && done < len) {
+            ssize_t n = pread(fi->hostFd, dst + done, len - done, off_t(fi->cb.offset) + done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            done += u32(n);
+        }
+        if (ok && done < len) std::memset(dst + done, 0, len - done);
+        g_dvd.reads++;
+        fi->cb.transferredSize = ok ? len : 0;
+        fi->cb.state = ok ? DVD_STATE_END : DVD_STATE_FATAL_ERROR;
+        result = ok ? s32(len) : DVD_RESULT_FATAL_ERROR;
+        cb = fi->callback;
+    }
+    if (cb) cb(result, fi);
+}
+
+} // namespace
+
+void DVDHostSetRoot(const std::string& dir) {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    set_root(dir);
+}
+
+const std::string& DVDHostGetRoot() {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    ensure_ready();
+    return g_dvd.root;
+}
+
+void DVDHostSetLatency(s64 us) {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    ensure_ready();
+    g_dvd.latencyUs = us < 0 ? 0 : us;
+}
+
+u64 DVDHostReadCount() {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    return g_dvd.reads;
+}
+
+void DVDInit() {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    ensure_ready();
+}
+
+s32 DVDConvertPathToEntrynum(const char* path) {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    ensure_ready();
+    std::string r = resolve(path);
+    if (r.empty()) return -1;
+    for (size_t i = 0; i < g_dvd.entries.size(); i++)
+        if (g_dvd.entries[i] == r) return s32(i);
+    g_dvd.entries.push_back(r);
+    return s32(g_dvd.entries.size() - 1);
+}
+
+BOOL DVDFastOpen(s32 entrynum, DVDFileInfo* fileInfo) {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    ensure_ready();
+    return open_entry(entrynum, fileInfo) ? TRUE : FALSE;
+}
+
+BOOL DVDOpen(const char* path, DVDFileInfo* fileInfo) {
+    s32 entry = DVDConvertPathToEntrynum(path);
+    if (entry < 0) return FALSE;
+    return DVDFastOpen(entry, fileInfo);
+}
+
+BOOL DVDClose(DVDFileInfo* fileInfo) {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    if (fileInfo->hostFd >= 0) ::close(fileInfo->hostFd);
+    fileInfo->hostFd = -1;
+    fileInfo->hostSerial++;  // a completion still queued finds nothing to do
+    if (fileInfo->cb.state == DVD_STATE_BUSY) fileInfo->cb.state = DVD_STATE_CANCELED;
+    return TRUE;
+}
+
+BOOL DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, DVDCallback callback, s32 prio) {
+    (void)prio;  // one read at a time on the host: priorities have nothing to order
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    s32 v;
+    if (hostFaultTake("dvd.read", &v)) return FALSE;
+    if (fileInfo->hostFd < 0 || length < 0 || offset < 0 || fileInfo->cb.state == DVD_STATE_BUSY) return FALSE;
+    fileInfo->callback = callback;
+    fileInfo->cb.addr = addr;
+    fileInfo->cb.length = u32(length);
+    fileInfo->cb.offset = u32(offset);
+    fileInfo->cb.transferredSize = 0;
+    fileInfo->cb.state = DVD_STATE_BUSY;
+    u32 serial = ++fileInfo->hostSerial;
+    OSTime when = OSHostNow() + OSMicrosecondsToTicks(g_dvd.latencyUs);
+    OSHostPostEvent(when, complete_read, new ReadEvent{fileInfo, serial});
+    return TRUE;
+}
+
+s32 DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
+    s32 state;
+    {
+        std::lock_guard<std::recursive_mutex> l(g_lock);
+        state = block->state;
+    }
+    if (state == DVD_STATE_BUSY) OSHostPoll();
+    return state;
+}
+
+s32 DVDGetDriveStatus() {
+    s32 v;
+    if (hostFaultTake("dvd.status", &v)) return v;
+    return DVD_STATE_END;
+}
+
+BOOL DVDIsDiskIdentified() {
+    s32 v;
+    if (hostFaultPeek("dvd.status", &v)) return v == DVD_STATE_NO_DISK || v == DVD_STATE_WRONG_DISK ? FALSE : TRUE;
+    return TRUE;
+}

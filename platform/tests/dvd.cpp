@@ -1,0 +1,129 @@
+// DVD stand-in: paths under the root, confinement, asynchronous completion and injected faults.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "platform/dvd/dvd.h"
+#include "platform/dvd/dvd_host.h"
+#include "platform/host/faults.h"
+
+namespace {
+
+class DvdTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/dvdtestXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        base = tmpl;
+        root = base + "/disc";
+        mkdir(root.c_str(), 0755);
+        mkdir((root + "/sub").c_str(), 0755);
+        write(root + "/A.BIN", std::string(5000, 'a') + "END");
+        write(root + "/sub/b.txt", "hello");
+        write(base + "/secret", "outside");
+        symlink((base + "/secret").c_str(), (root + "/link").c_str());
+        DVDHostSetRoot(root);
+        DVDHostSetLatency(0);
+        hostFaultsClearAll();
+        DVDInit();
+    }
+    void TearDown() override {
+        hostFaultsClearAll();
+        std::system(("rm -rf " + base).c_str());
+    }
+    static void write(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+    std::string base, root;
+};
+
+TEST_F(DvdTest, PathsResolveUnderTheRootOnly) {
+    EXPECT_GE(DVDConvertPathToEntrynum("/A.BIN"), 0);
+    EXPECT_EQ(DVDConvertPathToEntrynum("/A.BIN"), DVDConvertPathToEntrynum("A.BIN"));
+    EXPECT_GE(DVDConvertPathToEntrynum("/sub/b.txt"), 0);
+    EXPECT_GE(DVDConvertPathToEntrynum("/sub/../A.BIN"), 0);
+    for (const char* bad : {"/missing", "/../secret", "/sub/../../secret", "/link", "../disc/../secret", "/A.BIN/x"})
+        EXPECT_EQ(DVDConvertPathToEntrynum(bad), -1) << bad;
+    DVDFileInfo fi;
+    EXPECT_FALSE(DVDOpen("/link", &fi));
+    EXPECT_FALSE(DVDOpen("/sub", &fi)) << "a directory has an entry but does not open";
+    ASSERT_TRUE(DVDOpen("/sub/b.txt", &fi));
+    EXPECT_EQ(fi.length, 5u);
+    DVDClose(&fi);
+}
+
+TEST_F(DvdTest, ReadCompletesAtTheNextPoll) {
+    DVDFileInfo fi;
+    ASSERT_TRUE(DVDFastOpen(DVDConvertPathToEntrynum("/A.BIN"), &fi));
+    EXPECT_EQ(fi.length, 5003u);
+    alignas(32) static u8 buf[6144];
+    std::memset(buf, 0xEE, sizeof buf);
+    static s32 cbResult;
+    cbResult = 12345;
+    u64 before = DVDHostReadCount();
+    ASSERT_TRUE(DVDReadAsyncPrio(&fi, buf, 4096, 2048, [](s32 r, DVDFileInfo*) { cbResult = r; }, 2));
+    EXPECT_EQ(buf[0], 0xEE) << "data arrives at completion, not when queued";
+    EXPECT_EQ(DVDGetCommandBlockStatus(&fi.cb), DVD_STATE_BUSY);
+    EXPECT_EQ(DVDGetCommandBlockStatus(&fi.cb), DVD_STATE_END);
+    EXPECT_EQ(cbResult, 4096);
+    EXPECT_EQ(DVDHostReadCount(), before + 1);
+    EXPECT_EQ(buf[0], 'a');
+    EXPECT_EQ(std::string((char*)buf + 5003 - 2048 - 3, 3), "END");
+    EXPECT_EQ(buf[5003 - 2048], 0) << "past the end of the file reads zero";
+    EXPECT_EQ(buf[4096], 0xEE) << "nothing beyond the length";
+    DVDClose(&fi);
+}
+
+TEST_F(DvdTest, LatencyKeepsTheBlockBusyLonger) {
+    DVDHostSetLatency(50000);
+    DVDFileInfo fi;
+    ASSERT_TRUE(DVDOpen("/A.BIN", &fi));
+    alignas(32) static u8 buf[2048];
+    ASSERT_TRUE(DVDReadAsyncPrio(&fi, buf, 2048, 0, nullptr, 2));
+    int polls = 0;
+    while (DVDGetCommandBlockStatus(&fi.cb) == DVD_STATE_BUSY) polls++;
+    EXPECT_GE(polls, 1);
+    EXPECT_EQ(buf[0], 'a');
+    DVDClose(&fi);
+    DVDHostSetLatency(0);
+}
+
+TEST_F(DvdTest, InjectedFaults) {
+    DVDFileInfo fi;
+    hostFaultSet("dvd.open", 0, 2);
+    EXPECT_FALSE(DVDOpen("/A.BIN", &fi));
+    EXPECT_FALSE(DVDOpen("/A.BIN", &fi));
+    ASSERT_TRUE(DVDOpen("/A.BIN", &fi));
+    alignas(32) static u8 buf[2048];
+    hostFaultSet("dvd.read", 0, 1);
+    EXPECT_FALSE(DVDReadAsyncPrio(&fi, buf, 2048, 0, nullptr, 2));
+    EXPECT_TRUE(DVDReadAsyncPrio(&fi, buf, 2048, 0, nullptr, 2));
+    while (DVDGetCommandBlockStatus(&fi.cb) == DVD_STATE_BUSY) {}
+    DVDClose(&fi);
+
+    std::string err;
+    ASSERT_TRUE(hostFaultParse("dvd.status=4@frame10x3", &err)) << err;
+    hostFaultsSetFrame(9);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+    hostFaultsSetFrame(10);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK) << "frame faults are not used up by calls";
+    EXPECT_FALSE(DVDIsDiskIdentified());
+    hostFaultsSetFrame(13);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+    EXPECT_TRUE(DVDIsDiskIdentified());
+    hostFaultsSetFrame(0);
+
+    ASSERT_TRUE(hostFaultParse("dvd.status=0xbx2", &err)) << err;
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_RETRY);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_RETRY);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+    ASSERT_TRUE(hostFaultParse("dvd.status=-1", &err));
+    for (int i = 0; i < 5; i++) EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_FATAL_ERROR) << "no count: until the end";
+    for (const char* bad : {"dvd.status", "nosuch.fault=1", "dvd.status=x", "dvd.status=4x0", "dvd.status=4@frame"})
+        EXPECT_FALSE(hostFaultParse(bad, &err)) << bad;
+}
+
+} // namespace
