@@ -134,6 +134,13 @@ struct KLVSYS {
     // debug output (klv_debug)
     s32 deb_font_tex;           // debug text font texture id, 0 once the application started
     s32 deb_text_layer;         // debug text layer (4105); glyphs go one above it
+    // load cache (klv_file): the block buffer the application allocates
+    u8* mcb_buf;
+    u32 mcb_buf_size;
+    // animation sounds (klvAnimSound): the global sound event callback
+    void (*anm_snd_cb)(long id, const char* label, u32 param, void* panm);
+    // texture table (klv_tex)
+    s16 tex_num;                // texture slots, set by the application before klvTexInit
 };
 
 struct WIIWK {
