@@ -1,11 +1,17 @@
 #include "colli/Vec3D.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "colli/Math.h"
+#include "platform/mtx/mtx.h"
 
 namespace colli {
+
+static_assert(sizeof(_Vec3D) == sizeof(Vec) && offsetof(_Vec3D, z) == offsetof(Vec, z));
+static inline const Vec* V(const _Vec3D* v) { return reinterpret_cast<const Vec*>(v); }
+static inline Vec* V(_Vec3D* v) { return reinterpret_cast<Vec*>(v); }
 
 bool Math_IsFiniteBits(f32 f) {
     u32 b;
@@ -20,18 +26,10 @@ bool Vec3D_IsValid(const _Vec3D* v) {
 void Vec3D_Set(_Vec3D* v, f32 x, f32 y, f32 z) { v->x = x; v->y = y; v->z = z; }
 void Vec3D_SetZero(_Vec3D* v) { v->x = v->y = v->z = 0.0f; }
 
-void Vec3D_Add(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) {
-    out->x = a->x + b->x;
-    out->y = a->y + b->y;
-    out->z = a->z + b->z;
-}
+void Vec3D_Add(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) { PSVECAdd(V(a), V(b), V(out)); }
 void Vec3D_Add(_Vec3D* a, const _Vec3D* b) { Vec3D_Add(a, a, b); }
 
-void Vec3D_Sub(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) {
-    out->x = a->x - b->x;
-    out->y = a->y - b->y;
-    out->z = a->z - b->z;
-}
+void Vec3D_Sub(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) { PSVECSubtract(V(a), V(b), V(out)); }
 void Vec3D_Sub(_Vec3D* a, const _Vec3D* b) { Vec3D_Sub(a, a, b); }
 
 void Vec3D_MulAdd(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) {
@@ -40,22 +38,11 @@ void Vec3D_MulAdd(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) {
     out->z += a->z * b->z;
 }
 
-f32 Vec3D_Dot(const _Vec3D* a, const _Vec3D* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+f32 Vec3D_Dot(const _Vec3D* a, const _Vec3D* b) { return PSVECDotProduct(V(a), V(b)); }
 
-void Vec3D_Cross(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) {
-    f32 x = a->y * b->z - a->z * b->y;
-    f32 y = a->z * b->x - a->x * b->z;
-    f32 z = a->x * b->y - a->y * b->x;
-    out->x = x;
-    out->y = y;
-    out->z = z;
-}
+void Vec3D_Cross(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) { PSVECCrossProduct(V(a), V(b), V(out)); }
 
-void Vec3D_Scalar(_Vec3D* out, const _Vec3D* v, f32 s) {
-    out->x = v->x * s;
-    out->y = v->y * s;
-    out->z = v->z * s;
-}
+void Vec3D_Scalar(_Vec3D* out, const _Vec3D* v, f32 s) { PSVECScale(V(v), V(out), s); }
 void Vec3D_Scalar(_Vec3D* v, f32 s) { Vec3D_Scalar(v, v, s); }
 void Vec3D_Scale(_Vec3D* out, const _Vec3D* v, f32 s) { Vec3D_Scalar(out, v, s); }
 void Vec3D_Scale(_Vec3D* v, f32 s) { Vec3D_Scalar(v, v, s); }
@@ -67,8 +54,8 @@ void Vec3D_Neg(_Vec3D* out, const _Vec3D* v) {
 }
 void Vec3D_Neg(_Vec3D* v) { Vec3D_Neg(v, v); }
 
-f32 Vec3D_SquareLength(const _Vec3D* v) { return Vec3D_Dot(v, v); }
-f32 Vec3D_Magnitude(const _Vec3D* v) { return Math_Sqrt1(Vec3D_SquareLength(v)); }
+f32 Vec3D_SquareLength(const _Vec3D* v) { return PSVECSquareMag(V(v)); }
+f32 Vec3D_Magnitude(const _Vec3D* v) { return PSVECMag(V(v)); }
 f32 Vec3D_Length(const _Vec3D* v) { return Vec3D_Magnitude(v); }
 
 f32 Vec3D_SquareDistance(const _Vec3D* a, const _Vec3D* b) {
@@ -76,13 +63,10 @@ f32 Vec3D_SquareDistance(const _Vec3D* a, const _Vec3D* b) {
     Vec3D_Sub(&d, a, b);
     return Vec3D_SquareLength(&d);
 }
-f32 Vec3D_Distance(const _Vec3D* a, const _Vec3D* b) { return Math_Sqrt1(Vec3D_SquareDistance(a, b)); }
+f32 Vec3D_Distance(const _Vec3D* a, const _Vec3D* b) { return PSVECDistance(V(a), V(b)); }
 
 // Unguarded: a zero vector yields non-numbers, as callers test lengths first.
-void Vec3D_Normal(_Vec3D* out, const _Vec3D* v) {
-    f32 k = 1.0f / std::sqrt(Vec3D_SquareLength(v));
-    Vec3D_Scalar(out, v, k);
-}
+void Vec3D_Normal(_Vec3D* out, const _Vec3D* v) { PSVECNormalize(V(v), V(out)); }
 void Vec3D_Normal(_Vec3D* v) { Vec3D_Normal(v, v); }
 
 bool Vec3D_Same(const _Vec3D* a, const _Vec3D* b, f32 eps) {
