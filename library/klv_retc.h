@@ -4,6 +4,7 @@
 #include "platform/types.h"
 
 constexpr int KLV_OT_LAYERS = 4128;
+constexpr u32 klv_pktbf_sz = 1572864;  // packet buffer, two halves
 
 // Packet types of the table.
 enum {

@@ -1,0 +1,8 @@
+// System configuration from the options of the run (--wide, --progressive).
+#include "platform/sc/sc.h"
+#include "platform/host/options.h"
+
+void SCInit() {}
+s32 SCCheckStatus() { return SC_STATUS_READY; }
+u8 SCGetAspectRatio() { return hostOptions().wide ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3; }
+u8 SCGetProgressiveMode() { return hostOptions().progressive ? SC_PROGRESSIVE_MODE_ON : SC_PROGRESSIVE_MODE_OFF; }

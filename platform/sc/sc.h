@@ -1,0 +1,12 @@
+// System configuration: the console settings, here taken from the command line.
+#pragma once
+#include "platform/types.h"
+
+enum : s32 { SC_STATUS_READY = 0, SC_STATUS_BUSY = 1, SC_STATUS_FATAL = 2 };
+enum : u8 { SC_ASPECT_RATIO_4x3 = 0, SC_ASPECT_RATIO_16x9 = 1 };
+enum : u8 { SC_PROGRESSIVE_MODE_OFF = 0, SC_PROGRESSIVE_MODE_ON = 1 };
+
+void SCInit();
+s32 SCCheckStatus();
+u8 SCGetAspectRatio();
+u8 SCGetProgressiveMode();
