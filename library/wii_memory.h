@@ -1,0 +1,18 @@
+// The two heaps over the MEM1 and MEM2 arenas, and allocators over them.
+#pragma once
+#include "platform/mem/mem.h"
+#include "platform/types.h"
+
+// klvMemGet selectors.
+enum { KLV_MEM1 = 0, KLV_MEM2 = 1, KLV_MEM1_OR_2 = 2, KLV_MEM2_OR_1 = 3 };
+
+int klvInitMem();
+// Positive alignment: from the head; negative: from the tail.
+void* klvMemGet(u32 size, int align, s8 selector);
+void klvMemFree(void* p);
+u32 klvGetMemFreeSize(int heap);
+MEMAllocator* klvGetAllocator(int heap);
+MEMAllocator* klvGetAllocator2(int heap);
+void klvFreeMemAllocList();
+void* __sys_alloc(u32 size);
+void __sys_free(void* p);

@@ -1,0 +1,172 @@
+// The command line of `game`: one table, one line per option.
+#include "platform/host/options.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "platform/os/os_host.h"
+
+namespace {
+HostOptions options;
+
+// A handler reads the option's argument (null when it takes none) and returns an error text,
+// or null when it is fine.
+typedef const char* (*OptionFn)(HostOptions& o, const char* arg);
+
+struct OptionDef {
+    const char* name;
+    const char* arg;   // argument shown by --help; null: the option takes none
+    const char* help;
+    OptionFn fn;
+};
+
+bool parseInt(const char* s, long long lo, long long hi, long long* out) {
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    long long v = std::strtoll(s, &end, 10);
+    if (*end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+const char* optFrames(HostOptions& o, const char* a) {
+    long long v;
+    if (!parseInt(a, 0, 0x7FFFFFFF, &v)) return "--frames needs a count of frames";
+    o.frames = static_cast<int>(v);
+    return nullptr;
+}
+
+const char* optClock(HostOptions& o, const char* a) {
+    int y, mo, d, h, mi, s;
+    char tail;
+    if (std::sscanf(a, "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6 || y < 2000 ||
+        y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 ||
+        s < 0)
+        return "--clock needs \"YYYY-MM-DD hh:mm:ss\" (2000 to 2099)";
+    o.clock = a;
+    return nullptr;
+}
+
+const char* optShot(HostOptions& o, const char* a) {
+    const char* colon = std::strchr(a, ':');
+    long long f;
+    if (!colon || !parseInt(std::string(a, colon).c_str(), 0, 0x7FFFFFFF, &f) || !colon[1])
+        return "--shot needs FRAME:FILE.png";
+    o.shots.push_back({static_cast<int>(f), colon + 1});
+    return nullptr;
+}
+
+const char* optShotsEvery(HostOptions& o, const char* a) {
+    // "N DIR" as one argument, or N with the directory given by the next word (see the parser).
+    long long n;
+    std::string s(a);
+    size_t sp = s.find(' ');
+    if (sp == std::string::npos || !parseInt(s.substr(0, sp).c_str(), 1, 0x7FFFFFFF, &n) || sp + 1 >= s.size())
+        return "--shots-every needs N DIR";
+    o.shotsEvery = static_cast<int>(n);
+    o.shotsDir = s.substr(sp + 1);
+    return nullptr;
+}
+
+const char* optTv(HostOptions& o, const char* a) {
+    if (!std::strcmp(a, "ntsc")) o.tv = HOST_TV_NTSC;
+    else if (!std::strcmp(a, "pal")) o.tv = HOST_TV_PAL;
+    else if (!std::strcmp(a, "eurgb60")) o.tv = HOST_TV_EURGB60;
+    else return "--tv needs ntsc, pal or eurgb60";
+    return nullptr;
+}
+
+const char* optRemote(HostOptions& o, const char* a) {
+    int ch;
+    char kind[16];
+    if (std::sscanf(a, "%d:%15s", &ch, kind) != 2 || ch < 0 || ch > 3) return "--remote needs N:core|nunchuk|classic";
+    if (!std::strcmp(kind, "core")) o.remote[ch] = HOST_REMOTE_CORE;
+    else if (!std::strcmp(kind, "nunchuk")) o.remote[ch] = HOST_REMOTE_NUNCHUK;
+    else if (!std::strcmp(kind, "classic")) o.remote[ch] = HOST_REMOTE_CLASSIC;
+    else return "--remote needs N:core|nunchuk|classic";
+    return nullptr;
+}
+
+const char* optDvdLatency(HostOptions& o, const char* a) {
+    long long v;
+    if (!parseInt(a, 0, 60000000, &v)) return "--dvd-latency needs microseconds";
+    o.dvdLatencyUs = v;
+    return nullptr;
+}
+
+void printHelp();
+
+const OptionDef table[] = {
+    {"--headless", nullptr, "run without a window", [](HostOptions& o, const char*) -> const char* { o.headless = true; return nullptr; }},
+    {"--frames", "N", "request power-off after N frames", optFrames},
+    {"--disc", "DIR", "disc root (default: the sample disc of the build tree)", [](HostOptions& o, const char* a) -> const char* { o.disc = a; return nullptr; }},
+    {"--save", "DIR", "flash memory root", [](HostOptions& o, const char* a) -> const char* { o.save = a; return nullptr; }},
+    {"--input", "FILE", "input script", [](HostOptions& o, const char* a) -> const char* { o.input = a; return nullptr; }},
+    {"--shot", "FRAME:FILE.png", "screenshot of a frame (repeatable)", optShot},
+    {"--shots-every", "N DIR", "a screenshot every N frames into DIR", optShotsEvery},
+    {"--tv", "ntsc|pal|eurgb60", "TV format", optTv},
+    {"--wide", nullptr, "16:9 screen", [](HostOptions& o, const char*) -> const char* { o.wide = true; return nullptr; }},
+    {"--progressive", nullptr, "progressive scan", [](HostOptions& o, const char*) -> const char* { o.progressive = true; return nullptr; }},
+    {"--lang", "CODE", "console language", [](HostOptions& o, const char* a) -> const char* { o.lang = a; return nullptr; }},
+    {"--clock", "\"YYYY-MM-DD hh:mm:ss\"", "start of the calendar (default 2012-01-01 10:00:00)", optClock},
+    {"--fast", nullptr, "virtual clock in a window, as fast as possible", [](HostOptions& o, const char*) -> const char* { o.fast = true; return nullptr; }},
+    {"--fault", "NAME=VALUE[@frameF][xN]", "inject a platform fault (repeatable)", [](HostOptions& o, const char* a) -> const char* { o.faults.push_back(a); return nullptr; }},
+    {"--trace", nullptr, "print the debug lines of a debug build", [](HostOptions& o, const char*) -> const char* { o.trace = true; return nullptr; }},
+    {"--remote", "N:core|nunchuk|classic", "controller kind of channel N", optRemote},
+    {"--record-load-cache", "DIR", "record the load cache into DIR", [](HostOptions& o, const char* a) -> const char* { o.recordLoadCache = a; return nullptr; }},
+    {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
+    {"--help", nullptr, "this list and the exit codes", [](HostOptions&, const char*) -> const char* { printHelp(); std::exit(0); }},
+};
+
+void printHelp() {
+    std::printf("usage: game [options]\n\noptions:\n");
+    for (const OptionDef& d : table) {
+        std::string left = d.name;
+        if (d.arg) left += std::string(" ") + d.arg;
+        std::printf("  %-40s %s\n", left.c_str(), d.help);
+    }
+    std::printf("\nexit codes:\n"
+                "  %d  power off (also the end of --frames)\n"
+                "  %d  bad command line or input script\n"
+                "  %d  restart\n"
+                "  %d  return to the Wii Menu\n"
+                "  %d  go to the data manager\n"
+                "  %d  fatal error\n",
+                OS_EXIT_POWER_OFF, OS_EXIT_BAD_COMMAND_LINE, OS_EXIT_RESTART, OS_EXIT_MENU,
+                OS_EXIT_DATA_MANAGER, OS_EXIT_FATAL);
+}
+
+[[noreturn]] void badCommandLine(const char* text) {
+    std::fprintf(stderr, "game: %s (see --help)\n", text);
+    std::exit(OS_EXIT_BAD_COMMAND_LINE);
+}
+} // namespace
+
+HostOptions& hostOptions() { return options; }
+
+void hostParseOptions(int argc, char** argv) {
+    HostOptions& o = options;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        const OptionDef* def = nullptr;
+        for (const OptionDef& d : table)
+            if (!std::strcmp(d.name, a)) def = &d;
+        if (!def) badCommandLine((std::string("unknown option ") + a).c_str());
+        const char* err;
+        if (!def->arg) {
+            err = def->fn(o, nullptr);
+        } else {
+            if (i + 1 >= argc) badCommandLine((std::string(a) + " needs an argument").c_str());
+            std::string arg = argv[++i];
+            // Options whose argument has two words may take them as two command-line words.
+            if (std::strchr(def->arg, ' ') && arg.find(' ') == std::string::npos && i + 1 < argc &&
+                std::strncmp(argv[i + 1], "--", 2) != 0)
+                arg += std::string(" ") + argv[++i];
+            err = def->fn(o, arg.c_str());
+        }
+        if (err) badCommandLine(err);
+    }
+    // Without a display there is no window.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) o.headless = true;
+    o.virtualClock = o.headless || o.fast;
+}

@@ -1,0 +1,82 @@
+// The two memory arenas, mapped at fixed low addresses so heap addresses fit 32 bits.
+#include <sys/mman.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "platform/os/os_internal.h"
+
+namespace {
+u8* arenaLo[2];
+u8* arenaHi[2];
+
+// True when no mapping of this process overlaps [base, base + size).
+bool rangeIsFree(uintptr_t base, uintptr_t size) {
+    FILE* f = std::fopen("/proc/self/maps", "r");
+    if (!f) return false;
+    bool freeRange = true;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long lo, hi;
+        if (std::sscanf(line, "%lx-%lx", &lo, &hi) == 2 && lo < base + size && hi > base) {
+            freeRange = false;
+            break;
+        }
+    }
+    std::fclose(f);
+    return freeRange;
+}
+
+u8* mapArena(const char* name, u32 base, u32 size) {
+    const int prot = PROT_READ | PROT_WRITE;
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+    void* want = reinterpret_cast<void*>(static_cast<uintptr_t>(base));
+    void* p = mmap(want, size, prot, flags | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p != MAP_FAILED && p != want) {
+        // The flag was ignored (an old kernel or a tool's own mmap): check the range ourselves.
+        munmap(p, size);
+        p = rangeIsFree(base, size) ? mmap(want, size, prot, flags | MAP_FIXED, -1, 0) : MAP_FAILED;
+        if (p == MAP_FAILED) errno = EEXIST;
+    }
+    if (p == MAP_FAILED || p != want) {
+        std::fprintf(stderr, "cannot map the %s arena at 0x%08x (%u bytes): %s\n", name, base, size,
+                     std::strerror(errno));
+        std::fflush(stderr);
+        _exit(OS_EXIT_FATAL);
+    }
+    return static_cast<u8*>(p);
+}
+
+u8* alignUp(u8* p, u32 align) {
+    if (align < 1) align = 1;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    return reinterpret_cast<u8*>((a + align - 1) / align * align);
+}
+
+void* allocLo(int i, u32 size, u32 align) {
+    OSInit();
+    u8* p = alignUp(arenaLo[i], align);
+    if (p + size > arenaHi[i] || p + size < p) return nullptr;
+    arenaLo[i] = alignUp(p + size, align);
+    return p;
+}
+} // namespace
+
+void OSiInitArenas() {
+    arenaLo[0] = mapArena("MEM1", OS_MEM1_BASE, OS_MEM1_SIZE);
+    arenaHi[0] = arenaLo[0] + OS_MEM1_SIZE;
+    arenaLo[1] = mapArena("MEM2", OS_MEM2_BASE, OS_MEM2_SIZE);
+    arenaHi[1] = arenaLo[1] + OS_MEM2_SIZE;
+}
+
+void* OSGetMEM1ArenaLo() { OSInit(); return arenaLo[0]; }
+void* OSGetMEM1ArenaHi() { OSInit(); return arenaHi[0]; }
+void* OSGetMEM2ArenaLo() { OSInit(); return arenaLo[1]; }
+void* OSGetMEM2ArenaHi() { OSInit(); return arenaHi[1]; }
+void OSSetMEM1ArenaLo(void* p) { OSInit(); arenaLo[0] = static_cast<u8*>(p); }
+void OSSetMEM1ArenaHi(void* p) { OSInit(); arenaHi[0] = static_cast<u8*>(p); }
+void OSSetMEM2ArenaLo(void* p) { OSInit(); arenaLo[1] = static_cast<u8*>(p); }
+void OSSetMEM2ArenaHi(void* p) { OSInit(); arenaHi[1] = static_cast<u8*>(p); }
+void* OSAllocFromMEM1ArenaLo(u32 size, u32 align) { return allocLo(0, size, align); }
+void* OSAllocFromMEM2ArenaLo(u32 size, u32 align) { return allocLo(1, size, align); }

@@ -1,0 +1,74 @@
+// Console print, panic, reset/power callbacks and the exits.
+#include <unistd.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include "platform/os/os_internal.h"
+
+namespace {
+OSHostExitHandler exitHandler;
+OSResetCallback resetCallback;
+OSPowerCallback powerCallback;
+
+const char* exitName(OSHostExitKind kind) {
+    switch (kind) {
+    case OS_EXIT_POWER_OFF: return "power off";
+    case OS_EXIT_RESTART: return "restart";
+    case OS_EXIT_MENU: return "return to the menu";
+    case OS_EXIT_DATA_MANAGER: return "go to the data manager";
+    case OS_EXIT_BAD_COMMAND_LINE: return "bad command line";
+    case OS_EXIT_FATAL: return "fatal error";
+    }
+    return "exit";
+}
+} // namespace
+
+void OSVReport(const char* fmt, va_list ap) {
+    std::vfprintf(stdout, fmt, ap);
+    std::fflush(stdout);
+}
+
+void OSReport(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    OSVReport(fmt, ap);
+    va_end(ap);
+}
+
+void OSHostSetExitHandler(OSHostExitHandler handler) { exitHandler = handler; }
+
+void OSiExit(OSHostExitKind kind) {
+    std::fprintf(stderr, "exit: %s (%d)\n", exitName(kind), static_cast<int>(kind));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (exitHandler) exitHandler(kind);
+    // Worker threads may be blocked on the scheduler: end the process without unwinding them.
+    _exit(static_cast<int>(kind));
+}
+
+void OSPanic(const char* file, int line, const char* fmt, ...) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "panic %s:%d: ", file, line);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    std::fprintf(stderr, "\n");
+    OSiExit(OS_EXIT_FATAL);
+}
+
+OSResetCallback OSSetResetCallback(OSResetCallback callback) {
+    OSResetCallback old = resetCallback;
+    resetCallback = callback;
+    return old;
+}
+OSPowerCallback OSSetPowerCallback(OSPowerCallback callback) {
+    OSPowerCallback old = powerCallback;
+    powerCallback = callback;
+    return old;
+}
+BOOL OSGetResetButtonState() { return FALSE; }
+void OSShutdownSystem() { OSiExit(OS_EXIT_POWER_OFF); }
+void OSRestart(u32) { OSiExit(OS_EXIT_RESTART); }
+void OSReturnToMenu() { OSiExit(OS_EXIT_MENU); }
+void OSReturnToDataManager() { OSiExit(OS_EXIT_DATA_MANAGER); }
