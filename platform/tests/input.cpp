@@ -1,0 +1,148 @@
+// Input scripts: parsing, errors with line numbers, and what each frame's state becomes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/input.h"
+#include "platform/os/os.h"
+#include "platform/os/os_host.h"
+#include "platform/wpad/kpad.h"
+#include "platform/wpad/wpad_host.h"
+
+namespace {
+
+class InputScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OSInit();
+        WPADHostReset();
+        hostInputReset();
+    }
+    void TearDown() override { hostInputReset(); }
+    static std::string load(const std::string& text) {
+        std::string err;
+        if (hostInputLoadScript(text, &err)) return "";
+        return err;
+    }
+};
+
+TEST_F(InputScript, MalformedLinesNameTheLine) {
+    struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"0 0\n", "input script line 1: expected FRAME CHANNEL BUTTONS"},
+        {"# c\n\n0 0 -\nx 0 -\n", "input script line 4: bad frame 'x'"},
+        {"0 4 -\n", "input script line 1: bad channel '4' (0-3)"},
+        {"0 0 A+Q\n", "input script line 1: unknown button 'Q'"},
+        {"0 0 A+\n", "input script line 1: unknown button ''"},
+        {"0 0 - stick 1.5 0\n", "input script line 1: 'stick' needs X Y between -1 and 1"},
+        {"0 0 - stick 0\n", "input script line 1: 'stick' needs X Y between -1 and 1"},
+        {"0 0 - pointer 1 nan\n", "input script line 1: 'pointer' needs X Y in pixels or 'off'"},
+        {"0 0 - ext wiimote\n", "input script line 1: 'ext' needs core, nunchuk or classic"},
+        {"0 0 - jump\n", "input script line 1: unexpected 'jump'"},
+        {"5 0 -\n4 0 -\n", "input script line 2: frame 4 is before the previous line's"},
+        {"0 0 - connect disconnect\n", "input script line 1: repeated connect/disconnect"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(load(c.text), c.error) << c.text;
+    EXPECT_EQ(load("0 0 A+B+1+2+MINUS+PLUS+HOME+UP+DOWN+LEFT+RIGHT+C+Z+X+Y+L+R+ZL+ZR stick -1 1 "
+                   "cstick 0.5 -0.5 pointer 10 20 ext classic connect lowbat # all of it\n"),
+              "");
+}
+
+TEST_F(InputScript, LinesTakeEffectOnTheirFrameAndHold) {
+    ASSERT_EQ(load("0 0 - ext core\n"
+                   "3 0 A+RIGHT pointer 620 90\n"
+                   "3 1 B ext nunchuk stick 0.5 -1\n"
+                   "6 0 -\n"
+                   "8 1 - disconnect\n"),
+              "");
+    hostInputBeginFrame(0);
+    EXPECT_TRUE(WPADHostGetState(0).connected);
+    EXPECT_EQ(WPADHostGetState(0).ext, WPAD_DEV_CORE);
+    EXPECT_FALSE(WPADHostGetState(1).connected);
+    hostInputBeginFrame(2);
+    EXPECT_EQ(WPADHostGetState(0).buttons, 0u);
+    hostInputBeginFrame(3);
+    EXPECT_EQ(WPADHostGetState(0).buttons, (u32)(WPAD_BUTTON_A | WPAD_BUTTON_RIGHT));
+    EXPECT_TRUE(WPADHostGetState(1).connected);
+    EXPECT_EQ(WPADHostGetState(1).ext, WPAD_DEV_FREESTYLE);
+    KPADStatus k;
+    ASSERT_EQ(KPADRead(0, &k, 1), 1);
+    EXPECT_EQ(k.wpad_err, WPAD_ERR_NONE);
+    EXPECT_EQ(k.hold, (u32)(WPAD_BUTTON_A | WPAD_BUTTON_RIGHT));
+    EXPECT_EQ(k.dpd_valid_fg, 2);
+    EXPECT_FLOAT_EQ(k.pos.x, 1.0f);
+    EXPECT_FLOAT_EQ(k.pos.y, -0.5f);
+    ASSERT_EQ(KPADRead(1, &k, 1), 1);
+    EXPECT_EQ(k.data_format, WPAD_FMT_FS_ACC_DPD);
+    EXPECT_FLOAT_EQ(k.ex_status.fs.stick.x, 0.5f);
+    EXPECT_FLOAT_EQ(k.ex_status.fs.stick.y, -1.0f);
+    hostInputBeginFrame(5);
+    EXPECT_EQ(WPADHostGetState(0).buttons, (u32)(WPAD_BUTTON_A | WPAD_BUTTON_RIGHT));
+    hostInputBeginFrame(6);
+    EXPECT_EQ(WPADHostGetState(0).buttons, 0u);
+    EXPECT_FALSE(WPADHostGetState(0).pointer);
+    EXPECT_EQ(WPADHostGetState(1).buttons, (u32)WPAD_BUTTON_B);
+    hostInputBeginFrame(8);
+    EXPECT_FALSE(WPADHostGetState(1).connected);
+    ASSERT_EQ(KPADRead(1, &k, 1), 1);
+    EXPECT_EQ(k.wpad_err, WPAD_ERR_NO_CONTROLLER);
+    EXPECT_EQ(k.hold, 0u);
+}
+
+TEST_F(InputScript, ClassicNamesGoToTheClassicController) {
+    ASSERT_EQ(load("0 0 A+X+ZR+HOME+1 ext classic cstick 1 0\n"), "");
+    hostInputBeginFrame(0);
+    const WPADHostState& s = WPADHostGetState(0);
+    EXPECT_EQ(s.cl_buttons, (u32)(WPAD_CL_BUTTON_A | WPAD_CL_BUTTON_X | WPAD_CL_TRIGGER_ZR | WPAD_CL_BUTTON_HOME));
+    EXPECT_EQ(s.buttons, (u32)WPAD_BUTTON_1);
+    KPADStatus k;
+    KPADRead(0, &k, 1);
+    EXPECT_EQ(k.dev_type, WPAD_DEV_CLASSIC);
+    EXPECT_EQ(k.data_format, WPAD_FMT_CLASSIC_ACC_DPD);
+    EXPECT_FLOAT_EQ(k.ex_status.cl.rstick.x, 1.0f);
+}
+
+int g_power_calls = 0;
+void countPower() { g_power_calls++; }
+
+TEST_F(InputScript, ConnectionCallbacksAndPowerRequest) {
+    static int connects = 0, disconnects = 0, ext = -9;
+    connects = disconnects = 0;
+    KPADSetConnectCallback(2, [](s32 chan, s32 reason) {
+        if (reason == 0) {
+            connects++;
+            WPADSetExtensionCallback(chan, [](s32, s32 type) { ext = type; });
+        } else {
+            disconnects++;
+        }
+    });
+    ASSERT_EQ(load("1 2 - ext classic\n2 2 - disconnect\n"), "");
+    hostInputBeginFrame(1);
+    for (int i = 0; i < 4; i++) OSHostPoll();
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(ext, (int)WPAD_DEV_CLASSIC);
+    hostInputBeginFrame(2);
+    for (int i = 0; i < 4; i++) OSHostPoll();
+    EXPECT_EQ(disconnects, 1);
+    u32 type = 0;
+    EXPECT_EQ(WPADProbe(2, &type), WPAD_ERR_NO_CONTROLLER);
+    KPADSetConnectCallback(2, nullptr);
+    WPADSetExtensionCallback(2, nullptr);
+
+    OSPowerCallback old = OSSetPowerCallback(countPower);
+    g_power_calls = 0;
+    hostInputRequestPower();
+    for (int i = 0; i < 4; i++) OSHostPoll();
+    EXPECT_EQ(g_power_calls, 1);
+    OSSetPowerCallback(old);
+}
+
+TEST(InputKeys, KeyMapListsTheButtons) {
+    std::string help = hostInputKeyHelp();
+    for (const char* s : {"HOME", "Nunchuk C", "Classic ZR", "pointer", "--remote"})
+        EXPECT_NE(help.find(s), std::string::npos) << s;
+}
+
+}  // namespace
