@@ -137,6 +137,14 @@ struct KLVSYS {
     // load cache (klv_file): the block buffer the application allocates
     u8* mcb_buf;
     u32 mcb_buf_size;
+    s8 mcb_state;               // 0 closed, 1 open, -1 none, -2 make
+    u8* mcb_tbl;                // index table
+    s32 mcb_entries;            // E
+    s32 mcb_tbl_size;           // T
+    u32 mcb_last_id;
+    char* mcb_idx_path;
+    char* mcb_blk_path;
+    u32* mcb_stamps;            // expected stamp of each archive
     // animation sounds (klvAnimSound): the global sound event callback
     void (*anm_snd_cb)(long id, const char* label, u32 param, void* panm);
     // texture table (klv_tex)

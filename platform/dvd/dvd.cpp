@@ -80,7 +80,9 @@ bool open_entry(s32 entry, DVDFileInfo* fi) {
         ::close(fd);
         return false;
     }
-    std::memset(static_cast<void*>(fi), 0, sizeof *fi);
+    u32 serial = fi->hostSerial;  // keeps earlier queued completions from matching a new read
+    *fi = DVDFileInfo{};
+    fi->hostSerial = serial + 1;
     fi->startAddr = u32(entry);
     fi->length = u32(st.st_size);
     fi->hostFd = fd;
@@ -208,7 +210,7 @@ s32 DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
         std::lock_guard<std::recursive_mutex> l(g_lock);
         state = block->state;
     }
-    if (state == DVD_STATE_BUSY) OSHostPoll();
+    if (state != DVD_STATE_END) OSHostPoll();  // a failed read must not spin without yielding
     return state;
 }
 

@@ -39,12 +39,12 @@ struct DVDCommandBlock {
 };
 
 struct DVDFileInfo {
-    DVDCommandBlock cb;
-    u32 startAddr;     // the file's start on the host: its entry number
-    u32 length;        // file length in bytes
-    DVDCallback callback;
-    int hostFd;        // host file while open, -1 otherwise
-    u32 hostSerial;    // tells a completion of an earlier read from the current one
+    DVDCommandBlock cb{};
+    u32 startAddr = 0;     // the file's start on the host: its entry number
+    u32 length = 0;        // file length in bytes
+    DVDCallback callback = nullptr;
+    int hostFd = -1;       // host file while open, -1 otherwise
+    u32 hostSerial = 0;    // tells a completion of an earlier read from the current one
 };
 
 void DVDInit();

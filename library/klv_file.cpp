@@ -1,0 +1,322 @@
+#include "library/klv_file.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "library/klv_work.h"
+#include "library/wii_debug.h"
+#include "library/wii_file.h"
+#include "platform/dvd/dvd.h"
+#include "platform/endian.h"
+#include "platform/host/options.h"
+
+char** klv_ftyp_fname;
+int klv_ftyp_max;
+int bk_ftyp, bk_ofs, bk_size;
+u8* bk_buff;
+int bk_mcb_ofs = -1;
+
+namespace {
+
+constexpr int kPiece = 65536;
+
+bool mcb_required() { return (klvwk.mode & KLV_MODE_MCB_REQUIRED) && !(klvwk.flag & KLV_FLAG_MCB_RECORD); }
+
+// ---- recording (game --record-load-cache DIR) ----
+struct McbRecording {
+    u32 id = 0;
+    std::vector<u8> records;  // of the block being made
+    std::vector<u8> table;    // index being built
+    std::vector<u8> blocks;   // block file being built
+    int used = 0;             // entries used
+};
+McbRecording g_rec;
+
+std::string rec_dir() { return hostOptions().recordLoadCache; }
+bool recording() { return !rec_dir().empty(); }
+
+std::string rec_path(const char* path) {
+    std::string p = path ? path : "";
+    size_t slash = p.rfind('/');
+    return rec_dir() + "/" + (slash == std::string::npos ? p : p.substr(slash + 1));
+}
+
+void rec_capture(int ftyp, int ofs, int size, const u8* data) {
+    if (!recording() || klvsys.mcb_state != KLV_MCB_MAKE || size <= 0) return;
+    u8 head[12];
+    put_le32(head, u32(ftyp));
+    put_le32(head + 4, u32(ofs));
+    put_le32(head + 8, u32(size));
+    g_rec.records.insert(g_rec.records.end(), head, head + 12);
+    g_rec.records.insert(g_rec.records.end(), data, data + size);
+}
+
+// Ends the block being made: appends it with its end record and rewrites both files, so the
+// recording is complete whenever the run ends.
+void rec_finish_block() {
+    if (!recording() || g_rec.id == 0) return;
+    if (g_rec.table.empty()) g_rec.table.assign(size_t(klvsys.mcb_tbl_size), 0);
+    u8 end[12] = {0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    g_rec.records.insert(g_rec.records.end(), end, end + 12);
+    if (g_rec.records.size() > klvsys.mcb_buf_size) cprintf("mcb record id=%x does not fit the block buffer\n", g_rec.id);
+    if (g_rec.used < klvsys.mcb_entries - 16) {
+        u8* e = g_rec.table.data() + 12 * g_rec.used++;
+        put_le32(e, g_rec.id);
+        put_le32(e + 4, u32(g_rec.blocks.size()));
+        put_le32(e + 8, u32(g_rec.records.size()));
+        g_rec.blocks.insert(g_rec.blocks.end(), g_rec.records.begin(), g_rec.records.end());
+        while (g_rec.blocks.size() % 32) g_rec.blocks.push_back(0);
+    }
+    for (int k = 0; k < klv_ftyp_max; k++)
+        put_le32(g_rec.table.data() + 12 * klvsys.mcb_entries - 4 - 4 * k, klvsys.mcb_stamps[k]);
+    klvSysFileSave(rec_path(klvsys.mcb_idx_path).c_str(), g_rec.table.data(), int(g_rec.table.size()));
+    klvSysFileSave(rec_path(klvsys.mcb_blk_path).c_str(), g_rec.blocks.data(), int(g_rec.blocks.size()));
+    g_rec.records.clear();
+    g_rec.id = 0;
+}
+
+// A hit in the open block: the record's position, or -1.
+int mcb_find(int ftyp, int ofs, int size) {
+    const u8* buf = klvsys.mcb_buf;
+    u32 limit = klvsys.mcb_buf_size;
+    u32 pos = 0;
+    while (pos + 12 <= limit) {
+        u32 rf = get_le32(buf + pos);
+        if (rf == KLV_MCB_END) break;
+        u32 ro = get_le32(buf + pos + 4), rl = get_le32(buf + pos + 8);
+        if (rl > limit - pos - 12) break;  // a damaged block ends here
+        if (rf == u32(ftyp) && ro == u32(ofs) && rl == u32(size)) return int(pos);
+        pos += 12 + (rl & ~3u);
+    }
+    return -1;
+}
+
+const char* arc_name(int ftyp) { return (ftyp >= 0 && ftyp < klv_ftyp_max) ? klv_ftyp_fname[ftyp] : "?"; }
+
+} // namespace
+
+// ---- archives ----
+
+void klvFileInit(char** names, int count) {
+    klv_ftyp_fname = names;
+    klv_ftyp_max = count;
+    klvsys.mcb_state = KLV_MCB_CLOSED;
+    bk_mcb_ofs = -1;
+    wiiFileInit();
+}
+
+void klvFileLoadBegin(int ftyp, int offset, int size, u8* dst) {
+    if (offset & 2047) sys_err_prt("file offset need *2048");
+    if (size & 2047) sys_err_prt("file size need *2048");
+    bk_ftyp = ftyp;
+    bk_ofs = offset;
+    bk_size = size;
+    bk_buff = dst;
+    bk_mcb_ofs = -1;
+    if (klvsys.mcb_state == KLV_MCB_OPEN || klvsys.mcb_state == KLV_MCB_MAKE) {
+        int pos = mcb_find(ftyp, offset, size);
+        if (pos >= 0) {
+            bk_mcb_ofs = pos;
+            std::memcpy(dst, klvsys.mcb_buf + pos + 12, size_t(size));
+            klvFlushChache(dst, size);
+            cprintf(" mcb");
+            return;
+        }
+    }
+    wiiFileLoadBegin(ftyp, offset, size, dst);
+}
+
+int klvFileLoadSync(int wait) {
+    if (bk_mcb_ofs >= 0) return bk_size;
+    int r = wiiFileLoadSync(wait);
+    if (r > 0) rec_capture(bk_ftyp, bk_ofs, r, bk_buff);
+    return r;
+}
+
+int klvSysFileLoad(const char* path, int offset, void* dst, int size) {
+    DVDFileInfo fi;
+    if (!DVDOpen(path, &fi)) return 0;
+    if (size == 0) size = int(fi.length);
+    int done = 0;
+    while (done < size) {
+        int n = size - done < kPiece ? size - done : kPiece;
+        if (!DVDReadAsyncPrio(&fi, static_cast<u8*>(dst) + done, n, offset + done, nullptr, 2)) break;
+        s32 st;
+        while ((st = DVDGetCommandBlockStatus(&fi.cb)) == DVD_STATE_BUSY) {}
+        if (st != DVD_STATE_END) break;
+        done += n;
+    }
+    DVDClose(&fi);
+    return done;
+}
+
+int klvSysFileExist(const char* path) { return DVDConvertPathToEntrynum(path) >= 0 ? 1 : 0; }
+
+int klvSysFileSize(const char* path) {
+    DVDFileInfo fi;
+    if (!DVDOpen(path, &fi)) return 0;
+    int size = int((fi.length + 31) & ~31u);
+    DVDClose(&fi);
+    return size;
+}
+
+void klvSysFileSave(const char* path, void* data, int size) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) {
+        cprintf("*** Can not create %s file. ***\n", path);
+        return;
+    }
+    klvFlushChache(data, size);
+    if (size > 0 && std::fwrite(data, 1, size_t(size), f) != size_t(size)) cprintf("*** Failed file write %s file. ***\n", path);
+    std::fclose(f);
+}
+
+// Memory is coherent on the host: nothing to write back.
+void klvFlushChache(void* p, int size) {
+    (void)p;
+    (void)size;
+}
+
+// ---- archive index ----
+
+void klvFileIndexCheck(int ftyp, const u8* index) {
+    u32 n = get_le32(index);
+    if (n > KLV_ARC_INDEX_MAX) sys_err_prt("filetbl_ovr ftyp=%d", ftyp);
+}
+
+KLV_ARC_ENTRY klvFileIndexEntry(int ftyp, const u8* index, int i) {
+    u32 n = get_le32(index);
+    if (i < 1 || u32(i) > n || u32(i) > KLV_ARC_INDEX_MAX) sys_err_prt("file index error : ftyp=%d idx=%d count=%u\n", ftyp, i, n);
+    u32 ounit = get_le32(index + 4), sunit = get_le32(index + 8), shift = get_le32(index + 12), mask = get_le32(index + 16);
+    u32 e = get_le32(index + 20 + 4 * (i - 1));
+    KLV_ARC_ENTRY r;
+    r.offset = (shift >= 32 ? 0u : e >> shift) * ounit;
+    r.size = (e & mask) * sunit;
+    r.readLen = ounit ? ounit * ((r.size + ounit - 1) / ounit) : r.size;
+    return r;
+}
+
+// ---- load cache ----
+
+int klvMcbCalTblSz(int entries) { return (entries * 12 + 2047) & ~2047; }
+
+void klvMcbOvrCntClr() {}
+
+void klvMcbInit(char* indexPath, char* blockPath, u8* blockBuf, int blockBufSize, u32* stamps, int entries, u8* table) {
+    if (recording()) klvwk.flag |= KLV_FLAG_MCB_RECORD;
+    klvsys.mcb_idx_path = indexPath;
+    klvsys.mcb_blk_path = blockPath;
+    klvsys.mcb_buf = blockBuf;
+    klvsys.mcb_buf_size = u32(blockBufSize);
+    klvsys.mcb_stamps = stamps;
+    klvsys.mcb_entries = entries;
+    klvsys.mcb_tbl = table;
+    klvsys.mcb_state = KLV_MCB_CLOSED;
+    klvsys.mcb_last_id = 0;
+    klvsys.mcb_tbl_size = klvMcbCalTblSz(entries);
+    int T = klvsys.mcb_tbl_size;
+    // The recorder starts from an empty index so that every block is made afresh.
+    if (!recording() && klvSysFileExist(indexPath)) {
+        std::memset(table, 0, size_t(T));
+        klvSysFileLoad(indexPath, 0, table, T);
+        bool ok = true;
+        if (!(klvwk.flag & KLV_FLAG_MCB_NOSTAMP)) {
+            for (int k = 0; k < klv_ftyp_max; k++) {
+                if (get_le32(table + 12 * entries - 4 - 4 * k) != stamps[k]) {
+                    cprintf("mcb invalid\n");
+                    ok = false;
+                    break;
+                }
+            }
+        }
+        if (ok) {
+            cprintf("mcb initialize\n");
+            return;
+        }
+    } else {
+        cprintf("mcb none\n");
+    }
+    if (mcb_required()) sys_err_prt("No MCB (init)");
+    std::memset(table, 0, size_t(T));
+    if (klvwk.flag & KLV_FLAG_MCB_RECORD) {
+        for (int k = 0; k < klv_ftyp_max; k++) put_le32(table + 12 * entries - 4 - 4 * k, stamps[k]);
+        std::string ip = recording() ? rec_path(indexPath) : std::string(indexPath);
+        std::string bp = recording() ? rec_path(blockPath) : std::string(blockPath);
+        klvSysFileSave(ip.c_str(), table, T);
+        klvSysFileSave(bp.c_str(), table, 0);
+        cprintf("mcb create\n");
+    }
+}
+
+int klvMcbGetSize(u32 id) {
+    if (id == 0) sys_err_prt("mcb_id 0 is bad.");
+    for (int i = 0; i < klvsys.mcb_entries - 16; i++) {
+        const u8* e = klvsys.mcb_tbl + 12 * i;
+        u32 eid = get_le32(e);
+        if (eid == 0) break;
+        if (eid == id) return int(get_le32(e + 8));
+    }
+    return -1;
+}
+
+void klvMcbOpen(u32 id) {
+    OSLockMutex(&wiiwk.mutex_mcb);
+    if (bk_mcb_ofs < 0) klvFileLoadSync(1);  // the buffer must not be a pending read's target
+    if (klvsys.mcb_state != KLV_MCB_CLOSED) sys_err_prt("mcb has already been opened.");
+    if (id == 0) sys_err_prt("mcb_id 0 is bad.");
+    if (id == klvsys.mcb_last_id) {
+        klvsys.mcb_state = KLV_MCB_OPEN;
+        cprintf("mcb open id=%x exist\n", id);
+    } else {
+        klvsys.mcb_last_id = id;
+        int found = -1;
+        for (int i = 0; i < klvsys.mcb_entries - 16; i++) {
+            u32 eid = get_le32(klvsys.mcb_tbl + 12 * i);
+            if (eid == 0) break;
+            if (eid == id) {
+                found = i;
+                break;
+            }
+        }
+        if (found >= 0) {
+            const u8* e = klvsys.mcb_tbl + 12 * found;
+            u32 ofs = get_le32(e + 4), sz = get_le32(e + 8);
+            if (sz > klvsys.mcb_buf_size) sys_err_prt("mcb sz over.");
+            int got = klvSysFileLoad(klvsys.mcb_blk_path, int(ofs), klvsys.mcb_buf, int(sz));
+            if (u32(got) != sz) {
+                // a short block file: serve nothing rather than stale bytes
+                klvsys.mcb_last_id = 0;
+                put_le32(klvsys.mcb_buf, KLV_MCB_END);
+            }
+            cprintf("mcb open id=%x sz=0x%x\n", id, sz);
+            klvsys.mcb_state = KLV_MCB_OPEN;
+        } else {
+            if (mcb_required()) sys_err_prt("No MCB (ID=0x%x)", id);
+            put_le32(klvsys.mcb_buf, KLV_MCB_END);
+            klvsys.mcb_last_id = 0;  // the buffer holds no block of this id
+            if (klvwk.flag & KLV_FLAG_MCB_RECORD) {
+                klvsys.mcb_state = KLV_MCB_MAKE;
+                g_rec.id = id;
+                g_rec.records.clear();
+                cprintf("mcb open id=%x make\n", id);
+            } else {
+                klvsys.mcb_state = KLV_MCB_NONE;
+                cprintf("mcb open id=%x none\n", id);
+            }
+        }
+    }
+    OSUnlockMutex(&wiiwk.mutex_mcb);
+}
+
+void klvMcbClose() {
+    if (klvsys.mcb_state == KLV_MCB_CLOSED) return;
+    OSLockMutex(&wiiwk.mutex_mcb);
+    if (klvsys.mcb_state == KLV_MCB_MAKE) {
+        if (bk_mcb_ofs < 0) klvFileLoadSync(1);  // the last read belongs to the block
+        rec_finish_block();
+    } else {
+        cprintf("mcb close id=%x\n", klvsys.mcb_last_id);
+    }
+    klvsys.mcb_state = KLV_MCB_CLOSED;
+    OSUnlockMutex(&wiiwk.mutex_mcb);
+}

@@ -1,0 +1,131 @@
+// Packed data: reads the header and unpacks the token stream in one forward pass.
+#include "library/klv_melt.h"
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "library/wii_debug.h"
+#include "platform/endian.h"
+
+u8* klvUnpackSrc;
+u8* klvUnpackDst;
+u32 klvUnpackSize;
+
+namespace {
+
+[[noreturn]] void melt_fatal(int line, const char* what) {
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "%s", what);
+    sys_err_prt("FAILED klv_melt:%d Lines\n%s", line, msg);
+    std::abort();  // sys_err_prt does not return; never go on with a broken stream
+}
+
+inline size_t room_of(u32 size) { return size == KLV_MELT_NOLIMIT ? SIZE_MAX : size; }
+
+// Copy at distance d >= 8: eight bytes at a time, each read lying wholly before its write.
+// Needs room for up to 7 bytes past n; the caller checks.
+inline void copy_far8(u8* q, size_t d, u32 n) {
+    const u8* s = q - d;
+    for (u32 i = 0; i < n; i += 8) {
+        u64 v;
+        std::memcpy(&v, s + i, 8);
+        std::memcpy(q + i, &v, 8);
+    }
+}
+
+// Copy of n bytes at distance d, byte by byte where the ranges overlap so short distances repeat.
+inline void copy_back(u8* q, size_t d, u32 n, size_t room) {
+    if (d >= 8 && room >= size_t(n) + 7) {
+        copy_far8(q, d, n);
+    } else if (d >= n) {
+        std::memcpy(q, q - d, n);
+    } else if (d == 1) {
+        std::memset(q, q[-1], n);
+    } else {
+        const u8* s = q - d;
+        for (u32 i = 0; i < n; i++) q[i] = s[i];
+    }
+}
+
+} // namespace
+
+bool klvUnpackHasHeader(const u8* src) { return std::memcmp(src, KLV_MELT_MAGIC, 4) == 0; }
+
+u32 klvUnpackGetSize(u8* src) {
+    if (!klvUnpackHasHeader(src)) melt_fatal(__LINE__, "klvUnpackGetSize() : no header");
+    return get_le32(src + 4);
+}
+
+void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
+    u8* p = src;
+    size_t in = room_of(srcSize);
+    size_t room = room_of(dstSize);
+    if (in >= 4 && klvUnpackHasHeader(src)) {
+        if (in < KLV_MELT_HEADER_SIZE) melt_fatal(__LINE__, "klvUnpack() : header cut short");
+        size_t hsize = get_le32(src + 4);
+        if (hsize < room) room = hsize;
+        p += KLV_MELT_HEADER_SIZE;
+        in -= KLV_MELT_HEADER_SIZE;
+    }
+    u8* q = dst;
+    for (;;) {
+        if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends before the end token");
+        u32 t = *p++;
+        in--;
+        if (t == 0) break;
+        if (t & 0x80) {
+            if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a copy");
+            size_t d = ((t & 0x1F) << 8) | *p++;
+            in--;
+            u32 n = ((t >> 5) & 3) + 4;
+            if (d == 0 || d > size_t(q - dst)) melt_fatal(__LINE__, "klvUnpack() : copy before the start of the output");
+            if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
+            copy_back(q, d, n, room);
+            q += n;
+            room -= n;
+            while (in != 0 && (*p & 0xE0) == 0x60) {
+                n = *p++ & 0x1F;
+                in--;
+                if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
+                copy_back(q, d, n, room);
+                q += n;
+                room -= n;
+            }
+        } else if (t & 0x40) {
+            u32 n;
+            if (t & 0x10) {
+                if (in < 2) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a fill");
+                n = (((t & 0x0F) << 8) | *p++) + 4;
+                in--;
+            } else {
+                if (in < 1) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a fill");
+                n = (t & 0x0F) + 4;
+            }
+            u8 v = *p++;
+            in--;
+            if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
+            std::memset(q, v, n);
+            q += n;
+            room -= n;
+        } else {
+            u32 n;
+            if (t & 0x20) {
+                if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a literal run");
+                n = ((t & 0x1F) << 8) | *p++;
+                in--;
+            } else {
+                n = t & 0x1F;
+            }
+            if (n > in) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a literal run");
+            if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
+            std::memcpy(q, p, n);
+            p += n;
+            in -= n;
+            q += n;
+            room -= n;
+        }
+    }
+    klvUnpackSrc = p;
+    klvUnpackDst = q;
+    klvUnpackSize = u32(q - dst);
+}

@@ -1,0 +1,214 @@
+// Packed data: the decoder against hand-written streams, bad input, and round trips through the packer.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include "library/klv_melt.h"
+#include "tools/lib/klv_pack.h"
+#include "tools/lib/tool_io.h"
+
+namespace {
+
+std::vector<u8> with_header(const std::vector<u8>& tokens, u32 size) {
+    const u8 h[12] = {0xFC, 0xAA, 0x55, 0xA7, u8(size), u8(size >> 8), u8(size >> 16), u8(size >> 24), 0, 0, 0, 0};
+    std::vector<u8> v(h, h + 12);
+    v.resize(12 + tokens.size());
+    std::copy(tokens.begin(), tokens.end(), v.begin() + 12);
+    return v;
+}
+
+// Unpacks a headerless stream into a buffer of `room` bytes (poisoned) and returns what was written.
+std::vector<u8> unpack(std::vector<u8> s, size_t room = 8192) {
+    std::vector<u8> out(room, 0xEE);
+    klvUnpack(s.data(), out.data(), u32(s.size()), u32(room));
+    EXPECT_EQ(klvUnpackSrc, s.data() + s.size()) << "input position after the end token";
+    EXPECT_EQ(klvUnpackDst, out.data() + klvUnpackSize);
+    out.resize(klvUnpackSize);
+    return out;
+}
+
+struct StreamCase {
+    const char* name;
+    std::vector<u8> stream;
+    std::vector<u8> expect;
+};
+
+TEST(KlvMelt, DecodesTokenKinds) {
+    std::vector<u8> fill4099(4099, 0x2A);
+    std::vector<u8> longlit(300);
+    for (size_t i = 0; i < longlit.size(); i++) longlit[i] = u8(i * 7);
+    std::vector<u8> longlitStream = {0x21, 0x2C};  // (1 << 8) | 0x2C = 300
+    longlitStream.insert(longlitStream.end(), longlit.begin(), longlit.end());
+    longlitStream.push_back(0);
+    const StreamCase cases[] = {
+        {"short literal", {0x03, 0x61, 0x62, 0x63, 0x00}, {0x61, 0x62, 0x63}},
+        {"copy distance 1 with continuation", {0x01, 0x61, 0x80, 0x01, 0x62, 0x00}, std::vector<u8>(7, 0x61)},
+        {"long fill of four", {0x50, 0x00, 0x2A, 0x00}, std::vector<u8>(4, 0x2A)},
+        {"long fill of 4099", {0x5F, 0xFF, 0x2A, 0x00}, fill4099},
+        {"short fill", {0x4F, 0x07, 0x00}, std::vector<u8>(19, 0x07)},
+        {"empty long literal goes on", {0x20, 0x00, 0x02, 0x41, 0x42, 0x00}, {0x41, 0x42}},
+        {"long literal", longlitStream, longlit},
+        {"fill in token position ignores bit 0x20", {0x01, 0x10, 0x64, 0x33, 0x00}, {0x10, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33}},
+        // after a copy, 0x62 continues the copy (two more bytes), then 0x41 is a real fill of 5
+        {"0x62 after a copy is a continuation", {0x02, 0x01, 0x02, 0x80, 0x02, 0x62, 0x41, 0x09, 0x00},
+         {1, 2, 1, 2, 1, 2, 1, 2, 9, 9, 9, 9, 9}},
+        {"copy of seven, far", {0x08, 1, 2, 3, 4, 5, 6, 7, 8, 0xE0, 0x08, 0x00}, {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7}},
+        {"copy with several continuations", {0x02, 5, 6, 0x80, 0x02, 0x7F, 0x60, 0x61, 0x00}, [] {
+             std::vector<u8> v;
+             for (int i = 0; i < 2 + 4 + 31 + 0 + 1; i++) v.push_back(i % 2 ? 6 : 5);
+             return v;
+         }()},
+        {"only the end token", {0x00}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unpack(c.stream), c.expect);
+        EXPECT_EQ(klvUnpackSize, c.expect.size());
+        // behind a header it decodes the same
+        std::vector<u8> h = with_header(c.stream, u32(c.expect.size()));
+        std::vector<u8> out(c.expect.size() + 1, 0xEE);
+        klvUnpack(h.data(), out.data());
+        EXPECT_EQ(klvUnpackSize, c.expect.size());
+        EXPECT_EQ(klvUnpackSrc, h.data() + h.size());
+        out.resize(klvUnpackSize);
+        EXPECT_EQ(out, c.expect);
+        EXPECT_EQ(klvUnpackGetSize(h.data()), c.expect.size());
+    }
+}
+
+TEST(KlvMeltDeath, GetSizeWithoutMagicStops) {
+    std::vector<u8> s = {0xFC, 0xAA, 0x55, 0xA6, 3, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_DEATH(klvUnpackGetSize(s.data()), "klvUnpackGetSize\\(\\) : no header");
+    std::vector<u8> bare = {0x03, 0x61, 0x62, 0x63, 0x00};
+    EXPECT_DEATH(klvUnpackGetSize(bare.data()), "no header");
+}
+
+// Damaged streams stop with a message naming the problem, never writing or reading out of bounds.
+TEST(KlvMeltDeath, BadStreamsStop) {
+    struct Bad {
+        std::vector<u8> stream;
+        u32 header;  // 0: headerless, room 16
+        const char* msg;
+    } bads[] = {
+        {{0x80, 0x01, 0x00}, 0, "copy before the start"},
+        {{0x02, 1, 2, 0x80, 0x03, 0x00}, 0, "copy before the start"},
+        {{0x01, 1, 0x80, 0x00, 0x00}, 0, "copy before the start"},       // distance 0
+        {{0x5F, 0xFF, 0x2A, 0x00}, 0, "beyond the unpacked size"},       // 4099 into 16
+        {{0x4F, 0x01, 0x00}, 10, "beyond the unpacked size"},           // header says 10, fill of 19
+        {{0x01, 1, 0x80, 0x01, 0x7F, 0x00}, 0, "beyond the unpacked size"},
+        {{0x05, 1, 2}, 0, "ends inside a literal"},
+        {{0x01, 1, 0x80}, 0, "ends inside a copy"},
+        {{0x50, 0x01}, 0, "ends inside a fill"},
+        {{0x02, 1, 2}, 0, "ends before the end token"},
+    };
+    for (const auto& b : bads) {
+        std::vector<u8> s = b.header ? with_header(b.stream, b.header) : b.stream;
+        std::vector<u8> out(16);
+        EXPECT_DEATH(klvUnpack(s.data(), out.data(), u32(s.size()), u32(out.size())), b.msg);
+    }
+}
+
+std::vector<u8> corpus(int kind, size_t n, u32 seed) {
+    std::mt19937 rng(seed);
+    std::vector<u8> v(n);
+    static const char* words[] = {"player ", "ball ", "goal ", "keeper ", "pass ", "shot ", "the ", "a ", "\n"};
+    size_t i = 0;
+    switch (kind) {
+    case 0:  // incompressible
+        for (auto& b : v) b = u8(rng());
+        break;
+    case 1:  // zeros
+        break;
+    case 2:  // runs of random length and value
+        while (i < n) {
+            size_t r = rng() % 6000 + 1;
+            u8 b = u8(rng());
+            for (size_t k = 0; k < r && i < n; k++) v[i++] = b;
+        }
+        break;
+    case 3:  // text
+        while (i < n) {
+            const char* w = words[rng() % 9];
+            while (*w && i < n) v[i++] = u8(*w++);
+        }
+        break;
+    default:  // repeats at many distances, with noise
+        while (i < n) {
+            if (i > 16 && rng() % 3) {
+                size_t d = rng() % std::min<size_t>(i, 12000) + 1, len = rng() % 300 + 1;
+                for (size_t k = 0; k < len && i < n; k++, i++) v[i] = v[i - d];
+            } else {
+                v[i++] = u8(rng() % 16);
+            }
+        }
+    }
+    return v;
+}
+
+TEST(KlvMelt, RoundTripsThroughThePacker) {
+    const size_t sizes[] = {0, 1, 3, 4, 7, 8, 31, 32, 33, 4099, 4100, 8191, 8192, 8193, 70000, 3u << 20};
+    for (int kind = 0; kind < 5; kind++) {
+        for (size_t n : sizes) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " size " + std::to_string(n));
+            std::vector<u8> in = corpus(kind, n, u32(n * 31 + kind));
+            std::vector<u8> packed = klvPack(in.data(), in.size());
+            ASSERT_EQ(klvUnpackGetSize(packed.data()), n);
+            std::vector<u8> out(n + 1);
+            klvUnpack(packed.data(), out.data(), u32(packed.size()), u32(n));
+            ASSERT_EQ(klvUnpackSize, n);
+            ASSERT_EQ(klvUnpackSrc, packed.data() + packed.size());
+            out.resize(n);
+            ASSERT_TRUE(out == in);
+            if (kind == 1 && n >= 8192) { EXPECT_LT(packed.size(), n / 100); }
+            if (kind == 0) { EXPECT_LT(packed.size(), n + n / 100 + 16) << "incompressible data grows little"; }
+        }
+    }
+}
+
+// The packer never writes a fill in 0x60-0x7F: walking its streams sees fills only as 0x40-0x5F.
+TEST(KlvMelt, PackerWritesOnlyLegalTokens) {
+    std::vector<u8> in = corpus(2, 200000, 5);
+    std::vector<u8> more = corpus(4, 200000, 6);
+    in.insert(in.end(), more.begin(), more.end());
+    std::vector<u8> s = klvPack(in.data(), in.size(), false);
+    size_t p = 0;
+    bool afterCopy = false;
+    for (;;) {
+        u8 t = s[p++];
+        if (afterCopy && (t & 0xE0) == 0x60) continue;
+        afterCopy = false;
+        if (t == 0) break;
+        ASSERT_NE(t & 0xE0, 0x60) << "fill written in continuation space at " << p - 1;
+        if (t & 0x80) { p++; afterCopy = true; }
+        else if (t & 0x40) p += (t & 0x10) ? 2 : 1;
+        else if (t & 0x20) { size_t n = size_t(t & 0x1F) << 8 | s[p]; p += 1 + n; }
+        else p += t;
+    }
+    EXPECT_EQ(p, s.size()) << "end token last";
+}
+
+// The klvpack tool writes what the game's decoder reads, and reads it back.
+TEST(KlvMelt, ToolPacksAndUnpacks) {
+    char dir[] = "/tmp/klvmeltXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string d = dir, tool = std::string(GAME_BINARY_DIR) + "/tools/klvpack";
+    std::vector<u8> in = corpus(4, 1u << 20, 77);
+    ASSERT_TRUE(toolWriteFile(d + "/in", in));
+    ASSERT_EQ(std::system((tool + " pack " + d + "/in " + d + "/p").c_str()), 0);
+    std::vector<u8> packed, back;
+    ASSERT_TRUE(toolReadFile(d + "/p", packed));
+    std::vector<u8> out(in.size());
+    klvUnpack(packed.data(), out.data(), u32(packed.size()), u32(out.size()));
+    EXPECT_TRUE(out == in);
+    ASSERT_EQ(std::system((tool + " unpack " + d + "/p " + d + "/u").c_str()), 0);
+    ASSERT_TRUE(toolReadFile(d + "/u", back));
+    EXPECT_TRUE(back == in);
+    EXPECT_NE(std::system((tool + " unpack " + d + "/in " + d + "/x 2>/dev/null").c_str()), 0);
+    std::system(("rm -rf " + d).c_str());
+}
+
+} // namespace

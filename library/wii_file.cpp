@@ -1,0 +1,53 @@
+#include "library/wii_file.h"
+#include <cstdint>
+#include <string>
+#include "library/klv_file.h"
+#include "library/wii_debug.h"
+
+s32 entrynum[WII_FILE_ARC_MAX];
+s8 readf;
+s32 readsize;
+DVDFileInfo g_fileInfo;
+
+namespace {
+const char* arc_name(int ftyp) {
+    return (ftyp >= 0 && ftyp < klv_ftyp_max && klv_ftyp_fname) ? klv_ftyp_fname[ftyp] : "?";
+}
+// Completion is found by polling; nothing reads what the callback could record.
+void dvd_callback(s32, DVDFileInfo*) {}
+} // namespace
+
+void wiiFileInit() {
+    DVDInit();
+    for (int ftyp = 0; ftyp < klv_ftyp_max && ftyp < WII_FILE_ARC_MAX; ftyp++) {
+        std::string path = std::string("/") + klv_ftyp_fname[ftyp];
+        entrynum[ftyp] = DVDConvertPathToEntrynum(path.c_str());
+        if (entrynum[ftyp] < 0) sys_err_prt("File not found : %s\n", path.c_str());
+    }
+}
+
+void wiiFileLoadBegin(int ftyp, int offset, int size, u8* dst) {
+    if (ftyp < 0 || ftyp >= klv_ftyp_max || ftyp >= WII_FILE_ARC_MAX) sys_err_prt("File type error : %d\n", ftyp);
+    if (reinterpret_cast<uintptr_t>(dst) & 31) sys_err_prt("address must be aligned with 32 byte boundaries : %s\n", arc_name(ftyp));
+    if (readf) sys_err_prt("Now File Open yet %s", arc_name(ftyp));
+    while (DVDFastOpen(entrynum[ftyp], &g_fileInfo) != 1) cprintf("File Open Error : %s\n", arc_name(ftyp));
+    while (DVDReadAsyncPrio(&g_fileInfo, dst, size, offset, dvd_callback, 2) != 1)
+        cprintf("File Read Error : %s(0x%X)\n", arc_name(ftyp), unsigned(offset));
+    readsize = size;
+    readf = 1;
+}
+
+int wiiFileLoadSync(int wait) {
+    if (!readf) {
+        readsize = 0;
+        return 0;
+    }
+    if (wait) {
+        while (DVDGetCommandBlockStatus(&g_fileInfo.cb) != 0) {}
+    } else if (DVDGetCommandBlockStatus(&g_fileInfo.cb) != 0) {
+        return -1;
+    }
+    readf = 0;
+    DVDClose(&g_fileInfo);
+    return readsize;
+}

@@ -1,0 +1,78 @@
+// mkdisc: assembles the sample disc: the five archives and the load cache files. Each archive's
+// files are named, one per line in label order, in SRC/<ARCHIVE>.list (paths relative to SRC;
+// a line ending in " raw" is stored as it is, every other file packed). The load cache gets an
+// entry for every block id the game's loaders open; those blocks hold only the end record, so
+// their reads go to the disc until a recording replaces them.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+#include "library/klv_disc.h"
+#include "library/klv_file.h"
+#include "platform/endian.h"
+#include "tools/lib/arc_build.h"
+#include "tools/lib/klv_pack.h"
+#include "tools/lib/tool_io.h"
+
+static void usage(FILE* f) {
+    std::fprintf(f, "usage: mkdisc OUTDIR [--src DIR]   build the sample disc in OUTDIR\n");
+}
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc != 2 && !(argc == 4 && !std::strcmp(argv[2], "--src"))) {
+        usage(stderr);
+        return 2;
+    }
+    std::string out = argv[1], src = argc == 4 ? argv[3] : "";
+    mkdir(out.c_str(), 0755);
+    for (int a = 0; a < KLV_DISC_ARC_COUNT; a++) {
+        std::vector<std::vector<u8>> files;
+        std::string list = src + "/" + klv_disc_arc_name[a] + ".list";
+        std::ifstream in(list);
+        for (std::string line; !src.empty() && in && std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            bool raw = line.size() > 4 && line.compare(line.size() - 4, 4, " raw") == 0;
+            if (raw) line.resize(line.size() - 4);
+            std::vector<u8> data;
+            if (!toolReadFile(src + "/" + line, data)) {
+                std::fprintf(stderr, "mkdisc: cannot read %s (listed in %s)\n", line.c_str(), list.c_str());
+                return 1;
+            }
+            files.push_back(raw ? data : klvPack(data.data(), data.size()));
+        }
+        std::vector<u8> arc;
+        std::string err;
+        if (!arcBuild(files, arc, &err)) {
+            std::fprintf(stderr, "mkdisc: %s: %s\n", klv_disc_arc_name[a], err.c_str());
+            return 1;
+        }
+        if (!toolWriteFile(out + "/" + klv_disc_arc_name[a], arc)) {
+            std::fprintf(stderr, "mkdisc: cannot write %s\n", klv_disc_arc_name[a]);
+            return 1;
+        }
+    }
+    // Load cache: every id points at one block holding only the end record.
+    const int E = KLV_DISC_MCB_ENTRIES;
+    std::vector<u8> table(size_t(klvMcbCalTblSz(E)), 0);
+    std::vector<u8> blocks(12, 0);
+    put_le32(blocks.data(), KLV_MCB_END);
+    int i = 0;
+    for (u32 id : klv_disc_mcb_ids) {
+        put_le32(&table[12 * i], id);
+        put_le32(&table[12 * i + 4], 0);
+        put_le32(&table[12 * i + 8], u32(blocks.size()));
+        i++;
+    }
+    for (int k = 0; k < KLV_DISC_ARC_COUNT; k++) put_le32(&table[12 * E - 4 - 4 * k], klv_disc_arc_stamp[k]);
+    if (!toolWriteFile(out + "/mcb0.bln", table) || !toolWriteFile(out + "/mcb1.bln", blocks)) {
+        std::fprintf(stderr, "mkdisc: cannot write the load cache files\n");
+        return 1;
+    }
+    return 0;
+}
