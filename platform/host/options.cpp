@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "platform/host/faults.h"
+#include "platform/host/input.h"
 #include "platform/os/os_host.h"
 
 namespace {
@@ -110,11 +112,14 @@ const OptionDef table[] = {
     {"--lang", "CODE", "console language", [](HostOptions& o, const char* a) -> const char* { o.lang = a; return nullptr; }},
     {"--clock", "\"YYYY-MM-DD hh:mm:ss\"", "start of the calendar (default 2012-01-01 10:00:00)", optClock},
     {"--fast", nullptr, "virtual clock in a window, as fast as possible", [](HostOptions& o, const char*) -> const char* { o.fast = true; return nullptr; }},
-    {"--fault", "NAME=VALUE[@frameF][xN]", "inject a platform fault (repeatable)", [](HostOptions& o, const char* a) -> const char* { o.faults.push_back(a); return nullptr; }},
+    {"--fault", "NAME=VALUE[@frameF][xN]", "inject a platform fault (repeatable)", [](HostOptions& o, const char* a) -> const char* { static std::string e; if (!hostFaultParse(a, &e)) return e.c_str(); o.faults.push_back(a); return nullptr; }},
+    {"--help-faults", nullptr, "the fault names of every family", [](HostOptions&, const char*) -> const char* { hostFaultsPrintHelp(stdout); std::exit(0); }},
     {"--trace", nullptr, "print the debug lines of a debug build", [](HostOptions& o, const char*) -> const char* { o.trace = true; return nullptr; }},
     {"--remote", "N:core|nunchuk|classic", "controller kind of channel N", optRemote},
     {"--record-load-cache", "DIR", "record the load cache into DIR", [](HostOptions& o, const char* a) -> const char* { o.recordLoadCache = a; return nullptr; }},
     {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
+    {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
+    {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); std::exit(0); }},
     {"--help", nullptr, "this list and the exit codes", [](HostOptions&, const char*) -> const char* { printHelp(); std::exit(0); }},
 };
 

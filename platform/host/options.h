@@ -30,6 +30,7 @@ struct HostOptions {
     bool fast = false;
     std::vector<std::string> faults;  // --fault NAME=VALUE[@frameF][xN]
     bool trace = false;
+    bool tracePads = false;         // --trace-pads: the pad words of every frame on stdout
     HostRemoteKind remote[4] = {HOST_REMOTE_NUNCHUK, HOST_REMOTE_NUNCHUK, HOST_REMOTE_NUNCHUK,
                                 HOST_REMOTE_NUNCHUK};
     std::string recordLoadCache;    // --record-load-cache DIR
