@@ -5,6 +5,7 @@
 #include "platform/host/options.h"
 #include "platform/host/present.h"
 #include "platform/os/os_host.h"
+#include "platform/vi/vi_host.h"
 
 namespace {
 struct VIState {
@@ -107,3 +108,6 @@ u32 VIGetNextField() {
     if ((vi.tvMode & 3) != VI_INTERLACE) return VI_FIELD_ABOVE;
     return (vi.retrace + 1) & 1 ? VI_FIELD_BELOW : VI_FIELD_ABOVE;
 }
+
+bool VIHostIsBlack() { return vi.curBlack != 0; }
+void VIHostSetTvFormat(u32 format) { vi.tvFormat = format; }

@@ -1,0 +1,5 @@
+// HOME button menu glue.
+#pragma once
+
+void HBMenu_Draw();
+void HBMenu_CleanupData();
