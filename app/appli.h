@@ -9,3 +9,5 @@ void appLoop3();
 void appLoop3_PostUpdate();
 void appLoop4();
 void appExit();
+int IsPossibleHBMenu();
+int IsRoom();

@@ -1,0 +1,19 @@
+// The library services the application core calls, in one place.
+#pragma once
+#include "library/klv_calc.h"
+#include "library/klv_eff.h"
+#include "library/klv_pspr.h"
+#include "library/klv_tex.h"
+#include "library/klv_main.h"
+#include "library/klv_work.h"
+#include "library/wii_calender.h"
+#include "library/wii_debug.h"
+#include "library/wii_memory.h"
+#include "library/wii_thread.h"
+#include "library/movie.h"
+#include "library/wii_pad.h"
+#include "library/wii_sound.h"
+#include "library/wii_video.h"
+#include "platform/types.h"
+#include "wifi/wifi.h"
+

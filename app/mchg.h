@@ -1,0 +1,44 @@
+// Program scheduler: changes the running program with fades, a loader thread and clean-up.
+#pragma once
+#include "app/data.h"
+#include "app/task.h"
+#include "platform/types.h"
+
+// Flags of MCHGSet.
+enum : u8 {
+    MCHG_FLAG_NONE = 0x1,
+    MCHG_FLAG_FADEIN = 0x2,
+    MCHG_FLAG_FADEOUT = 0x4,
+    MCHG_FLAG_BGMOUT = 0x8,
+    MCHG_FLAG_NOALPHA = 0x10,
+    MCHG_FLAG_NOAUTOSAVE = 0x20,
+};
+
+extern s32 cur_maph, cur_mapl;
+extern s32 last_maph, last_mapl;
+extern MAPPRG mapprg;
+extern cTASK g_taskMCHG;
+
+void MCHGInit();
+void MCHGSet(int maph, int mapl, u8 flags);
+int MCHGIsExec();
+void MCHGSet_MatchEnd();
+void MCHGSet_KizunaResultEnd();
+// 1 when the program runs at 30 frames per second, 0 at 60.
+int MCHGIs30fps(s32 maph, s32 mapl);
+
+namespace MCHG {
+void FadeOut(int phase, void* work);
+void CleanUp(int phase, void* work);
+void DataSet(int phase, void* work);
+void TopLoop(int phase, void* work);
+void FadeIn(int phase, void* work);
+void Finish(int phase, void* work);
+void thDataSet(void* arg);
+}
+
+int RESObjAdd(void* obj, int tag);
+void RESObjSetUseAddList(bool on);
+void RESObjRelease();
+void RESObjReleaseSub(int slot);
+void RESObjReleaseAddList();

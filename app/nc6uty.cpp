@@ -1,0 +1,344 @@
+// Fades, fade task steps, the now-loading mark, the saving indicator, button mapping and
+// small shared services.
+#include "app/nc6uty.h"
+
+#include <cmath>
+
+#include "app/lib_if.h"
+#include "app/mchg.h"
+#include "app/savedata.h"
+#include "app/sound.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "match/MatchSetting.h"
+
+// ---- Fades -----------------------------------------------------------------------------------
+
+namespace {
+
+const s16 FADE_DELAY = 160;  // five 60 Hz frames at the end of a fade
+
+void fade_start(int frames, u8 mode) {
+    app_wk.fade_mode = mode;
+    app_wk.fade_time = frames * 32;
+    app_wk.fade_elapsed = 0;
+    app_wk.fade_delay = 0;
+    app_wk.fade_alpha = -99;
+    // The starting alpha is computed at once, with a frame step of 0.
+    s32 step = klvwk.frame_step;
+    klvwk.frame_step = 0;
+    appFadeExec();
+    klvwk.frame_step = step;
+}
+
+}  // namespace
+
+void appFadeOut(int frames) { fade_start(frames, FADE_OUT_BLACK); }
+void appFadeIn(int frames) { fade_start(frames, FADE_IN_BLACK); }
+void appFadeSet(int frames, u8 mode) { fade_start(frames, mode); }
+void appFadeCancel() { app_wk.fade_mode = FADE_NONE; }
+bool appFadeIsBusy() { return (app_wk.fade_mode & FADE_BUSY_MASK) != 0; }
+
+void appFadeExec() {
+    u8 mode = app_wk.fade_mode;
+    if (!(mode & FADE_MOVING)) return;
+    if (app_wk.fade_delay > 0) {
+        app_wk.fade_delay = (s16)(app_wk.fade_delay - klvwk.frame_step);
+        if (app_wk.fade_delay <= 0) {
+            if (mode & FADE_FADING_IN) {
+                app_wk.fade_mode = FADE_NONE;
+            } else {
+                app_wk.fade_mode = (mode == FADE_OUT_WHITE) ? FADE_WHITE : FADE_BLACK;
+            }
+        }
+        return;
+    }
+    app_wk.fade_elapsed += klvwk.frame_step;
+    if (app_wk.fade_elapsed > app_wk.fade_time) app_wk.fade_elapsed = app_wk.fade_time;
+    // A fade of no length is complete at once.
+    s32 a = app_wk.fade_time > 0 ? app_wk.fade_elapsed * 255 / app_wk.fade_time : 255;
+    if (mode & FADE_FADING_IN) a = 255 - a;
+    app_wk.fade_alpha = (s16)a;
+    if (app_wk.fade_elapsed == app_wk.fade_time) app_wk.fade_delay = FADE_DELAY;
+}
+
+void appFadeDraw() {
+    if (app_wk.fade_mode == FADE_NONE || (app_wk.wifi_flag & APPW_NO_FADE)) return;
+    s32 a = app_wk.fade_alpha;
+    if (a < 0 || a > 255) a = 255;
+    PRIM_SPR spr{};
+    spr.col = (u32)a << 24;
+    if (app_wk.fade_mode & FADE_WHITE_MASK) spr.col |= 0xFFFFFF;
+    spr.attr = 0x21;
+    spr.tex = -1;
+    spr.layer = app_wk.fade_ot;
+    spr.pos[0][0] = 0;
+    spr.pos[0][1] = 0;
+    spr.pos[1][0] = klvwk.w2d;
+    spr.pos[1][1] = 480;
+    klvSetSprt(&spr);
+}
+
+// ---- Task steps ------------------------------------------------------------------------------
+
+namespace {
+
+void nest_up() {
+    if (app_wk.mchg_nest < 16) app_wk.mchg_nest += 1;
+}
+void nest_down() {
+    if (app_wk.mchg_nest > 0) app_wk.mchg_nest -= 1;
+}
+s32 wait_rest;
+
+}  // namespace
+
+void Task_FadeIn(int phase, void* work) {
+    if (phase == TASK_PHASE_START) {
+        nest_up();
+        appFadeIn(app_wk.fadein_frames);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (!appFadeIsBusy()) static_cast<cTASK*>(work)->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        nest_down();
+    }
+}
+
+void Task_FadeOut(int phase, void* work) {
+    if (phase == TASK_PHASE_START) {
+        nest_up();
+        appFadeOut(app_wk.fadeout_frames);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (!appFadeIsBusy()) static_cast<cTASK*>(work)->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        nest_down();
+    }
+}
+
+void Task_WaitTime(int phase, void* work) {
+    if (phase == TASK_PHASE_START) wait_rest = app_wk.wait_time;
+    if (phase != TASK_PHASE_EXEC) return;
+    if (appFadeIsBusy()) return;
+    if (wait_rest > 0) {
+        wait_rest -= klvwk.frame_step;
+        return;
+    }
+    static_cast<cTASK*>(work)->Pop(false);
+}
+
+void Task_HelpBar_WaitHide(int phase, void* work) {
+    if (phase == TASK_PHASE_EXEC && HelpBar_IsDisp() == 0) static_cast<cTASK*>(work)->Pop(false);
+}
+
+void Task_1PDisconnect(int phase, void* work) {
+    if (phase == TASK_PHASE_START) {
+        SNDSeSysBAD(-1);
+        if (app_wk.disconnect_popup != nullptr) app_wk.disconnect_popup->open(0, 0x110);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (app_wk.disconnect_popup == nullptr || app_wk.disconnect_popup->exec(0) != 0) {
+            static_cast<cTASK*>(work)->Pop(false);
+        }
+    }
+}
+
+// ---- Now-loading mark ------------------------------------------------------------------------
+
+CSprAnim ss3_Loading;
+
+void NLDRegist() {
+    // The texture and sprite data loads wait for the resource loaders; the player is set up now.
+    ss3_Loading.SSA_alloc(1);
+}
+
+void NLDStart() {
+    app_wk.flag |= APPF_NOWLOADING;
+    ss3_Loading.PlaySsa(0, 4124, 0, 0, 0x48, nullptr);
+}
+
+void NLDStop() {
+    ss3_Loading.EndSsa(0);
+    app_wk.flag &= ~APPF_NOWLOADING;
+}
+
+void NLDPlay() {
+    ss3_Loading.Exec(32, 0);
+    ss3_Loading.Draw();
+}
+
+// ---- Saving indicator ------------------------------------------------------------------------
+
+SpriteAnimationCallback::~SpriteAnimationCallback() {}
+int SpriteAnimationCallback::CallbackFunction(void*, void*, int, int, f32, PRIM_SPR*) { return 0; }
+
+namespace SAVING {
+CSprAnim ss3;
+CSetCallback sscb;
+PRIM_SPR prmBall;
+f32 fBallAng;
+s8 sAction = 2;
+s8 sCurSsa;
+s8 bNoSeout;
+s32 mMstrID;
+
+CSetCallback::~CSetCallback() {}
+
+int CSetCallback::CallbackFunction(void*, void*, int, int, f32, PRIM_SPR*) {
+    // The panel text and the ball are drawn once the interface kit hands parts to this callback;
+    // the ball keeps turning meanwhile.
+    fBallAng += 0.05236f * klvwk.frames_f;
+    const f32 pi = 3.14159265f;
+    while (fBallAng > pi) fBallAng -= 2 * pi;
+    while (fBallAng < -pi) fBallAng += 2 * pi;
+    return 1;
+}
+}  // namespace SAVING
+
+void SavingInfo_Init() {
+    SAVING::ss3.SSA_alloc(2);
+    SAVING::sAction = 2;
+    SAVING::fBallAng = 0;
+    SAVING::prmBall = PRIM_SPR{};
+    SAVING::prmBall.col = 0x80808080;
+    SAVING::prmBall.attr = 0xE1;
+    SAVING::prmBall.tex = 7;
+}
+
+void SavingInfo_Start(int kind) {
+    switch (kind) {
+    case 0:
+        if (app_wk.flag & APPF_NOSAVE) return;  // autosave off: nothing at all
+        SAVING::mMstrID = 2;
+        Savedata_ReqAutosave();
+        break;
+    case 1: SAVING::mMstrID = 3; break;
+    case 2: SAVING::mMstrID = 728; break;
+    case 3: SAVING::mMstrID = 700; break;
+    case 4: SAVING::mMstrID = 736; break;
+    default: break;
+    }
+    SAVING::prmBall.attr |= 0x2000;
+    SAVING::sAction = 0;
+    SAVING::sCurSsa = 0;
+    app_wk.flag &= ~APPF_HOME_OK;
+}
+
+void SavingInfo_StartBall(int x, int y, int layer, bool noSound) {
+    SAVING::prmBall.attr &= ~0x2000u;
+    SAVING::ss3.PlaySsa(1, layer, x, y, 0x48, &SAVING::sscb);
+    SAVING::sAction = 1;
+    SAVING::sCurSsa = 1;
+    SAVING::bNoSeout = noSound ? 1 : 0;
+}
+
+void SavingInfo_SetOffsetBall(int x, int y, int layer) {
+    SAVING::ss3.SSA_SetOffset(1, x, y);
+    SAVING::ss3.SSA_SetOT(1, layer);
+}
+
+void SavingInfo_StopBall() {
+    SAVING::ss3.EndSsa(1);
+    SAVING::sCurSsa = 0;
+}
+
+void SavingInfo_Stop() {
+    SAVING::sAction = 2;
+    SAVING::ss3.EndSsa(0);
+    app_wk.flag |= APPF_HOME_OK;
+}
+
+void SavingInfo_Exec() {
+    if (SAVING::sAction == 0) {
+        SAVING::ss3.PlaySsa(0, 4120, 0, 0, 0x40, &SAVING::sscb);
+        SAVING::sAction = 1;
+    } else if (SAVING::sAction == 1) {
+        if (SAVING::ss3.HasParts() && (SAVING::ss3.SlotFlags(SAVING::sCurSsa) & 0x20)) {
+            SAVING::sAction = 2;
+            app_wk.flag |= APPF_HOME_OK;
+            SAVING::ss3.EndSsa(SAVING::sCurSsa);
+            if (!SAVING::bNoSeout) SNDSeSysSaveComplete();
+        } else {
+            SAVING::ss3.Exec(klvwk.frame_step, 0);
+            SAVING::ss3.Draw();
+        }
+    }
+}
+
+int SavingInfo_IsExec() { return SAVING::sAction < 2 ? 1 : 0; }
+
+// ---- Buttons ---------------------------------------------------------------------------------
+
+u32 appButtonMask(int btn, s32 contype) {
+    static const u32 tbl[3][BTN_NUM] = {
+        // OK      cancel  setting  status   ready   transform
+        {0x8000, 0x4000, 0x10, 0x20, 0x2000, 0x1000},      // Wii Remote alone
+        {0x10, 0x20, 0x10000, 0x20000, 0x2000, 0x1000},    // with Nunchuk
+        {0x10, 0x20, 0x80, 0x40, 0x2000, 0x1000},          // Classic Controller
+    };
+    int row = (contype == 1 || contype == 2) ? contype : 0;
+    if (btn < 0 || btn >= BTN_NUM) return 0;
+    return tbl[row][btn];
+}
+
+namespace {
+int pushed(int user, int btn) {
+    if (user < 0 || user > 3) return 0;
+    int slot = app_wk.user_pad[user];
+    if (slot < 0 || slot > 3) return 0;
+    return (klvwk.pad[slot].pressed & appButtonMask(btn, wiiConGetExtension(user))) ? 1 : 0;
+}
+}  // namespace
+
+int IsButtonPushed_OK(int user) { return pushed(user, BTN_OK); }
+int IsButtonPushed_Cancel(int user) { return pushed(user, BTN_CANCEL); }
+int IsButtonPushed_Setting(int user) { return pushed(user, BTN_SETTING); }
+int IsButtonPushed_Status(int user) { return pushed(user, BTN_STATUS); }
+int IsButtonPushed_Ready(int user) { return pushed(user, BTN_READY); }
+int IsButtonPushed_CTrance(int user) { return pushed(user, BTN_CTRANCE); }
+
+int IsButtonPushed_OK_Match() {
+    if ((app_wk.wifi_flag & 0x2) && (app_wk.wifi_flag & APPW_PEER_OK)) return 1;
+    return IsButtonPushed_OK(MatchSetting_GetMainUser());
+}
+
+void PADSetBtnRepeatNormal() { klvwk.pad_rep_interval = 128; }
+
+// ---- Small services --------------------------------------------------------------------------
+
+int CSlide::MoveToTrg() {
+    arrived = 0;
+    s32 old = cur / 32;
+    if (trg > cur) {
+        s32 delta = (s32)(((s64)(trg - cur) * rate * klvwk.frame_step / 40) / 32);
+        cur += delta;
+        if (cur / 32 == old) cur = (old + 1) * 32;
+        if (cur > trg || delta == 0) cur = trg;
+    } else if (trg < cur) {
+        s32 delta = (s32)(((s64)(trg - cur) * rate * klvwk.frame_step / 40) / 32);
+        cur += delta;
+        if (cur / 32 == old) cur = (old - 1) * 32;
+        if (cur < trg || delta == 0) cur = trg;
+    } else {
+        arrived = 1;
+    }
+    return cur / 32;
+}
+
+int CheckFrameTiming(long n) {
+    if (n == 0) return 1;
+    return (MatchCheckCount() % n) == 0 ? 1 : 0;
+}
+
+namespace {
+int param_word(int index) {
+    if (app_wk.game_param == nullptr) return 0;
+    const u8* w = app_wk.game_param + 4 * index;
+    return (s32)(((u32)w[0] << 24) | ((u32)w[1] << 16) | ((u32)w[2] << 8) | w[3]);
+}
+}  // namespace
+
+int RestVoiceWaitTime_S() { return param_word(1904) * 32; }
+int RestVoiceWaitTime_M() { return param_word(1905) * 32; }
+
+bool isZenkaku(u8 c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
+
+void appResetFromHome() { MCHGSet(0, 2, 15); }

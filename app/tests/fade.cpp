@@ -1,0 +1,142 @@
+// Fades, the fade task steps, the button table and the slide value.
+#include "app/nc6uty.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/task.h"
+#include "app/work.h"
+#include "library/klv_work.h"
+
+namespace {
+
+struct Frame {
+    s16 alpha;
+    u8 mode;
+};
+
+// Runs the fade frame by frame at 60 Hz and records alpha and mode after each frame.
+std::vector<Frame> run(int frames) {
+    std::vector<Frame> out;
+    klvwk.frame_step = 32;
+    for (int i = 0; i < frames; i++) {
+        appFadeExec();
+        out.push_back({app_wk.fade_alpha, app_wk.fade_mode});
+    }
+    return out;
+}
+
+TEST(Fade, OutOverSixtyFramesRampsThenHolds) {
+    klvwk.frame_step = 32;
+    appFadeOut(60);
+    EXPECT_EQ(app_wk.fade_alpha, 0);  // computed at once with a step of 0
+    EXPECT_EQ(app_wk.fade_mode, FADE_OUT_BLACK);
+    EXPECT_EQ(klvwk.frame_step, 32);  // restored
+    std::vector<Frame> f = run(66);
+    for (int i = 0; i < 60; i++) {
+        s32 want = (i + 1) * 32 * 255 / 1920;
+        ASSERT_EQ(f[i].alpha, want) << "frame " << i + 1;
+        ASSERT_EQ(f[i].mode, FADE_OUT_BLACK);
+    }
+    EXPECT_EQ(f[59].alpha, 255);
+    for (int i = 60; i < 64; i++) EXPECT_EQ(f[i].mode, FADE_OUT_BLACK) << "holds " << i + 1;
+    EXPECT_EQ(f[64].mode, FADE_BLACK);  // five frames after reaching 255
+    EXPECT_EQ(f[65].alpha, 255);
+}
+
+TEST(Fade, InFallsAndEndsWithoutOverlay) {
+    appFadeIn(30);
+    EXPECT_EQ(app_wk.fade_alpha, 255);
+    std::vector<Frame> f = run(35);
+    EXPECT_EQ(f[0].alpha, 255 - 32 * 255 / 960);
+    EXPECT_EQ(f[29].alpha, 0);
+    EXPECT_EQ(f[33].mode, FADE_IN_BLACK);
+    EXPECT_EQ(f[34].mode, FADE_NONE);
+}
+
+TEST(Fade, WhiteAndStillModes) {
+    appFadeSet(10, FADE_OUT_WHITE);
+    run(15);
+    EXPECT_EQ(app_wk.fade_mode, FADE_WHITE);
+    appFadeSet(10, FADE_BLACK);  // not a moving mode: alpha stays uncomputed
+    EXPECT_EQ(app_wk.fade_alpha, -99);
+    run(3);
+    EXPECT_EQ(app_wk.fade_mode, FADE_BLACK);
+    appFadeSet(0, FADE_OUT_BLACK);  // no length: complete at once
+    EXPECT_EQ(app_wk.fade_alpha, 255);
+    appFadeCancel();
+    EXPECT_EQ(app_wk.fade_mode, FADE_NONE);
+}
+
+TEST(Fade, TaskFadeOutPopsInTheFrameThatSeesBlack) {
+    cTASK::ENTRY arr[4];
+    cTASK t;
+    t.entries = arr;
+    t.capacity = 4;
+    t.top = 4;
+    app_wk.fadeout_frames = 60;
+    app_wk.mchg_nest = 0;
+    t.Push(Task_FadeOut, &t);
+    klvwk.frame_step = 32;
+    int frame = 0;
+    while (!t.IsEmpty() && frame < 200) {
+        frame++;
+        appFadeExec();  // the hooks advance the fade before the next task update
+        t.Update();
+        if (frame == 1) EXPECT_EQ(app_wk.mchg_nest, 1);
+    }
+    EXPECT_EQ(app_wk.fade_mode, FADE_BLACK);
+    EXPECT_EQ(app_wk.mchg_nest, 0);
+    EXPECT_EQ(frame, 66);  // started in frame 1, ramp 60, hold 5
+}
+
+TEST(Buttons, TablePerControllerType) {
+    struct Row {
+        s32 type;
+        u32 ok, cancel, setting, status, ready, trance;
+    };
+    const Row rows[] = {
+        {0, 0x8000, 0x4000, 0x10, 0x20, 0x2000, 0x1000},     // Wii Remote alone: 2 OK, 1 cancel
+        {1, 0x10, 0x20, 0x10000, 0x20000, 0x2000, 0x1000},   // Nunchuk
+        {2, 0x10, 0x20, 0x80, 0x40, 0x2000, 0x1000},         // Classic Controller
+        {-1, 0x8000, 0x4000, 0x10, 0x20, 0x2000, 0x1000},    // other
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(appButtonMask(BTN_OK, r.type), r.ok) << r.type;
+        EXPECT_EQ(appButtonMask(BTN_CANCEL, r.type), r.cancel) << r.type;
+        EXPECT_EQ(appButtonMask(BTN_SETTING, r.type), r.setting) << r.type;
+        EXPECT_EQ(appButtonMask(BTN_STATUS, r.type), r.status) << r.type;
+        EXPECT_EQ(appButtonMask(BTN_READY, r.type), r.ready) << r.type;
+        EXPECT_EQ(appButtonMask(BTN_CTRANCE, r.type), r.trance) << r.type;
+    }
+}
+
+TEST(Slide, MovesAtLeastOneUnitAndArrives) {
+    klvwk.frame_step = 32;
+    CSlide s{0, 10 * 32, 0, 1};
+    int last = 0;
+    for (int i = 0; i < 10; i++) {
+        int v = s.MoveToTrg();
+        EXPECT_GE(v, last + 1);
+        last = v;
+        if (v == 10) break;
+    }
+    EXPECT_EQ(s.cur, 320);
+    EXPECT_EQ(s.arrived, 0);
+    s.MoveToTrg();
+    EXPECT_EQ(s.arrived, 1);
+    // downward with a fast rate: (−320 × 40 × 32 / 40) / 32 = −320 reaches the target at once
+    s.trg = 0;
+    s.rate = 40;
+    EXPECT_EQ(s.MoveToTrg(), 0);
+}
+
+TEST(Small, Zenkaku) {
+    EXPECT_TRUE(isZenkaku(0x81));
+    EXPECT_TRUE(isZenkaku(0xE0));
+    EXPECT_FALSE(isZenkaku(0x7F));
+    EXPECT_FALSE(isZenkaku(0xA0));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Program scheduler: boot into the strap, a change to the main menu, and the order of its tasks.
+#include "app/mchg.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/appli.h"
+#include "app/nc6uty.h"
+#include "app/work.h"
+#include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "platform/os/os.h"
+#include "scene/mapsys.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+int g_frame;
+bool g_loads;
+
+void log(const std::string& s) { g_log.push_back("F" + std::to_string(g_frame) + " " + s); }
+
+void loader() { log("loader"); }
+
+void strap(int step) {
+    if (step != MAPPRG_EXEC && step != MAPPRG_EXEC2 && step != MAPPRG_DRAW) {
+        log("strap " + std::to_string(step));
+    }
+    mpprg_sys_strap(step);
+}
+
+void menu(int step) {
+    if (step == MAPPRG_DATASET && g_loads) app_wk.loader_a = loader;
+    if (step != MAPPRG_EXEC2 && step != MAPPRG_DRAW) {
+        if (step != MAPPRG_EXEC || g_log.back().find("menu 3") == std::string::npos) {
+            log("menu " + std::to_string(step));
+        }
+    }
+}
+
+const char* fade_name(u8 m) {
+    switch (m) {
+    case FADE_OUT_BLACK: return "fade-out";
+    case FADE_BLACK: return "black";
+    case FADE_IN_BLACK: return "fade-in";
+    case FADE_NONE: return "clear";
+    default: return "fade?";
+    }
+}
+
+class Scheduler : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        OSInit();
+        ASSERT_TRUE(klvInitMem());
+    }
+    void SetUp() override {
+        g_log.clear();
+        g_frame = 0;
+        klvwk.frame_step = 32;
+        klvwk.frames_f = 1.0f;
+        klvwk.w2d = 640;
+        saved_sys = mpprg_sys[1];
+        saved_menu = mpprg_menu[7];
+        mpprg_sys[1] = strap;
+        mpprg_menu[7] = menu;
+        cur_maph = cur_mapl = last_maph = last_mapl = -1;
+        appInit1();
+        appInit2();
+    }
+    void TearDown() override {
+        mpprg_sys[1] = saved_sys;
+        mpprg_menu[7] = saved_menu;
+    }
+    // One frame of the library's loop as far as the hooks see it.
+    void frame() {
+        g_frame++;
+        klvwk.frame_count++;
+        u8 mode = app_wk.fade_mode;
+        appLoop1();
+        appLoop2();
+        appLoop3();
+        appLoop4();
+        if (app_wk.fade_mode != mode) log(fade_name(app_wk.fade_mode));
+        OSSleepMicroseconds(16683);  // the retrace wait lets the loader thread run
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; i++) frame();
+    }
+    size_t find(const std::string& what, size_t from = 0) {
+        for (size_t i = from; i < g_log.size(); i++) {
+            if (g_log[i].substr(g_log[i].find(' ') + 1) == what) return i;
+        }
+        ADD_FAILURE() << "missing " << what;
+        return g_log.size();
+    }
+    std::string dump() const {
+        std::string s;
+        for (const std::string& l : g_log) s += l + "\n";
+        return s;
+    }
+    MAPPRG saved_sys, saved_menu;
+};
+
+TEST_F(Scheduler, BootsIntoStrapThenChangesToMainMenu) {
+    g_loads = true;
+    EXPECT_EQ(cur_maph, 0);
+    EXPECT_EQ(cur_mapl, 1);
+    EXPECT_EQ(mapprg, nullptr);
+    EXPECT_TRUE(app_wk.flag & APPF_MCHG);
+    for (int i = 0; i < 200 && mapprg != strap; i++) frame();
+    EXPECT_EQ(mapprg, strap);
+    EXPECT_FALSE(app_wk.flag & APPF_MCHG);
+    EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
+    // The strap asks for the main menu after 60 frames of its logic.
+    for (int i = 0; i < 200 && cur_maph != 2; i++) frame();
+    ASSERT_EQ(cur_maph, 2);
+    ASSERT_EQ(cur_mapl, 7);
+    MCHGSet(1, 0, 15);  // ignored while the change runs
+    EXPECT_EQ(cur_maph, 2);
+    EXPECT_EQ(cur_mapl, 7);
+    EXPECT_EQ(last_maph, 0);
+    frames(400);
+    EXPECT_EQ(mapprg, menu);
+    EXPECT_EQ(MCHGIsExec(), 0);
+    EXPECT_EQ(app_wk.fade_mode, FADE_NONE);
+    EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
+
+    // Boot: strap steps 0, 1, 2 with no clean-up before.
+    size_t s0 = find("strap 0"), s1 = find("strap 1"), s2 = find("strap 2");
+    EXPECT_LT(s0, s1);
+    EXPECT_LT(s1, s2);
+    // The change: fade-out, old step 6, new step 0, loader, step 1, step 2, fade-in.
+    size_t out = find("fade-out", s2);
+    size_t black = find("black", out);
+    size_t clean = find("strap 6", black);
+    size_t d0 = find("menu 0", clean);
+    size_t ld = find("loader", d0);
+    size_t m1 = find("menu 1", ld);
+    size_t out2 = find("fade-out", m1);
+    size_t m2 = find("menu 2", out2);
+    size_t in = find("fade-in", m2);
+    size_t m3 = find("menu 3", m2);
+    size_t clear = find("clear", in);
+    EXPECT_LT(clean, d0);
+    EXPECT_LT(m3, clear) << "the program runs while it fades in";
+    EXPECT_LT(clear, g_log.size()) << dump();
+    // the fade-out lasts 60 frames plus the 5-frame hold
+    auto at = [](const std::string& l) { return std::stoi(l.substr(1)); };
+    EXPECT_EQ(at(g_log[black]) - at(g_log[out]), 64) << dump();
+}
+
+TEST_F(Scheduler, ProgramWithoutLoadsGetsStepsInConsecutiveFrames) {
+    g_loads = false;
+    frames(600);
+    size_t d0 = find("menu 0");
+    size_t m1 = find("menu 1", d0);
+    auto at = [](const std::string& l) { return std::stoi(l.substr(1)); };
+    EXPECT_EQ(at(g_log[m1]) - at(g_log[d0]), 1) << dump();
+    EXPECT_FALSE(app_wk.flag & APPF_NOWLOADING);
+}
+
+TEST(SchedulerRate, FramesPerSecondByClass) {
+    struct Row {
+        s32 h, l;
+        int fps30;
+    };
+    const Row rows[] = {{0, 1, 0}, {1, 5, 1}, {2, 7, 0}, {2, 8, 1}, {3, 0, 1},  {4, 9, 1},
+                        {5, 0, 1}, {6, 0, 0}, {7, 0, 1}, {488, 0, 1}, {489, 0, 0}, {490, 0, 1},
+                        {491, 0, 1}, {492, 1, 1}, {493, 0, 0}};
+    for (const Row& r : rows) EXPECT_EQ(MCHGIs30fps(r.h, r.l), r.fps30) << r.h << "," << r.l;
+}
+
+TEST(SchedulerRegistry, AddAndRelease) {
+    int dummy[3];
+    EXPECT_EQ(RESObjAdd(nullptr, 1), -1);
+    RESObjRelease();
+    EXPECT_EQ(RESObjAdd(&dummy[0], 1), 0);
+    RESObjSetUseAddList(true);
+    EXPECT_EQ(RESObjAdd(&dummy[1], 2), 1);
+    EXPECT_EQ(RESObjAdd(&dummy[2], 3), 2);
+    EXPECT_EQ(app_wk.resobj_listnum, 2);
+    RESObjReleaseAddList();
+    EXPECT_EQ(app_wk.resobj[1].obj, nullptr);
+    EXPECT_EQ(app_wk.resobj[0].obj, &dummy[0]);
+    EXPECT_EQ(app_wk.resobj_uselist, 0);
+    RESObjReleaseSub(5000);  // out of range: ignored
+    RESObjRelease();
+    EXPECT_EQ(app_wk.resobj[0].obj, nullptr);
+}
+
+}  // namespace

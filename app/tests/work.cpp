@@ -1,0 +1,169 @@
+// Work pool, MEMAlloc areas and the character pools.
+#include "app/work.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/mchg.h"
+#include "chara/pchr.h"
+#include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "platform/os/os.h"
+
+namespace {
+
+class WorkPool : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        OSInit();
+        static bool heaps = klvInitMem() != 0;
+        ASSERT_TRUE(heaps);
+    }
+    void SetUp() override {
+        // A small pool at a known alignment: base ends in ...00, 4 KB long.
+        block = (u8*)klvMemGet(0x1000 + 64, 64, 1);
+        ASSERT_NE(block, nullptr);
+        app_wk.gwork_base = klvAddr(block);
+        app_wk.gwork_end = app_wk.gwork_base + 0x1000;
+        app_wk.gwork_top = app_wk.gwork_base;
+        app_wk.gwork_reset = app_wk.gwork_base;
+        app_wk.gwork_sp = 32;
+        gworkMemoryMode = 0;
+    }
+    void TearDown() override {
+        gworkEx_freeMem();
+        klvMemFree(block);
+    }
+    u32 base() const { return app_wk.gwork_base; }
+    u8* block = nullptr;
+};
+
+TEST_F(WorkPool, AllocAlignsAndRoundsTheCursor) {
+    app_wk.gwork_top = base() + 4;
+    EXPECT_EQ(klvAddr(gwork_alloc(10, 32)), base() + 0x20);
+    EXPECT_EQ(app_wk.gwork_top, base() + 0x2C);
+    // size 0 returns the aligned cursor and does not move it further
+    EXPECT_EQ(klvAddr(gwork_alloc(0, 4)), base() + 0x2C);
+    EXPECT_EQ(app_wk.gwork_top, base() + 0x2C);
+    gwork_add(5, 16);
+    EXPECT_EQ(app_wk.gwork_top, base() + 0x40);
+    EXPECT_EQ(gwork_align(64), base() + 0x40);
+    EXPECT_EQ(gwork_rest(0), 0x1000 - 0x40);
+}
+
+TEST_F(WorkPool, RequestBeyondTheEndIsRefused) {
+    EXPECT_NE(gwork_alloc(0xF00, 4), nullptr);
+    EXPECT_EQ(gwork_alloc(0x200, 4), nullptr);
+    EXPECT_EQ(app_wk.gwork_top, base() + 0xF00);
+    gwork_add(0x1000, 4);
+    EXPECT_EQ(app_wk.gwork_top, app_wk.gwork_end);
+}
+
+TEST_F(WorkPool, MarksNestAndProgramChangeResets) {
+    gwork_alloc(0x100, 4);
+    app_wk.gwork_reset = app_wk.gwork_top;  // boot data stays below the reset point
+    gwork_push();
+    gwork_alloc(0x40, 4);
+    gwork_push();
+    gwork_alloc(0x40, 4);
+    gwork_pop();
+    EXPECT_EQ(app_wk.gwork_top, base() + 0x140);
+    gwork_pop();
+    EXPECT_EQ(app_wk.gwork_top, base() + 0x100);
+    gwork_pop();  // empty mark stack: nothing happens
+    EXPECT_EQ(app_wk.gwork_sp, 32);
+    for (int i = 0; i < 40; i++) gwork_push();  // beyond 32 marks: ignored
+    EXPECT_EQ(app_wk.gwork_sp, 0);
+    gwork_alloc(0x300, 4);
+    gwork_sp_init();
+    EXPECT_EQ(app_wk.gwork_top, base() + 0x100);
+    EXPECT_EQ(app_wk.gwork_sp, 32);
+}
+
+TEST_F(WorkPool, ExtensionPoolByMode) {
+    ASSERT_NE(gworkEx_allocMem(0x800), nullptr);
+    EXPECT_EQ(gworkMemoryMode, 0);
+    gwork_setExtendMode();
+    void* p = MEMAlloc(16, 32, MEMAREA_GWORK, 0);
+    EXPECT_EQ(klvAddr(p), pgworkEx);
+    EXPECT_EQ(gwork_rest(), 0x800 - 16);
+    EXPECT_EQ(app_wk.gwork_top, base());  // main pool untouched
+    gworkEx_restart();
+    EXPECT_EQ(pgworkEx_top, pgworkEx);
+    gworkEx_freeMem();
+    EXPECT_EQ(pgworkEx, 0u);
+    EXPECT_EQ(gworkMemoryMode, 0);
+}
+
+TEST_F(WorkPool, MemAllocAreas) {
+    void* m1 = MEMAlloc(64, 32, MEMAREA_MEM1, 0);
+    void* m2 = MEMAlloc(64, 32, MEMAREA_MEM2, 0);
+    void* m3 = MEMAlloc(64, 32, MEMAREA_MEM1_2, 0);
+    void* m4 = MEMAlloc(64, 32, MEMAREA_MEM2_1, 0);
+    void* pool = MEMAlloc(64, 32, MEMAREA_GWORK, 0);
+    EXPECT_FALSE(OSIsMEM2Address(m1));
+    EXPECT_TRUE(OSIsMEM2Address(m2));
+    EXPECT_FALSE(OSIsMEM2Address(m3));
+    EXPECT_TRUE(OSIsMEM2Address(m4));
+    EXPECT_EQ(klvAddr(pool), base());
+    // freeing a pool block changes nothing
+    MEMFree(pool);
+    EXPECT_EQ(app_wk.gwork_top, base() + 64);
+    MEMFree(m1);
+    MEMFree(m2);
+    MEMFree(m3);
+    MEMFree(m4);
+}
+
+TEST_F(WorkPool, FallbackToTheOtherHeap) {
+    // Exhaust MEM1, then area 3 falls back to MEM2; area 4 with MEM2 free stays in MEM2.
+    std::vector<void*> held;
+    for (;;) {
+        void* p = klvMemGet(1u << 20, 32, 0);
+        if (p == nullptr) break;
+        held.push_back(p);
+    }
+    for (;;) {
+        void* p = klvMemGet(4096, 32, 0);
+        if (p == nullptr) break;
+        held.push_back(p);
+    }
+    EXPECT_EQ(MEMAlloc(4096, 32, MEMAREA_MEM1, 0), nullptr);
+    void* p = MEMAlloc(4096, 32, MEMAREA_MEM1_2, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(OSIsMEM2Address(p));
+    MEMFree(p);
+    for (void* h : held) klvMemFree(h);
+}
+
+TEST_F(WorkPool, CharacterPoolsFollowTheCaravan) {
+    struct Step {
+        s32 last, cur;
+        bool moved;  // reallocated
+    };
+    cur_maph = -1;
+    last_maph = -1;
+    pdsp_reset();
+    ASSERT_NE(pdsp, nullptr);
+    ASSERT_EQ(pdsp_num, 256);
+    const Step steps[] = {{-1, 2, false}, {2, 2, false}, {2, 492, true}, {492, 492, false},
+                          {492, 3, true}, {3, 4, false}};
+    for (const Step& s : steps) {
+        // Swap in a block from the heap's head: a reallocation frees it and takes the tail.
+        _PDISP* old = pdsp;
+        _PDISP* mine = (_PDISP*)klvMemGet(sizeof(_PDISP) * 256, 32, 0);
+        ASSERT_NE(mine, nullptr);
+        pdsp = mine;
+        pdsp[0].flag = 0x1234;
+        last_maph = s.last;
+        cur_maph = s.cur;
+        pdsp_reset();
+        EXPECT_EQ(pdsp != mine, s.moved) << s.last << "->" << s.cur;
+        EXPECT_EQ(pdsp[0].flag, 0) << "cleared";
+        klvMemFree(old);
+    }
+}
+
+}  // namespace

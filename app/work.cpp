@@ -1,0 +1,179 @@
+// Game allocator, work pool and the character pools.
+#include "app/work.h"
+
+#include <cstring>
+
+#include "chara/pchr.h"
+#include "app/lib_if.h"
+#include "platform/addr.h"
+#include "platform/os/os.h"
+
+APP_WORK app_wk;
+
+// The program id lives beside the pools, which are reallocated by it.
+s32 cur_maph = -1, cur_mapl = -1;
+s32 last_maph = -1, last_mapl = -1;
+
+u32 pgworkEx;
+u32 pgworkEx_top;
+u32 pgworkEx_end;
+u32 pgworkEx_size;
+s32 gworkMemoryMode;
+
+_PDISP* pdsp;
+s32 pdsp_num;
+_PANM* panm;
+s32 panm_num;
+
+namespace {
+
+const int MEM_MUTEX = 5;
+
+bool online() { return (app_wk.wifi_flag & APPW_MODE) != 0; }
+
+bool extend_mode() { return gworkMemoryMode == 1; }
+
+u32& cursor() { return extend_mode() ? pgworkEx_top : app_wk.gwork_top; }
+u32 pool_end() { return extend_mode() ? pgworkEx_end : app_wk.gwork_end; }
+
+u32 align_up(u32 v, u32 align) { return (v + align - 1) & (0u - align); }
+
+}  // namespace
+
+void* MEMAlloc(u32 size, int align, int area, int tag) {
+    bool locked = false;
+    if (online() && area >= MEMAREA_MEM1 && area <= MEMAREA_GWORK) {
+        klvLockMutex(MEM_MUTEX);
+        locked = true;
+    }
+    void* p = nullptr;
+    switch (area) {
+    case MEMAREA_GWORK:
+        p = gwork_alloc(size, (u32)align);
+        break;
+    case MEMAREA_MEM1_2:
+        p = MEMAlloc(size, align, MEMAREA_MEM1, tag);
+        if (p == nullptr) p = klvMemGet(size, align, 1);
+        break;
+    case MEMAREA_MEM2_1:
+        p = MEMAlloc(size, align, MEMAREA_MEM2, tag);
+        if (p == nullptr) p = klvMemGet(size, align, 0);
+        break;
+    case MEMAREA_MEM1:
+    case MEMAREA_MEM2:
+        p = klvMemGet(size, align, (s8)area);
+        break;
+    default:
+        break;
+    }
+    if (locked) klvUnlockMutex(MEM_MUTEX);
+    return p;
+}
+
+void MEMFree(void* p) {
+    bool locked = online();
+    if (locked) klvLockMutex(MEM_MUTEX);
+    u32 a = klvAddr(p);
+    if (!OSIsMEM2Address(p)) {
+        klvMemFree(p);
+    } else if (a >= app_wk.gwork_base && a < app_wk.gwork_end) {
+        // Pool blocks vanish with the next program change.
+    } else {
+        klvMemFree(p);
+    }
+    if (locked) klvUnlockMutex(MEM_MUTEX);
+}
+
+void* gwork_alloc(u32 size, u32 align) {
+    u32& top = cursor();
+    u32 p = align_up(top, align);
+    u32 next = (p + size + 3) & ~3u;
+    // A request beyond the pool's end is refused rather than handed out past the pool.
+    if (p < top || next < p || next > pool_end()) return nullptr;
+    top = next;
+    return klvPtr<void>(p);
+}
+
+void gwork_add(u32 size, u32 align) {
+    u32& top = cursor();
+    u32 next = align_up(top + size, align);
+    if (next < top || next > pool_end()) next = pool_end();
+    top = next;
+}
+
+u32 gwork_align(u32 align) {
+    u32& top = cursor();
+    u32 next = align_up(top, align);
+    if (next <= pool_end()) top = next;
+    return top;
+}
+
+s32 gwork_rest(int pool) {
+    if (pool == 1) return (s32)(pgworkEx_end - pgworkEx_top);
+    return (s32)(app_wk.gwork_end - app_wk.gwork_top);
+}
+
+s32 gwork_rest() { return gwork_rest(extend_mode() ? 1 : 0); }
+
+void gwork_sp_init() {
+    app_wk.gwork_top = app_wk.gwork_reset;
+    app_wk.gwork_sp = 32;
+}
+
+void gwork_push() {
+    if (app_wk.gwork_sp <= 0) return;  // mark stack full
+    app_wk.gwork_sp -= 1;
+    app_wk.gwork_mark[app_wk.gwork_sp] = app_wk.gwork_top;
+}
+
+void gwork_pop() {
+    if (app_wk.gwork_sp >= 32) return;  // nothing marked
+    app_wk.gwork_top = app_wk.gwork_mark[app_wk.gwork_sp];
+    app_wk.gwork_sp += 1;
+}
+
+int gwork_getMemoryMode() { return gworkMemoryMode; }
+void gwork_setMemoryMode(int mode) { gworkMemoryMode = mode; }
+void gwork_setNormalMode() { gworkMemoryMode = 0; }
+void gwork_setExtendMode() { gworkMemoryMode = 1; }
+
+void* gworkEx_allocMem(u32 size) {
+    void* p = MEMAlloc(size, 32, MEMAREA_MEM2, 2);
+    if (p == nullptr) return nullptr;
+    pgworkEx = pgworkEx_top = klvAddr(p);
+    pgworkEx_end = pgworkEx + size;
+    pgworkEx_size = size;
+    return p;
+}
+
+void gworkEx_restart() { pgworkEx_top = pgworkEx; }
+
+void gworkEx_freeMem() {
+    if (pgworkEx != 0) {
+        MEMFree(klvPtr<void>(pgworkEx));
+        pgworkEx = pgworkEx_top = pgworkEx_end = pgworkEx_size = 0;
+    }
+    gworkMemoryMode = 0;
+}
+
+extern s32 cur_maph, last_maph;
+
+void pdsp_reset() {
+    bool realloc = false;
+    if (cur_maph == last_maph && cur_maph != -1) {
+        realloc = false;
+    } else if (cur_maph == -1 || cur_maph == 492 || last_maph == 492) {
+        realloc = true;
+    }
+    if (pdsp == nullptr || panm == nullptr) realloc = true;
+    if (realloc) {
+        if (pdsp != nullptr) MEMFree(pdsp);
+        if (panm != nullptr) MEMFree(panm);
+        pdsp_num = 256;
+        panm_num = 256;
+        pdsp = (_PDISP*)MEMAlloc(sizeof(_PDISP) * pdsp_num, -32, MEMAREA_MEM1, 29);
+        panm = (_PANM*)MEMAlloc(sizeof(_PANM) * panm_num, -32, MEMAREA_MEM1, 29);
+    }
+    if (pdsp != nullptr) std::memset((void*)pdsp, 0, sizeof(_PDISP) * pdsp_num);
+    if (panm != nullptr) std::memset((void*)panm, 0, sizeof(_PANM) * panm_num);
+}

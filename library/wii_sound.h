@@ -1,0 +1,9 @@
+// Sound layer: the archive group calls of the program scheduler.
+#pragma once
+
+void wiiSndArchiveSetup();
+void wiiSndArchiveShutdown();
+void wiiSndUpdate();
+int klvBgmPlayChk(int player);
+void wiiSndFinish1();
+void wiiSndFinish2();

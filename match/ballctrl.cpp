@@ -1,0 +1,5 @@
+// Ball control: placeholders until the ball is built.
+#include "match/ballctrl.h"
+
+int bctrl_attach_exec() { return 0; }  // placeholder: no ball to move
+void bctrl_mapchg_init() {}

@@ -1,0 +1,6 @@
+// Special-move and goal cut-scene loaders: placeholders until the presentation is built.
+#include "match/waza.h"
+
+void WAZRegistExec() {}
+void WAZCamCustm() {}
+void GoalDirect_RegistExec() {}

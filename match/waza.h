@@ -1,0 +1,6 @@
+// Special-move and goal cut-scene services the application hooks call every frame.
+#pragma once
+
+void WAZRegistExec();
+void WAZCamCustm();
+void GoalDirect_RegistExec();

@@ -1,0 +1,4 @@
+// Placeholder program that accepts its steps until the scene is built.
+#include "scene/mapsys.h"
+
+void mpprg_game_setting(int) {}

@@ -1,0 +1,13 @@
+// Training mini-game programs.
+#pragma once
+
+void mpprg_minigame_001(int step);
+void mpprg_minigame_002(int step);
+void mpprg_minigame_003(int step);
+void mpprg_minigame_004(int step);
+void mpprg_minigame_005(int step);
+void mpprg_minigame_006(int step);
+void mpprg_minigame_007(int step);
+void mpprg_minigame_008(int step);
+void mpprg_minigame_009(int step);
+void mpprg_deb_03(int step);
