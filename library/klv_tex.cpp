@@ -10,14 +10,9 @@
 
 #include "platform/addr.h"
 #include "library/klv_work.h"
-
-// Heaps, debug output and the GX mutex of the library.
-void* klvMemGet(u32 size, int align, s8 selector);
-void klvMemFree(void* p);
-void cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void sys_err_prt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void wiiLockMutexGX();
-void wiiUnlockMutexGX();
+#include "library/wii_debug.h"
+#include "library/wii_memory.h"
+#include "library/wii_thread.h"
 
 TEXWK texwk;
 s8 g_texMemType;
