@@ -1,0 +1,963 @@
+// Command side of the graphics processor: state setters, vertex assembly, transform, lighting,
+// primitive assembly and clipping. Pixels are produced by the rasteriser.
+#include <cmath>
+#include <cstring>
+
+#include "platform/gx/gx_host.h"
+#include "platform/gx/gx_state.h"
+
+using namespace gxi;
+
+namespace gxi {
+GXState gxwk;
+}
+
+// Render modes: 640-pixel frame buffers, origins centred in the TV's active area.
+GXRenderModeObj GXNtsc480IntDf = {0, 640, 480, 480, 40, 0, 640, 480, GX_XFBMODE_DF, 0, 0,
+                                  {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+                                  {8, 8, 10, 12, 10, 8, 8}};
+GXRenderModeObj GXNtsc480Int = {0, 640, 480, 480, 40, 0, 640, 480, GX_XFBMODE_DF, 0, 0,
+                                {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+                                {0, 0, 21, 22, 21, 0, 0}};
+GXRenderModeObj GXNtsc480Prog = {2, 640, 480, 480, 40, 0, 640, 480, GX_XFBMODE_SF, 0, 0,
+                                 {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+                                 {0, 0, 21, 22, 21, 0, 0}};
+GXRenderModeObj GXPal528IntDf = {4, 640, 528, 528, 40, 23, 640, 528, GX_XFBMODE_DF, 0, 0,
+                                 {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+                                 {8, 8, 10, 12, 10, 8, 8}};
+GXRenderModeObj GXEurgb60Hz480IntDf = {20, 640, 480, 480, 40, 0, 640, 480, GX_XFBMODE_DF, 0, 0,
+                                       {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+                                       {8, 8, 10, 12, 10, 8, 8}};
+GXRenderModeObj GXEurgb60Hz480Int = {20, 640, 480, 480, 40, 0, 640, 480, GX_XFBMODE_DF, 0, 0,
+                                     {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+                                     {0, 0, 21, 22, 21, 0, 0}};
+GXRenderModeObj GXEurgb60Hz480Prog = {22, 640, 480, 480, 40, 0, 640, 480, GX_XFBMODE_SF, 0, 0,
+                                      {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+                                      {0, 0, 21, 22, 21, 0, 0}};
+
+namespace {
+
+GXFifoObj s_fifo;
+
+void identity34(f32 m[3][4]) {
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) m[r][c] = (r == c) ? 1.0f : 0.0f;
+}
+
+void resetState() {
+    GXState& g = gxwk;
+    std::memset(g.desc, 0, sizeof g.desc);
+    std::memset(g.fmt, 0, sizeof g.fmt);
+    std::memset(g.arrayBase, 0, sizeof g.arrayBase);
+    std::memset(g.arrayStride, 0, sizeof g.arrayStride);
+    for (int i = 0; i < 10; i++) {
+        identity34(g.posMtx[i]);
+        identity34(g.texMtx[i]);
+        g.texMtxRows[i] = 3;
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) g.nrmMtx[i][r][c] = (r == c) ? 1.0f : 0.0f;
+    }
+    for (int i = 0; i < 20; i++) identity34(g.ptMtx[i]);
+    g.curPosMtx = 0;
+    for (int i = 0; i < 8; i++) g.curTexMtx[i] = GX_IDENTITY;
+    std::memset(g.proj, 0, sizeof g.proj);
+    for (int i = 0; i < 4; i++) g.proj[i][i] = 1.0f;
+    g.projType = GX_ORTHOGRAPHIC;
+    g.vpLeft = 0; g.vpTop = 0; g.vpWd = 640; g.vpHt = 480; g.vpNear = 0; g.vpFar = 1;
+    g.zScale = 1.0f; g.zOffset = 0.0f;
+    g.scLeft = 0; g.scTop = 0; g.scRight = 640; g.scBottom = 480;
+    g.scOffX = 0; g.scOffY = 0;
+    g.cull = GX_CULL_BACK;
+    g.clip = GX_CLIP_ENABLE;
+    g.lineWidth = 6; g.pointSize = 6;
+    g.numTexGens = 1;
+    for (int i = 0; i < 8; i++) g.texGen[i] = {GX_TG_MTX2x4, (u8)(GX_TG_TEX0 + i), 0, GX_IDENTITY, GX_PTIDENTITY};
+    g.numChans = 0;
+    for (auto& c : g.chan) c = {0, GX_SRC_REG, GX_SRC_VTX, GX_DF_NONE, GX_AF_NONE, 0};
+    for (int i = 0; i < 2; i++) { g.amb[i] = {0, 0, 0, 0}; g.mat[i] = {255, 255, 255, 255}; }
+    std::memset(g.light, 0, sizeof g.light);
+    for (auto& m : g.map) { std::memset(&m.obj, 0, sizeof m.obj); m.tex = nullptr; m.loaded = 0; }
+    for (auto& t : g.tlut) { t.format = 0; t.entries = 0; t.data.clear(); }
+    g.numStages = 1;
+    for (int i = 0; i < 16; i++) {
+        TevStage& s = g.stage[i];
+        s.coord = (u8)(i < 8 ? i : GX_TEXCOORD_NULL);
+        s.map = (u16)(i < 8 ? i : GX_TEXMAP_NULL);
+        s.chan = GX_COLOR0A0;
+        s.cin[0] = GX_CC_ZERO; s.cin[1] = GX_CC_ZERO; s.cin[2] = GX_CC_ZERO; s.cin[3] = GX_CC_RASC;
+        s.ain[0] = GX_CA_ZERO; s.ain[1] = GX_CA_ZERO; s.ain[2] = GX_CA_ZERO; s.ain[3] = GX_CA_RASA;
+        s.cop = GX_TEV_ADD; s.cbias = GX_TB_ZERO; s.cscale = GX_CS_SCALE_1; s.cclamp = 1; s.cout = GX_TEVPREV;
+        s.aop = GX_TEV_ADD; s.abias = GX_TB_ZERO; s.ascale = GX_CS_SCALE_1; s.aclamp = 1; s.aout = GX_TEVPREV;
+        s.kcsel = GX_TEV_KCSEL_1_4; s.kasel = GX_TEV_KASEL_1; s.rasSwap = 0; s.texSwap = 0;
+    }
+    std::memset(g.reg, 0, sizeof g.reg);
+    for (auto& k : g.kcolor) k = {0, 0, 0, 0};
+    for (int t = 0; t < 4; t++)
+        for (int c = 0; c < 4; c++) g.swap[t][c] = (u8)c;
+    g.alphaComp0 = GX_ALWAYS; g.alphaRef0 = 0; g.alphaOp = GX_AOP_AND; g.alphaComp1 = GX_ALWAYS; g.alphaRef1 = 0;
+    g.fogType = GX_FOG_NONE; g.fogStart = 0; g.fogEnd = 0; g.fogNear = 0; g.fogFar = 0; g.fogColor = {0, 0, 0, 0};
+    g.blendMode = GX_BM_NONE; g.blendSrc = GX_BL_ONE; g.blendDst = GX_BL_ZERO; g.logicOp = GX_LO_COPY;
+    g.colorUpdate = 1; g.alphaUpdate = 1;
+    g.zCompare = 1; g.zFunc = GX_LEQUAL; g.zUpdate = 1; g.zBeforeTex = 1;
+    g.dither = 1; g.dstAlphaOn = 0; g.dstAlpha = 0;
+    g.pixelFmt = GX_PF_RGB8_Z24;
+    g.clearColor = {0, 0, 0, 0}; g.clearZ = GX_MAX_Z24;
+    g.dispLeft = 0; g.dispTop = 0; g.dispWd = 640; g.dispHt = 480; g.dispDstWd = 640; g.dispDstHt = 480;
+    g.yScale = 1.0f; g.copyAA = 0; g.copyVF = 0;
+    const u8 vf[7] = {0, 0, 21, 22, 21, 0, 0};
+    std::memcpy(g.vfilter, vf, 7);
+    g.texLeft = 0; g.texTop = 0; g.texWd = 0; g.texHt = 0; g.texDstWd = 0; g.texDstHt = 0;
+    g.texDstFmt = GX_TF_RGBA8; g.texMip = 0;
+    g.inBegin = 0;
+    textureInvalidateAll();
+}
+
+// ---- vertex assembly ----
+
+struct InVtx {
+    u32 pnIdx;
+    u32 texIdx[8];
+    f32 pos[3];
+    f32 nrm[3];
+    f32 clr[2][4];
+    f32 tex[8][2];
+    u8 haveNrm;
+    u8 clrCount;
+};
+
+InVtx s_cur;
+OutVtx s_prim[4];
+u32 s_primCount;   // vertices held for the current primitive
+u32 s_vtxIndex;    // vertices of the primitive so far
+
+void emitTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c);
+
+// Lighting of one channel pair for a vertex, in eye space.
+void lightChannel(int ch, const f32 eyePos[3], const f32 eyeNrm[3], const InVtx& v, f32 out[4]) {
+    const GXState& g = gxwk;
+    for (int part = 0; part < 2; part++) {  // 0 colour, 1 alpha
+        const Chan& c = g.chan[ch + part * 2];
+        const int n0 = part == 0 ? 0 : 3, n1 = part == 0 ? 3 : 4;
+        f32 mat[4], amb[4];
+        const GXColor& mr = g.mat[ch];
+        const GXColor& ar = g.amb[ch];
+        const f32 vtx[4] = {v.clr[ch][0], v.clr[ch][1], v.clr[ch][2], v.clr[ch][3]};
+        const f32 regm[4] = {(f32)mr.r, (f32)mr.g, (f32)mr.b, (f32)mr.a};
+        const f32 rega[4] = {(f32)ar.r, (f32)ar.g, (f32)ar.b, (f32)ar.a};
+        for (int k = 0; k < 4; k++) {
+            mat[k] = c.matSrc == GX_SRC_VTX ? vtx[k] : regm[k];
+            amb[k] = c.ambSrc == GX_SRC_VTX ? vtx[k] : rega[k];
+        }
+        if (!c.enable) {
+            for (int k = n0; k < n1; k++) out[k] = mat[k];
+            continue;
+        }
+        f32 sum[4] = {amb[0], amb[1], amb[2], amb[3]};
+        for (int li = 0; li < 8; li++) {
+            if (!(c.lightMask & (1u << li))) continue;
+            const GXLightObj& L = g.light[li];
+            f32 ld[3] = {L.pos.x - eyePos[0], L.pos.y - eyePos[1], L.pos.z - eyePos[2]};
+            const f32 dist2 = ld[0] * ld[0] + ld[1] * ld[1] + ld[2] * ld[2];
+            const f32 dist = std::sqrt(dist2);
+            if (dist > 0.0f) { ld[0] /= dist; ld[1] /= dist; ld[2] /= dist; }
+            f32 diff = 1.0f;
+            if (c.diffFn != GX_DF_NONE) {
+                diff = ld[0] * eyeNrm[0] + ld[1] * eyeNrm[1] + ld[2] * eyeNrm[2];
+                if (c.diffFn == GX_DF_CLAMP && diff < 0.0f) diff = 0.0f;
+            }
+            f32 attn = 1.0f;
+            if (c.attnFn == GX_AF_SPOT) {
+                const f32 cosA = -(ld[0] * L.dir.x + ld[1] * L.dir.y + ld[2] * L.dir.z);
+                f32 aa = L.a0 + L.a1 * cosA + L.a2 * cosA * cosA;
+                if (aa < 0.0f) aa = 0.0f;
+                const f32 da = L.k0 + L.k1 * dist + L.k2 * dist2;
+                attn = da > 0.0f ? aa / da : 0.0f;
+            } else if (c.attnFn == GX_AF_SPEC) {
+                // specular: the light's direction holds the half-angle vector
+                f32 nh = eyeNrm[0] * L.dir.x + eyeNrm[1] * L.dir.y + eyeNrm[2] * L.dir.z;
+                const f32 nl = eyeNrm[0] * L.pos.x + eyeNrm[1] * L.pos.y + eyeNrm[2] * L.pos.z;
+                if (nl <= 0.0f || nh < 0.0f) nh = 0.0f;
+                f32 aa = L.a0 + L.a1 * nh + L.a2 * nh * nh;
+                if (aa < 0.0f) aa = 0.0f;
+                const f32 da = L.k0 + L.k1 * nh + L.k2 * nh * nh;
+                attn = da > 0.0f ? aa / da : 0.0f;
+                if (c.diffFn != GX_DF_NONE) {
+                    diff = nl;
+                    if (c.diffFn == GX_DF_CLAMP && diff < 0.0f) diff = 0.0f;
+                }
+            }
+            const f32 lc[4] = {(f32)L.color.r, (f32)L.color.g, (f32)L.color.b, (f32)L.color.a};
+            for (int k = n0; k < n1; k++) sum[k] += lc[k] * diff * attn;
+        }
+        for (int k = n0; k < n1; k++) {
+            f32 s = sum[k];
+            if (s < 0.0f) s = 0.0f;
+            if (s > 255.0f) s = 255.0f;
+            out[k] = mat[k] * s / 255.0f;
+        }
+    }
+}
+
+void transformVertex(const InVtx& v, OutVtx& o) {
+    const GXState& g = gxwk;
+    const u32 pm = (v.pnIdx / 3) % 10;
+    const f32(*M)[4] = g.posMtx[pm];
+    const f32 e[3] = {
+        M[0][0] * v.pos[0] + M[0][1] * v.pos[1] + M[0][2] * v.pos[2] + M[0][3],
+        M[1][0] * v.pos[0] + M[1][1] * v.pos[1] + M[1][2] * v.pos[2] + M[1][3],
+        M[2][0] * v.pos[0] + M[2][1] * v.pos[1] + M[2][2] * v.pos[2] + M[2][3],
+    };
+    const f32(*P)[4] = g.proj;
+    o.cx = P[0][0] * e[0] + P[0][1] * e[1] + P[0][2] * e[2] + P[0][3];
+    o.cy = P[1][0] * e[0] + P[1][1] * e[1] + P[1][2] * e[2] + P[1][3];
+    o.cz = P[2][0] * e[0] + P[2][1] * e[1] + P[2][2] * e[2] + P[2][3];
+    o.cw = g.projType == GX_PERSPECTIVE ? -e[2] : 1.0f;
+    o.ez = -e[2];
+
+    f32 n[3] = {0, 0, 0};
+    if (v.haveNrm) {
+        const f32(*N)[3] = g.nrmMtx[pm];
+        n[0] = N[0][0] * v.nrm[0] + N[0][1] * v.nrm[1] + N[0][2] * v.nrm[2];
+        n[1] = N[1][0] * v.nrm[0] + N[1][1] * v.nrm[1] + N[1][2] * v.nrm[2];
+        n[2] = N[2][0] * v.nrm[0] + N[2][1] * v.nrm[1] + N[2][2] * v.nrm[2];
+    }
+    for (int ch = 0; ch < 2; ch++) {
+        if (ch < g.numChans) {
+            lightChannel(ch, e, n, v, o.col[ch]);
+        } else {
+            o.col[ch][0] = o.col[ch][1] = o.col[ch][2] = o.col[ch][3] = 0.0f;
+        }
+    }
+
+    for (int i = 0; i < g.numTexGens; i++) {
+        const TexGen& tg = g.texGen[i];
+        f32 in[4] = {0, 0, 1, 1};
+        if (tg.src >= GX_TG_TEX0 && tg.src <= GX_TG_TEX7) {
+            in[0] = v.tex[tg.src - GX_TG_TEX0][0];
+            in[1] = v.tex[tg.src - GX_TG_TEX0][1];
+        } else if (tg.src == GX_TG_POS) {
+            in[0] = v.pos[0]; in[1] = v.pos[1]; in[2] = v.pos[2];
+        } else if (tg.src == GX_TG_NRM) {
+            in[0] = v.nrm[0]; in[1] = v.nrm[1]; in[2] = v.nrm[2];
+        } else if (tg.src == GX_TG_COLOR0 || tg.src == GX_TG_COLOR1) {
+            const int ch = tg.src - GX_TG_COLOR0;
+            in[0] = o.col[ch][0] / 255.0f; in[1] = o.col[ch][1] / 255.0f;
+        } else if (tg.src >= GX_TG_TEXCOORD0 && tg.src <= GX_TG_TEXCOORD6) {
+            const int k = tg.src - GX_TG_TEXCOORD0;
+            in[0] = o.tex[k][0]; in[1] = o.tex[k][1];
+        }
+        u32 mid = v.texIdx[i] != GX_IDENTITY ? v.texIdx[i] : tg.mtx;
+        f32 r[3] = {in[0], in[1], 1.0f};
+        if (tg.func == GX_TG_MTX2x4 || tg.func == GX_TG_MTX3x4) {
+            if (mid >= GX_TEXMTX0 && mid < GX_IDENTITY) {
+                const f32(*T)[4] = g.texMtx[(mid - GX_TEXMTX0) / 3];
+                for (int k = 0; k < 3; k++) r[k] = T[k][0] * in[0] + T[k][1] * in[1] + T[k][2] * in[2] + T[k][3] * in[3];
+                if (tg.func == GX_TG_MTX2x4) r[2] = 1.0f;
+            } else {
+                r[0] = in[0]; r[1] = in[1]; r[2] = tg.func == GX_TG_MTX3x4 ? in[2] : 1.0f;
+            }
+        }
+        if (tg.normalize) {
+            const f32 l = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+            if (l > 0.0f) { r[0] /= l; r[1] /= l; r[2] /= l; }
+        }
+        if (tg.postMtx >= GX_PTTEXMTX0 && tg.postMtx < GX_PTIDENTITY) {
+            const f32(*T)[4] = g.ptMtx[(tg.postMtx - GX_PTTEXMTX0) / 3];
+            f32 p[3];
+            for (int k = 0; k < 3; k++) p[k] = T[k][0] * r[0] + T[k][1] * r[1] + T[k][2] * r[2] + T[k][3];
+            r[0] = p[0]; r[1] = p[1]; r[2] = p[2];
+        }
+        o.tex[i][0] = r[0]; o.tex[i][1] = r[1]; o.tex[i][2] = r[2];
+    }
+}
+
+void toScreen(OutVtx& o) {
+    const GXState& g = gxwk;
+    const f32 iw = 1.0f / o.cw;
+    const f32 nx = o.cx * iw, ny = o.cy * iw, nz = o.cz * iw;
+    o.sx = g.vpLeft + g.vpWd * 0.5f * (1.0f + nx) - (f32)g.scOffX;
+    o.sy = g.vpTop + g.vpHt * 0.5f * (1.0f - ny) - (f32)g.scOffY;
+    f32 d = g.vpFar + nz * (g.vpFar - g.vpNear);  // 0..1
+    d = d * g.zScale + g.zOffset;
+    if (d < 0.0f) d = 0.0f;
+    if (d > 1.0f) d = 1.0f;
+    o.sz = d * 16777215.0f;
+}
+
+OutVtx lerpVtx(const OutVtx& a, const OutVtx& b, f32 t) {
+    OutVtx r;
+    r.cx = a.cx + (b.cx - a.cx) * t; r.cy = a.cy + (b.cy - a.cy) * t;
+    r.cz = a.cz + (b.cz - a.cz) * t; r.cw = a.cw + (b.cw - a.cw) * t;
+    r.ez = a.ez + (b.ez - a.ez) * t;
+    for (int c = 0; c < 2; c++)
+        for (int k = 0; k < 4; k++) r.col[c][k] = a.col[c][k] + (b.col[c][k] - a.col[c][k]) * t;
+    for (int i = 0; i < 8; i++)
+        for (int k = 0; k < 3; k++) r.tex[i][k] = a.tex[i][k] + (b.tex[i][k] - a.tex[i][k]) * t;
+    return r;
+}
+
+// Clips against the near plane (z >= -w) and the far plane (z <= 0), then rasterises a fan.
+void clipAndDraw(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
+    OutVtx buf0[9], buf1[9];
+    int n = 3;
+    buf0[0] = a; buf0[1] = b; buf0[2] = c;
+    OutVtx* in = buf0;
+    OutVtx* out = buf1;
+    if (gxwk.clip == GX_CLIP_ENABLE) {
+        for (int plane = 0; plane < 2; plane++) {
+            auto dist = [plane](const OutVtx& v) { return plane == 0 ? v.cz + v.cw : -v.cz; };
+            int m = 0;
+            for (int i = 0; i < n; i++) {
+                const OutVtx& p = in[i];
+                const OutVtx& q = in[(i + 1) % n];
+                const f32 dp = dist(p), dq = dist(q);
+                if (dp >= 0.0f) out[m++] = p;
+                if ((dp >= 0.0f) != (dq >= 0.0f)) out[m++] = lerpVtx(p, q, dp / (dp - dq));
+            }
+            n = m;
+            OutVtx* t = in; in = out; out = t;
+            if (n < 3) return;
+        }
+    } else {
+        for (int i = 0; i < 3; i++)
+            if (in[i].cw <= 0.0f) return;
+    }
+    for (int i = 0; i < n; i++) toScreen(in[i]);
+    for (int i = 1; i + 1 < n; i++) rasterTriangle(in[0], in[i], in[i + 1]);
+}
+
+void emitTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
+    const GXState& g = gxwk;
+    if (g.cull == GX_CULL_ALL) return;
+    if (g.cull != GX_CULL_NONE) {
+        // facing from the projected positions; clockwise on screen (y down) is the front
+        if (a.cw > 0.0f && b.cw > 0.0f && c.cw > 0.0f) {
+            const f32 ax = a.cx / a.cw, ay = -a.cy / a.cw;
+            const f32 bx = b.cx / b.cw, by = -b.cy / b.cw;
+            const f32 cx = c.cx / c.cw, cy = -c.cy / c.cw;
+            const f32 area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+            const bool front = area > 0.0f;
+            if (g.cull == GX_CULL_FRONT && front) return;
+            if (g.cull == GX_CULL_BACK && !front) return;
+        }
+    }
+    clipAndDraw(a, b, c);
+}
+
+// Lines and points become screen-aligned quads of the set width.
+void emitQuadAround(const OutVtx& a, const OutVtx& b, f32 half, bool point) {
+    OutVtx p[2] = {a, b};
+    if (p[0].cw <= 0.0f || p[1].cw <= 0.0f) return;
+    toScreen(p[0]);
+    toScreen(p[1]);
+    OutVtx q[4] = {p[0], p[0], p[1], p[1]};
+    if (point) {
+        q[0].sx -= half; q[0].sy -= half;
+        q[1].sx += half; q[1].sy -= half;
+        q[2] = p[0]; q[2].sx += half; q[2].sy += half;
+        q[3] = p[0]; q[3].sx -= half; q[3].sy += half;
+    } else {
+        const f32 dx = p[1].sx - p[0].sx, dy = p[1].sy - p[0].sy;
+        // widen across the major axis, as the hardware does
+        const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+        const f32 ox = xMajor ? 0.0f : half, oy = xMajor ? half : 0.0f;
+        q[0].sx -= ox; q[0].sy -= oy;
+        q[1].sx += ox; q[1].sy += oy;
+        q[2].sx += ox; q[2].sy += oy;
+        q[3].sx -= ox; q[3].sy -= oy;
+    }
+    rasterTriangle(q[0], q[1], q[2]);
+    rasterTriangle(q[0], q[2], q[3]);
+}
+
+void vertexDone() {
+    GXState& g = gxwk;
+    OutVtx o;
+    transformVertex(s_cur, o);
+    const u32 i = s_vtxIndex++;
+    switch (g.prim) {
+    case GX_TRIANGLES:
+        s_prim[s_primCount++] = o;
+        if (s_primCount == 3) { emitTriangle(s_prim[0], s_prim[1], s_prim[2]); s_primCount = 0; }
+        break;
+    case GX_QUADS:
+        s_prim[s_primCount++] = o;
+        if (s_primCount == 4) {
+            emitTriangle(s_prim[0], s_prim[1], s_prim[2]);
+            emitTriangle(s_prim[0], s_prim[2], s_prim[3]);
+            s_primCount = 0;
+        }
+        break;
+    case GX_TRIANGLESTRIP:
+        if (i >= 2) {
+            if (i & 1) emitTriangle(s_prim[1], s_prim[0], o);
+            else emitTriangle(s_prim[0], s_prim[1], o);
+            s_prim[0] = s_prim[1];
+            s_prim[1] = o;
+        } else {
+            s_prim[i] = o;
+        }
+        break;
+    case GX_TRIANGLEFAN:
+        if (i >= 2) {
+            emitTriangle(s_prim[0], s_prim[1], o);
+            s_prim[1] = o;
+        } else {
+            s_prim[i] = o;
+        }
+        break;
+    case GX_LINES:
+        s_prim[s_primCount++] = o;
+        if (s_primCount == 2) { emitQuadAround(s_prim[0], s_prim[1], g.lineWidth / 12.0f, false); s_primCount = 0; }
+        break;
+    case GX_LINESTRIP:
+        if (i >= 1) emitQuadAround(s_prim[0], o, g.lineWidth / 12.0f, false);
+        s_prim[0] = o;
+        break;
+    case GX_POINTS:
+        emitQuadAround(o, o, g.pointSize / 12.0f, true);
+        break;
+    default:
+        break;
+    }
+    // next vertex: matrix indices fall back to the current ones
+    s_cur.pnIdx = g.curPosMtx;
+    for (int k = 0; k < 8; k++) s_cur.texIdx[k] = g.curTexMtx[k];
+    s_cur.clrCount = 0;
+    g.attrCursor = 0;
+    if (g.vtxLeft) g.vtxLeft--;
+}
+
+inline u8 currentAttr() {
+    const GXState& g = gxwk;
+    return g.attrCursor < g.attrCount ? g.attrOrder[g.attrCursor] : (u8)GX_VA_NULL;
+}
+
+// Advances past the attribute just written; a finished vertex is transformed.
+inline void attrDone() {
+    GXState& g = gxwk;
+    if (++g.attrCursor >= g.attrCount) vertexDone();
+}
+
+f32 readComp(const u8* p, u8 type, u8 frac) {
+    f32 v = 0;
+    switch (type) {
+    case GX_U8: v = p[0]; break;
+    case GX_S8: v = (s8)p[0]; break;
+    case GX_U16: v = (u16)(p[0] << 8 | p[1]); break;
+    case GX_S16: v = (s16)(p[0] << 8 | p[1]); break;
+    case GX_F32: {
+        const u32 b = (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3];
+        std::memcpy(&v, &b, 4);
+        return v;
+    }
+    default: break;
+    }
+    return std::ldexp(v, -(int)frac);
+}
+
+u32 compSize(u8 type) { return type == GX_F32 ? 4 : (type <= GX_S8 ? 1 : 2); }
+
+void readColor(const u8* p, u8 type, f32 out[4]) {
+    switch (type) {
+    case GX_RGB565: {
+        const u32 v = (u32)p[0] << 8 | p[1];
+        out[0] = (f32)(((v >> 11) << 3) | (v >> 13)); out[1] = (f32)((((v >> 5) & 63) << 2) | ((v >> 9) & 3));
+        out[2] = (f32)(((v & 31) << 3) | ((v >> 2) & 7)); out[3] = 255;
+        break;
+    }
+    case GX_RGB8: case GX_RGBX8:
+        out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = 255;
+        break;
+    case GX_RGBA4: {
+        const u32 v = (u32)p[0] << 8 | p[1];
+        out[0] = (f32)((v >> 12) * 17); out[1] = (f32)(((v >> 8) & 15) * 17);
+        out[2] = (f32)(((v >> 4) & 15) * 17); out[3] = (f32)((v & 15) * 17);
+        break;
+    }
+    case GX_RGBA6: {
+        const u32 v = (u32)p[0] << 16 | (u32)p[1] << 8 | p[2];
+        const u32 c[4] = {v >> 18, (v >> 12) & 63, (v >> 6) & 63, v & 63};
+        for (int k = 0; k < 4; k++) out[k] = (f32)((c[k] << 2) | (c[k] >> 4));
+        break;
+    }
+    default:
+        out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = p[3];
+        break;
+    }
+}
+
+void indexed(u8 attr, u32 index) {
+    GXState& g = gxwk;
+    const u8* base = g.arrayBase[attr];
+    if (!base) return;
+    const u8* p = base + (size_t)index * g.arrayStride[attr];
+    const AttrFmt& f = g.fmt[g.vtxFmt][attr];
+    if (attr == GX_VA_POS) {
+        const u32 n = f.cnt == GX_POS_XYZ ? 3 : 2;
+        for (u32 k = 0; k < 3; k++) s_cur.pos[k] = k < n ? readComp(p + k * compSize(f.type), f.type, f.frac) : 0.0f;
+    } else if (attr == GX_VA_NRM) {
+        const u8 frac = f.type == GX_S8 ? 6 : (f.type == GX_S16 ? 14 : 0);
+        for (u32 k = 0; k < 3; k++) s_cur.nrm[k] = readComp(p + k * compSize(f.type), f.type, frac);
+        s_cur.haveNrm = 1;
+    } else if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
+        readColor(p, f.type, s_cur.clr[attr - GX_VA_CLR0]);
+    } else if (attr >= GX_VA_TEX0 && attr <= GX_VA_TEX7) {
+        const u32 n = f.cnt == GX_TEX_ST ? 2 : 1;
+        for (u32 k = 0; k < 2; k++)
+            s_cur.tex[attr - GX_VA_TEX0][k] = k < n ? readComp(p + k * compSize(f.type), f.type, f.frac) : 0.0f;
+    }
+}
+
+void putPos(f32 x, f32 y, f32 z) {
+    if (currentAttr() != GX_VA_POS) return;
+    s_cur.pos[0] = x; s_cur.pos[1] = y; s_cur.pos[2] = z;
+    attrDone();
+}
+
+void putNrm(f32 x, f32 y, f32 z) {
+    if (currentAttr() != GX_VA_NRM) return;
+    s_cur.nrm[0] = x; s_cur.nrm[1] = y; s_cur.nrm[2] = z;
+    s_cur.haveNrm = 1;
+    attrDone();
+}
+
+void putClr(f32 r, f32 g, f32 b, f32 a) {
+    const u8 at = currentAttr();
+    if (at != GX_VA_CLR0 && at != GX_VA_CLR1) return;
+    f32* c = s_cur.clr[at - GX_VA_CLR0];
+    c[0] = r; c[1] = g; c[2] = b; c[3] = a;
+    attrDone();
+}
+
+void putTex(f32 s, f32 t) {
+    const u8 at = currentAttr();
+    if (at < GX_VA_TEX0 || at > GX_VA_TEX7) return;
+    s_cur.tex[at - GX_VA_TEX0][0] = s;
+    s_cur.tex[at - GX_VA_TEX0][1] = t;
+    attrDone();
+}
+
+f32 fix(s32 v, u8 attr) { return std::ldexp((f32)v, -(int)gxwk.fmt[gxwk.vtxFmt][attr].frac); }
+
+}  // namespace
+
+// ---- set-up ----
+
+GXFifoObj* GXInit(void* base, u32 size) {
+    resetState();
+    s_fifo.base = base;
+    s_fifo.size = size;
+    for (u32 i = 0; i < EFB_W * EFB_H; i++) { gxwk.efbColor[i] = 0; gxwk.efbZ[i] = GX_MAX_Z24; }
+    return &s_fifo;
+}
+void GXHostReset() { GXInit(nullptr, 0); }
+void GXSetMisc(u32, u32) {}
+void GXFlush() {}
+void GXDrawDone() {}
+void GXSetDrawDone() {}
+void GXWaitDrawDone() {}
+void GXPixModeSync() {}
+void GXInvalidateVtxCache() {}
+void GXInvalidateTexAll() { textureInvalidateAll(); }
+void GXAbortFrame() { gxwk.inBegin = 0; }
+
+// ---- vertices ----
+
+void GXClearVtxDesc() {
+    std::memset(gxwk.desc, 0, sizeof gxwk.desc);
+    gxwk.desc[GX_VA_POS] = GX_DIRECT;
+}
+void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
+    if (attr < GX_VA_MAX_ATTR) gxwk.desc[attr] = (u8)type;
+}
+void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt cnt, GXCompType type, u8 frac) {
+    if (fmt < GX_MAX_VTXFMT && attr < GX_VA_MAX_ATTR) gxwk.fmt[fmt][attr] = {(u8)cnt, (u8)type, frac};
+}
+void GXSetArray(GXAttr attr, const void* base, u8 stride) {
+    if (attr < GX_VA_MAX_ATTR) {
+        gxwk.arrayBase[attr] = (const u8*)base;
+        gxwk.arrayStride[attr] = stride;
+    }
+}
+
+void GXBegin(GXPrimitive type, GXVtxFmt fmt, u16 nverts) {
+    GXState& g = gxwk;
+    g.prim = (u8)type;
+    g.vtxFmt = (u8)(fmt & 7);
+    g.vtxLeft = nverts;
+    g.attrCount = 0;
+    static const u8 order[] = {GX_VA_PNMTXIDX, GX_VA_TEX0MTXIDX, GX_VA_TEX1MTXIDX, GX_VA_TEX2MTXIDX,
+                               GX_VA_TEX3MTXIDX, GX_VA_TEX4MTXIDX, GX_VA_TEX5MTXIDX, GX_VA_TEX6MTXIDX,
+                               GX_VA_TEX7MTXIDX, GX_VA_POS, GX_VA_NRM, GX_VA_CLR0, GX_VA_CLR1,
+                               GX_VA_TEX0, GX_VA_TEX1, GX_VA_TEX2, GX_VA_TEX3, GX_VA_TEX4, GX_VA_TEX5,
+                               GX_VA_TEX6, GX_VA_TEX7};
+    for (u8 a : order)
+        if (g.desc[a] != GX_NONE) g.attrOrder[g.attrCount++] = a;
+    g.attrCursor = 0;
+    g.inBegin = 1;
+    std::memset(&s_cur, 0, sizeof s_cur);
+    s_cur.pnIdx = g.curPosMtx;
+    for (int k = 0; k < 8; k++) s_cur.texIdx[k] = g.curTexMtx[k];
+    for (int c = 0; c < 2; c++)
+        for (int k = 0; k < 4; k++) s_cur.clr[c][k] = 255.0f;
+    s_primCount = 0;
+    s_vtxIndex = 0;
+    rasterBegin();
+    if (g.attrCount == 0) g.inBegin = 0;
+}
+void GXEnd() {
+    gxwk.inBegin = 0;
+    s_primCount = 0;
+}
+
+void GXPosition3f32(f32 x, f32 y, f32 z) { putPos(x, y, z); }
+void GXPosition2f32(f32 x, f32 y) { putPos(x, y, 0.0f); }
+void GXPosition3s16(s16 x, s16 y, s16 z) { putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), fix(z, GX_VA_POS)); }
+void GXPosition2s16(s16 x, s16 y) { putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), 0.0f); }
+void GXPosition3u16(u16 x, u16 y, u16 z) { putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), fix(z, GX_VA_POS)); }
+void GXPosition3s8(s8 x, s8 y, s8 z) { putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), fix(z, GX_VA_POS)); }
+void GXPosition1x8(u8 i) { if (currentAttr() == GX_VA_POS) { indexed(GX_VA_POS, i); attrDone(); } }
+void GXPosition1x16(u16 i) { if (currentAttr() == GX_VA_POS) { indexed(GX_VA_POS, i); attrDone(); } }
+void GXNormal3f32(f32 x, f32 y, f32 z) { putNrm(x, y, z); }
+void GXNormal3s16(s16 x, s16 y, s16 z) { putNrm(std::ldexp((f32)x, -14), std::ldexp((f32)y, -14), std::ldexp((f32)z, -14)); }
+void GXNormal1x8(u8 i) { if (currentAttr() == GX_VA_NRM) { indexed(GX_VA_NRM, i); attrDone(); } }
+void GXNormal1x16(u16 i) { if (currentAttr() == GX_VA_NRM) { indexed(GX_VA_NRM, i); attrDone(); } }
+void GXColor4u8(u8 r, u8 g, u8 b, u8 a) { putClr(r, g, b, a); }
+void GXColor3u8(u8 r, u8 g, u8 b) { putClr(r, g, b, 255); }
+void GXColor1u32(u32 c) { putClr((f32)(c >> 24), (f32)((c >> 16) & 255), (f32)((c >> 8) & 255), (f32)(c & 255)); }
+void GXColor1x8(u8 i) {
+    const u8 at = currentAttr();
+    if (at == GX_VA_CLR0 || at == GX_VA_CLR1) { indexed(at, i); attrDone(); }
+}
+void GXColor1x16(u16 i) {
+    const u8 at = currentAttr();
+    if (at == GX_VA_CLR0 || at == GX_VA_CLR1) { indexed(at, i); attrDone(); }
+}
+void GXTexCoord2f32(f32 s, f32 t) { putTex(s, t); }
+void GXTexCoord2s16(s16 s, s16 t) {
+    const u8 at = currentAttr();
+    if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) putTex(fix(s, at), fix(t, at));
+}
+void GXTexCoord2u16(u16 s, u16 t) {
+    const u8 at = currentAttr();
+    if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) putTex(fix(s, at), fix(t, at));
+}
+void GXTexCoord2s8(s8 s, s8 t) {
+    const u8 at = currentAttr();
+    if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) putTex(fix(s, at), fix(t, at));
+}
+void GXTexCoord1x8(u8 i) {
+    const u8 at = currentAttr();
+    if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) { indexed(at, i); attrDone(); }
+}
+void GXTexCoord1x16(u16 i) {
+    const u8 at = currentAttr();
+    if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) { indexed(at, i); attrDone(); }
+}
+void GXMatrixIndex1x8(u8 index) {
+    const u8 at = currentAttr();
+    if (at == GX_VA_PNMTXIDX) s_cur.pnIdx = index;
+    else if (at >= GX_VA_TEX0MTXIDX && at <= GX_VA_TEX7MTXIDX) s_cur.texIdx[at - GX_VA_TEX0MTXIDX] = index;
+    else return;
+    attrDone();
+}
+
+// Display lists are not recorded: the game builds none of its own; a call records nothing.
+void GXBeginDisplayList(void*, u32) {}
+u32 GXEndDisplayList() { return 0; }
+void GXCallDisplayList(const void*, u32) {}
+
+// ---- transform ----
+
+void GXSetProjection(const Mtx44 m, GXProjectionType type) {
+    std::memcpy(gxwk.proj, m, sizeof gxwk.proj);
+    gxwk.projType = (u32)type;
+}
+void GXSetProjectionv(const f32* p) {
+    GXState& g = gxwk;
+    std::memset(g.proj, 0, sizeof g.proj);
+    g.projType = p[0] != 0.0f ? GX_ORTHOGRAPHIC : GX_PERSPECTIVE;
+    g.proj[0][0] = p[1];
+    g.proj[1][1] = p[3];
+    g.proj[2][2] = p[5];
+    g.proj[2][3] = p[6];
+    if (g.projType == GX_PERSPECTIVE) {
+        g.proj[0][2] = p[2]; g.proj[1][2] = p[4]; g.proj[3][2] = -1.0f;
+    } else {
+        g.proj[0][3] = p[2]; g.proj[1][3] = p[4]; g.proj[3][3] = 1.0f;
+    }
+}
+void GXGetProjectionv(f32* p) {
+    const GXState& g = gxwk;
+    p[0] = (f32)g.projType;
+    p[1] = g.proj[0][0];
+    p[3] = g.proj[1][1];
+    p[5] = g.proj[2][2];
+    p[6] = g.proj[2][3];
+    if (g.projType == GX_PERSPECTIVE) { p[2] = g.proj[0][2]; p[4] = g.proj[1][2]; }
+    else { p[2] = g.proj[0][3]; p[4] = g.proj[1][3]; }
+}
+void GXLoadPosMtxImm(const Mtx m, u32 id) { std::memcpy(gxwk.posMtx[(id / 3) % 10], m, sizeof(Mtx)); }
+void GXLoadNrmMtxImm(const Mtx m, u32 id) {
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) gxwk.nrmMtx[(id / 3) % 10][r][c] = m[r][c];
+}
+void GXLoadTexMtxImm(const Mtx m, u32 id, GXTexMtxType type) {
+    const int rows = type == GX_MTX2x4 ? 2 : 3;
+    f32(*dst)[4] = nullptr;
+    if (id >= GX_TEXMTX0 && id < GX_IDENTITY) dst = gxwk.texMtx[(id - GX_TEXMTX0) / 3];
+    else if (id >= GX_PTTEXMTX0 && id < GX_PTIDENTITY) dst = gxwk.ptMtx[(id - GX_PTTEXMTX0) / 3];
+    if (!dst) return;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) dst[r][c] = r < rows ? m[r][c] : (c == 3 ? 1.0f : 0.0f);
+}
+void GXSetCurrentMtx(u32 id) { gxwk.curPosMtx = id; }
+void GXSetViewport(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz) {
+    GXState& g = gxwk;
+    g.vpLeft = left; g.vpTop = top; g.vpWd = wd; g.vpHt = ht; g.vpNear = nearz; g.vpFar = farz;
+}
+void GXSetViewportJitter(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz, u32 field) {
+    // the even field is drawn half a line higher
+    if (field == 0) top -= 0.5f;
+    GXSetViewport(left, top, wd, ht, nearz, farz);
+}
+void GXGetViewportv(f32* vp) {
+    const GXState& g = gxwk;
+    vp[0] = g.vpLeft; vp[1] = g.vpTop; vp[2] = g.vpWd; vp[3] = g.vpHt; vp[4] = g.vpNear; vp[5] = g.vpFar;
+}
+void GXSetScissor(u32 left, u32 top, u32 wd, u32 ht) {
+    GXState& g = gxwk;
+    g.scLeft = (s32)left; g.scTop = (s32)top; g.scRight = (s32)(left + wd); g.scBottom = (s32)(top + ht);
+}
+void GXGetScissor(u32* left, u32* top, u32* wd, u32* ht) {
+    const GXState& g = gxwk;
+    *left = (u32)g.scLeft; *top = (u32)g.scTop;
+    *wd = (u32)(g.scRight - g.scLeft); *ht = (u32)(g.scBottom - g.scTop);
+}
+void GXSetScissorBoxOffset(s32 xoff, s32 yoff) { gxwk.scOffX = xoff; gxwk.scOffY = yoff; }
+void GXSetCullMode(GXCullMode mode) { gxwk.cull = (u8)mode; }
+void GXSetClipMode(GXClipMode mode) { gxwk.clip = (u8)mode; }
+void GXSetCoPlanar(GXBool) {}
+void GXSetLineWidth(u8 width, GXTexOffset) { gxwk.lineWidth = width; }
+void GXSetPointSize(u8 size, GXTexOffset) { gxwk.pointSize = size; }
+void GXEnableTexOffsets(GXTexCoordID, GXBool, GXBool) {}
+void GXSetZScaleOffset(f32 scale, f32 offset) { gxwk.zScale = scale; gxwk.zOffset = offset; }
+
+// ---- texture coordinates and lighting ----
+
+void GXSetNumTexGens(u8 n) { gxwk.numTexGens = n > 8 ? 8 : n; }
+void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc src, u32 mtx, GXBool normalize, u32 postMtx) {
+    if (dst >= GX_MAX_TEXCOORD) return;
+    gxwk.texGen[dst] = {(u8)func, (u8)src, normalize, mtx, postMtx};
+    gxwk.curTexMtx[dst] = mtx;
+}
+void GXSetTexCoordScaleManually(GXTexCoordID, GXBool, u16, u16) {}
+
+void GXSetNumChans(u8 n) { gxwk.numChans = n > 2 ? 2 : n; }
+void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSrc matSrc, u32 lightMask,
+                   GXDiffuseFn diffFn, GXAttnFn attnFn) {
+    const Chan c = {enable, (u8)ambSrc, (u8)matSrc, (u8)diffFn, (u8)attnFn, lightMask};
+    switch (chan) {
+    case GX_COLOR0: gxwk.chan[0] = c; break;
+    case GX_COLOR1: gxwk.chan[1] = c; break;
+    case GX_ALPHA0: gxwk.chan[2] = c; break;
+    case GX_ALPHA1: gxwk.chan[3] = c; break;
+    case GX_COLOR0A0: gxwk.chan[0] = c; gxwk.chan[2] = c; break;
+    case GX_COLOR1A1: gxwk.chan[1] = c; gxwk.chan[3] = c; break;
+    default: break;
+    }
+}
+static int chanIndex(GXChannelID chan) {
+    return (chan == GX_COLOR1 || chan == GX_ALPHA1 || chan == GX_COLOR1A1) ? 1 : 0;
+}
+void GXSetChanAmbColor(GXChannelID chan, GXColor color) {
+    GXColor& d = gxwk.amb[chanIndex(chan)];
+    if (chan == GX_ALPHA0 || chan == GX_ALPHA1) d.a = color.a;
+    else if (chan == GX_COLOR0 || chan == GX_COLOR1) { d.r = color.r; d.g = color.g; d.b = color.b; }
+    else d = color;
+}
+void GXSetChanMatColor(GXChannelID chan, GXColor color) {
+    GXColor& d = gxwk.mat[chanIndex(chan)];
+    if (chan == GX_ALPHA0 || chan == GX_ALPHA1) d.a = color.a;
+    else if (chan == GX_COLOR0 || chan == GX_COLOR1) { d.r = color.r; d.g = color.g; d.b = color.b; }
+    else d = color;
+}
+void GXInitLightColor(GXLightObj* lt, GXColor color) { lt->color = color; }
+void GXInitLightPos(GXLightObj* lt, f32 x, f32 y, f32 z) { lt->pos = {x, y, z}; }
+void GXInitLightDir(GXLightObj* lt, f32 nx, f32 ny, f32 nz) { lt->dir = {-nx, -ny, -nz}; }
+void GXInitLightAttn(GXLightObj* lt, f32 a0, f32 a1, f32 a2, f32 k0, f32 k1, f32 k2) {
+    lt->a0 = a0; lt->a1 = a1; lt->a2 = a2; lt->k0 = k0; lt->k1 = k1; lt->k2 = k2;
+}
+void GXInitLightAttnA(GXLightObj* lt, f32 a0, f32 a1, f32 a2) { lt->a0 = a0; lt->a1 = a1; lt->a2 = a2; }
+void GXInitLightAttnK(GXLightObj* lt, f32 k0, f32 k1, f32 k2) { lt->k0 = k0; lt->k1 = k1; lt->k2 = k2; }
+void GXInitLightSpot(GXLightObj* lt, f32 cutoff, GXSpotFn fn) {
+    f32 a0 = 1, a1 = 0, a2 = 0;
+    if (cutoff > 0.0f && cutoff <= 90.0f && fn != GX_SP_OFF) {
+        const f32 cr = std::cos(cutoff * 3.14159265f / 180.0f);
+        switch (fn) {
+        case GX_SP_FLAT: a0 = -1000.0f * cr; a1 = 1000.0f; a2 = 0; break;
+        case GX_SP_COS: a0 = -cr / (1.0f - cr); a1 = 1.0f / (1.0f - cr); a2 = 0; break;
+        case GX_SP_COS2: a0 = 0; a1 = -cr / (1.0f - cr); a2 = 1.0f / (1.0f - cr); break;
+        case GX_SP_SHARP: { const f32 d = (1.0f - cr) * (1.0f - cr); a0 = cr * (cr - 2.0f) / d; a1 = 2.0f / d; a2 = -1.0f / d; break; }
+        case GX_SP_RING1: { const f32 d = (1.0f - cr) * (1.0f - cr); a0 = -4.0f * cr / d; a1 = 4.0f * (1.0f + cr) / d; a2 = -4.0f / d; break; }
+        case GX_SP_RING2: { const f32 d = (1.0f - cr) * (1.0f - cr); a0 = 1.0f - 2.0f * cr * cr / d; a1 = 4.0f * cr / d; a2 = -2.0f / d; break; }
+        default: break;
+        }
+    }
+    GXInitLightAttnA(lt, a0, a1, a2);
+}
+void GXInitLightDistAttn(GXLightObj* lt, f32 refDist, f32 refBright, GXDistAttnFn fn) {
+    f32 k0 = 1, k1 = 0, k2 = 0;
+    if (refDist >= 0.0f && refBright > 0.0f && refBright < 1.0f && fn != GX_DA_OFF) {
+        switch (fn) {
+        case GX_DA_GENTLE: k1 = (1.0f - refBright) / (refBright * refDist); break;
+        case GX_DA_MEDIUM: k1 = 0.5f * (1.0f - refBright) / (refBright * refDist); k2 = 0.5f * (1.0f - refBright) / (refBright * refDist * refDist); break;
+        case GX_DA_STEEP: k2 = (1.0f - refBright) / (refBright * refDist * refDist); break;
+        default: break;
+        }
+    }
+    GXInitLightAttnK(lt, k0, k1, k2);
+}
+void GXInitSpecularDir(GXLightObj* lt, f32 nx, f32 ny, f32 nz) {
+    // half-angle between the light and a viewer on the z axis; the position holds the light direction
+    Vec l = {-nx, -ny, -nz};
+    const f32 len = std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z);
+    if (len > 0.0f) { l.x /= len; l.y /= len; l.z /= len; }
+    Vec h = {l.x, l.y, l.z + 1.0f};
+    const f32 hl = std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z);
+    if (hl > 0.0f) { h.x /= hl; h.y /= hl; h.z /= hl; }
+    lt->pos = {l.x * 1048576.0f, l.y * 1048576.0f, l.z * 1048576.0f};
+    lt->dir = h;
+}
+void GXLoadLightObjImm(const GXLightObj* lt, GXLightID light) {
+    for (int i = 0; i < 8; i++)
+        if ((u32)light == (1u << i)) gxwk.light[i] = *lt;
+}
+
+// ---- TEV ----
+
+void GXSetNumTevStages(u8 n) { gxwk.numStages = n < 1 ? 1 : (n > 16 ? 16 : n); }
+void GXSetTevOp(GXTevStageID id, GXTevMode mode) {
+    const GXTevColorArg carg = id == GX_TEVSTAGE0 ? GX_CC_RASC : GX_CC_CPREV;
+    const GXTevAlphaArg aarg = id == GX_TEVSTAGE0 ? GX_CA_RASA : GX_CA_APREV;
+    switch (mode) {
+    case GX_MODULATE:
+        GXSetTevColorIn(id, GX_CC_ZERO, GX_CC_TEXC, carg, GX_CC_ZERO);
+        GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_TEXA, aarg, GX_CA_ZERO);
+        break;
+    case GX_DECAL:
+        GXSetTevColorIn(id, carg, GX_CC_TEXC, GX_CC_TEXA, GX_CC_ZERO);
+        GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, aarg);
+        break;
+    case GX_BLEND:
+        GXSetTevColorIn(id, carg, GX_CC_ONE, GX_CC_TEXC, GX_CC_ZERO);
+        GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_TEXA, aarg, GX_CA_ZERO);
+        break;
+    case GX_REPLACE:
+        GXSetTevColorIn(id, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+        GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+        break;
+    default:
+        GXSetTevColorIn(id, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, carg);
+        GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, aarg);
+        break;
+    }
+    GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+}
+void GXSetTevOrder(GXTevStageID id, GXTexCoordID coord, u32 map, GXChannelID color) {
+    if (id >= GX_MAX_TEVSTAGE) return;
+    TevStage& s = gxwk.stage[id];
+    s.coord = (u8)coord;
+    s.map = (u16)((map & GX_TEX_DISABLE) ? (u32)GX_TEXMAP_NULL : (map & 0xFF));
+    s.chan = (u8)color;
+}
+void GXSetTevColorIn(GXTevStageID id, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d) {
+    if (id >= GX_MAX_TEVSTAGE) return;
+    u8* in = gxwk.stage[id].cin;
+    in[0] = (u8)a; in[1] = (u8)b; in[2] = (u8)c; in[3] = (u8)d;
+}
+void GXSetTevAlphaIn(GXTevStageID id, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d) {
+    if (id >= GX_MAX_TEVSTAGE) return;
+    u8* in = gxwk.stage[id].ain;
+    in[0] = (u8)a; in[1] = (u8)b; in[2] = (u8)c; in[3] = (u8)d;
+}
+void GXSetTevColorOp(GXTevStageID id, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out) {
+    if (id >= GX_MAX_TEVSTAGE) return;
+    TevStage& s = gxwk.stage[id];
+    s.cop = (u8)op; s.cbias = (u8)bias; s.cscale = (u8)scale; s.cclamp = clamp; s.cout = (u8)out;
+}
+void GXSetTevAlphaOp(GXTevStageID id, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out) {
+    if (id >= GX_MAX_TEVSTAGE) return;
+    TevStage& s = gxwk.stage[id];
+    s.aop = (u8)op; s.abias = (u8)bias; s.ascale = (u8)scale; s.aclamp = clamp; s.aout = (u8)out;
+}
+void GXSetTevColor(GXTevRegID reg, GXColor c) {
+    s16* r = gxwk.reg[reg & 3];
+    r[0] = c.r; r[1] = c.g; r[2] = c.b; r[3] = c.a;
+}
+static s16 clamp10(s16 v) { return v < -1024 ? -1024 : (v > 1023 ? 1023 : v); }
+void GXSetTevColorS10(GXTevRegID reg, GXColorS10 c) {
+    s16* r = gxwk.reg[reg & 3];
+    r[0] = clamp10(c.r); r[1] = clamp10(c.g); r[2] = clamp10(c.b); r[3] = clamp10(c.a);
+}
+void GXSetTevKColor(GXTevKColorID id, GXColor c) { gxwk.kcolor[id & 3] = c; }
+void GXSetTevKColorSel(GXTevStageID id, GXTevKColorSel sel) { if (id < GX_MAX_TEVSTAGE) gxwk.stage[id].kcsel = (u8)sel; }
+void GXSetTevKAlphaSel(GXTevStageID id, GXTevKAlphaSel sel) { if (id < GX_MAX_TEVSTAGE) gxwk.stage[id].kasel = (u8)sel; }
+void GXSetTevSwapMode(GXTevStageID id, GXTevSwapSel ras, GXTevSwapSel tex) {
+    if (id >= GX_MAX_TEVSTAGE) return;
+    gxwk.stage[id].rasSwap = (u8)(ras & 3);
+    gxwk.stage[id].texSwap = (u8)(tex & 3);
+}
+void GXSetTevSwapModeTable(GXTevSwapSel t, GXTevColorChan r, GXTevColorChan g, GXTevColorChan b, GXTevColorChan a) {
+    u8* s = gxwk.swap[t & 3];
+    s[0] = (u8)r; s[1] = (u8)g; s[2] = (u8)b; s[3] = (u8)a;
+}
+void GXSetTevDirect(GXTevStageID) {}
+void GXSetNumIndStages(u8) {}
+void GXSetAlphaCompare(GXCompare comp0, u8 ref0, GXAlphaOp op, GXCompare comp1, u8 ref1) {
+    GXState& g = gxwk;
+    g.alphaComp0 = (u8)comp0; g.alphaRef0 = ref0; g.alphaOp = (u8)op; g.alphaComp1 = (u8)comp1; g.alphaRef1 = ref1;
+}
+void GXSetZTexture(GXZTexOp, GXTexFmt, u32) {}
+
+// ---- fog ----
+
+void GXSetFog(GXFogType type, f32 startz, f32 endz, f32 nearz, f32 farz, GXColor color) {
+    GXState& g = gxwk;
+    g.fogType = (u8)type; g.fogStart = startz; g.fogEnd = endz; g.fogNear = nearz; g.fogFar = farz; g.fogColor = color;
+}
+void GXSetFogRangeAdj(GXBool, u16, const void*) {}
+
+// ---- pixel engine ----
+
+void GXSetBlendMode(GXBlendMode type, GXBlendFactor src, GXBlendFactor dst, GXLogicOp op) {
+    GXState& g = gxwk;
+    g.blendMode = (u8)type; g.blendSrc = (u8)src; g.blendDst = (u8)dst; g.logicOp = (u8)op;
+}
+void GXSetColorUpdate(GXBool enable) { gxwk.colorUpdate = enable; }
+void GXSetAlphaUpdate(GXBool enable) { gxwk.alphaUpdate = enable; }
+void GXSetZMode(GXBool compare, GXCompare func, GXBool update) {
+    gxwk.zCompare = compare; gxwk.zFunc = (u8)func; gxwk.zUpdate = update;
+}
+void GXSetZCompLoc(GXBool beforeTex) { gxwk.zBeforeTex = beforeTex; }
+void GXSetDither(GXBool enable) { gxwk.dither = enable; }
+void GXSetDstAlpha(GXBool enable, u8 alpha) { gxwk.dstAlphaOn = enable; gxwk.dstAlpha = alpha; }
+void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16) { gxwk.pixelFmt = (u8)pixFmt; }
+void GXSetFieldMask(GXBool, GXBool) {}
+void GXSetFieldMode(GXBool, GXBool) {}
+void GXClearBoundingBox() {}
+
+// ---- host view of the EFB ----
+
+u32 GXHostGetEfbColor(u32 x, u32 y) {
+    if (x >= EFB_W || y >= EFB_H) return 0;
+    const u32 c = gxwk.efbColor[y * EFB_W + x];
+    return (c & 0xFF) << 24 | ((c >> 8) & 0xFF) << 16 | ((c >> 16) & 0xFF) << 8 | (c >> 24);
+}
+u32 GXHostGetEfbZ(u32 x, u32 y) { return (x < EFB_W && y < EFB_H) ? gxwk.efbZ[y * EFB_W + x] : 0; }
+void GXHostSetEfbColor(u32 x, u32 y, u32 rgba) {
+    if (x < EFB_W && y < EFB_H) gxwk.efbColor[y * EFB_W + x] = packRGBA(rgba >> 24, (rgba >> 16) & 255, (rgba >> 8) & 255, rgba & 255);
+}
+void GXHostSetEfbZ(u32 x, u32 y, u32 z) { if (x < EFB_W && y < EFB_H) gxwk.efbZ[y * EFB_W + x] = z & GX_MAX_Z24; }

@@ -1,0 +1,172 @@
+// EFB copies: to the external frame buffer (YUV 4:2:2 with vertical scaling and the copy filter)
+// and to textures in the requested format, with optional clearing; XFB to RGB for the presenter.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gx/gx_host.h"
+#include "platform/gx/gx_state.h"
+
+using namespace gxi;
+
+namespace {
+
+// Full-range BT.601: greys survive the round trip through the XFB exactly.
+inline void toYuv(u32 r, u32 g, u32 b, s32& y, s32& u, s32& v) {
+    y = (s32)((77 * r + 150 * g + 29 * b + 128) >> 8);
+    u = 128 + ((-43 * (s32)r - 85 * (s32)g + 128 * (s32)b + 128) >> 8);
+    v = 128 + ((128 * (s32)r - 107 * (s32)g - 21 * (s32)b + 128) >> 8);
+}
+
+inline u8 clamp8(s32 v) { return (u8)(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+void clearRect(u32 left, u32 top, u32 wd, u32 ht) {
+    GXState& g = gxwk;
+    const u32 c = packRGBA(g.clearColor.r, g.clearColor.g, g.clearColor.b, g.clearColor.a);
+    for (u32 y = top; y < top + ht && y < (u32)EFB_H; y++)
+        for (u32 x = left; x < left + wd && x < (u32)EFB_W; x++) {
+            g.efbColor[y * EFB_W + x] = c;
+            g.efbZ[y * EFB_W + x] = g.clearZ & GX_MAX_Z24;
+        }
+}
+
+inline u32 efbAt(s32 x, s32 y) {
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    if (x >= EFB_W) x = EFB_W - 1;
+    if (y >= EFB_H) y = EFB_H - 1;
+    return gxwk.efbColor[y * EFB_W + x];
+}
+
+}  // namespace
+
+void GXSetCopyClear(GXColor color, u32 z) {
+    gxwk.clearColor = color;
+    gxwk.clearZ = z & GX_MAX_Z24;
+}
+
+void GXSetCopyFilter(GXBool aa, const u8[12][2], GXBool vf, const u8 vfilter[7]) {
+    gxwk.copyAA = aa;
+    gxwk.copyVF = vf;
+    if (vf && vfilter) std::memcpy(gxwk.vfilter, vfilter, 7);
+}
+
+void GXSetDispCopySrc(u16 left, u16 top, u16 wd, u16 ht) {
+    gxwk.dispLeft = left; gxwk.dispTop = top; gxwk.dispWd = wd; gxwk.dispHt = ht;
+}
+void GXSetDispCopyDst(u16 wd, u16 ht) { gxwk.dispDstWd = wd; gxwk.dispDstHt = ht; }
+void GXSetDispCopyFrame2Field(GXCopyMode) {}
+void GXSetDispCopyGamma(GXGamma) {}
+
+f32 GXGetYScaleFactor(u16 efbHeight, u16 xfbHeight) {
+    return efbHeight ? (f32)xfbHeight / (f32)efbHeight : 1.0f;
+}
+u16 GXGetNumXfbLines(u16 efbHeight, f32 yscale) { return (u16)((f32)efbHeight * yscale + 0.5f); }
+u32 GXSetDispCopyYScale(f32 vscale) {
+    gxwk.yScale = vscale < 1.0f ? 1.0f : vscale;
+    return GXGetNumXfbLines(gxwk.dispHt, gxwk.yScale);
+}
+
+void GXCopyDisp(void* dest, GXBool clear) {
+    GXState& g = gxwk;
+    if (!dest) return;
+    const u32 wd = g.dispWd, ht = g.dispHt;
+    const u32 stride = (g.dispDstWd + 15u) & ~15u;
+    const u32 lines = GXGetNumXfbLines((u16)ht, g.yScale);
+    u8* out = (u8*)dest;
+    std::vector<u32> row(wd);
+    // vertical filter: the line above, the line and the line below, weights in 64ths
+    u32 wUp = 0, wMid = 64, wDn = 0;
+    if (g.copyVF) {
+        wUp = g.vfilter[0] + g.vfilter[1];
+        wMid = g.vfilter[2] + g.vfilter[3] + g.vfilter[4];
+        wDn = g.vfilter[5] + g.vfilter[6];
+    }
+    for (u32 ly = 0; ly < lines; ly++) {
+        const s32 sy = (s32)g.dispTop + (s32)((u64)ly * ht / (lines ? lines : 1));
+        for (u32 x = 0; x < wd; x++) {
+            const s32 sx = (s32)g.dispLeft + (s32)x;
+            const u32 m = efbAt(sx, sy);
+            if (wUp == 0 && wDn == 0 && wMid == 64) {
+                row[x] = m;
+                continue;
+            }
+            const u32 up = efbAt(sx, sy > (s32)g.dispTop ? sy - 1 : sy);
+            const u32 dn = efbAt(sx, sy + 1 < (s32)(g.dispTop + ht) ? sy + 1 : sy);
+            u32 c = 0;
+            for (int s = 0; s < 24; s += 8) {
+                const u32 v = (((up >> s) & 255) * wUp + ((m >> s) & 255) * wMid + ((dn >> s) & 255) * wDn + 32) >> 6;
+                c |= (v > 255 ? 255 : v) << s;
+            }
+            row[x] = c;
+        }
+        u8* o = out + (size_t)ly * stride * 2;
+        for (u32 x = 0; x + 1 < wd + 1; x += 2) {
+            const u32 c0 = row[x], c1 = x + 1 < wd ? row[x + 1] : row[x];
+            s32 y0, u0, v0, y1, u1, v1;
+            toYuv(c0 & 255, (c0 >> 8) & 255, (c0 >> 16) & 255, y0, u0, v0);
+            toYuv(c1 & 255, (c1 >> 8) & 255, (c1 >> 16) & 255, y1, u1, v1);
+            o[x * 2 + 0] = clamp8(y0);
+            o[x * 2 + 1] = clamp8((u0 + u1 + 1) >> 1);
+            if (x + 1 < wd) {
+                o[x * 2 + 2] = clamp8(y1);
+                o[x * 2 + 3] = clamp8((v0 + v1 + 1) >> 1);
+            }
+        }
+    }
+    if (clear) clearRect(g.dispLeft, g.dispTop, wd, ht);
+}
+
+void GXSetTexCopySrc(u16 left, u16 top, u16 wd, u16 ht) {
+    gxwk.texLeft = left; gxwk.texTop = top; gxwk.texWd = wd; gxwk.texHt = ht;
+}
+void GXSetTexCopyDst(u16 wd, u16 ht, u32 format, GXBool mipmap) {
+    gxwk.texDstWd = wd; gxwk.texDstHt = ht; gxwk.texDstFmt = format; gxwk.texMip = mipmap;
+}
+
+void GXCopyTex(void* dest, GXBool clear) {
+    GXState& g = gxwk;
+    if (!dest || !g.texWd || !g.texHt) return;
+    // with the box filter the picture is halved in each direction
+    const u32 ow = g.texMip ? g.texWd / 2u : g.texWd, oh = g.texMip ? g.texHt / 2u : g.texHt;
+    if (!ow || !oh) return;
+    std::vector<u32> rgba((size_t)ow * oh), z((size_t)ow * oh);
+    for (u32 y = 0; y < oh; y++) {
+        for (u32 x = 0; x < ow; x++) {
+            if (!g.texMip) {
+                const s32 sx = g.texLeft + x, sy = g.texTop + y;
+                rgba[y * ow + x] = efbAt(sx, sy);
+                z[y * ow + x] = gxwk.efbZ[std::min(sy, EFB_H - 1) * EFB_W + std::min(sx, EFB_W - 1)];
+                continue;
+            }
+            u32 acc[4] = {0, 0, 0, 0};
+            for (u32 k = 0; k < 4; k++) {
+                const u32 c = efbAt(g.texLeft + 2 * x + (k & 1), g.texTop + 2 * y + (k >> 1));
+                for (int s = 0; s < 4; s++) acc[s] += (c >> (8 * s)) & 255;
+            }
+            rgba[y * ow + x] = packRGBA((acc[0] + 2) >> 2, (acc[1] + 2) >> 2, (acc[2] + 2) >> 2, (acc[3] + 2) >> 2);
+            const s32 sx = std::min<s32>(g.texLeft + 2 * x, EFB_W - 1), sy = std::min<s32>(g.texTop + 2 * y, EFB_H - 1);
+            z[y * ow + x] = gxwk.efbZ[sy * EFB_W + sx];
+        }
+    }
+    textureEncode(dest, g.texDstFmt, (u16)ow, (u16)oh, rgba.data(), z.data());
+    if (clear) clearRect(g.texLeft, g.texTop, g.texWd, g.texHt);
+}
+
+void GXHostXfbToRGB(const void* xfb, u32 width, u32 height, u8* rgb) {
+    const u8* in = (const u8*)xfb;
+    const u32 stride = (width + 15u) & ~15u;
+    for (u32 y = 0; y < height; y++) {
+        const u8* row = in + (size_t)y * stride * 2;
+        for (u32 x = 0; x < width; x++) {
+            const u32 pair = x & ~1u;
+            const s32 Y = row[x * 2];
+            const s32 U = row[pair * 2 + 1] - 128;
+            const s32 V = (pair + 1 < stride ? row[pair * 2 + 3] : 128) - 128;
+            u8* o = rgb + ((size_t)y * width + x) * 3;
+            o[0] = clamp8(Y + ((359 * V + 128) >> 8));
+            o[1] = clamp8(Y - ((88 * U + 183 * V + 128) >> 8));
+            o[2] = clamp8(Y + ((454 * U + 128) >> 8));
+        }
+    }
+}

@@ -1,0 +1,166 @@
+// The graphics processor's whole state in one record, shared by the command side (gx.cpp),
+// the rasteriser (gx_raster.cpp), texturing (gx_texture.cpp) and copies (gx_copy.cpp).
+#pragma once
+#include <vector>
+
+#include "platform/gx/gx.h"
+
+namespace gxi {
+
+enum { EFB_W = 640, EFB_H = 528 };
+
+struct AttrFmt {
+    u8 cnt, type, frac;
+};
+
+struct TexGen {
+    u8 func, src, normalize;
+    u32 mtx, postMtx;
+};
+
+struct Chan {
+    u8 enable, ambSrc, matSrc, diffFn, attnFn;
+    u32 lightMask;
+};
+
+struct TevStage {
+    u8 coord;
+    u16 map;  // GX_TEXMAP_NULL when untextured
+    u8 chan;  // GXChannelID
+    u8 cin[4], ain[4];
+    u8 cop, cbias, cscale, cclamp, cout;
+    u8 aop, abias, ascale, aclamp, aout;
+    u8 kcsel, kasel, rasSwap, texSwap;
+};
+
+// A decoded texture: RGBA8 texels, row-major, 0xAABBGGRR in memory order r,g,b,a.
+struct Decoded {
+    const void* image = nullptr;
+    u32 format = 0;
+    u16 width = 0, height = 0;
+    u32 tlut = 0, tlutStamp = 0;
+    std::vector<u32> texels;
+};
+
+struct TexMap {
+    GXTexObj obj;
+    const Decoded* tex;  // resolved at draw time through the texture cache
+    u8 loaded;
+};
+
+struct Tlut {
+    u32 format = 0;
+    u16 entries = 0;
+    u32 stamp = 0;
+    std::vector<u16> data;  // the palette as loaded (big-endian values already read)
+};
+
+// A vertex after transform: screen position, depth, 1/w, colours and texture coordinates.
+struct OutVtx {
+    f32 cx, cy, cz, cw;  // clip space
+    f32 sx, sy, sz;      // screen x, y and depth 0..16777215
+    f32 ez;              // eye-space distance along the view axis (fog)
+    f32 col[2][4];       // channel colours 0..255
+    f32 tex[8][3];       // s, t, q
+};
+
+struct GXState {
+    // vertex description
+    u8 desc[GX_VA_MAX_ATTR];
+    AttrFmt fmt[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
+    const u8* arrayBase[GX_VA_MAX_ATTR];
+    u8 arrayStride[GX_VA_MAX_ATTR];
+
+    // transform
+    f32 posMtx[10][3][4];
+    f32 nrmMtx[10][3][3];
+    f32 texMtx[10][3][4];
+    u8 texMtxRows[10];
+    f32 ptMtx[20][3][4];
+    u32 curPosMtx;
+    u32 curTexMtx[8];
+    f32 proj[4][4];
+    u32 projType;
+    f32 vpLeft, vpTop, vpWd, vpHt, vpNear, vpFar;
+    f32 zScale, zOffset;
+    s32 scLeft, scTop, scRight, scBottom;  // inclusive-exclusive rectangle
+    s32 scOffX, scOffY;
+    u8 cull, clip;
+    u8 lineWidth, pointSize;
+
+    // texture coordinates and lighting
+    u8 numTexGens;
+    TexGen texGen[8];
+    u8 numChans;
+    Chan chan[4];  // colour 0, colour 1, alpha 0, alpha 1
+    GXColor amb[2], mat[2];
+    GXLightObj light[8];
+
+    // texturing
+    TexMap map[8];
+    Tlut tlut[16];
+
+    // TEV
+    u8 numStages;
+    TevStage stage[16];
+    s16 reg[4][4];  // prev, 0, 1, 2
+    GXColor kcolor[4];
+    u8 swap[4][4];
+    u8 alphaComp0, alphaRef0, alphaOp, alphaComp1, alphaRef1;
+
+    // fog
+    u8 fogType;
+    f32 fogStart, fogEnd, fogNear, fogFar;
+    GXColor fogColor;
+
+    // pixel engine
+    u8 blendMode, blendSrc, blendDst, logicOp;
+    u8 colorUpdate, alphaUpdate;
+    u8 zCompare, zFunc, zUpdate, zBeforeTex;
+    u8 dither;
+    u8 dstAlphaOn, dstAlpha;
+    u8 pixelFmt;
+
+    // copies
+    GXColor clearColor;
+    u32 clearZ;
+    u16 dispLeft, dispTop, dispWd, dispHt;
+    u16 dispDstWd, dispDstHt;
+    f32 yScale;
+    u8 copyAA, copyVF;
+    u8 vfilter[7];
+    u16 texLeft, texTop, texWd, texHt;
+    u16 texDstWd, texDstHt;
+    u32 texDstFmt;
+    u8 texMip;
+
+    // primitive being submitted
+    u8 prim;
+    u8 vtxFmt;
+    u16 vtxLeft;
+    u8 attrOrder[GX_VA_MAX_ATTR];
+    u8 attrCount, attrCursor;
+    u8 inBegin;
+
+    // EFB: colour as r | g << 8 | b << 16 | a << 24, depth 24-bit
+    u32 efbColor[EFB_W * EFB_H];
+    u32 efbZ[EFB_W * EFB_H];
+};
+
+extern GXState gxwk;
+
+// one drawn triangle / its three transformed vertices
+void rasterTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c);
+void rasterBegin();  // resolve the draw state once per primitive batch
+
+// texturing
+void textureBind(u32 mapId);
+const Decoded* textureResolve(u32 mapId);
+void textureInvalidateAll();
+u32 texelFetch(const Decoded* t, s32 u, s32 v);
+void textureEncode(void* dest, u32 format, u16 width, u16 height, const u32* rgba, const u32* z);
+void textureDecode(const void* src, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out);
+
+inline u32 packRGBA(u32 r, u32 g, u32 b, u32 a) { return r | (g << 8) | (b << 16) | (a << 24); }
+
+}  // namespace gxi

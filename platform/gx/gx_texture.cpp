@@ -1,0 +1,366 @@
+// Texture objects, palettes and the console's tiled texel formats: decoding into RGBA8 for the
+// rasteriser (cached until GXInvalidateTexAll) and encoding for EFB-to-texture copies.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "platform/gx/gx_state.h"
+
+namespace gxi {
+
+namespace {
+
+struct Layout {
+    u8 bw, bh, bits;  // tile width and height in texels, bits per texel
+};
+
+// The storage layout a format shares with one of the base texel formats.
+u32 baseFormat(u32 fmt) {
+    switch (fmt) {
+    case GX_CTF_R4: return GX_TF_I4;
+    case GX_TF_Z8: case GX_CTF_A8: case GX_CTF_R8: case GX_CTF_G8: case GX_CTF_B8:
+    case GX_CTF_Z8M: case GX_CTF_Z8L: return GX_TF_I8;
+    case GX_CTF_RA4: case GX_CTF_Z4: return fmt == GX_CTF_Z4 ? GX_TF_I4 : GX_TF_IA4;
+    case GX_CTF_RA8: case GX_CTF_RG8: case GX_CTF_GB8: case GX_TF_Z16: case GX_CTF_Z16L: return GX_TF_IA8;
+    case GX_TF_Z24X8: case GX_CTF_YUVA8: return GX_TF_RGBA8;
+    default: return fmt;
+    }
+}
+
+Layout layoutOf(u32 fmt) {
+    switch (baseFormat(fmt)) {
+    case GX_TF_I4: case GX_TF_C4: case GX_TF_CMPR: return {8, 8, 4};
+    case GX_TF_I8: case GX_TF_IA4: case GX_TF_C8: return {8, 4, 8};
+    case GX_TF_RGBA8: return {4, 4, 32};
+    default: return {4, 4, 16};
+    }
+}
+
+inline u32 x4(u32 v) { return v * 17; }
+inline u32 x5(u32 v) { return (v << 3) | (v >> 2); }
+inline u32 x6(u32 v) { return (v << 2) | (v >> 4); }
+inline u32 x3(u32 v) { return (v << 5) | (v << 2) | (v >> 1); }
+
+u32 rgb565(u32 v) { return packRGBA(x5(v >> 11), x6((v >> 5) & 63), x5(v & 31), 255); }
+u32 rgb5a3(u32 v) {
+    if (v & 0x8000) return packRGBA(x5((v >> 10) & 31), x5((v >> 5) & 31), x5(v & 31), 255);
+    return packRGBA(x4((v >> 8) & 15), x4((v >> 4) & 15), x4(v & 15), x3((v >> 12) & 7));
+}
+u32 ia8(u32 v) {  // alpha in the high byte, intensity in the low
+    const u32 i = v & 255;
+    return packRGBA(i, i, i, v >> 8);
+}
+u32 paletteColor(const Tlut* t, u32 index) {
+    if (!t || index >= t->data.size()) return 0;
+    const u32 v = t->data[index];
+    switch (t->format) {
+    case GX_TL_RGB565: return rgb565(v);
+    case GX_TL_RGB5A3: return rgb5a3(v);
+    default: return ia8(v);
+    }
+}
+
+// CMPR: 8x8 tiles of four 4x4 blocks, each two RGB565 colours and 2-bit indices.
+void decodeCmprBlock(const u8* p, u32* out, u32 stride) {
+    const u32 c0 = (u32)p[0] << 8 | p[1], c1 = (u32)p[2] << 8 | p[3];
+    u32 pal[4];
+    pal[0] = rgb565(c0);
+    pal[1] = rgb565(c1);
+    auto ch = [](u32 c, int s) { return (c >> s) & 255; };
+    if (c0 > c1) {
+        u32 a = 0, b = 0;
+        for (int s = 0; s < 24; s += 8) {
+            a |= ((2 * ch(pal[0], s) + ch(pal[1], s)) / 3) << s;
+            b |= ((ch(pal[0], s) + 2 * ch(pal[1], s)) / 3) << s;
+        }
+        pal[2] = a | 0xFF000000u;
+        pal[3] = b | 0xFF000000u;
+    } else {
+        u32 a = 0;
+        for (int s = 0; s < 24; s += 8) a |= ((ch(pal[0], s) + ch(pal[1], s)) / 2) << s;
+        pal[2] = a | 0xFF000000u;
+        pal[3] = 0;
+    }
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) out[y * stride + x] = pal[(p[4 + y] >> (6 - 2 * x)) & 3];
+}
+
+}  // namespace
+
+void textureDecode(const void* srcv, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out) {
+    const u8* src = (const u8*)srcv;
+    const u32 fmt = baseFormat(format);
+    const Layout L = layoutOf(format);
+    const u32 tilesX = (width + L.bw - 1) / L.bw, tilesY = (height + L.bh - 1) / L.bh;
+    const u32 tileBytes = 32u * (fmt == GX_TF_RGBA8 ? 2 : 1);
+    u32 tmp[64];
+    for (u32 ty = 0; ty < tilesY; ty++) {
+        for (u32 tx = 0; tx < tilesX; tx++) {
+            const u8* t = src + (size_t)(ty * tilesX + tx) * tileBytes;
+            const u32 n = (u32)L.bw * L.bh;
+            if (fmt == GX_TF_CMPR) {
+                for (int b = 0; b < 4; b++) decodeCmprBlock(t + b * 8, tmp + (b >> 1) * 32 + (b & 1) * 4, 8);
+            } else {
+                for (u32 i = 0; i < n; i++) {
+                    u32 c = 0;
+                    switch (fmt) {
+                    case GX_TF_I4: {
+                        const u32 v = (t[i >> 1] >> ((i & 1) ? 0 : 4)) & 15;
+                        c = packRGBA(x4(v), x4(v), x4(v), x4(v));
+                        break;
+                    }
+                    case GX_TF_I8: c = packRGBA(t[i], t[i], t[i], t[i]); break;
+                    case GX_TF_IA4: {
+                        const u32 iv = x4(t[i] & 15), a = x4(t[i] >> 4);
+                        c = packRGBA(iv, iv, iv, a);
+                        break;
+                    }
+                    case GX_TF_IA8: c = ia8((u32)t[2 * i] << 8 | t[2 * i + 1]); break;
+                    case GX_TF_RGB565: c = rgb565((u32)t[2 * i] << 8 | t[2 * i + 1]); break;
+                    case GX_TF_RGB5A3: c = rgb5a3((u32)t[2 * i] << 8 | t[2 * i + 1]); break;
+                    case GX_TF_RGBA8:
+                        c = packRGBA(t[2 * i + 1], t[32 + 2 * i], t[32 + 2 * i + 1], t[2 * i]);
+                        break;
+                    case GX_TF_C4: c = paletteColor(tlut, (t[i >> 1] >> ((i & 1) ? 0 : 4)) & 15); break;
+                    case GX_TF_C8: c = paletteColor(tlut, t[i]); break;
+                    case GX_TF_C14X2: c = paletteColor(tlut, ((u32)t[2 * i] << 8 | t[2 * i + 1]) & 0x3FFF); break;
+                    default: break;
+                    }
+                    tmp[i] = c;
+                }
+            }
+            for (u32 y = 0; y < L.bh; y++) {
+                const u32 py = ty * L.bh + y;
+                if (py >= height) break;
+                for (u32 x = 0; x < L.bw; x++) {
+                    const u32 pxl = tx * L.bw + x;
+                    if (pxl < width) out[(size_t)py * width + pxl] = tmp[y * L.bw + x];
+                }
+            }
+        }
+    }
+}
+
+// Encodes RGBA (r | g << 8 | b << 16 | a << 24) and depth into a tiled texture of a copy format.
+void textureEncode(void* destv, u32 format, u16 width, u16 height, const u32* rgba, const u32* z) {
+    u8* dest = (u8*)destv;
+    const u32 fmt = baseFormat(format);
+    const Layout L = layoutOf(format);
+    const u32 tilesX = (width + L.bw - 1) / L.bw, tilesY = (height + L.bh - 1) / L.bh;
+    const u32 tileBytes = 32u * (fmt == GX_TF_RGBA8 ? 2 : 1);
+    auto lum = [](u32 c) { return ((c & 255) * 77 + ((c >> 8) & 255) * 150 + ((c >> 16) & 255) * 29 + 128) >> 8; };
+    // one value (8 or 16 bits) per texel for the channel-picking formats
+    auto pick = [&](u32 c, u32 zz) -> u32 {
+        const u32 r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255, a = c >> 24;
+        switch (format) {
+        case GX_CTF_A8: return a;
+        case GX_CTF_R8: case GX_CTF_R4: return r;
+        case GX_CTF_G8: return g;
+        case GX_CTF_B8: return b;
+        case GX_CTF_RA4: return (a >> 4) << 4 | (r >> 4);
+        case GX_CTF_RA8: return a << 8 | r;
+        case GX_CTF_RG8: return g << 8 | r;  // red as "intensity" in the low byte, green as "alpha"
+        case GX_CTF_GB8: return b << 8 | g;
+        case GX_TF_Z8: case GX_CTF_Z4: return zz >> 16;
+        case GX_CTF_Z8M: return (zz >> 8) & 255;
+        case GX_CTF_Z8L: return zz & 255;
+        case GX_TF_Z16: return (zz >> 16) << 8 | ((zz >> 8) & 255);
+        case GX_CTF_Z16L: return ((zz >> 8) & 255) << 8 | (zz & 255);
+        default: return 0;
+        }
+    };
+    const bool direct = format == (u32)fmt;  // I4, I8, IA4, IA8, RGB565, RGB5A3, RGBA8
+    for (u32 ty = 0; ty < tilesY; ty++) {
+        for (u32 tx = 0; tx < tilesX; tx++) {
+            u8* t = dest + (size_t)(ty * tilesX + tx) * tileBytes;
+            std::memset(t, 0, tileBytes);
+            for (u32 y = 0; y < L.bh; y++) {
+                for (u32 x = 0; x < L.bw; x++) {
+                    const u32 i = y * L.bw + x;
+                    const u32 px = std::min<u32>(tx * L.bw + x, width - 1u), py = std::min<u32>(ty * L.bh + y, height - 1u);
+                    const u32 c = rgba[(size_t)py * width + px];
+                    const u32 zz = z ? z[(size_t)py * width + px] : 0;
+                    const u32 r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255, a = c >> 24;
+                    switch (fmt) {
+                    case GX_TF_I4: {
+                        const u32 v = (direct ? lum(c) : pick(c, zz)) >> 4;
+                        t[i >> 1] |= (u8)((i & 1) ? v : v << 4);
+                        break;
+                    }
+                    case GX_TF_I8: t[i] = (u8)(direct ? lum(c) : pick(c, zz)); break;
+                    case GX_TF_IA4: t[i] = (u8)(direct ? ((a >> 4) << 4 | (lum(c) >> 4)) : pick(c, zz)); break;
+                    case GX_TF_IA8: {
+                        const u32 v = direct ? (a << 8 | lum(c)) : pick(c, zz);
+                        t[2 * i] = (u8)(v >> 8);
+                        t[2 * i + 1] = (u8)v;
+                        break;
+                    }
+                    case GX_TF_RGB565: {
+                        const u32 v = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+                        t[2 * i] = (u8)(v >> 8);
+                        t[2 * i + 1] = (u8)v;
+                        break;
+                    }
+                    case GX_TF_RGB5A3: {
+                        u32 v;
+                        if (a >= 0xE0) v = 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+                        else v = (a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
+                        t[2 * i] = (u8)(v >> 8);
+                        t[2 * i + 1] = (u8)v;
+                        break;
+                    }
+                    case GX_TF_RGBA8:
+                        if (format == GX_TF_Z24X8) {
+                            t[2 * i] = 0xFF;
+                            t[2 * i + 1] = (u8)(zz >> 16);
+                            t[32 + 2 * i] = (u8)(zz >> 8);
+                            t[32 + 2 * i + 1] = (u8)zz;
+                        } else {
+                            t[2 * i] = (u8)a;
+                            t[2 * i + 1] = (u8)r;
+                            t[32 + 2 * i] = (u8)g;
+                            t[32 + 2 * i + 1] = (u8)b;
+                        }
+                        break;
+                    default: break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+using Key = std::tuple<const void*, u32, u16, u16, u32, u32>;
+std::map<Key, std::unique_ptr<Decoded>> s_cache;
+
+}  // namespace
+
+void textureInvalidateAll() { s_cache.clear(); }
+
+const Decoded* textureResolve(u32 mapId) {
+    TexMap& m = gxwk.map[mapId];
+    if (!m.loaded || !m.obj.image || !m.obj.width || !m.obj.height) return nullptr;
+    const GXTexObj& o = m.obj;
+    const u32 slot = o.ci ? (o.tlut & 15) : 0;
+    const u32 stamp = o.ci ? gxwk.tlut[slot].stamp : 0;
+    const Key key(o.image, o.format, o.width, o.height, o.ci ? slot : 0xFFFFFFFFu, stamp);
+    auto it = s_cache.find(key);
+    if (it != s_cache.end()) return it->second.get();
+    auto d = std::make_unique<Decoded>();
+    d->image = o.image;
+    d->format = o.format;
+    d->width = o.width;
+    d->height = o.height;
+    d->tlut = slot;
+    d->tlutStamp = stamp;
+    d->texels.assign((size_t)o.width * o.height, 0);
+    textureDecode(o.image, o.format, o.width, o.height, o.ci ? &gxwk.tlut[slot] : nullptr, d->texels.data());
+    const Decoded* p = d.get();
+    s_cache.emplace(key, std::move(d));
+    return p;
+}
+
+u32 texelFetch(const Decoded* t, s32 u, s32 v) {
+    if (!t || u < 0 || v < 0 || u >= t->width || v >= t->height) return 0;
+    return t->texels[(size_t)v * t->width + u];
+}
+
+}  // namespace gxi
+
+using namespace gxi;
+
+void GXInitTexObj(GXTexObj* obj, void* image, u16 width, u16 height, GXTexFmt format, GXTexWrapMode wrapS,
+                  GXTexWrapMode wrapT, GXBool mipmap) {
+    std::memset(obj, 0, sizeof *obj);
+    obj->image = image;
+    obj->width = width;
+    obj->height = height;
+    obj->format = (u32)format;
+    obj->wrapS = (u8)wrapS;
+    obj->wrapT = (u8)wrapT;
+    obj->mipmap = mipmap;
+    obj->minFilter = mipmap ? GX_LIN_MIP_LIN : GX_LINEAR;
+    obj->magFilter = GX_LINEAR;
+    obj->maxLod = mipmap ? 10.0f : 0.0f;
+    obj->edgeLod = 0;
+    obj->maxAniso = GX_ANISO_1;
+}
+
+void GXInitTexObjCI(GXTexObj* obj, void* image, u16 width, u16 height, GXCITexFmt format, GXTexWrapMode wrapS,
+                    GXTexWrapMode wrapT, GXBool mipmap, u32 tlut) {
+    GXInitTexObj(obj, image, width, height, (GXTexFmt)format, wrapS, wrapT, mipmap);
+    obj->ci = 1;
+    obj->tlut = tlut;
+}
+
+void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilt, GXTexFilter magFilt, f32 minLod, f32 maxLod, f32 lodBias,
+                     GXBool biasClamp, GXBool edgeLod, GXAnisotropy maxAniso) {
+    obj->minFilter = (u8)minFilt;
+    obj->magFilter = (u8)magFilt;
+    obj->minLod = minLod;
+    obj->maxLod = maxLod;
+    obj->lodBias = lodBias;
+    obj->biasClamp = biasClamp;
+    obj->edgeLod = edgeLod;
+    obj->maxAniso = (u8)maxAniso;
+}
+
+void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode s, GXTexWrapMode t) { obj->wrapS = (u8)s; obj->wrapT = (u8)t; }
+void GXInitTexObjFilter(GXTexObj* obj, GXTexFilter minFilt, GXTexFilter magFilt) {
+    obj->minFilter = (u8)minFilt;
+    obj->magFilter = (u8)magFilt;
+}
+void GXInitTexObjMaxAniso(GXTexObj* obj, GXAnisotropy maxAniso) { obj->maxAniso = (u8)maxAniso; }
+void GXInitTexObjTlut(GXTexObj* obj, u32 tlut) { obj->tlut = tlut; }
+void GXInitTexObjData(GXTexObj* obj, void* image) { obj->image = image; }
+void GXInitTexObjUserData(GXTexObj* obj, void* userData) { obj->userData = userData; }
+void* GXGetTexObjUserData(const GXTexObj* obj) { return obj->userData; }
+void* GXGetTexObjData(const GXTexObj* obj) { return obj->image; }
+u16 GXGetTexObjWidth(const GXTexObj* obj) { return obj->width; }
+u16 GXGetTexObjHeight(const GXTexObj* obj) { return obj->height; }
+GXTexFmt GXGetTexObjFmt(const GXTexObj* obj) { return (GXTexFmt)obj->format; }
+
+void GXLoadTexObj(const GXTexObj* obj, GXTexMapID id) {
+    if ((u32)id >= 8) return;
+    gxwk.map[id].obj = *obj;
+    gxwk.map[id].loaded = 1;
+    gxwk.map[id].tex = nullptr;
+}
+
+u32 GXGetTexBufferSize(u16 width, u16 height, u32 format, GXBool mipmap, u8 maxLod) {
+    const Layout L = layoutOf(format);
+    const u32 tileBytes = 32u * (baseFormat(format) == GX_TF_RGBA8 ? 2 : 1);
+    u32 total = 0;
+    u32 w = width, h = height;
+    const u32 levels = mipmap ? (maxLod ? maxLod : 1) : 1;
+    for (u32 i = 0; i < levels; i++) {
+        total += ((w + L.bw - 1) / L.bw) * ((h + L.bh - 1) / L.bh) * tileBytes;
+        if (w == 1 && h == 1) break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return total;
+}
+
+void GXInitTlutObj(GXTlutObj* obj, void* lut, GXTlutFmt format, u16 entries) {
+    obj->data = lut;
+    obj->format = (u32)format;
+    obj->entries = entries;
+}
+
+// Loading copies the palette into the processor, as the hardware's palette memory does.
+void GXLoadTlut(const GXTlutObj* obj, u32 slot) {
+    if (slot >= 16) return;
+    Tlut& t = gxwk.tlut[slot];
+    t.format = obj->format;
+    t.entries = obj->entries;
+    t.data.resize(obj->entries);
+    const u8* p = (const u8*)obj->data;
+    for (u32 i = 0; i < obj->entries; i++) t.data[i] = p ? (u16)(p[2 * i] << 8 | p[2 * i + 1]) : 0;
+    static u32 s_stamp = 0;
+    t.stamp = ++s_stamp;
+}
