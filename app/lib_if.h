@@ -4,7 +4,6 @@
 #include "library/klv_eff.h"
 #include "library/klv_pspr.h"
 #include "library/klv_tex.h"
-#include "library/klv_main.h"
 #include "library/klv_work.h"
 #include "library/wii_calender.h"
 #include "library/wii_debug.h"
@@ -13,7 +12,11 @@
 #include "library/movie.h"
 #include "library/wii_pad.h"
 #include "library/wii_sound.h"
-#include "library/wii_video.h"
 #include "platform/types.h"
 #include "wifi/wifi.h"
 
+// Frame loop and video calls of the scheduler (their headers are not yet in the tree).
+void klvMchgCleanup();
+void wiiTVoutput(bool on);
+void wiiSetFrameBufferFormat(int kind);
+void wiiSetProgFilter(bool blur);
