@@ -1,0 +1,114 @@
+// Diagnostics: Shift-JIS to JIS, strings, the build date, the calendar and the fatal error.
+#include <gtest/gtest.h>
+#include <string>
+#include "library/klv_work.h"
+#include "library/wii_calender.h"
+#include "library/wii_debug.h"
+#include "platform/host/options.h"
+#include "platform/os/os_host.h"
+
+TEST(Diagnostics, SjisToJisTable) {
+    struct { u32 sjis, jis; } cases[] = {
+        {0x8140, 0x2121},  // ideographic space, first cell
+        {0x829F, 0x2421},  // trail byte 0x9F moves to the next row
+        {0x8197, 0x2177},  // full-width "＠", the font's stand-in glyph
+        {0x889F, 0x3021},  // first kanji
+        {0x9FFC, 0x5E7E},  // last cell below 0xE0
+        {0xE040, 0x5F21},  // the second lead range
+        {0xEAA4, 0x7426},  // a valid code far beyond any small font
+        {0x8180, 0x2160},  // trail 0x80 follows 0x7E
+        {0x41, 0},         // a single byte is no two-byte code
+        {0xA0A0, 0},       // lead byte outside both ranges
+    };
+    for (const auto& c : cases) EXPECT_EQ(SjisToJis(c.sjis), c.jis) << std::hex << c.sjis;
+}
+
+TEST(Diagnostics, StringHelpers) {
+    char buf[32];
+    hstrcpy(buf, "abc");
+    hstrcat(buf, "de");
+    EXPECT_STREQ(buf, "abcde");
+    EXPECT_EQ(hstrlen(buf), 5);
+    EXPECT_EQ(hstrlen(""), 0);
+    EXPECT_EQ(hstrcmp("abc", "abc"), 0);
+    EXPECT_EQ(hstrcmp("abc", "abd"), 1);
+    EXPECT_EQ(hstrcmp("ab", "abc"), 1);
+    EXPECT_EQ(hstrncmp("abc", "abd", 2), 0);
+    EXPECT_EQ(hstrncmp("abc", "abd", 3), 1);
+    EXPECT_EQ(hstrncmp("ab", "ab", 5), 0);
+    EXPECT_EQ(hstrncmp("ab", "abc", 5), 1);
+}
+
+TEST(Diagnostics, BuildDateSplits) {
+    struct { const char* date; int y, m, d; } cases[] = {
+        {"Oct 29 2012", 2012, 10, 29},
+        {"Jan  5 2011", 2011, 1, 5},
+        {"Dec 31 1999", 1999, 12, 31},
+        {"Foo 12 2012", 2012, 13, 12},
+    };
+    for (const auto& c : cases) {
+        int out[3];
+        klvDebDateCnv(c.date, out);
+        EXPECT_EQ(out[0], c.y) << c.date;
+        EXPECT_EQ(out[1], c.m) << c.date;
+        EXPECT_EQ(out[2], c.d) << c.date;
+    }
+}
+
+TEST(Diagnostics, CalendarMonthForms) {
+    // The virtual calendar starts at 2012-01-01 10:00:00.
+    ASSERT_EQ(hostOptions().clock, "2012-01-01 10:00:00");
+    u32 y, mo, d, h, mi, s;
+    Calendar_GetDate(&y, &mo, &d, &h, &mi, &s);
+    EXPECT_EQ(y, 2012u);
+    EXPECT_EQ(mo, 1u);  // 1-12 here
+    EXPECT_EQ(d, 1u);
+    EXPECT_EQ(h, 10u);
+    u32 id = Calendar_GetDateID();
+    EXPECT_EQ(id >> 26, 12u);
+    EXPECT_EQ((id >> 22) & 0xF, 0u);  // 0-11 in the identifier
+    EXPECT_EQ((id >> 17) & 0x1F, 1u);
+    EXPECT_EQ((id >> 12) & 0x1F, 10u);
+    // 2012-10-29 16:06:26, as a later time of the same clock.
+    OSCalendarTime td{};
+    td.year = 2012; td.mon = 9; td.mday = 29; td.hour = 16; td.min = 6; td.sec = 26;
+    OSSleepTicks(OSCalendarTimeToTicks(&td) + OSMillisecondsToTicks(1) - OSHostNow());
+    EXPECT_EQ(Calendar_GetDateID(), 12u << 26 | 9u << 22 | 29u << 17 | 16u << 12 | 6u << 6 | 26u);
+}
+
+namespace {
+struct Exited {
+    OSHostExitKind kind;
+};
+void throwOnExit(OSHostExitKind kind) { throw Exited{kind}; }
+} // namespace
+
+TEST(Diagnostics, FatalErrorReportsAndStops) {
+    hostOptions().headless = true;
+    OSHostSetExitHandler(throwOnExit);
+    testing::internal::CaptureStdout();
+    int kind = -1;
+    try {
+        sys_err_prt("FAILED klv_main:%d Lines", 112);
+    } catch (const Exited& e) {
+        kind = e.kind;
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    OSHostSetExitHandler(nullptr);
+    EXPECT_EQ(kind, OS_EXIT_FATAL);
+    EXPECT_EQ(out, "\n###### sys error ######\nFAILED klv_main:112 Lines\n###### sys error ######\n\n");
+    EXPECT_TRUE(klvwk.flag & KLV_FLAG_DEBTEXT);
+    EXPECT_TRUE(klvwk.flag & KLV_FLAG_CPRINT);
+    EXPECT_EQ(std::string(get_sys_err_txt()),
+              "\n\n  ###### sys error ######\n\n   FAILED klv_main:112 Lines\n\n  ###### sys error ######");
+}
+
+TEST(Diagnostics, ReleaseBuildPrintsNothing) {
+    if (!klvIsReleaseBuild() || hostOptions().trace) GTEST_SKIP() << "debug build";
+    klvwk.flag |= KLV_FLAG_CPRINT | KLV_FLAG_DEBTEXT;
+    testing::internal::CaptureStdout();
+    cprintf("--- mchg start H:%d L:%d ---\n", 1, 2);
+    bprintf("text");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(textbuff_top, 0);
+}

@@ -1,0 +1,69 @@
+// Expanded heap: head and tail allocation, alignment, merging of freed regions, allocators.
+#include <gtest/gtest.h>
+#include "platform/mem/mem.h"
+
+namespace {
+alignas(64) unsigned char area[64 * 1024];
+
+class ExpHeap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        heap = MEMCreateExpHeapEx(area, sizeof area, MEM_HEAP_OPT_THREAD_SAFE);
+        ASSERT_NE(heap, nullptr);
+        initialFree = MEMGetTotalFreeSizeForExpHeap(heap);
+    }
+    void TearDown() override { MEMDestroyExpHeap(heap); }
+    MEMHeapHandle heap;
+    u32 initialFree;
+};
+uintptr_t A(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+} // namespace
+
+TEST_F(ExpHeap, HeadAndTailAllocationsComeFromTheirEnds) {
+    void* h1 = MEMAllocFromExpHeapEx(heap, 100, 32);
+    void* h2 = MEMAllocFromExpHeapEx(heap, 100, 32);
+    void* t1 = MEMAllocFromExpHeapEx(heap, 100, -32);
+    void* t2 = MEMAllocFromExpHeapEx(heap, 100, -64);
+    ASSERT_TRUE(h1 && h2 && t1 && t2);
+    EXPECT_LT(A(h1), A(h2));
+    EXPECT_GT(A(t1), A(t2));
+    EXPECT_GT(A(t2), A(h2));
+    EXPECT_GE(A(t1) + 100, A(area) + sizeof area - 32);  // the very end, within one alignment step
+    for (void* p : {h1, h2, t1}) EXPECT_EQ(A(p) % 32, 0u);
+    EXPECT_EQ(A(t2) % 64, 0u);
+    EXPECT_GE(MEMGetSizeForMBlockExpHeap(h1), 100u);
+}
+
+TEST_F(ExpHeap, FreedRegionsMergeBackIntoOne) {
+    void* p[16];
+    for (int i = 0; i < 16; i++) p[i] = MEMAllocFromExpHeapEx(heap, 100 + i * 37, i % 2 ? 16 : -8);
+    for (int i = 0; i < 16; i += 2) MEMFreeToExpHeap(heap, p[i]);
+    for (int i = 1; i < 16; i += 2) MEMFreeToExpHeap(heap, p[i]);
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(heap), initialFree);
+    // One region again: the largest block is all of it.
+    void* all = MEMAllocFromExpHeapEx(heap, MEMGetAllocatableSizeForExpHeapEx(heap, 4), 4);
+    EXPECT_NE(all, nullptr);
+    EXPECT_EQ(MEMAllocFromExpHeapEx(heap, 4, 4), nullptr);
+    MEMFreeToExpHeap(heap, all);
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(heap), initialFree);
+}
+
+TEST_F(ExpHeap, RejectsWhatItCannotServe) {
+    EXPECT_EQ(MEMAllocFromExpHeapEx(heap, sizeof area, 4), nullptr);
+    EXPECT_EQ(MEMAllocFromExpHeapEx(heap, 16, 24), nullptr);  // not a power of two
+    int outside = 0;
+    MEMFreeToExpHeap(heap, &outside);  // not a block of this heap: ignored
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(heap), initialFree);
+    EXPECT_EQ(MEMCreateExpHeapEx(area, 16, 0), nullptr);
+}
+
+TEST_F(ExpHeap, AllocatorUsesItsHeapAndAlignment) {
+    MEMAllocator a;
+    MEMInitAllocatorForExpHeap(&a, heap, 32);
+    void* p = MEMAllocFromAllocator(&a, 1000);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(A(p) % 32, 0u);
+    EXPECT_TRUE(MEMIsInExpHeap(heap, p));
+    MEMFreeToAllocator(&a, p);
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(heap), initialFree);
+}
