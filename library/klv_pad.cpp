@@ -90,8 +90,6 @@ void klvPadInit() {
     klvwk.pad_rep_interval = 128;
 }
 
-void PADSetBtnRepeatNormal() { klvwk.pad_rep_interval = 128; }
-
 void klvPadInput() {
     for (int slot = 0; slot < klvwk.pad_count && slot < KLV_PAD_WII_MAX; slot++) klvPadInput_sub(slot);
     for (int slot = klvwk.pad_count < 0 ? 0 : klvwk.pad_count; slot < KLV_PAD_MAX; slot++)

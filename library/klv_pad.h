@@ -92,5 +92,3 @@ void klvPadInput();
 void klvPadInput_sub(int slot);
 f32 pad_dig2ana(u32 word);
 u32 set_anadig(f32 magnitude, f32 angle);
-// Application: restores the normal repeat interval.
-void PADSetBtnRepeatNormal();
