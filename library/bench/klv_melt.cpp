@@ -69,7 +69,7 @@ Sample& corpus() {
 Sample& disc() {
     static Sample s = [] {
         std::vector<u8> all;
-        std::string dir = std::string(GAME_BINARY_DIR) + "/disc/data";
+        std::string dir = std::string(GAME_BINARY_DIR) + "/disc";
         if (DIR* d = opendir(dir.c_str())) {
             while (dirent* e = readdir(d)) {
                 std::vector<u8> f;
