@@ -152,13 +152,14 @@ TEST_F(Scheduler, BootsIntoStrapThenChangesToMainMenu) {
     EXPECT_EQ(at(g_log[black]) - at(g_log[out]), 64) << dump();
 }
 
-TEST_F(Scheduler, ProgramWithoutLoadsGetsStepsInConsecutiveFrames) {
+TEST_F(Scheduler, ProgramWithoutLoadsGoesStraightToInit) {
     g_loads = false;
     frames(600);
     size_t d0 = find("menu 0");
     size_t m1 = find("menu 1", d0);
-    auto at = [](const std::string& l) { return std::stoi(l.substr(1)); };
-    EXPECT_EQ(at(g_log[m1]) - at(g_log[d0]), 1) << dump();
+    // no thread, no now-loading mark: the data set ends in the update that started it
+    EXPECT_EQ(m1, d0 + 1) << dump();
+    EXPECT_EQ(g_log[m1].substr(0, g_log[m1].find(' ')), g_log[d0].substr(0, g_log[d0].find(' ')));
     EXPECT_FALSE(app_wk.flag & APPF_NOWLOADING);
 }
 
