@@ -1,0 +1,35 @@
+// Start-up and frame loop of the game library.
+#pragma once
+#include "platform/types.h"
+
+// The application's hooks, called through this table so that a test can stand in for the game.
+struct KLV_APP_HOOKS {
+    void (*appInit1)();
+    void (*appInit2)();
+    void (*appLoop1)();
+    void (*appLoop2)();
+    void (*appLoop3)();
+    void (*appLoop3_PostUpdate)();
+    void (*appLoop4)();
+};
+extern KLV_APP_HOOKS klvAppHooks;
+extern const KLV_APP_HOOKS klvAppHooksDefault;
+
+extern s32 vcnted;  // the last raw step x speed multiplier
+
+// Start-up up to the first frame (main's steps 1 to 11); 0 when a heap or the video set-up fails.
+int klvStartUp();
+// One frame of the loop (main's frame steps).
+void klvFrame();
+
+void klvInit1();
+void klvInit2();
+void klvLoop1();
+void klvLoop3();
+u32 klvGetTimeMSec();
+void klvMchgCleanup();
+void calc_vsync_cnted();
+// The frame step from a measured frame length (steps 2 to 4 of calc_vsync_cnted).
+void klvSetFrameStep(u32 elapsedUs);
+// Reads the drive status and keeps the disc-error code; true when the picture is to be shown.
+bool klvDiscCheck();

@@ -1,0 +1,157 @@
+// Start-up and the frame loop, run headless with a recording game side.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "library/klv_main.h"
+#include "library/klv_work.h"
+#include "library/wii_video.h"
+#include "platform/dvd/dvd.h"
+#include "platform/host/faults.h"
+#include "platform/host/options.h"
+#include "platform/host/present.h"
+#include "platform/os/os.h"
+#include "platform/vi/vi.h"
+#include "platform/vi/vi_host.h"
+
+namespace {
+std::vector<std::string> g_calls;
+bool g_gx_ready;
+void rec(const char* s) { g_calls.push_back(s); }
+
+void hInit1() {
+    rec("init1");
+    g_gx_ready = klvsys.fifo != nullptr;  // the GPU is not set up yet
+}
+void hInit2() { rec("init2"); }
+void hLoop1() { rec("loop1"); }
+void hLoop2() { rec("loop2"); }
+void hLoop3() { rec("loop3"); }
+void hPost() { rec("post"); }
+void hLoop4() { rec("loop4"); }
+
+int count(const std::string& what) {
+    int n = 0;
+    for (const std::string& s : g_calls) n += s == what;
+    return n;
+}
+
+// One start-up per process: the heaps and the video exist once.
+void start_up_once() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    hostOptions().headless = true;
+    hostOptions().frames = 100000;
+    hostPresentOpen();
+    OSInit();
+    DVDInit();
+    VIInit();
+    klvAppHooks = KLV_APP_HOOKS{hInit1, hInit2, hLoop1, hLoop2, hLoop3, hPost, hLoop4};
+    ASSERT_EQ(klvStartUp(), 1);
+}
+}  // namespace
+
+TEST(KlvFrameLoop, HeadlessRunOrderStepsRateAndBlack) {
+    start_up_once();
+    ASSERT_GE(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0], "init1");
+    EXPECT_FALSE(g_gx_ready);
+    EXPECT_EQ(g_calls[1], "init2");
+    EXPECT_EQ(klvwk.units_per_frame, 32);
+    EXPECT_EQ(klvwk.scr_w, 640);
+    EXPECT_EQ(klvwk.scr_h, 456);
+
+    // 60 frames of logic and drawing; no scene root, so no scene passes.
+    g_calls.clear();
+    for (int i = 0; i < 60; i++) {
+        u32 r0 = VIGetRetraceCount();
+        klvFrame();
+        EXPECT_EQ(VIGetRetraceCount() - r0, 1u);
+        EXPECT_EQ(klvwk.frame_step, 32) << "frame " << i;
+        EXPECT_TRUE(VIHostIsBlack());
+    }
+    ASSERT_EQ(g_calls.size(), 180u);
+    for (size_t i = 0; i < g_calls.size(); i += 3) {
+        EXPECT_EQ(g_calls[i], "loop1");
+        EXPECT_EQ(g_calls[i + 1], "loop2");
+        EXPECT_EQ(g_calls[i + 2], "loop3");
+    }
+    EXPECT_EQ(klvwk.frame_count, 60);
+
+    // TV output: the next swap lifts the black.
+    wiiTVoutput(true);
+    klvFrame();
+    EXPECT_FALSE(VIHostIsBlack());
+
+    // With a scene root the scene passes run after appLoop3.
+    int root;
+    klvsys.scn_root = &root;
+    g_calls.clear();
+    klvFrame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"loop1", "loop2", "loop3", "post", "loop4"}));
+    klvsys.scn_root = nullptr;
+
+    // 30 frames per second: two retraces a swap and a step of 64.
+    klvwk.flag |= KLV_FLAG_30FPS;
+    klvFrame();
+    for (int i = 0; i < 58; i++) {
+        u32 r0 = VIGetRetraceCount();
+        klvFrame();
+        EXPECT_EQ(VIGetRetraceCount() - r0, 2u);
+        EXPECT_EQ(klvwk.frame_step, 64);
+    }
+    klvwk.flag &= ~KLV_FLAG_30FPS;
+    EXPECT_EQ(klvwk.frame_count, 121);
+}
+
+TEST(KlvFrameLoop, DiscErrorStopsTheSceneAndReturns) {
+    start_up_once();
+    int start = hostFrame() + 2;
+    hostFaultSetAtFrame("dvd.status", DVD_STATE_NO_DISK, start, 10);
+    int shown = 0;
+    for (int i = 0; i < 20; i++) {
+        g_calls.clear();
+        klvFrame();
+        if (klvwk.disc_err != 0) {
+            shown++;
+            EXPECT_EQ(klvwk.disc_err, 4);
+        }
+        // The logic hooks still run (the game skips its own steps); the drawing hook does not.
+        EXPECT_EQ(count("loop1"), 1);
+    }
+    EXPECT_EQ(shown, 10);
+    EXPECT_EQ(klvwk.disc_err, 0);
+    g_calls.clear();
+    klvFrame();
+    EXPECT_EQ(count("loop3"), 1);
+    hostFaultsClearAll();
+}
+
+TEST(KlvFrameStep, FromTheMeasuredFrame) {
+    start_up_once();
+    s8 units = klvwk.units_per_frame;
+    s16 speed = klvwk.speed;
+    u32 flag = klvwk.flag;
+    struct Case {
+        s8 units;
+        s16 speed;
+        u32 flag;
+        u32 us;
+        s32 step;
+    } cases[] = {
+        {32, 128, 0, 16683, 32}, {39, 128, 0, 20000, 38}, {32, 128, 0, 1000000, 128},
+        {39, 128, 0, 1000000, 156}, {32, 64, 0, 16683, 16}, {32, 64, 0, 515, 0},
+        {32, 128, KLV_FLAG_FIXED_STEP, 100, 64}, {39, 128, KLV_FLAG_FIXED_STEP, 900000, 78},
+    };
+    for (const Case& c : cases) {
+        klvwk.units_per_frame = c.units;
+        klvwk.speed = c.speed;
+        klvwk.flag = c.flag;
+        klvSetFrameStep(c.us);
+        EXPECT_EQ(klvwk.frame_step, c.step) << c.us << " us";
+        EXPECT_FLOAT_EQ(klvwk.frames_f, (f32)vcnted / 4096.0f);
+    }
+    klvwk.units_per_frame = units;
+    klvwk.speed = speed;
+    klvwk.flag = flag;
+}
