@@ -82,10 +82,14 @@ void linkAfter(MEMiHeapHead* h, FreeRegion* prev, FreeRegion* r) {
 void insertFree(MEMiHeapHead* h, uintptr_t start, uintptr_t size) {
     FreeRegion* prev = nullptr;
     FreeRegion* next = h->head;
-    // Walk from the nearer end of the list.
-    if (h->tail && start > A(h->tail)) {
+    // Walk from the nearer end of the list: head blocks sit low, tail blocks high.
+    if (start > (A(h->start) + A(h->end)) / 2) {
         prev = h->tail;
         next = nullptr;
+        while (prev && A(prev) > start) {
+            next = prev;
+            prev = prev->prev;
+        }
     } else {
         while (next && A(next) < start) {
             prev = next;
@@ -150,7 +154,7 @@ uintptr_t fitTail(const FreeRegion* r, uintptr_t size, uintptr_t align) {
 
 MEMHeapHandle MEMCreateExpHeapEx(void* start, u32 size, u16 opt) {
     uintptr_t s = (A(start) + 7) & ~uintptr_t(7);
-    uintptr_t e = (A(start) + size) & ~uintptr_t(3);
+    uintptr_t e = (A(start) + size) & ~uintptr_t(7);
     if (!start || e < s + sizeof(MEMiHeapHead) + kMinRegion * 2) return nullptr;
     MEMiHeapHead* h = reinterpret_cast<MEMiHeapHead*>(s);
     std::memset(static_cast<void*>(h), 0, sizeof *h);
@@ -175,9 +179,10 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, u32 size, int align) {
     if (!heap) return nullptr;
     bool fromTail = align < 0;
     uintptr_t a = static_cast<uintptr_t>(fromTail ? -static_cast<s64>(align) : align);
-    if (a < 4) a = 4;
     if (a & (a - 1)) return nullptr;  // not a power of two
-    uintptr_t sz = (static_cast<uintptr_t>(size ? size : 1) + 3) & ~uintptr_t(3);
+    // Every region boundary stays 8-aligned so that free-region records are aligned.
+    if (a < 8) a = 8;
+    uintptr_t sz = (static_cast<uintptr_t>(size ? size : 1) + 7) & ~uintptr_t(7);
     Guard g(heap);
     if (!fromTail) {
         for (FreeRegion* r = heap->head; r; r = r->next)
@@ -213,13 +218,13 @@ u32 MEMGetTotalFreeSizeForExpHeap(MEMHeapHandle heap) {
 u32 MEMGetAllocatableSizeForExpHeapEx(MEMHeapHandle heap, int align) {
     if (!heap) return 0;
     uintptr_t a = static_cast<uintptr_t>(align < 0 ? -static_cast<s64>(align) : align);
-    if (a < 4) a = 4;
+    if (a < 8) a = 8;
     Guard g(heap);
     u32 best = 0;
     for (FreeRegion* r = heap->head; r; r = r->next) {
         uintptr_t user = (A(r) + kHdr + a - 1) & ~(a - 1);
         uintptr_t re = A(r) + r->size;
-        if (user < re && ((re - user) & ~uintptr_t(3)) > best) best = static_cast<u32>((re - user) & ~uintptr_t(3));
+        if (user < re && ((re - user) & ~uintptr_t(7)) > best) best = static_cast<u32>((re - user) & ~uintptr_t(7));
     }
     return best;
 }
