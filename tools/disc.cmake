@@ -8,5 +8,7 @@ add_custom_command(
   COMMENT "Building the sample disc"
   VERBATIM)
 add_custom_target(disc ALL DEPENDS ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln)
+# Tests run the archive tools too; they come with the disc.
+add_dependencies(disc mkarc klvpack)
 # `game` is defined after the tools: attach the dependency once the top directory is done.
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL add_dependencies game disc)
