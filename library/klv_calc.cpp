@@ -187,7 +187,8 @@ u32 klvRnd() {
 
 int klvRndi(int lo, int hi) {
     if (lo == hi) return lo;
-    return lo + (int)(klvRnd() % (u32)(hi - lo + 1));
+    // Unsigned arithmetic: a wide range must not overflow.
+    return (int)((u32)lo + klvRnd() % ((u32)hi - (u32)lo + 1u));
 }
 
 f32 klvRndf(f32 lo, f32 hi) { return lo + (f32)klvRnd() * (hi - lo) / 4294967296.0f; }
