@@ -1,0 +1,315 @@
+// Small scenes drawn by the graphics stand-in, with EFB pixels worked out by hand.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/tests/gx_scene.h"
+
+using namespace gxtest;
+
+namespace {
+
+void triangle(f32 x0, f32 y0, u32 c0, f32 x1, f32 y1, u32 c1, f32 x2, f32 y2, u32 c2) {
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    GXPosition3f32(x0, y0, 0); GXColor1u32(c0);
+    GXPosition3f32(x1, y1, 0); GXColor1u32(c1);
+    GXPosition3f32(x2, y2, 0); GXColor1u32(c2);
+    GXEnd();
+}
+
+TEST(GxDraw, FlatTriangleCoversPixelCentresWithTopLeftRule) {
+    setup2D();
+    fillEfb(0x000000FF);
+    quad(0, 0, 4, 4, 0, 0xFF0000FF);
+    EXPECT_EQ(GXHostGetEfbColor(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(GXHostGetEfbColor(3, 3), 0xFF0000FFu);
+    EXPECT_EQ(GXHostGetEfbColor(4, 3), 0x000000FFu);  // right edge excluded
+    EXPECT_EQ(GXHostGetEfbColor(3, 4), 0x000000FFu);  // bottom edge excluded
+    // two quads sharing an edge cover each pixel exactly once (additive blending shows overlap)
+    fillEfb(0x000000FF);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+    quad(10, 10, 20.5f, 20, 0, 0x40404040);
+    quad(20.5f, 10, 30, 20, 0, 0x40404040);
+    for (u32 x = 10; x < 30; x++) EXPECT_EQ(GXHostGetEfbColor(x, 15) >> 8, 0x404040u) << x;
+    // a triangle: inside and outside its hypotenuse
+    setup2D();
+    fillEfb(0);
+    triangle(0, 0, 0x00FF00FF, 10, 0, 0x00FF00FF, 0, 10, 0x00FF00FF);
+    EXPECT_EQ(GXHostGetEfbColor(2, 2), 0x00FF00FFu);
+    EXPECT_EQ(GXHostGetEfbColor(8, 8), 0u);
+}
+
+TEST(GxDraw, GouraudInterpolatesAcrossTheSpan) {
+    setup2D();
+    fillEfb(0);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition3f32(0, 0, 0); GXColor4u8(0, 0, 255, 255);
+    GXPosition3f32(256, 0, 0); GXColor4u8(255, 0, 255, 255);
+    GXPosition3f32(256, 8, 0); GXColor4u8(255, 0, 255, 255);
+    GXPosition3f32(0, 8, 0); GXColor4u8(0, 0, 255, 255);
+    GXEnd();
+    // red at pixel x is (x + 0.5) * 255 / 256, rounded
+    const struct { u32 x, red; } cases[] = {{0, 0}, {64, 64}, {128, 128}, {200, 200}, {254, 253}};
+    for (auto c : cases) {
+        const u32 px = GXHostGetEfbColor(c.x, 4);
+        EXPECT_NEAR((int)(px >> 24), (int)c.red, 1) << c.x;
+        EXPECT_EQ(px & 0xFFFF, 0xFFFFu) << c.x;
+    }
+}
+
+TEST(GxDraw, BlendModes) {
+    struct Case {
+        const char* name;
+        GXBlendMode mode;
+        GXBlendFactor src, dst;
+        u32 expect;
+    };
+    // destination (100, 100, 100, 255), source (200, 50, 0, 128)
+    const Case cases[] = {
+        {"alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 0x964B32BF},
+        {"additive", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, 0xC97D64FF},
+        {"subtract", GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, 0x0032647F},
+        {"copy", GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 0xC8320080},
+        {"multiply", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO, 0x4E140000 | 0x80},
+        {"none", GX_BM_NONE, GX_BL_ZERO, GX_BL_ZERO, 0xC8320080},
+    };
+    for (const Case& c : cases) {
+        setup2D();
+        fillEfb(0x646464FF);
+        GXSetBlendMode(c.mode, c.src, c.dst, GX_LO_COPY);
+        quad(0, 0, 8, 8, 0, 0xC8320080);
+        EXPECT_EQ(GXHostGetEfbColor(4, 4), c.expect) << c.name << std::hex << " got " << GXHostGetEfbColor(4, 4);
+    }
+}
+
+TEST(GxDraw, UpdateMasksAndDestinationAlpha) {
+    setup2D();
+    fillEfb(0x11223344);
+    GXSetAlphaUpdate(GX_FALSE);
+    quad(0, 0, 4, 4, 0, 0xAABBCCDD);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0xAABBCC44u);
+    GXSetAlphaUpdate(GX_TRUE);
+    GXSetColorUpdate(GX_FALSE);
+    quad(0, 0, 4, 4, 0, 0x000000DD);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0xAABBCCDDu);
+    GXSetColorUpdate(GX_TRUE);
+    GXSetDstAlpha(GX_TRUE, 0x07);
+    quad(0, 0, 4, 4, 0, 0x010203FF);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0x01020307u);
+}
+
+TEST(GxDraw, AlphaCompareRejectsPixels) {
+    setup2D();
+    fillEfb(0);
+    GXSetAlphaCompare(GX_GREATER, 127, GX_AOP_AND, GX_ALWAYS, 0);
+    quad(0, 0, 4, 4, 0, 0xFF000080);
+    quad(10, 0, 14, 4, 0, 0xFF00007F);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0xFF000080u);
+    EXPECT_EQ(GXHostGetEfbColor(11, 1), 0u);
+    // OR of two tests: a < 16 or a > 240
+    GXSetAlphaCompare(GX_LESS, 16, GX_AOP_OR, GX_GREATER, 240);
+    quad(20, 0, 24, 4, 0, 0x00FF000F);
+    quad(30, 0, 34, 4, 0, 0x00FF0080);
+    EXPECT_EQ(GXHostGetEfbColor(21, 1), 0x00FF000Fu);
+    EXPECT_EQ(GXHostGetEfbColor(31, 1), 0u);
+}
+
+TEST(GxDraw, DepthLessEqualAndUpdate) {
+    setup2D();
+    fillEfb(0);
+    for (u32 y = 0; y < 8; y++)
+        for (u32 x = 0; x < 8; x++) GXHostSetEfbZ(x, y, GX_MAX_Z24);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    // eye z -0.5 is depth 0.5, eye z -0.25 is depth 0.25 (nearer)
+    quad(0, 0, 8, 8, -0.5f, 0xFF0000FF);
+    EXPECT_EQ(GXHostGetEfbZ(2, 2), 8388608u);
+    quad(0, 0, 8, 8, -0.25f, 0x00FF00FF);
+    EXPECT_EQ(GXHostGetEfbColor(2, 2), 0x00FF00FFu);
+    EXPECT_EQ(GXHostGetEfbZ(2, 2), 4194304u);
+    quad(0, 0, 8, 8, -0.25f, 0x0000FFFF);  // equal passes
+    EXPECT_EQ(GXHostGetEfbColor(2, 2), 0x0000FFFFu);
+    quad(0, 0, 8, 8, -0.5f, 0xFFFF00FF);  // farther fails
+    EXPECT_EQ(GXHostGetEfbColor(2, 2), 0x0000FFFFu);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);  // passes, depth kept
+    quad(0, 0, 8, 8, -0.75f, 0xFFFFFFFF);
+    EXPECT_EQ(GXHostGetEfbColor(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(GXHostGetEfbZ(2, 2), 4194304u);
+}
+
+TEST(GxDraw, ScissorLimitsDrawing) {
+    setup2D();
+    fillEfb(0);
+    GXSetScissor(10, 10, 5, 5);
+    quad(0, 0, 640, 456, 0, 0xFFFFFFFF);
+    EXPECT_EQ(GXHostGetEfbColor(9, 9), 0u);
+    EXPECT_EQ(GXHostGetEfbColor(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(GXHostGetEfbColor(14, 14), 0xFFFFFFFFu);
+    EXPECT_EQ(GXHostGetEfbColor(15, 14), 0u);
+    EXPECT_EQ(GXHostGetEfbColor(14, 15), 0u);
+}
+
+TEST(GxDraw, CullingByScreenWinding) {
+    setup2D();
+    fillEfb(0);
+    // top-left, top-right, bottom-right: clockwise on screen, the front face
+    GXSetCullMode(GX_CULL_FRONT);
+    triangle(0, 0, 0xFFFFFFFF, 10, 0, 0xFFFFFFFF, 10, 10, 0xFFFFFFFF);
+    EXPECT_EQ(GXHostGetEfbColor(8, 2), 0u);
+    GXSetCullMode(GX_CULL_BACK);
+    triangle(0, 0, 0xFFFFFFFF, 10, 0, 0xFFFFFFFF, 10, 10, 0xFFFFFFFF);
+    EXPECT_EQ(GXHostGetEfbColor(8, 2), 0xFFFFFFFFu);
+    fillEfb(0);
+    triangle(0, 0, 0xFFFFFFFF, 10, 10, 0xFFFFFFFF, 10, 0, 0xFFFFFFFF);
+    EXPECT_EQ(GXHostGetEfbColor(8, 2), 0u);
+}
+
+TEST(GxDraw, TwoStageTevWithScaleAndClamp) {
+    struct Case {
+        GXBool clamp0;
+        u32 expect;
+    };
+    // stage 0: raster colour (100, 150, 20) doubled; stage 1: previous colour halved
+    const Case cases[] = {
+        {GX_TRUE, 0x64801400 | 0xFF},   // 200, 255 (clamped), 40 -> 100, 128, 20
+        {GX_FALSE, 0x64961400 | 0xFF},  // 200, 300, 40 -> 100, 150, 20
+    };
+    for (const Case& c : cases) {
+        setup2D();
+        fillEfb(0);
+        GXSetNumTevStages(2);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, c.clamp0, GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+        GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+        GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        quad(0, 0, 4, 4, 0, 0x649614FF);
+        EXPECT_EQ(GXHostGetEfbColor(1, 1), c.expect) << std::hex << GXHostGetEfbColor(1, 1);
+    }
+    // a lerp with a register: (0, prev, C0 = 128) on (200, 255, 40) -> 101, 128, 20; bias and subtract
+    setup2D();
+    fillEfb(0);
+    GXSetNumTevStages(2);
+    GXSetTevColor(GX_TEVREG0, GXColor{128, 128, 128, 255});
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_C0, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    quad(0, 0, 4, 4, 0, 0x649614FF);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0x658014FFu);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_SUBHALF, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    quad(0, 0, 4, 4, 0, 0x649614FF);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0x487F00FFu);  // 200-128, 255-128, 40-128 clamped
+}
+
+TEST(GxDraw, KonstColourAndSwapTable) {
+    setup2D();
+    fillEfb(0);
+    GXSetTevKColor(GX_KCOLOR1, GXColor{10, 20, 30, 40});
+    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K1);
+    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K1_B);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_KONST);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+    quad(0, 0, 4, 4, 0, 0xFFFFFFFF);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0x0A141E1Eu);
+    // swap table 1 = (B, G, R, A) on the raster colour
+    GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_BLUE, GX_CH_GREEN, GX_CH_RED, GX_CH_ALPHA);
+    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP1, GX_TEV_SWAP0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    quad(0, 0, 4, 4, 0, 0x11223344);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0x33221144u);
+}
+
+TEST(GxDraw, FogBlendsTowardsTheFogColour) {
+    setup2D();
+    fillEfb(0);
+    // orthographic linear fog over depth 0..1: depth 0.5 gives half fog
+    GXSetFog(GX_FOG_ORTHO_LIN, 0.0f, 1.0f, 0.0f, 1.0f, GXColor{0, 0, 255, 0});
+    quad(0, 0, 4, 4, -0.5f, 0xC80000FF);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0x640080FFu);
+    GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, GXColor{0, 0, 0, 0});
+    quad(0, 0, 4, 4, -0.5f, 0xC80000FF);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0xC80000FFu);
+    // perspective exponential-squared fog: nothing before the start, full beyond the end
+    setup2D();
+    fillEfb(0);
+    Mtx44 p;
+    C_MTXPerspective(p, 90.0f, 640.0f / 456.0f, 1.0f, 100.0f);
+    GXSetProjection(p, GX_PERSPECTIVE);
+    GXSetFog(GX_FOG_PERSP_EXP2, 10.0f, 20.0f, 1.0f, 100.0f, GXColor{0, 255, 0, 0});
+    quad(-1, -1, 1, 1, -5.0f, 0xFF0000FF);
+    EXPECT_EQ(GXHostGetEfbColor(320, 228), 0xFF0000FFu);
+    quad(-30, -30, 30, 30, -30.0f, 0xFF0000FF);
+    EXPECT_EQ(GXHostGetEfbColor(320, 228), 0x01FE00FFu);  // 1 - 2^-8 of the fog colour
+}
+
+TEST(GxDraw, LitVertexColour) {
+    setup2D();
+    fillEfb(0);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadNrmMtxImm(id, GX_PNMTX0);
+    GXLightObj lt;
+    GXInitLightPos(&lt, 0, 0, 1.0e6f);
+    GXInitLightColor(&lt, GXColor{255, 128, 0, 255});
+    GXInitLightAttn(&lt, 1, 0, 0, 1, 0, 0);
+    GXLoadLightObjImm(&lt, GX_LIGHT2);
+    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT2, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{0, 0, 64, 255});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const f32 xy[4][2] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+    for (auto& v : xy) {
+        GXPosition3f32(v[0], v[1], 0);
+        GXNormal3f32(0, 0, 1);
+        GXColor1u32(0x000000FF);
+    }
+    GXEnd();
+    // ambient (0, 0, 64) + light (255, 128, 0) facing the normal; alpha from the vertex
+    EXPECT_EQ(GXHostGetEfbColor(4, 4), 0xFF8040FFu);
+}
+
+TEST(GxCopy, DisplayCopyOfAClearIsThatGrey) {
+    setup2D();
+    GXSetCopyClear(GXColor{0x60, 0x60, 0x60, 0}, GX_MAX_Z24);
+    fillEfb(0xFF0000FF);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    std::vector<u8> xfb(GXHostXfbSize(640, 456));
+    GXCopyDisp(xfb.data(), GX_TRUE);  // the red picture, then the EFB is cleared to grey
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    EXPECT_EQ(GXHostGetEfbZ(5, 5), (u32)GX_MAX_Z24);
+    std::vector<u8> rgb(640 * 456 * 3);
+    GXHostXfbToRGB(xfb.data(), 640, 456, rgb.data());
+    for (size_t i = 0; i < rgb.size(); i++) ASSERT_EQ(rgb[i], 0x60) << i;
+}
+
+TEST(GxCopy, DisplayCopyColoursAndVerticalScale) {
+    setup2D();
+    fillEfb(0);
+    quad(0, 0, 640, 228, 0, 0xFF0000FF);
+    quad(0, 228, 640, 456, 0, 0x0000FFFF);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 528);
+    EXPECT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(456, 528)), 528u);
+    std::vector<u8> xfb(GXHostXfbSize(640, 528));
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    std::vector<u8> rgb(640 * 528 * 3);
+    GXHostXfbToRGB(xfb.data(), 640, 528, rgb.data());
+    auto px = [&](u32 x, u32 y) { const u8* p = &rgb[(y * 640 + x) * 3]; return std::vector<int>{p[0], p[1], p[2]}; };
+    EXPECT_NEAR(px(10, 10)[0], 255, 2);
+    EXPECT_NEAR(px(10, 10)[2], 0, 2);
+    EXPECT_NEAR(px(10, 520)[2], 255, 2);
+    EXPECT_NEAR(px(10, 520)[0], 0, 2);
+}
+
+}  // namespace

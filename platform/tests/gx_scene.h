@@ -1,0 +1,56 @@
+// Helpers for drawing small scenes through the graphics stand-in and reading the EFB back.
+#pragma once
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/mtx/mtx.h"
+
+namespace gxtest {
+
+// A 640x456 screen in pixels, position + colour vertices, one colour channel from the vertex,
+// one TEV stage passing the colour, no blending, no depth test.
+inline void setup2D() {
+    GXHostReset();
+    Mtx44 p;
+    C_MTXOrtho(p, 0, 456, 0, 640, 0, 1);
+    GXSetProjection(p, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, 640, 456, 0, 1);
+    GXSetScissor(0, 0, 640, 456);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetColorUpdate(GX_TRUE);
+    GXSetAlphaUpdate(GX_TRUE);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+}
+
+inline void fillEfb(u32 rgba) {
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) GXHostSetEfbColor(x, y, rgba);
+}
+
+inline void quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 rgba) {
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition3f32(x0, y0, z); GXColor1u32(rgba);
+    GXPosition3f32(x1, y0, z); GXColor1u32(rgba);
+    GXPosition3f32(x1, y1, z); GXColor1u32(rgba);
+    GXPosition3f32(x0, y1, z); GXColor1u32(rgba);
+    GXEnd();
+}
+
+}  // namespace gxtest
