@@ -19,6 +19,7 @@
 #include "menu/MenuMgCharacterSelect.h"
 #include "clubroom/clubroom.h"
 #include "platform/addr.h"
+#include "platform/host/options.h"
 #include "ui/SprAnim.h"
 
 namespace {
@@ -57,6 +58,7 @@ void appInit1() {
     // 6.
     klvwk.mode |= 0x1;
     klvwk.flag &= ~0x20016u;
+    if (hostOptions().trace) klvwk.flag |= KLV_FLAG_CPRINT;  // a traced run shows program changes
 }
 
 void appInit2() {
@@ -93,6 +95,8 @@ void appInit2() {
     klvsys.shadow_param = 0.02f;
     klvwk.flag |= 0x30000u;
     klvwk.flag &= ~0x6u;
+    // A traced run keeps the console print on, so that program changes show.
+    if (hostOptions().trace) klvwk.flag |= KLV_FLAG_CPRINT;
     klvwk.pad_count = 4;
     // 8. HOME button menu's reset choice; HOME not allowed until appLoop3 says otherwise
     klvwk.soft_reset_hook = appResetFromHome;
