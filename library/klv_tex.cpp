@@ -480,6 +480,14 @@ int klvTexScreenCap(int slot, bool sync) {
 // ---- Queries and binding -----------------------------------------------------------------------
 
 void klvTexSize(int id, int* width, int* height) {
+    // The built-in pictures have no slot; their size is in their header.
+    if (klvIsPictureId(id)) {
+        if (TPL_IMAGE_HEADER* h = wiiGetTPLHeader(id, nullptr)) {
+            *width = h->width;
+            *height = h->height;
+            return;
+        }
+    }
     TEX_SLOT& s = used_slot(id & 0x7FF, __LINE__);
     *width = s.w;
     *height = s.h;
