@@ -106,16 +106,32 @@ void appInit2() {
 void appLoop1() {
     // 1.
     g_taskMCHG.Update();
-    // 2. a disc error stops the program's logic
-    if (disc_error()) return;
+    // 2. a disc error stops the program's logic and ends an online session
+    if (disc_error()) {
+        if (is_wifi_connect()) {
+            if (can_wifi_func_close_match() && can_wifi_func_logout()) {
+                wifi_func_close_match();
+                if (cur_maph != 3) wifi_func_logout();
+            }
+            if (!wifi_func_chk_error()) wifi::CError::Inst()->SetAppError(ERROR_TYPE_APPLI_DISC);
+        }
+        return;
+    }
     // 3.
     if (program_running() && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_EXEC);
     // 4.
-    if (online() && (app_wk.flag & APPF_MCHG)) app_wk.wifi_flag |= APPW_GAME_STEP;
+    if (online() && ((app_wk.flag & APPF_MCHG) || check_same_frame() || check_exec_frame())) {
+        app_wk.wifi_flag |= APPW_GAME_STEP;
+    }
 }
 
 void appLoop2() {
     if (disc_error() || app_wk.app_pause) return;
+    // 1.
+    if (is_wifi_key() && !(app_wk.wifi_flag & APPW_SYNC_BYPASS) && !check_same_frame() &&
+        !check_sync_none()) {
+        set_sync_pause(true);
+    }
     // 2. during the online sync pause the displays keep the last work positions
     if (app_wk.wifi_flag & APPW_SYNC_PAUSE) {
         for (int i = 0; i <= 22; i++) {
@@ -166,6 +182,8 @@ void appLoop3() {
         }
     }
     // 2-3.
+    wifi_loop1();
+    wifi_loop3();
     Replay_Exec();
     if (app_wk.flag & APPF_SCN_DIRLIGHT) {
         klvGetSceneDirLight();
@@ -214,6 +232,10 @@ void appLoop4() {
     if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
     // 2.
     if (app_wk.wifi_flag & APPW_SYNC_PAUSE) return;
+    if (is_wifi_key() && !(app_wk.wifi_flag & APPW_SYNC_BYPASS) && !check_same_frame() &&
+        !check_sync_none()) {
+        return;
+    }
     // 3. per-character callbacks and the ball attachment
     u32 f = app_wk.flag;
     bool run = !(f & (APPF_MCHG | APPF_FREEZE_ANM | APPF_FREEZE_CHR));

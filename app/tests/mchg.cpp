@@ -163,6 +163,26 @@ TEST_F(Scheduler, ProgramWithoutLoadsGoesStraightToInit) {
     EXPECT_FALSE(app_wk.flag & APPF_NOWLOADING);
 }
 
+TEST_F(Scheduler, DiscErrorStopsProgramStepsButNotTheChange) {
+    g_loads = false;
+    for (int i = 0; i < 200 && mapprg != strap; i++) frame();
+    ASSERT_EQ(mapprg, strap);
+    klvwk.disc_err = 4;
+    frames(120);  // the strap's logic would have asked for the menu after 60 frames
+    EXPECT_EQ(cur_maph, 0);
+    klvwk.disc_err = 0;
+    for (int i = 0; i < 100 && cur_maph != 2; i++) frame();
+    EXPECT_EQ(cur_maph, 2);
+    // during a change a disc error cancels the fade-outs, so the change reaches the new program
+    klvwk.disc_err = 4;
+    frames(10);
+    EXPECT_EQ(mapprg, menu);
+    EXPECT_EQ(app_wk.fade_mode, FADE_IN_BLACK);
+    klvwk.disc_err = 0;
+    for (int i = 0; i < 400 && MCHGIsExec(); i++) frame();
+    EXPECT_EQ(mapprg, menu);
+}
+
 TEST(SchedulerRate, FramesPerSecondByClass) {
     struct Row {
         s32 h, l;
