@@ -1,8 +1,8 @@
 #include "colli/AnmData.h"
 
+#include "library/wii_debug.h"
 #include "platform/addr.h"
 
-[[noreturn]] void sys_err_prt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 namespace colli {
 

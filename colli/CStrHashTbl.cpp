@@ -4,8 +4,7 @@
 
 #include "colli/Hash.h"
 
-void* klvMemGet(u32 size, int align, s8 selector);
-void klvMemFree(void* p);
+#include "library/wii_memory.h"
 
 namespace colli {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "library/wii_debug.h"
 #include "platform/addr.h"
 
-[[noreturn]] void sys_err_prt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 namespace colli {
 

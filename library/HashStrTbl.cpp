@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "library/Hash.h"
+#include "library/wii_debug.h"
 #include "platform/addr.h"
 
-[[noreturn]] void sys_err_prt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // A table whose offsets leave its block is refused rather than relocated into wild pointers.
 #define HASHSTRTBL_FATAL() sys_err_prt("FAILED HashStrTbl:%d Lines\nname table outside its block", __LINE__)

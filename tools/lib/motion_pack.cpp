@@ -117,16 +117,21 @@ std::vector<u8> WriteMotionPack(const MotionPackDesc& d, bool bigEndian) {
             for (u32 i = 0; i < k; ++i) w.PutF(times + 4 * i, c.times[i]);
             u32 vals = w.Reserve(4 * k);
             for (u32 i = 0; i < k; ++i) w.PutF(vals + 4 * i, c.values[i]);
-            u32 ch = w.Reserve(32);
-            w.Put8(ch + 3, 1);
-            w.Put32(ch + 8, k);
-            w.Put32(ch + 12, times);
-            w.Put32(ch + 16, vals);
+            // Each joint has a channel of its own: a channel is relocated once per slot naming it.
+            std::vector<u32> chans;
+            for (int j = 0; j < d.jointCount; ++j) {
+                u32 ch = w.Reserve(32);
+                w.Put8(ch + 3, 1);
+                w.Put32(ch + 8, k);
+                w.Put32(ch + 12, times);
+                w.Put32(ch + 16, vals);
+                chans.push_back(ch);
+            }
             w.Put32(tbl + 4 * m, w.Size());
             u32 jr = w.Reserve(40u * static_cast<u32>(d.jointCount));
             for (int j = 0; j < d.jointCount; ++j) {
                 w.Put16(jr + 40 * j, 0x001);
-                w.Put32(jr + 40 * j + 4, ch);
+                w.Put32(jr + 40 * j + 4, chans[j]);
             }
         }
     }
