@@ -1,0 +1,176 @@
+// Frame rates of the software graphics processor on typical frames.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/mtx/mtx.h"
+
+namespace {
+
+u32 s_seed = 1;
+f32 frand() {
+    s_seed = s_seed * 1103515245u + 12345u;
+    return (f32)((s_seed >> 8) & 0xFFFF) / 65535.0f;
+}
+
+struct Tri {
+    Vec p[3];
+    Vec n[3];
+    u32 c[3];
+};
+
+// 5,000 lit, Gouraud-shaded triangles, two TEV stages, depth tested, three layers of overdraw
+// over a 640x456 frame.
+void BM_LitTriangles(benchmark::State& state) {
+    GXInit(nullptr, 0);
+    std::vector<Tri> tris(5000);
+    // each triangle covers about 3 * 640 * 456 / 5000 = 175 pixels
+    const f32 leg = std::sqrt(2.0f * 175.0f);
+    s_seed = 7;
+    for (Tri& t : tris) {
+        const f32 x = frand() * (640 - leg), y = frand() * (456 - leg), z = -1.0f - frand() * 50.0f;
+        t.p[0] = {x, y, z};
+        t.p[1] = {x + leg, y, z};
+        t.p[2] = {x, y + leg, z};
+        for (int k = 0; k < 3; k++) {
+            Vec n = {frand() - 0.5f, frand() - 0.5f, 1.0f};
+            PSVECNormalize(&n, &t.n[k]);
+            t.c[k] = (u32)(frand() * 0xFFFFFF) << 8 | 0xFF;
+        }
+    }
+    Mtx44 p;
+    C_MTXOrtho(p, 0, 456, 0, 640, 0, 100);
+    GXSetProjection(p, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, 640, 456, 0, 1);
+    GXSetScissor(0, 0, 640, 456);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXLoadNrmMtxImm(id, GX_PNMTX0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXLightObj lt;
+    GXInitLightPos(&lt, 1000, 1000, 10000);
+    GXInitLightColor(&lt, GXColor{255, 240, 220, 255});
+    GXInitLightAttn(&lt, 1, 0, 0, 1, 0, 0);
+    GXLoadLightObjImm(&lt, GX_LIGHT0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 40, 255});
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColor(GX_TEVREG0, GXColor{200, 220, 255, 255});
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_C0, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetCopyClear(GXColor{0, 0, 0, 0}, GX_MAX_Z24);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    std::vector<u8> xfb(GXHostXfbSize(640, 456));
+    for (auto _ : state) {
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, (u16)(tris.size() * 3 > 65535 ? 65535 : tris.size() * 3));
+        for (const Tri& t : tris)
+            for (int k = 0; k < 3; k++) {
+                GXPosition3f32(t.p[k].x, t.p[k].y, t.p[k].z);
+                GXNormal3f32(t.n[k].x, t.n[k].y, t.n[k].z);
+                GXColor1u32(t.c[k]);
+            }
+        GXEnd();
+        GXCopyDisp(xfb.data(), GX_TRUE);
+        GXDrawDone();
+    }
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LitTriangles)->Unit(benchmark::kMillisecond);
+
+// 2,000 bilinear-filtered 32x32 sprites over the whole screen, half RGBA8, half C8 with a
+// palette, alpha blended.
+void BM_Sprites(benchmark::State& state) {
+    GXInit(nullptr, 0);
+    std::vector<u8> rgba8(32 * 32 * 4), c8(32 * 32), pal(512);
+    s_seed = 3;
+    for (auto& b : rgba8) b = (u8)(frand() * 255);
+    for (auto& b : c8) b = (u8)(frand() * 255);
+    for (auto& b : pal) b = (u8)(frand() * 255);
+    GXTexObj texA, texB;
+    GXInitTexObj(&texA, rgba8.data(), 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&texA, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXInitTexObjCI(&texB, c8.data(), 32, 32, GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE, GX_TLUT0);
+    GXInitTexObjLOD(&texB, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXTlutObj tl;
+    GXInitTlutObj(&tl, pal.data(), GX_TL_RGB5A3, 256);
+    GXLoadTlut(&tl, GX_TLUT0);
+    struct Spr { f32 x, y; u32 c; };
+    std::vector<Spr> spr(2000);
+    for (Spr& s : spr) s = {frand() * (640 - 32), frand() * (456 - 32), ((u32)(frand() * 0xFFFFFF) << 8) | 0x80};
+    Mtx44 p;
+    C_MTXOrtho(p, 0, 456, 0, 640, 0, 1);
+    GXSetProjection(p, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, 640, 456, 0, 1);
+    GXSetScissor(0, 0, 640, 456);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    // texture x vertex colour x 2, as the sprite combiner does
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    GXSetZMode(GX_FALSE, GX_NEVER, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    std::vector<u8> xfb(GXHostXfbSize(640, 456));
+    for (auto _ : state) {
+        GXInvalidateTexAll();
+        for (size_t i = 0; i < spr.size(); i++) {
+            if (i == 0) GXLoadTexObj(&texA, GX_TEXMAP0);
+            if (i == spr.size() / 2) GXLoadTexObj(&texB, GX_TEXMAP0);
+            const Spr& s = spr[i];
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            GXPosition3f32(s.x, s.y, 0); GXColor1u32(s.c); GXTexCoord2f32(0, 0);
+            GXPosition3f32(s.x + 32, s.y, 0); GXColor1u32(s.c); GXTexCoord2f32(1, 0);
+            GXPosition3f32(s.x + 32, s.y + 32, 0); GXColor1u32(s.c); GXTexCoord2f32(1, 1);
+            GXPosition3f32(s.x, s.y + 32, 0); GXColor1u32(s.c); GXTexCoord2f32(0, 1);
+            GXEnd();
+        }
+        GXCopyDisp(xfb.data(), GX_TRUE);
+        GXDrawDone();
+    }
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Sprites)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
