@@ -1,0 +1,89 @@
+#include "colli/klv_colli.h"
+
+#include "colli/Line.h"
+#include "colli/Mat44.h"
+#include "colli/Math.h"
+#include "colli/Plane.h"
+#include "library/klv_work.h"
+
+namespace colli {
+
+void CoordinateKlvToCollision(_Vec3D* out, const _Vec3D* in) { *out = {-in->x, in->z, in->y}; }
+void CoordinateCollisionToKlv(_Vec3D* out, const _Vec3D* in) { *out = {-in->x, in->z, in->y}; }
+void CoordinateKlvToNw4r(_Vec3D* out, const _Vec3D* in) { *out = {in->y, in->z, in->x}; }
+void CoordinateNw4rToKlv(_Vec3D* out, const _Vec3D* in) { *out = {in->z, in->x, in->y}; }
+void CoordinateNw4rToCollision(_Vec3D* out, const _Vec3D* in) { *out = {-in->z, in->y, in->x}; }
+void CoordinateCollisionToNw4r(_Vec3D* out, const _Vec3D* in) { *out = {in->z, in->y, -in->x}; }
+
+namespace {
+
+struct ScreenCamera {
+    _Vec3D eye, target; // 3D-library frame
+    _Mat44 orient;
+    f32 sinH, cosH;
+    f32 halfW;
+};
+
+// The camera of klvwk in the 3D library's frame; false when eye and target coincide.
+bool ScreenCamera_Init(ScreenCamera* c) {
+    _Vec3D eye = {klvwk.cam_eye[0], klvwk.cam_eye[1], klvwk.cam_eye[2]};
+    _Vec3D trg = {klvwk.cam_trg[0], klvwk.cam_trg[1], klvwk.cam_trg[2]};
+    CoordinateKlvToNw4r(&c->eye, &eye);
+    CoordinateKlvToNw4r(&c->target, &trg);
+    f32 h = static_cast<f32>(klvwk.cam_fov) * 0.5f * MATH_PI / 180.0f;
+    c->sinH = Math_PolySin(h);
+    c->cosH = Math_PolyCos(h);
+    c->halfW = klvwk.wide ? 426.0f : 320.0f;
+    if (Vec3D_Distance(&c->eye, &c->target) < 1e-5f) return false;
+    Mat44_LookAtTgt(&c->orient, &c->eye, &c->target, nullptr, LOOKAT_1);
+    return true;
+}
+
+} // namespace
+
+int ScreenPosToWorldVec(_Vec3D* out, long sx, long sy) {
+    ScreenCamera c;
+    if (!ScreenCamera_Init(&c)) return 0;
+    f32 nx = (static_cast<f32>(sx) - c.halfW) / c.halfW;
+    f32 ny = (static_cast<f32>(sy) - 240.0f) / 240.0f;
+    _Vec3D v = {klvwk.aspect * nx * c.sinH, -ny * c.sinH, -c.cosH}, w;
+    Vec3D_Normal(&v);
+    Mat44_RotVec(&w, &c.orient, &v);
+    CoordinateNw4rToKlv(out, &w);
+    return 1;
+}
+
+int WorldPosToScreenPos(const _Vec3D* point, long* sx, long* sy) {
+    // 1. Everything in the 3D library's frame.
+    ScreenCamera c;
+    if (!ScreenCamera_Init(&c)) return 0;
+    _Vec3D p;
+    CoordinateKlvToNw4r(&p, point);
+    if (Vec3D_Distance(&p, &c.eye) < 1e-5f) {
+        *sx = static_cast<long>(c.halfW);
+        *sy = 240;
+        return 1;
+    }
+    // 2. View direction and offset in camera space; the plane at the near distance along it.
+    _Vec3D F, V, Fc, Vc;
+    Vec3D_Sub(&F, &c.target, &c.eye);
+    Vec3D_Sub(&V, &p, &c.eye);
+    Mat44_InvRotVec(&Fc, &c.orient, &F);
+    Mat44_InvRotVec(&Vc, &c.orient, &V);
+    Vec3D_Normal(&Fc);
+    f32 D = klvwk.cam_near;
+    _Vec3D onPlane, origin = {0.0f, 0.0f, 0.0f}, hit;
+    Vec3D_Scale(&onPlane, &Fc, D);
+    _Plane plane;
+    Plane_Init(&plane, &onPlane, &Fc);
+    _Line line;
+    Line_Init(&line, &origin, &Vc);
+    if (!Plane_CalcLineInter(&hit, &plane, &line)) return 0;
+    // 3. The sine of the half angle, not its tangent, scales the crossing onto the screen.
+    f32 X = hit.x, Y = hit.y;
+    *sx = static_cast<long>(c.halfW + (c.halfW * X / (klvwk.aspect * D * c.sinH) + 0.5f));
+    *sy = static_cast<long>(240.0f - (240.0f * Y / (D * c.sinH) + 0.5f));
+    return 1;
+}
+
+} // namespace colli
