@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/gx/gx_state.h"
 
 namespace gxi {
@@ -59,31 +61,33 @@ inline s32 wrapCoord(s32 v, s32 n, u8 mode) {
     }
 }
 
-// Samples at texel-space coordinates in 1/256 texel (centres at +128).
-inline u32 sample(const StageSetup& s, s32 u256, s32 v256, bool linear) {
+inline u32 lerpTexel(u32 a, u32 b, u32 f) {  // f 0..256, two channels per multiply
+    const u32 rb = ((a & 0x00FF00FFu) * (256 - f) + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8;
+    const u32 ga = (((a >> 8) & 0x00FF00FFu) * (256 - f) + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u) >> 8;
+    return (rb & 0x00FF00FFu) | ((ga & 0x00FF00FFu) << 8);
+}
+
+// Samples at texel coordinates in 16.16 fixed point (texel centres at +0.5).
+__attribute__((always_inline)) inline u32 sample(const StageSetup& s, s64 ufx, s64 vfx, bool linear) {
     const Decoded* t = s.tex;
     const s32 w = t->width, h = t->height;
+    const u32* tx = t->texels.data();
     if (!linear) {
-        const s32 x = wrapCoord(u256 >> 8, w, s.wrapS), y = wrapCoord(v256 >> 8, h, s.wrapT);
-        return t->texels[(size_t)y * w + x];
+        const s32 x = wrapCoord((s32)(ufx >> 16), w, s.wrapS), y = wrapCoord((s32)(vfx >> 16), h, s.wrapT);
+        return tx[(size_t)y * w + x];
     }
-    u256 -= 128;
-    v256 -= 128;
-    const s32 fu = u256 & 255, fv = v256 & 255;
-    const s32 x0 = wrapCoord(u256 >> 8, w, s.wrapS), x1 = wrapCoord((u256 >> 8) + 1, w, s.wrapS);
-    const s32 y0 = wrapCoord(v256 >> 8, h, s.wrapT), y1 = wrapCoord((v256 >> 8) + 1, h, s.wrapT);
-    const u32* row0 = &t->texels[(size_t)y0 * w];
-    const u32* row1 = &t->texels[(size_t)y1 * w];
-    const u32 c00 = row0[x0], c10 = row0[x1], c01 = row1[x0], c11 = row1[x1];
-    if (c00 == c10 && c00 == c01 && c00 == c11) return c00;
-    const u32 w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
-    u32 out = 0;
-    for (int sh = 0; sh < 32; sh += 8) {
-        const u32 v = ((c00 >> sh) & 255) * w00 + ((c10 >> sh) & 255) * w10 + ((c01 >> sh) & 255) * w01 +
-                      ((c11 >> sh) & 255) * w11;
-        out |= ((v + 32768) >> 16) << sh;
-    }
-    return out;
+    ufx -= 32768;
+    vfx -= 32768;
+    const u32 fu = (u32)(ufx >> 8) & 255, fv = (u32)(vfx >> 8) & 255;
+    s32 x0 = (s32)(ufx >> 16), y0 = (s32)(vfx >> 16);
+    s32 x1 = x0 + 1, y1 = y0 + 1;
+    if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, s.wrapS); x0 = wrapCoord(x0, w, s.wrapS); }
+    if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, s.wrapT); y0 = wrapCoord(y0, h, s.wrapT); }
+    const u32* row0 = tx + (size_t)y0 * w;
+    const u32* row1 = tx + (size_t)y1 * w;
+    const u32 top = lerpTexel(row0[x0], row0[x1], fu);
+    const u32 bot = lerpTexel(row1[x0], row1[x1], fu);
+    return lerpTexel(top, bot, fv);
 }
 
 inline bool compare(u8 func, u32 a, u32 b) {
@@ -133,118 +137,310 @@ inline s16 clampOut(s32 v, u8 clamp) {
     return (s16)(v < -1024 ? -1024 : (v > 1023 ? 1023 : v));
 }
 
-struct PixelIn {
-    s16 ras[2][4];  // channel colours
-    u32 tex[8];     // sampled texel per stage
+// The TEV program of a batch: every input is an index into a per-pixel register file, so the
+// per-pixel work is plain integer arithmetic without decisions on the arguments.
+enum { R_PREV = 0, R_C0, R_C1, R_C2, R_TEX, R_RAS, R_KON, R_ONE, R_HALF, R_ZERO, R_N };
+
+struct OpProg {
+    s32 sign, bias, mul, rnd, sh, lo, hi;
+    bool compare;
+    u8 op;
 };
 
-// Runs the TEV over one pixel; returns the final colour in out[4] (0..255).
-inline void runTev(const PixelIn& px, s16 out[4]) {
+struct StageProg {
+    u16 cidx[4];
+    u8 cstep[4];
+    u16 aidx[4];
+    OpProg cop, aop;
+    u8 cout, aout;
+    s8 rasCh;  // -1: no raster colour
+    u8 rasSw[4], texSw[4];
+    s16 kon[4];
+};
+
+StageProg s_prog[16];
+s16 s_regInit[4][4];
+
+OpProg makeOp(u8 op, u8 bias, u8 scale, u8 clamp) {
+    OpProg o;
+    o.compare = op > GX_TEV_SUB;
+    o.op = op;
+    o.sign = op == GX_TEV_SUB ? -1 : 1;
+    o.bias = bias == GX_TB_ADDHALF ? 128 * 256 : (bias == GX_TB_SUBHALF ? -128 * 256 : 0);
+    o.mul = scale == GX_CS_SCALE_2 ? 2 : (scale == GX_CS_SCALE_4 ? 4 : 1);
+    o.rnd = scale == GX_CS_DIVIDE_2 ? 256 : 128;
+    o.sh = scale == GX_CS_DIVIDE_2 ? 9 : 8;
+    o.lo = clamp ? 0 : -1024;
+    o.hi = clamp ? 255 : 1023;
+    return o;
+}
+
+// d +/- lerp(a, b, c) + bias, scaled, with one rounding, then clamped; a, b, c use 8 bits.
+inline s16 combine(s32 a, s32 b, s32 c, s32 d, const OpProg& o) {
+    a &= 255;
+    b &= 255;
+    c &= 255;
+    c += c >> 7;
+    s32 v = d * 256 + o.sign * (a * (256 - c) + b * c) + o.bias;
+    v = (v * o.mul + o.rnd) >> o.sh;
+    return (s16)(v < o.lo ? o.lo : (v > o.hi ? o.hi : v));
+}
+
+inline s16 clampTo(s32 v, const OpProg& o) { return (s16)(v < o.lo ? o.lo : (v > o.hi ? o.hi : v)); }
+
+// The comparison operations: d + (a OP b ? c : 0).
+inline void compareColor(const StageProg& sp, const s16* R, s16 c[3]) {
+    s32 a8[3], b8[3];
+    for (int k = 0; k < 3; k++) {
+        a8[k] = R[sp.cidx[0] + k * sp.cstep[0]] & 255;
+        b8[k] = R[sp.cidx[1] + k * sp.cstep[1]] & 255;
+    }
+    bool all = false;
+    switch (sp.cop.op) {
+    case GX_TEV_COMP_R8_GT: all = a8[0] > b8[0]; break;
+    case GX_TEV_COMP_R8_EQ: all = a8[0] == b8[0]; break;
+    case GX_TEV_COMP_GR16_GT: all = (a8[1] << 8 | a8[0]) > (b8[1] << 8 | b8[0]); break;
+    case GX_TEV_COMP_GR16_EQ: all = (a8[1] << 8 | a8[0]) == (b8[1] << 8 | b8[0]); break;
+    case GX_TEV_COMP_BGR24_GT: all = (a8[2] << 16 | a8[1] << 8 | a8[0]) > (b8[2] << 16 | b8[1] << 8 | b8[0]); break;
+    case GX_TEV_COMP_BGR24_EQ: all = (a8[2] << 16 | a8[1] << 8 | a8[0]) == (b8[2] << 16 | b8[1] << 8 | b8[0]); break;
+    default: break;
+    }
+    for (int k = 0; k < 3; k++) {
+        bool p = all;
+        if (sp.cop.op == GX_TEV_COMP_RGB8_GT) p = a8[k] > b8[k];
+        else if (sp.cop.op == GX_TEV_COMP_RGB8_EQ) p = a8[k] == b8[k];
+        const s32 cc = R[sp.cidx[2] + k * sp.cstep[2]] & 255;
+        c[k] = clampTo(R[sp.cidx[3] + k * sp.cstep[3]] + (p ? cc : 0), sp.cop);
+    }
+}
+
+inline s16 compareAlpha(const StageProg& sp, const s16* R) {
+    const s32 a8 = R[sp.aidx[0]] & 255, b8 = R[sp.aidx[1]] & 255;
+    s32 a[3], b[3];
+    for (int k = 0; k < 3; k++) {
+        a[k] = R[sp.cidx[0] + k * sp.cstep[0]] & 255;
+        b[k] = R[sp.cidx[1] + k * sp.cstep[1]] & 255;
+    }
+    bool p = false;
+    switch (sp.aop.op) {
+    case GX_TEV_COMP_R8_GT: p = a[0] > b[0]; break;
+    case GX_TEV_COMP_R8_EQ: p = a[0] == b[0]; break;
+    case GX_TEV_COMP_GR16_GT: p = (a[1] << 8 | a[0]) > (b[1] << 8 | b[0]); break;
+    case GX_TEV_COMP_GR16_EQ: p = (a[1] << 8 | a[0]) == (b[1] << 8 | b[0]); break;
+    case GX_TEV_COMP_BGR24_GT: p = (a[2] << 16 | a[1] << 8 | a[0]) > (b[2] << 16 | b[1] << 8 | b[0]); break;
+    case GX_TEV_COMP_BGR24_EQ: p = (a[2] << 16 | a[1] << 8 | a[0]) == (b[2] << 16 | b[1] << 8 | b[0]); break;
+    case GX_TEV_COMP_A8_GT: p = a8 > b8; break;
+    case GX_TEV_COMP_A8_EQ: p = a8 == b8; break;
+    default: break;
+    }
+    return clampTo(R[sp.aidx[3]] + (p ? (R[sp.aidx[2]] & 255) : 0), sp.aop);
+}
+
+void buildProgram() {
     const GXState& g = gxwk;
-    s16 r[4][4];
-    std::memcpy(r, g.reg, sizeof r);
-    s16 c[4] = {0, 0, 0, 0}, last[4] = {0, 0, 0, 0};
+    std::memcpy(s_regInit, g.reg, sizeof s_regInit);
     for (int i = 0; i < g.numStages; i++) {
         const TevStage& st = g.stage[i];
-        const StageSetup& ss = s_draw.st[i];
-        // raster colour after the swap table
-        s16 ras[4] = {0, 0, 0, 0};
-        if (st.chan == GX_COLOR0A0 || st.chan == GX_COLOR1A1 || st.chan == GX_COLOR0 || st.chan == GX_COLOR1 ||
-            st.chan == GX_ALPHA0 || st.chan == GX_ALPHA1) {
-            const int ch = (st.chan == GX_COLOR1A1 || st.chan == GX_COLOR1 || st.chan == GX_ALPHA1) ? 1 : 0;
-            const u8* sw = g.swap[st.rasSwap];
-            for (int k = 0; k < 4; k++) ras[k] = px.ras[ch][sw[k]];
-        }
-        s16 tex[4] = {255, 255, 255, 255};
-        if (ss.tex) {
-            const u32 t = px.tex[i];
-            const s16 tc[4] = {(s16)(t & 255), (s16)((t >> 8) & 255), (s16)((t >> 16) & 255), (s16)(t >> 24)};
-            const u8* sw = g.swap[st.texSwap];
-            for (int k = 0; k < 4; k++) tex[k] = tc[sw[k]];
-        }
-        s16 in[4][3];
+        StageProg& sp = s_prog[i];
         for (int j = 0; j < 4; j++) {
-            s16* o = in[j];
+            u16 src = R_ZERO;
+            bool rep = false;
             switch (st.cin[j]) {
-            case GX_CC_CPREV: o[0] = r[0][0]; o[1] = r[0][1]; o[2] = r[0][2]; break;
-            case GX_CC_APREV: o[0] = o[1] = o[2] = r[0][3]; break;
-            case GX_CC_C0: o[0] = r[1][0]; o[1] = r[1][1]; o[2] = r[1][2]; break;
-            case GX_CC_A0: o[0] = o[1] = o[2] = r[1][3]; break;
-            case GX_CC_C1: o[0] = r[2][0]; o[1] = r[2][1]; o[2] = r[2][2]; break;
-            case GX_CC_A1: o[0] = o[1] = o[2] = r[2][3]; break;
-            case GX_CC_C2: o[0] = r[3][0]; o[1] = r[3][1]; o[2] = r[3][2]; break;
-            case GX_CC_A2: o[0] = o[1] = o[2] = r[3][3]; break;
-            case GX_CC_TEXC: o[0] = tex[0]; o[1] = tex[1]; o[2] = tex[2]; break;
-            case GX_CC_TEXA: o[0] = o[1] = o[2] = tex[3]; break;
-            case GX_CC_RASC: o[0] = ras[0]; o[1] = ras[1]; o[2] = ras[2]; break;
-            case GX_CC_RASA: o[0] = o[1] = o[2] = ras[3]; break;
-            case GX_CC_ONE: o[0] = o[1] = o[2] = 255; break;
-            case GX_CC_HALF: o[0] = o[1] = o[2] = 128; break;
-            case GX_CC_KONST: o[0] = ss.kc[0]; o[1] = ss.kc[1]; o[2] = ss.kc[2]; break;
-            default: o[0] = o[1] = o[2] = 0; break;
+            case GX_CC_CPREV: src = R_PREV; break;
+            case GX_CC_APREV: src = R_PREV; rep = true; break;
+            case GX_CC_C0: src = R_C0; break;
+            case GX_CC_A0: src = R_C0; rep = true; break;
+            case GX_CC_C1: src = R_C1; break;
+            case GX_CC_A1: src = R_C1; rep = true; break;
+            case GX_CC_C2: src = R_C2; break;
+            case GX_CC_A2: src = R_C2; rep = true; break;
+            case GX_CC_TEXC: src = R_TEX; break;
+            case GX_CC_TEXA: src = R_TEX; rep = true; break;
+            case GX_CC_RASC: src = R_RAS; break;
+            case GX_CC_RASA: src = R_RAS; rep = true; break;
+            case GX_CC_ONE: src = R_ONE; break;
+            case GX_CC_HALF: src = R_HALF; break;
+            case GX_CC_KONST: src = R_KON; break;
+            default: src = R_ZERO; break;
             }
+            sp.cidx[j] = (u16)(src * 4 + (rep ? 3 : 0));
+            sp.cstep[j] = rep ? 0 : 1;
+            static const u16 asrc[8] = {R_PREV, R_C0, R_C1, R_C2, R_TEX, R_RAS, R_KON, R_ZERO};
+            sp.aidx[j] = (u16)(asrc[st.ain[j] & 7] * 4 + 3);
         }
-        s16 ain[4];
-        for (int j = 0; j < 4; j++) {
-            switch (st.ain[j]) {
-            case GX_CA_APREV: ain[j] = r[0][3]; break;
-            case GX_CA_A0: ain[j] = r[1][3]; break;
-            case GX_CA_A1: ain[j] = r[2][3]; break;
-            case GX_CA_A2: ain[j] = r[3][3]; break;
-            case GX_CA_TEXA: ain[j] = tex[3]; break;
-            case GX_CA_RASA: ain[j] = ras[3]; break;
-            case GX_CA_KONST: ain[j] = ss.ka; break;
-            default: ain[j] = 0; break;
-            }
+        sp.cop = makeOp(st.cop, st.cbias, st.cscale, st.cclamp);
+        sp.aop = makeOp(st.aop, st.abias, st.ascale, st.aclamp);
+        sp.cout = st.cout & 3;
+        sp.aout = st.aout & 3;
+        sp.rasCh = -1;
+        if (st.chan == GX_COLOR0A0 || st.chan == GX_COLOR0 || st.chan == GX_ALPHA0) sp.rasCh = 0;
+        else if (st.chan == GX_COLOR1A1 || st.chan == GX_COLOR1 || st.chan == GX_ALPHA1) sp.rasCh = 1;
+        for (int k = 0; k < 4; k++) {
+            sp.rasSw[k] = g.swap[st.rasSwap][k] & 3;
+            sp.texSw[k] = g.swap[st.texSwap][k] & 3;
         }
-        if (st.cop <= GX_TEV_SUB) {
-            for (int k = 0; k < 3; k++)
-                c[k] = tevCombine(in[0][k], in[1][k], in[2][k], in[3][k], st.cop, st.cbias, st.cscale, st.cclamp);
-        } else {
-            const s32 a8[3] = {in[0][0] & 255, in[0][1] & 255, in[0][2] & 255};
-            const s32 b8[3] = {in[1][0] & 255, in[1][1] & 255, in[1][2] & 255};
-            bool all = false;
-            switch (st.cop) {
-            case GX_TEV_COMP_R8_GT: all = a8[0] > b8[0]; break;
-            case GX_TEV_COMP_R8_EQ: all = a8[0] == b8[0]; break;
-            case GX_TEV_COMP_GR16_GT: all = (a8[1] << 8 | a8[0]) > (b8[1] << 8 | b8[0]); break;
-            case GX_TEV_COMP_GR16_EQ: all = (a8[1] << 8 | a8[0]) == (b8[1] << 8 | b8[0]); break;
-            case GX_TEV_COMP_BGR24_GT: all = (a8[2] << 16 | a8[1] << 8 | a8[0]) > (b8[2] << 16 | b8[1] << 8 | b8[0]); break;
-            case GX_TEV_COMP_BGR24_EQ: all = (a8[2] << 16 | a8[1] << 8 | a8[0]) == (b8[2] << 16 | b8[1] << 8 | b8[0]); break;
-            default: break;
-            }
-            for (int k = 0; k < 3; k++) {
-                bool p = all;
-                if (st.cop == GX_TEV_COMP_RGB8_GT) p = a8[k] > b8[k];
-                else if (st.cop == GX_TEV_COMP_RGB8_EQ) p = a8[k] == b8[k];
-                c[k] = clampOut(in[3][k] + (p ? (in[2][k] & 255) : 0), st.cclamp);
-            }
-        }
-        if (st.aop <= GX_TEV_SUB) {
-            c[3] = tevCombine(ain[0], ain[1], ain[2], ain[3], st.aop, st.abias, st.ascale, st.aclamp);
-        } else {
-            const s32 a8 = ain[0] & 255, b8 = ain[1] & 255;
-            const s32 ar = in[0][0] & 255, ag = in[0][1] & 255, ab = in[0][2] & 255;
-            const s32 br = in[1][0] & 255, bg = in[1][1] & 255, bb = in[1][2] & 255;
-            bool p = false;
-            switch (st.aop) {
-            case GX_TEV_COMP_R8_GT: p = ar > br; break;
-            case GX_TEV_COMP_R8_EQ: p = ar == br; break;
-            case GX_TEV_COMP_GR16_GT: p = (ag << 8 | ar) > (bg << 8 | br); break;
-            case GX_TEV_COMP_GR16_EQ: p = (ag << 8 | ar) == (bg << 8 | br); break;
-            case GX_TEV_COMP_BGR24_GT: p = (ab << 16 | ag << 8 | ar) > (bb << 16 | bg << 8 | br); break;
-            case GX_TEV_COMP_BGR24_EQ: p = (ab << 16 | ag << 8 | ar) == (bb << 16 | bg << 8 | br); break;
-            case GX_TEV_COMP_A8_GT: p = a8 > b8; break;
-            case GX_TEV_COMP_A8_EQ: p = a8 == b8; break;
-            default: break;
-            }
-            c[3] = clampOut(ain[3] + (p ? (ain[2] & 255) : 0), st.aclamp);
-        }
-        r[st.cout & 3][0] = c[0]; r[st.cout & 3][1] = c[1]; r[st.cout & 3][2] = c[2];
-        r[st.aout & 3][3] = c[3];
-        std::memcpy(last, c, sizeof last);
+        for (int k = 0; k < 3; k++) sp.kon[k] = konstC(st.kcsel, k);
+        sp.kon[3] = s_draw.st[i].ka;
     }
-    for (int k = 0; k < 4; k++) out[k] = (s16)(last[k] < 0 ? 0 : (last[k] > 255 ? 255 : last[k]));
+}
+
+// Runs the TEV over one pixel; ras holds the two channel colours, tex the texel per stage.
+inline void runTev(const s16 ras[2][4], const u32* tex, s16* R, s16 out[4]) {
+    const GXState& g = gxwk;
+    std::memcpy(R, s_regInit, sizeof s_regInit);
+    s16 c[4] = {0, 0, 0, 0};
+    const int n = g.numStages;
+    for (int i = 0; i < n; i++) {
+        const StageProg& sp = s_prog[i];
+        if (sp.rasCh >= 0) {
+            const s16* rc = ras[sp.rasCh];
+            for (int k = 0; k < 4; k++) R[R_RAS * 4 + k] = rc[sp.rasSw[k]];
+        } else {
+            for (int k = 0; k < 4; k++) R[R_RAS * 4 + k] = 0;
+        }
+        if (s_draw.st[i].tex) {
+            const u32 t = tex[i];
+            for (int k = 0; k < 4; k++) R[R_TEX * 4 + k] = (s16)((t >> (8 * sp.texSw[k])) & 255);
+        }
+        std::memcpy(&R[R_KON * 4], sp.kon, sizeof sp.kon);
+        if (!sp.cop.compare) {
+            for (int k = 0; k < 3; k++)
+                c[k] = combine(R[sp.cidx[0] + k * sp.cstep[0]], R[sp.cidx[1] + k * sp.cstep[1]],
+                               R[sp.cidx[2] + k * sp.cstep[2]], R[sp.cidx[3] + k * sp.cstep[3]], sp.cop);
+        } else {
+            compareColor(sp, R, c);
+        }
+        c[3] = !sp.aop.compare ? combine(R[sp.aidx[0]], R[sp.aidx[1]], R[sp.aidx[2]], R[sp.aidx[3]], sp.aop)
+                               : compareAlpha(sp, R);
+        s16* o = &R[sp.cout * 4];
+        o[0] = c[0]; o[1] = c[1]; o[2] = c[2];
+        R[sp.aout * 4 + 3] = c[3];
+    }
+    const s16 c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+    out[0] = (s16)(c0 < 0 ? 0 : (c0 > 255 ? 255 : c0));
+    out[1] = (s16)(c1 < 0 ? 0 : (c1 > 255 ? 255 : c1));
+    out[2] = (s16)(c2 < 0 ? 0 : (c2 > 255 ? 255 : c2));
+    out[3] = (s16)(c3 < 0 ? 0 : (c3 > 255 ? 255 : c3));
+}
+
+// The same program on SSE2, four channels at once (16-bit lanes, 32-bit where sums need it).
+// Used when no stage compares; results are identical to runTev.
+struct StageVec {
+    u8 csrc[4], crep[4], asrc[4];
+    u8 sub, sameScale;
+    __m128i bias, rnd, lo, hi;
+    __m128i sh1, sh2;           // shift counts when colour and alpha scale alike
+    __m128i m1, m2, m4, s8, s9;  // per-lane selections otherwise
+    u8 mulShC, mulShA, shC, shA;
+    u8 rasIdentity, texIdentity;
+};
+StageVec s_vec[16];
+bool s_vecOk;
+
+const __m128i kMaskRGB = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+const __m128i kMaskA = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
+
+void buildVector() {
+    const GXState& g = gxwk;
+    s_vecOk = true;
+    for (int i = 0; i < g.numStages; i++) {
+        const StageProg& sp = s_prog[i];
+        StageVec& v = s_vec[i];
+        if (sp.cop.compare || sp.aop.compare || sp.cop.sign != sp.aop.sign) { s_vecOk = false; return; }
+        for (int j = 0; j < 4; j++) {
+            v.csrc[j] = (u8)(sp.cidx[j] / 4);
+            v.crep[j] = sp.cstep[j] == 0 && (sp.cidx[j] % 4) == 3;
+            v.asrc[j] = (u8)(sp.aidx[j] / 4);
+        }
+        v.sub = sp.cop.sign < 0;
+        v.bias = _mm_set_epi32(sp.aop.bias, sp.cop.bias, sp.cop.bias, sp.cop.bias);
+        v.rnd = _mm_set_epi32(sp.aop.rnd, sp.cop.rnd, sp.cop.rnd, sp.cop.rnd);
+        v.lo = _mm_set_epi16(0, 0, 0, 0, (s16)sp.aop.lo, (s16)sp.cop.lo, (s16)sp.cop.lo, (s16)sp.cop.lo);
+        v.hi = _mm_set_epi16(0, 0, 0, 0, (s16)sp.aop.hi, (s16)sp.cop.hi, (s16)sp.cop.hi, (s16)sp.cop.hi);
+        auto lg = [](s32 m) { return (u8)(m == 4 ? 2 : (m == 2 ? 1 : 0)); };
+        v.mulShC = lg(sp.cop.mul);
+        v.mulShA = lg(sp.aop.mul);
+        v.shC = (u8)sp.cop.sh;
+        v.shA = (u8)sp.aop.sh;
+        v.sameScale = v.mulShC == v.mulShA && v.shC == v.shA;
+        v.sh1 = _mm_cvtsi32_si128(v.mulShC);
+        v.sh2 = _mm_cvtsi32_si128(v.shC);
+        auto sel = [](bool c, bool a) { return _mm_set_epi32(a ? -1 : 0, c ? -1 : 0, c ? -1 : 0, c ? -1 : 0); };
+        v.m1 = sel(v.mulShC == 0, v.mulShA == 0);
+        v.m2 = sel(v.mulShC == 1, v.mulShA == 1);
+        v.m4 = sel(v.mulShC == 2, v.mulShA == 2);
+        v.s8 = sel(v.shC == 8, v.shA == 8);
+        v.s9 = sel(v.shC == 9, v.shA == 9);
+        v.rasIdentity = sp.rasSw[0] == 0 && sp.rasSw[1] == 1 && sp.rasSw[2] == 2 && sp.rasSw[3] == 3;
+        v.texIdentity = sp.texSw[0] == 0 && sp.texSw[1] == 1 && sp.texSw[2] == 2 && sp.texSw[3] == 3;
+    }
+}
+
+// ras: the two channel colours as 16-bit lanes; returns the pixel as r | g << 8 | b << 16 | a << 24.
+inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
+    const GXState& g = gxwk;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i R[R_N];
+    for (int k = 0; k < 4; k++)
+        R[k] = _mm_set_epi16(0, 0, 0, 0, s_regInit[k][3], s_regInit[k][2], s_regInit[k][1], s_regInit[k][0]);
+    R[R_ONE] = _mm_set1_epi16(255);
+    R[R_HALF] = _mm_set1_epi16(128);
+    R[R_ZERO] = zero;
+    __m128i res = zero;
+    const int n = g.numStages;
+    for (int i = 0; i < n; i++) {
+        const StageProg& sp = s_prog[i];
+        const StageVec& v = s_vec[i];
+        if (sp.rasCh >= 0) {
+            if (v.rasIdentity) {
+                R[R_RAS] = ras[sp.rasCh];
+            } else {
+                alignas(16) s16 t[8];
+                _mm_store_si128((__m128i*)t, ras[sp.rasCh]);
+                R[R_RAS] = _mm_set_epi16(0, 0, 0, 0, t[sp.rasSw[3]], t[sp.rasSw[2]], t[sp.rasSw[1]], t[sp.rasSw[0]]);
+            }
+        } else {
+            R[R_RAS] = zero;
+        }
+        if (s_draw.st[i].tex) {
+            const u32 t = tex[i];
+            if (v.texIdentity) {
+                R[R_TEX] = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)t), zero);
+            } else {
+                R[R_TEX] = _mm_set_epi16(0, 0, 0, 0, (s16)((t >> (8 * sp.texSw[3])) & 255), (s16)((t >> (8 * sp.texSw[2])) & 255),
+                                         (s16)((t >> (8 * sp.texSw[1])) & 255), (s16)((t >> (8 * sp.texSw[0])) & 255));
+            }
+        }
+        R[R_KON] = _mm_loadl_epi64((const __m128i*)sp.kon);
+        __m128i in[4];
+        for (int j = 0; j < 4; j++) {
+            __m128i c = R[v.csrc[j]];
+            if (v.crep[j]) c = _mm_shufflelo_epi16(c, 0xFF);
+            in[j] = _mm_or_si128(_mm_and_si128(c, kMaskRGB), _mm_and_si128(R[v.asrc[j]], kMaskA));
+        }
+        const __m128i m255 = _mm_set1_epi16(255);
+        const __m128i A = _mm_and_si128(in[0], m255), B = _mm_and_si128(in[1], m255);
+        __m128i C = _mm_and_si128(in[2], m255);
+        C = _mm_add_epi16(C, _mm_srli_epi16(C, 7));
+        const __m128i lerp16 = _mm_add_epi16(_mm_mullo_epi16(A, _mm_sub_epi16(_mm_set1_epi16(256), C)), _mm_mullo_epi16(B, C));
+        const __m128i lerp = _mm_unpacklo_epi16(lerp16, zero);
+        const __m128i d256 = _mm_srai_epi32(_mm_unpacklo_epi16(zero, in[3]), 8);
+        __m128i val = v.sub ? _mm_sub_epi32(d256, lerp) : _mm_add_epi32(d256, lerp);
+        val = _mm_add_epi32(val, v.bias);
+        if (v.sameScale) {
+            val = _mm_sra_epi32(_mm_add_epi32(_mm_sll_epi32(val, v.sh1), v.rnd), v.sh2);
+        } else {
+            val = _mm_or_si128(_mm_or_si128(_mm_and_si128(val, v.m1), _mm_and_si128(_mm_slli_epi32(val, 1), v.m2)),
+                               _mm_and_si128(_mm_slli_epi32(val, 2), v.m4));
+            val = _mm_add_epi32(val, v.rnd);
+            val = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(val, 8), v.s8), _mm_and_si128(_mm_srai_epi32(val, 9), v.s9));
+        }
+        res = _mm_packs_epi32(val, zero);
+        res = _mm_min_epi16(_mm_max_epi16(res, v.lo), v.hi);
+        R[sp.cout] = _mm_or_si128(_mm_and_si128(R[sp.cout], kMaskA), _mm_and_si128(res, kMaskRGB));
+        R[sp.aout] = _mm_or_si128(_mm_and_si128(R[sp.aout], kMaskRGB), _mm_and_si128(res, kMaskA));
+    }
+    return (u32)_mm_cvtsi128_si32(_mm_packus_epi16(res, zero));
 }
 
 inline u32 blendFactor(u8 f, u32 s, u32 d, u32 sa, u32 da, bool isSrc) {
@@ -301,10 +497,19 @@ inline s32 fogAmount(f32 ez, f32 depth01) {
     return (s32)(f * 256.0f + 0.5f);
 }
 
+inline bool uniformFactor(u8 f) { return f != GX_BL_SRCCLR && f != GX_BL_INVSRCCLR; }
+
+inline u32 blendChannel(u32 s, u32 d, u32 sf, u32 df) {
+    sf += sf >> 7;
+    df += df >> 7;
+    const u32 v = (s * sf + d * df + 128) >> 8;
+    return v > 255 ? 255u : v;
+}
+
 // Final stage for one pixel: alpha compare, depth, fog, blend, write.
 inline void writePixel(u32 idx, const s16 col[4], u32 z, f32 ez, bool zDone) {
     GXState& g = gxwk;
-    if (!alphaPass((u32)col[3])) return;
+    if (!(g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS) && !alphaPass((u32)col[3])) return;
     if (!zDone && g.zCompare) {
         if (!compare(g.zFunc, z, g.efbZ[idx])) return;
     }
@@ -316,35 +521,31 @@ inline void writePixel(u32 idx, const s16 col[4], u32 z, f32 ez, bool zDone) {
         b = (b * (256 - f) + g.fogColor.b * f + 128) >> 8;
     }
     const u32 dst = g.efbColor[idx];
-    const u32 dr = dst & 255, dg = (dst >> 8) & 255, db = (dst >> 16) & 255;
-    const u32 da = g.pixelFmt == GX_PF_RGBA6_Z24 || g.pixelFmt == GX_PF_RGB8_Z24 ? dst >> 24 : 255;
     u32 outc;
     switch (g.blendMode) {
     case GX_BM_BLEND: {
+        const u32 dr = dst & 255, dg = (dst >> 8) & 255, db = (dst >> 16) & 255;
+        const u32 da = g.pixelFmt == GX_PF_RGBA6_Z24 || g.pixelFmt == GX_PF_RGB8_Z24 ? dst >> 24 : 255;
         const u32 sa = a;
-        auto mix = [&](u32 s, u32 d) {
-            u32 sf = blendFactor(g.blendSrc, s, d, sa, da, true);
-            u32 df = blendFactor(g.blendDst, s, d, sa, da, false);
-            sf += sf >> 7;
-            df += df >> 7;
-            const u32 v = (s * sf + d * df + 128) >> 8;
-            return v > 255 ? 255u : v;
-        };
-        // the alpha channel uses the alpha of each colour factor
-        auto mixA = [&](u32 s, u32 d) {
-            u32 sf = blendFactor(g.blendSrc, s, d, sa, da, true);
-            u32 df = blendFactor(g.blendDst, s, d, sa, da, false);
-            sf += sf >> 7;
-            df += df >> 7;
-            const u32 v = (s * sf + d * df + 128) >> 8;
-            return v > 255 ? 255u : v;
-        };
-        outc = packRGBA(mix(r, dr), mix(gg, dg), mix(b, db), mixA(a, da));
+        if (uniformFactor(g.blendSrc) && uniformFactor(g.blendDst)) {
+            const u32 sf = blendFactor(g.blendSrc, 0, 0, sa, da, true);
+            const u32 df = blendFactor(g.blendDst, 0, 0, sa, da, false);
+            outc = packRGBA(blendChannel(r, dr, sf, df), blendChannel(gg, dg, sf, df), blendChannel(b, db, sf, df),
+                            blendChannel(a, da, sf, df));
+        } else {
+            auto mix = [&](u32 s, u32 d) {
+                return blendChannel(s, d, blendFactor(g.blendSrc, s, d, sa, da, true),
+                                    blendFactor(g.blendDst, s, d, sa, da, false));
+            };
+            outc = packRGBA(mix(r, dr), mix(gg, dg), mix(b, db), mix(a, da));
+        }
         break;
     }
-    case GX_BM_SUBTRACT:
+    case GX_BM_SUBTRACT: {
+        const u32 dr = dst & 255, dg = (dst >> 8) & 255, db = (dst >> 16) & 255, da = dst >> 24;
         outc = packRGBA(dr > r ? dr - r : 0, dg > gg ? dg - gg : 0, db > b ? db - b : 0, da > a ? da - a : 0);
         break;
+    }
     case GX_BM_LOGIC:
         outc = logicOp(g.logicOp, packRGBA(r, gg, b, a), dst);
         break;
@@ -410,6 +611,8 @@ void rasterBegin() {
             ss.ka = comp[(st.kasel - 0x10) >> 2];
         }
     }
+    buildProgram();
+    buildVector();
 }
 
 void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
@@ -504,6 +707,29 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     const bool fog = g.fogType != GX_FOG_NONE;
     const bool earlyZ = g.zCompare && g.zBeforeTex && g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS;
     const int nch = g.numChans;
+    const int nst = g.numStages;
+    s16 R[R_N * 4];
+    for (int k = 0; k < 4; k++) {
+        R[R_ONE * 4 + k] = 255;
+        R[R_HALF * 4 + k] = 128;
+        R[R_ZERO * 4 + k] = 0;
+    }
+    // texture coordinates per stage: affine ones stepped in 16.16 texels, projective ones per pixel
+    struct TexStep {
+        bool on, proj;
+        double sw, sh;  // texture size
+        u8 coord;
+    } ts[16];
+    for (int i = 0; i < nst; i++) {
+        const StageSetup& ss = s_draw.st[i];
+        ts[i].on = ss.tex != nullptr;
+        if (!ts[i].on) continue;
+        ts[i].coord = ss.texcoord;
+        ts[i].proj = projTex[ss.texcoord];
+        ts[i].sw = ss.tex->width * 65536.0;
+        ts[i].sh = ss.tex->height * 65536.0;
+    }
+    auto toFx = [](double v) -> s64 { return (s64)std::floor(v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v)); };
 
     for (s32 y = y0; y < y1; y++) {
         const s64 pyc = 16 * (s64)y + 8;
@@ -518,67 +744,96 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         }
         if (xs > xe) continue;
         const double fy = y + 0.5, fx = xs + 0.5;
-        double z = pz.a * fx + pz.b * fy + pz.c;
+        s64 z = (s64)std::llround((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
+        const s64 dz = (s64)std::llround(pz.a * 65536.0);
         s32 col[2][4], dcol[2][4];
         for (int ch = 0; ch < nch; ch++)
             for (int k = 0; k < 4; k++) {
                 col[ch][k] = (s32)std::lround((pc[ch][k].a * fx + pc[ch][k].b * fy + pc[ch][k].c) * 65536.0);
                 dcol[ch][k] = (s32)std::lround(pc[ch][k].a * 65536.0);
             }
+        for (int ch = nch; ch < 2; ch++)
+            for (int k = 0; k < 4; k++) col[ch][k] = dcol[ch][k] = 0;
+        __m128i colv[2], dcolv[2];
+        for (int ch = 0; ch < 2; ch++) {
+            colv[ch] = _mm_loadu_si128((const __m128i*)col[ch]);
+            dcolv[ch] = _mm_loadu_si128((const __m128i*)dcol[ch]);
+        }
         double w = pw.a * fx + pw.b * fy + pw.c;
         double tc[8][3];
+        s64 ufx[16], vfx[16], dufx[16], dvfx[16];
         for (int t = 0; t < 8; t++)
             if (s_draw.texUsed[t])
                 for (int k = 0; k < 3; k++) tc[t][k] = pt[t][k].a * fx + pt[t][k].b * fy + pt[t][k].c;
+        for (int i = 0; i < nst; i++) {
+            if (!ts[i].on || ts[i].proj) continue;
+            const int t = ts[i].coord;
+            ufx[i] = toFx(tc[t][0] * ts[i].sw);
+            vfx[i] = toFx(tc[t][1] * ts[i].sh);
+            dufx[i] = toFx(pt[t][0].a * ts[i].sw + 0.5);
+            dvfx[i] = toFx(pt[t][1].a * ts[i].sh + 0.5);
+        }
+        s16 ras[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+        u32 tex[16];
         u32 idx = (u32)y * EFB_W + (u32)xs;
         for (s64 x = xs; x <= xe; x++, idx++) {
-            double zc = z < 0.0 ? 0.0 : (z > 16777215.0 ? 16777215.0 : z);
-            const u32 zi = (u32)(zc + 0.5);
-            bool zDone = false;
-            if (earlyZ) {
-                if (!compare(g.zFunc, zi, g.efbZ[idx])) goto next;
-                zDone = true;
-            }
-            {
-                PixelIn pi;
-                for (int ch = 0; ch < 2; ch++)
-                    for (int k = 0; k < 4; k++) {
-                        if (ch < nch) {
+            const s64 zr = (z + 32768) >> 16;
+            const u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
+            if (!earlyZ || compare(g.zFunc, zi, g.efbZ[idx])) {
+                if (!s_vecOk)
+                    for (int ch = 0; ch < nch; ch++)
+                        for (int k = 0; k < 4; k++) {
                             const s32 c = (col[ch][k] + 32768) >> 16;
-                            pi.ras[ch][k] = (s16)(c < 0 ? 0 : (c > 255 ? 255 : c));
-                        } else {
-                            pi.ras[ch][k] = 0;
+                            ras[ch][k] = (s16)(c < 0 ? 0 : (c > 255 ? 255 : c));
                         }
-                    }
                 if (s_draw.anyTex) {
-                    for (int i = 0; i < g.numStages; i++) {
+                    for (int i = 0; i < nst; i++) {
+                        if (!ts[i].on) continue;
                         const StageSetup& ss = s_draw.st[i];
-                        if (!ss.tex) continue;
-                        const int t = ss.texcoord;
-                        double s = tc[t][0], tt = tc[t][1];
-                        if (projTex[t]) {
+                        if (!ts[i].proj) {
+                            tex[i] = sample(ss, ufx[i], vfx[i], linear[i]);
+                        } else {
+                            const int t = ts[i].coord;
+                            double s = tc[t][0], tt = tc[t][1];
                             const double q = tc[t][2];
                             if (q != 0.0) { s /= q; tt /= q; }
+                            tex[i] = sample(ss, toFx(s * ts[i].sw), toFx(tt * ts[i].sh), linear[i]);
                         }
-                        const double us = s * ss.tex->width * 256.0, vs = tt * ss.tex->height * 256.0;
-                        const s32 u256 = (s32)std::floor(std::fmax(std::fmin(us, 1.0e9), -1.0e9));
-                        const s32 v256 = (s32)std::floor(std::fmax(std::fmin(vs, 1.0e9), -1.0e9));
-                        pi.tex[i] = sample(ss, u256, v256, linear[i]);
                     }
                 }
                 s16 out[4];
-                runTev(pi, out);
+                if (s_vecOk) {
+                    __m128i rv[2];
+                    for (int ch = 0; ch < 2; ch++) {
+                        const __m128i v = _mm_srai_epi32(_mm_add_epi32(colv[ch], _mm_set1_epi32(32768)), 16);
+                        rv[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()), _mm_set1_epi16(255));
+                    }
+                    const u32 c = runTevVec(rv, tex);
+                    out[0] = (s16)(c & 255); out[1] = (s16)((c >> 8) & 255);
+                    out[2] = (s16)((c >> 16) & 255); out[3] = (s16)(c >> 24);
+                } else {
+                    runTev(ras, tex, R, out);
+                }
                 const f32 ez = fog ? (f32)(w != 0.0 ? 1.0 / w : 0.0) : 0.0f;
-                writePixel(idx, out, zi, ez, zDone);
+                writePixel(idx, out, zi, ez, earlyZ);
             }
-        next:
-            z += pz.a;
-            for (int ch = 0; ch < nch; ch++)
-                for (int k = 0; k < 4; k++) col[ch][k] += dcol[ch][k];
-            w += pw.a;
-            for (int t = 0; t < 8; t++)
-                if (s_draw.texUsed[t])
-                    for (int k = 0; k < 3; k++) tc[t][k] += pt[t][k].a;
+            z += dz;
+            if (s_vecOk) {
+                colv[0] = _mm_add_epi32(colv[0], dcolv[0]);
+                colv[1] = _mm_add_epi32(colv[1], dcolv[1]);
+            } else {
+                for (int ch = 0; ch < nch; ch++)
+                    for (int k = 0; k < 4; k++) col[ch][k] += dcol[ch][k];
+            }
+            if (fog) w += pw.a;
+            for (int i = 0; i < nst; i++) {
+                ufx[i] += dufx[i];
+                vfx[i] += dvfx[i];
+            }
+            if (s_draw.anyTex)
+                for (int t = 0; t < 8; t++)
+                    if (s_draw.texUsed[t])
+                        for (int k = 0; k < 3; k++) tc[t][k] += pt[t][k].a;
         }
     }
 }
