@@ -3,6 +3,7 @@
 #include "app/file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "app/debug.h"
 #include "app/mess.h"

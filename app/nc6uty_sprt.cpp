@@ -2,6 +2,7 @@
 #include "app/nc6uty_sprt.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "app/file.h"
 #include "library/klv_pspr.h"
