@@ -6,6 +6,7 @@
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "library/wii_file.h"
+#include "library/wii_thread.h"
 #include "platform/dvd/dvd.h"
 #include "platform/endian.h"
 #include "platform/host/options.h"
@@ -260,7 +261,7 @@ int klvMcbGetSize(u32 id) {
 }
 
 void klvMcbOpen(u32 id) {
-    OSLockMutex(&wiiwk.mutex_mcb);
+    wiiLockMutexMcb();
     if (bk_mcb_ofs < 0) klvFileLoadSync(1);  // the buffer must not be a pending read's target
     if (klvsys.mcb_state != KLV_MCB_CLOSED) sys_err_prt("mcb has already been opened.");
     if (id == 0) sys_err_prt("mcb_id 0 is bad.");
@@ -305,12 +306,12 @@ void klvMcbOpen(u32 id) {
             }
         }
     }
-    OSUnlockMutex(&wiiwk.mutex_mcb);
+    wiiUnlockMutexMcb();
 }
 
 void klvMcbClose() {
     if (klvsys.mcb_state == KLV_MCB_CLOSED) return;
-    OSLockMutex(&wiiwk.mutex_mcb);
+    wiiLockMutexMcb();
     if (klvsys.mcb_state == KLV_MCB_MAKE) {
         if (bk_mcb_ofs < 0) klvFileLoadSync(1);  // the last read belongs to the block
         rec_finish_block();
@@ -318,5 +319,5 @@ void klvMcbClose() {
         cprintf("mcb close id=%x\n", klvsys.mcb_last_id);
     }
     klvsys.mcb_state = KLV_MCB_CLOSED;
-    OSUnlockMutex(&wiiwk.mutex_mcb);
+    wiiUnlockMutexMcb();
 }

@@ -1,9 +1,12 @@
-// Packer: hash-chain matching with one step of lazy evaluation, fills for runs of one byte.
+// Packer: hash chains find the longest match at every position; a shortest-path parse over the
+// tokens' exact byte costs then picks literals, fills and copies, block by block.
 // Tokens: literals 0x01-0x3F, fills 0x40-0x5F only (0x60-0x7F would read as continuations after
 // a copy), copies 0x80-0xFF with continuation bytes 0x60-0x7F, end 0x00.
+// A copy costs the same at every distance, so only the longest match per position matters.
 #include "tools/lib/klv_pack.h"
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include "library/klv_melt.h"
 #include "platform/endian.h"
 
@@ -13,20 +16,24 @@ constexpr size_t kWindow = 8191;      // largest copy distance
 constexpr u32 kMaxLiteral = 8191;
 constexpr u32 kMaxFill = 4099;
 constexpr u32 kMaxMatch = 1u << 16;   // longer matches are simply split
-constexpr u32 kNiceMatch = 1024;      // stop searching the chain past this
-constexpr int kChainDepth = 96;
+constexpr u32 kNiceMatch = 512;       // taken at once, without weighing alternatives
+constexpr u32 kAllLengths = 48;       // every length up to this is weighed; beyond, cost steps
+constexpr u32 kTail = 16;             // and the last lengths before the full one
+constexpr int kChainDepth = 64;
 constexpr int kHashBits = 16;
+constexpr size_t kBlock = 1u << 17;   // parse window
+constexpr u32 kInf = 0xFFFFFFFFu;
 
-struct Choice {
-    int kind = 0;  // 0 none, 1 copy, 2 fill
-    u32 len = 0;
-    u32 dist = 0;
-    u8 value = 0;  // fill byte
-    int gain = 0;  // bytes saved against literals
+u32 copy_cost(u32 len) { return 2 + (len > 7 ? (len - 7 + 30) / 31 : 0); }
+u32 fill_cost(u32 len) { return len <= 19 ? 2 : 3; }
+
+enum Kind : u8 { kNone, kCopy, kFill };
+
+struct Token {
+    Kind kind;
+    u32 len;
+    u32 dist;  // copies only
 };
-
-int copy_cost(u32 len) { return 2 + int((len > 7 ? len - 7 + 30 : 0) / 31); }
-int fill_cost(u32 len) { return len <= 19 ? 2 : 3; }
 
 class Packer {
 public:
@@ -36,42 +43,25 @@ public:
     }
 
     void pack(std::vector<u8>& out) {
-        size_t i = 0, lit = 0;  // literals pending from lit to i
-        Choice cur = best(i);
-        while (i < n_) {
-            if (cur.gain <= 0) {
-                insert(i);
-                i++;
-                cur = best(i);
-                continue;
-            }
-            if (i + 1 < n_) {
-                insert(i);
-                Choice next = best(i + 1);
-                if (next.gain > cur.gain + 1) {
-                    i++;
-                    cur = next;
-                    continue;
-                }
-                flush_literals(out, lit, i);
-                emit(out, cur);
-                for (size_t k = i + 1; k < i + cur.len; k++) insert(k);
-            } else {
-                flush_literals(out, lit, i);
-                emit(out, cur);
-            }
-            i += cur.len;
-            lit = i;
-            cur = best(i);
-        }
-        flush_literals(out, lit, n_);
+        out_ = &out;
+        for (size_t at = 0; at < n_; at += kBlock) parse_block(at, std::min(n_, at + kBlock));
+        flush_literals(n_);
         out.push_back(0x00);
     }
 
 private:
+    // ---- match finding ----
+    // Inside a run of one byte a fill beats any copy of the run's length, so a copy there only
+    // helps when it goes on past the run: its source must have exactly as much run left. Such
+    // positions are keyed by byte and run length, which keeps long runs out of the 4-byte chains.
     u32 hash(size_t i) const {
         u32 v;
-        std::memcpy(&v, d_ + i, 4);
+        if (run_[i] >= 4) {
+            v = (run_[i] * 0x9E3779B1u) ^ (u32(d_[i]) * 0x85EBCA6Bu) ^ 0x5BD1E995u;
+            v ^= v >> 15;
+        } else {
+            std::memcpy(&v, d_ + i, 4);
+        }
         return (v * 2654435761u) >> (32 - kHashBits);
     }
     void insert(size_t i) {
@@ -80,50 +70,161 @@ private:
         prev_[i % (kWindow + 1)] = head_[h];
         head_[h] = long(i);
     }
-    Choice best(size_t i) const {
-        Choice c;
-        if (i >= n_) return c;
-        u32 run = run_[i], r = std::min(run, kMaxFill);
-        if (r >= 4) {
-            c.kind = 2;
-            c.len = r;
-            c.value = d_[i];
-            c.gain = int(r) - fill_cost(r);
+    // Longest earlier match at i within the window, up to limit bytes; inserts i.
+    u32 find(size_t i, u32 limit, u32& dist) {
+        u32 bestLen = 0;
+        if (i + 4 <= n_ && limit >= 4) {
+            long cand = head_[hash(i)];
+            for (int depth = 0; cand >= 0 && depth < kChainDepth; depth++) {
+                size_t dd = i - size_t(cand);
+                if (dd > kWindow) break;
+                if (d_[cand + bestLen] == d_[i + bestLen]) {
+                    u32 len = 0;
+                    while (len < limit && d_[cand + len] == d_[i + len]) len++;
+                    if (len > bestLen) {
+                        bestLen = len;
+                        dist = u32(dd);
+                        if (len >= kNiceMatch || len == limit) break;
+                    }
+                }
+                long nxt = prev_[size_t(cand) % (kWindow + 1)];
+                if (nxt >= cand) break;  // slot reused by a newer position
+                cand = nxt;
+            }
         }
-        if (i + 4 > n_) return c;
-        u32 limit = u32(std::min<size_t>(n_ - i, kMaxMatch));
-        long cand = head_[hash(i)];
-        u32 bestLen = 0, bestDist = 0;
-        for (int depth = 0; cand >= 0 && depth < kChainDepth; depth++) {
-            size_t dist = i - size_t(cand);
-            if (dist > kWindow) break;
-            if (d_[cand + bestLen] == d_[i + bestLen] || bestLen == 0) {
-                u32 len = 0;
-                while (len < limit && d_[cand + len] == d_[i + len]) len++;
-                if (len > bestLen) {
-                    bestLen = len;
-                    bestDist = u32(dist);
-                    if (len >= kNiceMatch || len == limit) break;
+        insert(i);
+        return bestLen >= 4 ? bestLen : 0;
+    }
+
+    // ---- parsing ----
+    // P: cheapest cost of the block's first k bytes ending on a copy or fill (or at the block start);
+    // Q: the same ending on a literal run, which starts after a P position.
+    void relax(size_t from, u32 len, Kind kind, u32 dist, u32 cost) {
+        size_t to = from + len;
+        u32 c = best(from) + cost;
+        if (c < P_[to]) {
+            P_[to] = c;
+            tok_[to] = Token{kind, len, dist};
+        }
+    }
+    u32 best(size_t k) const { return std::min(P_[k], Q_[k]); }
+
+    void parse_block(size_t at, size_t end) {
+        size_t m = end - at;
+        P_.assign(m + 1, kInf);
+        Q_.assign(m + 1, kInf);
+        qfrom_.assign(m + 1, 0);
+        tok_.assign(m + 1, Token{kNone, 0, 0});
+        P_[0] = 0;
+        std::deque<size_t> near;  // P positions within 31 bytes, increasing P[j] - j
+        size_t farFrom = 0;
+        bool farSet = false;
+        long long farVal = 0;     // min of P[j] - j over positions 32 or more bytes back
+        auto key = [&](size_t j) { return (long long)P_[j] - (long long)j; };
+        size_t skipTo = 0;        // inside a long match taken at once: positions only inserted
+        for (size_t k = 0; k <= m; k++) {
+            // Literal runs ending at k.
+            if (k >= 32 && P_[k - 32] != kInf && (!farSet || key(k - 32) < farVal)) {
+                farVal = key(k - 32);
+                farFrom = k - 32;
+                farSet = true;
+            }
+            while (!near.empty() && near.front() + 31 < k) near.pop_front();
+            if (k > 0) {
+                long long q = kInf;
+                if (!near.empty()) {
+                    q = key(near.front()) + (long long)k + 1;
+                    qfrom_[k] = u32(near.front());
+                }
+                if (farSet && farVal + (long long)k + 2 < q) {
+                    q = farVal + (long long)k + 2;
+                    qfrom_[k] = u32(farFrom);
+                }
+                Q_[k] = u32(q);
+            }
+            if (P_[k] != kInf) {
+                while (!near.empty() && key(near.back()) >= key(k)) near.pop_back();
+                near.push_back(k);
+            }
+            if (k == m) break;
+            size_t i = at + k;
+            if (k < skipTo) {
+                insert(i);
+                continue;
+            }
+            if (best(k) == kInf) {
+                insert(i);
+                continue;
+            }
+            u32 room = u32(std::min<size_t>(m - k, kMaxMatch));
+            u32 run = std::min({run_[i], kMaxFill, room});
+            u32 dist = 0;
+            u32 len = find(i, room, dist);
+            // Along a run a fill costs less than a copy; a long one is taken at once.
+            if (run >= kNiceMatch || len >= kNiceMatch) {
+                if (run >= 4 && u64(fill_cost(run)) * len <= u64(copy_cost(len)) * run) {
+                    relax(k, run, kFill, 0, fill_cost(run));
+                    skipTo = k + run;
+                } else {
+                    relax(k, len, kCopy, dist, copy_cost(len));
+                    skipTo = k + len;
+                }
+                continue;
+            }
+            // Short tokens at every length; long ones at the ends of their cost steps and near
+            // their full length, where the next token may want to start a little earlier.
+            if (run >= 4) {
+                for (u32 L = 4; L <= run; L++) {
+                    if (L > kAllLengths && L + kTail < run) L = run - kTail;
+                    relax(k, L, kFill, 0, fill_cost(L));
                 }
             }
-            long nxt = prev_[size_t(cand) % (kWindow + 1)];
-            if (nxt >= cand) break;  // slot reused by a newer position
-            cand = nxt;
-        }
-        // Along a run a fill costs less per byte than a copy at distance 1, however long.
-        if (bestLen >= 4 && !(r >= 4 && run + 3 >= bestLen)) {
-            int g = int(bestLen) - copy_cost(bestLen);
-            if (g > c.gain) {
-                c.kind = 1;
-                c.len = bestLen;
-                c.dist = bestDist;
-                c.gain = g;
+            if (len >= 4) {
+                for (u32 L = 4; L <= len; L++) {
+                    if (L > kAllLengths && L + kTail < len) {
+                        for (u32 T = 38; T + kTail < len; T += 31)
+                            if (T >= L) relax(k, T, kCopy, dist, copy_cost(T));
+                        L = len - kTail;
+                    }
+                    relax(k, L, kCopy, dist, copy_cost(L));
+                }
             }
         }
-        return c;
+        emit_block(at, m);
     }
-    void flush_literals(std::vector<u8>& out, size_t from, size_t to) const {
-        while (from < to) {
+
+    void emit_block(size_t at, size_t m) {
+        std::vector<Token> toks;  // backwards; literal runs as kNone with their length
+        size_t k = m;
+        bool inP = false;
+        while (k > 0) {
+            if (!inP && Q_[k] < P_[k]) {
+                size_t j = qfrom_[k];
+                toks.push_back(Token{kNone, u32(k - j), 0});
+                k = j;
+                inP = true;
+                continue;
+            }
+            const Token& t = tok_[k];
+            toks.push_back(t);
+            k -= t.len;
+            inP = false;
+        }
+        size_t pos = at;
+        for (size_t x = toks.size(); x-- > 0;) {
+            const Token& t = toks[x];
+            if (t.kind != kNone) {
+                flush_literals(pos);
+                emit(t, d_[pos]);
+                lit_ = pos + t.len;
+            }
+            pos += t.len;
+        }
+    }
+
+    void flush_literals(size_t to) {
+        std::vector<u8>& out = *out_;
+        for (size_t from = lit_; from < to;) {
             u32 n = u32(std::min<size_t>(to - from, kMaxLiteral));
             if (n <= 31) {
                 out.push_back(u8(n));
@@ -134,23 +235,25 @@ private:
             out.insert(out.end(), d_ + from, d_ + from + n);
             from += n;
         }
+        lit_ = to;
     }
-    static void emit(std::vector<u8>& out, const Choice& c) {
-        if (c.kind == 2) {
-            u32 n = c.len - 4;
-            if (c.len <= 19) {
+    void emit(const Token& t, u8 value) {
+        std::vector<u8>& out = *out_;
+        if (t.kind == kFill) {
+            u32 n = t.len - 4;
+            if (t.len <= 19) {
                 out.push_back(u8(0x40 | n));
             } else {
                 out.push_back(u8(0x50 | (n >> 8)));
                 out.push_back(u8(n & 0xFF));
             }
-            out.push_back(c.value);
+            out.push_back(value);
             return;
         }
-        u32 first = std::min<u32>(c.len, 7);
-        out.push_back(u8(0x80 | ((first - 4) << 5) | (c.dist >> 8)));
-        out.push_back(u8(c.dist & 0xFF));
-        for (u32 left = c.len - first; left > 0;) {
+        u32 first = std::min<u32>(t.len, 7);
+        out.push_back(u8(0x80 | ((first - 4) << 5) | (t.dist >> 8)));
+        out.push_back(u8(t.dist & 0xFF));
+        for (u32 left = t.len - first; left > 0;) {
             u32 k = std::min<u32>(left, 31);
             out.push_back(u8(0x60 | k));
             left -= k;
@@ -162,6 +265,10 @@ private:
     std::vector<u32> run_;
     std::vector<long> head_;
     std::vector<long> prev_;
+    std::vector<u32> P_, Q_, qfrom_;
+    std::vector<Token> tok_;
+    std::vector<u8>* out_ = nullptr;
+    size_t lit_ = 0;  // literals pending from here
 };
 
 } // namespace
