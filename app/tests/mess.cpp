@@ -1,0 +1,252 @@
+// Text layout: the sprites disp_zenf emits for control codes, ruby, icons and line breaks; measuring;
+// the glyph cache; malformed text.
+#include "app/mess.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/file.h"
+#include "app/work.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
+#include "library/klv_tex.h"
+#include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "library/wii_video.h"
+#include "platform/os/os.h"
+
+namespace {
+
+std::vector<PRIM_SPR> g_spr;
+void capture(const PRIM_SPR& s) { g_spr.push_back(s); }
+
+KLV_TEXCUT make_cut(int u, int v, int w, int h) {
+    KLV_TEXCUT c{};
+    c.u = s16(u), c.v = s16(v), c.w = s16(w), c.h = s16(h);
+    c.col = 0x80808080u;
+    return c;
+}
+
+class Mess : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        OSInit();
+        ASSERT_EQ(klvInitMem(), 1);
+        ASSERT_EQ(klvInitGrp(), 1);
+        klvsys.pkt_base = (u8*)klvMemGet(klv_pktbf_sz, 64, 0);
+        klvsys.ot_base = (OT_LAYER*)klvMemGet(KLV_OT_LAYERS * sizeof(OT_LAYER), 64, 0);
+        klvsys.tex_num = 32;
+        klvTexInit(klvMemGet(0x40000, 32, 0));
+    }
+    void SetUp() override {
+        klvResetOT();
+        klvSetSprtMend();
+        zen_wk = ZEN_WORK{};
+        zen_wk.ot = ZEN_LAYER_DEFAULT;
+        zen_wk.code = codes;
+        zen_wk.age = ages;
+        zen_wk.fset = sets;
+        zen_cache_clear();
+        zen_font[0] = zen_font[1] = nullptr;
+        for (int i = 0; i < 84; i++) rubi[i] = make_cut(i * 12, 0, 12, 12);
+        zen_rubi_cut = rubi;
+        zen_rubi_num = 84;
+        for (int i = 0; i < 60; i++) icons[i] = make_cut(i * 32, 0, 20 + i, 24);
+        tcut_help_icon = icons;
+        app_wk.game_param = nullptr;
+        app_wk.user_contype[0] = -1;
+        zen_sprt_capture = capture;
+        g_spr.clear();
+    }
+    void TearDown() override { zen_sprt_capture = nullptr; }
+    u16 codes[200];
+    u8 ages[200];
+    s8 sets[200];
+    KLV_TEXCUT rubi[84];
+    KLV_TEXCUT icons[60];
+};
+
+struct Case {
+    const char* text;
+    int width;        // returned, 1/16 pixel
+    size_t sprites;   // glyph and outline sprites
+    u32 col;          // colour of the first sprite
+    int x0, y0;       // position of the first sprite
+    int w0, h0;       // its size
+};
+
+TEST_F(Mess, ControlCodesGiveTheseSprites) {
+    const Case cases[] = {
+        // mode 0: one sprite per glyph, full cell
+        {"#q\x8a\xbf", 352, 1, 0x80808080u, 0, 0, 352, 384},
+        // default mode 10: 24 outline copies in 0x101010 after the glyph
+        {"\x8a\xbf", 352, 25, 0x80808080u, 0, 0, 352, 384},
+        // one-byte characters: full-width glyph drawn 10/16 wide, half advance
+        {"#qAB", 352, 2, 0x80808080u, 0, -240 * 0, 220, 384},
+        // colours: three digits get alpha 0x80, four give it explicitly
+        {"#q#c444\x82\xa0", 352, 1, 0x80404040u, 0, 0, 352, 384},
+        {"#q#c8444\x82\xa0", 352, 1, 0x80404040u, 0, 0, 352, 384},
+        {"#q#c2468\x82\xa0", 352, 1, 0x20406080u, 0, 0, 352, 384},
+        // #m: outline 0x808080, mode 8: one copy at (+1, +1)
+        {"#m\x82\xa0", 352, 2, 0x80808080u, 0, 0, 352, 384},
+        // size 50 %: half cell, half advance
+        {"#q#z50\x82\xa0", 176, 1, 0x80808080u, 0, 0, 176, 192},
+        // fixed pitch 30 pixels
+        {"#q#x30\x82\xa0\x82\xa0", 960, 2, 0x80808080u, 0, 0, 352, 384},
+        // moves and raise
+        {"#q#ox5#oy3#e2\x82\xa0", 352, 1, 0x80808080u, 80, 48 - 32, 352, 384},
+        // the small comma moves 4 right and 2 up
+        {"#q\x81\x41", 352, 1, 0x80808080u, 64, -32, 352, 384},
+        // '##' draws one '#', '#=' only ends a number
+        {"#q##", 176, 1, 0x80808080u, 0, 0, 220, 384},
+        {"#q#=", 0, 0, 0, 0, 0, 0, 0},
+        // full-width space takes room but is not drawn
+        {"#q\x81\x40\x82\xa0", 704, 1, 0x80808080u, 352, 0, 352, 384},
+        // line breaks: the widest line is returned
+        {"#q\x82\xa0\n\x82\xa0\x82\xa0", 704, 3, 0x80808080u, 0, 0, 352, 384},
+        {"#q#v\x82\xa0\n\x82\xa0", 704, 2, 0x80808080u, 0, 0, 352, 384},
+        // text ends at a control byte other than a line break
+        {"#q\x82\xa0\x01\x82\xa0", 352, 1, 0x80808080u, 0, 0, 352, 384},
+    };
+    for (const Case& c : cases) {
+        g_spr.clear();
+        int w = disp_zenf(c.text, 0, 0, 1000);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(w, c.width);
+        ASSERT_EQ(g_spr.size(), c.sprites);
+        if (c.sprites == 0) continue;
+        EXPECT_EQ(g_spr[0].col, c.col);
+        EXPECT_EQ(g_spr[0].pos[0][0], c.x0);
+        EXPECT_EQ(g_spr[0].pos[0][1], c.y0);
+        EXPECT_EQ(g_spr[0].pos[1][0], c.w0);
+        EXPECT_EQ(g_spr[0].pos[1][1], c.h0);
+        EXPECT_EQ(g_spr[0].layer, ZEN_LAYER_DEFAULT);
+        // measuring draws nothing and gives the same width
+        g_spr.clear();
+        EXPECT_EQ(disp_zenf(c.text, ZEN_MEASURE_X, 0, 1000), c.width);
+        EXPECT_TRUE(g_spr.empty());
+    }
+}
+
+TEST_F(Mess, OutlineCopiesFollowTheMode) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<int, int>> offs;
+    } cases[] = {
+        {"#Q1\x82\xa0", {{1, 1}}},
+        {"#Q2\x82\xa0", {{1, 1}, {-1, -1}}},
+        {"#Q3\x82\xa0", {{1, 1}, {-1, -1}, {-1, 1}, {1, -1}}},
+        {"#Q4\x82\xa0", {{1, 1}, {-1, -1}, {-1, 1}, {1, -1}, {0, -1}, {0, 1}, {2, 2}, {-2, -2}, {-2, 2}, {2, -2}, {0, -2}, {0, 2}}},
+        {"#Q11\x82\xa0", {{-2, -2}, {0, -2}, {2, -2}, {-2, 0}, {2, 0}, {-2, 2}, {0, 2}, {2, 2}}},
+        {"#Q7\x82\xa0", {}},
+    };
+    for (const auto& c : cases) {
+        g_spr.clear();
+        disp_zenf(c.text, 160, 320, 1000);
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(g_spr.size(), c.offs.size() + 1);
+        for (size_t i = 0; i < c.offs.size(); i++) {
+            EXPECT_EQ(g_spr[i + 1].pos[0][0], 160 + 16 * c.offs[i].first);
+            EXPECT_EQ(g_spr[i + 1].pos[0][1], 320 + 16 * c.offs[i].second);
+            EXPECT_EQ(g_spr[i + 1].col, 0x80101010u);
+        }
+    }
+    // A faint text gets a fainter outline through the shadow table.
+    for (int a = 0; a < 128; a++) kage_alp_tbl[a] = u8(a / 2);
+    g_spr.clear();
+    disp_zenf("#Q1#c2468\x82\xa0", 0, 0, 1000);
+    ASSERT_EQ(g_spr.size(), 2u);
+    EXPECT_EQ(g_spr[1].col, 0x10101010u);
+}
+
+TEST_F(Mess, RubyIsCentredOverItsBase) {
+    // base of two kanji (704), ruby of three hiragana with the default pitch of 11 pixels
+    const char* t = "#q#R\x8a\xbf\x8e\x9a(\x82\xa9\x82\xf1\x82\xb6)\x82\xa0";
+    int w = disp_zenf(t, 0, 1000, 1000);
+    EXPECT_EQ(w, 352 * 3);
+    ASSERT_EQ(g_spr.size(), 6u);
+    const PRIM_SPR& r0 = g_spr[2];
+    EXPECT_EQ(r0.tex, ZEN_RUBI_TEX);
+    EXPECT_EQ(r0.pos[0][0], 0 - (3 * 176 - 704) / 2);
+    EXPECT_EQ(r0.pos[0][1], 1000 - 12 * 16);
+    EXPECT_EQ(r0.uv[0][0], (0x82a9 - 0x829f) * 12 * 16);
+    EXPECT_EQ(g_spr[3].pos[0][0], r0.pos[0][0] + 176);
+    EXPECT_EQ(g_spr[5].pos[0][0], 704);  // text goes on after the base
+    EXPECT_EQ(isZENRubiMode(), 1);
+    g_spr.clear();
+    EXPECT_EQ(disp_zenf(t, ZEN_MEASURE_X, 0, 1000), w);
+    EXPECT_TRUE(g_spr.empty());
+}
+
+TEST_F(Mess, ButtonIconsByControllerType) {
+    int w = disp_zenf("#q#b85", 0, 0, 1000);  // picture 5 = cut 5
+    ASSERT_EQ(g_spr.size(), 1u);
+    EXPECT_EQ(w, 25 * 16);
+    EXPECT_EQ(g_spr[0].tex, 10);
+    EXPECT_EQ(g_spr[0].uv[0][0], (5 * 32 + 1) * 16);
+    g_spr.clear();
+    EXPECT_EQ(disp_zenf("#q#b80", 0, 0, 1000), (20 + 21) * 16);  // Wii Remote alone: picture 18 = cut 21
+    g_spr.clear();
+    EXPECT_EQ(disp_zenf("#q#b89#b46#b-1", 0, 0, 1000), 0);  // not icons
+    EXPECT_TRUE(g_spr.empty());
+    // At another icon scale measuring is 192 x scale / 1000 less per picture.
+    int drawn = disp_zenf("#q#S50#b85", 0, 0, 1000);
+    int measured = disp_zenf("#q#S50#b85", ZEN_MEASURE_X, 0, 1000);
+    EXPECT_EQ(drawn - measured, 96);
+}
+
+TEST_F(Mess, CacheEvictsTheLeastRecentlyUsedAfter200Characters) {
+    int tex, u, v;
+    for (int i = 0; i < 200; i++) search_font(0x889F + i, &tex, &u, &v);
+    EXPECT_EQ(codes[0], 0x889F);
+    EXPECT_EQ(codes[199], 0x889F + 199);
+    search_font(0x889F + 5, &tex, &u, &v);  // a hit refreshes cell 5
+    EXPECT_EQ(ages[5], 255);
+    search_font(0x9000, &tex, &u, &v);      // the 201st character takes the oldest cell
+    EXPECT_EQ(codes[0], 0x9000);
+    EXPECT_EQ(tex, ZEN_TEX_SLOT);
+    EXPECT_EQ(u, 0);
+    EXPECT_EQ(v, 0);
+    search_font(0x9001, &tex, &u, &v);
+    EXPECT_EQ(codes[1], 0x9001);
+    search_font(0x889F + 150, &tex, &u, &v);
+    EXPECT_EQ(tex, ZEN_TEX_SLOT + 1);
+    EXPECT_EQ(u, 0);
+    EXPECT_EQ(v, 5 * 25);
+}
+
+TEST_F(Mess, MalformedTextStopsInsideTheString) {
+    const char* bad[] = {"#", "#c", "#z", "#o", "#R", "#Rz", "\x82", "#q\x82\xa0#", "#b", "#I-1\x82\xa0"};
+    for (const char* t : bad) {
+        SCOPED_TRACE(t);
+        // Each lies at the very end of its own allocation, so ASan catches a read past it.
+        std::vector<char> copy(t, t + strlen(t) + 1);
+        disp_zenf(copy.data(), 0, 0, 1000);
+        EXPECT_EQ(zen_wk.font, 0);
+    }
+    disp_zenf("#I1\x82\xa0", 0, 0, 1000);
+    EXPECT_EQ(zen_wk.font, 1);
+    disp_zenf("\x82\xa0", 0, 0, 1000);
+    EXPECT_EQ(zen_wk.font, 0);  // every call starts with set 0
+}
+
+TEST_F(Mess, OneShotSettingsEndWithTheDrawingCall) {
+    ZENSetOT(77);
+    ZENSetCArgb(0x40102030);
+    disp_zenf("#q\x82\xa0", ZEN_MEASURE_X, 0, 1000);  // measuring keeps them
+    EXPECT_EQ(zen_wk.ot, 77);
+    disp_zenf("#q\x82\xa0", 0, 0, 1000);
+    ASSERT_EQ(g_spr.size(), 1u);
+    EXPECT_EQ(g_spr[0].layer, 77);
+    EXPECT_EQ(g_spr[0].col, 0x40102030u);
+    EXPECT_EQ(zen_wk.ot, ZEN_LAYER_DEFAULT);
+    EXPECT_EQ(zen_wk.fix_on, 0);
+    ZENSetCAlpha(64);
+    g_spr.clear();
+    disp_zenf("#q\x82\xa0", 0, 0, 1000);
+    EXPECT_EQ(g_spr[0].col, 0x40808080u);
+    ZENResCAlpha();
+}
+
+}  // namespace
