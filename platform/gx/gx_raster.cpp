@@ -336,6 +336,7 @@ struct StageVec {
 };
 StageVec s_vec[16];
 bool s_vecOk;
+__m128i s_regVec[R_N];  // the registers every pixel starts from, and the constants
 
 const __m128i kMaskRGB = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
 const __m128i kMaskA = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
@@ -343,6 +344,11 @@ const __m128i kMaskA = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
 void buildVector() {
     const GXState& g = gxwk;
     s_vecOk = true;
+    for (int k = 0; k < R_N; k++) s_regVec[k] = _mm_setzero_si128();
+    for (int k = 0; k < 4; k++)
+        s_regVec[k] = _mm_set_epi16(0, 0, 0, 0, s_regInit[k][3], s_regInit[k][2], s_regInit[k][1], s_regInit[k][0]);
+    s_regVec[R_ONE] = _mm_set1_epi16(255);
+    s_regVec[R_HALF] = _mm_set1_epi16(128);
     for (int i = 0; i < g.numStages; i++) {
         const StageProg& sp = s_prog[i];
         StageVec& v = s_vec[i];
@@ -381,11 +387,7 @@ inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
     const GXState& g = gxwk;
     const __m128i zero = _mm_setzero_si128();
     __m128i R[R_N];
-    for (int k = 0; k < 4; k++)
-        R[k] = _mm_set_epi16(0, 0, 0, 0, s_regInit[k][3], s_regInit[k][2], s_regInit[k][1], s_regInit[k][0]);
-    R[R_ONE] = _mm_set1_epi16(255);
-    R[R_HALF] = _mm_set1_epi16(128);
-    R[R_ZERO] = zero;
+    std::memcpy(R, s_regVec, sizeof s_regVec);
     __m128i res = zero;
     const int n = g.numStages;
     for (int i = 0; i < n; i++) {
@@ -506,6 +508,50 @@ inline u32 blendChannel(u32 s, u32 d, u32 sf, u32 df) {
     return v > 255 ? 255u : v;
 }
 
+// Pixel-engine settings of a batch, read once.
+struct PixelProg {
+    bool alphaAlways, fog, plain;  // plain: no blending, no destination alpha
+    bool alphaBlend;               // source alpha over the destination, nothing else
+    u32 mask;
+    bool zWrite;
+} s_pe;
+
+void buildPixelProg() {
+    const GXState& g = gxwk;
+    s_pe.alphaAlways = g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS;
+    s_pe.fog = g.fogType != GX_FOG_NONE;
+    s_pe.mask = (g.colorUpdate ? 0x00FFFFFFu : 0u) | (g.alphaUpdate ? 0xFF000000u : 0u);
+    s_pe.zWrite = g.zCompare && g.zUpdate;
+    s_pe.alphaBlend = !s_pe.fog && !g.dstAlphaOn && g.blendMode == GX_BM_BLEND && g.blendSrc == GX_BL_SRCALPHA &&
+                      g.blendDst == GX_BL_INVSRCALPHA;
+    s_pe.plain = !s_pe.fog && !g.dstAlphaOn &&
+                 (g.blendMode == GX_BM_NONE || (g.blendMode == GX_BM_LOGIC && g.logicOp == GX_LO_COPY));
+}
+
+// Fast write for a packed colour when no fog, blending or destination alpha applies.
+inline void writePlain(u32 idx, u32 c, u32 z, bool zDone) {
+    GXState& g = gxwk;
+    if (!s_pe.alphaAlways && !alphaPass(c >> 24)) return;
+    if (!zDone && g.zCompare && !compare(g.zFunc, z, g.efbZ[idx])) return;
+    g.efbColor[idx] = (g.efbColor[idx] & ~s_pe.mask) | (c & s_pe.mask);
+    if (s_pe.zWrite) g.efbZ[idx] = z;
+}
+
+// Alpha blending two channels per multiply; the same sums as blendChannel.
+inline void writeAlphaBlend(u32 idx, u32 c, u32 z, bool zDone) {
+    GXState& g = gxwk;
+    if (!s_pe.alphaAlways && !alphaPass(c >> 24)) return;
+    if (!zDone && g.zCompare && !compare(g.zFunc, z, g.efbZ[idx])) return;
+    const u32 d = g.efbColor[idx];
+    const u32 a = c >> 24;
+    const u32 sf = a + (a >> 7), df = 256 - sf;
+    const u32 rb = (((c & 0x00FF00FFu) * sf + (d & 0x00FF00FFu) * df + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const u32 ga = ((((c >> 8) & 0x00FF00FFu) * sf + ((d >> 8) & 0x00FF00FFu) * df + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const u32 o = rb | (ga << 8);
+    g.efbColor[idx] = (d & ~s_pe.mask) | (o & s_pe.mask);
+    if (s_pe.zWrite) g.efbZ[idx] = z;
+}
+
 // Final stage for one pixel: alpha compare, depth, fog, blend, write.
 inline void writePixel(u32 idx, const s16 col[4], u32 z, f32 ez, bool zDone) {
     GXState& g = gxwk;
@@ -573,6 +619,12 @@ inline Plane makePlane(const double x[3], const double y[3], const double v[3], 
     return p;
 }
 
+// Round half away from zero, inline (values stay far inside the 64-bit range).
+inline s64 roundFx(double v) {
+    if (!(v > -4.0e18 && v < 4.0e18)) return 0;
+    return (s64)(v + (v >= 0.0 ? 0.5 : -0.5));
+}
+
 inline s64 floorDiv(s64 a, s64 b) {  // b > 0
     s64 q = a / b;
     if ((a % b) != 0 && a < 0) q--;
@@ -613,6 +665,7 @@ void rasterBegin() {
     }
     buildProgram();
     buildVector();
+    buildPixelProg();
 }
 
 void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
@@ -729,6 +782,8 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         ts[i].sw = ss.tex->width * 65536.0;
         ts[i].sh = ss.tex->height * 65536.0;
     }
+    bool anyProj = false;
+    for (int i = 0; i < nst; i++) anyProj = anyProj || (ts[i].on && ts[i].proj);
     auto toFx = [](double v) -> s64 { return (s64)std::floor(v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v)); };
 
     for (s32 y = y0; y < y1; y++) {
@@ -744,13 +799,13 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         }
         if (xs > xe) continue;
         const double fy = y + 0.5, fx = xs + 0.5;
-        s64 z = (s64)std::llround((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
-        const s64 dz = (s64)std::llround(pz.a * 65536.0);
+        s64 z = roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
+        const s64 dz = roundFx(pz.a * 65536.0);
         s32 col[2][4], dcol[2][4];
         for (int ch = 0; ch < nch; ch++)
             for (int k = 0; k < 4; k++) {
-                col[ch][k] = (s32)std::lround((pc[ch][k].a * fx + pc[ch][k].b * fy + pc[ch][k].c) * 65536.0);
-                dcol[ch][k] = (s32)std::lround(pc[ch][k].a * 65536.0);
+                col[ch][k] = (s32)roundFx((pc[ch][k].a * fx + pc[ch][k].b * fy + pc[ch][k].c) * 65536.0);
+                dcol[ch][k] = (s32)roundFx(pc[ch][k].a * 65536.0);
             }
         for (int ch = nch; ch < 2; ch++)
             for (int k = 0; k < 4; k++) col[ch][k] = dcol[ch][k] = 0;
@@ -809,6 +864,14 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                         rv[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()), _mm_set1_epi16(255));
                     }
                     const u32 c = runTevVec(rv, tex);
+                    if (s_pe.plain) {
+                        writePlain(idx, c, zi, earlyZ);
+                        goto stepped;
+                    }
+                    if (s_pe.alphaBlend) {
+                        writeAlphaBlend(idx, c, zi, earlyZ);
+                        goto stepped;
+                    }
                     out[0] = (s16)(c & 255); out[1] = (s16)((c >> 8) & 255);
                     out[2] = (s16)((c >> 16) & 255); out[3] = (s16)(c >> 24);
                 } else {
@@ -817,6 +880,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                 const f32 ez = fog ? (f32)(w != 0.0 ? 1.0 / w : 0.0) : 0.0f;
                 writePixel(idx, out, zi, ez, earlyZ);
             }
+        stepped:
             z += dz;
             if (s_vecOk) {
                 colv[0] = _mm_add_epi32(colv[0], dcolv[0]);
@@ -830,7 +894,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                 ufx[i] += dufx[i];
                 vfx[i] += dvfx[i];
             }
-            if (s_draw.anyTex)
+            if (anyProj)
                 for (int t = 0; t < 8; t++)
                     if (s_draw.texUsed[t])
                         for (int k = 0; k < 3; k++) tc[t][k] += pt[t][k].a;
