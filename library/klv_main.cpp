@@ -18,17 +18,15 @@
 #include "library/wii_pad.h"
 #include "library/wii_pad_flash.h"
 #include "library/wii_ppoutline.h"
+#include "library/wii_reset.h"
 #include "library/wii_sound.h"
+#include "library/wii_thread.h"
 #include "library/wii_video.h"
 #include "platform/dvd/dvd.h"
 #include "platform/gx/gx.h"
 #include "platform/os/os.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
-
-void wiiResetChk();
-void power_cb_func();
-void reset_cb_func();
 
 const KLV_APP_HOOKS klvAppHooksDefault = {appInit1, appInit2, appLoop1, appLoop2, appLoop3, appLoop3_PostUpdate, appLoop4};
 KLV_APP_HOOKS klvAppHooks = klvAppHooksDefault;
@@ -205,13 +203,7 @@ int klvStartUp() {
     if (!klvInitMem()) return 0;
     klvInit1();
     if (!klvInitGrp()) return 0;
-    for (OSMutex& m : wiiwk.mutex) OSInitMutex(&m);
-    OSInitMutex(&wiiwk.mutex_thread);
-    OSInitMutex(&wiiwk.mutex_print);
-    OSInitMutex(&wiiwk.mutex_sound);
-    OSInitMutex(&wiiwk.mutex_mcb);
-    OSInitMutex(&wiiwk.mutex_gx);
-    wiiwk.thread_count = 0;
+    wiiInitMutex();
     Flash_Init();
     WPFlash_Init();
     VISetPostRetraceCallback(vint_cb);
