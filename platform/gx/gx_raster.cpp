@@ -333,6 +333,10 @@ struct StageVec {
     __m128i m1, m2, m4, s8, s9;  // per-lane selections otherwise
     u8 mulShC, mulShA, shC, shA;
     u8 rasIdentity, texIdentity;
+    u8 dyn[4];        // the input changes per pixel
+    u8 cdyn[4], adyn[4];
+    __m128i k[4];     // otherwise its value (a, b, c masked to 8 bits)
+    __m128i cP, cInv; // constant c as weight and 256 - weight
 };
 StageVec s_vec[16];
 bool s_vecOk;
@@ -349,6 +353,7 @@ void buildVector() {
         s_regVec[k] = _mm_set_epi16(0, 0, 0, 0, s_regInit[k][3], s_regInit[k][2], s_regInit[k][1], s_regInit[k][0]);
     s_regVec[R_ONE] = _mm_set1_epi16(255);
     s_regVec[R_HALF] = _mm_set1_epi16(128);
+    bool wc[4] = {false, false, false, false}, wa[4] = {false, false, false, false};
     for (int i = 0; i < g.numStages; i++) {
         const StageProg& sp = s_prog[i];
         StageVec& v = s_vec[i];
@@ -377,6 +382,25 @@ void buildVector() {
         v.m4 = sel(v.mulShC == 2, v.mulShA == 2);
         v.s8 = sel(v.shC == 8, v.shA == 8);
         v.s9 = sel(v.shC == 9, v.shA == 9);
+        // inputs that no earlier stage writes and that are not raster or texture colours are constants
+        for (int j = 0; j < 4; j++) {
+            const u8 cs = v.csrc[j], as = v.asrc[j];
+            const bool cdyn = cs == R_RAS || cs == R_TEX || (cs < 4 && (v.crep[j] ? wa[cs] : wc[cs]));
+            const bool adyn = as == R_RAS || as == R_TEX || (as < 4 && wa[as]);
+            v.dyn[j] = cdyn || adyn;
+            v.cdyn[j] = cdyn;
+            v.adyn[j] = adyn;
+            __m128i cv = cs == R_KON ? _mm_loadl_epi64((const __m128i*)sp.kon) : s_regVec[cs];
+            __m128i av = as == R_KON ? _mm_loadl_epi64((const __m128i*)sp.kon) : s_regVec[as];
+            if (v.crep[j]) cv = _mm_shufflelo_epi16(cv, 0xFF);
+            __m128i in = _mm_or_si128(_mm_and_si128(cv, kMaskRGB), _mm_and_si128(av, kMaskA));
+            if (j < 3) in = _mm_and_si128(in, _mm_set1_epi16(255));
+            v.k[j] = in;
+        }
+        v.cP = _mm_add_epi16(v.k[2], _mm_srli_epi16(v.k[2], 7));
+        v.cInv = _mm_sub_epi16(_mm_set1_epi16(256), v.cP);
+        wc[sp.cout] = true;
+        wa[sp.aout] = true;
         v.rasIdentity = sp.rasSw[0] == 0 && sp.rasSw[1] == 1 && sp.rasSw[2] == 2 && sp.rasSw[3] == 3;
         v.texIdentity = sp.texSw[0] == 0 && sp.texSw[1] == 1 && sp.texSw[2] == 2 && sp.texSw[3] == 3;
     }
@@ -387,7 +411,7 @@ inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
     const GXState& g = gxwk;
     const __m128i zero = _mm_setzero_si128();
     __m128i R[R_N];
-    std::memcpy(R, s_regVec, sizeof s_regVec);
+    std::memcpy(R, s_regVec, 4 * sizeof(__m128i));
     __m128i res = zero;
     const int n = g.numStages;
     for (int i = 0; i < n; i++) {
@@ -413,18 +437,30 @@ inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
                                          (s16)((t >> (8 * sp.texSw[1])) & 255), (s16)((t >> (8 * sp.texSw[0])) & 255));
             }
         }
-        R[R_KON] = _mm_loadl_epi64((const __m128i*)sp.kon);
         __m128i in[4];
         for (int j = 0; j < 4; j++) {
-            __m128i c = R[v.csrc[j]];
-            if (v.crep[j]) c = _mm_shufflelo_epi16(c, 0xFF);
-            in[j] = _mm_or_si128(_mm_and_si128(c, kMaskRGB), _mm_and_si128(R[v.asrc[j]], kMaskA));
+            if (!v.dyn[j]) {
+                in[j] = v.k[j];
+                continue;
+            }
+            // the constant part comes from the precomputed value
+            __m128i c = v.k[j], a = v.k[j];
+            if (v.cdyn[j]) {
+                c = R[v.csrc[j]];
+                if (v.crep[j]) c = _mm_shufflelo_epi16(c, 0xFF);
+            }
+            if (v.adyn[j]) a = R[v.asrc[j]];
+            in[j] = _mm_or_si128(_mm_and_si128(c, kMaskRGB), _mm_and_si128(a, kMaskA));
+            if (j < 3) in[j] = _mm_and_si128(in[j], _mm_set1_epi16(255));
         }
-        const __m128i m255 = _mm_set1_epi16(255);
-        const __m128i A = _mm_and_si128(in[0], m255), B = _mm_and_si128(in[1], m255);
-        __m128i C = _mm_and_si128(in[2], m255);
-        C = _mm_add_epi16(C, _mm_srli_epi16(C, 7));
-        const __m128i lerp16 = _mm_add_epi16(_mm_mullo_epi16(A, _mm_sub_epi16(_mm_set1_epi16(256), C)), _mm_mullo_epi16(B, C));
+        __m128i C = in[2], Cinv = v.cInv;
+        if (v.dyn[2]) {
+            C = _mm_add_epi16(C, _mm_srli_epi16(C, 7));
+            Cinv = _mm_sub_epi16(_mm_set1_epi16(256), C);
+        } else {
+            C = v.cP;
+        }
+        const __m128i lerp16 = _mm_add_epi16(_mm_mullo_epi16(in[0], Cinv), _mm_mullo_epi16(in[1], C));
         const __m128i lerp = _mm_unpacklo_epi16(lerp16, zero);
         const __m128i d256 = _mm_srai_epi32(_mm_unpacklo_epi16(zero, in[3]), 8);
         __m128i val = v.sub ? _mm_sub_epi32(d256, lerp) : _mm_add_epi32(d256, lerp);
@@ -783,7 +819,11 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         ts[i].sh = ss.tex->height * 65536.0;
     }
     bool anyProj = false;
-    for (int i = 0; i < nst; i++) anyProj = anyProj || (ts[i].on && ts[i].proj);
+    int affine[16], nAffine = 0;
+    for (int i = 0; i < nst; i++) {
+        anyProj = anyProj || (ts[i].on && ts[i].proj);
+        if (ts[i].on && !ts[i].proj) affine[nAffine++] = i;
+    }
     auto toFx = [](double v) -> s64 { return (s64)std::floor(v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v)); };
 
     for (s32 y = y0; y < y1; y++) {
@@ -858,8 +898,8 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                 }
                 s16 out[4];
                 if (s_vecOk) {
-                    __m128i rv[2];
-                    for (int ch = 0; ch < 2; ch++) {
+                    __m128i rv[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+                    for (int ch = 0; ch < nch; ch++) {
                         const __m128i v = _mm_srai_epi32(_mm_add_epi32(colv[ch], _mm_set1_epi32(32768)), 16);
                         rv[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()), _mm_set1_epi16(255));
                     }
@@ -890,7 +930,8 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                     for (int k = 0; k < 4; k++) col[ch][k] += dcol[ch][k];
             }
             if (fog) w += pw.a;
-            for (int i = 0; i < nst; i++) {
+            for (int j = 0; j < nAffine; j++) {
+                const int i = affine[j];
                 ufx[i] += dufx[i];
                 vfx[i] += dvfx[i];
             }
