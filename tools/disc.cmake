@@ -1,10 +1,24 @@
 # The sample disc in the build tree: the archives from data/disc/*.list and the load cache files.
 set(GAME_DISC_DIR ${CMAKE_BINARY_DIR}/disc)
 file(GLOB_RECURSE disc_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/disc/*)
+# Files made at build time, listed in the archive lists as "gen:NAME".
+set(GAME_DISC_GEN ${CMAKE_BINARY_DIR}/disc_gen)
+set(disc_text ${PROJECT_SOURCE_DIR}/data/disc/text)
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/font0.bin ${GAME_DISC_GEN}/font1.bin ${GAME_DISC_GEN}/rubi.tex ${GAME_DISC_GEN}/rubi.cut
+         ${GAME_DISC_GEN}/icon.tex ${GAME_DISC_GEN}/icon.cut ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/messex.bin
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkfont ${GAME_DISC_GEN}/font0.bin ${GAME_DISC_GEN}/font1.bin ${GAME_DISC_GEN}/rubi.tex ${GAME_DISC_GEN}/rubi.cut
+  COMMAND mkicons ${GAME_DISC_GEN}/icon.tex ${GAME_DISC_GEN}/icon.cut
+  COMMAND mkmess ${disc_text}/mess.txt ${GAME_DISC_GEN}/font0.bin ${GAME_DISC_GEN}/mess.bin
+  COMMAND mkmess ${disc_text}/messex.txt ${GAME_DISC_GEN}/font0.bin ${GAME_DISC_GEN}/messex.bin
+  DEPENDS mkfont mkicons mkmess ${disc_text}/mess.txt ${disc_text}/messex.txt
+  COMMENT "Making the fonts, icons and message tables of the sample disc"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln
-  COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc
-  DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h
+  COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
+  DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
   COMMENT "Building the sample disc"
   VERBATIM)
 add_custom_target(disc ALL DEPENDS ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln)

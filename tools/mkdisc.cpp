@@ -1,9 +1,11 @@
 // mkdisc: assembles the sample disc: the five archives and the load cache files. Each archive's
 // files are named, one per line in label order, in SRC/<ARCHIVE>.list (paths relative to SRC;
-// a line ending in " raw" is stored as it is, every other file packed). The load cache gets an
-// entry for every block id the game's loaders open; those blocks hold only the end record, so
-// their reads go to the disc until a recording replaces them.
+// a line ending in " raw" is stored as it is, every other file packed; "gen:NAME" is a file made at
+// build time in the --gen DIR; "@N" leaves the labels before N empty, so the next file is file N).
+// The load cache gets an entry for every block id the game's loaders open; those blocks hold only
+// the end record, so their reads go to the disc until a recording replaces them.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -17,7 +19,7 @@
 #include "tools/lib/tool_io.h"
 
 static void usage(FILE* f) {
-    std::fprintf(f, "usage: mkdisc OUTDIR [--src DIR]   build the sample disc in OUTDIR\n");
+    std::fprintf(f, "usage: mkdisc OUTDIR [--src DIR] [--gen DIR]   build the sample disc in OUTDIR\n");
 }
 
 int main(int argc, char** argv) {
@@ -25,11 +27,17 @@ int main(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
-    if (argc != 2 && !(argc == 4 && !std::strcmp(argv[2], "--src"))) {
+    std::string out = argc >= 2 ? argv[1] : "", src, gen;
+    bool ok = argc >= 2 && argc % 2 == 0;
+    for (int i = 2; ok && i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--src")) src = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--gen")) gen = argv[i + 1];
+        else ok = false;
+    }
+    if (!ok) {
         usage(stderr);
         return 2;
     }
-    std::string out = argv[1], src = argc == 4 ? argv[3] : "";
     mkdir(out.c_str(), 0755);
     for (int a = 0; a < KLV_DISC_ARC_COUNT; a++) {
         std::vector<std::vector<u8>> files;
@@ -37,10 +45,21 @@ int main(int argc, char** argv) {
         std::ifstream in(list);
         for (std::string line; !src.empty() && in && std::getline(in, line);) {
             if (line.empty() || line[0] == '#') continue;
+            if (line[0] == '@') {
+                long n = std::strtol(line.c_str() + 1, nullptr, 10);
+                if (n < 1 || n > long(KLV_ARC_INDEX_MAX) || size_t(n) <= files.size()) {
+                    std::fprintf(stderr, "mkdisc: %s: \"%s\" is not a later label\n", list.c_str(), line.c_str());
+                    return 1;
+                }
+                files.resize(size_t(n) - 1);
+                continue;
+            }
             bool raw = line.size() > 4 && line.compare(line.size() - 4, 4, " raw") == 0;
             if (raw) line.resize(line.size() - 4);
             std::vector<u8> data;
-            if (!toolReadFile(src + "/" + line, data)) {
+            bool made = line.compare(0, 4, "gen:") == 0 && !gen.empty();
+            std::string path = made ? gen + "/" + line.substr(4) : src + "/" + line;
+            if (!toolReadFile(path, data)) {
                 std::fprintf(stderr, "mkdisc: cannot read %s (listed in %s)\n", line.c_str(), list.c_str());
                 return 1;
             }
