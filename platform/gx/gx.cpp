@@ -542,6 +542,114 @@ f32 fix(s32 v, u8 attr) { return std::ldexp((f32)v, -(int)gxwk.fmt[gxwk.vtxFmt][
 
 }  // namespace
 
+// ---- display lists ----
+// A list holds the vertex calls themselves (16 bytes each) and is replayed through them, so indices
+// are resolved against the arrays set when the list is called, as the hardware does.
+namespace {
+
+enum DlOp : u8 {
+    DL_END_LIST = 0, DL_BEGIN, DL_END, DL_POS3F, DL_POS2F, DL_POS3S16, DL_POS2S16, DL_POS3U16, DL_POS3S8,
+    DL_POS1X8, DL_POS1X16, DL_NRM3F, DL_NRM3S16, DL_NRM1X8, DL_NRM1X16, DL_CLR4U8, DL_CLR3U8, DL_CLR1U32,
+    DL_CLR1X8, DL_CLR1X16, DL_TEX2F, DL_TEX2S16, DL_TEX2U16, DL_TEX2S8, DL_TEX1X8, DL_TEX1X16, DL_MTXIDX
+};
+
+struct DlRecorder {
+    u8* base = nullptr;
+    u32 size = 0, used = 0;
+    bool active = false, overflow = false;
+} s_dl;
+
+u32 fbits(f32 v) {
+    u32 b;
+    std::memcpy(&b, &v, 4);
+    return b;
+}
+f32 bitsf(u32 b) {
+    f32 v;
+    std::memcpy(&v, &b, 4);
+    return v;
+}
+
+void dlPut(DlOp op, u32 a = 0, u32 b = 0, u32 c = 0) {
+    if (s_dl.used + 16 > s_dl.size) {
+        s_dl.overflow = true;
+        return;
+    }
+    u8* p = s_dl.base + s_dl.used;
+    p[0] = op;
+    p[1] = p[2] = p[3] = 0;
+    std::memcpy(p + 4, &a, 4);
+    std::memcpy(p + 8, &b, 4);
+    std::memcpy(p + 12, &c, 4);
+    s_dl.used += 16;
+}
+
+}  // namespace
+
+#define DL_RECORD(...)        \
+    if (s_dl.active) {        \
+        dlPut(__VA_ARGS__);   \
+        return;               \
+    }
+
+void GXBeginDisplayList(void* list, u32 size) {
+    s_dl.base = (u8*)list;
+    s_dl.size = list ? size : 0;
+    s_dl.used = 0;
+    s_dl.overflow = false;
+    s_dl.active = true;
+}
+
+u32 GXEndDisplayList() {
+    s_dl.active = false;
+    // close the list with an end record and pad it to 32 bytes, as list sizes are
+    do {
+        dlPut(DL_END_LIST);
+    } while (!s_dl.overflow && s_dl.used % 32 != 0);
+    return s_dl.overflow ? 0 : s_dl.used;
+}
+
+void GXCallDisplayList(const void* list, u32 nbytes) {
+    if (!list || s_dl.active) return;
+    const u8* p = (const u8*)list;
+    for (u32 off = 0; off + 16 <= nbytes; off += 16) {
+        u32 a, b, c;
+        std::memcpy(&a, p + off + 4, 4);
+        std::memcpy(&b, p + off + 8, 4);
+        std::memcpy(&c, p + off + 12, 4);
+        switch ((DlOp)p[off]) {
+        case DL_END_LIST: return;
+        case DL_BEGIN: GXBegin((GXPrimitive)a, (GXVtxFmt)b, (u16)c); break;
+        case DL_END: GXEnd(); break;
+        case DL_POS3F: GXPosition3f32(bitsf(a), bitsf(b), bitsf(c)); break;
+        case DL_POS2F: GXPosition2f32(bitsf(a), bitsf(b)); break;
+        case DL_POS3S16: GXPosition3s16((s16)a, (s16)b, (s16)c); break;
+        case DL_POS2S16: GXPosition2s16((s16)a, (s16)b); break;
+        case DL_POS3U16: GXPosition3u16((u16)a, (u16)b, (u16)c); break;
+        case DL_POS3S8: GXPosition3s8((s8)a, (s8)b, (s8)c); break;
+        case DL_POS1X8: GXPosition1x8((u8)a); break;
+        case DL_POS1X16: GXPosition1x16((u16)a); break;
+        case DL_NRM3F: GXNormal3f32(bitsf(a), bitsf(b), bitsf(c)); break;
+        case DL_NRM3S16: GXNormal3s16((s16)a, (s16)b, (s16)c); break;
+        case DL_NRM1X8: GXNormal1x8((u8)a); break;
+        case DL_NRM1X16: GXNormal1x16((u16)a); break;
+        case DL_CLR4U8: GXColor4u8((u8)(a >> 24), (u8)(a >> 16), (u8)(a >> 8), (u8)a); break;
+        case DL_CLR3U8: GXColor3u8((u8)(a >> 24), (u8)(a >> 16), (u8)(a >> 8)); break;
+        case DL_CLR1U32: GXColor1u32(a); break;
+        case DL_CLR1X8: GXColor1x8((u8)a); break;
+        case DL_CLR1X16: GXColor1x16((u16)a); break;
+        case DL_TEX2F: GXTexCoord2f32(bitsf(a), bitsf(b)); break;
+        case DL_TEX2S16: GXTexCoord2s16((s16)a, (s16)b); break;
+        case DL_TEX2U16: GXTexCoord2u16((u16)a, (u16)b); break;
+        case DL_TEX2S8: GXTexCoord2s8((s8)a, (s8)b); break;
+        case DL_TEX1X8: GXTexCoord1x8((u8)a); break;
+        case DL_TEX1X16: GXTexCoord1x16((u16)a); break;
+        case DL_MTXIDX: GXMatrixIndex1x8((u8)a); break;
+        default: return;
+        }
+    }
+}
+
 // ---- set-up ----
 
 GXFifoObj* GXInit(void* base, u32 size) {
@@ -582,6 +690,7 @@ void GXSetArray(GXAttr attr, const void* base, u8 stride) {
 }
 
 void GXBegin(GXPrimitive type, GXVtxFmt fmt, u16 nverts) {
+    DL_RECORD(DL_BEGIN, (u32)type, (u32)fmt, nverts)
     GXState& g = gxwk;
     g.prim = (u8)type;
     g.vtxFmt = (u8)(fmt & 7);
@@ -607,55 +716,112 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, u16 nverts) {
     if (g.attrCount == 0) g.inBegin = 0;
 }
 void GXEnd() {
+    DL_RECORD(DL_END)
     gxwk.inBegin = 0;
     s_primCount = 0;
 }
 
-void GXPosition3f32(f32 x, f32 y, f32 z) { putPos(x, y, z); }
-void GXPosition2f32(f32 x, f32 y) { putPos(x, y, 0.0f); }
-void GXPosition3s16(s16 x, s16 y, s16 z) { putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), fix(z, GX_VA_POS)); }
-void GXPosition2s16(s16 x, s16 y) { putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), 0.0f); }
-void GXPosition3u16(u16 x, u16 y, u16 z) { putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), fix(z, GX_VA_POS)); }
-void GXPosition3s8(s8 x, s8 y, s8 z) { putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), fix(z, GX_VA_POS)); }
-void GXPosition1x8(u8 i) { if (currentAttr() == GX_VA_POS) { indexed(GX_VA_POS, i); attrDone(); } }
-void GXPosition1x16(u16 i) { if (currentAttr() == GX_VA_POS) { indexed(GX_VA_POS, i); attrDone(); } }
-void GXNormal3f32(f32 x, f32 y, f32 z) { putNrm(x, y, z); }
-void GXNormal3s16(s16 x, s16 y, s16 z) { putNrm(std::ldexp((f32)x, -14), std::ldexp((f32)y, -14), std::ldexp((f32)z, -14)); }
-void GXNormal1x8(u8 i) { if (currentAttr() == GX_VA_NRM) { indexed(GX_VA_NRM, i); attrDone(); } }
-void GXNormal1x16(u16 i) { if (currentAttr() == GX_VA_NRM) { indexed(GX_VA_NRM, i); attrDone(); } }
-void GXColor4u8(u8 r, u8 g, u8 b, u8 a) { putClr(r, g, b, a); }
-void GXColor3u8(u8 r, u8 g, u8 b) { putClr(r, g, b, 255); }
-void GXColor1u32(u32 c) { putClr((f32)(c >> 24), (f32)((c >> 16) & 255), (f32)((c >> 8) & 255), (f32)(c & 255)); }
+void GXPosition3f32(f32 x, f32 y, f32 z) {
+    DL_RECORD(DL_POS3F, fbits(x), fbits(y), fbits(z))
+    putPos(x, y, z);
+}
+void GXPosition2f32(f32 x, f32 y) {
+    DL_RECORD(DL_POS2F, fbits(x), fbits(y))
+    putPos(x, y, 0.0f);
+}
+void GXPosition3s16(s16 x, s16 y, s16 z) {
+    DL_RECORD(DL_POS3S16, (u32)x, (u32)y, (u32)z)
+    putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), fix(z, GX_VA_POS));
+}
+void GXPosition2s16(s16 x, s16 y) {
+    DL_RECORD(DL_POS2S16, (u32)x, (u32)y)
+    putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), 0.0f);
+}
+void GXPosition3u16(u16 x, u16 y, u16 z) {
+    DL_RECORD(DL_POS3U16, x, y, z)
+    putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), fix(z, GX_VA_POS));
+}
+void GXPosition3s8(s8 x, s8 y, s8 z) {
+    DL_RECORD(DL_POS3S8, (u32)x, (u32)y, (u32)z)
+    putPos(fix(x, GX_VA_POS), fix(y, GX_VA_POS), fix(z, GX_VA_POS));
+}
+void GXPosition1x8(u8 i) {
+    DL_RECORD(DL_POS1X8, i)
+    if (currentAttr() == GX_VA_POS) { indexed(GX_VA_POS, i); attrDone(); }
+}
+void GXPosition1x16(u16 i) {
+    DL_RECORD(DL_POS1X16, i)
+    if (currentAttr() == GX_VA_POS) { indexed(GX_VA_POS, i); attrDone(); }
+}
+void GXNormal3f32(f32 x, f32 y, f32 z) {
+    DL_RECORD(DL_NRM3F, fbits(x), fbits(y), fbits(z))
+    putNrm(x, y, z);
+}
+void GXNormal3s16(s16 x, s16 y, s16 z) {
+    DL_RECORD(DL_NRM3S16, (u32)x, (u32)y, (u32)z)
+    putNrm(std::ldexp((f32)x, -14), std::ldexp((f32)y, -14), std::ldexp((f32)z, -14));
+}
+void GXNormal1x8(u8 i) {
+    DL_RECORD(DL_NRM1X8, i)
+    if (currentAttr() == GX_VA_NRM) { indexed(GX_VA_NRM, i); attrDone(); }
+}
+void GXNormal1x16(u16 i) {
+    DL_RECORD(DL_NRM1X16, i)
+    if (currentAttr() == GX_VA_NRM) { indexed(GX_VA_NRM, i); attrDone(); }
+}
+void GXColor4u8(u8 r, u8 g, u8 b, u8 a) {
+    DL_RECORD(DL_CLR4U8, (u32)r << 24 | (u32)g << 16 | (u32)b << 8 | a)
+    putClr(r, g, b, a);
+}
+void GXColor3u8(u8 r, u8 g, u8 b) {
+    DL_RECORD(DL_CLR3U8, (u32)r << 24 | (u32)g << 16 | (u32)b << 8)
+    putClr(r, g, b, 255);
+}
+void GXColor1u32(u32 c) {
+    DL_RECORD(DL_CLR1U32, c)
+    putClr((f32)(c >> 24), (f32)((c >> 16) & 255), (f32)((c >> 8) & 255), (f32)(c & 255));
+}
 void GXColor1x8(u8 i) {
+    DL_RECORD(DL_CLR1X8, i)
     const u8 at = currentAttr();
     if (at == GX_VA_CLR0 || at == GX_VA_CLR1) { indexed(at, i); attrDone(); }
 }
 void GXColor1x16(u16 i) {
+    DL_RECORD(DL_CLR1X16, i)
     const u8 at = currentAttr();
     if (at == GX_VA_CLR0 || at == GX_VA_CLR1) { indexed(at, i); attrDone(); }
 }
-void GXTexCoord2f32(f32 s, f32 t) { putTex(s, t); }
+void GXTexCoord2f32(f32 s, f32 t) {
+    DL_RECORD(DL_TEX2F, fbits(s), fbits(t))
+    putTex(s, t);
+}
 void GXTexCoord2s16(s16 s, s16 t) {
+    DL_RECORD(DL_TEX2S16, (u32)s, (u32)t)
     const u8 at = currentAttr();
     if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) putTex(fix(s, at), fix(t, at));
 }
 void GXTexCoord2u16(u16 s, u16 t) {
+    DL_RECORD(DL_TEX2U16, s, t)
     const u8 at = currentAttr();
     if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) putTex(fix(s, at), fix(t, at));
 }
 void GXTexCoord2s8(s8 s, s8 t) {
+    DL_RECORD(DL_TEX2S8, (u32)s, (u32)t)
     const u8 at = currentAttr();
     if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) putTex(fix(s, at), fix(t, at));
 }
 void GXTexCoord1x8(u8 i) {
+    DL_RECORD(DL_TEX1X8, i)
     const u8 at = currentAttr();
     if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) { indexed(at, i); attrDone(); }
 }
 void GXTexCoord1x16(u16 i) {
+    DL_RECORD(DL_TEX1X16, i)
     const u8 at = currentAttr();
     if (at >= GX_VA_TEX0 && at <= GX_VA_TEX7) { indexed(at, i); attrDone(); }
 }
 void GXMatrixIndex1x8(u8 index) {
+    DL_RECORD(DL_MTXIDX, index)
     const u8 at = currentAttr();
     if (at == GX_VA_PNMTXIDX) s_cur.pnIdx = index;
     else if (at >= GX_VA_TEX0MTXIDX && at <= GX_VA_TEX7MTXIDX) s_cur.texIdx[at - GX_VA_TEX0MTXIDX] = index;
@@ -663,10 +829,6 @@ void GXMatrixIndex1x8(u8 index) {
     attrDone();
 }
 
-// Display lists are not recorded: the game builds none of its own; a call records nothing.
-void GXBeginDisplayList(void*, u32) {}
-u32 GXEndDisplayList() { return 0; }
-void GXCallDisplayList(const void*, u32) {}
 
 // ---- transform ----
 

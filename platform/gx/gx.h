@@ -113,7 +113,8 @@ void GXTexCoord1x8(u8 index);
 void GXTexCoord1x16(u16 index);
 void GXMatrixIndex1x8(u8 index);
 
-// display lists: recorded into the caller's buffer, replayed by GXCallDisplayList
+// display lists: the vertex calls (GXBegin to GXEnd) are recorded into the caller's buffer and
+// replayed by GXCallDisplayList; state calls made while recording take effect at once
 void GXBeginDisplayList(void* list, u32 size);
 u32 GXEndDisplayList();  // bytes used, 0 on overflow
 void GXCallDisplayList(const void* list, u32 nbytes);

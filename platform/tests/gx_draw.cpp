@@ -313,3 +313,48 @@ TEST(GxCopy, DisplayCopyColoursAndVerticalScale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GxDraw, IndexedVerticesAndDisplayLists) {
+    setup2D();
+    fillEfb(0);
+    // big-endian positions (s16, 2 fractional bits) and RGBA8 colours from arrays
+    alignas(32) static const u8 pos[] = {0, 0, 0, 0, 0, 0,    0, 40, 0, 0, 0, 0,
+                                         0, 40, 0, 40, 0, 0,  0, 0, 0, 40, 0, 0};
+    alignas(32) static const u8 clr[] = {0x12, 0x34, 0x56, 0xFF};
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_S16, 2);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetArray(GX_VA_POS, pos, 6);
+    GXSetArray(GX_VA_CLR0, clr, 4);
+    alignas(32) static u8 list[512];
+    GXBeginDisplayList(list, sizeof list);
+    GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+    for (u8 i = 0; i < 4; i++) {
+        GXPosition1x8(i);
+        GXColor1x8(0);
+    }
+    GXEnd();
+    const u32 n = GXEndDisplayList();
+    EXPECT_EQ(n % 32, 0u);
+    EXPECT_GT(n, 0u);
+    EXPECT_EQ(GXHostGetEfbColor(5, 5), 0u);  // recording draws nothing
+    GXCallDisplayList(list, n);
+    EXPECT_EQ(GXHostGetEfbColor(5, 5), 0x123456FFu);  // a 10x10 quad (40 / 4)
+    EXPECT_EQ(GXHostGetEfbColor(10, 5), 0u);
+    // the list reads the arrays set when it is called
+    alignas(32) static const u8 clr2[] = {0xAB, 0xCD, 0xEF, 0xFF};
+    GXSetArray(GX_VA_CLR0, clr2, 4);
+    GXCallDisplayList(list, n);
+    EXPECT_EQ(GXHostGetEfbColor(5, 5), 0xABCDEFFFu);
+    // a list that does not fit reports 0
+    GXBeginDisplayList(list, 32);
+    GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+    for (u8 i = 0; i < 4; i++) { GXPosition1x8(i); GXColor1x8(0); }
+    GXEnd();
+    EXPECT_EQ(GXEndDisplayList(), 0u);
+}
+
+}  // namespace
