@@ -481,6 +481,122 @@ inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
     return (u32)_mm_cvtsi128_si32(_mm_packus_epi16(res, zero));
 }
 
+// Two pixels at once: eight 16-bit lanes, every step kept in 16 bits. With c' = c + c/128 and
+// l = a * (256 - c') + b * c', the single-rounding combine splits exactly into
+// scale * (d + bias) +/- ((l + r) >> s), or (d + bias + 1 + floor(+/-l / 256)) >> 1 for a half.
+struct StagePair {
+    __m128i k[4], cP, cInv;
+    __m128i rnd, mulhi, signM, bias, scale, one, div2M, lo, hi;
+    bool anyDiv2;
+};
+StagePair s_pair[16];
+__m128i s_regPair[4];
+const __m128i kMaskRGB2 = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+const __m128i kMaskA2 = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+
+inline __m128i dup64(__m128i v) { return _mm_unpacklo_epi64(v, v); }
+
+void buildPair() {
+    const GXState& g = gxwk;
+    for (int k = 0; k < 4; k++) s_regPair[k] = dup64(s_regVec[k]);
+    for (int i = 0; i < g.numStages; i++) {
+        const StageProg& sp = s_prog[i];
+        const StageVec& v = s_vec[i];
+        StagePair& pp = s_pair[i];
+        for (int j = 0; j < 4; j++) pp.k[j] = dup64(v.k[j]);
+        pp.cP = dup64(v.cP);
+        pp.cInv = dup64(v.cInv);
+        s16 rnd[2], mh[2], sg[2], bi[2], sc[2], on[2], dv[2], lo[2], hi[2];
+        const OpProg* ops[2] = {&sp.cop, &sp.aop};
+        for (int h = 0; h < 2; h++) {
+            const OpProg& o = *ops[h];
+            const bool sub = o.sign < 0;
+            const bool half = o.sh == 9;
+            const int s = half ? 8 : 8 - (o.mul == 4 ? 2 : (o.mul == 2 ? 1 : 0));
+            if (half) rnd[h] = (s16)(sub ? 255 : 0);
+            else rnd[h] = (s16)(sub ? (1 << (s - 1)) - 1 : 1 << (s - 1));
+            mh[h] = (s16)(1 << (16 - s));
+            sg[h] = (s16)(sub ? -1 : 0);
+            bi[h] = (s16)(o.bias / 256);
+            sc[h] = (s16)(half ? 1 : o.mul);
+            on[h] = (s16)(half ? 1 : 0);
+            dv[h] = (s16)(half ? -1 : 0);
+            lo[h] = (s16)o.lo;
+            hi[h] = (s16)o.hi;
+        }
+        auto lanes = [](const s16 v[2]) { return _mm_set_epi16(v[1], v[0], v[0], v[0], v[1], v[0], v[0], v[0]); };
+        pp.rnd = lanes(rnd);
+        pp.mulhi = lanes(mh);
+        pp.signM = lanes(sg);
+        pp.bias = lanes(bi);
+        pp.scale = lanes(sc);
+        pp.one = lanes(on);
+        pp.div2M = lanes(dv);
+        pp.lo = lanes(lo);
+        pp.hi = lanes(hi);
+        pp.anyDiv2 = dv[0] || dv[1];
+    }
+}
+
+inline __m128i swizzle2(__m128i v, const u8 sw[4]) {
+    alignas(16) s16 t[8];
+    _mm_store_si128((__m128i*)t, v);
+    return _mm_set_epi16(t[4 + sw[3]], t[4 + sw[2]], t[4 + sw[1]], t[4 + sw[0]], t[sw[3]], t[sw[2]], t[sw[1]], t[sw[0]]);
+}
+
+// ras: channel colours of both pixels; tex0/tex1: their texels per stage. Returns pixel 0 in the
+// low and pixel 1 in the high 32 bits, each r | g << 8 | b << 16 | a << 24.
+inline u64 runTevPair(const __m128i ras[2], const u32* tex0, const u32* tex1) {
+    const GXState& g = gxwk;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m255 = _mm_set1_epi16(255);
+    __m128i R[6];
+    R[0] = s_regPair[0]; R[1] = s_regPair[1]; R[2] = s_regPair[2]; R[3] = s_regPair[3];
+    __m128i res = zero;
+    const int n = g.numStages;
+    for (int i = 0; i < n; i++) {
+        const StageProg& sp = s_prog[i];
+        const StageVec& v = s_vec[i];
+        const StagePair& pp = s_pair[i];
+        if (sp.rasCh >= 0) R[R_RAS] = v.rasIdentity ? ras[sp.rasCh] : swizzle2(ras[sp.rasCh], sp.rasSw);
+        else R[R_RAS] = zero;
+        if (s_draw.st[i].tex) {
+            const __m128i t = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, (int)tex1[i], (int)tex0[i]), zero);
+            R[R_TEX] = v.texIdentity ? t : swizzle2(t, sp.texSw);
+        }
+        __m128i in[4];
+        for (int j = 0; j < 4; j++) {
+            if (!v.dyn[j]) {
+                in[j] = pp.k[j];
+                continue;
+            }
+            __m128i c = pp.k[j], a = pp.k[j];
+            if (v.cdyn[j]) {
+                c = R[v.csrc[j]];
+                if (v.crep[j]) c = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+            }
+            if (v.adyn[j]) a = R[v.asrc[j]];
+            in[j] = _mm_or_si128(_mm_and_si128(c, kMaskRGB2), _mm_and_si128(a, kMaskA2));
+            if (j < 3) in[j] = _mm_and_si128(in[j], m255);
+        }
+        __m128i C = pp.cP, Cinv = pp.cInv;
+        if (v.dyn[2]) {
+            C = _mm_add_epi16(in[2], _mm_srli_epi16(in[2], 7));
+            Cinv = _mm_sub_epi16(_mm_set1_epi16(256), C);
+        }
+        const __m128i l = _mm_add_epi16(_mm_mullo_epi16(in[0], Cinv), _mm_mullo_epi16(in[1], C));
+        __m128i t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
+        t = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
+        const __m128i base = _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(in[3], pp.bias), pp.scale), pp.one);
+        __m128i r = _mm_add_epi16(base, t);
+        if (pp.anyDiv2) r = _mm_or_si128(_mm_andnot_si128(pp.div2M, r), _mm_and_si128(_mm_srai_epi16(r, 1), pp.div2M));
+        res = _mm_min_epi16(_mm_max_epi16(r, pp.lo), pp.hi);
+        R[sp.cout] = _mm_or_si128(_mm_and_si128(R[sp.cout], kMaskA2), _mm_and_si128(res, kMaskRGB2));
+        R[sp.aout] = _mm_or_si128(_mm_and_si128(R[sp.aout], kMaskRGB2), _mm_and_si128(res, kMaskA2));
+    }
+    return (u64)_mm_cvtsi128_si64(_mm_packus_epi16(res, zero));
+}
+
 inline u32 blendFactor(u8 f, u32 s, u32 d, u32 sa, u32 da, bool isSrc) {
     switch (f) {
     case GX_BL_ZERO: return 0;
@@ -701,6 +817,7 @@ void rasterBegin() {
     }
     buildProgram();
     buildVector();
+    if (s_vecOk) buildPair();
     buildPixelProg();
 }
 
@@ -824,6 +941,8 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         anyProj = anyProj || (ts[i].on && ts[i].proj);
         if (ts[i].on && !ts[i].proj) affine[nAffine++] = i;
     }
+    // the common case runs two pixels at a time
+    const bool pairs = s_vecOk && !fog && !anyProj && (s_pe.plain || s_pe.alphaBlend);
     auto toFx = [](double v) -> s64 { return (s64)std::floor(v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v)); };
 
     for (s32 y = y0; y < y1; y++) {
@@ -871,6 +990,50 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         s16 ras[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         u32 tex[16];
         u32 idx = (u32)y * EFB_W + (u32)xs;
+        if (pairs) {
+            // two pixels a step; the second of an odd tail is computed and dropped
+            const __m128i half = _mm_set1_epi32(32768);
+            for (s64 x = xs; x <= xe; x += 2, idx += 2) {
+                const bool two = x < xe;
+                const s64 zr0 = (z + 32768) >> 16, zr1 = (z + dz + 32768) >> 16;
+                const u32 z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
+                const u32 z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
+                const bool p0 = !earlyZ || compare(g.zFunc, z0, g.efbZ[idx]);
+                const bool p1 = two && (!earlyZ || compare(g.zFunc, z1, g.efbZ[idx + 1]));
+                if (p0 || p1) {
+                    __m128i rv[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+                    for (int ch = 0; ch < nch; ch++) {
+                        const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv[ch], half), 16);
+                        const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv[ch], dcolv[ch]), half), 16);
+                        rv[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), _mm_setzero_si128()), _mm_set1_epi16(255));
+                    }
+                    u32 tex1[16];
+                    for (int j = 0; j < nAffine; j++) {
+                        const int i = affine[j];
+                        const StageSetup& ss = s_draw.st[i];
+                        tex[i] = sample(ss, ufx[i], vfx[i], linear[i]);
+                        tex1[i] = two ? sample(ss, ufx[i] + dufx[i], vfx[i] + dvfx[i], linear[i]) : tex[i];
+                    }
+                    const u64 c2 = runTevPair(rv, tex, tex1);
+                    if (s_pe.plain) {
+                        if (p0) writePlain(idx, (u32)c2, z0, earlyZ);
+                        if (p1) writePlain(idx + 1, (u32)(c2 >> 32), z1, earlyZ);
+                    } else {
+                        if (p0) writeAlphaBlend(idx, (u32)c2, z0, earlyZ);
+                        if (p1) writeAlphaBlend(idx + 1, (u32)(c2 >> 32), z1, earlyZ);
+                    }
+                }
+                z += 2 * dz;
+                colv[0] = _mm_add_epi32(colv[0], _mm_add_epi32(dcolv[0], dcolv[0]));
+                colv[1] = _mm_add_epi32(colv[1], _mm_add_epi32(dcolv[1], dcolv[1]));
+                for (int j = 0; j < nAffine; j++) {
+                    const int i = affine[j];
+                    ufx[i] += 2 * dufx[i];
+                    vfx[i] += 2 * dvfx[i];
+                }
+            }
+            continue;
+        }
         for (s64 x = xs; x <= xe; x++, idx++) {
             const s64 zr = (z + 32768) >> 16;
             const u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
