@@ -777,6 +777,8 @@ inline s64 roundFx(double v) {
     return (s64)(v + (v >= 0.0 ? 0.5 : -0.5));
 }
 
+inline s32 clampFx(s64 v, s64 lim) { return (s32)(v < -lim ? -lim : (v > lim ? lim : v)); }
+
 inline s64 floorDiv(s64 a, s64 b) {  // b > 0
     s64 q = a / b;
     if ((a % b) != 0 && a < 0) q--;
@@ -945,6 +947,21 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     const bool pairs = s_vecOk && !fog && !anyProj && (s_pe.plain || s_pe.alphaBlend);
     auto toFx = [](double v) -> s64 { return (s64)std::floor(v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v)); };
 
+    // steps along x, the same for every row; colour steps are bounded so sums cannot overflow
+    const s64 dz = roundFx(pz.a * 65536.0);
+    s32 dcol[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    for (int ch = 0; ch < nch; ch++)
+        for (int k = 0; k < 4; k++) dcol[ch][k] = clampFx(roundFx(pc[ch][k].a * 65536.0), 1 << 24);
+    __m128i dcolv[2];
+    for (int ch = 0; ch < 2; ch++) dcolv[ch] = _mm_loadu_si128((const __m128i*)dcol[ch]);
+    s64 dufx[16], dvfx[16];
+    for (int j = 0; j < nAffine; j++) {
+        const int i = affine[j];
+        const int t = ts[i].coord;
+        dufx[i] = toFx(pt[t][0].a * ts[i].sw + 0.5);
+        dvfx[i] = toFx(pt[t][1].a * ts[i].sh + 0.5);
+    }
+
     for (s32 y = y0; y < y1; y++) {
         const s64 pyc = 16 * (s64)y + 8;
         // span: the x range where every edge is inside
@@ -959,33 +976,23 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         if (xs > xe) continue;
         const double fy = y + 0.5, fx = xs + 0.5;
         s64 z = roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
-        const s64 dz = roundFx(pz.a * 65536.0);
-        s32 col[2][4], dcol[2][4];
+        s32 col[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         for (int ch = 0; ch < nch; ch++)
-            for (int k = 0; k < 4; k++) {
-                col[ch][k] = (s32)roundFx((pc[ch][k].a * fx + pc[ch][k].b * fy + pc[ch][k].c) * 65536.0);
-                dcol[ch][k] = (s32)roundFx(pc[ch][k].a * 65536.0);
-            }
-        for (int ch = nch; ch < 2; ch++)
-            for (int k = 0; k < 4; k++) col[ch][k] = dcol[ch][k] = 0;
-        __m128i colv[2], dcolv[2];
-        for (int ch = 0; ch < 2; ch++) {
-            colv[ch] = _mm_loadu_si128((const __m128i*)col[ch]);
-            dcolv[ch] = _mm_loadu_si128((const __m128i*)dcol[ch]);
-        }
+            for (int k = 0; k < 4; k++)
+                col[ch][k] = clampFx(roundFx((pc[ch][k].a * fx + pc[ch][k].b * fy + pc[ch][k].c) * 65536.0), 1 << 28);
+        __m128i colv[2];
+        for (int ch = 0; ch < 2; ch++) colv[ch] = _mm_loadu_si128((const __m128i*)col[ch]);
         double w = pw.a * fx + pw.b * fy + pw.c;
         double tc[8][3];
-        s64 ufx[16], vfx[16], dufx[16], dvfx[16];
+        s64 ufx[16], vfx[16];
         for (int t = 0; t < 8; t++)
             if (s_draw.texUsed[t])
                 for (int k = 0; k < 3; k++) tc[t][k] = pt[t][k].a * fx + pt[t][k].b * fy + pt[t][k].c;
-        for (int i = 0; i < nst; i++) {
-            if (!ts[i].on || ts[i].proj) continue;
+        for (int j = 0; j < nAffine; j++) {
+            const int i = affine[j];
             const int t = ts[i].coord;
             ufx[i] = toFx(tc[t][0] * ts[i].sw);
             vfx[i] = toFx(tc[t][1] * ts[i].sh);
-            dufx[i] = toFx(pt[t][0].a * ts[i].sw + 0.5);
-            dvfx[i] = toFx(pt[t][1].a * ts[i].sh + 0.5);
         }
         s16 ras[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         u32 tex[16];
