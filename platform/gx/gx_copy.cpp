@@ -70,9 +70,11 @@ u32 GXSetDispCopyYScale(f32 vscale) {
 void GXCopyDisp(void* dest, GXBool clear) {
     GXState& g = gxwk;
     if (!dest) return;
-    const u32 wd = g.dispWd, ht = g.dispHt;
     const u32 stride = (g.dispDstWd + 15u) & ~15u;
-    const u32 lines = GXGetNumXfbLines((u16)ht, g.yScale);
+    const u32 wd = std::min<u32>(g.dispWd, stride), ht = g.dispHt;
+    // never more lines or pixels than the destination was declared to hold
+    const u32 lines = std::min<u32>(GXGetNumXfbLines((u16)ht, g.yScale), g.dispDstHt);
+    const u32 srcHt = ht;
     u8* out = (u8*)dest;
     std::vector<u32> row(wd);
     // vertical filter: the line above, the line and the line below, weights in 64ths
@@ -83,7 +85,8 @@ void GXCopyDisp(void* dest, GXBool clear) {
         wDn = g.vfilter[5] + g.vfilter[6];
     }
     for (u32 ly = 0; ly < lines; ly++) {
-        const s32 sy = (s32)g.dispTop + (s32)((u64)ly * ht / (lines ? lines : 1));
+        const u32 scaled = GXGetNumXfbLines((u16)srcHt, g.yScale);
+        const s32 sy = (s32)g.dispTop + (s32)((u64)ly * srcHt / (scaled ? scaled : 1));
         for (u32 x = 0; x < wd; x++) {
             const s32 sx = (s32)g.dispLeft + (s32)x;
             const u32 m = efbAt(sx, sy);
@@ -114,7 +117,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
             }
         }
     }
-    if (clear) clearRect(g.dispLeft, g.dispTop, wd, ht);
+    if (clear) clearRect(g.dispLeft, g.dispTop, g.dispWd, ht);
 }
 
 void GXSetTexCopySrc(u16 left, u16 top, u16 wd, u16 ht) {

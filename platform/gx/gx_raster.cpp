@@ -73,13 +73,18 @@ __attribute__((always_inline)) inline u32 sample(const StageSetup& s, s64 ufx, s
     const s32 w = t->width, h = t->height;
     const u32* tx = t->texels.data();
     if (!linear) {
-        const s32 x = wrapCoord((s32)(ufx >> 16), w, s.wrapS), y = wrapCoord((s32)(vfx >> 16), h, s.wrapT);
+        const s64 X = ufx >> 16, Y = vfx >> 16;
+        const s32 x = wrapCoord((s32)(X < -(1 << 30) ? -(1 << 30) : (X > (1 << 30) ? (1 << 30) : X)), w, s.wrapS);
+        const s32 y = wrapCoord((s32)(Y < -(1 << 30) ? -(1 << 30) : (Y > (1 << 30) ? (1 << 30) : Y)), h, s.wrapT);
         return tx[(size_t)y * w + x];
     }
     ufx -= 32768;
     vfx -= 32768;
     const u32 fu = (u32)(ufx >> 8) & 255, fv = (u32)(vfx >> 8) & 255;
-    s32 x0 = (s32)(ufx >> 16), y0 = (s32)(vfx >> 16);
+    const s64 X0 = ufx >> 16, Y0 = vfx >> 16;
+    // far-away coordinates are brought near before wrapping, so x0 + 1 cannot overflow
+    s32 x0 = (s32)(X0 < -(1 << 30) ? -(1 << 30) : (X0 > (1 << 30) ? (1 << 30) : X0));
+    s32 y0 = (s32)(Y0 < -(1 << 30) ? -(1 << 30) : (Y0 > (1 << 30) ? (1 << 30) : Y0));
     s32 x1 = x0 + 1, y1 = y0 + 1;
     if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, s.wrapS); x0 = wrapCoord(x0, w, s.wrapS); }
     if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, s.wrapT); y0 = wrapCoord(y0, h, s.wrapT); }
@@ -1097,7 +1102,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                 colv[1] = _mm_add_epi32(colv[1], dcolv[1]);
             } else {
                 for (int ch = 0; ch < nch; ch++)
-                    for (int k = 0; k < 4; k++) col[ch][k] += dcol[ch][k];
+                    for (int k = 0; k < 4; k++) col[ch][k] = (s32)((u32)col[ch][k] + (u32)dcol[ch][k]);
             }
             if (fog) w += pw.a;
             for (int j = 0; j < nAffine; j++) {

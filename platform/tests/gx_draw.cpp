@@ -358,3 +358,18 @@ TEST(GxDraw, IndexedVerticesAndDisplayLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GxCopy, DisplayCopyStaysInsideTheDeclaredFrameBuffer) {
+    setup2D();
+    fillEfb(0xFFFFFFFF);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(16, 4);  // a destination smaller than the source
+    std::vector<u8> xfb(GXHostXfbSize(16, 4) + 64, 0xAA);
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    EXPECT_EQ(xfb[0], 0xFF);  // white luma
+    for (size_t i = GXHostXfbSize(16, 4); i < xfb.size(); i++) ASSERT_EQ(xfb[i], 0xAA) << i;
+}
+
+}  // namespace
