@@ -18,6 +18,9 @@
 #include "match/waza.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "clubroom/clubroom.h"
+#include "colli/phys_cloth.h"
+#include "colli/phys_net.h"
+#include "colli/phys_string.h"
 #include "platform/addr.h"
 #include "platform/host/options.h"
 #include "ui/SprAnim.h"
@@ -98,6 +101,10 @@ void appInit2() {
     // A traced run keeps the console print on, so that program changes show.
     if (hostOptions().trace) klvwk.flag |= KLV_FLAG_CPRINT;
     klvwk.pad_count = 4;
+    // 7. string, cloth and goal-net work
+    colli::String_InitWorks();
+    colli::Cloth_InitWorks();
+    colli::GoalNet_InitWorks();
     // 8. HOME button menu's reset choice; HOME not allowed until appLoop3 says otherwise
     klvwk.soft_reset_hook = appResetFromHome;
     klvwk.mode |= 0x20;
@@ -246,6 +253,8 @@ void appLoop4() {
         if (pw->act <= 0 || (pw->flag & 0x1) || (pw->ctrl & 0x1)) continue;
         if (pw->cb != nullptr) pw->cb(pw->cb_arg);
     }
+    colli::String_Exec();
+    colli::Cloth_Exec();
     if (run && bctrl_attach_exec() != 0) Replay_SamplingBallInfo();
 }
 

@@ -13,6 +13,9 @@
 #include "caravan/caravan.h"
 #include "chara/pchr.h"
 #include "clubroom/clubroom.h"
+#include "colli/phys_cloth.h"
+#include "colli/phys_net.h"
+#include "colli/phys_string.h"
 #include "match/MatchSetting.h"
 #include "match/Result.h"
 #include "match/ballctrl.h"
@@ -148,6 +151,9 @@ void MCHG::CleanUp(int phase, void*) {
     klvEffPause(false);
     bctrl_mapchg_init();
     Result_ReInit();
+    colli::String_InitWorks();
+    colli::Cloth_InitWorks();
+    colli::GoalNet_InitWorks();
     Blur_FreeWork();
     CrossFade_FreeWork();
     // 5. library defaults

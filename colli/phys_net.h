@@ -1,0 +1,8 @@
+// Goal nets.
+#pragma once
+
+namespace colli {
+
+void GoalNet_InitWorks();
+
+} // namespace colli
