@@ -9,6 +9,8 @@
 #include "app/appli.h"
 #include "app/nc6uty.h"
 #include "app/work.h"
+#include "app/savedata.h"
+#include "match/MatchSetting.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
 #include "platform/os/os.h"
@@ -19,10 +21,14 @@ namespace {
 std::vector<std::string> g_log;
 int g_frame;
 bool g_loads;
+bool g_slow;
 
 void log(const std::string& s) { g_log.push_back("F" + std::to_string(g_frame) + " " + s); }
 
-void loader() { log("loader"); }
+void loader() {
+    log("loader");
+    if (g_slow) OSSleepMilliseconds(2000);  // a long load: the change waits for it
+}
 
 void strap(int step) {
     if (step != MAPPRG_EXEC && step != MAPPRG_EXEC2 && step != MAPPRG_DRAW) {
@@ -59,6 +65,7 @@ protected:
     void SetUp() override {
         g_log.clear();
         g_frame = 0;
+        g_slow = false;
         klvwk.frame_step = 32;
         klvwk.frames_f = 1.0f;
         klvwk.w2d = 640;
@@ -181,6 +188,157 @@ TEST_F(Scheduler, DiscErrorStopsProgramStepsButNotTheChange) {
     klvwk.disc_err = 0;
     for (int i = 0; i < 400 && MCHGIsExec(); i++) frame();
     EXPECT_EQ(mapprg, menu);
+}
+
+// Runs frames until the running change is over (or a bound is reached).
+#define RUN_CHANGE()                                              \
+    for (int i_ = 0; i_ < 600 && MCHGIsExec(); i_++) frame()
+
+TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
+    g_loads = false;
+    RUN_CHANGE();
+    ASSERT_EQ(mapprg, strap);
+    struct Row {
+        s32 h, l;
+        bool fps30;
+    };
+    const Row rows[] = {{5, 0, true}, {489, 0, false}, {2, 8, true}, {6, 0, false},
+                        {3, 1, true}, {2, 7, false}, {492, 1, true}, {0, 0, false}};
+    for (const Row& r : rows) {
+        MCHGSet(r.h, r.l, 1);
+        RUN_CHANGE();
+        EXPECT_EQ(MCHGIsExec(), 0) << r.h << "," << r.l;
+        EXPECT_EQ((klvwk.flag & KLV_FLAG_30FPS) != 0, r.fps30) << r.h << "," << r.l;
+    }
+}
+
+TEST_F(Scheduler, AbortDuringTheLoadsAbandonsTheChange) {
+    g_loads = true;
+    g_slow = true;
+    for (int i = 0; i < 400 && cur_maph != 2; i++) frame();
+    ASSERT_EQ(cur_maph, 2);
+    for (int i = 0; i < 400 && !(app_wk.flag & APPF_NOWLOADING); i++) frame();
+    ASSERT_TRUE(app_wk.flag & APPF_NOWLOADING) << dump();
+    frame();
+    app_wk.flag2 |= APPF2_ABORT;
+    frame();
+    EXPECT_EQ(MCHGIsExec(), 1) << "the change flag stays: no further change is taken";
+    EXPECT_TRUE(g_taskMCHG.IsEmpty());
+    EXPECT_EQ(mapprg, nullptr);
+    EXPECT_FALSE(app_wk.flag & APPF_NOWLOADING);
+    // let the loader thread end before the next test clears its record
+    for (int i = 0; i < 400 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) frame();
+    EXPECT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
+    MCHGSet(0, 0, 1);
+    EXPECT_EQ(cur_maph, 2) << "ignored";
+    for (const std::string& l : g_log) EXPECT_EQ(l.find("menu 1"), std::string::npos) << dump();
+}
+
+// The tasks queued by MCHGSet, from the first to run to the last.
+std::vector<TASK_STEP> queued() {
+    std::vector<TASK_STEP> v;
+    for (s32 i = g_taskMCHG.top; i < g_taskMCHG.capacity; i++) v.push_back(g_taskMCHG.entries[i].step);
+    return v;
+}
+
+TEST_F(Scheduler, TasksAndStateByFlags) {
+    using namespace MCHG;
+    struct Row {
+        s32 h, l;
+        u8 flags;
+        std::vector<TASK_STEP> tasks;
+        u8 fade;  // fade mode right after the call
+    };
+    const Row rows[] = {
+        {2, 7, 15, {FadeOut, CleanUp, DataSet, FadeOut, TopLoop, FadeIn, Finish}, FADE_NONE},
+        {2, 7, 1, {CleanUp, DataSet, FadeOut, TopLoop, Finish}, FADE_NONE},
+        {2, 7, 2, {CleanUp, DataSet, FadeOut, TopLoop, FadeIn, Finish}, FADE_OUT_BLACK},
+        {0, 1, 4, {FadeOut, DataSet, FadeOut, TopLoop, Finish}, FADE_NONE},
+    };
+    for (const Row& r : rows) {
+        app_wk.flag &= ~APPF_MCHG;
+        appFadeCancel();
+        MCHGSet(r.h, r.l, r.flags);
+        EXPECT_TRUE(queued() == r.tasks) << r.h << "," << r.l << " flags " << int(r.flags);
+        EXPECT_EQ(app_wk.fade_mode, r.fade) << int(r.flags);
+        EXPECT_EQ(app_wk.fade_ot, 4123);
+    }
+    app_wk.flag &= ~APPF_MCHG;
+    MCHGSet(2, 7, 2);
+    EXPECT_EQ(app_wk.fade_time, 32) << "flags 2 alone: a 1-frame fade-out at once";
+    // flag 0x10: the next program draws without destination alpha; boot programs mark state 2
+    app_wk.flag &= ~(APPF_MCHG | APPF_FB_NOALPHA);
+    app_wk.flag2 &= ~APPF2_BOOTPRG;
+    MCHGSet(0, 2, 0x11);
+    EXPECT_TRUE(app_wk.flag & APPF_FB_NOALPHA);
+    EXPECT_TRUE(app_wk.flag2 & APPF2_BOOTPRG);
+    EXPECT_TRUE(app_wk.flag2 & 0x8000u);
+}
+
+TEST_F(Scheduler, AutosavePermissionByClassAndFlags) {
+    struct Row {
+        s32 h;
+        u8 flags;
+        u32 state;  // APPF_AUTOSAVE_PEND / APPF_NOSAVE set before the call
+        bool allowed;
+    };
+    const Row rows[] = {
+        {0, 15, 0, false},   {1, 15, 0, false},  {2, 15, 0, true},    {3, 15, 0, true},
+        {4, 15, 0, true},    {5, 15, 0, true},   {6, 15, 0, false},   {7, 15, 0, false},
+        {491, 15, 0, false}, {492, 15, 0, true}, {600, 15, 0, true},  {2, 0x2F, 0, false},
+        {0, 15, APPF_AUTOSAVE_PEND, true},       {0, 0x21, APPF_AUTOSAVE_PEND, false},
+        {2, 15, APPF_NOSAVE, false},             {6, 15, APPF_AUTOSAVE_PEND | APPF_NOSAVE, false},
+    };
+    for (const Row& r : rows) {
+        app_wk.flag &= ~(APPF_MCHG | APPF_AUTOSAVE_PEND | APPF_NOSAVE);
+        app_wk.flag |= APPF_AUTOSAVE_OK | r.state;  // cleared by every request
+        MCHGSet(r.h, 0, r.flags);
+        EXPECT_EQ((app_wk.flag & APPF_AUTOSAVE_OK) != 0, r.allowed)
+            << r.h << " flags " << int(r.flags) << " state " << std::hex << r.state;
+    }
+    app_wk.flag &= ~(APPF_AUTOSAVE_PEND | APPF_NOSAVE);
+}
+
+TEST_F(Scheduler, NextProgramAfterAMatch) {
+    struct Row {
+        s16 mode;
+        s8 choice;
+        u8 tournament;
+        u32 online;  // online flags
+        s32 h, l;
+    };
+    const Row rows[] = {
+        {1, 2, 0, 0, 2, 1},   {1, 3, 0, 0, 2, 2},          {1, 0, 0, 0, 2, 7},
+        {2, 0, 1, 0, 2, 20},  {2, 0, 0, 0, 2, 19},         {4, 0, 0, 0, 2, 24},
+        {5, 0, 0, 0, 2, 24},  {6, 0, 0, 0, 2, 24},         {7, 0, 0, 0, 2, 24},
+        {8, 4, 0, 0, 2, 31},  {8, 5, 0, 0, 2, 32},         {8, 1, 0, 0, 2, 29},
+        {8, 4, 0, 0x80000000u, 3, 0},                      {9, 0, 0, 0, 1, 28},
+        {9, 0, 0, 0x80000000u, 3, 0},                      {0, 0, 0, 0, 2, 7},
+        {3, 0, 0, 0, 2, 7},   {42, 0, 0, 0, 2, 7},
+    };
+    for (const Row& r : rows) {
+        app_wk.flag &= ~APPF_MCHG;
+        app_wk.wifi_flag = r.online;
+        match_setting.game_mode = r.mode;
+        match_setting.post_choice = r.choice;
+        match_setting.tournament = r.tournament;
+        match_setting.result = 0;
+        MCHGSet_MatchEnd();
+        EXPECT_EQ(cur_maph, r.h) << "mode " << r.mode << " choice " << int(r.choice);
+        EXPECT_EQ(cur_mapl, r.l) << "mode " << r.mode << " choice " << int(r.choice);
+    }
+    // after the bond results
+    const Row kizuna[] = {{7, 0, 0, 0, 492, 1}, {8, 0, 0, 0, 2, 29}, {9, 0, 0, 0, 1, 28},
+                          {1, 0, 0, 0, 2, 7},   {4, 0, 0, 0, 4, 0}};
+    for (const Row& r : kizuna) {
+        app_wk.flag &= ~APPF_MCHG;
+        match_setting.game_mode = r.mode;
+        MCHGSet_KizunaResultEnd();
+        EXPECT_EQ(cur_maph, r.h) << "mode " << r.mode;
+        EXPECT_EQ(cur_mapl, r.l) << "mode " << r.mode;
+    }
+    app_wk.wifi_flag = 0;
+    match_setting = MATCH_SETTING{};
 }
 
 TEST(SchedulerRate, FramesPerSecondByClass) {
