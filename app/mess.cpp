@@ -75,8 +75,9 @@ namespace {
 
 constexpr u32 OUTLINE_NONE = 0xF0F0F0;
 
+// Colour numbers come from message text: a word outside the block reads as 0.
 s32 param_word(int index) {
-    if (app_wk.game_param == nullptr) return 0;
+    if (app_wk.game_param == nullptr || index < 0 || index >= app_wk.game_param_num) return 0;
     return s32(get_be32(app_wk.game_param + 4 * index));
 }
 
@@ -810,7 +811,8 @@ void DispText(int message, int layer, const PRIM_SPR* sp, int dx, int dy, int fl
 }
 
 void DispText(const char* text, int layer, const STRUC_LAYOUT* l, int dx, int dy, int flags, int scale) {
-    box_text(text, layer, l->x, l->y, l->x + l->dw, dx, dy, flags, scale);
+    // The box is the layout's rectangle (x, y and its width), not the mirrored display size.
+    box_text(text, layer, l->x, l->y, l->x + l->w, dx, dy, flags, scale);
 }
 
 void DispText(int message, int layer, const STRUC_LAYOUT* l, int dx, int dy, int flags, int scale) {
@@ -833,7 +835,7 @@ void DispMenuText(int message, int layer, const PRIM_SPR* sp, bool selected, int
 
 int disp_asc(char ch, int x, int y, int scale, u32 colour, int layer) {
     int code = u8(ch);
-    if (zen_sfont_cut == nullptr || code < 33 || code > 126) return 0;
+    if (zen_sfont_cut == nullptr || code < 33 || code - 33 >= zen_sfont_num) return 0;
     const KLV_TEXCUT& c = zen_sfont_cut[code - 33];
     PRIM_SPR s{};
     s.attr = SPR_SEMI1 | 0x20;

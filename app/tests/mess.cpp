@@ -249,4 +249,58 @@ TEST_F(Mess, OneShotSettingsEndWithTheDrawingCall) {
     ZENResCAlpha();
 }
 
+TEST_F(Mess, ColourNumbersStayInsideTheParameterBlock) {
+    // A block of 220 words: word 217 + n is a text colour, 218 + n its outline colour.
+    std::vector<u8> block(220 * 4, 0);
+    auto put = [&](int w, u32 v) {
+        for (int b = 0; b < 4; b++) block[4 * w + b] = u8(v >> (24 - 8 * b));
+    };
+    put(218, 0x80112233u);
+    put(219, 0x00445566u);
+    app_wk.game_param = block.data();
+    app_wk.game_param_num = 220;
+    const struct {
+        const char* text;
+        u32 col, ecol;
+    } cases[] = {
+        {"#q#P1\x82\xa0", 0x80112233u, 0},
+        {"#M1\x82\xa0", 0x80112233u, 0x80445566u},  // mode 8: the outline takes the text's alpha
+        {"#q#P3\x82\xa0", 0, 0},                      // word 220 lies past the block
+        {"#q#P-300\x82\xa0", 0, 0},                   // and before it
+        {"#q#P99999999\x82\xa0", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_spr.clear();
+        disp_zenf(c.text, 0, 0, 1000);
+        ASSERT_GE(g_spr.size(), 1u);
+        EXPECT_EQ(g_spr[0].col, c.col);
+        if (c.ecol) {
+            ASSERT_EQ(g_spr.size(), 2u);
+            EXPECT_EQ(g_spr[1].col, c.ecol);
+        }
+    }
+    app_wk.game_param = nullptr;
+    app_wk.game_param_num = 0;
+}
+
+TEST_F(Mess, LayoutBoxIsTheRectangleNotTheMirroredSize) {
+    STRUC_LAYOUT l{};
+    l.x = 100;
+    l.y = 50;
+    l.w = 88;    // the box: 100 .. 188
+    l.dw = -88;  // drawn mirrored; the text is not
+    // one full-width character of 22 pixels: centred at 100 + (88 - 22) / 2 = 133
+    DispText("#q\x82\xa0", 9, &l, 0, 0, 0, 100);
+    ASSERT_EQ(g_spr.size(), 1u);
+    EXPECT_EQ(g_spr[0].pos[0][0], 133 * 16);
+    EXPECT_EQ(g_spr[0].pos[0][1], 50 * 16);
+    EXPECT_EQ(g_spr[0].layer, 9);
+    g_spr.clear();
+    DispText("#q\x82\xa0", 9, &l, 2, 3, 0x4, 100);  // right-aligned, moved by (2, 3)
+    ASSERT_EQ(g_spr.size(), 1u);
+    EXPECT_EQ(g_spr[0].pos[0][0], (102 + 88 - 22) * 16);
+    EXPECT_EQ(g_spr[0].pos[0][1], 53 * 16);
+}
+
 }  // namespace
