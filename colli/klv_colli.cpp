@@ -1,5 +1,7 @@
 #include "colli/klv_colli.h"
 
+#include <cstdint>
+
 #include "colli/Line.h"
 #include "colli/Mat44.h"
 #include "colli/Math.h"
@@ -39,9 +41,17 @@ bool ScreenCamera_Init(ScreenCamera* c) {
     return true;
 }
 
+// Truncation towards zero; a crossing far off the screen (a line nearly parallel to the plane)
+// would not fit the coordinate, so it is held at the limit instead of overflowing the cast.
+s32 ScreenCoord(f32 v) {
+    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    return static_cast<s32>(v);
+}
+
 } // namespace
 
-int ScreenPosToWorldVec(_Vec3D* out, long sx, long sy) {
+int ScreenPosToWorldVec(_Vec3D* out, s32 sx, s32 sy) {
     ScreenCamera c;
     if (!ScreenCamera_Init(&c)) return 0;
     f32 nx = (static_cast<f32>(sx) - c.halfW) / c.halfW;
@@ -53,14 +63,14 @@ int ScreenPosToWorldVec(_Vec3D* out, long sx, long sy) {
     return 1;
 }
 
-int WorldPosToScreenPos(const _Vec3D* point, long* sx, long* sy) {
+int WorldPosToScreenPos(const _Vec3D* point, s32* sx, s32* sy) {
     // 1. Everything in the 3D library's frame.
     ScreenCamera c;
     if (!ScreenCamera_Init(&c)) return 0;
     _Vec3D p;
     CoordinateKlvToNw4r(&p, point);
     if (Vec3D_Distance(&p, &c.eye) < 1e-5f) {
-        *sx = static_cast<long>(c.halfW);
+        *sx = static_cast<s32>(c.halfW);
         *sy = 240;
         return 1;
     }
@@ -81,8 +91,8 @@ int WorldPosToScreenPos(const _Vec3D* point, long* sx, long* sy) {
     if (!Plane_CalcLineInter(&hit, &plane, &line)) return 0;
     // 3. The sine of the half angle, not its tangent, scales the crossing onto the screen.
     f32 X = hit.x, Y = hit.y;
-    *sx = static_cast<long>(c.halfW + (c.halfW * X / (klvwk.aspect * D * c.sinH) + 0.5f));
-    *sy = static_cast<long>(240.0f - (240.0f * Y / (D * c.sinH) + 0.5f));
+    *sx = ScreenCoord(c.halfW + (c.halfW * X / (klvwk.aspect * D * c.sinH) + 0.5f));
+    *sy = ScreenCoord(240.0f - (240.0f * Y / (D * c.sinH) + 0.5f));
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // The three frames (library z up; collision and 3D library y up) and the library camera's screen.
 #pragma once
 #include "colli/Vec3D.h"
+#include "platform/types.h"
 
 namespace colli {
 
@@ -13,7 +14,8 @@ void CoordinateNw4rToCollision(_Vec3D* out, const _Vec3D* in);
 void CoordinateCollisionToNw4r(_Vec3D* out, const _Vec3D* in);
 
 // Library frame in and out; screens of 640 x 480 (852 x 480 wide). 0 for a degenerate camera.
-int ScreenPosToWorldVec(_Vec3D* out, long sx, long sy);
-int WorldPosToScreenPos(const _Vec3D* point, long* sx, long* sy);
+// A point far off the screen is held at the limits of the 32-bit coordinates.
+int ScreenPosToWorldVec(_Vec3D* out, s32 sx, s32 sy);
+int WorldPosToScreenPos(const _Vec3D* point, s32* sx, s32* sy);
 
 } // namespace colli

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "colli/Math.h"
@@ -61,7 +62,7 @@ TEST_F(Screen, CentreTargetAndWideMode) {
     _Vec3D view = {-3, 20, -7};
     Vec3D_Normal(&view);
     EXPECT_TRUE(Vec3D_Same(&dir, &view, 1e-5f));
-    long sx, sy;
+    s32 sx, sy;
     ASSERT_EQ(WorldPosToScreenPos(&target, &sx, &sy), 1);
     EXPECT_EQ(sx, 320);
     EXPECT_EQ(sy, 239);
@@ -75,7 +76,7 @@ TEST_F(Screen, CentreTargetAndWideMode) {
 
 TEST_F(Screen, DegenerateParallelAndBehind) {
     _Vec3D p = {1, 1, 1}, dir;
-    long sx, sy;
+    s32 sx, sy;
     Set({1, 2, 3}, {1, 2, 3});
     EXPECT_EQ(ScreenPosToWorldVec(&dir, 10, 10), 0);
     EXPECT_EQ(WorldPosToScreenPos(&p, &sx, &sy), 0);
@@ -85,11 +86,18 @@ TEST_F(Screen, DegenerateParallelAndBehind) {
     EXPECT_EQ(sx, 320);
     EXPECT_EQ(sy, 240);
     EXPECT_EQ(WorldPosToScreenPos(&side, &sx, &sy), 0); // parallel to the projection plane
-    long ax, ay, bx, by;
+    s32 ax, ay, bx, by;
     ASSERT_EQ(WorldPosToScreenPos(&ahead, &ax, &ay), 1);
     ASSERT_EQ(WorldPosToScreenPos(&behind, &bx, &by), 1); // mirrored about the centre
     EXPECT_NEAR(ax - 320, -(bx - 320), 1);
     EXPECT_NEAR(ay - 240, -(by - 240), 2); // the half point is subtracted in y
+    // Nearly parallel to the plane: the crossing lies far off the screen and is held at the limit.
+    _Vec3D farRight = {1e6f, 1e-4f, 0}, farLeft = {-1e6f, 1e-4f, 0};
+    ASSERT_EQ(WorldPosToScreenPos(&farRight, &sx, &sy), 1);
+    EXPECT_EQ(sx, INT32_MAX);
+    EXPECT_EQ(sy, 239);
+    ASSERT_EQ(WorldPosToScreenPos(&farLeft, &sx, &sy), 1);
+    EXPECT_EQ(sx, INT32_MIN);
 }
 
 // The library camera's own projection (perspective through the scene camera) against ours.
@@ -113,7 +121,7 @@ TEST_F(Screen, AgreesWithTheLibraryCamera) {
         Vec3D_Normal(&toP);
         EXPECT_GT(Vec3D_Dot(&dir, &toP), std::cos(0.003f)) << i;
         // The world-to-screen mapping lands 1 / cos h farther from the centre.
-        long sx, sy;
+        s32 sx, sy;
         ASSERT_EQ(WorldPosToScreenPos(&p, &sx, &sy), 1);
         float k = 1.0f / std::cos(h);
         EXPECT_NEAR(sx - 320, (lib[0] - 320) * k, 1.5f) << i;
