@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/lib_if.h"
+#include "app/mess.h"
 #include "app/mchg.h"
 #include "app/savedata.h"
 #include "app/sound.h"
@@ -340,5 +341,25 @@ int RestVoiceWaitTime_S() { return param_word(1904) * 32; }
 int RestVoiceWaitTime_M() { return param_word(1905) * 32; }
 
 bool isZenkaku(u8 c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
+
+int GetRubiOffsetToTeamID(int team) {
+    // A team outside the loaded table has no name to scan.
+    if (app_wk.team_info == nullptr || team < 0 || team >= app_wk.team_info_num) return -6;
+    const u8* rec = app_wk.team_info + 100 * team;
+    s32 id = (s32)(((u32)rec[0] << 24) | ((u32)rec[1] << 16) | ((u32)rec[2] << 8) | rec[3]);
+    const u8* s = (const u8*)MESSGet(0, id);
+    while (*s != 0) {
+        if (*s == '#') return 0;  // markup follows: the name carries its own ruby
+        if (isZenkaku(*s)) {
+            if (s[1] == 0) break;  // a lead byte cut off by the end
+            u32 code = ((u32)s[0] << 8) | s[1];
+            if (code > 0x888F) return 0;  // a kanji needs the ruby line
+            s += 2;
+        } else {
+            s += 1;
+        }
+    }
+    return -6;
+}
 
 void appResetFromHome() { MCHGSet(0, 2, 15); }

@@ -90,4 +90,5 @@ int CheckFrameTiming(long n);
 int RestVoiceWaitTime_S();
 int RestVoiceWaitTime_M();
 bool isZenkaku(u8 c);
+int GetRubiOffsetToTeamID(int team);
 void appResetFromHome();

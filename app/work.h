@@ -95,6 +95,8 @@ struct APP_WORK {
     cPopup* disconnect_popup;
     MESS_TABLE* mess;
     const u8* game_param;   // game parameter block (big-endian words), once loaded
+    const u8* team_info;    // team information table (100-byte records), once loaded
+    s32 team_info_num;      // its record count
     s32 game_param_num;     // its length in words; reads beyond it give 0
     KLV_THREAD mchg_thread; // the scheduler's loader thread
     // Resource object registry.

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "app/mess.h"
 #include "app/task.h"
 #include "app/work.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -130,6 +135,45 @@ TEST(Slide, MovesAtLeastOneUnitAndArrives) {
     s.trg = 0;
     s.rate = 40;
     EXPECT_EQ(s.MoveToTrg(), 0);
+}
+
+TEST(Small, RubyOffsetOfATeamName) {
+    // Message table: big-endian addresses of the strings (kept in the arena-backed statics).
+    static const char* names[] = {
+        "ABC FC",                 // plain ASCII: no ruby line
+        "\x83\x41\x83\x43",     // katakana only (codes below 0x888F)
+        "FC\x93\x8C\x8B\x9E",    // a kanji
+        "#c1Team",                // markup
+        "\x83",                   // a lead byte at the end
+    };
+    OSInit();
+    static bool heaps = klvInitMem() != 0;
+    ASSERT_TRUE(heaps);
+    // The strings lie in the arena, where a table's 32-bit addresses reach them.
+    char* text = (char*)klvMemGet(256, 32, 0);
+    ASSERT_NE(text, nullptr);
+    be<u32> tbl[5];
+    char* at = text;
+    for (int i = 0; i < 5; i++) {
+        std::strcpy(at, names[i]);
+        tbl[i] = klvAddr(at);
+        at += std::strlen(at) + 1;
+    }
+    MESS_TABLE saved = mess_tbl;
+    mess_tbl.tbl[0] = tbl;
+    mess_tbl.num[0] = 5;
+    static u8 info[6 * 100] = {};
+    for (int t = 0; t < 6; t++) info[100 * t + 3] = (u8)(t < 5 ? t : 77);  // team 5: no message
+    app_wk.team_info = info;
+    app_wk.team_info_num = 6;
+    const int want[] = {-6, -6, 0, 0, -6, -6};
+    for (int t = 0; t < 6; t++) EXPECT_EQ(GetRubiOffsetToTeamID(t), want[t]) << t;
+    EXPECT_EQ(GetRubiOffsetToTeamID(6), -6);  // outside the table
+    EXPECT_EQ(GetRubiOffsetToTeamID(-1), -6);
+    app_wk.team_info = nullptr;
+    app_wk.team_info_num = 0;
+    mess_tbl = saved;
+    klvMemFree(text);
 }
 
 TEST(Small, Zenkaku) {
