@@ -182,8 +182,14 @@ void tex_open_record(const u8* data, int slot, int k) {
     s.pal = 0;
 }
 
-// 3. Memory for image, palette and the temporary linear image.
-u8* tex_open_memory(int slot, const TexDest& dest, u8** temp) {
+void alloc_failed(int slot, int line) {
+    char msg[64];
+    std::snprintf(msg, sizeof msg, "Failed AllocMem Tex %d", slot);
+    sys_err_prt("FAILED klv_tex:%d Lines\n%s", line, msg);
+}
+
+// 3. Memory for image, palette and the temporary linear image (*temp_heap: freed by the caller).
+u8* tex_open_memory(int slot, const TexDest& dest, u8** temp, bool* temp_heap) {
     TEX_SLOT& s = slot_rec(slot);
     u32 img_size = tiled_size(s.bits, s.w, s.h);
     u32 lin_size = (u32)s.w * s.h * s.bits / 8;
@@ -193,25 +199,29 @@ u8* tex_open_memory(int slot, const TexDest& dest, u8** temp) {
         u8* img = (u8*)tex_mem_get(img_size, 32);
         u8* pal = indexed ? (u8*)tex_mem_get(PAL_BYTES, 32) : nullptr;
         *temp = (u8*)tex_mem_get(lin_size, -32);
-        if (!img || (indexed && !pal) || !*temp) {
-            char msg[64];
-            std::snprintf(msg, sizeof msg, "Failed AllocMem Tex %d", slot);
-            sys_err_prt("FAILED klv_tex:%d Lines\n%s", __LINE__, msg);
-        }
+        *temp_heap = true;
+        if (!img || (indexed && !pal) || !*temp) alloc_failed(slot, __LINE__);
         s.img = klvAddr(img);
         s.pal = indexed ? klvAddr(pal) : 0;
         return nullptr;
     }
     u8* start = align_up(dest.buffer, 64);
-    u8* end = dest.buffer + dest.size;
+    u32 room = dest.size - std::min<u32>(dest.size, (u32)(start - dest.buffer));
+    if (room < s.size) TEX_FATAL_MSG("TEX BUFF OVR [%d]", slot);
     u8* kept_end = start + s.size;
-    // The temporary image must fit as well: nothing is written past the caller's buffer.
-    if (start > end || kept_end > end || (u32)(end - kept_end) < lin_size)
-        TEX_FATAL_MSG("TEX BUFF OVR [%d]", slot);
     s.own = 0;
     s.img = klvAddr(start);
     s.pal = indexed ? klvAddr(start + img_size) : 0;
-    *temp = kept_end;
+    // The temporary image goes after what is kept when the buffer has room for it; otherwise it is
+    // borrowed from the heaps, so that nothing is written past the caller's buffer.
+    if (room - s.size >= lin_size) {
+        *temp = kept_end;
+        *temp_heap = false;
+    } else {
+        *temp = (u8*)tex_mem_get(lin_size, -32);
+        *temp_heap = true;
+        if (!*temp) alloc_failed(slot, __LINE__);
+    }
     return kept_end;
 }
 
@@ -247,16 +257,12 @@ u8* tex_open_blank(int slot, const TexDest& dest) {
         pal = (u8*)tex_mem_get(PAL_BYTES, 32);
         img = (u8*)tex_mem_get(BLANK_IMAGE, 32);
         aux = (u8*)tex_mem_get(BLANK_IMAGE, 32);
-        if (!pal || !img || !aux) {
-            char msg[64];
-            std::snprintf(msg, sizeof msg, "Failed AllocMem Tex %d", slot);
-            sys_err_prt("FAILED klv_tex:%d Lines\n%s", __LINE__, msg);
-        }
+        if (!pal || !img || !aux) alloc_failed(slot, __LINE__);
     } else {
         s.own = 0;
         u8* start = align_up(dest.buffer, 64);
-        u8* end = dest.buffer + dest.size;
-        if (start > end || (u32)(end - start) < BLANK_TOTAL) TEX_FATAL_MSG("TEX BUFF OVR [%d]", slot);
+        u32 room = dest.size - std::min<u32>(dest.size, (u32)(start - dest.buffer));
+        if (room < BLANK_TOTAL) TEX_FATAL_MSG("TEX BUFF OVR [%d]", slot);
         pal = start;
         img = start + PAL_BYTES;
         aux = start + PAL_BYTES + BLANK_IMAGE;
@@ -268,6 +274,13 @@ u8* tex_open_blank(int slot, const TexDest& dest) {
     s.img = klvAddr(img);
     s.aux = klvAddr(aux);
     return ret;
+}
+
+// Bytes of a KVTX file of kind k: header and body.
+u32 kvtx_file_size(int k, int w, int h) {
+    u32 texels = (u32)w * (u32)h;
+    if (kKinds[k].bits <= 8) return 12 - (kKinds[k].fixed ? 4 : 0) + 1024 + texels * kKinds[k].bits / 8;
+    return 12 + texels * 4;
 }
 
 u8* tex_open(void* data, int slot, const TexDest& dest) {
@@ -282,17 +295,30 @@ u8* tex_open(void* data, int slot, const TexDest& dest) {
         int k = tex_open_check(d, slot);
         tex_open_record(d, slot, k);
         u8* temp;
-        ret = tex_open_memory(slot, dest, &temp);
+        bool temp_heap;
+        ret = tex_open_memory(slot, dest, &temp, &temp_heap);
         TEX_SLOT& s = slot_rec(slot);
         tex_open_convert(d, slot, k, temp);
         copy_tex_tile(klvPtr<u8>(s.img), temp, s.w, s.h, s.bits);
-        if (!dest.buffer) klvMemFree(temp);
+        if (temp_heap) klvMemFree(temp);
     }
     klvTexSetTrns(slot, 3);
     return ret;
 }
 
 } // namespace
+
+void klvTexCheck(const void* data, u32 length, int slot) {
+    const u8* d = (const u8*)data;
+    if (!d || length < 8) TEX_FATAL_MSG("tex size err [%d] %u bytes", slot, length);
+    int k = tex_open_check(d, slot);
+    if (!kKinds[k].fixed && length < 12) TEX_FATAL_MSG("tex size err [%d] %u bytes", slot, length);
+    int w = kKinds[k].fixed ? BLANK_SIZE : get_le16(d + 6);
+    int h = kKinds[k].fixed ? BLANK_SIZE : get_le16(d + 8);
+    if (w <= 0 || h <= 0 || w > TEX_MAX_SIZE || h > TEX_MAX_SIZE || (kKinds[k].bits == 4 && (w & 1)) ||
+        length < kvtx_file_size(k, w, h))
+        TEX_FATAL_MSG("tex size err [%d] %dx%d in %u bytes", slot, w, h, length);
+}
 
 void klvTexOpen(void* data, int slot) { tex_open(data, slot, TexDest{nullptr, 0}); }
 
@@ -306,15 +332,24 @@ u8* klvTexOpen(void* data, int slot, u8* buffer, u32 size) {
 u8* klvTplOpen(void* tpl, u32 length, int slot, u8* buffer, u32 size) {
     if (!tpl) return buffer;
     if (slot < 0 || slot >= tex_num()) TEX_FATAL();
+    if (!buffer) TEX_FATAL_MSG("TEX BUFF OVR [%d]", slot);
     u8* start = align_up(buffer, 32);
     u8* end = buffer + size;
-    if (!buffer || start > end || (u32)(end - start) < length) TEX_FATAL_MSG("TEX BUFF OVR [%d]", slot);
+    if (start > end || (u32)(end - start) < length) TEX_FATAL_MSG("TEX BUFF OVR [%d]", slot);
     // The header and the texels it points at must lie inside the bytes given.
     if (length < TPL_HEADER_SIZE + sizeof(TPL_IMAGE_HEADER)) TEX_FATAL_MSG("tpl size err [%d]", slot);
     const TPL_IMAGE_HEADER* h = (const TPL_IMAGE_HEADER*)((const u8*)tpl + TPL_HEADER_SIZE);
     u32 w = h->width, ht = h->height, fmt = h->format, off = h->data;
+    bool mip = h->max_lod > 1;
+    // With mipmaps every level up to the maximum LOD must be there as well.
+    u32 levels = mip ? std::min<u32>(h->max_lod + 1u, 11u) : 0;
     if (w == 0 || ht == 0 || w > TEX_MAX_SIZE || ht > TEX_MAX_SIZE || fmt > GX_TF_RGBA8 || fmt == 7 ||
-        off > length || length - off < GXGetTexBufferSize((u16)w, (u16)ht, fmt, GX_FALSE, 0))
+        off > length ||
+        length - off < GXGetTexBufferSize((u16)w, (u16)ht, fmt, mip ? GX_TRUE : GX_FALSE, (u8)levels))
+        TEX_FATAL_MSG("tpl format err [%d]", slot);
+    // Wrap and filter values the GPU does not have.
+    if ((u32)h->wrap_s > GX_MIRROR || (u32)h->wrap_t > GX_MIRROR || (u32)h->min_filter > GX_LIN_MIP_LIN ||
+        (u32)h->mag_filter > GX_LINEAR)
         TEX_FATAL_MSG("tpl format err [%d]", slot);
     if (slot_rec(slot).id >= 0) klvTexRelease(slot);
     std::memmove(start, tpl, length);

@@ -64,6 +64,9 @@ u16 klvTexRGB5A3(u32 argb);  // a KVTX colour (0xAARRGGBB) as RGB5A3; alpha 250 
 
 void* klvTexInit(void* buffer);
 s8 klvTexSetAllocMem(s8 type);
+// Stops with a fatal error naming the slot unless data holds a whole KVTX file within length bytes;
+// loaders that know how many bytes they read call it before klvTexOpen.
+void klvTexCheck(const void* data, u32 length, int slot);
 void klvTexOpen(void* data, int slot);
 u8* klvTexOpen(void* data, int slot, u8* buffer, u32 size);
 u8* klvTplOpen(void* tpl, u32 length, int slot, u8* buffer, u32 size);

@@ -315,7 +315,8 @@ TEST_F(TexTableDeath, BadInputStopsWithAClearError) {
     // The buffer form checks what it keeps and its scratch space.
     u8* buf = (u8*)klvMemGet(0x1000, 64, 1);
     EXPECT_EXIT(klvTexOpen(f4.data(), 2, buf, 512), ::testing::ExitedWithCode(70), "TEX BUFF OVR \\[2\\]");
-    EXPECT_EXIT(klvTexOpen(f4.data(), 2, buf, 32 + 512 + 4), ::testing::ExitedWithCode(70), "TEX BUFF OVR \\[2\\]");
+    EXPECT_EXIT(klvTexOpen(f4.data(), 2, buf, 32 + 512 - 1), ::testing::ExitedWithCode(70), "TEX BUFF OVR \\[2\\]");
+    EXPECT_EXIT(klvTexOpen(f4.data(), 2, nullptr, 0x1000), ::testing::ExitedWithCode(70), "TEX BUFF OVR \\[2\\]");
     EXPECT_EXIT(klvTexOpen(nullptr, 2, buf, 0x1000), ::testing::ExitedWithCode(70), "TEX BUFF OVR \\[2\\]");
     // TPLs whose header or texels do not fit the bytes given.
     texfmt::Image img;
@@ -332,6 +333,16 @@ TEST_F(TexTableDeath, BadInputStopsWithAClearError) {
                 "tpl format err");
     EXPECT_EXIT(klvTplOpen(tpl.data(), (u32)tpl.size(), 3, buf, 16), ::testing::ExitedWithCode(70),
                 "TEX BUFF OVR \\[3\\]");
+    EXPECT_EXIT(klvTplOpen(tpl.data(), (u32)tpl.size(), 3, nullptr, 0x1000), ::testing::ExitedWithCode(70),
+                "TEX BUFF OVR \\[3\\]");
+    // Header values the GPU does not have, and mipmap levels the file does not hold.
+    for (size_t at : {size_t(0x14 + 0x0F), size_t(0x14 + 0x13), size_t(0x14 + 0x17), size_t(0x14 + 0x1B), size_t(0x14 + 0x22)}) {
+        Bytes b = tpl;
+        b[at] = 9;
+        EXPECT_EXIT(klvTplOpen(b.data(), (u32)b.size(), 3, buf, 0x1000), ::testing::ExitedWithCode(70),
+                    "tpl format err \\[3\\]")
+            << at;
+    }
     // Queries of free slots.
     int w, h;
     EXPECT_EXIT(klvTexSize(20, &w, &h), ::testing::ExitedWithCode(70), "klv_tex");
@@ -339,4 +350,88 @@ TEST_F(TexTableDeath, BadInputStopsWithAClearError) {
     EXPECT_FALSE(klvIsTexEnable(-3));
     EXPECT_FALSE(klvIsTexEnable(40));
     klvMemFree(buf);
+}
+
+TEST_F(TexTableDeath, KvtxMustFitTheBytesRead) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Bytes f4 = makeF4Fixture();  // 12 + 1024 + 8 bytes
+    klvTexCheck(f4.data(), (u32)f4.size(), 1);
+    texfmt::Image img;
+    img.w = 3;
+    img.h = 2;
+    img.argb.assign(6, 0xFF102030);
+    std::string err;
+    Bytes ff = texfmt::makeKvtx(img, texfmt::Kvtx::FF, &err);
+    klvTexCheck(ff.data(), (u32)ff.size(), 1);
+    uint32_t pal[256] = {};
+    Bytes st = texfmt::makeKvtxIndexed(texfmt::Kvtx::ST, 256, 256, pal, Bytes(256 * 256, 1), &err);
+    klvTexCheck(st.data(), (u32)st.size(), 1);
+    Bytes odd = f4;
+    odd[6] = 3;  // a 4-bit picture of odd width
+    Bytes wide = f4;
+    wide[7] = 0x04;  // 1028 texels wide
+    struct {
+        const Bytes* file;
+        u32 length;
+        const char* what;
+    } cases[] = {
+        {&f4, (u32)f4.size() - 1, "tex size err \\[1\\]"},   // last byte of the texels missing
+        {&f4, 1035, "tex size err \\[1\\]"},                 // palette cut short
+        {&f4, 10, "tex size err \\[1\\]"},                   // header cut short
+        {&f4, 4, "tex size err \\[1\\]"},
+        {&ff, (u32)ff.size() - 4, "tex size err \\[1\\]"},
+        {&st, (u32)st.size() - 1, "tex size err \\[1\\]"},
+        {&odd, (u32)odd.size(), "tex size err \\[1\\]"},
+        {&wide, 0x100000, "tex size err \\[1\\]"},
+    };
+    for (auto& c : cases)
+        EXPECT_EXIT(klvTexCheck(c.file->data(), c.length, 1), ::testing::ExitedWithCode(70), c.what) << c.length;
+    Bytes bad = f4;
+    bad[5] = '?';
+    EXPECT_EXIT(klvTexCheck(bad.data(), (u32)bad.size(), 1), ::testing::ExitedWithCode(70), "tex type err");
+}
+
+TEST_F(TexTable, TightBufferBorrowsScratchFromTheHeap) {
+    // Room for image and palette only: the linear scratch image must not land past the buffer.
+    texfmt::Image img;
+    img.w = img.h = 8;
+    for (int i = 0; i < 64; i++) img.argb.push_back(0xFF000000u | uint32_t(i) << 18 | 0x4080);
+    std::string err;
+    Bytes fb = texfmt::makeKvtx(img, texfmt::Kvtx::FB, &err);
+    const u32 kept = 8 * 8 * 2;
+    u8* raw = (u8*)klvMemGet(kept + 256, 64, 1);
+    std::memset(raw, 0xA5, kept + 256);
+    u32 free2 = klvGetMemFreeSize(1);
+    EXPECT_EQ(klvTexOpen(fb.data(), 13, raw, kept), raw + kept);
+    for (u32 i = kept; i < kept + 256; i++) ASSERT_EQ(raw[i], 0xA5) << i;
+    EXPECT_EQ(klvGetMemFreeSize(1), free2);  // the borrowed scratch went back
+    wiiGXLoadTex(13, GX_TEXMAP0, GX_CLAMP);
+    drawTexRect(0, 0, 8, 8);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(at(i % 8, i / 8), expectedRgb(img.argb[i])) << i;
+    klvTexRelease(13);
+    klvMemFree(raw);
+}
+
+TEST_F(TexTable, SixteenBitScreenCaptureGivesBackThePixels) {
+    klvwk.scr_w = 640;
+    klvwk.scr_h = 456;
+    auto colour = [](uint32_t x, uint32_t y) { return (x * 0x000305u + y * 0x070100u) & 0xFFFFFF; };
+    for (uint32_t y = 0; y < 456; y++)
+        for (uint32_t x = 0; x < 640; x++) GXHostSetEfbColor(x, y, colour(x, y) << 8 | 0xFF);
+    klvsys.pixfmt = 0;
+    ASSERT_EQ(klvTexScreenCap(14, true), 1);
+    EXPECT_EQ(texwk.slot[14].bits, 16);
+    EXPECT_EQ(texwk.slot[14].kind, TEX_KIND_DIRECT);
+    clearEfb();
+    wiiGXLoadTex2(14, GX_TEXMAP0, GX_CLAMP, GX_NEAR, GX_NEAR, GX_ANISO_1);
+    drawTexRect(0, 0, 640, 456);
+    // RGB565: five bits of red and blue, six of green, widened back by repeating the top bits.
+    auto e5 = [](uint32_t v) { v >>= 3; return (v << 3) | (v >> 2); };
+    auto e6 = [](uint32_t v) { v >>= 2; return (v << 2) | (v >> 4); };
+    for (uint32_t y = 0; y < 456; y += 41)
+        for (uint32_t x = 0; x < 640; x += 29) {
+            uint32_t c = colour(x, y);
+            ASSERT_EQ(at(x, y), e5(c >> 16) << 16 | e6((c >> 8) & 0xFF) << 8 | e5(c & 0xFF)) << x << "," << y;
+        }
+    klvsys.pixfmt = 1;
 }
