@@ -1,6 +1,7 @@
 // The two heaps over the whole MEM1 and MEM2 arenas, their allocators, the movie library's
 // block list, and the global new/delete.
 #include "library/wii_memory.h"
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include "library/klv_work.h"
@@ -52,10 +53,16 @@ void setAllocator(MEMAllocator* a, const MEMAllocatorFunc* f, MEMHeapHandle heap
     a->heapParam2 = 0;
 }
 
-// Before the heaps exist (static construction) the C library serves new.
-void* newBlock(size_t size) {
-    if (!klvsys.mem1_heap) return std::malloc(size ? size : 1);
-    return klvMemGet(static_cast<u32>(size), 4, KLV_MEM1);
+// Before the heaps exist (static construction) the C library serves new. The host's C++ ABI
+// promises 16-byte alignment from plain new, so that is the least we ask the heap for.
+void* newBlock(size_t size, size_t align = alignof(std::max_align_t)) {
+    if (align < alignof(std::max_align_t)) align = alignof(std::max_align_t);
+    if (!klvsys.mem1_heap) {
+        if (align <= alignof(std::max_align_t)) return std::malloc(size ? size : 1);
+        return std::aligned_alloc(align, (size + align - 1) / align * align);
+    }
+    if (size > 0xFFFFFFFFu || align > 0x40000000u) return nullptr;
+    return klvMemGet(static_cast<u32>(size), static_cast<int>(align), KLV_MEM1);
 }
 
 void deleteBlock(void* p) {
@@ -142,3 +149,25 @@ void operator delete(void* p, size_t) noexcept { deleteBlock(p); }
 void operator delete[](void* p, size_t) noexcept { deleteBlock(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { deleteBlock(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { deleteBlock(p); }
+
+// Over-aligned types take the same heaps, so their delete finds the block again.
+void* operator new(size_t size, std::align_val_t al) {
+    if (void* p = newBlock(size, static_cast<size_t>(al))) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size, std::align_val_t al) {
+    if (void* p = newBlock(size, static_cast<size_t>(al))) return p;
+    throw std::bad_alloc();
+}
+void* operator new(size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+    return newBlock(size, static_cast<size_t>(al));
+}
+void* operator new[](size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+    return newBlock(size, static_cast<size_t>(al));
+}
+void operator delete(void* p, std::align_val_t) noexcept { deleteBlock(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { deleteBlock(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { deleteBlock(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { deleteBlock(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { deleteBlock(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { deleteBlock(p); }

@@ -1,6 +1,7 @@
 // The two heaps over the MEM1 and MEM2 arenas, and allocators over them.
 #pragma once
 #include "platform/mem/mem.h"
+#include "platform/os/os.h"
 #include "platform/types.h"
 
 // klvMemGet selectors.
@@ -14,5 +15,11 @@ u32 klvGetMemFreeSize(int heap);
 MEMAllocator* klvGetAllocator(int heap);
 MEMAllocator* klvGetAllocator2(int heap);
 void klvFreeMemAllocList();
+// The arena blocks taken at start-up, and the listing allocators' block list.
+extern void* Arena1;
+extern void* Arena2;
+extern void* AllocList[64];
+extern OSMutex AllocListMutex;
+
 void* __sys_alloc(u32 size);
 void __sys_free(void* p);

@@ -24,7 +24,9 @@ uintptr_t A(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 class Heaps : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!klvsys.mem1_heap) ASSERT_EQ(klvInitMem(), 1);
+        if (!klvsys.mem1_heap) {
+            ASSERT_EQ(klvInitMem(), 1);
+        }
     }
     void TearDown() override { klvwk.flag &= ~KLV_FLAG_MEM_TAIL; }
 };
@@ -58,10 +60,18 @@ TEST_F(Heaps, FullMem1FallsBackToMem2) {
     }
     void* q = klvMemGet(4096, 32, KLV_MEM1_OR_2);
     void* none = klvMemGet(4096, 32, KLV_MEM1);
+    // MEM2 full as well: the fallback has nowhere to go.
+    void* big2 = klvMemGet(MEMGetAllocatableSizeForExpHeapEx(klvsys.mem2_heap, 32), 32, KLV_MEM2);
+    void* neither = klvMemGet(4096, 32, KLV_MEM1_OR_2);
+    void* neither2 = klvMemGet(4096, 32, KLV_MEM2_OR_1);
+    klvMemFree(big2);
     for (int i = 0; i < n; i++) klvMemFree(fill[i]);
     ASSERT_NE(q, nullptr);
     EXPECT_TRUE(OSIsMEM2Address(q));
     EXPECT_EQ(none, nullptr);
+    EXPECT_NE(big2, nullptr);
+    EXPECT_EQ(neither, nullptr);
+    EXPECT_EQ(neither2, nullptr);
     EXPECT_LE(A(q), 0xFFFFFFFFu);
     klvMemFree(q);
 }
@@ -90,6 +100,57 @@ TEST_F(Heaps, NewAndDeleteUseMem1OnceItExists) {
     delete p;
     std::string s(1000, 'x');  // the C++ library's own allocations go the same way
     EXPECT_TRUE(OSIsArenaAddress(s.data()));
+}
+
+namespace {
+struct alignas(64) Wide {
+    unsigned char bytes[200];
+};
+} // namespace
+
+TEST_F(Heaps, NewKeepsTheAlignmentTheHostPromises) {
+    // Plain new must give 16-byte alignment on this host; over-aligned types ask for more.
+    // Kept alive together, so that odd sizes shift where the next block starts.
+    char* small[5];
+    const size_t sizes[5] = {1, 8, 24, 40, 100};
+    for (int i = 0; i < 5; i++) {
+        small[i] = new char[sizes[i]];
+        EXPECT_TRUE(OSIsArenaAddress(small[i]));
+        EXPECT_EQ(A(small[i]) % alignof(std::max_align_t), 0u) << sizes[i];
+    }
+    for (char* p : small) delete[] p;
+    // A size beyond 32 bits is refused, not cut down to a small block.
+    volatile size_t huge = (size_t(1) << 32) + 16;
+    EXPECT_THROW(delete[] new char[huge], std::bad_alloc);
+    auto* w = new Wide;
+    auto* ws = new Wide[3];
+    EXPECT_TRUE(OSIsArenaAddress(w));
+    EXPECT_TRUE(OSIsArenaAddress(ws));
+    EXPECT_EQ(A(w) % 64, 0u);
+    EXPECT_EQ(A(ws) % 64, 0u);
+    u32 before = klvGetMemFreeSize(0);
+    delete w;
+    delete[] ws;
+    EXPECT_GT(klvGetMemFreeSize(0), before);
+}
+
+TEST_F(Heaps, ListingAllocatorKeepsSixtyFourBlocks) {
+    MEMAllocator* a = klvGetAllocator2(0);
+    void* blocks[65];
+    for (void*& p : blocks) {
+        p = MEMAllocFromAllocator(a, 64);
+        ASSERT_NE(p, nullptr);
+    }
+    // The 65th is handed out but not listed: the bulk free leaves it alone.
+    klvFreeMemAllocList();
+    u32 afterBulk = klvGetMemFreeSize(0);
+    void* again = klvMemGet(64, 32, KLV_MEM1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, blocks[64]);
+    klvMemFree(again);
+    MEMFreeToAllocator(a, blocks[64]);  // not in the list: freed anyway, only a line is printed
+    EXPECT_GT(klvGetMemFreeSize(0), afterBulk);
+    for (void* slot : AllocList) EXPECT_EQ(slot, nullptr);
 }
 
 TEST_F(Heaps, ListingAllocatorFreesWhatIsLeftInOneGo) {
