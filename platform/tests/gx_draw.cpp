@@ -373,3 +373,63 @@ TEST(GxCopy, DisplayCopyStaysInsideTheDeclaredFrameBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GxDraw, LinesPointsStripsAndFans) {
+    setup2D();
+    fillEfb(0);
+    GXSetLineWidth(12, GX_TO_ZERO);  // two pixels wide
+    GXBegin(GX_LINES, GX_VTXFMT0, 2);
+    GXPosition3f32(10, 20, 0); GXColor1u32(0xFF0000FF);
+    GXPosition3f32(30, 20, 0); GXColor1u32(0xFF0000FF);
+    GXEnd();
+    EXPECT_EQ(GXHostGetEfbColor(15, 19), 0xFF0000FFu);
+    EXPECT_EQ(GXHostGetEfbColor(15, 20), 0xFF0000FFu);
+    EXPECT_EQ(GXHostGetEfbColor(15, 21), 0u);
+    EXPECT_EQ(GXHostGetEfbColor(15, 18), 0u);
+    GXSetPointSize(24, GX_TO_ZERO);  // four pixels square
+    GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+    GXPosition3f32(50, 50, 0); GXColor1u32(0x00FF00FF);
+    GXEnd();
+    EXPECT_EQ(GXHostGetEfbColor(48, 48), 0x00FF00FFu);
+    EXPECT_EQ(GXHostGetEfbColor(51, 51), 0x00FF00FFu);
+    EXPECT_EQ(GXHostGetEfbColor(52, 52), 0u);
+    // a strip and a fan each covering a 10x10 square; culling keeps both windings of a strip
+    GXSetCullMode(GX_CULL_BACK);
+    GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 4);
+    GXPosition3f32(100, 100, 0); GXColor1u32(0x0000FFFF);
+    GXPosition3f32(110, 100, 0); GXColor1u32(0x0000FFFF);
+    GXPosition3f32(100, 110, 0); GXColor1u32(0x0000FFFF);
+    GXPosition3f32(110, 110, 0); GXColor1u32(0x0000FFFF);
+    GXEnd();
+    GXBegin(GX_TRIANGLEFAN, GX_VTXFMT0, 4);
+    GXPosition3f32(200, 100, 0); GXColor1u32(0xFFFF00FF);
+    GXPosition3f32(210, 100, 0); GXColor1u32(0xFFFF00FF);
+    GXPosition3f32(210, 110, 0); GXColor1u32(0xFFFF00FF);
+    GXPosition3f32(200, 110, 0); GXColor1u32(0xFFFF00FF);
+    GXEnd();
+    for (u32 y = 100; y < 110; y++)
+        for (u32 x = 0; x < 10; x++) {
+            ASSERT_EQ(GXHostGetEfbColor(100 + x, y), 0x0000FFFFu) << x << "," << y;
+            ASSERT_EQ(GXHostGetEfbColor(200 + x, y), 0xFFFF00FFu) << x << "," << y;
+        }
+}
+
+TEST(GxDraw, NearPlaneClipsAPerspectiveTriangle) {
+    setup2D();
+    fillEfb(0);
+    Mtx44 p;
+    C_MTXPerspective(p, 90.0f, 640.0f / 456.0f, 1.0f, 100.0f);
+    GXSetProjection(p, GX_PERSPECTIVE);
+    // a floor triangle reaching behind the eye still draws its visible part, without wrapping
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    GXPosition3f32(-1, -1, 5); GXColor1u32(0xFFFFFFFF);
+    GXPosition3f32(1, -1, 5); GXColor1u32(0xFFFFFFFF);
+    GXPosition3f32(0, -1, -20); GXColor1u32(0xFFFFFFFF);
+    GXEnd();
+    EXPECT_EQ(GXHostGetEfbColor(320, 300), 0xFFFFFFFFu);  // below the horizon, in front
+    EXPECT_EQ(GXHostGetEfbColor(320, 100), 0u);           // above the horizon
+}
+
+}  // namespace

@@ -246,3 +246,77 @@ TEST(GxTexture, ScreenCaptureIntoTextureDrawsBackTheSamePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GxTexture, CompressedBlocks) {
+    // one 8x8 tile of four 4x4 blocks; block 0 four-colour, block 1 three-colour with transparency
+    u8 cmpr[32] = {};
+    const u8 b0[8] = {0xF8, 0x00, 0x00, 0x1F, 0x1B, 0, 0, 0};  // red, blue; row 0 indices 0 1 2 3
+    const u8 b1[8] = {0x00, 0x1F, 0xF8, 0x00, 0x1B, 0, 0, 0};  // blue <= red: 2 is the mean, 3 clear
+    std::memcpy(cmpr, b0, 8);
+    std::memcpy(cmpr + 8, b1, 8);
+    setupTextured();
+    bindTex(cmpr, 8, 8, GX_TF_CMPR);
+    drawTex(0, 0, 8, 8);
+    EXPECT_EQ(GXHostGetEfbColor(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(GXHostGetEfbColor(1, 0), 0x0000FFFFu);
+    EXPECT_EQ(GXHostGetEfbColor(2, 0), 0xAA0055FFu);
+    EXPECT_EQ(GXHostGetEfbColor(3, 0), 0x5500AAFFu);
+    EXPECT_EQ(GXHostGetEfbColor(0, 1), 0xFF0000FFu);  // index 0 on the other rows
+    EXPECT_EQ(GXHostGetEfbColor(4, 0), 0x0000FFFFu);
+    EXPECT_EQ(GXHostGetEfbColor(5, 0), 0xFF0000FFu);
+    EXPECT_EQ(GXHostGetEfbColor(6, 0), 0x7F007FFFu);
+    EXPECT_EQ(GXHostGetEfbColor(7, 0), 0x00000000u);
+}
+
+TEST(GxTexture, TextureMatrixAndPerspectiveCorrectCoordinates) {
+    u8 tex[32] = {};  // I8 2x1: black, white
+    tex[1] = 255;
+    setupTextured();
+    bindTex(tex, 2, 1, GX_TF_I8, GX_NEAR, GX_REPEAT);
+    // texture matrix 0 doubles s: four texels across four pixels show the texture twice
+    Mtx m;
+    PSMTXScale(m, 2, 1, 1);
+    GXLoadTexMtxImm(m, GX_TEXMTX0, GX_MTX2x4);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0);
+    drawTex(0, 0, 4, 1);
+    const u32 want[4] = {0, 255, 0, 255};
+    for (u32 x = 0; x < 4; x++) EXPECT_EQ(GXHostGetEfbColor(x, 0) >> 24, want[x]) << x;
+
+    // a quad leaning away from the eye: the texture's midpoint lands nearer the far edge on screen
+    setupTextured();
+    bindTex(tex, 2, 1, GX_TF_I8, GX_NEAR, GX_CLAMP);
+    Mtx44 p;
+    C_MTXPerspective(p, 90.0f, 640.0f / 456.0f, 1.0f, 100.0f);
+    GXSetProjection(p, GX_PERSPECTIVE);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition3f32(-2, -1, -2); GXTexCoord2f32(0, 0);
+    GXPosition3f32(2, -1, -6); GXTexCoord2f32(1, 0);
+    GXPosition3f32(2, 1, -6); GXTexCoord2f32(1, 1);
+    GXPosition3f32(-2, 1, -2); GXTexCoord2f32(0, 1);
+    GXEnd();
+    // find the black/white boundary on the centre row and the screen x of the quad's middle (0, 0, -4)
+    u32 edge = 0;
+    for (u32 x = 0; x < 640; x++)
+        if ((GXHostGetEfbColor(x, 228) >> 24) == 255) { edge = x; break; }
+    EXPECT_NEAR((f32)edge, 320.0f, 2.0f);  // the middle of the quad is on the view axis
+    EXPECT_EQ(GXHostGetEfbColor(edge - 40, 228) >> 24, 0u);
+}
+
+TEST(GxTexture, PositionAsTextureSource) {
+    u8 tex[32] = {};  // I8 2x1: black, white
+    tex[1] = 255;
+    setupTextured();
+    bindTex(tex, 2, 1, GX_TF_I8, GX_NEAR, GX_CLAMP);
+    // s = x / 8 from the vertex position through texture matrix 1
+    Mtx m;
+    PSMTXScale(m, 1.0f / 8, 0, 0);
+    GXLoadTexMtxImm(m, GX_TEXMTX1, GX_MTX2x4);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_POS, GX_TEXMTX1);
+    drawTex(0, 0, 8, 1);
+    EXPECT_EQ(GXHostGetEfbColor(1, 0) >> 24, 0u);
+    EXPECT_EQ(GXHostGetEfbColor(6, 0) >> 24, 255u);
+}
+
+}  // namespace
