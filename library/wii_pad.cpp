@@ -61,6 +61,13 @@ void stickToPolar(f32 x, f32 y, f32* ang, f32* mag) {
     *ang = std::atan2(y, x);
 }
 
+// Until a channel's first read its sample says "no controller", not a bare remote at rest.
+void clearSample(KPADStatus& k) {
+    k = KPADStatus{};
+    k.dev_type = (u8)WPAD_DEV_NOT_FOUND;
+    k.wpad_err = (s8)WPAD_ERR_NO_CONTROLLER;
+}
+
 bool hasAcc(u8 fmt) { return fmt == 1 || fmt == 2 || fmt == 4 || fmt == 5 || fmt == 7 || fmt == 8 || fmt == 9; }
 bool hasPointer(u8 fmt) { return fmt == 2 || fmt == 5 || fmt == 8 || fmt == 9; }
 
@@ -200,7 +207,7 @@ void conMotion(KLV_PAD& pad, const KPADStatus& k) {
 }  // namespace
 
 void wiiPadResetState() {
-    std::memset(kpad, 0, sizeof kpad);
+    for (KPADStatus& k : kpad) clearSample(k);
     for (int i = 0; i < 4; i++) {
         connectf[i] = lowbat[i] = 0;
         extension_typ[i] = i == 0 ? -1 : 0;
@@ -213,6 +220,7 @@ void wiiPadResetState() {
 
 void wiiConInit() {
     for (int i = 0; i < 4; i++) speakerSetupCallback_err[i] = speakerShutdownCallback_err[i] = 0;
+    for (KPADStatus& k : kpad) clearSample(k);
     WPADRegisterAllocator(alloc32, free32);
     KPADInit();
     for (s32 chan = 0; chan < 4; chan++) {

@@ -7,6 +7,7 @@
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
+#include "platform/host/input.h"
 #include "platform/os/os.h"
 #include "platform/os/os_host.h"
 #include "platform/wpad/wpad_host.h"
@@ -81,13 +82,61 @@ TEST_F(PadTest, HeldDirectionRepeatsOnTheLadderAndDrivesTheStick) {
     EXPECT_EQ(h.step, 32);
 }
 
+// The same ladder with the remote played by an input script, as a headless run plays it.
+TEST_F(PadTest, ScriptedRightHeldForTwentyFrames) {
+    hostInputReset();
+    std::string err;
+    ASSERT_TRUE(hostInputLoadScript("0 0 - ext core\n"
+                                    "1 0 RIGHT\n"
+                                    "21 0 -\n",
+                                    &err))
+        << err;
+    std::vector<int> pulses, stick_pulses;
+    for (int f = 0; f <= 22; f++) {
+        hostInputBeginFrame(f);
+        frame();
+        const KLV_PAD& p = klvwk.pad[0];
+        ASSERT_EQ(p.kind, PAD_KIND_WII) << "frame " << f;
+        bool held = f >= 1 && f <= 20;
+        ASSERT_EQ(p.held, held ? PAD_RIGHT : 0u) << "frame " << f;
+        ASSERT_EQ(p.stick_held, held ? PAD_RIGHT : 0u) << "frame " << f;
+        if (held) {
+            ASSERT_FLOAT_EQ(p.l_ang, 0.0f);
+            ASSERT_FLOAT_EQ(p.l_mag, 128.0f);
+        } else {
+            ASSERT_EQ(p.l_mag, 0.0f);
+        }
+        if (p.repeat & PAD_RIGHT) pulses.push_back(f);
+        if (p.stick_repeat & PAD_RIGHT) stick_pulses.push_back(f);
+    }
+    hostInputReset();
+    EXPECT_EQ(pulses, (std::vector<int>{1, 14, 18}));
+    EXPECT_EQ(stick_pulses, (std::vector<int>{1, 14, 18}));
+}
+
+// A channel not read yet (start-up, before the first retrace) is no controller, not a bare remote.
+TEST_F(PadTest, NothingIsConnectedBeforeTheFirstRead) {
+    set(0, remote(WPAD_DEV_CORE, WPAD_BUTTON_A));
+    klvPadInput();
+    for (int slot = 0; slot < 8; slot++) {
+        EXPECT_EQ(klvwk.pad[slot].kind, PAD_KIND_NONE) << slot;
+        EXPECT_EQ(klvwk.pad[slot].held, 0u) << slot;
+    }
+    frame();
+    EXPECT_EQ(klvwk.pad[0].kind, PAD_KIND_WII);
+    EXPECT_EQ(klvwk.pad[0].pressed, PAD_A);
+    EXPECT_EQ(klvwk.pad[1].kind, PAD_KIND_NONE);
+}
+
 TEST_F(PadTest, LongHoldKeepsPulsingEveryInterval) {
     set(0, remote(WPAD_DEV_CORE, WPAD_BUTTON_A));
     int count = 0, last = 0;
     for (int f = 1; f <= 400; f++) {
         frame();
         if (klvwk.pad[0].repeat & PAD_A) {
-            if (f > 14) EXPECT_EQ(f - last, 4) << "frame " << f;
+            if (f > 14) {
+                EXPECT_EQ(f - last, 4) << "frame " << f;
+            }
             last = f;
             count++;
         }
@@ -151,7 +200,9 @@ TEST_F(PadTest, NunchukStickSectorsThroughTheRecord) {
         EXPECT_EQ(p.held, PAD_C);
         EXPECT_EQ(p.stick_held, c.bits) << c.x << "," << c.y;
         EXPECT_NEAR(p.l_mag, c.mag, 0.01f);
-        if (c.x != 0 || c.y != 0) EXPECT_NEAR(p.l_ang, std::atan2(c.y, c.x), 1e-5f);
+        if (c.x != 0 || c.y != 0) {
+            EXPECT_NEAR(p.l_ang, std::atan2(c.y, c.x), 1e-5f);
+        }
     }
 }
 
