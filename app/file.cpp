@@ -275,12 +275,14 @@ STRUC_LAYOUT* LOLoad(int flab) {
     if (rest < 0 || size > u32(rest)) app_err_prt("LOLoad gwork ovr : file=%d size=0x%x\n", flab, size);
     f.Unpack(at);
     u8* blk = static_cast<u8*>(alloc_or_die(size, 16, MEMAREA_GWORK, 26));
-    // Whole records only: a short tail is left as it is rather than swapped past the file's end.
-    u32 n = size < 8 ? 0 : (size - 8) / 28;
+    // The count reaches into a record that may end early; its fields past the file's end are
+    // left alone rather than swapped in the pool beyond it.
+    u32 n = size < 4 ? 0 : (size - 4) / 28;
     for (u32 i = 0; i < n; i++) {
-        u8* r = blk + 8 + 28 * i;
-        for (int h = 0; h < 12; h++) swap16(r + 2 * h);
-        swap32(r + 24);
+        u32 at = 8 + 28 * i;
+        for (u32 h = 0; h < 12; h++)
+            if (at + 2 * h + 2 <= size) swap16(blk + at + 2 * h);
+        if (at + 28 <= size) swap32(blk + at + 24);
     }
     return reinterpret_cast<STRUC_LAYOUT*>(blk + 8);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,6 +47,32 @@ std::vector<u8> sample_container() {
     return dcBuild(s, &err);
 }
 
+// The same tables written out by hand, byte by byte.
+// 30006: two cuts (u, v, w, h, kind little-endian, two untouched bytes, colour) and 8 bytes more.
+const std::vector<u8> kHandCuts = {
+    0x02, 0x01, 0x04, 0x03, 0x05, 0x00, 0x06, 0x00, 0x02, 0x00, 0xAA, 0xBB, 0x33, 0x22, 0x11, 0x80,
+    0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40, 0x00, 0x03, 0x00, 0xCC, 0xDD, 0x66, 0x55, 0x44, 0x40,
+    0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+// 30007: an 8-byte header, one whole layout record (halfwords 0x0100 + h, colour 0x80A0B0C0) and a
+// second record that ends after its twelve halfwords (0x0200 + h): 60 bytes, (60 - 4) / 28 = 2.
+std::vector<u8> hand_layout() {
+    std::vector<u8> v = {'L', 'O', 'H', 'D', 0, 0, 0, 2};
+    for (int h = 0; h < 12; h++) v.insert(v.end(), {u8(h), 0x01});
+    v.insert(v.end(), {0xC0, 0xB0, 0xA0, 0x80});
+    for (int h = 0; h < 12; h++) v.insert(v.end(), {u8(h), 0x02});
+    return v;
+}
+const std::vector<u8> kHandLayout = hand_layout();
+// 30008: a container, big-endian: S = 2, R = 36; section 0 at 28 (one word holding offset 32),
+// section 1 at 32 ("wxy"); one relocation, the word at 28.
+const std::vector<u8> kHandContainer = {
+    0, 0, 0, 2, 0, 0, 0, 36, 0, 0, 0, 0,        // S, R, unused
+    0, 0, 0, 28, 0, 0, 0, 1,                    // section 0
+    0, 0, 0, 32, 0, 0, 0, 4,                    // section 1
+    0, 0, 0, 32,                                // 28: an offset within the block
+    'w', 'x', 'y', 0,                           // 32
+    0, 0, 0, 1, 0, 0, 0, 28};                   // 36: K, relocation 0
+
 class FileTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -72,7 +99,8 @@ protected:
         l1.col = 0x80A0B0C0;
         l2.col = 0x11223344;
         std::vector<std::vector<u8>> ui = {raw5000, packed(sample_container()), packed(cutf),
-                                           packed(layoutFile({l1, l2})), packed(pattern(3000))};
+                                           packed(layoutFile({l1, l2})), packed(pattern(3000)),
+                                           packed(kHandCuts), packed(kHandLayout), packed(kHandContainer)};
         std::vector<DcSection> ms;
         dcStringTable(ms, {"first", "second"});
         std::string err;
@@ -251,6 +279,58 @@ TEST_F(FileTest, ExtraMessageTableComesFromFile40004) {
     EXPECT_STREQ(MESSGet(2, 1), "second");
     EXPECT_STREQ(MESSGet(2, 2), "");
     EXPECT_STREQ(MESSGet(2, -1), "");
+}
+
+TEST_F(FileTest, HandWrittenTablesReadAsTheirBytesSay) {
+    // Cuts: fields swapped, the two spare bytes as they were; the writer gives the same bytes.
+    KLV_TEXCUT* t = nullptr;
+    EXPECT_EQ(TCLoad(30006, &t, nullptr), 2);
+    EXPECT_EQ(t[0].u, 0x0102);
+    EXPECT_EQ(t[0].v, 0x0304);
+    EXPECT_EQ(t[0].w, 5);
+    EXPECT_EQ(t[0].h, 6);
+    EXPECT_EQ(t[0].kind, 2);
+    EXPECT_EQ(t[0].rsv[0], 0xAA);
+    EXPECT_EQ(t[0].rsv[1], 0xBB);
+    EXPECT_EQ(t[0].col, 0x80112233u);
+    EXPECT_EQ(t[1].h, 0x40);
+    EXPECT_EQ(t[1].kind, 3);
+    EXPECT_EQ(t[1].col, 0x40445566u);
+    std::vector<u8> w = texCutFile({{0x0102, 0x0304, 5, 6, 2, 0x80112233}, {0x10, 0x20, 0x30, 0x40, 3, 0x40445566}});
+    ASSERT_EQ(w.size(), 32u);
+    for (int i : {10, 11, 26, 27}) w[i] = kHandCuts[i];
+    EXPECT_TRUE(std::equal(w.begin(), w.end(), kHandCuts.begin()));
+
+    // Layout: the record that ends early has its halfwords converted and nothing past the file's
+    // end is touched.
+    u32 at = gwork_align(16);
+    std::memset(klvPtr<u8>(at + 60), 0x5A, 4);
+    STRUC_LAYOUT* l = LOLoad(30007);
+    EXPECT_EQ(klvAddr(l), at + 8);
+    EXPECT_EQ(l[0].f0, 0x0100);
+    EXPECT_EQ(l[0].x, 0x0103);
+    EXPECT_EQ(l[0].w, 0x0105);
+    EXPECT_EQ(l[0].tu, 0x0107);
+    EXPECT_EQ(l[0].dw, 0x0109);
+    EXPECT_EQ(l[0].kind, 0x010B);
+    EXPECT_EQ(l[0].col, 0x80A0B0C0u);
+    EXPECT_EQ(l[1].y, 0x0204);
+    EXPECT_EQ(l[1].kind, 0x020B);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(klvPtr<u8>(at + 60)[i], 0x5A);
+    LayoutRec r{};
+    for (int h = 0; h < 12; h++) r.f[h] = u16(0x0100 + h);
+    r.col = 0x80A0B0C0;
+    std::vector<u8> lw = layoutFile({r});
+    ASSERT_EQ(lw.size(), 36u);
+    EXPECT_TRUE(std::equal(lw.begin() + 8, lw.end(), kHandLayout.begin() + 8));
+
+    // Container: container number 30007 is file 30008.
+    u8* b = static_cast<u8*>(DCLoad(30007, -1));
+    EXPECT_EQ(DCSection(b, 0), b + 28);
+    EXPECT_EQ(DCSection(b, 1), b + 32);
+    EXPECT_EQ(DCCount(b, 1), 4u);
+    EXPECT_EQ(get_be32(b + 28), klvAddr(b) + 32);
+    EXPECT_STREQ(klvPtr<const char>(get_be32(b + 28)), "wxy");
 }
 
 }  // namespace
