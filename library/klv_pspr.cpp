@@ -134,9 +134,11 @@ void klvSetSprt(PRIM_SPR* spr) {
 }
 
 void klvSetSprtM(PRIM_SPR* spr) {
-    // 3. A sprite that does not match the open batch closes it.
+    // 3. A sprite that does not match the open batch closes it. So does a packet queued through
+    // another route since the last sprite: the batch's ENTRY_PRMs must stay contiguous.
     if (g_spb.count > 0 &&
-        (spr->layer != g_spb.layer || spr->tex != g_spb.tex || (spr->attr & 0xF) != g_spb.semi))
+        (spr->layer != g_spb.layer || spr->tex != g_spb.tex || (spr->attr & 0xF) != g_spb.semi ||
+         klvAddr(klvsys.pkt_ptr) != g_spb.next))
         g_spb.count = 0;
     // 1. Open a batch.
     if (g_spb.count == 0) {
@@ -153,7 +155,7 @@ void klvSetSprtM(PRIM_SPR* spr) {
         g_spb.semi = (u16)(spr->attr & 0xF);
     }
     // 2. Add to it. The batch's ENTRY_PRMs stay contiguous and inside the buffer: a sprite that
-    // does not fit, or whose place another packet took, is dropped.
+    // does not fit is dropped.
     if (klvAddr(klvsys.pkt_ptr) != g_spb.next || pkt_room() < sizeof(ENTRY_PRM)) return;
     ENTRY_INFO* info = info_of(g_spb.pkt);
     set_entry_prm(klvPtr<ENTRY_PRM>(g_spb.next), spr, info);

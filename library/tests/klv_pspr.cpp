@@ -190,6 +190,28 @@ TEST_F(Sprites, BatchesShareOnePacket) {
     EXPECT_EQ(packets(52).size(), 2u);
 }
 
+TEST_F(Sprites, BatchLeftOpenAcrossAnotherPacketKeepsDrawing) {
+    // A caller that forgets klvSetSprtMend before klvSetOTFunc: the next sprites go to a new batch
+    // instead of writing over the procedure's packet or being lost.
+    PRIM_SPR a = rect(0, 0, 10, 10, 0x80FF0000, 53);
+    PRIM_SPR b = rect(20, 0, 10, 10, 0x8000FF00, 53);
+    klvSetSprtM(&a);
+    OT_FUNC f{[](void*) {}, nullptr};
+    klvSetOTFunc(54, &f);
+    OT_FUNC before = *klvPtr<OT_FUNC>(packets(54)[0]->payload);
+    klvSetSprtM(&b);
+    klvSetSprtM(&b);
+    auto p = packets(53);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(info(p[0])->count, 2);  // the newer batch
+    EXPECT_EQ(info(p[1])->count, 1);
+    EXPECT_EQ(0, std::memcmp(klvPtr<OT_FUNC>(packets(54)[0]->payload), &before, sizeof before));
+    klvSetSprtMend();
+    draw();
+    EXPECT_EQ(at(5, 5), 0xFF0000u);
+    EXPECT_EQ(at(25, 5), 0x00FF00u);
+}
+
 TEST_F(Sprites, FirstQueuedEndsUpOnTop) {
     // Layer 60: red then green (single sprites) overlap; layer 61 draws later, on top of both.
     PRIM_SPR red = rect(0, 0, 20, 20, 0x80FF0000, 60);
