@@ -121,7 +121,8 @@ TEST_F(Heaps, NewKeepsTheAlignmentTheHostPromises) {
     for (char* p : small) delete[] p;
     // A size beyond 32 bits is refused, not cut down to a small block.
     volatile size_t huge = (size_t(1) << 32) + 16;
-    EXPECT_THROW(delete[] new char[huge], std::bad_alloc);
+    EXPECT_THROW(::operator delete(::operator new(huge)), std::bad_alloc);
+    EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
     auto* w = new Wide;
     auto* ws = new Wide[3];
     EXPECT_TRUE(OSIsArenaAddress(w));
