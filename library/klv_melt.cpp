@@ -22,20 +22,22 @@ namespace {
 
 inline size_t room_of(u32 size) { return size == KLV_MELT_NOLIMIT ? SIZE_MAX : size; }
 
-// Copy at distance d >= 8: eight bytes at a time, each read lying wholly before its write.
-// Needs room for up to 7 bytes past n; the caller checks.
+// Copy at distance d >= 8: eight bytes at a time, each read lying wholly before its write, then the
+// remainder; nothing is written past q + n.
 inline void copy_far8(u8* q, size_t d, u32 n) {
     const u8* s = q - d;
-    for (u32 i = 0; i < n; i += 8) {
+    u32 i = 0;
+    for (; i + 8 <= n; i += 8) {
         u64 v;
         std::memcpy(&v, s + i, 8);
         std::memcpy(q + i, &v, 8);
     }
+    if (i < n) std::memcpy(q + i, s + i, n - i);
 }
 
 // Copy of n bytes at distance d, byte by byte where the ranges overlap so short distances repeat.
-inline void copy_back(u8* q, size_t d, u32 n, size_t room) {
-    if (d >= 8 && room >= size_t(n) + 7) {
+inline void copy_back(u8* q, size_t d, u32 n) {
+    if (d >= 8) {
         copy_far8(q, d, n);
     } else if (d >= n) {
         std::memcpy(q, q - d, n);
@@ -80,14 +82,14 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
             u32 n = ((t >> 5) & 3) + 4;
             if (d == 0 || d > size_t(q - dst)) melt_fatal(__LINE__, "klvUnpack() : copy before the start of the output");
             if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
-            copy_back(q, d, n, room);
+            copy_back(q, d, n);
             q += n;
             room -= n;
             while (in != 0 && (*p & 0xE0) == 0x60) {
                 n = *p++ & 0x1F;
                 in--;
                 if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
-                copy_back(q, d, n, room);
+                copy_back(q, d, n);
                 q += n;
                 room -= n;
             }

@@ -112,6 +112,25 @@ TEST(KlvMeltDeath, BadStreamsStop) {
     }
 }
 
+// A buffer sized to the output exactly (as the game allocates it) keeps every byte after it: the
+// decoder writes no scratch past the last byte of a copy, with or without bounds given.
+TEST(KlvMelt, WritesNothingPastTheOutput) {
+    const std::vector<u8> far = {0x08, 1, 2, 3, 4, 5, 6, 7, 8, 0x80, 0x08, 0x00};           // 8 + copy of 4
+    const std::vector<u8> cont = {0x08, 1, 2, 3, 4, 5, 6, 7, 8, 0xE0, 0x08, 0x6B, 0x00};    // 8 + 7 + 11
+    for (const auto* s : {&far, &cont}) {
+        std::vector<u8> ref = unpack(*s);
+        for (bool header : {false, true}) {
+            SCOPED_TRACE(std::to_string(ref.size()) + (header ? " with header" : " bare"));
+            std::vector<u8> in = header ? with_header(*s, u32(ref.size())) : *s;
+            std::vector<u8> out(ref.size() + 16, 0xEE);
+            klvUnpack(in.data(), out.data());
+            ASSERT_EQ(klvUnpackSize, ref.size());
+            EXPECT_TRUE(std::equal(ref.begin(), ref.end(), out.begin()));
+            EXPECT_EQ(std::count(out.begin() + long(ref.size()), out.end(), u8(0xEE)), 16) << "bytes after the output";
+        }
+    }
+}
+
 std::vector<u8> corpus(int kind, size_t n, u32 seed) {
     std::mt19937 rng(seed);
     std::vector<u8> v(n);
