@@ -11,6 +11,7 @@
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
+#include "library/wii_pad.h"
 #include "platform/addr.h"
 #include "platform/os/os.h"
 
@@ -115,6 +116,55 @@ TEST(Buttons, TablePerControllerType) {
         EXPECT_EQ(appButtonMask(BTN_READY, r.type), r.ready) << r.type;
         EXPECT_EQ(appButtonMask(BTN_CTRANCE, r.type), r.trance) << r.type;
     }
+}
+
+TEST(Buttons, PushedReadsTheUsersPadByItsControllerType) {
+    s8 saved = extension_typ[1];
+    app_wk.user_pad[1] = 1;
+    struct Row {
+        s8 ext;
+        u32 pressed;
+        int ok, cancel, setting, status;
+    };
+    const Row rows[] = {
+        {-1, 0x8000, 1, 0, 0, 0},  // no extension read: a Wii Remote alone, 2 is OK
+        {0, 0x4000, 0, 1, 0, 0},   // alone: 1 is cancel
+        {0, 0x10, 0, 0, 1, 0},     // alone: A is the setting button
+        {1, 0x10, 1, 0, 0, 0},     // Nunchuk: A is OK
+        {1, 0x20000, 0, 0, 0, 1},  // Nunchuk: Z is status
+        {2, 0x20, 0, 1, 0, 0},     // Classic Controller: B is cancel
+        {2, 0x80, 0, 0, 1, 0},     // Classic Controller: X is the setting button
+    };
+    for (const Row& r : rows) {
+        extension_typ[1] = r.ext;
+        klvwk.pad[1].pressed = r.pressed;
+        EXPECT_EQ(IsButtonPushed_OK(1), r.ok) << int(r.ext) << std::hex << " " << r.pressed;
+        EXPECT_EQ(IsButtonPushed_Cancel(1), r.cancel) << int(r.ext) << std::hex << " " << r.pressed;
+        EXPECT_EQ(IsButtonPushed_Setting(1), r.setting) << int(r.ext) << std::hex << " " << r.pressed;
+        EXPECT_EQ(IsButtonPushed_Status(1), r.status) << int(r.ext) << std::hex << " " << r.pressed;
+    }
+    klvwk.pad[1].pressed = 0;
+    extension_typ[1] = saved;
+}
+
+TEST(Saving, StartWithAutosaveOffChangesNothing) {
+    SAVING::sAction = 2;
+    SAVING::mMstrID = 3;
+    app_wk.flag |= APPF_HOME_OK | APPF_NOSAVE;
+    SavingInfo_Start(0);
+    EXPECT_EQ(SAVING::sAction, 2);
+    EXPECT_EQ(SAVING::mMstrID, 3);
+    EXPECT_TRUE(app_wk.flag & APPF_HOME_OK);
+    EXPECT_EQ(SavingInfo_IsExec(), 0);
+    app_wk.flag &= ~APPF_NOSAVE;
+    SavingInfo_Start(2);
+    EXPECT_EQ(SAVING::sAction, 0);
+    EXPECT_EQ(SAVING::mMstrID, 728);
+    EXPECT_FALSE(app_wk.flag & APPF_HOME_OK);
+    EXPECT_EQ(SavingInfo_IsExec(), 1);
+    SavingInfo_Stop();
+    EXPECT_TRUE(app_wk.flag & APPF_HOME_OK);
+    EXPECT_EQ(SavingInfo_IsExec(), 0);
 }
 
 TEST(Slide, MovesAtLeastOneUnitAndArrives) {
