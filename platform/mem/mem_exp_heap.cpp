@@ -197,10 +197,11 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, u32 size, int align) {
 void MEMFreeToExpHeap(MEMHeapHandle heap, void* block) {
     if (!heap || !block) return;
     UsedHdr* u = reinterpret_cast<UsedHdr*>(P(A(block) - kHdr));
+    // Checked under the lock, so two threads freeing one block cannot both pass.
+    Guard g(heap);
     if (A(block) < A(heap->start) + kHdr || A(block) >= A(heap->end) || u->magic != kUsedMagic ||
         u->heap != static_cast<u32>(A(heap)))
         return;  // not a live block of this heap
-    Guard g(heap);
     u->magic = 0;
     uintptr_t start = A(u) - u->gap;
     uintptr_t end = A(block) + u->size;

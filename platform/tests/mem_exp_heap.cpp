@@ -1,5 +1,6 @@
 // Expanded heap: head and tail allocation, alignment, merging of freed regions, allocators.
 #include <gtest/gtest.h>
+#include <cstring>
 #include "platform/mem/mem.h"
 
 namespace {
@@ -65,5 +66,47 @@ TEST_F(ExpHeap, AllocatorUsesItsHeapAndAlignment) {
     EXPECT_EQ(A(p) % 32, 0u);
     EXPECT_TRUE(MEMIsInExpHeap(heap, p));
     MEMFreeToAllocator(&a, p);
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(heap), initialFree);
+}
+
+TEST_F(ExpHeap, MixedHeadAndTailTrafficNeverOverlapsAndMergesBack) {
+    struct Live {
+        u8* p;
+        u32 n;
+        u8 fill;
+    };
+    Live live[48] = {};
+    u32 x = 99;
+    for (int step = 0; step < 4000; step++) {
+        x = x * 1664525u + 1013904223u;
+        Live& s = live[(x >> 8) % 48];
+        if (s.p) {
+            // Nobody wrote over this block while it was live.
+            for (u32 i = 0; i < s.n; i++) ASSERT_EQ(s.p[i], s.fill) << "step " << step;
+            MEMFreeToExpHeap(heap, s.p);
+            s.p = nullptr;
+            continue;
+        }
+        const int aligns[] = {4, 8, 16, 32, 64, -4, -8, -32, -128};
+        int al = aligns[(x >> 16) % 9];
+        u32 n = (x >> 4) % 700;
+        s.p = static_cast<u8*>(MEMAllocFromExpHeapEx(heap, n, al));
+        if (!s.p) continue;
+        const u32 mag = static_cast<u32>(al < 0 ? -al : al);
+        EXPECT_EQ(A(s.p) % mag, 0u);
+        ASSERT_GE(A(s.p), A(area));
+        ASSERT_LE(A(s.p) + n, A(area) + sizeof area);
+        EXPECT_GE(MEMGetSizeForMBlockExpHeap(s.p), n);
+        s.n = n;
+        s.fill = static_cast<u8>(step);
+        std::memset(s.p, s.fill, n);
+    }
+    for (Live& s : live)
+        if (s.p) MEMFreeToExpHeap(heap, s.p);
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(heap), initialFree);
+    // A second free of a block already given back changes nothing.
+    void* p = MEMAllocFromExpHeapEx(heap, 100, 8);
+    MEMFreeToExpHeap(heap, p);
+    MEMFreeToExpHeap(heap, p);
     EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(heap), initialFree);
 }
