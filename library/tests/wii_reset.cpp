@@ -22,11 +22,18 @@ struct Exited {
 
 u32 g_retrace_at_exit = 0;
 bool g_black_at_exit = false;
+u32 g_black_retraces = 0;  // retraces that showed a black screen
+u32 g_black_retraces_at_exit = 0;
 
 void catchExit(OSHostExitKind kind) {
     g_retrace_at_exit = VIGetRetraceCount();
     g_black_at_exit = VIHostIsBlack();
+    g_black_retraces_at_exit = g_black_retraces;
     throw Exited{kind};
+}
+
+void countBlack(u32) {
+    if (VIHostIsBlack()) g_black_retraces++;
 }
 
 class ResetTest : public ::testing::Test {
@@ -106,7 +113,9 @@ TEST_F(ResetTest, FirstRequestInOrderWins) {
     for (const auto& c : cases) {
         wiiwk.reset_req = c.req;
         EXPECT_EQ(check(), c.exit) << std::hex << (int)c.req;
-        if (c.req) EXPECT_EQ(wiiwk.reset_last, c.req);
+        if (c.req) {
+            EXPECT_EQ(wiiwk.reset_last, c.req);
+        }
     }
     wiiwk.reset_req = 0;
     wiiGotoDataManager();
@@ -124,6 +133,13 @@ TEST_F(ResetTest, ExitStopsRumbleAndWaitsTwoRetraces) {
     WPADHostSetState(0, s);
     WPADControlMotor(0, WPAD_MOTOR_RUMBLE);
     klvwk.pad[0].vib_timer[0] = 500;
+    // A picture is showing when the exit starts.
+    VISetBlack(FALSE);
+    VIFlush();
+    VIWaitForRetrace();
+    ASSERT_FALSE(VIHostIsBlack());
+    g_black_retraces = 0;
+    VIRetraceCallback old = VISetPostRetraceCallback(countBlack);
     u32 before = VIGetRetraceCount();
     int kind = -1;
     try {
@@ -131,9 +147,11 @@ TEST_F(ResetTest, ExitStopsRumbleAndWaitsTwoRetraces) {
     } catch (const Exited& e) {
         kind = e.kind;
     }
+    VISetPostRetraceCallback(old);
     EXPECT_EQ(kind, OS_EXIT_MENU);
     EXPECT_GE(g_retrace_at_exit - before, 2u);
     EXPECT_TRUE(g_black_at_exit);
+    EXPECT_GE(g_black_retraces_at_exit, 2u);  // black for two retraces before the system call
     EXPECT_EQ(WPADHostMotor(0), WPAD_MOTOR_STOP);
     EXPECT_EQ(klvwk.pad[0].vib_timer[0], 0);
 }
