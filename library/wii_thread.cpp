@@ -1,5 +1,6 @@
 // Worker threads and the library's mutexes.
 #include "library/wii_thread.h"
+#include <cstdint>
 #include "library/klv_work.h"
 
 namespace {
@@ -27,8 +28,10 @@ void wiiInitMutex() {
 }
 
 int klvCreateThread(KLV_THREAD* t) {
-    return OSCreateThread(&t->thread, th_func, t, static_cast<u8*>(t->stack) + t->stack_size, t->stack_size,
-                          t->priority, OS_THREAD_ATTR_DETACH);
+    // The top of the stack block as an address: the host runs on its own stack, and a record
+    // without a block must not make a pointer out of nothing.
+    void* top = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(t->stack) + t->stack_size);
+    return OSCreateThread(&t->thread, th_func, t, top, t->stack_size, t->priority, OS_THREAD_ATTR_DETACH);
 }
 
 void klvResumeThread(KLV_THREAD* t) {

@@ -5,7 +5,6 @@
 
 namespace {
 int ran;
-OSMutex* gate;
 void work(void* arg) {
     ran += *static_cast<int*>(arg);
     OSSleepMilliseconds(5);
@@ -50,4 +49,22 @@ TEST(WorkerThreads, CountFollowsTheWorkersAndDropsToZero) {
     while (!klvIsFinishedThread(&t[0])) OSSleepMilliseconds(1);
     EXPECT_EQ(ran, 12);
     EXPECT_EQ(wiiwk.thread_count, 0);
+}
+
+TEST(WorkerThreads, HostStackMeansTheBlockMayBeMissing) {
+    wiiInitMutex();
+    ran = 0;
+    int five = 5;
+    KLV_THREAD t{};
+    t.entry = work;
+    t.arg = &five;
+    t.stack = nullptr;  // the host thread runs on its own stack
+    t.stack_size = 0x4000;
+    t.priority = 31;
+    ASSERT_NE(klvCreateThread(&t), 0);
+    klvResumeThread(&t);
+    EXPECT_EQ(wiiIsExecThread(), 1);
+    while (!klvIsFinishedThread(&t)) OSSleepMilliseconds(1);
+    EXPECT_EQ(ran, 5);
+    EXPECT_EQ(wiiIsExecThread(), 0);
 }

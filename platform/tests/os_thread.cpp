@@ -167,9 +167,10 @@ TEST(OSThread, InterruptLevelsNest) {
     BOOL inner = OSDisableInterrupts();
     EXPECT_TRUE(outer);
     EXPECT_FALSE(inner);
-    OSRestoreInterrupts(inner);
-    EXPECT_FALSE(OSEnableInterrupts() == TRUE && false);
-    OSRestoreInterrupts(outer);
+    EXPECT_FALSE(OSRestoreInterrupts(inner));  // still off after the inner pair
+    EXPECT_FALSE(OSRestoreInterrupts(outer));
+    EXPECT_TRUE(OSDisableInterrupts());       // the outer restore turned them back on
+    OSRestoreInterrupts(TRUE);
 }
 
 namespace {
