@@ -44,6 +44,7 @@ void appInit1() {
     void* pool = MEMAlloc(GWORK_SIZE, 32, MEMAREA_MEM2, 1);
     klvsys.mcb_buf = (u8*)MEMAlloc(MCB_BUF_SIZE, 32, MEMAREA_MEM2, 3);
     klvsys.mcb_buf_size = MCB_BUF_SIZE;
+    if (pool == nullptr || klvsys.mcb_buf == nullptr) sys_err_prt("FAILED appli:%d Lines", __LINE__);
     // 3. library set-up the application chooses
     klvsys.tex_num = 422;
     klvsys.deb_font_tex = 0;

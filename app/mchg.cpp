@@ -40,8 +40,10 @@ void call_new(int step) {
 bool disc_error() { return klvwk.disc_err != 0; }
 
 void set_clear_colour_from_param(s32 index) {
-    if (app_wk.game_param == nullptr) return;
-    const u8* w = app_wk.game_param + 4 * (23 + index);
+    // A stadium beyond the loaded block keeps the clear colour rather than reading past it.
+    s32 word = 23 + index;
+    if (app_wk.game_param == nullptr || index < 0 || word >= app_wk.game_param_num) return;
+    const u8* w = app_wk.game_param + 4 * word;
     klvwk.clear_col = ((u32)w[0] << 24) | ((u32)w[1] << 16) | ((u32)w[2] << 8) | w[3];
 }
 

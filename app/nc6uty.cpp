@@ -331,7 +331,7 @@ int CheckFrameTiming(long n) {
 
 namespace {
 int param_word(int index) {
-    if (app_wk.game_param == nullptr) return 0;
+    if (app_wk.game_param == nullptr || index < 0 || index >= app_wk.game_param_num) return 0;
     const u8* w = app_wk.game_param + 4 * index;
     return (s32)(((u32)w[0] << 24) | ((u32)w[1] << 16) | ((u32)w[2] << 8) | w[3]);
 }

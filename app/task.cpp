@@ -13,7 +13,8 @@ void cTASK::Create(long n) {
     }
     elapsed = 0;
     updates = 0;
-    capacity = (s32)n;
+    // Without its entries the stack stays empty and takes no pushes.
+    capacity = entries != nullptr ? (s32)n : 0;
     top = capacity;
 }
 

@@ -226,6 +226,21 @@ TEST(Small, RubyOffsetOfATeamName) {
     klvMemFree(text);
 }
 
+TEST(Small, VoiceWaitTimesReadOnlyInsideTheParameterBlock) {
+    static u8 block[1906 * 4] = {};
+    block[1904 * 4 + 3] = 5;
+    block[1905 * 4 + 2] = 1;  // 256
+    app_wk.game_param = block;
+    app_wk.game_param_num = 1906;
+    EXPECT_EQ(RestVoiceWaitTime_S(), 5 * 32);
+    EXPECT_EQ(RestVoiceWaitTime_M(), 256 * 32);
+    app_wk.game_param_num = 1905;  // a shorter block: the last word is not there
+    EXPECT_EQ(RestVoiceWaitTime_S(), 5 * 32);
+    EXPECT_EQ(RestVoiceWaitTime_M(), 0);
+    app_wk.game_param = nullptr;
+    app_wk.game_param_num = 0;
+}
+
 TEST(Small, Zenkaku) {
     EXPECT_TRUE(isZenkaku(0x81));
     EXPECT_TRUE(isZenkaku(0xE0));
