@@ -26,6 +26,9 @@ int can_wifi_func_logout() { return 0; }
 void wifi_func_close_match() {}
 void wifi_func_logout() {}
 int wifi_func_chk_error() { return 0; }
+// The frame log is empty in this build.
+void wifi_log_frame_info() {}
+void wifi_log(char*, ...) {}
 void mpprg_wifimenu(int) {}
 void mpprg_deb_wifi_test(int) {}
 

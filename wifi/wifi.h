@@ -15,6 +15,8 @@ int can_wifi_func_logout();
 void wifi_func_close_match();
 void wifi_func_logout();
 int wifi_func_chk_error();
+void wifi_log_frame_info();
+void wifi_log(char* fmt, ...);
 void mpprg_wifimenu(int step);
 void mpprg_deb_wifi_test(int step);
 
