@@ -274,7 +274,8 @@ void GetKeyFrameIdx(const CollisionChannel* ch, f32 frame, long* k0, long* k1) {
 }
 
 bool GetCollisionSphere(const CollisionChannel* ch, long e, f32 frame, CollisionDataSphere* out) {
-    if (ch->shape != 0) return false;
+    // A channel without keys has no record to read.
+    if (ch->shape != 0 || ch->keyCount == 0u) return false;
     long k0, k1;
     GetKeyFrameIdx(ch, frame, &k0, &k1);
     const u8* flags = klvPtr<const u8>(ch->flags);

@@ -281,3 +281,254 @@ TEST(MotionPackTool, WritesThePackFromText) {
     EXPECT_NE(std::system((cmd + " 2>/dev/null").c_str()), 0);
     std::system((std::string("rm -rf ") + dir).c_str());
 }
+
+// A pack laid out by hand from the format's tables, every table present, in either byte order:
+// after relocation each field must read back big-endian, offsets as addresses, raw bytes untouched.
+namespace {
+
+struct HandPack {
+    std::vector<u8> b = std::vector<u8>(844, 0);
+    bool big;
+    void W16(u32 at, u16 v) {
+        for (int i = 0; i < 2; ++i) b[at + i] = static_cast<u8>(v >> (big ? 8 * (1 - i) : 8 * i));
+    }
+    void W32(u32 at, u32 v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<u8>(v >> (big ? 8 * (3 - i) : 8 * i));
+    }
+    void WF(u32 at, f32 f) {
+        u32 v;
+        std::memcpy(&v, &f, 4);
+        W32(at, v);
+    }
+    void Raw(u32 at, std::initializer_list<u8> bytes) {
+        for (u8 v : bytes) b[at++] = v;
+    }
+    // A name table of one bucket: empty, or one entry whose name follows the end marker.
+    void Names(u32 at, const char* name, s32 value) {
+        W32(at, 1);
+        W32(at + 4, 8);
+        if (!name) return;
+        W32(at + 8, 12);
+        W32(at + 12, colli::Hash_MakeString(name));
+        W32(at + 16, 36);
+        W32(at + 20, static_cast<u32>(value));
+        std::memcpy(b.data() + at + 36, name, std::strlen(name));
+    }
+
+    explicit HandPack(bool bigEndian) : big(bigEndian) {
+        Raw(0, {'C', 'M', 'P', 'K', 0, static_cast<u8>(big ? 1 : 0), 0, 0});
+        for (u32 at = 8; at <= 24; at += 2) W16(at, 1); // one of everything, one joint
+        const u32 offs[12] = {708, 720, 76, 84, 104, 276, 300, 340, 424, 544, 636, 700};
+        for (int i = 0; i < 12; ++i) W32(28 + 4 * i, offs[i]);
+        for (int i = 0; i < 4; ++i) W16(76 + 2 * i, static_cast<u16>(i + 1)); // joint table
+        // Motion list record.
+        WF(84, 1.5f);
+        Raw(88, {0xAA, 0xBB});
+        W16(90, 7);
+        Raw(92, {0xCC, 0xDD});
+        W16(94, 8);
+        W16(96, 0); // collision set
+        W16(98, 9);
+        W16(100, 10);
+        Raw(102, {0xEE, 0xFF});
+        // Motion table: one entry, one joint record using slots 0 (whole group) and 3.
+        W32(104, 108);
+        W16(108, 0x200 | 0x008);
+        W32(112, 148);
+        W32(116, 0x11223344); // absent slot: converted, not relocated
+        W32(124, 180);
+        // Curve channel: kind 0, two components, two keys, second curve array, no third.
+        Raw(148, {0, 0, 0, 2});
+        W32(156, 2);
+        W32(160, 212);
+        W32(164, 220);
+        W32(168, 236);
+        WF(212, 0.0f), WF(216, 5.0f);
+        for (int i = 0; i < 4; ++i) WF(220 + 4 * i, 1.0f + i), WF(236 + 4 * i, 5.0f + i);
+        // Sampled channel of three s16 per key, with a raw block.
+        Raw(180, {1, 7, 0, 0});
+        W32(188, 2);
+        W32(192, 252);
+        W32(196, 260);
+        W32(208, 272);
+        WF(252, 0.0f), WF(256, 10.0f);
+        for (int i = 0; i < 6; ++i) W16(260 + 2 * i, static_cast<u16>(i + 1));
+        Raw(272, {1, 2, 3, 4});
+        // Interpolation table.
+        W32(276, 2);
+        W32(280, 284);
+        for (u32 r = 284; r < 300; r += 8) W16(r, 0xFFFE), Raw(r + 2, {0x5A, 0xA5}), W32(r + 4, 0x01020304);
+        // Versatile table: one s16 track.
+        W32(300, 764), W32(304, 312), W32(308, 1);
+        Raw(312, {1, 0x77, 0x77, 0x77});
+        W32(316, 2), W32(320, 328), W32(324, 336);
+        WF(328, 0.0f), WF(332, 1.0f);
+        W16(336, 300), W16(338, 0xFF00);
+        // Collision table: one sphere channel, one element on joint 0, two keys, the first interpolating.
+        W32(340, 776), W32(344, 352), W32(348, 1);
+        Raw(352, {2, 0});
+        W16(354, 1);
+        W32(356, 2), W32(360, 376), W32(364, 380), W32(368, 388), W32(372, 392);
+        W16(376, 0);
+        WF(380, 0.0f), WF(384, 10.0f);
+        Raw(388, {0x02, 0x00});
+        const f32 spheres[8] = {1, 2, 3, 0.5f, 3, 4, 5, 1.5f};
+        for (int i = 0; i < 8; ++i) WF(392 + 4 * i, spheres[i]);
+        // Trajectory table.
+        W32(424, 820), W32(428, 436), W32(432, 1);
+        Raw(436, {9, 9, 9, 9, 9, 1, 0x12, 0x34});
+        W32(444, 0xA0B0C0D0), W32(448, 0x0A0B0C0D);
+        Raw(452, {0x56, 0x78});
+        W16(454, 1);
+        W32(456, 512), W32(460, 524), W32(464, 528), W32(468, 532), W32(472, 536), W32(476, 540);
+        W32(512, 1), W32(516, 2), W32(520, 3), W32(524, 4), W16(528, 5), W32(532, 6), W32(536, 7);
+        Raw(540, {5, 6, 7, 8});
+        // Attach table.
+        W32(544, 832), W32(548, 556), W32(552, 1);
+        Raw(556, {0x9A, 0xBC});
+        W16(558, 0x0102);
+        W32(560, 1), W32(564, 584), W32(568, 588), W32(572, 592), W32(576, 632), W32(580, 632);
+        W32(584, 0x11), W32(588, 0x22);
+        for (int i = 0; i < 10; ++i) W32(592 + 4 * i, 0x100u + i);
+        Raw(632, {0xDE, 0xAD, 0xBE, 0xEF});
+        for (int i = 0; i < 16; ++i) WF(636 + 4 * i, static_cast<f32>(i)); // joint matrix
+        Raw(700, {0x31, 0x32, 0x33, 0x34});
+        W32(704, 632); // extra record
+        Names(708, nullptr, 0);
+        Names(720, "hips", 0);
+        Names(764, nullptr, 0);
+        Names(776, "body", 0);
+        Names(820, nullptr, 0);
+        Names(832, nullptr, 0);
+    }
+};
+
+} // namespace
+
+class HandLaidPack : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HandLaidPack, EveryTableRelocatedAndConverted) {
+    HandPack hp(GetParam());
+    u8* p = ArenaCopy(hp.b);
+    colli::LocationFix(reinterpret_cast<colli::CMPKHeader*>(p), static_cast<u32>(hp.b.size()));
+    auto addr = [&](u32 off) { return klvAddr(p + off); };
+    auto raw = [&](u32 at, std::initializer_list<u8> bytes) {
+        for (u8 v : bytes) EXPECT_EQ(p[at++], v) << "raw byte at " << at - 1;
+    };
+    EXPECT_EQ(p[6], 1);
+    for (u32 at = 8; at <= 24; at += 2) EXPECT_EQ(get_be16(p + at), 1) << at;
+    const u32 offs[12] = {708, 720, 76, 84, 104, 276, 300, 340, 424, 544, 636, 700};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(get_be32(p + 28 + 4 * i), addr(offs[i])) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(get_be16(p + 76 + 2 * i), i + 1);
+    // Motion list.
+    EXPECT_EQ(get_be_f32(p + 84), 1.5f);
+    raw(88, {0xAA, 0xBB});
+    EXPECT_EQ(get_be16(p + 90), 7);
+    raw(92, {0xCC, 0xDD});
+    EXPECT_EQ(get_be16(p + 94), 8);
+    EXPECT_EQ(get_be16(p + 98), 9);
+    EXPECT_EQ(get_be16(p + 100), 10);
+    raw(102, {0xEE, 0xFF});
+    // Motion table and its two channels.
+    EXPECT_EQ(get_be32(p + 104), addr(108));
+    EXPECT_EQ(get_be16(p + 108), 0x208);
+    EXPECT_EQ(get_be32(p + 112), addr(148));
+    EXPECT_EQ(get_be32(p + 116), 0x11223344u);
+    EXPECT_EQ(get_be32(p + 124), addr(180));
+    EXPECT_EQ(get_be32(p + 156), 2u);
+    EXPECT_EQ(get_be32(p + 160), addr(212));
+    EXPECT_EQ(get_be32(p + 164), addr(220));
+    EXPECT_EQ(get_be32(p + 168), addr(236));
+    EXPECT_EQ(get_be32(p + 172), 0u);
+    EXPECT_EQ(get_be_f32(p + 216), 5.0f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(get_be_f32(p + 220 + 4 * i), 1.0f + i);
+        EXPECT_EQ(get_be_f32(p + 236 + 4 * i), 5.0f + i);
+    }
+    EXPECT_EQ(get_be32(p + 192), addr(252));
+    EXPECT_EQ(get_be32(p + 208), addr(272));
+    EXPECT_EQ(get_be_f32(p + 256), 10.0f);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(get_be16(p + 260 + 2 * i), i + 1);
+    raw(272, {1, 2, 3, 4});
+    // Interpolation table.
+    EXPECT_EQ(get_be32(p + 276), 2u);
+    EXPECT_EQ(get_be32(p + 280), addr(284));
+    for (u32 r = 284; r < 300; r += 8) {
+        EXPECT_EQ(get_be16(p + r), 0xFFFE);
+        raw(r + 2, {0x5A, 0xA5});
+        EXPECT_EQ(get_be32(p + r + 4), 0x01020304u);
+    }
+    // Versatile table.
+    EXPECT_EQ(get_be32(p + 300), addr(764));
+    EXPECT_EQ(get_be32(p + 304), addr(312));
+    EXPECT_EQ(get_be32(p + 308), 1u);
+    raw(312, {1, 0x77, 0x77, 0x77});
+    EXPECT_EQ(get_be32(p + 316), 2u);
+    EXPECT_EQ(get_be_f32(p + 332), 1.0f);
+    EXPECT_EQ(get_be16(p + 336), 300);
+    EXPECT_EQ(get_be16(p + 338), 0xFF00);
+    // Collision table, through the queries.
+    auto* mpk = reinterpret_cast<colli::CMPKHeader*>(p);
+    EXPECT_STREQ(colli::GetJointName(mpk, 0), "hips");
+    EXPECT_STREQ(colli::GetCollisionName(mpk, 0, 0), "body");
+    ASSERT_EQ(colli::GetCollisionChannelCount(mpk, 0), 1);
+    const colli::CollisionChannel* ch = colli::GetCollisionChannel(mpk, 0, 0);
+    ASSERT_EQ(reinterpret_cast<const u8*>(ch), p + 352);
+    raw(388, {0x02, 0x00});
+    colli::CollisionDataSphere s;
+    ASSERT_TRUE(colli::GetCollisionSphere(ch, 0, 5.0f, &s));
+    EXPECT_EQ(s.center.x, 2.0f);
+    EXPECT_EQ(s.center.y, 3.0f);
+    EXPECT_EQ(s.center.z, 4.0f);
+    EXPECT_EQ(s.radius, 1.0f);
+    // Trajectory table.
+    EXPECT_EQ(get_be32(p + 424), addr(820));
+    raw(436, {9, 9, 9, 9, 9, 1, 0x12, 0x34});
+    EXPECT_EQ(get_be32(p + 444), 0xA0B0C0D0u);
+    EXPECT_EQ(get_be32(p + 448), 0x0A0B0C0Du);
+    raw(452, {0x56, 0x78});
+    EXPECT_EQ(get_be16(p + 454), 1);
+    const u32 items[6] = {512, 524, 528, 532, 536, 540};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(get_be32(p + 456 + 4 * i), addr(items[i])) << i;
+    EXPECT_EQ(get_be32(p + 480), 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(get_be32(p + 512 + 4 * i), u32(i + 1));
+    EXPECT_EQ(get_be32(p + 524), 4u);
+    EXPECT_EQ(get_be16(p + 528), 5);
+    EXPECT_EQ(get_be32(p + 532), 6u);
+    EXPECT_EQ(get_be32(p + 536), 7u);
+    raw(540, {5, 6, 7, 8});
+    // Attach table.
+    EXPECT_EQ(get_be32(p + 544), addr(832));
+    raw(556, {0x9A, 0xBC});
+    EXPECT_EQ(get_be16(p + 558), 0x0102);
+    EXPECT_EQ(get_be32(p + 560), 1u);
+    EXPECT_EQ(get_be32(p + 576), addr(632));
+    EXPECT_EQ(get_be32(p + 580), addr(632));
+    EXPECT_EQ(get_be32(p + 584), 0x11u);
+    EXPECT_EQ(get_be32(p + 588), 0x22u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(get_be32(p + 592 + 4 * i), 0x100u + i);
+    raw(632, {0xDE, 0xAD, 0xBE, 0xEF});
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(get_be_f32(p + 636 + 4 * i), static_cast<f32>(i));
+    // Extra record and a name table's own words.
+    raw(700, {0x31, 0x32, 0x33, 0x34});
+    EXPECT_EQ(get_be32(p + 704), addr(632));
+    EXPECT_EQ(get_be32(p + 720), 1u);
+    EXPECT_EQ(get_be32(p + 724), addr(728));
+    EXPECT_EQ(get_be32(p + 728), addr(732));
+    EXPECT_EQ(get_be32(p + 732), colli::Hash_MakeString("hips"));
+    EXPECT_EQ(get_be32(p + 736), addr(756));
+    EXPECT_EQ(get_be32(p + 708 + 8), 0u); // an empty bucket stays empty
+}
+
+// A channel without keys answers no sphere instead of reading past its data.
+TEST_P(HandLaidPack, ChannelWithoutKeysHasNoSphere) {
+    HandPack hp(GetParam());
+    hp.W32(356, 0);
+    u8* p = ArenaCopy(hp.b);
+    auto* mpk = reinterpret_cast<colli::CMPKHeader*>(p);
+    colli::LocationFix(mpk, static_cast<u32>(hp.b.size()));
+    colli::CollisionDataSphere s;
+    EXPECT_FALSE(colli::GetCollisionSphere(colli::GetCollisionChannel(mpk, 0, 0), 0, 0.0f, &s));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, HandLaidPack, ::testing::Values(true, false));
