@@ -89,11 +89,25 @@ u8* load_font_file(int flab) {
     s32 rest = gwork_rest();
     if (rest < 0 || size + 32 > u32(rest)) app_err_prt("font gwork ovr : file=%d\n", flab);
     f.Unpack(at);
+    zen_font_check(at, size, flab);
     MEMAlloc(size + 32, 32, MEMAREA_GWORK, 29);
     return at;
 }
 
 }  // namespace
+
+// Glyphs are later decoded with no size at hand, so every glyph must lie inside the file and
+// unpack to one cell; a file from the disc that does not is refused once, here.
+void zen_font_check(const u8* font, u32 size, int flab) {
+    u32 n = size < 4 ? 0 : get_le32(font);
+    if (size < 4 || n > (size - 4) / 4) app_err_prt("font file broken : file=%d\n", flab);
+    u8 cell[12 * 25];
+    for (u32 i = 0; i < n; i++) {
+        u32 off = get_le32(font + 4 + 4 * i);
+        if (off >= size) app_err_prt("font file broken : file=%d glyph=%d\n", flab, int(i));
+        klvUnpack(const_cast<u8*>(font) + off, cell, size - off, sizeof cell);
+    }
+}
 
 void zen_cache_clear() {
     for (int i = 0; i < ZEN_CELLS; i++) {

@@ -62,6 +62,8 @@ constexpr int ZEN_RUBI_TEX = 4;
 extern void (*zen_sprt_capture)(const PRIM_SPR& spr);
 
 void load_zfont();
+// Refuses (fatally) a font file whose glyph table or glyphs reach past its size bytes.
+void zen_font_check(const u8* font, u32 size, int flab);
 void zen_cache_clear();
 int disp_zenf(const char* text, int x, int y, int scale);
 int disp_zen(const char* text, int x, int y, int scale);

@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/file.h"
 #include "app/work.h"
+#include "library/klv_debug.h"
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "library/wii_memory.h"
 #include "library/wii_video.h"
 #include "platform/os/os.h"
+#include "tools/lib/klv_pack.h"
 
 namespace {
 
@@ -301,6 +305,45 @@ TEST_F(Mess, LayoutBoxIsTheRectangleNotTheMirroredSize) {
     ASSERT_EQ(g_spr.size(), 1u);
     EXPECT_EQ(g_spr[0].pos[0][0], (102 + 88 - 22) * 16);
     EXPECT_EQ(g_spr[0].pos[0][1], 53 * 16);
+}
+
+// A font file of the given packed glyphs: count, offsets, glyphs (little-endian).
+std::vector<u8> font_file(const std::vector<std::vector<u8>>& glyphs) {
+    std::vector<u8> f(4 + 4 * glyphs.size());
+    auto put = [&](size_t at, u32 v) {
+        for (int b = 0; b < 4; b++) f[at + b] = u8(v >> (8 * b));
+    };
+    put(0, u32(glyphs.size()));
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        put(4 + 4 * i, u32(f.size()));
+        f.insert(f.end(), glyphs[i].begin(), glyphs[i].end());
+    }
+    return f;
+}
+
+TEST_F(Mess, FontFilesReachingPastTheirEndAreRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<u8> cell(12 * 25);
+    for (size_t i = 0; i < cell.size(); i++) cell[i] = u8(i * 13);
+    std::vector<u8> g = klvPack(cell.data(), cell.size());
+    std::vector<u8> good = font_file({g, g});
+    zen_font_check(good.data(), u32(good.size()), 30001);
+    // klvFontGet on a checked file: a glyph inside, and the fallback beyond the count.
+    klvFontCodeSet(0x4D8, 0x33C, 0x23C);
+    u8 out[12 * 25] = {};
+    klvFontGet(good.data(), 0x8140, out);  // JIS 0x2121: glyph 0
+    EXPECT_EQ(std::memcmp(out, cell.data(), sizeof out), 0);
+
+    std::vector<u8> past = good;
+    for (int b = 0; b < 4; b++) past[8 + b] = u8(past.size() >> (8 * b));  // glyph 1 at the file's end
+    EXPECT_DEATH(zen_font_check(past.data(), u32(past.size()), 30002), "font file broken : file=30002 glyph=1");
+    std::vector<u8> count = good;
+    count[1] = 0x10;  // 4098 glyphs in a file of a few hundred bytes
+    EXPECT_DEATH(zen_font_check(count.data(), u32(count.size()), 30001), "font file broken : file=30001");
+    // The last glyph's stream cut short: its end token lies past the file.
+    std::vector<u8> cut(good.begin(), good.end() - 3);
+    std::vector<u8> copy(cut);
+    EXPECT_DEATH(zen_font_check(copy.data(), u32(copy.size()), 30001), "");
 }
 
 }  // namespace
