@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "library/klv_disc.h"
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "library/wii_file.h"
@@ -52,26 +53,56 @@ void rec_capture(int ftyp, int ofs, int size, const u8* data) {
     g_rec.records.insert(g_rec.records.end(), data, data + size);
 }
 
+void rec_save() {
+    for (int k = 0; k < klv_ftyp_max; k++)
+        put_le32(g_rec.table.data() + 12 * klvsys.mcb_entries - 4 - 4 * k, klvsys.mcb_stamps[k]);
+    klvSysFileSave(rec_path(klvsys.mcb_idx_path).c_str(), g_rec.table.data(), int(g_rec.table.size()));
+    klvSysFileSave(rec_path(klvsys.mcb_blk_path).c_str(), g_rec.blocks.data(), int(g_rec.blocks.size()));
+}
+
+// A fresh recording: every block id the loaders open points at one block holding only the end
+// record, so the recorded cache knows each id even if this run never opens it.
+void rec_start() {
+    g_rec.used = 0;
+    g_rec.table.assign(size_t(klvsys.mcb_tbl_size), 0);
+    g_rec.blocks.assign(32, 0);
+    put_le32(g_rec.blocks.data(), KLV_MCB_END);
+    for (u32 id : klv_disc_mcb_ids) {
+        if (g_rec.used >= klvsys.mcb_entries - 16) break;
+        u8* e = g_rec.table.data() + 12 * g_rec.used++;
+        put_le32(e, id);
+        put_le32(e + 4, 0);
+        put_le32(e + 8, 12);
+    }
+    rec_save();
+}
+
 // Ends the block being made: appends it with its end record and rewrites both files, so the
-// recording is complete whenever the run ends.
+// recording is complete whenever the run ends. A block that would not fit the block buffer is left
+// out (its reads stay on the disc) rather than stop the game that opens it.
 void rec_finish_block() {
     if (!recording() || g_rec.id == 0) return;
-    if (g_rec.table.empty()) g_rec.table.assign(size_t(klvsys.mcb_tbl_size), 0);
+    if (g_rec.table.size() != size_t(klvsys.mcb_tbl_size)) rec_start();  // recording began after start-up
     u8 end[12] = {0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     g_rec.records.insert(g_rec.records.end(), end, end + 12);
-    if (g_rec.records.size() > klvsys.mcb_buf_size) cprintf("mcb record id=%x does not fit the block buffer\n", g_rec.id);
-    if (g_rec.used < klvsys.mcb_entries - 16) {
-        u8* e = g_rec.table.data() + 12 * g_rec.used++;
+    u8* e = nullptr;
+    for (int i = 0; i < g_rec.used && !e; i++)
+        if (get_le32(g_rec.table.data() + 12 * i) == g_rec.id) e = g_rec.table.data() + 12 * i;
+    if (!e && g_rec.used < klvsys.mcb_entries - 16) {
+        e = g_rec.table.data() + 12 * g_rec.used++;
         put_le32(e, g_rec.id);
+        put_le32(e + 4, 0);
+        put_le32(e + 8, 12);
+    }
+    if (g_rec.records.size() > klvsys.mcb_buf_size) {
+        cprintf("mcb record id=%x does not fit the block buffer\n", g_rec.id);
+    } else if (e) {
         put_le32(e + 4, u32(g_rec.blocks.size()));
         put_le32(e + 8, u32(g_rec.records.size()));
         g_rec.blocks.insert(g_rec.blocks.end(), g_rec.records.begin(), g_rec.records.end());
         while (g_rec.blocks.size() % 32) g_rec.blocks.push_back(0);
     }
-    for (int k = 0; k < klv_ftyp_max; k++)
-        put_le32(g_rec.table.data() + 12 * klvsys.mcb_entries - 4 - 4 * k, klvsys.mcb_stamps[k]);
-    klvSysFileSave(rec_path(klvsys.mcb_idx_path).c_str(), g_rec.table.data(), int(g_rec.table.size()));
-    klvSysFileSave(rec_path(klvsys.mcb_blk_path).c_str(), g_rec.blocks.data(), int(g_rec.blocks.size()));
+    rec_save();
     g_rec.records.clear();
     g_rec.id = 0;
 }
@@ -241,10 +272,12 @@ void klvMcbInit(char* indexPath, char* blockPath, u8* blockBuf, int blockBufSize
     std::memset(table, 0, size_t(T));
     if (klvwk.flag & KLV_FLAG_MCB_RECORD) {
         for (int k = 0; k < klv_ftyp_max; k++) put_le32(table + 12 * entries - 4 - 4 * k, stamps[k]);
-        std::string ip = recording() ? rec_path(indexPath) : std::string(indexPath);
-        std::string bp = recording() ? rec_path(blockPath) : std::string(blockPath);
-        klvSysFileSave(ip.c_str(), table, T);
-        klvSysFileSave(bp.c_str(), table, 0);
+        if (recording()) {
+            rec_start();
+        } else {
+            klvSysFileSave(indexPath, table, T);
+            klvSysFileSave(blockPath, table, 0);
+        }
         cprintf("mcb create\n");
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -258,6 +259,10 @@ TEST_F(KlvFileTest, RecorderCapturesAndReplays) {
     first.assign(g_buf, g_buf + 6144);
     read_label(30003, g_buf + 8192);
     klvMcbClose();
+    klvMcbOpen(0x3F0000);  // opened again: recorded again into the same entry
+    read_label(30002, g_buf);
+    read_label(30003, g_buf + 8192);
+    klvMcbClose();
     hostOptions().recordLoadCache.clear();
     klvwk.flag = 0;
 
@@ -267,6 +272,12 @@ TEST_F(KlvFileTest, RecorderCapturesAndReplays) {
     ASSERT_EQ(idx.size(), 2048u);
     EXPECT_EQ(get_le32(&idx[0]), 0x3F0000u);
     EXPECT_EQ(get_le32(&idx[12 * kEntries - 4]), klv_disc_arc_stamp[0]);
+    // Every id of the loaders' table is known, those never opened with only the end record.
+    const size_t nIds = std::size(klv_disc_mcb_ids);
+    for (size_t i = 0; i < nIds; i++) EXPECT_EQ(get_le32(&idx[12 * i]), klv_disc_mcb_ids[i]) << i;
+    EXPECT_EQ(get_le32(&idx[12 * nIds]), 0u) << "a block opened twice has one entry";
+    EXPECT_EQ(get_le32(&idx[12 * 1 + 8]), 12u);
+    ASSERT_EQ(blk.size() % 32, 0u);
     ASSERT_TRUE(toolWriteFile(dir + "/mcb0.bln", idx));
     ASSERT_TRUE(toolWriteFile(dir + "/mcb1.bln", blk));
 
@@ -279,6 +290,11 @@ TEST_F(KlvFileTest, RecorderCapturesAndReplays) {
     EXPECT_EQ(DVDHostReadCount(), r) << "every recorded read is served from memory";
     EXPECT_EQ(std::memcmp(g_buf, first.data(), first.size()), 0);
     EXPECT_EQ(std::memcmp(g_buf + 8192, files[2].data(), files[2].size()), 0);
+    klvMcbClose();
+    klvMcbOpen(0x3E0003);  // never recorded: known, empty, its reads go to the disc
+    r = DVDHostReadCount();
+    read_label(30002, g_buf);
+    EXPECT_EQ(DVDHostReadCount(), r + 1);
     klvMcbClose();
 }
 
