@@ -133,7 +133,7 @@ void GXGetViewportv(f32* vp);
 void GXSetScissor(u32 left, u32 top, u32 wd, u32 ht);
 void GXGetScissor(u32* left, u32* top, u32* wd, u32* ht);
 void GXSetScissorBoxOffset(s32 xoff, s32 yoff);
-void GXSetCullMode(GXCullMode mode);
+void GXSetCullMode(GXCullMode mode);  // front faces run clockwise on screen
 void GXSetClipMode(GXClipMode mode);
 void GXSetCoPlanar(GXBool enable);
 void GXSetLineWidth(u8 width, GXTexOffset texOffsets);  // width in 1/6 pixel

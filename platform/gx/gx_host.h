@@ -10,7 +10,7 @@ u32 GXHostGetEfbZ(u32 x, u32 y);
 void GXHostSetEfbColor(u32 x, u32 y, u32 rgba);
 void GXHostSetEfbZ(u32 x, u32 y, u32 z);
 
-// An XFB of the console's layout (YUV 4:2:2, Y0 U Y1 V per pixel pair, rows of
+// An XFB of the console's layout (YUV 4:2:2 in full-range BT.601, Y0 U Y1 V per pixel pair, rows of
 // ((width + 15) & ~15) pixels, 2 bytes each) converted to packed RGB8 (width * height * 3 bytes).
 void GXHostXfbToRGB(const void* xfb, u32 width, u32 height, u8* rgb);
 // Size in bytes of an XFB of that many lines.
