@@ -19,6 +19,8 @@ namespace {
 constexpr u32 SPR_ROOM = 1024;  // a single sprite needs this much left in the packet buffer
 constexpr u32 MISSING_TEX_COL = 0x80404040;
 constexpr s16 WIDE_SHIFT = 1696;  // 106 pixels in 1/16 pixel
+// A batch fills at most one half of the packet buffer: its count and vertex count stay in 16 bits.
+static_assert(klv_pktbf_sz / 2 / sizeof(ENTRY_PRM) * 4 <= 0xFFFF);
 
 u32 pkt_room() { return klvsys.pkt_ptr < klvsys.pkt_end ? (u32)(klvsys.pkt_end - klvsys.pkt_ptr) : 0; }
 
