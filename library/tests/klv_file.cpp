@@ -1,5 +1,6 @@
 // Archive reads by label, loose disc files and the load cache, on a disc made by the tools.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "library/wii_file.h"
 #include "platform/dvd/dvd_host.h"
 #include "platform/endian.h"
+#include "platform/host/faults.h"
 #include "platform/host/options.h"
 #include "tools/lib/arc_build.h"
 #include "tools/lib/tool_io.h"
@@ -138,6 +140,28 @@ TEST_F(KlvFileTest, ChannelChecksStop) {
     klvFileIndexCheck(3, idx.data());
     put_le32(idx.data(), 8188);
     EXPECT_DEATH(klvFileIndexCheck(3, idx.data()), "filetbl_ovr ftyp=3");
+}
+
+// A failure to open the archive or to queue the read is retried, with a console line each time.
+TEST_F(KlvFileTest, OpenAndReadFailuresAreRetried) {
+    hostOptions().trace = true;
+    klvwk.flag |= KLV_FLAG_CPRINT;
+    hostFaultSet("dvd.open", 0, 2);
+    hostFaultSet("dvd.read", 0, 1);
+    testing::internal::CaptureStdout();
+    klvFileLoadBegin(3, 2048, 4096, g_buf);
+    int r = klvFileLoadSync(1);
+    std::string out = testing::internal::GetCapturedStdout();
+    hostFaultsClearAll();
+    klvwk.flag = 0;
+    hostOptions().trace = false;
+    EXPECT_EQ(r, 4096);
+    EXPECT_EQ(out, "File Open Error : UI.BIN\nFile Open Error : UI.BIN\nFile Read Error : UI.BIN(0x800)\n");
+}
+
+TEST_F(KlvFileTest, MissingArchiveStopsAtInit) {
+    ASSERT_EQ(std::remove((dir + "/SCN.BIN").c_str()), 0);
+    EXPECT_DEATH(klvFileInit(const_cast<char**>(klv_disc_arc_name), KLV_DISC_ARC_COUNT), "File not found : /SCN\\.BIN");
 }
 
 TEST_F(KlvFileTest, MkarcRefusesWhatCannotFit) {
