@@ -464,11 +464,19 @@ void hostInputHandleEvent(const SDL_Event& ev) {
         }
         break;
     }
-    case SDL_MOUSEMOTION:
-        g_live.mouse_in = true;
-        g_live.mx = (f32)ev.motion.x;
-        g_live.my = (f32)ev.motion.y;
+    case SDL_MOUSEMOTION: {
+        // The window may be resized or wide: the pointer is in the game's screen pixels.
+        int ww = 0, wh = 0;
+        if (SDL_Window* win = SDL_GetWindowFromID(ev.motion.windowID)) SDL_GetWindowSize(win, &ww, &wh);
+        f32 sx, sy;
+        g_live.mouse_in = hostInputWindowToScreen(ww, wh, hostOptions().wide, (f32)ev.motion.x, (f32)ev.motion.y,
+                                                  &sx, &sy);
+        if (g_live.mouse_in) {
+            g_live.mx = sx;
+            g_live.my = sy;
+        }
         break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         u32 bit = ev.button.button == SDL_BUTTON_LEFT    ? (u32)WPAD_BUTTON_A
@@ -480,7 +488,6 @@ void hostInputHandleEvent(const SDL_Event& ev) {
     }
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_LEAVE) g_live.mouse_in = false;
-        if (ev.window.event == SDL_WINDOWEVENT_ENTER) g_live.mouse_in = true;
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) hostInputRequestPower();
         break;
     case SDL_CONTROLLERDEVICEADDED: {
@@ -507,6 +514,23 @@ void hostInputHandleEvent(const SDL_Event& ev) {
 }
 
 void hostInputRequestPower() { OSHostPostEvent(OSHostNow(), raisePowerEvent, nullptr); }
+
+bool hostInputWindowToScreen(int ww, int wh, bool wide, f32 wx, f32 wy, f32* sx, f32* sy) {
+    // The same picture rectangle as the presenter's.
+    double aspect = wide ? 16.0 / 9.0 : 4.0 / 3.0;
+    int dw = ww, dh = (int)(ww / aspect);
+    if (dh > wh) {
+        dh = wh;
+        dw = (int)(wh * aspect);
+    }
+    if (dw <= 0 || dh <= 0) return false;
+    double x = (wx - (ww - dw) / 2) * 640.0 / dw;
+    double y = (wy - (wh - dh) / 2) * 480.0 / dh;
+    if (!(x >= 0 && x < 640 && y >= 0 && y < 480)) return false;
+    *sx = (f32)x;
+    *sy = (f32)y;
+    return true;
+}
 
 std::string hostInputKeyHelp() {
     std::string s =

@@ -24,6 +24,11 @@ void hostInputHandleEvent(const SDL_Event& event);
 // Window closed or a termination signal: the power callback runs at the next scheduling point.
 void hostInputRequestPower();
 
+// A mouse position in a window of ww x wh into the game's 640 x 480 screen, through the picture
+// the presenter draws (4:3, or 16:9 with `wide`, as large as fits, centred). False when the
+// position is outside the picture.
+bool hostInputWindowToScreen(int ww, int wh, bool wide, f32 wx, f32 wy, f32* sx, f32* sy);
+
 // The key map, as printed by --help-keys.
 std::string hostInputKeyHelp();
 

@@ -139,6 +139,37 @@ TEST_F(InputScript, ConnectionCallbacksAndPowerRequest) {
     OSSetPowerCallback(old);
 }
 
+TEST(InputMouse, WindowPositionsIntoScreenPixels) {
+    struct {
+        int ww, wh;
+        bool wide;
+        f32 wx, wy;
+        bool inside;
+        f32 sx, sy;
+    } cases[] = {
+        {640, 480, false, 320, 240, true, 320, 240},
+        {640, 480, false, 0, 0, true, 0, 0},
+        {1280, 960, false, 640, 480, true, 320, 240},   // doubled
+        {1280, 960, false, 1279, 959, true, 639.5f, 479.5f},
+        {1000, 480, false, 180, 0, true, 0, 0},         // bars left and right
+        {1000, 480, false, 100, 100, false, 0, 0},      // on a bar
+        {1000, 480, false, 820, 240, false, 0, 0},
+        {640, 600, false, 320, 60, true, 320, 0},       // bars above and below
+        {640, 600, false, 320, 30, false, 0, 0},
+        {854, 480, true, 427, 240, true, 320, 240},     // 16:9
+        {0, 0, false, 0, 0, false, 0, 0},               // no window size
+    };
+    for (const auto& c : cases) {
+        f32 sx = -1, sy = -1;
+        bool in = hostInputWindowToScreen(c.ww, c.wh, c.wide, c.wx, c.wy, &sx, &sy);
+        EXPECT_EQ(in, c.inside) << c.ww << "x" << c.wh << " at " << c.wx << "," << c.wy;
+        if (in && c.inside) {
+            EXPECT_NEAR(sx, c.sx, 0.01f) << c.ww << "x" << c.wh;
+            EXPECT_NEAR(sy, c.sy, 0.01f) << c.ww << "x" << c.wh;
+        }
+    }
+}
+
 TEST(InputKeys, KeyMapListsTheButtons) {
     std::string help = hostInputKeyHelp();
     for (const char* s : {"HOME", "Nunchuk C", "Classic ZR", "pointer", "--remote"})
