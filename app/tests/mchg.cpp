@@ -212,6 +212,21 @@ TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
     }
 }
 
+TEST_F(Scheduler, ProgramChangeResetsTheWorkPoolAboveTheBootData) {
+    g_loads = false;
+    RUN_CHANGE();
+    u32 reset = app_wk.gwork_reset;
+    EXPECT_GT(reset, app_wk.gwork_base) << "the texture tables stay below the reset point";
+    EXPECT_EQ(reset % 64, 0u);
+    ASSERT_NE(gwork_alloc(0x10000, 32), nullptr);
+    gwork_push();
+    gwork_alloc(0x100, 4);
+    MCHGSet(2, 7, 1);
+    RUN_CHANGE();
+    EXPECT_EQ(app_wk.gwork_top, reset);
+    EXPECT_EQ(app_wk.gwork_sp, 32);
+}
+
 TEST_F(Scheduler, AbortDuringTheLoadsAbandonsTheChange) {
     g_loads = true;
     g_slow = true;
