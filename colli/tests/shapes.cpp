@@ -388,3 +388,59 @@ TEST(Gjk, SpheresBoxesAndCylindersAgainstBruteForce) {
     }
     EXPECT_GT(checked, 30);
 }
+
+// Support points worked out by hand for each shape, since the brute-force reference above relies
+// on the same support function.
+TEST(Gjk, SupportPointsOfEachShape) {
+    struct { int type; float s0, s1, s2; _Vec3D d, want; } cases[] = {
+        {GJK_BOX, 1, 2, 3, {1, -1, 0}, {1, -2, -3}},           // zero counts as negative
+        {GJK_SPHERE, 2, 0, 0, {0, 3, 4}, {0, 1.2f, 1.6f}},
+        {GJK_CYLINDER, 0.5f, 2, 0, {3, -1, 4}, {0.3f, -2, 0.4f}},
+        {GJK_CYLINDER, 0.5f, 2, 0, {0, 1, 0}, {0, 2, 0}},      // along the axis: the cap's centre
+        {GJK_CONE, 1, 1, 0.5f, {0, 1, 0}, {0, 1, 0}},          // apex
+        {GJK_CONE, 1, 1, 0.5f, {1, 0.6f, 0}, {0, 1, 0}},       // 0.6 > 0.5 * sqrt(1.36): apex
+        {GJK_CONE, 1, 1, 0.5f, {1, 0.4f, 0}, {1, -1, 0}},      // 0.4 < 0.5 * sqrt(1.16): base rim
+        {GJK_CONE, 2, 1, 0.5f, {0, -1, 0}, {0, -1, 0}},        // straight down: base centre
+        {5, 1, 1, 1, {1, 1, 1}, {7, 8, 9}},                    // unknown type: left as it was
+    };
+    for (auto& c : cases) {
+        _Gjk g{};
+        g.type = static_cast<s8>(c.type);
+        g.size[0] = c.s0, g.size[1] = c.s1, g.size[2] = c.s2;
+        _Vec3D out = {7, 8, 9};
+        Gjk_Support(&out, &g, &c.d);
+        EXPECT_TRUE(Vec3D_Same(&out, &c.want, 1e-5f))
+            << "type " << c.type << ": " << out.x << "," << out.y << "," << out.z;
+    }
+}
+
+// A kept simplex warm-starts the next query between the same two shapes.
+TEST(Gjk, WarmStartFollowsAMovedShape) {
+    _Gjk a{}, b{};
+    Gjk_InitSphere(&a, 1);
+    Gjk_InitSphere(&b, 1);
+    _Mat44 m;
+    Mat44_Init(&m);
+    Gjk_SetPosRot(&a, &m);
+    m.m[3][0] = 3;
+    Gjk_SetPosRot(&b, &m);
+    _GjkSimplex s;
+    Gjk_InitSimplex(&s, 0.001f);
+    Gjk_CalcDist(&s, &a, &b);
+    ASSERT_EQ(s.warm, 1);
+    m.m[3][0] = 5;
+    m.m[3][1] = 1;
+    Gjk_SetPosRot(&b, &m);
+    Gjk_CalcDist(&s, &a, &b);
+    float d = std::sqrt(26.0f) - 2.0f;
+    EXPECT_NEAR(s.dist2, d * d, 1e-3f);
+    _Vec3D pa, pb;
+    ASSERT_TRUE(Gjk_GetWorldClosestPt(&s, &a, &b, &pa, &pb));
+    EXPECT_NEAR(Vec3D_Length(&pa), 1.0f, 1e-3f); // on the surface of a
+    EXPECT_NEAR(pa.x * 1.0f - pa.y * 5.0f, 0.0f, 0.05f); // near the centre line (stops on a small gain)
+    // The same answer as a cold start.
+    _GjkSimplex cold;
+    Gjk_InitSimplex(&cold, 0.001f);
+    Gjk_CalcDist(&cold, &a, &b);
+    EXPECT_NEAR(s.dist2, cold.dist2, 2e-3f);
+}
