@@ -341,7 +341,7 @@ TEST(Matrices, LookAtFromToAndInterpolate) {
     _Mat44 quarter;
     Mat44_MakeMat(&quarter, 'y', 1.5707964f);
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_NEAR(std::fabs(half.m[i][j]), std::fabs(quarter.m[i][j]), 1e-2f);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(half.m[i][j], quarter.m[i][j], 1e-2f); // the same turn, not its mirror
     EXPECT_FLOAT_EQ(half.m[3][0], 2.0f);
 
     _Mat34 m34;
