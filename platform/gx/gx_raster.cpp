@@ -492,7 +492,10 @@ inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
 struct StagePair {
     __m128i k[4], cP, cInv;
     __m128i rnd, mulhi, signM, bias, scale, one, div2M, lo, hi;
+    __m128i tK;       // the lerp term when a, b and c are all constant
     bool anyDiv2;
+    bool lerpConst;   // a, b, c constant
+    bool aZero;       // a constant zero: the lerp is b * c alone
 };
 StagePair s_pair[16];
 __m128i s_regPair[4];
@@ -540,6 +543,11 @@ void buildPair() {
         pp.lo = lanes(lo);
         pp.hi = lanes(hi);
         pp.anyDiv2 = dv[0] || dv[1];
+        pp.lerpConst = !v.dyn[0] && !v.dyn[1] && !v.dyn[2];
+        pp.aZero = !v.dyn[0] && _mm_movemask_epi8(_mm_cmpeq_epi16(pp.k[0], _mm_setzero_si128())) == 0xFFFF;
+        const __m128i l = _mm_add_epi16(_mm_mullo_epi16(pp.k[0], pp.cInv), _mm_mullo_epi16(pp.k[1], pp.cP));
+        const __m128i t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
+        pp.tK = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
     }
 }
 
@@ -570,7 +578,7 @@ inline u64 runTevPair(const __m128i ras[2], const u32* tex0, const u32* tex1) {
             R[R_TEX] = v.texIdentity ? t : swizzle2(t, sp.texSw);
         }
         __m128i in[4];
-        for (int j = 0; j < 4; j++) {
+        for (int j = pp.lerpConst ? 3 : 0; j < 4; j++) {
             if (!v.dyn[j]) {
                 in[j] = pp.k[j];
                 continue;
@@ -584,14 +592,18 @@ inline u64 runTevPair(const __m128i ras[2], const u32* tex0, const u32* tex1) {
             in[j] = _mm_or_si128(_mm_and_si128(c, kMaskRGB2), _mm_and_si128(a, kMaskA2));
             if (j < 3) in[j] = _mm_and_si128(in[j], m255);
         }
-        __m128i C = pp.cP, Cinv = pp.cInv;
-        if (v.dyn[2]) {
-            C = _mm_add_epi16(in[2], _mm_srli_epi16(in[2], 7));
-            Cinv = _mm_sub_epi16(_mm_set1_epi16(256), C);
+        __m128i t = pp.tK;
+        if (!pp.lerpConst) {
+            __m128i C = pp.cP, Cinv = pp.cInv;
+            if (v.dyn[2]) {
+                C = _mm_add_epi16(in[2], _mm_srli_epi16(in[2], 7));
+                Cinv = _mm_sub_epi16(_mm_set1_epi16(256), C);
+            }
+            __m128i l = _mm_mullo_epi16(in[1], C);
+            if (!pp.aZero) l = _mm_add_epi16(l, _mm_mullo_epi16(in[0], Cinv));
+            t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
+            t = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
         }
-        const __m128i l = _mm_add_epi16(_mm_mullo_epi16(in[0], Cinv), _mm_mullo_epi16(in[1], C));
-        __m128i t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
-        t = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
         const __m128i base = _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(in[3], pp.bias), pp.scale), pp.one);
         __m128i r = _mm_add_epi16(base, t);
         if (pp.anyDiv2) r = _mm_or_si128(_mm_andnot_si128(pp.div2M, r), _mm_and_si128(_mm_srai_epi16(r, 1), pp.div2M));
