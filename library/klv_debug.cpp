@@ -9,6 +9,7 @@
 #include "library/klv_work.h"
 #include "library/wii_video.h"
 #include "platform/endian.h"
+#include "platform/gx/gx.h"
 
 char textbuff[2048];
 s32 textbuff_top;
@@ -134,6 +135,8 @@ void wiiErrDisp(char* text) {
         klvBprintOut();
         klvBeforeRender();
         render_ot(32, 4128);
+        // The frame loop no longer runs, so the dark red is set as the copy's clear here.
+        GXSetCopyClear(GXColor{0xE0, 0x00, 0x00, 0x00}, 0xFFFFFF);
         klvDoneRender();
         wiiResetGP();
         klvSwapBuffers();
@@ -171,11 +174,14 @@ int hstrncmp(const char* a, const char* b, int n) {
 void klvDebDateCnv(const char* date, int out[3]) {
     static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // A shorter text is read up to its terminator only; a missing or non-digit place counts 0.
+    const int len = static_cast<int>(strnlen(date, 11));
+    auto digit = [&](int i) { return i < len && date[i] >= '0' && date[i] <= '9' ? date[i] - '0' : 0; };
     int m = 0;
-    while (m < 12 && std::strncmp(date, months[m], 3) != 0) m++;
-    int day = (date[4] == ' ' ? 0 : date[4] - '0') * 10 + (date[5] - '0');
+    while (m < 12 && (len < 3 || std::strncmp(date, months[m], 3) != 0)) m++;
+    int day = digit(4) * 10 + digit(5);
     int year = 0;
-    for (int i = 7; i < 11; i++) year = year * 10 + (date[i] - '0');
+    for (int i = 7; i < 11; i++) year = year * 10 + digit(i);
     out[0] = year;
     out[1] = m + 1;  // 13: not a month name
     out[2] = day;

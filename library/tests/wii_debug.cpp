@@ -1,11 +1,15 @@
 // Diagnostics: Shift-JIS to JIS, strings, the build date, the calendar and the fatal error.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
+#include <vector>
 #include "library/klv_work.h"
 #include "library/wii_calender.h"
 #include "library/wii_debug.h"
 #include "platform/host/options.h"
+#include "platform/endian.h"
 #include "platform/os/os_host.h"
+#include "tools/lib/klv_pack.h"
 
 TEST(Diagnostics, SjisToJisTable) {
     struct { u32 sjis, jis; } cases[] = {
@@ -45,6 +49,8 @@ TEST(Diagnostics, BuildDateSplits) {
         {"Jan  5 2011", 2011, 1, 5},
         {"Dec 31 1999", 1999, 12, 31},
         {"Foo 12 2012", 2012, 13, 12},
+        {"Jan", 0, 1, 0},  // cut short: nothing is read past the terminator
+        {"", 0, 13, 0},
     };
     for (const auto& c : cases) {
         int out[3];
@@ -111,4 +117,71 @@ TEST(Diagnostics, ReleaseBuildPrintsNothing) {
     bprintf("text");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(textbuff_top, 0);
+}
+
+TEST(Diagnostics, DebugTextFillsUpToItsLastByteThenDrops) {
+    const bool trace = hostOptions().trace;
+    hostOptions().trace = true;  // debug output on, as in a debug build
+    klvwk.flag |= KLV_FLAG_DEBTEXT;
+    bprintf_clr();
+    std::string chunk(1000, 'a');
+    bprintf("%s", chunk.c_str());
+    bprintf("%s", chunk.c_str());
+    EXPECT_EQ(textbuff_top, 2000);
+    bprintf("%s", std::string(48, 'b').c_str());  // 2,048 would not leave room for the terminator
+    EXPECT_EQ(textbuff_top, 2000);
+    bprintf("%s", std::string(47, 'c').c_str());  // exactly 2,047
+    EXPECT_EQ(textbuff_top, 2047);
+    EXPECT_EQ(textbuff[2047], '\0');
+    EXPECT_EQ(textbuff[2046], 'c');
+    eprintf("disc %d", 4);
+    EXPECT_STREQ(errdisp_txt, "disc 4");
+    EXPECT_EQ(errdisp_cnt, 9600);
+    bprintf_clr();
+    EXPECT_EQ(textbuff_top, 0);
+    EXPECT_EQ(textbuff[0], '\0');
+    errdisp_cnt = 0;
+    hostOptions().trace = trace;
+}
+
+namespace {
+// A font of n glyphs in the library's font format; glyph i is filled with the byte i.
+std::vector<u8> makeFont(int n) {
+    std::vector<std::vector<u8>> packed;
+    for (int i = 0; i < n; i++) {
+        std::vector<u8> cell(12 * 25, static_cast<u8>(i));
+        packed.push_back(klvPack(cell.data(), cell.size()));
+    }
+    std::vector<u8> font(4 + 4 * n);
+    put_le32(font.data(), static_cast<u32>(n));
+    for (int i = 0; i < n; i++) {
+        put_le32(font.data() + 4 + 4 * i, static_cast<u32>(font.size()));
+        font.insert(font.end(), packed[i].begin(), packed[i].end());
+    }
+    return font;
+}
+} // namespace
+
+TEST(Diagnostics, FontGlyphLookupFallsBackToTheAtSign) {
+    // 0x8197 is JIS 0x2177: row 1, cell 87, glyph index 86, the last one of this font.
+    std::vector<u8> font = makeFont(87);
+    klvFontCodeSet(40, -33, -279);
+    struct { int code, glyph; } cases[] = {
+        {0x41, 0},     // one-byte range: 0x41 + (-33) - 32
+        {0x141, 10},   // second range: 0x141 + (-279) - 32
+        {0x205, 45},   // third range: 0x205 + 40 - 512
+        {0x8197, 86},  // the at sign itself
+        {0x8140, 0},   // JIS 0x2121: the first cell
+        {0x889F, 86},  // JIS 0x3021, row 16: beyond this font
+        {0x20, 86},    // an index below 0
+        {0xA0A0, 86},  // no two-byte code at all
+    };
+    for (const auto& c : cases) {
+        u8 out[12 * 25];
+        std::memset(out, 0xEE, sizeof out);
+        klvFontGet(font.data(), c.code, out);
+        EXPECT_EQ(out[0], c.glyph) << std::hex << c.code;
+        EXPECT_EQ(out[299], c.glyph) << std::hex << c.code;
+    }
+    klvFontCodeSet(0, 0, 0);
 }
