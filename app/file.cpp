@@ -302,6 +302,7 @@ void TEXLoad(int flab, int page) {
     if (page < 0 || page >= 422 || g_sTexFlag[page] == flab) return;
     cFile f(1);
     f.LoadUnpack(flab, nullptr, true);
+    klvTexCheck(f.unpacked, f.unpackedSize, page);
     klvTexRelease(page);
     klvTexOpen(f.unpacked, page);
     g_sTexFlag[page] = flab;
