@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -179,6 +180,38 @@ TEST_F(KlvFileTest, MkarcRefusesWhatCannotFit) {
     ASSERT_TRUE(toolWriteFile(list, std::vector<u8>{'n', 'o', 'p', 'e', '\n'}));
     std::string tool = std::string(GAME_BINARY_DIR) + "/tools/mkarc";
     EXPECT_NE(std::system((tool + " " + dir + "/X.BIN --list " + list + " 2>/dev/null").c_str()), 0);
+}
+
+// Units, shift and mask grow until every entry fits; each file reads back from its entry, on a
+// sector boundary, without reaching into the next file.
+TEST_F(KlvFileTest, ArchiveLayoutFitsEveryEntry) {
+    struct Case {
+        std::vector<size_t> sizes;
+        u32 offsetUnit;
+    } cases[] = {
+        {{0, 1, 2047, 2048, 2049, 0, 100000}, 2048},
+        {{(1u << 20) + 1, (1u << 20) + 1, (1u << 20) + 1, (1u << 20) + 1, (1u << 20) + 1}, 4096},  // 21 size bits
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<u8>> in;
+        for (size_t i = 0; i < c.sizes.size(); i++) in.push_back(fixture(c.sizes[i], u8(i + 1)));
+        std::vector<u8> arc;
+        std::string err;
+        ArcLayout L;
+        ASSERT_TRUE(arcBuild(in, arc, &err, &L)) << err;
+        EXPECT_EQ(L.offsetUnit, c.offsetUnit);
+        u32 prevEnd = (u32(in.size()) + 5) * 4;
+        for (size_t i = 0; i < in.size(); i++) {
+            SCOPED_TRACE(i);
+            KLV_ARC_ENTRY e = klvFileIndexEntry(0, arc.data(), int(i + 1));
+            EXPECT_EQ(e.offset % 2048, 0u);
+            EXPECT_GE(e.offset, prevEnd);
+            EXPECT_EQ(e.size, in[i].size());
+            ASSERT_LE(size_t(e.offset) + e.readLen, arc.size());
+            EXPECT_TRUE(std::equal(in[i].begin(), in[i].end(), arc.begin() + e.offset));
+            prevEnd = e.offset + e.readLen;
+        }
+    }
 }
 
 TEST_F(KlvFileTest, LooseFiles) {

@@ -26,11 +26,12 @@ bool arcBuild(const std::vector<std::vector<u8>>& files, std::vector<u8>& out, s
             u64 pos = round_up((n + 5) * 4, ounit), lastOffset = 0;
             for (const auto& f : files) {
                 lastOffset = pos;
-                pos = round_up(pos + f.size(), ounit);
+                pos = round_up(pos + round_up(f.size(), sunit), ounit);  // room for the size the entry gives
             }
             u32 sbits = bits_for((maxSize + sunit - 1) / sunit);
             u32 obits = bits_for(lastOffset / ounit);
-            if (sbits + obits > 32 || pos > 0xFFFFFFFFull) continue;
+            // The read channel takes offsets as signed 32-bit numbers.
+            if (sbits + obits > 32 || pos > 0x7FFFFFFFull) continue;
             ArcLayout L;
             L.offsetUnit = u32(ounit);
             L.sizeUnit = u32(sunit);
@@ -50,7 +51,7 @@ bool arcBuild(const std::vector<std::vector<u8>>& files, std::vector<u8>& out, s
                 u64 word = (L.shift >= 32 ? 0 : ((at / ounit) << L.shift)) | sfield;
                 put_le32(&out[20 + 4 * i], u32(word));
                 std::copy(f.begin(), f.end(), out.begin() + long(at));
-                at = round_up(at + f.size(), ounit);
+                at = round_up(at + sfield * sunit, ounit);
             }
             if (layout) *layout = L;
             return true;
