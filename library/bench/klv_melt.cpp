@@ -1,13 +1,17 @@
 // Unpacking speed: the library's decoder against zlib's inflate on the same data, and memcpy of
-// the output as the physical limit. Data: the sample disc's archives and a 10 MB mixed corpus.
+// the output as the physical limit. Data: the sample disc's files and a 10 MB mixed corpus.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+#include <chrono>
 #include <cstring>
-#include <dirent.h>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
+#include "library/klv_disc.h"
+#include "library/klv_file.h"
 #include "library/klv_melt.h"
+#include "platform/endian.h"
 #include "tools/lib/klv_pack.h"
 #include "tools/lib/tool_io.h"
 
@@ -66,21 +70,54 @@ Sample& corpus() {
     return s;
 }
 
+// The sample disc's files as the game sees them: every archive entry, unpacked where it is packed.
 Sample& disc() {
     static Sample s = [] {
         std::vector<u8> all;
-        std::string dir = std::string(GAME_BINARY_DIR) + "/disc";
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::vector<u8> f;
-                if (e->d_name[0] != '.' && toolReadFile(dir + "/" + e->d_name, f)) all.insert(all.end(), f.begin(), f.end());
+        for (int a = 0; a < KLV_DISC_ARC_COUNT; a++) {
+            std::vector<u8> arc;
+            if (!toolReadFile(std::string(GAME_BINARY_DIR) + "/disc/" + klv_disc_arc_name[a], arc) || arc.size() < 20) continue;
+            u32 n = get_le32(arc.data());
+            for (u32 i = 1; i <= n && i <= KLV_ARC_INDEX_MAX; i++) {
+                KLV_ARC_ENTRY e = klvFileIndexEntry(a, arc.data(), int(i));
+                if (e.size == 0 || size_t(e.offset) + e.size > arc.size()) continue;
+                u8* f = arc.data() + e.offset;
+                if (e.size >= KLV_MELT_HEADER_SIZE && klvUnpackHasHeader(f)) {
+                    size_t at = all.size();
+                    all.resize(at + klvUnpackGetSize(f));
+                    klvUnpack(f, all.data() + at, e.size, u32(all.size() - at));
+                } else {
+                    all.insert(all.end(), f, f + e.size);
+                }
             }
-            closedir(d);
         }
         if (all.empty()) all = mixed_corpus(1u << 20);  // no sample disc data built yet
         return make_sample(std::move(all));
     }();
     return s;
+}
+
+double seconds_per_run(const std::function<void()>& f) {
+    using clock = std::chrono::steady_clock;
+    f();
+    int runs = 0;
+    auto t0 = clock::now();
+    do {
+        f();
+        runs++;
+    } while (clock::now() - t0 < std::chrono::milliseconds(100));
+    return std::chrono::duration<double>(clock::now() - t0).count() / runs;
+}
+
+// Output speed of the decoder over that of inflate on the same data, measured side by side.
+double speed_vs_zlib(Sample& s) {
+    std::vector<u8> out(s.raw.size());
+    double klv = seconds_per_run([&] { klvUnpack(s.packed.data(), out.data(), u32(s.packed.size()), u32(out.size())); });
+    double zl = seconds_per_run([&] {
+        uLongf len = out.size();
+        uncompress(out.data(), &len, s.deflated.data(), s.deflated.size());
+    });
+    return zl / klv;
 }
 
 void report(benchmark::State& st, const Sample& s) {
@@ -97,6 +134,7 @@ void run_klv(benchmark::State& st, Sample& s) {
     }
     if (out != s.raw) st.SkipWithError("decoder output differs");
     report(st, s);
+    st.counters["speed_vs_zlib"] = speed_vs_zlib(s);
 }
 
 void run_zlib(benchmark::State& st, Sample& s) {
