@@ -1,0 +1,61 @@
+// The command line of `game`: the options of the first build, bad command lines and --help.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+#include "platform/host/options.h"
+
+namespace {
+void parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "game");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    hostParseOptions(static_cast<int>(words.size()), argv.data());
+}
+} // namespace
+
+TEST(Options, FirstOptionsReachTheRecord) {
+    HostOptions saved = hostOptions();
+    parse({"--headless", "--frames", "30", "--clock", "2013-05-06 07:08:09", "--trace"});
+    const HostOptions& o = hostOptions();
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 30);
+    EXPECT_EQ(o.clock, "2013-05-06 07:08:09");
+    EXPECT_TRUE(o.trace);
+    EXPECT_TRUE(o.virtualClock);  // headless runs on the virtual clock
+    // The date and the time may also come as two words.
+    parse({"--clock", "2000-01-01", "00:00:00", "--fast"});
+    EXPECT_EQ(hostOptions().clock, "2000-01-01 00:00:00");
+    EXPECT_TRUE(hostOptions().fast);
+    EXPECT_TRUE(hostOptions().virtualClock);
+    hostOptions() = saved;
+}
+
+TEST(OptionsDeathTest, BadCommandLinesEndWithCodeTwo) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frobnicate"},
+        {"--frames"},
+        {"--frames", "-1"},
+        {"--frames", "12x"},
+        {"--clock", "2012-13-01 10:00:00"},
+        {"--clock", "1999-12-31 23:59:59"},
+        {"--clock", "2012-01-01 24:00:00"},
+        {"--clock", "2012-01-01 10:00:00 extra"},
+    };
+    for (const auto& words : bad) {
+        std::string shown;
+        for (const std::string& w : words) shown += w + " ";
+        EXPECT_EXIT(parse(words), ::testing::ExitedWithCode(2), "see --help") << shown;
+    }
+}
+
+TEST(OptionsDeathTest, HelpListsTheOptionsAndEndsWithCodeZero) {
+    // The list goes to stdout; the child sends it to stderr, where the death test reads.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            parse({"--help"});
+        },
+        ::testing::ExitedWithCode(0), "usage: game.*--headless.*--frames N.*--clock.*--fast.*--trace.*--help");
+}
