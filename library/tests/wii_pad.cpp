@@ -8,6 +8,7 @@
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
 #include "platform/host/input.h"
+#include "platform/nw4r/snd/remote_speaker.h"
 #include "platform/os/os.h"
 #include "platform/os/os_host.h"
 #include "platform/wpad/wpad_host.h"
@@ -349,6 +350,55 @@ TEST_F(PadTest, RumbleCommandsOnlyOnChange) {
     EXPECT_EQ(WPADHostMotor(0), WPAD_MOTOR_STOP);
     EXPECT_EQ(klvwk.pad[0].vib_timer[0], 0);
     EXPECT_EQ(klvwk.pad[0].vib_timer[1], 0);
+}
+
+TEST_F(PadTest, FailedSpeakerCallsAreRetriedOnTheNextRead) {
+    auto& spk = nw4r::snd::RemoteSpeakerManager::GetInstance();
+    set(0, remote(WPAD_DEV_FREESTYLE));
+    frame();
+    ASSERT_TRUE(spk.GetRemoteSpeaker(0).IsAvailable());
+    // A failed set-up on a connected remote is done again on its next read.
+    spk.GetRemoteSpeaker(0).Shutdown(nullptr);
+    speakerSetupCallback(0, -1);
+    EXPECT_EQ(speakerSetupCallback_err[0], 1);
+    frame();
+    EXPECT_EQ(speakerSetupCallback_err[0], 0);
+    EXPECT_TRUE(spk.GetRemoteSpeaker(0).IsAvailable());
+    // A set-up retry for a channel that is not connected only clears the flag.
+    spk.GetRemoteSpeaker(1).Shutdown(nullptr);
+    speakerSetupCallback(1, -1);
+    frame();
+    EXPECT_EQ(speakerSetupCallback_err[1], 0);
+    EXPECT_FALSE(spk.GetRemoteSpeaker(1).IsAvailable());
+    // A failed shut-down is repeated while the channel stays disconnected.
+    set(0, WPADHostState{});
+    frame();
+    spk.GetRemoteSpeaker(0).Setup(nullptr);
+    speakerShutdownCallback(0, -1);
+    frame();
+    EXPECT_EQ(speakerShutdownCallback_err[0], 0);
+    EXPECT_FALSE(spk.GetRemoteSpeaker(0).IsAvailable());
+}
+
+TEST_F(PadTest, HomeMenuEndRestoresExtensionsAndSpeakers) {
+    auto& spk = nw4r::snd::RemoteSpeakerManager::GetInstance();
+    set(0, remote(WPAD_DEV_FREESTYLE));
+    frame();
+    EXPECT_EQ(wiiConGetExtension(0), 1);
+    // The menu took the extension callback and the speaker over.
+    WPADSetExtensionCallback(0, nullptr);
+    spk.GetRemoteSpeaker(0).Shutdown(nullptr);
+    speakerShutdownCallback_err[2] = 1;
+    wp_hbm_end();
+    for (int chan = 0; chan < 4; chan++) {
+        EXPECT_EQ(speakerSetupCallback_err[chan], 1);
+        EXPECT_EQ(speakerShutdownCallback_err[chan], 0);
+    }
+    set(0, remote(WPAD_DEV_CLASSIC));
+    frame();
+    EXPECT_EQ(wiiConGetExtension(0), 2);
+    EXPECT_TRUE(spk.GetRemoteSpeaker(0).IsAvailable());
+    EXPECT_EQ(speakerSetupCallback_err[0], 0);
 }
 
 TEST_F(PadTest, LowBatteryLatchesFromThePoll) {
