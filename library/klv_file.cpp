@@ -67,6 +67,11 @@ void rec_start() {
     g_rec.table.assign(size_t(klvsys.mcb_tbl_size), 0);
     g_rec.blocks.assign(32, 0);
     put_le32(g_rec.blocks.data(), KLV_MCB_END);
+    // Asked to record where nothing can be written: say so now, not with an empty result at exit.
+    std::string probe = rec_path(klvsys.mcb_idx_path);
+    FILE* f = std::fopen(probe.c_str(), "wb");
+    if (!f) sys_err_prt("Can not record the load cache into %s\n", rec_dir().c_str());
+    std::fclose(f);
     for (u32 id : klv_disc_mcb_ids) {
         if (g_rec.used >= klvsys.mcb_entries - 16) break;
         u8* e = g_rec.table.data() + 12 * g_rec.used++;

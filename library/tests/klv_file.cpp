@@ -304,6 +304,12 @@ TEST_F(KlvFileTest, StaleOrMissingIndexStops) {
     klvMcbClose();
 }
 
+TEST_F(KlvFileTest, RecorderStopsWhenItCannotWrite) {
+    hostOptions().recordLoadCache = dir + "/no/such/dir";
+    EXPECT_DEATH(mcb_init(), "Can not record the load cache into .*/no/such/dir");
+    hostOptions().recordLoadCache.clear();
+}
+
 TEST_F(KlvFileTest, RecorderCapturesAndReplays) {
     std::string rec = dir + "/rec";
     ASSERT_EQ(mkdir(rec.c_str(), 0755), 0);
