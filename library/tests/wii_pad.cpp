@@ -7,6 +7,7 @@
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
+#include "platform/host/faults.h"
 #include "platform/host/input.h"
 #include "platform/nw4r/snd/remote_speaker.h"
 #include "platform/os/os.h"
@@ -350,6 +351,50 @@ TEST_F(PadTest, RumbleCommandsOnlyOnChange) {
     EXPECT_EQ(WPADHostMotor(0), WPAD_MOTOR_STOP);
     EXPECT_EQ(klvwk.pad[0].vib_timer[0], 0);
     EXPECT_EQ(klvwk.pad[0].vib_timer[1], 0);
+}
+
+// Read statuses: busy keeps buttons but not motion, corrupted keeps only the remote's own buttons,
+// any other error empties the record; an attached Nunchuk's stick keeps its last value throughout.
+TEST_F(PadTest, ReadStatusDecidesWhatIsRead) {
+    struct {
+        s32 status;
+        s8 kind;
+        u32 held;
+        u8 sys;
+    } cases[] = {
+        {WPAD_ERR_BUSY, PAD_KIND_NUNCHUK, PAD_A | PAD_C, PAD_SYS_HOME},
+        {WPAD_ERR_CORRUPTED, PAD_KIND_WII, PAD_A, PAD_SYS_HOME},
+        {WPAD_ERR_TRANSFER, PAD_KIND_NONE, 0, 0},
+        {WPAD_ERR_INVALID, PAD_KIND_NONE, 0, 0},
+    };
+    for (const auto& c : cases) {
+        WPADHostState s = remote(WPAD_DEV_FREESTYLE, WPAD_BUTTON_A | WPAD_BUTTON_C | WPAD_BUTTON_HOME);
+        s.stick[1] = 1;
+        s.pointer = true;
+        set(0, s);
+        frame();
+        ASSERT_EQ(klvwk.pad[0].fs_valid, 1);
+        // The stick moves, but this frame's sample is not read cleanly.
+        s.stick[0] = -1;
+        s.stick[1] = 0;
+        set(0, s);
+        hostFaultSet("wpad.read", c.status, 1);
+        frame();
+        const KLV_PAD& p = klvwk.pad[0];
+        EXPECT_EQ(p.kind, c.kind) << c.status;
+        EXPECT_EQ(p.held, c.held) << c.status;
+        EXPECT_EQ(p.sys_held, c.sys) << c.status;
+        EXPECT_EQ(p.acc_valid, 0) << c.status;
+        EXPECT_EQ(p.fs_valid, 0) << c.status;
+        EXPECT_EQ(p.pos_valid, 0) << c.status;
+        EXPECT_FLOAT_EQ(p.l_ang, PI / 2) << c.status;
+        EXPECT_FLOAT_EQ(p.l_mag, 128.0f) << c.status;
+        EXPECT_EQ(p.stick_held, PAD_UP) << c.status;
+        frame();  // clean again: the new stick position is read
+        EXPECT_FLOAT_EQ(klvwk.pad[0].l_ang, PI) << c.status;
+        EXPECT_EQ(klvwk.pad[0].held, (u32)(PAD_A | PAD_C)) << c.status;
+    }
+    hostFaultsClearAll();
 }
 
 TEST_F(PadTest, FailedSpeakerCallsAreRetriedOnTheNextRead) {

@@ -10,6 +10,7 @@ const HostFaultName kNames[] = {
     {"dvd.status", "drive status reported by DVDGetDriveStatus (4 no disc, 5 cover open, 6 wrong disc, 11 retry, -1 fatal)"},
     {"dvd.open", "DVDOpen/DVDFastOpen fail (value ignored)"},
     {"dvd.read", "DVDReadAsyncPrio fails to queue the read (value ignored)"},
+    {"wpad.read", "read status of a connected Wii Remote's KPADRead sample (-2 busy, -3 transfer error, -7 corrupted)"},
 };
 
 struct Fault {

@@ -1,6 +1,7 @@
 // The Wii Remote stand-in: channel state fed by the host input, samples, callbacks and rumble.
 #include <cmath>
 #include <cstring>
+#include "platform/host/faults.h"
 #include "platform/os/os_host.h"
 #include "platform/wpad/kpad.h"
 #include "platform/wpad/wpad_host.h"
@@ -234,6 +235,8 @@ s32 KPADRead(s32 chan, KPADStatus* buf, u32 len) {
             k.data_format = WPAD_FMT_CORE_ACC_DPD;
         }
         k.hold = core;
+        s32 err;
+        if (hostFaultTake("wpad.read", &err)) k.wpad_err = (s8)err;
     }
     u32 prev = c.have_last ? c.last.hold : 0;
     k.trig = k.hold & ~prev;
