@@ -167,7 +167,8 @@ void lightChannel(int ch, const f32 eyePos[3], const f32 eyeNrm[3], const InVtx&
             }
             f32 attn = 1.0f;
             if (c.attnFn == GX_AF_SPOT) {
-                const f32 cosA = -(ld[0] * L.dir.x + ld[1] * L.dir.y + ld[2] * L.dir.z);
+                // dir holds the reversed spot direction, so this is the angle off the spot's axis
+                const f32 cosA = ld[0] * L.dir.x + ld[1] * L.dir.y + ld[2] * L.dir.z;
                 f32 aa = L.a0 + L.a1 * cosA + L.a2 * cosA * cosA;
                 if (aa < 0.0f) aa = 0.0f;
                 const f32 da = L.k0 + L.k1 * dist + L.k2 * dist2;

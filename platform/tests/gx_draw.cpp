@@ -433,3 +433,42 @@ TEST(GxDraw, NearPlaneClipsAPerspectiveTriangle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GxDraw, SpotLightLightsOnlyInsideItsCone) {
+    setup2D();
+    fillEfb(0);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadNrmMtxImm(id, GX_PNMTX0);
+    // a spot at (100, 100, 10) pointing down the -z axis, 30 degree cone
+    GXLightObj lt;
+    GXInitLightPos(&lt, 100, 100, 10);
+    GXInitLightDir(&lt, 0, 0, -1);
+    GXInitLightSpot(&lt, 30.0f, GX_SP_FLAT);
+    GXInitLightDistAttn(&lt, 0, 1, GX_DA_OFF);
+    GXInitLightColor(&lt, GXColor{255, 255, 255, 255});
+    GXLoadLightObjImm(&lt, GX_LIGHT0);
+    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_NONE, GX_AF_SPOT);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{0, 0, 0, 255});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+    auto square = [](f32 x, f32 y) {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const f32 c[4][2] = {{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}};
+        for (auto& v : c) {
+            GXPosition3f32(v[0], v[1], 0);
+            GXNormal3f32(0, 0, 1);
+            GXColor1u32(0xFFFFFFFF);
+        }
+        GXEnd();
+    };
+    square(98, 98);   // under the spot
+    square(140, 98);  // 40 to the side: about 76 degrees off the axis
+    EXPECT_EQ(GXHostGetEfbColor(100, 100) >> 8, 0xFFFFFFu);
+    EXPECT_EQ(GXHostGetEfbColor(142, 100) >> 8, 0u);
+}
+
+}  // namespace
