@@ -91,19 +91,32 @@ bool open_entry(s32 entry, DVDFileInfo* fi) {
 }
 
 struct ReadEvent {
-    DVDFileInfo* fi;
+    DVDFileInfo* fi;  // null once the file was closed: the record may be gone by completion
     u32 serial;
 };
+std::vector<ReadEvent*> g_queued;  // reads queued and not yet completed
+
+void forget_event(ReadEvent* ev) {
+    for (size_t i = 0; i < g_queued.size(); i++)
+        if (g_queued[i] == ev) {
+            g_queued[i] = g_queued.back();
+            g_queued.pop_back();
+            return;
+        }
+}
 
 // Completion in interrupt context: the data arrives now. Bytes past the end of the file read as 0.
 void complete_read(void* arg) {
-    ReadEvent ev = *static_cast<ReadEvent*>(arg);
-    delete static_cast<ReadEvent*>(arg);
-    DVDFileInfo* fi = ev.fi;
+    DVDFileInfo* fi;
     DVDCallback cb;
     s32 result;
     {
         std::lock_guard<std::recursive_mutex> l(g_lock);
+        ReadEvent ev = *static_cast<ReadEvent*>(arg);
+        forget_event(static_cast<ReadEvent*>(arg));
+        delete static_cast<ReadEvent*>(arg);
+        fi = ev.fi;
+        if (!fi) return;  // closed while queued
         if (fi->hostSerial != ev.serial || fi->cb.state != DVD_STATE_BUSY) return;  // closed or reused
         u8* dst = static_cast<u8*>(fi->cb.addr);
         u32 done = 0, len = fi->cb.length;
@@ -179,6 +192,8 @@ BOOL DVDOpen(const char* path, DVDFileInfo* fileInfo) {
 
 BOOL DVDClose(DVDFileInfo* fileInfo) {
     std::lock_guard<std::recursive_mutex> l(g_lock);
+    for (ReadEvent* ev : g_queued)
+        if (ev->fi == fileInfo) ev->fi = nullptr;
     if (fileInfo->hostFd >= 0) ::close(fileInfo->hostFd);
     fileInfo->hostFd = -1;
     fileInfo->hostSerial++;  // a completion still queued finds nothing to do
@@ -200,7 +215,9 @@ BOOL DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset,
     fileInfo->cb.state = DVD_STATE_BUSY;
     u32 serial = ++fileInfo->hostSerial;
     OSTime when = OSHostNow() + OSMicrosecondsToTicks(g_dvd.latencyUs);
-    OSHostPostEvent(when, complete_read, new ReadEvent{fileInfo, serial});
+    ReadEvent* ev = new ReadEvent{fileInfo, serial};
+    g_queued.push_back(ev);
+    OSHostPostEvent(when, complete_read, ev);
     return TRUE;
 }
 

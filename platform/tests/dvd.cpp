@@ -90,6 +90,29 @@ TEST_F(DvdTest, LatencyKeepsTheBlockBusyLonger) {
     DVDHostSetLatency(0);
 }
 
+// A file closed while its read is queued: the completion touches neither the record (which may be
+// gone by then) nor the destination.
+TEST_F(DvdTest, CloseWhileBusyCancelsTheRead) {
+    alignas(32) static u8 buf[2048];
+    std::memset(buf, 0xEE, sizeof buf);
+    {
+        auto* fi = new DVDFileInfo;
+        ASSERT_TRUE(DVDOpen("/A.BIN", fi));
+        ASSERT_TRUE(DVDReadAsyncPrio(fi, buf, 2048, 0, nullptr, 2));
+        DVDClose(fi);
+        EXPECT_EQ(fi->cb.state, DVD_STATE_CANCELED);
+        delete fi;
+    }
+    DVDFileInfo other;
+    ASSERT_TRUE(DVDOpen("/sub/b.txt", &other));
+    alignas(32) static u8 small[32];
+    ASSERT_TRUE(DVDReadAsyncPrio(&other, small, 32, 0, nullptr, 2));
+    while (DVDGetCommandBlockStatus(&other.cb) == DVD_STATE_BUSY) {}  // both completions run here
+    EXPECT_EQ(buf[0], 0xEE);
+    EXPECT_EQ(small[0], 'h');
+    DVDClose(&other);
+}
+
 TEST_F(DvdTest, InjectedFaults) {
     DVDFileInfo fi;
     hostFaultSet("dvd.open", 0, 2);
