@@ -125,6 +125,26 @@ TEST_F(ResetTest, FirstRequestInOrderWins) {
     EXPECT_EQ(wiiCheckReqReset(), 0);
 }
 
+TEST_F(ResetTest, EachExitEndsTheProcessWithItsCode) {
+    OSHostSetExitHandler(nullptr);
+    struct {
+        u8 req;
+        int code;
+        const char* says;
+    } cases[] = {
+        {WII_REQ_POWER | WII_REQ_RESET, 0, "exit: power off \\(0\\)"},
+        {WII_REQ_RESET, 3, "exit: restart \\(3\\)"},
+        {WII_REQ_MENU | WII_REQ_DATAMGR, 4, "exit: return to the menu \\(4\\)"},
+        {WII_REQ_DATAMGR, 5, "exit: go to the data manager \\(5\\)"},
+    };
+    for (const auto& c : cases) {
+        wiiwk.reset_req = c.req;
+        EXPECT_EXIT(wiiResetChk(), ::testing::ExitedWithCode(c.code), c.says);
+    }
+    // A kind no caller should pass stops the program instead of hanging on a black screen.
+    EXPECT_EXIT(wiiExit(9), ::testing::ExitedWithCode(70), "unknown exit kind 9");
+}
+
 TEST_F(ResetTest, ExitStopsRumbleAndWaitsTwoRetraces) {
     WPADHostReset();
     wiiPadResetState();
