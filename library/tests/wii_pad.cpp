@@ -397,6 +397,33 @@ TEST_F(PadTest, ReadStatusDecidesWhatIsRead) {
     hostFaultsClearAll();
 }
 
+// The GameCube path is built but left unread by the build word; called directly it still maps.
+TEST_F(PadTest, GameCubePortsMapIntoRecordsFourToSeven) {
+    gcPadRead();  // no controller on any port: all four are reset
+    EXPECT_EQ(PADHostLastResetMask(), 0xF0000000u);
+    for (int slot = 4; slot < 8; slot++) EXPECT_EQ(klvwk.pad[slot].kind, PAD_KIND_NONE);
+    PADStatus st{};
+    st.button = PAD_BUTTON_START | PAD_TRIGGER_Z | PAD_BUTTON_A | PAD_BUTTON_UP;
+    st.stickX = 56;
+    st.substickY = -88;  // beyond the nominal range: not capped
+    wiiMakePadDataGC(1, &st);
+    klvPadInput_sub(5);
+    const KLV_PAD& p = klvwk.pad[5];
+    EXPECT_EQ(p.kind, PAD_KIND_GC);
+    EXPECT_EQ(p.held, (u32)(PAD_MINUS | PAD_Z | PAD_A | PAD_UP));
+    EXPECT_EQ(p.pressed, p.held);
+    EXPECT_FLOAT_EQ(p.r_mag, 256.0f);
+    EXPECT_FLOAT_EQ(p.r_ang, -PI / 2);
+    // The direction pad drives the left stick here too.
+    EXPECT_FLOAT_EQ(p.l_ang, PI / 2);
+    EXPECT_FLOAT_EQ(p.l_mag, 128.0f);
+    EXPECT_EQ(p.stick_held, PAD_UP);
+    st.button = 0;
+    wiiMakePadDataGC(1, &st);
+    EXPECT_FLOAT_EQ(klvwk.pad[5].l_mag, 128.0f);  // 56 is full scale
+    EXPECT_FLOAT_EQ(klvwk.pad[5].l_ang, 0.0f);
+}
+
 TEST_F(PadTest, FailedSpeakerCallsAreRetriedOnTheNextRead) {
     auto& spk = nw4r::snd::RemoteSpeakerManager::GetInstance();
     set(0, remote(WPAD_DEV_FREESTYLE));
