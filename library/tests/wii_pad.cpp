@@ -424,6 +424,29 @@ TEST_F(PadTest, GameCubePortsMapIntoRecordsFourToSeven) {
     EXPECT_FLOAT_EQ(klvwk.pad[5].l_ang, 0.0f);
 }
 
+TEST_F(PadTest, PointerFollowsTheSwitchAndTheScreen) {
+    WPADHostState s = remote(WPAD_DEV_CORE);
+    s.pointer = true;
+    s.px = 20;
+    s.py = 390;
+    set(0, s);
+    frame();
+    EXPECT_EQ(klvwk.pad[0].dpd_enabled, 1);
+    EXPECT_EQ(klvwk.pad[0].pos_valid, 2);
+    EXPECT_FLOAT_EQ(klvwk.pad[0].pos_x, -1.0f);
+    EXPECT_FLOAT_EQ(klvwk.pad[0].pos_y, 0.5f);
+    EXPECT_EQ(wiiPadControlDpd(0, 0), 0);
+    frame();
+    EXPECT_EQ(klvwk.pad[0].dpd_enabled, 0);
+    EXPECT_EQ(klvwk.pad[0].pos_valid, 0);
+    wiiPadControlDpd(0, 1);
+    s.pointer = false;  // pointing away from the screen
+    set(0, s);
+    frame();
+    EXPECT_EQ(klvwk.pad[0].dpd_enabled, 1);
+    EXPECT_EQ(klvwk.pad[0].pos_valid, 0);
+}
+
 TEST_F(PadTest, FailedSpeakerCallsAreRetriedOnTheNextRead) {
     auto& spk = nw4r::snd::RemoteSpeakerManager::GetInstance();
     set(0, remote(WPAD_DEV_FREESTYLE));
