@@ -99,9 +99,11 @@ void BM_LitTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_LitTriangles)->Unit(benchmark::kMillisecond);
 
-// 2,000 bilinear-filtered 32x32 sprites over the whole screen, half RGBA8, half C8 with a
-// palette, alpha blended.
+// 2,000 bilinear-filtered sprites spread over the whole screen, half RGBA8, half C8 with a
+// palette, alpha blended, from 32x32 textures. The argument is the sprite's size on screen:
+// 12 covers the screen about once (2,000 x 144 pixels), 32 about seven times.
 void BM_Sprites(benchmark::State& state) {
+    const f32 size = (f32)state.range(0);
     GXInit(nullptr, 0);
     std::vector<u8> rgba8(32 * 32 * 4), c8(32 * 32), pal(512);
     s_seed = 3;
@@ -118,7 +120,7 @@ void BM_Sprites(benchmark::State& state) {
     GXLoadTlut(&tl, GX_TLUT0);
     struct Spr { f32 x, y; u32 c; };
     std::vector<Spr> spr(2000);
-    for (Spr& s : spr) s = {frand() * (640 - 32), frand() * (456 - 32), ((u32)(frand() * 0xFFFFFF) << 8) | 0x80};
+    for (Spr& s : spr) s = {frand() * (640 - size), frand() * (456 - size), ((u32)(frand() * 0xFFFFFF) << 8) | 0x80};
     Mtx44 p;
     C_MTXOrtho(p, 0, 456, 0, 640, 0, 1);
     GXSetProjection(p, GX_ORTHOGRAPHIC);
@@ -159,9 +161,9 @@ void BM_Sprites(benchmark::State& state) {
             const Spr& s = spr[i];
             GXBegin(GX_QUADS, GX_VTXFMT0, 4);
             GXPosition3f32(s.x, s.y, 0); GXColor1u32(s.c); GXTexCoord2f32(0, 0);
-            GXPosition3f32(s.x + 32, s.y, 0); GXColor1u32(s.c); GXTexCoord2f32(1, 0);
-            GXPosition3f32(s.x + 32, s.y + 32, 0); GXColor1u32(s.c); GXTexCoord2f32(1, 1);
-            GXPosition3f32(s.x, s.y + 32, 0); GXColor1u32(s.c); GXTexCoord2f32(0, 1);
+            GXPosition3f32(s.x + size, s.y, 0); GXColor1u32(s.c); GXTexCoord2f32(1, 0);
+            GXPosition3f32(s.x + size, s.y + size, 0); GXColor1u32(s.c); GXTexCoord2f32(1, 1);
+            GXPosition3f32(s.x, s.y + size, 0); GXColor1u32(s.c); GXTexCoord2f32(0, 1);
             GXEnd();
         }
         GXCopyDisp(xfb.data(), GX_TRUE);
@@ -169,7 +171,7 @@ void BM_Sprites(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Sprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites)->Arg(12)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
