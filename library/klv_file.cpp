@@ -128,8 +128,6 @@ int mcb_find(int ftyp, int ofs, int size) {
     return -1;
 }
 
-const char* arc_name(int ftyp) { return (ftyp >= 0 && ftyp < klv_ftyp_max) ? klv_ftyp_fname[ftyp] : "?"; }
-
 } // namespace
 
 // ---- archives ----

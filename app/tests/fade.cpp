@@ -90,7 +90,9 @@ TEST(Fade, TaskFadeOutPopsInTheFrameThatSeesBlack) {
         frame++;
         appFadeExec();  // the hooks advance the fade before the next task update
         t.Update();
-        if (frame == 1) EXPECT_EQ(app_wk.mchg_nest, 1);
+        if (frame == 1) {
+            EXPECT_EQ(app_wk.mchg_nest, 1);
+        }
     }
     EXPECT_EQ(app_wk.fade_mode, FADE_BLACK);
     EXPECT_EQ(app_wk.mchg_nest, 0);

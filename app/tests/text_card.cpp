@@ -193,7 +193,9 @@ TEST(TextCard, DrawnFromTheDiscMatchesTheFontBuilder) {
         EXPECT_LE(std::abs(bx) + std::abs(by), 2);
         std::vector<double> shown = shown_at(kX + 22 * int(g) + bx, int(std::lround(kY * ky)) + by);
         for (size_t o = 0; o < cells.size(); o++)
-            if (kLine[o] != kLine[g]) EXPECT_GT(own, correlation(expected(cells[o]), shown)) << "other " << o;
+            if (kLine[o] != kLine[g]) {
+                EXPECT_GT(own, correlation(expected(cells[o]), shown)) << "other " << o;
+            }
     }
     if (!getenv("TEXT_CARD_KEEP")) fs::remove_all(dir);
 }

@@ -39,7 +39,7 @@ void retrace_event(void*) {
         n++;
     }
     if (vi.pre) vi.pre(vi.retrace + n);
-    vi.retrace += n;
+    vi.retrace = vi.retrace + n;
     if (vi.post) vi.post(vi.retrace);
     OSHostPostEvent(vi.due, retrace_event, nullptr);
 }
