@@ -7,6 +7,7 @@
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/mtx/mtx.h"
+#include "platform/tests/gx_scene.h"
 
 namespace textest {
 
@@ -23,15 +24,7 @@ inline uint32_t rgb(uint32_t rgba) { return rgba >> 8; }
 // Draws the texture bound to map 0 as a w x h rectangle at (x, y) of a 640 x 456 EFB, texture colours
 // replacing everything, no blending.
 inline void drawTexRect(float x, float y, float w, float h, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1) {
-    Mtx44 p;
-    C_MTXOrtho(p, 0, 456, 0, 640, 0, 1);
-    GXSetProjection(p, GX_ORTHOGRAPHIC);
-    GXSetViewport(0, 0, 640, 456, 0, 1);
-    GXSetScissor(0, 0, 640, 456);
-    Mtx id;
-    PSMTXIdentity(id);
-    GXLoadPosMtxImm(id, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
+    gxtest::setScreen();
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
@@ -60,9 +53,6 @@ inline void drawTexRect(float x, float y, float w, float h, float u0 = 0, float 
     GXEnd();
 }
 
-inline void clearEfb(uint32_t rgba = 0) {
-    for (uint32_t y = 0; y < 456; y++)
-        for (uint32_t x = 0; x < 640; x++) GXHostSetEfbColor(x, y, rgba);
-}
+inline void clearEfb(uint32_t rgba = 0) { gxtest::fillEfb(rgba); }
 
 }  // namespace textest

@@ -6,10 +6,8 @@
 
 namespace gxtest {
 
-// A 640x456 screen in pixels, position + colour vertices, one colour channel from the vertex,
-// one TEV stage passing the colour, no blending, no depth test.
-inline void setup2D() {
-    GXHostReset();
+// A 640x456 screen in pixels: orthographic projection, full viewport and scissor, identity position matrix.
+inline void setScreen() {
     Mtx44 p;
     C_MTXOrtho(p, 0, 456, 0, 640, 0, 1);
     GXSetProjection(p, GX_ORTHOGRAPHIC);
@@ -19,6 +17,13 @@ inline void setup2D() {
     PSMTXIdentity(id);
     GXLoadPosMtxImm(id, GX_PNMTX0);
     GXSetCurrentMtx(GX_PNMTX0);
+}
+
+// A 640x456 screen in pixels, position + colour vertices, one colour channel from the vertex,
+// one TEV stage passing the colour, no blending, no depth test.
+inline void setup2D() {
+    GXHostReset();
+    setScreen();
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
