@@ -1,5 +1,6 @@
 // Text layout: the sprites disp_zenf emits for control codes, ruby, icons and line breaks; measuring;
 // the glyph cache; malformed text.
+#include "library/tests/lib_testing.h"
 #include "app/mess.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,7 @@ KLV_TEXCUT make_cut(int u, int v, int w, int h) {
 class Mess : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        OSInit();
-        ASSERT_EQ(klvInitMem(), 1);
-        ASSERT_EQ(klvInitGrp(), 1);
-        klvsys.pkt_base = (u8*)klvMemGet(klv_pktbf_sz, 64, 0);
-        klvsys.ot_base = (OT_LAYER*)klvMemGet(KLV_OT_LAYERS * sizeof(OT_LAYER), 64, 0);
-        klvsys.tex_num = 32;
-        klvTexInit(klvMemGet(0x40000, 32, 0));
+        libtest::start2D(32);
     }
     void SetUp() override {
         klvResetOT();

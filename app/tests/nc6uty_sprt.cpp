@@ -1,4 +1,5 @@
 // Sprite builders: cuts and layout cells to sprites, scaling about a box, the circular gauge.
+#include "library/tests/lib_testing.h"
 #include "app/nc6uty_sprt.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,7 @@ namespace {
 class Sprt : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        OSInit();
-        ASSERT_EQ(klvInitMem(), 1);
-        ASSERT_EQ(klvInitGrp(), 1);
-        klvsys.pkt_base = (u8*)klvMemGet(klv_pktbf_sz, 64, 0);
-        klvsys.ot_base = (OT_LAYER*)klvMemGet(KLV_OT_LAYERS * sizeof(OT_LAYER), 64, 0);
+        libtest::start2D();
     }
     void SetUp() override {
         klvResetOT();

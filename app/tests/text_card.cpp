@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "library/tests/lib_testing.h"
 #include "app/file.h"
 #include "app/mess.h"
 #include "app/work.h"
@@ -72,13 +73,7 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
 TEST(TextCard, DrawnFromTheDiscMatchesTheFontBuilder) {
     const std::string disc = GAME_BINARY_DIR "/disc";
     if (!fs::exists(disc + "/UI.BIN")) GTEST_SKIP() << "sample disc not built";
-    OSInit();
-    ASSERT_EQ(klvInitMem(), 1);
-    ASSERT_EQ(klvInitGrp(), 1);
-    klvsys.pkt_base = (u8*)klvMemGet(klv_pktbf_sz, 64, 0);
-    klvsys.ot_base = (OT_LAYER*)klvMemGet(KLV_OT_LAYERS * sizeof(OT_LAYER), 64, 0);
-    klvsys.tex_num = 32;
-    klvTexInit(klvMemGet(0x40000, 32, 0));
+    libtest::start2D(32);
     klvResetOT();
 
     DVDHostSetRoot(disc);
@@ -134,13 +129,8 @@ TEST(TextCard, DrawnFromTheDiscMatchesTheFontBuilder) {
             app_wk.tex_trns[t] = 0;
         }
 
-    klvBeforeRender();
-    render_ot(0, KLV_OT_LAYERS);
-    klvDoneRender();
-    GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-    const int W = rm->fbWidth, H = rm->xfbHeight;
-    std::vector<u8> rgb8(size_t(W) * H * 3);
-    GXHostXfbToRGB(FrameBuffer[FrameBufferNo], W, H, rgb8.data());
+    int W = 0, H = 0;
+    std::vector<u8> rgb8 = libtest::renderRGB(W, H);
     auto dir = fs::temp_directory_path() / ("text_card_" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string shot = (dir / "card.png").string();

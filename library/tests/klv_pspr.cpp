@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "library/tests/lib_testing.h"
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
@@ -21,13 +22,7 @@ namespace {
 class Sprites : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        OSInit();
-        ASSERT_EQ(klvInitMem(), 1);
-        ASSERT_EQ(klvInitGrp(), 1);
-        klvsys.pkt_base = (u8*)klvMemGet(klv_pktbf_sz, 64, 0);
-        klvsys.ot_base = (OT_LAYER*)klvMemGet(KLV_OT_LAYERS * sizeof(OT_LAYER), 64, 0);
-        klvsys.tex_num = 32;
-        klvTexInit(klvMemGet(0x40000, 32, 0));
+        libtest::start2D(32);
     }
     void SetUp() override {
         klvsys.zcmp_layer = 4101;

@@ -13,6 +13,7 @@
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
+#include "library/tests/lib_testing.h"
 #include "library/tests/tex_testing.h"
 #include "library/wii_memory.h"
 #include "library/wii_video.h"
@@ -63,14 +64,8 @@ uint32_t gpuColour(uint32_t argb) { return rgb(expandRgb5a3(klvTexRGB5A3(argb)))
 } // namespace
 
 TEST(SpriteCard, DrawnCardMatchesTheReference) {
-    OSInit();
-    ASSERT_EQ(klvInitMem(), 1);
-    ASSERT_EQ(klvInitGrp(), 1);
-    klvsys.pkt_base = (u8*)klvMemGet(klv_pktbf_sz, 64, 0);
-    klvsys.ot_base = (OT_LAYER*)klvMemGet(KLV_OT_LAYERS * sizeof(OT_LAYER), 64, 0);
+    libtest::start2D(16, 0x20000);
     klvsys.zcmp_layer = 4101;
-    klvsys.tex_num = 16;
-    klvTexInit(klvMemGet(0x20000, 32, 0));
     klvResetOT();
 
     // Slot 1: four 8 x 8 quadrants of direct colour. Slot 2: 4-bit halves, left index 0, right 1,
@@ -132,13 +127,8 @@ TEST(SpriteCard, DrawnCardMatchesTheReference) {
     for (auto& col : line.col) col = 0x80FFFFFF;
     klvSetLine(&line);
 
-    klvBeforeRender();
-    render_ot(0, KLV_OT_LAYERS);
-    klvDoneRender();
-    GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-    const int W = rm->fbWidth, H = rm->xfbHeight;
-    std::vector<u8> rgb8(size_t(W) * H * 3);
-    GXHostXfbToRGB(FrameBuffer[FrameBufferNo], W, H, rgb8.data());
+    int W = 0, H = 0;
+    std::vector<u8> rgb8 = libtest::renderRGB(W, H);
     auto dir = std::filesystem::temp_directory_path() / ("sprite_card_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string shot = (dir / "card.png").string();
@@ -146,7 +136,7 @@ TEST(SpriteCard, DrawnCardMatchesTheReference) {
 
     // The reference, in XFB pixels: 2D y scales by H / 480, EFB y by H / 456.
     Reference ref(W, H);
-    const double k2 = H / 480.0, ke = H / double(rm->efbHeight);
+    const double k2 = H / 480.0, ke = H / double(((GXRenderModeObj*)klvsys.rmode)->efbHeight);
     ref.fill(0, 0, 640, 480 * k2, kBg & 0xFFFFFF);
     for (int q = 0; q < 4; q++) {
         double x0 = 40 + 64 * (q % 2), y0 = 40 + 64 * (q / 2);
