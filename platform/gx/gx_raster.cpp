@@ -95,6 +95,58 @@ __attribute__((always_inline)) inline u32 sample(const StageSetup& s, s64 ufx, s
     return lerpTexel(top, bot, fv);
 }
 
+// Texel coordinates of one bilinear sample: the four fetch positions and the two weights.
+struct Tap {
+    const u32 *row0, *row1;
+    s32 x0, x1;
+    u32 fu, fv;
+};
+
+__attribute__((always_inline)) inline Tap linearTap(const StageSetup& s, s64 ufx, s64 vfx) {
+    const Decoded* t = s.tex;
+    const s32 w = t->width, h = t->height;
+    ufx -= 32768;
+    vfx -= 32768;
+    Tap p;
+    p.fu = (u32)(ufx >> 8) & 255;
+    p.fv = (u32)(vfx >> 8) & 255;
+    const s64 X0 = ufx >> 16, Y0 = vfx >> 16;
+    s32 x0 = (s32)(X0 < -(1 << 30) ? -(1 << 30) : (X0 > (1 << 30) ? (1 << 30) : X0));
+    s32 y0 = (s32)(Y0 < -(1 << 30) ? -(1 << 30) : (Y0 > (1 << 30) ? (1 << 30) : Y0));
+    s32 x1 = x0 + 1, y1 = y0 + 1;
+    if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, s.wrapS); x0 = wrapCoord(x0, w, s.wrapS); }
+    if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, s.wrapT); y0 = wrapCoord(y0, h, s.wrapT); }
+    const u32* tx = t->texels.data();
+    p.row0 = tx + (size_t)y0 * w;
+    p.row1 = tx + (size_t)y1 * w;
+    p.x0 = x0;
+    p.x1 = x1;
+    return p;
+}
+
+// Two bilinear samples at once, as eight 16-bit lanes (pixel 0 low, pixel 1 high); the same
+// sums as lerpTexel, each channel kept below 65536 so 16-bit lanes hold them exactly.
+__attribute__((always_inline)) inline __m128i samplePair(const StageSetup& s, s64 u0, s64 v0, s64 u1, s64 v1,
+                                                         bool linear) {
+    const __m128i zero = _mm_setzero_si128();
+    if (!linear) {
+        const u32 a = sample(s, u0, v0, false), b = sample(s, u1, v1, false);
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)b)), zero);
+    }
+    const Tap p = linearTap(s, u0, v0), q = linearTap(s, u1, v1);
+    const __m128i tl = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p.row0[p.x0]), _mm_cvtsi32_si128((int)q.row0[q.x0])), zero);
+    const __m128i tr = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p.row0[p.x1]), _mm_cvtsi32_si128((int)q.row0[q.x1])), zero);
+    const __m128i bl = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p.row1[p.x0]), _mm_cvtsi32_si128((int)q.row1[q.x0])), zero);
+    const __m128i br = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p.row1[p.x1]), _mm_cvtsi32_si128((int)q.row1[q.x1])), zero);
+    const __m128i fu = _mm_set_epi16((s16)q.fu, (s16)q.fu, (s16)q.fu, (s16)q.fu, (s16)p.fu, (s16)p.fu, (s16)p.fu, (s16)p.fu);
+    const __m128i fv = _mm_set_epi16((s16)q.fv, (s16)q.fv, (s16)q.fv, (s16)q.fv, (s16)p.fv, (s16)p.fv, (s16)p.fv, (s16)p.fv);
+    const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+    const __m128i iu = _mm_sub_epi16(k256, fu), iv = _mm_sub_epi16(k256, fv);
+    const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iu), _mm_mullo_epi16(tr, fu)), k128), 8);
+    const __m128i bot = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iu), _mm_mullo_epi16(br, fu)), k128), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, fv)), k128), 8);
+}
+
 inline bool compare(u8 func, u32 a, u32 b) {
     switch (func) {
     case GX_NEVER: return false;
@@ -559,7 +611,7 @@ inline __m128i swizzle2(__m128i v, const u8 sw[4]) {
 
 // ras: channel colours of both pixels; tex0/tex1: their texels per stage. Returns pixel 0 in the
 // low and pixel 1 in the high 32 bits, each r | g << 8 | b << 16 | a << 24.
-inline u64 runTevPair(const __m128i ras[2], const u32* tex0, const u32* tex1) {
+inline u64 runTevPair(const __m128i ras[2], const __m128i* texv) {
     const GXState& g = gxwk;
     const __m128i zero = _mm_setzero_si128();
     const __m128i m255 = _mm_set1_epi16(255);
@@ -574,8 +626,7 @@ inline u64 runTevPair(const __m128i ras[2], const u32* tex0, const u32* tex1) {
         if (sp.rasCh >= 0) R[R_RAS] = v.rasIdentity ? ras[sp.rasCh] : swizzle2(ras[sp.rasCh], sp.rasSw);
         else R[R_RAS] = zero;
         if (s_draw.st[i].tex) {
-            const __m128i t = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, (int)tex1[i], (int)tex0[i]), zero);
-            R[R_TEX] = v.texIdentity ? t : swizzle2(t, sp.texSw);
+            R[R_TEX] = v.texIdentity ? texv[i] : swizzle2(texv[i], sp.texSw);
         }
         __m128i in[4];
         for (int j = pp.lerpConst ? 3 : 0; j < 4; j++) {
@@ -1031,14 +1082,12 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                         const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv[ch], dcolv[ch]), half), 16);
                         rv[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), _mm_setzero_si128()), _mm_set1_epi16(255));
                     }
-                    u32 tex1[16];
+                    __m128i texv[16];
                     for (int j = 0; j < nAffine; j++) {
                         const int i = affine[j];
-                        const StageSetup& ss = s_draw.st[i];
-                        tex[i] = sample(ss, ufx[i], vfx[i], linear[i]);
-                        tex1[i] = two ? sample(ss, ufx[i] + dufx[i], vfx[i] + dvfx[i], linear[i]) : tex[i];
+                        texv[i] = samplePair(s_draw.st[i], ufx[i], vfx[i], ufx[i] + dufx[i], vfx[i] + dvfx[i], linear[i]);
                     }
-                    const u64 c2 = runTevPair(rv, tex, tex1);
+                    const u64 c2 = runTevPair(rv, texv);
                     if (s_pe.plain) {
                         if (p0) writePlain(idx, (u32)c2, z0, earlyZ);
                         if (p1) writePlain(idx + 1, (u32)(c2 >> 32), z1, earlyZ);
