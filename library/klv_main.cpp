@@ -266,8 +266,8 @@ void klvLoop3() {
         call_hook(klvwk.post_eff_hook);
     }
     render_ot(32, 4126);
-    if (klvDiscCheck()) {
-        if (!(klvwk.pause_a & 0x4)) queue_disc_picture(klvwk.disc_err);
+    if (s8 shown = klvDiscCheck()) {
+        if (!(klvwk.pause_a & 0x4)) queue_disc_picture(shown);
         Movie_Pause();
     }
     if (!(wiiwk.reset_req & 0x1B)) HBMenu_Draw();
@@ -282,7 +282,7 @@ void klvLoop3() {
     klvsys.rs_light_mask = 0;
 }
 
-bool klvDiscCheck() {
+s8 klvDiscCheck() {
     s32 st = DVDGetDriveStatus();
     s8 code = 0;
     switch (st) {
@@ -294,14 +294,15 @@ bool klvDiscCheck() {
     }
     if (code) {
         klvwk.disc_err = code;
-        return true;
+        return code;
     }
-    if (!klvwk.disc_err) return false;
-    // Shown this frame with the code it had; cleared once nothing streams from the disc, or
-    // once the disc is identified again.
+    // Shown this frame with the code it had (its own picture, even when the code is cleared
+    // now); cleared once nothing streams from the disc, or once the disc is identified again.
+    s8 shown = klvwk.disc_err;
+    if (!shown) return 0;
     bool streaming = Movie_IsPlay() || klvBgmPlayChk(0) || klvBgmPlayChk(1);
     if (!streaming || DVDIsDiskIdentified() == 1) klvwk.disc_err = 0;
-    return true;
+    return shown;
 }
 
 // ---- frame step --------------------------------------------------------------------------------

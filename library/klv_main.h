@@ -31,5 +31,6 @@ void klvMchgCleanup();
 void calc_vsync_cnted();
 // The frame step from a measured frame length (steps 2 to 4 of calc_vsync_cnted).
 void klvSetFrameStep(u32 elapsedUs);
-// Reads the drive status and keeps the disc-error code; true when the picture is to be shown.
-bool klvDiscCheck();
+// Reads the drive status and keeps the disc-error code; the code whose picture is to be shown
+// this frame, 0 for none.
+s8 klvDiscCheck();

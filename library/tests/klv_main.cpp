@@ -111,13 +111,16 @@ TEST(KlvFrameLoop, DiscErrorStopsTheSceneAndReturns) {
     int shown = 0;
     for (int i = 0; i < 20; i++) {
         g_calls.clear();
+        bool showing = klvwk.disc_err != 0;
         klvFrame();
         if (klvwk.disc_err != 0) {
             shown++;
             EXPECT_EQ(klvwk.disc_err, 4);
         }
-        // The logic hooks still run (the game skips its own steps); the drawing hook does not.
+        // The logic hooks still run (the game skips its own steps); the drawing hook does not
+        // while a code is showing from an earlier frame.
         EXPECT_EQ(count("loop1"), 1);
+        EXPECT_EQ(count("loop3"), showing ? 0 : 1) << "frame " << i;
     }
     EXPECT_EQ(shown, 10);
     EXPECT_EQ(klvwk.disc_err, 0);
@@ -154,4 +157,22 @@ TEST(KlvFrameStep, FromTheMeasuredFrame) {
     klvwk.units_per_frame = units;
     klvwk.speed = speed;
     klvwk.flag = flag;
+}
+
+TEST(KlvFrameLoop, DiscCheckShowsTheCodesOwnPictureOnTheFrameItClears) {
+    start_up_once();
+    hostFaultsClearAll();
+    struct Case {
+        s32 status;
+        s8 code;
+    } cases[] = {{DVD_STATE_FATAL_ERROR, 4}, {DVD_STATE_NO_DISK, 4}, {DVD_STATE_WRONG_DISK, 6}, {DVD_STATE_RETRY, 11}};
+    for (const Case& c : cases) {
+        hostFaultSet("dvd.status", c.status, 1);
+        EXPECT_EQ(klvDiscCheck(), c.code) << c.status;
+        EXPECT_EQ(klvwk.disc_err, c.code);
+        // Drive back to normal, nothing streams: cleared, but this frame still shows its picture.
+        EXPECT_EQ(klvDiscCheck(), c.code) << c.status;
+        EXPECT_EQ(klvwk.disc_err, 0);
+        EXPECT_EQ(klvDiscCheck(), 0);
+    }
 }
