@@ -32,6 +32,7 @@ const KLV_APP_HOOKS klvAppHooksDefault = {appInit1, appInit2, appLoop1, appLoop2
 KLV_APP_HOOKS klvAppHooks = klvAppHooksDefault;
 
 s32 vcnted;
+char klv_CapFilename[64];
 
 namespace {
 OSTick vsync_prev_tick;
@@ -72,6 +73,8 @@ void init1_defaults() {
     w.h2d = 480;
     w.deb_x = 16;
     w.deb_y = 24;
+    w.pad_count = 4;
+    w.vib_off = 0;
     w.cam_fov = 25;
     w.cam_near = 0.1f;
     w.cam_far = 1280.0f;
@@ -100,6 +103,8 @@ void init1_defaults() {
     w.speed = 128;
     w.frame_count = 0;
     w.total_steps = 0;
+    for (u16& v : w.volume) v = 1000;
+    klv_CapFilename[0] = '\0';
     klvsys.zcmp_layer = 4101;
     klvsys.deb_text_layer = 4105;
     klvsys.shadow_param = 0.2f;
@@ -329,8 +334,9 @@ void calc_vsync_cnted() {
 
 void klvMchgCleanup() {
     klvSetSprtMend();
-    // The load cache's overrun count, the pad bytes, the voices and the effect switches are
-    // cleared by their layers once they exist.
+    // The load cache keeps no overrun count of its own: nothing to clear there.
+    for (int i = 0; i < KLV_PAD_WII_MAX; i++) klvwk.pad[i].no_dpad_stick = 0;
+    for (int ch = 0; ch < 4; ch++) klvVceStop(ch);
     klvEffPause(false);
     klvEffDisp(true);
 }

@@ -16,6 +16,7 @@ extern KLV_APP_HOOKS klvAppHooks;
 extern const KLV_APP_HOOKS klvAppHooksDefault;
 
 extern s32 vcnted;  // the last raw step x speed multiplier
+extern char klv_CapFilename[64];  // screen-capture file name, empty at start-up
 
 // Start-up up to the first frame (main's steps 1 to 11); 0 when a heap or the video set-up fails.
 int klvStartUp();

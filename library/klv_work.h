@@ -68,6 +68,7 @@ struct KLVWK {
     s8 units_per_frame;     // 32, or 39 on PAL 50 Hz
     s8 disc_err;            // 0, 4, 6 or 11
     void* disc_err_pic[3];
+    u16 volume[5];          // per mille, 1000 = full: the volume settings the sound layer applies
     // camera (klv_calc)
     s32 cam_fov;            // vertical angle, degrees
     f32 cam_near, cam_far;

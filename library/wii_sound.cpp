@@ -6,6 +6,7 @@ void wiiSndArchiveShutdown() {}
 // Placeholders until the sound layer is built: nothing plays.
 void wiiSndUpdate() {}
 int klvBgmPlayChk(int) { return 0; }
+void klvVceStop(int) {}  // placeholder until the sound layer is built: no voice plays
 // Placeholders until the sound layer is built: nothing to stop before an exit.
 void wiiSndFinish1() {}
 void wiiSndFinish2() {}

@@ -5,5 +5,6 @@ void wiiSndArchiveSetup();
 void wiiSndArchiveShutdown();
 void wiiSndUpdate();
 int klvBgmPlayChk(int player);
+void klvVceStop(int ch);
 void wiiSndFinish1();
 void wiiSndFinish2();

@@ -60,6 +60,13 @@ TEST(KlvFrameLoop, HeadlessRunOrderStepsRateAndBlack) {
     EXPECT_EQ(klvwk.units_per_frame, 32);
     EXPECT_EQ(klvwk.scr_w, 640);
     EXPECT_EQ(klvwk.scr_h, 456);
+    // Library defaults the application's start-up finds.
+    EXPECT_EQ(klvwk.pad_count, 4);
+    EXPECT_EQ(klvwk.vib_off, 0);
+    EXPECT_EQ(klvwk.speed, 128);
+    for (u16 v : klvwk.volume) EXPECT_EQ(v, 1000);
+    EXPECT_EQ(klvwk.clear_col, 0x606060u);
+    EXPECT_EQ(klvsys.zcmp_layer, 4101);
 
     // 60 frames of logic and drawing; no scene root, so no scene passes.
     g_calls.clear();
@@ -175,4 +182,12 @@ TEST(KlvFrameLoop, DiscCheckShowsTheCodesOwnPictureOnTheFrameItClears) {
         EXPECT_EQ(klvwk.disc_err, 0);
         EXPECT_EQ(klvDiscCheck(), 0);
     }
+}
+
+TEST(KlvFrameLoop, ProgramChangeCleanupClearsTheWiiRemotePadBytesOnly) {
+    start_up_once();
+    for (KLV_PAD& p : klvwk.pad) p.no_dpad_stick = 1;
+    klvMchgCleanup();
+    for (int i = 0; i < KLV_PAD_MAX; i++) EXPECT_EQ(klvwk.pad[i].no_dpad_stick, i < 4 ? 0 : 1) << "pad " << i;
+    for (KLV_PAD& p : klvwk.pad) p.no_dpad_stick = 0;
 }
