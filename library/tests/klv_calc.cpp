@@ -152,3 +152,31 @@ TEST(KlvCalc, CameraMatrixNudgesADegenerateTarget) {
         }
     }
 }
+
+TEST(KlvCalc, CameraMatrixLooksFromEyeToTargetWithZUpAndRoll) {
+    int root;
+    struct Case {
+        f32 roll;
+        f32 want[3];  // view-space position of the point one unit above the target
+    } cases[] = {{0.0f, {0, 1, -5}}, {1.5707963f, {-1, 0, -5}}};
+    for (const Case& c : cases) {
+        std::memset(&klvwk, 0, sizeof klvwk);
+        std::memset(&klvsys, 0, sizeof klvsys);
+        klvwk.cam_fov = 25;
+        klvwk.cam_near = 0.1f;
+        klvwk.cam_far = 1000.0f;
+        klvwk.aspect = 4.0f / 3.0f;
+        klvwk.cam_roll = c.roll;
+        const f32 eye[3] = {1, 2, 3}, trg[3] = {6, 2, 3};  // looking along +x of the library frame
+        klvVecCpy(klvwk.cam_eye, eye);
+        klvVecCpy(klvwk.cam_trg, trg);
+        klvsys.scn_root = &root;
+        klvCalCamMat();
+        // The point above the target (library z up) in the 3D library's frame (x, y, z) -> (y, z, x).
+        const f32 p[3] = {2, 4, 6};
+        for (int r = 0; r < 3; r++) {
+            const f32* m = klvsys.cam_mtx[r];
+            EXPECT_NEAR(m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], c.want[r], 1e-4f) << "roll " << c.roll << " row " << r;
+        }
+    }
+}
