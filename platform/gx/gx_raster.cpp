@@ -147,18 +147,8 @@ __attribute__((always_inline)) inline __m128i samplePair(const StageSetup& s, s6
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, fv)), k128), 8);
 }
 
-inline bool compare(u8 func, u32 a, u32 b) {
-    switch (func) {
-    case GX_NEVER: return false;
-    case GX_LESS: return a < b;
-    case GX_EQUAL: return a == b;
-    case GX_LEQUAL: return a <= b;
-    case GX_GREATER: return a > b;
-    case GX_NEQUAL: return a != b;
-    case GX_GEQUAL: return a >= b;
-    default: return true;
-    }
-}
+// The function's three low bits say which of less, equal and greater pass.
+inline bool compare(u8 func, u32 a, u32 b) { return ((func & 7) >> ((a >= b) + (a > b))) & 1; }
 
 inline bool alphaPass(u32 a) {
     const GXState& g = gxwk;
@@ -345,6 +335,7 @@ void buildProgram() {
 inline void runTev(const s16 ras[2][4], const u32* tex, s16* R, s16 out[4]) {
     const GXState& g = gxwk;
     std::memcpy(R, s_regInit, sizeof s_regInit);
+    std::memset(&R[R_TEX * 4], 0, 4 * sizeof(s16));
     s16 c[4] = {0, 0, 0, 0};
     const int n = g.numStages;
     for (int i = 0; i < n; i++) {
@@ -469,6 +460,7 @@ inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
     const __m128i zero = _mm_setzero_si128();
     __m128i R[R_N];
     std::memcpy(R, s_regVec, 4 * sizeof(__m128i));
+    R[R_TEX] = zero;  // a stage without a texture reads zero, never stale stack
     __m128i res = zero;
     const int n = g.numStages;
     for (int i = 0; i < n; i++) {
@@ -609,14 +601,15 @@ inline __m128i swizzle2(__m128i v, const u8 sw[4]) {
     return _mm_set_epi16(t[4 + sw[3]], t[4 + sw[2]], t[4 + sw[1]], t[4 + sw[0]], t[sw[3]], t[sw[2]], t[sw[1]], t[sw[0]]);
 }
 
-// ras: channel colours of both pixels; tex0/tex1: their texels per stage. Returns pixel 0 in the
-// low and pixel 1 in the high 32 bits, each r | g << 8 | b << 16 | a << 24.
-inline u64 runTevPair(const __m128i ras[2], const __m128i* texv) {
+// ras: channel colours of both pixels; texv: their texels per stage. Returns both pixels as
+// 16-bit lanes (pixel 0 low), each channel 0..255.
+__attribute__((always_inline)) inline __m128i runTevPair(const __m128i ras[2], const __m128i* texv) {
     const GXState& g = gxwk;
     const __m128i zero = _mm_setzero_si128();
     const __m128i m255 = _mm_set1_epi16(255);
     __m128i R[6];
     R[0] = s_regPair[0]; R[1] = s_regPair[1]; R[2] = s_regPair[2]; R[3] = s_regPair[3];
+    R[R_TEX] = zero;
     __m128i res = zero;
     const int n = g.numStages;
     for (int i = 0; i < n; i++) {
@@ -662,7 +655,7 @@ inline u64 runTevPair(const __m128i ras[2], const __m128i* texv) {
         R[sp.cout] = _mm_or_si128(_mm_and_si128(R[sp.cout], kMaskA2), _mm_and_si128(res, kMaskRGB2));
         R[sp.aout] = _mm_or_si128(_mm_and_si128(R[sp.aout], kMaskRGB2), _mm_and_si128(res, kMaskA2));
     }
-    return (u64)_mm_cvtsi128_si64(_mm_packus_epi16(res, zero));
+    return _mm_min_epi16(_mm_max_epi16(res, zero), m255);
 }
 
 inline u32 blendFactor(u8 f, u32 s, u32 d, u32 sa, u32 da, bool isSrc) {
@@ -986,6 +979,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     const int nst = g.numStages;
     s16 R[R_N * 4];
     for (int k = 0; k < 4; k++) {
+        R[R_TEX * 4 + k] = 0;
         R[R_ONE * 4 + k] = 255;
         R[R_HALF * 4 + k] = 128;
         R[R_ZERO * 4 + k] = 0;
@@ -1067,7 +1061,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         u32 idx = (u32)y * EFB_W + (u32)xs;
         if (pairs) {
             // two pixels a step; the second of an odd tail is computed and dropped
-            const __m128i half = _mm_set1_epi32(32768);
+            const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128();
             for (s64 x = xs; x <= xe; x += 2, idx += 2) {
                 const bool two = x < xe;
                 const s64 zr0 = (z + 32768) >> 16, zr1 = (z + dz + 32768) >> 16;
@@ -1087,13 +1081,36 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                         const int i = affine[j];
                         texv[i] = samplePair(s_draw.st[i], ufx[i], vfx[i], ufx[i] + dufx[i], vfx[i] + dvfx[i], linear[i]);
                     }
-                    const u64 c2 = runTevPair(rv, texv);
-                    if (s_pe.plain) {
-                        if (p0) writePlain(idx, (u32)c2, z0, earlyZ);
-                        if (p1) writePlain(idx + 1, (u32)(c2 >> 32), z1, earlyZ);
-                    } else {
-                        if (p0) writeAlphaBlend(idx, (u32)c2, z0, earlyZ);
-                        if (p1) writeAlphaBlend(idx + 1, (u32)(c2 >> 32), z1, earlyZ);
+                    __m128i c = runTevPair(rv, texv);
+                    bool q0 = p0, q1 = p1;
+                    if (!s_pe.alphaAlways) {
+                        q0 = q0 && alphaPass((u32)_mm_extract_epi16(c, 3));
+                        q1 = q1 && alphaPass((u32)_mm_extract_epi16(c, 7));
+                    }
+                    if (!earlyZ && g.zCompare) {
+                        q0 = q0 && compare(g.zFunc, z0, g.efbZ[idx]);
+                        q1 = q1 && compare(g.zFunc, z1, g.efbZ[idx + 1]);
+                    }
+                    if (q0 || q1) {
+                        const u32 d0 = g.efbColor[idx], d1 = two ? g.efbColor[idx + 1] : 0;
+                        const u64 d = (u64)d1 << 32 | d0;
+                        if (s_pe.alphaBlend) {
+                            // (c * sf + d * (256 - sf) + 128) >> 8 per channel stays below 65536
+                            const __m128i dv = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)d), zero);
+                            __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+                            a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+                            const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), a);
+                            c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, ia)),
+                                                             _mm_set1_epi16(128)), 8);
+                        }
+                        const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
+                        const u32 m = s_pe.mask;
+                        if (q0) g.efbColor[idx] = (d0 & ~m) | ((u32)o & m);
+                        if (q1) g.efbColor[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & m);
+                        if (s_pe.zWrite) {
+                            if (q0) g.efbZ[idx] = z0;
+                            if (q1) g.efbZ[idx + 1] = z1;
+                        }
                     }
                 }
                 z += 2 * dz;

@@ -278,6 +278,30 @@ TEST(GxDraw, LitVertexColour) {
     EXPECT_EQ(GXHostGetEfbColor(4, 4), 0xFF8040FFu);
 }
 
+// A stage without a texture reads zero as its texture colour, whichever pixel path draws it.
+TEST(GxDraw, TextureInputWithoutATextureIsZero) {
+    struct Case { const char* name; GXBlendMode mode; GXTevOp alphaOp; };
+    const Case cases[] = {
+        {"plain", GX_BM_NONE, GX_TEV_ADD},
+        {"subtract blend", GX_BM_SUBTRACT, GX_TEV_ADD},
+        {"comparing stage", GX_BM_NONE, GX_TEV_COMP_A8_GT},
+    };
+    for (const Case& c : cases) {
+        setup2D();
+        fillEfb(0x11223344);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, c.alphaOp, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetBlendMode(c.mode, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+        quad(0, 0, 9, 3, 0, 0xFFFFFFFF);
+        for (u32 x = 0; x < 9; x++) {
+            const u32 want = c.mode == GX_BM_SUBTRACT ? 0x11223344u : 0u;
+            EXPECT_EQ(GXHostGetEfbColor(x, 1), want) << c.name << " x=" << x;
+        }
+    }
+}
+
 TEST(GxCopy, DisplayCopyOfAClearIsThatGrey) {
     setup2D();
     GXSetCopyClear(GXColor{0x60, 0x60, 0x60, 0}, GX_MAX_Z24);
