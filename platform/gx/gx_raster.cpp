@@ -652,8 +652,13 @@ __attribute__((always_inline)) inline __m128i runTevPair(const __m128i ras[2], c
         __m128i r = _mm_add_epi16(base, t);
         if (pp.anyDiv2) r = _mm_or_si128(_mm_andnot_si128(pp.div2M, r), _mm_and_si128(_mm_srai_epi16(r, 1), pp.div2M));
         res = _mm_min_epi16(_mm_max_epi16(r, pp.lo), pp.hi);
-        R[sp.cout] = _mm_or_si128(_mm_and_si128(R[sp.cout], kMaskA2), _mm_and_si128(res, kMaskRGB2));
-        R[sp.aout] = _mm_or_si128(_mm_and_si128(R[sp.aout], kMaskRGB2), _mm_and_si128(res, kMaskA2));
+        if (i + 1 == n) break;  // the last result is the pixel; no later stage reads the registers
+        if (sp.cout == sp.aout) {
+            R[sp.cout] = res;
+        } else {
+            R[sp.cout] = _mm_or_si128(_mm_and_si128(R[sp.cout], kMaskA2), _mm_and_si128(res, kMaskRGB2));
+            R[sp.aout] = _mm_or_si128(_mm_and_si128(R[sp.aout], kMaskRGB2), _mm_and_si128(res, kMaskA2));
+        }
     }
     return _mm_min_epi16(_mm_max_epi16(res, zero), m255);
 }
@@ -820,6 +825,107 @@ inline void writePixel(u32 idx, const s16 col[4], u32 z, f32 ez, bool zDone) {
     if (g.zCompare && g.zUpdate) g.efbZ[idx] = z;
 }
 
+// The steps of a span drawn two pixels at a time, fixed for a triangle.
+struct PairSpan {
+    s64 dz, dz2;
+    __m128i dcolv[2], dcolv2[2];
+    s64 du, dv;          // the textured stage's coordinate steps
+    const StageSetup* ss;
+    bool linear;
+};
+
+// Two pixels a step; the second of an odd tail is computed and dropped. NCH colour channels,
+// TEX: one stage samples a texture, EZ: depth tested before the TEV, BLEND: source alpha blend.
+template <int NCH, bool TEX, bool EZ, bool BLEND>
+void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
+               s64 ufx, s64 vfx) {
+    GXState& g = gxwk;
+    const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128(), m255 = _mm_set1_epi16(255);
+    const u8 zFunc = g.zFunc;
+    const bool lateZ = !EZ && g.zCompare;
+    const bool alphaAlways = s_pe.alphaAlways, zWrite = s_pe.zWrite;
+    const u32 m = s_pe.mask;
+    u32* const efbC = g.efbColor;
+    u32* const efbZ = g.efbZ;
+    __m128i texv[16];
+    for (s64 x = xs; x <= xe; x += 2, idx += 2) {
+        const bool two = x < xe;
+        const s64 zr0 = (z + 32768) >> 16, zr1 = (z + ps.dz + 32768) >> 16;
+        const u32 z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
+        const u32 z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
+        bool q0 = true, q1 = two;
+        if (EZ) {
+            q0 = compare(zFunc, z0, efbZ[idx]);
+            q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
+        }
+        if (q0 || q1) {
+            __m128i rv[2] = {zero, zero};
+            if (NCH >= 1) {
+                const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv0, half), 16);
+                const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv0, ps.dcolv[0]), half), 16);
+                rv[0] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+            }
+            if (NCH >= 2) {
+                const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv1, half), 16);
+                const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv1, ps.dcolv[1]), half), 16);
+                rv[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+            }
+            if (TEX) texv[texStage] = samplePair(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv, ps.linear);
+            __m128i c = runTevPair(rv, texv);
+            if (!alphaAlways) {
+                q0 = q0 && alphaPass((u32)_mm_extract_epi16(c, 3));
+                q1 = q1 && alphaPass((u32)_mm_extract_epi16(c, 7));
+            }
+            if (lateZ) {
+                q0 = q0 && compare(zFunc, z0, efbZ[idx]);
+                q1 = q1 && compare(zFunc, z1, efbZ[idx + 1]);
+            }
+            const u32 d0 = efbC[idx], d1 = two ? efbC[idx + 1] : 0;
+            if (BLEND) {
+                // (c * sf + d * (256 - sf) + 128) >> 8 per channel stays below 65536
+                const __m128i dv = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero);
+                __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+                a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+                const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), a);
+                c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, ia)),
+                                                 _mm_set1_epi16(128)), 8);
+            }
+            const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
+            if (q0) {
+                efbC[idx] = (d0 & ~m) | ((u32)o & m);
+                if (zWrite) efbZ[idx] = z0;
+            }
+            if (q1) {
+                efbC[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & m);
+                if (zWrite) efbZ[idx + 1] = z1;
+            }
+        }
+        z += ps.dz2;
+        if (NCH >= 1) colv0 = _mm_add_epi32(colv0, ps.dcolv2[0]);
+        if (NCH >= 2) colv1 = _mm_add_epi32(colv1, ps.dcolv2[1]);
+        if (TEX) {
+            ufx += 2 * ps.du;
+            vfx += 2 * ps.dv;
+        }
+    }
+}
+
+using SpanFn = void (*)(const PairSpan&, int, s64, s64, u32, s64, __m128i, __m128i, s64, s64);
+
+template <int NCH, bool TEX>
+SpanFn pickSpan(bool ez, bool blend) {
+    if (ez) return blend ? spanPairs<NCH, TEX, true, true> : spanPairs<NCH, TEX, true, false>;
+    return blend ? spanPairs<NCH, TEX, false, true> : spanPairs<NCH, TEX, false, false>;
+}
+
+SpanFn pickSpan(int nch, bool tex, bool ez, bool blend) {
+    switch (nch) {
+    case 0: return tex ? pickSpan<0, true>(ez, blend) : pickSpan<0, false>(ez, blend);
+    case 1: return tex ? pickSpan<1, true>(ez, blend) : pickSpan<1, false>(ez, blend);
+    default: return tex ? pickSpan<2, true>(ez, blend) : pickSpan<2, false>(ez, blend);
+    }
+}
+
 struct Plane {
     double a, b, c;  // value = a * x + b * y + c, at pixel centres in pixels
 };
@@ -974,7 +1080,8 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     }
 
     const bool fog = g.fogType != GX_FOG_NONE;
-    const bool earlyZ = g.zCompare && g.zBeforeTex && g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS;
+    // with no alpha compare the TEV cannot drop a pixel, so testing depth first changes nothing
+    const bool earlyZ = g.zCompare && g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS;
     const int nch = g.numChans;
     const int nst = g.numStages;
     s16 R[R_N * 4];
@@ -1023,6 +1130,27 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         dufx[i] = toFx(pt[t][0].a * ts[i].sw + 0.5);
         dvfx[i] = toFx(pt[t][1].a * ts[i].sh + 0.5);
     }
+    // one textured stage at most: a span routine made for the batch's settings
+    SpanFn span = nullptr;
+    PairSpan ps;
+    if (pairs && nAffine <= 1 && nch <= 2) {
+        span = pickSpan(nch, nAffine == 1, earlyZ, s_pe.alphaBlend);
+        ps.dz = dz;
+        ps.dz2 = 2 * dz;
+        for (int ch = 0; ch < 2; ch++) {
+            ps.dcolv[ch] = dcolv[ch];
+            ps.dcolv2[ch] = _mm_add_epi32(dcolv[ch], dcolv[ch]);
+        }
+        ps.ss = nullptr;
+        ps.du = ps.dv = 0;
+        ps.linear = false;
+        if (nAffine == 1) {
+            ps.ss = &s_draw.st[affine[0]];
+            ps.du = dufx[affine[0]];
+            ps.dv = dvfx[affine[0]];
+            ps.linear = linear[affine[0]];
+        }
+    }
 
     for (s32 y = y0; y < y1; y++) {
         const s64 pyc = 16 * (s64)y + 8;
@@ -1059,6 +1187,11 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         s16 ras[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         u32 tex[16];
         u32 idx = (u32)y * EFB_W + (u32)xs;
+        if (span) {
+            const int ti = nAffine == 1 ? affine[0] : 0;
+            span(ps, ti, xs, xe, idx, z, colv[0], colv[1], nAffine == 1 ? ufx[ti] : 0, nAffine == 1 ? vfx[ti] : 0);
+            continue;
+        }
         if (pairs) {
             // two pixels a step; the second of an odd tail is computed and dropped
             const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128();
