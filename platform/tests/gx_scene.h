@@ -44,6 +44,22 @@ inline void setup2D() {
     GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
 }
 
+// Position + texture coordinate vertices, texture map 0 through coordinate 0 replacing the colour.
+inline void setTexturedState() {
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumIndStages(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+}
+
 inline void fillEfb(u32 rgba) {
     for (u32 y = 0; y < 456; y++)
         for (u32 x = 0; x < 640; x++) GXHostSetEfbColor(x, y, rgba);
