@@ -1042,7 +1042,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     };
     const Plane pz = plane(v[0]->sz, v[1]->sz, v[2]->sz);
     Plane pc[2][4];
-    for (int ch = 0; ch < 2; ch++)
+    for (int ch = 0; ch < 2 && ch < g.numChans; ch++)
         for (int k = 0; k < 4; k++) pc[ch][k] = plane(v[0]->col[ch][k], v[1]->col[ch][k], v[2]->col[ch][k]);
     const bool persp = !(v[0]->cw == v[1]->cw && v[0]->cw == v[2]->cw);
     double iw[3];
@@ -1166,6 +1166,26 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         if (xs > xe) continue;
         const double fy = y + 0.5, fx = xs + 0.5;
         s64 z = roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
+        if (span) {
+            // only what the span routine reads
+            __m128i cv[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+            for (int ch = 0; ch < nch; ch++) {
+                s32 c4[4];
+                for (int k = 0; k < 4; k++)
+                    c4[k] = clampFx(roundFx((pc[ch][k].a * fx + pc[ch][k].b * fy + pc[ch][k].c) * 65536.0), 1 << 28);
+                cv[ch] = _mm_loadu_si128((const __m128i*)c4);
+            }
+            s64 u = 0, vv = 0;
+            int ti = 0;
+            if (nAffine == 1) {
+                ti = affine[0];
+                const int t = ts[ti].coord;
+                u = toFx((pt[t][0].a * fx + pt[t][0].b * fy + pt[t][0].c) * ts[ti].sw);
+                vv = toFx((pt[t][1].a * fx + pt[t][1].b * fy + pt[t][1].c) * ts[ti].sh);
+            }
+            span(ps, ti, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
+            continue;
+        }
         s32 col[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         for (int ch = 0; ch < nch; ch++)
             for (int k = 0; k < 4; k++)
@@ -1187,11 +1207,6 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         s16 ras[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         u32 tex[16];
         u32 idx = (u32)y * EFB_W + (u32)xs;
-        if (span) {
-            const int ti = nAffine == 1 ? affine[0] : 0;
-            span(ps, ti, xs, xe, idx, z, colv[0], colv[1], nAffine == 1 ? ufx[ti] : 0, nAffine == 1 ? vfx[ti] : 0);
-            continue;
-        }
         if (pairs) {
             // two pixels a step; the second of an odd tail is computed and dropped
             const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128();
