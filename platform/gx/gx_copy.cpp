@@ -23,11 +23,13 @@ inline u8 clamp8(s32 v) { return (u8)(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 void clearRect(u32 left, u32 top, u32 wd, u32 ht) {
     GXState& g = gxwk;
     const u32 c = packRGBA(g.clearColor.r, g.clearColor.g, g.clearColor.b, g.clearColor.a);
-    for (u32 y = top; y < top + ht && y < (u32)EFB_H; y++)
-        for (u32 x = left; x < left + wd && x < (u32)EFB_W; x++) {
-            g.efbColor[y * EFB_W + x] = c;
-            g.efbZ[y * EFB_W + x] = g.clearZ & GX_MAX_Z24;
-        }
+    if (left >= (u32)EFB_W) return;
+    const u32 n = std::min<u32>(wd, (u32)EFB_W - left);
+    const u32 z = g.clearZ & GX_MAX_Z24;
+    for (u32 y = top; y < top + ht && y < (u32)EFB_H; y++) {
+        std::fill_n(&g.efbColor[y * EFB_W + left], n, c);
+        std::fill_n(&g.efbZ[y * EFB_W + left], n, z);
+    }
 }
 
 inline u32 efbAt(s32 x, s32 y) {
@@ -87,21 +89,27 @@ void GXCopyDisp(void* dest, GXBool clear) {
     for (u32 ly = 0; ly < lines; ly++) {
         const u32 scaled = GXGetNumXfbLines((u16)srcHt, g.yScale);
         const s32 sy = (s32)g.dispTop + (s32)((u64)ly * srcHt / (scaled ? scaled : 1));
-        for (u32 x = 0; x < wd; x++) {
-            const s32 sx = (s32)g.dispLeft + (s32)x;
-            const u32 m = efbAt(sx, sy);
-            if (wUp == 0 && wDn == 0 && wMid == 64) {
-                row[x] = m;
-                continue;
+        const bool unfiltered = wUp == 0 && wDn == 0 && wMid == 64;
+        if (unfiltered && sy >= 0 && sy < EFB_H && (u32)g.dispLeft + wd <= (u32)EFB_W) {
+            // the whole line lies inside the EFB: a straight copy
+            std::memcpy(row.data(), &g.efbColor[(u32)sy * EFB_W + g.dispLeft], wd * sizeof(u32));
+        } else {
+            for (u32 x = 0; x < wd; x++) {
+                const s32 sx = (s32)g.dispLeft + (s32)x;
+                const u32 m = efbAt(sx, sy);
+                if (unfiltered) {
+                    row[x] = m;
+                    continue;
+                }
+                const u32 up = efbAt(sx, sy > (s32)g.dispTop ? sy - 1 : sy);
+                const u32 dn = efbAt(sx, sy + 1 < (s32)(g.dispTop + ht) ? sy + 1 : sy);
+                u32 c = 0;
+                for (int s = 0; s < 24; s += 8) {
+                    const u32 v = (((up >> s) & 255) * wUp + ((m >> s) & 255) * wMid + ((dn >> s) & 255) * wDn + 32) >> 6;
+                    c |= (v > 255 ? 255 : v) << s;
+                }
+                row[x] = c;
             }
-            const u32 up = efbAt(sx, sy > (s32)g.dispTop ? sy - 1 : sy);
-            const u32 dn = efbAt(sx, sy + 1 < (s32)(g.dispTop + ht) ? sy + 1 : sy);
-            u32 c = 0;
-            for (int s = 0; s < 24; s += 8) {
-                const u32 v = (((up >> s) & 255) * wUp + ((m >> s) & 255) * wMid + ((dn >> s) & 255) * wDn + 32) >> 6;
-                c |= (v > 255 ? 255 : v) << s;
-            }
-            row[x] = c;
         }
         u8* o = out + (size_t)ly * stride * 2;
         for (u32 x = 0; x + 1 < wd + 1; x += 2) {
