@@ -540,6 +540,8 @@ struct StagePair {
     bool anyDiv2;
     bool lerpConst;   // a, b, c constant
     bool aZero;       // a constant zero: the lerp is b * c alone
+    u8 kind;          // which stagePair shape runs the stage
+    bool whole[4];    // the input is one register, colour and alpha alike
 };
 StagePair s_pair[16];
 __m128i s_regPair[4];
@@ -589,6 +591,9 @@ void buildPair() {
         pp.anyDiv2 = dv[0] || dv[1];
         pp.lerpConst = !v.dyn[0] && !v.dyn[1] && !v.dyn[2];
         pp.aZero = !v.dyn[0] && _mm_movemask_epi8(_mm_cmpeq_epi16(pp.k[0], _mm_setzero_si128())) == 0xFFFF;
+        const int ak = pp.aZero ? 1 : (v.dyn[0] ? 2 : 0);
+        pp.kind = (u8)(pp.lerpConst ? (v.dyn[3] ? 1 : 0) : 2 + ak * 8 + v.dyn[1] * 4 + v.dyn[2] * 2 + v.dyn[3]);
+        for (int j = 0; j < 4; j++) pp.whole[j] = v.cdyn[j] && v.adyn[j] && v.csrc[j] == v.asrc[j] && !v.crep[j];
         const __m128i l = _mm_add_epi16(_mm_mullo_epi16(pp.k[0], pp.cInv), _mm_mullo_epi16(pp.k[1], pp.cP));
         const __m128i t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
         pp.tK = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
@@ -599,6 +604,48 @@ inline __m128i swizzle2(__m128i v, const u8 sw[4]) {
     alignas(16) s16 t[8];
     _mm_store_si128((__m128i*)t, v);
     return _mm_set_epi16(t[4 + sw[3]], t[4 + sw[2]], t[4 + sw[1]], t[4 + sw[0]], t[sw[3]], t[sw[2]], t[sw[1]], t[sw[0]]);
+}
+
+// One input of a stage for both pixels: colour and alpha parts from their registers or constants.
+__attribute__((always_inline)) inline __m128i fetchPair(const StageVec& v, const StagePair& pp, const __m128i* R, int j) {
+    __m128i in;
+    if (pp.whole[j]) {
+        in = R[v.csrc[j]];
+    } else {
+        __m128i c = pp.k[j], a = pp.k[j];
+        if (v.cdyn[j]) {
+            c = R[v.csrc[j]];
+            if (v.crep[j]) c = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+        }
+        if (v.adyn[j]) a = R[v.asrc[j]];
+        in = _mm_or_si128(_mm_and_si128(c, kMaskRGB2), _mm_and_si128(a, kMaskA2));
+    }
+    return j < 3 ? _mm_and_si128(in, _mm_set1_epi16(255)) : in;
+}
+
+// One stage of a fixed shape: AK 0 a constant, 1 a zero, 2 a changing a; DB, DC, DD: b, c, d
+// change per pixel; LC: a, b and c are all constant.
+template <int AK, bool DB, bool DC, bool DD, bool LC>
+__attribute__((always_inline)) inline __m128i stagePair(const StageVec& v, const StagePair& pp, const __m128i* R) {
+    __m128i t = pp.tK;
+    if (!LC) {
+        __m128i C = pp.cP, Cinv = pp.cInv;
+        if (DC) {
+            const __m128i c = fetchPair(v, pp, R, 2);
+            C = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+            Cinv = _mm_sub_epi16(_mm_set1_epi16(256), C);
+        }
+        const __m128i b = DB ? fetchPair(v, pp, R, 1) : pp.k[1];
+        __m128i l = _mm_mullo_epi16(b, C);
+        if (AK != 1) l = _mm_add_epi16(l, _mm_mullo_epi16(AK == 2 ? fetchPair(v, pp, R, 0) : pp.k[0], Cinv));
+        t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
+        t = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
+    }
+    const __m128i d = DD ? fetchPair(v, pp, R, 3) : pp.k[3];
+    const __m128i base = _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(d, pp.bias), pp.scale), pp.one);
+    __m128i r = _mm_add_epi16(base, t);
+    if (pp.anyDiv2) r = _mm_or_si128(_mm_andnot_si128(pp.div2M, r), _mm_and_si128(_mm_srai_epi16(r, 1), pp.div2M));
+    return _mm_min_epi16(_mm_max_epi16(r, pp.lo), pp.hi);
 }
 
 // ras: channel colours of both pixels; texv: their texels per stage. Returns both pixels as
@@ -621,37 +668,35 @@ __attribute__((always_inline)) inline __m128i runTevPair(const __m128i ras[2], c
         if (s_draw.st[i].tex) {
             R[R_TEX] = v.texIdentity ? texv[i] : swizzle2(texv[i], sp.texSw);
         }
-        __m128i in[4];
-        for (int j = pp.lerpConst ? 3 : 0; j < 4; j++) {
-            if (!v.dyn[j]) {
-                in[j] = pp.k[j];
-                continue;
-            }
-            __m128i c = pp.k[j], a = pp.k[j];
-            if (v.cdyn[j]) {
-                c = R[v.csrc[j]];
-                if (v.crep[j]) c = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
-            }
-            if (v.adyn[j]) a = R[v.asrc[j]];
-            in[j] = _mm_or_si128(_mm_and_si128(c, kMaskRGB2), _mm_and_si128(a, kMaskA2));
-            if (j < 3) in[j] = _mm_and_si128(in[j], m255);
+        switch (pp.kind) {
+        case 0: res = stagePair<0, false, false, false, true>(v, pp, R); break;
+        case 1: res = stagePair<0, false, false, true, true>(v, pp, R); break;
+        case 2: res = stagePair<0, false, false, false, false>(v, pp, R); break;
+        case 3: res = stagePair<0, false, false, true, false>(v, pp, R); break;
+        case 4: res = stagePair<0, false, true, false, false>(v, pp, R); break;
+        case 5: res = stagePair<0, false, true, true, false>(v, pp, R); break;
+        case 6: res = stagePair<0, true, false, false, false>(v, pp, R); break;
+        case 7: res = stagePair<0, true, false, true, false>(v, pp, R); break;
+        case 8: res = stagePair<0, true, true, false, false>(v, pp, R); break;
+        case 9: res = stagePair<0, true, true, true, false>(v, pp, R); break;
+        case 10: res = stagePair<1, false, false, false, false>(v, pp, R); break;
+        case 11: res = stagePair<1, false, false, true, false>(v, pp, R); break;
+        case 12: res = stagePair<1, false, true, false, false>(v, pp, R); break;
+        case 13: res = stagePair<1, false, true, true, false>(v, pp, R); break;
+        case 14: res = stagePair<1, true, false, false, false>(v, pp, R); break;
+        case 15: res = stagePair<1, true, false, true, false>(v, pp, R); break;
+        case 16: res = stagePair<1, true, true, false, false>(v, pp, R); break;
+        case 17: res = stagePair<1, true, true, true, false>(v, pp, R); break;
+        case 18: res = stagePair<2, false, false, false, false>(v, pp, R); break;
+        case 19: res = stagePair<2, false, false, true, false>(v, pp, R); break;
+        case 20: res = stagePair<2, false, true, false, false>(v, pp, R); break;
+        case 21: res = stagePair<2, false, true, true, false>(v, pp, R); break;
+        case 22: res = stagePair<2, true, false, false, false>(v, pp, R); break;
+        case 23: res = stagePair<2, true, false, true, false>(v, pp, R); break;
+        case 24: res = stagePair<2, true, true, false, false>(v, pp, R); break;
+        case 25: res = stagePair<2, true, true, true, false>(v, pp, R); break;
+        default: break;
         }
-        __m128i t = pp.tK;
-        if (!pp.lerpConst) {
-            __m128i C = pp.cP, Cinv = pp.cInv;
-            if (v.dyn[2]) {
-                C = _mm_add_epi16(in[2], _mm_srli_epi16(in[2], 7));
-                Cinv = _mm_sub_epi16(_mm_set1_epi16(256), C);
-            }
-            __m128i l = _mm_mullo_epi16(in[1], C);
-            if (!pp.aZero) l = _mm_add_epi16(l, _mm_mullo_epi16(in[0], Cinv));
-            t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
-            t = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
-        }
-        const __m128i base = _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(in[3], pp.bias), pp.scale), pp.one);
-        __m128i r = _mm_add_epi16(base, t);
-        if (pp.anyDiv2) r = _mm_or_si128(_mm_andnot_si128(pp.div2M, r), _mm_and_si128(_mm_srai_epi16(r, 1), pp.div2M));
-        res = _mm_min_epi16(_mm_max_epi16(r, pp.lo), pp.hi);
         if (i + 1 == n) break;  // the last result is the pixel; no later stage reads the registers
         if (sp.cout == sp.aout) {
             R[sp.cout] = res;
