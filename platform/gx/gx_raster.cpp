@@ -1159,7 +1159,11 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     }
     // the common case runs two pixels at a time
     const bool pairs = s_vecOk && !fog && !anyProj && (s_pe.plain || s_pe.alphaBlend);
-    auto toFx = [](double v) -> s64 { return (s64)std::floor(v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v)); };
+    auto toFx = [](double v) -> s64 {
+        v = v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v);
+        const s64 t = (s64)v;  // exact floor: truncation, one lower for negative fractions
+        return (double)t > v ? t - 1 : t;
+    };
 
     // steps along x, the same for every row; colour steps are bounded so sums cannot overflow
     const s64 dz = roundFx(pz.a * 65536.0);
@@ -1174,6 +1178,20 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         const int t = ts[i].coord;
         dufx[i] = toFx(pt[t][0].a * ts[i].sw + 0.5);
         dvfx[i] = toFx(pt[t][1].a * ts[i].sh + 0.5);
+    }
+    // planes level in x and y give every row the same start value: 0 * x + 0 * y + c is c
+    const bool zFlat = pz.a == 0.0 && pz.b == 0.0;
+    const s64 zRow = roundFx(pz.c * 65536.0);
+    bool chFlat[2] = {false, false};
+    __m128i chRow[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    for (int ch = 0; ch < nch && ch < 2; ch++) {
+        chFlat[ch] = true;
+        s32 c4[4];
+        for (int k = 0; k < 4; k++) {
+            chFlat[ch] = chFlat[ch] && pc[ch][k].a == 0.0 && pc[ch][k].b == 0.0;
+            c4[k] = clampFx(roundFx(pc[ch][k].c * 65536.0), 1 << 28);
+        }
+        if (chFlat[ch]) chRow[ch] = _mm_loadu_si128((const __m128i*)c4);
     }
     // one textured stage at most: a span routine made for the batch's settings
     SpanFn span = nullptr;
@@ -1197,24 +1215,51 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         }
     }
 
-    for (s32 y = y0; y < y1; y++) {
-        const s64 pyc = 16 * (s64)y + 8;
-        // span: the x range where every edge is inside
-        s64 xs = x0, xe = x1 - 1;
-        for (int i = 0; i < 3 && xs <= xe; i++) {
+    // each edge bounds the span on one side: the bound is a floor division whose numerator grows
+    // by a fixed step per row, so quotient and remainder are carried from row to row
+    struct EdgeWalk {
+        s64 q, r, d, sq, sr;
+        int side;  // 1: first x inside, -1: last x inside, 0: level edge (q holds the edge value)
+    } ew[3];
+    {
+        const s64 pyc = 16 * (s64)y0 + 8;
+        for (int i = 0; i < 3; i++) {
+            EdgeWalk& e = ew[i];
             const s64 A = eA[i] * 16;
             const s64 C = eA[i] * 8 + eB[i] * pyc + eC[i] - (tl[i] ? 0 : 1);
-            if (A > 0) xs = std::max(xs, floorDiv(-C + A - 1, A));
-            else if (A < 0) xe = std::min(xe, floorDiv(C, -A));
-            else if (C < 0) xe = xs - 1;
+            s64 n, step;
+            if (A > 0) { e.side = 1; e.d = A; n = -C + A - 1; step = -16 * eB[i]; }
+            else if (A < 0) { e.side = -1; e.d = -A; n = C; step = 16 * eB[i]; }
+            else { e.side = 0; e.d = 1; n = C; step = 16 * eB[i]; }
+            e.q = floorDiv(n, e.d);
+            e.r = n - e.q * e.d;
+            e.sq = floorDiv(step, e.d);
+            e.sr = step - e.sq * e.d;
+        }
+    }
+    for (s32 y = y0; y < y1; y++) {
+        // span: the x range where every edge is inside
+        s64 xs = x0, xe = x1 - 1;
+        for (int i = 0; i < 3; i++) {
+            EdgeWalk& e = ew[i];
+            if (e.side > 0) xs = std::max(xs, e.q);
+            else if (e.side < 0) xe = std::min(xe, e.q);
+            else if (e.q < 0) xe = xs - 1;
+            e.q += e.sq;
+            e.r += e.sr;
+            if (e.r >= e.d) {
+                e.r -= e.d;
+                e.q++;
+            }
         }
         if (xs > xe) continue;
         const double fy = y + 0.5, fx = xs + 0.5;
-        s64 z = roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
+        s64 z = zFlat ? zRow : roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
         if (span) {
             // only what the span routine reads
-            __m128i cv[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+            __m128i cv[2] = {chRow[0], chRow[1]};
             for (int ch = 0; ch < nch; ch++) {
+                if (chFlat[ch]) continue;
                 s32 c4[4];
                 for (int k = 0; k < 4; k++)
                     c4[k] = clampFx(roundFx((pc[ch][k].a * fx + pc[ch][k].b * fy + pc[ch][k].c) * 65536.0), 1 << 28);
