@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "platform/gx/gx_host.h"
 #include "platform/gx/gx_state.h"
 
@@ -19,6 +21,32 @@ inline void toYuv(u32 r, u32 g, u32 b, s32& y, s32& u, s32& v) {
 }
 
 inline u8 clamp8(s32 v) { return (u8)(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Four pixels to two Y U Y V groups with the same sums as toYuv: each pixel's alpha byte is
+// replaced by 1 so one multiply-add per pair of channels also adds the rounding term.
+inline __m128i weigh(__m128i lo, __m128i hi, __m128i k) {
+    __m128i a = _mm_madd_epi16(lo, k), b = _mm_madd_epi16(hi, k);
+    a = _mm_add_epi32(a, _mm_srli_epi64(a, 32));  // lanes 0 and 2: the pixel's sum
+    b = _mm_add_epi32(b, _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi64(_mm_shuffle_epi32(a, 0x08), _mm_shuffle_epi32(b, 0x08));
+}
+
+void yuv4(const u32* px, u8* o) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i p = _mm_loadu_si128((const __m128i*)px);
+    p = _mm_or_si128(_mm_and_si128(p, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(0x01000000));
+    const __m128i lo = _mm_unpacklo_epi8(p, zero), hi = _mm_unpackhi_epi8(p, zero);
+    const __m128i y = _mm_srai_epi32(weigh(lo, hi, _mm_set_epi16(128, 29, 150, 77, 128, 29, 150, 77)), 8);
+    const __m128i k128 = _mm_set1_epi32(128), one = _mm_set1_epi32(1);
+    const __m128i u = _mm_add_epi32(k128, _mm_srai_epi32(weigh(lo, hi, _mm_set_epi16(128, 128, -85, -43, 128, 128, -85, -43)), 8));
+    const __m128i v = _mm_add_epi32(k128, _mm_srai_epi32(weigh(lo, hi, _mm_set_epi16(128, -21, -107, 128, 128, -21, -107, 128)), 8));
+    // the pair's chroma: lanes 0 and 2 hold (c0 + c1 + 1) >> 1 of pixels 0, 1 and 2, 3
+    const __m128i ua = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(u, _mm_srli_epi64(u, 32)), one), 1);
+    const __m128i va = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(v, _mm_srli_epi64(v, 32)), one), 1);
+    const __m128i uv = _mm_unpacklo_epi64(_mm_unpacklo_epi32(ua, va), _mm_unpackhi_epi32(ua, va));
+    const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi32(y, uv), _mm_unpackhi_epi32(y, uv));
+    _mm_storel_epi64((__m128i*)o, _mm_packus_epi16(w, zero));
+}
 
 void clearRect(u32 left, u32 top, u32 wd, u32 ht) {
     GXState& g = gxwk;
@@ -112,7 +140,9 @@ void GXCopyDisp(void* dest, GXBool clear) {
             }
         }
         u8* o = out + (size_t)ly * stride * 2;
-        for (u32 x = 0; x + 1 < wd + 1; x += 2) {
+        u32 x = 0;
+        for (; x + 4 <= wd; x += 4) yuv4(&row[x], o + x * 2);
+        for (; x + 1 < wd + 1; x += 2) {
             const u32 c0 = row[x], c1 = x + 1 < wd ? row[x + 1] : row[x];
             s32 y0, u0, v0, y1, u1, v1;
             toYuv(c0 & 255, (c0 >> 8) & 255, (c0 >> 16) & 255, y0, u0, v0);
