@@ -138,8 +138,11 @@ __attribute__((always_inline)) inline __m128i samplePair(const StageSetup& s, s6
     const __m128i tr = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p.row0[p.x1]), _mm_cvtsi32_si128((int)q.row0[q.x1])), zero);
     const __m128i bl = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p.row1[p.x0]), _mm_cvtsi32_si128((int)q.row1[q.x0])), zero);
     const __m128i br = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p.row1[p.x1]), _mm_cvtsi32_si128((int)q.row1[q.x1])), zero);
-    const __m128i fu = _mm_set_epi16((s16)q.fu, (s16)q.fu, (s16)q.fu, (s16)q.fu, (s16)p.fu, (s16)p.fu, (s16)p.fu, (s16)p.fu);
-    const __m128i fv = _mm_set_epi16((s16)q.fv, (s16)q.fv, (s16)q.fv, (s16)q.fv, (s16)p.fv, (s16)p.fv, (s16)p.fv, (s16)p.fv);
+    // weights: lanes 0-3 pixel 0's, 4-7 pixel 1's
+    const __m128i f = _mm_cvtsi32_si128((int)(p.fu | q.fu << 16));
+    const __m128i g = _mm_cvtsi32_si128((int)(p.fv | q.fv << 16));
+    const __m128i fu = _mm_unpacklo_epi32(_mm_unpacklo_epi16(f, f), _mm_unpacklo_epi16(f, f));
+    const __m128i fv = _mm_unpacklo_epi32(_mm_unpacklo_epi16(g, g), _mm_unpacklo_epi16(g, g));
     const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
     const __m128i iu = _mm_sub_epi16(k256, fu), iv = _mm_sub_epi16(k256, fv);
     const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iu), _mm_mullo_epi16(tr, fu)), k128), 8);
@@ -892,12 +895,16 @@ void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z,
     const u32 m = s_pe.mask;
     u32* const efbC = g.efbColor;
     u32* const efbZ = g.efbZ;
+    const bool needZ = EZ || lateZ || zWrite;
     __m128i texv[16];
     for (s64 x = xs; x <= xe; x += 2, idx += 2) {
         const bool two = x < xe;
-        const s64 zr0 = (z + 32768) >> 16, zr1 = (z + ps.dz + 32768) >> 16;
-        const u32 z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
-        const u32 z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
+        u32 z0 = 0, z1 = 0;
+        if (needZ) {
+            const s64 zr0 = (z + 32768) >> 16, zr1 = (z + ps.dz + 32768) >> 16;
+            z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
+            z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
+        }
         bool q0 = true, q1 = two;
         if (EZ) {
             q0 = compare(zFunc, z0, efbZ[idx]);
