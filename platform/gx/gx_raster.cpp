@@ -151,6 +151,32 @@ __attribute__((always_inline)) inline __m128i samplePair(const StageSetup& s, s6
 }
 
 // The function's three low bits say which of less, equal and greater pass.
+// samplePair for bilinear taps known to lie inside the texture: no clamping or wrapping.
+__attribute__((always_inline)) inline __m128i samplePairInside(const StageSetup& s, s64 u0, s64 v0, s64 u1, s64 v1) {
+    const Decoded* t = s.tex;
+    const s32 w = t->width;
+    const u32* tx = t->texels.data();
+    u0 -= 32768; v0 -= 32768; u1 -= 32768; v1 -= 32768;
+    const u32* p0 = tx + (size_t)(s32)(v0 >> 16) * w + (s32)(u0 >> 16);
+    const u32* q0 = tx + (size_t)(s32)(v1 >> 16) * w + (s32)(u1 >> 16);
+    const u32 *p1 = p0 + w, *q1 = q0 + w;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tl = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p0[0]), _mm_cvtsi32_si128((int)q0[0])), zero);
+    const __m128i tr = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p0[1]), _mm_cvtsi32_si128((int)q0[1])), zero);
+    const __m128i bl = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p1[0]), _mm_cvtsi32_si128((int)q1[0])), zero);
+    const __m128i br = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p1[1]), _mm_cvtsi32_si128((int)q1[1])), zero);
+    const u32 fu0 = (u32)(u0 >> 8) & 255, fu1 = (u32)(u1 >> 8) & 255, fv0 = (u32)(v0 >> 8) & 255, fv1 = (u32)(v1 >> 8) & 255;
+    const __m128i f = _mm_cvtsi32_si128((int)(fu0 | fu1 << 16));
+    const __m128i g = _mm_cvtsi32_si128((int)(fv0 | fv1 << 16));
+    const __m128i fu = _mm_unpacklo_epi32(_mm_unpacklo_epi16(f, f), _mm_unpacklo_epi16(f, f));
+    const __m128i fv = _mm_unpacklo_epi32(_mm_unpacklo_epi16(g, g), _mm_unpacklo_epi16(g, g));
+    const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+    const __m128i iu = _mm_sub_epi16(k256, fu), iv = _mm_sub_epi16(k256, fv);
+    const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iu), _mm_mullo_epi16(tr, fu)), k128), 8);
+    const __m128i bot = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iu), _mm_mullo_epi16(br, fu)), k128), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, fv)), k128), 8);
+}
+
 inline bool compare(u8 func, u32 a, u32 b) { return ((func & 7) >> ((a >= b) + (a > b))) & 1; }
 
 inline bool alphaPass(u32 a) {
@@ -883,8 +909,9 @@ struct PairSpan {
 };
 
 // Two pixels a step; the second of an odd tail is computed and dropped. NCH colour channels,
-// TEX: one stage samples a texture, EZ: depth tested before the TEV, BLEND: source alpha blend.
-template <int NCH, bool TEX, bool EZ, bool BLEND>
+// TEX: 1 one stage samples a texture, 2 it does so bilinearly with every tap inside the texture;
+// EZ: depth tested before the TEV, BLEND: source alpha blend.
+template <int NCH, int TEX, bool EZ, bool BLEND>
 void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
                s64 ufx, s64 vfx) {
     GXState& g = gxwk;
@@ -922,7 +949,8 @@ void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z,
                 const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv1, ps.dcolv[1]), half), 16);
                 rv[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
             }
-            if (TEX) texv[texStage] = samplePair(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv, ps.linear);
+            if (TEX == 1) texv[texStage] = samplePair(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv, ps.linear);
+            if (TEX == 2) texv[texStage] = samplePairInside(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv);
             __m128i c = runTevPair(rv, texv);
             if (!alphaAlways) {
                 q0 = q0 && alphaPass((u32)_mm_extract_epi16(c, 3));
@@ -964,17 +992,23 @@ void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z,
 
 using SpanFn = void (*)(const PairSpan&, int, s64, s64, u32, s64, __m128i, __m128i, s64, s64);
 
-template <int NCH, bool TEX>
+template <int NCH, int TEX>
 SpanFn pickSpan(bool ez, bool blend) {
     if (ez) return blend ? spanPairs<NCH, TEX, true, true> : spanPairs<NCH, TEX, true, false>;
     return blend ? spanPairs<NCH, TEX, false, true> : spanPairs<NCH, TEX, false, false>;
 }
 
-SpanFn pickSpan(int nch, bool tex, bool ez, bool blend) {
+template <int NCH>
+SpanFn pickSpan(int tex, bool ez, bool blend) {
+    if (tex == 2) return pickSpan<NCH, 2>(ez, blend);
+    return tex ? pickSpan<NCH, 1>(ez, blend) : pickSpan<NCH, 0>(ez, blend);
+}
+
+SpanFn pickSpan(int nch, int tex, bool ez, bool blend) {
     switch (nch) {
-    case 0: return tex ? pickSpan<0, true>(ez, blend) : pickSpan<0, false>(ez, blend);
-    case 1: return tex ? pickSpan<1, true>(ez, blend) : pickSpan<1, false>(ez, blend);
-    default: return tex ? pickSpan<2, true>(ez, blend) : pickSpan<2, false>(ez, blend);
+    case 0: return pickSpan<0>(tex, ez, blend);
+    case 1: return pickSpan<1>(tex, ez, blend);
+    default: return pickSpan<2>(tex, ez, blend);
     }
 }
 
@@ -1201,10 +1235,11 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         if (chFlat[ch]) chRow[ch] = _mm_loadu_si128((const __m128i*)c4);
     }
     // one textured stage at most: a span routine made for the batch's settings
-    SpanFn span = nullptr;
+    SpanFn span = nullptr, spanInside = nullptr;
     PairSpan ps;
     if (pairs && nAffine <= 1 && nch <= 2) {
-        span = pickSpan(nch, nAffine == 1, earlyZ, s_pe.alphaBlend);
+        span = pickSpan(nch, nAffine == 1 ? 1 : 0, earlyZ, s_pe.alphaBlend);
+        if (nAffine == 1 && linear[affine[0]]) spanInside = pickSpan(nch, 2, earlyZ, s_pe.alphaBlend);
         ps.dz = dz;
         ps.dz2 = 2 * dz;
         for (int ch = 0; ch < 2; ch++) {
@@ -1280,7 +1315,17 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                 u = toFx((pt[t][0].a * fx + pt[t][0].b * fy + pt[t][0].c) * ts[ti].sw);
                 vv = toFx((pt[t][1].a * fx + pt[t][1].b * fy + pt[t][1].c) * ts[ti].sh);
             }
-            span(ps, ti, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
+            SpanFn fn = span;
+            if (spanInside) {
+                // every sampled pixel, the dropped one of an odd tail too, within the texture?
+                const s64 last = ((xe - xs) / 2) * 2 + 1;
+                const Decoded* tx = ps.ss->tex;
+                auto inside = [](s64 c, s64 n) { const s64 i = (c - 32768) >> 16; return i >= 0 && i <= n - 2; };
+                if (inside(u, tx->width) && inside(u + last * ps.du, tx->width) && inside(vv, tx->height) &&
+                    inside(vv + last * ps.dv, tx->height))
+                    fn = spanInside;
+            }
+            fn(ps, ti, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
             continue;
         }
         s32 col[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
