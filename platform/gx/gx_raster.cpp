@@ -1030,6 +1030,16 @@ inline s64 roundFx(double v) {
     return (s64)(v + (v >= 0.0 ? 0.5 : -0.5));
 }
 
+// Nearest integer, halves away from zero, for |f| <= 1e7: in double the fraction is exact.
+inline s64 roundHalfAway(f32 f) {
+    const double d = f;
+    s64 t = (s64)d;
+    const double frac = d - (double)t;
+    if (frac >= 0.5) t++;
+    else if (frac <= -0.5) t--;
+    return t;
+}
+
 inline s32 clampFx(s64 v, s64 lim) { return (s32)(v < -lim ? -lim : (v > lim ? lim : v)); }
 
 inline s64 floorDiv(s64 a, s64 b) {  // b > 0
@@ -1084,8 +1094,8 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         if (!std::isfinite(v[i]->sx) || !std::isfinite(v[i]->sy)) return;
         const f32 fx = v[i]->sx * 16.0f, fy = v[i]->sy * 16.0f;
         if (std::fabs(fx) > 1.0e7f || std::fabs(fy) > 1.0e7f) return;
-        X[i] = (s64)std::lround(fx);
-        Y[i] = (s64)std::lround(fy);
+        X[i] = roundHalfAway(fx);
+        Y[i] = roundHalfAway(fy);
     }
     s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
