@@ -574,6 +574,9 @@ struct StagePair {
 };
 StagePair s_pair[16];
 __m128i s_regPair[4];
+// Some stage merges colour into one register and alpha into another, reading the rest of each;
+// otherwise every register is written whole before any stage reads it.
+bool s_pairMerges;
 const __m128i kMaskRGB2 = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
 const __m128i kMaskA2 = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
 
@@ -582,6 +585,7 @@ inline __m128i dup64(__m128i v) { return _mm_unpacklo_epi64(v, v); }
 void buildPair() {
     const GXState& g = gxwk;
     for (int k = 0; k < 4; k++) s_regPair[k] = dup64(s_regVec[k]);
+    s_pairMerges = false;
     for (int i = 0; i < g.numStages; i++) {
         const StageProg& sp = s_prog[i];
         const StageVec& v = s_vec[i];
@@ -623,6 +627,7 @@ void buildPair() {
         const int ak = pp.aZero ? 1 : (v.dyn[0] ? 2 : 0);
         pp.kind = (u8)(pp.lerpConst ? (v.dyn[3] ? 1 : 0) : 2 + ak * 8 + v.dyn[1] * 4 + v.dyn[2] * 2 + v.dyn[3]);
         for (int j = 0; j < 4; j++) pp.whole[j] = v.cdyn[j] && v.adyn[j] && v.csrc[j] == v.asrc[j] && !v.crep[j];
+        if (sp.cout != sp.aout) s_pairMerges = true;
         const __m128i l = _mm_add_epi16(_mm_mullo_epi16(pp.k[0], pp.cInv), _mm_mullo_epi16(pp.k[1], pp.cP));
         const __m128i t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
         pp.tK = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
@@ -684,7 +689,9 @@ __attribute__((always_inline)) inline __m128i runTevPair(const __m128i ras[2], c
     const __m128i zero = _mm_setzero_si128();
     const __m128i m255 = _mm_set1_epi16(255);
     __m128i R[6];
-    R[0] = s_regPair[0]; R[1] = s_regPair[1]; R[2] = s_regPair[2]; R[3] = s_regPair[3];
+    if (s_pairMerges) {
+        R[0] = s_regPair[0]; R[1] = s_regPair[1]; R[2] = s_regPair[2]; R[3] = s_regPair[3];
+    }
     R[R_TEX] = zero;
     __m128i res = zero;
     const int n = g.numStages;
