@@ -299,6 +299,12 @@ OutVtx lerpVtx(const OutVtx& a, const OutVtx& b, f32 t) {
 
 // Clips against the near plane (z >= -w) and the far plane (z <= 0), then rasterises a fan.
 void clipAndDraw(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
+    // wholly between the planes: nothing to cut, and the vertices already hold their screen places
+    auto within = [](const OutVtx& v) { return v.cz + v.cw >= 0.0f && -v.cz >= 0.0f; };
+    if (gxwk.clip == GX_CLIP_ENABLE && within(a) && within(b) && within(c)) {
+        rasterTriangle(a, b, c);
+        return;
+    }
     OutVtx buf0[9], buf1[9];
     int n = 3;
     buf0[0] = a; buf0[1] = b; buf0[2] = c;
@@ -375,6 +381,7 @@ void vertexDone() {
     GXState& g = gxwk;
     OutVtx o;
     transformVertex(s_cur, o);
+    toScreen(o);
     const u32 i = s_vtxIndex++;
     switch (g.prim) {
     case GX_TRIANGLES:
