@@ -744,6 +744,24 @@ __attribute__((always_inline)) inline __m128i runTevPair(const __m128i ras[2], c
     return _mm_min_epi16(_mm_max_epi16(res, zero), m255);
 }
 
+// The sprite combiner's shape alone: one stage, a zero, b and c read per pixel, d constant.
+enum { kPairSprite = 16 };
+__attribute__((always_inline)) inline __m128i runTevPairSprite(const __m128i ras[2], const __m128i* texv) {
+    const __m128i zero = _mm_setzero_si128();
+    const StageProg& sp = s_prog[0];
+    const StageVec& v = s_vec[0];
+    const StagePair& pp = s_pair[0];
+    __m128i R[6];
+    if (s_pairMerges) {
+        R[0] = s_regPair[0]; R[1] = s_regPair[1]; R[2] = s_regPair[2]; R[3] = s_regPair[3];
+    }
+    if (sp.rasCh >= 0) R[R_RAS] = v.rasIdentity ? ras[sp.rasCh] : swizzle2(ras[sp.rasCh], sp.rasSw);
+    else R[R_RAS] = zero;
+    R[R_TEX] = v.texIdentity ? texv[0] : swizzle2(texv[0], sp.texSw);
+    const __m128i res = stagePair<1, true, true, false, false>(v, pp, R);
+    return _mm_min_epi16(_mm_max_epi16(res, zero), _mm_set1_epi16(255));
+}
+
 inline u32 blendFactor(u8 f, u32 s, u32 d, u32 sa, u32 da, bool isSrc) {
     switch (f) {
     case GX_BL_ZERO: return 0;
@@ -918,7 +936,8 @@ struct PairSpan {
 // Two pixels a step; the second of an odd tail is computed and dropped. NCH colour channels,
 // TEX: 1 one stage samples a texture, 2 it does so bilinearly with every tap inside the texture;
 // EZ: depth tested before the TEV, BLEND: source alpha blend.
-template <int NCH, int TEX, bool EZ, bool BLEND>
+// ONE: the batch is the single textured sprite stage.
+template <int NCH, int TEX, bool EZ, bool BLEND, bool ONE = false>
 void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
                s64 ufx, s64 vfx) {
     GXState& g = gxwk;
@@ -958,7 +977,7 @@ void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z,
             }
             if (TEX == 1) texv[texStage] = samplePair(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv, ps.linear);
             if (TEX == 2) texv[texStage] = samplePairInside(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv);
-            __m128i c = runTevPair(rv, texv);
+            __m128i c = ONE ? runTevPairSprite(rv, texv) : runTevPair(rv, texv);
             if (!alphaAlways) {
                 q0 = q0 && alphaPass((u32)_mm_extract_epi16(c, 3));
                 q1 = q1 && alphaPass((u32)_mm_extract_epi16(c, 7));
@@ -1003,6 +1022,12 @@ template <int NCH, int TEX>
 SpanFn pickSpan(bool ez, bool blend) {
     if (ez) return blend ? spanPairs<NCH, TEX, true, true> : spanPairs<NCH, TEX, true, false>;
     return blend ? spanPairs<NCH, TEX, false, true> : spanPairs<NCH, TEX, false, false>;
+}
+
+template <int TEX>
+SpanFn pickSpanSprite(bool ez, bool blend) {
+    if (ez) return blend ? spanPairs<1, TEX, true, true, true> : spanPairs<1, TEX, true, false, true>;
+    return blend ? spanPairs<1, TEX, false, true, true> : spanPairs<1, TEX, false, false, true>;
 }
 
 template <int NCH>
@@ -1255,8 +1280,14 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     SpanFn span = nullptr, spanInside = nullptr;
     PairSpan ps;
     if (pairs && nAffine <= 1 && nch <= 2) {
-        span = pickSpan(nch, nAffine == 1 ? 1 : 0, earlyZ, s_pe.alphaBlend);
-        if (nAffine == 1 && linear[affine[0]]) spanInside = pickSpan(nch, 2, earlyZ, s_pe.alphaBlend);
+        const bool sprite = nch == 1 && nst == 1 && nAffine == 1 && s_pair[0].kind == kPairSprite;
+        if (sprite) {
+            span = pickSpanSprite<1>(earlyZ, s_pe.alphaBlend);
+            if (linear[0]) spanInside = pickSpanSprite<2>(earlyZ, s_pe.alphaBlend);
+        } else {
+            span = pickSpan(nch, nAffine == 1 ? 1 : 0, earlyZ, s_pe.alphaBlend);
+            if (nAffine == 1 && linear[affine[0]]) spanInside = pickSpan(nch, 2, earlyZ, s_pe.alphaBlend);
+        }
         ps.dz = dz;
         ps.dz2 = 2 * dz;
         for (int ch = 0; ch < 2; ch++) {
