@@ -934,7 +934,7 @@ struct PairSpan {
 };
 
 // Two pixels a step; the second of an odd tail is computed and dropped. NCH colour channels,
-// TEX: 1 one stage samples a texture, 2 it does so bilinearly with every tap inside the texture;
+// TEX: 1 one stage samples a texture, 2 it does so bilinearly with every kept pixel's taps inside the texture;
 // EZ: depth tested before the TEV, BLEND: source alpha blend.
 // ONE: the batch is the single textured sprite stage.
 template <int NCH, int TEX, bool EZ, bool BLEND, bool ONE = false>
@@ -976,7 +976,9 @@ void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z,
                 rv[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
             }
             if (TEX == 1) texv[texStage] = samplePair(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv, ps.linear);
-            if (TEX == 2) texv[texStage] = samplePairInside(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv);
+            // the dropped pixel of an odd tail may lie past the texture: sample the kept one twice
+            if (TEX == 2)
+                texv[texStage] = samplePairInside(*ps.ss, ufx, vfx, two ? ufx + ps.du : ufx, two ? vfx + ps.dv : vfx);
             __m128i c = ONE ? runTevPairSprite(rv, texv) : runTevPair(rv, texv);
             if (!alphaAlways) {
                 q0 = q0 && alphaPass((u32)_mm_extract_epi16(c, 3));
@@ -1365,8 +1367,8 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
             }
             SpanFn fn = span;
             if (spanInside) {
-                // every sampled pixel, the dropped one of an odd tail too, within the texture?
-                const s64 last = ((xe - xs) / 2) * 2 + 1;
+                // every drawn pixel's taps within the texture?
+                const s64 last = xe - xs;
                 const Decoded* tx = ps.ss->tex;
                 auto inside = [](s64 c, s64 n) { const s64 i = (c - 32768) >> 16; return i >= 0 && i <= n - 2; };
                 if (inside(u, tx->width) && inside(u + last * ps.du, tx->width) && inside(vv, tx->height) &&
