@@ -1329,20 +1329,49 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
             e.sr = step - e.sq * e.d;
         }
     }
+    // edges whose bound does not move from row to row (vertical ones) narrow the x range once;
+    // a level edge only decides which rows are inside at all, so it narrows the y range once
+    s64 xsBase = x0, xeBase = x1 - 1;
+    int walk[3], nWalk = 0;
+    s32 skip = 0;
+    for (int i = 0; i < 3; i++) {
+        const EdgeWalk& e = ew[i];
+        if (e.side == 0) {
+            // the edge value on row y0 + k is q + k * sq (d is 1)
+            if (e.sq == 0) {
+                if (e.q < 0) return;
+            } else if (e.sq > 0) {
+                if (e.q < 0) skip = (s32)std::max<s64>(skip, std::min<s64>(floorDiv(-e.q + e.sq - 1, e.sq), y1 - y0));
+            } else {
+                if (e.q < 0) return;
+                y1 = (s32)std::min<s64>(y1, y0 + floorDiv(e.q, -e.sq) + 1);
+            }
+        } else if (e.sq == 0 && e.sr == 0) {
+            if (e.side > 0) xsBase = std::max(xsBase, e.q);
+            else xeBase = std::min(xeBase, e.q);
+        } else {
+            walk[nWalk++] = i;
+        }
+    }
+    if (xsBase > xeBase) return;
+    auto step = [](EdgeWalk& e) {
+        e.q += e.sq;
+        e.r += e.sr;
+        if (e.r >= e.d) {
+            e.r -= e.d;
+            e.q++;
+        }
+    };
+    for (; skip > 0 && y0 < y1; skip--, y0++)
+        for (int j = 0; j < nWalk; j++) step(ew[walk[j]]);
     for (s32 y = y0; y < y1; y++) {
         // span: the x range where every edge is inside
-        s64 xs = x0, xe = x1 - 1;
-        for (int i = 0; i < 3; i++) {
-            EdgeWalk& e = ew[i];
+        s64 xs = xsBase, xe = xeBase;
+        for (int j = 0; j < nWalk; j++) {
+            EdgeWalk& e = ew[walk[j]];
             if (e.side > 0) xs = std::max(xs, e.q);
-            else if (e.side < 0) xe = std::min(xe, e.q);
-            else if (e.q < 0) xe = xs - 1;
-            e.q += e.sq;
-            e.r += e.sr;
-            if (e.r >= e.d) {
-                e.r -= e.d;
-                e.q++;
-            }
+            else xe = std::min(xe, e.q);
+            step(e);
         }
         if (xs > xe) continue;
         const double fy = y + 0.5, fx = xs + 0.5;
