@@ -252,6 +252,8 @@ OpProg makeOp(u8 op, u8 bias, u8 scale, u8 clamp) {
 }
 
 // d +/- lerp(a, b, c) + bias, scaled, with one rounding, then clamped; a, b, c use 8 bits.
+inline s16 clampTo(s32 v, const OpProg& o) { return (s16)(v < o.lo ? o.lo : (v > o.hi ? o.hi : v)); }
+
 inline s16 combine(s32 a, s32 b, s32 c, s32 d, const OpProg& o) {
     a &= 255;
     b &= 255;
@@ -259,10 +261,21 @@ inline s16 combine(s32 a, s32 b, s32 c, s32 d, const OpProg& o) {
     c += c >> 7;
     s32 v = d * 256 + o.sign * (a * (256 - c) + b * c) + o.bias;
     v = (v * o.mul + o.rnd) >> o.sh;
-    return (s16)(v < o.lo ? o.lo : (v > o.hi ? o.hi : v));
+    return clampTo(v, o);
 }
 
-inline s16 clampTo(s32 v, const OpProg& o) { return (s16)(v < o.lo ? o.lo : (v > o.hi ? o.hi : v)); }
+// The comparisons of the red, green-red and blue-green-red values of a and b.
+inline bool compareWide(u32 op, const s32 a[3], const s32 b[3]) {
+    switch (op) {
+    case GX_TEV_COMP_R8_GT: return a[0] > b[0];
+    case GX_TEV_COMP_R8_EQ: return a[0] == b[0];
+    case GX_TEV_COMP_GR16_GT: return (a[1] << 8 | a[0]) > (b[1] << 8 | b[0]);
+    case GX_TEV_COMP_GR16_EQ: return (a[1] << 8 | a[0]) == (b[1] << 8 | b[0]);
+    case GX_TEV_COMP_BGR24_GT: return (a[2] << 16 | a[1] << 8 | a[0]) > (b[2] << 16 | b[1] << 8 | b[0]);
+    case GX_TEV_COMP_BGR24_EQ: return (a[2] << 16 | a[1] << 8 | a[0]) == (b[2] << 16 | b[1] << 8 | b[0]);
+    default: return false;
+    }
+}
 
 // The comparison operations: d + (a OP b ? c : 0).
 inline void compareColor(const StageProg& sp, const s16* R, s16 c[3]) {
@@ -271,16 +284,7 @@ inline void compareColor(const StageProg& sp, const s16* R, s16 c[3]) {
         a8[k] = R[sp.cidx[0] + k * sp.cstep[0]] & 255;
         b8[k] = R[sp.cidx[1] + k * sp.cstep[1]] & 255;
     }
-    bool all = false;
-    switch (sp.cop.op) {
-    case GX_TEV_COMP_R8_GT: all = a8[0] > b8[0]; break;
-    case GX_TEV_COMP_R8_EQ: all = a8[0] == b8[0]; break;
-    case GX_TEV_COMP_GR16_GT: all = (a8[1] << 8 | a8[0]) > (b8[1] << 8 | b8[0]); break;
-    case GX_TEV_COMP_GR16_EQ: all = (a8[1] << 8 | a8[0]) == (b8[1] << 8 | b8[0]); break;
-    case GX_TEV_COMP_BGR24_GT: all = (a8[2] << 16 | a8[1] << 8 | a8[0]) > (b8[2] << 16 | b8[1] << 8 | b8[0]); break;
-    case GX_TEV_COMP_BGR24_EQ: all = (a8[2] << 16 | a8[1] << 8 | a8[0]) == (b8[2] << 16 | b8[1] << 8 | b8[0]); break;
-    default: break;
-    }
+    const bool all = compareWide(sp.cop.op, a8, b8);
     for (int k = 0; k < 3; k++) {
         bool p = all;
         if (sp.cop.op == GX_TEV_COMP_RGB8_GT) p = a8[k] > b8[k];
@@ -297,18 +301,10 @@ inline s16 compareAlpha(const StageProg& sp, const s16* R) {
         a[k] = R[sp.cidx[0] + k * sp.cstep[0]] & 255;
         b[k] = R[sp.cidx[1] + k * sp.cstep[1]] & 255;
     }
-    bool p = false;
-    switch (sp.aop.op) {
-    case GX_TEV_COMP_R8_GT: p = a[0] > b[0]; break;
-    case GX_TEV_COMP_R8_EQ: p = a[0] == b[0]; break;
-    case GX_TEV_COMP_GR16_GT: p = (a[1] << 8 | a[0]) > (b[1] << 8 | b[0]); break;
-    case GX_TEV_COMP_GR16_EQ: p = (a[1] << 8 | a[0]) == (b[1] << 8 | b[0]); break;
-    case GX_TEV_COMP_BGR24_GT: p = (a[2] << 16 | a[1] << 8 | a[0]) > (b[2] << 16 | b[1] << 8 | b[0]); break;
-    case GX_TEV_COMP_BGR24_EQ: p = (a[2] << 16 | a[1] << 8 | a[0]) == (b[2] << 16 | b[1] << 8 | b[0]); break;
-    case GX_TEV_COMP_A8_GT: p = a8 > b8; break;
-    case GX_TEV_COMP_A8_EQ: p = a8 == b8; break;
-    default: break;
-    }
+    bool p;
+    if (sp.aop.op == GX_TEV_COMP_A8_GT) p = a8 > b8;
+    else if (sp.aop.op == GX_TEV_COMP_A8_EQ) p = a8 == b8;
+    else p = compareWide(sp.aop.op, a, b);
     return clampTo(R[sp.aidx[3]] + (p ? (R[sp.aidx[2]] & 255) : 0), sp.aop);
 }
 

@@ -496,3 +496,32 @@ TEST(GxDraw, SpotLightLightsOnlyInsideItsCone) {
 }
 
 }  // namespace
+
+// Comparing stages: d + (a OP b ? c : 0), worked out by hand for each comparison.
+TEST(GxDraw, ComparingStagesPickByTheirComparison) {
+    struct Case { GXTevOp colourOp, alphaOp; u32 want; };
+    // a = (10, 20, 30 | 40), b = (10, 25, 5 | 50), c = (100, 110, 120 | 130); alpha compares b with a
+    const Case cases[] = {
+        {GX_TEV_COMP_R8_GT, GX_TEV_COMP_A8_GT, 0x00000082},
+        {GX_TEV_COMP_R8_EQ, GX_TEV_COMP_A8_EQ, 0x646E7800},
+        {GX_TEV_COMP_GR16_GT, GX_TEV_COMP_A8_GT, 0x00000082},
+        {GX_TEV_COMP_GR16_EQ, GX_TEV_COMP_A8_GT, 0x00000082},
+        {GX_TEV_COMP_BGR24_GT, GX_TEV_COMP_A8_GT, 0x646E7882},
+        {GX_TEV_COMP_BGR24_EQ, GX_TEV_COMP_A8_GT, 0x00000082},
+        {GX_TEV_COMP_RGB8_GT, GX_TEV_COMP_A8_GT, 0x00007882},
+        {GX_TEV_COMP_RGB8_EQ, GX_TEV_COMP_A8_GT, 0x64000082},
+    };
+    for (const Case& c : cases) {
+        setup2D();
+        fillEfb(0x11223344);
+        GXSetTevColor(GX_TEVREG0, GXColor{10, 20, 30, 40});
+        GXSetTevColor(GX_TEVREG1, GXColor{10, 25, 5, 50});
+        GXSetTevColor(GX_TEVREG2, GXColor{100, 110, 120, 130});
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_C0, GX_CC_C1, GX_CC_C2, GX_CC_ZERO);
+        GXSetTevColorOp(GX_TEVSTAGE0, c.colourOp, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_A1, GX_CA_A0, GX_CA_A2, GX_CA_ZERO);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, c.alphaOp, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        quad(0, 0, 4, 4, 0, 0xFFFFFFFF);
+        EXPECT_EQ(GXHostGetEfbColor(1, 1), c.want) << c.colourOp << "/" << c.alphaOp;
+    }
+}
