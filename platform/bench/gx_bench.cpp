@@ -7,6 +7,7 @@
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/mtx/mtx.h"
+#include "platform/tests/gx_scene.h"
 
 namespace {
 
@@ -41,14 +42,9 @@ void BM_LitTriangles(benchmark::State& state) {
             t.c[k] = (u32)(frand() * 0xFFFFFF) << 8 | 0xFF;
         }
     }
-    Mtx44 p;
-    C_MTXOrtho(p, 0, 456, 0, 640, 0, 100);
-    GXSetProjection(p, GX_ORTHOGRAPHIC);
-    GXSetViewport(0, 0, 640, 456, 0, 1);
-    GXSetScissor(0, 0, 640, 456);
+    gxtest::setScreen(100);
     Mtx id;
     PSMTXIdentity(id);
-    GXLoadPosMtxImm(id, GX_PNMTX0);
     GXLoadNrmMtxImm(id, GX_PNMTX0);
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
@@ -121,14 +117,7 @@ void BM_Sprites(benchmark::State& state) {
     struct Spr { f32 x, y; u32 c; };
     std::vector<Spr> spr(2000);
     for (Spr& s : spr) s = {frand() * (640 - size), frand() * (456 - size), ((u32)(frand() * 0xFFFFFF) << 8) | 0x80};
-    Mtx44 p;
-    C_MTXOrtho(p, 0, 456, 0, 640, 0, 1);
-    GXSetProjection(p, GX_ORTHOGRAPHIC);
-    GXSetViewport(0, 0, 640, 456, 0, 1);
-    GXSetScissor(0, 0, 640, 456);
-    Mtx id;
-    PSMTXIdentity(id);
-    GXLoadPosMtxImm(id, GX_PNMTX0);
+    gxtest::setScreen();
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);

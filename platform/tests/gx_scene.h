@@ -7,9 +7,9 @@
 namespace gxtest {
 
 // A 640x456 screen in pixels: orthographic projection, full viewport and scissor, identity position matrix.
-inline void setScreen() {
+inline void setScreen(f32 far = 1) {
     Mtx44 p;
-    C_MTXOrtho(p, 0, 456, 0, 640, 0, 1);
+    C_MTXOrtho(p, 0, 456, 0, 640, 0, far);
     GXSetProjection(p, GX_ORTHOGRAPHIC);
     GXSetViewport(0, 0, 640, 456, 0, 1);
     GXSetScissor(0, 0, 640, 456);
