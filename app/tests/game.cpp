@@ -2,6 +2,8 @@
 // through the power-off path.
 #include <gtest/gtest.h>
 
+#include "library/tests/game_run.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -12,21 +14,11 @@
 namespace {
 
 TEST(Game, HeadlessTracedRunChangesProgramsAndPowersOff) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("app_game_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::string cmd = std::string("cd '") + dir.string() + "' && '" GAME_BINARY_DIR
-                      "/game' --headless --frames 600 --trace --save '" +
-                      (dir / "nand").string() + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    int st = pclose(p);
-    fs::remove_all(dir);
-    ASSERT_TRUE(WIFEXITED(st)) << out;
-    EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+    const std::filesystem::path dir = gametest::freshDir("app_game");
+    const gametest::GameRun run = gametest::runGame(dir, "--frames 600 --trace");
+    std::filesystem::remove_all(dir);
+    const std::string& out = run.out;
+    EXPECT_EQ(run.status, 0) << out;
     size_t boot = out.find("--- mchg start H:0 L:1 ---\n");
     size_t menu = out.find("--- mchg start H:2 L:7 ---\n");
     ASSERT_NE(boot, std::string::npos) << out;

@@ -1,6 +1,8 @@
 // A drive fault given on the game's command line follows the frame counter: the picture changes
 // while the drive reports "no disc" and is back once the fault's frames are over.
 #include <gtest/gtest.h>
+
+#include "library/tests/game_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -13,16 +15,10 @@ namespace {
 
 TEST(DiscFaultRun, NoDiscWindowFollowsFrames) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("disc_fault_run_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::string cmd = "cd '" + dir.string() + "' && '" GAME_BINARY_DIR "/game' --headless --frames 40 --save '" +
-                      (dir / "nand").string() +
-                      "' --fault dvd.status=4@frame10x20 --shot 5:before.png --shot 15:during.png --shot 35:after.png"
-                      " >log.txt 2>&1";
-    int st = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(st));
-    ASSERT_EQ(WEXITSTATUS(st), 0) << cmd;
+    const fs::path dir = gametest::freshDir("disc_fault_run");
+    const gametest::GameRun run = gametest::runGame(
+        dir, "--frames 40 --fault dvd.status=4@frame10x20 --shot 5:before.png --shot 15:during.png --shot 35:after.png");
+    ASSERT_EQ(run.status, 0) << run.out;
     std::vector<u8> before, during, after;
     ASSERT_TRUE(toolReadFile((dir / "before.png").string(), before));
     ASSERT_TRUE(toolReadFile((dir / "during.png").string(), during));

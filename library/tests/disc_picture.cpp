@@ -2,6 +2,8 @@
 // a black screen.
 #include <gtest/gtest.h>
 
+#include "library/tests/game_run.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,12 +21,10 @@ int channelDiff(uint32_t a, uint32_t b) {
 
 TEST(DiscPicture, NoDiscShowsPicture9000) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("disc_picture_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::string cmd = "cd " + dir.string() + " && " + GAME_BINARY_DIR +
-                      "/game --headless --frames 60 --fault dvd.status=4@frame10 --shot 5:ok.png --shot 59:err.png"
-                      " >log.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const fs::path dir = gametest::freshDir("disc_picture");
+    const gametest::GameRun run =
+        gametest::runGame(dir, "--frames 60 --fault dvd.status=4@frame10 --shot 5:ok.png --shot 59:err.png");
+    ASSERT_EQ(run.status, 0) << run.out;
     texfmt::Image err, ok;
     std::string why;
     ASSERT_TRUE(texfmt::readPng((dir / "err.png").string(), &err, &why)) << why;

@@ -1,6 +1,8 @@
 // The game run headless for a number of frames ends through its own power-off path and writes
 // the requested screenshot in the frame buffer's size.
 #include <gtest/gtest.h>
+
+#include "library/tests/game_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -15,14 +17,9 @@ TEST(GameShot, HeadlessRunWritesTheFrameBufferPicture) {
         int h;
     } cases[] = {{"ntsc", 456}, {"pal", 528}};
     for (const Case& c : cases) {
-        fs::path dir = fs::temp_directory_path() / ("game_shot_" + std::to_string(getpid()) + "_" + c.tv);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        std::string cmd = "cd '" + dir.string() + "' && '" GAME_BINARY_DIR "/game' --headless --frames 60 --tv " +
-                          c.tv + " --save '" + (dir / "nand").string() + "' --shot 59:out.png >log.txt 2>&1";
-        int st = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(st)) << cmd;
-        EXPECT_EQ(WEXITSTATUS(st), 0) << cmd;
+        const fs::path dir = gametest::freshDir(std::string("game_shot_") + c.tv);
+        const gametest::GameRun run = gametest::runGame(dir, std::string("--frames 60 --shot 59:out.png --tv ") + c.tv);
+        EXPECT_EQ(run.status, 0) << run.out;
         texfmt::Image img;
         std::string why;
         ASSERT_TRUE(texfmt::readPng((dir / "out.png").string(), &img, &why)) << why;

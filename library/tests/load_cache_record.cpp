@@ -2,6 +2,8 @@
 // archives' stamps and the boot block; a disc with the recorded files boots, and one whose
 // recorded stamps are stale stops at start-up.
 #include <gtest/gtest.h>
+
+#include "library/tests/game_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -17,14 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int run_game(const std::string& args, const fs::path& dir, std::string* out) {
-    std::string cmd = "cd '" + dir.string() + "' && '" GAME_BINARY_DIR "/game' --headless --frames 30 --trace --save '" +
-                      (dir / "nand").string() + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) *out += buf;
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    gametest::GameRun r = gametest::runGame(dir, "--frames 30 --trace " + args);
+    *out += r.out;
+    return r.status;
 }
 
 TEST(LoadCacheRecord, GameRecordsBootBlockWithStamps) {

@@ -1,6 +1,8 @@
 // A scripted headless run gives the same pad words, frame by frame, every time.
 #include <gtest/gtest.h>
 
+#include "library/tests/game_run.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,20 +23,19 @@ struct GameRun {
 };
 
 GameRun runGame(const fs::path& dir, const std::string& args) {
-    std::string cmd = "cd '" + dir.string() + "' && '" GAME_BINARY_DIR "/game' --headless --save '" +
-                      (dir / "nand").string() + "' " + args + " 2>/dev/null";
+    const gametest::GameRun run = gametest::runGame(dir, args, "2>/dev/null");
     GameRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        if (std::string(line).rfind("pads ", 0) == 0) {
-            r.pads += line;
+    r.status = run.status;
+    size_t at = 0;
+    while (at < run.out.size()) {
+        size_t end = run.out.find('\n', at);
+        end = end == std::string::npos ? run.out.size() : end + 1;
+        if (run.out.compare(at, 5, "pads ") == 0) {
+            r.pads.append(run.out, at, end - at);
             r.lines++;
         }
+        at = end;
     }
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
 
@@ -83,16 +84,9 @@ TEST_F(PadReplay, MalformedScriptStopsBeforeTheFirstFrame) {
         std::ofstream f(dir / "bad.txt");
         f << "0 0 -\n5 0 A+JUMP\n";
     }
-    std::string cmd = "cd '" + dir.string() + "' && '" GAME_BINARY_DIR "/game' --headless --save '" +
-                      (dir / "nand").string() + "' --input bad.txt --frames 10 --trace-pads 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) out += line;
-    int st = pclose(p);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 2);
+    const gametest::GameRun run = gametest::runGame(dir, "--input bad.txt --frames 10 --trace-pads");
+    const std::string& out = run.out;
+    EXPECT_EQ(run.status, 2);
     EXPECT_NE(out.find("input script line 2: unknown button 'JUMP'"), std::string::npos) << out;
     EXPECT_EQ(out.find("pads "), std::string::npos);
 }

@@ -1,0 +1,40 @@
+// Runs the built game headless, for the tests that play it end to end.
+#pragma once
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace gametest {
+
+struct GameRun {
+    int status = -1;  // exit code; -1 when the game did not exit by itself
+    std::string out;  // what it printed
+};
+
+// `game --headless --save DIR/nand ARGS` with DIR as the working folder. Standard error joins the
+// output unless `err` sends it elsewhere.
+inline GameRun runGame(const std::filesystem::path& dir, const std::string& args, const char* err = "2>&1") {
+    const std::string cmd = "cd '" + dir.string() + "' && '" GAME_BINARY_DIR "/game' --headless --save '" +
+                            (dir / "nand").string() + "' " + args + " " + err;
+    GameRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// An empty working folder of this test program under the temporary directory.
+inline std::filesystem::path freshDir(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace gametest
