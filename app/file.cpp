@@ -87,8 +87,8 @@ void Init_Indexes() {
         klvFileLoadSync(1);
         klvFileLoadBegin(a, 0, int(KLV_ARC_INDEX_BYTES), buf);
         klvFileLoadSync(1);
-        u32 len = (get_le32(buf) + 5) * 4;
-        if (get_le32(buf) > KLV_ARC_INDEX_MAX || len > KLV_ARC_INDEX_BYTES) app_err_prt("filetbl_ovr ftyp=%d", a);
+        klvFileIndexCheck(a, buf);  // "filetbl_ovr" past 32,768 bytes
+        const u32 len = (get_le32(buf) + 5) * 4;
         klvFlushChache(buf, int(KLV_ARC_INDEX_BYTES));
         // The index stays where it was read; the rest of the read area is free again.
         flab_tbl[a] = static_cast<u8*>(alloc_or_die(len, 64, MEMAREA_GWORK, 29));
