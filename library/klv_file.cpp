@@ -1,4 +1,5 @@
 #include "library/klv_file.h"
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -112,10 +113,13 @@ void rec_finish_block() {
     g_rec.id = 0;
 }
 
+// Bytes of the block in the buffer: the walk never reads what an earlier, larger block left behind.
+u32 g_mcb_len;
+
 // A hit in the open block: the record's position, or -1.
 int mcb_find(int ftyp, int ofs, int size) {
     const u8* buf = klvsys.mcb_buf;
-    u32 limit = klvsys.mcb_buf_size;
+    u32 limit = g_mcb_len < klvsys.mcb_buf_size ? g_mcb_len : klvsys.mcb_buf_size;
     u32 pos = 0;
     while (pos + 12 <= limit) {
         u32 rf = get_le32(buf + pos);
@@ -126,6 +130,33 @@ int mcb_find(int ftyp, int ofs, int size) {
         pos += 12 + (rl & ~3u);
     }
     return -1;
+}
+
+// The exact length of a loose disc file; 0 when it cannot be opened.
+u32 sys_file_length(const char* path) {
+    DVDFileInfo fi;
+    if (!DVDOpen(path, &fi)) return 0;
+    u32 len = fi.length;
+    DVDClose(&fi);
+    return len;
+}
+
+// A loose file the boot cannot do without: while it is there but does not read whole, the disc is
+// at fault, and the read is tried again as the read channel does, a frame apart.
+int sys_load_retry(const char* path, int offset, void* dst, int size) {
+    for (;;) {
+        int got = klvSysFileLoad(path, offset, dst, size);
+        if (got == size || !klvSysFileExist(path)) return got;
+        cprintf("File Read Error : %s(0x%X)\n", path, unsigned(offset));
+        wiiFileRetryWait();
+    }
+}
+
+// The buffer holds no block: reads go to the disc.
+void mcb_serve_nothing() {
+    klvsys.mcb_last_id = 0;
+    put_le32(klvsys.mcb_buf, KLV_MCB_END);
+    g_mcb_len = 12;
 }
 
 } // namespace
@@ -169,12 +200,15 @@ int klvFileLoadSync(int wait) {
 }
 
 int klvSysFileLoad(const char* path, int offset, void* dst, int size) {
+    if (offset < 0) return 0;
     DVDFileInfo fi;
     if (!DVDOpen(path, &fi)) return 0;
-    if (size == 0) size = int(fi.length);
+    if (size == 0) size = fi.length > u32(INT32_MAX) ? INT32_MAX : int(fi.length);
     int done = 0;
     while (done < size) {
         int n = size - done < kPiece ? size - done : kPiece;
+        // Positions past 2 GiB do not fit the read's signed offset: stop there.
+        if (done > INT32_MAX - offset) break;
         if (!DVDReadAsyncPrio(&fi, static_cast<u8*>(dst) + done, n, offset + done, nullptr, 2)) break;
         s32 st;
         while ((st = DVDGetCommandBlockStatus(&fi.cb)) == DVD_STATE_BUSY) {}
@@ -190,9 +224,11 @@ int klvSysFileExist(const char* path) { return DVDConvertPathToEntrynum(path) >=
 int klvSysFileSize(const char* path) {
     DVDFileInfo fi;
     if (!DVDOpen(path, &fi)) return 0;
-    int size = int((fi.length + 31) & ~31u);
+    u32 len = fi.length;
     DVDClose(&fi);
-    return size;
+    // A length that does not round up within an int has no size the caller could allocate.
+    if (len > u32(INT32_MAX) - 31) return 0;
+    return int((len + 31) & ~31u);
 }
 
 void klvSysFileSave(const char* path, void* data, int size) {
@@ -248,12 +284,13 @@ void klvMcbInit(char* indexPath, char* blockPath, u8* blockBuf, int blockBufSize
     klvsys.mcb_tbl = table;
     klvsys.mcb_state = KLV_MCB_CLOSED;
     klvsys.mcb_last_id = 0;
+    g_mcb_len = 0;
     klvsys.mcb_tbl_size = klvMcbCalTblSz(entries);
     int T = klvsys.mcb_tbl_size;
     // The recorder starts from an empty index so that every block is made afresh.
     if (!recording() && klvSysFileExist(indexPath)) {
         std::memset(table, 0, size_t(T));
-        klvSysFileLoad(indexPath, 0, table, T);
+        sys_load_retry(indexPath, 0, table, T);
         bool ok = true;
         if (!(klvwk.flag & KLV_FLAG_MCB_NOSTAMP)) {
             for (int k = 0; k < klv_ftyp_max; k++) {
@@ -319,18 +356,23 @@ void klvMcbOpen(u32 id) {
             const u8* e = klvsys.mcb_tbl + 12 * found;
             u32 ofs = get_le32(e + 4), sz = get_le32(e + 8);
             if (sz > klvsys.mcb_buf_size) sys_err_prt("mcb sz over.");
-            int got = klvSysFileLoad(klvsys.mcb_blk_path, int(ofs), klvsys.mcb_buf, int(sz));
-            if (u32(got) != sz) {
-                // a short block file: serve nothing rather than stale bytes
-                klvsys.mcb_last_id = 0;
-                put_le32(klvsys.mcb_buf, KLV_MCB_END);
+            // Size 0 would read the whole block file; an entry must also lie inside the file (whose
+            // reads end at 2 GiB). A broken entry serves nothing rather than stale or foreign bytes.
+            u32 flen = sys_file_length(klvsys.mcb_blk_path);
+            if (flen > u32(INT32_MAX)) flen = u32(INT32_MAX);
+            if (sz == 0 || ofs > flen || sz > flen - ofs) {
+                cprintf("mcb broken id=%x ofs=0x%x sz=0x%x\n", id, ofs, sz);
+                mcb_serve_nothing();
+            } else if (u32(sys_load_retry(klvsys.mcb_blk_path, int(ofs), klvsys.mcb_buf, int(sz))) != sz) {
+                mcb_serve_nothing();  // the block file went away
+            } else {
+                g_mcb_len = sz;
             }
             cprintf("mcb open id=%x sz=0x%x\n", id, sz);
             klvsys.mcb_state = KLV_MCB_OPEN;
         } else {
             if (mcb_required()) sys_err_prt("No MCB (ID=0x%x)", id);
-            put_le32(klvsys.mcb_buf, KLV_MCB_END);
-            klvsys.mcb_last_id = 0;  // the buffer holds no block of this id
+            mcb_serve_nothing();  // the buffer holds no block of this id
             if (klvwk.flag & KLV_FLAG_MCB_RECORD) {
                 klvsys.mcb_state = KLV_MCB_MAKE;
                 g_rec.id = id;

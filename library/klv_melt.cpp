@@ -62,9 +62,12 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
     u8* p = src;
     size_t in = room_of(srcSize);
     size_t room = room_of(dstSize);
+    bool header = false;
+    size_t hsize = 0;
     if (in >= 4 && klvUnpackHasHeader(src)) {
         if (in < KLV_MELT_HEADER_SIZE) melt_fatal(__LINE__, "klvUnpack() : header cut short");
-        size_t hsize = get_le32(src + 4);
+        header = true;
+        hsize = get_le32(src + 4);
         if (hsize < room) room = hsize;
         p += KLV_MELT_HEADER_SIZE;
         in -= KLV_MELT_HEADER_SIZE;
@@ -127,6 +130,8 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
             room -= n;
         }
     }
+    // A stream that ends early would leave the rest of the promised output as it was.
+    if (header && size_t(q - dst) != hsize) melt_fatal(__LINE__, "klvUnpack() : output shorter than the unpacked size");
     klvUnpackSrc = p;
     klvUnpackDst = q;
     klvUnpackSize = u32(q - dst);

@@ -21,6 +21,7 @@ u32 klvUnpackGetSize(u8* src);
 
 // Unpacks src into dst until the end token. A header, when present, is skipped and its size bounds
 // the output. srcSize (bytes readable at src) and dstSize (room at dst) bound the stream further;
-// pass them whenever known. Running past either bound, or a copy reaching before the start of the
-// output, is fatal: the disc is a directory anyone can change.
+// pass them whenever known. Running past either bound, a copy reaching before the start of the
+// output, or a stream that ends before the header's size is written, is fatal: the disc is a
+// directory anyone can change.
 void klvUnpack(u8* src, u8* dst, u32 srcSize = KLV_MELT_NOLIMIT, u32 dstSize = KLV_MELT_NOLIMIT);

@@ -3,6 +3,7 @@
 #include <string>
 #include "library/klv_file.h"
 #include "library/wii_debug.h"
+#include "platform/os/os.h"
 
 s32 entrynum[WII_FILE_ARC_MAX];
 s8 readf;
@@ -10,6 +11,10 @@ s32 readsize;
 DVDFileInfo g_fileInfo;
 
 namespace {
+// Between tries of a failed open or read: long enough for a frame, so the game goes on (the
+// disc-error picture included) while the drive is at fault.
+constexpr int kRetryWaitMs = 16;
+
 const char* arc_name(int ftyp) {
     return (ftyp >= 0 && ftyp < klv_ftyp_max && klv_ftyp_fname) ? klv_ftyp_fname[ftyp] : "?";
 }
@@ -26,13 +31,22 @@ void wiiFileInit() {
     }
 }
 
+void wiiFileRetryWait() { OSSleepMilliseconds(kRetryWaitMs); }
+
 void wiiFileLoadBegin(int ftyp, int offset, int size, u8* dst) {
     if (ftyp < 0 || ftyp >= klv_ftyp_max || ftyp >= WII_FILE_ARC_MAX) sys_err_prt("File type error : %d\n", ftyp);
     if (reinterpret_cast<uintptr_t>(dst) & 31) sys_err_prt("address must be aligned with 32 byte boundaries : %s\n", arc_name(ftyp));
     if (readf) sys_err_prt("Now File Open yet %s", arc_name(ftyp));
-    while (DVDFastOpen(entrynum[ftyp], &g_fileInfo) != 1) cprintf("File Open Error : %s\n", arc_name(ftyp));
-    while (DVDReadAsyncPrio(&g_fileInfo, dst, size, offset, dvd_callback, 2) != 1)
+    // Past 2 GiB the read's signed offset has gone negative: no retry could ever queue it.
+    if (offset < 0 || size < 0) sys_err_prt("File offset error : %s(0x%X)\n", arc_name(ftyp), unsigned(offset));
+    while (DVDFastOpen(entrynum[ftyp], &g_fileInfo) != 1) {
+        cprintf("File Open Error : %s\n", arc_name(ftyp));
+        wiiFileRetryWait();
+    }
+    while (DVDReadAsyncPrio(&g_fileInfo, dst, size, offset, dvd_callback, 2) != 1) {
         cprintf("File Read Error : %s(0x%X)\n", arc_name(ftyp), unsigned(offset));
+        wiiFileRetryWait();
+    }
     readsize = size;
     readf = 1;
 }

@@ -3,12 +3,16 @@
 #include "scene/mapsys.h"
 
 #include "app/data.h"
+#include "app/debug.h"
 #include "app/file.h"
 #include "app/mchg.h"
+#include "app/work.h"
 #include "library/klv_file.h"
+#include "library/wii_thread.h"
 
 namespace {
 int strap_frames;
+bool strap_loading;
 
 // Placeholder of the strap's data thread: only its disc part (archives, load cache and the boot
 // block), and only when a disc is there, so that a program test without one still runs.
@@ -18,14 +22,42 @@ void strap_data_load() {
     klvMcbOpen(0x3F0000);
     klvMcbClose();
 }
+
+// The data thread starts once the strap shows, on the shared loader thread, so that the frames
+// (and a disc-error picture) go on while the disc is at fault.
+void strap_start_data_load() {
+    app_wk.loader_a = strap_data_load;
+    if (!klvCreateThread(&app_wk.mchg_thread)) app_err_prt("failed klvCreateThread");
+    klvResumeThread(&app_wk.mchg_thread);
+    strap_loading = true;
 }
+
+// Once the data thread is done, what the boot put in the work pool stays for the whole run: every
+// program change resets the pool to this base.
+bool strap_data_done() {
+    if (strap_loading) {
+        if (!klvIsFinishedThread(&app_wk.mchg_thread)) return false;
+        strap_loading = false;
+        app_wk.gwork_reset = gwork_align(64);
+    }
+    return true;
+}
+}  // namespace
 
 void mpprg_sys_title(int) {}
 
 void mpprg_sys_strap(int step) {
-    if (step == MAPPRG_DATASET) strap_data_load();
-    if (step == 2) strap_frames = 0;
-    if (step == 3 && ++strap_frames == 60) MCHGSet(2, 7, 15);
+    if (step == 2) {
+        strap_frames = 0;
+        strap_start_data_load();
+    }
+    if (step == 3) {
+        if (strap_frames < 60) strap_frames++;
+        if (strap_data_done() && strap_frames == 60) {
+            strap_frames++;
+            MCHGSet(2, 7, 15);
+        }
+    }
 }
 
 void mpprg_sys_firstsave(int) {}

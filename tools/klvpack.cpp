@@ -41,7 +41,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "klvpack: %s has no packed-data header\n", argv[2]);
             return 1;
         }
-        out.resize(get_le32(in.data() + 4) + size_t(8));  // slack: the decoder may store 8 bytes at once
+        const u32 size = get_le32(in.data() + 4);
+        // A size no stream of this length can reach is refused before anything is allocated.
+        if (size > klvPackMaxOutput(in.size() - KLV_MELT_HEADER_SIZE)) {
+            std::fprintf(stderr, "klvpack: %s: its header promises %u bytes, more than %zu packed bytes can hold\n",
+                         argv[2], size, in.size() - KLV_MELT_HEADER_SIZE);
+            return 1;
+        }
+        out.resize(size + size_t(8));  // slack: the decoder may store 8 bytes at once
         klvUnpack(in.data(), out.data(), u32(in.size()), u32(out.size() - 8));
         out.resize(klvUnpackSize);
     }

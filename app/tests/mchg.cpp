@@ -215,6 +215,9 @@ TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
 TEST_F(Scheduler, ProgramChangeResetsTheWorkPoolAboveTheBootData) {
     g_loads = false;
     RUN_CHANGE();
+    // The strap's data thread ends and the strap raises the base above the boot's loads.
+    for (int i = 0; i < 50 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) frame();
+    frame();
     u32 reset = app_wk.gwork_reset;
     EXPECT_GT(reset, app_wk.gwork_base) << "the texture tables stay below the reset point";
     EXPECT_EQ(reset % 64, 0u);

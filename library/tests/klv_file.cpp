@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/endian.h"
 #include "platform/host/faults.h"
 #include "platform/host/options.h"
+#include "platform/os/os.h"
 #include "tools/lib/arc_build.h"
 #include "tools/lib/tool_io.h"
 
@@ -134,6 +136,8 @@ TEST_F(KlvFileTest, ChannelChecksStop) {
             klvFileLoadBegin(3, 2048, 2048, g_buf);
         },
         "Now File Open yet UI.BIN");
+    // Past 2 GiB the signed offset is negative: no retry could ever queue the read.
+    EXPECT_DEATH(klvFileLoadBegin(3, INT32_MIN, 2048, g_buf), "File offset error : UI\\.BIN\\(0x80000000\\)");
     EXPECT_DEATH(entry(30004), "file index error") << "a label beyond the count would read another file";
     EXPECT_DEATH(entry(30000), "file index error");
     std::vector<u8> idx(KLV_ARC_INDEX_BYTES, 0);
@@ -150,7 +154,9 @@ TEST_F(KlvFileTest, OpenAndReadFailuresAreRetried) {
     hostFaultSet("dvd.open", 0, 2);
     hostFaultSet("dvd.read", 0, 1);
     testing::internal::CaptureStdout();
+    OSTime t0 = OSGetTime();
     klvFileLoadBegin(3, 2048, 4096, g_buf);
+    OSTime waited = OSGetTime() - t0;
     int r = klvFileLoadSync(1);
     std::string out = testing::internal::GetCapturedStdout();
     hostFaultsClearAll();
@@ -158,6 +164,8 @@ TEST_F(KlvFileTest, OpenAndReadFailuresAreRetried) {
     hostOptions().trace = false;
     EXPECT_EQ(r, 4096);
     EXPECT_EQ(out, "File Open Error : UI.BIN\nFile Open Error : UI.BIN\nFile Read Error : UI.BIN(0x800)\n");
+    // Each try waits (a scheduling point), so other threads and the frames go on meanwhile.
+    EXPECT_GE(OSTicksToMilliseconds(waited), 3 * 16);
 }
 
 TEST_F(KlvFileTest, MissingArchiveStopsAtInit) {
@@ -228,6 +236,9 @@ TEST_F(KlvFileTest, LooseFiles) {
     EXPECT_EQ(klvSysFileLoad("/big.bin", 100, out.data(), 10), 10);
     EXPECT_EQ(out[0], big[100]);
     EXPECT_EQ(klvSysFileLoad("/missing", 0, out.data(), 10), 0);
+    // Reads stop at 2 GiB, where the piece's signed offset would overflow.
+    EXPECT_EQ(klvSysFileLoad("/big.bin", INT32_MAX - 100, out.data(), 70000), 65536);
+    EXPECT_EQ(klvSysFileLoad("/big.bin", -2048, out.data(), 10), 0);
     EXPECT_EQ(klvSysFileSize("/f33"), 64);
     EXPECT_EQ(klvSysFileSize("/missing"), 0);
     EXPECT_EQ(klvSysFileExist("/f33"), 1);
@@ -284,6 +295,77 @@ TEST_F(KlvFileTest, LoadCacheServesRecordedReads) {
     klvMcbClose();
     EXPECT_DEATH(klvMcbOpen(0), "mcb_id 0 is bad\\.");
     EXPECT_DEATH(klvMcbOpen(0x300), "No MCB \\(ID=0x300\\)");
+}
+
+// An entry serves only when 0 < size <= buffer and the block lies in the block file; size 0 would
+// read the whole file into the buffer, past its end when the file is larger.
+TEST_F(KlvFileTest, BrokenLoadCacheEntriesServeNothing) {
+    KLV_ARC_ENTRY e = entry(30002);
+    std::vector<u8> data(e.readLen, 0x5A);
+    std::vector<u8> blk;
+    add_record(blk, 3, e.offset, data.data(), e.readLen);
+    add_end(blk);
+    const u32 b = u32(blk.size());
+    blk.resize(sizeof g_mcbBuf + 4096, 0);  // a block file larger than the buffer
+    const u32 flen = u32(blk.size());
+    ASSERT_TRUE(toolWriteFile(dir + "/mcb1.bln", blk));
+    struct Case {
+        u32 ofs, size;
+        const char* what;
+    } cases[] = {
+        {0, 0, "size 0"},
+        {flen - 32, 64, "running past the file's end"},
+        {flen + 2048, 12, "starting past the file's end"},
+        {0xFFFFF000u, 0x2000, "offset and size wrapping"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_index({0x100, 0, b, 0x200, c.ofs, c.size});
+        mcb_init();
+        klvMcbOpen(0x100);  // a good block first: the broken one must not leave it to be served
+        klvMcbClose();
+        klvMcbOpen(0x200);
+        std::memset(g_buf, 0, sizeof g_buf);
+        klvFileLoadBegin(3, int(e.offset), int(e.readLen), g_buf);
+        EXPECT_EQ(klvFileLoadSync(1), int(e.readLen));
+        EXPECT_EQ(std::memcmp(g_buf, files[1].data(), 5000), 0) << "read from the disc";
+        klvMcbClose();
+    }
+    write_index({0x100, 0, b, 0x200, 0, sizeof g_mcbBuf + 32});
+    mcb_init();
+    EXPECT_DEATH(klvMcbOpen(0x200), "mcb sz over\\.") << "larger than the buffer";
+}
+
+// A read of the index or a block that fails at boot is a disc fault: it is tried again, not taken
+// for a missing cache.
+TEST_F(KlvFileTest, TransientLoadCacheReadFailuresRetry) {
+    KLV_ARC_ENTRY e = entry(30002);
+    std::vector<u8> data(e.readLen, 0x5A);
+    std::vector<u8> blk;
+    add_record(blk, 3, e.offset, data.data(), e.readLen);
+    add_end(blk);
+    ASSERT_TRUE(toolWriteFile(dir + "/mcb1.bln", blk));
+    write_index({0x100, 0, u32(blk.size())});
+    klvwk.mode |= KLV_MODE_MCB_REQUIRED;
+    hostOptions().trace = true;
+    klvwk.flag |= KLV_FLAG_CPRINT;
+    testing::internal::CaptureStdout();
+    hostFaultSet("dvd.open", 0, 2);
+    mcb_init();
+    hostFaultSet("dvd.read", 0, 1);
+    klvMcbOpen(0x100);
+    std::string out = testing::internal::GetCapturedStdout();
+    hostFaultsClearAll();
+    klvwk.flag = 0;
+    hostOptions().trace = false;
+    EXPECT_NE(out.find("File Read Error : /mcb0.bln(0x0)\nFile Read Error : /mcb0.bln(0x0)\nmcb initialize\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("File Read Error : /mcb1.bln(0x0)\n"), std::string::npos) << out;
+    std::memset(g_buf, 0, sizeof g_buf);
+    klvFileLoadBegin(3, int(e.offset), int(e.readLen), g_buf);
+    EXPECT_EQ(klvFileLoadSync(1), int(e.readLen));
+    EXPECT_EQ(g_buf[0], 0x5A) << "the block was read after all";
+    klvMcbClose();
 }
 
 TEST_F(KlvFileTest, StaleOrMissingIndexStops) {

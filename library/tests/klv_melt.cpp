@@ -104,6 +104,8 @@ TEST(KlvMeltDeath, BadStreamsStop) {
         {{0x01, 1, 0x80}, 0, "ends inside a copy"},
         {{0x50, 0x01}, 0, "ends inside a fill"},
         {{0x02, 1, 2}, 0, "ends before the end token"},
+        {{0x03, 1, 2, 3, 0x00}, 10, "output shorter than the unpacked size"},  // header says 10, stream 3
+        {{0x00}, 1, "output shorter than the unpacked size"},
     };
     for (const auto& b : bads) {
         std::vector<u8> s = b.header ? with_header(b.stream, b.header) : b.stream;
@@ -226,7 +228,15 @@ TEST(KlvMelt, ToolPacksAndUnpacks) {
     ASSERT_EQ(std::system((tool + " unpack " + d + "/p " + d + "/u").c_str()), 0);
     ASSERT_TRUE(toolReadFile(d + "/u", back));
     EXPECT_TRUE(back == in);
-    EXPECT_NE(std::system((tool + " unpack " + d + "/in " + d + "/x 2>/dev/null").c_str()), 0);
+    // Input it cannot convert never exits 0: no header, a stream shorter than its header says, a
+    // size beyond what the stream could ever unpack to.
+    ASSERT_TRUE(toolWriteFile(d + "/short", with_header({0x03, 1, 2, 3, 0x00}, 10)));
+    ASSERT_TRUE(toolWriteFile(d + "/huge", with_header({0x5F, 0xFF, 0x2A, 0x00}, 0xFFFFFFF0u)));
+    for (const char* bad : {"/in", "/short", "/huge"}) {
+        std::string out = d + "/x";
+        std::remove(out.c_str());
+        EXPECT_NE(std::system((tool + " unpack " + d + bad + " " + out + " 2>/dev/null").c_str()), 0) << bad;
+    }
     std::system(("rm -rf " + d).c_str());
 }
 

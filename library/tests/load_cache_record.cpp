@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int run_game(const std::string& args, const fs::path& dir, std::string* out) {
-    gametest::GameRun r = gametest::runGame(dir, "--frames 30 --trace " + args);
+    gametest::GameRun r = gametest::runGame(dir, "--frames 75 --trace " + args);
     *out += r.out;
     return r.status;
 }

@@ -56,6 +56,12 @@ void ensure_ready() {
     }
 }
 
+// Only regular files are disc files: opening a FIFO blocks forever, a directory never opens.
+bool regular_file(const std::string& real) {
+    struct stat st;
+    return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The real path of a disc path, or "" when it does not exist or lies outside the root.
 std::string resolve(const char* path) {
     if (!path) return "";
@@ -73,7 +79,11 @@ bool open_entry(s32 entry, DVDFileInfo* fi) {
     s32 v;
     if (hostFaultTake("dvd.open", &v)) return false;
     if (entry < 0 || size_t(entry) >= g_dvd.entries.size()) return false;
-    int fd = ::open(g_dvd.entries[size_t(entry)].c_str(), O_RDONLY | O_CLOEXEC);
+    // Checked again here (the file may have been replaced since), and opened without blocking in
+    // case it turns into a FIFO between the check and the open.
+    const std::string& real = g_dvd.entries[size_t(entry)];
+    if (!regular_file(real)) return false;
+    int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll) {
@@ -171,7 +181,7 @@ s32 DVDConvertPathToEntrynum(const char* path) {
     std::lock_guard<std::recursive_mutex> l(g_lock);
     ensure_ready();
     std::string r = resolve(path);
-    if (r.empty()) return -1;
+    if (r.empty() || !regular_file(r)) return -1;
     for (size_t i = 0; i < g_dvd.entries.size(); i++)
         if (g_dvd.entries[i] == r) return s32(i);
     g_dvd.entries.push_back(r);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -44,11 +45,23 @@ TEST_F(DvdTest, PathsResolveUnderTheRootOnly) {
     EXPECT_EQ(DVDConvertPathToEntrynum("/A.BIN"), DVDConvertPathToEntrynum("A.BIN"));
     EXPECT_GE(DVDConvertPathToEntrynum("/sub/b.txt"), 0);
     EXPECT_GE(DVDConvertPathToEntrynum("/sub/../A.BIN"), 0);
-    for (const char* bad : {"/missing", "/../secret", "/sub/../../secret", "/link", "../disc/../secret", "/A.BIN/x"})
+    // Only regular files are disc files: a FIFO would block the open forever, a directory never
+    // opens (a read channel retrying it would spin).
+    ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
+    for (const char* bad : {"/missing", "/../secret", "/sub/../../secret", "/link", "../disc/../secret", "/A.BIN/x",
+                            "/sub", "/", "/fifo"})
         EXPECT_EQ(DVDConvertPathToEntrynum(bad), -1) << bad;
     DVDFileInfo fi;
     EXPECT_FALSE(DVDOpen("/link", &fi));
-    EXPECT_FALSE(DVDOpen("/sub", &fi)) << "a directory has an entry but does not open";
+    EXPECT_FALSE(DVDOpen("/sub", &fi));
+    EXPECT_FALSE(DVDOpen("/fifo", &fi)) << "refused, not waited on";
+    // A file turned into a FIFO after its entry was made is refused at the open, without blocking.
+    s32 e = DVDConvertPathToEntrynum("/sub/b.txt");
+    ASSERT_GE(e, 0);
+    ASSERT_EQ(std::rename((root + "/fifo").c_str(), (root + "/sub/b.txt").c_str()), 0);
+    EXPECT_FALSE(DVDFastOpen(e, &fi));
+    ASSERT_EQ(std::remove((root + "/sub/b.txt").c_str()), 0);
+    write(root + "/sub/b.txt", "hello");
     ASSERT_TRUE(DVDOpen("/sub/b.txt", &fi));
     EXPECT_EQ(fi.length, 5u);
     DVDClose(&fi);
