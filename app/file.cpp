@@ -164,6 +164,8 @@ int cFile::Unpack(void* dst) {
     u32 size = klvUnpackGetSize(src);
     u32 room = KLV_MELT_NOLIMIT;
     if (dst == nullptr) {
+        // Rounding up would wrap for sizes near 4 GiB into a tiny buffer.
+        if (size > 0xFFFFFFFFu - 31) app_err_prt("MEMAlloc failed : size=0x%x area=%d tag=%d\n", size, MEMAREA_MEM1_2, 31);
         u32 alloc = (size + 31) & ~31u;
         if (unpacked != nullptr) MEMFree(unpacked);
         unpacked = alloc_or_die(alloc, 32, MEMAREA_MEM1_2, 31);
@@ -202,7 +204,7 @@ void DCReloc(u8* blk, u32 size) {
     for (u32 i = 0; i < s; i++) fix(12 + 8 * i);
 }
 
-void* DCLoad(int n, s8 mode) {
+void* DCLoad(int n, s8 mode, u32* blkSize) {
     cFile f(1);
     f.Load(n + 1, true);
     u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
@@ -221,6 +223,7 @@ void* DCLoad(int n, s8 mode) {
         app_err_prt("DCLoad mode error : %d\n", mode);
     }
     DCReloc(blk, size);
+    if (blkSize != nullptr) *blkSize = size;
     return blk;
 }
 
@@ -288,9 +291,9 @@ STRUC_LAYOUT* LOLoad(int flab) {
 }
 
 void MESSTLoad() {
-    u8* blk = static_cast<u8*>(DCLoad(40003, s8(255)));
-    mess_tbl.ex = reinterpret_cast<const be<u32>*>(DCSection(blk, 0));
-    mess_tbl.ex_num = s32(DCCount(blk, 0));
+    u32 size = 0;
+    u8* blk = static_cast<u8*>(DCLoad(40003, s8(255), &size));
+    MESSTableSet(2, blk, size, 0, 40004);
     app_wk.mess = &mess_tbl;
 }
 

@@ -82,7 +82,8 @@ static_assert(offsetof(STRUC_LAYOUT, x) == 6 && offsetof(STRUC_LAYOUT, tu) == 14
 
 // Relocates a container block in place (offsets become addresses).
 void DCReloc(u8* blk, u32 size);
-void* DCLoad(int n, s8 mode);
+// *size (when given) receives the block's length.
+void* DCLoad(int n, s8 mode, u32* size = nullptr);
 // Section k of a relocated container, and its element count.
 inline u8* DCSection(const void* blk, int k) { return klvPtr<u8>(get_be32(static_cast<const u8*>(blk) + 12 + 8 * k)); }
 inline u32 DCCount(const void* blk, int k) { return get_be32(static_cast<const u8*>(blk) + 16 + 8 * k); }

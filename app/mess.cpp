@@ -25,6 +25,7 @@ u8* zen_font[2];
 KLV_TEXCUT* zen_rubi_cut;
 s32 zen_rubi_num;
 KLV_TEXCUT* tcut_help_icon;
+s32 tcut_help_icon_num;
 s16 zen_help_tex = 10;
 KLV_TEXCUT* zen_sfont_cut;
 s16 zen_sfont_tex;
@@ -66,7 +67,39 @@ const char* MESSGet(int t, int n) {
     const be<u32>* tbl = t == 2 ? mess_tbl.ex : (t == 0 || t == 1) ? mess_tbl.tbl[t] : nullptr;
     s32 num = t == 2 ? mess_tbl.ex_num : (t == 0 || t == 1) ? mess_tbl.num[t] : 0;
     if (tbl == nullptr || n < 0 || n >= num) return "";
-    return klvPtr<const char>(tbl[n].get());
+    u32 a = tbl[n].get();
+    if (mess_tbl.blk_size[t] != 0) {
+        u32 b = klvAddr(mess_tbl.blk[t]);
+        if (a < b || a - b >= mess_tbl.blk_size[t]) return "";
+    }
+    return klvPtr<const char>(a);
+}
+
+void MESSTableSet(int t, const u8* blk, u32 size, int section, int flab) {
+    if (t < 0 || t > 2) return;
+    // A container without the section would have its section words read from whatever follows.
+    if (size < 12 || section < 0 || u32(section) >= get_be32(blk) || 20 + 8 * u64(section) > size)
+        app_err_prt("message table broken : file=%d no section %d\n", flab, section);
+    const u32 b = klvAddr(blk);
+    const u32 at = get_be32(blk + 12 + 8 * section), num = DCCount(blk, section);
+    if (at < b || at - b > size || (at & 3) != 0 || num > (size - (at - b)) / 4)
+        app_err_prt("message table broken : file=%d section %d\n", flab, section);
+    const be<u32>* tbl = klvPtr<const be<u32>>(at);
+    // A string word left out of the relocation list still holds an offset, not an address.
+    for (u32 i = 0; i < num; i++) {
+        const u32 a = tbl[i].get();
+        if (a < b || a - b >= size || std::memchr(blk + (a - b), 0, size - (a - b)) == nullptr)
+            app_err_prt("message table broken : file=%d entry=%u\n", flab, i);
+    }
+    if (t == 2) {
+        mess_tbl.ex = tbl;
+        mess_tbl.ex_num = s32(num);
+    } else {
+        mess_tbl.tbl[t] = tbl;
+        mess_tbl.num[t] = s32(num);
+    }
+    mess_tbl.blk[t] = blk;
+    mess_tbl.blk_size[t] = size;
 }
 
 // ---- Set-up ----
@@ -87,7 +120,8 @@ u8* load_font_file(int flab) {
     f.Load(flab, true);
     u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
     s32 rest = gwork_rest();
-    if (rest < 0 || size + 32 > u32(rest)) app_err_prt("font gwork ovr : file=%d\n", flab);
+    // size + 32 would wrap for sizes near 4 GiB and let the font unpack past the pool.
+    if (rest < 32 || size > u32(rest) - 32) app_err_prt("font gwork ovr : file=%d\n", flab);
     f.Unpack(at);
     zen_font_check(at, size, flab);
     MEMAlloc(size + 32, 32, MEMAREA_GWORK, 29);
@@ -106,6 +140,8 @@ void zen_font_check(const u8* font, u32 size, int flab) {
         u32 off = get_le32(font + 4 + 4 * i);
         if (off >= size) app_err_prt("font file broken : file=%d glyph=%d\n", flab, int(i));
         klvUnpack(const_cast<u8*>(font) + off, cell, size - off, sizeof cell);
+        // A smaller glyph would leave the rest of its cache cell as it was.
+        if (klvUnpackSize != sizeof cell) app_err_prt("font file broken : file=%d glyph=%d\n", flab, int(i));
     }
 }
 
@@ -356,11 +392,14 @@ int disp_MenuHelpIcon(int icon, int x, int y, int alpha, int scale) {
     } else if (icon >= 80 && icon <= 100) {
         p = icon_tbl[icon - 80][icon_contype(zen_wk.btn_user)];
     }
-    if (p.n == 0 || tcut_help_icon == nullptr) return 0;
+    // The cut table comes from the disc with its count: pictures beyond it are not drawn.
+    if (p.n == 0 || tcut_help_icon == nullptr || tcut_help_icon_num < 1) return 0;
     int adv = 0;
     const KLV_TEXCUT* cut0 = &tcut_help_icon[0];
     for (int i = 0; i < p.n; i++) {
-        const KLV_TEXCUT* c = &tcut_help_icon[tcut_MenuHelpIcon[int(p.pic[i])]];
+        const int cut = tcut_MenuHelpIcon[int(p.pic[i])];
+        if (cut >= tcut_help_icon_num) continue;
+        const KLV_TEXCUT* c = &tcut_help_icon[cut];
         int w = c->w, h = c->h;
         if (x + adv < -16000) {
             adv += w * 16 * scale / 1000;

@@ -14,10 +14,18 @@ struct MESS_TABLE {
     s32 num[2];
     const be<u32>* ex;      // the extra table
     s32 ex_num;
+    // The container block each table was loaded from (tables 0, 1, 2), when known: strings are
+    // taken only from inside it.
+    const u8* blk[3];
+    u32 blk_size[3];
 };
 extern MESS_TABLE mess_tbl;
 // Message n of table t (0, 1, or 2 for the extra table); "" when there is none.
 const char* MESSGet(int t, int n);
+// Installs section `section` of a relocated container block (size bytes, from file `flab`) as table
+// t. The section must exist and every string pointer lie inside the block with its terminator;
+// otherwise "message table broken : file=%d…" stops the program.
+void MESSTableSet(int t, const u8* blk, u32 size, int section, int flab);
 
 constexpr int ZEN_CELLS = 200;
 constexpr int ZEN_LAYER_DEFAULT = 0x1019;
@@ -46,6 +54,7 @@ extern u8* zen_font[2];
 extern KLV_TEXCUT* zen_rubi_cut;
 extern s32 zen_rubi_num;
 extern KLV_TEXCUT* tcut_help_icon;  // help-icon texture cuts
+extern s32 tcut_help_icon_num;      // and their count
 extern s16 zen_help_tex;            // texture id 10
 extern KLV_TEXCUT* zen_sfont_cut;   // the library's small font (entry = code - 33)
 extern s16 zen_sfont_tex;

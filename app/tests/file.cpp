@@ -139,6 +139,14 @@ protected:
         std::system(("rm -rf " + dir).c_str());
     }
     u32 unit() const { return layout.offsetUnit; }
+    // Rewrites one archive with these files and reads the indexes again.
+    void replace_archive(const std::string& name, const std::vector<std::vector<u8>>& files) {
+        std::vector<u8> arc;
+        std::string err;
+        ASSERT_TRUE(arcBuild(files, arc, &err)) << err;
+        ASSERT_TRUE(toolWriteFile(dir + "/" + name, arc));
+        file_init();
+    }
     std::string dir;
     std::vector<u8> raw5000;
     ArcLayout layout;
@@ -304,6 +312,46 @@ TEST_F(FileTest, ExtraMessageTableComesFromFile40004) {
     EXPECT_STREQ(MESSGet(2, 1), "second");
     EXPECT_STREQ(MESSGet(2, 2), "");
     EXPECT_STREQ(MESSGet(2, -1), "");
+}
+
+// The extra message table's container must have its section, and every string word must have been
+// relocated into the block (one missing from the relocation list still holds a bare offset).
+TEST_F(FileTest, BrokenExtraMessageTableIsRefused) {
+    struct Case {
+        std::vector<u8> blk;
+        const char* msg;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0}, "message table broken : file=40004 no section 0"},
+        // S = 2, R = 36, section 0 at 28 (one word: offset 32), section 1 at 32 ("hi"), K = 0
+        {{0, 0, 0, 2, 0, 0, 0, 36, 0, 0, 0, 0, 0, 0, 0, 28, 0, 0, 0, 1, 0, 0, 0, 32, 0, 0, 0, 3,
+          0, 0, 0, 32, 'h', 'i', 0, 0, 0, 0, 0, 0},
+         "message table broken : file=40004 entry=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        replace_archive("DAT.BIN", {packed(pattern(10)), packed(pattern(10)), packed(pattern(10)), packed(c.blk)});
+        EXPECT_DEATH(MESSTLoad(), c.msg);
+    }
+    // With its relocation (K = 1, the word at 28) the same table loads.
+    std::vector<u8> good = cases[1].blk;
+    good[39] = 1;
+    good.insert(good.end(), {0, 0, 0, 28});
+    replace_archive("DAT.BIN", {packed(pattern(10)), packed(pattern(10)), packed(pattern(10)), packed(good)});
+    MESSTLoad();
+    EXPECT_STREQ(MESSGet(2, 0), "hi");
+}
+
+// Unpacked sizes near 4 GiB must not wrap the room checks into small numbers.
+TEST_F(FileTest, UnpackedSizesNear4GiBAreRefused) {
+    std::vector<u8> huge = {0xFC, 0xAA, 0x55, 0xA7, 0xF0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x5F, 0xFF, 0x2A, 0x00};
+    replace_archive("UI.BIN", {huge});
+    EXPECT_DEATH(load_zfont(), "font gwork ovr : file=30001");
+    EXPECT_DEATH(
+        {
+            cFile f(1);
+            f.LoadUnpack(30001, nullptr, true);
+        },
+        "MEMAlloc failed : size=0xfffffff0");
 }
 
 TEST_F(FileTest, HandWrittenTablesReadAsTheirBytesSay) {

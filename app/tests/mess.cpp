@@ -53,6 +53,7 @@ protected:
         zen_rubi_num = 84;
         for (int i = 0; i < 60; i++) icons[i] = make_cut(i * 32, 0, 20 + i, 24);
         tcut_help_icon = icons;
+        tcut_help_icon_num = 60;
         app_wk.game_param = nullptr;
         app_wk.user_contype[0] = -1;
         zen_sprt_capture = capture;
@@ -189,6 +190,16 @@ TEST_F(Mess, ButtonIconsByControllerType) {
     g_spr.clear();
     EXPECT_EQ(disp_zenf("#q#b89#b46#b-1", 0, 0, 1000), 0);  // not icons
     EXPECT_TRUE(g_spr.empty());
+    // A cut table shorter than the pictures need: pictures past its count are not drawn.
+    tcut_help_icon_num = 40;
+    g_spr.clear();
+    EXPECT_EQ(disp_zenf("#q#b45#b38", 0, 0, 1000), 0);  // cuts 59 and 43
+    EXPECT_TRUE(g_spr.empty());
+    EXPECT_EQ(disp_zenf("#q#b5", 0, 0, 1000), 25 * 16);
+    tcut_help_icon_num = 0;
+    EXPECT_EQ(disp_zenf("#q#b5", 0, 0, 1000), 0);
+    tcut_help_icon_num = 60;
+    g_spr.clear();
     // At another icon scale measuring is 192 x scale / 1000 less per picture.
     int drawn = disp_zenf("#q#S50#b85", 0, 0, 1000);
     int measured = disp_zenf("#q#S50#b85", ZEN_MEASURE_X, 0, 1000);
@@ -335,6 +346,9 @@ TEST_F(Mess, FontFilesReachingPastTheirEndAreRefused) {
     std::vector<u8> count = good;
     count[1] = 0x10;  // 4098 glyphs in a file of a few hundred bytes
     EXPECT_DEATH(zen_font_check(count.data(), u32(count.size()), 30001), "font file broken : file=30001");
+    // A glyph smaller than a cell would leave the rest of its cache cell as it was.
+    std::vector<u8> small = font_file({g, klvPack(cell.data(), 200)});
+    EXPECT_DEATH(zen_font_check(small.data(), u32(small.size()), 30001), "font file broken : file=30001 glyph=1");
     // The last glyph's stream cut short: its end token lies past the file.
     std::vector<u8> cut(good.begin(), good.end() - 3);
     std::vector<u8> copy(cut);

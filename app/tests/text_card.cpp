@@ -93,7 +93,8 @@ TEST(TextCard, DrawnFromTheDiscMatchesTheFontBuilder) {
     // What the boot loads for the text renderer: fonts, ruby, icons, message tables.
     load_zfont();
     TEXLoad(30425, zen_help_tex);
-    ASSERT_EQ(TCLoad(30426, &tcut_help_icon, nullptr), 60);
+    tcut_help_icon_num = TCLoad(30426, &tcut_help_icon, nullptr);
+    ASSERT_EQ(tcut_help_icon_num, 60);
     u8* mt = static_cast<u8*>(DCLoad(40001, -1));
     mess_tbl.tbl[0] = reinterpret_cast<const be<u32>*>(DCSection(mt, 0));
     mess_tbl.num[0] = s32(DCCount(mt, 0));

@@ -241,6 +241,10 @@ TEST_F(KlvFileTest, LooseFiles) {
     EXPECT_EQ(klvSysFileLoad("/big.bin", -2048, out.data(), 10), 0);
     EXPECT_EQ(klvSysFileSize("/f33"), 64);
     EXPECT_EQ(klvSysFileSize("/missing"), 0);
+    // 2 GiB (a sparse file): its size does not fit the int result.
+    ASSERT_EQ(truncate((dir + "/f33").c_str(), 0x80000000ll), 0);
+    EXPECT_EQ(klvSysFileSize("/f33"), 0);
+    ASSERT_EQ(truncate((dir + "/f33").c_str(), 33), 0);
     EXPECT_EQ(klvSysFileExist("/f33"), 1);
     EXPECT_EQ(klvSysFileExist("/../etc/passwd"), 0);
 }
