@@ -9,6 +9,9 @@
 #include "tools/lib/png_io.h"
 #include "tools/lib/tex_format.h"
 
+// The GPU's largest texture side: a larger picture is refused before its pixels are read.
+constexpr int kMaxTextureSide = 1024;
+
 static int usage() {
     std::fprintf(stderr,
                  "usage: texconv IN.png OUT --kvtx ST|MI|FS|F4|FF|FB\n"
@@ -35,7 +38,7 @@ int main(int argc, char** argv) {
     }
     texfmt::Image img;
     std::string err;
-    if (!texfmt::readPng(in, &img, &err)) {
+    if (!texfmt::readPng(in, &img, &err, kMaxTextureSide)) {
         std::fprintf(stderr, "texconv: %s\n", err.c_str());
         return 1;
     }

@@ -1,9 +1,42 @@
 // Data container, texture-cut and layout file writers.
 #include "tools/lib/container.h"
 
+#include <set>
+
 #include "platform/endian.h"
 
+bool dcCheckPointers(const std::vector<DcSection>& secs, std::string* err) {
+    for (size_t k = 0; k < secs.size(); k++) {
+        std::set<u32> words;
+        for (const DcPointer& p : secs[k].pointers) {
+            const std::string at = "section " + std::to_string(k) + ": pointer at " + std::to_string(p.at);
+            if (u64(p.at) + 4 > secs[k].data.size() || (p.at & 3) || p.section < 0 || size_t(p.section) >= secs.size() ||
+                p.offset > secs[size_t(p.section)].data.size()) {
+                if (err) *err = at + " does not fit (word inside the section, 4-aligned, target inside its section)";
+                return false;
+            }
+            if (!words.insert(p.at).second) {
+                if (err) *err = at + " is named twice (it would be relocated twice)";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::vector<u8> dcBuild(const std::vector<DcSection>& secs, std::string* err) {
+    if (!dcCheckPointers(secs, err)) return {};
+    // Offsets are 32-bit words: the whole block, relocation table included, must fit them.
+    u64 pos64 = (12 + 8 * u64(secs.size()) + 15) & ~u64(15);
+    u64 K64 = 0;
+    for (const auto& s : secs) {
+        pos64 = (pos64 + s.data.size() + 15) & ~u64(15);
+        K64 += s.pointers.size();
+    }
+    if (pos64 + 4 + 4 * K64 > 0xFFFFFFFFu) {
+        if (err) *err = "the container does not fit 4 GiB";
+        return {};
+    }
     const u32 S = u32(secs.size());
     std::vector<u32> at(S);
     u32 pos = (12 + 8 * S + 15) & ~15u;
@@ -12,9 +45,8 @@ std::vector<u8> dcBuild(const std::vector<DcSection>& secs, std::string* err) {
         pos = (pos + u32(secs[k].data.size()) + 15) & ~15u;
     }
     const u32 R = pos;
-    u32 K = 0;
-    for (const auto& s : secs) K += u32(s.pointers.size());
-    std::vector<u8> b(R + 4 + 4 * K, 0);
+    const u32 K = u32(K64);
+    std::vector<u8> b(R + size_t(4) + 4 * size_t(K), 0);
     put_be32(&b[0], S);
     put_be32(&b[4], R);
     put_be32(&b[R], K);
@@ -25,11 +57,6 @@ std::vector<u8> dcBuild(const std::vector<DcSection>& secs, std::string* err) {
         put_be32(&b[16 + 8 * k], s.count);
         std::copy(s.data.begin(), s.data.end(), b.begin() + at[k]);
         for (const DcPointer& p : s.pointers) {
-            if (p.at + 4 > s.data.size() || (p.at & 3) || p.section < 0 || u32(p.section) >= S ||
-                p.offset > secs[size_t(p.section)].data.size()) {
-                if (err) *err = "pointer outside its sections in section " + std::to_string(k);
-                return {};
-            }
             put_be32(&b[at[k] + p.at], at[size_t(p.section)] + p.offset);
             put_be32(&b[R + 4 + 4 * j++], at[k] + p.at);
         }

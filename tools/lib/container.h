@@ -18,8 +18,13 @@ struct DcSection {
     std::vector<DcPointer> pointers;
 };
 
+// Every pointer word lies inside its section (4-aligned, computed without wrapping), points inside
+// its target section, and no word is named twice (it would be relocated twice); false with the
+// reason in *err.
+bool dcCheckPointers(const std::vector<DcSection>& sections, std::string* err);
+
 // The container block: header, sections (each 16-byte aligned), relocation table. Fails (empty
-// result, reason in *err) on a pointer outside its sections.
+// result, reason in *err) on a pointer that does not pass dcCheckPointers or a block beyond 4 GiB.
 std::vector<u8> dcBuild(const std::vector<DcSection>& sections, std::string* err);
 
 // A table of strings as two sections: section `first` the string addresses, `first + 1` the bytes.

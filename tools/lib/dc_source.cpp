@@ -105,13 +105,10 @@ bool dcParseSource(const std::string& src, std::vector<DcSection>& out, std::str
         }
     }
     // Targets and positions are checked once every section is known (dcBuild checks them too).
-    for (size_t k = 0; k < out.size(); k++)
-        for (const DcPointer& p : out[k].pointers)
-            if (p.at + 4 > out[k].data.size() || (p.at & 3) || size_t(p.section) >= out.size() ||
-                p.offset > out[size_t(p.section)].data.size()) {
-                if (err) *err = "section " + std::to_string(k) + ": pointer at " + std::to_string(p.at) +
-                                " does not fit (word inside the section, 4-aligned, target inside its section)";
-                return false;
-            }
+    std::string why;
+    if (!dcCheckPointers(out, &why)) {
+        if (err) *err = why;
+        return false;
+    }
     return true;
 }

@@ -25,6 +25,12 @@ public:
     void Put8(u32 at, u8 v) { m_b[at] = v; }
     void Put16(u32 at, u16 v) { PutN(at, v, 2); }
     void Put32(u32 at, u32 v) { PutN(at, v, 4); }
+    // An offset within the pack: the loader takes only offsets below the pack's size.
+    void PutOff(u32 at, u32 v) {
+        Put32(at, v);
+        if (v > m_maxOff) m_maxOff = v;
+    }
+    u32 MaxOff() const { return m_maxOff; }
     void PutF(u32 at, f32 f) {
         u32 v;
         std::memcpy(&v, &f, 4);
@@ -41,6 +47,7 @@ private:
     }
     bool m_be;
     std::vector<u8> m_b;
+    u32 m_maxOff = 0;
 };
 
 } // namespace
@@ -87,20 +94,20 @@ std::vector<u8> WriteMotionPack(const MotionPackDesc& d, bool bigEndian) {
     w.Put16(18, static_cast<u16>(d.sets.size()));
 
     if (!d.jointNames.empty()) {
-        w.Put32(32, w.Size());
+        w.PutOff(32, w.Size());
         w.Append(WriteNameTable(d.jointNames, bigEndian));
     }
     if (d.jointCount > 0) {
-        w.Put32(36, w.Size());
+        w.PutOff(36, w.Size());
         u32 jt = w.Reserve(8u * d.jointCount);
         for (int j = 0; j < d.jointCount; ++j) w.Put16(jt + 8 * j, static_cast<u16>(j));
-        w.Put32(68, w.Size());
+        w.PutOff(68, w.Size());
         u32 jm = w.Reserve(64u * d.jointCount);
         for (int j = 0; j < d.jointCount; ++j)
             for (int k = 0; k < 4; ++k) w.PutF(jm + 64 * j + 20 * k, 1.0f); // identity matrices
     }
     if (!d.motionSets.empty()) {
-        w.Put32(40, w.Size());
+        w.PutOff(40, w.Size());
         u32 ml = w.Reserve(20u * static_cast<u32>(d.motionSets.size()));
         for (size_t i = 0; i < d.motionSets.size(); ++i) {
             w.PutF(ml + 20 * i, static_cast<f32>(i));
@@ -108,7 +115,7 @@ std::vector<u8> WriteMotionPack(const MotionPackDesc& d, bool bigEndian) {
         }
     }
     if (!d.curves.empty()) {
-        w.Put32(44, w.Size());
+        w.PutOff(44, w.Size());
         u32 tbl = w.Reserve(4u * static_cast<u32>(d.curves.size()));
         for (size_t m = 0; m < d.curves.size(); ++m) {
             const CurveChannel& c = d.curves[m];
@@ -123,28 +130,28 @@ std::vector<u8> WriteMotionPack(const MotionPackDesc& d, bool bigEndian) {
                 u32 ch = w.Reserve(32);
                 w.Put8(ch + 3, 1);
                 w.Put32(ch + 8, k);
-                w.Put32(ch + 12, times);
-                w.Put32(ch + 16, vals);
+                w.PutOff(ch + 12, times);
+                w.PutOff(ch + 16, vals);
                 chans.push_back(ch);
             }
-            w.Put32(tbl + 4 * m, w.Size());
+            w.PutOff(tbl + 4 * m, w.Size());
             u32 jr = w.Reserve(40u * static_cast<u32>(d.jointCount));
             for (int j = 0; j < d.jointCount; ++j) {
                 w.Put16(jr + 40 * j, 0x001);
-                w.Put32(jr + 40 * j + 4, chans[j]);
+                w.PutOff(jr + 40 * j + 4, chans[j]);
             }
         }
     }
     if (!d.sets.empty()) {
-        w.Put32(56, w.Size());
+        w.PutOff(56, w.Size());
         u32 tbl = w.Reserve(12u * static_cast<u32>(d.sets.size()));
         for (size_t s = 0; s < d.sets.size(); ++s) {
             const CollisionSet& set = d.sets[s];
-            w.Put32(tbl + 12 * s, w.Size());
+            w.PutOff(tbl + 12 * s, w.Size());
             w.Append(WriteNameTable(set.names, bigEndian));
             u32 n = static_cast<u32>(set.channels.size());
             u32 chs = w.Reserve(24 * n);
-            w.Put32(tbl + 12 * s + 4, chs);
+            w.PutOff(tbl + 12 * s + 4, chs);
             w.Put32(tbl + 12 * s + 8, n);
             for (u32 c = 0; c < n; ++c) {
                 const SphereChannel& sc = set.channels[c];
@@ -157,22 +164,24 @@ std::vector<u8> WriteMotionPack(const MotionPackDesc& d, bool bigEndian) {
                 u32 j = w.Reserve(2 * e);
                 for (u32 i = 0; i < e; ++i) w.Put16(j + 2 * i, static_cast<u16>(sc.joints[i]));
                 w.Align(4);
-                w.Put32(at + 8, j);
+                w.PutOff(at + 8, j);
                 u32 t = w.Reserve(4 * k);
                 for (u32 i = 0; i < k; ++i) w.PutF(t + 4 * i, sc.times[i]);
-                w.Put32(at + 12, t);
+                w.PutOff(at + 12, t);
                 u32 f = w.Reserve(k);
                 for (u32 i = 0; i < k; ++i) w.Put8(f + i, i < sc.flags.size() ? sc.flags[i] : 0);
                 w.Align(4);
-                w.Put32(at + 16, f);
+                w.PutOff(at + 16, f);
                 u32 dd = w.Reserve(16 * static_cast<u32>(sc.data.size()));
                 for (size_t i = 0; i < sc.data.size(); ++i)
                     for (int q = 0; q < 4; ++q) w.PutF(dd + 16 * static_cast<u32>(i) + 4 * q, sc.data[i][q]);
-                w.Put32(at + 20, dd);
+                w.PutOff(at + 20, dd);
             }
         }
     }
     w.Align(32);
+    // An empty table at the very end would sit at the pack's size, which no loader accepts.
+    if (w.MaxOff() >= w.Size()) w.Reserve(32);
     return w.Bytes();
 }
 
@@ -206,7 +215,7 @@ bool ParseMotionPackText(const std::string& text, MotionPackDesc* d, bool* bigEn
             d->jointNames.push_back(e);
         } else if (word == "motion") {
             int s;
-            if (!(ls >> s)) return fail("motion SET");
+            if (!(ls >> s) || s < -32768 || s > 32767) return fail("motion SET is -32768 to 32767");
             d->motionSets.push_back(static_cast<s16>(s));
         } else if (word == "set") {
             d->sets.emplace_back();
@@ -217,10 +226,16 @@ bool ParseMotionPackText(const std::string& text, MotionPackDesc* d, bool* bigEn
         } else if (word == "channel") {
             int user, j;
             if (d->sets.empty() || !(ls >> user)) return fail("channel USER JOINT... after set");
+            if (user < -128 || user > 127) return fail("channel USER is -128 to 127");
             SphereChannel c;
             c.user = static_cast<s8>(user);
-            while (ls >> j) c.joints.push_back(static_cast<s16>(j));
+            while (ls >> j) {
+                if (j < -32768 || j > 32767) return fail("channel JOINT is -32768 to 32767");
+                c.joints.push_back(static_cast<s16>(j));
+            }
+            if (!ls.eof()) return fail("channel USER JOINT...");
             if (c.joints.empty()) return fail("channel needs joints");
+            if (c.joints.size() > 65535) return fail("channel has more than 65535 joints");
             d->sets.back().channels.push_back(c);
         } else if (word == "key") {
             if (d->sets.empty() || d->sets.back().channels.empty()) return fail("key after channel");
@@ -228,6 +243,7 @@ bool ParseMotionPackText(const std::string& text, MotionPackDesc* d, bool* bigEn
             f32 t;
             int flags;
             if (!(ls >> t >> flags)) return fail("key TIME FLAGS x y z r ...");
+            if (flags < 0 || flags > 255) return fail("key FLAGS is 0 to 255");
             for (size_t e = 0; e < c.joints.size(); ++e) {
                 std::array<f32, 4> s;
                 if (!(ls >> s[0] >> s[1] >> s[2] >> s[3])) return fail("key needs a sphere per joint");
@@ -239,6 +255,9 @@ bool ParseMotionPackText(const std::string& text, MotionPackDesc* d, bool* bigEn
             return fail("unknown word " + word);
         }
     }
+    // The header keeps these counts in 16 bits.
+    if (d->motionSets.size() > 65535) return fail("more than 65535 motions");
+    if (d->sets.size() > 65535) return fail("more than 65535 sets");
     return true;
 }
 

@@ -3,15 +3,23 @@
 
 #include <png.h>
 #include <cstring>
+#include <string>
 
 namespace texfmt {
 
-bool readPng(const std::string& path, Image* img, std::string* err) {
+bool readPng(const std::string& path, Image* img, std::string* err, int maxSide) {
     png_image pi;
     std::memset(&pi, 0, sizeof pi);
     pi.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&pi, path.c_str())) {
         if (err) *err = path + ": " + pi.message;
+        return false;
+    }
+    if (maxSide > 0 && (pi.width > uint32_t(maxSide) || pi.height > uint32_t(maxSide))) {
+        if (err)
+            *err = path + ": " + std::to_string(pi.width) + " x " + std::to_string(pi.height) +
+                   " is larger than the largest texture (" + std::to_string(maxSide) + " x " + std::to_string(maxSide) + ")";
+        png_image_free(&pi);
         return false;
     }
     pi.format = PNG_FORMAT_BGRA;  // bytes B, G, R, A = little-endian 0xAARRGGBB words

@@ -79,6 +79,11 @@ TEST(ContainerSource, ErrorsNameTheLine) {
         {"section 1\nzero 2\nreloc 0 0 0\n", "section 0: pointer at 0 does not fit"},
         {"section 1\nzero 8\nreloc 2 0 0\n", "section 0: pointer at 2 does not fit"},
         {"section 1\nptr 0 5\n", "section 0: pointer at 0 does not fit"},
+        // a position that wraps past 4 GiB back into the section
+        {"section 1\nzero 8\nreloc 0xFFFFFFFC 0 0\n", "section 0: pointer at 4294967292 does not fit"},
+        // one word relocated twice would point past its target
+        {"section 1\nzero 8\nreloc 4 0 0\nreloc 4 0 4\n", "section 0: pointer at 4 is named twice"},
+        {"section 1\nptr 0 0\nreloc 0 0 4\n", "section 0: pointer at 0 is named twice"},
     };
     for (const auto& c : cases) {
         std::vector<DcSection> s;

@@ -156,9 +156,19 @@ TEST(Texconv, PngToEachKind) {
     std::string cmd = tool + " " + (dir / "in.png").string() + " " + tpl.string() + " --tpl RGB5A3";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(readFile(tpl), makeTpl(img, RGB5A3, TplParams{}, &err));
-    // A broken input is refused with a message, not converted.
+    // A broken input is refused with a message, not converted; so is a picture larger than the
+    // largest texture, from its header.
     std::ofstream(dir / "bad.png") << "not a png";
-    cmd = tool + " " + (dir / "bad.png").string() + " " + (dir / "x").string() + " --kvtx FS 2>/dev/null";
-    EXPECT_NE(std::system(cmd.c_str()), 0);
+    Image wide;
+    wide.w = 1025;
+    wide.h = 1;
+    wide.argb.assign(1025, 0xFF123456);
+    ASSERT_TRUE(writePng((dir / "wide.png").string(), wide, &err)) << err;
+    EXPECT_FALSE(readPng((dir / "wide.png").string(), &back, &err, 1024));
+    EXPECT_NE(err.find("1025 x 1 is larger than the largest texture (1024 x 1024)"), std::string::npos) << err;
+    for (const char* bad : {"bad.png", "wide.png"}) {
+        cmd = tool + " " + (dir / bad).string() + " " + (dir / "x").string() + " --kvtx FS 2>/dev/null";
+        EXPECT_NE(std::system(cmd.c_str()), 0) << bad;
+    }
     std::filesystem::remove_all(dir);
 }
