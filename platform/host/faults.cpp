@@ -1,7 +1,10 @@
 #include "platform/host/faults.h"
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -21,16 +24,24 @@ struct Fault {
 };
 
 std::mutex g_lock;
-std::map<std::string, Fault> g_faults;
+// Every window of a name, in the order given; the first active one answers.
+std::map<std::string, std::vector<Fault>> g_faults;
 int g_frame = 0;
 
-bool parse_int(const std::string& s, long* out) {
+// A number in [lo, hi]; one that does not fit is refused, never narrowed.
+bool parse_int(const std::string& s, long long lo, long long hi, long long* out) {
     if (s.empty()) return false;
     char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 0);
-    if (*end) return false;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 0);
+    if (*end || errno == ERANGE || v < lo || v > hi) return false;
     *out = v;
     return true;
+}
+
+void add(const std::string& name, const Fault& f) {
+    std::lock_guard<std::mutex> l(g_lock);
+    g_faults[name].push_back(f);
 }
 
 } // namespace
@@ -61,16 +72,15 @@ void hostFaultSet(const std::string& name, s32 value, int calls) {
     Fault f;
     f.value = value;
     f.calls = calls < 0 ? -1 : calls;
-    g_faults[name] = f;
+    g_faults[name] = {f};
 }
 
 void hostFaultSetAtFrame(const std::string& name, s32 value, int fromFrame, int frames) {
-    std::lock_guard<std::mutex> l(g_lock);
     Fault f;
     f.value = value;
-    f.fromFrame = fromFrame;
+    f.fromFrame = fromFrame < 0 ? 0 : fromFrame;
     f.frames = frames;
-    g_faults[name] = f;
+    add(name, f);
 }
 
 void hostFaultClear(const std::string& name) {
@@ -94,31 +104,38 @@ bool hostFaultParse(const std::string& arg, std::string* err) {
         *err = "--fault " + arg + ": unknown fault name (see --help-faults)";
         return false;
     }
-    long count = -1, frame = -1, value = 0;
+    long long count = -1, frame = -1, value = 0;
     // a hexadecimal value ("0x..") keeps its own x
     size_t from = rest.compare(0, 2, "0x") == 0 ? 2 : rest.compare(0, 3, "-0x") == 0 ? 3 : 0;
     size_t x = rest.find('x', from);
     if (x != std::string::npos) {
-        if (!parse_int(rest.substr(x + 1), &count) || count < 1) {
-            *err = "--fault " + arg + ": bad count after x";
+        if (!parse_int(rest.substr(x + 1), 1, INT_MAX, &count)) {
+            *err = "--fault " + arg + ": the count after x must be 1 to " + std::to_string(INT_MAX);
             return false;
         }
         rest.resize(x);
     }
     size_t at = rest.find("@frame");
     if (at != std::string::npos) {
-        if (!parse_int(rest.substr(at + 6), &frame) || frame < 0) {
-            *err = "--fault " + arg + ": bad frame after @frame";
+        if (!parse_int(rest.substr(at + 6), 0, INT_MAX, &frame)) {
+            *err = "--fault " + arg + ": the frame after @frame must be 0 to " + std::to_string(INT_MAX);
             return false;
         }
         rest.resize(at);
     }
-    if (!parse_int(rest, &value)) {
-        *err = "--fault " + arg + ": bad value";
+    if (!parse_int(rest, INT32_MIN, INT32_MAX, &value)) {
+        *err = "--fault " + arg + ": the value must be a 32-bit signed number";
         return false;
     }
-    if (frame >= 0) hostFaultSetAtFrame(name, s32(value), int(frame), int(count));
-    else hostFaultSet(name, s32(value), int(count));
+    Fault f;
+    f.value = s32(value);
+    if (frame >= 0) {
+        f.fromFrame = int(frame);
+        f.frames = int(count);
+    } else {
+        f.calls = int(count);
+    }
+    add(name, f);
     return true;
 }
 
@@ -132,16 +149,24 @@ bool take(const char* name, s32* value, bool use) {
     std::lock_guard<std::mutex> l(g_lock);
     auto it = g_faults.find(name);
     if (it == g_faults.end()) return false;
-    Fault& f = it->second;
-    if (f.fromFrame >= 0) {
-        if (g_frame < f.fromFrame) return false;
-        if (f.frames >= 0 && g_frame >= f.fromFrame + f.frames) return false;
+    std::vector<Fault>& windows = it->second;
+    for (size_t i = 0; i < windows.size(); i++) {
+        Fault& f = windows[i];
+        if (f.fromFrame >= 0) {
+            // frames since the start, so that a window reaching past INT_MAX does not wrap
+            if (g_frame < f.fromFrame) continue;
+            if (f.frames >= 0 && g_frame - f.fromFrame >= f.frames) continue;
+            *value = f.value;
+            return true;
+        }
         *value = f.value;
+        if (use && f.calls > 0 && --f.calls == 0) {
+            windows.erase(windows.begin() + long(i));
+            if (windows.empty()) g_faults.erase(it);
+        }
         return true;
     }
-    *value = f.value;
-    if (use && f.calls > 0 && --f.calls == 0) g_faults.erase(it);
-    return true;
+    return false;
 }
 } // namespace
 

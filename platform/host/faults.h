@@ -1,6 +1,7 @@
 // Fault injection: makes the next N calls of a platform function fail with a given result.
 // Command line: --fault NAME=VALUE[@frameF][xN]. With @frameF the fault is active from frame F for
-// N frames; without it, for the next N calls. Without xN it lasts until the end of the run.
+// N frames; without it, for the next N calls. Without xN it lasts until the end of the run. A name
+// given several times keeps every window; the first active one, in the order given, answers.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -16,14 +17,16 @@ const HostFaultName* hostFaultNames(int* count);
 bool hostFaultKnown(const std::string& name);
 void hostFaultsPrintHelp(FILE* out);
 
-// Tests: the next `calls` calls of `name` fail with `value` (calls < 0: until cleared).
+// Tests: the next `calls` calls of `name` fail with `value` (calls < 0: until cleared); replaces
+// every window of the name.
 void hostFaultSet(const std::string& name, s32 value, int calls = 1);
-// Active from frame `fromFrame` for `frames` frames (frames < 0: until the end of the run).
+// Adds a window active from frame `fromFrame` for `frames` frames (frames < 0: until the end).
 void hostFaultSetAtFrame(const std::string& name, s32 value, int fromFrame, int frames);
 void hostFaultClear(const std::string& name);
 void hostFaultsClearAll();
 
-// Parses one --fault argument and arms it; false with the reason in *err.
+// Parses one --fault argument and adds its window; false with the reason in *err (a number that
+// does not fit its field is refused).
 bool hostFaultParse(const std::string& arg, std::string* err);
 
 // The current frame (the retrace counter), for faults tied to frames.
