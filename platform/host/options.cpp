@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "platform/host/faults.h"
 #include "platform/host/input.h"
 #include "platform/os/os_host.h"
@@ -38,15 +40,26 @@ const char* optFrames(HostOptions& o, const char* a) {
     return nullptr;
 }
 
+int daysInMonth(int y, int mo) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return mo == 2 && leap ? 29 : days[mo - 1];
+}
+
 const char* optClock(HostOptions& o, const char* a) {
     int y, mo, d, h, mi, s;
     char tail;
     if (std::sscanf(a, "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6 || y < 2000 ||
-        y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 ||
-        s < 0)
-        return "--clock needs \"YYYY-MM-DD hh:mm:ss\" (2000 to 2099)";
+        y > 2099 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || s > 59 ||
+        h < 0 || mi < 0 || s < 0)
+        return "--clock needs a real date and time, \"YYYY-MM-DD hh:mm:ss\" (2000 to 2099)";
     o.clock = a;
     return nullptr;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 const char* optShot(HostOptions& o, const char* a) {
@@ -54,8 +67,55 @@ const char* optShot(HostOptions& o, const char* a) {
     long long f;
     if (!colon || !parseInt(std::string(a, colon).c_str(), 0, 0x7FFFFFFF, &f) || !colon[1])
         return "--shot needs FRAME:FILE.png";
-    o.shots.push_back({static_cast<int>(f), colon + 1});
+    std::string file = colon + 1;
+    // Found out now rather than after the run has played up to the frame.
+    size_t slash = file.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    static std::string err;
+    if (isFolder(file)) {
+        err = "--shot " + std::string(a) + ": " + file + " is a folder, not a file";
+        return err.c_str();
+    }
+    if (!isFolder(dir) || access(dir.c_str(), W_OK | X_OK) != 0) {
+        err = "--shot " + std::string(a) + ": cannot write into the folder " + dir;
+        return err.c_str();
+    }
+    o.shots.push_back({static_cast<int>(f), file});
     return nullptr;
+}
+
+const char* optInput(HostOptions& o, const char* a) {
+    static std::string err;
+    struct stat st;
+    if (stat(a, &st) != 0) {
+        err = std::string("--input ") + a + ": no such file";
+        return err.c_str();
+    }
+    if (S_ISDIR(st.st_mode)) {
+        err = std::string("--input ") + a + ": is a folder, not an input script";
+        return err.c_str();
+    }
+    o.input = a;
+    return nullptr;
+}
+
+const char* optDisc(HostOptions& o, const char* a) {
+    static std::string err;
+    if (!isFolder(a)) {
+        err = std::string("--disc ") + a + ": no such folder";
+        return err.c_str();
+    }
+    o.disc = a;
+    return nullptr;
+}
+
+const char* optLang(HostOptions& o, const char* a) {
+    for (const char* code : hostLangCodes)
+        if (!std::strcmp(a, code)) {
+            o.lang = a;
+            return nullptr;
+        }
+    return "--lang needs one of " HOST_LANG_LIST;
 }
 
 const char* optShotsEvery(HostOptions& o, const char* a) {
@@ -101,15 +161,15 @@ void printHelp();
 const OptionDef table[] = {
     {"--headless", nullptr, "run without a window", [](HostOptions& o, const char*) -> const char* { o.headless = true; return nullptr; }},
     {"--frames", "N", "request power-off after N frames", optFrames},
-    {"--disc", "DIR", "disc root (default: the sample disc of the build tree)", [](HostOptions& o, const char* a) -> const char* { o.disc = a; return nullptr; }},
+    {"--disc", "DIR", "disc root (default: the sample disc of the build tree)", optDisc},
     {"--save", "DIR", "flash memory root", [](HostOptions& o, const char* a) -> const char* { o.save = a; return nullptr; }},
-    {"--input", "FILE", "input script", [](HostOptions& o, const char* a) -> const char* { o.input = a; return nullptr; }},
-    {"--shot", "FRAME:FILE.png", "screenshot of a frame (repeatable)", optShot},
+    {"--input", "FILE", "input script", optInput},
+    {"--shot", "FRAME:FILE.png", "screenshot of a frame before --frames (repeatable)", optShot},
     {"--shots-every", "N DIR", "a screenshot every N frames into DIR", optShotsEvery},
     {"--tv", "ntsc|pal|eurgb60", "TV format", optTv},
     {"--wide", nullptr, "16:9 screen", [](HostOptions& o, const char*) -> const char* { o.wide = true; return nullptr; }},
     {"--progressive", nullptr, "progressive scan", [](HostOptions& o, const char*) -> const char* { o.progressive = true; return nullptr; }},
-    {"--lang", "CODE", "console language", [](HostOptions& o, const char* a) -> const char* { o.lang = a; return nullptr; }},
+    {"--lang", HOST_LANG_LIST, "console language (default ja)", optLang},
     {"--clock", "\"YYYY-MM-DD hh:mm:ss\"", "start of the calendar (default 2012-01-01 10:00:00)", optClock},
     {"--fast", nullptr, "virtual clock in a window, as fast as possible", [](HostOptions& o, const char*) -> const char* { o.fast = true; return nullptr; }},
     {"--fault", "NAME=VALUE[@frameF][xN]", "inject a platform fault (repeatable)", [](HostOptions& o, const char* a) -> const char* { static std::string e; if (!hostFaultParse(a, &e)) return e.c_str(); o.faults.push_back(a); return nullptr; }},
@@ -147,7 +207,20 @@ void printHelp() {
 }
 } // namespace
 
+const char* const hostLangCodes[10] = {"ja", "en", "de", "fr", "es", "it", "nl", "zh-hans", "zh-hant", "ko"};
+
 HostOptions& hostOptions() { return options; }
+
+void hostCheckShotFrames() {
+    const HostOptions& o = options;
+    if (o.frames < 0) return;
+    for (const HostShot& s : o.shots)
+        if (s.frame >= o.frames) {
+            std::string text = "--shot " + std::to_string(s.frame) + ":" + s.file + ": the run plays frames 0 to " +
+                               std::to_string(o.frames - 1) + " (--frames " + std::to_string(o.frames) + ")";
+            badCommandLine(text.c_str());
+        }
+}
 
 void hostParseOptions(int argc, char** argv) {
     HostOptions& o = options;
@@ -171,7 +244,9 @@ void hostParseOptions(int argc, char** argv) {
         }
         if (err) badCommandLine(err);
     }
+    hostCheckShotFrames();
     // Without a display there is no window.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) o.headless = true;
+    o.noDisplay = !o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (o.noDisplay) o.headless = true;
     o.virtualClock = o.headless || o.fast;
 }

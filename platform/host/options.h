@@ -14,6 +14,7 @@ struct HostShot {
 
 struct HostOptions {
     bool headless = false;          // no window (also when there is no display)
+    bool noDisplay = false;         // a window was wanted, but neither DISPLAY nor WAYLAND_DISPLAY is set
     int frames = -1;                // power-off request after N frames; -1: none
     std::string disc;               // disc root; empty: the sample disc of the build tree
     std::string save;               // flash root; empty: $XDG_DATA_HOME/game/nand
@@ -37,9 +38,17 @@ struct HostOptions {
     s64 dvdLatencyUs = 0;           // --dvd-latency US (virtual microseconds)
 };
 
+// The console languages of --lang, indexed by the system setting's language number.
+#define HOST_LANG_LIST "ja|en|de|fr|es|it|nl|zh-hans|zh-hant|ko"
+extern const char* const hostLangCodes[10];
+
 // The options of this run (defaults until hostParseOptions runs).
 HostOptions& hostOptions();
 
 // Parses argv into hostOptions(). --help and friends print and exit 0; a bad command line prints
 // the reason and exits with code 2.
 void hostParseOptions(int argc, char** argv);
+
+// A --shot at or past the run's last frame is a bad command line (exit 2); checked again once a
+// headless run has its default frame count.
+void hostCheckShotFrames();

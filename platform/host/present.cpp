@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include "platform/gx/gx_host.h"
 #include "platform/host/faults.h"
@@ -93,7 +94,7 @@ void pump_events() {
 void hostPresentOpen() {
     HostOptions& o = hostOptions();
     pr.headless = true;
-    if (!o.headless && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) == 0) {
+    if (!o.headless && !o.noDisplay && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) == 0) {
         int w = o.wide ? 854 : 640;
         pr.window = SDL_CreateWindow("game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, 480,
                                      SDL_WINDOW_RESIZABLE);
@@ -108,14 +109,22 @@ void hostPresentOpen() {
         }
     }
     if (pr.headless) {
+        if (o.noDisplay)
+            std::printf("no display: running without a window. For a window, run from a desktop session, or "
+                        "under a virtual display: xvfb-run -a make run\n");
+        else if (!o.headless)
+            std::printf("could not open a window (%s): running without one\n", SDL_GetError());
         o.headless = true;
         o.virtualClock = true;
         if (o.frames < 0) {
             o.frames = 1800;
+            hostCheckShotFrames();
             if (o.shots.empty() && o.shotsEvery == 0) {
                 o.shotsEvery = 300;
                 o.shotsDir = "shots";
-                std::printf("headless: playing 1800 frames, a screenshot every 300 frames in ./shots/\n");
+                char cwd[4096];
+                std::string where = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/shots/" : "./shots/";
+                std::printf("headless: playing 1800 frames, a screenshot every 300 frames in %s\n", where.c_str());
             }
         }
     } else {

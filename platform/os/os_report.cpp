@@ -38,8 +38,8 @@ void OSReport(const char* fmt, ...) {
 void OSHostSetExitHandler(OSHostExitHandler handler) { exitHandler = handler; }
 
 void OSiExit(OSHostExitKind kind) {
+    std::fflush(stdout);  // what the run printed comes before its exit line
     std::fprintf(stderr, "exit: %s (%d)\n", exitName(kind), static_cast<int>(kind));
-    std::fflush(stdout);
     std::fflush(stderr);
     if (exitHandler) exitHandler(kind);
     // Worker threads may be blocked on the scheduler: end the process without unwinding them.

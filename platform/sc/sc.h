@@ -10,3 +10,6 @@ void SCInit();
 s32 SCCheckStatus();
 u8 SCGetAspectRatio();
 u8 SCGetProgressiveMode();
+// 0 Japanese, 1 English, 2 German, 3 French, 4 Spanish, 5 Italian, 6 Dutch, 7 Simplified Chinese,
+// 8 Traditional Chinese, 9 Korean (--lang).
+u8 SCGetLanguage();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "platform/host/options.h"
+#include "platform/sc/sc.h"
 
 namespace {
 void parse(std::vector<std::string> words) {
@@ -29,6 +30,12 @@ TEST(Options, FirstOptionsReachTheRecord) {
     EXPECT_EQ(hostOptions().clock, "2000-01-01 00:00:00");
     EXPECT_TRUE(hostOptions().fast);
     EXPECT_TRUE(hostOptions().virtualClock);
+    // A leap day; a shot on the last frame played; a language by its code.
+    parse({"--clock", "2012-02-29 23:59:59", "--frames", "30", "--shot", "29:last.png", "--lang", "fr"});
+    EXPECT_EQ(hostOptions().clock, "2012-02-29 23:59:59");
+    ASSERT_FALSE(hostOptions().shots.empty());
+    EXPECT_EQ(hostOptions().shots.back().frame, 29);
+    EXPECT_EQ(SCGetLanguage(), 3);
     hostOptions() = saved;
 }
 
@@ -42,6 +49,12 @@ TEST(OptionsDeathTest, BadCommandLinesEndWithCodeTwo) {
         {"--clock", "1999-12-31 23:59:59"},
         {"--clock", "2012-01-01 24:00:00"},
         {"--clock", "2012-01-01 10:00:00 extra"},
+        {"--clock", "2013-02-29 10:00:00"},
+        {"--clock", "2012-06-31 10:00:00"},
+        {"--lang", "jp"},
+        {"--lang", ""},
+        {"--frames", "30", "--shot", "30:x.png"},
+        {"--shot", "31:x.png", "--frames", "30"},
     };
     for (const auto& words : bad) {
         std::string shown;
@@ -57,5 +70,7 @@ TEST(OptionsDeathTest, HelpListsTheOptionsAndEndsWithCodeZero) {
             dup2(2, 1);
             parse({"--help"});
         },
-        ::testing::ExitedWithCode(0), "usage: game.*--headless.*--frames N.*--clock.*--fast.*--trace.*--help");
+        ::testing::ExitedWithCode(0),
+        "usage: game.*--headless.*--frames N.*--lang ja.en.de.fr.es.it.nl.zh-hans.zh-hant.ko.*--clock.*--fast.*"
+        "--trace.*--help");
 }
