@@ -31,10 +31,11 @@ void formatError(const char* fmt, va_list ap) {
     klvwk.flag |= KLV_FLAG_DEBTEXT | KLV_FLAG_CPRINT;
 }
 
+// The host's console for errors is standard error; this is the one place the text is printed.
 void reportError() {
-    OSReport("\n###### sys error ######\n");
-    OSReport("%s", errtxt_buff);
-    OSReport("\n###### sys error ######\n\n");
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n###### sys error ######\n%s\n###### sys error ######\n\n", errtxt_buff);
+    std::fflush(stderr);
 }
 
 void wrapError() {
@@ -57,5 +58,6 @@ void sys_err_prt(const char* fmt, ...) {
     const bool showOnScreen = klvDebugBuild() && !klvIsReleaseBuild() && !wiiIsExecThread() && !hostOptions().headless;
     wrapError();
     if (showOnScreen) wiiErrDisp(errtxt_buff);
-    OSPanic("wii_debug", 56, "%s", errtxt_buff);
+    // The text is on standard error already; the panic only names the stop.
+    OSPanic("wii_debug", 56, "sys error");
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include "library/klv_file.h"
 #include "library/wii_debug.h"
+#include "platform/dvd/dvd_host.h"
 #include "platform/os/os.h"
 
 s32 entrynum[WII_FILE_ARC_MAX];
@@ -27,7 +28,9 @@ void wiiFileInit() {
     for (int ftyp = 0; ftyp < klv_ftyp_max && ftyp < WII_FILE_ARC_MAX; ftyp++) {
         std::string path = std::string("/") + klv_ftyp_fname[ftyp];
         entrynum[ftyp] = DVDConvertPathToEntrynum(path.c_str());
-        if (entrynum[ftyp] < 0) sys_err_prt("File not found : %s\n", path.c_str());
+        if (entrynum[ftyp] < 0)
+            sys_err_prt("File not found : %s\nThe disc in the folder %s has no archive %s.", path.c_str(),
+                        DVDHostGetRoot().c_str(), klv_ftyp_fname[ftyp]);
     }
 }
 

@@ -1,12 +1,37 @@
 // The program's entry point: the host side first (options, window or headless, input), then
 // the library's start-up and its frame loop, which never returns.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "library/klv_disc.h"
 #include "library/klv_main.h"
 #include "platform/dvd/dvd.h"
+#include "platform/dvd/dvd_host.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/host/present.h"
 #include "platform/os/os.h"
+#include "platform/os/os_host.h"
 #include "platform/vi/vi.h"
+
+namespace {
+// A disc root without any of the game's archives is a wrong --disc (or an unbuilt sample disc):
+// said before the first frame, as a bad command line.
+void check_disc() {
+    for (const char* name : klv_disc_arc_name)
+        if (DVDConvertPathToEntrynum((std::string("/") + name).c_str()) >= 0) return;
+    const std::string& root = DVDHostGetRoot();
+    std::string names;
+    for (const char* name : klv_disc_arc_name) names += std::string(names.empty() ? "" : ", ") + name;
+    if (hostOptions().disc.empty())
+        std::fprintf(stderr, "game: the sample disc %s is missing or empty; build it (make build) or give a disc "
+                             "folder with --disc DIR (see --help)\n", root.c_str());
+    else
+        std::fprintf(stderr, "game: --disc %s holds none of the game's archives (%s) (see --help)\n",
+                     hostOptions().disc.c_str(), names.c_str());
+    std::exit(OS_EXIT_BAD_COMMAND_LINE);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     hostParseOptions(argc, argv);
@@ -14,6 +39,7 @@ int main(int argc, char** argv) {
     hostInputInit();
     OSInit();
     DVDInit();
+    check_disc();
     VIInit();
     if (!klvStartUp()) return 70;
     for (;;) klvFrame();

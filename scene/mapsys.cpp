@@ -15,9 +15,8 @@ int strap_frames;
 bool strap_loading;
 
 // Placeholder of the strap's data thread: only its disc part (archives, load cache and the boot
-// block), and only when a disc is there, so that a program test without one still runs.
+// block).
 void strap_data_load() {
-    if (!klvSysFileExist("/GRP.BIN")) return;
     file_init();
     klvMcbOpen(0x3F0000);
     klvMcbClose();

@@ -1,4 +1,5 @@
-// Program scheduler: boot into the strap, a change to the main menu, and the order of its tasks.
+// Program scheduler: boot into the first program, a change to the main menu, and the order of its
+// tasks. The programs are the test's own, so no placeholder's behaviour is pinned here.
 #include "app/mchg.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ std::vector<std::string> g_log;
 int g_frame;
 bool g_loads;
 bool g_slow;
+int g_strapExec;  // logic steps the boot program has run
 
 void log(const std::string& s) { g_log.push_back("F" + std::to_string(g_frame) + " " + s); }
 
@@ -31,10 +33,10 @@ void loader() {
 }
 
 void strap(int step) {
+    if (step == MAPPRG_EXEC) g_strapExec++;
     if (step != MAPPRG_EXEC && step != MAPPRG_EXEC2 && step != MAPPRG_DRAW) {
         log("strap " + std::to_string(step));
     }
-    mpprg_sys_strap(step);
 }
 
 void menu(int step) {
@@ -66,6 +68,7 @@ protected:
         g_log.clear();
         g_frame = 0;
         g_slow = false;
+        g_strapExec = 0;
         klvwk.frame_step = 32;
         klvwk.frames_f = 1.0f;
         klvwk.w2d = 640;
@@ -111,7 +114,11 @@ protected:
     MAPPRG saved_sys, saved_menu;
 };
 
-TEST_F(Scheduler, BootsIntoStrapThenChangesToMainMenu) {
+// Runs frames until the running change is over (or a bound is reached).
+#define RUN_CHANGE()                                              \
+    for (int i_ = 0; i_ < 600 && MCHGIsExec(); i_++) frame()
+
+TEST_F(Scheduler, BootsIntoTheFirstProgramThenChangesOnRequest) {
     g_loads = true;
     EXPECT_EQ(cur_maph, 0);
     EXPECT_EQ(cur_mapl, 1);
@@ -121,8 +128,8 @@ TEST_F(Scheduler, BootsIntoStrapThenChangesToMainMenu) {
     EXPECT_EQ(mapprg, strap);
     EXPECT_FALSE(app_wk.flag & APPF_MCHG);
     EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
-    // The strap asks for the main menu after 60 frames of its logic.
-    for (int i = 0; i < 200 && cur_maph != 2; i++) frame();
+    frames(10);
+    MCHGSet(2, 7, 15);
     ASSERT_EQ(cur_maph, 2);
     ASSERT_EQ(cur_mapl, 7);
     MCHGSet(1, 0, 15);  // ignored while the change runs
@@ -161,7 +168,9 @@ TEST_F(Scheduler, BootsIntoStrapThenChangesToMainMenu) {
 
 TEST_F(Scheduler, ProgramWithoutLoadsGoesStraightToInit) {
     g_loads = false;
-    frames(600);
+    RUN_CHANGE();
+    MCHGSet(2, 7, 15);
+    RUN_CHANGE();
     size_t d0 = find("menu 0");
     size_t m1 = find("menu 1", d0);
     // no thread, no now-loading mark: the data set ends in the update that started it
@@ -174,11 +183,16 @@ TEST_F(Scheduler, DiscErrorStopsProgramStepsButNotTheChange) {
     g_loads = false;
     for (int i = 0; i < 200 && mapprg != strap; i++) frame();
     ASSERT_EQ(mapprg, strap);
+    frames(3);
+    const int ran = g_strapExec;
+    ASSERT_GT(ran, 0);
     klvwk.disc_err = 4;
-    frames(120);  // the strap's logic would have asked for the menu after 60 frames
-    EXPECT_EQ(cur_maph, 0);
+    frames(20);
+    EXPECT_EQ(g_strapExec, ran) << "no program step while the disc error shows";
     klvwk.disc_err = 0;
-    for (int i = 0; i < 100 && cur_maph != 2; i++) frame();
+    frames(2);
+    EXPECT_EQ(g_strapExec, ran + 2);
+    MCHGSet(2, 7, 15);
     EXPECT_EQ(cur_maph, 2);
     // during a change a disc error cancels the fade-outs, so the change reaches the new program
     klvwk.disc_err = 4;
@@ -190,9 +204,6 @@ TEST_F(Scheduler, DiscErrorStopsProgramStepsButNotTheChange) {
     EXPECT_EQ(mapprg, menu);
 }
 
-// Runs frames until the running change is over (or a bound is reached).
-#define RUN_CHANGE()                                              \
-    for (int i_ = 0; i_ < 600 && MCHGIsExec(); i_++) frame()
 
 TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
     g_loads = false;
@@ -233,7 +244,8 @@ TEST_F(Scheduler, ProgramChangeResetsTheWorkPoolAboveTheBootData) {
 TEST_F(Scheduler, AbortDuringTheLoadsAbandonsTheChange) {
     g_loads = true;
     g_slow = true;
-    for (int i = 0; i < 400 && cur_maph != 2; i++) frame();
+    RUN_CHANGE();
+    MCHGSet(2, 7, 15);
     ASSERT_EQ(cur_maph, 2);
     for (int i = 0; i < 400 && !(app_wk.flag & APPF_NOWLOADING); i++) frame();
     ASSERT_TRUE(app_wk.flag & APPF_NOWLOADING) << dump();

@@ -93,16 +93,21 @@ TEST(Diagnostics, FatalErrorReportsAndStops) {
     hostOptions().headless = true;
     OSHostSetExitHandler(throwOnExit);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     int kind = -1;
     try {
         sys_err_prt("FAILED klv_main:%d Lines", 112);
     } catch (const Exited& e) {
         kind = e.kind;
     }
+    std::string err = testing::internal::GetCapturedStderr();
     std::string out = testing::internal::GetCapturedStdout();
     OSHostSetExitHandler(nullptr);
     EXPECT_EQ(kind, OS_EXIT_FATAL);
-    EXPECT_EQ(out, "\n###### sys error ######\nFAILED klv_main:112 Lines\n###### sys error ######\n\n");
+    // The message once, on standard error, framed; nothing on standard output.
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.find("\n###### sys error ######\nFAILED klv_main:112 Lines\n###### sys error ######\n\n"), 0u) << err;
+    EXPECT_EQ(err.find("FAILED klv_main:112 Lines", 40), std::string::npos) << "printed twice:\n" << err;
     EXPECT_TRUE(klvwk.flag & KLV_FLAG_DEBTEXT);
     EXPECT_TRUE(klvwk.flag & KLV_FLAG_CPRINT);
     EXPECT_EQ(std::string(get_sys_err_txt()),

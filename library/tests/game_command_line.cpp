@@ -1,0 +1,74 @@
+// The game program refuses a command line it cannot honour before its first frame, with exit
+// code 2 and a message that names the problem; a disc that lacks one archive stops the boot with
+// the file and the disc folder named, once, on standard error.
+#include <gtest/gtest.h>
+
+#include "library/tests/game_run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "library/klv_disc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t count(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) n++;
+    return n;
+}
+
+TEST(GameCommandLine, RefusedBeforeTheFirstFrame) {
+    const fs::path dir = gametest::freshDir("game_command_line");
+    fs::create_directories(dir / "empty_disc");
+    fs::create_directories(dir / "a_folder");
+    std::ofstream(dir / "not_a_folder") << "x";
+    struct Case {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"--disc no_such_disc", "--disc no_such_disc: no such folder"},
+        {"--disc empty_disc", "--disc empty_disc holds none of the game's archives (GRP.BIN,"},
+        {"--input a_folder", "--input a_folder: is a folder"},
+        {"--shot 3:no_such_folder/x.png", "cannot write into the folder no_such_folder"},
+        {"--shot 3:not_a_folder/x.png", "cannot write into the folder not_a_folder"},
+        {"--frames 10 --shot 10:x.png", "the run plays frames 0 to 9 (--frames 10)"},
+        {"--shot 10:x.png --frames 5", "the run plays frames 0 to 4"},
+        {"--clock '2013-02-29 10:00:00'", "--clock needs a real date"},
+        {"--clock '2012-04-31 10:00:00'", "--clock needs a real date"},
+        {"--lang xx", "--lang needs one of ja|en|"},
+        {"--fault dvd.status=4294967296", "the value must be a 32-bit signed number"},
+        {"--fault dvd.status=4x2147483648", "the count after x must be 1 to 2147483647"},
+        {"--fault dvd.status=4@frame2147483648", "the frame after @frame must be 0 to 2147483647"},
+    };
+    for (const Case& c : cases) {
+        const gametest::GameRun run = gametest::runGame(dir, "--trace-pads --frames 20 " + c.args);
+        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
+        EXPECT_EQ(run.out.find("pads "), std::string::npos) << c.args << ": a frame was played";
+    }
+    // Accepted: a leap day, every language of the list.
+    const gametest::GameRun ok = gametest::runGame(dir, "--clock '2012-02-29 23:59:59' --lang zh-hant --frames 1");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    fs::remove_all(dir);
+}
+
+TEST(GameCommandLine, MissingArchiveNamesTheFileAndTheDiscOnce) {
+    const fs::path dir = gametest::freshDir("game_missing_archive");
+    fs::create_directories(dir / "disc");
+    for (const char* name : klv_disc_arc_name)
+        if (std::string(name) != "UI.BIN") fs::copy_file(fs::path(GAME_BINARY_DIR) / "disc" / name, dir / "disc" / name);
+    const gametest::GameRun out = gametest::runGame(dir, "--disc disc --frames 20", "2>/dev/null");
+    const gametest::GameRun all = gametest::runGame(dir, "--disc disc --frames 20");
+    const std::string real = fs::canonical(dir / "disc").string();
+    EXPECT_EQ(all.status, 70) << all.out;
+    EXPECT_EQ(count(all.out, "File not found : /UI.BIN"), 1u) << all.out;
+    EXPECT_NE(all.out.find("The disc in the folder " + real + " has no archive UI.BIN."), std::string::npos) << all.out;
+    EXPECT_EQ(out.out.find("UI.BIN"), std::string::npos) << "the message goes to standard error only:\n" << out.out;
+    fs::remove_all(dir);
+}
+
+}  // namespace
