@@ -9,6 +9,7 @@
 #include "library/wii_memory.h"
 #include "library/wii_pad.h"
 #include "platform/host/options.h"
+#include "platform/host/present.h"
 #include "platform/os/os.h"
 
 KLV_PAD_WORK* g_pPad_wk = nullptr;
@@ -98,9 +99,11 @@ void klvPadInput() {
         gcPadRead();
         for (int slot = KLV_PAD_WII_MAX; slot < KLV_PAD_MAX; slot++) klvPadInput_sub(slot);
     }
-    if (hostOptions().tracePads) {
+    // One line per presented frame, numbered as the input script, shots and faults number them;
+    // the start-up read (before the first frame's logic) is not a frame.
+    if (hostOptions().tracePads && klvwk.frame_count > 0) {
         const KLV_PAD* p = klvwk.pad;
-        OSReport("pads %d: %d %x %x %x %x | %d %x %x %x %x | %d %x %x | %d %x %x\n", klvwk.frame_count,
+        OSReport("pads %d: %d %x %x %x %x | %d %x %x %x %x | %d %x %x | %d %x %x\n", hostFrame(),
                  p[0].kind, p[0].held, p[0].pressed, p[0].repeat, p[0].stick_held, p[1].kind, p[1].held,
                  p[1].pressed, p[1].repeat, p[1].stick_held, p[2].kind, p[2].held, p[2].pressed, p[3].kind,
                  p[3].held, p[3].pressed);

@@ -73,8 +73,17 @@ TEST_F(PadReplay, SameScriptSamePadWords) {
     EXPECT_EQ(b.status, 0);
     EXPECT_GE(a.lines, 300);
     EXPECT_EQ(a.pads, b.pads);
-    // Something was actually pressed: the A edge and the C+Z hold show up.
-    EXPECT_NE(a.pads.find(": 1 10 10 10 0 |"), std::string::npos);
+    // One line per frame, numbered from 0 as the script numbers them.
+    size_t at = 0;
+    for (int frame = 0; frame < a.lines; frame++) {
+        const std::string head = "pads " + std::to_string(frame) + ": ";
+        ASSERT_EQ(a.pads.compare(at, head.size(), head), 0) << "line " << frame << ":\n" << a.pads.substr(at, 80);
+        at = a.pads.find('\n', at) + 1;
+    }
+    // The A pressed on script frame 10 is an edge on frame 10, released on 12.
+    EXPECT_NE(a.pads.find("pads 10: 1 10 10 10 0 |"), std::string::npos);
+    EXPECT_NE(a.pads.find("pads 11: 1 10 0 "), std::string::npos);
+    EXPECT_NE(a.pads.find("pads 12: 1 0 0 0 0 |"), std::string::npos);
     EXPECT_NE(a.pads.find(": 1 30000 0 0 800 |"), std::string::npos);
     EXPECT_NE(a.pads.find("| 2 20 20 20 0 |"), std::string::npos);  // the Classic on channel 1
 }
