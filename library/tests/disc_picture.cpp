@@ -1,5 +1,5 @@
 // A headless run whose drive reports "no disc" from frame 10 shows the disc-error picture over
-// a black screen.
+// a black screen; the text of every disc-error picture stays inside its panel.
 #include <gtest/gtest.h>
 
 #include "library/tests/game_run.h"
@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "library/klv_tex.h"
+#include "platform/endian.h"
 #include "tools/lib/png_io.h"
 
 namespace {
@@ -46,4 +48,54 @@ TEST(DiscPicture, NoDiscShowsPicture9000) {
     // Before the fault there is no picture.
     EXPECT_GT(channelDiff(ok.at(cx - 110, cy + 40), panel), 12);
     fs::remove_all(dir);
+}
+
+namespace {
+// A one-image RGB5A3 TPL as 0xRRGGBB of 5-bit channels (each 0-31), row by row.
+std::vector<uint32_t> decodeRgb5a3(const u8* tpl, int* w, int* h) {
+    const u32 image = get_be32(tpl + get_be32(tpl + 8));
+    *h = get_be16(tpl + image);
+    *w = get_be16(tpl + image + 2);
+    EXPECT_EQ(get_be32(tpl + image + 4), 5u) << "RGB5A3";
+    const u8* data = tpl + get_be32(tpl + image + 8);
+    std::vector<uint32_t> px(size_t(*w) * *h);
+    size_t at = 0;
+    for (int by = 0; by < *h; by += 4)
+        for (int bx = 0; bx < *w; bx += 4)
+            for (int y = by; y < by + 4; y++)
+                for (int x = bx; x < bx + 4; x++, at += 2) {
+                    u16 v = get_be16(data + at);
+                    EXPECT_TRUE(v & 0x8000) << "opaque";
+                    px[size_t(y) * *w + x] = u32((v >> 10) & 31) << 16 | u32((v >> 5) & 31) << 8 | (v & 31);
+                }
+    return px;
+}
+}  // namespace
+
+TEST(DiscPicture, EveryTextFitsItsPanel) {
+    // 256 x 128: a black edge of 4, a white frame of 4, the panel inside (8 to 247, 8 to 119).
+    const uint32_t black = 0, white = 0x1F1F1F, panel = 0x02040B;
+    for (int i = 0; i < 3; i++) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px = decodeRgb5a3(g_discErrPic[i], &w, &h);
+        ASSERT_EQ(w, 256);
+        ASSERT_EQ(h, 128);
+        int x0 = w, x1 = -1, y0 = h, y1 = -1, spoilt = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const uint32_t c = px[size_t(y) * w + x];
+                const bool edge = x < 4 || y < 4 || x >= 252 || y >= 124;
+                const bool frame = !edge && (x < 8 || y < 8 || x >= 248 || y >= 120);
+                spoilt += (edge && c != black) || (frame && c != white);
+                if (edge || frame || c == panel) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        EXPECT_EQ(spoilt, 0) << "picture " << i << ": text over the frame";
+        ASSERT_GE(x1, 0) << "picture " << i << " has text";
+        // The text keeps at least 8 pixels from the panel's sides and 4 from its top and bottom.
+        EXPECT_GE(x0, 16) << "picture " << i;
+        EXPECT_LE(x1, 239) << "picture " << i;
+        EXPECT_GE(y0, 12) << "picture " << i;
+        EXPECT_LE(y1, 115) << "picture " << i;
+    }
 }

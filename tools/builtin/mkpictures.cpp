@@ -1,5 +1,6 @@
 // mkpictures OUT.cpp: draws the program's built-in pictures (the three disc-error pictures and
 // the HOME-menu-unavailable mark) and writes them as one-image TPLs in a C++ source file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,9 +43,11 @@ void fillRect(Image& img, int x0, int y0, int w, int h, uint32_t c) {
             if (x >= 0 && y >= 0 && x < img.w && y < img.h) img.at(x, y) = c;
 }
 
-void text(Image& img, const char* s, int cy, int scale, uint32_t c) {
-    int n = int(std::strlen(s));
-    int x = (img.w - (n * 6 - 1) * scale) / 2;
+int textWidth(const std::string& s, int scale) { return s.empty() ? 0 : (int(s.size()) * 6 - 1) * scale; }
+
+void text(Image& img, const std::string& line, int cy, int scale, uint32_t c) {
+    const char* s = line.c_str();
+    int x = (img.w - textWidth(line, scale)) / 2;
     for (; *s; s++, x += 6 * scale) {
         for (const Glyph& g : kFont) {
             if (g.c != *s) continue;
@@ -55,13 +58,29 @@ void text(Image& img, const char* s, int cy, int scale, uint32_t c) {
     }
 }
 
-// A framed panel with a title and a line of advice.
+// The panel's inside is 240 pixels wide; text keeps 8 pixels from its edges.
+constexpr int kTextRoom = 240 - 2 * 8;
+
+// A framed panel with a title and advice; advice too wide for one line is split at the space
+// that gives the shorter longest line.
 Image discPicture(const char* title, const char* advice) {
     Image img = blank(256, 128, 0xFF000000);
     fillRect(img, 4, 4, 248, 120, 0xFFFFFFFF);
     fillRect(img, 8, 8, 240, 112, 0xFF10205A);
     text(img, title, 30, 3, 0xFFFFFFFF);
-    text(img, advice, 78, 2, 0xFFFFE060);
+    std::string a = advice;
+    if (textWidth(a, 2) <= kTextRoom) {
+        text(img, a, 78, 2, 0xFFFFE060);
+        return img;
+    }
+    size_t best = std::string::npos;
+    int bestWidth = 0;
+    for (size_t sp = a.find(' '); sp != std::string::npos; sp = a.find(' ', sp + 1)) {
+        int w = std::max(textWidth(a.substr(0, sp), 2), textWidth(a.substr(sp + 1), 2));
+        if (best == std::string::npos || w < bestWidth) best = sp, bestWidth = w;
+    }
+    text(img, a.substr(0, best), 70, 2, 0xFFFFE060);
+    text(img, a.substr(best + 1), 88, 2, 0xFFFFE060);
     return img;
 }
 
