@@ -1,4 +1,5 @@
-// Fades, the fade task steps, the button table and the slide value.
+// Fades, the fade task steps (fade, wait, help-bar and disconnect waits), the button table and the
+// slide value.
 #include "app/nc6uty.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "app/mess.h"
 #include "app/task.h"
 #include "app/work.h"
+#include "ui/SprAnim.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
 #include "library/wii_pad.h"
@@ -97,6 +99,84 @@ TEST(Fade, TaskFadeOutPopsInTheFrameThatSeesBlack) {
     EXPECT_EQ(app_wk.fade_mode, FADE_BLACK);
     EXPECT_EQ(app_wk.mchg_nest, 0);
     EXPECT_EQ(frame, 66);  // started in frame 1, ramp 60, hold 5
+}
+
+// A stack of four entries with `step` pushed over a marker step; returns the update in which the
+// step popped itself (the marker then runs), or 0 when it had not after `limit` updates.
+int g_marker;
+void marker(int phase, void*) {
+    if (phase == TASK_PHASE_EXEC) g_marker++;
+}
+struct Stack {
+    cTASK::ENTRY arr[4];
+    cTASK t;
+    explicit Stack(TASK_STEP step) {
+        t.entries = arr;
+        t.capacity = 4;
+        t.top = 4;
+        t.Push(marker, &t);
+        t.Push(step, &t);
+        g_marker = 0;
+    }
+    int runUntilPopped(int limit, void (*eachFrame)(int) = nullptr) {
+        for (int u = 1; u <= limit; u++) {
+            if (eachFrame) eachFrame(u);
+            t.Update();
+            if (g_marker == 0 && t.top == 3) return u;
+        }
+        return 0;
+    }
+};
+
+TEST(FadeTasks, WaitTimeCountsStepUnitsAndFreezesWhileAFadeRuns) {
+    appFadeCancel();
+    struct Row {
+        s32 wait, step;
+        int pops;  // the update that pops: one decrement per update while above 0, then the pop
+    } rows[] = {{960, 32, 31}, {960, 64, 16}, {100, 32, 5}, {0, 32, 1}, {-5, 32, 1}};
+    for (const Row& r : rows) {
+        app_wk.wait_time = r.wait;
+        klvwk.frame_step = r.step;
+        Stack s(Task_WaitTime);
+        EXPECT_EQ(s.runUntilPopped(100), r.pops) << r.wait << " at " << r.step;
+    }
+    // The wait is taken when the step starts; a fade running meanwhile holds the count.
+    klvwk.frame_step = 32;
+    app_wk.wait_time = 320;
+    Stack s(Task_WaitTime);
+    int popped = s.runUntilPopped(100, [](int u) {
+        if (u == 2) app_wk.wait_time = 32000;  // too late to matter
+        if (u == 3) appFadeOut(10);            // busy for 10 frames plus the 5-frame hold
+        appFadeExec();
+    });
+    // 2 decrements; 14 busy updates (the 10-frame ramp and its hold, as in the fade tests above);
+    // the 8 decrements left; the pop.
+    EXPECT_EQ(popped, 2 + 14 + 8 + 1);
+    appFadeCancel();
+}
+
+TEST(FadeTasks, HelpBarWaitHidePopsOnceTheBarIsHidden) {
+    // No help bar is shown, so the step ends in its first update and the step below resumes.
+    Stack s(Task_HelpBar_WaitHide);
+    EXPECT_EQ(s.runUntilPopped(5), 1);
+    s.t.Update();
+    EXPECT_EQ(g_marker, 1);
+}
+
+TEST(FadeTasks, DisconnectWaitsForItsPopupThenPops) {
+    // Without a popup record there is nothing to wait for.
+    app_wk.disconnect_popup = nullptr;
+    Stack none(Task_1PDisconnect);
+    EXPECT_EQ(none.runUntilPopped(5), 1);
+    // With one, the step pops in the update whose popup exec reports a decision.
+    cPopup popup;
+    app_wk.disconnect_popup = &popup;
+    Stack s(Task_1PDisconnect);
+    int popped = s.runUntilPopped(5);
+    app_wk.disconnect_popup = nullptr;
+    EXPECT_GE(popped, 1);
+    s.t.Update();
+    EXPECT_EQ(g_marker, 1) << "the step below runs once it has popped";
 }
 
 TEST(Buttons, TablePerControllerType) {

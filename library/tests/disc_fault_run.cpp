@@ -1,11 +1,9 @@
 // A drive fault given on the game's command line follows the frame counter: the picture changes
-// while the drive reports "no disc" and is back once the fault's frames are over.
+// on the window's first frame, stays through its last one and the frame the drive recovers on
+// (shown once more with the code it had), and is gone on the frame after.
 #include <gtest/gtest.h>
 
 #include "library/tests/game_run.h"
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,15 +15,17 @@ namespace {
 TEST(DiscFaultRun, NoDiscWindowFollowsFrames) {
     namespace fs = std::filesystem;
     const fs::path dir = gametest::freshDir("disc_fault_run");
-    const gametest::GameRun run = gametest::runGame(
-        dir, "--frames 40 --fault dvd.status=4@frame10x20 --shot 5:before.png --shot 15:during.png --shot 35:after.png");
+    const int shots[] = {9, 10, 29, 30, 31};
+    std::string args = "--frames 32 --fault dvd.status=4@frame10x20";
+    for (int f : shots) args += " --shot " + std::to_string(f) + ":f" + std::to_string(f) + ".png";
+    const gametest::GameRun run = gametest::runGame(dir, args);
     ASSERT_EQ(run.status, 0) << run.out;
-    std::vector<u8> before, during, after;
-    ASSERT_TRUE(toolReadFile((dir / "before.png").string(), before));
-    ASSERT_TRUE(toolReadFile((dir / "during.png").string(), during));
-    ASSERT_TRUE(toolReadFile((dir / "after.png").string(), after));
-    EXPECT_NE(before, during) << "no-disc picture shown from frame 10";
-    EXPECT_EQ(before, after) << "gone again after frame 29";
+    std::vector<u8> png[32];
+    for (int f : shots) ASSERT_TRUE(toolReadFile((dir / ("f" + std::to_string(f) + ".png")).string(), png[f])) << f;
+    EXPECT_NE(png[9], png[10]) << "no-disc picture from frame 10";
+    EXPECT_EQ(png[10], png[29]) << "through the window's last frame";
+    EXPECT_EQ(png[10], png[30]) << "the frame the drive recovers on still shows it";
+    EXPECT_EQ(png[9], png[31]) << "gone the frame after";
     fs::remove_all(dir);
 }
 

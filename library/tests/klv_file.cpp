@@ -183,7 +183,6 @@ TEST_F(KlvFileTest, MkarcRefusesWhatCannotFit) {
     ArcLayout L;
     ASSERT_TRUE(arcBuild(many, out, &err, &L));
     EXPECT_EQ(L.offsetUnit % 2048, 0u);
-    EXPECT_EQ((8187 + 5) * 4, 32768);
     std::string list = dir + "/list";
     ASSERT_TRUE(toolWriteFile(list, std::vector<u8>{'n', 'o', 'p', 'e', '\n'}));
     std::string tool = std::string(GAME_BINARY_DIR) + "/tools/mkarc";

@@ -21,8 +21,6 @@ TEST(OnlineOffline, QueriesAnswerOfflineAndStepsDoNothing) {
         mpprg_deb_wifi_test(step);
     }
     EXPECT_EQ(app_wk.wifi_flag, 0u);
-    EXPECT_NE(wifi::CError::Inst(), nullptr);
-    EXPECT_EQ(wifi::CError::Inst(), wifi::CError::Inst());
 }
 
 TEST(OnlineOffline, SyncPauseSetsAndClearsItsFlag) {

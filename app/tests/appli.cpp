@@ -1,0 +1,185 @@
+// The application's frame hooks: the users' controller types and pointers, the HOME button
+// permission, and the walks over character records 0 to 94.
+#include "app/appli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/mchg.h"
+#include "app/nc6uty.h"
+#include "app/work.h"
+#include "chara/pchr.h"
+#include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "library/wii_pad.h"
+#include "platform/os/os.h"
+#include "platform/wpad/kpad.h"
+#include "platform/wpad/wpad_host.h"
+
+namespace {
+
+class Hooks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        OSInit();
+        ASSERT_TRUE(klvInitMem());
+    }
+    void SetUp() override {
+        appInit1();
+        appInit2();
+        // No program and no change: only the hooks' own work runs.
+        mapprg = nullptr;
+        app_wk.flag &= ~APPF_MCHG;
+        app_wk.mchg_nest = 0;
+        cur_maph = 2;
+        cur_mapl = 7;
+        klvwk.pause_a = 0;
+        std::memset(pwk, 0, sizeof pwk);
+    }
+    void TearDown() override {
+        std::memset(pwk, 0, sizeof pwk);
+        WPADHostReset();
+    }
+};
+
+TEST_F(Hooks, Loop3SetsControllerTypesAndSwitchesPointersThatDisagree) {
+    // Channels 0-2 connected (2 with a low battery), 3 not; channel 0's extension not read yet.
+    const s8 conn[4] = {1, 1, 1, 0}, low[4] = {0, 0, 1, 0}, ext[4] = {-1, 1, 2, 2};
+    for (int c = 0; c < 4; c++) {
+        connectf[c] = conn[c];
+        lowbat[c] = low[c];
+        extension_typ[c] = ext[c];
+        WPADHostState s;
+        s.connected = conn[c] != 0;
+        WPADHostSetState(c, s);
+    }
+    // Pointer wanted / the pad record's pointer byte / the pointer as the controller has it.
+    struct Row {
+        s8 want, recordOn;
+        bool controllerOn, after;
+    } rows[3] = {
+        {1, 0, false, true},   // wanted and off: switched on
+        {0, 1, true, false},   // not wanted and on: switched off
+        {1, 1, false, false},  // wanted and already on by the record: left alone
+    };
+    auto arm = [&] {
+        for (int c = 0; c < 3; c++) {
+            app_wk.pointer_want[c] = rows[c].want;
+            klvwk.pad[c].dpd_enabled = rows[c].recordOn;
+            if (rows[c].controllerOn) KPADEnableDPD(c);
+            else KPADDisableDPD(c);
+        }
+    };
+    arm();
+    for (int u = 0; u < 4; u++) {
+        app_wk.user_contype[u] = 99;
+        app_wk.user_pad[u] = -5;
+    }
+    appLoop3();
+    const s32 type[4] = {0, 1, 2, -1};
+    for (int u = 0; u < 4; u++) {
+        EXPECT_EQ(app_wk.user_contype[u], type[u]) << "user " << u;
+        EXPECT_EQ(app_wk.user_pad[u], u) << "user " << u;
+    }
+    for (int c = 0; c < 3; c++) EXPECT_EQ(WPADIsDpdEnabled(c) != 0, rows[c].after) << "channel " << c;
+
+    // While the HOME button menu is open the pointers are the menu's.
+    arm();
+    klvwk.pause_a |= 0x4;
+    appLoop3();
+    klvwk.pause_a = 0;
+    for (int c = 0; c < 3; c++) EXPECT_EQ(WPADIsDpdEnabled(c) != 0, rows[c].controllerOn) << "channel " << c;
+    for (int c = 0; c < 4; c++) connectf[c] = lowbat[c] = 0;
+}
+
+TEST_F(Hooks, HomeMenuAllowedOnlyWhenNothingHoldsIt) {
+    auto ready = [] {
+        cur_maph = 2;
+        cur_mapl = 7;
+        app_wk.flag = APPF_INIT | APPF_HOME_OK;
+        app_wk.wifi_flag = 0;
+        app_wk.mchg_nest = 0;
+        klvwk.pause_a = 0;
+        SAVING::sAction = 2;
+    };
+    ready();
+    ASSERT_EQ(IsPossibleHBMenu(), 1);
+    appLoop3();
+    EXPECT_EQ(klvwk.mode & 0x20, 0) << "allowed: the library may open it";
+    struct Row {
+        const char* what;
+        void (*hold)();
+    } rows[] = {
+        {"first-save program", [] { cur_maph = 0, cur_mapl = 2; }},
+        {"staff roll", [] { cur_maph = 2, cur_mapl = 8; }},
+        {"permission bit clear", [] { app_wk.flag &= ~APPF_HOME_OK; }},
+        {"program change", [] { app_wk.flag |= APPF_MCHG; }},
+        {"state bit 0x400000", [] { app_wk.flag |= 0x400000u; }},
+        {"state bit 0x8", [] { app_wk.flag |= 0x8u; }},
+        {"state bit 0x2", [] { app_wk.flag |= 0x2u; }},
+        {"HOME menu open", [] { klvwk.pause_a |= 0x4; }},
+        {"pause word bit 0x10", [] { klvwk.pause_a |= 0x10; }},
+        {"saving indicator running", [] { SAVING::sAction = 1; }},
+        {"change nested", [] { app_wk.mchg_nest = 1; }},
+        {"online", [] { app_wk.wifi_flag |= 0x1; }},
+    };
+    for (const Row& r : rows) {
+        ready();
+        r.hold();
+        EXPECT_EQ(IsPossibleHBMenu(), 0) << r.what;
+    }
+    // appLoop3 turns the answer into the library's "not allowed" bit every frame.
+    ready();
+    app_wk.mchg_nest = 1;
+    appLoop3();
+    EXPECT_EQ(klvwk.mode & 0x20, 0x20);
+    ready();
+    appLoop3();
+    EXPECT_EQ(klvwk.mode & 0x20, 0);
+    SAVING::sAction = 0;
+}
+
+int g_called[96];
+void count(void* arg) { g_called[static_cast<_PWORK*>(arg) - pwk]++; }
+
+TEST_F(Hooks, CharacterWalksStopAtRecord94) {
+    std::memset(g_called, 0, sizeof g_called);
+    // Active, shown records without control bits: collision result cleared by appLoop2 and callback
+    // run by appLoop4. Record 95, the last of the 96, is never walked; hidden and idle ones neither.
+    for (int i : {0, 50, 94, 95}) {
+        pwk[i].act = 1;
+        pwk[i].colli_res = 0xABCD;
+        pwk[i].cb = count;
+        pwk[i].cb_arg = &pwk[i];
+    }
+    pwk[50].flag = 0x1;                          // hidden
+    pwk[60] = pwk[0], pwk[60].cb_arg = &pwk[60];
+    pwk[60].act = 0;                             // not active
+    pwk[70] = pwk[0], pwk[70].cb_arg = &pwk[70];
+    pwk[70].ctrl = 0x1;                          // collided by appLoop2's other path; no callback
+    app_wk.flag = APPF_INIT;
+    appLoop2();
+    EXPECT_EQ(pwk[0].colli_res, 0u);
+    EXPECT_EQ(pwk[94].colli_res, 0u);
+    EXPECT_EQ(pwk[95].colli_res, 0xABCDu);
+    EXPECT_EQ(pwk[50].colli_res, 0xABCDu);
+    EXPECT_EQ(pwk[60].colli_res, 0xABCDu);
+    EXPECT_EQ(pwk[70].colli_res, 0xABCDu) << "control bits set: its position is updated instead";
+    appLoop4();
+    EXPECT_EQ(g_called[0], 1);
+    EXPECT_EQ(g_called[94], 1);
+    EXPECT_EQ(g_called[95], 0);
+    EXPECT_EQ(g_called[50], 0);
+    EXPECT_EQ(g_called[60], 0);
+    EXPECT_EQ(g_called[70], 0);
+    // State bit 0x200 freezes the characters: no collision entry and (outside training) no callback.
+    pwk[0].colli_res = 0xABCD;
+    app_wk.flag = APPF_INIT | APPF_FREEZE_CHR;
+    appLoop2();
+    appLoop4();
+    EXPECT_EQ(pwk[0].colli_res, 0xABCDu);
+    EXPECT_EQ(g_called[0], 1);
+}
+
+}  // namespace
