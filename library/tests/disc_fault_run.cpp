@@ -1,6 +1,7 @@
 // A drive fault given on the game's command line follows the frame counter: the picture changes
 // on the window's first frame, stays through its last one and the frame the drive recovers on
-// (shown once more with the code it had), and is gone on the frame after.
+// (shown once more with the code it had), and is gone on the frame after. The window lies after
+// the boot's program change, which holds the screen black until it ends.
 #include <gtest/gtest.h>
 
 #include "library/tests/game_run.h"
@@ -15,17 +16,17 @@ namespace {
 TEST(DiscFaultRun, NoDiscWindowFollowsFrames) {
     namespace fs = std::filesystem;
     const fs::path dir = gametest::freshDir("disc_fault_run");
-    const int shots[] = {9, 10, 29, 30, 31};
-    std::string args = "--frames 32 --fault dvd.status=4@frame10x20";
+    const int shots[] = {79, 80, 99, 100, 101};
+    std::string args = "--frames 102 --fault dvd.status=4@frame80x20";
     for (int f : shots) args += " --shot " + std::to_string(f) + ":f" + std::to_string(f) + ".png";
     const gametest::GameRun run = gametest::runGame(dir, args);
     ASSERT_EQ(run.status, 0) << run.out;
-    std::vector<u8> png[32];
+    std::vector<u8> png[102];
     for (int f : shots) ASSERT_TRUE(toolReadFile((dir / ("f" + std::to_string(f) + ".png")).string(), png[f])) << f;
-    EXPECT_NE(png[9], png[10]) << "no-disc picture from frame 10";
-    EXPECT_EQ(png[10], png[29]) << "through the window's last frame";
-    EXPECT_EQ(png[10], png[30]) << "the frame the drive recovers on still shows it";
-    EXPECT_EQ(png[9], png[31]) << "gone the frame after";
+    EXPECT_NE(png[79], png[80]) << "no-disc picture from frame 80";
+    EXPECT_EQ(png[80], png[99]) << "through the window's last frame";
+    EXPECT_EQ(png[80], png[100]) << "the frame the drive recovers on still shows it";
+    EXPECT_EQ(png[79], png[101]) << "gone the frame after";
     fs::remove_all(dir);
 }
 
