@@ -61,8 +61,8 @@ TEST(GameCommandLine, MissingArchiveNamesTheFileAndTheDiscOnce) {
     fs::create_directories(dir / "disc");
     for (const char* name : klv_disc_arc_name)
         if (std::string(name) != "UI.BIN") fs::copy_file(fs::path(GAME_BINARY_DIR) / "disc" / name, dir / "disc" / name);
-    const gametest::GameRun out = gametest::runGame(dir, "--disc disc --frames 20", "2>/dev/null");
-    const gametest::GameRun all = gametest::runGame(dir, "--disc disc --frames 20");
+    const gametest::GameRun out = gametest::runGame(dir, "--disc disc --frames 100", "2>/dev/null");
+    const gametest::GameRun all = gametest::runGame(dir, "--disc disc --frames 100");
     const std::string real = fs::canonical(dir / "disc").string();
     EXPECT_EQ(all.status, 70) << all.out;
     EXPECT_EQ(count(all.out, "File not found : /UI.BIN"), 1u) << all.out;
