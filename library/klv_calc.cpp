@@ -187,8 +187,11 @@ u32 klvRnd() {
 
 int klvRndi(int lo, int hi) {
     if (lo == hi) return lo;
-    // Unsigned arithmetic: a wide range must not overflow.
-    return (int)((u32)lo + klvRnd() % ((u32)hi - (u32)lo + 1u));
+    // Unsigned arithmetic: a wide range must not overflow. The whole 32-bit range has a span
+    // of 2^32, which wraps to 0: every number is in it, so none is reduced.
+    u32 span = (u32)hi - (u32)lo + 1u;
+    u32 r = klvRnd();
+    return (int)((u32)lo + (span ? r % span : r));
 }
 
 f32 klvRndf(f32 lo, f32 hi) { return lo + (f32)klvRnd() * (hi - lo) / 4294967296.0f; }

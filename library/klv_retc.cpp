@@ -1,5 +1,6 @@
 // Drawing order table and render-state cache.
 #include "library/klv_retc.h"
+#include <cmath>
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "platform/addr.h"
@@ -76,10 +77,11 @@ void render_ot(int first, int end) {
 int klvZtoOT(float z) {
     if (z <= 0.0f) return 4095;
     f32 n = klvwk.cam_near, f = klvwk.cam_far;
-    int l = (int)(4086.0f * (z - f) / (n - f));
-    if (l < 2) l = 2;
-    if (l > 4094) l = 4094;
-    return l;
+    // Clamped as a float: a huge, infinite or NaN layer has no integer form (NaN goes to the far end).
+    f32 l = 4086.0f * (z - f) / (n - f);
+    if (!(l >= 2.0f)) return 2;
+    if (l > 4094.0f) return 4094;
+    return (int)l;
 }
 
 void klvResetOT() {
@@ -119,6 +121,23 @@ void wiiSetStateZcmp(s8 on) {
     set_zmode();
 }
 
+namespace {
+// The klvwk camera's projection, as the scene camera sets it: perspective, or with the
+// orthographic flag a box as high as the perspective view is at a tenth of the distance.
+void set_camera_projection(Mtx44 p) {
+    if (!(klvwk.flag & KLV_FLAG_ORTHO)) {
+        C_MTXPerspective(p, (f32)klvwk.cam_fov, klvwk.aspect, klvwk.cam_near, klvwk.cam_far);
+        GXSetProjection(p, GX_PERSPECTIVE);
+        return;
+    }
+    f32 h = (f32)klvwk.cam_fov * 0.5f * 3.14159265f / 180.0f;
+    f32 hh = 0.1f * klvwk.cam_dist * (std::cos(h) / klvwk.cam_near) * std::sin(h);
+    f32 hw = hh * klvwk.aspect;
+    C_MTXOrtho(p, hh, -hh, -hw, hw, klvwk.cam_near, klvwk.cam_far);
+    GXSetProjection(p, GX_ORTHOGRAPHIC);
+}
+}  // namespace
+
 void wiiSetStatePjMtx(s8 mode) {
     if (klvsys.rs_pjmtx == mode) return;
     klvsys.rs_pjmtx = mode;
@@ -131,8 +150,7 @@ void wiiSetStatePjMtx(s8 mode) {
         PSMTXIdentity(m);
     } else if (mode == 1) {
         // The scene camera: the klvwk camera's projection and the camera matrix read back each frame.
-        C_MTXPerspective(p, (f32)klvwk.cam_fov, klvwk.aspect, klvwk.cam_near, klvwk.cam_far);
-        GXSetProjection(p, GX_PERSPECTIVE);
+        set_camera_projection(p);
         PSMTXCopy(klvsys.cam_mtx, m);
     } else {
         return;

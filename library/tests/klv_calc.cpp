@@ -56,6 +56,8 @@ TEST(KlvRnd, RangesDrawAsSpecified) {
     // A full-range spread is taken modulo on unsigned values.
     uint32_t r = ref.next();
     EXPECT_EQ(klvRndi(INT32_MIN / 2, INT32_MAX / 2), INT32_MIN / 2 + (int)(r % ((uint32_t)(INT32_MAX / 2) - (uint32_t)(INT32_MIN / 2) + 1u)));
+    // The whole int range: every number is in it, taken as it is (its span wraps to 0).
+    EXPECT_EQ(klvRndi(INT32_MIN, INT32_MAX), (int)(0x80000000u + ref.next()));
     f32 f = klvRndf(1.0f, 3.0f);
     EXPECT_FLOAT_EQ(f, 1.0f + (f32)ref.next() * 2.0f / 4294967296.0f);
     EXPECT_EQ(klvRnd(), ref.next());

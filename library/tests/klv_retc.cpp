@@ -1,10 +1,12 @@
 // Drawing order table and render-state cache.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include "library/klv_retc.h"
 #include "library/klv_work.h"
 #include "platform/addr.h"
+#include "platform/gx/gx.h"
 #include "platform/os/os.h"
 
 namespace {
@@ -137,4 +139,50 @@ TEST_F(KlvRetc, DepthToLayerClamps) {
     } cases[] = {{0.1f, 4086}, {1280.0f, 2}, {2000.0f, 2}, {0.0f, 4095}, {-3.0f, 4095}, {0.05f, 4086}};
     for (const Case& c : cases) EXPECT_EQ(klvZtoOT(c.z), c.want) << c.z;
     EXPECT_LE(klvZtoOT(1e-6f), 4094);
+    // Layers beyond any integer are clamped before they are converted.
+    struct Odd {
+        float near, far, z;
+        int want;
+    } odd[] = {
+        {0.1f, 1280.0f, 1e30f, 2},
+        {0.1f, 1280.0f, INFINITY, 2},
+        {0.1f, 1280.0f, NAN, 2},
+        {1280.0f, 0.1f, 1e30f, 4094},  // a camera with its planes swapped
+        {1280.0f, 0.1f, INFINITY, 4094},
+        {5.0f, 5.0f, 7.0f, 4094},      // near = far: an infinite layer
+        {5.0f, 5.0f, 5.0f, 2},         // 0 / 0
+    };
+    for (const Odd& c : odd) {
+        klvwk.cam_near = c.near;
+        klvwk.cam_far = c.far;
+        EXPECT_EQ(klvZtoOT(c.z), c.want) << c.near << " " << c.far << " " << c.z;
+    }
+}
+
+// Projection mode 1 follows the camera's orthographic flag.
+TEST_F(KlvRetc, SceneProjectionFollowsTheOrthographicFlag) {
+    klvwk.scr_w = 640;
+    klvwk.scr_h = 456;
+    klvwk.cam_fov = 30;
+    klvwk.cam_near = 1.0f;
+    klvwk.cam_far = 101.0f;
+    klvwk.cam_dist = 20.0f;
+    klvwk.aspect = 4.0f / 3.0f;
+    struct Case {
+        u32 flag;
+        float p00;  // the x scale
+    } cases[] = {
+        {0, 3.7320508f / (4.0f / 3.0f)},  // perspective: cot(15 deg) / aspect
+        // orthographic: half height 0.1 * 20 * (cos 15 / 1) * sin 15 = 0.5, half width 2/3
+        {KLV_FLAG_ORTHO, 1.0f / (0.5f * 4.0f / 3.0f)},
+    };
+    for (const Case& c : cases) {
+        klvwk.flag = c.flag;
+        klvsys.rs_pjmtx = -1;
+        wiiSetStatePjMtx(1);
+        f32 v[7];
+        GXGetProjectionv(v);
+        EXPECT_EQ(v[0], c.flag ? 1.0f : 0.0f) << c.flag;  // GX_ORTHOGRAPHIC is 1
+        EXPECT_NEAR(v[1], c.p00, 1e-4f) << c.flag;
+    }
 }
