@@ -33,9 +33,12 @@ void cTASK::Update() {
     ENTRY* e = &entries[top];
     TASK_STEP step = e->step;
     void* work = e->work;
-    if (e->runs == 0) step(TASK_PHASE_START, work);
+    // The run is counted before phase 0: a step that pops itself there and pushes a successor
+    // into the same slot must leave the successor's count at 0, so that it gets its own phase 0.
+    const bool first = e->runs == 0;
     e->runs += 1;
     if (e->runs == 0) e->runs = 1;
+    if (first) step(TASK_PHASE_START, work);
     step(TASK_PHASE_EXEC, work);
     elapsed += klvwk.frame_step;
     updates += 1;

@@ -18,6 +18,7 @@ struct Script {
     char name;
     int popAtRun;     // pops itself in phase 2 of this run (1-based), 0 never
     char pushOnStart; // pushes this step in phase 0, 0 none
+    char swapOnStart; // pops itself in phase 0 and pushes this step instead, 0 none
 };
 Script g_scripts[8];
 
@@ -28,6 +29,10 @@ void step(int phase, void* work) {
     g_log += ' ';
     if (phase == TASK_PHASE_START && s->pushOnStart) {
         g_task->Push(step, &g_scripts[s->pushOnStart - 'a']);
+    }
+    if (phase == TASK_PHASE_START && s->swapOnStart) {
+        g_task->Pop(false);
+        g_task->Push(step, &g_scripts[s->swapOnStart - 'a']);
     }
 }
 
@@ -40,7 +45,7 @@ struct Runner {
         t.top = 8;
         g_task = &t;
         g_log.clear();
-        for (int i = 0; i < 8; i++) g_scripts[i] = Script{char('a' + i), 0, 0};
+        for (int i = 0; i < 8; i++) g_scripts[i] = Script{char('a' + i), 0, 0, 0};
     }
     // u: update, p: pop, P: pop without resume, a-h: push that step
     std::string run(const char* ops) {
@@ -93,6 +98,20 @@ TEST(TaskStack, PushDuringStartRunsNextUpdate) {
     Runner r;
     g_scripts[0].pushOnStart = 'b';
     EXPECT_EQ(r.run("auu"), "| a0 a2 | b0 b2 ");
+}
+
+// A step that hands over to a successor in its start phase: the successor takes the same slot
+// and still gets its own start phase on its first update.
+TEST(TaskStack, SuccessorPushedInStartPhaseGetsItsStart) {
+    Case cases[] = {
+        {"auu", "| a0 a3 a2 | b0 b2 "},
+        {"cuauu", "| c0 c2 | a0 a3 c1 a2 | b0 b2 "},
+    };
+    for (const Case& c : cases) {
+        Runner r;
+        g_scripts[0].swapOnStart = 'b';
+        EXPECT_EQ(r.run(c.ops), c.log) << c.ops;
+    }
 }
 
 TEST(TaskStack, SelfPopInExecGetsEndDuringExec) {
