@@ -321,10 +321,10 @@ bool Gjk_CalcDist(_GjkSimplex* s, const _Gjk* A, const _Gjk* B) {
         s->n = 1;
         s->w[0] = s->v;
     }
-    // 3. Grow the simplex towards the origin until nothing new or too little is gained.
-    while (s->n < 4 && s->dist2 != 0.0f) {
+    // 3. Grow the simplex towards the origin until nothing new or too little is gained (at most
+    // 64 steps: a curved shape can go on giving small gains).
+    for (int iter = 0; iter < 64 && s->n < 4 && s->dist2 != 0.0f; ++iter) {
         f32 prev = s->dist2;
-        s8 prevN = s->n;
         int n = s->n;
         _Vec3D dA, dB, negV;
         Vec3D_Neg(&negV, &s->v);
@@ -337,11 +337,19 @@ bool Gjk_CalcDist(_GjkSimplex* s, const _Gjk* A, const _Gjk* B) {
         for (int i = 0; i < n; ++i)
             if (Vec3D_Same(&s->w[n], &s->w[i])) repeated = true;
         if (repeated) break;
+        // The step rewrites the simplex; a copy keeps the previous one for a step that gains nothing.
+        const _GjkSimplex before = *s;
+        // The support point's plane bounds the distance from below: (v.w)^2 / v.v.
+        f32 vw = Vec3D_Dot(&s->v, &s->w[n]);
+        f32 lower2 = vw > 0.0f ? vw * vw / prev : 0.0f;
         s->dist2 = Gjk_DistanceSqr(s, n + 1);
         if (s->dist2 < s->tolerance) return true;
-        if (prev - s->dist2 <= s->tolerance) {
-            s->dist2 = prev;
-            s->n = prevN;
+        // Too small a gain ends the loop once the plane through the new support point shows the
+        // shapes lie more than the tolerance apart (or nothing was gained at all): a small gain
+        // alone does not mean the distance is known, and stopping on it missed contacts within
+        // the tolerance. The nearer of the two results is kept, with its own simplex.
+        if (prev - s->dist2 <= s->tolerance && (lower2 > s->tolerance || s->dist2 >= prev)) {
+            if (s->dist2 > prev) *s = before;
             break;
         }
     }

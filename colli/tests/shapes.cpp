@@ -389,6 +389,54 @@ TEST(Gjk, SpheresBoxesAndCylindersAgainstBruteForce) {
     EXPECT_GT(checked, 30);
 }
 
+// Near contact at the rigid bodies' own tolerance (0.001 on the squared distance): random pairs
+// are placed so that they almost touch, and every pair whose true distance is well inside the
+// tolerance must be reported as touching, and no pair closer than it really is.
+TEST(Gjk, NearContactsAtTheContactTolerance) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> U(-1, 1), gapU(0.0f, 0.06f);
+    const int types[3] = {GJK_BOX, GJK_CYLINDER, GJK_SPHERE};
+    int inside = 0;
+    for (int i = 0; i < 120; ++i) {
+        _Vec4D qa = {U(rng), U(rng), U(rng), U(rng)}, qb = {U(rng), U(rng), U(rng), U(rng)};
+        Quater_Normal(&qa);
+        Quater_Normal(&qb);
+        _Vec3D dir = {U(rng), U(rng), U(rng)};
+        Vec3D_Normal(&dir);
+        _Gjk A = Shape(types[i % 3], 0.4f + 0.4f * std::fabs(U(rng)), 0.4f + 0.4f * std::fabs(U(rng)), 0.5f, {0, 0, 0}, qa, 2);
+        _Gjk B0 = Shape(types[(i / 3) % 3], 0.3f + 0.4f * std::fabs(U(rng)), 0.3f + 0.4f * std::fabs(U(rng)), 0.5f, {0, 0, 0}, qb, 2);
+        // Along dir the two are apart by the chosen gap, so the true distance is at least that;
+        // since it changes no faster than the place, stepping back by the excess closes in on it
+        // without ever making the two overlap.
+        _Vec3D back;
+        Vec3D_Neg(&back, &dir);
+        const float gap = gapU(rng);
+        float t = SupportValue(A, dir) + SupportValue(B0, back) + gap;
+        auto at = [&](float tt) { return Shape(B0.type, B0.size[0], B0.size[1], B0.size[2], {dir.x * tt, dir.y * tt, dir.z * tt}, qb, 2); };
+        _Gjk B = at(t);
+        float ref = BruteForceDistance(A, B);
+        for (int step = 0; step < 4 && ref > gap + 1e-4f; ++step) {
+            t -= ref - gap;
+            B = at(t);
+            ref = BruteForceDistance(A, B);
+        }
+        _GjkSimplex s;
+        Gjk_InitSimplex(&s, 0.001f);
+        Gjk_CalcDist(&s, &A, &B);
+        if (ref * ref <= 0.0008f) {
+            ++inside;
+            EXPECT_LE(s.dist2, 0.001f) << i << ": true distance " << ref;
+        } else if (s.dist2 > 0.001f) {
+            // Apart: never nearer than the truth, and the closest points are as far apart as reported.
+            EXPECT_GE(std::sqrt(s.dist2), ref - 1e-3f) << i;
+            _Vec3D pa, pb;
+            Gjk_GetWorldClosestPt(&s, &A, &B, &pa, &pb);
+            EXPECT_NEAR(Vec3D_SquareDistance(&pa, &pb), s.dist2, 2e-4f) << i;
+        }
+    }
+    EXPECT_GT(inside, 30);
+}
+
 // Support points worked out by hand for each shape, since the brute-force reference above relies
 // on the same support function.
 TEST(Gjk, SupportPointsOfEachShape) {
