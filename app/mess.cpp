@@ -325,7 +325,7 @@ void disp_zen1(int code, int x, int y, int hs, int vs, u32 colour, u32 ecolour) 
     s.uv[1][0] = 24 * 16;
     s.uv[1][1] = 25 * 16;
     put_sprt(s, true);
-    if ((ecolour & 0xFFFFFF) == OUTLINE_NONE) return;
+    if (ecolour == OUTLINE_NONE) return;  // all 32 bits: 0xF0F0F0 with an alpha is drawn
     u32 ta = colour >> 24, ea;
     if (zen_wk.mode == 8) {
         ea = (ecolour >> 24) ? (ecolour >> 24) : ta;
@@ -459,18 +459,13 @@ u32 text_colour() {
     return c;
 }
 
-// Decimal number; false when no digit follows. Never reads past the terminator.
-bool read_dec(int* out) {
+// Decimal number with an optional '-'; without digits it is 0. Never reads past the terminator.
+int read_dec() {
     bool neg = false;
     const char* q = zc.p;
     if (*q == '-') {
         neg = true;
         q++;
-    }
-    if (*q < '0' || *q > '9') {
-        *out = 0;
-        zc.p = q;
-        return false;
     }
     long v = 0;
     while (*q >= '0' && *q <= '9') {
@@ -478,8 +473,7 @@ bool read_dec(int* out) {
         q++;
     }
     zc.p = q;
-    *out = int(neg ? -v : v);
-    return true;
+    return int(neg ? -v : v);
 }
 
 int hexdig(char c) {
@@ -549,10 +543,8 @@ void one_byte(int c) {
     advance(zc.fixp ? zc.fixp * 16 / 2 : zc.sa * 352 / 1000 / 2);
 }
 
-int rubi_scale(int s, int byteOfs) {
-    s32 p = param_word(byteOfs / 4);
-    return s * (p ? p : 1000) / 1000;
-}
+// The #Rz/#Ru scale times the game parameter block's word (per mille; 0 gives no ruby).
+int rubi_scale(int s, int byteOfs) { return int(s64(s) * param_word(byteOfs / 4) / 1000); }
 
 void scale_all(int n) {
     zc.sh = zc.sa = zc.sv = zc.scale * n / 100;
@@ -580,45 +572,30 @@ void control() {
         char a = *zc.p;
         if (a == 0) break;
         zc.p++;
-        if (a == 'x' && read_dec(&n)) {
-            zc.x += n * 16;
-        } else if (a == 'y' && read_dec(&n)) {
-            zc.y += n * 16;
+        if (a == 'x') {
+            zc.x += read_dec() * 16;
+        } else if (a == 'y') {
+            zc.y += read_dec() * 16;
         }
         break;
     }
-    case 'x': read_dec(&zc.fixp); break;
-    case 'y':
-        if (read_dec(&n)) zc.pitch = n * zc.sv / 1000;
-        break;
-    case 'Y':
-        if (read_dec(&n)) zc.pitch = 24 * zc.sv / 1000 + n;
-        break;
-    case 'e': read_dec(&zc.raise); break;
+    case 'x': zc.fixp = read_dec(); break;
+    case 'y': zc.pitch = read_dec() * zc.sv / 1000; break;
+    case 'Y': zc.pitch = 24 * zc.sv / 1000 + read_dec(); break;
+    case 'e': zc.raise = read_dec(); break;
     case 'E': zc.raise = 0; break;
-    case 'z':
-        if (read_dec(&n)) scale_all(n);
-        break;
+    case 'z': scale_all(read_dec()); break;
     case 'Z': scale_all(100); break;
-    case 'u':
-        if (read_dec(&n)) zc.sh = zc.sa = zc.scale * n / 100;
-        break;
-    case 'U':
-        if (read_dec(&n)) zc.sh = zc.scale * n / 100;
-        break;
-    case 'S':
-        if (read_dec(&n)) zc.iscale = n * 10;
-        break;
+    case 'u': zc.sh = zc.sa = zc.scale * read_dec() / 100; break;
+    case 'U': zc.sh = zc.scale * read_dec() / 100; break;
+    case 'S': zc.iscale = read_dec() * 10; break;
     case 'c': set_colour(read_colour()); break;
-    case 'P':
-        if (read_dec(&n)) set_colour(u32(param_word(217 + n)));
-        break;
+    case 'P': set_colour(u32(param_word(217 + read_dec()))); break;
     case 'M':
-        if (read_dec(&n)) {
-            set_colour(u32(param_word(217 + n)));
-            zc.ecol = u32(param_word(218 + n));
-            zen_wk.mode = 8;
-        }
+        n = read_dec();
+        set_colour(u32(param_word(217 + n)));
+        zc.ecol = u32(param_word(218 + n));
+        zen_wk.mode = 8;
         break;
     case 'C': zc.col = zc.prev; break;
     case 'd': zc.ecol = read_colour() & 0xFFFFFF; break;
@@ -629,7 +606,8 @@ void control() {
         break;
     case 'q': zen_wk.mode = 0; break;
     case 'Q':
-        if (read_dec(&n) && !(cur_maph == 1 && cur_mapl == 27)) zen_wk.mode = s8(n);
+        n = read_dec();
+        if (!(cur_maph == 1 && cur_mapl == 27)) zen_wk.mode = s8(n);
         break;
     case 'f':
         zc.fmode_saved = zen_wk.mode;
@@ -642,39 +620,36 @@ void control() {
         break;
     case 'I':
         // A negative set is treated like any other set beyond the two.
-        if (read_dec(&n)) zen_wk.font = (n == 1) ? 1 : 0;
+        zen_wk.font = (read_dec() == 1) ? 1 : 0;
         break;
     case 'j': zc.zenkaku = !zc.zenkaku; break;
     case 'h': zc.hankaku = !zc.hankaku; break;
     case '>': zc.narrow = true; break;
     case '<': zc.narrow = false; break;
-    case 's':
-        if (read_dec(&n)) zen_wk.btn_user = n;
+    case 's': zen_wk.btn_user = read_dec(); break;
+    case 'b': {
+        n = read_dec();
+        int a = int(text_colour() >> 24);
+        advance(disp_MenuHelpIcon(n, zc.x, zc.y, a, zc.iscale));
         break;
-    case 'b':
-        if (read_dec(&n)) {
-            int a = int(text_colour() >> 24);
-            advance(disp_MenuHelpIcon(n, zc.x, zc.y, a, zc.iscale));
-        }
-        break;
+    }
     case 'B':
-        if (read_dec(&n)) {
-            if (!measuring() && zen_sfont_cut != nullptr && n >= 0 && 97 + n < zen_sfont_num) {
-                PRIM_SPR s{};
-                s.tex = zen_sfont_tex;
-                s.layer = s16(zen_wk.ot);
-                make_sprtprim(&zen_sfont_cut[97 + n], &s, zc.x, zc.y + zc.base_ofs, 0x11,
-                              f32(text_colour() >> 24) / 128.0f);
-                if (zen_sprt_capture) zen_sprt_capture(s);
-            }
-            advance(26 * 16);
+        n = read_dec();
+        if (!measuring() && zen_sfont_cut != nullptr && n >= 0 && 97 + n < zen_sfont_num) {
+            PRIM_SPR s{};
+            s.tex = zen_sfont_tex;
+            s.layer = s16(zen_wk.ot);
+            make_sprtprim(&zen_sfont_cut[97 + n], &s, zc.x, zc.y + zc.base_ofs, 0x11,
+                          f32(text_colour() >> 24) / 128.0f);
+            if (zen_sprt_capture) zen_sprt_capture(s);
         }
+        advance(26 * 16);
         break;
     case 'R': {
         char a = *zc.p;
         if (a == 'z' || a == 'u' || a == 'x' || a == 'e' || a == 'm') {
             zc.p++;
-            if (!read_dec(&n)) break;
+            n = read_dec();
             if (a == 'z') zen_wk.rubi_sw = zen_wk.rubi_sh = n * 10;
             if (a == 'u') zen_wk.rubi_sw = n * 10;
             if (a == 'x') zen_wk.rubi_pitch = s16(n);
@@ -688,7 +663,7 @@ void control() {
         }
         break;
     }
-    case 'r': read_dec(&zc.rpal); break;
+    case 'r': zc.rpal = read_dec(); break;
     default: break;  // codes without a meaning are skipped; '=' only ends a number
     }
 }

@@ -108,6 +108,12 @@ TEST_F(Mess, ControlCodesGiveTheseSprites) {
         {"#q#v\x82\xa0\n\x82\xa0", 704, 2, 0x80808080u, 0, 0, 352, 384},
         // text ends at a control byte other than a line break
         {"#q\x82\xa0\x01\x82\xa0", 352, 1, 0x80808080u, 0, 0, 352, 384},
+        // a number code without digits takes the value 0
+        {"#q#c\x82\xa0", 352, 1, 0x80000000u, 0, 0, 352, 384},
+        {"#q#z\x82\xa0", 0, 1, 0x80808080u, 0, 0, 0, 0},
+        {"#q#z-\x82\xa0", 0, 1, 0x80808080u, 0, 0, 0, 0},
+        {"#Q\x8a\xbf", 352, 1, 0x80808080u, 0, 0, 352, 384},
+        {"#q#x30#x\x82\xa0\x82\xa0", 704, 2, 0x80808080u, 0, 0, 352, 384},
     };
     for (const Case& c : cases) {
         g_spr.clear();
@@ -160,8 +166,31 @@ TEST_F(Mess, OutlineCopiesFollowTheMode) {
     EXPECT_EQ(g_spr[1].col, 0x10101010u);
 }
 
+namespace {
+// A game parameter block of 220 words, big-endian, all 0 but the ones put.
+struct ParamBlock {
+    std::vector<u8> b = std::vector<u8>(220 * 4, 0);
+    void put(int byteOfs, u32 v) {
+        for (int i = 0; i < 4; i++) b[byteOfs + i] = u8(v >> (24 - 8 * i));
+    }
+    void use() {
+        app_wk.game_param = b.data();
+        app_wk.game_param_num = 220;
+    }
+    ~ParamBlock() {
+        app_wk.game_param = nullptr;
+        app_wk.game_param_num = 0;
+    }
+};
+}  // namespace
+
 TEST_F(Mess, RubyIsCentredOverItsBase) {
-    // base of two kanji (704), ruby of three hiragana with the default pitch of 11 pixels
+    // base of two kanji (704), ruby of three hiragana with a pitch of 11 pixels; ruby scales 1000
+    ParamBlock pb;
+    pb.put(0x1FC, 1000);
+    pb.put(0x200, 1000);
+    pb.put(0x204, 11);
+    pb.use();
     const char* t = "#q#R\x8a\xbf\x8e\x9a(\x82\xa9\x82\xf1\x82\xb6)\x82\xa0";
     int w = disp_zenf(t, 0, 1000, 1000);
     EXPECT_EQ(w, 352 * 3);
@@ -177,6 +206,35 @@ TEST_F(Mess, RubyIsCentredOverItsBase) {
     g_spr.clear();
     EXPECT_EQ(disp_zenf(t, ZEN_MEASURE_X, 0, 1000), w);
     EXPECT_TRUE(g_spr.empty());
+}
+
+// The ruby's size is the #Rz/#Ru scale times the block's words at 0x1FC (width) and 0x200 (height).
+TEST_F(Mess, RubySizeFollowsTheParameterWords) {
+    const struct {
+        u32 wWord, hWord;
+        const char* codes;
+        int w, h;  // first ruby sprite, 1/16 pixel, of a 12 x 12 cut
+    } cases[] = {
+        {1000, 1000, "", 192, 192},
+        {500, 1000, "", 96, 192},
+        {1000, 500, "#Rz50", 96, 48},
+        {0, 0, "", 0, 0},  // words of 0: no ruby to see
+        {0, 1000, "#Ru200", 0, 192},
+    };
+    for (const auto& c : cases) {
+        ParamBlock pb;
+        pb.put(0x1FC, c.wWord);
+        pb.put(0x200, c.hWord);
+        pb.put(0x204, 11);
+        pb.use();
+        std::string t = std::string("#q") + c.codes + "#R\x8a\xbf(\x82\xa9)";
+        SCOPED_TRACE(t);
+        g_spr.clear();
+        disp_zenf(t.c_str(), 0, 1000, 1000);
+        ASSERT_EQ(g_spr.size(), 2u);
+        EXPECT_EQ(g_spr[1].pos[1][0], c.w);
+        EXPECT_EQ(g_spr[1].pos[1][1], c.h);
+    }
 }
 
 TEST_F(Mess, ButtonIconsByControllerType) {
@@ -267,6 +325,10 @@ TEST_F(Mess, ColourNumbersStayInsideTheParameterBlock) {
     };
     put(218, 0x80112233u);
     put(219, 0x00445566u);
+    put(209, 0x80102030u);
+    put(210, 0x80F0F0F0u);  // the "no outline" colour with an alpha is an outline
+    put(211, 0x80102030u);
+    put(212, 0x00F0F0F0u);  // exactly 0xF0F0F0: none
     app_wk.game_param = block.data();
     app_wk.game_param_num = 220;
     const struct {
@@ -278,6 +340,7 @@ TEST_F(Mess, ColourNumbersStayInsideTheParameterBlock) {
         {"#q#P3\x82\xa0", 0, 0},                      // word 220 lies past the block
         {"#q#P-300\x82\xa0", 0, 0},                   // and before it
         {"#q#P99999999\x82\xa0", 0, 0},
+        {"#M-8\x82\xa0", 0x80102030u, 0x80F0F0F0u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -290,6 +353,9 @@ TEST_F(Mess, ColourNumbersStayInsideTheParameterBlock) {
             EXPECT_EQ(g_spr[1].col, c.ecol);
         }
     }
+    g_spr.clear();
+    disp_zenf("#M-6\x82\xa0", 0, 0, 1000);
+    EXPECT_EQ(g_spr.size(), 1u);  // no outline copy
     app_wk.game_param = nullptr;
     app_wk.game_param_num = 0;
 }

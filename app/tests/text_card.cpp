@@ -101,7 +101,14 @@ TEST(TextCard, DrawnFromTheDiscMatchesTheFontBuilder) {
     mess_tbl.tbl[1] = reinterpret_cast<const be<u32>*>(DCSection(mt, 1));
     mess_tbl.num[1] = s32(DCCount(mt, 1));
     MESSTLoad();
-    app_wk.game_param = nullptr;
+    // The game parameter words the ruby reads: width and height scales 1000, pitch 11.
+    static u8 param[0x20C] = {};
+    auto put = [](int ofs, u32 v) { for (int i = 0; i < 4; i++) param[ofs + i] = u8(v >> (24 - 8 * i)); };
+    put(0x1FC, 1000);
+    put(0x200, 1000);
+    put(0x204, 11);
+    app_wk.game_param = param;
+    app_wk.game_param_num = sizeof param / 4;
     app_wk.user_contype[0] = -1;
     ASSERT_EQ(zen_rubi_num, 84);
 
