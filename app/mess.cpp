@@ -22,6 +22,7 @@
 MESS_TABLE mess_tbl;
 ZEN_WORK zen_wk;
 u8* zen_font[2];
+u32 zen_font_size[2];
 KLV_TEXCUT* zen_rubi_cut;
 s32 zen_rubi_num;
 KLV_TEXCUT* tcut_help_icon;
@@ -114,7 +115,7 @@ s32 param_word(int index) {
     return s32(get_be32(app_wk.game_param + 4 * index));
 }
 
-u8* load_font_file(int flab) {
+u8* load_font_file(int flab, u32* bytes) {
     cFile f(1);
     u8* at = klvPtr<u8>(gwork_align(32));
     f.Load(flab, true);
@@ -125,13 +126,14 @@ u8* load_font_file(int flab) {
     f.Unpack(at);
     zen_font_check(at, size, flab);
     MEMAlloc(size + 32, 32, MEMAREA_GWORK, 29);
+    *bytes = size;
     return at;
 }
 
 }  // namespace
 
-// Glyphs are later decoded with no size at hand, so every glyph must lie inside the file and
-// unpack to one cell; a file from the disc that does not is refused once, here.
+// Every glyph must lie inside the file and unpack to one cell; a file from the disc that does
+// not is refused once, here, rather than at the first text that needs the broken glyph.
 void zen_font_check(const u8* font, u32 size, int flab) {
     u32 n = size < 4 ? 0 : get_le32(font);
     if (size < 4 || n > (size - 4) / 4) app_err_prt("font file broken : file=%d\n", flab);
@@ -157,8 +159,8 @@ void load_zfont() {
     std::memset(&zen_wk, 0, sizeof zen_wk);
     zen_wk.ot = ZEN_LAYER_DEFAULT;
     klvFontCodeSet(0x4D8, 0x33C, 0x23C);
-    zen_font[0] = load_font_file(30001);
-    zen_font[1] = load_font_file(30002);
+    zen_font[0] = load_font_file(30001, &zen_font_size[0]);
+    zen_font[1] = load_font_file(30002, &zen_font_size[1]);
     TEXLoad(30009, ZEN_RUBI_TEX);
     zen_rubi_num = TCLoad(30010, &zen_rubi_cut, nullptr);
     zen_wk.code = static_cast<u16*>(MEMAlloc(400, 16, MEMAREA_GWORK, 29));
@@ -240,11 +242,12 @@ void search_font(int code, int* texture, int* u, int* v) {
     *texture = slot;
     *u = (k % 10) * 24;
     *v = (k / 10) * 25;
-    u8* font = zen_font[zen_wk.font == 1 ? 1 : 0];
+    const int set = zen_wk.font == 1 ? 1 : 0;
+    u8* font = zen_font[set];
     if (miss && font != nullptr && klvIsTexEnable(slot)) {
         u8 img[12 * 25];
         std::memset(img, 0, sizeof img);
-        klvFontGet(font, code, img);
+        klvFontGet(font, zen_font_size[set], code, img);
         klvTexChgImg4(slot, *u, *v, 24, 25, img);
         app_wk.tex_trns[slot - ZEN_TEX_SLOT] = 1;
     }

@@ -51,6 +51,7 @@ extern ZEN_WORK zen_wk;
 
 // The two font files, the ruby cuts, the help-icon and small-font cuts and textures.
 extern u8* zen_font[2];
+extern u32 zen_font_size[2];  // bytes of each font file
 extern KLV_TEXCUT* zen_rubi_cut;
 extern s32 zen_rubi_num;
 extern KLV_TEXCUT* tcut_help_icon;  // help-icon texture cuts

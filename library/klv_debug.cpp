@@ -1,5 +1,6 @@
 // On-screen debug text, the error loop of debug builds, strings, the build date and font glyphs.
 #include "library/klv_debug.h"
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -217,12 +218,17 @@ int glyphIndex(int code) {
 }
 } // namespace
 
-void klvFontGet(void* font, int code, void* out) {
+void klvFontGet(void* font, u32 size, int code, void* out) {
     u8* f = static_cast<u8*>(font);
-    int n = static_cast<int>(get_le32(f));
+    if (!f || size < 4) return;
+    // Only offsets that lie in the file count as glyphs.
+    u32 n = std::min<u32>(get_le32(f), (size - 4) / 4);
     int index = glyphIndex(code);
     // A code the font lacks (or that is no character at all) shows the full-width "＠".
-    if (index < 0 || index >= n) index = glyphIndex(0x8197);
-    if (index < 0 || index >= n) return;
-    klvUnpack(f + get_le32(f + 4 + 4 * index), static_cast<u8*>(out), KLV_MELT_NOLIMIT, 12 * 25);
+    if (index < 0 || static_cast<u32>(index) >= n) index = glyphIndex(0x8197);
+    if (index < 0 || static_cast<u32>(index) >= n) return;
+    u32 off = get_le32(f + 4 + 4 * index);
+    if (off >= size) return;
+    // A packed glyph cut by the file's end stops as broken data instead of reading on.
+    klvUnpack(f + off, static_cast<u8*>(out), size - off, 12 * 25);
 }

@@ -403,7 +403,7 @@ TEST_F(Mess, FontFilesReachingPastTheirEndAreRefused) {
     // klvFontGet on a checked file: a glyph inside, and the fallback beyond the count.
     klvFontCodeSet(0x4D8, 0x33C, 0x23C);
     u8 out[12 * 25] = {};
-    klvFontGet(good.data(), 0x8140, out);  // JIS 0x2121: glyph 0
+    klvFontGet(good.data(), u32(good.size()), 0x8140, out);  // JIS 0x2121: glyph 0
     EXPECT_EQ(std::memcmp(out, cell.data(), sizeof out), 0);
 
     std::vector<u8> past = good;

@@ -155,7 +155,7 @@ TEST(TextCard, DrawnFromTheDiscMatchesTheFontBuilder) {
     for (u16 c : kLine) {
         std::vector<u8> want(FONT_CELL_BYTES), have(FONT_CELL_BYTES);
         ASSERT_TRUE(r.cell(sjisToUnicode(c), want.data()));
-        klvFontGet(zen_font[0], c, have.data());
+        klvFontGet(zen_font[0], zen_font_size[0], c, have.data());
         EXPECT_EQ(want, have) << std::hex << c;
         cells.push_back(want);
     }

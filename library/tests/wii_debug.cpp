@@ -184,9 +184,47 @@ TEST(Diagnostics, FontGlyphLookupFallsBackToTheAtSign) {
     for (const auto& c : cases) {
         u8 out[12 * 25];
         std::memset(out, 0xEE, sizeof out);
-        klvFontGet(font.data(), c.code, out);
+        klvFontGet(font.data(), u32(font.size()), c.code, out);
         EXPECT_EQ(out[0], c.glyph) << std::hex << c.code;
         EXPECT_EQ(out[299], c.glyph) << std::hex << c.code;
     }
     klvFontCodeSet(0, 0, 0);
+}
+
+// The font's size bounds every glyph: nothing is read past the file's end.
+TEST(Diagnostics, FontGlyphsStayInsideTheFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    hostOptions().headless = true;
+    klvFontCodeSet(0, 0, 0);
+    const std::vector<u8> good = makeFont(3);  // glyph 2 is the file's last bytes
+    struct {
+        const char* what;
+        std::vector<u8> font;
+        int code;  // 0x20 + k: glyph k
+        int want;  // byte the cell holds afterwards
+    } cases[] = {
+        {"the last glyph, whole", good, 0x22, 2},
+        {"a count beyond the offsets the file can hold", [&] {
+             std::vector<u8> f = good;
+             put_le32(f.data(), 1000);
+             return f;
+         }(), 0x20 + 200, 0xEE},
+        {"an offset at the file's end", [&] {
+             std::vector<u8> f = good;
+             put_le32(f.data() + 4 + 4 * 2, static_cast<u32>(f.size()));
+             return f;
+         }(), 0x22, 0xEE},
+        {"a four-byte file", std::vector<u8>(4, 0), 0x20, 0xEE},
+    };
+    for (auto& c : cases) {
+        u8 out[12 * 25];
+        std::memset(out, 0xEE, sizeof out);
+        klvFontGet(c.font.data(), static_cast<u32>(c.font.size()), c.code, out);
+        EXPECT_EQ(out[0], c.want) << c.what;
+        EXPECT_EQ(out[299], c.want) << c.what;
+    }
+    // The last glyph's packed bytes cut by the file's end: refused as broken, not read on.
+    std::vector<u8> cut(good.begin(), good.end() - 3);
+    u8 out[12 * 25];
+    EXPECT_DEATH(klvFontGet(cut.data(), static_cast<u32>(cut.size()), 0x22, out), "klv_melt");
 }

@@ -38,7 +38,7 @@ TEST(FontBuild, GlyphsReadBackAsRasterised) {
         SCOPED_TRACE(c.code);
         u8 want[FONT_CELL_BYTES], got[FONT_CELL_BYTES];
         ASSERT_TRUE(r.cell(c.unicode, want));
-        klvFontGet(font.data(), c.code, got);
+        klvFontGet(font.data(), u32(font.size()), c.code, got);
         EXPECT_EQ(std::memcmp(want, got, sizeof want), 0);
         int ink = 0;
         for (u8 b : got) ink += (b & 15) + (b >> 4);
@@ -46,8 +46,8 @@ TEST(FontBuild, GlyphsReadBackAsRasterised) {
     }
     // A glyph beyond the font shows the at sign.
     u8 at[FONT_CELL_BYTES], far[FONT_CELL_BYTES];
-    klvFontGet(font.data(), 0x8197, at);
-    klvFontGet(font.data(), 0xEAA4, far);
+    klvFontGet(font.data(), u32(font.size()), 0x8197, at);
+    klvFontGet(font.data(), u32(font.size()), 0xEAA4, far);
     EXPECT_EQ(std::memcmp(at, far, sizeof at), 0);
 }
 
