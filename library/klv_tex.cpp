@@ -53,6 +53,36 @@ struct KvtxKind {
 const KvtxKind kKinds[] = {{"ST", 8, true}, {"MI", 8, true}, {"FS", 8, false},
                            {"F4", 4, false}, {"FF", 32, false}, {"FB", 16, false}};
 
+// TPL image formats the GPU decodes; the three colour-index ones take the TPL's palette.
+bool tpl_format_ok(u32 fmt) { return fmt <= GX_TF_RGBA8 || (fmt >= GX_TF_C4 && fmt <= GX_TF_C14X2) || fmt == GX_TF_CMPR; }
+bool tpl_format_ci(u32 fmt) { return fmt >= GX_TF_C4 && fmt <= GX_TF_C14X2; }
+
+// A TPL's palette: its header's place is the image table's second word (file offset 0x10); the
+// header holds the entry count (u16), two bytes, the palette format (u32) and the data's offset.
+constexpr u32 TPL_PALETTE_REF = 0x10;
+constexpr u32 TPL_PALETTE_HEADER_SIZE = 12;
+constexpr u32 TPL_PALETTE_MAX = 16384;  // the index range of C14X2
+struct TplPalette {
+    u32 entries, format, data;
+};
+bool tpl_palette(const u8* tpl, u32 length, TplPalette* out) {
+    u32 hd = get_be32(tpl + TPL_PALETTE_REF);
+    if (hd == 0 || hd > length || length - hd < TPL_PALETTE_HEADER_SIZE) return false;
+    out->entries = get_be16(tpl + hd);
+    out->format = get_be32(tpl + hd + 4);
+    out->data = get_be32(tpl + hd + 8);
+    return out->entries > 0 && out->entries <= TPL_PALETTE_MAX && out->format <= GX_TL_RGB5A3 &&
+           out->data <= length && (length - out->data) / 2 >= out->entries;
+}
+
+// A colour-index TPL's palette goes into GPU palette slot (slot & 15) through the palette cache.
+void load_tpl_palette(int slot, s16 id) {
+    int p = slot & 15;
+    if (texwk.tlut_id[p] == id) return;
+    GXLoadTlut(&texwk.tlut_obj[slot], (u32)p);
+    texwk.tlut_id[p] = id;
+}
+
 // Tile sizes of the GPU's formats by bits per texel.
 int tile_w(int bits) { return bits <= 8 ? 8 : 4; }
 int tile_h(int bits) { return bits == 4 ? 8 : 4; }
@@ -343,14 +373,16 @@ u8* klvTplOpen(void* tpl, u32 length, int slot, u8* buffer, u32 size) {
     bool mip = h->max_lod > 1;
     // With mipmaps every level up to the maximum LOD must be there as well.
     u32 levels = mip ? std::min<u32>(h->max_lod + 1u, 11u) : 0;
-    if (w == 0 || ht == 0 || w > TEX_MAX_SIZE || ht > TEX_MAX_SIZE || fmt > GX_TF_RGBA8 || fmt == 7 ||
-        off > length ||
+    if (w == 0 || ht == 0 || w > TEX_MAX_SIZE || ht > TEX_MAX_SIZE || !tpl_format_ok(fmt) || off > length ||
         length - off < GXGetTexBufferSize((u16)w, (u16)ht, fmt, mip ? GX_TRUE : GX_FALSE, (u8)levels))
         TEX_FATAL_MSG("tpl format err [%d]", slot);
     // Wrap and filter values the GPU does not have.
     if ((u32)h->wrap_s > GX_MIRROR || (u32)h->wrap_t > GX_MIRROR || (u32)h->min_filter > GX_LIN_MIP_LIN ||
         (u32)h->mag_filter > GX_LINEAR)
         TEX_FATAL_MSG("tpl format err [%d]", slot);
+    TplPalette pal{};
+    if (tpl_format_ci(fmt) && !tpl_palette((const u8*)tpl, length, &pal))
+        TEX_FATAL_MSG("tpl palette err [%d]", slot);
     if (slot_rec(slot).id >= 0) klvTexRelease(slot);
     std::memmove(start, tpl, length);
     h = (const TPL_IMAGE_HEADER*)(start + TPL_HEADER_SIZE);
@@ -366,8 +398,16 @@ u8* klvTplOpen(void* tpl, u32 length, int slot, u8* buffer, u32 size) {
     s.kind = TEX_KIND_TPL;
     s.own = 0;
     GXTexObj* obj = &texwk.tex_obj[slot];
-    GXInitTexObj(obj, start + off, (u16)w, (u16)ht, (GXTexFmt)fmt, (GXTexWrapMode)(u32)h->wrap_s,
-                 (GXTexWrapMode)(u32)h->wrap_t, h->max_lod > 1 ? GX_TRUE : GX_FALSE);
+    if (tpl_format_ci(fmt)) {
+        GXInitTlutObj(&texwk.tlut_obj[slot], start + pal.data, (GXTlutFmt)pal.format, (u16)pal.entries);
+        GXInitTexObjCI(obj, start + off, (u16)w, (u16)ht, (GXCITexFmt)fmt, (GXTexWrapMode)(u32)h->wrap_s,
+                       (GXTexWrapMode)(u32)h->wrap_t, h->max_lod > 1 ? GX_TRUE : GX_FALSE, (u32)(slot & 15));
+        // The slot's palette is new: the GPU's copy of an earlier one must not be taken for it.
+        if (texwk.tlut_id[slot & 15] >= 0 && (texwk.tlut_id[slot & 15] & 0x7FF) == slot) texwk.tlut_id[slot & 15] = -1;
+    } else {
+        GXInitTexObj(obj, start + off, (u16)w, (u16)ht, (GXTexFmt)fmt, (GXTexWrapMode)(u32)h->wrap_s,
+                     (GXTexWrapMode)(u32)h->wrap_t, h->max_lod > 1 ? GX_TRUE : GX_FALSE);
+    }
     GXInitTexObjLOD(obj, (GXTexFilter)(u32)h->min_filter, (GXTexFilter)(u32)h->mag_filter, h->min_lod,
                     h->max_lod, h->lod_bias, GX_TRUE, h->edge_lod, GX_ANISO_1);
     return start + length;
@@ -570,6 +610,7 @@ void wiiGXLoadTex(s16 id, GXTexMapID map, GXTexWrapMode wrap) {
             texwk.tlut_id[p] = id;
         }
     }
+    if (slot_rec(slot).kind == TEX_KIND_TPL && texwk.tex_obj[slot].ci) load_tpl_palette(slot, id);
     // 3. Wrap and load.
     GXInitTexObjWrapMode(&texwk.tex_obj[slot], wrap, wrap);
     GXLoadTexObj(&texwk.tex_obj[slot], map);
@@ -586,6 +627,7 @@ void wiiGXLoadTex2(s16 slot, GXTexMapID map, GXTexWrapMode wrap, GXTexFilter min
             texwk.tlut_id[p] = slot;
         }
     }
+    if (slot_rec(slot).kind == TEX_KIND_TPL && texwk.tex_obj[slot].ci) load_tpl_palette(slot, slot);
     GXTexObj* obj = &texwk.tex_obj[slot];
     GXInitTexObjWrapMode(obj, wrap, wrap);
     // Filters are set before the load so that this drawing uses them.

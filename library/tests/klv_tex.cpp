@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
@@ -243,6 +244,94 @@ TEST_F(TexTable, TplSlotDrawsItsPicture) {
     u32 free1 = klvGetMemFreeSize(1);
     klvTexRelease(10);
     EXPECT_EQ(klvGetMemFreeSize(1), free1);
+    klvMemFree(buf);
+}
+
+namespace {
+// A one-image TPL laid out by hand: file header, image table (image header 0x14, palette header
+// 0x38), image header, palette header at 0x38 with its entries from 0x44, texels from 0x60.
+Bytes handTpl(u32 fmt, u16 w, u16 h, const std::vector<u16>& pal, const Bytes& texels, u32 palRef = 0x38) {
+    Bytes b(0x60 + texels.size(), 0);
+    auto be16 = [&](size_t at, u32 v) { b[at] = u8(v >> 8), b[at + 1] = u8(v); };
+    auto be32 = [&](size_t at, u32 v) { be16(at, v >> 16), be16(at + 2, v & 0xFFFF); };
+    be32(0x00, 0x0020AF30);  // magic
+    be32(0x04, 1);           // images
+    be32(0x08, 0x0C);        // image table
+    be32(0x0C, 0x14);        // image header
+    be32(0x10, pal.empty() ? 0 : palRef);
+    be16(0x14, h);
+    be16(0x16, w);
+    be32(0x18, fmt);
+    be32(0x1C, 0x60);        // texels; wrap, filters (nearest) and LOD all 0
+    if (!pal.empty()) {
+        be16(0x38, u32(pal.size()));
+        be32(0x3C, 2);       // RGB5A3
+        be32(0x40, 0x44);
+        for (size_t i = 0; i < pal.size() && 0x44 + 2 * i + 1 < 0x60; i++) be16(0x44 + 2 * i, pal[i]);
+    }
+    std::copy(texels.begin(), texels.end(), b.begin() + 0x60);
+    return b;
+}
+}  // namespace
+
+// Every format the graphics stand-in decodes opens as a TPL; the colour-index ones draw through
+// the TPL's own palette.
+TEST_F(TexTable, TplSlotsOfEveryDecodedFormat) {
+    const std::vector<u16> pal = {0xFC00, 0x83E0, 0x801F, 0xFFFF};  // red, green, blue, white
+    const uint32_t rgbOf[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    Bytes c8(32), c4(32), c14(32), cmpr(32);
+    for (int i = 0; i < 32; i++) c8[i] = u8(i % 8 % 4);                    // 8 x 4: index x % 4
+    for (int i = 0; i < 32; i++) c4[i] = u8(((2 * i) % 4) << 4 | ((2 * i + 1) % 4));  // 8 x 8
+    for (int i = 0; i < 16; i++) c14[2 * i] = 0x40, c14[2 * i + 1] = u8(i % 4);  // the top bits are not index
+    const u8 blockIdx[4] = {0x00, 0x55, 0xAA, 0xFF};
+    for (int bl = 0; bl < 4; bl++) {
+        u8* p = &cmpr[8 * bl];
+        p[0] = 0xF8, p[1] = 0x00, p[2] = 0x00, p[3] = 0x1F;  // red > blue: four-colour block
+        for (int r = 0; r < 4; r++) p[4 + r] = blockIdx[bl];
+    }
+    const uint32_t cmprCol[4] = {0xFF0000, 0x0000FF, 0xAA0055, 0x5500AA};
+    struct Case {
+        const char* what;
+        u32 fmt;
+        int w, h;
+        Bytes texels;
+        std::vector<u16> pal;
+        std::function<uint32_t(int, int)> want;
+    } cases[] = {
+        {"C8", GX_TF_C8, 8, 4, c8, pal, [&](int x, int) { return rgbOf[x % 4]; }},
+        {"C4", GX_TF_C4, 8, 8, c4, pal, [&](int x, int y) { return rgbOf[(y * 8 + x) % 4]; }},
+        {"C14X2", GX_TF_C14X2, 4, 4, c14, pal, [&](int x, int y) { return rgbOf[(y * 4 + x) % 4]; }},
+        {"CMPR", GX_TF_CMPR, 8, 8, cmpr, {}, [&](int x, int y) { return cmprCol[(y / 4) * 2 + x / 4]; }},
+    };
+    u8* buf = (u8*)klvMemGet(0x400, 32, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes tpl = handTpl(c.fmt, u16(c.w), u16(c.h), c.pal, c.texels);
+        klvTplOpen(tpl.data(), (u32)tpl.size(), 11, buf, 0x400);
+        clearEfb();
+        wiiGXLoadTex(11, GX_TEXMAP0, GX_CLAMP);
+        drawTexRect(0, 0, float(c.w), float(c.h));
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) EXPECT_EQ(at(x, y), c.want(x, y)) << x << "," << y;
+    }
+    // A colour-index TPL whose palette is missing or reaches past the file is refused.
+    Bytes noPal = handTpl(GX_TF_C8, 8, 4, {}, c8);
+    EXPECT_EXIT(klvTplOpen(noPal.data(), (u32)noPal.size(), 11, buf, 0x400), ::testing::ExitedWithCode(70),
+                "tpl palette err \\[11\\]");
+    Bytes longPal = handTpl(GX_TF_C8, 8, 4, pal, c8);
+    longPal[0x38] = 0x40;  // 16,384 entries
+    EXPECT_EXIT(klvTplOpen(longPal.data(), (u32)longPal.size(), 11, buf, 0x400), ::testing::ExitedWithCode(70),
+                "tpl palette err \\[11\\]");
+    Bytes farRef = handTpl(GX_TF_C8, 8, 4, pal, c8, 0x7FF0);
+    EXPECT_EXIT(klvTplOpen(farRef.data(), (u32)farRef.size(), 11, buf, 0x400), ::testing::ExitedWithCode(70),
+                "tpl palette err \\[11\\]");
+    // Formats the GPU does not have stay refused.
+    for (u32 fmt : {7u, 11u, 12u, 13u, 15u}) {
+        Bytes odd = handTpl(fmt, 8, 4, {}, c8);
+        EXPECT_EXIT(klvTplOpen(odd.data(), (u32)odd.size(), 11, buf, 0x400), ::testing::ExitedWithCode(70),
+                    "tpl format err") << fmt;
+    }
+    klvTexRelease(11);
     klvMemFree(buf);
 }
 
