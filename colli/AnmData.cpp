@@ -26,10 +26,20 @@ void MotionPack_Swap32(void* p, u32 n) {
     }
 }
 
+void MotionPackClaims::Claim(u32 off, u64 len) {
+    for (u64 i = off; i < off + len; ++i) {
+        u8& b = bits[i >> 3];
+        const u8 m = static_cast<u8>(1u << (i & 7));
+        if (b & m) sys_err_prt("FAILED MotionData:%d Lines\nmotion pack tables overlap (offset %u)", __LINE__, static_cast<u32>(i));
+        b |= m;
+    }
+}
+
 // Offsets or counts leaving the pack would relocate wild pointers: the pack is refused.
-u8* MotionPack_At(unsigned long base, u32 size, u32 off, u64 count, u32 unit) {
+u8* MotionPack_At(unsigned long base, u32 size, u32 off, u64 count, u32 unit, MotionPackClaims* claims) {
     if (off > size || count * unit > size - off)
         sys_err_prt("FAILED MotionData:%d Lines\nmotion pack data outside its block (offset %u)", __LINE__, off);
+    if (claims) claims->Claim(off, count * unit);
     return reinterpret_cast<u8*>(base) + off;
 }
 
@@ -43,7 +53,7 @@ u32 MotionPack_Fix(be<u32>* word, unsigned long base, u32 size, bool swap, bool 
     return off;
 }
 
-void AnmData_LocationFix(AnmChannel* ch, unsigned long base, bool swap, u32 size) {
+void AnmData_LocationFix(AnmChannel* ch, unsigned long base, bool swap, u32 size, MotionPackClaims* claims) {
     // Words at 8 to 28: count and five offsets.
     if (swap) MotionPack_Swap32(&ch->keyCount);
     u32 k = ch->keyCount;
@@ -52,12 +62,14 @@ void AnmData_LocationFix(AnmChannel* ch, unsigned long base, bool swap, u32 size
     u32 c2 = MotionPack_Fix(&ch->curve2, base, size, swap, true);
     u32 c3 = MotionPack_Fix(&ch->curve3, base, size, swap, true);
     MotionPack_Fix(&ch->raw, base, size, swap, true);
-    u8* times = MotionPack_At(base, size, tOff, k, 4);
+    // The arrays are taken only when they are converted: unconverted data may be shared.
+    MotionPackClaims* data = swap ? claims : nullptr;
+    u8* times = MotionPack_At(base, size, tOff, k, 4, data);
     if (ch->kind == 0) {
         u32 n = ch->components > 0 ? static_cast<u32>(ch->components) : 0;
-        u8* v = MotionPack_At(base, size, vOff, static_cast<u64>(k) * n, 4);
-        u8* a2 = c2 ? MotionPack_At(base, size, c2, static_cast<u64>(k) * n, 4) : nullptr;
-        u8* a3 = c3 ? MotionPack_At(base, size, c3, static_cast<u64>(k) * n, 4) : nullptr;
+        u8* v = MotionPack_At(base, size, vOff, static_cast<u64>(k) * n, 4, data);
+        u8* a2 = c2 ? MotionPack_At(base, size, c2, static_cast<u64>(k) * n, 4, data) : nullptr;
+        u8* a3 = c3 ? MotionPack_At(base, size, c3, static_cast<u64>(k) * n, 4, data) : nullptr;
         if (!swap) return;
         MotionPack_Swap32(times, k);
         MotionPack_Swap32(v, k * n);
@@ -66,8 +78,8 @@ void AnmData_LocationFix(AnmChannel* ch, unsigned long base, bool swap, u32 size
         return;
     }
     u32 floats = ch->format == 0 ? 3 : ch->format == 4 ? 4 : ch->format == 5 ? 1 : 0;
-    u8* v = floats ? MotionPack_At(base, size, vOff, static_cast<u64>(k) * floats, 4)
-                   : MotionPack_At(base, size, vOff, static_cast<u64>(k) * 3, 2);
+    u8* v = floats ? MotionPack_At(base, size, vOff, static_cast<u64>(k) * floats, 4, data)
+                   : MotionPack_At(base, size, vOff, static_cast<u64>(k) * 3, 2, data);
     if (!swap) return;
     MotionPack_Swap32(times, k);
     if (floats) MotionPack_Swap32(v, k * floats);

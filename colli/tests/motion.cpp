@@ -216,6 +216,65 @@ TEST_P(MotionPack, RelocatesOnceAndAnswersQueries) {
     EXPECT_FLOAT_EQ(klvPtr<be<f32>>(anm->values)[2], 2.5f);
 }
 
+// A curve that several joints name: each joint's channel keeps its own values in either order.
+TEST_P(MotionPack, CurveOfEveryJointConvertedOnce) {
+    MotionPackDesc d = Pack();
+    d.jointCount = 2;
+    std::vector<u8> bytes = WriteMotionPack(d, GetParam());
+    u8* p = ArenaCopy(bytes);
+    colli::LocationFix(reinterpret_cast<colli::CMPKHeader*>(p), bytes.size());
+    auto* joint = klvPtr<colli::MotionJoint>(get_be32(klvPtr<u8>(get_be32(p + 44))));
+    for (int j = 0; j < 2; ++j) {
+        auto* anm = klvPtr<colli::AnmChannel>(joint[j].slot[0]);
+        EXPECT_FLOAT_EQ(klvPtr<be<f32>>(anm->times)[1], 1.0f) << j;
+        EXPECT_FLOAT_EQ(klvPtr<be<f32>>(anm->values)[2], 2.5f) << j;
+    }
+}
+
+// The relocated mark, the overlap of tables and a pack without a collision table.
+TEST_P(MotionPack, MarkOverlapsAndMissingTables) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<u8> good = WriteMotionPack(Pack(), GetParam());
+    auto be32 = [&](std::vector<u8>& b, u32 at, u32 v) {
+        if (GetParam()) put_be32(b.data() + at, v);
+        else put_le32(b.data() + at, v);
+    };
+    // A pack from the disc with byte 6 set still holds offsets: it is refused, not taken as done.
+    std::vector<u8> marked = good;
+    marked[6] = 1;
+    u8* p = ArenaCopy(marked);
+    EXPECT_DEATH(colli::LocationFix(reinterpret_cast<colli::CMPKHeader*>(p), marked.size()), "MotionData.*relocated");
+    // A block too short for the header is refused before its mark is read.
+    p = ArenaCopy(marked);
+    EXPECT_DEATH(colli::LocationFix(reinterpret_cast<colli::CMPKHeader*>(p), 6), "shorter than its header");
+    // Tables laid over each other: what one writes would rewrite what another relocated.
+    const u32 collisionTbl = GetParam() ? get_be32(good.data() + 56) : get_le32(good.data() + 56);
+    struct { const char* what; u32 word, value; bool big; } overlaps[] = {
+        {"extra records on the collision sets", 72, collisionTbl, true},
+        {"joint matrices on the collision sets", 68, collisionTbl, false},  // converted only when little-endian
+        {"motion table on the header", 44, 28, true},
+    };
+    for (auto& o : overlaps) {
+        std::vector<u8> b = good;
+        be32(b, o.word, o.value);
+        if (o.word == 72) {  // one extra record
+            if (GetParam()) put_be16(b.data() + 24, 1);
+            else put_le16(b.data() + 24, 1);
+        }
+        if (!o.big && GetParam()) continue;
+        p = ArenaCopy(b);
+        EXPECT_DEATH(colli::LocationFix(reinterpret_cast<colli::CMPKHeader*>(p), b.size()), "tables overlap") << o.what;
+    }
+    // No collision table: no collision name either.
+    std::vector<u8> none = good;
+    be32(none, 56, 0);
+    p = ArenaCopy(none);
+    auto* mpk = reinterpret_cast<colli::CMPKHeader*>(p);
+    colli::LocationFix(mpk, none.size());
+    EXPECT_EQ(colli::GetCollisionName(mpk, 0, 0), nullptr);
+    EXPECT_EQ(colli::GetCollisionChannelCount(mpk, 0), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, MotionPack, ::testing::Values(true, false));
 
 TEST(MotionPackKeys, BracketingKeys) {

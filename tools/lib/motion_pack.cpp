@@ -120,13 +120,14 @@ std::vector<u8> WriteMotionPack(const MotionPackDesc& d, bool bigEndian) {
         for (size_t m = 0; m < d.curves.size(); ++m) {
             const CurveChannel& c = d.curves[m];
             u32 k = static_cast<u32>(c.times.size());
-            u32 times = w.Reserve(4 * k);
-            for (u32 i = 0; i < k; ++i) w.PutF(times + 4 * i, c.times[i]);
-            u32 vals = w.Reserve(4 * k);
-            for (u32 i = 0; i < k; ++i) w.PutF(vals + 4 * i, c.values[i]);
-            // Each joint has a channel of its own: a channel is relocated once per slot naming it.
+            // Each joint has a channel and arrays of its own: a channel is relocated, and in the
+            // little-endian order its arrays are converted, once per slot naming it.
             std::vector<u32> chans;
             for (int j = 0; j < d.jointCount; ++j) {
+                u32 times = w.Reserve(4 * k);
+                for (u32 i = 0; i < k; ++i) w.PutF(times + 4 * i, c.times[i]);
+                u32 vals = w.Reserve(4 * k);
+                for (u32 i = 0; i < k; ++i) w.PutF(vals + 4 * i, c.values[i]);
                 u32 ch = w.Reserve(32);
                 w.Put8(ch + 3, 1);
                 w.Put32(ch + 8, k);
