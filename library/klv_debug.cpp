@@ -7,7 +7,9 @@
 #include "library/klv_melt.h"
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
+#include "library/klv_tex.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
 #include "library/wii_video.h"
 #include "platform/endian.h"
 #include "platform/gx/gx.h"
@@ -18,13 +20,25 @@ char errdisp_txt[256];
 s16 errdisp_cnt;
 s16 han1_code_top, han2_code_top, sjis2_code_top;
 
-// The debug font's glyph table, one entry per character 0x21 to 0x7F; null until a font is set.
-KLV_DEBFONT_GLYPH* DebFontTbl;
+// The debug font's glyph table, one entry per character 0x21 to 0x7F.
+const KLV_DEBFONT_GLYPH* DebFontTbl = g_debFontGlyph;
 int DebDispAscOT;
 
 namespace {
 constexpr int kRateBarH = 8;  // pixels of the frame-rate bar of debug builds
 constexpr u32 kDebTextCol = 0x80808080;
+
+// The font's texture: the built-in picture is opened into the debug font slot whenever text is
+// drawn while the slot is free (its copy stays in the heap while the slot holds it).
+bool debFontReady() {
+    const int slot = klvsys.deb_font_tex;
+    if (!DebFontTbl || !texwk.slot || slot < 0 || slot >= klvsys.tex_num) return false;
+    if (klvIsTexEnable(slot)) return true;
+    u8* copy = static_cast<u8*>(klvMemGet(g_debFontTplSize, 32, KLV_MEM1_OR_2));
+    if (!copy) return false;
+    klvTplOpen(const_cast<u8*>(g_debFontTpl), g_debFontTplSize, slot, copy, g_debFontTplSize);
+    return true;
+}
 
 void appendText(const char* s) {
     int len = static_cast<int>(std::strlen(s));
@@ -90,7 +104,7 @@ void bprintOutErrLine() {
 
 // Steps 2 and 3: lay the text out glyph by glyph.
 void bprintOutText() {
-    if (!textbuff[0] || !DebFontTbl) return;
+    if (!textbuff[0] || !debFontReady()) return;
     int h = klvwk.scr_h > 0 ? klvwk.scr_h : 456;
     int scale = 48000 / h;
     int x0 = klvwk.deb_x * scale * 16 / 100;
@@ -129,19 +143,21 @@ void klvBprintOut() {
 void wiiErrDisp(char* text) {
     klvwk.clear_col = 0xE00000;
     bprintf_clr();
-    for (;;) {
-        bprintf("%s", text);
-        klvResetOT();
-        klvResetRenderFlag();
-        klvBprintOut();
-        klvBeforeRender();
-        render_ot(32, 4128);
-        // The frame loop no longer runs, so the dark red is set as the copy's clear here.
-        GXSetCopyClear(GXColor{0xE0, 0x00, 0x00, 0x00}, 0xFFFFFF);
-        klvDoneRender();
-        wiiResetGP();
-        klvSwapBuffers();
-    }
+    for (;;) wiiErrDispFrame(text);
+}
+
+void wiiErrDispFrame(const char* text) {
+    bprintf("%s", text);
+    klvResetOT();
+    klvResetRenderFlag();
+    klvBprintOut();
+    klvBeforeRender();
+    render_ot(32, 4128);
+    // The frame loop no longer runs, so the dark red is set as the copy's clear here.
+    GXSetCopyClear(GXColor{0xE0, 0x00, 0x00, 0x00}, 0xFFFFFF);
+    klvDoneRender();
+    wiiResetGP();
+    klvSwapBuffers();
 }
 
 // ---- strings ----

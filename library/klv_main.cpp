@@ -1,6 +1,7 @@
 // Start-up and frame loop of the game library: defaults, the application's hooks, the frame's
 // logic, scene and drawing passes, the disc check and the frame step.
 #include "library/klv_main.h"
+#include <algorithm>
 #include <cstring>
 #include "app/appli.h"
 #include "library/HBMenu.h"
@@ -178,7 +179,51 @@ void queue_disc_picture(s8 code) {
     spr.pos[1][1] = 7680;
     klvSetSprt(&spr);
 }
+
+// The frame's rate line of debug builds: retraces since the last frame, frames per second with
+// one decimal (from the unscaled step), the frame count, the total steps and the running workers.
+void print_rate_line() {
+    static s32 last_retrace;
+    const s32 retrace = wiiwk.retrace;
+    const s32 v = retrace - last_retrace;
+    last_retrace = retrace;
+    const f32 frames = klvwk.frames_raw_f > 0.0f ? klvwk.frames_raw_f : 1.0f;
+    const int fps10 = (int)(600.0f / frames + 0.5f);
+    bprintf("v:%2d(%d.%dfps:%d), %d, %d\n", (int)v, fps10 / 10, fps10 % 10, (int)klvwk.frame_count,
+            (int)klvwk.total_steps, (int)wiiwk.thread_count);
+}
 }  // namespace
+
+// The frame-rate bar of debug builds, queued for the next frame in layer 4,120 at the debug text
+// origin: the last frame's length, 2 pixels per step unit (64 per 60 Hz frame) on a dark track
+// of four frames with a mark at each frame; green within one frame, yellow within two, else red.
+void draw_ratebar() {
+    const int h = klvwk.scr_h > 0 ? klvwk.scr_h : 456;
+    const int scale = 48000 / h;
+    const int x0 = klvwk.deb_x * scale * 16 / 100, y0 = klvwk.deb_y * scale * 16 / 100;
+    const int unit = klvwk.units_per_frame > 0 ? klvwk.units_per_frame : 32;
+    const int step = (int)(klvwk.frames_raw_f * 32.0f + 0.5f);
+    auto bar = [&](int x, int w, u32 col) {
+        PRIM_SPR s;
+        std::memset(&s, 0, sizeof s);
+        s.col = col;
+        s.attr = 0x60;
+        s.tex = -1;
+        s.layer = 4120;
+        s.pos[0][0] = (s16)(x0 + x * 16);
+        s.pos[0][1] = (s16)y0;
+        s.pos[1][0] = (s16)(w * 16);
+        s.pos[1][1] = (s16)(KLV_RATEBAR_H * 16);
+        klvSetSprt(&s);
+    };
+    const int track = 4 * 64;
+    const int len = std::min(track, std::max(0, step * 2));
+    const u32 col = step <= unit ? 0x8000FF00u : step <= 2 * unit ? 0x80FFFF00u : 0x80FF0000u;
+    // A layer draws its last-queued packet first: marks, then the bar, then the track beneath.
+    for (int f = 1; f < 4; f++) bar(f * 64 - 1, 1, 0x80FFFFFFu);
+    if (len > 0) bar(0, len, col);
+    bar(0, track, 0x40000000u);
+}
 
 // ---- start-up ------------------------------------------------------------------------------------
 void klvInit1() {
@@ -246,6 +291,7 @@ void klvFrame() {
 void klvLoop1() {
     klvwk.frame_count += 1;
     klvwk.total_steps += klvwk.frame_step;
+    if (klvDebugBuild() && (klvwk.flag & KLV_FLAG_DEBTEXT)) print_rate_line();
     klvsys.time_logic = OSGetTime();
     klvPadInput();
     if (klvwk.pause_a == 0 && klvwk.pause_b == 0) {
@@ -285,6 +331,7 @@ void klvLoop3() {
     klvSwapBuffers();
     klvResetOT();
     klvsys.rs_light_mask = 0;
+    if (klvDebugBuild() && (klvwk.flag & KLV_FLAG_RATEBAR) && !(klvwk.flag & KLV_FLAG_NO_RATEBAR)) draw_ratebar();
 }
 
 s8 klvDiscCheck() {

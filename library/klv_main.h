@@ -29,6 +29,9 @@ void klvLoop1();
 void klvLoop3();
 u32 klvGetTimeMSec();
 void klvMchgCleanup();
+// The frame-rate bar of debug builds (frame loop step 15), KLV_RATEBAR_H pixels high.
+constexpr int KLV_RATEBAR_H = 8;
+void draw_ratebar();
 void calc_vsync_cnted();
 // The frame step from a measured frame length (steps 2 to 4 of calc_vsync_cnted).
 void klvSetFrameStep(u32 elapsedUs);

@@ -9,6 +9,8 @@ void bprintf_clr();
 [[noreturn]] void sys_err_prt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 char* get_sys_err_txt();
 [[noreturn]] void wiiErrDisp(char* text);
+// One frame of wiiErrDisp's loop: the text drawn on the dark red screen and shown.
+void wiiErrDispFrame(const char* text);
 void klvBprintOut();
 int klvDebDispAscM(u8 ch, int x, int y, u32 colour, int scale);
 
@@ -30,7 +32,13 @@ void klvFontGet(void* font, u32 size, int code, void* out);
 struct KLV_DEBFONT_GLYPH {
     s16 left, top, w, h;
 };
-extern KLV_DEBFONT_GLYPH* DebFontTbl;
+constexpr int KLV_DEBFONT_GLYPHS = 0x7F - 0x21 + 1;
+extern const KLV_DEBFONT_GLYPH* DebFontTbl;
+// The built-in debug text font, made at build time: a one-image TPL and its glyph table. It is
+// opened into the debug font's texture slot when debug text is first drawn, if the slot is free.
+extern const u8 g_debFontTpl[];
+extern const u32 g_debFontTplSize;
+extern const KLV_DEBFONT_GLYPH g_debFontGlyph[KLV_DEBFONT_GLYPHS];
 extern int DebDispAscOT;
 extern s16 han1_code_top, han2_code_top, sjis2_code_top;
 
