@@ -133,7 +133,7 @@ TEST(NameTableDeathTest, OffsetsOutsideTheBlockAreFatal) {
     }
     // A name without its terminating zero inside the block.
     std::vector<u8> cut = WriteNameTable({{"abcdefgh", 1}}, true);
-    cut.resize(cut.size() - 4);
+    cut.erase(cut.end() - 4, cut.end());
     while (cut.back() == 0) cut.pop_back();
     u8* p = ArenaCopy(cut);
     EXPECT_DEATH(::HashStrTbl_LocationFix(reinterpret_cast<::HashStrTblHeader*>(p), false, cut.size()), "HashStrTbl");
