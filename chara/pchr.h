@@ -12,28 +12,51 @@ struct FACE_ANM {
     s16 next;
 };
 
+namespace nw4r { namespace g3d { class AnmObjChrBlend; } }
+
+// Display record of one model instance; the fields the library and the hooks use, in order.
 struct _PDISP {
-    u16 flag;
+    u16 flag;         // 0x1 not placed, 0x2 quaternion, 0x4 quaternion alone, 0x8/0x10 force near/far,
+                      // 0x20/0x40/0x80 material override, 0x100 scale left alone, 0x200 not updated,
+                      // 0x1000 depth scale, 0x4000 no alpha id, 0x8000 fixed +90 degree turn
     s8 used;
-    _PDISP* link;
+    _PDISP* link;     // the record this one is joined to
+    f32 ang;          // heading about the library's z axis
+    f32 ang_x, ang_y; // turns about the library's x and y axes
+    f32 quat[4];      // orientation x, y, z, w
     f32 pos[3];
-    f32 ang;
     nw4r::g3d::KlvScnMdl* mdl;        // current model
     nw4r::g3d::ScnMdlExpand* mdlx;    // current expanded model
     nw4r::g3d::KlvScnMdl* mdl_near;
     nw4r::g3d::KlvScnMdl* mdl_far;
     nw4r::g3d::ScnMdlExpand* mdlx_near;
     nw4r::g3d::ScnMdlExpand* mdlx_far;
-    f32 lod_dist;
+    f32 lod_dist;     // near/far switch distance
+    f32 lod_val2;
     nw4r::g3d::ScnObj* attach[4];
     _PANM* anm;
+    f32 scale[3];
+    f32 zscale;       // depth scale
     FACE_ANM face;
 };
 
+// Animation record of one model.
 struct _PANM {
     s16 active;
-    u16 speed;
-    u16 flag;
+    u16 speed;        // 128 normal
+    u16 flag;         // 0x1 wrapped, 0x2 one-shot ended, 0x10 cross-fade, 0x1000 root motion through the end,
+                      // 0x2000 paused, 0x4000 secondary plays too, 0x8000 switch at once
+    s16 req, play, sub;
+    s16 fade_cnt;     // frame-step units
+    s16 anm_num;
+    void** snd;       // sound player per animation, or null
+    s32 fade_len;     // 60 Hz frames
+    nw4r::g3d::AnmObjChrBlend* blend;
+    f32* len;         // frames per animation
+    f32 weight;
+    f32 val01;
+    f32 last_frame;
+    f32 move[3];      // root movement since the last update, 3D library frame
 };
 
 typedef void (*PWORK_CB)(void* arg);

@@ -10,6 +10,8 @@
 #include "library/klv_pad.h"
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
+#include "library/klv_scene.h"
+#include "library/ScnObjCallback.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "library/movie.h"
@@ -25,6 +27,7 @@
 #include "library/wii_video.h"
 #include "platform/dvd/dvd.h"
 #include "platform/gx/gx.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "platform/os/os.h"
 #include "platform/sc/sc.h"
 #include "platform/vi/vi.h"
@@ -130,24 +133,43 @@ void draw_outline() {
     }
 }
 
-// The scene's drawing between layers 0-31 and the particles. The 3D library's own calls
-// (DrawOpa, DrawXlu, the model callback's alpha ids) join here once the scene layer exists.
+// The scene's drawing between layers 0-31 and the particles.
 void draw_scene() {
+    nw4r::g3d::ScnRoot* r = klvGetScnRoot();
     GXSetAlphaUpdate(GX_TRUE);
+    MdlCB.InitAlphaID();
+    r->DrawOpa();
     if (klvwk.flag & KLV_FLAG_ZSCALE_RESET) GXSetZScaleOffset(1.0f, 0.0f);
     call_hook(klvwk.post_opa_hook);
     draw_outline();
     call_hook(klvwk.pre_xlu_hook);
     GXSetAlphaUpdate(GX_FALSE);
     GXSetDstAlpha(GX_FALSE, 0);
+    r->DrawXlu();
 }
 
-// The scene update of klvLoop3 step 4; the 3D library's passes join here once it exists.
+// klvLoop3 step 3: the scene camera read back for the 2D projection and the particles.
+void read_camera() {
+    nw4r::g3d::Camera cam = klvGetScnRoot()->GetCamera(0);
+    cam.GetCameraMtx(klvsys.cam_mtx);
+}
+
+// klvLoop3 step 4: the scene's update passes.
 void update_scene() {
+    nw4r::g3d::ScnRoot* r = klvGetScnRoot();
     klvsys.time_scn = OSGetTime();
-    if ((klvwk.pause_a & 0x36) == 0) call_hook(klvAppHooks.appLoop3_PostUpdate);
+    if ((klvwk.pause_a & 0x36) == 0) {
+        r->UpdateFrame();
+        call_hook(klvAppHooks.appLoop3_PostUpdate);
+    }
+    r->CalcVtx();
+    r->CalcWorld();
     call_hook(klvAppHooks.appLoop4);
     call_hook(klvwk.world_hook);
+    r->CalcView();
+    r->GatherDrawScnObj();
+    r->ZSort();
+    r->CalcMaterial();
     klvsys.time_scn_end = OSGetTime();
 }
 
@@ -303,8 +325,12 @@ void klvLoop1() {
 
 void klvLoop3() {
     klvCalNormal(klvwk.light_dir);
-    // Step 2: the scene root's children and lights are the scene layer's once it exists.
-    if (!disc_err_showing()) call_hook(klvAppHooks.appLoop3);
+    nw4r::g3d::G3dReset();
+    klvSceneFrameBegin();
+    if (!disc_err_showing()) {
+        call_hook(klvAppHooks.appLoop3);
+        if (klvsys.scn_root) read_camera();
+    }
     if (!disc_err_showing() && klvsys.scn_root) update_scene();
 
     klvsys.time_draw = OSGetTime();

@@ -6,6 +6,7 @@
 #include "platform/addr.h"
 #include "platform/gx/gx.h"
 #include "platform/mtx/mtx.h"
+#include "platform/nw4r/g3d/g3d.h"
 
 namespace {
 constexpr uintptr_t align_up(uintptr_t a, uintptr_t n) { return (a + n - 1) & ~(n - 1); }
@@ -70,7 +71,7 @@ void render_ot(int first, int end) {
         klvsys.ot[i].first = 0;
         klvsys.ot[i].pad = 0;
     }
-    // The 3D library re-sends its state once it exists; the cache is forgotten here.
+    nw4r::g3d::G3DState::Invalidate(0x7FF);
     klvResetRenderFlag();
 }
 
@@ -148,8 +149,17 @@ void wiiSetStatePjMtx(s8 mode) {
         C_MTXOrtho(p, 0.0f, 480.0f + (f32)klvsys.pal_lines, 0.0f, klvwk.wide ? 852.0f : 640.0f, 0.0f, 1.0f);
         GXSetProjection(p, GX_ORTHOGRAPHIC);
         PSMTXIdentity(m);
+    } else if (mode == 1 && klvsys.scn_root) {
+        // The scene camera sets viewport, projection and scissor; the camera matrix read back each frame.
+        nw4r::g3d::Camera cam = static_cast<nw4r::g3d::ScnRoot*>(klvsys.scn_root)->GetCamera(0);
+        cam.GXSetViewport();
+        cam.GXSetProjection();
+        cam.GXSetScissor();
+        cam.GXSetScissorBoxOffset();
+        GXLoadPosMtxImm(klvsys.cam_mtx, GX_PNMTX0);
+        return;
     } else if (mode == 1) {
-        // The scene camera: the klvwk camera's projection and the camera matrix read back each frame.
+        // Without a scene: the klvwk camera's projection and the camera matrix read back each frame.
         set_camera_projection(p);
         PSMTXCopy(klvsys.cam_mtx, m);
     } else {

@@ -3,10 +3,13 @@
 #include "library/klv_calc.h"
 #include "library/klv_work.h"
 #include "platform/mtx/mtx.h"
+#include "platform/nw4r/g3d/g3d.h"
 
 namespace {
-// Projection last given to the scene camera; the 3D library's camera takes it once it exists.
+// Projection last given to the scene camera.
 Mtx44 scn_cam_proj;
+// The posture handed to the scene camera: look at the target, up y.
+const nw4r::g3d::PostureInfo g_info = {0, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
 
 // Library frame to the 3D library's frame: (x, y, z) -> (y, z, x).
 Vec to_g3d(const f32* v) { return Vec{v[1], v[2], v[0]}; }
@@ -50,6 +53,14 @@ void klvCalCamMat() {
     klvCamMakeMtx(m);
     cam_projection(scn_cam_proj);
     // Step 5: the camera matrix goes to the scene camera, read back by the frame loop.
+    nw4r::g3d::Camera cam = static_cast<nw4r::g3d::ScnRoot*>(klvsys.scn_root)->GetCamera(0);
+    if (!(klvwk.flag & KLV_FLAG_ORTHO)) {
+        cam.SetPerspective((f32)klvwk.cam_fov, klvwk.aspect, klvwk.cam_near, klvwk.cam_far);
+    } else {
+        cam.SetProjectionMtxDirectly(scn_cam_proj, GX_ORTHOGRAPHIC);
+    }
+    cam.SetCameraMtxDirectly(m);
+    cam.SetPosture(g_info);
     PSMTXCopy(m, klvsys.cam_mtx);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "platform/gx/gx.h"
 #include "platform/os/os.h"
 #include "platform/sc/sc.h"
@@ -135,7 +136,9 @@ int klvInitGrp() {
     VISetBlack(TRUE);
     RetraceCount = VIGetRetraceCount();
     VIFlush();
-    // Step 12: the 3D library's state is set up by the scene layer once it exists.
+    // Step 12.
+    nw4r::g3d::G3dInit(true);
+    nw4r::g3d::G3DState::SetRenderModeObj(*rm);
     return 1;
 }
 
@@ -176,10 +179,15 @@ void klvBeforeRender() {
         GXSetViewportJitter(0, 0, rm->fbWidth, rm->efbHeight, 0, 1, VIGetNextField());
     else
         GXSetViewport(0, 0, rm->fbWidth, rm->efbHeight, 0, 1);
+    nw4r::g3d::G3DState::Invalidate(0x7FF);
     GXSetAlphaUpdate(GX_FALSE);
     GXInvalidateVtxCache();
     GXInvalidateTexAll();
-    // The 3D library's state and the scene camera's scissor are the scene layer's.
+    if (klvsys.scn_root) {
+        nw4r::g3d::Camera cam = static_cast<nw4r::g3d::ScnRoot*>(klvsys.scn_root)->GetCurrentCamera();
+        cam.SetScissor(0, 0, rm->fbWidth, rm->efbHeight);
+        cam.SetScissorBoxOffset(0, 0);
+    }
 }
 
 void klvDoneRender() {

@@ -1,0 +1,12 @@
+// The one scene of the run: the scene root with its default light, and objects entered into it.
+#pragma once
+#include "platform/nw4r/g3d/g3d.h"
+#include "platform/types.h"
+
+int klvCreateScene(u32 maxChildren, u32 maxScnObj, u32 numLightObj, u32 numLightSet);
+void klvSceneLightInit();
+void klvScenePushBack(void* scnObj);
+nw4r::g3d::ScnRoot* klvGetScnRoot();
+
+// klvLoop3 step 2: the children removed, the light and fog set from klvwk.
+void klvSceneFrameBegin();

@@ -1,0 +1,635 @@
+// The 3D library stand-in: resource files (glTF 2.0 binaries, see FORMAT.md), the scene root with
+// its lights, cameras and fog, scene objects, models, skeletal animation objects and drawing on the
+// graphics processor stand-in. Frames are the 3D library's: y up. Objects live in one block taken
+// from the caller's allocator and are given back by G3dObj::Destroy.
+#pragma once
+#include <string>
+
+#include "platform/gx/gx.h"
+#include "platform/mem/mem.h"
+#include "platform/mtx/mtx.h"
+#include "platform/types.h"
+
+namespace nw4r {
+namespace g3d {
+
+void G3dInit(bool lockedCache);
+void G3dReset();  // once a frame before the scene is updated
+
+namespace G3DState {
+void Invalidate(u32 flags);  // the next draw sends every state again
+void SetRenderModeObj(const GXRenderModeObj& rm);
+const GXRenderModeObj& GetRenderModeObj();
+}  // namespace G3DState
+
+// ---- resources ------------------------------------------------------------------------------------
+struct ResFileData;
+struct ResMdlData;
+struct ResNodeData;
+struct ResMatData;
+struct ResAnmChrData;
+
+enum AnmPolicy { ANM_POLICY_ONETIME = 0, ANM_POLICY_LOOP = 1 };
+
+// One node's animated (or rest) transform: scale, rotation and translation (rt = T * R).
+struct ChrAnmResult {
+    Vec s;
+    Quaternion q;
+    Vec t;
+    void SetScale(const Vec& scale) { s = scale; }
+    void GetRotTransMtx(Mtx rt) const;
+};
+
+class ResNode {
+public:
+    ResNodeData* p;
+    ResNode(ResNodeData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+    u32 GetID() const;
+    int GetParentID() const;  // -1 for a root node
+    void SetRotate(const Vec& degrees);  // rest rotation, x then y then z
+    void GetRotate(Quaternion* q) const;
+    void GetTranslate(Vec* t) const;
+    void SetVisibility(bool visible);
+    bool IsVisible() const;
+};
+
+class ResMat {
+public:
+    ResMatData* p;
+    ResMat(ResMatData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+    u32 GetID() const;
+    bool IsXlu() const;  // drawn in the translucent pass
+};
+
+class ResMdl {
+public:
+    ResMdlData* p;
+    ResMdl(ResMdlData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+    const char* GetFileName() const;
+    ResNode GetResNode(const char* name) const;  // invalid when missing
+    ResNode GetResNode(int id) const;
+    u32 GetResNodeNumEntries() const;
+    ResMat GetResMat(const char* name) const;
+    ResMat GetResMat(int id) const;
+    u32 GetResMatNumEntries() const;
+    u32 GetNumTriangles() const;
+    bool operator==(const ResMdl& o) const { return p == o.p; }
+};
+
+class ResAnmChr {
+public:
+    ResAnmChrData* p;
+    ResAnmChr(ResAnmChrData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+    f32 GetNumFrame() const;
+    AnmPolicy GetAnmPolicy() const;
+    int GetNodeAnmIndex(const char* nodeName) const;  // -1 when the node is not animated
+    // The node's transform at any frame (clamped to 0..length, keys interpolated).
+    void GetAnmResult(ChrAnmResult* result, int nodeAnmIndex, f32 frame) const;
+};
+
+// A resource file read from a .glb image; the image may be freed afterwards.
+class ResFile {
+public:
+    ResFileData* p;
+    ResFile(ResFileData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    // Reads the image; a fault stops the program with a message naming the file.
+    static ResFile Open(const void* glb, u32 size, const char* fileName);
+    // The same without stopping: null and a message in *err on a fault.
+    static ResFileData* Parse(const void* glb, u32 size, const char* fileName, std::string* err);
+    void Release();
+    const char* GetName() const;
+    ResMdl GetResMdl(const char* name) const;
+    ResMdl GetResMdl(int idx) const;
+    u32 GetResMdlNumEntries() const;
+    ResAnmChr GetResAnmChr(const char* name) const;
+    ResAnmChr GetResAnmChr(int idx) const;
+    u32 GetResAnmChrNumEntries() const;
+    // Lookups the caller cannot do without: a missing name stops the program naming file and name.
+    ResMdl MustGetResMdl(const char* name) const;
+    ResAnmChr MustGetResAnmChr(const char* name) const;
+};
+
+// ---- objects ---------------------------------------------------------------------------------------
+struct TypeObj {
+    const char* name;
+    bool operator==(const TypeObj& o) const { return name == o.name; }
+};
+
+class G3dObj {
+public:
+    enum Task { G3DPROC_UPDATEFRAME = 1, G3DPROC_CALC_WORLD, G3DPROC_CALC_VIEW, G3DPROC_GATHER, G3DPROC_DRAW_OPA,
+                G3DPROC_DRAW_XLU };
+    explicit G3dObj(MEMAllocator* a) : heap_(a) {}
+    virtual bool IsDerivedFrom(TypeObj t) const { return t == GetTypeObjStatic(); }
+    virtual void G3dProc(u32 task, u32 param, void* info) { (void)task, (void)param, (void)info; }
+    virtual ~G3dObj() {}
+    virtual TypeObj GetTypeObj() const { return GetTypeObjStatic(); }
+    virtual const char* GetTypeName() const { return GetTypeObj().name; }
+    static TypeObj GetTypeObjStatic();
+    // Runs the destructor and gives the block back to the allocator it came from.
+    void Destroy();
+    MEMAllocator* GetHeap() const { return heap_; }
+
+private:
+    MEMAllocator* heap_;
+};
+
+class ScnObj;
+class ScnMdl;
+class ScnMdlSimple;
+class ScnRoot;
+class AnmObj;
+class ResMdl;
+struct MatState;
+
+// Scene object callbacks: which calls and timings reach the callback.
+class IScnObjCallback {
+public:
+    enum Timing { CALLBACK_TIMING_A = 1, CALLBACK_TIMING_B = 2, CALLBACK_TIMING_C = 4 };
+    virtual ~IScnObjCallback() {}
+    virtual void ExecCallback_CALC_WORLD(Timing, ScnObj*, u32, void*) {}
+    virtual void ExecCallback_CALC_MAT(Timing, ScnObj*, u32, void*) {}
+    virtual void ExecCallback_CALC_VIEW(Timing, ScnObj*, u32, void*) {}
+    virtual void ExecCallback_DRAW_OPA(Timing, ScnObj*, u32, void*) {}
+    virtual void ExecCallback_DRAW_XLU(Timing, ScnObj*, u32, void*) {}
+};
+
+class ScnObj : public G3dObj {
+public:
+    enum MtxType { MTX_LOCAL = 0, MTX_WORLD, MTX_VIEW };
+    enum ExecOp { EXECOP_CALC_WORLD = 1, EXECOP_CALC_MAT = 2, EXECOP_CALC_VIEW = 4, EXECOP_DRAW_OPA = 8,
+                  EXECOP_DRAW_XLU = 16 };
+    enum ScnObjOption { OPTID_DISABLE_GATHER_SCNOBJ = 1, OPTID_DISABLE_DRAW_OPA = 2, OPTID_DISABLE_DRAW_XLU = 3 };
+    explicit ScnObj(MEMAllocator* a);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || G3dObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    virtual void ForEach(void (*fn)(ScnObj*, void*), void* info, bool postOrder);
+    virtual bool SetScnObjOption(u32 option, u32 value);
+    virtual bool GetScnObjOption(u32 option, u32* value) const;
+    virtual f32 GetValueForSortOpa() const { return 0.0f; }
+    virtual f32 GetValueForSortXlu() const { return -viewMtx_[2][3]; }
+    virtual void CalcWorldMtx(const Mtx parentWorld, u32* param);
+
+    void SetMtx(MtxType type, const Mtx m);
+    void GetMtx(MtxType type, Mtx m) const;
+    const f32 (*GetMtxPtr(MtxType type) const)[4];
+    void SetScale(f32 x, f32 y, f32 z) { scale_ = Vec{x, y, z}; }
+    void SetScale(const Vec& s) { scale_ = s; }
+    void GetScale(Vec* s) const { *s = scale_; }
+    void SetScnObjCallback(IScnObjCallback* cb) { callback_ = cb; }
+    IScnObjCallback* GetScnObjCallback() const { return callback_; }
+    void EnableScnObjCallbackTiming(IScnObjCallback::Timing t) { cbTiming_ |= (u32)t; }
+    void DisableScnObjCallbackTiming(IScnObjCallback::Timing t) { cbTiming_ &= ~(u32)t; }
+    void EnableScnObjCallbackExecOp(ExecOp op) { cbExecOp_ |= (u32)op; }
+    void SetPriorityDrawOpa(u8 p) { prioOpa_ = p; }
+    void SetPriorityDrawXlu(u8 p) { prioXlu_ = p; }
+    u8 GetPriorityDrawOpa() const { return prioOpa_; }
+    u8 GetPriorityDrawXlu() const { return prioXlu_; }
+    ScnObj* GetParent() const { return parent_; }
+    void SetParent(ScnObj* p) { parent_ = p; }
+    void CalcViewMtx(const Mtx camera);
+
+protected:
+    void callDrawOpaCallback();
+    bool optionSet(u32 opt) const { return (options_ >> opt) & 1u; }
+    Mtx localMtx_;
+    Mtx worldMtx_;
+    Mtx viewMtx_;
+    Vec scale_;
+    IScnObjCallback* callback_ = nullptr;
+    u32 cbTiming_ = 0;
+    u32 cbExecOp_ = 0;
+    u32 options_ = 0;
+    u8 prioOpa_ = 128, prioXlu_ = 128;
+    ScnObj* parent_ = nullptr;
+};
+
+class ScnLeaf : public ScnObj {
+public:
+    explicit ScnLeaf(MEMAllocator* a) : ScnObj(a) {}
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || ScnObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+};
+
+// A user-drawn object: the draw function runs in the opaque or translucent pass by priority.
+class ScnProc : public ScnLeaf {
+public:
+    typedef void (*DrawProc)(ScnProc* proc, bool opa);
+    static ScnProc* Construct(MEMAllocator* a, u32* size, DrawProc proc, bool opa, bool xlu, u32 userDataSize);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || ScnLeaf::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    void G3dProc(u32 task, u32 param, void* info) override;
+    void SetUserData(void* d) { user_ = d; }
+    void* GetUserData() const { return user_; }
+    void SetDrawProc(DrawProc p, bool opa, bool xlu) { proc_ = p, opa_ = opa, xlu_ = xlu; }
+
+protected:
+    explicit ScnProc(MEMAllocator* a) : ScnLeaf(a) {}
+    DrawProc proc_ = nullptr;
+    bool opa_ = false, xlu_ = false;
+    void* user_ = nullptr;
+};
+
+// Animation objects: a frame, an update rate and a policy.
+enum AnmObjType { ANMOBJTYPE_CHR = 0, ANMOBJTYPE_VIS, ANMOBJTYPE_MATCLR, ANMOBJTYPE_TEXPAT, ANMOBJTYPE_NOT_SPECIFIED = 7 };
+
+class AnmObj : public G3dObj {
+public:
+    explicit AnmObj(MEMAllocator* a) : G3dObj(a) {}
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || G3dObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    virtual void SetFrame(f32 f) = 0;
+    virtual f32 GetFrame() const = 0;
+    virtual void UpdateFrame() = 0;
+    virtual void SetUpdateRate(f32 r) = 0;
+    virtual f32 GetUpdateRate() const = 0;
+    virtual bool Bind(ResMdl mdl) = 0;
+    // Node transform of a bound model node; false when this object does not animate it.
+    virtual bool GetResult(ChrAnmResult* r, u32 nodeId) = 0;
+};
+
+class AnmObjChrRes : public AnmObj {
+public:
+    static AnmObjChrRes* Construct(MEMAllocator* a, u32* size, ResAnmChr anm, ResMdl mdl, bool unused);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || AnmObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    void SetFrame(f32 f) override;
+    f32 GetFrame() const override { return frame_; }
+    void UpdateFrame() override;
+    void SetUpdateRate(f32 r) override { rate_ = r; }
+    f32 GetUpdateRate() const override { return rate_; }
+    bool Bind(ResMdl mdl) override;
+    bool GetResult(ChrAnmResult* r, u32 nodeId) override;
+    ResAnmChr GetResAnm() const { return anm_; }
+
+private:
+    AnmObjChrRes(MEMAllocator* a, ResAnmChr anm, s16* map, u32 mapSize);
+    ResAnmChr anm_;
+    f32 frame_ = 0.0f, rate_ = 1.0f;
+    s16* map_;  // model node -> animated node index, -1 not animated
+    u32 mapSize_;
+};
+
+class AnmObjChrBlend : public AnmObj {
+public:
+    static AnmObjChrBlend* Construct(MEMAllocator* a, u32* size, ResMdl mdl, int numChild);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || AnmObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    void SetFrame(f32 f) override;  // every child
+    f32 GetFrame() const override;  // the first child's
+    void UpdateFrame() override;
+    void SetUpdateRate(f32 r) override;
+    f32 GetUpdateRate() const override { return rate_; }
+    bool Bind(ResMdl mdl) override;
+    bool GetResult(ChrAnmResult* r, u32 nodeId) override;
+    // Out-of-range indices stop the program.
+    bool Attach(int idx, AnmObjChrRes* child);
+    AnmObjChrRes* Detach(int idx);
+    AnmObjChrRes* GetChild(int idx) const;
+    void SetWeight(int idx, f32 w);  // 0 until set
+    f32 GetWeight(int idx) const;
+    int GetNumChild() const { return num_; }
+
+private:
+    AnmObjChrBlend(MEMAllocator* a, int n, AnmObjChrRes** kids, f32* weights);
+    void check(int idx) const;
+    int num_;
+    AnmObjChrRes** kids_;
+    f32* weights_;
+    f32 rate_ = 1.0f;
+};
+
+// The node-transform callback of a model: called for every node after its animation result.
+struct FuncObjCalcWorld {
+    u32 nodeId;
+};
+class ICalcWorldCallback {
+public:
+    virtual ~ICalcWorldCallback() {}
+    virtual void ExecCallbackA(ChrAnmResult* result, ResMdl mdl, FuncObjCalcWorld* fobj) = 0;
+};
+
+// Pixel, colour and blend settings of one material; a model has its own copy of each.
+struct MatState {
+    bool dstAlphaOn;
+    u8 dstAlpha;
+    u8 blendMode;  // GXBlendMode
+    u8 blendSrc, blendDst;
+    bool zCompare;
+    u8 zFunc;
+    bool zUpdate;
+    GXColor konst[4];
+    GXColor reg[3];  // colour registers 0-2
+    GXColor matColor;
+};
+
+class ResMatPix {
+public:
+    MatState* p;
+    void GXSetDstAlpha(bool enable, u8 alpha) { p->dstAlphaOn = enable, p->dstAlpha = alpha; }
+    void GXSetBlendMode(GXBlendMode m, GXBlendFactor s, GXBlendFactor d, GXLogicOp) {
+        p->blendMode = (u8)m, p->blendSrc = (u8)s, p->blendDst = (u8)d;
+    }
+    void GXSetZMode(bool compare, GXCompare f, bool update) { p->zCompare = compare, p->zFunc = (u8)f, p->zUpdate = update; }
+};
+class ResMatTevColor {
+public:
+    MatState* p;
+    void GXSetTevKColor(GXTevKColorID id, GXColor c) { p->konst[id & 3] = c; }
+    void GXSetTevColor(GXTevRegID id, GXColor c) {
+        if (id >= GX_TEVREG0 && id <= GX_TEVREG2) p->reg[id - GX_TEVREG0] = c;
+    }
+};
+
+class ScnMdlSimple : public ScnLeaf {
+public:
+    static ScnMdlSimple* Construct(MEMAllocator* a, u32* size, ResMdl mdl, int nView);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || ScnLeaf::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    void G3dProc(u32 task, u32 param, void* info) override;
+    f32 GetValueForSortOpa() const override { return 0.0f; }
+    void CalcWorldMtx(const Mtx parentWorld, u32* param) override;
+    virtual bool SetAnmObj(AnmObj* obj, AnmObjType type);
+    virtual bool RemoveAnmObj(AnmObj* obj);
+    virtual AnmObj* RemoveAnmObj(AnmObjType type);
+    virtual AnmObj* GetAnmObj(AnmObjType type);
+    virtual const AnmObj* GetAnmObj(AnmObjType type) const;
+
+    ResMdl GetResMdl() const { return mdl_; }
+    // World matrix of a node, valid after the scene's CalcWorld.
+    bool GetScnMtxPos(Mtx out, u32 nodeId) const;
+    void SetCalcWorldCallback(ICalcWorldCallback* cb) { cwcb_ = cb; }
+    u32 GetNumMat() const;
+    // Drawing of the model's opaque or translucent materials with the current camera.
+    void Draw(bool opa);
+
+protected:
+    ScnMdlSimple(MEMAllocator* a, ResMdl mdl, Mtx* nodeWorld, MatState* mats);
+    template <class T>
+    static T* constructAs(MEMAllocator* a, u32* size, ResMdl mdl, u32 extraBytes, int nView);
+    ResMdl mdl_;
+    Mtx* nodeWorld_;
+    MatState* mats_;
+    AnmObj* anmChr_ = nullptr;
+    ICalcWorldCallback* cwcb_ = nullptr;
+};
+
+class ScnMdl : public ScnMdlSimple {
+public:
+    enum BufferOption { BUFFER_RESMATPIX = 0x80, BUFFER_RESMATTEVCOLOR = 0x100 };
+    static ScnMdl* Construct(MEMAllocator* a, u32* size, ResMdl mdl, u32 bufferOption, int nView);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || ScnMdlSimple::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    ~ScnMdl() override {}
+
+    // The model's own copies of a material's settings.
+    class CopiedMatAccess {
+    public:
+        CopiedMatAccess(ScnMdl* mdl, u32 matId);
+        ResMatPix GetResMatPix(bool markDirty = true) { (void)markDirty; return ResMatPix{st_}; }
+        ResMatTevColor GetResMatTevColor(bool markDirty = true) { (void)markDirty; return ResMatTevColor{st_}; }
+        bool IsValid() const { return st_ != nullptr; }
+
+    private:
+        MatState* st_;
+    };
+
+protected:
+    ScnMdl(MEMAllocator* a, ResMdl mdl, Mtx* nodeWorld, MatState* mats) : ScnMdlSimple(a, mdl, nodeWorld, mats) {}
+    template <class T>
+    friend T* constructModel(MEMAllocator* a, u32* size, ResMdl mdl, int nView);
+    friend class ScnMdlSimple;
+};
+
+// Builds a model of class T (ScnMdl or a class derived from it with a constructor
+// T(MEMAllocator*, ResMdl, Mtx*, MatState*)) in one block: null for an invalid model or a failed
+// allocation; with a null allocator only the size is written.
+void* scnMdlAlloc(MEMAllocator* a, u32* size, ResMdl mdl, u32 objSize, int nView, Mtx** nodeWorld, MatState** mats);
+template <class T>
+T* constructModel(MEMAllocator* a, u32* size, ResMdl mdl, int nView) {
+    Mtx* nw = nullptr;
+    MatState* ms = nullptr;
+    void* blk = scnMdlAlloc(a, size, mdl, sizeof(T), nView, &nw, &ms);
+    if (!blk) return nullptr;
+    return new (blk) T(a, mdl, nw, ms);
+}
+
+// A model with child objects hung under its nodes.
+class ScnMdlExpand : public ScnObj {
+public:
+    static ScnMdlExpand* Construct(MEMAllocator* a, u32* size, ScnMdlSimple* mdl, u32 maxChildren);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || ScnObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    void G3dProc(u32 task, u32 param, void* info) override;
+    void ForEach(void (*fn)(ScnObj*, void*), void* info, bool postOrder) override;
+    // A node missing from the model stops the program naming the file and the node.
+    bool PushBack(const char* nodeName, ScnObj* obj);
+    ScnObj* Remove(u32 idx);
+    u32 Size() const { return num_; }
+    ScnObj* GetChild(u32 idx) const { return idx < num_ ? kids_[idx] : nullptr; }
+    u32 GetChildNode(u32 idx) const { return idx < num_ ? nodes_[idx] : 0; }
+    ScnMdlSimple* GetScnMdl() const { return mdl_; }
+
+private:
+    ScnMdlExpand(MEMAllocator* a, ScnMdlSimple* m, u32 max, ScnObj** kids, u32* nodes);
+    ScnMdlSimple* mdl_;
+    u32 max_, num_ = 0;
+    ScnObj** kids_;
+    u32* nodes_;
+};
+
+// ---- lights, cameras, fog -----------------------------------------------------------------------
+// Light flags: 0x1 enabled; 0x4 colour lit (set by Enable); 0x10 colour channel off, 0x20 alpha off.
+class LightObj {
+public:
+    void Clear();
+    void InitLightColor(GXColor c) { color = c; }
+    void InitLightPos(f32 x, f32 y, f32 z) { pos = Vec{x, y, z}; }
+    void InitLightDir(f32 x, f32 y, f32 z) { dir = Vec{x, y, z}; }
+    void InitLightAttnA(f32 a0, f32 a1, f32 a2) { aa[0] = a0, aa[1] = a1, aa[2] = a2; }
+    void InitLightAttnK(f32 k0, f32 k1, f32 k2) { ka[0] = k0, ka[1] = k1, ka[2] = k2; }
+    void Enable() { flag |= 0x5; }
+    void Disable() { flag &= ~0x1u; }
+    bool IsEnable() const { return (flag & 0x1) != 0; }
+    bool IsColorEnable() const { return IsEnable() && !(flag & 0x10); }
+    u32 flag;
+    GXColor color;
+    Vec pos, dir;
+    f32 aa[3], ka[3];
+};
+struct AmbLightObj {
+    u8 r, g, b, a;
+};
+class LightSet {
+public:
+    bool SelectLightObj(u32 slot, int lightObjIdx);  // -1 empties the slot
+    bool SelectAmbLightObj(int idx);
+    int GetLightObjIdx(u32 slot) const { return slot < 8 ? idx[slot] : -1; }
+    int GetAmbLightObjIdx() const { return amb; }
+    s8 idx[8];
+    s8 amb;
+};
+class LightSetting {
+public:
+    u32 GetNumLightObj() const { return numObj; }
+    u32 GetNumLightSet() const { return numSet; }
+    LightObj* GetLightObjArray() { return objs; }
+    AmbLightObj* GetAmbLightObjArray() { return ambs; }
+    LightSet GetLightSet(int i) const;  // a copy; use SetLightSet to change
+    LightSet* GetLightSetPtr(int i) { return (i >= 0 && (u32)i < numSet) ? &sets[i] : nullptr; }
+    u32 numObj, numSet;
+    LightObj* objs;
+    AmbLightObj* ambs;
+    LightSet* sets;
+};
+
+struct CameraData {
+    Mtx cameraMtx;
+    Mtx44 projMtx;
+    u32 projType;  // GXProjectionType
+    Vec pos, target, up;
+    f32 twist;
+    f32 fovy, aspect, nearZ, farZ;
+    f32 top, bottom, left, right;
+    f32 vpX, vpY, vpW, vpH, vpNear, vpFar;
+    u32 scX, scY, scW, scH;
+    s32 scOffX, scOffY;
+};
+struct PostureInfo {
+    s32 tp;  // 0 look at the target
+    Vec cameraUp;
+    Vec cameraTarget;
+    f32 cameraTwist;
+};
+
+class Camera {
+public:
+    CameraData* p;
+    explicit Camera(CameraData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    void Init(u16 efbW, u16 efbH);
+    void SetPerspective(f32 fovy, f32 aspect, f32 nearZ, f32 farZ);
+    void SetOrtho(f32 top, f32 bottom, f32 left, f32 right, f32 nearZ, f32 farZ);
+    void SetProjectionMtxDirectly(const Mtx44 m, GXProjectionType t);
+    void SetCameraMtxDirectly(const Mtx m);
+    void SetPosition(const Vec& pos) { p->pos = pos; }
+    void SetPosture(const PostureInfo& info);
+    void GetCameraMtx(Mtx m) const;
+    void GetProjectionMtx(Mtx44 m) const;
+    void GetPosition(Vec* pos) const;  // the eye, from the camera matrix
+    void GetProjectionParam(f32* fovy, f32* aspect, f32* nearZ, f32* farZ) const;
+    void SetViewport(f32 x, f32 y, f32 w, f32 h);
+    void SetScissor(u32 x, u32 y, u32 w, u32 h);
+    void SetScissorBoxOffset(s32 x, s32 y);
+    void GXSetViewport() const;
+    void GXSetProjection() const;
+    void GXSetScissor() const;
+    void GXSetScissorBoxOffset() const;
+    // World point to the viewport: x, y in pixels, z the depth 0..1.
+    void Project(Vec* screen, const Vec& world) const;
+};
+
+class Fog {
+public:
+    struct Data {
+        u32 type;  // GXFogType
+        f32 start, end, nearZ, farZ;
+        GXColor color;
+    };
+    Data* p;
+    explicit Fog(Data* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    void Init();
+    void SetGXFogType(GXFogType t) { p->type = t; }
+    void SetFogRangeAdjParam(u16, u16, const Mtx44) {}
+    void SetZ(f32 start, f32 end) { p->start = start, p->end = end; }
+    void SetNearFar(f32 n, f32 f) { p->nearZ = n, p->farZ = f; }
+    void SetFogColor(GXColor c) { p->color = c; }
+};
+
+// A scene animation (lights, fog, cameras); the root applies it at each frame update.
+class AnmScn : public G3dObj {
+public:
+    explicit AnmScn(MEMAllocator* a) : G3dObj(a) {}
+    virtual void UpdateFrame() {}
+    virtual void Apply(ScnRoot*) {}
+};
+
+enum { G3D_NUM_CAMERA = 32, G3D_NUM_FOG = 32 };
+
+class ScnRoot : public ScnObj {
+public:
+    static ScnRoot* Construct(MEMAllocator* a, u32* size, u32 maxChildren, u32 maxScnObj, u32 numLightObj,
+                              u32 numLightSet);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || ScnObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    void ForEach(void (*fn)(ScnObj*, void*), void* info, bool postOrder) override;
+
+    bool Insert(u32 idx, ScnObj* obj);
+    bool PushBack(ScnObj* obj);
+    ScnObj* Remove(u32 idx);
+    bool Remove(ScnObj* obj);
+    u32 Size() const { return num_; }
+    ScnObj* operator[](u32 i) const { return i < num_ ? kids_[i] : nullptr; }
+
+    Camera GetCamera(int i);
+    Camera GetCurrentCamera() { return GetCamera(curCam_); }
+    int GetCurrentCameraID() const { return curCam_; }
+    void SetCurrentCamera(int i);
+    Fog GetFog(int i);
+    LightSetting& GetLightSetting() { return light_; }
+    void SetAnmScn(AnmScn* a) { anmScn_ = a; }
+    AnmScn* RemoveAnmScn();
+    AnmScn* GetAnmScn() const { return anmScn_; }
+
+    void UpdateFrame();
+    void CalcVtx() {}
+    void CalcWorld();
+    void CalcMaterial() {}
+    void CalcView();
+    void GatherDrawScnObj();
+    void ZSort();
+    void DrawOpa();
+    void DrawXlu();
+    // Loads light set idx into the GPU for the current camera (also used by user-drawn objects).
+    void LoadLightSet(int idx, u32* diffMask, GXColor* amb);
+
+private:
+    ScnRoot(MEMAllocator* a, u32 maxChildren, u32 maxScnObj, ScnObj** kids, ScnObj** opa, ScnObj** xlu,
+            CameraData* cams, Fog::Data* fogs);
+    u32 max_, num_ = 0, maxDraw_;
+    ScnObj** kids_;
+    ScnObj** opa_;
+    ScnObj** xlu_;
+    u32 numOpa_ = 0, numXlu_ = 0;
+    CameraData* cams_;
+    Fog::Data* fogs_;
+    int curCam_ = 0;
+    LightSetting light_;
+    AnmScn* anmScn_ = nullptr;
+};
+
+// The scene being drawn (set by ScnRoot while it draws): models take the camera, lights and fog.
+ScnRoot* GetDrawingScnRoot();
+
+}  // namespace g3d
+}  // namespace nw4r

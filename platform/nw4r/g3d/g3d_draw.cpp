@@ -1,0 +1,152 @@
+// Drawing of models: each material becomes a TEV set-up on the graphics processor; skinned
+// vertices are computed on the CPU with the matrices of the evaluated skeleton.
+#include <cmath>
+#include <vector>
+
+#include "platform/nw4r/g3d/g3d_data.h"
+
+namespace nw4r {
+namespace g3d {
+
+namespace {
+
+std::vector<Vec> s_pos, s_nrm;  // skinned vertices of the shape being drawn
+
+void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root) {
+    u32 mask = 0;
+    GXColor amb{0, 0, 0, 255};
+    if (root && rm.lit) root->LoadLightSet(0, &mask, &amb);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0, rm.lit ? GX_TRUE : GX_FALSE, GX_SRC_REG, GX_SRC_REG, mask, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, amb);
+    GXColor mc = st.matColor;
+    if (rm.tev != MATTEV_MAT) mc = GXColor{255, 255, 255, st.matColor.a};
+    GXSetChanMatColor(GX_COLOR0A0, mc);
+    GXSetNumTexGens(0);
+    GXSetNumIndStages(0);
+    GXSetTevColor(GX_TEVREG0, st.reg[0]);
+    GXSetTevColor(GX_TEVREG1, st.reg[1]);
+    GXSetTevColor(GX_TEVREG2, st.reg[2]);
+    GXSetTevKColor(GX_KCOLOR3, st.konst[3]);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevDirect(GX_TEVSTAGE0);
+    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+    if (rm.tev == MATTEV_MAT)
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    else  // a colour register times the lighting
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, rm.tev == MATTEV_C0 ? GX_CC_C0 : GX_CC_C1, GX_CC_RASC, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    u8 stages = 1;
+    if (rm.falloff) {  // the fall-off colour added at half strength
+        GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+        GXSetTevDirect(GX_TEVSTAGE1);
+        GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP0);
+        GXSetTevKColorSel(GX_TEVSTAGE1, GX_TEV_KCSEL_K3);
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_KONST, GX_CC_HALF, GX_CC_CPREV);
+        GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+        GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        stages = 2;
+    }
+    GXSetNumTevStages(stages);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetBlendMode((GXBlendMode)st.blendMode, (GXBlendFactor)st.blendSrc, (GXBlendFactor)st.blendDst, GX_LO_COPY);
+    GXSetZMode(st.zCompare ? GX_TRUE : GX_FALSE, (GXCompare)st.zFunc, st.zUpdate ? GX_TRUE : GX_FALSE);
+    GXSetZCompLoc(GX_TRUE);
+    GXSetDstAlpha(st.dstAlphaOn ? GX_TRUE : GX_FALSE, st.dstAlpha);
+    GXSetCullMode(rm.doubleSided ? GX_CULL_NONE : GX_CULL_BACK);
+    Fog fog = root ? root->GetFog(0) : Fog();
+    if (rm.fog && fog.IsValid() && fog.p->type != GX_FOG_NONE)
+        GXSetFog((GXFogType)fog.p->type, fog.p->start, fog.p->end, fog.p->nearZ, fog.p->farZ, fog.p->color);
+    else
+        GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, GXColor{0, 0, 0, 0});
+}
+
+void vtxFormat() {
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+}
+
+void submit(const Shape& sh, const Vec* pos, const Vec* nrm) {
+    const u32 n = (u32)sh.idx.size();
+    for (u32 base = 0; base < n;) {
+        const u32 cnt = std::min<u32>(n - base, 65535 / 3 * 3);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, (u16)cnt);
+        for (u32 i = 0; i < cnt; i++) {
+            const u16 k = sh.idx[base + i];
+            GXPosition3f32(pos[k].x, pos[k].y, pos[k].z);
+            GXNormal3f32(nrm[k].x, nrm[k].y, nrm[k].z);
+        }
+        GXEnd();
+        base += cnt;
+    }
+}
+
+}  // namespace
+
+void ScnMdlSimple::Draw(bool opa) {
+    ScnRoot* root = GetDrawingScnRoot();
+    const ResMdlData& d = *mdl_.p;
+    Mtx cam;
+    if (root) root->GetCurrentCamera().GetCameraMtx(cam);
+    else PSMTXIdentity(cam);
+    Mtx skin[256];
+    bool skinReady = false;
+    bool fmt = false;
+    for (const Shape& sh : d.shapes) {
+        const ResMatData& rm = d.mats[sh.mat];
+        if (rm.xlu == opa) continue;
+        if (!d.nodes[sh.node].visible) continue;
+        if (!fmt) vtxFormat(), fmt = true;
+        setMaterial(rm, mats_[sh.mat], root);
+        if (!sh.skinned) {
+            Mtx mv, nm;
+            PSMTXConcat(cam, nodeWorld_[sh.node], mv);
+            PSMTXInvXpose(mv, nm);
+            GXLoadPosMtxImm(mv, GX_PNMTX0);
+            GXLoadNrmMtxImm(nm, GX_PNMTX0);
+            GXSetCurrentMtx(GX_PNMTX0);
+            submit(sh, sh.pos.data(), sh.nrm.data());
+            continue;
+        }
+        if (!skinReady) {
+            for (const ResNodeData& n : d.nodes) {
+                if (n.hasInvBind) PSMTXConcat(nodeWorld_[n.id], n.invBind, skin[n.id]);
+                else PSMTXCopy(nodeWorld_[n.id], skin[n.id]);
+            }
+            skinReady = true;
+        }
+        const size_t nv = sh.pos.size();
+        s_pos.resize(nv);
+        s_nrm.resize(nv);
+        for (size_t v = 0; v < nv; v++) {
+            Mtx m = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+            for (int k = 0; k < 4; k++) {
+                const f32 w = sh.weights[v * 4 + k];
+                if (w == 0.0f) continue;
+                const Mtx& s = skin[sh.joints[v * 4 + k]];
+                for (int r = 0; r < 3; r++)
+                    for (int c = 0; c < 4; c++) m[r][c] += s[r][c] * w;
+            }
+            PSMTXMultVec(m, &sh.pos[v], &s_pos[v]);
+            PSMTXMultVecSR(m, &sh.nrm[v], &s_nrm[v]);
+            const f32 l2 = PSVECSquareMag(&s_nrm[v]);
+            if (l2 > 0.0f) PSVECScale(&s_nrm[v], &s_nrm[v], 1.0f / std::sqrt(l2));
+        }
+        Mtx nm;
+        PSMTXInvXpose(cam, nm);
+        GXLoadPosMtxImm(cam, GX_PNMTX0);
+        GXLoadNrmMtxImm(nm, GX_PNMTX0);
+        GXSetCurrentMtx(GX_PNMTX0);
+        submit(sh, s_pos.data(), s_nrm.data());
+    }
+}
+
+}  // namespace g3d
+}  // namespace nw4r

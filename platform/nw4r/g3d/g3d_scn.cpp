@@ -1,0 +1,684 @@
+// Scene objects, the scene root with lights, cameras and fog, and animation objects.
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/nw4r/g3d/g3d_data.h"
+#include "platform/os/os.h"
+
+namespace nw4r {
+namespace g3d {
+
+namespace {
+GXRenderModeObj s_rmode;
+bool s_rmodeSet = false;
+ScnRoot* s_drawing = nullptr;
+
+u32 align32(u32 n) { return (n + 31u) & ~31u; }
+
+void* blockAlloc(MEMAllocator* a, u32* size, u32 bytes) {
+    if (size) *size = align32(bytes);
+    if (!a) return nullptr;
+    void* p = MEMAllocFromAllocator(a, align32(bytes));
+    if (p) std::memset(p, 0, align32(bytes));
+    return p;
+}
+
+const Mtx kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+}  // namespace
+
+void G3dInit(bool) {
+    if (!s_rmodeSet) G3DState::SetRenderModeObj(GXNtsc480IntDf);
+}
+void G3dReset() {}
+
+void G3DState::Invalidate(u32) {}  // every draw sends its whole state
+void G3DState::SetRenderModeObj(const GXRenderModeObj& rm) {
+    s_rmode = rm;
+    s_rmodeSet = true;
+}
+const GXRenderModeObj& G3DState::GetRenderModeObj() {
+    if (!s_rmodeSet) G3DState::SetRenderModeObj(GXNtsc480IntDf);
+    return s_rmode;
+}
+
+ScnRoot* GetDrawingScnRoot() { return s_drawing; }
+
+// ---- type objects --------------------------------------------------------------------------------
+#define G3D_TYPE(cls)                      \
+    TypeObj cls::GetTypeObjStatic() {      \
+        static const char name[] = #cls;   \
+        return TypeObj{name};              \
+    }
+G3D_TYPE(G3dObj)
+G3D_TYPE(ScnObj)
+G3D_TYPE(ScnLeaf)
+G3D_TYPE(ScnProc)
+G3D_TYPE(AnmObj)
+G3D_TYPE(AnmObjChrRes)
+G3D_TYPE(AnmObjChrBlend)
+G3D_TYPE(ScnMdlSimple)
+G3D_TYPE(ScnMdl)
+G3D_TYPE(ScnMdlExpand)
+G3D_TYPE(ScnRoot)
+#undef G3D_TYPE
+
+void G3dObj::Destroy() {
+    MEMAllocator* a = heap_;
+    this->~G3dObj();
+    if (a) MEMFreeToAllocator(a, this);
+}
+
+// ---- ScnObj --------------------------------------------------------------------------------------
+ScnObj::ScnObj(MEMAllocator* a) : G3dObj(a) {
+    PSMTXIdentity(localMtx_);
+    PSMTXIdentity(worldMtx_);
+    PSMTXIdentity(viewMtx_);
+    scale_ = Vec{1, 1, 1};
+}
+
+void ScnObj::ForEach(void (*fn)(ScnObj*, void*), void* info, bool) { fn(this, info); }
+bool ScnObj::SetScnObjOption(u32 opt, u32 value) {
+    if (opt == 0 || opt > 31) return false;
+    options_ = value ? (options_ | (1u << opt)) : (options_ & ~(1u << opt));
+    return true;
+}
+bool ScnObj::GetScnObjOption(u32 opt, u32* value) const {
+    if (opt == 0 || opt > 31 || !value) return false;
+    *value = (options_ >> opt) & 1u;
+    return true;
+}
+void ScnObj::CalcWorldMtx(const Mtx parent, u32*) {
+    PSMTXConcat(parent, localMtx_, worldMtx_);
+    for (int r = 0; r < 3; r++) worldMtx_[r][0] *= scale_.x, worldMtx_[r][1] *= scale_.y, worldMtx_[r][2] *= scale_.z;
+}
+void ScnObj::CalcViewMtx(const Mtx camera) { PSMTXConcat(camera, worldMtx_, viewMtx_); }
+void ScnObj::SetMtx(MtxType t, const Mtx m) {
+    if (t == MTX_LOCAL) PSMTXCopy(m, localMtx_);
+    else if (t == MTX_WORLD) PSMTXCopy(m, worldMtx_);
+    else PSMTXCopy(m, viewMtx_);
+}
+void ScnObj::GetMtx(MtxType t, Mtx m) const { PSMTXCopy(t == MTX_LOCAL ? localMtx_ : t == MTX_WORLD ? worldMtx_ : viewMtx_, m); }
+const f32 (*ScnObj::GetMtxPtr(MtxType t) const)[4] { return t == MTX_LOCAL ? localMtx_ : t == MTX_WORLD ? worldMtx_ : viewMtx_; }
+void ScnObj::callDrawOpaCallback() {
+    if (callback_ && (cbTiming_ & IScnObjCallback::CALLBACK_TIMING_A) && (cbExecOp_ & EXECOP_DRAW_OPA))
+        callback_->ExecCallback_DRAW_OPA(IScnObjCallback::CALLBACK_TIMING_A, this, 0, nullptr);
+}
+
+// ---- ScnProc -------------------------------------------------------------------------------------
+ScnProc* ScnProc::Construct(MEMAllocator* a, u32* size, DrawProc proc, bool opa, bool xlu, u32 userDataSize) {
+    u32 sz;
+    void* blk = blockAlloc(a, &sz, align32(sizeof(ScnProc)) + userDataSize);
+    if (size) *size = sz;
+    if (!blk) return nullptr;
+    ScnProc* p = new (blk) ScnProc(a);
+    p->SetDrawProc(proc, opa, xlu);
+    if (userDataSize) p->user_ = static_cast<u8*>(blk) + align32(sizeof(ScnProc));
+    return p;
+}
+void ScnProc::G3dProc(u32 task, u32, void*) {
+    if (task == G3DPROC_DRAW_OPA && opa_ && proc_) proc_(this, true);
+    if (task == G3DPROC_DRAW_XLU && xlu_ && proc_) proc_(this, false);
+}
+
+// ---- animation objects ---------------------------------------------------------------------------
+AnmObjChrRes::AnmObjChrRes(MEMAllocator* a, ResAnmChr anm, s16* map, u32 mapSize)
+    : AnmObj(a), anm_(anm), map_(map), mapSize_(mapSize) {
+    for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
+}
+AnmObjChrRes* AnmObjChrRes::Construct(MEMAllocator* a, u32* size, ResAnmChr anm, ResMdl mdl, bool) {
+    if (!anm.IsValid()) return nullptr;
+    const u32 n = 256;
+    u32 sz;
+    void* blk = blockAlloc(a, &sz, align32(sizeof(AnmObjChrRes)) + n * sizeof(s16));
+    if (size) *size = sz;
+    if (!blk) return nullptr;
+    auto* o = new (blk) AnmObjChrRes(a, anm, reinterpret_cast<s16*>(static_cast<u8*>(blk) + align32(sizeof(AnmObjChrRes))), n);
+    if (mdl.IsValid()) o->Bind(mdl);
+    return o;
+}
+void AnmObjChrRes::SetFrame(f32 f) { frame_ = f; }
+void AnmObjChrRes::UpdateFrame() {
+    const f32 n = anm_.GetNumFrame();
+    frame_ += rate_;
+    if (anm_.GetAnmPolicy() == ANM_POLICY_LOOP) {
+        if (n > 0.0f) {
+            while (frame_ >= n) frame_ -= n;
+            while (frame_ < 0.0f) frame_ += n;
+        }
+    } else {
+        if (frame_ > n) frame_ = n;
+        if (frame_ < 0.0f) frame_ = 0.0f;
+    }
+}
+bool AnmObjChrRes::Bind(ResMdl mdl) {
+    for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
+    if (!mdl.IsValid()) return false;
+    for (u32 i = 0; i < mdl.GetResNodeNumEntries() && i < mapSize_; i++)
+        map_[i] = (s16)anm_.GetNodeAnmIndex(mdl.GetResNode((int)i).GetName());
+    return true;
+}
+bool AnmObjChrRes::GetResult(ChrAnmResult* r, u32 nodeId) {
+    if (nodeId >= mapSize_ || map_[nodeId] < 0) return false;
+    anm_.GetAnmResult(r, map_[nodeId], frame_);
+    return true;
+}
+
+AnmObjChrBlend::AnmObjChrBlend(MEMAllocator* a, int n, AnmObjChrRes** kids, f32* weights)
+    : AnmObj(a), num_(n), kids_(kids), weights_(weights) {}
+AnmObjChrBlend* AnmObjChrBlend::Construct(MEMAllocator* a, u32* size, ResMdl, int numChild) {
+    if (numChild <= 0) return nullptr;
+    const u32 head = align32(sizeof(AnmObjChrBlend));
+    const u32 kidsBytes = align32((u32)numChild * sizeof(AnmObjChrRes*));
+    u32 sz;
+    void* blk = blockAlloc(a, &sz, head + kidsBytes + (u32)numChild * sizeof(f32));
+    if (size) *size = sz;
+    if (!blk) return nullptr;
+    u8* b = static_cast<u8*>(blk);
+    return new (blk) AnmObjChrBlend(a, numChild, reinterpret_cast<AnmObjChrRes**>(b + head),
+                                    reinterpret_cast<f32*>(b + head + kidsBytes));
+}
+void AnmObjChrBlend::check(int idx) const {
+    if (idx < 0 || idx >= num_) OSPanic("g3d", 0, "AnmObjChrBlend: index %d outside 0..%d\n", idx, num_ - 1);
+}
+bool AnmObjChrBlend::Attach(int idx, AnmObjChrRes* c) {
+    check(idx);
+    kids_[idx] = c;
+    if (c) c->SetUpdateRate(rate_);
+    return true;
+}
+AnmObjChrRes* AnmObjChrBlend::Detach(int idx) {
+    check(idx);
+    AnmObjChrRes* c = kids_[idx];
+    kids_[idx] = nullptr;
+    return c;
+}
+AnmObjChrRes* AnmObjChrBlend::GetChild(int idx) const {
+    check(idx);
+    return kids_[idx];
+}
+void AnmObjChrBlend::SetWeight(int idx, f32 w) {
+    check(idx);
+    weights_[idx] = w;
+}
+f32 AnmObjChrBlend::GetWeight(int idx) const {
+    check(idx);
+    return weights_[idx];
+}
+void AnmObjChrBlend::SetFrame(f32 f) {
+    for (int i = 0; i < num_; i++)
+        if (kids_[i]) kids_[i]->SetFrame(f);
+}
+f32 AnmObjChrBlend::GetFrame() const {
+    for (int i = 0; i < num_; i++)
+        if (kids_[i]) return kids_[i]->GetFrame();
+    return 0.0f;
+}
+void AnmObjChrBlend::UpdateFrame() {
+    for (int i = 0; i < num_; i++)
+        if (kids_[i]) kids_[i]->UpdateFrame();
+}
+void AnmObjChrBlend::SetUpdateRate(f32 r) {
+    rate_ = r;
+    for (int i = 0; i < num_; i++)
+        if (kids_[i]) kids_[i]->SetUpdateRate(r);
+}
+bool AnmObjChrBlend::Bind(ResMdl mdl) {
+    for (int i = 0; i < num_; i++)
+        if (kids_[i]) kids_[i]->Bind(mdl);
+    return true;
+}
+// Weighted mean of the children that animate the node; rotations by normalised sum.
+bool AnmObjChrBlend::GetResult(ChrAnmResult* r, u32 nodeId) {
+    const ChrAnmResult rest = *r;
+    f32 wsum = 0.0f;
+    Vec t{0, 0, 0}, s{0, 0, 0};
+    Quaternion q{0, 0, 0, 0};
+    for (int i = 0; i < num_; i++) {
+        const f32 w = weights_[i];
+        if (!kids_[i] || w <= 0.0f) continue;
+        ChrAnmResult c = rest;
+        if (!kids_[i]->GetResult(&c, nodeId)) continue;
+        if (wsum > 0.0f && PSQUATDotProduct(&q, &c.q) < 0.0f) c.q = Quaternion{-c.q.x, -c.q.y, -c.q.z, -c.q.w};
+        t.x += c.t.x * w, t.y += c.t.y * w, t.z += c.t.z * w;
+        s.x += c.s.x * w, s.y += c.s.y * w, s.z += c.s.z * w;
+        q.x += c.q.x * w, q.y += c.q.y * w, q.z += c.q.z * w, q.w += c.q.w * w;
+        wsum += w;
+    }
+    if (wsum <= 0.0f) return false;
+    r->t = Vec{t.x / wsum, t.y / wsum, t.z / wsum};
+    r->s = Vec{s.x / wsum, s.y / wsum, s.z / wsum};
+    if (PSQUATDotProduct(&q, &q) > 0.0f) PSQUATNormalize(&q, &r->q);
+    return true;
+}
+
+// ---- models --------------------------------------------------------------------------------------
+void* scnMdlAlloc(MEMAllocator* a, u32* size, ResMdl mdl, u32 objSize, int nView, Mtx** nodeWorld, MatState** mats) {
+    (void)nView;  // one view is drawn; the count is clamped to 1-16 as asked
+    if (!mdl.IsValid()) return nullptr;
+    const u32 head = align32(objSize);
+    const u32 nn = mdl.GetResNodeNumEntries(), nm = mdl.GetResMatNumEntries();
+    const u32 mtxBytes = align32(nn * sizeof(Mtx));
+    u32 sz;
+    void* blk = blockAlloc(a, &sz, head + mtxBytes + nm * sizeof(MatState));
+    if (size) *size = sz;
+    if (!blk) return nullptr;
+    u8* b = static_cast<u8*>(blk);
+    *nodeWorld = reinterpret_cast<Mtx*>(b + head);
+    *mats = reinterpret_cast<MatState*>(b + head + mtxBytes);
+    for (u32 i = 0; i < nm; i++) (*mats)[i] = mdl.p->mats[i].init;
+    for (u32 i = 0; i < nn; i++) PSMTXIdentity((*nodeWorld)[i]);
+    return blk;
+}
+
+ScnMdlSimple::ScnMdlSimple(MEMAllocator* a, ResMdl mdl, Mtx* nodeWorld, MatState* mats)
+    : ScnLeaf(a), mdl_(mdl), nodeWorld_(nodeWorld), mats_(mats) {}
+
+ScnMdlSimple* ScnMdlSimple::Construct(MEMAllocator* a, u32* size, ResMdl mdl, int nView) {
+    Mtx* nw = nullptr;
+    MatState* ms = nullptr;
+    void* blk = scnMdlAlloc(a, size, mdl, sizeof(ScnMdlSimple), nView, &nw, &ms);
+    return blk ? new (blk) ScnMdlSimple(a, mdl, nw, ms) : nullptr;
+}
+ScnMdl* ScnMdl::Construct(MEMAllocator* a, u32* size, ResMdl mdl, u32, int nView) {
+    return constructModel<ScnMdl>(a, size, mdl, nView);
+}
+ScnMdl::CopiedMatAccess::CopiedMatAccess(ScnMdl* mdl, u32 id)
+    : st_(mdl && id < mdl->GetNumMat() ? &mdl->mats_[id] : nullptr) {}
+
+u32 ScnMdlSimple::GetNumMat() const { return mdl_.GetResMatNumEntries(); }
+
+void ScnMdlSimple::G3dProc(u32 task, u32, void*) {
+    switch (task) {
+    case G3DPROC_UPDATEFRAME:
+        if (anmChr_) anmChr_->UpdateFrame();
+        break;
+    case G3DPROC_DRAW_OPA:
+        if (optionSet(OPTID_DISABLE_DRAW_OPA)) break;
+        callDrawOpaCallback();
+        Draw(true);
+        break;
+    case G3DPROC_DRAW_XLU:
+        if (optionSet(OPTID_DISABLE_DRAW_XLU)) break;
+        if (callback_ && (cbExecOp_ & EXECOP_DRAW_XLU))
+            callback_->ExecCallback_DRAW_XLU(IScnObjCallback::CALLBACK_TIMING_A, this, 0, nullptr);
+        Draw(false);
+        break;
+    default: break;
+    }
+}
+
+void ScnMdlSimple::CalcWorldMtx(const Mtx parent, u32* param) {
+    ScnObj::CalcWorldMtx(parent, param);
+    const ResMdlData& d = *mdl_.p;
+    for (const ResNodeData& n : d.nodes) {
+        ChrAnmResult r;
+        restResult(n, &r);
+        if (anmChr_) anmChr_->GetResult(&r, n.id);
+        if (cwcb_) {
+            FuncObjCalcWorld fo{n.id};
+            cwcb_->ExecCallbackA(&r, mdl_, &fo);
+        }
+        Mtx local;
+        r.GetRotTransMtx(local);
+        for (int i = 0; i < 3; i++) local[i][0] *= r.s.x, local[i][1] *= r.s.y, local[i][2] *= r.s.z;
+        PSMTXConcat(n.parent >= 0 ? nodeWorld_[n.parent] : worldMtx_, local, nodeWorld_[n.id]);
+    }
+}
+
+bool ScnMdlSimple::SetAnmObj(AnmObj* obj, AnmObjType) {
+    if (!obj) return false;
+    anmChr_ = obj;
+    obj->Bind(mdl_);
+    return true;
+}
+bool ScnMdlSimple::RemoveAnmObj(AnmObj* obj) {
+    if (!obj || anmChr_ != obj) return false;
+    anmChr_ = nullptr;
+    return true;
+}
+AnmObj* ScnMdlSimple::RemoveAnmObj(AnmObjType type) {
+    if (type != ANMOBJTYPE_CHR && type != ANMOBJTYPE_NOT_SPECIFIED) return nullptr;
+    AnmObj* o = anmChr_;
+    anmChr_ = nullptr;
+    return o;
+}
+AnmObj* ScnMdlSimple::GetAnmObj(AnmObjType type) {
+    return type == ANMOBJTYPE_CHR || type == ANMOBJTYPE_NOT_SPECIFIED ? anmChr_ : nullptr;
+}
+const AnmObj* ScnMdlSimple::GetAnmObj(AnmObjType type) const {
+    return type == ANMOBJTYPE_CHR || type == ANMOBJTYPE_NOT_SPECIFIED ? anmChr_ : nullptr;
+}
+bool ScnMdlSimple::GetScnMtxPos(Mtx out, u32 id) const {
+    if (id >= mdl_.GetResNodeNumEntries()) return false;
+    PSMTXCopy(nodeWorld_[id], out);
+    return true;
+}
+
+// ---- expanded models -----------------------------------------------------------------------------
+ScnMdlExpand::ScnMdlExpand(MEMAllocator* a, ScnMdlSimple* m, u32 max, ScnObj** kids, u32* nodes)
+    : ScnObj(a), mdl_(m), max_(max), kids_(kids), nodes_(nodes) {}
+ScnMdlExpand* ScnMdlExpand::Construct(MEMAllocator* a, u32* size, ScnMdlSimple* mdl, u32 maxChildren) {
+    if (!mdl) return nullptr;
+    const u32 head = align32(sizeof(ScnMdlExpand));
+    const u32 kb = align32(maxChildren * sizeof(ScnObj*));
+    u32 sz;
+    void* blk = blockAlloc(a, &sz, head + kb + maxChildren * sizeof(u32));
+    if (size) *size = sz;
+    if (!blk) return nullptr;
+    u8* b = static_cast<u8*>(blk);
+    return new (blk) ScnMdlExpand(a, mdl, maxChildren, reinterpret_cast<ScnObj**>(b + head), reinterpret_cast<u32*>(b + head + kb));
+}
+bool ScnMdlExpand::PushBack(const char* nodeName, ScnObj* obj) {
+    if (!obj || num_ >= max_) return false;
+    ResNode n = mdl_->GetResMdl().GetResNode(nodeName);
+    if (!n.IsValid())
+        OSPanic("g3d", 0, "resource file %s, model %s has no node \"%s\"\n", mdl_->GetResMdl().GetFileName(),
+                mdl_->GetResMdl().GetName(), nodeName ? nodeName : "");
+    kids_[num_] = obj;
+    nodes_[num_] = n.GetID();
+    num_++;
+    obj->SetParent(this);
+    return true;
+}
+ScnObj* ScnMdlExpand::Remove(u32 idx) {
+    if (idx >= num_) return nullptr;
+    ScnObj* o = kids_[idx];
+    for (u32 i = idx + 1; i < num_; i++) kids_[i - 1] = kids_[i], nodes_[i - 1] = nodes_[i];
+    num_--;
+    o->SetParent(nullptr);
+    return o;
+}
+void ScnMdlExpand::ForEach(void (*fn)(ScnObj*, void*), void* info, bool post) {
+    mdl_->ForEach(fn, info, post);
+    for (u32 i = 0; i < num_; i++) kids_[i]->ForEach(fn, info, post);
+}
+void ScnMdlExpand::G3dProc(u32, u32, void*) {}
+
+// ---- lights, cameras, fog ------------------------------------------------------------------------
+void LightObj::Clear() {
+    std::memset(this, 0, sizeof *this);
+    aa[0] = 1.0f;
+    ka[0] = 1.0f;
+    dir = Vec{0, -1, 0};
+}
+bool LightSet::SelectLightObj(u32 slot, int i) {
+    if (slot >= 8) return false;
+    idx[slot] = (s8)(i < 0 ? -1 : i);
+    return true;
+}
+bool LightSet::SelectAmbLightObj(int i) {
+    amb = (s8)(i < 0 ? -1 : i);
+    return true;
+}
+LightSet LightSetting::GetLightSet(int i) const {
+    if (i >= 0 && (u32)i < numSet) return sets[i];
+    LightSet s;
+    std::memset(&s, -1, sizeof s);
+    return s;
+}
+
+void Camera::Init(u16 w, u16 h) {
+    std::memset(p, 0, sizeof *p);
+    PSMTXIdentity(p->cameraMtx);
+    SetPerspective(30.0f, (f32)w / (f32)(h ? h : 1), 1.0f, 1000.0f);
+    p->up = Vec{0, 1, 0};
+    SetViewport(0, 0, w, h);
+    SetScissor(0, 0, w, h);
+}
+void Camera::SetPerspective(f32 fovy, f32 aspect, f32 n, f32 f) {
+    p->fovy = fovy, p->aspect = aspect, p->nearZ = n, p->farZ = f;
+    p->projType = GX_PERSPECTIVE;
+    C_MTXPerspective(p->projMtx, fovy, aspect, n, f);
+}
+void Camera::SetOrtho(f32 t, f32 b, f32 l, f32 r, f32 n, f32 f) {
+    p->top = t, p->bottom = b, p->left = l, p->right = r, p->nearZ = n, p->farZ = f;
+    p->projType = GX_ORTHOGRAPHIC;
+    C_MTXOrtho(p->projMtx, t, b, l, r, n, f);
+}
+void Camera::SetProjectionMtxDirectly(const Mtx44 m, GXProjectionType t) {
+    PSMTX44Copy(m, p->projMtx);
+    p->projType = t;
+}
+void Camera::SetCameraMtxDirectly(const Mtx m) { PSMTXCopy(m, p->cameraMtx); }
+void Camera::SetPosture(const PostureInfo& info) {
+    p->target = info.cameraTarget;
+    p->up = info.cameraUp;
+    p->twist = info.cameraTwist;
+}
+void Camera::GetCameraMtx(Mtx m) const { PSMTXCopy(p->cameraMtx, m); }
+void Camera::GetProjectionMtx(Mtx44 m) const { PSMTX44Copy(p->projMtx, m); }
+void Camera::GetPosition(Vec* pos) const {
+    Mtx inv;
+    if (PSMTXInverse(p->cameraMtx, inv)) *pos = Vec{inv[0][3], inv[1][3], inv[2][3]};
+    else *pos = p->pos;
+}
+void Camera::GetProjectionParam(f32* fovy, f32* aspect, f32* n, f32* f) const {
+    if (fovy) *fovy = p->fovy;
+    if (aspect) *aspect = p->aspect;
+    if (n) *n = p->nearZ;
+    if (f) *f = p->farZ;
+}
+void Camera::SetViewport(f32 x, f32 y, f32 w, f32 h) {
+    p->vpX = x, p->vpY = y, p->vpW = w, p->vpH = h, p->vpNear = 0.0f, p->vpFar = 1.0f;
+}
+void Camera::SetScissor(u32 x, u32 y, u32 w, u32 h) { p->scX = x, p->scY = y, p->scW = w, p->scH = h; }
+void Camera::SetScissorBoxOffset(s32 x, s32 y) { p->scOffX = x, p->scOffY = y; }
+void Camera::GXSetViewport() const { ::GXSetViewport(p->vpX, p->vpY, p->vpW, p->vpH, p->vpNear, p->vpFar); }
+void Camera::GXSetProjection() const { ::GXSetProjection(p->projMtx, (GXProjectionType)p->projType); }
+void Camera::GXSetScissor() const { ::GXSetScissor(p->scX, p->scY, p->scW, p->scH); }
+void Camera::GXSetScissorBoxOffset() const { ::GXSetScissorBoxOffset(p->scOffX, p->scOffY); }
+void Camera::Project(Vec* s, const Vec& w) const {
+    Vec v;
+    PSMTXMultVec(p->cameraMtx, &w, &v);
+    const Mtx44& m = p->projMtx;
+    f32 c[4];
+    for (int r = 0; r < 4; r++) c[r] = m[r][0] * v.x + m[r][1] * v.y + m[r][2] * v.z + m[r][3];
+    if (c[3] == 0.0f) c[3] = 1.0f;
+    const f32 nx = c[0] / c[3], ny = c[1] / c[3], nz = c[2] / c[3];
+    s->x = p->vpX + (nx + 1.0f) * 0.5f * p->vpW;
+    s->y = p->vpY + (1.0f - ny) * 0.5f * p->vpH;
+    s->z = p->vpNear + (nz + 1.0f) * (p->vpFar - p->vpNear);
+}
+void Fog::Init() {
+    std::memset(p, 0, sizeof *p);
+    p->type = GX_FOG_NONE;
+}
+
+// ---- scene root ----------------------------------------------------------------------------------
+ScnRoot::ScnRoot(MEMAllocator* a, u32 maxChildren, u32 maxScnObj, ScnObj** kids, ScnObj** opa, ScnObj** xlu,
+                 CameraData* cams, Fog::Data* fogs)
+    : ScnObj(a), max_(maxChildren), maxDraw_(maxScnObj), kids_(kids), opa_(opa), xlu_(xlu), cams_(cams), fogs_(fogs) {}
+
+ScnRoot* ScnRoot::Construct(MEMAllocator* a, u32* size, u32 maxChildren, u32 maxScnObj, u32 numLightObj, u32 numLightSet) {
+    if (numLightObj > 32 || numLightSet > 128) return nullptr;
+    u32 off[8];
+    u32 n = align32(sizeof(ScnRoot));
+    off[0] = n, n += align32(maxChildren * sizeof(ScnObj*));
+    off[1] = n, n += align32(maxScnObj * sizeof(ScnObj*));
+    off[2] = n, n += align32(maxScnObj * sizeof(ScnObj*));
+    off[3] = n, n += align32(G3D_NUM_CAMERA * sizeof(CameraData));
+    off[4] = n, n += align32(G3D_NUM_FOG * sizeof(Fog::Data));
+    off[5] = n, n += align32(numLightObj * sizeof(LightObj));
+    off[6] = n, n += align32(numLightObj * sizeof(AmbLightObj));
+    off[7] = n, n += align32(numLightSet * sizeof(LightSet));
+    u32 sz;
+    void* blk = blockAlloc(a, &sz, n);
+    if (size) *size = sz;
+    if (!blk) return nullptr;
+    u8* b = static_cast<u8*>(blk);
+    auto* r = new (blk) ScnRoot(a, maxChildren, maxScnObj, reinterpret_cast<ScnObj**>(b + off[0]),
+                                reinterpret_cast<ScnObj**>(b + off[1]), reinterpret_cast<ScnObj**>(b + off[2]),
+                                reinterpret_cast<CameraData*>(b + off[3]), reinterpret_cast<Fog::Data*>(b + off[4]));
+    const GXRenderModeObj& rm = G3DState::GetRenderModeObj();
+    for (int i = 0; i < G3D_NUM_CAMERA; i++) Camera(&r->cams_[i]).Init(rm.fbWidth, rm.efbHeight);
+    for (int i = 0; i < G3D_NUM_FOG; i++) Fog(&r->fogs_[i]).Init();
+    LightSetting& ls = r->light_;
+    ls.numObj = numLightObj, ls.numSet = numLightSet;
+    ls.objs = reinterpret_cast<LightObj*>(b + off[5]);
+    ls.ambs = reinterpret_cast<AmbLightObj*>(b + off[6]);
+    ls.sets = reinterpret_cast<LightSet*>(b + off[7]);
+    for (u32 i = 0; i < numLightObj; i++) ls.objs[i].Clear();
+    for (u32 i = 0; i < numLightSet; i++) std::memset(&ls.sets[i], -1, sizeof(LightSet));
+    return r;
+}
+
+bool ScnRoot::Insert(u32 idx, ScnObj* o) {
+    if (!o || num_ >= max_ || idx > num_) return false;
+    for (u32 i = num_; i > idx; i--) kids_[i] = kids_[i - 1];
+    kids_[idx] = o;
+    num_++;
+    o->SetParent(this);
+    return true;
+}
+bool ScnRoot::PushBack(ScnObj* o) { return Insert(num_, o); }
+ScnObj* ScnRoot::Remove(u32 idx) {
+    if (idx >= num_) return nullptr;
+    ScnObj* o = kids_[idx];
+    for (u32 i = idx + 1; i < num_; i++) kids_[i - 1] = kids_[i];
+    num_--;
+    o->SetParent(nullptr);
+    return o;
+}
+bool ScnRoot::Remove(ScnObj* o) {
+    for (u32 i = 0; i < num_; i++)
+        if (kids_[i] == o) return Remove(i) != nullptr;
+    return false;
+}
+void ScnRoot::ForEach(void (*fn)(ScnObj*, void*), void* info, bool post) {
+    for (u32 i = 0; i < num_; i++) kids_[i]->ForEach(fn, info, post);
+}
+Camera ScnRoot::GetCamera(int i) { return Camera(i >= 0 && i < G3D_NUM_CAMERA ? &cams_[i] : nullptr); }
+void ScnRoot::SetCurrentCamera(int i) {
+    if (i >= 0 && i < G3D_NUM_CAMERA) curCam_ = i;
+}
+Fog ScnRoot::GetFog(int i) { return Fog(i >= 0 && i < G3D_NUM_FOG ? &fogs_[i] : nullptr); }
+AnmScn* ScnRoot::RemoveAnmScn() {
+    AnmScn* a = anmScn_;
+    anmScn_ = nullptr;
+    return a;
+}
+
+void ScnRoot::UpdateFrame() {
+    ForEach([](ScnObj* o, void*) { o->G3dProc(G3DPROC_UPDATEFRAME, 0, nullptr); }, nullptr, false);
+    if (anmScn_) {
+        anmScn_->UpdateFrame();
+        anmScn_->Apply(this);
+    }
+}
+
+namespace {
+// Expanded models place their model, then their children under the model's nodes.
+void calcWorld(ScnObj* o, const Mtx parent) {
+    if (o->IsDerivedFrom(ScnMdlExpand::GetTypeObjStatic())) {
+        auto* x = static_cast<ScnMdlExpand*>(o);
+        ScnMdlSimple* m = x->GetScnMdl();
+        m->CalcWorldMtx(parent, nullptr);
+        for (u32 i = 0; i < x->Size(); i++) {
+            Mtx nw;
+            ScnObj* c = x->GetChild(i);
+            m->GetScnMtxPos(nw, x->GetChildNode(i));
+            calcWorld(c, nw);
+        }
+        return;
+    }
+    o->CalcWorldMtx(parent, nullptr);
+}
+}  // namespace
+
+void ScnRoot::CalcWorld() {
+    for (u32 i = 0; i < num_; i++) calcWorld(kids_[i], kIdentity);
+}
+
+void ScnRoot::CalcView() {
+    Mtx cam;
+    GetCurrentCamera().GetCameraMtx(cam);
+    ForEach([](ScnObj* o, void* c) { o->CalcViewMtx(*static_cast<Mtx*>(c)); }, &cam, false);
+}
+
+void ScnRoot::GatherDrawScnObj() {
+    numOpa_ = numXlu_ = 0;
+    ForEach(
+        [](ScnObj* o, void* self) {
+            auto* r = static_cast<ScnRoot*>(self);
+            if (!o->IsDerivedFrom(ScnLeaf::GetTypeObjStatic())) return;
+            u32 off = 0;
+            if (o->GetScnObjOption(OPTID_DISABLE_GATHER_SCNOBJ, &off) && off) return;
+            if (r->numOpa_ < r->maxDraw_) r->opa_[r->numOpa_++] = o;
+            if (r->numXlu_ < r->maxDraw_) r->xlu_[r->numXlu_++] = o;
+        },
+        this, false);
+}
+
+// Opaque: by priority, in entry order within one priority. Translucent: by priority, then far to near.
+void ScnRoot::ZSort() {
+    for (u32 i = 1; i < numOpa_; i++) {
+        ScnObj* o = opa_[i];
+        u32 j = i;
+        while (j > 0 && opa_[j - 1]->GetPriorityDrawOpa() > o->GetPriorityDrawOpa()) opa_[j] = opa_[j - 1], j--;
+        opa_[j] = o;
+    }
+    for (u32 i = 1; i < numXlu_; i++) {
+        ScnObj* o = xlu_[i];
+        u32 j = i;
+        auto before = [](ScnObj* a, ScnObj* b) {
+            if (a->GetPriorityDrawXlu() != b->GetPriorityDrawXlu()) return a->GetPriorityDrawXlu() < b->GetPriorityDrawXlu();
+            return a->GetValueForSortXlu() > b->GetValueForSortXlu();
+        };
+        while (j > 0 && before(o, xlu_[j - 1])) xlu_[j] = xlu_[j - 1], j--;
+        xlu_[j] = o;
+    }
+}
+
+void ScnRoot::LoadLightSet(int idx, u32* diffMask, GXColor* amb) {
+    *diffMask = 0;
+    *amb = GXColor{0, 0, 0, 255};
+    LightSet* s = light_.GetLightSetPtr(idx);
+    if (!s) return;
+    Mtx cam;
+    GetCurrentCamera().GetCameraMtx(cam);
+    for (u32 slot = 0; slot < 8; slot++) {
+        int li = s->idx[slot];
+        if (li < 0 || (u32)li >= light_.numObj) continue;
+        const LightObj& L = light_.objs[li];
+        if (!L.IsColorEnable()) continue;
+        GXLightObj g;
+        GXInitLightColor(&g, L.color);
+        Vec p, d;
+        PSMTXMultVec(cam, &L.pos, &p);
+        PSMTXMultVecSR(cam, &L.dir, &d);
+        GXInitLightPos(&g, p.x, p.y, p.z);
+        GXInitLightDir(&g, d.x, d.y, d.z);
+        GXInitLightAttn(&g, L.aa[0], L.aa[1], L.aa[2], L.ka[0], L.ka[1], L.ka[2]);
+        GXLoadLightObjImm(&g, (GXLightID)(1u << slot));
+        *diffMask |= 1u << slot;
+    }
+    if (s->amb >= 0 && (u32)s->amb < light_.numObj) {
+        const AmbLightObj& a = light_.ambs[s->amb];
+        *amb = GXColor{a.r, a.g, a.b, a.a};
+    }
+}
+
+void ScnRoot::DrawOpa() {
+    s_drawing = this;
+    Camera c = GetCurrentCamera();
+    c.GXSetProjection();
+    c.GXSetViewport();
+    c.GXSetScissor();
+    c.GXSetScissorBoxOffset();
+    for (u32 i = 0; i < numOpa_; i++) opa_[i]->G3dProc(G3DPROC_DRAW_OPA, 0, nullptr);
+    s_drawing = nullptr;
+}
+void ScnRoot::DrawXlu() {
+    s_drawing = this;
+    Camera c = GetCurrentCamera();
+    c.GXSetProjection();
+    c.GXSetViewport();
+    c.GXSetScissor();
+    c.GXSetScissorBoxOffset();
+    for (u32 i = 0; i < numXlu_; i++) xlu_[i]->G3dProc(G3DPROC_DRAW_XLU, 0, nullptr);
+    s_drawing = nullptr;
+}
+
+}  // namespace g3d
+}  // namespace nw4r
