@@ -1,6 +1,7 @@
 // Application hooks: the game's entry points called by the library's start-up and frame loop.
 #include "app/appli.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/lib_if.h"
@@ -9,7 +10,11 @@
 #include "app/savedata.h"
 #include "app/work.h"
 #include "chara/pchr.h"
+#include "library/klv_anm.h"
 #include "library/klv_calc.h"
+#include "library/klv_mdl.h"
+#include "library/klv_scene.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_tex.h"
 #include "library/wii_pad.h"
 #include "match/MatchSetting.h"
@@ -33,6 +38,70 @@ const u32 MCB_BUF_SIZE = 3u << 20;
 bool disc_error() { return klvwk.disc_err != 0; }
 bool program_running() { return mapprg != nullptr; }
 bool online() { return (app_wk.wifi_flag & APPW_MODE) != 0; }
+
+using namespace nw4r::g3d;
+
+// The training class, or the class being left during a program change, draws near models only.
+bool force_near() {
+    if (cur_maph == 5) return true;
+    return (app_wk.flag & APPF_MCHG) && last_maph == 5;
+}
+
+bool frozen(const _PDISP* d) {
+    return (d->flag & 0xC000) ? (app_wk.flag & APPF_FREEZE_GRP) != 0 : (app_wk.flag & APPF_FREEZE_ANM) != 0;
+}
+
+// Step 8, 2: the animation, matrix and children move from the current pair to the chosen one.
+void choose_pair(_PDISP* d) {
+    KlvScnMdl* cur = d->mdl;
+    ScnMdlExpand* curx = d->mdlx;
+    AnmObj* anm = cur ? cur->RemoveAnmObj(ANMOBJTYPE_CHR) : nullptr;
+    ScnObj* kids[8];
+    u32 nk = 0;
+    if (curx)
+        while (curx->Size() > 0 && nk < 8) kids[nk++] = curx->Remove(0);
+    Mtx m;
+    PSMTXIdentity(m);
+    if (cur) cur->GetMtx(ScnObj::MTX_LOCAL, m);
+    bool near;
+    if ((d->flag & 0x8) || (app_wk.flag2 & APPF2_FORCE_HIGH)) {
+        near = true;
+    } else if ((d->flag & 0x10) || (app_wk.flag2 & APPF2_FORCE_LOW)) {
+        near = false;
+    } else {
+        f32 dx = d->pos[0] - klvwk.cam_eye[0], dy = d->pos[1] - klvwk.cam_eye[1], dz = d->pos[2] - klvwk.cam_eye[2];
+        near = dx * dx + dy * dy + dz * dz <= d->lod_dist * d->lod_dist;
+    }
+    d->mdl = near ? d->mdl_near : d->mdl_far;
+    d->mdlx = near ? d->mdlx_near : d->mdlx_far;
+    d->mdl->SetMtx(ScnObj::MTX_LOCAL, m);
+    if (anm) d->mdl->SetAnmObj(anm, ANMOBJTYPE_CHR);
+    for (u32 i = 0; i < nk; i++) d->mdlx->PushBack(i == 0 ? getNodeNameHead() : getNodeNameMant(), kids[i]);
+}
+
+// appLoop3 step 8: the visible models entered into the scene again.
+void models_into_scene() {
+    const f32 dt = klvwk.frames_f / 60.0f;
+    const bool forceNear = force_near();
+    for (int i = 0; i < pdsp_num && pdsp; i++) {
+        _PDISP* d = &pdsp[i];
+        if (!d->used || (d->flag & 0x1) || frozen(d) || !d->mdl_near) continue;
+        if (!d->mdl_far || !d->mdlx_far || forceNear) {
+            d->mdl = d->mdl_near;
+            d->mdlx = d->mdlx_near;
+        } else {
+            choose_pair(d);
+        }
+        for (KlvScnMdl* m : {d->mdl_near, d->mdl_far}) {
+            if (!m) continue;
+            m->SetAlphaID(0);
+            m->UpdateFalloff(dt);
+        }
+        klvScenePushBack(d->mdlx ? static_cast<ScnObj*>(d->mdlx) : static_cast<ScnObj*>(d->mdl));
+        for (ScnObj* o : d->attach)
+            if (o) klvScenePushBack(o);
+    }
+}
 
 }  // namespace
 
@@ -170,6 +239,20 @@ void appLoop2() {
             }
         }
     }
+    // 5. animations
+    if (!(app_wk.flag & APPF_FREEZE_ANM))
+        for (int i = 0; i < panm_num && panm; i++)
+            if (panm[i].active) klvAnmExec(&panm[i]);
+    // 6. models
+    for (int i = 0; i < pdsp_num && pdsp; i++) {
+        _PDISP* d = &pdsp[i];
+        if (!d->used || (d->flag & 0x200)) continue;
+        if (d->flag & 0xC000) {
+            if (!(app_wk.flag & APPF_FREEZE_GRP)) klvUpdateMdl(d);
+        } else if (!(app_wk.flag & APPF_FREEZE_ANM)) {
+            klvUpdateMdl(d);
+        }
+    }
 }
 
 void appLoop3() {
@@ -201,8 +284,16 @@ void appLoop3() {
     if (!online() || (app_wk.wifi_flag & APPW_GAME_STEP)) appFadeExec();
     // 5. the program's 2D drawing
     if (program_running() && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_DRAW);
+    // 6. scene animation
+    if ((app_wk.flag & 0x20) && !(app_wk.flag & (0x40 | 0x80)) && app_wk.scn_anm && klvGetScnRoot()) {
+        klvGetScnRoot()->RemoveAnmScn();
+        klvGetScnRoot()->SetAnmScn(app_wk.scn_anm);
+        app_wk.flag |= 0x40 | APPF_SCN_DIRLIGHT;
+    }
     // 7. camera
     if (!(app_wk.flag & 0x20000000u)) klvCalCamMat();
+    // 8. models
+    if (!app_wk.app_pause && klvGetScnRoot()) models_into_scene();
     // 9. HOME button permission
     if (IsPossibleHBMenu()) {
         klvwk.mode &= ~0x20;
@@ -231,12 +322,17 @@ void appLoop3() {
     if (online()) app_wk.wifi_flag &= ~APPW_GAME_STEP;
 }
 
-void appLoop3_PostUpdate() {}
+void appLoop3_PostUpdate() {
+    if (app_wk.app_pause) return;
+    for (int i = 0; i < panm_num && panm; i++)
+        if (panm[i].active) klvAnmExec_PostUpdate(&panm[i]);
+}
 
 void appLoop4() {
     if (app_wk.app_pause) return;
     // 1.
     if (app_wk.flag & APPF_WAZ_CAM) WAZCamCustm();
+    if (app_wk.flag & APPF_CHR_LIGHT) pchrLight();
     if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
     // 2.
     if (app_wk.wifi_flag & APPW_SYNC_PAUSE) return;
@@ -275,6 +371,42 @@ int IsPossibleHBMenu() {
     if (app_wk.mchg_nest != 0) return 0;
     if (online()) return 0;
     return 1;
+}
+
+void pchrLight() {
+    ScnRoot* r = klvGetScnRoot();
+    if (!r) return;
+    LightSetting& ls = r->GetLightSetting();
+    LightSet set = ls.GetLightSet(0);
+    LightObj* l[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; i++) {
+        int li = set.GetLightObjIdx((u32)i);
+        if (li >= 0 && (u32)li < ls.GetNumLightObj()) l[i] = &ls.GetLightObjArray()[li];
+    }
+    // 1.
+    for (int i = 0; i < 2; i++) {
+        if (!l[i]) continue;
+        if (app_wk.chr_light_sw & (1u << i)) {
+            l[i]->flag = (l[i]->flag | 0x4) & ~0x30u;
+        } else {
+            l[i]->flag = (l[i]->flag & ~0x4u) | 0x30;
+        }
+    }
+    if (!l[1]) return;
+    // 2.
+    const f32 a = std::atan2(klvwk.cam_dir[1], klvwk.cam_dir[0]);
+    Vec d{std::sin(a), klvwk.cam_dir[2], std::cos(a)};
+    PSVECNormalize(&d, &d);
+    const f32 dist = (f32)app_wk.chr_light_dist / 1000.0f, h = (f32)app_wk.chr_light_height / 1000.0f;
+    l[1]->InitLightDir(d.x, d.y, d.z);
+    l[1]->InitLightPos(klvwk.cam_eye[1] + d.x * dist, klvwk.cam_eye[2] + h + d.y * dist, klvwk.cam_eye[0] + d.z * dist);
+}
+
+void CameraSetPerspective() {
+    Camera cam = klvGetScnRoot()->GetCamera(0);
+    f32 fovy, aspect, n, f;
+    cam.GetProjectionParam(&fovy, &aspect, &n, &f);
+    cam.SetPerspective(fovy, klvwk.wide ? 16.0f / 9.0f : 4.0f / 3.0f, n, f);
 }
 
 int IsRoom() {

@@ -11,3 +11,5 @@ void appLoop4();
 void appExit();
 int IsPossibleHBMenu();
 int IsRoom();
+void pchrLight();
+void CameraSetPerspective();

@@ -19,6 +19,7 @@
 #include "match/MatchSetting.h"
 #include "match/Result.h"
 #include "match/ballctrl.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "platform/endian.h"
 
 MAPPRG mapprg;
@@ -390,8 +391,7 @@ void MCHGSet_KizunaResultEnd() {
 // ---- Registry of 3D objects to release -----------------------------------------------------
 
 namespace {
-// Placeholder until the 3D library's objects exist: the slot is only forgotten.
-void resobj_destroy(void*) {}
+void resobj_destroy(void* obj) { static_cast<nw4r::g3d::G3dObj*>(obj)->Destroy(); }
 void resobj_list_clear() { app_wk.resobj_listnum = 0; }
 }  // namespace
 

@@ -57,7 +57,8 @@ void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root) {
     GXSetZMode(st.zCompare ? GX_TRUE : GX_FALSE, (GXCompare)st.zFunc, st.zUpdate ? GX_TRUE : GX_FALSE);
     GXSetZCompLoc(GX_TRUE);
     GXSetDstAlpha(st.dstAlphaOn ? GX_TRUE : GX_FALSE, st.dstAlpha);
-    GXSetCullMode(rm.doubleSided ? GX_CULL_NONE : GX_CULL_BACK);
+    // glTF fronts run counter-clockwise on screen, the processor's clockwise: cull its fronts.
+    GXSetCullMode(rm.doubleSided ? GX_CULL_NONE : GX_CULL_FRONT);
     Fog fog = root ? root->GetFog(0) : Fog();
     if (rm.fog && fog.IsValid() && fog.p->type != GX_FOG_NONE)
         GXSetFog((GXFogType)fog.p->type, fog.p->start, fog.p->end, fog.p->nearZ, fog.p->farZ, fog.p->color);

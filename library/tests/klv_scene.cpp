@@ -1,0 +1,351 @@
+// The scene, model placement, node positions and animation records, drawn through the graphics
+// stand-in where the pixels matter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "chara/pchr.h"
+#include "library/klv_anm.h"
+#include "library/klv_mdl.h"
+#include "library/klvScnMdl.h"
+#include "library/tests/g3d_testing.h"
+#include "library/wii_memory.h"
+#include "platform/gx/gx_host.h"
+
+using namespace nw4r::g3d;
+
+namespace {
+
+const char* kCube =
+    "file cube.glb\n"
+    "model cube\n"
+    "node cube - 0 0 0\n"
+    "mat white color 1 1 1 1\n"
+    "box cube white 2 2 2\n";
+
+Vec to3d(f32 x, f32 y, f32 z) { return Vec{y, z, x}; }
+
+void clearEfb() {
+    GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
+    klvBeforeRender();
+    klvDoneRender();
+    klvBeforeRender();
+}
+
+void drawScene() {
+    ScnRoot* r = klvGetScnRoot();
+    r->CalcWorld();
+    r->CalcView();
+    r->GatherDrawScnObj();
+    r->ZSort();
+    clearEfb();
+    GXSetAlphaUpdate(GX_TRUE);
+    r->DrawOpa();
+}
+
+void camera(f32 ex, f32 ey, f32 ez) {
+    klvwk.cam_fov = 30;
+    klvwk.cam_near = 0.5f;
+    klvwk.cam_far = 200.0f;
+    klvwk.cam_roll = 0.0f;
+    const f32 eye[3] = {ex, ey, ez}, trg[3] = {0, 0, 0};
+    std::memcpy(klvwk.cam_eye, eye, sizeof eye);
+    std::memcpy(klvwk.cam_trg, trg, sizeof trg);
+    klvCalCamMat();
+}
+
+TEST(Scene, LitCubeMatchesCpuLightingAndProjection) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(kCube);
+    ScnMdl* m = ScnMdl::Construct(klvGetAllocator(0), nullptr, f.GetResMdl(0), 0, 1);
+    ASSERT_NE(m, nullptr);
+    camera(6, 4, 5);  // sees the 3D +x, +y and +z faces
+    klvwk.mode &= ~0x10;
+    klvwk.light_col = 0xFFFFFF;
+    klvwk.ambient_col = 0x404040;
+    klvwk.light_dir[0] = 1.0f, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2.0f;
+    klvCalNormal(klvwk.light_dir);
+    klvSceneFrameBegin();
+    klvScenePushBack(m);
+    drawScene();
+
+    Camera cam = klvGetScnRoot()->GetCurrentCamera();
+    Vec d = to3d(klvwk.light_dir[0], klvwk.light_dir[1], klvwk.light_dir[2]);
+    const Vec normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    Vec eye;
+    cam.GetPosition(&eye);
+    int lit = 0, unlit = 0;
+    for (const Vec& n : normals) {
+        Vec c = n, toEye;
+        PSVECSubtract(&eye, &c, &toEye);
+        if (PSVECDotProduct(&toEye, &n) <= 0.0f) continue;
+        f32 diff = -(n.x * d.x + n.y * d.y + n.z * d.z);
+        if (diff < 0.0f) diff = 0.0f;
+        f32 want = std::min(255.0f, 64.0f + 255.0f * diff);
+        Vec s;
+        cam.Project(&s, c);
+        u32 px = GXHostGetEfbColor((u32)s.x, (u32)s.y);
+        SCOPED_TRACE(testing::Message() << "normal " << n.x << "," << n.y << "," << n.z);
+        EXPECT_NEAR((f32)(px >> 24), want, 3.0f);
+        EXPECT_NEAR((f32)((px >> 16) & 0xFF), want, 3.0f);
+        (diff > 0.0f ? lit : unlit)++;
+    }
+    EXPECT_EQ(lit, 1);
+    EXPECT_EQ(unlit, 2);
+
+    // The projected centre is covered, and the projected corners bound the drawn pixels.
+    Vec s;
+    cam.Project(&s, Vec{0, 0, 0});
+    EXPECT_NE(GXHostGetEfbColor((u32)s.x, (u32)s.y) & 0xFFFFFF00u, 0u);
+    f32 lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (int k = 0; k < 8; k++) {
+        Vec c{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
+        cam.Project(&s, c);
+        lo[0] = std::min(lo[0], s.x), hi[0] = std::max(hi[0], s.x);
+        lo[1] = std::min(lo[1], s.y), hi[1] = std::max(hi[1], s.y);
+    }
+    int dlo[2] = {9999, 9999}, dhi[2] = {-1, -1};
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++)
+            if (GXHostGetEfbColor(x, y) & 0xFFFFFF00u) {
+                dlo[0] = std::min(dlo[0], (int)x), dhi[0] = std::max(dhi[0], (int)x);
+                dlo[1] = std::min(dlo[1], (int)y), dhi[1] = std::max(dhi[1], (int)y);
+            }
+    for (int a = 0; a < 2; a++) {
+        EXPECT_NEAR(dlo[a], lo[a], 1.5f);
+        EXPECT_NEAR(dhi[a] + 1, hi[a], 1.5f);
+    }
+    klvGetScnRoot()->Remove(0u);
+    m->Destroy();
+    f.Release();
+}
+
+// ---- placement -------------------------------------------------------------------------------------
+struct Placed {
+    ResFile f;
+    _PDISP d;
+    _PANM a;
+};
+
+void makeWalker(Placed& p, bool withAnm) {
+    g3dtest::startScene();
+    p.f = g3dtest::build(g3dtest::kWalker);
+    std::memset((void*)&p.d, 0, sizeof p.d);
+    std::memset((void*)&p.a, 0, sizeof p.a);
+    p.d.scale[0] = p.d.scale[1] = p.d.scale[2] = 1.0f;
+    if (withAnm) {
+        ResMdl mdl = p.f.GetResMdl(0);
+        klvAnmInit(&p.a);
+        p.a.blend = AnmObjChrBlend::Construct(klvGetAllocator(0), nullptr, mdl, 3);
+        for (int i = 0; i < 3; i++)
+            p.a.blend->Attach(i, AnmObjChrRes::Construct(klvGetAllocator(0), nullptr, p.f.GetResAnmChr(i), mdl, false));
+        p.a.blend->SetWeight(0, 1.0f);
+        p.a.anm_num = 3;
+        p.d.anm = &p.a;
+    }
+    klvCreateMdl(&p.d, p.f.GetResMdl(0).p, nullptr, false);
+}
+
+void freeWalker(Placed& p) {
+    if (p.a.blend) {
+        for (int i = 0; i < 3; i++)
+            if (AnmObjChrRes* c = p.a.blend->Detach(i)) c->Destroy();
+        p.a.blend->Destroy();
+    }
+    p.d.mdl->Destroy();
+    p.f.Release();
+}
+
+void expectMtx(const Mtx a, const Mtx b) {
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) EXPECT_NEAR(a[r][c], b[r][c], 1e-5f) << "row " << r << " col " << c;
+}
+
+TEST(Scene, UpdateMdlOrientationsAndAttachedObjects) {
+    Placed p;
+    makeWalker(p, false);
+    ScnProc* att = ScnProc::Construct(klvGetAllocator(0), nullptr, nullptr, false, false, 0);
+    p.d.attach[2] = att;
+    p.d.pos[0] = 1, p.d.pos[1] = 2, p.d.pos[2] = 3;
+    p.d.ang_x = 0.3f, p.d.ang_y = -0.7f, p.d.ang = 1.1f;
+    const f32 q[4] = {0.2f, 0.4f, -0.1f, 0.888819f};
+    std::memcpy(p.d.quat, q, sizeof q);
+    Mtx t, rz, rx, ry, qm, xm, want, got;
+    PSMTXTrans(t, 2, 3, 1);
+    PSMTXRotRad(rz, 'z', 0.3f);
+    PSMTXRotRad(rx, 'x', -0.7f);
+    PSMTXRotRad(ry, 'y', 1.1f);
+    Quaternion qq{q[0], q[1], q[2], q[3]};
+    PSMTXQuat(qm, &qq);
+    PSMTXRotRad(xm, 'x', -1.5707963f);
+    struct Case {
+        u16 flag;
+        int kind;  // 0 Euler, 1 quaternion alone, 2 quaternion and the turn, 3 fixed turn
+    } cases[] = {{0, 0}, {0x2 | 0x4, 1}, {0x2, 2}, {0x8000, 3}, {0x8000 | 0x2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        p.d.flag = c.flag;
+        klvUpdateMdl(&p.d);
+        Mtx r;
+        switch (c.kind) {
+        case 0: PSMTXConcat(rz, rx, r), PSMTXConcat(r, ry, r), PSMTXConcat(t, r, want); break;
+        case 1: PSMTXConcat(t, qm, want); break;
+        case 2: PSMTXConcat(qm, xm, r), PSMTXConcat(t, r, want); break;
+        default: PSMTXRotRad(want, 'y', 1.5707963f); break;
+        }
+        p.d.mdl->GetMtx(ScnObj::MTX_LOCAL, got);
+        expectMtx(got, want);
+        att->GetMtx(ScnObj::MTX_LOCAL, got);
+        Mtx id;
+        PSMTXIdentity(id);
+        expectMtx(got, c.kind == 3 ? id : t);
+    }
+    // Scale goes over as (y, z, x) unless 0x100.
+    p.d.flag = 0;
+    p.d.scale[0] = 2, p.d.scale[1] = 3, p.d.scale[2] = 4;
+    klvUpdateMdl(&p.d);
+    Vec s;
+    p.d.mdl->GetScale(&s);
+    EXPECT_EQ(s.x, 3);
+    EXPECT_EQ(s.y, 4);
+    EXPECT_EQ(s.z, 2);
+    p.d.flag = 0x100;
+    p.d.scale[0] = 9;
+    klvUpdateMdl(&p.d);
+    p.d.mdl->GetScale(&s);
+    EXPECT_EQ(s.z, 2);
+    // Flag 0x1 leaves the model where it was.
+    p.d.flag = 0x1;
+    p.d.pos[0] = 50;
+    klvUpdateMdl(&p.d);
+    p.d.mdl->GetMtx(ScnObj::MTX_LOCAL, got);
+    EXPECT_NEAR(got[2][3], 1.0f, 1e-6f);
+    att->Destroy();
+    freeWalker(p);
+}
+
+TEST(Scene, NodeCalPosAndNodeId) {
+    Placed p;
+    makeWalker(p, false);
+    p.d.pos[0] = 5, p.d.pos[1] = -2, p.d.pos[2] = 0;
+    p.d.ang = 0.5f;
+    klvUpdateMdl(&p.d);
+    klvScenePushBack(p.d.mdl);
+    klvGetScnRoot()->CalcWorld();
+    const f32 zero[3] = {0, 0, 0}, ahead[3] = {1, 0, 0};
+    f32 out[3];
+    klvNodeCalPos(&p.d, "body", zero, out, 2.0f);  // the yaw is ignored without an offset
+    EXPECT_NEAR(out[0], 5, 1e-5f);
+    EXPECT_NEAR(out[1], -2, 1e-5f);
+    EXPECT_NEAR(out[2], 1, 1e-5f);
+    klvNodeCalPos(&p.d, "body", ahead, out, 0.0f);  // yaw 0.0: the record's heading
+    EXPECT_NEAR(out[0], 5 + std::cos(0.5f), 1e-5f);
+    EXPECT_NEAR(out[1], -2 + std::sin(0.5f), 1e-5f);
+    EXPECT_NEAR(out[2], 1, 1e-5f);
+    klvNodeCalPos(&p.d, "nothing", ahead, out, 0.0f);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(klvGetNodeID(&p.d, "trn"), 0);
+    EXPECT_EQ(klvGetNodeID(&p.d, "body"), 1);
+    EXPECT_EQ(klvGetNodeID(&p.d, "nothing"), -1);
+    _PDISP empty{};
+    EXPECT_EQ(klvGetNodeID(&empty, "trn"), -1);
+    EXPECT_EXIT(klvNodeCalPos(&p.d, nullptr, zero, out, 0.0f), ::testing::ExitedWithCode(70), "klv_mdl");
+    klvGetScnRoot()->Remove(0u);
+    freeWalker(p);
+}
+
+// ---- animation records ---------------------------------------------------------------------------
+// One game frame at 60 frames per second: the record's step, the scene's frame update, root motion.
+void frame(Placed& p) {
+    klvwk.frame_step = 32;
+    klvwk.frames_f = 1.0f;
+    klvAnmExec(&p.a);
+    klvGetScnRoot()->UpdateFrame();
+    klvAnmExec_PostUpdate(&p.a);
+}
+
+TEST(Anim, EdgeCases) {
+    Placed p;
+    makeWalker(p, true);
+    klvScenePushBack(p.d.mdl);
+    AnmObjChrBlend* b = p.a.blend;
+    struct Step {
+        const char* what;
+    };
+    {
+        SCOPED_TRACE("a request while nothing plays switches at once");
+        p.a.play = -1, p.a.req = 1;
+        frame(p);
+        EXPECT_EQ(p.a.play, 1);
+        EXPECT_EQ(b->GetWeight(1), 1.0f);
+        EXPECT_EQ(p.a.flag & 0x10, 0);
+    }
+    {
+        SCOPED_TRACE("cross-fade of 8 frames");
+        p.a.req = 2, p.a.fade_cnt = 0;
+        for (int k = 1; k <= 7; k++) {
+            frame(p);
+            EXPECT_FLOAT_EQ(p.a.weight, k / 8.0f);
+            EXPECT_FLOAT_EQ(b->GetWeight(2), k / 8.0f);
+            EXPECT_FLOAT_EQ(b->GetWeight(1), 1.0f - k / 8.0f);
+            EXPECT_TRUE(p.a.flag & 0x10);
+            EXPECT_EQ(p.a.play, 1);
+        }
+        frame(p);
+        EXPECT_EQ(p.a.play, 2);
+        EXPECT_EQ(b->GetWeight(2), 1.0f);
+        EXPECT_EQ(b->GetWeight(1), 0.0f);
+        EXPECT_EQ(p.a.flag & 0x10, 0);
+    }
+    {
+        SCOPED_TRACE("0x8000 switches at once and restarts every child");
+        for (int i = 0; i < 3; i++) b->GetChild(i)->SetFrame(4.0f);
+        p.a.req = 0, p.a.flag |= 0x8000;
+        klvAnmExec(&p.a);
+        EXPECT_EQ(p.a.play, 0);
+        EXPECT_EQ(p.a.flag & 0x8000, 0);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(b->GetChild(i)->GetFrame(), 0.0f);
+    }
+    for (bool through : {false, true}) {
+        SCOPED_TRACE(through ? "root motion through the end (0x1000)" : "root motion, previous step repeated");
+        p.a.flag = through ? 0x1000 : 0;
+        p.a.last_frame = 0.0f;
+        b->SetFrame(0.0f);
+        bool prev = false;
+        int wraps = 0;
+        for (int i = 0; i < 45; i++) {
+            frame(p);
+            EXPECT_NEAR(p.a.move[2], 0.5f, 1e-5f) << "frame " << i << " at " << b->GetChild(0)->GetFrame();
+            const bool w = p.a.flag & 0x1;
+            EXPECT_FALSE(w && prev) << "0x1 two frames running at " << i;
+            if (w && b->GetChild(0)->GetFrame() < 1.0f) wraps++;
+            prev = w;
+        }
+        EXPECT_EQ(wraps, 2);  // frames 0.0 after 20 and 40 updates
+    }
+    {
+        SCOPED_TRACE("a one-shot animation reaches its end");
+        p.a.req = 2, p.a.play = 2, p.a.flag = 0;
+        b->SetWeight(2, 1.0f);
+        b->SetFrame(0.0f);
+        int n = 0;
+        while (!(p.a.flag & 0x2) && n < 40) frame(p), n++;
+        EXPECT_EQ(n, 18);  // frame 9 = length - 1
+    }
+    {
+        SCOPED_TRACE("paused: rate 0");
+        p.a.flag = 0x2000;
+        f32 f0 = b->GetChild(2)->GetFrame();
+        frame(p);
+        EXPECT_EQ(b->GetUpdateRate(), 0.0f);
+        EXPECT_EQ(b->GetChild(2)->GetFrame(), f0);
+    }
+    EXPECT_EXIT(b->SetWeight(3, 1.0f), ::testing::ExitedWithCode(70), "AnmObjChrBlend");
+    klvGetScnRoot()->Remove(0u);
+    freeWalker(p);
+}
+
+}  // namespace

@@ -1,0 +1,454 @@
+// Model builder: description text to a glTF 2.0 binary.
+#include "tools/lib/model_build.h"
+
+#include <tiny_gltf.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace mdlb {
+
+namespace {
+
+[[noreturn]] void bad(int line, const std::string& m) {
+    throw std::runtime_error("line " + std::to_string(line) + ": " + m);
+}
+
+// Rotation x, then y, then z, in degrees, as a quaternion (x, y, z, w).
+void quatOf(V3 d, float q[4]) {
+    const double k = M_PI / 360.0;
+    const double cx = std::cos(d.x * k), sx = std::sin(d.x * k), cy = std::cos(d.y * k), sy = std::sin(d.y * k),
+                 cz = std::cos(d.z * k), sz = std::sin(d.z * k);
+    // qz * qy * qx
+    q[0] = (float)(sx * cy * cz - cx * sy * sz);
+    q[1] = (float)(cx * sy * cz + sx * cy * sz);
+    q[2] = (float)(cx * cy * sz - sx * sy * cz);
+    q[3] = (float)(cx * cy * cz + sx * sy * sz);
+}
+
+void rotate(V3 d, V3& v) {
+    const double k = M_PI / 180.0;
+    double x = v.x, y = v.y, z = v.z;
+    double c = std::cos(d.x * k), s = std::sin(d.x * k);
+    double y1 = y * c - z * s, z1 = y * s + z * c;
+    y = y1, z = z1;
+    c = std::cos(d.y * k), s = std::sin(d.y * k);
+    double x2 = x * c + z * s, z2 = -x * s + z * c;
+    x = x2, z = z2;
+    c = std::cos(d.z * k), s = std::sin(d.z * k);
+    double x3 = x * c - y * s, y3 = x * s + y * c;
+    v = V3{(float)x3, (float)y3, (float)z};
+}
+
+struct Buf {
+    std::vector<unsigned char> data;
+    tinygltf::Model* m;
+    int add(const void* p, size_t n, int target) {
+        while (data.size() % 4) data.push_back(0);
+        tinygltf::BufferView bv;
+        bv.buffer = 0;
+        bv.byteOffset = data.size();
+        bv.byteLength = n;
+        if (target) bv.target = target;
+        data.insert(data.end(), (const unsigned char*)p, (const unsigned char*)p + n);
+        m->bufferViews.push_back(bv);
+        return (int)m->bufferViews.size() - 1;
+    }
+    int accessor(const void* p, size_t count, int comp, int type, size_t elemBytes, int target,
+                 const std::vector<double>& mn = {}, const std::vector<double>& mx = {}) {
+        tinygltf::Accessor a;
+        a.bufferView = add(p, count * elemBytes, target);
+        a.componentType = comp;
+        a.type = type;
+        a.count = count;
+        a.minValues = mn;
+        a.maxValues = mx;
+        m->accessors.push_back(a);
+        return (int)m->accessors.size() - 1;
+    }
+};
+
+// Model-space matrices of the nodes (rest pose), for the skin's inverse bind matrices.
+void restWorld(const Model& md, std::vector<std::array<float, 16>>& w) {
+    w.resize(md.nodes.size());
+    for (size_t i = 0; i < md.nodes.size(); i++) {
+        const Node& n = md.nodes[i];
+        float q[4];
+        quatOf(n.rotDeg, q);
+        const float x = q[0], y = q[1], z = q[2], s = q[3];
+        float l[16] = {1 - 2 * (y * y + z * z), 2 * (x * y + s * z), 2 * (x * z - s * y), 0,
+                       2 * (x * y - s * z), 1 - 2 * (x * x + z * z), 2 * (y * z + s * x), 0,
+                       2 * (x * z + s * y), 2 * (y * z - s * x), 1 - 2 * (x * x + y * y), 0,
+                       n.t.x, n.t.y, n.t.z, 1};  // column-major
+        if (n.parent < 0) {
+            std::memcpy(w[i].data(), l, sizeof l);
+            continue;
+        }
+        const auto& p = w[n.parent];
+        for (int c = 0; c < 4; c++)
+            for (int r = 0; r < 4; r++) {
+                float v = 0;
+                for (int k = 0; k < 4; k++) v += p[k * 4 + r] * l[c * 4 + k];
+                w[i][c * 4 + r] = v;
+            }
+    }
+}
+
+// Inverse of a rigid column-major matrix (rotation and translation only).
+std::array<float, 16> invRigid(const std::array<float, 16>& m) {
+    std::array<float, 16> o{};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) o[c * 4 + r] = m[r * 4 + c];
+    for (int r = 0; r < 3; r++) o[12 + r] = -(o[r] * m[12] + o[4 + r] * m[13] + o[8 + r] * m[14]);
+    o[15] = 1;
+    return o;
+}
+
+V3 mulPoint(const std::array<float, 16>& m, V3 p) {
+    return V3{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+              m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+V3 mulDir(const std::array<float, 16>& m, V3 p) {
+    return V3{m[0] * p.x + m[4] * p.y + m[8] * p.z, m[1] * p.x + m[5] * p.y + m[9] * p.z, m[2] * p.x + m[6] * p.y + m[10] * p.z};
+}
+
+// Vertices of a box (24, outward normals, counter-clockwise from outside) or a quad (4, +y).
+void partGeometry(const Part& p, std::vector<V3>& pos, std::vector<V3>& nrm, std::vector<unsigned short>& idx) {
+    auto face = [&](V3 n, V3 u, V3 v, V3 c) {
+        unsigned short b = (unsigned short)pos.size();
+        V3 cs[4] = {{c.x - u.x - v.x, c.y - u.y - v.y, c.z - u.z - v.z}, {c.x + u.x - v.x, c.y + u.y - v.y, c.z + u.z - v.z},
+                    {c.x + u.x + v.x, c.y + u.y + v.y, c.z + u.z + v.z}, {c.x - u.x + v.x, c.y - u.y + v.y, c.z - u.z + v.z}};
+        for (V3 q : cs) {
+            rotate(p.rotDeg, q);
+            pos.push_back(V3{q.x + p.at.x, q.y + p.at.y, q.z + p.at.z});
+            V3 nn = n;
+            rotate(p.rotDeg, nn);
+            nrm.push_back(nn);
+        }
+        for (int k : {0, 2, 1, 0, 3, 2}) idx.push_back((unsigned short)(b + k));
+    };
+    const float hx = p.size.x / 2, hy = p.size.y / 2, hz = p.size.z / 2;
+    if (p.quad) {
+        face({0, 1, 0}, {hx, 0, 0}, {0, 0, hz}, {0, 0, 0});
+        return;
+    }
+    face({0, 1, 0}, {hx, 0, 0}, {0, 0, hz}, {0, hy, 0});
+    face({0, -1, 0}, {hx, 0, 0}, {0, 0, -hz}, {0, -hy, 0});
+    face({1, 0, 0}, {0, 0, hz}, {0, hy, 0}, {hx, 0, 0});
+    face({-1, 0, 0}, {0, 0, -hz}, {0, hy, 0}, {-hx, 0, 0});
+    face({0, 0, 1}, {hx, 0, 0}, {0, -hy, 0}, {0, 0, hz});
+    face({0, 0, -1}, {-hx, 0, 0}, {0, -hy, 0}, {0, 0, -hz});
+}
+
+}  // namespace
+
+std::vector<unsigned char> writeGlb(const File& f) {
+    tinygltf::Model m;
+    m.asset.version = "2.0";
+    m.asset.generator = "mkmodel";
+    Buf buf{{}, &m};
+    for (const Model& md : f.models) {
+        tinygltf::Scene sc;
+        sc.name = md.name;
+        const int base = (int)m.nodes.size();
+        for (const Node& n : md.nodes) {
+            tinygltf::Node gn;
+            gn.name = n.name;
+            gn.translation = {n.t.x, n.t.y, n.t.z};
+            float q[4];
+            quatOf(n.rotDeg, q);
+            gn.rotation = {q[0], q[1], q[2], q[3]};
+            if (!n.visible) {
+                tinygltf::Value::Object o;
+                o["visible"] = tinygltf::Value(false);
+                gn.extras = tinygltf::Value(o);
+            }
+            m.nodes.push_back(gn);
+        }
+        for (size_t i = 0; i < md.nodes.size(); i++) {
+            if (md.nodes[i].parent < 0) sc.nodes.push_back(base + (int)i);
+            else m.nodes[base + md.nodes[i].parent].children.push_back(base + (int)i);
+        }
+        const int matBase = (int)m.materials.size();
+        for (const Material& mt : md.mats) {
+            tinygltf::Material gm;
+            gm.name = mt.name;
+            gm.pbrMetallicRoughness.baseColorFactor = {mt.color[0], mt.color[1], mt.color[2], mt.color[3]};
+            gm.doubleSided = mt.doubleSided;
+            if (mt.pass == "xlu") gm.alphaMode = "BLEND";
+            tinygltf::Value::Object o;
+            o["tev"] = tinygltf::Value(mt.tev);
+            o["pass"] = tinygltf::Value(mt.pass);
+            o["falloff"] = tinygltf::Value(mt.falloff);
+            o["lit"] = tinygltf::Value(mt.lit);
+            o["fog"] = tinygltf::Value(mt.fog);
+            o["dstalpha"] = tinygltf::Value(mt.dstalpha);
+            auto arr = [](const int* c) {
+                tinygltf::Value::Array a;
+                for (int i = 0; i < 4; i++) a.push_back(tinygltf::Value(c[i]));
+                return tinygltf::Value(a);
+            };
+            o["color0"] = arr(mt.color0);
+            o["color1"] = arr(mt.color1);
+            gm.extras = tinygltf::Value(o);
+            m.materials.push_back(gm);
+        }
+        std::vector<std::array<float, 16>> world;
+        restWorld(md, world);
+        // Parts grouped by (material, skinned, node) into one primitive each.
+        bool anySkin = false;
+        for (const Part& p : md.parts) anySkin |= p.skin;
+        tinygltf::Mesh rigidMeshes[256];
+        tinygltf::Mesh skinMesh;
+        skinMesh.name = md.name + "_skin";
+        std::map<std::pair<int, int>, std::vector<const Part*>> groups;  // (node or -1 skinned, mat)
+        for (const Part& p : md.parts) groups[{p.skin ? -1 : p.node, p.mat}].push_back(&p);
+        for (auto& [key, parts] : groups) {
+            std::vector<V3> pos, nrm;
+            std::vector<unsigned short> idx;
+            std::vector<unsigned char> joints;
+            std::vector<float> weights;
+            for (const Part* p : parts) {
+                size_t from = pos.size();
+                partGeometry(*p, pos, nrm, idx);
+                for (size_t v = from; v < pos.size(); v++) {
+                    if (!p->skin) continue;
+                    // skinned vertices are stored in model space at rest
+                    pos[v] = mulPoint(world[p->node], pos[v]);
+                    nrm[v] = mulDir(world[p->node], nrm[v]);
+                    joints.insert(joints.end(), {(unsigned char)p->node, 0, 0, 0});
+                    weights.insert(weights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
+                }
+            }
+            std::vector<double> mn{1e30, 1e30, 1e30}, mx{-1e30, -1e30, -1e30};
+            for (V3 v : pos) {
+                const float c[3] = {v.x, v.y, v.z};
+                for (int k = 0; k < 3; k++) mn[k] = std::min(mn[k], (double)c[k]), mx[k] = std::max(mx[k], (double)c[k]);
+            }
+            tinygltf::Primitive pr;
+            pr.mode = TINYGLTF_MODE_TRIANGLES;
+            pr.material = matBase + key.second;
+            pr.attributes["POSITION"] = buf.accessor(pos.data(), pos.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 12, TINYGLTF_TARGET_ARRAY_BUFFER, mn, mx);
+            pr.attributes["NORMAL"] = buf.accessor(nrm.data(), nrm.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 12, TINYGLTF_TARGET_ARRAY_BUFFER);
+            if (key.first < 0) {
+                pr.attributes["JOINTS_0"] = buf.accessor(joints.data(), pos.size(), TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, 4, TINYGLTF_TARGET_ARRAY_BUFFER);
+                pr.attributes["WEIGHTS_0"] = buf.accessor(weights.data(), pos.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 16, TINYGLTF_TARGET_ARRAY_BUFFER);
+            }
+            pr.indices = buf.accessor(idx.data(), idx.size(), TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            (key.first < 0 ? skinMesh : rigidMeshes[key.first]).primitives.push_back(pr);
+        }
+        for (size_t i = 0; i < md.nodes.size() && i < 256; i++) {
+            if (rigidMeshes[i].primitives.empty()) continue;
+            rigidMeshes[i].name = md.nodes[i].name;
+            m.meshes.push_back(rigidMeshes[i]);
+            m.nodes[base + i].mesh = (int)m.meshes.size() - 1;
+        }
+        if (anySkin) {
+            // The skin: every node is a joint (joint index = model node index); the mesh hangs on the root.
+            tinygltf::Skin sk;
+            std::vector<float> inv;
+            for (size_t i = 0; i < md.nodes.size(); i++) {
+                sk.joints.push_back(base + (int)i);
+                auto w = invRigid(world[i]);
+                inv.insert(inv.end(), w.begin(), w.end());
+            }
+            sk.inverseBindMatrices = buf.accessor(inv.data(), md.nodes.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 64, 0);
+            m.skins.push_back(sk);
+            m.meshes.push_back(skinMesh);
+            tinygltf::Node holder = m.nodes[base];
+            (void)holder;
+            m.nodes[base].mesh = (int)m.meshes.size() - 1;
+            m.nodes[base].skin = (int)m.skins.size() - 1;
+        }
+        m.scenes.push_back(sc);
+        for (const Anim& an : md.anims) {
+            tinygltf::Animation ga;
+            ga.name = an.name;
+            for (const Track& tr : an.tracks) {
+                int node = -1;
+                for (size_t i = 0; i < md.nodes.size(); i++)
+                    if (md.nodes[i].name == tr.node) node = base + (int)i;
+                if (node < 0) throw std::runtime_error("animation " + an.name + ": no node " + tr.node);
+                auto channel = [&](const std::vector<Key>& keys, bool rot) {
+                    if (keys.empty()) return;
+                    std::vector<float> t, v;
+                    for (const Key& k : keys) {
+                        t.push_back(k.frame / 30.0f);
+                        if (rot) {
+                            float q[4];
+                            quatOf(k.v, q);
+                            // keep neighbouring keys in one hemisphere
+                            if (v.size() >= 4 && q[0] * v[v.size() - 4] + q[1] * v[v.size() - 3] + q[2] * v[v.size() - 2] + q[3] * v[v.size() - 1] < 0)
+                                for (float& c : q) c = -c;
+                            v.insert(v.end(), q, q + 4);
+                        } else {
+                            v.insert(v.end(), {k.v.x, k.v.y, k.v.z});
+                        }
+                    }
+                    double tmin = t.front(), tmax = t.back();
+                    tinygltf::AnimationSampler s;
+                    s.input = buf.accessor(t.data(), t.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, 4, 0, {tmin}, {tmax});
+                    s.output = buf.accessor(v.data(), keys.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, rot ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3, rot ? 16 : 12, 0);
+                    s.interpolation = "LINEAR";
+                    ga.samplers.push_back(s);
+                    tinygltf::AnimationChannel c;
+                    c.sampler = (int)ga.samplers.size() - 1;
+                    c.target_node = node;
+                    c.target_path = rot ? "rotation" : "translation";
+                    ga.channels.push_back(c);
+                };
+                channel(tr.trans, false);
+                channel(tr.rot, true);
+            }
+            tinygltf::Value::Object o;
+            o["frames"] = tinygltf::Value((double)an.frames);
+            o["policy"] = tinygltf::Value(std::string(an.loop ? "loop" : "once"));
+            if (an.contact >= 0) o["contact"] = tinygltf::Value(an.contact);
+            ga.extras = tinygltf::Value(o);
+            m.animations.push_back(ga);
+        }
+    }
+    tinygltf::Buffer b;
+    b.data = buf.data;
+    m.buffers.push_back(b);
+    tinygltf::TinyGLTF w;
+    std::ostringstream os;
+    if (!w.WriteGltfSceneToStream(&m, os, false, true)) throw std::runtime_error("glb writer failed");
+    const std::string s = os.str();
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+// ---- the description -------------------------------------------------------------------------------
+std::vector<File> parseModelText(const std::string& text) {
+    std::vector<File> files;
+    std::istringstream in(text);
+    std::string line;
+    int ln = 0;
+    Anim* anim = nullptr;
+    auto model = [&]() -> Model& {
+        if (files.empty() || files.back().models.empty()) bad(ln, "no model yet");
+        return files.back().models.back();
+    };
+    auto nodeIndex = [&](const std::string& n) {
+        Model& md = model();
+        for (size_t i = 0; i < md.nodes.size(); i++)
+            if (md.nodes[i].name == n) return (int)i;
+        bad(ln, "no node " + n);
+    };
+    auto matIndex = [&](const std::string& n) {
+        Model& md = model();
+        for (size_t i = 0; i < md.mats.size(); i++)
+            if (md.mats[i].name == n) return (int)i;
+        bad(ln, "no material " + n);
+    };
+    while (std::getline(in, line)) {
+        ln++;
+        if (auto h = line.find('#'); h != std::string::npos) line.resize(h);
+        std::istringstream ls(line);
+        std::string kw;
+        if (!(ls >> kw)) continue;
+        auto num = [&]() {
+            float v;
+            if (!(ls >> v)) bad(ln, "number expected");
+            return v;
+        };
+        auto v3 = [&]() { V3 v; v.x = num(), v.y = num(), v.z = num(); return v; };
+        if (kw == "file") {
+            File f;
+            if (!(ls >> f.name)) bad(ln, "file name expected");
+            files.push_back(f);
+            anim = nullptr;
+        } else if (kw == "model") {
+            if (files.empty()) bad(ln, "model before file");
+            Model md;
+            if (!(ls >> md.name)) bad(ln, "model name expected");
+            files.back().models.push_back(md);
+            anim = nullptr;
+        } else if (kw == "node") {
+            Node n;
+            std::string parent;
+            if (!(ls >> n.name >> parent)) bad(ln, "node NAME PARENT expected");
+            n.parent = parent == "-" ? -1 : nodeIndex(parent);
+            n.t = v3();
+            std::string opt;
+            while (ls >> opt) {
+                if (opt == "rot") n.rotDeg = v3();
+                else if (opt == "hidden") n.visible = false;
+                else bad(ln, "unknown node option " + opt);
+            }
+            if (model().nodes.size() >= 250) bad(ln, "too many nodes");
+            model().nodes.push_back(n);
+        } else if (kw == "mat") {
+            Material mt;
+            if (!(ls >> mt.name)) bad(ln, "material name expected");
+            std::string opt;
+            while (ls >> opt) {
+                if (opt == "color") for (float& c : mt.color) c = num();
+                else if (opt == "tev") ls >> mt.tev;
+                else if (opt == "xlu") mt.pass = "xlu";
+                else if (opt == "falloff") mt.falloff = true;
+                else if (opt == "unlit") mt.lit = false;
+                else if (opt == "fog") mt.fog = true;
+                else if (opt == "dstalpha") mt.dstalpha = true;
+                else if (opt == "twosided") mt.doubleSided = true;
+                else if (opt == "color0") for (int& c : mt.color0) c = (int)num();
+                else if (opt == "color1") for (int& c : mt.color1) c = (int)num();
+                else bad(ln, "unknown material option " + opt);
+            }
+            model().mats.push_back(mt);
+        } else if (kw == "box" || kw == "quad") {
+            Part p;
+            p.quad = kw == "quad";
+            std::string node, mat;
+            if (!(ls >> node >> mat)) bad(ln, kw + " NODE MATERIAL expected");
+            p.node = nodeIndex(node);
+            p.mat = matIndex(mat);
+            p.size = v3();
+            std::string opt;
+            while (ls >> opt) {
+                if (opt == "at") p.at = v3();
+                else if (opt == "rot") p.rotDeg = v3();
+                else if (opt == "skin") p.skin = true;
+                else bad(ln, "unknown part option " + opt);
+            }
+            model().parts.push_back(p);
+        } else if (kw == "anim") {
+            Anim a;
+            if (!(ls >> a.name)) bad(ln, "animation name expected");
+            a.frames = num();
+            std::string opt;
+            while (ls >> opt) {
+                if (opt == "loop") a.loop = true;
+                else if (opt == "contact") a.contact = (int)num();
+                else bad(ln, "unknown animation option " + opt);
+            }
+            model().anims.push_back(a);
+            anim = &model().anims.back();
+        } else if (kw == "key") {
+            if (!anim) bad(ln, "key outside an animation");
+            std::string node, what;
+            if (!(ls >> node >> what)) bad(ln, "key NODE trans|rot FRAME X Y Z expected");
+            nodeIndex(node);
+            Key k;
+            k.frame = num();
+            k.v = v3();
+            Track* tr = nullptr;
+            for (Track& t : anim->tracks)
+                if (t.node == node) tr = &t;
+            if (!tr) {
+                anim->tracks.push_back(Track{node, {}, {}});
+                tr = &anim->tracks.back();
+            }
+            if (what == "trans") tr->trans.push_back(k);
+            else if (what == "rot") tr->rot.push_back(k);
+            else bad(ln, "trans or rot expected");
+        } else {
+            bad(ln, "unknown keyword " + kw);
+        }
+    }
+    return files;
+}
+
+}  // namespace mdlb
