@@ -147,7 +147,7 @@ void KlvScnMdl::UpdateFalloff(float sec) {
     if (state_ & FO_CURVE) {
         if (!(state_ & FO_DONE)) {
             time_ += 30.0f * sec;
-            if (time_ > length_) {
+            if (time_ >= length_) {
                 if (state_ & FO_LOOP) {
                     state_ |= FO_WRAPPED;
                     time_ -= length_;

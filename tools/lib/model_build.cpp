@@ -257,10 +257,13 @@ std::vector<unsigned char> writeGlb(const File& f) {
             sk.inverseBindMatrices = buf.accessor(inv.data(), md.nodes.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 64, 0);
             m.skins.push_back(sk);
             m.meshes.push_back(skinMesh);
-            tinygltf::Node holder = m.nodes[base];
-            (void)holder;
-            m.nodes[base].mesh = (int)m.meshes.size() - 1;
-            m.nodes[base].skin = (int)m.skins.size() - 1;
+            // The skinned mesh hangs on a node of its own after the skeleton.
+            tinygltf::Node holder;
+            holder.name = md.name + "_skin";
+            holder.mesh = (int)m.meshes.size() - 1;
+            holder.skin = (int)m.skins.size() - 1;
+            m.nodes.push_back(holder);
+            sc.nodes.push_back((int)m.nodes.size() - 1);
         }
         m.scenes.push_back(sc);
         for (const Anim& an : md.anims) {

@@ -1,0 +1,159 @@
+// Resource files that are not what they should be: refused with a message naming the file,
+// never read past their buffers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/tests/g3d_testing.h"
+#include "library/wii_memory.h"
+
+using namespace nw4r::g3d;
+
+namespace {
+
+const char* kTwo =
+    "file two.glb\n"
+    "model two\n"
+    "node root - 0 0 0\n"
+    "node arm root 0 1 0\n"
+    "mat m color 1 0 0 1\n"
+    "box root m 1 1 1\n"
+    "box arm m 0.2 1 0.2 skin\n"
+    "anim wave 10 loop\n"
+    "key arm rot 0 0 0 0\n"
+    "key arm rot 10 0 0 90\n";
+
+// A .glb split into its JSON and binary chunks, and put together again.
+struct Glb {
+    std::string json;
+    std::vector<unsigned char> bin;
+    static u32 rd(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (u32)p[3] << 24; }
+    explicit Glb(const std::vector<unsigned char>& g) {
+        const u32 jl = rd(&g[12]);
+        json.assign((const char*)&g[20], jl);
+        const u32 bl = rd(&g[20 + jl]);
+        bin.assign(g.begin() + 28 + jl, g.begin() + 28 + jl + bl);
+    }
+    std::vector<unsigned char> image() const {
+        std::string j = json;
+        while (j.size() % 4) j += ' ';
+        std::vector<unsigned char> o;
+        auto w = [&](u32 v) { for (int i = 0; i < 4; i++) o.push_back((unsigned char)(v >> (8 * i))); };
+        w(0x46546C67), w(2), w((u32)(12 + 8 + j.size() + 8 + bin.size()));
+        w((u32)j.size()), w(0x4E4F534A);
+        o.insert(o.end(), j.begin(), j.end());
+        w((u32)bin.size()), w(0x004E4942);
+        o.insert(o.end(), bin.begin(), bin.end());
+        return o;
+    }
+    void replace(const std::string& from, const std::string& to) {
+        size_t at = json.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        json.replace(at, from.size(), to);
+    }
+};
+
+std::string parse(const std::vector<unsigned char>& img) {
+    // A heap copy of exactly the image's length, so that a read past it is caught.
+    std::vector<unsigned char> exact(img);
+    std::string err;
+    ResFileData* d = ResFile::Parse(exact.empty() ? nullptr : exact.data(), (u32)exact.size(), "test.glb", &err);
+    if (d) {
+        ResFile(d).Release();
+        return "";
+    }
+    return err;
+}
+
+TEST(G3dRes, GoodFileReads) {
+    std::vector<unsigned char> img;
+    ResFile f = g3dtest::build(kTwo, &img);
+    ASSERT_TRUE(f.IsValid());
+    ResMdl m = f.GetResMdl("two");
+    ASSERT_TRUE(m.IsValid());
+    EXPECT_EQ(m.GetResNodeNumEntries(), 3u);  // the skeleton and the skinned mesh's own node
+    EXPECT_EQ(m.GetResNode("two_skin").GetID(), 2u);
+    EXPECT_EQ(m.GetResNode("arm").GetParentID(), 0);
+    EXPECT_EQ(m.GetNumTriangles(), 24u);
+    ResAnmChr a = f.GetResAnmChr("wave");
+    EXPECT_EQ(a.GetNumFrame(), 10.0f);
+    EXPECT_EQ(a.GetAnmPolicy(), ANM_POLICY_LOOP);
+    EXPECT_EQ(a.GetNodeAnmIndex("root"), -1);
+    f.Release();
+}
+
+TEST(G3dRes, BrokenFilesAreRefusedWithTheirName) {
+    std::vector<unsigned char> img;
+    g3dtest::build(kTwo, &img).Release();
+    // Every truncation and a sweep of corrupted bytes: refused or read, never past the buffer.
+    for (size_t n = 0; n < img.size(); n += (n < 64 ? 1 : 37)) {
+        std::vector<unsigned char> cut(img.begin(), img.begin() + n);
+        std::string e = parse(cut);
+        EXPECT_NE(e.find("test.glb"), std::string::npos) << "length " << n;
+    }
+    for (size_t i = 0; i < img.size(); i += 13) {
+        std::vector<unsigned char> bad = img;
+        bad[i] ^= 0xA5;
+        parse(bad);
+    }
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* says;
+    } cases[] = {
+        {"\"byteLength\":", "\"byteLength\":9999", "outside"},
+        {"\"count\":", "\"count\":99999", "outside"},
+        {"\"byteOffset\":", "\"byteOffset\":100000", "outside"},
+        {"\"uri\"", "\"uriX\"", ""},
+        {"\"mesh\":", "\"mesh\":77", "missing mesh"},
+        {"\"policy\":\"loop\"", "\"policy\":\"sometimes\"", "policy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        Glb g(img);
+        if (g.json.find(c.from) == std::string::npos) continue;
+        std::string to = c.to;
+        if (to.find("9999") != std::string::npos || to.find("100000") != std::string::npos) {
+            // replace the number that follows
+            size_t at = g.json.find(c.from) + std::strlen(c.from);
+            size_t end = g.json.find_first_not_of("0123456789", at);
+            g.json.replace(at - std::strlen(c.from), end - at + std::strlen(c.from), to);
+        } else {
+            g.replace(c.from, to);
+        }
+        std::string e = parse(g.image());
+        if (*c.says) {
+            EXPECT_NE(e.find("test.glb"), std::string::npos) << e;
+            EXPECT_NE(e.find(c.says), std::string::npos) << e;
+        }
+    }
+    // A buffer that points at another file is not read.
+    Glb g(img);
+    g.replace("\"buffers\":[{", "\"buffers\":[{\"uri\":\"/etc/passwd\",");
+    EXPECT_NE(parse(g.image()), "");
+}
+
+TEST(G3dRes, MissingNamesStopNamingFileAndName) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(kTwo);
+    EXPECT_EXIT(f.MustGetResMdl("three"), ::testing::ExitedWithCode(70), "two.glb.*three");
+    EXPECT_EXIT(f.MustGetResAnmChr("dance"), ::testing::ExitedWithCode(70), "two.glb.*dance");
+    ScnMdl* m = ScnMdl::Construct(klvGetAllocator(0), nullptr, f.GetResMdl(0), 0, 1);
+    ScnMdlExpand* x = ScnMdlExpand::Construct(klvGetAllocator(0), nullptr, m, 2);
+    ScnProc* p = ScnProc::Construct(klvGetAllocator(0), nullptr, nullptr, false, false, 0);
+    EXPECT_TRUE(x->PushBack("arm", p));
+    EXPECT_EXIT(x->PushBack("leg", p), ::testing::ExitedWithCode(70), "two.glb.*leg");
+    std::string err;
+    const unsigned char junk[32] = {'n', 'o', 't', ' ', 'g', 'l', 'T', 'F'};
+    EXPECT_EQ(ResFile::Parse(junk, sizeof junk, "junk.glb", &err), nullptr);
+    EXPECT_NE(err.find("junk.glb"), std::string::npos);
+    EXPECT_EXIT(ResFile::Open(junk, sizeof junk, "junk.glb"), ::testing::ExitedWithCode(70), "junk.glb");
+    x->Destroy();
+    p->Destroy();
+    m->Destroy();
+    f.Release();
+}
+
+}  // namespace
