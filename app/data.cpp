@@ -18,7 +18,7 @@ MAPPRG mpprg_deb[39] = {
     mpprg_deb_prev_se, mpprg_deb_prev_bgm, mpprg_deb_prev_voice, mpprg_deb_prev_voice_chara,
     mpprg_deb_prev_wazase,
     mpprg_deb_ssaprev,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    mpprg_deb_mdlview, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr,
     mpprg_deb_maptest, mpprg_deb_goaldirect, mpprg_deb_tga_prev, mpprg_deb_alltex_prev,
     mpprg_deb_mess_prev, mpprg_deb_wifi_test, mpprg_wifimenu,

@@ -6,9 +6,13 @@
 #include "app/debug.h"
 #include "app/file.h"
 #include "app/mchg.h"
+#include "app/nc6uty.h"
 #include "app/work.h"
 #include "library/klv_file.h"
+#include "library/klv_scene.h"
+#include "library/klv_work.h"
 #include "library/wii_thread.h"
+#include "platform/host/options.h"
 
 namespace {
 int strap_frames;
@@ -17,6 +21,7 @@ bool strap_loading;
 // Placeholder of the strap's data thread: only its disc part (archives, load cache and the boot
 // block).
 void strap_data_load() {
+    if (!klvsys.scn_root) klvCreateScene(256, 512, 8, 8);
     file_init();
     klvMcbOpen(0x3F0000);
     klvMcbClose();
@@ -46,6 +51,15 @@ bool strap_data_done() {
 void mpprg_sys_title(int) {}
 
 void mpprg_sys_strap(int step) {
+    if (hostOptions().modelView) {  // the debug way to a 3D scene: the model viewer runs as the strap
+        if (step == MAPPRG_DATASET) {
+            strap_data_load();
+            app_wk.gwork_reset = gwork_align(64);
+        }
+        mpprg_deb_mdlview(step);
+        if (step == MAPPRG_TOPLOOP) appFadeIn(30);
+        return;
+    }
     if (step == 2) {
         strap_frames = 0;
         strap_start_data_load();

@@ -36,3 +36,4 @@ void mpprg_deb_tga_prev(int step);
 void mpprg_deb_alltex_prev(int step);
 void mpprg_deb_mess_prev(int step);
 void mpprg_deb_staffroll_cap(int step);
+void mpprg_deb_mdlview(int step);

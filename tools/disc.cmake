@@ -15,10 +15,21 @@ add_custom_command(
   DEPENDS mkfont mkicons mkmess ${disc_text}/mess.txt ${disc_text}/messex.txt
   COMMENT "Making the fonts, icons and message tables of the sample disc"
   VERBATIM)
+# 3D models and animations.
+set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/ball.glb ${GAME_DISC_GEN}/pitch.glb ${GAME_DISC_GEN}/goal.glb
+         ${GAME_DISC_GEN}/stadium.glb
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkmodel ${disc_models} ${GAME_DISC_GEN}
+  DEPENDS mkmodel ${disc_models}
+  COMMENT "Making the models of the sample disc"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln
   COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
+          ${GAME_DISC_GEN}/humanoid.glb
   COMMENT "Building the sample disc"
   VERBATIM)
 add_custom_target(disc ALL DEPENDS ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln)

@@ -36,6 +36,7 @@ struct HostOptions {
                                 HOST_REMOTE_NUNCHUK};
     std::string recordLoadCache;    // --record-load-cache DIR
     s64 dvdLatencyUs = 0;           // --dvd-latency US (virtual microseconds)
+    bool modelView = false;         // --model-view: boot into the model viewer
 };
 
 // The console languages of --lang, indexed by the system setting's language number.

@@ -1,0 +1,146 @@
+// Model viewer (debug program 1-12, `--model-view`): the sample disc's humanoid runs along the
+// pitch between the goals in the stadium, under the library's default light.
+#include <cstring>
+
+#include "app/data.h"
+#include "app/file.h"
+#include "app/work.h"
+#include "chara/pchr.h"
+#include "library/klv_anm.h"
+#include "library/klv_mdl.h"
+#include "library/klv_scene.h"
+#include "library/klv_calc.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "platform/nw4r/g3d/g3d.h"
+#include "scene/mapsys.h"
+
+using namespace nw4r::g3d;
+
+namespace {
+
+// Labels of the sample disc's 3D files (GRP.BIN, see data/disc/README.md).
+enum : int { FLAB_HUMANOID = 1, FLAB_BALL = 2, FLAB_PITCH = 3, FLAB_GOAL = 4, FLAB_STADIUM = 5 };
+const char* const kAnmNames[] = {"idle", "run", "kick", "turn"};
+constexpr int kAnmNum = 4;
+
+struct MDLVIEW {
+    ResFile res[5];
+    AnmObjChrRes* child[kAnmNum];
+    _PDISP* runner;
+    _PDISP* ball;
+    u32 saved_mode;
+    u32 saved_clear;
+    f32 saved_light[3];
+} mv;
+
+ResFile load(int flab, const char* name) {
+    FLAB_POS p = file_resolve(flab);
+    void* buf = MEMAlloc(p.readLen, 32, MEMAREA_MEM2_1, 31);
+    int n = load_file(flab, buf, (int)p.readLen);
+    ResFile f = ResFile::Open(buf, (u32)n, name);
+    MEMFree(buf);
+    return f;
+}
+
+void data_set() {
+    const char* names[5] = {"humanoid.glb", "ball.glb", "pitch.glb", "goal.glb", "stadium.glb"};
+    const int labels[5] = {FLAB_HUMANOID, FLAB_BALL, FLAB_PITCH, FLAB_GOAL, FLAB_STADIUM};
+    for (int i = 0; i < 5; i++) mv.res[i] = load(labels[i], names[i]);
+}
+
+_PDISP* new_disp(ResMdl mdl, f32 x, f32 y, f32 heading, _PANM* anm) {
+    for (int i = 0; i < pdsp_num; i++) {
+        _PDISP* d = &pdsp[i];
+        if (d->used) continue;
+        std::memset((void*)d, 0, sizeof *d);
+        d->used = 1;
+        d->pos[0] = x, d->pos[1] = y;
+        d->ang = heading;
+        d->scale[0] = d->scale[1] = d->scale[2] = 1.0f;
+        d->anm = anm;
+        klvCreateMdl(d, mdl.p, nullptr, false);
+        return d;
+    }
+    return nullptr;
+}
+
+void init() {
+    ResFile& h = mv.res[0];
+    ResMdl body = h.MustGetResMdl("humanoid");
+    _PANM* a = &panm[0];
+    std::memset((void*)a, 0, sizeof *a);
+    klvAnmInit(a);
+    a->active = 1;
+    a->anm_num = kAnmNum;
+    a->blend = AnmObjChrBlend::Construct(klvGetAllocator(0), nullptr, body, kAnmNum);
+    for (int i = 0; i < kAnmNum; i++) {
+        mv.child[i] = AnmObjChrRes::Construct(klvGetAllocator(0), nullptr, h.MustGetResAnmChr(kAnmNames[i]), body, false);
+        a->blend->Attach(i, mv.child[i]);
+    }
+    a->blend->SetWeight(0, 1.0f);
+    a->req = 1;  // run, faded in from idle
+    new_disp(mv.res[2].MustGetResMdl("pitch"), 0, 0, 0, nullptr);
+    new_disp(mv.res[4].MustGetResMdl("stadium"), 0, 0, 0, nullptr);
+    new_disp(mv.res[3].MustGetResMdl("goal"), 52.5f, 0, 0, nullptr);
+    new_disp(mv.res[3].MustGetResMdl("goal"), -52.5f, 0, 3.14159265f, nullptr);
+    mv.runner = new_disp(body, -8, -3, 0, a);
+    mv.ball = new_disp(mv.res[1].MustGetResMdl("ball"), -7.3f, -3, 0, nullptr);
+    // The library lights the scene with its default light.
+    mv.saved_mode = klvwk.mode;
+    mv.saved_clear = klvwk.clear_col;
+    std::memcpy(mv.saved_light, klvwk.light_dir, sizeof mv.saved_light);
+    klvwk.mode &= ~0x10;
+    klvwk.light_dir[0] = 1.0f, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2.0f;
+    klvwk.light_col = 0xFFFFFF;
+    klvwk.ambient_col = 0x404040;
+    klvwk.clear_col = 0x7090C0;
+    klvwk.cam_fov = 40;
+    klvwk.cam_near = 0.5f;
+    klvwk.cam_far = 400.0f;
+}
+
+// The runner moves along the pitch at 6 units a second; the ball rolls ahead; the camera follows.
+void exec() {
+    const f32 step = 0.1f * klvwk.frames_f;
+    mv.runner->pos[0] += step;
+    if (mv.runner->pos[0] > 40.0f) mv.runner->pos[0] = -40.0f;
+    mv.ball->pos[0] = mv.runner->pos[0] + 0.7f;
+    mv.ball->ang -= step / 0.11f;
+    const f32 eye[3] = {mv.runner->pos[0] - 4.0f, mv.runner->pos[1] - 4.5f, 2.2f};
+    const f32 trg[3] = {mv.runner->pos[0] + 0.5f, mv.runner->pos[1], 0.9f};
+    std::memcpy(klvwk.cam_eye, eye, sizeof eye);
+    std::memcpy(klvwk.cam_trg, trg, sizeof trg);
+}
+
+void cleanup() {
+    for (int i = 0; i < pdsp_num; i++) {
+        _PDISP* d = &pdsp[i];
+        if (!d->used) continue;
+        if (d->mdl_near) d->mdl_near->Destroy();
+        std::memset((void*)d, 0, sizeof *d);
+    }
+    _PANM* a = &panm[0];
+    if (a->blend) {
+        for (int i = 0; i < kAnmNum; i++) a->blend->Detach(i)->Destroy();
+        a->blend->Destroy();
+    }
+    std::memset((void*)a, 0, sizeof *a);
+    for (ResFile& f : mv.res) f.Release();
+    klvwk.mode = (u16)mv.saved_mode;
+    klvwk.clear_col = mv.saved_clear;
+    std::memcpy(klvwk.light_dir, mv.saved_light, sizeof mv.saved_light);
+}
+
+}  // namespace
+
+void mpprg_deb_mdlview(int step) {
+    switch (step) {
+    case MAPPRG_DATASET: data_set(); break;
+    case MAPPRG_INIT: init(); break;
+    case MAPPRG_EXEC: exec(); break;
+    case MAPPRG_CLEANUP: cleanup(); break;
+    default: break;
+    }
+}
