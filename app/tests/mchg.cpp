@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/work.h"
 #include "app/savedata.h"
 #include "match/MatchSetting.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
 #include "platform/os/os.h"
@@ -382,22 +384,39 @@ TEST(SchedulerRate, FramesPerSecondByClass) {
     for (const Row& r : rows) EXPECT_EQ(MCHGIs30fps(r.h, r.l), r.fps30) << r.h << "," << r.l;
 }
 
+namespace {
+// A 3D object that counts its destruction (no heap: the block is not freed).
+int g_destroyed;
+struct Probe : nw4r::g3d::G3dObj {
+    Probe() : G3dObj(nullptr) {}
+    ~Probe() override { g_destroyed++; }
+};
+}  // namespace
+
 TEST(SchedulerRegistry, AddAndRelease) {
-    int dummy[3];
+    // placed in static storage: Destroy runs their destructors, nothing runs them again
+    alignas(Probe) static unsigned char store[3][sizeof(Probe)];
+    Probe* p = nullptr;
+    for (int i = 2; i >= 0; i--) p = new (store[i]) Probe;
+    g_destroyed = 0;
     EXPECT_EQ(RESObjAdd(nullptr, 1), -1);
     RESObjRelease();
-    EXPECT_EQ(RESObjAdd(&dummy[0], 1), 0);
+    EXPECT_EQ(RESObjAdd(&p[0], 1), 0);
     RESObjSetUseAddList(true);
-    EXPECT_EQ(RESObjAdd(&dummy[1], 2), 1);
-    EXPECT_EQ(RESObjAdd(&dummy[2], 3), 2);
+    EXPECT_EQ(RESObjAdd(&p[1], 2), 1);
+    EXPECT_EQ(RESObjAdd(&p[2], 3), 2);
     EXPECT_EQ(app_wk.resobj_listnum, 2);
     RESObjReleaseAddList();
+    EXPECT_EQ(g_destroyed, 2);  // the two on the add list
     EXPECT_EQ(app_wk.resobj[1].obj, nullptr);
-    EXPECT_EQ(app_wk.resobj[0].obj, &dummy[0]);
+    EXPECT_EQ(app_wk.resobj[0].obj, &p[0]);
     EXPECT_EQ(app_wk.resobj_uselist, 0);
     RESObjReleaseSub(5000);  // out of range: ignored
     RESObjRelease();
+    EXPECT_EQ(g_destroyed, 3);
     EXPECT_EQ(app_wk.resobj[0].obj, nullptr);
+    RESObjRelease();  // released slots are not destroyed twice
+    EXPECT_EQ(g_destroyed, 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 
+#include "library/tests/scene_testing.h"
 #include "colli/Math.h"
 #include "colli/klv_colli.h"
 #include "library/klv_calc.h"
@@ -102,9 +103,8 @@ TEST_F(Screen, DegenerateParallelAndBehind) {
 
 // The library camera's own projection (perspective through the scene camera) against ours.
 TEST_F(Screen, AgreesWithTheLibraryCamera) {
-    static int sceneRoot;
     void* saved = klvsys.scn_root;
-    klvsys.scn_root = &sceneRoot; // the camera is handed over only while a scene exists
+    klvsys.scn_root = scenetest::hostScnRoot(); // the camera is handed over only while a scene exists
     klvCalCamMat();
     klvsys.scn_root = saved;
     const float h = 25 * 0.5f * 3.1415927f / 180.0f;

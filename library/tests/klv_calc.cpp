@@ -5,6 +5,7 @@
 #include <vector>
 #include "library/klv_calc.h"
 #include "library/klv_work.h"
+#include "library/tests/scene_testing.h"
 
 namespace {
 // The 521-word generator written again from its description, to check the library against.
@@ -128,7 +129,6 @@ TEST(KlvCalc, CameraMatrixNudgesADegenerateTarget) {
         {{1, 2, 3}, {1, 2, 5}, {1, 2.001f, 5}},  // straight down the z axis: y only
         {{1, 2, 3}, {2, 2, 3}, {2, 2, 3}},       // a real direction: untouched
     };
-    int root;
     for (const Case& c : cases) {
         std::memset(&klvwk, 0, sizeof klvwk);
         std::memset(&klvsys, 0, sizeof klvsys);
@@ -140,7 +140,7 @@ TEST(KlvCalc, CameraMatrixNudgesADegenerateTarget) {
         klvVecCpy(klvwk.cam_trg, c.trg);
         klvCalCamMat();  // no scene root: nothing at all
         EXPECT_EQ(klvwk.cam_trg[1], c.trg[1]);
-        klvsys.scn_root = &root;
+        klvsys.scn_root = scenetest::hostScnRoot();
         klvCalCamMat();
         for (int i = 0; i < 3; i++) EXPECT_NEAR(klvwk.cam_trg[i], c.want[i], 1e-6f);
         // A valid rotation: finite rows of unit length.
@@ -156,7 +156,6 @@ TEST(KlvCalc, CameraMatrixNudgesADegenerateTarget) {
 }
 
 TEST(KlvCalc, CameraMatrixLooksFromEyeToTargetWithZUpAndRoll) {
-    int root;
     struct Case {
         f32 roll;
         f32 want[3];  // view-space position of the point one unit above the target
@@ -172,7 +171,7 @@ TEST(KlvCalc, CameraMatrixLooksFromEyeToTargetWithZUpAndRoll) {
         const f32 eye[3] = {1, 2, 3}, trg[3] = {6, 2, 3};  // looking along +x of the library frame
         klvVecCpy(klvwk.cam_eye, eye);
         klvVecCpy(klvwk.cam_trg, trg);
-        klvsys.scn_root = &root;
+        klvsys.scn_root = scenetest::hostScnRoot();
         klvCalCamMat();
         // The point above the target (library z up) in the 3D library's frame (x, y, z) -> (y, z, x).
         const f32 p[3] = {2, 4, 6};

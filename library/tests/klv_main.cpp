@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "library/tests/scene_testing.h"
 #include "library/klv_main.h"
 #include "library/klv_work.h"
 #include "library/wii_video.h"
@@ -91,8 +92,7 @@ TEST(KlvFrameLoop, HeadlessRunOrderStepsRateAndBlack) {
     EXPECT_FALSE(VIHostIsBlack());
 
     // With a scene root the scene passes run after appLoop3.
-    int root;
-    klvsys.scn_root = &root;
+    klvsys.scn_root = scenetest::hostScnRoot();
     g_calls.clear();
     klvFrame();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"loop1", "loop2", "loop3", "post", "loop4"}));

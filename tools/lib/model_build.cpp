@@ -118,16 +118,23 @@ V3 mulDir(const std::array<float, 16>& m, V3 p) {
 void partGeometry(const Part& p, std::vector<V3>& pos, std::vector<V3>& nrm, std::vector<unsigned short>& idx) {
     auto face = [&](V3 n, V3 u, V3 v, V3 c) {
         unsigned short b = (unsigned short)pos.size();
-        V3 cs[4] = {{c.x - u.x - v.x, c.y - u.y - v.y, c.z - u.z - v.z}, {c.x + u.x - v.x, c.y + u.y - v.y, c.z + u.z - v.z},
-                    {c.x + u.x + v.x, c.y + u.y + v.y, c.z + u.z + v.z}, {c.x - u.x + v.x, c.y - u.y + v.y, c.z - u.z + v.z}};
-        for (V3 q : cs) {
-            rotate(p.rotDeg, q);
-            pos.push_back(V3{q.x + p.at.x, q.y + p.at.y, q.z + p.at.z});
-            V3 nn = n;
-            rotate(p.rotDeg, nn);
-            nrm.push_back(nn);
-        }
-        for (int k : {0, 2, 1, 0, 3, 2}) idx.push_back((unsigned short)(b + k));
+        const int d = p.div < 1 ? 1 : p.div;
+        V3 nn = n;
+        rotate(p.rotDeg, nn);
+        for (int j = 0; j <= d; j++)
+            for (int i = 0; i <= d; i++) {
+                const float a = -1.0f + 2.0f * i / d, e = -1.0f + 2.0f * j / d;
+                V3 q{c.x + u.x * a + v.x * e, c.y + u.y * a + v.y * e, c.z + u.z * a + v.z * e};
+                rotate(p.rotDeg, q);
+                pos.push_back(V3{q.x + p.at.x, q.y + p.at.y, q.z + p.at.z});
+                nrm.push_back(nn);
+            }
+        for (int j = 0; j < d; j++)
+            for (int i = 0; i < d; i++) {
+                const unsigned short q0 = (unsigned short)(b + j * (d + 1) + i), q1 = (unsigned short)(q0 + 1),
+                                     q3 = (unsigned short)(q0 + d + 1), q2 = (unsigned short)(q3 + 1);
+                for (unsigned short k : {q0, q2, q1, q0, q3, q2}) idx.push_back(k);
+            }
     };
     const float hx = p.size.x / 2, hy = p.size.y / 2, hz = p.size.z / 2;
     if (p.quad) {
@@ -414,6 +421,7 @@ std::vector<File> parseModelText(const std::string& text) {
                 if (opt == "at") p.at = v3();
                 else if (opt == "rot") p.rotDeg = v3();
                 else if (opt == "skin") p.skin = true;
+                else if (opt == "div") p.div = (int)num();
                 else bad(ln, "unknown part option " + opt);
             }
             model().parts.push_back(p);

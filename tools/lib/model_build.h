@@ -36,6 +36,7 @@ struct Part {
     int mat = 0;
     bool skin = false;
     bool quad = false;  // a quad in the node's x-z plane, facing +y
+    int div = 1;        // each face split into div x div quads
     V3 size, at;
     V3 rotDeg;
 };

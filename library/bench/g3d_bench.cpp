@@ -1,0 +1,206 @@
+// Frame rate of a match-sized scene: the pitch, the stadium shell and 23 running skinned humanoids
+// (about 25,000 triangles) at 640x456, with the 5,000-triangle frame of the graphics benchmark
+// measured in the same run for the ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "library/klv_calc.h"
+#include "library/klv_scene.h"
+#include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "library/wii_video.h"
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/nw4r/g3d/g3d.h"
+#include "platform/os/os.h"
+#include "tools/lib/model_build.h"
+
+using namespace nw4r::g3d;
+
+namespace {
+
+// The sample disc's models; the humanoid's boxes split 2 x 2 per face, as a match's detail.
+std::vector<ResFile> sampleFiles(u32* humanoidTris) {
+    std::ifstream in(GAME_SOURCE_DIR "/data/models/sample.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text, line;
+    bool human = false;
+    std::istringstream ls(ss.str());
+    while (std::getline(ls, line)) {
+        if (line.rfind("file ", 0) == 0) human = line.find("humanoid") != std::string::npos;
+        if (human && line.rfind("box ", 0) == 0) line += " div 2";
+        text += line + "\n";
+    }
+    std::vector<ResFile> files;
+    for (const mdlb::File& f : mdlb::parseModelText(text)) {
+        std::vector<unsigned char> glb = mdlb::writeGlb(f);
+        files.push_back(ResFile::Open(glb.data(), (u32)glb.size(), f.name.c_str()));
+    }
+    *humanoidTris = files[0].GetResMdl(0).GetNumTriangles();
+    return files;
+}
+
+// The graphics benchmark's frame: 5,000 lit triangles, two stages, three layers of overdraw.
+struct LitFrame {
+    struct Tri {
+        Vec p[3], n[3];
+        u32 c[3];
+    };
+    std::vector<Tri> tris = std::vector<Tri>(5000);
+    LitFrame() {
+        u32 seed = 7;
+        auto frand = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return (f32)((seed >> 8) & 0xFFFF) / 65535.0f;
+        };
+        const f32 leg = std::sqrt(2.0f * 175.0f);
+        for (Tri& t : tris) {
+            const f32 x = frand() * (640 - leg), y = frand() * (456 - leg), z = -1.0f - frand() * 50.0f;
+            t.p[0] = {x, y, z}, t.p[1] = {x + leg, y, z}, t.p[2] = {x, y + leg, z};
+            for (int k = 0; k < 3; k++) {
+                Vec n = {frand() - 0.5f, frand() - 0.5f, 1.0f};
+                PSVECNormalize(&n, &t.n[k]);
+                t.c[k] = (u32)(frand() * 0xFFFFFF) << 8 | 0xFF;
+            }
+        }
+    }
+    void draw() {
+        Mtx44 p;
+        C_MTXOrtho(p, 0, 456, 0, 640, 0, 100);
+        GXSetProjection(p, GX_ORTHOGRAPHIC);
+        GXSetViewport(0, 0, 640, 456, 0, 1);
+        GXSetScissor(0, 0, 640, 456);
+        Mtx id;
+        PSMTXIdentity(id);
+        GXLoadPosMtxImm(id, GX_PNMTX0);
+        GXLoadNrmMtxImm(id, GX_PNMTX0);
+        GXSetCurrentMtx(GX_PNMTX0);
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXLightObj lt;
+        GXInitLightPos(&lt, 1000, 1000, 10000);
+        GXInitLightColor(&lt, GXColor{255, 240, 220, 255});
+        GXInitLightAttn(&lt, 1, 0, 0, 1, 0, 0);
+        GXLoadLightObjImm(&lt, GX_LIGHT0);
+        GXSetNumChans(1);
+        GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+        GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+        GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 40, 255});
+        GXSetNumTexGens(0);
+        GXSetNumTevStages(2);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+        GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+        GXSetTevColor(GX_TEVREG0, GXColor{200, 220, 255, 255});
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_C0, GX_CC_ZERO);
+        GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+        GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetCullMode(GX_CULL_NONE);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 15000);
+        for (const Tri& t : tris)
+            for (int k = 0; k < 3; k++) {
+                GXPosition3f32(t.p[k].x, t.p[k].y, t.p[k].z);
+                GXNormal3f32(t.n[k].x, t.n[k].y, t.n[k].z);
+                GXColor1u32(t.c[k]);
+            }
+        GXEnd();
+    }
+};
+
+void BM_MatchScene(benchmark::State& state) {
+    static bool up = false;
+    if (!up) {
+        OSInit();
+        klvInitMem();
+        klvInitGrp();
+        klvCreateScene(256, 512, 8, 8);
+        up = true;
+    }
+    u32 humanTris = 0;
+    std::vector<ResFile> files = sampleFiles(&humanTris);
+    ScnRoot* root = klvGetScnRoot();
+    MEMAllocator* al = klvGetAllocator(0);
+    std::vector<ScnObj*> objs;
+    ResMdl body = files[0].GetResMdl(0);
+    objs.push_back(ScnMdl::Construct(al, nullptr, files[2].GetResMdl(0), 0, 1));  // pitch
+    objs.push_back(ScnMdl::Construct(al, nullptr, files[4].GetResMdl(0), 0, 1));  // stadium
+    std::vector<AnmObjChrRes*> anms;
+    for (int i = 0; i < 23; i++) {
+        ScnMdl* m = ScnMdl::Construct(al, nullptr, body, 0, 1);
+        AnmObjChrRes* a = AnmObjChrRes::Construct(al, nullptr, files[0].GetResAnmChr("run"), body, false);
+        a->SetFrame((f32)i);
+        a->SetUpdateRate(0.5f);
+        m->SetAnmObj(a, ANMOBJTYPE_CHR);
+        Mtx t;
+        PSMTXTrans(t, -12.0f + 4.0f * (i % 7), 0, -10.0f + 5.0f * (i / 7));
+        m->SetMtx(ScnObj::MTX_LOCAL, t);
+        objs.push_back(m);
+        anms.push_back(a);
+    }
+    u32 tris = files[2].GetResMdl(0).GetNumTriangles() + files[4].GetResMdl(0).GetNumTriangles() + 23 * humanTris;
+    // A broadcast view from the side of the pitch, the library's default light.
+    klvwk.cam_fov = 30, klvwk.cam_near = 1.0f, klvwk.cam_far = 400.0f;
+    const f32 eye[3] = {0, -38, 16}, trg[3] = {0, 0, 0};
+    for (int k = 0; k < 3; k++) klvwk.cam_eye[k] = eye[k], klvwk.cam_trg[k] = trg[k];
+    klvwk.light_dir[0] = 1, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2;
+    klvCalNormal(klvwk.light_dir);
+    klvwk.light_col = 0xFFFFFF, klvwk.ambient_col = 0x404040;
+    klvwk.mode &= ~0x10;
+    klvCalCamMat();
+    std::vector<u8> xfb(GXHostXfbSize(640, 456));
+    GXSetCopyClear(GXColor{0x70, 0x90, 0xC0, 0}, GX_MAX_Z24);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    auto matchFrame = [&] {
+        klvSceneFrameBegin();
+        for (ScnObj* o : objs) root->PushBack(o);
+        root->UpdateFrame();
+        root->CalcWorld();
+        root->CalcView();
+        root->GatherDrawScnObj();
+        root->ZSort();
+        GXSetViewport(0, 0, 640, 456, 0, 1);
+        root->DrawOpa();
+        root->DrawXlu();
+        GXCopyDisp(xfb.data(), GX_TRUE);
+        GXDrawDone();
+    };
+    // The 5,000-triangle frame, timed in the same run.
+    LitFrame lit;
+    GXSetDstAlpha(GX_FALSE, 0);
+    auto t0 = std::chrono::steady_clock::now();
+    const int litFrames = 30;
+    for (int i = 0; i < litFrames; i++) {
+        lit.draw();
+        GXCopyDisp(xfb.data(), GX_TRUE);
+        GXDrawDone();
+    }
+    const double litFps = litFrames / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (auto _ : state) matchFrame();
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = tris;
+    state.counters["fps_5k_frame"] = litFps;
+    klvSceneFrameBegin();
+    for (ScnObj* o : objs) o->Destroy();
+    for (AnmObjChrRes* a : anms) a->Destroy();
+    for (ResFile& f : files) f.Release();
+}
+BENCHMARK(BM_MatchScene)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
