@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "chara/pchr.h"
 #include "library/ScnObjCallback.h"
 #include "library/klvScnMdl.h"
 #include "library/tests/g3d_testing.h"
@@ -143,6 +144,58 @@ TEST(KlvScnMdl, FadeAndCurves) {
     }
     m2->Destroy();
     klvMemFree(blk);
+    f.Release();
+}
+
+TEST(KlvScnMdl, OwnerFlagsOverrideTheMaterials) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(kTile);
+    _PDISP owner{}, parent{};
+    KlvScnMdl* m = KlvScnMdl::Construct(klvGetAllocator(0), nullptr, f.GetResMdl(0), 0x180, 1, &owner);
+    ASSERT_NE(m, nullptr);
+    ScnMdl::CopiedMatAccess mat(m, 0);
+    MatState* st = mat.GetResMatPix().p;
+    const MatState init = *st;
+    struct Case {
+        u16 flag;
+        u8 blend;
+        bool zUpdate;
+        u8 dst;      // destination alpha written
+        u8 k3a;      // konst colour 3 alpha
+    } cases[] = {
+        {0x20 | 0x40 | 0x80, GX_BM_BLEND, false, 4, 96},
+        {0x20 | 0x40, GX_BM_BLEND, true, 4, 96},
+        {0x20, GX_BM_NONE, true, 4, 255},
+        {0, GX_BM_NONE, true, 4, 255},
+        {0x4000, GX_BM_NONE, true, 0, 255},
+        {0x8000, GX_BM_NONE, true, 0, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        *st = init;
+        st->konst[3] = GXColor{1, 2, 3, 255};
+        owner.flag = c.flag;
+        m->SetAlphaID(0);
+        MdlCB.InitAlphaID();
+        MdlCB.ExecCallback_DRAW_OPA(IScnObjCallback::CALLBACK_TIMING_A, m, 0, nullptr);
+        EXPECT_EQ(st->blendMode, c.blend);
+        EXPECT_EQ(st->zUpdate, c.zUpdate);
+        EXPECT_TRUE(st->dstAlphaOn);
+        EXPECT_EQ(st->dstAlpha, c.dst);
+        EXPECT_EQ(st->konst[3].a, c.k3a);
+        if (!(c.flag & 0x20) && !(c.flag & 0xC000)) {
+            EXPECT_EQ(st->konst[3].r, 0);  // the fall-off colour
+        }
+    }
+    // A linked record's flags apply instead of the owner's; the owner's depth scale is kept.
+    owner.flag = 0;
+    owner.link = &parent;
+    parent.flag = 0x4000;
+    m->SetAlphaID(0);
+    MdlCB.ExecCallback_DRAW_OPA(IScnObjCallback::CALLBACK_TIMING_A, m, 0, nullptr);
+    EXPECT_EQ(st->dstAlpha, 0);
+    EXPECT_EQ(m->GetAlphaID(), 0);
+    m->Destroy();
     f.Release();
 }
 

@@ -98,7 +98,7 @@ View access(const tinygltf::Model& m, int ai, int wantComps, const char* what) {
     const std::vector<unsigned char>& buf = m.buffers[bv.buffer].data;
     const size_t elem = (size_t)nc * (size_t)cs;
     const size_t stride = bv.byteStride ? bv.byteStride : elem;
-    if (stride < elem || bv.byteOffset > buf.size() || bv.byteLength > buf.size() - bv.byteOffset)
+    if (stride < elem || stride > 255 || bv.byteOffset > buf.size() || bv.byteLength > buf.size() - bv.byteOffset)
         fail(std::string("buffer view outside the buffer for ") + what);
     if (a.count == 0 || a.count > (1u << 24)) fail(std::string("accessor count out of range for ") + what);
     const size_t need = a.byteOffset + stride * (a.count - 1) + elem;
