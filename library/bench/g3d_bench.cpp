@@ -3,7 +3,7 @@
 // measured in the same run for the ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -182,18 +182,29 @@ void BM_MatchScene(benchmark::State& state) {
     // The 5,000-triangle frame, timed in the same run.
     LitFrame lit;
     GXSetDstAlpha(GX_FALSE, 0);
-    auto t0 = std::chrono::steady_clock::now();
+    // CPU time, as the benchmark's own rate, so that a loaded machine skews both alike.
+    auto cpu = [] {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+    };
+    lit.draw();
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    const double t0 = cpu();
     const int litFrames = 30;
     for (int i = 0; i < litFrames; i++) {
         lit.draw();
         GXCopyDisp(xfb.data(), GX_TRUE);
         GXDrawDone();
     }
-    const double litFps = litFrames / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double litFps = litFrames / (cpu() - t0);
+    const double m0 = cpu();
     for (auto _ : state) matchFrame();
+    const double matchFps = (double)state.iterations() / (cpu() - m0);
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.counters["triangles"] = tris;
     state.counters["fps_5k_frame"] = litFps;
+    state.counters["ratio_to_5k"] = matchFps / litFps;
     klvSceneFrameBegin();
     for (ScnObj* o : objs) o->Destroy();
     for (AnmObjChrRes* a : anms) a->Destroy();
