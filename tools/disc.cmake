@@ -32,7 +32,16 @@ add_custom_command(
           ${GAME_DISC_GEN}/humanoid.glb
   COMMENT "Building the sample disc"
   VERBATIM)
-add_custom_target(disc ALL DEPENDS ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln)
+# The sound archive, synthesised from its list by mksndarc (a loose file at the disc's root).
+set(disc_sound_list ${PROJECT_SOURCE_DIR}/data/disc/sound/sounds.txt)
+add_custom_command(
+  OUTPUT ${GAME_DISC_DIR}/VelkorWii.brsar
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_DIR}
+  COMMAND mksndarc ${disc_sound_list} ${GAME_DISC_DIR}/VelkorWii.brsar
+  DEPENDS mksndarc ${disc_sound_list}
+  COMMENT "Making the sound archive of the sample disc"
+  VERBATIM)
+add_custom_target(disc ALL DEPENDS ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln ${GAME_DISC_DIR}/VelkorWii.brsar)
 # Tests run the archive tools too; they come with the disc.
 add_dependencies(disc mkarc klvpack)
 # `game` is defined after the tools: attach the dependency once the top directory is done.

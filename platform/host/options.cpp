@@ -179,6 +179,7 @@ const OptionDef table[] = {
     {"--record-load-cache", "DIR", "record the load cache into DIR", [](HostOptions& o, const char* a) -> const char* { o.recordLoadCache = a; return nullptr; }},
     {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
     {"--model-view", nullptr, "boot into the model viewer: the humanoid running on the pitch", [](HostOptions& o, const char*) -> const char* { o.modelView = true; return nullptr; }},
+    {"--audio-out", "FILE.wav", "write what the mixer played to a WAV file (32 kHz stereo)", [](HostOptions& o, const char* a) -> const char* { o.audioOut = a; return nullptr; }},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
     {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); std::exit(0); }},
     {"--help", nullptr, "this list and the exit codes", [](HostOptions&, const char*) -> const char* { printHelp(); std::exit(0); }},

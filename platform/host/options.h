@@ -37,6 +37,7 @@ struct HostOptions {
     std::string recordLoadCache;    // --record-load-cache DIR
     s64 dvdLatencyUs = 0;           // --dvd-latency US (virtual microseconds)
     bool modelView = false;         // --model-view: boot into the model viewer
+    std::string audioOut;           // --audio-out FILE.wav: what the mixer played (headless)
 };
 
 // The console languages of --lang, indexed by the system setting's language number.

@@ -4,10 +4,12 @@
 #include <png.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include "platform/ax/ax_host.h"
 #include "platform/gx/gx_host.h"
 #include "platform/host/faults.h"
 #include "platform/host/input.h"
@@ -130,6 +132,9 @@ void hostPresentOpen() {
     } else {
         o.virtualClock = o.fast;
     }
+    // Sound: a WAV file when asked for, the audio device with a window.
+    if (!o.audioOut.empty() && !AXHostOpenWav(o.audioOut)) std::exit(2);
+    if (!pr.headless) AXHostOpenDevice();
 }
 
 void hostPresentClose() {
@@ -158,6 +163,7 @@ void hostPresentFrame(const void* xfb, u32 width, u32 xfbHeight, bool black) {
         int frames = hostOptions().frames;
         if (frames >= 0 && frame + 1 >= frames && !pr.powerRaised) {
             pr.powerRaised = true;
+            AXHostCloseSinks();  // the WAV holds exactly the frames asked for
             hostInputRequestPower();
         }
     }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include "platform/ax/ax_host.h"
 #include "platform/os/os_internal.h"
 
 namespace {
@@ -42,6 +43,7 @@ void OSiExit(OSHostExitKind kind) {
     std::fprintf(stderr, "exit: %s (%d)\n", exitName(kind), static_cast<int>(kind));
     std::fflush(stderr);
     if (exitHandler) exitHandler(kind);
+    AXHostCloseSinks();  // a WAV being written gets its sizes
     // Worker threads may be blocked on the scheduler: end the process without unwinding them.
     _exit(static_cast<int>(kind));
 }

@@ -1,6 +1,7 @@
 // Video interface stand-in. Retraces are events of the scheduler at the TV rate; the frame
 // buffer latched by VIFlush goes to the host presenter (window, screenshots).
 #include "platform/vi/vi.h"
+#include "platform/ax/ax_host.h"
 #include "platform/gx/gx.h"
 #include "platform/host/options.h"
 #include "platform/host/present.h"
@@ -38,6 +39,9 @@ void retrace_event(void*) {
         vi.due += iv;
         n++;
     }
+    // The audio clock runs with the retraces: each one mixes its share of samples.
+    u32 us = vi.tvFormat == VI_PAL ? VI_RETRACE_US_50 : VI_RETRACE_US_60;
+    for (u32 i = 0; i < n; i++) AXHostRetrace(us);
     if (vi.pre) vi.pre(vi.retrace + n);
     vi.retrace = vi.retrace + n;
     if (vi.post) vi.post(vi.retrace);

@@ -1,0 +1,144 @@
+// Audio output stand-in: the mix routine of the sound library runs once per retrace for that
+// retrace's share of 32 kHz; the samples go to a WAV file, the SDL2 audio device, or nowhere.
+#include "platform/ax/ax.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/ax/ax_host.h"
+
+namespace {
+struct AXState {
+    bool aiInit = false;
+    bool axInit = false;
+    u32 mode = AX_OUTPUT_STEREO;
+    AXHostMixFn mixer = nullptr;
+    u64 framesRendered = 0;
+    u64 usTotal = 0;       // virtual microseconds of every retrace seen
+    FILE* wav = nullptr;
+    u64 wavFrames = 0;
+    SDL_AudioDeviceID dev = 0;
+    std::vector<s16> buf;
+};
+AXState ax;
+
+void put_le32(u8* p, u32 v) {
+    for (int i = 0; i < 4; i++) p[i] = u8(v >> (8 * i));
+}
+
+// RIFF header of a 16-bit stereo 32 kHz file holding `frames` frames.
+void wav_header(u8* h, u64 frames) {
+    const u32 data = u32(frames * 4);
+    std::memcpy(h, "RIFF", 4);
+    put_le32(h + 4, 36 + data);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put_le32(h + 16, 16);
+    h[20] = 1, h[21] = 0;  // PCM
+    h[22] = 2, h[23] = 0;  // stereo
+    put_le32(h + 24, AX_SAMPLE_RATE);
+    put_le32(h + 28, AX_SAMPLE_RATE * 4);
+    h[32] = 4, h[33] = 0;
+    h[34] = 16, h[35] = 0;
+    std::memcpy(h + 36, "data", 4);
+    put_le32(h + 40, data);
+}
+
+void mix(s16* out, u32 frames) {
+    std::memset(out, 0, size_t(frames) * 4);
+    if (ax.mixer) ax.mixer(out, frames);
+    ax.framesRendered += frames;
+}
+
+void to_sinks(const s16* s, u32 frames) {
+    if (ax.wav) {
+        // Little-endian on disk, whatever the host.
+        std::vector<u8> b(size_t(frames) * 4);
+        for (u32 i = 0; i < frames * 2; i++) {
+            b[i * 2] = u8(u16(s[i]));
+            b[i * 2 + 1] = u8(u16(s[i]) >> 8);
+        }
+        std::fwrite(b.data(), 1, b.size(), ax.wav);
+        ax.wavFrames += frames;
+    }
+    if (ax.dev) {
+        // A window on the real clock can run ahead of the device; keep at most half a second queued.
+        if (SDL_GetQueuedAudioSize(ax.dev) < AX_SAMPLE_RATE * 2) SDL_QueueAudio(ax.dev, s, frames * 4);
+    }
+}
+}  // namespace
+
+void AIInit(void*) { ax.aiInit = true; }
+void AXInitEx(u32) { ax.axInit = true; }
+BOOL AXIsInit() { return ax.axInit ? TRUE : FALSE; }
+void AXSetMode(u32 mode) { ax.mode = mode; }
+u32 AXGetMode() { return ax.mode; }
+
+void AXHostSetMixer(AXHostMixFn fn) { ax.mixer = fn; }
+
+void AXHostRetrace(u32 us) {
+    ax.usTotal += us;
+    const u64 want = ax.usTotal * AX_SAMPLE_RATE / 1000000;
+    if (want <= ax.framesRendered) return;
+    const u32 n = u32(want - ax.framesRendered);
+    ax.buf.resize(size_t(n) * 2);
+    mix(ax.buf.data(), n);
+    to_sinks(ax.buf.data(), n);
+}
+
+void AXHostRender(u32 frames, s16* out) { mix(out, frames); }
+
+u64 AXHostFramesRendered() { return ax.framesRendered; }
+
+bool AXHostOpenWav(const std::string& path) {
+    if (ax.wav) std::fclose(ax.wav);
+    ax.wav = std::fopen(path.c_str(), "wb");
+    if (!ax.wav) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    u8 h[44];
+    wav_header(h, 0);
+    std::fwrite(h, 1, sizeof h, ax.wav);
+    ax.wavFrames = 0;
+    return true;
+}
+
+bool AXHostOpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{}, have{};
+    want.freq = AX_SAMPLE_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    ax.dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!ax.dev) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(ax.dev, 0);
+    return true;
+}
+
+void AXHostCloseSinks() {
+    if (ax.wav) {
+        u8 h[44];
+        wav_header(h, ax.wavFrames);
+        std::fseek(ax.wav, 0, SEEK_SET);
+        std::fwrite(h, 1, sizeof h, ax.wav);
+        std::fclose(ax.wav);
+        ax.wav = nullptr;
+    }
+    if (ax.dev) {
+        SDL_CloseAudioDevice(ax.dev);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ax.dev = 0;
+    }
+}
+
+void AXHostReset() {
+    AXHostCloseSinks();
+    ax = AXState{};
+}

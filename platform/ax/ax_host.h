@@ -1,0 +1,25 @@
+// Host side of the audio stand-in: the mix routine, the clock, the sinks (SDL2 audio, WAV file).
+#pragma once
+#include <string>
+#include "platform/types.h"
+
+// Mixes `frames` stereo frames (interleaved s16, left first) into out; out is zeroed before.
+typedef void (*AXHostMixFn)(s16* out, u32 frames);
+void AXHostSetMixer(AXHostMixFn fn);
+
+// One retrace of `us` microseconds went by: renders its share of samples (cumulative, so no
+// rounding drifts) and hands them to the sinks.
+void AXHostRetrace(u32 us);
+// Renders exactly `frames` stereo frames (tests and benchmarks drive the mixer directly).
+void AXHostRender(u32 frames, s16* out);
+// Stereo frames rendered so far.
+u64 AXHostFramesRendered();
+
+// Sinks: a WAV file written from now on (closed by AXHostCloseSinks or at exit), the SDL2 audio
+// device of a window.
+bool AXHostOpenWav(const std::string& path);
+bool AXHostOpenDevice();
+void AXHostCloseSinks();
+
+// Back to the start state (tests).
+void AXHostReset();

@@ -1,0 +1,75 @@
+// Sound-archive builder: list errors by line, WAV sources, and an archive the stand-in reads back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/dvd/dvd.h"
+#include "platform/dvd/dvd_host.h"
+#include "platform/nw4r/snd/snd.h"
+#include "tools/lib/sndarc_build.h"
+
+namespace {
+
+TEST(MkSndArc, ListErrorsNameTheLine) {
+    struct Case {
+        const char* list;
+        const char* err;
+    } cases[] = {
+        {"group G\ngroup G\n", "L:2: group listed twice"},
+        {"sound A se G 1 1 synth:tone:440:10\n", "L:1: unknown group G"},
+        {"group G\nsound A strm G 1 1 synth:tone:440:10\n", "L:2: a stream has no group"},
+        {"group G\nsound A se G 200 1 synth:tone:440:10\n", "L:2: priority must be 0-127"},
+        {"group G\nsound A xx G 1 1 synth:tone:440:10\n", "L:2: kind must be"},
+        {"group G\nsound A se G 1 1 synth:buzz:10\n", "L:2: unknown source"},
+        {"group G\nsound A se G 1 1 synth:tone:440:10 loop:999\n", "L:2: loop start beyond"},
+        {"group G\nsound A se G 1 1 wav:missing.wav\n", "L:2: cannot read"},
+        {"group G\nsound A se G 1 1 synth:tone:440:10\nsound A se G 1 1 synth:tone:440:10\n", "L:3: sound listed twice"},
+    };
+    for (const Case& c : cases) {
+        SndArchiveSrc src;
+        std::string err;
+        EXPECT_FALSE(sndParseList(c.list, "/nonexistent", "L", src, &err)) << c.list;
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+}
+
+TEST(MkSndArc, BuiltArchiveReadsBackWithItsKindsLoopsAndWaves) {
+    char tmpl[] = "/tmp/mksndarcXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    // A 3-frame stereo WAV written by hand.
+    const u8 wav[] = {'R', 'I', 'F', 'F', 48, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0,
+                      0x00, 0x7D, 0, 0, 0x00, 0xF4, 1, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 12, 0, 0, 0,
+                      1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0};
+    std::ofstream(dir + "/w.wav", std::ios::binary).write((const char*)wav, sizeof wav);
+    SndArchiveSrc src;
+    std::string err;
+    ASSERT_TRUE(sndParseList("group GA\ngroup GB\nsound ONE se GB 5 100 wav:w.wav\n"
+                             "sound BED strm - 90 127 synth:bed:1:220 loop:100\n",
+                             dir, "L", src, &err))
+        << err;
+    ASSERT_EQ(src.sounds[0].wave.channels, 2);
+    EXPECT_EQ(src.sounds[0].wave.pcm, (std::vector<s16>{1, 2, 3, 4, 5, 6}));
+    std::vector<u8> a = sndBuildArchive(src);
+    std::ofstream(dir + "/s.brsar", std::ios::binary).write((const char*)a.data(), a.size());
+
+    DVDHostSetRoot(dir);
+    DVDInit();
+    nw4r::snd::DvdSoundArchive arc;
+    ASSERT_TRUE(arc.Open("/s.brsar"));
+    std::vector<u8> h(arc.GetHeaderSize()), l(arc.GetLabelStringDataSize());
+    ASSERT_TRUE(arc.LoadHeader(h.data(), u32(h.size())));
+    ASSERT_TRUE(arc.LoadLabelStringData(l.data(), u32(l.size())));
+    EXPECT_EQ(arc.ConvertLabelStringToSoundId("ONE"), 0u);
+    EXPECT_EQ(arc.ConvertLabelStringToSoundId("BED"), 1u);
+    EXPECT_EQ(arc.ConvertLabelStringToGroupId("GB"), 1u);
+    EXPECT_EQ(arc.GetSoundType(0), nw4r::snd::SoundArchive::SOUND_TYPE_WAVE);
+    EXPECT_EQ(arc.GetSoundType(1), nw4r::snd::SoundArchive::SOUND_TYPE_STRM);
+    EXPECT_STREQ(arc.GetSoundLabelString(1), "BED");
+    arc.Close();
+    std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
