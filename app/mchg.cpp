@@ -198,9 +198,11 @@ void MCHG::DataSet(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         cprintf("--- MAPPRG_DATSET ---\n");
         if (cur_maph == 4) {
-            wiiSndArchiveShutdown();
+            wiiSndArchiveShutdown(1);
+            wiiSndArchiveShutdown(2);
         } else if (!(cur_maph == 0 && cur_mapl == 1)) {
-            wiiSndArchiveSetup();
+            wiiSndArchiveSetup(1);
+            wiiSndArchiveSetup(2);
         }
         SNDLoadSeGrp_Init();
         MDLSyncLoadInitTask();

@@ -99,6 +99,15 @@ struct APP_WORK {
     s32 team_info_num;      // its record count
     s32 game_param_num;     // its length in words; reads beyond it give 0
     KLV_THREAD mchg_thread; // the scheduler's loader thread
+    // Sound choice: the sound tables once loaded (sections of their container: 0 parameter words,
+    // 1 music labels, 2 voice labels, 3 effect labels, 4 effect-group labels; label tables hold
+    // addresses), the sound-heap level after the resident group, the group word, the match music.
+    const u8* snd_tbl[5];
+    u32 snd_tbl_num[5];
+    s32 snd_res_level;
+    s32 snd_grp_word;
+    s32 bgm_variant;
+    s32 bgm_num;
     // Resource object registry.
     RESOBJ_SLOT resobj[4096];
     s8 resobj_uselist;

@@ -20,6 +20,7 @@ enum : u32 {
     KLV_FLAG_DEBTEXT = 0x2,          // debug builds: on-screen debug text and fps line
     KLV_FLAG_CPRINT = 0x4,           // debug builds: console print on
     KLV_FLAG_TIMING = 0x8,           // debug builds: frame timing line
+    KLV_FLAG_SND_INIT = 0x100,       // the sound layer is set up
     KLV_FLAG_RATEBAR = 0x10,
     KLV_FLAG_NO_RATEBAR = 0x20,
     KLV_FLAG_30FPS = 0x400,
@@ -37,6 +38,8 @@ enum : u32 {
 };
 
 typedef void (*KLV_HOOK)();
+
+enum { KLV_VOL_BGM = 0, KLV_VOL_SE = 1, KLV_VOL_VCE = 2 };
 
 struct KLVWK {
     // start-up and frame loop (klv_main, wii_main)
@@ -69,6 +72,7 @@ struct KLVWK {
     s8 disc_err;            // 0, 4, 6 or 11
     void* disc_err_pic[3];
     u16 volume[5];          // per mille, 1000 = full: the volume settings the sound layer applies
+                            // (KLV_VOL_BGM, KLV_VOL_SE, KLV_VOL_VCE)
     // camera (klv_calc)
     s32 cam_fov;            // vertical angle, degrees
     f32 cam_near, cam_far;
@@ -132,6 +136,9 @@ struct KLVSYS {
     s32 pal_lines;              // XFB height - EFB height
     f32 copy_yscale;            // EFB height / XFB height
     f32 shadow_param;           // read by the character shadows (0.2)
+    // sound layer (wii_sound): bytes of archive-player set-up and stream memory held
+    u32 snd_setup_bytes;
+    u32 snd_strm_bytes;
     // debug output (klv_debug)
     s32 deb_font_tex;           // debug text font texture id, 0 once the application started
     s32 deb_text_layer;         // debug text layer (4105); glyphs go one above it

@@ -10,6 +10,10 @@ struct MATCH_SETTING {
     s8 result;
     u8 tournament;
     u8 broadcast;
+    struct {
+        u8 team;     // team number
+        u8 emblem;   // emblem team
+    } side[2];
 };
 extern MATCH_SETTING match_setting;
 
@@ -19,4 +23,7 @@ int MatchSetting_SelectBGM();
 int MatchSetting_GetSideNum(int side);
 int MatchSetting_GetStadiumID();
 int MatchSetting_GetMainUser();
+// The definition of a player id on a side, then in the resident table; null when absent.
+struct PLAYER_DEF;
+PLAYER_DEF* GetPLYIDToPlayerEntry(int player, int side);
 void mpprg_match(int step);

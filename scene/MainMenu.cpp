@@ -1,4 +1,9 @@
 // Placeholder program that accepts its steps until the scene is built.
 #include "scene/mapsys.h"
 
-void mpprg_mainmenu(int) {}
+#include "app/sound.h"
+
+// Only the music of the menu so far.
+void mpprg_mainmenu(int step) {
+    if (step == 2) SNDBgmPlayMainMenu();
+}

@@ -7,7 +7,9 @@
 #include "app/file.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
+#include "app/sound.h"
 #include "app/work.h"
+#include "library/HBMenu.h"
 #include "library/klv_file.h"
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
@@ -18,13 +20,26 @@ namespace {
 int strap_frames;
 bool strap_loading;
 
-// Placeholder of the strap's data thread: only its disc part (archives, load cache and the boot
-// block).
+// Stand-in of the boot loader's sound tables until the resident-data loader exists.
+void sound_tables_load() {
+    u8* blk = static_cast<u8*>(DCLoad(40103, 1));
+    for (int k = 0; k < 5; k++) {
+        app_wk.snd_tbl[k] = DCSection(blk, k);
+        app_wk.snd_tbl_num[k] = DCCount(blk, k);
+    }
+}
+
+// Placeholder of the strap's data thread: its disc part (archives, load cache and the boot block),
+// the sound layer and the HOME button menu (when the disc has the sound archive).
 void strap_data_load() {
     if (!klvsys.scn_root) klvCreateScene(256, 512, 8, 8);
     file_init();
     klvMcbOpen(0x3F0000);
     klvMcbClose();
+    if (!klvSysFileExist("/VelkorWii.brsar")) return;
+    sound_tables_load();
+    SNDInit();
+    HBMenu_InitData();
 }
 
 // The data thread starts once the strap shows, on the shared loader thread, so that the frames

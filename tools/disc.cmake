@@ -7,12 +7,14 @@ set(disc_text ${PROJECT_SOURCE_DIR}/data/disc/text)
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/font0.bin ${GAME_DISC_GEN}/font1.bin ${GAME_DISC_GEN}/rubi.tex ${GAME_DISC_GEN}/rubi.cut
          ${GAME_DISC_GEN}/icon.tex ${GAME_DISC_GEN}/icon.cut ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/messex.bin
+         ${GAME_DISC_GEN}/sndtbl.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
   COMMAND mkfont ${GAME_DISC_GEN}/font0.bin ${GAME_DISC_GEN}/font1.bin ${GAME_DISC_GEN}/rubi.tex ${GAME_DISC_GEN}/rubi.cut
   COMMAND mkicons ${GAME_DISC_GEN}/icon.tex ${GAME_DISC_GEN}/icon.cut
   COMMAND mkmess ${disc_text}/mess.txt ${GAME_DISC_GEN}/font0.bin ${GAME_DISC_GEN}/mess.bin
   COMMAND mkmess ${disc_text}/messex.txt ${GAME_DISC_GEN}/font0.bin ${GAME_DISC_GEN}/messex.bin
-  DEPENDS mkfont mkicons mkmess ${disc_text}/mess.txt ${disc_text}/messex.txt
+  COMMAND mkcontainer ${PROJECT_SOURCE_DIR}/data/disc/sound/sound_tables.dc ${GAME_DISC_GEN}/sndtbl.bin
+  DEPENDS mkfont mkicons mkmess mkcontainer ${disc_text}/mess.txt ${disc_text}/messex.txt ${PROJECT_SOURCE_DIR}/data/disc/sound/sound_tables.dc
   COMMENT "Making the fonts, icons and message tables of the sample disc"
   VERBATIM)
 # 3D models and animations.
@@ -41,7 +43,16 @@ add_custom_command(
   DEPENDS mksndarc ${disc_sound_list}
   COMMENT "Making the sound archive of the sample disc"
   VERBATIM)
-add_custom_target(disc ALL DEPENDS ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln ${GAME_DISC_DIR}/VelkorWii.brsar)
+# The HOME button menu's data files, in the overlay's own format (mkhbm).
+add_custom_command(
+  OUTPUT ${GAME_DISC_DIR}/HomeButton2/homeBtn.arc ${GAME_DISC_DIR}/HomeButton2/config.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_DIR}/HomeButton2
+  COMMAND mkhbm ${GAME_DISC_DIR}/HomeButton2
+  DEPENDS mkhbm
+  COMMENT "Making the HOME button menu files of the sample disc"
+  VERBATIM)
+add_custom_target(disc ALL DEPENDS ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln ${GAME_DISC_DIR}/VelkorWii.brsar
+                  ${GAME_DISC_DIR}/HomeButton2/homeBtn.arc ${GAME_DISC_DIR}/HomeButton2/config.txt)
 # Tests run the archive tools too; they come with the disc.
 add_dependencies(disc mkarc klvpack)
 # `game` is defined after the tools: attach the dependency once the top directory is done.

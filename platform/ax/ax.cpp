@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/ax/ax_host.h"
@@ -18,6 +19,8 @@ struct AXState {
     AXHostMixFn mixer = nullptr;
     u64 framesRendered = 0;
     u64 usTotal = 0;       // virtual microseconds of every retrace seen
+    u64 retraces = 0;
+    std::string wavPath;
     FILE* wav = nullptr;
     u64 wavFrames = 0;
     SDL_AudioDeviceID dev = 0;
@@ -80,6 +83,7 @@ void AXHostSetMixer(AXHostMixFn fn) { ax.mixer = fn; }
 
 void AXHostRetrace(u32 us) {
     ax.usTotal += us;
+    ax.retraces++;
     const u64 want = ax.usTotal * AX_SAMPLE_RATE / 1000000;
     if (want <= ax.framesRendered) return;
     const u32 n = u32(want - ax.framesRendered);
@@ -89,6 +93,12 @@ void AXHostRetrace(u32 us) {
 }
 
 void AXHostRender(u32 frames, s16* out) { mix(out, frames); }
+
+void AXHostBeginCapture() {
+    ax.usTotal = 0;
+    ax.retraces = 0;
+    ax.framesRendered = 0;
+}
 
 u64 AXHostFramesRendered() { return ax.framesRendered; }
 
@@ -103,6 +113,7 @@ bool AXHostOpenWav(const std::string& path) {
     wav_header(h, 0);
     std::fwrite(h, 1, sizeof h, ax.wav);
     ax.wavFrames = 0;
+    ax.wavPath = path;
     return true;
 }
 
@@ -130,6 +141,9 @@ void AXHostCloseSinks() {
         std::fwrite(h, 1, sizeof h, ax.wav);
         std::fclose(ax.wav);
         ax.wav = nullptr;
+        std::printf("audio: %llu frames of 32 kHz stereo (%llu retraces, %llu us) in %s\n", (unsigned long long)ax.wavFrames,
+                    (unsigned long long)ax.retraces, (unsigned long long)ax.usTotal, ax.wavPath.c_str());
+        std::fflush(stdout);
     }
     if (ax.dev) {
         SDL_CloseAudioDevice(ax.dev);

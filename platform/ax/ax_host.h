@@ -15,6 +15,10 @@ void AXHostRender(u32 frames, s16* out);
 // Stereo frames rendered so far.
 u64 AXHostFramesRendered();
 
+// The audio clock starts again at 0 (the first presented frame): a WAV then holds exactly the
+// samples of the frames that follow.
+void AXHostBeginCapture();
+
 // Sinks: a WAV file written from now on (closed by AXHostCloseSinks or at exit), the SDL2 audio
 // device of a window.
 bool AXHostOpenWav(const std::string& path);

@@ -155,6 +155,7 @@ int hostFrame() { return pr.flushes > 0 ? pr.flushes - 1 : 0; }
 void hostPresentFrame(const void* xfb, u32 width, u32 xfbHeight, bool black) {
     int frame = pr.flushes - 1;  // -1: the start-up picture
     pr.flushes++;
+    if (frame < 0) AXHostBeginCapture();
     if (frame >= 0) {
         bool shot = wants_shot(frame);
         if (shot || !pr.headless) to_rgb(xfb, width, xfbHeight, black);

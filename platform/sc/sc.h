@@ -10,6 +10,9 @@ void SCInit();
 s32 SCCheckStatus();
 u8 SCGetAspectRatio();
 u8 SCGetProgressiveMode();
+enum : u8 { SC_SOUND_MODE_MONO = 0, SC_SOUND_MODE_STEREO = 1, SC_SOUND_MODE_SURROUND = 2 };
+// Stereo on the host.
+u8 SCGetSoundMode();
 // 0 Japanese, 1 English, 2 German, 3 French, 4 Spanish, 5 Italian, 6 Dutch, 7 Simplified Chinese,
 // 8 Traditional Chinese, 9 Korean (--lang).
 u8 SCGetLanguage();

@@ -1,0 +1,295 @@
+// The sound library's animation-sound player: frames walked one by one, trigger events start
+// their sounds, range events hold theirs.
+#include "platform/nw4r/snd/snd_anim.h"
+
+#include <cmath>
+
+#include "platform/os/os.h"
+
+namespace nw4r {
+namespace snd {
+namespace detail {
+
+void AnimEventPlayer::ForceStop() {
+    handle_.Stop(0);
+    handle_.DetachSound();
+    event_ = nullptr;
+    stop_ = 0;
+}
+
+AnimSoundImpl::AnimSoundImpl(SoundStartable& starter, AnimEventPlayer* players, int count)
+    : starter_(&starter), players_(players), count_(count) {}
+
+AnimSoundImpl::~AnimSoundImpl() {
+    Shutdown();
+    for (int i = 0; i < count_; i++) players_[i].~AnimEventPlayer();
+}
+
+void AnimSoundImpl::stopHeld() {
+    for (int i = 0; i < count_; i++)
+        if (players_[i].stop_) players_[i].ForceStop();
+}
+
+bool AnimSoundImpl::Setup(const void* data) {
+    if (setup_) {
+        stopHeld();
+        reader_.Shutdown();
+        setup_ = 0;
+    }
+    if (!data) OSPanic(__FILE__, __LINE__, "NW4R:Pointer must not be NULL (animSoundData)");
+    if (!reader_.Setup(data)) return false;
+    if (reader_.GetFrameSize() == 0) OSPanic(__FILE__, __LINE__, "NW4R:Failed assertion mReader.GetFrameSize() != 0");
+    restart_ = 1;
+    setup_ = 1;
+    frame_ = 0.0f;
+    loopCounter_ = 0;
+    return true;
+}
+
+void AnimSoundImpl::Shutdown() {
+    if (!setup_) return;
+    stopHeld();
+    reader_.Shutdown();
+    setup_ = 0;
+}
+
+namespace {
+void check_frame(float frame, u32 frames) {
+    if (!(frame >= 0.0f && frame < float(frames)))
+        OSPanic(__FILE__, __LINE__, "frame is out of bounds(%d)\n%d <= frame < %d not satisfied.", int(frame), 0, int(frames));
+}
+}  // namespace
+
+void AnimSoundImpl::ResetFrame(float frame, int loopCount) {
+    check_frame(frame, reader_.GetFrameSize());
+    frame_ = frame;
+    loopCounter_ = loopCount;
+    first_ = 1;
+    restart_ = 0;
+}
+
+void AnimSoundImpl::UpdateFrame(float frame, PlayDirection dir) {
+    if (!setup_) return;
+    // 1. players whose sound ended are free again
+    for (int i = 0; i < count_; i++)
+        if (!players_[i].IsFree() && !players_[i].handle_.IsAttachedSound()) {
+            players_[i].event_ = nullptr;
+            players_[i].stop_ = 0;
+        }
+    // 2.
+    if (restart_) {
+        frame_ = dir == PLAY_DIRECTION_BACKWARD ? float(reader_.GetFrameSize()) - 1.0f : 0.0f;
+        loopCounter_ = 0;
+        first_ = 1;
+        restart_ = 0;
+    }
+    // 3.
+    check_frame(frame, reader_.GetFrameSize());
+    if (dir == PLAY_DIRECTION_BACKWARD) walkBackward(frame);
+    else walkForward(frame);
+    frame_ = frame;
+    first_ = 0;
+}
+
+void AnimSoundImpl::walkForward(float frame) {
+    const s32 n = s32(reader_.GetFrameSize());
+    const float cur = frame_;
+    s32 c = s32(std::floor(cur)) + 1;
+    if (first_ && std::floor(cur) == cur) c = s32(cur);
+    s32 end = s32(std::floor(frame));
+    if (frame < cur || (frame == cur && !first_)) end += n;  // through the wrap
+    if (frame == cur && !first_) return;
+    for (s32 k = c; k <= end; k++) {
+        s32 f = k;
+        if (k >= n) {
+            f = k - n;
+            if (k == n) loopCounter_++;
+        }
+        atFrame(f, false);
+    }
+}
+
+void AnimSoundImpl::walkBackward(float frame) {
+    const s32 n = s32(reader_.GetFrameSize());
+    const float cur = frame_;
+    s32 c = s32(std::ceil(cur)) - 1;
+    if (first_ && std::ceil(cur) == cur) c = s32(cur);
+    s32 end = s32(std::ceil(frame));
+    if (frame == cur && !first_) return;
+    if (frame > cur) end -= n;  // through the wrap
+    for (s32 k = c; k >= end; k--) {
+        s32 f = k;
+        if (k < 0) {
+            f = k + n;
+            if (k == -1) loopCounter_--;
+        }
+        atFrame(f, true);
+    }
+}
+
+bool AnimSoundImpl::loopActive(const EventRef& r) const {
+    const s32 L = loopCounter_ < 0 ? -loopCounter_ : loopCounter_;
+    const s32 o = r.loopOffset < 0 ? 0 : r.loopOffset;
+    if (L < o) return false;
+    return r.loopInterval == 0 || (L - o) % r.loopInterval == 0;
+}
+
+void AnimSoundImpl::atFrame(s32 c, bool backward) {
+    using F = AnimSoundFileReader;
+    for (u32 i = 0; i < reader_.GetEventCount(); i++) {
+        const EventRef& r = *reader_.GetEventRef(i);
+        const bool trig = (r.frameFlag & F::FRAME_FLAG_TRIGGER) != 0;
+        const bool both = !(r.frameFlag & (F::FRAME_FLAG_NO_END | F::FRAME_FLAG_NO_START));
+        if ((trig || both) && !loopActive(r)) continue;
+        if (trig) {
+            trigger(r, c, backward);
+        } else {
+            if (both && r.startFrame >= r.endFrame)
+                OSPanic(__FILE__, __LINE__, "NW4R:Failed assertion eventRef->frameInfo.startFrame < eventRef->frameInfo.endFrame");
+            if (backward) rangeBackward(r, c);
+            else rangeForward(r, c);
+        }
+    }
+}
+
+void AnimSoundImpl::call(int type, s32 c, const EventRef& r) {
+    if (callback_)
+        callback_(BasicAnimSound<8>::EventType(type), long(c), r.event->label, (unsigned long)r.event->userParam, callbackArg_);
+}
+
+void AnimSoundImpl::stopEvent(const EventRef& r) {
+    for (int i = 0; i < count_; i++)
+        if (players_[i].IsPlaying(r.event)) players_[i].ForceStop();
+}
+
+AnimEventPlayer* AnimSoundImpl::lowestPriority() {
+    AnimEventPlayer* low = nullptr;
+    int pr = 128;
+    for (int i = 0; i < count_; i++) {
+        int p = players_[i].GetPriority();
+        if (p < pr) {
+            pr = p;
+            low = &players_[i];
+        }
+    }
+    return low;
+}
+
+// Starts a trigger's sound on a free player, or on the lowest-priority one.
+void AnimSoundImpl::startEvent(const EventRef& r) {
+    AnimEventPlayer* p = nullptr;
+    for (int i = 0; i < count_ && !p; i++)
+        if (players_[i].IsFree()) p = &players_[i];
+    if (!p) {
+        p = lowestPriority();
+        if (!p) return;
+        p->ForceStop();
+    }
+    const AnimSoundFileReader::Event& e = *r.event;
+    SoundStartable::StartResult res = e.soundId == SoundArchive::INVALID_ID ? starter_->StartSound(&p->handle_, e.label)
+                                                                            : starter_->StartSound(&p->handle_, e.soundId);
+    if (res != SoundStartable::START_SUCCESS) return;
+    if (e.volume < 128) p->handle_.SetVolume(float(e.volume) / 128.0f, 0);
+    if (e.pitch != 1.0f) p->handle_.SetPitch(e.pitch);
+    p->event_ = r.event;
+}
+
+void AnimSoundImpl::trigger(const EventRef& r, s32 c, bool backward) {
+    using F = AnimSoundFileReader;
+    if (r.frameFlag & F::FRAME_FLAG_NO_START) return;
+    if (c == r.startFrame) {
+        stopEvent(r);
+        call(BasicAnimSound<8>::EVENT_TYPE_TRIGGER_START, c, r);
+        startEvent(r);
+    }
+    if (!(r.frameFlag & F::FRAME_FLAG_NO_END)) {
+        s32 endFrame = r.endFrame;
+        if (backward) {
+            endFrame = 2 * r.startFrame - r.endFrame;
+            if (endFrame < 0) endFrame = 0;
+        }
+        if (c == endFrame) {
+            call(BasicAnimSound<8>::EVENT_TYPE_TRIGGER_END, c, r);
+            stopEvent(r);
+        }
+    }
+}
+
+void AnimSoundImpl::holdEvent(const EventRef& r) {
+    for (int i = 0; i < count_; i++)
+        if (players_[i].IsPlaying(r.event)) return;
+    AnimEventPlayer* p = nullptr;
+    for (int i = 0; i < count_ && !p; i++)
+        if (players_[i].IsFree()) p = &players_[i];
+    if (!p) {
+        p = lowestPriority();
+        if (!p) return;
+        p->ForceStop();
+    }
+    const AnimSoundFileReader::Event& e = *r.event;
+    SoundStartable::StartResult res = e.soundId == SoundArchive::INVALID_ID ? starter_->HoldSound(&p->handle_, e.label)
+                                                                            : starter_->HoldSound(&p->handle_, e.soundId);
+    if (res != SoundStartable::START_SUCCESS) return;
+    p->handle_.SetAutoStopCounter(0);
+    if (e.volume < 128) p->handle_.SetVolume(float(e.volume) / 128.0f, 0);
+    if (e.pitch != 1.0f) p->handle_.SetPitch(e.pitch);
+    p->event_ = r.event;
+    p->stop_ = 1;
+}
+
+void AnimSoundImpl::releaseEvent(const EventRef& r) { stopEvent(r); }
+
+void AnimSoundImpl::rangeForward(const EventRef& r, s32 c) {
+    using F = AnimSoundFileReader;
+    const s32 L = loopCounter_ < 0 ? -loopCounter_ : loopCounter_;
+    const s32 o = r.loopOffset < 0 ? 0 : r.loopOffset;
+    const bool noEnd = r.frameFlag & F::FRAME_FLAG_NO_END, noStart = r.frameFlag & F::FRAME_FLAG_NO_START;
+    if (noEnd && noStart) {
+        holdEvent(r);
+    } else if (noStart) {
+        if (c == r.endFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
+        if (L < o) holdEvent(r);
+        else if (L == o) {
+            if (c < r.endFrame) holdEvent(r);
+            else if (c == r.endFrame) releaseEvent(r);
+        }
+    } else if (noEnd) {
+        if (c == r.startFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
+        if (L > o || (L == o && c >= r.startFrame)) holdEvent(r);
+    } else {
+        if (c == r.startFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
+        if (c == r.endFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
+        if (c >= r.startFrame && c < r.endFrame) holdEvent(r);
+        else releaseEvent(r);
+    }
+}
+
+void AnimSoundImpl::rangeBackward(const EventRef& r, s32 c) {
+    using F = AnimSoundFileReader;
+    const s32 L = loopCounter_ < 0 ? -loopCounter_ : loopCounter_;
+    const s32 o = r.loopOffset < 0 ? 0 : r.loopOffset;
+    const bool noEnd = r.frameFlag & F::FRAME_FLAG_NO_END, noStart = r.frameFlag & F::FRAME_FLAG_NO_START;
+    if (noEnd && noStart) {
+        holdEvent(r);
+    } else if (noStart) {
+        if (c == r.endFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
+        if (L < o || (L == o && c <= r.endFrame)) holdEvent(r);
+    } else if (noEnd) {
+        if (c == r.startFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
+        if (L > o || (L == o && c > r.startFrame)) holdEvent(r);
+        else if (L == o && c <= r.startFrame) releaseEvent(r);
+    } else {
+        if (c == r.endFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
+        if (c == r.startFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
+        if (c > r.startFrame && c <= r.endFrame) holdEvent(r);
+        else releaseEvent(r);
+    }
+}
+
+void AnimSoundImpl::StopAllSound() {
+    for (int i = 0; i < count_; i++) players_[i].ForceStop();
+}
+
+}  // namespace detail
+}  // namespace snd
+}  // namespace nw4r
