@@ -402,7 +402,10 @@ int SNDVcePlayBtlEvt(int playerId, int side, int event, int ch, float pan) {
 float SNDGetPan3D(float* pos) {
     float scr[3];
     klvCnvScreen(scr, pos);
-    float x = klvwk.w2d > 0 ? scr[0] * 640.0f / float(klvwk.w2d) : scr[0];  // on a 640-pixel-wide screen
+    return SNDScreenPan(klvwk.w2d > 0 ? scr[0] * 640.0f / float(klvwk.w2d) : scr[0]);
+}
+
+float SNDScreenPan(float x) {
     if (x < 100.0f) return -0.8f;
     if (x > 540.0f) return 0.8f;
     float d = std::abs(x - 320.0f);

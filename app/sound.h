@@ -90,4 +90,6 @@ int SNDVceChk(int ch);
 int SNDVcePlayBtlEvt(int playerId, int side, int event, int ch, float pan);
 
 float SNDGetPan3D(float* pos);
+// The pan of a screen x on a 640-pixel-wide screen (the rule of SNDGetPan3D).
+float SNDScreenPan(float x);
 float SNDGetPanSide(signed char side);

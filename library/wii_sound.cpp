@@ -24,51 +24,6 @@ u32 wiiSndSteamExtendSize = 0;
 u32 wiiSndSteamExtendSize_Anm = 0x40000;
 u32 wiiSndSteamExtendSize_Bgm = 0;
 
-namespace BGM {
-struct METHOD {
-    s32 fade = 0;            // remaining fade frames; 0 = no volume fade running
-    SoundHandle handle;
-    f32 base = 1.0f;         // base volume
-    f32 fade_factor = 1.0f;
-    ~METHOD() { handle.DetachSound(); }
-};
-}  // namespace BGM
-
-namespace VCE {
-struct METHOD {
-    SoundHandle handle;
-    f32 volume = 0.0f;
-    u32 id = 0;              // sound id of the prepared voice
-    s8 play_ready = 0;       // start as soon as prepared
-    s8 state = -1;           // -1 idle, 0 preparing, 1 ready
-    s8 playing = 0;
-    ~METHOD() { handle.DetachSound(); }
-};
-}  // namespace VCE
-
-struct SND_WK {
-    SoundHeap heap;
-    SoundHandle se[32];
-    s32 se_next = 0;
-    s32 se_playid = 1;
-    BGM::METHOD bgm[2];
-    VCE::METHOD vce[6];
-    struct {
-        SoundHandle handle;
-        s8 state = 0;        // 0 none, 1 preparing, 2 ready
-        s8 playing = 0;
-    } anm;
-    DvdSoundArchive archive;
-    SoundArchivePlayer player[3];
-    void* setup_mem[3] = {};
-    void* strm_mem[3] = {};
-    u32 strm_size[3] = {};
-    void* header_mem = nullptr;
-    void* label_mem = nullptr;
-    void* heap_mem = nullptr;
-    u8 vce_preparing = 0;
-};
-
 SND_WK g_Snd;
 
 namespace {
