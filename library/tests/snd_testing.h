@@ -22,7 +22,9 @@ inline void startSound() {
     if (once) return;  // the layer is set up once per program, as at boot
     once = true;
     OSInit();
-    ASSERT_EQ(klvInitMem(), 1);
+    if (!klvsys.mem1_heap) {
+        ASSERT_EQ(klvInitMem(), 1);
+    }
     wiiInitMutex();
     DVDHostSetRoot(GAME_BINARY_DIR "/disc");
     DVDInit();

@@ -173,6 +173,32 @@ TEST_F(SndTest, ArchivesWhoseBlocksLeaveTheFileAreRefused) {
     EXPECT_FALSE(open(d));
 }
 
+// Random damage (byte flips and truncations of a real archive) is refused or read without faults.
+TEST_F(SndTest, DamagedArchivesNeverReadOutsideTheirFile) {
+    std::vector<u8> good = tinyArchive();
+    u32 seed = 7;
+    auto rnd = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 300; round++) {
+        std::vector<u8> d = good;
+        int flips = 1 + int(rnd() % 4);
+        for (int i = 0; i < flips; i++) d[rnd() % d.size()] = u8(rnd());
+        if (round % 5 == 0) d.resize(rnd() % d.size());
+        player.Shutdown();
+        if (open(d)) {
+            // Whatever was accepted plays within its data.
+            ASSERT_TRUE(heap.Create(heapMem.data(), u32(heapMem.size())));
+            for (u32 g = 0; g < 2; g++) player.LoadGroup(g, &heap);
+            SoundHandle h[2];
+            player.StartSound(&h[0], 0u);
+            player.StartSound(&h[1], 1u);
+            player.Update();
+            render(64);
+            heap.LoadState(0);
+        }
+        arc.Close();
+    }
+}
+
 TEST_F(SndTest, StopFadesPausesAndTheMasterVolume) {
     ASSERT_TRUE(open(tinyArchive()));
     SoundHandle h;

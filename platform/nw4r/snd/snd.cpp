@@ -36,7 +36,9 @@ struct SndState {
     std::vector<u8> strmBuf;
     std::vector<s32> acc;
 };
-SndState st;
+// Never destroyed: players and handles of static records may still call in while the program ends.
+SndState& st = *new SndState;
+constexpr size_t LOG_MAX = 100000;
 
 u32 be32(const u8* p) { return get_be32(p); }
 
@@ -76,6 +78,7 @@ const char* ArchiveData::label(u32 i) const {
 void logEvent(char op, const Sound* s, f32 value, s32 frames) {
     SndLogEntry e{st.ticks, op, s ? s->soundId : SoundArchive::INVALID_ID, s ? s->userId : SoundArchive::INVALID_ID,
                   value, frames, s ? s->playerIndex : -1};
+    if (st.log.size() >= LOG_MAX) st.log.erase(st.log.begin(), st.log.begin() + LOG_MAX / 2);  // a long run keeps the recent half
     st.log.push_back(e);
 }
 

@@ -1,0 +1,49 @@
+// The built game headless with --audio-out: the WAV holds exactly the virtual time of the frames
+// played, at 32 kHz stereo, the main menu's music is in it, and two runs write the same file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <vector>
+
+#include "library/tests/game_run.h"
+
+namespace {
+
+std::vector<unsigned char> readAll(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
+}
+
+unsigned le32(const std::vector<unsigned char>& v, size_t o) {
+    return v[o] | v[o + 1] << 8 | v[o + 2] << 16 | unsigned(v[o + 3]) << 24;
+}
+
+TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
+    const auto dir = gametest::freshDir("sound_run");
+    gametest::GameRun a = gametest::runGame(dir, "--frames 300 --audio-out a.wav");
+    gametest::GameRun b = gametest::runGame(dir, "--frames 300 --audio-out b.wav");
+    ASSERT_EQ(a.status, 0) << a.out;
+    ASSERT_EQ(b.status, 0) << b.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(a.out, m, std::regex("audio: (\\d+) frames of 32 kHz stereo \\((\\d+) retraces, (\\d+) us\\)"))) << a.out;
+    const unsigned long long frames = std::stoull(m[1]), retraces = std::stoull(m[2]), us = std::stoull(m[3]);
+    EXPECT_GE(retraces, 300u);  // at least one retrace per frame
+    EXPECT_EQ(us, retraces * 16683);
+    EXPECT_EQ(frames, us * 32000 / 1000000);
+
+    const std::vector<unsigned char> wa = readAll(dir / "a.wav"), wb = readAll(dir / "b.wav");
+    ASSERT_EQ(wa.size(), 44 + frames * 4);
+    EXPECT_EQ(le32(wa, 24), 32000u);
+    EXPECT_EQ(wa[22], 2);
+    EXPECT_EQ(le32(wa, 40), frames * 4);
+    EXPECT_TRUE(wa == wb);
+    // The menu music plays in the second half.
+    int peak = 0;
+    for (size_t i = 44 + wa.size() / 2; i + 1 < wa.size(); i += 2) peak = std::max(peak, std::abs(int(short(wa[i] | wa[i + 1] << 8))));
+    EXPECT_GT(peak, 2000);
+}
+
+}  // namespace
