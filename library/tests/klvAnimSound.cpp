@@ -127,6 +127,22 @@ TEST_F(AnimSound, NineOverlappingRangesOnEightPlayersEvictTheLowestPriority) {
     EXPECT_EQ(g_fired.back().type, 3);
 }
 
+TEST_F(AnimSound, TheLibrarysOwnPlayerStartsTriggerSoundsItself) {
+    AnmSndEvent ev;
+    ev.label = "SE_0009";
+    ev.pitch = 1.5f;
+    std::vector<u8> d = sndBuildAnimSound(30, {{3, 4, 0x1 | 0x2, 0, 0, 0}}, {ev});
+    AnimSoundImpl* p = wiiSndCreateAnimSound();
+    ASSERT_TRUE(p->Setup(d.data()));
+    p->UpdateFrame(5, PLAY_DIRECTION_FORWARD);
+    auto starts = sndtest::ops(SNDLOG_START);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].soundId, u32(sndtest::id("SE_0009")));
+    EXPECT_FLOAT_EQ(sndtest::ops(SNDLOG_PITCH).back().value, 1.5f);
+    p->StopAllSound();
+    delete p;
+}
+
 TEST_F(AnimSound, DataThatLeavesItsSizeIsRefused) {
     AnmSndEvent ev;
     ev.label = "SE_0001";

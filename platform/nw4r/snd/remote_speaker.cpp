@@ -1,4 +1,4 @@
-// Placeholder Wii Remote speakers: no sound yet, but set-up and shut-down report like the real thing.
+// Wii Remote speakers: set-up and shut-down report like the real thing; no sound is routed to them.
 #include "platform/nw4r/snd/remote_speaker.h"
 
 #include "platform/os/os_host.h"

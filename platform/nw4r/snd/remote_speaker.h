@@ -1,5 +1,5 @@
-// The sound library's Wii Remote speakers (placeholder until the sound layer is built: set-up and
-// shut-down succeed and report through the callback).
+// The sound library's Wii Remote speakers: set-up and shut-down succeed and report through the
+// callback; no game sound is routed to them, so nothing plays there.
 #pragma once
 #include "platform/types.h"
 
