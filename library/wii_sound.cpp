@@ -163,7 +163,8 @@ void klvSndInit() {
 }
 
 int wiiSndArchiveSetup(int n) {
-    if (n < 1 || n > 2) return 0;
+    // Without the layer (no archive on the disc) there is nothing to set up.
+    if (n < 1 || n > 2 || !snd_ready()) return 0;
     if (player_setup(n)) return 1;
     if (!setup_player(n, 3)) sys_err_prt("FAILED wii_sound:%d Lines", __LINE__);
     return 0;
