@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <vector>
 
 #include "library/tests/game_run.h"
@@ -27,9 +26,11 @@ TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     gametest::GameRun b = gametest::runGame(dir, "--frames 300 --audio-out b.wav");
     ASSERT_EQ(a.status, 0) << a.out;
     ASSERT_EQ(b.status, 0) << b.out;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(a.out, m, std::regex("audio: (\\d+) frames of 32 kHz stereo \\((\\d+) retraces, (\\d+) us\\)"))) << a.out;
-    const unsigned long long frames = std::stoull(m[1]), retraces = std::stoull(m[2]), us = std::stoull(m[3]);
+    unsigned long long frames = 0, retraces = 0, us = 0;
+    const size_t at = a.out.find("audio: ");
+    ASSERT_NE(at, std::string::npos) << a.out;
+    ASSERT_EQ(std::sscanf(a.out.c_str() + at, "audio: %llu frames of 32 kHz stereo (%llu retraces, %llu us)", &frames, &retraces, &us), 3)
+        << a.out;
     EXPECT_GE(retraces, 300u);  // at least one retrace per frame
     EXPECT_EQ(us, retraces * 16683);
     EXPECT_EQ(frames, us * 32000 / 1000000);
