@@ -8,13 +8,21 @@ if(GAME_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(GAME_FUZZ)
+  # The libFuzzer build (clang): every library instrumented for coverage and checked by ASan/UBSan;
+  # only the harness programs link the fuzzing engine.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 set(GAME_TEST_SOURCES "" CACHE INTERNAL "")
 set(GAME_BENCH_SOURCES "" CACHE INTERNAL "")
+set(GAME_FUZZ_SOURCES "" CACHE INTERNAL "")
 
 # game_module(NAME [EXCLUDE file...]): a static library of every .cpp below the folder,
 # except tests/, bench/ and the excluded files. tests/*.cpp become one test program each,
-# bench/*.cpp one benchmark program each; both link every game library.
+# bench/*.cpp one benchmark program each; both link every game library. tests/fuzz/*.cpp are
+# libFuzzer harnesses (see game_add_fuzzers).
 function(game_module name)
   cmake_parse_arguments(GM "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -35,6 +43,52 @@ function(game_module name)
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
   set(GAME_TEST_SOURCES "${GAME_TEST_SOURCES};${tests}" CACHE INTERNAL "")
   set(GAME_BENCH_SOURCES "${GAME_BENCH_SOURCES};${benches}" CACHE INTERNAL "")
+  game_collect_fuzzers(${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# The harnesses of a folder: tests/fuzz/*.cpp, each defining LLVMFuzzerTestOneInput.
+function(game_collect_fuzzers dir)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/tests/fuzz/*.cpp)
+  set(GAME_FUZZ_SOURCES "${GAME_FUZZ_SOURCES};${fuzzers}" CACHE INTERNAL "")
+endfunction()
+
+# Each harness <folder>/tests/fuzz/<name>.cpp becomes
+# - in the fuzz build (GAME_FUZZ, clang): fuzz_<folder>_<name>, a libFuzzer program (make fuzz);
+# - in the other builds: test_<folder>_fuzz_<name>, a test that runs the same harness over every
+#   file of tests/fuzz/corpus/<name>/ and tests/fuzz/crashers/<name>/ (the regression replay).
+function(game_add_fuzzers)
+  set(all_fuzzers)
+  set(fuzz_list "")
+  foreach(src IN LISTS GAME_FUZZ_SOURCES)
+    if(src)
+      get_filename_component(stem ${src} NAME_WE)
+      get_filename_component(fdir ${src} DIRECTORY)
+      get_filename_component(tdir ${fdir} DIRECTORY)
+      get_filename_component(mdir ${tdir} DIRECTORY)
+      get_filename_component(mod ${mdir} NAME)
+      if(GAME_FUZZ)
+        set(f fuzz_${mod}_${stem})
+        add_executable(${f} ${src})
+        target_link_libraries(${f} PRIVATE toolkit game_all)
+        target_link_options(${f} PRIVATE -fsanitize=fuzzer)
+        target_compile_definitions(${f} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}")
+        list(APPEND all_fuzzers ${f})
+        string(APPEND fuzz_list "${f} ${fdir}/corpus/${stem} ${fdir}/crashers/${stem}\n")
+      elseif(GAME_TESTS)
+        set(t test_${mod}_fuzz_${stem})
+        add_executable(${t} ${src} ${PROJECT_SOURCE_DIR}/platform/testing/fuzz_replay.cpp)
+        target_link_libraries(${t} PRIVATE toolkit game_all GTest::gtest game_test_main)
+        target_compile_definitions(${t} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}"
+                                   FUZZ_CORPUS_DIR="${fdir}/corpus/${stem}" FUZZ_CRASHERS_DIR="${fdir}/crashers/${stem}")
+        gtest_discover_tests(${t} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+      endif()
+    endif()
+  endforeach()
+  if(GAME_FUZZ)
+    add_custom_target(fuzzers DEPENDS ${all_fuzzers})
+    # What `make fuzz` runs: program, seed corpus, crashers.
+    file(WRITE ${PROJECT_BINARY_DIR}/fuzzers.txt "${fuzz_list}")
+  endif()
 endfunction()
 
 # Called once every library exists: test_<folder>_<file> and bench_<folder>_<file> programs.

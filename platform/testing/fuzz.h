@@ -1,0 +1,79 @@
+// Shared pieces of the libFuzzer harnesses (tests/fuzz/*.cpp of every folder).
+// A harness defines LLVMFuzzerTestOneInput; the fuzz build links it with libFuzzer, the test builds
+// with fuzz_replay.cpp, which feeds it every file of its corpus and crashers folders.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "platform/host/options.h"
+#include "platform/os/os.h"
+#include "platform/os/os_host.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GAME_FUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAME_FUZZ_ASAN 1
+#endif
+#endif
+#ifdef GAME_FUZZ_ASAN
+#include <sanitizer/asan_interface.h>
+#define FUZZ_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define FUZZ_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define FUZZ_POISON(p, n) ((void)(p), (void)(n))
+#define FUZZ_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace fuzz {
+
+// A fatal stop of the game (sys_err_prt, OSPanic: exit 70) or a refused command line (exit 2).
+struct Refused {
+    OSHostExitKind kind;
+};
+
+[[noreturn]] inline void onExit(OSHostExitKind kind) {
+    // Any other exit from a parser is a fault of its own: let the fuzzer see it.
+    if (kind != OS_EXIT_FATAL && kind != OS_EXIT_BAD_COMMAND_LINE) std::abort();
+    throw Refused{kind};
+}
+
+// Once per process: the scheduler's main thread, no window, exits caught.
+inline void start() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    OSInit();
+    hostOptions().headless = true;
+    OSHostSetExitHandler(onExit);
+}
+
+// Runs fn; true when it returned, false when the game refused the input with a fatal stop.
+template <class F>
+bool run(F&& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const Refused&) {
+        return false;
+    }
+}
+
+// Reads the input as a sequence of fields; past the end every read gives zeros.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : p_(data), n_(size) {}
+    uint8_t u8() { return n_ ? (n_--, *p_++) : 0; }
+    uint16_t u16() { return uint16_t(u8() | u8() << 8); }
+    uint32_t u32() { return uint32_t(u16() | uint32_t(u16()) << 16); }
+    const uint8_t* rest() const { return p_; }
+    size_t left() const { return n_; }
+
+private:
+    const uint8_t* p_;
+    size_t n_;
+};
+
+} // namespace fuzz
