@@ -1,6 +1,13 @@
 // Shared pieces of the libFuzzer harnesses (tests/fuzz/*.cpp of every folder).
 // A harness defines LLVMFuzzerTestOneInput; the fuzz build links it with libFuzzer, the test builds
 // with fuzz_replay.cpp, which feeds it every file of its corpus and crashers folders.
+//
+// Adding one for a new parser: <folder>/tests/fuzz/<name>.cpp, a few small seeds made by our tools
+// in tests/fuzz/corpus/<name>/. The harness copies the input where the game keeps loaded data
+// (fuzz::ArenaBlock of library/tests/fuzz/fuzz_arena.h: a heap block, poisoned past the data),
+// calls the parser inside fuzz::run (a fatal stop of the game refuses the input, it is no crash),
+// then uses what was accepted the way the game does. An input that crashed goes to
+// tests/fuzz/crashers/<name>/ with the fix.
 #pragma once
 #include <cstddef>
 #include <cstdint>
