@@ -200,7 +200,13 @@ void DCReloc(u8* blk, u32 size) {
     if (bad(r) || s > (size - 12) / 8) app_err_prt("data container broken : size=0x%x\n", size);
     u32 k = get_be32(blk + r);
     if (k > (size - r - 4) / 4) app_err_prt("data container broken : size=0x%x\n", size);
-    for (u32 j = 0; j < k; j++) fix(get_be32(blk + r + 4 + 4 * j));
+    // A relocation of the header or the section table would turn a count into an address.
+    const u32 table_end = 12 + 8 * s;
+    for (u32 j = 0; j < k; j++) {
+        u32 at = get_be32(blk + r + 4 + 4 * j);
+        if (at < table_end) app_err_prt("data container broken : ofs=0x%x\n", at);
+        fix(at);
+    }
     for (u32 i = 0; i < s; i++) fix(12 + 8 * i);
 }
 

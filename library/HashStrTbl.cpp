@@ -32,6 +32,10 @@ HashStrTblHeader* HashStrTbl_LocationFix(HashStrTblHeader* t, bool swap, u32 siz
         bucket[i] = klvAddr(base + run);
         for (u32 pos = run;; pos += sizeof(HashStrTblEntry)) {
             if (pos > size || size - pos < sizeof(HashStrTblEntry)) HASHSTRTBL_FATAL();
+            // Entries are rewritten in place: one lying over the header or the bucket array would
+            // rewrite words already relocated.
+            if (pos < sizeof(HashStrTblHeader) || (pos < off + 4 * n && pos + sizeof(HashStrTblEntry) > off))
+                HASHSTRTBL_FATAL();
             HashStrTblEntry* e = reinterpret_cast<HashStrTblEntry*>(base + pos);
             u32 name = HashStrTbl_Word(e->name, swap);
             if (name == 0) break;

@@ -268,6 +268,10 @@ TEST_F(FileTest, BrokenContainerIsRefused) {
     u32 r = get_be32(&c[4]);
     put_be32(&c[r + 4], u32(c.size()) + 8);  // a relocation outside the block
     EXPECT_DEATH(DCReloc(c.data(), u32(c.size())), "data container broken");
+    // A relocation of a section's count (word 16 of the table) would make the count an address.
+    c = sample_container();
+    put_be32(&c[r + 4], 16);
+    EXPECT_DEATH(DCReloc(c.data(), u32(c.size())), "data container broken : ofs=0x10");
     std::vector<u8> empty(16, 0);
     put_be32(&empty[4], 12);  // S = 0, K = 0
     DCReloc(empty.data(), 16);

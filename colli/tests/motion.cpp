@@ -139,6 +139,21 @@ TEST(NameTableDeathTest, OffsetsOutsideTheBlockAreFatal) {
     EXPECT_DEATH(::HashStrTbl_LocationFix(reinterpret_cast<::HashStrTblHeader*>(p), false, cut.size()), "HashStrTbl");
 }
 
+TEST(NameTableDeathTest, RunOverTheBucketArrayIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Little-endian: one bucket (at 8) whose run starts at the bucket itself; its entry's hash is
+    // the bucket word, which the entry's byte swap would turn back into garbage.
+    std::vector<u8> t(40, 0);
+    put_le32(&t[0], 1);
+    put_le32(&t[4], 8);
+    put_le32(&t[8], 8);
+    put_le32(&t[12], 36);
+    put_le32(&t[16], 7);
+    t[36] = 'a';
+    u8* p = ArenaCopy(t);
+    EXPECT_DEATH(::HashStrTbl_LocationFix(reinterpret_cast<::HashStrTblHeader*>(p), true, t.size()), "HashStrTbl");
+}
+
 TEST(RuntimeNameSet, RegisterBuildSearch) {
     ArenaCopy({0}); // the heaps
     colli::CStrHashTbl small, big;

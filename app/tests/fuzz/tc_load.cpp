@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KLV_TEXCUT* cuts = nullptr;
     int n = 0;
     if (!fuzz::run([&] { n = TCLoad(30001, &cuts, nullptr); })) return 0;
-    volatile s32 sink = 0;
-    for (int i = 0; i < n; i++) sink = sink + cuts[i].u + cuts[i].h + s32(cuts[i].col.get());
+    volatile u32 sink = 0;
+    for (int i = 0; i < n; i++) sink = sink + u32(cuts[i].u + cuts[i].h) + cuts[i].col.get();
     return 0;
 }

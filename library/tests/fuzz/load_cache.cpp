@@ -11,7 +11,7 @@
 
 namespace {
 constexpr int kEntries = 64;                  // a small index: 2,048 bytes
-constexpr u32 kBufSize = 0x10000;             // the block buffer
+constexpr u32 kBufSize = 0x2000;              // the block buffer (inputs are larger)
 u32 g_stamps[KLV_DISC_ARC_COUNT];             // all zero: an index of zeros has valid stamps
 char g_idx[] = "/mcb0.bln", g_blk[] = "/mcb1.bln";
 }
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int r = 0; r < 4 && pos + 12 <= kBufSize; r++) {
             u32 ft = get_le32(buf.data() + pos), ofs = get_le32(buf.data() + pos + 4), len = get_le32(buf.data() + pos + 8);
             if (ft == KLV_MCB_END) break;
-            if (ft < KLV_DISC_ARC_COUNT && ofs % 2048 == 0 && ofs < 0x10000 && len % 2048 == 0 && len <= 0x8000) {
+            if (ft < KLV_DISC_ARC_COUNT && ofs % 2048 == 0 && ofs < 0x10000 && len % 2048 == 0 && len <= kBufSize) {
                 fuzz::ArenaBlock dst(std::max<u32>(len, 32));
                 fuzz::run([&] {
                     klvFileLoadBegin(int(ft), int(ofs), int(len), dst.data());
