@@ -80,7 +80,8 @@ function(game_add_fuzzers)
         target_link_libraries(${t} PRIVATE toolkit game_all GTest::gtest game_test_main)
         target_compile_definitions(${t} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}"
                                    FUZZ_CORPUS_DIR="${fdir}/corpus/${stem}" FUZZ_CRASHERS_DIR="${fdir}/crashers/${stem}")
-        gtest_discover_tests(${t} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+        gtest_discover_tests(${t} TEST_PREFIX ${mod}_fuzz_${stem}. WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+                             DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
       endif()
     endif()
   endforeach()
