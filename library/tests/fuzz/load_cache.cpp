@@ -11,7 +11,7 @@
 
 namespace {
 constexpr int kEntries = 64;                  // a small index: 2,048 bytes
-constexpr u32 kBufSize = 0x2000;              // the block buffer (inputs are larger)
+constexpr u32 kBufSize = 0x2000;              // the block buffer
 u32 g_stamps[KLV_DISC_ARC_COUNT];             // all zero: an index of zeros has valid stamps
 char g_idx[] = "/mcb0.bln", g_blk[] = "/mcb1.bln";
 }
@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t idxLen = std::min<size_t>(in.u16(), in.left());
     std::vector<u8> idx(in.rest(), in.rest() + idxLen);
     std::vector<u8> blk(in.rest() + idxLen, in.rest() + in.left());
+    blk.resize(blk.size() + (flags >> 4) * 0x1000u);  // block files larger than the buffer, cheaply
     fuzz::discWrite("mcb0.bln", idx);
     fuzz::discWrite("mcb1.bln", blk);
 
