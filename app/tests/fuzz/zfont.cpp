@@ -1,9 +1,8 @@
 // Fonts: load_zfont with the input as font 30001 (the second font, the ruby texture and its cuts
-// made by the tools), then glyphs fetched as the text renderer fetches them (klvFontGet).
+// made by the tools), then glyphs fetched into the glyph cache as the text renderer fetches them.
 #include <algorithm>
 #include "app/mess.h"
 #include "app/tests/fuzz/fuzz_files.h"
-#include "library/wii_debug.h"
 #include "platform/endian.h"
 #include "tools/lib/container.h"
 #include "tools/lib/tex_format.h"
@@ -41,9 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<u8> none = klvPack(reinterpret_cast<const u8*>("x"), 1);
     fuzz::loadDisc({fuzz::asFile(mode, in.rest(), in.left()), font1, none, none, none, none, none, none, rubiTex, rubiCut}, {});
     if (!fuzz::run([] { load_zfont(); })) return 0;
-    u8 cell[12 * 25];
-    // Kana, digits, letters, kanji, the extra kanji and codes that are no character.
-    for (int code : {0x8140, 0x8197, 0x824F, 0x8260, 0x829F, 0x8340, 0x889F, 0x9872, 0xE54B, 0x0041, 0x7F, 0xFFFF, -1})
-        for (int f = 0; f < 2; f++) fuzz::run([&] { klvFontGet(zen_font[f], code, cell); });
+    // Kana, digits, letters, kanji, the extra kanji and codes that are no character, from each font
+    // into the glyph cache as the text renderer asks for them.
+    int tex, u, v;
+    for (int f = 0; f < 2; f++) {
+        zen_wk.font = s8(f);
+        for (int code : {0x8140, 0x8197, 0x824F, 0x8260, 0x829F, 0x8340, 0x889F, 0x9872, 0xE54B, 0x0041, 0x7F, 0xFFFF, -1})
+            fuzz::run([&] { search_font(code, &tex, &u, &v); });
+    }
     return 0;
 }
