@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::startDisc();
     fuzz::Reader in(data, size);
     const u8 flags = in.u8();
-    const size_t idxLen = std::min<size_t>(in.u16(), in.left());
+    const size_t asked = in.u16();
+    const size_t idxLen = std::min<size_t>(asked, in.left());
     std::vector<u8> idx(in.rest(), in.rest() + idxLen);
     std::vector<u8> blk(in.rest() + idxLen, in.rest() + in.left());
     blk.resize(blk.size() + (flags >> 4) * 0x1000u);  // block files larger than the buffer, cheaply
