@@ -28,11 +28,14 @@
 #include "colli/phys_string.h"
 #include "platform/addr.h"
 #include "platform/host/options.h"
+#include "platform/mem/mem_poison.h"
 #include "ui/SprAnim.h"
 
 namespace {
 
-const u32 GWORK_SIZE = 16u << 20;
+// The sanitizer build's red zones cost up to 8 bytes a claim; its pool has room for 32,768 of
+// them more, so what fits the game's pool fits there as well.
+const u32 GWORK_SIZE = (16u << 20) + (MEM_POISON ? 256u << 10 : 0);
 const u32 MCB_BUF_SIZE = 3u << 20;
 
 bool disc_error() { return klvwk.disc_err != 0; }
@@ -143,7 +146,7 @@ void appInit2() {
     // 2.
     klvRndInit(Calendar_GetDateID());
     // 3. resident tables from the work pool, then the pool's reset point above them
-    void* next = klvTexInit(klvPtr<void>(app_wk.gwork_top));
+    void* next = klvTexInit(klvPtr<void>(gwork_align(32)));
     app_wk.gwork_top = klvAddr(next);
     app_wk.gwork_reset = app_wk.gwork_top;
     SprAnim_Initialize();

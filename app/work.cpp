@@ -1,11 +1,13 @@
 // Game allocator, work pool and the character pools.
 #include "app/work.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "chara/pchr.h"
 #include "app/lib_if.h"
 #include "platform/addr.h"
+#include "platform/mem/mem_poison.h"
 #include "platform/os/os.h"
 
 APP_WORK app_wk;
@@ -37,6 +39,32 @@ u32& cursor() { return extend_mode() ? pgworkEx_top : app_wk.gwork_top; }
 u32 pool_end() { return extend_mode() ? pgworkEx_end : app_wk.gwork_end; }
 
 u32 align_up(u32 v, u32 align) { return (v + align - 1) & (0u - align); }
+
+// Sanitizer build: the bytes above a pool's cursor are poisoned, except while a loader uses
+// them as scratch (from gwork_align until its next claim), and a red zone follows each claim:
+// at least one byte, up to the sanitizer's 8-byte granule, so the pool's packing changes as
+// little as it can. A normal build compiles all of this away.
+bool scratch_open[2] = {true, true};  // a new pool is one unpoisoned block
+
+int pool_index() { return extend_mode() ? 1 : 0; }
+
+// End of a claim of `size` bytes at p: the red zone, and the next block on a fresh granule.
+u32 claim_end(u32 p, u32 size) { return MEM_POISON ? align_up(p + size + 1, 8) : p + size; }
+
+void poison_claim(u32 p, u32 size, u32 next) {
+    if (!MEM_POISON) return;
+    MEMUnpoison(klvPtr<void>(p), size);
+    int i = pool_index();
+    u32 to = scratch_open[i] ? pool_end() : next;
+    if (to > p + size) MEMPoison(klvPtr<void>(p + size), to - (p + size));
+    scratch_open[i] = false;
+}
+
+void poison_free(int pool, u32 from, u32 end) {
+    if (!MEM_POISON) return;
+    if (from != 0 && end > from) MEMPoison(klvPtr<void>(from), end - from);
+    scratch_open[pool] = false;
+}
 
 }  // namespace
 
@@ -87,24 +115,32 @@ void MEMFree(void* p) {
 void* gwork_alloc(u32 size, u32 align) {
     u32& top = cursor();
     u32 p = align_up(top, align);
-    u32 next = (p + size + 3) & ~3u;
+    u32 next = MEM_POISON ? claim_end(p, size) : (p + size + 3) & ~3u;
     // A request beyond the pool's end is refused rather than handed out past the pool.
     if (p < top || next < p || next > pool_end()) return nullptr;
     top = next;
+    poison_claim(p, size, next);
     return klvPtr<void>(p);
 }
 
 void gwork_add(u32 size, u32 align) {
     u32& top = cursor();
-    u32 next = align_up(top + size, align);
+    u32 at = top;
+    u32 next = align_up(claim_end(top, size), align);
     if (next < top || next > pool_end()) next = pool_end();
     top = next;
+    poison_claim(at, next > at ? std::min(next - at, size) : 0, next);  // a clamp cuts the claim
 }
 
 u32 gwork_align(u32 align) {
     u32& top = cursor();
     u32 next = align_up(top, align);
     if (next <= pool_end()) top = next;
+    // What follows is the caller's scratch until it claims it.
+    if (MEM_POISON && top < pool_end()) {
+        MEMUnpoison(klvPtr<void>(top), pool_end() - top);
+        scratch_open[pool_index()] = true;
+    }
     return top;
 }
 
@@ -118,6 +154,7 @@ s32 gwork_rest() { return gwork_rest(extend_mode() ? 1 : 0); }
 void gwork_sp_init() {
     app_wk.gwork_top = app_wk.gwork_reset;
     app_wk.gwork_sp = 32;
+    poison_free(0, app_wk.gwork_top, app_wk.gwork_end);
 }
 
 void gwork_push() {
@@ -130,6 +167,7 @@ void gwork_pop() {
     if (app_wk.gwork_sp >= 32) return;  // nothing marked
     app_wk.gwork_top = app_wk.gwork_mark[app_wk.gwork_sp];
     app_wk.gwork_sp += 1;
+    poison_free(0, app_wk.gwork_top, app_wk.gwork_end);
 }
 
 int gwork_getMemoryMode() { return gworkMemoryMode; }
@@ -143,10 +181,14 @@ void* gworkEx_allocMem(u32 size) {
     pgworkEx = pgworkEx_top = klvAddr(p);
     pgworkEx_end = pgworkEx + size;
     pgworkEx_size = size;
+    if (MEM_POISON) scratch_open[1] = true;
     return p;
 }
 
-void gworkEx_restart() { pgworkEx_top = pgworkEx; }
+void gworkEx_restart() {
+    pgworkEx_top = pgworkEx;
+    poison_free(1, pgworkEx, pgworkEx_end);
+}
 
 void gworkEx_freeMem() {
     if (pgworkEx != 0) {

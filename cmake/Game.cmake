@@ -5,8 +5,11 @@ if(GAME_DEBUG)
   add_compile_definitions(GAME_DEBUG=1)
 endif()
 if(GAME_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # float-cast-overflow is not part of "undefined": an out-of-range float to integer conversion
+  # is as undefined as the rest.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(GAME_FUZZ)
   # The libFuzzer build (clang): every library instrumented for coverage and checked by ASan/UBSan;

@@ -22,6 +22,7 @@
 #include "platform/addr.h"
 #include "platform/dvd/dvd_host.h"
 #include "platform/endian.h"
+#include "platform/mem/mem_poison.h"
 #include "platform/os/os.h"
 #include "scene/mapsys.h"
 #include "tools/lib/arc_build.h"
@@ -30,6 +31,9 @@
 #include "tools/lib/tool_io.h"
 
 namespace {
+
+// Reads a pool byte that belongs to no claim (poisoned in the sanitizer build) on purpose.
+MEM_NO_POISON_CHECK u8 peek(const u8* p) { return *static_cast<const volatile u8*>(p); }
 
 std::vector<u8> pattern(size_t n) {
     std::vector<u8> v(n);
@@ -295,7 +299,7 @@ TEST_F(FileTest, CutsAndLayoutsAreConvertedAtTheCursor) {
     u32 top = gwork_align(16);
     EXPECT_EQ(TCLoad(30003, &t, nullptr), 2);
     EXPECT_EQ(klvAddr(t), top);
-    EXPECT_EQ(app_wk.gwork_top, top + 32);
+    EXPECT_EQ(app_wk.gwork_top, top + 32 + (MEM_POISON ? 16 : 0));  // and the sanitizer's red zone
 
     u32 at = gwork_align(16);
     STRUC_LAYOUT* l = LOLoad(30004);
@@ -393,7 +397,7 @@ TEST_F(FileTest, HandWrittenTablesReadAsTheirBytesSay) {
     EXPECT_EQ(l[0].col, 0x80A0B0C0u);
     EXPECT_EQ(l[1].y, 0x0204);
     EXPECT_EQ(l[1].kind, 0x020B);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(klvPtr<u8>(at + 60)[i], 0x5A);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(peek(klvPtr<u8>(at + 60) + i), 0x5A);
     LayoutRec r{};
     for (int h = 0; h < 12; h++) r.f[h] = u16(0x0100 + h);
     r.col = 0x80A0B0C0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/mchg.h"
@@ -10,6 +11,7 @@
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
 #include "platform/addr.h"
+#include "platform/mem/mem_poison.h"
 #include "platform/os/os.h"
 
 namespace {
@@ -37,16 +39,19 @@ protected:
         klvMemFree(block);
     }
     u32 base() const { return app_wk.gwork_base; }
+    // How far a claim at an aligned cursor moves it: the game rounds to 4 bytes; the sanitizer
+    // build puts a red zone of its own behind, to the next 8.
+    static u32 claimed(u32 size) { return MEM_POISON ? (size + 8) & ~7u : (size + 3) & ~3u; }
     u8* block = nullptr;
 };
 
 TEST_F(WorkPool, AllocAlignsAndRoundsTheCursor) {
     app_wk.gwork_top = base() + 4;
     EXPECT_EQ(klvAddr(gwork_alloc(10, 32)), base() + 0x20);
-    EXPECT_EQ(app_wk.gwork_top, base() + 0x2C);
-    // size 0 returns the aligned cursor and does not move it further
-    EXPECT_EQ(klvAddr(gwork_alloc(0, 4)), base() + 0x2C);
-    EXPECT_EQ(app_wk.gwork_top, base() + 0x2C);
+    EXPECT_EQ(app_wk.gwork_top, base() + 0x20 + claimed(10));
+    // size 0 returns the aligned cursor and does not move it further (but for a red zone)
+    EXPECT_EQ(klvAddr(gwork_alloc(0, 4)), base() + 0x20 + claimed(10));
+    EXPECT_EQ(app_wk.gwork_top, base() + 0x20 + claimed(10) + claimed(0));
     gwork_add(5, 16);
     EXPECT_EQ(app_wk.gwork_top, base() + 0x40);
     EXPECT_EQ(gwork_align(64), base() + 0x40);
@@ -56,7 +61,7 @@ TEST_F(WorkPool, AllocAlignsAndRoundsTheCursor) {
 TEST_F(WorkPool, RequestBeyondTheEndIsRefused) {
     EXPECT_NE(gwork_alloc(0xF00, 4), nullptr);
     EXPECT_EQ(gwork_alloc(0x200, 4), nullptr);
-    EXPECT_EQ(app_wk.gwork_top, base() + 0xF00);
+    EXPECT_EQ(app_wk.gwork_top, base() + claimed(0xF00));
     gwork_add(0x1000, 4);
     EXPECT_EQ(app_wk.gwork_top, app_wk.gwork_end);
 }
@@ -69,16 +74,16 @@ TEST_F(WorkPool, MarksNestAndProgramChangeResets) {
     gwork_push();
     gwork_alloc(0x40, 4);
     gwork_pop();
-    EXPECT_EQ(app_wk.gwork_top, base() + 0x140);
+    EXPECT_EQ(app_wk.gwork_top, base() + claimed(0x100) + claimed(0x40));
     gwork_pop();
-    EXPECT_EQ(app_wk.gwork_top, base() + 0x100);
+    EXPECT_EQ(app_wk.gwork_top, base() + claimed(0x100));
     gwork_pop();  // empty mark stack: nothing happens
     EXPECT_EQ(app_wk.gwork_sp, 32);
     for (int i = 0; i < 40; i++) gwork_push();  // beyond 32 marks: ignored
     EXPECT_EQ(app_wk.gwork_sp, 0);
     gwork_alloc(0x300, 4);
     gwork_sp_init();
-    EXPECT_EQ(app_wk.gwork_top, base() + 0x100);
+    EXPECT_EQ(app_wk.gwork_top, base() + claimed(0x100));
     EXPECT_EQ(app_wk.gwork_sp, 32);
 }
 
@@ -88,7 +93,7 @@ TEST_F(WorkPool, ExtensionPoolByMode) {
     gwork_setExtendMode();
     void* p = MEMAlloc(16, 32, MEMAREA_GWORK, 0);
     EXPECT_EQ(klvAddr(p), pgworkEx);
-    EXPECT_EQ(gwork_rest(), 0x800 - 16);
+    EXPECT_EQ(gwork_rest(), s32(0x800 - claimed(16)));
     EXPECT_EQ(app_wk.gwork_top, base());  // main pool untouched
     gworkEx_restart();
     EXPECT_EQ(pgworkEx_top, pgworkEx);
@@ -110,7 +115,7 @@ TEST_F(WorkPool, MemAllocAreas) {
     EXPECT_EQ(klvAddr(pool), base());
     // freeing a pool block changes nothing
     MEMFree(pool);
-    EXPECT_EQ(app_wk.gwork_top, base() + 64);
+    EXPECT_EQ(app_wk.gwork_top, base() + claimed(64));
     MEMFree(m1);
     MEMFree(m2);
     MEMFree(m3);
@@ -165,5 +170,74 @@ TEST_F(WorkPool, CharacterPoolsFollowTheCaravan) {
         klvMemFree(old);
     }
 }
+
+#if MEM_POISON
+// The sanitizer sees the pool: one byte past a claim, space released by a mark or a program
+// change, and MEMAlloc's blocks in every area.
+class WorkPoolDeathTest : public WorkPool {
+protected:
+    static void SetUpTestSuite() {
+        WorkPool::SetUpTestSuite();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+
+// Through a pointer the compiler cannot follow, so the sanitizer, not the compiler, sees it.
+void poke(void* p, ptrdiff_t at) {
+    u8* volatile q = static_cast<u8*>(p);
+    q[at] = 1;
+}
+
+TEST_F(WorkPoolDeathTest, OverrunByOneByteIsReported) {
+    struct Case {
+        u32 size, align;
+    };
+    for (const Case& c : {Case{10, 32}, Case{0, 4}}) {
+        u8* p = static_cast<u8*>(gwork_alloc(c.size, c.align));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x77, c.size);
+        EXPECT_DEATH(poke(p, c.size), "AddressSanitizer") << c.size;
+    }
+    for (int area : {MEMAREA_GWORK, MEMAREA_MEM1}) {
+        u8* p = static_cast<u8*>(MEMAlloc(33, 32, area, 0));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0, 33);
+        EXPECT_DEATH(poke(p, 33), "AddressSanitizer") << "area " << area;
+        MEMFree(p);
+    }
+    // A loader's scratch above the cursor, claimed by gwork_add: the rest is not its.
+    u8* at = klvPtr<u8>(gwork_align(16));
+    std::memset(at, 1, 200);
+    gwork_add(100, 16);
+    EXPECT_DEATH(poke(at, 150), "AddressSanitizer");
+}
+
+TEST_F(WorkPoolDeathTest, ReleasedSpaceIsPoisonedAgain) {
+    u8* boot = static_cast<u8*>(gwork_alloc(0x40, 4));
+    app_wk.gwork_reset = app_wk.gwork_top;
+    gwork_push();
+    u8* marked = static_cast<u8*>(gwork_alloc(0x40, 4));
+    gwork_pop();
+    EXPECT_DEATH(poke(marked, 0), "AddressSanitizer");
+    u8* prog = static_cast<u8*>(gwork_alloc(0x80, 4));
+    ASSERT_EQ(prog, marked);  // the same space, claimed again, is usable
+    std::memset(prog, 2, 0x80);
+    gwork_sp_init();
+    EXPECT_DEATH(poke(prog, 0x10), "AddressSanitizer");
+    std::memset(boot, 3, 0x40);  // below the reset point stays
+    // MEMAlloc's heap blocks and the extension pool.
+    u8* m = static_cast<u8*>(MEMAlloc(48, 16, MEMAREA_MEM2, 0));
+    ASSERT_NE(m, nullptr);
+    MEMFree(m);
+    EXPECT_DEATH(poke(m, 0), "AddressSanitizer");
+    ASSERT_NE(gworkEx_allocMem(0x400), nullptr);
+    gwork_setExtendMode();
+    u8* ex = static_cast<u8*>(MEMAlloc(32, 32, MEMAREA_GWORK, 0));
+    ASSERT_EQ(klvAddr(ex), pgworkEx);
+    gworkEx_restart();
+    EXPECT_DEATH(poke(ex, 0), "AddressSanitizer");
+    gwork_setNormalMode();
+}
+#endif
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The library heaps: selectors, head and tail, the tail flag, global new before and after.
 #include <gtest/gtest.h>
+#include <cstring>
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
+#include "platform/mem/mem_poison.h"
 #include "platform/os/os.h"
 
 namespace {
@@ -171,3 +173,58 @@ TEST_F(Heaps, ListingAllocatorFreesWhatIsLeftInOneGo) {
     EXPECT_FALSE(OSIsMEM2Address(p));
     MEMFreeToAllocator(plain, p);
 }
+
+#if MEM_POISON
+// The sanitizer sees the library heaps and the global new: one byte past a block, or a block
+// given back, is reported.
+namespace {
+class HeapsDeathTest : public Heaps {
+protected:
+    static void SetUpTestSuite() {
+        Heaps::SetUpTestSuite();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+// Through a pointer the compiler cannot follow, so the sanitizer, not the compiler, sees it.
+void poke(void* p, ptrdiff_t at) {
+    u8* volatile q = static_cast<u8*>(p);
+    q[at] = 1;
+}
+} // namespace
+
+TEST_F(HeapsDeathTest, OverrunByOneByteIsReported) {
+    struct Case {
+        const char* what;
+        u32 size;
+        int align;
+        s8 selector;
+    };
+    const Case cases[] = {{"MEM1 head", 24, 32, KLV_MEM1}, {"MEM2 tail", 13, -4, KLV_MEM2}};
+    for (const Case& c : cases) {
+        u8* p = static_cast<u8*>(klvMemGet(c.size, c.align, c.selector));
+        ASSERT_NE(p, nullptr) << c.what;
+        std::memset(p, 0x5A, c.size);  // every byte asked for is the caller's
+        EXPECT_DEATH(poke(p, c.size), "AddressSanitizer") << c.what;
+        klvMemFree(p);
+    }
+    u8* listed = static_cast<u8*>(MEMAllocFromAllocator(klvGetAllocator2(1), 50));
+    EXPECT_DEATH(poke(listed, 50), "AddressSanitizer");
+    MEMFreeToAllocator(klvGetAllocator2(1), listed);
+    int* ints = new int[4];
+    EXPECT_TRUE(OSIsArenaAddress(ints));
+    EXPECT_DEATH(poke(ints, 4 * sizeof(int)), "AddressSanitizer");
+    delete[] ints;
+}
+
+TEST_F(HeapsDeathTest, UseAfterFreeIsReported) {
+    u8* p = static_cast<u8*>(klvMemGet(64, 32, KLV_MEM2));
+    ASSERT_NE(p, nullptr);
+    klvMemFree(p);
+    EXPECT_DEATH(poke(p, 8), "AddressSanitizer");
+    // Freed memory is reused at once (first fit, no quarantine): the death test's own small
+    // allocations may take the start of a freed block, never the end of a large one.
+    char* chars = new char[4096];
+    delete[] chars;
+    EXPECT_DEATH(poke(chars, 4000), "AddressSanitizer");
+}
+#endif

@@ -1,9 +1,12 @@
 // Expanded heap: an address-ordered list of free regions; head allocations take the first
 // region that fits from the low end, tail allocations the last one from the high end.
+// Under AddressSanitizer everything in the heap but the callers' bytes is poisoned: free
+// regions, block headers and a red zone of at least MEM_REDZONE bytes after every block.
 #include <pthread.h>
 #include <cstdlib>
 #include <cstring>
 #include "platform/mem/mem.h"
+#include "platform/mem/mem_poison.h"
 
 namespace {
 constexpr u32 kHeapMagic = 0x45585048;  // "EXPH"
@@ -19,6 +22,7 @@ struct FreeRegion {
     FreeRegion* next;
 };
 
+#if !MEM_POISON
 struct UsedHdr {
     u16 magic;
     u16 tail;  // 1: allocated from the tail
@@ -26,6 +30,17 @@ struct UsedHdr {
     u32 size;  // bytes of the block after the header
     u32 heap;  // low 32 bits of the heap head, to catch frees to the wrong heap
 };
+#else
+// The same header with room for the size the caller asked for: only that much is unpoisoned.
+struct UsedHdr {
+    u16 magic;
+    u8 tail;
+    u8 gap;     // below kMinRegion: a larger gap is a free region of its own
+    u32 size;
+    u32 heap;
+    u32 asked;
+};
+#endif
 static_assert(sizeof(UsedHdr) == kHdr);
 } // namespace
 
@@ -53,7 +68,7 @@ struct Guard {
 inline uintptr_t A(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 inline u8* P(uintptr_t a) { return reinterpret_cast<u8*>(a); }
 
-FreeRegion* makeFree(uintptr_t start, uintptr_t size) {
+MEM_NO_POISON_CHECK FreeRegion* makeFree(uintptr_t start, uintptr_t size) {
     FreeRegion* r = reinterpret_cast<FreeRegion*>(start);
     r->magic = kFreeMagic;
     r->size = static_cast<u32>(size);
@@ -61,7 +76,7 @@ FreeRegion* makeFree(uintptr_t start, uintptr_t size) {
     return r;
 }
 
-void unlink(MEMiHeapHead* h, FreeRegion* r) {
+MEM_NO_POISON_CHECK void unlink(MEMiHeapHead* h, FreeRegion* r) {
     if (r->prev) r->prev->next = r->next;
     else h->head = r->next;
     if (r->next) r->next->prev = r->prev;
@@ -69,7 +84,7 @@ void unlink(MEMiHeapHead* h, FreeRegion* r) {
 }
 
 // Puts `r` in place of `old` (or after `prev` when old is null).
-void linkAfter(MEMiHeapHead* h, FreeRegion* prev, FreeRegion* r) {
+MEM_NO_POISON_CHECK void linkAfter(MEMiHeapHead* h, FreeRegion* prev, FreeRegion* r) {
     r->prev = prev;
     r->next = prev ? prev->next : h->head;
     if (r->next) r->next->prev = r;
@@ -79,7 +94,7 @@ void linkAfter(MEMiHeapHead* h, FreeRegion* prev, FreeRegion* r) {
 }
 
 // Inserts a region, merging it with free neighbours.
-void insertFree(MEMiHeapHead* h, uintptr_t start, uintptr_t size) {
+MEM_NO_POISON_CHECK void insertFree(MEMiHeapHead* h, uintptr_t start, uintptr_t size) {
     FreeRegion* prev = nullptr;
     FreeRegion* next = h->head;
     // Walk from the nearer end of the list: head blocks sit low, tail blocks high.
@@ -113,7 +128,8 @@ void insertFree(MEMiHeapHead* h, uintptr_t start, uintptr_t size) {
 }
 
 // Carves a block out of free region r; returns the user pointer.
-void* carve(MEMiHeapHead* h, FreeRegion* r, uintptr_t hdr, uintptr_t size, bool fromTail) {
+// `asked` is the caller's size; `size` adds the red zone and the rounding.
+MEM_NO_POISON_CHECK void* carve(MEMiHeapHead* h, FreeRegion* r, uintptr_t hdr, uintptr_t size, u32 asked, bool fromTail) {
     uintptr_t rs = A(r), re = rs + r->size;
     uintptr_t user = hdr + kHdr;
     uintptr_t end = user + size;
@@ -133,18 +149,25 @@ void* carve(MEMiHeapHead* h, FreeRegion* r, uintptr_t hdr, uintptr_t size, bool 
     u->gap = static_cast<u32>(gap);
     u->size = static_cast<u32>(end - user);
     u->heap = static_cast<u32>(A(h));
+#if MEM_POISON
+    u->asked = asked;
+    MEMUnpoison(P(user), asked);
+    if (h->opt & MEM_HEAP_OPT_0_CLEAR) std::memset(P(user), 0, asked);
+#else
+    (void)asked;
     if (h->opt & MEM_HEAP_OPT_0_CLEAR) std::memset(P(user), 0, size);
+#endif
     return P(user);
 }
 
 // Where a block of `size` with alignment `align` would start inside r (head or tail), or 0.
-uintptr_t fitHead(const FreeRegion* r, uintptr_t size, uintptr_t align) {
+MEM_NO_POISON_CHECK uintptr_t fitHead(const FreeRegion* r, uintptr_t size, uintptr_t align) {
     uintptr_t rs = A(r), re = rs + r->size;
     uintptr_t user = (rs + kHdr + align - 1) & ~(align - 1);
     return user + size <= re ? user - kHdr : 0;
 }
 
-uintptr_t fitTail(const FreeRegion* r, uintptr_t size, uintptr_t align) {
+MEM_NO_POISON_CHECK uintptr_t fitTail(const FreeRegion* r, uintptr_t size, uintptr_t align) {
     uintptr_t rs = A(r), re = rs + r->size;
     if (re < size + kHdr + rs) return 0;
     uintptr_t user = (re - size) & ~(align - 1);
@@ -165,6 +188,7 @@ MEMHeapHandle MEMCreateExpHeapEx(void* start, u32 size, u16 opt) {
     h->start = P(first);
     h->end = P(e);
     h->head = h->tail = makeFree(first, e - first);
+    MEMPoison(P(first), e - first);
     return h;
 }
 
@@ -172,29 +196,30 @@ void* MEMDestroyExpHeap(MEMHeapHandle heap) {
     if (!heap) return nullptr;
     pthread_mutex_destroy(&heap->lock);
     heap->magic = 0;
+    MEMUnpoison(heap->start, heap->end - heap->start);  // the owner's memory again
     return heap;
 }
 
-void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, u32 size, int align) {
+MEM_NO_POISON_CHECK void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, u32 size, int align) {
     if (!heap) return nullptr;
     bool fromTail = align < 0;
     uintptr_t a = static_cast<uintptr_t>(fromTail ? -static_cast<s64>(align) : align);
     if (a & (a - 1)) return nullptr;  // not a power of two
     // Every region boundary stays 8-aligned so that free-region records are aligned.
     if (a < 8) a = 8;
-    uintptr_t sz = (static_cast<uintptr_t>(size ? size : 1) + 7) & ~uintptr_t(7);
+    uintptr_t sz = (static_cast<uintptr_t>(size ? size : 1) + MEM_REDZONE + 7) & ~uintptr_t(7);
     Guard g(heap);
     if (!fromTail) {
         for (FreeRegion* r = heap->head; r; r = r->next)
-            if (uintptr_t hdr = fitHead(r, sz, a)) return carve(heap, r, hdr, sz, false);
+            if (uintptr_t hdr = fitHead(r, sz, a)) return carve(heap, r, hdr, sz, size, false);
     } else {
         for (FreeRegion* r = heap->tail; r; r = r->prev)
-            if (uintptr_t hdr = fitTail(r, sz, a)) return carve(heap, r, hdr, sz, true);
+            if (uintptr_t hdr = fitTail(r, sz, a)) return carve(heap, r, hdr, sz, size, true);
     }
     return nullptr;
 }
 
-void MEMFreeToExpHeap(MEMHeapHandle heap, void* block) {
+MEM_NO_POISON_CHECK void MEMFreeToExpHeap(MEMHeapHandle heap, void* block) {
     if (!heap || !block) return;
     UsedHdr* u = reinterpret_cast<UsedHdr*>(P(A(block) - kHdr));
     // Checked under the lock, so two threads freeing one block cannot both pass.
@@ -205,10 +230,11 @@ void MEMFreeToExpHeap(MEMHeapHandle heap, void* block) {
     u->magic = 0;
     uintptr_t start = A(u) - u->gap;
     uintptr_t end = A(block) + u->size;
+    MEMPoison(block, u->size);
     insertFree(heap, start, end - start);
 }
 
-u32 MEMGetTotalFreeSizeForExpHeap(MEMHeapHandle heap) {
+MEM_NO_POISON_CHECK u32 MEMGetTotalFreeSizeForExpHeap(MEMHeapHandle heap) {
     if (!heap) return 0;
     Guard g(heap);
     u32 total = 0;
@@ -216,7 +242,7 @@ u32 MEMGetTotalFreeSizeForExpHeap(MEMHeapHandle heap) {
     return total;
 }
 
-u32 MEMGetAllocatableSizeForExpHeapEx(MEMHeapHandle heap, int align) {
+MEM_NO_POISON_CHECK u32 MEMGetAllocatableSizeForExpHeapEx(MEMHeapHandle heap, int align) {
     if (!heap) return 0;
     uintptr_t a = static_cast<uintptr_t>(align < 0 ? -static_cast<s64>(align) : align);
     if (a < 8) a = 8;
@@ -225,13 +251,21 @@ u32 MEMGetAllocatableSizeForExpHeapEx(MEMHeapHandle heap, int align) {
     for (FreeRegion* r = heap->head; r; r = r->next) {
         uintptr_t user = (A(r) + kHdr + a - 1) & ~(a - 1);
         uintptr_t re = A(r) + r->size;
-        if (user < re && ((re - user) & ~uintptr_t(7)) > best) best = static_cast<u32>((re - user) & ~uintptr_t(7));
+        if (user >= re) continue;
+        uintptr_t room = (re - user) & ~uintptr_t(7);
+        room = room > MEM_REDZONE ? room - MEM_REDZONE : 0;  // the red zone is not the caller's
+        if (room > best) best = static_cast<u32>(room);
     }
     return best;
 }
 
-u32 MEMGetSizeForMBlockExpHeap(const void* block) {
-    return reinterpret_cast<const UsedHdr*>(static_cast<const u8*>(block) - kHdr)->size;
+MEM_NO_POISON_CHECK u32 MEMGetSizeForMBlockExpHeap(const void* block) {
+    const UsedHdr* u = reinterpret_cast<const UsedHdr*>(static_cast<const u8*>(block) - kHdr);
+#if MEM_POISON
+    return u->asked;  // the red zone and the rounding stay poisoned
+#else
+    return u->size;
+#endif
 }
 
 bool MEMIsInExpHeap(MEMHeapHandle heap, const void* block) {

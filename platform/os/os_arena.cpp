@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "platform/mem/mem_poison.h"
 #include "platform/os/os_internal.h"
 
 namespace {
@@ -59,6 +60,7 @@ void* allocLo(int i, u32 size, u32 align) {
     u8* p = alignUp(arenaLo[i], align);
     if (p + size > arenaHi[i] || p + size < p) return nullptr;
     arenaLo[i] = alignUp(p + size, align);
+    MEMUnpoison(p, size);
     return p;
 }
 } // namespace
@@ -68,6 +70,9 @@ void OSiInitArenas() {
     arenaHi[0] = arenaLo[0] + OS_MEM1_SIZE;
     arenaLo[1] = mapArena("MEM2", OS_MEM2_BASE, OS_MEM2_SIZE);
     arenaHi[1] = arenaLo[1] + OS_MEM2_SIZE;
+    // Under AddressSanitizer nothing is usable until it is handed out.
+    MEMPoison(arenaLo[0], OS_MEM1_SIZE);
+    MEMPoison(arenaLo[1], OS_MEM2_SIZE);
 }
 
 void* OSGetMEM1ArenaLo() { OSInit(); return arenaLo[0]; }

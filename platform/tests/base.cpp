@@ -58,7 +58,11 @@ TEST(ArenaAddresses, FitThirtyTwoBitsAndStayPositive) {
     *a = Node{1, b};
     EXPECT_EQ(a->next->value, 2);
     EXPECT_FALSE(b->next);
-    // The arenas are writable from end to end.
-    static_cast<u8*>(OSGetMEM1ArenaHi())[-1] = 0x5A;
-    EXPECT_EQ(static_cast<u8*>(OSGetMEM1ArenaHi())[-1], 0x5A);
+    // The arenas are writable from end to end: the rest of MEM1, taken, reaches its last byte.
+    u8* lo = static_cast<u8*>(OSGetMEM1ArenaLo());
+    u8* hi = static_cast<u8*>(OSGetMEM1ArenaHi());
+    u8* rest = static_cast<u8*>(OSAllocFromMEM1ArenaLo(static_cast<u32>(hi - lo), 1));
+    ASSERT_EQ(rest, lo);
+    rest[hi - lo - 1] = 0x5A;
+    EXPECT_EQ(hi[-1], 0x5A);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "platform/mem/mem.h"
+#include "platform/mem/mem_poison.h"
+#include "platform/os/os.h"
 
 namespace {
 alignas(64) unsigned char area[64 * 1024];
@@ -110,3 +112,66 @@ TEST_F(ExpHeap, MixedHeadAndTailTrafficNeverOverlapsAndMergesBack) {
     MEMFreeToExpHeap(heap, p);
     EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(heap), initialFree);
 }
+
+#if MEM_POISON
+// The sanitizer build poisons everything of a heap but the callers' bytes, and an arena
+// beyond what was handed out.
+namespace {
+class ExpHeapDeathTest : public ExpHeap {
+protected:
+    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+// Through a pointer the compiler cannot follow, so the sanitizer, not the compiler, sees it.
+void poke(void* p, ptrdiff_t at) {
+    u8* volatile q = static_cast<u8*>(p);
+    q[at] = 1;
+}
+} // namespace
+
+TEST_F(ExpHeapDeathTest, OverrunByOneByteIsReported) {
+    struct Case {
+        u32 size;
+        int align;
+    };
+    const Case cases[] = {{13, 32}, {64, -8}};
+    for (const Case& c : cases) {
+        u8* p = static_cast<u8*>(MEMAllocFromExpHeapEx(heap, c.size, c.align));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0xAB, c.size);  // every byte asked for is the caller's
+        EXPECT_DEATH(poke(p, c.size), "AddressSanitizer") << c.size << " align " << c.align;
+    }
+    u8* p = static_cast<u8*>(MEMAllocFromExpHeap(heap, 8));
+    EXPECT_DEATH(poke(p, -1), "AddressSanitizer") << "the header before";
+    MEMAllocator a;
+    MEMInitAllocatorForExpHeap(&a, heap, 32);
+    u8* q = static_cast<u8*>(MEMAllocFromAllocator(&a, 40));
+    EXPECT_DEATH(poke(q, 40), "AddressSanitizer");
+    EXPECT_EQ(MEMGetSizeForMBlockExpHeap(q), 40u);  // the whole block, no more
+}
+
+TEST_F(ExpHeapDeathTest, UseAfterFreeIsReported) {
+    u8* p = static_cast<u8*>(MEMAllocFromExpHeapEx(heap, 100, 16));
+    u8* keep = static_cast<u8*>(MEMAllocFromExpHeapEx(heap, 100, 16));
+    ASSERT_TRUE(p && keep);
+    MEMFreeToExpHeap(heap, p);
+    EXPECT_DEATH(poke(p, 0), "AddressSanitizer");
+    // A block carved again from the freed space is usable; the rest of it is not.
+    u8* again = static_cast<u8*>(MEMAllocFromExpHeapEx(heap, 8, 16));
+    ASSERT_EQ(again, p);
+    std::memset(again, 1, 8);
+    EXPECT_DEATH(poke(p, 50), "AddressSanitizer");
+}
+
+TEST(ArenaDeathTest, SpaceNotHandedOutIsPoisoned) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    OSInit();
+    u8* lo = static_cast<u8*>(OSGetMEM2ArenaLo());
+    u8* hi = static_cast<u8*>(OSGetMEM2ArenaHi());
+    ASSERT_LT(lo + 64, hi);
+    EXPECT_DEATH(poke(lo, 0), "AddressSanitizer");
+    u8* got = static_cast<u8*>(OSAllocFromMEM2ArenaLo(32, 32));
+    ASSERT_EQ(got, lo);
+    std::memset(got, 0, 32);
+    EXPECT_DEATH(poke(got, 32), "AddressSanitizer");
+}
+#endif
