@@ -48,8 +48,14 @@ bool scratch_open[2] = {true, true};  // a new pool is one unpoisoned block
 
 int pool_index() { return extend_mode() ? 1 : 0; }
 
-// End of a claim of `size` bytes at p: the red zone, and the next block on a fresh granule.
-u32 claim_end(u32 p, u32 size) { return MEM_POISON ? align_up(p + size + 1, 8) : p + size; }
+// End of a claim of `size` bytes at p: the red zone, and the next block on a fresh granule. A
+// claim that reaches the pool's end has what lies beyond the pool as its red zone, so a request
+// for all that is left is served as in a normal build.
+u32 claim_end(u32 p, u32 size) {
+    if (!MEM_POISON) return p + size;
+    u32 end = align_up(p + size + 1, 8);
+    return end > pool_end() && p + size >= p && p + size <= pool_end() ? pool_end() : end;
+}
 
 void poison_claim(u32 p, u32 size, u32 next) {
     if (!MEM_POISON) return;

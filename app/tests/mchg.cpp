@@ -211,6 +211,10 @@ TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
     g_loads = false;
     RUN_CHANGE();
     ASSERT_EQ(mapprg, strap);
+    // Nothing leaves the strap before its boot loads are done (the strap itself waits for them):
+    // a change under them would hand the pool they are writing to the next program.
+    for (int i = 0; i < 50 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) frame();
+    ASSERT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
     struct Row {
         s32 h, l;
         bool fps30;
