@@ -13,6 +13,23 @@ const HostFaultName kNames[] = {
     {"dvd.status", "drive status reported by DVDGetDriveStatus (4 no disc, 5 cover open, 6 wrong disc, 11 retry, -1 fatal)"},
     {"dvd.open", "DVDOpen/DVDFastOpen fail (value ignored)"},
     {"dvd.read", "DVDReadAsyncPrio fails to queue the read (value ignored)"},
+    {"nand.init", "NANDInit fails with the result"},
+    {"nand.open", "NANDOpenAsync completes with the result"},
+    {"nand.close", "NANDCloseAsync completes with the result"},
+    {"nand.length", "NANDGetLengthAsync completes with the result"},
+    {"nand.read", "NANDReadAsync completes with the result (nothing read)"},
+    {"nand.write", "NANDWriteAsync completes with the result (nothing written), e.g. -5 ECC_CRIT"},
+    {"nand.safeopen", "NANDSimpleSafeOpenAsync completes with the result"},
+    {"nand.safeclose", "NANDSimpleSafeCloseAsync completes with the result (the new data is discarded)"},
+    {"nand.safecancel", "NANDSimpleSafeCancelAsync completes with the result"},
+    {"nand.create", "NANDCreateAsync completes with the result"},
+    {"nand.delete", "NANDDeleteAsync completes with the result"},
+    {"nand.check", "NANDCheckAsync/NANDCheck complete with the result"},
+    {"nand.answer", "answer bits of NANDCheck (1/4 blocks short, 2/8 files short)"},
+    {"nand.readdir", "NANDReadDir fails with the result"},
+    {"nand.gettype", "NANDGetType fails with the result"},
+    {"wpad.gamedata.read", "WPADReadGameData completes with the result (-1 none, -2/-3 transient, -5, -6)"},
+    {"wpad.gamedata.write", "WPADWriteGameData completes with the result (nothing written)"},
     {"wpad.read", "read status of a connected Wii Remote's KPADRead sample (-2 busy, -3 transfer error, -7 corrupted)"},
 };
 
@@ -60,7 +77,7 @@ bool hostFaultKnown(const std::string& name) {
 void hostFaultsPrintHelp(FILE* out) {
     std::fprintf(out, "Faults: --fault NAME=VALUE[@frameF][xN]\n"
                       "  @frameF: from frame F for N frames; otherwise the next N calls; no xN: until the end.\n");
-    for (const auto& n : kNames) std::fprintf(out, "  %-14s %s\n", n.name, n.help);
+    for (const auto& n : kNames) std::fprintf(out, "  %-20s %s\n", n.name, n.help);
 }
 
 void hostFaultSet(const std::string& name, s32 value, int calls) {

@@ -98,3 +98,13 @@ s32 WPADGetInfoAsync(s32 chan, WPADInfo* info, WPADCallback cb);
 void WPADControlMotor(s32 chan, u32 command);
 u8 WPADIsMotorEnabled();  // the console's rumble setting
 BOOL WPADIsDpdEnabled(s32 chan);
+
+// Game data in a Wii Remote's own memory (kept in one file per channel under the save root).
+// The callback receives 0 when done, -1 without a remote, -2/-3 transient failures, -5 when the
+// memory holds another title's data (reads), -6 when it holds no data.
+constexpr u32 WPAD_GAMEDATA_SIZE = 0xFC0;
+constexpr s32 WPAD_ERR_BADVALUE = -5;
+constexpr s32 WPAD_ERR_NOT_FOUND = -6;
+s32 WPADSetGameTitleUtf16(const u16* title);
+s32 WPADReadGameData(s32 chan, void* buf, u16 len, u16 offset, WPADCallback cb);
+s32 WPADWriteGameData(s32 chan, const void* buf, u16 len, u16 offset, WPADCallback cb);

@@ -1,5 +1,6 @@
 // Host side of the WPAD stand-in: what the input source feeds in and what tests read out.
 #pragma once
+#include <string>
 #include "platform/types.h"
 #include "platform/wpad/wpad.h"
 
@@ -29,3 +30,6 @@ void WPADHostSetMotorEnabled(bool on);
 
 // Forget every channel and callback (tests).
 void WPADHostReset();
+
+// The host file that holds a channel's remote memory.
+std::string WPADHostGameDataPath(s32 chan);

@@ -1,0 +1,19 @@
+// Host controls of the NAND stand-in, for `game` and the tests.
+#pragma once
+#include <string>
+#include "platform/types.h"
+
+// The save root (a directory of the host); empty: $XDG_DATA_HOME/game/nand (~/.local/share/...).
+void NANDHostSetRoot(const std::string& dir);
+const std::string& NANDHostGetRoot();
+// The host path of a NAND path ("" when it leaves the root). Relative paths start at the home.
+std::string NANDHostPath(const char* path);
+// The game's home directory (where relative paths lead).
+const char* NANDHostHomeDir();
+// Limits of NANDCheck: the home directory's quota and the whole flash's free space.
+void NANDHostSetLimits(u32 homeBlocks, u32 homeInodes, u32 sysBlocks, u32 sysInodes);
+void NANDHostResetLimits();
+// Called at every step of a file change (tests kill the process there). The step names the
+// change: "create", "safe-open", "safe-write", "safe-sync", "safe-rename", "safe-dirsync", "delete".
+typedef void (*NANDHostStepHook)(const char* step);
+void NANDHostSetStepHook(NANDHostStepHook hook);
