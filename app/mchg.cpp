@@ -265,7 +265,7 @@ void MCHG::TopLoop(int phase, void*) {
             klvwk.flag &= ~KLV_FLAG_30FPS;
         }
         wiiTVoutput(true);
-        g_Savedata_Usr.flag &= ~0x1u;
+        g_Savedata_Usr.flag = g_Savedata_Usr.flag & ~0x1u;
         if (app_wk.flag & APPF_AUTOSAVE_OK) Savetask_StartAutosave();
     }
 }

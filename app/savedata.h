@@ -1,18 +1,234 @@
-// Save data: the calls the application core makes.
+// Save image and user record: the system block, four user slots, the working copies and the
+// Savedata_* accessors. Every stored field is big-endian.
 #pragma once
+#include <cstddef>
+#include "platform/endian.h"
 #include "platform/types.h"
 
-struct SAVEDATA_USR_HEAD {
-    u32 flag;
-    s8 rally_result;
-    u32 rally_flag;
-};
-extern SAVEDATA_USR_HEAD g_Savedata_Usr;
+constexpr u32 SAVEDATA_VERSION = 0x27;
+constexpr u32 SAVEDATA_USR_MARKER = 0x48;
+constexpr u32 SAVEDATA_SYS_SIZE = 0x2590;
+constexpr u32 SAVEDATA_USR_SIZE = 0x68548;
+constexpr u32 SAVEDATA_USR_LENGTH = 0x68540;  // the record's length word: the bytes after it
+constexpr u32 SAVEDATA_SLOTS = 4;
+constexpr u32 SAVEDATA_SIZE = SAVEDATA_SYS_SIZE + SAVEDATA_SLOTS * SAVEDATA_USR_SIZE;  // 1,718,960
+constexpr u32 SAVEDATA_FILE_SIZE = (SAVEDATA_SIZE + 31) & ~31u;                      // 1,718,976
+constexpr u32 SAVEDATA_PLAYERS = 412;
+constexpr u32 SAVEDATA_KIZUNA_NUM = 85078;
+constexpr u32 SAVEDATA_FLAGS = 3584;
+constexpr u32 SAVEDATA_ITEMS = 32;
+constexpr s32 SAVEDATA_POINT_MAX = 99999999;
+constexpr s32 SAVEDATA_ITEM_MAX = 99;
+constexpr u32 SAVEDATA_PLAYTIME_HOUR = 6912000;  // frame-step units in an hour
+constexpr u32 SAVEDATA_PLAYTIME_MINUTE = 115200;
 
+struct SAVEDATA_SYS {
+    be<u32> version;
+    be<u32> length;
+    be<u32> flag;        // bit 0: the online nickname is set
+    s8 cur_slot;
+    s8 bonus_mask;       // earlier-title bonus already granted
+    u8 opt_0e[0x1D8 - 0xE];
+    char nickname[18];
+    be<s16> nick_face;
+    u8 rest[SAVEDATA_SYS_SIZE - 0x1EC];  // options screen and online layer
+};
+
+struct SAVEDATA_PLAYER {
+    be<u32> flag;        // bits 0-1 condition, 0x4 starting member, 0x10/0x20/0x40 fusion permissions
+    u8 pad_04[4];
+    u8 param[17];        // growth parameters
+    u8 pad_19[0x2C - 0x19];
+    be<s16> waza_ex[7];  // [0] a further move enabled with the move set
+    u8 pad_3a[2];
+};
+
+struct SAVEDATA_KIZUNA {
+    be<s16> level;       // 0-100
+    be<s16> point;       // 0-7,000
+};
+
+struct SV_TEAM_MEMBER {
+    be<u32> player;      // 0: none
+    u8 rest[16];
+};
+
+struct SV_TEAM_INFO {
+    be<u16> head0;
+    be<u16> emblem;
+    u8 head_rest[12];
+    SV_TEAM_MEMBER member[16];
+};
+
+struct SAVEDATA_RULE {
+    be<s16> kind;
+    u8 v[4];
+};
+
+struct SAVEDATA_USR {
+    be<u32> marker;      // 0 empty, 0x48 present
+    be<u32> length;
+    be<u32> date;        // (year % 100) * 10000 + month * 100 + day
+    be<u32> time;        // hour * 100 + minute
+    be<u32> play_hour;
+    be<u32> play_unit;
+    be<u32> flag;        // transient bits
+    be<u32> flags[SAVEDATA_FLAGS / 32];
+    be<s32> point;
+    s8 item[SAVEDATA_ITEMS];
+    char user_name[18];
+    char team_name[22];
+    be<u32> w228;
+    be<u32> w22c;
+    u8 mode_230[0xAA88 - 0x230];      // training records and other modes' regions
+    u8 clear_aa88[480];
+    u8 mode_ac68[0xAD74 - 0xAC68];
+    SAVEDATA_PLAYER player[SAVEDATA_PLAYERS];
+    SAVEDATA_KIZUNA kizuna[SAVEDATA_KIZUNA_NUM];
+    SV_TEAM_INFO team;
+    be<s16> wazaset[SAVEDATA_PLAYERS][17];
+    be<s16> face;
+    be<s16> emblem2;
+    be<s16> emblem;
+    u8 pad_6776a[2];
+    be<u16> vol_bgm;
+    be<u16> vol_voice;
+    be<u16> vol_se;
+    be<u16> rumble;
+    be<u16> option;
+    u8 b67776;
+    u8 b67777;
+    u8 pad_67778[2];
+    SAVEDATA_RULE rule[2];
+    u8 pad_67786[2];
+    u8 work_67788[120];               // [4] = 14 for a new record; [5] caravan maps cleared
+    // club room rally state (the club room's region; place chosen here)
+    s8 rally_result;
+    u8 pad_67801[3];
+    be<u32> rally_flag;
+    u8 mode_67808[SAVEDATA_USR_SIZE - 0x67808];
+};
+
+struct SAVEDATA {
+    SAVEDATA_SYS sys;
+    SAVEDATA_USR usr[SAVEDATA_SLOTS];
+};
+
+static_assert(sizeof(SAVEDATA_SYS) == 9616);
+static_assert(offsetof(SAVEDATA_SYS, cur_slot) == 0xC && offsetof(SAVEDATA_SYS, bonus_mask) == 0xD);
+static_assert(offsetof(SAVEDATA_SYS, nickname) == 0x1D8 && offsetof(SAVEDATA_SYS, nick_face) == 0x1EA);
+static_assert(sizeof(SAVEDATA_PLAYER) == 60 && offsetof(SAVEDATA_PLAYER, param) == 0x08 &&
+              offsetof(SAVEDATA_PLAYER, waza_ex) == 0x2C);
+static_assert(sizeof(SAVEDATA_KIZUNA) == 4);
+static_assert(sizeof(SV_TEAM_INFO) == 336 && offsetof(SV_TEAM_INFO, member) == 16);
+static_assert(sizeof(SAVEDATA_RULE) == 6);
+static_assert(offsetof(SAVEDATA_USR, flag) == 0x18 && offsetof(SAVEDATA_USR, flags) == 0x1C);
+static_assert(offsetof(SAVEDATA_USR, point) == 0x1DC && offsetof(SAVEDATA_USR, item) == 0x1E0);
+static_assert(offsetof(SAVEDATA_USR, user_name) == 0x200 && offsetof(SAVEDATA_USR, team_name) == 0x212);
+static_assert(offsetof(SAVEDATA_USR, w228) == 0x228 && offsetof(SAVEDATA_USR, w22c) == 0x22C);
+static_assert(offsetof(SAVEDATA_USR, clear_aa88) == 0xAA88 && offsetof(SAVEDATA_USR, player) == 0xAD74);
+static_assert(offsetof(SAVEDATA_USR, kizuna) == 0x10E04 && offsetof(SAVEDATA_USR, team) == 0x63F5C);
+static_assert(offsetof(SAVEDATA_USR, wazaset) == 0x640AC && offsetof(SAVEDATA_USR, face) == 0x67764);
+static_assert(offsetof(SAVEDATA_USR, emblem2) == 0x67766 && offsetof(SAVEDATA_USR, emblem) == 0x67768);
+static_assert(offsetof(SAVEDATA_USR, vol_bgm) == 0x6776C && offsetof(SAVEDATA_USR, vol_voice) == 0x6776E);
+static_assert(offsetof(SAVEDATA_USR, vol_se) == 0x67770 && offsetof(SAVEDATA_USR, rumble) == 0x67772);
+static_assert(offsetof(SAVEDATA_USR, option) == 0x67774 && offsetof(SAVEDATA_USR, b67776) == 0x67776);
+static_assert(offsetof(SAVEDATA_USR, rule) == 0x6777A && offsetof(SAVEDATA_USR, work_67788) == 0x67788);
+static_assert(sizeof(SAVEDATA_USR) == 427336);
+static_assert(sizeof(SAVEDATA) == 1718960 && SAVEDATA_FILE_SIZE == 1718976);
+
+// The file: the image and the padding to a multiple of 32 bytes.
+struct SAVEDATA_FILE {
+    SAVEDATA img;
+    u8 pad[SAVEDATA_FILE_SIZE - SAVEDATA_SIZE];
+};
+static_assert(sizeof(SAVEDATA_FILE) == SAVEDATA_FILE_SIZE);
+
+// The image and the working copies.
+extern SAVEDATA_FILE g_SavedataFile;
+extern SAVEDATA& g_Savedata;
+extern SAVEDATA_USR g_Savedata_Usr;
+extern SAVEDATA_USR g_Savedata_Tmp;
+extern SAVEDATA_SYS g_Savedata_Systmp;
+
+// Master data used for a new user: the PLAYER_PARAM table (20-byte entries) and the starting
+// move rows (24 s16 each), both big-endian as loaded.
+extern const u8* g_pPlayerParam;
+extern const u8* g_pPlayerWazaRow;
+
+void Savedata_Construct();
+void Savedata_InitSavedata();
+void Savedata_InitUsrData(const char* name, int faceIcon);
+void Savedata_LoadUsrDataResource();
+void Savedata_ReleaseUsrDataResource();
+void Savedata_SetUsr(int slot);
+void Savedata_UpdateUsr(int slot);
+void Savedata_GetUserData(int slot, void* out);
+bool Savedata_IsSavedataUse(int slot);
+SAVEDATA_SYS* SavedataSys();
+const char* Savedata_GetSavedata_UserName(int slot);
+const char* Savedata_GetSavedata_TeamName(int slot);
+s16 Savedata_GetSavedata_Emblem(int slot);
+s16 Savedata_GetSavedata_FaceIcon(int slot);
+void Savedata_GetSavedata_Date(int slot, int* year, int* month, int* day, int* hour, int* minute);
+void Savedata_GetSavedata_PlayTime(int slot, int* hours, int* minutes);
+void Savedata_InitSetting(bool withVolumes);
+void Savedata_InitPlayerParam(const u8* param);
+void Savedata_InitPlayerWazset(const u8* rows);
+// Whether a loaded image is damaged: the version, a marker, or a value used as an index.
+bool Savedata_IsBroken(const SAVEDATA& img);
+
+// Accessors of the current user's record.
+void Savedata_SetFlag(int n, bool on);
+bool Savedata_ChkFlag(int n);
+void Savedata_SetPlayerFlag(int player, int kind, bool on);
+bool Savedata_ChkPlayerFlag(int player, int kind);
+void Savedata_SetItemFlag(int item, int index, bool on);
+bool Savedata_ChkItemFlag(int item, int index);
+void Savedata_SetUniformFlag(int uniform, int kind, bool on);
+bool Savedata_ChkUniformFlag(int uniform, int kind);
+void Savedata_SetUniformFlagFromTeamID(int team, int kind, bool on);
+bool Savedata_ChkUniformFlagFromTeamID(int team, int kind);
+int Savedata_ChkExistUniformEmblem(int team);
+void Savedata_SetWazaEnableFlag(int move, bool on);
+bool Savedata_ChkWazaEnableFlag(int move);
+void Savedata_SetWazaZukanNotNewFlag(int move, bool on);
+bool Savedata_ChkWazaZukanNotNewFlag(int move);
+void Savedata_SetWazaGetFlag(int move, bool on);
+bool Savedata_ChkWazaGetFlag(int move);
+int Savedata_GetSupporterFlag(int id);
+bool Savedata_IsEnableSupporter(int id);
+void Savedata_SetVelkorPoint(long v);
+void Savedata_SubVelkorPoint(long v);
+long Savedata_GetVelkorPoint();
+void Savedata_SetItemNum(long item, long n);
+long Savedata_GetItemNum(long item);
+bool Savedata_IsBSTGameMedal();
+bool Savedata_IsOwnedMisanga();
+bool Savedata_IsBouquet();
+SAVEDATA_PLAYER* Savedata_getPlayerData(int player);
+int Savedata_getPlayeData_KizunaIndex(int a, int b);
+SAVEDATA_KIZUNA* Savedata_getPlayeData_KizunaData(int a, int b);
+void Savedata_AddKizuna(int a, int b, int points, u32* levelUp, u32* special);
+void Savedata_ChangePlayerCondition();
+void Savedata_ChangePlayerConditionSub(const s16* list, int count, int x, int y);
+void Savedata_SetWazaEnableFlag_PlyID(int player);
+bool Savedata_ChkCorvalenWazaEnableFlag(int move);
+bool isWazaAwakeLevel(int level, int player, int move);
+void Savedata_GetBonus(s8 mask, int slot);
+void Savedata_SetNickname(const char* name, short face);
+bool Savedata_IsCaravanMapClear(unsigned map);
+void Savedata_SetCaravanMapClear(unsigned map);
+void Savedata_InitFlagSaveData(SV_TEAM_INFO& team);
+struct SAVEDATA_RIM;
+void Savedata_SetRoomToRIM(SAVEDATA_RIM* rim);
+
+// Autosave.
+void Savedata_ReqAutosave();
+void Savedata_ExecAutosave();
+int Savedata_IsAutosaveExec();
+
+// Save task entry points (app/savetask).
 int Savetask_IsExecSave();
 void Savetask_StartAutosave();
-int Savedata_IsAutosaveExec();
-void Savedata_ExecAutosave();
-void Savedata_ReqAutosave();
-void Savedata_ChangePlayerCondition();
 int Padmemtask_IsAccess();

@@ -9,3 +9,11 @@ void mpprg_clubroom(int) {}
 void mpprg_clubroom_view(int) {}
 void mpprg_clubroomFirstTutorial(int) {}
 void mpprg_riverbedFirstTutorial(int) {}
+
+// Placeholders until the club room's data is built: an empty starting team, nothing else kept.
+void ClubroomEventManager::initTeamInfoFromData(SV_TEAM_INFO&) {}
+void ClubroomEventManager::InitFavoriteData() {}
+void ClubroomEventManager::resetSyugyoAll() {}
+void ClubroomEventManager::loadEventData() {}
+void ClubroomEventManager::releaseEventData() {}
+void SetRimData(SAVEDATA_RIM*, int) {}

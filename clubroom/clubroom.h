@@ -7,8 +7,17 @@ int isCanUseHomeButton_BstLoadThread();
 
 enum BST_STARTUP { BST_STARTUP_0 = 0, BST_STARTUP_1 = 1 };
 
+struct SV_TEAM_INFO;
+struct SAVEDATA_RIM;
+
 class ClubroomEventManager {
 public:
+    // The starting team of a new user, favourites, away training, the event data.
+    static void initTeamInfoFromData(SV_TEAM_INFO& team);
+    static void InitFavoriteData();
+    static void resetSyugyoAll();
+    static void loadEventData();
+    static void releaseEventData();
     static void setBstStartUpMode(BST_STARTUP mode);
     static void setStartMapType(int type);
     static int getMapLabel();
@@ -29,3 +38,6 @@ void mpprg_clubroom(int step);
 void mpprg_clubroom_view(int step);
 void mpprg_clubroomFirstTutorial(int step);
 void mpprg_riverbedFirstTutorial(int step);
+
+// Packs the user's club room team into a Wii Remote team record (-1: the user's own team).
+void SetRimData(SAVEDATA_RIM* rim, int team);

@@ -23,3 +23,13 @@ PLAYER_DEF* GetPLYIDToPlayerEntry(int, int) { return nullptr; }
 int MatchSetting_GetSideNum(int) { return 0; }   // placeholder: no users on a side
 int MatchSetting_GetStadiumID() { return 0; }    // placeholder: first stadium
 int MatchSetting_GetMainUser() { return 0; }
+
+// Placeholders until the match setting's master data is built: no relations, nothing to scout.
+void MatchSetting_SetSelectTeam() {}
+void MatchSetting_SetSelectStadium() {}
+int GetPlayersCompatibility(int, int) { return 0; }
+int ChkPlayerEnableScout(int) { return 0; }
+int GetPLYIDToListID(int, int) { return 0; }
+int ChkPlyIDIsSame(int, int, int) { return 0; }
+const void* GetCorvalenData(int) { return nullptr; }
+void GetPLYIDToListIDTbl(s32*, int, int) {}

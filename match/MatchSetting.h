@@ -27,3 +27,13 @@ int MatchSetting_GetMainUser();
 struct PLAYER_DEF;
 PLAYER_DEF* GetPLYIDToPlayerEntry(int player, int side);
 void mpprg_match(int step);
+
+// Selectable teams and stadiums of the current user, and the player master data's relations.
+void MatchSetting_SetSelectTeam();
+void MatchSetting_SetSelectStadium();
+int GetPlayersCompatibility(int a, int b);
+int ChkPlayerEnableScout(int player);
+int GetPLYIDToListID(int player, int kind);
+int ChkPlyIDIsSame(int a, int b, int kind);
+const void* GetCorvalenData(int kind);
+void GetPLYIDToListIDTbl(s32* out, int player, int kind);

@@ -4,3 +4,4 @@
 void WAZRegistExec() {}
 void WAZCamCustm() {}
 void GoalDirect_RegistExec() {}
+int WAZIsCorvalen(int) { return 0; }  // placeholder until the move data is built

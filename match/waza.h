@@ -4,3 +4,5 @@
 void WAZRegistExec();
 void WAZCamCustm();
 void GoalDirect_RegistExec();
+// Whether a move is a fusion move.
+int WAZIsCorvalen(int move);

@@ -6,6 +6,10 @@
 #include "app/debug.h"
 #include "app/file.h"
 #include "app/mchg.h"
+#include "app/mess.h"
+#include "app/savedata.h"
+#include "app/savetask.h"
+#include "app/task.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
 #include "app/work.h"
@@ -30,12 +34,14 @@ void sound_tables_load() {
 }
 
 // Placeholder of the strap's data thread: its disc part (archives, load cache and the boot block),
-// the sound layer and the HOME button menu (when the disc has the sound archive).
+// the save data, the sound layer and the HOME button menu (when the disc has the sound archive).
 void strap_data_load() {
     if (!klvsys.scn_root) klvCreateScene(256, 512, 8, 8);
     file_init();
     klvMcbOpen(0x3F0000);
     klvMcbClose();
+    Savedata_Construct();
+    Savetask_Init();
     if (!klvSysFileExist("/VelkorWii.brsar")) return;
     sound_tables_load();
     SNDInit();
@@ -83,9 +89,47 @@ void mpprg_sys_strap(int step) {
         if (strap_frames < 60) strap_frames++;
         if (strap_data_done() && strap_frames == 60) {
             strap_frames++;
-            MCHGSet(2, 7, 15);
+            // with the save task the first save checks the file before the menu
+            if (app_wk.flag & 0x2000) MCHGSet(0, 2, 15);
+            else MCHGSet(2, 7, 15);
         }
     }
 }
 
-void mpprg_sys_firstsave(int) {}
+namespace {
+cTASK firstsave_task;
+bool firstsave_done;
+
+// What the text renderer needs for the save popups (the scene programs will load it); into the
+// work pool of this program, so again at every start of it.
+void firstsave_text_load() {
+    load_zfont();
+    TEXLoad(30425, zen_help_tex);
+    TCLoad(30426, &tcut_help_icon, nullptr);
+    u8* mt = static_cast<u8*>(DCLoad(40001, -1));
+    if (mt) {
+        mess_tbl.tbl[0] = reinterpret_cast<const be<u32>*>(DCSection(mt, 0));
+        mess_tbl.num[0] = s32(DCCount(mt, 0));
+        mess_tbl.tbl[1] = reinterpret_cast<const be<u32>*>(DCSection(mt, 1));
+        mess_tbl.num[1] = s32(DCCount(mt, 1));
+    }
+    MESSTLoad();
+}
+}  // namespace
+
+void mpprg_sys_firstsave(int step) {
+    if (step == MAPPRG_INIT) {
+        firstsave_text_load();
+        app_wk.flag &= ~0x8000u;
+        if (!firstsave_task.entries) firstsave_task.Create(4);
+        firstsave_task.Clear();
+        firstsave_task.Push(Savetask_MainTask_1st, &firstsave_task);
+        firstsave_done = false;
+    } else if (step == MAPPRG_EXEC && !firstsave_done) {
+        firstsave_task.Update();
+        if (firstsave_task.IsEmpty()) {
+            firstsave_done = true;
+            MCHGSet(2, 7, 15);
+        }
+    }
+}

@@ -11,3 +11,4 @@ void mpprg_minigame_007(int) {}
 void mpprg_minigame_008(int) {}
 void mpprg_minigame_009(int) {}
 void mpprg_deb_03(int) {}
+void training_score_init() {}  // placeholder until the training records are built

@@ -11,3 +11,5 @@ void mpprg_minigame_007(int step);
 void mpprg_minigame_008(int step);
 void mpprg_minigame_009(int step);
 void mpprg_deb_03(int step);
+// Clears the training records of a new user.
+void training_score_init();

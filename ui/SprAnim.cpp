@@ -1,5 +1,12 @@
 // Sprite-animation player and interface kit: placeholders until the interface kit is built.
 #include "ui/SprAnim.h"
+#include <cstdio>
+#include <cstring>
+#include "app/mess.h"
+#include "app/work.h"
+#include "library/klv_pad.h"
+#include "library/klv_pspr.h"
+#include "library/klv_work.h"
 
 void CSprAnim::SSA_alloc(int) {}
 int CSprAnim::SSA_load_data(int, u8*, int) { return 0; }
@@ -14,5 +21,109 @@ void SprAnim_Initialize() {}
 int HelpBar_IsDisp() { return 0; }  // placeholder: no help bar shown
 void MENU_TP_DATA::Initialize() {}
 
-void cPopup::open(int, unsigned short) {}
-int cPopup::exec(int) { return 1; }  // placeholder: decided at once
+// ---- popup windows ---------------------------------------------------------------------------
+
+void cPopup::alloc(int n, int ot) {
+    capacity = n > 0 ? n : 0;
+    items = capacity ? static_cast<ITEM*>(gwork_alloc(u32(capacity * sizeof(ITEM)), 4)) : nullptr;
+    if (!items) capacity = 0;
+    count = 0;
+    layer = ot;
+}
+
+void cPopup::add_item(int value, const char* text, u16 flags) {
+    if (count >= capacity) return;
+    ITEM& it = items[count++];
+    it.value = value;
+    it.flags = flags;
+    // the style prefix of the common table: 22 for a selectable line, 20 otherwise
+    std::snprintf(it.text, sizeof it.text, "%s%s", MESSGet(0, (flags & 1) ? 22 : 20), text ? text : "");
+}
+
+void cPopup::add_item(int value, int message, u16 flags) { add_item(value, MESSGet(1, message), flags); }
+
+void cPopup::set_itemtext(int index, const char* text) {
+    if (index < 0 || index >= count) return;
+    std::snprintf(items[index].text, sizeof items[index].text, "%s%s", MESSGet(0, (items[index].flags & 1) ? 22 : 20),
+                  text ? text : "");
+}
+
+void cPopup::set_itemtext(int index, int message) { set_itemtext(index, MESSGet(1, message)); }
+
+void cPopup::zoom_window_width(int num, int den) {
+    if (den != 0) width = width * num / den;
+}
+
+int cPopup::get_selectnum() const {
+    int n = 0;
+    for (int i = 0; i < count; i++) n += items[i].flags & 1;
+    return n;
+}
+
+int cPopup::get_selectnum_to_helpid() const { return get_selectnum() > 1 ? 9 : 2; }
+
+void cPopup::open(int cur, unsigned short opts) {
+    int n = get_selectnum();
+    cursor = n ? (cur < 0 ? 0 : cur >= n ? n - 1 : cur) : 0;
+    options = opts;
+    selected = -1;
+    opened = true;
+}
+
+int cPopup::exec(int) {
+    if (!opened) return 0;
+    int n = get_selectnum();
+    if (n == 0) return 0;  // a message without a choice stays until its owner closes it
+    u32 rep = klvwk.pad[0].repeat | klvwk.pad[0].stick_repeat, push = klvwk.pad[0].pressed;
+    if (rep & PAD_UP) cursor = (cursor + n - 1) % n;
+    if (rep & PAD_DOWN) cursor = (cursor + 1) % n;
+    if (push & PAD_A) {
+        for (int i = 0, k = 0; i < count; i++)
+            if (items[i].flags & 1) {
+                if (k++ == cursor) selected = items[i].value;
+            }
+        opened = false;
+        return 1;
+    }
+    if ((push & PAD_B) && n > 1 && !(options & 0x10)) {
+        selected = -1000;
+        opened = false;
+        return -1;
+    }
+    return 0;
+}
+
+void cPopup::draw() {
+    if (!items || count == 0) return;
+    constexpr int kLine = 28;
+    int h = count * kLine + 32, x = (640 - width) / 2, y = (456 - h) / 2;
+    PRIM_SPR box{};
+    box.attr = SPR_SEMI1;
+    box.tex = -1;
+    box.layer = s16(layer);
+    // within a layer the later request is drawn first: the cursor bar goes in before the frame
+    if (opened && get_selectnum() > 0) {
+        for (int i = 0, k = 0; i < count; i++) {
+            if (!(items[i].flags & 1)) continue;
+            if (k++ != cursor) continue;
+            PRIM_SPR bar = box;
+            bar.col = 0xA0E08020;
+            bar.pos[0][0] = s16(x + 16);
+            bar.pos[0][1] = s16(y + 16 + i * kLine - 2);
+            bar.pos[1][0] = s16(width - 32);
+            bar.pos[1][1] = s16(kLine - 2);
+            klvSetSprt(&bar);
+        }
+    }
+    box.col = 0xD0102040;
+    box.pos[0][0] = s16(x);
+    box.pos[0][1] = s16(y);
+    box.pos[1][0] = s16(width);
+    box.pos[1][1] = s16(h);
+    klvSetSprt(&box);
+    for (int i = 0; i < count; i++) {
+        int ly = y + 16 + i * kLine;
+        disp_zen_ot(items[i].text, x + 32, ly, 100, layer + 1);
+        if (drawcb) drawcb(this, &items[i], i, x + 32, ly, 0, 0);
+    }
+}

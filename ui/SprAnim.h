@@ -32,8 +32,44 @@ struct MENU_TP_DATA {
     static void Initialize();
 };
 
+// A popup window: lines of menu text, some selectable; the cursor moves over the selectable lines
+// with up and down, A decides, B cancels (when allowed).
 class cPopup {
 public:
+    struct ITEM {
+        s32 value;
+        u16 flags;       // bit 0 selectable
+        char text[96];
+    };
+    typedef void (*DRAWCB)(cPopup* popup, ITEM* item, int line, int x, int y, int a, int b);
+
+    void alloc(int items, int layer);
+    void add_item(int value, int message, u16 flags);
+    void add_item(int value, const char* text, u16 flags);
+    void set_itemtext(int index, int message);
+    void set_itemtext(int index, const char* text);
+    void set_drawcb(DRAWCB cb) { drawcb = cb; }
+    void zoom_window_width(int num, int den);
     void open(int cursor, unsigned short options);
     int exec(int);
+    void draw();
+    int get_selectnum() const;
+    int get_selectnum_to_helpid() const;
+    int get_selectid() const { return selected; }
+    int get_cursor() const { return cursor; }
+    int get_itemnum() const { return count; }
+    const ITEM* get_item(int i) const { return i >= 0 && i < count ? &items[i] : nullptr; }
+    bool is_open() const { return opened; }
+
+private:
+    ITEM* items = nullptr;
+    s32 capacity = 0;
+    s32 count = 0;
+    s32 layer = 0;
+    s32 width = 480;
+    s32 cursor = 0;      // index among the selectable lines
+    s32 selected = -1;
+    u16 options = 0;
+    bool opened = false;
+    DRAWCB drawcb = nullptr;
 };
