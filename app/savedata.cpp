@@ -624,7 +624,7 @@ void Savedata_ReqAutosave() {
 void Savedata_ExecAutosave() {
     if ((app_wk.flag & 0x10000) && ((app_wk.flag & 0x8000) || !(app_wk.flag & 0x4000))) app_wk.flag &= ~0x10000u;
     if (app_wk.flag & 0x4000) SAVETASK::Exec();
-    u32 units = usr().play_unit + u32(klvwk.units_per_frame);
+    u32 units = usr().play_unit + u32(klvwk.frame_step);
     u32 hours = usr().play_hour;
     if (units > SAVEDATA_PLAYTIME_HOUR) {
         if (hours < 999) {
