@@ -19,7 +19,7 @@ class SaveBoot : public testing::Test {
 protected:
     void SetUp() override {
         dir = gametest::freshDir(std::string("savetask_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n250 0 A\n252 0 -\n290 0 A\n292 0 -\n";
+        std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n430 0 A\n432 0 -\n470 0 A\n472 0 -\n";
     }
     void TearDown() override { fs::remove_all(dir); }
     gametest::GameRun boot(const std::string& args) { return gametest::runGame(dir, "--trace " + args); }
@@ -34,7 +34,7 @@ protected:
     }
     // Creates the files by answering yes on an empty flash.
     void create(const std::string& extra = "") {
-        gametest::GameRun r = boot("--frames 450 --input yes.txt " + extra);
+        gametest::GameRun r = boot("--frames 650 --input yes.txt " + extra);
         ASSERT_EQ(r.status, 0) << r.out;
         ASSERT_NE(r.out.find("savetask: popup 1\n"), std::string::npos) << r.out;  // the create question
         ASSERT_NE(r.out.find("savetask: saved\n"), std::string::npos) << r.out;
@@ -52,7 +52,7 @@ TEST_F(SaveBoot, EmptyFlashCreatesTheFilesAndTheNextBootLoadsThem) {
     std::vector<char> ban = read(banner());
     EXPECT_EQ(std::string(ban.data(), 4), "WIBN");
 
-    gametest::GameRun r = boot("--frames 300");
+    gametest::GameRun r = boot("--frames 450");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("savetask: popup 1\n"), std::string::npos) << r.out;
@@ -63,7 +63,7 @@ TEST_F(SaveBoot, EmptyFlashCreatesTheFilesAndTheNextBootLoadsThem) {
     std::memcpy(img.data() + 9616, &marker, 4);
     std::memcpy(img.data() + 9620, &length, 4);
     write(save(), img);
-    r = boot("--frames 300");
+    r = boot("--frames 450");
     EXPECT_NE(r.out.find("savetask: slot 0 current\n"), std::string::npos) << r.out;
 }
 
@@ -86,7 +86,7 @@ TEST_F(SaveBoot, DamagedFilesTakeTheBrokenPath) {
         else s[c.at] = c.value;
         write(save(), s);
         write(banner(), b);
-        gametest::GameRun r = boot("--frames 300");
+        gametest::GameRun r = boot("--frames 450");
         EXPECT_NE(r.out.find("savetask: popup 8\n"), std::string::npos) << c.what << "\n" << r.out;
         EXPECT_EQ(r.out.find("savetask: loaded\n"), std::string::npos) << c.what;
     }
@@ -96,10 +96,10 @@ TEST_F(SaveBoot, DamagedWriteIsRetriedAndAFullFlashIsReported) {
     create("--fault nand.write=-5x1");
     EXPECT_EQ(read(save()).size(), 1718976u);
     fs::remove_all(dir / "nand");
-    gametest::GameRun r = boot("--frames 300 --fault nand.answer=1");
+    gametest::GameRun r = boot("--frames 450 --fault nand.answer=1");
     EXPECT_NE(r.out.find("savetask: popup 3\n"), std::string::npos) << r.out;  // not enough blocks
     EXPECT_FALSE(fs::exists(save()));
-    r = boot("--frames 300 --fault nand.answer=8");
+    r = boot("--frames 450 --fault nand.answer=8");
     EXPECT_NE(r.out.find("savetask: popup 4\n"), std::string::npos) << r.out;  // not enough files
 }
 

@@ -120,8 +120,9 @@ WPADExtensionCallback WPADSetExtensionCallback(s32 chan, WPADExtensionCallback c
     return old;
 }
 
+// Not a scheduling point: the frame loop probes every channel each frame, and a probe that let
+// the virtual clock run on would stretch the frame.
 s32 WPADProbe(s32 chan, u32* type) {
-    OSHostPoll();
     if (!validChan(chan) || !g_chan[chan].state.connected) {
         if (type) *type = WPAD_DEV_NOT_FOUND;
         return WPAD_ERR_NO_CONTROLLER;

@@ -84,8 +84,7 @@ void complete(void* arg) {
     Transfer* t = static_cast<Transfer*>(arg);
     s32 result = WPAD_ERR_NONE;
     s32 v;
-    u32 type;
-    if (WPADProbe(t->chan, &type) != WPAD_ERR_NONE) result = WPAD_ERR_NO_CONTROLLER;
+    if (!WPADHostGetState(t->chan).connected) result = WPAD_ERR_NO_CONTROLLER;
     else if (hostFaultTake(t->write ? "wpad.gamedata.write" : "wpad.gamedata.read", &v)) result = v;
     else {
         GameDataFile f;
