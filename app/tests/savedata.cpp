@@ -336,3 +336,45 @@ TEST_F(SavedataTest, AutosaveRequestsSnapshotAndPlayTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Corrupted files: whatever an image holds, the load check either refuses it or every value the
+// game then uses as an index stays inside its table (the sanitizer build watches the accesses).
+TEST_F(SavedataTest, CorruptedImagesAreRefusedOrSafeToUse) {
+    Savedata_InitUsrData("P", 0);
+    for (int s = 0; s < 4; s += 2) Savedata_UpdateUsr(s);
+    static SAVEDATA good;
+    good = g_Savedata;
+    u32 seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 300; round++) {
+        g_Savedata = good;
+        u8* img = reinterpret_cast<u8*>(&g_Savedata);
+        int flips = 1 + int(rnd() % 8);
+        for (int i = 0; i < flips; i++) {
+            // mostly the fields with meaning: the system block head, slot heads, teams, move sets
+            static const u32 kHot[] = {0, 12, 9616, 9616 + 0x63F5C + 16, 9616 + 0x640AC, 9616 + 0xAD74 + 0x2C};
+            u32 at = rnd() % 2 ? kHot[rnd() % 6] + rnd() % 64 : rnd() % SAVEDATA_SIZE;
+            img[at] = u8(rnd());
+        }
+        if (Savedata_IsBroken(g_Savedata)) {
+            refused++;
+            continue;
+        }
+        int slot = g_Savedata.sys.cur_slot;
+        Savedata_SetUsr(slot);
+        for (int p = 0; p < 412; p++) Savedata_SetWazaEnableFlag_PlyID(p);
+        Savedata_InitFlagSaveData(g_Savedata_Usr.team);
+        Savedata_ChangePlayerCondition();
+        Savedata_GetSavedata_PlayTime(slot, nullptr, nullptr);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 300);
+}
+
+}  // namespace
