@@ -123,7 +123,7 @@ void PadMemCallBack(s32, s32 result) {
 }
 
 void Init() {
-    mpPadMemWork = static_cast<WORK*>(MEMAlloc(sizeof(WORK), 4, MEMAREA_GWORK, 0x1F));
+    mpPadMemWork = static_cast<WORK*>(MEMAlloc(sizeof(WORK), 8, MEMAREA_GWORK, 0x1F));
     std::memset(mpPadMemWork, 0, sizeof(WORK));
     W().task = new cTASK;
     W().task->Create(8);

@@ -182,7 +182,7 @@ void cb_MemFree(void* p) {
 }
 
 void Init() {
-    mpSaveWork = static_cast<WORK*>(MEMAlloc(sizeof(WORK), 4, MEMAREA_GWORK, 0x1F));
+    mpSaveWork = static_cast<WORK*>(MEMAlloc(sizeof(WORK), 8, MEMAREA_GWORK, 0x1F));
     if (!mpSaveWork) app_err_prt("FAILED savetask:%d Lines", __LINE__);
     std::memset(mpSaveWork, 0, sizeof(WORK));
     WORK& w = W();
@@ -592,7 +592,7 @@ void Task_CheckRondales(int phase, void*) {
 
 namespace {
 cPopup* bonus_popup(int message, bool question) {
-    cPopup* p = static_cast<cPopup*>(MEMAlloc(sizeof(cPopup), 4, MEMAREA_GWORK, 0x1F));
+    cPopup* p = static_cast<cPopup*>(MEMAlloc(sizeof(cPopup), 8, MEMAREA_GWORK, 0x1F));
     new (p) cPopup;
     p->alloc(3, kLayer);
     p->add_item(0, message, 0);
