@@ -194,11 +194,7 @@ void Init() {
     p[POP_CREATING] = make_popup(1, kLayer);
     p[POP_CREATING]->add_item(0, 694, 0);
     p[POP_ASKCREATE] = make_popup(4, kLayer);
-    {
-        char line[96];
-        std::snprintf(line, sizeof line, "%s%s", MESSGet(1, 686), MESSGet(1, 687));
-        p[POP_ASKCREATE]->add_item(0, line, 0);
-    }
+    p[POP_ASKCREATE]->add_item(0, 686, 687, 0);
     p[POP_ASKCREATE]->add_item(0, 688, 0);
     p[POP_ASKCREATE]->add_item(1, 2528, 1);
     p[POP_ASKCREATE]->add_item(2, 2529, 1);

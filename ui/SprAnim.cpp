@@ -31,24 +31,35 @@ void cPopup::alloc(int n, int ot) {
     layer = ot;
 }
 
-void cPopup::add_item(int value, const char* text, u16 flags) {
+void cPopup::add_item(int value, int message, int message2, u16 flags) {
     if (count >= capacity) return;
     ITEM& it = items[count++];
     it.value = value;
     it.flags = flags;
-    // the style prefix of the common table: 22 for a selectable line, 20 otherwise
-    std::snprintf(it.text, sizeof it.text, "%s%s", MESSGet(0, (flags & 1) ? 22 : 20), text ? text : "");
+    it.message[0] = s16(message);
+    it.message[1] = s16(message2);
+    it.text[0] = 0;
 }
 
-void cPopup::add_item(int value, int message, u16 flags) { add_item(value, MESSGet(1, message), flags); }
+void cPopup::add_item(int value, const char* text, u16 flags) {
+    add_item(value, -1, -1, flags);
+    if (count > 0 && items[count - 1].value == value) set_itemtext(count - 1, text);
+}
+
+void cPopup::add_item(int value, int message, u16 flags) { add_item(value, message, -1, flags); }
 
 void cPopup::set_itemtext(int index, const char* text) {
     if (index < 0 || index >= count) return;
-    std::snprintf(items[index].text, sizeof items[index].text, "%s%s", MESSGet(0, (items[index].flags & 1) ? 22 : 20),
-                  text ? text : "");
+    items[index].message[0] = items[index].message[1] = -1;
+    std::snprintf(items[index].text, sizeof items[index].text, "%s", text ? text : "");
 }
 
-void cPopup::set_itemtext(int index, int message) { set_itemtext(index, MESSGet(1, message)); }
+void cPopup::set_itemtext(int index, int message) {
+    if (index < 0 || index >= count) return;
+    items[index].message[0] = s16(message);
+    items[index].message[1] = -1;
+    items[index].text[0] = 0;
+}
 
 void cPopup::zoom_window_width(int num, int den) {
     if (den != 0) width = width * num / den;
@@ -123,7 +134,13 @@ void cPopup::draw() {
     klvSetSprt(&box);
     for (int i = 0; i < count; i++) {
         int ly = y + 16 + i * kLine;
-        disp_zen_ot(items[i].text, x + 32, ly, 100, layer + 1);
+        // the style prefix of the common table (22 selectable, 20 otherwise), then the texts
+        char line[256];
+        const ITEM& it = items[i];
+        std::snprintf(line, sizeof line, "%s%s%s%s", MESSGet(0, (it.flags & 1) ? 22 : 20),
+                      it.message[0] >= 0 ? MESSGet(1, it.message[0]) : "",
+                      it.message[1] >= 0 ? MESSGet(1, it.message[1]) : "", it.text);
+        disp_zen_ot(line, x + 32, ly, 100, layer + 1);
         if (drawcb) drawcb(this, &items[i], i, x + 32, ly, 0, 0);
     }
 }

@@ -39,13 +39,16 @@ public:
     struct ITEM {
         s32 value;
         u16 flags;       // bit 0 selectable
-        char text[96];
+        s16 message[2];  // menu messages shown (looked up when drawn), -1 none
+        char text[96];   // a text of the caller's, shown after the messages
     };
     typedef void (*DRAWCB)(cPopup* popup, ITEM* item, int line, int x, int y, int a, int b);
 
     void alloc(int items, int layer);
     void add_item(int value, int message, u16 flags);
     void add_item(int value, const char* text, u16 flags);
+    // A line made of two menu messages joined.
+    void add_item(int value, int message, int message2, u16 flags);
     void set_itemtext(int index, int message);
     void set_itemtext(int index, const char* text);
     void set_drawcb(DRAWCB cb) { drawcb = cb; }
