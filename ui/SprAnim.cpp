@@ -82,6 +82,10 @@ void cPopup::open(int cur, unsigned short opts) {
 }
 
 int cPopup::exec(int) {
+    if (count == 0) {  // nothing to show and nothing to choose: done at once
+        opened = false;
+        return 1;
+    }
     if (!opened) return 0;
     int n = get_selectnum();
     if (n == 0) return 0;  // a message without a choice stays until its owner closes it
