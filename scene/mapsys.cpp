@@ -1,5 +1,6 @@
 // System programs: title, strap and first save. Placeholders until the scene programs are built;
-// the strap moves on to the main menu after a second so that the boot reaches a menu.
+// the strap moves on after a second to the first save, which checks the save file and then goes to
+// the main menu, so that the boot reaches a menu.
 #include "scene/mapsys.h"
 
 #include "app/data.h"
