@@ -22,8 +22,12 @@ unsigned le32(const std::vector<unsigned char>& v, size_t o) {
 
 TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     const auto dir = gametest::freshDir("sound_run");
-    gametest::GameRun a = gametest::runGame(dir, "--frames 300 --audio-out a.wav");
-    gametest::GameRun b = gametest::runGame(dir, "--frames 300 --audio-out b.wav");
+    // An empty flash asks to create the save file first: "yes", then on to the main menu.
+    std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n430 0 A\n432 0 -\n470 0 A\n472 0 -\n";
+    gametest::GameRun a = gametest::runGame(dir, "--frames 800 --input yes.txt --audio-out a.wav");
+    // The second run in a folder of its own: it must not find the save file the first one made.
+    std::filesystem::create_directories(dir / "b");
+    gametest::GameRun b = gametest::runGame(dir / "b", "--frames 800 --input ../yes.txt --audio-out ../b.wav");
     ASSERT_EQ(a.status, 0) << a.out;
     ASSERT_EQ(b.status, 0) << b.out;
     unsigned long long frames = 0, retraces = 0, us = 0;
@@ -31,7 +35,7 @@ TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     ASSERT_NE(at, std::string::npos) << a.out;
     ASSERT_EQ(std::sscanf(a.out.c_str() + at, "audio: %llu frames of 32 kHz stereo (%llu retraces, %llu us)", &frames, &retraces, &us), 3)
         << a.out;
-    EXPECT_GE(retraces, 300u);  // at least one retrace per frame
+    EXPECT_GE(retraces, 800u);  // at least one retrace per frame
     EXPECT_EQ(us, retraces * 16683);
     EXPECT_EQ(frames, us * 32000 / 1000000);
 
