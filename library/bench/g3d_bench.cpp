@@ -152,29 +152,32 @@ void BM_MatchScene(benchmark::State& state) {
         GXCopyDisp(xfb.data(), GX_TRUE);
         GXDrawDone();
     };
+    // The rasteriser's threads for both frames.
+    GXHostSetThreads((int)state.range(0));
     // The 5,000-triangle frame, timed in the same run.
     LitFrame lit;
     GXSetDstAlpha(GX_FALSE, 0);
-    // CPU time, as the benchmark's own rate, so that a loaded machine skews both alike.
-    auto cpu = [] {
+    // Wall time: the workers' time is not the calling thread's.
+    auto now = [] {
         timespec ts;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        clock_gettime(CLOCK_MONOTONIC, &ts);
         return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
     };
     lit.draw();
     GXCopyDisp(xfb.data(), GX_TRUE);
-    const double t0 = cpu();
+    const double t0 = now();
     const int litFrames = 30;
     for (int i = 0; i < litFrames; i++) {
         lit.draw();
         GXCopyDisp(xfb.data(), GX_TRUE);
         GXDrawDone();
     }
-    const double litFps = litFrames / (cpu() - t0);
-    const double m0 = cpu();
+    const double litFps = litFrames / (now() - t0);
+    const double m0 = now();
     for (auto _ : state) matchFrame();
-    const double matchFps = (double)state.iterations() / (cpu() - m0);
-    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    const double matchFps = (double)state.iterations() / (now() - m0);
+    state.counters["threads"] = (double)state.range(0);
+    state.counters["fps"] = matchFps;
     state.counters["triangles"] = tris;
     state.counters["fps_5k_frame"] = litFps;
     state.counters["ratio_to_5k"] = matchFps / litFps;
@@ -182,8 +185,9 @@ void BM_MatchScene(benchmark::State& state) {
     for (ScnObj* o : objs) o->Destroy();
     for (AnmObjChrRes* a : anms) a->Destroy();
     for (ResFile& f : files) f.Release();
+    GXHostSetThreads(1);
 }
-BENCHMARK(BM_MatchScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchScene)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "platform/gx/gx_host.h"
 #include "platform/gx/gx_state.h"
+#include "platform/host/options.h"
 
 using namespace gxi;
 
@@ -661,6 +662,8 @@ void GXCallDisplayList(const void* list, u32 nbytes) {
 // ---- set-up ----
 
 GXFifoObj* GXInit(void* base, u32 size) {
+    rasterSync();
+    rasterSetThreads(hostOptions().gxThreads);
     resetState();
     s_fifo.base = base;
     s_fifo.size = size;
@@ -668,11 +671,12 @@ GXFifoObj* GXInit(void* base, u32 size) {
     return &s_fifo;
 }
 void GXHostReset() { GXInit(nullptr, 0); }
+void GXHostSetThreads(int n) { rasterSetThreads(n); }
 void GXSetMisc(u32, u32) {}
-void GXFlush() {}
-void GXDrawDone() {}
-void GXSetDrawDone() {}
-void GXWaitDrawDone() {}
+void GXFlush() { rasterFlush(); }
+void GXDrawDone() { rasterSync(); }
+void GXSetDrawDone() { rasterFlush(); }
+void GXWaitDrawDone() { rasterSync(); }
 void GXPixModeSync() {}
 void GXInvalidateVtxCache() {}
 void GXInvalidateTexAll() { textureInvalidateAll(); }
@@ -1122,12 +1126,20 @@ void GXClearBoundingBox() {}
 // ---- host view of the EFB ----
 
 u32 GXHostGetEfbColor(u32 x, u32 y) {
+    rasterSync();
     if (x >= EFB_W || y >= EFB_H) return 0;
     const u32 c = gxwk.efbColor[y * EFB_W + x];
     return (c & 0xFF) << 24 | ((c >> 8) & 0xFF) << 16 | ((c >> 16) & 0xFF) << 8 | (c >> 24);
 }
-u32 GXHostGetEfbZ(u32 x, u32 y) { return (x < EFB_W && y < EFB_H) ? gxwk.efbZ[y * EFB_W + x] : 0; }
+u32 GXHostGetEfbZ(u32 x, u32 y) {
+    rasterSync();
+    return (x < EFB_W && y < EFB_H) ? gxwk.efbZ[y * EFB_W + x] : 0;
+}
 void GXHostSetEfbColor(u32 x, u32 y, u32 rgba) {
+    rasterSync();
     if (x < EFB_W && y < EFB_H) gxwk.efbColor[y * EFB_W + x] = packRGBA(rgba >> 24, (rgba >> 16) & 255, (rgba >> 8) & 255, rgba & 255);
 }
-void GXHostSetEfbZ(u32 x, u32 y, u32 z) { if (x < EFB_W && y < EFB_H) gxwk.efbZ[y * EFB_W + x] = z & GX_MAX_Z24; }
+void GXHostSetEfbZ(u32 x, u32 y, u32 z) {
+    rasterSync();
+    if (x < EFB_W && y < EFB_H) gxwk.efbZ[y * EFB_W + x] = z & GX_MAX_Z24;
+}

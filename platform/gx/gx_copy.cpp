@@ -97,24 +97,24 @@ u32 GXSetDispCopyYScale(f32 vscale) {
     return GXGetNumXfbLines(gxwk.dispHt, gxwk.yScale);
 }
 
-void GXCopyDisp(void* dest, GXBool clear) {
-    GXState& g = gxwk;
-    if (!dest) return;
-    const u32 stride = (g.dispDstWd + 15u) & ~15u;
-    const u32 wd = std::min<u32>(g.dispWd, stride), ht = g.dispHt;
-    // never more lines or pixels than the destination was declared to hold
-    const u32 lines = std::min<u32>(GXGetNumXfbLines((u16)ht, g.yScale), g.dispDstHt);
-    const u32 srcHt = ht;
-    u8* out = (u8*)dest;
+namespace {
+
+// A display copy in progress: every thread converts its share of the lines.
+struct DispCopy {
+    u8* out;
+    u32 stride, wd, ht, lines;
+    u32 wUp, wMid, wDn;
+} s_disp;
+
+void dispCopyLines(int w, int n) {
+    const GXState& g = gxwk;
+    const DispCopy& d = s_disp;
+    const u32 stride = d.stride, wd = d.wd, ht = d.ht, srcHt = d.ht;
+    const u32 wUp = d.wUp, wMid = d.wMid, wDn = d.wDn;
+    u8* out = d.out;
     std::vector<u32> row(wd);
-    // vertical filter: the line above, the line and the line below, weights in 64ths
-    u32 wUp = 0, wMid = 64, wDn = 0;
-    if (g.copyVF) {
-        wUp = g.vfilter[0] + g.vfilter[1];
-        wMid = g.vfilter[2] + g.vfilter[3] + g.vfilter[4];
-        wDn = g.vfilter[5] + g.vfilter[6];
-    }
-    for (u32 ly = 0; ly < lines; ly++) {
+    const u32 first = (u32)((u64)d.lines * w / n), last = (u32)((u64)d.lines * (w + 1) / n);
+    for (u32 ly = first; ly < last; ly++) {
         const u32 scaled = GXGetNumXfbLines((u16)srcHt, g.yScale);
         const s32 sy = (s32)g.dispTop + (s32)((u64)ly * srcHt / (scaled ? scaled : 1));
         const bool unfiltered = wUp == 0 && wDn == 0 && wMid == 64;
@@ -155,7 +155,44 @@ void GXCopyDisp(void* dest, GXBool clear) {
             }
         }
     }
-    if (clear) clearRect(g.dispLeft, g.dispTop, g.dispWd, ht);
+}
+
+// The clear after a copy, a share of the rows per thread.
+struct ClearBox {
+    u32 left, top, wd, ht;
+} s_clear;
+
+void clearRows(int w, int n) {
+    const ClearBox& c = s_clear;
+    const u32 first = (u32)((u64)c.ht * w / n), last = (u32)((u64)c.ht * (w + 1) / n);
+    clearRect(c.left, c.top + first, c.wd, last - first);
+}
+
+}  // namespace
+
+void GXCopyDisp(void* dest, GXBool clear) {
+    GXState& g = gxwk;
+    if (!dest) return;
+    DispCopy& d = s_disp;
+    d.out = (u8*)dest;
+    d.stride = (g.dispDstWd + 15u) & ~15u;
+    d.wd = std::min<u32>(g.dispWd, d.stride);
+    d.ht = g.dispHt;
+    // never more lines or pixels than the destination was declared to hold
+    d.lines = std::min<u32>(GXGetNumXfbLines((u16)d.ht, g.yScale), g.dispDstHt);
+    // vertical filter: the line above, the line and the line below, weights in 64ths
+    d.wUp = 0, d.wMid = 64, d.wDn = 0;
+    if (g.copyVF) {
+        d.wUp = g.vfilter[0] + g.vfilter[1];
+        d.wMid = g.vfilter[2] + g.vfilter[3] + g.vfilter[4];
+        d.wDn = g.vfilter[5] + g.vfilter[6];
+    }
+    // each line reads the EFB's lines around it, so the clear waits for every line
+    rasterRows(dispCopyLines);
+    if (clear) {
+        s_clear = {g.dispLeft, g.dispTop, g.dispWd, d.ht};
+        rasterRows(clearRows);
+    }
 }
 
 void GXSetTexCopySrc(u16 left, u16 top, u16 wd, u16 ht) {
@@ -168,6 +205,7 @@ void GXSetTexCopyDst(u16 wd, u16 ht, u32 format, GXBool mipmap) {
 void GXCopyTex(void* dest, GXBool clear) {
     GXState& g = gxwk;
     if (!dest || !g.texWd || !g.texHt) return;
+    rasterSync();
     // with the box filter the picture is halved in each direction
     const u32 ow = g.texMip ? g.texWd / 2u : g.texWd, oh = g.texMip ? g.texHt / 2u : g.texHt;
     if (!ow || !oh) return;

@@ -18,3 +18,7 @@ inline u32 GXHostXfbSize(u32 width, u32 height) { return ((width + 15) & ~15u) *
 
 // Puts the whole processor state back to power-on values (for tests).
 void GXHostReset();
+
+// How many host threads the rasteriser draws with, 1 to 8 (GXInit takes the count from the command
+// line). The pixels are the same for every count.
+void GXHostSetThreads(int n);

@@ -3,7 +3,14 @@
 // blending into the EFB, all in integer arithmetic per pixel.
 #include <cmath>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -24,7 +31,23 @@ struct DrawSetup {
     StageSetup st[16];
     u8 texUsed[8];  // texture coordinates sampled by some stage
     bool anyTex;
-} s_draw;
+};
+
+// The registers the rasteriser reads while it draws.
+struct Regs {
+    u8 numStages, numChans;
+    u8 alphaComp0, alphaRef0, alphaOp, alphaComp1, alphaRef1;
+    u8 fogType;
+    f32 fogStart, fogEnd, fogNear, fogFar;
+    GXColor fogColor;
+    u8 blendMode, blendSrc, blendDst, logicOp;
+    u8 colorUpdate, alphaUpdate;
+    u8 zCompare, zFunc, zUpdate;
+    u8 dstAlphaOn, dstAlpha;
+    u8 pixelFmt;
+    s32 scLeft, scTop, scRight, scBottom;
+    s32 scOffX, scOffY;
+};
 
 // fractions of the konst selectors, as 8-bit values
 const s16 kFrac[8] = {255, 223, 191, 159, 128, 96, 64, 32};
@@ -179,8 +202,7 @@ __attribute__((always_inline)) inline __m128i samplePairInside(const StageSetup&
 
 inline bool compare(u8 func, u32 a, u32 b) { return ((func & 7) >> ((a >= b) + (a > b))) & 1; }
 
-inline bool alphaPass(u32 a) {
-    const GXState& g = gxwk;
+inline bool alphaPass(const Regs& g, u32 a) {
     const bool p0 = compare(g.alphaComp0, a, g.alphaRef0);
     const bool p1 = compare(g.alphaComp1, a, g.alphaRef1);
     switch (g.alphaOp) {
@@ -234,8 +256,56 @@ struct StageProg {
     s16 kon[4];
 };
 
-StageProg s_prog[16];
-s16 s_regInit[4][4];
+struct StageVec {
+    u8 csrc[4], crep[4], asrc[4];
+    u8 sub, sameScale;
+    __m128i bias, rnd, lo, hi;
+    __m128i sh1, sh2;           // shift counts when colour and alpha scale alike
+    __m128i m1, m2, m4, s8, s9;  // per-lane selections otherwise
+    u8 mulShC, mulShA, shC, shA;
+    u8 rasIdentity, texIdentity;
+    u8 dyn[4];        // the input changes per pixel
+    u8 cdyn[4], adyn[4];
+    __m128i k[4];     // otherwise its value (a, b, c masked to 8 bits)
+    __m128i cP, cInv; // constant c as weight and 256 - weight
+};
+
+struct StagePair {
+    __m128i k[4], cP, cInv;
+    __m128i rnd, mulhi, signM, bias, scale, one, div2M, lo, hi;
+    __m128i tK;       // the lerp term when a, b and c are all constant
+    bool anyDiv2;
+    bool lerpConst;   // a, b, c constant
+    bool aZero;       // a constant zero: the lerp is b * c alone
+    u8 kind;          // which stagePair shape runs the stage
+    bool whole[4];    // the input is one register, colour and alpha alike
+};
+
+// Pixel-engine settings of a batch, read once.
+struct PixelProg {
+    bool alphaAlways, fog, plain;  // plain: no blending, no destination alpha
+    bool alphaBlend;               // source alpha over the destination, nothing else
+    u32 mask;
+    bool zWrite;
+};
+
+// Everything a batch of triangles is drawn with, made once when the batch begins. A batch queued
+// for the worker threads is a copy, so the command side may change state while they draw.
+struct Batch {
+    Regs g;
+    DrawSetup draw;
+    StageProg prog[16];
+    s16 regInit[4][4];
+    StageVec vec[16];
+    bool vecOk;
+    __m128i regVec[R_N];  // the registers every pixel starts from, and the constants
+    StagePair pair[16];
+    __m128i regPair[4];
+    // Some stage merges colour into one register and alpha into another, reading the rest of each;
+    // otherwise every register is written whole before any stage reads it.
+    bool pairMerges;
+    PixelProg pe;
+};
 
 OpProg makeOp(u8 op, u8 bias, u8 scale, u8 clamp) {
     OpProg o;
@@ -308,12 +378,12 @@ inline s16 compareAlpha(const StageProg& sp, const s16* R) {
     return clampTo(R[sp.aidx[3]] + (p ? (R[sp.aidx[2]] & 255) : 0), sp.aop);
 }
 
-void buildProgram() {
+void buildProgram(Batch& B) {
     const GXState& g = gxwk;
-    std::memcpy(s_regInit, g.reg, sizeof s_regInit);
+    std::memcpy(B.regInit, g.reg, sizeof B.regInit);
     for (int i = 0; i < g.numStages; i++) {
         const TevStage& st = g.stage[i];
-        StageProg& sp = s_prog[i];
+        StageProg& sp = B.prog[i];
         for (int j = 0; j < 4; j++) {
             u16 src = R_ZERO;
             bool rep = false;
@@ -352,26 +422,26 @@ void buildProgram() {
             sp.texSw[k] = g.swap[st.texSwap][k] & 3;
         }
         for (int k = 0; k < 3; k++) sp.kon[k] = konstC(st.kcsel, k);
-        sp.kon[3] = s_draw.st[i].ka;
+        sp.kon[3] = B.draw.st[i].ka;
     }
 }
 
 // Runs the TEV over one pixel; ras holds the two channel colours, tex the texel per stage.
-inline void runTev(const s16 ras[2][4], const u32* tex, s16* R, s16 out[4]) {
-    const GXState& g = gxwk;
-    std::memcpy(R, s_regInit, sizeof s_regInit);
+inline void runTev(const Batch& B, const s16 ras[2][4], const u32* tex, s16* R, s16 out[4]) {
+    const Regs& g = B.g;
+    std::memcpy(R, B.regInit, sizeof B.regInit);
     std::memset(&R[R_TEX * 4], 0, 4 * sizeof(s16));
     s16 c[4] = {0, 0, 0, 0};
     const int n = g.numStages;
     for (int i = 0; i < n; i++) {
-        const StageProg& sp = s_prog[i];
+        const StageProg& sp = B.prog[i];
         if (sp.rasCh >= 0) {
             const s16* rc = ras[sp.rasCh];
             for (int k = 0; k < 4; k++) R[R_RAS * 4 + k] = rc[sp.rasSw[k]];
         } else {
             for (int k = 0; k < 4; k++) R[R_RAS * 4 + k] = 0;
         }
-        if (s_draw.st[i].tex) {
+        if (B.draw.st[i].tex) {
             const u32 t = tex[i];
             for (int k = 0; k < 4; k++) R[R_TEX * 4 + k] = (s16)((t >> (8 * sp.texSw[k])) & 255);
         }
@@ -398,39 +468,23 @@ inline void runTev(const s16 ras[2][4], const u32* tex, s16* R, s16 out[4]) {
 
 // The same program on SSE2, four channels at once (16-bit lanes, 32-bit where sums need it).
 // Used when no stage compares; results are identical to runTev.
-struct StageVec {
-    u8 csrc[4], crep[4], asrc[4];
-    u8 sub, sameScale;
-    __m128i bias, rnd, lo, hi;
-    __m128i sh1, sh2;           // shift counts when colour and alpha scale alike
-    __m128i m1, m2, m4, s8, s9;  // per-lane selections otherwise
-    u8 mulShC, mulShA, shC, shA;
-    u8 rasIdentity, texIdentity;
-    u8 dyn[4];        // the input changes per pixel
-    u8 cdyn[4], adyn[4];
-    __m128i k[4];     // otherwise its value (a, b, c masked to 8 bits)
-    __m128i cP, cInv; // constant c as weight and 256 - weight
-};
-StageVec s_vec[16];
-bool s_vecOk;
-__m128i s_regVec[R_N];  // the registers every pixel starts from, and the constants
 
 const __m128i kMaskRGB = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
 const __m128i kMaskA = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
 
-void buildVector() {
+void buildVector(Batch& B) {
     const GXState& g = gxwk;
-    s_vecOk = true;
-    for (int k = 0; k < R_N; k++) s_regVec[k] = _mm_setzero_si128();
+    B.vecOk = true;
+    for (int k = 0; k < R_N; k++) B.regVec[k] = _mm_setzero_si128();
     for (int k = 0; k < 4; k++)
-        s_regVec[k] = _mm_set_epi16(0, 0, 0, 0, s_regInit[k][3], s_regInit[k][2], s_regInit[k][1], s_regInit[k][0]);
-    s_regVec[R_ONE] = _mm_set1_epi16(255);
-    s_regVec[R_HALF] = _mm_set1_epi16(128);
+        B.regVec[k] = _mm_set_epi16(0, 0, 0, 0, B.regInit[k][3], B.regInit[k][2], B.regInit[k][1], B.regInit[k][0]);
+    B.regVec[R_ONE] = _mm_set1_epi16(255);
+    B.regVec[R_HALF] = _mm_set1_epi16(128);
     bool wc[4] = {false, false, false, false}, wa[4] = {false, false, false, false};
     for (int i = 0; i < g.numStages; i++) {
-        const StageProg& sp = s_prog[i];
-        StageVec& v = s_vec[i];
-        if (sp.cop.compare || sp.aop.compare || sp.cop.sign != sp.aop.sign) { s_vecOk = false; return; }
+        const StageProg& sp = B.prog[i];
+        StageVec& v = B.vec[i];
+        if (sp.cop.compare || sp.aop.compare || sp.cop.sign != sp.aop.sign) { B.vecOk = false; return; }
         for (int j = 0; j < 4; j++) {
             v.csrc[j] = (u8)(sp.cidx[j] / 4);
             v.crep[j] = sp.cstep[j] == 0 && (sp.cidx[j] % 4) == 3;
@@ -463,8 +517,8 @@ void buildVector() {
             v.dyn[j] = cdyn || adyn;
             v.cdyn[j] = cdyn;
             v.adyn[j] = adyn;
-            __m128i cv = cs == R_KON ? _mm_loadl_epi64((const __m128i*)sp.kon) : s_regVec[cs];
-            __m128i av = as == R_KON ? _mm_loadl_epi64((const __m128i*)sp.kon) : s_regVec[as];
+            __m128i cv = cs == R_KON ? _mm_loadl_epi64((const __m128i*)sp.kon) : B.regVec[cs];
+            __m128i av = as == R_KON ? _mm_loadl_epi64((const __m128i*)sp.kon) : B.regVec[as];
             if (v.crep[j]) cv = _mm_shufflelo_epi16(cv, 0xFF);
             __m128i in = _mm_or_si128(_mm_and_si128(cv, kMaskRGB), _mm_and_si128(av, kMaskA));
             if (j < 3) in = _mm_and_si128(in, _mm_set1_epi16(255));
@@ -480,17 +534,17 @@ void buildVector() {
 }
 
 // ras: the two channel colours as 16-bit lanes; returns the pixel as r | g << 8 | b << 16 | a << 24.
-inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
-    const GXState& g = gxwk;
+inline u32 runTevVec(const Batch& B, const __m128i ras[2], const u32* tex) {
+    const Regs& g = B.g;
     const __m128i zero = _mm_setzero_si128();
     __m128i R[R_N];
-    std::memcpy(R, s_regVec, 4 * sizeof(__m128i));
+    std::memcpy(R, B.regVec, 4 * sizeof(__m128i));
     R[R_TEX] = zero;  // a stage without a texture reads zero, never stale stack
     __m128i res = zero;
     const int n = g.numStages;
     for (int i = 0; i < n; i++) {
-        const StageProg& sp = s_prog[i];
-        const StageVec& v = s_vec[i];
+        const StageProg& sp = B.prog[i];
+        const StageVec& v = B.vec[i];
         if (sp.rasCh >= 0) {
             if (v.rasIdentity) {
                 R[R_RAS] = ras[sp.rasCh];
@@ -502,7 +556,7 @@ inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
         } else {
             R[R_RAS] = zero;
         }
-        if (s_draw.st[i].tex) {
+        if (B.draw.st[i].tex) {
             const u32 t = tex[i];
             if (v.texIdentity) {
                 R[R_TEX] = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)t), zero);
@@ -558,34 +612,19 @@ inline u32 runTevVec(const __m128i ras[2], const u32* tex) {
 // Two pixels at once: eight 16-bit lanes, every step kept in 16 bits. With c' = c + c/128 and
 // l = a * (256 - c') + b * c', the single-rounding combine splits exactly into
 // scale * (d + bias) +/- ((l + r) >> s), or (d + bias + 1 + floor(+/-l / 256)) >> 1 for a half.
-struct StagePair {
-    __m128i k[4], cP, cInv;
-    __m128i rnd, mulhi, signM, bias, scale, one, div2M, lo, hi;
-    __m128i tK;       // the lerp term when a, b and c are all constant
-    bool anyDiv2;
-    bool lerpConst;   // a, b, c constant
-    bool aZero;       // a constant zero: the lerp is b * c alone
-    u8 kind;          // which stagePair shape runs the stage
-    bool whole[4];    // the input is one register, colour and alpha alike
-};
-StagePair s_pair[16];
-__m128i s_regPair[4];
-// Some stage merges colour into one register and alpha into another, reading the rest of each;
-// otherwise every register is written whole before any stage reads it.
-bool s_pairMerges;
 const __m128i kMaskRGB2 = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
 const __m128i kMaskA2 = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
 
 inline __m128i dup64(__m128i v) { return _mm_unpacklo_epi64(v, v); }
 
-void buildPair() {
+void buildPair(Batch& B) {
     const GXState& g = gxwk;
-    for (int k = 0; k < 4; k++) s_regPair[k] = dup64(s_regVec[k]);
-    s_pairMerges = false;
+    for (int k = 0; k < 4; k++) B.regPair[k] = dup64(B.regVec[k]);
+    B.pairMerges = false;
     for (int i = 0; i < g.numStages; i++) {
-        const StageProg& sp = s_prog[i];
-        const StageVec& v = s_vec[i];
-        StagePair& pp = s_pair[i];
+        const StageProg& sp = B.prog[i];
+        const StageVec& v = B.vec[i];
+        StagePair& pp = B.pair[i];
         for (int j = 0; j < 4; j++) pp.k[j] = dup64(v.k[j]);
         pp.cP = dup64(v.cP);
         pp.cInv = dup64(v.cInv);
@@ -623,7 +662,7 @@ void buildPair() {
         const int ak = pp.aZero ? 1 : (v.dyn[0] ? 2 : 0);
         pp.kind = (u8)(pp.lerpConst ? (v.dyn[3] ? 1 : 0) : 2 + ak * 8 + v.dyn[1] * 4 + v.dyn[2] * 2 + v.dyn[3]);
         for (int j = 0; j < 4; j++) pp.whole[j] = v.cdyn[j] && v.adyn[j] && v.csrc[j] == v.asrc[j] && !v.crep[j];
-        if (sp.cout != sp.aout) s_pairMerges = true;
+        if (sp.cout != sp.aout) B.pairMerges = true;
         const __m128i l = _mm_add_epi16(_mm_mullo_epi16(pp.k[0], pp.cInv), _mm_mullo_epi16(pp.k[1], pp.cP));
         const __m128i t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
         pp.tK = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
@@ -680,24 +719,24 @@ __attribute__((always_inline)) inline __m128i stagePair(const StageVec& v, const
 
 // ras: channel colours of both pixels; texv: their texels per stage. Returns both pixels as
 // 16-bit lanes (pixel 0 low), each channel 0..255.
-__attribute__((always_inline)) inline __m128i runTevPair(const __m128i ras[2], const __m128i* texv) {
-    const GXState& g = gxwk;
+__attribute__((always_inline)) inline __m128i runTevPair(const Batch& B, const __m128i ras[2], const __m128i* texv) {
+    const Regs& g = B.g;
     const __m128i zero = _mm_setzero_si128();
     const __m128i m255 = _mm_set1_epi16(255);
     __m128i R[6];
-    if (s_pairMerges) {
-        R[0] = s_regPair[0]; R[1] = s_regPair[1]; R[2] = s_regPair[2]; R[3] = s_regPair[3];
+    if (B.pairMerges) {
+        R[0] = B.regPair[0]; R[1] = B.regPair[1]; R[2] = B.regPair[2]; R[3] = B.regPair[3];
     }
     R[R_TEX] = zero;
     __m128i res = zero;
     const int n = g.numStages;
     for (int i = 0; i < n; i++) {
-        const StageProg& sp = s_prog[i];
-        const StageVec& v = s_vec[i];
-        const StagePair& pp = s_pair[i];
+        const StageProg& sp = B.prog[i];
+        const StageVec& v = B.vec[i];
+        const StagePair& pp = B.pair[i];
         if (sp.rasCh >= 0) R[R_RAS] = v.rasIdentity ? ras[sp.rasCh] : swizzle2(ras[sp.rasCh], sp.rasSw);
         else R[R_RAS] = zero;
-        if (s_draw.st[i].tex) {
+        if (B.draw.st[i].tex) {
             R[R_TEX] = v.texIdentity ? texv[i] : swizzle2(texv[i], sp.texSw);
         }
         switch (pp.kind) {
@@ -742,14 +781,14 @@ __attribute__((always_inline)) inline __m128i runTevPair(const __m128i ras[2], c
 
 // The sprite combiner's shape alone: one stage, a zero, b and c read per pixel, d constant.
 enum { kPairSprite = 16 };
-__attribute__((always_inline)) inline __m128i runTevPairSprite(const __m128i ras[2], const __m128i* texv) {
+__attribute__((always_inline)) inline __m128i runTevPairSprite(const Batch& B, const __m128i ras[2], const __m128i* texv) {
     const __m128i zero = _mm_setzero_si128();
-    const StageProg& sp = s_prog[0];
-    const StageVec& v = s_vec[0];
-    const StagePair& pp = s_pair[0];
+    const StageProg& sp = B.prog[0];
+    const StageVec& v = B.vec[0];
+    const StagePair& pp = B.pair[0];
     __m128i R[6];
-    if (s_pairMerges) {
-        R[0] = s_regPair[0]; R[1] = s_regPair[1]; R[2] = s_regPair[2]; R[3] = s_regPair[3];
+    if (B.pairMerges) {
+        R[0] = B.regPair[0]; R[1] = B.regPair[1]; R[2] = B.regPair[2]; R[3] = B.regPair[3];
     }
     if (sp.rasCh >= 0) R[R_RAS] = v.rasIdentity ? ras[sp.rasCh] : swizzle2(ras[sp.rasCh], sp.rasSw);
     else R[R_RAS] = zero;
@@ -793,8 +832,7 @@ inline u32 logicOp(u8 op, u32 s, u32 d) {
 }
 
 // Fog density 0..256 for an eye depth.
-inline s32 fogAmount(f32 ez, f32 depth01) {
-    const GXState& g = gxwk;
+inline s32 fogAmount(const Regs& g, f32 ez, f32 depth01) {
     f32 z = (g.fogType & 8) ? g.fogNear + (g.fogFar - g.fogNear) * depth01 : ez;
     const f32 range = g.fogEnd - g.fogStart;
     f32 t = range != 0.0f ? (z - g.fogStart) / range : (z >= g.fogEnd ? 1.0f : 0.0f);
@@ -821,65 +859,57 @@ inline u32 blendChannel(u32 s, u32 d, u32 sf, u32 df) {
     return v > 255 ? 255u : v;
 }
 
-// Pixel-engine settings of a batch, read once.
-struct PixelProg {
-    bool alphaAlways, fog, plain;  // plain: no blending, no destination alpha
-    bool alphaBlend;               // source alpha over the destination, nothing else
-    u32 mask;
-    bool zWrite;
-} s_pe;
-
-void buildPixelProg() {
+void buildPixelProg(Batch& B) {
     const GXState& g = gxwk;
-    s_pe.alphaAlways = g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS;
-    s_pe.fog = g.fogType != GX_FOG_NONE;
-    s_pe.mask = (g.colorUpdate ? 0x00FFFFFFu : 0u) | (g.alphaUpdate ? 0xFF000000u : 0u);
-    s_pe.zWrite = g.zCompare && g.zUpdate;
-    s_pe.alphaBlend = !s_pe.fog && !g.dstAlphaOn && g.blendMode == GX_BM_BLEND && g.blendSrc == GX_BL_SRCALPHA &&
+    B.pe.alphaAlways = g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS;
+    B.pe.fog = g.fogType != GX_FOG_NONE;
+    B.pe.mask = (g.colorUpdate ? 0x00FFFFFFu : 0u) | (g.alphaUpdate ? 0xFF000000u : 0u);
+    B.pe.zWrite = g.zCompare && g.zUpdate;
+    B.pe.alphaBlend = !B.pe.fog && !g.dstAlphaOn && g.blendMode == GX_BM_BLEND && g.blendSrc == GX_BL_SRCALPHA &&
                       g.blendDst == GX_BL_INVSRCALPHA;
-    s_pe.plain = !s_pe.fog && !g.dstAlphaOn &&
+    B.pe.plain = !B.pe.fog && !g.dstAlphaOn &&
                  (g.blendMode == GX_BM_NONE || (g.blendMode == GX_BM_LOGIC && g.logicOp == GX_LO_COPY));
 }
 
 // Fast write for a packed colour when no fog, blending or destination alpha applies.
-inline void writePlain(u32 idx, u32 c, u32 z, bool zDone) {
-    GXState& g = gxwk;
-    if (!s_pe.alphaAlways && !alphaPass(c >> 24)) return;
-    if (!zDone && g.zCompare && !compare(g.zFunc, z, g.efbZ[idx])) return;
-    g.efbColor[idx] = (g.efbColor[idx] & ~s_pe.mask) | (c & s_pe.mask);
-    if (s_pe.zWrite) g.efbZ[idx] = z;
+inline void writePlain(const Batch& B, u32 idx, u32 c, u32 z, bool zDone) {
+    const Regs& g = B.g;
+    if (!B.pe.alphaAlways && !alphaPass(g, c >> 24)) return;
+    if (!zDone && g.zCompare && !compare(g.zFunc, z, gxwk.efbZ[idx])) return;
+    gxwk.efbColor[idx] = (gxwk.efbColor[idx] & ~B.pe.mask) | (c & B.pe.mask);
+    if (B.pe.zWrite) gxwk.efbZ[idx] = z;
 }
 
 // Alpha blending two channels per multiply; the same sums as blendChannel.
-inline void writeAlphaBlend(u32 idx, u32 c, u32 z, bool zDone) {
-    GXState& g = gxwk;
-    if (!s_pe.alphaAlways && !alphaPass(c >> 24)) return;
-    if (!zDone && g.zCompare && !compare(g.zFunc, z, g.efbZ[idx])) return;
-    const u32 d = g.efbColor[idx];
+inline void writeAlphaBlend(const Batch& B, u32 idx, u32 c, u32 z, bool zDone) {
+    const Regs& g = B.g;
+    if (!B.pe.alphaAlways && !alphaPass(g, c >> 24)) return;
+    if (!zDone && g.zCompare && !compare(g.zFunc, z, gxwk.efbZ[idx])) return;
+    const u32 d = gxwk.efbColor[idx];
     const u32 a = c >> 24;
     const u32 sf = a + (a >> 7), df = 256 - sf;
     const u32 rb = (((c & 0x00FF00FFu) * sf + (d & 0x00FF00FFu) * df + 0x00800080u) >> 8) & 0x00FF00FFu;
     const u32 ga = ((((c >> 8) & 0x00FF00FFu) * sf + ((d >> 8) & 0x00FF00FFu) * df + 0x00800080u) >> 8) & 0x00FF00FFu;
     const u32 o = rb | (ga << 8);
-    g.efbColor[idx] = (d & ~s_pe.mask) | (o & s_pe.mask);
-    if (s_pe.zWrite) g.efbZ[idx] = z;
+    gxwk.efbColor[idx] = (d & ~B.pe.mask) | (o & B.pe.mask);
+    if (B.pe.zWrite) gxwk.efbZ[idx] = z;
 }
 
 // Final stage for one pixel: alpha compare, depth, fog, blend, write.
-inline void writePixel(u32 idx, const s16 col[4], u32 z, f32 ez, bool zDone) {
-    GXState& g = gxwk;
-    if (!(g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS) && !alphaPass((u32)col[3])) return;
+inline void writePixel(const Batch& B, u32 idx, const s16 col[4], u32 z, f32 ez, bool zDone) {
+    const Regs& g = B.g;
+    if (!(g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS) && !alphaPass(g, (u32)col[3])) return;
     if (!zDone && g.zCompare) {
-        if (!compare(g.zFunc, z, g.efbZ[idx])) return;
+        if (!compare(g.zFunc, z, gxwk.efbZ[idx])) return;
     }
     u32 r = (u32)col[0], gg = (u32)col[1], b = (u32)col[2], a = (u32)col[3];
     if (g.fogType != GX_FOG_NONE) {
-        const s32 f = fogAmount(ez, (f32)z / 16777215.0f);
+        const s32 f = fogAmount(g, ez, (f32)z / 16777215.0f);
         r = (r * (256 - f) + g.fogColor.r * f + 128) >> 8;
         gg = (gg * (256 - f) + g.fogColor.g * f + 128) >> 8;
         b = (b * (256 - f) + g.fogColor.b * f + 128) >> 8;
     }
-    const u32 dst = g.efbColor[idx];
+    const u32 dst = gxwk.efbColor[idx];
     u32 outc;
     switch (g.blendMode) {
     case GX_BM_BLEND: {
@@ -916,8 +946,8 @@ inline void writePixel(u32 idx, const s16 col[4], u32 z, f32 ez, bool zDone) {
     u32 mask = 0;
     if (g.colorUpdate) mask |= 0x00FFFFFFu;
     if (g.alphaUpdate) mask |= 0xFF000000u;
-    g.efbColor[idx] = (dst & ~mask) | (outc & mask);
-    if (g.zCompare && g.zUpdate) g.efbZ[idx] = z;
+    gxwk.efbColor[idx] = (dst & ~mask) | (outc & mask);
+    if (g.zCompare && g.zUpdate) gxwk.efbZ[idx] = z;
 }
 
 // The steps of a span drawn two pixels at a time, fixed for a triangle.
@@ -934,16 +964,16 @@ struct PairSpan {
 // EZ: depth tested before the TEV, BLEND: source alpha blend.
 // ONE: the batch is the single textured sprite stage.
 template <int NCH, int TEX, bool EZ, bool BLEND, bool ONE = false>
-void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
+void spanPairs(const Batch& B, const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
                s64 ufx, s64 vfx) {
-    GXState& g = gxwk;
+    const Regs& g = B.g;
     const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128(), m255 = _mm_set1_epi16(255);
     const u8 zFunc = g.zFunc;
     const bool lateZ = !EZ && g.zCompare;
-    const bool alphaAlways = s_pe.alphaAlways, zWrite = s_pe.zWrite;
-    const u32 m = s_pe.mask;
-    u32* const efbC = g.efbColor;
-    u32* const efbZ = g.efbZ;
+    const bool alphaAlways = B.pe.alphaAlways, zWrite = B.pe.zWrite;
+    const u32 m = B.pe.mask;
+    u32* const efbC = gxwk.efbColor;
+    u32* const efbZ = gxwk.efbZ;
     const bool needZ = EZ || lateZ || zWrite;
     __m128i texv[16];
     for (s64 x = xs; x <= xe; x += 2, idx += 2) {
@@ -975,10 +1005,10 @@ void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z,
             // the dropped pixel of an odd tail may lie past the texture: sample the kept one twice
             if (TEX == 2)
                 texv[texStage] = samplePairInside(*ps.ss, ufx, vfx, two ? ufx + ps.du : ufx, two ? vfx + ps.dv : vfx);
-            __m128i c = ONE ? runTevPairSprite(rv, texv) : runTevPair(rv, texv);
+            __m128i c = ONE ? runTevPairSprite(B, rv, texv) : runTevPair(B, rv, texv);
             if (!alphaAlways) {
-                q0 = q0 && alphaPass((u32)_mm_extract_epi16(c, 3));
-                q1 = q1 && alphaPass((u32)_mm_extract_epi16(c, 7));
+                q0 = q0 && alphaPass(g, (u32)_mm_extract_epi16(c, 3));
+                q1 = q1 && alphaPass(g, (u32)_mm_extract_epi16(c, 7));
             }
             if (lateZ) {
                 q0 = q0 && compare(zFunc, z0, efbZ[idx]);
@@ -1014,7 +1044,7 @@ void spanPairs(const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z,
     }
 }
 
-using SpanFn = void (*)(const PairSpan&, int, s64, s64, u32, s64, __m128i, __m128i, s64, s64);
+using SpanFn = void (*)(const Batch&, const PairSpan&, int, s64, s64, u32, s64, __m128i, __m128i, s64, s64);
 
 template <int NCH, int TEX>
 SpanFn pickSpan(bool ez, bool blend) {
@@ -1078,15 +1108,29 @@ inline s64 floorDiv(s64 a, s64 b) {  // b > 0
     return q;
 }
 
-}  // namespace
-
-void rasterBegin() {
+// Makes a batch from the processor's state.
+void buildBatch(Batch& B) {
     const GXState& g = gxwk;
-    std::memset(s_draw.texUsed, 0, sizeof s_draw.texUsed);
-    s_draw.anyTex = false;
+    Regs& r = B.g;
+    r.numStages = g.numStages;
+    r.numChans = g.numChans;
+    r.alphaComp0 = g.alphaComp0, r.alphaRef0 = g.alphaRef0, r.alphaOp = g.alphaOp;
+    r.alphaComp1 = g.alphaComp1, r.alphaRef1 = g.alphaRef1;
+    r.fogType = g.fogType;
+    r.fogStart = g.fogStart, r.fogEnd = g.fogEnd, r.fogNear = g.fogNear, r.fogFar = g.fogFar;
+    r.fogColor = g.fogColor;
+    r.blendMode = g.blendMode, r.blendSrc = g.blendSrc, r.blendDst = g.blendDst, r.logicOp = g.logicOp;
+    r.colorUpdate = g.colorUpdate, r.alphaUpdate = g.alphaUpdate;
+    r.zCompare = g.zCompare, r.zFunc = g.zFunc, r.zUpdate = g.zUpdate;
+    r.dstAlphaOn = g.dstAlphaOn, r.dstAlpha = g.dstAlpha;
+    r.pixelFmt = g.pixelFmt;
+    r.scLeft = g.scLeft, r.scTop = g.scTop, r.scRight = g.scRight, r.scBottom = g.scBottom;
+    r.scOffX = g.scOffX, r.scOffY = g.scOffY;
+    std::memset(B.draw.texUsed, 0, sizeof B.draw.texUsed);
+    B.draw.anyTex = false;
     for (int i = 0; i < g.numStages; i++) {
         const TevStage& st = g.stage[i];
-        StageSetup& ss = s_draw.st[i];
+        StageSetup& ss = B.draw.st[i];
         ss.tex = nullptr;
         ss.texcoord = st.coord;
         if (st.map < 8 && st.coord < 8) {
@@ -1098,8 +1142,8 @@ void rasterBegin() {
                 ss.wrapT = o.wrapT;
                 ss.minLinear = (o.minFilter == GX_LINEAR || o.minFilter == GX_LIN_MIP_NEAR || o.minFilter == GX_LIN_MIP_LIN);
                 ss.magLinear = o.magFilter == GX_LINEAR;
-                s_draw.texUsed[st.coord] = 1;
-                s_draw.anyTex = true;
+                B.draw.texUsed[st.coord] = 1;
+                B.draw.anyTex = true;
             }
         }
         for (int k = 0; k < 3; k++) ss.kc[k] = konstC(st.kcsel, k);
@@ -1110,14 +1154,21 @@ void rasterBegin() {
             ss.ka = comp[(st.kasel - 0x10) >> 2];
         }
     }
-    buildProgram();
-    buildVector();
-    if (s_vecOk) buildPair();
-    buildPixelProg();
+    buildProgram(B);
+    buildVector(B);
+    if (B.vecOk) buildPair(B);
+    buildPixelProg(B);
 }
 
-void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
-    GXState& g = gxwk;
+// The rows one thread draws: strips of 1 << shift rows dealt out in turn to n threads, this one
+// being w. Every row's pixels depend on that row alone, so any split gives the same picture.
+struct Band {
+    s32 shift, n, w;
+    bool owns(s32 y) const { return n == 1 || ((y >> shift) % n) == w; }
+};
+
+void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
+    const Regs& g = B.g;
     const OutVtx* v[3] = {&v0, &v1in, &v2in};
     s64 X[3], Y[3];
     for (int i = 0; i < 3; i++) {
@@ -1177,7 +1228,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     Plane pt[8][3];
     bool projTex[8] = {};
     for (int t = 0; t < 8; t++) {
-        if (!s_draw.texUsed[t]) continue;
+        if (!B.draw.texUsed[t]) continue;
         projTex[t] = persp || !(v[0]->tex[t][2] == v[1]->tex[t][2] && v[0]->tex[t][2] == v[2]->tex[t][2]);
         for (int k = 0; k < 3; k++) {
             const double m0 = projTex[t] ? iw[0] : 1.0, m1 = projTex[t] ? iw[1] : 1.0, m2 = projTex[t] ? iw[2] : 1.0;
@@ -1188,7 +1239,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     // minification or magnification per stage from the texel footprint of a pixel
     bool linear[16];
     for (int i = 0; i < g.numStages; i++) {
-        const StageSetup& ss = s_draw.st[i];
+        const StageSetup& ss = B.draw.st[i];
         linear[i] = false;
         if (!ss.tex) continue;
         const int t = ss.texcoord;
@@ -1224,7 +1275,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         u8 coord;
     } ts[16];
     for (int i = 0; i < nst; i++) {
-        const StageSetup& ss = s_draw.st[i];
+        const StageSetup& ss = B.draw.st[i];
         ts[i].on = ss.tex != nullptr;
         if (!ts[i].on) continue;
         ts[i].coord = ss.texcoord;
@@ -1239,7 +1290,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         if (ts[i].on && !ts[i].proj) affine[nAffine++] = i;
     }
     // the common case runs two pixels at a time
-    const bool pairs = s_vecOk && !fog && !anyProj && (s_pe.plain || s_pe.alphaBlend);
+    const bool pairs = B.vecOk && !fog && !anyProj && (B.pe.plain || B.pe.alphaBlend);
     auto toFx = [](double v) -> s64 {
         v = v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v);
         const s64 t = (s64)v;  // exact floor: truncation, one lower for negative fractions
@@ -1278,13 +1329,13 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     SpanFn span = nullptr, spanInside = nullptr;
     PairSpan ps;
     if (pairs && nAffine <= 1 && nch <= 2) {
-        const bool sprite = nch == 1 && nst == 1 && nAffine == 1 && s_pair[0].kind == kPairSprite;
+        const bool sprite = nch == 1 && nst == 1 && nAffine == 1 && B.pair[0].kind == kPairSprite;
         if (sprite) {
-            span = pickSpanSprite<1>(earlyZ, s_pe.alphaBlend);
-            if (linear[0]) spanInside = pickSpanSprite<2>(earlyZ, s_pe.alphaBlend);
+            span = pickSpanSprite<1>(earlyZ, B.pe.alphaBlend);
+            if (linear[0]) spanInside = pickSpanSprite<2>(earlyZ, B.pe.alphaBlend);
         } else {
-            span = pickSpan(nch, nAffine == 1 ? 1 : 0, earlyZ, s_pe.alphaBlend);
-            if (nAffine == 1 && linear[affine[0]]) spanInside = pickSpan(nch, 2, earlyZ, s_pe.alphaBlend);
+            span = pickSpan(nch, nAffine == 1 ? 1 : 0, earlyZ, B.pe.alphaBlend);
+            if (nAffine == 1 && linear[affine[0]]) spanInside = pickSpan(nch, 2, earlyZ, B.pe.alphaBlend);
         }
         ps.dz = dz;
         ps.dz2 = 2 * dz;
@@ -1296,7 +1347,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         ps.du = ps.dv = 0;
         ps.linear = false;
         if (nAffine == 1) {
-            ps.ss = &s_draw.st[affine[0]];
+            ps.ss = &B.draw.st[affine[0]];
             ps.du = dufx[affine[0]];
             ps.dv = dvfx[affine[0]];
             ps.linear = linear[affine[0]];
@@ -1369,7 +1420,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
             else xe = std::min(xe, e.q);
             step(e);
         }
-        if (xs > xe) continue;
+        if (xs > xe || !band.owns(y)) continue;
         const double fy = y + 0.5, fx = xs + 0.5;
         s64 z = zFlat ? zRow : roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
         if (span) {
@@ -1400,7 +1451,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                     inside(vv + last * ps.dv, tx->height))
                     fn = spanInside;
             }
-            fn(ps, ti, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
+            fn(B, ps, ti, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
             continue;
         }
         s32 col[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
@@ -1413,7 +1464,7 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         double tc[8][3];
         s64 ufx[16], vfx[16];
         for (int t = 0; t < 8; t++)
-            if (s_draw.texUsed[t])
+            if (B.draw.texUsed[t])
                 for (int k = 0; k < 3; k++) tc[t][k] = pt[t][k].a * fx + pt[t][k].b * fy + pt[t][k].c;
         for (int j = 0; j < nAffine; j++) {
             const int i = affine[j];
@@ -1432,8 +1483,8 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                 const s64 zr0 = (z + 32768) >> 16, zr1 = (z + dz + 32768) >> 16;
                 const u32 z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
                 const u32 z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
-                const bool p0 = !earlyZ || compare(g.zFunc, z0, g.efbZ[idx]);
-                const bool p1 = two && (!earlyZ || compare(g.zFunc, z1, g.efbZ[idx + 1]));
+                const bool p0 = !earlyZ || compare(g.zFunc, z0, gxwk.efbZ[idx]);
+                const bool p1 = two && (!earlyZ || compare(g.zFunc, z1, gxwk.efbZ[idx + 1]));
                 if (p0 || p1) {
                     __m128i rv[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
                     for (int ch = 0; ch < nch; ch++) {
@@ -1444,22 +1495,22 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                     __m128i texv[16];
                     for (int j = 0; j < nAffine; j++) {
                         const int i = affine[j];
-                        texv[i] = samplePair(s_draw.st[i], ufx[i], vfx[i], ufx[i] + dufx[i], vfx[i] + dvfx[i], linear[i]);
+                        texv[i] = samplePair(B.draw.st[i], ufx[i], vfx[i], ufx[i] + dufx[i], vfx[i] + dvfx[i], linear[i]);
                     }
-                    __m128i c = runTevPair(rv, texv);
+                    __m128i c = runTevPair(B, rv, texv);
                     bool q0 = p0, q1 = p1;
-                    if (!s_pe.alphaAlways) {
-                        q0 = q0 && alphaPass((u32)_mm_extract_epi16(c, 3));
-                        q1 = q1 && alphaPass((u32)_mm_extract_epi16(c, 7));
+                    if (!B.pe.alphaAlways) {
+                        q0 = q0 && alphaPass(g, (u32)_mm_extract_epi16(c, 3));
+                        q1 = q1 && alphaPass(g, (u32)_mm_extract_epi16(c, 7));
                     }
                     if (!earlyZ && g.zCompare) {
-                        q0 = q0 && compare(g.zFunc, z0, g.efbZ[idx]);
-                        q1 = q1 && compare(g.zFunc, z1, g.efbZ[idx + 1]);
+                        q0 = q0 && compare(g.zFunc, z0, gxwk.efbZ[idx]);
+                        q1 = q1 && compare(g.zFunc, z1, gxwk.efbZ[idx + 1]);
                     }
                     if (q0 || q1) {
-                        const u32 d0 = g.efbColor[idx], d1 = two ? g.efbColor[idx + 1] : 0;
+                        const u32 d0 = gxwk.efbColor[idx], d1 = two ? gxwk.efbColor[idx + 1] : 0;
                         const u64 d = (u64)d1 << 32 | d0;
-                        if (s_pe.alphaBlend) {
+                        if (B.pe.alphaBlend) {
                             // (c * sf + d * (256 - sf) + 128) >> 8 per channel stays below 65536
                             const __m128i dv = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)d), zero);
                             __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
@@ -1469,12 +1520,12 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                                                              _mm_set1_epi16(128)), 8);
                         }
                         const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
-                        const u32 m = s_pe.mask;
-                        if (q0) g.efbColor[idx] = (d0 & ~m) | ((u32)o & m);
-                        if (q1) g.efbColor[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & m);
-                        if (s_pe.zWrite) {
-                            if (q0) g.efbZ[idx] = z0;
-                            if (q1) g.efbZ[idx + 1] = z1;
+                        const u32 m = B.pe.mask;
+                        if (q0) gxwk.efbColor[idx] = (d0 & ~m) | ((u32)o & m);
+                        if (q1) gxwk.efbColor[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & m);
+                        if (B.pe.zWrite) {
+                            if (q0) gxwk.efbZ[idx] = z0;
+                            if (q1) gxwk.efbZ[idx + 1] = z1;
                         }
                     }
                 }
@@ -1492,17 +1543,17 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
         for (s64 x = xs; x <= xe; x++, idx++) {
             const s64 zr = (z + 32768) >> 16;
             const u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
-            if (!earlyZ || compare(g.zFunc, zi, g.efbZ[idx])) {
-                if (!s_vecOk)
+            if (!earlyZ || compare(g.zFunc, zi, gxwk.efbZ[idx])) {
+                if (!B.vecOk)
                     for (int ch = 0; ch < nch; ch++)
                         for (int k = 0; k < 4; k++) {
                             const s32 c = (col[ch][k] + 32768) >> 16;
                             ras[ch][k] = (s16)(c < 0 ? 0 : (c > 255 ? 255 : c));
                         }
-                if (s_draw.anyTex) {
+                if (B.draw.anyTex) {
                     for (int i = 0; i < nst; i++) {
                         if (!ts[i].on) continue;
-                        const StageSetup& ss = s_draw.st[i];
+                        const StageSetup& ss = B.draw.st[i];
                         if (!ts[i].proj) {
                             tex[i] = sample(ss, ufx[i], vfx[i], linear[i]);
                         } else {
@@ -1515,32 +1566,32 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
                     }
                 }
                 s16 out[4];
-                if (s_vecOk) {
+                if (B.vecOk) {
                     __m128i rv[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
                     for (int ch = 0; ch < nch; ch++) {
                         const __m128i v = _mm_srai_epi32(_mm_add_epi32(colv[ch], _mm_set1_epi32(32768)), 16);
                         rv[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()), _mm_set1_epi16(255));
                     }
-                    const u32 c = runTevVec(rv, tex);
-                    if (s_pe.plain) {
-                        writePlain(idx, c, zi, earlyZ);
+                    const u32 c = runTevVec(B, rv, tex);
+                    if (B.pe.plain) {
+                        writePlain(B, idx, c, zi, earlyZ);
                         goto stepped;
                     }
-                    if (s_pe.alphaBlend) {
-                        writeAlphaBlend(idx, c, zi, earlyZ);
+                    if (B.pe.alphaBlend) {
+                        writeAlphaBlend(B, idx, c, zi, earlyZ);
                         goto stepped;
                     }
                     out[0] = (s16)(c & 255); out[1] = (s16)((c >> 8) & 255);
                     out[2] = (s16)((c >> 16) & 255); out[3] = (s16)(c >> 24);
                 } else {
-                    runTev(ras, tex, R, out);
+                    runTev(B, ras, tex, R, out);
                 }
                 const f32 ez = fog ? (f32)(w != 0.0 ? 1.0 / w : 0.0) : 0.0f;
-                writePixel(idx, out, zi, ez, earlyZ);
+                writePixel(B, idx, out, zi, ez, earlyZ);
             }
         stepped:
             z += dz;
-            if (s_vecOk) {
+            if (B.vecOk) {
                 colv[0] = _mm_add_epi32(colv[0], dcolv[0]);
                 colv[1] = _mm_add_epi32(colv[1], dcolv[1]);
             } else {
@@ -1555,10 +1606,263 @@ void rasterTriangle(const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
             }
             if (anyProj)
                 for (int t = 0; t < 8; t++)
-                    if (s_draw.texUsed[t])
+                    if (B.draw.texUsed[t])
                         for (int k = 0; k < 3; k++) tc[t][k] += pt[t][k].a;
         }
     }
 }
+
+// ---- worker threads ----
+//
+// With more than one thread the command side only queues triangles, each with a copy of its
+// batch, into a ring of chunks; every worker walks every published chunk in order and draws the
+// rows it owns. Each pixel thus sees the triangles in submission order, and a pixel is written by
+// one thread only. Reading or changing the EFB from the command side, and dropping decoded
+// textures, first waits for the queue to drain.
+
+enum {
+    kChunkTris = 512,
+    kChunkBatches = 16,
+    kChunks = 16,
+    kStripShift = 4,  // strips of 16 rows
+    kMaxThreads = 8,
+};
+
+struct QTri {
+    OutVtx v[3];
+};
+
+struct Chunk {
+    Batch batch[kChunkBatches];
+    u32 nBatch, nTri;
+    void (*job)(int w, int n);  // a whole-EFB job every thread runs its share of, instead of triangles
+    u8 batchOf[kChunkTris];
+    s16 yMin[kChunkTris], yMax[kChunkTris];  // rows the triangle may touch, inclusive
+    QTri tri[kChunkTris];
+};
+
+// Does a triangle over rows y0..y1 touch a row of this band?
+inline bool touches(const Band& b, s32 y0, s32 y1) {
+    if (b.n == 1) return true;
+    const s32 s0 = y0 >> b.shift, s1 = y1 >> b.shift;
+    if (s1 - s0 + 1 >= b.n) return true;
+    for (s32 s = s0; s <= s1; s++)
+        if (s % b.n == b.w) return true;
+    return false;
+}
+
+void runChunk(const Chunk& c, const Band& band) {
+    if (c.job) {
+        c.job(band.w, band.n);
+        return;
+    }
+    for (u32 i = 0; i < c.nTri; i++) {
+        if (!touches(band, c.yMin[i], c.yMax[i])) continue;
+        const QTri& t = c.tri[i];
+        drawTriangle(c.batch[c.batchOf[i]], band, t.v[0], t.v[1], t.v[2]);
+    }
+}
+
+struct Pool {
+    int n = 1;
+    std::vector<std::thread> threads;
+    std::unique_ptr<Chunk[]> ring;
+    // sequence numbers of chunks: published to the workers, and finished by each of them
+    alignas(64) std::atomic<u32> published{0};
+    struct alignas(64) Done {
+        std::atomic<u32> seq{0};
+    } done[kMaxThreads];
+    std::atomic<bool> quit{false};
+    // sleeping: workers waiting for a chunk, and the command side waiting for the workers
+    std::mutex m;
+    std::condition_variable workCv, doneCv;
+    std::atomic<int> idleWorkers{0}, waitingMain{0};
+    // command side only
+    u32 fill = 0;          // the chunk being filled (the next to publish)
+    bool open = false;     // that chunk is claimed
+    bool batchIn = false;  // the current batch is in it, as its last batch
+};
+
+Batch s_batch;      // the batch being submitted
+Pool* s_pool;       // null: one thread, drawing at once
+int s_threads = 1;
+
+const Band kWhole = {kStripShift, 1, 0};
+
+// A short spin, then sleep until the condition holds.
+template <class Cond>
+void waitUntil(Pool* p, std::atomic<int>& sleepers, std::condition_variable& cv, Cond cond) {
+    for (int i = 0; i < 256; i++) {
+        if (cond()) return;
+        _mm_pause();
+    }
+    std::unique_lock<std::mutex> lk(p->m);
+    sleepers.fetch_add(1);
+    cv.wait(lk, cond);
+    sleepers.fetch_sub(1);
+}
+
+void wake(Pool* p, std::atomic<int>& sleepers, std::condition_variable& cv) {
+    if (sleepers.load() == 0) return;
+    { std::lock_guard<std::mutex> lk(p->m); }
+    cv.notify_all();
+}
+
+void workerMain(Pool* p, int w) {
+    const Band band = {kStripShift, p->n, w};
+    u32 seq = 0;
+    for (;;) {
+        waitUntil(p, p->idleWorkers, p->workCv, [&] { return p->published.load() != seq || p->quit.load(); });
+        const u32 upto = p->published.load();
+        if (upto == seq) return;  // quitting with nothing left
+        for (; seq != upto; seq++) {
+            runChunk(p->ring[seq % kChunks], band);
+            p->done[w].seq.store(seq + 1);
+            wake(p, p->waitingMain, p->doneCv);
+        }
+    }
+}
+
+// Waits until every worker has finished the chunks before `seq`.
+void waitDone(u32 seq) {
+    Pool* p = s_pool;
+    waitUntil(p, p->waitingMain, p->doneCv, [&] {
+        for (int w = 0; w < p->n; w++)
+            if ((s32)(p->done[w].seq.load() - seq) < 0) return false;
+        return true;
+    });
+}
+
+void publish() {
+    Pool* p = s_pool;
+    if (!p->open) return;
+    p->published.store(p->fill + 1);
+    wake(p, p->idleWorkers, p->workCv);
+    p->fill++;
+    p->open = false;
+}
+
+Chunk& claim() {
+    Pool* p = s_pool;
+    Chunk& c = p->ring[p->fill % kChunks];
+    if (!p->open) {
+        // the chunk that last used this slot must be finished everywhere
+        if (p->fill >= (u32)kChunks) waitDone(p->fill - kChunks + 1);
+        c.nBatch = 0;
+        c.nTri = 0;
+        c.job = nullptr;
+        p->open = true;
+        p->batchIn = false;
+    }
+    return c;
+}
+
+void drain() {
+    if (!s_pool) return;
+    publish();
+    waitDone(s_pool->fill);
+}
+
+void stopPool() {
+    Pool* p = s_pool;
+    if (!p) return;
+    drain();
+    p->quit.store(true);
+    { std::lock_guard<std::mutex> lk(p->m); }
+    p->workCv.notify_all();
+    for (std::thread& t : p->threads) t.join();
+    s_pool = nullptr;
+    delete p;
+}
+
+void startPool(int n) {
+    Pool* p = new Pool;
+    p->n = n;
+    p->ring.reset(new Chunk[kChunks]);
+    s_pool = p;
+    try {
+        for (int w = 0; w < n; w++) p->threads.emplace_back(workerMain, p, w);
+    } catch (const std::system_error&) {
+        // no threads to be had: draw on the command side
+        p->n = (int)p->threads.size();
+        stopPool();
+        s_threads = 1;
+    }
+}
+
+void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
+    // the rows it may touch, a little wide; the rasteriser finds the exact ones
+    const f32 lo = std::min({a.sy, b.sy, c.sy}), hi = std::max({a.sy, b.sy, c.sy});
+    s32 y0 = 0, y1 = EFB_H - 1;
+    if (lo >= -4.0f && hi <= (f32)EFB_H + 4.0f) {
+        y0 = std::max((s32)std::floor(lo) - 1, 0);
+        y1 = std::min((s32)std::ceil(hi) + 1, EFB_H - 1);
+    } else if (lo > (f32)EFB_H + 4.0f || hi < -4.0f) {
+        return;  // wholly above or below the EFB
+    }
+    Pool* p = s_pool;
+    if (p->open) {
+        const Chunk& cur = p->ring[p->fill % kChunks];
+        if (cur.nTri == kChunkTris || (!p->batchIn && cur.nBatch == kChunkBatches)) publish();
+    }
+    Chunk& ch = claim();
+    if (!p->batchIn) {
+        if (ch.nBatch == 0 || std::memcmp(&ch.batch[ch.nBatch - 1], &s_batch, sizeof(Batch)) != 0)
+            ch.batch[ch.nBatch++] = s_batch;
+        p->batchIn = true;
+    }
+    const u32 i = ch.nTri++;
+    ch.batchOf[i] = (u8)(ch.nBatch - 1);
+    ch.yMin[i] = (s16)y0;
+    ch.yMax[i] = (s16)y1;
+    ch.tri[i].v[0] = a;
+    ch.tri[i].v[1] = b;
+    ch.tri[i].v[2] = c;
+}
+
+}  // namespace
+
+void rasterBegin() {
+    buildBatch(s_batch);
+    if (s_pool) s_pool->batchIn = false;
+}
+
+void rasterTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
+    if (s_pool) queueTriangle(a, b, c);
+    else drawTriangle(s_batch, kWhole, a, b, c);
+}
+
+void rasterFlush() {
+    if (s_pool) publish();
+}
+
+void rasterSync() { drain(); }
+
+void rasterRows(void (*job)(int w, int n)) {
+    if (!s_pool) {
+        job(0, 1);
+        return;
+    }
+    // a job reads and writes rows of every band: what is queued must be finished everywhere first
+    drain();
+    claim().job = job;
+    drain();
+}
+
+void rasterSetThreads(int n) {
+    n = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);
+    if (n == s_threads) return;
+    static bool s_atExit = false;
+    if (!s_atExit) {
+        // workers stop before the statics they read (the texture cache) are destroyed
+        std::atexit([] { stopPool(); });
+        s_atExit = true;
+    }
+    stopPool();
+    s_threads = n;
+    if (n > 1) startPool(n);
+}
+
+int rasterThreads() { return s_threads; }
 
 }  // namespace gxi

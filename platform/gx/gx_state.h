@@ -153,6 +153,14 @@ extern GXState gxwk;
 void rasterTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c);
 void rasterBegin();  // resolve the draw state once per primitive batch
 
+// Worker threads of the rasteriser (1: none, everything is drawn at once on the calling thread).
+void rasterSetThreads(int n);
+int rasterThreads();
+void rasterFlush();  // hand what is queued to the workers without waiting
+void rasterSync();   // wait until everything queued is in the EFB; before the EFB is read or changed
+// Runs job(w, n) for w = 0 .. n - 1, one per thread, after what is queued; returns when all are done.
+void rasterRows(void (*job)(int w, int n));
+
 // texturing
 void textureBind(u32 mapId);
 const Decoded* textureResolve(u32 mapId);

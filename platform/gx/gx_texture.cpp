@@ -239,7 +239,10 @@ std::map<Key, std::unique_ptr<Decoded>> s_cache;
 
 }  // namespace
 
-void textureInvalidateAll() { s_cache.clear(); }
+void textureInvalidateAll() {
+    rasterSync();  // queued batches point at decoded textures
+    s_cache.clear();
+}
 
 const Decoded* textureResolve(u32 mapId) {
     TexMap& m = gxwk.map[mapId];

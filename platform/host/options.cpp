@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/host/faults.h"
@@ -156,6 +157,13 @@ const char* optDvdLatency(HostOptions& o, const char* a) {
     return nullptr;
 }
 
+const char* optGxThreads(HostOptions& o, const char* a) {
+    long long v;
+    if (!parseInt(a, 1, 8, &v)) return "--gx-threads needs a count from 1 to 8";
+    o.gxThreads = static_cast<int>(v);
+    return nullptr;
+}
+
 void printHelp();
 
 const OptionDef table[] = {
@@ -180,6 +188,7 @@ const OptionDef table[] = {
     {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
     {"--model-view", nullptr, "boot into the model viewer: the humanoid running on the pitch", [](HostOptions& o, const char*) -> const char* { o.modelView = true; return nullptr; }},
     {"--audio-out", "FILE.wav", "write what the mixer played to a WAV file (32 kHz stereo)", [](HostOptions& o, const char* a) -> const char* { o.audioOut = a; return nullptr; }},
+    {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default: the host's cores, up to 8); the picture is the same", optGxThreads},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
     {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); std::exit(0); }},
     {"--help", nullptr, "this list and the exit codes", [](HostOptions&, const char*) -> const char* { printHelp(); std::exit(0); }},
@@ -226,6 +235,7 @@ void hostCheckShotFrames() {
 
 void hostParseOptions(int argc, char** argv) {
     HostOptions& o = options;
+    o.gxThreads = 0;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         const OptionDef* def = nullptr;
@@ -247,6 +257,10 @@ void hostParseOptions(int argc, char** argv) {
         if (err) badCommandLine(err);
     }
     hostCheckShotFrames();
+    if (o.gxThreads == 0) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        o.gxThreads = cores < 1 ? 1 : (cores > 8 ? 8 : static_cast<int>(cores));
+    }
     // Without a display there is no window.
     o.noDisplay = !o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (o.noDisplay) o.headless = true;

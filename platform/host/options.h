@@ -38,6 +38,7 @@ struct HostOptions {
     s64 dvdLatencyUs = 0;           // --dvd-latency US (virtual microseconds)
     bool modelView = false;         // --model-view: boot into the model viewer
     std::string audioOut;           // --audio-out FILE.wav: what the mixer played (headless)
+    int gxThreads = 1;              // --gx-threads N; a parsed command line without it: the host's cores, up to 8
 };
 
 // The console languages of --lang, indexed by the system setting's language number.

@@ -1,0 +1,195 @@
+// The rasteriser's worker threads: a demanding frame drawn on one thread and on several gives the
+// same EFB colour, alpha and depth, the same display copy and the same texture copy, byte for byte.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/mtx/mtx.h"
+
+namespace {
+
+struct Rng {
+    u32 s;
+    u32 next() {
+        s = s * 1103515245u + 12345u;
+        return s >> 8;
+    }
+    f32 f() { return (f32)(next() & 0xFFFF) / 65535.0f; }
+    f32 in(f32 lo, f32 hi) { return lo + (hi - lo) * f(); }
+};
+
+struct Frame {
+    std::vector<u32> color, z;  // the whole EFB
+    std::vector<u8> xfb, texCopy;
+};
+
+void vertex(Rng& r, f32 x, f32 y, f32 z, f32 alphaLo) {
+    GXPosition3f32(x, y, z);
+    GXColor4u8((u8)r.next(), (u8)r.next(), (u8)r.next(), (u8)(alphaLo + (255 - alphaLo) * r.f()));
+    GXTexCoord2f32(r.in(-1, 2), r.in(-1, 2));
+}
+
+// Overlapping triangles in a perspective view: most a few units across, some covering half the
+// screen (many bands), some reaching behind the near plane (clipped).
+void triangles(Rng& r, int count, f32 alphaLo) {
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, (u16)(3 * count));
+    for (int i = 0; i < count; i++) {
+        const f32 cx = r.in(-14, 14), cy = r.in(-10, 10), cz = r.in(-30, -3);
+        const u32 kind = r.next() % 10;
+        const f32 size = kind == 0 ? 18.0f : (kind == 1 ? 6.0f : 1.5f);
+        for (int k = 0; k < 3; k++) {
+            const f32 z = kind == 2 && k == 0 ? 1.0f : cz + r.in(-size, size);
+            vertex(r, cx + r.in(-size, size), cy + r.in(-size, size), z, alphaLo);
+        }
+    }
+    GXEnd();
+}
+
+Frame drawFrame(int threads) {
+    GXHostReset();
+    GXHostSetThreads(threads);
+    Rng r{20120101};
+    // textures: RGBA8 and a C8 with an RGB5A3 palette, random texels; the EFB copy target
+    static std::vector<u8> texA(32 * 32 * 4), texB(64 * 64), pal(512);
+    static std::vector<u8> texC(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, GX_FALSE, 0));
+    for (u8& b : texA) b = (u8)r.next();
+    for (u8& b : texB) b = (u8)r.next();
+    for (u8& b : pal) b = (u8)r.next();
+    GXTexObj objA, objB, objC;
+    GXInitTexObj(&objA, texA.data(), 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(&objA, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXInitTexObjCI(&objB, texB.data(), 64, 64, GX_TF_C8, GX_MIRROR, GX_CLAMP, GX_FALSE, GX_TLUT0);
+    GXInitTexObjLOD(&objB, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXInitTexObj(&objC, texC.data(), 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&objC, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXTlutObj tlut;
+    GXInitTlutObj(&tlut, pal.data(), GX_TL_RGB5A3, 256);
+    GXLoadTlut(&tlut, GX_TLUT0);
+
+    Mtx44 p;
+    C_MTXPerspective(p, 60, 640.0f / 456.0f, 1, 100);
+    GXSetProjection(p, GX_PERSPECTIVE);
+    GXSetViewport(0, 0, 640, 456, 0, 1);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    // texture times vertex colour, then a register colour added on
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetCopyClear(GXColor{20, 30, 40, 0x55}, 0xC00000);
+
+    const GXBlendFactor src[4] = {GX_BL_ONE, GX_BL_SRCALPHA, GX_BL_ONE, GX_BL_DSTALPHA};
+    const GXBlendFactor dst[4] = {GX_BL_ZERO, GX_BL_INVSRCALPHA, GX_BL_ONE, GX_BL_INVDSTALPHA};
+    bool copied = false;
+    for (int b = 0; b < 60; b++) {
+        // every batch changes what the queued ones were drawn with
+        const int mode = b % 5;
+        if (mode == 4) GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_COPY);
+        else GXSetBlendMode(mode == 0 ? GX_BM_NONE : GX_BM_BLEND, src[mode], dst[mode], GX_LO_COPY);
+        GXSetZMode(b % 7 != 3, b % 3 == 0 ? GX_GREATER : GX_LEQUAL, b % 4 != 1);
+        if (b % 6 == 2) GXSetAlphaCompare(GX_GREATER, 96, GX_AOP_AND, GX_ALWAYS, 0);
+        else GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+        GXSetFog(b % 8 == 5 ? GX_FOG_LIN : GX_FOG_NONE, 5, 40, 1, 100, GXColor{90, 100, 110, 255});
+        GXSetAlphaUpdate(b % 3 != 2);
+        GXSetColorUpdate(b % 11 != 10);
+        GXSetDstAlpha(b % 4 == 0, (u8)(b * 4));
+        GXSetTevColor(GX_TEVREG0, GXColor{(u8)r.next(), (u8)r.next(), (u8)r.next(), (u8)r.next()});
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, b % 2 ? GX_CC_CPREV : GX_CC_C0);
+        if (b % 9 == 4) GXSetScissor(64 + b, 40 + b, 300, 200);
+        else GXSetScissor(0, 0, 640, 456);
+        GXLoadTexObj(copied && b % 3 == 0 ? &objC : (b % 2 ? &objA : &objB), GX_TEXMAP0);
+        triangles(r, 40, b % 5 == 1 ? 0.0f : 128.0f);
+        if (b == 20) {
+            GXSetLineWidth(18, GX_TO_ZERO);
+            GXBegin(GX_LINES, GX_VTXFMT0, 16);
+            for (int k = 0; k < 16; k++) vertex(r, r.in(-14, 14), r.in(-10, 10), r.in(-20, -3), 0);
+            GXEnd();
+        }
+        if (b == 30) {
+            // a texture copy with clear, drawn from afterwards
+            GXSetTexCopySrc(100, 80, 64, 64);
+            GXSetTexCopyDst(64, 64, GX_TF_RGBA8, GX_FALSE);
+            GXCopyTex(texC.data(), GX_TRUE);
+            GXInvalidateTexAll();
+            copied = true;
+        }
+        if (b == 40) {
+            // the texture's memory changes: its old decoded texels go while batches drawn with them wait
+            for (u8& t : texA) t = (u8)r.next();
+            GXInvalidateTexAll();
+        }
+    }
+    const u8 vfilter[7] = {8, 8, 10, 12, 10, 8, 8};
+    GXSetCopyFilter(GX_FALSE, nullptr, GX_TRUE, vfilter);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    Frame f;
+    f.xfb.assign(GXHostXfbSize(640, 456), 0);
+    GXCopyDisp(f.xfb.data(), GX_FALSE);
+    GXDrawDone();
+    f.texCopy = texC;
+    for (u32 y = 0; y < GX_HOST_EFB_HEIGHT; y++)
+        for (u32 x = 0; x < GX_HOST_EFB_WIDTH; x++) {
+            f.color.push_back(GXHostGetEfbColor(x, y));
+            f.z.push_back(GXHostGetEfbZ(x, y));
+        }
+    GXHostSetThreads(1);
+    return f;
+}
+
+// The first pixel (or byte) that differs, or -1.
+template <class T>
+long firstDiff(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return 0;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i]) return (long)i;
+    return -1;
+}
+
+TEST(GxThreads, DemandingFrameIsTheSameOnEveryThreadCount) {
+    const Frame one = drawFrame(1);
+    // the frame draws what it should exercise: most pixels, many colours, alpha ids and depths
+    std::set<u32> colors, alphas, depths;
+    for (size_t i = 0; i < 640 * 456; i++) {
+        colors.insert(one.color[i] >> 8);
+        alphas.insert(one.color[i] & 0xFF);
+        depths.insert(one.z[i]);
+    }
+    EXPECT_GT(colors.size(), 20000u);
+    EXPECT_GT(alphas.size(), 100u);
+    EXPECT_GT(depths.size(), 20000u);
+    for (int threads : {4, 3}) {
+        SCOPED_TRACE(threads);
+        const Frame many = drawFrame(threads);
+        const long c = firstDiff(one.color, many.color), z = firstDiff(one.z, many.z);
+        EXPECT_EQ(c, -1) << "colour or alpha differs at x " << c % 640 << ", y " << c / 640;
+        EXPECT_EQ(z, -1) << "depth differs at x " << z % 640 << ", y " << z / 640;
+        EXPECT_EQ(firstDiff(one.xfb, many.xfb), -1) << "display copy";
+        EXPECT_EQ(firstDiff(one.texCopy, many.texCopy), -1) << "texture copy";
+    }
+}
+
+}  // namespace
