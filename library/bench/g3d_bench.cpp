@@ -1,6 +1,7 @@
 // Frame rate of a match-sized scene: the pitch, the stadium shell and 23 running skinned humanoids
-// (about 25,000 triangles) at 640x456, with the 5,000-triangle frame of the graphics benchmark
-// measured in the same run for the ratio.
+// (about 25,000 triangles) at 640x456, on 1 and on 4 rasteriser threads, with the 5,000-triangle
+// frame of the graphics benchmark measured in the same run, on as many threads, for the ratio.
+// Rates are wall-clock frames per second; the machine's load skews them.
 #include <benchmark/benchmark.h>
 
 #include <time.h>

@@ -2,7 +2,7 @@
 // same EFB colour, alpha and depth, the same display copy and the same texture copy, byte for byte.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 #include <vector>
 
 #include "platform/gx/gx.h"
@@ -38,10 +38,10 @@ void triangles(Rng& r, int count, f32 alphaLo) {
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, (u16)(3 * count));
     for (int i = 0; i < count; i++) {
         const f32 cx = r.in(-14, 14), cy = r.in(-10, 10), cz = r.in(-30, -3);
-        const u32 kind = r.next() % 10;
-        const f32 size = kind == 0 ? 18.0f : (kind == 1 ? 6.0f : 1.5f);
+        const u32 kind = r.next() % 20;
+        const f32 size = kind == 0 ? 14.0f : (kind <= 2 ? 6.0f : 1.5f);
         for (int k = 0; k < 3; k++) {
-            const f32 z = kind == 2 && k == 0 ? 1.0f : cz + r.in(-size, size);
+            const f32 z = kind == 3 && k == 0 ? 1.0f : cz + r.in(-size, size);
             vertex(r, cx + r.in(-size, size), cy + r.in(-size, size), z, alphaLo);
         }
     }
@@ -160,6 +160,11 @@ Frame drawFrame(int threads) {
     return f;
 }
 
+size_t distinct(std::vector<u32> v) {
+    std::sort(v.begin(), v.end());
+    return (size_t)(std::unique(v.begin(), v.end()) - v.begin());
+}
+
 // The first pixel (or byte) that differs, or -1.
 template <class T>
 long firstDiff(const std::vector<T>& a, const std::vector<T>& b) {
@@ -172,15 +177,15 @@ long firstDiff(const std::vector<T>& a, const std::vector<T>& b) {
 TEST(GxThreads, DemandingFrameIsTheSameOnEveryThreadCount) {
     const Frame one = drawFrame(1);
     // the frame draws what it should exercise: most pixels, many colours, alpha ids and depths
-    std::set<u32> colors, alphas, depths;
+    std::vector<u32> colors, alphas, depths;
     for (size_t i = 0; i < 640 * 456; i++) {
-        colors.insert(one.color[i] >> 8);
-        alphas.insert(one.color[i] & 0xFF);
-        depths.insert(one.z[i]);
+        colors.push_back(one.color[i] >> 8);
+        alphas.push_back(one.color[i] & 0xFF);
+        depths.push_back(one.z[i]);
     }
-    EXPECT_GT(colors.size(), 20000u);
-    EXPECT_GT(alphas.size(), 100u);
-    EXPECT_GT(depths.size(), 20000u);
+    EXPECT_GT(distinct(colors), 20000u);
+    EXPECT_GT(distinct(alphas), 100u);
+    EXPECT_GT(distinct(depths), 20000u);
     for (int threads : {4, 3}) {
         SCOPED_TRACE(threads);
         const Frame many = drawFrame(threads);

@@ -36,6 +36,12 @@ TEST(Options, FirstOptionsReachTheRecord) {
     ASSERT_FALSE(hostOptions().shots.empty());
     EXPECT_EQ(hostOptions().shots.back().frame, 29);
     EXPECT_EQ(SCGetLanguage(), 3);
+    // The rasteriser's threads: as asked, else the host's cores up to 8.
+    parse({"--gx-threads", "3"});
+    EXPECT_EQ(hostOptions().gxThreads, 3);
+    parse({});
+    EXPECT_GE(hostOptions().gxThreads, 1);
+    EXPECT_LE(hostOptions().gxThreads, 8);
     hostOptions() = saved;
 }
 
@@ -55,6 +61,9 @@ TEST(OptionsDeathTest, BadCommandLinesEndWithCodeTwo) {
         {"--lang", ""},
         {"--frames", "30", "--shot", "30:x.png"},
         {"--shot", "31:x.png", "--frames", "30"},
+        {"--gx-threads", "0"},
+        {"--gx-threads", "9"},
+        {"--gx-threads", "two"},
     };
     for (const auto& words : bad) {
         std::string shown;
@@ -72,5 +81,5 @@ TEST(OptionsDeathTest, HelpListsTheOptionsAndEndsWithCodeZero) {
         },
         ::testing::ExitedWithCode(0),
         "usage: game.*--headless.*--frames N.*--lang ja.en.de.fr.es.it.nl.zh-hans.zh-hant.ko.*--clock.*--fast.*"
-        "--trace.*--help");
+        "--trace.*--gx-threads N.*--help");
 }
