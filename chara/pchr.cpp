@@ -1,9 +1,13 @@
 // Character services: placeholders until the character display is built.
 #include "chara/pchr.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/work.h"
+#include "library/klv_scene.h"
+#include "library/klv_work.h"
+#include "platform/nw4r/g3d/g3d.h"
 
 _PWORK pwk[96];
 
@@ -28,7 +32,26 @@ int pw_change_anm2face(_PWORK* pw) {
     return 1;
 }
 
-void klvGetSceneDirLight() {}  // placeholder: no scene animation light
+// The scene light direction: the first enabled light of the scene root (lights of the second kind
+// alone skipped) with a position, else with a direction, normalised into the library's frame.
+void klvGetSceneDirLight() {
+    nw4r::g3d::ScnRoot* r = klvGetScnRoot();
+    if (r == nullptr) return;
+    nw4r::g3d::LightSetting& ls = r->GetLightSetting();
+    for (u32 i = 0; i < ls.GetNumLightObj(); i++) {
+        const nw4r::g3d::LightObj& l = ls.GetLightObjArray()[i];
+        if (!(l.flag & 0x1)) continue;  // disabled, or of the second kind only
+        Vec v = l.pos;
+        if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) v = l.dir;
+        const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (!(len > 0.0f)) continue;
+        // 3D library (x, y, z) is the library's (z, x, y)
+        klvwk.light_dir[0] = v.z / len;
+        klvwk.light_dir[1] = v.x / len;
+        klvwk.light_dir[2] = v.y / len;
+        return;
+    }
+}
 const char* getNodeNameHead() { return "head"; }  // placeholder node names
 const char* getNodeNameMant() { return "mant"; }
 

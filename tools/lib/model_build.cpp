@@ -1,6 +1,7 @@
 // Model builder: description text to a glTF 2.0 binary.
 #include "tools/lib/model_build.h"
 
+#include <png.h>
 #include <tiny_gltf.h>
 
 #include <cmath>
@@ -115,7 +116,9 @@ V3 mulDir(const std::array<float, 16>& m, V3 p) {
 }
 
 // Vertices of a box (24, outward normals, counter-clockwise from outside) or a quad (4, +y).
-void partGeometry(const Part& p, std::vector<V3>& pos, std::vector<V3>& nrm, std::vector<unsigned short>& idx) {
+// Texture coordinates run 0-1 across each face.
+void partGeometry(const Part& p, std::vector<V3>& pos, std::vector<V3>& nrm, std::vector<unsigned short>& idx,
+                  std::vector<float>& uv) {
     auto face = [&](V3 n, V3 u, V3 v, V3 c) {
         unsigned short b = (unsigned short)pos.size();
         const int d = p.div < 1 ? 1 : p.div;
@@ -128,6 +131,8 @@ void partGeometry(const Part& p, std::vector<V3>& pos, std::vector<V3>& nrm, std
                 rotate(p.rotDeg, q);
                 pos.push_back(V3{q.x + p.at.x, q.y + p.at.y, q.z + p.at.z});
                 nrm.push_back(nn);
+                uv.push_back((a + 1.0f) / 2.0f);
+                uv.push_back((e + 1.0f) / 2.0f);
             }
         for (int j = 0; j < d; j++)
             for (int i = 0; i < d; i++) {
@@ -149,6 +154,64 @@ void partGeometry(const Part& p, std::vector<V3>& pos, std::vector<V3>& nrm, std
     face({0, 0, -1}, {-hx, 0, 0}, {0, -hy, 0}, {0, 0, -hz});
 }
 
+std::vector<unsigned char> pngOf(const Texture& t) {
+    std::vector<unsigned char> px((size_t)t.w * t.h * 4);
+    for (int y = 0; y < t.h; y++)
+        for (int x = 0; x < t.w; x++) {
+            const bool second = t.checker > 0 && ((x / t.checker + y / t.checker) & 1);
+            for (int c = 0; c < 4; c++) px[((size_t)y * t.w + x) * 4 + c] = (unsigned char)(second ? t.color2[c] : t.color[c]);
+        }
+    png_image pi;
+    std::memset(&pi, 0, sizeof pi);
+    pi.version = PNG_IMAGE_VERSION;
+    pi.width = (png_uint_32)t.w, pi.height = (png_uint_32)t.h;
+    pi.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t n = 0;
+    if (!png_image_write_to_memory(&pi, nullptr, &n, 0, px.data(), 0, nullptr)) throw std::runtime_error("texture " + t.name + ": PNG writer failed");
+    std::vector<unsigned char> out(n);
+    if (!png_image_write_to_memory(&pi, out.data(), &n, 0, px.data(), 0, nullptr)) throw std::runtime_error("texture " + t.name + ": PNG writer failed");
+    out.resize(n);
+    return out;
+}
+
+tinygltf::Value curveValue(const Curve& c) {
+    tinygltf::Value::Array keys;
+    for (const VKey& k : c) {
+        tinygltf::Value::Array a{tinygltf::Value((double)k.frame)};
+        for (float v : k.v) a.push_back(tinygltf::Value((double)v));
+        keys.push_back(tinygltf::Value(a));
+    }
+    return tinygltf::Value(keys);
+}
+tinygltf::Value curvesValue(const std::map<std::string, Curve>& m) {
+    tinygltf::Value::Object o;
+    for (const auto& [k, c] : m) o[k] = curveValue(c);
+    return tinygltf::Value(o);
+}
+
+// The scene animations as the root's extras.
+tinygltf::Value scenesValue(const std::vector<SceneAnim>& scenes) {
+    tinygltf::Value::Array list;
+    for (const SceneAnim& sa : scenes) {
+        tinygltf::Value::Object a;
+        a["name"] = tinygltf::Value(sa.name);
+        a["frames"] = tinygltf::Value((double)sa.frames);
+        a["policy"] = tinygltf::Value(std::string(sa.loop ? "loop" : "once"));
+        std::map<std::string, tinygltf::Value::Array> groups;
+        for (const SceneObj& o : sa.objs) {
+            tinygltf::Value::Object v;
+            v["ref"] = tinygltf::Value(o.ref);
+            if (o.kind == "camera") v["mode"] = tinygltf::Value(o.mode);
+            if (o.kind == "fog") v["type"] = tinygltf::Value(o.mode);
+            for (const auto& [k, c] : o.keys) v[k] = curveValue(c);
+            groups[o.kind == "camera" ? "cameras" : o.kind == "light" ? "lights" : o.kind].push_back(tinygltf::Value(v));
+        }
+        for (auto& [k, arr] : groups) a[k] = tinygltf::Value(arr);
+        list.push_back(tinygltf::Value(a));
+    }
+    return tinygltf::Value(list);
+}
+
 }  // namespace
 
 std::vector<unsigned char> writeGlb(const File& f) {
@@ -156,6 +219,26 @@ std::vector<unsigned char> writeGlb(const File& f) {
     m.asset.version = "2.0";
     m.asset.generator = "mkmodel";
     Buf buf{{}, &m};
+    for (const Texture& t : f.textures) {
+        std::vector<unsigned char> png = pngOf(t);
+        tinygltf::Image im;
+        im.name = t.name;
+        im.mimeType = "image/png";
+        im.bufferView = buf.add(png.data(), png.size(), 0);
+        m.images.push_back(im);
+        tinygltf::Texture gt;
+        gt.name = t.name;
+        gt.source = (int)m.images.size() - 1;
+        m.textures.push_back(gt);
+    }
+    auto texIndex = [&](const std::string& n) {
+        for (size_t i = 0; i < f.textures.size(); i++)
+            if (f.textures[i].name == n) return (int)i;
+        throw std::runtime_error("no texture " + n);
+    };
+    tinygltf::Value::Object rootExtras;
+    tinygltf::Value::Array extraAnims;  // visibility, colour and pattern animations (FORMAT.md)
+    if (!f.scenes.empty()) rootExtras["scene_anim"] = scenesValue(f.scenes);
     for (const Model& md : f.models) {
         tinygltf::Scene sc;
         sc.name = md.name;
@@ -185,6 +268,7 @@ std::vector<unsigned char> writeGlb(const File& f) {
             gm.pbrMetallicRoughness.baseColorFactor = {mt.color[0], mt.color[1], mt.color[2], mt.color[3]};
             gm.doubleSided = mt.doubleSided;
             if (mt.pass == "xlu") gm.alphaMode = "BLEND";
+            if (!mt.tex.empty()) gm.pbrMetallicRoughness.baseColorTexture.index = texIndex(mt.tex);
             tinygltf::Value::Object o;
             o["tev"] = tinygltf::Value(mt.tev);
             o["pass"] = tinygltf::Value(mt.pass);
@@ -216,10 +300,10 @@ std::vector<unsigned char> writeGlb(const File& f) {
             std::vector<V3> pos, nrm;
             std::vector<unsigned short> idx;
             std::vector<unsigned char> joints;
-            std::vector<float> weights;
+            std::vector<float> weights, uv;
             for (const Part* p : parts) {
                 size_t from = pos.size();
-                partGeometry(*p, pos, nrm, idx);
+                partGeometry(*p, pos, nrm, idx, uv);
                 for (size_t v = from; v < pos.size(); v++) {
                     if (!p->skin) continue;
                     // skinned vertices are stored in model space at rest
@@ -239,6 +323,8 @@ std::vector<unsigned char> writeGlb(const File& f) {
             pr.material = matBase + key.second;
             pr.attributes["POSITION"] = buf.accessor(pos.data(), pos.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 12, TINYGLTF_TARGET_ARRAY_BUFFER, mn, mx);
             pr.attributes["NORMAL"] = buf.accessor(nrm.data(), nrm.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 12, TINYGLTF_TARGET_ARRAY_BUFFER);
+            if (!md.mats[key.second].tex.empty())
+                pr.attributes["TEXCOORD_0"] = buf.accessor(uv.data(), pos.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, 8, TINYGLTF_TARGET_ARRAY_BUFFER);
             if (key.first < 0) {
                 pr.attributes["JOINTS_0"] = buf.accessor(joints.data(), pos.size(), TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, 4, TINYGLTF_TARGET_ARRAY_BUFFER);
                 pr.attributes["WEIGHTS_0"] = buf.accessor(weights.data(), pos.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 16, TINYGLTF_TARGET_ARRAY_BUFFER);
@@ -317,9 +403,22 @@ std::vector<unsigned char> writeGlb(const File& f) {
             o["policy"] = tinygltf::Value(std::string(an.loop ? "loop" : "once"));
             if (an.contact >= 0) o["contact"] = tinygltf::Value(an.contact);
             ga.extras = tinygltf::Value(o);
-            m.animations.push_back(ga);
+            if (!ga.channels.empty()) m.animations.push_back(ga);
+            if (an.vis.empty() && an.pattern.empty() && an.color.empty()) continue;
+            o.erase("contact");
+            o["name"] = tinygltf::Value(an.name);
+            if (!an.vis.empty()) o["visanm"] = curvesValue(an.vis);
+            if (!an.pattern.empty()) o["texpat"] = curvesValue(an.pattern);
+            if (!an.color.empty()) {
+                tinygltf::Value::Object c;
+                for (const auto& [mat, targets] : an.color) c[mat] = curvesValue(targets);
+                o["matclr"] = tinygltf::Value(c);
+            }
+            extraAnims.push_back(tinygltf::Value(o));
         }
     }
+    if (!extraAnims.empty()) rootExtras["anim"] = tinygltf::Value(extraAnims);
+    if (!rootExtras.empty()) m.extras = tinygltf::Value(rootExtras);
     tinygltf::Buffer b;
     b.data = buf.data;
     m.buffers.push_back(b);
@@ -337,6 +436,7 @@ std::vector<File> parseModelText(const std::string& text) {
     std::string line;
     int ln = 0;
     Anim* anim = nullptr;
+    SceneAnim* scene = nullptr;
     auto model = [&]() -> Model& {
         if (files.empty() || files.back().models.empty()) bad(ln, "no model yet");
         return files.back().models.back();
@@ -365,17 +465,124 @@ std::vector<File> parseModelText(const std::string& text) {
             return v;
         };
         auto v3 = [&]() { V3 v; v.x = num(), v.y = num(), v.z = num(); return v; };
+        auto color4 = [&]() {
+            std::vector<float> c(4);
+            for (float& x : c) {
+                x = num();
+                if (x < 0 || x > 255) bad(ln, "colours run 0-255");
+            }
+            return c;
+        };
+        auto word = [&](const char* what) {
+            std::string w;
+            if (!(ls >> w)) bad(ln, std::string(what) + " expected");
+            return w;
+        };
         if (kw == "file") {
             File f;
             if (!(ls >> f.name)) bad(ln, "file name expected");
             files.push_back(f);
-            anim = nullptr;
+            anim = nullptr, scene = nullptr;
         } else if (kw == "model") {
             if (files.empty()) bad(ln, "model before file");
             Model md;
             if (!(ls >> md.name)) bad(ln, "model name expected");
             files.back().models.push_back(md);
+            anim = nullptr, scene = nullptr;
+        } else if (kw == "tex") {
+            if (files.empty()) bad(ln, "tex before file");
+            Texture t;
+            t.name = word("texture name");
+            t.w = (int)num(), t.h = (int)num();
+            if (t.w < 1 || t.h < 1 || t.w > 1024 || t.h > 1024) bad(ln, "texture sides run 1-1024");
+            std::vector<float> c = color4();
+            for (int i = 0; i < 4; i++) t.color[i] = (int)c[i];
+            std::string opt;
+            while (ls >> opt) {
+                if (opt != "checker") bad(ln, "unknown texture option " + opt);
+                t.checker = (int)num();
+                if (t.checker < 1) bad(ln, "checker squares of 1 pixel or more");
+                c = color4();
+                for (int i = 0; i < 4; i++) t.color2[i] = (int)c[i];
+            }
+            files.back().textures.push_back(t);
+        } else if (kw == "vis" || kw == "color" || kw == "pattern") {
+            if (!anim) bad(ln, kw + " outside an animation");
+            std::string target = word(kw == "vis" ? "node" : "material");
+            if (kw == "vis") nodeIndex(target);
+            else matIndex(target);
+            std::string clr;
+            if (kw == "color") {
+                clr = word("colour target");
+                static const char* const known[] = {"mat", "color0", "color1", "color2", "konst0", "konst1", "konst2", "konst3"};
+                bool ok = false;
+                for (const char* k : known) ok |= clr == k;
+                if (!ok) bad(ln, "unknown colour target " + clr);
+            }
+            VKey k{num(), {}};
+            if (kw == "vis") {
+                k.v.push_back(num() != 0.0f ? 1.0f : 0.0f);
+                anim->vis[target].push_back(k);
+            } else if (kw == "color") {
+                k.v = color4();
+                anim->color[target][clr].push_back(k);
+            } else {
+                const std::string tn = word("texture name");
+                int ti = -1;
+                const auto& texs = files.back().textures;
+                for (size_t i = 0; i < texs.size(); i++)
+                    if (texs[i].name == tn) ti = (int)i;
+                if (ti < 0) bad(ln, "no texture " + tn);
+                k.v.push_back((float)ti);
+                anim->pattern[target].push_back(k);
+            }
+        } else if (kw == "scene") {
+            if (files.empty()) bad(ln, "scene before file");
+            SceneAnim sa;
+            sa.name = word("scene animation name");
+            sa.frames = num();
+            std::string opt;
+            while (ls >> opt) {
+                if (opt == "loop") sa.loop = true;
+                else bad(ln, "unknown scene animation option " + opt);
+            }
+            files.back().scenes.push_back(sa);
+            scene = &files.back().scenes.back();
             anim = nullptr;
+        } else if (kw == "camera" || kw == "light" || kw == "ambient" || kw == "fog") {
+            if (!scene) bad(ln, kw + " outside a scene animation");
+            SceneObj o;
+            o.kind = kw;
+            o.ref = (int)num();
+            if (o.ref < 0 || o.ref > 31) bad(ln, "reference numbers run 0-31");
+            if (kw == "camera") {
+                o.mode = word("aim or rot");
+                if (o.mode != "aim" && o.mode != "rot") bad(ln, "aim or rot expected");
+            } else if (kw == "fog") {
+                o.mode = word("fog type");
+                if (o.mode != "none" && o.mode != "linear" && o.mode != "exp" && o.mode != "exp2") bad(ln, "unknown fog type " + o.mode);
+            }
+            scene->objs.push_back(o);
+        } else if (kw == "skey") {
+            if (!scene) bad(ln, "skey outside a scene animation");
+            const std::string kind = word("camera, light, ambient or fog");
+            const int ref = (int)num();
+            const std::string what = word("quantity");
+            SceneObj* obj = nullptr;
+            for (SceneObj& o : scene->objs)
+                if (o.kind == kind && o.ref == ref) obj = &o;
+            if (!obj) bad(ln, "no " + kind + " " + std::to_string(ref) + " in this scene animation");
+            int n = 0;
+            if (kind == "camera") n = what == "pos" || what == "aim" || what == "rot" ? 3 : what == "twist" || what == "fovy" || what == "near" || what == "far" ? 1 : 0;
+            else if (kind == "light") n = what == "enable" ? 1 : what == "color" ? 4 : what == "pos" || what == "dir" ? 3 : 0;
+            else if (kind == "ambient") n = what == "color" ? 4 : 0;
+            else if (kind == "fog") n = what == "color" ? 4 : what == "start" || what == "end" ? 1 : 0;
+            if (!n) bad(ln, "a " + kind + " has no " + what);
+            VKey k{num(), {}};
+            if (n == 4) k.v = color4();
+            else
+                for (int i = 0; i < n; i++) k.v.push_back(num());
+            obj->keys[what].push_back(k);
         } else if (kw == "node") {
             Node n;
             std::string parent;
@@ -405,6 +612,7 @@ std::vector<File> parseModelText(const std::string& text) {
                 else if (opt == "twosided") mt.doubleSided = true;
                 else if (opt == "color0") for (int& c : mt.color0) c = (int)num();
                 else if (opt == "color1") for (int& c : mt.color1) c = (int)num();
+                else if (opt == "tex") mt.tex = word("texture name");
                 else bad(ln, "unknown material option " + opt);
             }
             model().mats.push_back(mt);
@@ -437,6 +645,7 @@ std::vector<File> parseModelText(const std::string& text) {
             }
             model().anims.push_back(a);
             anim = &model().anims.back();
+            scene = nullptr;
         } else if (kw == "key") {
             if (!anim) bad(ln, "key outside an animation");
             std::string node, what;

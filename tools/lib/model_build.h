@@ -20,6 +20,16 @@ struct Material {
     bool falloff = false, lit = true, fog = false, dstalpha = false, doubleSided = false;
     int color0[4] = {255, 255, 255, 255};
     int color1[4] = {255, 255, 255, 255};
+    std::string tex;  // the file's texture sampled with the colour, "" none
+};
+
+// A picture of the file: one colour, with squares of a second colour when checker > 0.
+struct Texture {
+    std::string name;
+    int w = 4, h = 4;
+    int color[4] = {255, 255, 255, 255};
+    int checker = 0;
+    int color2[4] = {0, 0, 0, 255};
 };
 
 struct Node {
@@ -49,12 +59,36 @@ struct Track {
     std::string node;
     std::vector<Key> trans, rot;  // rot in degrees
 };
+// Keys of the extras' animations: a frame and its values.
+struct VKey {
+    float frame;
+    std::vector<float> v;
+};
+using Curve = std::vector<VKey>;
+
 struct Anim {
     std::string name;
     float frames = 0;
     bool loop = false;
     int contact = -1;  // frame of the kick's contact
     std::vector<Track> tracks;
+    std::map<std::string, Curve> vis;                              // node: [frame, 0|1]
+    std::map<std::string, std::map<std::string, Curve>> color;     // material: target: [frame, r, g, b, a]
+    std::map<std::string, Curve> pattern;                          // material: [frame, texture index]
+};
+
+// A scene animation of the file's cameras, lights, ambient lights and fog, by reference number.
+struct SceneObj {
+    std::string kind;  // camera, light, ambient, fog
+    int ref = 0;
+    std::string mode;  // camera: aim or rot; fog: its type
+    std::map<std::string, Curve> keys;
+};
+struct SceneAnim {
+    std::string name;
+    float frames = 0;
+    bool loop = false;
+    std::vector<SceneObj> objs;
 };
 
 struct Model {
@@ -68,6 +102,8 @@ struct Model {
 struct File {
     std::string name;  // output file name
     std::vector<Model> models;
+    std::vector<Texture> textures;
+    std::vector<SceneAnim> scenes;
 };
 
 // The description's grammar is in data/models/README.md. Throws std::runtime_error with the line.

@@ -28,8 +28,26 @@ struct ResMdlData;
 struct ResNodeData;
 struct ResMatData;
 struct ResAnmChrData;
+struct ResAnmVisData;
+struct ResAnmClrData;
+struct ResAnmTexPatData;
+struct ResAnmScnData;
 
 enum AnmPolicy { ANM_POLICY_ONETIME = 0, ANM_POLICY_LOOP = 1 };
+
+// Play policies: the frame an animation object shows after an update, given its range.
+typedef f32 (*PlayPolicyFunc)(f32 start, f32 end, f32 frame);
+f32 PlayPolicy_Onetime(f32 start, f32 end, f32 frame);  // held at the ends
+f32 PlayPolicy_Loop(f32 start, f32 end, f32 frame);     // wrapped into [start, end)
+PlayPolicyFunc GetAnmPlayPolicy(AnmPolicy p);
+
+// Material colours a colour animation can drive (the model's own copies of them).
+enum MatClrTarget {
+    MATCLR_MAT = 0,  // material colour
+    MATCLR_C0, MATCLR_C1, MATCLR_C2,  // colour registers 0-2
+    MATCLR_K0, MATCLR_K1, MATCLR_K2, MATCLR_K3,  // konst colours 0-3
+    MATCLR_TARGET_NUM
+};
 
 // One node's animated (or rest) transform: scale, rotation and translation (rt = T * R).
 struct ChrAnmResult {
@@ -95,6 +113,93 @@ public:
     void GetAnmResult(ChrAnmResult* result, int nodeAnmIndex, f32 frame) const;
 };
 
+// Visibility animation: per node, shown or hidden from a frame on.
+class ResAnmVis {
+public:
+    ResAnmVisData* p;
+    ResAnmVis(ResAnmVisData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+    f32 GetNumFrame() const;
+    AnmPolicy GetAnmPolicy() const;
+    int GetNodeAnmIndex(const char* nodeName) const;  // -1 when the node is not animated
+    bool GetAnmResult(int nodeAnmIndex, f32 frame) const;  // visible?
+};
+
+// Material colour animation: per material, any of the MatClrTarget colours (keys interpolated).
+class ResAnmClr {
+public:
+    ResAnmClrData* p;
+    ResAnmClr(ResAnmClrData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+    f32 GetNumFrame() const;
+    AnmPolicy GetAnmPolicy() const;
+    int GetMatAnmIndex(const char* matName) const;  // -1 when the material is not animated
+    // The animated colours at a frame: bit t of the result set when target t is animated.
+    u32 GetAnmResult(GXColor out[MATCLR_TARGET_NUM], int matAnmIndex, f32 frame) const;
+};
+
+// Texture-pattern animation: per material, which of the file's textures it shows from a frame on.
+class ResAnmTexPat {
+public:
+    ResAnmTexPatData* p;
+    ResAnmTexPat(ResAnmTexPatData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+    f32 GetNumFrame() const;
+    AnmPolicy GetAnmPolicy() const;
+    int GetMatAnmIndex(const char* matName) const;
+    int GetAnmResult(int matAnmIndex, f32 frame) const;  // the file's texture index
+};
+
+// Results of a scene animation at a frame (library frame: the 3D library's, y up).
+struct CameraAnmResult {
+    enum { FLAG_AIM = 0x1 };  // aimed at a point (else turned by rot)
+    u32 flags;
+    Vec pos;
+    Vec aim;     // aim mode: the point looked at
+    f32 twist;   // aim mode: roll about the view axis, degrees
+    Vec rot;     // rotate mode: turns about x, y, z in degrees (x applied first, then y, then z)
+    f32 fovy;    // degrees
+    f32 nearZ, farZ;
+};
+struct LightAnmResult {
+    enum { FLAG_ENABLE = 0x1 };
+    u32 flags;
+    GXColor color;
+    Vec pos, dir;
+};
+struct AmbLightAnmResult {
+    GXColor color;
+};
+struct FogAnmResult {
+    u32 type;  // GXFogType
+    f32 start, end;
+    GXColor color;
+};
+
+// Scene animation resource: cameras, lights, ambient lights and fog, each with the number of the
+// scene root's object it drives (its reference number).
+class ResAnmScn {
+public:
+    ResAnmScnData* p;
+    ResAnmScn(ResAnmScnData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+    f32 GetNumFrame() const;
+    AnmPolicy GetAnmPolicy() const;
+    u32 GetResCameraNumEntries() const;
+    u32 GetResLightNumEntries() const;
+    u32 GetResAmbLightNumEntries() const;
+    u32 GetResFogNumEntries() const;
+    // By reference number; false when the animation has none with that number.
+    bool GetCameraResult(CameraAnmResult* r, u32 refNumber, f32 frame) const;
+    bool GetLightResult(LightAnmResult* r, u32 refNumber, f32 frame) const;
+    bool GetAmbLightResult(AmbLightAnmResult* r, u32 refNumber, f32 frame) const;
+    bool GetFogResult(FogAnmResult* r, u32 refNumber, f32 frame) const;
+};
+
 // A resource file read from a .glb image; the image may be freed afterwards.
 class ResFile {
 public:
@@ -113,6 +218,20 @@ public:
     ResAnmChr GetResAnmChr(const char* name) const;
     ResAnmChr GetResAnmChr(int idx) const;
     u32 GetResAnmChrNumEntries() const;
+    ResAnmVis GetResAnmVis(const char* name) const;
+    ResAnmVis GetResAnmVis(int idx) const;
+    u32 GetResAnmVisNumEntries() const;
+    ResAnmClr GetResAnmClr(const char* name) const;
+    ResAnmClr GetResAnmClr(int idx) const;
+    u32 GetResAnmClrNumEntries() const;
+    ResAnmTexPat GetResAnmTexPat(const char* name) const;
+    ResAnmTexPat GetResAnmTexPat(int idx) const;
+    u32 GetResAnmTexPatNumEntries() const;
+    ResAnmScn GetResAnmScn(const char* name) const;
+    ResAnmScn GetResAnmScn(int idx) const;
+    u32 GetResAnmScnNumEntries() const;
+    u32 GetResTexNumEntries() const;
+    const char* GetResTexName(int idx) const;  // "" outside the file's textures
     // Lookups the caller cannot do without: a missing name stops the program naming file and name.
     ResMdl MustGetResMdl(const char* name) const;
     ResAnmChr MustGetResAnmChr(const char* name) const;
@@ -127,7 +246,7 @@ struct TypeObj {
 class G3dObj {
 public:
     enum Task { G3DPROC_UPDATEFRAME = 1, G3DPROC_CALC_WORLD, G3DPROC_CALC_VIEW, G3DPROC_GATHER, G3DPROC_DRAW_OPA,
-                G3DPROC_DRAW_XLU };
+                G3DPROC_DRAW_XLU, G3DPROC_CALC_MAT };
     explicit G3dObj(MEMAllocator* a) : heap_(a) {}
     virtual bool IsDerivedFrom(TypeObj t) const { return t == GetTypeObjStatic(); }
     virtual void G3dProc(u32 task, u32 param, void* info) { (void)task, (void)param, (void)info; }
@@ -242,8 +361,10 @@ protected:
     void* user_ = nullptr;
 };
 
-// Animation objects: a frame, an update rate and a policy.
-enum AnmObjType { ANMOBJTYPE_CHR = 0, ANMOBJTYPE_VIS, ANMOBJTYPE_MATCLR, ANMOBJTYPE_TEXPAT, ANMOBJTYPE_NOT_SPECIFIED = 7 };
+// Animation objects: a frame, an update rate and a policy. A model holds one of each type; the
+// texture-SRT type has no animation objects in this stand-in.
+enum AnmObjType { ANMOBJTYPE_CHR = 0, ANMOBJTYPE_VIS, ANMOBJTYPE_MATCLR, ANMOBJTYPE_TEXPAT, ANMOBJTYPE_TEXSRT,
+                  ANMOBJTYPE_NOT_SPECIFIED = 7 };
 
 class AnmObj : public G3dObj {
 public:
@@ -258,7 +379,85 @@ public:
     virtual f32 GetUpdateRate() const = 0;
     virtual bool Bind(ResMdl mdl) = 0;
     // Node transform of a bound model node; false when this object does not animate it.
-    virtual bool GetResult(ChrAnmResult* r, u32 nodeId) = 0;
+    virtual bool GetResult(ChrAnmResult* r, u32 nodeId) { (void)r, (void)nodeId; return false; }
+    virtual void SetPlayPolicy(PlayPolicyFunc f) { (void)f; }
+    virtual PlayPolicyFunc GetPlayPolicy() const { return PlayPolicy_Onetime; }
+    // The slot a model holds this object in.
+    virtual AnmObjType GetAnmObjType() const { return ANMOBJTYPE_CHR; }
+};
+
+// Frame keeping shared by the visibility, colour and texture-pattern objects: UpdateFrame moves
+// the frame by the rate through the play policy (the resource's policy until one is set).
+class AnmObjResFrame : public AnmObj {
+public:
+    explicit AnmObjResFrame(MEMAllocator* a, f32 numFrame, AnmPolicy p)
+        : AnmObj(a), num_(numFrame), policy_(GetAnmPlayPolicy(p)) {}
+    void SetFrame(f32 f) override { frame_ = f; }
+    f32 GetFrame() const override { return frame_; }
+    void UpdateFrame() override { frame_ = policy_(0.0f, num_, frame_ + rate_); }
+    void SetUpdateRate(f32 r) override { rate_ = r; }
+    f32 GetUpdateRate() const override { return rate_; }
+    void SetPlayPolicy(PlayPolicyFunc f) override { policy_ = f ? f : PlayPolicy_Onetime; }
+    PlayPolicyFunc GetPlayPolicy() const override { return policy_; }
+    f32 GetNumFrame() const { return num_; }
+
+protected:
+    f32 num_, frame_ = 0.0f, rate_ = 1.0f;
+    PlayPolicyFunc policy_;
+};
+
+// Bound to a model: node or material ids mapped to the resource's tracks (-1 not animated).
+class AnmObjVisRes : public AnmObjResFrame {
+public:
+    static AnmObjVisRes* Construct(MEMAllocator* a, u32* size, ResAnmVis anm, ResMdl mdl);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || AnmObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    AnmObjType GetAnmObjType() const override { return ANMOBJTYPE_VIS; }
+    bool Bind(ResMdl mdl) override;
+    bool GetVisResult(u32 nodeId, bool* visible) const;  // false: the node is not animated
+    ResAnmVis GetResAnm() const { return anm_; }
+
+private:
+    AnmObjVisRes(MEMAllocator* a, ResAnmVis anm, s16* map);
+    ResAnmVis anm_;
+    s16* map_;  // 256 model nodes
+};
+
+class AnmObjMatClrRes : public AnmObjResFrame {
+public:
+    static AnmObjMatClrRes* Construct(MEMAllocator* a, u32* size, ResAnmClr anm, ResMdl mdl);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || AnmObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    AnmObjType GetAnmObjType() const override { return ANMOBJTYPE_MATCLR; }
+    bool Bind(ResMdl mdl) override;
+    // Writes the animated colours of a material into its settings; false when not animated.
+    bool ApplyMat(u32 matId, MatState* st) const;
+    ResAnmClr GetResAnm() const { return anm_; }
+
+private:
+    AnmObjMatClrRes(MEMAllocator* a, ResAnmClr anm, s16* map);
+    ResAnmClr anm_;
+    s16* map_;  // 256 model materials
+};
+
+class AnmObjTexPatRes : public AnmObjResFrame {
+public:
+    static AnmObjTexPatRes* Construct(MEMAllocator* a, u32* size, ResAnmTexPat anm, ResMdl mdl);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || AnmObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    AnmObjType GetAnmObjType() const override { return ANMOBJTYPE_TEXPAT; }
+    // Refused (false) when the model is of another file: texture numbers are the file's.
+    bool Bind(ResMdl mdl) override;
+    int GetTexResult(u32 matId) const;  // the file's texture index, -1 when not animated
+    ResAnmTexPat GetResAnm() const { return anm_; }
+
+private:
+    AnmObjTexPatRes(MEMAllocator* a, ResAnmTexPat anm, s16* map);
+    ResAnmTexPat anm_;
+    s16* map_;  // 256 model materials
 };
 
 class AnmObjChrRes : public AnmObj {
@@ -274,11 +473,14 @@ public:
     f32 GetUpdateRate() const override { return rate_; }
     bool Bind(ResMdl mdl) override;
     bool GetResult(ChrAnmResult* r, u32 nodeId) override;
+    void SetPlayPolicy(PlayPolicyFunc f) override { policy_ = f ? f : PlayPolicy_Onetime; }
+    PlayPolicyFunc GetPlayPolicy() const override { return policy_; }
     ResAnmChr GetResAnm() const { return anm_; }
 
 private:
     AnmObjChrRes(MEMAllocator* a, ResAnmChr anm, s16* map, u32 mapSize);
     ResAnmChr anm_;
+    PlayPolicyFunc policy_;
     f32 frame_ = 0.0f, rate_ = 1.0f;
     s16* map_;  // model node -> animated node index, -1 not animated
     u32 mapSize_;
@@ -336,6 +538,7 @@ struct MatState {
     GXColor konst[4];
     GXColor reg[3];  // colour registers 0-2
     GXColor matColor;
+    s16 tex;  // the file's texture sampled, -1 none (a texture-pattern animation changes it)
 };
 
 class ResMatPix {
@@ -378,6 +581,10 @@ public:
     u32 GetNumMat() const;
     // Drawing of the model's opaque or translucent materials with the current camera.
     void Draw(bool opa);
+    // Shown in this model: the visibility animation's result, else the resource node's.
+    bool IsNodeVisible(u32 nodeId) const;
+    // The model's own settings of a material (after CalcMaterial's colour and pattern animations).
+    const MatState* GetMatState(u32 matId) const { return matId < GetNumMat() ? &mats_[matId] : nullptr; }
 
 protected:
     ScnMdlSimple(MEMAllocator* a, ResMdl mdl, Mtx* nodeWorld, MatState* mats);
@@ -386,7 +593,11 @@ protected:
     ResMdl mdl_;
     Mtx* nodeWorld_;
     MatState* mats_;
+    void calcMaterial();
     AnmObj* anmChr_ = nullptr;
+    AnmObjVisRes* anmVis_ = nullptr;
+    AnmObjMatClrRes* anmClr_ = nullptr;
+    AnmObjTexPatRes* anmTexPat_ = nullptr;
     ICalcWorldCallback* cwcb_ = nullptr;
 };
 
@@ -507,6 +718,7 @@ struct CameraData {
     u32 projType;  // GXProjectionType
     Vec pos, target, up;
     f32 twist;
+    Vec rot;  // rotate mode: degrees about x, then y, then z
     f32 fovy, aspect, nearZ, farZ;
     f32 top, bottom, left, right;
     f32 vpX, vpY, vpW, vpH, vpNear, vpFar;
@@ -532,6 +744,10 @@ public:
     void SetCameraMtxDirectly(const Mtx m);
     void SetPosition(const Vec& pos) { p->pos = pos; }
     void SetPosture(const PostureInfo& info);
+    void SetRotate(const Vec& degrees) { p->rot = degrees; }
+    // The camera matrix from the position and either the aim point, up and twist (aim) or the
+    // rotation (the camera looks down its own -z, turned x first, then y, then z).
+    void UpdateCameraMtx(bool aim);
     void GetCameraMtx(Mtx m) const;
     void GetProjectionMtx(Mtx44 m) const;
     void GetPosition(Vec* pos) const;  // the eye, from the camera matrix
@@ -565,12 +781,54 @@ public:
     void SetFogColor(GXColor c) { p->color = c; }
 };
 
-// A scene animation (lights, fog, cameras); the root applies it at each frame update.
+// A scene animation (lights, fog, cameras); the root advances it and applies it at each frame
+// update (ScnRoot::UpdateFrame): every camera, light, ambient light and fog it animates is set
+// from its results at the new frame.
 class AnmScn : public G3dObj {
 public:
     explicit AnmScn(MEMAllocator* a) : G3dObj(a) {}
-    virtual void UpdateFrame() {}
-    virtual void Apply(ScnRoot*) {}
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || G3dObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    virtual void SetFrame(f32 f) = 0;
+    virtual f32 GetFrame() const = 0;
+    virtual void UpdateFrame() = 0;
+    virtual void SetUpdateRate(f32 r) = 0;
+    virtual f32 GetUpdateRate() const = 0;
+    virtual void SetPlayPolicy(PlayPolicyFunc f) = 0;
+    virtual PlayPolicyFunc GetPlayPolicy() const = 0;
+    virtual bool GetCameraResult(CameraAnmResult* r, u32 refNumber) const = 0;
+    virtual bool GetLightResult(LightAnmResult* r, u32 refNumber) const = 0;
+    virtual bool GetAmbLightResult(AmbLightAnmResult* r, u32 refNumber) const = 0;
+    virtual bool GetFogResult(FogAnmResult* r, u32 refNumber) const = 0;
+    virtual void Apply(ScnRoot* root);
+};
+
+class AnmScnRes : public AnmScn {
+public:
+    static AnmScnRes* Construct(MEMAllocator* a, u32* size, ResAnmScn anm);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || AnmScn::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    bool Bind(ResAnmScn anm);  // true for a valid animation (its references are the root's numbers)
+    void SetFrame(f32 f) override { frame_ = f; }
+    f32 GetFrame() const override { return frame_; }
+    void UpdateFrame() override;
+    void SetUpdateRate(f32 r) override { rate_ = r; }
+    f32 GetUpdateRate() const override { return rate_; }
+    void SetPlayPolicy(PlayPolicyFunc f) override { policy_ = f ? f : PlayPolicy_Onetime; }
+    PlayPolicyFunc GetPlayPolicy() const override { return policy_; }
+    bool GetCameraResult(CameraAnmResult* r, u32 refNumber) const override;
+    bool GetLightResult(LightAnmResult* r, u32 refNumber) const override;
+    bool GetAmbLightResult(AmbLightAnmResult* r, u32 refNumber) const override;
+    bool GetFogResult(FogAnmResult* r, u32 refNumber) const override;
+    ResAnmScn GetResAnm() const { return anm_; }
+
+private:
+    AnmScnRes(MEMAllocator* a, ResAnmScn anm);
+    ResAnmScn anm_;
+    PlayPolicyFunc policy_;
+    f32 frame_ = 0.0f, rate_ = 1.0f;
 };
 
 enum { G3D_NUM_CAMERA = 32, G3D_NUM_FOG = 32 };
@@ -604,7 +862,7 @@ public:
     void UpdateFrame();
     void CalcVtx() {}
     void CalcWorld();
-    void CalcMaterial() {}
+    void CalcMaterial();  // colour and texture-pattern animations into the models' own settings
     void CalcView();
     void GatherDrawScnObj();
     void ZSort();

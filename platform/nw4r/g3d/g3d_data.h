@@ -34,6 +34,7 @@ struct ResMatData {
     bool falloff = false;  // konst colour 3 is added at half strength
     bool doubleSided = false;
     u8 tev = MATTEV_MAT;
+    s16 tex = -1;  // the file's texture sampled with the colour, -1 none
 };
 
 struct Shape {
@@ -44,6 +45,7 @@ struct Shape {
     std::vector<u16> idx;  // triangles
     std::vector<u8> joints;  // 4 model node ids per vertex (skinned)
     std::vector<f32> weights;  // 4 per vertex
+    std::vector<f32> uv;  // 2 per vertex (TEXCOORD_0), empty when the primitive has none
 };
 
 struct ResMdlData {
@@ -70,10 +72,97 @@ struct ResAnmChrData {
     std::vector<AnmTrack> tracks;
 };
 
+// One animated quantity of the extras' animations: keys of frame and n values.
+struct AnmCurve {
+    int n = 0;  // values per key; 0: not animated
+    bool step = false;
+    std::vector<f32> time, val;
+    bool IsAnimated() const { return !time.empty(); }
+    void Eval(f32 frame, f32* out) const;  // clamped to the first and last keys
+};
+
+struct AnmVisTrack {
+    std::string node;
+    AnmCurve vis;  // 1 value, step keys: non-zero shows the node
+};
+struct ResAnmVisData {
+    std::string name;
+    ResFileData* file = nullptr;
+    f32 frames = 0;
+    AnmPolicy policy = ANM_POLICY_ONETIME;
+    std::vector<AnmVisTrack> tracks;
+};
+
+// Material colour targets, in the order of MatClrTarget.
+struct AnmClrTrack {
+    std::string mat;
+    AnmCurve target[MATCLR_TARGET_NUM];  // 4 values each (r, g, b, a 0-255)
+};
+struct ResAnmClrData {
+    std::string name;
+    ResFileData* file = nullptr;
+    f32 frames = 0;
+    AnmPolicy policy = ANM_POLICY_ONETIME;
+    std::vector<AnmClrTrack> tracks;
+};
+
+struct AnmTexPatTrack {
+    std::string mat;
+    AnmCurve tex;  // 1 value, step keys: the file's texture index
+};
+struct ResAnmTexPatData {
+    std::string name;
+    ResFileData* file = nullptr;
+    f32 frames = 0;
+    AnmPolicy policy = ANM_POLICY_ONETIME;
+    std::vector<AnmTexPatTrack> tracks;
+};
+
+struct AnmScnCamera {
+    u32 ref = 0;
+    bool aim = true;
+    AnmCurve pos, aimAt, rot, twist, fovy, nearZ, farZ;
+};
+struct AnmScnLight {
+    u32 ref = 0;
+    AnmCurve enable, color, pos, dir;
+};
+struct AnmScnAmb {
+    u32 ref = 0;
+    AnmCurve color;
+};
+struct AnmScnFog {
+    u32 ref = 0;
+    u32 type = GX_FOG_NONE;
+    AnmCurve start, end, color;
+};
+struct ResAnmScnData {
+    std::string name;
+    ResFileData* file = nullptr;
+    f32 frames = 0;
+    AnmPolicy policy = ANM_POLICY_ONETIME;
+    std::vector<AnmScnCamera> cams;
+    std::vector<AnmScnLight> lights;
+    std::vector<AnmScnAmb> ambs;
+    std::vector<AnmScnFog> fogs;
+};
+
+// A texture of the file, decoded and stored as GX RGBA8 tiles.
+struct ResTexData {
+    std::string name;
+    u16 w = 0, h = 0;
+    std::vector<u8> texels;
+};
+
 struct ResFileData {
     std::string name;
     std::vector<ResMdlData*> mdls;
     std::vector<ResAnmChrData*> anms;
+    std::vector<ResAnmVisData*> vis;
+    std::vector<ResAnmClrData*> clrs;
+    std::vector<ResAnmTexPatData*> texpats;
+    std::vector<ResAnmScnData*> scns;
+    std::vector<ResTexData*> texs;
 };
 
 // Frames per second of the key times in a file (glTF times are seconds).

@@ -12,7 +12,14 @@ namespace {
 
 std::vector<Vec> s_pos, s_nrm;  // skinned vertices of the shape being drawn
 
-void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root) {
+// The texture a material samples (its own or the pattern animation's), null for none.
+const ResTexData* matTexture(const ResMdlData& d, const MatState& st) {
+    const ResFileData* f = d.file;
+    if (!f || st.tex < 0 || (size_t)st.tex >= f->texs.size()) return nullptr;
+    return f->texs[st.tex];
+}
+
+void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root, const ResTexData* tex) {
     u32 mask = 0;
     GXColor amb{0, 0, 0, 255};
     if (root && rm.lit) root->LoadLightSet(0, &mask, &amb);
@@ -23,20 +30,38 @@ void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root) {
     GXColor mc = st.matColor;
     if (rm.tev != MATTEV_MAT) mc = GXColor{255, 255, 255, st.matColor.a};
     GXSetChanMatColor(GX_COLOR0A0, mc);
-    GXSetNumTexGens(0);
     GXSetNumIndStages(0);
+    const bool textured = tex && rm.tev == MATTEV_MAT;
+    if (textured) {
+        GXTexObj to;
+        GXInitTexObj(&to, const_cast<u8*>(tex->texels.data()), tex->w, tex->h, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+        GXInitTexObjLOD(&to, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&to, GX_TEXMAP0);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    } else {
+        GXSetNumTexGens(0);
+    }
     GXSetTevColor(GX_TEVREG0, st.reg[0]);
     GXSetTevColor(GX_TEVREG1, st.reg[1]);
     GXSetTevColor(GX_TEVREG2, st.reg[2]);
     GXSetTevKColor(GX_KCOLOR3, st.konst[3]);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    if (textured)
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    else
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
     GXSetTevDirect(GX_TEVSTAGE0);
     GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
-    if (rm.tev == MATTEV_MAT)
-        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-    else  // a colour register times the lighting
-        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, rm.tev == MATTEV_C0 ? GX_CC_C0 : GX_CC_C1, GX_CC_RASC, GX_CC_ZERO);
-    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    if (textured) {  // the texture times the lit material colour
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    } else {
+        if (rm.tev == MATTEV_MAT)
+            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+        else  // a colour register times the lighting
+            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, rm.tev == MATTEV_C0 ? GX_CC_C0 : GX_CC_C1, GX_CC_RASC, GX_CC_ZERO);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    }
     GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     u8 stages = 1;
@@ -66,15 +91,18 @@ void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root) {
         GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, GXColor{0, 0, 0, 0});
 }
 
-void vtxFormat() {
+void vtxFormat(bool tex) {
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    if (tex) GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    if (tex) GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
 }
 
-void submit(const Shape& sh, const Vec* pos, const Vec* nrm) {
+void submit(const Shape& sh, const Vec* pos, const Vec* nrm, bool tex) {
+    const bool uv = tex && !sh.uv.empty();
     const u32 n = (u32)sh.idx.size();
     for (u32 base = 0; base < n;) {
         const u32 cnt = std::min<u32>(n - base, 65535 / 3 * 3);
@@ -83,6 +111,8 @@ void submit(const Shape& sh, const Vec* pos, const Vec* nrm) {
             const u16 k = sh.idx[base + i];
             GXPosition3f32(pos[k].x, pos[k].y, pos[k].z);
             GXNormal3f32(nrm[k].x, nrm[k].y, nrm[k].z);
+            if (uv) GXTexCoord2f32(sh.uv[k * 2], sh.uv[k * 2 + 1]);
+            else if (tex) GXTexCoord2f32(0.0f, 0.0f);
         }
         GXEnd();
         base += cnt;
@@ -99,13 +129,14 @@ void ScnMdlSimple::Draw(bool opa) {
     else PSMTXIdentity(cam);
     Mtx skin[256];
     bool skinReady = false;
-    bool fmt = false;
+    int fmt = -1;  // vertex format set: 0 without, 1 with texture coordinates
     for (const Shape& sh : d.shapes) {
         const ResMatData& rm = d.mats[sh.mat];
         if (rm.xlu == opa) continue;
-        if (!d.nodes[sh.node].visible) continue;
-        if (!fmt) vtxFormat(), fmt = true;
-        setMaterial(rm, mats_[sh.mat], root);
+        if (!IsNodeVisible(sh.node)) continue;
+        const ResTexData* tex = rm.tev == MATTEV_MAT ? matTexture(d, mats_[sh.mat]) : nullptr;
+        if (fmt != (tex ? 1 : 0)) fmt = tex ? 1 : 0, vtxFormat(tex != nullptr);
+        setMaterial(rm, mats_[sh.mat], root, tex);
         if (!sh.skinned) {
             Mtx mv, nm;
             PSMTXConcat(cam, nodeWorld_[sh.node], mv);
@@ -113,7 +144,7 @@ void ScnMdlSimple::Draw(bool opa) {
             GXLoadPosMtxImm(mv, GX_PNMTX0);
             GXLoadNrmMtxImm(nm, GX_PNMTX0);
             GXSetCurrentMtx(GX_PNMTX0);
-            submit(sh, sh.pos.data(), sh.nrm.data());
+            submit(sh, sh.pos.data(), sh.nrm.data(), tex != nullptr);
             continue;
         }
         if (!skinReady) {
@@ -145,7 +176,7 @@ void ScnMdlSimple::Draw(bool opa) {
         GXLoadPosMtxImm(cam, GX_PNMTX0);
         GXLoadNrmMtxImm(nm, GX_PNMTX0);
         GXSetCurrentMtx(GX_PNMTX0);
-        submit(sh, s_pos.data(), s_nrm.data());
+        submit(sh, s_pos.data(), s_nrm.data(), tex != nullptr);
     }
 }
 

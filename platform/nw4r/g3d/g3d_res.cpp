@@ -1,5 +1,6 @@
 // Resource files: a .glb read with tinygltf, checked, and turned into host records. Every
 // accessor is checked against its buffer view and buffer before a byte is read.
+#include <png.h>
 #include <tiny_gltf.h>
 
 #include <cmath>
@@ -27,8 +28,34 @@ bool fsNoRead(std::vector<unsigned char>*, std::string* err, const std::string& 
     return false;
 }
 bool fsNoWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
-bool noImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
-    return true;  // images are not used by the materials
+// Largest texture side the graphics processor takes.
+constexpr int kMaxTexSide = 1024;
+
+// Images are PNG pictures inside the file, decoded to RGBA 8 bits per channel.
+bool pngImage(tinygltf::Image* img, const int, std::string* err, std::string*, int, int, const unsigned char* bytes,
+              int size, void*) {
+    png_image pi;
+    std::memset(&pi, 0, sizeof pi);
+    pi.version = PNG_IMAGE_VERSION;
+    if (!bytes || size <= 0 || !png_image_begin_read_from_memory(&pi, bytes, (size_t)size)) {
+        if (err) *err += "image '" + img->name + "' is not a PNG picture";
+        return false;
+    }
+    if (pi.width == 0 || pi.height == 0 || pi.width > (png_uint_32)kMaxTexSide || pi.height > (png_uint_32)kMaxTexSide) {
+        png_image_free(&pi);
+        if (err) *err += "image '" + img->name + "' is larger than 1024 on a side";
+        return false;
+    }
+    pi.format = PNG_FORMAT_RGBA;
+    img->image.assign(PNG_IMAGE_SIZE(pi), 0);
+    if (!png_image_finish_read(&pi, nullptr, img->image.data(), 0, nullptr)) {
+        png_image_free(&pi);
+        if (err) *err += "image '" + img->name + "' is a broken PNG picture";
+        return false;
+    }
+    img->width = (int)pi.width, img->height = (int)pi.height;
+    img->component = 4, img->bits = 8, img->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    return true;
 }
 
 using tinygltf::Value;
@@ -132,7 +159,7 @@ u32 readU(const View& v, size_t i, int c) {
     }
 }
 
-void readMaterial(const tinygltf::Material& gm, ResMatData& md) {
+void readMaterial(const tinygltf::Material& gm, ResMatData& md, size_t numTex) {
     md.name = gm.name;
     const Value& ex = gm.extras;
     const auto& bc = gm.pbrMetallicRoughness.baseColorFactor;
@@ -164,6 +191,12 @@ void readMaterial(const tinygltf::Material& gm, ResMatData& md) {
     md.doubleSided = gm.doubleSided;
     std::string tev = extraStr(ex, "tev", "mat");
     md.tev = tev == "color0" ? MATTEV_C0 : tev == "color1" ? MATTEV_C1 : MATTEV_MAT;
+    const int ti = gm.pbrMetallicRoughness.baseColorTexture.index;
+    if (ti >= 0) {
+        if ((size_t)ti >= numTex) fail("material '" + gm.name + "' names a missing texture");
+        md.tex = (s16)ti;
+    }
+    s.tex = md.tex;
 }
 
 void nodeTRS(const tinygltf::Node& gn, ResNodeData& nd) {
@@ -184,7 +217,7 @@ void readMesh(const tinygltf::Model& m, const tinygltf::Mesh& mesh, u32 nodeId, 
         if (pr.material < 0 || (size_t)pr.material >= m.materials.size()) fail("mesh '" + mesh.name + "' without material");
         if (matMap[pr.material] < 0) {
             ResMatData mat;
-            readMaterial(m.materials[pr.material], mat);
+            readMaterial(m.materials[pr.material], mat, m.textures.size());
             mat.id = (u32)md.mats.size();
             matMap[pr.material] = (int)md.mats.size();
             md.mats.push_back(mat);
@@ -203,6 +236,13 @@ void readMesh(const tinygltf::Model& m, const tinygltf::Mesh& mesh, u32 nodeId, 
             View nv = access(m, it->second, 3, "NORMAL");
             if (nv.count != pv.count || nv.comp != TINYGLTF_COMPONENT_TYPE_FLOAT) fail("normals do not match positions");
             for (size_t i = 0; i < nv.count; i++) sh.nrm[i] = Vec{readF(nv, i, 0), readF(nv, i, 1), readF(nv, i, 2)};
+        }
+        it = pr.attributes.find("TEXCOORD_0");
+        if (it != pr.attributes.end()) {
+            View tv = access(m, it->second, 2, "TEXCOORD_0");
+            if (tv.count != pv.count || tv.comp != TINYGLTF_COMPONENT_TYPE_FLOAT) fail("texture coordinates do not match positions");
+            sh.uv.resize(pv.count * 2);
+            for (size_t i = 0; i < tv.count; i++) sh.uv[i * 2] = readF(tv, i, 0), sh.uv[i * 2 + 1] = readF(tv, i, 1);
         }
         auto ij = pr.attributes.find("JOINTS_0"), iw = pr.attributes.find("WEIGHTS_0");
         if ((ij != pr.attributes.end()) != (iw != pr.attributes.end())) fail("joints without weights");
@@ -351,10 +391,219 @@ ResAnmChrData* readAnim(const tinygltf::Model& m, const tinygltf::Animation& ga,
     return ad;
 }
 
+// ---- the extras' animations (FORMAT.md): keys are arrays [frame, value...] in frames ----------
+constexpr size_t kMaxKeys = 4096;
+
+void readCurve(const Value* v, int n, bool step, AnmCurve& c, f32& maxFrame, const std::string& what) {
+    c = AnmCurve{};
+    c.n = n;
+    c.step = step;
+    if (!v) return;
+    if (!v->IsArray() || v->ArrayLen() == 0 || v->ArrayLen() > kMaxKeys) fail(what + ": keys must be a list of 1 to 4096 keys");
+    f32 prev = -1.0f;
+    for (size_t k = 0; k < v->ArrayLen(); k++) {
+        const Value& key = v->Get((int)k);
+        if (!key.IsArray() || key.ArrayLen() != (size_t)n + 1) fail(what + ": a key must be [frame" + (n > 1 ? ", values]" : ", value]"));
+        f32 e[5];
+        for (int i = 0; i <= n; i++) {
+            const Value& x = key.Get(i);
+            const double d = x.IsNumber() ? x.GetNumberAsDouble() : NAN;
+            if (!std::isfinite(d) || std::fabs(d) > 1e7) fail(what + ": keys must be finite numbers");
+            e[i] = (f32)d;
+        }
+        if (e[0] < prev || e[0] < 0.0f) fail(what + ": key frames go backwards");
+        prev = e[0];
+        if (e[0] > maxFrame) maxFrame = e[0];
+        c.time.push_back(e[0]);
+        for (int i = 1; i <= n; i++) c.val.push_back(e[i]);
+    }
+}
+
+// Length and policy of an animation from its extras ("frames", "policy").
+template <class D>
+void readLength(const Value& ex, const std::string& name, f32 maxFrame, D& d) {
+    d.frames = extraNum(ex, "frames", std::round(maxFrame));
+    if (!(d.frames >= 1.0f) || d.frames > 100000.0f) fail("animation '" + name + "' has no frames");
+    std::string pol = extraStr(ex, "policy", "once");
+    if (pol != "once" && pol != "loop") fail("animation '" + name + "' has an unknown policy");
+    d.policy = pol == "loop" ? ANM_POLICY_LOOP : ANM_POLICY_ONETIME;
+}
+
+const char* const kClrTargets[MATCLR_TARGET_NUM] = {"mat", "color0", "color1", "color2", "konst0", "konst1", "konst2", "konst3"};
+
+// The visibility, material colour and texture-pattern animations: the root's extras "anim", a list
+// of animations, each holding any of the three kinds under its name.
+void readExtraAnims(const tinygltf::Model& m, ResFileData* f) {
+    const Value* list = extra(m.extras, "anim");
+    if (!list) return;
+    if (!list->IsArray() || list->ArrayLen() > 256) fail("anim must be a list of animations");
+    for (size_t i = 0; i < list->ArrayLen(); i++) {
+        const Value& ex = list->Get((int)i);
+        if (!ex.IsObject()) fail("anim entries must be objects");
+        const std::string nm = extraStr(ex, "name", "");
+        if (const Value* v = extra(ex, "visanm")) {
+            if (!v->IsObject()) fail("animation '" + nm + "': visanm must map node names to keys");
+            auto* d = new ResAnmVisData;
+            f->vis.push_back(d);
+            d->name = nm, d->file = f;
+            f32 mx = 0.0f;
+            for (const std::string& k : v->Keys()) {
+                d->tracks.push_back(AnmVisTrack{k, {}});
+                readCurve(&v->Get(k), 1, true, d->tracks.back().vis, mx, "animation '" + nm + "' visanm '" + k + "'");
+            }
+            readLength(ex, nm, mx, *d);
+        }
+        if (const Value* v = extra(ex, "matclr")) {
+            if (!v->IsObject()) fail("animation '" + nm + "': matclr must map material names to colours");
+            auto* d = new ResAnmClrData;
+            f->clrs.push_back(d);
+            d->name = nm, d->file = f;
+            f32 mx = 0.0f;
+            for (const std::string& k : v->Keys()) {
+                const Value& mv = v->Get(k);
+                if (!mv.IsObject()) fail("animation '" + nm + "' matclr '" + k + "' must map targets to keys");
+                for (const std::string& t : mv.Keys()) {
+                    bool known = false;
+                    for (const char* kt : kClrTargets) known |= t == kt;
+                    if (!known) fail("animation '" + nm + "' matclr '" + k + "': unknown target '" + t + "'");
+                }
+                d->tracks.push_back(AnmClrTrack{});
+                AnmClrTrack& tr = d->tracks.back();
+                tr.mat = k;
+                for (int t = 0; t < MATCLR_TARGET_NUM; t++)
+                    readCurve(extra(mv, kClrTargets[t]), 4, false, tr.target[t], mx, "animation '" + nm + "' matclr '" + k + "'");
+            }
+            readLength(ex, nm, mx, *d);
+        }
+        if (const Value* v = extra(ex, "texpat")) {
+            if (!v->IsObject()) fail("animation '" + nm + "': texpat must map material names to keys");
+            auto* d = new ResAnmTexPatData;
+            f->texpats.push_back(d);
+            d->name = nm, d->file = f;
+            f32 mx = 0.0f;
+            for (const std::string& k : v->Keys()) {
+                d->tracks.push_back(AnmTexPatTrack{k, {}});
+                AnmCurve& c = d->tracks.back().tex;
+                readCurve(&v->Get(k), 1, true, c, mx, "animation '" + nm + "' texpat '" + k + "'");
+                for (f32 t : c.val)
+                    if (t < 0.0f || t >= (f32)m.textures.size() || t != std::floor(t))
+                        fail("animation '" + nm + "' texpat '" + k + "' names a missing texture");
+            }
+            readLength(ex, nm, mx, *d);
+        }
+    }
+}
+
+u32 refNumber(const Value& o, const std::string& what, u32 limit) {
+    const double d = extra(o, "ref") && extra(o, "ref")->IsNumber() ? extra(o, "ref")->GetNumberAsDouble() : 0.0;
+    if (!(d >= 0.0 && d < limit) || d != std::floor(d)) fail(what + ": ref out of range");
+    return (u32)d;
+}
+
+// Scene animations: the root's extras "scene_anim", a list of animations.
+void readScnAnims(const tinygltf::Model& m, ResFileData* f) {
+    const Value* list = extra(m.extras, "scene_anim");
+    if (!list) return;
+    if (!list->IsArray() || list->ArrayLen() > 256) fail("scene_anim must be a list of scene animations");
+    for (size_t i = 0; i < list->ArrayLen(); i++) {
+        const Value& a = list->Get((int)i);
+        if (!a.IsObject()) fail("scene_anim entries must be objects");
+        auto* d = new ResAnmScnData;
+        f->scns.push_back(d);
+        d->name = extraStr(a, "name", "");
+        d->file = f;
+        const std::string w = "scene animation '" + d->name + "'";
+        f32 mx = 0.0f;
+        auto objs = [&](const char* key) -> const Value* {
+            const Value* v = extra(a, key);
+            if (v && (!v->IsArray() || v->ArrayLen() > 32)) fail(w + ": " + key + " must be a list of at most 32");
+            return v;
+        };
+        if (const Value* v = objs("cameras"))
+            for (size_t k = 0; k < v->ArrayLen(); k++) {
+                const Value& o = v->Get((int)k);
+                AnmScnCamera c;
+                c.ref = refNumber(o, w + " camera", G3D_NUM_CAMERA);
+                c.aim = extraStr(o, "mode", "aim") == "aim";
+                readCurve(extra(o, "pos"), 3, false, c.pos, mx, w + " camera pos");
+                readCurve(extra(o, "aim"), 3, false, c.aimAt, mx, w + " camera aim");
+                readCurve(extra(o, "rot"), 3, false, c.rot, mx, w + " camera rot");
+                readCurve(extra(o, "twist"), 1, false, c.twist, mx, w + " camera twist");
+                readCurve(extra(o, "fovy"), 1, false, c.fovy, mx, w + " camera fovy");
+                readCurve(extra(o, "near"), 1, false, c.nearZ, mx, w + " camera near");
+                readCurve(extra(o, "far"), 1, false, c.farZ, mx, w + " camera far");
+                d->cams.push_back(std::move(c));
+            }
+        if (const Value* v = objs("lights"))
+            for (size_t k = 0; k < v->ArrayLen(); k++) {
+                const Value& o = v->Get((int)k);
+                AnmScnLight l;
+                l.ref = refNumber(o, w + " light", 32);
+                readCurve(extra(o, "enable"), 1, true, l.enable, mx, w + " light enable");
+                readCurve(extra(o, "color"), 4, false, l.color, mx, w + " light color");
+                readCurve(extra(o, "pos"), 3, false, l.pos, mx, w + " light pos");
+                readCurve(extra(o, "dir"), 3, false, l.dir, mx, w + " light dir");
+                d->lights.push_back(std::move(l));
+            }
+        if (const Value* v = objs("ambient"))
+            for (size_t k = 0; k < v->ArrayLen(); k++) {
+                const Value& o = v->Get((int)k);
+                AnmScnAmb l;
+                l.ref = refNumber(o, w + " ambient light", 32);
+                readCurve(extra(o, "color"), 4, false, l.color, mx, w + " ambient color");
+                d->ambs.push_back(std::move(l));
+            }
+        if (const Value* v = objs("fog"))
+            for (size_t k = 0; k < v->ArrayLen(); k++) {
+                const Value& o = v->Get((int)k);
+                AnmScnFog g;
+                g.ref = refNumber(o, w + " fog", G3D_NUM_FOG);
+                const std::string t = extraStr(o, "type", "none");
+                g.type = t == "linear" ? GX_FOG_PERSP_LIN : t == "exp" ? GX_FOG_PERSP_EXP : t == "exp2" ? GX_FOG_PERSP_EXP2 : GX_FOG_NONE;
+                if (t != "none" && g.type == GX_FOG_NONE) fail(w + ": unknown fog type '" + t + "'");
+                readCurve(extra(o, "start"), 1, false, g.start, mx, w + " fog start");
+                readCurve(extra(o, "end"), 1, false, g.end, mx, w + " fog end");
+                readCurve(extra(o, "color"), 4, false, g.color, mx, w + " fog color");
+                d->fogs.push_back(std::move(g));
+            }
+        readLength(a, d->name, mx, *d);
+    }
+}
+
+// Textures: each glTF texture's image as GX RGBA8 (4 x 4 tiles: 16 AR pairs, then 16 GB pairs).
+void readTextures(const tinygltf::Model& m, ResFileData* f) {
+    for (const tinygltf::Texture& gt : m.textures) {
+        if (gt.source < 0 || (size_t)gt.source >= m.images.size()) fail("texture '" + gt.name + "' without image");
+        const tinygltf::Image& im = m.images[gt.source];
+        if (im.width <= 0 || im.height <= 0 || im.width > kMaxTexSide || im.height > kMaxTexSide || im.component != 4 ||
+            im.image.size() != (size_t)im.width * im.height * 4)
+            fail("texture '" + gt.name + "' has no picture");
+        auto* t = new ResTexData;
+        f->texs.push_back(t);
+        t->name = !gt.name.empty() ? gt.name : im.name;
+        t->w = (u16)im.width, t->h = (u16)im.height;
+        const int tw = (im.width + 3) / 4, th = (im.height + 3) / 4;
+        t->texels.assign((size_t)tw * th * 64, 0);
+        for (int y = 0; y < im.height; y++)
+            for (int x = 0; x < im.width; x++) {
+                const u8* px = &im.image[((size_t)y * im.width + x) * 4];
+                u8* tile = &t->texels[((size_t)(y / 4) * tw + x / 4) * 64];
+                const int i = (y % 4) * 4 + x % 4;
+                tile[i * 2] = px[3], tile[i * 2 + 1] = px[0];
+                tile[32 + i * 2] = px[1], tile[32 + i * 2 + 1] = px[2];
+            }
+    }
+}
+
 void freeFile(ResFileData* f) {
     if (!f) return;
     for (ResMdlData* m : f->mdls) delete m;
     for (ResAnmChrData* a : f->anms) delete a;
+    for (ResAnmVisData* a : f->vis) delete a;
+    for (ResAnmClrData* a : f->clrs) delete a;
+    for (ResAnmTexPatData* a : f->texpats) delete a;
+    for (ResAnmScnData* a : f->scns) delete a;
+    for (ResTexData* t : f->texs) delete t;
     delete f;
 }
 
@@ -363,7 +612,7 @@ void freeFile(ResFileData* f) {
 ResFileData* ResFile::Parse(const void* glb, u32 size, const char* fileName, std::string* err) {
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks(tinygltf::FsCallbacks{fsNoExists, fsExpand, fsNoRead, fsNoWrite, nullptr});
-    loader.SetImageLoader(noImage, nullptr);
+    loader.SetImageLoader(pngImage, nullptr);
     tinygltf::Model m;
     std::string e, w;
     const char* nm = fileName ? fileName : "?";
@@ -374,8 +623,11 @@ ResFileData* ResFile::Parse(const void* glb, u32 size, const char* fileName, std
     auto* f = new ResFileData;
     f->name = nm;
     try {
+        readTextures(m, f);
         for (const tinygltf::Scene& sc : m.scenes) f->mdls.push_back(readModel(m, sc, f));
         for (const tinygltf::Animation& a : m.animations) f->anms.push_back(readAnim(m, a, f));
+        readExtraAnims(m, f);
+        readScnAnims(m, f);
     } catch (const Fail& x) {
         if (err) *err = std::string(nm) + ": " + x.msg;
         freeFile(f);
@@ -392,6 +644,7 @@ ResFile ResFile::Open(const void* glb, u32 size, const char* fileName) {
 }
 
 void ResFile::Release() {
+    if (p && !p->texs.empty()) GXInvalidateTexAll();  // decoded copies of the freed texels
     freeFile(p);
     p = nullptr;
 }
@@ -532,6 +785,166 @@ void ResAnmChr::GetAnmResult(ChrAnmResult* r, int idx, f32 fr) const {
         Quaternion q{v[0], v[1], v[2], v[3]}, u;
         if (PSQUATDotProduct(&q, &q) > 0.0f) PSQUATNormalize(&q, &u), r->q = u;
     }
+}
+
+
+// ---- the extras' animation resources ------------------------------------------------------------
+void AnmCurve::Eval(f32 frame, f32* out) const {
+    if (time.empty()) return;
+    evalKeys(time, val, n, step, frame, out);
+}
+
+f32 PlayPolicy_Onetime(f32 start, f32 end, f32 f) { return f < start ? start : f > end ? end : f; }
+f32 PlayPolicy_Loop(f32 start, f32 end, f32 f) {
+    const f32 len = end - start;
+    if (!(len > 0.0f) || !std::isfinite(f)) return start;
+    if (f >= start && f < end) return f;
+    f32 r = std::fmod(f - start, len);
+    if (r < 0.0f) r += len;
+    if (r >= len) r = 0.0f;
+    return start + r;
+}
+PlayPolicyFunc GetAnmPlayPolicy(AnmPolicy p) { return p == ANM_POLICY_LOOP ? PlayPolicy_Loop : PlayPolicy_Onetime; }
+
+namespace {
+template <class D>
+f32 clampFrame(const D* d, f32 fr) { return fr < 0.0f ? 0.0f : fr > d->frames ? d->frames : fr; }
+GXColor colorOf(const f32* v) { return GXColor{clampByte(v[0]), clampByte(v[1]), clampByte(v[2]), clampByte(v[3])}; }
+template <class T>
+int trackIndex(const std::vector<T>& tracks, std::string T::*key, const char* name) {
+    if (name)
+        for (size_t i = 0; i < tracks.size(); i++)
+            if (tracks[i].*key == name) return (int)i;
+    return -1;
+}
+}  // namespace
+
+const char* ResAnmVis::GetName() const { return p ? p->name.c_str() : ""; }
+f32 ResAnmVis::GetNumFrame() const { return p ? p->frames : 0.0f; }
+AnmPolicy ResAnmVis::GetAnmPolicy() const { return p ? p->policy : ANM_POLICY_ONETIME; }
+int ResAnmVis::GetNodeAnmIndex(const char* name) const { return p ? trackIndex(p->tracks, &AnmVisTrack::node, name) : -1; }
+bool ResAnmVis::GetAnmResult(int i, f32 fr) const {
+    if (!p || i < 0 || (size_t)i >= p->tracks.size()) return true;
+    f32 v = 1.0f;
+    p->tracks[i].vis.Eval(clampFrame(p, fr), &v);
+    return v != 0.0f;
+}
+
+const char* ResAnmClr::GetName() const { return p ? p->name.c_str() : ""; }
+f32 ResAnmClr::GetNumFrame() const { return p ? p->frames : 0.0f; }
+AnmPolicy ResAnmClr::GetAnmPolicy() const { return p ? p->policy : ANM_POLICY_ONETIME; }
+int ResAnmClr::GetMatAnmIndex(const char* name) const { return p ? trackIndex(p->tracks, &AnmClrTrack::mat, name) : -1; }
+u32 ResAnmClr::GetAnmResult(GXColor out[MATCLR_TARGET_NUM], int i, f32 fr) const {
+    if (!p || i < 0 || (size_t)i >= p->tracks.size()) return 0;
+    u32 mask = 0;
+    for (int t = 0; t < MATCLR_TARGET_NUM; t++) {
+        const AnmCurve& c = p->tracks[i].target[t];
+        if (!c.IsAnimated()) continue;
+        f32 v[4];
+        c.Eval(clampFrame(p, fr), v);
+        out[t] = colorOf(v);
+        mask |= 1u << t;
+    }
+    return mask;
+}
+
+const char* ResAnmTexPat::GetName() const { return p ? p->name.c_str() : ""; }
+f32 ResAnmTexPat::GetNumFrame() const { return p ? p->frames : 0.0f; }
+AnmPolicy ResAnmTexPat::GetAnmPolicy() const { return p ? p->policy : ANM_POLICY_ONETIME; }
+int ResAnmTexPat::GetMatAnmIndex(const char* name) const { return p ? trackIndex(p->tracks, &AnmTexPatTrack::mat, name) : -1; }
+int ResAnmTexPat::GetAnmResult(int i, f32 fr) const {
+    if (!p || i < 0 || (size_t)i >= p->tracks.size()) return -1;
+    f32 v = -1.0f;
+    p->tracks[i].tex.Eval(clampFrame(p, fr), &v);
+    return (int)v;
+}
+
+const char* ResAnmScn::GetName() const { return p ? p->name.c_str() : ""; }
+f32 ResAnmScn::GetNumFrame() const { return p ? p->frames : 0.0f; }
+AnmPolicy ResAnmScn::GetAnmPolicy() const { return p ? p->policy : ANM_POLICY_ONETIME; }
+u32 ResAnmScn::GetResCameraNumEntries() const { return p ? (u32)p->cams.size() : 0; }
+u32 ResAnmScn::GetResLightNumEntries() const { return p ? (u32)p->lights.size() : 0; }
+u32 ResAnmScn::GetResAmbLightNumEntries() const { return p ? (u32)p->ambs.size() : 0; }
+u32 ResAnmScn::GetResFogNumEntries() const { return p ? (u32)p->fogs.size() : 0; }
+
+// Quantities without keys keep the result's value: callers fill it with the object's current one.
+bool ResAnmScn::GetCameraResult(CameraAnmResult* r, u32 ref, f32 fr) const {
+    if (!p || !r) return false;
+    for (const AnmScnCamera& c : p->cams) {
+        if (c.ref != ref) continue;
+        fr = clampFrame(p, fr);
+        r->flags = c.aim ? CameraAnmResult::FLAG_AIM : 0;
+        f32 v[3];
+        if (c.pos.IsAnimated()) c.pos.Eval(fr, v), r->pos = Vec{v[0], v[1], v[2]};
+        if (c.aimAt.IsAnimated()) c.aimAt.Eval(fr, v), r->aim = Vec{v[0], v[1], v[2]};
+        if (c.rot.IsAnimated()) c.rot.Eval(fr, v), r->rot = Vec{v[0], v[1], v[2]};
+        c.twist.Eval(fr, &r->twist);
+        c.fovy.Eval(fr, &r->fovy);
+        c.nearZ.Eval(fr, &r->nearZ);
+        c.farZ.Eval(fr, &r->farZ);
+        return true;
+    }
+    return false;
+}
+bool ResAnmScn::GetLightResult(LightAnmResult* r, u32 ref, f32 fr) const {
+    if (!p || !r) return false;
+    for (const AnmScnLight& l : p->lights) {
+        if (l.ref != ref) continue;
+        fr = clampFrame(p, fr);
+        f32 v[4] = {1.0f, 0, 0, 0};
+        l.enable.Eval(fr, v);
+        r->flags = v[0] != 0.0f ? LightAnmResult::FLAG_ENABLE : 0;
+        if (l.color.IsAnimated()) l.color.Eval(fr, v), r->color = colorOf(v);
+        if (l.pos.IsAnimated()) l.pos.Eval(fr, v), r->pos = Vec{v[0], v[1], v[2]};
+        if (l.dir.IsAnimated()) l.dir.Eval(fr, v), r->dir = Vec{v[0], v[1], v[2]};
+        return true;
+    }
+    return false;
+}
+bool ResAnmScn::GetAmbLightResult(AmbLightAnmResult* r, u32 ref, f32 fr) const {
+    if (!p || !r) return false;
+    for (const AnmScnAmb& a : p->ambs) {
+        if (a.ref != ref) continue;
+        f32 v[4];
+        if (a.color.IsAnimated()) a.color.Eval(clampFrame(p, fr), v), r->color = colorOf(v);
+        return true;
+    }
+    return false;
+}
+bool ResAnmScn::GetFogResult(FogAnmResult* r, u32 ref, f32 fr) const {
+    if (!p || !r) return false;
+    for (const AnmScnFog& g : p->fogs) {
+        if (g.ref != ref) continue;
+        fr = clampFrame(p, fr);
+        r->type = g.type;
+        g.start.Eval(fr, &r->start);
+        g.end.Eval(fr, &r->end);
+        f32 v[4];
+        if (g.color.IsAnimated()) g.color.Eval(fr, v), r->color = colorOf(v);
+        return true;
+    }
+    return false;
+}
+
+#define G3D_LOOKUP(Kind, Data, list)                                                                  \
+    Kind ResFile::Get##Kind(const char* name) const {                                                 \
+        if (p && name)                                                                                \
+            for (Data* a : p->list)                                                                   \
+                if (a->name == name) return Kind(a);                                                  \
+        return Kind();                                                                                \
+    }                                                                                                 \
+    Kind ResFile::Get##Kind(int i) const {                                                            \
+        return p && i >= 0 && (size_t)i < p->list.size() ? Kind(p->list[i]) : Kind();                \
+    }                                                                                                 \
+    u32 ResFile::Get##Kind##NumEntries() const { return p ? (u32)p->list.size() : 0; }
+G3D_LOOKUP(ResAnmVis, ResAnmVisData, vis)
+G3D_LOOKUP(ResAnmClr, ResAnmClrData, clrs)
+G3D_LOOKUP(ResAnmTexPat, ResAnmTexPatData, texpats)
+G3D_LOOKUP(ResAnmScn, ResAnmScnData, scns)
+#undef G3D_LOOKUP
+u32 ResFile::GetResTexNumEntries() const { return p ? (u32)p->texs.size() : 0; }
+const char* ResFile::GetResTexName(int i) const {
+    return p && i >= 0 && (size_t)i < p->texs.size() ? p->texs[i]->name.c_str() : "";
 }
 
 }  // namespace g3d

@@ -57,6 +57,11 @@ G3D_TYPE(ScnProc)
 G3D_TYPE(AnmObj)
 G3D_TYPE(AnmObjChrRes)
 G3D_TYPE(AnmObjChrBlend)
+G3D_TYPE(AnmObjVisRes)
+G3D_TYPE(AnmObjMatClrRes)
+G3D_TYPE(AnmObjTexPatRes)
+G3D_TYPE(AnmScn)
+G3D_TYPE(AnmScnRes)
 G3D_TYPE(ScnMdlSimple)
 G3D_TYPE(ScnMdl)
 G3D_TYPE(ScnMdlExpand)
@@ -123,7 +128,7 @@ void ScnProc::G3dProc(u32 task, u32, void*) {
 
 // ---- animation objects ---------------------------------------------------------------------------
 AnmObjChrRes::AnmObjChrRes(MEMAllocator* a, ResAnmChr anm, s16* map, u32 mapSize)
-    : AnmObj(a), anm_(anm), map_(map), mapSize_(mapSize) {
+    : AnmObj(a), anm_(anm), policy_(GetAnmPlayPolicy(anm.GetAnmPolicy())), map_(map), mapSize_(mapSize) {
     for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
 }
 AnmObjChrRes* AnmObjChrRes::Construct(MEMAllocator* a, u32* size, ResAnmChr anm, ResMdl mdl, bool) {
@@ -138,19 +143,7 @@ AnmObjChrRes* AnmObjChrRes::Construct(MEMAllocator* a, u32* size, ResAnmChr anm,
     return o;
 }
 void AnmObjChrRes::SetFrame(f32 f) { frame_ = f; }
-void AnmObjChrRes::UpdateFrame() {
-    const f32 n = anm_.GetNumFrame();
-    frame_ += rate_;
-    if (anm_.GetAnmPolicy() == ANM_POLICY_LOOP) {
-        if (n > 0.0f) {
-            while (frame_ >= n) frame_ -= n;
-            while (frame_ < 0.0f) frame_ += n;
-        }
-    } else {
-        if (frame_ > n) frame_ = n;
-        if (frame_ < 0.0f) frame_ = 0.0f;
-    }
-}
+void AnmObjChrRes::UpdateFrame() { frame_ = policy_(0.0f, anm_.GetNumFrame(), frame_ + rate_); }
 bool AnmObjChrRes::Bind(ResMdl mdl) {
     for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
     if (!mdl.IsValid()) return false;
@@ -252,6 +245,168 @@ bool AnmObjChrBlend::GetResult(ChrAnmResult* r, u32 nodeId) {
     return true;
 }
 
+// Visibility, colour and texture-pattern objects: a 256-entry map from model node or material ids.
+namespace {
+constexpr u32 kMapSize = 256;
+template <class T, class R>
+auto constructMapped(MEMAllocator* a, u32* size, R anm, ResMdl mdl) -> decltype(T::make(nullptr, a, anm, nullptr)) {
+    if (!anm.IsValid()) return nullptr;
+    u32 sz;
+    void* blk = blockAlloc(a, &sz, align32(sizeof(T)) + kMapSize * sizeof(s16));
+    if (size) *size = sz;
+    if (!blk) return nullptr;
+    auto* o = T::make(blk, a, anm, reinterpret_cast<s16*>(static_cast<u8*>(blk) + align32(sizeof(T))));
+    if (mdl.IsValid()) o->Bind(mdl);
+    return o;
+}
+void clearMap(s16* map) {
+    for (u32 i = 0; i < kMapSize; i++) map[i] = -1;
+}
+}  // namespace
+
+AnmObjVisRes::AnmObjVisRes(MEMAllocator* a, ResAnmVis anm, s16* map)
+    : AnmObjResFrame(a, anm.GetNumFrame(), anm.GetAnmPolicy()), anm_(anm), map_(map) {
+    clearMap(map_);
+}
+AnmObjVisRes* AnmObjVisRes::Construct(MEMAllocator* a, u32* size, ResAnmVis anm, ResMdl mdl) {
+    struct Make : AnmObjVisRes {
+        static AnmObjVisRes* make(void* b, MEMAllocator* a, ResAnmVis r, s16* m) { return new (b) Make(a, r, m); }
+        Make(MEMAllocator* a, ResAnmVis r, s16* m) : AnmObjVisRes(a, r, m) {}
+    };
+    return constructMapped<Make>(a, size, anm, mdl);
+}
+bool AnmObjVisRes::Bind(ResMdl mdl) {
+    clearMap(map_);
+    if (!mdl.IsValid()) return false;
+    for (u32 i = 0; i < mdl.GetResNodeNumEntries() && i < kMapSize; i++)
+        map_[i] = (s16)anm_.GetNodeAnmIndex(mdl.GetResNode((int)i).GetName());
+    return true;
+}
+bool AnmObjVisRes::GetVisResult(u32 id, bool* vis) const {
+    if (id >= kMapSize || map_[id] < 0) return false;
+    *vis = anm_.GetAnmResult(map_[id], frame_);
+    return true;
+}
+
+AnmObjMatClrRes::AnmObjMatClrRes(MEMAllocator* a, ResAnmClr anm, s16* map)
+    : AnmObjResFrame(a, anm.GetNumFrame(), anm.GetAnmPolicy()), anm_(anm), map_(map) {
+    clearMap(map_);
+}
+AnmObjMatClrRes* AnmObjMatClrRes::Construct(MEMAllocator* a, u32* size, ResAnmClr anm, ResMdl mdl) {
+    struct Make : AnmObjMatClrRes {
+        static AnmObjMatClrRes* make(void* b, MEMAllocator* a, ResAnmClr r, s16* m) { return new (b) Make(a, r, m); }
+        Make(MEMAllocator* a, ResAnmClr r, s16* m) : AnmObjMatClrRes(a, r, m) {}
+    };
+    return constructMapped<Make>(a, size, anm, mdl);
+}
+bool AnmObjMatClrRes::Bind(ResMdl mdl) {
+    clearMap(map_);
+    if (!mdl.IsValid()) return false;
+    for (u32 i = 0; i < mdl.GetResMatNumEntries() && i < kMapSize; i++)
+        map_[i] = (s16)anm_.GetMatAnmIndex(mdl.GetResMat((int)i).GetName());
+    return true;
+}
+bool AnmObjMatClrRes::ApplyMat(u32 id, MatState* st) const {
+    if (id >= kMapSize || map_[id] < 0) return false;
+    GXColor c[MATCLR_TARGET_NUM];
+    const u32 mask = anm_.GetAnmResult(c, map_[id], frame_);
+    if (mask & (1u << MATCLR_MAT)) st->matColor = c[MATCLR_MAT];
+    for (int i = 0; i < 3; i++)
+        if (mask & (1u << (MATCLR_C0 + i))) st->reg[i] = c[MATCLR_C0 + i];
+    for (int i = 0; i < 4; i++)
+        if (mask & (1u << (MATCLR_K0 + i))) st->konst[i] = c[MATCLR_K0 + i];
+    return mask != 0;
+}
+
+AnmObjTexPatRes::AnmObjTexPatRes(MEMAllocator* a, ResAnmTexPat anm, s16* map)
+    : AnmObjResFrame(a, anm.GetNumFrame(), anm.GetAnmPolicy()), anm_(anm), map_(map) {
+    clearMap(map_);
+}
+AnmObjTexPatRes* AnmObjTexPatRes::Construct(MEMAllocator* a, u32* size, ResAnmTexPat anm, ResMdl mdl) {
+    struct Make : AnmObjTexPatRes {
+        static AnmObjTexPatRes* make(void* b, MEMAllocator* a, ResAnmTexPat r, s16* m) { return new (b) Make(a, r, m); }
+        Make(MEMAllocator* a, ResAnmTexPat r, s16* m) : AnmObjTexPatRes(a, r, m) {}
+    };
+    return constructMapped<Make>(a, size, anm, mdl);
+}
+bool AnmObjTexPatRes::Bind(ResMdl mdl) {
+    clearMap(map_);
+    if (!mdl.IsValid() || mdl.p->file != anm_.p->file) return false;
+    for (u32 i = 0; i < mdl.GetResMatNumEntries() && i < kMapSize; i++)
+        map_[i] = (s16)anm_.GetMatAnmIndex(mdl.GetResMat((int)i).GetName());
+    return true;
+}
+int AnmObjTexPatRes::GetTexResult(u32 id) const {
+    if (id >= kMapSize || map_[id] < 0) return -1;
+    return anm_.GetAnmResult(map_[id], frame_);
+}
+
+// ---- scene animations ----------------------------------------------------------------------------
+AnmScnRes::AnmScnRes(MEMAllocator* a, ResAnmScn anm) : AnmScn(a), anm_(anm), policy_(GetAnmPlayPolicy(anm.GetAnmPolicy())) {}
+AnmScnRes* AnmScnRes::Construct(MEMAllocator* a, u32* size, ResAnmScn anm) {
+    if (!anm.IsValid()) return nullptr;
+    u32 sz;
+    void* blk = blockAlloc(a, &sz, sizeof(AnmScnRes));
+    if (size) *size = sz;
+    if (!blk) return nullptr;
+    struct Make : AnmScnRes {
+        Make(MEMAllocator* a, ResAnmScn r) : AnmScnRes(a, r) {}
+    };
+    return new (blk) Make(a, anm);
+}
+bool AnmScnRes::Bind(ResAnmScn anm) { return anm.IsValid(); }
+void AnmScnRes::UpdateFrame() { frame_ = policy_(0.0f, anm_.GetNumFrame(), frame_ + rate_); }
+bool AnmScnRes::GetCameraResult(CameraAnmResult* r, u32 ref) const { return anm_.GetCameraResult(r, ref, frame_); }
+bool AnmScnRes::GetLightResult(LightAnmResult* r, u32 ref) const { return anm_.GetLightResult(r, ref, frame_); }
+bool AnmScnRes::GetAmbLightResult(AmbLightAnmResult* r, u32 ref) const { return anm_.GetAmbLightResult(r, ref, frame_); }
+bool AnmScnRes::GetFogResult(FogAnmResult* r, u32 ref) const { return anm_.GetFogResult(r, ref, frame_); }
+
+// The animated objects of the root take the results; what has no keys keeps its value.
+void AnmScn::Apply(ScnRoot* root) {
+    for (u32 i = 0; i < G3D_NUM_CAMERA; i++) {
+        Camera cam = root->GetCamera((int)i);
+        CameraAnmResult r;
+        cam.GetPosition(&r.pos);
+        r.aim = cam.p->target;
+        r.twist = cam.p->twist;
+        r.rot = cam.p->rot;
+        r.fovy = cam.p->fovy, r.nearZ = cam.p->nearZ, r.farZ = cam.p->farZ;
+        if (!GetCameraResult(&r, i)) continue;
+        cam.SetPosition(r.pos);
+        if (r.flags & CameraAnmResult::FLAG_AIM) {
+            PostureInfo pi{0, Vec{0, 1, 0}, r.aim, r.twist};
+            cam.SetPosture(pi);
+        } else {
+            cam.SetRotate(r.rot);
+        }
+        cam.UpdateCameraMtx(r.flags & CameraAnmResult::FLAG_AIM);
+        cam.SetPerspective(r.fovy, cam.p->aspect, r.nearZ, r.farZ);
+    }
+    LightSetting& ls = root->GetLightSetting();
+    for (u32 i = 0; i < ls.numObj; i++) {
+        LightObj& L = ls.objs[i];
+        LightAnmResult r{0, L.color, L.pos, L.dir};
+        if (GetLightResult(&r, i)) {
+            L.color = r.color, L.pos = r.pos, L.dir = r.dir;
+            if (r.flags & LightAnmResult::FLAG_ENABLE) L.Enable();
+            else L.Disable();
+        }
+        AmbLightObj& A = ls.ambs[i];
+        AmbLightAnmResult ar{GXColor{A.r, A.g, A.b, A.a}};
+        if (GetAmbLightResult(&ar, i)) A = AmbLightObj{ar.color.r, ar.color.g, ar.color.b, ar.color.a};
+    }
+    for (u32 i = 0; i < G3D_NUM_FOG; i++) {
+        Fog fog = root->GetFog((int)i);
+        FogAnmResult r{fog.p->type, fog.p->start, fog.p->end, fog.p->color};
+        if (!GetFogResult(&r, i)) continue;
+        fog.SetGXFogType((GXFogType)r.type);
+        fog.SetZ(r.start, r.end);
+        fog.SetFogColor(r.color);
+        Camera cam = root->GetCurrentCamera();
+        fog.SetNearFar(cam.p->nearZ, cam.p->farZ);
+    }
+}
+
 // ---- models --------------------------------------------------------------------------------------
 void* scnMdlAlloc(MEMAllocator* a, u32* size, ResMdl mdl, u32 objSize, int nView, Mtx** nodeWorld, MatState** mats) {
     (void)nView;  // one view is drawn; the count is clamped to 1-16 as asked
@@ -266,7 +421,7 @@ void* scnMdlAlloc(MEMAllocator* a, u32* size, ResMdl mdl, u32 objSize, int nView
     u8* b = static_cast<u8*>(blk);
     *nodeWorld = reinterpret_cast<Mtx*>(b + head);
     *mats = reinterpret_cast<MatState*>(b + head + mtxBytes);
-    for (u32 i = 0; i < nm; i++) (*mats)[i] = mdl.p->mats[i].init;
+    for (u32 i = 0; i < nm; i++) (*mats)[i] = mdl.p->mats[i].init, (*mats)[i].tex = mdl.p->mats[i].tex;
     for (u32 i = 0; i < nn; i++) PSMTXIdentity((*nodeWorld)[i]);
     return blk;
 }
@@ -292,6 +447,12 @@ void ScnMdlSimple::G3dProc(u32 task, u32, void*) {
     switch (task) {
     case G3DPROC_UPDATEFRAME:
         if (anmChr_) anmChr_->UpdateFrame();
+        if (anmVis_) anmVis_->UpdateFrame();
+        if (anmClr_) anmClr_->UpdateFrame();
+        if (anmTexPat_) anmTexPat_->UpdateFrame();
+        break;
+    case G3DPROC_CALC_MAT:
+        calcMaterial();
         break;
     case G3DPROC_DRAW_OPA:
         if (optionSet(OPTID_DISABLE_DRAW_OPA)) break;
@@ -326,28 +487,76 @@ void ScnMdlSimple::CalcWorldMtx(const Mtx parent, u32* param) {
     }
 }
 
-bool ScnMdlSimple::SetAnmObj(AnmObj* obj, AnmObjType) {
+// An object goes into the slot of its own type; a named type must match it (not specified: any).
+bool ScnMdlSimple::SetAnmObj(AnmObj* obj, AnmObjType type) {
     if (!obj) return false;
-    anmChr_ = obj;
-    obj->Bind(mdl_);
+    const AnmObjType own = obj->GetAnmObjType();
+    if (type != ANMOBJTYPE_NOT_SPECIFIED && type != own) return false;
+    if (!obj->Bind(mdl_)) return false;
+    switch (own) {
+    case ANMOBJTYPE_CHR: anmChr_ = obj; break;
+    case ANMOBJTYPE_VIS: anmVis_ = static_cast<AnmObjVisRes*>(obj); break;
+    case ANMOBJTYPE_MATCLR: anmClr_ = static_cast<AnmObjMatClrRes*>(obj); break;
+    case ANMOBJTYPE_TEXPAT: anmTexPat_ = static_cast<AnmObjTexPatRes*>(obj); break;
+    default: return false;
+    }
     return true;
 }
 bool ScnMdlSimple::RemoveAnmObj(AnmObj* obj) {
-    if (!obj || anmChr_ != obj) return false;
-    anmChr_ = nullptr;
-    return true;
+    if (!obj || GetAnmObj(obj->GetAnmObjType()) != obj) return false;
+    return RemoveAnmObj(obj->GetAnmObjType()) != nullptr;
 }
 AnmObj* ScnMdlSimple::RemoveAnmObj(AnmObjType type) {
-    if (type != ANMOBJTYPE_CHR && type != ANMOBJTYPE_NOT_SPECIFIED) return nullptr;
-    AnmObj* o = anmChr_;
-    anmChr_ = nullptr;
+    AnmObj* o = GetAnmObj(type);
+    switch (type) {
+    case ANMOBJTYPE_CHR:
+    case ANMOBJTYPE_NOT_SPECIFIED: anmChr_ = nullptr; break;
+    case ANMOBJTYPE_VIS: anmVis_ = nullptr; break;
+    case ANMOBJTYPE_MATCLR:
+        anmClr_ = nullptr;
+        for (u32 i = 0; i < GetNumMat(); i++) {  // back to the material's own colours
+            const MatState& init = mdl_.p->mats[i].init;
+            mats_[i].matColor = init.matColor;
+            for (int k = 0; k < 3; k++) mats_[i].reg[k] = init.reg[k];
+            for (int k = 0; k < 4; k++) mats_[i].konst[k] = init.konst[k];
+        }
+        break;
+    case ANMOBJTYPE_TEXPAT:
+        anmTexPat_ = nullptr;
+        for (u32 i = 0; i < GetNumMat(); i++) mats_[i].tex = mdl_.p->mats[i].tex;
+        break;
+    default: break;
+    }
     return o;
 }
 AnmObj* ScnMdlSimple::GetAnmObj(AnmObjType type) {
-    return type == ANMOBJTYPE_CHR || type == ANMOBJTYPE_NOT_SPECIFIED ? anmChr_ : nullptr;
+    return const_cast<AnmObj*>(static_cast<const ScnMdlSimple*>(this)->GetAnmObj(type));
 }
 const AnmObj* ScnMdlSimple::GetAnmObj(AnmObjType type) const {
-    return type == ANMOBJTYPE_CHR || type == ANMOBJTYPE_NOT_SPECIFIED ? anmChr_ : nullptr;
+    switch (type) {
+    case ANMOBJTYPE_CHR:
+    case ANMOBJTYPE_NOT_SPECIFIED: return anmChr_;
+    case ANMOBJTYPE_VIS: return anmVis_;
+    case ANMOBJTYPE_MATCLR: return anmClr_;
+    case ANMOBJTYPE_TEXPAT: return anmTexPat_;
+    default: return nullptr;
+    }
+}
+bool ScnMdlSimple::IsNodeVisible(u32 id) const {
+    bool v;
+    if (anmVis_ && anmVis_->GetVisResult(id, &v)) return v;
+    const ResNode n = mdl_.GetResNode((int)id);
+    return n.IsValid() && n.IsVisible();
+}
+// Colour and pattern results into the model's own copies, before the draw callbacks edit them.
+void ScnMdlSimple::calcMaterial() {
+    for (u32 i = 0; i < GetNumMat(); i++) {
+        if (anmClr_) anmClr_->ApplyMat(i, &mats_[i]);
+        if (anmTexPat_) {
+            const int t = anmTexPat_->GetTexResult(i);
+            if (t >= 0) mats_[i].tex = (s16)t;
+        }
+    }
 }
 bool ScnMdlSimple::GetScnMtxPos(Mtx out, u32 id) const {
     if (id >= mdl_.GetResNodeNumEntries()) return false;
@@ -445,6 +654,26 @@ void Camera::SetPosture(const PostureInfo& info) {
     p->target = info.cameraTarget;
     p->up = info.cameraUp;
     p->twist = info.cameraTwist;
+}
+void Camera::UpdateCameraMtx(bool aim) {
+    Mtx m, r;
+    if (aim) {
+        C_MTXLookAt(m, &p->pos, &p->up, &p->target);
+        PSMTXRotRad(r, 'z', MTXDegToRad(p->twist));
+        PSMTXConcat(r, m, p->cameraMtx);
+        return;
+    }
+    Mtx rx, ry, rz;
+    PSMTXRotRad(rx, 'x', MTXDegToRad(p->rot.x));
+    PSMTXRotRad(ry, 'y', MTXDegToRad(p->rot.y));
+    PSMTXRotRad(rz, 'z', MTXDegToRad(p->rot.z));
+    PSMTXConcat(rz, ry, m);
+    PSMTXConcat(m, rx, m);
+    PSMTXTranspose(m, r);  // the inverse turn
+    Vec t;
+    PSMTXMultVec(r, &p->pos, &t);
+    r[0][3] = -t.x, r[1][3] = -t.y, r[2][3] = -t.z;
+    PSMTXCopy(r, p->cameraMtx);
 }
 void Camera::GetCameraMtx(Mtx m) const { PSMTXCopy(p->cameraMtx, m); }
 void Camera::GetProjectionMtx(Mtx44 m) const { PSMTX44Copy(p->projMtx, m); }
@@ -586,6 +815,10 @@ void calcWorld(ScnObj* o, const Mtx parent) {
 }
 }  // namespace
 
+void ScnRoot::CalcMaterial() {
+    ForEach([](ScnObj* o, void*) { o->G3dProc(G3DPROC_CALC_MAT, 0, nullptr); }, nullptr, false);
+}
+
 void ScnRoot::CalcWorld() {
     for (u32 i = 0; i < num_; i++) calcWorld(kids_[i], kIdentity);
 }
@@ -644,8 +877,12 @@ void ScnRoot::LoadLightSet(int idx, u32* diffMask, GXColor* amb) {
         if (!L.IsColorEnable()) continue;
         GXLightObj g;
         GXInitLightColor(&g, L.color);
-        Vec p, d;
-        PSMTXMultVec(cam, &L.pos, &p);
+        Vec p, d, at = L.pos;
+        // A light at the origin with a direction (a scene animation's distant light) shines from
+        // far back along its direction.
+        if (at.x == 0.0f && at.y == 0.0f && at.z == 0.0f && PSVECSquareMag(&L.dir) > 0.0f)
+            PSVECScale(&L.dir, &at, -100000.0f / std::sqrt(PSVECSquareMag(&L.dir)));
+        PSMTXMultVec(cam, &at, &p);
         PSMTXMultVecSR(cam, &L.dir, &d);
         GXInitLightPos(&g, p.x, p.y, p.z);
         GXInitLightDir(&g, d.x, d.y, d.z);
