@@ -1,5 +1,6 @@
 // Model viewer (debug program 1-12, `--model-view`): the sample disc's humanoid runs along the
-// pitch between the goals in the stadium, under the library's default light.
+// pitch between the goals in the stadium, under the library's default light; the stadium plays its
+// own visibility, colour and texture-pattern animation.
 #include <cstring>
 
 #include "app/data.h"
@@ -28,6 +29,7 @@ constexpr int kAnmNum = 4;
 struct MDLVIEW {
     ResFile res[5];
     AnmObjChrRes* child[kAnmNum];
+    AnmObj* stadium_anm[3];
     _PDISP* runner;
     _PDISP* ball;
     u32 saved_mode;
@@ -82,7 +84,15 @@ void init() {
     a->blend->SetWeight(0, 1.0f);
     a->req = 1;  // run, faded in from idle
     new_disp(mv.res[2].MustGetResMdl("pitch"), 0, 0, 0, nullptr);
-    new_disp(mv.res[4].MustGetResMdl("stadium"), 0, 0, 0, nullptr);
+    _PDISP* st = new_disp(mv.res[4].MustGetResMdl("stadium"), 0, 0, 0, nullptr);
+    // The stadium's first animation of each kind, on its model (as a map's are bound).
+    ResFile& sf = mv.res[4];
+    ResMdl sm = sf.MustGetResMdl("stadium");
+    mv.stadium_anm[0] = AnmObjVisRes::Construct(klvGetAllocator(0), nullptr, sf.GetResAnmVis(0), sm);
+    mv.stadium_anm[1] = AnmObjMatClrRes::Construct(klvGetAllocator(0), nullptr, sf.GetResAnmClr(0), sm);
+    mv.stadium_anm[2] = AnmObjTexPatRes::Construct(klvGetAllocator(0), nullptr, sf.GetResAnmTexPat(0), sm);
+    for (AnmObj* o : mv.stadium_anm)
+        if (o && st) st->mdl_near->SetAnmObj(o, ANMOBJTYPE_NOT_SPECIFIED);
     new_disp(mv.res[3].MustGetResMdl("goal"), 52.5f, 0, 0, nullptr);
     new_disp(mv.res[3].MustGetResMdl("goal"), -52.5f, 0, 3.14159265f, nullptr);
     mv.runner = new_disp(body, -8, -3, 0, a);
@@ -121,6 +131,8 @@ void cleanup() {
         if (d->mdl_near) d->mdl_near->Destroy();
         std::memset((void*)d, 0, sizeof *d);
     }
+    for (AnmObj*& o : mv.stadium_anm)
+        if (o) o->Destroy(), o = nullptr;
     _PANM* a = &panm[0];
     if (a->blend) {
         for (int i = 0; i < kAnmNum; i++) a->blend->Detach(i)->Destroy();

@@ -36,7 +36,8 @@ void bindAll(MEMAllocator* al, ResFile f, ScnMdl* m, u32 n, Res (ResFile::*get)(
     }
 }
 
-void useModel(MEMAllocator* al, ResFile f, ResMdl mdl, ScnRoot* root) {
+// The model is drawn under the file's first scene animation, if it has one.
+void useModel(MEMAllocator* al, ResFile f, ResMdl mdl, ScnRoot* root, AnmScnRes* scn) {
     ScnMdl* m = ScnMdl::Construct(al, nullptr, mdl, 0x180, 1);
     if (!m) return;
     AnmObj* objs[4 * kMaxEach];
@@ -51,11 +52,14 @@ void useModel(MEMAllocator* al, ResFile f, ResMdl mdl, ScnRoot* root) {
     bindAll<AnmObjMatClrRes>(al, f, m, f.GetResAnmClrNumEntries(), &ResFile::GetResAnmClr, objs, &num);
     bindAll<AnmObjTexPatRes>(al, f, m, f.GetResAnmTexPatNumEntries(), &ResFile::GetResAnmTexPat, objs, &num);
     root->PushBack(m);
+    root->SetAnmScn(scn);
     for (f32 fr : {-1.0f, 0.0f, 0.5f, 7.25f, 1e6f}) {
         for (u32 i = 0; i < num; i++) objs[i]->SetFrame(fr);
+        if (scn) scn->SetFrame(fr);
         drawFrame(root);
         for (u32 id = 0; id < mdl.GetResNodeNumEntries(); id++) m->IsNodeVisible(id);
     }
+    root->RemoveAnmScn();
     root->Remove(m);
     for (u32 i = 0; i < num; i++) m->RemoveAnmObj(objs[i]), objs[i]->Destroy();
     m->Destroy();
@@ -101,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ls->SelectLightObj(0, 0);
     ls->SelectAmbLightObj(0);
     root->GetLightSetting().GetLightObjArray()[0].Enable();
-    for (u32 i = 0; i < f.GetResMdlNumEntries() && i < kMaxEach; i++) useModel(al, f, f.GetResMdl((int)i), root);
+    AnmScnRes* scn = AnmScnRes::Construct(al, nullptr, f.GetResAnmScn(0));
+    for (u32 i = 0; i < f.GetResMdlNumEntries() && i < kMaxEach; i++) useModel(al, f, f.GetResMdl((int)i), root, scn);
+    if (scn) scn->Destroy();
     useScnAnims(al, f, root);
     root->Destroy();
     f.Release();

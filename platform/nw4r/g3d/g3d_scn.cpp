@@ -372,15 +372,20 @@ void AnmScn::Apply(ScnRoot* root) {
         r.rot = cam.p->rot;
         r.fovy = cam.p->fovy, r.nearZ = cam.p->nearZ, r.farZ = cam.p->farZ;
         if (!GetCameraResult(&r, i)) continue;
-        cam.SetPosition(r.pos);
-        if (r.flags & CameraAnmResult::FLAG_AIM) {
-            PostureInfo pi{0, Vec{0, 1, 0}, r.aim, r.twist};
-            cam.SetPosture(pi);
-        } else {
-            cam.SetRotate(r.rot);
+        const bool aim = r.flags & CameraAnmResult::FLAG_AIM;
+        // A camera looking at itself, or straight up or down in aim mode, has no direction: it
+        // keeps its matrix. A projection without depth or field keeps the camera's projection.
+        Vec look;
+        PSVECSubtract(&r.aim, &r.pos, &look);
+        const bool posed = !aim || look.x * look.x + look.z * look.z > 1e-12f * PSVECSquareMag(&look);
+        if (posed) {
+            cam.SetPosition(r.pos);
+            if (aim) cam.SetPosture(PostureInfo{0, Vec{0, 1, 0}, r.aim, r.twist});
+            else cam.SetRotate(r.rot);
+            cam.UpdateCameraMtx(aim);
         }
-        cam.UpdateCameraMtx(r.flags & CameraAnmResult::FLAG_AIM);
-        cam.SetPerspective(r.fovy, cam.p->aspect, r.nearZ, r.farZ);
+        if (r.fovy > 0.0f && r.fovy < 180.0f && r.nearZ > 0.0f && r.farZ > r.nearZ)
+            cam.SetPerspective(r.fovy, cam.p->aspect, r.nearZ, r.farZ);
     }
     LightSetting& ls = root->GetLightSetting();
     for (u32 i = 0; i < ls.numObj; i++) {
