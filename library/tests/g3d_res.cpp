@@ -2,6 +2,7 @@
 // never read past their buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +155,94 @@ TEST(G3dRes, MissingNamesStopNamingFileAndName) {
     p->Destroy();
     m->Destroy();
     f.Release();
+}
+
+
+// The extras' animations as FORMAT.md writes them, by hand (not through the model builder).
+std::vector<unsigned char> withRootExtras(const std::vector<unsigned char>& img, const std::string& extras) {
+    Glb g(img);
+    g.replace("{\"accessors\"", "{\"extras\":" + extras + ",\"accessors\"");
+    return g.image();
+}
+
+TEST(G3dRes, HandWrittenExtrasAnimations) {
+    std::vector<unsigned char> img;
+    g3dtest::build(kTwo, &img).Release();
+    const std::string extras =
+        "{\"anim\":[{\"name\":\"blink\",\"frames\":8,\"policy\":\"loop\","
+        "\"visanm\":{\"arm\":[[0,1],[4,0]]},"
+        "\"matclr\":{\"m\":{\"konst3\":[[0,0,0,0,255],[8,80,40,0,255]]}}}],"
+        "\"scene_anim\":[{\"name\":\"s\",\"cameras\":[{\"ref\":3,\"mode\":\"rot\",\"rot\":[[0,0,90,0]]}],"
+        "\"fog\":[{\"ref\":1,\"type\":\"exp\",\"start\":[[0,5],[10,15]]}]}]}";
+    std::vector<unsigned char> good = withRootExtras(img, extras);
+    std::string err;
+    ResFile f(ResFile::Parse(good.data(), (u32)good.size(), "test.glb", &err));
+    ASSERT_TRUE(f.IsValid()) << err;
+    ResAnmVis v = f.GetResAnmVis("blink");
+    ASSERT_TRUE(v.IsValid());
+    EXPECT_EQ(v.GetNumFrame(), 8.0f);
+    EXPECT_EQ(v.GetAnmPolicy(), ANM_POLICY_LOOP);
+    const int arm = v.GetNodeAnmIndex("arm");
+    ASSERT_GE(arm, 0);
+    EXPECT_TRUE(v.GetAnmResult(arm, 3.9f));
+    EXPECT_FALSE(v.GetAnmResult(arm, 4.0f));
+    EXPECT_EQ(v.GetNodeAnmIndex("root"), -1);
+    ResAnmClr c = f.GetResAnmClr("blink");
+    GXColor out[MATCLR_TARGET_NUM];
+    EXPECT_EQ(c.GetAnmResult(out, c.GetMatAnmIndex("m"), 4.0f), 1u << MATCLR_K3);
+    EXPECT_EQ(out[MATCLR_K3].r, 40);
+    EXPECT_EQ(out[MATCLR_K3].g, 20);
+    EXPECT_EQ(out[MATCLR_K3].a, 255);
+    EXPECT_FALSE(f.GetResAnmTexPat("blink").IsValid());
+    EXPECT_EQ(f.GetResAnmChrNumEntries(), 1u);  // the node animation "wave" only
+    ResAnmScn s = f.GetResAnmScn("s");
+    EXPECT_EQ(s.GetNumFrame(), 10.0f);  // the last key's frame
+    CameraAnmResult cr{};
+    EXPECT_FALSE(s.GetCameraResult(&cr, 0, 0.0f));
+    ASSERT_TRUE(s.GetCameraResult(&cr, 3, 0.0f));
+    EXPECT_EQ(cr.flags, 0u);
+    EXPECT_EQ(cr.rot.y, 90.0f);
+    FogAnmResult fr{0, 1.0f, 2.0f, {}};
+    ASSERT_TRUE(s.GetFogResult(&fr, 1, 5.0f));
+    EXPECT_EQ(fr.type, (u32)GX_FOG_PERSP_EXP);
+    EXPECT_EQ(fr.start, 10.0f);
+    EXPECT_EQ(fr.end, 2.0f);  // no keys: left as it was
+    f.Release();
+
+    struct Case {
+        const char* extras;
+        const char* says;
+    } cases[] = {
+        {"{\"anim\":[{\"name\":\"a\",\"visanm\":{\"arm\":[[4,1],[0,0]]}}]}", "backwards"},
+        {"{\"anim\":[{\"name\":\"a\",\"visanm\":{\"arm\":[[0,1,2]]}}]}", "a key must be"},
+        {"{\"anim\":[{\"name\":\"a\",\"visanm\":{\"arm\":5}}]}", "1 to 4096 keys"},
+        {"{\"anim\":[{\"name\":\"a\",\"visanm\":{\"arm\":[[0,1]]},\"frames\":0}]}", "has no frames"},
+        {"{\"anim\":[{\"name\":\"a\",\"matclr\":{\"m\":{\"shine\":[[0,1,1,1,1]]}}}]}", "unknown target 'shine'"},
+        {"{\"anim\":[{\"name\":\"a\",\"texpat\":{\"m\":[[0,0]]}}]}", "missing texture"},
+        {"{\"anim\":[{\"name\":\"a\",\"visanm\":{\"arm\":[[0,1],[3,0]]},\"policy\":\"twice\"}]}", "policy"},
+        {"{\"scene_anim\":[{\"name\":\"s\",\"cameras\":[{\"ref\":40}]}]}", "ref out of range"},
+        {"{\"scene_anim\":[{\"name\":\"s\",\"fog\":[{\"type\":\"thick\"}]}]}", "unknown fog type"},
+        {"{\"scene_anim\":{\"name\":\"s\"}}", "scene_anim must be a list"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.extras);
+        const std::string e = parse(withRootExtras(img, k.extras));
+        EXPECT_NE(e.find("test.glb"), std::string::npos) << e;
+        EXPECT_NE(e.find(k.says), std::string::npos) << e;
+    }
+    // A texture whose picture is not a PNG.
+    std::vector<unsigned char> tex;
+    g3dtest::build("file t.glb\ntex a 2 2 9 9 9 255\nmodel t\nnode n - 0 0 0\nmat m tex a\nquad n m 1 0 1\n", &tex).Release();
+    Glb t(tex);
+    const unsigned char sig[4] = {0x89, 'P', 'N', 'G'};
+    auto at = std::search(t.bin.begin(), t.bin.end(), sig, sig + 4);
+    ASSERT_NE(at, t.bin.end());
+    at[1] = 'Q';
+    EXPECT_NE(parse(t.image()).find("not a PNG picture"), std::string::npos);
+    // A material naming a texture the file does not have.
+    Glb g(img);
+    g.replace("\"pbrMetallicRoughness\":{", "\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":3},");
+    EXPECT_NE(parse(g.image()).find("missing texture"), std::string::npos);
 }
 
 }  // namespace

@@ -313,6 +313,8 @@ std::vector<unsigned char> writeGlb(const File& f) {
                     weights.insert(weights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
                 }
             }
+            if (pos.size() > 65535)
+                throw std::runtime_error("model " + md.name + ": more than 65535 vertices of one material on one node");
             std::vector<double> mn{1e30, 1e30, 1e30}, mx{-1e30, -1e30, -1e30};
             for (V3 v : pos) {
                 const float c[3] = {v.x, v.y, v.z};
@@ -417,11 +419,14 @@ std::vector<unsigned char> writeGlb(const File& f) {
             extraAnims.push_back(tinygltf::Value(o));
         }
     }
+    if (extraAnims.size() > 256) throw std::runtime_error("more than 256 visibility, colour or pattern animations in a file");
     if (!extraAnims.empty()) rootExtras["anim"] = tinygltf::Value(extraAnims);
     if (!rootExtras.empty()) m.extras = tinygltf::Value(rootExtras);
-    tinygltf::Buffer b;
-    b.data = buf.data;
-    m.buffers.push_back(b);
+    if (!buf.data.empty()) {  // a binary chunk of no bytes is not valid
+        tinygltf::Buffer b;
+        b.data = buf.data;
+        m.buffers.push_back(b);
+    }
     tinygltf::TinyGLTF w;
     std::ostringstream os;
     if (!w.WriteGltfSceneToStream(&m, os, false, true)) throw std::runtime_error("glb writer failed");
@@ -456,13 +461,22 @@ std::vector<File> parseModelText(const std::string& text) {
     while (std::getline(in, line)) {
         ln++;
         if (auto h = line.find('#'); h != std::string::npos) line.resize(h);
+        for (unsigned char c : line)
+            if ((c < 0x20 && c != '\t' && c != '\r') || c > 0x7E) bad(ln, "names and numbers are printable ASCII");
         std::istringstream ls(line);
         std::string kw;
         if (!(ls >> kw)) continue;
         auto num = [&]() {
             float v;
             if (!(ls >> v)) bad(ln, "number expected");
+            if (!(v >= -1e7f && v <= 1e7f)) bad(ln, "numbers run from -10000000 to 10000000");
             return v;
+        };
+        // Key frames: from 0 on, never before the curve's previous key.
+        auto frameAfter = [&](float prev) {
+            const float f = num();
+            if (f < 0.0f || f < prev) bad(ln, "key frames start at 0 and go forwards");
+            return f;
         };
         auto v3 = [&]() { V3 v; v.x = num(), v.y = num(), v.z = num(); return v; };
         auto color4 = [&]() {
@@ -519,13 +533,15 @@ std::vector<File> parseModelText(const std::string& text) {
                 for (const char* k : known) ok |= clr == k;
                 if (!ok) bad(ln, "unknown colour target " + clr);
             }
-            VKey k{num(), {}};
+            Curve& curve = kw == "vis" ? anim->vis[target] : kw == "color" ? anim->color[target][clr] : anim->pattern[target];
+            if (curve.size() >= 4096) bad(ln, "at most 4096 keys in a list");
+            VKey k{frameAfter(curve.empty() ? 0.0f : curve.back().frame), {}};
             if (kw == "vis") {
                 k.v.push_back(num() != 0.0f ? 1.0f : 0.0f);
-                anim->vis[target].push_back(k);
+                curve.push_back(k);
             } else if (kw == "color") {
                 k.v = color4();
-                anim->color[target][clr].push_back(k);
+                curve.push_back(k);
             } else {
                 const std::string tn = word("texture name");
                 int ti = -1;
@@ -534,13 +550,15 @@ std::vector<File> parseModelText(const std::string& text) {
                     if (texs[i].name == tn) ti = (int)i;
                 if (ti < 0) bad(ln, "no texture " + tn);
                 k.v.push_back((float)ti);
-                anim->pattern[target].push_back(k);
+                curve.push_back(k);
             }
         } else if (kw == "scene") {
             if (files.empty()) bad(ln, "scene before file");
             SceneAnim sa;
             sa.name = word("scene animation name");
             sa.frames = num();
+            if (sa.frames < 1.0f || sa.frames > 100000.0f) bad(ln, "an animation has 1 to 100000 frames");
+            if (files.back().scenes.size() >= 256) bad(ln, "at most 256 scene animations in a file");
             std::string opt;
             while (ls >> opt) {
                 if (opt == "loop") sa.loop = true;
@@ -562,6 +580,9 @@ std::vector<File> parseModelText(const std::string& text) {
                 o.mode = word("fog type");
                 if (o.mode != "none" && o.mode != "linear" && o.mode != "exp" && o.mode != "exp2") bad(ln, "unknown fog type " + o.mode);
             }
+            int same = 0;
+            for (const SceneObj& x : scene->objs) same += x.kind == kw;
+            if (same >= 32) bad(ln, "at most 32 of a kind in a scene animation");
             scene->objs.push_back(o);
         } else if (kw == "skey") {
             if (!scene) bad(ln, "skey outside a scene animation");
@@ -578,11 +599,13 @@ std::vector<File> parseModelText(const std::string& text) {
             else if (kind == "ambient") n = what == "color" ? 4 : 0;
             else if (kind == "fog") n = what == "color" ? 4 : what == "start" || what == "end" ? 1 : 0;
             if (!n) bad(ln, "a " + kind + " has no " + what);
-            VKey k{num(), {}};
+            Curve& curve = obj->keys[what];
+            if (curve.size() >= 4096) bad(ln, "at most 4096 keys in a list");
+            VKey k{frameAfter(curve.empty() ? 0.0f : curve.back().frame), {}};
             if (n == 4) k.v = color4();
             else
                 for (int i = 0; i < n; i++) k.v.push_back(num());
-            obj->keys[what].push_back(k);
+            curve.push_back(k);
         } else if (kw == "node") {
             Node n;
             std::string parent;
@@ -629,7 +652,10 @@ std::vector<File> parseModelText(const std::string& text) {
                 if (opt == "at") p.at = v3();
                 else if (opt == "rot") p.rotDeg = v3();
                 else if (opt == "skin") p.skin = true;
-                else if (opt == "div") p.div = (int)num();
+                else if (opt == "div") {
+                    p.div = (int)num();
+                    if (p.div < 1 || p.div > 64) bad(ln, "div runs 1-64");
+                }
                 else bad(ln, "unknown part option " + opt);
             }
             model().parts.push_back(p);
@@ -637,6 +663,7 @@ std::vector<File> parseModelText(const std::string& text) {
             Anim a;
             if (!(ls >> a.name)) bad(ln, "animation name expected");
             a.frames = num();
+            if (a.frames < 1.0f || a.frames > 100000.0f) bad(ln, "an animation has 1 to 100000 frames");
             std::string opt;
             while (ls >> opt) {
                 if (opt == "loop") a.loop = true;
@@ -651,9 +678,7 @@ std::vector<File> parseModelText(const std::string& text) {
             std::string node, what;
             if (!(ls >> node >> what)) bad(ln, "key NODE trans|rot FRAME X Y Z expected");
             nodeIndex(node);
-            Key k;
-            k.frame = num();
-            k.v = v3();
+            if (what != "trans" && what != "rot") bad(ln, "trans or rot expected");
             Track* tr = nullptr;
             for (Track& t : anim->tracks)
                 if (t.node == node) tr = &t;
@@ -661,9 +686,11 @@ std::vector<File> parseModelText(const std::string& text) {
                 anim->tracks.push_back(Track{node, {}, {}});
                 tr = &anim->tracks.back();
             }
-            if (what == "trans") tr->trans.push_back(k);
-            else if (what == "rot") tr->rot.push_back(k);
-            else bad(ln, "trans or rot expected");
+            std::vector<Key>& keys = what == "trans" ? tr->trans : tr->rot;
+            Key k;
+            k.frame = frameAfter(keys.empty() ? 0.0f : keys.back().frame);
+            k.v = v3();
+            keys.push_back(k);
         } else {
             bad(ln, "unknown keyword " + kw);
         }
