@@ -17,6 +17,17 @@ add_custom_command(
   DEPENDS mkfont mkicons mkmess mkcontainer ${disc_text}/mess.txt ${disc_text}/messex.txt ${PROJECT_SOURCE_DIR}/data/disc/sound/sound_tables.dc
   COMMENT "Making the fonts, icons and message tables of the sample disc"
   VERBATIM)
+# The master data (mkmaster from data/master/) and the small font (the debug font's glyphs with icons).
+set(disc_master ${PROJECT_SOURCE_DIR}/data/master)
+file(GLOB disc_master_srcs CONFIGURE_DEPENDS ${disc_master}/*.csv)
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex ${GAME_DISC_GEN}/sfont.cut
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkmaster ${disc_master} ${GAME_DISC_GEN}
+  COMMAND mkdebfont --small ${GAME_DISC_GEN}/sfont.tex ${GAME_DISC_GEN}/sfont.cut
+  DEPENDS mkmaster mkdebfont ${disc_master_srcs}
+  COMMENT "Making the master data and the small font of the sample disc"
+  VERBATIM)
 # 3D models and animations.
 set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
 add_custom_command(
@@ -31,7 +42,7 @@ add_custom_command(
   OUTPUT ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln
   COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
-          ${GAME_DISC_GEN}/humanoid.glb
+          ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex
   COMMENT "Building the sample disc"
   VERBATIM)
 # The sound archive, synthesised from its list by mksndarc (a loose file at the disc's root).

@@ -1,6 +1,11 @@
 // mkdebfont OUT.cpp [FONT.ttf]: rasterises the debug text font (characters 0x21 to 0x7F, one bit
 // a pixel) into one IA8 TPL picture, sampled nearest, and its glyph table (left, top, width,
 // height in texels), written as C++ source.
+// mkdebfont --small TEX CUT [FONT.ttf]: the game's small font for the disc: the same glyphs at the
+// same places (the boot loads it into the texture page the debug text draws from, so both agree)
+// with 16 small icons below them, as an indexed KVTX and its cut table (16-byte little-endian
+// records: entries 0-94 the characters 0x21-0x7F, 95-96 empty, 97-112 the icons).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,14 +30,39 @@ struct Glyph {
     int left, top, w, h;
 };
 
+constexpr int kIcon = 16, kIconRows = 2;  // small-font icons: 16 x 16 cells, 8 a row
+
+void put16(std::vector<uint8_t>& v, int x) {
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+
+// The small font's icons: a coloured disc with a light rim; icon n's colour steps round the hue.
+void drawIcons(texfmt::Image& img, int top) {
+    static const uint32_t colours[8] = {0xFFD03030, 0xFF3060D0, 0xFF30A040, 0xFFE0C020,
+                                        0xFF9040C0, 0xFFF08020, 0xFF20B0C0, 0xFF808080};
+    for (int n = 0; n < 8 * kIconRows; n++) {
+        const int cx = (n % 8) * kIcon, cy = top + (n / 8) * kIcon;
+        for (int y = 0; y < kIcon; y++)
+            for (int x = 0; x < kIcon; x++) {
+                const int dx = 2 * x - (kIcon - 1), dy = 2 * y - (kIcon - 1), d = dx * dx + dy * dy;
+                const int r = kIcon - 2;
+                if (d > r * r) continue;
+                img.at(cx + x, cy + y) = d > (r - 3) * (r - 3) ? 0xFFF0F0F0 : colours[(n + n / 8) % 8];
+            }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: mkdebfont OUT.cpp [FONT.ttf]\n");
+    const bool small = argc >= 2 && std::strcmp(argv[1], "--small") == 0;
+    if (small ? (argc != 4 && argc != 5) : (argc != 2 && argc != 3)) {
+        std::fprintf(stderr, "usage: mkdebfont OUT.cpp [FONT.ttf] | mkdebfont --small TEX CUT [FONT.ttf]\n");
         return 2;
     }
-    const char* ttf = argc == 3 ? argv[2] : kDefaultFont;
+    const int ttfArg = small ? 4 : 2;
+    const char* ttf = argc > ttfArg ? argv[ttfArg] : kDefaultFont;
     FT_Library lib;
     FT_Face face;
     if (FT_Init_FreeType(&lib) || FT_New_Face(lib, ttf, 0, &face)) {
@@ -43,7 +73,7 @@ int main(int argc, char** argv) {
 
     texfmt::Image img;
     img.w = kCols * kCellW;
-    img.h = kRows * kCellH;
+    img.h = small ? 128 : kRows * kCellH;
     img.argb.assign(size_t(img.w) * img.h, 0x00FFFFFF);  // white, transparent
     Glyph glyphs[kCount];
     for (int i = 0; i < kCount; i++) {
@@ -77,6 +107,27 @@ int main(int argc, char** argv) {
     FT_Done_FreeType(lib);
 
     std::string err;
+    if (small) {
+        drawIcons(img, kRows * kCellH);
+        const std::vector<uint8_t> tex = texfmt::makeKvtx(img, texfmt::Kvtx::FS, &err);
+        std::vector<uint8_t> cut;
+        auto rec = [&](int u, int v, int w, int h) {
+            put16(cut, u), put16(cut, v), put16(cut, w), put16(cut, h), put16(cut, 0), put16(cut, 0);
+            for (int b = 0; b < 4; b++) cut.push_back(0x80);
+        };
+        // A character's cut is two texels wider than its advance: the renderer draws width - 2.
+        for (int i = 0; i < kCount; i++) rec(glyphs[i].left, glyphs[i].top, std::min(glyphs[i].w + 2, kCellW), kLineH);
+        rec(0, 0, 0, 0), rec(0, 0, 0, 0);
+        for (int n = 0; n < 8 * kIconRows; n++) rec((n % 8) * kIcon, kRows * kCellH + (n / 8) * kIcon, kIcon, kIcon);
+        FILE* t = tex.empty() ? nullptr : std::fopen(argv[2], "wb");
+        FILE* c = t ? std::fopen(argv[3], "wb") : nullptr;
+        bool ok = t && c && std::fwrite(tex.data(), 1, tex.size(), t) == tex.size() &&
+                  std::fwrite(cut.data(), 1, cut.size(), c) == cut.size();
+        if (t) ok = std::fclose(t) == 0 && ok;
+        if (c) ok = std::fclose(c) == 0 && ok;
+        if (!ok) std::fprintf(stderr, "mkdebfont: cannot write the small font %s\n", err.c_str());
+        return ok ? 0 : 1;
+    }
     texfmt::TplParams nearest;
     nearest.minFilter = nearest.magFilter = 0;
     const std::vector<uint8_t> tpl = texfmt::makeTpl(img, texfmt::IA8, nearest, &err);

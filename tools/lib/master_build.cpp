@@ -1,0 +1,628 @@
+// The master-data builder.
+//
+// Sources (data/master/, comma-separated with a header row, see csv_source.h):
+//   players.csv     player definitions by id 0..411 (abilities, position, uniform number, ...)
+//   teams.csv       teams 1..24 (name, formation, coach, manager, body row, kit colours)
+//   members.csv     the 16 members of every team (slot order, kicker roles, key players)
+//   formations.csv  formations and the position codes of their 11 slots
+//   positions.csv   position codes with their kick-off places
+//   moves.csv       special moves by id (kind, rank, power, element, performers)
+//   game_param.csv  the game parameter words by index
+//   names.csv       fixed entries of the resident name table
+//
+// Files written (container n is file label n + 1 in DAT.BIN, so "dcN.bin" sits at line n + 1 - 40000
+// of DAT.BIN.list):
+//   dc40007  game parameters: 0 the parameter words, 1-3 and 5-6 further parameter tables (empty),
+//            4 the node-move table (12-byte entries, empty until the model records exist)
+//   dc40009  player growth container, section map:
+//              0-2  reserved for the growth tables of later modes (empty)
+//              3    PLAYER_PARAM, 20 bytes by player id 0..411 (copied into new save records)
+//              4-6  reserved (empty)
+//              7    starting move rows, 24 halfwords for players 1..411 (row r = player r + 1)
+//              8    awakening rows, 12 bytes (three move ids, leading non-zero words count)
+//              9    {player id, awakening row} pairs of s32; the first pair is a header {0, 0}
+//                   that the loader skips, a player id of 0 ends the list
+//   dc40011  bond tables, sections 0-6 (empty until the bond system)
+//   dc40013  0 formation rows (14 words), 1 position rows by code (7 words)
+//   dc40015  0 PLAYER_DEF by id (328 bytes), 1 the 96-byte player records by id
+//   dc40017  the resident name table: 0 string addresses (count = entries), 1 the strings,
+//            2 empty
+//   dc40075  registries 0-10 (model, texture set, animation set, effect, special-team keys and rows,
+//            map records, ...): empty here; the registry records are added with the registries
+//   dc40077  animation-source table: one empty section
+//   dc40079  special-move tables: 5 the move kinds (100 bytes by move id), the rest empty
+//   dc40081  0 the move definitions (140 bytes by move id)
+//   dc40085  extra voice tables 0-3 (empty)
+//   dc40091  0 the body-model table (25 words by team id 0..119)
+//   dc40105  texture-list table: list 0 empty (the texture pages add their lists)
+//   dc40109  shop tables 0-1 (empty)
+//   dc40115  0 team information, 100 bytes by team 0..119
+//   dc400NN  team containers of teams 1..24 (kMasterTeamContainer): 0 the TEAM_DEF variants (one)
+//            followed by their member lists and item lists, 1 the team's 20-byte parameter rows by
+//            member, 2 empty
+//   ui300NN  resident pictures, cuts and a layout of the boot (plain generated pictures)
+//
+// Decisions where the descriptions of these records disagree:
+// - A record's layout is the one its owner gives: PLAYER_DEF (328 bytes) and TEAM_DEF/TEAM_MEMBER as
+//   the match core lays them out. So the face picture labels are the words at 128 and 132; the word
+//   at 120 (entry_w20) is the member's bench permission, which the side-list builder tests before
+//   taking a substitute; the uniform number at 116 is a 32-bit word.
+// - Registries keep flags; there is no reference count in any record here.
+// - Data tables name containers by number; the file holding container n is label n + 1.
+// - Container 40009 keeps sections 3 and 7 where the save image copies them from; the awakening
+//   rows and the pairs naming them, which the boot reads, take sections 8 and 9.
+//
+// Fields no owner places are placed here (see the writers below): PLAYER_PARAM bytes 0 TP, 1 TP
+// maximum, 2-7 the six abilities (shoot, pass, dribble, defense, keeper, speed), 8-16 growth rates;
+// the 96-byte record's 24 words (Velkor gains 0-22, threshold 23); the move definition's fields;
+// the team information's kit colours; the team parameter rows.
+//
+// Deterministic generation (no randomness): a player's special moves are chosen from the moves of
+// each kind by his id (move_pick), the key players' awakening rows from their shoot moves, the
+// 96-byte records from the abilities.
+#include "tools/lib/master_build.h"
+
+#include <algorithm>
+#include <set>
+
+#include "tools/lib/container.h"
+#include "tools/lib/tex_format.h"
+#include "tools/lib/tool_io.h"
+
+const char* const kMasterSources[] = {"players.csv",   "teams.csv", "members.csv", "formations.csv",
+                                      "positions.csv", "moves.csv", "game_param.csv", "names.csv"};
+const int kMasterSourceCount = sizeof kMasterSources / sizeof kMasterSources[0];
+
+const int kMasterTeamContainer[25] = {0,     40023, 40027, 40043, 40025, 40029, 40031, 40035, 40019,
+                                      40039, 40021, 40033, 40041, 40037, 40047, 40045, 40065, 40057,
+                                      40059, 40049, 40051, 40053, 40055, 40061, 40063};
+
+namespace {
+
+// Labels of pictures other loaders make (faces, emblems): the records name them by these bases.
+constexpr int FACE_LABEL_BASE = 33000;          // face picture of player id: 33000 + id
+constexpr int EMBLEM_LABEL_BASE = 34000;        // emblem of team t: 34000 + t
+constexpr int EMBLEM_LARGE_LABEL_BASE = 34200;  // large emblem of team t
+constexpr int TEAM_NAME_ENTRY = 500;            // name table entry of team t: 500 + t
+constexpr int POSITION_BENCH = 34;
+constexpr int MOVES_MIN = 156;                  // move-kind record 155 is patched at boot
+constexpr int PARAM_WORDS_MIN = 2000;
+constexpr int TEAM_MEMBERS = 16;
+
+// Big-endian writers into a byte vector.
+struct Bytes {
+    std::vector<u8>& v;
+    size_t base;
+    void put32(size_t at, s64 x) {
+        for (int i = 0; i < 4; i++) v[base + at + i] = u8(u64(x) >> (24 - 8 * i));
+    }
+    void put16(size_t at, s64 x) {
+        v[base + at] = u8(u64(x) >> 8);
+        v[base + at + 1] = u8(x);
+    }
+    void put8(size_t at, s64 x) { v[base + at] = u8(x); }
+};
+Bytes rec(DcSection& s, size_t index, size_t size) {
+    if (s.data.size() < (index + 1) * size) s.data.resize((index + 1) * size, 0);
+    return Bytes{s.data, index * size};
+}
+
+DcSection empty() { return DcSection{}; }
+
+std::vector<MasterFile>* g_out;
+void container(int n, const std::vector<DcSection>& secs) {
+    std::string err;
+    std::vector<u8> b = dcBuild(secs, &err);
+    if (b.empty()) throw CsvError("container " + std::to_string(n) + ": " + err);
+    g_out->push_back({"dc" + std::to_string(n) + ".bin", std::move(b)});
+}
+
+// ---- Sources as records ----
+
+struct Player {
+    int id, team, position, number, element, body_type, scale;
+    int ab[6];  // shoot, pass, dribble, defense, keeper, speed
+    int tp, tp_max, growth;
+    bool staff;
+    std::string name;
+    const CsvRow* row;
+    s16 waza[4][4] = {};
+    int slot = 0;  // member slot in his team
+};
+struct Member {
+    int team, slot, player;
+    u32 flags;
+};
+struct Team {
+    int no, name_mess, formation, coach, manager, body_row;
+    u32 kit_home, kit_away;
+    std::string name;
+    Member members[TEAM_MEMBERS];
+};
+struct Move {
+    int id, kind, rank, power, element, performers, resident;
+    std::string name;
+};
+
+const char* const kKinds[4] = {"shoot", "offense", "defense", "keeper"};
+const char* const kAbilities[6] = {"shoot", "pass", "dribble", "defense", "keeper", "speed"};
+
+int kind_of(const CsvRow& r, const std::string& field) {
+    const std::string& k = r.text(field);
+    for (int i = 0; i < 4; i++)
+        if (k == kKinds[i]) return i;
+    r.fail("field \"" + field + "\" is not one of shoot, offense, defense, keeper: \"" + k + "\"");
+}
+
+u32 roles_of(const CsvRow& r) {
+    const std::string& s = r.text("roles");
+    if (s == "-") return 0;
+    static const char* const names[5] = {"pk", "ck1", "ck2", "fkn", "fkf"};
+    u32 f = 0;
+    size_t at = 0;
+    while (at <= s.size()) {
+        size_t plus = s.find('+', at);
+        std::string one = s.substr(at, plus == std::string::npos ? std::string::npos : plus - at);
+        int k = -1;
+        for (int i = 0; i < 5; i++)
+            if (one == names[i]) k = i;
+        if (k < 0) r.fail("field \"roles\": unknown role \"" + one + "\" (pk, ck1, ck2, fkn, fkf or -)");
+        f |= 0x10u << k;
+        if (plus == std::string::npos) break;
+        at = plus + 1;
+    }
+    return f;
+}
+
+u32 colour_of(const CsvRow& r, const std::string& field) {
+    const std::string& s = r.text(field);
+    if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        r.fail("field \"" + field + "\" is not a colour RRGGBB: \"" + s + "\"");
+    return 0xFF000000u | u32(std::stoul(s, nullptr, 16));
+}
+
+const CsvTable& source(const std::map<std::string, CsvTable>& t, const char* name) { return t.at(name); }
+
+// The k-th move of a kind for a player: moves of one kind are spread by the player's id.
+int move_pick(const std::vector<int>& ofKind, int player, int k) {
+    if (ofKind.empty()) return 0;
+    return ofKind[size_t(player * 7 + k * 13) % ofKind.size()];
+}
+
+}  // namespace
+
+std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& texts) {
+    std::vector<MasterFile> out;
+    g_out = &out;
+    std::map<std::string, CsvTable> src;
+    for (int i = 0; i < kMasterSourceCount; i++) {
+        auto it = texts.find(kMasterSources[i]);
+        if (it == texts.end()) throw CsvError(std::string(kMasterSources[i]) + ": missing source file");
+        src.emplace(kMasterSources[i], csvParse(it->second, kMasterSources[i]));
+    }
+
+    // ---- Positions and formations ----
+    const CsvTable& posT = source(src, "positions.csv");
+    csvUnique(posT, {"code"});
+    std::set<int> codes;
+    DcSection posSec;
+    posSec.count = POSITION_BENCH + 1;
+    rec(posSec, POSITION_BENCH, 28);
+    for (const CsvRow& r : posT.rows) {
+        int code = int(r.num("code", 0, POSITION_BENCH));
+        r.text("name");
+        Bytes b = rec(posSec, size_t(code), 28);
+        b.put32(0, r.num("x", -5250, 5250));
+        b.put32(4, r.num("y", -5250, 5250));
+        b.put32(8, r.num("line", 0, 4));  // words 2-6: line, then room for the match's own columns
+        codes.insert(code);
+    }
+    if (!codes.count(0) || !codes.count(POSITION_BENCH))
+        throw CsvError("positions.csv: codes 0 (keeper) and 34 (bench) must be defined");
+
+    const CsvTable& formT = source(src, "formations.csv");
+    csvUnique(formT, {"id"});
+    std::map<int, std::vector<int>> formations;
+    DcSection formSec;
+    int formMax = 0;
+    for (const CsvRow& r : formT.rows) formMax = std::max(formMax, int(r.num("id", 1, 31)));
+    formSec.count = u32(formMax + 1);
+    rec(formSec, size_t(formMax), 56);
+    for (const CsvRow& r : formT.rows) {
+        int id = int(r.num("id", 1, 31));
+        r.text("name");
+        Bytes b = rec(formSec, size_t(id), 56);
+        b.put32(0, id);
+        std::vector<int> slots;
+        for (int k = 0; k < 11; k++) {
+            int c = int(r.num("slot" + std::to_string(k), 0, POSITION_BENCH - 1));
+            if (!codes.count(c)) r.fail("field \"slot" + std::to_string(k) + "\": position code " + std::to_string(c) + " is not in positions.csv");
+            if ((k == 0) != (c == 0)) r.fail("slot 0 and only slot 0 holds the keeper (code 0)");
+            b.put32(12 + 4 * k, c);
+            slots.push_back(c);
+        }
+        formations[id] = slots;
+    }
+    container(40013, {formSec, posSec});
+
+    // ---- Moves ----
+    const CsvTable& moveT = source(src, "moves.csv");
+    csvUnique(moveT, {"id"});
+    std::vector<Move> moves;
+    int moveMax = 0;
+    for (const CsvRow& r : moveT.rows) {
+        Move m;
+        m.id = int(r.num("id", 0, 4095));
+        m.name = r.text("name", m.id == 0);
+        m.kind = kind_of(r, "kind");
+        m.rank = int(r.num("rank", 0, 3));
+        m.power = int(r.num("power", 1, 99));
+        m.element = int(r.num("element", 0, 5));
+        m.performers = int(r.num("performers", 1, 3));
+        m.resident = int(r.num("resident", 0, 1));
+        moveMax = std::max(moveMax, m.id);
+        moves.push_back(m);
+    }
+    if (moveMax + 1 < MOVES_MIN)
+        throw CsvError("moves.csv: " + std::to_string(moveMax + 1) + " move ids, at least 156 needed");
+    std::vector<int> ofKind[4];
+    DcSection kindSec, defSec;
+    kindSec.count = defSec.count = u32(moveMax + 1);
+    rec(kindSec, size_t(moveMax), WAZA_KIND_SIZE);
+    rec(defSec, size_t(moveMax), WAZA_DEF_SIZE);
+    for (const Move& m : moves) {
+        if (m.id > 0) ofKind[m.kind].push_back(m.id);
+        // Move kind (25 words): 0 kind, 8 the action given to the defenders hit (none), 10 the
+        // after-scene word, 11 and 12 head and tail effect kinds, 13 the first effect name index,
+        // 14 the second (none), 15-16 effect arguments / sound ids (none); halfword at byte 92: the
+        // move's data stays loaded.
+        Bytes k = rec(kindSec, size_t(m.id), WAZA_KIND_SIZE);
+        k.put32(0, m.kind);
+        k.put32(44, m.id ? 1 + m.kind : 0);
+        k.put32(48, m.id ? 1 + m.kind : 0);
+        k.put32(52, m.id);
+        k.put16(92, m.resident);
+        // Move definition (140 bytes): 0 slot (the kind), 2 rank, 10 category (the kind), 18 damage
+        // time in frames, 20 performers, 22-41 ten partner ids (none), 42 rank, 44 power, 46 awakened
+        // power, 48 element, 50 shot type, 52 name entry (the move id), 132 mashing delay, 134 flags.
+        Bytes d = rec(defSec, size_t(m.id), WAZA_DEF_SIZE);
+        d.put16(0, m.kind);
+        d.put16(2, m.rank);
+        d.put16(10, m.kind);
+        d.put16(18, m.id ? 30 + 10 * m.rank : 0);
+        d.put16(20, m.performers);
+        d.put16(42, m.rank);
+        d.put16(44, m.power);
+        d.put16(46, m.id ? std::min(99, m.power + 10) : 0);
+        d.put16(48, m.element);
+        d.put16(50, m.kind == 0 ? 1 + m.id % 3 : 0);
+        d.put16(52, m.id);
+        d.put16(132, m.performers > 1 ? 20 : 0);
+        d.put16(134, 0);
+    }
+    container(40079, {empty(), empty(), empty(), empty(), empty(), kindSec, empty(), empty()});
+    container(40081, {defSec});
+
+    // ---- Players ----
+    const CsvTable& plT = source(src, "players.csv");
+    csvUnique(plT, {"id"});
+    std::vector<Player> players(MASTER_PLAYERS);
+    std::vector<bool> have(MASTER_PLAYERS);
+    for (const CsvRow& r : plT.rows) {
+        Player p;
+        p.row = &r;
+        p.id = int(r.num("id", 0, MASTER_PLAYERS - 1));
+        p.name = r.text("name", p.id == 0);
+        p.team = int(r.num("team", 0, 24));
+        const std::string& role = r.text("role");
+        if (role != "player" && role != "coach" && role != "manager")
+            r.fail("field \"role\" is not player, coach or manager: \"" + role + "\"");
+        p.staff = role != "player";
+        p.position = int(r.num("position", 0, POSITION_BENCH));
+        if (!codes.count(p.position)) r.fail("field \"position\": code " + std::to_string(p.position) + " is not in positions.csv");
+        p.number = int(r.num("number", 0, 99));
+        p.element = int(r.num("element", 0, 3));
+        p.body_type = int(r.num("body_type", 0, 3));
+        p.scale = int(r.num("scale", 500, 2000));
+        for (int a = 0; a < 6; a++) p.ab[a] = int(r.num(kAbilities[a], 1, 99));
+        p.tp = int(r.num("tp", 0, 255));
+        p.tp_max = int(r.num("tp_max", 0, 255));
+        if (p.tp > p.tp_max) r.fail("field \"tp\" above \"tp_max\"");
+        p.growth = int(r.num("growth", 1, 9));
+        players[size_t(p.id)] = p;
+        have[size_t(p.id)] = true;
+    }
+    for (int i = 0; i < MASTER_PLAYERS; i++)
+        if (!have[size_t(i)]) throw CsvError("players.csv: player id " + std::to_string(i) + " is missing (ids 0 to 411)");
+    // Special moves: shoot moves for forwards, defence moves for defenders, keeper moves for keepers.
+    for (Player& p : players) {
+        if (p.id == 0 || p.staff) continue;
+        const int line = p.position == 0 ? 0 : p.position < 10 ? 1 : p.position < 20 ? 2 : p.position < 34 ? 3 : 2;
+        const int n[4] = {line == 3 ? 2 : line == 0 ? 0 : 1, line == 0 ? 0 : 1, line == 1 ? 2 : line == 2 ? 1 : 0,
+                          line == 0 ? 2 : 0};
+        for (int k = 0; k < 4; k++)
+            for (int j = 0; j < n[k]; j++) p.waza[k][j] = s16(move_pick(ofKind[k], p.id, j));
+    }
+
+    // ---- Teams and members ----
+    const CsvTable& teamT = source(src, "teams.csv");
+    csvUnique(teamT, {"team"});
+    std::vector<Team> teams(25);
+    std::vector<bool> haveTeam(25);
+    for (const CsvRow& r : teamT.rows) {
+        Team t{};
+        t.no = int(r.num("team", 1, 24));
+        t.name = r.text("name");
+        t.name_mess = int(r.num("name_mess", 1, 9999));
+        t.formation = int(r.num("formation", 1, 31));
+        if (!formations.count(t.formation)) r.fail("field \"formation\": formation " + std::to_string(t.formation) + " is not in formations.csv");
+        t.coach = int(r.num("coach", 0, MASTER_PLAYERS - 1));
+        t.manager = int(r.num("manager", 0, MASTER_PLAYERS - 1));
+        t.body_row = int(r.num("body_row", 0, 119));
+        t.kit_home = colour_of(r, "kit_home");
+        t.kit_away = colour_of(r, "kit_away");
+        teams[size_t(t.no)] = t;
+        haveTeam[size_t(t.no)] = true;
+    }
+    for (int t = 1; t <= 24; t++)
+        if (!haveTeam[size_t(t)]) throw CsvError("teams.csv: team " + std::to_string(t) + " is missing (teams 1 to 24)");
+    const CsvTable& memT = source(src, "members.csv");
+    csvUnique(memT, {"team", "slot"});
+    csvUnique(memT, {"player"});
+    std::vector<std::vector<bool>> haveSlot(25, std::vector<bool>(TEAM_MEMBERS));
+    for (const CsvRow& r : memT.rows) {
+        Member m;
+        m.team = int(r.num("team", 1, 24));
+        m.slot = int(r.num("slot", 0, TEAM_MEMBERS - 1));
+        m.player = int(r.num("player", 1, MASTER_PLAYERS - 1));
+        if (players[size_t(m.player)].staff) r.fail("player " + std::to_string(m.player) + " is a coach or manager");
+        m.flags = roles_of(r) | (r.num("key", 0, 1) ? 0x200u : 0u);
+        teams[size_t(m.team)].members[m.slot] = m;
+        haveSlot[size_t(m.team)][size_t(m.slot)] = true;
+        players[size_t(m.player)].slot = m.slot;
+    }
+    for (int t = 1; t <= 24; t++) {
+        Team& tm = teams[size_t(t)];
+        const std::string where = "members.csv: team " + std::to_string(t);
+        for (int k = 0; k < TEAM_MEMBERS; k++)
+            if (!haveSlot[size_t(t)][size_t(k)]) throw CsvError(where + " has no member in slot " + std::to_string(k));
+        // A full side: the keeper in slot 0, every set-piece role held, exactly two key players.
+        u32 roles = 0;
+        int keys = 0;
+        for (const Member& m : tm.members) {
+            roles |= m.flags & 0x1F0u;
+            keys += (m.flags & 0x200u) ? 1 : 0;
+        }
+        if (players[size_t(tm.members[0].player)].position != 0) throw CsvError(where + ": slot 0 is not a keeper");
+        for (int k = 1; k < 11; k++)
+            if (players[size_t(tm.members[k].player)].position == 0) throw CsvError(where + ": a second keeper among the starters");
+        if (roles != 0x1F0u) throw CsvError(where + ": not every kicker role (pk ck1 ck2 fkn fkf) is held");
+        if (keys != 2) throw CsvError(where + ": " + std::to_string(keys) + " key players, two needed");
+    }
+
+    // PLAYER_DEF table and the 96-byte records.
+    DcSection defT, precT;
+    defT.count = precT.count = MASTER_PLAYERS;
+    for (const Player& p : players) {
+        Bytes b = rec(defT, size_t(p.id), PLAYER_DEF_SIZE);
+        b.put32(0, p.id);
+        b.put32(12, p.id);  // name_no: the name table holds player names by id
+        b.put32(44, p.staff ? 2 : 0);                             // chara_kind
+        b.put32(48, p.staff ? 3 : 0);                             // motion_kind
+        b.put32(52, 1 + (p.ab[0] > 60) + (p.ab[1] > 60) + (p.ab[2] > 60));  // ai_kind 1..4
+        b.put32(60, p.body_type);
+        b.put32(64, p.scale);
+        b.put32(68, p.scale);
+        b.put32(72, p.id % 8);      // tech_bit
+        b.put32(76, 1 + p.id % 3);  // anm_kind
+        b.put32(80, p.team);
+        b.put32(84, p.team);
+        b.put32(92, p.position);
+        b.put32(116, p.number);
+        b.put32(120, (p.id && !p.staff) ? 1 : 0);  // entry_w20: may sit on the bench
+        b.put32(128, p.id ? FACE_LABEL_BASE + p.id : 0);
+        b.put32(236, 0x00FFFFFF);  // skin_col: keep the model's colours
+        b.put32(244, p.element);
+        b.put32(248, p.id);
+        b.put32(264, p.id);  // link_ply_id
+        int avg = (p.ab[0] + p.ab[1] + p.ab[2] + p.ab[3] + p.ab[4] + p.ab[5]) / 6;
+        b.put16(272, p.staff || p.id == 0 ? 0 : 100 + avg * 10);  // scout_price
+        b.put32(276, p.staff ? -1 : 0);                          // scout_lock
+        b.put32(284, p.slot);
+        for (int k = 0; k < 4; k++)
+            for (int j = 0; j < 4; j++) b.put16(288 + 8 * k + 2 * j, p.waza[k][j]);
+        // 96-byte record: Velkor gains of the event kinds 0-22 from the abilities, the threshold 23.
+        Bytes q = rec(precT, size_t(p.id), PREC96_SIZE);
+        for (int w = 0; w < 23; w++) q.put32(4 * w, p.id ? 1 + (p.ab[w % 6] + w) / 12 : 0);
+        q.put32(92, p.id ? 600 : 0);
+    }
+    container(40015, {defT, precT});
+
+    // Growth container 40009 (section map above).
+    DcSection pparam, moveRows, awake, pairs;
+    pparam.count = MASTER_PLAYERS;
+    moveRows.count = MASTER_PLAYERS - 1;
+    for (const Player& p : players) {
+        Bytes b = rec(pparam, size_t(p.id), PLAYER_PARAM_SIZE);
+        b.put8(0, p.tp);
+        b.put8(1, p.tp_max);
+        for (int a = 0; a < 6; a++) b.put8(2 + a, p.ab[a]);
+        for (int g = 0; g < 9; g++) b.put8(8 + g, p.growth);
+        if (p.id == 0) continue;
+        // Row entries 0-3 shoot, 4 a further move-set entry, 5-8 offense, 9-12 defense, 13-16 keeper,
+        // 17-23 the save record's further move data (none).
+        Bytes m = rec(moveRows, size_t(p.id - 1), MOVE_ROW_SIZE);
+        for (int j = 0; j < 4; j++) {
+            m.put16(2 * j, p.waza[0][j]);
+            m.put16(2 * (5 + j), p.waza[1][j]);
+            m.put16(2 * (9 + j), p.waza[2][j]);
+            m.put16(2 * (13 + j), p.waza[3][j]);
+        }
+    }
+    rec(awake, 0, 12);  // row 0: nothing to awaken
+    rec(pairs, 0, 8);   // header pair
+    int rows = 1;
+    for (int t = 1; t <= 24; t++)
+        for (const Member& mb : teams[size_t(t)].members) {
+            if (!(mb.flags & 0x200u)) continue;
+            const Player& p = players[size_t(mb.player)];
+            Bytes a = rec(awake, size_t(rows), 12);
+            int n = 1 + p.id % 3;
+            for (int w = 0; w < n; w++) a.put32(4 * w, move_pick(ofKind[0], p.id, w + 2));
+            Bytes pr = rec(pairs, size_t(rows), 8);
+            pr.put32(0, p.id);
+            pr.put32(4, rows);
+            rows++;
+        }
+    rec(pairs, size_t(rows), 8);  // end: player id 0
+    awake.count = u32(rows);
+    pairs.count = u32(rows + 1);
+    container(40009, {empty(), empty(), empty(), pparam, empty(), empty(), empty(), moveRows, awake, pairs});
+
+    // Team containers.
+    for (int t = 1; t <= 24; t++) {
+        const Team& tm = teams[size_t(t)];
+        DcSection def, prow;
+        def.count = 1;
+        Bytes d = rec(def, 0, TEAM_DEF_SIZE);
+        d.put32(0, t);
+        d.put32(4, tm.body_row);
+        d.put16(8, tm.formation);
+        d.put16(10, tm.coach);
+        d.put16(12, tm.manager);
+        const u32 memberAt = TEAM_DEF_SIZE, itemAt = memberAt + (TEAM_MEMBERS + 1) * TEAM_MEMBER_SIZE;
+        def.pointers.push_back({16, 0, memberAt});
+        def.pointers.push_back({20, 0, itemAt});
+        def.data.resize(itemAt + 8, 0);
+        prow.count = TEAM_MEMBERS;
+        for (int k = 0; k < TEAM_MEMBERS; k++) {
+            const Member& mb = tm.members[k];
+            const Player& p = players[size_t(mb.player)];
+            Bytes m{def.data, memberAt + size_t(k) * TEAM_MEMBER_SIZE};
+            m.put16(0, p.id);
+            m.put16(2, p.number);
+            m.put32(4, k < 11 ? formations.at(tm.formation)[size_t(k)] : POSITION_BENCH);
+            m.put32(8, k);
+            m.put32(16, mb.flags);
+            m.put32(20, 1);
+            m.put32(24, FACE_LABEL_BASE + p.id);
+            for (int a = 0; a < 4; a++)
+                for (int j = 0; j < 4; j++) m.put16(32 + 8 * a + 2 * j, p.waza[a][j]);
+            // Team parameter row: the six abilities, TP and its maximum, the growth rate.
+            Bytes r = rec(prow, size_t(k), 20);
+            for (int a = 0; a < 6; a++) r.put8(a, p.ab[a]);
+            r.put8(6, p.tp);
+            r.put8(7, p.tp_max);
+            r.put8(8, p.growth);
+        }
+        // Item list: one item of the team's choice, then the end mark.
+        Bytes it{def.data, itemAt};
+        it.put16(0, 1 + t % 8);
+        it.put16(2, -1);
+        container(kMasterTeamContainer[t], {def, prow, empty()});
+    }
+
+    // Team information (teams 0..119) and the body-model table.
+    DcSection info, body;
+    info.count = body.count = TEAM_INFO_NUM;
+    rec(info, TEAM_INFO_NUM - 1, TEAM_INFO_SIZE);
+    rec(body, TEAM_INFO_NUM - 1, 100);
+    for (int t = 0; t < TEAM_INFO_NUM; t++) {
+        Bytes b = rec(body, size_t(t), 100);
+        b.put32(0, t);
+        if (t < 1 || t > 24) continue;
+        const Team& tm = teams[size_t(t)];
+        Bytes i = rec(info, size_t(t), TEAM_INFO_SIZE);
+        i.put32(0, tm.name_mess);
+        i.put32(4, EMBLEM_LABEL_BASE + t);
+        i.put32(8, EMBLEM_LARGE_LABEL_BASE + t);
+        i.put32(12, s32(tm.kit_home));
+        i.put32(16, s32(tm.kit_away));
+        i.put32(20, tm.formation);
+        i.put32(24, TEAM_NAME_ENTRY + t);
+        i.put32(32, 0);  // parameter word index of the armed forms' body model: none
+    }
+    container(40115, {info});
+    container(40091, {body});
+
+    // ---- Game parameters ----
+    const CsvTable& gpT = source(src, "game_param.csv");
+    csvUnique(gpT, {"word"});
+    DcSection gp;
+    gp.count = PARAM_WORDS_MIN;
+    rec(gp, PARAM_WORDS_MIN - 1, 4);
+    for (const CsvRow& r : gpT.rows) {
+        long long w = r.num("word", 0, 65535);
+        long long v = r.num("value", -0x80000000ll, 0xFFFFFFFFll);
+        if (w >= gp.count) gp.count = u32(w + 1);
+        rec(gp, size_t(w), 4).put32(0, v);
+    }
+    if (((u32(gp.data[16]) << 24) | (u32(gp.data[17]) << 16) | (u32(gp.data[18]) << 8) | gp.data[19]) != 4725) throw CsvError("game_param.csv: word 4 (goal-line half length) must be 4725");
+    container(40007, {gp, empty(), empty(), empty(), empty(), empty(), empty()});
+
+    // ---- Resident name table ----
+    const CsvTable& nameT = source(src, "names.csv");
+    csvUnique(nameT, {"index"});
+    std::vector<std::string> names(TEAM_NAME_ENTRY + 25);
+    for (const Player& p : players) names[size_t(p.id)] = p.name;
+    for (int t = 1; t <= 24; t++) names[size_t(TEAM_NAME_ENTRY + t)] = teams[size_t(t)].name;
+    for (const CsvRow& r : nameT.rows) {
+        long long i = r.num("index", TEAM_NAME_ENTRY + 25, 9999);
+        if (size_t(i) >= names.size()) names.resize(size_t(i) + 1);
+        names[size_t(i)] = r.text("text");
+    }
+    std::vector<DcSection> nameSecs;
+    dcStringTable(nameSecs, names);
+    nameSecs.push_back(empty());
+    container(40017, nameSecs);
+
+    // ---- Tables kept for later modules (present so the boot's section reads find them) ----
+    std::vector<DcSection> seven(7);
+    container(40011, seven);
+    container(40075, std::vector<DcSection>(11));
+    container(40077, {empty()});
+    container(40085, std::vector<DcSection>(4));
+    container(40109, {empty(), empty()});
+    DcSection texlist;
+    texlist.count = 1;
+    texlist.data.resize(4, 0);  // list 0: just its end mark
+    container(40105, {texlist});
+
+    // ---- Resident pictures, cuts and layout of the boot ----
+    struct Pic {
+        int label;
+        u32 colour;
+    };
+    for (Pic p : {Pic{30006, 0xFF2060A0}, Pic{30007, 0xFF30A050}, Pic{30012, 0xFFA03030}, Pic{30104, 0xFF808080},
+                  Pic{30110, 0xFFC0A040}}) {
+        texfmt::Image img;
+        img.w = img.h = 32;
+        img.argb.assign(32 * 32, p.colour);
+        for (int k = 0; k < 32; k++) img.at(k, 0) = img.at(k, 31) = img.at(0, k) = img.at(31, k) = 0xFFFFFFFF;
+        std::string err;
+        std::vector<u8> tex = texfmt::makeKvtx(img, texfmt::Kvtx::FS, &err);
+        if (tex.empty()) throw CsvError("picture " + std::to_string(p.label) + ": " + err);
+        out.push_back({"ui" + std::to_string(p.label) + ".tex", std::move(tex)});
+    }
+    for (int label : {30008, 30011})
+        out.push_back({"ui" + std::to_string(label) + ".cut",
+                       texCutFile({{0, 0, 32, 32, 1, 0x80808080u}, {0, 0, 16, 16, 1, 0x80808080u}})});
+    LayoutRec cell{};
+    cell.f[3] = 320, cell.f[4] = 240, cell.f[5] = 32, cell.f[6] = 32, cell.f[9] = 32, cell.f[10] = 32;
+    cell.col = 0x80808080u;
+    out.push_back({"ui30013.lo", layoutFile({cell, cell})});
+    // File 4973 of the model archive: a resident block the boot keeps (32 bytes here).
+    out.push_back({"grp4973.bin", std::vector<u8>(32, 0)});
+    return out;
+}
+
+std::vector<MasterFile> masterBuildDir(const std::string& dir) {
+    std::map<std::string, std::string> texts;
+    for (int i = 0; i < kMasterSourceCount; i++) {
+        std::vector<u8> b;
+        if (!toolReadFile(dir + "/" + kMasterSources[i], b))
+            throw CsvError(std::string(kMasterSources[i]) + ": cannot read " + dir + "/" + kMasterSources[i]);
+        texts[kMasterSources[i]] = std::string(b.begin(), b.end());
+    }
+    return masterBuild(texts);
+}
