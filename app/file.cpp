@@ -187,24 +187,24 @@ APP_WORK* app() { return &app_wk; }
 
 // ---- Data containers ----
 
-void DCReloc(u8* blk, u32 size) {
+void DCReloc(u8* blk, u32 size, int n) {
     // Containers come from a disc anyone can change: every patched word must lie inside the block
     // and point inside it.
     auto bad = [&](u32 at) { return size < 4 || at > size - 4 || (at & 3) != 0; };
     auto fix = [&](u32 at) {
-        if (bad(at) || get_be32(blk + at) > size) app_err_prt("data container broken : ofs=0x%x\n", at);
+        if (bad(at) || get_be32(blk + at) > size) app_err_prt("data container broken : container=%d ofs=0x%x\n", n, at);
         put_be32(blk + at, klvAddr(blk) + get_be32(blk + at));
     };
-    if (size < 12) app_err_prt("data container broken : size=0x%x\n", size);
+    if (size < 12) app_err_prt("data container broken : container=%d size=0x%x\n", n, size);
     u32 s = get_be32(blk), r = get_be32(blk + 4);
-    if (bad(r) || s > (size - 12) / 8) app_err_prt("data container broken : size=0x%x\n", size);
+    if (bad(r) || s > (size - 12) / 8) app_err_prt("data container broken : container=%d size=0x%x\n", n, size);
     u32 k = get_be32(blk + r);
-    if (k > (size - r - 4) / 4) app_err_prt("data container broken : size=0x%x\n", size);
+    if (k > (size - r - 4) / 4) app_err_prt("data container broken : container=%d size=0x%x\n", n, size);
     // A relocation of the header or the section table would turn a count into an address.
     const u32 table_end = 12 + 8 * s;
     for (u32 j = 0; j < k; j++) {
         u32 at = get_be32(blk + r + 4 + 4 * j);
-        if (at < table_end) app_err_prt("data container broken : ofs=0x%x\n", at);
+        if (at < table_end) app_err_prt("data container broken : container=%d ofs=0x%x\n", n, at);
         fix(at);
     }
     for (u32 i = 0; i < s; i++) fix(12 + 8 * i);
@@ -228,9 +228,21 @@ void* DCLoad(int n, s8 mode, u32* blkSize) {
     } else {
         app_err_prt("DCLoad mode error : %d\n", mode);
     }
-    DCReloc(blk, size);
+    DCReloc(blk, size, n);
     if (blkSize != nullptr) *blkSize = size;
     return blk;
+}
+
+u8* DCSectionChecked(const void* blk, u32 size, int n, int k, u32 elem, u32 count) {
+    const u8* b = static_cast<const u8*>(blk);
+    // The header was checked by the relocation; the section's place and its elements are not.
+    if (size < 12 || k < 0 || u32(k) >= get_be32(b) || 20 + 8 * u64(k) > size)
+        app_err_prt("data container broken : container=%d no section %d\n", n, k);
+    const u32 at = get_be32(b + 12 + 8 * k) - klvAddr(blk);
+    if (count == DC_SECTION_COUNT) count = get_be32(b + 16 + 8 * k);
+    if (at > size || (elem != 0 && count > (size - at) / elem))
+        app_err_prt("data container broken : container=%d section %d\n", n, k);
+    return klvPtr<u8>(klvAddr(blk) + at);
 }
 
 // ---- Texture cuts and layouts ----
@@ -318,5 +330,6 @@ void TEXLoad(int flab, int page) {
 }
 
 // Placeholders until the resource registries and the background model loader exist.
+int TEXRegist(int, int) { return 0; }
 void cleanup_data() {}
 void MDLSyncLoadInitTask() {}

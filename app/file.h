@@ -80,13 +80,19 @@ static_assert(offsetof(STRUC_LAYOUT, x) == 6 && offsetof(STRUC_LAYOUT, tu) == 14
               offsetof(STRUC_LAYOUT, dw) == 18 && offsetof(STRUC_LAYOUT, kind) == 22 &&
               offsetof(STRUC_LAYOUT, col) == 24);
 
-// Relocates a container block in place (offsets become addresses).
-void DCReloc(u8* blk, u32 size);
+// Relocates a container block in place (offsets become addresses); a broken block is fatal,
+// naming container n.
+void DCReloc(u8* blk, u32 size, int n = 0);
 // *size (when given) receives the block's length.
 void* DCLoad(int n, s8 mode, u32* size = nullptr);
 // Section k of a relocated container, and its element count.
 inline u8* DCSection(const void* blk, int k) { return klvPtr<u8>(get_be32(static_cast<const u8*>(blk) + 12 + 8 * k)); }
 inline u32 DCCount(const void* blk, int k) { return get_be32(static_cast<const u8*>(blk) + 16 + 8 * k); }
+// Section k of container n (a relocated block of size bytes) holding `count` elements of `elem`
+// bytes (DC_SECTION_COUNT: the section's own count). Fatal "data container broken : container=%d …"
+// when the block has no section k or the elements do not lie inside the block.
+constexpr u32 DC_SECTION_COUNT = 0xFFFFFFFFu;
+u8* DCSectionChecked(const void* blk, u32 size, int n, int k, u32 elem, u32 count = DC_SECTION_COUNT);
 int TCLoad(int flab, KLV_TEXCUT** table, u8** bump);
 STRUC_LAYOUT* LOLoad(int flab);
 void MESSTLoad();
@@ -95,5 +101,6 @@ void MESSTLoad();
 extern s32 g_sTexFlag[422];
 void TEXLoad(int flab, int page);
 
+int TEXRegist(int id, int tag);
 void cleanup_data();
 void MDLSyncLoadInitTask();

@@ -1,10 +1,15 @@
 // The application's global record, the game allocator and the per-program work pool.
 #pragma once
 #include "library/wii_thread.h"
+#include "platform/endian.h"
 #include "platform/types.h"
 
 class cPopup;
 struct MESS_TABLE;
+struct KLV_TEXCUT;
+struct STRUC_LAYOUT;
+typedef KLV_TEXCUT* KLV_TEXCUT_PTR;
+typedef STRUC_LAYOUT* STRUC_LAYOUT_PTR;
 namespace nw4r { namespace g3d { class AnmScn; } }
 
 // State flags (app_wk.flag).
@@ -113,6 +118,90 @@ struct APP_WORK {
     s8 resobj_uselist;
     s32 resobj_listnum;
     s16 resobj_list[4096];
+
+    // ---- Master data, loaded once at boot (onm_load, PLYDEFLoad) ----
+    // Registries (container 40075): model records, texture sets, animation sets, effect records,
+    // special-team-change keys and rows, map records; section 10 kept as one pointer.
+    u8* mdl_tbl;
+    s32 mdl_num;
+    u8* texdt_tbl;
+    s32 texdt_num;
+    u8* anmdt_tbl;
+    s32 anmdt_num;
+    u8* effdt_tbl;
+    s32 effdt_num;
+    u8* stc_key_tbl;
+    s32 stc_key_num;
+    u8* stc_row_tbl;
+    s32 stc_row_num;
+    u8* mapdt_tbl;
+    s32 mapdt_num;
+    u8* reg_sec10;
+    u8* anm_src;                 // the animation-source table's container (one section per set)
+    u8* gparam_tbl[7];           // container 40007's sections (0 the parameter block, 4 the node moves)
+    s32 gparam_tbl_num[2];       // element counts of sections 0 and 1
+    u8* node_move_tbl;           // 12-byte entries
+    s32 node_move_num;
+    u32* node_move_size;         // their sizes, count words
+    // Working copies of parameter words the match and the modes read and may change.
+    s32 gp_w4[14];               // bytes 4..56
+    s32 gp_w164[10];             // bytes 164..200
+    s32 gp_w7796[26];            // bytes 7796..7872, 7880..7900
+    s16 gp_h8216[4];             // bytes 8216..8228 as halfwords
+    u8 gp_b8252[3];              // bytes 8252..8260 as bytes
+    s16 gp_h8264;
+    s32 gp_w8268, gp_w8272;
+    u32 gp_flag;                 // bit 0: word 7876 is 1; bit 1 always
+    s32 gp_w180, gp_w1000, gp_w0;
+    u8 gp_b3;
+    s16 gp_h123[9];              // 123..131
+    u8* formation_tbl;           // 14 words a formation
+    s32 formation_num;
+    u8* pos_tbl;                 // 7 words a position code
+    s32 pos_num;
+    const be<u32>* name_tbl;     // the resident name table: string addresses by index
+    s32 name_num;
+    u8* name_bytes;
+    u8* tbl40017_2;
+    u8* body_tbl;                // 25 words a team id
+    u8* waza_sec[8];             // container 40079's sections (5 the move kinds)
+    s32 waza_sec_num[8];
+    u8* waza_tbl;                // move kinds, 100 bytes by move id
+    s32 waza_num;
+    u8* waza_tbl2;               // move definitions, 140 bytes by move id
+    s32 waza_tbl2_num;
+    u32 waza_resident[128];      // bit n: move kind n keeps its data loaded (move ids below 4096)
+    u8* snd_sec[7];              // container 40103's sections
+    s32 team_def_num;
+    const be<u32>* team_def_tbl[120];  // per team id a list of TEAM_DEF addresses by variant, 0 ended
+    s32 team_def_var[120];             // variants in each list
+    u8* team_param_tbl[120];     // per team id its 20-byte parameter rows
+    s32 team_param_num[120];
+    u8* team_tbl3[120];          // the third per-team table
+    u8* texlist_tbl;             // zero-ended label lists by list number
+    u32 texlist_size;
+    u8* bond_sec[7];             // container 40011
+    u8* shop_hdr;                // container 40109's header, sections 0 and 1 with counts
+    u8* shop_sec[2];
+    s32 shop_num[2];
+    u8* tbl40013_hdr;
+    u8* tbl40091;
+    u8* exvoice[4];              // container 40085 (exvoice_load)
+    u8* res4973;                 // file 4973, unpacked
+    KLV_TEXCUT_PTR tcut_res[3];  // cut tables 30426, 30008, 30011
+    s32 tcut_res_num[3];
+    STRUC_LAYOUT_PTR lo_res;     // layout 30013
+    cPopup* popup;               // the shared popup
+    u8* plydef_list[2];          // the two side lists (20 PLAYER_DEF each)
+    u8* plydef_tbl;              // master PLAYER_DEF table by player id (MEM2)
+    s32 plydef_num;
+    u8* prec96_tbl;              // 96-byte player records (MEM2)
+    s32 prec96_num;
+    u8* awake_tbl;               // 12-byte awakening rows
+    s32 awake_num;
+    u8* plyscratch;              // 40 PLAYER_DEF of scratch
+    s32 plyscratch_num;
+    u8 roombody_flag;            // team body look-ups use the club room's list
 };
 extern APP_WORK app_wk;
 

@@ -22,3 +22,6 @@ void klvEffDisp(bool show) {
 
 // Placeholder until the effect layer is built: no effects to draw.
 void effDraw() {}
+
+// Placeholder until the effect system is built: nothing is reserved.
+int klvEffInit(void*, int, int, int, int) { return 0; }

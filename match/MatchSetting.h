@@ -4,6 +4,21 @@
 
 struct _PWORK;
 
+// A side's player record: what the match takes of a member, and the team's parameter row.
+struct MATCH_SETTING_PLAYER {
+    s16 ply_id;
+    s16 number;
+    s32 position;
+    s32 param_row;
+    u32 flags;
+    s32 face_tex;
+    s32 face_tex2;
+    s32 entry_w20;
+    s16 waza[16];
+    s16 union_waza;
+    u8 param[20];  // the team's 20-byte parameter row at the member's row
+};
+
 struct MATCH_SETTING {
     s16 game_mode;
     s8 post_choice;
@@ -11,8 +26,14 @@ struct MATCH_SETTING {
     u8 tournament;
     u8 broadcast;
     struct {
-        u8 team;     // team number
-        u8 emblem;   // emblem team
+        u8 team;        // team number
+        u8 emblem;      // emblem team
+        u8 formation;   // from the team definition
+        s16 coach_id;
+        s16 manager_id;
+        u8 uniform;     // second-kit flag
+        u8 custom;      // custom team
+        MATCH_SETTING_PLAYER player[16];
     } side[2];
 };
 extern MATCH_SETTING match_setting;

@@ -6,6 +6,7 @@
 #include "app/data.h"
 #include "app/debug.h"
 #include "app/file.h"
+#include "app/master.h"
 #include "app/mchg.h"
 #include "app/mess.h"
 #include "app/savedata.h"
@@ -25,26 +26,19 @@ namespace {
 int strap_frames;
 bool strap_loading;
 
-// Stand-in of the boot loader's sound tables until the resident-data loader exists.
-void sound_tables_load() {
-    u8* blk = static_cast<u8*>(DCLoad(40103, 1));
-    for (int k = 0; k < 5; k++) {
-        app_wk.snd_tbl[k] = DCSection(blk, k);
-        app_wk.snd_tbl_num[k] = DCCount(blk, k);
-    }
-}
-
-// Placeholder of the strap's data thread: its disc part (archives, load cache and the boot block),
-// the save data, the sound layer and the HOME button menu (when the disc has the sound archive).
+// Placeholder of the strap's data thread: its disc part (archives, load cache and the boot block
+// with the resident master data), the save data, the sound layer and the HOME button menu (when
+// the disc has the sound archive).
 void strap_data_load() {
     if (!klvsys.scn_root) klvCreateScene(256, 512, 8, 8);
     file_init();
     klvMcbOpen(0x3F0000);
+    onm_load();
+    PLYDEFLoad();
     klvMcbClose();
     Savedata_Construct();
     Savetask_Init();
     if (!klvSysFileExist("/VelkorWii.brsar")) return;
-    sound_tables_load();
     SNDInit();
     HBMenu_InitData();
 }
@@ -101,21 +95,9 @@ namespace {
 cTASK firstsave_task;
 bool firstsave_done;
 
-// What the text renderer needs for the save popups (the scene programs will load it); into the
-// work pool of this program, so again at every start of it.
-void firstsave_text_load() {
-    load_zfont();
-    TEXLoad(30425, zen_help_tex);
-    TCLoad(30426, &tcut_help_icon, nullptr);
-    u8* mt = static_cast<u8*>(DCLoad(40001, -1));
-    if (mt) {
-        mess_tbl.tbl[0] = reinterpret_cast<const be<u32>*>(DCSection(mt, 0));
-        mess_tbl.num[0] = s32(DCCount(mt, 0));
-        mess_tbl.tbl[1] = reinterpret_cast<const be<u32>*>(DCSection(mt, 1));
-        mess_tbl.num[1] = s32(DCCount(mt, 1));
-    }
-    MESSTLoad();
-}
+// The save popups' extra texts (the resident text data came with the boot); into the work pool of
+// this program, so again at every start of it.
+void firstsave_text_load() { MESSTLoad(); }
 }  // namespace
 
 void mpprg_sys_firstsave(int step) {

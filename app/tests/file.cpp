@@ -275,7 +275,7 @@ TEST_F(FileTest, BrokenContainerIsRefused) {
     // A relocation of a section's count (word 16 of the table) would make the count an address.
     c = sample_container();
     put_be32(&c[r + 4], 16);
-    EXPECT_DEATH(DCReloc(c.data(), u32(c.size())), "data container broken : ofs=0x10");
+    EXPECT_DEATH(DCReloc(c.data(), u32(c.size())), "data container broken : container=0 ofs=0x10");
     std::vector<u8> empty(16, 0);
     put_be32(&empty[4], 12);  // S = 0, K = 0
     DCReloc(empty.data(), 16);

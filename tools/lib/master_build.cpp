@@ -37,9 +37,9 @@
 //   dc40105  texture-list table: list 0 empty (the texture pages add their lists)
 //   dc40109  shop tables 0-1 (empty)
 //   dc40115  0 team information, 100 bytes by team 0..119
-//   dc400NN  team containers of teams 1..24 (kMasterTeamContainer): 0 the TEAM_DEF variants (one)
-//            followed by their member lists and item lists, 1 the team's 20-byte parameter rows by
-//            member, 2 empty
+//   dc400NN  team containers of teams 1..24 (kMasterTeamContainer): 0 the addresses of the TEAM_DEF
+//            variants (one, then 0), followed by the definition, its member list and item list,
+//            1 the team's 20-byte parameter rows by member, 2 empty
 //   ui300NN  resident pictures, cuts and a layout of the boot (plain generated pictures)
 //
 // Decisions where the descriptions of these records disagree:
@@ -86,7 +86,7 @@ constexpr int EMBLEM_LARGE_LABEL_BASE = 34200;  // large emblem of team t
 constexpr int TEAM_NAME_ENTRY = 500;            // name table entry of team t: 500 + t
 constexpr int POSITION_BENCH = 34;
 constexpr int MOVES_MIN = 156;                  // move-kind record 155 is patched at boot
-constexpr int PARAM_WORDS_MIN = 2000;
+constexpr int PARAM_WORDS_MIN = 2069;  // the boot copies words up to byte 8272
 constexpr int TEAM_MEMBERS = 16;
 
 // Big-endian writers into a byte vector.
@@ -482,17 +482,22 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // Team containers.
     for (int t = 1; t <= 24; t++) {
         const Team& tm = teams[size_t(t)];
+        // Section 0: the list of definitions by variant (addresses, 0 ended), the definition, its
+        // members (16 and an empty end entry) and its item list.
         DcSection def, prow;
         def.count = 1;
-        Bytes d = rec(def, 0, TEAM_DEF_SIZE);
+        def.data.resize(8, 0);
+        def.pointers.push_back({0, 0, 8});
+        def.data.resize(8 + TEAM_DEF_SIZE, 0);
+        Bytes d{def.data, 8};
         d.put32(0, t);
         d.put32(4, tm.body_row);
         d.put16(8, tm.formation);
         d.put16(10, tm.coach);
         d.put16(12, tm.manager);
-        const u32 memberAt = TEAM_DEF_SIZE, itemAt = memberAt + (TEAM_MEMBERS + 1) * TEAM_MEMBER_SIZE;
-        def.pointers.push_back({16, 0, memberAt});
-        def.pointers.push_back({20, 0, itemAt});
+        const u32 memberAt = 8 + TEAM_DEF_SIZE, itemAt = memberAt + (TEAM_MEMBERS + 1) * TEAM_MEMBER_SIZE;
+        def.pointers.push_back({8 + 16, 0, memberAt});
+        def.pointers.push_back({8 + 20, 0, itemAt});
         def.data.resize(itemAt + 8, 0);
         prow.count = TEAM_MEMBERS;
         for (int k = 0; k < TEAM_MEMBERS; k++) {

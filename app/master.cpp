@@ -1,0 +1,522 @@
+// Master data at boot and the match sides' player lists.
+//
+// Everything here is read from data containers on the disc: a section, a count or an index that
+// would lead outside its block is a fatal "data container broken : container=N …" naming the
+// container, never a read past the data.
+#include "app/master.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/debug.h"
+#include "app/file.h"
+#include "app/mess.h"
+#include "app/nc6uty.h"
+#include "app/sound.h"
+#include "app/work.h"
+#include "library/klv_calc.h"
+#include "library/klv_eff.h"
+#include "library/klv_melt.h"
+#include "library/klv_work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "platform/addr.h"
+#include "ui/SprAnim.h"
+
+namespace {
+
+constexpr int GP_BYTES_MIN = 8276;       // the parameter block reaches byte 8272
+constexpr int SIDE_LIST_BYTES = SIDE_LIST_LEN * int(sizeof(PLAYER_DEF));  // 6560
+constexpr int SIDE_LIST_CLEAR = 18;      // entries the side builder clears
+constexpr int PLYSCRATCH_NUM = 40;
+constexpr int WAZA_RESIDENT_BITS = 128 * 32;
+constexpr int MOVE_KIND_PATCHED = 155;   // boot marks this move kind
+
+// A loaded container with its size and number, for checked section reads.
+struct Dc {
+    u8* blk = nullptr;
+    u32 size = 0;
+    int n = 0;
+    u8* sec(int k, u32 elem = 0, u32 count = DC_SECTION_COUNT) const {
+        return DCSectionChecked(blk, size, n, k, elem, count);
+    }
+    // The count of section k, once the section is known to exist and hold count x elem bytes.
+    s32 num(int k, u32 elem) const {
+        sec(k, elem);
+        return s32(DCCount(blk, k));
+    }
+};
+
+Dc dc_load(int n, s8 mode) {
+    Dc d;
+    d.n = n;
+    d.blk = static_cast<u8*>(DCLoad(n, mode, &d.size));
+    return d;
+}
+
+[[noreturn]] void broken(int n, const char* what, int value) {
+    app_err_prt("data container broken : container=%d %s %d\n", n, what, value);
+}
+
+void* claim(u32 size, int align, int area, int tag) {
+    void* p = MEMAlloc(size, align, area, tag);
+    if (p == nullptr) app_err_prt("MEMAlloc failed : size=0x%x area=%d tag=%d\n", size, area, tag);
+    return p;
+}
+
+s32 gp_word(int index) {
+    if (index < 0 || index >= app_wk.game_param_num) broken(40007, "word", index);
+    return s32(get_be32(app_wk.game_param + 4 * index));
+}
+s32 gp_at(int byte) { return gp_word(byte / 4); }
+
+// ---- onm_load, in its order ----
+
+// 1. Resident texture pages (TEXLoad skips a page that already holds its label).
+void onm_texpages() {
+    TEXLoad(30004, klvsys.deb_font_tex);
+    TEXLoad(30006, 1);
+    TEXLoad(30425, 10);
+    TEXLoad(30104, 9);
+    TEXLoad(30110, 11);
+    TEXLoad(30007, 6);
+    TEXLoad(30012, 7);
+}
+
+// 2. Resident cuts and layout at the work pool's cursor: the small font's cuts (its texture is
+// the library's system page), the help icons and two more tables.
+void onm_cuts() {
+    zen_sfont_num = TCLoad(30005, &zen_sfont_cut, nullptr);
+    zen_sfont_tex = s16(klvsys.deb_font_tex);
+    static const int labels[3] = {30426, 30008, 30011};
+    for (int i = 0; i < 3; i++) app_wk.tcut_res_num[i] = TCLoad(labels[i], &app_wk.tcut_res[i], nullptr);
+    tcut_help_icon = app_wk.tcut_res[0];
+    tcut_help_icon_num = app_wk.tcut_res_num[0];
+    app_wk.lo_res = LOLoad(30013);
+}
+
+// 3. Registries, animation sources, messages and the game parameters.
+void onm_registries() {
+    Dc r = dc_load(40075, 1);
+    // The record layouts belong to the registries; here each section only has to exist.
+    u8** tbl[7] = {&app_wk.mdl_tbl,     &app_wk.texdt_tbl,   &app_wk.anmdt_tbl, &app_wk.effdt_tbl,
+                   &app_wk.stc_key_tbl, &app_wk.stc_row_tbl, &app_wk.mapdt_tbl};
+    s32* num[7] = {&app_wk.mdl_num,     &app_wk.texdt_num,   &app_wk.anmdt_num, &app_wk.effdt_num,
+                   &app_wk.stc_key_num, &app_wk.stc_row_num, &app_wk.mapdt_num};
+    for (int k = 0; k < 7; k++) {
+        *tbl[k] = r.sec(k);
+        *num[k] = s32(DCCount(r.blk, k));
+    }
+    app_wk.reg_sec10 = r.sec(10);
+
+    app_wk.anm_src = dc_load(40077, -1).blk;
+
+    Dc m = dc_load(40001, -1);
+    MESSTableSet(0, m.blk, m.size, 0, 40002);
+    MESSTableSet(1, m.blk, m.size, 1, 40002);
+    app_wk.mess = &mess_tbl;
+
+    Dc g = dc_load(40007, -1);
+    for (int k = 0; k < 7; k++) app_wk.gparam_tbl[k] = g.sec(k);
+    app_wk.gparam_tbl_num[0] = g.num(0, 4);
+    app_wk.gparam_tbl_num[1] = s32(DCCount(g.blk, 1));
+    if (app_wk.gparam_tbl_num[0] < GP_BYTES_MIN / 4) broken(40007, "parameter words", app_wk.gparam_tbl_num[0]);
+    app_wk.game_param = app_wk.gparam_tbl[0];
+    app_wk.game_param_num = app_wk.gparam_tbl_num[0];
+    app_wk.node_move_num = g.num(4, 12);
+    app_wk.node_move_tbl = app_wk.gparam_tbl[4];
+    app_wk.node_move_size = static_cast<u32*>(claim(u32(app_wk.node_move_num) * 4 + 4, 4, MEMAREA_GWORK, 30));
+    std::memset(app_wk.node_move_size, 0, size_t(app_wk.node_move_num) * 4);
+
+    // Working copies of parameter words.
+    for (int i = 0; i < 14; i++) app_wk.gp_w4[i] = gp_at(4 + 4 * i);
+    for (int i = 0; i < 10; i++) app_wk.gp_w164[i] = gp_at(164 + 4 * i);
+    for (int i = 0; i < 20; i++) app_wk.gp_w7796[i] = gp_at(7796 + 4 * i);
+    for (int i = 0; i < 6; i++) app_wk.gp_w7796[20 + i] = gp_at(7880 + 4 * i);
+    for (int i = 0; i < 4; i++) app_wk.gp_h8216[i] = s16(gp_at(8216 + 4 * i));
+    for (int i = 0; i < 3; i++) app_wk.gp_b8252[i] = u8(gp_at(8252 + 4 * i));
+    app_wk.gp_h8264 = s16(gp_at(8264));
+    app_wk.gp_w8268 = gp_at(8268);
+    app_wk.gp_w8272 = gp_at(8272);
+    app_wk.gp_flag = 0x2u | (gp_at(7876) == 1 ? 0x1u : 0u);
+    app_wk.gp_w180 = 180;
+    app_wk.gp_w1000 = 1000;
+    app_wk.gp_w0 = 0;
+    app_wk.gp_b3 = 3;
+    for (int i = 0; i < 9; i++) app_wk.gp_h123[i] = s16(123 + i);
+    klvwk.outline_width[0] = gp_at(432);
+}
+
+// 4. Effect memory, claimed where the effect system set itself up.
+void onm_effects() {
+    void* at = klvPtr<void>(gwork_align(32));
+    int used = klvEffInit(at, gp_at(204), gp_at(208), gp_at(212), gp_at(216));
+    if (used > 0) claim(u32(used), 32, MEMAREA_GWORK, 18);
+}
+
+// 5. Formations and positions, names, body models, special moves, sound tables, team information.
+void onm_tables() {
+    Dc f = dc_load(40013, -1);
+    app_wk.tbl40013_hdr = f.blk;
+    app_wk.formation_num = f.num(0, 56);
+    app_wk.formation_tbl = f.sec(0);
+    app_wk.pos_num = f.num(1, 28);
+    app_wk.pos_tbl = f.sec(1);
+
+    Dc nm = dc_load(40017, -1);
+    app_wk.name_num = nm.num(0, 4);
+    app_wk.name_tbl = reinterpret_cast<const be<u32>*>(nm.sec(0));
+    app_wk.name_bytes = nm.sec(1);
+    app_wk.tbl40017_2 = nm.sec(2);
+    // Every name must be a string inside the block.
+    const u32 b = klvAddr(nm.blk);
+    for (s32 i = 0; i < app_wk.name_num; i++) {
+        const u32 a = app_wk.name_tbl[i].get();
+        if (a < b || a - b >= nm.size || std::memchr(nm.blk + (a - b), 0, nm.size - (a - b)) == nullptr)
+            broken(40017, "name", i);
+    }
+
+    Dc bd = dc_load(40091, -1);
+    app_wk.tbl40091 = bd.blk;
+    app_wk.body_tbl = bd.sec(0, 100);
+
+    Dc w = dc_load(40079, 1);
+    static const u32 elem[8] = {0, 0, 0, 0, 0, 100, 0, 0};
+    for (int k = 0; k < 8; k++) {
+        app_wk.waza_sec[k] = w.sec(k, elem[k]);
+        app_wk.waza_sec_num[k] = s32(DCCount(w.blk, k));
+    }
+    app_wk.waza_tbl = app_wk.waza_sec[5];
+    app_wk.waza_num = app_wk.waza_sec_num[5];
+    std::memset(app_wk.waza_resident, 0, sizeof app_wk.waza_resident);
+    for (int n = 1; n < app_wk.waza_num; n++) {
+        if (get_be16(app_wk.waza_tbl + 100 * n + 92) == 0) continue;
+        if (n >= WAZA_RESIDENT_BITS) broken(40079, "resident move", n);
+        app_wk.waza_resident[n / 32] |= 1u << (n % 32);
+    }
+    // The boot's mark on move kind 155 needs the record to be there.
+    if (app_wk.waza_num <= MOVE_KIND_PATCHED) broken(40079, "move kinds", app_wk.waza_num);
+    put_be32(app_wk.waza_tbl + 100 * MOVE_KIND_PATCHED, 3);
+
+    Dc w2 = dc_load(40081, -1);
+    app_wk.waza_tbl2_num = w2.num(0, 140);
+    app_wk.waza_tbl2 = w2.sec(0);
+
+    Dc s = dc_load(40103, 1);
+    for (int k = 0; k < 7; k++) app_wk.snd_sec[k] = s.sec(k, k < 5 ? 4 : 0);
+    for (int k = 0; k < 5; k++) {
+        app_wk.snd_tbl[k] = app_wk.snd_sec[k];
+        app_wk.snd_tbl_num[k] = DCCount(s.blk, k);
+    }
+
+    Dc ti = dc_load(40115, -1);
+    app_wk.team_info_num = ti.num(0, 100);
+    app_wk.team_info = ti.sec(0);
+}
+
+// 6. Team definitions: teams 1 to 24 from their containers, stubs for the others.
+void onm_teams() {
+    for (int t = 1; t <= TEAM_FILE_NUM; t++) {
+        Dc c = dc_load(g_TeamFlab[t], -1);
+        const u32 base = klvAddr(c.blk);
+        // A relocated pointer lies inside the block; what it points at must as well.
+        auto inside = [&](u32 a, u32 bytes) { return a >= base && a - base <= c.size && bytes <= c.size - (a - base); };
+        const s32 vars = c.num(0, 4);
+        const be<u32>* list = reinterpret_cast<const be<u32>*>(c.sec(0));
+        if (vars < 1) broken(c.n, "team variants", vars);
+        for (s32 v = 0; v < vars; v++) {
+            const u32 a = list[v].get();
+            if (!inside(a, sizeof(TEAM_DEF))) broken(c.n, "team definition", v);
+            const TEAM_DEF* d = klvPtr<const TEAM_DEF>(a);
+            if (d->member.get() != 0 && !inside(d->member.get(), 0)) broken(c.n, "member list", v);
+            // The member list: up to 16 entries, or up to the first zero player id.
+            for (u32 i = 0, m = d->member.get(); m != 0 && i < 16; i++) {
+                if (!inside(m + i * sizeof(TEAM_MEMBER), sizeof(TEAM_MEMBER))) broken(c.n, "member", int(i));
+                if (klvPtr<const TEAM_MEMBER>(m + i * sizeof(TEAM_MEMBER))->ply_id == 0) break;
+            }
+            if (d->item_list.get() != 0 && !inside(d->item_list.get(), 2)) broken(c.n, "item list", v);
+        }
+        app_wk.team_def_tbl[t] = list;
+        app_wk.team_def_var[t] = vars;
+        app_wk.team_param_num[t] = c.num(1, 20);
+        app_wk.team_param_tbl[t] = c.sec(1);
+        app_wk.team_tbl3[t] = c.sec(2);
+    }
+    for (int t = TEAM_FILE_NUM + 1; t < TEAM_NUM; t++) {
+        u8* rec = static_cast<u8*>(claim(24, 4, MEMAREA_GWORK, 30));
+        std::memset(rec, 0, 24);
+        put_be32(rec + 4, u32(t));
+        if (MatchSetting_GetDefTeamNameID(t) > 0) put_be32(rec, klvAddr(MatchSetting_GetDefTeamName(t)));
+        be<u32>* list = static_cast<be<u32>*>(claim(8, 4, MEMAREA_GWORK, 30));
+        list[0] = klvAddr(rec);
+        list[1] = 0;
+        app_wk.team_def_tbl[t] = list;
+        app_wk.team_def_var[t] = 1;
+    }
+    app_wk.team_def_num = TEAM_NUM;
+}
+
+// 7. Texture lists, bond tables, shop tables.
+void onm_more() {
+    Dc tl = dc_load(40105, -1);
+    app_wk.texlist_tbl = tl.sec(0, 4);
+    app_wk.texlist_size = tl.size - (klvAddr(app_wk.texlist_tbl) - klvAddr(tl.blk));
+    Dc bo = dc_load(40011, -1);
+    for (int k = 0; k < 7; k++) app_wk.bond_sec[k] = bo.sec(k);
+    Dc sh = dc_load(40109, -1);
+    app_wk.shop_hdr = sh.blk;
+    for (int k = 0; k < 2; k++) {
+        app_wk.shop_sec[k] = sh.sec(k, 12);
+        app_wk.shop_num[k] = s32(DCCount(sh.blk, k));
+    }
+}
+
+// 8. File 4973, unpacked at the cursor and kept there.
+void onm_res4973() {
+    cFile f(1);
+    f.Load(4973, true);
+    const u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
+    u8* at = klvPtr<u8>(gwork_align(32));
+    const s32 rest = gwork_rest();
+    if (rest < 0 || size > u32(rest)) app_err_prt("onm_load gwork ovr : file=4973 size=0x%x\n", size);
+    f.Unpack(at);
+    app_wk.res4973 = static_cast<u8*>(claim(size, 32, MEMAREA_GWORK, 18));
+}
+
+// 13. The shared popup (yes / no / ... / back).
+void onm_popup() {
+    cPopup* p = new cPopup;
+    p->alloc(4, 0x1018);
+    p->add_item(0, 7, 0);
+    p->add_item(0, 8, 0);
+    p->add_item(0, 9, 0);
+    p->add_item(1, 10, 1);
+    app_wk.popup = p;
+}
+
+PLAYER_DEF* side_list(int side) { return reinterpret_cast<PLAYER_DEF*>(app_wk.plydef_list[side]); }
+
+}  // namespace
+
+void onm_load() {
+    onm_texpages();
+    onm_cuts();
+    onm_registries();
+    onm_effects();
+    onm_tables();
+    onm_teams();
+    onm_more();
+    onm_res4973();
+    NLDRegist();
+    // The ball-tail resource object is made from texture set 38 once the registries load it.
+    TEXRegist(38, 19);
+    for (int s = 0; s < 2; s++) app_wk.plydef_list[s] = static_cast<u8*>(claim(SIDE_LIST_BYTES, 32, MEMAREA_GWORK, 5));
+    load_zfont();
+    onm_popup();
+}
+
+// ---- Player definitions ----
+
+namespace {
+
+// Supporter lists: groups of three ids from word `first`, ending at a 0 or after 33 groups.
+void mark_supporters(int first, u32 flag) {
+    for (int g = 0; g < 33; g++)
+        for (int i = 0; i < 3; i++) {
+            const s32 id = gp_word(first + 3 * g + i);
+            if (id == 0) return;
+            PLAYER_DEF* d = GetPlayerDefMaster(id);
+            if (d == nullptr) broken(40007, "supporter id", id);
+            d->flags = d->flags | flag;
+        }
+}
+
+// Armed forms: the pairs {key, player} from word 1996 give the player the body model named by his
+// own team's parameter word.
+void armed_forms() {
+    for (int w = 1996;; w += 2) {
+        if (gp_word(w) == 0) return;
+        const s32 id = gp_word(w + 1);
+        PLAYER_DEF* d = GetPlayerDefMaster(id);
+        if (d == nullptr) broken(40007, "armed-form player", id);
+        const s32 team = d->org_team_id;
+        if (app_wk.team_info == nullptr || team < 0 || team >= app_wk.team_info_num) broken(40115, "team", team);
+        const s32 b = gp_word(s32(get_be32(app_wk.team_info + 100 * team + 32)));
+        if (b < 0 || (app_wk.mdl_num > 0 && b >= app_wk.mdl_num)) broken(40075, "model record", b);
+        d->body_mdl = b;
+        d->body_mdl2 = b;
+        // The model record's flag 0x20000 is set by the registries once they read their records.
+    }
+}
+
+}  // namespace
+
+void PLYDEFLoad() {
+    // 1-2. The definitions and the 96-byte records, copied to MEM2; the container is dropped again.
+    gwork_push();
+    Dc c = dc_load(40015, -1);
+    app_wk.plydef_num = c.num(0, sizeof(PLAYER_DEF));
+    app_wk.prec96_num = c.num(1, 96);
+    if (app_wk.plydef_num < 1) broken(40015, "players", app_wk.plydef_num);
+    app_wk.plydef_tbl = static_cast<u8*>(claim(u32(app_wk.plydef_num) * sizeof(PLAYER_DEF), 32, MEMAREA_MEM2, 5));
+    std::memcpy(app_wk.plydef_tbl, c.sec(0), size_t(app_wk.plydef_num) * sizeof(PLAYER_DEF));
+    app_wk.prec96_tbl = static_cast<u8*>(claim(u32(app_wk.prec96_num) * 96 + 32, 32, MEMAREA_MEM2, 5));
+    std::memcpy(app_wk.prec96_tbl, c.sec(1), size_t(app_wk.prec96_num) * 96);
+    // 3-4.
+    mark_supporters(246, PLYDEF_SUPPORTER_A);
+    mark_supporters(256, PLYDEF_SUPPORTER_B);
+    armed_forms();
+    // 5.
+    gwork_pop();
+
+    // 6. Awakening rows (section 8) and the pairs naming them (section 9, after a header pair). The
+    // rows are set aside while the container lies where they are kept (host: in a plain buffer,
+    // the pool's unclaimed top is not scratch here).
+    const u32 mark = gwork_align(16);
+    Dc g = dc_load(40009, -1);
+    const s32 rows = g.num(8, 12);
+    std::vector<u8> keep(g.sec(8), g.sec(8) + size_t(rows) * 12);
+    const s32 npairs = g.num(9, 8);
+    const u8* pairs = g.sec(9);
+    for (s32 i = 1; i < npairs; i++) {
+        const s32 id = s32(get_be32(pairs + 8 * i)), row = s32(get_be32(pairs + 8 * i + 4));
+        if (id == 0) break;
+        PLAYER_DEF* d = GetPlayerDefMaster(id);
+        if (d == nullptr) broken(40009, "player", id);
+        if (row < 0 || row >= rows) broken(40009, "awakening row", row);
+        int n = 0;
+        while (n < 3 && get_be32(&keep[size_t(row) * 12 + 4 * size_t(n)]) != 0) n++;
+        d->awake_num = s16(n);
+        d->awake_row = s16(row);
+    }
+    app_wk.gwork_top = mark;
+    app_wk.awake_tbl = static_cast<u8*>(claim(u32(rows) * 12 + 4, 16, MEMAREA_GWORK, 30));
+    std::memcpy(app_wk.awake_tbl, keep.data(), keep.size());
+    app_wk.awake_num = rows;
+    // 7.
+    app_wk.plyscratch = static_cast<u8*>(claim(PLYSCRATCH_NUM * sizeof(PLAYER_DEF), 32, MEMAREA_GWORK, 5));
+    app_wk.plyscratch_num = 0;
+}
+
+void PLYDEFLoad_Team(int side, int team, int variant) {
+    if (side < 0 || side > 1 || app_wk.plydef_list[side] == nullptr) return;
+    auto& sb = match_setting.side[side];
+    // 1. The members: the team's definition, or the side's own player records.
+    const TEAM_DEF* def;
+    const TEAM_MEMBER* mem;
+    TEAM_MEMBER own[16];
+    if (team >= 1 && team <= TEAM_FILE_NUM && app_wk.team_def_tbl[team] != nullptr) {
+        def = getTeamDef(team, variant);
+        mem = TeamDefMembers(def);
+    } else {
+        team = sb.team;
+        def = getTeamDef(team, 0);
+        std::memset(own, 0, sizeof own);
+        for (int k = 0; k < 16; k++) {
+            const MATCH_SETTING_PLAYER& p = sb.player[k];
+            own[k].ply_id = p.ply_id;
+            own[k].number = p.number;
+            own[k].position = p.position;
+            own[k].param_row = p.param_row;
+            own[k].flags = p.flags;
+            own[k].entry_w20 = p.entry_w20;
+            own[k].face_tex = p.face_tex;
+            own[k].face_tex2 = p.face_tex2;
+            for (int i = 0; i < 16; i++) own[k].waza[i / 4][i % 4] = p.waza[i];
+            own[k].union_waza = p.union_waza;
+        }
+        mem = own;
+    }
+    if (def == nullptr) return;
+    // 2.
+    sb.formation = u8(def->formation.get());
+    sb.coach_id = def->coach_id;
+    sb.manager_id = def->manager_id;
+
+    // 3. Starters take slots 0-10 as listed. A bench member whose master definition does not allow
+    // the bench is left out and the next member takes the slot, so the list has no gap.
+    PLAYER_DEF* list = side_list(side);
+    std::memset(list, 0, SIDE_LIST_CLEAR * sizeof(PLAYER_DEF));
+    const u8* prow = team >= 0 && team < TEAM_NUM ? app_wk.team_param_tbl[team] : nullptr;
+    const s32 prows = team >= 0 && team < TEAM_NUM ? app_wk.team_param_num[team] : 0;
+    int out = 0, keys = 0;
+    for (int k = 0; k < 16 && mem != nullptr && mem[k].ply_id != 0; k++) {
+        const TEAM_MEMBER& m = mem[k];
+        const PLAYER_DEF* master = GetPlayerDefMaster(m.ply_id);
+        if (master == nullptr) app_err_prt("team definition broken : team=%d member %d player %d\n", team, k, int(m.ply_id));
+        const bool sub = k >= 11;
+        if (sub && master->entry_w20 == 0) continue;
+        PLAYER_DEF& d = list[out];
+        d = *master;
+        d.ply_id = m.ply_id.get();
+        d.entry_no = out;
+        d.team_id = team;
+        d.param_row = m.param_row;
+        d.position = m.position;
+        d.number = m.number.get();
+        d.entry_w20 = m.entry_w20;
+        d.face_tex = m.face_tex;
+        d.face_tex2 = m.face_tex2;
+        d.serial = (side == 0 ? 82 : 100) + out;
+        if (sub) {
+            d.flags = d.flags | PLYDEF_RESERVE;
+            if (d.position == 0) d.position = 34;
+        }
+        d.flags = d.flags | (m.flags & (PLYDEF_SHOW_MARK | PLYDEF_KICKERS));
+        if ((m.flags & 0x200u) && !sub && keys < 2) {
+            d.flags = d.flags | PLYDEF_KEYMAN;
+            keys++;
+        }
+        for (int i = 0; i < 16; i++) d.waza[i / 4][i % 4] = m.waza[i / 4][i % 4];
+        d.union_waza = m.union_waza;
+        MATCH_SETTING_PLAYER& r = sb.player[out];
+        r = MATCH_SETTING_PLAYER{};
+        r.ply_id = m.ply_id;
+        r.number = m.number;
+        r.position = d.position;
+        r.param_row = m.param_row;
+        r.flags = m.flags;
+        r.face_tex = m.face_tex;
+        r.face_tex2 = m.face_tex2;
+        r.entry_w20 = m.entry_w20;
+        for (int i = 0; i < 16; i++) r.waza[i] = m.waza[i / 4][i % 4];
+        r.union_waza = m.union_waza;
+        if (prow != nullptr && m.param_row >= 0 && m.param_row < prows) std::memcpy(r.param, prow + 20 * m.param_row, 20);
+        SetTeamDefToBodyEx(&d, d.position, side, def);
+        const int id = d.ply_id;
+        if (GetCorvalenPlyID(id, 0) > 0 && (id == 301 || id == 309 || id == 350)) {
+            MatchSetting_SetupCorvalen(side, &d);
+            d.flags = d.flags | PLYDEF_CORV_STAGE2;
+        }
+        out++;
+    }
+    for (int k = out; k < 16; k++) sb.player[k] = MATCH_SETTING_PLAYER{};
+    const int members = out;
+
+    // 4. Two key players: the first starters without the mark make up the number.
+    for (int k = 0; k < members && k < 11 && keys < 2; k++)
+        if (!(list[k].flags & PLYDEF_KEYMAN)) {
+            list[k].flags = list[k].flags | PLYDEF_KEYMAN;
+            keys++;
+        }
+    // 5. Set-piece roles nobody holds go to one player.
+    u32 held = 0;
+    for (int k = 0; k < members; k++) held |= list[k].flags & PLYDEF_KICKERS;
+    const u32 missing = PLYDEF_KICKERS & ~held;
+    if (missing != 0 && members > 0) {
+        const int who = members < 11 ? klvRndi(0, members - 1) : 10;
+        list[who].flags = list[who].flags | missing;
+    }
+}
+
+void exvoice_load() {
+    Dc v = dc_load(40085, -1);
+    for (int k = 0; k < 4; k++) app_wk.exvoice[k] = v.sec(k);
+}
+
+void roombodylist_load() { app_wk.roombody_flag = 1; }
+
+const char* NameTblGet(int n) {
+    if (app_wk.name_tbl == nullptr || n < 0 || n >= app_wk.name_num) return "";
+    return klvPtr<const char>(app_wk.name_tbl[n].get());
+}
