@@ -559,10 +559,13 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     for (const CsvRow& r : gpT.rows) {
         long long w = r.num("word", 0, 65535);
         long long v = r.num("value", -0x80000000ll, 0xFFFFFFFFll);
+        // The goal nets stand at the goal line: +-47.25.
+        if (w == 4 && v != 4725) r.fail("word 4 (goal-line half length) must be 4725");
         if (w >= gp.count) gp.count = u32(w + 1);
         rec(gp, size_t(w), 4).put32(0, v);
     }
-    if (((u32(gp.data[16]) << 24) | (u32(gp.data[17]) << 16) | (u32(gp.data[18]) << 8) | gp.data[19]) != 4725) throw CsvError("game_param.csv: word 4 (goal-line half length) must be 4725");
+    if (((u32(gp.data[16]) << 24) | (u32(gp.data[17]) << 16) | (u32(gp.data[18]) << 8) | gp.data[19]) != 4725)
+        throw CsvError("game_param.csv: word 4 (goal-line half length, 4725) is missing");
     container(40007, {gp, empty(), empty(), empty(), empty(), empty(), empty()});
 
     // ---- Resident name table ----

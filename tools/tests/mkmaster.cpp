@@ -1,0 +1,249 @@
+// The master-data builder: the records it writes from the sample sources, byte by byte where the
+// layouts are fixed, and its refusals of broken sources, each naming the file and the row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/endian.h"
+#include "tools/lib/csv_source.h"
+#include "tools/lib/master_build.h"
+#include "tools/lib/tool_io.h"
+
+namespace {
+
+std::map<std::string, std::string> sampleSources() {
+    std::map<std::string, std::string> s;
+    for (int i = 0; i < kMasterSourceCount; i++) {
+        std::vector<u8> b;
+        EXPECT_TRUE(toolReadFile(std::string(GAME_SOURCE_DIR "/data/master/") + kMasterSources[i], b));
+        s[kMasterSources[i]] = std::string(b.begin(), b.end());
+    }
+    return s;
+}
+
+const std::vector<u8>& fileOf(const std::vector<MasterFile>& files, const std::string& name) {
+    for (const MasterFile& f : files)
+        if (f.name == name) return f.data;
+    static const std::vector<u8> none;
+    ADD_FAILURE() << "no file " << name;
+    return none;
+}
+
+// Section k of an unrelocated container: its bytes from its offset, and its count.
+const u8* section(const std::vector<u8>& c, int k, u32* count = nullptr) {
+    EXPECT_LT(u32(k), get_be32(c.data()));
+    if (count) *count = get_be32(c.data() + 16 + 8 * k);
+    return c.data() + get_be32(c.data() + 12 + 8 * k);
+}
+
+struct Field {
+    u32 at;
+    std::vector<u8> bytes;
+};
+void expectBytes(const u8* rec, const std::vector<Field>& fields, const char* what) {
+    for (const Field& f : fields)
+        EXPECT_EQ(std::vector<u8>(rec + f.at, rec + f.at + f.bytes.size()), f.bytes) << what << " at byte " << f.at;
+}
+
+class MasterBuild : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        src = new std::map<std::string, std::string>(sampleSources());
+        files = new std::vector<MasterFile>(masterBuild(*src));
+    }
+    static void TearDownTestSuite() {
+        delete src;
+        delete files;
+    }
+    static std::map<std::string, std::string>* src;
+    static std::vector<MasterFile>* files;
+};
+std::map<std::string, std::string>* MasterBuild::src;
+std::vector<MasterFile>* MasterBuild::files;
+
+// Player 1 of the sample: "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,89,49,38,81,6", the
+// keeper in slot 0 of team 1 (formation 1, coach 385, manager 409); move kind 155 a defence move.
+TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
+    u32 n = 0;
+    const u8* defs = section(fileOf(*files, "dc40015.bin"), 0, &n);
+    ASSERT_EQ(n, 412u);
+    expectBytes(defs + 328, {{0, {0, 0, 0, 1}},         // ply_id
+                             {12, {0, 0, 0, 1}},        // name_no
+                             {60, {0, 0, 0, 2}},        // body_type
+                             {64, {0, 0, 0x04, 0x07}},  // scale 1031
+                             {80, {0, 0, 0, 1}},        // team
+                             {92, {0, 0, 0, 0}},        // position: keeper
+                             {116, {0, 0, 0, 1}},       // number
+                             {120, {0, 0, 0, 1}},       // may sit on the bench
+                             {128, {0, 0, 0x80, 0xE9}}, // face picture 33001
+                             {280, {0, 0, 0, 0}},       // flags
+                             {284, {0, 0, 0, 0}}},      // param_row: slot 0
+                "PLAYER_DEF 1");
+    section(fileOf(*files, "dc40015.bin"), 1, &n);
+    EXPECT_EQ(n, 412u) << "96-byte records";
+
+    const u8* pp = section(fileOf(*files, "dc40009.bin"), 3, &n);
+    ASSERT_EQ(n, 412u);
+    expectBytes(pp + 20, {{0, {38, 81, 29, 65, 27, 46, 89, 49, 6, 6, 6, 6, 6, 6, 6, 6, 6, 0, 0, 0}}}, "PLAYER_PARAM 1");
+    section(fileOf(*files, "dc40009.bin"), 7, &n);
+    EXPECT_EQ(n, 411u) << "move rows of players 1..411";
+
+    const std::vector<u8>& team1 = fileOf(*files, "dc40023.bin");
+    const u8* t0 = section(team1, 0, &n);
+    EXPECT_EQ(n, 1u) << "one variant";
+    // The variant's address: before relocation, the offset of the definition in the block.
+    EXPECT_EQ(get_be32(t0), u32(t0 - team1.data()) + 8);
+    expectBytes(t0, {{4, {0, 0, 0, 0}},  // end of the list
+                     {8, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0x01, 0x81, 0x01, 0x99}}},
+                "TEAM_DEF of team 1");
+    const u8* members = t0 + 32;
+    expectBytes(members, {{0, {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}}, {20, {0, 0, 0, 1, 0, 0, 0x80, 0xE9}}},
+                "member 0 of team 1");
+    expectBytes(members + 10 * 68, {{16, {0, 0, 0x02, 0x90}}}, "member 10: pk, fk near, key player");
+    section(team1, 1, &n);
+    EXPECT_EQ(n, 16u) << "parameter rows";
+
+    const u8* gp = section(fileOf(*files, "dc40007.bin"), 0, &n);
+    EXPECT_GE(n, 2069u);
+    expectBytes(gp, {{16, {0, 0, 0x12, 0x75}}}, "game parameter word 4");
+    const u8* kinds = section(fileOf(*files, "dc40079.bin"), 5, &n);
+    EXPECT_GE(n, 156u);
+    expectBytes(kinds + 155 * 100, {{0, {0, 0, 0, 2}}}, "move kind 155");
+    section(fileOf(*files, "dc40081.bin"), 0, &n);
+    EXPECT_GE(n, 156u) << "move definitions";
+    const u8* info = section(fileOf(*files, "dc40115.bin"), 0, &n);
+    EXPECT_EQ(n, 120u);
+    expectBytes(info + 100, {{0, {0, 0, 0x01, 0x2D}}, {4, {0, 0, 0x84, 0xD1}}}, "team information 1");
+}
+
+// Every team of the sample is a full side: 16 members, the keeper in slot 0, every set-piece role,
+// two key players.
+TEST_F(MasterBuild, EveryTeamIsAFullSide) {
+    for (int t = 1; t <= 24; t++) {
+        const u8* members = section(fileOf(*files, "dc" + std::to_string(kMasterTeamContainer[t]) + ".bin"), 0) + 32;
+        u32 roles = 0;
+        int keys = 0, keepers = 0;
+        for (int k = 0; k < 16; k++) {
+            const u8* m = members + 68 * k;
+            ASSERT_NE(get_be16(m), 0) << "team " << t << " member " << k;
+            roles |= get_be32(m + 16) & 0x1F0;
+            keys += (get_be32(m + 16) & 0x200) ? 1 : 0;
+            keepers += k < 11 && get_be32(m + 4) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(get_be16(members + 16 * 68), 0) << "end of the list";
+        EXPECT_EQ(roles, 0x1F0u) << "team " << t;
+        EXPECT_EQ(keys, 2) << "team " << t;
+        EXPECT_EQ(keepers, 1) << "team " << t;
+        EXPECT_EQ(get_be32(members + 4), 0u) << "team " << t << ": the keeper in slot 0";
+    }
+}
+
+// One change to one source, the message it must give. The row is named by its line in the file.
+TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
+    struct Case {
+        const char* file;
+        const char* find;     // text of the row to change
+        const char* replace;  // its new text
+        const char* why;      // what the message says after "FILE line N: "
+    };
+    const Case cases[] = {
+        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,", "1,Vihal Zotavas,1,player,0,1,0,2,1031,,",
+         "missing field \"shoot\""},
+        {"players.csv", "2,Torfio Tahalqu,", "1,Torfio Tahalqu,", "duplicate id id=1"},
+        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,89,",
+         "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,120,", "field \"keeper\" out of range 1..99: 120"},
+        {"players.csv", "1,Vihal Zotavas,1,player,0,1,", "1,Vihal Zotavas,1,player,0,100,",
+         "field \"number\" out of range 0..99: 100"},
+        {"players.csv", "1,Vihal Zotavas,1,player,0,", "1,Vihal Zotavas,1,player,7,",
+         "field \"position\": code 7 is not in positions.csv"},
+        {"players.csv", "1,Vihal Zotavas,1,player,", "1,Vihal Zotavas,1,goalie,",
+         "field \"role\" is not player, coach or manager: \"goalie\""},
+        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,89,49,38,81,6",
+         "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,89,49,38,81", "17 fields where the header has 18"},
+        {"members.csv", "1,1,2,-,0", "1,0,2,-,0", "duplicate id team=1,slot=0"},
+        {"members.csv", "1,10,11,pk+fkn,1", "1,10,11,pk+xx,1", "field \"roles\": unknown role \"xx\""},
+        {"members.csv", "1,1,2,-,0", "1,1,2,-,", "missing field \"key\""},
+        {"teams.csv", "1,Drimarfio Rovers,301,1,", "1,Drimarfio Rovers,301,9,",
+         "field \"formation\": formation 9 is not in formations.csv"},
+        {"teams.csv", "1,Drimarfio Rovers,301,1,385,409,1,C83030", "1,Drimarfio Rovers,301,1,385,409,1,C8303Z",
+         "field \"kit_home\" is not a colour RRGGBB: \"C8303Z\""},
+        {"moves.csv", "1,Comet Drive,shoot,", "1,Comet Drive,kick,", "field \"kind\" is not one of"},
+        {"moves.csv", "1,Comet Drive,shoot,3,75,", "1,Comet Drive,shoot,3,0,", "field \"power\" out of range 1..99: 0"},
+        {"formations.csv", "1,4-4-2,0,", "1,4-4-2,1,", "slot 0 and only slot 0 holds the keeper"},
+        {"positions.csv", "1,RB,3000,", "1,RB,9000,", "field \"x\" out of range -5250..5250: 9000"},
+        {"game_param.csv", "4,4725,", "4,4700,", "word 4 (goal-line half length) must be 4725"},
+        {"game_param.csv", "5,3400,", "4,3400,", "duplicate id word=4"},
+        {"names.csv", "2652,savedata.bin", "2652,\"savedata.bin", "unterminated or misplaced quote"},
+        {"names.csv", "2652,savedata.bin", "10,savedata.bin", "field \"index\" out of range 525..9999: 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.replace);
+        std::map<std::string, std::string> s = *src;
+        std::string& text = s[c.file];
+        const size_t at = text.find(c.find);
+        ASSERT_NE(at, std::string::npos);
+        const int line = 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
+        text.replace(at, std::strlen(c.find), c.replace);
+        try {
+            masterBuild(s);
+            ADD_FAILURE() << "accepted";
+        } catch (const CsvError& e) {
+            const std::string want = std::string(c.file) + " line " + std::to_string(line) + ": " + c.why;
+            EXPECT_EQ(std::string(e.what()).substr(0, want.size()), want);
+        }
+    }
+}
+
+// Refusals of the whole sources: what is missing rather than wrong in one row.
+TEST_F(MasterBuild, IncompleteSourcesAreRefused) {
+    struct Case {
+        const char* file;
+        const char* find;
+        const char* why;  // a part of the message
+    };
+    const Case cases[] = {
+        {"players.csv", "411,", "players.csv: player id 411 is missing"},
+        {"teams.csv", "24,", "teams.csv: team 24 is missing"},
+        {"members.csv", "1,15,16,", "members.csv: team 1 has no member in slot 15"},
+        {"members.csv", "1,10,11,pk+fkn,1", "team 1: not every kicker role"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::map<std::string, std::string> s = *src;
+        std::string& text = s[c.file];
+        size_t at = text.find("\n" + std::string(c.find));
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at + 1, text.find('\n', at + 1) - at);
+        if (std::string(c.find) == "1,10,11,pk+fkn,1") text.insert(at + 1, "1,10,11,-,1\n");
+        try {
+            masterBuild(s);
+            ADD_FAILURE() << "accepted";
+        } catch (const CsvError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+    std::map<std::string, std::string> s = *src;
+    s.erase("moves.csv");
+    EXPECT_THROW(masterBuild(s), CsvError);
+}
+
+TEST(CsvSource, QuotesAndBlankCells) {
+    CsvTable t = csvParse("# comment\nid,text\n1,\"a, \"\"b\"\"\"\n\n2,  plain  \n3,\n", "t.csv");
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_EQ(t.rows[0].text("text"), "a, \"b\"");
+    EXPECT_EQ(t.rows[0].line, 3);
+    EXPECT_EQ(t.rows[1].text("text"), "plain");
+    EXPECT_EQ(t.rows[2].text("text", true), "");
+    EXPECT_EQ(t.rows[1].num("id", 0, 9), 2);
+    EXPECT_THROW(t.rows[2].text("text"), CsvError);
+    EXPECT_THROW(t.rows[0].num("id", 2, 9), CsvError);
+    EXPECT_THROW(csvParse("id,id\n", "t.csv"), CsvError);
+    EXPECT_THROW(csvParse("# only a comment\n", "t.csv"), CsvError);
+    EXPECT_THROW(csvParse("id\n\"1\" x\n", "t.csv"), CsvError);
+}
+
+}  // namespace
