@@ -173,27 +173,6 @@ TEST_F(FileTest, IndexesStayInThePoolAndLabelsResolve) {
     EXPECT_EQ(p.readLen, (5000 + unit() - 1) / unit() * unit());
 }
 
-// The boot's loads happen below the pool's base: a program change hands the rest of the pool to the
-// next program, which may overwrite all of it without touching the indexes.
-TEST_F(FileTest, BootIndexesSurviveAProgramChange) {
-    MCHGInit();
-    app_wk.gwork_top = app_wk.gwork_reset = app_wk.gwork_base;
-    mpprg_sys_strap(MAPPRG_TOPLOOP);  // the strap starts its data thread
-    for (int i = 0; i < 1000 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) OSSleepMilliseconds(1);
-    ASSERT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
-    mpprg_sys_strap(MAPPRG_EXEC);  // and sees it done
-    const FLAB_POS before = file_resolve(40004);
-    for (int a = 0; a < FTYP_NUM; a++) EXPECT_LT(klvAddr(flab_tbl[a]), app_wk.gwork_reset) << a;
-    gwork_sp_init();  // the program change
-    s32 rest = gwork_rest();
-    ASSERT_GT(rest, 0);
-    std::memset(gwork_alloc(u32(rest), 4), 0xFF, size_t(rest));
-    const FLAB_POS after = file_resolve(40004);
-    EXPECT_EQ(after.offset, before.offset);
-    EXPECT_EQ(after.size, before.size);
-    EXPECT_EQ(get_le32(flab_tbl[4]), 4u) << "DAT.BIN's count";
-}
-
 TEST_F(FileTest, LoadFileReadsIntoTheCallersBuffer) {
     FLAB_POS p = file_resolve(30001);
     std::vector<u8> buf(p.readLen + 64, 0);

@@ -1,0 +1,263 @@
+// The boot's master data from the sample disc: the strap's data thread leaves every master pointer
+// of app_wk set below the pool's base mark; the small font draws; a side's player list built from
+// a team definition; a broken container stops naming it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "library/tests/lib_testing.h"
+#include "app/data.h"
+#include "app/file.h"
+#include "app/master.h"
+#include "app/mchg.h"
+#include "app/mess.h"
+#include "app/work.h"
+#include "library/klv_calc.h"
+#include "library/klv_disc.h"
+#include "library/klv_file.h"
+#include "library/klv_pspr.h"
+#include "library/klv_work.h"
+#include "library/wii_thread.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "platform/addr.h"
+#include "platform/dvd/dvd_host.h"
+#include "platform/host/present.h"
+#include "platform/os/os.h"
+#include "scene/mapsys.h"
+#include "tools/lib/png_io.h"
+#include "tools/lib/tex_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr u32 kPool = 0x1000000;
+
+// One boot for the whole suite: the strap's data thread on the sample disc.
+class MasterBoot : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ASSERT_TRUE(fs::exists(GAME_BINARY_DIR "/disc/DAT.BIN")) << "sample disc not built";
+        libtest::start2D(422, 0x80000);
+        klvsys.deb_font_tex = 0;
+        DVDHostSetRoot(GAME_BINARY_DIR "/disc");
+        DVDHostSetLatency(0);
+        klvwk.mode = 0;
+        klvwk.flag = 0;
+        u8* pool = (u8*)klvMemGet(kPool + 64, 64, 1);
+        ASSERT_NE(pool, nullptr);
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+        app_wk.gwork_end = app_wk.gwork_base + kPool;
+        app_wk.gwork_sp = 32;
+        klvsys.mcb_buf = (u8*)klvMemGet(0x10000, 32, 1);
+        klvsys.mcb_buf_size = 0x10000;
+        MCHGInit();
+        mpprg_sys_strap(MAPPRG_TOPLOOP);  // the strap starts its data thread
+        for (int i = 0; i < 20000 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) OSSleepMilliseconds(1);
+        ASSERT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
+        mpprg_sys_strap(MAPPRG_EXEC);  // and sees it done: the base mark goes above the boot's data
+    }
+};
+
+bool below_base(const void* p) { return p != nullptr && klvAddr(p) < app_wk.gwork_reset; }
+
+TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) {
+    struct Ptr {
+        const char* name;
+        const void* p;
+    };
+    const Ptr ptrs[] = {
+        {"mdl_tbl", app_wk.mdl_tbl},           {"texdt_tbl", app_wk.texdt_tbl},
+        {"anmdt_tbl", app_wk.anmdt_tbl},       {"effdt_tbl", app_wk.effdt_tbl},
+        {"stc_key_tbl", app_wk.stc_key_tbl},   {"stc_row_tbl", app_wk.stc_row_tbl},
+        {"mapdt_tbl", app_wk.mapdt_tbl},       {"reg_sec10", app_wk.reg_sec10},
+        {"anm_src", app_wk.anm_src},           {"mess", app_wk.mess},
+        {"mess table 0", mess_tbl.tbl[0]},     {"mess table 1", mess_tbl.tbl[1]},
+        {"game_param", app_wk.game_param},     {"node_move_tbl", app_wk.node_move_tbl},
+        {"node_move_size", app_wk.node_move_size},
+        {"formation_tbl", app_wk.formation_tbl}, {"pos_tbl", app_wk.pos_tbl},
+        {"name_tbl", app_wk.name_tbl},         {"body_tbl", app_wk.body_tbl},
+        {"waza_tbl", app_wk.waza_tbl},         {"waza_tbl2", app_wk.waza_tbl2},
+        {"snd_tbl", app_wk.snd_tbl[0]},        {"team_info", app_wk.team_info},
+        {"texlist_tbl", app_wk.texlist_tbl},   {"bond_sec", app_wk.bond_sec[0]},
+        {"shop_hdr", app_wk.shop_hdr},         {"res4973", app_wk.res4973},
+        {"tcut 30426", app_wk.tcut_res[0]},    {"tcut 30008", app_wk.tcut_res[1]},
+        {"tcut 30011", app_wk.tcut_res[2]},    {"layout 30013", app_wk.lo_res},
+        {"small font cuts", zen_sfont_cut},    {"popup", app_wk.popup},
+        {"side list 0", app_wk.plydef_list[0]}, {"side list 1", app_wk.plydef_list[1]},
+        {"plydef_tbl", app_wk.plydef_tbl},     {"prec96_tbl", app_wk.prec96_tbl},
+        {"awake_tbl", app_wk.awake_tbl},       {"plyscratch", app_wk.plyscratch},
+        {"font 0", zen_font[0]},
+    };
+    for (const Ptr& p : ptrs) EXPECT_NE(p.p, nullptr) << p.name;
+    for (int t = 1; t < TEAM_NUM; t++) EXPECT_NE(app_wk.team_def_tbl[t], nullptr) << "team " << t;
+    EXPECT_EQ(app_wk.plydef_num, 412);
+    EXPECT_EQ(app_wk.team_info_num, 120);
+    EXPECT_GE(app_wk.waza_num, 156);
+    EXPECT_EQ(get_be32(app_wk.game_param + 16), 4725u);
+    EXPECT_EQ(get_be32(app_wk.waza_tbl + 155 * 100), 3u) << "boot's mark on move kind 155";
+    EXPECT_EQ(std::string(NameTblGet(2652)), "savedata.bin");
+    EXPECT_EQ(std::string(MESSGet(0, 301)), "Drimarfio Rovers");
+    EXPECT_GE(zen_sfont_num, 113);
+    EXPECT_EQ(tcut_help_icon_num, 60);
+
+    // What lies in the pool lies below the base mark, so a program change that fills the pool
+    // leaves the tables as they were.
+    for (const void* p : {(const void*)app_wk.game_param, (const void*)app_wk.name_tbl, (const void*)app_wk.team_info,
+                          (const void*)app_wk.awake_tbl, (const void*)app_wk.plydef_list[1], (const void*)zen_sfont_cut})
+        EXPECT_TRUE(below_base(p));
+    for (int a = 0; a < FTYP_NUM; a++) EXPECT_TRUE(below_base(flab_tbl[a])) << "archive index " << a;
+    const std::string name = NameTblGet(1);
+    const FLAB_POS before = file_resolve(40016);
+    gwork_sp_init();
+    s32 rest = gwork_rest();
+    ASSERT_GT(rest, 0);
+    std::memset(gwork_alloc(u32(rest), 4), 0xFF, size_t(rest));
+    EXPECT_EQ(std::string(NameTblGet(1)), name);
+    EXPECT_EQ(get_be32(app_wk.game_param + 16), 4725u);
+    EXPECT_EQ(file_resolve(40016).offset, before.offset);
+    EXPECT_EQ(file_resolve(40016).size, before.size);
+    gwork_sp_init();
+}
+
+// A small-font line and a "#B" icon through the renderer to the frame buffer: glyph pixels where
+// the line is, none past its end.
+TEST_F(MasterBoot, SmallFontTextDraws) {
+    klvResetOT();
+    PRIM_SPR bg{};
+    bg.tex = -1;
+    bg.layer = 40;
+    bg.col = 0x80000000;
+    bg.pos[1][0] = 640, bg.pos[1][1] = 480;
+    klvSetSprt(&bg);
+    const int adv = disp_str("Kick-off 1:0", 40, 40, 200, 0x80808080, ZEN_LAYER_DEFAULT);
+    EXPECT_GT(adv, 60);
+    disp_zen("#B0#B5", 40, 100, 100);
+    klvSetSprtMend();
+    int W = 0, H = 0;
+    std::vector<u8> rgb = libtest::renderRGB(W, H);
+    auto bright = [&](int x0, int y0, int x1, int y1) {
+        const double ky = H / 480.0;
+        int n = 0;
+        for (int y = int(y0 * ky); y < int(y1 * ky); y++)
+            for (int x = x0; x < x1; x++) n += rgb[(size_t(y) * W + x) * 3 + 1] > 96 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(bright(40, 40, 40 + adv, 40 + 28), 150) << "the line's glyphs";
+    EXPECT_EQ(bright(44 + adv, 40, 44 + adv + 60, 40 + 28), 0) << "nothing past its end";
+    EXPECT_GT(bright(40, 100, 40 + 2 * 26, 100 + 24), 60) << "the icons";
+    const fs::path dir = fs::temp_directory_path() / ("master_boot_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    EXPECT_TRUE(hostWritePng((dir / "small_font.png").string(), rgb.data(), W, H));
+    if (!getenv("MASTER_BOOT_KEEP")) fs::remove_all(dir);
+}
+
+PLAYER_DEF* side_list(int side) { return reinterpret_cast<PLAYER_DEF*>(app_wk.plydef_list[side]); }
+
+int count_flag(int side, u32 flag) {
+    int n = 0;
+    for (int k = 0; k < SIDE_LIST_LEN; k++) n += (side_list(side)[k].flags & flag) == flag ? 1 : 0;
+    return n;
+}
+
+// A sample team on either side: the members in their slots, face pages 82 + k (side 0) and
+// 100 + k (side 1), two key players, every set-piece role, five bench players with the bench flag.
+TEST_F(MasterBoot, SideListOfASampleTeam) {
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(side);
+        const int team = 5 + side;
+        PLYDEFLoad_Team(side, team, 0);
+        const TEAM_MEMBER* mem = TeamDefMembers(getTeamDef(team, 0));
+        ASSERT_NE(mem, nullptr);
+        for (int k = 0; k < 16; k++) {
+            const PLAYER_DEF& d = side_list(side)[k];
+            EXPECT_EQ(d.ply_id, mem[k].ply_id) << k;
+            EXPECT_EQ(d.entry_no, k);
+            EXPECT_EQ(d.serial, (side ? 100 : 82) + k);
+            EXPECT_EQ(d.team_id, team);
+            EXPECT_EQ(d.number, mem[k].number);
+            EXPECT_EQ(d.face_tex, mem[k].face_tex);
+            EXPECT_EQ((d.flags & PLYDEF_RESERVE) != 0, k >= 11) << k;
+            EXPECT_EQ(match_setting.side[side].player[k].ply_id, mem[k].ply_id);
+        }
+        EXPECT_EQ(side_list(side)[16].ply_id, 0);
+        EXPECT_EQ(side_list(side)[0].position, 0) << "the keeper";
+        EXPECT_EQ(count_flag(side, PLYDEF_KEYMAN), 2);
+        for (u32 role = PLYDEF_KICKER_PK; role <= PLYDEF_KICKER_FK_FAR; role <<= 1) EXPECT_GE(count_flag(side, role), 1);
+        const TEAM_DEF* def = getTeamDef(team, 0);
+        EXPECT_EQ(match_setting.side[side].formation, def->formation);
+        EXPECT_EQ(match_setting.side[side].coach_id, def->coach_id);
+    }
+}
+
+// Side lists built from the side's own player records (a team without a container): missing
+// set-piece roles and key players, short sides, bench members the master table keeps off the bench.
+TEST_F(MasterBoot, SideListRulesFromOwnRecords) {
+    auto own = [](int n) {
+        auto& sb = match_setting.side[0];
+        sb.team = 30;
+        for (int k = 0; k < 16; k++) sb.player[k] = MATCH_SETTING_PLAYER{};
+        for (int k = 0; k < n; k++) {
+            sb.player[k].ply_id = s16(17 + k);  // team 2's players
+            sb.player[k].number = s16(k + 1);
+            sb.player[k].position = k == 0 ? 0 : k < 11 ? 11 : 34;
+            sb.player[k].param_row = k;
+        }
+    };
+    struct Case {
+        const char* what;
+        int members;
+        int offBench;  // member index whose master definition keeps him off the bench, or -1
+        int seed;
+    };
+    const Case cases[] = {{"9 members", 9, -1, 7}, {"9 members, another seed", 9, -1, 1234},
+                          {"full side", 16, -1, 7}, {"one bench member kept off", 16, 13, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        own(c.members);
+        PLAYER_DEF* off = c.offBench >= 0 ? GetPlayerDefMaster(17 + c.offBench) : nullptr;
+        const s32 keep = off ? s32(off->entry_w20) : 0;
+        if (off) off->entry_w20 = 0;
+        klvRndInit(u32(c.seed));
+        const int expectWho = c.members < 11 ? klvRndi(0, c.members - 1) : 10;
+        klvRndInit(u32(c.seed));
+        PLYDEFLoad_Team(0, 0, 0);
+        if (off) off->entry_w20 = keep;
+        const int listed = c.members - (off ? 1 : 0);
+        for (int k = 0; k < SIDE_LIST_LEN; k++) EXPECT_EQ(side_list(0)[k].ply_id != 0, k < listed) << k;
+        // Without marks the first two starters are the key players.
+        EXPECT_EQ(count_flag(0, PLYDEF_KEYMAN), 2);
+        EXPECT_TRUE(side_list(0)[0].flags & PLYDEF_KEYMAN);
+        EXPECT_TRUE(side_list(0)[1].flags & PLYDEF_KEYMAN);
+        // Nobody held a role: all five go to one member, a random one of a short side, else slot 10.
+        EXPECT_EQ(count_flag(0, PLYDEF_KICKERS), 1);
+        EXPECT_EQ(side_list(0)[expectWho].flags & PLYDEF_KICKERS, PLYDEF_KICKERS);
+        // The bench: flagged, no gap, the kept-off member is not listed.
+        for (int k = 11; k < listed; k++) {
+            EXPECT_TRUE(side_list(0)[k].flags & PLYDEF_RESERVE) << k;
+            EXPECT_EQ(side_list(0)[k].serial, 82 + k);
+            if (off) {
+                EXPECT_NE(side_list(0)[k].ply_id, 17 + c.offBench) << k;
+            }
+        }
+    }
+}
+
+// A section the block does not have, or elements past its end, stop naming the container.
+TEST_F(MasterBoot, BrokenSectionStopsNamingTheContainer) {
+    u32 size = 0;
+    const u32 top = app_wk.gwork_top;
+    u8* blk = static_cast<u8*>(DCLoad(40023, -1, &size));
+    EXPECT_DEATH(DCSectionChecked(blk, size, 40023, 3, 0), "data container broken : container=40023 no section 3");
+    EXPECT_DEATH(DCSectionChecked(blk, size, 40023, 1, 20, 17), "data container broken : container=40023 section 1");
+    EXPECT_EQ(DCSectionChecked(blk, size, 40023, 1, 20), DCSection(blk, 1));
+    app_wk.gwork_top = top;
+}
+
+}  // namespace
