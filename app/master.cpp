@@ -214,30 +214,45 @@ void onm_tables() {
     app_wk.team_info = ti.sec(0);
 }
 
+}  // namespace
+
+const be<u32>* TeamDefCheck(const u8* blk, u32 size, int n, s32* variants) {
+    const Dc c{const_cast<u8*>(blk), size, n};
+    const u32 base = klvAddr(blk);
+    // A relocated pointer lies inside the block; what it points at must as well.
+    auto inside = [&](u32 a, u32 bytes) { return a >= base && a - base <= size && bytes <= size - (a - base); };
+    const s32 vars = c.num(0, 4);
+    const be<u32>* list = reinterpret_cast<const be<u32>*>(c.sec(0));
+    if (vars < 1) broken(n, "team variants", vars);
+    for (s32 v = 0; v < vars; v++) {
+        const u32 a = list[v].get();
+        if (!inside(a, sizeof(TEAM_DEF)) || (a & 3) != 0) broken(n, "team definition", v);
+        const TEAM_DEF* d = klvPtr<const TEAM_DEF>(a);
+        // The member list: up to 16 entries, or up to the first zero player id.
+        const u32 m = d->member.get();
+        if (m != 0 && (m & 1) != 0) broken(n, "member list", v);
+        for (u32 i = 0; m != 0 && i < 16; i++) {
+            if (!inside(m + i * sizeof(TEAM_MEMBER), sizeof(TEAM_MEMBER))) broken(n, "member", int(i));
+            if (klvPtr<const TEAM_MEMBER>(m + i * sizeof(TEAM_MEMBER))->ply_id == 0) break;
+        }
+        // The item list ends at a negative item.
+        const u32 it = d->item_list.get();
+        for (u32 i = 0; it != 0; i++) {
+            if (!inside(it + 2 * i, 2)) broken(n, "item list", v);
+            if (s16(get_be16(klvPtr<const u8>(it + 2 * i))) < 0) break;
+        }
+    }
+    if (variants) *variants = vars;
+    return list;
+}
+
+namespace {
+
 // 6. Team definitions: teams 1 to 24 from their containers, stubs for the others.
 void onm_teams() {
     for (int t = 1; t <= TEAM_FILE_NUM; t++) {
         Dc c = dc_load(g_TeamFlab[t], -1);
-        const u32 base = klvAddr(c.blk);
-        // A relocated pointer lies inside the block; what it points at must as well.
-        auto inside = [&](u32 a, u32 bytes) { return a >= base && a - base <= c.size && bytes <= c.size - (a - base); };
-        const s32 vars = c.num(0, 4);
-        const be<u32>* list = reinterpret_cast<const be<u32>*>(c.sec(0));
-        if (vars < 1) broken(c.n, "team variants", vars);
-        for (s32 v = 0; v < vars; v++) {
-            const u32 a = list[v].get();
-            if (!inside(a, sizeof(TEAM_DEF))) broken(c.n, "team definition", v);
-            const TEAM_DEF* d = klvPtr<const TEAM_DEF>(a);
-            if (d->member.get() != 0 && !inside(d->member.get(), 0)) broken(c.n, "member list", v);
-            // The member list: up to 16 entries, or up to the first zero player id.
-            for (u32 i = 0, m = d->member.get(); m != 0 && i < 16; i++) {
-                if (!inside(m + i * sizeof(TEAM_MEMBER), sizeof(TEAM_MEMBER))) broken(c.n, "member", int(i));
-                if (klvPtr<const TEAM_MEMBER>(m + i * sizeof(TEAM_MEMBER))->ply_id == 0) break;
-            }
-            if (d->item_list.get() != 0 && !inside(d->item_list.get(), 2)) broken(c.n, "item list", v);
-        }
-        app_wk.team_def_tbl[t] = list;
-        app_wk.team_def_var[t] = vars;
+        app_wk.team_def_tbl[t] = TeamDefCheck(c.blk, c.size, c.n, &app_wk.team_def_var[t]);
         app_wk.team_param_num[t] = c.num(1, 20);
         app_wk.team_param_tbl[t] = c.sec(1);
         app_wk.team_tbl3[t] = c.sec(2);

@@ -1,6 +1,7 @@
 // Master data at boot (everything the game keeps resident, reached through app_wk) and the match
 // sides' player lists built from the team definitions.
 #pragma once
+#include "platform/endian.h"
 #include "platform/types.h"
 
 // The resident master data, on the boot program's loader thread right after file_init.
@@ -14,6 +15,12 @@ void PLYDEFLoad_Team(int side, int team, int variant);
 void exvoice_load();
 // Team body look-ups use the club room's body list until cleanup_data.
 void roombodylist_load();
+
+// Checks a relocated team container (container n, size bytes): every definition of its list, the
+// member list (up to 16 entries or a zero player id) and the item list (up to a negative item) lie
+// inside the block, or "data container broken : container=N …" stops the game. Returns the list
+// of definition addresses and their number in *variants.
+const be<u32>* TeamDefCheck(const u8* blk, u32 size, int n, s32* variants);
 
 // The resident name table's entry n ("" when there is none).
 const char* NameTblGet(int n);

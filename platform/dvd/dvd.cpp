@@ -105,6 +105,7 @@ struct ReadEvent {
     u32 serial;
 };
 std::vector<ReadEvent*> g_queued;  // reads queued and not yet completed
+DVDHostReadHook g_read_hook;       // benchmarks: every completed read
 
 void forget_event(ReadEvent* ev) {
     for (size_t i = 0; i < g_queued.size(); i++)
@@ -140,6 +141,7 @@ void complete_read(void* arg) {
         }
         if (ok && done < len) std::memset(dst + done, 0, len - done);
         g_dvd.reads++;
+        if (ok && g_read_hook) g_read_hook(fi->hostFd, u64(fi->cb.offset), len);
         fi->cb.transferredSize = ok ? len : 0;
         fi->cb.state = ok ? DVD_STATE_END : DVD_STATE_FATAL_ERROR;
         result = ok ? s32(len) : DVD_RESULT_FATAL_ERROR;
@@ -165,6 +167,11 @@ void DVDHostSetLatency(s64 us) {
     std::lock_guard<std::recursive_mutex> l(g_lock);
     ensure_ready();
     g_dvd.latencyUs = us < 0 ? 0 : us;
+}
+
+void DVDHostSetReadHook(DVDHostReadHook hook) {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    g_read_hook = hook;
 }
 
 u64 DVDHostReadCount() {

@@ -11,3 +11,7 @@ const std::string& DVDHostGetRoot();
 void DVDHostSetLatency(s64 us);
 // Number of reads completed so far (tests count disc accesses with it).
 u64 DVDHostReadCount();
+// Called with the host file, offset and length of every completed read (benchmarks replay the
+// same reads with plain file reads); null stops it.
+typedef void (*DVDHostReadHook)(int fd, u64 offset, u32 length);
+void DVDHostSetReadHook(DVDHostReadHook hook);

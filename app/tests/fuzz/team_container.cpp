@@ -1,0 +1,38 @@
+// Team containers: DCReloc, then the boot's check of the definitions, member and item lists, then
+// everything it accepted read as the side builder reads it.
+#include "app/file.h"
+#include "app/master.h"
+#include "library/tests/fuzz/fuzz_arena.h"
+#include "match/PlayerDef.h"
+#include "platform/addr.h"
+#include "platform/endian.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::startHeaps();
+    fuzz::ArenaBlock blk(data, size);
+    if (!fuzz::run([&] { DCReloc(blk.data(), blk.size(), 40023); })) return 0;
+    const be<u32>* list = nullptr;
+    s32 vars = 0;
+    if (!fuzz::run([&] { list = TeamDefCheck(blk.data(), blk.size(), 40023, &vars); })) return 0;
+    volatile s32 sink = 0;
+    for (s32 v = 0; v < vars; v++) {
+        const TEAM_DEF* d = klvPtr<const TEAM_DEF>(list[v].get());
+        sink = sink + d->formation + d->coach_id;
+        const TEAM_MEMBER* m = TeamDefMembers(d);
+        for (int k = 0; m != nullptr && k < 16 && m[k].ply_id != 0; k++) sink = sink + s32(m[k].flags) + m[k].union_waza;
+        for (u32 i = 0, it = d->item_list.get(); it != 0; i++) {
+            const s16 item = s16(get_be16(klvPtr<const u8>(it + 2 * i)));
+            if (item < 0) break;
+            sink = sink + item;
+        }
+    }
+    // Sections as the boot reads them, with element sizes from the input's last byte.
+    const u32 elem = size ? data[size - 1] : 0;
+    for (int k = 0; k < 4; k++) {
+        u8* s = nullptr;
+        if (!fuzz::run([&] { s = DCSectionChecked(blk.data(), blk.size(), 40023, k, elem); })) continue;
+        const u32 n = DCCount(blk.data(), k);
+        if (elem && n) sink = sink + s[u64(n) * elem - 1];
+    }
+    return 0;
+}
