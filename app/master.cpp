@@ -385,9 +385,9 @@ void PLYDEFLoad() {
     gwork_pop();
 
     // 6. Awakening rows (section 8) and the pairs naming them (section 9, after a header pair). The
-    // rows are set aside while the container lies where they are kept (host: in a plain buffer,
-    // the pool's unclaimed top is not scratch here).
-    const u32 mark = gwork_align(16);
+    // rows are set aside while the container lies where they are then kept (host: in a plain
+    // buffer rather than at the pool's unclaimed top, which the sanitizer build keeps poisoned).
+    gwork_push();
     Dc g = dc_load(40009, -1);
     const s32 rows = g.num(8, 12);
     std::vector<u8> keep(g.sec(8), g.sec(8) + size_t(rows) * 12);
@@ -404,7 +404,7 @@ void PLYDEFLoad() {
         d->awake_num = s16(n);
         d->awake_row = s16(row);
     }
-    app_wk.gwork_top = mark;
+    gwork_pop();
     app_wk.awake_tbl = static_cast<u8*>(claim(u32(rows) * 12 + 4, 16, MEMAREA_GWORK, 30));
     std::memcpy(app_wk.awake_tbl, keep.data(), keep.size());
     app_wk.awake_num = rows;

@@ -14,16 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const be<u32>* list = nullptr;
     s32 vars = 0;
     if (!fuzz::run([&] { list = TeamDefCheck(blk.data(), blk.size(), 40023, &vars); })) return 0;
-    volatile s32 sink = 0;
+    volatile u32 sink = 0;  // unsigned: sums of data may wrap
     for (s32 v = 0; v < vars; v++) {
         const TEAM_DEF* d = klvPtr<const TEAM_DEF>(list[v].get());
-        sink = sink + d->formation + d->coach_id;
+        sink = sink + u32(d->formation + d->coach_id);
         const TEAM_MEMBER* m = TeamDefMembers(d);
-        for (int k = 0; m != nullptr && k < 16 && m[k].ply_id != 0; k++) sink = sink + s32(m[k].flags) + m[k].union_waza;
+        for (int k = 0; m != nullptr && k < 16 && m[k].ply_id != 0; k++) sink = sink + m[k].flags + u32(m[k].union_waza);
         for (u32 i = 0, it = d->item_list.get(); it != 0; i++) {
             const s16 item = s16(get_be16(klvPtr<const u8>(it + 2 * i)));
             if (item < 0) break;
-            sink = sink + item;
+            sink = sink + u32(item);
         }
     }
     // Sections as the boot reads them, with element sizes from the input's last byte.
