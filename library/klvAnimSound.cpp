@@ -1,300 +1,97 @@
-// Animation sounds of the special-move scenes: frames walked one by one, trigger events reported,
-// range events held while the animation is inside them.
+// Animation sounds of the special-move scenes (the library's player: a trigger makes room and
+// reports, the scene plays the sound), and the animation layer's players made through the sound
+// layer.
 #include "library/klvAnimSound.h"
 
-#include <cmath>
-
-#include "platform/os/os.h"
+#include "chara/pchr.h"
+#include "library/klv_work.h"
+#include "library/wii_debug.h"
+#include "library/wii_sound.h"
 
 namespace nw4r {
 namespace snd {
 namespace detail {
 
-void klvAnimEventPlayer::ForceStop() {
-    handle_.Stop(0);
-    handle_.DetachSound();
-    event_ = nullptr;
-    stop_ = 0;
-}
-
 void klvAnimEventPlayer::SetVolume(float volume, int frames) {
     if (handle_.IsAttachedSound()) handle_.SetVolume(volume, frames);
 }
-
-klvAnimSoundImpl::klvAnimSoundImpl(SoundStartable& starter, klvAnimEventPlayer* players, int count)
-    : starter_(&starter), players_(players), count_(count) {}
 
 klvAnimSoundImpl::~klvAnimSoundImpl() {
     Shutdown();
     for (int i = 0; i < count_; i++) players_[i].~klvAnimEventPlayer();
 }
 
-void klvAnimSoundImpl::stopHeld() {
-    for (int i = 0; i < count_; i++)
-        if (players_[i].stop_) players_[i].ForceStop();
+// Room for the sound the callback plays: when every player is busy, the lowest-priority one stops.
+void klvAnimSoundImpl::triggerStart(const EventRef&) {
+    if (freePlayer()) return;
+    if (AnimEventPlayer* p = lowestPriority()) p->ForceStop();
 }
 
-bool klvAnimSoundImpl::Setup(const void* data) {
-    if (setup_) {
-        stopHeld();
-        reader_.Shutdown();
-        setup_ = 0;
-    }
-    if (!data) OSPanic(__FILE__, __LINE__, "NW4R:Pointer must not be NULL (animSoundData)");
-    if (!reader_.Setup(data)) return false;
-    if (reader_.GetFrameSize() == 0) OSPanic(__FILE__, __LINE__, "NW4R:Failed assertion mReader.GetFrameSize() != 0");
-    restart_ = 1;
-    setup_ = 1;
-    frame_ = 0.0f;
-    loopCounter_ = 0;
-    return true;
-}
-
-void klvAnimSoundImpl::Shutdown() {
-    if (!setup_) return;
-    stopHeld();
-    reader_.Shutdown();
-    setup_ = 0;
-}
-
-namespace {
-void check_frame(float frame, u32 frames) {
-    if (!(frame >= 0.0f && frame < float(frames)))
-        OSPanic(__FILE__, __LINE__, "frame is out of bounds(%d)\n%d <= frame < %d not satisfied.", int(frame), 0, int(frames));
-}
-}  // namespace
-
-void klvAnimSoundImpl::ResetFrame(float frame, int loopCount) {
-    check_frame(frame, reader_.GetFrameSize());
-    frame_ = frame;
-    loopCounter_ = loopCount;
-    first_ = 1;
-    restart_ = 0;
-}
-
-void klvAnimSoundImpl::UpdateFrame(float frame, PlayDirection dir) {
-    if (!setup_) return;
-    // 1. players whose sound ended are free again
-    for (int i = 0; i < count_; i++)
-        if (!players_[i].IsFree() && !players_[i].handle_.IsAttachedSound()) {
-            players_[i].event_ = nullptr;
-            players_[i].stop_ = 0;
-        }
-    // 2.
-    if (restart_) {
-        frame_ = dir == PLAY_DIRECTION_BACKWARD ? float(reader_.GetFrameSize()) - 1.0f : 0.0f;
-        loopCounter_ = 0;
-        first_ = 1;
-        restart_ = 0;
-    }
-    // 3.
-    check_frame(frame, reader_.GetFrameSize());
-    if (dir == PLAY_DIRECTION_BACKWARD) walkBackward(frame);
-    else walkForward(frame);
-    frame_ = frame;
-    first_ = 0;
-}
-
-void klvAnimSoundImpl::walkForward(float frame) {
-    const s32 n = s32(reader_.GetFrameSize());
-    const float cur = frame_;
-    s32 c = s32(std::floor(cur)) + 1;
-    if (first_ && std::floor(cur) == cur) c = s32(cur);
-    s32 end = s32(std::floor(frame));
-    if (frame < cur || (frame == cur && !first_)) end += n;  // through the wrap
-    if (frame == cur && !first_) return;
-    for (s32 k = c; k <= end; k++) {
-        s32 f = k;
-        if (k >= n) {
-            f = k - n;
-            if (k == n) loopCounter_++;
-        }
-        atFrame(f, false);
-    }
-}
-
-void klvAnimSoundImpl::walkBackward(float frame) {
-    const s32 n = s32(reader_.GetFrameSize());
-    const float cur = frame_;
-    s32 c = s32(std::ceil(cur)) - 1;
-    if (first_ && std::ceil(cur) == cur) c = s32(cur);
-    s32 end = s32(std::ceil(frame));
-    if (frame == cur && !first_) return;
-    if (frame > cur) end -= n;  // through the wrap
-    for (s32 k = c; k >= end; k--) {
-        s32 f = k;
-        if (k < 0) {
-            f = k + n;
-            if (k == -1) loopCounter_--;
-        }
-        atFrame(f, true);
-    }
-}
-
-bool klvAnimSoundImpl::loopActive(const EventRef& r) const {
-    const s32 L = loopCounter_ < 0 ? -loopCounter_ : loopCounter_;
-    const s32 o = r.loopOffset < 0 ? 0 : r.loopOffset;
-    if (L < o) return false;
-    return r.loopInterval == 0 || (L - o) % r.loopInterval == 0;
-}
-
-void klvAnimSoundImpl::atFrame(s32 c, bool backward) {
-    using F = AnimSoundFileReader;
-    for (u32 i = 0; i < reader_.GetEventCount(); i++) {
-        const EventRef& r = *reader_.GetEventRef(i);
-        const bool trig = (r.frameFlag & F::FRAME_FLAG_TRIGGER) != 0;
-        const bool both = !(r.frameFlag & (F::FRAME_FLAG_NO_END | F::FRAME_FLAG_NO_START));
-        if ((trig || both) && !loopActive(r)) continue;
-        if (trig) {
-            trigger(r, c, backward);
-        } else {
-            if (both && r.startFrame >= r.endFrame)
-                OSPanic(__FILE__, __LINE__, "NW4R:Failed assertion eventRef->frameInfo.startFrame < eventRef->frameInfo.endFrame");
-            if (backward) rangeBackward(r, c);
-            else rangeForward(r, c);
-        }
-    }
-}
-
-void klvAnimSoundImpl::call(int type, s32 c, const EventRef& r) {
+void klvAnimSoundImpl::report(int type, s32 frame, const EventRef& r) {
     if (callback_)
-        callback_(klvBasicAnimSound<8>::EventType(type), long(c), r.event->label, (unsigned long)r.event->userParam, callbackArg_);
-}
-
-void klvAnimSoundImpl::stopEvent(const EventRef& r) {
-    for (int i = 0; i < count_; i++)
-        if (players_[i].IsPlaying(r.event)) players_[i].ForceStop();
-}
-
-klvAnimEventPlayer* klvAnimSoundImpl::lowestPriority() {
-    klvAnimEventPlayer* low = nullptr;
-    int pr = 128;
-    for (int i = 0; i < count_; i++) {
-        int p = players_[i].GetPriority();
-        if (p < pr) {
-            pr = p;
-            low = &players_[i];
-        }
-    }
-    return low;
-}
-
-// Makes room for a trigger's sound, which the callback plays.
-void klvAnimSoundImpl::startEvent() {
-    for (int i = 0; i < count_; i++)
-        if (players_[i].IsFree()) return;
-    if (klvAnimEventPlayer* p = lowestPriority()) p->ForceStop();
-}
-
-void klvAnimSoundImpl::trigger(const EventRef& r, s32 c, bool backward) {
-    using F = AnimSoundFileReader;
-    if (r.frameFlag & F::FRAME_FLAG_NO_START) return;
-    if (c == r.startFrame) {
-        stopEvent(r);
-        call(klvBasicAnimSound<8>::EVENT_TYPE_TRIGGER_START, c, r);
-        startEvent();
-    }
-    if (!(r.frameFlag & F::FRAME_FLAG_NO_END)) {
-        s32 endFrame = r.endFrame;
-        if (backward) {
-            endFrame = 2 * r.startFrame - r.endFrame;
-            if (endFrame < 0) endFrame = 0;
-        }
-        if (c == endFrame) {
-            call(klvBasicAnimSound<8>::EVENT_TYPE_TRIGGER_END, c, r);
-            stopEvent(r);
-        }
-    }
-}
-
-void klvAnimSoundImpl::holdEvent(const EventRef& r) {
-    for (int i = 0; i < count_; i++)
-        if (players_[i].IsPlaying(r.event)) return;
-    klvAnimEventPlayer* p = nullptr;
-    for (int i = 0; i < count_ && !p; i++)
-        if (players_[i].IsFree()) p = &players_[i];
-    if (!p) {
-        p = lowestPriority();
-        if (!p) return;
-        p->ForceStop();
-    }
-    const AnimSoundFileReader::Event& e = *r.event;
-    SoundStartable::StartResult res = e.soundId == SoundArchive::INVALID_ID ? starter_->HoldSound(&p->handle_, e.label)
-                                                                            : starter_->HoldSound(&p->handle_, e.soundId);
-    if (res != SoundStartable::START_SUCCESS) return;
-    p->handle_.SetAutoStopCounter(0);
-    if (e.volume < 128) p->handle_.SetVolume(float(e.volume) / 128.0f, 0);
-    if (e.pitch != 1.0f) p->handle_.SetPitch(e.pitch);
-    p->event_ = r.event;
-    p->stop_ = 1;
-}
-
-void klvAnimSoundImpl::releaseEvent(const EventRef& r) { stopEvent(r); }
-
-void klvAnimSoundImpl::rangeForward(const EventRef& r, s32 c) {
-    using F = AnimSoundFileReader;
-    const s32 L = loopCounter_ < 0 ? -loopCounter_ : loopCounter_;
-    const s32 o = r.loopOffset < 0 ? 0 : r.loopOffset;
-    const bool noEnd = r.frameFlag & F::FRAME_FLAG_NO_END, noStart = r.frameFlag & F::FRAME_FLAG_NO_START;
-    if (noEnd && noStart) {
-        holdEvent(r);
-    } else if (noStart) {
-        if (c == r.endFrame) call(klvBasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
-        if (L < o) holdEvent(r);
-        else if (L == o) {
-            if (c < r.endFrame) holdEvent(r);
-            else if (c == r.endFrame) releaseEvent(r);
-        }
-    } else if (noEnd) {
-        if (c == r.startFrame) call(klvBasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
-        if (L > o || (L == o && c >= r.startFrame)) holdEvent(r);
-    } else {
-        if (c == r.startFrame) call(klvBasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
-        if (c == r.endFrame) call(klvBasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
-        if (c >= r.startFrame && c < r.endFrame) holdEvent(r);
-        else releaseEvent(r);
-    }
-}
-
-void klvAnimSoundImpl::rangeBackward(const EventRef& r, s32 c) {
-    using F = AnimSoundFileReader;
-    const s32 L = loopCounter_ < 0 ? -loopCounter_ : loopCounter_;
-    const s32 o = r.loopOffset < 0 ? 0 : r.loopOffset;
-    const bool noEnd = r.frameFlag & F::FRAME_FLAG_NO_END, noStart = r.frameFlag & F::FRAME_FLAG_NO_START;
-    if (noEnd && noStart) {
-        holdEvent(r);
-    } else if (noStart) {
-        if (c == r.endFrame) call(klvBasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
-        if (L < o || (L == o && c <= r.endFrame)) holdEvent(r);
-    } else if (noEnd) {
-        if (c == r.startFrame) call(klvBasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
-        if (L > o || (L == o && c > r.startFrame)) holdEvent(r);
-        else if (L == o && c <= r.startFrame) releaseEvent(r);
-    } else {
-        if (c == r.endFrame) call(klvBasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
-        if (c == r.startFrame) call(klvBasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
-        if (c > r.startFrame && c <= r.endFrame) holdEvent(r);
-        else releaseEvent(r);
-    }
-}
-
-void klvAnimSoundImpl::StopAllSound() {
-    for (int i = 0; i < count_; i++) players_[i].ForceStop();
+        callback_(klvBasicAnimSound<8>::EventType(type), long(frame), r.event->label, (unsigned long)r.event->userParam, callbackArg_);
 }
 
 }  // namespace detail
 }  // namespace snd
 }  // namespace nw4r
 
-// Placeholders until the animation layer creates its players through the sound layer: every request
-// is answered with "no player" (null), which the animation records keep like a failed set-up.
-#include "chara/pchr.h"
+using nw4r::snd::detail::AnimSoundImpl;
+using nw4r::snd::detail::klvAnimSoundImpl;
 
-void klvAnmCreateSndAnm(_PANM* a, int anm, void*) {  // placeholder: no player
-    if (a && a->snd && anm >= 0 && anm < a->anm_num) a->snd[anm] = nullptr;
+namespace {
+// Events of a record's players go to the global animation sound callback with the record.
+void anm_snd_forward(nw4r::snd::BasicAnimSound<8>::EventType type, long, const char* label, unsigned long param,
+                     void* panm) {
+    if (klvsys.anm_snd_cb) klvsys.anm_snd_cb(long(type), label, u32(param), panm);
 }
-void klvAnmDestroySndAnm(_PANM*, int) {}  // placeholder: nothing was made
-void* klvAnmCreateSndAnm2(void*, KLV_ANMSND_CB, void*) { return nullptr; }  // placeholder: no player
-void klvAnmDestroySndAnm2(void*) {}  // placeholder: nothing was made
-void* klvAnmCreateSndAnm3(void*, KLV_ANMSND_CB) { return nullptr; }  // placeholder: no player
-void klvAnmDestroySndAnm3(void*) {}  // placeholder: nothing was made
+}  // namespace
+
+void klvAnmCreateSndAnm(_PANM* a, int anm, void* data) {
+    if (anm >= a->anm_num) {
+        cprintf("* Failed klvAnmCreateSndAnm AnmNo Over %d < %d *\n", a->anm_num, anm);
+        return;
+    }
+    if (!a->snd) {
+        cprintf("* Failed klvAnmCreateSndAnm Not Allocate Buffer *\n");
+        return;
+    }
+    AnimSoundImpl* p = wiiSndCreateAnimSound();
+    if (p && p->Setup(data)) p->SetEventCallback(anm_snd_forward, a);
+    a->snd[anm] = p;
+}
+
+void klvAnmDestroySndAnm(_PANM* a, int anm) {
+    if (anm >= a->anm_num || !a->snd || !a->snd[anm]) return;
+    AnimSoundImpl* p = static_cast<AnimSoundImpl*>(a->snd[anm]);
+    p->Shutdown();
+    delete p;
+}
+
+void* klvAnmCreateSndAnm2(void* data, AnimSoundImpl::EventCallback cb, void* user) {
+    AnimSoundImpl* p = wiiSndCreateAnimSound();
+    if (p && p->Setup(data)) p->SetEventCallback(cb, user);
+    return p;
+}
+
+void klvAnmDestroySndAnm2(void* player) {
+    if (!player) return;
+    AnimSoundImpl* p = static_cast<AnimSoundImpl*>(player);
+    p->StopAllSound();
+    p->Shutdown();
+    delete p;
+}
+
+void* klvAnmCreateSndAnm3(void* data, klvAnimSoundImpl::EventCallback cb) {
+    klvAnimSoundImpl* p = wiiSndCreateKlvAnimSound();
+    if (p && p->Setup(data)) p->SetEventCallback(cb, p);
+    return p;
+}
+
+void klvAnmDestroySndAnm3(void* player) {
+    if (!player) return;
+    klvAnimSoundImpl* p = static_cast<klvAnimSoundImpl*>(player);
+    p->StopAllSound();
+    p->Shutdown();
+    delete p;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chara/pchr.h"
+#include "library/klvAnimSound.h"
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "platform/nw4r/g3d/g3d.h"
@@ -14,6 +15,13 @@ using namespace nw4r::g3d;
 const char* klv_trans_node_name = "trn";
 
 namespace {
+// The sound player of an animation when it holds data.
+nw4r::snd::detail::AnimSoundImpl* snd_player(_PANM* a, int n) {
+    if (!a->snd || n < 0 || n >= a->anm_num) return nullptr;
+    auto* p = static_cast<nw4r::snd::detail::AnimSoundImpl*>(a->snd[n]);
+    return p && p->IsSetup() ? p : nullptr;
+}
+
 AnmObjChrRes* child_of(_PANM* a, int n) {
     if (n < 0 || n >= a->blend->GetNumChild()) return nullptr;
     return a->blend->GetChild(n);
@@ -25,6 +33,7 @@ void fade_start(_PANM* a) {
     if (c) c->SetFrame(0.0f);
     else eprintf("ANM_NO is bad = %d\n", a->req);
     a->last_frame = 0.0f;
+    if (snd_player(a, a->req)) snd_player(a, a->req)->ResetFrame(0.0f, 0);
     if (a->flag & 0x4000) {
         AnmObjChrRes* s = child_of(a, a->sub);
         if (s) s->SetFrame(0.0f);
@@ -110,7 +119,11 @@ void klvAnmExec(_PANM* a) {
         }
         fade_finish(a);
     }
-    // 6. The sound players are the sound layer's; none exists until it makes them.
+    // 6.
+    if (auto* p = snd_player(a, a->req)) {
+        AnmObjChrRes* c = child_of(a, a->req);
+        if (c && c->GetFrame() < f32(p->GetFrameSize())) p->UpdateFrame(c->GetFrame(), nw4r::snd::detail::PLAY_DIRECTION_FORWARD);
+    }
     // 7.
     b->SetUpdateRate((f32)a->speed / 128.0f * 0.5f * klvwk.frames_f);
 }

@@ -1,5 +1,7 @@
 // The sound library's animation-sound player: trigger events start their sounds, range events
 // hold theirs while the animation is inside them; every event is also reported to the callback.
+// The frame walk lives in AnimSoundCore so that a player with other trigger rules (the game
+// library's own copy) shares it.
 #pragma once
 #include "platform/nw4r/snd/snd.h"
 
@@ -24,35 +26,50 @@ public:
 
     SoundHandle handle_;
     const Event* event_ = nullptr;
-    u8 stop_ = 0;
+    u8 stop_ = 0;  // the sound is held: Setup and Shutdown stop it
 };
 
 enum PlayDirection : int { PLAY_DIRECTION_FORWARD = 0, PLAY_DIRECTION_BACKWARD = 1 };
 
-class AnimSoundImpl {
+// Frames walked one by one from the current frame to the new one (through the wrap, counting
+// loops), each event reference applied at every frame it passes; range events held and released.
+// The subclass owns the event players, says what a trigger's start frame does and reports events.
+class AnimSoundCore {
 public:
-    typedef void (*EventCallback)(BasicAnimSound<8>::EventType type, long frame, const char* label,
-                                  unsigned long userParam, void* arg);
     typedef AnimSoundFileReader::EventRef EventRef;
-
-    AnimSoundImpl(SoundStartable& starter, AnimEventPlayer* players, int count);
-    ~AnimSoundImpl();
-    static void operator delete(void* p) { ::operator delete(p); }
+    enum { EVENT_TRIGGER_START = 0, EVENT_TRIGGER_END = 1, EVENT_RANGE_START = 2, EVENT_RANGE_END = 3 };
 
     bool Setup(const void* data);
     void Shutdown();
     void ResetFrame(float frame, int loopCount);
     void UpdateFrame(float frame, PlayDirection dir);
     void StopAllSound();
-    void SetEventCallback(EventCallback cb, void* arg) {
-        callback_ = cb;
-        callbackArg_ = arg;
-    }
     bool IsSetup() const { return setup_ != 0; }
     float GetCurrentFrame() const { return frame_; }
     int GetLoopCount() const { return loopCounter_; }
-    AnimEventPlayer* GetEventPlayer(int i) { return &players_[i]; }
     u32 GetFrameSize() const { return reader_.GetFrameSize(); }
+
+protected:
+    AnimSoundCore(SoundStartable& starter, int count) : starter_(&starter), count_(count) {}
+    ~AnimSoundCore() = default;  // the subclass shuts down while its players still exist
+
+    virtual AnimEventPlayer& player(int i) = 0;
+    virtual void triggerStart(const EventRef& r) = 0;  // after the type 0 report at the start frame
+    virtual void report(int type, s32 frame, const EventRef& r) = 0;
+
+    AnimEventPlayer* freePlayer();
+    AnimEventPlayer* lowestPriority();
+    // The sound of an event on a free player, or on the lowest-priority one stopped for it.
+    void startOnPlayer(const EventRef& r, bool hold);
+
+    SoundStartable* starter_;
+    AnimSoundFileReader reader_;
+    float frame_ = 0.0f;
+    s32 count_;
+    u8 setup_ = 0;
+    u8 restart_ = 0;
+    u8 first_ = 0;
+    s32 loopCounter_ = 0;
 
 private:
     void walkForward(float frame);
@@ -62,23 +79,33 @@ private:
     void trigger(const EventRef& r, s32 c, bool backward);
     void rangeForward(const EventRef& r, s32 c);
     void rangeBackward(const EventRef& r, s32 c);
-    void call(int type, s32 c, const EventRef& r);
-    void startEvent(const EventRef& r);
     void holdEvent(const EventRef& r);
-    void releaseEvent(const EventRef& r);
     void stopEvent(const EventRef& r);
-    AnimEventPlayer* lowestPriority();
     void stopHeld();
+};
 
-    SoundStartable* starter_;
-    AnimSoundFileReader reader_;
-    float frame_ = 0.0f;
+class AnimSoundImpl final : public AnimSoundCore {
+public:
+    typedef void (*EventCallback)(BasicAnimSound<8>::EventType type, long frame, const char* label,
+                                  unsigned long userParam, void* arg);
+
+    AnimSoundImpl(SoundStartable& starter, AnimEventPlayer* players, int count)
+        : AnimSoundCore(starter, count), players_(players) {}
+    ~AnimSoundImpl();
+    static void operator delete(void* p) { ::operator delete(p); }
+
+    void SetEventCallback(EventCallback cb, void* arg) {
+        callback_ = cb;
+        callbackArg_ = arg;
+    }
+    AnimEventPlayer* GetEventPlayer(int i) { return &players_[i]; }
+
+private:
+    AnimEventPlayer& player(int i) override { return players_[i]; }
+    void triggerStart(const EventRef& r) override { startOnPlayer(r, false); }
+    void report(int type, s32 frame, const EventRef& r) override;
+
     AnimEventPlayer* players_;
-    s32 count_;
-    u8 setup_ = 0;
-    u8 restart_ = 0;
-    u8 first_ = 0;
-    s32 loopCounter_ = 0;
     EventCallback callback_ = nullptr;
     void* callbackArg_ = nullptr;
 };

@@ -17,20 +17,12 @@ void AnimEventPlayer::ForceStop() {
     stop_ = 0;
 }
 
-AnimSoundImpl::AnimSoundImpl(SoundStartable& starter, AnimEventPlayer* players, int count)
-    : starter_(&starter), players_(players), count_(count) {}
-
-AnimSoundImpl::~AnimSoundImpl() {
-    Shutdown();
-    for (int i = 0; i < count_; i++) players_[i].~AnimEventPlayer();
-}
-
-void AnimSoundImpl::stopHeld() {
+void AnimSoundCore::stopHeld() {
     for (int i = 0; i < count_; i++)
-        if (players_[i].stop_) players_[i].ForceStop();
+        if (player(i).stop_) player(i).ForceStop();
 }
 
-bool AnimSoundImpl::Setup(const void* data) {
+bool AnimSoundCore::Setup(const void* data) {
     if (setup_) {
         stopHeld();
         reader_.Shutdown();
@@ -46,7 +38,7 @@ bool AnimSoundImpl::Setup(const void* data) {
     return true;
 }
 
-void AnimSoundImpl::Shutdown() {
+void AnimSoundCore::Shutdown() {
     if (!setup_) return;
     stopHeld();
     reader_.Shutdown();
@@ -60,7 +52,7 @@ void check_frame(float frame, u32 frames) {
 }
 }  // namespace
 
-void AnimSoundImpl::ResetFrame(float frame, int loopCount) {
+void AnimSoundCore::ResetFrame(float frame, int loopCount) {
     check_frame(frame, reader_.GetFrameSize());
     frame_ = frame;
     loopCounter_ = loopCount;
@@ -68,14 +60,16 @@ void AnimSoundImpl::ResetFrame(float frame, int loopCount) {
     restart_ = 0;
 }
 
-void AnimSoundImpl::UpdateFrame(float frame, PlayDirection dir) {
+void AnimSoundCore::UpdateFrame(float frame, PlayDirection dir) {
     if (!setup_) return;
     // 1. players whose sound ended are free again
-    for (int i = 0; i < count_; i++)
-        if (!players_[i].IsFree() && !players_[i].handle_.IsAttachedSound()) {
-            players_[i].event_ = nullptr;
-            players_[i].stop_ = 0;
+    for (int i = 0; i < count_; i++) {
+        AnimEventPlayer& p = player(i);
+        if (!p.IsFree() && !p.handle_.IsAttachedSound()) {
+            p.event_ = nullptr;
+            p.stop_ = 0;
         }
+    }
     // 2.
     if (restart_) {
         frame_ = dir == PLAY_DIRECTION_BACKWARD ? float(reader_.GetFrameSize()) - 1.0f : 0.0f;
@@ -91,14 +85,14 @@ void AnimSoundImpl::UpdateFrame(float frame, PlayDirection dir) {
     first_ = 0;
 }
 
-void AnimSoundImpl::walkForward(float frame) {
+void AnimSoundCore::walkForward(float frame) {
     const s32 n = s32(reader_.GetFrameSize());
     const float cur = frame_;
     s32 c = s32(std::floor(cur)) + 1;
     if (first_ && std::floor(cur) == cur) c = s32(cur);
     s32 end = s32(std::floor(frame));
-    if (frame < cur || (frame == cur && !first_)) end += n;  // through the wrap
     if (frame == cur && !first_) return;
+    if (frame < cur) end += n;  // through the wrap
     for (s32 k = c; k <= end; k++) {
         s32 f = k;
         if (k >= n) {
@@ -109,7 +103,7 @@ void AnimSoundImpl::walkForward(float frame) {
     }
 }
 
-void AnimSoundImpl::walkBackward(float frame) {
+void AnimSoundCore::walkBackward(float frame) {
     const s32 n = s32(reader_.GetFrameSize());
     const float cur = frame_;
     s32 c = s32(std::ceil(cur)) - 1;
@@ -127,14 +121,14 @@ void AnimSoundImpl::walkBackward(float frame) {
     }
 }
 
-bool AnimSoundImpl::loopActive(const EventRef& r) const {
+bool AnimSoundCore::loopActive(const EventRef& r) const {
     const s32 L = loopCounter_ < 0 ? -loopCounter_ : loopCounter_;
     const s32 o = r.loopOffset < 0 ? 0 : r.loopOffset;
     if (L < o) return false;
     return r.loopInterval == 0 || (L - o) % r.loopInterval == 0;
 }
 
-void AnimSoundImpl::atFrame(s32 c, bool backward) {
+void AnimSoundCore::atFrame(s32 c, bool backward) {
     using F = AnimSoundFileReader;
     for (u32 i = 0; i < reader_.GetEventCount(); i++) {
         const EventRef& r = *reader_.GetEventRef(i);
@@ -152,55 +146,57 @@ void AnimSoundImpl::atFrame(s32 c, bool backward) {
     }
 }
 
-void AnimSoundImpl::call(int type, s32 c, const EventRef& r) {
-    if (callback_)
-        callback_(BasicAnimSound<8>::EventType(type), long(c), r.event->label, (unsigned long)r.event->userParam, callbackArg_);
-}
-
-void AnimSoundImpl::stopEvent(const EventRef& r) {
+void AnimSoundCore::stopEvent(const EventRef& r) {
     for (int i = 0; i < count_; i++)
-        if (players_[i].IsPlaying(r.event)) players_[i].ForceStop();
+        if (player(i).IsPlaying(r.event)) player(i).ForceStop();
 }
 
-AnimEventPlayer* AnimSoundImpl::lowestPriority() {
+AnimEventPlayer* AnimSoundCore::freePlayer() {
+    for (int i = 0; i < count_; i++)
+        if (player(i).IsFree()) return &player(i);
+    return nullptr;
+}
+
+AnimEventPlayer* AnimSoundCore::lowestPriority() {
     AnimEventPlayer* low = nullptr;
     int pr = 128;
     for (int i = 0; i < count_; i++) {
-        int p = players_[i].GetPriority();
+        int p = player(i).GetPriority();
         if (p < pr) {
             pr = p;
-            low = &players_[i];
+            low = &player(i);
         }
     }
     return low;
 }
 
-// Starts a trigger's sound on a free player, or on the lowest-priority one.
-void AnimSoundImpl::startEvent(const EventRef& r) {
-    AnimEventPlayer* p = nullptr;
-    for (int i = 0; i < count_ && !p; i++)
-        if (players_[i].IsFree()) p = &players_[i];
+void AnimSoundCore::startOnPlayer(const EventRef& r, bool hold) {
+    AnimEventPlayer* p = freePlayer();
     if (!p) {
         p = lowestPriority();
         if (!p) return;
         p->ForceStop();
     }
     const AnimSoundFileReader::Event& e = *r.event;
-    SoundStartable::StartResult res = e.soundId == SoundArchive::INVALID_ID ? starter_->StartSound(&p->handle_, e.label)
-                                                                            : starter_->StartSound(&p->handle_, e.soundId);
+    const bool byLabel = e.soundId == SoundArchive::INVALID_ID;
+    SoundStartable::StartResult res;
+    if (hold) res = byLabel ? starter_->HoldSound(&p->handle_, e.label) : starter_->HoldSound(&p->handle_, e.soundId);
+    else res = byLabel ? starter_->StartSound(&p->handle_, e.label) : starter_->StartSound(&p->handle_, e.soundId);
     if (res != SoundStartable::START_SUCCESS) return;
+    if (hold) p->handle_.SetAutoStopCounter(0);
     if (e.volume < 128) p->handle_.SetVolume(float(e.volume) / 128.0f, 0);
     if (e.pitch != 1.0f) p->handle_.SetPitch(e.pitch);
     p->event_ = r.event;
+    p->stop_ = hold ? 1 : 0;
 }
 
-void AnimSoundImpl::trigger(const EventRef& r, s32 c, bool backward) {
+void AnimSoundCore::trigger(const EventRef& r, s32 c, bool backward) {
     using F = AnimSoundFileReader;
     if (r.frameFlag & F::FRAME_FLAG_NO_START) return;
     if (c == r.startFrame) {
         stopEvent(r);
-        call(BasicAnimSound<8>::EVENT_TYPE_TRIGGER_START, c, r);
-        startEvent(r);
+        report(EVENT_TRIGGER_START, c, r);
+        triggerStart(r);
     }
     if (!(r.frameFlag & F::FRAME_FLAG_NO_END)) {
         s32 endFrame = r.endFrame;
@@ -209,37 +205,19 @@ void AnimSoundImpl::trigger(const EventRef& r, s32 c, bool backward) {
             if (endFrame < 0) endFrame = 0;
         }
         if (c == endFrame) {
-            call(BasicAnimSound<8>::EVENT_TYPE_TRIGGER_END, c, r);
+            report(EVENT_TRIGGER_END, c, r);
             stopEvent(r);
         }
     }
 }
 
-void AnimSoundImpl::holdEvent(const EventRef& r) {
+void AnimSoundCore::holdEvent(const EventRef& r) {
     for (int i = 0; i < count_; i++)
-        if (players_[i].IsPlaying(r.event)) return;
-    AnimEventPlayer* p = nullptr;
-    for (int i = 0; i < count_ && !p; i++)
-        if (players_[i].IsFree()) p = &players_[i];
-    if (!p) {
-        p = lowestPriority();
-        if (!p) return;
-        p->ForceStop();
-    }
-    const AnimSoundFileReader::Event& e = *r.event;
-    SoundStartable::StartResult res = e.soundId == SoundArchive::INVALID_ID ? starter_->HoldSound(&p->handle_, e.label)
-                                                                            : starter_->HoldSound(&p->handle_, e.soundId);
-    if (res != SoundStartable::START_SUCCESS) return;
-    p->handle_.SetAutoStopCounter(0);
-    if (e.volume < 128) p->handle_.SetVolume(float(e.volume) / 128.0f, 0);
-    if (e.pitch != 1.0f) p->handle_.SetPitch(e.pitch);
-    p->event_ = r.event;
-    p->stop_ = 1;
+        if (player(i).IsPlaying(r.event)) return;
+    startOnPlayer(r, true);
 }
 
-void AnimSoundImpl::releaseEvent(const EventRef& r) { stopEvent(r); }
-
-void AnimSoundImpl::rangeForward(const EventRef& r, s32 c) {
+void AnimSoundCore::rangeForward(const EventRef& r, s32 c) {
     using F = AnimSoundFileReader;
     const s32 L = loopCounter_ < 0 ? -loopCounter_ : loopCounter_;
     const s32 o = r.loopOffset < 0 ? 0 : r.loopOffset;
@@ -247,24 +225,24 @@ void AnimSoundImpl::rangeForward(const EventRef& r, s32 c) {
     if (noEnd && noStart) {
         holdEvent(r);
     } else if (noStart) {
-        if (c == r.endFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
+        if (c == r.endFrame) report(EVENT_RANGE_END, c, r);
         if (L < o) holdEvent(r);
         else if (L == o) {
             if (c < r.endFrame) holdEvent(r);
-            else if (c == r.endFrame) releaseEvent(r);
+            else if (c == r.endFrame) stopEvent(r);
         }
     } else if (noEnd) {
-        if (c == r.startFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
+        if (c == r.startFrame) report(EVENT_RANGE_START, c, r);
         if (L > o || (L == o && c >= r.startFrame)) holdEvent(r);
     } else {
-        if (c == r.startFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
-        if (c == r.endFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
+        if (c == r.startFrame) report(EVENT_RANGE_START, c, r);
+        if (c == r.endFrame) report(EVENT_RANGE_END, c, r);
         if (c >= r.startFrame && c < r.endFrame) holdEvent(r);
-        else releaseEvent(r);
+        else stopEvent(r);
     }
 }
 
-void AnimSoundImpl::rangeBackward(const EventRef& r, s32 c) {
+void AnimSoundCore::rangeBackward(const EventRef& r, s32 c) {
     using F = AnimSoundFileReader;
     const s32 L = loopCounter_ < 0 ? -loopCounter_ : loopCounter_;
     const s32 o = r.loopOffset < 0 ? 0 : r.loopOffset;
@@ -272,22 +250,32 @@ void AnimSoundImpl::rangeBackward(const EventRef& r, s32 c) {
     if (noEnd && noStart) {
         holdEvent(r);
     } else if (noStart) {
-        if (c == r.endFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
+        if (c == r.endFrame) report(EVENT_RANGE_START, c, r);
         if (L < o || (L == o && c <= r.endFrame)) holdEvent(r);
     } else if (noEnd) {
-        if (c == r.startFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
+        if (c == r.startFrame) report(EVENT_RANGE_END, c, r);
         if (L > o || (L == o && c > r.startFrame)) holdEvent(r);
-        else if (L == o && c <= r.startFrame) releaseEvent(r);
+        else if (L == o && c <= r.startFrame) stopEvent(r);
     } else {
-        if (c == r.endFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_START, c, r);
-        if (c == r.startFrame) call(BasicAnimSound<8>::EVENT_TYPE_RANGE_END, c, r);
+        if (c == r.endFrame) report(EVENT_RANGE_START, c, r);
+        if (c == r.startFrame) report(EVENT_RANGE_END, c, r);
         if (c > r.startFrame && c <= r.endFrame) holdEvent(r);
-        else releaseEvent(r);
+        else stopEvent(r);
     }
 }
 
-void AnimSoundImpl::StopAllSound() {
-    for (int i = 0; i < count_; i++) players_[i].ForceStop();
+void AnimSoundCore::StopAllSound() {
+    for (int i = 0; i < count_; i++) player(i).ForceStop();
+}
+
+AnimSoundImpl::~AnimSoundImpl() {
+    Shutdown();
+    for (int i = 0; i < count_; i++) players_[i].~AnimEventPlayer();
+}
+
+void AnimSoundImpl::report(int type, s32 frame, const EventRef& r) {
+    if (callback_)
+        callback_(BasicAnimSound<8>::EventType(type), long(frame), r.event->label, (unsigned long)r.event->userParam, callbackArg_);
 }
 
 }  // namespace detail
