@@ -45,10 +45,28 @@ void anm_snd_forward(nw4r::snd::BasicAnimSound<8>::EventType type, long, const c
                      void* panm) {
     if (klvsys.anm_snd_cb) klvsys.anm_snd_cb(long(type), label, u32(param), panm);
 }
+
+// A stand-alone player: set up on the data, its events to the callback with the user data, or
+// with the player itself.
+template <class Impl>
+Impl* create_player(Impl* p, void* data, typename Impl::EventCallback cb, void* user, bool self) {
+    if (p && p->Setup(data)) p->SetEventCallback(cb, self ? p : user);
+    return p;
+}
+
+// Trigger sounds keep playing to their end unless stopAll; held sounds always stop.
+template <class Impl>
+void destroy_player(void* player, bool stopAll) {
+    if (!player) return;
+    Impl* p = static_cast<Impl*>(player);
+    if (stopAll) p->StopAllSound();
+    p->Shutdown();
+    delete p;
+}
 }  // namespace
 
 void klvAnmCreateSndAnm(_PANM* a, int anm, void* data) {
-    if (anm >= a->anm_num) {
+    if (anm < 0 || anm >= a->anm_num) {
         cprintf("* Failed klvAnmCreateSndAnm AnmNo Over %d < %d *\n", a->anm_num, anm);
         return;
     }
@@ -56,42 +74,19 @@ void klvAnmCreateSndAnm(_PANM* a, int anm, void* data) {
         cprintf("* Failed klvAnmCreateSndAnm Not Allocate Buffer *\n");
         return;
     }
-    AnimSoundImpl* p = wiiSndCreateAnimSound();
-    if (p && p->Setup(data)) p->SetEventCallback(anm_snd_forward, a);
-    a->snd[anm] = p;
+    a->snd[anm] = create_player(wiiSndCreateAnimSound(), data, anm_snd_forward, a, false);
 }
 
 void klvAnmDestroySndAnm(_PANM* a, int anm) {
-    if (anm >= a->anm_num || !a->snd || !a->snd[anm]) return;
-    AnimSoundImpl* p = static_cast<AnimSoundImpl*>(a->snd[anm]);
-    p->Shutdown();
-    delete p;
+    if (anm >= 0 && anm < a->anm_num && a->snd) destroy_player<AnimSoundImpl>(a->snd[anm], false);
 }
 
 void* klvAnmCreateSndAnm2(void* data, AnimSoundImpl::EventCallback cb, void* user) {
-    AnimSoundImpl* p = wiiSndCreateAnimSound();
-    if (p && p->Setup(data)) p->SetEventCallback(cb, user);
-    return p;
+    return create_player(wiiSndCreateAnimSound(), data, cb, user, false);
 }
-
-void klvAnmDestroySndAnm2(void* player) {
-    if (!player) return;
-    AnimSoundImpl* p = static_cast<AnimSoundImpl*>(player);
-    p->StopAllSound();
-    p->Shutdown();
-    delete p;
-}
+void klvAnmDestroySndAnm2(void* player) { destroy_player<AnimSoundImpl>(player, true); }
 
 void* klvAnmCreateSndAnm3(void* data, klvAnimSoundImpl::EventCallback cb) {
-    klvAnimSoundImpl* p = wiiSndCreateKlvAnimSound();
-    if (p && p->Setup(data)) p->SetEventCallback(cb, p);
-    return p;
+    return create_player(wiiSndCreateKlvAnimSound(), data, cb, nullptr, true);
 }
-
-void klvAnmDestroySndAnm3(void* player) {
-    if (!player) return;
-    klvAnimSoundImpl* p = static_cast<klvAnimSoundImpl*>(player);
-    p->StopAllSound();
-    p->Shutdown();
-    delete p;
-}
+void klvAnmDestroySndAnm3(void* player) { destroy_player<klvAnimSoundImpl>(player, true); }

@@ -17,11 +17,12 @@ namespace {
 struct Fired {
     int type;
     long frame;
+    void* arg = nullptr;
 };
 std::vector<Fired> g_fired;
 
-void record(klvBasicAnimSound<8>::EventType type, long frame, const char*, unsigned long, void*) {
-    g_fired.push_back({int(type), frame});
+void record(klvBasicAnimSound<8>::EventType type, long frame, const char*, unsigned long, void* arg) {
+    g_fired.push_back({int(type), frame, arg});
 }
 
 class AnimSound : public testing::Test {
@@ -32,16 +33,12 @@ protected:
         g_fired.clear();
     }
     void TearDown() override {
-        if (player) {
-            player->StopAllSound();
-            delete player;
-        }
+        klvAnmDestroySndAnm3(player);
     }
     void make(u32 frames, const std::vector<AnmSndRef>& refs, const std::vector<AnmSndEvent>& events) {
         data = sndBuildAnimSound(frames, refs, events);
-        player = wiiSndCreateKlvAnimSound();
-        ASSERT_TRUE(player->Setup(data.data()));
-        player->SetEventCallback(record, player);
+        player = static_cast<klvAnimSoundImpl*>(klvAnmCreateSndAnm3(data.data(), record));
+        ASSERT_TRUE(player->IsSetup());
     }
     std::vector<u8> data;
     klvAnimSoundImpl* player = nullptr;
@@ -79,6 +76,7 @@ TEST_F(AnimSound, TriggerFiresOncePerPassAlongFramePaths) {
         for (size_t i = 0; i < c.fired.size(); i++) {
             EXPECT_EQ(g_fired[i].type, c.fired[i].type) << c.what;
             EXPECT_EQ(g_fired[i].frame, c.fired[i].frame) << c.what;
+            EXPECT_EQ(g_fired[i].arg, player) << c.what;  // the player is its callback's argument
         }
         EXPECT_EQ(player->GetLoopCount(), c.loops) << c.what;
     }
