@@ -1,5 +1,6 @@
 // The built game headless with --audio-out: the WAV holds exactly the virtual time of the frames
 // played, at 32 kHz stereo, the main menu's music is in it, and two runs write the same file.
+// The same runs press HOME at the main menu: the HOME button menu opens over it and closes again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "library/tests/game_run.h"
+#include "tools/lib/png_io.h"
 
 namespace {
 
@@ -22,9 +24,12 @@ unsigned le32(const std::vector<unsigned char>& v, size_t o) {
 
 TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     const auto dir = gametest::freshDir("sound_run");
-    // An empty flash asks to create the save file first: "yes", then on to the main menu.
-    std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n430 0 A\n432 0 -\n470 0 A\n472 0 -\n";
-    gametest::GameRun a = gametest::runGame(dir, "--frames 800 --input yes.txt --audio-out a.wav");
+    // An empty flash asks to create the save file first: "yes", then on to the main menu, whose
+    // program change ends at about frame 715; HOME opens the menu there and HOME closes it.
+    std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n430 0 A\n432 0 -\n470 0 A\n472 0 -\n"
+                                      "760 0 HOME\n762 0 -\n780 0 HOME\n782 0 -\n";
+    gametest::GameRun a = gametest::runGame(dir, "--frames 800 --input yes.txt --audio-out a.wav --shot 758:before.png "
+                                                 "--shot 770:open.png --shot 795:closed.png");
     // The second run in a folder of its own: it must not find the save file the first one made.
     std::filesystem::create_directories(dir / "b");
     gametest::GameRun b = gametest::runGame(dir / "b", "--frames 800 --input ../yes.txt --audio-out ../b.wav");
@@ -49,6 +54,24 @@ TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     int peak = 0;
     for (size_t i = 44 + wa.size() / 2; i + 1 < wa.size(); i += 2) peak = std::max(peak, std::abs(int(short(wa[i] | wa[i + 1] << 8))));
     EXPECT_GT(peak, 2000);
+
+    // The menu's title bar (dark blue-grey at the top centre) shows only while it is open.
+    struct Shot {
+        const char* file;
+        bool open;
+    } shots[] = {{"before.png", false}, {"open.png", true}, {"closed.png", false}};
+    for (const Shot& shot : shots) {
+        texfmt::Image img;
+        std::string why;
+        ASSERT_TRUE(texfmt::readPng((dir / shot.file).string(), &img, &why)) << why;
+        const uint32_t px = img.at(100, 40);
+        const int red = (px >> 16) & 0xFF, green = (px >> 8) & 0xFF, blue = px & 0xFF;
+        if (shot.open) {
+            EXPECT_TRUE(blue > red && blue > 40 && red > 20) << shot.file << " " << red << "," << green << "," << blue;
+        } else {
+            EXPECT_LT(red + green + blue, 30) << shot.file << " " << red << "," << green << "," << blue;
+        }
+    }
 }
 
 }  // namespace
