@@ -145,7 +145,8 @@ void mix_sound(Sound& s, s32* acc, u32 n) {
     const f32 gain = s.arcVolume * s.volume * s.stopGain * s.pauseGain * st.master;
     const f32 gl = gain * std::min(1.0f, 1.0f - s.pan);
     const f32 gr = gain * std::min(1.0f, 1.0f + s.pan);
-    const s32 il = s32(gl * 32768.0f), ir = s32(gr * 32768.0f);
+    // Levels above full are allowed (effect levels are not clamped); 16× is far beyond any use.
+    const s64 il = s64(std::clamp(gl, 0.0f, 16.0f) * 32768.0f), ir = s64(std::clamp(gr, 0.0f, 16.0f) * 32768.0f);
     const u64 stepFx = u64(double(s.pitch) * double(s.rate) / double(AX_SAMPLE_RATE) * 4294967296.0);
     const u64 endFx = u64(s.frames) << 32;
     // A stream's frames for this tick are read from the archive file in one piece.
@@ -188,10 +189,11 @@ void mix_sound(Sound& s, s32* acc, u32 n) {
             sample_at(s, base, i, l0, r0);
             sample_at(s, base, j, l1, r1);
         }
-        s32 l = l0 + (((l1 - l0) * s32(frac)) >> 16);
-        s32 r = r0 + (((r1 - r0) * s32(frac)) >> 16);
-        acc[k * 2] += (l * il) >> 15;
-        acc[k * 2 + 1] += (r * ir) >> 15;
+        // Neighbours may differ by up to 65,535: the step times the fraction needs 64 bits.
+        const s64 l = l0 + ((s64(l1 - l0) * frac) >> 16);
+        const s64 r = r0 + ((s64(r1 - r0) * frac) >> 16);
+        acc[k * 2] += s32((l * il) >> 15);
+        acc[k * 2 + 1] += s32((r * ir) >> 15);
         s.pos += stepFx;
     }
 }
@@ -679,7 +681,7 @@ void SoundHandle::StartPrepared() {
 void SoundHandle::SetVolume(f32 volume, int frames) {
     Sound* s = sound_;
     if (!s) return;
-    if (volume < 0.0f) volume = 0.0f;
+    if (!(volume >= 0.0f)) volume = 0.0f;  // NaN too
     logEvent(SNDLOG_VOLUME, s, volume, frames);
     s->volTarget = volume;
     s->volFrames = frames > 0 ? frames : 0;
@@ -689,7 +691,7 @@ void SoundHandle::SetVolume(f32 volume, int frames) {
 void SoundHandle::SetPan(f32 pan) {
     Sound* s = sound_;
     if (!s) return;
-    pan = std::clamp(pan, -1.0f, 1.0f);
+    pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
     logEvent(SNDLOG_PAN, s, pan, 0);
     s->pan = pan;
 }
@@ -697,7 +699,7 @@ void SoundHandle::SetPan(f32 pan) {
 void SoundHandle::SetPitch(f32 pitch) {
     Sound* s = sound_;
     if (!s) return;
-    pitch = std::clamp(pitch, 0.0625f, 8.0f);
+    pitch = std::isnan(pitch) ? 1.0f : std::clamp(pitch, 0.0625f, 8.0f);  // a pitch may come from data
     logEvent(SNDLOG_PITCH, s, pitch, 0);
     s->pitch = pitch;
 }

@@ -85,39 +85,41 @@ void AnimSoundCore::UpdateFrame(float frame, PlayDirection dir) {
     first_ = 0;
 }
 
+// Frame numbers are walked in 64 bits: a frame count or a frame near the 32-bit limit must not
+// overflow on the way through the wrap.
 void AnimSoundCore::walkForward(float frame) {
-    const s32 n = s32(reader_.GetFrameSize());
+    const s64 n = s64(reader_.GetFrameSize());
     const float cur = frame_;
-    s32 c = s32(std::floor(cur)) + 1;
-    if (first_ && std::floor(cur) == cur) c = s32(cur);
-    s32 end = s32(std::floor(frame));
+    s64 c = s64(std::floor(cur)) + 1;
+    if (first_ && std::floor(cur) == cur) c = s64(cur);
+    s64 end = s64(std::floor(frame));
     if (frame == cur && !first_) return;
     if (frame < cur) end += n;  // through the wrap
-    for (s32 k = c; k <= end; k++) {
-        s32 f = k;
+    for (s64 k = c; k <= end; k++) {
+        s64 f = k;
         if (k >= n) {
             f = k - n;
             if (k == n) loopCounter_++;
         }
-        atFrame(f, false);
+        atFrame(s32(f), false);
     }
 }
 
 void AnimSoundCore::walkBackward(float frame) {
-    const s32 n = s32(reader_.GetFrameSize());
+    const s64 n = s64(reader_.GetFrameSize());
     const float cur = frame_;
-    s32 c = s32(std::ceil(cur)) - 1;
-    if (first_ && std::ceil(cur) == cur) c = s32(cur);
-    s32 end = s32(std::ceil(frame));
+    s64 c = s64(std::ceil(cur)) - 1;
+    if (first_ && std::ceil(cur) == cur) c = s64(cur);
+    s64 end = s64(std::ceil(frame));
     if (frame == cur && !first_) return;
     if (frame > cur) end -= n;  // through the wrap
-    for (s32 k = c; k >= end; k--) {
-        s32 f = k;
+    for (s64 k = c; k >= end; k--) {
+        s64 f = k;
         if (k < 0) {
             f = k + n;
             if (k == -1) loopCounter_--;
         }
-        atFrame(f, true);
+        atFrame(s32(f), true);
     }
 }
 
@@ -199,9 +201,9 @@ void AnimSoundCore::trigger(const EventRef& r, s32 c, bool backward) {
         triggerStart(r);
     }
     if (!(r.frameFlag & F::FRAME_FLAG_NO_END)) {
-        s32 endFrame = r.endFrame;
+        s64 endFrame = r.endFrame;
         if (backward) {
-            endFrame = 2 * r.startFrame - r.endFrame;
+            endFrame = 2 * s64(r.startFrame) - r.endFrame;
             if (endFrame < 0) endFrame = 0;
         }
         if (c == endFrame) {
