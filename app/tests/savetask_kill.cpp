@@ -1,0 +1,183 @@
+// The game's own saving killed at random moments: a child process runs the save task's autosave
+// (the user record changed, the file written again through the flash job machine) and is killed
+// with SIGKILL at a seeded random step of the write; the next load always finds the old image or
+// the new one, whole and accepted by the boot's check, with its banner.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/savedata.h"
+#include "app/savetask.h"
+#include "app/work.h"
+#include "library/klv_work.h"
+#include "library/tests/game_run.h"
+#include "library/wii_flash.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "platform/nand/nand_host.h"
+#include "platform/os/os_host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kHome[] = "title/00010000/47414d45/data";
+
+std::vector<char> readFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+}
+
+int g_killAt = -1, g_steps = 0;
+void kill_hook(const char*) {
+    if (g_steps++ == g_killAt) raise(SIGKILL);
+}
+
+// Frames of the game loop that run the save task: the flash job machine, then the autosave step.
+bool frames(int max, bool (*done)()) {
+    for (int i = 0; i < max; i++) {
+        Flash_Exec();
+        Savedata_ExecAutosave();
+        OSHostPoll();
+        if (done()) return true;
+    }
+    return false;
+}
+
+// The child: loads the image the flash holds (or creates the files on an empty flash), makes
+// the user of slot 0 hold GEN points and lets the autosave write it.
+TEST(SaveKillChild, Run) {
+    const char* root = std::getenv("SAVE_KILL_ROOT");
+    if (!root) GTEST_SKIP() << "run by SaveKill";
+    OSInit();
+    ASSERT_EQ(klvInitMem(), 1);
+    u8* pool = static_cast<u8*>(klvMemGet(0x100000, 64, 1));
+    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+    app_wk.gwork_end = app_wk.gwork_base + 0x100000;
+    app_wk.gwork_sp = 32;
+    static std::vector<u8> param(1799 * 4);
+    be<s32> start(1500);
+    std::memcpy(param.data() + 1798 * 4, &start, 4);
+    app_wk.game_param = param.data();
+    app_wk.game_param_num = s32(param.size() / 4);
+    klvwk.frame_step = 32;
+    NANDHostSetRoot(root);
+    Flash_Init();
+    Savetask_Init();
+    app_wk.flag |= 0x4000;  // the save task runs in the frame loop while autosave is allowed
+
+    const std::vector<char> file = readFile(fs::path(root) / kHome / "savedata.bin");
+    if (file.size() == SAVEDATA_FILE_SIZE) {
+        std::memcpy(&g_SavedataFile, file.data(), file.size());
+        ASSERT_FALSE(Savedata_IsBroken(g_Savedata));
+        Savedata_SetUsr(0);
+    } else {
+        // An empty flash: the save task creates the file and its banner.
+        SAVETASK::mpSaveWork->task->Push(SAVETASK::Task_Create, nullptr);
+        ASSERT_TRUE(frames(2000, [] { return SAVETASK::mpSaveWork->task->IsEmpty(); }));
+        Savedata_InitUsrData("P", 0);
+    }
+    g_SavedataFile.img.sys.cur_slot = 0;
+    g_Savedata_Usr.point = std::atoi(std::getenv("SAVE_KILL_GEN"));
+    g_killAt = std::atoi(std::getenv("SAVE_KILL_STEP"));
+    g_steps = 0;
+    NANDHostSetStepHook(kill_hook);
+    app_wk.flag |= 0x10000;  // an autosave requested
+    Savetask_StartAutosave();
+    ASSERT_TRUE(frames(2000, [] { return !(app_wk.flag & 0x10000) && !Savetask_IsExecSave(); }));
+    NANDHostSetStepHook(nullptr);
+    std::printf("steps %d\n", g_steps);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+class SaveKill : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = gametest::freshDir("savetask_kill");
+        fs::create_directories(dir / "nand");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // Runs the child to its end or its kill; the steps of its write when it ended by itself.
+    int run(int gen, int killAt, bool* killed) {
+        const std::string out = (dir / "out.txt").string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("SAVE_KILL_ROOT", (dir / "nand").c_str(), 1);
+            setenv("SAVE_KILL_GEN", std::to_string(gen).c_str(), 1);
+            setenv("SAVE_KILL_STEP", std::to_string(killAt).c_str(), 1);
+            if (!freopen(out.c_str(), "w", stdout)) _exit(5);
+            execl("/proc/self/exe", "child", "--gtest_filter=SaveKillChild.Run", (char*)nullptr);
+            _exit(6);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        int steps = -1;
+        if (!*killed) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            std::vector<char> o = readFile(out);
+            std::string s(o.begin(), o.end());
+            size_t at = s.find("steps ");
+            if (at != std::string::npos) steps = std::atoi(s.c_str() + at + 6);
+        }
+        return steps;
+    }
+    // What the next boot's load finds: the user's points of a whole, accepted image; -1 otherwise.
+    long load() {
+        const std::vector<char> file = readFile(dir / "nand" / kHome / "savedata.bin");
+        const std::vector<char> banner = readFile(dir / "nand" / kHome / "banner.bin");
+        if (file.size() != SAVEDATA_FILE_SIZE || banner.size() != 61600) return -1;
+        static SAVEDATA_FILE img;
+        std::memcpy(&img, file.data(), file.size());
+        if (Savedata_IsBroken(img.img) || img.img.sys.cur_slot != 0 || img.img.usr[0].marker != SAVEDATA_USR_MARKER) return -1;
+        return img.img.usr[0].point;
+    }
+    fs::path dir;
+};
+
+TEST_F(SaveKill, AutosaveKilledAtRandomStepsLeavesTheOldOrTheNewImage) {
+    bool killed = false;
+    // The files made on the empty flash, then one whole autosave to count its steps.
+    ASSERT_GT(run(1, -1, &killed), 0);
+    ASSERT_EQ(load(), 1);
+    const int steps = run(2, -1, &killed);
+    ASSERT_GT(steps, 4);
+    ASSERT_EQ(load(), 2);
+    // Four seeded random steps across the write, and the two after the commit (the rename and the
+    // folder's sync), in a seeded order.
+    std::mt19937 rng(2024);
+    std::vector<int> kills = {steps - 2, steps - 1};
+    for (int i = 0; i < 4; i++) kills.push_back(std::uniform_int_distribution<int>(0, steps - 3)(rng));
+    std::shuffle(kills.begin(), kills.end(), rng);
+    long last = 2;
+    bool sawOld = false, sawNew = false;
+    for (int at : kills) {
+        run(int(last + 1), at, &killed);
+        EXPECT_TRUE(killed) << "step " << at;
+        const long got = load();
+        ASSERT_TRUE(got == last || got == last + 1) << "killed at step " << at << " of " << steps << ": found " << got;
+        (got == last ? sawOld : sawNew) = true;
+        last = got;
+    }
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+    // The game itself boots on what the kills left and makes the user current.
+    gametest::GameRun r = gametest::runGame(dir, "--trace --frames 420");
+    EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("savetask: slot 0 current\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
