@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include "platform/host/options.h"
 #include "platform/os/os.h"
 #include "platform/os/os_host.h"
@@ -55,6 +57,21 @@ inline void start() {
     OSInit();
     hostOptions().headless = true;
     OSHostSetExitHandler(onExit);
+}
+
+// A temporary folder of this process, made at the first call and removed at exit (a disc root or a
+// save root the harness writes its input into).
+inline const std::string& tempDir(const char* name) {
+    static std::string dir;
+    if (!dir.empty()) return dir;
+    std::string tmpl = std::string("/tmp/game-fuzz-") + name + "-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    dir = tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    });
+    return dir;
 }
 
 // Runs fn; true when it returned, false when the game refused the input with a fatal stop.

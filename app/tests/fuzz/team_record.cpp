@@ -1,8 +1,6 @@
 // Wii Remote team records: the input is what a remote's memory holds (the stand-in's file of
 // channel 0), read by the remote memory task's load of every remote as the team-select screen
 // starts it, each record checked by its version and check words.
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,14 +20,6 @@
 #include "platform/wpad/wpad_host.h"
 
 namespace {
-std::string& root() {
-    static std::string dir;
-    return dir;
-}
-void removeRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(root(), ec);
-}
 const char16_t kTitle[] = u"Football Club";
 }  // namespace
 
@@ -38,12 +28,9 @@ const char16_t kTitle[] = u"Football Club";
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::startHeaps();
     static u8* pool = [] {
-        char tmpl[] = "/tmp/game-fuzz-rim-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        root() = tmpl;
-        std::atexit(removeRoot);
-        NANDHostSetRoot(root());
-        std::filesystem::create_directories(root() + "/wiiremote-memory");
+        const std::string& root = fuzz::tempDir("rim");
+        NANDHostSetRoot(root);
+        std::filesystem::create_directories(root + "/wiiremote-memory");
         u8* p = static_cast<u8*>(klvMemGet(0x40000, 64, 1));
         if (!p) std::abort();
         return p;

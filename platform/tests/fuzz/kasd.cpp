@@ -3,39 +3,24 @@
 // the events' sounds from a small archive.
 // The data carries its own size and the reader is given no other: the loader knows the file's
 // length, so the harness writes the input's length into the size word.
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "platform/ax/ax_host.h"
-#include "platform/dvd/dvd.h"
-#include "platform/dvd/dvd_host.h"
 #include "platform/endian.h"
 #include "platform/nw4r/snd/snd.h"
 #include "platform/nw4r/snd/snd_anim.h"
 #include "platform/nw4r/snd/snd_host.h"
-#include "platform/testing/fuzz.h"
+#include "platform/tests/fuzz/fuzz_snd.h"
 #include "tools/lib/sndarc_build.h"
 
 using namespace nw4r::snd;
 using namespace nw4r::snd::detail;
 
 namespace {
-std::string& root() {
-    static std::string dir;
-    return dir;
-}
-void removeRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(root(), ec);
-}
-
 struct Sounds {
     DvdSoundArchive arc;
     SoundArchivePlayer player;
@@ -46,16 +31,7 @@ struct Sounds {
 // Four short effects in one group and a stream: sound ids 0-4, labels SE_0-SE_3 and ST_0.
 Sounds& sounds() {
     static Sounds* s = [] {
-        char tmpl[] = "/tmp/game-fuzz-kasd-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        root() = tmpl;
-        std::atexit(removeRoot);
-        DVDHostSetRoot(root());
-        DVDHostSetLatency(0);
-        DVDInit();
-        AXHostReset();
-        SndHostReset();
-        SoundSystem::InitSoundSystem(2, 1);
+        const std::string& root = fuzz::startSoundDisc("kasd");
         SndArchiveSrc src;
         src.groups = {"G"};
         for (int i = 0; i < 5; i++) {
@@ -68,7 +44,7 @@ Sounds& sounds() {
             src.sounds.push_back(e);
         }
         std::vector<u8> a = sndBuildArchive(src);
-        std::ofstream(root() + "/a.brsar", std::ios::binary).write(reinterpret_cast<const char*>(a.data()), std::streamsize(a.size()));
+        std::ofstream(root + "/a.brsar", std::ios::binary).write(reinterpret_cast<const char*>(a.data()), std::streamsize(a.size()));
         Sounds* p = new Sounds;
         if (!p->arc.Open("/a.brsar")) std::abort();
         p->hdr.resize(p->arc.GetHeaderSize());

@@ -1,51 +1,21 @@
 // Sound archives (KSAR): the file opened through the disc stand-in, its header and labels loaded
 // and checked, then used as the game does: labels looked up, groups loaded into a sound heap,
 // every kind of sound started and mixed for a while.
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/ax/ax_host.h"
-#include "platform/dvd/dvd.h"
-#include "platform/dvd/dvd_host.h"
 #include "platform/nw4r/snd/snd.h"
 #include "platform/nw4r/snd/snd_host.h"
-#include "platform/testing/fuzz.h"
+#include "platform/tests/fuzz/fuzz_snd.h"
 
 using namespace nw4r::snd;
 
-namespace {
-std::string& root() {
-    static std::string dir;
-    return dir;
-}
-void removeRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(root(), ec);
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::start();
-    static bool once = [] {
-        char tmpl[] = "/tmp/game-fuzz-ksar-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        root() = tmpl;
-        std::atexit(removeRoot);
-        DVDHostSetRoot(root());
-        DVDHostSetLatency(0);
-        DVDInit();
-        AXHostReset();
-        SndHostReset();
-        SoundSystem::InitSoundSystem(2, 1);
-        return true;
-    }();
-    (void)once;
-    std::ofstream(root() + "/a.brsar", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    const std::string& root = fuzz::startSoundDisc("ksar");
+    std::ofstream(root + "/a.brsar", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
     DvdSoundArchive arc;
     SoundArchivePlayer player;
