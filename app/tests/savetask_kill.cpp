@@ -175,7 +175,7 @@ TEST_F(SaveKill, AutosaveKilledAtRandomStepsLeavesTheOldOrTheNewImage) {
     EXPECT_TRUE(sawOld);
     EXPECT_TRUE(sawNew);
     // The game itself boots on what the kills left and makes the user current.
-    gametest::GameRun r = gametest::runGame(dir, "--trace --frames 420");
+    gametest::GameRun r = gametest::runGame(dir, "--trace --frames 350");
     EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("savetask: slot 0 current\n"), std::string::npos) << r.out;
 }
