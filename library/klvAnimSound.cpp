@@ -16,20 +16,10 @@ void klvAnimEventPlayer::SetVolume(float volume, int frames) {
     if (handle_.IsAttachedSound()) handle_.SetVolume(volume, frames);
 }
 
-klvAnimSoundImpl::~klvAnimSoundImpl() {
-    Shutdown();
-    for (int i = 0; i < count_; i++) players_[i].~klvAnimEventPlayer();
-}
-
 // Room for the sound the callback plays: when every player is busy, the lowest-priority one stops.
 void klvAnimSoundImpl::triggerStart(const EventRef&) {
     if (freePlayer()) return;
     if (AnimEventPlayer* p = lowestPriority()) p->ForceStop();
-}
-
-void klvAnimSoundImpl::report(int type, s32 frame, const EventRef& r) {
-    if (callback_)
-        callback_(klvBasicAnimSound<8>::EventType(type), long(frame), r.event->label, (unsigned long)r.event->userParam, callbackArg_);
 }
 
 }  // namespace detail

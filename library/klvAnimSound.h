@@ -19,30 +19,12 @@ public:
     void SetVolume(float volume, int frames);
 };
 
-class klvAnimSoundImpl final : public AnimSoundCore {
+class klvAnimSoundImpl final : public AnimSoundWith<klvAnimEventPlayer, klvBasicAnimSound<8>::EventType> {
 public:
-    typedef void (*EventCallback)(klvBasicAnimSound<8>::EventType type, long frame, const char* label,
-                                  unsigned long userParam, void* arg);
-
-    klvAnimSoundImpl(SoundStartable& starter, klvAnimEventPlayer* players, int count)
-        : AnimSoundCore(starter, count), players_(players) {}
-    ~klvAnimSoundImpl();
-    static void operator delete(void* p) { ::operator delete(p); }
-
-    void SetEventCallback(EventCallback cb, void* arg) {
-        callback_ = cb;
-        callbackArg_ = arg;
-    }
-    klvAnimEventPlayer* GetEventPlayer(int i) { return &players_[i]; }
+    using AnimSoundWith::AnimSoundWith;
 
 private:
-    AnimEventPlayer& player(int i) override { return players_[i]; }
     void triggerStart(const EventRef& r) override;
-    void report(int type, s32 frame, const EventRef& r) override;
-
-    klvAnimEventPlayer* players_;
-    EventCallback callback_ = nullptr;
-    void* callbackArg_ = nullptr;
 };
 
 }  // namespace detail

@@ -84,30 +84,43 @@ private:
     void stopHeld();
 };
 
-class AnimSoundImpl final : public AnimSoundCore {
+// A player over its own event players (of type P, built with it in one block) and a callback
+// taking the event type E; the subclass says what a trigger's start frame does.
+template <class P, class E>
+class AnimSoundWith : public AnimSoundCore {
 public:
-    typedef void (*EventCallback)(BasicAnimSound<8>::EventType type, long frame, const char* label,
-                                  unsigned long userParam, void* arg);
+    typedef void (*EventCallback)(E type, long frame, const char* label, unsigned long userParam, void* arg);
 
-    AnimSoundImpl(SoundStartable& starter, AnimEventPlayer* players, int count)
-        : AnimSoundCore(starter, count), players_(players) {}
-    ~AnimSoundImpl();
+    AnimSoundWith(SoundStartable& starter, P* players, int count) : AnimSoundCore(starter, count), players_(players) {}
+    ~AnimSoundWith() {
+        Shutdown();
+        for (int i = 0; i < count_; i++) players_[i].~P();
+    }
     static void operator delete(void* p) { ::operator delete(p); }
 
     void SetEventCallback(EventCallback cb, void* arg) {
         callback_ = cb;
         callbackArg_ = arg;
     }
-    AnimEventPlayer* GetEventPlayer(int i) { return &players_[i]; }
+    P* GetEventPlayer(int i) { return &players_[i]; }
 
-private:
+protected:
     AnimEventPlayer& player(int i) override { return players_[i]; }
-    void triggerStart(const EventRef& r) override { startOnPlayer(r, false); }
-    void report(int type, s32 frame, const EventRef& r) override;
+    void report(int type, s32 frame, const EventRef& r) override {
+        if (callback_) callback_(E(type), long(frame), r.event->label, (unsigned long)r.event->userParam, callbackArg_);
+    }
 
-    AnimEventPlayer* players_;
+    P* players_;
     EventCallback callback_ = nullptr;
     void* callbackArg_ = nullptr;
+};
+
+class AnimSoundImpl final : public AnimSoundWith<AnimEventPlayer, BasicAnimSound<8>::EventType> {
+public:
+    using AnimSoundWith::AnimSoundWith;
+
+private:
+    void triggerStart(const EventRef& r) override { startOnPlayer(r, false); }
 };
 
 }  // namespace detail

@@ -270,16 +270,6 @@ void AnimSoundCore::StopAllSound() {
     for (int i = 0; i < count_; i++) player(i).ForceStop();
 }
 
-AnimSoundImpl::~AnimSoundImpl() {
-    Shutdown();
-    for (int i = 0; i < count_; i++) players_[i].~AnimEventPlayer();
-}
-
-void AnimSoundImpl::report(int type, s32 frame, const EventRef& r) {
-    if (callback_)
-        callback_(BasicAnimSound<8>::EventType(type), long(frame), r.event->label, (unsigned long)r.event->userParam, callbackArg_);
-}
-
 }  // namespace detail
 }  // namespace snd
 }  // namespace nw4r
