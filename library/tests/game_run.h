@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace gametest {
 
@@ -29,11 +32,24 @@ inline GameRun runGame(const std::filesystem::path& dir, const std::string& args
     return r;
 }
 
-// An empty working folder of this test program under the temporary directory.
+// The folders freshDir made, removed when the test program ends (not by a forked child).
+struct FreshDirs {
+    pid_t owner = getpid();
+    std::vector<std::filesystem::path> dirs;
+    ~FreshDirs() {
+        if (getpid() != owner) return;
+        std::error_code ec;
+        for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
+    }
+};
+
+// An empty working folder of this test program under the temporary directory, removed at exit.
 inline std::filesystem::path freshDir(const std::string& name) {
+    static FreshDirs made;
     std::filesystem::path dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    if (std::find(made.dirs.begin(), made.dirs.end(), dir) == made.dirs.end()) made.dirs.push_back(dir);
     return dir;
 }
 

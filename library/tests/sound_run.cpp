@@ -55,23 +55,19 @@ TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     for (size_t i = 44 + wa.size() / 2; i + 1 < wa.size(); i += 2) peak = std::max(peak, std::abs(int(short(wa[i] | wa[i + 1] << 8))));
     EXPECT_GT(peak, 2000);
 
-    // The menu's title bar (dark blue-grey at the top centre) shows only while it is open.
-    struct Shot {
-        const char* file;
-        bool open;
-    } shots[] = {{"before.png", false}, {"open.png", true}, {"closed.png", false}};
-    for (const Shot& shot : shots) {
+    // The menu's title bar (dark blue-grey at the top centre) shows only while it is open; the main
+    // menu under it may draw anything but that.
+    auto pixel = [&](const char* file) {
         texfmt::Image img;
         std::string why;
-        ASSERT_TRUE(texfmt::readPng((dir / shot.file).string(), &img, &why)) << why;
-        const uint32_t px = img.at(100, 40);
-        const int red = (px >> 16) & 0xFF, green = (px >> 8) & 0xFF, blue = px & 0xFF;
-        if (shot.open) {
-            EXPECT_TRUE(blue > red && blue > 40 && red > 20) << shot.file << " " << red << "," << green << "," << blue;
-        } else {
-            EXPECT_LT(red + green + blue, 30) << shot.file << " " << red << "," << green << "," << blue;
-        }
-    }
+        EXPECT_TRUE(texfmt::readPng((dir / file).string(), &img, &why)) << file << ": " << why;
+        return img.w > 100 && img.h > 40 ? img.at(100, 40) : 0u;
+    };
+    const uint32_t bar = pixel("open.png");
+    const int red = (bar >> 16) & 0xFF, green = (bar >> 8) & 0xFF, blue = bar & 0xFF;
+    EXPECT_TRUE(blue > red && blue > 40 && red > 20) << red << "," << green << "," << blue;
+    EXPECT_NE(pixel("before.png"), bar);
+    EXPECT_NE(pixel("closed.png"), bar);
 }
 
 }  // namespace
