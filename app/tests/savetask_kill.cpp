@@ -1,7 +1,7 @@
 // The game's own saving killed at random moments: a child process runs the save task's autosave
 // (the user record changed, the file written again through the flash job machine) and is killed
-// with SIGKILL at a seeded random step of the write; the next load always finds the old image or
-// the new one, whole and accepted by the boot's check, with its banner.
+// with SIGKILL at a seeded random step of the write; the next run's load through the save task
+// always finds the old image or the new one, whole and accepted by the boot's check, with its banner.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,8 +56,8 @@ bool frames(int max, bool (*done)()) {
     return false;
 }
 
-// The child: loads the image the flash holds (or creates the files on an empty flash), makes
-// the user of slot 0 hold GEN points and lets the autosave write it.
+// The child: loads the image the flash holds through the save task (or creates the files on an
+// empty flash), makes the user of slot 0 hold GEN points and lets the autosave write it.
 TEST(SaveKillChild, Run) {
     const char* root = std::getenv("SAVE_KILL_ROOT");
     if (!root) GTEST_SKIP() << "run by SaveKill";
@@ -78,11 +78,13 @@ TEST(SaveKillChild, Run) {
     Savetask_Init();
     app_wk.flag |= 0x4000;  // the save task runs in the frame loop while autosave is allowed
 
-    const std::vector<char> file = readFile(fs::path(root) / kHome / "savedata.bin");
-    if (file.size() == SAVEDATA_FILE_SIZE) {
-        std::memcpy(&g_SavedataFile, file.data(), file.size());
+    if (fs::exists(fs::path(root) / kHome / "savedata.bin")) {
+        // The boot's load through the save task: a damaged image would stop on its popup here.
+        SAVETASK::mpSaveWork->task->Push(SAVETASK::Task_Load, nullptr);
+        ASSERT_TRUE(frames(2000, [] { return SAVETASK::mpSaveWork->task->IsEmpty(); }));
         ASSERT_FALSE(Savedata_IsBroken(g_Savedata));
-        Savedata_SetUsr(0);
+        std::printf("loaded %d\n", int(g_Savedata_Usr.point));
+        std::fflush(stdout);
     } else {
         // An empty flash: the save task creates the file and its banner.
         SAVETASK::mpSaveWork->task->Push(SAVETASK::Task_Create, nullptr);
@@ -110,8 +112,9 @@ protected:
         fs::create_directories(dir / "nand");
     }
     void TearDown() override { fs::remove_all(dir); }
-    // Runs the child to its end or its kill; the steps of its write when it ended by itself.
-    int run(int gen, int killAt, bool* killed) {
+    // Runs the child to its end or its kill; the steps of its write when it ended by itself, and
+    // the points its load found (-1 for none).
+    int run(int gen, int killAt, bool* killed, long* loaded = nullptr) {
         const std::string out = (dir / "out.txt").string();
         pid_t pid = fork();
         if (pid == 0) {
@@ -125,12 +128,16 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        const std::vector<char> o = readFile(out);
+        const std::string s(o.begin(), o.end());
+        if (loaded) {
+            const size_t at = s.find("loaded ");
+            *loaded = at == std::string::npos ? -1 : std::atol(s.c_str() + at + 7);
+        }
         int steps = -1;
         if (!*killed) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-            std::vector<char> o = readFile(out);
-            std::string s(o.begin(), o.end());
-            size_t at = s.find("steps ");
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << s;
+            const size_t at = s.find("steps ");
             if (at != std::string::npos) steps = std::atoi(s.c_str() + at + 6);
         }
         return steps;
@@ -165,7 +172,9 @@ TEST_F(SaveKill, AutosaveKilledAtRandomStepsLeavesTheOldOrTheNewImage) {
     long last = 2;
     bool sawOld = false, sawNew = false;
     for (int at : kills) {
-        run(int(last + 1), at, &killed);
+        long booted = -1;
+        run(int(last + 1), at, &killed, &booted);
+        EXPECT_EQ(booted, last) << "the save task's load before the kill at step " << at;
         EXPECT_TRUE(killed) << "step " << at;
         const long got = load();
         ASSERT_TRUE(got == last || got == last + 1) << "killed at step " << at << " of " << steps << ": found " << got;
