@@ -26,8 +26,6 @@ u8* flab_tbl[FTYP_NUM];
 void* UNPACK_BUFF_ADDR = nullptr;
 u32 UNPACK_BUFF_SIZE = 0x400000;
 
-s32 g_sTexFlag[422];
-
 namespace {
 
 constexpr u32 UNPACK_DEFAULT = 0x400000;
@@ -102,7 +100,7 @@ void file_init() {
     Init_LoadCache();
     Init_Indexes();
     std::memset(g_sTexFlag, 0, sizeof g_sTexFlag);
-    MDLSyncLoadInitTask();
+    MDLSyncCreate();
 }
 
 // ---- Synchronous reads ----
@@ -314,22 +312,3 @@ void MESSTLoad() {
     MESSTableSet(2, blk, size, 0, 40004);
     app_wk.mess = &mess_tbl;
 }
-
-// ---- Texture pages ----
-
-// Placeholder until the texture-page loaders exist: loads a texture file into a page unless the
-// page already holds it.
-void TEXLoad(int flab, int page) {
-    if (page < 0 || page >= 422 || g_sTexFlag[page] == flab) return;
-    cFile f(1);
-    f.LoadUnpack(flab, nullptr, true);
-    klvTexCheck(f.unpacked, f.unpackedSize, page);
-    klvTexRelease(page);
-    klvTexOpen(f.unpacked, page);
-    g_sTexFlag[page] = flab;
-}
-
-// Placeholders until the resource registries and the background model loader exist.
-int TEXRegist(int, int) { return 0; }
-void cleanup_data() {}
-void MDLSyncLoadInitTask() {}

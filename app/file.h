@@ -97,10 +97,5 @@ int TCLoad(int flab, KLV_TEXCUT** table, u8** bump);
 STRUC_LAYOUT* LOLoad(int flab);
 void MESSTLoad();
 
-// Texture-page table of the resource loaders, and the page loader the font set-up uses.
-extern s32 g_sTexFlag[422];
-void TEXLoad(int flab, int page);
-
-int TEXRegist(int id, int tag);
-void cleanup_data();
-void MDLSyncLoadInitTask();
+#include "app/file_res.h"
+#include "app/mdlsync.h"

@@ -1,5 +1,6 @@
 // Fades, fade task steps, the now-loading mark, the saving indicator, button mapping and
 // small shared services.
+#include "app/file.h"
 #include "app/nc6uty.h"
 
 #include <cmath>
@@ -147,8 +148,14 @@ void Task_1PDisconnect(int phase, void* work) {
 CSprAnim ss3_Loading;
 
 void NLDRegist() {
-    // The texture and sprite data loads wait for the resource loaders; the player is set up now.
+    TEXLoad(30016, 8);
+    SSALoad(32787, 0x1);  // kept across program changes: loaded at boot below the pool's base mark
+    int size = 0;
+    u8* data = SSAGet(32787, &size);
     ss3_Loading.SSA_alloc(1);
+    ss3_Loading.SSA_load_data(0, data, size);
+    ss3_Loading.SSA_set_DirectUseTextureMax(0);
+    ss3_Loading.SSA_set_texture(8, 30016);
 }
 
 void NLDStart() {

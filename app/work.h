@@ -10,6 +10,7 @@ struct KLV_TEXCUT;
 struct STRUC_LAYOUT;
 typedef KLV_TEXCUT* KLV_TEXCUT_PTR;
 typedef STRUC_LAYOUT* STRUC_LAYOUT_PTR;
+#include "app/file_res.h"  // SSA_CACHE
 namespace nw4r { namespace g3d { class AnmScn; } }
 
 // State flags (app_wk.flag).
@@ -202,6 +203,13 @@ struct APP_WORK {
     u8* plyscratch;              // 40 PLAYER_DEF of scratch
     s32 plyscratch_num;
     u8 roombody_flag;            // team body look-ups use the club room's list
+    // Resource registries' state beside the master tables.
+    u32 anm_src_size;            // the animation-source container's length
+    s32 texlist_num;             // lists in the texture-list table
+    void* colli_blk;             // the stadium's collision block
+    u32 colli_size;
+    void* balltail_obj;
+    SSA_CACHE ssa[SSA_CACHE_NUM];  // sprite-file cache
 };
 extern APP_WORK app_wk;
 

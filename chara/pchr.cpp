@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/file.h"
 #include "app/work.h"
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "platform/nw4r/g3d/g3d.h"
+#include "match/PlayerDef.h"
 
 _PWORK pwk[96];
 
@@ -65,3 +67,9 @@ void pdsp_clr() {
 void Blur_FreeWork() {}       // placeholder: nothing allocated
 void CrossFade_FreeWork() {}  // placeholder: nothing allocated
 void pw_anm_snd_cb(long, const char*, u32, void*) {}  // placeholder: no sound events
+
+int get_regist_facemdl(const PLAYER_DEF* p) {
+    if (MDLIsRegist(p->face_mdl[0])) return p->face_mdl[0];
+    if (MDLIsRegist(p->face_mdl[1])) return p->face_mdl[1];
+    return p->face_mdl[2];
+}

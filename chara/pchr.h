@@ -84,6 +84,10 @@ const char* getNodeNameMant();
 void pwk_clr();
 void panm_clr();
 void pdsp_clr();
+struct PLAYER_DEF;
+// The model record of a player's face: the first of the three candidates that is registered
+// (the third when neither of the first two is).
+int get_regist_facemdl(const PLAYER_DEF* p);
 void Blur_FreeWork();
 void CrossFade_FreeWork();
 void pw_anm_snd_cb(long id, const char* label, u32 param, void* panm);

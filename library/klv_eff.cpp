@@ -25,3 +25,6 @@ void effDraw() {}
 
 // Placeholder until the effect system is built: nothing is reserved.
 int klvEffInit(void*, int, int, int, int) { return 0; }
+void klvEffAddPrj(void*, u32, void*, u32) {}
+void klvEffRemovePrj(void*, void*) {}
+void klvEffDestroyAll() {}

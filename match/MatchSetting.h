@@ -47,6 +47,19 @@ int MatchSetting_GetMainUser();
 // The definition of a player id on a side, then in the resident table; null when absent.
 struct PLAYER_DEF;
 PLAYER_DEF* GetPLYIDToPlayerEntry(int player, int side);
+PLAYER_DEF* GetPLYIDToPlayerEntryTeam(int player, int side);
+PLAYER_DEF* MatchSetting_GetIDToCorvalenPlyDef(int team, int player, int partner);
+// Non-zero when the player's master definition is a supporter (either kind).
+int ChkPlyIDToSupporter(int player);
+// May switch a player's face for the match; 1 for the one player it concerns.
+int ChkChangeFaceDallip(PLAYER_DEF* p);
+// A player's extra models and {texture list, first page} pairs, each list ended by a value of 0
+// or below; the arrays hold 64 words.
+void ListupMDLRegist(int player, int* models, int* pages);
+// The option models and texture pages the zero-ended player list uses, and what is not in them.
+void ListupMDLOptUse(int* players, int* models, int* pages);
+void ListupMDLOptNotUseMdl(int player, int* used, int* out);
+void ListupMDLOptNotUseTex(int* used, int* out);
 void mpprg_match(int step);
 
 // Selectable teams and stadiums of the current user, and the player master data's relations.

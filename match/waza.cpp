@@ -5,3 +5,7 @@ void WAZRegistExec() {}
 void WAZCamCustm() {}
 void GoalDirect_RegistExec() {}
 int WAZIsCorvalen(int) { return 0; }  // placeholder until the move data is built
+
+// Placeholders until the match interface and the special-move scenes exist: nothing to free.
+void match_gui_term(int) {}
+void WAZMemCleanup() {}

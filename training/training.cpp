@@ -12,3 +12,5 @@ void mpprg_minigame_008(int) {}
 void mpprg_minigame_009(int) {}
 void mpprg_deb_03(int) {}
 void training_score_init() {}  // placeholder until the training records are built
+
+int trGetTexMemTyp(int) { return 0; }  // placeholder until the training games: the usual heaps

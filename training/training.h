@@ -13,3 +13,5 @@ void mpprg_minigame_009(int step);
 void mpprg_deb_03(int step);
 // Clears the training records of a new user.
 void training_score_init();
+// Non-zero when a texture of `size` bytes belongs in MEM1 during a training game.
+int trGetTexMemTyp(int size);

@@ -20,9 +20,21 @@ public:
     void Draw();
     void SSA_SetOffset(long slot, long x, long y);
     void SSA_SetOT(long slot, int layer);
+    // Texture table: pages and file labels of the textures the data refers to.
+    void SSA_set_DirectUseTextureMax(int n);
+    void SSA_set_texture(int page, int label);
+    void SSA_set_textureIdx(int slot, int page, int label);
+    int SSA_getTextureMax() const { return tex_num; }
+    int SSA_getFileLabel(int slot) const { return slot >= 0 && slot < 64 ? tex_label[slot] : 0; }
+    int SSA_getTexturePage(int slot) const { return slot >= 0 && slot < 64 ? tex_page[slot] : -1; }
     // Ended bit of a play slot (0x20) and whether the player has parts.
     bool HasParts() const { return false; }
     u32 SlotFlags(int) const { return 0x20; }
+
+private:
+    s32 tex_num = 0;
+    s32 tex_page[64] = {};
+    s32 tex_label[64] = {};
 };
 
 void SprAnim_Initialize();
