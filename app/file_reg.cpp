@@ -135,24 +135,24 @@ const be<s32>* TEXListGet(int list) {
     return klvPtr<const be<s32>>(get_be32(app_wk.texlist_tbl + 4 * list));
 }
 
-void TEXListSet(const void* blk, u32 size) {
-    const u8* b = static_cast<const u8*>(blk);
-    // size counts from section 0 to the container's end; the lists were relocated into addresses.
-    if (size < 4) app_err_prt("texture list broken : container 40105\n");
-    u32 base = klvAddr(b);
-    u32 n = 0;
-    // The list table runs until the first list starts (lists follow the table).
-    u32 first = get_be32(b);
-    if (first < base + 4 || first - base > size) app_err_prt("texture list broken : container 40105\n");
-    n = (first - base) / 4;
+void TEXListSet(const void* dc, u32 size) {
+    // dc is the relocated container; section 0 holds the list addresses, each list a run of
+    // big-endian labels ended by 0, all inside the block.
+    const u8* b = static_cast<const u8*>(dc);
+    const u32 base = klvAddr(b);
+    if (size < 20 || get_be32(b) < 1) app_err_prt("texture list broken : container 40105\n");
+    const u32 sec = get_be32(b + 12), n = get_be32(b + 16);
+    if (sec < base || sec - base > size || n > (size - (sec - base)) / 4 || n > 0x7FFFFFFF)
+        app_err_prt("texture list broken : container 40105\n");
     for (u32 i = 0; i < n; i++) {
-        u32 at = get_be32(b + 4 * i);
-        if (at < base || at - base > size - 4 || ((at - base) & 3) != 0) app_err_prt("texture list broken : container 40105 list=%u\n", i);
+        u32 at = get_be32(klvPtr<u8>(sec) + 4 * i);
+        if (at < base || at - base > size - 4 || ((at - base) & 3) != 0)
+            app_err_prt("texture list broken : container 40105 list=%u\n", i);
         u32 k = at - base;
         while (k + 4 <= size && get_be32(b + k) != 0) k += 4;
         if (k + 4 > size) app_err_prt("texture list broken : container 40105 list=%u\n", i);
     }
-    app_wk.texlist_tbl = b;
+    app_wk.texlist_tbl = klvPtr<u8>(sec);
     app_wk.texlist_num = s32(n);
     app_wk.texlist_size = size;
 }

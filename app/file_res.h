@@ -159,9 +159,9 @@ ANMDT* ANMGet(int id);
 int MDLAnmID(const PCHRDT* m);
 // The zero-terminated label list `list` of the texture-list table; fatal when out of range.
 const be<s32>* TEXListGet(int list);
-// Checks and installs the texture-list table (container 40105 section 0, a block of `size`
-// bytes at blk): every list must end inside the block.
-void TEXListSet(const void* blk, u32 size);
+// Checks and installs the texture-list table: the relocated container 40105 of `size` bytes, whose
+// section 0 holds the addresses of the lists; every list must end inside the block.
+void TEXListSet(const void* dc, u32 size);
 // The sections of the animation-source table; fatal when the set is out of range.
 u32 ANMSrcNum();
 

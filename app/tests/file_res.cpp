@@ -199,8 +199,7 @@ protected:
         texlist = dcBuild({s}, &err);
         ASSERT_FALSE(texlist.empty()) << err;
         DCReloc(texlist.data(), u32(texlist.size()));
-        const u8* sec = DCSection(texlist.data(), 0);
-        TEXListSet(sec, u32(texlist.data() + texlist.size() - sec));
+        TEXListSet(texlist.data(), u32(texlist.size()));
     }
     // A side-list player of `team` with face (body) model, option model and face picture.
     PLAYER_DEF& Player(int s, int slot, int id, int face, int opt, int team = 1) {
@@ -385,17 +384,33 @@ TEST_F(ResTest, BrokenIndexesStop) {
 }
 
 TEST_F(ResTest, BrokenTextureListTablesAreRefused) {
-    std::vector<u8> t(16, 0);
-    const u32 base = klvAddr(t.data());
-    put_be32(&t[0], base + 8), put_be32(&t[4], base + 12);
-    put_be32(&t[8], kTex), put_be32(&t[12], 0);
-    TEXListSet(t.data(), 16);
+    // A container by hand: S = 1, R = 36; section 0 at 20 (two list addresses), lists at 28 and 32.
+    std::vector<u8> t = {0, 0, 0, 1, 0, 0, 0, 36, 0, 0, 0, 0,
+                         0, 0, 0, 20, 0, 0, 0, 2,
+                         0, 0, 0, 28, 0, 0, 0, 32,
+                         0, 0, 0x75, 0x31, 0, 0, 0, 0,
+                         0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0, 24};
+    std::vector<u8> ok = t;
+    DCReloc(ok.data(), u32(ok.size()));
+    TEXListSet(ok.data(), u32(ok.size()));
     EXPECT_EQ(app_wk.texlist_num, 2);
-    EXPECT_EQ(TEXListGet(0)[0], kTex);
-    put_be32(&t[12], kTex);  // no end mark inside the block
-    EXPECT_DEATH(TEXListSet(t.data(), 16), "texture list broken : container 40105");
-    put_be32(&t[12], 0), put_be32(&t[4], base + 64);  // a list outside the block
-    EXPECT_DEATH(TEXListSet(t.data(), 16), "texture list broken : container 40105 list=1");
+    EXPECT_EQ(TEXListGet(0)[0], 30001);
+    EXPECT_EQ(TEXListGet(1)[0], 0);
+    struct Case {
+        size_t at;
+        u32 value;
+        const char* msg;
+    } cases[] = {
+        {16, 8, "texture list broken : container 40105\n"},          // more lists than the block holds
+        {24, 48, "texture list broken : container 40105 list=1"},    // a list at the block's end
+        {24, 44, "texture list broken : container 40105 list=1"},    // no end mark inside the block
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> b = t;
+        put_be32(&b[c.at], c.value);
+        DCReloc(b.data(), u32(b.size()));
+        EXPECT_DEATH(TEXListSet(b.data(), u32(b.size())), c.msg) << c.at;
+    }
 }
 
 // ---- Player models ----
