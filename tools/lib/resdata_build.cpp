@@ -1,0 +1,231 @@
+// The texture pages' data of the sample disc (see resdata_build.h). The pictures are simple,
+// deterministic drawings: a face is a skin-coloured oval with hair and eyes chosen from the player
+// id; an emblem a shield in two colours of the team; a kit a shirt in the team's colours. Team
+// colours come from one fixed palette by team number (the master data's kit colours are its own).
+//
+// Files:
+//   face%03d.tex      UI 33001..33411, 32x32 (FS)
+//   emblem%02d.tex    UI 34001..34024, 32x32; emblemll%02d.tex UI 34201..34224, 64x64
+//   kith%02d.tex, kita%02d.tex  UI 34401.., 34501.., 32x32 home and away shirts
+//   bc%d.tex          UI 35001..35003 and 35011..35014: broadcast overlay bars
+//   nld.tex           UI 30016, now-loading ball; nld.ssa UI 32787, its turning animation
+//   goalnet%d.tpl     model archive 4810 and 4811: the net's mesh (RGBA8 TPL)
+//   texlist.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
+//                     each a run of big-endian labels ended by 0 (list 1 the now-loading sprite set:
+//                     data file first, then its texture; 338 and 339 the broadcast overlays; 400 + t
+//                     the kits of team t; all others empty)
+#include "tools/lib/resdata_build.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/endian.h"
+#include "tools/lib/container.h"
+#include "tools/lib/tex_format.h"
+
+namespace {
+
+using texfmt::Image;
+
+const u32 kTeamColours[12] = {0xFFC02020, 0xFF2040C0, 0xFF20A040, 0xFFE0C020, 0xFF802080, 0xFF20A0A0,
+                              0xFFE07020, 0xFF404040, 0xFFF0F0F0, 0xFF8040A0, 0xFF60C0F0, 0xFFA06030};
+u32 team_colour(int t, int k) { return kTeamColours[(t * 5 + k * 7) % 12]; }
+
+Image blank(int size, u32 colour) {
+    Image img;
+    img.w = img.h = size;
+    img.argb.assign(size_t(size) * size, colour);
+    return img;
+}
+
+std::vector<u8> kvtx(const Image& img) {
+    std::string err;
+    std::vector<u8> t = texfmt::makeKvtx(img, texfmt::Kvtx::FS, &err);
+    if (t.empty()) throw std::runtime_error("resdata: " + err);
+    return t;
+}
+
+std::vector<u8> face(int id) {
+    static const u32 skin[4] = {0xFFF0C8A0, 0xFFD8A878, 0xFFB07850, 0xFF805838};
+    static const u32 hair[5] = {0xFF201810, 0xFF603010, 0xFFC09030, 0xFF909090, 0xFFA02010};
+    Image img = blank(32, 0x00000000);
+    const u32 s = skin[id % 4], h = hair[(id / 4) % 5];
+    const int hairline = 9 + id % 4;
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            float dx = (x - 15.5f) / 12.0f, dy = (y - 16.5f) / 14.0f;
+            if (dx * dx + dy * dy > 1.0f) continue;
+            img.at(x, y) = y < hairline ? h : s;
+        }
+    for (int ex : {11, 19}) img.at(ex, 16) = img.at(ex + 1, 16) = 0xFF102030;
+    for (int x = 13; x < 19; x++) img.at(x, 24) = 0xFF803030;
+    return kvtx(img);
+}
+
+std::vector<u8> emblem(int t, int size) {
+    Image img = blank(size, 0x00000000);
+    const u32 a = team_colour(t, 0), b = team_colour(t, 1);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            // A shield: straight top, sides narrowing to a point at the bottom.
+            int half = y < size / 2 ? size / 2 - 2 : (size - y) - 2;
+            if (std::abs(2 * x - size + 1) > 2 * half) continue;
+            img.at(x, y) = ((x * 4 / size) + t) % 2 ? a : b;
+        }
+    return kvtx(img);
+}
+
+std::vector<u8> kit(int t, bool away) {
+    Image img = blank(32, 0x00000000);
+    const u32 body = team_colour(t, away ? 2 : 0), trim = team_colour(t, away ? 0 : 1);
+    for (int y = 4; y < 30; y++)
+        for (int x = 0; x < 32; x++) {
+            bool sleeve = y < 14 && (x < 8 || x >= 24);
+            bool torso = x >= 8 && x < 24;
+            if (!sleeve && !torso) continue;
+            img.at(x, y) = (y < 6 || (sleeve && y > 11)) ? trim : body;
+        }
+    return kvtx(img);
+}
+
+std::vector<u8> bar(int i) {
+    Image img = blank(64, 0xC0102040);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++)
+            if (y < 4 || y >= 60) img.at(x, y) = 0xFFE0E0E0;
+    for (int k = 0; k <= i; k++)
+        for (int y = 20; y < 44; y++) img.at(6 + 8 * k, y) = img.at(7 + 8 * k, y) = 0xFFF0D020;
+    return kvtx(img);
+}
+
+std::vector<u8> ball() {
+    Image img = blank(32, 0x00000000);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            float dx = x - 15.5f, dy = y - 15.5f;
+            float r = std::sqrt(dx * dx + dy * dy);
+            if (r > 14.0f) continue;
+            img.at(x, y) = (std::fabs(dx) < 3.0f && std::fabs(dy) < 3.0f) || r > 12.5f ? 0xFF202020 : 0xFFF8F8F8;
+        }
+    return kvtx(img);
+}
+
+std::vector<u8> goalnet(int size) {
+    Image img = blank(size, 0x00000000);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++)
+            if (x % 4 == 0 || y % 4 == 0) img.at(x, y) = 0xE0F0F0F0;
+    std::string err;
+    texfmt::TplParams p;
+    p.wrapS = p.wrapT = 1;
+    std::vector<u8> t = texfmt::makeTpl(img, texfmt::RGBA8, p, &err);
+    if (t.empty()) throw std::runtime_error("resdata: " + err);
+    return t;
+}
+
+char name_buf[64];
+const char* fmt(const char* f, int n) {
+    std::snprintf(name_buf, sizeof name_buf, f, n);
+    return name_buf;
+}
+
+std::vector<u8> texlist() {
+    std::vector<std::vector<s32>> lists(RES_TEXLIST_NUM);
+    lists[RES_TEXLIST_LIST_NLD] = {RES_NLD_SSA, RES_NLD_TEX};
+    lists[338] = {RES_BROADCAST_A, RES_BROADCAST_A + 1, RES_BROADCAST_A + 2};
+    lists[339] = {RES_BROADCAST_B, RES_BROADCAST_B + 1, RES_BROADCAST_B + 2, RES_BROADCAST_B + 3};
+    for (int t = 1; t <= 24; t++) lists[size_t(RES_TEXLIST_KIT_BASE + t)] = {RES_KIT_HOME_BASE + t, RES_KIT_AWAY_BASE + t};
+    DcSection s;
+    s.count = u32(lists.size());
+    s.data.assign(4 * lists.size(), 0);
+    for (size_t i = 0; i < lists.size(); i++) {
+        s.pointers.push_back({u32(4 * i), 0, u32(s.data.size())});
+        for (s32 l : lists[i]) {
+            s.data.resize(s.data.size() + 4);
+            put_be32(&s.data[s.data.size() - 4], u32(l));
+        }
+        s.data.insert(s.data.end(), 4, 0);
+    }
+    std::string err;
+    std::vector<u8> dc = dcBuild({s}, &err);
+    if (dc.empty()) throw std::runtime_error("resdata: texture lists: " + err);
+    return dc;
+}
+
+// Little-endian chunk writer of the sprite-animation format.
+struct Ssa {
+    std::vector<u8> b;
+    void u32le(u32 v) {
+        b.resize(b.size() + 4);
+        put_le32(&b[b.size() - 4], v);
+    }
+    void tag(const char* t, u32 size) {
+        b.insert(b.end(), t, t + 4);
+        u32le(size);
+    }
+    void word(const char* t, u32 v) {
+        tag(t, 4);
+        u32le(v);
+    }
+    // A data-key channel: the inheritance record (outside the size), the count, 28-byte keys.
+    void keys(const char* t, const std::vector<double>& v, u32 step, u32 unit) {
+        if (v.empty()) return;
+        tag(t, 4 + 28 * u32(v.size()));
+        u32le(0), u32le(10000);
+        u32le(u32(v.size()));
+        for (size_t i = 0; i < v.size(); i++) {
+            u32le(u32(i) * step);
+            u32le(u32(s32(std::lround(v[i] * unit))));
+            u32le(1);  // linear
+            for (int k = 0; k < 4; k++) u32le(0);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<u8> ssaFile(const std::vector<SsaPart>& parts, u32 endFrame, u32 valueUnit, u32 keyStep) {
+    Ssa s;
+    s.b = {'S', 'S', 'A', 'D'};
+    for (u32 w : {0x31500u, 0u, endFrame, 0u, u32(parts.size()), 60u, valueUnit}) s.u32le(w);
+    for (const SsaPart& p : parts) {
+        s.word("PART", u32(p.type));
+        s.tag("NAME", 32);
+        size_t at = s.b.size();
+        s.b.resize(at + 32, 0);
+        for (int i = 0; i < 31 && p.name[i]; i++) s.b[at + size_t(i)] = u8(p.name[i]);
+        s.tag("AREA", 16);
+        for (s32 a : p.area) s.u32le(u32(a));
+        s.word("ORGX", u32((p.area[2] - p.area[0]) / 2));
+        s.word("ORGY", u32((p.area[3] - p.area[1]) / 2));
+        s.word("MYID", u32(p.id));
+        s.word("PAID", u32(p.parent));
+        s.word("PCID", u32(p.picture));
+        s.keys("POSX", p.posx, keyStep, valueUnit);
+        s.keys("POSY", p.posy, keyStep, valueUnit);
+        s.keys("ANGL", p.angle, keyStep, valueUnit);
+    }
+    return s.b;
+}
+
+std::vector<ResFile> resdataBuild() {
+    std::vector<ResFile> out;
+    for (int id = 1; id <= RES_FACE_NUM; id++) out.push_back({fmt("face%03d.tex", id), face(id)});
+    for (int t = 1; t <= 24; t++) {
+        out.push_back({fmt("emblem%02d.tex", t), emblem(t, 32)});
+        out.push_back({fmt("emblemll%02d.tex", t), emblem(t, 64)});
+        out.push_back({fmt("kith%02d.tex", t), kit(t, false)});
+        out.push_back({fmt("kita%02d.tex", t), kit(t, true)});
+    }
+    for (int i = 0; i < 3; i++) out.push_back({fmt("bc%d.tex", RES_BROADCAST_A + i - 35000), bar(i)});
+    for (int i = 0; i < 4; i++) out.push_back({fmt("bc%d.tex", RES_BROADCAST_B + i - 35000), bar(i)});
+    out.push_back({"nld.tex", ball()});
+    // The now-loading mark: a root part and the ball turning once a second at the lower right.
+    SsaPart root{"root", 0, -1, 1, 0, {0, 0, 0, 0}, {}, {}, {}};
+    SsaPart mark{"ball", 1, 0, 0, 0, {0, 0, 32, 32}, {560, 560}, {400, 400}, {0, 6.2831853}};
+    out.push_back({"nld.ssa", ssaFile({root, mark}, 60, 1000, 60)});
+    out.push_back({"goalnet0.tpl", goalnet(32)});
+    out.push_back({"goalnet1.tpl", goalnet(64)});
+    out.push_back({"texlist.bin", texlist()});
+    return out;
+}

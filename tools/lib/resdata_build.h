@@ -1,0 +1,40 @@
+// The texture pages' data of the sample disc: player faces, team emblems and kits, the broadcast
+// overlay, the goal nets, the now-loading mark (a picture and its sprite animation) and the
+// texture-list table that names them. Everything is drawn by code; no source files.
+#pragma once
+#include <string>
+#include <vector>
+#include "platform/types.h"
+
+struct ResFile {
+    std::string name;  // file name in the output folder (gen:NAME in the archive lists)
+    std::vector<u8> data;
+};
+
+// Labels the game and the master data agree on.
+constexpr int RES_FACE_BASE = 33000;         // face of player id n: 33000 + n (n = 1..411)
+constexpr int RES_FACE_NUM = 411;
+constexpr int RES_EMBLEM_BASE = 34000;       // emblem of team t (1..24)
+constexpr int RES_EMBLEM_LL_BASE = 34200;    // large emblem of team t
+constexpr int RES_KIT_HOME_BASE = 34400;     // kit pictures of team t
+constexpr int RES_KIT_AWAY_BASE = 34500;
+constexpr int RES_BROADCAST_A = 35001;       // texture list 338: three textures
+constexpr int RES_BROADCAST_B = 35011;       // texture list 339: four textures
+constexpr int RES_NLD_TEX = 30016;           // now-loading picture (texture page 8)
+constexpr int RES_NLD_SSA = 32787;           // its sprite animation
+constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
+constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
+constexpr int RES_TEXLIST_KIT_BASE = 400;    // texture list 400 + t: kits of team t
+constexpr int RES_TEXLIST_NUM = 425;
+
+// One part of a sprite animation: a rectangle of texture `picture`, keys of position and angle.
+struct SsaPart {
+    const char* name;
+    s32 id, parent, type, picture;
+    s32 area[4];
+    std::vector<double> posx, posy, angle;  // one value per key frame at frames 0, step, 2*step..
+};
+// A sprite-animation file ("SSAD", little-endian): the header, then each part's chunks.
+std::vector<u8> ssaFile(const std::vector<SsaPart>& parts, u32 endFrame, u32 valueUnit, u32 keyStep);
+
+std::vector<ResFile> resdataBuild();
