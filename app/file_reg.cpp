@@ -154,7 +154,7 @@ void TEXListSet(const void* dc, u32 size) {
     }
     app_wk.texlist_tbl = klvPtr<u8>(sec);
     app_wk.texlist_num = s32(n);
-    app_wk.texlist_size = size;
+    app_wk.texlist_size = size - (sec - base);
 }
 
 // ---- Texture sets ----

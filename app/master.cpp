@@ -109,7 +109,9 @@ void onm_registries() {
     }
     app_wk.reg_sec10 = r.sec(10);
 
-    app_wk.anm_src = dc_load(40077, -1).blk;
+    Dc src = dc_load(40077, -1);
+    app_wk.anm_src = src.blk;
+    app_wk.anm_src_size = src.size;
 
     Dc m = dc_load(40001, -1);
     MESSTableSet(0, m.blk, m.size, 0, 40002);
@@ -274,8 +276,7 @@ void onm_teams() {
 // 7. Texture lists, bond tables, shop tables.
 void onm_more() {
     Dc tl = dc_load(40105, -1);
-    app_wk.texlist_tbl = tl.sec(0, 4);
-    app_wk.texlist_size = tl.size - (klvAddr(app_wk.texlist_tbl) - klvAddr(tl.blk));
+    TEXListSet(tl.blk, tl.size);
     Dc bo = dc_load(40011, -1);
     for (int k = 0; k < 7; k++) app_wk.bond_sec[k] = bo.sec(k);
     Dc sh = dc_load(40109, -1);

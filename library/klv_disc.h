@@ -7,7 +7,7 @@
 constexpr int KLV_DISC_ARC_COUNT = 5;
 inline const char* const klv_disc_arc_name[KLV_DISC_ARC_COUNT] = {"GRP.BIN", "SCN.BIN", "SCN_SH.BIN", "UI.BIN", "DAT.BIN"};
 // Raised whenever the archives' contents change, so a recorded cache of older archives is refused.
-inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120003u, 0x20120001u, 0x20120001u, 0x20120003u, 0x20120003u};
+inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120004u, 0x20120001u, 0x20120001u, 0x20120004u, 0x20120004u};
 
 // Load-cache block ids: boot data, then the team textures of teams 1 to 24.
 inline constexpr u32 klv_disc_mcb_ids[] = {

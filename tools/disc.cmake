@@ -28,6 +28,15 @@ add_custom_command(
   DEPENDS mkmaster mkdebfont ${disc_master_srcs}
   COMMENT "Making the master data and the small font of the sample disc"
   VERBATIM)
+# The texture pages' data: faces, emblems, kits, broadcast bars, goal nets, the now-loading mark,
+# the registries and the texture-list table (mkresdata, drawn by code).
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/dc40105.bin ${GAME_DISC_GEN}/nld.ssa
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkresdata ${GAME_DISC_GEN}
+  DEPENDS mkresdata
+  COMMENT "Making the texture pages' data of the sample disc"
+  VERBATIM)
 # 3D models and animations.
 set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
 add_custom_command(
@@ -43,6 +52,7 @@ add_custom_command(
   COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
           ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex
+          ${GAME_DISC_GEN}/dc40075.bin
   COMMENT "Building the sample disc"
   VERBATIM)
 # The sound archive, synthesised from its list by mksndarc (a loose file at the disc's root).

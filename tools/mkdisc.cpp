@@ -1,7 +1,8 @@
 // mkdisc: assembles the sample disc: the five archives and the load cache files. Each archive's
 // files are named, one per line in label order, in SRC/<ARCHIVE>.list (paths relative to SRC;
 // a line ending in " raw" is stored as it is, every other file packed; "gen:NAME" is a file made at
-// build time in the --gen DIR; "@N" leaves the labels before N empty, so the next file is file N).
+// build time in the --gen DIR; "@N" leaves the labels before N empty, so the next file is file N;
+// "NAME A..B" is the files NAME with A, A + 1, ..., B put in by printf, one label each).
 // The load cache gets an entry for every block id the game's loaders open; those blocks hold only
 // the end record, so their reads go to the disc until a recording replaces them.
 #include <cstdio>
@@ -56,14 +57,37 @@ int main(int argc, char** argv) {
             }
             bool raw = line.size() > 4 && line.compare(line.size() - 4, 4, " raw") == 0;
             if (raw) line.resize(line.size() - 4);
-            std::vector<u8> data;
-            bool made = line.compare(0, 4, "gen:") == 0 && !gen.empty();
-            std::string path = made ? gen + "/" + line.substr(4) : src + "/" + line;
-            if (!toolReadFile(path, data)) {
-                std::fprintf(stderr, "mkdisc: cannot read %s (listed in %s)\n", line.c_str(), list.c_str());
-                return 1;
+            // A numbered run: "NAME A..B" with one printf number in NAME.
+            long first = 0, last = 0;
+            size_t sp = line.rfind(' ');
+            bool run = false;
+            if (sp != std::string::npos && std::sscanf(line.c_str() + sp + 1, "%ld..%ld", &first, &last) == 2) {
+                const std::string pat = line.substr(0, sp);
+                size_t pc = pat.find('%');
+                if (first < 0 || last < first || last - first > long(KLV_ARC_INDEX_MAX) || pc == std::string::npos ||
+                    pat.find('%', pc + 1) != std::string::npos || pat.find_first_of("dxu", pc) == std::string::npos) {
+                    std::fprintf(stderr, "mkdisc: %s: \"%s\" is not a numbered run\n", list.c_str(), line.c_str());
+                    return 1;
+                }
+                line = pat;
+                run = true;
             }
-            files.push_back(raw ? data : klvPack(data.data(), data.size()));
+            for (long n = first; n <= last; n++) {
+                std::string name = line;
+                if (run) {
+                    char buf[512];
+                    std::snprintf(buf, sizeof buf, line.c_str(), int(n));
+                    name = buf;
+                }
+                std::vector<u8> data;
+                bool made = name.compare(0, 4, "gen:") == 0 && !gen.empty();
+                std::string path = made ? gen + "/" + name.substr(4) : src + "/" + name;
+                if (!toolReadFile(path, data)) {
+                    std::fprintf(stderr, "mkdisc: cannot read %s (listed in %s)\n", name.c_str(), list.c_str());
+                    return 1;
+                }
+                files.push_back(raw ? data : klvPack(data.data(), data.size()));
+            }
         }
         std::vector<u8> arc;
         std::string err;

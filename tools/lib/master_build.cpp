@@ -27,14 +27,13 @@
 //   dc40015  0 PLAYER_DEF by id (328 bytes), 1 the 96-byte player records by id
 //   dc40017  the resident name table: 0 string addresses (count = entries), 1 the strings,
 //            2 empty
-//   dc40075  registries 0-10 (model, texture set, animation set, effect, special-team keys and rows,
-//            map records, ...): empty here; the registry records are added with the registries
+//   (dc40075, the registries, and dc40105, the texture-list table, are made by mkresdata with the
+//   texture pages' data: tools/lib/resdata_build.cpp)
 //   dc40077  animation-source table: one empty section
 //   dc40079  special-move tables: 5 the move kinds (100 bytes by move id), the rest empty
 //   dc40081  0 the move definitions (140 bytes by move id)
 //   dc40085  extra voice tables 0-3 (empty)
 //   dc40091  0 the body-model table (25 words by team id 0..119)
-//   dc40105  texture-list table: list 0 empty (the texture pages add their lists)
 //   dc40109  shop tables 0-1 (empty)
 //   dc40115  0 team information, 100 bytes by team 0..119
 //   dc400NN  team containers of teams 1..24 (kMasterTeamContainer): 0 the addresses of the TEAM_DEF
@@ -587,14 +586,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
     std::vector<DcSection> seven(7);
     container(40011, seven);
-    container(40075, std::vector<DcSection>(11));
     container(40077, {empty()});
     container(40085, std::vector<DcSection>(4));
     container(40109, {empty(), empty()});
-    DcSection texlist;
-    texlist.count = 1;
-    texlist.data.resize(4, 0);  // list 0: just its end mark
-    container(40105, {texlist});
 
     // ---- Resident pictures, cuts and layout of the boot ----
     struct Pic {

@@ -10,7 +10,13 @@
 //   bc%d.tex          UI 35001..35003 and 35011..35014: broadcast overlay bars
 //   nld.tex           UI 30016, now-loading ball; nld.ssa UI 32787, its turning animation
 //   goalnet%d.tpl     model archive 4810 and 4811: the net's mesh (RGBA8 TPL)
-//   texlist.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
+//   balltail.tex      UI 34601: the ball trail's texture, slot 0 of texture set 38
+//   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
+//                     model records (92 bytes; record 0 only: no model file is registered yet), 1
+//                     texture sets (40 bytes, sets 0..38; set 38 the ball trail), 2 animation sets
+//                     (60 bytes), 3 effects (28 bytes), 6 stadium maps (24 bytes), each with its
+//                     "none" record 0; sections 4, 5 and 7 to 10 empty
+//   dc40105.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
 //                     each a run of big-endian labels ended by 0 (list 1 the now-loading sprite set:
 //                     data file first, then its texture; 338 and 339 the broadcast overlays; 400 + t
 //                     the kits of team t; all others empty)
@@ -152,6 +158,24 @@ std::vector<u8> texlist() {
     return dc;
 }
 
+std::vector<u8> registries() {
+    std::vector<DcSection> s(11);
+    auto table = [&](int k, u32 count, u32 size) {
+        s[size_t(k)].count = count;
+        s[size_t(k)].data.assign(size_t(count) * size, 0);
+    };
+    table(0, 1, 92);
+    table(1, 39, 40);
+    table(2, 1, 60);
+    table(3, 1, 28);
+    table(6, 1, 24);
+    put_be32(&s[1].data[38 * 40 + 16], u32(RES_BALLTAIL));  // set 38, slot 0's label
+    std::string err;
+    std::vector<u8> dc = dcBuild(s, &err);
+    if (dc.empty()) throw std::runtime_error("resdata: registries: " + err);
+    return dc;
+}
+
 // Little-endian chunk writer of the sprite-animation format.
 struct Ssa {
     std::vector<u8> b;
@@ -226,6 +250,8 @@ std::vector<ResFile> resdataBuild() {
     out.push_back({"nld.ssa", ssaFile({root, mark}, 60, 1000, 60)});
     out.push_back({"goalnet0.tpl", goalnet(32)});
     out.push_back({"goalnet1.tpl", goalnet(64)});
-    out.push_back({"texlist.bin", texlist()});
+    out.push_back({"dc40105.bin", texlist()});
+    out.push_back({"balltail.tex", ball()});
+    out.push_back({"dc40075.bin", registries()});
     return out;
 }
