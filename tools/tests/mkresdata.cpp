@@ -1,0 +1,114 @@
+// The texture pages' data of the sample disc: the sprite-animation writer's bytes against the
+// format's table, and the tables the game reads back through its own loaders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/file.h"
+#include "app/work.h"
+#include "library/klv_tex.h"
+#include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "platform/endian.h"
+#include "platform/os/os.h"
+#include "tools/lib/master_build.h"
+#include "tools/lib/resdata_build.h"
+
+namespace {
+
+const std::vector<u8>& fileOf(const std::vector<ResFile>& files, const std::string& name) {
+    for (const ResFile& f : files)
+        if (f.name == name) return f.data;
+    static const std::vector<u8> none;
+    ADD_FAILURE() << "no file " << name;
+    return none;
+}
+
+TEST(MkResData, SpriteAnimationBytes) {
+    SsaPart root{"root", 0, -1, 1, 0, {0, 0, 0, 0}, {}, {}, {}};
+    SsaPart p{"p", 1, 0, 0, 2, {0, 0, 8, 4}, {1.5}, {}, {}};
+    const std::vector<u8> got = ssaFile({root, p}, 30, 10, 30);
+    // Header: magic, version 0x31500, extra, end frame, flag, parts, frame rate, value unit.
+    const std::vector<u8> header = {'S', 'S', 'A', 'D', 0x00, 0x15, 0x03, 0x00, 0, 0, 0, 0, 30, 0, 0, 0,
+                                    0,   0,   0,   0,   2,    0,    0,    0,    60, 0, 0, 0, 10, 0, 0, 0};
+    ASSERT_GE(got.size(), header.size());
+    EXPECT_EQ(std::vector<u8>(got.begin(), got.begin() + 32), header);
+    // The root's PART chunk follows: tag, size 4, type 1.
+    const std::vector<u8> part = {'P', 'A', 'R', 'T', 4, 0, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(std::vector<u8>(got.begin() + 32, got.begin() + 44), part);
+    // The second part's POSX: size 4 + 28, inheritance {0, 10000}, one key {frame 0, 15, linear}.
+    const std::vector<u8> posx = {'P', 'O', 'S', 'X', 32, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x27, 0, 0, 1, 0, 0, 0,
+                                  0,   0,   0,   0,   15, 0, 0, 0, 1, 0, 0, 0};
+    auto at = std::search(got.begin(), got.end(), posx.begin(), posx.begin() + 4);
+    ASSERT_NE(at, got.end());
+    EXPECT_EQ(std::vector<u8>(at, at + long(posx.size())), posx);
+    EXPECT_EQ(got.end() - at, long(posx.size()) + 16) << "the key ends the file";
+}
+
+class MkResDataLoaded : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        OSInit();
+        static bool heaps = klvInitMem() != 0;
+        ASSERT_TRUE(heaps);
+        files = new std::vector<ResFile>(resdataBuild());
+        if (klvsys.tex_num < 1) klvsys.tex_num = 1;  // the check names slot 0
+    }
+    static std::vector<ResFile>* files;
+};
+std::vector<ResFile>* MkResDataLoaded::files;
+
+// The texture lists as the game installs them: the now-loading set, the broadcast lists and the
+// kits; the registries hold texture set 38 with the ball trail in its first slot.
+TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
+    std::vector<u8> tl = fileOf(*files, "dc40105.bin");
+    DCReloc(tl.data(), u32(tl.size()), 40105);
+    TEXListSet(tl.data(), u32(tl.size()));
+    EXPECT_EQ(app_wk.texlist_num, RES_TEXLIST_NUM);
+    struct Row {
+        int list;
+        std::vector<s32> labels;
+    } rows[] = {
+        {0, {}},
+        {1, {32787, 30016}},
+        {338, {35001, 35002, 35003}},
+        {339, {35011, 35012, 35013, 35014}},
+        {405, {34405, 34505}},
+    };
+    for (const Row& r : rows) {
+        const be<s32>* l = TEXListGet(r.list);
+        std::vector<s32> got;
+        while (*l != 0) got.push_back(*l++);
+        EXPECT_EQ(got, r.labels) << r.list;
+    }
+    std::vector<u8> reg = fileOf(*files, "dc40075.bin");
+    DCReloc(reg.data(), u32(reg.size()), 40075);
+    EXPECT_EQ(get_be32(reg.data()), 11u);
+    EXPECT_EQ(DCCount(reg.data(), 1), 39u);
+    const TEXDT* sets = reinterpret_cast<const TEXDT*>(DCSection(reg.data(), 1));
+    EXPECT_EQ(sets[38].label[0], RES_BALLTAIL);
+    EXPECT_EQ(sets[38].flags, 0u);
+    for (int k : {0, 2, 3, 6}) EXPECT_EQ(DCCount(reg.data(), k), 1u) << k;
+    app_wk.texlist_tbl = nullptr;
+    app_wk.texlist_num = 0;
+}
+
+TEST_F(MkResDataLoaded, EveryPictureIsAWholeTexture) {
+    int faces = 0;
+    for (const ResFile& f : *files) {
+        if (f.name.size() < 4 || f.name.compare(f.name.size() - 4, 4, ".tex") != 0) continue;
+        faces += f.name.compare(0, 4, "face") == 0;
+        u8* copy = static_cast<u8*>(klvMemGet(u32(f.data.size()), 32, 1));
+        std::memcpy(copy, f.data.data(), f.data.size());
+        klvTexCheck(copy, u32(f.data.size()), 0);  // fatal when not a whole KVTX
+        klvMemFree(copy);
+    }
+    EXPECT_EQ(faces, RES_FACE_NUM);
+    EXPECT_EQ(RES_FACE_NUM, MASTER_PLAYERS - 1) << "a face for every player id but 0";
+}
+
+}  // namespace
