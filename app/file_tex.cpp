@@ -222,7 +222,7 @@ void RESLoad_Team(int team, int emblemTeam, int side) {
             if (p.ply_id == 0) continue;
             ChkChangeFaceDallip(&p);
             int page = p.serial;
-            if (!face_page_ok(side, page)) {
+            if (!face_page_ok(0, page) && !face_page_ok(1, page)) {
                 cprintf("*** Failed FACE_TPAGE = %d-%d:%d ***\n", k, side, s32(p.face_tex));
                 continue;
             }

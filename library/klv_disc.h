@@ -26,3 +26,4 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     return a;
 }();
 constexpr int KLV_DISC_MCB_ENTRIES = 4096;  // index entries of "mcb0.bln"
+static_assert(klv_disc_mcb_ids.size() <= KLV_DISC_MCB_ENTRIES - 16, "the load cache's index keeps 16 entries free");

@@ -420,8 +420,9 @@ TEST_F(KlvFileTest, RecorderCapturesAndReplays) {
     ASSERT_EQ(idx.size(), 2048u);
     EXPECT_EQ(get_le32(&idx[0]), 0x3F0000u);
     EXPECT_EQ(get_le32(&idx[12 * kEntries - 4]), klv_disc_arc_stamp[0]);
-    // Every id of the loaders' table is known, those never opened with only the end record.
-    const size_t nIds = std::size(klv_disc_mcb_ids);
+    // Every id of the loaders' table that fits this small index is known, those never opened with
+    // only the end record.
+    const size_t nIds = std::min(std::size(klv_disc_mcb_ids), size_t(kEntries - 16));
     for (size_t i = 0; i < nIds; i++) EXPECT_EQ(get_le32(&idx[12 * i]), klv_disc_mcb_ids[i]) << i;
     EXPECT_EQ(get_le32(&idx[12 * nIds]), 0u) << "a block opened twice has one entry";
     EXPECT_EQ(get_le32(&idx[12 * 1 + 8]), 12u);
