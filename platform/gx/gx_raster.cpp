@@ -1615,16 +1615,19 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
 // ---- worker threads ----
 //
 // With more than one thread the command side only queues triangles, each with a copy of its
-// batch, into a ring of chunks; every worker walks every published chunk in order and draws the
-// rows it owns. Each pixel thus sees the triangles in submission order, and a pixel is written by
-// one thread only. Reading or changing the EFB from the command side, and dropping decoded
-// textures, first waits for the queue to drain.
+// batch, into a ring of chunks. The EFB's rows are split into a fixed set of bands (interleaved
+// strips); a thread claims a band, draws that band's share of every published chunk in order and
+// lets it go. One thread at a time per band keeps each pixel's triangles in submission order, and
+// any thread may take any band, so a worker the host leaves waiting holds nobody up; the command
+// side takes bands too while it waits. Reading or changing the EFB from the command side, and
+// dropping decoded textures, first waits for the queue to drain.
 
 enum {
     kChunkTris = 512,
     kChunkBatches = 16,
     kChunks = 16,
     kStripShift = 4,  // strips of 16 rows
+    kBands = 8,       // dealt out in turn to the bands
     kMaxThreads = 8,
 };
 
@@ -1667,11 +1670,12 @@ struct Pool {
     int n = 1;
     std::vector<std::thread> threads;
     std::unique_ptr<Chunk[]> ring;
-    // sequence numbers of chunks: published to the workers, and finished by each of them
+    // sequence numbers of chunks: published to the workers, and finished in each band
     alignas(64) std::atomic<u32> published{0};
-    struct alignas(64) Done {
-        std::atomic<u32> seq{0};
-    } done[kMaxThreads];
+    struct alignas(64) BandState {
+        std::atomic<u32> done{0};
+        std::atomic<bool> busy{false};  // a thread is drawing the band
+    } band[kBands];
     std::atomic<bool> quit{false};
     // sleeping: workers waiting for a chunk, and the command side waiting for the workers
     std::mutex m;
@@ -1708,29 +1712,57 @@ void wake(Pool* p, std::atomic<int>& sleepers, std::condition_variable& cv) {
     cv.notify_all();
 }
 
-void workerMain(Pool* p, int w) {
-    const Band band = {kStripShift, p->n, w};
-    u32 seq = 0;
-    for (;;) {
-        waitUntil(p, p->idleWorkers, p->workCv, [&] { return p->published.load() != seq || p->quit.load(); });
-        const u32 upto = p->published.load();
-        if (upto == seq) return;  // quitting with nothing left
-        for (; seq != upto; seq++) {
-            runChunk(p->ring[seq % kChunks], band);
-            p->done[w].seq.store(seq + 1);
-            wake(p, p->waitingMain, p->doneCv);
+// Is there a band with chunks to draw that nobody is drawing?
+bool claimable(Pool* p) {
+    const u32 upto = p->published.load();
+    for (int b = 0; b < kBands; b++)
+        if (p->band[b].done.load() != upto && !p->band[b].busy.load()) return true;
+    return false;
+}
+
+// Draws every published chunk of every band it can claim, starting at band `first`; true if it drew.
+bool help(Pool* p, int first) {
+    bool any = false;
+    for (int k = 0; k < kBands; k++) {
+        const int b = (first + k) % kBands;
+        Pool::BandState& st = p->band[b];
+        // after letting a band go, look again: a chunk published meanwhile may have found it busy
+        while (st.done.load() != p->published.load() && !st.busy.exchange(true)) {
+            const Band band = {kStripShift, kBands, b};
+            for (u32 seq = st.done.load(); seq != p->published.load(); seq++) {
+                runChunk(p->ring[seq % kChunks], band);
+                st.done.store(seq + 1);
+                wake(p, p->waitingMain, p->doneCv);
+            }
+            st.busy.store(false);
+            any = true;
         }
+    }
+    return any;
+}
+
+void workerMain(Pool* p, int w) {
+    const int first = w * kBands / p->n;
+    for (;;) {
+        if (help(p, first)) continue;
+        waitUntil(p, p->idleWorkers, p->workCv, [&] { return claimable(p) || p->quit.load(); });
+        if (p->quit.load() && !claimable(p)) return;
     }
 }
 
-// Waits until every worker has finished the chunks before `seq`.
+// Waits until every band has finished the chunks before `seq`, drawing what it can meanwhile.
 void waitDone(u32 seq) {
     Pool* p = s_pool;
-    waitUntil(p, p->waitingMain, p->doneCv, [&] {
-        for (int w = 0; w < p->n; w++)
-            if ((s32)(p->done[w].seq.load() - seq) < 0) return false;
+    auto finished = [&] {
+        for (int b = 0; b < kBands; b++)
+            if ((s32)(p->band[b].done.load() - seq) < 0) return false;
         return true;
-    });
+    };
+    while (!finished()) {
+        if (help(p, 0)) continue;
+        // every band left is being drawn by a worker
+        waitUntil(p, p->waitingMain, p->doneCv, [&] { return finished() || claimable(p); });
+    }
 }
 
 void publish() {
