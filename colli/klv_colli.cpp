@@ -5,6 +5,7 @@
 #include "colli/Line.h"
 #include "colli/Mat44.h"
 #include "colli/Math.h"
+#include "colli/OctTree.h"
 #include "colli/Plane.h"
 #include "library/klv_work.h"
 
@@ -93,6 +94,38 @@ int WorldPosToScreenPos(const _Vec3D* point, s32* sx, s32* sy) {
     f32 X = hit.x, Y = hit.y;
     *sx = ScreenCoord(c.halfW + (c.halfW * X / (klvwk.aspect * D * c.sinH) + 0.5f));
     *sy = ScreenCoord(240.0f - (240.0f * Y / (D * c.sinH) + 0.5f));
+    return 1;
+}
+
+int GetScreenPosToMapHit(s32 sx, s32 sy, void* block, u32 mask, _ResultLine* result) {
+    // 1.
+    _Vec3D v;
+    if (!ScreenPosToWorldVec(&v, sx, sy)) return 0;
+    // 2.
+    const _Vec3D eyeK = {klvwk.cam_eye[0], klvwk.cam_eye[1], klvwk.cam_eye[2]};
+    _Vec3D eye, dir;
+    CoordinateKlvToCollision(&eye, &eyeK);
+    CoordinateKlvToCollision(&dir, &v);
+    Vec3D_Scale(&dir, 10000.0f);
+    _Line line;
+    Line_Init(&line, &eye, &dir);
+    // 3.
+    if (block == nullptr) return 0;
+    _OctTree* tree = static_cast<_OctTree*>(block);
+    if (tree->nodeNum == 0u) return 0;
+    _OctNode* root = OctTree_GetNode(tree, 0);
+    _AABB box;
+    const _Vec3D mn = {root->min[0], root->min[1], root->min[2]}, mx = {root->max[0], root->max[1], root->max[2]};
+    AABB_Init(&box, &mn, &mx);
+    if (!AABB_ChkLineSegment(&box, &line)) return 0;
+    // 4.
+    result->t = 3.4e38f;
+    CheckLineSub(tree, OctTree_GetSerchID(tree), root, mask, &line, result);
+    // 5.
+    if (!(result->t >= 0.0f && result->t <= 1.0f)) return 0;
+    const _Vec3D pos = result->pos, nml = result->normal;
+    CoordinateCollisionToKlv(&result->pos, &pos);
+    CoordinateCollisionToKlv(&result->normal, &nml);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/types.h"
 
 namespace colli {
+struct _ResultLine;
 
 // out must be a different vector from in.
 void CoordinateKlvToCollision(_Vec3D* out, const _Vec3D* in);
@@ -17,5 +18,7 @@ void CoordinateCollisionToNw4r(_Vec3D* out, const _Vec3D* in);
 // A point far off the screen is held at the limits of the 32-bit coordinates.
 int ScreenPosToWorldVec(_Vec3D* out, s32 sx, s32 sy);
 int WorldPosToScreenPos(const _Vec3D* point, s32* sx, s32* sy);
+// The first stadium polygon under a screen point (attribute & mask == 0); result in the library frame.
+int GetScreenPosToMapHit(s32 sx, s32 sy, void* tree, u32 mask, _ResultLine* result);
 
 } // namespace colli

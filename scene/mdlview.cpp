@@ -93,10 +93,11 @@ void init() {
     mv.stadium_anm[2] = AnmObjTexPatRes::Construct(klvGetAllocator(0), nullptr, sf.GetResAnmTexPat(0), sm);
     for (AnmObj* o : mv.stadium_anm)
         if (o && st) st->mdl_near->SetAnmObj(o, ANMOBJTYPE_NOT_SPECIFIED);
-    new_disp(mv.res[3].MustGetResMdl("goal"), 52.5f, 0, 0, nullptr);
-    new_disp(mv.res[3].MustGetResMdl("goal"), -52.5f, 0, 3.14159265f, nullptr);
-    mv.runner = new_disp(body, -8, -3, 0, a);
-    mv.ball = new_disp(mv.res[1].MustGetResMdl("ball"), -7.3f, -3, 0, nullptr);
+    // The goals stand on the goal lines at y = +-47.25, their nets outwards.
+    new_disp(mv.res[3].MustGetResMdl("goal"), 0, 47.25f, 1.5707964f, nullptr);
+    new_disp(mv.res[3].MustGetResMdl("goal"), 0, -47.25f, -1.5707964f, nullptr);
+    mv.runner = new_disp(body, 3, -8, 1.5707964f, a);
+    mv.ball = new_disp(mv.res[1].MustGetResMdl("ball"), 3, -7.3f, 0, nullptr);
     // The library lights the scene with its default light.
     mv.saved_mode = klvwk.mode;
     mv.saved_clear = klvwk.clear_col;
@@ -111,15 +112,15 @@ void init() {
     klvwk.cam_far = 400.0f;
 }
 
-// The runner moves along the pitch at 6 units a second; the ball rolls ahead; the camera follows.
+// The runner moves along the pitch (y) at 6 units a second; the ball rolls ahead; the camera follows.
 void exec() {
     const f32 step = 0.1f * klvwk.frames_f;
-    mv.runner->pos[0] += step;
-    if (mv.runner->pos[0] > 40.0f) mv.runner->pos[0] = -40.0f;
-    mv.ball->pos[0] = mv.runner->pos[0] + 0.7f;
+    mv.runner->pos[1] += step;
+    if (mv.runner->pos[1] > 40.0f) mv.runner->pos[1] = -40.0f;
+    mv.ball->pos[1] = mv.runner->pos[1] + 0.7f;
     mv.ball->ang -= step / 0.11f;
-    const f32 eye[3] = {mv.runner->pos[0] - 4.0f, mv.runner->pos[1] - 4.5f, 2.2f};
-    const f32 trg[3] = {mv.runner->pos[0] + 0.5f, mv.runner->pos[1], 0.9f};
+    const f32 eye[3] = {mv.runner->pos[0] + 4.5f, mv.runner->pos[1] - 4.0f, 2.2f};
+    const f32 trg[3] = {mv.runner->pos[0], mv.runner->pos[1] + 0.5f, 0.9f};
     std::memcpy(klvwk.cam_eye, eye, sizeof eye);
     std::memcpy(klvwk.cam_trg, trg, sizeof trg);
 }

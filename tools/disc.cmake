@@ -47,12 +47,20 @@ add_custom_command(
   DEPENDS mkmodel ${disc_models}
   COMMENT "Making the models of the sample disc"
   VERBATIM)
+# The stadium's collision octree, from the collision parts of the same descriptions.
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/stadium.oct
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkoctree ${disc_models} ${GAME_DISC_GEN}
+  DEPENDS mkoctree ${disc_models}
+  COMMENT "Making the stadium octree of the sample disc"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln
   COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
           ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex
-          ${GAME_DISC_GEN}/dc40075.bin
+          ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/stadium.oct
   COMMENT "Building the sample disc"
   VERBATIM)
 # The sound archive, synthesised from its list by mksndarc (a loose file at the disc's root).

@@ -290,12 +290,13 @@ std::vector<unsigned char> writeGlb(const File& f) {
         restWorld(md, world);
         // Parts grouped by (material, skinned, node) into one primitive each.
         bool anySkin = false;
-        for (const Part& p : md.parts) anySkin |= p.skin;
+        for (const Part& p : md.parts) anySkin |= p.skin && p.draw;
         tinygltf::Mesh rigidMeshes[256];
         tinygltf::Mesh skinMesh;
         skinMesh.name = md.name + "_skin";
         std::map<std::pair<int, int>, std::vector<const Part*>> groups;  // (node or -1 skinned, mat)
-        for (const Part& p : md.parts) groups[{p.skin ? -1 : p.node, p.mat}].push_back(&p);
+        for (const Part& p : md.parts)
+            if (p.draw) groups[{p.skin ? -1 : p.node, p.mat}].push_back(&p);
         for (auto& [key, parts] : groups) {
             std::vector<V3> pos, nrm;
             std::vector<unsigned short> idx;
@@ -435,8 +436,50 @@ std::vector<unsigned char> writeGlb(const File& f) {
 }
 
 // ---- the description -------------------------------------------------------------------------------
-std::vector<File> parseModelText(const std::string& text) {
-    std::vector<File> files;
+std::vector<File> parseModelText(const std::string& text) { return parseModelDesc(text).files; }
+
+std::vector<ColliTri> collisionTriangles(const Desc& d, const OctreeDesc& o) {
+    std::vector<ColliTri> out;
+    for (const Use& u : o.uses) {
+        const Model* md = nullptr;
+        for (const File& f : d.files)
+            for (const Model& m : f.models)
+                if (m.name == u.model) md = &m;
+        if (md == nullptr) throw std::runtime_error("octree " + o.name + ": no model " + u.model);
+        std::vector<std::array<float, 16>> world;
+        restWorld(*md, world);
+        for (const Part& p : md->parts) {
+            if (!p.colli) continue;
+            std::vector<V3> pos, nrm;
+            std::vector<unsigned short> idx;
+            std::vector<float> uv;
+            partGeometry(p, pos, nrm, idx, uv);
+            for (size_t v = 0; v < pos.size(); v++) {
+                pos[v] = mulPoint(world[p.node], pos[v]);
+                nrm[v] = mulDir(world[p.node], nrm[v]);
+                rotate(u.rotDeg, pos[v]);
+                rotate(u.rotDeg, nrm[v]);
+                pos[v] = V3{pos[v].x + u.at.x, pos[v].y + u.at.y, pos[v].z + u.at.z};
+            }
+            for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+                ColliTri t;
+                t.v[0] = pos[idx[i]], t.v[1] = pos[idx[i + 1]], t.v[2] = pos[idx[i + 2]];
+                t.attr = p.attr;
+                // front side towards the face's normal
+                const V3 a = t.v[0], b = t.v[1], c = t.v[2], n = nrm[idx[i]];
+                const V3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
+                const V3 x{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+                if (x.x * n.x + x.y * n.y + x.z * n.z < 0) std::swap(t.v[1], t.v[2]);
+                out.push_back(t);
+            }
+        }
+    }
+    return out;
+}
+
+Desc parseModelDesc(const std::string& text) {
+    Desc desc;
+    std::vector<File>& files = desc.files;
     std::istringstream in(text);
     std::string line;
     int ln = 0;
@@ -639,13 +682,34 @@ std::vector<File> parseModelText(const std::string& text) {
                 else bad(ln, "unknown material option " + opt);
             }
             model().mats.push_back(mt);
-        } else if (kw == "box" || kw == "quad") {
+        } else if (kw == "box" || kw == "quad" || kw == "cbox" || kw == "cquad") {
             Part p;
-            p.quad = kw == "quad";
+            p.quad = kw == "quad" || kw == "cquad";
             std::string node, mat;
-            if (!(ls >> node >> mat)) bad(ln, kw + " NODE MATERIAL expected");
-            p.node = nodeIndex(node);
-            p.mat = matIndex(mat);
+            auto attr = [&]() {
+                std::string a;
+                if (!(ls >> a)) bad(ln, "attribute expected");
+                size_t used = 0;
+                unsigned long v = 0;
+                try {
+                    v = std::stoul(a, &used, 0);
+                } catch (const std::exception&) {
+                    used = 0;
+                }
+                if (used != a.size() || v > 0xFFFFFFFFul) bad(ln, "bad attribute " + a);
+                return (unsigned)v;
+            };
+            if (kw[0] == 'c') {
+                if (!(ls >> node)) bad(ln, kw + " NODE ATTR expected");
+                p.node = nodeIndex(node);
+                p.draw = false;
+                p.colli = true;
+                p.attr = attr();
+            } else {
+                if (!(ls >> node >> mat)) bad(ln, kw + " NODE MATERIAL expected");
+                p.node = nodeIndex(node);
+                p.mat = matIndex(mat);
+            }
             p.size = v3();
             std::string opt;
             while (ls >> opt) {
@@ -656,9 +720,32 @@ std::vector<File> parseModelText(const std::string& text) {
                     p.div = (int)num();
                     if (p.div < 1 || p.div > 64) bad(ln, "div runs 1-64");
                 }
+                else if (opt == "colli" && p.draw) p.colli = true, p.attr = attr();
                 else bad(ln, "unknown part option " + opt);
             }
             model().parts.push_back(p);
+        } else if (kw == "octree") {
+            OctreeDesc o;
+            if (!(ls >> o.name)) bad(ln, "octree file name expected");
+            std::string opt;
+            while (ls >> opt) {
+                if (opt == "depth") o.depth = (int)num();
+                else bad(ln, "unknown octree option " + opt);
+            }
+            if (o.depth < 0 || o.depth > 5) bad(ln, "octree depth 0-5 expected");
+            desc.octrees.push_back(o);
+            anim = nullptr;
+        } else if (kw == "use") {
+            if (desc.octrees.empty()) bad(ln, "use before octree");
+            Use u;
+            if (!(ls >> u.model)) bad(ln, "use MODEL expected");
+            std::string opt;
+            while (ls >> opt) {
+                if (opt == "at") u.at = v3();
+                else if (opt == "rot") u.rotDeg = v3();
+                else bad(ln, "unknown use option " + opt);
+            }
+            desc.octrees.back().uses.push_back(u);
         } else if (kw == "anim") {
             Anim a;
             if (!(ls >> a.name)) bad(ln, "animation name expected");
@@ -695,7 +782,7 @@ std::vector<File> parseModelText(const std::string& text) {
             bad(ln, "unknown keyword " + kw);
         }
     }
-    return files;
+    return desc;
 }
 
 }  // namespace mdlb

@@ -49,6 +49,9 @@ struct Part {
     int div = 1;        // each face split into div x div quads
     V3 size, at;
     V3 rotDeg;
+    bool draw = true;    // false: collision only (cbox, cquad)
+    bool colli = false;  // part of the collision mesh of the octrees that use the model
+    unsigned attr = 0;   // its polygons' attribute bits
 };
 
 struct Key {
@@ -106,8 +109,33 @@ struct File {
     std::vector<SceneAnim> scenes;
 };
 
+// A collision octree made of the collision parts of models placed in the 3D library's frame.
+struct Use {
+    std::string model;
+    V3 at, rotDeg;
+};
+struct OctreeDesc {
+    std::string name;  // output file name
+    int depth = 4;     // level of every leaf
+    std::vector<Use> uses;
+};
+
+struct Desc {
+    std::vector<File> files;
+    std::vector<OctreeDesc> octrees;
+};
+
+// A collision triangle in the 3D library's frame, counter-clockwise seen from its front.
+struct ColliTri {
+    V3 v[3];
+    unsigned attr;
+};
+
 // The description's grammar is in data/models/README.md. Throws std::runtime_error with the line.
+Desc parseModelDesc(const std::string& text);
 std::vector<File> parseModelText(const std::string& text);
+// The collision triangles of an octree's placed models (rest pose).
+std::vector<ColliTri> collisionTriangles(const Desc& d, const OctreeDesc& o);
 // The .glb image of a file.
 std::vector<unsigned char> writeGlb(const File& f);
 
