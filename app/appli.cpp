@@ -23,6 +23,7 @@
 #include "match/waza.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "clubroom/clubroom.h"
+#include "colli/chr_colli.h"
 #include "colli/phys_cloth.h"
 #include "colli/phys_net.h"
 #include "colli/phys_string.h"
@@ -224,13 +225,16 @@ void appLoop2() {
     } else {
         // 3.
         if (program_running()) mapprg(MAPPRG_EXEC2);
-        // 4. characters 0 to 94
+        // 4. characters 0 to 94: the collision list, then the character and ball passes
+        _PWORK* list[95];
+        int n = 0;
         for (int i = 0; i < 95; i++) {
             _PWORK* pw = &pwk[i];
             if (pw->act <= 0 || (pw->flag & 0x1)) continue;
             if (!(app_wk.flag & APPF_FREEZE_CHR)) {
                 if (!(pw->ctrl & 0x3)) {
-                    pw->colli_res = 0;
+                    list[n++] = pw;
+                    pw->touch_num = 0;
                 } else {
                     pd_update_pos(pw);
                 }
@@ -241,9 +245,13 @@ void appLoop2() {
                 pw_change_anm2face(pw);
             }
         }
+        if (!(app_wk.flag & APPF_FREEZE_CHR)) {
+            colli::ChrColliCtrl(list, n);
+            colli::ChrBallCollision(list, n);
+        }
     }
-    // 5. animations
-    if (!(app_wk.flag & APPF_FREEZE_ANM))
+    // 5. animations (not while the online sync pause holds the characters)
+    if (!(app_wk.flag & APPF_FREEZE_ANM) && !(app_wk.wifi_flag & APPW_SYNC_PAUSE))
         for (int i = 0; i < panm_num && panm; i++)
             if (panm[i].active) klvAnmExec(&panm[i]);
     // 6. models

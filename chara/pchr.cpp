@@ -6,6 +6,7 @@
 
 #include "app/file.h"
 #include "app/work.h"
+#include "colli/OctTree.h"
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "platform/nw4r/g3d/g3d.h"
@@ -24,6 +25,37 @@ void pd_update_pos(_PWORK* pw) {
     if (d == nullptr) return;
     std::memcpy(d->pos, pw->pos, sizeof d->pos);
     d->ang = pw->dir;
+}
+
+// The pitch-area bits (halves and sides, floor attributes) for the kinds that keep them; a move onto
+// a place without floor is taken back in x and y.
+void pw_update_pos(_PWORK* pw) {
+    if (pw->flag & 0x6) {
+        pw->area &= 0xF00F;
+        if (pw->flag & 0x22) {
+            if (pw->pos[1] > 0.0f) pw->area |= 0x40;
+            pw->area |= pw->pos[0] > 0.0f ? 0x400 : 0x800;
+        } else if (pw->pos[1] < 0.0f) {
+            pw->area |= 0x40;
+            pw->area |= pw->pos[0] < 0.0f ? 0x400 : 0x800;
+        }
+        if (app_wk.map_octree != nullptr) {
+            colli::_ResultFloor f;
+            if (colli::CheckFloor(app_wk.map_octree, pw->pos[0], pw->pos[1], pw->pos[2] + 0.1f, &f)) {
+                pw->floor_attr = f.attr;
+                static const struct { u32 attr; u16 area; } bits[] = {
+                    {0x80000000u, 0x10}, {0x40000000u, 0x20}, {0x20000000u, 0x80}, {0x10000000u, 0x100}, {0x04000000u, 0x200}};
+                for (const auto& b : bits)
+                    if (f.attr & b.attr) pw->area |= b.area;
+            } else {
+                pw->floor_attr = 0;
+                pw->area |= 0x8;
+                pw->pos[0] -= pw->mvec[0];
+                pw->pos[1] -= pw->mvec[1];
+            }
+        }
+    }
+    pd_update_pos(pw);
 }
 
 // Placeholder: the pending face becomes current.

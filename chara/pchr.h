@@ -61,15 +61,29 @@ struct _PANM {
 
 typedef void (*PWORK_CB)(void* arg);
 
+namespace colli { struct _PressResult; }
+
 struct _PWORK {
     s16 act;
-    u16 flag;
-    u32 ctrl;
+    u16 flag;         // 0x1 hidden from the per-frame updates; 0x2/0x4 pitch-area bits kept (0x2, 0x20 side-0
+                      // orientation); 0x8 face changes allowed
+    u32 ctrl;         // 0x1/0x2 out of collision (position driven elsewhere); 0x4 collides with walls of
+                      // attribute bit 25; 0x60000 face changes allowed
     f32 pos[3];
+    f32 mvec[3];      // this frame's move; character collision adds it and clears it
     f32 dir;
+    f32 radius;       // collision radius
+    f32 height;       // collision height
+    u8 colli_pri;     // collision priority
     PWORK_CB cb;
     void* cb_arg;
-    u32 colli_res;
+    colli::_PressResult* colli_res;  // the press record of the frame's collision pass
+    u32 floor_attr;   // attribute of the floor polygon under the character, 0 when none
+    u16 area;         // contact and pitch-area bits: 0x2 another character, 0x4 the ball, 0x8 a wall or no
+                      // floor; 0x10/0x20/0x80/0x100/0x200 floor attribute bits 31/30/29/28/26; 0x40, 0x400,
+                      // 0x800 the half and side of the pitch
+    s16 touch[8];     // keys (pwk indices) of the characters touched
+    s16 touch_num;
     _PDISP* disp[2];
 };
 
@@ -77,6 +91,8 @@ extern _PWORK pwk[96];
 
 _PDISP* pw_get_pdisp(_PWORK* pw);
 void pd_update_pos(_PWORK* pw);
+// After the collision pass: the pitch-area and floor bits, then the display position.
+void pw_update_pos(_PWORK* pw);
 int pw_change_anm2face(_PWORK* pw);
 void klvGetSceneDirLight();
 const char* getNodeNameHead();

@@ -1,6 +1,7 @@
 #include "colli/OctTree.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "app/work.h"
 #include "colli/Plane.h"
@@ -44,10 +45,12 @@ void Validate(_OctTree* t, u32 size) {
     const u32 nml = TableOffset(t->nml, fixed, base, size, 0, 12, "normal array", __LINE__);
     const u32 vtxRoom = (size - vtx) / 12, nmlRoom = (size - nml) / 12;
     const u32 idxRoom = (size - idx) / 2;
+    u64 idxEnd = 0, vtxEnd = 0, nmlEnd = 0;  // entries used
     for (u32 i = 0; i < nodeNum; i++) {
         const _OctNode* n = reinterpret_cast<const _OctNode*>(base + nodes) + i;
         const u64 first = n->first, cnt = n->polyNum;
         if (first + cnt > idxRoom) Broken(__LINE__, "node polygon list");
+        if (cnt != 0 && first + cnt > idxEnd) idxEnd = first + cnt;
         const be<u16>* list = reinterpret_cast<const be<u16>*>(base + idx);
         for (u64 k = 0; k < cnt; k++)
             if (list[first + k] >= polyNum) Broken(__LINE__, "polygon index");
@@ -61,10 +64,26 @@ void Validate(_OctTree* t, u32 size) {
     }
     for (u32 i = 0; i < polyNum; i++) {
         const _ColiPoly* p = reinterpret_cast<const _ColiPoly*>(base + polys) + i;
-        for (int k = 0; k < 3; k++)
+        for (int k = 0; k < 3; k++) {
             if (p->vtx[k] >= vtxRoom) Broken(__LINE__, "vertex index");
+            if (p->vtx[k] + 1u > vtxEnd) vtxEnd = p->vtx[k] + 1u;
+        }
         if (p->nml >= nmlRoom) Broken(__LINE__, "normal index");
+        if (p->nml + 1u > nmlEnd) nmlEnd = p->nml + 1u;
     }
+    // Queries write the stamps of nodes, polygons and the header's counter: those must not lie over
+    // anything else the block holds.
+    struct Range {
+        u64 from, to;
+    };
+    const Range header = {0, sizeof(_OctTree)}, rn = {nodes, nodes + u64(nodeNum) * sizeof(_OctNode)},
+                rp = {polys, polys + u64(polyNum) * sizeof(_ColiPoly)}, ri = {idx, idx + 2 * idxEnd},
+                rv = {vtx, vtx + 12 * vtxEnd}, rm = {nml, nml + 12 * nmlEnd};
+    auto meet = [](const Range& a, const Range& b) { return a.from < a.to && b.from < b.to && a.from < b.to && b.from < a.to; };
+    for (const Range& w : {rn, rp})
+        for (const Range& o : {header, ri, rv, rm})
+            if (meet(w, o)) Broken(__LINE__, "tables overlap");
+    if (meet(rn, rp)) Broken(__LINE__, "tables overlap");
 }
 
 void ClearStamps(_OctTree* t) {

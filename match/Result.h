@@ -6,3 +6,13 @@ void Result_ReInit();
 void Replay_Exec();
 void Replay_SamplingBallInfo();
 void mpprg_pltyshootout(int step);
+// Records a ball sound for the replay and plays it.
+void Replay_SeRegist(int se, int volume);
+
+// What Replay_SeRegist was given (its placeholder keeps the registrations until the replay exists).
+struct REPLAY_SE_LOG {
+    int num;
+    int se;
+    int volume;
+};
+extern REPLAY_SE_LOG replay_se_log;

@@ -3,3 +3,5 @@
 
 int bctrl_attach_exec() { return 0; }  // placeholder: no ball to move
 void bctrl_mapchg_init() {}
+_PWORK* bctrl_get_pw() { return nullptr; }                 // placeholder: no ball yet
+colli::_RigidBody* bctrl_get_rbody() { return nullptr; }   // placeholder: no ball yet

@@ -14,3 +14,4 @@ void mpprg_deb_03(int) {}
 void training_score_init() {}  // placeholder until the training records are built
 
 int trGetTexMemTyp(int) { return 0; }  // placeholder until the training games: the usual heaps
+void trBallSePlay(int, int) {}  // placeholder: no training sounds yet

@@ -15,3 +15,5 @@ void mpprg_deb_03(int step);
 void training_score_init();
 // Non-zero when a texture of `size` bytes belongs in MEM1 during a training game.
 int trGetTexMemTyp(int size);
+// The training mini-games' ball sound of a surface kind at a volume (0-128).
+void trBallSePlay(int kind, int volume);

@@ -145,11 +145,13 @@ void count(void* arg) { g_called[static_cast<_PWORK*>(arg) - pwk]++; }
 
 TEST_F(Hooks, CharacterWalksStopAtRecord94) {
     std::memset(g_called, 0, sizeof g_called);
-    // Active, shown records without control bits: collision result cleared by appLoop2 and callback
-    // run by appLoop4. Record 95, the last of the 96, is never walked; hidden and idle ones neither.
+    // Active, shown records without control bits: listed for the collision pass by appLoop2 (touch
+    // count cleared, press record given) and called back by appLoop4. Record 95, the last of the 96,
+    // is never walked; hidden and idle ones neither.
     for (int i : {0, 50, 94, 95}) {
         pwk[i].act = 1;
-        pwk[i].colli_res = 0xABCD;
+        pwk[i].touch_num = 5;
+        pwk[i].colli_res = nullptr;
         pwk[i].cb = count;
         pwk[i].cb_arg = &pwk[i];
     }
@@ -160,12 +162,14 @@ TEST_F(Hooks, CharacterWalksStopAtRecord94) {
     pwk[70].ctrl = 0x1;                          // collided by appLoop2's other path; no callback
     app_wk.flag = APPF_INIT;
     appLoop2();
-    EXPECT_EQ(pwk[0].colli_res, 0u);
-    EXPECT_EQ(pwk[94].colli_res, 0u);
-    EXPECT_EQ(pwk[95].colli_res, 0xABCDu);
-    EXPECT_EQ(pwk[50].colli_res, 0xABCDu);
-    EXPECT_EQ(pwk[60].colli_res, 0xABCDu);
-    EXPECT_EQ(pwk[70].colli_res, 0xABCDu) << "control bits set: its position is updated instead";
+    for (int i : {0, 94}) {
+        EXPECT_EQ(pwk[i].touch_num, 0) << i;
+        EXPECT_NE(pwk[i].colli_res, nullptr) << i;
+    }
+    for (int i : {95, 50, 60, 70}) {
+        EXPECT_EQ(pwk[i].touch_num, 5) << i;
+        EXPECT_EQ(pwk[i].colli_res, nullptr) << i << (i == 70 ? ": control bits set, its position is updated instead" : "");
+    }
     appLoop4();
     EXPECT_EQ(g_called[0], 1);
     EXPECT_EQ(g_called[94], 1);
@@ -174,11 +178,11 @@ TEST_F(Hooks, CharacterWalksStopAtRecord94) {
     EXPECT_EQ(g_called[60], 0);
     EXPECT_EQ(g_called[70], 0);
     // State bit 0x200 freezes the characters: no collision entry and (outside training) no callback.
-    pwk[0].colli_res = 0xABCD;
+    pwk[0].touch_num = 5;
     app_wk.flag = APPF_INIT | APPF_FREEZE_CHR;
     appLoop2();
     appLoop4();
-    EXPECT_EQ(pwk[0].colli_res, 0xABCDu);
+    EXPECT_EQ(pwk[0].touch_num, 5);
     EXPECT_EQ(g_called[0], 1);
 }
 

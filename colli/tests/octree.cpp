@@ -135,7 +135,12 @@ TEST(OctTreeDeathTest, BlocksThatLeaveThemselvesAreFatal) {
         {"neighbour node index", nodes + 64 + 0x34, {0xFF, 0xF0}},
         {"node polygon list", nodes + 64 * 9 + 0x20, {0x7F, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
+    // Normals read from the polygons' bytes: stamps written by a query would change them.
+    const std::vector<u8> polys(good.begin() + 0x14, good.begin() + 0x18);
+    const Case overlap = {"tables overlap", 0x24, polys};
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back(overlap);
+    for (const Case& c : all) {
         std::vector<u8> bad = good;
         std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + long(c.at));
         u8* p = ArenaCopy(bad);
