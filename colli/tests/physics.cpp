@@ -307,6 +307,22 @@ TEST_F(Physics, IntegratorQuirks) {
     RBody_Update(&u, dt, 0.005f);
     EXPECT_FLOAT_EQ(u.linMoment.x, 90.0f);
     EXPECT_FLOAT_EQ(u.angMoment.y, 100.0f);
+    // The world inverse inertia is worked out once a step.
+    _Mat33 w;
+    u.rot = {0, 0.6f, 0, 0.8f};
+    RBody_GetInertiaTensor(&u, &w);
+    u.rot = {0, 0, 0, 1};
+    _Mat33 again;
+    RBody_GetInertiaTensor(&u, &again);
+    EXPECT_EQ(std::memcmp(&w, &again, sizeof w), 0);
+    RBody_Update(&u, dt, 0.005f);
+    u.rot = {0, 0, 0, 1};
+    RBody_GetInertiaTensor(&u, &again);
+    EXPECT_FLOAT_EQ(again.m[0][0], u.invInertia.m[0][0]);
+    // A body without shapes has no box.
+    _AABB box = {{7, 7, 7}, {1, 1, 1}};
+    EXPECT_FALSE(RBody_MakeAABB(&u, &box));
+    EXPECT_EQ(box.center.x, 7.0f);
     // Interpolation changes nothing of the body.
     const _RigidBody before = u;
     _Vec3D p;
@@ -440,6 +456,45 @@ TEST_F(Physics, PredictionSceneFollowsTheRealOne) {
             EXPECT_GT(f.body->pos.z, 5.0f);  // the prediction went on
         }
     }
+}
+
+// Too fast for the sphere test: the swept capsule finds only floor, puts the ball back at the last
+// impact and reports the swept centre as the contact point.
+TEST_F(Physics, FastBallMeetsTheFloorAsASweptCapsule) {
+    app_wk.map_octree = Stadium(false);
+    _PhysScene* s = BallScene(RBodyMapCollisionCallback);
+    Physics_DisableGravity(s);
+    Ball ball;
+    // Half a metre a step: the second step ends 0.1 above the floor, within the radius.
+    MakeBall(&ball, s, {0, 1.11f, 0});
+    ball.body->linMoment = {0, -30.0f * ball.body->mass, 0};
+    Physics_SimpleSimulation(s, 1.0f / 60.0f);
+    EXPECT_EQ(ball.report.inContact, 0);
+    Physics_SimpleSimulation(s, 1.0f / 60.0f);
+    ASSERT_EQ(ball.report.newContact, 1);
+    EXPECT_NEAR(ball.body->pos.y, 0.11f, 2e-3f);
+    EXPECT_GT(ball.report.contactPos.y, 0.09f);  // the centre at impact, not the floor point
+    EXPECT_LT(ball.report.contactPos.y, 0.11f);
+    EXPECT_NEAR(ball.report.contactNormal.y, 1.0f, 1e-6f);
+    Physics_SimpleSimulation(s, 1.0f / 60.0f);
+    EXPECT_NEAR(Vy(ball.body), 30.0f * 0.6f, 1.0f);  // leaves at the restitution's speed
+}
+
+// Two balls meeting head on in one scene exchange momentum by the body impulse (e = 0.6).
+TEST_F(Physics, BallsMeetingInAScene) {
+    _PhysScene* s = BallScene(nullptr);
+    Physics_DisableGravity(s);
+    Physics_DisableDrag(s);
+    Physics_DisableFriction(s);
+    Ball a, b;
+    MakeBall(&a, s, {-0.3f, 1, 0});
+    MakeBall(&b, s, {0.3f, 1, 0});
+    const f32 m = a.body->mass;
+    a.body->linMoment = {4.0f * m, 0, 0};
+    for (int i = 0; i < 30; i++) Physics_SimpleSimulation(s, 1.0f / 60.0f);
+    const f32 va = a.body->linMoment.x / m, vb = b.body->linMoment.x / m;
+    EXPECT_NEAR(va + vb, 4.0f, 1e-3f);          // momentum kept
+    EXPECT_NEAR(vb - va, 0.6f * 4.0f, 1e-3f);   // separating at e times the closing speed
 }
 
 // A goal-net hit sets skipOnce: the next call with contact still pushes the ball out and applies
