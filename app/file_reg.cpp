@@ -10,6 +10,7 @@
 #include "app/file_res_wk.h"
 #include "app/work.h"
 #include "chara/pchr.h"
+#include "colli/OctTree.h"
 #include "library/klv_debug.h"
 #include "library/klv_eff.h"
 #include "library/klv_file.h"
@@ -571,8 +572,8 @@ void EFFRegist(int id) {
 
 namespace {
 
-// Placeholder until the stadium octree exists: every collision block is taken as it is.
-bool map_colli_init(void*, u32) { return true; }
+// The collision block is the stadium's octree, prepared in place.
+bool map_colli_init(void* blk, u32 size) { return colli::OctTree_Init(blk, size) != 0; }
 
 void colli_free() {
     if (app_wk.colli_blk != nullptr) MEMFree(app_wk.colli_blk);

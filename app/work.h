@@ -100,7 +100,6 @@ struct APP_WORK {
     s32 stadium;        // stadium of class 488
     cPopup* disconnect_popup;
     MESS_TABLE* mess;
-    void* map_octree;       // collision octree of the registered stadium (map registry), or null
     const u8* game_param;   // game parameter block (big-endian words), once loaded
     const u8* team_info;    // team information table (100-byte records), once loaded
     s32 team_info_num;      // its record count

@@ -39,9 +39,9 @@ void pw_update_pos(_PWORK* pw) {
             pw->area |= 0x40;
             pw->area |= pw->pos[0] < 0.0f ? 0x400 : 0x800;
         }
-        if (app_wk.map_octree != nullptr) {
+        if (app_wk.colli_blk != nullptr) {
             colli::_ResultFloor f;
-            if (colli::CheckFloor(app_wk.map_octree, pw->pos[0], pw->pos[1], pw->pos[2] + 0.1f, &f)) {
+            if (colli::CheckFloor(app_wk.colli_blk, pw->pos[0], pw->pos[1], pw->pos[2] + 0.1f, &f)) {
                 pw->floor_attr = f.attr;
                 static const struct { u32 attr; u16 area; } bits[] = {
                     {0x80000000u, 0x10}, {0x40000000u, 0x20}, {0x20000000u, 0x80}, {0x10000000u, 0x100}, {0x04000000u, 0x200}};

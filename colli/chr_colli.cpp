@@ -112,7 +112,7 @@ void ChrMapCollision(const _Vec3D* P, _PressResult* press) {
         // 2. A swept capsule, so a long move cannot pass through a thin wall.
         const _Vec3D B = {press->start.x, press->start.y, h}, E = {B.x + M.x, B.y + M.y, h};
         _ResultCapsuleWork res;
-        CheckCapsule(app_wk.map_octree, press->node, true, mask, &B, &E, r, &res);
+        CheckCapsule(app_wk.colli_blk, press->node, true, mask, &B, &E, r, &res);
         f32 tmin = 3.4e38f;
         for (int i = 0; i < res.count; i++) {
             const _ResultCapsule& e = res.hit[i];
@@ -140,7 +140,7 @@ void ChrMapCollision(const _Vec3D* P, _PressResult* press) {
         // 3.
         const _Vec3D c = {P->x, P->y, h};
         _ResultSphereWork res;
-        CheckSphere(app_wk.map_octree, press->node, true, mask, &c, &M, r, &res);
+        CheckSphere(app_wk.colli_blk, press->node, true, mask, &c, &M, r, &res);
         for (int i = 0; i < res.count; i++) {
             const _ResultSphere& e = res.hit[i];
             bool matched = false;
@@ -195,7 +195,7 @@ int ChrCollision(int i, _PWORK** list, int n) {
     P.z = 0.0f;
     if (!(pi->state & PRESS_STATE_MAP) && Vec3D_Same(&P, &pi->last)) return 0;
     // 2.
-    if (app_wk.map_octree != nullptr) ChrMapCollision(&P, pi);
+    if (app_wk.colli_blk != nullptr) ChrMapCollision(&P, pi);
     // 3.
     const f32 s = SideFactor();
     // 4.

@@ -269,7 +269,7 @@ long rbhit_sphere(_RigidBody* b, _RigidBodyHit* hit, _PhysScene* s, unsigned lon
     const bool moved = Vec3D_Length(&move) >= 0.00001f;
     // 2.
     _ResultSphereWork res;
-    if (CheckSphere(app_wk.map_octree, nullptr, false, u32(mask), &b->pos, moved ? &move : nullptr, r, &res) == 0) {
+    if (CheckSphere(app_wk.colli_blk, nullptr, false, u32(mask), &b->pos, moved ? &move : nullptr, r, &res) == 0) {
         ReportNoContact(b);
         return 0;
     }
@@ -306,7 +306,7 @@ long rbhit_capsule(_RigidBody* b, _RigidBodyHit* hit, _PhysScene* s, unsigned lo
     const f32 r = hit->shape.size[0];
     // 1.
     _ResultCapsuleWork res;
-    if (CheckCapsule(app_wk.map_octree, nullptr, false, u32(mask), &b->prevPos, &b->pos, r, &res) == 0) {
+    if (CheckCapsule(app_wk.colli_blk, nullptr, false, u32(mask), &b->prevPos, &b->pos, r, &res) == 0) {
         ReportNoContact(b);
         return 0;
     }

@@ -64,7 +64,7 @@ void WorkPool() {
 // 1,000 steps of the real ball scene: kicked about the pitch every second, bouncing off the floor,
 // the walls and the goal frames.
 void BM_BallSteps(benchmark::State& st) {
-    app_wk.map_octree = Tree(st.range(0) != 0);
+    app_wk.colli_blk = Tree(st.range(0) != 0);
     WorkPool();
     Physics_Init(1, 16, 16);
     _PhysScene* s = Physics_AllocScene();
@@ -104,13 +104,13 @@ void BM_BallSteps(benchmark::State& st) {
         benchmark::DoNotOptimize(b->pos);
     }
     st.SetItemsProcessed(st.iterations() * 1000);
-    app_wk.map_octree = nullptr;
+    app_wk.colli_blk = nullptr;
 }
 BENCHMARK(BM_BallSteps)->Arg(1)->Arg(0)->ArgName("octree")->Unit(benchmark::kMillisecond);
 
 // One collision pass of 23 characters running in a crowd around the penalty area.
 void BM_CharacterPass(benchmark::State& st) {
-    app_wk.map_octree = Tree(st.range(0) != 0);
+    app_wk.colli_blk = Tree(st.range(0) != 0);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> X(-15.0f, 15.0f), Y(25.0f, 45.0f), M(-0.1f, 0.1f);
     struct Start {
@@ -138,7 +138,7 @@ void BM_CharacterPass(benchmark::State& st) {
         benchmark::DoNotOptimize(list[0]->pos);
     }
     st.SetItemsProcessed(st.iterations());
-    app_wk.map_octree = nullptr;
+    app_wk.colli_blk = nullptr;
 }
 BENCHMARK(BM_CharacterPass)->Arg(1)->Arg(0)->ArgName("octree")->Unit(benchmark::kMicrosecond);
 

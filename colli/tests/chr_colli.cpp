@@ -21,11 +21,11 @@ class ChrColli : public ::testing::Test {
 protected:
     void SetUp() override {
         std::memset((void*)pwk, 0, sizeof pwk);
-        app_wk.map_octree = nullptr;
+        app_wk.colli_blk = nullptr;
         app_wk.game_param = nullptr;
         app_wk.game_param_num = 0;
     }
-    void TearDown() override { app_wk.map_octree = nullptr; }
+    void TearDown() override { app_wk.colli_blk = nullptr; }
 
     // Character k at (x, y) with radius r, priority and move.
     _PWORK* Chr(int k, f32 x, f32 y, f32 r = 0.5f, u8 pri = 1, f32 mx = 0.0f, f32 my = 0.0f) {
@@ -135,7 +135,7 @@ TEST_F(ChrColli, TouchAndPressListsHoldEight) {
 // Walls: a character running three radii into a wall in one frame is stopped at it (a swept capsule),
 // one standing at the wall is held there; the floor's attribute is read after the pass.
 TEST_F(ChrColli, WallsStopCharacters) {
-    app_wk.map_octree = Room();
+    app_wk.colli_blk = Room();
     _PWORK* a = Chr(2, -4.0f, 1.0f, 0.5f, 1, -1.5f);
     a->flag = 0x4;  // keeps the pitch-area bits
     Run();
@@ -149,7 +149,7 @@ TEST_F(ChrColli, WallsStopCharacters) {
     Run();
     EXPECT_NEAR(a->pos[0], -4.5f, 1e-4f);
     // Without the octree the same move goes through.
-    app_wk.map_octree = nullptr;
+    app_wk.colli_blk = nullptr;
     a->mvec[0] = -1.5f;
     Run();
     EXPECT_NEAR(a->pos[0], -6.0f, 1e-5f);

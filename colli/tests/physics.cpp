@@ -112,7 +112,7 @@ protected:
         cur_maph = 0;
         std::memset(&replay_se_log, 0, sizeof replay_se_log);
     }
-    void TearDown() override { app_wk.map_octree = nullptr; }
+    void TearDown() override { app_wk.colli_blk = nullptr; }
 };
 
 f32 Vy(const _RigidBody* b) { return b->linMoment.y * b->invMass; }
@@ -335,7 +335,7 @@ TEST_F(Physics, IntegratorQuirks) {
 // Dropped from 2 m at 1/60 s: each bounce is one new contact and one sound; the first rebound leaves
 // at 0.6 of the impact speed.
 TEST_F(Physics, BallDroppedBouncesWithItsRestitution) {
-    app_wk.map_octree = Stadium(false);
+    app_wk.colli_blk = Stadium(false);
     _PhysScene* s = BallScene(RBodyMapCollisionCallback);
     Ball ball;
     MakeBall(&ball, s, {0, 2, 0});
@@ -372,7 +372,7 @@ TEST_F(Physics, BallDroppedBouncesWithItsRestitution) {
 // Sliding on the floor without map friction, gravity on and drag off: the speed drops by the scene's
 // friction x dt every step until it is below one step's worth, then stops dead.
 TEST_F(Physics, SlidingBallDeceleratesByTheFriction) {
-    app_wk.map_octree = Stadium(false);
+    app_wk.colli_blk = Stadium(false);
     _PhysScene* s = BallScene(RBodyMapCollisionCallback);
     Physics_DisableDrag(s);
     Ball ball;
@@ -397,7 +397,7 @@ TEST_F(Physics, SlidingBallDeceleratesByTheFriction) {
 // With gravity off a ball resting in map contact sleeps after one second of steps, and a push
 // wakes it.
 TEST_F(Physics, RestingBallStopsOnItsSixtiethStep) {
-    app_wk.map_octree = Stadium(false);
+    app_wk.colli_blk = Stadium(false);
     _PhysScene* s = BallScene(RBodyMapCollisionCallback);
     Physics_DisableGravity(s);
     Ball ball;
@@ -425,7 +425,7 @@ TEST_F(Physics, RestingBallStopsOnItsSixtiethStep) {
 TEST_F(Physics, PredictionSceneFollowsTheRealOne) {
     for (bool post : {false, true}) {
         ASSERT_TRUE(Physics_Init(2, 16, 16));
-        app_wk.map_octree = Stadium(post);
+        app_wk.colli_blk = Stadium(post);
         _PhysScene* real = BallScene(RBodyMapCollisionCallback);
         _PhysScene* future = BallScene(RBodyMapCollisionCallbackFuture);
         Ball a, f;
@@ -461,7 +461,7 @@ TEST_F(Physics, PredictionSceneFollowsTheRealOne) {
 // Too fast for the sphere test: the swept capsule finds only floor, puts the ball back at the last
 // impact and reports the swept centre as the contact point.
 TEST_F(Physics, FastBallMeetsTheFloorAsASweptCapsule) {
-    app_wk.map_octree = Stadium(false);
+    app_wk.colli_blk = Stadium(false);
     _PhysScene* s = BallScene(RBodyMapCollisionCallback);
     Physics_DisableGravity(s);
     Ball ball;
@@ -500,7 +500,7 @@ TEST_F(Physics, BallsMeetingInAScene) {
 // A goal-net hit sets skipOnce: the next call with contact still pushes the ball out and applies
 // its impulse but reports nothing; the call after it reports the contact.
 TEST_F(Physics, SkipOnceLeavesTheReportAlone) {
-    app_wk.map_octree = Stadium(false);
+    app_wk.colli_blk = Stadium(false);
     _PhysScene* s = BallScene(RBodyMapCollisionCallback);
     Physics_DisableGravity(s);
     Ball ball;
