@@ -148,10 +148,21 @@ void draw_scene() {
     r->DrawXlu();
 }
 
-// klvLoop3 step 3: the scene camera read back for the 2D projection and the particles.
+// klvLoop3 step 3: the scene camera read back for the 2D projection and the particles, then
+// the particles' frame unless the logic pause or the effect pause holds them.
 void read_camera() {
     nw4r::g3d::Camera cam = klvGetScnRoot()->GetCamera(0);
     cam.GetCameraMtx(klvsys.cam_mtx);
+    Vec pos;
+    cam.GetPosition(&pos);
+    klvsys.cam_pos[0] = pos.x;
+    klvsys.cam_pos[1] = pos.y;
+    klvsys.cam_pos[2] = pos.z;
+    if (klvEffIsInit() && (klvwk.pause_a & 0x36) == 0 && !(klvwk.flag & KLV_FLAG_NO_EFF_CALC)) {
+        f32 fovy, aspect, nearZ, farZ;
+        cam.GetProjectionParam(&fovy, &aspect, &nearZ, &farZ);
+        klvEffCalc(klvsys.cam_mtx, klvsys.cam_pos, nearZ, farZ);
+    }
 }
 
 // klvLoop3 step 4: the scene's update passes.

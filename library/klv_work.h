@@ -20,6 +20,7 @@ enum : u32 {
     KLV_FLAG_DEBTEXT = 0x2,          // debug builds: on-screen debug text and fps line
     KLV_FLAG_CPRINT = 0x4,           // debug builds: console print on
     KLV_FLAG_TIMING = 0x8,           // debug builds: frame timing line
+    KLV_FLAG_EFF_OWN = 0x80,         // the effect block was taken from the heap by the library
     KLV_FLAG_SND_INIT = 0x100,       // the sound layer is set up
     KLV_FLAG_RATEBAR = 0x10,
     KLV_FLAG_NO_RATEBAR = 0x20,
@@ -110,6 +111,7 @@ struct KLVSYS {
     MEMAllocator alloc_list2;   // listing MEM2
     // frame loop (klv_main)
     f32 cam_mtx[3][4];          // scene camera matrix, read back every frame
+    f32 cam_pos[3];             // and the camera's position
     u8* pkt_base;               // packet buffer
     u8* pkt_ptr;                // write pointer in the current half
     u8* pkt_end;                // end of the current half

@@ -85,6 +85,9 @@ void stageAlpha(int s, GXTexCoordID coord, GXTevAlphaArg a, GXTevAlphaArg b, GXT
 // colour 2 with the pixel's id in its alpha, REG2.a = second-colour flag, PREV.a = "no edge" flag,
 // konst 0 alpha = the pass alpha.
 void setupTev(u32 colour1, u32 colour2, u8 passAlpha, EdgeClass cls) {
+    GXSetNumIndStages(0);
+    GXSetTevSwapModeTable(GX_TEV_SWAP0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+    GXSetZTexture(GX_ZT_DISABLE, GX_TF_Z8, 0);
     GXColor c1 = rgbaColor(colour1), c2 = rgbaColor(colour2);
     c1.a = kSecondIdFloor;
     GXSetTevColor(GX_TEVREG0, c1);

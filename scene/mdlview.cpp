@@ -1,6 +1,7 @@
 // Model viewer (debug program 1-12, `--model-view`): the sample disc's humanoid runs along the
-// pitch between the goals in the stadium, under the library's default light; the stadium plays its
-// own visibility, colour and texture-pattern animation.
+// pitch between the goals in the stadium, under the library's default light, kicking up dust and
+// sparks from the ball, with a goal burst now and then; the stadium plays its own visibility, colour
+// and texture-pattern animation.
 #include <cstring>
 
 #include "app/data.h"
@@ -8,6 +9,7 @@
 #include "app/work.h"
 #include "chara/pchr.h"
 #include "library/klv_anm.h"
+#include "library/klv_eff.h"
 #include "library/klv_mdl.h"
 #include "library/klv_scene.h"
 #include "library/klv_calc.h"
@@ -23,6 +25,8 @@ namespace {
 
 // Labels of the sample disc's 3D files (GRP.BIN, see data/disc/README.md).
 enum : int { FLAB_HUMANOID = 1, FLAB_BALL = 2, FLAB_PITCH = 3, FLAB_GOAL = 4, FLAB_STADIUM = 5 };
+// The effect projects and their texture projects of effect records 1 to 3.
+enum : int { FLAB_EFFECT_FIRST = 101, EFFECT_FILES = 6 };
 const char* const kAnmNames[] = {"idle", "run", "kick", "turn"};
 constexpr int kAnmNum = 4;
 
@@ -35,6 +39,8 @@ struct MDLVIEW {
     u32 saved_mode;
     u32 saved_clear;
     f32 saved_light[3];
+    cFile* eff[EFFECT_FILES];
+    s32 eff_frame;
 } mv;
 
 ResFile load(int flab, const char* name) {
@@ -50,6 +56,34 @@ void data_set() {
     const char* names[5] = {"humanoid.glb", "ball.glb", "pitch.glb", "goal.glb", "stadium.glb"};
     const int labels[5] = {FLAB_HUMANOID, FLAB_BALL, FLAB_PITCH, FLAB_GOAL, FLAB_STADIUM};
     for (int i = 0; i < 5; i++) mv.res[i] = load(labels[i], names[i]);
+    // Effects: the system once (the boot loader's sizes are not known here), then the projects.
+    if (!klvEffIsInit()) klvEffInit(nullptr, 64, 128, 128, 2048);
+    for (int i = 0; i < EFFECT_FILES; i++) {
+        mv.eff[i] = new cFile(1);
+        mv.eff[i]->LoadUnpack(FLAB_EFFECT_FIRST + i, nullptr, true);
+    }
+    for (int i = 0; i < EFFECT_FILES; i += 2)
+        klvEffAddPrj(mv.eff[i]->unpacked, mv.eff[i]->unpackedSize, mv.eff[i + 1]->unpacked, mv.eff[i + 1]->unpackedSize);
+    klvEffRelocate();
+    mv.eff_frame = 0;
+}
+
+// Dust at the runner's feet, sparks from the ball, and a burst before the far goal.
+void effects() {
+    const int f = mv.eff_frame++;
+    const f32* r = mv.runner->pos;
+    if (f % 20 == 0) {
+        const f32 at[3] = {r[0], r[1], 0.02f};
+        klvEffCreate("DUST", 0.0f, at);
+    }
+    if (f % 30 == 10) {
+        const f32 at[3] = {mv.ball->pos[0], mv.ball->pos[1], 0.11f};
+        klvEffCreate("KICK_SPARK", 0.0f, at);
+    }
+    if (f % 90 == 30) {
+        const f32 at[3] = {r[0] + 6.0f, r[1] + 2.0f, 1.5f};
+        klvEffCreate("GOAL_BURST", 0.0f, at);
+    }
 }
 
 _PDISP* new_disp(ResMdl mdl, f32 x, f32 y, f32 heading, _PANM* anm) {
@@ -123,6 +157,7 @@ void exec() {
     const f32 trg[3] = {mv.runner->pos[0], mv.runner->pos[1] + 0.5f, 0.9f};
     std::memcpy(klvwk.cam_eye, eye, sizeof eye);
     std::memcpy(klvwk.cam_trg, trg, sizeof trg);
+    effects();
 }
 
 void cleanup() {
@@ -141,6 +176,12 @@ void cleanup() {
     }
     std::memset((void*)a, 0, sizeof *a);
     for (ResFile& f : mv.res) f.Release();
+    klvEffDestroyAll();
+    for (int i = 0; i < EFFECT_FILES; i += 2) klvEffRemovePrj(mv.eff[i]->unpacked, mv.eff[i + 1]->unpacked);
+    for (cFile*& c : mv.eff) {
+        delete c;
+        c = nullptr;
+    }
     klvwk.mode = (u16)mv.saved_mode;
     klvwk.clear_col = mv.saved_clear;
     std::memcpy(klvwk.light_dir, mv.saved_light, sizeof mv.saved_light);

@@ -55,11 +55,25 @@ add_custom_command(
   DEPENDS mkoctree ${disc_models}
   COMMENT "Making the stadium octree of the sample disc"
   VERBATIM)
+# Effect projects and their texture projects (mkeffect), one pair per effect record.
+set(disc_effects match goal player)
+set(disc_effect_outputs)
+foreach(e IN LISTS disc_effects)
+  set(src ${PROJECT_SOURCE_DIR}/data/effects/${e}.efx)
+  add_custom_command(
+    OUTPUT ${GAME_DISC_GEN}/${e}.eff ${GAME_DISC_GEN}/${e}.eft
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+    COMMAND mkeffect ${src} ${GAME_DISC_GEN}/${e}.eff ${GAME_DISC_GEN}/${e}.eft
+    DEPENDS mkeffect ${src}
+    COMMENT "Making the effect project ${e}"
+    VERBATIM)
+  list(APPEND disc_effect_outputs ${GAME_DISC_GEN}/${e}.eff ${GAME_DISC_GEN}/${e}.eft)
+endforeach()
 add_custom_command(
   OUTPUT ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln
   COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
-          ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex
+          ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex ${disc_effect_outputs}
           ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/stadium.oct
   COMMENT "Building the sample disc"
   VERBATIM)
