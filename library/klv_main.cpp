@@ -119,6 +119,8 @@ u32 rgba_of(u32 argb) { return (argb << 8) | (argb >> 24); }
 
 void draw_outline() {
     if (!(klvwk.flag & KLV_FLAG_OUTLINE)) return;
+    // Without a model in the scene no pixel carries an id: the passes would draw nothing.
+    if (klvGetScnRoot()->Size() == 0) return;
     s32 a = klvwk.outline_width[0], b = klvwk.outline_width[1];
     u32 ca = rgba_of(klvwk.outline_col[0]), cb = rgba_of(klvwk.outline_col[1]);
     if (!(klvwk.flag & KLV_FLAG_OUTLINE2)) {

@@ -94,7 +94,23 @@ add_custom_command(
   DEPENDS mkhbm
   COMMENT "Making the HOME button menu files of the sample disc"
   VERBATIM)
-add_custom_target(disc ALL DEPENDS ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln ${GAME_DISC_DIR}/VelkorWii.brsar
+# The movies under "movie/" (mkmovie): the two opening movies in 4:3 and 16:9, generated pictures
+# and tones, two seconds each.
+set(disc_movies)
+foreach(m IN ITEMS "op_logo;logo;320" "op_logo_w;logo;416" "op_title;title;320" "op_title_w;title;416")
+  list(GET m 0 name)
+  list(GET m 1 scene)
+  list(GET m 2 width)
+  add_custom_command(
+    OUTPUT ${GAME_DISC_DIR}/movie/${name}.mo
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_DIR}/movie
+    COMMAND mkmovie ${GAME_DISC_DIR}/movie/${name}.mo ${scene} ${width} 240 60 30 2
+    DEPENDS mkmovie
+    COMMENT "Making the movie ${name}"
+    VERBATIM)
+  list(APPEND disc_movies ${GAME_DISC_DIR}/movie/${name}.mo)
+endforeach()
+add_custom_target(disc ALL DEPENDS ${disc_movies} ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln ${GAME_DISC_DIR}/VelkorWii.brsar
                   ${GAME_DISC_DIR}/HomeButton2/homeBtn.arc ${GAME_DISC_DIR}/HomeButton2/config.txt)
 # Tests run the archive tools too; they come with the disc.
 add_dependencies(disc mkarc klvpack)

@@ -25,6 +25,10 @@ struct AXState {
     u64 wavFrames = 0;
     SDL_AudioDeviceID dev = 0;
     std::vector<s16> buf;
+    AIDCallback dmaCb = nullptr;
+    const u8* dmaBuf = nullptr;  // the current block and the bytes of it not yet played
+    u32 dmaLeft = 0;
+    bool dmaOn = true;  // the chain runs from start-up; only AIStopDMA halts it
 };
 AXState ax;
 
@@ -49,9 +53,29 @@ void wav_header(u8* h, u64 frames) {
     put_le32(h + 40, data);
 }
 
+// The output from the DMA chain: blocks of big-endian stereo frames, the callback naming the next.
+void fromDma(s16* out, u32 frames) {
+    for (u32 i = 0; i < frames; i++) {
+        if (ax.dmaLeft < 4 && ax.dmaCb) {
+            ax.dmaLeft = 0;
+            ax.dmaCb();
+        }
+        if (!ax.dmaOn || ax.dmaLeft < 4) {
+            out[2 * i] = out[2 * i + 1] = 0;
+            continue;
+        }
+        out[2 * i] = s16(ax.dmaBuf[0] << 8 | ax.dmaBuf[1]);
+        out[2 * i + 1] = s16(ax.dmaBuf[2] << 8 | ax.dmaBuf[3]);
+        ax.dmaBuf += 4;
+        ax.dmaLeft -= 4;
+    }
+}
+
 void mix(s16* out, u32 frames) {
     std::memset(out, 0, size_t(frames) * 4);
+    // The mix runs on while the DMA chain replaces it, so the sound library's voices keep time.
     if (ax.mixer) ax.mixer(out, frames);
+    if (ax.dmaCb) fromDma(out, frames);
     ax.framesRendered += frames;
 }
 
@@ -80,6 +104,19 @@ void AXSetMode(u32 mode) { ax.mode = mode; }
 u32 AXGetMode() { return ax.mode; }
 
 void AXHostSetMixer(AXHostMixFn fn) { ax.mixer = fn; }
+
+AIDCallback AIRegisterDMACallback(AIDCallback callback) {
+    const AIDCallback old = ax.dmaCb;
+    ax.dmaCb = callback;
+    if (!callback) ax.dmaLeft = 0;
+    return old;
+}
+void AIInitDMA(const void* buffer, u32 length) {
+    ax.dmaBuf = static_cast<const u8*>(buffer);
+    ax.dmaLeft = buffer ? length : 0;
+}
+void AIStartDMA() { ax.dmaOn = true; }
+void AIStopDMA() { ax.dmaOn = false; }
 
 void AXHostRetrace(u32 us) {
     ax.usTotal += us;

@@ -13,3 +13,13 @@ void AXInitEx(u32 mode);
 BOOL AXIsInit();
 void AXSetMode(u32 mode);
 u32 AXGetMode();
+
+// The audio interface's DMA chain. While a DMA callback is registered the output is the chain's
+// blocks (big-endian 16-bit stereo at 32 kHz) instead of the mix: each time a block is used up
+// the callback runs (at interrupt time) and names the next with AIInitDMA. Registering returns
+// the previous callback; null gives the output back to the mix.
+typedef void (*AIDCallback)();
+AIDCallback AIRegisterDMACallback(AIDCallback callback);
+void AIInitDMA(const void* buffer, u32 length);
+void AIStartDMA();
+void AIStopDMA();
