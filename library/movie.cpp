@@ -453,7 +453,8 @@ void Movie_DrawPlanes(u8* yPlane, u8* uPlane, u8* vPlane, u32 videoWidth, u32 vi
         GXSetTevColorIn(s, st[i].a, st[i].b, st[i].c, st[i].d);
         GXSetTevColorOp(s, st[i].op, GX_TB_ZERO, st[i].scale, i == 5 ? GX_TRUE : GX_FALSE, GX_TEVPREV);
         GXSetTevAlphaIn(s, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
-        GXSetTevAlphaOp(s, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        // The alpha side (unused: no alpha writes) takes the colour side's operation, one programme shape.
+        GXSetTevAlphaOp(s, st[i].op, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     }
     GXSetNumTevStages(6);
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);

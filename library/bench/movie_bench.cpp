@@ -77,6 +77,30 @@ void BM_MovieDecodeAndDraw640x456(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieDecodeAndDraw640x456)->Unit(benchmark::kMillisecond);
 
+// The decoding alone: one frame unpacked and handed out as texture tiles.
+void BM_MovieDecode640x456(benchmark::State& state) {
+    std::string err;
+    g_mem.b = moviebuild::encode(moviebuild::generate("title", 640, 456, 30, 30 * 256, 0), &err);
+    g_mem.pos = 0;
+    MOInstance* in = nullptr;
+    MOCreateInstance(&in, &kMedium, nullptr);
+    MOOpen(in, "bench");
+    std::vector<u8> y(640 * 460), u(640 * 460 / 4), v(640 * 460 / 4);
+    void* const bufs[3] = {y.data(), u.data(), v.data()};
+    const u32 strides[3] = {640, 320, 320};
+    for (auto _ : state) {
+        if (MODecode(in) != MO_DECODE_FRAME) {
+            MOGoToIFrame(in, 0);
+            MODecode(in);
+        }
+        MOGetYUVImage(in, bufs, strides);
+    }
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    MOClose(in);
+    MODestroyInstance(in);
+}
+BENCHMARK(BM_MovieDecode640x456)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
