@@ -48,53 +48,6 @@ std::vector<ResFile> sampleFiles(u32* humanoidTris) {
     return files;
 }
 
-// The graphics benchmark's frame: 5,000 lit triangles, two stages, three layers of overdraw.
-struct LitFrame {
-    struct Tri {
-        Vec p[3], n[3];
-        u32 c[3];
-    };
-    std::vector<Tri> tris = std::vector<Tri>(5000);
-    LitFrame() {
-        u32 seed = 7;
-        auto frand = [&] {
-            seed = seed * 1103515245u + 12345u;
-            return (f32)((seed >> 8) & 0xFFFF) / 65535.0f;
-        };
-        const f32 leg = std::sqrt(2.0f * 175.0f);
-        for (Tri& t : tris) {
-            const f32 x = frand() * (640 - leg), y = frand() * (456 - leg), z = -1.0f - frand() * 50.0f;
-            t.p[0] = {x, y, z}, t.p[1] = {x + leg, y, z}, t.p[2] = {x, y + leg, z};
-            for (int k = 0; k < 3; k++) {
-                Vec n = {frand() - 0.5f, frand() - 0.5f, 1.0f};
-                PSVECNormalize(&n, &t.n[k]);
-                t.c[k] = (u32)(frand() * 0xFFFFFF) << 8 | 0xFF;
-            }
-        }
-    }
-    void draw() {
-        Mtx44 p;
-        C_MTXOrtho(p, 0, 456, 0, 640, 0, 100);
-        GXSetProjection(p, GX_ORTHOGRAPHIC);
-        GXSetViewport(0, 0, 640, 456, 0, 1);
-        GXSetScissor(0, 0, 640, 456);
-        Mtx id;
-        PSMTXIdentity(id);
-        GXLoadPosMtxImm(id, GX_PNMTX0);
-        GXLoadNrmMtxImm(id, GX_PNMTX0);
-        GXSetCurrentMtx(GX_PNMTX0);
-        gxtest::setLitTriangleState();
-        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 15000);
-        for (const Tri& t : tris)
-            for (int k = 0; k < 3; k++) {
-                GXPosition3f32(t.p[k].x, t.p[k].y, t.p[k].z);
-                GXNormal3f32(t.n[k].x, t.n[k].y, t.n[k].z);
-                GXColor1u32(t.c[k]);
-            }
-        GXEnd();
-    }
-};
-
 void BM_MatchScene(benchmark::State& state) {
     static bool up = false;
     if (!up) {
@@ -156,7 +109,7 @@ void BM_MatchScene(benchmark::State& state) {
     // The rasteriser's threads for both frames.
     GXHostSetThreads((int)state.range(0));
     // The 5,000-triangle frame, timed in the same run.
-    LitFrame lit;
+    const gxtest::LitFrame lit;
     GXSetDstAlpha(GX_FALSE, 0);
     // Wall time: the workers' time is not the calling thread's.
     auto now = [] {

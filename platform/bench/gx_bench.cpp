@@ -17,49 +17,17 @@ f32 frand() {
     return (f32)((s_seed >> 8) & 0xFFFF) / 65535.0f;
 }
 
-struct Tri {
-    Vec p[3];
-    Vec n[3];
-    u32 c[3];
-};
-
 // 5,000 lit, Gouraud-shaded triangles, two TEV stages, depth tested, three layers of overdraw
 // over a 640x456 frame.
 void BM_LitTriangles(benchmark::State& state) {
     GXInit(nullptr, 0);
-    std::vector<Tri> tris(5000);
-    // each triangle covers about 3 * 640 * 456 / 5000 = 175 pixels
-    const f32 leg = std::sqrt(2.0f * 175.0f);
-    s_seed = 7;
-    for (Tri& t : tris) {
-        const f32 x = frand() * (640 - leg), y = frand() * (456 - leg), z = -1.0f - frand() * 50.0f;
-        t.p[0] = {x, y, z};
-        t.p[1] = {x + leg, y, z};
-        t.p[2] = {x, y + leg, z};
-        for (int k = 0; k < 3; k++) {
-            Vec n = {frand() - 0.5f, frand() - 0.5f, 1.0f};
-            PSVECNormalize(&n, &t.n[k]);
-            t.c[k] = (u32)(frand() * 0xFFFFFF) << 8 | 0xFF;
-        }
-    }
-    gxtest::setScreen(100);
-    Mtx id;
-    PSMTXIdentity(id);
-    GXLoadNrmMtxImm(id, GX_PNMTX0);
-    gxtest::setLitTriangleState();
+    const gxtest::LitFrame lit;
     GXSetCopyClear(GXColor{0, 0, 0, 0}, GX_MAX_Z24);
     GXSetDispCopySrc(0, 0, 640, 456);
     GXSetDispCopyDst(640, 456);
     std::vector<u8> xfb(GXHostXfbSize(640, 456));
     for (auto _ : state) {
-        GXBegin(GX_TRIANGLES, GX_VTXFMT0, (u16)(tris.size() * 3 > 65535 ? 65535 : tris.size() * 3));
-        for (const Tri& t : tris)
-            for (int k = 0; k < 3; k++) {
-                GXPosition3f32(t.p[k].x, t.p[k].y, t.p[k].z);
-                GXNormal3f32(t.n[k].x, t.n[k].y, t.n[k].z);
-                GXColor1u32(t.c[k]);
-            }
-        GXEnd();
+        lit.draw();
         GXCopyDisp(xfb.data(), GX_TRUE);
         GXDrawDone();
     }

@@ -2,6 +2,9 @@
 #pragma once
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
+#include <cmath>
+#include <vector>
+
 #include "platform/mtx/mtx.h"
 
 namespace gxtest {
@@ -106,5 +109,48 @@ inline void setLitTriangleState() {
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     GXSetCullMode(GX_CULL_NONE);
 }
+
+// The graphics benchmarks' frame: 5,000 lit, Gouraud-shaded triangles with three layers of overdraw
+// over 640x456 (each covers about 3 * 640 * 456 / 5000 = 175 pixels), always the same ones.
+struct LitFrame {
+    struct Tri {
+        Vec p[3], n[3];
+        u32 c[3];
+    };
+    std::vector<Tri> tris = std::vector<Tri>(5000);
+    LitFrame() {
+        u32 seed = 7;
+        auto frand = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return (f32)((seed >> 8) & 0xFFFF) / 65535.0f;
+        };
+        const f32 leg = std::sqrt(2.0f * 175.0f);
+        for (Tri& t : tris) {
+            const f32 x = frand() * (640 - leg), y = frand() * (456 - leg), z = -1.0f - frand() * 50.0f;
+            t.p[0] = {x, y, z}, t.p[1] = {x + leg, y, z}, t.p[2] = {x, y + leg, z};
+            for (int k = 0; k < 3; k++) {
+                Vec n = {frand() - 0.5f, frand() - 0.5f, 1.0f};
+                PSVECNormalize(&n, &t.n[k]);
+                t.c[k] = (u32)(frand() * 0xFFFFFF) << 8 | 0xFF;
+            }
+        }
+    }
+    // The screen, identity matrices and the lit-triangle state, then the triangles.
+    void draw() const {
+        setScreen(100);
+        Mtx id;
+        PSMTXIdentity(id);
+        GXLoadNrmMtxImm(id, GX_PNMTX0);
+        setLitTriangleState();
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 15000);
+        for (const Tri& t : tris)
+            for (int k = 0; k < 3; k++) {
+                GXPosition3f32(t.p[k].x, t.p[k].y, t.p[k].z);
+                GXNormal3f32(t.n[k].x, t.n[k].y, t.n[k].z);
+                GXColor1u32(t.c[k]);
+            }
+        GXEnd();
+    }
+};
 
 }  // namespace gxtest
