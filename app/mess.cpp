@@ -132,18 +132,14 @@ u8* load_font_file(int flab, u32* bytes) {
 
 }  // namespace
 
-// Every glyph must lie inside the file and unpack to one cell; a file from the disc that does
-// not is refused once, here, rather than at the first text that needs the broken glyph.
+// The glyph table must lie inside the file and every glyph start in it. Each glyph's stream is
+// checked where it is unpacked into the cache (search_font): unpacking all of them here as well
+// doubled the boot's time.
 void zen_font_check(const u8* font, u32 size, int flab) {
     u32 n = size < 4 ? 0 : get_le32(font);
     if (size < 4 || n > (size - 4) / 4) app_err_prt("font file broken : file=%d\n", flab);
-    u8 cell[12 * 25];
     for (u32 i = 0; i < n; i++) {
-        u32 off = get_le32(font + 4 + 4 * i);
-        if (off >= size) app_err_prt("font file broken : file=%d glyph=%d\n", flab, int(i));
-        klvUnpack(const_cast<u8*>(font) + off, cell, size - off, sizeof cell);
-        // A smaller glyph would leave the rest of its cache cell as it was.
-        if (klvUnpackSize != sizeof cell) app_err_prt("font file broken : file=%d glyph=%d\n", flab, int(i));
+        if (get_le32(font + 4 + 4 * i) >= size) app_err_prt("font file broken : file=%d glyph=%d\n", flab, int(i));
     }
 }
 
@@ -247,7 +243,11 @@ void search_font(int code, int* texture, int* u, int* v) {
     if (miss && font != nullptr && klvIsTexEnable(slot)) {
         u8 img[12 * 25];
         std::memset(img, 0, sizeof img);
-        klvFontGet(font, zen_font_size[set], code, img);
+        // A glyph smaller than a cell would be drawn with a part missing: the file is broken. A font
+        // with neither the code nor the fallback glyph leaves the cell blank.
+        const u32 got = klvFontGet(font, zen_font_size[set], code, img);
+        if (got != 0 && got != sizeof img)
+            app_err_prt("font file broken : file=%d code=0x%x\n", 30001 + set, code);
         klvTexChgImg4(slot, *u, *v, 24, 25, img);
         app_wk.tex_trns[slot - ZEN_TEX_SLOT] = 1;
     }

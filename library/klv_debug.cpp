@@ -234,17 +234,18 @@ int glyphIndex(int code) {
 }
 } // namespace
 
-void klvFontGet(void* font, u32 size, int code, void* out) {
+u32 klvFontGet(void* font, u32 size, int code, void* out) {
     u8* f = static_cast<u8*>(font);
-    if (!f || size < 4) return;
+    if (!f || size < 4) return 0;
     // Only offsets that lie in the file count as glyphs.
     u32 n = std::min<u32>(get_le32(f), (size - 4) / 4);
     int index = glyphIndex(code);
     // A code the font lacks (or that is no character at all) shows the full-width "＠".
     if (index < 0 || static_cast<u32>(index) >= n) index = glyphIndex(0x8197);
-    if (index < 0 || static_cast<u32>(index) >= n) return;
+    if (index < 0 || static_cast<u32>(index) >= n) return 0;
     u32 off = get_le32(f + 4 + 4 * index);
-    if (off >= size) return;
+    if (off >= size) return 0;
     // A packed glyph cut by the file's end stops as broken data instead of reading on.
     klvUnpack(f + off, static_cast<u8*>(out), size - off, 12 * 25);
+    return klvUnpackSize;
 }

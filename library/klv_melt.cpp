@@ -20,6 +20,9 @@ namespace {
     std::abort();  // sys_err_prt does not return; never go on with a broken stream
 }
 
+// Bytes of slack the fast paths need in both the input and the output.
+constexpr size_t kSlack = 32;
+
 inline size_t room_of(u32 size) { return size == KLV_MELT_NOLIMIT ? SIZE_MAX : size; }
 
 // Copy at distance d >= 8: eight bytes at a time, each read lying wholly before its write, then the
@@ -73,11 +76,29 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
         in -= KLV_MELT_HEADER_SIZE;
     }
     u8* q = dst;
+    // Unpacking in place (the input inside the output's range) keeps to exact writes.
+    const uintptr_t s0 = uintptr_t(p), d0 = uintptr_t(dst);
+    const bool apart = d0 + room <= s0 || (srcSize != KLV_MELT_NOLIMIT && s0 + in <= d0);
+    const bool wide = header && apart;
     for (;;) {
         if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends before the end token");
         u32 t = *p++;
         in--;
         if (t == 0) break;
+        // With a header every byte up to the unpacked size belongs to the output, which later tokens
+        // overwrite (or the final size check refuses): while there is slack, short literals and
+        // copies move whole words and may write up to 31 bytes past their end.
+        const bool fast = wide && in >= kSlack && room >= kSlack;
+        if (fast && t < 0x20 && t != 0) {
+            u32 n = t;
+            std::memcpy(q, p, 16);
+            std::memcpy(q + 16, p + 16, 16);
+            p += n;
+            in -= n;
+            q += n;
+            room -= n;
+            continue;
+        }
         if (t & 0x80) {
             if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a copy");
             size_t d = ((t & 0x1F) << 8) | *p++;
@@ -85,7 +106,13 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
             u32 n = ((t >> 5) & 3) + 4;
             if (d == 0 || d > size_t(q - dst)) melt_fatal(__LINE__, "klvUnpack() : copy before the start of the output");
             if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
-            copy_back(q, d, n);
+            if (fast && d >= 8) {
+                u64 v;
+                std::memcpy(&v, q - d, 8);
+                std::memcpy(q, &v, 8);
+            } else {
+                copy_back(q, d, n);
+            }
             q += n;
             room -= n;
             while (in != 0 && (*p & 0xE0) == 0x60) {

@@ -25,8 +25,8 @@ int hstrncmp(const char* a, const char* b, int n);
 void klvDebDateCnv(const char* date, int out[3]);
 u32 SjisToJis(u32 code);
 void klvFontCodeSet(int sjis2, int han1, int han2);
-// size: the font file's length; no glyph is read past it.
-void klvFontGet(void* font, u32 size, int code, void* out);
+// size: the font file's length; no glyph is read past it. Returns the bytes unpacked (0: no glyph).
+u32 klvFontGet(void* font, u32 size, int code, void* out);
 
 // One glyph of the debug text font, in texels (the further values of an entry are not read).
 struct KLV_DEBFONT_GLYPH {

@@ -74,6 +74,8 @@ void boot() {
     app_wk.gwork_end = app_wk.gwork_base + kPool;
     app_wk.gwork_sp = 32;
     std::memset(g_sTexFlag, 0, sizeof g_sTexFlag);
+    // The now-loading mark's sprite file is kept in the cache across program changes, not boots.
+    for (SSA_CACHE& c : app_wk.ssa) c = SSA_CACHE{};
     if (app_wk.plydef_tbl) MEMFree(app_wk.plydef_tbl);
     if (app_wk.prec96_tbl) MEMFree(app_wk.prec96_tbl);
     app_wk.plydef_tbl = app_wk.prec96_tbl = nullptr;

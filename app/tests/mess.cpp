@@ -393,7 +393,7 @@ std::vector<u8> font_file(const std::vector<std::vector<u8>>& glyphs) {
     return f;
 }
 
-TEST_F(Mess, FontFilesReachingPastTheirEndAreRefused) {
+TEST_F(Mess, BrokenFontFilesAreRefused) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::vector<u8> cell(12 * 25);
     for (size_t i = 0; i < cell.size(); i++) cell[i] = u8(i * 13);
@@ -412,13 +412,24 @@ TEST_F(Mess, FontFilesReachingPastTheirEndAreRefused) {
     std::vector<u8> count = good;
     count[1] = 0x10;  // 4098 glyphs in a file of a few hundred bytes
     EXPECT_DEATH(zen_font_check(count.data(), u32(count.size()), 30001), "font file broken : file=30001");
-    // A glyph smaller than a cell would leave the rest of its cache cell as it was.
+    // Each glyph's stream is checked where the cache unpacks it: a glyph smaller than a cell (it
+    // would be drawn with a part missing) or cut by the file's end is refused there.
+    u8* buf = (u8*)klvMemGet(0x20300, 64, 1);
+    klvTexOpen(nullptr, ZEN_TEX_SLOT, buf, 0x20300);
+    int tex, u, v;
     std::vector<u8> small = font_file({g, klvPack(cell.data(), 200)});
-    EXPECT_DEATH(zen_font_check(small.data(), u32(small.size()), 30001), "font file broken : file=30001 glyph=1");
-    // The last glyph's stream cut short: its end token lies past the file.
+    zen_font_check(small.data(), u32(small.size()), 30001);  // its table is sound
+    zen_font[0] = small.data();
+    zen_font_size[0] = u32(small.size());
+    search_font(0x8140, &tex, &u, &v);  // glyph 0 is whole
+    EXPECT_DEATH(search_font(0x8141, &tex, &u, &v), "font file broken : file=30001 code=0x8141");
     std::vector<u8> cut(good.begin(), good.end() - 3);
-    std::vector<u8> copy(cut);
-    EXPECT_DEATH(zen_font_check(copy.data(), u32(copy.size()), 30001), "");
+    zen_font[0] = cut.data();
+    zen_font_size[0] = u32(cut.size());
+    EXPECT_DEATH(search_font(0x8141, &tex, &u, &v), "klv_melt");
+    zen_font[0] = nullptr;
+    klvTexRelease(ZEN_TEX_SLOT);
+    klvMemFree(buf);
 }
 
 }  // namespace
