@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/temp_dir.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -90,9 +92,8 @@ protected:
         ASSERT_TRUE(heaps);
     }
     void SetUp() override {
-        char tmpl[] = "/tmp/appfileXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = testdir::make("appfile");
+        ASSERT_FALSE(dir.empty());
         raw5000 = pattern(5000);
         // UI.BIN: 30001 raw 5000 bytes, 30002 container, 30003 cuts (40 bytes), 30004 layout,
         // 30005 a packed 3000-byte file. DAT.BIN: 40004 the extra message table.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/temp_dir.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,9 +82,8 @@ protected:
         started = true;
     }
     void SetUp() override {
-        char tmpl[] = "/tmp/appresXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = testdir::make("appres");
+        ASSERT_FALSE(dir.empty());
         std::string err;
         std::vector<std::vector<u8>> grp(4811);
         grp[kModelA - 1] = packed(blob(3000, 1));

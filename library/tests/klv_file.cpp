@@ -1,5 +1,7 @@
 // Archive reads by label, loose disc files and the load cache, on a disc made by the tools.
 #include <gtest/gtest.h>
+
+#include "platform/testing/temp_dir.h"
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -40,9 +42,8 @@ class KlvFileTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
     void SetUp() override {
-        char tmpl[] = "/tmp/klvfileXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = testdir::make("klvfile");
+        ASSERT_FALSE(dir.empty());
         files = {fixture(1, 1), fixture(5000, 2), fixture(70000, 3)};
         for (int i = 0; i < 3; i++) ASSERT_TRUE(toolWriteFile(dir + "/f" + std::to_string(i), files[i]));
         std::string tool = std::string(GAME_BINARY_DIR) + "/tools/mkarc";
