@@ -173,6 +173,7 @@ TEST_F(SoundChoice, EffectGroupsLoadOnTheirThreadAndANinthIsRefused) {
     EXPECT_LT(frames, 100);
     EXPECT_TRUE(wiiSndGetPlayer(0)->IsLoadedGroup(2));
     EXPECT_TRUE(wiiSndGetPlayer(0)->IsLoadedGroup(10));
+    EXPECT_FALSE(wiiSndGetPlayer(0)->IsLoadedGroup(5));  // the ninth was never queued
     SNDUnloadSEGrp();
     EXPECT_FALSE(wiiSndGetPlayer(0)->IsLoadedGroup(2));
     EXPECT_TRUE(wiiSndGetPlayer(0)->IsLoadedGroup(1));  // the resident group stays
