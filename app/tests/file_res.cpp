@@ -454,6 +454,40 @@ TEST_F(ResTest, PlayerModelReleaseKeepsWhatSearchedPlayersUse) {
     }
 }
 
+// ---- Match loading ----
+
+TEST_F(ResTest, MatchLoadRegistersTheFirstElevenOfBothSides) {
+    mdl[1].label = kModelA;  // side 0's face model
+    mdl[2].label = kModelB;  // side 0's option model
+    mdl[3].label = kModelA;  // side 1's face model, sharing side 0's file
+    mdl[4].label = kModelB;  // side 1's option model
+    mdl[5].label = kModelA;  // the bench players' models
+    mdl[6].label = kModelB;
+    anm[1].label[0] = kAnm;      // one of the match's animation sets
+    anm[2].label[0] = kAnm + 1;  // not one of them
+    match_setting.side[0].team = 9;
+    match_setting.side[1].team = 7;
+    match_setting.side[1].uniform = 1;
+    for (int k = 0; k < 13; k++) {
+        Player(0, k, 1 + k, k < 11 ? 1 : 5, k < 11 ? 2 : 6, 9);
+        Player(1, k, 20 + k, k < 11 ? 3 : 5, k < 11 ? 4 : 6, 7);
+    }
+    EXPECT_EQ(MDLRegistMatch(), 3000 + 2000 + 500) << "side 1 borrows side 0's files";
+    for (int id : {1, 2, 3, 4}) EXPECT_TRUE(MDLIsRegist(id)) << id;
+    for (int id : {5, 6}) EXPECT_FALSE(MDLIsRegist(id)) << id << ": a bench player's";
+    EXPECT_NE(anm[1].flags & RESF_LOADED, 0u);
+    EXPECT_EQ(anm[2].flags & RESF_LOADED, 0u);
+    for (int k = 0; k < 13; k++) {
+        EXPECT_EQ(g_sTexFlag[TPAGE_FACE0 + k], kTex + k) << k;
+        EXPECT_EQ(g_sTexFlag[TPAGE_FACE1 + k], kTex + k) << k;
+    }
+    EXPECT_EQ(klvsys.mcb_last_id, 0x20107u) << "side 1's option models come from its second-kit block";
+    cleanup_data();
+    // A player id beyond the load cache's player blocks.
+    side[1][4].ply_id = 0x1000;
+    EXPECT_DEATH(MDLRegistMatch(), "player id error : 4096");
+}
+
 // ---- Texture pages ----
 
 TEST_F(ResTest, PageSearches) {
