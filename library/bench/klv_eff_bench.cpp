@@ -1,8 +1,10 @@
 // Frame rate of 1,000 live textured particles drawn over the graphics benchmark's 5,000-triangle
-// frame at 640x456, one thread.
+// frame at 640x456, on one and on four rasteriser threads (wall clock; the machine's load skews it),
+// with the 5,000-triangle frame's own rate in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +56,24 @@ void BM_Particles1000(benchmark::State& state) {
     GXSetDispCopySrc(0, 0, 640, 456);
     GXSetDispCopyDst(640, 456);
     PSMTXIdentity(klvsys.cam_mtx);
+    // The rasteriser's threads (the game draws on the host's cores, up to 8).
+    GXHostSetThreads((int)state.range(0));
+    // Wall time: the workers' time is not the calling thread's.
+    auto now = [] {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+    };
+    // The 5,000-triangle frame alone, in the same run.
+    const int litFrames = 30;
+    const double t0 = now();
+    for (int i = 0; i < litFrames; i++) {
+        lit.draw();
+        GXCopyDisp(xfb.data(), GX_TRUE);
+        GXDrawDone();
+    }
+    const double litFps = litFrames / (now() - t0);
+    const double m0 = now();
     for (auto _ : state) {
         lit.draw();
         Mtx44 p;
@@ -63,9 +83,12 @@ void BM_Particles1000(benchmark::State& state) {
         GXCopyDisp(xfb.data(), GX_TRUE);
         GXDrawDone();
     }
-    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["threads"] = (double)state.range(0);
+    state.counters["fps"] = (double)state.iterations() / (now() - m0);
+    state.counters["fps_5k_frame"] = litFps;
+    GXHostSetThreads(1);
 }
-BENCHMARK(BM_Particles1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Particles1000)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -285,6 +285,8 @@ struct StagePair {
 struct PixelProg {
     bool alphaAlways, fog, plain;  // plain: no blending, no destination alpha
     bool alphaBlend;               // source alpha over the destination, nothing else
+    bool blendUniform;             // another blend whose factors are the same for every channel
+    bool dstAlpha;                 // the pixel format keeps a destination alpha
     u32 mask;
     bool zWrite;
 };
@@ -867,8 +869,34 @@ void buildPixelProg(Batch& B) {
     B.pe.zWrite = g.zCompare && g.zUpdate;
     B.pe.alphaBlend = !B.pe.fog && !g.dstAlphaOn && g.blendMode == GX_BM_BLEND && g.blendSrc == GX_BL_SRCALPHA &&
                       g.blendDst == GX_BL_INVSRCALPHA;
+    B.pe.blendUniform = !B.pe.fog && !g.dstAlphaOn && !B.pe.alphaBlend && g.blendMode == GX_BM_BLEND &&
+                        uniformFactor(g.blendSrc) && uniformFactor(g.blendDst);
+    B.pe.dstAlpha = g.pixelFmt == GX_PF_RGBA6_Z24 || g.pixelFmt == GX_PF_RGB8_Z24;
     B.pe.plain = !B.pe.fog && !g.dstAlphaOn &&
                  (g.blendMode == GX_BM_NONE || (g.blendMode == GX_BM_LOGIC && g.logicOp == GX_LO_COPY));
+}
+
+// A blend with per-pixel factors the same for every channel, for two pixels (16-bit lanes, pixel 0
+// low; d: the two destination colours): the same sums as blendChannel, in 32-bit lanes.
+inline __m128i blendUniformPair(const Batch& B, __m128i c, u64 d) {
+    const Regs& g = B.g;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i dv = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)d), zero);
+    if (!B.pe.dstAlpha) dv = _mm_or_si128(_mm_and_si128(dv, kMaskRGB2), _mm_and_si128(_mm_set1_epi16(255), kMaskA2));
+    u32 f[2];
+    for (int p = 0; p < 2; p++) {
+        const u32 sa = (u32)_mm_extract_epi16(c, 3), da = (u32)_mm_extract_epi16(dv, 3);
+        const u32 sa1 = (u32)_mm_extract_epi16(c, 7), da1 = (u32)_mm_extract_epi16(dv, 7);
+        u32 sf = blendFactor(g.blendSrc, 0, 0, p ? sa1 : sa, p ? da1 : da, true);
+        u32 df = blendFactor(g.blendDst, 0, 0, p ? sa1 : sa, p ? da1 : da, false);
+        sf += sf >> 7;
+        df += df >> 7;
+        f[p] = sf | df << 16;
+    }
+    const __m128i r128 = _mm_set1_epi32(128);
+    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(c, dv), _mm_set1_epi32((int)f[0])), r128), 8);
+    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(c, dv), _mm_set1_epi32((int)f[1])), r128), 8);
+    return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
 }
 
 // Fast write for a packed colour when no fog, blending or destination alpha applies.
@@ -1108,6 +1136,12 @@ inline s64 floorDiv(s64 a, s64 b) {  // b > 0
     return q;
 }
 
+// Are both bilinear taps of a 16.16 texel coordinate inside a texture of n texels?
+inline bool tapInside(s64 c, s64 n) {
+    const s64 i = (c - 32768) >> 16;
+    return i >= 0 && i <= n - 2;
+}
+
 // Makes a batch from the processor's state.
 void buildBatch(Batch& B) {
     const GXState& g = gxwk;
@@ -1289,8 +1323,22 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         anyProj = anyProj || (ts[i].on && ts[i].proj);
         if (ts[i].on && !ts[i].proj) affine[nAffine++] = i;
     }
+    // a stage sampling the texture an earlier stage samples, at the same coordinates and in the
+    // same way, takes that stage's texel instead of sampling again
+    int sameAs[16];
+    for (int j = 0; j < nAffine; j++) {
+        const int i = affine[j];
+        const StageSetup& a = B.draw.st[i];
+        sameAs[j] = -1;
+        for (int k = 0; k < j && sameAs[j] < 0; k++) {
+            const StageSetup& b = B.draw.st[affine[k]];
+            if (a.tex == b.tex && a.texcoord == b.texcoord && a.wrapS == b.wrapS && a.wrapT == b.wrapT &&
+                linear[i] == linear[affine[k]])
+                sameAs[j] = k;
+        }
+    }
     // the common case runs two pixels at a time
-    const bool pairs = B.vecOk && !fog && !anyProj && (B.pe.plain || B.pe.alphaBlend);
+    const bool pairs = B.vecOk && !fog && !anyProj && (B.pe.plain || B.pe.alphaBlend || B.pe.blendUniform);
     auto toFx = [](double v) -> s64 {
         v = v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v);
         const s64 t = (s64)v;  // exact floor: truncation, one lower for negative fractions
@@ -1328,7 +1376,7 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     // one textured stage at most: a span routine made for the batch's settings
     SpanFn span = nullptr, spanInside = nullptr;
     PairSpan ps;
-    if (pairs && nAffine <= 1 && nch <= 2) {
+    if (pairs && !B.pe.blendUniform && nAffine <= 1 && nch <= 2) {
         const bool sprite = nch == 1 && nst == 1 && nAffine == 1 && B.pair[0].kind == kPairSprite;
         if (sprite) {
             span = pickSpanSprite<1>(earlyZ, B.pe.alphaBlend);
@@ -1476,7 +1524,17 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         u32 tex[16];
         u32 idx = (u32)y * EFB_W + (u32)xs;
         if (pairs) {
-            // two pixels a step; the second of an odd tail is computed and dropped
+            // two pixels a step; the second of an odd tail is computed and dropped. A span whose
+            // every bilinear tap lies inside its texture skips the wrapping.
+            bool inside = true;
+            for (int j = 0; j < nAffine && inside; j++) {
+                const int i = affine[j];
+                if (sameAs[j] >= 0 || !linear[i]) continue;
+                const Decoded* tx = B.draw.st[i].tex;
+                const s64 last = xe - xs;
+                inside = tapInside(ufx[i], tx->width) && tapInside(ufx[i] + last * dufx[i], tx->width) &&
+                         tapInside(vfx[i], tx->height) && tapInside(vfx[i] + last * dvfx[i], tx->height);
+            }
             const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128();
             for (s64 x = xs; x <= xe; x += 2, idx += 2) {
                 const bool two = x < xe;
@@ -1495,7 +1553,15 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                     __m128i texv[16];
                     for (int j = 0; j < nAffine; j++) {
                         const int i = affine[j];
-                        texv[i] = samplePair(B.draw.st[i], ufx[i], vfx[i], ufx[i] + dufx[i], vfx[i] + dvfx[i], linear[i]);
+                        if (sameAs[j] >= 0) {
+                            texv[i] = texv[affine[sameAs[j]]];
+                        } else if (inside && linear[i]) {
+                            // the dropped pixel of an odd tail may lie past the texture: sample the kept one twice
+                            texv[i] = samplePairInside(B.draw.st[i], ufx[i], vfx[i], two ? ufx[i] + dufx[i] : ufx[i],
+                                                       two ? vfx[i] + dvfx[i] : vfx[i]);
+                        } else {
+                            texv[i] = samplePair(B.draw.st[i], ufx[i], vfx[i], ufx[i] + dufx[i], vfx[i] + dvfx[i], linear[i]);
+                        }
                     }
                     __m128i c = runTevPair(B, rv, texv);
                     bool q0 = p0, q1 = p1;
@@ -1518,6 +1584,8 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                             const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), a);
                             c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, ia)),
                                                              _mm_set1_epi16(128)), 8);
+                        } else if (B.pe.blendUniform) {
+                            c = blendUniformPair(B, c, d);
                         }
                         const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
                         const u32 m = B.pe.mask;

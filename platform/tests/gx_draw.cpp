@@ -68,6 +68,7 @@ TEST(GxDraw, BlendModes) {
     const Case cases[] = {
         {"alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 0x964B32BF},
         {"additive", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, 0xC97D64FF},
+        {"saturating", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, 0xFF9664FF},
         {"subtract", GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, 0x0032647F},
         {"copy", GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, 0xC8320080},
         {"multiply", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO, 0x4E140000 | 0x80},
