@@ -12,6 +12,7 @@
 #include "library/tests/lib_testing.h"
 #include "app/data.h"
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/mchg.h"
 #include "app/mess.h"
@@ -103,6 +104,13 @@ TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) 
     EXPECT_EQ(get_be32(app_wk.game_param + 16), 4725u);
     EXPECT_EQ(get_be32(app_wk.waza_tbl + 155 * 100), 3u) << "boot's mark on move kind 155";
     EXPECT_EQ(std::string(NameTblGet(2652)), "savedata.bin");
+    // The opening movies by name-table entry: 4:3 and 16:9 logo, then title.
+    const char* const movies[4] = {"op_logo", "op_logo_w", "op_title", "op_title_w"};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(std::string(NameTblGet(2654 + k)), movies[k]);
+        EXPECT_TRUE(std::filesystem::exists(std::string(GAME_BINARY_DIR "/disc/movie/") + NameTblGet(2654 + k) + ".mo"))
+            << movies[k];
+    }
     EXPECT_EQ(std::string(MESSGet(0, 301)), "Drimarfio Rovers");
     EXPECT_GE(zen_sfont_num, 113);
     EXPECT_EQ(tcut_help_icon_num, 60);
@@ -123,6 +131,16 @@ TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) 
     EXPECT_EQ(get_be32(app_wk.game_param + 16), 4725u);
     EXPECT_EQ(file_resolve(40016).offset, before.offset);
     EXPECT_EQ(file_resolve(40016).size, before.size);
+    gwork_sp_init();
+    // The effect records name the disc's projects: each registers through the effect system's checks.
+    ASSERT_EQ(app_wk.effdt_num, 4);
+    const EFFDT* effs = reinterpret_cast<const EFFDT*>(app_wk.effdt_tbl);
+    for (int k = 1; k <= 3; k++) {
+        EFFRegist(k);
+        EXPECT_NE(effs[k].flags & RESF_LOADED, 0u) << "effect " << k;
+        EXPECT_GT(effs[k].size, 0u) << "effect " << k;
+    }
+    cleanup_data();
     gwork_sp_init();
 }
 

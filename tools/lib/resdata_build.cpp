@@ -14,8 +14,9 @@
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes; record 0 only: no model file is registered yet), 1
 //                     texture sets (40 bytes, sets 0..38; set 38 the ball trail), 2 animation sets
-//                     (60 bytes), 3 effects (28 bytes), 6 stadium maps (24 bytes), each with its
-//                     "none" record 0; sections 4, 5 and 7 to 10 empty
+//                     (60 bytes), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
+//                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
+//                     (24 bytes), each with its "none" record 0; sections 4, 5 and 7 to 10 empty
 //   dc40105.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
 //                     each a run of big-endian labels ended by 0 (list 1 the now-loading sprite set:
 //                     data file first, then its texture; 338 and 339 the broadcast overlays; 400 + t
@@ -167,9 +168,14 @@ std::vector<u8> registries() {
     table(0, 1, 92);
     table(1, 39, 40);
     table(2, 1, 60);
-    table(3, 1, 28);
+    table(3, 4, 28);
     table(6, 1, 24);
     put_be32(&s[1].data[38 * 40 + 16], u32(RES_BALLTAIL));  // set 38, slot 0's label
+    // Effects 1 to 3: the match, goal and player projects, each an effect file and its texture file.
+    for (int k = 1; k <= 3; k++) {
+        put_be16(&s[3].data[size_t(28 * k)], u16(RES_EFFECT_FIRST + 2 * (k - 1)));
+        put_be16(&s[3].data[size_t(28 * k + 2)], u16(RES_EFFECT_FIRST + 2 * (k - 1) + 1));
+    }
     std::string err;
     std::vector<u8> dc = dcBuild(s, &err);
     if (dc.empty()) throw std::runtime_error("resdata: registries: " + err);

@@ -23,6 +23,7 @@ constexpr int RES_BROADCAST_B = 35011;       // texture list 339: four textures
 constexpr int RES_NLD_TEX = 30016;           // now-loading picture (texture page 8)
 constexpr int RES_NLD_SSA = 32787;           // its sprite animation
 constexpr int RES_BALLTAIL = 34601;         // slot 0 of texture set 38
+constexpr int RES_EFFECT_FIRST = 101;       // model archive: effect and texture projects, 101..106
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
 constexpr int RES_TEXLIST_KIT_BASE = 400;    // texture list 400 + t: kits of team t
