@@ -817,7 +817,7 @@ void PLYMDL_ReleaseForce_Side(int side) {
 
 int MDLRegistMatch() {
     int bytes = 0;
-    for (int s = 0; s < 2; s++) RESLoad_Team(match_setting.side[s].team, match_setting.side[s].emblem, s);
+    for (int s = 0; s < 2; s++) RESLoad_Team(match_setting.team[s].team_id, match_setting.team[s].base_team_id, s);
     static const int sets[2][4] = {{1, 3, 4, 5}, {6, 7, 8, 9}};
     for (int b = 0; b < 2; b++) {
         klvMcbOpen(0x1C000 + b);
@@ -836,8 +836,8 @@ int MDLRegistMatch() {
             if (id > 0) bytes += CHRRegistExtra(id);
             klvMcbClose();
         }
-        u32 team = match_setting.side[s].team;
-        klvMcbOpen((match_setting.side[s].uniform ? 0x20100 : 0x20000) + team);
+        u32 team = u32(match_setting.team[s].team_id);
+        klvMcbOpen((match_setting.team[s].uniform ? 0x20100 : 0x20000) + team);
         for (int i = 0; i < 11; i++) bytes += MDLRegist(list[i].body_mdl);
         klvMcbClose();
     }

@@ -139,12 +139,12 @@ int MenuTEXLoad_Alloc(int flab) {
 int GetTeamIDToEmblem(int team) { return s32(get_be32(team_info(team) + 4)); }
 int GetTeamIDToEmblemLL(int team) { return s32(get_be32(team_info(team) + 8)); }
 
-int MatchSetting_GetSupportKantoku(int side) { return side >= 0 && side < 2 ? match_setting.side[side].coach_id : 0; }
-int MatchSetting_GetSupportManager(int side) { return side >= 0 && side < 2 ? match_setting.side[side].manager_id : 0; }
+int MatchSetting_GetSupportKantoku(int side) { return side >= 0 && side < 2 ? match_setting.team[side].coach_id : 0; }
+int MatchSetting_GetSupportManager(int side) { return side >= 0 && side < 2 ? match_setting.team[side].manager_id : 0; }
 
 int MCB_GetTeamID(int side) {
     if (side < 0 || side > 1) return 0;
-    if (match_setting.side[side].custom != 1) return match_setting.side[side].team;
+    if (match_setting.team[side].saved_team != 1) return match_setting.team[side].team_id;
     int count[25] = {};
     if (PLAYER_DEF* list = side_list(side)) {
         for (int i = 0; i < 16; i++) {
@@ -165,8 +165,8 @@ int MCB_GetTeamID(int side) {
 namespace {
 
 int emblem_team(int side) {
-    int t = match_setting.side[side].emblem;
-    return t > 0 ? t : match_setting.side[side].team;
+    int t = match_setting.team[side].base_team_id;
+    return t > 0 ? t : match_setting.team[side].team_id;
 }
 
 // A support coach or manager: its face page written into its master definition, its face loaded.

@@ -31,6 +31,8 @@ constexpr int SIDE_LIST_CLEAR = 18;      // entries the side builder clears
 constexpr int PLYSCRATCH_NUM = 40;
 constexpr int WAZA_RESIDENT_BITS = 128 * 32;
 constexpr int MOVE_KIND_PATCHED = 155;   // boot marks this move kind
+constexpr u32 TEAM_BOND_BYTES = 256;     // 16 x 16 s8
+constexpr u32 KIZUNA_ROW_BYTES = 48;     // 6 x 4 s16
 
 // A loaded container with its size and number, for checked section reads.
 struct Dc {
@@ -228,8 +230,8 @@ const be<u32>* TeamDefCheck(const u8* blk, u32 size, int n, s32* variants) {
     if (vars < 1) broken(n, "team variants", vars);
     for (s32 v = 0; v < vars; v++) {
         const u32 a = list[v].get();
-        if (!inside(a, sizeof(TEAM_DEF)) || (a & 3) != 0) broken(n, "team definition", v);
-        const TEAM_DEF* d = klvPtr<const TEAM_DEF>(a);
+        if (!inside(a, sizeof(TEAM_DEF_DATA)) || (a & 3) != 0) broken(n, "team definition", v);
+        const TEAM_DEF_DATA* d = klvPtr<const TEAM_DEF_DATA>(a);
         // The member list: up to 16 entries, or up to the first zero player id.
         const u32 m = d->member.get();
         if (m != 0 && (m & 1) != 0) broken(n, "member list", v);
@@ -250,24 +252,27 @@ const be<u32>* TeamDefCheck(const u8* blk, u32 size, int n, s32* variants) {
 
 namespace {
 
-// 6. Team definitions: teams 1 to 24 from their containers, stubs for the others.
+// 6. Team definitions: teams 1 to 24 from their containers, decoded into host records; stubs for
+// the others (body row = the team, no members).
 void onm_teams() {
     for (int t = 1; t <= TEAM_FILE_NUM; t++) {
         Dc c = dc_load(g_TeamFlab[t], -1);
-        app_wk.team_def_tbl[t] = TeamDefCheck(c.blk, c.size, c.n, &app_wk.team_def_var[t]);
-        app_wk.team_param_num[t] = c.num(1, 20);
+        s32 vars = 0;
+        const be<u32>* list = TeamDefCheck(c.blk, c.size, c.n, &vars);
+        TEAM_DEF* defs = static_cast<TEAM_DEF*>(claim(u32(vars) * sizeof(TEAM_DEF), 8, MEMAREA_GWORK, 30));
+        for (s32 v = 0; v < vars; v++) TeamDefDecode(*klvPtr<const TEAM_DEF_DATA>(list[v].get()), &defs[v]);
+        app_wk.team_def_tbl[t] = defs;
+        app_wk.team_def_var[t] = vars;
+        app_wk.team_param_num[t] = c.num(1, TEAM_PARAM_ROW);
         app_wk.team_param_tbl[t] = c.sec(1);
-        app_wk.team_tbl3[t] = c.sec(2);
+        // The team's 16 x 16 bond table, when it has one.
+        app_wk.team_tbl3[t] = DCCount(c.blk, 2) == 0 ? nullptr : c.sec(2, TEAM_BOND_BYTES, 1);
     }
     for (int t = TEAM_FILE_NUM + 1; t < TEAM_NUM; t++) {
-        u8* rec = static_cast<u8*>(claim(24, 4, MEMAREA_GWORK, 30));
-        std::memset(rec, 0, 24);
-        put_be32(rec + 4, u32(t));
-        if (MatchSetting_GetDefTeamNameID(t) > 0) put_be32(rec, klvAddr(MatchSetting_GetDefTeamName(t)));
-        be<u32>* list = static_cast<be<u32>*>(claim(8, 4, MEMAREA_GWORK, 30));
-        list[0] = klvAddr(rec);
-        list[1] = 0;
-        app_wk.team_def_tbl[t] = list;
+        TEAM_DEF* d = static_cast<TEAM_DEF*>(claim(sizeof(TEAM_DEF), 8, MEMAREA_GWORK, 30));
+        *d = TEAM_DEF{};
+        d->body_row = t;
+        app_wk.team_def_tbl[t] = d;
         app_wk.team_def_var[t] = 1;
     }
     app_wk.team_def_num = TEAM_NUM;
@@ -279,6 +284,21 @@ void onm_more() {
     TEXListSet(tl.blk, tl.size);
     Dc bo = dc_load(40011, -1);
     for (int k = 0; k < 7; k++) app_wk.bond_sec[k] = bo.sec(k);
+    // 0 keyman bonus rows, 1 a byte per player id naming his row, 2 the element matrix, 3 the
+    // compatibility pairs, 4-6 the three character-list tables.
+    app_wk.kizuna_paramup_num = bo.num(0, KIZUNA_ROW_BYTES);
+    app_wk.kizuna_paramup = bo.sec(0);
+    app_wk.kizuna_row_num = bo.num(1, 1);
+    app_wk.kizuna_row = bo.sec(1);
+    for (s32 i = 0; i < app_wk.kizuna_row_num; i++)
+        if (app_wk.kizuna_row[i] >= app_wk.kizuna_paramup_num && app_wk.kizuna_row[i] != 0) broken(40011, "keyman row", i);
+    app_wk.compat_mtx = DCCount(bo.blk, 2) == 0 ? nullptr : bo.sec(2, 16, 1);
+    app_wk.compat_pair_num = bo.num(3, 6);
+    app_wk.compat_pair = bo.sec(3);
+    for (int k = 0; k < 3; k++) {
+        app_wk.chara_list_num[k] = bo.num(4 + k, 24);
+        app_wk.chara_list[k] = bo.sec(4 + k);
+    }
     Dc sh = dc_load(40109, -1);
     app_wk.shop_hdr = sh.blk;
     for (int k = 0; k < 2; k++) {
@@ -309,8 +329,6 @@ void onm_popup() {
     p->add_item(1, 10, 1);
     app_wk.popup = p;
 }
-
-PLAYER_DEF* side_list(int side) { return reinterpret_cast<PLAYER_DEF*>(app_wk.plydef_list[side]); }
 
 }  // namespace
 
@@ -416,16 +434,16 @@ void PLYDEFLoad() {
 
 void PLYDEFLoad_Team(int side, int team, int variant) {
     if (side < 0 || side > 1 || app_wk.plydef_list[side] == nullptr) return;
-    auto& sb = match_setting.side[side];
+    MATCH_SETTING_TEAM& sb = match_setting.team[side];
     // 1. The members: the team's definition, or the side's own player records.
     const TEAM_DEF* def;
     const TEAM_MEMBER* mem;
     TEAM_MEMBER own[16];
     if (team >= 1 && team <= TEAM_FILE_NUM && app_wk.team_def_tbl[team] != nullptr) {
         def = getTeamDef(team, variant);
-        mem = TeamDefMembers(def);
+        mem = def != nullptr ? def->member : nullptr;
     } else {
-        team = sb.team;
+        team = sb.team_id;
         def = getTeamDef(team, 0);
         std::memset(own, 0, sizeof own);
         for (int k = 0; k < 16; k++) {
@@ -434,24 +452,25 @@ void PLYDEFLoad_Team(int side, int team, int variant) {
             own[k].number = p.number;
             own[k].position = p.position;
             own[k].param_row = p.param_row;
+            own[k].awake_level = p.awake_level;
             own[k].flags = p.flags;
             own[k].entry_w20 = p.entry_w20;
             own[k].face_tex = p.face_tex;
             own[k].face_tex2 = p.face_tex2;
-            for (int i = 0; i < 16; i++) own[k].waza[i / 4][i % 4] = p.waza[i];
+            for (int i = 0; i < 16; i++) own[k].waza[i / 4][i % 4] = p.waza[i / 4][i % 4];
             own[k].union_waza = p.union_waza;
         }
         mem = own;
     }
     if (def == nullptr) return;
     // 2.
-    sb.formation = u8(def->formation.get());
+    sb.formation = u8(def->formation);
     sb.coach_id = def->coach_id;
     sb.manager_id = def->manager_id;
 
     // 3. Starters take slots 0-10 as listed. A bench member whose master definition does not allow
     // the bench is left out and the next member takes the slot, so the list has no gap.
-    PLAYER_DEF* list = side_list(side);
+    PLAYER_DEF* list = PlyDefSideList(side);
     std::memset(list, 0, SIDE_LIST_CLEAR * sizeof(PLAYER_DEF));
     const u8* prow = team >= 0 && team < TEAM_NUM ? app_wk.team_param_tbl[team] : nullptr;
     const s32 prows = team >= 0 && team < TEAM_NUM ? app_wk.team_param_num[team] : 0;
@@ -479,7 +498,7 @@ void PLYDEFLoad_Team(int side, int team, int variant) {
             if (d.position == 0) d.position = 34;
         }
         d.flags = d.flags | (m.flags & (PLYDEF_SHOW_MARK | PLYDEF_KICKERS));
-        if ((m.flags & 0x200u) && !sub && keys < 2) {
+        if ((m.flags & TEAM_MEMBER_KEY) && !sub && keys < 2) {
             d.flags = d.flags | PLYDEF_KEYMAN;
             keys++;
         }
@@ -487,17 +506,12 @@ void PLYDEFLoad_Team(int side, int team, int variant) {
         d.union_waza = m.union_waza;
         MATCH_SETTING_PLAYER& r = sb.player[out];
         r = MATCH_SETTING_PLAYER{};
-        r.ply_id = m.ply_id;
-        r.number = m.number;
+        MatchSetting_SetMember(&r, &m);
         r.position = d.position;
-        r.param_row = m.param_row;
-        r.flags = m.flags;
-        r.face_tex = m.face_tex;
-        r.face_tex2 = m.face_tex2;
-        r.entry_w20 = m.entry_w20;
-        for (int i = 0; i < 16; i++) r.waza[i] = m.waza[i / 4][i % 4];
-        r.union_waza = m.union_waza;
-        if (prow != nullptr && m.param_row >= 0 && m.param_row < prows) std::memcpy(r.param, prow + 20 * m.param_row, 20);
+        if (prow != nullptr && m.param_row >= 0 && m.param_row < prows) {
+            std::memcpy(r.param_base, prow + TEAM_PARAM_ROW * m.param_row, sizeof r.param_base);
+            std::memcpy(r.param_ext, prow + TEAM_PARAM_ROW * m.param_row + sizeof r.param_base, sizeof r.param_ext);
+        }
         SetTeamDefToBodyEx(&d, d.position, side, def);
         const int id = d.ply_id;
         if (GetCorvalenPlyID(id, 0) > 0 && (id == 301 || id == 309 || id == 350)) {
@@ -535,4 +549,18 @@ void roombodylist_load() { app_wk.roombody_flag = 1; }
 const char* NameTblGet(int n) {
     if (app_wk.name_tbl == nullptr || n < 0 || n >= app_wk.name_num) return "";
     return klvPtr<const char>(app_wk.name_tbl[n].get());
+}
+
+const be<s16>* getBodyID_FromSpecialTeamChange(int key, int body) {
+    // Key records {key, row count, first row} (s32), rows of 13 halfwords.
+    for (s32 i = 0; app_wk.stc_key_tbl != nullptr && i < app_wk.stc_key_num; i++) {
+        const u8* k = app_wk.stc_key_tbl + 12 * i;
+        if (s32(get_be32(k)) != key) continue;
+        const s32 count = s32(get_be32(k + 4)), first = s32(get_be32(k + 8));
+        for (s32 r = first; r >= 0 && r < first + count && r < app_wk.stc_row_num; r++) {
+            const be<s16>* row = reinterpret_cast<const be<s16>*>(app_wk.stc_row_tbl + 26 * r);
+            if (row[0] == body) return row;
+        }
+    }
+    return nullptr;
 }

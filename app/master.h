@@ -22,5 +22,9 @@ void roombodylist_load();
 // of definition addresses and their number in *variants.
 const be<u32>* TeamDefCheck(const u8* blk, u32 size, int n, s32* variants);
 
+// The special-team body overrides of a player (13 halfwords, the first his id) in a team; null
+// when none.
+const be<s16>* getBodyID_FromSpecialTeamChange(int key, int body);
+
 // The resident name table's entry n ("" when there is none).
 const char* NameTblGet(int n);

@@ -293,12 +293,12 @@ void MCHG::Finish(int phase, void*) {
 }
 
 void MCHGSet_MatchEnd() {
-    s8 result = match_setting.result;
+    s8 result = match_setting.win_lose;
     switch (match_setting.game_mode) {
     case 1:
-        if (match_setting.post_choice == 2) {
+        if (match_setting.sub_mode == 2) {
             MCHGSet(2, 1, 15);
-        } else if (match_setting.post_choice == 3) {
+        } else if (match_setting.sub_mode == 3) {
             bool both = MatchSetting_GetSideNum(0) != 0 && MatchSetting_GetSideNum(1) != 0;
             MCHGSet(2, both ? 3 : 2, 15);
         } else {
@@ -306,7 +306,7 @@ void MCHGSet_MatchEnd() {
         }
         break;
     case 2:
-        MCHGSet(2, match_setting.tournament ? 20 : 19, 15);
+        MCHGSet(2, match_setting.tournament.flag ? 20 : 19, 15);
         break;
     case 4:
         NSClubroomMenu::MatchEnd();
@@ -349,7 +349,7 @@ void MCHGSet_MatchEnd() {
             MCHGSet(3, MatchSetting_GetStadiumID(), 15);
         } else {
             wifi_func_close_match();
-            int l = match_setting.post_choice == 4 ? 31 : match_setting.post_choice == 5 ? 32 : 29;
+            int l = match_setting.sub_mode == 4 ? 31 : match_setting.sub_mode == 5 ? 32 : 29;
             MCHGSet(2, l, 30);
         }
         break;

@@ -20,6 +20,30 @@ struct SAVEDATA_RIM {
 static_assert(sizeof(SAVEDATA_RIM) == 1940 && offsetof(SAVEDATA_RIM, version) == 8 &&
               offsetof(SAVEDATA_RIM, team) == 12);
 
+// The team a record carries (from byte 12): the header and member entries as the side builder
+// reads them, the team name, the bond matrix by member entry, per member his mode flags,
+// parameters, awakening and move setting, and the item stocks. Big-endian.
+struct RIM_PLAYER {
+    be<u32> mode_flags;  // 0x1/0x2 mode marks, 0x10 stage 2, 0x20 level, 0x40 move 407
+    u8 param[25];        // seven (value, cap) pairs, three more bytes, eight unused
+    u8 pad[3];
+    be<s32> awake_level;
+    be<s32> awake_bonus;
+    be<s16> waza[17];    // 16 moves kind by kind, then the union move
+    u8 pad2[2];
+};
+struct RIM_TEAM {
+    u8 head[336];        // SV_TEAM_HEAD: kit, team id, formation, manager, coach, 16 entries
+    char team_name[22];
+    u8 pad[2];
+    s8 kizuna[16][16];
+    RIM_PLAYER player[16];
+    s8 item[32];
+};
+static_assert(sizeof(RIM_PLAYER) == 76 && offsetof(RIM_PLAYER, awake_level) == 32 && offsetof(RIM_PLAYER, waza) == 40);
+static_assert(sizeof(RIM_TEAM) == 1864 && offsetof(RIM_TEAM, kizuna) == 360 && offsetof(RIM_TEAM, player) == 616 &&
+              sizeof(RIM_TEAM) <= SAVEDATA_RIM_SIZE - 12);
+
 // The check words: the sum of the bytes data[8..length-1] and a running XOR of the sums.
 void cal_csum(const u8* data, int length, u32 out[2]);
 // Fills the check words of a record.

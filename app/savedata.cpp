@@ -456,7 +456,7 @@ void Savedata_ChangePlayerConditionSub(const s16* list, int count, int x, int y)
 
 void Savedata_ChangePlayerCondition() {
     bool eligible[SAVEDATA_PLAYERS] = {};
-    for (u32 id = 0; id < SAVEDATA_PLAYERS; id++) eligible[id] = ChkPlayerEnableScout(int(id)) && Savedata_ChkPlayerFlag(int(id), 0);
+    for (u32 id = 0; id < SAVEDATA_PLAYERS; id++) eligible[id] = ChkPlyIDEnableScout(int(id)) && Savedata_ChkPlayerFlag(int(id), 0);
     s16 a[16], b[SAVEDATA_PLAYERS];
     int na = 0, nb = 0;
     for (const auto& m : usr().team.member) {
@@ -500,15 +500,9 @@ void Savedata_SetWazaEnableFlag_PlyID(int player) {
 
 bool Savedata_ChkCorvalenWazaEnableFlag(int move) {
     if (!WAZIsCorvalen(move)) return false;
-    const u8* rows = static_cast<const u8*>(GetCorvalenData(0));
-    for (const u8* r = rows; r; r += 12) {
-        be<s16> pl, kind, m0, m1;
-        std::memcpy(&pl, r, 2);
-        if (pl <= 0) break;
-        std::memcpy(&kind, r + 2, 2);
-        std::memcpy(&m0, r + 8, 2);
-        std::memcpy(&m1, r + 10, 2);
-        if (m0 != move && m1 != move) continue;
+    for (int n = 0; const CORVALEN_DATA* r = GetCorvalenData(n); n++) {
+        const int pl = r->base_id, kind = r->slot;
+        if (r->corv_waza != move && r->corv_waza2 != move) continue;
         SAVEDATA_PLAYER* p = Savedata_getPlayerData(pl);
         if (!p) continue;
         u32 need = (kind == 0 ? 0x10u : 0x20u) | (move == 407 ? 0x40u : 0u);

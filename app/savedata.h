@@ -60,6 +60,19 @@ struct SV_TEAM_INFO {
     SV_TEAM_MEMBER member[16];
 };
 
+// A favourite line-up: 16 member entries and, per player id, a move setting (16 moves kind by
+// kind, then the union move).
+struct SV_FAVORITE_MEMBER {
+    be<s32> ply_id;
+    be<s32> number;
+    u8 rest[12];
+};
+struct SV_FAVORITE_DATA {
+    SV_FAVORITE_MEMBER member[16];
+    be<s16> waza[SAVEDATA_PLAYERS][17];
+};
+static_assert(sizeof(SV_FAVORITE_MEMBER) == 20 && offsetof(SV_FAVORITE_DATA, waza) == 320);
+
 struct SAVEDATA_RULE {
     be<s16> kind;
     u8 v[4];

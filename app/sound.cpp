@@ -143,13 +143,13 @@ void SNDBgmPlayField(bool force) {
     int k = SNDGetParam(23 + v);
     const int mode = match_setting.game_mode;
     if (mode == 5 || mode == 7) {
-        int t = match_setting.side[1].team;
+        int t = match_setting.team[1].team_id;
         if (t < 25 && bgmTable[t] >= 0) {
             k = SNDGetParam(bgmTable[t]);
             if (mode == 5 && t == 24 && (v & 1)) k = SNDGetParam(bgmTable[t]) + 1;
         }
     } else {
-        int t = MatchSetting_GetSideNum(0) > 0 ? match_setting.side[0].team : match_setting.side[1].team;
+        int t = MatchSetting_GetSideNum(0) > 0 ? match_setting.team[0].team_id : match_setting.team[1].team_id;
         if (t == 14 || t == 15 || (t >= 18 && t <= 24)) k = SNDGetParam(32 + v);
     }
     fade_if_status(1);

@@ -5,6 +5,7 @@
 #include "platform/types.h"
 
 class cPopup;
+struct TEAM_DEF;
 struct MESS_TABLE;
 struct KLV_TEXCUT;
 struct STRUC_LAYOUT;
@@ -174,14 +175,28 @@ struct APP_WORK {
     u32 waza_resident[128];      // bit n: move kind n keeps its data loaded (move ids below 4096)
     u8* snd_sec[7];              // container 40103's sections
     s32 team_def_num;
-    const be<u32>* team_def_tbl[120];  // per team id a list of TEAM_DEF addresses by variant, 0 ended
-    s32 team_def_var[120];             // variants in each list
+    const TEAM_DEF* team_def_tbl[120];  // per team id its decoded definitions by variant
+    s32 team_def_var[120];              // variants of each team
     u8* team_param_tbl[120];     // per team id its 20-byte parameter rows
     s32 team_param_num[120];
     u8* team_tbl3[120];          // the third per-team table
     u8* texlist_tbl;             // zero-ended label lists by list number
     u32 texlist_size;
     u8* bond_sec[7];             // container 40011
+    // Player relations from container 40011: character lists (24-byte rows), element and pair
+    // compatibility, keyman bonus rows and the byte per player id naming a keyman's row.
+    const u8* chara_list[3];
+    s32 chara_list_num[3];
+    const u8* compat_mtx;        // 4 x 4 s8 by element
+    const u8* compat_pair;       // rows of three s16: id, id, value
+    s32 compat_pair_num;
+    const u8* kizuna_paramup;    // KIZUNA_PARAMUP rows: 6 x 4 s16
+    s32 kizuna_paramup_num;
+    const u8* kizuna_row;        // by player id: the keyman's row
+    s32 kizuna_row_num;
+    const u8* opt_mdl_tbl;       // per option-model row 8 words, 0 ended
+    s32 opt_mdl_num;
+    u8 assist_dpd[4];            // per controller slot: 2 when its user assists with the pointer
     u8* shop_hdr;                // container 40109's header, sections 0 and 1 with counts
     u8* shop_sec[2];
     s32 shop_num[2];

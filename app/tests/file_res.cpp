@@ -552,8 +552,8 @@ TEST_F(ResTest, CustomTeamBlockIsTheTeamWithEightPlayers) {
     };
     for (const Case& c : cases) {
         Tables();
-        match_setting.side[0].custom = u8(c.custom);
-        match_setting.side[0].team = u8(c.team);
+        match_setting.team[0].saved_team = u8(c.custom);
+        match_setting.team[0].team_id = u8(c.team);
         int slot = 0;
         for (int i = 0; i < c.of5; i++, slot++) Player(0, slot, 10 + slot, 0, 0, 5);
         for (int i = 0; i < c.of7; i++, slot++) Player(0, slot, 10 + slot, 0, 0, 7);
@@ -562,9 +562,9 @@ TEST_F(ResTest, CustomTeamBlockIsTheTeamWithEightPlayers) {
 }
 
 TEST_F(ResTest, TeamResourcesComeFromTheTeamBlock) {
-    match_setting.side[0].custom = 1;
-    match_setting.side[0].team = 9;
-    match_setting.side[0].coach_id = 30;
+    match_setting.team[0].saved_team = 1;
+    match_setting.team[0].team_id = 9;
+    match_setting.team[0].coach_id = 30;
     plydef[30].face_tex = kTex + 15;
     plydef[30].face_tex2 = kTex + 16;
     for (int k = 0; k < 11; k++) Player(0, k, 10 + k, 0, 0, k < 8 ? 5 : 7);

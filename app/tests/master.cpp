@@ -191,7 +191,7 @@ TEST_F(MasterBoot, SideListOfASampleTeam) {
         SCOPED_TRACE(side);
         const int team = 5 + side;
         PLYDEFLoad_Team(side, team, 0);
-        const TEAM_MEMBER* mem = TeamDefMembers(getTeamDef(team, 0));
+        const TEAM_MEMBER* mem = getTeamDef(team, 0)->member;
         ASSERT_NE(mem, nullptr);
         for (int k = 0; k < 16; k++) {
             const PLAYER_DEF& d = side_list(side)[k];
@@ -202,15 +202,15 @@ TEST_F(MasterBoot, SideListOfASampleTeam) {
             EXPECT_EQ(d.number, mem[k].number);
             EXPECT_EQ(d.face_tex, mem[k].face_tex);
             EXPECT_EQ((d.flags & PLYDEF_RESERVE) != 0, k >= 11) << k;
-            EXPECT_EQ(match_setting.side[side].player[k].ply_id, mem[k].ply_id);
+            EXPECT_EQ(match_setting.team[side].player[k].ply_id, mem[k].ply_id);
         }
         EXPECT_EQ(side_list(side)[16].ply_id, 0);
         EXPECT_EQ(side_list(side)[0].position, 0) << "the keeper";
         EXPECT_EQ(count_flag(side, PLYDEF_KEYMAN), 2);
         for (u32 role = PLYDEF_KICKER_PK; role <= PLYDEF_KICKER_FK_FAR; role <<= 1) EXPECT_GE(count_flag(side, role), 1);
         const TEAM_DEF* def = getTeamDef(team, 0);
-        EXPECT_EQ(match_setting.side[side].formation, def->formation);
-        EXPECT_EQ(match_setting.side[side].coach_id, def->coach_id);
+        EXPECT_EQ(match_setting.team[side].formation, def->formation);
+        EXPECT_EQ(match_setting.team[side].coach_id, def->coach_id);
     }
 }
 
@@ -218,8 +218,8 @@ TEST_F(MasterBoot, SideListOfASampleTeam) {
 // set-piece roles and key players, short sides, bench members the master table keeps off the bench.
 TEST_F(MasterBoot, SideListRulesFromOwnRecords) {
     auto own = [](int n) {
-        auto& sb = match_setting.side[0];
-        sb.team = 30;
+        auto& sb = match_setting.team[0];
+        sb.team_id = 30;
         for (int k = 0; k < 16; k++) sb.player[k] = MATCH_SETTING_PLAYER{};
         for (int k = 0; k < n; k++) {
             sb.player[k].ply_id = s16(17 + k);  // team 2's players

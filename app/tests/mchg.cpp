@@ -356,9 +356,9 @@ TEST_F(Scheduler, NextProgramAfterAMatch) {
         app_wk.flag &= ~APPF_MCHG;
         app_wk.wifi_flag = r.online;
         match_setting.game_mode = r.mode;
-        match_setting.post_choice = r.choice;
-        match_setting.tournament = r.tournament;
-        match_setting.result = 0;
+        match_setting.sub_mode = r.choice;
+        match_setting.tournament.flag = r.tournament;
+        match_setting.win_lose = 0;
         MCHGSet_MatchEnd();
         EXPECT_EQ(cur_maph, r.h) << "mode " << r.mode << " choice " << int(r.choice);
         EXPECT_EQ(cur_mapl, r.l) << "mode " << r.mode << " choice " << int(r.choice);

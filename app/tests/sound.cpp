@@ -144,7 +144,7 @@ TEST_F(SoundChoice, RallyAndSpecialTeamsChooseTheirTunes) {
         sndtest::quiet();
         g_BgmStatus[0] = g_BgmStatus[1] = 0;
         match_setting.game_mode = s16(c.mode);
-        match_setting.side[1].team = u8(c.team1);
+        match_setting.team[1].team_id = u8(c.team1);
         app_wk.bgm_variant = c.variant;
         SNDBgmPlayField(false);
         const int k = c.word < 0 ? SNDGetParam(81) + 1 : SNDGetParam(c.word);

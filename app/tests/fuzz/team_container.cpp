@@ -16,15 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::run([&] { list = TeamDefCheck(blk.data(), blk.size(), 40023, &vars); })) return 0;
     volatile u32 sink = 0;  // unsigned: sums of data may wrap
     for (s32 v = 0; v < vars; v++) {
-        const TEAM_DEF* d = klvPtr<const TEAM_DEF>(list[v].get());
-        sink = sink + u32(d->formation + d->coach_id);
-        const TEAM_MEMBER* m = TeamDefMembers(d);
+        TEAM_DEF d;
+        TeamDefDecode(*klvPtr<const TEAM_DEF_DATA>(list[v].get()), &d);
+        sink = sink + u32(d.formation + d.coach_id);
+        const TEAM_MEMBER* m = d.member;
         for (int k = 0; m != nullptr && k < 16 && m[k].ply_id != 0; k++) sink = sink + m[k].flags + u32(m[k].union_waza);
-        for (u32 i = 0, it = d->item_list.get(); it != 0; i++) {
-            const s16 item = s16(get_be16(klvPtr<const u8>(it + 2 * i)));
-            if (item < 0) break;
-            sink = sink + u32(item);
-        }
+        for (int i = 0; d.item_list != nullptr && d.item_list[i] >= 0; i++) sink = sink + u32(d.item_list[i].get());
     }
     // Sections as the boot reads them, with element sizes from the input's last byte.
     const u32 elem = size ? data[size - 1] : 0;

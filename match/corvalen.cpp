@@ -1,0 +1,173 @@
+// Fusion (Corvalen) player data: the fusion table, its look-ups, the fused moves of a definition,
+// the end of a fusion on a side list and the trance-level bits.
+#include <initializer_list>
+
+#include "app/savedata.h"
+#include "app/work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "menu/MenuTeamSetting.h"
+
+const CORVALEN_DATA g_CorvalenTable[] = {
+    {194, 0, 380, 235, 416, 0}, {208, 0, 381, 235, 82, 0},  {253, 0, 382, 235, 428, 219}, {209, 0, 383, 235, 145, 0},
+    {304, 0, 384, 235, 63, 0},  {301, 0, 377, 235, 404, 0}, {301, 1, 385, 235, 381, 0},   {219, 0, 386, 235, 215, 0},
+    {193, 0, 387, 235, 394, 0}, {302, 0, 388, 235, 61, 0},  {192, 0, 378, 235, 348, 0},   {192, 1, 389, 235, 210, 407},
+    {303, 0, 379, 235, 313, 0}, {350, 0, 390, 235, 28, 0},  {350, 1, 391, 235, 397, 0},   {-1, 0, 0, 0, 0, 0},
+};
+
+namespace {
+
+constexpr u16 WAZA_FUSION_FLAGS = 0x3;
+constexpr int WAZA_FLAGS_AT = 134;
+
+s32 move_kind(int move) {
+    if (app_wk.waza_tbl == nullptr || move <= 0 || move >= app_wk.waza_num) return -1;
+    return s32(get_be32(app_wk.waza_tbl + 100 * move));
+}
+
+const u8* move_def(int move) {
+    if (app_wk.waza_tbl2 == nullptr || move <= 0 || move >= app_wk.waza_tbl2_num) return nullptr;
+    return app_wk.waza_tbl2 + 140 * move;
+}
+
+bool is_fusion_move(int move) {
+    const u8* d = move_def(move);
+    return d != nullptr && (get_be16(d + WAZA_FLAGS_AT) & WAZA_FUSION_FLAGS) != 0;
+}
+
+int move_rank(int move) {
+    const u8* d = move_def(move);
+    return d == nullptr ? 0 : s16(get_be16(d)) & 3;
+}
+
+bool same_character(int base, int id) {
+    const int list = GetPLYIDToListID(id, 0);
+    return list != 0 ? ChkPLYIDInListID(list, base, 0) != 0 : base == id;
+}
+
+}  // namespace
+
+const CORVALEN_DATA* GetCorvalenData(int n) {
+    if (n < 0) return nullptr;
+    for (int i = 0; i <= n; i++)
+        if (g_CorvalenTable[i].base_id == -1) return nullptr;
+    return &g_CorvalenTable[n];
+}
+
+const CORVALEN_DATA* GetCorvalenData(int id, int slot) {
+    for (const CORVALEN_DATA* r = g_CorvalenTable; r->base_id != -1; r++)
+        if (r->slot == slot && same_character(r->base_id, id)) return r;
+    return nullptr;
+}
+
+int GetCorvalenPlyID(int id, int slot) {
+    const CORVALEN_DATA* r = GetCorvalenData(id, slot);
+    return r == nullptr ? 0 : r->partner_id;
+}
+
+int IsCorvalenPlayer(int id, int* base) {
+    for (const CORVALEN_DATA* r = g_CorvalenTable; r->base_id != -1; r++)
+        if (r->partner_id == id) {
+            if (base != nullptr) *base = r->base_id;
+            return 1;
+        }
+    return 0;
+}
+
+int GetCorvalenWazaKeeper(int id) {
+    for (int slot = 0; const CORVALEN_DATA* r = GetCorvalenData(id, slot); slot++)
+        if (move_kind(r->corv_waza) == 3) return r->corv_waza;
+    return 0;
+}
+
+int ChkCorvalenGK(int id) {
+    for (int slot = 0; const CORVALEN_DATA* r = GetCorvalenData(id, slot); slot++)
+        if (move_kind(r->corv_waza) == 3 || move_kind(r->corv_waza2) == 3) return 1;
+    return 0;
+}
+
+int ChkWazaGetCorvalenSaikyoTarvex(const PLAYER_DEF* def) { return (def->flags & PLYDEF_WAZA407) ? 1 : 0; }
+
+int ChkWazaGetCorvalen(int move, const PLAYER_DEF* def) {
+    return move == 407 ? ChkWazaGetCorvalenSaikyoTarvex(def) : 1;
+}
+
+void SetWazaCorvalen(PLAYER_DEF* def, int slot) {
+    const CORVALEN_DATA* r = GetCorvalenData(def->ply_id, slot);
+    // 1. Fusion moves of an earlier form go.
+    for (auto& kind : def->waza)
+        for (auto& w : kind)
+            if (w != 0 && is_fusion_move(w)) w = 0;
+    if (def->union_waza != 0 && is_fusion_move(def->union_waza)) def->union_waza = 0;
+    if (r == nullptr) return;
+    // 2. The form's moves, by kind and rank.
+    for (int move : {int(r->corv_waza), int(r->corv_waza2)}) {
+        if (move == 0 || (move == 407 && !ChkWazaGetCorvalen(move, def))) continue;
+        const int s = move_rank(move);
+        switch (move_kind(move)) {
+        case 3: def->waza[3][s] = s16(move); break;
+        case 2:
+        case 1: {
+            const int k = move_kind(move);
+            for (auto& w : def->waza[k]) w = 0;
+            def->waza[k][s] = s16(move);
+            break;
+        }
+        case 0:
+            if (s == 3) def->union_waza = s16(move);
+            else def->waza[0][s] = s16(move);
+            break;
+        default: break;
+        }
+    }
+}
+
+void ResetCorvalenPlayerDef(int, PLAYER_DEF* def) {
+    def->flags = (def->flags | PLYDEF_CORV_OFF) & ~PLYDEF_CORV_CHG;
+    if (const PLAYER_DEF* m = GetPlayerDefMaster(def->ply_id)) def->tech_bit = m->tech_bit.get();
+}
+
+void ResetCorvalenPlayerDef2(int side, PLAYER_DEF* def) {
+    if (const PLAYER_DEF* m = GetPlayerDefMaster(def->ply_id)) {
+        def->face_tex = m->face_tex.get();
+        def->face_tex2 = m->face_tex2.get();
+    }
+    // The moves come back from the saved move setting or from the match record.
+    if (MenuCmnTeamMember_ChkUseFromSavedata(side)) {
+        const int id = def->ply_id;
+        if (id <= 0 || id >= int(SAVEDATA_PLAYERS)) return;
+        const auto& set = g_Savedata_Usr.wazaset[id];
+        for (int w = 0; w < 16; w++) def->waza[w / 4][w % 4] = set[w].get();
+        def->union_waza = set[16].get();
+    } else if (const MATCH_SETTING_PLAYER* r = MatchSetting_GetPlayerInfo(side, def->ply_id)) {
+        for (int w = 0; w < 16; w++) def->waza[w / 4][w % 4] = r->waza[w / 4][w % 4];
+        def->union_waza = r->union_waza;
+    }
+}
+
+void ResFlagCTranceSel(int side) {
+    PLAYER_DEF* list = PlyDefSideList(side);
+    for (int i = 0; list != nullptr && i < SIDE_LIST_LEN; i++) list[i].flags = list[i].flags & ~PLYDEF_CTRANCE;
+}
+
+int GetCTranceLevel(const PLAYER_DEF* def) {
+    if (def->flags & 0x04000000u) return 1;
+    if (def->flags & 0x08000000u) return 2;
+    return 0;
+}
+
+void SetCTranceLevel(PLAYER_DEF* def, int level) {
+    u32 f = def->flags & ~PLYDEF_CTRANCE;
+    if (level == 1) f |= 0x04000000u;
+    else if (level == 2) f |= 0x08000000u;
+    def->flags = f;
+}
+
+int GetNowCTranceLevel(const PLAYER_DEF* def) {
+    if (!(def->flags & PLYDEF_CORV_ON)) return 0;
+    for (int slot = 0; slot < 2; slot++) {
+        const CORVALEN_DATA* r = GetCorvalenData(def->ply_id, slot);
+        if (r != nullptr && r->partner_id == def->corv_ply_id) return slot + 1;
+    }
+    return 0;
+}

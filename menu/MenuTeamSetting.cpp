@@ -1,0 +1,16 @@
+// Team management menu services in their least form until the team-setting menus exist: no side
+// uses saved players, no move set is changed, no slot chooses a coach or manager, and the
+// in-match work needs nothing.
+#include "menu/MenuTeamSetting.h"
+
+#include "match/MatchSetting.h"
+
+bool MenuCmnTeamMember_ChkUseFromSavedata(int) { return false; }
+void MenuCmnTeamMember_UpdateWazaSet(int) {}
+// The side's own choice stands when a slot asks.
+int MenuTeamSettingM_GetSelectedKantoku(int side) { return match_setting.team[side].coach_id; }
+int MenuTeamSettingM_GetSelectedManager(int side) { return match_setting.team[side].manager_id; }
+bool MenuTeamSettingM_IsSelectKantoku(int) { return false; }
+bool MenuTeamSettingM_IsSelectManager(int) { return false; }
+void MenuTeamSettingM_Match_Init() {}
+void MenuTeamSettingM_Match_Term_All() {}

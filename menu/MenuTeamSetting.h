@@ -1,0 +1,12 @@
+// Team management menu services the match core calls: the sides' saved players and move sets,
+// the coach and manager a controller slot chose, and the in-match team-setting work.
+#pragma once
+
+bool MenuCmnTeamMember_ChkUseFromSavedata(int side);
+void MenuCmnTeamMember_UpdateWazaSet(int side);
+int MenuTeamSettingM_GetSelectedKantoku(int side);
+int MenuTeamSettingM_GetSelectedManager(int side);
+bool MenuTeamSettingM_IsSelectKantoku(int slot);
+bool MenuTeamSettingM_IsSelectManager(int slot);
+void MenuTeamSettingM_Match_Init();
+void MenuTeamSettingM_Match_Term_All();
