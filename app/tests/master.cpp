@@ -273,7 +273,7 @@ TEST_F(MasterBoot, BrokenSectionStopsNamingTheContainer) {
     const u32 top = app_wk.gwork_top;
     u8* blk = static_cast<u8*>(DCLoad(40023, -1, &size));
     EXPECT_DEATH(DCSectionChecked(blk, size, 40023, 3, 0), "data container broken : container=40023 no section 3");
-    EXPECT_DEATH(DCSectionChecked(blk, size, 40023, 1, 20, 17), "data container broken : container=40023 section 1");
+    EXPECT_DEATH(DCSectionChecked(blk, size, 40023, 1, 20, 100), "data container broken : container=40023 section 1");
     EXPECT_EQ(DCSectionChecked(blk, size, 40023, 1, 20), DCSection(blk, 1));
     app_wk.gwork_top = top;
 }

@@ -9,6 +9,7 @@
 //   moves.csv       special moves by id (kind, rank, power, element, performers)
 //   game_param.csv  the game parameter words by index
 //   names.csv       fixed entries of the resident name table
+//   charalists.csv  the three character-list tables (lists 10000 + n of up to five player ids)
 //
 // Files written (container n is file label n + 1 in DAT.BIN, so "dcN.bin" sits at line n + 1 - 40000
 // of DAT.BIN.list):
@@ -22,8 +23,12 @@
 //              8    awakening rows, 12 bytes (three move ids, leading non-zero words count)
 //              9    {player id, awakening row} pairs of s32; the first pair is a header {0, 0}
 //                   that the loader skips, a player id of 0 ends the list
-//   dc40011  bond tables, sections 0-6 (empty until the bond system)
-//   dc40013  0 formation rows (14 words), 1 position rows by code (7 words)
+//   dc40011  player relations: 0 KIZUNA_PARAMUP rows (6 parameters x 4 s16: unused, the rises at
+//            bond levels 0, 1, 2), 1 a byte per player id naming his row, 2 the 4 x 4 s8 element
+//            compatibility, 3 compatibility pairs (s16 id, id, value), 4-6 the character-list
+//            tables (24-byte rows: list id 10000 + n, five player ids, 0 ended)
+//   dc40013  0 formation rows (14 words), 1 position rows by code (7 words: kick-off x, y, lane
+//            0-6 by x, depth line 0-7 by y, group 1000 + line, x and y offsets 0)
 //   dc40015  0 PLAYER_DEF by id (328 bytes), 1 the 96-byte player records by id
 //   dc40017  the resident name table: 0 string addresses (count = entries), 1 the strings,
 //            2 empty
@@ -38,7 +43,9 @@
 //   dc40115  0 team information, 100 bytes by team 0..119
 //   dc400NN  team containers of teams 1..24 (kMasterTeamContainer): 0 the addresses of the TEAM_DEF
 //            variants (one, then 0), followed by the definition, its member list and item list,
-//            1 the team's 20-byte parameter rows by member, 2 empty
+//            1 the team's 20-byte parameter rows by member (seven (value, cap) pairs: the GP, then
+//            the six parameters; three more bytes: TP, TP maximum, growth; three unused),
+//            2 the team's 16 x 16 s8 bond table (row: keyman's entry, column: team-mate's)
 //   ui300NN  resident pictures, cuts and a layout of the boot (plain generated pictures)
 //
 // Decisions where the descriptions of these records disagree:
@@ -54,7 +61,12 @@
 // Fields no owner places are placed here (see the writers below): PLAYER_PARAM bytes 0 TP, 1 TP
 // maximum, 2-7 the six abilities (shoot, pass, dribble, defense, keeper, speed), 8-16 growth rates;
 // the 96-byte record's 24 words (Velkor gains 0-22, threshold 23); the move definition's fields;
-// the team information's kit colours; the team parameter rows.
+// the team information's kit colours.
+//
+// Body models: every team row 1-24 of dc40091 names, in words 8 + 6u + c, the game parameter word
+// 3000 + 3 * (6u + c) whose next three words (by body type) hold the model ids (game_param.csv).
+// Team parameter rows scale the sixth parameter (speed) as 2 * (speed - 20), so the sample spreads
+// over every rank; the bonds and keyman rows follow fixed rules below (bond_value, keyman rows).
 //
 // Deterministic generation (no randomness): a player's special moves are chosen from the moves of
 // each kind by his id (move_pick), the key players' awakening rows from their shoot moves, the
@@ -62,14 +74,16 @@
 #include "tools/lib/master_build.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "tools/lib/container.h"
 #include "tools/lib/tex_format.h"
 #include "tools/lib/tool_io.h"
 
-const char* const kMasterSources[] = {"players.csv",   "teams.csv", "members.csv", "formations.csv",
-                                      "positions.csv", "moves.csv", "game_param.csv", "names.csv"};
+const char* const kMasterSources[] = {"players.csv",    "teams.csv",      "members.csv", "formations.csv",
+                                      "positions.csv",  "moves.csv",      "game_param.csv", "names.csv",
+                                      "charalists.csv"};
 const int kMasterSourceCount = sizeof kMasterSources / sizeof kMasterSources[0];
 
 const int kMasterTeamContainer[25] = {0,     40023, 40027, 40043, 40025, 40029, 40031, 40035, 40019,
@@ -87,6 +101,8 @@ constexpr int POSITION_BENCH = 34;
 constexpr int MOVES_MIN = 156;                  // move-kind record 155 is patched at boot
 constexpr int PARAM_WORDS_MIN = 2069;  // the boot copies words up to byte 8272
 constexpr int TEAM_MEMBERS = 16;
+constexpr int BODY_PARAM_BASE = 3000;  // game parameter words of the body models
+constexpr int KIZUNA_ROWS = 4;         // keyman bonus rows: 0 none, 1-3 by the keyman's id
 
 // Big-endian writers into a byte vector.
 struct Bytes {
@@ -139,7 +155,7 @@ struct Team {
     Member members[TEAM_MEMBERS];
 };
 struct Move {
-    int id, kind, rank, power, element, performers, resident;
+    int id, kind, rank, power, element, performers, resident, fusion;
     std::string name;
 };
 
@@ -182,10 +198,82 @@ u32 colour_of(const CsvRow& r, const std::string& field) {
 
 const CsvTable& source(const std::map<std::string, CsvTable>& t, const char* name) { return t.at(name); }
 
+// Bond of member a toward member b of team t: values around the level thresholds 50, 75 and 100.
+int bond_value(int t, int a, int b) {
+    static const int v[8] = {49, 50, 51, 74, 75, 76, 99, 100};
+    return v[size_t(t * 3 + a * 5 + b * 7) % 8];
+}
+
 // The k-th move of a kind for a player: moves of one kind are spread by the player's id.
 int move_pick(const std::vector<int>& ofKind, int player, int k) {
     if (ofKind.empty()) return 0;
     return ofKind[size_t(player * 7 + k * 13) % ofKind.size()];
+}
+
+
+// Container 40011: keyman bonus rows (row 0 none; a key player of the sample takes row 1 + id % 3),
+// the byte per player id naming his row, the element compatibility (same element 1, the next in
+// the cycle 2, the one before -2, the opposite 0), a few compatibility pairs, the character lists.
+std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, const std::vector<Team>& teams) {
+    std::vector<DcSection> secs(7);
+    DcSection& kz = secs[0];
+    kz.count = KIZUNA_ROWS;
+    rec(kz, KIZUNA_ROWS - 1, 48);
+    for (int r = 1; r < KIZUNA_ROWS; r++)
+        for (int p = 0; p < 6; p++) {
+            Bytes b = rec(kz, size_t(r), 48);
+            b.put16(size_t(8 * p + 2), r);
+            b.put16(size_t(8 * p + 4), r + p % 2);
+            b.put16(size_t(8 * p + 6), 2 * r);
+        }
+    DcSection& row = secs[1];
+    row.count = MASTER_PLAYERS;
+    rec(row, MASTER_PLAYERS - 1, 1);
+    for (int t = 1; t <= 24; t++)
+        for (const Member& m : teams[size_t(t)].members)
+            if (m.flags & 0x200u) rec(row, size_t(m.player), 1).put8(0, 1 + m.player % (KIZUNA_ROWS - 1));
+    DcSection& mtx = secs[2];
+    mtx.count = 1;
+    for (int e = 0; e < 4; e++)
+        for (int f = 0; f < 4; f++) {
+            static const int byStep[4] = {1, 2, 0, -2};
+            rec(mtx, 0, 16).put8(size_t(4 * e + f), byStep[(f - e + 4) % 4]);
+        }
+    DcSection& pairs = secs[3];
+    static const int kPairs[][3] = {{1, 2, 5}, {17, 18, -3}, {301, 309, 10}};
+    pairs.count = 3;
+    for (int i = 0; i < 3; i++) {
+        Bytes b = rec(pairs, size_t(i), 6);
+        for (int k = 0; k < 3; k++) b.put16(size_t(2 * k), kPairs[i][k]);
+    }
+    const CsvTable& cl = source(src, "charalists.csv");
+    csvUnique(cl, {"table", "list"});
+    for (const CsvRow& r : cl.rows) {
+        const int table = int(r.num("table", 0, 2));
+        const int list = int(r.num("list", 10000, 10099));
+        const std::string& ids = r.text("players");
+        std::vector<int> who;
+        for (size_t at = 0; at <= ids.size();) {
+            const size_t plus = ids.find('+', at);
+            const std::string one = ids.substr(at, plus == std::string::npos ? std::string::npos : plus - at);
+            char* end = nullptr;
+            const long id = std::strtol(one.c_str(), &end, 10);
+            if (one.empty() || *end != 0 || id < 1 || id >= MASTER_PLAYERS)
+                r.fail("field \"players\": \"" + one + "\" is not a player id 1..411");
+            who.push_back(int(id));
+            if (plus == std::string::npos) break;
+            at = plus + 1;
+        }
+        if (who.size() > 5) r.fail("field \"players\": more than five players");
+        DcSection& sec = secs[size_t(4 + table)];
+        const size_t n = size_t(list - 10000);
+        const u32 before = sec.count;
+        if (n + 1 > sec.count) sec.count = u32(n + 1);
+        for (size_t k = before; k < sec.count; k++) rec(sec, k, 24).put32(0, 10000 + s64(k));
+        Bytes b = rec(sec, n, 24);
+        for (size_t k = 0; k < who.size(); k++) b.put32(4 + 4 * k, who[k]);
+    }
+    return secs;
 }
 
 }  // namespace
@@ -211,9 +299,12 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         int code = int(r.num("code", 0, POSITION_BENCH));
         r.text("name");
         Bytes b = rec(posSec, size_t(code), 28);
-        b.put32(0, r.num("x", -5250, 5250));
-        b.put32(4, r.num("y", -5250, 5250));
-        b.put32(8, r.num("line", 0, 4));  // words 2-6: line, then room for the match's own columns
+        const long long x = r.num("x", -5250, 5250), y = r.num("y", -5250, 5250), line = r.num("line", 0, 4);
+        b.put32(0, x);
+        b.put32(4, y);
+        b.put32(8, std::clamp((x + 3500) / 1000, 0ll, 6ll));   // lane
+        b.put32(12, std::clamp((y + 4800) / 600, 0ll, 7ll));  // depth line
+        b.put32(16, line < 4 ? 1000 + line : 0);               // group
         codes.insert(code);
     }
     if (!codes.count(0) || !codes.count(POSITION_BENCH))
@@ -259,6 +350,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         m.element = int(r.num("element", 0, 5));
         m.performers = int(r.num("performers", 1, 3));
         m.resident = int(r.num("resident", 0, 1));
+        m.fusion = int(r.num("fusion", 0, 1));
         moveMax = std::max(moveMax, m.id);
         moves.push_back(m);
     }
@@ -270,7 +362,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     rec(kindSec, size_t(moveMax), WAZA_KIND_SIZE);
     rec(defSec, size_t(moveMax), WAZA_DEF_SIZE);
     for (const Move& m : moves) {
-        if (m.id > 0) ofKind[m.kind].push_back(m.id);
+        if (m.id > 0 && !m.fusion) ofKind[m.kind].push_back(m.id);
         // Move kind (25 words): 0 kind, 8 the action given to the defenders hit (none), 10 the
         // after-scene word, 11 and 12 head and tail effect kinds, 13 the first effect name index,
         // 14 the second (none), 15-16 effect arguments / sound ids (none); halfword at byte 92: the
@@ -281,11 +373,11 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         k.put32(48, m.id ? 1 + m.kind : 0);
         k.put32(52, m.id);
         k.put16(92, m.resident);
-        // Move definition (140 bytes): 0 slot (the kind), 2 rank, 10 category (the kind), 18 damage
+        // Move definition (140 bytes): 0 slot (the rank), 2 rank, 10 category (the kind), 18 damage
         // time in frames, 20 performers, 22-41 ten partner ids (none), 42 rank, 44 power, 46 awakened
         // power, 48 element, 50 shot type, 52 name entry (the move id), 132 mashing delay, 134 flags.
         Bytes d = rec(defSec, size_t(m.id), WAZA_DEF_SIZE);
-        d.put16(0, m.kind);
+        d.put16(0, m.rank);
         d.put16(2, m.rank);
         d.put16(10, m.kind);
         d.put16(18, m.id ? 30 + 10 * m.rank : 0);
@@ -297,7 +389,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         d.put16(50, m.kind == 0 ? 1 + m.id % 3 : 0);
         d.put16(52, m.id);
         d.put16(132, m.performers > 1 ? 20 : 0);
-        d.put16(134, 0);
+        d.put16(134, m.fusion);
     }
     container(40079, {empty(), empty(), empty(), empty(), empty(), kindSec, empty(), empty()});
     container(40081, {defSec});
@@ -412,8 +504,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         b.put32(60, p.body_type);
         b.put32(64, p.scale);
         b.put32(68, p.scale);
-        b.put32(72, p.id % 8);      // tech_bit
-        b.put32(76, 1 + p.id % 3);  // anm_kind
+        b.put32(72, 0);  // tech_bit
+        b.put32(76, 0);  // anm_kind
         b.put32(80, p.team);
         b.put32(84, p.team);
         b.put32(92, p.position);
@@ -483,7 +575,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         const Team& tm = teams[size_t(t)];
         // Section 0: the list of definitions by variant (addresses, 0 ended), the definition, its
         // members (16 and an empty end entry) and its item list.
-        DcSection def, prow;
+        DcSection def, prow, bond;
         def.count = 1;
         def.data.resize(8, 0);
         def.pointers.push_back({0, 0, 8});
@@ -512,18 +604,27 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             m.put32(24, FACE_LABEL_BASE + p.id);
             for (int a = 0; a < 4; a++)
                 for (int j = 0; j < 4; j++) m.put16(32 + 8 * a + 2 * j, p.waza[a][j]);
-            // Team parameter row: the six abilities, TP and its maximum, the growth rate.
             Bytes r = rec(prow, size_t(k), 20);
-            for (int a = 0; a < 6; a++) r.put8(a, p.ab[a]);
-            r.put8(6, p.tp);
-            r.put8(7, p.tp_max);
-            r.put8(8, p.growth);
+            const int gp = 100 + p.tp_max / 4;
+            r.put8(0, gp);
+            r.put8(1, gp + 20);
+            for (int a = 0; a < 6; a++) {
+                const int v = a == 5 ? std::clamp(2 * (p.ab[a] - 20), 1, 120) : p.ab[a];
+                r.put8(2 + 2 * a, v);
+                r.put8(3 + 2 * a, std::min(127, v + 20));
+            }
+            r.put8(14, p.tp);
+            r.put8(15, p.tp_max);
+            r.put8(16, p.growth);
         }
         // Item list: one item of the team's choice, then the end mark.
         Bytes it{def.data, itemAt};
         it.put16(0, 1 + t % 8);
         it.put16(2, -1);
-        container(kMasterTeamContainer[t], {def, prow, empty()});
+        bond.count = 1;
+        for (int a = 0; a < TEAM_MEMBERS; a++)
+            for (int b = 0; b < TEAM_MEMBERS; b++) rec(bond, 0, 256).put8(size_t(16 * a + b), a == b ? 0 : bond_value(t, a, b));
+        container(kMasterTeamContainer[t], {def, prow, bond});
     }
 
     // Team information (teams 0..119) and the body-model table.
@@ -535,6 +636,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         Bytes b = rec(body, size_t(t), 100);
         b.put32(0, t);
         if (t < 1 || t > 24) continue;
+        for (int w = 0; w < 12; w++) b.put32(size_t(4 * (8 + w)), BODY_PARAM_BASE + 3 * w);
         const Team& tm = teams[size_t(t)];
         Bytes i = rec(info, size_t(t), TEAM_INFO_SIZE);
         i.put32(0, tm.name_mess);
@@ -584,8 +686,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     container(40017, nameSecs);
 
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
-    std::vector<DcSection> seven(7);
-    container(40011, seven);
+    container(40011, relations(src, teams));
     container(40077, {empty()});
     container(40085, std::vector<DcSection>(4));
     container(40109, {empty(), empty()});

@@ -65,7 +65,7 @@ protected:
 std::map<std::string, std::string>* MasterBuild::src;
 std::vector<MasterFile>* MasterBuild::files;
 
-// Player 1 of the sample: "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,89,49,38,81,6", the
+// Player 1 of the sample: "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,49,38,81,6", the
 // keeper in slot 0 of team 1 (formation 1, coach 385, manager 409); move kind 155 a defence move.
 TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     u32 n = 0;
@@ -74,7 +74,7 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     expectBytes(defs + 328, {{0, {0, 0, 0, 1}},         // ply_id
                              {12, {0, 0, 0, 1}},        // name_no
                              {60, {0, 0, 0, 2}},        // body_type
-                             {64, {0, 0, 0x04, 0x07}},  // scale 1031
+                             {64, {0, 0, 0x03, 0xE8}},  // scale 1000
                              {80, {0, 0, 0, 1}},        // team
                              {92, {0, 0, 0, 0}},        // position: keeper
                              {116, {0, 0, 0, 1}},       // number
@@ -151,19 +151,19 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
         const char* why;      // what the message says after "FILE line N: "
     };
     const Case cases[] = {
-        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,", "1,Vihal Zotavas,1,player,0,1,0,2,1031,,",
+        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,", "1,Vihal Zotavas,1,player,0,1,0,2,1000,,",
          "missing field \"shoot\""},
         {"players.csv", "2,Torfio Tahalqu,", "1,Torfio Tahalqu,", "duplicate id id=1"},
-        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,89,",
-         "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,120,", "field \"keeper\" out of range 1..99: 120"},
+        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,",
+         "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,120,", "field \"keeper\" out of range 1..99: 120"},
         {"players.csv", "1,Vihal Zotavas,1,player,0,1,", "1,Vihal Zotavas,1,player,0,100,",
          "field \"number\" out of range 0..99: 100"},
         {"players.csv", "1,Vihal Zotavas,1,player,0,", "1,Vihal Zotavas,1,player,7,",
          "field \"position\": code 7 is not in positions.csv"},
         {"players.csv", "1,Vihal Zotavas,1,player,", "1,Vihal Zotavas,1,goalie,",
          "field \"role\" is not player, coach or manager: \"goalie\""},
-        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,89,49,38,81,6",
-         "1,Vihal Zotavas,1,player,0,1,0,2,1031,29,65,27,46,89,49,38,81", "17 fields where the header has 18"},
+        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,49,38,81,6",
+         "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,49,38,81", "17 fields where the header has 18"},
         {"members.csv", "1,1,2,-,0", "1,0,2,-,0", "duplicate id team=1,slot=0"},
         {"members.csv", "1,10,11,pk+fkn,1", "1,10,11,pk+xx,1", "field \"roles\": unknown role \"xx\""},
         {"members.csv", "1,1,2,-,0", "1,1,2,-,", "missing field \"key\""},
