@@ -599,6 +599,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             m.put16(2, p.number);
             m.put32(4, k < 11 ? formations.at(tm.formation)[size_t(k)] : POSITION_BENCH);
             m.put32(8, k);
+            // A key player starts awakened as far as his awakening row goes (1 + id % 3 moves).
+            m.put32(12, (mb.flags & 0x200u) ? 1 + p.id % 3 : 0);
             m.put32(16, mb.flags);
             m.put32(20, 1);
             m.put32(24, FACE_LABEL_BASE + p.id);
