@@ -113,7 +113,7 @@ u8* place(const u8* src, u32 size, int area, int tag) {
 int body_model(const ENTRY& e, const PLAYER_DEF* p) {
     if (e.second) return p->face_mdl[1];
     if ((p->flags & (PLYDEF_CORV_SET | PLYDEF_CORV_ON)) == (PLYDEF_CORV_SET | PLYDEF_CORV_ON) && p->corv_ply_id >= 1) {
-        const PLAYER_DEF* f = MatchSetting_GetIDToCorvalenPlyDef(p->team_id, p->ply_id, p->corv_ply_id);
+        const PLAYER_DEF* f = MatchSetting_GetIDToCorvalenPlyDef(e.side, p->ply_id, p->corv_ply_id);
         if (f != nullptr) return f->face_mdl[0];
     }
     return p->face_mdl[0];
