@@ -465,9 +465,9 @@ TEST_F(ResTest, MatchLoadRegistersTheFirstElevenOfBothSides) {
     mdl[6].label = kModelB;
     anm[1].label[0] = kAnm;      // one of the match's animation sets
     anm[2].label[0] = kAnm + 1;  // not one of them
-    match_setting.side[0].team = 9;
-    match_setting.side[1].team = 7;
-    match_setting.side[1].uniform = 1;
+    match_setting.team[0].team_id = 9;
+    match_setting.team[1].team_id = 7;
+    match_setting.team[1].uniform = 1;
     for (int k = 0; k < 13; k++) {
         Player(0, k, 1 + k, k < 11 ? 1 : 5, k < 11 ? 2 : 6, 9);
         Player(1, k, 20 + k, k < 11 ? 3 : 5, k < 11 ? 4 : 6, 7);
