@@ -725,6 +725,45 @@ TEST_F(MatchSettingTest, DamagedSavedTeamIsNeverEntered) {
     }
 }
 
+// A favourite line-up: supporters left out, moves from the favourite, parameters from the save.
+TEST_F(MatchSettingTest, FavouriteLineUpAndBench) {
+    static SV_FAVORITE_DATA fav{};
+    std::memset(&fav, 0, sizeof fav);
+    const int ids[4] = {215, 385, 219, 0};
+    for (int k = 0; k < 4; k++) {
+        fav.member[k].ply_id = ids[k];
+        fav.member[k].number = 20 + k;
+    }
+    fav.waza[219][3] = 8;
+    fav.waza[219][16] = 1;
+    SAVEDATA_PLAYER& sp = *Savedata_getPlayerData(219);
+    sp.param[0] = 140;
+    sp.param[12] = 77;
+    MatchSetting_MakePlayerFromFavorite(&fav, 1);
+    const MATCH_SETTING_TEAM& t = match_setting.team[1];
+    EXPECT_EQ(t.player[0].ply_id, 215);
+    EXPECT_EQ(t.player[1].ply_id, 219) << "the supporter is left out";
+    EXPECT_EQ(t.player[1].number, 22);
+    EXPECT_EQ(t.player[1].waza[0][3], 8);
+    EXPECT_EQ(t.player[1].union_waza, 1);
+    EXPECT_EQ(t.player[1].gp, 140);
+    EXPECT_EQ(t.player[1].param[5], 77);
+    EXPECT_EQ(t.player[2].ply_id, 0);
+
+    // Bench marks follow the list; supporters are not counted as bench players.
+    list(0)[3].flags = list(0)[3].flags | PLYDEF_RESERVE;
+    list(0)[13] = *GetPlayerDefMaster(385);
+    MatchSetting_ResetReserver();
+    EXPECT_FALSE(list(0)[3].flags & PLYDEF_RESERVE);
+    EXPECT_TRUE(list(0)[13].flags & PLYDEF_RESERVE);
+    EXPECT_EQ(MatchSetting_GetReserverNum(0), 4);
+
+    // The move setting as entered goes back to the save.
+    match_setting.team[0].player[2].waza_saved[5] = 6;
+    MatchSetting_RestoreWazaSetting(0);
+    EXPECT_EQ(g_Savedata_Usr.wazaset[211][5], 6);
+}
+
 // ---- Items ----
 
 TEST_F(MatchSettingTest, ItemUses) {
@@ -812,6 +851,10 @@ TEST_F(MatchSettingTest, KeymenAndTheirUsers) {
     EXPECT_EQ(MatchSetting_GetCharacter(1, 2), 0);
     EXPECT_EQ(MatchSetting_GetCharacter(2, 1), 77) << "a third user gets no keyman";
     EXPECT_EQ(MatchSetting_SetKeyman(1), 2);
+    // With no coach or manager chosen in the menus, a former coach plays for his side again.
+    MatchSetting_SetSide(3, MS_SIDE_MANAGER1);
+    MatchSetting_Exb2Update();
+    EXPECT_EQ(MatchSetting_GetSide(3), 1);
 
     // Bonds from the team's table (here a table of the test's own): keyman 215 in slot 6 is bonded
     // 75 with his mates, 49 with slot 3 and 100 with slot 12 (bench); keyman 219 in slot 10 with
