@@ -631,6 +631,12 @@ void MAPRelease(int id) {
     colli_free();
 }
 
+namespace {
+nw4r::g3d::ResMdlData* s_stadium_mdl = nullptr;  // placeholder record of the stadium model
+}
+nw4r::g3d::ResMdlData* MAPGetStadiumResMdl() { return s_stadium_mdl; }  // placeholder
+void MAPStubSetStadiumResMdl(nw4r::g3d::ResMdlData* mdl) { s_stadium_mdl = mdl; }
+
 // ---- Characters ----
 
 namespace {

@@ -137,6 +137,11 @@ void ANMRelease(ANMDT* set);
 void EFFRegist(int id);
 int MAPRegist(int id, bool heap);
 void MAPRelease(int id);
+// The running stadium's model resource (placeholder until the match keeps its stadium model:
+// invalid unless the seam below set one).
+namespace nw4r { namespace g3d { struct ResMdlData; } }
+nw4r::g3d::ResMdlData* MAPGetStadiumResMdl();
+void MAPStubSetStadiumResMdl(nw4r::g3d::ResMdlData* mdl);
 int CHRRegist(int model, int player);
 void PLYMDL_Release(const PLAYER_DEF* p, int side, bool shared);
 void PLYMDL_Release(int player, int side, bool shared);
