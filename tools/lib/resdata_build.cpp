@@ -117,18 +117,6 @@ std::vector<u8> ball() {
     return kvtx(img);
 }
 
-std::vector<u8> goalnet(int size) {
-    Image img = blank(size, 0x00000000);
-    for (int y = 0; y < size; y++)
-        for (int x = 0; x < size; x++)
-            if (x % 4 == 0 || y % 4 == 0) img.at(x, y) = 0xE0F0F0F0;
-    std::string err;
-    texfmt::TplParams p;
-    p.wrapS = p.wrapT = 1;
-    std::vector<u8> t = texfmt::makeTpl(img, texfmt::RGBA8, p, &err);
-    if (t.empty()) throw std::runtime_error("resdata: " + err);
-    return t;
-}
 
 char name_buf[64];
 const char* fmt(const char* f, int n) {
@@ -214,6 +202,19 @@ struct Ssa {
 
 }  // namespace
 
+std::vector<u8> goalnetTpl(int size) {
+    Image img = blank(size, 0x00000000);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++)
+            if (x % 4 == 0 || y % 4 == 0) img.at(x, y) = 0xE0F0F0F0;
+    std::string err;
+    texfmt::TplParams p;
+    p.wrapS = p.wrapT = 1;
+    std::vector<u8> t = texfmt::makeTpl(img, texfmt::RGBA8, p, &err);
+    if (t.empty()) throw std::runtime_error("resdata: " + err);
+    return t;
+}
+
 std::vector<u8> ssaFile(const std::vector<SsaPart>& parts, u32 endFrame, u32 valueUnit, u32 keyStep) {
     Ssa s;
     s.b = {'S', 'S', 'A', 'D'};
@@ -254,8 +255,8 @@ std::vector<ResFile> resdataBuild() {
     SsaPart root{"root", 0, -1, 1, 0, {0, 0, 0, 0}, {}, {}, {}};
     SsaPart mark{"ball", 1, 0, 0, 0, {0, 0, 32, 32}, {560, 560}, {400, 400}, {0, 6.2831853}};
     out.push_back({"nld.ssa", ssaFile({root, mark}, 60, 1000, 60)});
-    out.push_back({"goalnet0.tpl", goalnet(32)});
-    out.push_back({"goalnet1.tpl", goalnet(64)});
+    out.push_back({"goalnet0.tpl", goalnetTpl(32)});
+    out.push_back({"goalnet1.tpl", goalnetTpl(64)});
     out.push_back({"dc40105.bin", texlist()});
     out.push_back({"balltail.tex", ball()});
     out.push_back({"dc40075.bin", registries()});

@@ -29,6 +29,9 @@ constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sp
 constexpr int RES_TEXLIST_KIT_BASE = 400;    // texture list 400 + t: kits of team t
 constexpr int RES_TEXLIST_NUM = 425;
 
+// The goal net's mesh picture, size x size RGBA8 (a TPL that repeats): lines every 4 pixels.
+std::vector<u8> goalnetTpl(int size);
+
 // One part of a sprite animation: a rectangle of texture `picture`, keys of position and angle.
 struct SsaPart {
     const char* name;
