@@ -105,3 +105,12 @@ int get_regist_facemdl(const PLAYER_DEF* p) {
     if (MDLIsRegist(p->face_mdl[1])) return p->face_mdl[1];
     return p->face_mdl[2];
 }
+
+int scnproc_alloc(_PDISP* d) {
+    if (d == nullptr) return -1;
+    for (int i = 0; i < 4; i++)
+        if (d->attach[i] == nullptr) return i;
+    return -1;
+}
+const f32* get_node_scale(int) { return nullptr; }   // placeholder: no node-scale table yet
+int pchr_get_cape_tex(int, int) { return -1; }        // placeholder: no cape textures registered yet

@@ -7,6 +7,26 @@ namespace nw4r { namespace g3d { class KlvScnMdl; class ScnMdlExpand; class ScnO
 struct _PDISP;
 struct _PANM;
 
+namespace colli { struct CMPKHeader; }
+
+// A row of a cloth layout table: one chain hanging from a node (the table ends at a null name).
+struct PD_CLOTH_ROW {
+    const char* node;
+    s32 length;  // centimetres
+    s32 count;   // vertices
+    s32 mass;    // 100 = 1 kg
+};
+
+// A row of a string definition table: one bone of a hair or ribbon string (four rows a string at
+// most; a bone named "null" ends a string early).
+struct PD_STRING_ROW {
+    const char* bone;
+    s32 mass;   // percent
+    s32 kind;   // 0-3
+    s32 group;  // collision channel that pushes the node
+    s32 neck;   // percent
+};
+
 struct FACE_ANM {
     s16 cur;
     s16 next;
@@ -37,6 +57,10 @@ struct _PDISP {
     _PANM* anm;
     f32 scale[3];
     f32 zscale;       // depth scale
+    colli::CMPKHeader* pack;          // motion pack (collision spheres of cloth and strings), or null
+    const PD_CLOTH_ROW* cloth;        // cloth layout table, or null
+    const PD_STRING_ROW* strings;     // string definition rows, or null
+    s32 string_num;                   // number of strings in them
     FACE_ANM face;
 };
 
@@ -107,3 +131,10 @@ int get_regist_facemdl(const PLAYER_DEF* p);
 void Blur_FreeWork();
 void CrossFade_FreeWork();
 void pw_anm_snd_cb(long id, const char* label, u32 param, void* panm);
+// Index 0-3 of the first empty scene-procedure slot of d, -1 when all are used or d is null.
+int scnproc_alloc(_PDISP* d);
+// Entry index of the node-scale table, or null when that entry is not in use.
+const f32* get_node_scale(int index);
+// The texture slot of cape index `mant` in cape texture table `table` (0 colour, 1 reflection),
+// -1 when there is none.
+int pchr_get_cape_tex(int table, int mant);
