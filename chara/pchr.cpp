@@ -113,4 +113,5 @@ int scnproc_alloc(_PDISP* d) {
     return -1;
 }
 const f32* get_node_scale(int) { return nullptr; }   // placeholder: no node-scale table yet
+int pw_get_node_scale_idx(const _PWORK*) { return -1; }  // placeholder: no node scales yet
 int pchr_get_cape_tex(int, int) { return -1; }        // placeholder: no cape textures registered yet

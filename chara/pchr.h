@@ -135,6 +135,8 @@ void pw_anm_snd_cb(long id, const char* label, u32 param, void* panm);
 int scnproc_alloc(_PDISP* d);
 // Entry index of the node-scale table, or null when that entry is not in use.
 const f32* get_node_scale(int index);
+// The node-scale table index of a character, -1 when it has none.
+int pw_get_node_scale_idx(const _PWORK* pw);
 // The texture slot of cape index `mant` in cape texture table `table` (0 colour, 1 reflection),
 // -1 when there is none.
 int pchr_get_cape_tex(int table, int mant);

@@ -253,5 +253,7 @@ bool MatchSetting_GetKizunaParamUp(int ply_id, KIZUNA_PARAMUP* out);
 
 // ---- Match core services the application calls ----
 _PWORK* get_pw(u8 index);
+// The first match player whose character kind is `kind`, or null.
+_PWORK* GetKindToPW(int kind);
 int MatchCheckCount();
 void mpprg_match(int step);
