@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "app/file_res.h"
 #include "colli/tests/net_testing.h"
+#include "platform/nw4r/g3d/g3d.h"
+#include "tools/lib/model_build.h"
 
 using namespace colli;
 using namespace nettest;
@@ -221,6 +224,36 @@ TEST_F(GoalNet, ReplayGoalCatchesASlowBall) {
     EXPECT_TRUE(carried);
     EXPECT_TRUE(NetWorkBuff[0].status & NET_REPLAY);
     EXPECT_FALSE(NetWorkBuff[1].status & NET_REPLAY_GOAL);
+}
+
+// Building the nets hides the stadium's static nets; hiding a simulated net shows its static one
+// and stops its drawing.
+TEST_F(GoalNet, HidingSwapsTheStadiumsStaticNet) {
+    std::vector<mdlb::File> files = mdlb::parseModelText(
+        "file stadium.glb\nmodel stadium\nnode stadium - 0 0 0\nnode goalnet_L stadium -47 0 0\n"
+        "node goalnet_R stadium 47 0 0\nmat m color 1 1 1 1\nbox goalnet_L m 1 1 1\nbox goalnet_R m 1 1 1\n");
+    std::vector<unsigned char> glb = mdlb::writeGlb(files.at(0));
+    std::string err;
+    nw4r::g3d::ResFile file(nw4r::g3d::ResFile::Parse(glb.data(), u32(glb.size()), "stadium.glb", &err));
+    nw4r::g3d::ResMdl mdl = file.GetResMdl(0);
+    ASSERT_TRUE(mdl.IsValid()) << err;
+    MAPStubSetStadiumResMdl(mdl.p);
+    MatchNets();
+    EXPECT_FALSE(mdl.GetResNode("goalnet_L").IsVisible());
+    EXPECT_FALSE(mdl.GetResNode("goalnet_R").IsVisible());
+    EXPECT_EQ(klvwk.pre_xlu_hook, &GoalNet_Draw);
+    GoalNet_HideNet(true, 1, true);
+    EXPECT_TRUE(NetWorkBuff[1].status & NET_HIDDEN);
+    EXPECT_TRUE(mdl.GetResNode("goalnet_R").IsVisible());
+    EXPECT_FALSE(mdl.GetResNode("goalnet_L").IsVisible());
+    GoalNet_HideNet(false, 1, false);
+    EXPECT_FALSE(NetWorkBuff[1].status & NET_HIDDEN);
+    EXPECT_TRUE(mdl.GetResNode("goalnet_R").IsVisible()) << "without the model flag the node stays";
+    GoalNet_InitWorks();
+    EXPECT_EQ(klvwk.pre_xlu_hook, nullptr);
+    EXPECT_FALSE(GoalNet_ChkTouch(0));
+    MAPStubSetStadiumResMdl(nullptr);
+    file.Release();
 }
 
 }  // namespace
