@@ -1,6 +1,7 @@
 // Cloth: a cape of four chains on a small body model with collision spheres from a motion pack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,9 @@
 #include "library/klv_mdl.h"
 #include "library/tests/g3d_testing.h"
 #include "library/wii_memory.h"
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/mtx/mtx.h"
 #include "tools/lib/motion_pack.h"
 
 using namespace colli;
@@ -229,6 +233,51 @@ TEST_F(Cloth, CapeOnATurningBodyStaysOutsideTheBody) {
     EXPECT_NEAR(cw.vertex[7].pos.x, cw.vertex[0].pos.x, 1e-5f);
     EXPECT_NEAR(cw.vertex[7].pos.y, cw.vertex[0].pos.y - 1.0f, 1e-5f);
     EXPECT_NEAR(cw.link[0].restLength, 1.0f / 7.0f, 1e-5f);
+    FreeBody(b);
+}
+
+// The cape's scene procedure draws its strips at the vertices' world positions through the camera.
+TEST_F(Cloth, ProcedureDrawsTheStripsWhereTheClothIs) {
+    Body b;
+    MakeBody(b, Cape());
+    Place(b, 0.0f);
+    ASSERT_TRUE(Cloth_InitCloth(&b.d, true, false));
+    Cloth_Exec();
+    Cloth_Exec();
+    auto* proc = static_cast<nw4r::g3d::ScnProc*>(b.d.attach[0]);
+    // the procedure sits somewhere in the world: its own matrix must not move the cape
+    Mtx world, cam;
+    PSMTXTrans(world, 5.0f, 0.0f, 3.0f);
+    proc->SetMtx(nw4r::g3d::ScnObj::MTX_WORLD, world);
+    const Vec eye = {0, 1.0f, -3.0f}, up = {0, 1, 0}, at = {0, 1.0f, 0};
+    C_MTXLookAt(cam, &eye, &up, &at);
+    proc->CalcViewMtx(cam);
+    Mtx44 proj;
+    C_MTXPerspective(proj, 40.0f, 640.0f / 456.0f, 0.1f, 100.0f);
+    GXSetProjection(proj, GX_PERSPECTIVE);
+    GXSetViewport(0, 0, 640, 456, 0, 1);
+    GXSetScissor(0, 0, 640, 456);
+    GXSetColorUpdate(GX_TRUE);
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) GXHostSetEfbColor(x, y, 0x2040C0FF), GXHostSetEfbZ(x, y, 0xFFFFFF);
+    Cloth_Draw(proc, false);  // not in the translucent pass
+    GXDrawDone();
+    EXPECT_EQ(GXHostGetEfbColor(320, 200), 0x2040C0FFu);
+    Cloth_Draw(proc, true);
+    GXDrawDone();
+    // the cape hangs 1 m from 1.45 m high, 0.5 m wide, straight ahead of the camera: centre of the
+    // screen, in the model's register colour (black)
+    int cape = 0, minY = 456, maxY = 0;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++)
+            if ((GXHostGetEfbColor(x, y) >> 8) == 0) {
+                cape++;
+                minY = std::min(minY, int(y)), maxY = std::max(maxY, int(y));
+            }
+    EXPECT_GT(cape, 5000);
+    EXPECT_EQ(GXHostGetEfbColor(320, 228) >> 8, 0u);
+    EXPECT_LT(minY, 228);
+    EXPECT_GT(maxY, 228);
     FreeBody(b);
 }
 
