@@ -215,7 +215,7 @@ void String_InitWorks() {
     LineColor = 0;
 }
 
-int String_InitString(s16 key, _PDISP* display, bool inextensible, bool keepRunning) {
+int String_InitString(int key, _PDISP* display, bool inextensible, bool keepRunning) {
     if (!display || !display->mdl || !display->mdl->GetResMdl().IsValid()) return 0;
     ResMdl mdl = display->mdl->GetResMdl();
     const PD_STRING_ROW* row = display->strings;
@@ -268,7 +268,7 @@ int String_InitString(s16 key, _PDISP* display, bool inextensible, bool keepRunn
         s->disp = display;
         s->link = display->link;
         s->pack = display->pack;
-        s->key = key;
+        s->key = s16(key);
         s->flags = STRING_USED | (inextensible ? STRING_INEXT : 0) | (keepRunning ? STRING_KEEP : 0);
     }
     return 1;
@@ -303,7 +303,7 @@ void String_DisableUpdate(_PWORK* character) {
     if (_StringWork* s = OfCharacter(character)) s->flags |= STRING_OFF;
 }
 
-void String_InitResNode(s16 key) {
+void String_InitResNode(int key) {
     for (_StringWork& s : StringWorkBuff)
         if (s.flags && s.key == key) String_InitResNode(&s);
 }

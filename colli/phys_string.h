@@ -70,13 +70,13 @@ extern _StringWork StringWorkBuff[STRING_WORK_MAX];
 extern u32 LineColor;
 
 void String_InitWorks();
-int String_InitString(s16 key, _PDISP* display, bool inextensible, bool keepRunning);
+int String_InitString(int key, _PDISP* display, bool inextensible, bool keepRunning);
 void String_Exec();
 void String_EnableUpdate();
 void String_DisableUpdate();
 void String_EnableUpdate(_PWORK* character);
 void String_DisableUpdate(_PWORK* character);
-void String_InitResNode(s16 key);
+void String_InitResNode(int key);
 void String_InitResNode(_StringWork* record);
 void String_Cleanup(_PDISP* display);
 void String_SetGravity(_PDISP* display, const _Vec3D* gravity);
