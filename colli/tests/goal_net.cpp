@@ -160,17 +160,18 @@ TEST_F(GoalNet, SlowAndOutsideContactsAreNotCaught) {
 // GoalNet_Restart puts back.
 TEST_F(GoalNet, FreezesAfterTheLastContactAndRestartsToTheFrozenShape) {
     ShootAt(0.0f);
-    int lastTouch = -1, frozen = -1;
+    int lastContact = -1, frozen = -1, carried = 0;
     for (int f = 0; f < 400 && frozen < 0; f++) {
         Frame(&ball);
-        if (GoalNet_ChkTouch(0) && (NetWorkBuff[0].status & (NET_CARRY | NET_RELEASE))) lastTouch = f;
+        carried += GoalNet_ChkStick(0);
+        // a contact puts the timer back to five seconds
+        if (NetWorkBuff[0].restTimer == 5.0f) lastContact = f;
         if (NetWorkBuff[0].status & NET_FROZEN) frozen = f;
     }
-    ASSERT_GT(lastTouch, 0);
-    ASSERT_GT(frozen, lastTouch);
-    // the net's timer is refreshed by every contact, the last of which may come after the carried ball
-    // left; at 30 frames a second five seconds are 150 frames
-    EXPECT_GE(frozen - lastTouch, 149);
+    ASSERT_GT(carried, 0);
+    ASSERT_GT(lastContact, 0);
+    // at 30 frames a second the timer runs out 150 frames after the last contact
+    EXPECT_NEAR(frozen - lastContact, 150, 1);  // 150 steps of 1/30 in floats
     NetWork& n = NetWorkBuff[0];
     Frame(&ball);
     ASSERT_TRUE(n.status & NET_REST_TAKEN);
