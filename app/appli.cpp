@@ -89,7 +89,7 @@ void models_into_scene() {
     const bool forceNear = force_near();
     for (int i = 0; i < pdsp_num && pdsp; i++) {
         _PDISP* d = &pdsp[i];
-        if (!d->used || (d->flag & 0x1) || frozen(d) || !d->mdl_near) continue;
+        if (!d->use || (d->flag & 0x1) || frozen(d) || !d->mdl_near) continue;
         if (!d->mdl_far || !d->mdlx_far || forceNear) {
             d->mdl = d->mdl_near;
             d->mdlx = d->mdlx_near;
@@ -124,7 +124,7 @@ void appInit1() {
     klvsys.deb_text_layer = 4122;
     klvwk.clear_col = 0;
     // 4. characters
-    for (int i = 0; i < 96; i++) pwk[i].act = 0;
+    for (int i = 0; i < 96; i++) pwk[i].pchr = 0;
     pdsp_reset();
     // 5. work pool bounds
     app_wk.gwork_base = klvAddr(pool);
@@ -230,18 +230,19 @@ void appLoop2() {
         int n = 0;
         for (int i = 0; i < 95; i++) {
             _PWORK* pw = &pwk[i];
-            if (pw->act <= 0 || (pw->flag & 0x1)) continue;
+            if (pw->pchr <= 0 || (pw->kind & PW_KIND_SLEEP)) continue;
             if (!(app_wk.flag & APPF_FREEZE_CHR)) {
-                if (!(pw->ctrl & 0x3)) {
+                if (!(pw->flag & (PW_HIDE | PW_NOCOLLI))) {
                     list[n++] = pw;
                     pw->touch_num = 0;
                 } else {
                     pd_update_pos(pw);
                 }
             }
+            // the face follows the body's animation while it changes
             _PDISP* d = pw_get_pdisp(pw);
-            if ((pw->ctrl & 0x60000) == 0x60000 && (pw->flag & 0x8) && d != nullptr &&
-                d->face.cur != d->face.next) {
+            if ((pw->flag & (PW_FACE_ANM | PW_RESOBJ)) == (PW_FACE_ANM | PW_RESOBJ) && (pw->kind & PW_KIND_HEAD) &&
+                d != nullptr && d->anm != nullptr && d->anm->no != d->anm->old_no) {
                 pw_change_anm2face(pw);
             }
         }
@@ -253,11 +254,11 @@ void appLoop2() {
     // 5. animations (not while the online sync pause holds the characters)
     if (!(app_wk.flag & APPF_FREEZE_ANM) && !(app_wk.wifi_flag & APPW_SYNC_PAUSE))
         for (int i = 0; i < panm_num && panm; i++)
-            if (panm[i].active) klvAnmExec(&panm[i]);
+            if (panm[i].use) klvAnmExec(&panm[i]);
     // 6. models
     for (int i = 0; i < pdsp_num && pdsp; i++) {
         _PDISP* d = &pdsp[i];
-        if (!d->used || (d->flag & 0x200)) continue;
+        if (!d->use || (d->flag & 0x200)) continue;
         if (d->flag & 0xC000) {
             if (!(app_wk.flag & APPF_FREEZE_GRP)) klvUpdateMdl(d);
         } else if (!(app_wk.flag & APPF_FREEZE_ANM)) {
@@ -336,7 +337,7 @@ void appLoop3() {
 void appLoop3_PostUpdate() {
     if (app_wk.app_pause) return;
     for (int i = 0; i < panm_num && panm; i++)
-        if (panm[i].active) klvAnmExec_PostUpdate(&panm[i]);
+        if (panm[i].use) klvAnmExec_PostUpdate(&panm[i]);
 }
 
 void appLoop4() {
@@ -358,8 +359,8 @@ void appLoop4() {
     if (!run && !training) return;
     for (int i = 0; i < 95; i++) {
         _PWORK* pw = &pwk[i];
-        if (pw->act <= 0 || (pw->flag & 0x1) || (pw->ctrl & 0x1)) continue;
-        if (pw->cb != nullptr) pw->cb(pw->cb_arg);
+        if (pw->pchr <= 0 || (pw->kind & PW_KIND_SLEEP) || (pw->flag & PW_HIDE)) continue;
+        if (pw->proc != nullptr) pw->proc(pw, pw->proc_arg);
     }
     colli::String_Exec();
     colli::Cloth_Exec();

@@ -75,7 +75,9 @@ struct ANMDT {
     be<s32> nod_label;  // node-move file
     be<u32> san_tbl;    // sound-animation table
     be<u32> flags;
-    be<u32> entry;      // this set's entries in the animation-source table (36 bytes each)
+    be<u32> entry;      // this set's entries in the animation-source table (36 bytes each: +0 animation
+                        // name, +4 sound entry, +8 node name of a partial binding or 0, +12 face frame
+                        // or negative, +16 reserved, +20 node move)
     be<s32> entry_num;
     be<u32> size;
 };

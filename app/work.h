@@ -218,6 +218,17 @@ struct APP_WORK {
     u8* plyscratch;              // 40 PLAYER_DEF of scratch
     s32 plyscratch_num;
     u8 roombody_flag;            // team body look-ups use the club room's list
+    // Character tables of the model builder (null when absent).
+    const be<u32>* texname_tbl;  // texture names: string addresses by index
+    s32 texname_num;
+    const u8* chr_tbl;           // 12-byte entries: character id, a word, a value
+    s32 chr_num;
+    const be<s32>* nodepos_pair; // (character id, table index) pairs
+    s32 nodepos_pair_num;
+    const be<u32>* nodepos_tbl;  // node-position tables (20-byte entries) by index
+    s32 nodepos_tbl_num;
+    s16 tr_child[2];             // training: characters queued as extra body children
+    const char* tr_child_node[2];
     // Resource registries' state beside the master tables.
     u32 anm_src_size;            // the animation-source container's length
     s32 texlist_num;             // lists in the texture-list table

@@ -272,7 +272,7 @@ void ChrColliCtrl(_PWORK** list, int n) {
         p->radius = pw->radius;
         p->area = u16(pw->area & ~0xFu);
         p->pri = pw->colli_pri;
-        p->state = (pw->ctrl & 0x4) ? PRESS_STATE_WALLFLAG : 0;
+        p->state = (pw->flag & 0x4) ? PRESS_STATE_WALLFLAG : 0;
         p->start = {pw->pos[0], pw->pos[1], pw->pos[2]};
         p->last = p->start;
         p->move = {pw->mvec[0], pw->mvec[1], pw->mvec[2]};

@@ -63,8 +63,8 @@ void klvScnObjCallback::ExecCallback_DRAW_OPA(Timing timing, ScnObj* obj, u32, v
         // 4.
         _PDISP* use = owner;
         f32 ownerScale = 0.0f;
-        if (owner->link) {
-            use = owner->link;
+        if (owner->next) {
+            use = owner->next;
             if (owner->zscale != 0.0f) ownerScale = owner->zscale;
         }
         const u16 fl = use->flag;

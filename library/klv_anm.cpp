@@ -29,15 +29,15 @@ AnmObjChrRes* child_of(_PANM* a, int n) {
 
 // Step 4, a fresh request: the requested (and with 0x4000 the secondary) animation from frame 0.
 void fade_start(_PANM* a) {
-    AnmObjChrRes* c = child_of(a, a->req);
+    AnmObjChrRes* c = child_of(a, a->no);
     if (c) c->SetFrame(0.0f);
-    else eprintf("ANM_NO is bad = %d\n", a->req);
+    else eprintf("ANM_NO is bad = %d\n", a->no);
     a->last_frame = 0.0f;
-    if (snd_player(a, a->req)) snd_player(a, a->req)->ResetFrame(0.0f, 0);
+    if (snd_player(a, a->no)) snd_player(a, a->no)->ResetFrame(0.0f, 0);
     if (a->flag & 0x4000) {
-        AnmObjChrRes* s = child_of(a, a->sub);
+        AnmObjChrRes* s = child_of(a, a->mix_no);
         if (s) s->SetFrame(0.0f);
-        else eprintf("ANM_NO is bad = %d\n", a->sub);
+        else eprintf("ANM_NO is bad = %d\n", a->mix_no);
     }
 }
 
@@ -46,15 +46,15 @@ void fade_finish(_PANM* a) {
     AnmObjChrBlend* b = a->blend;
     a->weight = 1.0f;
     if (a->flag & 0x4000) {
-        b->SetWeight(a->req, 1.0f);
-        b->SetWeight(a->sub, 1.0f);
+        b->SetWeight(a->no, 1.0f);
+        b->SetWeight(a->mix_no, 1.0f);
     } else {
-        if (a->play >= 0) b->SetWeight(a->play, 0.0f);
-        if (a->sub >= 0) b->SetWeight(a->sub, 0.0f);
-        a->sub = -1;
-        b->SetWeight(a->req, 1.0f);
+        if (a->old_no >= 0) b->SetWeight(a->old_no, 0.0f);
+        if (a->mix_no >= 0) b->SetWeight(a->mix_no, 0.0f);
+        a->mix_no = -1;
+        b->SetWeight(a->no, 1.0f);
     }
-    a->play = a->req;
+    a->old_no = a->no;
 }
 
 Vec trans_at(ResAnmChr r, int idx, f32 frame) {
@@ -70,9 +70,9 @@ Vec trans_at(ResAnmChr r, int idx, f32 frame) {
 void klvAnmInit(_PANM* a) {
     a->speed = 128;
     a->flag = 0;
-    a->req = 0;
-    a->play = 0;
-    a->sub = -1;
+    a->no = 0;
+    a->old_no = 0;
+    a->mix_no = -1;
     a->anm_num = 0;
     a->snd = nullptr;
     a->fade_len = 8;
@@ -92,7 +92,7 @@ void klvAnmExec(_PANM* a) {
     }
     // 2.
     a->flag &= ~0x10;
-    if (a->req != a->play || (a->flag & 0x8000)) {
+    if (a->no != a->old_no || (a->flag & 0x8000)) {
         // 3.
         bool now = false;
         if (a->flag & 0x8000) {
@@ -100,19 +100,19 @@ void klvAnmExec(_PANM* a) {
             b->SetFrame(0.0f);
             a->last_frame = 0.0f;
             now = true;
-        } else if (a->play < 0) {
+        } else if (a->old_no < 0) {
             now = true;
         }
         // 4.
         if (!now) {
-            if (a->fade_cnt == 0) fade_start(a);
-            a->fade_cnt = (s16)(a->fade_cnt + klvwk.frame_step);
+            if (a->blend_cnt == 0) fade_start(a);
+            a->blend_cnt = (s16)(a->blend_cnt + klvwk.frame_step);
             const s32 span = a->fade_len * 32;
-            if (a->fade_cnt < span) {
-                const f32 w = (f32)a->fade_cnt / (f32)span;
+            if (a->blend_cnt < span) {
+                const f32 w = (f32)a->blend_cnt / (f32)span;
                 a->weight = w;
-                b->SetWeight(a->play, 1.0f - w);
-                b->SetWeight(a->req, w);
+                b->SetWeight(a->old_no, 1.0f - w);
+                b->SetWeight(a->no, w);
                 a->flag |= 0x10;
                 return;
             }
@@ -120,8 +120,8 @@ void klvAnmExec(_PANM* a) {
         fade_finish(a);
     }
     // 6.
-    if (auto* p = snd_player(a, a->req)) {
-        AnmObjChrRes* c = child_of(a, a->req);
+    if (auto* p = snd_player(a, a->no)) {
+        AnmObjChrRes* c = child_of(a, a->no);
         if (c && c->GetFrame() < f32(p->GetFrameSize())) p->UpdateFrame(c->GetFrame(), nw4r::snd::detail::PLAY_DIRECTION_FORWARD);
     }
     // 7.
@@ -130,7 +130,7 @@ void klvAnmExec(_PANM* a) {
 
 void klvAnmExec_PostUpdate(_PANM* a) {
     if (!a->blend) return;
-    AnmObjChrRes* c = child_of(a, a->req);
+    AnmObjChrRes* c = child_of(a, a->no);
     if (!c) return;
     // 1.
     const bool wrapped_before = (a->flag & 0x1) != 0;
@@ -139,7 +139,7 @@ void klvAnmExec_PostUpdate(_PANM* a) {
     // 2.
     ResAnmChr r = c->GetResAnm();
     const f32 f = c->GetFrame();
-    const f32 len = a->len ? a->len[a->req] : r.GetNumFrame();
+    const f32 len = a->frames ? a->frames[a->no] : r.GetNumFrame();
     const f32 last = len - 1.0f;
     // 3.
     if (r.GetAnmPolicy() == ANM_POLICY_ONETIME) {

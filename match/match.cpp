@@ -2,3 +2,5 @@
 #include "match/MatchSetting.h"
 
 void mpprg_match(int) {}
+
+void match_create_smoke(const float*) {}  // placeholder: no effects in the match yet

@@ -89,9 +89,9 @@ void effects() {
 _PDISP* new_disp(ResMdl mdl, f32 x, f32 y, f32 heading, _PANM* anm) {
     for (int i = 0; i < pdsp_num; i++) {
         _PDISP* d = &pdsp[i];
-        if (d->used) continue;
+        if (d->use) continue;
         std::memset((void*)d, 0, sizeof *d);
-        d->used = 1;
+        d->use = 1;
         d->pos[0] = x, d->pos[1] = y;
         d->ang = heading;
         d->scale[0] = d->scale[1] = d->scale[2] = 1.0f;
@@ -108,7 +108,7 @@ void init() {
     _PANM* a = &panm[0];
     std::memset((void*)a, 0, sizeof *a);
     klvAnmInit(a);
-    a->active = 1;
+    a->use = 1;
     a->anm_num = kAnmNum;
     a->blend = AnmObjChrBlend::Construct(klvGetAllocator(0), nullptr, body, kAnmNum);
     for (int i = 0; i < kAnmNum; i++) {
@@ -116,7 +116,7 @@ void init() {
         a->blend->Attach(i, mv.child[i]);
     }
     a->blend->SetWeight(0, 1.0f);
-    a->req = 1;  // run, faded in from idle
+    a->no = 1;  // run, faded in from idle
     new_disp(mv.res[2].MustGetResMdl("pitch"), 0, 0, 0, nullptr);
     _PDISP* st = new_disp(mv.res[4].MustGetResMdl("stadium"), 0, 0, 0, nullptr);
     // The stadium's first animation of each kind, on its model (as a map's are bound).
@@ -163,7 +163,7 @@ void exec() {
 void cleanup() {
     for (int i = 0; i < pdsp_num; i++) {
         _PDISP* d = &pdsp[i];
-        if (!d->used) continue;
+        if (!d->use) continue;
         if (d->mdl_near) d->mdl_near->Destroy();
         std::memset((void*)d, 0, sizeof *d);
     }

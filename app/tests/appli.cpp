@@ -141,7 +141,7 @@ TEST_F(Hooks, HomeMenuAllowedOnlyWhenNothingHoldsIt) {
 }
 
 int g_called[96];
-void count(void* arg) { g_called[static_cast<_PWORK*>(arg) - pwk]++; }
+void count(void*, uintptr_t arg) { g_called[reinterpret_cast<_PWORK*>(arg) - pwk]++; }
 
 TEST_F(Hooks, CharacterWalksStopAtRecord94) {
     std::memset(g_called, 0, sizeof g_called);
@@ -149,17 +149,17 @@ TEST_F(Hooks, CharacterWalksStopAtRecord94) {
     // count cleared, press record given) and called back by appLoop4. Record 95, the last of the 96,
     // is never walked; hidden and idle ones neither.
     for (int i : {0, 50, 94, 95}) {
-        pwk[i].act = 1;
+        pwk[i].pchr = 1;
         pwk[i].touch_num = 5;
         pwk[i].colli_res = nullptr;
-        pwk[i].cb = count;
-        pwk[i].cb_arg = &pwk[i];
+        pwk[i].proc = count;
+        pwk[i].proc_arg = uintptr_t(&pwk[i]);
     }
-    pwk[50].flag = 0x1;                          // hidden
-    pwk[60] = pwk[0], pwk[60].cb_arg = &pwk[60];
-    pwk[60].act = 0;                             // not active
-    pwk[70] = pwk[0], pwk[70].cb_arg = &pwk[70];
-    pwk[70].ctrl = 0x1;                          // collided by appLoop2's other path; no callback
+    pwk[50].kind = PW_KIND_SLEEP;                // left out
+    pwk[60] = pwk[0], pwk[60].proc_arg = uintptr_t(&pwk[60]);
+    pwk[60].pchr = 0;                            // not active
+    pwk[70] = pwk[0], pwk[70].proc_arg = uintptr_t(&pwk[70]);
+    pwk[70].flag = PW_HIDE;                         // collided by appLoop2's other path; no callback
     app_wk.flag = APPF_INIT;
     appLoop2();
     for (int i : {0, 94}) {

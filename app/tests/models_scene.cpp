@@ -34,7 +34,7 @@ TEST(ModelsIntoScene, NearOrFarByTheSwitchDistance) {
     pdsp_reset();
     ResFile f = g3dtest::build(kBody);
     _PDISP* d = &pdsp[0];
-    d->used = 1;
+    d->use = 1;
     d->scale[0] = d->scale[1] = d->scale[2] = 1.0f;
     klvCreateMdl(d, f.GetResMdl(0).p, f.GetResMdl(0).p, true);
     ASSERT_NE(d->mdlx_far, nullptr);

@@ -121,8 +121,8 @@ void BM_CharacterPass(benchmark::State& st) {
         start[i] = {X(rng), Y(rng), M(rng), M(rng)};
         _PWORK* pw = &pwk[2 + i];
         std::memset((void*)pw, 0, sizeof *pw);
-        pw->act = 1;
-        pw->flag = 0x4;
+        pw->pchr = 1;
+        pw->kind = PW_KIND_PLAYER;
         pw->radius = 0.4f;
         pw->height = 1.8f;
         pw->colli_pri = u8(i % 3);

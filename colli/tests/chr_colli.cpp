@@ -30,7 +30,7 @@ protected:
     // Character k at (x, y) with radius r, priority and move.
     _PWORK* Chr(int k, f32 x, f32 y, f32 r = 0.5f, u8 pri = 1, f32 mx = 0.0f, f32 my = 0.0f) {
         _PWORK* pw = &pwk[k];
-        pw->act = 1;
+        pw->pchr = 1;
         pw->pos[0] = x, pw->pos[1] = y, pw->pos[2] = 0.0f;
         pw->mvec[0] = mx, pw->mvec[1] = my, pw->mvec[2] = 0.0f;
         pw->radius = r;

@@ -189,7 +189,7 @@ TEST(KlvScnMdl, OwnerFlagsOverrideTheMaterials) {
     }
     // A linked record's flags apply instead of the owner's; the owner's depth scale is kept.
     owner.flag = 0;
-    owner.link = &parent;
+    owner.next = &parent;
     parent.flag = 0x4000;
     m->SetAlphaID(0);
     MdlCB.ExecCallback_DRAW_OPA(IScnObjCallback::CALLBACK_TIMING_A, m, 0, nullptr);

@@ -277,25 +277,25 @@ TEST(Anim, EdgeCases) {
     };
     {
         SCOPED_TRACE("a request while nothing plays switches at once");
-        p.a.play = -1, p.a.req = 1;
+        p.a.old_no = -1, p.a.no = 1;
         frame(p);
-        EXPECT_EQ(p.a.play, 1);
+        EXPECT_EQ(p.a.old_no, 1);
         EXPECT_EQ(b->GetWeight(1), 1.0f);
         EXPECT_EQ(p.a.flag & 0x10, 0);
     }
     {
         SCOPED_TRACE("cross-fade of 8 frames");
-        p.a.req = 2, p.a.fade_cnt = 0;
+        p.a.no = 2, p.a.blend_cnt = 0;
         for (int k = 1; k <= 7; k++) {
             frame(p);
             EXPECT_FLOAT_EQ(p.a.weight, k / 8.0f);
             EXPECT_FLOAT_EQ(b->GetWeight(2), k / 8.0f);
             EXPECT_FLOAT_EQ(b->GetWeight(1), 1.0f - k / 8.0f);
             EXPECT_TRUE(p.a.flag & 0x10);
-            EXPECT_EQ(p.a.play, 1);
+            EXPECT_EQ(p.a.old_no, 1);
         }
         frame(p);
-        EXPECT_EQ(p.a.play, 2);
+        EXPECT_EQ(p.a.old_no, 2);
         EXPECT_EQ(b->GetWeight(2), 1.0f);
         EXPECT_EQ(b->GetWeight(1), 0.0f);
         EXPECT_EQ(p.a.flag & 0x10, 0);
@@ -303,9 +303,9 @@ TEST(Anim, EdgeCases) {
     {
         SCOPED_TRACE("0x8000 switches at once and restarts every child");
         for (int i = 0; i < 3; i++) b->GetChild(i)->SetFrame(4.0f);
-        p.a.req = 0, p.a.flag |= 0x8000;
+        p.a.no = 0, p.a.flag |= 0x8000;
         klvAnmExec(&p.a);
-        EXPECT_EQ(p.a.play, 0);
+        EXPECT_EQ(p.a.old_no, 0);
         EXPECT_EQ(p.a.flag & 0x8000, 0);
         for (int i = 0; i < 3; i++) EXPECT_EQ(b->GetChild(i)->GetFrame(), 0.0f);
     }
@@ -328,7 +328,7 @@ TEST(Anim, EdgeCases) {
     }
     {
         SCOPED_TRACE("a one-shot animation reaches its end");
-        p.a.req = 2, p.a.play = 2, p.a.flag = 0;
+        p.a.no = 2, p.a.old_no = 2, p.a.flag = 0;
         b->SetWeight(2, 1.0f);
         b->SetFrame(0.0f);
         int n = 0;

@@ -407,11 +407,12 @@ std::vector<unsigned char> writeGlb(const File& f) {
             if (an.contact >= 0) o["contact"] = tinygltf::Value(an.contact);
             ga.extras = tinygltf::Value(o);
             if (!ga.channels.empty()) m.animations.push_back(ga);
-            if (an.vis.empty() && an.pattern.empty() && an.color.empty()) continue;
+            if (an.vis.empty() && an.pattern.empty() && an.color.empty() && an.srt.empty()) continue;
             o.erase("contact");
             o["name"] = tinygltf::Value(an.name);
             if (!an.vis.empty()) o["visanm"] = curvesValue(an.vis);
             if (!an.pattern.empty()) o["texpat"] = curvesValue(an.pattern);
+            if (!an.srt.empty()) o["texsrt"] = curvesValue(an.srt);
             if (!an.color.empty()) {
                 tinygltf::Value::Object c;
                 for (const auto& [mat, targets] : an.color) c[mat] = curvesValue(targets);
@@ -563,6 +564,15 @@ Desc parseModelDesc(const std::string& text) {
                 for (int i = 0; i < 4; i++) t.color2[i] = (int)c[i];
             }
             files.back().textures.push_back(t);
+        } else if (kw == "srt") {
+            if (!anim) bad(ln, kw + " outside an animation");
+            std::string target = word("material");
+            matIndex(target);
+            Curve& curve = anim->srt[target];
+            if (curve.size() >= 4096) bad(ln, "at most 4096 keys in a list");
+            VKey k{frameAfter(curve.empty() ? 0.0f : curve.back().frame), {}};
+            for (int i = 0; i < 5; i++) k.v.push_back(num());
+            curve.push_back(k);
         } else if (kw == "vis" || kw == "color" || kw == "pattern") {
             if (!anim) bad(ln, kw + " outside an animation");
             std::string target = word(kw == "vis" ? "node" : "material");

@@ -78,6 +78,7 @@ struct Anim {
     std::map<std::string, Curve> vis;                              // node: [frame, 0|1]
     std::map<std::string, std::map<std::string, Curve>> color;     // material: target: [frame, r, g, b, a]
     std::map<std::string, Curve> pattern;                          // material: [frame, texture index]
+    std::map<std::string, Curve> srt;                              // material: [frame, sx, sy, rot, tx, ty]
 };
 
 // A scene animation of the file's cameras, lights, ambient lights and fog, by reference number.

@@ -31,6 +31,7 @@ struct ResAnmChrData;
 struct ResAnmVisData;
 struct ResAnmClrData;
 struct ResAnmTexPatData;
+struct ResAnmTexSrtData;
 struct ResAnmScnData;
 
 enum AnmPolicy { ANM_POLICY_ONETIME = 0, ANM_POLICY_LOOP = 1 };
@@ -69,6 +70,7 @@ public:
     void SetRotate(const Vec& degrees);  // rest rotation, x then y then z
     void GetRotate(Quaternion* q) const;
     void GetTranslate(Vec* t) const;
+    void SetTranslate(const Vec& t);  // rest translation
     void SetVisibility(bool visible);
     bool IsVisible() const;
 };
@@ -153,6 +155,25 @@ public:
     int GetAnmResult(int matAnmIndex, f32 frame) const;  // the file's texture index
 };
 
+// Texture-SRT animation: per material, the scale, rotation and translation of its texture
+// coordinates (keys interpolated).
+struct TexSrt {
+    f32 sx, sy;  // scale
+    f32 r;       // rotation, degrees
+    f32 tx, ty;  // translation
+};
+class ResAnmTexSrt {
+public:
+    ResAnmTexSrtData* p;
+    ResAnmTexSrt(ResAnmTexSrtData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+    f32 GetNumFrame() const;
+    AnmPolicy GetAnmPolicy() const;
+    int GetMatAnmIndex(const char* matName) const;
+    bool GetAnmResult(TexSrt* out, int matAnmIndex, f32 frame) const;
+};
+
 // Results of a scene animation at a frame (library frame: the 3D library's, y up).
 struct CameraAnmResult {
     enum { FLAG_AIM = 0x1 };  // aimed at a point (else turned by rot)
@@ -227,6 +248,9 @@ public:
     ResAnmTexPat GetResAnmTexPat(const char* name) const;
     ResAnmTexPat GetResAnmTexPat(int idx) const;
     u32 GetResAnmTexPatNumEntries() const;
+    ResAnmTexSrt GetResAnmTexSrt(const char* name) const;
+    ResAnmTexSrt GetResAnmTexSrt(int idx) const;
+    u32 GetResAnmTexSrtNumEntries() const;
     ResAnmScn GetResAnmScn(const char* name) const;
     ResAnmScn GetResAnmScn(int idx) const;
     u32 GetResAnmScnNumEntries() const;
@@ -361,8 +385,7 @@ protected:
     void* user_ = nullptr;
 };
 
-// Animation objects: a frame, an update rate and a policy. A model holds one of each type; the
-// texture-SRT type has no animation objects in this stand-in.
+// Animation objects: a frame, an update rate and a policy. A model holds one of each type.
 enum AnmObjType { ANMOBJTYPE_CHR = 0, ANMOBJTYPE_VIS, ANMOBJTYPE_MATCLR, ANMOBJTYPE_TEXPAT, ANMOBJTYPE_TEXSRT,
                   ANMOBJTYPE_NOT_SPECIFIED = 7 };
 
@@ -460,8 +483,27 @@ private:
     s16* map_;  // 256 model materials
 };
 
+class AnmObjTexSrtRes : public AnmObjResFrame {
+public:
+    static AnmObjTexSrtRes* Construct(MEMAllocator* a, u32* size, ResAnmTexSrt anm, ResMdl mdl);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || AnmObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    AnmObjType GetAnmObjType() const override { return ANMOBJTYPE_TEXSRT; }
+    bool Bind(ResMdl mdl) override;
+    bool GetSrtResult(u32 matId, TexSrt* out) const;  // false: the material is not animated
+    ResAnmTexSrt GetResAnm() const { return anm_; }
+
+private:
+    AnmObjTexSrtRes(MEMAllocator* a, ResAnmTexSrt anm, s16* map);
+    ResAnmTexSrt anm_;
+    s16* map_;  // 256 model materials
+};
+
 class AnmObjChrRes : public AnmObj {
 public:
+    // Partial binding: one node, or a node and every node below it.
+    enum BindOption { BIND_ONE = 0, BIND_PARTIAL = 1 };
     static AnmObjChrRes* Construct(MEMAllocator* a, u32* size, ResAnmChr anm, ResMdl mdl, bool unused);
     bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || AnmObj::IsDerivedFrom(t); }
     TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
@@ -472,6 +514,11 @@ public:
     void SetUpdateRate(f32 r) override { rate_ = r; }
     f32 GetUpdateRate() const override { return rate_; }
     bool Bind(ResMdl mdl) override;
+    // Binds (or releases) the node, with BIND_PARTIAL also the nodes below it; a model other than
+    // the bound one is bound afresh first with nothing animated.
+    bool Bind(ResMdl mdl, u32 nodeId, BindOption opt);
+    void Release(ResMdl mdl, u32 nodeId, BindOption opt);
+    bool IsBound(ResMdl mdl) const { return bound_ != nullptr && bound_ == mdl.p; }
     bool GetResult(ChrAnmResult* r, u32 nodeId) override;
     void SetPlayPolicy(PlayPolicyFunc f) override { policy_ = f ? f : PlayPolicy_Onetime; }
     PlayPolicyFunc GetPlayPolicy() const override { return policy_; }
@@ -479,6 +526,8 @@ public:
 
 private:
     AnmObjChrRes(MEMAllocator* a, ResAnmChr anm, s16* map, u32 mapSize);
+    void bindNodes(ResMdl mdl, u32 nodeId, BindOption opt, bool on);
+    ResMdlData* bound_ = nullptr;
     ResAnmChr anm_;
     PlayPolicyFunc policy_;
     f32 frame_ = 0.0f, rate_ = 1.0f;
@@ -539,6 +588,8 @@ struct MatState {
     GXColor reg[3];  // colour registers 0-2
     GXColor matColor;
     s16 tex;  // the file's texture sampled, -1 none (a texture-pattern animation changes it)
+    bool srtOn;  // a texture-SRT animation moves the texture coordinates
+    TexSrt srt;
 };
 
 class ResMatPix {
@@ -598,6 +649,7 @@ protected:
     AnmObjVisRes* anmVis_ = nullptr;
     AnmObjMatClrRes* anmClr_ = nullptr;
     AnmObjTexPatRes* anmTexPat_ = nullptr;
+    AnmObjTexSrtRes* anmTexSrt_ = nullptr;
     ICalcWorldCallback* cwcb_ = nullptr;
 };
 

@@ -118,6 +118,18 @@ struct ResAnmTexPatData {
     std::vector<AnmTexPatTrack> tracks;
 };
 
+struct AnmTexSrtTrack {
+    std::string mat;
+    AnmCurve srt;  // 5 values, linear keys: scale s, t, rotation (degrees), translation s, t
+};
+struct ResAnmTexSrtData {
+    std::string name;
+    ResFileData* file = nullptr;
+    f32 frames = 0;
+    AnmPolicy policy = ANM_POLICY_ONETIME;
+    std::vector<AnmTexSrtTrack> tracks;
+};
+
 struct AnmScnCamera {
     u32 ref = 0;
     bool aim = true;
@@ -161,6 +173,7 @@ struct ResFileData {
     std::vector<ResAnmVisData*> vis;
     std::vector<ResAnmClrData*> clrs;
     std::vector<ResAnmTexPatData*> texpats;
+    std::vector<ResAnmTexSrtData*> texsrts;
     std::vector<ResAnmScnData*> scns;
     std::vector<ResTexData*> texs;
 };

@@ -38,7 +38,16 @@ void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root, const 
         GXInitTexObjLOD(&to, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
         GXLoadTexObj(&to, GX_TEXMAP0);
         GXSetNumTexGens(1);
-        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        if (st.srtOn) {  // texture coordinates scaled, turned about (0.5, 0.5) and moved
+            const f32 a = st.srt.r * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+            Mtx m = {{st.srt.sx * c, -st.srt.sy * s, 0, 0}, {st.srt.sx * s, st.srt.sy * c, 0, 0}, {0, 0, 1, 0}};
+            m[0][3] = 0.5f - (m[0][0] + m[0][1]) * 0.5f + st.srt.tx;
+            m[1][3] = 0.5f - (m[1][0] + m[1][1]) * 0.5f + st.srt.ty;
+            GXLoadTexMtxImm(m, GX_TEXMTX0, GX_MTX2x4);
+            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0);
+        } else {
+            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        }
     } else {
         GXSetNumTexGens(0);
     }

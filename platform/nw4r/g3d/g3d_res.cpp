@@ -404,7 +404,7 @@ void readCurve(const Value* v, int n, bool step, AnmCurve& c, f32& maxFrame, con
     for (size_t k = 0; k < v->ArrayLen(); k++) {
         const Value& key = v->Get((int)k);
         if (!key.IsArray() || key.ArrayLen() != (size_t)n + 1) fail(what + ": a key must be [frame" + (n > 1 ? ", values]" : ", value]"));
-        f32 e[5];
+        f32 e[8];
         for (int i = 0; i <= n; i++) {
             const Value& x = key.Get(i);
             const double d = x.IsNumber() ? x.GetNumberAsDouble() : NAN;
@@ -488,6 +488,18 @@ void readExtraAnims(const tinygltf::Model& m, ResFileData* f) {
                 for (f32 t : c.val)
                     if (t < 0.0f || t >= (f32)m.textures.size() || t != std::floor(t))
                         fail("animation '" + nm + "' texpat '" + k + "' names a missing texture");
+            }
+            readLength(ex, nm, mx, *d);
+        }
+        if (const Value* v = extra(ex, "texsrt")) {
+            if (!v->IsObject()) fail("animation '" + nm + "': texsrt must map material names to keys");
+            auto* d = new ResAnmTexSrtData;
+            f->texsrts.push_back(d);
+            d->name = nm, d->file = f;
+            f32 mx = 0.0f;
+            for (const std::string& k : v->Keys()) {
+                d->tracks.push_back(AnmTexSrtTrack{k, {}});
+                readCurve(&v->Get(k), 5, false, d->tracks.back().srt, mx, "animation '" + nm + "' texsrt '" + k + "'");
             }
             readLength(ex, nm, mx, *d);
         }
@@ -602,6 +614,7 @@ void freeFile(ResFileData* f) {
     for (ResAnmVisData* a : f->vis) delete a;
     for (ResAnmClrData* a : f->clrs) delete a;
     for (ResAnmTexPatData* a : f->texpats) delete a;
+    for (ResAnmTexSrtData* a : f->texsrts) delete a;
     for (ResAnmScnData* a : f->scns) delete a;
     for (ResTexData* t : f->texs) delete t;
     delete f;
@@ -716,6 +729,9 @@ void ResNode::GetRotate(Quaternion* q) const {
 }
 void ResNode::GetTranslate(Vec* t) const {
     if (p) *t = p->t;
+}
+void ResNode::SetTranslate(const Vec& t) {
+    if (p) p->t = t;
 }
 void ResNode::SetVisibility(bool v) {
     if (p) p->visible = v;
@@ -859,6 +875,18 @@ int ResAnmTexPat::GetAnmResult(int i, f32 fr) const {
     return (int)v;
 }
 
+const char* ResAnmTexSrt::GetName() const { return p ? p->name.c_str() : ""; }
+f32 ResAnmTexSrt::GetNumFrame() const { return p ? p->frames : 0.0f; }
+AnmPolicy ResAnmTexSrt::GetAnmPolicy() const { return p ? p->policy : ANM_POLICY_ONETIME; }
+int ResAnmTexSrt::GetMatAnmIndex(const char* name) const { return p ? trackIndex(p->tracks, &AnmTexSrtTrack::mat, name) : -1; }
+bool ResAnmTexSrt::GetAnmResult(TexSrt* out, int i, f32 fr) const {
+    if (!p || i < 0 || (size_t)i >= p->tracks.size()) return false;
+    f32 v[5] = {1, 1, 0, 0, 0};
+    p->tracks[i].srt.Eval(clampFrame(p, fr), v);
+    *out = TexSrt{v[0], v[1], v[2], v[3], v[4]};
+    return true;
+}
+
 const char* ResAnmScn::GetName() const { return p ? p->name.c_str() : ""; }
 f32 ResAnmScn::GetNumFrame() const { return p ? p->frames : 0.0f; }
 AnmPolicy ResAnmScn::GetAnmPolicy() const { return p ? p->policy : ANM_POLICY_ONETIME; }
@@ -940,6 +968,7 @@ bool ResAnmScn::GetFogResult(FogAnmResult* r, u32 ref, f32 fr) const {
 G3D_LOOKUP(ResAnmVis, ResAnmVisData, vis)
 G3D_LOOKUP(ResAnmClr, ResAnmClrData, clrs)
 G3D_LOOKUP(ResAnmTexPat, ResAnmTexPatData, texpats)
+G3D_LOOKUP(ResAnmTexSrt, ResAnmTexSrtData, texsrts)
 G3D_LOOKUP(ResAnmScn, ResAnmScnData, scns)
 #undef G3D_LOOKUP
 u32 ResFile::GetResTexNumEntries() const { return p ? (u32)p->texs.size() : 0; }

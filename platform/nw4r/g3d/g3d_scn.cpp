@@ -60,6 +60,7 @@ G3D_TYPE(AnmObjChrBlend)
 G3D_TYPE(AnmObjVisRes)
 G3D_TYPE(AnmObjMatClrRes)
 G3D_TYPE(AnmObjTexPatRes)
+G3D_TYPE(AnmObjTexSrtRes)
 G3D_TYPE(AnmScn)
 G3D_TYPE(AnmScnRes)
 G3D_TYPE(ScnMdlSimple)
@@ -146,10 +147,41 @@ void AnmObjChrRes::SetFrame(f32 f) { frame_ = f; }
 void AnmObjChrRes::UpdateFrame() { frame_ = policy_(0.0f, anm_.GetNumFrame(), frame_ + rate_); }
 bool AnmObjChrRes::Bind(ResMdl mdl) {
     for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
+    bound_ = nullptr;
     if (!mdl.IsValid()) return false;
+    bound_ = mdl.p;
     for (u32 i = 0; i < mdl.GetResNodeNumEntries() && i < mapSize_; i++)
         map_[i] = (s16)anm_.GetNodeAnmIndex(mdl.GetResNode((int)i).GetName());
     return true;
+}
+// Nodes are numbered parents first, so one pass marks a node's whole subtree.
+void AnmObjChrRes::bindNodes(ResMdl mdl, u32 nodeId, BindOption opt, bool on) {
+    const u32 n = mdl.GetResNodeNumEntries() < mapSize_ ? mdl.GetResNodeNumEntries() : mapSize_;
+    if (nodeId >= n) return;
+    bool in[256] = {};
+    for (u32 i = nodeId; i < n; i++) {
+        if (i == nodeId) {
+            in[i] = true;
+        } else {
+            if (opt != BIND_PARTIAL) break;
+            const int par = mdl.GetResNode((int)i).GetParentID();
+            in[i] = par >= (int)nodeId && in[par];
+        }
+        if (in[i]) map_[i] = on ? (s16)anm_.GetNodeAnmIndex(mdl.GetResNode((int)i).GetName()) : (s16)-1;
+    }
+}
+bool AnmObjChrRes::Bind(ResMdl mdl, u32 nodeId, BindOption opt) {
+    if (!mdl.IsValid()) return false;
+    if (bound_ != mdl.p) {
+        for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
+        bound_ = mdl.p;
+    }
+    bindNodes(mdl, nodeId, opt, true);
+    return true;
+}
+void AnmObjChrRes::Release(ResMdl mdl, u32 nodeId, BindOption opt) {
+    if (!mdl.IsValid() || bound_ != mdl.p) return;
+    bindNodes(mdl, nodeId, opt, false);
 }
 bool AnmObjChrRes::GetResult(ChrAnmResult* r, u32 nodeId) {
     if (nodeId >= mapSize_ || map_[nodeId] < 0) return false;
@@ -216,9 +248,10 @@ void AnmObjChrBlend::SetUpdateRate(f32 r) {
     for (int i = 0; i < num_; i++)
         if (kids_[i]) kids_[i]->SetUpdateRate(r);
 }
+// Children already bound to the model keep their (possibly partial) binding.
 bool AnmObjChrBlend::Bind(ResMdl mdl) {
     for (int i = 0; i < num_; i++)
-        if (kids_[i]) kids_[i]->Bind(mdl);
+        if (kids_[i] && !kids_[i]->IsBound(mdl)) kids_[i]->Bind(mdl);
     return true;
 }
 // Weighted mean of the children that animate the node; rotations by normalised sum.
@@ -341,6 +374,29 @@ int AnmObjTexPatRes::GetTexResult(u32 id) const {
     return anm_.GetAnmResult(map_[id], frame_);
 }
 
+AnmObjTexSrtRes::AnmObjTexSrtRes(MEMAllocator* a, ResAnmTexSrt anm, s16* map)
+    : AnmObjResFrame(a, anm.GetNumFrame(), anm.GetAnmPolicy()), anm_(anm), map_(map) {
+    clearMap(map_);
+}
+AnmObjTexSrtRes* AnmObjTexSrtRes::Construct(MEMAllocator* a, u32* size, ResAnmTexSrt anm, ResMdl mdl) {
+    struct Make : AnmObjTexSrtRes {
+        static AnmObjTexSrtRes* make(void* b, MEMAllocator* a, ResAnmTexSrt r, s16* m) { return new (b) Make(a, r, m); }
+        Make(MEMAllocator* a, ResAnmTexSrt r, s16* m) : AnmObjTexSrtRes(a, r, m) {}
+    };
+    return constructMapped<Make>(a, size, anm, mdl);
+}
+bool AnmObjTexSrtRes::Bind(ResMdl mdl) {
+    clearMap(map_);
+    if (!mdl.IsValid()) return false;
+    for (u32 i = 0; i < mdl.GetResMatNumEntries() && i < kMapSize; i++)
+        map_[i] = (s16)anm_.GetMatAnmIndex(mdl.GetResMat((int)i).GetName());
+    return true;
+}
+bool AnmObjTexSrtRes::GetSrtResult(u32 id, TexSrt* out) const {
+    if (id >= kMapSize || map_[id] < 0) return false;
+    return anm_.GetAnmResult(out, map_[id], frame_);
+}
+
 // ---- scene animations ----------------------------------------------------------------------------
 AnmScnRes::AnmScnRes(MEMAllocator* a, ResAnmScn anm) : AnmScn(a), anm_(anm), policy_(GetAnmPlayPolicy(anm.GetAnmPolicy())) {}
 AnmScnRes* AnmScnRes::Construct(MEMAllocator* a, u32* size, ResAnmScn anm) {
@@ -426,7 +482,7 @@ void* scnMdlAlloc(MEMAllocator* a, u32* size, ResMdl mdl, u32 objSize, int nView
     u8* b = static_cast<u8*>(blk);
     *nodeWorld = reinterpret_cast<Mtx*>(b + head);
     *mats = reinterpret_cast<MatState*>(b + head + mtxBytes);
-    for (u32 i = 0; i < nm; i++) (*mats)[i] = mdl.p->mats[i].init, (*mats)[i].tex = mdl.p->mats[i].tex;
+    for (u32 i = 0; i < nm; i++) (*mats)[i] = mdl.p->mats[i].init, (*mats)[i].tex = mdl.p->mats[i].tex, (*mats)[i].srtOn = false;
     for (u32 i = 0; i < nn; i++) PSMTXIdentity((*nodeWorld)[i]);
     return blk;
 }
@@ -455,6 +511,7 @@ void ScnMdlSimple::G3dProc(u32 task, u32, void*) {
         if (anmVis_) anmVis_->UpdateFrame();
         if (anmClr_) anmClr_->UpdateFrame();
         if (anmTexPat_) anmTexPat_->UpdateFrame();
+        if (anmTexSrt_) anmTexSrt_->UpdateFrame();
         break;
     case G3DPROC_CALC_MAT:
         calcMaterial();
@@ -503,6 +560,7 @@ bool ScnMdlSimple::SetAnmObj(AnmObj* obj, AnmObjType type) {
     case ANMOBJTYPE_VIS: anmVis_ = static_cast<AnmObjVisRes*>(obj); break;
     case ANMOBJTYPE_MATCLR: anmClr_ = static_cast<AnmObjMatClrRes*>(obj); break;
     case ANMOBJTYPE_TEXPAT: anmTexPat_ = static_cast<AnmObjTexPatRes*>(obj); break;
+    case ANMOBJTYPE_TEXSRT: anmTexSrt_ = static_cast<AnmObjTexSrtRes*>(obj); break;
     default: return false;
     }
     return true;
@@ -530,6 +588,10 @@ AnmObj* ScnMdlSimple::RemoveAnmObj(AnmObjType type) {
         anmTexPat_ = nullptr;
         for (u32 i = 0; i < GetNumMat(); i++) mats_[i].tex = mdl_.p->mats[i].tex;
         break;
+    case ANMOBJTYPE_TEXSRT:
+        anmTexSrt_ = nullptr;
+        for (u32 i = 0; i < GetNumMat(); i++) mats_[i].srtOn = false;
+        break;
     default: break;
     }
     return o;
@@ -544,6 +606,7 @@ const AnmObj* ScnMdlSimple::GetAnmObj(AnmObjType type) const {
     case ANMOBJTYPE_VIS: return anmVis_;
     case ANMOBJTYPE_MATCLR: return anmClr_;
     case ANMOBJTYPE_TEXPAT: return anmTexPat_;
+    case ANMOBJTYPE_TEXSRT: return anmTexSrt_;
     default: return nullptr;
     }
 }
@@ -561,6 +624,7 @@ void ScnMdlSimple::calcMaterial() {
             const int t = anmTexPat_->GetTexResult(i);
             if (t >= 0) mats_[i].tex = (s16)t;
         }
+        if (anmTexSrt_) mats_[i].srtOn = anmTexSrt_->GetSrtResult(i, &mats_[i].srt);
     }
 }
 bool ScnMdlSimple::GetScnMtxPos(Mtx out, u32 id) const {

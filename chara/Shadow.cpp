@@ -1,0 +1,5 @@
+// Projected shadows: placeholders until the shadows are built.
+#include "chara/Shadow.h"
+
+void Shadow_Init(_PDISP*, int, int, int, int) {}
+void Shadow_SetRGBA(_PDISP*, u32) {}

@@ -1,0 +1,6 @@
+// Projected shadows of characters.
+#pragma once
+#include "chara/pchr.h"
+
+void Shadow_Init(_PDISP* d, int a, int b, int c, int e);
+void Shadow_SetRGBA(_PDISP* d, u32 rgba);

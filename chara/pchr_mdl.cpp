@@ -1,0 +1,280 @@
+// Building player models: a face, a body wrapped in an expansion object that carries the face at
+// the head node, skin colours, the marker node and the face's expression animation.
+#include <cstdio>
+#include <cstring>
+
+#include "app/debug.h"
+#include "app/file_res.h"
+#include "app/master.h"
+#include "app/mchg.h"
+#include "app/work.h"
+#include "chara/pchr.h"
+#include "library/klvAnimSound.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_anm.h"
+#include "library/klv_mdl.h"
+#include "library/wii_debug.h"
+#include "library/wii_memory.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "platform/addr.h"
+
+using namespace nw4r::g3d;
+
+namespace {
+// A model or animation file's length from its glTF binary header; 0 when it is not one.
+u32 glb_size(const u8* p) {
+    if (p == nullptr || std::memcmp(p, "glTF", 4) != 0) return 0;
+    return get_le32(p + 8);
+}
+
+ResFile open_file(const void* data, u32 size, const char* what, int id) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%s %d", what, id);
+    if (data == nullptr || size == 0) app_err_prt("%s data broken : no file\n", name);
+    return ResFile::Open(data, size, name);
+}
+
+int chr_id(const PCHRDT* c) { return c ? (int)(c - reinterpret_cast<const PCHRDT*>(app_wk.mdl_tbl)) : 0; }
+
+// Step 3 of create_mdl: the blend object with one animation object per entry of the set.
+void build_anims(_PANM* a, const PCHRDT* chr, ResMdl mdl) {
+    ANMDT* set = ANMGet(pchr_get_anmid_to_pchr(chr));
+    if (set == nullptr || a == nullptr) return;
+    const s32 n = set->entry_num;
+    if (n <= 0) return;
+    const u8* ent = klvPtr<const u8>(set->entry);
+    u32 size = 0;
+    a->blend = AnmObjChrBlend::Construct(klvGetAllocator(1), &size, mdl, n);
+    if (a->blend == nullptr) a->blend = AnmObjChrBlend::Construct(klvGetAllocator(0), &size, mdl, n);
+    if (a->blend == nullptr) sys_err_prt("FAILED pchr:%d Lines", __LINE__);
+    a->anm_num = (s16)n;
+    a->frames = static_cast<f32*>(MEMAlloc(4 * (u32)n, 4, MEMAREA_MEM1_2, 29));
+    a->snd = static_cast<void**>(MEMAlloc(sizeof(void*) * (u32)n, 4, MEMAREA_MEM1_2, 29));
+    if (a->frames == nullptr || a->snd == nullptr) sys_err_prt("FAILED pchr:%d Lines", __LINE__);
+    std::memset(a->frames, 0, 4 * (u32)n);
+    std::memset(a->snd, 0, sizeof(void*) * (u32)n);
+    for (int f = 0; f < 4 && set->data[f] != 0; f++) {
+        const u8* data = klvPtr<const u8>(set->data[f]);
+        ResFile file = open_file(data, glb_size(data), "animation file", set->label[f]);
+        a->res[f] = file.p;
+        for (s32 i = 0; i < n; i++) {
+            const char* nm = klvPtr<const char>(get_be32(ent + 36 * i));
+            if (nm == nullptr) continue;
+            ResAnmChr r = file.GetResAnmChr(nm);
+            if (!r.IsValid()) continue;
+            AnmObjChrRes* o = AnmObjChrRes::Construct(klvGetAllocator(0), &size, r, ResMdl(), false);
+            if (o == nullptr) {
+                eprintf("!!!!! Failed AnmObjChrRes::Construct <%s> !!!!!\n", nm);
+                break;
+            }
+            const u32 node = get_be32(ent + 36 * i + 8);
+            ResNode rn = node ? mdl.GetResNode(klvPtr<const char>(node)) : ResNode();
+            if (rn.IsValid()) o->Bind(mdl, rn.GetID(), AnmObjChrRes::BIND_PARTIAL);
+            else o->Bind(mdl);
+            a->blend->Attach(i, o);
+            a->frames[i] = r.GetNumFrame();
+            if (set->san_tbl != 0) {
+                const u32 s = get_be32(klvPtr<const u8>(set->san_tbl) + 4 * i);
+                if (s != 0) klvAnmCreateSndAnm(a, i, klvPtr<void>(s));
+            }
+        }
+    }
+    for (s32 i = 0; i < n; i++) a->blend->SetWeight(i, 0.0f);
+    a->blend->SetWeight(0, 1.0f);
+}
+
+bool node_scale_program() {
+    if (cur_maph == 4 || (cur_maph >= 7 && cur_maph <= 487) || cur_maph == 490 || cur_maph == 492) return true;
+    return cur_maph == 2 && cur_mapl == 8;
+}
+
+ScnMdlExpand* make_expand(KlvScnMdl* m, u32 count) {
+    if (m == nullptr) return nullptr;
+    u32 size = 0;
+    ScnMdlExpand* x = ScnMdlExpand::Construct(klvGetAllocator(0), &size, m, count);
+    if (x == nullptr) sys_err_prt("FAILED pchr:%d Lines", __LINE__);
+    return x;
+}
+
+// The first texture-SRT animation of a record's file on its model, registered.
+int face_anim(_PDISP* d) {
+    if (d == nullptr || d->resfile == nullptr || d->mdl == nullptr) return -1;
+    ResFile f(static_cast<ResFileData*>(d->resfile));
+    if (f.GetResAnmTexSrtNumEntries() == 0) return -1;
+    ResAnmTexSrt r = f.GetResAnmTexSrt(0);
+    u32 size = 0;
+    AnmObjTexSrtRes* o = AnmObjTexSrtRes::Construct(klvGetAllocator(0), &size, r, d->mdl->GetResMdl());
+    if (o == nullptr) return -1;
+    if (!d->mdl->SetAnmObj(o, ANMOBJTYPE_TEXSRT)) eprintf("* Failed SetAnmObj %s *\n", r.GetName());
+    return RESObjAdd(o, 3);
+}
+}  // namespace
+
+const char* pchr_name(int index) { return NameTblGet(index); }
+
+int pchr_get_anmid_to_pchr(const PCHRDT* chr) { return chr ? MDLAnmID(chr) : 0; }
+
+int get_regist_facemdl(const PLAYER_DEF* p) {
+    if (MDLIsRegist(p->face_mdl[0])) return p->face_mdl[0];
+    if (MDLIsRegist(p->face_mdl[1])) return p->face_mdl[1];
+    return p->face_mdl[2];
+}
+
+u32 pchr_get_bodychild_num(u32 n, int ply_id) {
+    switch (ply_id) {
+    case 49: case 50: case 74: case 83: case 92: case 189: case 191: case 193: case 312: case 336: return n + 1;
+    default: break;
+    }
+    return n;  // the costume list 10013 waits for the character-list look-ups
+}
+
+void create_mdl(_PDISP* d, PCHRDT* own, PCHRDT* other, u8 flags) {
+    // 1.
+    if (own == nullptr && other == nullptr) sys_err_prt("create_mdl pchr is null");
+    PCHRDT* chr = own ? own : other;
+    const bool copy = !(flags & 0x10) && (own == nullptr || other != nullptr);
+    const u8* src = klvPtr<const u8>(chr->data);
+    const u32 size = chr->size;
+    const void* file = src;
+    if (copy && src != nullptr) {
+        void* c = MEMAlloc((size + 31) & ~31u, 32, MEMAREA_MEM2_1, 29);
+        if (c == nullptr) sys_err_prt("FAILED pchr:%d Lines", __LINE__);
+        std::memcpy(c, src, size);
+        d->mdlfile = c;
+        d->flag |= 0x2000;
+        file = c;
+    } else {
+        d->mdlfile = const_cast<u8*>(src);
+    }
+    // 2.
+    ResFile rf = open_file(file, size, "character", chr_id(chr));
+    d->resfile = rf.p;
+    ResMdl mdl = rf.GetResMdl((flags & 0x40) ? 1 : 0);
+    if (!mdl.IsValid()) app_err_prt("character %d data broken : no model %d\n", chr_id(chr), (flags & 0x40) ? 1 : 0);
+    // 3.
+    build_anims(d->anm, chr, mdl);
+    // 4.
+    klvCreateMdl(d, mdl.p, nullptr, false);
+}
+
+_PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 flags) {
+    // 1.
+    const int face = get_regist_facemdl(def);
+    const int body = def->body_mdl;
+    const u8 later = (flags & 0x20) ? (u8)(flags | 0x10) : flags;
+    // 2.
+    pw = pw_aloc(pw, (short)face, flags);
+    if (pw == nullptr) return nullptr;
+    pw->ply_id = (s16)ply_id;
+    pw->side = (u8)side;
+    PCHRDT* bchr = MDLGet(body);
+    if (bchr == nullptr || !(bchr->flags & MDLF_LOADED)) sys_err_prt("pw_aloc_id NOT REGIST PCHR = %d", body);
+    PCHRDT* fchr = MDLGet(face);
+    // 3. When the pool runs out after the face, what was taken is given back.
+    _PDISP* b = pd_aloc();
+    _PANM* ba = nullptr;
+    if (b != nullptr) b->use = 1;
+    if (b != nullptr && bchr->anm > 0) {
+        ba = pa_aloc();
+        if (ba != nullptr) {
+            ba->use = 1;
+            klvAnmInit(ba);
+            ba->pw_no = (s32)(pw - pwk);
+            ba->anm_on = 1;
+            b->anm = ba;
+        }
+    }
+    if (b == nullptr || (bchr->anm > 0 && ba == nullptr)) {
+        if (b != nullptr) b->use = 0;
+        pw_free(pw);
+        return nullptr;
+    }
+    const f32 sc = (f32)def->scale / 1000.0f;
+    b->scale[0] = b->scale[1] = b->scale[2] = sc;
+    pw->radius *= sc;
+    b->radius = pw->radius;
+    b->height = pw->height;
+    b->scale2 = (f32)def->scale2 / 1000.0f;
+    // 4.
+    pw->face_no = (s16)pchr_get_anmid_to_pchr(bchr);
+    create_mdl(b, bchr, fchr, later);
+    _PDISP* fd = pw->disp;
+    KlvScnMdl* bm[2] = {b->mdl_near, b->mdl_far};
+    // 5.
+    if (node_scale_program() && b->mdl_near) {
+        for (int s = 1; s < 24; s++) {
+            if (gCBNodeScale[s].active) continue;
+            ResNode root = b->mdl_near->GetResMdl().GetResNode("root");
+            if (root.IsValid()) {
+                for (KlvScnMdl* m : bm)
+                    if (m) m->SetCalcWorldCallback(&gCBNodeScale[s]);
+                gCBNodeScale[s].scale[0] = b->scale[1], gCBNodeScale[s].scale[1] = b->scale[2];
+                gCBNodeScale[s].scale[2] = b->scale[0];
+                gCBNodeScale[s].node = root.GetID();
+                gCBNodeScale[s].active = 1;
+                pw->nscale_slot = (s8)s;
+                b->flag |= 0x0100;
+            }
+            break;
+        }
+    }
+    // 6.
+    const u32 c2 = def->skin_col2, c1 = def->skin_col;
+    if (!(c2 == 0 && c1 >= 0xFF0000u && c1 <= 0xFFFFFFu))
+        for (KlvScnMdl* m : bm)
+            if (m) m->SetSkinColor(c1, c2, pchr_name(2649), pchr_name(2650));
+    // 7.
+    if (fd->mdl_near != nullptr)
+        for (KlvScnMdl* m : bm)
+            if (m) m->SetParent(fd->mdl_near);
+    // 8.
+    const u32 count = pchr_get_bodychild_num(1, ply_id);
+    b->mdlx_near = make_expand(b->mdl_near, count);
+    b->mdlx_far = make_expand(b->mdl_far, count);
+    b->mdlx = b->mdlx_near;
+    ResNode head = b->mdl_near ? b->mdl_near->GetResMdl().GetResNode(getNodeNameHead()) : ResNode();
+    if (fd->mdl_near == nullptr || !head.IsValid()) sys_err_prt("Failed ScnMdlExpand SelectBaseNode KN=%d", ply_id);
+    if (!b->mdlx_near->PushBack(getNodeNameHead(), fd->mdl_near))
+        sys_err_prt("Failed ScnMdlExpand PushBack KN=%d", ply_id);
+    // 9.
+    if (fchr != nullptr && (fchr->face_ofs[0] != 0.0f || fchr->face_ofs[1] != 0.0f || fchr->face_ofs[2] != 0.0f)) {
+        ResNode n0 = fd->mdl_near->GetResMdl().GetResNode(0);
+        Vec t;
+        n0.GetTranslate(&t);
+        t.x += fchr->face_ofs[0], t.y += fchr->face_ofs[1], t.z += fchr->face_ofs[2];
+        n0.SetTranslate(t);
+    }
+    // 12.
+    if (!(def->flags & PLYDEF_SHOW_MARK))
+        for (KlvScnMdl* m : bm)
+            if (m) {
+                ResNode mk = m->GetResMdl().GetResNode(pchr_name(2651));
+                if (mk.IsValid()) mk.SetVisibility(false);
+            }
+    // 13.
+    fd->next = b;
+    fd->node = (u8)head.GetID();
+    pw->kind |= PW_KIND_HEAD;
+    // 15.
+    const int id = face_anim(fd);
+    if (id >= 0) {
+        pw->res_obj = id;
+        pw->flag |= PW_RESOBJ;
+    }
+    if (ply_id == 408) face_anim(b);
+    // 16.
+    if (cur_maph == 3 || cur_maph == 5) {
+        pw->flag |= PW_FACE_ANM;
+        pw_change_anm2face(pw);
+    } else {
+        pw_change_face(pw, 0);
+    }
+    return pw;
+}
+
+_PWORK* pw_aloc_id(_PWORK* pw, int ply_id, int side, u8 flags) {
+    const PLAYER_DEF* def = GetPLYIDToPlayerEntryTeam(ply_id, side);
+    if (def == nullptr) return nullptr;
+    return pw_aloc_id(def, pw, ply_id, side, flags);
+}

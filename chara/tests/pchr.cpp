@@ -1,0 +1,238 @@
+// Character works and pools, the pitch-area update, player models, animation changes, partial
+// blends and face frames.
+#include <cmath>
+
+#include "chara/tests/chara_testing.h"
+#include "colli/OctTree.h"
+#include "library/wii_memory.h"
+#include "tools/lib/octree_build.h"
+
+using namespace nw4r::g3d;
+using charatest::World;
+
+namespace {
+_PWORK* Player(World& w, int member = 0, int id = 5, _PWORK* pw = nullptr) {
+    w.Player(0, member, id);
+    return pw_aloc_id(&w.side[0][size_t(member)], pw, id, 0, 1);
+}
+}  // namespace
+
+TEST(Pools, FullPoolsSerialsAndDirections) {
+    World w;
+    // every work in use: a free-work request finds none; a given work is taken over
+    for (_PWORK& p : pwk) p.pchr = 1;
+    EXPECT_EQ(pw_aloc(nullptr, charatest::BODY, 0), nullptr);
+    pwk[5].ply_id = 77;
+    _PWORK* given = pw_aloc(&pwk[5], charatest::BODY, 0);
+    EXPECT_EQ(given, &pwk[5]);
+    EXPECT_EQ(given->ply_id, 0);
+    EXPECT_EQ(given->sub_id, -1);
+    // slot 95 is never updated by the frame hooks, so the free-work scan leaves it
+    for (_PWORK& p : pwk) p.pchr = 1;
+    pwk[95].pchr = 0;
+    EXPECT_EQ(pw_aloc(nullptr, charatest::BODY, 0), nullptr);
+    pwk_clr();
+    // the serial skips 0
+    pw_guid = 0xFFFFFFFFu;
+    _PWORK* a = pw_aloc(nullptr, charatest::BODY, 0);
+    _PWORK* b = pw_aloc(nullptr, charatest::BODY, 0);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->guid, 0xFFFFFFFFu);
+    EXPECT_EQ(b->guid, 1u);
+    pw_set_dir(a, 2);
+    EXPECT_FLOAT_EQ(a->dir, 3.14159265f / 2.0f);
+    // node-scale slots: an inactive one has no scale and is not changed
+    EXPECT_EQ(get_node_scale(3), nullptr);
+    pchr_node_set_scale(3, 2, 2, 2);
+    EXPECT_EQ(get_node_scale(3), nullptr);
+    gCBNodeScale[3].active = 1;
+    pchr_node_set_scale(3, 2, 3, 4);
+    ASSERT_NE(get_node_scale(3), nullptr);
+    EXPECT_EQ(get_node_scale(3)[1], 3.0f);
+}
+
+TEST(Pools, FreeGivesEveryRecordBack) {
+    World w;
+    const int d0 = charatest::pdsp_used(), a0 = charatest::panm_used();
+    _PWORK* pw = Player(w);
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(charatest::pdsp_used(), d0 + 2);
+    EXPECT_EQ(charatest::panm_used(), a0 + 2);
+    pw_free(pw);
+    EXPECT_EQ(pw->pchr, 0);
+    EXPECT_EQ(charatest::pdsp_used(), d0);
+    EXPECT_EQ(charatest::panm_used(), a0);
+    // a free work is left alone
+    pw_free(pw);
+    EXPECT_EQ(charatest::pdsp_used(), d0);
+    // the display pool running out after the face: what was taken is given back, and null
+    for (int i = 0; i < pdsp_num; i++) pdsp[i].use = 1;
+    const int spare = pdsp_num - 1;  // room for the face only
+    pdsp[spare].use = 0;
+    EXPECT_EQ(Player(w), nullptr);
+    EXPECT_EQ(pdsp[spare].use, 0);
+    for (int i = 0; i < pdsp_num; i++) pdsp[i].use = 0;
+}
+
+// Pitch-area bits: floor tiles 2 m long along y with one attribute bit each, no floor elsewhere.
+TEST(PitchArea, FloorBitsHalvesAndNoFloor) {
+    World w;
+    const u32 attrs[] = {0x80000000u, 0x40000000u, 0x20000000u, 0x10000000u, 0x04000000u, 0};
+    std::vector<octb::Tri> t;
+    for (int k = 0; k < 6; k++) {
+        // library (x, y) is the collision frame's (-x, z)
+        const float y0 = 2.0f * k - 2.0f, y1 = y0 + 2.0f;
+        t.push_back({{{-1, 0, y0}, {-1, 0, y1}, {1, 0, y0}}, attrs[k]});
+        t.push_back({{{1, 0, y0}, {-1, 0, y1}, {1, 0, y1}}, attrs[k]});
+    }
+    octb::Options o;
+    o.depth = 2;
+    const std::vector<uint8_t> blk = octb::buildOctree(t, o);
+    void* p = klvMemGet(u32(blk.size()) + 32, 32, KLV_MEM2);
+    std::memcpy(p, blk.data(), blk.size());
+    ASSERT_EQ(colli::OctTree_Init(p, u32(blk.size())), 1);
+    app_wk.colli_blk = p;
+    _PWORK* pw = pw_aloc(nullptr, charatest::BODY, 0);
+    ASSERT_NE(pw, nullptr);
+    struct Case {
+        const char* what;
+        u16 kind;
+        f32 x, y, mx;
+        u16 area;  // bits 0x0FF0 and 0x8
+        f32 xAfter;
+    } cases[] = {
+        {"bit 31", PW_KIND_PLAYER, 0.5f, -1.0f, 0, PW_AREA_ATTR_NEG | PW_AREA_YPLUS | PW_AREA_XMINUS, 0.5f},
+        {"bit 30, side 1 at y >= 0", PW_KIND_PLAYER, 0.5f, 1.0f, 0, PW_AREA_ATTR30, 0.5f},
+        {"bit 29", PW_KIND_PLAYER, -0.5f, 3.0f, 0, PW_AREA_ATTR29, -0.5f},
+        {"bit 28, side 0", PW_KIND_SIDE0 | PW_KIND_PLAYER, 0.5f, 5.0f, 0, PW_AREA_ATTR28 | PW_AREA_YPLUS | PW_AREA_XPLUS, 0.5f},
+        {"bit 26, area kind", PW_KIND_AREA, -0.5f, 7.0f, 0, PW_AREA_ATTR26 | PW_AREA_YPLUS | PW_AREA_XMINUS, -0.5f},
+        {"no floor: the move is taken back", PW_KIND_PLAYER, 3.0f, 1.0f, 2.5f, PW_AREA_NOFLOOR, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pw->kind = c.kind;
+        pw->area = 0x3004;  // bits of the collision and action code are kept
+        pw->pos[0] = c.x, pw->pos[1] = c.y, pw->pos[2] = 0.0f;
+        pw->mvec[0] = c.mx, pw->mvec[1] = 0.5f, pw->mvec[2] = 0.0f;
+        pw_update_pos(pw);
+        EXPECT_EQ(pw->area & 0x0FF8, c.area);
+        EXPECT_EQ(pw->area & 0xF004, 0x3004);
+        EXPECT_FLOAT_EQ(pw->pos[0], c.xAfter);
+        if (c.area & PW_AREA_NOFLOOR) {
+            EXPECT_FLOAT_EQ(pw->pos[1], c.y - 0.5f);
+        }
+        EXPECT_FLOAT_EQ(pw_get_pdisp(pw)->pos[0], pw->pos[0]);
+    }
+    app_wk.colli_blk = nullptr;
+}
+
+TEST(PlayerModel, FaceBodySkinAndCandidates) {
+    World w;
+    _PWORK* pw = Player(w);
+    ASSERT_NE(pw, nullptr);
+    _PDISP* face = pw->disp;
+    _PDISP* body = face->next;
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(pw->kind & PW_KIND_HEAD);
+    EXPECT_EQ(pw_get_pdisp(pw), body);
+    EXPECT_EQ(pw->pchr, charatest::FACE_A);
+    EXPECT_EQ(face->node, body->mdl->GetResMdl().GetResNode("head").GetID());
+    EXPECT_EQ(body->mdlx->GetChild(0), face->mdl);
+    EXPECT_EQ(body->mdl->GetParent(), face->mdl);
+    EXPECT_EQ(pw->face_no, 1);
+    EXPECT_TRUE(pw->flag & PW_RESOBJ);
+    EXPECT_TRUE(IsMDLBind_rtsa(face->mdl));
+    // (0, 0xFFFFFF) keeps the model's own skin colours; another colour sets them
+    EXPECT_FALSE(body->mdl->IsEnableSkinColor());
+    PLAYER_DEF& tan = w.Player(0, 1, 6);
+    tan.skin_col = 0xC08060;
+    _PWORK* pw2 = pw_aloc_id(&tan, nullptr, 6, 0, 1);
+    ASSERT_NE(pw2, nullptr);
+    EXPECT_TRUE(pw_get_pdisp(pw2)->mdl->IsEnableSkinColor());
+    // an unregistered first face uses the second
+    PLAYER_DEF& alt = w.Player(0, 2, 7);
+    alt.face_mdl[0] = charatest::FACE_UNREG;
+    EXPECT_EQ(get_regist_facemdl(&alt), charatest::FACE_C);
+    _PWORK* pw3 = pw_aloc_id(&alt, nullptr, 7, 0, 1);
+    ASSERT_NE(pw3, nullptr);
+    EXPECT_EQ(pw3->pchr, charatest::FACE_C);
+}
+
+TEST(Animation, ChangesBlendsAndFaces) {
+    World w;
+    _PWORK* pw = Player(w);
+    ASSERT_NE(pw, nullptr);
+    _PANM* a = pw_get_pdisp(pw)->anm;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->blend, nullptr);
+    ASSERT_EQ(a->anm_num, charatest::ANM_NUM);
+    EXPECT_EQ(a->frames[charatest::ANM_RUN], 20.0f);
+    // the current animation again changes nothing, not even the weights
+    a->no = charatest::ANM_STAND, a->old_no = charatest::ANM_STAND;
+    a->blend->SetWeight(charatest::ANM_STAND, 0.7f);
+    pa_set_anm(a, charatest::ANM_STAND);
+    EXPECT_EQ(a->blend->GetWeight(charatest::ANM_STAND), 0.7f);
+    // a change, then back to the previous one: no and old_no swap with 0x8000
+    pw_ini_anm(pw, charatest::ANM_RUN, 0);
+    EXPECT_EQ(a->no, charatest::ANM_RUN);
+    EXPECT_EQ(a->blend->GetWeight(charatest::ANM_STAND), 0.0f);
+    a->old_no = charatest::ANM_WAVE, a->flag = 0;
+    pa_set_anm(a, charatest::ANM_WAVE);
+    EXPECT_EQ(a->no, charatest::ANM_WAVE);
+    EXPECT_EQ(a->old_no, charatest::ANM_RUN);
+    EXPECT_TRUE(a->flag & 0x8000);
+
+    // a partial blend releases the main animation below the node until it ends
+    ResMdl mdl = pw_get_pdisp(pw)->mdl->GetResMdl();
+    const u32 chest = mdl.GetResNode("chest").GetID(), leg = mdl.GetResNode("leg2L").GetID();
+    AnmObjChrRes* run = a->blend->GetChild(charatest::ANM_RUN);
+    ChrAnmResult r;
+    pw_ini_anm(pw, charatest::ANM_STAND, 0);
+    pw_mix_anm(pw, charatest::ANM_RUN, charatest::ANM_WAVE, 0, nullptr);  // the wave entry's node "waist"
+    EXPECT_TRUE(pw->flag & PW_MIXANM);
+    EXPECT_TRUE(a->flag & 0x4000);
+    EXPECT_EQ(a->mix_no, charatest::ANM_WAVE);
+    EXPECT_FALSE(run->GetResult(&r, chest));
+    EXPECT_TRUE(run->GetResult(&r, leg));
+    EXPECT_EQ(a->blend->GetWeight(charatest::ANM_WAVE), 1.0f);
+    pw_rebind_node(pw);
+    EXPECT_FALSE(pw->flag & PW_MIXANM);
+    EXPECT_FALSE(a->flag & 0x4000);
+    EXPECT_EQ(a->mix_no, -1);
+    EXPECT_TRUE(run->GetResult(&r, chest));
+    EXPECT_EQ(a->blend->GetWeight(charatest::ANM_WAVE), 0.0f);
+    // a ninth blend finds no entry: a plain change, nothing released
+    for (PW_MIX& m : pw_mix_tbl) m.serial = 99;
+    pw_ini_anm(pw, charatest::ANM_STAND, 0);
+    pw_mix_anm(pw, charatest::ANM_RUN, charatest::ANM_WAVE, 0, "waist");
+    EXPECT_EQ(a->no, charatest::ANM_RUN);
+    EXPECT_FALSE(pw->flag & PW_MIXANM);
+    EXPECT_TRUE(run->GetResult(&r, chest));
+    std::memset(pw_mix_tbl, 0, sizeof pw_mix_tbl);
+
+    // face frames: 40 shows 42; the body's animation gives its frame without remapping
+    auto* srt = static_cast<AnmObjTexSrtRes*>(pw->disp->mdl->GetAnmObj(ANMOBJTYPE_TEXSRT));
+    ASSERT_NE(srt, nullptr);
+    struct {
+        int face;
+        f32 shown;
+    } faces[] = {{40, 42}, {20, 21}, {50, 53}, {7, 7}};
+    for (auto& f : faces) {
+        pw_change_face(pw, f.face);
+        EXPECT_EQ(srt->GetFrame(), f.shown) << f.face;
+        EXPECT_EQ(srt->GetUpdateRate(), 0.0f);
+    }
+    a->no = charatest::ANM_RUN;
+    EXPECT_EQ(pw_change_anm2face(pw), 1);
+    EXPECT_EQ(srt->GetFrame(), 20.0f);
+    a->no = charatest::ANM_WAVE;  // no face of its own
+    EXPECT_EQ(pw_change_anm2face(pw), 0);
+    EXPECT_EQ(srt->GetFrame(), 0.0f);
+
+    // binding by index: the count itself is past the end
+    ResFile f(static_cast<ResFileData*>(pw_get_pdisp(pw)->resfile));
+    EXPECT_EQ(MDLBind_rcha(f, mdl, nullptr, (int)f.GetResAnmChrNumEntries()), -1);
+    EXPECT_GE(MDLBind_rcha(f, mdl, nullptr, 0), 0);
+    EXPECT_EQ(MDLBind_rcha(f, mdl, nullptr, "nothing"), -1);
+    EXPECT_EQ(MDLBind_rtsa(f, mdl, nullptr, 0), -1);  // the body file has no texture-SRT animation
+}
