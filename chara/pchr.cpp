@@ -321,11 +321,25 @@ const f32* get_node_scale(int slot) {
     return gCBNodeScale[slot].scale;
 }
 
-// The animation-set records carry no node-position list yet: every index answers none.
+// The contact data of an animation: the body's animation set's entry (36 bytes: two key words,
+// then at +20 the frame as an integer and at +24 angle, reach and height).
 int pw_get_nodepos(_PWORK* pw, int index, float* out) {
-    (void)pw, (void)index;
     out[0] = out[1] = out[2] = out[3] = 0.0f;
-    return 0;
+    if (pw == nullptr || pw->side > 1 || app_wk.plydef_list[pw->side] == nullptr || pw->member < 0 ||
+        pw->member >= SIDE_LIST_LEN)
+        return 0;
+    const PLAYER_DEF* def = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[pw->side]) + pw->member;
+    if (def->ply_id != pw->ply_id || def->body_mdl <= 0) return 0;
+    ANMDT* set = ANMGet(pchr_get_anmid_to_pchr(MDLGet(def->body_mdl)));
+    if (set == nullptr || set->entry == 0 || index < 0 || index >= set->entry_num) return 0;
+    const u8* e = klvPtr<const u8>(set->entry) + 36 * index;
+    if (get_be32(e) == 0 || get_be32(e + 4) == 0) return 0;
+    out[0] = (f32)(s32)get_be32(e + 20);
+    for (int k = 0; k < 3; k++) {
+        const u32 w = get_be32(e + 24 + 4 * k);
+        std::memcpy(&out[1 + k], &w, 4);
+    }
+    return 1;
 }
 
 Camera* SetCameraObj(const float* eye, const float* target) {

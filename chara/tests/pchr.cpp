@@ -236,3 +236,39 @@ TEST(Animation, ChangesBlendsAndFaces) {
     EXPECT_EQ(MDLBind_rcha(f, mdl, nullptr, "nothing"), -1);
     EXPECT_EQ(MDLBind_rtsa(f, mdl, nullptr, 0), -1);  // the body file has no texture-SRT animation
 }
+
+// Contact data of an animation from the body's animation set: both key words set, the frame as an
+// integer and three floats.
+TEST(Animation, ContactDataOfTheBodysSet) {
+    World w;
+    _PWORK* pw = Player(w);
+    ASSERT_NE(pw, nullptr);
+    pw->member = 0;
+    u8* e = &w.entries[36 * charatest::ANM_RUN];
+    put_be32(e + 4, 7);
+    put_be32(e + 20, 12);
+    const f32 v[3] = {0.5f, 0.8f, 0.25f};
+    for (int k = 0; k < 3; k++) {
+        u32 b;
+        std::memcpy(&b, &v[k], 4);
+        put_be32(e + 24 + 4 * k, b);
+    }
+    f32 out[4];
+    ASSERT_EQ(pw_get_nodepos(pw, charatest::ANM_RUN, out), 1);
+    EXPECT_EQ(out[0], 12.0f);
+    EXPECT_EQ(out[1], 0.5f);
+    EXPECT_EQ(out[3], 0.25f);
+    struct {
+        const char* what;
+        int index;
+        s32 ply_id;
+    } none[] = {{"second key word empty", charatest::ANM_STAND, 5},
+                {"past the entries", charatest::ANM_NUM, 5},
+                {"the list no longer holds the player", charatest::ANM_RUN, 9}};
+    for (auto& c : none) {
+        w.side[0][0].ply_id = c.ply_id;
+        out[2] = 9.0f;
+        EXPECT_EQ(pw_get_nodepos(pw, c.index, out), 0) << c.what;
+        EXPECT_EQ(out[2], 0.0f) << c.what;
+    }
+}
