@@ -41,7 +41,7 @@ add_custom_command(
 set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/ball.glb ${GAME_DISC_GEN}/pitch.glb ${GAME_DISC_GEN}/goal.glb
-         ${GAME_DISC_GEN}/stadium.glb
+         ${GAME_DISC_GEN}/stadium.glb ${GAME_DISC_GEN}/face.glb
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
   COMMAND mkmodel ${disc_models} ${GAME_DISC_GEN}
   DEPENDS mkmodel ${disc_models}
@@ -73,7 +73,7 @@ add_custom_command(
   OUTPUT ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln
   COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
-          ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex ${disc_effect_outputs}
+          ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/face.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex ${disc_effect_outputs}
           ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/stadium.oct
   COMMENT "Building the sample disc"
   VERBATIM)

@@ -12,7 +12,8 @@
 //   goalnet%d.tpl     model archive 4810 and 4811: the net's mesh (RGBA8 TPL)
 //   balltail.tex      UI 34601: the ball trail's texture, slot 0 of texture set 38
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
-//                     model records (92 bytes; record 0 only: no model file is registered yet), 1
+//                     model records (92 bytes, RES_MDL_NUM: the face 1001, the body 1101 and the
+//                     ball 3889; the others empty), 1
 //                     texture sets (40 bytes, sets 0..38; set 38 the ball trail), 2 animation sets
 //                     (60 bytes), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
@@ -24,6 +25,7 @@
 #include "tools/lib/resdata_build.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/endian.h"
@@ -153,7 +155,25 @@ std::vector<u8> registries() {
         s[size_t(k)].count = count;
         s[size_t(k)].data.assign(size_t(count) * size, 0);
     };
-    table(0, 1, 92);
+    table(0, RES_MDL_NUM, 92);
+    // model records: the player face and body models and the ball (GRP.BIN labels of face.glb,
+    // humanoid.glb and ball.glb); radius and height in metres, display sizes 1
+    struct Mdl {
+        int id, label;
+        float radius, height;
+    };
+    for (const Mdl& m : {Mdl{RES_MDL_FACE, 7, 0.4f, 1.8f}, Mdl{RES_MDL_BODY, 1, 0.4f, 1.8f}, Mdl{RES_MDL_BALL, 2, 0.11f, 0.11f}}) {
+        u8* r = &s[0].data[size_t(m.id) * 92];
+        auto f32be = [&](int at, float v) {
+            u32 w;
+            std::memcpy(&w, &v, 4);
+            put_be32(r + at, w);
+        };
+        put_be32(r, u32(m.label));
+        f32be(16, m.radius);
+        f32be(20, m.height);
+        for (int k = 0; k < 3; k++) f32be(36 + 4 * k, 1.0f);
+    }
     table(1, 39, 40);
     table(2, 1, 60);
     table(3, 4, 28);

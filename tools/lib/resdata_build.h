@@ -24,6 +24,11 @@ constexpr int RES_NLD_TEX = 30016;           // now-loading picture (texture pag
 constexpr int RES_NLD_SSA = 32787;           // its sprite animation
 constexpr int RES_BALLTAIL = 34601;         // slot 0 of texture set 38
 constexpr int RES_EFFECT_FIRST = 101;       // model archive: effect and texture projects, 101..106
+// Model records of the registry (container 40075 section 0): the player face and body, the ball.
+constexpr int RES_MDL_FACE = 1001;
+constexpr int RES_MDL_BODY = 1101;
+constexpr int RES_MDL_BALL = 3889;
+constexpr int RES_MDL_NUM = 3906;  // ids up to the option models 3890..3905
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
 constexpr int RES_TEXLIST_KIT_BASE = 400;    // texture list 400 + t: kits of team t

@@ -92,12 +92,19 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     const TEXDT* sets = reinterpret_cast<const TEXDT*>(DCSection(reg.data(), 1));
     EXPECT_EQ(sets[38].label[0], RES_BALLTAIL);
     EXPECT_EQ(sets[38].flags, 0u);
-    for (int k : {0, 2, 6}) EXPECT_EQ(DCCount(reg.data(), k), 1u) << k;
+    for (int k : {2, 6}) EXPECT_EQ(DCCount(reg.data(), k), 1u) << k;
     // Effects 1 to 3 name the model archive's effect and texture projects.
     ASSERT_EQ(DCCount(reg.data(), 3), 4u);
     const u8* effs = DCSection(reg.data(), 3);
     const u8 want[4][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}};
     for (int k = 0; k < 4; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
+    // the ball's record: GRP.BIN label 2, radius and resting height 0.11 (bytes 16 and 20)
+    ASSERT_EQ(DCCount(reg.data(), 0), u32(RES_MDL_NUM));
+    const u8* ball = static_cast<const u8*>(DCSection(reg.data(), 0)) + 92 * RES_MDL_BALL;
+    const u8 wantBall[24] = {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xE1, 0x47, 0xAE, 0x3D, 0xE1, 0x47, 0xAE};
+    EXPECT_EQ(std::memcmp(ball, wantBall, 24), 0);
+    const u8* face = static_cast<const u8*>(DCSection(reg.data(), 0)) + 92 * RES_MDL_FACE;
+    EXPECT_EQ(get_be32(face), 7u);
     app_wk.texlist_tbl = nullptr;
     app_wk.texlist_num = 0;
 }
