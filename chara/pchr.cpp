@@ -149,6 +149,10 @@ void pdsp_clr_sub(_PDISP* d) {
         ResFile(static_cast<ResFileData*>(d->resfile)).Release();
         d->resfile = nullptr;
     }
+    for (void*& t : d->texres) {
+        if (t) ResFile(static_cast<ResFileData*>(t)).Release();
+        t = nullptr;
+    }
     if (d->flag & 0x2000) {
         MEMFree(d->mdlfile);
         d->mdlfile = nullptr;

@@ -81,6 +81,7 @@ struct _PDISP {
     s32 mdl_ext;        // value of the 12-byte character table
     _PDISP* extra;      // extra body part of a body record
     void* resfile;      // the model file read by the 3D library (ResFileData), released with the record
+    void* texres[4];    // the texture set's files read by the 3D library, released with the record
 };
 
 // Animation record (pool panm).
@@ -264,6 +265,8 @@ void appEffSetPos(u32 effect, const float* pos, float a, float b, float c);
 _PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 flags);
 _PWORK* pw_aloc_id(_PWORK* pw, int ply_id, int side, u8 flags);
 void create_mdl(_PDISP* disp, PCHRDT* own, PCHRDT* other, u8 flags);
+void MdlSwapTexture(const PLAYER_DEF* def, nw4r::g3d::KlvScnMdl* mdl, PCHRDT* chr);
+const char* pchr_tex_name(int index);  // texture-name table entry, "" when absent
 int get_regist_facemdl(const PLAYER_DEF* p);
 u32 pchr_get_bodychild_num(u32 n, int ply_id);
 int pchr_get_anmid_to_pchr(const PCHRDT* chr);

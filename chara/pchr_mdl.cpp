@@ -2,6 +2,8 @@
 // the head node, skin colours, the marker node and the face's expression animation.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/debug.h"
 #include "app/file_res.h"
@@ -152,10 +154,68 @@ void create_mdl(_PDISP* d, PCHRDT* own, PCHRDT* other, u8 flags) {
     d->resfile = rf.p;
     ResMdl mdl = rf.GetResMdl((flags & 0x40) ? 1 : 0);
     if (!mdl.IsValid()) app_err_prt("character %d data broken : no model %d\n", chr_id(chr), (flags & 0x40) ? 1 : 0);
+    // the texture set's files, checked as they are read, bound where the model samples their names
+    if (TEXDT* ts = TEXGet(chr->texset)) {
+        for (int f = 0; f < 4 && ts->data[f] != 0; f++) {
+            const u8* t = klvPtr<const u8>(ts->data[f]);
+            d->texres[f] = open_file(t, glb_size(t), "texture file", ts->label[f]).p;
+        }
+    }
     // 3.
     build_anims(d->anm, chr, mdl);
     // 4.
     klvCreateMdl(d, mdl.p, nullptr, false);
+    for (void* t : d->texres) {
+        ResFile tf(static_cast<ResFileData*>(t));
+        for (u32 i = 0; i < tf.GetResTexNumEntries(); i++)
+            for (KlvScnMdl* m : {d->mdl_near, d->mdl_far})
+                if (m) m->ForceBindTex(tf.GetResTexName((int)i), tf.GetResTex(tf.GetResTexName((int)i)));
+    }
+}
+
+const char* pchr_tex_name(int index) {
+    if (app_wk.texname_tbl == nullptr || index <= 0 || index >= app_wk.texname_num) return "";
+    return klvPtr<const char>(app_wk.texname_tbl[index]);
+}
+
+// The uniform number and the definition's four named textures in place of the set's own.
+void MdlSwapTexture(const PLAYER_DEF* def, KlvScnMdl* mdl, PCHRDT* chr) {
+    if (mdl == nullptr || chr == nullptr || TEXGet(chr->texset) == nullptr) return;
+    struct Swap {
+        std::string target, source;
+        ResTex tex;
+    };
+    std::vector<Swap> swaps;
+    // 1. the number: the table name with its last two characters replaced by the two digits
+    if (chr->num_tex > 0) {
+        const std::string base = pchr_tex_name(chr->num_tex);
+        if (base.size() >= 2) {
+            const int n = def->number;
+            std::string src = base;
+            src[src.size() - 2] = (char)('0' + (n / 10) % 10);
+            src[src.size() - 1] = (char)('0' + n % 10);
+            swaps.push_back({base, src, ResTex()});
+        }
+    }
+    // 2. the third, fourth, second and first named textures
+    for (int k : {2, 3, 1, 0}) {
+        const char* name = def->swap_tex[k];
+        if (chr->swap_tex[k] > 0 && name[0] != '\0')
+            swaps.push_back({pchr_tex_name(chr->swap_tex[k]), std::string(name, strnlen(name, 24)), ResTex()});
+    }
+    _PDISP* d = mdl->GetPDISP();
+    for (int f = 0; f < 4 && d != nullptr; f++) {
+        ResFile tf(static_cast<ResFileData*>(d->texres[f]));
+        for (Swap& s : swaps) {
+            ResTex t = tf.GetResTex(s.source.c_str());
+            if (t.IsValid()) s.tex = t;  // a later file overrides an earlier one
+        }
+    }
+    for (const Swap& s : swaps) {
+        if (!s.tex.IsValid()) continue;
+        mdl->ReleaseTex(s.target.c_str());
+        if (!mdl->ForceBindTex(s.target.c_str(), s.tex)) eprintf("*** Failed ForceBindTex %s ***\n", s.target.c_str());
+    }
 }
 
 _PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 flags) {
@@ -270,6 +330,9 @@ _PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 f
     } else {
         pw_change_face(pw, 0);
     }
+    // 17.
+    MdlSwapTexture(def, b->mdl_near, bchr);
+    if (b->mdl_far) MdlSwapTexture(def, b->mdl_far, bchr);
     return pw;
 }
 

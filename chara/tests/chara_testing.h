@@ -38,7 +38,13 @@ inline const char* kBody =
     "mat skin color 1 1 1 1 tev color0\n"
     "mat nail color 1 1 1 1 tev color1\n"
     "mat shirt color 0.2 0.3 0.9 1\n"
+    "tex num00 4 4 255 255 255 255\n"
+    "tex crest 4 4 255 0 0 255\n"
+    "mat back color 1 1 1 1 tex num00\n"
+    "mat badge color 1 1 1 1 tex crest\n"
     "box chest shirt 0.4 0.3 0.2 skin\n"
+    "box chest back 0.3 0.2 0.02 at 0 0 -0.11 skin\n"
+    "box chest badge 0.05 0.05 0.02 at 0.1 0.05 0.11 skin\n"
     "box mark shirt 0.1 0.1 0.02\n"
     "box arm_l skin 0.1 0.3 0.1 skin\n"
     "box leg2L shirt 0.15 0.4 0.15 skin\n"
@@ -67,13 +73,30 @@ inline const char* kFace =
     "srt facemat 0 1 1 0 0 0\n"
     "srt facemat 60 1 1 0 0.6 0\n";
 
+// The body's texture set: the numbers and a second crest.
+inline const char* kKit =
+    "file kit.glb\n"
+    "model kit\n"
+    "node n - 0 0 0\n"
+    "tex num00 4 4 255 255 255 255\n"
+    "tex num07 4 4 0 0 0 255\n"
+    "tex crest_b 4 4 0 255 0 255\n"
+    "mat m color 1 1 1 1 tex num07\n"
+    "mat c color 1 1 1 1 tex crest_b\n"
+    "mat z color 1 1 1 1 tex num00\n"
+    "box n m 1 1 1\n"
+    "box n c 1 1 1\n"
+    "box n z 1 1 1\n";
+
 // Character ids of the fixture.
 enum { FACE_A = 10, FACE_UNREG = 11, FACE_C = 12, BODY = 20, MDL_NUM = 3906 };
 // Entries of animation set 1: stand (face 5), run (face 20), wave (partial below "waist").
 enum { ANM_STAND = 0, ANM_RUN = 1, ANM_WAVE = 2, ANM_NUM = 3 };
 
 struct World {
-    std::vector<u8> body, face;          // model files
+    std::vector<u8> body, face, kit;     // model files, the body's texture file
+    std::vector<TEXDT> tex;
+    std::vector<be<u32>> texnames;       // texture-name table: 1 "num00", 2 "crest"
     std::vector<PCHRDT> mdl;
     std::vector<ANMDT> anm;
     std::vector<u8> entries;             // 36-byte animation entries
@@ -86,6 +109,7 @@ struct World {
         pwk_clr();
         g3dtest::build(kBody, &body);
         g3dtest::build(kFace, &face);
+        g3dtest::build(kKit, &kit);
         mdl.assign(MDL_NUM, PCHRDT{});
         auto reg = [&](int id, std::vector<u8>& file, bool loaded) {
             PCHRDT& m = mdl[size_t(id)];
@@ -101,12 +125,18 @@ struct World {
         reg(FACE_C, face, true);
         reg(BODY, body, true);
         mdl[BODY].anm = 1;
+        mdl[BODY].texset = 1;
+        mdl[BODY].num_tex = 1;
+        mdl[BODY].swap_tex[0] = 2;
+        tex.assign(2, TEXDT{});
+        tex[1].data[0] = klvAddr(kit.data());
+        app_wk.texdt_tbl = reinterpret_cast<u8*>(tex.data()), app_wk.texdt_num = 2;
         app_wk.mdl_tbl = reinterpret_cast<u8*>(mdl.data()), app_wk.mdl_num = MDL_NUM;
         // animation set 1: the body file, three entries
-        const char* nm[] = {"stand", "run", "wave", "waist"};
-        u32 at[4];
+        const char* nm[] = {"stand", "run", "wave", "waist", "num00", "crest"};
+        u32 at[6];
         names.reserve(64);
-        for (int i = 0; i < 4; i++) {
+        for (int i = 0; i < 6; i++) {
             at[i] = u32(names.size());
             names.insert(names.end(), nm[i], nm[i] + std::strlen(nm[i]) + 1);
         }
@@ -117,6 +147,11 @@ struct World {
             if (i == ANM_WAVE) put_be32(&entries[36 * i + 8], klvAddr(names.data() + at[3]));
             put_be32(&entries[36 * i + 12], u32(face_of[i]));
         }
+        texnames.assign(3, be<u32>{});
+        texnames[1] = klvAddr(names.data() + at[4]);
+        texnames[2] = klvAddr(names.data() + at[5]);
+        app_wk.texname_tbl = texnames.data();
+        app_wk.texname_num = 3;
         anm.assign(2, ANMDT{});
         anm[1].data[0] = klvAddr(body.data());
         anm[1].entry = klvAddr(entries.data());
@@ -130,8 +165,10 @@ struct World {
     ~World() {
         for (_PWORK& p : pwk) pw_free(&p);
         pwk_clr();
-        app_wk.mdl_tbl = app_wk.anmdt_tbl = nullptr;
-        app_wk.mdl_num = app_wk.anmdt_num = 0;
+        app_wk.mdl_tbl = app_wk.anmdt_tbl = app_wk.texdt_tbl = nullptr;
+        app_wk.mdl_num = app_wk.anmdt_num = app_wk.texdt_num = 0;
+        app_wk.texname_tbl = nullptr;
+        app_wk.texname_num = 0;
         app_wk.plydef_list[0] = app_wk.plydef_list[1] = nullptr;
     }
     // A side-list player with the fixture's faces and body.

@@ -142,13 +142,25 @@ TEST(PlayerModel, FaceBodySkinAndCandidates) {
     EXPECT_EQ(pw->face_no, 1);
     EXPECT_TRUE(pw->flag & PW_RESOBJ);
     EXPECT_TRUE(IsMDLBind_rtsa(face->mdl));
+    // the number 7 in place of the texture ending "00"; the first named texture of the definition
+    // in place of the character's second table name
+    auto texOf = [&](_PWORK* p, const char* mat) {
+        KlvScnMdl* m = pw_get_pdisp(p)->mdl;
+        return std::string(m->GetMatTexName(m->GetResMdl().GetResMat(mat).GetID()));
+    };
+    EXPECT_EQ(texOf(pw, "back"), "num07");
+    EXPECT_EQ(texOf(pw, "badge"), "crest");
     // (0, 0xFFFFFF) keeps the model's own skin colours; another colour sets them
     EXPECT_FALSE(body->mdl->IsEnableSkinColor());
     PLAYER_DEF& tan = w.Player(0, 1, 6);
     tan.skin_col = 0xC08060;
+    tan.number = 0;
+    std::strcpy(tan.swap_tex[0], "crest_b");
     _PWORK* pw2 = pw_aloc_id(&tan, nullptr, 6, 0, 1);
     ASSERT_NE(pw2, nullptr);
     EXPECT_TRUE(pw_get_pdisp(pw2)->mdl->IsEnableSkinColor());
+    EXPECT_EQ(texOf(pw2, "back"), "num00");
+    EXPECT_EQ(texOf(pw2, "badge"), "crest_b");
     // an unregistered first face uses the second
     PLAYER_DEF& alt = w.Player(0, 2, 7);
     alt.face_mdl[0] = charatest::FACE_UNREG;

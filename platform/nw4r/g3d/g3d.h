@@ -32,6 +32,7 @@ struct ResAnmVisData;
 struct ResAnmClrData;
 struct ResAnmTexPatData;
 struct ResAnmTexSrtData;
+struct ResTexData;
 struct ResAnmScnData;
 
 enum AnmPolicy { ANM_POLICY_ONETIME = 0, ANM_POLICY_LOOP = 1 };
@@ -221,6 +222,15 @@ public:
     bool GetFogResult(FogAnmResult* r, u32 refNumber, f32 frame) const;
 };
 
+// A texture of a file.
+class ResTex {
+public:
+    ResTexData* p;
+    ResTex(ResTexData* d = nullptr) : p(d) {}
+    bool IsValid() const { return p != nullptr; }
+    const char* GetName() const;
+};
+
 // A resource file read from a .glb image; the image may be freed afterwards.
 class ResFile {
 public:
@@ -256,6 +266,7 @@ public:
     u32 GetResAnmScnNumEntries() const;
     u32 GetResTexNumEntries() const;
     const char* GetResTexName(int idx) const;  // "" outside the file's textures
+    ResTex GetResTex(const char* name) const;   // invalid when the file has none of that name
     // Lookups the caller cannot do without: a missing name stops the program naming file and name.
     ResMdl MustGetResMdl(const char* name) const;
     ResAnmChr MustGetResAnmChr(const char* name) const;
@@ -590,6 +601,7 @@ struct MatState {
     s16 tex;  // the file's texture sampled, -1 none (a texture-pattern animation changes it)
     bool srtOn;  // a texture-SRT animation moves the texture coordinates
     TexSrt srt;
+    const ResTexData* texBound;  // a texture bound in place of the file's texture of its name
 };
 
 class ResMatPix {
@@ -634,6 +646,12 @@ public:
     void Draw(bool opa);
     // Shown in this model: the visibility animation's result, else the resource node's.
     bool IsNodeVisible(u32 nodeId) const;
+    // Binds a texture (of any file) in place of the file's texture named `name` in every material
+    // that samples it; false when none does. ReleaseTex gives those materials their own back.
+    bool ForceBindTex(const char* name, ResTex tex);
+    void ReleaseTex(const char* name);
+    // The name of the texture a material samples (a bound one's), "" for none.
+    const char* GetMatTexName(u32 matId) const;
     // The model's own settings of a material (after CalcMaterial's colour and pattern animations).
     const MatState* GetMatState(u32 matId) const { return matId < GetNumMat() ? &mats_[matId] : nullptr; }
 

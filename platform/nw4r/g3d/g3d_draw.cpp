@@ -14,6 +14,7 @@ std::vector<Vec> s_pos, s_nrm;  // skinned vertices of the shape being drawn
 
 // The texture a material samples (its own or the pattern animation's), null for none.
 const ResTexData* matTexture(const ResMdlData& d, const MatState& st) {
+    if (st.texBound) return st.texBound;
     const ResFileData* f = d.file;
     if (!f || st.tex < 0 || (size_t)st.tex >= f->texs.size()) return nullptr;
     return f->texs[st.tex];

@@ -971,6 +971,13 @@ G3D_LOOKUP(ResAnmTexPat, ResAnmTexPatData, texpats)
 G3D_LOOKUP(ResAnmTexSrt, ResAnmTexSrtData, texsrts)
 G3D_LOOKUP(ResAnmScn, ResAnmScnData, scns)
 #undef G3D_LOOKUP
+const char* ResTex::GetName() const { return p ? p->name.c_str() : ""; }
+ResTex ResFile::GetResTex(const char* name) const {
+    if (p && name)
+        for (ResTexData* t : p->texs)
+            if (t->name == name) return ResTex(t);
+    return ResTex();
+}
 u32 ResFile::GetResTexNumEntries() const { return p ? (u32)p->texs.size() : 0; }
 const char* ResFile::GetResTexName(int i) const {
     return p && i >= 0 && (size_t)i < p->texs.size() ? p->texs[i]->name.c_str() : "";

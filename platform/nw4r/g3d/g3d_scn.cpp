@@ -482,7 +482,7 @@ void* scnMdlAlloc(MEMAllocator* a, u32* size, ResMdl mdl, u32 objSize, int nView
     u8* b = static_cast<u8*>(blk);
     *nodeWorld = reinterpret_cast<Mtx*>(b + head);
     *mats = reinterpret_cast<MatState*>(b + head + mtxBytes);
-    for (u32 i = 0; i < nm; i++) (*mats)[i] = mdl.p->mats[i].init, (*mats)[i].tex = mdl.p->mats[i].tex, (*mats)[i].srtOn = false;
+    for (u32 i = 0; i < nm; i++) (*mats)[i] = mdl.p->mats[i].init, (*mats)[i].tex = mdl.p->mats[i].tex, (*mats)[i].srtOn = false, (*mats)[i].texBound = nullptr;
     for (u32 i = 0; i < nn; i++) PSMTXIdentity((*nodeWorld)[i]);
     return blk;
 }
@@ -626,6 +626,34 @@ void ScnMdlSimple::calcMaterial() {
         }
         if (anmTexSrt_) mats_[i].srtOn = anmTexSrt_->GetSrtResult(i, &mats_[i].srt);
     }
+}
+namespace {
+const char* fileTexName(const ResMdlData* d, s16 tex) {
+    if (!d || !d->file || tex < 0 || (size_t)tex >= d->file->texs.size()) return nullptr;
+    return d->file->texs[tex]->name.c_str();
+}
+}  // namespace
+bool ScnMdlSimple::ForceBindTex(const char* name, ResTex tex) {
+    if (!name || !tex.IsValid()) return false;
+    bool any = false;
+    for (u32 i = 0; i < GetNumMat(); i++) {
+        const char* n = fileTexName(mdl_.p, mats_[i].tex);
+        if (n && std::strcmp(n, name) == 0) mats_[i].texBound = tex.p, any = true;
+    }
+    return any;
+}
+void ScnMdlSimple::ReleaseTex(const char* name) {
+    if (!name) return;
+    for (u32 i = 0; i < GetNumMat(); i++) {
+        const char* n = fileTexName(mdl_.p, mats_[i].tex);
+        if (n && std::strcmp(n, name) == 0) mats_[i].texBound = nullptr;
+    }
+}
+const char* ScnMdlSimple::GetMatTexName(u32 id) const {
+    if (id >= GetNumMat()) return "";
+    if (mats_[id].texBound) return mats_[id].texBound->name.c_str();
+    const char* n = fileTexName(mdl_.p, mats_[id].tex);
+    return n ? n : "";
 }
 bool ScnMdlSimple::GetScnMtxPos(Mtx out, u32 id) const {
     if (id >= mdl_.GetResNodeNumEntries()) return false;
