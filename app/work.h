@@ -227,6 +227,8 @@ struct APP_WORK {
     s32 nodepos_pair_num;
     const be<u32>* nodepos_tbl;  // node-position tables (20-byte entries) by index
     s32 nodepos_tbl_num;
+    const be<u32>* cloth_pair;   // (character id, address of its 16-byte cloth definition) pairs
+    s32 cloth_pair_num;
     s16 tr_child[2];             // training: characters queued as extra body children
     const char* tr_child_node[2];
     // Resource registries' state beside the master tables.

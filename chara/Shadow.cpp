@@ -3,3 +3,4 @@
 
 void Shadow_Init(_PDISP*, int, int, int, int) {}
 void Shadow_SetRGBA(_PDISP*, u32) {}
+void Shadow_ClrTexDrawOrtho(_PDISP*) {}

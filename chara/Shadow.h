@@ -4,3 +4,4 @@
 
 void Shadow_Init(_PDISP* d, int a, int b, int c, int e);
 void Shadow_SetRGBA(_PDISP* d, u32 rgba);
+void Shadow_ClrTexDrawOrtho(_PDISP* d);

@@ -11,7 +11,10 @@
 #include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/work.h"
+#include "chara/Shadow.h"
 #include "colli/OctTree.h"
+#include "colli/phys_cloth.h"
+#include "colli/phys_string.h"
 #include "library/klvAnimSound.h"
 #include "library/klv_anm.h"
 #include "library/klv_eff.h"
@@ -199,9 +202,14 @@ void pw_free(_PWORK* pw) {
     // 1. the record and each one reached through next
     for (_PDISP* d = pw->disp; d != nullptr && d->use;) {
         _PDISP* nx = d->next;
+        colli::String_Cleanup(d);
+        colli::Cloth_Cleanup(d);
+        Shadow_ClrTexDrawOrtho(d);
         for (int i = 0; i < pdsp_num; i++) {
             _PDISP* o = &pdsp[i];
             if (o != d && o->use && o->next == d) {
+                colli::Cloth_Cleanup(o);
+                colli::String_Cleanup(o);
                 panm_clr_sub(o->anm);
                 pdsp_clr_sub(o);
             }

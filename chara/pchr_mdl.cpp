@@ -17,7 +17,10 @@
 #include "library/klv_mdl.h"
 #include "library/wii_debug.h"
 #include "library/wii_memory.h"
+#include "colli/phys_cloth.h"
+#include "colli/phys_string.h"
 #include "match/MatchSetting.h"
+#include "match/waza.h"
 #include "match/PlayerDef.h"
 #include "platform/addr.h"
 
@@ -110,6 +113,81 @@ int face_anim(_PDISP* d) {
     if (o == nullptr) return -1;
     if (!d->mdl->SetAnmObj(o, ANMOBJTYPE_TEXSRT)) eprintf("* Failed SetAnmObj %s *\n", r.GetName());
     return RESObjAdd(o, 3);
+}
+
+// Members of the costume list 10013 (player 275 never): the character-list look-ups decide.
+bool pchr_is_mavik(int ply_id) { return ply_id != 275 && false; }
+
+// The cloth definition of a character from the application's pair list, or null.
+const PD_CLOTH_ROW* cloth_def(int chr) {
+    for (int i = 0; i < app_wk.cloth_pair_num && app_wk.cloth_pair; i++)
+        if ((s32)app_wk.cloth_pair[2 * i].get() == chr) return klvPtr<const PD_CLOTH_ROW>(app_wk.cloth_pair[2 * i + 1]);
+    return nullptr;
+}
+
+// The extra part of a player (first value with flags 0x08) and the cape index set with its cloth.
+int extra_part(const PLAYER_DEF* def, bool alt, int* cape) {
+    struct Row {
+        int ply, team, alt, part, cape;
+    };
+    static const Row rows[] = {{191, -1, 3892, 3893, 2}, {49, -1, 3895, 3896, 3}, {50, -1, 3895, 3896, 3},
+                               {74, 2, 3897, 3898, 4},   {83, 3, 3899, 3900, 5},  {92, -1, 3901, 3901, -1},
+                               {189, -1, 3894, 3894, -1}, {312, -1, 3904, 3904, -1}, {336, -1, 3905, 3905, -1}};
+    for (const Row& r : rows) {
+        if (r.ply != def->ply_id || (r.team >= 0 && r.team != def->team_id)) continue;
+        *cape = r.cape;
+        return alt ? r.alt : r.part;
+    }
+    *cape = -1;
+    return 0;
+}
+
+int extra_value(int chr) {
+    for (int i = 0; i < app_wk.chr_num && app_wk.chr_tbl; i++) {
+        const u8* e = app_wk.chr_tbl + 12 * i;
+        if ((s32)get_be32(e) == chr && get_be32(e + 8) != 0) return (s32)get_be32(e + 8);
+    }
+    return 0;
+}
+
+// A part's display record hung at the cape node of the body's expansion; null when the pool is out.
+_PDISP* hang_part(int part, u8 flags, _PDISP* body, KlvScnMdl* face, u32* count, int ply_id) {
+    PCHRDT* pc = MDLGet(part);
+    _PDISP* x = pd_aloc();
+    if (x == nullptr || pc == nullptr) return nullptr;
+    x->use = 1;
+    x->scale[0] = x->scale[1] = x->scale[2] = 1.0f;
+    create_mdl(x, nullptr, pc, flags);
+    x->mdl_ext = extra_value(part);
+    ResNode cape = body->mdl ? body->mdl->GetResMdl().GetResNode(getNodeNameMant()) : ResNode();
+    if (!cape.IsValid()) eprintf("Failed ScnMdlExpand SelectBaseNode PLYID=%d", ply_id);
+    else if (body->mdlx == nullptr || !body->mdlx->PushBack(getNodeNameMant(), x->mdl))
+        eprintf("Failed ScnMdlExpand PushBack PLYID=%d", ply_id);
+    (*count)++;
+    if (x->mdl) x->mdl->SetParent(face);
+    x->next = body;
+    body->extra = x;
+    return x;
+}
+
+// A part texture replaced by another of the part's texture files (the first file that has it).
+void replace_tex(KlvScnMdl* m, const char* target, const char* source) {
+    if (m == nullptr || m->GetPDISP() == nullptr) return;
+    for (void* t : m->GetPDISP()->texres) {
+        ResTex tx = ResFile(static_cast<ResFileData*>(t)).GetResTex(source);
+        if (!tx.IsValid()) continue;
+        m->ReleaseTex(target);
+        if (!m->ForceBindTex(target, tx)) eprintf("*** Failed ForceBindTex %s ***\n", target);
+        return;
+    }
+}
+
+// The part of a costume join: a display record on the body, or the special-move scene's model.
+KlvScnMdl* join_part(const PLAYER_DEF* def, int part, u32* count, _PDISP* body, KlvScnMdl* face, _PDISP** rec) {
+    *rec = nullptr;
+    if (body == nullptr) return WAZCreateMdlSub(nullptr, part, false, true, nullptr);
+    *rec = hang_part(part, 0x10, body, face, count, def->ply_id);
+    return *rec ? (*rec)->mdl : nullptr;
 }
 }  // namespace
 
@@ -218,6 +296,47 @@ void MdlSwapTexture(const PLAYER_DEF* def, KlvScnMdl* mdl, PCHRDT* chr) {
     }
 }
 
+void pchr_join_bodymdl_mavik(const PLAYER_DEF* def, int part, u32* count, _PDISP* body, ScnMdlExpand* x,
+                             KlvScnMdl* face) {
+    (void)x;
+    const PLAYER_DEF* master = GetPLYIDToPlayerEntry(def->ply_id, 2);
+    const int kind = master ? (int)master->team_id : 0;
+    _PDISP* rec = nullptr;
+    KlvScnMdl* m = join_part(def, part, count, body, face, &rec);
+    if (m == nullptr) return;
+    const char* to = (kind == 1 || kind == 4) ? pchr_name(2630) : (kind == 2 || kind == 33) ? pchr_name(2632) : nullptr;
+    if (part == 3890) {
+        if (rec != nullptr) {
+            rec->cloth = cloth_def(get_regist_facemdl(def));
+            if (rec->cloth == nullptr) return;
+            if (!colli::Cloth_InitCloth(rec, true, false)) eprintf("*** cloth make error ***\n");
+        }
+        if (to) replace_tex(m, pchr_name(2631), to);
+        if (face) face->SetMantIdx((kind == 1 || kind == 4) ? 1 : 0);
+    } else if (to) {
+        replace_tex(m, pchr_name(2631), to);
+    }
+}
+
+void pchr_join_bodymdl_sorvald(const PLAYER_DEF* def, int part, u32* count, _PDISP* body, ScnMdlExpand* x,
+                               KlvScnMdl* face, int side) {
+    (void)x;
+    _PDISP* rec = nullptr;
+    KlvScnMdl* m = join_part(def, part, count, body, face, &rec);
+    if (m == nullptr) return;
+    if (part == 3903) {
+        if (rec != nullptr) {
+            rec->cloth = cloth_def(get_regist_facemdl(def));
+            if (rec->cloth == nullptr) return;
+            if (!colli::Cloth_InitCloth(rec, true, false)) eprintf("*** cloth make error ***\n");
+        }
+        if (side == 1) replace_tex(m, "sorvald_mant", "sorvald_mant_awey");
+        if (face) face->SetMantIdx(side == 1 ? 7 : 6);
+    } else if (side == 1) {
+        replace_tex(m, "sorvald_mant", "sorvald_mant_awey");
+    }
+}
+
 _PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 flags) {
     // 1.
     const int face = get_regist_facemdl(def);
@@ -305,6 +424,23 @@ _PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 f
         t.x += fchr->face_ofs[0], t.y += fchr->face_ofs[1], t.z += fchr->face_ofs[2];
         n0.SetTranslate(t);
     }
+    // 10. the costume part
+    u32 kids = 1;
+    int cape = -1;
+    if (pchr_is_mavik(ply_id)) {
+        pchr_join_bodymdl_mavik(def, 3890 + ((flags & 0x08) ? 1 : 0), &kids, b, b->mdlx, fd->mdl_near);
+    } else if (ply_id == 193 && def->team_id == 86) {
+        pchr_join_bodymdl_sorvald(def, 3903 - ((flags & 0x08) ? 1 : 0), &kids, b, b->mdlx, fd->mdl_near, side);
+    } else if (const int part = extra_part(def, (flags & 0x08) != 0, &cape)) {
+        _PDISP* x = hang_part(part, later, b, fd->mdl_near, &kids, ply_id);
+        if (x != nullptr && !(flags & 0x08)) {
+            x->cloth = cloth_def(face);
+            if (x->cloth != nullptr) {
+                if (!colli::Cloth_InitCloth(x, true, false)) eprintf("*** cloth make error ***\n");
+                if (cape >= 0 && fd->mdl_near) fd->mdl_near->SetMantIdx((s8)cape);
+            }
+        }
+    }
     // 12.
     if (!(def->flags & PLYDEF_SHOW_MARK))
         for (KlvScnMdl* m : bm)
@@ -316,6 +452,8 @@ _PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 f
     fd->next = b;
     fd->node = (u8)head.GetID();
     pw->kind |= PW_KIND_HEAD;
+    // 14.
+    if (fd->nodepos != nullptr && !colli::String_InitString(face, fd, true, false)) eprintf("*** hair make error ***\n");
     // 15.
     const int id = face_anim(fd);
     if (id >= 0) {

@@ -9,3 +9,5 @@ int WAZIsCorvalen(int) { return 0; }  // placeholder until the move data is buil
 // Placeholders until the match interface and the special-move scenes exist: nothing to free.
 void match_gui_term(int) {}
 void WAZMemCleanup() {}
+
+nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void*, int, bool, bool, void*) { return nullptr; }  // placeholder: no scenes yet

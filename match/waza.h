@@ -9,3 +9,6 @@ int WAZIsCorvalen(int move);
 // Program-change clean-up of the match interface and the special-move memory.
 void match_gui_term(int);
 void WAZMemCleanup();
+// A special-move scene's model of a character (the scene's own model service).
+namespace nw4r { namespace g3d { class KlvScnMdl; } }
+nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void* scene, int chr, bool a, bool b, void* out);

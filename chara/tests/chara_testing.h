@@ -88,13 +88,22 @@ inline const char* kKit =
     "box n c 1 1 1\n"
     "box n z 1 1 1\n";
 
+inline const char* kCape =
+    "file cape.glb\n"
+    "model cape\n"
+    "node cape - 0 0 0\n"
+    "mat cloth color 0.8 0.1 0.1 1\n"
+    "box cape cloth 0.4 0.8 0.02 at 0 -0.4 0\n";
+
 // Character ids of the fixture.
-enum { FACE_A = 10, FACE_UNREG = 11, FACE_C = 12, BODY = 20, MDL_NUM = 3906 };
+enum { FACE_A = 10, FACE_UNREG = 11, FACE_C = 12, BODY = 20, CAPE = 3893, CAPE_ALT = 3892, MDL_NUM = 3906 };
 // Entries of animation set 1: stand (face 5), run (face 20), wave (partial below "waist").
 enum { ANM_STAND = 0, ANM_RUN = 1, ANM_WAVE = 2, ANM_NUM = 3 };
 
 struct World {
-    std::vector<u8> body, face, kit;     // model files, the body's texture file
+    std::vector<u8> body, face, kit, cape;  // model files, the body's texture file
+    std::vector<PD_CLOTH_ROW> cloth;     // a cloth definition of FACE_A (no chains)
+    std::vector<be<u32>> cloth_pair;
     std::vector<TEXDT> tex;
     std::vector<be<u32>> texnames;       // texture-name table: 1 "num00", 2 "crest"
     std::vector<PCHRDT> mdl;
@@ -110,6 +119,7 @@ struct World {
         g3dtest::build(kBody, &body);
         g3dtest::build(kFace, &face);
         g3dtest::build(kKit, &kit);
+        g3dtest::build(kCape, &cape);
         mdl.assign(MDL_NUM, PCHRDT{});
         auto reg = [&](int id, std::vector<u8>& file, bool loaded) {
             PCHRDT& m = mdl[size_t(id)];
@@ -124,6 +134,13 @@ struct World {
         reg(FACE_UNREG, face, false);
         reg(FACE_C, face, true);
         reg(BODY, body, true);
+        reg(CAPE, cape, true);
+        reg(CAPE_ALT, cape, true);
+        cloth.assign(1, PD_CLOTH_ROW{});
+        cloth_pair.assign(2, be<u32>{});
+        cloth_pair[0] = u32(FACE_A);
+        cloth_pair[1] = klvAddr(cloth.data());
+        app_wk.cloth_pair = cloth_pair.data(), app_wk.cloth_pair_num = 1;
         mdl[BODY].anm = 1;
         mdl[BODY].texset = 1;
         mdl[BODY].num_tex = 1;
@@ -169,6 +186,8 @@ struct World {
         app_wk.mdl_num = app_wk.anmdt_num = app_wk.texdt_num = 0;
         app_wk.texname_tbl = nullptr;
         app_wk.texname_num = 0;
+        app_wk.cloth_pair = nullptr;
+        app_wk.cloth_pair_num = 0;
         app_wk.plydef_list[0] = app_wk.plydef_list[1] = nullptr;
     }
     // A side-list player with the fixture's faces and body.

@@ -170,6 +170,31 @@ TEST(PlayerModel, FaceBodySkinAndCandidates) {
     EXPECT_EQ(pw3->pchr, charatest::FACE_C);
 }
 
+// Player 191 wears part 3893 at the cape node with cape index 2; the alternative costume takes
+// 3892 without cloth and leaves the index.
+TEST(PlayerModel, ExtraPartAtTheCapeNode) {
+    World w;
+    for (int alt = 0; alt < 2; alt++) {
+        SCOPED_TRACE(alt ? "alternative costume" : "costume");
+        PLAYER_DEF& d = w.Player(0, alt, 191);
+        _PWORK* pw = pw_aloc_id(&d, nullptr, 191, 0, alt ? 0x09 : 0x01);
+        ASSERT_NE(pw, nullptr);
+        _PDISP* body = pw->disp->next;
+        _PDISP* part = body->extra;
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->next, body);
+        EXPECT_EQ(body->mdlx->Size(), 2u);
+        EXPECT_EQ(body->mdlx->GetChild(1), part->mdl);
+        EXPECT_EQ(body->mdlx->GetChildNode(1), body->mdl->GetResMdl().GetResNode("mant").GetID());
+        EXPECT_EQ(part->mdl->GetResMdl().GetResNode("cape").IsValid(), true);
+        EXPECT_EQ(part->cloth != nullptr, alt == 0);
+        EXPECT_EQ(pw->disp->mdl->GetMantIdx(), alt ? -1 : 2);
+        const int before = charatest::pdsp_used();
+        pw_free(pw);
+        EXPECT_EQ(charatest::pdsp_used(), before - 3);  // face, body and the part
+    }
+}
+
 TEST(Animation, ChangesBlendsAndFaces) {
     World w;
     _PWORK* pw = Player(w);
