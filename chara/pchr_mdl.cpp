@@ -27,16 +27,18 @@
 using namespace nw4r::g3d;
 
 namespace {
-// A model or animation file's length from its glTF binary header; 0 when it is not one.
-u32 glb_size(const u8* p) {
-    if (p == nullptr || std::memcmp(p, "glTF", 4) != 0) return 0;
-    return get_le32(p + 8);
+// A model, texture or animation file's length from its glTF binary header; 0 when it is not one
+// or when it claims more than the `room` its record gives the files.
+u32 glb_size(const u8* p, u32 room) {
+    if (p == nullptr || room < 12 || std::memcmp(p, "glTF", 4) != 0) return 0;
+    const u32 n = get_le32(p + 8);
+    return n <= room ? n : 0;
 }
 
 ResFile open_file(const void* data, u32 size, const char* what, int id) {
     char name[48];
     std::snprintf(name, sizeof name, "%s %d", what, id);
-    if (data == nullptr || size == 0) app_err_prt("%s data broken : no file\n", name);
+    if (data == nullptr || size == 0) app_err_prt("%s data broken : no file inside its record\n", name);
     return ResFile::Open(data, size, name);
 }
 
@@ -61,7 +63,7 @@ void build_anims(_PANM* a, const PCHRDT* chr, ResMdl mdl) {
     std::memset(a->snd, 0, sizeof(void*) * (u32)n);
     for (int f = 0; f < 4 && set->data[f] != 0; f++) {
         const u8* data = klvPtr<const u8>(set->data[f]);
-        ResFile file = open_file(data, glb_size(data), "animation file", set->label[f]);
+        ResFile file = open_file(data, glb_size(data, set->size), "animation file", set->label[f]);
         a->res[f] = file.p;
         for (s32 i = 0; i < n; i++) {
             const char* nm = klvPtr<const char>(get_be32(ent + 36 * i));
@@ -227,8 +229,8 @@ void create_mdl(_PDISP* d, PCHRDT* own, PCHRDT* other, u8 flags) {
     } else {
         d->mdlfile = const_cast<u8*>(src);
     }
-    // 2.
-    ResFile rf = open_file(file, size, "character", chr_id(chr));
+    // 2. the file must lie inside the record's size
+    ResFile rf = open_file(file, glb_size(static_cast<const u8*>(file), size), "character", chr_id(chr));
     d->resfile = rf.p;
     ResMdl mdl = rf.GetResMdl((flags & 0x40) ? 1 : 0);
     if (!mdl.IsValid()) app_err_prt("character %d data broken : no model %d\n", chr_id(chr), (flags & 0x40) ? 1 : 0);
@@ -236,7 +238,7 @@ void create_mdl(_PDISP* d, PCHRDT* own, PCHRDT* other, u8 flags) {
     if (TEXDT* ts = TEXGet(chr->texset)) {
         for (int f = 0; f < 4 && ts->data[f] != 0; f++) {
             const u8* t = klvPtr<const u8>(ts->data[f]);
-            d->texres[f] = open_file(t, glb_size(t), "texture file", ts->label[f]).p;
+            d->texres[f] = open_file(t, glb_size(t, ts->size), "texture file", ts->label[f]).p;
         }
     }
     // 3.

@@ -101,6 +101,7 @@ struct Setup {
         anm[1].data[0] = klvAddr(body.data());
         anm[1].entry = klvAddr(entries.data());
         anm[1].entry_num = 3;
+        anm[1].size = u32(body.size());
         app_wk.anmdt_tbl = reinterpret_cast<u8*>(anm.data()), app_wk.anmdt_num = 2;
         side.assign(SIDE_LIST_LEN, PLAYER_DEF{});
         app_wk.plydef_list[0] = reinterpret_cast<u8*>(side.data());

@@ -147,6 +147,7 @@ struct World {
         mdl[BODY].swap_tex[0] = 2;
         tex.assign(2, TEXDT{});
         tex[1].data[0] = klvAddr(kit.data());
+        tex[1].size = u32(kit.size());
         app_wk.texdt_tbl = reinterpret_cast<u8*>(tex.data()), app_wk.texdt_num = 2;
         app_wk.mdl_tbl = reinterpret_cast<u8*>(mdl.data()), app_wk.mdl_num = MDL_NUM;
         // animation set 1: the body file, three entries
@@ -173,6 +174,7 @@ struct World {
         anm[1].data[0] = klvAddr(body.data());
         anm[1].entry = klvAddr(entries.data());
         anm[1].entry_num = ANM_NUM;
+        anm[1].size = u32(body.size());
         app_wk.anmdt_tbl = reinterpret_cast<u8*>(anm.data()), app_wk.anmdt_num = 2;
         for (int s = 0; s < 2; s++) {
             side[s].assign(SIDE_LIST_LEN, PLAYER_DEF{});

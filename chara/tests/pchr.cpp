@@ -309,3 +309,17 @@ TEST(Animation, ContactDataOfTheBodysSet) {
         EXPECT_EQ(out[2], 0.0f) << c.what;
     }
 }
+
+// Character and animation data whose files leave their records stop the game naming them.
+TEST(PlayerModelDeathTest, FilesLeavingTheirRecordsAreFatal) {
+    World w;
+    w.Player(0, 0, 5);
+    w.anm[1].size = 100;  // the animation file is longer
+    EXPECT_DEATH(pw_aloc_id(&w.side[0][0], nullptr, 5, 0, 1), "animation file 0 data broken");
+    w.anm[1].size = u32(w.body.size());
+    w.mdl[charatest::FACE_A].size = 64;
+    EXPECT_DEATH(pw_aloc(nullptr, charatest::FACE_A, 0), "character 10 data broken");
+    w.mdl[charatest::FACE_A].size = u32(w.face.size());
+    w.mdl[charatest::FACE_A].flags = 0;
+    EXPECT_DEATH(pw_aloc(nullptr, charatest::FACE_A, 0), "NOT REGIST PCHR = 10");
+}

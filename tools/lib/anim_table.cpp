@@ -1,6 +1,7 @@
 // The players' animation table (see anim_table.h).
 #include "tools/lib/anim_table.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -23,6 +24,9 @@ std::vector<AnimRow> animTableRows(const CsvTable& t) {
         a.no = (int)r.num("no", 1, 255);
         if (!seen.insert(a.no).second) r.fail("animation " + std::to_string(a.no) + " given twice");
         a.name = r.text("name");
+        for (char c : a.name)
+            if (!std::isalnum((unsigned char)c) && c != '_') r.fail("animation names are letters, digits and _: " + a.name);
+        if (a.name.size() > 31) r.fail("animation names are at most 31 characters: " + a.name);
         a.frames = (int)r.num("frames", 1, 600);
         const std::string& play = r.text("play");
         if (play != "loop" && play != "once") r.fail("play must be loop or once: " + play);

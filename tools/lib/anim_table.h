@@ -16,7 +16,8 @@ struct AnimRow {
     double angle = 0, reach = 0, height = 0;
 };
 
-// The rows of a parsed table. Refused (CsvError naming file and line): numbers outside 1..255 or
+// The rows of a parsed table. Refused (CsvError naming file and line): names other than up to 31
+// letters, digits and _, numbers outside 1..255 or
 // twice, lengths outside 1..600, a play other than loop or once, contact data given in part, a
 // contact frame not below the length, angles beyond a turn, negative reach or height.
 std::vector<AnimRow> animTableRows(const CsvTable& t);

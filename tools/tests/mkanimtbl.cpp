@@ -52,6 +52,7 @@ TEST(AnimTable, RefusesBrokenRows) {
         {"31,kick,0,once,,,,", "frames"},
         {"31,kick,30,once,12,9,0.4,0.1", "beyond a turn"},
         {"31,kick,30,once,12,0,-1,0.1", "negative"},
+        {"31,the kick,30,once,,,,", "letters, digits and _"},
     };
     for (auto& c : cases) {
         try {

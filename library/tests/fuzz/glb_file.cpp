@@ -40,7 +40,7 @@ void bindAll(MEMAllocator* al, ResFile f, ScnMdl* m, u32 n, Res (ResFile::*get)(
 void useModel(MEMAllocator* al, ResFile f, ResMdl mdl, ScnRoot* root, AnmScnRes* scn) {
     ScnMdl* m = ScnMdl::Construct(al, nullptr, mdl, 0x180, 1);
     if (!m) return;
-    AnmObj* objs[4 * kMaxEach];
+    AnmObj* objs[5 * kMaxEach];
     u32 num = 0;
     for (u32 i = 0; i < f.GetResAnmChrNumEntries() && i < kMaxEach; i++) {
         AnmObjChrRes* o = AnmObjChrRes::Construct(al, nullptr, f.GetResAnmChr((int)i), mdl, false);
@@ -51,6 +51,10 @@ void useModel(MEMAllocator* al, ResFile f, ResMdl mdl, ScnRoot* root, AnmScnRes*
     bindAll<AnmObjVisRes>(al, f, m, f.GetResAnmVisNumEntries(), &ResFile::GetResAnmVis, objs, &num);
     bindAll<AnmObjMatClrRes>(al, f, m, f.GetResAnmClrNumEntries(), &ResFile::GetResAnmClr, objs, &num);
     bindAll<AnmObjTexPatRes>(al, f, m, f.GetResAnmTexPatNumEntries(), &ResFile::GetResAnmTexPat, objs, &num);
+    bindAll<AnmObjTexSrtRes>(al, f, m, f.GetResAnmTexSrtNumEntries(), &ResFile::GetResAnmTexSrt, objs, &num);
+    // the file's first texture bound in place of each of its textures
+    if (f.GetResTexNumEntries() > 0)
+        for (u32 i = 0; i < f.GetResTexNumEntries(); i++) m->ForceBindTex(f.GetResTexName((int)i), f.GetResTex(f.GetResTexName(0)));
     root->PushBack(m);
     root->SetAnmScn(scn);
     for (f32 fr : {-1.0f, 0.0f, 0.5f, 7.25f, 1e6f}) {
