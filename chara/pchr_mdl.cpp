@@ -117,8 +117,8 @@ int face_anim(_PDISP* d) {
     return RESObjAdd(o, 3);
 }
 
-// Members of the costume list 10013 (player 275 never): the character-list look-ups decide.
-bool pchr_is_mavik(int ply_id) { return ply_id != 275 && false; }
+// Members of the costume list 10013 (player 275 never).
+bool pchr_is_mavik(int ply_id) { return ChkPlyID_Mavik(ply_id, 0) != 0; }
 
 // The cloth definition of a character from the application's pair list, or null.
 const PD_CLOTH_ROW* cloth_def(int chr) {
@@ -208,7 +208,7 @@ u32 pchr_get_bodychild_num(u32 n, int ply_id) {
     case 49: case 50: case 74: case 83: case 92: case 189: case 191: case 193: case 312: case 336: return n + 1;
     default: break;
     }
-    return n;  // the costume list 10013 waits for the character-list look-ups
+    return ChkPlyID_Mavik(ply_id, 0) ? n + 1 : n;
 }
 
 void create_mdl(_PDISP* d, PCHRDT* own, PCHRDT* other, u8 flags) {
