@@ -152,7 +152,7 @@ bool Cloth_InitCloth(_PDISP* disp, bool inextensible, bool keepUpdating) {
     cw->springDamping = 1.0f;
     cw->factor = 1.0f;
     cw->disp = disp;
-    cw->owner = disp->link;
+    cw->owner = disp->next;
     cw->pack = disp->pack;
     // 7. the scene procedure that draws it
     int slot = scnproc_alloc(disp);
@@ -462,7 +462,7 @@ void Cloth_Draw(nw4r::g3d::ScnProc* proc, bool opaque) {
     bool zscale = (klvwk.flag & 0x20000000) && (owner->flag & 0x1000);
     if (zscale) {
         f32 s = owner->zscale;
-        if (owner->link && owner->link->zscale > 0.0f) s = owner->link->zscale;
+        if (owner->next && owner->next->zscale > 0.0f) s = owner->next->zscale;
         GXSetZScaleOffset(s, 0.0f);
     }
     // 5. one strip between each pair of neighbouring chains

@@ -266,7 +266,7 @@ int String_InitString(int key, _PDISP* display, bool inextensible, bool keepRunn
         s->stiffness = 200.0f;
         s->linkDamping = 1.0f;
         s->disp = display;
-        s->link = display->link;
+        s->link = display->next;
         s->pack = display->pack;
         s->key = s16(key);
         s->flags = STRING_USED | (inextensible ? STRING_INEXT : 0) | (keepRunning ? STRING_KEEP : 0);

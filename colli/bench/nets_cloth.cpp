@@ -82,7 +82,7 @@ World* Setup() {
         for (int i = 0; i < CLOTH_WORK_MAX; i++) {
             _PDISP& d = w->body[i];
             std::memset((void*)&d, 0, sizeof d);
-            d.used = 1;
+            d.use = 1;
             d.scale[0] = d.scale[1] = d.scale[2] = 1.0f;
             d.pos[0] = f32(i % 7) * 3.0f, d.pos[1] = f32(i / 7) * 3.0f;
             d.cloth = kCape;

@@ -84,7 +84,7 @@ void MakeBody(Body& b, std::vector<PD_CLOTH_ROW> rows) {
     }();
     b.file = file;
     std::memset((void*)&b.d, 0, sizeof b.d);
-    b.d.used = 1;
+    b.d.use = 1;
     b.d.scale[0] = b.d.scale[1] = b.d.scale[2] = 1.0f;
     b.rows = std::move(rows);
     b.rows.push_back({nullptr, 0, 0, 0});

@@ -39,7 +39,7 @@ void MakeHead(Head& h, int kind, std::vector<PD_STRING_ROW> rows = {}) {
     g3dtest::startScene();
     h.file = g3dtest::build(kHead);
     std::memset((void*)&h.d, 0, sizeof h.d);
-    h.d.used = 1;
+    h.d.use = 1;
     h.d.scale[0] = h.d.scale[1] = h.d.scale[2] = 1.0f;
     if (rows.empty()) rows = {{"hair_0", 100, kind, 0, 0}, {"hair_1", 100, kind, 0, 0}, {"hair_2", 100, kind, 0, 0}, {"hair_3", 100, kind, 0, 0}};
     h.rows = std::move(rows);
