@@ -12,7 +12,7 @@ struct STRUC_LAYOUT;
 typedef KLV_TEXCUT* KLV_TEXCUT_PTR;
 typedef STRUC_LAYOUT* STRUC_LAYOUT_PTR;
 #include "app/file_res.h"  // SSA_CACHE
-namespace nw4r { namespace g3d { class AnmScn; } }
+namespace nw4r { namespace g3d { class AnmScn; class ScnObj; } }
 
 // State flags (app_wk.flag).
 enum : u32 {
@@ -78,6 +78,7 @@ struct APP_WORK {
     s8 user_pad[4];
     s8 pointer_want[4];
     s32 user_contype[4];
+    s32 user_vib[4];     // per user: rumble option (1 on)
     // Work pool.
     u32 gwork_base;
     u32 gwork_end;
@@ -235,6 +236,7 @@ struct APP_WORK {
     u32 anm_src_size;            // the animation-source container's length
     s32 texlist_num;             // lists in the texture-list table
     void* colli_blk;             // the stadium's collision block
+    nw4r::g3d::ScnObj* map_scnobj;  // the stadium scene object the result screen shows
     u32 colli_size;
     void* balltail_obj;
     SSA_CACHE ssa[SSA_CACHE_NUM];  // sprite-file cache

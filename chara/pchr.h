@@ -199,6 +199,9 @@ struct _PWORK {
             f32 ball_dir, shoot_power, corv_power;
             u8 corv_lv, corv_no, dshoot_flag, slow_flag;
         };
+        struct {  // the ball: global index of the last player who played it, 100 when nobody has
+            u8 ball_kicker;
+        };
         u8 user_area[128];
     };
 };

@@ -5,6 +5,7 @@ int NSClubroomResThread::isCanUseHomeButton_BstLoadThread() { return 1; }
 void ClubroomEventManager::setBstStartUpMode(BST_STARTUP) {}
 void ClubroomEventManager::setStartMapType(int) {}
 int ClubroomEventManager::getMapLabel() { return 0; }
+void ClubroomEventManager::addEventPlayerParamFromID(int, int) {}
 void mpprg_clubroom(int) {}
 void mpprg_clubroom_view(int) {}
 void mpprg_clubroomFirstTutorial(int) {}

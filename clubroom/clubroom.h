@@ -21,6 +21,8 @@ public:
     static void setBstStartUpMode(BST_STARTUP mode);
     static void setStartMapType(int type);
     static int getMapLabel();
+    // Counts a club-room event of a player (the match's special moves and conceded goals).
+    static void addEventPlayerParamFromID(int ply_id, int kind);
 };
 
 namespace NSClubroomMenu {

@@ -95,6 +95,7 @@ struct KLVWK {
     KLV_PAD pad[KLV_PAD_MAX];
     s8 pad_count;           // Wii Remote slots read (4)
     s8 vib_off;             // rumble switched off in the options
+    s8 vib_enable[4];       // per Wii Remote pad: the game lets it rumble
     s16 pad_rep_delay;      // frame-step units before the first repeat (416)
     s16 pad_rep_interval;   // frame-step units between repeats (128)
 };

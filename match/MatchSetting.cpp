@@ -333,4 +333,3 @@ void MatchSetting_ReleaseCorvalen() {}
 
 _PWORK* GetKindToPW(int) { return nullptr; }  // placeholder: the players carry no kind yet
 _PWORK* get_pw(u8 index) { return &pwk[index + 2]; }
-int MatchCheckCount() { return klvwk.frame_count; }

@@ -3,3 +3,9 @@
 
 void Result_Init() {}
 void Result_ReInit() {}
+
+// Placeholders: the result screens finish at once.
+void Result_Start() {}
+void Result_StartShortCut() {}
+int Result_Exec() { return 0; }
+void Result_Draw() {}

@@ -16,3 +16,17 @@ struct REPLAY_SE_LOG {
     int volume;
 };
 extern REPLAY_SE_LOG replay_se_log;
+
+// What the match manager calls of the results and the replay.
+void Replay_SeRegist(int se);
+void Replay_SeRegistPos(int se, float* pos);
+unsigned long Replay_EffCreate(const char* name, float angle, const float* pos);
+void Replay_SamplingStart();
+void Replay_SamplingEnd();
+void Replay_Start(signed char kind);
+void Replay_Cancel();
+bool Replay_IsReplay();
+void Result_Start();
+void Result_StartShortCut();
+int Result_Exec();
+void Result_Draw();

@@ -44,3 +44,7 @@ void bctrl_stub_set_ball(colli::_RigidBody* body, colli::_PhysScene* real, colli
     bstub.scene[1] = future;
     bstub.radius = radius;
 }
+// Placeholders until the ball is built: a ball at rest that never bounced on a material.
+float bctrl_stub_speed = 0.0f;
+float bctrl_get_speed() { return bctrl_stub_speed; }
+int bctrl_get_bound_material() { return 0; }

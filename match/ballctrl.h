@@ -26,3 +26,8 @@ void bctrl_enable_friction();
 void bctrl_stub_set_ball(colli::_RigidBody* body, colli::_PhysScene* real, colli::_PhysScene* future, f32 radius);
 // How often bctrl_set_net_hit was called (placeholder record).
 extern int bctrl_stub_net_hits;
+// The ball's speed, and the material of its last bounce (0 none).
+float bctrl_get_speed();
+int bctrl_get_bound_material();
+// Placeholder state until the ball is built: the speed bctrl_get_speed reports.
+extern float bctrl_stub_speed;

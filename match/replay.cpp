@@ -12,3 +12,13 @@ void Replay_SeRegist(int se, int volume) {
     replay_se_log.se = se;
     replay_se_log.volume = volume;
 }
+
+// Placeholders: no recording or playback; a replay ends as soon as it starts.
+void Replay_SeRegist(int se) { Replay_SeRegist(se, 0); }
+void Replay_SeRegistPos(int se, float*) { Replay_SeRegist(se, 0); }
+unsigned long Replay_EffCreate(const char*, float, const float*) { return 0; }
+void Replay_SamplingStart() {}
+void Replay_SamplingEnd() {}
+void Replay_Start(signed char) {}
+void Replay_Cancel() {}
+bool Replay_IsReplay() { return false; }

@@ -11,3 +11,9 @@ void match_gui_term(int) {}
 void WAZMemCleanup() {}
 
 nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void*, int, bool, bool, void*) { return nullptr; }  // placeholder: no scenes yet
+// Placeholders until the presentation and the contests are built: no cut-scene, no range, the
+// contest a draw.
+void GoalDirect_Exec() {}
+void GoalDirect_Release() {}
+float WAZGetOutputRange(long) { return 0.0f; }
+int waza_off_vs_def(_PWORK*, long, _PWORK*, long) { return 0; }

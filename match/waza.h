@@ -12,3 +12,10 @@ void WAZMemCleanup();
 // A special-move scene's model of a character (the scene's own model service).
 namespace nw4r { namespace g3d { class KlvScnMdl; } }
 nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void* scene, int chr, bool a, bool b, void* out);
+// The goal cut-scene's frame and release.
+void GoalDirect_Exec();
+void GoalDirect_Release();
+struct _PWORK;
+// A special move's output range; the contest of an offense against a defense move.
+float WAZGetOutputRange(long waza_id);
+int waza_off_vs_def(struct _PWORK* a, long a_id, struct _PWORK* b, long b_id);

@@ -176,7 +176,7 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
         {"formations.csv", "1,4-4-2,0,", "1,4-4-2,1,", "slot 0 and only slot 0 holds the keeper"},
         {"positions.csv", "1,RB,3000,", "1,RB,9000,", "field \"x\" out of range -5250..5250: 9000"},
         {"game_param.csv", "4,4725,", "4,4700,", "word 4 (goal-line half length) must be 4725"},
-        {"game_param.csv", "5,3400,", "4,3400,", "duplicate id word=4"},
+        {"game_param.csv", "5,2016,", "4,2016,", "duplicate id word=4"},
         {"names.csv", "2652,savedata.bin", "2652,\"savedata.bin", "unterminated or misplaced quote"},
         {"names.csv", "2652,savedata.bin", "10,savedata.bin", "field \"index\" out of range 525..9999: 10"},
     };

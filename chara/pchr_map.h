@@ -1,0 +1,8 @@
+// The stadium map model's node switches and scene animation (what the match calls).
+#pragma once
+
+void MDLSet_AnmScn(int stadium, bool result);
+void MAPHideNode(bool hide);
+void MAPHideCornerKickNode(bool hide, int corner);
+void MAPHideFreeKickNode(bool hide, int side);
+void MAPHideThrowinNode(bool hide, int side);

@@ -1,0 +1,4 @@
+// Commentary: what the match manager calls of it.
+#pragma once
+
+void BroadcastReq(unsigned long code);

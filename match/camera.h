@@ -1,0 +1,5 @@
+// Match camera: what the match manager calls of it.
+#pragma once
+
+void CameraRestart();
+void CameraCrash();

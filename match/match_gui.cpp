@@ -1,0 +1,30 @@
+// The match interface: placeholders until it is built. Nothing is shown; every display reports
+// that it has finished.
+#include "match/match_gui.h"
+
+bool match_gui_helpguide_open = false;
+
+bool match_gui_helpguide_isopen() { return match_gui_helpguide_open; }
+void match_gui_helpguide_start(int, int, int) {}
+void match_gui_helpguide_exec() {}
+void match_gui_btn_guide_finish() {}
+void match_gui_btn_guide_kickoff_start(int) {}
+void match_gui_telop_phase_start(int) {}
+int match_gui_telop_exec() { return 0; }
+void match_gui_gameset_start(int, int) {}
+int match_gui_gameset_exec() { return 0; }
+void match_gui_cutin_stop() {}
+void match_gui_cutin_finish() {}
+bool match_gui_check_cutin_finish(int) { return true; }
+void match_gui_kickoff_start() {}
+int match_gui_kickoff_exec() { return 0; }
+void match_gui_exhibition_menu_start() {}
+int match_gui_exhibition_menu_exec() { return 0; }
+void match_gui_settingres_load() {}
+void match_gui_goal_start(int, int, int, int, int, int, int) {}
+void match_gui_pause_close() {}
+void match_destroy_marker() {}
+void match_disp_replay(int) {}
+void match_disp_gk_waza(int, int, int, float) {}
+void match_disp_plyicon(_PWORK*, int, int, int) {}
+void match_gui_disp_plwnd(int, int, int) {}

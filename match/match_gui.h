@@ -1,0 +1,32 @@
+// The match interface: the calls the match manager makes.
+#pragma once
+
+struct _PWORK;
+
+bool match_gui_helpguide_isopen();
+void match_gui_helpguide_start(int kind, int user1, int user2);
+void match_gui_helpguide_exec();
+void match_gui_btn_guide_finish();
+void match_gui_btn_guide_kickoff_start(int user);
+void match_gui_telop_phase_start(int id);
+int match_gui_telop_exec();
+void match_gui_gameset_start(int goals0, int goals1);
+int match_gui_gameset_exec();
+void match_gui_cutin_stop();
+void match_gui_cutin_finish();
+bool match_gui_check_cutin_finish(int kind);
+void match_gui_kickoff_start();
+int match_gui_kickoff_exec();
+void match_gui_exhibition_menu_start();
+int match_gui_exhibition_menu_exec();
+void match_gui_settingres_load();
+void match_gui_goal_start(int goals0, int side0, int goals1, int side1, int scorer, int assist1, int assist2);
+void match_gui_pause_close();
+void match_destroy_marker();
+void match_disp_replay(int user);
+void match_disp_gk_waza(int code, int side, int user, float scale);
+void match_disp_plyicon(_PWORK* p, int marker, int icon, int sub);
+void match_gui_disp_plwnd(int side, int ply_id, int user);
+
+// Placeholder state until the interface is built: whether a help guide shows (never, unless set).
+extern bool match_gui_helpguide_open;

@@ -1,0 +1,6 @@
+// Slow motion, goal performance and cut-ins.
+#pragma once
+
+void slow_ctrl(bool advance);
+void goalpfm_start();
+void event_cutin();

@@ -1,0 +1,10 @@
+// Match statistics: placeholders until they are built (nothing is counted).
+#include "match/stats.h"
+
+void StatsCtrl() {}
+void StatsIncGoal(unsigned char) {}
+void StatsIncFoul(unsigned char) {}
+void StatsIncFreekick(unsigned char) {}
+void StatsIncPenalty(unsigned char) {}
+void StatsIncCorner(unsigned char) {}
+void StatsIncOffside(unsigned char) {}
