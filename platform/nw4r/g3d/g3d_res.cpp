@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/nw4r/g3d/g3d_data.h"
 #include "platform/os/os.h"
@@ -279,7 +280,9 @@ void readMesh(const tinygltf::Model& m, const tinygltf::Mesh& mesh, u32 nodeId, 
 
 // One model per glTF scene: its nodes in depth-first order (parents first), ids 0, 1, 2 ...
 ResMdlData* readModel(const tinygltf::Model& m, const tinygltf::Scene& sc, ResFileData* f) {
-    auto* md = new ResMdlData;
+    // Owned here until it is returned: a refused scene must not leak it.
+    std::unique_ptr<ResMdlData> owner(new ResMdlData);
+    ResMdlData* md = owner.get();
     md->name = sc.name;
     md->file = f;
     std::vector<int> fileToModel(m.nodes.size(), -1);
@@ -333,7 +336,7 @@ ResMdlData* readModel(const tinygltf::Model& m, const tinygltf::Scene& sc, ResFi
         }
         readMesh(m, m.meshes[gn.mesh], (u32)fileToModel[ni], joints, matMap, *md);
     }
-    return md;
+    return owner.release();
 }
 
 void readTrackKeys(const tinygltf::Model& m, const tinygltf::AnimationSampler& s, int ncomp, std::vector<f32>& times,
@@ -355,7 +358,8 @@ void readTrackKeys(const tinygltf::Model& m, const tinygltf::AnimationSampler& s
 }
 
 ResAnmChrData* readAnim(const tinygltf::Model& m, const tinygltf::Animation& ga, ResFileData* f) {
-    auto* ad = new ResAnmChrData;
+    std::unique_ptr<ResAnmChrData> owner(new ResAnmChrData);
+    ResAnmChrData* ad = owner.get();
     ad->name = ga.name;
     ad->file = f;
     f32 maxFrame = 0.0f;
@@ -388,7 +392,7 @@ ResAnmChrData* readAnim(const tinygltf::Model& m, const tinygltf::Animation& ga,
     std::string pol = extraStr(ga.extras, "policy", "once");
     if (pol != "once" && pol != "loop") fail("animation '" + ga.name + "' has an unknown policy");
     ad->policy = pol == "loop" ? ANM_POLICY_LOOP : ANM_POLICY_ONETIME;
-    return ad;
+    return owner.release();
 }
 
 // ---- the extras' animations (FORMAT.md): keys are arrays [frame, value...] in frames ----------
