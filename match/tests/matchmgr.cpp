@@ -465,13 +465,11 @@ TEST_F(MatchMgr, StateEntryAndQueries) {
     EXPECT_EQ(match_mgr.state_timer, 0.0f);
     EXPECT_EQ(match_mgr.ball_timer, -1.0f);
     EXPECT_EQ(match_mgr.avatar_timer, -1.0f);
-    // Bad state numbers are never entered (the release build ignores them).
-#ifdef NDEBUG
+    // Bad state numbers are never entered: a debug build stops, a release build ignores them.
     for (int bad : {-1, 22, 1000}) {
-        MM_setStateF(MM_STATE(bad));
+        EXPECT_DEBUG_DEATH(MM_setStateF(MM_STATE(bad)), "");
         EXPECT_EQ(match_mgr.state, MM_STATE_CORNERKICK);
     }
-#endif
     // Pause and no-move queries.
     MM_setStateF(MM_STATE_GOAL);
     EXPECT_TRUE(MM_chkPauseOk());
