@@ -241,13 +241,43 @@ void MM_init() {
     m.technique_ok = 0;
 }
 
+// End-of-match experience of one side: the result bonus, playing in the match, and a bond with every
+// other player who also played (each pair is visited from both ends, so it gains twice).
+static void dest_side_exp(int side) {
+    const PLAYER_DEF* list = PlyDefSideList(side);
+    if (list == nullptr) return;
+    const bool bonus = side == 0 ? match_setting.win_lose < 0 : match_setting.win_lose > 0;
+    for (int i = 0; i < MS_PLAYERS && list[i].ply_id != 0; i++) {
+        const int a = MatchSetting_GetPlyidToDef(side, list[i].ply_id);
+        if (a < 0 || a >= MS_PLAYERS) continue;
+        MATCH_PLAYER_RESULT& r = match_setting.result[side][a];
+        if (bonus) r.awake_exp = s16(r.awake_exp + MM_getParam(2631));
+        if (!match_mgr.in_match[side][a]) continue;
+        r.awake_exp = s16(r.awake_exp + MM_getParam(2629));
+        for (int c = 0; c < MS_PLAYERS; c++) {
+            if (c == a || !match_mgr.in_match[side][c]) continue;
+            r.kizuna_exp[c] = s16(r.kizuna_exp[c] + MM_getParam(2603));
+            s16& back = match_setting.result[side][c].kizuna_exp[a];
+            back = s16(back + MM_getParam(2603));
+        }
+    }
+}
+
 void MM_dest() {
     if (match_mgr.map_swapped) put_back_map();
     CrossFade_FreeWork();
+    dest_side_exp(0);
+    dest_side_exp(1);
     klvEffDisp(true);
     klvEffPause(false);
     klvwk.speed = 128;
     app_wk.flag2 |= 0x20000;
+}
+
+void MM_setInMatch(_PWORK* p) {
+    if (p == nullptr || p->side > 1) return;
+    const int slot = MatchSetting_GetPlyidToDef(p->side, p->ply_id);
+    if (slot >= 0 && slot < MS_PLAYERS) match_mgr.in_match[p->side][slot] = 1;
 }
 
 void MM_setState(MM_STATE s) { MM_setStateF(s); }

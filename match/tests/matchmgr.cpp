@@ -670,3 +670,82 @@ TEST_F(ScriptedMatch, KickOffGoalIntervalAndFullTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// End-of-match experience: side 0 with three players of whom two played, side 1 with one who
+// played. Words 2603 (bond), 2629 (played) and 2631 (result bonus) are 3, 10 and 20.
+struct DestCase {
+    s8 win_lose;
+    s16 bonus0, bonus1;  // the result bonus each side gets
+};
+
+class MatchDest : public ::testing::Test {
+protected:
+    std::vector<u8> params = std::vector<u8>(4 * 2700, 0);
+    PLAYER_DEF lists[2][20] = {};
+
+    void set_word(int n, u32 v) {
+        const u8 b[4] = {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)};
+        std::memcpy(&params[4 * n], b, 4);
+    }
+
+    void SetUp() override {
+        set_word(2603, 3);
+        set_word(2629, 10);
+        set_word(2631, 20);
+        app_wk.game_param = params.data();
+        app_wk.game_param_num = 2700;
+        match_setting = MATCH_SETTING{};
+        match_mgr = MATCH_MGR{};
+        const s16 ids[2][3] = {{11, 12, 13}, {21, 0, 0}};
+        for (int side = 0; side < 2; side++) {
+            for (int i = 0; i < 3; i++) {
+                lists[side][i].ply_id = ids[side][i];
+                match_setting.team[side].player[i].ply_id = ids[side][i];
+            }
+            app_wk.plydef_list[side] = reinterpret_cast<u8*>(lists[side]);
+        }
+        _PWORK p{};
+        for (const auto& [side, id] : {std::pair{0, 11}, {0, 13}, {1, 21}}) {
+            p.side = u8(side);
+            p.ply_id = s16(id);
+            MM_setInMatch(&p);
+        }
+    }
+
+    void TearDown() override {
+        app_wk.game_param = nullptr;
+        app_wk.game_param_num = 0;
+        app_wk.plydef_list[0] = app_wk.plydef_list[1] = nullptr;
+    }
+};
+
+TEST_F(MatchDest, PlayersWhoPlayedGainExperienceAndBondsWithEachOther) {
+    EXPECT_EQ(match_mgr.in_match[0][0], 1);
+    EXPECT_EQ(match_mgr.in_match[0][1], 0);
+    EXPECT_EQ(match_mgr.in_match[0][2], 1);
+    EXPECT_EQ(match_mgr.in_match[1][0], 1);
+    const DestCase cases[] = {{-1, 20, 0}, {0, 0, 0}, {1, 0, 20}};
+    for (const DestCase& c : cases) {
+        SCOPED_TRACE(int(c.win_lose));
+        for (auto& side : match_setting.result)
+            for (auto& r : side) r = MATCH_PLAYER_RESULT{};
+        match_setting.win_lose = c.win_lose;
+        MM_dest();
+        const auto& r0 = match_setting.result[0];
+        EXPECT_EQ(r0[0].awake_exp, c.bonus0 + 10);
+        EXPECT_EQ(r0[1].awake_exp, c.bonus0);  // on the list, never played
+        EXPECT_EQ(r0[2].awake_exp, c.bonus0 + 10);
+        EXPECT_EQ(match_setting.result[1][0].awake_exp, c.bonus1 + 10);
+        // The pair 0-2 is visited from both ends: 6 each way; nobody bonds with the one who sat out.
+        EXPECT_EQ(r0[0].kizuna_exp[2], 6);
+        EXPECT_EQ(r0[2].kizuna_exp[0], 6);
+        EXPECT_EQ(r0[0].kizuna_exp[1], 0);
+        EXPECT_EQ(r0[1].kizuna_exp[0], 0);
+        EXPECT_EQ(r0[0].kizuna_exp[0], 0);
+        EXPECT_EQ(match_setting.result[1][0].kizuna_exp[0], 0);
+    }
+}
+
+}  // namespace
