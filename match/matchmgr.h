@@ -109,6 +109,7 @@ bool MM_chkNoMoveMode();
 bool MM_chkPauseOk();
 bool MM_chkTechniqueCan();
 void MM_setInMatch(_PWORK* p);
+void MM_endPlayersTimes();
 void MM_setNodigana(s8 on);
 void MM_ctrlTacticsRequest();
 void MM_handRoomInfoWazaShoot(_PWORK* p);

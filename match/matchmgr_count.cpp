@@ -24,18 +24,6 @@ constexpr s32 LOSS_TIME_CAP = 10800;
 
 u32 period_len(u32 period) { return period < 2 ? PERIOD_LEN : PERIOD_LEN / 2; }
 
-void end_players_times() {
-    for (int i = 0; i < 22; i++) {
-        _PWORK* p = get_pw(u8(i));
-        MP_endHeroTime(p);
-        MP_endOffSpTime(p, 0);
-        MP_endDefSpTime(p, 0);
-        MP_endGkSpTime(p, 0);
-        MP_endUnionShoot(p);
-        MP_resetCorvPower(p);
-    }
-}
-
 // Which state follows the period, with the replay sound and the commentary of the end.
 void end_period(bool dropout) {
     MATCH_MGR& m = match_mgr;
@@ -67,7 +55,7 @@ void end_period(bool dropout) {
     MM_reqStateF(end, 0, zero, false, 60.0f, false);
     match_gui_btn_guide_finish();
     Replay_SamplingEnd();
-    end_players_times();
+    MM_endPlayersTimes();
     AS_Init(1, false);
     AS_Init(2, false);
 }
@@ -88,6 +76,19 @@ bool period_may_end() {
 }
 
 }  // namespace
+
+// Every player's special times, union shot and fusion power end (a period's end, a restart).
+void MM_endPlayersTimes() {
+    for (int i = 0; i < 22; i++) {
+        _PWORK* p = get_pw(u8(i));
+        MP_endHeroTime(p);
+        MP_endOffSpTime(p, 0);
+        MP_endDefSpTime(p, 0);
+        MP_endGkSpTime(p, 0);
+        MP_endUnionShoot(p);
+        MP_resetCorvPower(p);
+    }
+}
 
 s32 MM_initLossTime() {
     const s32 r1 = _MatchRandomi(0, 10);

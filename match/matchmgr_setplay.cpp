@@ -32,18 +32,6 @@ _PWORK* ball_pw() { return &pwk[1]; }
 
 _PWORK* main_player(u8 team) { return get_pw(u8((team & 1) * 11 + match_info.main_pl[team & 1])); }
 
-void end_players_times() {
-    for (int i = 0; i < 22; i++) {
-        _PWORK* p = get_pw(u8(i));
-        MP_endHeroTime(p);
-        MP_endOffSpTime(p, 0);
-        MP_endDefSpTime(p, 0);
-        MP_endGkSpTime(p, 0);
-        MP_endUnionShoot(p);
-        MP_resetCorvPower(p);
-    }
-}
-
 bool signalled() {
     return colli::GoalNet_ChkGoal(0) || colli::GoalNet_ChkGoal(1) || colli::GoalNet_ChkLineOut(0) ||
            colli::GoalNet_ChkLineOut(1);
@@ -62,7 +50,7 @@ void show_goal(u8 scoring, u8 goals_before[2], u8 scorer) {
     }
     match_gui_goal_start(goals_before[side0], scoring == side0 ? 1 : 0, goals_before[side1], scoring == side1 ? 1 : 0,
                          ids[0], ids[1], ids[2]);
-    end_players_times();
+    MM_endPlayersTimes();
 }
 
 }  // namespace
