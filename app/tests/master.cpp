@@ -15,6 +15,7 @@
 #include "app/file_res.h"
 #include "app/master.h"
 #include "app/mchg.h"
+#include "app/tests/master_boot.h"
 #include "app/mess.h"
 #include "app/work.h"
 #include "library/klv_calc.h"
@@ -37,32 +38,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr u32 kPool = 0x1000000;
-
 // One boot for the whole suite: the strap's data thread on the sample disc.
 class MasterBoot : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        ASSERT_TRUE(fs::exists(GAME_BINARY_DIR "/disc/DAT.BIN")) << "sample disc not built";
-        libtest::start2D(422, 0x80000);
-        klvsys.deb_font_tex = 0;
-        DVDHostSetRoot(GAME_BINARY_DIR "/disc");
-        DVDHostSetLatency(0);
-        klvwk.mode = 0;
-        klvwk.flag = 0;
-        u8* pool = (u8*)klvMemGet(kPool + 64, 64, 1);
-        ASSERT_NE(pool, nullptr);
-        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-        app_wk.gwork_end = app_wk.gwork_base + kPool;
-        app_wk.gwork_sp = 32;
-        klvsys.mcb_buf = (u8*)klvMemGet(0x10000, 32, 1);
-        klvsys.mcb_buf_size = 0x10000;
-        MCHGInit();
-        mpprg_sys_strap(MAPPRG_TOPLOOP);  // the strap starts its data thread
-        for (int i = 0; i < 20000 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) OSSleepMilliseconds(1);
-        ASSERT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
-        mpprg_sys_strap(MAPPRG_EXEC);  // and sees it done: the base mark goes above the boot's data
+        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
     }
 };
 

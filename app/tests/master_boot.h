@@ -1,0 +1,48 @@
+// Boots the sample disc's resident master data once for a test suite: the strap program's data
+// thread loads it into a fresh work pool, then the strap sees it done and raises the base mark.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/mchg.h"
+#include "app/work.h"
+#include "library/klv_disc.h"
+#include "library/klv_work.h"
+#include "library/tests/lib_testing.h"
+#include "library/wii_memory.h"
+#include "library/wii_thread.h"
+#include "platform/addr.h"
+#include "platform/dvd/dvd_host.h"
+#include "platform/os/os.h"
+#include "scene/mapsys.h"
+
+namespace apptest {
+
+constexpr u32 kMasterPool = 0x1000000;
+
+// Call with ASSERT_NO_FATAL_FAILURE from SetUpTestSuite.
+inline void boot_master_data() {
+    ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/DAT.BIN")) << "sample disc not built";
+    libtest::start2D(422, 0x80000);
+    klvsys.deb_font_tex = 0;
+    DVDHostSetRoot(GAME_BINARY_DIR "/disc");
+    DVDHostSetLatency(0);
+    klvwk.mode = 0;
+    klvwk.flag = 0;
+    u8* pool = (u8*)klvMemGet(kMasterPool + 64, 64, 1);
+    ASSERT_NE(pool, nullptr);
+    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+    app_wk.gwork_end = app_wk.gwork_base + kMasterPool;
+    app_wk.gwork_sp = 32;
+    klvsys.mcb_buf = (u8*)klvMemGet(0x10000, 32, 1);
+    klvsys.mcb_buf_size = 0x10000;
+    MCHGInit();
+    mpprg_sys_strap(MAPPRG_TOPLOOP);  // the strap starts its data thread
+    for (int i = 0; i < 20000 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) OSSleepMilliseconds(1);
+    ASSERT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
+    mpprg_sys_strap(MAPPRG_EXEC);  // and sees it done: the base mark goes above the boot's data
+}
+
+}  // namespace apptest
