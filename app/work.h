@@ -195,8 +195,6 @@ struct APP_WORK {
     s32 kizuna_paramup_num;
     const u8* kizuna_row;        // by player id: the keyman's row
     s32 kizuna_row_num;
-    const u8* opt_mdl_tbl;       // per option-model row 8 words, 0 ended
-    s32 opt_mdl_num;
     u8 assist_dpd[4];            // per controller slot: 2 when its user assists with the pointer
     u8* shop_hdr;                // container 40109's header, sections 0 and 1 with counts
     u8* shop_sec[2];

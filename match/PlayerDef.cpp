@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/mchg.h"
 #include "app/work.h"
@@ -480,6 +481,13 @@ void sort_end(int* list, int n) {
 
 constexpr int OPT_LIST_CAP = 63;  // callers pass 64 words
 
+// An option row's 0-ended list: the row is a list of the texture-list table, whose labels fill
+// consecutive pages from the pair's first page on. A row outside the table has no list.
+const be<s32>* opt_mdl_tbl(int row) {
+    if (app_wk.texlist_tbl == nullptr || row < 0 || row >= app_wk.texlist_num) return nullptr;
+    return TEXListGet(row);
+}
+
 }  // namespace
 
 int _compareInt(const void* a, const void* b) { return *static_cast<const int*>(a) - *static_cast<const int*>(b); }
@@ -509,10 +517,8 @@ void ListupMDLOptUse(const int* ids, int* models, int* texs) {
         for (int k = 0; m[k] != 0; k++) add_unique(models, nm, m[k], OPT_LIST_CAP);
         for (int k = 0; p[k] != 0; k += 2) {
             const int row = p[k], t = p[k + 1];
-            const be<s32>* l = app_wk.opt_mdl_tbl != nullptr && row >= 0 && row < app_wk.opt_mdl_num
-                                   ? reinterpret_cast<const be<s32>*>(app_wk.opt_mdl_tbl + 32 * row)
-                                   : nullptr;
-            for (int j = 0; l != nullptr && j < 8 && l[j] != 0; j++) add_unique(texs, nt, t + j, OPT_LIST_CAP);
+            const be<s32>* l = opt_mdl_tbl(row);
+            for (int j = 0; l != nullptr && l[j] != 0; j++) add_unique(texs, nt, t + j, OPT_LIST_CAP);
         }
     }
     sort_end(models, nm);

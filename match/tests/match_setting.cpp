@@ -3,6 +3,7 @@
 // fusion data, both entry paths, items, keymen and bonds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -169,8 +170,8 @@ TEST_F(MatchSettingTest, ToolWrittenRecordsReadBack) {
     const TEAM_DEF* t = getTeamDef(14, 0);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->formation, 4);
-    EXPECT_EQ(t->coach_id, 398);
-    EXPECT_EQ(t->manager_id, 410);
+    EXPECT_EQ(t->coach_id, 281);
+    EXPECT_EQ(t->manager_id, 279);
     EXPECT_EQ(t->member[6].ply_id, 215);
     EXPECT_EQ(t->member[6].flags, 0x200u);
     EXPECT_EQ(t->member[6].awake_level, 3) << "a key player awakened to his row's length";
@@ -315,13 +316,40 @@ TEST_F(MatchSettingTest, ResultsAndLookups) {
     EXPECT_EQ(GetPLYIDToWazID(219, 1, 0, 4), 0);
     EXPECT_EQ(ChkPlyIDEnableScout(0), 0);
     EXPECT_EQ(ChkPlyIDEnableScout(412), 0);
-    EXPECT_EQ(ChkPlyIDEnableScout(385), 0) << "a supporter";
+    EXPECT_EQ(ChkPlyIDEnableScout(200), 0) << "a supporter";
     EXPECT_EQ(ChkPlyIDEnableScout(215), 1);
     EXPECT_EQ(GetPlyIDToSupporterDataIdx(199), 7);
     EXPECT_EQ(GetPlyIDToSupporterDataIdx(5), -1);
     for (auto [a, b] : {std::pair{1, 2}, {17, 18}, {301, 309}, {5, 6}})
         EXPECT_EQ(GetPlayersCompatibility(a, b), GetPlayersCompatibility(b, a)) << a << " " << b;
     EXPECT_EQ(GetPlayersCompatibility(2, 1), 5);
+}
+
+// The supporters are exactly the players of the supporter index: the coaches from the first list
+// of the game parameters, the managers from the second, which ends before the penalty spot word.
+// Every team's coach and manager are supporters, none of its members is.
+TEST_F(MatchSettingTest, SupporterListsMatchTheSupporterIndex) {
+    const int coaches[] = {201, 203, 202, 200, 281, 282, 406, 407, 408};
+    const int managers[] = {198, 196, 195, 197, 278, 279, 280, 199};
+    for (int k = 0; k < 9; k++) EXPECT_EQ(GetPlyIDToSupporterDataIdx(coaches[k]), k) << coaches[k];
+    for (int k = 0; k < 8; k++) EXPECT_EQ(GetPlyIDToSupporterDataIdx(managers[k]), k) << managers[k];
+    for (int id = 0; id <= PLYDEF_ID_MAX; id++) {
+        const u32 f = GetPlayerDefMaster(id)->flags;
+        const bool a = std::find(std::begin(coaches), std::end(coaches), id) != std::end(coaches);
+        const bool b = std::find(std::begin(managers), std::end(managers), id) != std::end(managers);
+        EXPECT_EQ((f & PLYDEF_SUPPORTER_A) != 0, a) << id;
+        EXPECT_EQ((f & PLYDEF_SUPPORTER_B) != 0, b) << id;
+        EXPECT_EQ(ChkPlyIDToSupporter(id), a || b ? 1 : 0) << id;
+        EXPECT_EQ(GetPlyIDToSupporterDataIdx(id) >= 0, a || b) << id;
+    }
+    EXPECT_EQ(GameParam(274), 3625) << "the penalty spot is not part of a list";
+    for (int t = 1; t <= 24; t++) {
+        const TEAM_DEF* d = getTeamDef(t, 0);
+        EXPECT_TRUE(GetPlayerDefMaster(d->coach_id)->flags & PLYDEF_SUPPORTER_A) << t;
+        EXPECT_TRUE(GetPlayerDefMaster(d->manager_id)->flags & PLYDEF_SUPPORTER_B) << t;
+        for (int k = 0; k < 16 && d->member[k].ply_id != 0; k++)
+            EXPECT_EQ(ChkPlyIDToSupporter(d->member[k].ply_id), 0) << t << " " << k;
+    }
 }
 
 // ---- Side lists ----
@@ -345,7 +373,7 @@ SV_TEAM_HEAD saved_team(int team, int formation, std::initializer_list<SvEntry> 
     return h;
 }
 
-// Formation 1: 0, 1, 2, 3, 4, 10, 11, 12, 13, 20, 21. Player 216 doubles code 11, 385 is a
+// Formation 1: 0, 1, 2, 3, 4, 10, 11, 12, 13, 20, 21. Player 216 doubles code 11, 200 is a
 // supporter, 219 a bench keeper, 211-213 all carry the key flag.
 TEST_F(MatchSettingTest, SideFromASavedTeamFitsTheFormation) {
     const SV_TEAM_HEAD h = saved_team(14, 1,
@@ -357,7 +385,7 @@ TEST_F(MatchSettingTest, SideFromASavedTeamFitsTheFormation) {
                                        {214, 10, 0},
                                        {215, 11, 0},
                                        {216, 11, 0},
-                                       {385, 13, 0},
+                                       {200, 13, 0},
                                        {217, 20, 0x10},
                                        {218, 21, 0},
                                        {220, 12, SV_ENTRY_BENCH},
@@ -386,9 +414,9 @@ TEST_F(MatchSettingTest, SideFromASavedTeamFitsTheFormation) {
         EXPECT_EQ(list(side)[9].flags & PLYDEF_KICKERS, PLYDEF_KICKER_PK);
     }
     // A supporter put into a list leaves it when the list is fitted again.
-    list(0)[12] = *GetPlayerDefMaster(385);
+    list(0)[12] = *GetPlayerDefMaster(200);
     CheckAndReassignPlydefToPosition(0);
-    for (int k = 0; k < SIDE_MEMBERS; k++) EXPECT_NE(list(0)[k].ply_id, 385) << k;
+    for (int k = 0; k < SIDE_MEMBERS; k++) EXPECT_NE(list(0)[k].ply_id, 200) << k;
     EXPECT_EQ(list(0)[11].ply_id, 219);
 
     // No keeper among the starters: the bench keeper is.
@@ -415,6 +443,32 @@ TEST_F(MatchSettingTest, CharacterLists) {
     EXPECT_EQ(models[0], 3890);
     EXPECT_EQ(pairs[0], 525);
     EXPECT_EQ(pairs[2], 532);
+    // The option models and texture pages a group of players uses: the pages come from the
+    // option rows' texture lists on the disc (row 525 fills two pages, the others one).
+    struct Use {
+        std::vector<int> ids, models, pages;
+    } uses[] = {
+        {{277}, {3890, 3891}, {123, 124, 131}},
+        {{193, 49}, {3895, 3896, 3902, 3903}, {126, 129, 130, 131}},
+        {{50, 49, 92}, {3895, 3896, 3901}, {126, 131}},
+        {{189, 336}, {3894, 3905}, {131}},
+        {{5, 275}, {}, {}},
+        {{276, 191, 74, 83, 193, 50}, {3890, 3891, 3892, 3893, 3895, 3896, 3897, 3898, 3899, 3900, 3902, 3903},
+         {123, 124, 125, 126, 127, 128, 129, 130, 131}},
+    };
+    for (const Use& u : uses) {
+        std::vector<int> ids = u.ids;
+        ids.push_back(0);
+        int m[64], t[64], unused[64];
+        ListupMDLOptUse(ids.data(), m, t);
+        EXPECT_EQ(std::vector<int>(m, std::find(m, m + 64, 0)), u.models) << u.ids[0];
+        EXPECT_EQ(std::vector<int>(t, std::find(t, t + 64, 0)), u.pages) << u.ids[0];
+        ListupMDLOptNotUseTex(t, unused);
+        std::vector<int> rest;
+        for (int p = 123; p <= 131; p++)
+            if (std::find(u.pages.begin(), u.pages.end(), p) == u.pages.end()) rest.push_back(p);
+        EXPECT_EQ(std::vector<int>(unused, std::find(unused, unused + 64, 0)), rest) << u.ids[0];
+    }
     s32 ids[5];
     GetPLYIDToListIDTbl(ids, 309, 0);
     EXPECT_EQ(ids[0], 301);
@@ -441,7 +495,7 @@ TEST_F(MatchSettingTest, BodyModelPrecedence) {
     for (int i = 1000; i < 8000; i++) put_be32(&gp[size_t(4 * i)], u32(100000 + i));
     auto word = [&](int row, int w, int step) { put_be32(&body[size_t(100 * row + 4 * w)], u32(1000 * step + 10 * w)); };
     const int player = 215;    // team 14, a field player
-    const int supporter = 394;  // a coach: supporter
+    const int supporter = 203;  // a coach: supporter
     const int orgP = GetPlayerDefMaster(player)->org_team_id, orgS = GetPlayerDefMaster(supporter)->org_team_id;
     const int team = 7, row = 9;
     for (int r : {orgP, orgS}) ASSERT_TRUE(r != 1 && r != team && r != row && r > 0) << r;
@@ -502,7 +556,7 @@ TEST_F(MatchSettingTest, FusionData) {
     EXPECT_EQ(r->partner_id, 389);
     EXPECT_EQ(r->corv_waza, 210);
     EXPECT_EQ(r->corv_waza2, 407);
-    EXPECT_EQ(GetCorvalenData(196, 1), r) << "a character list shared with 192";
+    EXPECT_EQ(GetCorvalenData(204, 1), r) << "a character list shared with 192";
     EXPECT_EQ(GetCorvalenPlyID(309, 0), 377) << "309 shares 301's list";
     EXPECT_EQ(GetCorvalenPlyID(5, 0), 0);
     EXPECT_EQ(GetCorvalenData(14)->base_id, 350);
@@ -599,8 +653,8 @@ struct Rim {
     Rim(int team_id, std::initializer_list<SvEntry> es) {
         head() = saved_team(team_id, 2, es);
         head().uniform = 1;
-        head().coach_id = 400;
-        head().manager_id = 411;
+        head().coach_id = 203;
+        head().manager_id = 196;
         std::memcpy(team().team_name, "SAVED XI", 8);
         for (int k = 0; k < 16; k++) {
             for (int g = 0; g < 16; g++) team().kizuna[k][g] = s8(10 * k + g);
@@ -632,7 +686,7 @@ TEST_F(MatchSettingTest, SavedTeamEntry) {
     EXPECT_EQ(t.saved_team, 1);
     EXPECT_STREQ(t.team_name, "SAVED XI");
     EXPECT_EQ(t.uniform, 1);
-    EXPECT_EQ(t.coach_id, 400);
+    EXPECT_EQ(t.coach_id, 203);
     EXPECT_EQ(t.formation, 2);
     MatchSetting_SetKeyman(1);
     EXPECT_EQ(t.keyman[0], 212);
@@ -708,7 +762,7 @@ TEST_F(MatchSettingTest, DamagedSavedTeamIsNeverEntered) {
 TEST_F(MatchSettingTest, FavouriteLineUpAndBench) {
     static SV_FAVORITE_DATA fav{};
     std::memset(&fav, 0, sizeof fav);
-    const int ids[4] = {215, 385, 219, 0};
+    const int ids[4] = {215, 200, 219, 0};
     for (int k = 0; k < 4; k++) {
         fav.member[k].ply_id = ids[k];
         fav.member[k].number = 20 + k;
@@ -731,7 +785,7 @@ TEST_F(MatchSettingTest, FavouriteLineUpAndBench) {
 
     // Bench marks follow the list; supporters are not counted as bench players.
     list(0)[3].flags = list(0)[3].flags | PLYDEF_RESERVE;
-    list(0)[13] = *GetPlayerDefMaster(385);
+    list(0)[13] = *GetPlayerDefMaster(200);
     MatchSetting_ResetReserver();
     EXPECT_FALSE(list(0)[3].flags & PLYDEF_RESERVE);
     EXPECT_TRUE(list(0)[13].flags & PLYDEF_RESERVE);

@@ -11,6 +11,7 @@
 //   nld.tex           UI 30016, now-loading ball; nld.ssa UI 32787, its turning animation
 //   goalnet%d.tpl     model archive 4810 and 4811: the net's mesh (RGBA8 TPL)
 //   balltail.tex      UI 34601: the ball trail's texture, slot 0 of texture set 38
+//   opt%d.tex         UI 34701..34709, 32x32: the option textures of texture pages 123..131
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the face 1001, the body 1101 and the
 //                     ball 3889; the others empty), 1
@@ -21,7 +22,9 @@
 //   dc40105.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
 //                     each a run of big-endian labels ended by 0 (list 1 the now-loading sprite set:
 //                     data file first, then its texture; 338 and 339 the broadcast overlays; 400 + t
-//                     the kits of team t; all others empty)
+//                     the kits of team t; 525..532 the option rows, one list per row whose labels
+//                     fill the pages from the row's first page on: 525 pages 123-124, 528 125,
+//                     527 126, 526 127, 529 128, 530 129, 531 130, 532 131; all others empty)
 #include "tools/lib/resdata_build.h"
 
 #include <cmath>
@@ -107,6 +110,16 @@ std::vector<u8> bar(int i) {
     return kvtx(img);
 }
 
+// Option texture k: a 32x32 check of two colours from the team palette, k + 1 dots on the diagonal.
+std::vector<u8> opt_tex(int k) {
+    Image img = blank(32, 0x00000000);
+    const u32 a = team_colour(k, 0), b = team_colour(k, 1);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) img.at(x, y) = ((x / 8) + (y / 8)) % 2 ? a : b;
+    for (int d = 0; d <= k; d++) img.at(2 + 3 * d, 2 + 3 * d) = 0xFFFFFFFF;
+    return kvtx(img);
+}
+
 std::vector<u8> ball() {
     Image img = blank(32, 0x00000000);
     for (int y = 0; y < 32; y++)
@@ -132,6 +145,12 @@ std::vector<u8> texlist() {
     lists[338] = {RES_BROADCAST_A, RES_BROADCAST_A + 1, RES_BROADCAST_A + 2};
     lists[339] = {RES_BROADCAST_B, RES_BROADCAST_B + 1, RES_BROADCAST_B + 2, RES_BROADCAST_B + 3};
     for (int t = 1; t <= 24; t++) lists[size_t(RES_TEXLIST_KIT_BASE + t)] = {RES_KIT_HOME_BASE + t, RES_KIT_AWAY_BASE + t};
+    // Option rows: row -> its first page; the labels are those of the pages it fills.
+    static const int kOptRow[][3] = {{525, 123, 2}, {528, 125, 1}, {527, 126, 1}, {526, 127, 1},
+                                     {529, 128, 1}, {530, 129, 1}, {531, 130, 1}, {532, 131, 1}};
+    for (const auto& r : kOptRow)
+        for (int k = 0; k < r[2]; k++)
+            lists[size_t(r[0])].push_back(RES_OPT_TEX_BASE + r[1] + k - RES_OPT_TEX_PAGE);
     DcSection s;
     s.count = u32(lists.size());
     s.data.assign(4 * lists.size(), 0);
@@ -279,6 +298,7 @@ std::vector<ResFile> resdataBuild() {
     out.push_back({"goalnet1.tpl", goalnetTpl(64)});
     out.push_back({"dc40105.bin", texlist()});
     out.push_back({"balltail.tex", ball()});
+    for (int k = 0; k < RES_OPT_TEX_NUM; k++) out.push_back({fmt("opt%d.tex", k + 1), opt_tex(k)});
     out.push_back({"dc40075.bin", registries()});
     return out;
 }

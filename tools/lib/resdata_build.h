@@ -1,5 +1,5 @@
 // The texture pages' data of the sample disc: player faces, team emblems and kits, the broadcast
-// overlay, the goal nets, the now-loading mark (a picture and its sprite animation) and the
+// overlay, the option textures of the characters' extra models, the goal nets, the now-loading mark (a picture and its sprite animation) and the
 // texture-list table that names them. Everything is drawn by code; no source files.
 #pragma once
 #include <string>
@@ -23,6 +23,13 @@ constexpr int RES_BROADCAST_B = 35011;       // texture list 339: four textures
 constexpr int RES_NLD_TEX = 30016;           // now-loading picture (texture page 8)
 constexpr int RES_NLD_SSA = 32787;           // its sprite animation
 constexpr int RES_BALLTAIL = 34601;         // slot 0 of texture set 38
+// Option textures: texture page 123 + k is drawn from label 34701 + k (k = 0..8); the option rows
+// 525..532 of the texture-list table name them (row 525 two of them, the others one each).
+constexpr int RES_OPT_TEX_BASE = 34701;
+constexpr int RES_OPT_TEX_NUM = 9;
+constexpr int RES_OPT_TEX_PAGE = 123;
+constexpr int RES_TEXLIST_OPT_FIRST = 525;
+constexpr int RES_TEXLIST_OPT_LAST = 532;
 constexpr int RES_EFFECT_FIRST = 101;       // model archive: effect and texture projects, 101..106
 // Model records of the registry (container 40075 section 0): the player face and body, the ball.
 constexpr int RES_MDL_FACE = 1001;
@@ -32,7 +39,7 @@ constexpr int RES_MDL_NUM = 3906;  // ids up to the option models 3890..3905
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
 constexpr int RES_TEXLIST_KIT_BASE = 400;    // texture list 400 + t: kits of team t
-constexpr int RES_TEXLIST_NUM = 425;
+constexpr int RES_TEXLIST_NUM = 533;
 
 // The goal net's mesh picture, size x size RGBA8 (a TPL that repeats): lines every 4 pixels.
 std::vector<u8> goalnetTpl(int size);

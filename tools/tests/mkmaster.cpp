@@ -66,7 +66,7 @@ std::map<std::string, std::string>* MasterBuild::src;
 std::vector<MasterFile>* MasterBuild::files;
 
 // Player 1 of the sample: "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,49,38,81,6", the
-// keeper in slot 0 of team 1 (formation 1, coach 385, manager 409); move kind 155 a defence move.
+// keeper in slot 0 of team 1 (formation 1, coach 201, manager 198); move kind 155 a defence move.
 TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     u32 n = 0;
     const u8* defs = section(fileOf(*files, "dc40015.bin"), 0, &n);
@@ -98,7 +98,7 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     // The variant's address: before relocation, the offset of the definition in the block.
     EXPECT_EQ(get_be32(t0), u32(t0 - team1.data()) + 8);
     expectBytes(t0, {{4, {0, 0, 0, 0}},  // end of the list
-                     {8, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0x01, 0x81, 0x01, 0x99}}},
+                     {8, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 201, 0, 198}}},
                 "TEAM_DEF of team 1");
     const u8* members = t0 + 32;
     expectBytes(members, {{0, {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}}, {20, {0, 0, 0, 1, 0, 0, 0x80, 0xE9}}},
@@ -169,7 +169,7 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
         {"members.csv", "1,1,2,-,0", "1,1,2,-,", "missing field \"key\""},
         {"teams.csv", "1,Drimarfio Rovers,301,1,", "1,Drimarfio Rovers,301,9,",
          "field \"formation\": formation 9 is not in formations.csv"},
-        {"teams.csv", "1,Drimarfio Rovers,301,1,385,409,1,C83030", "1,Drimarfio Rovers,301,1,385,409,1,C8303Z",
+        {"teams.csv", "1,Drimarfio Rovers,301,1,201,198,1,C83030", "1,Drimarfio Rovers,301,1,201,198,1,C8303Z",
          "field \"kit_home\" is not a colour RRGGBB: \"C8303Z\""},
         {"moves.csv", "1,Comet Drive,shoot,", "1,Comet Drive,kick,", "field \"kind\" is not one of"},
         {"moves.csv", "1,Comet Drive,shoot,3,75,", "1,Comet Drive,shoot,3,0,", "field \"power\" out of range 1..99: 0"},

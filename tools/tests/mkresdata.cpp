@@ -78,6 +78,12 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
         {338, {35001, 35002, 35003}},
         {339, {35011, 35012, 35013, 35014}},
         {405, {34405, 34505}},
+        // option rows: the labels of the pages each fills (page 123 + k is label 34701 + k)
+        {525, {34701, 34702}},
+        {526, {34705}},
+        {528, {34703}},
+        {532, {34709}},
+        {524, {}},
     };
     for (const Row& r : rows) {
         const be<s32>* l = TEXListGet(r.list);
