@@ -331,5 +331,4 @@ void MatchSetting_ReleaseCorvalen() {}
 
 // ---- Match core services the application calls ----
 
-_PWORK* GetKindToPW(int) { return nullptr; }  // placeholder: the players carry no kind yet
 _PWORK* get_pw(u8 index) { return &pwk[index + 2]; }

@@ -253,8 +253,6 @@ bool MatchSetting_GetKizunaParamUp(int ply_id, KIZUNA_PARAMUP* out);
 
 // ---- Match core services the application calls ----
 _PWORK* get_pw(u8 index);
-// The first match player whose character kind is `kind`, or null.
-_PWORK* GetKindToPW(int kind);
 // The frame counter of the match random numbers (match/matchrnd).
 int MatchCheckCount();
 void mpprg_match(int step);

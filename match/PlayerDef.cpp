@@ -9,6 +9,7 @@
 #include "app/master.h"
 #include "app/mchg.h"
 #include "app/work.h"
+#include "chara/pchr.h"
 #include "match/MatchSetting.h"
 #include "platform/addr.h"
 
@@ -320,6 +321,21 @@ int GetPLYIDToWazID(int id, int side, int slot, int kind) {
     const PLAYER_DEF* p = GetPLYIDToPlayerEntryTeam(id, side);
     if (p == nullptr || kind < 0 || kind > 3) return 0;
     return p->waza[kind][((slot % 4) + 4) % 4];
+}
+
+// Match characters by character id and by player id. Only works in use count (a free work keeps
+// character id 0 and may keep an old player id).
+_PWORK* GetKindToPW(int kind) {
+    for (int i = 2; i <= 23; i++)
+        if (pwk[i].pchr > 0 && pwk[i].pchr == kind) return &pwk[i];
+    return nullptr;
+}
+
+_PWORK* GetPLYIDToPW(int id, int side) {
+    const int first = side == 0 ? 2 : 13;
+    for (int i = first; i < first + 11; i++)
+        if (pwk[i].pchr > 0 && pwk[i].ply_id == id) return &pwk[i];
+    return nullptr;
 }
 
 u8* GetPLYIDToParam(int id, int side) {

@@ -192,6 +192,10 @@ int GetTeamDefToBody(const PLAYER_DEF* def, int position, int uniform, const TEA
 
 // ---- Look-ups ----
 PLAYER_DEF* GetPLYIDToPlayerEntryTeam(int id, int side);
+// The match character (pwk 2..12, then 13..23) whose character id is `kind`; null if none.
+_PWORK* GetKindToPW(int kind);
+// The match character of a side (pwk 2..12 for side 0, 13..23 for any other) with that player id.
+_PWORK* GetPLYIDToPW(int id, int side);
 PLAYER_DEF* GetPLYIDToPlayerEntry(int id, int side);
 int GetPLYIDToIndex(int side, int id);
 int GetPLYIDToWazID(int id, int side, int slot, int kind);
