@@ -198,6 +198,7 @@ struct _PWORK {
             u8 cam_flag, dmg_flag;
             f32 ball_dir, shoot_power, corv_power;
             u8 corv_lv, corv_no, dshoot_flag, slow_flag;
+            f32 run_trg[3];  // the run target of the role
         };
         struct {  // the ball: global index of the last player who played it, 100 when nobody has
             u8 ball_kicker;

@@ -30,3 +30,4 @@ void Result_Start();
 void Result_StartShortCut();
 int Result_Exec();
 void Result_Draw();
+void Replay_SeStop(int se, int handle);

@@ -1,6 +1,20 @@
-// Computer players: what the match manager calls of them.
+// Computer players: the decisions the match calls (placeholders until they are built) and the area
+// searches over a team's players.
 #pragma once
 #include "platform/types.h"
 
 // Whether the computer team answers a duel in the move performance.
 bool calc_ai_sp_rtb(u8 team);
+// The computer level of a team (-3..2).
+int ComAiGetLevel(u8 team);
+
+// Players of the team, not in `exclude` (a bit per team number), within squared distance r2
+// (inclusive) of pos.
+u8 chk_exist(u8 team, const float* pos, float r2, u32 exclude);
+// Players of the team, not excluded, inside the box 2 x width wide reaching len ahead of pos in
+// direction ang.
+u8 chk_exist(u8 team, const float* pos, float len, float ang, float width, u32 exclude);
+// Team number of the player inside that box nearest to `near` (the first found on a tie); 100 none.
+u8 get_exist(u8 team, const float* pos, const float* near, float len, float ang, float width, u32 exclude);
+// Distance from p to the segment a-b in the x-y plane; -1.0 when p does not project onto it.
+f32 calc_len_point_segline_2d(const float* p, const float* a, const float* b);

@@ -5,3 +5,7 @@ void AS_Init(int, bool) {}
 void AS_GoScene() {}
 void AS_ComeScene() {}
 void AS_Disp(bool) {}
+void AS_Restart() {}
+void AS_Ctrl(bool) {}
+int AS_getTactics(unsigned char, bool) { return 0; }  // no tactic
+void AS_playVoice(int, int, bool, bool) {}

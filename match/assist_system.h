@@ -5,3 +5,8 @@ void AS_Init(int kind, bool keep);
 void AS_GoScene();
 void AS_ComeScene();
 void AS_Disp(bool on_pitch);
+void AS_Restart();
+void AS_Ctrl(bool play);
+// The coach tactic of a team (of screen side t when t_is_side); 0 none.
+int AS_getTactics(unsigned char t, bool t_is_side);
+void AS_playVoice(int side, int voice, bool steal, bool keep);

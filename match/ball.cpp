@@ -4,3 +4,4 @@
 void BallRestart() {}
 void BallCtrl() {}
 void BallShadowSize(bool) {}
+void BallEffectStart(bool, const char*, const char*, bool, bool, int, int) {}  // placeholder: no ball effects yet

@@ -4,3 +4,5 @@
 void BallRestart();
 void BallCtrl();
 void BallShadowSize(bool big);
+// The ball effect of a special shot: head and tail effects and two sound ids.
+void BallEffectStart(bool straight, const char* head, const char* tail, bool, bool tail_on, int se0, int se1);

@@ -2,3 +2,4 @@
 #include "match/broadcast.h"
 
 void BroadcastReq(unsigned long) {}
+void BroadcastInit() {}

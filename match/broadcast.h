@@ -2,3 +2,4 @@
 #pragma once
 
 void BroadcastReq(unsigned long code);
+void BroadcastInit();

@@ -10,3 +10,4 @@ f32 g_fLocalPos[3];
 // Placeholders until the match program is built.
 void MatchPauseStart() {}
 void MatchPauseEnd() {}
+void match_set_matching(int[4][3]) {}

@@ -28,3 +28,7 @@ void match_disp_replay(int) {}
 void match_disp_gk_waza(int, int, int, float) {}
 void match_disp_plyicon(_PWORK*, int, int, int) {}
 void match_gui_disp_plwnd(int, int, int) {}
+void match_gui_cutin_start(int, int, int, int) {}
+void match_gui_whisper_supporter(int, int, int) {}
+void match_gui_change_player(_PWORK*, _PWORK*, bool, bool) {}
+void match_disp_fuki_face(_PWORK*, _PWORK*, int, long*, long*, int) {}

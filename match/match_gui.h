@@ -30,3 +30,7 @@ void match_gui_disp_plwnd(int side, int ply_id, int user);
 
 // Placeholder state until the interface is built: whether a help guide shows (never, unless set).
 extern bool match_gui_helpguide_open;
+void match_gui_cutin_start(int ply_id, int side, int team_is_1, int kind);
+void match_gui_whisper_supporter(int side, int team, int kind);
+void match_gui_change_player(_PWORK* from, _PWORK* to, bool a, bool b);
+void match_disp_fuki_face(_PWORK* p, _PWORK* face, int kind, long* x, long* y, int size);

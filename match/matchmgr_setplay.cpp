@@ -90,7 +90,7 @@ void setplay_check() {
         scorer = ball->ball_kicker != NO_KICKER ? ball->ball_kicker : main_player(u8(1 - c))->ply_no;
         m.goal_player = scorer;
         m.own_goal = get_pw(scorer)->team == c ? 1 : 0;
-        if (!m.own_goal) MP_addTPExp(2619, scorer);
+        if (!m.own_goal) MP_addTPExp(2619, get_pw(scorer));
         StatsIncGoal(u8(1 - c));
         MI_iniGkStamina();
     } else if ((colli::GoalNet_ChkLineOut(0) || colli::GoalNet_ChkLineOut(1)) && !keeper) {

@@ -1,20 +1,37 @@
-// Match play control: placeholders until match play is built (nothing moves, no special time,
-// no experience).
+// Match play control, special times and voices: placeholders until match play is built. Nothing
+// moves and nothing is said; the special times only end, by clearing their fields.
 #include "match/matchply.h"
+
+#include "chara/pchr.h"
+#include "match/matchinfo.h"
 
 void MP_init() {}
 void MP_rinit() {}
+void MP_memchg() {}
 void MP_ctrl() {}
 void MP_ctrl3() {}
-void MP_endHeroTime(_PWORK*) {}
-void MP_endOffSpTime(_PWORK*, int) {}
-void MP_endDefSpTime(_PWORK*, int) {}
-void MP_endGkSpTime(_PWORK*, int) {}
-void MP_endUnionShoot(_PWORK*) {}
-void MP_resetCorvPower(_PWORK*) {}
-void MP_addTPExp(int, u8) {}
-void MP_addLvExp(int, _PWORK*) {}
+void MP_clearFallOff(_PWORK*, u32) {}
+void MP_playVoice(_PWORK*, int, _PWORK*) {}
+
+void MP_endHeroTime(_PWORK* p) { p->hero_time = -1.0f; }
+void MP_endOffSpTime(_PWORK* p, int) { p->off_sp_time = 4; }
+void MP_endDefSpTime(_PWORK* p, int) {
+    p->def_sp_time = 4;
+    p->def_sp_tm = -1.0f;
+}
+void MP_endGkSpTime(_PWORK* p, int) { p->gk_sp_time = 4; }
+void MP_endUnionShoot(_PWORK* p) { match_info.union_work[p->ply_no % MI_PLAYERS].union_on = 0; }
+void MP_resetCorvPower(_PWORK* p) {
+    p->corv_power = 0.0f;
+    p->corv_lv = 255;
+}
 void MP_resetGkWazaPower() {}
-void MP_resetShootPower(_PWORK*) {}
-s32 MP_getWazaId(u8, int, int) { return 0; }
-void MP_setViberation(_PWORK*, int) {}
+void MP_resetShootPower(_PWORK* p) {
+    p->shoot_power = 0.0f;
+    p->shoot_lv = 0;
+}
+void clear_off_after_sp_time(_PWORK* p) {
+    p->act_tm2 = 0.0f;
+    match_info.off_after[p->ply_no % MI_PLAYERS] = 0;
+}
+void create_herotime_effect(_PWORK*) {}

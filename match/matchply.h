@@ -1,22 +1,48 @@
-// Match play control: what the match manager calls of it.
+// Match play: the control layer (placeholders until it is built), the special times (their ends
+// only clear the fields until they are built), and the services around special moves and
+// controlled players: move tables, union moves, the special shot's ball effect, experience,
+// rumble, the best defender and the hand-over of a user's control.
 #pragma once
 #include "platform/types.h"
 
 struct _PWORK;
 
+// ---- Control (placeholders) ----
 void MP_init();
 void MP_rinit();
+void MP_memchg();
 void MP_ctrl();
 void MP_ctrl3();
+void MP_clearFallOff(_PWORK* p, u32 kind);
+// A voice of a player (kind by the voice table); placeholder: nothing is said.
+void MP_playVoice(_PWORK* p, int kind, _PWORK* other);
+
+// ---- Special times and charges (placeholders: they end by clearing the fields, nothing starts) ----
 void MP_endHeroTime(_PWORK* p);
 void MP_endOffSpTime(_PWORK* p, int how);
 void MP_endDefSpTime(_PWORK* p, int how);
 void MP_endGkSpTime(_PWORK* p, int how);
 void MP_endUnionShoot(_PWORK* p);
 void MP_resetCorvPower(_PWORK* p);
-void MP_addTPExp(int param, u8 ply_no);
-void MP_addLvExp(int param, _PWORK* p);
 void MP_resetGkWazaPower();
 void MP_resetShootPower(_PWORK* p);
-s32 MP_getWazaId(u8 ply_no, int kind, int sub);
+void clear_off_after_sp_time(_PWORK* p);
+void create_herotime_effect(_PWORK* p);
+
+// ---- Special-move info, effects and experience (matchply_waza.cpp) ----
+s32 MP_getWazaId(u8 gidx, int kind, int slot);
+void setup_waza_info(u8 gidx);
+void setup_waza_info();
+void setup_union_shoot();
+void MP_SpShootEffectSe();
+// The head and tail names of a special shot's ball effect; whether the tail was found.
+const char* MP_getShootHeadName(u8 code);
+const char* MP_getShootTailName(u8 code, bool* found);
+void MP_addKizunaExp(int param, _PWORK* a, _PWORK* b);
+void MP_addTPExp(int param, _PWORK* p);
+void MP_addLvExp(int param, _PWORK* p);
 void MP_setViberation(_PWORK* p, int kind);
+u8 MP_selectBestDefender(u8 team, u32 exclude);
+void MP_changeUserPw(u8 user, _PWORK* from, _PWORK* to, bool show, bool b, bool end_mode);
+int compare_per(const void* a, const void* b);
+bool isAwakeWaza(_PWORK* p, int move);

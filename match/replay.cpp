@@ -22,3 +22,4 @@ void Replay_SamplingEnd() {}
 void Replay_Start(signed char) {}
 void Replay_Cancel() {}
 bool Replay_IsReplay() { return false; }
+void Replay_SeStop(int, int) {}

@@ -8,3 +8,5 @@ void StatsIncFreekick(unsigned char) {}
 void StatsIncPenalty(unsigned char) {}
 void StatsIncCorner(unsigned char) {}
 void StatsIncOffside(unsigned char) {}
+void StatsInit() {}
+void StatsChangeSide() {}

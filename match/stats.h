@@ -8,3 +8,5 @@ void StatsIncFreekick(unsigned char team);
 void StatsIncPenalty(unsigned char team);
 void StatsIncCorner(unsigned char team);
 void StatsIncOffside(unsigned char team);
+void StatsInit();
+void StatsChangeSide();

@@ -17,3 +17,16 @@ void GoalDirect_Exec() {}
 void GoalDirect_Release() {}
 float WAZGetOutputRange(long) { return 0.0f; }
 int waza_off_vs_def(_PWORK*, long, _PWORK*, long) { return 0; }
+#include "match/PlayerDef.h"
+
+// Placeholders until the special-move scenes are built: a move is available when the player owns
+// it; no union move is formed.
+bool WAZChkAvailable(int side, int ply_id, int move, bool) {
+    const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(ply_id, side);
+    if (d == nullptr || move <= 0) return false;
+    for (int k = 0; k < 4; k++)
+        for (int s = 0; s < 4; s++)
+            if (d->waza[k][s] == move) return true;
+    return false;
+}
+int WAZGetUnited(int, int, bool) { return 0; }

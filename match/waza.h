@@ -19,3 +19,7 @@ struct _PWORK;
 // A special move's output range; the contest of an offense against a defense move.
 float WAZGetOutputRange(long waza_id);
 int waza_off_vs_def(struct _PWORK* a, long a_id, struct _PWORK* b, long b_id);
+// Whether the player owns the move and enough of its partners play; the player's union move when
+// enough of its partners play, else 0.
+bool WAZChkAvailable(int side, int ply_id, int move, bool);
+int WAZGetUnited(int ply_id, int side, bool);

@@ -209,7 +209,7 @@ TEST_F(MatchMgr, TheEndIsHeldBackWhileTheBallIsInATakingMoment) {
         match_info.state_frames = c.frames;
         bctrl_stub_speed = c.speed;
         app_wk.flag = c.flag;
-        get_pw(0)->shoot_power = c.charge;
+        get_pw(u8(match_info.off_tm * 11 + match_info.main_pl[match_info.off_tm]))->shoot_power = c.charge;
         near_end();
         ctrl_match_count();
         EXPECT_EQ(match_mgr.state == MM_STATE_STOPPAGE, c.ends) << c.what;
