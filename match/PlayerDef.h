@@ -245,6 +245,13 @@ void ResFlagCTranceSel(int side);
 int GetCTranceLevel(const PLAYER_DEF* def);
 void SetCTranceLevel(PLAYER_DEF* def, int level);
 int GetNowCTranceLevel(const PLAYER_DEF* def);
-// The forms on a side list, by side and definition (the player-work forms come with the match).
+// The end of a fusion and its undo on a side list, by side and definition.
 void ResetCorvalenPlayerDef(int side, PLAYER_DEF* def);
 void ResetCorvalenPlayerDef2(int side, PLAYER_DEF* def);
+// The same on a match character's side-list entry. Starting a fusion (slot -1: the slot of the
+// entry's current form) returns the fused record, null when the entry or the slot's form is
+// missing (then nothing changes); the start and the undo renew the usable-move tables.
+PLAYER_DEF* SetCorvalenPlayerDef(_PWORK* pw, int slot);
+void SetCorvalenPlayerDef2(_PWORK* pw, int slot);
+void ResetCorvalenPlayerDef(_PWORK* pw);
+void ResetCorvalenPlayerDef2(_PWORK* pw);

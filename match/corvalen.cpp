@@ -1,11 +1,15 @@
 // Fusion (Corvalen) player data: the fusion table, its look-ups, the fused moves of a definition,
-// the end of a fusion on a side list and the trance-level bits.
+// the start, display, end and undo of a fusion on a side list and its match character, and the
+// trance-level bits.
 #include <initializer_list>
 
 #include "app/savedata.h"
 #include "app/work.h"
+#include "chara/pchr.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/matchinfo.h"
+#include "match/matchply.h"
 #include "menu/MenuTeamSetting.h"
 
 const CORVALEN_DATA g_CorvalenTable[] = {
@@ -132,6 +136,11 @@ void ResetCorvalenPlayerDef2(int side, PLAYER_DEF* def) {
         def->face_tex = m->face_tex.get();
         def->face_tex2 = m->face_tex2.get();
     }
+    const int entry = def->entry_no;
+    if ((side == 0 || side == 1) && entry >= 0 && entry < 16) {
+        match_info.pl_info[side][entry].corv_enable = 0;
+        match_info.pl_info[side][entry].velkor = 0;
+    }
     // The moves come back from the saved move setting or from the match record.
     if (MenuCmnTeamMember_ChkUseFromSavedata(side)) {
         const int id = def->ply_id;
@@ -143,6 +152,79 @@ void ResetCorvalenPlayerDef2(int side, PLAYER_DEF* def) {
         for (int w = 0; w < 16; w++) def->waza[w / 4][w % 4] = r->waza[w / 4][w % 4];
         def->union_waza = r->union_waza;
     }
+}
+
+// ---- Fusion in the match: the player-work forms ----
+
+namespace {
+
+// The side-list entry of a match character.
+PLAYER_DEF* entry_of(const _PWORK* pw) {
+    return pw == nullptr ? nullptr : GetPLYIDToPlayerEntryTeam(pw->ply_id, pw->side);
+}
+
+// The master record of a player's fused form in a slot; null when the slot has none.
+const PLAYER_DEF* form_of(int ply_id, int slot) {
+    const CORVALEN_DATA* r = GetCorvalenData(ply_id, slot);
+    return r == nullptr ? nullptr : GetPlayerDefMaster(r->partner_id);
+}
+
+}  // namespace
+
+PLAYER_DEF* SetCorvalenPlayerDef(_PWORK* pw, int slot) {
+    // 1. The entry; slot -1 takes the slot of its current form.
+    PLAYER_DEF* d = entry_of(pw);
+    if (d == nullptr) return nullptr;
+    if (slot < 0) {
+        slot = 0;
+        for (const CORVALEN_DATA* r = g_CorvalenTable; r->base_id != -1; r++)
+            if (r->partner_id == d->corv_ply_id) {
+                slot = r->slot;
+                break;
+            }
+    }
+    // 2. The form; a slot without one changes nothing.
+    const PLAYER_DEF* f = form_of(pw->ply_id, slot);
+    if (f == nullptr) return nullptr;
+    // 3. Fused, with the form's technique.
+    d->flags = (d->flags | PLYDEF_CORV_ON | PLYDEF_CORV_CHG) & ~PLYDEF_CORV_OFF;
+    d->corv_ply_id = s16(f->ply_id.get());
+    d->tech_bit = f->tech_bit.get();
+    pw->corv_no = u8(slot);
+    // 4. The form's moves.
+    SetWazaCorvalen(d, slot);
+    setup_waza_info();
+    setup_union_shoot();
+    // 5. The fused record wears the entry's body.
+    PLAYER_DEF* fused = MatchSetting_GetIDToCorvalenPlyDef(pw->side, pw->ply_id, d->corv_ply_id);
+    if (fused != nullptr) {
+        fused->body_mdl = d->body_mdl.get();
+        fused->body_mdl2 = d->body_mdl2.get();
+    }
+    return fused;
+}
+
+void SetCorvalenPlayerDef2(_PWORK* pw, int slot) {
+    PLAYER_DEF* d = entry_of(pw);
+    const PLAYER_DEF* f = pw == nullptr ? nullptr : form_of(pw->ply_id, slot);
+    if (d == nullptr || f == nullptr) return;
+    d->face_tex = f->face_tex.get();
+    d->face_tex2 = f->face_tex2.get();
+    MI_PL_INFO* info = MI_getPlInfo(pw);
+    info->corv_enable = u8(slot);
+    info->velkor = s16(GameParam(2061));
+}
+
+void ResetCorvalenPlayerDef(_PWORK* pw) {
+    if (PLAYER_DEF* d = entry_of(pw)) ResetCorvalenPlayerDef(pw->side, d);
+}
+
+void ResetCorvalenPlayerDef2(_PWORK* pw) {
+    PLAYER_DEF* d = entry_of(pw);
+    if (d == nullptr) return;
+    ResetCorvalenPlayerDef2(pw->side, d);
+    setup_waza_info();
+    setup_union_shoot();
 }
 
 void ResFlagCTranceSel(int side) {

@@ -297,3 +297,34 @@ void sp_time_end_check() {
         }
     }
 }
+
+bool check_ctrance_release_own(_PWORK* p) {
+    // 1.
+    if (!MI_chkCorvTime(p)) return false;
+    // 2. The cost word of the move about to start.
+    QX_WAZA_DATA& w = match_mgr.waza;
+    int k;
+    switch (w.kind) {
+    case 0: k = 2647 + w.level; break;
+    case 1: k = 2651; break;
+    case 2: k = 2652; break;
+    case 3:
+        if (w.level >= 3) return false;
+        k = 2653 + w.level;
+        break;
+    default: return false;
+    }
+    // 3. Too few points: the form is given up.
+    if (MI_getVelkorPoint(p->ply_no) <= MM_getParam(k)) {
+        ResetCorvalenPlayerDef(p);
+        w.flags = u8(w.flags | 0x2);
+        return true;
+    }
+    // 4. Enough: an ended form comes back.
+    const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(p->ply_id, p->side);
+    if (d != nullptr && (d->flags & PLYDEF_CORV_OFF)) {
+        SetCorvalenPlayerDef(p, -1);
+        w.flags = u8(w.flags & ~0x2);
+    }
+    return false;
+}

@@ -4,17 +4,30 @@
 
 #include <cstring>
 
+#include <algorithm>
+#include <initializer_list>
+
+#include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "chara/pchr.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/matchinfo.h"
+#include "match/matchmgr.h"
+#include "platform/endian.h"
 
 namespace {
 
 class FusionMatchTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
+    // One boot for both suites of this program.
+    static void SetUpTestSuite() {
+        static bool booted = false;
+        if (booted) return;
+        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+        booted = true;
+    }
     void SetUp() override {
         for (_PWORK& p : pwk) std::memset(static_cast<void*>(&p), 0, sizeof p);
     }
@@ -51,6 +64,181 @@ TEST_F(FusionMatchTest, MatchCharactersByCharacterAndPlayerId) {
         _PWORK* want = c.slot < 0 ? nullptr : &pwk[c.slot];
         EXPECT_EQ(GetPLYIDToPW(c.id, c.side), want) << c.id << " side " << c.side;
     }
+}
+
+// ---- Fusion in the match ----
+
+// Player 309 of team 20 (a form of 301, whose fusion rows he shares) on side 0, with fused forms
+// 377 (slot 0) and 385 (slot 1) prepared, as the match character of his slot.
+class FusedPlayer : public FusionMatchTest {
+protected:
+    void SetUp() override {
+        FusionMatchTest::SetUp();
+        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+        MatchSetting_Init();
+        MatchSetting_EntryPlayerForMatch(0, 20, 0);
+        match_info = MATCH_INFO{};
+        k = GetPLYIDToIndex(0, 309);
+        ASSERT_GE(k, 0);
+        ASSERT_LT(k, 11);
+        d = &PlyDefSideList(0)[k];
+        d->body_mdl = 5101;
+        d->body_mdl2 = 5102;
+        pw = put(2 + k, 1, 309);
+        pw->side = 0, pw->team = 0, pw->team_no = u8(k), pw->ply_no = u8(k), pw->member = s8(k);
+    }
+    // The usable moves of the player as match information lists them.
+    bool listed(int move) const {
+        const s16* w = match_info.pl_waza[k];
+        return std::find(w, w + 8, move) != w + 8;
+    }
+    int k = 0;
+    PLAYER_DEF* d = nullptr;
+    _PWORK* pw = nullptr;
+};
+
+// A fusion starts by slot (or by the current form's slot with -1), takes the form's technique and
+// moves, and dresses the fused record in the entry's body; a slot without a form changes nothing.
+TEST_F(FusedPlayer, FusionStartsBySlot) {
+    struct Case {
+        const char* what;
+        int before_form;  // corv_ply_id before
+        int slot;
+        int form;         // 0: nothing happens
+    } cases[] = {
+        {"slot 0", 0, 0, 377},
+        {"slot 1", 0, 1, 385},
+        {"-1 keeps the current form", 385, -1, 385},
+        {"-1 without a form: slot 0", 0, -1, 377},
+        {"no slot 2", 0, 2, 0},
+    };
+    PLAYER_DEF* const m377 = GetPlayerDefMaster(377);
+    PLAYER_DEF* const m385 = GetPlayerDefMaster(385);
+    const s32 keep377 = m377->tech_bit, keep385 = m385->tech_bit;
+    m377->tech_bit = 7;
+    m385->tech_bit = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        d->flags = d->flags | PLYDEF_CORV_OFF;
+        d->corv_ply_id = s16(c.before_form);
+        const PLAYER_DEF before = *d;
+        PLAYER_DEF* fused = SetCorvalenPlayerDef(pw, c.slot);
+        if (c.form == 0) {
+            EXPECT_EQ(fused, nullptr);
+            EXPECT_EQ(std::memcmp(&before, d, sizeof before), 0) << "the entry is untouched";
+            continue;
+        }
+        const int slot = c.form == 377 ? 0 : 1;
+        const CORVALEN_DATA* row = GetCorvalenData(309, slot);
+        EXPECT_EQ(fused, MatchSetting_GetIDToCorvalenPlyDef(0, 309, c.form));
+        ASSERT_NE(fused, nullptr);
+        EXPECT_EQ(fused->body_mdl, 5101);
+        EXPECT_EQ(fused->body_mdl2, 5102);
+        EXPECT_EQ(u32(d->flags) & (PLYDEF_CORV_ON | PLYDEF_CORV_CHG | PLYDEF_CORV_OFF), PLYDEF_CORV_ON | PLYDEF_CORV_CHG);
+        EXPECT_EQ(d->corv_ply_id, c.form);
+        EXPECT_EQ(d->tech_bit, c.form == 377 ? 7 : 9);
+        EXPECT_EQ(pw->corv_no, slot);
+        EXPECT_TRUE(listed(row->corv_waza)) << "the fused move is usable at once";
+        EXPECT_EQ(MI_chkCorvTime(pw), true);
+    }
+    m377->tech_bit = keep377;
+    m385->tech_bit = keep385;
+    // A character with no entry on its side: nothing, no crash.
+    _PWORK* stranger = put(20, 2, 5);
+    stranger->side = 1;
+    EXPECT_EQ(SetCorvalenPlayerDef(stranger, 0), nullptr);
+}
+
+// Shown and undone: the faces and the gauge record follow the form, the end keeps the fused bit,
+// and the undo gives back the player's own faces and match moves.
+TEST_F(FusedPlayer, FusionShownEndedAndUndone) {
+    const MATCH_SETTING_PLAYER* r = MatchSetting_GetPlayerInfo(0, 309);
+    ASSERT_NE(r, nullptr);
+    const PLAYER_DEF* own = GetPlayerDefMaster(309);
+    const PLAYER_DEF* form = GetPlayerDefMaster(385);
+    ASSERT_NE(SetCorvalenPlayerDef(pw, 1), nullptr);
+    const int fmove = GetCorvalenData(309, 1)->corv_waza;
+    SetCorvalenPlayerDef2(pw, 1);
+    EXPECT_EQ(d->face_tex, form->face_tex);
+    EXPECT_EQ(d->face_tex2, form->face_tex2);
+    EXPECT_EQ(match_info.pl_info[0][k].corv_enable, 1);
+    EXPECT_EQ(match_info.pl_info[0][k].velkor, GameParam(2061));
+
+    ResetCorvalenPlayerDef(pw);
+    EXPECT_EQ(u32(d->flags) & (PLYDEF_CORV_ON | PLYDEF_CORV_CHG | PLYDEF_CORV_OFF), PLYDEF_CORV_ON | PLYDEF_CORV_OFF)
+        << "fused until the match ends";
+    EXPECT_EQ(d->tech_bit, own->tech_bit);
+    EXPECT_TRUE(listed(fmove)) << "the moves stay until the undo";
+
+    ResetCorvalenPlayerDef2(pw);
+    EXPECT_EQ(d->face_tex, own->face_tex);
+    EXPECT_EQ(d->face_tex2, own->face_tex2);
+    EXPECT_EQ(match_info.pl_info[0][k].corv_enable, 0);
+    EXPECT_EQ(match_info.pl_info[0][k].velkor, 0);
+    for (int w = 0; w < 16; w++) EXPECT_EQ(d->waza[w / 4][w % 4], r->waza[w / 4][w % 4]) << w;
+    EXPECT_EQ(d->union_waza, r->union_waza);
+    EXPECT_FALSE(listed(fmove));
+
+    // The side form alone clears the gauge record of the entry.
+    match_info.pl_info[0][d->entry_no].corv_enable = 1;
+    match_info.pl_info[0][d->entry_no].velkor = 50;
+    ResetCorvalenPlayerDef2(0, d);
+    EXPECT_EQ(match_info.pl_info[0][d->entry_no].corv_enable, 0);
+    EXPECT_EQ(match_info.pl_info[0][d->entry_no].velkor, 0);
+}
+
+// Before a move a fused user gives the form up when its Velkor point does not exceed the move's
+// cost word, and takes an ended form back when it does.
+TEST_F(FusedPlayer, FusedFormGivenUpOrTakenBackBeforeAMove) {
+    // Cost words 2647..2656 hold 110, 120, ... for the test.
+    u8* gp = const_cast<u8*>(app_wk.game_param);
+    u32 keep[10];
+    for (int i = 0; i < 10; i++) {
+        keep[i] = get_be32(gp + 4 * (2647 + i));
+        put_be32(gp + 4 * (2647 + i), u32(110 + 10 * i));
+    }
+    struct Case {
+        const char* what;
+        s8 kind, level;
+        s16 velkor;
+        bool fused, ended;  // before
+        bool given_up, taken_back;
+    } cases[] = {
+        {"shoot level 2 at its cost", 0, 2, 130, true, false, true, false},
+        {"shoot level 2 above its cost", 0, 2, 131, true, false, false, false},
+        {"union shoot", 0, 3, 140, true, false, true, false},
+        {"offense", 1, 0, 150, true, false, true, false},
+        {"offense above", 1, 0, 151, true, false, false, false},
+        {"defense", 2, 0, 160, true, false, true, false},
+        {"keeper level 1", 3, 1, 180, true, false, true, false},
+        {"keeper level 3 costs nothing", 3, 3, 0, true, false, false, false},
+        {"fusion costs nothing", 4, 0, 0, true, false, false, false},
+        {"not fused", 0, 0, 0, false, false, false, false},
+        {"ended, points enough: taken back", 1, 0, 151, true, true, false, true},
+        {"ended, points short: stays ended", 1, 0, 150, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.fused) {
+            ASSERT_NE(SetCorvalenPlayerDef(pw, 1), nullptr);
+        }
+        if (c.ended) ResetCorvalenPlayerDef(pw);
+        match_info.pl_info[0][k].velkor = c.velkor;
+        match_mgr.waza = QX_WAZA_DATA{};
+        match_mgr.waza.kind = c.kind;
+        match_mgr.waza.level = c.level;
+        match_mgr.waza.flags = c.taken_back ? 0x2 : 0;
+        EXPECT_EQ(check_ctrance_release_own(pw), c.given_up);
+        EXPECT_EQ((match_mgr.waza.flags & 0x2) != 0, c.given_up);
+        if (!c.fused) continue;
+        const bool off = c.ended ? !c.taken_back : c.given_up;
+        EXPECT_EQ((u32(d->flags) & PLYDEF_CORV_OFF) != 0, off);
+        EXPECT_EQ((u32(d->flags) & PLYDEF_CORV_CHG) != 0, !off);
+        EXPECT_EQ(d->corv_ply_id, 385) << "the form kept or taken back";
+    }
+    for (int i = 0; i < 10; i++) put_be32(gp + 4 * (2647 + i), keep[i]);
 }
 
 }  // namespace
