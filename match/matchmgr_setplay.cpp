@@ -41,6 +41,10 @@ bool signalled() {
 void show_goal(u8 scoring, u8 goals_before[2], u8 scorer) {
     BroadcastReq(12);
     match_mgr.assist_num = 0;
+    // A special-move shot: its other participants are the assists.
+    if (match_info.mi_state == MI_STATE_WAZASHOOT)
+        for (int i = 0; i < match_info.shoot_pw_num && match_mgr.assist_num < 3; i++)
+            match_mgr.assist_pw[match_mgr.assist_num++] = match_info.shoot_pw[i];
     const u8 side0 = MM_getUiTm(0), side1 = MM_getUiTm(1);
     int ids[3] = {0, 0, 0};
     if (!match_mgr.own_goal) {

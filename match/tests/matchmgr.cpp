@@ -360,6 +360,33 @@ TEST_F(MatchMgr, RestartsFromTheBallAndTheNets) {
     setplay_check();
     EXPECT_EQ(match_mgr.own_goal, 1);
     EXPECT_EQ(match_mgr.goal[0], 1);
+    // A special-move shot's other participants become the assists, at most three; any other
+    // shot has none.
+    struct AssistCase {
+        const char* what;
+        s32 mi_state;
+        int listed, assists;
+    } assist_cases[] = {
+        {"special shot with four team-mates", MI_STATE_WAZASHOOT, 4, 3},
+        {"special shot with one", MI_STATE_WAZASHOOT, 1, 1},
+        {"special shot alone", MI_STATE_WAZASHOOT, 0, 0},
+        {"plain shot", MI_STATE_SHOOT, 2, 0},
+    };
+    for (const AssistCase& c : assist_cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        match_mgr.assist_num = 2;
+        pwk[1].ball_kicker = 3;
+        pwk[1].pos[1] = 48.0f;
+        match_info.mi_state = c.mi_state;
+        match_info.shoot_pw_num = c.listed;
+        for (int i = 0; i < c.listed; i++) match_info.shoot_pw[i] = get_pw(u8(4 + i));
+        net_signal(1, true);
+        setplay_check();
+        ASSERT_EQ(match_mgr.next_state, MM_STATE_GOAL);
+        EXPECT_EQ(match_mgr.assist_num, c.assists);
+        for (int i = 0; i < c.assists; i++) EXPECT_EQ(match_mgr.assist_pw[i], get_pw(u8(4 + i))) << i;
+    }
     // The count stops at 99.
     SetUp();
     match_mgr.goal[0] = 99;
