@@ -672,6 +672,7 @@ GXFifoObj* GXInit(void* base, u32 size) {
 }
 void GXHostReset() { GXInit(nullptr, 0); }
 void GXHostSetThreads(int n) { rasterSetThreads(n); }
+void GXHostSetChainPath(bool on) { rasterSetChainPath(on); }
 void GXSetMisc(u32, u32) {}
 void GXFlush() { rasterFlush(); }
 void GXDrawDone() { rasterSync(); }

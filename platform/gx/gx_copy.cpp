@@ -121,6 +121,35 @@ void dispCopyLines(int w, int n) {
         if (unfiltered && sy >= 0 && sy < EFB_H && (u32)g.dispLeft + wd <= (u32)EFB_W) {
             // the whole line lies inside the EFB: a straight copy
             std::memcpy(row.data(), &g.efbColor[(u32)sy * EFB_W + g.dispLeft], wd * sizeof(u32));
+        } else if (!unfiltered && wUp + wMid + wDn <= 256 && (u32)g.dispLeft + wd <= (u32)EFB_W) {
+            // the filter on a line inside the EFB's width, two pixels a step: every weighted sum
+            // stays below 65536, so 16-bit lanes hold it exactly
+            const auto rowAt = [&](s32 y) {
+                return &g.efbColor[(u32)(y < 0 ? 0 : (y >= EFB_H ? EFB_H - 1 : y)) * EFB_W + g.dispLeft];
+            };
+            const u32* pm = rowAt(sy);
+            const u32* pu = rowAt(sy > (s32)g.dispTop ? sy - 1 : sy);
+            const u32* pd = rowAt(sy + 1 < (s32)(g.dispTop + ht) ? sy + 1 : sy);
+            const __m128i zero = _mm_setzero_si128(), k32 = _mm_set1_epi16(32), k255 = _mm_set1_epi16(255);
+            const __m128i ku = _mm_set1_epi16((s16)wUp), km = _mm_set1_epi16((s16)wMid), kd = _mm_set1_epi16((s16)wDn);
+            const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+            u32 x = 0;
+            for (; x + 2 <= wd; x += 2) {
+                const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pu + x)), zero);
+                const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pm + x)), zero);
+                const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pd + x)), zero);
+                __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(u, ku), _mm_mullo_epi16(m, km)), _mm_mullo_epi16(d, kd));
+                v = _mm_min_epi16(_mm_srli_epi16(_mm_add_epi16(v, k32), 6), k255);
+                _mm_storel_epi64((__m128i*)(row.data() + x), _mm_and_si128(_mm_packus_epi16(v, zero), rgb));
+            }
+            for (; x < wd; x++) {
+                u32 c = 0;
+                for (int s = 0; s < 24; s += 8) {
+                    const u32 v = (((pu[x] >> s) & 255) * wUp + ((pm[x] >> s) & 255) * wMid + ((pd[x] >> s) & 255) * wDn + 32) >> 6;
+                    c |= (v > 255 ? 255 : v) << s;
+                }
+                row[x] = c;
+            }
         } else {
             for (u32 x = 0; x < wd; x++) {
                 const s32 sx = (s32)g.dispLeft + (s32)x;

@@ -22,3 +22,8 @@ void GXHostReset();
 // How many host threads the rasteriser draws with, 1 to 8 (GXInit takes the count from the command
 // line). The pixels are the same for every count.
 void GXHostSetThreads(int n);
+
+// Programmes that only add and subtract constant shares of intensity textures (the movie's YUV to
+// RGB) draw eight pixels at a time; off, they take the general path. The pixels are the same either
+// way (tests compare the two).
+void GXHostSetChainPath(bool on);

@@ -291,6 +291,24 @@ struct PixelProg {
     bool zWrite;
 };
 
+// A programme where every stage adds or subtracts a constant share of one intensity texel (or
+// nothing) to the colour before it, then clamps or scales it: each channel is then a running sum
+// that 16-bit lanes hold exactly, eight pixels at a time (the movie's YUV to RGB shape).
+struct ChainStage {
+    u8 tex;          // the stage adds a texel term
+    u8 sub;
+    u8 scale;        // without a texel term: 0 one, 1 two, 2 four, 3 half
+    u8 on[3];        // the channel's weight is not zero
+    __m128i cc[3];   // weight c + c / 128 per channel, in every lane
+    __m128i lo, hi;
+};
+
+struct ChainProg {
+    bool ok;
+    __m128i init[3];  // the first stage's d per channel
+    ChainStage st[16];
+};
+
 // Everything a batch of triangles is drawn with, made once when the batch begins. A batch queued
 // for the worker threads is a copy, so the command side may change state while they draw.
 struct Batch {
@@ -307,6 +325,7 @@ struct Batch {
     // otherwise every register is written whole before any stage reads it.
     bool pairMerges;
     PixelProg pe;
+    ChainProg chain;
 };
 
 OpProg makeOp(u8 op, u8 bias, u8 scale, u8 clamp) {
@@ -1143,6 +1162,223 @@ inline bool tapInside(s64 c, s64 n) {
 }
 
 // Makes a batch from the processor's state.
+// Only bilinear intensity textures (every channel alike), constant weights, no raster colour, and
+// a pixel engine that writes colour alone with nothing to test qualify; anything else draws
+// through the general path.
+bool g_chainOn = true;
+
+void buildChain(Batch& B) {
+    ChainProg& ch = B.chain;
+    ch.ok = false;
+    const int n = B.g.numStages;
+    const Regs& g = B.g;
+    if (!g_chainOn || n < 1 || !B.vecOk || !B.pe.plain || B.pe.fog || !B.pe.alphaAlways || B.pe.zWrite ||
+        (g.zCompare && g.zFunc != GX_ALWAYS) || (B.pe.mask & 0xFF000000u) != 0)
+        return;
+    // A constant input's value per channel; false for inputs that change per pixel.
+    auto constant = [&](const StageProg& sp, u16 idx, s16 out[3]) {
+        const int reg = idx / 4;
+        const bool rep = (idx & 3) == 3;
+        for (int k = 0; k < 3; k++) {
+            const int c = rep ? 3 : k;
+            switch (reg) {
+            case R_PREV: case R_C0: case R_C1: case R_C2: out[k] = B.regInit[reg][c]; break;
+            case R_KON: out[k] = sp.kon[c]; break;
+            case R_ONE: out[k] = 255; break;
+            case R_HALF: out[k] = 128; break;
+            case R_ZERO: out[k] = 0; break;
+            default: return false;
+            }
+        }
+        return true;
+    };
+    for (int i = 0; i < n; i++) {
+        const StageProg& sp = B.prog[i];
+        const StageSetup& ss = B.draw.st[i];
+        ChainStage& cs = ch.st[i];
+        if (sp.cop.compare || sp.cop.bias != 0 || sp.cout != 0 || sp.cidx[0] != R_ZERO * 4) return;
+        const bool tex = sp.cidx[1] == R_TEX * 4;
+        if (!tex && sp.cidx[1] != R_ZERO * 4) return;
+        if (tex && (!ss.tex || (ss.tex->format != GX_TF_I8 && ss.tex->format != GX_TF_I4) || !ss.minLinear ||
+                    !ss.magLinear))
+            return;
+        s16 c[3];
+        if (!constant(sp, sp.cidx[2], c)) return;
+        if (i == 0) {
+            s16 d[3];
+            if (!constant(sp, sp.cidx[3], d)) return;
+            for (int k = 0; k < 3; k++) ch.init[k] = _mm_set1_epi16(d[k]);
+        } else if (sp.cidx[3] != R_PREV * 4) {
+            return;
+        }
+        const OpProg& o = sp.cop;
+        if (o.mul == 1 && o.sh == 8) cs.scale = 0;
+        else if (o.mul == 2) cs.scale = 1;
+        else if (o.mul == 4) cs.scale = 2;
+        else cs.scale = 3;
+        if (tex && cs.scale != 0) return;
+        cs.tex = tex;
+        cs.sub = o.sign < 0;
+        for (int k = 0; k < 3; k++) {
+            const s16 c8 = (s16)(c[k] & 255);
+            cs.cc[k] = _mm_set1_epi16((s16)(c8 + (c8 >> 7)));
+            cs.on[k] = c8 != 0;
+        }
+        cs.lo = _mm_set1_epi16((s16)o.lo);
+        cs.hi = _mm_set1_epi16((s16)o.hi);
+    }
+    ch.ok = true;
+}
+
+// The textures of a chain row: one entry per distinct sample, the coordinates at the row's first
+// pixel and their steps, and which sample each stage reads.
+struct ChainRow {
+    int nSamples;
+    const StageSetup* ss[16];
+    s64 u[16], v[16], du[16], dv[16];
+    s8 sample[16];
+};
+
+// Do a row's coordinates, from its first pixel to its last, stay well inside 32 bits?
+inline bool chainFits(s64 u, s64 du, s64 last) {
+    const s64 e = u + last * du, lim = s64(1) << 29;
+    return u > -lim && u < lim && e > -lim && e < lim;
+}
+
+// Four texels' first channel as 16-bit lanes (intensity textures: every channel alike).
+inline __m128i lowBytes(const u32* p) {
+    const __m128i m = _mm_set1_epi32(255);
+    return _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128((const __m128i*)p), m),
+                           _mm_and_si128(_mm_loadu_si128((const __m128i*)(p + 4)), m));
+}
+
+// One row of a chain batch whose coordinates stay within 2^29 (see chainFits). Lanes past the
+// row's end repeat its last pixel and are not written.
+void chainRow(const Batch& B, const ChainRow& cr, s64 xs, s64 xe, u32 idx) {
+    const ChainProg& ch = B.chain;
+    const int nst = B.g.numStages;
+    const s64 last = xe - xs;
+    const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128), k127 = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+    const __m128i m = _mm_set1_epi32((int)B.pe.mask), nm = _mm_set1_epi32((int)~B.pe.mask);
+    u32* const efb = gxwk.efbColor;
+    __m128i smp[16];
+    for (s64 o = 0; o <= last; o += 8) {
+        const bool full = o + 7 <= last;
+        for (int s = 0; s < cr.nSamples; s++) {
+            const StageSetup& ss = *cr.ss[s];
+            const Decoded* t = ss.tex;
+            const s32 w = t->width, h = t->height;
+            const u32* tx = t->texels.data();
+            __m128i tl, tr, bl, br, f, g;
+            const s32 u0 = (s32)(cr.u[s] + o * cr.du[s] - 32768), v0 = (s32)(cr.v[s] + o * cr.dv[s] - 32768);
+            const s32 fx = u0 >> 16, fy = v0 >> 16;
+            if (full && cr.du[s] == 65536 && cr.dv[s] == 0 && fx >= 0 && fx + 8 <= w - 1 && fy >= 0 && fy <= h - 2) {
+                // a texel a pixel along a row, inside the texture: consecutive taps, one weight
+                const u32* p = tx + (size_t)fy * w + fx;
+                tl = lowBytes(p);
+                tr = lowBytes(p + 1);
+                bl = lowBytes(p + w);
+                br = lowBytes(p + w + 1);
+                f = _mm_set1_epi16((s16)((u0 >> 8) & 255));
+                g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
+            } else if (cr.dv[s] == 0) {
+                // along a texture row: the rows and their weight are the same for every lane
+                alignas(16) u16 a[8], b[8], c[8], d[8], fu[8];
+                const s32 du = (s32)cr.du[s];
+                s32 y0 = fy, y1 = fy + 1;
+                if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, ss.wrapT); y0 = wrapCoord(y0, h, ss.wrapT); }
+                const u32* r0 = tx + (size_t)y0 * w;
+                const u32* r1 = tx + (size_t)y1 * w;
+                const s32 n = full ? 8 : (s32)(last - o) + 1;
+                for (int k = 0; k < 8; k++) {
+                    const s32 uu = u0 + (k < n ? k : n - 1) * du;
+                    s32 x0 = uu >> 16, x1 = x0 + 1;
+                    if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
+                    a[k] = (u16)(r0[x0] & 255);
+                    b[k] = (u16)(r0[x1] & 255);
+                    c[k] = (u16)(r1[x0] & 255);
+                    d[k] = (u16)(r1[x1] & 255);
+                    fu[k] = (u16)((uu >> 8) & 255);
+                }
+                tl = _mm_load_si128((const __m128i*)a);
+                tr = _mm_load_si128((const __m128i*)b);
+                bl = _mm_load_si128((const __m128i*)c);
+                br = _mm_load_si128((const __m128i*)d);
+                f = _mm_load_si128((const __m128i*)fu);
+                g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
+            } else {
+                alignas(16) u16 a[8], b[8], c[8], d[8], fu[8], fv[8];
+                const s32 du = (s32)cr.du[s], dv = (s32)cr.dv[s];
+                for (int k = 0; k < 8; k++) {
+                    const s32 at = o + k <= last ? k : (s32)(last - o);
+                    const s32 uu = u0 + at * du, vv = v0 + at * dv;
+                    // the taps of linearTap, wrapped at the texture's edges
+                    s32 x0 = uu >> 16, y0 = vv >> 16, x1 = x0 + 1, y1 = y0 + 1;
+                    if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
+                    if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, ss.wrapT); y0 = wrapCoord(y0, h, ss.wrapT); }
+                    const u32* r0 = tx + (size_t)y0 * w;
+                    const u32* r1 = tx + (size_t)y1 * w;
+                    a[k] = (u16)(r0[x0] & 255);
+                    b[k] = (u16)(r0[x1] & 255);
+                    c[k] = (u16)(r1[x0] & 255);
+                    d[k] = (u16)(r1[x1] & 255);
+                    fu[k] = (u16)((uu >> 8) & 255);
+                    fv[k] = (u16)((vv >> 8) & 255);
+                }
+                tl = _mm_load_si128((const __m128i*)a);
+                tr = _mm_load_si128((const __m128i*)b);
+                bl = _mm_load_si128((const __m128i*)c);
+                br = _mm_load_si128((const __m128i*)d);
+                f = _mm_load_si128((const __m128i*)fu);
+                g = _mm_load_si128((const __m128i*)fv);
+            }
+        // the same sums as samplePairInside, one channel
+            const __m128i iu = _mm_sub_epi16(k256, f), iv = _mm_sub_epi16(k256, g);
+            const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iu), _mm_mullo_epi16(tr, f)), k128), 8);
+            const __m128i bot = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iu), _mm_mullo_epi16(br, f)), k128), 8);
+            smp[s] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, g)), k128), 8);
+        }
+        // d * 256 +/- t * c, rounded once: d + ((t * c + 128) >> 8) or d - ((t * c + 127) >> 8)
+        __m128i x[3] = {ch.init[0], ch.init[1], ch.init[2]};
+        for (int i = 0; i < nst; i++) {
+            const ChainStage& cs = ch.st[i];
+            if (cs.tex) {
+                const __m128i t = smp[cr.sample[i]];
+                const __m128i r = cs.sub ? k127 : k128;
+                for (int k = 0; k < 3; k++) {
+                    if (!cs.on[k]) continue;
+                    const __m128i p = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, cs.cc[k]), r), 8);
+                    x[k] = cs.sub ? _mm_sub_epi16(x[k], p) : _mm_add_epi16(x[k], p);
+                }
+            } else if (cs.scale != 0) {
+                for (int k = 0; k < 3; k++) {
+                    if (cs.scale == 1) x[k] = _mm_slli_epi16(x[k], 1);
+                    else if (cs.scale == 2) x[k] = _mm_slli_epi16(x[k], 2);
+                    else x[k] = _mm_srai_epi16(_mm_add_epi16(x[k], one), 1);
+                }
+            }
+            for (int k = 0; k < 3; k++) x[k] = _mm_min_epi16(_mm_max_epi16(x[k], cs.lo), cs.hi);
+        }
+        // r | g << 8 | b << 16, each clamped to 0..255
+        const __m128i rg = _mm_unpacklo_epi8(_mm_packus_epi16(x[0], zero), _mm_packus_epi16(x[1], zero));
+        const __m128i b0 = _mm_unpacklo_epi8(_mm_packus_epi16(x[2], zero), zero);
+        const __m128i px[2] = {_mm_unpacklo_epi16(rg, b0), _mm_unpackhi_epi16(rg, b0)};
+        u32* d = efb + idx + (u32)o;
+        if (full) {
+            for (int h = 0; h < 2; h++) {
+                const __m128i old = _mm_loadu_si128((const __m128i*)(d + 4 * h));
+                _mm_storeu_si128((__m128i*)(d + 4 * h), _mm_or_si128(_mm_and_si128(old, nm), _mm_and_si128(px[h], m)));
+            }
+        } else {
+            alignas(16) u32 c[8];
+            _mm_store_si128((__m128i*)c, px[0]);
+            _mm_store_si128((__m128i*)(c + 4), px[1]);
+            for (s64 k = 0; o + k <= last; k++) d[k] = (d[k] & ~B.pe.mask) | (c[k] & B.pe.mask);
+        }
+    }
+}
+
 void buildBatch(Batch& B) {
     const GXState& g = gxwk;
     Regs& r = B.g;
@@ -1192,6 +1428,7 @@ void buildBatch(Batch& B) {
     buildVector(B);
     if (B.vecOk) buildPair(B);
     buildPixelProg(B);
+    buildChain(B);
 }
 
 // The rows one thread draws: strips of 1 << shift rows dealt out in turn to n threads, this one
@@ -1402,6 +1639,25 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         }
     }
 
+    // a chain batch draws its rows eight pixels at a time where every tap lies inside the textures
+    bool chainTri = pairs && B.chain.ok;
+    ChainRow cr;
+    cr.nSamples = 0;
+    for (int j = 0; j < nAffine && chainTri; j++) {
+        const int i = affine[j];
+        if (!linear[i]) {
+            chainTri = false;
+        } else if (sameAs[j] >= 0) {
+            cr.sample[i] = cr.sample[affine[sameAs[j]]];
+        } else {
+            const int n = cr.nSamples++;
+            cr.sample[i] = (s8)n;
+            cr.ss[n] = &B.draw.st[i];
+            cr.du[n] = dufx[i];
+            cr.dv[n] = dvfx[i];
+        }
+    }
+
     // each edge bounds the span on one side: the bound is a floor division whose numerator grows
     // by a fixed step per row, so quotient and remainder are carried from row to row
     struct EdgeWalk {
@@ -1534,6 +1790,20 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                 const s64 last = xe - xs;
                 inside = tapInside(ufx[i], tx->width) && tapInside(ufx[i] + last * dufx[i], tx->width) &&
                          tapInside(vfx[i], tx->height) && tapInside(vfx[i] + last * dvfx[i], tx->height);
+            }
+            if (chainTri) {
+                bool fits = true;
+                for (int j = 0; j < nAffine && fits; j++) {
+                    const int i = affine[j];
+                    if (sameAs[j] >= 0) continue;
+                    fits = chainFits(ufx[i], dufx[i], xe - xs) && chainFits(vfx[i], dvfx[i], xe - xs);
+                    cr.u[cr.sample[i]] = ufx[i];
+                    cr.v[cr.sample[i]] = vfx[i];
+                }
+                if (fits) {
+                    chainRow(B, cr, xs, xe, idx);
+                    continue;
+                }
             }
             const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128();
             for (s64 x = xs; x <= xe; x += 2, idx += 2) {
@@ -1948,6 +2218,8 @@ void rasterRows(void (*job)(int w, int n)) {
     claim().job = job;
     drain();
 }
+
+void rasterSetChainPath(bool on) { g_chainOn = on; }
 
 void rasterSetThreads(int n) {
     n = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);

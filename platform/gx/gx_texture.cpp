@@ -102,6 +102,9 @@ void textureDecode(const void* srcv, u32 format, u16 width, u16 height, const Tl
             const u32 n = (u32)L.bw * L.bh;
             if (fmt == GX_TF_CMPR) {
                 for (int b = 0; b < 4; b++) decodeCmprBlock(t + b * 8, tmp + (b >> 1) * 32 + (b & 1) * 4, 8);
+            } else if (fmt == GX_TF_I8) {
+                // the movie's planes: one byte to all four channels, without the format switch
+                for (u32 i = 0; i < n; i++) tmp[i] = t[i] * 0x01010101u;
             } else {
                 for (u32 i = 0; i < n; i++) {
                     u32 c = 0;

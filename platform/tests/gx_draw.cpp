@@ -526,3 +526,148 @@ TEST(GxDraw, ComparingStagesPickByTheirComparison) {
         EXPECT_EQ(GXHostGetEfbColor(1, 1), c.want) << c.colourOp << "/" << c.alphaOp;
     }
 }
+
+namespace {
+
+// The movie's shape of programme: Y, V and U intensity planes, each added or subtracted with a
+// constant weight, then scaled. Drawn eight pixels at a time and through the general path, the
+// pictures must agree bit for bit.
+struct ChainCase {
+    const char* name;
+    u16 w, h;             // the Y plane; U and V are half of it each way
+    GXTexFmt fmt;
+    GXTexWrapMode wrap;
+    f32 x0, y0, x1, y1;   // the quad on screen
+    f32 s1, t1;           // texture coordinates at the far corner (the near one is 0, 0)
+    f32 turn;             // the quad turned about its centre, in radians
+    GXTevScale last;
+    bool zOn;
+};
+
+std::vector<u32> drawChain(const ChainCase& c, bool chain) {
+    GXHostSetChainPath(chain);
+    setup2D();
+    fillEfb(0x10203040);
+    setTexturedState();
+    static std::vector<u8> planes[3];
+    u32 seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, (u8)(seed >> 24); };
+    GXTexObj tex[3];
+    for (int i = 0; i < 3; i++) {
+        const u16 w = u16(i ? c.w / 2 : c.w), h = u16(i ? c.h / 2 : c.h);
+        planes[i].resize(size_t((w + 7) & ~7) * ((h + 7) & ~7));
+        for (u8& b : planes[i]) b = next();
+        GXInitTexObj(&tex[i], planes[i].data(), w, h, c.fmt, c.wrap, c.wrap, GX_FALSE);
+        GXInitTexObjLOD(&tex[i], GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&tex[i], GXTexMapID(GX_TEXMAP0 + i));
+    }
+    GXInvalidateTexAll();
+    GXSetNumTexGens(2);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTevKColor(GX_KCOLOR0, GXColor{179, 0, 0, 0});
+    GXSetTevKColor(GX_KCOLOR1, GXColor{0, 0, 227, 0});
+    GXSetTevKColor(GX_KCOLOR2, GXColor{0, 91, 0, 0});
+    GXSetTevKColor(GX_KCOLOR3, GXColor{0, 44, 0, 0});
+    GXSetTevColorS10(GX_TEVREG0, GXColorS10{-90, 68, -113, 0});
+    struct Stage {
+        GXTexCoordID coord;
+        GXTexMapID map;
+        GXTevColorArg c, d;
+        GXTevOp op;
+        GXTevKColorSel k;
+    };
+    const Stage st[6] = {
+        {GX_TEXCOORD0, GX_TEXMAP0, GX_CC_HALF, GX_CC_C0, GX_TEV_ADD, GX_TEV_KCSEL_1},
+        {GX_TEXCOORD1, GX_TEXMAP2, GX_CC_KONST, GX_CC_CPREV, GX_TEV_ADD, GX_TEV_KCSEL_K0},
+        {GX_TEXCOORD1, GX_TEXMAP1, GX_CC_KONST, GX_CC_CPREV, GX_TEV_ADD, GX_TEV_KCSEL_K1},
+        {GX_TEXCOORD1, GX_TEXMAP2, GX_CC_KONST, GX_CC_CPREV, GX_TEV_SUB, GX_TEV_KCSEL_K2},
+        {GX_TEXCOORD1, GX_TEXMAP1, GX_CC_KONST, GX_CC_CPREV, GX_TEV_SUB, GX_TEV_KCSEL_K3},
+        {GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_CC_ZERO, GX_CC_CPREV, GX_TEV_ADD, GX_TEV_KCSEL_1},
+    };
+    for (int i = 0; i < 6; i++) {
+        const GXTevStageID s = GXTevStageID(i);
+        GXSetTevOrder(s, st[i].coord, st[i].map, GX_COLOR_NULL);
+        GXSetTevKColorSel(s, st[i].k);
+        GXSetTevColorIn(s, GX_CC_ZERO, i == 5 ? GX_CC_ZERO : GX_CC_TEXC, st[i].c, st[i].d);
+        GXSetTevColorOp(s, st[i].op, GX_TB_ZERO, i == 5 ? c.last : GX_CS_SCALE_1, i == 5 ? GX_TRUE : GX_FALSE, GX_TEVPREV);
+        GXSetTevAlphaIn(s, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+        GXSetTevAlphaOp(s, st[i].op, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    }
+    GXSetNumTevStages(6);
+    GXSetAlphaUpdate(GX_FALSE);
+    GXSetZMode(c.zOn ? GX_TRUE : GX_FALSE, GX_ALWAYS, GX_FALSE);
+    const f32 cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2, cs = std::cos(c.turn), sn = std::sin(c.turn);
+    const f32 corner[4][4] = {{c.x0, c.y0, 0, 0}, {c.x1, c.y0, c.s1, 0}, {c.x1, c.y1, c.s1, c.t1}, {c.x0, c.y1, 0, c.t1}};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (const auto& k : corner) {
+        GXPosition3f32(cx + (k[0] - cx) * cs - (k[1] - cy) * sn, cy + (k[0] - cx) * sn + (k[1] - cy) * cs, 0);
+        GXTexCoord2f32(k[2], k[3]);
+    }
+    GXEnd();
+    GXDrawDone();
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) efb.push_back(GXHostGetEfbColor(x, y));
+    GXHostSetChainPath(true);
+    return efb;
+}
+
+TEST(GxDraw, IntensitySumsDrawnEightAtATimeMatchTheGeneralPath) {
+    const ChainCase cases[] = {
+        {"texel per pixel, full screen", 640, 456, GX_TF_I8, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, GX_CS_SCALE_2, true},
+        {"magnified, off the left edge", 320, 240, GX_TF_I8, GX_CLAMP, -50.25f, 7.5f, 603.3f, 450.7f, 1, 1, 0, GX_CS_SCALE_2, true},
+        {"minified, odd width", 640, 456, GX_TF_I8, GX_CLAMP, 3.4f, 2.2f, 214.9f, 161.1f, 1, 1, 0, GX_CS_DIVIDE_2, false},
+        {"repeated", 64, 32, GX_TF_I8, GX_REPEAT, 10, 10, 630, 446, 3.7f, 2.2f, 0, GX_CS_SCALE_1, true},
+        {"mirrored, four-bit", 48, 40, GX_TF_I4, GX_MIRROR, 0, 0, 640, 456, 2.6f, -1.3f, 0, GX_CS_SCALE_4, true},
+        {"turned", 320, 240, GX_TF_I8, GX_CLAMP, 80, 60, 560, 400, 1, 1, 0.3f, GX_CS_SCALE_2, true},
+    };
+    for (const ChainCase& c : cases) {
+        const std::vector<u32> general = drawChain(c, false), fast = drawChain(c, true);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < fast.size(); i++)
+            if (fast[i] != general[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << c.name << ": first at x=" << first % 640 << " y=" << first / 640;
+        // the picture is drawn, not the clear colour
+        std::vector<u32> v = fast;
+        std::sort(v.begin(), v.end());
+        EXPECT_GT(std::unique(v.begin(), v.end()) - v.begin(), 200) << c.name;
+    }
+}
+
+// The display copy's vertical filter gives what the filter's sums give on the picture itself.
+TEST(GxCopy, VerticalFilterMatchesItsSums) {
+    setup2D();
+    u32 seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed; };
+    std::vector<u32> pic(640 * 456);
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) GXHostSetEfbColor(x, y, pic[y * 640 + x] = next());
+    // GXHostSetEfbColor takes 0xRRGGBBAA; the filter works on the channels alike
+    const u8 vfilter[7] = {4, 8, 12, 16, 12, 8, 4};
+    const u32 left = 3, top = 5, wd = 637, ht = 440;
+    GXSetCopyFilter(GX_FALSE, nullptr, GX_TRUE, vfilter);
+    GXSetDispCopySrc(left, top, wd, ht);
+    GXSetDispCopyDst(640, ht);
+    std::vector<u8> filtered(GXHostXfbSize(640, ht)), plain(filtered.size());
+    GXCopyDisp(filtered.data(), GX_FALSE);
+    // the sums by hand, written back and copied without the filter
+    const u32 wUp = 12, wMid = 40, wDn = 12;
+    for (u32 y = top; y < top + ht; y++) {
+        const u32 yu = y > top ? y - 1 : y, yd = y + 1 < top + ht ? y + 1 : y;
+        for (u32 x = left; x < left + wd; x++) {
+            u32 c = 0;
+            for (int s = 8; s < 32; s += 8) {
+                const u32 v = (((pic[yu * 640 + x] >> s) & 255) * wUp + ((pic[y * 640 + x] >> s) & 255) * wMid +
+                               ((pic[yd * 640 + x] >> s) & 255) * wDn + 32) >> 6;
+                c |= (v > 255 ? 255 : v) << s;
+            }
+            GXHostSetEfbColor(x, y, c);
+        }
+    }
+    GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
+    GXCopyDisp(plain.data(), GX_FALSE);
+    EXPECT_EQ(filtered, plain);
+}
+
+}  // namespace
