@@ -1,6 +1,7 @@
 // mkdisc: assembles the sample disc: the five archives and the load cache files. Each archive's
 // files are named, one per line in label order, in SRC/<ARCHIVE>.list (paths relative to SRC;
-// a line ending in " raw" is stored as it is, every other file packed; "gen:NAME" is a file made at
+// a line ending in " raw" is stored as it is, one ending in " stored" is packed as literal runs only
+// (data that does not shrink, unpacked at copying speed), every other file packed; "gen:NAME" is a file made at
 // build time in the --gen DIR; "@N" leaves the labels before N empty, so the next file is file N;
 // "NAME A..B" is the files NAME with A, A + 1, ..., B put in by printf, one label each).
 // The load cache gets an entry for every block id the game's loaders open; those blocks hold only
@@ -56,7 +57,9 @@ int main(int argc, char** argv) {
                 continue;
             }
             bool raw = line.size() > 4 && line.compare(line.size() - 4, 4, " raw") == 0;
+            const bool stored = line.size() > 7 && line.compare(line.size() - 7, 7, " stored") == 0;
             if (raw) line.resize(line.size() - 4);
+            if (stored) line.resize(line.size() - 7);
             // A numbered run: "NAME A..B" with one printf number in NAME.
             long first = 0, last = 0;
             size_t sp = line.rfind(' ');
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "mkdisc: cannot read %s (listed in %s)\n", name.c_str(), list.c_str());
                     return 1;
                 }
-                files.push_back(raw ? data : klvPack(data.data(), data.size()));
+                files.push_back(raw ? data : stored ? klvPackStored(data.data(), data.size()) : klvPack(data.data(), data.size()));
             }
         }
         std::vector<u8> arc;

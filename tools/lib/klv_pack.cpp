@@ -287,3 +287,26 @@ std::vector<u8> klvPack(const u8* data, size_t size, bool header) {
     p.pack(out);
     return out;
 }
+
+std::vector<u8> klvPackStored(const u8* data, size_t size) {
+    std::vector<u8> out;
+    if (size > 0xFFFFFFFFu) return out;
+    out.resize(KLV_MELT_HEADER_SIZE);
+    std::memcpy(out.data(), KLV_MELT_MAGIC, 4);
+    put_le32(out.data() + 4, u32(size));
+    put_le32(out.data() + 8, 0);
+    out.reserve(out.size() + size + size / kMaxLiteral * 2 + 3);
+    for (size_t from = 0; from < size;) {
+        const u32 n = u32(std::min<size_t>(size - from, kMaxLiteral));
+        if (n <= 31) {
+            out.push_back(u8(n));
+        } else {
+            out.push_back(u8(0x20 | (n >> 8)));
+            out.push_back(u8(n & 0xFF));
+        }
+        out.insert(out.end(), data + from, data + from + n);
+        from += n;
+    }
+    out.push_back(0x00);
+    return out;
+}

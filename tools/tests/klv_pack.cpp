@@ -95,3 +95,30 @@ TEST(KlvPack, LongRunsAndRepeats) {
 }
 
 } // namespace
+
+namespace {
+
+// Stored packing: the header, then literal runs of at most 8191 bytes (short tokens up to 31), then
+// the end token; the unpacker gives the bytes back.
+TEST(KlvPack, StoredIsLiteralRunsThatUnpackToTheData) {
+    const u8 three[] = {7, 8, 9};
+    const std::vector<u8> want = {0xFC, 0xAA, 0x55, 0xA7, 3, 0, 0, 0, 0, 0, 0, 0, 0x03, 7, 8, 9, 0x00};
+    EXPECT_EQ(klvPackStored(three, 3), want);
+    for (size_t n : {size_t(0), size_t(31), size_t(32), size_t(8191), size_t(8192), size_t(20000)}) {
+        std::vector<u8> d(n);
+        for (size_t i = 0; i < n; i++) d[i] = u8(i * 7 + (i >> 5));
+        std::vector<u8> p = klvPackStored(d.data(), n);
+        const size_t runs = (n + 8190) / 8191, tail = n % 8191;
+        // two token bytes a run, one for a last run of up to 31 bytes
+        EXPECT_EQ(p.size(), KLV_MELT_HEADER_SIZE + n + 2 * runs - (tail && tail <= 31 ? 1 : 0) + 1) << n;
+        if (n >= 32) {
+            EXPECT_EQ(p[KLV_MELT_HEADER_SIZE], 0x20 | (std::min<size_t>(n, 8191) >> 8)) << n;
+        }
+        std::vector<u8> out(n + 64, 0xEE);
+        klvUnpack(p.data(), out.data(), u32(p.size()), u32(n));
+        EXPECT_EQ(klvUnpackSize, n);
+        EXPECT_TRUE(std::equal(d.begin(), d.end(), out.begin())) << n;
+    }
+}
+
+}  // namespace
