@@ -30,6 +30,45 @@ struct DvdState {
 std::recursive_mutex g_lock;
 DvdState g_dvd;
 
+// Disc files stay open once opened: opening one again costs one stat instead of stat, open, fstat
+// and close, as long as its path still names the same unchanged file. A kept file the path no
+// longer names (or of an earlier root) is retired, and closed when its last user closes it.
+struct KeptFile {
+    s32 entry;
+    int fd;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime;
+    int users;
+    bool live;
+};
+std::vector<KeptFile> g_kept;
+
+bool same_file(const struct stat& st, const KeptFile& k) {
+    return st.st_dev == k.dev && st.st_ino == k.ino && st.st_size == k.size && st.st_mtim.tv_sec == k.mtime.tv_sec &&
+           st.st_mtim.tv_nsec == k.mtime.tv_nsec;
+}
+
+// Retires a kept file: closed now if nobody reads it, else by its last user.
+void retire(size_t i) {
+    if (g_kept[i].users > 0) {
+        g_kept[i].live = false;
+        return;
+    }
+    ::close(g_kept[i].fd);
+    g_kept.erase(g_kept.begin() + long(i));
+}
+
+void release_kept(int fd) {
+    for (size_t i = 0; i < g_kept.size(); i++) {
+        if (g_kept[i].fd != fd) continue;
+        if (g_kept[i].users > 0) g_kept[i].users--;
+        if (!g_kept[i].live) retire(i);
+        return;
+    }
+}
+
 std::string exe_dir() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -46,6 +85,8 @@ void set_root(const std::string& dir) {
     g_dvd.root = realpath(d.c_str(), real) ? std::string(real) : d;
     while (g_dvd.root.size() > 1 && g_dvd.root.back() == '/') g_dvd.root.pop_back();
     g_dvd.entries.clear();
+    for (size_t i = g_kept.size(); i-- > 0;)
+        if (g_kept[i].live) retire(i);
     g_dvd.ready = true;
 }
 
@@ -82,13 +123,23 @@ bool open_entry(s32 entry, DVDFileInfo* fi) {
     // Checked again here (the file may have been replaced since), and opened without blocking in
     // case it turns into a FIFO between the check and the open.
     const std::string& real = g_dvd.entries[size_t(entry)];
-    if (!regular_file(real)) return false;
-    int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll) {
-        ::close(fd);
-        return false;
+    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size_t k = 0;
+    while (k < g_kept.size() && !(g_kept[k].live && g_kept[k].entry == entry)) k++;
+    int fd = -1;
+    if (k < g_kept.size() && same_file(st, g_kept[k])) {
+        fd = g_kept[k].fd;
+        g_kept[k].users++;
+    } else {
+        if (k < g_kept.size()) retire(k);
+        fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return false;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll) {
+            ::close(fd);
+            return false;
+        }
+        g_kept.push_back(KeptFile{entry, fd, st.st_dev, st.st_ino, st.st_size, st.st_mtim, 1, true});
     }
     u32 serial = fi->hostSerial;  // keeps earlier queued completions from matching a new read
     *fi = DVDFileInfo{};
@@ -96,6 +147,7 @@ bool open_entry(s32 entry, DVDFileInfo* fi) {
     fi->startAddr = u32(entry);
     fi->length = u32(st.st_size);
     fi->hostFd = fd;
+    fi->hostKept = true;
     fi->cb.state = DVD_STATE_END;
     return true;
 }
@@ -211,8 +263,12 @@ BOOL DVDClose(DVDFileInfo* fileInfo) {
     std::lock_guard<std::recursive_mutex> l(g_lock);
     for (ReadEvent* ev : g_queued)
         if (ev->fi == fileInfo) ev->fi = nullptr;
-    if (fileInfo->hostFd >= 0) ::close(fileInfo->hostFd);
+    if (fileInfo->hostFd >= 0) {
+        if (fileInfo->hostKept) release_kept(fileInfo->hostFd);
+        else ::close(fileInfo->hostFd);
+    }
     fileInfo->hostFd = -1;
+    fileInfo->hostKept = false;
     fileInfo->hostSerial++;  // a completion still queued finds nothing to do
     if (fileInfo->cb.state == DVD_STATE_BUSY) fileInfo->cb.state = DVD_STATE_CANCELED;
     return TRUE;

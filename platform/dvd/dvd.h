@@ -45,6 +45,7 @@ struct DVDFileInfo {
     DVDCallback callback = nullptr;
     int hostFd = -1;       // host file while open, -1 otherwise
     u32 hostSerial = 0;    // tells a completion of an earlier read from the current one
+    bool hostKept = false; // hostFd belongs to the stand-in's kept files, not to this record
 };
 
 void DVDInit();

@@ -1,5 +1,6 @@
 // DVD stand-in: paths under the root, confinement, asynchronous completion and injected faults.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -87,6 +88,46 @@ TEST_F(DvdTest, ReadCompletesAtTheNextPoll) {
     EXPECT_EQ(buf[5003 - 2048], 0) << "past the end of the file reads zero";
     EXPECT_EQ(buf[4096], 0xEE) << "nothing beyond the length";
     DVDClose(&fi);
+}
+
+// Disc files stay open between opens; a path that comes to name another file is read afresh, while
+// a record still open on the old file reads the old one, and nothing is left open per open.
+TEST_F(DvdTest, KeptFilesFollowTheirPath) {
+    auto readAll = [](DVDFileInfo& fi) {
+        alignas(32) static u8 buf[8192];
+        EXPECT_TRUE(DVDReadAsyncPrio(&fi, buf, s32(fi.length), 0, nullptr, 2));
+        while (DVDGetCommandBlockStatus(&fi.cb) == DVD_STATE_BUSY) {
+        }
+        return std::string((const char*)buf, fi.length);
+    };
+    auto openFds = [] {
+        int n = 0;
+        for (int fd = 0; fd < 4096; fd++) n += fcntl(fd, F_GETFD) != -1;
+        return n;
+    };
+    const s32 e = DVDConvertPathToEntrynum("/A.BIN");
+    DVDFileInfo old, fresh;
+    ASSERT_TRUE(DVDFastOpen(e, &old));
+    EXPECT_EQ(readAll(old).substr(5000), "END");
+    write(root + "/new", std::string(100, 'b'));
+    ASSERT_EQ(std::rename((root + "/new").c_str(), (root + "/A.BIN").c_str()), 0);
+    ASSERT_TRUE(DVDFastOpen(e, &fresh));
+    EXPECT_EQ(fresh.length, 100u);
+    EXPECT_EQ(readAll(fresh), std::string(100, 'b'));
+    EXPECT_EQ(readAll(old).substr(5000), "END") << "the record opened before still reads its file";
+    DVDClose(&old);
+    DVDClose(&fresh);
+    // rewritten in place with another size
+    write(root + "/A.BIN", "ccc");
+    ASSERT_TRUE(DVDFastOpen(e, &fresh));
+    EXPECT_EQ(readAll(fresh), "ccc");
+    DVDClose(&fresh);
+    const int before = openFds();
+    for (int i = 0; i < 50; i++) {
+        ASSERT_TRUE(DVDFastOpen(e, &fresh));
+        DVDClose(&fresh);
+    }
+    EXPECT_EQ(openFds(), before);
 }
 
 TEST_F(DvdTest, LatencyKeepsTheBlockBusyLonger) {
