@@ -47,6 +47,16 @@ add_custom_command(
   DEPENDS mkmodel ${disc_models}
   COMMENT "Making the models of the sample disc"
   VERBATIM)
+# The players' animation set: the clips on the humanoid's skeleton and the animation-source table
+# naming one per number (mkanimtbl from the animation table).
+set(disc_anims ${PROJECT_SOURCE_DIR}/data/models/anims.csv)
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/anims.glb ${GAME_DISC_GEN}/dc40077.bin
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkanimtbl ${disc_anims} ${disc_models} ${GAME_DISC_GEN}
+  DEPENDS mkanimtbl ${disc_anims} ${disc_models}
+  COMMENT "Making the players' animation set of the sample disc"
+  VERBATIM)
 # The stadium's collision octree, from the collision parts of the same descriptions.
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/stadium.oct
@@ -74,7 +84,7 @@ add_custom_command(
   COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
           ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/face.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex ${disc_effect_outputs}
-          ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/stadium.oct
+          ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/stadium.oct ${GAME_DISC_GEN}/anims.glb
   COMMENT "Building the sample disc"
   VERBATIM)
 # The sound archive, synthesised from its list by mksndarc (a loose file at the disc's root).

@@ -1,16 +1,23 @@
 // The 22 match characters: created from both side lists on the sample disc's face and humanoid
-// models, put on their kick-off positions and drawn once from the side of the pitch (the picture
-// is written to $CHARA_SHOT when it is set).
+// models and put on their kick-off positions; then the same from the sample disc's own master data
+// and registries (faces, kits, the players' animation set), drawn once from the side of the pitch
+// (the picture is written to $CHARA_SHOT when it is set).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
 #include "app/file_res.h"
+#include "app/mchg.h"
+#include "app/tests/master_boot.h"
+#include "library/klv_anm.h"
+#include "library/klvScnMdl.h"
 #include "app/work.h"
 #include "chara/pchr.h"
 #include "library/klv_calc.h"
@@ -23,6 +30,7 @@
 #include "match/player.h"
 #include "platform/addr.h"
 #include "platform/gx/gx_host.h"
+#include "tools/lib/anim_table.h"
 #include "tools/lib/model_build.h"
 #include "tools/lib/png_io.h"
 
@@ -117,6 +125,74 @@ struct Match {
         app_wk.plydef_list[0] = app_wk.plydef_list[1] = nullptr;
     }
 };
+// One frame of the 22 from the side of the pitch into rgb (640 x 456); the camera it used.
+Camera DrawSide(ResFile pitchFile, std::vector<u8>* out, const f32 (&eye)[3] = {-80, 0, 34}, s32 fov = 30,
+                const f32 (&trg)[3] = {0, 0, 0}) {
+    for (int i = 2; i < 24; i++) pd_update_pos(&pwk[i]);
+    ScnRoot* root = klvGetScnRoot();
+    ScnMdl* pitch = ScnMdl::Construct(klvGetAllocator(0), nullptr, pitchFile.GetResMdl(0), 0, 1);
+    klvwk.cam_fov = fov, klvwk.cam_near = 1.0f, klvwk.cam_far = 400.0f;
+    for (int k = 0; k < 3; k++) klvwk.cam_eye[k] = eye[k], klvwk.cam_trg[k] = trg[k];
+    klvwk.light_dir[0] = 1, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2;
+    klvCalNormal(klvwk.light_dir);
+    klvwk.light_col = 0xFFFFFF, klvwk.ambient_col = 0x606060;
+    klvwk.mode &= ~0x10;
+    klvCalCamMat();
+    klvSceneFrameBegin();
+    root->PushBack(pitch);
+    for (int i = 2; i < 24; i++) {
+        _PDISP* b = pw_get_pdisp(&pwk[i]);
+        klvUpdateMdl(pwk[i].disp);
+        klvUpdateMdl(b);
+        root->PushBack(b->mdlx);
+    }
+    root->UpdateFrame();
+    root->CalcWorld();
+    root->CalcMaterial();
+    root->CalcView();
+    root->GatherDrawScnObj();
+    root->ZSort();
+    GXSetCopyClear(GXColor{0x70, 0x90, 0xC0, 0}, GX_MAX_Z24);
+    GXSetViewport(0, 0, 640, 456, 0, 1);
+    root->DrawOpa();
+    root->DrawXlu();
+    std::vector<u8> xfb(GXHostXfbSize(640, 456));
+    std::vector<u8>& rgb = *out;
+    rgb.assign(640 * 456 * 3, 0);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    GXDrawDone();
+    GXHostXfbToRGB(xfb.data(), 640, 456, rgb.data());
+    Camera cam = root->GetCurrentCamera();
+    klvSceneFrameBegin();
+    pitch->Destroy();
+    return cam;
+}
+
+// Whether a pixel within 3 of a screen point passes the test.
+template <class F> bool Near(const std::vector<u8>& rgb, Vec s, F test) {
+    bool hit = false;
+    for (int dy = -3; dy <= 3; dy++)
+        for (int dx = -3; dx <= 3; dx++) {
+            const int x = (int)s.x + dx, y = (int)s.y + dy;
+            if (x < 0 || x >= 640 || y < 0 || y >= 456) continue;
+            hit |= test(&rgb[3 * (size_t(y) * 640 + size_t(x))]);
+        }
+    return hit;
+}
+
+void WriteShot(const std::vector<u8>& rgb, const char* var = "CHARA_SHOT") {
+    const char* out = std::getenv(var);
+    if (out == nullptr) return;
+    texfmt::Image img;
+    img.w = 640, img.h = 456;
+    img.argb.resize(640 * 456);
+    for (size_t k = 0; k < img.argb.size(); k++)
+        img.argb[k] = 0xFF000000u | u32(rgb[3 * k]) << 16 | u32(rgb[3 * k + 1]) << 8 | rgb[3 * k + 2];
+    std::string err;
+    EXPECT_TRUE(texfmt::writePng(out, img, &err)) << err;
+}
 }  // namespace
 
 TEST(EntryTeam, BothSidesOnTheirKickOffPositions) {
@@ -159,71 +235,162 @@ TEST(EntryTeam, BothSidesOnTheirKickOffPositions) {
             EXPECT_EQ(pw->pos[2], 0.0f);
         }
 
-    // One frame from the side of the pitch: every player's shirt where its chest projects.
-    for (int i = 2; i < 24; i++) pd_update_pos(&pwk[i]);
-    ScnRoot* root = klvGetScnRoot();
-    ScnMdl* pitch = ScnMdl::Construct(klvGetAllocator(0), nullptr, m.pitchFile.GetResMdl(0), 0, 1);
-    klvwk.cam_fov = 30, klvwk.cam_near = 1.0f, klvwk.cam_far = 400.0f;
-    const f32 eye[3] = {-80, 0, 34}, trg[3] = {0, 0, 0};
-    for (int k = 0; k < 3; k++) klvwk.cam_eye[k] = eye[k], klvwk.cam_trg[k] = trg[k];
-    klvwk.light_dir[0] = 1, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2;
-    klvCalNormal(klvwk.light_dir);
-    klvwk.light_col = 0xFFFFFF, klvwk.ambient_col = 0x606060;
-    klvwk.mode &= ~0x10;
-    klvCalCamMat();
-    klvSceneFrameBegin();
-    root->PushBack(pitch);
-    for (int i = 2; i < 24; i++) {
-        _PDISP* b = pw_get_pdisp(&pwk[i]);
-        klvUpdateMdl(pwk[i].disp);
-        klvUpdateMdl(b);
-        root->PushBack(b->mdlx);
-    }
-    root->UpdateFrame();
-    root->CalcWorld();
-    root->CalcMaterial();
-    root->CalcView();
-    root->GatherDrawScnObj();
-    root->ZSort();
-    GXSetCopyClear(GXColor{0x70, 0x90, 0xC0, 0}, GX_MAX_Z24);
-    GXSetViewport(0, 0, 640, 456, 0, 1);
-    root->DrawOpa();
-    root->DrawXlu();
-    std::vector<u8> xfb(GXHostXfbSize(640, 456)), rgb(640 * 456 * 3);
-    GXSetDispCopySrc(0, 0, 640, 456);
-    GXSetDispCopyDst(640, 456);
-    GXCopyDisp(xfb.data(), GX_TRUE);
-    GXDrawDone();
-    GXHostXfbToRGB(xfb.data(), 640, 456, rgb.data());
-    Camera cam = root->GetCurrentCamera();
+    std::vector<u8> rgb;
+    Camera cam = DrawSide(m.pitchFile, &rgb);
     int shirts = 0, seen = 0;
     for (int i = 2; i < 24; i++) {
         const f32* p = pwk[i].pos;
-        Vec s;
-        cam.Project(&s, Vec{p[1], 1.3f, p[0]});
-        if (s.x < 4 || s.x >= 636 || s.y < 4 || s.y >= 452) continue;  // the view's edges
+        Vec sc;
+        cam.Project(&sc, Vec{p[1], 1.3f, p[0]});
+        if (sc.x < 4 || sc.x >= 636 || sc.y < 4 || sc.y >= 452) continue;  // the view's edges
         seen++;
-        bool blue = false;  // the kit's blue, not the grass, within 3 pixels of the chest
-        for (int dy = -3; dy <= 3; dy++)
-            for (int dx = -3; dx <= 3; dx++) {
-                const int x = (int)s.x + dx, y = (int)s.y + dy;
-                if (x < 0 || x >= 640 || y < 0 || y >= 456) continue;
-                const u8* c = &rgb[3 * (size_t(y) * 640 + size_t(x))];
-                blue |= c[2] > c[0] + 40 && c[2] > c[1] + 20;
-            }
-        shirts += blue;
+        shirts += Near(rgb, sc, [](const u8* c) { return c[2] > c[0] + 40 && c[2] > c[1] + 20; });  // the kit's blue
     }
     EXPECT_GE(seen, 18);
     EXPECT_EQ(shirts, seen);
-    if (const char* out = std::getenv("CHARA_SHOT")) {
-        texfmt::Image img;
-        img.w = 640, img.h = 456;
-        img.argb.resize(640 * 456);
-        for (size_t k = 0; k < img.argb.size(); k++)
-            img.argb[k] = 0xFF000000u | u32(rgb[3 * k]) << 16 | u32(rgb[3 * k + 1]) << 8 | rgb[3 * k + 2];
-        std::string err;
-        EXPECT_TRUE(texfmt::writePng(out, img, &err)) << err;
+}
+
+
+// The sample disc's own data: the master data gives every player a face of the sample faces and a
+// body by kit and body type, the registries give the models their texture sets and the bodies the
+// players' animation set, so the match's 22 characters come out distinct and animated.
+TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
+    ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+    if (klvsys.scn_root == nullptr) {
+        ASSERT_EQ(klvCreateScene(256, 512, 8, 8), 1);
     }
-    klvSceneFrameBegin();
-    pitch->Destroy();
+    MatchSetting_Init();
+    cur_maph = 3;
+    // The models as the match registers them (its team pictures are not on the sample disc).
+    for (int s = 0; s < 2; s++)
+        for (int k = 0; k < 11; k++) {
+            const PLAYER_DEF& d = PlyDefSideList(s)[k];
+            ASSERT_GT(MDLRegist(d.face_mdl[0]), 0);
+            ASSERT_GE(MDLRegist(d.body_mdl), 0);
+        }
+    pdsp_reset();
+    pwk_clr();
+    EntryTeam(match_setting.team[0].team_id, 1);
+    EntryTeam(match_setting.team[1].team_id, 0);
+    DisposeTeam(1, 1);
+    DisposeTeam(0, 0);
+
+    std::vector<AnimRow> rows = animTableRows(csvRead(GAME_SOURCE_DIR "/data/models/anims.csv"));
+    int last = 0, loop = 0;
+    for (const AnimRow& a : rows) {
+        last = std::max(last, a.no);
+        if (a.loop && loop == 0) loop = a.no;
+    }
+    std::vector<bool> in_table(size_t(last + 1), false);
+    for (const AnimRow& a : rows) in_table[size_t(a.no)] = true;
+    std::set<int> faces, bodies;
+    for (int s = 0; s < 2; s++) {
+        const int u = match_setting.team[s].uniform;
+        for (int k = 0; k < 11; k++) {
+            SCOPED_TRACE(testing::Message() << "side " << s << " member " << k);
+            const PLAYER_DEF& d = PlyDefSideList(s)[k];
+            _PWORK* pw = &pwk[2 + 11 * s + k];
+            ASSERT_GT(pw->pchr, 0);
+            const int keeper = d.position == 0 ? 1 : 0;
+            EXPECT_EQ(pw->pchr, 1001 + d.ply_id % 8) << "the player's own sample face";
+            EXPECT_EQ(d.body_mdl, 1101 + 3 * (6 * u + keeper) + d.body_type) << "body by kit and body type";
+            EXPECT_EQ(TEXGet(MDLGet(d.body_mdl)->texset)->label[0], 19 + 2 * u + keeper) << "the kit's textures";
+            EXPECT_EQ(TEXGet(MDLGet(pw->pchr)->texset)->label[0], 11 + d.ply_id % 8) << "the face's textures";
+            faces.insert(pw->pchr);
+            bodies.insert(d.body_mdl);
+            // the players' animation set: one object per number of the table, none elsewhere
+            _PANM* a = pw_get_pdisp(pw)->anm;
+            ASSERT_NE(a, nullptr);
+            ASSERT_EQ(a->anm_num, last + 1);
+            for (int n = 0; n <= last; n++)
+                ASSERT_EQ(a->blend->GetChild(n) != nullptr, in_table[size_t(n)]) << "number " << n;
+            for (const AnimRow& r : rows) {
+                ASSERT_EQ(a->frames[r.no], (f32)r.frames) << "number " << r.no;
+                f32 c[4];
+                ASSERT_EQ(pw_get_nodepos(pw, r.no, c), r.contact ? 1 : 0) << "number " << r.no;
+                if (!r.contact) continue;
+                EXPECT_EQ(c[0], (f32)r.contact_frame) << r.no;
+                EXPECT_FLOAT_EQ(c[1], (f32)r.angle) << r.no;
+                EXPECT_FLOAT_EQ(c[2], (f32)r.reach) << r.no;
+                EXPECT_FLOAT_EQ(c[3], (f32)r.height) << r.no;
+            }
+        }
+    }
+    EXPECT_GE(faces.size(), 6u);
+    EXPECT_GE(bodies.size(), 4u) << "home and away, field players and keepers";
+
+    // A kick's clip swings the right leg through the ball on its contact frame.
+    _PWORK* pw = &pwk[5];
+    _PANM* a = pw_get_pdisp(pw)->anm;
+    ResMdl mdl = pw_get_pdisp(pw)->mdl->GetResMdl();
+    const u32 leg = mdl.GetResNode("leg_r").GetID();
+    for (const AnimRow& r : rows) {
+        if (!r.contact) continue;
+        AnmObjChrRes* o = a->blend->GetChild(r.no);
+        ChrAnmResult r0, r1;
+        o->SetFrame(0);
+        ASSERT_TRUE(o->GetResult(&r0, leg));
+        o->SetFrame((f32)r.contact_frame);
+        ASSERT_TRUE(o->GetResult(&r1, leg));
+        EXPECT_NE(std::memcmp(&r0, &r1, sizeof r0), 0) << "number " << r.no;
+        o->SetFrame(0);
+    }
+
+    // Everyone runs, a few frames apart; the whole pitch from high on one side ($CHARA_SHOT), then
+    // the players round the centre circle from close by ($CHARA_SHOT_CLOSE) show each side's kit
+    // where the chest projects.
+    klvwk.frame_step = 32, klvwk.frames_f = 1.0f;
+    for (int i = 2; i < 24; i++) {
+        pw_ini_anm(&pwk[i], loop, 0);
+        _PANM* b = pw_get_pdisp(&pwk[i])->anm;
+        for (int f = 0; f < 10; f++) klvAnmExec(b);  // the change's fade is over
+        EXPECT_EQ(b->blend->GetWeight(loop), 1.0f);
+        b->blend->GetChild(loop)->SetFrame((f32)(7 * i % 40));
+    }
+    std::vector<u8> pitchGlb;
+    {
+        std::ifstream in(GAME_SOURCE_DIR "/data/models/sample.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        for (const mdlb::File& f : mdlb::parseModelText(ss.str()))
+            if (f.name == "pitch.glb") pitchGlb = mdlb::writeGlb(f);
+    }
+    ResFile pitchFile = ResFile::Open(pitchGlb.data(), u32(pitchGlb.size()), "pitch.glb");
+    std::vector<u8> rgb;
+    DrawSide(pitchFile, &rgb, {-70, 0, 48}, 50);
+    WriteShot(rgb);
+    const f32 eye[3] = {-26, 0, 8};
+    Camera cam = DrawSide(pitchFile, &rgb, eye, 55);
+    WriteShot(rgb, "CHARA_SHOT_CLOSE");
+    if (std::getenv("CHARA_SHOT_ONE")) {
+        std::vector<u8> one;
+        const f32* p = pwk[12].pos;
+        DrawSide(pitchFile, &one, {p[0] - 4, p[1] + 1, 1.5f}, 40, {p[0], p[1], 1.0f});
+        WriteShot(one, "CHARA_SHOT_ONE");
+    }
+    // home: red shirts, yellow keeper; away: blue shirts, green keeper
+    const auto red = [](const u8* c) { return c[0] > c[1] + 40 && c[0] > c[2] + 40; };
+    const auto yellow = [](const u8* c) { return c[0] > c[2] + 60 && c[1] > c[2] + 60; };
+    const auto blue = [](const u8* c) { return c[2] > c[0] + 40 && c[2] > c[1] + 20; };
+    const auto green = [](const u8* c) { return c[1] > c[0] + 40 && c[1] > c[2] + 40; };
+    int seen = 0, kits = 0, sides = 0;
+    for (int i = 2; i < 24; i++) {
+        const int s = i >= 13 ? 1 : 0, u = match_setting.team[s].uniform;
+        const bool keeper = pwk[i].field_pos == 0;
+        const f32* p = pwk[i].pos;
+        Vec sc;
+        cam.Project(&sc, Vec{p[1], 1.3f, p[0]});
+        const f32 dist = std::hypot(p[0] - eye[0], p[1] - eye[1]);
+        if (sc.x < 4 || sc.x >= 636 || sc.y < 4 || sc.y >= 452 || dist > 48.0f) continue;  // the near ones
+        seen++;
+        const bool ok = u == 0 ? (keeper ? Near(rgb, sc, yellow) : Near(rgb, sc, red))
+                               : (keeper ? Near(rgb, sc, green) : Near(rgb, sc, blue));
+        EXPECT_TRUE(ok) << "slot " << i;
+        kits += ok;
+        sides |= 1 << s;
+    }
+    EXPECT_GE(seen, 4);
+    EXPECT_EQ(sides, 3);
+    EXPECT_EQ(kits, seen);
+    pitchFile.Release();
 }

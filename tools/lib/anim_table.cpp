@@ -4,7 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <set>
+
+#include "tools/lib/container.h"
 
 namespace {
 double real(const CsvRow& r, const std::string& f) {
@@ -51,16 +56,125 @@ std::vector<AnimRow> animTableRows(const CsvTable& t) {
     return out;
 }
 
-std::string animTableModelText(const std::vector<AnimRow>& rows) {
-    std::string s;
-    char line[160];
-    for (const AnimRow& a : rows) {
-        std::snprintf(line, sizeof line, "anim %s %d%s", a.name.c_str(), a.frames, a.loop ? " loop" : "");
-        s += line;
-        if (a.contact) s += " contact " + std::to_string(a.contact_frame);
-        s += "\n";
-        std::snprintf(line, sizeof line, "key center trans 0 0 0.95 0\nkey center trans %d 0 0.95 0\n", a.frames);
-        s += line;
+std::string animClipName(const AnimRow& a) {
+    std::string n = (a.loop ? "loop" : "once") + std::to_string(a.frames);
+    if (a.contact) n += "c" + std::to_string(a.contact_frame);
+    return n;
+}
+
+namespace {
+void key(mdlb::Anim& an, const char* node, bool rot, float frame, float x, float y, float z) {
+    mdlb::Track* t = nullptr;
+    for (mdlb::Track& k : an.tracks)
+        if (k.node == node) t = &k;
+    if (t == nullptr) {
+        an.tracks.push_back({node, {}, {}});
+        t = &an.tracks.back();
     }
-    return s;
+    (rot ? t->rot : t->trans).push_back({frame, {x, y, z}});
+}
+
+// A stride cycle over the clip's length: legs and arms swing against each other, the hips bob.
+void stride(mdlb::Anim& an) {
+    const float n = an.frames, h = n / 2, q = n / 4;
+    for (float f : {0.0f, h, n}) {
+        const float s = f == h ? -1.0f : 1.0f;
+        key(an, "leg_l", true, f, -35 * s, 0, 0);
+        key(an, "leg_r", true, f, 35 * s, 0, 0);
+        key(an, "arm_l", true, f, 35 * s, 0, 6);
+        key(an, "arm_r", true, f, -35 * s, 0, -6);
+    }
+    for (float f : {0.0f, q, h, h + q, n}) key(an, "hips", false, f, 0, (f == q || f == h + q) ? 0.98f : 0.93f, 0);
+    key(an, "knee_l", true, 0, 20, 0, 0), key(an, "knee_l", true, q, 70, 0, 0), key(an, "knee_l", true, n, 20, 0, 0);
+    key(an, "knee_r", true, 0, 20, 0, 0), key(an, "knee_r", true, h + q, 70, 0, 0), key(an, "knee_r", true, n, 20, 0, 0);
+    for (float f : {0.0f, n}) key(an, "spine", true, f, -10, 0, 0);
+}
+
+// The right leg drawn back, then through the ball on the contact frame and after it.
+void kick(mdlb::Anim& an, int contact) {
+    const float n = an.frames, c = (float)contact, back = c * 2 / 3, after = std::min(n, c + (n - c) / 2);
+    key(an, "leg_r", true, 0, 0, 0, 0), key(an, "leg_r", true, back, 50, 0, 0), key(an, "leg_r", true, c, -70, 0, 0);
+    key(an, "leg_r", true, after, -45, 0, 0), key(an, "leg_r", true, n, 0, 0, 0);
+    key(an, "knee_r", true, 0, 0, 0, 0), key(an, "knee_r", true, back, 80, 0, 0), key(an, "knee_r", true, c, 5, 0, 0);
+    key(an, "knee_r", true, n, 0, 0, 0);
+    key(an, "arm_l", true, 0, 0, 0, 10), key(an, "arm_l", true, c, -20, 0, 50), key(an, "arm_l", true, n, 0, 0, 10);
+    key(an, "arm_r", true, 0, 0, 0, -10), key(an, "arm_r", true, c, 30, 0, -40), key(an, "arm_r", true, n, 0, 0, -10);
+    key(an, "spine", true, 0, 0, 0, 0), key(an, "spine", true, back, -15, 0, 0), key(an, "spine", true, c, 10, 0, 0);
+    key(an, "spine", true, n, 0, 0, 0);
+}
+
+// A dip and rise with the arms raised half-way through.
+void dip(mdlb::Anim& an) {
+    const float n = an.frames, h = n / 2;
+    key(an, "hips", false, 0, 0, 0.95f, 0), key(an, "hips", false, h, 0, 0.85f, 0), key(an, "hips", false, n, 0, 0.95f, 0);
+    key(an, "arm_l", true, 0, 0, 0, 8), key(an, "arm_l", true, h, 0, 0, 70), key(an, "arm_l", true, n, 0, 0, 8);
+    key(an, "arm_r", true, 0, 0, 0, -8), key(an, "arm_r", true, h, 0, 0, -70), key(an, "arm_r", true, n, 0, 0, -8);
+    key(an, "knee_l", true, 0, 0, 0, 0), key(an, "knee_l", true, h, 40, 0, 0), key(an, "knee_l", true, n, 0, 0, 0);
+    key(an, "knee_r", true, 0, 0, 0, 0), key(an, "knee_r", true, h, 40, 0, 0), key(an, "knee_r", true, n, 0, 0, 0);
+}
+
+void put32(std::vector<u8>& b, size_t at, u32 v) {
+    b[at] = u8(v >> 24), b[at + 1] = u8(v >> 16), b[at + 2] = u8(v >> 8), b[at + 3] = u8(v);
+}
+u32 bits(double v) {
+    const float f = (float)v;
+    u32 w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+}  // namespace
+
+mdlb::File animTableFile(const std::vector<AnimRow>& rows, const mdlb::Model& skeleton, const std::string& name) {
+    mdlb::File f;
+    f.name = name;
+    mdlb::Model m;
+    m.name = skeleton.name;
+    m.nodes = skeleton.nodes;
+    std::set<std::string> done;
+    for (const AnimRow& a : rows) {
+        const std::string clip = animClipName(a);
+        if (!done.insert(clip).second) continue;
+        mdlb::Anim an;
+        an.name = clip;
+        an.frames = (float)a.frames;
+        an.loop = a.loop;
+        an.contact = a.contact ? a.contact_frame : -1;
+        if (a.loop) stride(an);
+        else if (a.contact) kick(an, a.contact_frame);
+        else dip(an);
+        m.anims.push_back(an);
+    }
+    f.models.push_back(m);
+    return f;
+}
+
+std::vector<u8> animTableSource(const std::vector<AnimRow>& rows) {
+    int last = 0;
+    for (const AnimRow& a : rows) last = std::max(last, a.no);
+    DcSection set;
+    set.count = u32(last + 1);
+    set.data.assign(36 * size_t(last + 1), 0);
+    std::map<std::string, u32> names;
+    for (int i = 0; i <= last; i++) put32(set.data, 36 * size_t(i) + 12, u32(-1));
+    for (const AnimRow& a : rows) {
+        const std::string clip = animClipName(a);
+        if (!names.count(clip)) {
+            names[clip] = u32(set.data.size());
+            set.data.insert(set.data.end(), clip.begin(), clip.end());
+            set.data.push_back(0);
+        }
+        const size_t e = 36 * size_t(a.no);
+        set.pointers.push_back({u32(e), 1, names[clip]});
+        if (!a.contact) continue;
+        put32(set.data, e + 4, u32(a.no));
+        put32(set.data, e + 20, u32(a.contact_frame));
+        put32(set.data, e + 24, bits(a.angle));
+        put32(set.data, e + 28, bits(a.reach));
+        put32(set.data, e + 32, bits(a.height));
+    }
+    set.data.resize((set.data.size() + 3) & ~size_t(3), 0);
+    std::string err;
+    std::vector<u8> dc = dcBuild({DcSection{}, set}, &err);
+    if (dc.empty()) throw std::runtime_error("animation source: " + err);
+    return dc;
 }

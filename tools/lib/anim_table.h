@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
 #include "tools/lib/csv_source.h"
+#include "tools/lib/model_build.h"
 
 struct AnimRow {
     int no = 0;
@@ -21,6 +23,16 @@ struct AnimRow {
 // twice, lengths outside 1..600, a play other than loop or once, contact data given in part, a
 // contact frame not below the length, angles beyond a turn, negative reach or height.
 std::vector<AnimRow> animTableRows(const CsvTable& t);
-// Model-description lines (data/models/README.md) of the animations: one `anim` each with its
-// length, policy and contact frame, and a breathing key pair on "center" so every one has a node.
-std::string animTableModelText(const std::vector<AnimRow>& rows);
+// The clip an animation number plays: numbers of one length, policy and contact frame share one
+// ("loop40", "once30", "once30c18").
+std::string animClipName(const AnimRow& a);
+// The animation file of the players' set: the skeleton's nodes (no meshes) and one generated clip per
+// distinct clip name: loops a running stride, one-shots with contact a kick of the right leg that
+// meets the ball on the contact frame, other one-shots a dip with the arms raised.
+mdlb::File animTableFile(const std::vector<AnimRow>& rows, const mdlb::Model& skeleton, const std::string& name);
+// The animation-source table (container 40077): section 0 empty, section 1 the players' set, one
+// 36-byte entry per number 0..largest (big-endian): +0 address of the clip name (0 for a number the
+// table lacks), +4 the number when the entry carries contact data, +8 0 (no partial node), +12 -1
+// (no face frame), +16 0, +20 the contact frame, +24 angle, +28 reach, +32 height (f32); the names
+// follow the entries in the same section.
+std::vector<u8> animTableSource(const std::vector<AnimRow>& rows);

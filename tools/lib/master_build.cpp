@@ -34,7 +34,7 @@
 //            2 empty
 //   (dc40075, the registries, and dc40105, the texture-list table, are made by mkresdata with the
 //   texture pages' data: tools/lib/resdata_build.cpp)
-//   dc40077  animation-source table: one empty section
+//   (dc40077, the animation-source table, is made by mkanimtbl with the players' animations)
 //   dc40079  special-move tables: 5 the move kinds (100 bytes by move id), the rest empty
 //   dc40081  0 the move definitions (140 bytes by move id)
 //   dc40085  extra voice tables 0-3 (empty)
@@ -63,6 +63,8 @@
 // the 96-byte record's 24 words (Velkor gains 0-22, threshold 23); the move definition's fields;
 // the team information's kit colours.
 //
+// Face models: a player's first candidate (PLAYER_DEF word 96) is face model 1001 + id % 8, the other
+// two 1001; the face records share one model file and differ by texture set (skin, hair).
 // Body models: every team row 1-24 of dc40091 names, in words 8 + 6u + c, the game parameter word
 // 3000 + 3 * (6u + c) whose next three words (by body type) hold the model ids (game_param.csv).
 // Team parameter rows scale the sixth parameter (speed) as 2 * (speed - 20), so the sample spreads
@@ -102,6 +104,8 @@ constexpr int MOVES_MIN = 156;                  // move-kind record 155 is patch
 constexpr int PARAM_WORDS_MIN = 2069;  // the boot copies words up to byte 8272
 constexpr int TEAM_MEMBERS = 16;
 constexpr int BODY_PARAM_BASE = 3000;  // game parameter words of the body models
+constexpr int FACE_MODEL_FIRST = 1001;  // the sample faces, model records 1001..1008 (mkresdata)
+constexpr int FACE_MODELS = 8;
 constexpr int KIZUNA_ROWS = 4;         // keyman bonus rows: 0 none, 1-3 by the keyman's id
 
 // Big-endian writers into a byte vector.
@@ -511,6 +515,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         b.put32(92, p.position);
         b.put32(116, p.number);
         b.put32(120, (p.id && !p.staff) ? 1 : 0);  // entry_w20: may sit on the bench
+        // Face models: the player's own of the sample faces, then the first as a fallback.
+        for (int k = 0; k < 3; k++) b.put32(96 + 4 * k, p.id ? (k == 0 ? FACE_MODEL_FIRST + p.id % FACE_MODELS : FACE_MODEL_FIRST) : 0);
         b.put32(128, p.id ? FACE_LABEL_BASE + p.id : 0);
         b.put32(236, 0x00FFFFFF);  // skin_col: keep the model's colours
         b.put32(244, p.element);
@@ -689,7 +695,6 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
 
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
     container(40011, relations(src, teams));
-    container(40077, {empty()});
     container(40085, std::vector<DcSection>(4));
     container(40109, {empty(), empty()});
 

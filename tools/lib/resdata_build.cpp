@@ -12,11 +12,14 @@
 //   goalnet%d.tpl     model archive 4810 and 4811: the net's mesh (RGBA8 TPL)
 //   balltail.tex      UI 34601: the ball trail's texture, slot 0 of texture set 38
 //   opt%d.tex         UI 34701..34709, 32x32: the option textures of texture pages 123..131
+//   facetex%d.glb     GRP 11..18, the faces' texture sets: "expr" and "hair" in a skin tone and a
+//                     hair colour; kit%d.glb GRP 19..22, the kits' texture sets: "shirt", "shorts",
+//                     "sock" (home field, home keeper, away field, away keeper)
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
-//                     model records (92 bytes, RES_MDL_NUM: the face 1001, the body 1101 and the
-//                     ball 3889; the others empty), 1
-//                     texture sets (40 bytes, sets 0..38; set 38 the ball trail), 2 animation sets
-//                     (60 bytes), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
+//                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
+//                     1101..1136 and the ball 3889; the others empty; see resdata_build.h), 1
+//                     texture sets (40 bytes, sets 0..38; 1..8 the faces, 9..12 the kits, 38 the ball
+//                     trail), 2 animation sets (60 bytes, set 1 the players': anims.glb), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
 //                     (24 bytes), each with its "none" record 0; sections 4, 5 and 7 to 10 empty
 //   dc40105.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
@@ -33,6 +36,7 @@
 
 #include "platform/endian.h"
 #include "tools/lib/container.h"
+#include "tools/lib/model_build.h"
 #include "tools/lib/tex_format.h"
 
 namespace {
@@ -133,6 +137,46 @@ std::vector<u8> ball() {
 }
 
 
+// A texture file of a texture set: a model file holding only pictures of one colour (with squares
+// of a second), bound by name over the model's own.
+struct Pic {
+    const char* name;
+    int w, h;
+    u32 rgb, checker_rgb;
+    int checker;
+};
+std::vector<u8> texfile(const std::string& name, const std::vector<Pic>& pics) {
+    mdlb::File f;
+    f.name = name;
+    for (const Pic& p : pics) {
+        mdlb::Texture t;
+        t.name = p.name, t.w = p.w, t.h = p.h, t.checker = p.checker;
+        for (int k = 0; k < 3; k++) t.color[k] = int((p.rgb >> (16 - 8 * k)) & 0xFF), t.color2[k] = int((p.checker_rgb >> (16 - 8 * k)) & 0xFF);
+        f.textures.push_back(t);
+    }
+    const std::vector<unsigned char> glb = mdlb::writeGlb(f);
+    return std::vector<u8>(glb.begin(), glb.end());
+}
+
+// Face k: skin tone k % 4 and hair colour k / 2 % 4 (the expression sheet keeps its darker squares).
+std::vector<u8> facetex(int k) {
+    static const u32 skin[4] = {0xF0C8A0, 0xD8A878, 0xB07850, 0x805838};
+    static const u32 hair[4] = {0x201810, 0x603010, 0xC09030, 0xA02010};
+    const u32 s = skin[k % 4];
+    const u32 dark = ((s >> 2) & 0x3F3F3F);
+    return texfile("facetex" + std::to_string(k + 1) + ".glb", {{"expr", 64, 16, s, dark, 4}, {"hair", 4, 4, hair[(k / 2) % 4], 0, 0}});
+}
+
+// Kit k = 2u + keeper: shirt, shorts and socks of the home (u 0) and away (u 1) field players and keepers.
+std::vector<u8> kittex(int k) {
+    static const u32 kit[4][3] = {{0xC82828, 0xF2F2F2, 0xC82828},
+                                  {0xE6C828, 0x202020, 0xE6C828},
+                                  {0x2850C8, 0x1E1E3C, 0x2850C8},
+                                  {0x28AA46, 0x202020, 0x28AA46}};
+    return texfile("kit" + std::to_string(k + 1) + ".glb",
+                   {{"shirt", 4, 4, kit[k][0], 0, 0}, {"shorts", 4, 4, kit[k][1], 0, 0}, {"sock", 4, 4, kit[k][2], 0, 0}});
+}
+
 char name_buf[64];
 const char* fmt(const char* f, int n) {
     std::snprintf(name_buf, sizeof name_buf, f, n);
@@ -175,13 +219,19 @@ std::vector<u8> registries() {
         s[size_t(k)].data.assign(size_t(count) * size, 0);
     };
     table(0, RES_MDL_NUM, 92);
-    // model records: the player face and body models and the ball (GRP.BIN labels of face.glb,
-    // humanoid.glb and ball.glb); radius and height in metres, display sizes 1
+    // model records: radius and height in metres, display sizes 1
     struct Mdl {
-        int id, label;
+        int id, label, texset, anm;
         float radius, height;
     };
-    for (const Mdl& m : {Mdl{RES_MDL_FACE, 7, 0.4f, 1.8f}, Mdl{RES_MDL_BODY, 1, 0.4f, 1.8f}, Mdl{RES_MDL_BALL, 2, 0.11f, 0.11f}}) {
+    std::vector<Mdl> mdls;
+    for (int k = 0; k < RES_MDL_FACE_NUM; k++) mdls.push_back({RES_MDL_FACE + k, RES_GRP_FACE, RES_TEXSET_FACE + k, 0, 0.4f, 1.8f});
+    for (int k = 0; k < RES_MDL_BODY_NUM; k++) {
+        const int u = k / 18, keeper = (k / 3) % 2;
+        mdls.push_back({RES_MDL_BODY + k, RES_GRP_BODY, RES_TEXSET_KIT + 2 * u + keeper, RES_ANMSET_PLAYER, 0.4f, 1.8f});
+    }
+    mdls.push_back({RES_MDL_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
+    for (const Mdl& m : mdls) {
         u8* r = &s[0].data[size_t(m.id) * 92];
         auto f32be = [&](int at, float v) {
             u32 w;
@@ -189,15 +239,20 @@ std::vector<u8> registries() {
             put_be32(r + at, w);
         };
         put_be32(r, u32(m.label));
+        put_be32(r + 4, u32(m.texset));
+        put_be32(r + 8, u32(m.anm));
         f32be(16, m.radius);
         f32be(20, m.height);
         for (int k = 0; k < 3; k++) f32be(36 + 4 * k, 1.0f);
     }
     table(1, 39, 40);
-    table(2, 1, 60);
+    table(2, 2, 60);
+    put_be32(&s[2].data[60 * RES_ANMSET_PLAYER + 16], u32(RES_GRP_ANIMS));  // set 1, file 0's label
     table(3, 4, 28);
     table(6, 1, 24);
     put_be32(&s[1].data[38 * 40 + 16], u32(RES_BALLTAIL));  // set 38, slot 0's label
+    for (int k = 0; k < RES_MDL_FACE_NUM; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_FACE + k) + 16)], u32(RES_GRP_FACETEX + k));
+    for (int k = 0; k < 4; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_KIT + k) + 16)], u32(RES_GRP_KITTEX + k));
     // Effects 1 to 3: the match, goal and player projects, each an effect file and its texture file.
     for (int k = 1; k <= 3; k++) {
         put_be16(&s[3].data[size_t(28 * k)], u16(RES_EFFECT_FIRST + 2 * (k - 1)));
@@ -300,5 +355,7 @@ std::vector<ResFile> resdataBuild() {
     out.push_back({"balltail.tex", ball()});
     for (int k = 0; k < RES_OPT_TEX_NUM; k++) out.push_back({fmt("opt%d.tex", k + 1), opt_tex(k)});
     out.push_back({"dc40075.bin", registries()});
+    for (int k = 0; k < RES_MDL_FACE_NUM; k++) out.push_back({fmt("facetex%d.glb", k + 1), facetex(k)});
+    for (int k = 0; k < 4; k++) out.push_back({fmt("kit%d.glb", k + 1), kittex(k)});
     return out;
 }

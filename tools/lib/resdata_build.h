@@ -31,10 +31,22 @@ constexpr int RES_OPT_TEX_PAGE = 123;
 constexpr int RES_TEXLIST_OPT_FIRST = 525;
 constexpr int RES_TEXLIST_OPT_LAST = 532;
 constexpr int RES_EFFECT_FIRST = 101;       // model archive: effect and texture projects, 101..106
-// Model records of the registry (container 40075 section 0): the player face and body, the ball.
+// Model records of the registry (container 40075 section 0): the player faces 1001..1008 (one model
+// file, texture sets 1..8: skin tone and hair), the bodies 1101..1136 (record 1101 + 3 * (6u + c) +
+// body type for uniform u and column c of the body table; one model file, texture sets 9..12: the
+// home and away kits of field players and keepers; animation set 1), the ball.
 constexpr int RES_MDL_FACE = 1001;
+constexpr int RES_MDL_FACE_NUM = 8;
 constexpr int RES_MDL_BODY = 1101;
+constexpr int RES_MDL_BODY_NUM = 36;
 constexpr int RES_MDL_BALL = 3889;
+constexpr int RES_TEXSET_FACE = 1;           // texture sets 1..8: the faces
+constexpr int RES_TEXSET_KIT = 9;            // 9 + 2u + keeper: the kits
+constexpr int RES_ANMSET_PLAYER = 1;         // animation set 1: the players' (anims.glb)
+// GRP.BIN labels of the registry's files (data/disc/GRP.BIN.list).
+constexpr int RES_GRP_FACE = 7, RES_GRP_BODY = 8, RES_GRP_BALL = 9, RES_GRP_ANIMS = 10;
+constexpr int RES_GRP_FACETEX = 11;          // 11..18 facetex1..8.glb
+constexpr int RES_GRP_KITTEX = 19;           // 19..22 kit1..4.glb
 constexpr int RES_MDL_NUM = 3906;  // ids up to the option models 3890..3905
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set

@@ -29,14 +29,6 @@ TEST(AnimTable, EveryRequestedNumberWithItsContact) {
         EXPECT_TRUE(t.at(n).contact) << n;
         EXPECT_LT(t.at(n).contact_frame, t.at(n).frames) << n;
     }
-    // the statements the humanoid gets are read by the model builder
-    std::vector<AnimRow> rows;
-    for (auto& [n, a] : t) rows.push_back(a);
-    const std::string text = "file a.glb\nmodel m\nnode center - 0 0 0\n" + animTableModelText(rows);
-    const std::vector<mdlb::File> f = mdlb::parseModelText(text);
-    ASSERT_EQ(f.size(), 1u);
-    ASSERT_EQ(f[0].models.size(), 1u);
-    EXPECT_EQ(f[0].models[0].anims.size(), rows.size());
 }
 
 TEST(AnimTable, RefusesBrokenRows) {
@@ -64,4 +56,62 @@ TEST(AnimTable, RefusesBrokenRows) {
         }
     }
     EXPECT_THROW(animTableRows(csvParse(head + "5,a,30,once,,,,\n5,b,30,once,,,,\n", "anims.csv")), CsvError);
+}
+
+// The animation-source table of a two-row table, laid out by hand: entries 0..2 of section 1 (the
+// players' set), numbers sharing a clip name one string, contact data only where given.
+TEST(AnimTable, SourceTableEntries) {
+    const std::string text =
+        "no,name,frames,play,contact,angle,reach,height\n"
+        "2,kick,30,once,12,0.5,0.4,0.1\n"
+        "1,run,40,loop,,,,\n"
+        "3,run2,40,loop,,,,\n";
+    const std::vector<AnimRow> rows = animTableRows(csvParse(text, "anims.csv"));
+    const std::vector<u8> dc = animTableSource(rows);
+    ASSERT_GE(dc.size(), 32u);
+    const auto be = [&](size_t at) { return u32(dc[at]) << 24 | u32(dc[at + 1]) << 16 | u32(dc[at + 2]) << 8 | dc[at + 3]; };
+    ASSERT_EQ(be(0), 2u) << "sections: the empty set 0 and the players' set";
+    EXPECT_EQ(be(16), 0u);
+    ASSERT_EQ(be(24), 4u) << "entries 0..3";
+    const size_t sec = be(20);
+    // words of each entry apart from the name: +4 key, +8 node, +12 face, +16, +20 frame, +24.. f32
+    const u32 want[4][8] = {
+        {0, 0, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+        {0, 0, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+        {2, 0, 0xFFFFFFFFu, 0, 12, 0x3F000000u, 0x3ECCCCCDu, 0x3DCCCCCDu},
+        {0, 0, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+    };
+    const char* names[4] = {nullptr, "loop40", "once30c12", "loop40"};
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        for (int w = 0; w < 8; w++) EXPECT_EQ(be(sec + 36 * i + 4 + 4 * w), want[i][w]) << "word " << w + 1;
+        const u32 name = be(sec + 36 * i);
+        if (names[i] == nullptr) {
+            EXPECT_EQ(name, 0u);
+            continue;
+        }
+        ASSERT_LT(name, dc.size());
+        EXPECT_STREQ(reinterpret_cast<const char*>(&dc[name]), names[i]);
+    }
+    EXPECT_EQ(be(sec + 36 * 1), be(sec + 36 * 3)) << "one clip, one string";
+
+    // the clips: one per name, each as long as its numbers, the kick's right leg moving
+    mdlb::Model skeleton;
+    skeleton.name = "humanoid";
+    const mdlb::File f = animTableFile(rows, skeleton, "anims.glb");
+    ASSERT_EQ(f.models.size(), 1u);
+    ASSERT_EQ(f.models[0].anims.size(), 2u);
+    for (const mdlb::Anim& a : f.models[0].anims) {
+        if (a.name == "loop40") {
+            EXPECT_TRUE(a.loop);
+            EXPECT_EQ(a.frames, 40.0f);
+        } else {
+            EXPECT_EQ(a.name, "once30c12");
+            EXPECT_EQ(a.frames, 30.0f);
+            EXPECT_EQ(a.contact, 12);
+            bool leg = false;
+            for (const mdlb::Track& t : a.tracks) leg |= t.node == "leg_r" && !t.rot.empty();
+            EXPECT_TRUE(leg);
+        }
+    }
 }

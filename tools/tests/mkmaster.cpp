@@ -77,6 +77,7 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
                              {64, {0, 0, 0x03, 0xE8}},  // scale 1000
                              {80, {0, 0, 0, 1}},        // team
                              {92, {0, 0, 0, 0}},        // position: keeper
+                             {96, {0, 0, 0x03, 0xEA, 0, 0, 0x03, 0xE9, 0, 0, 0x03, 0xE9}},  // faces 1002, 1001, 1001
                              {116, {0, 0, 0, 1}},       // number
                              {120, {0, 0, 0, 1}},       // may sit on the bench
                              {128, {0, 0, 0x80, 0xE9}}, // face picture 33001

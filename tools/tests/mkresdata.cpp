@@ -98,19 +98,34 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     const TEXDT* sets = reinterpret_cast<const TEXDT*>(DCSection(reg.data(), 1));
     EXPECT_EQ(sets[38].label[0], RES_BALLTAIL);
     EXPECT_EQ(sets[38].flags, 0u);
-    for (int k : {2, 6}) EXPECT_EQ(DCCount(reg.data(), k), 1u) << k;
+    EXPECT_EQ(DCCount(reg.data(), 6), 1u);
+    // texture sets 1..8 the faces (GRP 11..18), 9..12 the kits (GRP 19..22)
+    for (int k = 1; k <= 12; k++) EXPECT_EQ(sets[k].label[0], 10 + k) << "set " << k;
+    // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move file
+    ASSERT_EQ(DCCount(reg.data(), 2), 2u);
+    const u8* anm = static_cast<const u8*>(DCSection(reg.data(), 2)) + 60;
+    const u8 wantAnm[40] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
+    EXPECT_EQ(std::memcmp(anm, wantAnm, 40), 0);
     // Effects 1 to 3 name the model archive's effect and texture projects.
     ASSERT_EQ(DCCount(reg.data(), 3), 4u);
     const u8* effs = DCSection(reg.data(), 3);
     const u8 want[4][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}};
     for (int k = 0; k < 4; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
-    // the ball's record: GRP.BIN label 2, radius and resting height 0.11 (bytes 16 and 20)
+    // model records (label, texture set, animation set, -, radius, height): the ball GRP.BIN 9,
+    // radius and resting height 0.11; face 1003 the face model 7 with texture set 3; body 1131
+    // (uniform 1, column 4: club-room field, body type 0) the humanoid 8, away field kit 11, set 1
     ASSERT_EQ(DCCount(reg.data(), 0), u32(RES_MDL_NUM));
-    const u8* ball = static_cast<const u8*>(DCSection(reg.data(), 0)) + 92 * RES_MDL_BALL;
-    const u8 wantBall[24] = {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xE1, 0x47, 0xAE, 0x3D, 0xE1, 0x47, 0xAE};
-    EXPECT_EQ(std::memcmp(ball, wantBall, 24), 0);
-    const u8* face = static_cast<const u8*>(DCSection(reg.data(), 0)) + 92 * RES_MDL_FACE;
-    EXPECT_EQ(get_be32(face), 7u);
+    const u8* mdl = static_cast<const u8*>(DCSection(reg.data(), 0));
+    struct {
+        int id;
+        u8 want[24];
+    } recs[] = {
+        {RES_MDL_BALL, {0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xE1, 0x47, 0xAE, 0x3D, 0xE1, 0x47, 0xAE}},
+        {1003, {0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0x3E, 0xCC, 0xCC, 0xCD, 0x3F, 0xE6, 0x66, 0x66}},
+        {1131, {0, 0, 0, 8, 0, 0, 0, 11, 0, 0, 0, 1, 0, 0, 0, 0, 0x3E, 0xCC, 0xCC, 0xCD, 0x3F, 0xE6, 0x66, 0x66}},
+        {1137, {}},
+    };
+    for (auto& r : recs) EXPECT_EQ(std::memcmp(mdl + 92 * r.id, r.want, 24), 0) << r.id;
     app_wk.texlist_tbl = nullptr;
     app_wk.texlist_num = 0;
 }

@@ -1,5 +1,5 @@
 // mkanimtbl's source: a refused table is a CsvError; an accepted one keeps every contact frame
-// below its length, and the model builder reads the animations written for it.
+// below its length, and its clips and animation-source table are written without a failure.
 #include <cstdlib>
 #include <string>
 
@@ -15,10 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const AnimRow& a : rows)
         if (a.contact && (a.contact_frame < 0 || a.contact_frame >= a.frames)) std::abort();
+    mdlb::Model skeleton;
+    skeleton.name = "m";
+    for (const char* n : {"hips", "leg_l", "leg_r"}) skeleton.nodes.push_back({n, -1, {}, {}, true});
     try {
-        mdlb::parseModelText("file a.glb\nmodel m\nnode center - 0 0 0\n" + animTableModelText(rows));
+        if (mdlb::writeGlb(animTableFile(rows, skeleton, "a.glb")).empty()) std::abort();
+        if (!rows.empty() && animTableSource(rows).empty()) std::abort();
     } catch (const std::exception&) {
-        std::abort();  // the tool wrote what the model builder refuses
+        std::abort();  // the tool refused what its table accepted
     }
     return 0;
 }
