@@ -12,6 +12,7 @@
 #include "library/wii_memory.h"
 #include "tools/lib/model_build.h"
 #include "tools/lib/octree_build.h"
+#include "tools/lib/tool_io.h"
 
 namespace {
 
@@ -99,4 +100,38 @@ TEST(MkOctree, NumbersOutsideTheirFieldsAreRefused) {
             EXPECT_NE(std::string(e.what()).find(r.why), std::string::npos) << r.line << ": " << e.what();
         }
     }
+}
+
+// The sample stadium's floor, in the library frame (x across, y along the pitch): bit 30 over the
+// penalty areas at the game parameters 5 and 6 (|x| <= 20.16, |y| >= 30.75) with bit 29 over the goal
+// areas, bit 31 in front of them, bit 26 over the wide zones of the final thirds, bit 28 beyond the
+// lines, nothing in the middle, no floor past the run-off.
+TEST(MkOctree, SampleStadiumFloorZones) {
+    std::vector<u8> text;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/models/sample.txt", text));
+    const mdlb::Desc d = mdlb::parseModelDesc(std::string(text.begin(), text.end()));
+    const mdlb::OctreeDesc* o = nullptr;
+    for (const mdlb::OctreeDesc& k : d.octrees)
+        if (k.name == "stadium.oct") o = &k;
+    ASSERT_NE(o, nullptr);
+    void* t = Block(d, *o);
+    const struct {
+        float x, y;
+        unsigned attr;
+    } rows[] = {
+        {0, 0, 0},           {25, 10, 0},         {-25, -10, 0},
+        {0, 40, 0x40000000}, {19.9f, 31, 0x40000000}, {-19.9f, -46.9f, 0x40000000},
+        {0, -45, 0x60000000}, {8, 46, 0x60000000},
+        {0, 29, 0x80000000}, {-20, -16, 0x80000000},
+        {20.5f, 35, 0x04000000}, {-25, 20, 0x04000000}, {30, -46, 0x04000000},
+        {0, 50, 0x10000000}, {33, 0, 0x10000000}, {-37, -54, 0x10000000},
+    };
+    for (const auto& r : rows) {
+        colli::_ResultFloor f;
+        ASSERT_EQ(colli::CheckFloor(t, r.x, r.y, 0.5f, &f), 1) << r.x << "," << r.y;
+        EXPECT_NEAR(f.pos.z, 0.0f, 1e-4f) << r.x << "," << r.y;
+        EXPECT_EQ(f.attr, r.attr) << r.x << "," << r.y;
+    }
+    colli::_ResultFloor f;
+    EXPECT_EQ(colli::CheckFloor(t, 0.0f, 56.0f, 0.5f, &f), 0) << "past the run-off";
 }
