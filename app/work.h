@@ -230,6 +230,7 @@ struct APP_WORK {
     s32 cloth_pair_num;
     s16 tr_child[2];             // training: characters queued as extra body children
     const char* tr_child_node[2];
+    struct _PDISP* tr_child_disp[2];  // their display records once built on a body
     // Resource registries' state beside the master tables.
     u32 anm_src_size;            // the animation-source container's length
     s32 texlist_num;             // lists in the texture-list table

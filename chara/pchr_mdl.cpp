@@ -172,6 +172,26 @@ _PDISP* hang_part(int part, u8 flags, _PDISP* body, KlvScnMdl* face, u32* count,
     return x;
 }
 
+// A character the training queued, built on its own record and hung under the body at the node the
+// training names; the record goes back to the training's slot.
+void train_child(int k, int chr, u8 flags, _PDISP* body, u32* count, int ply_id) {
+    PCHRDT* c = MDLGet(chr);
+    if (c == nullptr || !(c->flags & MDLF_LOADED)) sys_err_prt("pw_aloc_id NOT REGIST PCHR = %d", chr);
+    _PDISP* x = pd_aloc();
+    app_wk.tr_child_disp[k] = x;
+    if (x == nullptr) return;
+    x->use = 1;
+    x->scale[0] = x->scale[1] = x->scale[2] = 1.0f;
+    create_mdl(x, nullptr, c, flags);
+    const char* node = app_wk.tr_child_node[k];
+    const bool has = node != nullptr && body->mdl != nullptr && body->mdl->GetResMdl().GetResNode(node).IsValid();
+    if (!has || body->mdlx == nullptr || !body->mdlx->PushBack(node, x->mdl))
+        sys_err_prt("Failed ScnMdlExpand Insert.. KN=%d", ply_id);
+    (*count)++;
+    if (x->mdl) x->mdl->SetParent(body->mdl);
+    x->next = body;
+}
+
 // A part texture replaced by another of the part's texture files (the first file that has it).
 void replace_tex(KlvScnMdl* m, const char* target, const char* source) {
     if (m == nullptr || m->GetPDISP() == nullptr) return;
@@ -409,8 +429,16 @@ _PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 f
     if (fd->mdl_near != nullptr)
         for (KlvScnMdl* m : bm)
             if (m) m->SetParent(fd->mdl_near);
-    // 8.
-    const u32 count = pchr_get_bodychild_num(1, ply_id);
+    // 8. In training up to two characters the training queued are taken, one child each.
+    u32 count = pchr_get_bodychild_num(1, ply_id);
+    s16 queued[2] = {0, 0};
+    if (cur_maph == 5)
+        for (int k = 0; k < 2; k++)
+            if (app_wk.tr_child[k] > 0) {
+                queued[k] = app_wk.tr_child[k];
+                app_wk.tr_child[k] = 0;
+                count++;
+            }
     b->mdlx_near = make_expand(b->mdl_near, count);
     b->mdlx_far = make_expand(b->mdl_far, count);
     b->mdlx = b->mdlx_near;
@@ -443,6 +471,9 @@ _PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 f
             }
         }
     }
+    // 11.
+    for (int k = 0; k < 2; k++)
+        if (queued[k] > 0) train_child(k, queued[k], later, b, &kids, ply_id);
     // 12.
     if (!(def->flags & PLYDEF_SHOW_MARK))
         for (KlvScnMdl* m : bm)

@@ -1,6 +1,8 @@
 // Character works and pools, the pitch-area update, player models, animation changes, partial
 // blends and face frames.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "chara/tests/chara_testing.h"
 #include "colli/OctTree.h"
@@ -193,6 +195,146 @@ TEST(PlayerModel, ExtraPartAtTheCapeNode) {
         pw_free(pw);
         EXPECT_EQ(charatest::pdsp_used(), before - 3);  // face, body and the part
     }
+}
+
+// The two costume joins. The part model samples "mavik_mant_base" and "sorvald_mant"; its texture set
+// holds the replacements. Mavik (a member of character list 10013) takes its replacement and cape
+// index from his master team, Sorvald (player 193 of team 86) from his side; the alternative parts
+// 3891 and 3902 get no cloth and no cape index.
+TEST(PlayerModel, CostumeJoins) {
+    World w;
+    std::vector<u8> part, partTex, alt;
+    g3dtest::build("file part.glb\nmodel part\nnode cape - 0 0 0\n"
+                   "tex mavik_mant_base 4 4 9 9 9 255\ntex sorvald_mant 4 4 8 8 8 255\n"
+                   "mat m color 1 1 1 1 tex mavik_mant_base\nmat s color 1 1 1 1 tex sorvald_mant\n"
+                   "box cape m 0.4 0.8 0.02\nbox cape s 0.4 0.8 0.02 at 0 0 0.1\n",
+                   &part);
+    alt = part;  // the alternative parts: the same model in a file of their own
+    g3dtest::build("file mant.glb\nmodel t\nnode n - 0 0 0\n"
+                   "tex mavik_mant 4 4 255 0 0 255\ntex mavik_mant_b 4 4 0 0 255 255\n"
+                   "tex sorvald_mant_awey 4 4 0 255 0 255\nmat a color 1 1 1 1 tex mavik_mant\nbox n a 1 1 1\n",
+                   &partTex);
+    w.tex.resize(3);
+    w.tex[2].data[0] = klvAddr(partTex.data());
+    w.tex[2].size = u32(partTex.size());
+    app_wk.texdt_tbl = reinterpret_cast<u8*>(w.tex.data()), app_wk.texdt_num = 3;
+    for (int id : {3890, 3891, 3902, 3903}) {
+        PCHRDT& m = w.mdl[size_t(id)];
+        std::vector<u8>& f = (id == 3891 || id == 3902) ? alt : part;
+        m.data = klvAddr(f.data()), m.size = u32(f.size()), m.flags = MDLF_LOADED, m.texset = 2;
+    }
+    // resident names 2630-2632, character list 10013 holding player 60, master definitions 60 and 193
+    std::vector<std::string> names = {"head", "mant", "mavik_mant", "mavik_mant_base", "mavik_mant_b", ""};
+    std::vector<be<u32>> nameTbl(2633, be<u32>{});
+    for (be<u32>& n : nameTbl) n = klvAddr(names[5].c_str());
+    for (int k = 0; k < 5; k++) nameTbl[size_t(2628 + k)] = klvAddr(names[size_t(k)].c_str());
+    std::vector<be<s32>> lists(6 * 14);
+    lists[6 * 13] = 10013, lists[6 * 13 + 1] = 60;
+    std::vector<PLAYER_DEF> master(200);
+    master[60].ply_id = 60, master[193].ply_id = 193, master[193].team_id = 86;
+    app_wk.name_tbl = nameTbl.data(), app_wk.name_num = 2633;
+    app_wk.chara_list[0] = reinterpret_cast<const u8*>(lists.data()), app_wk.chara_list_num[0] = 14;
+    app_wk.plydef_tbl = reinterpret_cast<u8*>(master.data()), app_wk.plydef_num = 200;
+
+    struct Case {
+        const char* what;
+        int ply, master_team, side;
+        u8 flags;
+        int part;
+        const char* mat;  // the part's material that is replaced
+        const char* tex;  // what it shows afterwards
+        int cape;
+        bool cloth;
+    };
+    const Case cases[] = {
+        {"Mavik, team 1", 60, 1, 0, 0x01, 3890, "m", "mavik_mant", 1, true},
+        {"Mavik, team 33", 60, 33, 0, 0x01, 3890, "m", "mavik_mant_b", 0, true},
+        {"Mavik, another team", 60, 5, 0, 0x01, 3890, "m", "mavik_mant_base", 0, true},
+        {"Mavik, alternative, team 4", 60, 4, 0, 0x09, 3891, "m", "mavik_mant", -1, false},
+        {"Sorvald, side 0", 193, 86, 0, 0x01, 3903, "s", "sorvald_mant", 6, true},
+        {"Sorvald, side 1", 193, 86, 1, 0x01, 3903, "s", "sorvald_mant_awey", 7, true},
+        {"Sorvald, alternative, side 1", 193, 86, 1, 0x09, 3902, "s", "sorvald_mant_awey", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        master[60].team_id = c.master_team;
+        PLAYER_DEF& d = w.Player(c.side, 0, c.ply);
+        d.team_id = c.ply == 193 ? 86 : 1;
+        _PWORK* pw = pw_aloc_id(&d, nullptr, c.ply, c.side, c.flags);
+        ASSERT_NE(pw, nullptr);
+        _PDISP* body = pw->disp->next;
+        _PDISP* x = body->extra;
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->mdlfile, klvPtr<void>(w.mdl[size_t(c.part)].data)) << "the part's own file";
+        EXPECT_EQ(x->next, body);
+        ASSERT_EQ(body->mdlx->Size(), 2u);
+        EXPECT_EQ(body->mdlx->GetChild(1), x->mdl);
+        EXPECT_EQ(body->mdlx->GetChildNode(1), body->mdl->GetResMdl().GetResNode("mant").GetID());
+        EXPECT_EQ(x->mdl->GetParent(), pw->disp->mdl);
+        const u32 mat = x->mdl->GetResMdl().GetResMat(c.mat).GetID();
+        EXPECT_STREQ(x->mdl->GetMatTexName(mat), c.tex);
+        EXPECT_EQ(pw->disp->mdl->GetMantIdx(), c.cape);
+        EXPECT_EQ(x->cloth != nullptr, c.cloth);
+        const int before = charatest::pdsp_used();
+        pw_free(pw);
+        EXPECT_EQ(charatest::pdsp_used(), before - 3);
+    }
+    // the other team's Sorvald, and a player of no list, wear nothing
+    PLAYER_DEF& other = w.Player(0, 0, 193);
+    other.team_id = 5;
+    _PWORK* pw = pw_aloc_id(&other, nullptr, 193, 0, 1);
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(pw->disp->next->extra, nullptr);
+    pw_free(pw);
+    app_wk.name_tbl = nullptr, app_wk.name_num = 0;
+    app_wk.chara_list[0] = nullptr, app_wk.chara_list_num[0] = 0;
+    app_wk.plydef_tbl = nullptr, app_wk.plydef_num = 0;
+}
+
+// In training the characters it queued hang under the body at its nodes after the costume part; the
+// queue is emptied and the records go back to its slots; the player's release frees them.
+TEST(PlayerModel, TrainingChildren) {
+    World w;
+    const s32 maph = cur_maph;
+    cur_maph = 5;
+    app_wk.tr_child[0] = charatest::CAPE_ALT, app_wk.tr_child[1] = charatest::CAPE;
+    app_wk.tr_child_node[0] = "arm_l", app_wk.tr_child_node[1] = "ball";
+    const int before = charatest::pdsp_used();
+    PLAYER_DEF& d = w.Player(0, 0, 191);  // with his cape
+    _PWORK* pw = pw_aloc_id(&d, nullptr, 191, 0, 1);
+    ASSERT_NE(pw, nullptr);
+    _PDISP* body = pw->disp->next;
+    EXPECT_EQ(app_wk.tr_child[0], 0);
+    EXPECT_EQ(app_wk.tr_child[1], 0);
+    ResMdl mdl = body->mdl->GetResMdl();
+    ASSERT_EQ(body->mdlx->Size(), 4u);
+    EXPECT_EQ(body->mdlx->GetChild(1), body->extra->mdl);
+    const char* nodes[2] = {"arm_l", "ball"};
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k);
+        _PDISP* c = app_wk.tr_child_disp[k];
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(body->mdlx->GetChild(2 + k), c->mdl);
+        EXPECT_EQ(body->mdlx->GetChildNode(2 + k), mdl.GetResNode(nodes[k]).GetID());
+        EXPECT_EQ(c->mdl->GetParent(), body->mdl);
+        EXPECT_EQ(c->next, body);
+        EXPECT_EQ(c->scale[0], 1.0f);
+    }
+    EXPECT_TRUE(pw->flag & PW_FACE_ANM);
+    EXPECT_EQ(charatest::pdsp_used(), before + 5);
+    pw_free(pw);
+    EXPECT_EQ(charatest::pdsp_used(), before);
+    // outside training the queue is left for the training
+    cur_maph = 3;
+    app_wk.tr_child[0] = charatest::CAPE;
+    _PWORK* pw2 = pw_aloc_id(&d, nullptr, 191, 0, 1);
+    ASSERT_NE(pw2, nullptr);
+    EXPECT_EQ(pw2->disp->next->mdlx->Size(), 2u);
+    EXPECT_EQ(app_wk.tr_child[0], charatest::CAPE);
+    app_wk.tr_child[0] = 0;
+    app_wk.tr_child_disp[0] = app_wk.tr_child_disp[1] = nullptr;
+    app_wk.tr_child_node[0] = app_wk.tr_child_node[1] = nullptr;
+    cur_maph = maph;
 }
 
 TEST(Animation, ChangesBlendsAndFaces) {
