@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.contact && (a.contact_frame < 0 || a.contact_frame >= a.frames)) std::abort();
     mdlb::Model skeleton;
     skeleton.name = "m";
-    for (const char* n : {"hips", "leg_l", "leg_r"}) skeleton.nodes.push_back({n, -1, {}, {}, true});
+    for (const char* n : {"hips", "spine", "leg_l", "knee_l", "leg_r", "knee_r", "arm_l", "arm_r"})
+        skeleton.nodes.push_back({n, -1, {}, {}, true});
     try {
         if (mdlb::writeGlb(animTableFile(rows, skeleton, "a.glb")).empty()) std::abort();
         if (!rows.empty() && animTableSource(rows).empty()) std::abort();
