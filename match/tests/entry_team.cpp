@@ -1,7 +1,8 @@
 // The 22 match characters: created from both side lists on the sample disc's face and humanoid
 // models and put on their kick-off positions; then the same from the sample disc's own master data
-// and registries (faces, kits, the players' animation set), drawn once from the side of the pitch
-// (the picture is written to $CHARA_SHOT when it is set).
+// and registries (faces, kits, extra parts, the players' animation set), drawn from the side of the
+// pitch: the whole pitch to $CHARA_SHOT, the players round the centre circle to $CHARA_SHOT_CLOSE and
+// one player from close by to $CHARA_SHOT_ONE, each when it is set.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -319,6 +320,17 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     EXPECT_GE(faces.size(), 6u);
     EXPECT_GE(bodies.size(), 4u) << "home and away, field players and keepers";
 
+    // A player with an extra part (191: part 3893 at the cape node) finds it and its lists on the disc.
+    EXPECT_GT(CHRRegist(0, 191), 0);
+    PLAYER_DEF d191 = *GetPlayerDefMaster(191);
+    d191.body_mdl = 1101;
+    MDLRegist(d191.face_mdl[0]);
+    _PWORK* caped = pw_aloc_id(&d191, &pwk[30], 191, 0, 1);
+    ASSERT_NE(caped, nullptr);
+    ASSERT_NE(caped->disp->next->extra, nullptr);
+    EXPECT_TRUE(caped->disp->next->extra->mdl->GetResMdl().GetResNode("cape").IsValid());
+    pw_free(caped);
+
     // A kick's clip swings the right leg through the ball on its contact frame.
     _PWORK* pw = &pwk[5];
     _PANM* a = pw_get_pdisp(pw)->anm;
@@ -357,10 +369,9 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     }
     ResFile pitchFile = ResFile::Open(pitchGlb.data(), u32(pitchGlb.size()), "pitch.glb");
     std::vector<u8> rgb;
-    DrawSide(pitchFile, &rgb, {-70, 0, 48}, 50);
+    DrawSide(pitchFile, &rgb, {-90, 0, 70}, 45);
     WriteShot(rgb);
-    const f32 eye[3] = {-26, 0, 8};
-    Camera cam = DrawSide(pitchFile, &rgb, eye, 55);
+    Camera cam = DrawSide(pitchFile, &rgb, {-26, 0, 8}, 55);
     WriteShot(rgb, "CHARA_SHOT_CLOSE");
     if (std::getenv("CHARA_SHOT_ONE")) {
         std::vector<u8> one;
@@ -378,13 +389,19 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
         const int s = i >= 13 ? 1 : 0, u = match_setting.team[s].uniform;
         const bool keeper = pwk[i].field_pos == 0;
         const f32* p = pwk[i].pos;
-        Vec sc;
-        cam.Project(&sc, Vec{p[1], 1.3f, p[0]});
-        const f32 dist = std::hypot(p[0] - eye[0], p[1] - eye[1]);
-        if (sc.x < 4 || sc.x >= 636 || sc.y < 4 || sc.y >= 452 || dist > 48.0f) continue;  // the near ones
+        Vec foot, head;
+        cam.Project(&foot, Vec{p[1], 0.0f, p[0]});
+        cam.Project(&head, Vec{p[1], 1.8f, p[0]});
+        if (foot.y - head.y < 16.0f || head.x < 4 || head.x >= 636 || head.y < 4 || foot.y >= 452) continue;  // the near ones
         seen++;
-        const bool ok = u == 0 ? (keeper ? Near(rgb, sc, yellow) : Near(rgb, sc, red))
-                               : (keeper ? Near(rgb, sc, green) : Near(rgb, sc, blue));
+        // the shirt somewhere on the trunk (the arms swing across it)
+        bool ok = false;
+        for (f32 z = 1.0f; z <= 1.5f; z += 0.1f) {
+            Vec sc;
+            cam.Project(&sc, Vec{p[1], z, p[0]});
+            ok |= u == 0 ? (keeper ? Near(rgb, sc, yellow) : Near(rgb, sc, red))
+                         : (keeper ? Near(rgb, sc, green) : Near(rgb, sc, blue));
+        }
         EXPECT_TRUE(ok) << "slot " << i;
         kits += ok;
         sides |= 1 << s;

@@ -14,12 +14,14 @@
 //   opt%d.tex         UI 34701..34709, 32x32: the option textures of texture pages 123..131
 //   facetex%d.glb     GRP 11..18, the faces' texture sets: "expr" and "hair" in a skin tone and a
 //                     hair colour; kit%d.glb GRP 19..22, the kits' texture sets: "shirt", "shorts",
-//                     "sock" (home field, home keeper, away field, away keeper)
+//                     "sock" (home field, home keeper, away field, away keeper); capetex.glb GRP 24,
+//                     the extra parts' set 13: "mavik_mant", "mavik_mant_b", "sorvald_mant_awey"
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
-//                     1101..1136 and the ball 3889; the others empty; see resdata_build.h), 1
+//                     1101..1136, the extra parts 3890..3905 and the ball 3889; the others empty;
+//                     see resdata_build.h), 1
 //                     texture sets (40 bytes, sets 0..38; 1..8 the faces, 9..12 the kits, 38 the ball
-//                     trail), 2 animation sets (60 bytes, set 1 the players': anims.glb), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
+//                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
 //                     (24 bytes), each with its "none" record 0; sections 4, 5 and 7 to 10 empty
 //   dc40105.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
@@ -230,6 +232,7 @@ std::vector<u8> registries() {
         const int u = k / 18, keeper = (k / 3) % 2;
         mdls.push_back({RES_MDL_BODY + k, RES_GRP_BODY, RES_TEXSET_KIT + 2 * u + keeper, RES_ANMSET_PLAYER, 0.4f, 1.8f});
     }
+    for (int id = RES_MDL_PART; id < RES_MDL_NUM; id++) mdls.push_back({id, RES_GRP_PART, RES_TEXSET_PART, 0, 0.4f, 1.8f});
     mdls.push_back({RES_MDL_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
     for (const Mdl& m : mdls) {
         u8* r = &s[0].data[size_t(m.id) * 92];
@@ -253,6 +256,7 @@ std::vector<u8> registries() {
     put_be32(&s[1].data[38 * 40 + 16], u32(RES_BALLTAIL));  // set 38, slot 0's label
     for (int k = 0; k < RES_MDL_FACE_NUM; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_FACE + k) + 16)], u32(RES_GRP_FACETEX + k));
     for (int k = 0; k < 4; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_KIT + k) + 16)], u32(RES_GRP_KITTEX + k));
+    put_be32(&s[1].data[40 * RES_TEXSET_PART + 16], u32(RES_GRP_PARTTEX));
     // Effects 1 to 3: the match, goal and player projects, each an effect file and its texture file.
     for (int k = 1; k <= 3; k++) {
         put_be16(&s[3].data[size_t(28 * k)], u16(RES_EFFECT_FIRST + 2 * (k - 1)));
@@ -357,5 +361,9 @@ std::vector<ResFile> resdataBuild() {
     out.push_back({"dc40075.bin", registries()});
     for (int k = 0; k < RES_MDL_FACE_NUM; k++) out.push_back({fmt("facetex%d.glb", k + 1), facetex(k)});
     for (int k = 0; k < 4; k++) out.push_back({fmt("kit%d.glb", k + 1), kittex(k)});
+    // the extra parts' replacements: the Mavik capes of teams 1 and 4 and of teams 2 and 33, the away cape
+    out.push_back({"capetex.glb", texfile("capetex.glb", {{"mavik_mant", 4, 4, 0xE0B020, 0, 0},
+                                                          {"mavik_mant_b", 4, 4, 0x202020, 0, 0},
+                                                          {"sorvald_mant_awey", 4, 4, 0xE0E0E0, 0, 0}})});
     return out;
 }

@@ -42,11 +42,14 @@ constexpr int RES_MDL_BODY_NUM = 36;
 constexpr int RES_MDL_BALL = 3889;
 constexpr int RES_TEXSET_FACE = 1;           // texture sets 1..8: the faces
 constexpr int RES_TEXSET_KIT = 9;            // 9 + 2u + keeper: the kits
+constexpr int RES_TEXSET_PART = 13;          // the extra parts' replacement textures
 constexpr int RES_ANMSET_PLAYER = 1;         // animation set 1: the players' (anims.glb)
 // GRP.BIN labels of the registry's files (data/disc/GRP.BIN.list).
 constexpr int RES_GRP_FACE = 7, RES_GRP_BODY = 8, RES_GRP_BALL = 9, RES_GRP_ANIMS = 10;
 constexpr int RES_GRP_FACETEX = 11;          // 11..18 facetex1..8.glb
 constexpr int RES_GRP_KITTEX = 19;           // 19..22 kit1..4.glb
+constexpr int RES_GRP_PART = 23, RES_GRP_PARTTEX = 24;  // cape.glb, capetex.glb
+constexpr int RES_MDL_PART = 3890;          // the extra parts 3890..3905 (cape.glb, texture set 13)
 constexpr int RES_MDL_NUM = 3906;  // ids up to the option models 3890..3905
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
