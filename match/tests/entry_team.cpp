@@ -373,12 +373,6 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     WriteShot(rgb);
     Camera cam = DrawSide(pitchFile, &rgb, {-26, 0, 8}, 55);
     WriteShot(rgb, "CHARA_SHOT_CLOSE");
-    if (std::getenv("CHARA_SHOT_ONE")) {
-        std::vector<u8> one;
-        const f32* p = pwk[12].pos;
-        DrawSide(pitchFile, &one, {p[0] - 4, p[1] + 1, 1.5f}, 40, {p[0], p[1], 1.0f});
-        WriteShot(one, "CHARA_SHOT_ONE");
-    }
     // home: red shirts, yellow keeper; away: blue shirts, green keeper
     const auto red = [](const u8* c) { return c[0] > c[1] + 40 && c[0] > c[2] + 40; };
     const auto yellow = [](const u8* c) { return c[0] > c[2] + 60 && c[1] > c[2] + 60; };
@@ -409,5 +403,10 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     EXPECT_GE(seen, 4);
     EXPECT_EQ(sides, 3);
     EXPECT_EQ(kits, seen);
+    if (std::getenv("CHARA_SHOT_ONE")) {  // after the checks: it moves the camera
+        const f32* p = pwk[12].pos;
+        DrawSide(pitchFile, &rgb, {p[0] - 4, p[1] + 1, 1.5f}, 40, {p[0], p[1], 1.0f});
+        WriteShot(rgb, "CHARA_SHOT_ONE");
+    }
     pitchFile.Release();
 }
