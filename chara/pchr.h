@@ -200,8 +200,16 @@ struct _PWORK {
             u8 corv_lv, corv_no, dshoot_flag, slow_flag;
             f32 run_trg[3];  // the run target of the role
         };
-        struct {  // the ball: global index of the last player who played it, 100 when nobody has
-            u8 ball_kicker;
+        struct {  // the ball
+            s32 ball_wait;     // frames the last player keeps his touch
+            u8 ball_kicker;    // global index of the last player who played it, 100 when nobody has
+            u8 ball_kicked;    // played since the end of the last ball update
+            u8 ball_eff_bound; // the ball effect ends at the first bounce
+            u8 ball_eff_on[2];
+            u32 ball_eff[2];   // effect handles
+            u8 ball_se_on[2];
+            s32 ball_se[2];    // sound handles
+            s32 ball_se_id[2];
         };
         u8 user_area[128];
     };

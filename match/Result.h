@@ -18,7 +18,7 @@ struct REPLAY_SE_LOG {
 extern REPLAY_SE_LOG replay_se_log;
 
 // What the match manager calls of the results and the replay.
-void Replay_SeRegist(int se);
+int Replay_SeRegist(int se);
 void Replay_SeRegistPos(int se, float* pos);
 unsigned long Replay_EffCreate(const char* name, float angle, const float* pos);
 void Replay_SamplingStart();

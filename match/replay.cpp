@@ -14,7 +14,10 @@ void Replay_SeRegist(int se, int volume) {
 }
 
 // Placeholders: no recording or playback; a replay ends as soon as it starts.
-void Replay_SeRegist(int se) { Replay_SeRegist(se, 0); }
+int Replay_SeRegist(int se) {
+    Replay_SeRegist(se, 0);
+    return 0;
+}
 void Replay_SeRegistPos(int se, float*) { Replay_SeRegist(se, 0); }
 unsigned long Replay_EffCreate(const char*, float, const float*) { return 0; }
 void Replay_SamplingStart() {}

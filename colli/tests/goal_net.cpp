@@ -22,7 +22,7 @@ protected:
         MakeBall(&ball);
         MatchNets();
     }
-    void TearDown() override { bctrl_stub_set_ball(nullptr, nullptr, nullptr, 0.11f); }
+    void TearDown() override { DropBall(); }
     void ShootAt(f32 z, f32 speed = 20.0f) {
         Shoot(&ball, {-44.0f, 1.0f, z}, {-speed, 0.0f, 0.0f});
         ball.body->state = 0;

@@ -132,7 +132,7 @@ TEST(GoalNetShot, BallCaughtInNetZero) {
             }
         EXPECT_TRUE(hostWritePng(out, rgb.data(), 640, 456));
     }
-    bctrl_stub_set_ball(nullptr, nullptr, nullptr, 0.11f);
+    nettest::DropBall();
 }
 
 }  // namespace

@@ -84,7 +84,17 @@ inline void MakeBall(Ball* ball) {
     Physics_RegistScene(s, b);
     ball->scene = s;
     ball->body = b;
-    bctrl_stub_set_ball(b, s, nullptr, r);
+    // the ball control's record acts on this body and scene
+    bctrl = BCTRL_WORK{};
+    bctrl.body = b;
+    bctrl.scene = s;
+    bctrl.radius = r;
+}
+
+// Leaves the ball control without a ball.
+inline void DropBall() {
+    bctrl = BCTRL_WORK{};
+    bctrl.radius = 0.11f;
 }
 
 // Puts the ball at pos with velocity vel, both in the 3D library's frame.

@@ -10,6 +10,7 @@
 #include "app/work.h"
 #include "chara/pchr.h"
 #include "colli/phys_net.h"
+#include "colli/phys_rbody.h"
 #include "library/klv_calc.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
@@ -36,6 +37,10 @@ struct Param {
     s32 value;
 };
 const Param PITCH[] = {{3, 3400}, {4, 4725}, {5, 2016}, {6, 3075}, {10, 4175}, {11, 916}, {274, 3625}};
+
+// A ball body with only the speed the manager reads (no scene: the ball update leaves it alone).
+colli::_RigidBody ball_body;
+void ball_speed(f32 v) { ball_body.linMoment = {v, 0.0f, 0.0f}; }
 
 class MatchMgr : public ::testing::Test {
 protected:
@@ -77,7 +82,11 @@ protected:
         match_info.mi_state = MI_STATE_FREE;
         colli::NetWorkBuff[0].status = colli::NetWorkBuff[1].status = 0;
         match_gui_helpguide_open = false;
-        bctrl_stub_speed = 0.0f;
+        ball_body = colli::_RigidBody{};
+        ball_body.mass = ball_body.invMass = 1.0f;
+        ball_body.rot = {0.0f, 0.0f, 0.0f, 1.0f};
+        bctrl = BCTRL_WORK{};
+        bctrl.body = &ball_body;
         klvRndInit(1);
         match_mgr = MATCH_MGR{};
         MM_init();
@@ -207,7 +216,7 @@ TEST_F(MatchMgr, TheEndIsHeldBackWhileTheBallIsInATakingMoment) {
         SetUp();
         match_info.mi_state = c.mi_state;
         match_info.state_frames = c.frames;
-        bctrl_stub_speed = c.speed;
+        ball_speed(c.speed);
         app_wk.flag = c.flag;
         get_pw(u8(match_info.off_tm * 11 + match_info.main_pl[match_info.off_tm]))->shoot_power = c.charge;
         near_end();
