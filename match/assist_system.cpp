@@ -9,3 +9,4 @@ void AS_Restart() {}
 void AS_Ctrl(bool) {}
 int AS_getTactics(unsigned char, bool) { return 0; }  // no tactic
 void AS_playVoice(int, int, bool, bool) {}
+bool AS_chkPoint(unsigned char, float*) { return false; }  // placeholder: no move order is ever given

@@ -10,3 +10,5 @@ void AS_Ctrl(bool play);
 // The coach tactic of a team (of screen side t when t_is_side); 0 none.
 int AS_getTactics(unsigned char t, bool t_is_side);
 void AS_playVoice(int side, int voice, bool steal, bool keep);
+// The coach's marked spot of a team while its move order runs (copied to out); false otherwise.
+bool AS_chkPoint(unsigned char team, float* out);

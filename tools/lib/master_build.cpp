@@ -28,7 +28,8 @@
 //            compatibility, 3 compatibility pairs (s16 id, id, value), 4-6 the character-list
 //            tables (24-byte rows: list id 10000 + n, five player ids, 0 ended)
 //   dc40013  0 formation rows (14 words), 1 position rows by code (7 words: kick-off x, y, lane
-//            0-6 by x, depth line 0-7 by y, group 1000 + line, x and y offsets 0)
+//            0-6 by x (0 the centre, odd toward positive x, even toward negative x), depth
+//            line 0-7 by y, group 1000 + line, x and y offsets 0)
 //   dc40015  0 PLAYER_DEF by id (328 bytes), 1 the 96-byte player records by id
 //   dc40017  the resident name table: 0 string addresses (count = entries), 1 the strings,
 //            2 empty
@@ -306,7 +307,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         const long long x = r.num("x", -5250, 5250), y = r.num("y", -5250, 5250), line = r.num("line", 0, 4);
         b.put32(0, x);
         b.put32(4, y);
-        b.put32(8, std::clamp((x + 3500) / 1000, 0ll, 6ll));   // lane
+        // lane: 0 the centre; 1, 3, 5 outward on the side of positive x, 2, 4, 6 on the other
+        const long long ax = x < 0 ? -x : x, band = ax < 500 ? 0 : ax < 1500 ? 1 : ax < 2500 ? 3 : 5;
+        b.put32(8, band == 0 ? 0 : x > 0 ? band : band + 1);
         b.put32(12, std::clamp((y + 4800) / 600, 0ll, 7ll));  // depth line
         b.put32(16, line < 4 ? 1000 + line : 0);               // group
         codes.insert(code);
