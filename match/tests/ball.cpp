@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/appli.h"
 #include "colli/phys_rbody.h"
 #include "colli/phys_scene.h"
 #include "library/klv_mdl.h"
@@ -170,7 +171,8 @@ TEST(Ball, FollowsANodeWhileAttached) {
     for (int f = 0; f < 4; f++) {
         place(1.0f + 0.5f * f, 2.0f - 0.25f * f);
         w.Frame();
-        ASSERT_TRUE(bctrl_attach_exec());
+        // the application's fourth frame hook moves the ball after the characters
+        appLoop4();
         const float zero[3] = {0.0f, 0.0f, 0.0f};
         float node[3], pos[3];
         klvNodeCalPos(kd, "ball", zero, node, 0.0f);
@@ -185,6 +187,10 @@ TEST(Ball, FollowsANodeWhileAttached) {
     EXPECT_EQ(std::memcmp(&before, &bctrl.body->pos, sizeof before), 0);
     EXPECT_EQ(Launched().x, 0.0f);
     EXPECT_EQ(bctrl.touch, 0);
+    EXPECT_TRUE(bctrl_attach_exec());
+    klvwk.pause_a = 0x4;  // nothing while the library is halted
+    EXPECT_FALSE(bctrl_attach_exec());
+    klvwk.pause_a = 0;
     bctrl_detach_node();
     EXPECT_EQ(bctrl.gravity_on, 1);
     EXPECT_FALSE(bctrl.scene->flags & colli::PHYS_FLAG_NOGRAVITY);

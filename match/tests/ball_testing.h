@@ -65,6 +65,8 @@ public:
         klvwk.frames_f = 2.0f;
         klvwk.pause_a = klvwk.pause_b = 0;
         klvwk.disc_err = 0;
+        app_wk.flag = app_wk.wifi_flag = 0;
+        app_wk.app_pause = 0;
         app_wk.colli_blk = Pitch();
         Params(params);
         match_info = MATCH_INFO{};
