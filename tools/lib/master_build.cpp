@@ -373,13 +373,14 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         // Move kind (25 words): 0 kind, 8 the action given to the defenders hit (none), 10 the
         // after-scene word, 11 and 12 head and tail effect kinds, 13 the first effect name index,
         // 14 the second (none), 15-16 effect arguments / sound ids (none); halfword at byte 92: the
-        // move's data stays loaded.
+        // move's data stays loaded; halfword at byte 94: the GP cost (10 a rank above 10).
         Bytes k = rec(kindSec, size_t(m.id), WAZA_KIND_SIZE);
         k.put32(0, m.kind);
         k.put32(44, m.id ? 1 + m.kind : 0);
         k.put32(48, m.id ? 1 + m.kind : 0);
         k.put32(52, m.id);
         k.put16(92, m.resident);
+        k.put16(94, m.id ? 10 + 10 * m.rank : 0);
         // Move definition (140 bytes): 0 slot (the rank), 2 rank, 10 category (the kind), 18 damage
         // time in frames, 20 performers, 22-41 ten partner ids (none), 42 rank, 44 power, 46 awakened
         // power, 48 element, 50 shot type, 52 name entry (the move id), 132 mashing delay, 134 flags.
