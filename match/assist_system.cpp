@@ -7,6 +7,7 @@ void AS_ComeScene() {}
 void AS_Disp(bool) {}
 void AS_Restart() {}
 void AS_Ctrl(bool) {}
-int AS_getTactics(unsigned char, bool) { return 0; }  // no tactic
+int as_stub_tactics[2];
+int AS_getTactics(unsigned char t, bool) { return as_stub_tactics[t & 1]; }  // no tactic unless set
 void AS_playVoice(int, int, bool, bool) {}
 bool AS_chkPoint(unsigned char, float*) { return false; }  // placeholder: no move order is ever given

@@ -12,3 +12,5 @@ int AS_getTactics(unsigned char t, bool t_is_side);
 void AS_playVoice(int side, int voice, bool steal, bool keep);
 // The coach's marked spot of a team while its move order runs (copied to out); false otherwise.
 bool AS_chkPoint(unsigned char team, float* out);
+// Placeholder state until the assist system is built: the tactic AS_getTactics reports per team.
+extern int as_stub_tactics[2];

@@ -323,7 +323,8 @@ void set_off_tm(u8 team) {
         _PWORK* p = get_pw(u8(i));
         if (p->field_pos == 0) continue;
         MI_NPC_KICK& k = mi.npc_kick[i];
-        k.react_time += 60.0f * _MatchRandomf(0.5f, 1.5f, "matchinfo", __LINE__);
+        // A parked timer (-1.0) starts from 0 so that the reaction takes 30 to 90 frames.
+        k.react_time = (k.react_time > 0.0f ? k.react_time : 0.0f) + 60.0f * _MatchRandomf(0.5f, 1.5f, "matchinfo", __LINE__);
         bool on = _MatchRandomi(0, 5, "matchinfo", __LINE__) != 0;
         if (!on && app_wk.pos_tbl != nullptr && p->field_pos > 0 && p->field_pos < app_wk.pos_num)
             on = s32(get_be32(app_wk.pos_tbl + 28 * p->field_pos + 16)) == 1001;
