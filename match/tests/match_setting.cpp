@@ -10,6 +10,7 @@
 
 #include "app/mchg.h"
 #include "app/tests/master_boot.h"
+#include "app/file_res.h"
 #include "app/pad_mem.h"
 #include "app/savedata.h"
 #include "app/work.h"
@@ -230,6 +231,22 @@ TEST_F(MatchSettingTest, InitOnTheSampleDisc) {
     MatchSetting_Init();
     EXPECT_EQ(ms.team[1].uniform, 1);
     EXPECT_EQ(ms.rule_flags, 0x1f);
+}
+
+// Both sides' team pictures load from the disc for the default team, whose keeper (209) shows
+// the fixed faces the game names itself.
+TEST_F(MatchSettingTest, TeamPicturesLoadFromTheSampleDisc) {
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(side);
+        RESLoad_Team(14, 0, side);
+        EXPECT_EQ(g_sTexFlag[g_nEmblemTpage[side]], GetTeamIDToEmblem(14));
+        for (int k = 0; k < 16; k++) {
+            const PLAYER_DEF& p = list(side)[k];
+            EXPECT_EQ(g_sTexFlag[p.serial], p.face_tex.get()) << k;
+        }
+        EXPECT_EQ(list(side)[0].face_tex.get(), 32197) << "the keeper's fixed face";
+        TEXFree_TeamSide(side);
+    }
 }
 
 TEST_F(MatchSettingTest, StadiumsTeamsSidesAndKits) {

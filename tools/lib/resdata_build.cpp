@@ -5,6 +5,8 @@
 //
 // Files:
 //   face%03d.tex      UI 33001..33411, 32x32 (FS)
+//   dallip%d.tex      UI 32197, 32198, 32216, 32217: the fixed faces player 209 shows as keeper
+//                     and in the field (the game names these labels itself)
 //   emblem%02d.tex    UI 34001..34024, 32x32; emblemll%02d.tex UI 34201..34224, 64x64
 //   kith%02d.tex, kita%02d.tex  UI 34401.., 34501.., 32x32 home and away shirts
 //   bc%d.tex          UI 35001..35003 and 35011..35014: broadcast overlay bars
@@ -340,6 +342,7 @@ std::vector<u8> ssaFile(const std::vector<SsaPart>& parts, u32 endFrame, u32 val
 std::vector<ResFile> resdataBuild() {
     std::vector<ResFile> out;
     for (int id = 1; id <= RES_FACE_NUM; id++) out.push_back({fmt("face%03d.tex", id), face(id)});
+    for (int k = 1; k <= 4; k++) out.push_back({fmt("dallip%d.tex", k), face(209)});
     for (int t = 1; t <= 24; t++) {
         out.push_back({fmt("emblem%02d.tex", t), emblem(t, 32)});
         out.push_back({fmt("emblemll%02d.tex", t), emblem(t, 64)});
