@@ -305,6 +305,19 @@ s32 MI_cnv_param2rank(int value);
 // ---- Lines, offside and the claim of the ball (matchinfo_line.cpp) ----
 // The direction test: a lies beyond b toward dir_sign[team][k].
 bool MI_chkSide(u8 team, u32 k, float a, float b);
+void MI_calcLine(u8 team, float* ref);
+void calc_line_y_off(u8 team, float* ref);
+void calc_base_pos(float* out, _PWORK* p);
 void cal_offside();
+// Nearer his own goal line first; equal is never answered.
+int compare_mg(const void* a, const void* b);
 void set_offside(u8 kicker);
+bool MI_chkOffside(u8 team_no);
+void calc_ball_correct(_PWORK* p);
+void MI_setCorrectPos(u8 global, int step, u32 ok, float* pos);
+// step 0..88, or -1 for the first claimable step (step 88's point and 0 when there is none).
+u32 MI_getCorrectPos(_PWORK* p, float* out, int step);
+void MI_setCorrectFrame(_PWORK* p, int step);
+int MI_getCorrectFrame(_PWORK* p);
+void MI_getOffMainCorrectPos(float* out);
 void calc_cover2nd();
