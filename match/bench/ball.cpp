@@ -1,6 +1,6 @@
 // The ball's per-frame costs in a match against the sample stadium: ball updates per second (the
 // real step and the 90 predicted steps, with the interface's bookkeeping), kicked about the pitch
-// every two seconds.
+// every two seconds; claim-table passes per second (22 players x 89 look-ahead steps).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "colli/OctTree.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
+#include "match/MatchSetting.h"
 #include "match/ball.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
@@ -104,6 +105,34 @@ void BM_BallUpdate(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_BallUpdate)->Unit(benchmark::kMicrosecond);
+
+// The claim table of 22 players spread over the pitch for a ball in flight, one pass a frame.
+void BM_ClaimTable(benchmark::State& st) {
+    Match m;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> X(-30.0f, 30.0f), Y(-44.0f, 44.0f);
+    for (int i = 0; i < 22; i++) {
+        _PWORK* p = get_pw(u8(i));
+        *p = _PWORK{};
+        p->pchr = 1;
+        p->team = u8(i / 11), p->team_no = u8(i % 11), p->ply_no = u8(i);
+        p->user = 8;
+        p->height = 1.8f;
+        p->pos[0] = X(rng), p->pos[1] = Y(rng);
+        match_info.player_param[i].spd_normal = 0.095f;
+    }
+    const float from[3] = {-20.0f, -30.0f, 0.5f}, vel[3] = {6.0f, 18.0f, 7.0f};
+    BallSetShoot(from, vel, 0.0f, 3, true, false, BALL_TAIL_01);
+    BallCtrl();
+    BallCtrl();
+    for (auto _ : st) {
+        for (int i = 0; i < 22; i++) calc_ball_correct(get_pw(u8(i)));
+        benchmark::DoNotOptimize(match_info.correct_frame[21]);
+    }
+    st.SetItemsProcessed(st.iterations());
+    for (int i = 0; i < 22; i++) *get_pw(u8(i)) = _PWORK{};
+}
+BENCHMARK(BM_ClaimTable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
