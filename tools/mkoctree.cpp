@@ -24,17 +24,7 @@ int main(int argc, char** argv) {
     try {
         const mdlb::Desc d = mdlb::parseModelDesc(ss.str());
         for (const mdlb::OctreeDesc& o : d.octrees) {
-            std::vector<octb::Tri> tris;
-            // 3D library frame (x, y, z) to the collision frame (-z, y, x)
-            for (const mdlb::ColliTri& t : mdlb::collisionTriangles(d, o)) {
-                octb::Tri c;
-                for (int k = 0; k < 3; k++) c.v[k][0] = -t.v[k].z, c.v[k][1] = t.v[k].y, c.v[k][2] = t.v[k].x;
-                c.attr = t.attr;
-                tris.push_back(c);
-            }
-            octb::Options opt;
-            opt.depth = o.depth;
-            const std::vector<uint8_t> blk = octb::buildOctree(tris, opt);
+            const std::vector<uint8_t> blk = mdlb::buildCollisionOctree(d, o, o.depth);
             const std::string path = std::string(argv[2]) + "/" + o.name;
             std::ofstream out(path, std::ios::binary);
             out.write(reinterpret_cast<const char*>(blk.data()), (std::streamsize)blk.size());

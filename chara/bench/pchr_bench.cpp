@@ -62,14 +62,7 @@ struct Setup {
         face = mdlb::writeGlb(mdlb::parseModelText(kFace).at(0));
         // the stadium's octree, as mkoctree builds it
         const mdlb::Desc d = mdlb::parseModelDesc(ss.str());
-        std::vector<octb::Tri> tris;
-        for (const mdlb::ColliTri& t : mdlb::collisionTriangles(d, d.octrees.at(0))) {
-            octb::Tri c;
-            for (int k = 0; k < 3; k++) c.v[k][0] = -t.v[k].z, c.v[k][1] = t.v[k].y, c.v[k][2] = t.v[k].x;
-            c.attr = t.attr;
-            tris.push_back(c);
-        }
-        const std::vector<uint8_t> blk = octb::buildOctree(tris, octb::Options{});
+        const std::vector<uint8_t> blk = mdlb::buildCollisionOctree(d, d.octrees.at(0), octb::Options{}.depth);
         octree = klvMemGet(u32(blk.size()) + 32, 32, KLV_MEM2);
         std::memcpy(octree, blk.data(), blk.size());
         colli::OctTree_Init(octree, u32(blk.size()));

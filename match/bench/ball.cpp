@@ -31,16 +31,7 @@ void* Stadium() {
     std::stringstream ss;
     ss << in.rdbuf();
     const mdlb::Desc d = mdlb::parseModelDesc(ss.str());
-    std::vector<octb::Tri> tris;
-    for (const mdlb::ColliTri& t : mdlb::collisionTriangles(d, d.octrees.at(0))) {
-        octb::Tri c;
-        for (int k = 0; k < 3; k++) c.v[k][0] = -t.v[k].z, c.v[k][1] = t.v[k].y, c.v[k][2] = t.v[k].x;
-        c.attr = t.attr;
-        tris.push_back(c);
-    }
-    octb::Options o;
-    o.depth = 4;
-    const std::vector<uint8_t> blk = octb::buildOctree(tris, o);
+    const std::vector<uint8_t> blk = mdlb::buildCollisionOctree(d, d.octrees.at(0), 4);
     void* p = klvMemGet(u32(blk.size()) + 32, 32, KLV_MEM2);
     std::memcpy(p, blk.data(), blk.size());
     colli::OctTree_Init(p, u32(blk.size()));

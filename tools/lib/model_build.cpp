@@ -1,5 +1,6 @@
 // Model builder: description text to a glTF 2.0 binary.
 #include "tools/lib/model_build.h"
+#include "tools/lib/octree_build.h"
 
 #include <png.h>
 #include <tiny_gltf.h>
@@ -793,6 +794,19 @@ Desc parseModelDesc(const std::string& text) {
         }
     }
     return desc;
+}
+
+std::vector<unsigned char> buildCollisionOctree(const Desc& d, const OctreeDesc& o, int depth) {
+    std::vector<octb::Tri> tris;
+    for (const ColliTri& t : collisionTriangles(d, o)) {
+        octb::Tri c;
+        for (int k = 0; k < 3; k++) c.v[k][0] = -t.v[k].z, c.v[k][1] = t.v[k].y, c.v[k][2] = t.v[k].x;
+        c.attr = t.attr;
+        tris.push_back(c);
+    }
+    octb::Options opt;
+    opt.depth = depth;
+    return octb::buildOctree(tris, opt);
 }
 
 }  // namespace mdlb

@@ -137,6 +137,9 @@ Desc parseModelDesc(const std::string& text);
 std::vector<File> parseModelText(const std::string& text);
 // The collision triangles of an octree's placed models (rest pose).
 std::vector<ColliTri> collisionTriangles(const Desc& d, const OctreeDesc& o);
+// The collision block of one octree of a description, its triangles turned from the 3D library frame
+// (x, y, z) to the collision frame (-z, y, x), every leaf at level depth (what mkoctree writes).
+std::vector<unsigned char> buildCollisionOctree(const Desc& d, const OctreeDesc& o, int depth);
 // The .glb image of a file.
 std::vector<unsigned char> writeGlb(const File& f);
 
