@@ -248,6 +248,9 @@ int GetNowCTranceLevel(const PLAYER_DEF* def);
 // The end of a fusion and its undo on a side list, by side and definition.
 void ResetCorvalenPlayerDef(int side, PLAYER_DEF* def);
 void ResetCorvalenPlayerDef2(int side, PLAYER_DEF* def);
+// The end of a match: every fused entry of both side lists is taken back, then no entry keeps a
+// fusion or trance bit.
+void ResetCorvalenMatchEnd();
 // The same on a match character's side-list entry. Starting a fusion (slot -1: the slot of the
 // entry's current form) returns the fused record, null when the entry or the slot's form is
 // missing (then nothing changes); the start and the undo renew the usable-move tables.

@@ -154,6 +154,19 @@ void ResetCorvalenPlayerDef2(int side, PLAYER_DEF* def) {
     }
 }
 
+void ResetCorvalenMatchEnd() {
+    for (int side = 0; side < 2; side++) {
+        PLAYER_DEF* list = PlyDefSideList(side);
+        if (list == nullptr) continue;
+        for (int k = 0; k < 16; k++) {
+            if (!(u32(list[k].flags) & PLYDEF_CORV_ON)) continue;
+            ResetCorvalenPlayerDef(side, &list[k]);
+            ResetCorvalenPlayerDef2(side, &list[k]);
+        }
+        for (int k = 0; k < 16; k++) list[k].flags = u32(list[k].flags) & ~(0x00F00000u | 0x0C000000u);
+    }
+}
+
 // ---- Fusion in the match: the player-work forms ----
 
 namespace {

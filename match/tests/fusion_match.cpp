@@ -188,6 +188,28 @@ TEST_F(FusedPlayer, FusionShownEndedAndUndone) {
     EXPECT_EQ(match_info.pl_info[0][d->entry_no].velkor, 0);
 }
 
+// At the end of a match a fused entry gets its own faces and match moves back, and every entry of
+// both sides loses its fusion and trance bits (the set-up bit included); other bits stay.
+TEST_F(FusedPlayer, MatchEndTakesEveryFusionBack) {
+    const MATCH_SETTING_PLAYER* r = MatchSetting_GetPlayerInfo(0, 309);
+    ASSERT_NE(r, nullptr);
+    const PLAYER_DEF* own = GetPlayerDefMaster(309);
+    ASSERT_NE(SetCorvalenPlayerDef(pw, 1), nullptr);
+    SetCorvalenPlayerDef2(pw, 1);
+    PLAYER_DEF* other = &PlyDefSideList(1)[3];
+    other->flags = u32(other->flags) | PLYDEF_CTRANCE | PLYDEF_CORV_SET | PLYDEF_WAZA407;
+    ResetCorvalenMatchEnd();
+    EXPECT_EQ(d->face_tex, own->face_tex);
+    EXPECT_EQ(d->face_tex2, own->face_tex2);
+    EXPECT_EQ(d->tech_bit, own->tech_bit);
+    for (int w = 0; w < 16; w++) EXPECT_EQ(d->waza[w / 4][w % 4], r->waza[w / 4][w % 4]) << w;
+    EXPECT_EQ(match_info.pl_info[0][d->entry_no].velkor, 0);
+    for (int side = 0; side < 2; side++)
+        for (int e = 0; e < 16; e++)
+            EXPECT_EQ(u32(PlyDefSideList(side)[e].flags) & 0x0CF00000u, 0u) << side << " " << e;
+    EXPECT_NE(u32(other->flags) & PLYDEF_WAZA407, 0u);
+}
+
 // Before a move a fused user gives the form up when its Velkor point does not exceed the move's
 // cost word, and takes an ended form back when it does.
 TEST_F(FusedPlayer, FusedFormGivenUpOrTakenBackBeforeAMove) {
