@@ -1,6 +1,172 @@
-// Player actions: the per-frame action step of a match player.
+// Player actions: the dispatcher that runs one action per match player per frame, the permissions
+// of each frame, the kick launch data, movement choice and animation requests, and the actions of
+// open play (running, dribbling, kicks, trap, keeper saves and holding).
 #pragma once
+#include "match/matchinfo.h"
+#include "platform/types.h"
 
 struct _PWORK;
 
+// ---- Action ids (act) and candidate bits (1 << id) ----
+enum ACT_ID : s32 {
+    ACT_NONE = 0,
+    ACT_SPASS = 1,
+    ACT_LPASS = 2,
+    ACT_SHOOT = 3,
+    ACT_CLEAR = 4,
+    ACT_MOVE = 5,
+    ACT_TRAP = 6,
+    ACT_DRB_FEINT = 7,
+    ACT_DRB_JUMP = 8,
+    ACT_CHARGE = 9,
+    ACT_SLIDING = 10,
+    ACT_CATCH = 11,
+    ACT_CATCH_MOVE = 12,
+    ACT_CATCH_KICK = 13,
+    ACT_PUNCH = 14,
+    ACT_DOWN = 15,
+    ACT_STUMBLE = 16,
+    ACT_DAMAGE_TECH = 18,
+    ACT_STAND = 19,
+    ACT_TECH_SKILL = 20,
+    ACT_TECH_ROLL = 21,
+    ACT_TECH_JUMP = 22,
+    ACT_TECH_SUMO = 23,
+    ACT_TECH_WARP = 24,
+    ACT_TECH_HEAT = 25,
+    ACT_TECH_LOVE = 26,
+    ACT_GOAL_GLAD = 27,
+    ACT_GOAL_SAD = 28,
+    ACT_TIMEUP = 29,
+    ACT_SP_KKICKER = 32,
+    ACT_SP_GKICKER = 33,
+    ACT_SP_CKICKER = 34,
+    ACT_SP_FKICKER = 35,
+    ACT_SP_PKICKER = 36,
+    ACT_SP_PKEEPER = 37,
+    ACT_SP_THROWER = 38,
+    ACT_SP_OTHER = 39,
+    ACT_AS_SHOOT = 40,
+    ACT_AS_DRIBBLE = 41,
+    ACT_AS_CATCH = 42,
+    ACT_AS_GK_PUNCH0 = 43,
+    ACT_AS_GK_PUNCH1 = 44,
+    ACT_AS_CHAIN_PREPARE0 = 45,
+    ACT_AS_MOVE = 46,
+    ACT_AS_DAMAGE_DOWN = 47,
+    ACT_AS_DAMAGE_OVER = 48,
+    ACT_AS_DAMAGE_FLY = 49,
+    ACT_AS_DAMAGE_FALL = 50,
+    ACT_AS_POSE_A = 51,
+    ACT_AS_POSE_B = 52,
+    ACT_AS_POSE_C = 53,
+};
+constexpr u32 ACT_BIT(int id) { return 1u << id; }
+
+// act_flag bits.
+constexpr u32 ACT_FLAG_START = 0x1;    // first frame: the action's set-up runs
+constexpr u32 ACT_FLAG_CHANGED = 0x2;  // set by ChangeAction or another action
+
+// act_req masks.
+constexpr u32 ACT_REQ_BASE = 0x78001;
+constexpr u32 ACT_REQ_HOLDER = 0x1ae;
+constexpr u32 ACT_REQ_LOOSE = 0x1ee;
+constexpr u32 ACT_REQ_DEFENDER = 0x600;
+constexpr u32 ACT_REQ_KEEPER = 0x4800;
+constexpr u32 ACT_REQ_KEEPER_HOLD = 0x3000;
+
+// ---- Dispatcher (action.cpp) ----
 void TakeAction(_PWORK* p);
+void ChangeAction(_PWORK* p, int id);
+
+// ---- Permissions and kick data (action_can.cpp) ----
+struct KICK_DATA_PASS {
+    f32 trg_pos[3];
+    f32 time;    // flight seconds
+    f32 spin;
+    MI_STATE kind;
+    _PWORK* trg_pw;  // receiver; null into space
+};
+struct KICK_DATA_SHOOT {
+    f32 vel[3];
+    f32 trg_pos[3];
+    f32 spin;
+};
+void set_act_can(_PWORK* p);
+_PWORK* select_pass_trg(_PWORK* p, float* from, float dir, MI_STATE kind, bool fallback);
+void make_pass_data(KICK_DATA_PASS* kd, _PWORK* p, float* from, float dir, MI_STATE kind, unsigned long user_mask);
+void make_through_pass_data(KICK_DATA_PASS* kd, _PWORK* p, float* from, float dir, unsigned long user_mask);
+void make_shoot_data(KICK_DATA_SHOOT* kd, _PWORK* p, float* from, unsigned char corner, bool chip);
+void get_kick_position(_PWORK* p, float* base, float dir, float* out, bool reach, bool ball_node);
+void calc_user_kick(_PWORK* p, float* dir_out, MI_STATE* kind_out);
+bool calc_user_shoot(_PWORK* p, unsigned char* corner_out, bool* chip_out);
+bool calc_user_clear(_PWORK* p, unsigned char* corner_out);
+
+// ---- Movement choice, speed class, animation requests (action_move.cpp) ----
+u8 sel_move_type(_PWORK* p);
+int get_move_spd_type(_PWORK* p, bool use, bool support, bool update);
+bool chk_dash(_PWORK* p, bool use, bool support, bool update);
+bool chk_correct(_PWORK* p);
+void set_animation(_PWORK* p, int anim, bool restart, unsigned char speed, bool blend);
+float cnv_input_dir(float stick_ang);
+int get_lr_anm_id(int anim, float kick_dir, float ref_dir);
+void correct_cancel(_PWORK* p);
+void get_tactics_trg_pos(_PWORK* p, int type, float* out);
+// Speed multiplier of a speed class (hero, dash, tired and the coach-tactic classes).
+float get_move_spd_rate(int spd_type);
+
+// ---- Dribble and running (action_run.cpp) ----
+int act_dribble(_PWORK* p);
+void act_move(_PWORK* p);
+
+// ---- Kicks and trap (action_kick.cpp) ----
+int act_spass(_PWORK* p, bool* height_handled);
+int act_lpass(_PWORK* p, bool* height_handled);
+int act_shoot(_PWORK* p, bool* height_handled);
+int act_clear(_PWORK* p, bool* height_handled);
+int act_trap(_PWORK* p, bool* height_handled);
+
+// ---- Keeper actions and judgement (action_keeper.cpp) ----
+int act_punch(_PWORK* p, bool* height_handled);
+int act_catch(_PWORK* p, bool* height_handled);
+int act_catch_move(_PWORK* p);
+int act_catch_kick(_PWORK* p);
+void judge_gk(_PWORK* shooter);
+bool chk_gk_front(_PWORK* keeper, int frame, float speed, float* out);
+
+// ---- Actions of set pieces, reactions, tackles, techniques, scenes and poses
+// (action_other.cpp; placeholders until they are built: they never start) ----
+int act_sp_kkicker(_PWORK* p);
+int act_sp_gkicker(_PWORK* p);
+int act_sp_ckicker(_PWORK* p);
+int act_sp_fkicker(_PWORK* p);
+int act_sp_pkicker(_PWORK* p);
+int act_sp_pkeeper(_PWORK* p, bool* height_handled);
+int act_sp_thrower(_PWORK* p);
+int act_sp_other(_PWORK* p);
+int act_after_scene_shoot(_PWORK* p);
+int act_after_scene_dribble(_PWORK* p);
+int act_after_scene_gk_punch0(_PWORK* p);
+int act_after_scene_gk_punch1(_PWORK* p);
+int act_after_scene_chain_prepare0(_PWORK* p);
+int act_after_scene_damage_down(_PWORK* p);
+int act_after_scene_damage_over(_PWORK* p);
+int act_after_scene_damage_fly(_PWORK* p);
+int act_after_scene_damage_fall(_PWORK* p);
+int act_down(_PWORK* p, bool* height_handled);
+int act_stumble(_PWORK* p);
+int act_damage_tech(_PWORK* p);
+int act_drb_feint(_PWORK* p);
+int act_drb_jump(_PWORK* p);
+int act_tech_skill(_PWORK* p);
+int act_tech_roll(_PWORK* p);
+int act_tech_jump(_PWORK* p);
+int act_tech_sumo(_PWORK* p);
+int act_tech_warp(_PWORK* p);
+int act_tech_heat(_PWORK* p);
+int act_tech_love(_PWORK* p);
+int act_charge(_PWORK* p);
+int act_sliding(_PWORK* p);
+int act_goal_glad(_PWORK* p);
+int act_goal_sad(_PWORK* p);
+int act_timeup(_PWORK* p);

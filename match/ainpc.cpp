@@ -9,6 +9,16 @@
 #include "match/matchinfo.h"
 
 bool calc_ai_sp_rtb(u8) { return false; }
+u32 calc_npc_kick(_PWORK*, float*, MI_STATE* kind) {
+    *kind = MI_STATE_NONE;
+    return 0;
+}
+f32 calc_ai_dribble(_PWORK* p) { return p->dir; }
+void calc_ai_catch_move(_PWORK*, float* speed, float*) { *speed = 0.0f; }
+u32 calc_ai_kick(_PWORK*, float*, MI_STATE* kind) {
+    *kind = MI_STATE_NONE;
+    return 0;
+}
 int ComAiGetLevel(u8) { return 0; }
 
 namespace {

@@ -1,8 +1,18 @@
 // Computer players: the decisions the match calls (placeholders until they are built) and the area
 // searches over a team's players.
 #pragma once
+#include "match/matchinfo.h"
 #include "platform/types.h"
 
+// The computer's kick choice of this frame (direction, kind); returns the users who called for
+// the ball. Placeholder until built: no kick.
+u32 calc_npc_kick(struct _PWORK* p, float* dir, MI_STATE* kind);
+// The computer's dribble direction (radians). Placeholder: the facing.
+f32 calc_ai_dribble(struct _PWORK* p);
+// A computer keeper holding the ball: speed and direction. Placeholder: he does not move.
+void calc_ai_catch_move(struct _PWORK* p, float* speed, float* dir);
+// A computer keeper's release of the ball. Placeholder: no kick.
+u32 calc_ai_kick(struct _PWORK* p, float* dir, MI_STATE* kind);
 // Whether the computer team answers a duel in the move performance.
 bool calc_ai_sp_rtb(u8 team);
 // The computer level of a team (-3..2).

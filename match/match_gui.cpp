@@ -9,6 +9,7 @@ void match_gui_helpguide_start(int, int, int) {}
 void match_gui_helpguide_exec() {}
 void match_gui_btn_guide_finish() {}
 void match_gui_btn_guide_kickoff_start(int) {}
+void match_gui_btn_guide_shoot_start(int) {}
 void match_gui_telop_phase_start(int) {}
 int match_gui_telop_exec() { return 0; }
 void match_gui_gameset_start(int, int) {}

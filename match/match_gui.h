@@ -8,6 +8,7 @@ void match_gui_helpguide_start(int kind, int user1, int user2);
 void match_gui_helpguide_exec();
 void match_gui_btn_guide_finish();
 void match_gui_btn_guide_kickoff_start(int user);
+void match_gui_btn_guide_shoot_start(int user);
 void match_gui_telop_phase_start(int id);
 int match_gui_telop_exec();
 void match_gui_gameset_start(int goals0, int goals1);

@@ -194,6 +194,7 @@ struct MATCH_INFO {
     f32 state_timer2;
     f32 ctrl_timer2;
     u8 last_cutin;
+    u8 dash_on[MI_PLAYERS];  // the player dashed in the last decision
 };
 extern MATCH_INFO match_info;
 

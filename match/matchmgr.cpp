@@ -396,6 +396,8 @@ bool MM_chkPauseOk() {
     return true;
 }
 
+int MM_judgeElement(int, int) { return 0; }
+
 bool MM_chkTechniqueCan() {
     if (!match_mgr.technique_ok) return false;
     return match_info.mi_state == MI_STATE_DRIBBLE || match_info.off_time > 60.0f;

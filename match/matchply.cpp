@@ -13,6 +13,9 @@ void MP_ctrl3() {}
 void MP_clearFallOff(_PWORK*, u32) {}
 void MP_playVoice(_PWORK*, int, _PWORK*) {}
 
+s32 MP_getShootLevel(_PWORK* p) { return p->shoot_lv; }
+bool MP_chkShootPowerCharge(_PWORK* p) { return p->shoot_power > 0.0f; }
+
 void MP_endHeroTime(_PWORK* p) { p->hero_time = -1.0f; }
 void MP_endOffSpTime(_PWORK* p, int) { p->off_sp_time = 4; }
 void MP_endDefSpTime(_PWORK* p, int) {

@@ -17,6 +17,15 @@ void MP_clearFallOff(_PWORK* p, u32 kind);
 // A voice of a player (kind by the voice table); placeholder: nothing is said.
 void MP_playVoice(_PWORK* p, int kind, _PWORK* other);
 
+// A player is knocked down or hurt (actions 15-18, 47-52).
+bool MP_chkDamageAction(_PWORK* p);
+// A player shoots a special shot (action 40, or 0 with body animation 32, 83, 89 or 93).
+bool MP_chkSpShotAction(_PWORK* p);
+// The player's shot level (placeholder until charging is built: shoot_lv).
+s32 MP_getShootLevel(_PWORK* p);
+// The player is charging a shot (shoot_power above 0).
+bool MP_chkShootPowerCharge(_PWORK* p);
+
 // ---- Special times and charges (placeholders: they end by clearing the fields, nothing starts) ----
 void MP_endHeroTime(_PWORK* p);
 void MP_endOffSpTime(_PWORK* p, int how);

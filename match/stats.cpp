@@ -9,4 +9,5 @@ void StatsIncPenalty(unsigned char) {}
 void StatsIncCorner(unsigned char) {}
 void StatsIncOffside(unsigned char) {}
 void StatsInit() {}
+void StatsIncShoot(unsigned char, bool) {}
 void StatsChangeSide() {}

@@ -9,4 +9,5 @@ void StatsIncPenalty(unsigned char team);
 void StatsIncCorner(unsigned char team);
 void StatsIncOffside(unsigned char team);
 void StatsInit();
+void StatsIncShoot(unsigned char player, bool force);
 void StatsChangeSide();
