@@ -212,16 +212,17 @@ void* DCLoad(int n, s8 mode, u32* blkSize) {
     cFile f(1);
     f.Load(n + 1, true);
     u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
-    u8* at = klvPtr<u8>(gwork_align(16));
-    s32 rest = gwork_rest();
-    if (rest < 0 || size > u32(rest)) app_err_prt("DCLoad gwork ovr : file=%d size=0x%x\n", n + 1, size);
-    f.Unpack(at);
-    u8* blk = at;
+    u8* blk = nullptr;
     if (mode == -1) {
+        u8* at = klvPtr<u8>(gwork_align(16));
+        s32 rest = gwork_rest();
+        if (rest < 0 || size > u32(rest)) app_err_prt("DCLoad gwork ovr : file=%d size=0x%x\n", n + 1, size);
+        f.Unpack(at);
         blk = static_cast<u8*>(alloc_or_die(size, 4, MEMAREA_GWORK, 30));
     } else if (mode == 0 || mode == 1) {
+        // Unpacked straight into its block: a pass through the work area would only copy it again.
         blk = static_cast<u8*>(alloc_or_die(size, 16, mode == 0 ? MEMAREA_MEM1 : MEMAREA_MEM2, 30));
-        std::memcpy(blk, at, size);
+        klvUnpack(static_cast<u8*>(f.data), blk, f.dataSize, size);
         if (mode == 1) klvFlushChache(blk, int(size));
     } else {
         app_err_prt("DCLoad mode error : %d\n", mode);
