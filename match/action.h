@@ -134,8 +134,7 @@ int act_catch_kick(_PWORK* p);
 void judge_gk(_PWORK* shooter);
 bool chk_gk_front(_PWORK* keeper, int frame, float speed, float* out);
 
-// ---- Actions of set pieces, reactions, tackles, techniques, scenes and poses
-// (action_other.cpp; placeholders until they are built: they never start) ----
+// ---- Set-piece actions (action_setpiece.cpp; placeholders until they are built: they never start) ----
 int act_sp_kkicker(_PWORK* p);
 int act_sp_gkicker(_PWORK* p);
 int act_sp_ckicker(_PWORK* p);
@@ -144,6 +143,23 @@ int act_sp_pkicker(_PWORK* p);
 int act_sp_pkeeper(_PWORK* p, bool* height_handled);
 int act_sp_thrower(_PWORK* p);
 int act_sp_other(_PWORK* p);
+
+// ---- Reactions, knock-downs, goal and full-time poses, the foul judgement (action_react.cpp;
+// placeholders until they are built: they never start, nothing is a foul) ----
+int act_down(_PWORK* p, bool* height_handled);
+int act_stumble(_PWORK* p);
+int act_damage_tech(_PWORK* p);
+int act_goal_glad(_PWORK* p);
+int act_goal_sad(_PWORK* p);
+int act_timeup(_PWORK* p);
+bool chk_foul(_PWORK* tackler, _PWORK* victim);
+
+// ---- Charge and sliding tackle (action_tackle.cpp; placeholders until they are built: they never start) ----
+int act_charge(_PWORK* p);
+int act_sliding(_PWORK* p);
+
+// ---- Dribble feint and jump, dribble techniques, after-scene actions (action_other.cpp;
+// placeholders until they are built: they never start, so the candidates go on) ----
 int act_after_scene_shoot(_PWORK* p);
 int act_after_scene_dribble(_PWORK* p);
 int act_after_scene_gk_punch0(_PWORK* p);
@@ -153,9 +169,6 @@ int act_after_scene_damage_down(_PWORK* p);
 int act_after_scene_damage_over(_PWORK* p);
 int act_after_scene_damage_fly(_PWORK* p);
 int act_after_scene_damage_fall(_PWORK* p);
-int act_down(_PWORK* p, bool* height_handled);
-int act_stumble(_PWORK* p);
-int act_damage_tech(_PWORK* p);
 int act_drb_feint(_PWORK* p);
 int act_drb_jump(_PWORK* p);
 int act_tech_skill(_PWORK* p);
@@ -165,8 +178,3 @@ int act_tech_sumo(_PWORK* p);
 int act_tech_warp(_PWORK* p);
 int act_tech_heat(_PWORK* p);
 int act_tech_love(_PWORK* p);
-int act_charge(_PWORK* p);
-int act_sliding(_PWORK* p);
-int act_goal_glad(_PWORK* p);
-int act_goal_sad(_PWORK* p);
-int act_timeup(_PWORK* p);

@@ -1,17 +1,9 @@
-// Actions of set pieces, reactions, tackles, dribble techniques, special-move scenes, goals and
-// full time: placeholders until they are built. They never start, so the candidates go on.
+// Dribble feint and jump, dribble techniques and the after-scene actions: placeholders until they
+// are built. They never start, so the candidates go on.
 #include "match/action.h"
 
 #include "chara/pchr.h"
 
-int act_sp_kkicker(_PWORK*) { return 0; }
-int act_sp_gkicker(_PWORK*) { return 0; }
-int act_sp_ckicker(_PWORK*) { return 0; }
-int act_sp_fkicker(_PWORK*) { return 0; }
-int act_sp_pkicker(_PWORK*) { return 0; }
-int act_sp_pkeeper(_PWORK*, bool*) { return 0; }
-int act_sp_thrower(_PWORK*) { return 0; }
-int act_sp_other(_PWORK*) { return 0; }
 int act_after_scene_shoot(_PWORK*) { return 0; }
 int act_after_scene_dribble(_PWORK*) { return 0; }
 int act_after_scene_gk_punch0(_PWORK*) { return 0; }
@@ -21,9 +13,6 @@ int act_after_scene_damage_down(_PWORK*) { return 0; }
 int act_after_scene_damage_over(_PWORK*) { return 0; }
 int act_after_scene_damage_fly(_PWORK*) { return 0; }
 int act_after_scene_damage_fall(_PWORK*) { return 0; }
-int act_down(_PWORK*, bool*) { return 0; }
-int act_stumble(_PWORK*) { return 0; }
-int act_damage_tech(_PWORK*) { return 0; }
 int act_drb_feint(_PWORK*) { return 0; }
 int act_drb_jump(_PWORK*) { return 0; }
 int act_tech_skill(_PWORK*) { return 0; }
@@ -33,8 +22,3 @@ int act_tech_sumo(_PWORK*) { return 0; }
 int act_tech_warp(_PWORK*) { return 0; }
 int act_tech_heat(_PWORK*) { return 0; }
 int act_tech_love(_PWORK*) { return 0; }
-int act_charge(_PWORK*) { return 0; }
-int act_sliding(_PWORK*) { return 0; }
-int act_goal_glad(_PWORK*) { return 0; }
-int act_goal_sad(_PWORK*) { return 0; }
-int act_timeup(_PWORK*) { return 0; }

@@ -14,6 +14,8 @@ u32 calc_npc_kick(_PWORK*, float*, MI_STATE* kind) {
     return 0;
 }
 f32 calc_ai_dribble(_PWORK* p) { return p->dir; }
+int calc_ai_charge(_PWORK*) { return 0; }
+int calc_ai_sliding(_PWORK*) { return 0; }
 void calc_ai_catch_move(_PWORK*, float* speed, float*) { *speed = 0.0f; }
 u32 calc_ai_kick(_PWORK*, float*, MI_STATE* kind) {
     *kind = MI_STATE_NONE;

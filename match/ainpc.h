@@ -13,6 +13,10 @@ f32 calc_ai_dribble(struct _PWORK* p);
 void calc_ai_catch_move(struct _PWORK* p, float* speed, float* dir);
 // A computer keeper's release of the ball. Placeholder: no kick.
 u32 calc_ai_kick(struct _PWORK* p, float* dir, MI_STATE* kind);
+// Whether a computer defender charges the ball holder. Placeholder until built: never.
+int calc_ai_charge(struct _PWORK* p);
+// Whether a computer defender slides: 0 no, 1 slide, 2 special slide. Placeholder: never.
+int calc_ai_sliding(struct _PWORK* p);
 // Whether the computer team answers a duel in the move performance.
 bool calc_ai_sp_rtb(u8 team);
 // The computer level of a team (-3..2).

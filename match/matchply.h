@@ -38,6 +38,17 @@ void MP_resetShootPower(_PWORK* p);
 void clear_off_after_sp_time(_PWORK* p);
 void create_herotime_effect(_PWORK* p);
 
+// ---- Restart placement (matchply_rinit.cpp; placeholders until they are built: nobody moves) ----
+void rinit_kickoff();
+void rinit_throwin();
+void rinit_goalkick();
+void rinit_collision();
+void rinit_cornerkick();
+void rinit_freekick();
+void rinit_penaltykick();
+void setplay_data_ck(int table, int kind, float* out);
+void setplay_data_pk(int table, int kind, float* out);
+
 // ---- Special-move info, effects and experience (matchply_waza.cpp) ----
 s32 MP_getWazaId(u8 gidx, int kind, int slot);
 void setup_waza_info(u8 gidx);
