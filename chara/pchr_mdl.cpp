@@ -23,6 +23,7 @@
 #include "match/waza.h"
 #include "match/PlayerDef.h"
 #include "platform/addr.h"
+#include "platform/os/os.h"
 
 using namespace nw4r::g3d;
 
@@ -81,6 +82,10 @@ void build_anims(_PANM* a, const PCHRDT* chr, ResMdl mdl) {
             else o->Bind(mdl);
             a->blend->Attach(i, o);
             a->frames[i] = r.GetNumFrame();
+            // A kick whose animation ends before its contact frame would never touch the ball.
+            if (get_be32(ent + 36 * i + 4) != 0 && f32(s32(get_be32(ent + 36 * i + 20))) >= a->frames[i])
+                OSReport("animation %d data broken : contact frame %d not within its %d frames\n", (int)i,
+                         (int)(s32)get_be32(ent + 36 * i + 20), (int)a->frames[i]);
             if (set->san_tbl != 0) {
                 const u32 s = get_be32(klvPtr<const u8>(set->san_tbl) + 4 * i);
                 if (s != 0) klvAnmCreateSndAnm(a, i, klvPtr<void>(s));

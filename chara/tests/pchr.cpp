@@ -452,6 +452,26 @@ TEST(Animation, ContactDataOfTheBodysSet) {
     }
 }
 
+// An animation whose contact frame lies at or beyond its end (a kick that would end before it
+// touches the ball) is reported when the set is loaded; a contact inside its length is not.
+TEST(Animation, ContactBeyondTheEndIsReported) {
+    World w;
+    const struct {
+        int index;
+        u32 frame;
+    } contact[] = {{charatest::ANM_RUN, 20}, {charatest::ANM_STAND, 12}};  // run is 20 frames long
+    for (auto& c : contact) {
+        put_be32(&w.entries[36 * c.index + 4], 1);
+        put_be32(&w.entries[36 * c.index + 20], c.frame);
+    }
+    testing::internal::CaptureStdout();
+    _PWORK* pw = Player(w);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(pw, nullptr);
+    EXPECT_NE(out.find("animation 1 data broken : contact frame 20 not within its 20 frames"), std::string::npos) << out;
+    EXPECT_EQ(out.find("animation 0"), std::string::npos) << out;
+}
+
 // Character and animation data whose files leave their records stop the game naming them.
 TEST(PlayerModelDeathTest, FilesLeavingTheirRecordsAreFatal) {
     World w;

@@ -23,12 +23,31 @@ TEST(AnimTable, EveryRequestedNumberWithItsContact) {
                              {170, 187}};
     for (auto& r : ranges)
         for (int n = r[0]; n <= r[1]; n++) EXPECT_TRUE(t.count(n)) << n;
-    // the contact animations of the kicks and the trap (the actions' candidate tables), the keeper's
-    for (int n : {31, 63, 67, 32, 57, 62, 60, 58, 100, 106, 107}) {
+    // the contact animations of the kicks and the trap (the actions' candidate tables), the keeper's,
+    // running and standing, and the set pieces'
+    const std::vector<int> contact = {31,  63,  67,  32,  57,  62,  53,  55,  60,  58,  5,   30,  9,   10,  11,  12,
+                                      13,  14,  15,  16,  17,  18,  19,  20,  21,  22,  23,  24,  95,  96,  97,  98,
+                                      100, 25,  26,  1,   2,   3,   4,   33,  34,  51,  74,  75,  76,  84,  85,  94,
+                                      117, 118, 119, 120, 121, 122, 66,  68,  69,  52,  54,  56,  59,  106, 107};
+    for (int n : contact) {
         ASSERT_TRUE(t.count(n)) << n;
         EXPECT_TRUE(t.at(n).contact) << n;
         EXPECT_LT(t.at(n).contact_frame, t.at(n).frames) << n;
     }
+    // a mirrored twin meets the ball on the same frame at the same reach, on the other side
+    const int twins[][2] = {{31, 68}, {32, 69}, {53, 52}, {55, 54}, {57, 56}, {60, 59}, {67, 66}};
+    for (auto& tw : twins) {
+        const AnimRow &a = t.at(tw[0]), &b = t.at(tw[1]);
+        EXPECT_EQ(a.frames, b.frames) << tw[0];
+        EXPECT_EQ(a.contact_frame, b.contact_frame) << tw[0];
+        EXPECT_NE(a.angle, 0.0) << tw[0];
+        EXPECT_EQ(b.angle, -a.angle) << tw[0];
+        EXPECT_EQ(a.reach, b.reach) << tw[0];
+        EXPECT_EQ(a.height, b.height) << tw[0];
+    }
+    // running and standing loop; the keeper's saves end so that their get-up follows
+    for (int n : {1, 2, 3, 4, 25, 33, 34, 51, 100, 117, 122}) EXPECT_TRUE(t.at(n).loop) << n;
+    for (int n : {9, 12, 13, 16, 19, 22, 95, 98}) EXPECT_FALSE(t.at(n).loop) << n;
 }
 
 TEST(AnimTable, RefusesBrokenRows) {
@@ -38,6 +57,7 @@ TEST(AnimTable, RefusesBrokenRows) {
         const char* why;
     } cases[] = {
         {"31,kick,30,once,30,0,0.4,0.1", "not below the length 30"},
+        {"31,kick,30,once,40,0,0.4,0.1", "contact frame 40 is not below the length 30"},  // ends before it kicks
         {"31,kick,30,once,12,0,,0.1", "must give frame, angle, reach and height"},
         {"31,kick,30,twice,,,,", "loop or once"},
         {"0,kick,30,once,,,,", "no"},
