@@ -80,6 +80,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/endian.h"
 #include "tools/lib/container.h"
 #include "tools/lib/tex_format.h"
 #include "tools/lib/tool_io.h"
@@ -679,6 +680,12 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     }
     if (((u32(gp.data[16]) << 24) | (u32(gp.data[17]) << 16) | (u32(gp.data[18]) << 8) | gp.data[19]) != 4725)
         throw CsvError("game_param.csv: word 4 (goal-line half length, 4725) is missing");
+    // Aimed shots go 0.6 inside the goal mouth's half width: it must be the nets' own.
+    auto gpWord = [&](size_t w) {
+        return w * 4 + 4 > gp.data.size() ? 0u : get_be32(&gp.data[w * 4]);
+    };
+    if (u64(gpWord(13)) * 2 != u64(gpWord(1814)))
+        throw CsvError("game_param.csv: word 13 (goal mouth half width) must be half of word 1814 (the nets' mouth width)");
     container(40007, {gp, empty(), empty(), empty(), empty(), empty(), empty()});
 
     // ---- Resident name table ----

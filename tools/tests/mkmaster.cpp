@@ -211,6 +211,7 @@ TEST_F(MasterBuild, IncompleteSourcesAreRefused) {
         {"teams.csv", "24,", "teams.csv: team 24 is missing"},
         {"members.csv", "1,15,16,", "members.csv: team 1 has no member in slot 15"},
         {"members.csv", "1,10,11,pk+fkn,1", "team 1: not every kicker role"},
+        {"game_param.csv", "13,", "word 13 (goal mouth half width) must be half of word 1814"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
