@@ -38,7 +38,7 @@ void MP_resetShootPower(_PWORK* p);
 void clear_off_after_sp_time(_PWORK* p);
 void create_herotime_effect(_PWORK* p);
 
-// ---- Restart placement (matchply_rinit.cpp; placeholders until they are built: nobody moves) ----
+// ---- Restart placement (matchply_rinit.cpp): called by MP_rinit after every player is reset ----
 void rinit_kickoff();
 void rinit_throwin();
 void rinit_goalkick();
@@ -46,6 +46,7 @@ void rinit_collision();
 void rinit_cornerkick();
 void rinit_freekick();
 void rinit_penaltykick();
+// Corner and penalty positions: x, y of table 0 (kicking team) or 1; kinds outside 0..9 the default.
 void setplay_data_ck(int table, int kind, float* out);
 void setplay_data_pk(int table, int kind, float* out);
 
