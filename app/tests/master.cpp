@@ -83,6 +83,11 @@ TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) 
     EXPECT_EQ(app_wk.team_info_num, 120);
     EXPECT_GE(app_wk.waza_num, 156);
     EXPECT_EQ(get_be32(app_wk.game_param + 16), 4725u);
+    // Position rows carry their group word: the defenders' 1001 (bonds of a back line), midfield 1002.
+    EXPECT_EQ(get_be32(app_wk.pos_tbl + 28 * 2 + 16), 1001u);
+    EXPECT_EQ(get_be32(app_wk.pos_tbl + 28 * 6 + 16), 1001u);
+    EXPECT_EQ(get_be32(app_wk.pos_tbl + 28 * 11 + 16), 1002u);
+    EXPECT_EQ(get_be32(app_wk.pos_tbl + 28 * 0 + 16), 1000u);
     EXPECT_EQ(get_be32(app_wk.waza_tbl + 155 * 100), 3u) << "boot's mark on move kind 155";
     EXPECT_EQ(std::string(NameTblGet(2652)), "savedata.bin");
     // The opening movies by name-table entry: 4:3 and 16:9 logo, then title.
