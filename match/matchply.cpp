@@ -13,6 +13,20 @@ void MP_ctrl3() {}
 void MP_clearFallOff(_PWORK*, u32) {}
 void MP_playVoice(_PWORK*, int, _PWORK*) {}
 
+bool MP_chkDamageAction(_PWORK* p) {
+    const s32 a = p->act;
+    return (a >= 15 && a <= 18) || (a >= 47 && a <= 52);
+}
+
+bool MP_chkSpShotAction(_PWORK* p) {
+    if (p->act == 40) return true;
+    if (p->act != 0) return false;
+    const _PDISP* body = pw_get_pdisp(p);
+    if (body == nullptr || body->anm == nullptr) return false;
+    const s16 no = body->anm->no;
+    return no == 32 || no == 83 || no == 89 || no == 93;
+}
+
 s32 MP_getShootLevel(_PWORK* p) { return p->shoot_lv; }
 bool MP_chkShootPowerCharge(_PWORK* p) { return p->shoot_power > 0.0f; }
 
