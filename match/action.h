@@ -78,6 +78,20 @@ constexpr u32 ACT_REQ_KEEPER_HOLD = 0x3000;
 // ---- Dispatcher (action.cpp) ----
 void TakeAction(_PWORK* p);
 void ChangeAction(_PWORK* p, int id);
+// What the dispatcher calls: the actions by id in one form (actions without the height-handled
+// flag ignore it), running, the permissions and the computer's kick choice. It holds the real
+// functions from the start; a test may replace entries to record calls, and ActionTableReset puts
+// the real ones back.
+using ACT_FUNC = int (*)(_PWORK* p, bool* height_handled);
+struct ACT_TABLE {
+    ACT_FUNC act[54];  // by action id; null for 0, 5, 17, 19, 30, 31 and the ids run inline (42, 46, 51-53)
+    int (*dribble)(_PWORK* p);
+    void (*move)(_PWORK* p);
+    void (*can)(_PWORK* p);
+    u32 (*npc_kick)(_PWORK* p, float* dir, MI_STATE* kind);
+};
+extern ACT_TABLE act_table;
+void ActionTableReset();
 
 // ---- Permissions and kick data (action_can.cpp) ----
 struct KICK_DATA_PASS {
