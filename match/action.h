@@ -147,6 +147,8 @@ int act_catch_move(_PWORK* p);
 int act_catch_kick(_PWORK* p);
 void judge_gk(_PWORK* shooter);
 bool chk_gk_front(_PWORK* keeper, int frame, float speed, float* out);
+// The shot value a shot loses over a squared plane distance d2 between shooter and keeper.
+int judge_gk_dist_loss(float d2);
 
 // ---- Set-piece actions (action_setpiece.cpp; placeholders until they are built: they never start) ----
 int act_sp_kkicker(_PWORK* p);

@@ -167,7 +167,8 @@ struct MATCH_INFO {
     u8 hero_speed[MI_PLAYERS];
     u8 off_after[MI_PLAYERS];  // after an offense special move
     u8 pose_flag[MI_PLAYERS];
-    u8 shoot_slowed;
+    u8 shoot_slowed;           // the keeper's verdict on the shot: 0 punch, 1 catch, 2 no save
+    u8 shot_from_pass;         // the shot was struck from a through or attacking pass
     s32 shoot_pw_num;
     _PWORK* shoot_pw[11];
     MI_SP_SHOOT sp_shoot;
