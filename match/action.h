@@ -145,6 +145,8 @@ int act_punch(_PWORK* p, bool* height_handled);
 int act_catch(_PWORK* p, bool* height_handled);
 int act_catch_move(_PWORK* p);
 int act_catch_kick(_PWORK* p);
+// Playback speed of a save that meets the ball k frames ahead.
+u8 get_gk_anm_speed(int k);
 void judge_gk(_PWORK* shooter);
 bool chk_gk_front(_PWORK* keeper, int frame, float speed, float* out);
 // The shot value a shot loses over a squared plane distance d2 between shooter and keeper.

@@ -234,8 +234,7 @@ bool save_start(_PWORK* p, const Save& s) {
     claim(p);
     bool getup = false;
     const int anim = save_anim(p, s, kind, pt[2], &getup);
-    const unsigned char speed = (unsigned char)std::clamp(128 * 12 / k, 64, 255);
-    set_animation(p, anim, false, speed, false);
+    set_animation(p, anim, false, get_gk_anm_speed(k), false);
     // Stand where the animation's contact point meets the ball.
     const Contact c = contact_of(p, anim);
     const f32 a = klvCalRegularAng(d + c.ang);
@@ -488,6 +487,9 @@ void throw_out(_PWORK* p, float* from, f32 dir, MI_STATE kind) {
 }  // namespace
 
 // ---- Keeper actions ----
+
+// The save animation's 12 frames squeezed or stretched into the k frames left.
+u8 get_gk_anm_speed(int k) { return u8(std::clamp(128 * 12 / std::max(k, 1), 64, 255)); }
 
 int act_punch(_PWORK* p, bool* height_handled) { return save_frame(p, height_handled, kPunch); }
 int act_catch(_PWORK* p, bool* height_handled) { return save_frame(p, height_handled, kCatch); }
