@@ -3,6 +3,7 @@
 // restart, advanced once a frame by MI_ctrl and told of every ball event by MI_setInformation.
 #pragma once
 #include "platform/types.h"
+#include "ui/UtilityKit.h"
 
 struct _PWORK;
 
@@ -163,6 +164,7 @@ struct MATCH_INFO {
     MP_UNION_WORK union_work[MI_PLAYERS];
     u32 ball_eff;              // effect that follows the ball; 0 none
     s16 pl_waza[MI_PLAYERS][8];
+    UtilityKit::stKubifuriWork head_turn[MI_PLAYERS];  // the players look at the ball
     f32 tech_wait[MI_PLAYERS];
     u8 hero_speed[MI_PLAYERS];
     u8 off_after[MI_PLAYERS];  // after an offense special move

@@ -1,19 +1,39 @@
-// Match play: the control layer (placeholders until it is built), the special times (their ends
-// only clear the fields until they are built), and the services around special moves and
-// controlled players: move tables, union moves, the special shot's ball effect, experience,
-// rumble, the best defender and the hand-over of a user's control.
+// Match play: the control layer (set-up, restarts, the players' frame, status marks, fall-off
+// colours), the special times (their ends only clear the fields until they are built), and the
+// services around special moves and controlled players: move tables, union moves, the special
+// shot's ball effect, experience, rumble, the best defender and the hand-over of a user's control.
 #pragma once
 #include "platform/types.h"
 
 struct _PWORK;
 
-// ---- Control (placeholders) ----
+// ---- Control ----
 void MP_init();
 void MP_rinit();
 void MP_memchg();
 void MP_ctrl();
 void MP_ctrl3();
+// The set-piece actions' reset of a player's hair strings and cloth.
+void MP_rinitMoveItem(_PWORK* p);
+// Fall-off colours, kinds 0-4 (4 the highest; 1-4 exclude each other): the model shows the
+// highest kind that is on, or none.
+void MP_setFallOff(_PWORK* p, u32 kind);
 void MP_clearFallOff(_PWORK* p, u32 kind);
+void create_falloff(_PWORK* p, u32 kind);
+// Test seam: when set, match play's frame offers it each call it makes to other modules (name,
+// player or null, argument) before making it; true means the stub took the call and it is not
+// made. The condition marks are offered as "CND_TIRED"/"CND_DASH" with 1 shown, 0 hidden; the
+// fall-off colour as "Falloff_Play" with its name-table entry and "Falloff_Set". Null in the game.
+extern bool (*MP_stub)(const char* call, _PWORK* p, s32 arg);
+
+// ---- Special times and charges each frame (placeholders: nothing starts, nothing charges) ----
+void chk_hero_time();
+void chk_gk_sp_time();
+void chk_off_sp_time();
+void chk_def_sp_time();
+void union_shoot_calc();
+void calc_shoot_power();
+void calc_corv_power();
 // A voice of a player (kind by the voice table); placeholder: nothing is said.
 void MP_playVoice(_PWORK* p, int kind, _PWORK* other);
 
