@@ -14,6 +14,7 @@
 #include "app/nc6uty.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include "chara/pchr.h"
 #include "library/klv_calc.h"
 #include "library/klv_eff.h"
 #include "library/klv_melt.h"
@@ -110,6 +111,7 @@ void onm_registries() {
         *num[k] = s32(DCCount(r.blk, k));
     }
     app_wk.reg_sec10 = r.sec(10);
+    MDLTablesSet(r.blk, r.size);
 
     Dc src = dc_load(40077, -1);
     app_wk.anm_src = src.blk;
@@ -252,6 +254,109 @@ const be<u32>* TeamDefCheck(const u8* blk, u32 size, int n, s32* variants) {
 
 namespace {
 
+constexpr int REG_DC = 40075;
+constexpr u32 NODEPOS_ROW = 20, CLOTH_ROW = 16;
+constexpr u32 TABLE_MAX = 0x10000;  // entries of one table, rows of one definition
+
+// Checked reads of the registries block for MDLTablesSet.
+struct RegBlk {
+    const u8* blk;
+    u32 size;
+    // `bytes` bytes at address a, 4-aligned, inside the block.
+    const u8* at(u32 a, u64 bytes, const char* what, int i) const {
+        const u32 b = klvAddr(blk);
+        if (a < b || (a & 3) != 0 || a - b > size || bytes > size - (a - b)) broken(REG_DC, what, i);
+        return blk + (a - b);
+    }
+    const char* str(u32 a, const char* what, int i) const {
+        const u32 b = klvAddr(blk);
+        if (a < b || a - b >= size || std::memchr(blk + (a - b), 0, size - (a - b)) == nullptr) broken(REG_DC, what, i);
+        return reinterpret_cast<const char*>(blk + (a - b));
+    }
+    // A table of count entries of elem bytes from an index slot; null for an empty slot.
+    const u8* table(const u8* index, int slot, u32 elem, s32* count, const char* what) const {
+        const u32 a = get_be32(index + 8 * slot), n = get_be32(index + 8 * slot + 4);
+        if (a == 0 || n == 0) {
+            *count = 0;
+            return nullptr;
+        }
+        if (n > TABLE_MAX) broken(REG_DC, what, int(n));
+        *count = s32(n);
+        return at(a, u64(n) * elem, what, int(n));
+    }
+    // Rows of elem bytes from address a up to the first whose name word is 0; their number.
+    u32 rows(u32 a, u32 elem, const char* what, int i) const {
+        for (u32 k = 0;; k++) {
+            if (k >= TABLE_MAX) broken(REG_DC, what, i);
+            const u8* r = at(a + k * elem, elem, what, i);
+            if (get_be32(r) == 0) return k;
+            str(get_be32(r), what, i);
+        }
+    }
+};
+
+}  // namespace
+
+void MDLTablesSet(const u8* blk, u32 size) {
+    app_wk.texname_tbl = nullptr, app_wk.texname_num = 0;
+    app_wk.chr_tbl = nullptr, app_wk.chr_num = 0;
+    app_wk.nodepos_pair = nullptr, app_wk.nodepos_pair_num = 0;
+    app_wk.nodepos_tbl = nullptr, app_wk.nodepos_tbl_num = 0, app_wk.nodepos_rows = nullptr;
+    app_wk.cloth_pair = nullptr, app_wk.cloth_pair_num = 0, app_wk.cloth_rows = nullptr;
+    app_wk.mdl_tables_host = nullptr;
+    const RegBlk r{blk, size};
+    const u8* idx = DCSectionChecked(blk, size, REG_DC, 10, 0);
+    if (DCCount(blk, 10) == 0) return;  // no tables
+    r.at(klvAddr(idx), 40, "model builder index", 10);
+    s32 n = 0;
+    // texture names
+    app_wk.texname_tbl = reinterpret_cast<const be<u32>*>(r.table(idx, 0, 4, &n, "texture names"));
+    app_wk.texname_num = n;
+    for (s32 i = 0; i < n; i++) r.str(app_wk.texname_tbl[i].get(), "texture name", i);
+    app_wk.chr_tbl = r.table(idx, 1, 12, &app_wk.chr_num, "character table");
+    // node-position tables: pairs name a table that exists
+    app_wk.nodepos_tbl = reinterpret_cast<const be<u32>*>(r.table(idx, 3, 4, &app_wk.nodepos_tbl_num, "node position tables"));
+    app_wk.nodepos_pair = reinterpret_cast<const be<s32>*>(r.table(idx, 2, 8, &app_wk.nodepos_pair_num, "node position pairs"));
+    for (s32 i = 0; i < app_wk.nodepos_pair_num; i++) {
+        const s32 t = app_wk.nodepos_pair[2 * i + 1];
+        if (t < 0 || t >= app_wk.nodepos_tbl_num) broken(REG_DC, "node position pair", i);
+    }
+    app_wk.cloth_pair = reinterpret_cast<const be<u32>*>(r.table(idx, 4, 8, &app_wk.cloth_pair_num, "cloth pairs"));
+    // Every row once, counted; then read into one block: per table its rows and an end row.
+    u64 strings = 0, cloths = 0;
+    for (s32 i = 0; i < app_wk.nodepos_tbl_num; i++)
+        strings += r.rows(app_wk.nodepos_tbl[i].get(), NODEPOS_ROW, "node position table", i) + 1;
+    for (s32 i = 0; i < app_wk.cloth_pair_num; i++)
+        cloths += r.rows(app_wk.cloth_pair[2 * i + 1].get(), CLOTH_ROW, "cloth definition", i) + 1;
+    const u64 bytes = sizeof(void*) * u64(app_wk.nodepos_tbl_num + app_wk.cloth_pair_num) + sizeof(PD_STRING_ROW) * strings +
+                      sizeof(PD_CLOTH_ROW) * cloths;
+    if (bytes == 0) return;
+    u8* host = static_cast<u8*>(claim(u32(bytes), 8, MEMAREA_MEM2, 30));
+    app_wk.mdl_tables_host = host;
+    auto** srow = reinterpret_cast<const PD_STRING_ROW**>(host);
+    auto** crow = reinterpret_cast<const PD_CLOTH_ROW**>(srow + app_wk.nodepos_tbl_num);
+    auto* sdst = reinterpret_cast<PD_STRING_ROW*>(crow + app_wk.cloth_pair_num);
+    auto* cdst = reinterpret_cast<PD_CLOTH_ROW*>(sdst + strings);
+    for (s32 i = 0; i < app_wk.nodepos_tbl_num; i++) {
+        srow[i] = sdst;
+        for (const u8* e = klvPtr<const u8>(app_wk.nodepos_tbl[i].get()); get_be32(e) != 0; e += NODEPOS_ROW)
+            *sdst++ = PD_STRING_ROW{klvPtr<const char>(get_be32(e)), s32(get_be32(e + 4)), s32(get_be32(e + 8)),
+                                    s32(get_be32(e + 12)), s32(get_be32(e + 16))};
+        *sdst++ = PD_STRING_ROW{};
+    }
+    for (s32 i = 0; i < app_wk.cloth_pair_num; i++) {
+        crow[i] = cdst;
+        for (const u8* e = klvPtr<const u8>(app_wk.cloth_pair[2 * i + 1].get()); get_be32(e) != 0; e += CLOTH_ROW)
+            *cdst++ = PD_CLOTH_ROW{klvPtr<const char>(get_be32(e)), s32(get_be32(e + 4)), s32(get_be32(e + 8)),
+                                   s32(get_be32(e + 12))};
+        *cdst++ = PD_CLOTH_ROW{};
+    }
+    app_wk.nodepos_rows = srow;
+    app_wk.cloth_rows = crow;
+}
+
+namespace {
+
 // 6. Team definitions: teams 1 to 24 from their containers, decoded into host records; stubs for
 // the others (body row = the team, no members).
 void onm_teams() {
@@ -317,6 +422,7 @@ void onm_res4973() {
     if (rest < 0 || size > u32(rest)) app_err_prt("onm_load gwork ovr : file=4973 size=0x%x\n", size);
     f.Unpack(at);
     app_wk.res4973 = static_cast<u8*>(claim(size, 32, MEMAREA_GWORK, 18));
+    app_wk.res4973_size = size;
 }
 
 // 13. The shared popup (yes / no / ... / back).

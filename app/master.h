@@ -22,6 +22,13 @@ void roombodylist_load();
 // of definition addresses and their number in *variants.
 const be<u32>* TeamDefCheck(const u8* blk, u32 size, int n, s32* variants);
 
+// The model builder's tables from section 10 of the relocated registries container (blk, size
+// bytes): an index of five (address, count) pairs, the texture names, the 12-byte character
+// table, the node-position pairs and tables and the cloth pairs and definitions. Every address,
+// count, row and name is checked against the block ("data container broken : container=40075 …"
+// stops the game); the string and cloth rows are read once into a MEM2 block for the physics.
+void MDLTablesSet(const u8* blk, u32 size);
+
 // The special-team body overrides of a player (13 halfwords, the first his id) in a team; null
 // when none.
 const be<s16>* getBodyID_FromSpecialTeamChange(int key, int body);

@@ -5,6 +5,8 @@
 #include "platform/types.h"
 
 class cPopup;
+struct PD_STRING_ROW;
+struct PD_CLOTH_ROW;
 struct TEAM_DEF;
 struct MESS_TABLE;
 struct KLV_TEXCUT;
@@ -124,7 +126,8 @@ struct APP_WORK {
 
     // ---- Master data, loaded once at boot (onm_load, PLYDEFLoad) ----
     // Registries (container 40075): model records, texture sets, animation sets, effect records,
-    // special-team-change keys and rows, map records; section 10 kept as one pointer.
+    // special-team-change keys and rows, map records; section 10 kept as one pointer (the model
+    // builder's tables below).
     u8* mdl_tbl;
     s32 mdl_num;
     u8* texdt_tbl;
@@ -202,7 +205,8 @@ struct APP_WORK {
     u8* tbl40013_hdr;
     u8* tbl40091;
     u8* exvoice[4];              // container 40085 (exvoice_load)
-    u8* res4973;                 // file 4973, unpacked
+    u8* res4973;                 // file 4973, unpacked: the fall-off colour curves of the models
+    u32 res4973_size;
     KLV_TEXCUT_PTR tcut_res[3];  // cut tables 30426, 30008, 30011
     s32 tcut_res_num[3];
     STRUC_LAYOUT_PTR lo_res;     // layout 30013
@@ -217,7 +221,8 @@ struct APP_WORK {
     u8* plyscratch;              // 40 PLAYER_DEF of scratch
     s32 plyscratch_num;
     u8 roombody_flag;            // team body look-ups use the club room's list
-    // Character tables of the model builder (null when absent).
+    // Character tables of the model builder from the registries' section 10 (MDLTablesSet; null
+    // when absent).
     const be<u32>* texname_tbl;  // texture names: string addresses by index
     s32 texname_num;
     const u8* chr_tbl;           // 12-byte entries: character id, a word, a value
@@ -226,8 +231,11 @@ struct APP_WORK {
     s32 nodepos_pair_num;
     const be<u32>* nodepos_tbl;  // node-position tables (20-byte entries) by index
     s32 nodepos_tbl_num;
+    const PD_STRING_ROW* const* nodepos_rows;  // each table's rows read for the strings
     const be<u32>* cloth_pair;   // (character id, address of its 16-byte cloth definition) pairs
     s32 cloth_pair_num;
+    const PD_CLOTH_ROW* const* cloth_rows;    // each pair's definition read for the cloth
+    void* mdl_tables_host;       // the block holding the rows read
     s16 tr_child[2];             // training: characters queued as extra body children
     const char* tr_child_node[2];
     struct _PDISP* tr_child_disp[2];  // their display records once built on a body

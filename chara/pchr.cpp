@@ -44,10 +44,13 @@ u32 next_guid() {
     return g;
 }
 
-// The node-position table of a character and its entries named "null".
+// The node-position table of a character and its entries named "null"; the table is the
+// character's string definition, each string ended by a "null" row.
 void find_nodepos(_PDISP* d, int pchr) {
     d->nodepos = nullptr;
     d->nodepos_null = 0;
+    d->strings = nullptr;
+    d->string_num = 0;
     for (int i = 0; i < app_wk.nodepos_pair_num && app_wk.nodepos_pair; i++) {
         if (app_wk.nodepos_pair[2 * i] != pchr) continue;
         const s32 t = app_wk.nodepos_pair[2 * i + 1];
@@ -55,6 +58,10 @@ void find_nodepos(_PDISP* d, int pchr) {
         d->nodepos = klvPtr<const u8>(app_wk.nodepos_tbl[t]);
         for (const u8* e = d->nodepos; e && get_be32(e) != 0; e += 20)
             if (std::strcmp(klvPtr<const char>(get_be32(e)), "null") == 0) d->nodepos_null++;
+        if (app_wk.nodepos_rows != nullptr) {
+            d->strings = app_wk.nodepos_rows[t];
+            d->string_num = d->nodepos_null;
+        }
         return;
     }
 }

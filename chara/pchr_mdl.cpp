@@ -127,8 +127,8 @@ bool pchr_is_mavik(int ply_id) { return ChkPlyID_Mavik(ply_id, 0) != 0; }
 
 // The cloth definition of a character from the application's pair list, or null.
 const PD_CLOTH_ROW* cloth_def(int chr) {
-    for (int i = 0; i < app_wk.cloth_pair_num && app_wk.cloth_pair; i++)
-        if ((s32)app_wk.cloth_pair[2 * i].get() == chr) return klvPtr<const PD_CLOTH_ROW>(app_wk.cloth_pair[2 * i + 1]);
+    for (int i = 0; i < app_wk.cloth_pair_num && app_wk.cloth_pair && app_wk.cloth_rows; i++)
+        if ((s32)app_wk.cloth_pair[2 * i].get() == chr) return app_wk.cloth_rows[i];
     return nullptr;
 }
 
@@ -147,6 +147,11 @@ int extra_part(const PLAYER_DEF* def, bool alt, int* cape) {
     }
     *cape = -1;
     return 0;
+}
+
+// The application's fall-off colour curves on a model.
+void set_falloff(KlvScnMdl* m) {
+    if (m != nullptr && app_wk.res4973 != nullptr) m->SetFalloffData(app_wk.res4973, app_wk.res4973_size);
 }
 
 int extra_value(int chr) {
@@ -172,6 +177,7 @@ _PDISP* hang_part(int part, u8 flags, _PDISP* body, KlvScnMdl* face, u32* count,
         eprintf("Failed ScnMdlExpand PushBack PLYID=%d", ply_id);
     (*count)++;
     if (x->mdl) x->mdl->SetParent(face);
+    set_falloff(x->mdl);
     x->next = body;
     body->extra = x;
     return x;
@@ -194,6 +200,7 @@ void train_child(int k, int chr, u8 flags, _PDISP* body, u32* count, int ply_id)
         sys_err_prt("Failed ScnMdlExpand Insert.. KN=%d", ply_id);
     (*count)++;
     if (x->mdl) x->mdl->SetParent(body->mdl);
+    set_falloff(x->mdl);
     x->next = body;
 }
 
@@ -431,9 +438,11 @@ _PWORK* pw_aloc_id(const PLAYER_DEF* def, _PWORK* pw, int ply_id, int side, u8 f
         for (KlvScnMdl* m : bm)
             if (m) m->SetSkinColor(c1, c2, pchr_name(2649), pchr_name(2650));
     // 7.
-    if (fd->mdl_near != nullptr)
+    if (fd->mdl_near != nullptr) {
         for (KlvScnMdl* m : bm)
             if (m) m->SetParent(fd->mdl_near);
+        for (KlvScnMdl* m : {fd->mdl_near, fd->mdl_far, bm[0], bm[1]}) set_falloff(m);
+    }
     // 8. In training up to two characters the training queued are taken, one child each.
     u32 count = pchr_get_bodychild_num(1, ply_id);
     s16 queued[2] = {0, 0};

@@ -18,6 +18,7 @@
 #include "app/tests/master_boot.h"
 #include "app/mess.h"
 #include "app/work.h"
+#include "chara/pchr.h"
 #include "library/klv_calc.h"
 #include "library/klv_disc.h"
 #include "library/klv_file.h"
@@ -31,6 +32,7 @@
 #include "platform/host/present.h"
 #include "platform/os/os.h"
 #include "scene/mapsys.h"
+#include "tools/lib/container.h"
 #include "tools/lib/png_io.h"
 #include "tools/lib/tex_format.h"
 
@@ -262,6 +264,109 @@ TEST_F(MasterBoot, BrokenSectionStopsNamingTheContainer) {
     EXPECT_DEATH(DCSectionChecked(blk, size, 40023, 1, 20, 100), "data container broken : container=40023 section 1");
     EXPECT_EQ(DCSectionChecked(blk, size, 40023, 1, 20), DCSection(blk, 1));
     app_wk.gwork_top = top;
+}
+
+// The model builder's tables in section 10 of the registries container, written out by hand:
+// the index (address, count) x 5 at 0, texture names at 40, a 12-byte character entry at 48, a
+// node-position pair at 60, the table addresses at 68, a cloth pair at 72, a node-position table
+// (a bone, "null", the end row) at 80, a cloth definition (a chain, the end row) at 140, strings
+// from 172. Pointer words hold offsets within the section until the container is relocated.
+struct HandTables {
+    std::vector<u8> blk;
+    u32 size = 0;
+    HandTables() {
+        const u32 w[43] = {
+            40, 2, 48, 1, 60, 1, 68, 1, 72, 1,  // index
+            172, 173,                           // texture names "", "num00"
+            7, 0, 9,                            // character 7: a word 0, value 9
+            5, 0,                               // character 5: node-position table 0
+            80,                                 // table 0
+            5, 140,                             // character 5: its cloth definition
+            179, 100, 1, 2, 30,                 // "hair_0": mass 100 %, kind 1, group 2, neck 30 %
+            186, 0, 0, 0, 0,                    // "null" ends the string
+            0, 0, 0, 0, 0,                      // the end of the table
+            191, 70, 5, 100,                    // "mant_0": 70 cm, 5 vertices, mass 100
+            0, 0, 0, 0};                        // the end of the definition
+        std::vector<DcSection> s(11);
+        for (u32 i = 0; i < 43; i++) {
+            s[10].data.insert(s[10].data.end(), {u8(w[i] >> 24), u8(w[i] >> 16), u8(w[i] >> 8), u8(w[i])});
+        }
+        const char text[] = "\0num00\0hair_0\0null\0mant_0\0";
+        s[10].data.insert(s[10].data.end(), text, text + sizeof text - 1);
+        s[10].data.resize(200, 0);
+        s[10].count = 1;
+        for (u32 at : {0u, 8u, 16u, 24u, 32u, 40u, 44u, 68u, 76u, 80u, 100u, 140u})
+            s[10].pointers.push_back({at, 10, get_be32(&s[10].data[at])});
+        std::string err;
+        std::vector<u8> dc = dcBuild(s, &err);
+        EXPECT_FALSE(dc.empty()) << err;
+        size = u32(dc.size());
+        u8* p = static_cast<u8*>(klvMemGet(size, 32, 1));
+        std::memcpy(p, dc.data(), size);
+        DCReloc(p, size);
+        blk.assign(p, p + size);  // a pristine copy; the tests work on p
+        mem = p;
+    }
+    u8* mem = nullptr;
+    u8* sec() const { return DCSection(mem, 10); }
+    void reset() const { std::memcpy(mem, blk.data(), size); }
+};
+
+TEST(MdlTables, SectionTenIsReadAndItsStringsAndClothRowsAreDecoded) {
+    libtest::start2D();
+    HandTables h;
+    MDLTablesSet(h.mem, h.size);
+    ASSERT_EQ(app_wk.texname_num, 2);
+    EXPECT_STREQ(klvPtr<const char>(app_wk.texname_tbl[0].get()), "");
+    EXPECT_STREQ(klvPtr<const char>(app_wk.texname_tbl[1].get()), "num00");
+    ASSERT_EQ(app_wk.chr_num, 1);
+    EXPECT_EQ(get_be32(app_wk.chr_tbl), 7u);
+    EXPECT_EQ(get_be32(app_wk.chr_tbl + 8), 9u);
+    ASSERT_EQ(app_wk.nodepos_pair_num, 1);
+    EXPECT_EQ(app_wk.nodepos_pair[0].get(), 5);
+    ASSERT_EQ(app_wk.nodepos_tbl_num, 1);
+    EXPECT_EQ(klvPtr<const u8>(app_wk.nodepos_tbl[0].get()), h.sec() + 80);
+    const PD_STRING_ROW* r = app_wk.nodepos_rows[0];
+    EXPECT_STREQ(r[0].bone, "hair_0");
+    EXPECT_EQ(r[0].mass, 100);
+    EXPECT_EQ(r[0].kind, 1);
+    EXPECT_EQ(r[0].group, 2);
+    EXPECT_EQ(r[0].neck, 30);
+    EXPECT_STREQ(r[1].bone, "null");
+    EXPECT_EQ(r[2].bone, nullptr);
+    ASSERT_EQ(app_wk.cloth_pair_num, 1);
+    EXPECT_EQ(app_wk.cloth_pair[0].get(), 5u);
+    const PD_CLOTH_ROW* c = app_wk.cloth_rows[0];
+    EXPECT_STREQ(c[0].node, "mant_0");
+    EXPECT_EQ(c[0].length, 70);
+    EXPECT_EQ(c[0].count, 5);
+    EXPECT_EQ(c[0].mass, 100);
+    EXPECT_EQ(c[1].node, nullptr);
+
+    // Whatever would lead outside the block stops, naming the table.
+    struct Bad {
+        u32 at, value;
+        bool addr;  // value is an offset within the section
+        const char* what;
+    };
+    const Bad bad[] = {
+        {4, 0x10001, false, "texture names 65537"},         // a count beyond any table
+        {44, 4000, true, "texture name 1"},                   // a name outside the block
+        {64, 1, false, "node position pair 0"},               // a table that does not exist
+        {68, 196, true, "node position table 0"},             // rows that run off the block
+        {140, 0x7FFFFFF0, false, "cloth definition 0"},       // a row name outside the block
+        {0, 42, true, "texture names"},                       // a table not on a word
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        h.reset();
+        put_be32(h.sec() + b.at, b.addr ? klvAddr(h.sec()) + b.value : b.value);
+        EXPECT_DEATH(MDLTablesSet(h.mem, h.size), std::string("data container broken : container=40075 ") + b.what);
+    }
+    h.reset();
+    app_wk.texname_tbl = nullptr, app_wk.texname_num = 0, app_wk.chr_tbl = nullptr, app_wk.chr_num = 0;
+    app_wk.nodepos_pair = nullptr, app_wk.nodepos_pair_num = 0, app_wk.nodepos_tbl = nullptr, app_wk.nodepos_tbl_num = 0;
+    app_wk.nodepos_rows = nullptr, app_wk.cloth_pair = nullptr, app_wk.cloth_pair_num = 0, app_wk.cloth_rows = nullptr;
 }
 
 }  // namespace

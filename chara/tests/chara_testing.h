@@ -104,6 +104,7 @@ struct World {
     std::vector<u8> body, face, kit, cape;  // model files, the body's texture file
     std::vector<PD_CLOTH_ROW> cloth;     // a cloth definition of FACE_A (no chains)
     std::vector<be<u32>> cloth_pair;
+    const PD_CLOTH_ROW* cloth_rows[1] = {};
     std::vector<TEXDT> tex;
     std::vector<be<u32>> texnames;       // texture-name table: 1 "num00", 2 "crest"
     std::vector<PCHRDT> mdl;
@@ -140,7 +141,8 @@ struct World {
         cloth_pair.assign(2, be<u32>{});
         cloth_pair[0] = u32(FACE_A);
         cloth_pair[1] = klvAddr(cloth.data());
-        app_wk.cloth_pair = cloth_pair.data(), app_wk.cloth_pair_num = 1;
+        cloth_rows[0] = cloth.data();
+        app_wk.cloth_pair = cloth_pair.data(), app_wk.cloth_pair_num = 1, app_wk.cloth_rows = cloth_rows;
         mdl[BODY].anm = 1;
         mdl[BODY].texset = 1;
         mdl[BODY].num_tex = 1;
@@ -190,6 +192,7 @@ struct World {
         app_wk.texname_num = 0;
         app_wk.cloth_pair = nullptr;
         app_wk.cloth_pair_num = 0;
+        app_wk.cloth_rows = nullptr;
         app_wk.plydef_list[0] = app_wk.plydef_list[1] = nullptr;
     }
     // A side-list player with the fixture's faces and body.

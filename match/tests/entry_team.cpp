@@ -21,6 +21,8 @@
 #include "library/klvScnMdl.h"
 #include "app/work.h"
 #include "chara/pchr.h"
+#include "colli/phys_cloth.h"
+#include "colli/phys_string.h"
 #include "library/klv_calc.h"
 #include "library/klv_mdl.h"
 #include "library/klv_scene.h"
@@ -183,6 +185,19 @@ template <class F> bool Near(const std::vector<u8>& rgb, Vec s, F test) {
     return hit;
 }
 
+// The texture a model's named material draws ("" when there is no such material).
+const char* MatTex(KlvScnMdl* m, const char* mat) {
+    ResMat r = m->GetResMdl().GetResMat(mat);
+    return r.IsValid() ? m->GetMatTexName(r.GetID()) : "";
+}
+
+// Strings in use on a display record.
+int Strings(const _PDISP* d) {
+    int n = 0;
+    for (const colli::_StringWork& s : colli::StringWorkBuff) n += s.flags != 0 && s.disp == d;
+    return n;
+}
+
 void WriteShot(const std::vector<u8>& rgb, const char* var = "CHARA_SHOT") {
     const char* out = std::getenv(var);
     if (out == nullptr) return;
@@ -262,12 +277,14 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     }
     MatchSetting_Init();
     cur_maph = 3;
-    // The models as the match registers them (its team pictures are not on the sample disc).
+    // The match's own loading: both sides' pictures, the players' animation sets, faces and bodies.
+    EXPECT_GT(MDLRegistMatch(), 0);
+    EXPECT_TRUE(ANMGet(1)->flags & RESF_LOADED);
     for (int s = 0; s < 2; s++)
         for (int k = 0; k < 11; k++) {
             const PLAYER_DEF& d = PlyDefSideList(s)[k];
-            ASSERT_GT(MDLRegist(d.face_mdl[0]), 0);
-            ASSERT_GE(MDLRegist(d.body_mdl), 0);
+            EXPECT_TRUE(MDLIsRegist(d.face_mdl[0])) << "side " << s << " member " << k;
+            EXPECT_TRUE(MDLIsRegist(d.body_mdl)) << "side " << s << " member " << k;
         }
     pdsp_reset();
     pwk_clr();
@@ -299,6 +316,23 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
             EXPECT_EQ(TEXGet(MDLGet(pw->pchr)->texset)->label[0], 11 + d.ply_id % 8) << "the face's textures";
             faces.insert(pw->pchr);
             bodies.insert(d.body_mdl);
+            // the shirt's number from the kit's texture file, the face raised by its offset, the hair
+            // string from the face's node-position table
+            char num[8];
+            std::snprintf(num, sizeof num, "num%02d", int(d.number));
+            EXPECT_STREQ(MatTex(pw_get_pdisp(pw)->mdl, "number"), num);
+            Vec t;
+            pw->disp->mdl->GetResMdl().GetResNode(0).GetTranslate(&t);
+            EXPECT_FLOAT_EQ(t.y, pw->pchr >= 1005 ? 0.015f : 0.0f) << "face " << pw->pchr;
+            EXPECT_EQ(pw->disp->string_num, 1);
+            EXPECT_EQ(Strings(pw->disp), 1) << "the hair string";
+            // every model of the player has the fall-off curves (a curve at frame 0 is black)
+            for (KlvScnMdl* m : {pw->disp->mdl_near, pw->disp->mdl_far, pw_get_pdisp(pw)->mdl_near, pw_get_pdisp(pw)->mdl_far}) {
+                if (m == nullptr) continue;
+                m->PlayFalloff(pchr_name(2694), false);
+                EXPECT_EQ(m->GetFalloffState(), KlvScnMdl::FO_CURVE);
+            }
+            EXPECT_EQ(pw_get_pdisp(pw)->mdl->GetParent(), pw->disp->mdl) << "the body shows the face's colour";
             // the players' animation set: one object per number of the table, none elsewhere
             _PANM* a = pw_get_pdisp(pw)->anm;
             ASSERT_NE(a, nullptr);
@@ -320,6 +354,41 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     EXPECT_GE(faces.size(), 6u);
     EXPECT_GE(bodies.size(), 4u) << "home and away, field players and keepers";
 
+    // A sample player given number 7 wears "num07" of his kit's texture file in place of "num00".
+    {
+        PLAYER_DEF d7 = PlyDefSideList(1)[4];
+        d7.number = 7;
+        _PWORK* p7 = pw_aloc_id(&d7, &pwk[30], d7.ply_id, 1, 1);
+        ASSERT_NE(p7, nullptr);
+        for (KlvScnMdl* m : {pw_get_pdisp(p7)->mdl_near, pw_get_pdisp(p7)->mdl_far}) {
+            if (m) {
+                EXPECT_STREQ(MatTex(m, "number"), "num07");
+            }
+        }
+        EXPECT_STREQ(MatTex(pw_get_pdisp(p7)->mdl, "shirt"), "shirt") << "the kit's shirt, bound by its own name";
+        pw_free(p7);
+    }
+
+    // The fall-off curves named 2690-2697 are on the disc: each plays on the face record's models
+    // and rises from black; the body takes the face's colour as its parent.
+    {
+        _PWORK* p = &pwk[3];
+        for (int n = 2690; n <= 2697; n++) {
+            SCOPED_TRACE(pchr_name(n));
+            Falloff_Play(p, pchr_name(n), true);
+            KlvScnMdl* face = p->disp->mdl;
+            EXPECT_EQ(face->GetFalloffState(), KlvScnMdl::FO_CURVE | KlvScnMdl::FO_LOOP);
+            face->UpdateFalloff(0.25f);  // 7.5 of the curve's 30 frames
+            const f32* c = face->GetFalloffColor();
+            EXPECT_GT(c[0] + c[1] + c[2], 60.0f);
+        }
+        Falloff_Set(p, 0, 0.0f);
+        Falloff_Play(p, "no such curve", true);
+        EXPECT_EQ(p->disp->mdl->GetFalloffState(), KlvScnMdl::FO_FADE) << "an unknown name changes nothing";
+        p->disp->mdl->UpdateFalloff(1.0f / 60.0f);
+        EXPECT_EQ(p->disp->mdl->GetFalloffColor()[0], 0.0f) << "no fall-off again";
+    }
+
     // A player with an extra part (191: part 3893 at the cape node) finds it and its lists on the disc.
     EXPECT_GT(CHRRegist(0, 191), 0);
     PLAYER_DEF d191 = *GetPlayerDefMaster(191);
@@ -327,9 +396,21 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     MDLRegist(d191.face_mdl[0]);
     _PWORK* caped = pw_aloc_id(&d191, &pwk[30], 191, 0, 1);
     ASSERT_NE(caped, nullptr);
-    ASSERT_NE(caped->disp->next->extra, nullptr);
-    EXPECT_TRUE(caped->disp->next->extra->mdl->GetResMdl().GetResNode("cape").IsValid());
+    _PDISP* part = caped->disp->next->extra;
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->mdl->GetResMdl().GetResNode("cape").IsValid());
+    // the face's cloth definition hangs four chains of five from the part's mant_0-3
+    const colli::ClothWork* cloth = nullptr;
+    for (const colli::ClothWork& c : colli::ClothWorkBuff)
+        if (c.flags != 0 && c.disp == part) cloth = &c;
+    ASSERT_NE(cloth, nullptr) << "the cape's cloth";
+    EXPECT_EQ(cloth->chainCount, 4);
+    EXPECT_EQ(cloth->chainLength, 5);
+    EXPECT_EQ(caped->disp->mdl->GetMantIdx(), 2);
+    part->mdl->PlayFalloff(pchr_name(2697), true);
+    EXPECT_EQ(part->mdl->GetFalloffState(), KlvScnMdl::FO_CURVE | KlvScnMdl::FO_LOOP) << "the part's fall-off curves";
     pw_free(caped);
+    for (const colli::ClothWork& c : colli::ClothWorkBuff) EXPECT_FALSE(c.flags != 0 && c.disp == part);
 
     // A kick's clip swings the right leg through the ball on its contact frame.
     _PWORK* pw = &pwk[5];
@@ -405,7 +486,9 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     EXPECT_EQ(kits, seen);
     if (std::getenv("CHARA_SHOT_ONE")) {  // after the checks: it moves the camera
         const f32* p = pwk[12].pos;
-        DrawSide(pitchFile, &rgb, {p[0] - 4, p[1] + 1, 1.5f}, 40, {p[0], p[1], 1.0f});
+        // from behind him, a little to the side: his number on the back of the shirt
+        const f32 d = pwk[12].dir + 3.1415927f + 0.5f;
+        DrawSide(pitchFile, &rgb, {p[0] + 3.5f * std::cos(d), p[1] + 3.5f * std::sin(d), 1.6f}, 40, {p[0], p[1], 1.1f});
         WriteShot(rgb, "CHARA_SHOT_ONE");
     }
     pitchFile.Release();

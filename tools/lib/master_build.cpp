@@ -82,6 +82,7 @@
 
 #include "platform/endian.h"
 #include "tools/lib/container.h"
+#include "tools/lib/falloff_build.h"
 #include "tools/lib/tex_format.h"
 #include "tools/lib/tool_io.h"
 
@@ -732,8 +733,26 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     cell.f[3] = 320, cell.f[4] = 240, cell.f[5] = 32, cell.f[6] = 32, cell.f[9] = 32, cell.f[10] = 32;
     cell.col = 0x80808080u;
     out.push_back({"ui30013.lo", layoutFile({cell, cell})});
-    // File 4973 of the model archive: a resident block the boot keeps (32 bytes here).
-    out.push_back({"grp4973.bin", std::vector<u8>(32, 0)});
+    // File 4973 of the model archive: the fall-off colour curves every character model is given,
+    // named as the resident name table's entries 2690-2697 (hero time of users 0, 1, 2 and of the
+    // others, the three shoot-power levels, the union shoot): a glow that rises and falls.
+    {
+        static const char* const kNames[8] = {"fo_hero_1p", "fo_hero_2p", "fo_hero_3p", "fo_hero_com",
+                                              "fo_shoot1",  "fo_shoot2",  "fo_shoot3",  "fo_union"};
+        static const u32 kPeak[8] = {0xF0C020, 0x40A0F0, 0x60E060, 0xE0E0E0, 0x808020, 0xC0A020, 0xF08020, 0xF040F0};
+        std::vector<falloff::Curve> curves;
+        for (int i = 0; i < 8; i++) {
+            falloff::Curve c;
+            c.name = kNames[i];
+            c.length = 30;
+            for (int ch = 0; ch < 3; ch++) {
+                const f32 peak = f32((kPeak[i] >> (16 - 8 * ch)) & 0xFF);
+                c.rgb[ch].keys = {{0.0f, 0.0f, 0.0f}, {15.0f, peak, 0.0f}, {30.0f, 0.0f, 0.0f}};
+            }
+            curves.push_back(c);
+        }
+        out.push_back({"grp4973.bin", falloff::WriteFalloff(curves)});
+    }
     return out;
 }
 

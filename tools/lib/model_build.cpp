@@ -161,6 +161,8 @@ std::vector<unsigned char> pngOf(const Texture& t) {
         for (int x = 0; x < t.w; x++) {
             const bool second = t.checker > 0 && ((x / t.checker + y / t.checker) & 1);
             for (int c = 0; c < 4; c++) px[((size_t)y * t.w + x) * 4 + c] = (unsigned char)(second ? t.color2[c] : t.color[c]);
+            if (t.rgba.size() == (size_t)t.w * t.h)
+                for (int c = 0; c < 4; c++) px[((size_t)y * t.w + x) * 4 + c] = (unsigned char)(t.rgba[(size_t)y * t.w + x] >> (24 - 8 * c));
         }
     png_image pi;
     std::memset(&pi, 0, sizeof pi);

@@ -30,6 +30,7 @@ struct Texture {
     int color[4] = {255, 255, 255, 255};
     int checker = 0;
     int color2[4] = {0, 0, 0, 255};
+    std::vector<unsigned> rgba;  // w x h pixels 0xRRGGBBAA, row by row, in place of the colours when given
 };
 
 struct Node {

@@ -16,7 +16,8 @@
 //   opt%d.tex         UI 34701..34709, 32x32: the option textures of texture pages 123..131
 //   facetex%d.glb     GRP 11..18, the faces' texture sets: "expr" and "hair" in a skin tone and a
 //                     hair colour; kit%d.glb GRP 19..22, the kits' texture sets: "shirt", "shorts",
-//                     "sock" (home field, home keeper, away field, away keeper); capetex.glb GRP 24,
+//                     "sock" (home field, home keeper, away field, away keeper) and the uniform
+//                     numbers "num00" ... "num99"; capetex.glb GRP 24,
 //                     the extra parts' set 13: "mavik_mant", "mavik_mant_b", "sorvald_mant_awey"
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
@@ -25,7 +26,9 @@
 //                     texture sets (40 bytes, sets 0..38; 1..8 the faces, 9..12 the kits, 38 the ball
 //                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
-//                     (24 bytes), each with its "none" record 0; sections 4, 5 and 7 to 10 empty
+//                     (24 bytes), each with its "none" record 0; 10 the model builder's tables
+//                     (builder_tables below); sections 4, 5 and 7 to 9 empty. The bodies' number
+//                     texture is name 1, faces 1005..1008 have a face offset
 //   dc40105.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
 //                     each a run of big-endian labels ended by 0 (list 1 the now-loading sprite set:
 //                     data file first, then its texture; 338 and 339 the broadcast overlays; 400 + t
@@ -36,6 +39,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 #include "platform/endian.h"
@@ -141,6 +145,12 @@ std::vector<u8> ball() {
 }
 
 
+char name_buf[64];
+const char* fmt(const char* f, int n) {
+    std::snprintf(name_buf, sizeof name_buf, f, n);
+    return name_buf;
+}
+
 // A texture file of a texture set: a model file holding only pictures of one colour (with squares
 // of a second), bound by name over the model's own.
 struct Pic {
@@ -171,20 +181,47 @@ std::vector<u8> facetex(int k) {
     return texfile("facetex" + std::to_string(k + 1) + ".glb", {{"expr", 64, 16, s, dark, 4}, {"hair", 4, 4, hair[(k / 2) % 4], 0, 0}});
 }
 
-// Kit k = 2u + keeper: shirt, shorts and socks of the home (u 0) and away (u 1) field players and keepers.
+// Uniform number n (0..99) on a shirt colour: two digits of a 3 x 5 font at twice the size, light
+// on dark shirts and dark on light ones, RES_NUM_TEX_SIZE square.
+mdlb::Texture number_tex(int n, u32 shirt) {
+    static const char* const kDigit[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
+                                           "101101111001001", "111100111001111", "111100111101111", "111001001001001",
+                                           "111101111101111", "111101111001111"};
+    const int size = RES_NUM_TEX_SIZE;
+    const u32 r = (shirt >> 16) & 0xFF, g = (shirt >> 8) & 0xFF, b = shirt & 0xFF;
+    const u32 ink = (r * 3 + g * 6 + b) / 10 > 150 ? 0x181818FFu : 0xF8F8F8FFu;
+    mdlb::Texture t;
+    t.name = fmt("num%02d", n);
+    t.w = t.h = size;
+    t.rgba.assign(size_t(size) * size, (shirt << 8) | 0xFFu);
+    for (int d = 0; d < 2; d++) {
+        const char* glyph = kDigit[d == 0 ? n / 10 : n % 10];
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 6; x++)
+                if (glyph[(y / 2) * 3 + x / 2] == '1') t.rgba[size_t(3 + y) * size + size_t(1 + 8 * d + x)] = ink;
+    }
+    return t;
+}
+
+// Kit k = 2u + keeper: shirt, shorts and socks of the home (u 0) and away (u 1) field players and
+// keepers, and the numbers "num00" ... "num99" on the shirt's colour.
 std::vector<u8> kittex(int k) {
     static const u32 kit[4][3] = {{0xC82828, 0xF2F2F2, 0xC82828},
                                   {0xE6C828, 0x202020, 0xE6C828},
                                   {0x2850C8, 0x1E1E3C, 0x2850C8},
                                   {0x28AA46, 0x202020, 0x28AA46}};
-    return texfile("kit" + std::to_string(k + 1) + ".glb",
-                   {{"shirt", 4, 4, kit[k][0], 0, 0}, {"shorts", 4, 4, kit[k][1], 0, 0}, {"sock", 4, 4, kit[k][2], 0, 0}});
-}
-
-char name_buf[64];
-const char* fmt(const char* f, int n) {
-    std::snprintf(name_buf, sizeof name_buf, f, n);
-    return name_buf;
+    mdlb::File f;
+    f.name = "kit" + std::to_string(k + 1) + ".glb";
+    const std::vector<Pic> pics = {{"shirt", 4, 4, kit[k][0], 0, 0}, {"shorts", 4, 4, kit[k][1], 0, 0}, {"sock", 4, 4, kit[k][2], 0, 0}};
+    for (const Pic& p : pics) {
+        mdlb::Texture t;
+        t.name = p.name, t.w = p.w, t.h = p.h;
+        for (int c = 0; c < 3; c++) t.color[c] = int((p.rgb >> (16 - 8 * c)) & 0xFF);
+        f.textures.push_back(t);
+    }
+    for (int n = 0; n < 100; n++) f.textures.push_back(number_tex(n, kit[k][0]));
+    const std::vector<unsigned char> glb = mdlb::writeGlb(f);
+    return std::vector<u8>(glb.begin(), glb.end());
 }
 
 std::vector<u8> texlist() {
@@ -214,6 +251,86 @@ std::vector<u8> texlist() {
     std::vector<u8> dc = dcBuild({s}, &err);
     if (dc.empty()) throw std::runtime_error("resdata: texture lists: " + err);
     return dc;
+}
+
+// Section 10 of the registries: the model builder's tables, found through an index of ten words
+// at its start (each an address and a count): 0 the texture-name table (string addresses by
+// index), 8 the character table (12-byte entries: character id, a word, a value), 16 the
+// (character id, node-position table index) pairs, 24 the node-position tables (one address each;
+// a table is 20-byte rows {bone name, mass %, kind, collision group, neck %}, a string ended by a
+// row named "null", the table by a row whose name address is 0), 32 the (character id, cloth
+// definition address) pairs (16-byte rows {node name, length cm, vertices, mass}, ended by a 0
+// name). Everything it points at lies in the section after the index.
+DcSection builder_tables() {
+    DcSection s;
+    s.count = 1;
+    s.data.assign(40, 0);
+    auto word = [&](u32 v) {
+        s.data.resize(s.data.size() + 4);
+        put_be32(&s.data[s.data.size() - 4], v);
+        return u32(s.data.size() - 4);
+    };
+    std::map<std::string, u32> strings;
+    auto str = [&](const std::string& t) {
+        auto it = strings.find(t);
+        if (it != strings.end()) return it->second;
+        const u32 at = u32(s.data.size());
+        s.data.insert(s.data.end(), t.begin(), t.end());
+        s.data.push_back(0);
+        while (s.data.size() % 4) s.data.push_back(0);
+        strings[t] = at;
+        return at;
+    };
+    auto ptr = [&](u32 at, u32 target) { s.pointers.push_back({at, 10, target}); };
+    auto index = [&](int slot, u32 table, u32 count) {
+        ptr(u32(8 * slot), table);
+        put_be32(&s.data[size_t(8 * slot + 4)], count);
+    };
+    // texture names: 0 none, 1 the number texture
+    const std::vector<std::string> texnames = {"", "num00"};
+    std::vector<u32> name_at;
+    for (const std::string& t : texnames) name_at.push_back(str(t));
+    const u32 texname = u32(s.data.size());
+    for (u32 a : name_at) ptr(word(0), a);
+    index(0, texname, u32(texnames.size()));
+    // character table: the extra parts, value 1
+    const u32 chr = u32(s.data.size());
+    for (int id = RES_MDL_PART; id < RES_MDL_NUM; id++) word(u32(id)), word(0), word(1);
+    index(1, chr, u32(RES_MDL_NUM - RES_MDL_PART));
+    // the hair string: three bones below the face's crown
+    struct Row {
+        const char* name;
+        s32 a, b, c, d;
+    };
+    const Row hair[] = {{"hair_0", 100, 0, 0, 0}, {"hair_1", 100, 0, 0, 0}, {"hair_2", 80, 0, 0, 0}, {"null", 0, 0, 0, 0}};
+    const Row cape[] = {{"mant_0", 70, 5, 100, 0}, {"mant_1", 70, 5, 100, 0}, {"mant_2", 70, 5, 100, 0}, {"mant_3", 70, 5, 100, 0}};
+    auto rows = [&](const Row* r, size_t n, int fields) {
+        std::vector<u32> names;
+        for (size_t i = 0; i < n; i++) names.push_back(str(r[i].name));
+        const u32 at = u32(s.data.size());
+        for (size_t i = 0; i < n; i++) {
+            ptr(word(0), names[i]);
+            const s32 v[4] = {r[i].a, r[i].b, r[i].c, r[i].d};
+            for (int k = 0; k < fields; k++) word(u32(v[k]));
+        }
+        for (int k = 0; k <= fields; k++) word(0);  // the end row
+        return at;
+    };
+    const u32 hair_tbl = rows(hair, 4, 4);
+    const u32 cape_def = rows(cape, 4, 3);
+    const u32 pairs = u32(s.data.size());
+    for (int k = 0; k < RES_MDL_FACE_NUM; k++) word(u32(RES_MDL_FACE + k)), word(0);
+    index(2, pairs, u32(RES_MDL_FACE_NUM));
+    const u32 tables = u32(s.data.size());
+    ptr(word(0), hair_tbl);
+    index(3, tables, 1);
+    const u32 cloth = u32(s.data.size());
+    for (int k = 0; k < RES_MDL_FACE_NUM; k++) {
+        word(u32(RES_MDL_FACE + k));
+        ptr(word(0), cape_def);
+    }
+    index(4, cloth, u32(RES_MDL_FACE_NUM));
+    return s;
 }
 
 std::vector<u8> registries() {
@@ -249,6 +366,8 @@ std::vector<u8> registries() {
         f32be(16, m.radius);
         f32be(20, m.height);
         for (int k = 0; k < 3; k++) f32be(36 + 4 * k, 1.0f);
+        if (m.id >= RES_MDL_BODY && m.id < RES_MDL_BODY + RES_MDL_BODY_NUM) put_be32(r + 48, u32(RES_TEXNAME_NUMBER));
+        if (m.id >= RES_FACE_OFS_FIRST && m.id < RES_MDL_FACE + RES_MDL_FACE_NUM) f32be(28, RES_FACE_OFS_Y);
     }
     table(1, 39, 40);
     table(2, 2, 60);
@@ -264,6 +383,7 @@ std::vector<u8> registries() {
         put_be16(&s[3].data[size_t(28 * k)], u16(RES_EFFECT_FIRST + 2 * (k - 1)));
         put_be16(&s[3].data[size_t(28 * k + 2)], u16(RES_EFFECT_FIRST + 2 * (k - 1) + 1));
     }
+    s[10] = builder_tables();
     std::string err;
     std::vector<u8> dc = dcBuild(s, &err);
     if (dc.empty()) throw std::runtime_error("resdata: registries: " + err);

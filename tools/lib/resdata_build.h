@@ -51,6 +51,14 @@ constexpr int RES_GRP_KITTEX = 19;           // 19..22 kit1..4.glb
 constexpr int RES_GRP_PART = 23, RES_GRP_PARTTEX = 24;  // cape.glb, capetex.glb
 constexpr int RES_MDL_PART = 3890;          // the extra parts 3890..3905 (cape.glb, texture set 13)
 constexpr int RES_MDL_NUM = 3906;  // ids up to the option models 3890..3905
+// The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1
+// is the bodies' number texture "num00" (the kits hold "num00" ... "num99", RES_NUM_TEX_SIZE
+// square); every face has the hair string of node-position table 0 and the cape cloth of the
+// extra parts; faces 1005..1008 sit RES_FACE_OFS_Y higher on the neck.
+constexpr int RES_TEXNAME_NUMBER = 1;
+constexpr int RES_NUM_TEX_SIZE = 16;
+constexpr float RES_FACE_OFS_Y = 0.015f;
+constexpr int RES_FACE_OFS_FIRST = 1005;
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
 constexpr int RES_TEXLIST_KIT_BASE = 400;    // texture list 400 + t: kits of team t

@@ -1,10 +1,14 @@
 // The registries' tables taken from the disc: the texture-list container (relocated, then
 // installed and every list walked to its end mark), a sound-animation pack turned into a set's
-// sound table, and a node-move file applied to a set's source entries. The first byte picks which.
+// sound table, a node-move file applied to a set's source entries, and the registries container
+// whose section 10 holds the model builder's tables (every name and row read back). The first
+// byte picks which.
 #include <cstring>
 #include <vector>
 #include "app/file.h"
+#include "app/master.h"
 #include "app/work.h"
+#include "chara/pchr.h"
 #include "library/tests/fuzz/fuzz_arena.h"
 #include "platform/addr.h"
 #include "platform/endian.h"
@@ -55,15 +59,35 @@ void anm_file(fuzz::Reader& in, bool pack) {
     MEMFree(klvPtr<void>(a.san_tbl));
 }
 
+// Every table MDLTablesSet accepts is read to its ends.
+void mdl_tables(fuzz::Reader& in) {
+    fuzz::ArenaBlock blk(in.rest(), in.left());
+    if (!fuzz::run([&] {
+            DCReloc(blk.data(), blk.size());
+            MDLTablesSet(blk.data(), blk.size());
+        }))
+        return;
+    volatile size_t sink = 0;
+    for (int i = 0; i < app_wk.texname_num; i++) sink = sink + std::strlen(klvPtr<const char>(app_wk.texname_tbl[i].get()));
+    for (int i = 0; i < app_wk.chr_num; i++) sink = sink + get_be32(app_wk.chr_tbl + 12 * i + 8);
+    for (int i = 0; i < app_wk.nodepos_tbl_num; i++)
+        for (const PD_STRING_ROW* r = app_wk.nodepos_rows[i]; r->bone; r++) sink = sink + std::strlen(r->bone);
+    for (int i = 0; i < app_wk.cloth_pair_num; i++)
+        for (const PD_CLOTH_ROW* r = app_wk.cloth_rows[i]; r->node; r++) sink = sink + std::strlen(r->node);
+    if (app_wk.mdl_tables_host) MEMFree(app_wk.mdl_tables_host);
+    app_wk.mdl_tables_host = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::startHeaps();
     fuzz::Reader in(data, size);
-    switch (in.u8() % 3) {
+    switch (in.u8() % 4) {
     case 0: texlist(in); break;
     case 1: anm_file(in, true); break;
-    default: anm_file(in, false); break;
+    case 2: anm_file(in, false); break;
+    default: mdl_tables(in); break;
     }
     return 0;
 }
