@@ -191,10 +191,11 @@ const char* MatTex(KlvScnMdl* m, const char* mat) {
     return r.IsValid() ? m->GetMatTexName(r.GetID()) : "";
 }
 
-// Strings in use on a display record.
-int Strings(const _PDISP* d) {
+// Nodes of the strings in use on a display record.
+int StringNodes(const _PDISP* d) {
     int n = 0;
-    for (const colli::_StringWork& s : colli::StringWorkBuff) n += s.flags != 0 && s.disp == d;
+    for (const colli::_StringWork& s : colli::StringWorkBuff)
+        if (s.flags != 0 && s.disp == d) n += s.nodeCount;
     return n;
 }
 
@@ -325,7 +326,7 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
             pw->disp->mdl->GetResMdl().GetResNode(0).GetTranslate(&t);
             EXPECT_FLOAT_EQ(t.y, pw->pchr >= 1005 ? 0.015f : 0.0f) << "face " << pw->pchr;
             EXPECT_EQ(pw->disp->string_num, 1);
-            EXPECT_EQ(Strings(pw->disp), 1) << "the hair string";
+            EXPECT_EQ(StringNodes(pw->disp), 3) << "the hair string's three bones";
             // every model of the player has the fall-off curves (a curve at frame 0 is black)
             for (KlvScnMdl* m : {pw->disp->mdl_near, pw->disp->mdl_far, pw_get_pdisp(pw)->mdl_near, pw_get_pdisp(pw)->mdl_far}) {
                 if (m == nullptr) continue;
