@@ -408,6 +408,7 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     EXPECT_EQ(cloth->chainCount, 4);
     EXPECT_EQ(cloth->chainLength, 5);
     EXPECT_EQ(caped->disp->mdl->GetMantIdx(), 2);
+    EXPECT_EQ(part->mdl_ext, 1) << "the part's entry of the character table";
     part->mdl->PlayFalloff(pchr_name(2697), true);
     EXPECT_EQ(part->mdl->GetFalloffState(), KlvScnMdl::FO_CURVE | KlvScnMdl::FO_LOOP) << "the part's fall-off curves";
     pw_free(caped);
