@@ -97,3 +97,25 @@ TEST_F(ScenarioTest, UserPassLeavesAndAFastBallIsTrapped) {
     EXPECT_EQ(pwk[1].ball_kicker, 6);
     EXPECT_EQ(match_info.main_pl[0], 6);
 }
+
+// The real 10 m pass is collected by the receiver: it flies too low and too slowly for a trap, so
+// he claims it with his first touch on the run, and the ball state turns from pass to dribble with
+// the ball and the main player his.
+TEST_F(ScenarioTest, TheRealPassIsCollectedByTheReceiver) {
+    match_info.button[0][0] = 1;
+    Frame();
+    match_info.button[0][0] = 0;
+    ASSERT_EQ(kicker->act, ACT_SPASS);
+    bool left = false;
+    for (int f = 0; f < 120; f++) {
+        Frame();
+        left |= match_info.mi_state == MI_STATE_PASS;
+        if (left && match_info.mi_state != MI_STATE_PASS) break;
+    }
+    ASSERT_TRUE(left);
+    EXPECT_EQ(match_info.mi_state, MI_STATE_DRIBBLE);
+    EXPECT_NE(receiver->act, ACT_TRAP);
+    EXPECT_EQ(pwk[1].ball_kicker, 6);
+    EXPECT_EQ(match_info.main_pl[0], 6);
+}
+
