@@ -28,8 +28,8 @@ u8 gidx(const _PWORK* p) { return u8(p->ply_no % MI_PLAYERS); }
 f32 frames() { return klvwk.frames_f; }
 
 // act_tm holds a float hold timer for the poses.
-f32 hold_time(const _PWORK* p) { return std::bit_cast<f32>(p->act_tm); }
-void set_hold_time(_PWORK* p, f32 t) { p->act_tm = std::bit_cast<u32>(t); }
+f32 hold_time(const _PWORK* p) { return act_wf(p->act_tm); }
+void set_hold_time(_PWORK* p, f32 t) { p->act_tm = act_fw(t); }
 
 bool first_frame(const _PWORK* p) { return (p->act_flag & ACT_FLAG_START) != 0; }
 

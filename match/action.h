@@ -2,6 +2,8 @@
 // of each frame, the kick launch data, movement choice and animation requests, and the actions of
 // open play (running, dribbling, kicks, trap, keeper saves and holding).
 #pragma once
+#include <bit>
+
 #include "match/matchinfo.h"
 #include "platform/types.h"
 
@@ -74,6 +76,10 @@ constexpr u32 ACT_REQ_LOOSE = 0x1ee;
 constexpr u32 ACT_REQ_DEFENDER = 0x600;
 constexpr u32 ACT_REQ_KEEPER = 0x4800;
 constexpr u32 ACT_REQ_KEEPER_HOLD = 0x3000;
+
+// The work words hold floats as their bit patterns.
+inline f32 act_wf(u32 w) { return std::bit_cast<f32>(w); }
+inline u32 act_fw(f32 f) { return std::bit_cast<u32>(f); }
 
 // ---- Dispatcher (action.cpp) ----
 void TakeAction(_PWORK* p);

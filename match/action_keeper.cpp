@@ -34,17 +34,6 @@ constexpr f32 kDeg30 = 0.523599f;
 constexpr u8 kNobody = 100;
 constexpr f32 kHoldRelease = 300.0f;  // frames a keeper keeps the ball before he punts it himself
 
-// The work words hold floats as their bit patterns.
-f32 wf(u32 w) {
-    f32 f;
-    std::memcpy(&f, &w, sizeof f);
-    return f;
-}
-u32 fw(f32 f) {
-    u32 w;
-    std::memcpy(&w, &f, sizeof w);
-    return w;
-}
 
 f32 fstep() { return klvwk.frames_f; }
 f32 param_m(int n) { return f32(MM_getParam(n)) / 100.0f; }
@@ -227,7 +216,7 @@ bool save_start(_PWORK* p, const Save& s) {
     float pt[3] = {0.0f, 0.0f, 0.0f};
     if (!search_point(p, punch, &k, &kind, pt)) return false;
     p->act = s.id;
-    p->act_w0 = fw(f32(k));
+    p->act_w0 = act_fw(f32(k));
     const f32 d = dive_dir(p, punch, kind, pt);
     if (kind != 0) MP_playVoice(p, 9, nullptr);
     if (!punch && match_mgr.ball_timer > 0.0f) match_info.kick_owner = 0;
@@ -238,10 +227,10 @@ bool save_start(_PWORK* p, const Save& s) {
     // Stand where the animation's contact point meets the ball.
     const Contact c = contact_of(p, anim);
     const f32 a = klvCalRegularAng(d + c.ang);
-    p->act_tm = fw(pt[0] - c.dist * std::cos(a));
-    p->act_w1 = fw(pt[1] - c.dist * std::sin(a));
-    p->act_w2 = fw(std::max(0.0f, pt[2] - c.height));
-    p->act_w3 = fw(d);
+    p->act_tm = act_fw(pt[0] - c.dist * std::cos(a));
+    p->act_w1 = act_fw(pt[1] - c.dist * std::sin(a));
+    p->act_w2 = act_fw(std::max(0.0f, pt[2] - c.height));
+    p->act_w3 = act_fw(d);
     p->act_w4 = u32(kind);
     p->act_w5 = getup ? 1u : 0u;
     match_info.pose_flag[p->ply_no % MI_PLAYERS] = 0;
@@ -251,18 +240,18 @@ bool save_start(_PWORK* p, const Save& s) {
 // Step 3: the approach of a frame.
 void save_approach(_PWORK* p) {
     const f32 fs = fstep();
-    const f32 left = wf(p->act_w0);
+    const f32 left = act_wf(p->act_w0);
     if (holds_claim(p)) {
         const f32 t = std::clamp(fs / left, 0.0f, 1.0f);
-        pw_set_dir(p, klvCalRegularAng(p->dir + t * klvCalDiffAng(p->dir, wf(p->act_w3))));
-        const f32 stand[3] = {wf(p->act_tm), wf(p->act_w1), wf(p->act_w2)};
+        pw_set_dir(p, klvCalRegularAng(p->dir + t * klvCalDiffAng(p->dir, act_wf(p->act_w3))));
+        const f32 stand[3] = {act_wf(p->act_tm), act_wf(p->act_w1), act_wf(p->act_w2)};
         for (int i = 0; i < 3; i++) p->mvec[i] = t * (stand[i] - p->pos[i]);
     } else {
         // Lost the claim: go for the ball, or 10 to the dive's side when the ball lies well off it.
         float to[3];
         bctrl_get_pos(to, nullptr);
         if (p->act_w4 != 0) {
-            const f32 side = klvCalRegularAng(wf(p->act_w3) + (p->act_w4 == 1 ? kPi / 2.0f : -kPi / 2.0f));
+            const f32 side = klvCalRegularAng(act_wf(p->act_w3) + (p->act_w4 == 1 ? kPi / 2.0f : -kPi / 2.0f));
             if (std::fabs(klvCalDiffAng(side, p->ball_dir)) >= kDeg30) {
                 to[0] = p->pos[0] + 10.0f * std::cos(side);
                 to[1] = p->pos[1] + 10.0f * std::sin(side);
@@ -278,7 +267,7 @@ void save_approach(_PWORK* p) {
             p->mvec[1] = v * std::sin(a);
         }
     }
-    p->act_w0 = fw(left - fs);
+    p->act_w0 = act_fw(left - fs);
 }
 
 // Step 4: whether the save happens at arrival.
@@ -375,13 +364,13 @@ int save_frame(_PWORK* p, bool* height_handled, const Save& s) {
     }
     // 3.
     bool moved = false;
-    if (wf(p->act_w0) > 0.0f) {
+    if (act_wf(p->act_w0) > 0.0f) {
         save_approach(p);
         moved = true;
         if (height_handled) *height_handled = true;
     }
     // 4. to 6.
-    if (moved && wf(p->act_w0) <= 0.0f) {
+    if (moved && act_wf(p->act_w0) <= 0.0f) {
         if (save_happens(p, punch)) {
             if (punch) punch_contact(p);
             else catch_contact(p);
@@ -425,7 +414,7 @@ MI_STATE catch_kick_decide(_PWORK* p, f32* dir) {
     } else {
         calc_user_kick(p, dir, &kind);
     }
-    if (kind == MI_STATE_NONE && p->act == ACT_CATCH_MOVE && wf(p->act_w0) >= kHoldRelease) {
+    if (kind == MI_STATE_NONE && p->act == ACT_CATCH_MOVE && act_wf(p->act_w0) >= kHoldRelease) {
         kind = MI_STATE_LONGPASS;
         *dir = forward(p);
     }
@@ -447,12 +436,12 @@ bool catch_kick_start(_PWORK* p) {
     }
     claim(p);
     p->act_w0 = u32(kind);
-    p->act_tm = fw(dir);
+    p->act_tm = act_fw(dir);
     p->act_w1 = 0;
-    p->act_w2 = fw(c.frame);
-    p->act_w3 = fw(stand[0]);
-    p->act_w4 = fw(stand[1]);
-    p->act_w5 = fw(stand[2]);
+    p->act_w2 = act_fw(c.frame);
+    p->act_w3 = act_fw(stand[0]);
+    p->act_w4 = act_fw(stand[1]);
+    p->act_w5 = act_fw(stand[2]);
     p->act = ACT_CATCH_KICK;
     set_animation(p, anim, false, 128, false);
     match_info.pose_flag[p->ply_no % MI_PLAYERS] = 0;
@@ -512,9 +501,9 @@ int act_catch_move(_PWORK* p) {
     turn_by(p, dir, 25.0f * kDeg);
     ball_to_hand(p, move);
     // 4. A keeper handed the ball by a scene starts his count afresh too.
-    p->act_tm = fw(speed);
-    if (p->act != ACT_CATCH_MOVE || (p->act_flag & ACT_FLAG_CHANGED)) p->act_w0 = fw(0.0f);
-    p->act_w0 = fw(wf(p->act_w0) + fstep());
+    p->act_tm = act_fw(speed);
+    if (p->act != ACT_CATCH_MOVE || (p->act_flag & ACT_FLAG_CHANGED)) p->act_w0 = act_fw(0.0f);
+    p->act_w0 = act_fw(act_wf(p->act_w0) + fstep());
     p->act = ACT_CATCH_MOVE;
     set_animation(p, anim, false, 128, false);
     p->flag |= PW_ACT_TMP;
@@ -528,13 +517,13 @@ int act_catch_kick(_PWORK* p) {
     if (p->act != ACT_CATCH_KICK) return 0;
     if (!holds_claim(p)) return 1;
     const f32 fs = fstep();
-    const f32 dir = wf(p->act_tm);
-    f32 left = wf(p->act_w2);
+    const f32 dir = act_wf(p->act_tm);
+    f32 left = act_wf(p->act_w2);
     if (left > 0.0f) left -= fs;
-    p->act_w2 = fw(left);
+    p->act_w2 = act_fw(left);
     const f32 t = left <= 0.0f ? 1.0f : std::clamp(fs / left, 0.0f, 1.0f);
     pw_set_dir(p, klvCalRegularAng(p->dir + t * klvCalDiffAng(p->dir, dir)));
-    float stand[3] = {wf(p->act_w3), wf(p->act_w4), wf(p->act_w5)};
+    float stand[3] = {act_wf(p->act_w3), act_wf(p->act_w4), act_wf(p->act_w5)};
     for (int i = 0; i < 3; i++) p->mvec[i] = t * (stand[i] - p->pos[i]);
     if (left > 0.0f) {
         ball_to_hand(p, nullptr);

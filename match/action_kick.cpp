@@ -42,18 +42,6 @@ const ANM_ROW lpass_anm_tbl[] = {{67, 0.0f, 0.8f}};
 const ANM_ROW shoot_anm_tbl[] = {{32, 0.0f, 0.4f}, {57, 0.4f, 0.8f}, {62, 0.8f, 2.0f}};
 const ANM_ROW trap_anm_tbl[] = {{60, 0.0f, 0.5f}, {58, 0.5f, 1.0f}};
 
-// Work words hold floats bit for bit.
-f32 wf(u32 w) {
-    f32 f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
-u32 fw(f32 f) {
-    u32 w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
 // The four contact values of an animation; a character without them kicks on frame 20 at its centre.
 void contact_data(_PWORK* p, int anm, f32* out) {
     if (pw_get_nodepos(p, anm, out) == 0) {
@@ -314,30 +302,30 @@ bool kick_start(_PWORK* p, int id, const ANM_ROW (&tbl)[N]) {
         switch (id) {
         case ACT_SHOOT:
             p->act_w0 = u32(d.aim) | u32(d.direct_kind) << 8 | u32(d.direct ? 1 : 0) << 16;
-            p->act_tm = fw(d.dir);
-            p->act_w1 = fw(c[0]);
-            p->act_w2 = fw(stand[0]);
-            p->act_w3 = fw(stand[1]);
-            p->act_w4 = fw(stand[2]);
+            p->act_tm = act_fw(d.dir);
+            p->act_w1 = act_fw(c[0]);
+            p->act_w2 = act_fw(stand[0]);
+            p->act_w3 = act_fw(stand[1]);
+            p->act_w4 = act_fw(stand[2]);
             p->act_w5 = d.users;
             pose = row == 2;
             break;
         case ACT_TRAP:
-            p->act_w0 = fw(d.dir);
-            p->act_tm = fw(c[0]);
-            p->act_w1 = fw(stand[0]);
-            p->act_w2 = fw(stand[1]);
-            p->act_w3 = fw(stand[2]);
+            p->act_w0 = act_fw(d.dir);
+            p->act_tm = act_fw(c[0]);
+            p->act_w1 = act_fw(stand[0]);
+            p->act_w2 = act_fw(stand[1]);
+            p->act_w3 = act_fw(stand[2]);
             p->act_w4 = u32(d.chest ? 1 : 0) << 8;
             break;
         default:
             p->act_w0 = u32(d.kind) | (id == ACT_CLEAR ? u32(d.side) << 8 : 0);
-            p->act_tm = fw(d.dir);
+            p->act_tm = act_fw(d.dir);
             p->act_w1 = d.users;
-            p->act_w2 = fw(c[0]);
-            p->act_w3 = fw(stand[0]);
-            p->act_w4 = fw(stand[1]);
-            p->act_w5 = fw(stand[2]);
+            p->act_w2 = act_fw(c[0]);
+            p->act_w3 = act_fw(stand[0]);
+            p->act_w4 = act_fw(stand[1]);
+            p->act_w5 = act_fw(stand[2]);
             pose = id == ACT_SPASS && row == 1;
             break;
         }
@@ -383,8 +371,8 @@ void pass_contact(_PWORK* p, const KICK_DATA_PASS& kd, const f32* from, u32 user
 }
 
 void spass_contact(_PWORK* p) {
-    f32 stand[3] = {wf(p->act_w3), wf(p->act_w4), wf(p->act_w5)};
-    const f32 dir = wf(p->act_tm);
+    f32 stand[3] = {act_wf(p->act_w3), act_wf(p->act_w4), act_wf(p->act_w5)};
+    const f32 dir = act_wf(p->act_tm);
     const u32 users = p->act_w1;
     f32 from[3];
     ball_at_contact(p, stand, dir, from);
@@ -411,8 +399,8 @@ void spass_contact(_PWORK* p) {
 }
 
 void lpass_contact(_PWORK* p) {
-    f32 stand[3] = {wf(p->act_w3), wf(p->act_w4), wf(p->act_w5)};
-    const f32 dir = wf(p->act_tm);
+    f32 stand[3] = {act_wf(p->act_w3), act_wf(p->act_w4), act_wf(p->act_w5)};
+    const f32 dir = act_wf(p->act_tm);
     const u32 users = p->act_w1;
     f32 from[3];
     ball_at_contact(p, stand, dir, from);
@@ -436,8 +424,8 @@ void lpass_contact(_PWORK* p) {
 }
 
 void clear_contact(_PWORK* p) {
-    f32 stand[3] = {wf(p->act_w3), wf(p->act_w4), wf(p->act_w5)};
-    const f32 dir = wf(p->act_tm);
+    f32 stand[3] = {act_wf(p->act_w3), act_wf(p->act_w4), act_wf(p->act_w5)};
+    const f32 dir = act_wf(p->act_tm);
     const u32 users = p->act_w1;
     f32 from[3];
     ball_at_contact(p, stand, dir, from);
@@ -457,8 +445,8 @@ void clear_contact(_PWORK* p) {
 }
 
 void shoot_contact(_PWORK* p) {
-    f32 stand[3] = {wf(p->act_w2), wf(p->act_w3), wf(p->act_w4)};
-    const f32 dir = wf(p->act_tm);
+    f32 stand[3] = {act_wf(p->act_w2), act_wf(p->act_w3), act_wf(p->act_w4)};
+    const f32 dir = act_wf(p->act_tm);
     const u8 aim = u8(p->act_w0 & 0xff), direct_kind = u8((p->act_w0 >> 8) & 0xff);
     const bool direct = ((p->act_w0 >> 16) & 0xff) != 0;
     const u32 users = p->act_w5;
@@ -522,8 +510,8 @@ void shoot_contact(_PWORK* p) {
 
 // The ball is stopped half a metre ahead of the trapping player (a chest trap drops it closer).
 void trap_contact(_PWORK* p) {
-    f32 stand[3] = {wf(p->act_w1), wf(p->act_w2), wf(p->act_w3)};
-    const f32 dir = wf(p->act_w0);
+    f32 stand[3] = {act_wf(p->act_w1), act_wf(p->act_w2), act_wf(p->act_w3)};
+    const f32 dir = act_wf(p->act_w0);
     const bool chest = ((p->act_w4 >> 8) & 0xff) != 0;
     f32 from[3];
     ball_at_contact(p, stand, dir, from);
@@ -540,7 +528,7 @@ void trap_contact(_PWORK* p) {
             if (o == nullptr) continue;
             const f32 dx = o->pos[0] - p->pos[0], dy = o->pos[1] - p->pos[1];
             if (dx * dx + dy * dy < 1.6384f) {
-                o->act_tm = fw(o->dir);
+                o->act_tm = act_fw(o->dir);
                 o->act = ACT_STUMBLE;
                 o->act_flag |= ACT_FLAG_START | ACT_FLAG_CHANGED;
             }
@@ -561,22 +549,22 @@ int kick_frame(_PWORK* p, int id, bool* height_handled) {
     // 3.
     if (!holds_claim(p)) return 1;
     u32* left_w = id == ACT_SHOOT ? &p->act_w1 : id == ACT_TRAP ? &p->act_tm : &p->act_w2;
-    f32 left = wf(*left_w);
+    f32 left = act_wf(*left_w);
     // 4.
     if (id != ACT_SHOOT) left = count_down(left);
-    *left_w = fw(left);
+    *left_w = act_fw(left);
     // 5.
     f32 stand[3];
     f32 dir;
     if (id == ACT_SHOOT) {
-        stand[0] = wf(p->act_w2), stand[1] = wf(p->act_w3), stand[2] = wf(p->act_w4);
-        dir = wf(p->act_tm);
+        stand[0] = act_wf(p->act_w2), stand[1] = act_wf(p->act_w3), stand[2] = act_wf(p->act_w4);
+        dir = act_wf(p->act_tm);
     } else if (id == ACT_TRAP) {
-        stand[0] = wf(p->act_w1), stand[1] = wf(p->act_w2), stand[2] = wf(p->act_w3);
-        dir = wf(p->act_w0);
+        stand[0] = act_wf(p->act_w1), stand[1] = act_wf(p->act_w2), stand[2] = act_wf(p->act_w3);
+        dir = act_wf(p->act_w0);
     } else {
-        stand[0] = wf(p->act_w3), stand[1] = wf(p->act_w4), stand[2] = wf(p->act_w5);
-        dir = wf(p->act_tm);
+        stand[0] = act_wf(p->act_w3), stand[1] = act_wf(p->act_w4), stand[2] = act_wf(p->act_w5);
+        dir = act_wf(p->act_tm);
     }
     approach(p, left, dir, stand, height_handled);
     // 6.
@@ -590,7 +578,7 @@ int kick_frame(_PWORK* p, int id, bool* height_handled) {
         default: break;
         }
     }
-    if (id == ACT_SHOOT) *left_w = fw(count_down(left));
+    if (id == ACT_SHOOT) *left_w = act_fw(count_down(left));
     // 7.
     return 1;
 }

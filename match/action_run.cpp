@@ -25,12 +25,7 @@ constexpr f32 kTurn = 0.436332f;  // 25 degrees a call
 
 f32 P(int n) { return f32(MM_getParam(n)); }
 
-f32 getf(u32 w) {
-    f32 f;
-    std::memcpy(&f, &w, sizeof f);
-    return f;
-}
-void setf(u32* w, f32 f) { std::memcpy(w, &f, sizeof f); }
+void setf(u32* w, f32 f) { *w = act_fw(f); }
 
 // The running flag of the dribble: third byte of act_w4.
 bool run_flag(const _PWORK* p) { return ((p->act_w4 >> 8) & 0xffu) != 0; }
@@ -139,12 +134,12 @@ bool dribble_tackle(_PWORK* p, u8* nearest) {
 // The holder of the claim: runs to the target and touches the ball ahead. False when the touch
 // was stopped.
 bool dribble_touch(_PWORK* p, int cls) {
-    const f32 dir = getf(p->act_w0);
-    float trg[3] = {getf(p->act_w1), getf(p->act_w2), getf(p->act_w3)};
+    const f32 dir = act_wf(p->act_w0);
+    float trg[3] = {act_wf(p->act_w1), act_wf(p->act_w2), act_wf(p->act_w3)};
     turn_to(p, dir);
     const f32 d = klvCalLen2d(p->pos, trg);
     set_mvec(p, std::min(klvwk.frames_f * param(p).spd_normal, d), klvCalAng2d(p->pos, trg));
-    if (getf(p->act_tm) <= 0.0f) {
+    if (act_wf(p->act_tm) <= 0.0f) {
         f32 time = 0.10f, reach = 0.65f;
         const f32 spin = -4.0f;
         if (cls == 1)
@@ -166,13 +161,13 @@ bool dribble_touch(_PWORK* p, int cls) {
             Replay_SeRegistPos(102, k);
         }
     }
-    if (getf(p->act_tm) > 0.0f) setf(&p->act_tm, getf(p->act_tm) - klvwk.frames_f);
+    if (act_wf(p->act_tm) > 0.0f) setf(&p->act_tm, act_wf(p->act_tm) - klvwk.frames_f);
     return true;
 }
 
 // After the touch: runs after the ball without touching it.
 void dribble_follow(_PWORK* p, int cls) {
-    const f32 dir = getf(p->act_w0);
+    const f32 dir = act_wf(p->act_w0);
     float bp[3];
     ball_pos(bp);
     const f32 d = klvCalLen2d(p->pos, bp);

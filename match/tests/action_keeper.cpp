@@ -19,16 +19,6 @@ namespace {
 
 constexpr f32 kPi = 3.14159265f;
 
-f32 wf(u32 w) {
-    f32 f;
-    std::memcpy(&f, &w, sizeof f);
-    return f;
-}
-u32 fw(f32 f) {
-    u32 w;
-    std::memcpy(&w, &f, sizeof w);
-    return w;
-}
 
 // The match of the match-information suites with the real ball; team 0 attacks +y, so its
 // keeper guards the goal line at y = -47.25 and his box is |x| <= 20.16, -47.25 <= y <= -30.75.
@@ -82,11 +72,11 @@ protected:
         keeper->act = id;
         keeper->act_flag = 0;
         keeper->act_req = ACT_BIT(id);
-        keeper->act_w0 = fw(1.0f);
-        keeper->act_tm = fw(keeper->pos[0]);
-        keeper->act_w1 = fw(keeper->pos[1]);
-        keeper->act_w2 = fw(keeper->pos[2]);
-        keeper->act_w3 = fw(keeper->dir);
+        keeper->act_w0 = act_fw(1.0f);
+        keeper->act_tm = act_fw(keeper->pos[0]);
+        keeper->act_w1 = act_fw(keeper->pos[1]);
+        keeper->act_w2 = act_fw(keeper->pos[2]);
+        keeper->act_w3 = act_fw(keeper->dir);
         keeper->act_w4 = kind;
         keeper->act_w5 = 0;
         match_info.kick_owner = 1u << keeper->ply_no;
@@ -212,7 +202,7 @@ TEST_F(KeeperTest, SaveStarts) {
         if (!c.starts) continue;
         EXPECT_EQ(match_info.kick_owner, 1u << keeper->ply_no) << c.name;
         EXPECT_TRUE(hh) << c.name;
-        EXPECT_EQ(wf(keeper->act_w0), 0.0f) << c.name;  // met at the first look (2 frames), one frame gone
+        EXPECT_EQ(act_wf(keeper->act_w0), 0.0f) << c.name;  // met at the first look (2 frames), one frame gone
     }
 }
 
@@ -225,7 +215,7 @@ TEST_F(KeeperTest, ArrivalTimesTheSave) {
     keeper->act_req = ACT_BIT(ACT_PUNCH);
     bool hh = false;
     ASSERT_EQ(act_punch(keeper, &hh), 1);
-    EXPECT_EQ(wf(keeper->act_w0), 4.0f - 2.0f);
+    EXPECT_EQ(act_wf(keeper->act_w0), 4.0f - 2.0f);
     EXPECT_EQ(keeper->act_w4, 0u);  // from the front
     EXPECT_EQ(get_gk_anm_speed(4), 255);
     EXPECT_EQ(get_gk_anm_speed(12), 128);
@@ -341,7 +331,7 @@ TEST_F(KeeperTest, CaughtBallStaysAtTheBallNodeWhileCarried) {
     }
     EXPECT_NEAR(keeper->pos[0] - x0, 10 * 2.0f * 0.088f, 1e-3f);
     EXPECT_EQ(match_info.pose_flag[keeper->ply_no], 1);
-    EXPECT_EQ(wf(keeper->act_w0), 20.0f);
+    EXPECT_EQ(act_wf(keeper->act_w0), 20.0f);
     BTNWork(0)->magnitude = 0.0f;
 }
 

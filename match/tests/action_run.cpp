@@ -20,16 +20,6 @@ constexpr f32 kPi = 3.14159265f;
 constexpr f32 kDeg = kPi / 180.0f;
 constexpr f32 kTurn = 25.0f * kDeg;
 
-f32 getf(u32 w) {
-    f32 f;
-    std::memcpy(&f, &w, sizeof f);
-    return f;
-}
-u32 bits(f32 f) {
-    u32 w;
-    std::memcpy(&w, &f, sizeof w);
-    return w;
-}
 
 class ActionRunTest : public MatchInfoTest {
 protected:
@@ -99,7 +89,7 @@ TEST_F(ActionRunTest, MoveLeavesTheAfterSceneRunAndClearsEveryOtherAction) {
         act_move(p);
         EXPECT_EQ(p->act, r.after) << r.act;
         EXPECT_EQ(match_info.pose_flag[7], 0);
-        EXPECT_EQ(getf(p->act_w0), std::hypot(p->mvec[0], p->mvec[1])) << "the speed of the call";
+        EXPECT_EQ(act_wf(p->act_w0), std::hypot(p->mvec[0], p->mvec[1])) << "the speed of the call";
     }
 }
 
@@ -296,9 +286,9 @@ TEST_F(DribbleTest, DefenderWinningTheBallTripsOpponentsUnlessOneIsInAfterMoveTi
     auto ready = [this] {
         _PWORK* p = pl(14);
         p->act = ACT_MOVE;
-        p->act_tm = bits(0.0f);
-        p->act_w0 = bits(0.0f);
-        p->act_w1 = bits(0.3f), p->act_w2 = bits(0.0f), p->act_w3 = bits(0.11f);
+        p->act_tm = act_fw(0.0f);
+        p->act_w0 = act_fw(0.0f);
+        p->act_w1 = act_fw(0.3f), p->act_w2 = act_fw(0.0f), p->act_w3 = act_fw(0.11f);
         p->act_w4 = 0x100;  // running
         p->dir = 0.0f;
         at(14, 0.0f, 0.0f);
@@ -321,7 +311,7 @@ TEST_F(DribbleTest, DefenderWinningTheBallTripsOpponentsUnlessOneIsInAfterMoveTi
     for (int g : {5, 6}) {
         EXPECT_EQ(pl(g)->act, ACT_STUMBLE) << g;
         EXPECT_EQ(pl(g)->act_flag, ACT_FLAG_START | ACT_FLAG_CHANGED) << g;
-        EXPECT_EQ(getf(pl(g)->act_tm), pl(g)->dir) << "the stumble keeps his facing";
+        EXPECT_EQ(act_wf(pl(g)->act_tm), pl(g)->dir) << "the stumble keeps his facing";
     }
     EXPECT_EQ(pl(7)->act, ACT_NONE);
     EXPECT_EQ(match_info.off_tm, 1);

@@ -111,11 +111,7 @@ protected:
         if (handled) *handled = h;
         return r;
     }
-    static f32 Fl(u32 w) {
-        f32 f;
-        std::memcpy(&f, &w, 4);
-        return f;
-    }
+    static f32 Fl(u32 w) { return act_wf(w); }
 };
 
 }  // namespace kicktest
