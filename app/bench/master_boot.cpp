@@ -64,6 +64,15 @@ void start() {
     g_pool = (u8*)klvMemGet(kPool + 64, 64, 1);
     klvsys.mcb_buf = (u8*)klvMemGet(0x300000, 32, 1);
     klvsys.mcb_buf_size = 0x300000;
+    // The console's memory is physical. On the host the first write to each arena page traps (in a
+    // virtual machine, several microseconds a page), and every boot here lands in fresh pages, since
+    // the resident blocks of the last one are not given back. Touch every arena page once, keeping
+    // its bytes, as the plain reads reuse their buffer: both sides then run on memory already there.
+    for (u32 a : {OS_MEM1_BASE, OS_MEM2_BASE})
+        for (u32 off = 0; off < (a == OS_MEM1_BASE ? OS_MEM1_SIZE : OS_MEM2_SIZE); off += 4096) {
+            volatile u8* p = klvPtr<u8>(a + off);
+            *p = *p;
+        }
 }
 
 // One boot of the master data into a fresh pool; the MEM2 copies of the last boot are given back.
