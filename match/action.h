@@ -168,8 +168,8 @@ int act_sp_pkeeper(_PWORK* p, bool* height_handled);
 int act_sp_thrower(_PWORK* p);
 int act_sp_other(_PWORK* p);
 
-// ---- Reactions, knock-downs, goal and full-time poses, the foul judgement (action_react.cpp;
-// placeholders until they are built: they never start, nothing is a foul) ----
+// ---- Reactions, knock-downs, goal and full-time poses, the foul judgement (action_react.cpp).
+// The contact actions (down, stumble, technique hit) judge the opponents touched this frame. ----
 int act_down(_PWORK* p, bool* height_handled);
 int act_stumble(_PWORK* p);
 int act_damage_tech(_PWORK* p);
