@@ -1,7 +1,7 @@
 // Reactions: which touched opponents knock a player down or make him stumble (hero time, a slide in
-// slow motion, a jumping dribbler, a charge, a keeper), the foul judgement and the free kick it
-// asks for, the lie of a knock-down, the full-time poses, the dismay after a goal and the
-// celebrating run to the centre spot.
+// slow motion, a jumping dribbler, a charge, a keeper, an offense move), a technique's hit, the
+// foul judgement and the free kick it asks for, the lie of a knock-down, the full-time poses, the
+// dismay after a goal and the celebrating run to the centre spot.
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -242,6 +242,44 @@ TEST_F(ReactTest, AKeeperAllowedToCatchIsNeitherDownedNorStumbled) {
     EXPECT_EQ(act_down(p, &hh), 0);
     EXPECT_EQ(act_stumble(p), 0);
     EXPECT_EQ(p->act, ACT_MOVE);
+}
+
+// A technique whose hit is live hits the players it touches: the hit kind by the technique, the
+// animation by the kind; the player stays put until it has ended.
+TEST_F(ReactTest, ATechniqueHitsByItsKind) {
+    const struct {
+        s32 q_act;
+        u8 dmg;
+        bool p_hero;
+        int anim;  // 0: no hit
+    } rows[] = {{ACT_TECH_SKILL, 1, false, 86}, {ACT_TECH_ROLL, 1, false, 87}, {ACT_TECH_JUMP, 1, false, 88},
+                {ACT_TECH_SUMO, 1, false, 87},  {ACT_TECH_WARP, 1, false, 88}, {ACT_TECH_HEAT, 1, false, 87},
+                {ACT_TECH_LOVE, 1, false, 86},  {ACT_TECH_ROLL, 0, false, 0},  {ACT_CHARGE, 1, false, 0},
+                {ACT_TECH_ROLL, 1, true, 0}};
+    for (const auto& r : rows) {
+        _PWORK* p = pl(7);
+        _PWORK* q = pl(18);
+        stand(p, q, kPi / 2.0f);
+        p->act = ACT_MOVE;
+        q->act = r.q_act;
+        q->dmg_flag = r.dmg;
+        p->hero_time = r.p_hero ? 100.0f : -1.0f;
+        anm[7].no = -1;
+        touch(p, q);
+        EXPECT_EQ(act_damage_tech(p), r.anim != 0 ? 1 : 0) << r.q_act << " " << int(r.dmg);
+        if (r.anim == 0) {
+            EXPECT_EQ(p->act, ACT_MOVE);
+            continue;
+        }
+        EXPECT_EQ(p->act, ACT_DAMAGE_TECH);
+        EXPECT_EQ(anim(7), r.anim) << r.q_act;
+        p->act_flag = 0;
+        p->mvec[0] = p->mvec[1] = 1.0f;
+        EXPECT_EQ(act_damage_tech(p), 1);
+        EXPECT_EQ(p->mvec[0], 0.0f);
+        end_anim(7);
+        EXPECT_EQ(act_damage_tech(p), 0) << "over with its animation";
+    }
 }
 
 // From behind: (r + 16) in 100; from the side (90 to 135 degrees): (r / 2 + 8) in 100; from the
