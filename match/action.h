@@ -158,7 +158,7 @@ bool chk_gk_front(_PWORK* keeper, int frame, float speed, float* out);
 // The shot value a shot loses over a squared plane distance d2 between shooter and keeper.
 int judge_gk_dist_loss(float d2);
 
-// ---- Set-piece actions (action_setpiece.cpp; placeholders until they are built: they never start) ----
+// ---- Set-piece actions (action_setpiece.cpp): 1 while the restart goes on for the player ----
 int act_sp_kkicker(_PWORK* p);
 int act_sp_gkicker(_PWORK* p);
 int act_sp_ckicker(_PWORK* p);

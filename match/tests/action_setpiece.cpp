@@ -1,0 +1,402 @@
+// Set-piece actions: computer takers wait for the restart to be settled, the computer's corner
+// choice, the free kick's placing sequence, the throw-in's hold and release, the penalty keeper's
+// timing and his dives on a wrong guess, the end of everybody else's restart action once play
+// resumes, and the takers every restart hands out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "library/klv_calc.h"
+#include "match/ballctrl.h"
+#include "match/input.h"
+#include "match/matchply.h"
+#include "match/tests/kick_testing.h"
+
+using kicktest::KickTest;
+using kicktest::Table;
+
+namespace {
+
+constexpr f32 kPi = 3.14159265f;
+
+// The small match on the real ball; team 0 attacks +y. A taker may carry a stand-in body record
+// that shows the animation asked for and reports its end on request; without it his ball node
+// is his own position.
+class SetPieceTest : public KickTest {
+protected:
+    _PDISP body{};
+    _PANM anm{};
+
+    void SetUp() override {
+        KickTest::SetUp();
+        ActionTableReset();
+        param(275, 4700);
+        param(277, 650);
+        param(278, 450);
+        anm = _PANM{};
+        anm.no = -1;
+        anm.speed = 128;
+        body = _PDISP{};
+        body.anm = &anm;
+        for (int u = 0; u < 8; u++) gBtnWork[u] = BTN_WORK{};
+        match_info.off_tm = 0;
+        match_mgr.state_ready = 0;
+        for (int i = 0; i < 22; i++) get_pw(u8(i))->act = ACT_SP_OTHER;
+    }
+    void TearDown() override {
+        for (int i = 0; i < 22; i++) get_pw(u8(i))->disp = nullptr;
+        for (int u = 0; u < 8; u++) gBtnWork[u] = BTN_WORK{};
+        KickTest::TearDown();
+    }
+
+    // A restart of state s at (x, y) with the ball resting there and p as its taker.
+    void Restart(MM_STATE s, f32 x, f32 y, _PWORK* p, int act) {
+        match_mgr.state = s;
+        match_mgr.setplay_pos[0] = x, match_mgr.setplay_pos[1] = y, match_mgr.setplay_pos[2] = 0.0f;
+        const float at[3] = {x, y, 0.11f}, rot[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        bctrl_set_pos(at, rot);
+        std::memcpy(pwk[1].pos, at, sizeof at);
+        p->act = act;
+        p->act_flag = ACT_FLAG_START | ACT_FLAG_CHANGED;
+    }
+    // One frame of the taker's action as the dispatcher runs it, then the move and the ball.
+    int Frame(_PWORK* p, bool ended = false) {
+        anm.flag = ended ? 0x2 : 0;
+        int r = 0;
+        switch (p->act) {
+        case ACT_SP_KKICKER: r = act_sp_kkicker(p); break;
+        case ACT_SP_GKICKER: r = act_sp_gkicker(p); break;
+        case ACT_SP_CKICKER: r = act_sp_ckicker(p); break;
+        case ACT_SP_FKICKER: r = act_sp_fkicker(p); break;
+        case ACT_SP_PKICKER: r = act_sp_pkicker(p); break;
+        case ACT_SP_PKEEPER: r = act_sp_pkeeper(p, nullptr); break;
+        case ACT_SP_THROWER: r = act_sp_thrower(p); break;
+        default: r = act_sp_other(p); break;
+        }
+        p->act_flag = 0;
+        for (int k = 0; k < 3; k++) p->pos[k] += p->mvec[k], p->mvec[k] = 0.0f;
+        world->Frame();
+        return r;
+    }
+    static void BallPos(f32* out) { bctrl_get_pos(out, nullptr); }
+    static u8 Byte(u32 w, int k) {
+        u8 b[4];
+        std::memcpy(b, &w, 4);
+        return b[k];
+    }
+};
+
+// Whether the taker has made his choice (or kicked).
+bool Chosen(const _PWORK* p) {
+    switch (p->act) {
+    case ACT_SP_KKICKER: return p->sp_phase != 0;
+    case ACT_SP_FKICKER: return p->act_w0 >= 3;
+    default: return p->act_w0 != 0;
+    }
+}
+
+}  // namespace
+
+// However long the restart lasts and whatever the signals say, a computer taker chooses nothing
+// before the match manager has settled the restart; the first frame after, he does. The free-kick
+// taker meanwhile places the ball and steps back (his animations end at once here).
+TEST_F(SetPieceTest, ComputerTakersWaitForStateReady) {
+    const struct {
+        int act;
+        MM_STATE state;
+        f32 x, y;
+        u8 taker;
+    } cases[] = {
+        {ACT_SP_GKICKER, MM_STATE_GOALKICK, 3.0f, -41.75f, 0},   {ACT_SP_CKICKER, MM_STATE_CORNERKICK, 33.0f, 46.25f, 9},
+        {ACT_SP_FKICKER, MM_STATE_FREEKICK, 5.0f, 10.0f, 9},      {ACT_SP_THROWER, MM_STATE_THROWIN, -34.0f, 10.0f, 9},
+        {ACT_SP_KKICKER, MM_STATE_KICKOFF, 0.0f, 0.0f, 9},        {ACT_SP_PKICKER, MM_STATE_PENALTYKICK, 0.0f, 36.25f, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.act);
+        _PWORK* p = get_pw(0, c.taker);
+        p->disp = &body;
+        Restart(c.state, c.x, c.y, p, c.act);
+        match_mgr.state_ready = 0;
+        match_mgr.restart_force = match_mgr.restart_input = 1;
+        for (int f = 0; f < 150; f++) {
+            ASSERT_EQ(Frame(p, c.act == ACT_SP_FKICKER), 1) << f;
+            ASSERT_FALSE(Chosen(p)) << f;
+        }
+        EXPECT_EQ(match_mgr.state, c.state);
+        EXPECT_EQ(match_mgr.step, 0);
+        if (c.act == ACT_SP_FKICKER) {
+            EXPECT_EQ(p->act_w0, 2u);
+        }
+        match_mgr.state_ready = 1;
+        Frame(p);
+        EXPECT_TRUE(Chosen(p));
+        if (c.act != ACT_SP_KKICKER) {
+            EXPECT_EQ(match_mgr.step, 1);
+        }
+        p->disp = nullptr;
+        p->act = ACT_SP_OTHER;
+        match_mgr.step = 0;
+    }
+}
+
+// The computer's corner: a cross (67) when its draw is at most 0.7, a short pass (31) otherwise;
+// the contact puts the ball back in play with 120 frames on the ball timer.
+TEST_F(SetPieceTest, ComputerCornerCrossesOnADrawUpTo07) {
+    u32 seed[2] = {0, 0};  // a seed whose first draw crosses, one whose first draw passes
+    bool found[2] = {false, false};
+    for (u32 s = 1; s < 200 && !(found[0] && found[1]); s++) {
+        klvRndInit(s);
+        const int k = klvRndf(0.0f, 1.0f) <= 0.7f ? 0 : 1;
+        if (!found[k]) seed[k] = s, found[k] = true;
+    }
+    ASSERT_TRUE(found[0] && found[1]);
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k);
+        const bool cross = k == 0;
+        _PWORK* p = get_pw(0, 9);
+        p->disp = &body;
+        match_info.mi_state = MI_STATE_NONE;
+        Restart(MM_STATE_CORNERKICK, 33.0f, 46.25f, p, ACT_SP_CKICKER);
+        match_mgr.state_ready = 1;
+        match_mgr.restart_input = 1;
+        klvRndInit(seed[k]);
+        ASSERT_EQ(Frame(p), 1);
+        EXPECT_EQ(p->act_w0, cross ? 2u : 1u);
+        EXPECT_EQ(anm.no, cross ? 67 : 31);
+        const int frames = Table().at(cross ? 67 : 31).contact_frame;
+        for (int f = 1; f < frames; f++) ASSERT_EQ(Frame(p), 1);
+        EXPECT_EQ(match_mgr.state, MM_STATE_CORNERKICK) << "not before the contact frame";
+        Frame(p);
+        EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY);
+        EXPECT_EQ(match_mgr.ball_timer, 120.0f);
+        if (cross) EXPECT_EQ(match_info.mi_state, MI_STATE_LONGPASS);
+        else EXPECT_TRUE(match_info.mi_state == MI_STATE_PASS || match_info.mi_state == MI_STATE_LONGPASS);
+        EXPECT_EQ(Frame(p, true), 0) << "over when the kick animation ends";
+        p->disp = nullptr;
+    }
+}
+
+// The free-kick taker carries the ball at his node (animation 71), sets it down on the contact
+// frame, steps back to 1.0 behind it and only then takes a choice: button 2 with the stick at
+// bit 0x200 shoots at corner 2.
+TEST_F(SetPieceTest, FreeKickPlacesTheBallStepsBackThenChooses) {
+    _PWORK* p = get_pw(0, 9);
+    give(0, p->ply_no);
+    p->disp = &body;
+    Restart(MM_STATE_FREEKICK, 5.0f, 20.0f, p, ACT_SP_FKICKER);
+    match_mgr.state_ready = 1;
+    match_info.button[0][0] = 1;  // pressed all along: no choice before he stands ready
+    ASSERT_EQ(Frame(p), 1);
+    EXPECT_EQ(anm.no, 71);
+    EXPECT_EQ(match_mgr.step, 1);
+    const f32 goal[3] = {0.0f, 47.25f, 0.0f};
+    EXPECT_FLOAT_EQ(p->dir, klvCalAng2d(match_mgr.setplay_pos, goal));
+    p->disp = nullptr;  // his ball node is now his position
+    const int cf = Table().at(71).contact_frame;
+    f32 ball[3];
+    for (int f = 1; f < cf; f++) {
+        SCOPED_TRACE(f);
+        const f32 at[3] = {p->pos[0], p->pos[1], p->pos[2]};
+        anm.flag = 0;
+        ASSERT_EQ(act_sp_fkicker(p), 1);
+        BallPos(ball);
+        for (int k = 0; k < 2; k++) ASSERT_NEAR(ball[k], at[k], 1e-4f);
+        for (int k = 0; k < 3; k++) p->pos[k] += p->mvec[k], p->mvec[k] = 0.0f;
+        if (f < cf - 1) {
+            ASSERT_EQ(p->act_w0, 0u);
+        }
+    }
+    ASSERT_EQ(p->act_w0, 1u) << "set down on the contact frame";
+    BallPos(ball);
+    EXPECT_NEAR(ball[2], 0.11f, 1e-4f);
+    EXPECT_FLOAT_EQ(act_wf(p->act_tm), 100.0f - f32(cf));
+    world->Frame();
+    BallPos(ball);
+    for (int f = 0; f < 100 - cf; f++) ASSERT_EQ(Frame(p), 1);
+    EXPECT_EQ(p->act_w0, 1u) << "stepping back until the animation ends";
+    EXPECT_NEAR(p->pos[0], ball[0] - std::cos(p->dir), 1e-3f);
+    EXPECT_NEAR(p->pos[1], ball[1] - std::sin(p->dir), 1e-3f);
+    p->disp = &body;
+    ASSERT_EQ(Frame(p, true), 1);
+    EXPECT_EQ(p->act_w0, 2u);
+    EXPECT_EQ(anm.no, 33);
+    EXPECT_EQ(match_mgr.step, 0);
+    match_info.button[0][0] = 0;
+    match_info.button[0][2] = 1;
+    gBtnWork[0].held = 0x200;
+    ASSERT_EQ(Frame(p), 1);
+    EXPECT_EQ(p->act_w0, 5u);
+    EXPECT_EQ(Byte(p->act_w4, 0), 2);
+    EXPECT_EQ(anm.no, 32);
+    EXPECT_EQ(match_mgr.step, 1);
+    match_info.button[0][2] = 0;
+    for (int f = 1; f < Table().at(32).contact_frame; f++) ASSERT_EQ(Frame(p), 1);
+    EXPECT_EQ(match_mgr.state, MM_STATE_FREEKICK);
+    ASSERT_EQ(Frame(p), 1);
+    EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY);
+    EXPECT_EQ(match_info.mi_state, MI_STATE_SHOOT);
+}
+
+// The thrower stands still for the 26 frames after his choice with the ball at his node; play
+// resumes on the first frame the thrown ball is inside the touch line.
+TEST_F(SetPieceTest, ThrowInHoldsTheBallThenPlayResumesInsideTheLine) {
+    _PWORK* p = get_pw(0, 9);
+    Restart(MM_STATE_THROWIN, -34.0f, 10.0f, p, ACT_SP_THROWER);
+    match_info.mi_state = MI_STATE_NONE;
+    match_mgr.state_ready = 1;
+    match_mgr.restart_input = 1;
+    ASSERT_EQ(Frame(p), 1);
+    ASSERT_EQ(p->act_w0, 1u);
+    EXPECT_LT(p->pos[0], -34.0f) << "1.0 behind the ball, outside the line";
+    const f32 stand[3] = {p->pos[0], p->pos[1], p->pos[2]};
+    int held = 0;
+    while (match_info.mi_state == MI_STATE_NONE && held < 40) {
+        ASSERT_EQ(act_sp_thrower(p), 1);
+        f32 ball[3];
+        BallPos(ball);
+        if (match_info.mi_state == MI_STATE_NONE) {
+            for (int k = 0; k < 2; k++) ASSERT_NEAR(ball[k], stand[k], 1e-4f) << held;
+        }
+        for (int k = 0; k < 3; k++) ASSERT_EQ(p->pos[k] + p->mvec[k], stand[k]) << held;
+        held++;
+        world->Frame();
+    }
+    EXPECT_EQ(held, 26);
+    ASSERT_TRUE(match_info.mi_state == MI_STATE_PASS || match_info.mi_state == MI_STATE_LONGPASS);
+    f32 ball[3];
+    for (int f = 0; f < 60 && match_mgr.state == MM_STATE_THROWIN; f++) {
+        BallPos(ball);
+        ASSERT_GT(std::fabs(ball[0]), 34.0f) << f;
+        Frame(p);
+    }
+    ASSERT_EQ(match_mgr.state, MM_STATE_INPLAY);
+    BallPos(ball);
+    EXPECT_LE(std::fabs(ball[0]), 34.0f);
+}
+
+// The penalty keeper stands until he sees play resume and chooses two frames later. On a wrong
+// guess he dives to the fixed point 3.0 to his side and 1.0 in front of his goal line (the centre
+// on a centre guess, where a shot that is not controlled sends him high and he stays down);
+// otherwise he gets up after the dive.
+TEST_F(SetPieceTest, PenaltyKeeperTimingAndWrongGuesses) {
+    _PWORK* taker = get_pw(0, 9);
+    match_info.main_pl[0] = 9;
+    _PWORK* k = get_pw(1, 0);
+    give(1, k->ply_no);
+    const struct {
+        u8 controlled, aim;
+        u32 stick;
+        f32 x;       // the point dived to
+        int anim, get_up;  // get_up 0: stays down
+    } cases[] = {
+        {0, 2, 0, 0.0f, 12, 0},         // the centre, not controlled
+        {1, 2, 0x200, 3.0f, 16, 18},    // side 1 against a centre shot
+        {1, 1, 0x100, -3.0f, 13, 15},   // side 0 against side 1
+        {0, 1, 0x200, 3.0f, 16, 18},    // the right side of a shot that is not controlled
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.controlled) << " " << int(c.aim) << " " << c.stick);
+        k->disp = &body;
+        Restart(MM_STATE_PENALTYKICK, 0.0f, 36.25f, taker, ACT_SP_OTHER);
+        k->act = ACT_SP_PKEEPER;
+        k->act_flag = ACT_FLAG_START;
+        const u8 bytes[4] = {0, c.controlled, c.aim, 0};
+        std::memcpy(&taker->act_tm, bytes, 4);
+        gBtnWork[1].held = c.stick;
+        for (int f = 0; f < 5; f++) ASSERT_EQ(Frame(k), 1);
+        EXPECT_EQ(k->pos[1], 47.0f);
+        EXPECT_EQ(k->act_w0, 0u);
+        match_mgr.state = MM_STATE_INPLAY;
+        Frame(k);
+        Frame(k);
+        EXPECT_EQ(anm.no, 33) << "nothing chosen yet";
+        Frame(k);
+        ASSERT_EQ(k->act_w0, 3u);
+        ASSERT_EQ(anm.no, c.anim);
+        EXPECT_EQ(anm.speed, 128);
+        const AnimRow& a = Table().at(c.anim);
+        EXPECT_EQ(act_wf(k->act_tm), f32(a.contact_frame));
+        const f32 dir = -kPi / 2.0f, ang = dir + f32(a.angle);
+        for (int f = 0; f < a.contact_frame; f++) ASSERT_EQ(Frame(k), 1);
+        EXPECT_NEAR(k->pos[0], c.x - f32(a.reach) * std::cos(ang), 1e-3f);
+        EXPECT_NEAR(k->pos[1], 46.25f - f32(a.reach) * std::sin(ang), 1e-3f);
+        EXPECT_EQ(k->act, ACT_SP_PKEEPER);
+        if (c.get_up == 0) {
+            EXPECT_EQ(Frame(k, true), 0);
+        } else {
+            EXPECT_EQ(Frame(k, true), 1);
+            EXPECT_EQ(anm.no, c.get_up);
+            EXPECT_EQ(Frame(k, true), 0);
+        }
+        k->disp = nullptr;
+        anm.no = -1;
+    }
+}
+
+// Everybody else's restart action lasts while the match manager is in a restart state; at a
+// kick-off four characters hold a pose (one of them only when fused).
+TEST_F(SetPieceTest, OthersLastWhileTheRestartLasts) {
+    for (s32 s = 0; s < MM_STATE_NUM; s++) {
+        match_mgr.state = s;
+        _PWORK* p = get_pw(3);
+        p->act_flag = ACT_FLAG_START;
+        const bool restart = s == 1 || s == 2 || s == 4 || s == 6 || s == 7 || s == 8;
+        EXPECT_EQ(act_sp_other(p), restart ? 1 : 0) << s;
+    }
+    const struct {
+        s16 ply_id;
+        u32 flag;
+        MM_STATE state;
+        u8 pose;
+    } cases[] = {{388, 0, MM_STATE_KICKOFF, 1},       {96, 0, MM_STATE_KICKOFF, 1},
+                 {357, 0, MM_STATE_KICKOFF, 1},       {302, PW_CORV, MM_STATE_KICKOFF, 1},
+                 {302, 0, MM_STATE_KICKOFF, 0},       {388, 0, MM_STATE_CORNERKICK, 0},
+                 {105, 0, MM_STATE_KICKOFF, 0}};
+    for (const auto& c : cases) {
+        _PWORK* p = get_pw(4);
+        p->disp = &body;
+        p->ply_id = c.ply_id;
+        p->flag = c.flag;
+        match_mgr.state = c.state;
+        match_info.pose_flag[4] = 7;
+        p->act_flag = ACT_FLAG_START;
+        act_sp_other(p);
+        EXPECT_EQ(match_info.pose_flag[4], c.pose) << c.ply_id << " " << c.state;
+        EXPECT_EQ(anm.no, 33);
+        p->disp = nullptr;
+    }
+}
+
+// Through the dispatcher: at a kick-off nobody moves before the restart is settled; once the
+// kicker has played the ball every other player has left his restart action by the next frame.
+TEST_F(SetPieceTest, OnceThePlayResumesEveryOtherPlayerRunsOnTheNextFrame) {
+    _PWORK* kicker = get_pw(0, 9);
+    Restart(MM_STATE_KICKOFF, 0.0f, 0.0f, kicker, ACT_SP_KKICKER);
+    kicker->pos[0] = kicker->pos[1] = kicker->pos[2] = 0.0f;
+    for (int i = 0; i < 22; i++) get_pw(u8(i))->act_flag |= ACT_FLAG_START | ACT_FLAG_CHANGED;
+    match_mgr.restart_input = 1;
+    for (int f = 0; f < 3; f++) {
+        for (u8 t : {u8(0), u8(1)})
+            for (u8 n = 0; n < 11; n++) TakeAction(get_pw(t, n));
+        world->Frame();
+        for (int i = 0; i < 22; i++) {
+            const _PWORK* p = get_pw(u8(i));
+            ASSERT_EQ(p->act, p == kicker ? ACT_SP_KKICKER : ACT_SP_OTHER) << f << " " << i;
+        }
+    }
+    match_mgr.state_ready = 1;
+    for (u8 t : {u8(0), u8(1)})
+        for (u8 n = 0; n < 11; n++) TakeAction(get_pw(t, n));
+    ASSERT_EQ(match_mgr.state, MM_STATE_INPLAY);
+    EXPECT_EQ(kicker->act, ACT_SP_KKICKER);
+    world->Frame();
+    for (u8 t : {u8(0), u8(1)})
+        for (u8 n = 0; n < 11; n++) TakeAction(get_pw(t, n));
+    for (int i = 0; i < 22; i++) {
+        const _PWORK* p = get_pw(u8(i));
+        if (p != kicker) {
+            EXPECT_NE(p->act, ACT_SP_OTHER) << i;
+        }
+    }
+}
