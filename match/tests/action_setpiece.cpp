@@ -143,11 +143,14 @@ TEST_F(SetPieceTest, ComputerTakersWaitForStateReady) {
 // The computer's corner: a cross (67) when its draw is at most 0.7, a short pass (31) otherwise;
 // the contact puts the ball back in play with 120 frames on the ball timer.
 TEST_F(SetPieceTest, ComputerCornerCrossesOnADrawUpTo07) {
-    u32 seed[2] = {0, 0};  // a seed whose first draw crosses, one whose first draw passes
+    // seeds whose first draw lies just below or at 0.7 (a cross) and just above it (a pass)
+    u32 seed[2] = {0, 0};
     bool found[2] = {false, false};
-    for (u32 s = 1; s < 200 && !(found[0] && found[1]); s++) {
+    for (u32 s = 1; s < 5000 && !(found[0] && found[1]); s++) {
         klvRndInit(s);
-        const int k = klvRndf(0.0f, 1.0f) <= 0.7f ? 0 : 1;
+        const f32 r = klvRndf(0.0f, 1.0f);
+        if (std::fabs(r - 0.7f) > 0.02f) continue;
+        const int k = r <= 0.7f ? 0 : 1;
         if (!found[k]) seed[k] = s, found[k] = true;
     }
     ASSERT_TRUE(found[0] && found[1]);
@@ -398,5 +401,64 @@ TEST_F(SetPieceTest, OnceThePlayResumesEveryOtherPlayerRunsOnTheNextFrame) {
         if (p != kicker) {
             EXPECT_NE(p->act, ACT_SP_OTHER) << i;
         }
+    }
+}
+
+// Every restart hands its takers their actions and everybody else waits in 39, all of them on
+// their first frame; a frame of the dispatcher before the restart is settled keeps them there.
+TEST_F(SetPieceTest, EveryRestartHandsOutItsTakers) {
+    const s32 lines[][2] = {{2033, 0},    {2034, 0},    {2035, 30},   {2036, 30},   {2037, 55},
+                            {2038, 55},   {2039, 80},   {2040, 80},   {2041, 1200}, {2042, 1000},
+                            {2043, 2500}, {2044, 3600}, {2045, 500},  {2046, 800},  {2047, 300},
+                            {2048, 2200}, {2049, 3000}, {2050, 1500}, {2051, 200},  {2052, 200}};
+    for (const auto& w : lines) param(w[0], w[1]);
+    // position rows: the keeper on his line, the others spread over lanes and depth lines
+    const auto row = [this](int code, s32 x, s32 y, s32 lane, s32 depth) {
+        const s32 w[7] = {x, y, lane, depth, 0, 0, 0};
+        for (int k = 0; k < 7; k++) put_be32(&pos[28 * size_t(code) + 4 * size_t(k)], u32(w[k]));
+    };
+    row(0, 0, -4600, 0, 0);
+    for (int n = 1; n <= 10; n++) row(n, n * 300 - 1200, -1500 - n * 200, n % 7, 1 + n % 7);
+    const struct {
+        MM_STATE state;
+        f32 x, y;
+        int taker, keeper;  // keeper: the defending keeper's action, 0 none
+    } cases[] = {
+        {MM_STATE_KICKOFF, 0.0f, 0.0f, ACT_SP_KKICKER, 0},       {MM_STATE_THROWIN, -34.0f, 10.0f, ACT_SP_THROWER, 0},
+        {MM_STATE_GOALKICK, 9.16f, -41.75f, ACT_SP_GKICKER, 0},  {MM_STATE_CORNERKICK, 33.0f, 46.25f, ACT_SP_CKICKER, 0},
+        {MM_STATE_FREEKICK, 5.0f, 10.0f, ACT_SP_FKICKER, 0},     {MM_STATE_PENALTYKICK, 0.0f, 36.25f, ACT_SP_PKICKER, ACT_SP_PKEEPER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        for (int i = 0; i < 22; i++) {
+            _PWORK* p = get_pw(u8(i));
+            p->field_pos = p->team_no;
+            p->pchr = 1;
+            p->act = ACT_MOVE;
+            p->pos[0] = f32(p->team_no) - 5.0f;
+            p->pos[1] = (i < 11 ? -1.0f : 1.0f) * (5.0f + f32(p->team_no));
+        }
+        match_info.off_tm = 0;
+        match_mgr.setplay_team = 0;
+        match_mgr.state = c.state;
+        match_mgr.state_ready = 0;
+        match_mgr.setplay_pos[0] = c.x, match_mgr.setplay_pos[1] = c.y, match_mgr.setplay_pos[2] = 0.0f;
+        MP_rinit();
+        const auto acts = [](u8 team, int act) {
+            int n = 0;
+            for (u8 k = 0; k < 11; k++) n += get_pw(team, k)->act == act ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(acts(0, c.taker), 1);
+        EXPECT_EQ(acts(0, ACT_SP_OTHER), 10);
+        EXPECT_EQ(acts(1, ACT_SP_OTHER), c.keeper ? 10 : 11);
+        if (c.keeper) {
+            EXPECT_EQ(get_gk_pw(1)->act, c.keeper);
+        }
+        for (int i = 0; i < 22; i++) EXPECT_EQ(get_pw(u8(i))->act_flag & 3u, 3u) << i;
+        for (u8 t : {u8(0), u8(1)})
+            for (u8 n = 0; n < 11; n++) TakeAction(get_pw(t, n));
+        EXPECT_EQ(acts(0, c.taker), 1);
+        EXPECT_EQ(acts(0, ACT_SP_OTHER) + acts(1, ACT_SP_OTHER), c.keeper ? 20 : 21);
     }
 }
