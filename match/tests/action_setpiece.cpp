@@ -462,3 +462,61 @@ TEST_F(SetPieceTest, EveryRestartHandsOutItsTakers) {
         EXPECT_EQ(acts(0, ACT_SP_OTHER) + acts(1, ACT_SP_OTHER), c.keeper ? 20 : 21);
     }
 }
+
+// A user taker waiting for his choice turns toward the stick's aim by at most 2 degrees a frame,
+// always 1.0 behind the ball, in the turning pose (the thrower in his ready pose); with the stick
+// at rest he stands. Both poses loop, so a long wait never ends the restart.
+TEST_F(SetPieceTest, WaitingUserTakerTurnsWithTheStick) {
+    EXPECT_TRUE(Table().at(74).loop);
+    EXPECT_TRUE(Table().at(77).loop);
+    const auto toward = [](f32 x, f32 y, f32 tx, f32 ty) { return std::atan2(ty - y, tx - x); };
+    const struct {
+        int act;
+        MM_STATE state;
+        f32 x, y;
+        u8 taker;
+        u32 bits;
+        f32 aim;
+        int turning, standing;
+    } cases[] = {
+        {ACT_SP_GKICKER, MM_STATE_GOALKICK, 3.0f, -41.75f, 0, 0x200, kPi / 2.0f - 0.785398f, 74, 33},
+        {ACT_SP_GKICKER, MM_STATE_GOALKICK, 3.0f, -41.75f, 0, 0x300, kPi / 2.0f - 0.785398f, 74, 33},
+        {ACT_SP_GKICKER, MM_STATE_GOALKICK, 3.0f, -41.75f, 0, 0x100, kPi / 2.0f + 0.785398f, 74, 33},
+        {ACT_SP_CKICKER, MM_STATE_CORNERKICK, 33.0f, 46.25f, 9, 0x100, toward(33.0f, 46.25f, 0.0f, -46.25f), 74, 33},
+        {ACT_SP_CKICKER, MM_STATE_CORNERKICK, 0.0f, 46.25f, 9, 0x100, toward(0.0f, 46.25f, 0.0f, -46.25f), 74, 33},
+        {ACT_SP_CKICKER, MM_STATE_CORNERKICK, -33.0f, 46.25f, 9, 0x100, toward(-33.0f, 46.25f, 0.0f, 46.25f), 74, 33},
+        {ACT_SP_THROWER, MM_STATE_THROWIN, -34.0f, 10.0f, 9, 0x200, toward(-34.0f, 10.0f, 0.0f, -46.25f), 77, 77},
+        {ACT_SP_THROWER, MM_STATE_THROWIN, 0.0f, 10.0f, 9, 0x200, toward(0.0f, 10.0f, 0.0f, -46.25f), 77, 77},
+        {ACT_SP_THROWER, MM_STATE_THROWIN, 34.0f, 10.0f, 9, 0x200, toward(34.0f, 10.0f, 0.0f, 46.25f), 77, 77},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.act << " x " << c.x << " bits " << c.bits);
+        _PWORK* p = get_pw(0, c.taker);
+        give(0, p->ply_no);
+        p->disp = &body;
+        Restart(c.state, c.x, c.y, p, c.act);
+        match_mgr.state_ready = 0;
+        ASSERT_EQ(Frame(p), 1);
+        match_mgr.state_ready = 1;
+        gBtnWork[0].held = c.bits;
+        for (int f = 0; f < 120; f++) {
+            const f32 before = p->dir;
+            ASSERT_EQ(Frame(p), 1);
+            ASSERT_LE(std::fabs(klvCalDiffAng(before, p->dir)), 0.0349066f + 1e-6f) << f;
+            ASSERT_NEAR(p->pos[0], c.x - std::cos(p->dir), 1e-4f) << f;
+            ASSERT_NEAR(p->pos[1], c.y - std::sin(p->dir), 1e-4f) << f;
+            ASSERT_EQ(anm.no, c.turning) << f;
+        }
+        EXPECT_NEAR(klvCalDiffAng(p->dir, c.aim), 0.0f, 0.002f);
+        EXPECT_EQ(p->act_w0, 0u);
+        gBtnWork[0].held = 0;
+        const f32 dir = p->dir;
+        ASSERT_EQ(Frame(p), 1);
+        EXPECT_EQ(p->dir, dir);
+        EXPECT_EQ(anm.no, c.standing);
+        p->disp = nullptr;
+        p->user = 8;
+        p->act = ACT_SP_OTHER;
+        MI_setUserBit();
+    }
+}
