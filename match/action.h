@@ -178,9 +178,17 @@ int act_goal_sad(_PWORK* p);
 int act_timeup(_PWORK* p);
 bool chk_foul(_PWORK* tackler, _PWORK* victim);
 
-// ---- Charge and sliding tackle (action_tackle.cpp; placeholders until they are built: they never start) ----
+// ---- Charge and sliding tackle (action_tackle.cpp) ----
 int act_charge(_PWORK* p);
 int act_sliding(_PWORK* p);
+// What the tackles call of other parts: the computer's charge and slide choices and the commentary
+// request. It holds the real functions; a test may replace entries to script or record calls.
+struct TACKLE_CALLS {
+    int (*ai_charge)(_PWORK* p);
+    int (*ai_sliding)(_PWORK* p);
+    void (*broadcast)(unsigned long code);
+};
+extern TACKLE_CALLS tackle_calls;
 
 // ---- Dribble feint and jump, dribble techniques, after-scene actions (action_other.cpp;
 // placeholders until they are built: they never start, so the candidates go on) ----
