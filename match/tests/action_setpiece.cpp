@@ -520,3 +520,38 @@ TEST_F(SetPieceTest, WaitingUserTakerTurnsWithTheStick) {
         MI_setUserBit();
     }
 }
+
+// A user's penalty: button 35 with the stick at bit 0x200 (the spot at positive y) is a placed
+// shot at side 1; he runs up for 30 frames at 0.08 a frame toward goal, then the placed kick (31)
+// glides to the spot and its contact puts the ball back in play as a shot.
+TEST_F(SetPieceTest, UserPenaltyRunsUpThenShoots) {
+    _PWORK* p = get_pw(0, 9);
+    p->disp = &body;
+    give(0, p->ply_no);
+    Restart(MM_STATE_PENALTYKICK, 0.0f, 36.25f, p, ACT_SP_PKICKER);
+    ASSERT_EQ(Frame(p), 1);
+    EXPECT_NEAR(p->pos[1], 34.25f, 1e-5f) << "2.0 behind the spot";
+    EXPECT_EQ(anm.no, 33);
+    match_mgr.state_ready = 1;
+    gBtnWork[0].held = 0x200;
+    match_info.button[0][35] = 1;
+    ASSERT_EQ(Frame(p), 1);
+    ASSERT_EQ(p->act_w0, 1u);
+    EXPECT_EQ(Byte(p->act_tm, 0), 0) << "placed";
+    EXPECT_EQ(Byte(p->act_tm, 2), 1) << "side 1";
+    EXPECT_EQ(match_mgr.step, 1);
+    match_info.button[0][35] = 0;
+    const f32 y0 = p->pos[1];
+    for (int f = 0; f < 30; f++) ASSERT_EQ(Frame(p), 1);
+    EXPECT_NEAR(p->pos[1], y0 + 30 * 0.08f, 1e-4f);
+    EXPECT_EQ(p->act_w0, 1u);
+    ASSERT_EQ(Frame(p), 1);
+    EXPECT_EQ(p->act_w0, 2u);
+    EXPECT_EQ(anm.no, 31);
+    for (int f = 0; f < Table().at(31).contact_frame - 1; f++) ASSERT_EQ(Frame(p), 1);
+    EXPECT_EQ(match_mgr.state, MM_STATE_PENALTYKICK);
+    ASSERT_EQ(Frame(p), 1);
+    EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY);
+    EXPECT_EQ(match_info.mi_state, MI_STATE_SHOOT);
+    EXPECT_EQ(Frame(p, true), 0);
+}
