@@ -320,6 +320,8 @@ TEST_F(TackleTest, SlideHomesOnAFreeOrOpponentsBallWithin45Degrees) {
         {"dribbler jumps", kH, MI_STATE_DRIBBLE, ACT_DRB_JUMP, 1, 0.0f, 40.0f * kDeg, 0.0f},
         {"opponent's pass", kH, MI_STATE_PASS, ACT_DRB_JUMP, 1, 0.0f, 40.0f * kDeg, 40.0f * kDeg},
         {"team-mate's pass", 15, MI_STATE_PASS, ACT_NONE, 1, 0.0f, 40.0f * kDeg, 0.0f},
+        {"sliding: by the facing", 100, MI_STATE_FREE, ACT_NONE, 1, 60.0f * kDeg, 10.0f * kDeg, 10.0f * kDeg},
+        {"sliding: not by the start", 100, MI_STATE_FREE, ACT_NONE, 1, 60.0f * kDeg, 100.0f * kDeg, 0.0f},
         {"setting off: by the start", 100, MI_STATE_FREE, ACT_NONE, 0, 60.0f * kDeg, 100.0f * kDeg, 100.0f * kDeg},
         {"setting off: not by the facing", 100, MI_STATE_FREE, ACT_NONE, 0, 60.0f * kDeg, 10.0f * kDeg, 0.0f},
         {"getting up: by the start", 100, MI_STATE_FREE, ACT_NONE, 2, 60.0f * kDeg, 100.0f * kDeg, 100.0f * kDeg},
