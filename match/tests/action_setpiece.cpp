@@ -555,3 +555,61 @@ TEST_F(SetPieceTest, UserPenaltyRunsUpThenShoots) {
     EXPECT_EQ(match_info.mi_state, MI_STATE_SHOOT);
     EXPECT_EQ(Frame(p, true), 0);
 }
+
+// A keeper who guesses the side of a controlled shot meets the ball where its predicted path
+// first comes within his reach (1.4 for a placed shot, 2.0 for a strong one) of his line: the
+// dive by the ball's height there, timed to arrive 2 (k - 1) frames on at a speed of
+// 128 x contact frame / time within 10..255. A ball never in reach is met at the last prediction;
+// one in reach at once is met at the fastest speed.
+TEST_F(SetPieceTest, PenaltyKeeperRightGuessMeetsThePredictedBall) {
+    _PWORK* taker = get_pw(0, 9);
+    match_info.main_pl[0] = 9;
+    _PWORK* k = get_pw(1, 0);
+    give(1, k->ply_no);
+    const struct {
+        u8 strong;
+        f32 y0, step, z;  // the predicted path: y0 + step x n at height z
+        int meet;         // the prediction met
+        int anim;
+        bool stays_down;
+    } cases[] = {
+        {0, 36.25f, 0.5f, 0.6f, 19, 9, false},  {0, 36.25f, 0.5f, 0.61f, 19, 11, true},
+        {0, 36.25f, 0.5f, 1.24f, 19, 11, true}, {0, 36.25f, 0.5f, 1.25f, 19, 12, true},
+        {1, 36.25f, 0.5f, 0.3f, 18, 9, false},  {0, 36.25f, 0.0f, 0.3f, 89, 9, false},
+        {0, 46.0f, 0.0f, 0.3f, 1, 9, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "strong " << int(c.strong) << " z " << c.z << " step " << c.step);
+        k->disp = &body;
+        Restart(MM_STATE_PENALTYKICK, 0.0f, 36.25f, taker, ACT_SP_OTHER);
+        k->act = ACT_SP_PKEEPER;
+        k->act_flag = ACT_FLAG_START;
+        const u8 bytes[4] = {c.strong, 1, 2, 0};
+        std::memcpy(&taker->act_tm, bytes, 4);
+        ASSERT_EQ(Frame(k), 1);
+        match_mgr.state = MM_STATE_INPLAY;
+        Frame(k);
+        Frame(k);
+        for (int n = 1; n <= BCTRL_FUTURE_NUM; n++) {
+            bctrl.future_pos[n - 1][0] = 0.0f;
+            bctrl.future_pos[n - 1][1] = c.y0 + c.step * f32(n);
+            bctrl.future_pos[n - 1][2] = c.z;
+        }
+        Frame(k);
+        ASSERT_EQ(k->act_w0, 3u);
+        EXPECT_EQ(Byte(k->act_w4, 0), 1) << "a right guess";
+        EXPECT_EQ(anm.no, c.anim);
+        EXPECT_EQ(Byte(k->act_w4, 1), c.stays_down ? 1 : 0);
+        const f32 t = 2.0f * f32(c.meet - 1);
+        EXPECT_EQ(act_wf(k->act_tm), t);
+        const AnimRow& a = Table().at(c.anim);
+        const int speed = t > 0.0f ? std::clamp(int(128.0f * f32(a.contact_frame) / t), 10, 255) : 255;
+        EXPECT_EQ(anm.speed, speed);
+        const f32 py = c.y0 + c.step * f32(c.meet);
+        EXPECT_NEAR(act_wf(k->act_w1), 0.0f, 1e-5f);
+        EXPECT_NEAR(act_wf(k->act_w2), py + f32(a.reach), 1e-4f);
+        EXPECT_NEAR(act_wf(k->act_w3), std::fmax(0.0f, c.z - f32(a.height)), 1e-5f);
+        k->disp = nullptr;
+        anm.no = -1;
+    }
+}
