@@ -613,3 +613,58 @@ TEST_F(SetPieceTest, PenaltyKeeperRightGuessMeetsThePredictedBall) {
         anm.no = -1;
     }
 }
+
+// When the restart is forced the takers take their defaults at once: the goal kick goes long
+// unless its user presses button 0 in that frame, a user's corner is a cross, the free kick is a
+// long pass from the own half and a short one elsewhere, the throw-in a short throw, a user's
+// penalty a placed shot at the centre.
+TEST_F(SetPieceTest, ForcedRestartsTakeTheDefaults) {
+    const struct {
+        int act;
+        MM_STATE state;
+        f32 x, y;
+        u8 taker;
+        int button;  // pressed by the taker's user; -1 none
+        u32 choice;
+    } cases[] = {
+        {ACT_SP_GKICKER, MM_STATE_GOALKICK, 3.0f, -41.75f, 0, -1, 2},
+        {ACT_SP_GKICKER, MM_STATE_GOALKICK, 3.0f, -41.75f, 0, 0, 1},
+        {ACT_SP_GKICKER, MM_STATE_GOALKICK, 3.0f, -41.75f, 0, 1, 2},
+        {ACT_SP_CKICKER, MM_STATE_CORNERKICK, 33.0f, 46.25f, 9, 0, 2},
+        {ACT_SP_THROWER, MM_STATE_THROWIN, -34.0f, 10.0f, 9, 1, 1},
+        {ACT_SP_FKICKER, MM_STATE_FREEKICK, 5.0f, -10.0f, 9, 2, 4},
+        {ACT_SP_FKICKER, MM_STATE_FREEKICK, 5.0f, 10.0f, 9, 2, 3},
+        {ACT_SP_PKICKER, MM_STATE_PENALTYKICK, 0.0f, 36.25f, 9, 34, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.act << " button " << c.button);
+        _PWORK* p = get_pw(0, c.taker);
+        give(0, p->ply_no);
+        p->disp = &body;
+        Restart(c.state, c.x, c.y, p, c.act);
+        match_mgr.state_ready = 0;
+        Frame(p);
+        // the free kick places the ball and stands ready (his animations end at once here)
+        for (int f = 0; f < 40 && c.act == ACT_SP_FKICKER && p->act_w0 != 2; f++) Frame(p, true);
+        match_mgr.state_ready = 1;
+        match_mgr.restart_force = 1;
+        gBtnWork[0].held = 0x200;
+        if (c.button >= 0) match_info.button[0][c.button] = 1;
+        Frame(p);
+        EXPECT_EQ(p->act_w0, c.choice);
+        if (c.act == ACT_SP_FKICKER) {
+            EXPECT_EQ(Byte(p->act_w4, 0), 0) << "a forced kick goes to the centre";
+        }
+        if (c.act == ACT_SP_PKICKER) {
+            EXPECT_EQ(Byte(p->act_tm, 0), 0) << "placed";
+            EXPECT_EQ(Byte(p->act_tm, 2), 2) << "at the centre";
+        }
+        if (c.button >= 0) match_info.button[0][c.button] = 0;
+        gBtnWork[0].held = 0;
+        match_mgr.restart_force = 0;
+        p->disp = nullptr;
+        p->user = 8;
+        p->act = ACT_SP_OTHER;
+        MI_setUserBit();
+    }
+}
