@@ -668,3 +668,55 @@ TEST_F(SetPieceTest, ForcedRestartsTakeTheDefaults) {
         MI_setUserBit();
     }
 }
+
+// The kick-off is a short touch 45 degrees to the right of forward from in front of the kicker;
+// play resumes at once and his action lasts 18 frames and until his animation ends. The goal
+// kick's long ball leaves along his facing at 22 a second.
+TEST_F(SetPieceTest, KickOffTouchAndGoalKickLongBall) {
+    for (u8 att : {u8(0), u8(1)}) {
+        SCOPED_TRACE(int(att));
+        match_info.off_tm = att;
+        _PWORK* p = get_pw(att, 9);
+        p->disp = &body;
+        Restart(MM_STATE_KICKOFF, 0.0f, 0.0f, p, ACT_SP_KKICKER);
+        const f32 fwd = att == 0 ? kPi / 2.0f : -kPi / 2.0f;
+        pw_set_pos(p, 0.0f, 0.0f, 0.0f);
+        pw_set_dir(p, fwd);
+        match_mgr.state_ready = 1;
+        match_mgr.restart_input = 1;
+        match_mgr.technique_ok = 1;
+        ASSERT_EQ(Frame(p), 1);
+        EXPECT_EQ(anm.no, 106);
+        EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY);
+        EXPECT_EQ(match_mgr.technique_ok, 0);
+        EXPECT_EQ(match_info.mi_state, MI_STATE_LONGPASS);
+        f32 b[3];
+        for (int f = 0; f < 3; f++) world->Frame();
+        BallPos(b);
+        const f32 from[2] = {0.32f * std::cos(fwd), 0.32f * std::sin(fwd)};
+        EXPECT_NEAR(std::atan2(b[1] - from[1], b[0] - from[0]), fwd - kPi / 4.0f, 0.05f);
+        for (int f = 1; f < 18; f++) ASSERT_EQ(Frame(p, true), 1) << f;
+        EXPECT_EQ(Frame(p), 1) << "the animation still runs";
+        EXPECT_EQ(Frame(p, true), 0);
+        p->disp = nullptr;
+        p->act = ACT_SP_OTHER;
+    }
+    match_info.off_tm = 0;
+    _PWORK* k = get_pw(0, 0);
+    match_info.mi_state = MI_STATE_NONE;
+    Restart(MM_STATE_GOALKICK, 3.0f, -41.75f, k, ACT_SP_GKICKER);
+    match_mgr.state_ready = 1;
+    match_mgr.restart_input = 1;
+    ASSERT_EQ(Frame(k), 1);
+    ASSERT_EQ(k->act_w0, 2u);
+    for (int f = 0; f < Table().at(67).contact_frame; f++) Frame(k);
+    EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY);
+    EXPECT_EQ(match_info.mi_state, MI_STATE_LONGPASS);
+    f32 a[3], b[3];
+    world->Frame();
+    BallPos(a);
+    world->Frame();
+    BallPos(b);
+    EXPECT_NEAR(b[0] - a[0], 0.0f, 0.01f);
+    EXPECT_NEAR((b[1] - a[1]) * 60.0f / klvwk.frames_f, 22.0f, 1.0f);
+}
