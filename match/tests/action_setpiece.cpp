@@ -1,7 +1,9 @@
-// Set-piece actions: computer takers wait for the restart to be settled, the computer's corner
-// choice, the free kick's placing sequence, the throw-in's hold and release, the penalty keeper's
-// timing and his dives on a wrong guess, the end of everybody else's restart action once play
-// resumes, and the takers every restart hands out.
+// Set-piece actions: computer takers wait for the restart to be settled, forced restarts take the
+// defaults, the computer's corner choice, a waiting user taker turning with the stick, the free
+// kick's placing sequence, the throw-in's hold and release, the kick-off's touch and the goal
+// kick's long ball, a user's penalty, the penalty keeper's timing and his dives on a right or
+// wrong guess, the end of everybody else's restart action once play resumes, and the takers
+// every restart hands out.
 #include <gtest/gtest.h>
 
 #include <cmath>
