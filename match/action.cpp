@@ -266,3 +266,15 @@ void ChangeAction(_PWORK* p, int id) {
     // the actions address their byte fields).
     if (id == ACT_DOWN) reinterpret_cast<u8*>(&p->act_w4)[0] = 0;
 }
+
+bool act_anm_ended(_PWORK* p) {
+    const _PDISP* d = pw_get_pdisp(p);
+    return d != nullptr && d->anm != nullptr && (d->anm->flag & 0x2) != 0;
+}
+
+void act_turn_to(_PWORK* p, f32 dir, f32 step) { pw_set_dir(p, klvCalRegularAng(p->dir + klvCalMovAng(p->dir, dir, step))); }
+
+void act_set_mvec(_PWORK* p, f32 v, f32 dir) {
+    p->mvec[0] = v * std::cos(dir);
+    p->mvec[1] = v * std::sin(dir);
+}

@@ -84,6 +84,11 @@ inline u32 act_fw(f32 f) { return std::bit_cast<u32>(f); }
 // ---- Dispatcher (action.cpp) ----
 void TakeAction(_PWORK* p);
 void ChangeAction(_PWORK* p, int id);
+// Helpers the actions share: the current animation has played to its end; a turn toward dir by at
+// most step radians; the move vector of speed v along dir.
+bool act_anm_ended(_PWORK* p);
+void act_turn_to(_PWORK* p, f32 dir, f32 step);
+void act_set_mvec(_PWORK* p, f32 v, f32 dir);
 // What the dispatcher calls: the actions by id in one form (actions without the height-handled
 // flag ignore it), running, the permissions and the computer's kick choice. It holds the real
 // functions from the start; a test may replace entries to record calls, and ActionTableReset puts

@@ -50,10 +50,7 @@ u16 ball_area() { return ball() != nullptr ? ball()->area : 0; }
 s32 ball_wait() { return ball() != nullptr ? ball()->ball_wait : 0; }
 u8 ball_kicker() { return ball() != nullptr ? ball()->ball_kicker : kNobody; }
 
-bool anm_ended(_PWORK* p) {
-    const _PDISP* d = pw_get_pdisp(p);
-    return d != nullptr && d->anm != nullptr && (d->anm->flag & 0x2) != 0;
-}
+bool anm_ended(_PWORK* p) { return act_anm_ended(p); }
 
 // `a` kept within `lim` either side of `ref`.
 f32 clamp_ang(f32 a, f32 ref, f32 lim) {

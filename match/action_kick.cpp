@@ -50,10 +50,7 @@ void contact_data(_PWORK* p, int anm, f32* out) {
     }
 }
 
-bool anm_ended(_PWORK* p) {
-    const _PDISP* d = pw_get_pdisp(p);
-    return d != nullptr && d->anm != nullptr && (d->anm->flag & 0x2) != 0;
-}
+bool anm_ended(_PWORK* p) { return act_anm_ended(p); }
 
 bool holds_claim(const _PWORK* p) { return p->ply_no < 32 && ((match_info.kick_owner >> p->ply_no) & 1) != 0; }
 

@@ -46,17 +46,11 @@ void setf(u32* w, f32 f) { *w = act_fw(f); }
 // The long-lie byte of the down action: the first byte of act_w4 in memory.
 u8& long_lie(_PWORK* p) { return reinterpret_cast<u8*>(&p->act_w4)[0]; }
 
-bool anm_ended(_PWORK* p) {
-    const _PDISP* d = pw_get_pdisp(p);
-    return d != nullptr && d->anm != nullptr && (d->anm->flag & 0x2) != 0;
-}
+bool anm_ended(_PWORK* p) { return act_anm_ended(p); }
 
-void turn_to(_PWORK* p, f32 dir) { pw_set_dir(p, klvCalRegularAng(p->dir + klvCalMovAng(p->dir, dir, kTurn))); }
+void turn_to(_PWORK* p, f32 dir) { act_turn_to(p, dir, kTurn); }
 
-void set_mvec(_PWORK* p, f32 v, f32 dir) {
-    p->mvec[0] = v * std::cos(dir);
-    p->mvec[1] = v * std::sin(dir);
-}
+void set_mvec(_PWORK* p, f32 v, f32 dir) { act_set_mvec(p, v, dir); }
 
 void pose(_PWORK* p) { match_info.pose_flag[gidx(p)] = 1; }
 

@@ -46,12 +46,9 @@ bool stick_dir(const _PWORK* p, f32* dir) {
 }
 
 // Turns the facing towards a direction by at most 25 degrees.
-void turn_to(_PWORK* p, f32 dir) { pw_set_dir(p, klvCalRegularAng(p->dir + klvCalMovAng(p->dir, dir, kTurn))); }
+void turn_to(_PWORK* p, f32 dir) { act_turn_to(p, dir, kTurn); }
 
-void set_mvec(_PWORK* p, f32 v, f32 dir) {
-    p->mvec[0] = v * std::cos(dir);
-    p->mvec[1] = v * std::sin(dir);
-}
+void set_mvec(_PWORK* p, f32 v, f32 dir) { act_set_mvec(p, v, dir); }
 
 // The point d from `from` towards `to`.
 void point_towards(float* out, const float* from, const float* to, f32 d) {

@@ -50,10 +50,7 @@ u8& byte_of(u32& w, int k) { return reinterpret_cast<u8*>(&w)[k]; }
 
 void play(_PWORK* p, int anim, u8 speed = 128) { set_animation(p, anim, false, speed, false); }
 
-bool anm_ended(_PWORK* p) {
-    const _PDISP* d = pw_get_pdisp(p);
-    return d != nullptr && d->anm != nullptr && (d->anm->flag & 0x2) != 0;
-}
+bool anm_ended(_PWORK* p) { return act_anm_ended(p); }
 
 // The four contact values of an animation (frame, angle, reach, height); frame 20 at the centre
 // without them.

@@ -38,17 +38,11 @@ f32 frames() { return klvwk.frames_f; }
 const MATCH_PLAYER_PARAM& param(const _PWORK* p) { return match_info.player_param[gidx(p)]; }
 bool is_user(const _PWORK* p) { return p->user < MI_USERS; }
 
-bool anm_ended(_PWORK* p) {
-    const _PDISP* d = pw_get_pdisp(p);
-    return d != nullptr && d->anm != nullptr && (d->anm->flag & 0x2) != 0;
-}
+bool anm_ended(_PWORK* p) { return act_anm_ended(p); }
 
-void turn_to(_PWORK* p, f32 dir) { pw_set_dir(p, klvCalRegularAng(p->dir + klvCalMovAng(p->dir, dir, kTurn))); }
+void turn_to(_PWORK* p, f32 dir) { act_turn_to(p, dir, kTurn); }
 
-void set_mvec(_PWORK* p, f32 v, f32 dir) {
-    p->mvec[0] = v * std::cos(dir);
-    p->mvec[1] = v * std::sin(dir);
-}
+void set_mvec(_PWORK* p, f32 v, f32 dir) { act_set_mvec(p, v, dir); }
 
 bool within(f32 a, f32 ref, f32 limit) { return std::fabs(klvCalDiffAng(ref, a)) <= limit; }
 
