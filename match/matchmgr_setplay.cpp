@@ -10,6 +10,7 @@
 #include "library/klv_calc.h"
 #include "match/MatchSetting.h"
 #include "match/Result.h"
+#include "match/action.h"
 #include "match/ball.h"
 #include "match/ballctrl.h"
 #include "match/broadcast.h"
@@ -235,12 +236,15 @@ void sp_end(_PWORK* p) {
 
 void sp_fall(_PWORK* p, const float m[3], bool both, bool touch, bool attacker) {
     if (!touch) {
+        // The fall starts its reaction afresh; a stumble takes its direction from act_tm, a
+        // knock-down from act_w0, and the knock-down alone lies long.
         const float ang = klvCalAng2d(m, p->pos);
-        std::memcpy(&p->act_w0, &ang, sizeof ang);
         if (both) {
-            p->act = 16;
+            p->act_tm = act_fw(ang);
+            ChangeAction(p, ACT_STUMBLE);
         } else {
-            p->act = 15;
+            p->act_w0 = act_fw(ang);
+            ChangeAction(p, ACT_DOWN);
             p->act_w4 = 1;
         }
         if (attacker && match_info.mi_state == MI_STATE_DRIBBLE && p->team_no == match_info.main_pl[p->team & 1])

@@ -14,6 +14,7 @@
 #include "library/klv_calc.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
+#include "match/action.h"
 #include "match/ballctrl.h"
 #include "match/match_gui.h"
 #include "match/matchinfo.h"
@@ -593,6 +594,30 @@ TEST_F(MatchMgr, RestartsAreForcedByTheirTime) {
     }
     EXPECT_EQ(forced, 180);
     EXPECT_EQ(match_mgr.restart_input, 0);
+}
+
+// Two players whose special times run into each other (no move ranges yet: they must stand on one
+// spot) both stumble, and the stumble starts afresh rather than running on stale work words.
+TEST_F(MatchMgr, ClashingSpecialTimesStartAStumbleForBoth) {
+    match_info.off_tm = 0;
+    _PWORK* a = get_pw(3);
+    _PWORK* b = get_pw(15);
+    a->off_sp_time = 0;
+    b->def_sp_time = 0;
+    for (_PWORK* p : {a, b}) {
+        p->pos[0] = 5.0f;
+        p->pos[1] = -2.0f;
+        p->act = ACT_MOVE;
+        p->act_flag = 0;
+        p->act_tm = act_fw(99.0f);
+    }
+    sp_time_end_check();
+    for (_PWORK* p : {a, b}) {
+        EXPECT_EQ(p->act, ACT_STUMBLE);
+        EXPECT_EQ(p->act_flag & (ACT_FLAG_START | ACT_FLAG_CHANGED), ACT_FLAG_START | ACT_FLAG_CHANGED);
+        EXPECT_NE(act_wf(p->act_tm), 99.0f) << "the stumble's direction is set";
+    }
+    EXPECT_EQ(get_pw(4)->act, 0) << "players out of special time are left alone";
 }
 
 TEST_F(MatchMgr, AfterTheGoal) {
