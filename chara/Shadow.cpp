@@ -4,3 +4,6 @@
 void Shadow_Init(_PDISP*, int, int, int, int) {}
 void Shadow_SetRGBA(_PDISP*, u32) {}
 void Shadow_ClrTexDrawOrtho(_PDISP*) {}
+void Shadow_InitOffset() {}
+void Shadow_InitTexDrawOrtho() {}
+void Shadow_CleanupTexDrawOrtho() {}

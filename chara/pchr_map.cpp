@@ -6,3 +6,5 @@ void MAPHideNode(bool) {}
 void MAPHideCornerKickNode(bool, int) {}
 void MAPHideFreeKickNode(bool, int) {}
 void MAPHideThrowinNode(bool, int) {}
+void MAPCreate(int, bool) {}
+void MAPSetScale(float, bool) {}

@@ -161,6 +161,11 @@ static void rnd_refresh() {
     for (int i = 32; i < 521; i++) rndx[i] ^= rndx[i - 32];
 }
 
+const u32* klvRndTable(s32* next) {
+    if (next) *next = jrnd;
+    return rndx;
+}
+
 void klvRndInit(u32 seed) {
     for (int i = 0; i <= 16; i++) {
         u32 u = 0;

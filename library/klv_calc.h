@@ -42,6 +42,8 @@ void klvCamMakeMtx(f32 m[3][4]);
 // Random numbers.
 void klvRndInit(u32 seed);
 u32 klvRnd();
+// The generator's 521-word table and the index of the next word it hands out (state checks).
+const u32* klvRndTable(s32* next);
 int klvRndi(int lo, int hi);
 f32 klvRndf(f32 lo, f32 hi);
 

@@ -9,21 +9,23 @@
 constexpr int KLV_DISC_ARC_COUNT = 5;
 inline const char* const klv_disc_arc_name[KLV_DISC_ARC_COUNT] = {"GRP.BIN", "SCN.BIN", "SCN_SH.BIN", "UI.BIN", "DAT.BIN"};
 // Raised whenever the archives' contents change, so a recorded cache of older archives is refused.
-inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120005u, 0x20120001u, 0x20120001u, 0x20120004u, 0x20120004u};
+inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x20120001u, 0x20120001u, 0x20120004u, 0x20120004u};
 
-// Load-cache block ids: boot data, the sample stadium (0x40000 + stadium id 1), the team textures of teams 1 to 24, then the match's loads: the
-// two animation blocks, one block per player id (0 to 411) and the option models of each team's
-// two kits.
+// Load-cache block ids: boot data, the stadiums (0x40000 + stadium ids 1 to 21), the team textures of teams 1 to 24, then the match's loads: the
+// two animation blocks, one block per player id (0 to 411), the option models of each team's
+// two kits, the ball and the match's resources.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 1 + 24 + 2 + 412 + 48> a{};
+    std::array<u32, 1 + 21 + 24 + 2 + 412 + 48 + 2> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
-    a[n++] = 0x40001u;
+    for (u32 s = 1; s <= 21; s++) a[n++] = 0x40000u + s;
     for (u32 t = 1; t <= 24; t++) a[n++] = 0x3E0002u + t;
     a[n++] = 0x1C000u;
     a[n++] = 0x1C001u;
     for (u32 p = 0; p < 412; p++) a[n++] = 0x18000u + p;
     for (u32 t = 1; t <= 24; t++) a[n++] = 0x20000u + t, a[n++] = 0x20100u + t;
+    a[n++] = 0x28000u;
+    a[n++] = 0x3F000u;
     return a;
 }();
 constexpr int KLV_DISC_MCB_ENTRIES = 4096;  // index entries of "mcb0.bln"

@@ -9,3 +9,4 @@ void Result_Start() {}
 void Result_StartShortCut() {}
 int Result_Exec() { return 0; }
 void Result_Draw() {}
+void Result_ReleaseCapTex() {}

@@ -31,3 +31,7 @@ void Result_StartShortCut();
 int Result_Exec();
 void Result_Draw();
 void Replay_SeStop(int se, int handle);
+// The match program's calls of the replay and result screens (placeholders).
+void Replay_InitWork();
+void Replay_Cleanup();
+void Result_ReleaseCapTex();

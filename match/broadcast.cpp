@@ -3,3 +3,4 @@
 
 void BroadcastReq(unsigned long) {}
 void BroadcastInit() {}
+void BroadcastCtrl() {}

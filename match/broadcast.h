@@ -3,3 +3,4 @@
 
 void BroadcastReq(unsigned long code);
 void BroadcastInit();
+void BroadcastCtrl();

@@ -3,3 +3,5 @@
 
 void CameraRestart() {}
 void CameraCrash() {}
+void CameraInit() {}
+void CameraCtrl(bool) {}

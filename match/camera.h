@@ -3,3 +3,6 @@
 
 void CameraRestart();
 void CameraCrash();
+// The match camera's set-up and frame (placeholders: the camera stays where the scene put it).
+void CameraInit();
+void CameraCtrl(bool draw);

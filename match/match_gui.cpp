@@ -33,3 +33,20 @@ void match_gui_cutin_start(int, int, int, int) {}
 void match_gui_whisper_supporter(int, int, int) {}
 void match_gui_change_player(_PWORK*, _PWORK*, bool, bool) {}
 void match_disp_fuki_face(_PWORK*, _PWORK*, int, long*, long*, int) {}
+
+// Placeholders until the interface is built: the match program's per-frame calls show nothing.
+void match_gui_texload() {}
+void match_gui_pause_start(int) {}
+void match_gui_exec() {}
+void match_gui_cutin_exec() {}
+void match_gui_draw() {}
+void match_gui_cutin_draw() {}
+void match_gui_draw_btn_guide() {}
+void match_gui_matchup_draw() {}
+void match_gui_goal_exec() {}
+void match_disp_tactics_request(int, int) {}
+void match_disp_gp(_PWORK*, int, int) {}
+void match_disp_gk_avatar() {}
+void match_make_marker_prm(MATCH_CONTROLLER*) {}
+void disp_plyicon(unsigned) {}
+void disp_screen_out_user_info() {}

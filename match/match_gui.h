@@ -35,3 +35,21 @@ void match_gui_cutin_start(int ply_id, int side, int team_is_1, int kind);
 void match_gui_whisper_supporter(int side, int team, int kind);
 void match_gui_change_player(_PWORK* from, _PWORK* to, bool a, bool b);
 void match_disp_fuki_face(_PWORK* p, _PWORK* face, int kind, long* x, long* y, int size);
+
+struct MATCH_CONTROLLER;
+// What the match program calls of the interface every frame (placeholders: nothing is shown).
+void match_gui_texload();
+void match_gui_pause_start(int user);
+void match_gui_exec();
+void match_gui_cutin_exec();
+void match_gui_draw();
+void match_gui_cutin_draw();
+void match_gui_draw_btn_guide();
+void match_gui_matchup_draw();
+void match_gui_goal_exec();
+void match_disp_tactics_request(int side0, int side1);
+void match_disp_gp(_PWORK* p, int time, int max);
+void match_disp_gk_avatar();
+void match_make_marker_prm(MATCH_CONTROLLER* controllers);
+void disp_plyicon(unsigned mask);
+void disp_screen_out_user_info();

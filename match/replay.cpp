@@ -26,3 +26,7 @@ void Replay_Start(signed char) {}
 void Replay_Cancel() {}
 bool Replay_IsReplay() { return false; }
 void Replay_SeStop(int, int) {}
+
+// Placeholders: no replay work.
+void Replay_InitWork() {}
+void Replay_Cleanup() {}

@@ -30,3 +30,19 @@ bool WAZChkAvailable(int side, int ply_id, int move, bool) {
     return false;
 }
 int WAZGetUnited(int, int, bool) { return 0; }
+
+// Placeholders until the special-move scenes are built: nothing is loaded and no scene starts.
+void NS_WAZDT::LoadWazChangeData() {}
+void NS_WAZDT::ReleaseWazChangeData() {}
+void WAZRegistLip() {}
+void WAZTermLip() {}
+void WAZMemAlloc() {}
+void WAZMemFree() {}
+void WAZExec() {}
+bool waza_start() { return false; }
+void waza_end() {}
+void MM_stepAvatarShootSceneTimer() {}
+bool MM_chkAvatarShootSceneTimerRenda() { return false; }
+void ctrl_avatar_renda() {}
+void GoalDirect_Init() {}
+void GoalDirect_Term() {}

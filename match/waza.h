@@ -23,3 +23,22 @@ int waza_off_vs_def(struct _PWORK* a, long a_id, struct _PWORK* b, long b_id);
 // enough of its partners play, else 0.
 bool WAZChkAvailable(int side, int ply_id, int move, bool);
 int WAZGetUnited(int ply_id, int side, bool);
+
+// What the match program calls of the special-move scenes (placeholders: no scene ever starts).
+namespace NS_WAZDT {
+void LoadWazChangeData();
+void ReleaseWazChangeData();
+}
+void WAZRegistLip();
+void WAZTermLip();
+void WAZMemAlloc();
+void WAZMemFree();
+void WAZExec();
+// Starts a pending special-move scene; true when one started.
+bool waza_start();
+void waza_end();
+void MM_stepAvatarShootSceneTimer();
+bool MM_chkAvatarShootSceneTimerRenda();
+void ctrl_avatar_renda();
+void GoalDirect_Init();
+void GoalDirect_Term();

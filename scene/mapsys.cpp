@@ -20,6 +20,7 @@
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
+#include "match/match_entry.h"
 #include "platform/host/options.h"
 
 namespace {
@@ -84,6 +85,10 @@ void mpprg_sys_strap(int step) {
         if (strap_frames < 60) strap_frames++;
         if (strap_data_done() && strap_frames == 60) {
             strap_frames++;
+            if (MatchEntry_Requested()) {  // the command line's match instead of the menus
+                MatchEntry_Start();
+                return;
+            }
             // with the save task the first save checks the file before the menu
             if (app_wk.flag & 0x2000) MCHGSet(0, 2, 15);
             else MCHGSet(2, 7, 15);

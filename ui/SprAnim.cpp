@@ -163,3 +163,4 @@ void cPopup::draw() {
         if (drawcb) drawcb(this, &items[i], i, x + 32, ly, 0, 0);
     }
 }
+void HelpBar_Term() {}  // placeholder: no help bar

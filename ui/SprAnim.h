@@ -88,3 +88,4 @@ private:
     bool opened = false;
     DRAWCB drawcb = nullptr;
 };
+void HelpBar_Term();

@@ -130,6 +130,7 @@ InVtx s_cur;
 OutVtx s_prim[4];
 u32 s_primCount;   // vertices held for the current primitive
 u32 s_vtxIndex;    // vertices of the primitive so far
+bool g_noRender;   // every command is accepted and nothing is drawn
 
 void emitTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c);
 
@@ -381,9 +382,10 @@ void emitQuadAround(const OutVtx& a, const OutVtx& b, f32 half, bool point) {
 void vertexDone() {
     GXState& g = gxwk;
     OutVtx o;
+    const u32 i = s_vtxIndex++;
+    if (g_noRender) goto next;
     transformVertex(s_cur, o);
     toScreen(o);
-    const u32 i = s_vtxIndex++;
     switch (g.prim) {
     case GX_TRIANGLES:
         s_prim[s_primCount++] = o;
@@ -429,6 +431,7 @@ void vertexDone() {
     default:
         break;
     }
+next:
     // next vertex: matrix indices fall back to the current ones
     s_cur.pnIdx = g.curPosMtx;
     for (int k = 0; k < 8; k++) s_cur.texIdx[k] = g.curTexMtx[k];
@@ -664,6 +667,7 @@ void GXCallDisplayList(const void* list, u32 nbytes) {
 GXFifoObj* GXInit(void* base, u32 size) {
     rasterSync();
     rasterSetThreads(hostOptions().gxThreads);
+    g_noRender = hostOptions().noRender;
     resetState();
     s_fifo.base = base;
     s_fifo.size = size;
@@ -673,6 +677,8 @@ GXFifoObj* GXInit(void* base, u32 size) {
 void GXHostReset() { GXInit(nullptr, 0); }
 void GXHostSetThreads(int n) { rasterSetThreads(n); }
 void GXHostSetChainPath(bool on) { rasterSetChainPath(on); }
+void GXHostSetNoRender(bool on) { g_noRender = on; }
+bool GXHostNoRender() { return g_noRender; }
 void GXSetMisc(u32, u32) {}
 void GXFlush() { rasterFlush(); }
 void GXDrawDone() { rasterSync(); }

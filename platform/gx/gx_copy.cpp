@@ -201,7 +201,7 @@ void clearRows(int w, int n) {
 
 void GXCopyDisp(void* dest, GXBool clear) {
     GXState& g = gxwk;
-    if (!dest) return;
+    if (!dest || GXHostNoRender()) return;
     DispCopy& d = s_disp;
     d.out = (u8*)dest;
     d.stride = (g.dispDstWd + 15u) & ~15u;
@@ -233,7 +233,7 @@ void GXSetTexCopyDst(u16 wd, u16 ht, u32 format, GXBool mipmap) {
 
 void GXCopyTex(void* dest, GXBool clear) {
     GXState& g = gxwk;
-    if (!dest || !g.texWd || !g.texHt) return;
+    if (!dest || !g.texWd || !g.texHt || GXHostNoRender()) return;
     rasterSync();
     // with the box filter the picture is halved in each direction
     const u32 ow = g.texMip ? g.texWd / 2u : g.texWd, oh = g.texMip ? g.texHt / 2u : g.texHt;

@@ -27,3 +27,8 @@ void GXHostSetThreads(int n);
 // RGB) draw eight pixels at a time; off, they take the general path. The pixels are the same either
 // way (tests compare the two).
 void GXHostSetChainPath(bool on);
+
+// Nothing drawn: every command is accepted, vertices are neither transformed nor rasterised and the
+// EFB and texture copies write nothing (--no-render; GXInit takes it from the command line).
+void GXHostSetNoRender(bool on);
+bool GXHostNoRender();

@@ -164,6 +164,38 @@ const char* optGxThreads(HostOptions& o, const char* a) {
     return nullptr;
 }
 
+const char* optMatch(HostOptions& o, const char* a) {
+    const char* comma = std::strchr(a, ',');
+    long long t0, t1;
+    if (!comma || !parseInt(std::string(a, comma).c_str(), 0, 127, &t0) || !parseInt(comma + 1, 0, 127, &t1))
+        return "--match needs two team ids A,B (0 to 127)";
+    o.matchTeam[0] = static_cast<int>(t0);
+    o.matchTeam[1] = static_cast<int>(t1);
+    return nullptr;
+}
+
+const char* optSeed(HostOptions& o, const char* a) {
+    long long v;
+    if (!parseInt(a, 0, 0xFFFFFFFFll, &v)) return "--seed needs a number from 0 to 4294967295";
+    o.seedGiven = true;
+    o.seed = static_cast<u32>(v);
+    return nullptr;
+}
+
+const char* optStateHash(HostOptions& o, const char* a) {
+    static std::string err;
+    if (!*a) return "--state-hash needs a file";
+    std::string file = a;
+    size_t slash = file.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    if (isFolder(file) || !isFolder(dir) || access(dir.c_str(), W_OK | X_OK) != 0) {
+        err = "--state-hash " + file + ": cannot write this file";
+        return err.c_str();
+    }
+    o.stateHash = file;
+    return nullptr;
+}
+
 void printHelp();
 
 const OptionDef table[] = {
@@ -189,6 +221,10 @@ const OptionDef table[] = {
     {"--model-view", nullptr, "boot into the model viewer: the humanoid running on the pitch", [](HostOptions& o, const char*) -> const char* { o.modelView = true; return nullptr; }},
     {"--audio-out", "FILE.wav", "write what the mixer played to a WAV file (32 kHz stereo)", [](HostOptions& o, const char* a) -> const char* { o.audioOut = a; return nullptr; }},
     {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default: the host's cores, up to 8); the picture is the same", optGxThreads},
+    {"--match", "A,B", "play one computer-v-computer match of teams A and B headless, print the result and power off", optMatch},
+    {"--seed", "N", "seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
+    {"--state-hash", "FILE", "write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
+    {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
     {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); std::exit(0); }},
     {"--help", nullptr, "this list and the exit codes", [](HostOptions&, const char*) -> const char* { printHelp(); std::exit(0); }},

@@ -39,6 +39,11 @@ struct HostOptions {
     bool modelView = false;         // --model-view: boot into the model viewer
     std::string audioOut;           // --audio-out FILE.wav: what the mixer played (headless)
     int gxThreads = 1;              // --gx-threads N; a parsed command line without it: the host's cores, up to 8
+    int matchTeam[2] = {-1, -1};    // --match A,B: the team ids of sides 0 and 1; -1: no match
+    bool seedGiven = false;         // --seed N: the library generator's seed just before the match
+    u32 seed = 0;
+    std::string stateHash;          // --state-hash FILE: "F HASH" per match frame
+    bool noRender = false;          // --no-render: the graphics processor draws nothing, nothing is presented
 };
 
 // The console languages of --lang, indexed by the system setting's language number.

@@ -118,7 +118,7 @@ void hostPresentOpen() {
             std::printf("could not open a window (%s): running without one\n", SDL_GetError());
         o.headless = true;
         o.virtualClock = true;
-        if (o.frames < 0) {
+        if (o.frames < 0 && o.matchTeam[0] < 0) {  // a match run ends with the match
             o.frames = 1800;
             hostCheckShotFrames();
             if (o.shots.empty() && o.shotsEvery == 0) {
@@ -157,10 +157,10 @@ void hostPresentFrame(const void* xfb, u32 width, u32 xfbHeight, bool black) {
     pr.flushes++;
     if (frame < 0) AXHostBeginCapture();
     if (frame >= 0) {
-        bool shot = wants_shot(frame);
-        if (shot || !pr.headless) to_rgb(xfb, width, xfbHeight, black);
+        bool shot = !hostOptions().noRender && wants_shot(frame);
+        if (shot || (!pr.headless && !hostOptions().noRender)) to_rgb(xfb, width, xfbHeight, black);
         if (shot) write_shots(frame, width, xfbHeight);
-        if (!pr.headless) show(width, xfbHeight);
+        if (!pr.headless && !hostOptions().noRender) show(width, xfbHeight);
         int frames = hostOptions().frames;
         if (frames >= 0 && frame + 1 >= frames && !pr.powerRaised) {
             pr.powerRaised = true;

@@ -26,7 +26,8 @@
 //                     texture sets (40 bytes, sets 0..38; 1..8 the faces, 9..12 the kits, 38 the ball
 //                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
-//                     (24 bytes), each with its "none" record 0; 10 the model builder's tables
+//                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 and its collision
+//                     GRP 6), each with its "none" record 0; 10 the model builder's tables
 //                     (builder_tables below); sections 4, 5 and 7 to 9 empty. The bodies' number
 //                     texture is name 1, faces 1005..1008 have a face offset
 //   dc40105.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
@@ -373,7 +374,11 @@ std::vector<u8> registries() {
     table(2, 2, 60);
     put_be32(&s[2].data[60 * RES_ANMSET_PLAYER + 16], u32(RES_GRP_ANIMS));  // set 1, file 0's label
     table(3, 4, 28);
-    table(6, 1, 24);
+    table(6, RES_MAP_NUM, 24);
+    for (int k = 1; k < RES_MAP_NUM; k++) {
+        put_be32(&s[6].data[size_t(24 * k)], u32(RES_GRP_STADIUM));
+        put_be32(&s[6].data[size_t(24 * k + 8)], u32(RES_GRP_STADIUM_OCT));
+    }
     put_be32(&s[1].data[38 * 40 + 16], u32(RES_BALLTAIL));  // set 38, slot 0's label
     for (int k = 0; k < RES_MDL_FACE_NUM; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_FACE + k) + 16)], u32(RES_GRP_FACETEX + k));
     for (int k = 0; k < 4; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_KIT + k) + 16)], u32(RES_GRP_KITTEX + k));

@@ -49,6 +49,8 @@ constexpr int RES_GRP_FACE = 7, RES_GRP_BODY = 8, RES_GRP_BALL = 9, RES_GRP_ANIM
 constexpr int RES_GRP_FACETEX = 11;          // 11..18 facetex1..8.glb
 constexpr int RES_GRP_KITTEX = 19;           // 19..22 kit1..4.glb
 constexpr int RES_GRP_PART = 23, RES_GRP_PARTTEX = 24;  // cape.glb, capetex.glb
+constexpr int RES_GRP_STADIUM = 25, RES_GRP_STADIUM_OCT = 6;  // the maps' model file and collision
+constexpr int RES_MAP_NUM = 22;              // map records 0..21: "none" and one per stadium id
 constexpr int RES_MDL_PART = 3890;          // the extra parts 3890..3905 (cape.glb, texture set 13)
 constexpr int RES_MDL_NUM = 3906;  // ids up to the option models 3890..3905
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1

@@ -1,0 +1,211 @@
+// The headless match of the command line. Not a game program: it fills the match setting the way a
+// menu would, then hands over to the match program and watches it.
+#include "match/match_entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/mchg.h"
+#include "app/work.h"
+#include "chara/pchr.h"
+#include "colli/phys_rbody.h"
+#include "library/klv_calc.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "match/ballctrl.h"
+#include "match/matchinfo.h"
+#include "match/matchmgr.h"
+#include "platform/host/input.h"
+#include "platform/host/options.h"
+#include "platform/os/os_host.h"
+
+namespace {
+
+constexpr u16 MATCH_RULES = MS_RULE_OFFSIDE | MS_RULE_FOUL;
+constexpr s8 MATCH_HALF_LENGTH = 2;
+constexpr s16 MATCH_GAME_MODE = 1;
+
+struct Entry {
+    bool running = false;
+    s32 frames = 0;
+    u64 hash = 0;
+    s32 state = -1;
+    std::FILE* out = nullptr;
+};
+Entry entry;
+
+[[noreturn]] void bad_team(int side, int team, const char* why) {
+    std::fprintf(stderr, "game: --match: team %d (side %d) %s (see --help)\n", team, side, why);
+    std::exit(OS_EXIT_BAD_COMMAND_LINE);
+}
+
+// A team of the sample table with 11 players, the first of them in the keeper's position.
+void enter_side(int side, int team) {
+    if (team < 1 || team >= app_wk.team_info_num || MatchSetting_GetDefTeamNameID(team) < 1)
+        bad_team(side, team, "is not in the team table");
+    MatchSetting_SetTeamID(side, team);
+    MatchSetting_EntryPlayerForMatch(side, team, 0);
+    const PLAYER_DEF* list = PlyDefSideList(side);
+    int n = 0;
+    while (list != nullptr && n < 11 && list[n].ply_id != 0) n++;
+    if (n < 11) bad_team(side, team, "has fewer than 11 players");
+    if (list[0].position != 0) bad_team(side, team, "has no keeper");
+}
+
+// ---- The hash: FNV-1a 64 over little-endian words, floats by their bits ----
+
+struct Fnv {
+    u64 h = 0xcbf29ce484222325ull;
+    void byte(u8 b) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    void u(u32 v) {
+        for (int k = 0; k < 4; k++) byte(u8(v >> (8 * k)));
+    }
+    void s(s32 v) { u(u32(v)); }
+    void f(f32 v) {
+        u32 b;
+        std::memcpy(&b, &v, 4);
+        u(b);
+    }
+    void v3(const f32* v) {
+        for (int k = 0; k < 3; k++) f(v[k]);
+    }
+};
+
+void hash_manager(Fnv& h) {
+    const MATCH_MGR& m = match_mgr;
+    h.u(m.period), h.u(m.count), h.s(m.clock_rate), h.s(m.loss_time);
+    h.u(m.goal[0]), h.u(m.goal[1]), h.s(m.state), h.s(m.next_state), h.s(m.step);
+    h.v3(m.setplay_pos), h.f(m.state_timer), h.f(m.state_wait);
+    for (u8 b : {m.setplay_team, m.own_goal, m.goal_player, m.first_kickoff, m.state_ready, m.restart_input,
+                 m.restart_force, m.tactics_req[0], m.tactics_req[1], m.waza_after, m.power_charging, m.dropout,
+                 m.stop_waza, m.slow_req, m.slow_on, m.gk_waza_flag, m.technique_ok, m.waza_foul, m.wazapfm_flag})
+        h.u(b);
+    h.f(m.slow_timer), h.f(m.cutin_timer), h.f(m.ball_timer), h.f(m.avatar_timer), h.s(m.assist_num);
+}
+
+void hash_info(Fnv& h) {
+    const MATCH_INFO& i = match_info;
+    h.u(i.off_tm), h.f(i.off_time), h.u(i.kick_owner), h.s(i.mi_state), h.s(i.state_frames);
+    h.u(i.user_bit[0]), h.u(i.user_bit[1]), h.u(i.main_pl[0]), h.u(i.main_pl[1]);
+    h.f(i.offside_line_y[0]), h.f(i.offside_line_y[1]), h.u(i.shoot_slowed), h.s(i.shoot_pw_num);
+    for (int t = 0; t < 2; t++) h.f(i.press_time[t]), h.u(i.press_on[t]);
+}
+
+void hash_players(Fnv& h) {
+    for (int n = 0; n < 22; n++) {
+        const _PWORK* p = get_pw(u8(n));
+        h.v3(p->pos), h.v3(p->mvec), h.f(p->dir);
+        h.s(p->act), h.u(p->act_req), h.u(p->act_tm), h.u(p->user), h.u(p->team), h.u(p->team_no);
+        h.f(p->hero_time), h.f(p->shoot_power);
+    }
+    for (int side = 0; side < 2; side++)
+        for (int k = 0; k < 16; k++) {
+            const MI_PL_INFO& g = match_info.pl_info[side][k];
+            h.s(g.velkor), h.s(g.gp), h.s(g.gp_max), h.f(g.stamina);
+        }
+}
+
+void hash_ball(Fnv& h) {
+    const colli::_RigidBody* b = bctrl.body;
+    if (b != nullptr) {
+        h.u(b->state);
+        h.f(b->pos.x), h.f(b->pos.y), h.f(b->pos.z);
+        h.f(b->rot.x), h.f(b->rot.y), h.f(b->rot.z), h.f(b->rot.w);
+        h.f(b->linMoment.x), h.f(b->linMoment.y), h.f(b->linMoment.z);
+        h.f(b->angMoment.x), h.f(b->angMoment.y), h.f(b->angMoment.z);
+        h.f(b->restTime);
+    }
+    h.u(bctrl.attached), h.u(pwk[1].ball_kicker);
+}
+
+void hash_random(Fnv& h) {
+    s32 next = 0;
+    const u32* t = klvRndTable(&next);
+    for (int k = 0; k < 521; k++) h.u(t[k]);
+    h.s(next);
+}
+
+// A traced run says every change of the match state, for the test probes.
+void trace_state() {
+    if (!hostOptions().trace || match_mgr.state == entry.state) return;
+    entry.state = match_mgr.state;
+    std::printf("match state %d frame %d goals %d-%d team0 %d\n", int(match_mgr.state), int(entry.frames),
+                int(match_mgr.goal[0]), int(match_mgr.goal[1]), int(get_pw(0)->team));
+}
+
+}  // namespace
+
+bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0; }
+
+void MatchEntry_Start() {
+    const HostOptions& o = hostOptions();
+    MatchSetting_Init();
+    enter_side(0, o.matchTeam[0]);
+    enter_side(1, o.matchTeam[1]);
+    for (int k = 0; k < MS_CONTROLLERS; k++) MatchSetting_SetSide(k, MS_SIDE_NONE);
+    match_setting.rule_flags = MATCH_RULES;
+    match_setting.half_length = MATCH_HALF_LENGTH;
+    match_setting.cpu_level = 0;
+    match_setting.game_mode = MATCH_GAME_MODE;
+    match_setting.team[0].uniform = 0;
+    match_setting.team[1].uniform = 1;
+    const int row = MatchSetting_GetTeamToStadium(o.matchTeam[0]);
+    MatchSetting_SetStadium(row);
+    if (!o.stateHash.empty()) {
+        entry.out = std::fopen(o.stateHash.c_str(), "w");
+        if (entry.out == nullptr) {
+            std::fprintf(stderr, "game: --state-hash %s: cannot write this file (see --help)\n", o.stateHash.c_str());
+            std::exit(OS_EXIT_BAD_COMMAND_LINE);
+        }
+    }
+    if (o.seedGiven) klvRndInit(o.seed);
+    MCHGSet(3, row, MCHG_FLAG_NONE | MCHG_FLAG_NOAUTOSAVE);
+}
+
+void MatchEntry_Started() {
+    if (!MatchEntry_Requested()) return;
+    entry.running = true;
+    entry.frames = 0;
+    entry.state = -1;
+    trace_state();
+}
+
+void MatchEntry_Frame() {
+    if (!entry.running) return;
+    entry.hash = MatchStateHash();
+    if (entry.out != nullptr) {  // whole lines, whenever the run ends
+        std::fprintf(entry.out, "%d %016llx\n", int(entry.frames), (unsigned long long)entry.hash);
+        std::fflush(entry.out);
+    }
+    entry.frames++;
+    trace_state();
+}
+
+void MatchEntry_Ended() {
+    if (!entry.running) return;
+    entry.running = false;
+    if (entry.out != nullptr) std::fclose(entry.out);
+    entry.out = nullptr;
+    const HostOptions& o = hostOptions();
+    std::printf("result: %d %d-%d %d frames=%d hash=%016llx\n", o.matchTeam[0], int(*MM_getGoal(0, true)),
+                int(*MM_getGoal(1, true)), o.matchTeam[1], int(entry.frames), (unsigned long long)entry.hash);
+    std::fflush(stdout);
+    hostInputRequestPower();
+}
+
+s32 MatchEntry_Frames() { return entry.frames; }
+
+u64 MatchStateHash() {
+    Fnv h;
+    hash_manager(h);
+    hash_info(h);
+    hash_players(h);
+    hash_ball(h);
+    hash_random(h);
+    return h.h;
+}

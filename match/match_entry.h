@@ -1,0 +1,23 @@
+// The headless match of the command line (`--match A,B`): sets up a computer-v-computer match
+// after the boot's resident load, requests the match program, hashes every match frame's state
+// and, when the match has ended, prints the result and powers off.
+#pragma once
+#include "platform/types.h"
+
+// Whether the command line asks for a match.
+bool MatchEntry_Requested();
+// After the resident load: checks both teams (a bad one ends the run with exit 2), fills the match
+// setting, seeds the library's generator and requests the match program.
+void MatchEntry_Start();
+// Called by the match program: at the end of its set-up, after each logic frame, at its teardown.
+void MatchEntry_Started();
+void MatchEntry_Frame();
+void MatchEntry_Ended();
+
+// Match frames played since the set-up.
+s32 MatchEntry_Frames();
+
+// FNV-1a 64 over the fixed serialisation of the match state: the match manager's scalars, the core
+// of match information, every player's position, move, facing, action, user, team and gauges, the
+// ball body's state and last kicker, and the library generator's table.
+u64 MatchStateHash();
