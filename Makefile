@@ -14,7 +14,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 8G
 
-.PHONY: deps build build-asan run test test-normal test-asan bench fuzz clean
+.PHONY: deps build build-asan run test test-normal test-asan test-match-hash bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -41,7 +41,11 @@ test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
-test: test-normal test-asan
+# The normal and the sanitizer build play the same match frames.
+test-match-hash: build build-asan
+	scripts/match-hash $(BUILD) $(ASAN_BUILD)
+
+test: test-normal test-asan test-match-hash
 
 bench: build
 	cmake --build $(BUILD) --target benches -j $(JOBS)

@@ -29,6 +29,7 @@ constexpr s16 MATCH_GAME_MODE = 1;
 
 struct Entry {
     bool running = false;
+    bool done = false;
     s32 frames = 0;
     u64 hash = 0;
     s32 state = -1;
@@ -134,8 +135,11 @@ void hash_random(Fnv& h) {
 void trace_state() {
     if (!hostOptions().trace || match_mgr.state == entry.state) return;
     entry.state = match_mgr.state;
-    std::printf("match state %d frame %d goals %d-%d team0 %d\n", int(match_mgr.state), int(entry.frames),
-                int(match_mgr.goal[0]), int(match_mgr.goal[1]), int(get_pw(0)->team));
+    char teams[23];
+    for (int i = 0; i < 22; i++) teams[i] = char('0' + (get_pw(u8(i))->team & 1));
+    teams[22] = 0;
+    std::printf("match state %d frame %d goals %d-%d teams %s\n", int(match_mgr.state), int(entry.frames),
+                int(match_mgr.goal[0]), int(match_mgr.goal[1]), teams);
 }
 
 }  // namespace
@@ -189,16 +193,19 @@ void MatchEntry_Frame() {
 void MatchEntry_Ended() {
     if (!entry.running) return;
     entry.running = false;
+    entry.done = true;
     if (entry.out != nullptr) std::fclose(entry.out);
     entry.out = nullptr;
     const HostOptions& o = hostOptions();
     std::printf("result: %d %d-%d %d frames=%d hash=%016llx\n", o.matchTeam[0], int(*MM_getGoal(0, true)),
                 int(*MM_getGoal(1, true)), o.matchTeam[1], int(entry.frames), (unsigned long long)entry.hash);
+    if (o.trace) std::printf("match win_lose %d\n", int(match_setting.win_lose));
     std::fflush(stdout);
     hostInputRequestPower();
 }
 
 s32 MatchEntry_Frames() { return entry.frames; }
+bool MatchEntry_Done() { return entry.done; }
 
 u64 MatchStateHash() {
     Fnv h;

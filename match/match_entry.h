@@ -14,8 +14,9 @@ void MatchEntry_Started();
 void MatchEntry_Frame();
 void MatchEntry_Ended();
 
-// Match frames played since the set-up.
+// Match frames played since the set-up; whether the match has ended.
 s32 MatchEntry_Frames();
+bool MatchEntry_Done();
 
 // FNV-1a 64 over the fixed serialisation of the match state: the match manager's scalars, the core
 // of match information, every player's position, move, facing, action, user, team and gauges, the

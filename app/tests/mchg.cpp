@@ -219,8 +219,10 @@ TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
         s32 h, l;
         bool fps30;
     };
+    // Class 1 row 13 has no program: a 30-frame class whose change loads nothing (the match, class 3,
+    // loads from the disc, which this suite has not).
     const Row rows[] = {{5, 0, true}, {489, 0, false}, {2, 8, true}, {6, 0, false},
-                        {3, 1, true}, {2, 7, false}, {492, 1, true}, {0, 0, false}};
+                        {1, 13, true}, {2, 7, false}, {492, 1, true}, {0, 0, false}};
     for (const Row& r : rows) {
         MCHGSet(r.h, r.l, 1);
         RUN_CHANGE();

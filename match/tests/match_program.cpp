@@ -113,13 +113,17 @@ TEST(MatchCommandLine, BadMatchOptionsAreRefused) {
 // ---- Short matches, shared by the checks below ----
 
 // Console frames: the boot and the change to the match take about 200, the rest are match frames.
-constexpr int kFrames = 800;
-// Drawing costs about 30 ms a frame in the normal build: the sanitizer build compares fewer frames.
+// Drawing costs about 30 ms a frame in the normal build and ten times that under the sanitizer, so
+// the sanitizer build plays fewer frames and leaves the drawn run to the normal build (`make test`
+// compares both builds' hashes of the same match frames: scripts/match-hash).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kFramesDrawn = 350;
+constexpr int kFrames = 400;
+constexpr bool kDrawn = false;
 #else
-constexpr int kFramesDrawn = kFrames;
+constexpr int kFrames = 800;
+constexpr bool kDrawn = true;
 #endif
+constexpr int kFramesDrawn = 500;  // about 300 match frames
 
 std::vector<std::string> lines(const fs::path& f) {
     std::ifstream in(f);
@@ -146,7 +150,7 @@ struct Runs {
         seed7 = run("seed7", "--no-render --seed 7 --trace", &h7);
         seed7again = run("seed7again", "--no-render --seed 7", &h7again);
         seed8 = run("seed8", "--no-render --seed 8", &h8);
-        rendered = run("rendered", "--seed 7", &hRendered, kFramesDrawn);
+        if (kDrawn) rendered = run("rendered", "--seed 7", &hRendered, kFramesDrawn);
     }
 };
 
@@ -159,8 +163,8 @@ TEST(MatchRun, SetsUpAndPlaysFramesWithAHashLinePerMatchFrame) {
     Runs& r = runs();
     ASSERT_EQ(r.seed7.status, 0) << r.seed7.out;
     // The match program started on the kick-off state and hashed every match frame, numbered from 0.
-    EXPECT_NE(r.seed7.out.find("match state 6 frame 0 goals 0-0 team0 0"), std::string::npos) << r.seed7.out;
-    ASSERT_GT(r.h7.size(), 100u);
+    EXPECT_NE(r.seed7.out.find("match state 6 frame 0 goals 0-0 teams 0000000000011111111111"), std::string::npos) << r.seed7.out;
+    ASSERT_GT(r.h7.size(), 150u);
     for (size_t i = 0; i < r.h7.size(); i++) {
         std::istringstream in(r.h7[i]);
         size_t f = 0;
@@ -181,10 +185,11 @@ TEST(MatchRun, OneSeedRepeatsBitForBitAndAnotherChangesTheHash) {
 }
 
 TEST(MatchRun, DrawingChangesNoMatchState) {
+    if (!kDrawn) GTEST_SKIP() << "the normal build compares the drawn run";
     Runs& r = runs();
     ASSERT_EQ(r.rendered.status, 0) << r.rendered.out;
-    const size_t n = std::min<size_t>(600, r.hRendered.size());
-    ASSERT_GT(n, 100u);
+    const size_t n = r.hRendered.size();
+    ASSERT_GT(n, 250u);
     ASSERT_GE(r.h7.size(), n);
     for (size_t i = 0; i < n; i++) ASSERT_EQ(r.h7[i], r.hRendered[i]) << "match frame " << i;
 }
