@@ -14,6 +14,7 @@
 #include "library/klv_calc.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/action.h"
 #include "match/ballctrl.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
@@ -34,6 +35,8 @@ struct Entry {
     u64 hash = 0;
     s32 state = -1;
     std::FILE* out = nullptr;
+    s32 act[22] = {};      // each player's action last frame
+    s32 passes[2] = {}, shots[2] = {};  // per side, counted by traced runs
 };
 Entry entry;
 
@@ -142,6 +145,20 @@ void trace_state() {
                 int(match_mgr.goal[0]), int(match_mgr.goal[1]), teams);
 }
 
+// A traced run counts the passes and shots each side starts.
+void count_kicks() {
+    if (!hostOptions().trace) return;
+    for (int i = 0; i < 22; i++) {
+        const _PWORK* p = get_pw(u8(i));
+        if (p->act != entry.act[i]) {
+            const int side = p->side & 1;
+            if (p->act == ACT_SPASS || p->act == ACT_LPASS) entry.passes[side]++;
+            if (p->act == ACT_SHOOT) entry.shots[side]++;
+        }
+        entry.act[i] = p->act;
+    }
+}
+
 }  // namespace
 
 bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0; }
@@ -176,6 +193,7 @@ void MatchEntry_Started() {
     entry.running = true;
     entry.frames = 0;
     entry.state = -1;
+    for (int i = 0; i < 22; i++) entry.act[i] = get_pw(u8(i))->act;
     trace_state();
 }
 
@@ -188,6 +206,7 @@ void MatchEntry_Frame() {
     }
     entry.frames++;
     trace_state();
+    count_kicks();
 }
 
 void MatchEntry_Ended() {
@@ -199,7 +218,9 @@ void MatchEntry_Ended() {
     const HostOptions& o = hostOptions();
     std::printf("result: %d %d-%d %d frames=%d hash=%016llx\n", o.matchTeam[0], int(*MM_getGoal(0, true)),
                 int(*MM_getGoal(1, true)), o.matchTeam[1], int(entry.frames), (unsigned long long)entry.hash);
-    if (o.trace) std::printf("match win_lose %d\n", int(match_setting.win_lose));
+    if (o.trace)
+        std::printf("match win_lose %d passes %d-%d shots %d-%d\n", int(match_setting.win_lose), int(entry.passes[0]),
+                    int(entry.passes[1]), int(entry.shots[0]), int(entry.shots[1]));
     std::fflush(stdout);
     hostInputRequestPower();
 }

@@ -1,12 +1,16 @@
 // The match program's controller binding and player flags, and the headless match of the command
-// line: refused command lines, and one shared set of short runs for the state hash (the same seed
-// writes the same file, another seed another hash, the picture off changes nothing).
+// line: refused command lines, and one shared set of runs: the state hash (the same seed writes the
+// same file, another seed another hash, drawing changes nothing) and a whole match's states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chara/pchr.h"
@@ -110,20 +114,21 @@ TEST(MatchCommandLine, BadMatchOptionsAreRefused) {
     }
 }
 
-// ---- Short matches, shared by the checks below ----
+// ---- Matches, shared by the checks below ----
 
 // Console frames: the boot and the change to the match take about 200, the rest are match frames.
 // Drawing costs about 30 ms a frame in the normal build and ten times that under the sanitizer, so
-// the sanitizer build plays fewer frames and leaves the drawn run to the normal build (`make test`
+// the sanitizer build plays shorter runs and leaves the drawn run to the normal build (`make test`
 // compares both builds' hashes of the same match frames: scripts/match-hash).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kFrames = 400;
-constexpr bool kDrawn = false;
+constexpr int kPrefix = 400;
+constexpr bool kNormalBuild = false;
 #else
-constexpr int kFrames = 800;
-constexpr bool kDrawn = true;
+constexpr int kPrefix = 800;
+constexpr bool kNormalBuild = true;
 #endif
 constexpr int kFramesDrawn = 500;  // about 300 match frames
+constexpr int kWhole = 6000;       // a cap: a whole match ends within about 4,200
 
 std::vector<std::string> lines(const fs::path& f) {
     std::ifstream in(f);
@@ -132,25 +137,54 @@ std::vector<std::string> lines(const fs::path& f) {
     return out;
 }
 
+struct Trace {
+    int state, frame, g0, g1;
+    std::string teams;
+};
+
+std::vector<Trace> trace(const std::string& out) {
+    std::vector<Trace> t;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) {
+        Trace e;
+        char teams[32];
+        if (std::sscanf(l.c_str(), "match state %d frame %d goals %d-%d teams %31s", &e.state, &e.frame, &e.g0, &e.g1,
+                        teams) == 5) {
+            e.teams = teams;
+            t.push_back(e);
+        }
+    }
+    return t;
+}
+
+bool kickoff_taken(const gametest::GameRun& r) { return r.out.find("match state 0 ") != std::string::npos; }
+
 struct Runs {
     fs::path dir;
+    bool whole = false;  // the kick-off is taken, so whole matches are played
     gametest::GameRun seed7, seed7again, seed8, rendered;
     std::vector<std::string> h7, h7again, h8, hRendered;
 
     Runs() {
         dir = gametest::freshDir("match_runs");
-        auto run = [&](const std::string& name, const std::string& args, std::vector<std::string>* hash,
-                       int frames = kFrames) {
+        auto run = [&](const std::string& name, const std::string& args, std::vector<std::string>* hash, int frames) {
             const std::string file = (dir / (name + ".hash")).string();
-            gametest::GameRun r = gametest::runGame(dir, "--frames " + std::to_string(frames) +
+            gametest::GameRun r = gametest::runGame(dir, "--no-render --frames " + std::to_string(frames) +
                                                              " --match 1,2 --state-hash " + file + " " + args);
             *hash = lines(file);
             return r;
         };
-        seed7 = run("seed7", "--no-render --seed 7 --trace", &h7);
-        seed7again = run("seed7again", "--no-render --seed 7", &h7again);
-        seed8 = run("seed8", "--no-render --seed 8", &h8);
-        if (kDrawn) rendered = run("rendered", "--seed 7", &hRendered, kFramesDrawn);
+        seed8 = run("seed8", "--seed 8 --trace", &h8, kPrefix);
+        // Until the set-piece takers exist the kick-off is never taken: only the first frames are played.
+        whole = kickoff_taken(seed8);
+        seed7 = run("seed7", "--seed 7 --trace", &h7, whole ? kWhole : kPrefix);
+        seed7again = run("seed7again", "--seed 7", &h7again, whole && kNormalBuild ? kWhole : kPrefix);
+        if (kNormalBuild) {
+            const std::string file = (dir / "rendered.hash").string();
+            rendered = gametest::runGame(dir, "--frames " + std::to_string(kFramesDrawn) +
+                                                  " --match 1,2 --seed 7 --state-hash " + file);
+            hRendered = lines(file);
+        }
     }
 };
 
@@ -163,7 +197,8 @@ TEST(MatchRun, SetsUpAndPlaysFramesWithAHashLinePerMatchFrame) {
     Runs& r = runs();
     ASSERT_EQ(r.seed7.status, 0) << r.seed7.out;
     // The match program started on the kick-off state and hashed every match frame, numbered from 0.
-    EXPECT_NE(r.seed7.out.find("match state 6 frame 0 goals 0-0 teams 0000000000011111111111"), std::string::npos) << r.seed7.out;
+    EXPECT_NE(r.seed7.out.find("match state 6 frame 0 goals 0-0 teams 0000000000011111111111"), std::string::npos)
+        << r.seed7.out;
     ASSERT_GT(r.h7.size(), 150u);
     for (size_t i = 0; i < r.h7.size(); i++) {
         std::istringstream in(r.h7[i]);
@@ -178,20 +213,111 @@ TEST(MatchRun, SetsUpAndPlaysFramesWithAHashLinePerMatchFrame) {
 
 TEST(MatchRun, OneSeedRepeatsBitForBitAndAnotherChangesTheHash) {
     Runs& r = runs();
-    ASSERT_FALSE(r.h7.empty());
-    EXPECT_EQ(r.h7, r.h7again);
-    ASSERT_EQ(r.h8.size(), r.h7.size());
-    EXPECT_NE(r.h8.back(), r.h7.back());
+    ASSERT_GT(r.h7again.size(), 150u);
+    ASSERT_GE(r.h7.size(), r.h7again.size());
+    EXPECT_TRUE(std::equal(r.h7again.begin(), r.h7again.end(), r.h7.begin()));
+    if (r.whole && kNormalBuild) {
+        EXPECT_EQ(r.h7again, r.h7) << "the whole files";
+    }
+    const size_t n = std::min(r.h7.size(), r.h8.size());
+    ASSERT_GT(n, 150u);
+    EXPECT_NE(r.h8[n - 1], r.h7[n - 1]);
 }
 
 TEST(MatchRun, DrawingChangesNoMatchState) {
-    if (!kDrawn) GTEST_SKIP() << "the normal build compares the drawn run";
+    if (!kNormalBuild) GTEST_SKIP() << "the normal build compares the drawn run";
     Runs& r = runs();
     ASSERT_EQ(r.rendered.status, 0) << r.rendered.out;
     const size_t n = r.hRendered.size();
     ASSERT_GT(n, 250u);
     ASSERT_GE(r.h7.size(), n);
     for (size_t i = 0; i < n; i++) ASSERT_EQ(r.h7[i], r.hRendered[i]) << "match frame " << i;
+}
+
+// The states of a whole match: 6 -> 0 ... 9 -> 12 -> 6 with every team flipped and the goals
+// swapped ... 9 -> 11; nothing but play lasts over 2,000 match frames; the result line agrees with
+// the trace, the hash file and win_lose.
+TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
+    Runs& r = runs();
+    if (!r.whole) GTEST_SKIP() << "the kick-off is never taken: the set-piece takers are not built";
+    ASSERT_EQ(r.seed7.status, 0) << r.seed7.out;
+    const std::vector<Trace> t = trace(r.seed7.out);
+    ASSERT_GE(t.size(), 6u) << r.seed7.out;
+    EXPECT_EQ(t[0].state, 6);
+    EXPECT_EQ(t[1].state, 0);
+    EXPECT_EQ(t[t.size() - 2].state, 9);
+    EXPECT_EQ(t.back().state, 11);
+    int intervals = 0;
+    for (size_t i = 0; i + 2 < t.size(); i++) {
+        if (t[i].state != 9 || t[i + 1].state != 12 || t[i + 2].state != 6) continue;
+        intervals++;
+        for (int k = 0; k < 22; k++) EXPECT_NE(t[i + 2].teams[size_t(k)], t[i + 1].teams[size_t(k)]) << "player " << k;
+        EXPECT_EQ(t[i + 2].g0, t[i + 1].g1);
+        EXPECT_EQ(t[i + 2].g1, t[i + 1].g0);
+    }
+    EXPECT_EQ(intervals, 1);
+    for (size_t i = 0; i + 1 < t.size(); i++) {
+        if (t[i].state != 0) {
+            EXPECT_LE(t[i + 1].frame - t[i].frame, 2000) << "state " << t[i].state;
+        }
+    }
+    int a = 0, g0 = -1, g1 = -1, b = 0, frames = -1;
+    char hash[17] = {};
+    const size_t at = r.seed7.out.find("result: ");
+    ASSERT_NE(at, std::string::npos) << r.seed7.out;
+    ASSERT_EQ(std::sscanf(r.seed7.out.c_str() + at, "result: %d %d-%d %d frames=%d hash=%16s", &a, &g0, &g1, &b,
+                          &frames, hash), 6);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(size_t(frames), r.h7.size());
+    EXPECT_EQ(r.h7.back(), std::to_string(frames - 1) + " " + hash);
+    int win_lose = 9;
+    const size_t wl = r.seed7.out.find("match win_lose ");
+    ASSERT_NE(wl, std::string::npos);
+    ASSERT_EQ(std::sscanf(r.seed7.out.c_str() + wl, "match win_lose %d", &win_lose), 1);
+    EXPECT_EQ(win_lose, g0 > g1 ? 1 : g0 < g1 ? -1 : 0);
+}
+
+// Over eight seeds both sides pass and shoot in every match; throw-ins, goal kicks, corners and
+// free kicks all occur, and goals are scored. The matches play at once (normal build only).
+TEST(MatchRun, EightSeedsPlayEveryRestartAndScore) {
+    if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
+    if (!runs().whole) GTEST_SKIP() << "the kick-off is never taken: the set-piece takers are not built";
+    const fs::path dir = gametest::freshDir("match_seeds");
+    std::vector<gametest::GameRun> got(8);
+    std::vector<std::thread> th;
+    for (int s = 0; s < 8; s++)
+        th.emplace_back([&, s] {
+            const fs::path d = dir / std::to_string(s);
+            fs::create_directories(d);
+            got[size_t(s)] = gametest::runGame(d, "--no-render --trace --frames " + std::to_string(kWhole) +
+                                                      " --match 3,4 --seed " + std::to_string(100 + s));
+        });
+    for (std::thread& t : th) t.join();
+    std::set<int> states;
+    int goals = 0;
+    for (int s = 0; s < 8; s++) {
+        const gametest::GameRun& r = got[size_t(s)];
+        ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
+        for (const Trace& e : trace(r.out)) states.insert(e.state);
+        int wl, p0 = 0, p1 = 0, s0 = 0, s1 = 0;
+        const size_t at = r.out.find("match win_lose ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        ASSERT_EQ(std::sscanf(r.out.c_str() + at, "match win_lose %d passes %d-%d shots %d-%d", &wl, &p0, &p1, &s0, &s1), 5);
+        EXPECT_GT(p0, 0) << "seed " << 100 + s;
+        EXPECT_GT(p1, 0) << "seed " << 100 + s;
+        EXPECT_GT(s0, 0) << "seed " << 100 + s;
+        EXPECT_GT(s1, 0) << "seed " << 100 + s;
+        int a, g0, g1, b;
+        const size_t res = r.out.find("result: ");
+        ASSERT_NE(res, std::string::npos);
+        ASSERT_EQ(std::sscanf(r.out.c_str() + res, "result: %d %d-%d %d", &a, &g0, &g1, &b), 4);
+        goals += g0 + g1;
+    }
+    for (int s : {1, 2, 4, 7}) {
+        EXPECT_TRUE(states.count(s)) << "no state " << s << " in eight matches";
+    }
+    EXPECT_GT(goals, 0);
 }
 
 }  // namespace
