@@ -731,7 +731,7 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, u16 nverts) {
         for (int k = 0; k < 4; k++) s_cur.clr[c][k] = 255.0f;
     s_primCount = 0;
     s_vtxIndex = 0;
-    rasterBegin();
+    if (!g_noRender) rasterBegin();  // the batch's draw state (textures decoded) only when it is drawn
     if (g.attrCount == 0) g.inBegin = 0;
 }
 void GXEnd() {
