@@ -145,15 +145,17 @@ void trace_state() {
                 int(match_mgr.goal[0]), int(match_mgr.goal[1]), teams);
 }
 
-// A traced run counts the passes and shots each side starts.
+// A traced run says and counts the passes and shots each side starts.
 void count_kicks() {
     if (!hostOptions().trace) return;
     for (int i = 0; i < 22; i++) {
         const _PWORK* p = get_pw(u8(i));
         if (p->act != entry.act[i]) {
             const int side = p->side & 1;
-            if (p->act == ACT_SPASS || p->act == ACT_LPASS) entry.passes[side]++;
-            if (p->act == ACT_SHOOT) entry.shots[side]++;
+            const bool pass = p->act == ACT_SPASS || p->act == ACT_LPASS, shot = p->act == ACT_SHOOT;
+            if (pass) entry.passes[side]++;
+            if (shot) entry.shots[side]++;
+            if (pass || shot) std::printf("match kick %s side %d frame %d\n", pass ? "pass" : "shot", side, int(entry.frames));
         }
         entry.act[i] = p->act;
     }

@@ -157,11 +157,15 @@ std::vector<Trace> trace(const std::string& out) {
     return t;
 }
 
-bool kickoff_taken(const gametest::GameRun& r) { return r.out.find("match state 0 ") != std::string::npos; }
+// Whole matches are played once computer players take the kick-off and pass or shoot in open play.
+bool plays(const gametest::GameRun& r) {
+    return r.out.find("match state 0 ") != std::string::npos && r.out.find("match kick ") != std::string::npos;
+}
+constexpr const char* kNoPlay = "no computer player passes or shoots yet: their decisions are not built";
 
 struct Runs {
     fs::path dir;
-    bool whole = false;  // the kick-off is taken, so whole matches are played
+    bool whole = false;  // the computer players play, so whole matches are played
     gametest::GameRun seed7, seed7again, seed8, rendered;
     std::vector<std::string> h7, h7again, h8, hRendered;
 
@@ -175,8 +179,8 @@ struct Runs {
             return r;
         };
         seed8 = run("seed8", "--seed 8 --trace", &h8, kPrefix);
-        // Until the set-piece takers exist the kick-off is never taken: only the first frames are played.
-        whole = kickoff_taken(seed8);
+        // Until the computer players play, only the first frames are.
+        whole = plays(seed8);
         seed7 = run("seed7", "--seed 7 --trace", &h7, whole ? kWhole : kPrefix);
         seed7again = run("seed7again", "--seed 7", &h7again, whole && kNormalBuild ? kWhole : kPrefix);
         if (kNormalBuild) {
@@ -239,7 +243,7 @@ TEST(MatchRun, DrawingChangesNoMatchState) {
 // the trace, the hash file and win_lose.
 TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
     Runs& r = runs();
-    if (!r.whole) GTEST_SKIP() << "the kick-off is never taken: the set-piece takers are not built";
+    if (!r.whole) GTEST_SKIP() << kNoPlay;
     ASSERT_EQ(r.seed7.status, 0) << r.seed7.out;
     const std::vector<Trace> t = trace(r.seed7.out);
     ASSERT_GE(t.size(), 6u) << r.seed7.out;
@@ -282,7 +286,7 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
 // free kicks all occur, and goals are scored. The matches play at once (normal build only).
 TEST(MatchRun, EightSeedsPlayEveryRestartAndScore) {
     if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
-    if (!runs().whole) GTEST_SKIP() << "the kick-off is never taken: the set-piece takers are not built";
+    if (!runs().whole) GTEST_SKIP() << kNoPlay;
     const fs::path dir = gametest::freshDir("match_seeds");
     std::vector<gametest::GameRun> got(8);
     std::vector<std::thread> th;
