@@ -161,7 +161,8 @@ std::vector<Trace> trace(const std::string& out) {
 bool plays(const gametest::GameRun& r) {
     return r.out.find("match state 0 ") != std::string::npos && r.out.find("match kick ") != std::string::npos;
 }
-constexpr const char* kNoPlay = "no computer player passes or shoots yet: their decisions are not built";
+constexpr const char* kNoPlay = kNormalBuild ? "no computer player passes or shoots yet: their decisions are not built"
+                                             : "the normal build plays the whole match";
 
 struct Runs {
     fs::path dir;
@@ -179,10 +180,11 @@ struct Runs {
             return r;
         };
         seed8 = run("seed8", "--seed 8 --trace", &h8, kPrefix);
-        // Until the computer players play, only the first frames are.
-        whole = plays(seed8);
+        // Until the computer players play, only the first frames are. A whole match takes about 4 s in
+        // the normal build and ten times that under the sanitizer: the normal build plays it.
+        whole = kNormalBuild && plays(seed8);
         seed7 = run("seed7", "--seed 7 --trace", &h7, whole ? kWhole : kPrefix);
-        seed7again = run("seed7again", "--seed 7", &h7again, whole && kNormalBuild ? kWhole : kPrefix);
+        seed7again = run("seed7again", "--seed 7", &h7again, whole ? kWhole : kPrefix);
         if (kNormalBuild) {
             const std::string file = (dir / "rendered.hash").string();
             rendered = gametest::runGame(dir, "--frames " + std::to_string(kFramesDrawn) +
@@ -220,7 +222,7 @@ TEST(MatchRun, OneSeedRepeatsBitForBitAndAnotherChangesTheHash) {
     ASSERT_GT(r.h7again.size(), 150u);
     ASSERT_GE(r.h7.size(), r.h7again.size());
     EXPECT_TRUE(std::equal(r.h7again.begin(), r.h7again.end(), r.h7.begin()));
-    if (r.whole && kNormalBuild) {
+    if (r.whole) {
         EXPECT_EQ(r.h7again, r.h7) << "the whole files";
     }
     const size_t n = std::min(r.h7.size(), r.h8.size());
