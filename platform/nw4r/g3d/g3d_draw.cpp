@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d_data.h"
 
 namespace nw4r {
@@ -132,6 +133,7 @@ void submit(const Shape& sh, const Vec* pos, const Vec* nrm, bool tex) {
 }  // namespace
 
 void ScnMdlSimple::Draw(bool opa) {
+    if (GXHostNoRender()) return;  // nothing is drawn: no vertex is skinned or submitted
     ScnRoot* root = GetDrawingScnRoot();
     const ResMdlData& d = *mdl_.p;
     Mtx cam;
