@@ -1,31 +1,61 @@
-// Computer players: the area searches; the decisions are placeholders until they are built (the
-// computer never answers and plays at level 0).
+// Computer players: short geometric tests against the goal, the ball and the opponents, combined
+// with match random numbers so that a replay or the partner console decides the same; the strength
+// comes from the game-parameter rows of the team's computer level.
 #include "match/ainpc.h"
 
 #include <cmath>
 
 #include "chara/pchr.h"
 #include "library/klv_calc.h"
+#include "match/MatchSetting.h"
 #include "match/matchinfo.h"
+#include "match/matchmgr.h"
+#include "match/matchply.h"
+#include "match/matchrnd.h"
+#include "match/role.h"
 
-bool calc_ai_sp_rtb(u8) { return false; }
-u32 calc_npc_kick(_PWORK*, float*, MI_STATE* kind) {
-    *kind = MI_STATE_NONE;
-    return 0;
-}
-f32 calc_ai_dribble(_PWORK* p) { return p->dir; }
-int calc_ai_charge(_PWORK*) { return 0; }
-int calc_ai_sliding(_PWORK*) { return 0; }
-void calc_ai_catch_move(_PWORK*, float* speed, float*) { *speed = 0.0f; }
-u32 calc_ai_kick(_PWORK*, float*, MI_STATE* kind) {
-    *kind = MI_STATE_NONE;
-    return 0;
-}
-int ComAiGetLevel(u8) { return 0; }
+s32 g_AiWork[2];
 
 namespace {
 
 constexpr f32 HALF_PI = 1.57079632679f;
+constexpr f32 DEG = 0.01745329252f;
+
+// A player the computer leaves alone (nothing sets it yet); PW_FREEZE stops charges and slides.
+constexpr u32 PW_AI_HOLD = 0x4000;
+
+// Rows of six entries, one per level -3..2.
+constexpr int P_PASS_VETO = 2443;
+constexpr int P_CHARGE = 2529;
+constexpr int P_SLIDE = 2535;  // four entries per level
+
+constexpr f32 SLIDE_NEAR = 3.6864f;  // 1.92 squared
+constexpr f32 SLIDE_FAR = 10.24f;    // 3.2 squared
+
+f32 W() { return f32(MM_getParam(3)) / 100.0f; }
+f32 G() { return f32(MM_getParam(4)) / 100.0f; }
+u8 other(u8 team) { return u8(1 - (team & 1)); }
+f32 attack_sign(u8 team) { return match_info.dir_sign[team & 1][2]; }
+bool has_users(u8 team) { return match_info.user_bit[team & 1] != 0; }
+bool held(const _PWORK* p) { return (p->flag & PW_AI_HOLD) != 0 && p->user == 8; }
+
+bool stopped_state() {
+    const s32 s = match_mgr.state;
+    return s == MM_STATE_STOPPAGE || s == MM_STATE_FULLTIME || s == MM_STATE_INTERVAL || s == MM_STATE_FORCEDEND;
+}
+
+// The middle of the goal line the team attacks.
+void goal_point(u8 team, float* out) {
+    out[0] = 0.0f;
+    out[1] = f32(MM_getParam(4)) / 100.0f * attack_sign(team);
+    out[2] = 0.0f;
+}
+
+// Entry of a six-entry row for the team's level; levels outside -3..1 read the last entry.
+s32 level_entry(int row, u8 team) {
+    const int l = ComAiGetLevel(team);
+    return MM_getParam(row + (l >= -3 && l <= 1 ? l + 3 : 5));
+}
 
 f32 len2(const float* a, const float* b) {
     const f32 dx = a[0] - b[0], dy = a[1] - b[1];
@@ -42,7 +72,299 @@ bool in_box(const float* c, const float* pos, float len, float ang, float width)
     return d >= 0.0f && d <= len;
 }
 
+// ---- Kick choice ----
+
+// 1.
+bool kick_blocked(_PWORK* p) {
+    return held(p) || has_users(p->team) || stopped_state() || MP_chkShootPowerCharge(p);
+}
+
+// 2.
+bool kick_shoot(_PWORK* p, const float* g) {
+    const f32 d = len2(p->pos, g);
+    static constexpr struct {
+        f32 r2;
+        long hi;
+    } chances[] = {{100.0f, 2}, {169.0f, 20}, {256.0f, 40}, {400.0f, 80}};
+    for (const auto& c : chances)
+        if (d <= c.r2 && _MatchRandomi(0, c.hi) == 0) return true;
+    return false;
+}
+
+// 4. The radius inside which an opponent puts a player under pressure.
+f32 pressure_r2(const _PWORK* c, const float* g) {
+    const f32 b = len2(c->pos, pwk[1].pos);
+    f32 r2 = b <= 25.0f ? 36.0f : b >= 900.0f ? 100.0f : 36.0f + 64.0f * (b - 25.0f) / 875.0f;
+    const f32 e = len2(c->pos, g);
+    if (e <= 25.0f) {
+        r2 *= 0.7f;
+    } else if (e < 225.0f) {
+        r2 = 0.7f * r2 + 0.3f * r2 * (e - 25.0f) / 200.0f;
+    }
+    return r2;
+}
+
+bool is_free(const _PWORK* c, const float* g) {
+    const u8 opp = other(c->team);
+    return chk_exist(opp, c->pos, pressure_r2(c, g), get_exclude(opp, 1, 1, 0)) == 0;
+}
+
+// 5. The team's field players by distance to the goal, nearest first; a sort of our own so the
+// order of equal distances is the same everywhere.
+int kick_candidates(u8 team, const float* g, ROLE_DIST* out) {
+    const u32 keeper = get_exclude(team, 1, 1, 0);
+    int n = 0;
+    for (int i = 0; i < 11; i++) {
+        _PWORK* c = get_pw(team, u8(i));
+        if (c == nullptr || (keeper & (1u << i))) continue;
+        ROLE_DIST x{u8(i), len2(c->pos, g), c};
+        int j = n++;
+        while (j > 0 && compare_dist(&out[j - 1], &x) > 0) {
+            out[j] = out[j - 1];
+            j--;
+        }
+        out[j] = x;
+    }
+    return n;
+}
+
+// 6. A keeper plays the field player nearest the goal, from his hands only now and then.
+void kick_keeper(_PWORK* p, const ROLE_DIST& first, float* dir, MI_STATE* kind) {
+    if (match_info.mi_state == MI_STATE_KEEPER && _MatchRandomi(0, 30) > 2) return;
+    *dir = klvCalAng2d(p->pos, first.p->pos);
+    *kind = MI_STATE_LONGPASS;
+}
+
+// 7. The walk over the candidates; the chosen one or null.
+_PWORK* kick_select(_PWORK* p, const ROLE_DIST* cand, int n, const float* g) {
+    const bool p_free = is_free(p, g);
+    const bool p_velkor = MI_chkVelkorState(p);
+    const f32 back = match_info.dir_sign[p->team & 1][3];
+    bool ahead = true;
+    for (int i = 0; i < n; i++) {
+        _PWORK* c = cand[i].p;
+        if (c == p) {
+            ahead = false;
+            continue;
+        }
+        long b = 0;
+        if (MI_chkVelkorState(c) && !p_velkor) b += 8;
+        if (match_info.off_time <= 60.0f) b += 10;
+        if (ahead) {
+            const long range = p_free ? 70 : is_free(c, g) ? 30 : 50;
+            if (_MatchRandomi(0, range) <= b) return c;
+            continue;
+        }
+        if (MI_chkSide(p->team, 3, c->pos[1], p->pos[1] + 10.0f * back)) continue;
+        if (p_free) continue;
+        if (_MatchRandomi(0, is_free(c, g) ? 40 : 90) <= b) return c;
+    }
+    return nullptr;
+}
+
+// 8. The level's veto; drawn whether or not a pass was chosen.
+bool kick_vetoed(u8 team) {
+    const s32 v = level_entry(P_PASS_VETO, team);
+    if (v >= 1 && v <= 4) return _MatchRandomi(0, 3 * long(v)) != 0;
+    return v == 5;
+}
+
+// ---- Dribble direction ----
+
+// 1.
+f32 dribble_base(const _PWORK* p, const float* g) {
+    if (std::fabs(p->pos[0]) <= 10.0f && std::fabs(p->pos[1]) >= std::fabs(G()) - 10.0f)
+        return HALF_PI * attack_sign(p->team);
+    return klvCalAng2d(p->pos, g);
+}
+
+// 3. The box searched for opponents and whether their keeper counts.
+void dribble_box(_PWORK* p, f32* len, f32* width, u32* exclude) {
+    const u8 opp = other(p->team);
+    *exclude = get_exclude(opp, 1, 1, 0);
+    if (!MP_chkShootPowerCharge(p)) {
+        *len = 5.0f, *width = 3.0f;
+    } else if (match_info.ai_union_shoot != 0) {
+        *len = 8.0f, *width = 4.0f;
+        if (MP_getShootLevel(p) < 3) *exclude = 0;
+    } else {
+        *len = 6.0f, *width = 3.5f;
+    }
+}
+
+// 4. The first direction with the fewest opponents ahead; false when every one runs off the pitch.
+bool dribble_pick(_PWORK* p, f32 base, f32* out) {
+    f32 len, width;
+    u32 exclude;
+    dribble_box(p, &len, &width, &exclude);
+    const f32 w = W(), h = G();
+    const bool charging = MP_chkShootPowerCharge(p);
+    static constexpr int offsets[] = {0, 45, -45, 90, -90, 135, -135, 180};
+    int best = -1;
+    for (const int off : offsets) {
+        const f32 a = klvCalRegularAng(base + f32(off) * DEG);
+        const f32 x = p->pos[0] + 3.0f * std::cos(a), y = p->pos[1] + 3.0f * std::sin(a);
+        if (std::fabs(x) >= w || std::fabs(y) >= h) continue;
+        int n = chk_exist(other(p->team), p->pos, len, a, width, exclude);
+        if (off == 0 && n > 0 && !charging && _MatchRandomi(0, 2) != 0) n--;
+        if (best < 0 || n < best) {
+            best = n;
+            *out = a;
+        }
+    }
+    return best >= 0;
+}
+
+// ---- Slide ----
+
+bool slide_blocked(_PWORK* p) {
+    return (p->flag & PW_FREEZE) != 0 || p->def_sp_time != 4 || held(p) || (stopped_state() && p->user == 8);
+}
+
+// 1. A user of the team called for the tackle.
+bool slide_called(u8 team) {
+    const u32 users = match_info.user_bit[team & 1];
+    for (u8 u = 0; u < MI_USERS; u++)
+        if ((users & (1u << u)) && MI_chkButton(17, u)) return true;
+    return false;
+}
+
+// 2.
+int slide_with_users(f32 d) {
+    if (d <= SLIDE_FAR && _MatchRandomi(0, 100) == 0) return 1;
+    if (d <= SLIDE_NEAR && _MatchRandomi(0, 80) == 0) return 1;
+    return 0;
+}
+
+// 3.
+int slide_computer(_PWORK* p, f32 d) {
+    if (d > SLIDE_FAR) return 0;
+    const bool near = d <= SLIDE_NEAR;
+    const int k = MI_chkSide(p->team, 2, p->pos[1], 0.0f) ? (near ? 2 : 3) : (near ? 0 : 1);
+    const s32 v = MM_getParam(P_SLIDE + 4 * (ComAiGetLevel(p->team) + 3) + k);
+    return v != 0 && _MatchRandomi(0, v) == 0 ? 1 : 0;
+}
+
 }  // namespace
+
+void InitAIWork() { g_AiWork[0] = g_AiWork[1] = 0; }
+
+// Duels in the move performance belong to the computer's special-move decisions, not built yet:
+// the computer never answers.
+bool calc_ai_sp_rtb(u8) { return false; }
+
+int ComAiGetLevel(u8 team) {
+    // 1.
+    if (has_users(team)) return 0;
+    const s16 mode = match_setting.game_mode;
+    const bool rally = mode == 5 || mode == 7;
+    // 2.
+    if ((match_setting.rule_flags & MS_RULE_CPU_WEAK) && (mode == 4 || rally)) return -3;
+    // 3.
+    int l = match_setting.cpu_level;
+    if (!rally) return l;
+    const int d = int(*MM_getGoal(team, false)) - int(*MM_getGoal(other(team), false));
+    const bool weak = l == -2 || l == -1;
+    const int t1 = weak ? -4 : -3, t2 = weak ? -8 : -6;
+    if (d <= t2) {
+        l += 2;
+    } else if (d <= t1) {
+        l += 1;
+    }
+    return l < -2 ? -2 : l > 2 ? 2 : l;
+}
+
+u32 calc_npc_kick(_PWORK* p, float* dir, MI_STATE* kind) {
+    // 1.
+    if (kick_blocked(p)) return 0;
+    // 2.
+    float g[3];
+    goal_point(p->team, g);
+    if (kick_shoot(p, g)) {
+        *kind = MI_STATE_SHOOT;
+        *dir = klvCalAng2d(p->pos, g);
+        return 0;
+    }
+    // 3.
+    if (p->off_sp_time != 4) return 0;
+    // 5.
+    ROLE_DIST cand[11];
+    const int n = kick_candidates(p->team, g, cand);
+    if (n == 0) return 0;
+    // 6.
+    if (p->field_pos == 0) {
+        kick_keeper(p, cand[0], dir, kind);
+        return 0;
+    }
+    // 7.
+    _PWORK* to = kick_select(p, cand, n, g);
+    // 8.
+    if (kick_vetoed(p->team)) return 0;
+    // 9.
+    if (to != nullptr) select_pass(p, to, dir, kind);
+    return 0;
+}
+
+void select_pass(_PWORK* p, _PWORK* to, float* dir, MI_STATE* kind) {
+    *dir = klvCalAng2d(p->pos, to->pos);
+    if (*kind != MI_STATE_NONE) return;
+    const bool wing = ((p->area | pwk[1].area) & PW_AREA_ATTR26) != 0;
+    const float front[2] = {0.0f, (f32(MM_getParam(4)) / 100.0f - 8.0f) * attack_sign(p->team)};
+    if (wing && len2(to->pos, front) <= 64.0f) {
+        *kind = MI_STATE_LONGPASS;
+    } else {
+        *kind = len2(p->pos, to->pos) < 484.0f ? MI_STATE_PASS : MI_STATE_LONGPASS;
+    }
+}
+
+f32 calc_npc_dribble(_PWORK* p) {
+    float g[3];
+    goal_point(p->team, g);
+    // 1.
+    const f32 base = dribble_base(p, g);
+    // 2.
+    if (p->off_sp_time != 4) return base;
+    // 3., 4.
+    f32 dir = base;
+    // 5.
+    if (!dribble_pick(p, base, &dir)) return base;
+    return dir;
+}
+
+bool calc_npc_charge(_PWORK* p) {
+    if ((p->flag & PW_FREEZE) != 0 || p->def_sp_time != 4 || held(p)) return false;
+    const u8 opp = other(p->team);
+    const int touches = p->touch_num < 0 ? 0 : p->touch_num > 8 ? 8 : p->touch_num;
+    for (int i = 0; i < touches; i++) {
+        const int slot = p->touch[i];
+        if (slot < 2 || slot > 23) continue;
+        const _PWORK* t = &pwk[slot];
+        if (t->team != opp || t->team_no != match_info.main_pl[opp]) continue;
+        if (has_users(p->team)) return true;
+        if (_MatchRandomi(0, level_entry(P_CHARGE, p->team)) == 0) return true;
+    }
+    return false;
+}
+
+int calc_npc_sliding(_PWORK* p) {
+    if (slide_blocked(p)) return 0;
+    const u8 opp = other(p->team);
+    const _PWORK* h = get_pw(opp, match_info.main_pl[opp]);
+    if (h == nullptr) return 0;
+    const f32 d = len2(p->pos, h->pos);
+    // 1.
+    if (d <= 16.0f && slide_called(p->team)) return 2;
+    // 2.
+    if (has_users(p->team)) return slide_with_users(d);
+    // 3.
+    return slide_computer(p, d);
+}
+
+u32 calc_ai_kick(_PWORK* p, float* dir, MI_STATE* kind) { return calc_npc_kick(p, dir, kind); }
+f32 calc_ai_dribble(_PWORK* p) { return calc_npc_dribble(p); }
+bool calc_ai_charge(_PWORK* p) { return calc_npc_charge(p); }
+int calc_ai_sliding(_PWORK* p) { return calc_npc_sliding(p); }
+void calc_ai_catch_move(_PWORK*, float* speed, float*) { *speed = 0.0f; }
 
 u8 chk_exist(u8 team, const float* pos, float r2, u32 exclude) {
     u8 n = 0;

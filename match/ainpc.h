@@ -1,22 +1,33 @@
-// Computer players: the decisions the match calls (placeholders until they are built) and the area
-// searches over a team's players.
+// Computer players: each frame every computer-controlled player decides whether and where to kick,
+// which way to dribble, and whether to charge or slide into the ball holder; plus the area searches
+// over a team's players that these decisions and the controlled-player switch use.
 #pragma once
 #include "match/matchinfo.h"
 #include "platform/types.h"
 
-// The computer's kick choice of this frame (direction, kind); returns the users who called for
-// the ball. Placeholder until built: no kick.
+// One word per team, cleared at the match start and at an online resynchronisation.
+extern s32 g_AiWork[2];
+void InitAIWork();
+
+// The computer's kick choice of this frame: kind 0 none, 2 or 3 a pass, 6 a shot, with the
+// direction in radians; returns the users who asked for the kick (always 0 from this choice).
 u32 calc_npc_kick(struct _PWORK* p, float* dir, MI_STATE* kind);
-// The computer's dribble direction (radians). Placeholder: the facing.
-f32 calc_ai_dribble(struct _PWORK* p);
-// A computer keeper holding the ball: speed and direction. Placeholder: he does not move.
-void calc_ai_catch_move(struct _PWORK* p, float* speed, float* dir);
-// A computer keeper's release of the ball. Placeholder: no kick.
+// The direction toward `to`; when `kind` is still 0 also the pass kind (2, or 3 long or a cross).
+void select_pass(struct _PWORK* p, struct _PWORK* to, float* dir, MI_STATE* kind);
+// The dribble direction (radians).
+f32 calc_npc_dribble(struct _PWORK* p);
+// Whether to start a charge into the ball holder now.
+bool calc_npc_charge(struct _PWORK* p);
+// Whether to slide: 0 no, 1 slide, 2 slide because a user called for it.
+int calc_npc_sliding(struct _PWORK* p);
+
+// The forwarders the actions call.
 u32 calc_ai_kick(struct _PWORK* p, float* dir, MI_STATE* kind);
-// Whether a computer defender charges the ball holder. Placeholder until built: never.
-int calc_ai_charge(struct _PWORK* p);
-// Whether a computer defender slides: 0 no, 1 slide, 2 special slide. Placeholder: never.
+f32 calc_ai_dribble(struct _PWORK* p);
+bool calc_ai_charge(struct _PWORK* p);
 int calc_ai_sliding(struct _PWORK* p);
+// A computer keeper holding the ball does not move: speed 0, the direction untouched.
+void calc_ai_catch_move(struct _PWORK* p, float* speed, float* dir);
 // Whether the computer team answers a duel in the move performance.
 bool calc_ai_sp_rtb(u8 team);
 // The computer level of a team (-3..2).
