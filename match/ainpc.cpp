@@ -21,9 +21,6 @@ namespace {
 constexpr f32 HALF_PI = 1.57079632679f;
 constexpr f32 DEG = 0.01745329252f;
 
-// A player the computer leaves alone (nothing sets it yet); PW_FREEZE stops charges and slides.
-constexpr u32 PW_AI_HOLD = 0x4000;
-
 // Rows of six entries, one per level -3..2.
 constexpr int P_PASS_VETO = 2443;
 constexpr int P_CHARGE = 2529;

@@ -5,6 +5,9 @@
 #include "match/matchinfo.h"
 #include "platform/types.h"
 
+// A player's flag bit that keeps the computer from deciding for him (nothing sets it yet).
+constexpr u32 PW_AI_HOLD = 0x4000;
+
 // One word per team, cleared at the match start and at an online resynchronisation.
 extern s32 g_AiWork[2];
 void InitAIWork();

@@ -215,6 +215,11 @@ protected:
 
 TEST_F(DribbleTest, DribblerTouchesOnceThenRunsAfterTheBallUntilHeClaimsAgain) {
     _PWORK* p = pl(5);
+    // A user holds the stick along +x.
+    give(0, 5);
+    klvwk.cam_yaw = 0.0f;
+    gBtnWork[0].magnitude = 10.0f;
+    gBtnWork[0].angle = kPi / 2.0f;
     at(5, 0.0f, 0.0f);
     p->dir = 0.0f;
     ball_at(0.3f, 0.0f);

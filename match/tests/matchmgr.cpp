@@ -15,6 +15,7 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/action.h"
+#include "match/ainpc.h"
 #include "match/ballctrl.h"
 #include "match/match_gui.h"
 #include "match/matchinfo.h"
@@ -574,6 +575,8 @@ TEST_F(MatchMgr, RestartsAreForcedByTheirTime) {
     ASSERT_EQ(runs.back().second, 120);
     for (const auto& [seed, expect] : runs) {
         SetUp();
+        // The computer players decide nothing, so the restart draws alone.
+        for (int i = 0; i < 22; i++) get_pw(u8(i))->flag |= PW_AI_HOLD;
         MM_setStateF(MM_STATE_THROWIN);
         klvRndInit(seed);
         int forced = -1;
