@@ -6,7 +6,9 @@
 #include <cmath>
 #include <functional>
 
+#include "match/ballctrl.h"
 #include "match/matchply.h"
+#include "match/tests/kick_testing.h"
 #include "match/tests/match_info.h"
 
 using mitest::MatchInfoTest;
@@ -440,4 +442,88 @@ TEST_F(Npc, DribbleSkipsADirectionEndingOnTheTouchLine) {
     at(5, 0.0f, 0.0f);
     at(12, 0.0f, 1.0f);
     EXPECT_FLOAT_EQ(calc_npc_dribble(pl(5)), kPi / 2.0f);
+}
+
+// ---- The decisions carried out on the real ball through the dispatcher ----
+
+namespace {
+
+class NpcPlay : public kicktest::KickTest {
+protected:
+    _PWORK* kicker = nullptr;
+    _PWORK* mate = nullptr;
+
+    // Team 0 (attacking +y) has the ball at its player 5; everybody else stands far off, his own
+    // team-mates more than 10 behind him.
+    void Place(f32 x, f32 y) {
+        for (int i = 0; i < 22; i++) {
+            _PWORK* p = get_pw(u8(i));
+            p->pos[0] = i < 11 ? -30.0f : 30.0f;
+            p->pos[1] = -40.0f + f32(i % 11);
+            match_info.player_param[i].spd_normal = MOV_SPD_NORMAL;
+            match_info.player_param[i].spd_dribble = MOV_SPD_DRIBBLE;
+        }
+        kicker = get_pw(5);
+        mate = get_pw(6);
+        kicker->pos[0] = x, kicker->pos[1] = y;
+        kicker->dir = kPi / 2.0f;
+        match_info.off_tm = 0;
+        match_info.main_pl[0] = 5;
+        match_info.mi_state = MI_STATE_DRIBBLE;
+        match_info.off_time = 0.0f;
+        const float at[3] = {x, y + 0.5f, 0.11f}, still[3] = {0, 0, 0};
+        BallSetShoot(at, still, 0.0f, 5, false, false, BallTailType(0));
+        pwk[1].ball_wait = 0;
+    }
+    void Frame() {
+        for (_PWORK* p : {kicker, mate}) calc_ball_correct(p);
+        for (_PWORK* p : {kicker, mate}) {
+            TakeAction(p);
+            for (int k = 0; k < 3; k++) {
+                p->pos[k] += p->mvec[k];
+                p->mvec[k] = 0.0f;
+            }
+        }
+        world->Frame();
+    }
+    // Frames until the ball state leaves the dribble, at most n; -1 when it never does.
+    int PlayUntilKicked(int n) {
+        for (int f = 1; f <= n; f++) {
+            Frame();
+            if (match_info.mi_state != MI_STATE_DRIBBLE) return f;
+        }
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(NpcPlay, TheComputerPassesToTheTeamMateAhead) {
+    // A free holder with one team-mate 8 away nearer the goal passes to him before long.
+    Place(0.0f, -10.0f);
+    mate->pos[0] = 0.0f, mate->pos[1] = -2.0f;
+    mate->dir = -kPi / 2.0f;
+    ASSERT_GT(PlayUntilKicked(150), 0) << "no pass";
+    EXPECT_EQ(match_info.mi_state, MI_STATE_PASS);
+    EXPECT_EQ(kicker->act, ACT_SPASS);
+    EXPECT_EQ(match_info.main_pl[0], 6) << "the team-mate receives";
+    for (int f = 0; f < 3; f++) world->Frame();
+    float mv[3];
+    ASSERT_TRUE(bctrl_get_move_vec(mv));
+    EXPECT_GT(mv[1], 5.0f * std::fabs(mv[0])) << "the ball runs up the pitch to him";
+}
+
+TEST_F(NpcPlay, TheComputerShootsNearTheGoal) {
+    // 9 from the goal he shoots at it.
+    Place(0.0f, 38.0f);
+    mate->pos[0] = 30.0f;
+    ASSERT_GT(PlayUntilKicked(150), 0) << "no shot";
+    EXPECT_EQ(match_info.mi_state, MI_STATE_SHOOT);
+    EXPECT_EQ(kicker->act, ACT_SHOOT);
+    for (int f = 0; f < 3; f++) world->Frame();
+    float mv[3];
+    ASSERT_TRUE(bctrl_get_move_vec(mv));
+    ASSERT_GT(mv[1], 0.0f);
+    const f32 x = pwk[1].pos[0] + mv[0] * (47.25f - pwk[1].pos[1]) / mv[1];
+    EXPECT_LT(std::fabs(x), 3.66f + 0.2f) << "into the goal mouth";
 }
