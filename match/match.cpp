@@ -20,6 +20,7 @@
 #include "library/wii_sound.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/ainpc.h"
 #include "match/Result.h"
 #include "match/assist_system.h"
 #include "match/ball.h"
@@ -69,10 +70,6 @@ constexpr u32 MATCH_DATA_WORD = 0x34;
 constexpr float MAP_DEFAULT_SCALE = 1.0f;
 
 s8 power_disp;  // the power-charge display counter
-
-// The computer players' per-team work is cleared by their own module once it keeps one; this
-// local stand-in keeps the set-up's order until then.
-void InitAIWork() {}
 
 bool offline() { return !is_wifi_mode(); }
 bool scene_running() { return (app_wk.flag & APPF_WAZ_SCENE) != 0; }
