@@ -112,6 +112,8 @@ void calc_interval() {
     inc_program();
     float zero[3] = {0.0f, 0.0f, 0.0f};
     MM_reqStateF(MM_STATE_KICKOFF, 0, zero, true, 0.0f, false);
+    // The result screen froze the players' animations; the next period plays them again.
+    app_wk.flag &= ~0x800u;
     static const int telop[4] = {0, 10, 20, 30};
     if (m.period >= 1 && m.period <= 3) match_gui_telop_phase_start(telop[m.period]);
 }

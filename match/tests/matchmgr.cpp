@@ -714,6 +714,7 @@ TEST_F(ScriptedMatch, KickOffGoalIntervalAndFullTime) {
     ASSERT_GT(run_until(MM_STATE_INTERVAL, 100), 0);
     ASSERT_GT(run_until(MM_STATE_KICKOFF, 10), 0);
     EXPECT_EQ(states, (std::vector<s32>{MM_STATE_STOPPAGE, MM_STATE_INTERVAL, MM_STATE_KICKOFF}));
+    EXPECT_EQ(app_wk.flag & APPF_FREEZE_ANM, 0u) << "the players froze for the result screen only";
     EXPECT_EQ(match_mgr.period, 1u);
     EXPECT_EQ(get_pw(4)->team, 1);
     EXPECT_EQ(get_pw(15)->team, 0);
