@@ -175,7 +175,7 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
         {"moves.csv", "1,Comet Drive,shoot,", "1,Comet Drive,kick,", "field \"kind\" is not one of"},
         {"moves.csv", "1,Comet Drive,shoot,3,75,", "1,Comet Drive,shoot,3,0,", "field \"power\" out of range 1..99: 0"},
         {"formations.csv", "1,4-4-2,0,", "1,4-4-2,1,", "slot 0 and only slot 0 holds the keeper"},
-        {"positions.csv", "1,RB,3000,", "1,RB,9000,", "field \"x\" out of range -5250..5250: 9000"},
+        {"positions.csv", "1,RB,-3000,", "1,RB,9000,", "field \"x\" out of range -5250..5250: 9000"},
         {"game_param.csv", "4,4725,", "4,4700,", "word 4 (goal-line half length) must be 4725"},
         {"game_param.csv", "5,2016,", "4,2016,", "duplicate id word=4"},
         {"names.csv", "2652,savedata.bin", "2652,\"savedata.bin", "unterminated or misplaced quote"},
