@@ -45,12 +45,6 @@ protected:
         klvwk.cam_yaw = 0.0f;
         MatchInfoTest::TearDown();
     }
-    _PWORK* pl(int g) { return get_pw(u8(g)); }
-    void at(int g, f32 x, f32 y) {
-        pl(g)->pos[0] = x;
-        pl(g)->pos[1] = y;
-        pl(g)->pos[2] = 0.0f;
-    }
     // Team 0 away from every window: far behind the kicker at the origin facing +x.
     void park_team0() {
         for (int i = 0; i < 11; i++) at(i, -33.0f, -40.0f - 0.5f * f32(i));

@@ -59,7 +59,6 @@ protected:
         ActionTableReset();
         MatchInfoTest::TearDown();
     }
-    _PWORK* pl(int g) { return get_pw(u8(g)); }
 };
 
 TEST_F(ActionDispatchTest, TheTableStartsWithTheRealActions) {

@@ -43,7 +43,6 @@ protected:
         for (int i = 0; i < 22; i++) get_pw(u8(i))->disp = nullptr;
         MatchInfoTest::TearDown();
     }
-    _PWORK* pl(int g) { return get_pw(u8(g)); }
     void stamina(int g, f32 v) { MI_getPlInfo(pl(g))->stamina = v; }
 };
 

@@ -46,7 +46,6 @@ protected:
         for (int i = 0; i < 22; i++) pl(i)->disp = nullptr;
         MatchInfoTest::TearDown();
     }
-    _PWORK* pl(int g) { return get_pw(u8(g)); }
     int anim(int g) const { return anm[g].no; }
     void end_anim(int g) { anm[g].flag |= 0x2; }
     // p touched q in this frame's collision pass; p is offered the contact actions as a candidate.

@@ -61,12 +61,6 @@ protected:
         for (int u = 0; u < 8; u++) gBtnWork[u] = BTN_WORK{};
         MatchInfoTest::TearDown();
     }
-    _PWORK* pl(int g) { return get_pw(u8(g)); }
-    void at(int g, f32 x, f32 y) {
-        pl(g)->pos[0] = x;
-        pl(g)->pos[1] = y;
-        pl(g)->pos[2] = 0.0f;
-    }
     // The player's claim table: the ball claimable at step 0 at `x`, y, 0.11.
     void claim_at(int g, f32 x, f32 y) {
         std::memset(match_info.correct_ok[g], 0, sizeof match_info.correct_ok[g]);

@@ -68,12 +68,6 @@ protected:
         for (int i = 0; i < 22; i++) pl(i)->disp = nullptr;
         MatchInfoTest::TearDown();
     }
-    _PWORK* pl(int g) { return get_pw(u8(g)); }
-    void at(int g, f32 x, f32 y) {
-        pl(g)->pos[0] = x;
-        pl(g)->pos[1] = y;
-        pl(g)->pos[2] = 0.0f;
-    }
     void claim_at(int g, f32 x, f32 y) {
         std::memset(match_info.correct_ok[g], 0, sizeof match_info.correct_ok[g]);
         float pt[3] = {x, y, 0.11f};

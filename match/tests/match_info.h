@@ -24,6 +24,13 @@ constexpr int kParams = 2700;
 
 class MatchInfoTest : public ::testing::Test {
 protected:
+    // Player g of 0..21, and placing him on the pitch.
+    _PWORK* pl(int g) { return get_pw(u8(g)); }
+    void at(int g, f32 x, f32 y) {
+        pl(g)->pos[0] = x;
+        pl(g)->pos[1] = y;
+        pl(g)->pos[2] = 0.0f;
+    }
     std::vector<u8> params = std::vector<u8>(4 * kParams, 0);
     std::vector<PLAYER_DEF> defs[2];
     std::vector<u8> prec = std::vector<u8>(96 * 23, 0);
