@@ -188,11 +188,7 @@ protected:
         MatchInfoTest::SetUp();
         // The ball world clears match information and the parameters: set them again.
         ball = std::make_unique<balltest::BallWorld>();
-        app_wk.game_param = params.data();
-        app_wk.game_param_num = mitest::kParams;
-        MI_init();
-        match_mgr.state = MM_STATE_INPLAY;
-        match_mgr.state_ready = 1;
+        in_play();
         Prepare();
         for (int i = 0; i < 22; i++) pl(i)->act_req = ACT_BIT(ACT_MOVE);
     }

@@ -361,11 +361,7 @@ protected:
     void SetUp() override {
         MatchInfoTest::SetUp();
         ball = std::make_unique<balltest::BallWorld>();
-        app_wk.game_param = params.data();
-        app_wk.game_param_num = mitest::kParams;
-        MI_init();
-        match_mgr.state = MM_STATE_INPLAY;
-        match_mgr.state_ready = 1;
+        in_play();
         Prepare();
     }
     void TearDown() override {

@@ -24,6 +24,14 @@ constexpr int kParams = 2700;
 
 class MatchInfoTest : public ::testing::Test {
 protected:
+    // The parameters again (a ball world clears them), match information afresh, the match in play.
+    void in_play() {
+        app_wk.game_param = params.data();
+        app_wk.game_param_num = kParams;
+        MI_init();
+        match_mgr.state = MM_STATE_INPLAY;
+        match_mgr.state_ready = 1;
+    }
     // Player g of 0..21, and placing him on the pitch.
     _PWORK* pl(int g) { return get_pw(u8(g)); }
     void at(int g, f32 x, f32 y) {
