@@ -338,6 +338,11 @@ bool kick_start(_PWORK* p, int id, const ANM_ROW (&tbl)[N]) {
 // ---- Contacts ----
 
 void ball_at_contact(_PWORK* p, f32* stand, f32 dir, f32* out) { get_kick_position(p, stand, dir, out, false, false); }
+// The same for a pass or a clearance, whose stand point is kept in act_w3 to act_w5.
+void pass_from(_PWORK* p, f32 dir, f32* out) {
+    f32 stand[3] = {act_wf(p->act_w3), act_wf(p->act_w4), act_wf(p->act_w5)};
+    ball_at_contact(p, stand, dir, out);
+}
 
 // Steps 3 to 7 of a pass contact, shared by the members (the pass data is made by the caller).
 void pass_contact(_PWORK* p, const KICK_DATA_PASS& kd, const f32* from, u32 users, int voice, bool through,
@@ -368,11 +373,10 @@ void pass_contact(_PWORK* p, const KICK_DATA_PASS& kd, const f32* from, u32 user
 }
 
 void spass_contact(_PWORK* p) {
-    f32 stand[3] = {act_wf(p->act_w3), act_wf(p->act_w4), act_wf(p->act_w5)};
     const f32 dir = act_wf(p->act_tm);
     const u32 users = p->act_w1;
     f32 from[3];
-    ball_at_contact(p, stand, dir, from);
+    pass_from(p, dir, from);
     KICK_DATA_PASS kd{};
     bool through = false;
     if (MI_STATE(p->act_w0 & 0xff) == MI_STATE_ATTACKPASS) {
@@ -396,11 +400,10 @@ void spass_contact(_PWORK* p) {
 }
 
 void lpass_contact(_PWORK* p) {
-    f32 stand[3] = {act_wf(p->act_w3), act_wf(p->act_w4), act_wf(p->act_w5)};
     const f32 dir = act_wf(p->act_tm);
     const u32 users = p->act_w1;
     f32 from[3];
-    ball_at_contact(p, stand, dir, from);
+    pass_from(p, dir, from);
     KICK_DATA_PASS kd{};
     const bool centre = (p->cam_flag & 0xff) != 0;
     if (centre) {
@@ -421,11 +424,10 @@ void lpass_contact(_PWORK* p) {
 }
 
 void clear_contact(_PWORK* p) {
-    f32 stand[3] = {act_wf(p->act_w3), act_wf(p->act_w4), act_wf(p->act_w5)};
     const f32 dir = act_wf(p->act_tm);
     const u32 users = p->act_w1;
     f32 from[3];
-    ball_at_contact(p, stand, dir, from);
+    pass_from(p, dir, from);
     KICK_DATA_PASS kd{};
     make_pass_data(&kd, p, from, dir, MI_STATE_LONGPASS, 0);
     // the receiver is always the nearest mate; the callers decide the award and the voice
