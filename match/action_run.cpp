@@ -187,7 +187,9 @@ void dribble_follow(_PWORK* p, int cls) {
     }
     turn_to(p, dir);
     if (d > 1e-6f) {
-        set_mvec(p, v, dir);
+        // After the touch the ball may roll off the line he runs (touched from his side, or
+        // stopped by a body): he runs at it, so he can play it again instead of running away.
+        set_mvec(p, v, klvCalAng2d(p->pos, bp));
         set_animation(p, 2, false, 128, true);
     } else {
         set_mvec(p, 0.0f, dir);

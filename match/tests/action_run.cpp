@@ -256,6 +256,39 @@ TEST_F(DribbleTest, DribblerTouchesOnceThenRunsAfterTheBallUntilHeClaimsAgain) {
     EXPECT_FALSE(claimed(5));
 }
 
+// A ball that left his line after the touch (touched from his side, or stopped by a body) is
+// run at, not run away from: he reaches it and plays it again.
+TEST_F(DribbleTest, AfterHisTouchHeRunsAtABallThatLeftHisLine) {
+    _PWORK* p = pl(5);  // the computer's main player, dribbling along +x
+    at(5, 0.0f, 0.0f);
+    p->dir = 0.0f;
+    p->act = ACT_MOVE;
+    p->act_w0 = act_fw(0.0f);
+    ball_at(-1.0f, 1.0f);  // lying still behind him, to his left
+    pwk[1].ball_kicker = 5;
+    match_info.kick_owner = 0;
+    int touched_at = -1;
+    for (int f = 0; f < 30 && touched_at < 0; f++) {
+        ball->Frame();
+        // The claim of the next step: a ball within 0.3 (the reach of a player of normal speed).
+        std::memset(match_info.correct_ok[5], 0, sizeof match_info.correct_ok[5]);
+        if (klvCalLen2d(p->pos, pwk[1].pos) <= 0.3f) claim_at(5, pwk[1].pos[0], pwk[1].pos[1]);
+        const s32 wait = pwk[1].ball_wait;
+        ASSERT_EQ(act_dribble(p), 1) << f;
+        if (pwk[1].ball_wait > wait) {
+            touched_at = f;
+            break;
+        }
+        if (f == 0) {
+            EXPECT_NEAR(std::atan2(p->mvec[1], p->mvec[0]), 0.75f * kPi, 1e-3f) << "straight at the ball";
+        }
+        EXPECT_LE(klvCalLen2d(p->pos, pwk[1].pos), std::sqrt(2.0f) + 1e-4f) << "never farther away " << f;
+        p->pos[0] += p->mvec[0];
+        p->pos[1] += p->mvec[1];
+    }
+    EXPECT_GE(touched_at, 1) << "he reached the ball and touched it again";
+}
+
 TEST_F(DribbleTest, UserWithTheStickAtRestDribblesStanding) {
     _PWORK* p = pl(5);
     give(0, 5);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <set>
 #include <string>
@@ -127,7 +128,7 @@ constexpr bool kNormalBuild = false;
 constexpr int kPrefix = 800;
 constexpr bool kNormalBuild = true;
 #endif
-constexpr int kFramesDrawn = 500;  // about 300 match frames
+constexpr int kFramesDrawn = 820;  // about 620 match frames
 constexpr int kWhole = 6000;       // a cap: a whole match ends within about 4,200
 
 std::vector<std::string> lines(const fs::path& f) {
@@ -164,34 +165,32 @@ bool plays(const gametest::GameRun& r) {
 constexpr const char* kNoPlay = kNormalBuild ? "no computer player passes or shoots yet: their decisions are not built"
                                              : "the normal build plays the whole match";
 
+// Each check's process plays only the runs it reads, each once.
 struct Runs {
-    fs::path dir;
-    bool whole = false;  // the computer players play, so whole matches are played
-    gametest::GameRun seed7, seed7again, seed8, rendered;
-    std::vector<std::string> h7, h7again, h8, hRendered;
+    fs::path dir = gametest::freshDir("match_runs");
+    std::map<std::string, gametest::GameRun> got;
+    std::map<std::string, std::vector<std::string>> hashes;
 
-    Runs() {
-        dir = gametest::freshDir("match_runs");
-        auto run = [&](const std::string& name, const std::string& args, std::vector<std::string>* hash, int frames) {
-            const std::string file = (dir / (name + ".hash")).string();
-            gametest::GameRun r = gametest::runGame(dir, "--no-render --frames " + std::to_string(frames) +
-                                                             " --match 1,2 --state-hash " + file + " " + args);
-            *hash = lines(file);
-            return r;
-        };
-        seed8 = run("seed8", "--seed 8 --trace", &h8, kPrefix);
-        // Until the computer players play, only the first frames are. A whole match takes about 4 s in
-        // the normal build and ten times that under the sanitizer: the normal build plays it.
-        whole = kNormalBuild && plays(seed8);
-        seed7 = run("seed7", "--seed 7 --trace", &h7, whole ? kWhole : kPrefix);
-        seed7again = run("seed7again", "--seed 7", &h7again, whole ? kWhole : kPrefix);
-        if (kNormalBuild) {
-            const std::string file = (dir / "rendered.hash").string();
-            rendered = gametest::runGame(dir, "--frames " + std::to_string(kFramesDrawn) +
-                                                  " --match 1,2 --seed 7 --state-hash " + file);
-            hRendered = lines(file);
-        }
+    const gametest::GameRun& run(const std::string& name, const std::string& args, int frames, bool render = false) {
+        auto it = got.find(name);
+        if (it != got.end()) return it->second;
+        const std::string file = (dir / (name + ".hash")).string();
+        gametest::GameRun r = gametest::runGame(dir, std::string(render ? "" : "--no-render ") + "--frames " +
+                                                         std::to_string(frames) + " --match 1,2 --state-hash " +
+                                                         file + " " + args);
+        hashes[name] = lines(file);
+        return got.emplace(name, std::move(r)).first->second;
     }
+    // Until the computer players play, only the first frames are. A whole match takes about 4 s in the
+    // normal build and ten times that under the sanitizer: the normal build plays it.
+    bool whole() { return kNormalBuild && plays(run("seed8", "--seed 8 --trace", kPrefix)); }
+    int length() { return whole() ? kWhole : kPrefix; }
+    const gametest::GameRun& seed7() { return run("seed7", "--seed 7 --trace", length()); }
+    const std::vector<std::string>& h(const std::string& name) { return hashes[name]; }
+    const std::vector<std::string>& h7() { return seed7(), h("seed7"); }
+    const std::vector<std::string>& h7again() { return run("seed7again", "--seed 7", length()), h("seed7again"); }
+    const std::vector<std::string>& h8() { return whole(), h("seed8"); }
+    const gametest::GameRun& rendered() { return run("rendered", "--seed 7", kFramesDrawn, true); }
 };
 
 Runs& runs() {
@@ -201,43 +200,47 @@ Runs& runs() {
 
 TEST(MatchRun, SetsUpAndPlaysFramesWithAHashLinePerMatchFrame) {
     Runs& r = runs();
-    ASSERT_EQ(r.seed7.status, 0) << r.seed7.out;
+    const gametest::GameRun& run = r.seed7();
+    const std::vector<std::string>& h7 = r.h7();
+    ASSERT_EQ(run.status, 0) << run.out;
     // The match program started on the kick-off state and hashed every match frame, numbered from 0.
-    EXPECT_NE(r.seed7.out.find("match state 6 frame 0 goals 0-0 teams 0000000000011111111111"), std::string::npos)
-        << r.seed7.out;
-    ASSERT_GT(r.h7.size(), 150u);
-    for (size_t i = 0; i < r.h7.size(); i++) {
-        std::istringstream in(r.h7[i]);
+    EXPECT_NE(run.out.find("match state 6 frame 0 goals 0-0 teams 0000000000011111111111"), std::string::npos)
+        << run.out;
+    ASSERT_GT(h7.size(), 150u);
+    for (size_t i = 0; i < h7.size(); i++) {
+        std::istringstream in(h7[i]);
         size_t f = 0;
         std::string h;
         in >> f >> h;
-        ASSERT_EQ(f, i) << r.h7[i];
-        ASSERT_EQ(h.size(), 16u) << r.h7[i];
-        ASSERT_EQ(h.find_first_not_of("0123456789abcdef"), std::string::npos) << r.h7[i];
+        ASSERT_EQ(f, i) << h7[i];
+        ASSERT_EQ(h.size(), 16u) << h7[i];
+        ASSERT_EQ(h.find_first_not_of("0123456789abcdef"), std::string::npos) << h7[i];
     }
 }
 
 TEST(MatchRun, OneSeedRepeatsBitForBitAndAnotherChangesTheHash) {
     Runs& r = runs();
-    ASSERT_GT(r.h7again.size(), 150u);
-    ASSERT_GE(r.h7.size(), r.h7again.size());
-    EXPECT_TRUE(std::equal(r.h7again.begin(), r.h7again.end(), r.h7.begin()));
-    if (r.whole) {
-        EXPECT_EQ(r.h7again, r.h7) << "the whole files";
+    const std::vector<std::string>&h7 = r.h7(), &again = r.h7again(), &h8 = r.h8();
+    ASSERT_GT(again.size(), 150u);
+    ASSERT_GE(h7.size(), again.size());
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), h7.begin()));
+    if (r.whole()) {
+        EXPECT_EQ(again, h7) << "the whole files";
     }
-    const size_t n = std::min(r.h7.size(), r.h8.size());
+    const size_t n = std::min(h7.size(), h8.size());
     ASSERT_GT(n, 150u);
-    EXPECT_NE(r.h8[n - 1], r.h7[n - 1]);
+    EXPECT_NE(h8[n - 1], h7[n - 1]);
 }
 
 TEST(MatchRun, DrawingChangesNoMatchState) {
     if (!kNormalBuild) GTEST_SKIP() << "the normal build compares the drawn run";
     Runs& r = runs();
-    ASSERT_EQ(r.rendered.status, 0) << r.rendered.out;
-    const size_t n = r.hRendered.size();
-    ASSERT_GT(n, 250u);
-    ASSERT_GE(r.h7.size(), n);
-    for (size_t i = 0; i < n; i++) ASSERT_EQ(r.h7[i], r.hRendered[i]) << "match frame " << i;
+    ASSERT_EQ(r.rendered().status, 0) << r.rendered().out;
+    const std::vector<std::string>&drawn = r.h("rendered"), &h7 = r.h7();
+    const size_t n = drawn.size();
+    ASSERT_GE(n, 600u);
+    ASSERT_GE(h7.size(), n);
+    for (size_t i = 0; i < n; i++) ASSERT_EQ(h7[i], drawn[i]) << "match frame " << i;
 }
 
 // The states of a whole match: 6 -> 0 ... 9 -> 12 -> 6 with every team flipped and the goals
@@ -245,10 +248,12 @@ TEST(MatchRun, DrawingChangesNoMatchState) {
 // the trace, the hash file and win_lose.
 TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
     Runs& r = runs();
-    if (!r.whole) GTEST_SKIP() << kNoPlay;
-    ASSERT_EQ(r.seed7.status, 0) << r.seed7.out;
-    const std::vector<Trace> t = trace(r.seed7.out);
-    ASSERT_GE(t.size(), 6u) << r.seed7.out;
+    if (!r.whole()) GTEST_SKIP() << kNoPlay;
+    const gametest::GameRun& run = r.seed7();
+    const std::vector<std::string>& h7 = r.h7();
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::vector<Trace> t = trace(run.out);
+    ASSERT_GE(t.size(), 6u) << run.out;
     EXPECT_EQ(t[0].state, 6);
     EXPECT_EQ(t[1].state, 0);
     EXPECT_EQ(t[t.size() - 2].state, 9);
@@ -269,45 +274,52 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
     }
     int a = 0, g0 = -1, g1 = -1, b = 0, frames = -1;
     char hash[17] = {};
-    const size_t at = r.seed7.out.find("result: ");
-    ASSERT_NE(at, std::string::npos) << r.seed7.out;
-    ASSERT_EQ(std::sscanf(r.seed7.out.c_str() + at, "result: %d %d-%d %d frames=%d hash=%16s", &a, &g0, &g1, &b,
+    const size_t at = run.out.find("result: ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + at, "result: %d %d-%d %d frames=%d hash=%16s", &a, &g0, &g1, &b,
                           &frames, hash), 6);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
-    EXPECT_EQ(size_t(frames), r.h7.size());
-    EXPECT_EQ(r.h7.back(), std::to_string(frames - 1) + " " + hash);
+    EXPECT_EQ(size_t(frames), h7.size());
+    EXPECT_EQ(h7.back(), std::to_string(frames - 1) + " " + hash);
     int win_lose = 9;
-    const size_t wl = r.seed7.out.find("match win_lose ");
+    const size_t wl = run.out.find("match win_lose ");
     ASSERT_NE(wl, std::string::npos);
-    ASSERT_EQ(std::sscanf(r.seed7.out.c_str() + wl, "match win_lose %d", &win_lose), 1);
+    ASSERT_EQ(std::sscanf(run.out.c_str() + wl, "match win_lose %d", &win_lose), 1);
     EXPECT_EQ(win_lose, g0 > g1 ? 1 : g0 < g1 ? -1 : 0);
 }
 
-// Over eight seeds both sides pass and shoot in every match; throw-ins, goal kicks, corners and
-// free kicks all occur, and goals are scored. The matches play at once (normal build only).
-TEST(MatchRun, EightSeedsPlayEveryRestartAndScore) {
+// Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only).
+struct Seeds {
+    std::vector<gametest::GameRun> got = std::vector<gametest::GameRun>(8);
+    Seeds() {
+        const fs::path dir = gametest::freshDir("match_seeds");
+        std::vector<std::thread> th;
+        for (int s = 0; s < 8; s++)
+            th.emplace_back([&, s] {
+                const fs::path d = dir / std::to_string(s);
+                fs::create_directories(d);
+                got[size_t(s)] = gametest::runGame(d, "--no-render --trace --frames " + std::to_string(kWhole) +
+                                                          " --match 3,4 --seed " + std::to_string(100 + s));
+            });
+        for (std::thread& t : th) t.join();
+    }
+};
+
+Seeds& seeds() {
+    static Seeds s;
+    return s;
+}
+
+// Over eight seeds both sides pass and shoot in every match, every match ends with its result, and
+// goals are scored.
+TEST(MatchRun, EightSeedsBothSidesPassAndShootAndGoalsAreScored) {
     if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
-    if (!runs().whole) GTEST_SKIP() << kNoPlay;
-    GTEST_SKIP() << "the computer players seldom carry the ball into shooting range yet (one or two shots a "
-                    "match, no corners in eight matches)";
-    const fs::path dir = gametest::freshDir("match_seeds");
-    std::vector<gametest::GameRun> got(8);
-    std::vector<std::thread> th;
-    for (int s = 0; s < 8; s++)
-        th.emplace_back([&, s] {
-            const fs::path d = dir / std::to_string(s);
-            fs::create_directories(d);
-            got[size_t(s)] = gametest::runGame(d, "--no-render --trace --frames " + std::to_string(kWhole) +
-                                                      " --match 3,4 --seed " + std::to_string(100 + s));
-        });
-    for (std::thread& t : th) t.join();
-    std::set<int> states;
+    if (!runs().whole()) GTEST_SKIP() << kNoPlay;
     int goals = 0;
     for (int s = 0; s < 8; s++) {
-        const gametest::GameRun& r = got[size_t(s)];
+        const gametest::GameRun& r = seeds().got[size_t(s)];
         ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
-        for (const Trace& e : trace(r.out)) states.insert(e.state);
         int wl, p0 = 0, p1 = 0, s0 = 0, s1 = 0;
         const size_t at = r.out.find("match win_lose ");
         ASSERT_NE(at, std::string::npos) << r.out;
@@ -322,10 +334,22 @@ TEST(MatchRun, EightSeedsPlayEveryRestartAndScore) {
         ASSERT_EQ(std::sscanf(r.out.c_str() + res, "result: %d %d-%d %d", &a, &g0, &g1, &b), 4);
         goals += g0 + g1;
     }
+    EXPECT_GT(goals, 0);
+}
+
+// Over the same eight matches throw-ins, goal kicks, corners and free kicks all occur.
+TEST(MatchRun, EightSeedsPlayEveryRestart) {
+    if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
+    if (!runs().whole()) GTEST_SKIP() << kNoPlay;
+    GTEST_SKIP() << "computer matches keep the ball in play: dribbles turn from the lines, passes without a "
+                    "receiver land 5 m inside them, the keepers hold the shots; throw-ins and corners do not "
+                    "occur yet";
+    std::set<int> states;
+    for (int s = 0; s < 8; s++)
+        for (const Trace& e : trace(seeds().got[size_t(s)].out)) states.insert(e.state);
     for (int s : {1, 2, 4, 7}) {
         EXPECT_TRUE(states.count(s)) << "no state " << s << " in eight matches";
     }
-    EXPECT_GT(goals, 0);
 }
 
 }  // namespace

@@ -309,10 +309,12 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         const long long x = r.num("x", -5250, 5250), y = r.num("y", -5250, 5250), line = r.num("line", 0, 4);
         b.put32(0, x);
         b.put32(4, y);
-        // lane: 0 the centre; 1, 3, 5 outward on the side of positive x, 2, 4, 6 on the other
+        // The table's side plays towards -y, so its own goal is at +y and its left is +x.
+        // lane: 0 the centre; 1, 3, 5 outward on the player's right (negative x here), 2, 4, 6 on his left
         const long long ax = x < 0 ? -x : x, band = ax < 500 ? 0 : ax < 1500 ? 1 : ax < 2500 ? 3 : 5;
-        b.put32(8, band == 0 ? 0 : x > 0 ? band : band + 1);
-        b.put32(12, std::clamp((y + 4800) / 600, 0ll, 7ll));  // depth line
+        b.put32(8, band == 0 ? 0 : x < 0 ? band : band + 1);
+        // depth line: 0 the keeper's line at the own goal, 7 the forwards' line, by the distance from it
+        b.put32(12, std::clamp((4800 - y) / 600, 0ll, 7ll));
         b.put32(16, line < 4 ? 1000 + line : 0);               // group
         codes.insert(code);
     }

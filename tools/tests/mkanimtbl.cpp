@@ -48,6 +48,9 @@ TEST(AnimTable, EveryRequestedNumberWithItsContact) {
     // running and standing loop; the keeper's saves end so that their get-up follows
     for (int n : {1, 2, 3, 4, 25, 33, 34, 51, 100, 117, 122}) EXPECT_TRUE(t.at(n).loop) << n;
     for (int n : {9, 12, 13, 16, 19, 22, 95, 98}) EXPECT_FALSE(t.at(n).loop) << n;
+    // the phases of a slide, a fall and a stumble move on when their animation ends: a looping one
+    // would leave the player on the ground for the rest of the match
+    for (int n : {6, 8, 37, 38, 40, 41, 44, 45, 47, 48}) EXPECT_FALSE(t.at(n).loop) << n;
 }
 
 TEST(AnimTable, RefusesBrokenRows) {

@@ -121,6 +121,22 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     expectBytes(info + 100, {{0, {0, 0, 0x01, 0x2D}}, {4, {0, 0, 0x84, 0xD1}}}, "team information 1");
 }
 
+// Position rows of the sample (a side playing towards -y: own goal at +y, its right at -x): the
+// kick-off place, the lane (0 centre, odd on the player's right, even on his left), the depth line
+// (0 at the own goal .. 7 the forwards') and the group. 2 "CB" -1000,3200 is a right centre-back;
+// 21 "CF" 800,300 a forward left of centre; 0 the keeper at 4600.
+TEST_F(MasterBuild, PositionRowsGiveLaneAndDepthFromTheOwnGoal) {
+    u32 n = 0;
+    const u8* pos = section(fileOf(*files, "dc40013.bin"), 1, &n);
+    ASSERT_EQ(n, 35u);
+    expectBytes(pos + 0 * 28, {{0, {0, 0, 0, 0, 0, 0, 0x11, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03, 0xE8}}}, "keeper");
+    expectBytes(pos + 2 * 28,
+                {{0, {0xFF, 0xFF, 0xFC, 0x18, 0, 0, 0x0C, 0x80, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0x03, 0xE9}}},
+                "right centre-back");
+    expectBytes(pos + 21 * 28,
+                {{0, {0, 0, 0x03, 0x20, 0, 0, 0x01, 0x2C, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0x03, 0xEB}}}, "left forward");
+}
+
 // Every team of the sample is a full side: 16 members, the keeper in slot 0, every set-piece role,
 // two key players.
 TEST_F(MasterBuild, EveryTeamIsAFullSide) {
