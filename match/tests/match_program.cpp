@@ -183,7 +183,10 @@ struct Runs {
     }
     // Until the computer players play, only the first frames are. A whole match takes about 4 s in the
     // normal build and ten times that under the sanitizer: the normal build plays it.
-    bool whole() { return kNormalBuild && plays(run("seed8", "--seed 8 --trace", kPrefix)); }
+    bool whole() {
+        const bool played = plays(run("seed8", "--seed 8 --trace", kPrefix));
+        return kNormalBuild && played;
+    }
     int length() { return whole() ? kWhole : kPrefix; }
     const gametest::GameRun& seed7() { return run("seed7", "--seed 7 --trace", length()); }
     const std::vector<std::string>& h(const std::string& name) { return hashes[name]; }
