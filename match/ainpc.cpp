@@ -5,14 +5,19 @@
 
 #include <cmath>
 
+#include "app/nc6uty.h"
+#include "app/work.h"
 #include "chara/pchr.h"
 #include "library/klv_calc.h"
 #include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "match/input.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
 #include "match/matchrnd.h"
 #include "match/role.h"
+#include "platform/endian.h"
 
 s32 g_AiWork[2];
 
@@ -246,10 +251,6 @@ int slide_computer(_PWORK* p, f32 d) {
 
 void InitAIWork() { g_AiWork[0] = g_AiWork[1] = 0; }
 
-// Duels in the move performance belong to the computer's special-move decisions, not built yet:
-// the computer never answers.
-bool calc_ai_sp_rtb(u8) { return false; }
-
 int ComAiGetLevel(u8 team) {
     // 1.
     if (has_users(team)) return 0;
@@ -408,4 +409,348 @@ f32 calc_len_point_segline_2d(const float* p, const float* a, const float* b) {
     if (t < 0.0f || t > 1.0f) return -1.0f;
     const f32 dx = wx - t * ux, dy = wy - t * uy;
     return std::sqrt(dx * dx + dy * dy);
+}
+
+// ---- Special moves ----
+// A computer team's answer is a draw of 0..99 against a percentage from the game parameters;
+// rows of six run over the levels -3..2, and a level outside them reads the level-0 entry.
+
+namespace {
+
+constexpr f32 QUARTER_PI = 0.78539816340f;
+constexpr f32 GK_NEAR = 16.0f;  // the opponents' keeper within 4
+
+int sp_level(u8 team) {
+    const int l = ComAiGetLevel(team);
+    return l >= -3 && l <= 2 ? l : 0;
+}
+s32 sp_row(int first, u8 team) { return MM_getParam(first + sp_level(team) + 3); }
+bool chance(int n) { return _MatchRandomi(0, 99) < MM_getParam(n); }
+
+// The team's goals against the opponents': -1 trailing, 0 level, 1 leading.
+int score(u8 team) {
+    const int d = int(*MM_getGoal(team, false)) - int(*MM_getGoal(other(team), false));
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+// One of the team's users has the action counted this frame, or holds it now.
+bool users_button(u8 team, int action) {
+    const u32 users = match_info.user_bit[team & 1];
+    for (u8 u = 0; u < MI_USERS; u++)
+        if ((users & (1u << u)) && MI_chkButton(action, u)) return true;
+    return false;
+}
+bool users_hold(u8 team, int action) {
+    const u32 users = match_info.user_bit[team & 1];
+    for (u8 u = 0; u < MI_USERS; u++)
+        if ((users & (1u << u)) && BTNGetAssign(u, action, false)) return true;
+    return false;
+}
+
+u8 gidx(const _PWORK* p) { return u8(p->ply_no % MI_PLAYERS); }
+MP_UNION_WORK& union_of(const _PWORK* p) { return match_info.union_work[gidx(p)]; }
+PLAYER_DEF* def_of(const _PWORK* p) { return GetPLYIDToPlayerEntryTeam(p->ply_id, p->side); }
+
+// The first non-zero move of a kind in slots from..2; 0 none.
+s32 first_move(const _PWORK* p, int kind, int from) {
+    for (int s = from < 0 ? 0 : from; s <= 2; s++)
+        if (const s32 m = MP_getWazaId(gidx(p), kind, s)) return m;
+    return 0;
+}
+
+// A keeper who can pay his keeper move keeps himself for it.
+bool keeper_free(_PWORK* p) {
+    const s32 m = first_move(p, 3, 0);
+    return m == 0 || !MI_chkGenkiPoint(p, m);
+}
+
+bool gk_near(const _PWORK* p) {
+    const _PWORK* gk = get_gk_pw(other(p->team));
+    return gk != nullptr && len2(gk->pos, p->pos) <= GK_NEAR;
+}
+bool own_half(const _PWORK* p, f32 y) { return MI_chkSide(p->team, 3, y, 0.0f); }
+// Opponents within squared distance r2; their keeper left out when asked.
+int opponents_near(const _PWORK* p, f32 r2, bool keeper) {
+    const u8 opp = other(p->team);
+    return chk_exist(opp, p->pos, r2, keeper ? 0u : get_exclude(opp, 1, 1, 0));
+}
+// A percentage from four entries by how many players are near: none, one, two, three or more.
+bool chance_by_count(int first, int n) { return chance(first + (n > 3 ? 3 : n)); }
+
+// The player definition's kind of play, 1-4; 0 for any other value.
+int ai_kind(const _PWORK* p) {
+    const PLAYER_DEF* d = def_of(p);
+    const s32 k = d != nullptr ? s32(d->ai_kind) : 0;
+    return k >= 1 && k <= 4 ? k : 0;
+}
+
+// Position group of the player's definition (word 4 of its position row): 1001 defender,
+// 1002 midfielder, 1003 forward; 0 when it has none.
+s32 position_group(const _PWORK* p) {
+    const PLAYER_DEF* d = def_of(p);
+    if (d == nullptr || app_wk.pos_tbl == nullptr) return 0;
+    const s32 row = d->position;
+    if (row < 0 || row >= app_wk.pos_num) return 0;
+    return s32(get_be32(app_wk.pos_tbl + 28 * row + 16));
+}
+
+// Performers a move record calls for (its halfword at byte 20); 0 for a move outside the table.
+s32 move_performers(s32 move) {
+    if (app_wk.waza_tbl2 == nullptr || move <= 0 || move >= app_wk.waza_tbl2_num) return 0;
+    return s16(get_be16(app_wk.waza_tbl2 + 140 * move + 20));
+}
+
+// The direction from p to the ball against the one from the middle of p's own goal line.
+bool facing_the_shot(const _PWORK* p) {
+    const f32* b = pwk[1].pos;
+    const float goal[2] = {0.0f, G() * match_info.dir_sign[p->team & 1][3]};
+    const f32 a1 = std::atan2(b[1] - p->pos[1], b[0] - p->pos[0]);
+    const f32 a2 = std::atan2(b[1] - goal[1], b[0] - goal[0]);
+    return std::fabs(klvCalDiffAng(a1, a2)) <= QUARTER_PI;
+}
+
+// p stands in his own half in the band in front of his penalty area.
+bool in_front_of_box(const _PWORK* p) {
+    const f32 depth = std::fabs(f32(MM_getParam(6)) / 100.0f);
+    const f32 half_width = std::fabs(f32(MM_getParam(5)) / 100.0f);
+    const f32 y = std::fabs(p->pos[1]);
+    return own_half(p, p->pos[1]) && y > depth - 8.0f && y < depth && std::fabs(p->pos[0]) < half_width;
+}
+
+// ---- calc_ai_sp_shoot_start ----
+
+// 4. The move the charge would fire: from the shot level's slot on, else the union move; 0 none.
+s32 charged_move(_PWORK* p) {
+    const s32 s = MP_getShootLevel(p);
+    s32 m = s >= 3 ? first_move(p, 0, s - 3) : 0;
+    if (m != 0 && !MI_chkGenkiPoint(p, m)) m = 0;
+    if (m == 0) {
+        m = union_of(p).union_waza;
+        if (m != 0 && !MI_chkGenkiPoint(p, m)) m = 0;
+    }
+    return m;
+}
+
+// 5.
+bool shoot_now(_PWORK* p) {
+    const int n = gk_near(p) ? 3 : opponents_near(p, f32(MM_getParam(2298)), true);
+    return chance_by_count(2299, n);
+}
+
+// ---- calc_ai_sp_defense ----
+
+// 3. Against a special shot in flight.
+bool defend_the_shot(_PWORK* p) {
+    if (sp_level(p->team) < 0) return false;
+    const int sc = score(p->team);
+    if (!chance(sc < 0 ? 2440 : sc == 0 ? 2441 : 2442)) return false;
+    if (!in_front_of_box(p)) return false;
+    if ((pwk[1].area & PW_AREA_ATTR30) && own_half(p, pwk[1].pos[1])) return false;
+    return facing_the_shot(p);
+}
+
+}  // namespace
+
+bool calc_ai_shoot_collect(_PWORK* p) {
+    // 1.
+    s32 m = first_move(p, 0, 0);
+    if (m == 0) m = union_of(p).union_waza;
+    if (m == 0) return false;
+    // 2.
+    const s32 st = match_mgr.state;
+    if (st != MM_STATE_INPLAY && st != MM_STATE_WAZAAFTER && st != MM_STATE_TACTICS) return false;
+    if (!MI_chkVelkorState(p) || !MI_chkGenkiPoint(p, m)) return false;
+    // 3.
+    if (p->shoot_power > 0.0f) return true;
+    // 4.
+    if (has_users(p->team)) {
+        if (!users_button(p->team, 19)) return false;
+        match_info.ai_union_shoot = 0;
+        return true;
+    }
+    // 5.
+    if (calc_ai_shoot_collect_union(p)) {
+        match_info.ai_union_shoot = 1;
+        return true;
+    }
+    if (calc_ai_shoot_collect_only(p)) {
+        match_info.ai_union_shoot = 0;
+        return true;
+    }
+    return false;
+}
+
+bool calc_ai_shoot_collect_union(_PWORK* p) {
+    if (!chance(2264 + sp_level(p->team) + 3)) return false;
+    for (int s = 0; s <= 2; s++) {
+        const s32 m = MP_getWazaId(gidx(p), 0, s);
+        if (m != 0 && !MI_chkGenkiPoint(p, m)) return false;
+    }
+    const s32 u = union_of(p).union_waza;
+    if (u == 0 || !MI_chkGenkiPoint(p, u)) return false;
+    const s32 every = MM_getParam(2263);
+    if (u32(match_info.state_frames) > u32(MM_getParam(2262)) && every != 0 && !CheckFrameTiming(every)) return false;
+    const u32 period = match_mgr.period;
+    const bool second = period == 1 || period == 3;
+    return chance(2270 + 4 * ai_kind(p) + (score(p->team) < 0 ? 2 : 0) + (second ? 1 : 0));
+}
+
+bool calc_ai_shoot_collect_only(_PWORK* p) {
+    if (!CheckFrameTiming(MM_getParam(2290))) return false;
+    const int sc = score(p->team);
+    const int k = sc == 0 ? 0 : sc > 0 ? 2 : 4;
+    return chance(2291 + k + (own_half(p, p->pos[1]) ? 0 : 1));
+}
+
+bool calc_ai_sp_shoot_start(_PWORK* p) {
+    // 1.
+    if (has_users(p->team)) return users_button(p->team, 19);
+    // 2.
+    if (!chance(2297) || union_of(p).union_on != 0) return false;
+    // 3.
+    if (match_info.ai_union_shoot != 0) return MP_getShootLevel(p) > 2 && gk_near(p);
+    // 4.
+    if (charged_move(p) == 0) return MP_getShootPower(p) >= 0.9f;
+    // 5.
+    return shoot_now(p);
+}
+
+bool calc_ai_union_shoot_start(_PWORK* p) {
+    const s32 u = union_of(p).union_on;
+    if (u == 0) return false;
+    if (move_performers(u) > 1) return true;
+    if (chance(2303) && chance_by_count(2305, opponents_near(p, f32(MM_getParam(2304)), true))) return true;
+    return gk_near(p);
+}
+
+bool calc_ai_sp_shoot_block(_PWORK* p) {
+    if (!keeper_free(p)) return false;
+    if (has_users(p->team)) return users_button(p->team, 22);
+    if (sp_level(p->team) < 0) return false;
+    const int sc = score(p->team);
+    return chance(sc < 0 ? 2437 : sc == 0 ? 2438 : 2439);
+}
+
+bool calc_ai_sp_shoot_chain(_PWORK* p, bool allowed) {
+    if (!keeper_free(p)) return false;
+    if (has_users(p->team)) return users_hold(p->team, 22);
+    if (!allowed) return false;
+    return chance(2320 + 3 * sp_level(p->team) + (1 - score(p->team)));
+}
+
+bool calc_ai_sp_offense(_PWORK* p) {
+    // 1.
+    if (p->act >= 1 && p->act <= 4) return false;
+    if (has_users(p->team)) return users_button(p->team, 20);
+    // 2.
+    if (p->shoot_power > 0.0f) return false;
+    // 3. The shoot moves afresh from his definition, up to the first he has.
+    s16* w = match_info.pl_waza[gidx(p)];
+    bool shooter = false;
+    for (int s = 0; s <= 2 && !shooter; s++) {
+        w[s] = s16(GetPLYIDToWazID(p->ply_id, p->side, s, 0));
+        shooter = w[s] != 0;
+    }
+    const s32 every = MM_getParam(shooter || union_of(p).union_waza != 0 ? 2330 : 2329);
+    if (every != 0 && !CheckFrameTiming(every)) return false;
+    // 4.
+    return chance_by_count(2331, opponents_near(p, f32(sp_row(2335, p->team)), false));
+}
+
+bool calc_ai_sp_defense(_PWORK* p) {
+    // 1.
+    if (!keeper_free(p)) return false;
+    const f32 to_ball = len2(p->pos, pwk[1].pos);
+    // 2.
+    if (has_users(p->team)) return to_ball <= f32(MM_getParam(2349)) && users_button(p->team, 21);
+    // 3.
+    if (match_info.mi_state == MI_STATE_WAZASHOOT) return defend_the_shot(p);
+    // 4.
+    if (!CheckFrameTiming(MM_getParam(2341))) return false;
+    return to_ball <= f32(sp_row(2343, p->team)) && chance(2342);
+}
+
+bool calc_ai_sp_rtb(u8 team) {
+    if (has_users(team)) return false;
+    const int sc = score(team);
+    return chance(sc > 0 ? 2350 : sc == 0 ? 2351 : 2352);
+}
+
+bool calc_ai_hero_time(long team, _PWORK** out) {
+    if (team < 0 || team > 1) return false;
+    const u8 t = u8(team);
+    if (has_users(t)) return false;
+    const s32 every = sp_row(2224, t);
+    if (every == 0 || !CheckFrameTiming(every)) return false;
+    const int sc = score(t);
+    const int k = (match_info.off_tm == t ? 0 : 1) + (sc > 0 ? 2 : sc < 0 ? 4 : 0);
+    if (!chance(2231 + k)) return false;
+    _PWORK* hero = nullptr;
+    f32 best = 999.0f;
+    for (int i = 0; i < 11; i++) {
+        _PWORK* c = get_pw(t, u8(i));
+        if (c == nullptr) continue;
+        const f32 d = len2(c->pos, pwk[1].pos);
+        if (d < best) {
+            best = d;
+            hero = c;
+        }
+    }
+    if (hero == nullptr || hero->team_no == 0) return false;
+    *out = hero;
+    return true;
+}
+
+bool calc_ai_corvalen_collect(_PWORK* p) {
+    if (has_users(p->team)) return false;
+    if (p->corv_power > 0.0f) return true;
+    if (!MI_chkCorvEnable(p)) return false;
+    const s32 kind = position_group(p);
+    if (kind < 1001 || kind > 1003) return false;
+    const int sc = score(p->team);
+    const int first = sc == 0 ? 2571 : sc > 0 ? 2574 : 2577;
+    if (!CheckFrameTiming(MM_getParam(first + kind - 1001))) return false;
+    const s32 c = sp_row(2581, p->team);
+    const s32 most = sp_row(2587, p->team);
+    if (c <= 0 || MI_chkCorvNum(p->team) >= most || _MatchRandomi(0, 99) >= c) return false;
+    u8 form = 0;
+    if (GetCorvalenPlyID(p->ply_id, 1) > 0) {
+        const PLAYER_DEF* d = def_of(p);
+        const u32 f = d != nullptr ? u32(d->flags) : 0;
+        const bool lv = (f & PLYDEF_CORV_LV) != 0, stage2 = (f & PLYDEF_CORV_STAGE2) != 0;
+        if (lv && !stage2) {
+            form = 1;
+        } else if (lv && stage2) {
+            form = _MatchRandomi(0, 99) >= MM_getParam(2580) ? 1 : 0;
+        }
+    }
+    p->corv_lv = form;
+    return true;
+}
+
+bool calc_ai_corvalen_start(_PWORK* p) {
+    if (has_users(p->team)) return false;
+    const s8 want = s8(p->corv_lv);
+    if (want < 0 || MP_getCorvLevel(p) < want) return false;
+    const f32 r = f32(MM_getParam(2602));
+    return len2(pwk[1].pos, p->pos) <= r * r;
+}
+
+bool calc_ai_corvalen_keeper(_PWORK* p) {
+    if (has_users(p->team)) return false;
+    if (!MI_chkCorvEnable(p) || MI_chkCorvTime(p) || !ChkCorvalenGK(p->ply_id)) return false;
+    const int sc = score(p->team);
+    const int first = sc == 0 ? 2593 : sc > 0 ? 2596 : 2599;
+    const int k = !MI_chkStamina(p) ? 2 : MI_chkVelkorState(p) ? 1 : 0;
+    return chance(first + k);
+}
+
+int calc_ai_avatar_shoot_power(u8 team, bool second) {
+    const int e = 2413 + 8 * sp_level(team) + 4 * (score(team) < 0 ? 0 : 1) + (second ? 1 : 0);
+    return _MatchRandomi(MM_getParam(e), MM_getParam(e + 2));
+}
+
+int calc_ai_sp_gk_power(u8 team) {
+    const int e = 2377 + 4 * sp_level(team) + 2 * (score(team) < 0 ? 0 : 1);
+    return _MatchRandomi(MM_getParam(e), MM_getParam(e + 1));
 }

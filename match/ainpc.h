@@ -31,8 +31,35 @@ bool calc_ai_charge(struct _PWORK* p);
 int calc_ai_sliding(struct _PWORK* p);
 // A computer keeper holding the ball does not move: speed 0, the direction untouched.
 void calc_ai_catch_move(struct _PWORK* p, float* speed, float* dir);
-// Whether the computer team answers a duel in the move performance.
+
+// ---- Special moves: whether a player takes one (a team with users answers from its users'
+// buttons, a computer team from draws against the game parameters of its level and score) ----
+// Gather players for a special shot; a union shoot or a single player's shot.
+bool calc_ai_shoot_collect(struct _PWORK* p);
+bool calc_ai_shoot_collect_union(struct _PWORK* p);
+bool calc_ai_shoot_collect_only(struct _PWORK* p);
+// Fire the charged special shot, or the union shoot being formed, now.
+bool calc_ai_sp_shoot_start(struct _PWORK* p);
+bool calc_ai_union_shoot_start(struct _PWORK* p);
+// Block a special shot; chain onto one (`allowed`: the computer may chain at all).
+bool calc_ai_sp_shoot_block(struct _PWORK* p);
+bool calc_ai_sp_shoot_chain(struct _PWORK* p, bool allowed);
+// Start an offensive or a defensive move.
+bool calc_ai_sp_offense(struct _PWORK* p);
+bool calc_ai_sp_defense(struct _PWORK* p);
+// Whether the computer team answers a duel in the move performance (never a team with users).
 bool calc_ai_sp_rtb(u8 team);
+// Start a hero time: the team's player nearest the ball (never its keeper) goes to *out.
+bool calc_ai_hero_time(long team, struct _PWORK** out);
+// Start gathering fusion power (sets the form in corv_lv), fuse now, a keeper fuses.
+bool calc_ai_corvalen_collect(struct _PWORK* p);
+bool calc_ai_corvalen_start(struct _PWORK* p);
+bool calc_ai_corvalen_keeper(struct _PWORK* p);
+// The power of a computer spirit shot (`second`: the move's second mashing kind) and of a
+// computer keeper's move.
+int calc_ai_avatar_shoot_power(u8 team, bool second);
+int calc_ai_sp_gk_power(u8 team);
+
 // The computer level of a team (-3..2).
 int ComAiGetLevel(u8 team);
 
