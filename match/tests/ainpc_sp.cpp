@@ -695,3 +695,14 @@ TEST_F(SpAi, KeeperFusionByScoreStaminaAndVelkor) {
         EXPECT_FALSE(calc_ai_corvalen_keeper(k)) << c.entry;
     }
 }
+
+TEST(KeeperCandidates, OrderByPercentNeverTies) {
+    // (slot, percent) pairs: the larger percent first; equal percents never compare equal, so an
+    // insertion sort that moves an entry only past larger-first ones keeps their slot order.
+    const struct {
+        s32 a[2], b[2];
+        int want;
+    } cases[] = {{{0, 40}, {1, 70}, 1}, {{0, 70}, {1, 40}, -1}, {{0, 55}, {1, 55}, -1}, {{2, -5}, {0, -5}, -1},
+                 {{1, -10}, {2, 0}, 1}};
+    for (const auto& c : cases) EXPECT_EQ(compare_per(c.a, c.b), c.want) << c.a[1] << " " << c.b[1];
+}
