@@ -43,10 +43,9 @@ bool MP_chkDamageAction(_PWORK* p);
 bool MP_chkSpShotAction(_PWORK* p);
 // The player's shot level (placeholder until charging is built: shoot_lv).
 s32 MP_getShootLevel(_PWORK* p);
-// The advance inside the shown level: shoot_power - shoot_lv, 0.0..0.9.
+// The advance inside the shown level, 0.0..0.9.
 f32 MP_getShootPower(_PWORK* p);
-// The fusion level by the gathered power: -2 none yet or no fusion, -1 drawing, 0 ready, 1 the
-// second form ready.
+// The fusion level: -2 not charged enough (or no fusion set up), -1, 0, 1.
 s8 MP_getCorvLevel(_PWORK* p);
 // The player is charging a shot (shoot_power above 0).
 bool MP_chkShootPowerCharge(_PWORK* p);
