@@ -196,6 +196,7 @@ struct _PWORK {
             u32 act_req, act_flag;
             u32 act_w0, act_tm, act_w1, act_w2, act_w3, act_w4, act_w5;
             u8 cam_flag, dmg_flag;
+            u32 tech_eff;  // the running effect of a dribble technique
             s32 sp_phase;  // the kick-off taker's phase
             f32 sp_tm;
             f32 ball_dir, shoot_power, corv_power;

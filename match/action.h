@@ -195,8 +195,8 @@ struct TACKLE_CALLS {
 };
 extern TACKLE_CALLS tackle_calls;
 
-// ---- Dribble feint and jump, dribble techniques, after-scene actions (action_other.cpp;
-// placeholders until they are built: they never start, so the candidates go on) ----
+// ---- After-scene actions (action_other.cpp; placeholders until they are built: they never start,
+// so the candidates go on) ----
 int act_after_scene_shoot(_PWORK* p);
 int act_after_scene_dribble(_PWORK* p);
 int act_after_scene_gk_punch0(_PWORK* p);
@@ -206,8 +206,28 @@ int act_after_scene_damage_down(_PWORK* p);
 int act_after_scene_damage_over(_PWORK* p);
 int act_after_scene_damage_fly(_PWORK* p);
 int act_after_scene_damage_fall(_PWORK* p);
+
+// ---- Dribble feint and jump over a tackle (action_drb.cpp) ----
+// The feint runs only while act is already 7, with act_w0 (direction) and act_tm (closing frames)
+// set by whoever set it.
 int act_drb_feint(_PWORK* p);
 int act_drb_jump(_PWORK* p);
+// The jumper clears the sliding tackler (one draw).
+bool chk_jump(_PWORK* jumper, _PWORK* tackler);
+// The player holds the ball: dribbling, of the attacking team, its main player.
+bool act_holds_ball(const _PWORK* p);
+// What the dribble moves and techniques call of other parts: effects, sounds, voices. It holds the
+// real functions; a test may replace entries to record calls.
+struct DRB_CALLS {
+    unsigned long (*eff_create)(const char* name, float angle, const float* pos);
+    bool (*eff_enabled)(u32 handle);
+    void (*eff_set_pos)(u32 handle, float yaw, const float* pos);
+    void (*se)(int se, float* pos);
+    void (*voice)(_PWORK* p, int kind, _PWORK* other);
+};
+extern DRB_CALLS drb_calls;
+
+// ---- Dribble techniques (action_tech.cpp): a user's chain of up to three bursts ----
 int act_tech_skill(_PWORK* p);
 int act_tech_roll(_PWORK* p);
 int act_tech_jump(_PWORK* p);

@@ -1,5 +1,4 @@
-// Dribble feint and jump, dribble techniques and the after-scene actions: placeholders until they
-// are built. They never start, so the candidates go on.
+// The after-scene actions: placeholders until they are built. They never start, so the candidates go on.
 #include "match/action.h"
 
 #include "chara/pchr.h"
@@ -13,12 +12,3 @@ int act_after_scene_damage_down(_PWORK*) { return 0; }
 int act_after_scene_damage_over(_PWORK*) { return 0; }
 int act_after_scene_damage_fly(_PWORK*) { return 0; }
 int act_after_scene_damage_fall(_PWORK*) { return 0; }
-int act_drb_feint(_PWORK*) { return 0; }
-int act_drb_jump(_PWORK*) { return 0; }
-int act_tech_skill(_PWORK*) { return 0; }
-int act_tech_roll(_PWORK*) { return 0; }
-int act_tech_jump(_PWORK*) { return 0; }
-int act_tech_sumo(_PWORK*) { return 0; }
-int act_tech_warp(_PWORK*) { return 0; }
-int act_tech_heat(_PWORK*) { return 0; }
-int act_tech_love(_PWORK*) { return 0; }

@@ -396,7 +396,13 @@ bool MM_chkPauseOk() {
     return true;
 }
 
-int MM_judgeElement(int, int) { return 0; }
+// The element cycle: each element beats the one before it (mod 4); none (4) meets nothing.
+int MM_judgeElement(int a, int b) {
+    if (a < 0 || a > 3 || b < 0 || b > 3) return 0;
+    if (b == (a + 3) % 4) return 1;
+    if (b == (a + 1) % 4) return -1;
+    return 0;
+}
 
 bool MM_chkTechniqueCan() {
     if (!match_mgr.technique_ok) return false;

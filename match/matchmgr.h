@@ -117,8 +117,7 @@ void MM_handRoomInfoWazaOff(_PWORK* u, _PWORK* t);
 void MM_handRoomInfoWazaDef(_PWORK* u, _PWORK* t);
 void MM_handRoomInfoWazaGk(_PWORK* p);
 bool MM_chkSetPlayState(s32 s);
-// The elements' contest: 1 the first wins, -1 the second, 0 even (placeholder until the
-// special-move contests are built: always even).
+// The elements' contest: 1 the first wins, -1 the second, 0 even or either without an element.
 int MM_judgeElement(int a, int b);
 bool MM_chkPresentation();
 

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     }
     try {
         const std::vector<AnimRow> rows = animTableRows(csvRead(argv[1]));
+        animTableCheckOneShots(rows);
         std::ifstream in(argv[2], std::ios::binary);
         if (!in) throw std::runtime_error(std::string("cannot read ") + argv[2]);
         std::stringstream ss;

@@ -1,10 +1,10 @@
 // The players' animation table (see anim_table.h).
 #include "tools/lib/anim_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -54,6 +54,16 @@ std::vector<AnimRow> animTableRows(const CsvTable& t) {
         out.push_back(a);
     }
     return out;
+}
+
+void animTableCheckOneShots(const std::vector<AnimRow>& rows) {
+    const int ranges[][2] = {{73, 73}, {148, 160}, {170, 187}};
+    for (const auto& r : ranges)
+        for (int n = r[0]; n <= r[1]; n++) {
+            const auto it = std::find_if(rows.begin(), rows.end(), [n](const AnimRow& a) { return a.no == n; });
+            if (it == rows.end()) throw CsvError("anims.csv: animation " + std::to_string(n) + " is missing (a dribble move ends on it)");
+            if (it->loop) throw CsvError("anims.csv: animation " + std::to_string(n) + " must play once (a dribble move ends on it)");
+        }
 }
 
 std::string animClipName(const AnimRow& a) {

@@ -23,6 +23,10 @@ struct AnimRow {
 // twice, lengths outside 1..600, a play other than loop or once, contact data given in part, a
 // contact frame not below the length, angles beyond a turn, negative reach or height.
 std::vector<AnimRow> animTableRows(const CsvTable& t);
+// The animations whose end closes a phase of the dribble moves (73, 148-160, 170-187): each must be
+// in the table and play once, or a move would wait forever. Throws CsvError naming the first number
+// missing or looping.
+void animTableCheckOneShots(const std::vector<AnimRow>& rows);
 // The clip an animation number plays: numbers of one length, policy and contact frame share one
 // ("loop40", "once30", "once30c18").
 std::string animClipName(const AnimRow& a);

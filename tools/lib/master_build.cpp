@@ -516,7 +516,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         b.put32(60, p.body_type);
         b.put32(64, p.scale);
         b.put32(68, p.scale);
-        b.put32(72, 0);  // tech_bit
+        // tech_bit: the seven dribble techniques (action ids 20-26) in turn, so every side has each.
+        b.put32(72, p.id && !p.staff ? 20 + p.id % 7 : 0);
         b.put32(76, 0);  // anm_kind
         b.put32(80, p.team);
         b.put32(84, p.team);

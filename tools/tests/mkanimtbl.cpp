@@ -81,6 +81,29 @@ TEST(AnimTable, RefusesBrokenRows) {
     EXPECT_THROW(animTableRows(csvParse(head + "5,a,30,once,,,,\n5,b,30,once,,,,\n", "anims.csv")), CsvError);
 }
 
+// The dribble moves end their phases on these animations: the sample table has them all playing
+// once, and a table that lacks one or loops it is refused naming the number.
+TEST(AnimTable, DribbleMoveAnimationsPlayOnce) {
+    std::vector<AnimRow> rows = animTableRows(csvRead(GAME_SOURCE_DIR "/data/models/anims.csv"));
+    EXPECT_NO_THROW(animTableCheckOneShots(rows));
+    const int probe[] = {73, 148, 160, 170, 173, 187};
+    for (int n : probe) {
+        std::vector<AnimRow> looping = rows, missing;
+        for (AnimRow& a : looping)
+            if (a.no == n) a.loop = true;
+        for (const AnimRow& a : rows)
+            if (a.no != n) missing.push_back(a);
+        for (const auto* t : {&looping, &missing}) {
+            try {
+                animTableCheckOneShots(*t);
+                ADD_FAILURE() << n;
+            } catch (const CsvError& e) {
+                EXPECT_NE(std::string(e.what()).find("animation " + std::to_string(n) + " "), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
 // The animation-source table of a two-row table, laid out by hand: entries 0..2 of section 1 (the
 // players' set), numbers sharing a clip name one string, contact data only where given.
 TEST(AnimTable, SourceTableEntries) {
