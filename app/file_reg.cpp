@@ -130,6 +130,15 @@ int MDLAnmID(const PCHRDT* m) {
 
 u32 ANMSrcNum() { return app_wk.anm_src == nullptr ? 0 : get_be32(app_wk.anm_src); }
 
+void ANMSrcCheckPlayers() {
+    const ANM_SRC s = anm_src_section(1);
+    const int ranges[][2] = {{73, 73}, {148, 160}, {170, 187}};
+    for (const auto& r : ranges)
+        for (int n = r[0]; n <= r[1]; n++)
+            if (n >= s.num || get_be32(s.entry + 36 * n) == 0)
+                app_err_prt("animation source lacks animation %d : container 40077 set=1\n", n);
+}
+
 const be<s32>* TEXListGet(int list) {
     if (app_wk.texlist_tbl == nullptr || list < 0 || list >= app_wk.texlist_num)
         app_err_prt("texture list %d out of range : container 40105\n", list);

@@ -171,6 +171,9 @@ const be<s32>* TEXListGet(int list);
 void TEXListSet(const void* dc, u32 size);
 // The sections of the animation-source table; fatal when the set is out of range.
 u32 ANMSrcNum();
+// The players' set (section 1) must name every animation whose end closes a phase of the dribble
+// moves (73, 148-160, 170-187); fatal naming the first number it lacks.
+void ANMSrcCheckPlayers();
 
 // ---- Texture pages ----
 constexpr int TPAGE_NUM = 422;

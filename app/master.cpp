@@ -116,6 +116,7 @@ void onm_registries() {
     Dc src = dc_load(40077, -1);
     app_wk.anm_src = src.blk;
     app_wk.anm_src_size = src.size;
+    ANMSrcCheckPlayers();
 
     Dc m = dc_load(40001, -1);
     MESSTableSet(0, m.blk, m.size, 0, 40002);

@@ -202,6 +202,23 @@ TEST_F(MasterBoot, SideListOfASampleTeam) {
     }
 }
 
+// Every sample team's sixteen own every dribble technique (action ids 20-26) between them.
+TEST_F(MasterBoot, EverySampleTeamOwnsEveryDribbleTechnique) {
+    for (int team = 1; team <= 24; team++) {
+        const TEAM_MEMBER* mem = getTeamDef(team, 0)->member;
+        ASSERT_NE(mem, nullptr) << team;
+        u32 bits = 0;
+        for (int k = 0; k < 16; k++) {
+            const PLAYER_DEF* d = GetPlayerDefMaster(mem[k].ply_id);
+            ASSERT_NE(d, nullptr) << team << " " << k;
+            ASSERT_GE(d->tech_bit, 20) << mem[k].ply_id;
+            ASSERT_LE(d->tech_bit, 26) << mem[k].ply_id;
+            bits |= 1u << s32(d->tech_bit);
+        }
+        EXPECT_EQ(bits, 0x7Fu << 20) << team;
+    }
+}
+
 // Side lists built from the side's own player records (a team without a container): missing
 // set-piece roles and key players, short sides, bench members the master table keeps off the bench.
 TEST_F(MasterBoot, SideListRulesFromOwnRecords) {
@@ -264,6 +281,19 @@ TEST_F(MasterBoot, BrokenSectionStopsNamingTheContainer) {
     EXPECT_DEATH(DCSectionChecked(blk, size, 40023, 1, 20, 100), "data container broken : container=40023 section 1");
     EXPECT_EQ(DCSectionChecked(blk, size, 40023, 1, 20), DCSection(blk, 1));
     app_wk.gwork_top = top;
+}
+
+// The players' animation set must name every animation a dribble move ends a phase on: the sample
+// set does; one lacking a name stops, naming the number.
+TEST_F(MasterBoot, PlayersAnimationSetLackingADribbleAnimationStops) {
+    ANMSrcCheckPlayers();
+    u8* entries = klvPtr<u8>(get_be32(app_wk.anm_src + 12 + 8));
+    EXPECT_DEATH(
+        {
+            std::memset(entries + 36 * 151, 0, 4);
+            ANMSrcCheckPlayers();
+        },
+        "animation source lacks animation 151 : container 40077");
 }
 
 // The model builder's tables in section 10 of the registries container, written out by hand:

@@ -165,7 +165,7 @@ TEST_F(MatchSettingTest, ToolWrittenRecordsReadBack) {
     EXPECT_EQ(p->element, 1);
     EXPECT_EQ(p->body_type, 1);
     EXPECT_EQ(p->scale, 1000);
-    EXPECT_EQ(p->tech_bit, 0);
+    EXPECT_EQ(p->tech_bit, 25);  // the techniques in turn by id: 20 + 215 % 7
     EXPECT_EQ(p->anm_kind, 0);
     EXPECT_EQ(p->face_tex, 33215);
     const TEAM_DEF* t = getTeamDef(14, 0);

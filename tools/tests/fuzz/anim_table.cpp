@@ -1,5 +1,6 @@
 // mkanimtbl's source: a refused table is a CsvError; an accepted one keeps every contact frame
-// below its length, and its clips and animation-source table are written without a failure.
+// below its length, the dribble moves' check accepts only tables holding their one-shots, and its
+// clips and animation-source table are written without a failure.
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rows = animTableRows(csvParse(std::string(reinterpret_cast<const char*>(data), size), "anims.csv"));
     } catch (const CsvError&) {
         return 0;
+    }
+    // The dribble moves' one-shots: refused tables name the number, accepted ones hold them all.
+    try {
+        animTableCheckOneShots(rows);
+        for (int n : {73, 148, 160, 170, 187}) {
+            bool once = false;
+            for (const AnimRow& a : rows) once |= a.no == n && !a.loop;
+            if (!once) std::abort();
+        }
+    } catch (const CsvError&) {
     }
     for (const AnimRow& a : rows)
         if (a.contact && (a.contact_frame < 0 || a.contact_frame >= a.frames)) std::abort();
