@@ -116,6 +116,27 @@ TEST_F(PadTest, ScriptedRightHeldForTwentyFrames) {
     EXPECT_EQ(stick_pulses, (std::vector<int>{1, 14, 18}));
 }
 
+// A scripted swing reaches the pad record's accelerometer as live input would.
+TEST_F(PadTest, ScriptedSwingFillsTheAccelerometer) {
+    hostInputReset();
+    std::string err;
+    ASSERT_TRUE(hostInputLoadScript("0 0 - ext core\n"
+                                    "1 0 - accel -3 0 4\n"
+                                    "2 0 -\n",
+                                    &err))
+        << err;
+    const float want[3][3] = {{0.0f, -1.0f, 1.0f}, {-3.0f, 0.0f, 5.0f}, {0.0f, -1.0f, 1.0f}};
+    for (int f = 0; f <= 2; f++) {
+        hostInputBeginFrame(f);
+        frame();
+        const KLV_PAD& p = klvwk.pad[0];
+        EXPECT_FLOAT_EQ(p.acc[0], want[f][0]) << "frame " << f;
+        EXPECT_FLOAT_EQ(p.acc[1], want[f][1]) << "frame " << f;
+        EXPECT_FLOAT_EQ(p.acc_value, want[f][2]) << "frame " << f;
+    }
+    hostInputReset();
+}
+
 // A channel not read yet (start-up, before the first retrace) is no controller, not a bare remote.
 TEST_F(PadTest, NothingIsConnectedBeforeTheFirstRead) {
     set(0, remote(WPAD_DEV_CORE, WPAD_BUTTON_A));

@@ -120,7 +120,7 @@ bool parseLine(const std::string& raw, int prev_frame, Parsed* p, std::string* w
         }
     }
     bool seen_stick = false, seen_cstick = false, seen_pointer = false, seen_conn = false,
-         seen_lowbat = false;
+         seen_lowbat = false, seen_accel = false;
     for (size_t i = 3; i < tok.size(); i++) {
         const std::string& w = tok[i];
         auto need = [&](size_t n) { return i + n < tok.size(); };
@@ -150,6 +150,15 @@ bool parseLine(const std::string& raw, int prev_frame, Parsed* p, std::string* w
             p->line.state.px = (f32)x;
             p->line.state.py = (f32)y;
             i += 2;
+        } else if (w == "accel") {
+            if (seen_accel) return *why = "repeated 'accel'", false;
+            seen_accel = true;
+            double a[3];
+            for (int k = 0; k < 3; k++)
+                if (!need(size_t(k) + 1) || !parseNumber(tok[i + 1 + size_t(k)], -8, 8, &a[k]))
+                    return *why = "'accel' needs X Y Z between -8 and 8 g", false;
+            for (int k = 0; k < 3; k++) p->line.state.acc[k] = (f32)a[k];
+            i += 3;
         } else if (w == "ext") {
             if (p->line.has_ext) return *why = "repeated 'ext'", false;
             if (!need(1) || !parseExt(tok[i + 1], &p->line.state.ext))
@@ -183,7 +192,7 @@ struct KeyMap {
     const char* key_name;
     u32 core;
     u32 classic;
-    int axis;  // 0 none; 1/2 stick -x/+x, 3/4 stick -y/+y; 5-8 the same for the right stick
+    int axis;  // 0 none; 1/2 stick -x/+x, 3/4 stick -y/+y; 5-8 the same for the right stick; 9 swing
     const char* what;
 };
 
@@ -213,11 +222,12 @@ const KeyMap kKeys[] = {
     {SDLK_l, "L", 0, 0, 6, "Classic right stick right"},
     {SDLK_k, "K", 0, 0, 7, "Classic right stick down"},
     {SDLK_i, "I", 0, 0, 8, "Classic right stick up"},
+    {SDLK_g, "G", 0, 0, 9, "swing the Wii Remote (held: one swing of 3.5 g)"},
 };
 
 struct Live {
     u32 key_core = 0, key_classic = 0;
-    bool key_axis[9] = {};
+    bool key_axis[10] = {};
     bool mouse_in = false;
     f32 mx = 320, my = 240;
     u32 mouse_core = 0;
@@ -291,6 +301,10 @@ void applyLive() {
             s.pointer = g_live.mouse_in;
             s.px = g_live.mx;
             s.py = g_live.my;
+            // A swing: well above the 2 g and 3 g the game counts; at rest gravity only.
+            s.acc[0] = 0.0f;
+            s.acc[1] = g_live.key_axis[9] ? 3.5f : -1.0f;
+            s.acc[2] = 0.0f;
         }
         SDL_GameController* gc = g_live.pad[ch];
         if (gc) {

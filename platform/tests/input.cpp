@@ -43,6 +43,9 @@ TEST_F(InputScript, MalformedLinesNameTheLine) {
         {"0 0 - jump\n", "input script line 1: unexpected 'jump'"},
         {"5 0 -\n4 0 -\n", "input script line 2: frame 4 is before the previous line's"},
         {"0 0 - connect disconnect\n", "input script line 1: repeated connect/disconnect"},
+        {"0 0 - accel 1 2\n", "input script line 1: 'accel' needs X Y Z between -8 and 8 g"},
+        {"0 0 - accel 9 0 0\n", "input script line 1: 'accel' needs X Y Z between -8 and 8 g"},
+        {"0 0 - accel 0 0 0 accel 1 1 1\n", "input script line 1: repeated 'accel'"},
     };
     for (const auto& c : cases) EXPECT_EQ(load(c.text), c.error) << c.text;
     EXPECT_EQ(load("0 0 A+B+1+2+MINUS+PLUS+HOME+UP+DOWN+LEFT+RIGHT+C+Z+X+Y+L+R+ZL+ZR stick -1 1 "
@@ -89,6 +92,22 @@ TEST_F(InputScript, LinesTakeEffectOnTheirFrameAndHold) {
     ASSERT_EQ(KPADRead(1, &k, 1), 1);
     EXPECT_EQ(k.wpad_err, WPAD_ERR_NO_CONTROLLER);
     EXPECT_EQ(k.hold, 0u);
+}
+
+TEST_F(InputScript, AccelerationSwingsTheRemoteUntilTheNextLine) {
+    ASSERT_EQ(load("0 0 - accel 2 -1.5 0\n"
+                   "2 0 -\n"),
+              "");
+    hostInputBeginFrame(0);
+    KPADStatus k;
+    ASSERT_EQ(KPADRead(0, &k, 1), 1);
+    EXPECT_FLOAT_EQ(k.acc.x, 2.0f);
+    EXPECT_FLOAT_EQ(k.acc.y, -1.5f);
+    EXPECT_FLOAT_EQ(k.acc_value, 2.5f);
+    hostInputBeginFrame(2);  // a line without accel: the remote is at rest again
+    ASSERT_EQ(KPADRead(0, &k, 1), 1);
+    EXPECT_FLOAT_EQ(k.acc.y, -1.0f);
+    EXPECT_FLOAT_EQ(k.acc_value, 1.0f);
 }
 
 TEST_F(InputScript, ClassicNamesGoToTheClassicController) {

@@ -210,7 +210,7 @@ s32 KPADRead(s32 chan, KPADStatus* buf, u32 len) {
                                 WPAD_BUTTON_MINUS | WPAD_BUTTON_PLUS | WPAD_BUTTON_HOME |
                                 WPAD_BUTTON_UP | WPAD_BUTTON_DOWN | WPAD_BUTTON_LEFT |
                                 WPAD_BUTTON_RIGHT);
-        k.acc = {0.0f, -1.0f, 0.0f};
+        k.acc = {s.acc[0], s.acc[1], s.acc[2]};
         k.acc_value = len3(k.acc);
         bool pointing = c.dpd && s.pointer;
         k.dpd_valid_fg = pointing ? 2 : 0;

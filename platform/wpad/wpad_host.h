@@ -14,6 +14,7 @@ struct WPADHostState {
     f32 cstick[2] = {0, 0};        // Classic right stick
     bool pointer = false;          // pointing at the screen
     f32 px = 320, py = 240;        // pointer in screen pixels
+    f32 acc[3] = {0, -1, 0};       // the remote's acceleration in g (at rest: gravity only)
     bool lowbat = false;
 };
 
