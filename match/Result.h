@@ -35,3 +35,17 @@ void Replay_SeStop(int se, int handle);
 void Replay_InitWork();
 void Replay_Cleanup();
 void Result_ReleaseCapTex();
+// Records a player's voice line for the replay and plays it: the speaker's id and side, the voice
+// type of his voice set, the voice channel and the pan.
+void Replay_VceRegist(int ply_id, int side, int type, int ch, float pan);
+// What Replay_VceRegist was given last (its placeholder keeps the registrations until the replay
+// exists).
+struct REPLAY_VCE_LOG {
+    int num;
+    int ply_id;
+    int side;
+    int type;
+    int ch;
+    float pan;
+};
+extern REPLAY_VCE_LOG replay_vce_log;

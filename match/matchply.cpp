@@ -483,8 +483,6 @@ void union_shoot_calc() {}
 void calc_shoot_power() {}
 void calc_corv_power() {}
 
-void MP_playVoice(_PWORK*, int, _PWORK*) {}
-
 bool MP_chkDamageAction(_PWORK* p) {
     const s32 a = p->act;
     return (a >= 15 && a <= 18) || (a >= 47 && a <= 52);

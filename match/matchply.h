@@ -34,7 +34,7 @@ void chk_def_sp_time();
 void union_shoot_calc();
 void calc_shoot_power();
 void calc_corv_power();
-// A voice of a player (kind by the voice table); placeholder: nothing is said.
+// Plays the line of a situation for p (other may be null); built in matchvoice.cpp.
 void MP_playVoice(_PWORK* p, int kind, _PWORK* other);
 
 // A player is knocked down or hurt (actions 15-18, 47-52).

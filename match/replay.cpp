@@ -1,6 +1,8 @@
 // Replay: placeholders until the replay is built.
 #include "match/Result.h"
 
+#include "app/sound.h"
+
 void Replay_Exec() {}
 void Replay_SamplingBallInfo() {}
 
@@ -30,3 +32,11 @@ void Replay_SeStop(int, int) {}
 // Placeholders: no replay work.
 void Replay_InitWork() {}
 void Replay_Cleanup() {}
+
+REPLAY_VCE_LOG replay_vce_log;
+
+// Placeholder: keeps the registration and plays the line unrecorded.
+void Replay_VceRegist(int ply_id, int side, int type, int ch, float pan) {
+    replay_vce_log = REPLAY_VCE_LOG{replay_vce_log.num + 1, ply_id, side, type, ch, pan};
+    SNDVcePlayBtlEvt(ply_id, side, type, ch, pan);
+}
