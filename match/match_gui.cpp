@@ -29,8 +29,25 @@ void match_disp_replay(int) {}
 void match_disp_gk_waza(int, int, int, float) {}
 void match_disp_plyicon(_PWORK*, int, int, int) {}
 void match_gui_disp_plwnd(int, int, int) {}
-void match_gui_cutin_start(int, int, int, int) {}
-void match_gui_whisper_supporter(int, int, int) {}
+MATCH_GUI_LOG match_gui_log;
+void match_gui_cutin_start(int ply_id, int side, int team_is_1, int kind) {
+    match_gui_log.cutin_num++;
+    const int a[4] = {ply_id, side, team_is_1, kind};
+    for (int k = 0; k < 4; k++) match_gui_log.cutin[k] = a[k];
+}
+void match_gui_whisper_supporter(int side, int team, int kind) {
+    match_gui_log.whisper_num++;
+    const int a[3] = {side, team, kind};
+    for (int k = 0; k < 3; k++) match_gui_log.whisper[k] = a[k];
+}
+void match_gui_cutin_supporter(int side, int x, int team, int kind) {
+    match_gui_log.supporter_num++;
+    const int a[4] = {side, x, team, kind};
+    for (int k = 0; k < 4; k++) match_gui_log.supporter[k] = a[k];
+}
+void match_disp_as_point(int, int, const float*) {}
+void match_disp_as_entry(int, int, int, int) {}
+void match_disp_as_entry_waza(int, int, bool, bool) {}
 void match_gui_change_player(_PWORK*, _PWORK*, bool, bool) {}
 void match_disp_fuki_face(_PWORK*, _PWORK*, int, long*, long*, int) {}
 

@@ -53,3 +53,19 @@ void match_disp_gk_avatar();
 void match_make_marker_prm(MATCH_CONTROLLER* controllers);
 void disp_plyicon(unsigned mask);
 void disp_screen_out_user_info();
+void match_gui_cutin_supporter(int side, int a, int team, int kind);
+void match_disp_as_point(int slot, int style, const float* pointer);
+void match_disp_as_entry(int panel, int user, int count, int value);
+void match_disp_as_entry_waza(int side, int user, bool not_ready, bool manager);
+
+// What the cut-in and supporter calls were given last (the placeholders keep it until the
+// interface is built).
+struct MATCH_GUI_LOG {
+    int cutin_num;
+    int cutin[4];       // ply_id, side, team is 1, kind
+    int whisper_num;
+    int whisper[3];     // side, team, kind
+    int supporter_num;
+    int supporter[4];   // side, a, team, kind
+};
+extern MATCH_GUI_LOG match_gui_log;

@@ -77,7 +77,7 @@ void MI_init() {
     mi.tension_use[0] = mi.tension_use[1] = 0;
     // 6.
     StatsInit();
-    AS_Init(0, false);
+    AS_Init();
     mi.ball_eff = 0;
     // 7.
     MI_restart();

@@ -96,6 +96,7 @@ struct MP_EFFECT_WORK {
     u32 misc_eff;
     u32 dash_eff;
     u32 tired_eff;
+    u32 gp_area_eff;  // the glow of a recovery area around the player
 };
 
 // A player's union shoot.

@@ -46,3 +46,10 @@ bool MM_chkAvatarShootSceneTimerRenda() { return false; }
 void ctrl_avatar_renda() {}
 void GoalDirect_Init() {}
 void GoalDirect_Term() {}
+
+GOALDIRECT_LOG goaldirect_log;
+
+// Placeholder until the goal cut-scene exists: keeps the request, nothing is shown.
+void GoalDirect_Start(int perf, const int* ids, int side) {
+    goaldirect_log = GOALDIRECT_LOG{goaldirect_log.num + 1, perf, {ids[0], ids[1], ids[2], ids[3]}, side};
+}

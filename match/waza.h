@@ -42,3 +42,13 @@ bool MM_chkAvatarShootSceneTimerRenda();
 void ctrl_avatar_renda();
 void GoalDirect_Init();
 void GoalDirect_Term();
+// Starts goal performance `perf` with up to four shown players (ids, 0 none) for a side.
+void GoalDirect_Start(int perf, const int* ids, int side);
+// What GoalDirect_Start was given last (its placeholder keeps it until the cut-scene exists).
+struct GOALDIRECT_LOG {
+    int num;
+    int perf;
+    int ids[4];
+    int side;
+};
+extern GOALDIRECT_LOG goaldirect_log;

@@ -26,7 +26,7 @@ protected:
         match_info.main_pl[0] = 5;
         match_info.main_pl[1] = 3;
         match_info.mi_state = MI_STATE_DRIBBLE;
-        as_stub_tactics[0] = as_stub_tactics[1] = 0;
+        as_p->mgr[0].tactics = as_p->mgr[1].tactics = 0;
         klvwk.frame_count = 0;
         app_wk.waza_tbl2 = waza.data();
         app_wk.waza_tbl2_num = 8;
@@ -37,7 +37,7 @@ protected:
         body.anm = &anm;
     }
     void TearDown() override {
-        as_stub_tactics[0] = as_stub_tactics[1] = 0;
+        as_p->mgr[0].tactics = as_p->mgr[1].tactics = 0;
         app_wk.waza_tbl2 = nullptr;
         app_wk.waza_tbl2_num = 0;
         for (int i = 0; i < 22; i++) get_pw(u8(i))->disp = nullptr;
@@ -75,9 +75,9 @@ TEST_F(ActionMoveTest, MoveTypeByTheFirstRuleThatAppliesThenTheAdjustments) {
          [&] { pl(0)->act_req = ACT_BIT(ACT_CATCH); pwk[1].pos[1] = -40.0f; }, 1},
         {"collecting for a union shot", 7, [] { match_info.union_work[7].union_on = 3; }, 8},
         {"own run target", 7, [&] { pl(7)->role = 6; }, 9},
-        {"coach tactic 1", 7, [] { as_stub_tactics[0] = 1; }, 10},
-        {"coach tactic 2", 7, [] { as_stub_tactics[0] = 2; }, 11},
-        {"a keeper ignores the tactic", 0, [] { as_stub_tactics[0] = 2; }, 1},
+        {"coach tactic 1", 7, [] { as_p->mgr[0].tactics = 1; }, 10},
+        {"coach tactic 2", 7, [] { as_p->mgr[0].tactics = 2; }, 11},
+        {"a keeper ignores the tactic", 0, [] { as_p->mgr[0].tactics = 2; }, 1},
         {"covering the carrier", 7,
          [] { match_info.state_timer2 = 5.0f; match_info.state_pl = 7; }, 12},
         {"cover timer for another", 7,
@@ -89,7 +89,7 @@ TEST_F(ActionMoveTest, MoveTypeByTheFirstRuleThatAppliesThenTheAdjustments) {
         {"defending keeper without the catch bit", 11,
          [] { match_info.mi_state = MI_STATE_SHOOT; }, 1},
         {"marker of the ball", 14, [] {}, 5},
-        {"marker of the ball under tactic 1", 14, [] { as_stub_tactics[1] = 1; }, 10},
+        {"marker of the ball under tactic 1", 14, [] { as_p->mgr[1].tactics = 1; }, 10},
         {"defensive move armed", 16, [&] { pl(16)->def_sp_time = 1; }, 5},
         {"defensive move timer running, no user", 16,
          [&] { pl(16)->def_sp_time = 1; pl(16)->def_sp_tm = 30.0f; }, 3},
@@ -175,9 +175,9 @@ TEST_F(ActionMoveTest, SpeedClassesAndTheRunningAnimations) {
         {"user dashing", [&] { give(0, 7); match_info.button[0][28] = 1; }, 2, 3, 148},
         {"user dashing, exhausted", [&] { give(0, 7); match_info.button[0][28] = 1; stamina(7, 0.0f); }, 3, 2, 108},
         {"after a special move", [&] { p->act_tm2 = 40.0f; }, 2, 3, 148},
-        {"tactic, normal", [&] { as_stub_tactics[0] = 1; match_info.dash_on[7] = 0; p->field_pos = 0; }, 4, 2, 128},
-        {"tactic, computer dashes", [&] { as_stub_tactics[0] = 1; }, 5, 3, 148},
-        {"tactic, tired", [&] { as_stub_tactics[0] = 2; stamina(7, -1.0f); }, 6, 2, 108},
+        {"tactic, normal", [&] { as_p->mgr[0].tactics = 1; match_info.dash_on[7] = 0; p->field_pos = 0; }, 4, 2, 128},
+        {"tactic, computer dashes", [&] { as_p->mgr[0].tactics = 1; }, 5, 3, 148},
+        {"tactic, tired", [&] { as_p->mgr[0].tactics = 2; stamina(7, -1.0f); }, 6, 2, 108},
     };
     for (const Case& c : cases) {
         TearDown();

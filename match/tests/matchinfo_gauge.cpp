@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         app_wk.waza_tbl = nullptr;
         app_wk.waza_num = 0;
-        as_stub_tactics[0] = as_stub_tactics[1] = 0;
+        as_p->mgr[0].tactics = as_p->mgr[1].tactics = 0;
         MatchInfoTest::TearDown();
     }
 };
@@ -145,7 +145,7 @@ TEST_F(Gauges, TensionDrainsOnlyAfterUse) {
     EXPECT_EQ(MI_getTensionGauge(0, true), 1) << "rising again";
     // A trailing team with a tactic rises faster; the cap holds.
     *MM_getGoal(1, false) = 1;
-    as_stub_tactics[0] = 1;
+    as_p->mgr[0].tactics = 1;
     MI_calTensionGauge();  // 1 + 0.4 + 0.6
     EXPECT_FLOAT_EQ(match_info.tension[0].acc, 3.0f);
     match_info.tension[0].acc = 999.5f;
@@ -182,7 +182,7 @@ TEST_F(Gauges, ParametersSpeedsAndTactics) {
     // P2101 = 7: tactic 1 for kinds 0 and 4, tactic 2 for 1-3, either for 5.
     _PWORK* p = get_pw(2);
     for (int tactic = 0; tactic <= 2; tactic++) {
-        as_stub_tactics[0] = tactic;
+        as_p->mgr[0].tactics = tactic;
         for (int kind = 0; kind <= 5; kind++) {
             const bool on = tactic != 0 && (kind == 5 || (tactic == 1) == (kind == 0 || kind == 4));
             EXPECT_EQ(MI_getPlayerParamValue(p, 50, kind), on ? 57 : 50) << "tactic " << tactic << " kind " << kind;
