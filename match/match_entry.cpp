@@ -12,8 +12,10 @@
 #include "chara/pchr.h"
 #include "colli/phys_rbody.h"
 #include "library/klv_calc.h"
+#include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/Result.h"
 #include "match/action.h"
 #include "match/ballctrl.h"
 #include "match/matchinfo.h"
@@ -37,6 +39,11 @@ struct Entry {
     std::FILE* out = nullptr;
     s32 act[22] = {};      // each player's action last frame
     s32 passes[2] = {}, shots[2] = {};  // per side, counted by traced runs
+    // Presentation, counted by traced runs: voice lines, slow motions, event cut-ins.
+    s32 voices = 0, slows = 0, cutins = 0;
+    s32 vce_num = 0;
+    u8 slow_on = 0, last_cutin = 0;
+    f32 cutin_timer = 0.0f;
 };
 Entry entry;
 
@@ -161,6 +168,23 @@ void count_kicks() {
     }
 }
 
+// A traced run counts the voice lines, the slow motions and the event cut-ins (the cut-in of a
+// quiet spell: the timer that this frame took past 300 frames is reset and a new number drawn).
+void count_presentation() {
+    if (!hostOptions().trace) return;
+    const MATCH_MGR& m = match_mgr;
+    entry.voices += replay_vce_log.num - entry.vce_num;
+    entry.vce_num = replay_vce_log.num;
+    if (m.slow_on && !entry.slow_on) entry.slows++;
+    entry.slow_on = m.slow_on;
+    if (entry.cutin_timer + klvwk.frames_f > 300.0f && m.cutin_timer == 0.0f && match_info.last_cutin != entry.last_cutin) {
+        entry.cutins++;
+        std::printf("match cutin %d frame %d\n", int(match_info.last_cutin), int(entry.frames));
+    }
+    entry.cutin_timer = m.cutin_timer;
+    entry.last_cutin = match_info.last_cutin;
+}
+
 }  // namespace
 
 bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0; }
@@ -196,6 +220,10 @@ void MatchEntry_Started() {
     entry.frames = 0;
     entry.state = -1;
     for (int i = 0; i < 22; i++) entry.act[i] = get_pw(u8(i))->act;
+    entry.vce_num = replay_vce_log.num;
+    entry.slow_on = match_mgr.slow_on;
+    entry.cutin_timer = match_mgr.cutin_timer;
+    entry.last_cutin = match_info.last_cutin;
     trace_state();
 }
 
@@ -209,6 +237,7 @@ void MatchEntry_Frame() {
     entry.frames++;
     trace_state();
     count_kicks();
+    count_presentation();
 }
 
 void MatchEntry_Ended() {
@@ -223,6 +252,8 @@ void MatchEntry_Ended() {
     if (o.trace)
         std::printf("match win_lose %d passes %d-%d shots %d-%d\n", int(match_setting.win_lose), int(entry.passes[0]),
                     int(entry.passes[1]), int(entry.shots[0]), int(entry.shots[1]));
+    if (o.trace)
+        std::printf("match voices %d slows %d cutins %d\n", int(entry.voices), int(entry.slows), int(entry.cutins));
     std::fflush(stdout);
     hostInputRequestPower();
 }
