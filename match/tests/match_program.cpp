@@ -290,6 +290,13 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
     ASSERT_NE(wl, std::string::npos);
     ASSERT_EQ(std::sscanf(run.out.c_str() + wl, "match win_lose %d", &win_lose), 1);
     EXPECT_EQ(win_lose, g0 > g1 ? 1 : g0 < g1 ? -1 : 0);
+    // Players call out, and quiet spells of open play bring event cut-ins.
+    int voices = 0, slows = 0, cutins = 0;
+    const size_t pr = run.out.find("match voices ");
+    ASSERT_NE(pr, std::string::npos);
+    ASSERT_EQ(std::sscanf(run.out.c_str() + pr, "match voices %d slows %d cutins %d", &voices, &slows, &cutins), 3);
+    EXPECT_GT(voices, 0);
+    EXPECT_GT(cutins, 0);
 }
 
 // Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only).
@@ -319,7 +326,7 @@ Seeds& seeds() {
 TEST(MatchRun, EightSeedsBothSidesPassAndShootAndGoalsAreScored) {
     if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
     if (!runs().whole()) GTEST_SKIP() << kNoPlay;
-    int goals = 0;
+    int goals = 0, voices = 0, cutins = 0;
     for (int s = 0; s < 8; s++) {
         const gametest::GameRun& r = seeds().got[size_t(s)];
         ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
@@ -336,7 +343,14 @@ TEST(MatchRun, EightSeedsBothSidesPassAndShootAndGoalsAreScored) {
         ASSERT_NE(res, std::string::npos);
         ASSERT_EQ(std::sscanf(r.out.c_str() + res, "result: %d %d-%d %d", &a, &g0, &g1, &b), 4);
         goals += g0 + g1;
+        int v = 0, sl = 0, c = 0;  // slow motions: below
+        const size_t pr = r.out.find("match voices ");
+        ASSERT_NE(pr, std::string::npos);
+        ASSERT_EQ(std::sscanf(r.out.c_str() + pr, "match voices %d slows %d cutins %d", &v, &sl, &c), 3);
+        voices += v, cutins += c;
     }
+    EXPECT_GT(voices, 0);
+    EXPECT_GT(cutins, 0);
     EXPECT_GT(goals, 0);
 }
 
