@@ -530,6 +530,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         b.put32(236, 0x00FFFFFF);  // skin_col: keep the model's colours
         b.put32(244, p.element);
         b.put32(248, p.id);
+        // voice_no: one of the sample voice sets (voice labels 1-38 and 26-63; staff speak none).
+        b.put32(260, (p.id && !p.staff) ? (p.id % 2 ? 1 : 26) : 0);
         b.put32(264, p.id);  // link_ply_id
         int avg = (p.ab[0] + p.ab[1] + p.ab[2] + p.ab[3] + p.ab[4] + p.ab[5]) / 6;
         b.put16(272, p.staff || p.id == 0 ? 0 : 100 + avg * 10);  // scout_price
