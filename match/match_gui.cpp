@@ -45,6 +45,8 @@ void match_gui_cutin_supporter(int side, int x, int team, int kind) {
     const int a[4] = {side, x, team, kind};
     for (int k = 0; k < 4; k++) match_gui_log.supporter[k] = a[k];
 }
+void match_gui_cutin_both_supporter(int, int) { match_gui_log.both_num++; }
+void match_gui_whisper_both_supporter(int, int, int) { match_gui_log.both_num++; }
 void match_disp_as_point(int, int, const float*) {}
 void match_disp_as_entry(int, int, int, int) {}
 void match_disp_as_entry_waza(int, int, bool, bool) {}

@@ -54,6 +54,8 @@ void match_make_marker_prm(MATCH_CONTROLLER* controllers);
 void disp_plyicon(unsigned mask);
 void disp_screen_out_user_info();
 void match_gui_cutin_supporter(int side, int a, int team, int kind);
+void match_gui_cutin_both_supporter(int side0, int side1);
+void match_gui_whisper_both_supporter(int side0, int side1, int kind);
 void match_disp_as_point(int slot, int style, const float* pointer);
 void match_disp_as_entry(int panel, int user, int count, int value);
 void match_disp_as_entry_waza(int side, int user, bool not_ready, bool manager);
@@ -67,5 +69,6 @@ struct MATCH_GUI_LOG {
     int whisper[3];     // side, team, kind
     int supporter_num;
     int supporter[4];   // side, a, team, kind
+    int both_num;       // both supporters' cut-ins or whispers
 };
 extern MATCH_GUI_LOG match_gui_log;

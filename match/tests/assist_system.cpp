@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "match/assist_system.h"
+#include "match/waza.h"
 #include "match/tests/presentation.h"
 
 namespace {
@@ -393,6 +394,49 @@ TEST_F(Assist, PointersInSixteenthsOfAPixel) {
         play();
         EXPECT_EQ(as_p->user[1].pointer[0], c.x) << c.px;
         EXPECT_EQ(as_p->user[1].pointer[1], c.y) << c.py;
+    }
+}
+
+// The end of a special move: a clean shoot whose attacking manager (196) swung ten times ends with his
+// cut-in, his line 4492 (+1 by the draw), 30 more shoot power and the cut-in's state 16; a blocked
+// one with a whisper and play at once; a keeper move with no reaction.
+TEST_F(Assist, SupportersReactWhenAMoveEnds) {
+    struct Case {
+        s8 kind;
+        u8 blocked;
+        int supporter, whisper, state;
+        float power;
+    } cases[] = {{0, 0, 1, 0, 16, 30.0f}, {0, 1, 0, 1, 0, 0.0f}, {3, 0, 0, 0, 0, 0.0f}};
+    for (const Case& c : cases) {
+        match_setting.team[0].manager_id = 196;
+        match_mgr.state = MM_STATE_WAZAPFM;
+        match_mgr.waza = QX_WAZA_DATA{};
+        match_mgr.waza.kind = c.kind;
+        match_mgr.waza.blocked = c.blocked;
+        match_mgr.waza_after = 0;
+        match_info.off_tm = 0;
+        match_info.extra_power = 0.0f;
+        rec(0).shake_count = 10;
+        match_gui_log = MATCH_GUI_LOG{};
+        as_voice_log = AS_VOICE_LOG{};
+        klvRndInit(9);
+        const int r = klvRndi(0, 1);
+        klvRndInit(9);
+        waza_end();
+        EXPECT_EQ(match_gui_log.supporter_num, c.supporter) << int(c.kind);
+        EXPECT_EQ(match_gui_log.whisper_num, c.whisper) << int(c.kind);
+        if (c.supporter) {
+            const int want[4] = {0, 1, 0, 23};
+            for (int k = 0; k < 4; k++) EXPECT_EQ(match_gui_log.supporter[k], want[k]);
+        }
+        if (c.kind == 3) {
+            EXPECT_EQ(as_voice_log.num, 0);
+        } else {
+            EXPECT_EQ(as_voice_log.voice, 4492 + r) << int(c.kind);
+        }
+        EXPECT_EQ(match_mgr.state, c.state) << int(c.kind);
+        EXPECT_EQ(match_info.extra_power, c.power) << int(c.kind);
+        EXPECT_EQ(match_mgr.waza_after, 1);
     }
 }
 
