@@ -134,6 +134,31 @@ TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) 
 
 // A small-font line and a "#B" icon through the renderer to the frame buffer: glyph pixels where
 // the line is, none past its end.
+// The sample voices: every player's voice set names a voice label for each of its types 0-37, and
+// the supporters' lines of the sample managers and coaches name one too.
+TEST_F(MasterBoot, VoiceSetsAndSupporterLinesNameVoiceLabels) {
+    const u8* tbl = app_wk.snd_tbl[2];
+    ASSERT_NE(tbl, nullptr);
+    auto named = [&](int k) {
+        if (k < 0 || u32(k) >= app_wk.snd_tbl_num[2]) return false;
+        const u32 a = get_be32(tbl + 4 * k);
+        return a != 0 && std::strncmp(klvPtr<const char>(a), "VCE_", 4) == 0;
+    };
+    int voiced = 0;
+    for (int i = 1; i < app_wk.plydef_num; i++) {
+        const PLAYER_DEF* d = GetPlayerDefMaster(i);
+        const s32 base = d->voice_no;
+        if (base == 0) continue;
+        voiced++;
+        for (int type = 0; type <= 37; type++) EXPECT_TRUE(named(base + type)) << "player " << i << " type " << type;
+    }
+    EXPECT_GT(voiced, 300);
+    for (int v : {4571, 4572, 4448, 4449, 4573, 4574, 4450, 4492, 4493, 4462, 4446, 5778, 5784, 5744, 5750, 5789, 5790,
+                  5793, 7574, 7532})
+        EXPECT_TRUE(named(v)) << "supporter line " << v;
+    EXPECT_FALSE(named(4000)) << "an id between the lines names no voice";
+}
+
 TEST_F(MasterBoot, SmallFontTextDraws) {
     klvResetOT();
     PRIM_SPR bg{};
