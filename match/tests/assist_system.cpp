@@ -380,6 +380,34 @@ TEST_F(Assist, CoachSpot) {
     EXPECT_FALSE(AS_chkPoint(0, spot));
 }
 
+// Scenes and the goal hide the area's and the spot's effects and show them again after; a restart
+// in the goal state leaves them as they are; the gate keeps the supporters still in a goal.
+TEST_F(Assist, ScenesHideAndShowTheEffects) {
+    fx.hit[0] = 3.0f;
+    press(1, 0x10);
+    press(0, 0x10);
+    play();
+    ASSERT_GT(rec(0).area_time, 0.0f);
+    ASSERT_GT(rec(0).point_time, 0.0f);
+    AS_GoScene();
+    EXPECT_FALSE(FakeEffects::alive(rec(0).area_eff));
+    EXPECT_FALSE(FakeEffects::alive(rec(0).point_eff));
+    AS_ComeScene();
+    EXPECT_TRUE(FakeEffects::alive(rec(0).area_eff));
+    EXPECT_TRUE(FakeEffects::alive(rec(0).point_eff));
+    EXPECT_EQ(fx.count("SUP_GP_AREA_OPEN"), 2);
+    EXPECT_EQ(fx.count("SUP_DIR_SET"), 2);
+    match_mgr.state = MM_STATE_GOAL;
+    AS_GoScene();
+    AS_Restart();
+    EXPECT_EQ(fx.count("SUP_GP_AREA_OPEN"), 2);
+    EXPECT_GT(rec(0).area_time, 0.0f);
+    EXPECT_LT(rec(0).point_time, 0.0f);
+    const f32 left = rec(0).area_time;
+    play();
+    EXPECT_EQ(rec(0).area_time, left);
+}
+
 // Pointers: x = trunc(8 W + 4800 px), y = trunc(4800 py + 3840), inside the margins.
 TEST_F(Assist, PointersInSixteenthsOfAPixel) {
     struct Case {
