@@ -63,7 +63,7 @@ protected:
         match_info.main_pl[1] = 3;
         match_info.mi_state = MI_STATE_DRIBBLE;
         pwk[1].ball_kicker = u8(kH);
-        as_stub_tactics[0] = as_stub_tactics[1] = 0;
+        as_p->mgr[0].tactics = as_p->mgr[1].tactics = 0;
         anm = _PANM{};
         anm.no = -1;
         anm.speed = 128;

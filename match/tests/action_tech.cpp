@@ -81,7 +81,7 @@ protected:
             MI_getPlInfo(pl(i))->stamina = 300.0f;
         }
         klvwk.frames_f = 1.0f;
-        as_stub_tactics[0] = as_stub_tactics[1] = 0;
+        as_p->mgr[0].tactics = as_p->mgr[1].tactics = 0;
         give(0, u8(kH));
         give(1, u8(kMate));
         body = _PDISP{};
