@@ -32,6 +32,7 @@ enum BallTailType : s32 {
     BALL_TAIL_MG3P = 8,
     BALL_TAIL_MG4P = 9,
     BALL_TAIL_MGCOM = 10,
+    BALL_TAIL_NUM = 11,
 };
 
 // One recorded trajectory: a ring of the ball's last positions (collision frame) and the tube
@@ -151,3 +152,4 @@ void bctrl_enable_ball_effect();
 void bctrl_disable_ball_effect();
 void bctrl_ball_effect_draw(nw4r::g3d::ScnProc* proc, bool opa);
 void bctrl_ball_effect_drawsub(BCTRL_LOG* log);
+extern const char* const tail_tex_file[BALL_TAIL_NUM];

@@ -2,6 +2,7 @@
 // primitive assembly and clipping. Pixels are produced by the rasteriser.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gx/gx_host.h"
 #include "platform/gx/gx_state.h"
@@ -675,6 +676,29 @@ GXFifoObj* GXInit(void* base, u32 size) {
     return &s_fifo;
 }
 void GXHostReset() { GXInit(nullptr, 0); }
+
+namespace {
+struct Capture {
+    bool on = false;
+    std::vector<GXHostBegin> begins;
+    std::vector<f32> pos, tex;
+} s_capture;
+}  // namespace
+void GXHostCaptureStart() {
+    s_capture.on = true;
+    s_capture.begins.clear(), s_capture.pos.clear(), s_capture.tex.clear();
+}
+void GXHostCaptureStop() { s_capture.on = false; }
+u32 GXHostCapturedBegins() { return (u32)s_capture.begins.size(); }
+GXHostBegin GXHostCapturedBegin(u32 i) { return i < s_capture.begins.size() ? s_capture.begins[i] : GXHostBegin{}; }
+u32 GXHostCapturedPositions() { return (u32)s_capture.pos.size() / 3; }
+void GXHostCapturedPosition(u32 i, f32 out[3]) {
+    for (u32 k = 0; k < 3; k++) out[k] = 3 * i + k < s_capture.pos.size() ? s_capture.pos[3 * i + k] : 0.0f;
+}
+u32 GXHostCapturedTexCoords() { return (u32)s_capture.tex.size() / 2; }
+void GXHostCapturedTexCoord(u32 i, f32 out[2]) {
+    for (u32 k = 0; k < 2; k++) out[k] = 2 * i + k < s_capture.tex.size() ? s_capture.tex[2 * i + k] : 0.0f;
+}
 void GXHostSetThreads(int n) { rasterSetThreads(n); }
 void GXHostSetChainPath(bool on) { rasterSetChainPath(on); }
 void GXHostSetNoRender(bool on) { g_noRender = on; }
@@ -710,6 +734,7 @@ void GXSetArray(GXAttr attr, const void* base, u8 stride) {
 
 void GXBegin(GXPrimitive type, GXVtxFmt fmt, u16 nverts) {
     DL_RECORD(DL_BEGIN, (u32)type, (u32)fmt, nverts)
+    if (s_capture.on) s_capture.begins.push_back(GXHostBegin{(u8)type, (u8)fmt, nverts});
     GXState& g = gxwk;
     g.prim = (u8)type;
     g.vtxFmt = (u8)(fmt & 7);
@@ -742,6 +767,7 @@ void GXEnd() {
 
 void GXPosition3f32(f32 x, f32 y, f32 z) {
     DL_RECORD(DL_POS3F, fbits(x), fbits(y), fbits(z))
+    if (s_capture.on) s_capture.pos.insert(s_capture.pos.end(), {x, y, z});
     putPos(x, y, z);
 }
 void GXPosition2f32(f32 x, f32 y) {
@@ -812,6 +838,7 @@ void GXColor1x16(u16 i) {
 }
 void GXTexCoord2f32(f32 s, f32 t) {
     DL_RECORD(DL_TEX2F, fbits(s), fbits(t))
+    if (s_capture.on) s_capture.tex.insert(s_capture.tex.end(), {s, t});
     putTex(s, t);
 }
 void GXTexCoord2s16(s16 s, s16 t) {

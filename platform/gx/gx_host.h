@@ -32,3 +32,18 @@ void GXHostSetChainPath(bool on);
 // EFB and texture copies write nothing (--no-render; GXInit takes it from the command line).
 void GXHostSetNoRender(bool on);
 bool GXHostNoRender();
+
+// Immediate vertices as the caller gave them (before any transform), for tests: while capture is
+// on, every GXBegin and every float position and texture coordinate is kept. Starting clears.
+struct GXHostBegin {
+    u8 prim, fmt;
+    u16 nverts;
+};
+void GXHostCaptureStart();
+void GXHostCaptureStop();
+u32 GXHostCapturedBegins();
+GXHostBegin GXHostCapturedBegin(u32 i);
+u32 GXHostCapturedPositions();
+void GXHostCapturedPosition(u32 i, f32 out[3]);
+u32 GXHostCapturedTexCoords();
+void GXHostCapturedTexCoord(u32 i, f32 out[2]);

@@ -229,6 +229,8 @@ public:
     ResTex(ResTexData* d = nullptr) : p(d) {}
     bool IsValid() const { return p != nullptr; }
     const char* GetName() const;
+    // What GXInitTexObj needs: the texels (RGBA8, one level), the size, the format and mipmapping.
+    bool GetTexObjParam(void** image, u16* w, u16* h, GXTexFmt* fmt, GXBool* mipmap) const;
 };
 
 // A resource file read from a .glb image; the image may be freed afterwards.

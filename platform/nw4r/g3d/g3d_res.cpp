@@ -976,6 +976,15 @@ G3D_LOOKUP(ResAnmTexSrt, ResAnmTexSrtData, texsrts)
 G3D_LOOKUP(ResAnmScn, ResAnmScnData, scns)
 #undef G3D_LOOKUP
 const char* ResTex::GetName() const { return p ? p->name.c_str() : ""; }
+bool ResTex::GetTexObjParam(void** image, u16* w, u16* h, GXTexFmt* fmt, GXBool* mipmap) const {
+    if (!p || p->texels.empty()) return false;
+    if (image) *image = p->texels.data();
+    if (w) *w = p->w;
+    if (h) *h = p->h;
+    if (fmt) *fmt = GX_TF_RGBA8;
+    if (mipmap) *mipmap = GX_FALSE;
+    return true;
+}
 ResTex ResFile::GetResTex(const char* name) const {
     if (p && name)
         for (ResTexData* t : p->texs)
