@@ -1,7 +1,68 @@
-// Match camera: placeholders until it is built (the camera does nothing).
+// Match camera stand-in: a broadcast camera high beyond one touch line that follows the ball and
+// hands its eye and target to the library camera. It replaces the match camera's own shots until
+// they are built; it draws no random numbers and writes no match state.
 #include "match/camera.h"
 
-void CameraRestart() {}
+#include "library/klv_work.h"
+#include "match/ballctrl.h"
+
+namespace {
+
+// Library frame: x across the pitch (touch lines at +-34), y along it (goals at +-47.25), z up.
+constexpr f32 kEyeX = -62.0f;      // beyond the touch line at -34
+constexpr f32 kEyeZ = 26.0f;
+constexpr f32 kFollowY = 0.8f;     // the eye runs along the line this share of the ball's y
+constexpr f32 kTrgXRate = 0.6f;    // the target leans to the ball's x by this share
+constexpr f32 kEase = 0.12f;       // share of the gap closed per draw frame
+constexpr int kFov = 30;
+
+struct CameraWork {
+    f32 trg[3];
+    f32 eye[3];
+} cam_wk;
+
+void aim_at(const f32* ball, f32 ease) {
+    const f32 want_trg[3] = {ball[0] * kTrgXRate, ball[1], 0.0f};
+    const f32 want_eye[3] = {kEyeX, ball[1] * kFollowY, kEyeZ};
+    for (int k = 0; k < 3; k++) {
+        cam_wk.trg[k] += (want_trg[k] - cam_wk.trg[k]) * ease;
+        cam_wk.eye[k] += (want_eye[k] - cam_wk.eye[k]) * ease;
+    }
+}
+
+void set_library_camera() {
+    for (int k = 0; k < 3; k++) klvwk.cam_eye[k] = cam_wk.eye[k], klvwk.cam_trg[k] = cam_wk.trg[k];
+    klvwk.cam_fov = kFov;
+    klvwk.cam_roll = 0.0f;
+}
+
+void ball_pos(f32* out) {
+    out[0] = out[1] = out[2] = 0.0f;
+    bctrl_get_pos(out, nullptr);
+}
+
+}  // namespace
+
+void CameraInit() {
+    cam_wk = CameraWork{};
+    const f32 centre[3] = {0.0f, 0.0f, 0.0f};
+    aim_at(centre, 1.0f);
+    set_library_camera();
+}
+
+void CameraRestart() {
+    f32 b[3];
+    ball_pos(b);
+    aim_at(b, 1.0f);
+    set_library_camera();
+}
+
 void CameraCrash() {}
-void CameraInit() {}
-void CameraCtrl(bool) {}
+
+void CameraCtrl(bool draw) {
+    if (!draw) return;
+    f32 b[3];
+    ball_pos(b);
+    aim_at(b, kEase);
+    set_library_camera();
+}

@@ -102,6 +102,7 @@ constexpr int FACE_LABEL_BASE = 33000;          // face picture of player id: 33
 constexpr int EMBLEM_LABEL_BASE = 34000;        // emblem of team t: 34000 + t
 constexpr int EMBLEM_LARGE_LABEL_BASE = 34200;  // large emblem of team t
 constexpr int TEAM_NAME_ENTRY = 500;            // name table entry of team t: 500 + t
+constexpr int PLAYER_NAME_ENTRY = 3000;         // name table entry of player id n: 3000 + n
 constexpr int POSITION_BENCH = 34;
 constexpr int MOVES_MIN = 156;                  // move-kind record 155 is patched at boot
 constexpr int PARAM_WORDS_MIN = 2069;  // the boot copies words up to byte 8272
@@ -509,7 +510,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     for (const Player& p : players) {
         Bytes b = rec(defT, size_t(p.id), PLAYER_DEF_SIZE);
         b.put32(0, p.id);
-        b.put32(12, p.id);  // name_no: the name table holds player names by id
+        b.put32(12, PLAYER_NAME_ENTRY + p.id);  // name_no: the name table holds player names by id
         b.put32(44, p.staff ? 2 : 0);                             // chara_kind
         b.put32(48, p.staff ? 3 : 0);                             // motion_kind
         b.put32(52, 1 + (p.ab[0] > 60) + (p.ab[1] > 60) + (p.ab[2] > 60));  // ai_kind 1..4
@@ -697,12 +698,13 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // ---- Resident name table ----
     const CsvTable& nameT = source(src, "names.csv");
     csvUnique(nameT, {"index"});
-    std::vector<std::string> names(TEAM_NAME_ENTRY + 25);
-    for (const Player& p : players) names[size_t(p.id)] = p.name;
+    std::vector<std::string> names(PLAYER_NAME_ENTRY + MASTER_PLAYERS);
+    for (const Player& p : players) names[size_t(PLAYER_NAME_ENTRY + p.id)] = p.name;
     for (int t = 1; t <= 24; t++) names[size_t(TEAM_NAME_ENTRY + t)] = teams[size_t(t)].name;
     for (const CsvRow& r : nameT.rows) {
-        long long i = r.num("index", TEAM_NAME_ENTRY + 25, 9999);
-        if (size_t(i) >= names.size()) names.resize(size_t(i) + 1);
+        long long i = r.num("index", 1, PLAYER_NAME_ENTRY - 1);
+        if (i > TEAM_NAME_ENTRY && i <= TEAM_NAME_ENTRY + 24)
+            throw CsvError("names.csv: entry " + std::to_string(i) + " holds a team name");
         names[size_t(i)] = r.text("text");
     }
     std::vector<DcSection> nameSecs;

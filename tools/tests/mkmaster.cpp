@@ -72,7 +72,7 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     const u8* defs = section(fileOf(*files, "dc40015.bin"), 0, &n);
     ASSERT_EQ(n, 412u);
     expectBytes(defs + 328, {{0, {0, 0, 0, 1}},         // ply_id
-                             {12, {0, 0, 0, 1}},        // name_no
+                             {12, {0, 0, 0x0B, 0xB9}},  // name_no 3001
                              {60, {0, 0, 0, 2}},        // body_type
                              {64, {0, 0, 0x03, 0xE8}},  // scale 1000
                              {80, {0, 0, 0, 1}},        // team
@@ -195,7 +195,8 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
         {"game_param.csv", "4,4725,", "4,4700,", "word 4 (goal-line half length) must be 4725"},
         {"game_param.csv", "5,2016,", "4,2016,", "duplicate id word=4"},
         {"names.csv", "2652,savedata.bin", "2652,\"savedata.bin", "unterminated or misplaced quote"},
-        {"names.csv", "2652,savedata.bin", "10,savedata.bin", "field \"index\" out of range 525..9999: 10"},
+        {"names.csv", "2652,savedata.bin", "3001,savedata.bin", "field \"index\" out of range 1..2999: 3001"},
+        {"names.csv", "2652,savedata.bin", "503,savedata.bin", "entry 503 holds a team name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.replace);
