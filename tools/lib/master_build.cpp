@@ -704,7 +704,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     for (const CsvRow& r : nameT.rows) {
         long long i = r.num("index", 1, PLAYER_NAME_ENTRY - 1);
         if (i > TEAM_NAME_ENTRY && i <= TEAM_NAME_ENTRY + 24)
-            throw CsvError("names.csv: entry " + std::to_string(i) + " holds a team name");
+            r.fail("entry " + std::to_string(i) + " holds a team name");
         names[size_t(i)] = r.text("text");
     }
     std::vector<DcSection> nameSecs;
