@@ -211,7 +211,7 @@ void MatchEntry_Start() {
         }
     }
     if (o.seedGiven) klvRndInit(o.seed);
-    MCHGSet(3, row, MCHG_FLAG_NONE | MCHG_FLAG_NOAUTOSAVE);
+    MCHGSet(3, row, MCHG_FLAG_FADEIN | MCHG_FLAG_NOAUTOSAVE);
 }
 
 void MatchEntry_Started() {
