@@ -6,10 +6,12 @@
 #include "app/master.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/debug.h"
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
@@ -19,9 +21,12 @@
 #include "library/klv_eff.h"
 #include "library/klv_melt.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "platform/addr.h"
+#include "platform/endian.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "ui/SprAnim.h"
 
 namespace {
@@ -439,6 +444,19 @@ void onm_popup() {
 
 }  // namespace
 
+namespace {
+// The ball-tail resource object: the trail's textures, read from slot 0 of texture set 38.
+void balltail_load() {
+    TEXDT* t = TEXGet(38);
+    if (t == nullptr || t->data[0] == 0u) return;
+    const u8* p = klvPtr<const u8>(t->data[0]);
+    if (t->size < 12 || std::memcmp(p, "glTF", 4) != 0 || get_le32(p + 8) > t->size) return;
+    std::string err;
+    app_wk.balltail_obj = nw4r::g3d::ResFile::Parse(p, get_le32(p + 8), "ball trail", &err);
+    if (app_wk.balltail_obj == nullptr) cprintf("ball trail textures: %s\n", err.c_str());
+}
+}  // namespace
+
 void onm_load() {
     onm_texpages();
     onm_cuts();
@@ -451,6 +469,7 @@ void onm_load() {
     NLDRegist();
     // The ball-tail resource object is made from texture set 38 once the registries load it.
     TEXRegist(38, 19);
+    balltail_load();
     for (int s = 0; s < 2; s++) app_wk.plydef_list[s] = static_cast<u8*>(claim(SIDE_LIST_BYTES, 32, MEMAREA_GWORK, 5));
     load_zfont();
     onm_popup();

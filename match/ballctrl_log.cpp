@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/file_res.h"
-
 #include "colli/Vec3D.h"
 #include "colli/phys_rbody.h"
 #include "library/klv_eff.h"

@@ -3,14 +3,16 @@
 // they are built; it draws no random numbers and writes no match state.
 #include "match/camera.h"
 
+#include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "match/ballctrl.h"
+#include "platform/nw4r/g3d/g3d.h"
 
 namespace {
 
 // Library frame: x across the pitch (touch lines at +-34), y along it (goals at +-47.25), z up.
-constexpr f32 kEyeX = -62.0f;      // beyond the touch line at -34
-constexpr f32 kEyeZ = 26.0f;
+constexpr f32 kEyeX = -50.0f;      // above the near stand, beyond the touch line
+constexpr f32 kEyeZ = 30.0f;
 constexpr f32 kFollowY = 0.8f;     // the eye runs along the line this share of the ball's y
 constexpr f32 kTrgXRate = 0.6f;    // the target leans to the ball's x by this share
 constexpr f32 kEase = 0.12f;       // share of the gap closed per draw frame
@@ -28,6 +30,13 @@ void aim_at(const f32* ball, f32 ease) {
         cam_wk.trg[k] += (want_trg[k] - cam_wk.trg[k]) * ease;
         cam_wk.eye[k] += (want_eye[k] - cam_wk.eye[k]) * ease;
     }
+}
+
+// The stand-in owns the view: a stadium scene animation keeps its lights but no longer moves the
+// scene camera over the broadcast one.
+void take_scene_camera() {
+    nw4r::g3d::ScnRoot* root = klvGetScnRoot();
+    if (root != nullptr && root->GetAnmScn() != nullptr) root->RemoveAnmScn();
 }
 
 void set_library_camera() {
@@ -64,5 +73,6 @@ void CameraCtrl(bool draw) {
     f32 b[3];
     ball_pos(b);
     aim_at(b, kEase);
+    take_scene_camera();
     set_library_camera();
 }

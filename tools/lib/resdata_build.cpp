@@ -12,7 +12,8 @@
 //   bc%d.tex          UI 35001..35003 and 35011..35014: broadcast overlay bars
 //   nld.tex           UI 30016, now-loading ball; nld.ssa UI 32787, its turning animation
 //   goalnet%d.tpl     model archive 4810 and 4811: the net's mesh (RGBA8 TPL)
-//   balltail.tex      UI 34601: the ball trail's texture, slot 0 of texture set 38
+//   balltail.glb      UI 34601: the ball trail's texture file ("ball_tail01" .. "ball_tail_mgcom"), slot 0
+//                     of texture set 38
 //   opt%d.tex         UI 34701..34709, 32x32: the option textures of texture pages 123..131
 //   facetex%d.glb     GRP 11..18, the faces' texture sets: "expr" and "hair" in a skin tone and a
 //                     hair colour; kit%d.glb GRP 19..22, the kits' texture sets: "shirt", "shorts",
@@ -167,6 +168,36 @@ std::vector<u8> texfile(const std::string& name, const std::vector<Pic>& pics) {
         mdlb::Texture t;
         t.name = p.name, t.w = p.w, t.h = p.h, t.checker = p.checker;
         for (int k = 0; k < 3; k++) t.color[k] = int((p.rgb >> (16 - 8 * k)) & 0xFF), t.color2[k] = int((p.checker_rgb >> (16 - 8 * k)) & 0xFF);
+        f.textures.push_back(t);
+    }
+    const std::vector<unsigned char> glb = mdlb::writeGlb(f);
+    return std::vector<u8>(glb.begin(), glb.end());
+}
+
+// The ball trail's texture file: one picture per trail kind, s along the trail (opaque at the ball,
+// clear at the tail), t around the tube (brightest in the middle).
+std::vector<u8> balltail() {
+    struct Kind {
+        const char* name;
+        u32 rgb;
+    };
+    static const Kind kinds[11] = {{"ball_tail01", 0xFFFFFF}, {"ball_tail02", 0xFFD040}, {"ball_tail03", 0x40C0FF},
+                                   {"ball_tail04", 0xFF6040}, {"ball_tail05", 0x80FF60}, {"ball_tail06", 0xC080FF},
+                                   {"ball_tail_mg1p", 0xFF4040}, {"ball_tail_mg2p", 0x4080FF}, {"ball_tail_mg3p", 0xFFE040},
+                                   {"ball_tail_mg4p", 0x40E060}, {"ball_tail_mgcom", 0xC0C0C0}};
+    mdlb::File f;
+    f.name = "balltail.glb";
+    constexpr int W = 32, H = 16;
+    for (const Kind& k : kinds) {
+        mdlb::Texture t;
+        t.name = k.name, t.w = W, t.h = H;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const float along = 1.0f - float(x) / float(W - 1);
+                const float around = 1.0f - std::fabs(float(y) - (H - 1) * 0.5f) / (H * 0.5f);
+                const u32 a = u32(255.0f * along * (0.4f + 0.6f * around));
+                t.rgba.push_back(k.rgb << 8 | a);
+            }
         f.textures.push_back(t);
     }
     const std::vector<unsigned char> glb = mdlb::writeGlb(f);
@@ -484,7 +515,7 @@ std::vector<ResFile> resdataBuild() {
     out.push_back({"goalnet0.tpl", goalnetTpl(32)});
     out.push_back({"goalnet1.tpl", goalnetTpl(64)});
     out.push_back({"dc40105.bin", texlist()});
-    out.push_back({"balltail.tex", ball()});
+    out.push_back({"balltail.glb", balltail()});
     for (int k = 0; k < RES_OPT_TEX_NUM; k++) out.push_back({fmt("opt%d.tex", k + 1), opt_tex(k)});
     out.push_back({"dc40075.bin", registries()});
     for (int k = 0; k < RES_MDL_FACE_NUM; k++) out.push_back({fmt("facetex%d.glb", k + 1), facetex(k)});
