@@ -1,6 +1,6 @@
 // Match play control: the set-up at the start of a match, the reset after a substitution and at
 // every restart, the players' frame in its fixed order, the condition marks and the fall-off
-// colour layers. The special times and charges only end until they are built; voices are silent.
+// colour layers (the special times and charges are in matchply_sp.cpp); voices are silent.
 #include "match/matchply.h"
 
 #include <cmath>
@@ -473,15 +473,7 @@ void create_falloff(_PWORK* p, u32 kind) {
     if (!stubbed("Falloff_Play", p, entry)) Falloff_Play(p, pchr_name(entry), true);
 }
 
-// ---- Special times and charges (placeholders) ----
-
-void chk_hero_time() {}
-void chk_gk_sp_time() {}
-void chk_off_sp_time() {}
-void chk_def_sp_time() {}
-void union_shoot_calc() {}
-void calc_shoot_power() {}
-void calc_corv_power() {}
+// ---- Voices and the special-move checks on a player ----
 
 bool MP_chkDamageAction(_PWORK* p) {
     const s32 a = p->act;
@@ -496,29 +488,3 @@ bool MP_chkSpShotAction(_PWORK* p) {
     const s16 no = body->anm->no;
     return no == 32 || no == 83 || no == 89 || no == 93;
 }
-
-s32 MP_getShootLevel(_PWORK* p) { return p->shoot_lv; }
-bool MP_chkShootPowerCharge(_PWORK* p) { return p->shoot_power > 0.0f; }
-
-void MP_endHeroTime(_PWORK* p) { p->hero_time = -1.0f; }
-void MP_endOffSpTime(_PWORK* p, int) { p->off_sp_time = 4; }
-void MP_endDefSpTime(_PWORK* p, int) {
-    p->def_sp_time = 4;
-    p->def_sp_tm = -1.0f;
-}
-void MP_endGkSpTime(_PWORK* p, int) { p->gk_sp_time = 4; }
-void MP_endUnionShoot(_PWORK* p) { match_info.union_work[p->ply_no % MI_PLAYERS].union_on = 0; }
-void MP_resetCorvPower(_PWORK* p) {
-    p->corv_power = 0.0f;
-    p->corv_lv = 255;
-}
-void MP_resetGkWazaPower() {}
-void MP_resetShootPower(_PWORK* p) {
-    p->shoot_power = 0.0f;
-    p->shoot_lv = 0;
-}
-void clear_off_after_sp_time(_PWORK* p) {
-    p->act_tm2 = 0.0f;
-    match_info.off_after[p->ply_no % MI_PLAYERS] = 0;
-}
-void create_herotime_effect(_PWORK*) {}

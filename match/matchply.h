@@ -1,5 +1,5 @@
 // Match play: the control layer (set-up, restarts, the players' frame, status marks, fall-off
-// colours), the special times (their ends only clear the fields until they are built), and the
+// colours), the special times and power charges, and the
 // services around special moves and controlled players: move tables, union moves, the special
 // shot's ball effect, experience, rumble, the best defender and the hand-over of a user's control.
 #pragma once
@@ -26,7 +26,7 @@ void create_falloff(_PWORK* p, u32 kind);
 // fall-off colour as "Falloff_Play" with its name-table entry and "Falloff_Set". Null in the game.
 extern bool (*MP_stub)(const char* call, _PWORK* p, s32 arg);
 
-// ---- Special times and charges each frame (placeholders: nothing starts, nothing charges) ----
+// ---- Special times and charges each frame (matchply_sp.cpp; nothing outside play) ----
 void chk_hero_time();
 void chk_gk_sp_time();
 void chk_off_sp_time();
@@ -41,16 +41,26 @@ void MP_playVoice(_PWORK* p, int kind, _PWORK* other);
 bool MP_chkDamageAction(_PWORK* p);
 // A player shoots a special shot (action 40, or 0 with body animation 32, 83, 89 or 93).
 bool MP_chkSpShotAction(_PWORK* p);
-// The player's shot level (placeholder until charging is built: shoot_lv).
+// The player's shot level: the level whose charge effect shows (0..5).
 s32 MP_getShootLevel(_PWORK* p);
 // The advance inside the shown level, 0.0..0.9.
 f32 MP_getShootPower(_PWORK* p);
 // The fusion level: -2 not charged enough (or no fusion set up), -1, 0, 1.
 s8 MP_getCorvLevel(_PWORK* p);
+// The keeper input of a user keeper while the match waits for it (state 18).
+void MP_playGkWazaUser();
 // The player is charging a shot (shoot_power above 0).
 bool MP_chkShootPowerCharge(_PWORK* p);
 
-// ---- Special times and charges (placeholders: they end by clearing the fields, nothing starts) ----
+// ---- Special times and charges: starts, ends and resets (kind 1 ended by the user, 2 by the game:
+// both play a closing effect; 0 none) ----
+void start_off_sp_time(_PWORK* p, int level);
+void start_def_sp_time(_PWORK* p, int level);
+void start_gk_sp_time(_PWORK* p, int slot);
+void energy_shoot_power(_PWORK* p);
+void set_shoot_effect(_PWORK* p, int level);
+void energy_corv_power(_PWORK* p);
+void set_corv_effect(_PWORK* p, int level);
 void MP_endHeroTime(_PWORK* p);
 void MP_endOffSpTime(_PWORK* p, int how);
 void MP_endDefSpTime(_PWORK* p, int how);
