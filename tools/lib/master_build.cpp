@@ -6,7 +6,8 @@
 //   members.csv     the 16 members of every team (slot order, kicker roles, key players)
 //   formations.csv  formations and the position codes of their 11 slots
 //   positions.csv   position codes with their kick-off places
-//   moves.csv       special moves by id (kind, rank, power, element, performers)
+//   moves.csv       special moves by id (kind, rank, power, element, performers); non-fusion ids
+//                   from 200 are the teams' union moves
 //   game_param.csv  the game parameter words by index
 //   names.csv       fixed entries of the resident name table
 //   charalists.csv  the three character-list tables (lists 10000 + n of up to five player ids)
@@ -150,6 +151,7 @@ struct Player {
     std::string name;
     const CsvRow* row;
     s16 waza[4][4] = {};
+    s16 union_waza = 0;
     int slot = 0;  // member slot in his team
 };
 struct Member {
@@ -210,6 +212,14 @@ const CsvTable& source(const std::map<std::string, CsvTable>& t, const char* nam
 int bond_value(int t, int a, int b) {
     static const int v[8] = {49, 50, 51, 74, 75, 76, 99, 100};
     return v[size_t(t * 3 + a * 5 + b * 7) % 8];
+}
+
+constexpr int UNION_MOVE_FIRST = 200;
+constexpr int UNION_REACH = 1500;  // partners gather within 15 units
+
+// The line of a position code: 0 keeper, 1 defence, 2 midfield, 3 attack (the bench counts as 2).
+int player_line(int position) {
+    return position == 0 ? 0 : position < 10 ? 1 : position < 20 ? 2 : position < 34 ? 3 : 2;
 }
 
 // The k-th move of a kind for a player: moves of one kind are spread by the player's id.
@@ -360,7 +370,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         m.rank = int(r.num("rank", 0, 3));
         m.power = int(r.num("power", 1, 99));
         m.element = int(r.num("element", 0, 5));
-        m.performers = int(r.num("performers", 1, 3));
+        m.performers = int(r.num("performers", 1, 4));
         m.resident = int(r.num("resident", 0, 1));
         m.fusion = int(r.num("fusion", 0, 1));
         moveMax = std::max(moveMax, m.id);
@@ -368,13 +378,23 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     }
     if (moveMax + 1 < MOVES_MIN)
         throw CsvError("moves.csv: " + std::to_string(moveMax + 1) + " move ids, at least 156 needed");
+    // Non-fusion moves from id 200 on are the teams' union moves (team 1 first, in id order): shoot
+    // moves of two to four performers that no player draws as one of his own moves.
+    std::vector<int> unionMoves;
+    for (const CsvRow& r : moveT.rows) {
+        const Move& m = moves[size_t(&r - &moveT.rows[0])];
+        if (m.fusion || m.id < UNION_MOVE_FIRST) continue;
+        if (m.kind != 0 || m.performers < 2) r.fail("a union move (non-fusion, id from 200) must be a shoot move of 2 to 4 performers");
+        unionMoves.push_back(m.id);
+    }
+    std::sort(unionMoves.begin(), unionMoves.end());
     std::vector<int> ofKind[4];
     DcSection kindSec, defSec;
     kindSec.count = defSec.count = u32(moveMax + 1);
     rec(kindSec, size_t(moveMax), WAZA_KIND_SIZE);
     rec(defSec, size_t(moveMax), WAZA_DEF_SIZE);
     for (const Move& m : moves) {
-        if (m.id > 0 && !m.fusion) ofKind[m.kind].push_back(m.id);
+        if (m.id > 0 && !m.fusion && m.id < UNION_MOVE_FIRST) ofKind[m.kind].push_back(m.id);
         // Move kind (25 words): 0 kind, 8 the action given to the defenders hit (none), 10 the
         // after-scene word, 11 and 12 head and tail effect kinds, 13 the first effect name index,
         // 14 the second (none), 15-16 effect arguments / sound ids (none); halfword at byte 92: the
@@ -386,26 +406,26 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         k.put32(52, m.id);
         k.put16(92, m.resident);
         k.put16(94, m.id ? 10 + 10 * m.rank : 0);
-        // Move definition (140 bytes): 0 slot (the rank), 2 rank, 10 category (the kind), 18 damage
-        // time in frames, 20 performers, 22-41 ten partner ids (none), 42 rank, 44 power, 46 awakened
-        // power, 48 element, 50 shot type, 52 name entry (the move id), 132 mashing delay, 134 flags.
+        // Move definition (140 bytes): 0 slot (the rank), 2 rank, 6 GP cost, 8 element, 10 category
+        // (the kind), 18 damage time in frames, 20 performers, 24 union reach (hundredths of a
+        // unit; union moves), 26-45 ten partner ids (union moves, below), 46 power, 48 awakened power,
+        // 50 shot type, 52 name entry (the move id), 132 mashing delay, 134 flags.
         Bytes d = rec(defSec, size_t(m.id), WAZA_DEF_SIZE);
         d.put16(0, m.rank);
         d.put16(2, m.rank);
+        d.put16(6, m.id ? 10 + 10 * m.rank : 0);
+        d.put16(8, m.element);
         d.put16(10, m.kind);
         d.put16(18, m.id ? 30 + 10 * m.rank : 0);
         d.put16(20, m.performers);
-        d.put16(42, m.rank);
-        d.put16(44, m.power);
-        d.put16(46, m.id ? std::min(99, m.power + 10) : 0);
-        d.put16(48, m.element);
+        d.put16(46, m.power);
+        d.put16(48, m.id ? std::min(99, m.power + 10) : 0);
         d.put16(50, m.kind == 0 ? 1 + m.id % 3 : 0);
         d.put16(52, m.id);
         d.put16(132, m.performers > 1 ? 20 : 0);
         d.put16(134, m.fusion);
     }
     container(40079, {empty(), empty(), empty(), empty(), empty(), kindSec, empty(), empty()});
-    container(40081, {defSec});
 
     // ---- Players ----
     const CsvTable& plT = source(src, "players.csv");
@@ -441,7 +461,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // Special moves: shoot moves for forwards, defence moves for defenders, keeper moves for keepers.
     for (Player& p : players) {
         if (p.id == 0 || p.staff) continue;
-        const int line = p.position == 0 ? 0 : p.position < 10 ? 1 : p.position < 20 ? 2 : p.position < 34 ? 3 : 2;
+        const int line = player_line(p.position);
         const int n[4] = {line == 3 ? 2 : line == 0 ? 0 : 1, line == 0 ? 0 : 1, line == 1 ? 2 : line == 2 ? 1 : 0,
                           line == 0 ? 2 : 0};
         for (int k = 0; k < 4; k++)
@@ -504,6 +524,29 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         if (keys != 2) throw CsvError(where + ": " + std::to_string(keys) + " key players, two needed");
     }
 
+    // Shooters and union moves: the three most forward starters of every team own shoot moves in
+    // slots 0-2; the first owns the team's union move, whose partner list names the other two.
+    for (int t = 1; t <= 24; t++) {
+        std::vector<int> order;
+        for (int k = 1; k < 11; k++) order.push_back(k);
+        const auto line = [&](int k) { return player_line(players[size_t(teams[size_t(t)].members[k].player)].position); };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return line(a) > line(b); });
+        Player* shooter[3];
+        for (int j = 0; j < 3; j++) {
+            shooter[j] = &players[size_t(teams[size_t(t)].members[order[size_t(j)]].player)];
+            for (int s = 0; s < 3; s++) shooter[j]->waza[0][s] = s16(move_pick(ofKind[0], shooter[j]->id, s));
+        }
+        if (size_t(t) > unionMoves.size()) continue;
+        const int u = unionMoves[size_t(t - 1)];
+        const Move& um = *std::find_if(moves.begin(), moves.end(), [&](const Move& m) { return m.id == u; });
+        if (um.performers > 3) throw CsvError("moves.csv: union move " + std::to_string(u) + " needs more partners than team " + std::to_string(t) + " has shooters");
+        shooter[0]->union_waza = s16(u);
+        Bytes d = rec(defSec, size_t(u), WAZA_DEF_SIZE);
+        d.put16(24, UNION_REACH);
+        for (int j = 1; j < um.performers; j++) d.put16(size_t(26 + 2 * (j - 1)), shooter[j]->id);
+    }
+    container(40081, {defSec});
+
     // PLAYER_DEF table and the 96-byte records.
     DcSection defT, precT;
     defT.count = precT.count = MASTER_PLAYERS;
@@ -540,6 +583,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         b.put32(284, p.slot);
         for (int k = 0; k < 4; k++)
             for (int j = 0; j < 4; j++) b.put16(288 + 8 * k + 2 * j, p.waza[k][j]);
+        b.put16(320, p.union_waza);
         // 96-byte record: Velkor gains of the event kinds 0-22 from the abilities, the threshold 23.
         Bytes q = rec(precT, size_t(p.id), PREC96_SIZE);
         for (int w = 0; w < 23; w++) q.put32(4 * w, p.id ? 1 + (p.ab[w % 6] + w) / 12 : 0);
@@ -624,6 +668,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             m.put32(24, FACE_LABEL_BASE + p.id);
             for (int a = 0; a < 4; a++)
                 for (int j = 0; j < 4; j++) m.put16(32 + 8 * a + 2 * j, p.waza[a][j]);
+            m.put16(64, p.union_waza);
             Bytes r = rec(prow, size_t(k), 20);
             const int gp = 100 + p.tp_max / 4;
             r.put8(0, gp);

@@ -159,6 +159,36 @@ TEST_F(MasterBuild, EveryTeamIsAFullSide) {
     }
 }
 
+// Every team's three most forward starters own shoot moves in slots 0-2; the first owns the
+// team's union move (440 + team - 1), whose record names the other two as partners within 15 units.
+TEST_F(MasterBuild, EveryTeamHasThreeShootersAndAUnionMove) {
+    u32 n = 0;
+    const u8* moves = section(fileOf(*files, "dc40081.bin"), 0, &n);
+    ASSERT_GE(n, 464u);
+    for (int t = 1; t <= 24; t++) {
+        SCOPED_TRACE("team " + std::to_string(t));
+        const u8* members = section(fileOf(*files, "dc" + std::to_string(kMasterTeamContainer[t]) + ".bin"), 0) + 32;
+        const int u = 440 + t - 1;
+        const u8* rec = moves + 140 * u;
+        expectBytes(rec, {{0, {0, 3, 0, 3}}, {20, {0, 3, 0, 0, 0x05, 0xDC}}, {30, {0, 0}}, {134, {0, 0}}}, "union move");
+        const auto shooter = [&](int id) {
+            for (int k = 0; k < 11; k++) {
+                const u8* m = members + 68 * k;
+                if (get_be16(m) != id) continue;
+                return get_be16(m + 32) != 0 && get_be16(m + 34) != 0 && get_be16(m + 36) != 0;
+            }
+            return false;
+        };
+        int owner = 0;
+        for (int k = 0; k < 11; k++)
+            if (get_be16(members + 68 * k + 64) == u) owner = get_be16(members + 68 * k);
+        ASSERT_NE(owner, 0);
+        const int p1 = get_be16(rec + 26), p2 = get_be16(rec + 28);
+        EXPECT_TRUE(shooter(owner) && shooter(p1) && shooter(p2)) << owner << " " << p1 << " " << p2;
+        EXPECT_TRUE(owner != p1 && owner != p2 && p1 != p2);
+    }
+}
+
 // One change to one source, the message it must give. The row is named by its line in the file.
 TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
     struct Case {
@@ -190,6 +220,9 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
          "field \"kit_home\" is not a colour RRGGBB: \"C8303Z\""},
         {"moves.csv", "1,Comet Drive,shoot,", "1,Comet Drive,kick,", "field \"kind\" is not one of"},
         {"moves.csv", "1,Comet Drive,shoot,3,75,", "1,Comet Drive,shoot,3,0,", "field \"power\" out of range 1..99: 0"},
+        {"moves.csv", "440,Aurora Trinity,shoot,3,90,0,3,", "440,Aurora Trinity,shoot,3,90,0,5,",
+         "field \"performers\" out of range 1..4: 5"},
+        {"moves.csv", "440,Aurora Trinity,shoot,", "440,Aurora Trinity,offense,", "a union move (non-fusion, id from 200)"},
         {"formations.csv", "1,4-4-2,0,", "1,4-4-2,1,", "slot 0 and only slot 0 holds the keeper"},
         {"positions.csv", "1,RB,-3000,", "1,RB,9000,", "field \"x\" out of range -5250..5250: 9000"},
         {"game_param.csv", "4,4725,", "4,4700,", "word 4 (goal-line half length) must be 4725"},
