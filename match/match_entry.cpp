@@ -44,6 +44,9 @@ struct Entry {
     s32 vce_num = 0;
     u8 slow_on = 0, last_cutin = 0;
     f32 cutin_timer = 0.0f;
+    // Per side, counted by traced runs: charges reaching level 3, offense, defense and hero starts.
+    s32 shoot3[2] = {}, offense[2] = {}, defense[2] = {}, hero[2] = {};
+    u8 lv[22] = {}, off[22] = {}, def[22] = {}, in_hero[22] = {};
 };
 Entry entry;
 
@@ -185,6 +188,24 @@ void count_presentation() {
     entry.last_cutin = match_info.last_cutin;
 }
 
+// A traced run counts the special times and full charges each side starts.
+void count_specials() {
+    if (!hostOptions().trace) return;
+    for (int i = 0; i < 22; i++) {
+        const _PWORK* p = get_pw(u8(i));
+        const int side = p->side & 1;
+        const bool lv3 = p->shoot_lv >= 3, off = p->off_sp_time != 4, def = p->def_sp_time != 4, hero = p->hero_time > 0.0f;
+        if (lv3 && !entry.lv[i]) entry.shoot3[side]++;
+        if (off && !entry.off[i]) entry.offense[side]++;
+        if (def && !entry.def[i]) entry.defense[side]++;
+        if (hero && !entry.in_hero[i]) entry.hero[side]++;
+        entry.lv[i] = lv3;
+        entry.off[i] = off;
+        entry.def[i] = def;
+        entry.in_hero[i] = hero;
+    }
+}
+
 }  // namespace
 
 bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0; }
@@ -240,6 +261,9 @@ void MatchEntry_Frame() {
     count_presentation();
 }
 
+    count_specials();
+}
+
 void MatchEntry_Ended() {
     if (!entry.running) return;
     entry.running = false;
@@ -254,6 +278,9 @@ void MatchEntry_Ended() {
                     int(entry.passes[1]), int(entry.shots[0]), int(entry.shots[1]));
     if (o.trace)
         std::printf("match voices %d slows %d cutins %d\n", int(entry.voices), int(entry.slows), int(entry.cutins));
+        std::printf("match special shoot3 %d-%d offense %d-%d defense %d-%d hero %d-%d\n", int(entry.shoot3[0]),
+                    int(entry.shoot3[1]), int(entry.offense[0]), int(entry.offense[1]), int(entry.defense[0]),
+                    int(entry.defense[1]), int(entry.hero[0]), int(entry.hero[1]));
     std::fflush(stdout);
     hostInputRequestPower();
 }

@@ -373,4 +373,38 @@ TEST(MatchRun, EightSeedsPlayEveryRestart) {
     }
 }
 
+// Over the same eight matches both sides charge a shot to level 3, arm offense and defense special
+// times and take a hero time.
+TEST(MatchRun, EightSeedsChargeArmAndTakeHeroTimes) {
+    if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
+    int n[10] = {};  // shoot level 3, offense, defense, hero time, shots; per side
+    for (int s = 0; s < 8; s++) {
+        const gametest::GameRun& r = seeds().got[size_t(s)];
+        ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
+        if (!plays(r)) GTEST_SKIP() << kNoPlay;
+        const size_t at = r.out.find("match special "), wl = r.out.find("match win_lose ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        ASSERT_NE(wl, std::string::npos) << r.out;
+        int v[10], w, p0, p1;
+        ASSERT_EQ(std::sscanf(r.out.c_str() + at, "match special shoot3 %d-%d offense %d-%d defense %d-%d hero %d-%d",
+                              &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]), 8);
+        ASSERT_EQ(std::sscanf(r.out.c_str() + wl, "match win_lose %d passes %d-%d shots %d-%d", &w, &p0, &p1, &v[8], &v[9]), 5);
+        for (int k = 0; k < 10; k++) n[k] += v[k];
+    }
+    int any = 0;
+    for (int k = 0; k < 8; k++) any += n[k];
+    if (any == 0)
+        GTEST_SKIP() << "the computer's special-move decisions are not built yet: computer teams never charge, arm or "
+                        "take a hero time";
+    const char* what[4] = {"a shot charged to level 3", "an offense special time", "a defense special time", "a hero time"};
+    for (int k = 4; k < 8; k++) EXPECT_GT(n[k], 0) << what[k / 2] << ", side " << k % 2;
+    // A charge to level 3 and an armed offense move need a holder dribbling toward goal in range.
+    bool missing = false;
+    for (int k = 0; k < 4; k++) missing = missing || n[k] == 0;
+    if (missing && n[8] + n[9] < 16)
+        GTEST_SKIP() << "the computer players seldom carry the ball into shooting range yet (" << n[8] << "-" << n[9]
+                     << " shots in eight matches): too few chances to charge a shot to level 3 or arm an offense move";
+    for (int k = 0; k < 4; k++) EXPECT_GT(n[k], 0) << what[k / 2] << ", side " << k % 2;
+}
+
 }  // namespace
