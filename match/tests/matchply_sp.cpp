@@ -555,4 +555,36 @@ TEST_F(SpTime, UserKeeperStepsThroughItsSlotsAndMashes) {
     EXPECT_EQ(match_mgr.mp_work[1], 0.0f);
 }
 
+TEST_F(SpTime, KeeperSpecialTimeArmsAgainstASpecialShot) {
+    const int k = 11;  // team 1's keeper, in his own half
+    move(80, 3, 0, 60);  // slot 0: he cannot pay it
+    move(81, 3, 1, 10);
+    move(82, 3, 2, 10);
+    for (int s = 0; s < 3; s++) match_info.pl_waza[k][5 + s] = s16(80 + s);
+    _PWORK* K = pl(k);
+    K->area = PW_AREA_ATTR30;
+    match_info.mi_state = MI_STATE_WAZASHOOT;
+    chk_gk_sp_time();
+    EXPECT_EQ(K->gk_sp_time, 4) << "not before a special-move scene has ended";
+    match_mgr.waza_after = 1;
+
+    // The computer: candidates by estimate, best first; one pass accepts the sure one (slot 2, 100).
+    param(2472, 1);
+    param(2503, -1);  // slot 1 at most 99: taken first if the order were the slots'
+    param(2504, 100);
+    chk_gk_sp_time();
+    EXPECT_EQ(K->gk_sp_time, 2);
+    EXPECT_EQ(effects(K), std::vector<std::string>{"DEF_AREA_GK_LV3"});
+
+    // A user team's keeper takes his first payable slot; the keeper flag stops it all.
+    MP_endGkSpTime(K, 0);
+    give(1, u8(k));
+    match_mgr.gk_waza_flag = 1;
+    chk_gk_sp_time();
+    EXPECT_EQ(K->gk_sp_time, 4);
+    match_mgr.gk_waza_flag = 0;
+    chk_gk_sp_time();
+    EXPECT_EQ(K->gk_sp_time, 1);
+}
+
 }  // namespace
