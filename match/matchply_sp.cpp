@@ -31,7 +31,6 @@ constexpr f32 GK_POWER_SCALE = 1000.0f;  // the keeper mashing's parameters are 
 constexpr f32 SHOOT_MAX = 6.0f;
 constexpr f32 CORV_MAX = 600.0f;
 constexpr u32 SHOOT_REQUEST = 0x8;
-constexpr s32 WAZA_GK_FUSION = 155;
 
 // Buttons of the action table.
 enum : int {
