@@ -259,8 +259,6 @@ void MatchEntry_Frame() {
     trace_state();
     count_kicks();
     count_presentation();
-}
-
     count_specials();
 }
 
@@ -278,6 +276,7 @@ void MatchEntry_Ended() {
                     int(entry.passes[1]), int(entry.shots[0]), int(entry.shots[1]));
     if (o.trace)
         std::printf("match voices %d slows %d cutins %d\n", int(entry.voices), int(entry.slows), int(entry.cutins));
+    if (o.trace)
         std::printf("match special shoot3 %d-%d offense %d-%d defense %d-%d hero %d-%d\n", int(entry.shoot3[0]),
                     int(entry.shoot3[1]), int(entry.offense[0]), int(entry.offense[1]), int(entry.defense[0]),
                     int(entry.defense[1]), int(entry.hero[0]), int(entry.hero[1]));
