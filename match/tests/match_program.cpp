@@ -358,23 +358,31 @@ TEST(MatchRun, EightSeedsBothSidesPassAndShootAndGoalsAreScored) {
     EXPECT_GT(goals, 0);
 }
 
-// Over the same eight matches throw-ins, goal kicks, corners and free kicks all occur.
-TEST(MatchRun, EightSeedsPlayEveryRestart) {
+// Over the same eight matches throw-ins, goal kicks, corners and free kicks all occur, and fine shots
+// or sliding hits play in slow motion.
+TEST(MatchRun, EightSeedsPlayEveryRestartAndSlowMotion) {
     if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
     if (!runs().whole()) GTEST_SKIP() << kNoPlay;
     GTEST_SKIP() << "computer matches keep the ball in play: dribbles turn from the lines, passes without a "
                     "receiver land 5 m inside them, the keepers hold the shots; throw-ins and corners do not "
-                    "occur yet";
+                    "occur yet, nor a slow motion";
     std::set<int> states;
-    for (int s = 0; s < 8; s++)
-        for (const Trace& e : trace(seeds().got[size_t(s)].out)) states.insert(e.state);
+    int slows = 0;
+    for (int s = 0; s < 8; s++) {
+        const std::string& out = seeds().got[size_t(s)].out;
+        for (const Trace& e : trace(out)) states.insert(e.state);
+        int v = 0, sl = 0, c = 0;
+        const size_t pr = out.find("match voices ");
+        ASSERT_NE(pr, std::string::npos);
+        ASSERT_EQ(std::sscanf(out.c_str() + pr, "match voices %d slows %d cutins %d", &v, &sl, &c), 3);
+        slows += sl;
+    }
     for (int s : {1, 2, 4, 7}) {
         EXPECT_TRUE(states.count(s)) << "no state " << s << " in eight matches";
     }
+    EXPECT_GT(slows, 0);
 }
 
-// Over the same eight matches both sides charge a shot to level 3, arm offense and defense special
-// times and take a hero time.
 TEST(MatchRun, EightSeedsChargeArmAndTakeHeroTimes) {
     if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
     int n[10] = {};  // shoot level 3, offense, defense, hero time, shots; per side
