@@ -12,6 +12,7 @@
 #include "match/action.h"
 #include "match/assist_system.h"
 #include "match/tests/ball_testing.h"
+#include "match/tests/drb_world.h"
 #include "match/tests/match_info.h"
 
 using mitest::MatchInfoTest;
@@ -41,48 +42,18 @@ u32 seed_with(bool low, int bound) {
     }
 }
 
-class DrbTest : public MatchInfoTest {
+class DrbTest : public drbtest::DrbWorld {
 protected:
-    std::unique_ptr<balltest::BallWorld> ball;
-    _PDISP body{};
-    _PANM anm{};
-    DRB_CALLS saved = drb_calls;
-
     void SetUp() override {
-        MatchInfoTest::SetUp();
-        ball = std::make_unique<balltest::BallWorld>();
-        in_play();
-        for (int i = 0; i < 22; i++) {
-            pl(i)->hero_time = -1.0f;
-            pl(i)->def_style = 4;
-            MI_getPlInfo(pl(i))->stamina = 300.0f;
-        }
-        klvwk.frames_f = 1.0f;
+        SetUpWorld(kH);
+        for (int i = 0; i < 22; i++) pl(i)->def_style = 4;
         match_info.off_tm = 0;
         match_info.main_pl[0] = u8(kH);
         match_info.main_pl[1] = 3;
         match_info.mi_state = MI_STATE_DRIBBLE;
         pwk[1].ball_kicker = u8(kH);
-        as_p->mgr[0].tactics = as_p->mgr[1].tactics = 0;
-        anm = _PANM{};
-        anm.no = -1;
-        anm.speed = 128;
-        body = _PDISP{};
-        body.anm = &anm;
-        pl(kH)->disp = &body;
         sounds.clear();
         drb_calls = {no_effect, never_enabled, no_follow, record_se, no_voice};
-    }
-    void TearDown() override {
-        drb_calls = saved;
-        for (int i = 0; i < 22; i++) pl(i)->disp = nullptr;
-        ball.reset();
-        MatchInfoTest::TearDown();
-    }
-    void ball_at(f32 x, f32 y) {
-        const float pos[3] = {x, y, 0.11f}, rot[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        bctrl_set_pos(pos, rot);
-        klvVecCpy(pwk[1].pos, pos);
     }
     // The jumper at the origin facing +x with the ball at x, touched by a sliding tackler.
     void slide_into(f32 ball_x) {

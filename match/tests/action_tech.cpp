@@ -14,6 +14,7 @@
 #include "match/action.h"
 #include "match/assist_system.h"
 #include "match/tests/ball_testing.h"
+#include "match/tests/drb_world.h"
 #include "match/tests/match_info.h"
 
 using mitest::MatchInfoTest;
@@ -63,43 +64,17 @@ const Member kMembers[] = {
 };
 const Member& member(s32 id) { return kMembers[id - ACT_TECH_SKILL]; }
 
-class TechTest : public MatchInfoTest {
+class TechTest : public drbtest::DrbWorld {
 protected:
-    std::unique_ptr<balltest::BallWorld> ball;
-    _PDISP body{};
-    _PANM anm{};
-    DRB_CALLS saved = drb_calls;
     std::vector<int> anims;  // the animations set, in order (a restart counts again)
     int anm_last = -1, anm_frames = 0;
 
     void SetUp() override {
-        MatchInfoTest::SetUp();
-        ball = std::make_unique<balltest::BallWorld>();
-        in_play();
-        for (int i = 0; i < 22; i++) {
-            pl(i)->hero_time = -1.0f;
-            MI_getPlInfo(pl(i))->stamina = 300.0f;
-        }
-        klvwk.frames_f = 1.0f;
-        as_p->mgr[0].tactics = as_p->mgr[1].tactics = 0;
+        SetUpWorld(kH);
         give(0, u8(kH));
         give(1, u8(kMate));
-        body = _PDISP{};
-        body.anm = &anm;
-        pl(kH)->disp = &body;
         drb_calls = {record_eff, enabled, record_follow, record_se, record_voice};
         holding(0.3f);
-    }
-    void TearDown() override {
-        drb_calls = saved;
-        for (int i = 0; i < 22; i++) pl(i)->disp = nullptr;
-        ball.reset();
-        MatchInfoTest::TearDown();
-    }
-    void ball_at(f32 x, f32 y) {
-        const float pos[3] = {x, y, 0.11f}, rot[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        bctrl_set_pos(pos, rot);
-        klvVecCpy(pwk[1].pos, pos);
     }
     // The user's player at the origin facing +x, dribbling with the ball at x; nothing recorded.
     void holding(f32 x) {
