@@ -10,20 +10,13 @@
 #include "match/PlayerDef.h"
 #include "match/matchply.h"
 #include "match_info.h"
+#include "match/tests/mp_calls.h"
 
 namespace {
 
-struct Call {
-    std::string name;
-    const _PWORK* p;
-    s32 arg;
-};
-std::vector<Call> g_calls;
-
-bool record(const char* call, _PWORK* p, s32 arg) {
-    g_calls.push_back({call, p, arg});
-    return true;
-}
+using mptest::Call;
+using mptest::g_calls;
+using mptest::record;
 
 class MatchPlay : public mitest::MatchInfoTest {
 protected:

@@ -12,22 +12,15 @@
 #include "match/PlayerDef.h"
 #include "match/matchply.h"
 #include "match/tests/match_info.h"
+#include "match/tests/mp_calls.h"
 
 using mitest::MatchInfoTest;
 
 namespace {
 
-struct Call {
-    std::string name;
-    const _PWORK* p;
-    s32 arg;
-};
-std::vector<Call> g_calls;
-
-bool record(const char* call, _PWORK* p, s32 arg) {
-    g_calls.push_back({call, p, arg});
-    return true;
-}
+using mptest::Call;
+using mptest::g_calls;
+using mptest::record;
 
 constexpr int kMoves = 420;
 constexpr int HOLDER = 5;  // team 0's main player
