@@ -76,3 +76,4 @@ void CameraCtrl(bool draw) {
     take_scene_camera();
     set_library_camera();
 }
+int CameraGetMode() { return 0; }  // the stand-in camera has one mode

@@ -6,3 +6,5 @@ void CameraCrash();
 // The match camera's set-up and frame (placeholders: the camera stays where the scene put it).
 void CameraInit();
 void CameraCtrl(bool draw);
+// The current camera mode (mode 5 hides the off-screen pointers).
+int CameraGetMode();

@@ -1,5 +1,5 @@
 // The match program: loads the match, sets it up, runs its logic and display steps every frame in
-// their order, and tears it down. Online play (its frame gate, dialogs and dropout) is not here yet.
+// their order (online, behind the lock-step's frame gate and its dialogs), and tears it down.
 #include "match/match.h"
 
 #include "app/appli.h"
@@ -8,8 +8,11 @@
 #include "app/file_res.h"
 #include "app/master.h"
 #include "app/mchg.h"
+#include "app/mess.h"
+#include "app/nc6uty.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include <new>
 #include "chara/Shadow.h"
 #include "chara/pchr.h"
 #include "chara/pchr_map.h"
@@ -33,6 +36,7 @@
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
+#include "match/matchrnd.h"
 #include "match/player.h"
 #include "match/waza.h"
 #include "menu/MenuTeamSetting.h"
@@ -48,6 +52,14 @@ s32 g_frame_cnted;
 f32 g_frame_cntedf;
 f32 g_frame_rate;
 const u8* g_match_data;
+s32 no_chk_error_cnt;
+s32 no_check_stop_cnt;
+s32 message_timer;
+
+cPopup* DIALOG::pDialog;
+u8 DIALOG::isOpen;
+cPopup* DIALOG::pMessage;
+u8 DIALOG::isMessInit;
 
 namespace {
 
@@ -59,6 +71,23 @@ constexpr u32 APPF_MATCH_START = 0x04080000;
 constexpr u16 PAUSE_A_SYSTEM = 0x4;
 constexpr u16 PAUSE_B_MENU = 0x400;
 constexpr u16 PAUSE_B_WAZ_HOLD = 0x40;
+constexpr u32 APPF_WAZ_RES = 0x4;             // scene resources allocated
+constexpr u32 APPF_WAZ_LOADING = 0x2;         // the scene loader runs
+constexpr u32 APPF_GOALCUT_RES = 0x01000000;  // goal cut-scene resources allocated
+constexpr u32 APPF_GOALCUT_RUN = 0x00400000;  // the goal cut-scene runs
+constexpr u32 KLVF_ONLINE_MATCH = 0x00800000;
+// The online flag word.
+constexpr u32 WIFI_HOLD_REQ = 0x8;     // a hold is asked for ...
+constexpr u32 WIFI_HOLD_DONE = 0x4;    // ... and has not been granted yet
+constexpr u32 WIFI_NO_ERRCHK = 0x20;   // errors are not looked at (a scene or a restart runs)
+constexpr u32 WIFI_SYNC_CHECK = 0x200;
+constexpr u32 WIFI_STOP = 0x800;
+constexpr s32 NO_CHK_ERROR_RELOAD = 480;
+constexpr s32 STOP_WAIT_HOLD = 2880;
+constexpr s32 WAIT_POPUP_AFTER = 1920;
+constexpr long PARTNER_TIMEOUT_FRAMES = 600;
+constexpr int SAVING_BALL_ID = 852;
+constexpr const char* SYNC_RESET_TEXT = "同期ずれを修正中です　　";
 // Pause button of a user's pressed word.
 constexpr u32 BTN_PAUSE = 0x2000;
 constexpr u32 LOADCACHE_BALL = 163840;
@@ -71,7 +100,10 @@ constexpr float MAP_DEFAULT_SCALE = 1.0f;
 
 s8 power_disp;  // the power-charge display counter
 
+s32 dialog_ot;  // the dialogs' drawing layer
+
 bool offline() { return !is_wifi_mode(); }
+bool online_key() { return is_wifi_key() != 0; }
 bool scene_running() { return (app_wk.flag & APPF_WAZ_SCENE) != 0; }
 bool pause_menu_open() { return (klvwk.pause_b & PAUSE_B_MENU) != 0; }
 bool state_in(s32 lo, s32 hi) { return match_mgr.state >= lo && match_mgr.state <= hi; }
@@ -99,8 +131,18 @@ void Task_Map() {
     MAPSetScale(MAP_DEFAULT_SCALE, true);
 }
 
-// Online matches re-seed and synchronise here (with online play).
-void Task_Online() {}
+// Online matches start the lock-step from a clean state and share the random numbers.
+void Task_Online() {
+    wifi_func_error_dialog_init();
+    wifi::ClearMatchInfo();
+    MySideInit();
+    BallSideInit();
+    MatchRandomInit();
+    klvwk.flag |= KLVF_ONLINE_MATCH;
+    set_sync_start(false);
+    ResetFrameTimer();
+    clear_user_mode(s8(MyAID()));
+}
 
 void Task_Ball() {
     bctrl_work_init();
@@ -178,6 +220,193 @@ void step_start() {
     Task_Nets();
     Task_Last();
     MatchEntry_Started();
+}
+
+// ---- Step 3: the online frame gate. Each part returns false when the frame ends here. ----
+
+void change_program_after_error(bool menu_kind) {
+    if (match_setting.game_mode == 8) {
+        if (menu_kind) MCHGSet(2, 7, 7);
+        else MCHGSet(2, 29, 30);
+    } else {
+        MCHGSet(1, 28, 7);
+    }
+}
+
+bool hold_frame() {
+    ResetFrameTimer();
+    set_sync_pause(true);
+    return false;
+}
+
+void message_ball_start() {
+    if (DIALOG::isMessInit) return;
+    SavingInfo_StartBall(SAVING_BALL_ID, 0, dialog_ot, true);
+    DIALOG::isMessInit = 1;
+}
+
+void message_ball_stop() {
+    if (!DIALOG::isMessInit) return;
+    SavingInfo_StopBall();
+    DIALOG::isMessInit = 0;
+}
+
+void message_show(const char* text) {
+    if (DIALOG::pMessage == nullptr) return;
+    DIALOG::pMessage->set_itemtext(0, text);
+    DIALOG::pMessage->exec(0);
+    DIALOG::pMessage->draw();
+}
+
+void notice_open(int message) {
+    if (DIALOG::pDialog == nullptr) return;
+    DIALOG::pDialog->set_itemtext(0, MESSGet(1, message));
+    DIALOG::pDialog->open(0, 0x10);
+    HelpBar_SetOT(dialog_ot);
+    HelpBar_Start(HELP_MATCH_DIALOG);
+    DIALOG::isOpen = 1;
+}
+
+bool stopped() { return (app_wk.wifi_flag & WIFI_STOP) != 0; }
+
+void Gate_Error() {
+    if (wifi_func_chk_error()) app_wk.wifi_flag |= WIFI_STOP;
+}
+
+void Gate_ErrorCount() {
+    if ((app_wk.wifi_flag & WIFI_NO_ERRCHK) || (app_wk.flag & APPF_GOALCUT_RUN)) {
+        no_chk_error_cnt = NO_CHK_ERROR_RELOAD;
+    } else {
+        no_chk_error_cnt -= klvwk.frame_step;
+        if (no_chk_error_cnt < 0) no_chk_error_cnt = 0;
+    }
+}
+
+// The error dialog runs to its end, then the match is closed and left; a fatal error stays up.
+bool Gate_ErrorDialog() {
+    if (no_chk_error_cnt != 0 || !wifi_func_chk_error()) return true;
+    const int running = wifi_func_error_dialog_exec();
+    wifi_func_error_dialog_draw();
+    if (running != 0 || wifi_func_is_error_fatal()) return false;
+    bool menu_kind = true;
+    if (wifi_func_is_error_return_match()) {
+        wifi_func_close_match();
+        wifi_func_logout();
+        wifi_func_clear_error();
+    } else if (wifi_func_is_error_return_disconnect()) {
+        wifi_func_close_match();
+        wifi_func_clear_error();
+        wifi_func_repair_error_disconnect();
+    } else {
+        wifi_func_close_match();
+        wifi_func_clear_error();
+        menu_kind = false;
+    }
+    change_program_after_error(menu_kind);
+    return false;
+}
+
+// The partner stopped answering: the notice, and the match is abandoned.
+bool Gate_Timeout() {
+    if (no_chk_error_cnt != 0 || stopped()) return true;
+    if (!CheckOnlyTimer(1) && !CheckFrameTimer(PARTNER_TIMEOUT_FRAMES)) return true;
+    notice_open(MESS_MATCH_TIMEOUT);
+    match_gui_pause_close();
+    is_dialog = 1;
+    app_wk.wifi_flag |= WIFI_STOP;
+    wifi_func_close_match();
+    return false;
+}
+
+bool Gate_Hold() {
+    if ((app_wk.wifi_flag & WIFI_HOLD_REQ) && !(app_wk.wifi_flag & WIFI_HOLD_DONE)) return hold_frame();
+    return true;
+}
+
+void Gate_Dialogs() {
+    if (is_dialog == 2) {
+        if (match_mgr.step == 0) {
+            if (!DIALOG::isOpen) {
+                match_mgr.step = 1;
+                match_setting.ranking_score = wifi_func_calc_ranking_score(0, 0, -1, false);
+                match_gui_exhibition_menu_start();
+            }
+        } else if (match_mgr.step != 1) {
+            MCHGSet_MatchEnd();
+        }
+    } else if (is_dialog == 1 && !DIALOG::isOpen) {
+        wifi_func_close_match();
+        change_program_after_error(false);
+    }
+}
+
+bool Gate_StopWait() {
+    if (!stopped()) {
+        no_check_stop_cnt = 0;
+        return true;
+    }
+    if (match_mgr.state == MM_STATE_FULLTIME || match_mgr.state == MM_STATE_FORCEDEND || match_mgr.dropout)
+        return true;
+    no_check_stop_cnt += klvwk.frame_step;
+    return no_check_stop_cnt >= STOP_WAIT_HOLD ? hold_frame() : true;
+}
+
+void Gate_Sync() {
+    exec_sync_frame();
+    if (match_mgr.state == MM_STATE_FULLTIME || match_mgr.state == MM_STATE_FORCEDEND ||
+        (app_wk.wifi_flag & WIFI_NO_ERRCHK) || (app_wk.flag & APPF_GOALCUT_RUN))
+        ResetFrameTimer();
+}
+
+// A lock-step that waits shows the waiting popup after a second.
+void Gate_Waiting() {
+    if (check_sync_reset()) return;
+    bool waiting = false;
+    if (no_chk_error_cnt == 0 && !stopped() && !match_gui_telop_is_exec() && !(app_wk.flag & APPF_WAZ_LOADING)) {
+        const bool in_step = (app_wk.wifi_flag & WIFI_SYNC_CHECK) ? check_same_frame() : check_exec_frame();
+        waiting = (check_sync_frame() && !in_step) || check_adjust_frame2() || CheckFrameTimer(1);
+    }
+    if (!waiting) {
+        message_timer = 0;
+        message_ball_stop();
+        return;
+    }
+    message_timer += klvwk.frame_step;
+    if (message_timer < WAIT_POPUP_AFTER) {
+        message_ball_stop();
+        return;
+    }
+    message_ball_start();
+    message_show(MESSGet(1, MESS_MATCH_WAIT));
+    match_gui_pause_close();
+}
+
+bool Gate_SyncReset() {
+    if (!check_sync_reset() || is_dialog != 0) return true;
+    message_ball_start();
+    message_show(SYNC_RESET_TEXT);
+    return hold_frame();
+}
+
+bool Gate_SyncCheck() {
+    if (!(app_wk.wifi_flag & WIFI_SYNC_CHECK)) return true;
+    if (!check_sync_frame()) {
+        check_adjust_frame2();
+        return hold_frame();
+    }
+    if (!check_exec_frame()) return hold_frame();
+    return true;
+}
+
+bool online_gate() {
+    Gate_Error();
+    Gate_ErrorCount();
+    if (!Gate_ErrorDialog() || !Gate_Timeout() || !Gate_Hold()) return false;
+    Gate_Dialogs();
+    if (!Gate_StopWait()) return false;
+    Gate_Sync();
+    Gate_Waiting();
+    return Gate_SyncReset() && Gate_SyncCheck();
 }
 
 // ---- Step 3 ----
@@ -261,10 +490,23 @@ void step_logic() {
     }
     if (app_wk.flag & APPF_MCHG) return;
     match_setting.play_time = s32(u32(f32(match_setting.play_time) + klvwk.frame_step_f));
-    BTNLoopTop();
-    g_frame_cnted = klvwk.frame_step;
-    g_frame_cntedf = klvwk.frame_step_f;
-    g_frame_rate = klvwk.frame_step_f / 32.0f;
+    if ((offline() || !wifi_func_chk_error()) && DIALOG::isOpen) {
+        HelpBar_Exec();
+        HelpBar_Draw();
+        if (DIALOG::pDialog->exec(0) != 0) DIALOG::isOpen = 0;
+    }
+    if (online_key() && !online_gate()) return;
+    if (online_key()) set_sync_pause(false);
+    if (!online_key() || !check_adjust_frame()) BTNLoopTop();
+    if (!online_key() || check_same_frame()) {
+        g_frame_cnted = klvwk.frame_step;
+        g_frame_cntedf = klvwk.frame_step_f;
+        g_frame_rate = klvwk.frame_step_f / 32.0f;
+    } else {
+        g_frame_cnted = 0;
+        g_frame_cntedf = 0.0f;
+        g_frame_rate = 0.0f;
+    }
     pause_request();
     if (pause_menu_open()) {
         klvwk.speed = 128;
@@ -280,6 +522,11 @@ void step_logic() {
     set_pw_info();
     BroadcastCtrl();
     BTNLoopEnd();
+    if (online_key()) {
+        save_deb_info();
+        save_hash_data();
+        if (app_wk.wifi_flag & WIFI_SYNC_CHECK) send_sync_frame();
+    }
     MatchEntry_Frame();
 }
 
@@ -314,6 +561,7 @@ void gui_draw() {
 void step_draw() {
     if (klvwk.pause_a & PAUSE_A_SYSTEM) return;
     if (is_dialog == 2 && match_mgr.step == 1 && match_gui_exhibition_menu_exec() == 0) match_mgr.step = 2;
+    if ((offline() || !wifi_func_chk_error()) && DIALOG::isOpen) DIALOG::pDialog->draw();
     power_display();
     if (!MM_chkPresentation() && !state_in(MM_STATE_FULLTIME, MM_STATE_TEAMSETTING) &&
         match_mgr.state != MM_STATE_WAZARETURN && !scene_running())
@@ -366,8 +614,17 @@ void Task_Release() {
     g_match_data = nullptr;
 }
 
+void Task_OnlineEnd() {
+    wifi_func_error_dialog_term();
+    if (is_wifi_connect()) set_sync_start(false);
+    if (app_wk.flag & APPF_WAZ_RES) WAZRelease();
+    if (app_wk.flag & APPF_GOALCUT_RES) GoalDirect_Release();
+    app_wk.flag &= ~(APPF_WAZ_SCENE | APPF_GOALCUT_RUN);
+}
+
 void step_end() {
     MatchEntry_Ended();
+    if (!offline()) Task_OnlineEnd();
     Task_Fusions();
     Task_Release();
 }
@@ -418,11 +675,13 @@ void mpprg_match(int step) {
     }
 }
 
+// Both branches bind through MM_getUiTm: the sides' controllers follow their team over the change of ends.
 void match_set_matching(int matching[4][3]) {
     int list[2][4];
     int num[2] = {0, 0};
     const bool online = is_wifi_mode() != 0;
     const int c = matching[0][0];
+    const bool local_side = online && (c == 0 || c == 1);
     if (!online) {
         for (int k = 0; k < 4; k++) {
             const int side = matching[k][0];
@@ -430,16 +689,21 @@ void match_set_matching(int matching[4][3]) {
             const int t = MM_getUiTm(u8(side));
             list[t][num[t]++] = k;
         }
-    } else if (c == 0 || c == 1) {
+    } else if (local_side) {
+        const int t = MM_getUiTm(u8(c));
         for (int k = 0; k < 4; k++)
-            if (matching[k][0] == c) list[c][num[c]++] = k;
+            if (matching[k][0] == c) list[t][num[t]++] = k;
     }
+    const int own = local_side ? MM_getUiTm(u8(c)) : -1;
+    const wifi::MATCH_USER_INFO* partner = local_side ? wifi::MatchUserInfo(1 - MyAID()) : nullptr;
     for (int t = 0; t < 2; t++)
         for (int j = 0; j < 11; j++) {
             _PWORK* p = get_pw(u8(t * 11 + j));
-            // The remote users' players come with online play: the computer plays them until then.
-            if (online && (c == 0 || c == 1) && t != c) p->user = 8;
-            else p->user = u8(j < num[t] ? list[t][j] : 8);
+            if (local_side && t != own) {  // the partner's users are numbered 4 to 7
+                p->user = u8(j < 4 && partner != nullptr && partner->user_on[j] != 0 ? j + 4 : 8);
+            } else {
+                p->user = u8(j < num[t] ? list[t][j] : 8);
+            }
         }
     MI_setUserBit();
 }
@@ -461,6 +725,53 @@ void sound_control() {
     for (int i = 0; i < 22; i++) hero = hero || get_pw(u8(i))->hero_time > 0.0f;
     if (hero) SNDBgmPlayHerotime(false);
     else SNDBgmPlayField(false);
+}
+
+void set_dropout(bool now) {
+    if (now) {
+        notice_open(MESS_MATCH_DROPOUT);
+        is_dialog = 2;
+        match_mgr.step = 0;
+    } else {
+        match_mgr.dropout = 1;
+    }
+    app_wk.wifi_flag = (app_wk.wifi_flag & ~WIFI_SYNC_CHECK) | WIFI_STOP;
+}
+
+void match_gui_dialog_init(long ot) { DIALOG::Init(ot); }
+void match_gui_dialog_term() {}
+
+namespace {
+cPopup* popup_block() {
+    void* mem = MEMAlloc(240, 4, 2, 26);
+    static_assert(sizeof(cPopup) <= 240);
+    return mem != nullptr ? new (mem) cPopup : nullptr;
+}
+}  // namespace
+
+void DIALOG::Init(long ot) {
+    dialog_ot = s32(ot);
+    pDialog = popup_block();
+    if (pDialog != nullptr) {
+        pDialog->alloc(3, int(ot));
+        pDialog->add_item(0, "", 0);
+        pDialog->add_item(1, MESS_MATCH_DIALOG_OK, 1);
+    }
+    isOpen = 0;
+    pMessage = popup_block();
+    if (pMessage != nullptr) {
+        pMessage->alloc(1, int(ot));
+        pMessage->add_item(0, "", 0);
+        pMessage->set_drawcb(popup_cbdraw_ball);
+        pMessage->open(0, 0x440);
+    }
+    isMessInit = 0;
+}
+
+void DIALOG::popup_cbdraw_ball(cPopup*, cPopup::ITEM* item, int index, int x, int y, int, int ot) {
+    if (index != 0 || item == nullptr) return;
+    const int width = disp_zenf(item->text, ZEN_MEASURE_X, 0, 1000) / 16;
+    SavingInfo_SetOffsetBall(x + width - 10, y - 12, ot);
 }
 
 void match_create_smoke(const float* pos) { Replay_EffCreate("EFF_Dust", 0.0f, pos); }

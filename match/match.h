@@ -1,6 +1,7 @@
 // The match program.
 #pragma once
 #include "platform/types.h"
+#include "ui/SprAnim.h"
 
 void mpprg_match(int step);
 // The program's loader, on the scheduler's loader thread after step 0.
@@ -18,6 +19,38 @@ void match_set_matching(int matching[4][3]);
 void set_pw_info();
 // Per frame: field music or hero-time music.
 void sound_control();
+
+// Online: the opponent left. true: the dropout notice and the post-match menu; false: the clock runs out.
+void set_dropout(bool now);
+// The GUI's set-up and teardown of the two online dialogs.
+void match_gui_dialog_init(long ot);
+void match_gui_dialog_term();
+
+// The online notice popup and the waiting popup.
+namespace DIALOG {
+extern cPopup* pDialog;
+extern u8 isOpen;
+extern cPopup* pMessage;
+extern u8 isMessInit;
+void Init(long ot);
+// Draw callback of pMessage: the saving-ball indicator beside item 0's text.
+void popup_cbdraw_ball(cPopup* popup, cPopup::ITEM* item, int index, int x, int y, int, int ot);
+}  // namespace DIALOG
+
+// Online: frames (step units) during which errors are not looked at; step units spent in the
+// stopped-sync wait; step units the lock-step has been waiting.
+extern s32 no_chk_error_cnt;
+extern s32 no_check_stop_cnt;
+extern s32 message_timer;
+
+// Message-table entries (table 1) of the online dialogs.
+enum {
+    MESS_MATCH_DIALOG_OK = 2528,
+    HELP_MATCH_DIALOG = 2530,
+    MESS_MATCH_DROPOUT = 2531,
+    MESS_MATCH_TIMEOUT = 2532,
+    MESS_MATCH_WAIT = 2533,
+};
 
 // 0 no dialog; 1 the online time-out dialog; 2 the opponent dropped out.
 extern s32 is_dialog;

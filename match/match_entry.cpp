@@ -215,7 +215,9 @@ void MatchEntry_Start() {
     MatchSetting_Init();
     enter_side(0, o.matchTeam[0]);
     enter_side(1, o.matchTeam[1]);
-    for (int k = 0; k < MS_CONTROLLERS; k++) MatchSetting_SetSide(k, MS_SIDE_NONE);
+    // Controllers given by --match-pad join with their side code; the others stay out.
+    for (int k = 0; k < MS_CONTROLLERS; k++)
+        MatchSetting_SetSide(k, k < 4 && o.matchPad[k] >= 0 ? o.matchPad[k] : int(MS_SIDE_NONE));
     match_setting.rule_flags = MATCH_RULES;
     match_setting.half_length = MATCH_HALF_LENGTH;
     match_setting.cpu_level = 0;

@@ -2,6 +2,41 @@
 // that it has finished.
 #include "match/match_gui.h"
 
+#include "app/work.h"
+#include "chara/pchr.h"
+#include "library/klv_pad.h"
+#include "library/klv_work.h"
+#include "match/match.h"
+
+namespace {
+// The pause menu's placeholder: opened by a user's pause press, closed by that user's next one.
+constexpr u16 PAUSE_B_MENU = 0x400;
+constexpr u32 PAD_PAUSE = 0x2000;
+int pause_user = -1;
+bool pause_fresh = false;  // the opening frame: its press is the one that opened the menu
+
+constexpr size_t ICON_CALLS_KEEP = 1024;
+void icon_record(MATCH_GUI_ICON_CALL::Kind kind, _PWORK* p, int a, int b = 0, int c = 0) {
+    std::vector<MATCH_GUI_ICON_CALL>& v = match_gui_icon_calls();
+    if (v.size() >= ICON_CALLS_KEEP) v.erase(v.begin(), v.begin() + ICON_CALLS_KEEP / 2);
+    v.push_back({kind, p != nullptr ? int(p->ply_no) : -1, a, b, c});
+}
+
+void pause_menu_close() {
+    if (!(klvwk.pause_b & PAUSE_B_MENU)) return;
+    klvwk.pause_b &= u16(~PAUSE_B_MENU);
+    pause_user = -1;
+    MatchPauseEnd();
+}
+}  // namespace
+
+std::vector<MATCH_GUI_ICON_CALL>& match_gui_icon_calls() {
+    static std::vector<MATCH_GUI_ICON_CALL> v;
+    return v;
+}
+int match_gui_pause_user() { return pause_user; }
+bool match_gui_telop_is_exec() { return false; }
+
 bool match_gui_helpguide_open = false;
 
 bool match_gui_helpguide_isopen() { return match_gui_helpguide_open; }
@@ -23,11 +58,19 @@ void match_gui_exhibition_menu_start() {}
 int match_gui_exhibition_menu_exec() { return 0; }
 void match_gui_settingres_load() {}
 void match_gui_goal_start(int, int, int, int, int, int, int) {}
-void match_gui_pause_close() {}
+void match_gui_pause_close() { pause_menu_close(); }
 void match_destroy_marker() {}
 void match_disp_replay(int) {}
 void match_disp_gk_waza(int, int, int, float) {}
-void match_disp_plyicon(_PWORK*, int, int, int) {}
+void match_disp_plyicon(_PWORK* p, int marker, int icon, int sub) {
+    icon_record(MATCH_GUI_ICON_CALL::ICON, p, marker, icon, sub);
+}
+void match_disp_plyicon_screen_out(_PWORK* p, int user, long x, long y) {
+    icon_record(MATCH_GUI_ICON_CALL::SCREEN_OUT, p, user, int(x), int(y));
+}
+void match_disp_btn_guide_bottom(_PWORK* p, int guide, int marker) {
+    icon_record(MATCH_GUI_ICON_CALL::GUIDE, p, guide, marker);
+}
 void match_gui_disp_plwnd(int, int, int) {}
 MATCH_GUI_LOG match_gui_log;
 void match_gui_cutin_start(int ply_id, int side, int team_is_1, int kind) {
@@ -51,21 +94,39 @@ void match_disp_as_point(int, int, const float*) {}
 void match_disp_as_entry(int, int, int, int) {}
 void match_disp_as_entry_waza(int, int, bool, bool) {}
 void match_gui_change_player(_PWORK*, _PWORK*, bool, bool) {}
-void match_disp_fuki_face(_PWORK*, _PWORK*, int, long*, long*, int) {}
+// The face bubble at the screen edge: placed at the top-left corner until the interface is built.
+void match_disp_fuki_face(_PWORK* p, _PWORK*, int, long* x, long* y, int) {
+    if (x != nullptr) *x = 0;
+    if (y != nullptr) *y = 0;
+    icon_record(MATCH_GUI_ICON_CALL::FUKI, p, 0);
+}
 
 // Placeholders until the interface is built: the match program's per-frame calls show nothing.
-void match_gui_texload() {}
-void match_gui_pause_start(int) {}
+// The interface's set-up builds the online dialogs on its layer.
+void match_gui_texload() { match_gui_dialog_init(0x101d); }
+void match_gui_pause_start(int user) {
+    klvwk.pause_b |= PAUSE_B_MENU;
+    pause_user = user;
+    pause_fresh = true;
+}
 void match_gui_exec() {}
 void match_gui_cutin_exec() {}
-void match_gui_draw() {}
+// Only the pause menu's placeholder: it closes on its user's next pause press.
+void match_gui_draw() {
+    if (!(klvwk.pause_b & PAUSE_B_MENU) || pause_user < 0) return;
+    if (pause_fresh) {
+        pause_fresh = false;
+        return;
+    }
+    const int n = app_wk.user_pad[pause_user];
+    if (n < 0 || n >= KLV_PAD_MAX || !(klvwk.pad[n].pressed & PAD_PAUSE)) return;
+    pause_menu_close();
+}
 void match_gui_cutin_draw() {}
 void match_gui_draw_btn_guide() {}
 void match_gui_matchup_draw() {}
 void match_gui_goal_exec() {}
 void match_disp_tactics_request(int, int) {}
-void match_disp_gp(_PWORK*, int, int) {}
+void match_disp_gp(_PWORK* p, int time, int max) { icon_record(MATCH_GUI_ICON_CALL::GP, p, time, max); }
 void match_disp_gk_avatar() {}
 void match_make_marker_prm(MATCH_CONTROLLER*) {}
-void disp_plyicon(unsigned) {}
-void disp_screen_out_user_info() {}

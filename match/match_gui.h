@@ -1,5 +1,6 @@
 // The match interface: the calls the match manager makes.
 #pragma once
+#include <vector>
 
 struct _PWORK;
 
@@ -23,6 +24,8 @@ int match_gui_exhibition_menu_exec();
 void match_gui_settingres_load();
 void match_gui_goal_start(int goals0, int side0, int goals1, int side1, int scorer, int assist1, int assist2);
 void match_gui_pause_close();
+// Whether a telop (a phase caption) runs.
+bool match_gui_telop_is_exec();
 void match_destroy_marker();
 void match_disp_replay(int user);
 void match_disp_gk_waza(int code, int side, int user, float scale);
@@ -59,6 +62,18 @@ void match_gui_whisper_both_supporter(int side0, int side1, int kind);
 void match_disp_as_point(int slot, int style, const float* pointer);
 void match_disp_as_entry(int panel, int user, int count, int value);
 void match_disp_as_entry_waza(int side, int user, bool not_ready, bool manager);
+void match_disp_plyicon_screen_out(_PWORK* p, int user, long x, long y);
+void match_disp_btn_guide_bottom(_PWORK* p, int guide, int marker);
+
+// The player-icon and pointer calls of the latest frames, as the placeholders record them.
+struct MATCH_GUI_ICON_CALL {
+    enum Kind { ICON, SCREEN_OUT, GUIDE, GP, FUKI } kind;
+    int ply;   // player index 0..21, -1 none
+    int a, b, c;  // ICON: marker, icon, sub; SCREEN_OUT: user, x, y; GUIDE: guide, marker; GP: time, max
+};
+std::vector<MATCH_GUI_ICON_CALL>& match_gui_icon_calls();
+// The pause menu's placeholder: the user who opened it, -1 when closed.
+int match_gui_pause_user();
 
 // What the cut-in and supporter calls were given last (the placeholders keep it until the
 // interface is built).

@@ -150,3 +150,6 @@ void waza_end() {
         }
     }
 }
+
+// Placeholder until the scene loader is built: nothing is allocated, nothing to free.
+void WAZRelease() {}

@@ -33,6 +33,7 @@ void WAZRegistLip();
 void WAZTermLip();
 void WAZMemAlloc();
 void WAZMemFree();
+void WAZRelease();
 void WAZExec();
 // Starts a pending special-move scene; true when one started.
 bool waza_start();

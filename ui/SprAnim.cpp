@@ -7,6 +7,25 @@
 #include "library/klv_pad.h"
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
+#include <initializer_list>
+
+std::vector<std::string>& ui_call_log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+namespace {
+constexpr size_t UI_LOG_KEEP = 256;
+
+void ui_record(const char* name, std::initializer_list<long> args = {}) {
+    std::vector<std::string>& log = ui_call_log();
+    if (log.size() >= UI_LOG_KEEP) log.erase(log.begin(), log.begin() + UI_LOG_KEEP / 2);
+    std::string line = name;
+    for (long a : args) line += " " + std::to_string(a);
+    log.push_back(line);
+}
+}  // namespace
+
 
 void CSprAnim::SSA_alloc(int) {}
 int CSprAnim::SSA_load_data(int, u8*, int) { return 0; }
@@ -39,6 +58,7 @@ void MENU_TP_DATA::Initialize() {}
 // ---- popup windows ---------------------------------------------------------------------------
 
 void cPopup::alloc(int n, int ot) {
+    ui_record("cPopup::alloc", {n, ot});
     capacity = n > 0 ? n : 0;
     items = capacity ? static_cast<ITEM*>(gwork_alloc(u32(capacity * sizeof(ITEM)), 4)) : nullptr;
     if (!items) capacity = 0;
@@ -47,6 +67,7 @@ void cPopup::alloc(int n, int ot) {
 }
 
 void cPopup::add_item(int value, int message, int message2, u16 flags) {
+    ui_record("cPopup::add_item", {value, message, flags});
     if (count >= capacity) return;
     ITEM& it = items[count++];
     it.value = value;
@@ -64,6 +85,7 @@ void cPopup::add_item(int value, const char* text, u16 flags) {
 void cPopup::add_item(int value, int message, u16 flags) { add_item(value, message, -1, flags); }
 
 void cPopup::set_itemtext(int index, const char* text) {
+    ui_record("cPopup::set_itemtext", {index});
     if (index < 0 || index >= count) return;
     items[index].message[0] = items[index].message[1] = -1;
     std::snprintf(items[index].text, sizeof items[index].text, "%s", text ? text : "");
@@ -89,6 +111,7 @@ int cPopup::get_selectnum() const {
 int cPopup::get_selectnum_to_helpid() const { return get_selectnum() > 1 ? 9 : 2; }
 
 void cPopup::open(int cur, unsigned short opts) {
+    ui_record("cPopup::open", {cur, opts});
     int n = get_selectnum();
     cursor = n ? (cur < 0 ? 0 : cur >= n ? n - 1 : cur) : 0;
     options = opts;
@@ -97,6 +120,7 @@ void cPopup::open(int cur, unsigned short opts) {
 }
 
 int cPopup::exec(int) {
+    ui_record("cPopup::exec");
     if (count == 0) {  // nothing to show and nothing to choose: done at once
         opened = false;
         return 1;
@@ -124,6 +148,7 @@ int cPopup::exec(int) {
 }
 
 void cPopup::draw() {
+    ui_record("cPopup::draw");
     if (!items || count == 0) return;
     constexpr int kLine = 28;
     int h = count * kLine + 32, x = (640 - width) / 2, y = (456 - h) / 2;
@@ -163,4 +188,9 @@ void cPopup::draw() {
         if (drawcb) drawcb(this, &items[i], i, x + 32, ly, 0, 0);
     }
 }
-void HelpBar_Term() {}  // placeholder: no help bar
+// The help bar is not drawn yet: its calls are recorded.
+void HelpBar_Term() { ui_record("HelpBar_Term"); }
+void HelpBar_Start(int help_id) { ui_record("HelpBar_Start", {help_id}); }
+void HelpBar_SetOT(int layer) { ui_record("HelpBar_SetOT", {layer}); }
+void HelpBar_Exec() { ui_record("HelpBar_Exec"); }
+void HelpBar_Draw() { ui_record("HelpBar_Draw"); }

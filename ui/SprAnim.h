@@ -1,5 +1,7 @@
 // Sprite-animation player, menu data, help bar and popup services the application core calls.
 #pragma once
+#include <string>
+#include <vector>
 #include "platform/types.h"
 
 struct PRIM_SPR;
@@ -89,3 +91,11 @@ private:
     DRAWCB drawcb = nullptr;
 };
 void HelpBar_Term();
+void HelpBar_Start(int help_id);
+void HelpBar_SetOT(int layer);
+void HelpBar_Exec();
+void HelpBar_Draw();
+
+// The help bar's and the popups' calls, newest last, as "name arg arg" (the help bar is not drawn
+// yet; the popups are). Only the latest calls are kept.
+std::vector<std::string>& ui_call_log();

@@ -3,6 +3,7 @@
 #include "wifi/wifi.h"
 
 #include "app/work.h"
+#include "library/klv_work.h"
 
 namespace {
 bool standin_frame = true;
@@ -24,13 +25,70 @@ void set_sync_pause(bool on) {
     }
 }
 
+WIFI_STANDIN& wifi_standin() {
+    static WIFI_STANDIN w;
+    return w;
+}
+
+void wifi_standin_reset() {
+    wifi_standin() = WIFI_STANDIN();
+    standin_frame = true;
+}
+
+namespace {
+void note(const char* name) {
+    std::vector<std::string>& c = wifi_standin().calls;
+    if (c.size() >= 512) c.erase(c.begin(), c.begin() + 256);
+    c.push_back(name);
+}
+}  // namespace
+
+int check_adjust_frame() { return wifi_standin().adjust ? 1 : 0; }
+int check_adjust_frame2() { return wifi_standin().adjust2 ? 1 : 0; }
+int check_sync_reset() { return wifi_standin().sync_reset ? 1 : 0; }
+int CheckOnlyTimer(long) { return wifi_standin().only_timer ? 1 : 0; }
+int CheckFrameTimer(long frames) { return wifi_standin().frame_timer >= frames * 32 ? 1 : 0; }
+void ResetFrameTimer() {
+    note("ResetFrameTimer");
+    wifi_standin().frame_timer = 0;
+}
+// A silent partner lets the frame timer run; an answer resets it.
+void exec_sync_frame() {
+    note("exec_sync_frame");
+    WIFI_STANDIN& w = wifi_standin();
+    w.frame_timer = w.partner_silent ? w.frame_timer + klvwk.frame_step : 0;
+}
+void send_sync_frame() { note("send_sync_frame"); }
+void save_deb_info() {}
+int wifi_func_is_error_return_match() { return wifi_standin().error_kind == WIFI_STANDIN::ERR_RETURN_MATCH; }
+int wifi_func_is_error_return_disconnect() { return wifi_standin().error_kind == WIFI_STANDIN::ERR_DISCONNECT; }
+int wifi_func_is_error_fatal() { return wifi_standin().error_kind == WIFI_STANDIN::ERR_FATAL; }
+void wifi_func_clear_error() {
+    note("wifi_func_clear_error");
+    wifi_standin().error = false;
+}
+void wifi_func_repair_error_disconnect() { note("wifi_func_repair_error_disconnect"); }
+void wifi_func_error_dialog_init() { note("wifi_func_error_dialog_init"); }
+void wifi_func_error_dialog_term() { note("wifi_func_error_dialog_term"); }
+// A fatal error's dialog never finishes.
+int wifi_func_error_dialog_exec() {
+    note("wifi_func_error_dialog_exec");
+    WIFI_STANDIN& w = wifi_standin();
+    if (w.error_kind == WIFI_STANDIN::ERR_FATAL) return 1;
+    if (w.dialog_exec_left > 0) return w.dialog_exec_left--, 1;
+    return 0;
+}
+void wifi_func_error_dialog_draw() { note("wifi_func_error_dialog_draw"); }
+wifi::MATCH_USER_INFO* wifi::MatchUserInfo(long aid) { return &wifi_standin().user_info[aid & 1]; }
+void wifi::ClearMatchInfo() { note("wifi::ClearMatchInfo"); }
+
 void wifi_loop1() {}
 void wifi_loop3() {}
 int can_wifi_func_close_match() { return 0; }
 int can_wifi_func_logout() { return 0; }
-void wifi_func_close_match() {}
-void wifi_func_logout() {}
-int wifi_func_chk_error() { return 0; }
+void wifi_func_close_match() { note("wifi_func_close_match"); }
+void wifi_func_logout() { note("wifi_func_logout"); }
+int wifi_func_chk_error() { return wifi_standin().error ? 1 : 0; }
 // The frame log is empty in this build.
 void wifi_log_frame_info() {}
 void wifi_log(const char*, ...) {}
@@ -45,7 +103,7 @@ void wifi::CError::SetAppError(ERROR_TYPE_APPLI) {}
 
 // No lock-step runs: every frame is in step, nothing is adjusted, sent or received; the keys a
 // caller hands in are the keys of the frame.
-int check_sync_frame() { return 1; }
+int check_sync_frame() { return wifi_standin().sync_frame ? 1 : 0; }
 void set_sync_start(bool) {}
 void set_sync_adjust(long) {}
 s32 sync_count() { return 0; }

@@ -1,5 +1,7 @@
 // Online play services the application core and the match call.
 #pragma once
+#include <string>
+#include <vector>
 #include "platform/endian.h"
 #include "platform/types.h"
 
@@ -93,3 +95,53 @@ int MMW_chkInPlay(short mode, bool normal, bool force, bool input);
 // Test hook of the offline stand-in: whether this frame is one both consoles execute (the value
 // check_same_frame and check_exec_frame give while the online flag words say online).
 void wifi_standin_set_frame(bool executed);
+
+// ---- The lock-step's frame gate and the online error dialog (what the match program asks). ----
+int check_adjust_frame();
+int check_adjust_frame2();
+int check_sync_reset();
+int CheckOnlyTimer(long frames);
+int CheckFrameTimer(long frames);
+void ResetFrameTimer();
+void exec_sync_frame();
+void send_sync_frame();
+void save_deb_info();
+int wifi_func_is_error_return_match();
+int wifi_func_is_error_return_disconnect();
+int wifi_func_is_error_fatal();
+void wifi_func_clear_error();
+void wifi_func_repair_error_disconnect();
+void wifi_func_error_dialog_init();
+void wifi_func_error_dialog_term();
+int wifi_func_error_dialog_exec();
+void wifi_func_error_dialog_draw();
+
+namespace wifi {
+// The match-info block of an online console: which of its four users play.
+struct MATCH_USER_INFO {
+    u8 user_on[4];
+};
+MATCH_USER_INFO* MatchUserInfo(long aid);
+void ClearMatchInfo();
+}  // namespace wifi
+
+// The offline stand-in's script (tests switch the online flags on and set what the online layer
+// answers). Every stand-in call the match makes is recorded in `calls`, newest last.
+struct WIFI_STANDIN {
+    enum ErrorKind { ERR_OTHER, ERR_RETURN_MATCH, ERR_DISCONNECT, ERR_FATAL };
+    bool error = false;           // an online error is pending
+    ErrorKind error_kind = ERR_OTHER;
+    int dialog_exec_left = 0;     // error-dialog frames still running before its exec returns 0
+    bool only_timer = false;      // the online layer's own time-out has fired
+    bool partner_silent = false;  // the partner sends nothing: the frame timer runs
+    s32 frame_timer = 0;          // step units since the partner's last answer
+    bool sync_frame = true;       // check_sync_frame
+    bool adjust = false;          // check_adjust_frame
+    bool adjust2 = false;         // check_adjust_frame2
+    bool sync_reset = false;      // check_sync_reset
+    wifi::MATCH_USER_INFO user_info[2] = {};
+    std::vector<std::string> calls;
+};
+WIFI_STANDIN& wifi_standin();
+// Back to a console that is not logged in (the script cleared).
+void wifi_standin_reset();

@@ -174,6 +174,27 @@ const char* optMatch(HostOptions& o, const char* a) {
     return nullptr;
 }
 
+const char* optMatchPad(HostOptions& o, const char* a) {
+    static const struct {
+        const char* name;
+        int code;
+    } roles[] = {{"side0", 0}, {"side1", 1}, {"coach0", 4}, {"manager0", 5}, {"coach1", 6}, {"manager1", 7}};
+    static std::string err;
+    const char* colon = std::strchr(a, ':');
+    long long n;
+    if (!colon || !parseInt(std::string(a, colon).c_str(), 0, 3, &n)) {
+        err = std::string("--match-pad ") + a + ": the controller must be 0 to 3 (N:ROLE)";
+        return err.c_str();
+    }
+    for (const auto& r : roles)
+        if (!std::strcmp(colon + 1, r.name)) {
+            o.matchPad[n] = r.code;
+            return nullptr;
+        }
+    err = std::string("--match-pad ") + a + ": the role must be side0, side1, coach0, manager0, coach1 or manager1";
+    return err.c_str();
+}
+
 const char* optSeed(HostOptions& o, const char* a) {
     long long v;
     if (!parseInt(a, 0, 0xFFFFFFFFll, &v)) return "--seed needs a number from 0 to 4294967295";
@@ -221,7 +242,8 @@ const OptionDef table[] = {
     {"--model-view", nullptr, "boot into the model viewer: the humanoid running on the pitch", [](HostOptions& o, const char*) -> const char* { o.modelView = true; return nullptr; }},
     {"--audio-out", "FILE.wav", "write what the mixer played to a WAV file (32 kHz stereo)", [](HostOptions& o, const char* a) -> const char* { o.audioOut = a; return nullptr; }},
     {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default: the host's cores, up to 8); the picture is the same", optGxThreads},
-    {"--match", "A,B", "play one computer-v-computer match of teams A and B headless, print the result and power off", optMatch},
+    {"--match", "A,B", "play one match of teams A and B (the computer plays both unless --match-pad), print the result and power off", optMatch},
+    {"--match-pad", "N:side0|side1|coach0|manager0|coach1|manager1", "with --match: controller N (0-3) joins as a player of a side, or as a side's coach or manager (repeatable; channel N of --input plays it)", optMatchPad},
     {"--seed", "N", "seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
     {"--state-hash", "FILE", "write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
     {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
@@ -293,6 +315,8 @@ void hostParseOptions(int argc, char** argv) {
         if (err) badCommandLine(err);
     }
     hostCheckShotFrames();
+    for (int n : o.matchPad)
+        if (n >= 0 && o.matchTeam[0] < 0) badCommandLine("--match-pad needs --match");
     if (o.gxThreads == 0) {
         const unsigned cores = std::thread::hardware_concurrency();
         o.gxThreads = cores < 1 ? 1 : (cores > 8 ? 8 : static_cast<int>(cores));

@@ -44,6 +44,9 @@ struct HostOptions {
     u32 seed = 0;
     std::string stateHash;          // --state-hash FILE: "F HASH" per match frame
     bool noRender = false;          // --no-render: the graphics processor draws nothing, nothing is presented
+    // --match-pad N:ROLE: the side code controller N joins the match with (0, 1 play a side; 4, 5
+    // coach and manager of side 0; 6, 7 of side 1); -1: not given (the controller does not join).
+    int matchPad[4] = {-1, -1, -1, -1};
 };
 
 // The console languages of --lang, indexed by the system setting's language number.

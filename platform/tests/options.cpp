@@ -45,6 +45,28 @@ TEST(Options, FirstOptionsReachTheRecord) {
     hostOptions() = saved;
 }
 
+TEST(Options, MatchPadGivesEachControllerItsSideCode) {
+    HostOptions saved = hostOptions();
+    parse({"--match", "3,4", "--match-pad", "0:side0", "--match-pad", "1:manager0", "--match-pad", "2:side1",
+           "--match-pad", "3:coach1"});
+    EXPECT_EQ(hostOptions().matchPad[0], 0);
+    EXPECT_EQ(hostOptions().matchPad[1], 5);
+    EXPECT_EQ(hostOptions().matchPad[2], 1);
+    EXPECT_EQ(hostOptions().matchPad[3], 6);
+    hostOptions() = saved;
+    parse({"--match", "3,4", "--match-pad", "3:coach0", "--match-pad", "3:manager1"});
+    EXPECT_EQ(hostOptions().matchPad[3], 7);  // the last one given holds
+    EXPECT_EQ(hostOptions().matchPad[0], -1);
+    hostOptions() = saved;
+}
+
+TEST(OptionsDeathTest, MatchPadNamesTheFault) {
+    EXPECT_EXIT(parse({"--match", "3,4", "--match-pad", "4:side0"}), ::testing::ExitedWithCode(2),
+                "--match-pad 4:side0: the controller must be 0 to 3");
+    EXPECT_EXIT(parse({"--match", "3,4", "--match-pad", "0:side2"}), ::testing::ExitedWithCode(2),
+                "--match-pad 0:side2: the role must be side0");
+}
+
 TEST(OptionsDeathTest, BadCommandLinesEndWithCodeTwo) {
     const std::vector<std::vector<std::string>> bad = {
         {"--frobnicate"},
@@ -64,6 +86,11 @@ TEST(OptionsDeathTest, BadCommandLinesEndWithCodeTwo) {
         {"--gx-threads", "0"},
         {"--gx-threads", "9"},
         {"--gx-threads", "two"},
+        {"--match", "3,4", "--match-pad", "4:side0"},
+        {"--match", "3,4", "--match-pad", "0:side2"},
+        {"--match", "3,4", "--match-pad", "0"},
+        {"--match", "3,4", "--match-pad", "-1:side1"},
+        {"--match-pad", "0:side0"},
     };
     for (const auto& words : bad) {
         std::string shown;
