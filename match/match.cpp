@@ -251,16 +251,18 @@ void message_ball_stop() {
     DIALOG::isMessInit = 0;
 }
 
-void message_show(const char* text) {
+// A text of the caller's, or (text null) a message of the menu table.
+void message_show(const char* text, int message = -1) {
     if (DIALOG::pMessage == nullptr) return;
-    DIALOG::pMessage->set_itemtext(0, text);
+    if (text != nullptr) DIALOG::pMessage->set_itemtext(0, text);
+    else DIALOG::pMessage->set_itemtext(0, message);
     DIALOG::pMessage->exec(0);
     DIALOG::pMessage->draw();
 }
 
 void notice_open(int message) {
     if (DIALOG::pDialog == nullptr) return;
-    DIALOG::pDialog->set_itemtext(0, MESSGet(1, message));
+    DIALOG::pDialog->set_itemtext(0, message);
     DIALOG::pDialog->open(0, 0x10);
     HelpBar_SetOT(dialog_ot);
     HelpBar_Start(HELP_MATCH_DIALOG);
@@ -377,7 +379,7 @@ void Gate_Waiting() {
         return;
     }
     message_ball_start();
-    message_show(MESSGet(1, MESS_MATCH_WAIT));
+    message_show(nullptr, MESS_MATCH_WAIT);
     match_gui_pause_close();
 }
 
@@ -398,7 +400,9 @@ bool Gate_SyncCheck() {
     return true;
 }
 
-bool online_gate() {
+}  // namespace
+
+bool match_online_frame_gate() {
     Gate_Error();
     Gate_ErrorCount();
     if (!Gate_ErrorDialog() || !Gate_Timeout() || !Gate_Hold()) return false;
@@ -408,6 +412,8 @@ bool online_gate() {
     Gate_Waiting();
     return Gate_SyncReset() && Gate_SyncCheck();
 }
+
+namespace {
 
 // ---- Step 3 ----
 
@@ -495,7 +501,7 @@ void step_logic() {
         HelpBar_Draw();
         if (DIALOG::pDialog->exec(0) != 0) DIALOG::isOpen = 0;
     }
-    if (online_key() && !online_gate()) return;
+    if (online_key() && !match_online_frame_gate()) return;
     if (online_key()) set_sync_pause(false);
     if (!online_key() || !check_adjust_frame()) BTNLoopTop();
     if (!online_key() || check_same_frame()) {
@@ -796,6 +802,7 @@ void MatchPauseStart() {
     pause_loops(true);
     pw_freeze(true);
     for (int u = 0; u < 4; u++) klvwk.vib_enable[u] = 0;
+    MatchEntry_Paused(true);
 }
 
 void MatchPauseEnd() {
@@ -809,4 +816,5 @@ void MatchPauseEnd() {
         MI_clearButton(23, main->user);
     }
     pw_freeze(false);
+    MatchEntry_Paused(false);
 }

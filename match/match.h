@@ -20,6 +20,9 @@ void set_pw_info();
 // Per frame: field music or hero-time music.
 void sound_control();
 
+// Online, each logic frame: the lock-step's frame gate (errors, time-out, holds, the waiting popup);
+// false when the frame ends there.
+bool match_online_frame_gate();
 // Online: the opponent left. true: the dropout notice and the post-match menu; false: the clock runs out.
 void set_dropout(bool now);
 // The GUI's set-up and teardown of the two online dialogs.

@@ -196,6 +196,9 @@ void count_specials() {
         const int side = p->side & 1;
         const bool lv3 = p->shoot_lv >= 3, off = p->off_sp_time != 4, def = p->def_sp_time != 4, hero = p->hero_time > 0.0f;
         if (lv3 && !entry.lv[i]) entry.shoot3[side]++;
+        if (lv3 && !entry.lv[i] && p->user < 4)  // a user's full charge, and whether he holds the ball
+            std::printf("match user %d shoot3 player %d frame %d ball %d\n", int(p->user), i, int(entry.frames),
+                        match_info.main_pl[p->team & 1] == p->team_no && match_info.off_tm == p->team ? 1 : 0);
         if (off && !entry.off[i]) entry.offense[side]++;
         if (def && !entry.def[i]) entry.defense[side]++;
         if (hero && !entry.in_hero[i]) entry.hero[side]++;
@@ -284,6 +287,13 @@ void MatchEntry_Ended() {
                     int(entry.defense[1]), int(entry.hero[0]), int(entry.hero[1]));
     std::fflush(stdout);
     hostInputRequestPower();
+}
+
+void MatchEntry_Paused(bool on) {
+    if (!entry.running || !hostOptions().trace) return;
+    std::printf("match pause %s frame %d hash %016llx\n", on ? "on" : "off", int(entry.frames),
+                (unsigned long long)MatchStateHash());
+    std::fflush(stdout);
 }
 
 s32 MatchEntry_Frames() { return entry.frames; }

@@ -13,6 +13,8 @@ void MatchEntry_Start();
 void MatchEntry_Started();
 void MatchEntry_Frame();
 void MatchEntry_Ended();
+// Called by the match's pause and resume: a traced run says when, with the frame count and the hash.
+void MatchEntry_Paused(bool on);
 
 // Match frames played since the set-up; whether the match has ended.
 s32 MatchEntry_Frames();

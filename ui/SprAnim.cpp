@@ -92,6 +92,7 @@ void cPopup::set_itemtext(int index, const char* text) {
 }
 
 void cPopup::set_itemtext(int index, int message) {
+    ui_record("cPopup::set_itemtext", {index, message});
     if (index < 0 || index >= count) return;
     items[index].message[0] = s16(message);
     items[index].message[1] = -1;

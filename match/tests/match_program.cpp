@@ -61,6 +61,9 @@ TEST(MatchSetMatching, ControllersBindToTheFirstPlayersOfTheirSidesTeam) {
         {"all four on side 1", {1, 1, 1, 1}, 0, expect({}, {0, 1, 2, 3})},
         {"second half: side 0 is team 1", {0, 1, 0, 2}, 1, expect({1}, {0, 2})},
         {"extra time's first half", {0, 3, 1, 1}, 2, expect({0}, {2, 3})},
+        {"one user, first half", {0, 2, 2, 2}, 0, expect({0}, {})},
+        {"one user, second half: team 1", {0, 2, 2, 2}, 1, expect({}, {0})},
+        {"one user, extra time's second half: team 1", {0, 2, 2, 2}, 3, expect({}, {0})},
     };
     for (const Case& c : cases) {
         clear_players();
