@@ -28,6 +28,7 @@ protected:
         match_info.off_tm = 0;
         match_info.main_pl[0] = 5;
         match_info.mi_state = 1;
+        MI_getPlInfo(pl(5))->velkor = 1000;  // a full gauge: moves allowed
         match_gui_icon_calls().clear();
     }
     void TearDown() override {
@@ -63,6 +64,7 @@ TEST_F(MatchIcon, TheFirstConditionThatHoldsChoosesTheIcon) {
         int want;
     } cases[] = {
         {"nothing", false, 0, {}, 0},
+        {"a special time running hides the full charge", false, 3, {}, -4},
         {"union shoot with a partner before the full charge", true, 3, {1}, 14},
         {"full charge before the exclamations", false, 3, {1, 0}, 10},
         {"timer 1 first", false, 0, {0, 1, 2, 3, 4}, 2},
@@ -76,7 +78,8 @@ TEST_F(MatchIcon, TheFirstConditionThatHoldsChoosesTheIcon) {
         for (int t : c.excla) match_info.excla[t][5] = 30.0f;
         match_info.union_work[5].union_on = c.union_on ? 7 : 0;
         pl(5)->shoot_lv = c.shoot_lv;
-        EXPECT_EQ(icon(5), c.want) << c.name;
+        pl(5)->off_sp_time = c.want < 0 ? 1 : 4;
+        EXPECT_EQ(icon(5), c.want < 0 ? 0 : c.want) << c.name;
         const auto v = of(5, MATCH_GUI_ICON_CALL::ICON);
         ASSERT_EQ(v.size(), 1u) << c.name;
         EXPECT_EQ(v[0].a, 0) << c.name << ": user 0's colour";

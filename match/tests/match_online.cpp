@@ -9,6 +9,9 @@
 #include "app/mchg.h"
 #include "app/work.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "platform/os/os.h"
 #include "match/match.h"
 #include "match/matchmgr.h"
 #include "match/tests/match_info.h"
@@ -22,8 +25,20 @@ constexpr u32 WIFI_MODE = 0x1, WIFI_KEY = 0x2, HOLD_REQ = 0x8, HOLD_DONE = 0x4, 
 
 class MatchOnline : public mitest::MatchInfoTest {
 protected:
+    static void SetUpTestSuite() {
+        OSInit();
+        static bool heaps = klvInitMem() != 0;
+        ASSERT_TRUE(heaps);
+    }
+    // The dialogs come from the program's work pool: a small one of the test's.
+    u8* pool = nullptr;
     void SetUp() override {
         MatchInfoTest::SetUp();
+        pool = static_cast<u8*>(klvMemGet(0x2000, 64, 1));
+        ASSERT_NE(pool, nullptr);
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+        app_wk.gwork_end = app_wk.gwork_base + 0x2000;
+        app_wk.gwork_sp = 32;
         wifi_standin_reset();
         app_wk.wifi_flag = WIFI_MODE | WIFI_KEY;
         klvwk.frame_step = 32;
@@ -32,12 +47,17 @@ protected:
         is_dialog = 0;
         no_chk_error_cnt = no_check_stop_cnt = message_timer = 0;
         DIALOG::Init(0x101d);
+        ASSERT_NE(DIALOG::pDialog, nullptr);
+        ASSERT_NE(DIALOG::pMessage, nullptr);
         ui_call_log().clear();
         cur_maph = cur_mapl = -1;
     }
     void TearDown() override {
         wifi_standin_reset();
         app_wk.wifi_flag = 0;
+        DIALOG::pDialog = DIALOG::pMessage = nullptr;
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = app_wk.gwork_end = 0;
+        klvMemFree(pool);
         MatchInfoTest::TearDown();
     }
     // Frames through the gate; how many it let through.

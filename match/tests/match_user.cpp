@@ -15,10 +15,12 @@ namespace fs = std::filesystem;
 
 const std::string kInput = std::string(GAME_SOURCE_DIR) + "/match/tests/input/";
 
+// The normal build plays the whole match (about 5 s a run); the sanitizer build, ten times slower,
+// a prefix.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kFrames = 700;
+constexpr bool kWhole = false;
 #else
-constexpr int kFrames = 1300;
+constexpr bool kWhole = true;
 #endif
 
 std::string slurp(const fs::path& f) {
@@ -57,8 +59,9 @@ TEST(MatchUser, ABadMatchPadIsRefused) {
 // and the same script plays the same match twice.
 TEST(MatchUser, AScriptedUserChargesAFullShotAndRepeatsBitForBit) {
     const fs::path dir = gametest::freshDir("match_user_charge");
-    const std::string args = "--no-render --trace --match 3,4 --match-pad 0:side0 --seed 7 --frames " +
-                             std::to_string(kFrames) + " --input " + kInput + "user_charge.txt --state-hash ";
+    // The gauges allow a full charge only late in the match: team 8's side-0 forward reaches it.
+    const std::string args = std::string("--no-render --trace --match 8,7 --match-pad 0:side0 --seed 7 ") +
+                             (kWhole ? "" : "--frames 700 ") + "--input " + kInput + "user_charge.txt --state-hash ";
     const gametest::GameRun a = gametest::runGame(dir, args + "a.hash");
     const gametest::GameRun b = gametest::runGame(dir, args + "b.hash");
     ASSERT_EQ(a.status, 0) << a.out;
@@ -66,6 +69,8 @@ TEST(MatchUser, AScriptedUserChargesAFullShotAndRepeatsBitForBit) {
     const std::string ha = slurp(dir / "a.hash"), hb = slurp(dir / "b.hash");
     EXPECT_GT(ha.size(), 1000u);
     EXPECT_EQ(ha, hb);
+    if (!kWhole) return;
+    EXPECT_NE(a.out.find("result: 8 "), std::string::npos) << a.out;
     bool on_ball = false;
     for (const std::string& l : lines_with(a.out, "match user 0 shoot3 "))
         on_ball = on_ball || l.find(" ball 1") != std::string::npos;
