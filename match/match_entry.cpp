@@ -20,6 +20,7 @@
 #include "match/ballctrl.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
+#include "match/matchply.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/os/os_host.h"
@@ -44,9 +45,10 @@ struct Entry {
     s32 vce_num = 0;
     u8 slow_on = 0, last_cutin = 0;
     f32 cutin_timer = 0.0f;
-    // Per side, counted by traced runs: charges reaching level 3, offense, defense and hero starts.
-    s32 shoot3[2] = {}, offense[2] = {}, defense[2] = {}, hero[2] = {};
-    u8 lv[22] = {}, off[22] = {}, def[22] = {}, in_hero[22] = {};
+    // Per side, counted by traced runs: charges reaching level 3, offense, defense and hero starts,
+    // fusion charges reaching a ready fusion.
+    s32 shoot3[2] = {}, offense[2] = {}, defense[2] = {}, hero[2] = {}, fusion[2] = {};
+    u8 lv[22] = {}, off[22] = {}, def[22] = {}, in_hero[22] = {}, corv_ready[22] = {};
 };
 Entry entry;
 
@@ -202,6 +204,9 @@ void count_specials() {
         if (off && !entry.off[i]) entry.offense[side]++;
         if (def && !entry.def[i]) entry.defense[side]++;
         if (hero && !entry.in_hero[i]) entry.hero[side]++;
+        const bool ready = p->corv_power > 0.0f && MP_getCorvLevel(const_cast<_PWORK*>(p)) >= 0;
+        if (ready && !entry.corv_ready[i]) entry.fusion[side]++;
+        entry.corv_ready[i] = ready;
         entry.lv[i] = lv3;
         entry.off[i] = off;
         entry.def[i] = def;
@@ -282,9 +287,10 @@ void MatchEntry_Ended() {
     if (o.trace)
         std::printf("match voices %d slows %d cutins %d\n", int(entry.voices), int(entry.slows), int(entry.cutins));
     if (o.trace)
-        std::printf("match special shoot3 %d-%d offense %d-%d defense %d-%d hero %d-%d\n", int(entry.shoot3[0]),
-                    int(entry.shoot3[1]), int(entry.offense[0]), int(entry.offense[1]), int(entry.defense[0]),
-                    int(entry.defense[1]), int(entry.hero[0]), int(entry.hero[1]));
+        std::printf("match special shoot3 %d-%d offense %d-%d defense %d-%d hero %d-%d fusion %d-%d\n",
+                    int(entry.shoot3[0]), int(entry.shoot3[1]), int(entry.offense[0]), int(entry.offense[1]),
+                    int(entry.defense[0]), int(entry.defense[1]), int(entry.hero[0]), int(entry.hero[1]),
+                    int(entry.fusion[0]), int(entry.fusion[1]));
     std::fflush(stdout);
     hostInputRequestPower();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
@@ -15,6 +16,7 @@
 #include "match/PlayerDef.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
+#include "match/matchply.h"
 #include "platform/endian.h"
 
 namespace {
@@ -261,6 +263,79 @@ TEST_F(FusedPlayer, FusedFormGivenUpOrTakenBackBeforeAMove) {
         EXPECT_EQ(d->corv_ply_id, 385) << "the form kept or taken back";
     }
     for (int i = 0; i < 10; i++) put_be32(gp + 4 * (2647 + i), keep[i]);
+}
+
+// ---- The sample teams ----
+
+// The sample teams of the computer match and team 20 each start a fusion player whose entry is set
+// up with every fused form prepared; the forms themselves play for no team.
+TEST_F(FusionMatchTest, SampleTeamsStartAFusionPlayerWithHisForms) {
+    std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+    MatchSetting_Init();
+    for (int team : {3, 4, 20}) {
+        SCOPED_TRACE(team);
+        MatchSetting_EntryPlayerForMatch(0, team, 0);
+        const PLAYER_DEF* list = PlyDefSideList(0);
+        int fusers = 0;
+        for (int k = 0; k < 11; k++) {
+            const PLAYER_DEF& d = list[k];
+            if (!(u32(d.flags) & PLYDEF_CORV_SET)) continue;
+            fusers++;
+            int forms = 0;
+            for (int slot = 0; slot < 2; slot++) {
+                const int form = GetCorvalenPlyID(d.ply_id, slot);
+                if (form <= 0) continue;
+                forms++;
+                EXPECT_NE(MatchSetting_GetIDToCorvalenPlyDef(0, d.ply_id, form), nullptr) << form;
+                ASSERT_NE(GetPlayerDefMaster(form), nullptr);
+                EXPECT_EQ(GetPlayerDefMaster(form)->team_id, 0) << form << " is a fused form, not a team member";
+            }
+            EXPECT_EQ(forms, 2) << d.ply_id;
+        }
+        EXPECT_EQ(fusers, 1);
+    }
+}
+
+// With the sample's words a growing fusion charge passes through every level in order, each for a
+// while, well before the 600-frame cap: the shown charge, the ready fusion and the second form.
+TEST_F(FusionMatchTest, SampleWordsGiveEveryFusionLevelInOrder) {
+    std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+    MatchSetting_Init();
+    MatchSetting_EntryPlayerForMatch(0, 3, 0);
+    const int k = GetPLYIDToIndex(0, 301);
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, 11);
+    PLAYER_DEF* d = &PlyDefSideList(0)[k];
+    _PWORK* pw = put(2 + k, 1, 301);
+    pw->side = 0, pw->team = 0, pw->team_no = u8(k), pw->ply_no = u8(k), pw->member = s8(k);
+    struct Case {
+        const char* what;
+        u32 flags;
+        std::vector<int> levels;
+    } cases[] = {
+        {"first form", 0, {-2, -1, 0}},
+        {"second form", PLYDEF_CORV_LV, {-2, -1, 1}},
+        {"either form", PLYDEF_CORV_LV | PLYDEF_CORV_STAGE2, {-2, -1, 0, 1}},
+    };
+    const u32 keep = u32(d->flags);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d->flags = (keep & ~(PLYDEF_CORV_LV | PLYDEF_CORV_STAGE2)) | c.flags;
+        std::vector<int> seen;
+        std::vector<int> span;
+        for (int f = 0; f <= 600; f++) {
+            pw->corv_power = f32(f);
+            const int lv = MP_getCorvLevel(pw);
+            if (seen.empty() || seen.back() != lv) {
+                seen.push_back(lv);
+                span.push_back(0);
+            }
+            span.back()++;
+        }
+        EXPECT_EQ(seen, c.levels);
+        for (size_t i = 0; i + 1 < span.size(); i++) EXPECT_GE(span[i], 30) << "level " << seen[i] << " lasts half a second";
+    }
+    d->flags = keep;
 }
 
 }  // namespace
