@@ -81,6 +81,15 @@ constexpr u32 ACT_REQ_KEEPER_HOLD = 0x3000;
 inline f32 act_wf(u32 w) { return std::bit_cast<f32>(w); }
 inline u32 act_fw(f32 f) { return std::bit_cast<u32>(f); }
 
+// A shot's act_w0 holds three bytes from the low end: aim, direct-shot kind (the nice-shot mark,
+// non-zero only for the volley row) and the direct flag. Writer and readers share these.
+inline u32 shoot_work(u8 aim, u8 direct_kind, bool direct) {
+    return u32(aim) | u32(direct_kind) << 8 | u32(direct ? 1 : 0) << 16;
+}
+inline u8 shoot_aim(u32 w) { return u8(w & 0xff); }
+inline u8 shoot_direct_kind(u32 w) { return u8((w >> 8) & 0xff); }
+inline bool shoot_direct(u32 w) { return ((w >> 16) & 0xff) != 0; }
+
 // ---- Dispatcher (action.cpp) ----
 void TakeAction(_PWORK* p);
 void ChangeAction(_PWORK* p, int id);

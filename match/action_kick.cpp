@@ -298,7 +298,7 @@ bool kick_start(_PWORK* p, int id, const ANM_ROW (&tbl)[N]) {
         bool pose = false;
         switch (id) {
         case ACT_SHOOT:
-            p->act_w0 = u32(d.aim) | u32(d.direct_kind) << 8 | u32(d.direct ? 1 : 0) << 16;
+            p->act_w0 = shoot_work(d.aim, d.direct_kind, d.direct);
             p->act_tm = act_fw(d.dir);
             p->act_w1 = act_fw(c[0]);
             p->act_w2 = act_fw(stand[0]);
@@ -446,8 +446,8 @@ void clear_contact(_PWORK* p) {
 void shoot_contact(_PWORK* p) {
     f32 stand[3] = {act_wf(p->act_w2), act_wf(p->act_w3), act_wf(p->act_w4)};
     const f32 dir = act_wf(p->act_tm);
-    const u8 aim = u8(p->act_w0 & 0xff), direct_kind = u8((p->act_w0 >> 8) & 0xff);
-    const bool direct = ((p->act_w0 >> 16) & 0xff) != 0;
+    const u8 aim = shoot_aim(p->act_w0), direct_kind = shoot_direct_kind(p->act_w0);
+    const bool direct = shoot_direct(p->act_w0);
     const u32 users = p->act_w5;
     const s32 state_before = match_info.mi_state;
     // 1.

@@ -9,6 +9,7 @@
 #include "library/klv_eff.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
+#include "match/action.h"
 #include "match/assist_system.h"
 #include "match/broadcast.h"
 #include "match/match.h"
@@ -361,8 +362,8 @@ _PWORK* last_kicker() {
     return k < MI_PLAYERS ? get_pw(k) : nullptr;
 }
 
-// The shot action keeps its nice-shot mark in the second byte of act_w0 (bits 16-23).
-bool nice_shot(const _PWORK* p) { return ((p->act_w0 >> 16) & 0xff) != 0; }
+// The shot action keeps its nice-shot mark in the second byte of act_w0 (the direct-shot kind).
+bool nice_shot(const _PWORK* p) { return shoot_direct_kind(p->act_w0) != 0; }
 
 bool in_opponent_half(const _PWORK* p) {
     const f32 u = match_info.dir_sign[p->team & 1][2];

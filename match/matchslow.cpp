@@ -8,6 +8,7 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/Result.h"
+#include "match/action.h"
 #include "match/assist_system.h"
 #include "match/match_gui.h"
 #include "match/matchinfo.h"
@@ -109,7 +110,7 @@ void nice_shoot_slow_ctrl() {
     for (int t = 0; t < 2; t++) {
         for (int i = 0; i < 11; i++) {
             _PWORK* p = get_pw(u8(t), u8(i));
-            if (p == nullptr || p->act != kActShoot || !kick_owner(p) || ((p->act_w0 >> 16) & 0xff) == 0) continue;
+            if (p == nullptr || p->act != kActShoot || !kick_owner(p) || shoot_direct_kind(p->act_w0) == 0) continue;
             m.slow_on = 1;
             m.slow_player = p;
             return;

@@ -7,6 +7,7 @@
 
 #include "library/klv_calc.h"
 #include "match/ballctrl.h"
+#include "match/matchslow.h"
 #include "match/tests/kick_testing.h"
 
 using kicktest::KickTest;
@@ -200,5 +201,37 @@ TEST_F(KickTest, ComputerShotAim) {
         const f32 x = aim == 0 ? 0.0f : aim == 1 ? -post : post;
         EXPECT_FLOAT_EQ(Fl(p->act_tm), std::atan2(goal_y - from[1], x - from[0]));
         EXPECT_EQ(Fl(p->act_w1), f32(cf - 1));
+    }
+}
+
+// A computer volley (the ball met at head height) is marked as a fine shot, and the slow motion
+// picks it up from the shot's own work word at once; a shot along the ground is not.
+TEST_F(KickTest, AVolleyPlaysInSlowMotion) {
+    _PWORK* p = get_pw(6);
+    struct {
+        f32 z;
+        int row;
+        bool slow;
+    } cases[] = {{1.2f * p->height, 62, true}, {0.11f, 32, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "z " << c.z);
+        p->act = ACT_MOVE;
+        p->pos[0] = 2.0f, p->pos[1] = 20.0f * match_info.dir_sign[0][2], p->pos[2] = 0.0f;
+        match_info.kick_owner = 0;
+        match_mgr.state = MM_STATE_INPLAY;
+        match_mgr.slow_timer = -1.0f;
+        match_info.mi_state = MI_STATE_LONGPASS;
+        Predict(p, Table().at(c.row).contact_frame / 2, p->pos[0], p->pos[1] + 0.5f * match_info.dir_sign[0][2], c.z);
+        NpcKick(p, MI_STATE_SHOOT, 0.0f);
+        ASSERT_EQ(Run(act_shoot, p, true), 1);
+        ASSERT_EQ(p->act, ACT_SHOOT);
+        EXPECT_EQ(shoot_direct_kind(p->act_w0) != 0, c.slow);
+        slow_ctrl(true);
+        EXPECT_EQ(match_mgr.slow_on, c.slow ? 1 : 0);
+        EXPECT_EQ(klvwk.speed, c.slow ? 64 : 128);
+        if (c.slow) {
+            EXPECT_EQ(match_mgr.slow_player, p);
+        }
+        slow_ctrl(true);  // nothing carried into the next case
     }
 }

@@ -368,7 +368,10 @@ TEST(MatchRun, EightSeedsPlayEveryRestartAndSlowMotion) {
     if (!runs().whole()) GTEST_SKIP() << kNoPlay;
     GTEST_SKIP() << "computer matches keep the ball in play: dribbles turn from the lines, passes without a "
                     "receiver land 5 m inside them, the keepers hold the shots; throw-ins and corners do not "
-                    "occur yet, nor a slow motion";
+                    "occur yet. Nor does a slow motion: computer players shoot from the feet, a first-time "
+                    "shot at a ball met at head height (the fine shot) came in none of 64 seeded "
+                    "matches, a forward pass in the opponents' half is a user's pass, and no action marks a "
+                    "sliding tackle for slow motion";
     std::set<int> states;
     int slows = 0;
     for (int s = 0; s < 8; s++) {
@@ -416,6 +419,27 @@ TEST(MatchRun, EightSeedsChargeArmAndTakeHeroTimes) {
         GTEST_SKIP() << "the computer players seldom carry the ball into shooting range yet (" << n[8] << "-" << n[9]
                      << " shots in eight matches): too few chances to charge a shot to level 3 or arm an offense move";
     for (int k = 0; k < 4; k++) EXPECT_GT(n[k], 0) << what[k / 2] << ", side " << k % 2;
+}
+
+// Both sample teams start a fusion player: over the eight matches the computer gathers fusion power
+// on each side up to a ready fusion.
+TEST(MatchRun, EightSeedsGatherFusionPower) {
+    if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
+    int ready[2] = {0, 0};
+    for (int s = 0; s < 8; s++) {
+        const gametest::GameRun& r = seeds().got[size_t(s)];
+        ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
+        if (!plays(r)) GTEST_SKIP() << kNoPlay;
+        const size_t at = r.out.find("match special ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const size_t f = r.out.find(" fusion ", at);
+        ASSERT_NE(f, std::string::npos) << r.out.substr(at, 120);
+        int a = 0, b = 0;
+        ASSERT_EQ(std::sscanf(r.out.c_str() + f, " fusion %d-%d", &a, &b), 2);
+        ready[0] += a, ready[1] += b;
+    }
+    EXPECT_GT(ready[0], 0);
+    EXPECT_GT(ready[1], 0);
 }
 
 }  // namespace

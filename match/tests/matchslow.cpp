@@ -2,6 +2,7 @@
 #include <set>
 
 #include "library/klv_calc.h"
+#include "match/action.h"
 #include "match/assist_system.h"
 #include "match/matchslow.h"
 #include "match/tests/presentation.h"
@@ -18,7 +19,7 @@ protected:
     }
     void nice_shot(int g, bool on) {
         pl(g)->act = 3;
-        pl(g)->act_w0 = on ? 0x10000u : 0u;
+        pl(g)->act_w0 = on ? shoot_work(0, 1, false) : 0u;
         match_info.kick_owner = on ? 1u << g : 0u;
     }
 };
@@ -58,9 +59,17 @@ TEST_F(Slow, AFineShotRunsAtHalfSpeedWithOneSound) {
     EXPECT_EQ(replay_se_log.num, se0 + 2);
     // A shot without the fine mark, or not the claimed kick, is no slow motion.
     nice_shot(14, false);
-    pl(14)->act_w0 = 0x10000u;
+    pl(14)->act_w0 = shoot_work(0, 3, false);
     slow_ctrl(true);
     EXPECT_EQ(match_mgr.slow_on, 0);
+    // The mark is the direct-shot kind the shot action wrote, not its aim or direct flag.
+    match_info.kick_owner = 1u << 14;
+    pl(14)->act_w0 = shoot_work(2, 0, true);
+    slow_ctrl(true);
+    EXPECT_EQ(match_mgr.slow_on, 0);
+    pl(14)->act_w0 = shoot_work(0, 2, false);
+    slow_ctrl(true);
+    EXPECT_EQ(match_mgr.slow_on, 1);
 }
 
 // A sliding hit while a player holds the ball: normal speed, slow_on for the 30-frame tail.
