@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ struct DvdState {
     bool ready = false;
     std::string root;                   // real path of the disc root, no trailing slash
     std::vector<std::string> entries;   // entry number -> real path
+    // Like the console's file table, the mapping of paths to entries is made once per root: a path
+    // resolved (realpath costs a system call per component) is looked up again without it. The
+    // file behind an entry is still checked at every open.
+    std::map<std::string, s32> byPath;  // disc path (no leading '/') -> entry number
+    std::map<std::string, s32> byReal;  // real path -> entry number
     s64 latencyUs = 0;
     u64 reads = 0;
 };
@@ -85,6 +91,8 @@ void set_root(const std::string& dir) {
     g_dvd.root = realpath(d.c_str(), real) ? std::string(real) : d;
     while (g_dvd.root.size() > 1 && g_dvd.root.back() == '/') g_dvd.root.pop_back();
     g_dvd.entries.clear();
+    g_dvd.byPath.clear();
+    g_dvd.byReal.clear();
     for (size_t i = g_kept.size(); i-- > 0;)
         if (g_kept[i].live) retire(i);
     g_dvd.ready = true;
@@ -97,23 +105,47 @@ void ensure_ready() {
     }
 }
 
-// Only regular files are disc files: opening a FIFO blocks forever, a directory never opens.
+// Only regular files are disc files: opening a FIFO blocks forever, a directory never opens. A
+// real path never ends in a symbolic link; one found there later (pointing who knows where) is
+// not the disc file.
 bool regular_file(const std::string& real) {
     struct stat st;
-    return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return lstat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The real path of a disc path, or "" when it does not exist or lies outside the root.
-std::string resolve(const char* path) {
-    if (!path) return "";
-    std::string p = path;
-    while (!p.empty() && p[0] == '/') p.erase(0, 1);
+// The real path of a disc path (leading slashes gone), or "" when it does not exist or lies
+// outside the root.
+std::string resolve(const std::string& p) {
     std::string full = g_dvd.root + "/" + p;
     char real[PATH_MAX];
     if (!realpath(full.c_str(), real)) return "";
     std::string r(real);
     if (r != g_dvd.root && r.compare(0, g_dvd.root.size() + 1, g_dvd.root + "/") != 0) return "";
     return r;
+}
+
+// The entry number of a disc path, or -1. A path seen before skips the resolution; `check` then
+// still asks that its file be a regular file now (an open checks that itself).
+s32 entry_of(const char* path, bool check) {
+    if (!path) return -1;
+    while (*path == '/') path++;
+    const std::string p = path;
+    const auto seen = g_dvd.byPath.find(p);
+    if (seen != g_dvd.byPath.end())
+        return !check || regular_file(g_dvd.entries[size_t(seen->second)]) ? seen->second : -1;
+    const std::string r = resolve(p);
+    if (r.empty() || !regular_file(r)) return -1;
+    const auto known = g_dvd.byReal.find(r);
+    s32 e;
+    if (known != g_dvd.byReal.end()) {
+        e = known->second;
+    } else {
+        e = s32(g_dvd.entries.size());
+        g_dvd.entries.push_back(r);
+        g_dvd.byReal.emplace(r, e);
+    }
+    g_dvd.byPath.emplace(p, e);
+    return e;
 }
 
 bool open_entry(s32 entry, DVDFileInfo* fi) {
@@ -124,7 +156,7 @@ bool open_entry(s32 entry, DVDFileInfo* fi) {
     // case it turns into a FIFO between the check and the open.
     const std::string& real = g_dvd.entries[size_t(entry)];
     struct stat st;
-    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     size_t k = 0;
     while (k < g_kept.size() && !(g_kept[k].live && g_kept[k].entry == entry)) k++;
     int fd = -1;
@@ -133,7 +165,7 @@ bool open_entry(s32 entry, DVDFileInfo* fi) {
         g_kept[k].users++;
     } else {
         if (k < g_kept.size()) retire(k);
-        fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         if (fd < 0) return false;
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll) {
             ::close(fd);
@@ -239,12 +271,7 @@ void DVDInit() {
 s32 DVDConvertPathToEntrynum(const char* path) {
     std::lock_guard<std::recursive_mutex> l(g_lock);
     ensure_ready();
-    std::string r = resolve(path);
-    if (r.empty() || !regular_file(r)) return -1;
-    for (size_t i = 0; i < g_dvd.entries.size(); i++)
-        if (g_dvd.entries[i] == r) return s32(i);
-    g_dvd.entries.push_back(r);
-    return s32(g_dvd.entries.size() - 1);
+    return entry_of(path, true);
 }
 
 BOOL DVDFastOpen(s32 entrynum, DVDFileInfo* fileInfo) {
@@ -254,9 +281,10 @@ BOOL DVDFastOpen(s32 entrynum, DVDFileInfo* fileInfo) {
 }
 
 BOOL DVDOpen(const char* path, DVDFileInfo* fileInfo) {
-    s32 entry = DVDConvertPathToEntrynum(path);
-    if (entry < 0) return FALSE;
-    return DVDFastOpen(entry, fileInfo);
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    ensure_ready();
+    const s32 entry = entry_of(path, false);
+    return entry >= 0 && open_entry(entry, fileInfo) ? TRUE : FALSE;
 }
 
 BOOL DVDClose(DVDFileInfo* fileInfo) {

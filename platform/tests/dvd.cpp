@@ -68,6 +68,32 @@ TEST_F(DvdTest, PathsResolveUnderTheRootOnly) {
     DVDClose(&fi);
 }
 
+// Paths are resolved once per root; a resolved path still only names a regular file inside the
+// root: its file replaced by a link to a file outside is refused by the look-up and by the open.
+TEST_F(DvdTest, ResolvedPathsStayUnderTheRoot) {
+    const s32 e = DVDConvertPathToEntrynum("/sub/b.txt");
+    ASSERT_GE(e, 0);
+    EXPECT_EQ(DVDConvertPathToEntrynum("sub/b.txt"), e);
+    EXPECT_EQ(DVDConvertPathToEntrynum("/sub/../sub/b.txt"), e) << "another spelling, the same entry";
+    ASSERT_EQ(std::remove((root + "/sub/b.txt").c_str()), 0);
+    EXPECT_EQ(DVDConvertPathToEntrynum("/sub/b.txt"), -1) << "gone";
+    ASSERT_EQ(symlink((base + "/secret").c_str(), (root + "/sub/b.txt").c_str()), 0);
+    EXPECT_EQ(DVDConvertPathToEntrynum("/sub/b.txt"), -1);
+    DVDFileInfo fi;
+    EXPECT_FALSE(DVDOpen("/sub/b.txt", &fi));
+    EXPECT_FALSE(DVDFastOpen(e, &fi));
+    ASSERT_EQ(std::remove((root + "/sub/b.txt").c_str()), 0);
+    write(root + "/sub/b.txt", "again");
+    EXPECT_EQ(DVDConvertPathToEntrynum("/sub/b.txt"), e);
+    ASSERT_TRUE(DVDOpen("/sub/b.txt", &fi));
+    EXPECT_EQ(fi.length, 5u);
+    DVDClose(&fi);
+    // A new root forgets every path.
+    DVDHostSetRoot(root + "/sub");
+    EXPECT_EQ(DVDConvertPathToEntrynum("/sub/b.txt"), -1);
+    EXPECT_EQ(DVDConvertPathToEntrynum("/b.txt"), 0);
+}
+
 TEST_F(DvdTest, ReadCompletesAtTheNextPoll) {
     DVDFileInfo fi;
     ASSERT_TRUE(DVDFastOpen(DVDConvertPathToEntrynum("/A.BIN"), &fi));
