@@ -609,9 +609,9 @@ TEST_F(MatchSettingTest, FusionData) {
     EXPECT_EQ(d.flags & PLYDEF_CTRANCE, 0u);
 }
 
-// Team 19's player 301 gets his two fused forms prepared in the ring.
+// Team 3's player 301 gets his two fused forms prepared in the ring.
 TEST_F(MatchSettingTest, FusedFormsPrepared) {
-    MatchSetting_EntryPlayerForMatch(0, 19, 0);
+    MatchSetting_EntryPlayerForMatch(0, 3, 0);
     const int k = GetPLYIDToIndex(0, 301);
     ASSERT_GE(k, 0);
     const PLAYER_DEF& d = list(0)[k];
