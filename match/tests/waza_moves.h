@@ -1,0 +1,64 @@
+// Move tables for the special-move suites: 140-byte definitions and 100-byte kind records of our
+// own moves, written at the offsets the game reads, and the players' move slots.
+#pragma once
+
+#include <vector>
+
+#include "app/work.h"
+#include "match/matchinfo.h"
+#include "platform/endian.h"
+
+namespace wztest {
+
+constexpr int kMoves = 200;
+
+struct MoveSpec {
+    int id;
+    int rank = 0;
+    int power = 0;
+    int elem = 4;
+    int awake = 0;       // awakened power, 0 none
+    int shot_type = 0;
+    int performers = 1;
+    int flags = 0;       // bits 0-1: a fusion move
+    int eff[4] = {0, 0, 0, 0};  // head, tail, two arguments
+};
+
+struct MoveTables {
+    std::vector<u8> def = std::vector<u8>(140 * size_t(kMoves), 0);
+    std::vector<u8> kind = std::vector<u8>(100 * size_t(kMoves), 0);
+
+    void install() {
+        app_wk.waza_tbl2 = def.data();
+        app_wk.waza_tbl2_num = kMoves;
+        app_wk.waza_tbl = kind.data();
+        app_wk.waza_num = kMoves;
+    }
+    static void uninstall() {
+        app_wk.waza_tbl2 = nullptr;
+        app_wk.waza_tbl2_num = 0;
+        app_wk.waza_tbl = nullptr;
+        app_wk.waza_num = 0;
+    }
+    void add(const MoveSpec& m) {
+        u8* d = &def[140 * size_t(m.id)];
+        put_be16(d + 2, u16(m.rank));
+        put_be16(d + 8, u16(m.elem));
+        put_be16(d + 20, u16(m.performers));
+        put_be16(d + 46, u16(m.power));
+        put_be16(d + 48, u16(m.awake));
+        put_be16(d + 50, u16(m.shot_type));
+        put_be16(d + 134, u16(m.flags));
+        u8* k = &kind[100 * size_t(m.id)];
+        put_be32(k + 0x2C, u32(m.eff[0]));
+        put_be32(k + 0x30, u32(m.eff[1]));
+        put_be32(k + 0x3C, u32(m.eff[2]));
+        put_be32(k + 0x40, u32(m.eff[3]));
+    }
+};
+
+// The move slots of player g: shoot 0-2, offense, defense, keeper 0-2.
+enum Slot { SHOOT0 = 0, OFFENSE = 3, DEFENSE = 4, KEEPER0 = 5 };
+inline void give_move(int g, Slot s, int id, int k = 0) { match_info.pl_waza[g][int(s) + k] = s16(id); }
+
+}  // namespace wztest
