@@ -49,3 +49,7 @@ struct REPLAY_VCE_LOG {
     float pan;
 };
 extern REPLAY_VCE_LOG replay_vce_log;
+// Starts the replay's sampling again after a special move that plays no scene (the placeholder
+// counts the calls).
+void Replay_WazaSamplingRestart();
+extern int replay_waza_restart_num;

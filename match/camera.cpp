@@ -77,3 +77,5 @@ void CameraCtrl(bool draw) {
     set_library_camera();
 }
 int CameraGetMode() { return 0; }  // the stand-in camera has one mode
+
+void camera_count_reset() {}

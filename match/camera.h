@@ -8,3 +8,5 @@ void CameraInit();
 void CameraCtrl(bool draw);
 // The current camera mode (mode 5 hides the off-screen pointers).
 int CameraGetMode();
+// Restarts the match camera's counters (the stand-in has none).
+void camera_count_reset();

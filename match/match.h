@@ -65,3 +65,5 @@ extern f32 g_frame_cntedf;
 extern f32 g_frame_rate;
 // The match data of file 40009 while a match is loaded.
 extern const u8* g_match_data;
+// Online: step units the lock-step has been waiting.
+extern s32 message_timer;

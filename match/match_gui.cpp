@@ -51,7 +51,6 @@ void match_gui_gameset_start(int, int) {}
 int match_gui_gameset_exec() { return 0; }
 void match_gui_cutin_stop() {}
 void match_gui_cutin_finish() {}
-bool match_gui_check_cutin_finish(int) { return true; }
 void match_gui_kickoff_start() {}
 int match_gui_kickoff_exec() { return 0; }
 void match_gui_exhibition_menu_start() {}
@@ -110,7 +109,6 @@ void match_gui_pause_start(int user) {
     pause_fresh = true;
 }
 void match_gui_exec() {}
-void match_gui_cutin_exec() {}
 // Only the pause menu's placeholder: it closes on its user's next pause press.
 void match_gui_draw() {
     if (!(klvwk.pause_b & PAUSE_B_MENU) || pause_user < 0) return;

@@ -87,3 +87,34 @@ struct MATCH_GUI_LOG {
     int both_num;       // both supporters' cut-ins or whispers
 };
 extern MATCH_GUI_LOG match_gui_log;
+
+// The special-move cut-ins and the duel's answer window. The performer's cut-in (three player ids,
+// the user's side and team, the cut-in type); the duel cut-in, which opens the target's answer
+// window (the ids of user and target, the user's side and team, user and target); the duel's
+// battle cut-in (requested, then started with its outcome); the answer-button guide.
+void match_gui_cutin_start_waza2(int id0, int id1, int id2, int side, int team, int type);
+void match_gui_cutin_start_mfdf(int user_id, int target_id, int side, int team, _PWORK* user, _PWORK* target);
+void match_gui_cutin_start_battle_req();
+void match_gui_cutin_start_battle(bool user_wins);
+// Whether the answer window is still open (-1 any cut-in).
+bool match_gui_check_cutin_rtb_enable_req(int kind);
+void match_gui_btn_guide_rtb_start(int user);
+void match_gui_btn_guide_rtb_decide();
+
+// What the special-move cut-ins were given (the stand-ins keep it until the interface is built);
+// `rtb_window` counts the frames the answer window stays open.
+struct MATCH_GUI_WAZA_LOG {
+    int waza2_num;
+    int waza2[6];       // three ids, side, team, type
+    int mfdf_num;
+    int mfdf[4];        // user id, target id, side, team
+    _PWORK* mfdf_pw[2]; // user, target
+    int battle_req_num;
+    int battle_num;
+    bool battle_user_wins;
+    int rtb_start_num;
+    int rtb_user;
+    int rtb_decide_num;
+    int rtb_window;
+};
+extern MATCH_GUI_WAZA_LOG match_gui_waza_log;

@@ -105,6 +105,8 @@ void MM_reqStateF(MM_STATE s, u8 team, float* pos, bool immediate, float wait, b
 u8 MM_getUiTm(u8 side);
 u8* MM_getGoal(u8 team, bool ui);
 int MM_chkQxWaza(QX_WAZA_DATA* out);
+// Whether the move of the manager's record is played as failed.
+bool MM_chkWazaFailFlag();
 bool MM_chkNoMoveMode();
 bool MM_chkPauseOk();
 bool MM_chkTechniqueCan();

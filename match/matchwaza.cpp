@@ -2,4 +2,3 @@
 #include "match/matchwaza.h"
 
 void waza_start_check() {}
-void mm_calc_wazapfm() {}

@@ -40,3 +40,8 @@ void Replay_VceRegist(int ply_id, int side, int type, int ch, float pan) {
     replay_vce_log = REPLAY_VCE_LOG{replay_vce_log.num + 1, ply_id, side, type, ch, pan};
     SNDVcePlayBtlEvt(ply_id, side, type, ch, pan);
 }
+
+int replay_waza_restart_num;
+
+// Placeholder: the replay's sampling, stopped for a special move, would start again here.
+void Replay_WazaSamplingRestart() { replay_waza_restart_num++; }

@@ -1,7 +1,6 @@
 // Special-move and goal cut-scene loaders: placeholders until the presentation is built.
 #include "match/waza.h"
 
-void WAZRegistExec() {}
 void WAZCamCustm() {}
 void GoalDirect_RegistExec() {}
 int WAZIsCorvalen(int) { return 0; }  // placeholder until the move data is built
@@ -11,12 +10,10 @@ void match_gui_term(int) {}
 void WAZMemCleanup() {}
 
 nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void*, int, bool, bool, void*) { return nullptr; }  // placeholder: no scenes yet
-// Placeholders until the presentation and the contests are built: no cut-scene, no range, the
-// contest a draw.
+// Placeholders until the presentation is built: no cut-scene, no range.
 void GoalDirect_Exec() {}
 void GoalDirect_Release() {}
 float WAZGetOutputRange(long) { return 0.0f; }
-int waza_off_vs_def(_PWORK*, long, _PWORK*, long) { return 0; }
 #include "app/work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
@@ -48,7 +45,14 @@ void WAZTermLip() {}
 void WAZMemAlloc() {}
 void WAZMemFree() {}
 void WAZExec() {}
-bool waza_start() { return false; }
+// Until the scene hand-over is built a ready move is dropped and play resumes; no scene starts.
+bool waza_start() {
+    QX_WAZA_DATA w;
+    if (!MM_chkQxWaza(&w)) return false;
+    MM_setStateF(MM_STATE_INPLAY);
+    match_mgr.waza_after = 1;
+    return false;
+}
 void MM_stepAvatarShootSceneTimer() {}
 bool MM_chkAvatarShootSceneTimerRenda() { return false; }
 void ctrl_avatar_renda() {}

@@ -53,3 +53,24 @@ struct GOALDIRECT_LOG {
     int side;
 };
 extern GOALDIRECT_LOG goaldirect_log;
+
+// The special-move scene's loader: registering a move loads its scene (the loaded bit 0x4 of
+// app_wk's first flag word follows), releasing drops it; the fail mode plays the move as failed.
+void WAZRegist(long waza_id, int side, bool awake, int* list);
+void WAZRelease();
+void WAZSetFailmode(bool fail);
+// What the loader stand-in was given (it keeps the calls until the scene player is built).
+struct WAZ_REGIST_LOG {
+    int regist_num;
+    long waza_id;
+    int side;
+    bool awake;
+    int list[8];
+    int release_num;
+    int failmode_num;
+    bool failmode;
+    int load_wait;   // loader frames until the loaded bit is set; 0 idle
+};
+extern WAZ_REGIST_LOG waz_regist_log;
+// The player ids of a move's scene slots (eight; 0 ends the list).
+void Match_make_waza_kind_list(int waza_id, _PWORK* user, _PWORK* target, int out[8]);
