@@ -21,6 +21,7 @@
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
+#include "match/matchwaza_pfm.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/os/os_host.h"
@@ -220,6 +221,7 @@ bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0; }
 
 void MatchEntry_Start() {
     const HostOptions& o = hostOptions();
+    wazapfm_log = WAZAPFM_LOG{};
     MatchSetting_Init();
     enter_side(0, o.matchTeam[0]);
     enter_side(1, o.matchTeam[1]);
@@ -291,6 +293,13 @@ void MatchEntry_Ended() {
                     int(entry.shoot3[0]), int(entry.shoot3[1]), int(entry.offense[0]), int(entry.offense[1]),
                     int(entry.defense[0]), int(entry.defense[1]), int(entry.hero[0]), int(entry.hero[1]),
                     int(entry.fusion[0]), int(entry.fusion[1]));
+    if (o.trace) {
+        const WAZAPFM_LOG& w = wazapfm_log;
+        std::printf("match waza shoot %d offense %d defense %d keeper %d fusion %d blocks %d duels %d-%d sides %d-%d "
+                    "offside %d\n",
+                    w.ready[0], w.ready[1], w.ready[2], w.ready[3], w.ready[4], w.ready_blocked, w.duels[0],
+                    w.duels[1], w.duel_side[0], w.duel_side[1], w.offside);
+    }
     std::fflush(stdout);
     hostInputRequestPower();
 }

@@ -292,6 +292,7 @@ void step_duel_result() {
         MP_addTPExp(2628, user);
         MP_addLvExp(2643, user);
         wazapfm_log.duels[0]++;
+        wazapfm_log.duel_side[user->side & 1]++;
         m.step = CUTIN_END;
         return;
     }
@@ -305,6 +306,7 @@ void step_duel_result() {
     MP_addTPExp(2628, target);
     MP_addLvExp(2643, target);
     wazapfm_log.duels[1]++;
+    wazapfm_log.duel_side[target->side & 1]++;
     m.step = CUTIN;
     WAZRelease();
     if (w.kind != FUSION) check_ctrance_release_own(target);

@@ -6,6 +6,7 @@ struct WAZAPFM_LOG {
     int ready[5];       // performances that reached the scene, by kind
     int ready_blocked;  // of them, moves that met a special shot
     int duels[2];       // duels won by the initiator, by the defender
+    int duel_side[2];   // duels won by side 0, by side 1
     int offside;        // offside chains dropped
 };
 extern WAZAPFM_LOG wazapfm_log;

@@ -261,6 +261,7 @@ TEST_F(Duel, DefenderWinsAndPerformsHisMoveAsUser) {
     EXPECT_EQ(result(14).tp_exp, 5);
     EXPECT_EQ(result(14).awake_exp, 2 + 4);
     EXPECT_EQ(wazapfm_log.duels[1], 1);
+    EXPECT_EQ(wazapfm_log.duel_side[1], 1);
     ASSERT_GT(until(99), 0);
     EXPECT_EQ(wazapfm_log.ready[2], 1);
     frame();
@@ -284,6 +285,7 @@ TEST_F(Duel, InitiatorWinsAndKeepsHisMove) {
     EXPECT_EQ(result(14).tp_exp, 0);
     EXPECT_EQ(result(14).awake_exp, 2);
     EXPECT_EQ(wazapfm_log.duels[0], 1);
+    EXPECT_EQ(wazapfm_log.duel_side[0], 1);
 }
 
 TEST_F(Duel, RefusedAnswerPlaysTheInitiatorsMoveWithoutAContest) {
