@@ -219,10 +219,10 @@ constexpr ACT_TABLE default_table() {
     t.act[ACT_AS_GK_PUNCH0] = plain<act_after_scene_gk_punch0>;
     t.act[ACT_AS_GK_PUNCH1] = plain<act_after_scene_gk_punch1>;
     t.act[ACT_AS_CHAIN_PREPARE0] = plain<act_after_scene_chain_prepare0>;
-    t.act[ACT_AS_DAMAGE_DOWN] = plain<act_after_scene_damage_down>;
-    t.act[ACT_AS_DAMAGE_OVER] = plain<act_after_scene_damage_over>;
-    t.act[ACT_AS_DAMAGE_FLY] = plain<act_after_scene_damage_fly>;
-    t.act[ACT_AS_DAMAGE_FALL] = plain<act_after_scene_damage_fall>;
+    t.act[ACT_AS_DAMAGE_DOWN] = act_after_scene_damage_down;
+    t.act[ACT_AS_DAMAGE_OVER] = act_after_scene_damage_over;
+    t.act[ACT_AS_DAMAGE_FLY] = act_after_scene_damage_fly;
+    t.act[ACT_AS_DAMAGE_FALL] = act_after_scene_damage_fall;
     t.dribble = act_dribble;
     t.move = act_move;
     t.can = set_act_can;

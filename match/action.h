@@ -8,6 +8,7 @@
 #include "platform/types.h"
 
 struct _PWORK;
+enum BallTailType : s32;
 
 // ---- Action ids (act) and candidate bits (1 << id) ----
 enum ACT_ID : s32 {
@@ -204,17 +205,37 @@ struct TACKLE_CALLS {
 };
 extern TACKLE_CALLS tackle_calls;
 
-// ---- After-scene actions (action_other.cpp; placeholders until they are built: they never start,
-// so the candidates go on) ----
+// ---- After-scene actions (action_other.cpp): the players a special move involved, once its scene
+// has ended. The knock-downs take act_w0 (the push direction, radians) and act_tm (the time on the
+// ground, frames, as a float) from the hand-over; the shot takes its kind in act_w0, the launch
+// byte (first byte of act_w2) and its start point in act_w3..act_w5. ----
 int act_after_scene_shoot(_PWORK* p);
 int act_after_scene_dribble(_PWORK* p);
 int act_after_scene_gk_punch0(_PWORK* p);
 int act_after_scene_gk_punch1(_PWORK* p);
 int act_after_scene_chain_prepare0(_PWORK* p);
-int act_after_scene_damage_down(_PWORK* p);
-int act_after_scene_damage_over(_PWORK* p);
-int act_after_scene_damage_fly(_PWORK* p);
-int act_after_scene_damage_fall(_PWORK* p);
+int act_after_scene_damage_down(_PWORK* p, bool* height_handled);
+int act_after_scene_damage_over(_PWORK* p, bool* height_handled);
+int act_after_scene_damage_fly(_PWORK* p, bool* height_handled);
+int act_after_scene_damage_fall(_PWORK* p, bool* height_handled);
+// The player's position held 1 m inside the touch and goal lines (where the dribbler resumes).
+void act_after_scene_dribble_get_pos(const _PWORK* p, float* out);
+// What the after-scene actions call of the ball, effects, sounds, voices and rumble. It holds the
+// real functions; a test may replace entries to record calls.
+struct AS_CALLS {
+    void (*ball_shoot)(const float* from, const float* vel, float spin, u8 kicker, bool claim, bool kick,
+                       BallTailType tail);
+    void (*ball_pass)(const float* from, const float* to, float time, float spin, bool loft, u8 kicker, bool claim,
+                      bool kick, BallTailType tail);
+    void (*ball_effect)(bool bound_end, const char* eff0, const char* eff1, bool straight, bool two, int se0, int se1);
+    void (*detach)();
+    unsigned long (*eff)(const char* name, float angle, const float* pos);
+    void (*se_pos)(int se, float* pos);
+    void (*shoot_se)();
+    void (*voice)(_PWORK* p, int kind, _PWORK* other);
+    void (*rumble)(_PWORK* p, int kind);
+};
+extern AS_CALLS as_calls;
 
 // ---- Dribble feint and jump over a tackle (action_drb.cpp) ----
 // The feint runs only while act is already 7, with act_w0 (direction) and act_tm (closing frames)

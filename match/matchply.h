@@ -72,6 +72,15 @@ void MP_resetShootPower(_PWORK* p);
 void clear_off_after_sp_time(_PWORK* p);
 void create_herotime_effect(_PWORK* p);
 
+// ---- Special-move scenes (matchply_scene.cpp) ----
+struct PLAYER_DEF;
+// Before a scene: the players' status effects go (their special and hero times stay).
+void MP_goScene();
+// After a scene of the given type: forms rebuilt, after-scene actions started, effects back.
+void MP_after_scene(int scene);
+// Makes a player again from a definition (free, then create); a test may replace it.
+extern void (*MP_rebuildPlayer)(_PWORK* p, const PLAYER_DEF* def, int side, s8 home);
+
 // ---- Restart placement (matchply_rinit.cpp): called by MP_rinit after every player is reset ----
 void rinit_kickoff();
 void rinit_throwin();

@@ -14,6 +14,7 @@ nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void*, int, bool, bool, void*) { return nu
 void GoalDirect_Exec() {}
 void GoalDirect_Release() {}
 float WAZGetOutputRange(long) { return 0.0f; }
+s32 g_corvalen_noball_main_pl_id = 0;
 #include "app/work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
@@ -24,6 +25,7 @@ float WAZGetOutputRange(long) { return 0.0f; }
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchrnd.h"
+#include "platform/endian.h"
 
 // Placeholders until the special-move scenes are built: a move is available when the player owns
 // it; no union move is formed.
@@ -155,5 +157,20 @@ void waza_end() {
     }
 }
 
-// Placeholder until the scene loader is built: nothing is allocated, nothing to free.
-void WAZRelease() {}
+// ---- Effect ranges (placeholders until the move data queries are built; they read the rows the
+// same way: the definition's effect-range row, or its awakened row when asked and positive, as a
+// game-parameter word in hundredths) ----
+
+namespace {
+f32 effect_range(long move, bool awake, int base) {
+    if (app_wk.waza_tbl2 == nullptr || move <= 0 || move >= app_wk.waza_tbl2_num) return 0.0f;
+    const u8* d = app_wk.waza_tbl2 + 140 * size_t(move);
+    s32 row = s16(get_be16(d + 14));
+    const s32 awoken = s16(get_be16(d + 16));
+    if (awake && awoken > 0) row = awoken;
+    return f32(MM_getParam(base + row)) / 100.0f;
+}
+}  // namespace
+
+float WAZGetEffectRange(long move, bool awake) { return effect_range(move, awake, 2111); }
+float WAZGetEffectRangeAssist(long move, bool awake) { return effect_range(move, awake, 2116); }

@@ -1,5 +1,6 @@
 // Special-move and goal cut-scene services the application hooks call every frame.
 #pragma once
+#include "platform/types.h"
 
 void WAZRegistExec();
 void WAZCamCustm();
@@ -18,6 +19,12 @@ void GoalDirect_Release();
 struct _PWORK;
 // A special move's output range; the contest of an offense against a defense move.
 float WAZGetOutputRange(long waza_id);
+// A special move's effect range, plain or with the assist character's base; the awakened row when
+// asked and set.
+float WAZGetEffectRange(long waza_id, bool awake);
+float WAZGetEffectRangeAssist(long waza_id, bool awake);
+// The attacking team's main player when a team-mate without the ball starts a fusion.
+extern s32 g_corvalen_noball_main_pl_id;
 int waza_off_vs_def(struct _PWORK* a, long a_id, struct _PWORK* b, long b_id);
 // Whether the player owns the move and enough of its partners play; the player's union move when
 // enough of its partners play, else 0.

@@ -339,3 +339,70 @@ TEST_F(FusionMatchTest, SampleWordsGiveEveryFusionLevelInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Player 192 of team 12 (a bench player) on side 0, fused at his second slot: the form brings two
+// moves, the second of them (407) only for a definition that has earned it.
+class FusedBenchPlayer : public FusionMatchTest {
+protected:
+    void SetUp() override {
+        FusionMatchTest::SetUp();
+        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+        MatchSetting_Init();
+        MatchSetting_EntryPlayerForMatch(0, 12, 0);
+        match_info = MATCH_INFO{};
+        k = GetPLYIDToIndex(0, 192);
+        ASSERT_GE(k, 0);
+        d = &PlyDefSideList(0)[k];
+        pw = put(2 + 5, 1, 192);
+        pw->side = 0, pw->team = 0, pw->team_no = 5, pw->ply_no = 5, pw->member = s8(k);
+    }
+    int k = 0;
+    PLAYER_DEF* d = nullptr;
+    _PWORK* pw = nullptr;
+};
+
+TEST_F(FusedBenchPlayer, SecondFormUsesBothMovesAndTheMatchEndRestoresHim) {
+    const MATCH_SETTING_PLAYER* r = MatchSetting_GetPlayerInfo(0, 192);
+    ASSERT_NE(r, nullptr);
+    const PLAYER_DEF* own = GetPlayerDefMaster(192);
+    const PLAYER_DEF* form = GetPlayerDefMaster(389);
+    const CORVALEN_DATA* row = GetCorvalenData(192, 1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->corv_waza, 210);
+    EXPECT_EQ(row->corv_waza2, 407);
+    const auto holds = [&](int move) {
+        if (d->union_waza == move) return true;
+        for (const auto& kind : d->waza)
+            for (s16 w : kind)
+                if (w == move) return true;
+        return false;
+    };
+    for (bool earned : {false, true}) {
+        SCOPED_TRACE(earned ? "407 earned" : "407 not earned");
+        SetUp();
+        if (earned) d->flags = u32(d->flags) | PLYDEF_WAZA407;
+        SetCorvalenPlayerDef(pw, 1);
+        SetCorvalenPlayerDef2(pw, 1);
+        EXPECT_EQ(d->corv_ply_id, 389);
+        EXPECT_TRUE(holds(210));
+        EXPECT_EQ(holds(407), earned);
+        EXPECT_EQ(d->face_tex, form->face_tex);
+        EXPECT_EQ(d->face_tex2, form->face_tex2);
+        EXPECT_EQ(match_info.pl_info[0][d->entry_no].corv_enable, 1);
+
+        d->flags = u32(d->flags) | PLYDEF_CTRANCE;
+        ResetCorvalenMatchEnd();
+        EXPECT_EQ(d->face_tex, own->face_tex);
+        EXPECT_EQ(d->face_tex2, own->face_tex2);
+        for (int w = 0; w < 16; w++) EXPECT_EQ(d->waza[w / 4][w % 4], r->waza[w / 4][w % 4]) << w;
+        EXPECT_EQ(d->union_waza, r->union_waza);
+        EXPECT_FALSE(holds(210));
+        EXPECT_EQ(u32(d->flags) & 0x00F00000u, 0u);
+        EXPECT_EQ(u32(d->flags) & 0x0C000000u, 0u);
+        EXPECT_EQ(match_info.pl_info[0][d->entry_no].corv_enable, 0);
+    }
+}
+
+}  // namespace

@@ -217,6 +217,22 @@ int bond_value(int t, int a, int b) {
 constexpr int UNION_MOVE_FIRST = 200;
 constexpr int UNION_REACH = 1500;  // partners gather within 15 units
 
+// After-scene data of the moves: the first knock-down action, the resident names of the after-scene
+// effects (names.csv) and the sound of a move that hits or fuses.
+constexpr int ACT_AS_DAMAGE_FIRST = 47;
+constexpr int AS_EFFECT_NAMES = 2720;
+constexpr int AS_EFFECT_NUM = 4;
+constexpr int AS_SOUND = 275;
+
+// The move's category: its kind, except that every fifth solo shoot move is a chain shoot (3) and a
+// keeper move punches (4 or 5) or catches (3).
+int move_category(const Move& m) {
+    if (m.id == 0) return 0;
+    if (m.kind == 0) return m.performers == 1 && m.id % 5 == 0 ? 3 : 0;
+    if (m.kind == 3) return m.id % 3 == 0 ? 4 : m.id % 3 == 1 ? 5 : 3;
+    return m.kind;
+}
+
 // The line of a position code: 0 keeper, 1 defence, 2 midfield, 3 attack (the bench counts as 2).
 int player_line(int position) {
     return position == 0 ? 0 : position < 10 ? 1 : position < 20 ? 2 : position < 34 ? 3 : 2;
@@ -395,19 +411,28 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     rec(defSec, size_t(moveMax), WAZA_DEF_SIZE);
     for (const Move& m : moves) {
         if (m.id > 0 && !m.fusion && m.id < UNION_MOVE_FIRST) ofKind[m.kind].push_back(m.id);
-        // Move kind (25 words): 0 kind, 8 the action given to the defenders hit (none), 10 the
-        // after-scene word, 11 and 12 head and tail effect kinds, 13 the first effect name index,
-        // 14 the second (none), 15-16 effect arguments / sound ids (none); halfword at byte 92: the
-        // move's data stays loaded; halfword at byte 94: the GP cost (10 a rank above 10).
+        // Move kind (25 words): 0 kind, 8 the action given to the defenders hit (the four
+        // knock-downs 47-50 in turn), 10 the after-scene word (a shoot move's follow-through kind
+        // 1-4), 11 and 12 head and tail effect kinds, 13 the first after-scene effect (a resident
+        // name index), 14 the second (every third move; 0 none), 15-16 sound ids (275 for the
+        // moves that hit or fuse; 0 none); halfword at byte 92: the move's data stays loaded;
+        // halfword at byte 94: the GP cost (10 a rank above 10).
         Bytes k = rec(kindSec, size_t(m.id), WAZA_KIND_SIZE);
         k.put32(0, m.kind);
+        if (m.id) {
+            k.put32(32, ACT_AS_DAMAGE_FIRST + m.id % 4);
+            k.put32(40, m.kind == 0 ? 1 + m.id % 4 : 0);
+            k.put32(52, AS_EFFECT_NAMES + m.id % AS_EFFECT_NUM);
+            k.put32(56, m.id % 3 == 0 ? AS_EFFECT_NAMES + (m.id + 1) % AS_EFFECT_NUM : 0);
+            k.put32(60, m.kind == 1 || m.kind == 2 || m.fusion ? AS_SOUND : 0);
+        }
         k.put32(44, m.id ? 1 + m.kind : 0);
         k.put32(48, m.id ? 1 + m.kind : 0);
-        k.put32(52, m.id);
         k.put16(92, m.resident);
         k.put16(94, m.id ? 10 + 10 * m.rank : 0);
         // Move definition (140 bytes): 0 slot (the rank), 2 rank, 6 GP cost, 8 element, 10 category
-        // (the kind), 18 damage time in frames, 20 performers, 24 union reach (hundredths of a
+        // (the kind; every fifth shoot move a chain shoot, 3; keeper moves punch, 4 or 5, or catch,
+        // 3), 18 time down of the players it hits in frames, 20 performers, 24 union reach (hundredths of a
         // unit; union moves), 26-45 ten partner ids (union moves, below), 46 power, 48 awakened power,
         // 50 shot type, 52 name entry (the move id), 132 mashing delay, 134 flags.
         Bytes d = rec(defSec, size_t(m.id), WAZA_DEF_SIZE);
@@ -415,8 +440,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         d.put16(2, m.rank);
         d.put16(6, m.id ? 10 + 10 * m.rank : 0);
         d.put16(8, m.element);
-        d.put16(10, m.kind);
-        d.put16(18, m.id ? 30 + 10 * m.rank : 0);
+        d.put16(10, move_category(m));
+        d.put16(18, m.id ? 150 + 30 * m.rank : 0);
         d.put16(20, m.performers);
         d.put16(46, m.power);
         d.put16(48, m.id ? std::min(99, m.power + 10) : 0);
