@@ -378,7 +378,7 @@ TEST_F(SceneTest, FusionStartsFromTheFusedRecordOrKeepsTheForm) {
 
 // ---- Status effects ----
 
-// Before the scene the effects go and the times stay; after it the running times' areas, hero time
+// Before the scene the marks go and the times stay; after it the running times' areas, hero time
 // and condition marks come back (a keeper's slot 3 as the fourth ring).
 TEST_F(SceneTest, StatusEffectsLeaveAndComeBack) {
     _PWORK* p = pl(4);
@@ -388,12 +388,10 @@ TEST_F(SceneTest, StatusEffectsLeaveAndComeBack) {
     k->gk_sp_time = 3;
     for (int i = 0; i < 22; i++) {
         MP_EFFECT_WORK& m = match_info.mp_eff[i];
-        m.velkor_on = 1;
-        m.velkor_eff = m.misc_eff = m.tired_eff = m.dash_eff = 77;
+        m.velkor_on = m.velkor_prem_on = 1;
         m.falloff_bits = 0x3;
         for (auto& e : match_info.excla) e[i] = 30.0f;
     }
-    match_info.ball_eff = 55;
     MP_goScene();
     EXPECT_EQ(p->hero_time, 100.0f);
     EXPECT_EQ(p->off_sp_time, 2);
@@ -401,11 +399,10 @@ TEST_F(SceneTest, StatusEffectsLeaveAndComeBack) {
     for (int i = 0; i < 22; i++) {
         const MP_EFFECT_WORK& m = match_info.mp_eff[i];
         EXPECT_EQ(m.velkor_on, 0);
-        EXPECT_EQ(m.velkor_eff | m.misc_eff | m.tired_eff | m.dash_eff, 0u);
+        EXPECT_EQ(m.velkor_prem_on, 0);
         EXPECT_EQ(m.falloff_bits, 0u);
         for (const auto& e : match_info.excla) EXPECT_EQ(e[i], -1.0f);
     }
-    EXPECT_EQ(match_info.ball_eff, 0u);
     EXPECT_EQ(std::count_if(mptest::g_calls.begin(), mptest::g_calls.end(),
                             [](const mptest::Call& c) { return c.name == "Falloff_Set"; }),
               22);
