@@ -84,6 +84,7 @@
 #include "platform/endian.h"
 #include "tools/lib/container.h"
 #include "tools/lib/falloff_build.h"
+#include "tools/lib/sndarc_build.h"
 #include "tools/lib/tex_format.h"
 #include "tools/lib/tool_io.h"
 
@@ -308,6 +309,25 @@ std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, con
         for (size_t k = 0; k < who.size(); k++) b.put32(4 + 4 * k, who[k]);
     }
     return secs;
+}
+
+// Files 4968 and 4969 of the model archive: the faces' timelines (animation-sound data without
+// sounds; each event's user word is a face frame). 4968 blinks: half-shut, shut, half-shut, open.
+// 4969 talks: the mouth offsets 3 and 6 of the expression sheet's rows, then closed.
+std::vector<MasterFile> facial_timelines() {
+    auto timeline = [](u32 frames, const std::vector<std::pair<s32, u32>>& keys) {
+        std::vector<AnmSndRef> refs;
+        std::vector<AnmSndEvent> events;
+        for (const auto& [frame, value] : keys) {
+            AnmSndEvent e;
+            e.userParam = value;
+            refs.push_back({frame, frame + 1, 0x1 | 0x2, 0, 0, u32(events.size())});
+            events.push_back(e);
+        }
+        return sndBuildAnimSound(frames, refs, events);
+    };
+    return {{"grp4968.bin", timeline(12, {{1, 1}, {3, 2}, {6, 1}, {8, 0}})},
+            {"grp4969.bin", timeline(32, {{2, 3}, {6, 6}, {10, 3}, {14, 6}, {18, 3}, {22, 6}, {26, 0}})}};
 }
 
 }  // namespace
@@ -830,6 +850,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         }
         out.push_back({"grp4973.bin", falloff::WriteFalloff(curves)});
     }
+    for (MasterFile& f : facial_timelines()) out.push_back(std::move(f));
     return out;
 }
 
