@@ -3,6 +3,7 @@
 // floor under the character. Groups of characters may also get a render-to-texture silhouette.
 #include "chara/Shadow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "colli/Plane.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "library/wii_memory.h"
 #include "platform/addr.h"
 #include "platform/nw4r/g3d/g3d.h"
@@ -28,6 +30,14 @@ constexpr int CLASS_TRAINING = 5;
 constexpr f32 kSpotStep = 0.001f;     // overlapping spots never fight in depth
 constexpr f32 kShadowBase = 0.02f;    // spots lie this high above the ground
 constexpr f32 kBoundScale = 1.5f;
+constexpr int kRttArea = 256;         // the render target's side in the frame buffer
+constexpr int kRttTexSize = 128;      // the texture's side: the area box-filtered to half
+constexpr f32 kRttLift = 0.01f;
+constexpr f32 kRttBoxScale = 1.2f;
+constexpr f32 kRttRadius = 0.3f;      // a record without its own radius
+constexpr f32 kRttBack = 10.0f;       // the light camera stands this far back from the box
+constexpr f32 kRttNear = 1.0f, kRttFar = 20.0f;
+constexpr u32 kRttRootKids = 24;
 
 const char* const NodeName[SHADOW_NODE_NUM] = {"waist", "head", "leg2L", "leg2R"};
 const f32 ShadowScale[SHADOW_NODE_NUM] = {0.7f, 0.6f, 0.8f, 0.8f};
@@ -179,9 +189,101 @@ void Shadow_Draw2(ScnProc* proc, bool opa) {
     G3DState::Invalidate(0x7ff);
 }
 
+// The 3D library's frame (y up) from the library's (z up), and back.
+void to3d(const f32* l, Vec* v) { *v = Vec{l[1], l[2], l[0]}; }
+void from3d(const Vec& v, f32* l) { l[0] = v.z, l[1] = v.x, l[2] = v.y; }
+
+// The silhouette laid on the ground: black, its alpha the texture's grey (swap table 1 gives
+// the alpha the red channel).
 void Shadow_DrawRenderShadow(ScnProc* proc, bool opa) {
     RenTexShadowWork* w = static_cast<RenTexShadowWork*>(proc->GetUserData());
     if (opa || w == nullptr || !w->enabled || !w->drawn) return;
+    if (!load_camera(proc)) return;
+    GXTexObj obj;
+    GXInitTexObj(&obj, w->tex, kRttTexSize, kRttTexSize, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXSetNumIndStages(0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
+    GXSetNumChans(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevDirect(GX_TEVSTAGE0);
+    GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_RED);
+    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP1);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    const f32 uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (int k = 0; k < 4; k++) {
+        Vec v;
+        to3d(w->quad[k], &v);
+        GXPosition3f32(v.x, v.y + kRttLift, v.z);
+        GXTexCoord2f32(uv[k][0], uv[k][1]);
+    }
+    GXEnd();
+    GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+    G3DState::Invalidate(0x7ff);
+}
+
+// What a display record puts in a scene: its expanded model when it has one, else its model.
+ScnObj* model_of(_PDISP* d) {
+    if (d == nullptr) return nullptr;
+    return d->mdlx ? static_cast<ScnObj*>(d->mdlx) : static_cast<ScnObj*>(d->mdl);
+}
+
+bool is_cloth(ScnObj* o) {
+    if (o == nullptr || !o->IsDerivedFrom(ScnProc::GetTypeObjStatic())) return false;
+    const u32* tag = static_cast<const u32*>(static_cast<ScnProc*>(o)->GetUserData());
+    return tag != nullptr && *tag == SHADOW_CLOTH_TAG;
+}
+
+// The objects of a work's characters, in order: each present, shown record's model, then its cloth.
+int work_objects(RenTexShadowWork* w, ScnObj** out, int max) {
+    int n = 0;
+    for (_PDISP* d : w->disp) {
+        if (d == nullptr || (d->flag & 0x1) || model_of(d) == nullptr) continue;
+        if (n < max) out[n++] = model_of(d);
+        for (ScnObj* o : d->attach)
+            if (is_cloth(o) && n < max) out[n++] = o;
+    }
+    return n;
+}
+
+// A model's box in the 3D library's frame: its nodes' world positions, widened by the record's
+// radius, then scaled by 1.2 about its centre.
+bool model_box(_PDISP* d, Vec* lo, Vec* hi) {
+    if (d == nullptr || d->mdl == nullptr) return false;
+    const u32 nodes = d->mdl->GetResMdl().GetResNodeNumEntries();
+    bool any = false;
+    for (u32 i = 0; i < nodes; i++) {
+        Mtx m;
+        if (!d->mdl->GetScnMtxPos(m, i)) continue;
+        const Vec p{m[0][3], m[1][3], m[2][3]};
+        if (!any) *lo = *hi = p;
+        lo->x = std::min(lo->x, p.x), lo->y = std::min(lo->y, p.y), lo->z = std::min(lo->z, p.z);
+        hi->x = std::max(hi->x, p.x), hi->y = std::max(hi->y, p.y), hi->z = std::max(hi->z, p.z);
+        any = true;
+    }
+    if (!any) return false;
+    const f32 r = d->radius > 0.0f ? d->radius : kRttRadius;
+    const Vec c{(lo->x + hi->x) * 0.5f, (lo->y + hi->y) * 0.5f, (lo->z + hi->z) * 0.5f};
+    const Vec h{(hi->x - lo->x) * 0.5f + r, (hi->y - lo->y) * 0.5f + r, (hi->z - lo->z) * 0.5f + r};
+    *lo = Vec{c.x - h.x * kRttBoxScale, c.y - h.y * kRttBoxScale, c.z - h.z * kRttBoxScale};
+    *hi = Vec{c.x + h.x * kRttBoxScale, c.y + h.y * kRttBoxScale, c.z + h.z * kRttBoxScale};
+    return true;
 }
 
 void free_work(int slot) {
@@ -308,10 +410,165 @@ void Shadow_DisableTexDrawOrtho(_PDISP* disp) {
         if (w && w->disp[0] == disp) w->enabled = 0;
 }
 
-// Each frame: nothing while the second pause word holds bit 0x400; the silhouettes themselves are
-// not rendered yet, so no work is marked drawn.
+void Shadow_ClearDrawArea() {
+    Mtx44 proj;
+    C_MTXOrtho(proj, 0.0f, f32(kRttArea), 0.0f, f32(kRttArea), 0.0f, 1.0f);
+    GXSetProjection(proj, GX_ORTHOGRAPHIC);
+    GXSetViewport(0.0f, 0.0f, f32(kRttArea), f32(kRttArea), 0.0f, 1.0f);
+    GXSetScissor(0, 0, kRttArea, kRttArea);
+    GXSetScissorBoxOffset(0, 0);
+    GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, GXColor{0, 0, 0, 0});
+    GXSetColorUpdate(GX_TRUE);
+    GXSetAlphaUpdate(GX_TRUE);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXSetNumIndStages(0);
+    GXSetNumTexGens(0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevDirect(GX_TEVSTAGE0);
+    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);  // the area's depth goes to the far end as well
+    GXSetCullMode(GX_CULL_NONE);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    const f32 a = f32(kRttArea), far = -1.0f;
+    const f32 corner[4][2] = {{0, 0}, {a, 0}, {a, a}, {0, a}};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (const auto& c : corner) {
+        GXPosition3f32(c[0], c[1], far);
+        GXColor1u32(0x00000000u);
+    }
+    GXEnd();
+}
+
+bool Shadow_TexDrawOrtho(RenTexShadowWork* w, const f32* light) {
+    if (w == nullptr) return false;
+    ScnObj* objs[kRttRootKids];
+    const int n = work_objects(w, objs, int(kRttRootKids));
+    // 2. the box of the shown characters
+    Vec lo{0, 0, 0}, hi{0, 0, 0};
+    bool any = false;
+    for (_PDISP* d : w->disp) {
+        Vec a, b;
+        if (d == nullptr || (d->flag & 0x1) || !model_box(d, &a, &b)) continue;
+        if (!any) lo = a, hi = b;
+        lo.x = std::min(lo.x, a.x), lo.y = std::min(lo.y, a.y), lo.z = std::min(lo.z, a.z);
+        hi.x = std::max(hi.x, b.x), hi.y = std::max(hi.y, b.y), hi.z = std::max(hi.z, b.z);
+        any = true;
+    }
+    if (n == 0 || !any) return false;
+    // 1.
+    u32 size = 0;
+    ScnRoot* root = ScnRoot::Construct(klvGetAllocator(0), &size, kRttRootKids, kRttRootKids, 1, 1);
+    if (root == nullptr) return false;
+    Shadow_ClearDrawArea();
+    int pushed = 0;
+    for (int i = 0; i < n; i++, pushed++)
+        if (!root->PushBack(objs[i])) {
+            cprintf(is_cloth(objs[i]) ? "*** Shadow_TexDrawOrtho ScnRoot->PushBack failed SCNPROC ***\n"
+                                      : "*** Shadow_TexDrawOrtho ScnRoot->PushBack failed ***\n");
+            break;
+        }
+    // 3. the light camera: orthographic, 10 units back against the light from the box's centre
+    Vec l;
+    to3d(light, &l);
+    const f32 len = std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z);
+    l = len > 0.0f ? Vec{l.x / len, l.y / len, l.z / len} : Vec{0.0f, -1.0f, 0.0f};
+    const Vec c{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+    const Vec eye{c.x - l.x * kRttBack, c.y - l.y * kRttBack, c.z - l.z * kRttBack};
+    const Vec up = std::fabs(l.y) > 0.99f ? Vec{0.0f, 0.0f, 1.0f} : Vec{0.0f, 1.0f, 0.0f};
+    Mtx view;
+    C_MTXLookAt(view, &eye, &up, &c);
+    const Vec ax{view[0][0], view[0][1], view[0][2]}, ay{view[1][0], view[1][1], view[1][2]};
+    f32 x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (int k = 0; k < 8; k++) {
+        const Vec p{(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z};
+        const Vec dlt{p.x - c.x, p.y - c.y, p.z - c.z};
+        const f32 x = dlt.x * ax.x + dlt.y * ax.y + dlt.z * ax.z, y = dlt.x * ay.x + dlt.y * ay.y + dlt.z * ay.z;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    x0 -= kSpotStep, x1 += kSpotStep, y0 -= kSpotStep, y1 += kSpotStep;
+    Camera cam = root->GetCamera(0);
+    cam.Init(kRttArea, kRttArea);
+    cam.SetCameraMtxDirectly(view);
+    cam.SetOrtho(y1, y0, x0, x1, kRttNear, kRttFar);
+    root->SetCurrentCamera(0);
+    // 4. the window's corners carried along the light onto the ground: top left, top right,
+    // bottom right, bottom left (the texture's (0,0), (1,0), (1,1), (0,1))
+    const f32 wx[4] = {x0, x1, x1, x0}, wy[4] = {y1, y1, y0, y0};
+    f32 ldir[3];
+    from3d(l, ldir);
+    for (int k = 0; k < 4; k++) {
+        const Vec p{c.x + ax.x * wx[k] + ay.x * wy[k], c.y + ax.y * wx[k] + ay.y * wy[k], c.z + ax.z * wx[k] + ay.z * wy[k]};
+        f32 pl[3];
+        from3d(p, pl);
+        if (!Shadow_CalcNodeSpot(pl, ldir, 0.0f, w->quad[k])) std::memcpy(w->quad[k], pl, sizeof pl);
+    }
+    // 5. the characters in the work's grey, lighting off
+    const GXColor grey{u8(w->grey >> 24), u8(w->grey >> 16), u8(w->grey >> 8), 255};
+    GXSetChanAmbColor(GX_COLOR0A0, grey);
+    GXSetChanMatColor(GX_COLOR0A0, grey);
+    G3DState::SetFlatColor(&grey);
+    root->CalcView();
+    root->GatherDrawScnObj();
+    root->ZSort();
+    root->DrawOpa();
+    root->DrawXlu();
+    G3DState::SetFlatColor(nullptr);
+    GXDrawDone();
+    // 6. the area at half size into the texture, the area cleared for the frame
+    GXSetTexCopySrc(0, 0, kRttArea, kRttArea);
+    GXSetTexCopyDst(kRttTexSize, kRttTexSize, GX_TF_RGB565, GX_TRUE);
+    GXCopyTex(w->tex, GX_TRUE);
+    G3DState::Invalidate(0x7ff);
+    for (int i = pushed - 1; i >= 0; i--) root->Remove(objs[i]);
+    root->Destroy();
+    return true;
+}
+
+// Each frame: nothing while the second pause word holds bit 0x400; else each work's characters
+// leave the scene that holds them, are drawn into the work's texture and go back.
 void Shadow_TexDrawOrthoExec() {
     if (klvwk.pause_b & 0x400) return;
-    for (RenTexShadowWork* w : RenTexShadowWorkTbl)
-        if (w) w->drawn = 0;
+    for (RenTexShadowWork* w : RenTexShadowWorkTbl) {
+        if (w == nullptr) continue;
+        w->drawn = 0;
+        ScnObj* objs[kRttRootKids];
+        ScnRoot* from[kRttRootKids];
+        const int n = work_objects(w, objs, int(kRttRootKids));
+        for (int i = 0; i < n; i++) {
+            from[i] = objs[i]->GetParent() && objs[i]->GetParent()->IsDerivedFrom(ScnRoot::GetTypeObjStatic())
+                          ? static_cast<ScnRoot*>(objs[i]->GetParent())
+                          : nullptr;
+            if (from[i] != nullptr && !from[i]->Remove(objs[i])) {
+                cprintf(is_cloth(objs[i]) ? "*** Shadow_TexDrawOrthoExec pScnGrp->Remove failed PLMODEL ***\n"
+                        : objs[i]->IsDerivedFrom(ScnMdlExpand::GetTypeObjStatic())
+                            ? "*** Shadow_TexDrawOrthoExec pScnGrp->Remove failed EXMODEL ***\n"
+                            : "*** Shadow_TexDrawOrthoExec pScnGrp->Remove failed PLMODEL ***\n");
+                from[i] = nullptr;
+            }
+        }
+        if (Shadow_TexDrawOrtho(w, klvwk.light_dir)) w->drawn = 1;
+        for (int i = 0; i < n; i++) {
+            if (from[i] == nullptr || from[i]->PushBack(objs[i])) continue;
+            cprintf(is_cloth(objs[i]) ? "*** Shadow_TexDrawOrthoExec pScnGrp->PushBack failed SCNPROC ***\n"
+                    : objs[i]->IsDerivedFrom(ScnMdlExpand::GetTypeObjStatic())
+                        ? "*** Shadow_TexDrawOrthoExec pScnGrp->PushBack failed EXMODEL ***\n"
+                        : "*** Shadow_TexDrawOrthoExec pScnGrp->PushBack failed PLMODEL ***\n");
+        }
+    }
 }

@@ -29,7 +29,7 @@ struct RenTexShadowWork {
     u32 grey;                        // grey in the three colour bytes, alpha 0
     nw4r::g3d::ScnProc* proc;
     s32 num;
-    f32 quad[4][3];
+    f32 quad[4][3];                  // ground corners (library frame): the texture's (0,0), (1,0), (1,1), (0,1)
     u8 drawn;
     u8 enabled;
 };
@@ -52,6 +52,11 @@ void Shadow_ClrTexDrawOrtho(_PDISP* disp);
 void Shadow_ClrAllTexDrawOrtho();
 void Shadow_DisableTexDrawOrtho(_PDISP* disp);
 void Shadow_TexDrawOrthoExec();
+// Prepares the 256 x 256 render target at the frame buffer's corner: black, depth at the far end.
+void Shadow_ClearDrawArea();
+// Draws a work's characters along `light` (library frame) into its texture and finds the ground
+// quad the texture lies on; false when none of them is shown.
+bool Shadow_TexDrawOrtho(RenTexShadowWork* w, const f32* light);
 
 // Where a node at `pos` casts its spot: the line along `light` cut with the ground plane at
 // `height` (library frame, z up); false when the light runs parallel to the ground.

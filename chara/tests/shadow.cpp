@@ -230,13 +230,26 @@ TEST(Shadow, RenderToTextureWorks) {
     }
     Shadow_SetTexDrawOrtho(0x80, d[4], nullptr, nullptr, nullptr);
     EXPECT_EQ(d[4]->attach[0], nullptr);
-    for (int i = 0; i < 4; i++) RenTexShadowWorkTbl[i]->drawn = 1;
+    // paused: no texture is drawn, no flag changes
+    for (int i = 0; i < 4; i++) {
+        RenTexShadowWorkTbl[i]->drawn = 0;
+        std::memset(RenTexShadowWorkTbl[i]->tex, 0xAB, sizeof RenTexShadowWorkTbl[i]->tex);
+    }
     klvwk.pause_b |= 0x400;
+    GXHostCaptureStart();
     Shadow_TexDrawOrthoExec();
-    EXPECT_EQ(RenTexShadowWorkTbl[0]->drawn, 1);
+    GXHostCaptureStop();
+    EXPECT_EQ(GXHostCapturedBegins(), 0u);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(RenTexShadowWorkTbl[i]->drawn, 0);
+        EXPECT_EQ(RenTexShadowWorkTbl[i]->tex[0], 0xAB);
+    }
     klvwk.pause_b &= ~0x400;
     Shadow_TexDrawOrthoExec();
-    EXPECT_EQ(RenTexShadowWorkTbl[0]->drawn, 0);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(RenTexShadowWorkTbl[i]->drawn, 1);
+        EXPECT_NE(RenTexShadowWorkTbl[i]->tex[0], 0xAB);
+    }
     Shadow_DisableTexDrawOrtho(d[2]);
     EXPECT_EQ(RenTexShadowWorkTbl[2]->enabled, 0);
     Shadow_ClrTexDrawOrtho(d[1]);
@@ -246,4 +259,100 @@ TEST(Shadow, RenderToTextureWorks) {
     for (RenTexShadowWork* rw : RenTexShadowWorkTbl) EXPECT_EQ(rw, nullptr);
     Shadow_CleanupTexDrawOrtho();
     EXPECT_EQ(klvwk.world_hook, nullptr);
+}
+
+namespace {
+// Grey level (red channel, 8 bits) of texel (x, y) of a 128 x 128 RGB565 texture in 4 x 4 tiles.
+int TexelGrey(const u8* tex, int x, int y) {
+    const int tile = (y / 4) * (128 / 4) + x / 4;
+    const u8* t = tex + tile * 32 + ((y % 4) * 4 + x % 4) * 2;
+    const int r5 = t[0] >> 3;
+    return (r5 << 3) | (r5 >> 2);
+}
+}  // namespace
+
+// A work's silhouette: the figure drawn along the light in the work's grey into the texture, the
+// ground quad where the light carries the window's corners, the figure back in its scene; the
+// points of the figure carried along the light land on grey texels, a node beside it on black, and
+// the window's rim stays black.
+TEST(Shadow, SilhouetteRenderedToTexture) {
+    ShadowWorld w;
+    klvwk.light_dir[0] = 0.3f, klvwk.light_dir[1] = -0.2f, klvwk.light_dir[2] = -1.0f;
+    _PDISP* d = w.Figure(1.0f, 2.0f, 0.0f);
+    d->radius = 0.3f;
+    Mtx at;
+    PSMTXTrans(at, 2.0f, 0.0f, 1.0f);  // 3D library frame: library (1, 2, 0)
+    d->mdl->CalcWorldMtx(at, nullptr);
+    nw4r::g3d::ScnObj* placed = d->mdlx ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : d->mdl;
+    nw4r::g3d::ScnObj* parent = placed->GetParent();
+    Shadow_InitTexDrawOrtho();
+    Shadow_SetTexDrawOrtho(0x80, d, nullptr, nullptr, nullptr);
+    RenTexShadowWork* rw = RenTexShadowWorkTbl[0];
+    ASSERT_NE(rw, nullptr);
+    Shadow_TexDrawOrthoExec();
+    ASSERT_EQ(rw->drawn, 1);
+    EXPECT_EQ(placed->GetParent(), parent);
+
+    // the quad lies on the ground
+    for (const auto& q : rw->quad) EXPECT_NEAR(q[2], 0.0f, 1e-4f);
+    // where each node's light line meets the ground, in the quad's texture coordinates
+    auto uv_of = [&](const f32* p, f32* u, f32* v) {
+        const f32 e1[2] = {rw->quad[1][0] - rw->quad[0][0], rw->quad[1][1] - rw->quad[0][1]};
+        const f32 e2[2] = {rw->quad[3][0] - rw->quad[0][0], rw->quad[3][1] - rw->quad[0][1]};
+        const f32 r[2] = {p[0] - rw->quad[0][0], p[1] - rw->quad[0][1]};
+        const f32 det = e1[0] * e2[1] - e1[1] * e2[0];
+        *u = (r[0] * e2[1] - r[1] * e2[0]) / det;
+        *v = (e1[0] * r[1] - e1[1] * r[0]) / det;
+    };
+    nw4r::g3d::ResMdl mdl = d->mdl->GetResMdl();
+    // the body is one box about "center": the legs' nodes lie inside it, the waist's 0.3 outside
+    const struct {
+        const char* name;
+        int grey;
+    } nodes[] = {{"center", 0x80}, {"leg2L", 0x80}, {"leg2R", 0x80}, {"waist", 0}};
+    for (const auto& [name, grey] : nodes) {
+        Mtx m;
+        ASSERT_TRUE(d->mdl->GetScnMtxPos(m, mdl.GetResNode(name).GetID()));
+        const f32 node[3] = {m[2][3], m[0][3], m[1][3]};
+        f32 spot[3], u, v;
+        ASSERT_TRUE(Shadow_CalcNodeSpot(node, klvwk.light_dir, 0.0f, spot));
+        uv_of(spot, &u, &v);
+        ASSERT_GT(u, 0.0f) << name;
+        ASSERT_LT(u, 1.0f) << name;
+        ASSERT_GT(v, 0.0f) << name;
+        ASSERT_LT(v, 1.0f) << name;
+        EXPECT_NEAR(TexelGrey(rw->tex, int(u * 128), int(v * 128)), grey, 8) << name;
+    }
+    for (int k = 0; k < 128; k++) {
+        EXPECT_EQ(TexelGrey(rw->tex, k, 0), 0) << k;
+        EXPECT_EQ(TexelGrey(rw->tex, 0, k), 0) << k;
+        EXPECT_EQ(TexelGrey(rw->tex, k, 127), 0) << k;
+    }
+
+    // laid on the ground: one quad, lifted 0.01, in the 3D library's frame
+    GXHostCaptureStart();
+    static_cast<nw4r::g3d::ScnProc*>(d->attach[0])->G3dProc(nw4r::g3d::G3dObj::G3DPROC_DRAW_XLU, 0, nullptr);
+    GXHostCaptureStop();
+    ASSERT_EQ(GXHostCapturedBegins(), 1u);
+    EXPECT_EQ(GXHostCapturedBegin(0).nverts, 4);
+    for (u32 k = 0; k < 4; k++) {
+        f32 p[3];
+        GXHostCapturedPosition(k, p);
+        EXPECT_FLOAT_EQ(p[0], rw->quad[k][1]);
+        EXPECT_NEAR(p[1], rw->quad[k][2] + 0.01f, 1e-5f);
+        EXPECT_FLOAT_EQ(p[2], rw->quad[k][0]);
+    }
+
+    // a hidden figure casts nothing, and the quad is not laid
+    d->flag |= 0x1;
+    Shadow_TexDrawOrthoExec();
+    EXPECT_EQ(rw->drawn, 0);
+    GXHostCaptureStart();
+    static_cast<nw4r::g3d::ScnProc*>(d->attach[0])->G3dProc(nw4r::g3d::G3dObj::G3DPROC_DRAW_XLU, 0, nullptr);
+    GXHostCaptureStop();
+    EXPECT_EQ(GXHostCapturedBegins(), 0u);
+    d->flag &= ~0x1;
+    Shadow_ClrAllTexDrawOrtho();
+    Shadow_CleanupTexDrawOrtho();
+    klvwk.light_dir[0] = klvwk.light_dir[1] = klvwk.light_dir[2] = 0.0f;
 }

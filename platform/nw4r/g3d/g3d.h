@@ -18,6 +18,9 @@ void G3dReset();  // once a frame before the scene is updated
 
 namespace G3DState {
 void Invalidate(u32 flags);  // the next draw sends every state again
+// Non-null: models draw unlit, untextured and opaque in this one colour (silhouette passes);
+// null: with their materials again.
+void SetFlatColor(const GXColor* color);
 void SetRenderModeObj(const GXRenderModeObj& rm);
 const GXRenderModeObj& GetRenderModeObj();
 }  // namespace G3DState

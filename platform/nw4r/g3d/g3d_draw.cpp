@@ -12,6 +12,32 @@ namespace g3d {
 namespace {
 
 std::vector<Vec> s_pos, s_nrm;  // skinned vertices of the shape being drawn
+bool s_flat = false;            // silhouette pass: one colour, no lighting, no texture
+GXColor s_flatColor{0, 0, 0, 255};
+
+void setFlatMaterial() {
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, s_flatColor);
+    GXSetChanMatColor(GX_COLOR0A0, s_flatColor);
+    GXSetNumIndStages(0);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevDirect(GX_TEVSTAGE0);
+    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetZCompLoc(GX_TRUE);
+    GXSetDstAlpha(GX_FALSE, 0);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, GXColor{0, 0, 0, 0});
+}
 
 // The texture a material samples (its own or the pattern animation's), null for none.
 const ResTexData* matTexture(const ResMdlData& d, const MatState& st) {
@@ -22,6 +48,10 @@ const ResTexData* matTexture(const ResMdlData& d, const MatState& st) {
 }
 
 void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root, const ResTexData* tex) {
+    if (s_flat) {
+        setFlatMaterial();
+        return;
+    }
     u32 mask = 0;
     GXColor amb{0, 0, 0, 255};
     if (root && rm.lit) root->LoadLightSet(0, &mask, &amb);
@@ -132,6 +162,11 @@ void submit(const Shape& sh, const Vec* pos, const Vec* nrm, bool tex) {
 
 }  // namespace
 
+void G3DState::SetFlatColor(const GXColor* color) {
+    s_flat = color != nullptr;
+    if (color) s_flatColor = *color;
+}
+
 void ScnMdlSimple::Draw(bool opa) {
     if (GXHostNoRender()) return;  // nothing is drawn: no vertex is skinned or submitted
     ScnRoot* root = GetDrawingScnRoot();
@@ -146,7 +181,7 @@ void ScnMdlSimple::Draw(bool opa) {
         const ResMatData& rm = d.mats[sh.mat];
         if (rm.xlu == opa) continue;
         if (!IsNodeVisible(sh.node)) continue;
-        const ResTexData* tex = rm.tev == MATTEV_MAT ? matTexture(d, mats_[sh.mat]) : nullptr;
+        const ResTexData* tex = rm.tev == MATTEV_MAT && !s_flat ? matTexture(d, mats_[sh.mat]) : nullptr;
         if (fmt != (tex ? 1 : 0)) fmt = tex ? 1 : 0, vtxFormat(tex != nullptr);
         setMaterial(rm, mats_[sh.mat], root, tex);
         if (!sh.skinned) {
