@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "library/klv_eff.h"
+#include "library/klv_work.h"
 #include "library/tests/g3d_testing.h"
+#include "platform/gx/gx_state.h"
+#include "tools/lib/effect_build.h"
 #include "match/tests/ball_testing.h"
 #include "platform/gx/gx_host.h"
 
@@ -147,4 +153,68 @@ TEST(BallTrail, MissingTextureDrawsNothing) {
     w.Draw(l);
     EXPECT_EQ(l->ring_num, 2);
     EXPECT_EQ(GXHostCapturedBegins(), 0u);
+}
+
+// The band's colour is white with the log's opacity: 255 x alpha as the channel's material and
+// ambient alpha.
+TEST(BallTrail, OpacityFollowsTheLog) {
+    TrailWorld w;
+    const struct {
+        f32 alpha;
+        u8 a;
+    } cases[] = {{1.0f, 255}, {0.5f, 127}, {0.2f, 51}, {0.0f, 0}};
+    for (const auto& c : cases) {
+        BCTRL_LOG* l = w.Log({{0, 1, 0}, {1, 1, 0}});
+        l->alpha = c.alpha;
+        gxi::gxwk.mat[0] = gxi::gxwk.amb[0] = GXColor{1, 2, 3, 4};
+        w.Draw(l);
+        ASSERT_EQ(GXHostCapturedBegins(), 1u) << c.alpha;
+        EXPECT_EQ(gxi::gxwk.mat[0].a, c.a) << c.alpha;
+        EXPECT_EQ(gxi::gxwk.amb[0].a, c.a) << c.alpha;
+        EXPECT_EQ(gxi::gxwk.mat[0].r, 255) << c.alpha;
+        EXPECT_EQ(gxi::gxwk.amb[0].b, 255) << c.alpha;
+    }
+}
+
+// The ball's draw procedure draws the scene's particles only while the library leaves them to it
+// (bit 26 of its flag word).
+TEST(BallTrail, ParticlesOnlyWithTheLibrarysBit) {
+    g3dtest::startScene();
+    klvEffReset();
+    klvEffInit(nullptr, 2, 2, 2, 2);
+    std::vector<u8> e, t;
+    std::string err;
+    ASSERT_TRUE(effbuild::build("emitter DOT frames=1 rate=1 life=10 col0=FF0000FF col1=0000FF00 size0=20 size1=40\n",
+                                &e, &t, &err))
+        << err;
+    u8* eff = static_cast<u8*>(klvMemGet(u32(e.size()), 32, 0));
+    u8* tex = static_cast<u8*>(klvMemGet(t.empty() ? 32 : u32(t.size()), 32, 0));
+    std::memcpy(eff, e.data(), e.size());
+    if (!t.empty()) std::memcpy(tex, t.data(), t.size());
+    klvEffAddPrj(eff, u32(e.size()), tex, u32(t.size()));
+    klvEffRelocate();
+    const f32 pos[3] = {0, 0, 0};
+    ASSERT_NE(klvEffCreate("DOT", 0.0f, pos), 0u);
+    Mtx cam;
+    PSMTXIdentity(cam);
+    for (int i = 0; i < 3; i++) klvEffCalc(cam, pos, 0.1f, 100.0f);
+    PSMTXTrans(klvsys.cam_mtx, 0.0f, 0.0f, -5.0f);
+    BCTRL_LOGWORK* logs = bctrl.log;
+    bctrl.log = nullptr;  // no trails: only the particles can draw
+    for (bool bit : {false, true}) {
+        if (bit) klvwk.flag |= 1u << 26;
+        else klvwk.flag &= ~(1u << 26);
+        GXHostCaptureStart();
+        bctrl_ball_effect_draw(nullptr, false);
+        GXHostCaptureStop();
+        EXPECT_EQ(GXHostCapturedBegins() > 0, bit) << bit;
+        // never in the opaque pass
+        GXHostCaptureStart();
+        bctrl_ball_effect_draw(nullptr, true);
+        GXHostCaptureStop();
+        EXPECT_EQ(GXHostCapturedBegins(), 0u) << bit;
+    }
+    klvwk.flag &= ~(1u << 26);
+    bctrl.log = logs;
+    klvEffReset();
 }
