@@ -193,7 +193,7 @@ void onm_tables() {
     app_wk.body_tbl = bd.sec(0, 100);
 
     Dc w = dc_load(40079, 1);
-    static const u32 elem[8] = {0, 0, 0, 0, 0, 100, 0, 0};
+    static const u32 elem[8] = {0, 0, 292, 0, 0, 100, 0, 0};
     for (int k = 0; k < 8; k++) {
         app_wk.waza_sec[k] = w.sec(k, elem[k]);
         app_wk.waza_sec_num[k] = s32(DCCount(w.blk, k));

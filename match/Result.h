@@ -21,6 +21,14 @@ extern REPLAY_SE_LOG replay_se_log;
 int Replay_SeRegist(int se);
 void Replay_SeRegistPos(int se, float* pos);
 unsigned long Replay_EffCreate(const char* name, float angle, const float* pos);
+// What Replay_EffCreate was given last (its placeholder keeps the requests until the replay exists).
+struct REPLAY_EFF_LOG {
+    int num;
+    const char* name;
+};
+extern REPLAY_EFF_LOG replay_eff_log;
+// Stops sampling the play before a special move (the move is not replayed).
+void Replay_WazaSamplingStop();
 void Replay_SamplingStart();
 void Replay_SamplingEnd();
 void Replay_Start(signed char kind);

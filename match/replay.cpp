@@ -21,9 +21,16 @@ int Replay_SeRegist(int se) {
     return 0;
 }
 void Replay_SeRegistPos(int se, float*) { Replay_SeRegist(se, 0); }
-unsigned long Replay_EffCreate(const char*, float, const float*) { return 0; }
+REPLAY_EFF_LOG replay_eff_log;
+
+// Placeholder: keeps the request; no effect is recorded or shown.
+unsigned long Replay_EffCreate(const char* name, float, const float*) {
+    replay_eff_log = REPLAY_EFF_LOG{replay_eff_log.num + 1, name};
+    return 0;
+}
 void Replay_SamplingStart() {}
 void Replay_SamplingEnd() {}
+void Replay_WazaSamplingStop() {}
 void Replay_Start(signed char) {}
 void Replay_Cancel() {}
 bool Replay_IsReplay() { return false; }

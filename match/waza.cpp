@@ -3,7 +3,6 @@
 
 void WAZCamCustm() {}
 void GoalDirect_RegistExec() {}
-int WAZIsCorvalen(int) { return 0; }  // placeholder until the move data is built
 
 // Placeholders until the match interface and the special-move scenes exist: nothing to free.
 void match_gui_term(int) {}
@@ -13,7 +12,6 @@ nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void*, int, bool, bool, void*) { return nu
 // Placeholders until the presentation is built: no cut-scene, no range.
 void GoalDirect_Exec() {}
 void GoalDirect_Release() {}
-float WAZGetOutputRange(long) { return 0.0f; }
 s32 g_corvalen_noball_main_pl_id = 0;
 #include "app/work.h"
 #include "match/MatchSetting.h"
@@ -27,21 +25,7 @@ s32 g_corvalen_noball_main_pl_id = 0;
 #include "match/matchrnd.h"
 #include "platform/endian.h"
 
-// Placeholders until the special-move scenes are built: a move is available when the player owns
-// it; no union move is formed.
-bool WAZChkAvailable(int side, int ply_id, int move, bool) {
-    const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(ply_id, side);
-    if (d == nullptr || move <= 0) return false;
-    for (int k = 0; k < 4; k++)
-        for (int s = 0; s < 4; s++)
-            if (d->waza[k][s] == move) return true;
-    return false;
-}
-int WAZGetUnited(int, int, bool) { return 0; }
-
 // Placeholders until the special-move scenes are built: nothing is loaded and no scene starts.
-void NS_WAZDT::LoadWazChangeData() {}
-void NS_WAZDT::ReleaseWazChangeData() {}
 void WAZRegistLip() {}
 void WAZTermLip() {}
 void WAZMemAlloc() {}
@@ -156,21 +140,3 @@ void waza_end() {
         }
     }
 }
-
-// ---- Effect ranges (placeholders until the move data queries are built; they read the rows the
-// same way: the definition's effect-range row, or its awakened row when asked and positive, as a
-// game-parameter word in hundredths) ----
-
-namespace {
-f32 effect_range(long move, bool awake, int base) {
-    if (app_wk.waza_tbl2 == nullptr || move <= 0 || move >= app_wk.waza_tbl2_num) return 0.0f;
-    const u8* d = app_wk.waza_tbl2 + 140 * size_t(move);
-    s32 row = s16(get_be16(d + 14));
-    const s32 awoken = s16(get_be16(d + 16));
-    if (awake && awoken > 0) row = awoken;
-    return f32(MM_getParam(base + row)) / 100.0f;
-}
-}  // namespace
-
-float WAZGetEffectRange(long move, bool awake) { return effect_range(move, awake, 2111); }
-float WAZGetEffectRangeAssist(long move, bool awake) { return effect_range(move, awake, 2116); }

@@ -1,12 +1,12 @@
 // Special-move and goal cut-scene services the application hooks call every frame.
 #pragma once
+#include "platform/endian.h"
 #include "platform/types.h"
+#include "menu/WazDt.h"
 
 void WAZRegistExec();
 void WAZCamCustm();
 void GoalDirect_RegistExec();
-// Whether a move is a fusion move.
-int WAZIsCorvalen(int move);
 // Program-change clean-up of the match interface and the special-move memory.
 void match_gui_term(int);
 void WAZMemCleanup();
@@ -17,30 +17,49 @@ nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void* scene, int chr, bool a, bool b, void
 void GoalDirect_Exec();
 void GoalDirect_Release();
 struct _PWORK;
-// A special move's output range; the contest of an offense against a defense move.
-float WAZGetOutputRange(long waza_id);
-// A special move's effect range, plain or with the assist character's base; the awakened row when
-// asked and set.
-float WAZGetEffectRange(long waza_id, bool awake);
-float WAZGetEffectRangeAssist(long waza_id, bool awake);
 // The attacking team's main player when a team-mate without the ball starts a fusion.
 extern s32 g_corvalen_noball_main_pl_id;
+// The contest of an offense against a defense move.
 int waza_off_vs_def(struct _PWORK* a, long a_id, struct _PWORK* b, long b_id);
-// Whether the player owns the move and enough of its partners play; the player's union move when
-// enough of its partners play, else 0.
-bool WAZChkAvailable(int side, int ply_id, int move, bool);
-int WAZGetUnited(int ply_id, int side, bool);
+
+// ---- Move data queries (waza_query.cpp) ----
+// The kind records: container 40079's section 2, fixed rows; a row's slot target kinds at byte 48.
+constexpr int WAZ_KIND_SECTION = 2;
+constexpr int WAZ_KIND_SIZE = 292;
+// The move definition's list of players who may use the move and of a union move's partners.
+constexpr int WAZ_USER_OFFSET = 26;
+constexpr int WAZ_PARTNER_OFFSET = 26;
+// Slot target kinds: 1, 5 own player; 2, 6 own team; 3, 7 enemy player; 4, 8 enemy team.
+int WAZIsGroupEnemySide(int kind);
+int WAZIsGroupOwn(int kind);
+int WAZIsGroupEnemy(int kind);
+int WAZIsGroupOwnGroup(int kind);
+int WAZIsGroupEnemyGroup(int kind);
+int WAZIsAvatarGroup(int move);
+int WAZIsAvatarArmed(int move);
+// Whether a move is a fusion move.
+int WAZIsCorvalen(int move);
+// The eight slot target kinds of the move's scene (null without move tables).
+const be<s32>* WAZGetMdlType(long move);
+// The move's category (the slot list of a player that holds it): 0..3, -1 without tables.
+int WAZGetCategory(long move);
+float WAZGetOutputRange(long move);
+float WAZGetEffectRange(long move, bool awakened);
+float WAZGetEffectRangeAssist(long move, bool awakened);
+// Distinct players of a side's eleven; `out` gets their entry indices.
+int make_member_list(int side, int* out);
+// 1 when the player owns the move and enough of its partners play.
+int WAZChkAvailable(int side, int ply_id, int move, bool check_fusion);
+// The player's union move when enough of its partners play, else 0.
+int WAZGetUnited(int ply_id, int side, bool check_fusion);
+int WAZChkUnited(int ply_id, int side);
+int WAZChkPossibleUse(int ply_id, int move, bool ignore_enable);
 
 // What the match program calls of the special-move scenes (placeholders: no scene ever starts).
-namespace NS_WAZDT {
-void LoadWazChangeData();
-void ReleaseWazChangeData();
-}
 void WAZRegistLip();
 void WAZTermLip();
 void WAZMemAlloc();
 void WAZMemFree();
-void WAZRelease();
 void WAZExec();
 // Starts a pending special-move scene; true when one started.
 bool waza_start();

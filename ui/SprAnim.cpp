@@ -195,3 +195,4 @@ void HelpBar_Start(int help_id) { ui_record("HelpBar_Start", {help_id}); }
 void HelpBar_SetOT(int layer) { ui_record("HelpBar_SetOT", {layer}); }
 void HelpBar_Exec() { ui_record("HelpBar_Exec"); }
 void HelpBar_Draw() { ui_record("HelpBar_Draw"); }
+void HelpBar_Stop() { ui_record("HelpBar_Stop"); }

@@ -99,3 +99,5 @@ void HelpBar_Draw();
 // The help bar's and the popups' calls, newest last, as "name arg arg" (the help bar is not drawn
 // yet; the popups are). Only the latest calls are kept.
 std::vector<std::string>& ui_call_log();
+// Stops the help bar's scrolling text.
+void HelpBar_Stop();

@@ -37,7 +37,8 @@
 //   (dc40075, the registries, and dc40105, the texture-list table, are made by mkresdata with the
 //   texture pages' data: tools/lib/resdata_build.cpp)
 //   (dc40077, the animation-source table, is made by mkanimtbl with the players' animations)
-//   dc40079  special-move tables: 5 the move kinds (100 bytes by move id), the rest empty
+//   dc40079  special-move tables: 2 the scene kind records (292 bytes, by move id), 5 the move kinds
+//            (100 bytes by move id), the rest empty
 //   dc40081  0 the move definitions (140 bytes by move id)
 //   dc40085  extra voice tables 0-3 (empty)
 //   dc40091  0 the body-model table (25 words by team id 0..119)
@@ -217,6 +218,12 @@ int bond_value(int t, int a, int b) {
 
 constexpr int UNION_MOVE_FIRST = 200;
 constexpr int UNION_REACH = 1500;  // partners gather within 15 units
+// The keeper's own moves: the default catches of the two teams, the reach of a keeper move, the
+// keeper's fusion move. No player draws them as one of his moves.
+constexpr int KEEPER_MOVES[] = {85, 86, 95, 155};
+bool keeper_own(int id) { return std::find(std::begin(KEEPER_MOVES), std::end(KEEPER_MOVES), id) != std::end(KEEPER_MOVES); }
+// Output-range rows of the game parameters (2106 + row) by kind: the duels, shots, keepers.
+int range_row(int kind) { return kind == 0 ? 1 : kind == 3 ? 2 : 0; }
 
 // After-scene data of the moves: the first knock-down action, the resident names of the after-scene
 // effects (names.csv) and the sound of a move that hits or fuses.
@@ -425,12 +432,14 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     }
     std::sort(unionMoves.begin(), unionMoves.end());
     std::vector<int> ofKind[4];
-    DcSection kindSec, defSec;
-    kindSec.count = defSec.count = u32(moveMax + 1);
+    DcSection kindSec, defSec, sceneKindSec;
+    kindSec.count = defSec.count = sceneKindSec.count = u32(moveMax + 1);
     rec(kindSec, size_t(moveMax), WAZA_KIND_SIZE);
     rec(defSec, size_t(moveMax), WAZA_DEF_SIZE);
+    rec(sceneKindSec, size_t(moveMax), WAZA_SCENE_KIND_SIZE);
     for (const Move& m : moves) {
-        if (m.id > 0 && !m.fusion && m.id < UNION_MOVE_FIRST) ofKind[m.kind].push_back(m.id);
+        if (keeper_own(m.id) && m.kind != 3) throw CsvError("moves.csv: move " + std::to_string(m.id) + " must be a keeper move");
+        if (m.id > 0 && !m.fusion && m.id < UNION_MOVE_FIRST && !keeper_own(m.id)) ofKind[m.kind].push_back(m.id);
         // Move kind (25 words): 0 kind, 8 the action given to the defenders hit (the four
         // knock-downs 47-50 in turn), 10 the after-scene word (a shoot move's follow-through kind
         // 1-4), 11 and 12 head and tail effect kinds, 13 the first after-scene effect (a resident
@@ -439,6 +448,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         // halfword at byte 94: the GP cost (10 a rank above 10).
         Bytes k = rec(kindSec, size_t(m.id), WAZA_KIND_SIZE);
         k.put32(0, m.kind);
+        k.put32(20, m.id);  // the move's own scene kind record
         if (m.id) {
             k.put32(32, ACT_AS_DAMAGE_FIRST + m.id % 4);
             k.put32(40, m.kind == 0 ? 1 + m.id % 4 : 0);
@@ -461,16 +471,35 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         d.put16(6, m.id ? 10 + 10 * m.rank : 0);
         d.put16(8, m.element);
         d.put16(10, move_category(m));
+        d.put16(12, range_row(m.kind));
         d.put16(18, m.id ? 150 + 30 * m.rank : 0);
         d.put16(20, m.performers);
         d.put16(46, m.power);
         d.put16(48, m.id ? std::min(99, m.power + 10) : 0);
-        d.put16(50, m.kind == 0 ? 1 + m.id % 3 : 0);
+        d.put16(50, m.kind == 0 ? 1 + m.id % 3 : m.kind == 2 && m.id % 2 == 1 ? 2 : 0);
         d.put16(52, m.id);
         d.put16(132, m.performers > 1 ? 20 : 0);
         d.put16(134, m.fusion);
+        // Scene kind record: slots in use (0) or not (-1) at 16, their target kinds at 48 (1 the
+        // performer, 2 a team-mate, 3 the opponent, 4 another opponent, 5 the fused performer).
+        Bytes sk = rec(sceneKindSec, size_t(m.id), WAZA_SCENE_KIND_SIZE);
+        std::vector<int> slots;
+        if (m.id > 0) {
+            if (m.fusion) slots = {5};
+            else if (m.kind == 0) {
+                slots.push_back(1);
+                for (int j = 1; j < m.performers; j++) slots.push_back(2);
+                slots.push_back(3);
+            } else if (m.kind == 2) slots = {1, 3, 4};
+            else slots = {1, 3};
+        }
+        for (size_t i = 0; i < 8; i++) {
+            sk.put32(16 + 4 * i, i < slots.size() ? 0 : u32(-1));
+            sk.put32(48 + 4 * i, i < slots.size() ? u32(slots[i]) : 0);
+        }
+        sk.put32(280, 1000);  // playback speed in thousandths
     }
-    container(40079, {empty(), empty(), empty(), empty(), empty(), kindSec, empty(), empty()});
+    container(40079, {empty(), empty(), sceneKindSec, empty(), empty(), kindSec, empty(), empty()});
 
     // ---- Players ----
     const CsvTable& plT = source(src, "players.csv");

@@ -37,5 +37,6 @@ constexpr int TEAM_INFO_SIZE = 100;
 constexpr int TEAM_INFO_NUM = 120;
 constexpr int WAZA_KIND_SIZE = 100;
 constexpr int WAZA_DEF_SIZE = 140;
+constexpr int WAZA_SCENE_KIND_SIZE = 292;  // a scene kind record (container 40079 section 2)
 constexpr int PLAYER_PARAM_SIZE = 20;
 constexpr int MOVE_ROW_SIZE = 48;

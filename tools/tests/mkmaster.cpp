@@ -66,7 +66,7 @@ std::map<std::string, std::string>* MasterBuild::src;
 std::vector<MasterFile>* MasterBuild::files;
 
 // Player 1 of the sample: "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,49,38,81,6", the
-// keeper in slot 0 of team 1 (formation 1, coach 201, manager 198); move kind 155 a defence move.
+// keeper in slot 0 of team 1 (formation 1, coach 201, manager 198); move kind 155 a keeper move.
 TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     u32 n = 0;
     const u8* defs = section(fileOf(*files, "dc40015.bin"), 0, &n);
@@ -113,7 +113,7 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     expectBytes(gp, {{16, {0, 0, 0x12, 0x75}}}, "game parameter word 4");
     const u8* kinds = section(fileOf(*files, "dc40079.bin"), 5, &n);
     EXPECT_GE(n, 156u);
-    expectBytes(kinds + 155 * 100, {{0, {0, 0, 0, 2}}}, "move kind 155");
+    expectBytes(kinds + 155 * 100, {{0, {0, 0, 0, 3}}}, "move kind 155");
     section(fileOf(*files, "dc40081.bin"), 0, &n);
     EXPECT_GE(n, 156u) << "move definitions";
     const u8* info = section(fileOf(*files, "dc40115.bin"), 0, &n);
@@ -187,6 +187,35 @@ TEST_F(MasterBuild, EveryTeamHasThreeShootersAndAUnionMove) {
         EXPECT_TRUE(shooter(owner) && shooter(p1) && shooter(p2)) << owner << " " << p1 << " " << p2;
         EXPECT_TRUE(owner != p1 && owner != p2 && p1 != p2);
     }
+}
+
+// A move's scene: its kind record (by move id, word 5 of the move kind) gives each slot's target:
+// a union shoot of three the shooter, two team-mates and the keeper; a defense move the defender,
+// the attacker and another opponent. The keepers' own moves reach by range row 2; shots by row 1.
+TEST_F(MasterBuild, MovesNameTheirSceneSlotsAndReaches) {
+    u32 n = 0, nk = 0;
+    const u8* kinds = section(fileOf(*files, "dc40079.bin"), 5, &n);
+    const u8* scene = section(fileOf(*files, "dc40079.bin"), 2, &nk);
+    const u8* defs = section(fileOf(*files, "dc40081.bin"), 0);
+    ASSERT_EQ(nk, n);
+    const auto slots = [&](int id) {
+        std::vector<int> v;
+        const u8* k = scene + 292 * get_be32(kinds + 100 * id + 20);
+        for (int i = 0; i < 8 && s32(get_be32(k + 16 + 4 * i)) == 0; i++) v.push_back(s32(get_be32(k + 48 + 4 * i)));
+        return v;
+    };
+    EXPECT_EQ(slots(440), (std::vector<int>{1, 2, 2, 3}));
+    int defense = 0;
+    for (int id = 1; id < 200; id++)
+        if (get_be32(kinds + 100 * id) == 2 && get_be16(defs + 140 * id + 10) == 2) defense = id;
+    ASSERT_NE(defense, 0);
+    EXPECT_EQ(slots(defense), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(slots(0), std::vector<int>{});
+    for (int id : {85, 86, 95, 155}) {
+        EXPECT_EQ(get_be32(kinds + 100 * id), 3u) << id;
+        EXPECT_EQ(get_be16(defs + 140 * id + 12), 2) << id;
+    }
+    EXPECT_EQ(get_be16(defs + 140 * 440 + 12), 1);
 }
 
 // One change to one source, the message it must give. The row is named by its line in the file.
