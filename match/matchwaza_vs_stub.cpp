@@ -1,7 +1,10 @@
 // Placeholders until the contests, the move performance and the scene player's fail mode exist:
 // nobody wins a contest, the shot's information is left as it is, and a started move is dropped
-// (the performer pays it, his charge or special time ends and play resumes). Weak, so that the real ones take
+// (the performer pays it, his charge or special time ends, his action starts afresh from the
+// move's opening pose and play resumes). Weak, so that the real ones take
 // their place.
+#include "chara/pchr.h"
+#include "match/action.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
@@ -31,6 +34,7 @@ __attribute__((weak)) void mm_calc_wazapfm() {
         case 3: MP_endGkSpTime(u, 0); break;
         default: break;
         }
+        u->act_flag |= ACT_FLAG_START | ACT_FLAG_CHANGED;
     }
     MM_setStateF(MM_STATE_INPLAY);
     m.waza_after = 1;
