@@ -19,23 +19,20 @@ constexpr int SCENE_SIZE = 100;     // scene record
 constexpr int RANGE_ROWS = 5;       // rows of each range table in the game parameters
 constexpr int MEMBERS = 11;
 
-// A move id that the data names must lie inside the move tables; without tables nothing is known.
-bool tables() { return app_wk.waza_tbl2 != nullptr && app_wk.waza_tbl != nullptr; }
-
-void check_move(long move) {
-    if (move < 0 || move >= app_wk.waza_tbl2_num || move >= app_wk.waza_num)
-        sys_err_prt("special move %ld outside the move tables\n", move);
+// A move id that the data names must lie inside the move tables; without a table nothing is known.
+void check_move(long move, s32 num) {
+    if (move < 0 || move >= num) sys_err_prt("special move %ld outside the move tables\n", move);
 }
 
 const u8* def_of(long move) {
-    if (!tables()) return nullptr;
-    check_move(move);
+    if (app_wk.waza_tbl2 == nullptr) return nullptr;
+    check_move(move, app_wk.waza_tbl2_num);
     return app_wk.waza_tbl2 + DEF_SIZE * size_t(move);
 }
 
 const u8* scene_of(long move) {
-    if (!tables()) return nullptr;
-    check_move(move);
+    if (app_wk.waza_tbl == nullptr) return nullptr;
+    check_move(move, app_wk.waza_num);
     return app_wk.waza_tbl + SCENE_SIZE * size_t(move);
 }
 
@@ -101,18 +98,18 @@ int WAZGetCategory(long move) {
 }
 
 float WAZGetOutputRange(long move) {
-    if (!tables()) return 0.0f;
+    if (def_of(move) == nullptr) return 0.0f;
     return range(move, 2106, def16(move, 12));
 }
 
 float WAZGetEffectRange(long move, bool awakened) {
-    if (!tables()) return 0.0f;
+    if (def_of(move) == nullptr) return 0.0f;
     const s16 aw = def16(move, 16);
     return range(move, 2111, awakened && aw > 0 ? aw : def16(move, 14));
 }
 
 float WAZGetEffectRangeAssist(long move, bool awakened) {
-    if (!tables()) return 0.0f;
+    if (def_of(move) == nullptr) return 0.0f;
     const s16 aw = def16(move, 16);
     return range(move, 2116, awakened && aw > 0 ? aw : def16(move, 14));
 }

@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         move(30, 3, 40);
         move(31, 0, 25);
+        move(32, 1, 20);
         move(407, 0, 50);
         app_wk.waza_tbl = waza.data();
         app_wk.waza_num = 410;
@@ -196,11 +197,11 @@ TEST_F(Gauges, MoveTablesAndShotEffects) {
     defs[0][3].waza[3][0] = 30;
     defs[0][3].waza[0][1] = 31;
     defs[0][3].waza[1][0] = 0;
-    defs[0][3].waza[1][1] = 31;  // the first offense move named is used
+    defs[0][3].waza[1][1] = 32;  // the first offense move named is used
     setup_waza_info(3);
     EXPECT_EQ(MP_getWazaId(3, 3, 0), 30);
     EXPECT_EQ(MP_getWazaId(3, 0, 1), 31);
-    EXPECT_EQ(MP_getWazaId(3, 1, 2), 31) << "the slot is ignored for offense";
+    EXPECT_EQ(MP_getWazaId(3, 1, 2), 32) << "the slot is ignored for offense";
     for (u8 g : {u8(0), u8(3), u8(21)}) EXPECT_EQ(MP_getWazaId(g, 3, 3), 155);
     const struct {
         u8 code;
