@@ -91,7 +91,14 @@ void resetState() {
         s.cop = GX_TEV_ADD; s.cbias = GX_TB_ZERO; s.cscale = GX_CS_SCALE_1; s.cclamp = 1; s.cout = GX_TEVPREV;
         s.aop = GX_TEV_ADD; s.abias = GX_TB_ZERO; s.ascale = GX_CS_SCALE_1; s.aclamp = 1; s.aout = GX_TEVPREV;
         s.kcsel = GX_TEV_KCSEL_1_4; s.kasel = GX_TEV_KASEL_1; s.rasSwap = 0; s.texSwap = 0;
+        s.indStage = 0; s.indFmt = GX_ITF_8; s.indBias = GX_ITB_NONE; s.indMtx = GX_ITM_OFF;
+        s.indWrapS = GX_ITW_OFF; s.indWrapT = GX_ITW_OFF; s.indAddPrev = 0;
     }
+    g.numIndStages = 0;
+    for (int i = 0; i < 4; i++) g.ind[i] = {(u8)i, (u8)i, GX_ITS_1, GX_ITS_1};
+    std::memset(g.indMtx, 0, sizeof g.indMtx);
+    std::memset(g.indExp, 0, sizeof g.indExp);
+    g.zTexOp = GX_ZT_DISABLE; g.zTexFmt = GX_TF_Z24X8; g.zTexBias = 0;
     std::memset(g.reg, 0, sizeof g.reg);
     for (auto& k : g.kcolor) k = {0, 0, 0, 0};
     for (int t = 0; t < 4; t++)
@@ -1122,13 +1129,48 @@ void GXSetTevSwapModeTable(GXTevSwapSel t, GXTevColorChan r, GXTevColorChan g, G
     u8* s = gxwk.swap[t & 3];
     s[0] = (u8)r; s[1] = (u8)g; s[2] = (u8)b; s[3] = (u8)a;
 }
-void GXSetTevDirect(GXTevStageID) {}
-void GXSetNumIndStages(u8) {}
+void GXSetTevDirect(GXTevStageID id) {
+    GXSetTevIndirect(id, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_NONE, GX_ITM_OFF, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_OFF);
+}
+void GXSetNumIndStages(u8 n) { gxwk.numIndStages = n > 4 ? 4 : n; }
+void GXSetIndTexOrder(GXIndTexStageID stage, GXTexCoordID coord, GXTexMapID map) {
+    if (stage >= GX_MAX_INDTEXSTAGE) return;
+    gxwk.ind[stage].coord = (u8)coord;
+    gxwk.ind[stage].map = (u8)map;
+}
+void GXSetIndTexCoordScale(GXIndTexStageID stage, GXIndTexScale scaleS, GXIndTexScale scaleT) {
+    if (stage >= GX_MAX_INDTEXSTAGE) return;
+    gxwk.ind[stage].scaleS = (u8)scaleS;
+    gxwk.ind[stage].scaleT = (u8)scaleT;
+}
+void GXSetIndTexMtx(GXIndTexMtxID id, const f32 offset[2][3], s8 scaleExp) {
+    if (id < GX_ITM_0 || id > GX_ITM_2) return;
+    std::memcpy(gxwk.indMtx[id - GX_ITM_0], offset, sizeof gxwk.indMtx[0]);
+    gxwk.indExp[id - GX_ITM_0] = scaleExp;
+}
+void GXSetTevIndirect(GXTevStageID tevStage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel bias,
+                      GXIndTexMtxID mtx, GXIndTexWrap wrapS, GXIndTexWrap wrapT, GXBool addPrev, GXBool,
+                      GXIndTexAlphaSel) {
+    if (tevStage >= GX_MAX_TEVSTAGE) return;
+    TevStage& s = gxwk.stage[tevStage];
+    s.indStage = (u8)(indStage & 3);
+    s.indFmt = (u8)format;
+    s.indBias = (u8)bias;
+    s.indMtx = (u8)(mtx >= GX_ITM_0 && mtx <= GX_ITM_2 ? mtx : GX_ITM_OFF);
+    s.indWrapS = (u8)wrapS;
+    s.indWrapT = (u8)wrapT;
+    s.indAddPrev = addPrev;
+}
 void GXSetAlphaCompare(GXCompare comp0, u8 ref0, GXAlphaOp op, GXCompare comp1, u8 ref1) {
     GXState& g = gxwk;
     g.alphaComp0 = (u8)comp0; g.alphaRef0 = ref0; g.alphaOp = (u8)op; g.alphaComp1 = (u8)comp1; g.alphaRef1 = ref1;
 }
-void GXSetZTexture(GXZTexOp, GXTexFmt, u32) {}
+void GXSetZTexture(GXZTexOp op, GXTexFmt fmt, u32 bias) {
+    gxwk.zTexOp = (u8)op;
+    gxwk.zTexFmt = (u8)fmt;
+    gxwk.zTexBias = bias & GX_MAX_Z24;
+}
 
 // ---- fog ----
 
@@ -1152,7 +1194,39 @@ void GXSetZMode(GXBool compare, GXCompare func, GXBool update) {
 void GXSetZCompLoc(GXBool beforeTex) { gxwk.zBeforeTex = beforeTex; }
 void GXSetDither(GXBool enable) { gxwk.dither = enable; }
 void GXSetDstAlpha(GXBool enable, u8 alpha) { gxwk.dstAlphaOn = enable; gxwk.dstAlpha = alpha; }
-void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16) { gxwk.pixelFmt = (u8)pixFmt; }
+namespace {
+
+inline u32 expand6(u32 v) { return (v << 2) | (v >> 4); }
+
+// The EFB keeps every channel as 8 bits; the 24 stored bits of a pixel are read in the other layout.
+void reinterpretRows(int w, int n) {
+    GXState& g = gxwk;
+    const bool toRgba6 = g.pixelFmt == GX_PF_RGBA6_Z24;
+    const u32 first = (u32)((u64)EFB_H * w / n), last = (u32)((u64)EFB_H * (w + 1) / n);
+    for (u32 i = first * EFB_W; i < last * EFB_W; i++) {
+        const u32 c = g.efbColor[i];
+        const u32 r = c & 255, gg = (c >> 8) & 255, b = (c >> 16) & 255, a = c >> 24;
+        if (toRgba6) {
+            const u32 bits = r << 16 | gg << 8 | b;
+            g.efbColor[i] = packRGBA(expand6(bits >> 18), expand6((bits >> 12) & 63), expand6((bits >> 6) & 63),
+                                     expand6(bits & 63));
+        } else {
+            const u32 bits = (r >> 2) << 18 | (gg >> 2) << 12 | (b >> 2) << 6 | (a >> 2);
+            g.efbColor[i] = packRGBA(bits >> 16, (bits >> 8) & 255, bits & 255, 255);
+        }
+    }
+}
+
+}  // namespace
+
+void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16) {
+    GXState& g = gxwk;
+    const u8 old = g.pixelFmt;
+    g.pixelFmt = (u8)pixFmt;
+    const bool swap = (old == GX_PF_RGB8_Z24 && pixFmt == GX_PF_RGBA6_Z24) ||
+                      (old == GX_PF_RGBA6_Z24 && pixFmt == GX_PF_RGB8_Z24);
+    if (swap && !GXHostNoRender()) rasterRows(reinterpretRows);
+}
 void GXSetFieldMask(GXBool, GXBool) {}
 void GXSetFieldMode(GXBool, GXBool) {}
 void GXClearBoundingBox() {}

@@ -25,12 +25,26 @@ struct StageSetup {
     u8 wrapS, wrapT, minLinear, magLinear;
     u8 texcoord;
     s16 kc[3], ka;
+    // indirect offset: the stage (-1 none), the matrix scaled by its exponent, the coordinate wraps
+    s8 ind;
+    u8 indWrapS, indWrapT;
+    f32 indM[2][3];
+};
+
+struct IndSetup {
+    StageSetup ss;  // the indirect texture
+    f32 scaleS, scaleT;
 };
 
 struct DrawSetup {
     StageSetup st[16];
     u8 texUsed[8];  // texture coordinates sampled by some stage
     bool anyTex;
+    // indirect stages or a depth texture: every pixel takes the general path
+    bool special;
+    IndSetup ind[4];
+    u8 zTexOp, zTexFmt, zBeforeTex;
+    u32 zTexBias;
 };
 
 // The registers the rasteriser reads while it draws.
@@ -1398,11 +1412,49 @@ void buildBatch(Batch& B) {
     r.scOffX = g.scOffX, r.scOffY = g.scOffY;
     std::memset(B.draw.texUsed, 0, sizeof B.draw.texUsed);
     B.draw.anyTex = false;
+    B.draw.special = false;
+    B.draw.zTexOp = g.zTexOp;
+    B.draw.zTexFmt = g.zTexFmt;
+    B.draw.zTexBias = g.zTexBias;
+    B.draw.zBeforeTex = g.zBeforeTex;
+    for (int k = 0; k < g.numIndStages && k < 4; k++) {
+        const IndStage& is = g.ind[k];
+        IndSetup& d = B.draw.ind[k];
+        d.ss.tex = nullptr;
+        d.ss.texcoord = is.coord;
+        d.scaleS = 1.0f / (f32)(1u << (is.scaleS & 15));
+        d.scaleT = 1.0f / (f32)(1u << (is.scaleT & 15));
+        if (is.map < 8 && is.coord < 8) {
+            const Decoded* t = textureResolve(is.map);
+            if (t && t->width && t->height) {
+                const GXTexObj& o = g.map[is.map].obj;
+                d.ss.tex = t;
+                d.ss.wrapS = o.wrapS;
+                d.ss.wrapT = o.wrapT;
+                d.ss.minLinear = d.ss.magLinear = o.magFilter == GX_LINEAR;
+                B.draw.texUsed[is.coord] = 1;
+            }
+        }
+    }
     for (int i = 0; i < g.numStages; i++) {
         const TevStage& st = g.stage[i];
         StageSetup& ss = B.draw.st[i];
         ss.tex = nullptr;
         ss.texcoord = st.coord;
+        ss.ind = -1;
+        if (st.indStage < g.numIndStages && B.draw.ind[st.indStage].ss.tex &&
+            (st.indMtx != GX_ITM_OFF || st.indWrapS != GX_ITW_OFF || st.indWrapT != GX_ITW_OFF)) {
+            ss.ind = (s8)st.indStage;
+            ss.indWrapS = st.indWrapS;
+            ss.indWrapT = st.indWrapT;
+            std::memset(ss.indM, 0, sizeof ss.indM);
+            if (st.indMtx != GX_ITM_OFF) {
+                const f32 k = std::ldexp(1.0f, g.indExp[st.indMtx - GX_ITM_0]);
+                for (int r = 0; r < 2; r++)
+                    for (int c = 0; c < 3; c++) ss.indM[r][c] = g.indMtx[st.indMtx - GX_ITM_0][r][c] * k;
+            }
+            B.draw.special = true;
+        }
         if (st.map < 8 && st.coord < 8) {
             const Decoded* d = textureResolve(st.map);
             if (d && d->width && d->height) {
@@ -1424,6 +1476,7 @@ void buildBatch(Batch& B) {
             ss.ka = comp[(st.kasel - 0x10) >> 2];
         }
     }
+    if (g.zTexOp != GX_ZT_DISABLE) B.draw.special = true;
     buildProgram(B);
     buildVector(B);
     if (B.vecOk) buildPair(B);
@@ -1437,6 +1490,52 @@ struct Band {
     s32 shift, n, w;
     bool owns(s32 y) const { return n == 1 || ((y >> shift) % n) == w; }
 };
+
+// The indirect offset of a stage: the regular coordinate (normalised in, texels out) is wrapped
+// or replaced by 0, then offset by the matrix times the indirect texel's (alpha, blue, green).
+void indirect(const Batch& B, const StageSetup& ss, const double tc[8][3], double& s, double& t) {
+    const IndSetup& is = B.draw.ind[ss.ind];
+    const double* c = tc[is.ss.texcoord];
+    double is_ = c[0], it = c[1];
+    if (c[2] != 0.0) { is_ /= c[2]; it /= c[2]; }
+    is_ *= is.scaleS * is.ss.tex->width;
+    it *= is.scaleT * is.ss.tex->height;
+    const auto fx = [](double v) {
+        v = v < -1.0e9 ? -1.0e9 : (v > 1.0e9 ? 1.0e9 : v);
+        return (s64)std::floor(v * 65536.0);
+    };
+    const u32 texel = sample(is.ss, fx(is_), fx(it), is.ss.magLinear);
+    const f32 vs = (f32)(texel >> 24), vt = (f32)((texel >> 16) & 255), vu = (f32)((texel >> 8) & 255);
+    const auto wrap = [](double v, u8 mode) {
+        if (mode == GX_ITW_OFF) return v;
+        if (mode >= GX_ITW_0) return 0.0;
+        const double n = (double)(256 >> (mode - 1));
+        return v - std::floor(v / n) * n;
+    };
+    s = wrap(s * ss.tex->width, ss.indWrapS) + ss.indM[0][0] * vs + ss.indM[0][1] * vt + ss.indM[0][2] * vu;
+    t = wrap(t * ss.tex->height, ss.indWrapT) + ss.indM[1][0] * vs + ss.indM[1][1] * vt + ss.indM[1][2] * vu;
+}
+
+// The depth a depth texel gives the pixel.
+inline u32 depthTexel(const Batch& B, u32 texel, u32 z) {
+    const u32 r = texel & 255, gg = (texel >> 8) & 255, b = (texel >> 16) & 255, a = texel >> 24;
+    u32 v;
+    switch (B.draw.zTexFmt) {
+    case GX_TF_Z8: v = r; break;
+    case GX_TF_Z16: v = a << 8 | r; break;
+    default: v = r << 16 | gg << 8 | b; break;
+    }
+    u64 out = (u64)v + B.draw.zTexBias + (B.draw.zTexOp == GX_ZT_ADD ? z : 0);
+    return (u32)(out > 16777215 ? 16777215 : out);
+}
+
+// The eye distance a perspective depth stands for, through the fog's near and far planes.
+inline f32 eyeDepth(const Regs& g, u32 z) {
+    if (g.fogType & 8) return 0.0f;  // orthographic fog reads the depth itself
+    const f32 d = (f32)z / 16777215.0f, n = g.fogNear, f = g.fogFar;
+    const f32 den = f - d * (f - n);
+    return den > 0.0f ? n * f / den : f;
+}
 
 void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     const Regs& g = B.g;
@@ -1500,7 +1599,7 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     bool projTex[8] = {};
     for (int t = 0; t < 8; t++) {
         if (!B.draw.texUsed[t]) continue;
-        projTex[t] = persp || !(v[0]->tex[t][2] == v[1]->tex[t][2] && v[0]->tex[t][2] == v[2]->tex[t][2]);
+        projTex[t] = B.draw.special || persp || !(v[0]->tex[t][2] == v[1]->tex[t][2] && v[0]->tex[t][2] == v[2]->tex[t][2]);
         for (int k = 0; k < 3; k++) {
             const double m0 = projTex[t] ? iw[0] : 1.0, m1 = projTex[t] ? iw[1] : 1.0, m2 = projTex[t] ? iw[2] : 1.0;
             double q = projTex[t] ? 1.0 : 1.0 / v[0]->tex[t][2];
@@ -1529,7 +1628,8 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
 
     const bool fog = g.fogType != GX_FOG_NONE;
     // with no alpha compare the TEV cannot drop a pixel, so testing depth first changes nothing
-    const bool earlyZ = g.zCompare && g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS;
+    const bool earlyZ = g.zCompare && (B.draw.zTexOp != GX_ZT_DISABLE ? B.draw.zBeforeTex != 0
+                                                                       : g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS);
     const int nch = g.numChans;
     const int nst = g.numStages;
     s16 R[R_N * 4];
@@ -1880,7 +1980,7 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         }
         for (s64 x = xs; x <= xe; x++, idx++) {
             const s64 zr = (z + 32768) >> 16;
-            const u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
+            u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
             if (!earlyZ || compare(g.zFunc, zi, gxwk.efbZ[idx])) {
                 if (!B.vecOk)
                     for (int ch = 0; ch < nch; ch++)
@@ -1899,9 +1999,15 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                             double s = tc[t][0], tt = tc[t][1];
                             const double q = tc[t][2];
                             if (q != 0.0) { s /= q; tt /= q; }
-                            tex[i] = sample(ss, toFx(s * ts[i].sw), toFx(tt * ts[i].sh), linear[i]);
+                            if (ss.ind >= 0) {
+                                indirect(B, ss, tc, s, tt);
+                                tex[i] = sample(ss, toFx(s * 65536.0), toFx(tt * 65536.0), linear[i]);
+                            } else {
+                                tex[i] = sample(ss, toFx(s * ts[i].sw), toFx(tt * ts[i].sh), linear[i]);
+                            }
                         }
                     }
+                    if (B.draw.zTexOp != GX_ZT_DISABLE && nst > 0 && ts[nst - 1].on) zi = depthTexel(B, tex[nst - 1], zi);
                 }
                 s16 out[4];
                 if (B.vecOk) {
@@ -1924,7 +2030,8 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                 } else {
                     runTev(B, ras, tex, R, out);
                 }
-                const f32 ez = fog ? (f32)(w != 0.0 ? 1.0 / w : 0.0) : 0.0f;
+                f32 ez = fog ? (f32)(w != 0.0 ? 1.0 / w : 0.0) : 0.0f;
+                if (fog && B.draw.zTexOp != GX_ZT_DISABLE) ez = eyeDepth(g, zi);
                 writePixel(B, idx, out, zi, ez, earlyZ);
             }
         stepped:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gx/gx.h"
+#include "platform/gx/gx_indirect.h"
 
 namespace gxi {
 
@@ -31,6 +32,12 @@ struct TevStage {
     u8 cop, cbias, cscale, cclamp, cout;
     u8 aop, abias, ascale, aclamp, aout;
     u8 kcsel, kasel, rasSwap, texSwap;
+    u8 indStage, indFmt, indBias, indMtx, indWrapS, indWrapT, indAddPrev;  // indMtx 0: direct
+};
+
+struct IndStage {
+    u8 coord, map;
+    u8 scaleS, scaleT;  // GXIndTexScale: the coordinate is divided by 2^scale
 };
 
 // A decoded texture: RGBA8 texels, row-major, 0xAABBGGRR in memory order r,g,b,a.
@@ -107,6 +114,14 @@ struct GXState {
     GXColor kcolor[4];
     u8 swap[4][4];
     u8 alphaComp0, alphaRef0, alphaOp, alphaComp1, alphaRef1;
+
+    // indirect texturing and the depth texture
+    u8 numIndStages;
+    IndStage ind[4];
+    f32 indMtx[3][2][3];
+    s8 indExp[3];
+    u8 zTexOp, zTexFmt;
+    u32 zTexBias;
 
     // fog
     u8 fogType;
