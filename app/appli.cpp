@@ -9,6 +9,7 @@
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/work.h"
+#include "chara/PostEffect.h"
 #include "chara/pchr.h"
 #include "library/klv_anm.h"
 #include "library/klv_calc.h"
@@ -187,6 +188,7 @@ void appInit2() {
 void appLoop1() {
     // 1.
     g_taskMCHG.Update();
+    PostEffect_Debug();
     // 2. a disc error stops the program's logic and ends an online session
     if (disc_error()) {
         if (is_wifi_connect()) {

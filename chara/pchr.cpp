@@ -430,5 +430,3 @@ void appEffSetPos(u32 effect, const float* pos, float a, float b, float c) {
 const char* getNodeNameHead() { return *pchr_name(2628) ? pchr_name(2628) : "head"; }
 const char* getNodeNameMant() { return *pchr_name(2629) ? pchr_name(2629) : "mant"; }
 
-void Blur_FreeWork() {}       // placeholder: nothing allocated
-void CrossFade_FreeWork() {}  // placeholder: nothing allocated

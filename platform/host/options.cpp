@@ -195,6 +195,14 @@ const char* optMatchPad(HostOptions& o, const char* a) {
     return err.c_str();
 }
 
+const char* optPostEffect(HostOptions& o, const char* a) {
+    const std::string e = a;
+    if (e != "blur" && e != "crossfade" && e != "defocus" && e != "bloom" && e != "dof")
+        return "--post-effect takes blur, crossfade, defocus, bloom or dof";
+    o.postEffect = e;
+    return nullptr;
+}
+
 const char* optSeed(HostOptions& o, const char* a) {
     long long v;
     if (!parseInt(a, 0, 0xFFFFFFFFll, &v)) return "--seed needs a number from 0 to 4294967295";
@@ -247,6 +255,7 @@ const OptionDef table[] = {
     {"--seed", "N", "seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
     {"--state-hash", "FILE", "write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
     {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
+    {"--post-effect", "blur|crossfade|defocus|bloom|dof", "keep one full-screen post-effect installed over the run (debug)", optPostEffect},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
     {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); std::exit(0); }},
     {"--help", nullptr, "this list and the exit codes", [](HostOptions&, const char*) -> const char* { printHelp(); std::exit(0); }},
