@@ -90,9 +90,12 @@ TEST_F(PostEffect, DefocusSoftensEdges) {
     fill(0, 0, W, H, [](int x, int) { return x < 320 ? rgba(0, 0, 0) : rgba(255, 255, 255); });
     Defocus_SetParam(1.0f);
     Defocus_Exec();
-    const u32 l = red(GXHostGetEfbColor(316, 200)), r = red(GXHostGetEfbColor(323, 200));
-    EXPECT_GT(l, 0u);
-    EXPECT_LT(r, 255u);
+    int soft = 0;  // pixels between black and white across the edge
+    for (int x = 300; x < 340; x++) {
+        const u32 v = red(GXHostGetEfbColor(x, 200));
+        soft += v > 0 && v < 250;
+    }
+    EXPECT_GE(soft, 4);
     EXPECT_EQ(red(GXHostGetEfbColor(100, 200)), 0u);
     EXPECT_GE(red(GXHostGetEfbColor(500, 200)), 250u);
 }

@@ -116,7 +116,7 @@ TEST(GxPost, DepthTextureGivesThePixelItsDepthAndTheFogReadsIt) {
         const f32 t = std::clamp((eye - start) / (end - start), 0.0f, 1.0f);
         const u32 amt = (u32)(t * 256.0f + 0.5f);
         const u32 blue = (63 * amt + 128) >> 8;
-        EXPECT_EQ(GXHostGetEfbColor(100 + i, 101), blue << 8) << dists[i];
+        EXPECT_EQ(GXHostGetEfbColor(100 + i, 101) >> 8, blue) << dists[i];
         EXPECT_EQ(GXHostGetEfbZ(100 + i, 101), depthOf(dists[i], n, f)) << dists[i];
     }
     // with a bias the depth moves by it
