@@ -21,7 +21,10 @@ s32 g_corvalen_noball_main_pl_id = 0;
 #include "match/camera.h"
 #include "match/match_gui.h"
 #include "match/matchinfo.h"
+#include "chara/pchr.h"
+#include "match/action.h"
 #include "match/matchmgr.h"
+#include "match/matchply.h"
 #include "match/matchrnd.h"
 #include "platform/endian.h"
 
@@ -35,6 +38,25 @@ void WAZExec() {}
 bool waza_start() {
     QX_WAZA_DATA w;
     if (!MM_chkQxWaza(&w)) return false;
+    // The dropped move is paid and disarmed, or it would fire again at once; its performer leaves
+    // the move's opening pose for his own action.
+    if (_PWORK* u = w.user) {
+        if (!MI_chkCorvTime(u)) {
+            MI_useGenkiPoint(u, w.waza_id);
+            MI_useVelkorPoint(u, 1);
+        }
+        switch (w.kind) {
+        case 0:
+            MP_resetShootPower(u);
+            MP_endUnionShoot(u);
+            break;
+        case 1: MP_endOffSpTime(u, 0); break;
+        case 2: MP_endDefSpTime(u, 0); break;
+        case 3: MP_endGkSpTime(u, 0); break;
+        default: break;
+        }
+        u->act_flag |= ACT_FLAG_START | ACT_FLAG_CHANGED;
+    }
     MM_setStateF(MM_STATE_INPLAY);
     match_mgr.waza_after = 1;
     return false;
