@@ -14,6 +14,7 @@ void GoalDirect_Exec() {}
 void GoalDirect_Release() {}
 s32 g_corvalen_noball_main_pl_id = 0;
 #include "app/work.h"
+#include "chara/pchr.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/assist_system.h"
@@ -21,7 +22,6 @@ s32 g_corvalen_noball_main_pl_id = 0;
 #include "match/camera.h"
 #include "match/match_gui.h"
 #include "match/matchinfo.h"
-#include "chara/pchr.h"
 #include "match/action.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
@@ -53,6 +53,7 @@ bool waza_start() {
         case 1: MP_endOffSpTime(u, 0); break;
         case 2: MP_endDefSpTime(u, 0); break;
         case 3: MP_endGkSpTime(u, 0); break;
+        case 4: SetCorvalenPlayerDef(u, -1); break;  // the fusion never took place
         default: break;
         }
         u->act_flag |= ACT_FLAG_START | ACT_FLAG_CHANGED;
