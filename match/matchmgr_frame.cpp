@@ -345,7 +345,7 @@ int MM_calc() {
     if (match_gui_helpguide_isopen()) return 0;
     setplay_check();
     sp_time_end_check();
-    waza_start_check();
+    if (WAZA_TRIGGERS_IN_MATCH) waza_start_check();
     const bool add = !(online() && !check_same_frame() && !(app_wk.wifi_flag & 0x800));
     const f32 before = m.state_timer;
     if (add) m.state_timer += frame();
