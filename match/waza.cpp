@@ -58,6 +58,7 @@ bool waza_start() {
         }
         u->act_flag |= ACT_FLAG_START | ACT_FLAG_CHANGED;
     }
+    WAZRelease();  // the registered scene is given up with the move
     MM_setStateF(MM_STATE_INPLAY);
     match_mgr.waza_after = 1;
     return false;
