@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chara/PostEffect.h"
+#include "match/bench/boot_match.h"
 #include "library/klv_main.h"
 #include "library/klv_work.h"
 #include "match/match_entry.h"
@@ -57,18 +58,7 @@ void BM_PostEffects(benchmark::State& state) {
             break;
         }
         booted = true;
-        const std::string save = (std::filesystem::temp_directory_path() / ("bench_post_" + std::to_string(getpid()))).string();
-        std::vector<std::string> args = {"bench", "--headless", "--gx-threads", "1", "--match", "1,2", "--seed", "7",
-                                         "--save", save, "--disc", GAME_BINARY_DIR "/disc"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        hostParseOptions(int(argv.size()), argv.data());
-        hostPresentOpen();
-        hostInputInit();
-        OSInit();
-        DVDInit();
-        VIInit();
-        if (!klvStartUp()) {
+        if (!benchmatch::boot("bench_post", "1,2", 1)) {
             state.SkipWithError("start-up failed");
             break;
         }
@@ -95,7 +85,7 @@ void BM_PostEffects(benchmark::State& state) {
         state.counters["defocus_ratio"] = defocus / frame;
         state.counters["bloom_ratio"] = bloom / frame;
         state.counters["dof_ratio"] = dof / frame;
-        std::filesystem::remove_all(save);
+        benchmatch::removeSave();
     }
 }
 BENCHMARK(BM_PostEffects)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

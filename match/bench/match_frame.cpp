@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "library/bench/humanoid_scene.h"
+#include "match/bench/boot_match.h"
 #include "library/klv_calc.h"
 #include "library/klv_main.h"
 #include "library/klv_scene.h"
@@ -69,26 +71,14 @@ double in_child(F f) {
 
 // The match, drawn: frames per second over open play.
 double match_fps(int threads) {
-    const std::string save =
-        (std::filesystem::temp_directory_path() / ("bench_frame_" + std::to_string(getpid()))).string();
-    std::vector<std::string> args = {"bench", "--headless", "--gx-threads", std::to_string(threads), "--match", "3,4",
-                                     "--seed", "7", "--save", save, "--disc", GAME_BINARY_DIR "/disc"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    hostParseOptions(int(argv.size()), argv.data());
-    hostPresentOpen();
-    hostInputInit();
-    OSInit();
-    DVDInit();
-    VIInit();
-    if (!klvStartUp()) return -1.0;
+    if (!benchmatch::boot("bench_frame", "3,4", threads)) return -1.0;
     while (MatchEntry_Frames() < 120 && !MatchEntry_Done()) klvFrame();  // the boot and the kick-off
     const int frames = 600;
     const double t0 = now();
     int n = 0;
     for (; n < frames && !MatchEntry_Done(); n++) klvFrame();
     const double fps = n / (now() - t0);
-    std::filesystem::remove_all(save);
+    benchmatch::removeSave();
     return fps;
 }
 
@@ -98,67 +88,9 @@ double humanoid_fps(int threads) {
     klvInitMem();
     klvInitGrp();
     klvCreateScene(256, 512, 8, 8);
-    std::ifstream in(GAME_SOURCE_DIR "/data/models/sample.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text, line;
-    bool human = false;
-    std::istringstream ls(ss.str());
-    while (std::getline(ls, line)) {
-        if (line.rfind("file ", 0) == 0) human = line.find("humanoid") != std::string::npos;
-        if (human && line.rfind("box ", 0) == 0) line += " div 2";
-        text += line + "\n";
-    }
-    std::vector<std::vector<unsigned char>> glbs;
-    std::vector<ResFile> files;
-    for (const mdlb::File& f : mdlb::parseModelText(text)) {
-        glbs.push_back(mdlb::writeGlb(f));
-        files.push_back(ResFile::Open(glbs.back().data(), u32(glbs.back().size()), f.name.c_str()));
-    }
-    ScnRoot* root = klvGetScnRoot();
-    MEMAllocator* al = klvGetAllocator(0);
-    std::vector<ScnObj*> objs;
-    ResMdl body = files[0].GetResMdl(0);
-    objs.push_back(ScnMdl::Construct(al, nullptr, files[2].GetResMdl(0), 0, 1));
-    objs.push_back(ScnMdl::Construct(al, nullptr, files[4].GetResMdl(0), 0, 1));
-    for (int i = 0; i < 23; i++) {
-        ScnMdl* m = ScnMdl::Construct(al, nullptr, body, 0, 1);
-        AnmObjChrRes* a = AnmObjChrRes::Construct(al, nullptr, files[0].GetResAnmChr("run"), body, false);
-        a->SetFrame(f32(i));
-        a->SetUpdateRate(0.5f);
-        m->SetAnmObj(a, ANMOBJTYPE_CHR);
-        Mtx t;
-        PSMTXTrans(t, -12.0f + 4.0f * f32(i % 7), 0, -10.0f + 5.0f * f32(i / 7));
-        m->SetMtx(ScnObj::MTX_LOCAL, t);
-        objs.push_back(m);
-    }
-    klvwk.cam_fov = 30, klvwk.cam_near = 1.0f, klvwk.cam_far = 400.0f;
-    const f32 eye[3] = {0, -38, 16}, trg[3] = {0, 0, 0};
-    for (int k = 0; k < 3; k++) klvwk.cam_eye[k] = eye[k], klvwk.cam_trg[k] = trg[k];
-    klvwk.light_dir[0] = 1, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2;
-    klvCalNormal(klvwk.light_dir);
-    klvwk.light_col = 0xFFFFFF, klvwk.ambient_col = 0x404040;
-    klvwk.mode &= ~0x10;
-    klvCalCamMat();
-    std::vector<u8> xfb(GXHostXfbSize(640, 456));
-    GXSetCopyClear(GXColor{0x70, 0x90, 0xC0, 0}, GX_MAX_Z24);
-    GXSetDispCopySrc(0, 0, 640, 456);
-    GXSetDispCopyDst(640, 456);
+    benchscene::HumanoidScene scene;
     GXHostSetThreads(threads);
-    auto frame = [&] {
-        klvSceneFrameBegin();
-        for (ScnObj* o : objs) root->PushBack(o);
-        root->UpdateFrame();
-        root->CalcWorld();
-        root->CalcView();
-        root->GatherDrawScnObj();
-        root->ZSort();
-        GXSetViewport(0, 0, 640, 456, 0, 1);
-        root->DrawOpa();
-        root->DrawXlu();
-        GXCopyDisp(xfb.data(), GX_TRUE);
-        GXDrawDone();
-    };
+    auto frame = [&] { scene.frame(); };
     frame();
     const int frames = 60;
     const double t0 = now();

@@ -6,6 +6,8 @@
 // characters (collision pass and animations).
 #include <benchmark/benchmark.h>
 
+#include "match/bench/boot_match.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -72,20 +74,8 @@ void BM_WholeMatch(benchmark::State& state) {
             break;
         }
         played = true;
-        const std::string save = (std::filesystem::temp_directory_path() / ("bench_match_" + std::to_string(getpid()))).string();
         const bool render = std::getenv("BENCH_MATCH_RENDER") != nullptr;
-        std::vector<std::string> args = {"bench", "--headless", "--gx-threads", "1", "--match", "1,2", "--seed", "7",
-                                         "--save", save, "--disc", GAME_BINARY_DIR "/disc"};
-        if (!render) args.push_back("--no-render");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        hostParseOptions(int(argv.size()), argv.data());
-        hostPresentOpen();
-        hostInputInit();
-        OSInit();
-        DVDInit();
-        VIInit();
-        if (!klvStartUp()) {
+        if (!benchmatch::boot("bench_match", "1,2", 1, render ? std::vector<std::string>{} : std::vector<std::string>{"--no-render"})) {
             state.SkipWithError("start-up failed");
             break;
         }
@@ -105,7 +95,7 @@ void BM_WholeMatch(benchmark::State& state) {
         state.counters["claims_pct"] = 100.0 * spent[CLAIMS] / wall;
         state.counters["actions_pct"] = 100.0 * spent[ACTIONS] / wall;
         state.counters["characters_pct"] = 100.0 * spent[CHARACTERS] / wall;
-        std::filesystem::remove_all(save);
+        benchmatch::removeSave();
     }
 }
 BENCHMARK(BM_WholeMatch)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
