@@ -22,11 +22,8 @@ inline void setScreen(f32 far = 1) {
     GXSetCurrentMtx(GX_PNMTX0);
 }
 
-// A 640x456 screen in pixels, position + colour vertices, one colour channel from the vertex,
-// one TEV stage passing the colour, no blending, no depth test.
-inline void setup2D() {
-    GXHostReset();
-    setScreen();
+// Position + colour vertices, one colour channel from the vertex, one TEV stage passing the colour.
+inline void passVertexColour() {
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
@@ -38,6 +35,14 @@ inline void setup2D() {
     GXSetNumTevStages(1);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
     GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+}
+
+// A 640x456 screen in pixels, position + colour vertices, one colour channel from the vertex,
+// one TEV stage passing the colour, no blending, no depth test.
+inline void setup2D() {
+    GXHostReset();
+    setScreen();
+    passVertexColour();
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
     GXSetCullMode(GX_CULL_NONE);
