@@ -168,6 +168,7 @@ struct Team {
 };
 struct Move {
     int id, kind, rank, power, element, performers, resident, fusion;
+    int mash, mash_delay;  // spirit shot: the mashing set (0 none, 1, 2) and its delay in frames
     std::string name;
 };
 
@@ -218,6 +219,7 @@ int bond_value(int t, int a, int b) {
 
 constexpr int UNION_MOVE_FIRST = 200;
 constexpr int UNION_REACH = 1500;  // partners gather within 15 units
+constexpr int MASH_DELAY_MAX = 600;  // a spirit shot's mashing starts within 10 seconds of its scene
 // The keeper's own moves: the default catches of the two teams, the reach of a keeper move, the
 // keeper's fusion move. No player draws them as one of his moves.
 constexpr int KEEPER_MOVES[] = {85, 86, 95, 155};
@@ -416,21 +418,41 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         m.performers = int(r.num("performers", 1, 4));
         m.resident = int(r.num("resident", 0, 1));
         m.fusion = int(r.num("fusion", 0, 1));
+        m.mash = int(r.num("mash", 0, 2));
+        m.mash_delay = int(r.num("mash_delay", 0, MASH_DELAY_MAX));
+        if (m.mash != 0 && m.kind != 0) r.fail("field \"mash\": only a shoot move mashes");
+        if (m.fusion && m.kind == 0 && m.mash == 0) r.fail("field \"mash\": a fusion shoot move mashes (1 or 2)");
+        if ((m.mash != 0) != (m.mash_delay != 0))
+            r.fail("field \"mash_delay\": 1.." + std::to_string(MASH_DELAY_MAX) + " for a move that mashes, else 0");
         moveMax = std::max(moveMax, m.id);
         moves.push_back(m);
     }
     if (moveMax + 1 < MOVES_MIN)
         throw CsvError("moves.csv: " + std::to_string(moveMax + 1) + " move ids, at least 156 needed");
     // Non-fusion moves from id 200 on are the teams' union moves (team 1 first, in id order): shoot
-    // moves of two to four performers that no player draws as one of his own moves.
-    std::vector<int> unionMoves;
+    // moves of two to four performers that no player draws as one of his own moves; and the teams'
+    // spirit shots (team 1 first, in id order, again from the first when there are fewer than
+    // teams): solo shoot moves that mash. Below 200 no move but a fusion move mashes, so the draws
+    // of the players' own moves never give one.
+    std::vector<int> unionMoves, spiritMoves;
     for (const CsvRow& r : moveT.rows) {
         const Move& m = moves[size_t(&r - &moveT.rows[0])];
-        if (m.fusion || m.id < UNION_MOVE_FIRST) continue;
+        if (m.fusion) continue;
+        if (m.id < UNION_MOVE_FIRST) {
+            if (m.mash != 0) r.fail("field \"mash\": a spirit shot (non-fusion, mashing) takes an id from 200");
+            continue;
+        }
+        if (m.mash != 0) {
+            if (m.performers != 1) r.fail("a spirit shot (non-fusion, mashing) has one performer");
+            spiritMoves.push_back(m.id);
+            continue;
+        }
         if (m.kind != 0 || m.performers < 2) r.fail("a union move (non-fusion, id from 200) must be a shoot move of 2 to 4 performers");
         unionMoves.push_back(m.id);
     }
     std::sort(unionMoves.begin(), unionMoves.end());
+    std::sort(spiritMoves.begin(), spiritMoves.end());
+    if (spiritMoves.empty()) throw CsvError("moves.csv: no spirit shot (a non-fusion shoot move from id 200 with mash 1 or 2)");
     std::vector<int> ofKind[4];
     DcSection kindSec, defSec, sceneKindSec;
     kindSec.count = defSec.count = sceneKindSec.count = u32(moveMax + 1);
@@ -464,7 +486,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         // (the kind; every fifth shoot move a chain shoot, 3; keeper moves punch, 4 or 5, or catch,
         // 3), 18 time down of the players it hits in frames, 20 performers, 24 union reach (hundredths of a
         // unit; union moves), 26-45 ten partner ids (union moves, below), 46 power, 48 awakened power,
-        // 50 shot type, 52 name entry (the move id), 132 mashing delay, 134 flags.
+        // 50 shot type, 52 name entry (the move id), 132 the mashing delay of a spirit shot in frames
+        // (other moves: 20 when several perform them, which also lets the menus' learning read their
+        // partner list), 134 flags (bit 0 a fusion move or the first mashing set, bit 1 the second).
         Bytes d = rec(defSec, size_t(m.id), WAZA_DEF_SIZE);
         d.put16(0, m.rank);
         d.put16(2, m.rank);
@@ -478,8 +502,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         d.put16(48, m.id ? std::min(99, m.power + 10) : 0);
         d.put16(50, m.kind == 0 ? 1 + m.id % 3 : m.kind == 2 && m.id % 2 == 1 ? 2 : 0);
         d.put16(52, m.id);
-        d.put16(132, m.performers > 1 ? 20 : 0);
-        d.put16(134, m.fusion);
+        d.put16(132, m.mash != 0 ? m.mash_delay : m.performers > 1 ? 20 : 0);
+        d.put16(134, (m.fusion ? 0x1 : 0) | (m.mash == 1 ? 0x1 : m.mash == 2 ? 0x2 : 0));
         // Scene kind record: slots in use (0) or not (-1) at 16, their target kinds at 48 (1 the
         // performer, 2 a team-mate, 3 the opponent, 4 another opponent, 5 the fused performer).
         Bytes sk = rec(sceneKindSec, size_t(m.id), WAZA_SCENE_KIND_SIZE);
@@ -598,8 +622,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         if (keys != 2) throw CsvError(where + ": " + std::to_string(keys) + " key players, two needed");
     }
 
-    // Shooters and union moves: the three most forward starters of every team own shoot moves in
-    // slots 0-2; the first owns the team's union move, whose partner list names the other two.
+    // Shooters, union moves and spirit shots: the three most forward starters of every team own shoot
+    // moves in slots 0-2; the first owns the team's union move, whose partner list names the other
+    // two, and has the team's spirit shot as his first shoot move (the one a charge reaches first).
     for (int t = 1; t <= 24; t++) {
         std::vector<int> order;
         for (int k = 1; k < 11; k++) order.push_back(k);
@@ -610,6 +635,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             shooter[j] = &players[size_t(teams[size_t(t)].members[order[size_t(j)]].player)];
             for (int s = 0; s < 3; s++) shooter[j]->waza[0][s] = s16(move_pick(ofKind[0], shooter[j]->id, s));
         }
+        shooter[0]->waza[0][0] = s16(spiritMoves[size_t(t - 1) % spiritMoves.size()]);
         if (size_t(t) > unionMoves.size()) continue;
         const int u = unionMoves[size_t(t - 1)];
         const Move& um = *std::find_if(moves.begin(), moves.end(), [&](const Move& m) { return m.id == u; });
@@ -796,8 +822,10 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     DcSection gp;
     gp.count = PARAM_WORDS_MIN;
     rec(gp, PARAM_WORDS_MIN - 1, 4);
+    std::map<long long, const CsvRow*> gpRow;
     for (const CsvRow& r : gpT.rows) {
         long long w = r.num("word", 0, 65535);
+        gpRow[w] = &r;
         long long v = r.num("value", -0x80000000ll, 0xFFFFFFFFll);
         // The goal nets stand at the goal line: +-47.25.
         if (w == 4 && v != 4725) r.fail("word 4 (goal-line half length) must be 4725");
@@ -812,6 +840,29 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     };
     if (u64(gpWord(13)) * 2 != u64(gpWord(1814)))
         throw CsvError("game_param.csv: word 13 (goal mouth half width) must be half of word 1814 (the nets' mouth width)");
+    // Spirit shots: per mashing set the full power M, the presses N that give it, and the marks that
+    // light up on the way, rising presses that a mashing of N reaches. The marks of set 1 end where
+    // set 2's words begin, those of set 2 before the shadow colours.
+    struct MashSet {
+        int m, n, marks, most;
+    };
+    for (const MashSet& ms : {MashSet{2075, 2076, 2077, 3}, MashSet{2081, 2082, 2083, 5}}) {
+        const auto word = [&](int w, long long lo, long long hi, const std::string& what) {
+            auto it = gpRow.find(w);
+            if (it == gpRow.end()) throw CsvError("game_param.csv: word " + std::to_string(w) + " (" + what + ") is missing");
+            const long long v = s32(gpWord(size_t(w)));
+            if (v < lo || v > hi)
+                it->second->fail("word " + std::to_string(w) + " (" + what + ") out of range " + std::to_string(lo) + ".." +
+                                 std::to_string(hi) + ": " + std::to_string(v));
+            return v;
+        };
+        word(ms.m, 0, 1000, "spirit shot's full extra power");
+        const long long n = word(ms.n, 1, 1000, "presses of a spirit shot's full power");
+        const long long marks = word(ms.marks, 1, ms.most, "number of spirit-shot mashing marks");
+        long long before = 0;
+        for (int k = 0; k < marks; k++)
+            before = word(ms.marks + 1 + k, before + 1, n, "spirit-shot mashing mark, above the one before, at most the full presses");
+    }
     container(40007, {gp, empty(), empty(), empty(), empty(), empty(), empty()});
 
     // ---- Resident name table ----

@@ -218,6 +218,28 @@ TEST_F(MasterBuild, MovesNameTheirSceneSlotsAndReaches) {
     EXPECT_EQ(get_be16(defs + 140 * 440 + 12), 1);
 }
 
+// Every team's spirit shot (464 + team - 1) is the first shoot move of the team's union shooter, and
+// the mashing sets of the game parameters: full power M, presses N and rising marks up to N.
+TEST_F(MasterBuild, EveryTeamHasASpiritShot) {
+    for (int t = 1; t <= 24; t++) {
+        const u8* members = section(fileOf(*files, "dc" + std::to_string(kMasterTeamContainer[t]) + ".bin"), 0) + 32;
+        int owners = 0;
+        for (int k = 0; k < 11; k++) {
+            const u8* m = members + 68 * k;
+            if (get_be16(m + 64) == 440 + t - 1) {
+                owners++;
+                EXPECT_EQ(get_be16(m + 32), 464 + t - 1) << "team " << t;
+            }
+        }
+        EXPECT_EQ(owners, 1) << "team " << t;
+    }
+    const u8* gp = section(fileOf(*files, "dc40007.bin"), 0);
+    expectBytes(gp + 4 * 2075,
+                {{0, {0, 0, 0, 30, 0, 0, 0, 12, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 8, 0, 0, 0, 12}},
+                 {24, {0, 0, 0, 40, 0, 0, 0, 16, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 10, 0, 0, 0, 16}}},
+                "game parameters 2075-2086");
+}
+
 // One change to one source, the message it must give. The row is named by its line in the file.
 TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
     struct Case {
@@ -252,10 +274,31 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
         {"moves.csv", "440,Aurora Trinity,shoot,3,90,0,3,", "440,Aurora Trinity,shoot,3,90,0,5,",
          "field \"performers\" out of range 1..4: 5"},
         {"moves.csv", "440,Aurora Trinity,shoot,", "440,Aurora Trinity,offense,", "a union move (non-fusion, id from 200)"},
+        {"moves.csv", "2,Tidal Feint,offense,1,47,1,1,0,0,0,0", "2,Tidal Feint,offense,1,47,1,1,0,0,1,60",
+         "field \"mash\": only a shoot move mashes"},
+        {"moves.csv", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,3,70",
+         "field \"mash\" out of range 0..2: 3"},
+        {"moves.csv", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,0",
+         "field \"mash_delay\": 1..600 for a move that mashes, else 0"},
+        {"moves.csv", "5,Falcon Strike,shoot,2,63,1,1,0,0,0,0", "5,Falcon Strike,shoot,2,63,1,1,0,0,0,60",
+         "field \"mash_delay\": 1..600 for a move that mashes, else 0"},
+        {"moves.csv", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,601",
+         "field \"mash_delay\" out of range 0..600: 601"},
+        {"moves.csv", "210,Twin Comet Fusion,shoot,1,88,4,1,0,1,1,50", "210,Twin Comet Fusion,shoot,1,88,4,1,0,1,0,0",
+         "field \"mash\": a fusion shoot move mashes (1 or 2)"},
+        {"moves.csv", "5,Falcon Strike,shoot,2,63,1,1,0,0,0,0", "5,Falcon Strike,shoot,2,63,1,1,0,0,2,60",
+         "field \"mash\": a spirit shot (non-fusion, mashing) takes an id from 200"},
+        {"moves.csv", "464,Amber Spirit Shot,shoot,1,70,0,1,", "464,Amber Spirit Shot,shoot,1,70,0,2,",
+         "a spirit shot (non-fusion, mashing) has one performer"},
         {"formations.csv", "1,4-4-2,0,", "1,4-4-2,1,", "slot 0 and only slot 0 holds the keeper"},
         {"positions.csv", "1,RB,-3000,", "1,RB,9000,", "field \"x\" out of range -5250..5250: 9000"},
         {"game_param.csv", "4,4725,", "4,4700,", "word 4 (goal-line half length) must be 4725"},
         {"game_param.csv", "5,2016,", "4,2016,", "duplicate id word=4"},
+        {"game_param.csv", "2076,12,", "2076,0,", "word 2076 (presses of a spirit shot's full power) out of range 1..1000: 0"},
+        {"game_param.csv", "2077,3,", "2077,4,", "word 2077 (number of spirit-shot mashing marks) out of range 1..3: 4"},
+        {"game_param.csv", "2079,8,", "2079,4,", "word 2079 (spirit-shot mashing mark, above the one before, at most the full presses) out of range 5..12: 4"},
+        {"game_param.csv", "2086,16,", "2086,17,", "word 2086 (spirit-shot mashing mark, above the one before, at most the full presses) out of range 11..16: 17"},
+        {"game_param.csv", "2081,40,", "2081,-1,", "word 2081 (spirit shot's full extra power) out of range 0..1000: -1"},
         {"names.csv", "2652,savedata.bin", "2652,\"savedata.bin", "unterminated or misplaced quote"},
         {"names.csv", "2652,savedata.bin", "3001,savedata.bin", "field \"index\" out of range 1..2999: 3001"},
         {"names.csv", "2652,savedata.bin", "503,savedata.bin", "entry 503 holds a team name"},
@@ -291,6 +334,7 @@ TEST_F(MasterBuild, IncompleteSourcesAreRefused) {
         {"members.csv", "1,15,16,", "members.csv: team 1 has no member in slot 15"},
         {"members.csv", "1,10,11,pk+fkn,1", "team 1: not every kicker role"},
         {"game_param.csv", "13,", "word 13 (goal mouth half width) must be half of word 1814"},
+        {"game_param.csv", "2083,", "game_param.csv: word 2083 (number of spirit-shot mashing marks) is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
