@@ -228,11 +228,23 @@ bool keeper_own(int id) { return std::find(std::begin(KEEPER_MOVES), std::end(KE
 int range_row(int kind) { return kind == 0 ? 1 : kind == 3 ? 2 : 0; }
 
 // After-scene data of the moves: the first knock-down action, the resident names of the after-scene
-// effects (names.csv) and the sound of a move that hits or fuses.
+// effects (names.csv), the sound of a move that hits, saves or fuses, and the second sounds: the
+// dribbler's touch after an offense move, the struck ball of a keeper's punch.
 constexpr int ACT_AS_DAMAGE_FIRST = 47;
 constexpr int AS_EFFECT_NAMES = 2720;
 constexpr int AS_EFFECT_NUM = 4;
 constexpr int AS_SOUND = 275;
+constexpr int AS_SOUND_TOUCH = 102;
+constexpr int AS_SOUND_PUNCH = 111;
+
+// The special shot's ball effects by the move's element (0-3; 4 none and 5 the player's own share
+// the last row): the burst at the ball (head kind) and its trail (tail kind), a spiral trail for
+// the shots that mash. The game names the kinds' effects (SHH_*, SHB_* of data/effects/match.efx).
+struct ShotLook {
+    int head, tail, spiral;
+};
+constexpr ShotLook kShotLook[5] = {{3, 4, 31}, {8, 13, 35}, {4, 5, 33}, {5, 8, 34}, {1, 1, 24}};
+const ShotLook& shot_look(const Move& m) { return kShotLook[std::min(m.element, 4)]; }
 
 // The move's category: its kind, except that every fifth solo shoot move is a chain shoot (3) and a
 // keeper move punches (4 or 5) or catches (3).
@@ -464,9 +476,10 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         if (m.id > 0 && !m.fusion && m.id < UNION_MOVE_FIRST && !keeper_own(m.id)) ofKind[m.kind].push_back(m.id);
         // Move kind (25 words): 0 kind, 8 the action given to the defenders hit (the four
         // knock-downs 47-50 in turn), 10 the after-scene word (a shoot move's follow-through kind
-        // 1-4), 11 and 12 head and tail effect kinds, 13 the first after-scene effect (a resident
-        // name index), 14 the second (every third move; 0 none), 15-16 sound ids (275 for the
-        // moves that hit or fuse; 0 none); halfword at byte 92: the move's data stays loaded;
+        // 1-4), 11 and 12 head and tail effect kinds (kShotLook), 13 the first after-scene effect (a resident
+        // name index), 14 the second (every third move; 0 none), 15-16 sound ids (15: 275 for the
+        // moves other than shoots and for fusion moves; 16: 102 for offense moves, 111 for keeper
+        // punches; 0 none; a shoot's two are its ball's flight sounds); halfword at byte 92: the move's data stays loaded;
         // halfword at byte 94: the GP cost (10 a rank above 10).
         Bytes k = rec(kindSec, size_t(m.id), WAZA_KIND_SIZE);
         k.put32(0, m.kind);
@@ -476,10 +489,12 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             k.put32(40, m.kind == 0 ? 1 + m.id % 4 : 0);
             k.put32(52, AS_EFFECT_NAMES + m.id % AS_EFFECT_NUM);
             k.put32(56, m.id % 3 == 0 ? AS_EFFECT_NAMES + (m.id + 1) % AS_EFFECT_NUM : 0);
-            k.put32(60, m.kind == 1 || m.kind == 2 || m.fusion ? AS_SOUND : 0);
+            k.put32(60, m.kind != 0 || m.fusion ? AS_SOUND : 0);
+            const int category = move_category(m);
+            k.put32(64, m.kind == 1 ? AS_SOUND_TOUCH : m.kind == 3 && (category == 4 || category == 5) ? AS_SOUND_PUNCH : 0);
         }
-        k.put32(44, m.id ? 1 + m.kind : 0);
-        k.put32(48, m.id ? 1 + m.kind : 0);
+        k.put32(44, m.id ? shot_look(m).head : 0);
+        k.put32(48, m.id ? (m.mash ? shot_look(m).spiral : shot_look(m).tail) : 0);
         k.put16(92, m.resident);
         k.put16(94, m.id ? 10 + 10 * m.rank : 0);
         // Move definition (140 bytes): 0 slot (the rank), 2 rank, 6 GP cost, 8 element, 10 category

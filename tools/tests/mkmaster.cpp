@@ -218,6 +218,55 @@ TEST_F(MasterBuild, MovesNameTheirSceneSlotsAndReaches) {
     EXPECT_EQ(get_be16(defs + 140 * 440 + 12), 1);
 }
 
+// The words a special-move scene reads, on sample rows. The definition (140 bytes): rank at 0 and 2,
+// the category at 10 (5 "Falcon Strike", a solo shoot, chains: 3; keeper moves 12 and 4 punch: 4
+// and 5), the time down of the players a move hits at 18 (150 + 30 a rank), the performers at 20,
+// the mashing delay at 132 and the flags at 134 (bit 0 the first mashing set, bit 1 the second).
+// The kind record (25 words): 8 the hit players' action (47 + id % 4), 10 the shooter's
+// follow-through kind, 11 and 12 the ball's effect kinds by element, 13 and 14 the after-scene
+// effects (resident names 2720-2723), 15 and 16 the sounds.
+TEST_F(MasterBuild, MovesCarryTheirSceneWords) {
+    const u8* defs = section(fileOf(*files, "dc40081.bin"), 0);
+    const u8* kinds = section(fileOf(*files, "dc40079.bin"), 5);
+    struct Case {
+        int id;
+        std::vector<Field> def, kind;
+    } cases[] = {
+        // 464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70: element 0 (fire: burst 3, spiral 31)
+        {464,
+         {{0, {0, 1, 0, 1}}, {10, {0, 0}}, {18, {0, 0xB4, 0, 1}}, {132, {0, 70, 0, 1}}},
+         {{32, {0, 0, 0, 47}}, {40, {0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 31}}, {52, {0, 0, 0x0A, 0xA0, 0, 0, 0, 0}},
+          {60, {0, 0, 0, 0, 0, 0, 0, 0}}}},
+        // 465,Beacon Spirit Shot,shoot,2,77,1,1,0,0,2,50: the second set; element 1 (sky: 8, 35)
+        {465,
+         {{0, {0, 2, 0, 2}}, {10, {0, 3}}, {18, {0, 0xD2, 0, 1}}, {132, {0, 50, 0, 2}}},
+         {{32, {0, 0, 0, 48}}, {40, {0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0, 35}}, {52, {0, 0, 0x0A, 0xA1, 0, 0, 0x0A, 0xA2}}}},
+        // 210,Twin Comet Fusion,shoot,1,88,4,1,0,1,1,50: a fusion shoot mashes; a solo shoot with an
+        // id divisible by 5 chains; no element (1, 24)
+        {210,
+         {{10, {0, 3}}, {132, {0, 50, 0, 1}}},
+         {{40, {0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 24}}, {60, {0, 0, 0x01, 0x13, 0, 0, 0, 0}}}},
+        // 5,Falcon Strike,shoot,2,63,1,1,0,0,0,0: a chain shoot; its line trail (8, 13)
+        {5,
+         {{10, {0, 3}}, {18, {0, 0xD2, 0, 1}}, {132, {0, 0, 0, 0}}},
+         {{32, {0, 0, 0, 48}}, {40, {0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0, 13}}, {60, {0, 0, 0, 0, 0, 0, 0, 0}}}},
+        // 2,Tidal Feint,offense,1,47,1,1,0,0,0,0: the hit sound and the dribbler's touch
+        {2,
+         {{10, {0, 1}}, {18, {0, 0xB4}}, {134, {0, 0}}},
+         {{32, {0, 0, 0, 49}}, {40, {0, 0, 0, 0}}, {52, {0, 0, 0x0A, 0xA2, 0, 0, 0, 0, 0, 0, 0x01, 0x13, 0, 0, 0, 102}}}},
+        // 12,Thunder Catch,keeper,2,69,0,...: punches (12 % 3 = 0); a second effect; the struck ball
+        {12,
+         {{10, {0, 4}}, {18, {0, 0xD2}}},
+         {{32, {0, 0, 0, 47}}, {52, {0, 0, 0x0A, 0xA0, 0, 0, 0x0A, 0xA1, 0, 0, 0x01, 0x13, 0, 0, 0, 111}}}},
+        // 4,Cyclone Shield,keeper,2,75,1,...: the second punch (4 % 3 = 1)
+        {4, {{10, {0, 5}}}, {{64, {0, 0, 0, 111}}}},
+    };
+    for (const Case& c : cases) {
+        expectBytes(defs + 140 * c.id, c.def, ("definition " + std::to_string(c.id)).c_str());
+        expectBytes(kinds + 100 * c.id, c.kind, ("kind record " + std::to_string(c.id)).c_str());
+    }
+}
+
 // Every team's spirit shot (464 + team - 1) is the first shoot move of the team's union shooter, and
 // the mashing sets of the game parameters: full power M, presses N and rising marks up to N.
 TEST_F(MasterBuild, EveryTeamHasASpiritShot) {
