@@ -67,7 +67,10 @@
 // the team information's kit colours.
 //
 // Face models: a player's first candidate (PLAYER_DEF word 96) is face model 1001 + id % 8, the other
-// two 1001; the face records share one model file and differ by texture set (skin, hair).
+// two 1001; the face records share one model file and differ by texture set (skin, hair). A fused
+// form (kFusedForms) has his base player's face model as the other two: the match makes the form
+// in the middle of play, when only the models of the players who started are loaded, and the
+// base player is one of them.
 // Body models: every team row 1-24 of dc40091 names, in words 8 + 6u + c, the game parameter word
 // 3000 + 3 * (6u + c) whose next three words (by body type) hold the model ids (game_param.csv).
 // Team parameter rows scale the sixth parameter (speed) as 2 * (speed - 20), so the sample spreads
@@ -114,6 +117,22 @@ constexpr int BODY_PARAM_BASE = 3000;  // game parameter words of the body model
 constexpr int FACE_MODEL_FIRST = 1001;  // the sample faces, model records 1001..1008 (mkresdata)
 constexpr int FACE_MODELS = 8;
 constexpr int KIZUNA_ROWS = 4;         // keyman bonus rows: 0 none, 1-3 by the keyman's id
+
+// The game's fusion table as (fused form, base player) pairs, in the game's row order; a form that
+// two rows name keeps the first row's base.
+struct FusedForm {
+    int form, base;
+};
+constexpr FusedForm kFusedForms[] = {{380, 194}, {381, 208}, {382, 253}, {383, 209}, {384, 304},
+                                     {377, 301}, {385, 301}, {386, 219}, {387, 193}, {388, 302},
+                                     {378, 192}, {389, 192}, {379, 303}, {390, 350}, {391, 350}};
+int face_model(int id) { return id ? FACE_MODEL_FIRST + id % FACE_MODELS : 0; }
+// The second and third face-model candidates of a player: a fused form's base's, else the first.
+int face_model_fallback(int id) {
+    for (const FusedForm& f : kFusedForms)
+        if (f.form == id) return face_model(f.base);
+    return id ? FACE_MODEL_FIRST : 0;
+}
 
 // Big-endian writers into a byte vector.
 struct Bytes {
@@ -683,8 +702,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         b.put32(92, p.position);
         b.put32(116, p.number);
         b.put32(120, (p.id && !p.staff) ? 1 : 0);  // entry_w20: may sit on the bench
-        // Face models: the player's own of the sample faces, then the first as a fallback.
-        for (int k = 0; k < 3; k++) b.put32(96 + 4 * k, p.id ? (k == 0 ? FACE_MODEL_FIRST + p.id % FACE_MODELS : FACE_MODEL_FIRST) : 0);
+        // Face models: the player's own of the sample faces, then the fallback.
+        for (int k = 0; k < 3; k++) b.put32(96 + 4 * k, k == 0 ? face_model(p.id) : face_model_fallback(p.id));
         b.put32(128, p.id ? FACE_LABEL_BASE + p.id : 0);
         b.put32(236, 0x00FFFFFF);  // skin_col: keep the model's colours
         b.put32(244, p.element);

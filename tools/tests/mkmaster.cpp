@@ -289,6 +289,16 @@ TEST_F(MasterBuild, EveryTeamHasASpiritShot) {
                 "game parameters 2075-2086");
 }
 
+// A fused form is made in the middle of a match, when only the starters' face models are loaded:
+// his second and third face-model candidates (PLAYER_DEF bytes 100, 104) are his base player's
+// (1001 + id % 8). 385 (base 301: 1006) and 389 (base 192: 1001); 2, no form, falls back on 1001.
+TEST_F(MasterBuild, FusedFormsFallBackOnTheirBasePlayersFace) {
+    const u8* defs = section(fileOf(*files, "dc40015.bin"), 0);
+    expectBytes(defs + 328 * 385, {{96, {0, 0, 0x03, 0xEA, 0, 0, 0x03, 0xEE, 0, 0, 0x03, 0xEE}}}, "PLAYER_DEF 385");
+    expectBytes(defs + 328 * 389, {{96, {0, 0, 0x03, 0xEE, 0, 0, 0x03, 0xE9, 0, 0, 0x03, 0xE9}}}, "PLAYER_DEF 389");
+    expectBytes(defs + 328 * 2, {{96, {0, 0, 0x03, 0xEB, 0, 0, 0x03, 0xE9, 0, 0, 0x03, 0xE9}}}, "PLAYER_DEF 2");
+}
+
 // One change to one source, the message it must give. The row is named by its line in the file.
 TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
     struct Case {
