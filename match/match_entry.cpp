@@ -28,6 +28,7 @@
 
 namespace {
 
+constexpr u32 APPF_WAZ_SCENE_RUN = 0x8;  // the application's flag: a special-move scene runs
 constexpr u16 MATCH_RULES = MS_RULE_OFFSIDE | MS_RULE_FOUL;
 constexpr s8 MATCH_HALF_LENGTH = 2;
 constexpr s16 MATCH_GAME_MODE = 1;
@@ -38,6 +39,7 @@ struct Entry {
     s32 frames = 0;
     u64 hash = 0;
     s32 state = -1;
+    bool scene = false;  // a special-move scene ran last frame
     std::FILE* out = nullptr;
     s32 act[22] = {};      // each player's action last frame
     s32 passes[2] = {}, shots[2] = {};  // per side, counted by traced runs
@@ -158,6 +160,19 @@ void trace_state() {
                 int(match_mgr.goal[0]), int(match_mgr.goal[1]), teams);
 }
 
+// A traced run says who performs each special move as its performance starts, and when a move's
+// scene starts and ends.
+void trace_waza(s32 before) {
+    if (!hostOptions().trace) return;
+    const QX_WAZA_DATA& w = match_mgr.waza;
+    if (match_mgr.state == MM_STATE_WAZAPFM && before != MM_STATE_WAZAPFM && w.user != nullptr)
+        std::printf("match waza user %d player %d kind %d move %d frame %d\n", int(w.user->user), int(w.user->ply_no),
+                    int(w.kind), int(w.waza_id), int(entry.frames));
+    const bool scene = (app_wk.flag & APPF_WAZ_SCENE_RUN) != 0;
+    if (scene != entry.scene) std::printf("match scene %s frame %d\n", scene ? "on" : "off", int(entry.frames));
+    entry.scene = scene;
+}
+
 // A traced run says and counts the passes and shots each side starts.
 void count_kicks() {
     if (!hostOptions().trace) return;
@@ -252,6 +267,7 @@ void MatchEntry_Started() {
     entry.running = true;
     entry.frames = 0;
     entry.state = -1;
+    entry.scene = false;
     for (int i = 0; i < 22; i++) entry.act[i] = get_pw(u8(i))->act;
     entry.vce_num = replay_vce_log.num;
     entry.slow_on = match_mgr.slow_on;
@@ -268,7 +284,9 @@ void MatchEntry_Frame() {
         std::fflush(entry.out);
     }
     entry.frames++;
+    const s32 before = entry.state;
     trace_state();
+    trace_waza(before);
     count_kicks();
     count_presentation();
     count_specials();
