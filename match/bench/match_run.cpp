@@ -1,12 +1,16 @@
 // A whole computer-v-computer match on the sample disc, in-process from the boot, as
-// `game --headless --no-render --match 1,2 --seed 7` plays it (BENCH_MATCH_RENDER=1: drawn as well).
-// "ratio" is simulated match time (match frames / 30 per second) over wall time (goal: at least 50).
-// The shares (percent of the match's wall time) come from the frame's main parts, wrapped at link
-// time (CMakeLists.txt): the ball with its prediction, the claim table, the actions and the
-// characters (collision pass and animations).
+// `game --headless --no-render --match 1,2 --seed 7` plays it (/0), and drawn as `game --headless
+// --match 1,2 --seed 7 --gx-threads 4` draws it (/1). "ratio" is simulated match time (match frames
+// / 30 per second) over wall time; goal: at least 50 without drawing ("goal_50"), at least 1 drawn
+// ("goal_1"). The shares (percent of the match's wall time) come from the frame's main parts,
+// wrapped at link time (CMakeLists.txt): the ball with its prediction, the claim table, the
+// actions and the characters (collision pass and animations). Each match runs in a child process:
+// the program boots once per process. Rates are wall-clock; the machine's load skews them.
 #include <benchmark/benchmark.h>
 
 #include "match/bench/boot_match.h"
+
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -65,40 +69,72 @@ void __wrap__Z10klvAnmExecP5_PANM(_PANM* a) { timed(CHARACTERS, [a] { __real__Z1
 
 namespace {
 
-// The program can boot once per process: every repetition after the first reports nothing new.
-void BM_WholeMatch(benchmark::State& state) {
-    static bool played = false;
-    for (auto _ : state) {
-        if (played) {
-            state.SkipWithError("one match per process");
-            break;
-        }
-        played = true;
-        const bool render = std::getenv("BENCH_MATCH_RENDER") != nullptr;
-        if (!benchmatch::boot("bench_match", "1,2", 1, render ? std::vector<std::string>{} : std::vector<std::string>{"--no-render"})) {
-            state.SkipWithError("start-up failed");
-            break;
-        }
-        while (MatchEntry_Frames() == 0) klvFrame();  // the boot and the change to the match
-        const auto t0 = Clock::now();
-        const s32 limit = 100000;
-        timing = true;
-        while (!MatchEntry_Done() && MatchEntry_Frames() < limit) klvFrame();
-        timing = false;
-        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        const double frames = MatchEntry_Frames();
-        state.SetIterationTime(wall);
-        state.counters["match_frames"] = frames;
-        state.counters["ended"] = MatchEntry_Done() ? 1 : 0;
-        state.counters["ratio"] = frames / 30.0 / wall;
-        state.counters["ball_pct"] = 100.0 * spent[BALL] / wall;
-        state.counters["claims_pct"] = 100.0 * spent[CLAIMS] / wall;
-        state.counters["actions_pct"] = 100.0 * spent[ACTIONS] / wall;
-        state.counters["characters_pct"] = 100.0 * spent[CHARACTERS] / wall;
-        benchmatch::removeSave();
-    }
+struct Result {
+    double wall = -1.0, frames = 0.0, ended = 0.0;
+    double pct[PARTS] = {};
+};
+
+Result play(bool drawn) {
+    Result r;
+    const std::vector<std::string> extra = drawn ? std::vector<std::string>{} : std::vector<std::string>{"--no-render"};
+    if (!benchmatch::boot("bench_match", "1,2", drawn ? 4 : 1, extra)) return r;
+    while (MatchEntry_Frames() == 0) klvFrame();  // the boot and the change to the match
+    const auto t0 = Clock::now();
+    const s32 limit = 100000;
+    timing = true;
+    while (!MatchEntry_Done() && MatchEntry_Frames() < limit) klvFrame();
+    timing = false;
+    r.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.frames = MatchEntry_Frames();
+    r.ended = MatchEntry_Done() ? 1.0 : 0.0;
+    for (int k = 0; k < PARTS; k++) r.pct[k] = 100.0 * spent[k] / r.wall;
+    benchmatch::removeSave();
+    return r;
 }
-BENCHMARK(BM_WholeMatch)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The match in a child process; wall < 0 when it failed.
+Result in_child(bool drawn) {
+    Result r;
+    int fd[2];
+    if (pipe(fd) != 0) return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        const Result c = play(drawn);
+        (void)!write(fd[1], &c, sizeof c);
+        _exit(0);
+    }
+    close(fd[1]);
+    if (read(fd[0], &r, sizeof r) != ssize_t(sizeof r)) r = Result{};
+    close(fd[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return r;
+}
+
+void BM_WholeMatch(benchmark::State& state) {
+    const bool drawn = state.range(0) != 0;
+    Result r;
+    for (auto _ : state) {
+        r = in_child(drawn);
+        if (r.wall <= 0.0) break;
+        state.SetIterationTime(r.wall);
+    }
+    if (r.wall <= 0.0) {
+        state.SkipWithError("the match's child failed");
+        return;
+    }
+    const double ratio = r.frames / 30.0 / r.wall;
+    state.counters["match_frames"] = r.frames;
+    state.counters["ended"] = r.ended;
+    state.counters["ratio"] = ratio;
+    state.counters[drawn ? "goal_1" : "goal_50"] = ratio >= (drawn ? 1.0 : 50.0) ? 1 : 0;
+    state.counters["ball_pct"] = r.pct[BALL];
+    state.counters["claims_pct"] = r.pct[CLAIMS];
+    state.counters["actions_pct"] = r.pct[ACTIONS];
+    state.counters["characters_pct"] = r.pct[CHARACTERS];
+}
+BENCHMARK(BM_WholeMatch)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
