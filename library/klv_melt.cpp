@@ -23,6 +23,11 @@ namespace {
 // Bytes of slack the fast paths need in both the input and the output.
 constexpr size_t kSlack = 32;
 
+// Long runs go to the C library's copy and fill: inlined with their bounded sizes they become
+// string instructions, several times slower on unaligned runs.
+[[gnu::noinline]] void copy_run(u8* q, const u8* p, size_t n) { std::memcpy(q, p, n); }
+[[gnu::noinline]] void fill_run(u8* q, u8 v, size_t n) { std::memset(q, v, n); }
+
 inline size_t room_of(u32 size) { return size == KLV_MELT_NOLIMIT ? SIZE_MAX : size; }
 
 // Copy at distance d >= 8: eight bytes at a time, each read lying wholly before its write, then the
@@ -119,7 +124,16 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
                 n = *p++ & 0x1F;
                 in--;
                 if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
-                copy_back(q, d, n);
+                if (wide && d >= 8 && room >= kSlack) {
+                    // At most 31 bytes: four words, each read wholly before it is written.
+                    for (int k = 0; k < 32; k += 8) {
+                        u64 v;
+                        std::memcpy(&v, q + k - d, 8);
+                        std::memcpy(q + k, &v, 8);
+                    }
+                } else {
+                    copy_back(q, d, n);
+                }
                 q += n;
                 room -= n;
             }
@@ -136,7 +150,8 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
             u8 v = *p++;
             in--;
             if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
-            std::memset(q, v, n);
+            if (fast && n <= kSlack) std::memset(q, v, kSlack);
+            else fill_run(q, v, n);
             q += n;
             room -= n;
         } else {
@@ -150,7 +165,7 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
             }
             if (n > in) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a literal run");
             if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
-            std::memcpy(q, p, n);
+            copy_run(q, p, n);
             p += n;
             in -= n;
             q += n;

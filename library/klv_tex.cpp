@@ -125,6 +125,16 @@ static void copy_tex_tile(u8* dst, const u8* src, int w, int h, int bits) {
         return;
     }
     const u32 line = (u32)tw * bits / 8;  // bytes of one tile row: always 4 or 8
+    if (w % tw == 0 && h % th == 0) {
+        // Whole tiles: every tile row is a fixed-size copy.
+        for (int ty = 0; ty < h; ty += th)
+            for (u32 x0 = 0; x0 < row; x0 += line)
+                for (int y = ty; y < ty + th; y++, dst += line) {
+                    if (line == 8) std::memcpy(dst, src + (u32)y * row + x0, 8);
+                    else std::memcpy(dst, src + (u32)y * row + x0, 4);
+                }
+        return;
+    }
     for (int ty = 0; ty < h; ty += th)
         for (int tx = 0; tx < w; tx += tw)
             for (int y = ty; y < ty + th; y++) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
@@ -150,6 +151,41 @@ TEST_F(TexTable, DirectColourKindsDrawTheirTexels) {
             EXPECT_EQ(at(x, y), img.at(x, y) & 0xFFFFFF);
             EXPECT_EQ(at(16 + x, y), expectedRgb(img.at(x, y)));
         }
+}
+
+// Every kind's texels land in the GPU's tiled layout, whole tiles and pictures with a part tile.
+TEST_F(TexTable, TexelsOfEveryWidthAreTiled) {
+    uint32_t pal[256];
+    for (int i = 0; i < 256; i++) pal[i] = 0xFF000000u | uint32_t(i) * 0x010203u;
+    struct Size {
+        int w, h;
+    } sizes[] = {{16, 8}, {8, 16}, {10, 6}, {6, 5}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h));
+        const int n = z.w * z.h;
+        Bytes idx(size_t(n), 0);
+        texfmt::Image img;
+        img.w = z.w;
+        img.h = z.h;
+        for (int i = 0; i < n; i++) {
+            idx[size_t(i)] = uint8_t((i * 5 + i / z.w) & 15);
+            img.argb.push_back(0xFF000000u | uint32_t(i * 37) << 16 | uint32_t(255 - i * 3) << 8 | uint32_t(i * 11));
+        }
+        std::string err;
+        Bytes f4 = texfmt::makeKvtxIndexed(texfmt::Kvtx::F4, z.w, z.h, pal, idx, &err);
+        Bytes fs = texfmt::makeKvtxIndexed(texfmt::Kvtx::FS, z.w, z.h, pal, idx, &err);
+        Bytes fb = texfmt::makeKvtx(img, texfmt::Kvtx::FB, &err);
+        ASSERT_TRUE(err.empty()) << err;
+        klvTexOpen(f4.data(), 4);
+        klvTexOpen(fs.data(), 5);
+        klvTexOpen(fb.data(), 6);
+        const Bytes want4 = texfmt::encodeTiledIndices(z.w, z.h, idx, texfmt::C4);
+        const Bytes want8 = texfmt::encodeTiledIndices(z.w, z.h, idx, texfmt::C8);
+        const Bytes want16 = texfmt::encodeTiled(img, texfmt::RGB5A3, &err);
+        EXPECT_EQ(Bytes(klvPtr<u8>(texwk.slot[4].img), klvPtr<u8>(texwk.slot[4].img) + want4.size()), want4);
+        EXPECT_EQ(Bytes(klvPtr<u8>(texwk.slot[5].img), klvPtr<u8>(texwk.slot[5].img) + want8.size()), want8);
+        EXPECT_EQ(Bytes(klvPtr<u8>(texwk.slot[6].img), klvPtr<u8>(texwk.slot[6].img) + want16.size()), want16);
+    }
 }
 
 TEST_F(TexTable, AlphaThresholdOfDirectTexels) {
