@@ -282,6 +282,7 @@ struct StageVec {
     u8 cdyn[4], adyn[4];
     __m128i k[4];     // otherwise its value (a, b, c masked to 8 bits)
     __m128i cP, cInv; // constant c as weight and 256 - weight
+    u8 acmp;          // the alpha side compares: 0 no, 1 a > b, 2 a == b
 };
 
 struct StagePair {
@@ -502,7 +503,7 @@ inline void runTev(const Batch& B, const s16 ras[2][4], const u32* tex, s16* R, 
 }
 
 // The same program on SSE2, four channels at once (16-bit lanes, 32-bit where sums need it).
-// Used when no stage compares; results are identical to runTev.
+// Used when no stage compares colours (alpha against alpha may); results are identical to runTev.
 
 const __m128i kMaskRGB = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
 const __m128i kMaskA = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
@@ -519,7 +520,10 @@ void buildVector(Batch& B) {
     for (int i = 0; i < g.numStages; i++) {
         const StageProg& sp = B.prog[i];
         StageVec& v = B.vec[i];
-        if (sp.cop.compare || sp.aop.compare || sp.cop.sign != sp.aop.sign) { B.vecOk = false; return; }
+        // of the comparisons only the alpha side's own (alpha a against alpha b) runs here
+        const bool aOwn = sp.aop.op == GX_TEV_COMP_A8_GT || sp.aop.op == GX_TEV_COMP_A8_EQ;
+        if (sp.cop.compare || (sp.aop.compare && !aOwn) || sp.cop.sign != sp.aop.sign) { B.vecOk = false; return; }
+        v.acmp = !sp.aop.compare ? 0 : (sp.aop.op == GX_TEV_COMP_A8_GT ? 1 : 2);
         for (int j = 0; j < 4; j++) {
             v.csrc[j] = (u8)(sp.cidx[j] / 4);
             v.crep[j] = sp.cstep[j] == 0 && (sp.cidx[j] % 4) == 3;
@@ -638,6 +642,12 @@ inline u32 runTevVec(const Batch& B, const __m128i ras[2], const u32* tex) {
         }
         res = _mm_packs_epi32(val, zero);
         res = _mm_min_epi16(_mm_max_epi16(res, v.lo), v.hi);
+        if (v.acmp) {
+            // alpha d + (a OP b ? c : 0), clamped; a, b and c already hold 8 bits
+            const __m128i m = v.acmp == 1 ? _mm_cmpgt_epi16(in[0], in[1]) : _mm_cmpeq_epi16(in[0], in[1]);
+            const __m128i a = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(in[3], _mm_and_si128(m, in[2])), v.lo), v.hi);
+            res = _mm_or_si128(_mm_and_si128(res, kMaskRGB), _mm_and_si128(a, kMaskA));
+        }
         R[sp.cout] = _mm_or_si128(_mm_and_si128(R[sp.cout], kMaskA), _mm_and_si128(res, kMaskRGB));
         R[sp.aout] = _mm_or_si128(_mm_and_si128(R[sp.aout], kMaskRGB), _mm_and_si128(res, kMaskA));
     }
@@ -803,6 +813,13 @@ __attribute__((always_inline)) inline __m128i runTevPair(const Batch& B, const _
         case 25: res = stagePair<2, true, true, true, false>(v, pp, R); break;
         default: break;
         }
+        if (v.acmp) {
+            // alpha d + (a OP b ? c : 0), clamped; a, b and c already hold 8 bits
+            const __m128i a = fetchPair(v, pp, R, 0), b = fetchPair(v, pp, R, 1);
+            const __m128i m = v.acmp == 1 ? _mm_cmpgt_epi16(a, b) : _mm_cmpeq_epi16(a, b);
+            const __m128i t = _mm_add_epi16(fetchPair(v, pp, R, 3), _mm_and_si128(m, fetchPair(v, pp, R, 2)));
+            res = _mm_or_si128(_mm_and_si128(res, kMaskRGB2), _mm_and_si128(_mm_min_epi16(_mm_max_epi16(t, pp.lo), pp.hi), kMaskA2));
+        }
         if (i + 1 == n) break;  // the last result is the pixel; no later stage reads the registers
         if (sp.cout == sp.aout) {
             R[sp.cout] = res;
@@ -900,12 +917,14 @@ void buildPixelProg(Batch& B) {
     B.pe.fog = g.fogType != GX_FOG_NONE;
     B.pe.mask = (g.colorUpdate ? 0x00FFFFFFu : 0u) | (g.alphaUpdate ? 0xFF000000u : 0u);
     B.pe.zWrite = g.zCompare && g.zUpdate;
-    B.pe.alphaBlend = !B.pe.fog && !g.dstAlphaOn && g.blendMode == GX_BM_BLEND && g.blendSrc == GX_BL_SRCALPHA &&
+    // a constant destination alpha only matters where alpha is written
+    const bool constAlpha = g.dstAlphaOn && g.alphaUpdate;
+    B.pe.alphaBlend = !B.pe.fog && !constAlpha && g.blendMode == GX_BM_BLEND && g.blendSrc == GX_BL_SRCALPHA &&
                       g.blendDst == GX_BL_INVSRCALPHA;
-    B.pe.blendUniform = !B.pe.fog && !g.dstAlphaOn && !B.pe.alphaBlend && g.blendMode == GX_BM_BLEND &&
+    B.pe.blendUniform = !B.pe.fog && !constAlpha && !B.pe.alphaBlend && g.blendMode == GX_BM_BLEND &&
                         uniformFactor(g.blendSrc) && uniformFactor(g.blendDst);
     B.pe.dstAlpha = g.pixelFmt == GX_PF_RGBA6_Z24 || g.pixelFmt == GX_PF_RGB8_Z24;
-    B.pe.plain = !B.pe.fog && !g.dstAlphaOn &&
+    B.pe.plain = !B.pe.fog && !constAlpha &&
                  (g.blendMode == GX_BM_NONE || (g.blendMode == GX_BM_LOGIC && g.logicOp == GX_LO_COPY));
 }
 
@@ -1714,7 +1733,7 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     SpanFn span = nullptr, spanInside = nullptr;
     PairSpan ps;
     if (pairs && !B.pe.blendUniform && nAffine <= 1 && nch <= 2) {
-        const bool sprite = nch == 1 && nst == 1 && nAffine == 1 && B.pair[0].kind == kPairSprite;
+        const bool sprite = nch == 1 && nst == 1 && nAffine == 1 && B.pair[0].kind == kPairSprite && !B.vec[0].acmp;
         if (sprite) {
             span = pickSpanSprite<1>(earlyZ, B.pe.alphaBlend);
             if (linear[0]) spanInside = pickSpanSprite<2>(earlyZ, B.pe.alphaBlend);

@@ -527,6 +527,46 @@ TEST(GxDraw, ComparingStagesPickByTheirComparison) {
     }
 }
 
+// Alpha compared with alpha beside an ordinary colour sum, drawn two pixels at a time (no blend)
+// and one at a time (a logic op); a constant destination alpha counts only where alpha is written.
+TEST(GxDraw, AlphaComparisonsBesideAColourSum) {
+    struct Case { GXTevOp op; GXTevAlphaArg a, b, d; GXBool clamp; u8 want; };
+    // A0 = 40, A1 = 50, A2 = 130; colour C2 = (100, 110, 120) passes through
+    const Case cases[] = {
+        {GX_TEV_COMP_A8_GT, GX_CA_A1, GX_CA_A0, GX_CA_ZERO, GX_TRUE, 0x82},
+        {GX_TEV_COMP_A8_GT, GX_CA_A0, GX_CA_A1, GX_CA_ZERO, GX_TRUE, 0x00},
+        {GX_TEV_COMP_A8_EQ, GX_CA_A1, GX_CA_A0, GX_CA_A0, GX_TRUE, 0x28},
+        {GX_TEV_COMP_A8_EQ, GX_CA_A2, GX_CA_A2, GX_CA_A0, GX_TRUE, 0xAA},
+        {GX_TEV_COMP_A8_GT, GX_CA_A1, GX_CA_A0, GX_CA_A2, GX_FALSE, 0xFF},
+    };
+    for (const Case& c : cases) {
+        for (int path = 0; path < 2; path++) {
+            setup2D();
+            fillEfb(0);
+            if (path == 1) GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_OR);
+            GXSetTevColor(GX_TEVREG0, GXColor{10, 20, 30, 40});
+            GXSetTevColor(GX_TEVREG1, GXColor{10, 25, 5, 50});
+            GXSetTevColor(GX_TEVREG2, GXColor{100, 110, 120, 130});
+            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C2);
+            GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+            GXSetTevAlphaIn(GX_TEVSTAGE0, c.a, c.b, GX_CA_A2, c.d);
+            GXSetTevAlphaOp(GX_TEVSTAGE0, c.op, GX_TB_ZERO, GX_CS_SCALE_1, c.clamp, GX_TEVPREV);
+            quad(0, 0, 5, 3, 0, 0xFFFFFFFF);
+            for (int x = 0; x < 5; x++)
+                EXPECT_EQ(GXHostGetEfbColor(x, 1), 0x646E7800u | c.want) << c.op << " " << c.want << " path " << path;
+        }
+    }
+    setup2D();
+    fillEfb(0x00000011);
+    GXSetDstAlpha(GX_TRUE, 0x33);
+    GXSetAlphaUpdate(GX_FALSE);
+    quad(0, 0, 4, 4, 0, 0x102030FF);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0x10203011u);
+    GXSetAlphaUpdate(GX_TRUE);
+    quad(0, 0, 4, 4, 0, 0x102030FF);
+    EXPECT_EQ(GXHostGetEfbColor(1, 1), 0x10203033u);
+}
+
 namespace {
 
 // The movie's shape of programme: Y, V and U intensity planes, each added or subtracted with a
