@@ -231,6 +231,72 @@ void GXSetTexCopyDst(u16 wd, u16 ht, u32 format, GXBool mipmap) {
     gxwk.texDstWd = wd; gxwk.texDstHt = ht; gxwk.texDstFmt = format; gxwk.texMip = mipmap;
 }
 
+namespace {
+
+// A texture copy in progress: every thread reads and encodes its share of the tile rows.
+struct TexCopy {
+    u8* dest;
+    u32 fmt, ow, oh, tileRows;
+    bool mip, inside;  // inside: every source pixel lies in the EFB
+} s_tex;
+
+void texCopyRows(int w, int n) {
+    const GXState& g = gxwk;
+    const TexCopy& c = s_tex;
+    const u32 tilesY = (c.oh + c.tileRows - 1) / c.tileRows;
+    const u32 first = (u32)((u64)tilesY * w / n), last = (u32)((u64)tilesY * (w + 1) / n);
+    if (first >= last) return;
+    const u32 y0 = first * c.tileRows, y1 = std::min(last * c.tileRows, c.oh);
+    const u32 ow = c.ow;
+    std::vector<u32> rgba((size_t)ow * (y1 - y0)), z((size_t)ow * (y1 - y0));
+    for (u32 y = y0; y < y1; y++) {
+        u32* const orow = &rgba[(size_t)(y - y0) * ow];
+        u32* const zrow = &z[(size_t)(y - y0) * ow];
+        if (c.inside) {
+            // no clamping: the rows straight from the EFB
+            if (!c.mip) {
+                const size_t at = (size_t)(g.texTop + y) * EFB_W + g.texLeft;
+                std::memcpy(orow, &g.efbColor[at], ow * sizeof(u32));
+                std::memcpy(zrow, &g.efbZ[at], ow * sizeof(u32));
+                continue;
+            }
+            const size_t at = (size_t)(g.texTop + 2 * y) * EFB_W + g.texLeft;
+            const u32* r0 = &g.efbColor[at];
+            const u32* r1 = r0 + EFB_W;
+            const u32* zr = &g.efbZ[at];
+            for (u32 x = 0; x < ow; x++) {
+                const u32 p0 = r0[2 * x], p1 = r0[2 * x + 1], p2 = r1[2 * x], p3 = r1[2 * x + 1];
+                // two channels per sum: each stays below 1024
+                const u32 rb = (p0 & 0x00FF00FFu) + (p1 & 0x00FF00FFu) + (p2 & 0x00FF00FFu) + (p3 & 0x00FF00FFu) + 0x00020002u;
+                const u32 ga = ((p0 >> 8) & 0x00FF00FFu) + ((p1 >> 8) & 0x00FF00FFu) + ((p2 >> 8) & 0x00FF00FFu) +
+                               ((p3 >> 8) & 0x00FF00FFu) + 0x00020002u;
+                orow[x] = ((rb >> 2) & 0x00FF00FFu) | (((ga >> 2) & 0x00FF00FFu) << 8);
+                zrow[x] = zr[2 * x];
+            }
+            continue;
+        }
+        for (u32 x = 0; x < ow; x++) {
+            if (!c.mip) {
+                const s32 sx = g.texLeft + x, sy = g.texTop + y;
+                orow[x] = efbAt(sx, sy);
+                zrow[x] = g.efbZ[std::min(sy, EFB_H - 1) * EFB_W + std::min(sx, EFB_W - 1)];
+                continue;
+            }
+            u32 acc[4] = {0, 0, 0, 0};
+            for (u32 k = 0; k < 4; k++) {
+                const u32 px = efbAt(g.texLeft + 2 * x + (k & 1), g.texTop + 2 * y + (k >> 1));
+                for (int s = 0; s < 4; s++) acc[s] += (px >> (8 * s)) & 255;
+            }
+            orow[x] = packRGBA((acc[0] + 2) >> 2, (acc[1] + 2) >> 2, (acc[2] + 2) >> 2, (acc[3] + 2) >> 2);
+            const s32 sx = std::min<s32>(g.texLeft + 2 * x, EFB_W - 1), sy = std::min<s32>(g.texTop + 2 * y, EFB_H - 1);
+            zrow[x] = g.efbZ[sy * EFB_W + sx];
+        }
+    }
+    textureEncodeRows(c.dest, c.fmt, (u16)ow, (u16)c.oh, rgba.data(), z.data(), first, last);
+}
+
+}  // namespace
+
 void GXCopyTex(void* dest, GXBool clear) {
     GXState& g = gxwk;
     if (!dest || !g.texWd || !g.texHt || GXHostNoRender()) return;
@@ -238,27 +304,20 @@ void GXCopyTex(void* dest, GXBool clear) {
     // with the box filter the picture is halved in each direction
     const u32 ow = g.texMip ? g.texWd / 2u : g.texWd, oh = g.texMip ? g.texHt / 2u : g.texHt;
     if (!ow || !oh) return;
-    std::vector<u32> rgba((size_t)ow * oh), z((size_t)ow * oh);
-    for (u32 y = 0; y < oh; y++) {
-        for (u32 x = 0; x < ow; x++) {
-            if (!g.texMip) {
-                const s32 sx = g.texLeft + x, sy = g.texTop + y;
-                rgba[y * ow + x] = efbAt(sx, sy);
-                z[y * ow + x] = gxwk.efbZ[std::min(sy, EFB_H - 1) * EFB_W + std::min(sx, EFB_W - 1)];
-                continue;
-            }
-            u32 acc[4] = {0, 0, 0, 0};
-            for (u32 k = 0; k < 4; k++) {
-                const u32 c = efbAt(g.texLeft + 2 * x + (k & 1), g.texTop + 2 * y + (k >> 1));
-                for (int s = 0; s < 4; s++) acc[s] += (c >> (8 * s)) & 255;
-            }
-            rgba[y * ow + x] = packRGBA((acc[0] + 2) >> 2, (acc[1] + 2) >> 2, (acc[2] + 2) >> 2, (acc[3] + 2) >> 2);
-            const s32 sx = std::min<s32>(g.texLeft + 2 * x, EFB_W - 1), sy = std::min<s32>(g.texTop + 2 * y, EFB_H - 1);
-            z[y * ow + x] = gxwk.efbZ[sy * EFB_W + sx];
-        }
+    TexCopy& c = s_tex;
+    c.dest = (u8*)dest;
+    c.fmt = g.texDstFmt;
+    c.ow = ow;
+    c.oh = oh;
+    c.tileRows = textureTileRows(g.texDstFmt);
+    c.mip = g.texMip;
+    const u32 k = g.texMip ? 2u : 1u;
+    c.inside = (u32)g.texLeft + k * ow <= (u32)EFB_W && (u32)g.texTop + k * oh <= (u32)EFB_H;
+    rasterRows(texCopyRows);
+    if (clear) {
+        s_clear = {g.texLeft, g.texTop, g.texWd, g.texHt};
+        rasterRows(clearRows);
     }
-    textureEncode(dest, g.texDstFmt, (u16)ow, (u16)oh, rgba.data(), z.data());
-    if (clear) clearRect(g.texLeft, g.texTop, g.texWd, g.texHt);
 }
 
 void GXHostXfbToRGB(const void* xfb, u32 width, u32 height, u8* rgb) {

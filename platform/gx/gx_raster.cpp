@@ -1516,12 +1516,13 @@ void indirect(const Batch& B, const StageSetup& ss, const double tc[8][3], doubl
     const IndSetup& is = B.draw.ind[ss.ind];
     const double* c = tc[is.ss.texcoord];
     double is_ = c[0], it = c[1];
-    if (c[2] != 0.0) { is_ /= c[2]; it /= c[2]; }
+    if (c[2] != 0.0 && c[2] != 1.0) { is_ /= c[2]; it /= c[2]; }  // dividing by 1 changes nothing
     is_ *= is.scaleS * is.ss.tex->width;
     it *= is.scaleT * is.ss.tex->height;
     const auto fx = [](double v) {
-        v = v < -1.0e9 ? -1.0e9 : (v > 1.0e9 ? 1.0e9 : v);
-        return (s64)std::floor(v * 65536.0);
+        v = (v < -1.0e9 ? -1.0e9 : (v > 1.0e9 ? 1.0e9 : v)) * 65536.0;
+        const s64 t = (s64)v;  // exact floor: truncation, one lower for negative fractions
+        return (double)t > v ? t - 1 : t;
     };
     const u32 texel = sample(is.ss, fx(is_), fx(it), is.ss.magLinear);
     const f32 vs = (f32)(texel >> 24), vt = (f32)((texel >> 16) & 255), vu = (f32)((texel >> 8) & 255);
@@ -2017,7 +2018,7 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                             const int t = ts[i].coord;
                             double s = tc[t][0], tt = tc[t][1];
                             const double q = tc[t][2];
-                            if (q != 0.0) { s /= q; tt /= q; }
+                            if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }  // dividing by 1 changes nothing
                             if (ss.ind >= 0) {
                                 indirect(B, ss, tc, s, tt);
                                 tex[i] = sample(ss, toFx(s * 65536.0), toFx(tt * 65536.0), linear[i]);

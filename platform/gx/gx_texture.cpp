@@ -105,6 +105,9 @@ void textureDecode(const void* srcv, u32 format, u16 width, u16 height, const Tl
             } else if (fmt == GX_TF_I8) {
                 // the movie's planes: one byte to all four channels, without the format switch
                 for (u32 i = 0; i < n; i++) tmp[i] = t[i] * 0x01010101u;
+            } else if (fmt == GX_TF_RGB565) {
+                // the full-screen effects' copies
+                for (u32 i = 0; i < n; i++) tmp[i] = rgb565((u32)t[2 * i] << 8 | t[2 * i + 1]);
             } else {
                 for (u32 i = 0; i < n; i++) {
                     u32 c = 0;
@@ -146,13 +149,76 @@ void textureDecode(const void* srcv, u32 format, u16 width, u16 height, const Tl
     }
 }
 
+u32 textureTileRows(u32 format) { return layoutOf(format).bh; }
+
 // Encodes RGBA (r | g << 8 | b << 16 | a << 24) and depth into a tiled texture of a copy format.
 void textureEncode(void* destv, u32 format, u16 width, u16 height, const u32* rgba, const u32* z) {
+    const Layout L = layoutOf(format);
+    textureEncodeRows(destv, format, width, height, rgba, z, 0, (height + L.bh - 1) / L.bh);
+}
+
+namespace {
+
+// The copy formats of the full-screen effects, for pictures of whole tiles: every texel written
+// once, the same values as the general encoder.
+void encodeWholeTiles(u8* dest, u32 format, u32 width, u32 tilesX, const Layout& L, u32 tileBytes, const u32* rgba,
+                      const u32* z, u32 first, u32 last) {
+    for (u32 ty = first; ty < last; ty++) {
+        for (u32 tx = 0; tx < tilesX; tx++) {
+            u8* t = dest + (size_t)(ty * tilesX + tx) * tileBytes;
+            const u32* src = rgba + (size_t)(ty - first) * L.bh * width + tx * L.bw;
+            const u32* zs = z ? z + (size_t)(ty - first) * L.bh * width + tx * L.bw : nullptr;
+            for (u32 y = 0; y < L.bh; y++, src += width, zs = zs ? zs + width : nullptr) {
+                for (u32 x = 0; x < L.bw; x++) {
+                    const u32 i = y * L.bw + x, c = src[x];
+                    switch (format) {
+                    case GX_TF_RGB565: {
+                        const u32 v = ((c & 255) >> 3) << 11 | (((c >> 8) & 255) >> 2) << 5 | (((c >> 16) & 255) >> 3);
+                        t[2 * i] = (u8)(v >> 8);
+                        t[2 * i + 1] = (u8)v;
+                        break;
+                    }
+                    case GX_TF_I8:
+                        t[i] = (u8)(((c & 255) * 77 + ((c >> 8) & 255) * 150 + ((c >> 16) & 255) * 29 + 128) >> 8);
+                        break;
+                    case GX_CTF_A8: t[i] = (u8)(c >> 24); break;
+                    case GX_TF_RGBA8:
+                        t[2 * i] = (u8)(c >> 24);
+                        t[2 * i + 1] = (u8)c;
+                        t[32 + 2 * i] = (u8)(c >> 8);
+                        t[32 + 2 * i + 1] = (u8)(c >> 16);
+                        break;
+                    default: {  // GX_TF_Z24X8
+                        const u32 zz = zs ? zs[x] : 0;
+                        t[2 * i] = 0xFF;
+                        t[2 * i + 1] = (u8)(zz >> 16);
+                        t[32 + 2 * i] = (u8)(zz >> 8);
+                        t[32 + 2 * i + 1] = (u8)zz;
+                        break;
+                    }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void textureEncodeRows(void* destv, u32 format, u16 width, u16 height, const u32* rgba, const u32* z, u32 first,
+                       u32 last) {
     u8* dest = (u8*)destv;
     const u32 fmt = baseFormat(format);
     const Layout L = layoutOf(format);
-    const u32 tilesX = (width + L.bw - 1) / L.bw, tilesY = (height + L.bh - 1) / L.bh;
+    const u32 tilesX = (width + L.bw - 1) / L.bw;
     const u32 tileBytes = 32u * (fmt == GX_TF_RGBA8 ? 2 : 1);
+    const u32 rowBase = first * L.bh;
+    const bool whole = width % L.bw == 0 && height % L.bh == 0;
+    if (whole && (format == GX_TF_RGB565 || format == GX_TF_I8 || format == GX_CTF_A8 || format == GX_TF_RGBA8 ||
+                  format == GX_TF_Z24X8)) {
+        encodeWholeTiles(dest, format, width, tilesX, L, tileBytes, rgba, z, first, last);
+        return;
+    }
     auto lum = [](u32 c) { return ((c & 255) * 77 + ((c >> 8) & 255) * 150 + ((c >> 16) & 255) * 29 + 128) >> 8; };
     // one value (8 or 16 bits) per texel for the channel-picking formats
     auto pick = [&](u32 c, u32 zz) -> u32 {
@@ -175,7 +241,7 @@ void textureEncode(void* destv, u32 format, u16 width, u16 height, const u32* rg
         }
     };
     const bool direct = format == (u32)fmt;  // I4, I8, IA4, IA8, RGB565, RGB5A3, RGBA8
-    for (u32 ty = 0; ty < tilesY; ty++) {
+    for (u32 ty = first; ty < last; ty++) {
         for (u32 tx = 0; tx < tilesX; tx++) {
             u8* t = dest + (size_t)(ty * tilesX + tx) * tileBytes;
             std::memset(t, 0, tileBytes);
@@ -183,8 +249,8 @@ void textureEncode(void* destv, u32 format, u16 width, u16 height, const u32* rg
                 for (u32 x = 0; x < L.bw; x++) {
                     const u32 i = y * L.bw + x;
                     const u32 px = std::min<u32>(tx * L.bw + x, width - 1u), py = std::min<u32>(ty * L.bh + y, height - 1u);
-                    const u32 c = rgba[(size_t)py * width + px];
-                    const u32 zz = z ? z[(size_t)py * width + px] : 0;
+                    const u32 c = rgba[(size_t)(py - rowBase) * width + px];
+                    const u32 zz = z ? z[(size_t)(py - rowBase) * width + px] : 0;
                     const u32 r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255, a = c >> 24;
                     switch (fmt) {
                     case GX_TF_I4: {

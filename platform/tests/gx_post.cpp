@@ -218,6 +218,72 @@ TEST(GxPost, CopiesAtFullHalfAndQuarterSizeWithBoxFilterAndClear) {
     EXPECT_NE(GXHostGetEfbColor(108, 108), rgba(1, 2, 3, 4));  // outside the source
 }
 
+// Every channel of a coloured frame through the copy formats of the effects, whole and halved,
+// inside the EFB and reaching past its right and bottom edges (the last pixels repeat there).
+TEST(GxPost, CopiesKeepEveryChannelInEachFormat) {
+    setup2D();
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    auto at = [](s32 x, s32 y) {  // the stored pixel, as r | g << 8 | b << 16 | a << 24
+        const u32 r = (x * 37 + y * 11) & 255, g = (x * 5 + y * 53) & 255, b = (x * 91 + y * 3) & 255, a = (x * 17 + y * 29) & 255;
+        return r | g << 8 | b << 16 | a << 24;
+    };
+    const s32 W = gxi::EFB_W, H = gxi::EFB_H;  // the whole EFB, taller than the screen
+    for (s32 y = 0; y < H; y++)
+        for (s32 x = 0; x < W; x++) {
+            const u32 c = at(x, y);
+            GXHostSetEfbColor(x, y, rgba(c & 255, (c >> 8) & 255, (c >> 16) & 255, c >> 24));
+            GXHostSetEfbZ(x, y, u32(x * 4096 + y));
+        }
+    // the pixel a copy reads: the EFB's last row and column repeat beyond it
+    auto src = [&](s32 x, s32 y) { return at(std::min(x, W - 1), std::min(y, H - 1)); };
+    auto half = [&](s32 x, s32 y) {
+        u32 out = 0;
+        for (int s = 0; s < 32; s += 8) {
+            const u32 v = ((src(2 * x, 2 * y) >> s & 255) + (src(2 * x + 1, 2 * y) >> s & 255) + (src(2 * x, 2 * y + 1) >> s & 255) +
+                           (src(2 * x + 1, 2 * y + 1) >> s & 255) + 2) / 4;
+            out |= v << s;
+        }
+        return out;
+    };
+    struct Case { GXTexFmt fmt; u16 left, top, w, h; bool mip; };
+    const Case cases[] = {
+        {GX_TF_RGB565, 0, 0, 640, 456, false}, {GX_TF_RGB565, 0, 0, 640, 456, true},
+        {GX_TF_RGBA8, 8, 4, 64, 32, true},     {(GXTexFmt)GX_CTF_A8, 0, 0, 64, 32, false},
+        {GX_TF_I8, 16, 8, 64, 32, false},      {GX_TF_Z24X8, 32, 16, 32, 32, false},
+        {GX_TF_RGB565, 620, 512, 32, 32, false}, {GX_TF_RGBA8, 624, 520, 32, 16, true},
+    };
+    alignas(32) static u8 buf[640 * 456 * 4];
+    for (const Case& c : cases) {
+        GXSetTexCopySrc(c.left, c.top, c.w, c.h);
+        const u16 ow = c.mip ? c.w / 2 : c.w, oh = c.mip ? c.h / 2 : c.h;
+        GXSetTexCopyDst(ow, oh, c.fmt, c.mip ? GX_TRUE : GX_FALSE);
+        GXCopyTex(buf, GX_FALSE);
+        for (u32 y = 0; y < oh; y++)
+            for (u32 x = 0; x < ow; x++) {
+                const u32 p = c.mip ? half(c.left / 2 + x, c.top / 2 + y) : src(c.left + x, c.top + y);
+                const u32 r = p & 255, g = (p >> 8) & 255, b = (p >> 16) & 255, a = p >> 24;
+                u32 want = 0, got = 0;
+                if (c.fmt == GX_TF_RGB565) {
+                    const u8* t = buf + ((y / 4) * (ow / 4) + x / 4) * 32 + ((y % 4) * 4 + x % 4) * 2;
+                    got = (u32)t[0] << 8 | t[1];
+                    want = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+                } else if (c.fmt == GX_TF_RGBA8) {
+                    const u8* t = buf + ((y / 4) * (ow / 4) + x / 4) * 64;
+                    const u32 i = (y % 4) * 4 + x % 4;
+                    got = (u32)t[2 * i] << 24 | (u32)t[2 * i + 1] << 16 | (u32)t[32 + 2 * i] << 8 | t[32 + 2 * i + 1];
+                    want = a << 24 | r << 16 | g << 8 | b;
+                } else if (c.fmt == GX_TF_Z24X8) {
+                    got = z24At(buf, ow, x, y);
+                    want = (c.left + x) * 4096 + c.top + y;
+                } else {
+                    got = i8At(buf, ow, x, y);
+                    want = c.fmt == GX_TF_I8 ? (r * 77 + g * 150 + b * 29 + 128) >> 8 : a;
+                }
+                ASSERT_EQ(got, want) << c.fmt << " at " << c.left << "," << c.top << (c.mip ? " halved " : " ") << x << "," << y;
+            }
+    }
+}
+
 TEST(GxPost, EightTapsThroughEightTextureMatrices) {
     setup2D();
     setTexturedState();
