@@ -187,6 +187,7 @@ void textureEncode(void* dest, u32 format, u16 width, u16 height, const u32* rgb
 void textureEncodeRows(void* dest, u32 format, u16 width, u16 height, const u32* rgba, const u32* z, u32 first, u32 last);
 u32 textureTileRows(u32 format);  // texel rows per tile
 void textureDecode(const void* src, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out);
+void textureDecodeRows(const void* src, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out, u32 first, u32 last);
 
 inline u32 packRGBA(u32 r, u32 g, u32 b, u32 a) { return r | (g << 8) | (b << 16) | (a << 24); }
 

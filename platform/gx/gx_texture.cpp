@@ -90,13 +90,19 @@ void decodeCmprBlock(const u8* p, u32* out, u32 stride) {
 }  // namespace
 
 void textureDecode(const void* srcv, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out) {
+    const Layout L = layoutOf(format);
+    textureDecodeRows(srcv, format, width, height, tlut, out, 0, (height + L.bh - 1) / L.bh);
+}
+
+void textureDecodeRows(const void* srcv, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out, u32 first,
+                       u32 last) {
     const u8* src = (const u8*)srcv;
     const u32 fmt = baseFormat(format);
     const Layout L = layoutOf(format);
-    const u32 tilesX = (width + L.bw - 1) / L.bw, tilesY = (height + L.bh - 1) / L.bh;
+    const u32 tilesX = (width + L.bw - 1) / L.bw;
     const u32 tileBytes = 32u * (fmt == GX_TF_RGBA8 ? 2 : 1);
     u32 tmp[64];
-    for (u32 ty = 0; ty < tilesY; ty++) {
+    for (u32 ty = first; ty < last; ty++) {
         for (u32 tx = 0; tx < tilesX; tx++) {
             const u8* t = src + (size_t)(ty * tilesX + tx) * tileBytes;
             const u32 n = (u32)L.bw * L.bh;
@@ -306,6 +312,20 @@ namespace {
 using Key = std::tuple<const void*, u32, u16, u16, u32, u32>;
 std::map<Key, std::unique_ptr<Decoded>> s_cache;
 
+// A large texture is decoded by every rasteriser thread, a share of the tile rows each.
+struct DecodeJob {
+    const GXTexObj* obj;
+    const Tlut* tlut;
+    u32* out;
+} s_decode;
+
+void decodeRows(int w, int n) {
+    const GXTexObj& o = *s_decode.obj;
+    const u32 tilesY = (o.height + layoutOf(o.format).bh - 1) / layoutOf(o.format).bh;
+    const u32 first = (u32)((u64)tilesY * w / n), last = (u32)((u64)tilesY * (w + 1) / n);
+    if (first < last) textureDecodeRows(o.image, o.format, o.width, o.height, s_decode.tlut, s_decode.out, first, last);
+}
+
 }  // namespace
 
 void textureInvalidateAll() {
@@ -330,7 +350,13 @@ const Decoded* textureResolve(u32 mapId) {
     d->tlut = slot;
     d->tlutStamp = stamp;
     d->texels.assign((size_t)o.width * o.height, 0);
-    textureDecode(o.image, o.format, o.width, o.height, o.ci ? &gxwk.tlut[slot] : nullptr, d->texels.data());
+    const Tlut* tlut = o.ci ? &gxwk.tlut[slot] : nullptr;
+    if ((u32)o.width * o.height >= 65536u && rasterThreads() > 1) {
+        s_decode = {&o, tlut, d->texels.data()};
+        rasterRows(decodeRows);
+    } else {
+        textureDecode(o.image, o.format, o.width, o.height, tlut, d->texels.data());
+    }
     const Decoded* p = d.get();
     s_cache.emplace(key, std::move(d));
     return p;

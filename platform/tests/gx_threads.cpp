@@ -8,6 +8,7 @@
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/mtx/mtx.h"
+#include "platform/tests/gx_scene.h"
 
 namespace {
 
@@ -195,6 +196,45 @@ TEST(GxThreads, DemandingFrameIsTheSameOnEveryThreadCount) {
         EXPECT_EQ(firstDiff(one.xfb, many.xfb), -1) << "display copy";
         EXPECT_EQ(firstDiff(one.texCopy, many.texCopy), -1) << "texture copy";
     }
+}
+
+// Textures large enough to be decoded by every thread, a share of the tile rows each, among them
+// one whose last tiles stand past its edges: the picture is the one drawn on a single thread.
+TEST(GxThreads, LargeTexturesDecodeTheSameOnEveryThreadCount) {
+    struct Tex { u16 w, h; GXTexFmt fmt; };
+    const Tex texs[] = {{640, 456, GX_TF_RGB565}, {320, 228, GX_TF_RGBA8}, {330, 210, GX_TF_RGB5A3}};
+    std::vector<u32> want;
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        gxtest::setup2D();
+        GXHostSetThreads(threads);
+        gxtest::setTexturedState();
+        gxtest::fillEfb(0);
+        Rng r{77};
+        std::vector<u32> got;
+        for (const Tex& t : texs) {
+            static std::vector<u8> data;
+            data.assign(GXGetTexBufferSize(t.w, t.h, t.fmt, GX_FALSE, 0), 0);
+            for (u8& b : data) b = (u8)r.next();
+            GXTexObj obj;
+            GXInitTexObj(&obj, data.data(), t.w, t.h, t.fmt, GX_CLAMP, GX_CLAMP, GX_FALSE);
+            GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+            GXLoadTexObj(&obj, GX_TEXMAP0);
+            GXInvalidateTexAll();
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            GXPosition3f32(0, 0, 0); GXTexCoord2f32(0, 0);
+            GXPosition3f32(t.w, 0, 0); GXTexCoord2f32(1, 0);
+            GXPosition3f32(t.w, t.h, 0); GXTexCoord2f32(1, 1);
+            GXPosition3f32(0, t.h, 0); GXTexCoord2f32(0, 1);
+            GXEnd();
+            GXDrawDone();
+            for (u32 y = 0; y < t.h; y++)
+                for (u32 x = 0; x < t.w; x++) got.push_back(GXHostGetEfbColor(x, y));
+        }
+        if (threads == 1) want = got;
+        else EXPECT_EQ(firstDiff(want, got), -1);
+    }
+    GXHostSetThreads(1);
 }
 
 }  // namespace
