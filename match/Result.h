@@ -27,6 +27,16 @@ struct REPLAY_EFF_LOG {
     const char* name;
 };
 extern REPLAY_EFF_LOG replay_eff_log;
+// Records a special-move scene for the replay (the placeholder keeps the last and counts them).
+void Replay_SetWaza(long waza_id, int* ids, int side, signed char fail, bool awake);
+struct REPLAY_WAZA_LOG {
+    int num;
+    long waza_id;
+    int side;
+    signed char fail;
+    bool awake;
+};
+extern REPLAY_WAZA_LOG replay_waza_log;
 // Stops sampling the play before a special move (the move is not replayed).
 void Replay_WazaSamplingStop();
 void Replay_SamplingStart();

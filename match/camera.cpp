@@ -67,6 +67,7 @@ void CameraRestart() {
 }
 
 void CameraCrash() {}
+void CameraGoScene() {}  // the stand-in camera keeps its shot across a scene
 
 void CameraCtrl(bool draw) {
     if (!draw) return;

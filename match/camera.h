@@ -2,6 +2,8 @@
 #pragma once
 
 void CameraRestart();
+// Sets the camera up for the pitch that comes back from a special-move scene.
+void CameraGoScene();
 void CameraCrash();
 // The match camera's set-up and frame (placeholders: the camera stays where the scene put it).
 void CameraInit();

@@ -126,5 +126,10 @@ void match_gui_matchup_draw() {}
 void match_gui_goal_exec() {}
 void match_disp_tactics_request(int, int) {}
 void match_disp_gp(_PWORK* p, int time, int max) { icon_record(MATCH_GUI_ICON_CALL::GP, p, time, max); }
-void match_disp_gk_avatar() {}
+MATCH_GUI_AVATAR_LOG match_gui_avatar_log;
+void match_disp_gk_avatar() { match_gui_avatar_log.disp_num++; }
+void match_start_gk_avatar() { match_gui_avatar_log.start_num++; }
+void match_exec_gk_avatar() { match_gui_avatar_log.exec_num++; }
+void match_disp_gk_avatar_ef() { match_gui_avatar_log.disp_ef_num++; }
+void match_stop_gk_avatar() { match_gui_avatar_log.stop_num++; }
 void match_make_marker_prm(MATCH_CONTROLLER*) {}

@@ -52,3 +52,10 @@ int replay_waza_restart_num;
 
 // Placeholder: the replay's sampling, stopped for a special move, would start again here.
 void Replay_WazaSamplingRestart() { replay_waza_restart_num++; }
+
+REPLAY_WAZA_LOG replay_waza_log;
+
+// Placeholder: keeps the scene's request; nothing is recorded for a replay yet.
+void Replay_SetWaza(long waza_id, int*, int side, signed char fail, bool awake) {
+    replay_waza_log = REPLAY_WAZA_LOG{replay_waza_log.num + 1, waza_id, side, fail, awake};
+}

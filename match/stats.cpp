@@ -11,3 +11,7 @@ void StatsIncOffside(unsigned char) {}
 void StatsInit() {}
 void StatsIncShoot(unsigned char, bool) {}
 void StatsChangeSide() {}
+
+int stats_special_log[2];
+// Placeholder: counts the special moves per internal team; nothing else is kept yet.
+void StatsIncSpecial(unsigned char team) { stats_special_log[team & 1]++; }

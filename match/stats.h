@@ -11,3 +11,6 @@ void StatsIncOffside(unsigned char team);
 void StatsInit();
 void StatsIncShoot(unsigned char player, bool force);
 void StatsChangeSide();
+void StatsIncSpecial(unsigned char team);
+// What the statistics placeholders were given that a caller's test reads: special moves per team.
+extern int stats_special_log[2];

@@ -55,17 +55,49 @@ int WAZGetUnited(int ply_id, int side, bool check_fusion);
 int WAZChkUnited(int ply_id, int side);
 int WAZChkPossibleUse(int ply_id, int move, bool ignore_enable);
 
-// What the match program calls of the special-move scenes (placeholders: no scene ever starts).
+// What the match program calls of the special-move scenes.
 void WAZRegistLip();
 void WAZTermLip();
 void WAZMemAlloc();
 void WAZMemFree();
+// The scene player: starts a registered move's scene for a side (the fail flag plays it as failed)
+// and fills `ids` with the player ids of its eight model slots; one frame of the scene (it asks to
+// be closed with bit 0x10 of app_wk's first flag word); the frame rate saved when it started.
+void WAZStart(long waza_id, int* ids, int side, signed char fail);
 void WAZExec();
+float WAZGetFrameRate();
+// What the scene player's stand-in was given and did (it keeps it until the scene player is built).
+struct WAZ_SCENE_LOG {
+    int start_num;
+    long waza_id;
+    int ids[8];
+    int side;
+    signed char fail;
+    int frames;    // frames the scene has played
+    int closing;   // frames since the match took the pitch back
+    int exec_num;
+    int end_num;
+};
+extern WAZ_SCENE_LOG waz_scene_log;
+
+// The kind of the scene being played: 0 shoot, 1 offense, 2 defense, 3 and 4 offense moves 156-159
+// lost and won, 5 defense met by an offense and won, 6 a shoot or defense that met a move and lost,
+// 7 and 8 keeper won and lost, 9-11 fusion by the ball holder, an attacker without the ball, a
+// defender.
+extern s32 g_nSceneType;
 // Starts a pending special-move scene; true when one started.
 bool waza_start();
+// Hands the pitch back once the scene asks to close.
 void waza_end();
+// Bond experience of the user toward every team-mate for an offense or defense scene.
+void add_kizuna_by_waza(_PWORK* user);
+// The button-mashing window of a spirit shot's scene: parked, started with the move's delay, run
+// down by the scene's frame rate; open once the delay has run out.
+void MM_initAvatarShootSceneTimer();
+void MM_startAvatarShootSceneTimer(int waza_id);
 void MM_stepAvatarShootSceneTimer();
 bool MM_chkAvatarShootSceneTimerRenda();
+// Counts a spirit shot's button mashing while its scene plays.
 void ctrl_avatar_renda();
 void GoalDirect_Init();
 void GoalDirect_Term();

@@ -43,6 +43,7 @@ protected:
             pl(g)->pchr = 1;  // in use, so that the pitch can freeze it
         }
         waz_regist_log = WAZ_REGIST_LOG{};
+        waz_scene_log = WAZ_SCENE_LOG{};
         match_gui_waza_log = MATCH_GUI_WAZA_LOG{};
         wazapfm_log = WAZAPFM_LOG{};
         replay_waza_restart_num = 0;
@@ -137,10 +138,10 @@ TEST_F(Perform, ShotPlaysThroughTheLoadedSceneBackToPlay) {
     EXPECT_GT(held, 1);
     EXPECT_EQ(match_mgr.state_ready, 1);
     EXPECT_EQ(wazapfm_log.ready[0], 1);
-    // Until the scene hand-over exists, the ready move is dropped and play resumes.
+    // The ready move's scene starts on the next frame.
     frame();
-    EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY);
-    EXPECT_EQ(match_mgr.waza_after, 1);
+    EXPECT_EQ(waz_scene_log.start_num, 1);
+    EXPECT_NE(app_wk.flag & 0x8, 0u);
 }
 
 TEST_F(Perform, CutinTypesAndShownIds) {
@@ -265,7 +266,8 @@ TEST_F(Duel, DefenderWinsAndPerformsHisMoveAsUser) {
     ASSERT_GT(until(99), 0);
     EXPECT_EQ(wazapfm_log.ready[2], 1);
     frame();
-    EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY);
+    EXPECT_EQ(waz_scene_log.start_num, 1);
+    EXPECT_EQ(waz_scene_log.waza_id, 52);
 }
 
 TEST_F(Duel, InitiatorWinsAndKeepsHisMove) {
