@@ -22,6 +22,7 @@
 #include "match/matchmgr.h"
 #include "match/matchply.h"
 #include "match/matchwaza_pfm.h"
+#include "match/waza.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/os/os_host.h"
@@ -52,6 +53,11 @@ struct Entry {
     // fusion charges reaching a ready fusion.
     s32 shoot3[2] = {}, offense[2] = {}, defense[2] = {}, hero[2] = {}, fusion[2] = {};
     u8 lv[22] = {}, off[22] = {}, def[22] = {}, in_hero[22] = {}, corv_ready[22] = {};
+    // Special-move scenes, counted by traced runs: started and ended by move kind, the states they
+    // ended in, goals of a special shot, players taking a fused form.
+    s32 scene_start[5] = {}, scene_end[5] = {}, scene_to[2] = {}, sp_goals = 0, fused = 0;
+    s32 scene_num = 0, scene_kind = -1;
+    u8 goals = 0, corv[22] = {}, last_shot = 0;
 };
 Entry entry;
 
@@ -230,6 +236,43 @@ void count_specials() {
     }
 }
 
+// A traced run says every special-move scene that starts and ends, and counts the goals scored by a
+// special shot and the fused forms taken.
+void count_scenes() {
+    if (!hostOptions().trace) return;
+    const MATCH_MGR& m = match_mgr;
+    if (waz_scene_log.start_num != entry.scene_num) {
+        entry.scene_num = waz_scene_log.start_num;
+        entry.scene_kind = m.waza.kind;
+        if (entry.scene_kind >= 0 && entry.scene_kind < 5) entry.scene_start[entry.scene_kind]++;
+        std::printf("match scene start kind %d move %d type %d frame %d\n", int(m.waza.kind), int(m.waza.waza_id),
+                    int(g_nSceneType), int(entry.frames));
+    } else if (entry.scene_kind >= 0 && m.state != MM_STATE_WAZAPFM) {
+        if (entry.scene_kind < 5) entry.scene_end[entry.scene_kind]++;
+        if (m.state == MM_STATE_INPLAY) entry.scene_to[0]++;
+        if (m.state == MM_STATE_WAZAAFTER) entry.scene_to[1]++;
+        std::printf("match scene end kind %d state %d frame %d\n", int(entry.scene_kind), int(m.state), int(entry.frames));
+        entry.scene_kind = -1;
+    }
+    // The kind of the latest shot decides what a goal was scored with.
+    if (match_info.mi_state == MI_STATE_SHOOT || match_info.mi_state == MI_STATE_WAZASHOOT)
+        entry.last_shot = match_info.mi_state;
+    const u8 goals = u8(m.goal[0] + m.goal[1]);
+    if (goals > entry.goals && entry.last_shot == MI_STATE_WAZASHOOT) {
+        entry.sp_goals++;
+        std::printf("match scene goal frame %d\n", int(entry.frames));
+    }
+    entry.goals = goals;
+    for (int i = 0; i < 22; i++) {
+        const u8 c = (get_pw(u8(i))->flag & PW_CORV) ? 1 : 0;
+        if (c && !entry.corv[i]) {
+            entry.fused++;
+            std::printf("match scene fused player %d frame %d\n", i, int(entry.frames));
+        }
+        entry.corv[i] = c;
+    }
+}
+
 }  // namespace
 
 bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0; }
@@ -290,6 +333,7 @@ void MatchEntry_Frame() {
     count_kicks();
     count_presentation();
     count_specials();
+    count_scenes();
 }
 
 void MatchEntry_Ended() {
@@ -318,6 +362,13 @@ void MatchEntry_Ended() {
                     w.ready[0], w.ready[1], w.ready[2], w.ready[3], w.ready[4], w.ready_blocked, w.duels[0],
                     w.duels[1], w.duel_side[0], w.duel_side[1], w.offside);
     }
+    if (o.trace)
+        std::printf("match scenes shoot %d-%d offense %d-%d defense %d-%d keeper %d-%d fusion %d-%d to %d-%d "
+                    "special_goals %d fused %d\n",
+                    entry.scene_start[0], entry.scene_end[0], entry.scene_start[1], entry.scene_end[1],
+                    entry.scene_start[2], entry.scene_end[2], entry.scene_start[3], entry.scene_end[3],
+                    entry.scene_start[4], entry.scene_end[4], entry.scene_to[0], entry.scene_to[1], entry.sp_goals,
+                    entry.fused);
     std::fflush(stdout);
     hostInputRequestPower();
 }

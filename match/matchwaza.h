@@ -6,7 +6,7 @@ struct _PWORK;
 
 // Whether the match frame looks for special moves. Off until the move scenes exist: a move dropped
 // before its scene takes its shot or tackle out of the match, and computer sides stop shooting.
-constexpr bool WAZA_TRIGGERS_IN_MATCH = false;
+constexpr bool WAZA_TRIGGERS_IN_MATCH = true;
 void waza_start_check();
 void mm_calc_wazapfm();
 

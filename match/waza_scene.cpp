@@ -1,10 +1,12 @@
-// Stand-in of the special-move scene player until it is built: a started scene holds the pitch's
-// animations, shows nothing and asks to close after a fixed time; once the match has taken the pitch
-// back (its hand-over releases the held animations) the scene ends and gives up its loaded data.
-// The model slots are the players the loader was given when the scene was registered.
+// Stand-in of the special-move scene player until it is built: a started scene shows nothing and asks
+// to close after a fixed time, giving up its loaded data at once (while scene data is held in play
+// every player's Velkor point is switched off, so it must be gone before the pitch comes back); once
+// the match program has handed the pitch back the scene ends. The model slots are the players the
+// loader was given when the scene was registered.
 #include <cstring>
 
 #include "app/work.h"
+#include "match/match.h"
 #include "match/waza.h"
 
 namespace {
@@ -26,7 +28,7 @@ void WAZStart(long waza_id, int* ids, int side, signed char fail) {
     l.closing = 0;
     std::memcpy(l.ids, waz_regist_log.list, sizeof l.ids);
     if (ids != nullptr) std::memcpy(ids, l.ids, sizeof l.ids);
-    app_wk.flag = (app_wk.flag | APPF_WAZ_SCENE | APPF_FREEZE_ANM) & ~APPF_WAZ_CLOSE;
+    app_wk.flag = (app_wk.flag | APPF_WAZ_SCENE) & ~APPF_WAZ_CLOSE;
 }
 
 void WAZExec() {
@@ -34,15 +36,15 @@ void WAZExec() {
     if (!(app_wk.flag & APPF_WAZ_SCENE)) return;
     l.exec_num++;
     if (!(app_wk.flag & APPF_WAZ_CLOSE)) {
-        if (++l.frames >= PLAY_FRAMES) app_wk.flag |= APPF_WAZ_CLOSE;
+        if (++l.frames < PLAY_FRAMES) return;
+        app_wk.flag |= APPF_WAZ_CLOSE;
+        WAZRelease();
         return;
     }
-    // The hand-back has run once the pitch's animations move again.
-    if (app_wk.flag & APPF_FREEZE_ANM) return;
+    if (!after_waza_end) return;  // the hand-back has not run yet
     if (++l.closing < CLOSE_FRAMES) return;
     app_wk.flag &= ~(APPF_WAZ_SCENE | APPF_WAZ_CLOSE);
     l.end_num++;
-    WAZRelease();
 }
 
 float WAZGetFrameRate() { return 1.0f; }

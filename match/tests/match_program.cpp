@@ -132,7 +132,7 @@ constexpr int kPrefix = 800;
 constexpr bool kNormalBuild = true;
 #endif
 constexpr int kFramesDrawn = 820;  // about 620 match frames
-constexpr int kWhole = 6000;       // a cap: a whole match ends within about 4,200
+constexpr int kWhole = 9000;  // a cap: a whole match ends within about 4,200, and about 95 more a move scene
 
 std::vector<std::string> lines(const fs::path& f) {
     std::ifstream in(f);
