@@ -5,7 +5,10 @@ int NSClubroomResThread::isCanUseHomeButton_BstLoadThread() { return 1; }
 void ClubroomEventManager::setBstStartUpMode(BST_STARTUP) {}
 void ClubroomEventManager::setStartMapType(int) {}
 int ClubroomEventManager::getMapLabel() { return 0; }
-void ClubroomEventManager::addEventPlayerParamFromID(int, int) {}
+CLUBROOM_EVENT_LOG clubroom_event_log;
+void ClubroomEventManager::addEventPlayerParamFromID(int ply_id, int kind) {
+    clubroom_event_log = CLUBROOM_EVENT_LOG{clubroom_event_log.num + 1, ply_id, kind};
+}
 void mpprg_clubroom(int) {}
 void mpprg_clubroom_view(int) {}
 void mpprg_clubroomFirstTutorial(int) {}

@@ -24,6 +24,12 @@ public:
     // Counts a club-room event of a player (the match's special moves and conceded goals).
     static void addEventPlayerParamFromID(int ply_id, int kind);
 };
+// What the club-room event placeholder was given (it keeps the calls until the events are built).
+struct CLUBROOM_EVENT_LOG {
+    int num;
+    int ply_id, kind;  // the latest call
+};
+extern CLUBROOM_EVENT_LOG clubroom_event_log;
 
 namespace NSClubroomMenu {
 void MatchEnd();
