@@ -302,9 +302,11 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
     EXPECT_GT(cutins, 0);
 }
 
-// Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only).
+// Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only), each
+// with its hash file.
 struct Seeds {
     std::vector<gametest::GameRun> got = std::vector<gametest::GameRun>(8);
+    std::vector<fs::path> hash = std::vector<fs::path>(8);
     Seeds() {
         const fs::path dir = gametest::freshDir("match_seeds");
         std::vector<std::thread> th;
@@ -312,8 +314,10 @@ struct Seeds {
             th.emplace_back([&, s] {
                 const fs::path d = dir / std::to_string(s);
                 fs::create_directories(d);
+                hash[size_t(s)] = d / "state.hash";
                 got[size_t(s)] = gametest::runGame(d, "--no-render --trace --frames " + std::to_string(kWhole) +
-                                                          " --match 3,4 --seed " + std::to_string(100 + s));
+                                                          " --match 3,4 --seed " + std::to_string(100 + s) +
+                                                          " --state-hash " + hash[size_t(s)].string());
             });
         for (std::thread& t : th) t.join();
     }
@@ -440,6 +444,64 @@ TEST(MatchRun, EightSeedsGatherFusionPower) {
     }
     EXPECT_GT(ready[0], 0);
     EXPECT_GT(ready[1], 0);
+}
+
+// Over the eight matches every kind of special move is performed: each scene starts from the
+// performance (state 15, entered from play) and hands back to play or to the supporters' cut-in
+// (state 0 or 16); a special shot scores, a player takes his fused form, and every match ends. A
+// second run of one seed writes the same hash file.
+TEST(MatchRun, EightSeedsPlayEveryKindOfMoveThroughItsScene) {
+    if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
+    const std::vector<std::string> kinds = {"shoot", "offense", "defense", "keeper", "fusion"};
+    std::map<std::string, int> started;
+    int goals = 0, fused = 0;
+    for (int s = 0; s < 8; s++) {
+        const gametest::GameRun& r = seeds().got[size_t(s)];
+        ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
+        if (!plays(r)) GTEST_SKIP() << kNoPlay;
+        ASSERT_NE(r.out.find("result: 3 "), std::string::npos) << "seed " << 100 + s;
+        const size_t at = r.out.find("match scenes ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        int n[10], to0 = 0, to16 = 0, g = 0, f = 0;
+        ASSERT_EQ(std::sscanf(r.out.c_str() + at,
+                              "match scenes shoot %d-%d offense %d-%d defense %d-%d keeper %d-%d fusion %d-%d to %d-%d "
+                              "special_goals %d fused %d",
+                              &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[8], &n[9], &to0, &to16, &g, &f),
+                  14);
+        int ended = 0;
+        for (int k = 0; k < 5; k++) {
+            EXPECT_EQ(n[2 * k], n[2 * k + 1]) << kinds[size_t(k)] << " scenes started and ended, seed " << 100 + s;
+            started[kinds[size_t(k)]] += n[2 * k];
+            ended += n[2 * k + 1];
+        }
+        EXPECT_EQ(to0 + to16, ended) << "seed " << 100 + s;
+        goals += g, fused += f;
+        // State 0 -> 15 -> the scene -> 0 or 16, line by line.
+        std::istringstream in(r.out);
+        int state = -1, before = -1;
+        for (std::string l; std::getline(in, l);) {
+            int v = 0, fr = 0;
+            if (std::sscanf(l.c_str(), "match state %d frame %d", &v, &fr) == 2) {
+                before = state;
+                state = v;
+            } else if (l.rfind("match scene start ", 0) == 0) {
+                EXPECT_EQ(state, 15) << l << ", seed " << 100 + s;
+                EXPECT_TRUE(before == 0 || before == 16) << "state " << before << " before " << l << ", seed " << 100 + s;
+            } else if (std::sscanf(l.c_str(), "match scene end kind %*d state %d", &v) == 1) {
+                EXPECT_TRUE(v == 0 || v == 16) << l << ", seed " << 100 + s;
+            }
+        }
+    }
+    for (const std::string& k : kinds) EXPECT_GT(started[k], 0) << k << " scenes in eight matches";
+    EXPECT_GT(goals, 0) << "a goal of a special shot";
+    EXPECT_GT(fused, 0) << "a fused form taken";
+    const fs::path dir = gametest::freshDir("match_seed_again");
+    const gametest::GameRun again = gametest::runGame(dir, "--no-render --frames " + std::to_string(kWhole) +
+                                                               " --match 3,4 --seed 100 --state-hash again.hash");
+    ASSERT_EQ(again.status, 0) << again.out;
+    const std::vector<std::string> first = lines(seeds().hash[0]), second = lines(dir / "again.hash");
+    ASSERT_GT(first.size(), 4000u);
+    EXPECT_EQ(first, second);
 }
 
 }  // namespace
