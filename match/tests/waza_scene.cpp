@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kMoves = 120;
+constexpr int kMoves = 200;
 constexpr u32 SCENE = 0x8, CLOSE = 0x10, LOADED = 0x4;
 
 // Global indices: team 0 attacks +y.
