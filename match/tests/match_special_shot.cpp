@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 // The match in which the scripted forward, on the ball with his gauges full, charges to level 3
 // and fires his shoot move.
-constexpr const char* kTeams = "10,3";
-constexpr int kSideZeroTeam = 10;
+constexpr const char* kTeams = "5,4";
+constexpr int kSideZeroTeam = 5;
 
 std::string slurp(const fs::path& f) {
     std::ifstream in(f);
