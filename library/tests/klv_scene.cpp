@@ -121,6 +121,48 @@ TEST(Scene, LitCubeMatchesCpuLightingAndProjection) {
     f.Release();
 }
 
+// A model destroyed between frames while the scene still lists it (a player rebuilt after a move's
+// scene) must leave the scene, or the next frame's clearing walks freed memory.
+TEST(Scene, ADestroyedModelLeavesTheSceneThatHeldIt) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(kCube);
+    ScnMdl* a = ScnMdl::Construct(klvGetAllocator(0), nullptr, f.GetResMdl(0), 0, 1);
+    ScnMdl* b = ScnMdl::Construct(klvGetAllocator(0), nullptr, f.GetResMdl(0), 0, 1);
+    ASSERT_TRUE(a && b);
+    ScnRoot* r = klvGetScnRoot();
+    klvSceneFrameBegin();
+    klvScenePushBack(a);
+    klvScenePushBack(b);
+    a->Destroy();
+    ASSERT_EQ(r->Size(), 1u);
+    EXPECT_EQ((*r)[0], b);
+    EXPECT_EQ(b->GetParent(), r);
+    klvSceneFrameBegin();
+    EXPECT_EQ(r->Size(), 0u);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    // A part hung on a model and drawn in the scene as well (a face) leaves both; a parent set by
+    // hand afterwards does not hide either.
+    klvScenePushBack(b);
+    u32 size = 0;
+    ScnMdlExpand* x = ScnMdlExpand::Construct(klvGetAllocator(0), &size, b, 2);
+    ScnMdl* c = ScnMdl::Construct(klvGetAllocator(0), nullptr, f.GetResMdl(0), 0, 1);
+    ASSERT_TRUE(x && c);
+    ASSERT_TRUE(x->PushBack("cube", c));
+    klvScenePushBack(c);
+    c->SetParent(b);
+    c->Destroy();
+    EXPECT_EQ(r->Size(), 1u);
+    EXPECT_EQ(x->Size(), 0u);
+    // A model that outlives the part list it hung on forgets the list.
+    ScnMdl* d = ScnMdl::Construct(klvGetAllocator(0), nullptr, f.GetResMdl(0), 0, 1);
+    ASSERT_TRUE(x->PushBack("cube", d));
+    x->Destroy();
+    d->Destroy();
+    r->Remove(0u);
+    b->Destroy();
+    f.Release();
+}
+
 // ---- placement -------------------------------------------------------------------------------------
 struct Placed {
     ResFile f;

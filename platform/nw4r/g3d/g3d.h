@@ -305,6 +305,7 @@ private:
 class ScnObj;
 class ScnMdl;
 class ScnMdlSimple;
+class ScnMdlExpand;
 class ScnRoot;
 class AnmObj;
 class ResMdl;
@@ -329,6 +330,7 @@ public:
                   EXECOP_DRAW_XLU = 16 };
     enum ScnObjOption { OPTID_DISABLE_GATHER_SCNOBJ = 1, OPTID_DISABLE_DRAW_OPA = 2, OPTID_DISABLE_DRAW_XLU = 3 };
     explicit ScnObj(MEMAllocator* a);
+    ~ScnObj() override;
     bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || G3dObj::IsDerivedFrom(t); }
     TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
     static TypeObj GetTypeObjStatic();
@@ -371,6 +373,14 @@ protected:
     u32 options_ = 0;
     u8 prioOpa_ = 128, prioXlu_ = 128;
     ScnObj* parent_ = nullptr;
+
+private:
+    friend class ScnRoot;
+    friend class ScnMdlExpand;
+    // The scene and the model that list the object as a child (one object may be in both, as a
+    // face is); kept apart from the parent, which callers may point elsewhere.
+    ScnRoot* inRoot_ = nullptr;
+    ScnMdlExpand* inExpand_ = nullptr;
 };
 
 class ScnLeaf : public ScnObj {
@@ -729,6 +739,8 @@ public:
     // A node missing from the model stops the program naming the file and the node.
     bool PushBack(const char* nodeName, ScnObj* obj);
     ScnObj* Remove(u32 idx);
+    bool RemoveChild(ScnObj* obj);
+    ~ScnMdlExpand() override;
     u32 Size() const { return num_; }
     ScnObj* GetChild(u32 idx) const { return idx < num_ ? kids_[idx] : nullptr; }
     u32 GetChildNode(u32 idx) const { return idx < num_ ? nodes_[idx] : 0; }
@@ -921,6 +933,7 @@ public:
     bool PushBack(ScnObj* obj);
     ScnObj* Remove(u32 idx);
     bool Remove(ScnObj* obj);
+    ~ScnRoot() override;
     u32 Size() const { return num_; }
     ScnObj* operator[](u32 i) const { return i < num_ ? kids_[i] : nullptr; }
 

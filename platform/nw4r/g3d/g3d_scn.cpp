@@ -82,6 +82,14 @@ ScnObj::ScnObj(MEMAllocator* a) : G3dObj(a) {
     PSMTXIdentity(viewMtx_);
     scale_ = Vec{1, 1, 1};
 }
+// An object destroyed while a scene or a model still holds it leaves them first, so the next walk
+// of the scene never reaches freed memory.
+ScnObj::~ScnObj() {
+    if (ScnRoot* r = inRoot_)
+        while (r->Remove(this)) {}
+    if (ScnMdlExpand* x = inExpand_)
+        while (x->RemoveChild(this)) {}
+}
 
 void ScnObj::ForEach(void (*fn)(ScnObj*, void*), void* info, bool) { fn(this, info); }
 bool ScnObj::SetScnObjOption(u32 opt, u32 value) {
@@ -685,7 +693,17 @@ bool ScnMdlExpand::PushBack(const char* nodeName, ScnObj* obj) {
     nodes_[num_] = n.GetID();
     num_++;
     obj->SetParent(this);
+    obj->inExpand_ = this;
     return true;
+}
+// The children outlive their container: they only forget it.
+ScnMdlExpand::~ScnMdlExpand() {
+    for (u32 i = 0; i < num_; i++) kids_[i]->inExpand_ = nullptr;
+}
+bool ScnMdlExpand::RemoveChild(ScnObj* o) {
+    for (u32 i = 0; i < num_; i++)
+        if (kids_[i] == o) return Remove(i) != nullptr;
+    return false;
 }
 ScnObj* ScnMdlExpand::Remove(u32 idx) {
     if (idx >= num_) return nullptr;
@@ -693,6 +711,7 @@ ScnObj* ScnMdlExpand::Remove(u32 idx) {
     for (u32 i = idx + 1; i < num_; i++) kids_[i - 1] = kids_[i], nodes_[i - 1] = nodes_[i];
     num_--;
     o->SetParent(nullptr);
+    o->inExpand_ = nullptr;
     return o;
 }
 void ScnMdlExpand::ForEach(void (*fn)(ScnObj*, void*), void* info, bool post) {
@@ -855,15 +874,20 @@ bool ScnRoot::Insert(u32 idx, ScnObj* o) {
     kids_[idx] = o;
     num_++;
     o->SetParent(this);
+    o->inRoot_ = this;
     return true;
 }
 bool ScnRoot::PushBack(ScnObj* o) { return Insert(num_, o); }
+ScnRoot::~ScnRoot() {
+    for (u32 i = 0; i < num_; i++) kids_[i]->inRoot_ = nullptr;
+}
 ScnObj* ScnRoot::Remove(u32 idx) {
     if (idx >= num_) return nullptr;
     ScnObj* o = kids_[idx];
     for (u32 i = idx + 1; i < num_; i++) kids_[i - 1] = kids_[i];
     num_--;
     o->SetParent(nullptr);
+    o->inRoot_ = nullptr;
     return o;
 }
 bool ScnRoot::Remove(ScnObj* o) {
