@@ -200,6 +200,46 @@ TEST_F(PostEffect, DepthOfFieldKeepsTheFocusSharpAndBlursTheFar) {
     EXPECT_NEAR((int)red(GXHostGetEfbColor(500, 200)), 128, 40);
 }
 
+// Noise in colour and depth: depths from before the near plane to the far one, whole runs at
+// one depth, and the cleared far depth.
+void noisyFrame(u32 seed) {
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const u32 v = next();
+            GXHostSetEfbColor(x, y, v << 8 | 0xFF);
+            u32 z;
+            if (y % 50 < 5) z = 0xFFFFFF;
+            else if (x % 64 < 8) z = depthAt(20.0f + (f32)(y / 8));
+            else z = depthAt(0.3f + (f32)(next() % 90000) / 100.0f);
+            GXHostSetEfbZ(x, y, z);
+        }
+}
+
+TEST_F(PostEffect, DepthOfFieldDrawsTheSameRowByRowAsPixelByPixel) {
+    const struct {
+        u32 dist, range;
+        int threads;
+    } cases[] = {{20, 50, 1}, {10, 60, 1}, {300, 400, 3}};
+    const int was = gxi::rasterThreads();
+    for (const auto& c : cases) {
+        GXHostSetThreads(c.threads);
+        DepthOfField_SetParam(c.dist, c.range);
+        std::vector<u32> pics[2];
+        for (int rows = 0; rows < 2; rows++) {
+            GXHostSetSpecialRows(rows != 0);
+            noisyFrame(77);
+            DepthOfField_Exec();
+            pics[rows] = grab(0, 0, W, H);
+        }
+        GXHostSetSpecialRows(true);
+        GXHostSetThreads(was);
+        int differ = 0;
+        for (size_t i = 0; i < pics[0].size(); i++) differ += pics[0][i] != pics[1][i];
+        EXPECT_EQ(differ, 0) << c.dist << " " << c.range;
+    }
+}
+
 TEST_F(PostEffect, DepthOfFieldLeavesAnAntiAliasedFrameUntouched) {
     static_cast<GXRenderModeObj*>(klvsys.rmode)->aa = 1;
     twoPlanes();

@@ -28,6 +28,11 @@ void GXHostSetThreads(int n);
 // way (tests compare the two).
 void GXHostSetChainPath(bool on);
 
+// Batches with a depth texture or an indirect stage find their texels pixel by pixel, then run the
+// TEV two pixels at a time; off, every pixel takes the general path. The pixels are the same either
+// way (tests compare the two).
+void GXHostSetSpecialRows(bool on);
+
 // Nothing drawn: every command is accepted, vertices are neither transformed nor rasterised and the
 // EFB and texture copies write nothing (--no-render; GXInit takes it from the command line).
 void GXHostSetNoRender(bool on);

@@ -975,8 +975,8 @@ inline void writeAlphaBlend(const Batch& B, u32 idx, u32 c, u32 z, bool zDone) {
     if (B.pe.zWrite) gxwk.efbZ[idx] = z;
 }
 
-// Final stage for one pixel: alpha compare, depth, fog, blend, write.
-inline void writePixel(const Batch& B, u32 idx, const s16 col[4], u32 z, f32 ez, bool zDone) {
+// Final stage for one pixel: alpha compare, depth, fog (amount f, when fog is on), blend, write.
+inline void writePixelFog(const Batch& B, u32 idx, const s16 col[4], u32 z, s32 f, bool zDone) {
     const Regs& g = B.g;
     if (!(g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS) && !alphaPass(g, (u32)col[3])) return;
     if (!zDone && g.zCompare) {
@@ -984,7 +984,6 @@ inline void writePixel(const Batch& B, u32 idx, const s16 col[4], u32 z, f32 ez,
     }
     u32 r = (u32)col[0], gg = (u32)col[1], b = (u32)col[2], a = (u32)col[3];
     if (g.fogType != GX_FOG_NONE) {
-        const s32 f = fogAmount(g, ez, (f32)z / 16777215.0f);
         r = (r * (256 - f) + g.fogColor.r * f + 128) >> 8;
         gg = (gg * (256 - f) + g.fogColor.g * f + 128) >> 8;
         b = (b * (256 - f) + g.fogColor.b * f + 128) >> 8;
@@ -1028,6 +1027,11 @@ inline void writePixel(const Batch& B, u32 idx, const s16 col[4], u32 z, f32 ez,
     if (g.alphaUpdate) mask |= 0xFF000000u;
     gxwk.efbColor[idx] = (dst & ~mask) | (outc & mask);
     if (g.zCompare && g.zUpdate) gxwk.efbZ[idx] = z;
+}
+
+inline void writePixel(const Batch& B, u32 idx, const s16 col[4], u32 z, f32 ez, bool zDone) {
+    const Regs& g = B.g;
+    writePixelFog(B, idx, col, z, g.fogType != GX_FOG_NONE ? fogAmount(g, ez, (f32)z / 16777215.0f) : 0, zDone);
 }
 
 // The steps of a span drawn two pixels at a time, fixed for a triangle.
@@ -1199,6 +1203,7 @@ inline bool tapInside(s64 c, s64 n) {
 // a pixel engine that writes colour alone with nothing to test qualify; anything else draws
 // through the general path.
 bool g_chainOn = true;
+bool g_specialRowsOn = true;
 
 void buildChain(Batch& B) {
     ChainProg& ch = B.chain;
@@ -1510,9 +1515,8 @@ struct Band {
     bool owns(s32 y) const { return n == 1 || ((y >> shift) % n) == w; }
 };
 
-// The indirect offset of a stage: the regular coordinate (normalised in, texels out) is wrapped
-// or replaced by 0, then offset by the matrix times the indirect texel's (alpha, blue, green).
-void indirect(const Batch& B, const StageSetup& ss, const double tc[8][3], double& s, double& t) {
+// The indirect texel a stage's offset reads.
+inline u32 indTexel(const Batch& B, const StageSetup& ss, const double tc[8][3]) {
     const IndSetup& is = B.draw.ind[ss.ind];
     const double* c = tc[is.ss.texcoord];
     double is_ = c[0], it = c[1];
@@ -1524,7 +1528,12 @@ void indirect(const Batch& B, const StageSetup& ss, const double tc[8][3], doubl
         const s64 t = (s64)v;  // exact floor: truncation, one lower for negative fractions
         return (double)t > v ? t - 1 : t;
     };
-    const u32 texel = sample(is.ss, fx(is_), fx(it), is.ss.magLinear);
+    return sample(is.ss, fx(is_), fx(it), is.ss.magLinear);
+}
+
+// The offset itself: the regular coordinate (normalised in, texels out) is wrapped or replaced by
+// 0, then offset by the matrix times the indirect texel's (alpha, blue, green).
+inline void indOffset(const StageSetup& ss, u32 texel, double& s, double& t) {
     const f32 vs = (f32)(texel >> 24), vt = (f32)((texel >> 16) & 255), vu = (f32)((texel >> 8) & 255);
     const auto wrap = [](double v, u8 mode) {
         if (mode == GX_ITW_OFF) return v;
@@ -1534,6 +1543,10 @@ void indirect(const Batch& B, const StageSetup& ss, const double tc[8][3], doubl
     };
     s = wrap(s * ss.tex->width, ss.indWrapS) + ss.indM[0][0] * vs + ss.indM[0][1] * vt + ss.indM[0][2] * vu;
     t = wrap(t * ss.tex->height, ss.indWrapT) + ss.indM[1][0] * vs + ss.indM[1][1] * vt + ss.indM[1][2] * vu;
+}
+
+void indirect(const Batch& B, const StageSetup& ss, const double tc[8][3], double& s, double& t) {
+    indOffset(ss, indTexel(B, ss, tc), s, t);
 }
 
 // The depth a depth texel gives the pixel.
@@ -1556,6 +1569,22 @@ inline f32 eyeDepth(const Regs& g, u32 z) {
     const f32 den = f - d * (f - n);
     return den > 0.0f ? n * f / den : f;
 }
+
+// A row of a batch with a depth texture or indirect stages: the texels and depth of each pixel,
+// found one pixel at a time, for the TEV to run on two at a time.
+struct SpecialRowBuf {
+    u32 tex[16][EFB_W];
+    u32 z[EFB_W];
+    f32 ez[EFB_W];
+    u8 live[EFB_W];
+    // a stage whose own coordinate is replaced by 0 samples where its indirect texel alone says:
+    // its texel by indirect texel, looked up before sampling again
+    u32 memoKey[16][256], memoVal[16][256];
+    u8 memoOk[16][256];
+};
+thread_local SpecialRowBuf t_rows;
+
+inline u32 memoSlot(u32 v) { return (v ^ v >> 8 ^ v >> 16 ^ v >> 24) & 255; }
 
 void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     const Regs& g = B.g;
@@ -1778,6 +1807,29 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         }
     }
 
+    // special batches (depth texture, indirect stages) without colour channels: texels per pixel
+    // as the general path finds them, the TEV two pixels at a time
+    const bool rowsSpecial = g_specialRowsOn && B.draw.special && B.vecOk && !pairs && nch == 0;
+    bool tevConst = true;  // no stage reads anything that changes per pixel
+    u32 constC = 0;
+    bool memo[16] = {};
+    u32 fogZ = 0xFFFFFFFFu;  // the last depth the fog was found for, and its amount
+    s32 fogF = 0;
+    if (rowsSpecial) {
+        for (int i = 0; i < nst; i++)
+            for (int j = 0; j < 4; j++) tevConst = tevConst && !B.vec[i].dyn[j];
+        if (tevConst) {
+            const __m128i rv[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+            const u32 none[16] = {};
+            constC = runTevVec(B, rv, none);
+        }
+        for (int i = 0; i < nst; i++) {
+            const StageSetup& ss = B.draw.st[i];
+            memo[i] = ts[i].on && ss.ind >= 0 && ss.indWrapS >= GX_ITW_0 && ss.indWrapT >= GX_ITW_0;
+            if (memo[i]) std::memset(t_rows.memoOk[i], 0, sizeof t_rows.memoOk[i]);
+        }
+    }
+
     // each edge bounds the span on one side: the bound is a floor division whose numerator grows
     // by a fixed step per row, so quotient and remainder are carried from row to row
     struct EdgeWalk {
@@ -1899,6 +1951,102 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         s16 ras[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         u32 tex[16];
         u32 idx = (u32)y * EFB_W + (u32)xs;
+        if (rowsSpecial) {
+            SpecialRowBuf& rb = t_rows;
+            const s64 n = xe - xs + 1;
+            for (s64 k = 0; k < n; k++) {
+                const s64 zr = (z + 32768) >> 16;
+                u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
+                const bool live = !earlyZ || compare(g.zFunc, zi, gxwk.efbZ[idx + k]);
+                rb.live[k] = live;
+                if (live) {
+                    if (B.draw.anyTex) {
+                        for (int i = 0; i < nst; i++) {
+                            if (!ts[i].on) continue;
+                            const StageSetup& ss = B.draw.st[i];
+                            const int t = ts[i].coord;
+                            double s = tc[t][0], tt = tc[t][1];
+                            const double q = tc[t][2];
+                            if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }  // dividing by 1 changes nothing
+                            u32 texel;
+                            if (ss.ind >= 0) {
+                                const u32 it = indTexel(B, ss, tc);
+                                const u32 slot = memoSlot(it);
+                                if (memo[i] && rb.memoOk[i][slot] && rb.memoKey[i][slot] == it) {
+                                    texel = rb.memoVal[i][slot];
+                                } else {
+                                    indOffset(ss, it, s, tt);
+                                    texel = sample(ss, toFx(s * 65536.0), toFx(tt * 65536.0), linear[i]);
+                                    if (memo[i]) {
+                                        rb.memoOk[i][slot] = 1;
+                                        rb.memoKey[i][slot] = it;
+                                        rb.memoVal[i][slot] = texel;
+                                    }
+                                }
+                            } else {
+                                texel = sample(ss, toFx(s * ts[i].sw), toFx(tt * ts[i].sh), linear[i]);
+                            }
+                            rb.tex[i][k] = texel;
+                        }
+                        if (B.draw.zTexOp != GX_ZT_DISABLE && nst > 0 && ts[nst - 1].on) zi = depthTexel(B, rb.tex[nst - 1][k], zi);
+                    }
+                    rb.z[k] = zi;
+                    if (fog && B.draw.zTexOp == GX_ZT_DISABLE) rb.ez[k] = (f32)(w != 0.0 ? 1.0 / w : 0.0);
+                }
+                z += dz;
+                if (fog) w += pw.a;
+                for (int t = 0; t < 8; t++)
+                    if (B.draw.texUsed[t])
+                        for (int c = 0; c < 3; c++) tc[t][c] += pt[t][c].a;
+            }
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i rv[2] = {zero, zero};
+            auto put = [&](s64 k, u32 c) {
+                const u32 zi = rb.z[k];
+                if (B.pe.plain) {
+                    writePlain(B, idx + (u32)k, c, zi, earlyZ);
+                    return;
+                }
+                if (B.pe.alphaBlend) {
+                    writeAlphaBlend(B, idx + (u32)k, c, zi, earlyZ);
+                    return;
+                }
+                const s16 out[4] = {(s16)(c & 255), (s16)((c >> 8) & 255), (s16)((c >> 16) & 255), (s16)(c >> 24)};
+                s32 f = 0;
+                if (fog) {
+                    if (B.draw.zTexOp != GX_ZT_DISABLE) {
+                        if (zi != fogZ) {
+                            fogZ = zi;
+                            fogF = fogAmount(g, eyeDepth(g, zi), (f32)zi / 16777215.0f);
+                        }
+                        f = fogF;
+                    } else {
+                        f = fogAmount(g, rb.ez[k], (f32)zi / 16777215.0f);
+                    }
+                }
+                writePixelFog(B, idx + (u32)k, out, zi, f, earlyZ);
+            };
+            for (s64 k = 0; k < n; k += 2) {
+                const bool l0 = rb.live[k] != 0, l1 = k + 1 < n && rb.live[k + 1] != 0;
+                if (!l0 && !l1) continue;
+                if (tevConst) {
+                    if (l0) put(k, constC);
+                    if (l1) put(k + 1, constC);
+                    continue;
+                }
+                // a dropped pixel's lane repeats the kept one's texels
+                const s64 a = l0 ? k : k + 1, b = l1 ? k + 1 : k;
+                __m128i texv[16];
+                for (int i = 0; i < nst; i++)
+                    if (ts[i].on)
+                        texv[i] = _mm_unpacklo_epi8(
+                            _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)rb.tex[i][a]), _mm_cvtsi32_si128((int)rb.tex[i][b])), zero);
+                const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(runTevPair(B, rv, texv), zero));
+                if (l0) put(k, (u32)o);
+                if (l1) put(k + 1, (u32)(o >> 32));
+            }
+            continue;
+        }
         if (pairs) {
             // two pixels a step; the second of an odd tail is computed and dropped. A span whose
             // every bilinear tap lies inside its texture skips the wrapping.
@@ -2347,6 +2495,7 @@ void rasterRows(void (*job)(int w, int n)) {
 }
 
 void rasterSetChainPath(bool on) { g_chainOn = on; }
+void rasterSetSpecialRows(bool on) { g_specialRowsOn = on; }
 
 void rasterSetThreads(int n) {
     n = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);

@@ -171,6 +171,7 @@ void rasterBegin();  // resolve the draw state once per primitive batch
 // Worker threads of the rasteriser (1: none, everything is drawn at once on the calling thread).
 void rasterSetThreads(int n);
 void rasterSetChainPath(bool on);
+void rasterSetSpecialRows(bool on);
 int rasterThreads();
 void rasterFlush();  // hand what is queued to the workers without waiting
 void rasterSync();   // wait until everything queued is in the EFB; before the EFB is read or changed
