@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/gx/gx_indirect.h"
 #include "platform/tests/gx_scene.h"
 
 using namespace gxtest;
@@ -708,6 +709,114 @@ TEST(GxCopy, VerticalFilterMatchesItsSums) {
     GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
     GXCopyDisp(plain.data(), GX_FALSE);
     EXPECT_EQ(filtered, plain);
+}
+
+}  // namespace
+
+// Batches with an indirect stage or a depth texture: texels found pixel by pixel and the TEV run two
+// pixels at a time must give the general path's colours and depths bit for bit.
+namespace {
+
+struct SpecialCase {
+    const char* name;
+    GXIndTexWrap wrap;     // the indirect stage's wrap of its own coordinate (none: no indirect stage)
+    bool zTex;             // the second stage's texel replaces or adds to the depth
+    GXFogType fog;
+    GXBlendMode blend;
+    GXCompare alpha;       // first alpha comparison, against 96
+    f32 turn;              // the quad turned about the screen centre, in radians
+};
+
+std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
+    GXHostSetSpecialRows(rows);
+    setup2D();
+    setScreen(1000);
+    fillEfb(0x80604020);
+    u32 seed = 4242;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) GXHostSetEfbZ(x, y, next() & 0xFFFFFF);
+    setTexturedState();
+    static std::vector<u8> texels[3];
+    const u16 size[3][2] = {{64, 48}, {160, 120}, {320, 228}};
+    GXTexObj tex[3];
+    for (int i = 0; i < 3; i++) {
+        texels[i].resize(size_t(size[i][0]) * size[i][1] * 4);
+        for (u8& b : texels[i]) b = (u8)next();
+        GXInitTexObj(&tex[i], texels[i].data(), size[i][0], size[i][1], GX_TF_RGBA8, GX_CLAMP, GX_REPEAT, GX_FALSE);
+        const GXTexFilter f = i == 1 ? GX_NEAR : GX_LINEAR;
+        GXInitTexObjLOD(&tex[i], f, f, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&tex[i], GXTexMapID(GX_TEXMAP0 + i));
+    }
+    GXInvalidateTexAll();
+    GXSetNumTevStages(2);
+    for (int i = 0; i < 2; i++) {
+        const GXTevStageID s = GXTevStageID(i);
+        GXSetTevOrder(s, GX_TEXCOORD0, GXTexMapID(GX_TEXMAP1 + i), GX_COLOR_NULL);
+        GXSetTevDirect(s);
+        GXSetTevColorIn(s, GX_CC_ZERO, GX_CC_TEXC, GX_CC_HALF, i == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+        GXSetTevColorOp(s, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaIn(s, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, i == 0 ? GX_CA_ZERO : GX_CA_APREV);
+        GXSetTevAlphaOp(s, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    }
+    if (c.wrap != GX_MAX_ITWRAP) {
+        static const f32 m[2][3] = {{0.5f, -0.25f, 0.125f}, {0.0f, 0.375f, -0.5f}};
+        GXSetNumIndStages(1);
+        GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
+        GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+        GXSetIndTexMtx(GX_ITM_0, m, 2);
+        GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_NONE, GX_ITM_0, c.wrap, c.wrap, GX_FALSE,
+                         GX_FALSE, GX_ITBA_OFF);
+    }
+    GXSetZTexture(c.zTex ? GX_ZT_ADD : GX_ZT_DISABLE, GX_TF_Z16, 0x1234);
+    GXSetZCompLoc(c.zTex ? GX_FALSE : GX_TRUE);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetAlphaCompare(c.alpha, 96, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetFog(c.fog, 100.0f, 700.0f, 1.0f, 1000.0f, GXColor{30, 200, 90, 255});
+    GXSetBlendMode(c.blend, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_OR);
+    const f32 cs = std::cos(c.turn), sn = std::sin(c.turn);
+    const f32 corner[4][4] = {{-250, -190, 0, 0}, {250, -190, 1.3f, 0}, {250, 190, 1.3f, 1.1f}, {-250, 190, 0, 1.1f}};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (int k = 0; k < 4; k++) {
+        const f32* p = corner[k];
+        GXPosition3f32(320 + p[0] * cs - p[1] * sn, 228 + p[0] * sn + p[1] * cs, -0.1f - 0.2f * (f32)k);
+        GXTexCoord2f32(p[2], p[3]);
+    }
+    GXEnd();
+    GXDrawDone();
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            efb.push_back(GXHostGetEfbColor(x, y));
+            efb.push_back(GXHostGetEfbZ(x, y));
+        }
+    GXSetNumIndStages(0);
+    GXSetZTexture(GX_ZT_DISABLE, GX_TF_Z8, 0);
+    GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, GXColor{0, 0, 0, 0});
+    GXHostSetSpecialRows(true);
+    return efb;
+}
+
+TEST(GxDraw, SpecialBatchesDrawnRowByRowMatchTheGeneralPath) {
+    const SpecialCase cases[] = {
+        {"indirect, own coordinate kept, alpha blend, tested", GX_ITW_OFF, false, GX_FOG_NONE, GX_BM_BLEND, GX_GREATER, 0.3f},
+        {"indirect, coordinate replaced, fog, logic or", GX_ITW_0, false, GX_FOG_ORTHO_LIN, GX_BM_LOGIC, GX_ALWAYS, 0.0f},
+        {"indirect, coordinate wrapped at 32, no blend", GX_ITW_32, false, GX_FOG_ORTHO_EXP, GX_BM_NONE, GX_NEQUAL, -0.7f},
+        {"depth texture added after the alpha test, fog by depth", GX_MAX_ITWRAP, true, GX_FOG_PERSP_LIN, GX_BM_NONE, GX_GEQUAL, 0.2f},
+        {"depth texture and a replaced coordinate, alpha blend", GX_ITW_0, true, GX_FOG_PERSP_EXP2, GX_BM_BLEND, GX_ALWAYS, 1.0f},
+    };
+    for (const auto& c : cases) {
+        const std::vector<u32> general = drawSpecial(c, false);
+        const std::vector<u32> rows = drawSpecial(c, true);
+        int differ = 0;
+        for (size_t i = 0; i < general.size(); i++) differ += general[i] != rows[i];
+        EXPECT_EQ(differ, 0) << c.name;
+        // the batch drew over much of the frame and kept the rest
+        int drawn = 0;
+        for (size_t i = 0; i < general.size(); i += 2) drawn += general[i] != 0x80604020u;
+        EXPECT_GT(drawn, 20000) << c.name;
+        EXPECT_LT(drawn, 640 * 456 - 20000) << c.name;
+    }
 }
 
 }  // namespace
