@@ -15,6 +15,7 @@
 #include "match/matchwaza.h"
 #include "match/tests/match_info.h"
 #include "match/waza.h"
+#include "match/tests/waza_moves.h"
 
 using mitest::MatchInfoTest;
 
@@ -50,12 +51,7 @@ protected:
                                    {2309, 30}, {2437, 100}, {2438, 100}, {2439, 100}})
             param(n, v);
         for (int n = 2311; n <= 2328; n++) param(n, 100);
-        app_wk.waza_tbl = kinds.data();
-        app_wk.waza_num = kMoves;
-        app_wk.waza_tbl2 = defs2.data();
-        app_wk.waza_tbl2_num = kMoves;
-        app_wk.waza_sec[WAZ_KIND_SECTION] = scene.data();
-        app_wk.waza_sec_num[WAZ_KIND_SECTION] = kMoves;
+        wztest::install_tables(kinds, defs2, scene, kMoves);
         move(DEF_BLOCK, 2, 0, 2);
         move(DEF_PLAIN, 2, 0, 0);
         move(SHOOT_BLOCK, 0, 1, 2);
@@ -74,10 +70,7 @@ protected:
         replay_se_log = REPLAY_SE_LOG{};
     }
     void TearDown() override {
-        app_wk.waza_tbl = app_wk.waza_tbl2 = nullptr;
-        app_wk.waza_num = app_wk.waza_tbl2_num = 0;
-        app_wk.waza_sec[WAZ_KIND_SECTION] = nullptr;
-        app_wk.waza_sec_num[WAZ_KIND_SECTION] = 0;
+        wztest::uninstall_tables();
         match_setting.rule_flags = 0;
         MatchInfoTest::TearDown();
     }

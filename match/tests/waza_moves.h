@@ -6,6 +6,7 @@
 
 #include "app/work.h"
 #include "match/matchinfo.h"
+#include "match/waza.h"
 #include "platform/endian.h"
 
 namespace wztest {
@@ -60,5 +61,22 @@ struct MoveTables {
 // The move slots of player g: shoot 0-2, offense, defense, keeper 0-2.
 enum Slot { SHOOT0 = 0, OFFENSE = 3, DEFENSE = 4, KEEPER0 = 5 };
 inline void give_move(int g, Slot s, int id, int k = 0) { match_info.pl_waza[g][int(s) + k] = s16(id); }
+
+// Puts a suite's own kind records, definitions and scene records (n rows each) where the game
+// reads them, and takes them away again.
+inline void install_tables(std::vector<u8>& kinds, std::vector<u8>& defs2, std::vector<u8>& scene, int n) {
+    app_wk.waza_tbl = kinds.data();
+    app_wk.waza_num = n;
+    app_wk.waza_tbl2 = defs2.data();
+    app_wk.waza_tbl2_num = n;
+    app_wk.waza_sec[WAZ_KIND_SECTION] = scene.data();
+    app_wk.waza_sec_num[WAZ_KIND_SECTION] = n;
+}
+inline void uninstall_tables() {
+    app_wk.waza_tbl = app_wk.waza_tbl2 = nullptr;
+    app_wk.waza_num = app_wk.waza_tbl2_num = 0;
+    app_wk.waza_sec[WAZ_KIND_SECTION] = nullptr;
+    app_wk.waza_sec_num[WAZ_KIND_SECTION] = 0;
+}
 
 }  // namespace wztest

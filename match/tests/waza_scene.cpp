@@ -18,6 +18,7 @@
 #include "match/stats.h"
 #include "match/tests/presentation.h"
 #include "match/waza.h"
+#include "match/tests/waza_moves.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ protected:
                      {2075, 30}, {2076, 12}, {2077, 3}, {2078, 4}, {2079, 8}, {2080, 12}, {2081, 40}, {2082, 16},
                      {2083, 3}, {2084, 5}, {2085, 10}, {2086, 16}};
         for (const auto& t : table) param(t.n, t.v);
-        app_wk.waza_tbl = kinds.data();
-        app_wk.waza_num = kMoves;
-        app_wk.waza_tbl2 = defs2.data();
-        app_wk.waza_tbl2_num = kMoves;
-        app_wk.waza_sec[WAZ_KIND_SECTION] = scene.data();
-        app_wk.waza_sec_num[WAZ_KIND_SECTION] = kMoves;
+        wztest::install_tables(kinds, defs2, scene, kMoves);
         move(SHOOT, 0, 1, {1, 3});
         move(SHOOT3, 0, 3, {1, 2, 2, 3});
         move(OFFENSE, 1, 1, {1, 3});
@@ -76,10 +72,7 @@ protected:
         after_waza_end = 0;
     }
     void TearDown() override {
-        app_wk.waza_tbl = app_wk.waza_tbl2 = nullptr;
-        app_wk.waza_num = app_wk.waza_tbl2_num = 0;
-        app_wk.waza_sec[WAZ_KIND_SECTION] = nullptr;
-        app_wk.waza_sec_num[WAZ_KIND_SECTION] = 0;
+        wztest::uninstall_tables();
         for (auto& m : as_p->mgr) m.shake_count = 0;
         klvwk.pad[0].kind = 0;
         klvwk.pad[0].pressed = 0;
