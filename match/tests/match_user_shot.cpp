@@ -63,7 +63,7 @@ std::vector<Event> events(const std::string& out) {
 
 TEST(MatchSpecialShot, AScriptedUsersFullChargeFiresHisSpecialShotThroughItsScene) {
     if (!WAZA_TRIGGERS_IN_MATCH) GTEST_SKIP() << "special moves are not triggered in matches yet (WAZA_TRIGGERS_IN_MATCH)";
-    const fs::path dir = gametest::freshDir("match_special_shot");
+    const fs::path dir = gametest::freshDir("match_user_shot");
     const std::string args = std::string("--no-render --trace --match ") + kTeams +
                              " --match-pad 0:side0 --seed 7 --input " GAME_SOURCE_DIR
                              "/match/tests/input/user_charge.txt --state-hash ";
