@@ -101,15 +101,32 @@ wifi::CError* wifi::CError::Inst() {
 }
 void wifi::CError::SetAppError(ERROR_TYPE_APPLI) {}
 
-// No lock-step runs: every frame is in step, nothing is adjusted, sent or received; the keys a
-// caller hands in are the keys of the frame.
+// No lock-step runs: every frame is in step, nothing is adjusted, sent or received. Without a
+// transport to hide there is no input delay: the frame executed is the frame just recorded.
 int check_sync_frame() { return wifi_standin().sync_frame ? 1 : 0; }
 void set_sync_start(bool) {}
 void set_sync_adjust(long) {}
 s32 sync_count() { return 0; }
 void save_event_data(signed char) {}
-void save_key_data(wifi::KEY_DATA*) {}
-void load_key_data(wifi::KEY_DATA*) {}
+// A null record set is a frame without input.
+void save_key_data(wifi::KEY_DATA* keys) {
+    WIFI_STANDIN& w = wifi_standin();
+    for (int k = 0; k < 4; k++) w.own_keys[k] = keys != nullptr ? keys[k] : wifi::KEY_DATA{};
+}
+// Both consoles' records of the frame: this console's as users 0-3, the partner's as 4-7 (on the
+// partner's console the two halves swap). Each executed frame takes the partner's next queued one.
+void load_key_data(wifi::KEY_DATA* keys) {
+    WIFI_STANDIN& w = wifi_standin();
+    std::array<wifi::KEY_DATA, 4> partner = {};
+    if (!w.partner_keys.empty()) {
+        partner = w.partner_keys.front();
+        w.partner_keys.pop_front();
+    }
+    for (int k = 0; k < 4; k++) {
+        keys[k] = w.own_keys[k];
+        keys[4 + k] = partner[size_t(k)];
+    }
+}
 void save_hash_data() {}
 // Without a connection this console is the home node on side 0.
 int MyAID() { return 0; }

@@ -1,5 +1,7 @@
 // Online play services the application core and the match call.
 #pragma once
+#include <array>
+#include <deque>
 #include <string>
 #include <vector>
 #include "platform/endian.h"
@@ -140,6 +142,10 @@ struct WIFI_STANDIN {
     bool adjust2 = false;         // check_adjust_frame2
     bool sync_reset = false;      // check_sync_reset
     wifi::MATCH_USER_INFO user_info[2] = {};
+    // The partner console's four key records (its users, played here as users 4 to 7) for each
+    // coming executed frame, oldest first; a frame with nothing queued has no partner input.
+    std::deque<std::array<wifi::KEY_DATA, 4>> partner_keys;
+    wifi::KEY_DATA own_keys[4] = {};  // this console's records as last saved
     std::vector<std::string> calls;
 };
 WIFI_STANDIN& wifi_standin();
