@@ -38,8 +38,10 @@ bool pause_started() {
     return false;
 }
 
+// In play with the regular time running and no scene: an online pause press is looked at.
 bool pause_may_open() {
-    return MatchEntry_Frames() > 0 && !MatchEntry_Done() && match_mgr.state == MM_STATE_INPLAY && MM_chkPauseOk() && !MM_chkLossTime() && !(app_wk.flag & APPF_SCENE);
+    return MatchEntry_Frames() > 0 && !MatchEntry_Done() && match_mgr.state == MM_STATE_INPLAY && MM_chkPauseOk() &&
+           !MM_chkLossTime() && !(app_wk.flag & APPF_SCENE);
 }
 
 // One program frame whose match frame, if it runs one, takes the partner's four users' keys, each on
@@ -55,7 +57,7 @@ void frame_with_partner(u16 held) {
     klvFrame();
 }
 
-// Plays until the pause may be opened (in play, the clock running, no scene); false if it never may.
+// Plays until a pause press would be looked at; false if it never is.
 bool play_to_a_pause_moment(int limit) {
     for (int k = 0; k < limit && !pause_may_open(); k++) frame_with_partner(0);
     return pause_may_open();
