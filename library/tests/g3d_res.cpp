@@ -1,9 +1,11 @@
 // Resource files that are not what they should be: refused with a message naming the file,
 // never read past their buffers.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,77 @@ TEST(G3dRes, HandWrittenExtrasAnimations) {
     Glb g(img);
     g.replace("\"pbrMetallicRoughness\":{", "\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":3},");
     EXPECT_NE(parse(g.image()).find("missing texture"), std::string::npos);
+}
+
+// A picture's header is checked when the file is read; its pixels are decoded when the texture is
+// first used, and a picture that does not decode then is a texture without texels.
+TEST(G3dRes, PicturesAreCheckedOnReadingAndDecodedOnFirstUse) {
+    std::vector<unsigned char> img;
+    g3dtest::build("file t.glb\ntex a 2 2 9 9 9 255\nmodel t\nnode n - 0 0 0\nmat m tex a\nquad n m 1 0 1\n", &img).Release();
+    const Glb glb(img);
+    const unsigned char sig[4] = {0x89, 'P', 'N', 'G'};
+    const size_t png = size_t(std::search(glb.bin.begin(), glb.bin.end(), sig, sig + 4) - glb.bin.begin());
+    ASSERT_LT(png, glb.bin.size());
+    auto put32 = [](unsigned char* p, u32 v) {
+        for (int i = 0; i < 4; i++) p[i] = (unsigned char)(v >> (24 - 8 * i));
+    };
+    // The IHDR chunk: its data at +16 (width, height, depth, colour type, ...), its CRC at +29.
+    auto header = [&](Glb& g, size_t at, u8 v, bool keepCrc) {
+        unsigned char* p = &g.bin[png];
+        p[16 + at] = v;
+        if (keepCrc) put32(p + 29, (u32)crc32(0, p + 12, 17));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Glb&)> change;
+        const char* says;  // at reading; "" when the file reads and the picture fails at first use
+    } cases[] = {
+        {"sound", [](Glb&) {}, ""},
+        {"CRC of the header", [&](Glb& g) { header(g, 0, 1, false); }, "is not a PNG picture"},
+        {"colour type 5", [&](Glb& g) { header(g, 9, 5, true); }, "is not a PNG picture"},
+        {"bit depth 3", [&](Glb& g) { header(g, 8, 3, true); }, "is not a PNG picture"},
+        {"width 0", [&](Glb& g) { header(g, 3, 0, true); }, "is not a PNG picture"},
+        {"interlace method 2", [&](Glb& g) { header(g, 12, 2, true); }, "is not a PNG picture"},
+        {"width 1025", [&](Glb& g) { header(g, 2, 4, true), header(g, 3, 1, true); }, "is larger than 1024 on a side"},
+        {"pixel data", [&](Glb& g) {
+             const unsigned char idat[4] = {'I', 'D', 'A', 'T'};
+             auto at = std::search(g.bin.begin() + long(png), g.bin.end(), idat, idat + 4);
+             ASSERT_NE(at, g.bin.end());
+             at[6] ^= 0xFF;
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Glb g(img);
+        c.change(g);
+        const std::vector<unsigned char> bytes = g.image();
+        std::string err;
+        ResFile f(ResFile::Parse(bytes.data(), (u32)bytes.size(), "test.glb", &err));
+        if (*c.says) {
+            EXPECT_FALSE(f.IsValid());
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+            continue;
+        }
+        ASSERT_TRUE(f.IsValid()) << err;
+        void* texels = nullptr;
+        u16 w = 0, h = 0;
+        const bool sound = std::string(c.what) == "sound";
+        EXPECT_EQ(f.GetResTex("a").GetTexObjParam(&texels, &w, &h, nullptr, nullptr), sound);
+        if (sound) {
+            // One 4 x 4 tile: the 2 x 2 picture's AR pairs, then its GB pairs; the rest 0.
+            const u8* t = static_cast<const u8*>(texels);
+            EXPECT_EQ(w, 2);
+            EXPECT_EQ(h, 2);
+            for (int i : {0, 1, 4, 5}) {
+                EXPECT_EQ(t[2 * i], 255);
+                EXPECT_EQ(t[2 * i + 1], 9);
+                EXPECT_EQ(t[32 + 2 * i], 9);
+                EXPECT_EQ(t[32 + 2 * i + 1], 9);
+            }
+            EXPECT_EQ(t[2 * 2], 0);
+        }
+        f.Release();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Inside of the 3D library stand-in: resources as read from a .glb, in host records.
 #pragma once
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -159,11 +160,19 @@ struct ResAnmScnData {
     std::vector<AnmScnFog> fogs;
 };
 
-// A texture of the file, decoded and stored as GX RGBA8 tiles.
+// A texture of the file: its PNG picture, whose header was checked when the file was read, is
+// decoded into GX RGBA8 tiles when the texture is first used (most resident textures never are,
+// and decoding them all made up most of reading the file).
 struct ResTexData {
     std::string name;
     u16 w = 0, h = 0;
-    std::vector<u8> texels;
+    std::vector<u8> png;
+    // The tiles, or null when the picture does not decode (said once; drawn without it).
+    const u8* Texels() const;
+
+private:
+    mutable std::once_flag decoded;
+    mutable std::vector<u8> texels;
 };
 
 struct ResFileData {

@@ -41,10 +41,13 @@ void setFlatMaterial() {
 
 // The texture a material samples (its own or the pattern animation's), null for none.
 const ResTexData* matTexture(const ResMdlData& d, const MatState& st) {
-    if (st.texBound) return st.texBound;
-    const ResFileData* f = d.file;
-    if (!f || st.tex < 0 || (size_t)st.tex >= f->texs.size()) return nullptr;
-    return f->texs[st.tex];
+    const ResTexData* t = st.texBound;
+    if (!t) {
+        const ResFileData* f = d.file;
+        if (!f || st.tex < 0 || (size_t)st.tex >= f->texs.size()) return nullptr;
+        t = f->texs[st.tex];
+    }
+    return t->Texels() ? t : nullptr;  // a picture that does not decode is drawn as none
 }
 
 void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root, const ResTexData* tex) {
@@ -66,7 +69,7 @@ void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root, const 
     const bool textured = tex && rm.tev == MATTEV_MAT;
     if (textured) {
         GXTexObj to;
-        GXInitTexObj(&to, const_cast<u8*>(tex->texels.data()), tex->w, tex->h, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+        GXInitTexObj(&to, const_cast<u8*>(tex->Texels()), tex->w, tex->h, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
         GXInitTexObjLOD(&to, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
         GXLoadTexObj(&to, GX_TEXMAP0);
         GXSetNumTexGens(1);

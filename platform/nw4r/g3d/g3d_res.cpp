@@ -2,6 +2,7 @@
 // accessor is checked against its buffer view and buffer before a byte is read.
 #include <png.h>
 #include <tiny_gltf.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -32,31 +33,67 @@ bool fsNoWrite(std::string*, const std::string&, const std::vector<unsigned char
 // Largest texture side the graphics processor takes.
 constexpr int kMaxTexSide = 1024;
 
-// Images are PNG pictures inside the file, decoded to RGBA 8 bits per channel.
+u32 be32(const unsigned char* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]; }
+
+// The PNG signature and a sound IHDR chunk (its CRC, a known kind of pixel); the picture's size.
+bool pngHeader(const unsigned char* b, size_t size, u32* w, u32* h) {
+    static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size < 33 || std::memcmp(b, kSig, 8) != 0 || be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0)
+        return false;
+    if (crc32(crc32(0L, Z_NULL, 0), b + 12, 17) != be32(b + 29)) return false;
+    const unsigned char* d = b + 16;
+    *w = be32(d), *h = be32(d + 4);
+    const u8 depth = d[8], kind = d[9];
+    bool known;
+    switch (kind) {
+    case 0: known = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16; break;
+    case 3: known = depth == 1 || depth == 2 || depth == 4 || depth == 8; break;
+    case 2:
+    case 4:
+    case 6: known = depth == 8 || depth == 16; break;
+    default: known = false;
+    }
+    return known && *w != 0 && *h != 0 && *w <= 0x7FFFFFFFu && *h <= 0x7FFFFFFFu && d[10] == 0 && d[11] == 0 && d[12] <= 1;
+}
+
+// Images are PNG pictures inside the file. Only the header is read here: a file with a picture
+// that is not a PNG, or is larger than the graphics processor takes, is refused; the pixels are
+// decoded when the texture is first used.
 bool pngImage(tinygltf::Image* img, const int, std::string* err, std::string*, int, int, const unsigned char* bytes,
               int size, void*) {
-    png_image pi;
-    std::memset(&pi, 0, sizeof pi);
-    pi.version = PNG_IMAGE_VERSION;
-    if (!bytes || size <= 0 || !png_image_begin_read_from_memory(&pi, bytes, (size_t)size)) {
+    u32 w, h;
+    if (!bytes || size <= 0 || !pngHeader(bytes, (size_t)size, &w, &h)) {
         if (err) *err += "image '" + img->name + "' is not a PNG picture";
         return false;
     }
-    if (pi.width == 0 || pi.height == 0 || pi.width > (png_uint_32)kMaxTexSide || pi.height > (png_uint_32)kMaxTexSide) {
-        png_image_free(&pi);
+    if (w > (u32)kMaxTexSide || h > (u32)kMaxTexSide) {
         if (err) *err += "image '" + img->name + "' is larger than 1024 on a side";
         return false;
     }
-    pi.format = PNG_FORMAT_RGBA;
-    img->image.assign(PNG_IMAGE_SIZE(pi), 0);
-    if (!png_image_finish_read(&pi, nullptr, img->image.data(), 0, nullptr)) {
-        png_image_free(&pi);
-        if (err) *err += "image '" + img->name + "' is a broken PNG picture";
-        return false;
-    }
-    img->width = (int)pi.width, img->height = (int)pi.height;
+    img->image.assign(bytes, bytes + size);
+    img->as_is = true;
+    img->width = (int)w, img->height = (int)h;
     img->component = 4, img->bits = 8, img->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
     return true;
+}
+
+// The whole picture as RGBA 8 bits per channel, rows top down; "" or what is wrong with it.
+std::string pngDecode(const std::vector<u8>& png, u32 w, u32 h, std::vector<u8>* rgba) {
+    png_image pi;
+    std::memset(&pi, 0, sizeof pi);
+    pi.version = PNG_IMAGE_VERSION;
+    if (png.empty() || !png_image_begin_read_from_memory(&pi, png.data(), png.size())) return "not a PNG picture";
+    if (pi.width != w || pi.height != h) {
+        png_image_free(&pi);
+        return "a PNG picture of another size";
+    }
+    pi.format = PNG_FORMAT_RGBA;
+    rgba->assign(PNG_IMAGE_SIZE(pi), 0);
+    if (!png_image_finish_read(&pi, nullptr, rgba->data(), 0, nullptr)) {
+        png_image_free(&pi);
+        return "a broken PNG picture";
+    }
+    return "";
 }
 
 using tinygltf::Value;
@@ -586,28 +623,18 @@ void readScnAnims(const tinygltf::Model& m, ResFileData* f) {
     }
 }
 
-// Textures: each glTF texture's image as GX RGBA8 (4 x 4 tiles: 16 AR pairs, then 16 GB pairs).
-void readTextures(const tinygltf::Model& m, ResFileData* f) {
+// Textures: each glTF texture's picture, decoded on first use (ResTexData::Texels).
+void readTextures(tinygltf::Model& m, ResFileData* f) {
     for (const tinygltf::Texture& gt : m.textures) {
         if (gt.source < 0 || (size_t)gt.source >= m.images.size()) fail("texture '" + gt.name + "' without image");
-        const tinygltf::Image& im = m.images[gt.source];
-        if (im.width <= 0 || im.height <= 0 || im.width > kMaxTexSide || im.height > kMaxTexSide || im.component != 4 ||
-            im.image.size() != (size_t)im.width * im.height * 4)
+        tinygltf::Image& im = m.images[gt.source];
+        if (!im.as_is || im.width <= 0 || im.height <= 0 || im.width > kMaxTexSide || im.height > kMaxTexSide)
             fail("texture '" + gt.name + "' has no picture");
         auto* t = new ResTexData;
         f->texs.push_back(t);
         t->name = !gt.name.empty() ? gt.name : im.name;
         t->w = (u16)im.width, t->h = (u16)im.height;
-        const int tw = (im.width + 3) / 4, th = (im.height + 3) / 4;
-        t->texels.assign((size_t)tw * th * 64, 0);
-        for (int y = 0; y < im.height; y++)
-            for (int x = 0; x < im.width; x++) {
-                const u8* px = &im.image[((size_t)y * im.width + x) * 4];
-                u8* tile = &t->texels[((size_t)(y / 4) * tw + x / 4) * 64];
-                const int i = (y % 4) * 4 + x % 4;
-                tile[i * 2] = px[3], tile[i * 2 + 1] = px[0];
-                tile[32 + i * 2] = px[1], tile[32 + i * 2 + 1] = px[2];
-            }
+        t->png = im.image;
     }
 }
 
@@ -975,10 +1002,34 @@ G3D_LOOKUP(ResAnmTexPat, ResAnmTexPatData, texpats)
 G3D_LOOKUP(ResAnmTexSrt, ResAnmTexSrtData, texsrts)
 G3D_LOOKUP(ResAnmScn, ResAnmScnData, scns)
 #undef G3D_LOOKUP
+// As GX RGBA8: 4 x 4 tiles of 16 AR pairs, then 16 GB pairs.
+const u8* ResTexData::Texels() const {
+    std::call_once(decoded, [this] {
+        std::vector<u8> rgba;
+        const std::string why = pngDecode(png, w, h, &rgba);
+        if (!why.empty()) {
+            OSReport("g3d: texture '%s' is %s\n", name.c_str(), why.c_str());
+            return;
+        }
+        const int tw = (w + 3) / 4, th = (h + 3) / 4;
+        texels.assign((size_t)tw * th * 64, 0);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const u8* px = &rgba[((size_t)y * w + x) * 4];
+                u8* tile = &texels[((size_t)(y / 4) * tw + x / 4) * 64];
+                const int i = (y % 4) * 4 + x % 4;
+                tile[i * 2] = px[3], tile[i * 2 + 1] = px[0];
+                tile[32 + i * 2] = px[1], tile[32 + i * 2 + 1] = px[2];
+            }
+    });
+    return texels.empty() ? nullptr : texels.data();
+}
+
 const char* ResTex::GetName() const { return p ? p->name.c_str() : ""; }
 bool ResTex::GetTexObjParam(void** image, u16* w, u16* h, GXTexFmt* fmt, GXBool* mipmap) const {
-    if (!p || p->texels.empty()) return false;
-    if (image) *image = p->texels.data();
+    const u8* texels = p ? p->Texels() : nullptr;
+    if (!texels) return false;
+    if (image) *image = const_cast<u8*>(texels);
     if (w) *w = p->w;
     if (h) *h = p->h;
     if (fmt) *fmt = GX_TF_RGBA8;
