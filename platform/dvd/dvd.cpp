@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 #include "platform/dvd/dvd_host.h"
@@ -48,8 +50,80 @@ struct KeptFile {
     timespec mtime;
     int users;
     bool live;
+    bool watched;  // found unchanged at its path with the watches below in place, nothing seen since
 };
 std::vector<KeptFile> g_kept;
+
+// Watches (inotify) on each kept file, the folders from it up to the root, and the root's own name
+// in its parent: while none of them has reported anything since a kept file was last found at its
+// path, the path still names it, and reading the empty queue is all an open costs (a stat resolves
+// the whole path). Any report sends the next opens back to the stat. Changes further up than the
+// root's parent go unseen.
+int g_notify = -1;      // the inotify descriptor, -1 when there is none
+bool g_notifyTried;     // one try per root
+std::set<std::string> g_watched;  // paths watched
+int g_rootWatch = -1;   // the watch on the root's parent, which reports only the root's own name
+std::string g_rootName;
+
+void drop_watches() {
+    if (g_notify >= 0) ::close(g_notify);
+    g_notify = -1;
+    g_notifyTried = false;
+    g_watched.clear();
+    g_rootWatch = -1;
+}
+
+bool watch(const std::string& path, u32 mask) {
+    if (g_watched.count(path)) return true;
+    const int wd = inotify_add_watch(g_notify, path.c_str(), mask);
+    if (wd < 0) return false;
+    g_watched.insert(path);
+    return true;
+}
+
+constexpr u32 kChanged = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                         IN_DELETE_SELF | IN_MOVE_SELF;
+
+// Watches a kept file at its real path, its folders and the root; false when that cannot be done.
+bool watch_kept(const std::string& real, const std::string& root) {
+    if (g_notify < 0 && !g_notifyTried) {
+        g_notifyTried = true;
+        g_notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const size_t slash = root.rfind('/');
+        if (g_notify >= 0 && slash != std::string::npos) {
+            const std::string parent = slash == 0 ? "/" : root.substr(0, slash);
+            g_rootName = root.substr(slash + 1);
+            g_rootWatch = inotify_add_watch(g_notify, parent.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
+            if (g_rootWatch < 0) drop_watches(), g_notifyTried = true;
+        }
+    }
+    if (g_notify < 0) return false;
+    if (!watch(real, kChanged)) return false;
+    for (size_t at = real.rfind('/'); at != std::string::npos && at >= root.size(); at = real.rfind('/', at - 1)) {
+        if (!watch(real.substr(0, at), kChanged | IN_ONLYDIR)) return false;
+        if (at == root.size()) break;
+    }
+    return true;
+}
+
+// Reads what the watches reported; true when something may have changed since the last call.
+bool notified() {
+    if (g_notify < 0) return true;
+    bool changed = false;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(g_notify, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return changed || errno != EAGAIN;
+        if (n == 0) return true;
+        for (ssize_t at = 0; at < n;) {
+            const inotify_event* ev = reinterpret_cast<const inotify_event*>(buf + at);
+            // In the root's parent only the root's own name matters.
+            if (ev->wd != g_rootWatch || (ev->mask & IN_Q_OVERFLOW) || (ev->len && g_rootName == ev->name)) changed = true;
+            at += ssize_t(sizeof(inotify_event) + ev->len);
+        }
+    }
+}
 
 bool same_file(const struct stat& st, const KeptFile& k) {
     return st.st_dev == k.dev && st.st_ino == k.ino && st.st_size == k.size && st.st_mtim.tv_sec == k.mtime.tv_sec &&
@@ -95,6 +169,7 @@ void set_root(const std::string& dir) {
     g_dvd.byReal.clear();
     for (size_t i = g_kept.size(); i-- > 0;)
         if (g_kept[i].live) retire(i);
+    drop_watches();
     g_dvd.ready = true;
 }
 
@@ -155,29 +230,42 @@ bool open_entry(s32 entry, DVDFileInfo* fi) {
     // Checked again here (the file may have been replaced since), and opened without blocking in
     // case it turns into a FIFO between the check and the open.
     const std::string& real = g_dvd.entries[size_t(entry)];
-    struct stat st;
-    if (lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (notified())
+        for (KeptFile& kf : g_kept) kf.watched = false;
     size_t k = 0;
     while (k < g_kept.size() && !(g_kept[k].live && g_kept[k].entry == entry)) k++;
     int fd = -1;
-    if (k < g_kept.size() && same_file(st, g_kept[k])) {
+    off_t size;
+    if (k < g_kept.size() && g_kept[k].watched) {
         fd = g_kept[k].fd;
+        size = g_kept[k].size;
         g_kept[k].users++;
     } else {
-        if (k < g_kept.size()) retire(k);
-        fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-        if (fd < 0) return false;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll) {
-            ::close(fd);
-            return false;
+        // Watched before the stat: a change after it is reported.
+        const bool watched = watch_kept(real, g_dvd.root);
+        struct stat st;
+        if (lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        if (k < g_kept.size() && same_file(st, g_kept[k])) {
+            fd = g_kept[k].fd;
+            g_kept[k].users++;
+            g_kept[k].watched = watched;
+        } else {
+            if (k < g_kept.size()) retire(k);
+            fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+            if (fd < 0) return false;
+            if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll) {
+                ::close(fd);
+                return false;
+            }
+            g_kept.push_back(KeptFile{entry, fd, st.st_dev, st.st_ino, st.st_size, st.st_mtim, 1, true, watched});
         }
-        g_kept.push_back(KeptFile{entry, fd, st.st_dev, st.st_ino, st.st_size, st.st_mtim, 1, true});
+        size = st.st_size;
     }
     u32 serial = fi->hostSerial;  // keeps earlier queued completions from matching a new read
     *fi = DVDFileInfo{};
     fi->hostSerial = serial + 1;
     fi->startAddr = u32(entry);
-    fi->length = u32(st.st_size);
+    fi->length = u32(size);
     fi->hostFd = fd;
     fi->hostKept = true;
     fi->cb.state = DVD_STATE_END;

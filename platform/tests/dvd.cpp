@@ -156,6 +156,63 @@ TEST_F(DvdTest, KeptFilesFollowTheirPath) {
     EXPECT_EQ(openFds(), before);
 }
 
+// A kept file is taken again without a stat while nothing on its path has changed: a change to the
+// file, to a folder on the way or to the root itself is still seen at the next open.
+TEST_F(DvdTest, KeptFilesSeeChangesAlongTheirPath) {
+    auto readAll = [](DVDFileInfo& fi) {
+        alignas(32) static u8 buf[8192];
+        EXPECT_TRUE(DVDReadAsyncPrio(&fi, buf, s32(fi.length), 0, nullptr, 2));
+        while (DVDGetCommandBlockStatus(&fi.cb) == DVD_STATE_BUSY) {
+        }
+        return std::string((const char*)buf, fi.length);
+    };
+    struct Case {
+        const char* path;
+        const char* what;
+        void (*change)(const std::string& base, const std::string& root);
+    } cases[] = {
+        {"/sub/b.txt", "another file renamed over it",
+         [](const std::string&, const std::string& root) {
+             write(root + "/new", "fresh");
+             ASSERT_EQ(std::rename((root + "/new").c_str(), (root + "/sub/b.txt").c_str()), 0);
+         }},
+        {"/sub/b.txt", "its folder replaced",
+         [](const std::string&, const std::string& root) {
+             ASSERT_EQ(std::rename((root + "/sub").c_str(), (root + "/old").c_str()), 0);
+             mkdir((root + "/sub").c_str(), 0755);
+             write(root + "/sub/b.txt", "fresh");
+         }},
+        {"/A.BIN", "the root replaced",
+         [](const std::string& base, const std::string& root) {
+             ASSERT_EQ(std::rename(root.c_str(), (base + "/old").c_str()), 0);
+             mkdir(root.c_str(), 0755);
+             write(root + "/A.BIN", "fresh");
+         }},
+        {"/A.BIN", "rewritten in place",
+         [](const std::string&, const std::string& root) { write(root + "/A.BIN", "fresh"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const s32 e = DVDConvertPathToEntrynum(c.path);
+        ASSERT_GE(e, 0);
+        DVDFileInfo fi;
+        for (int i = 0; i < 2; i++) {  // kept, then taken again unchanged
+            ASSERT_TRUE(DVDFastOpen(e, &fi));
+            EXPECT_NE(readAll(fi), "fresh");
+            DVDClose(&fi);
+        }
+        c.change(base, root);
+        ASSERT_TRUE(DVDFastOpen(e, &fi));
+        EXPECT_EQ(readAll(fi), "fresh");
+        DVDClose(&fi);
+        ASSERT_TRUE(DVDFastOpen(e, &fi));
+        EXPECT_EQ(readAll(fi), "fresh") << "and kept from then on";
+        DVDClose(&fi);
+    }
+}
+
 TEST_F(DvdTest, LatencyKeepsTheBlockBusyLonger) {
     DVDHostSetLatency(50000);
     DVDFileInfo fi;
