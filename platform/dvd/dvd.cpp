@@ -12,7 +12,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 #include "platform/dvd/dvd_host.h"
@@ -61,7 +60,6 @@ std::vector<KeptFile> g_kept;
 // root's parent go unseen.
 int g_notify = -1;      // the inotify descriptor, -1 when there is none
 bool g_notifyTried;     // one try per root
-std::set<std::string> g_watched;  // paths watched
 int g_rootWatch = -1;   // the watch on the root's parent, which reports only the root's own name
 std::string g_rootName;
 
@@ -69,22 +67,15 @@ void drop_watches() {
     if (g_notify >= 0) ::close(g_notify);
     g_notify = -1;
     g_notifyTried = false;
-    g_watched.clear();
     g_rootWatch = -1;
-}
-
-bool watch(const std::string& path, u32 mask) {
-    if (g_watched.count(path)) return true;
-    const int wd = inotify_add_watch(g_notify, path.c_str(), mask);
-    if (wd < 0) return false;
-    g_watched.insert(path);
-    return true;
 }
 
 constexpr u32 kChanged = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                          IN_DELETE_SELF | IN_MOVE_SELF;
 
 // Watches a kept file at its real path, its folders and the root; false when that cannot be done.
+// Added again at every stat: a watch stays with the file or folder it was added on, which may no
+// longer be the one at the path (adding one on a file or folder already watched changes nothing).
 bool watch_kept(const std::string& real, const std::string& root) {
     if (g_notify < 0 && !g_notifyTried) {
         g_notifyTried = true;
@@ -98,9 +89,9 @@ bool watch_kept(const std::string& real, const std::string& root) {
         }
     }
     if (g_notify < 0) return false;
-    if (!watch(real, kChanged)) return false;
+    if (inotify_add_watch(g_notify, real.c_str(), kChanged) < 0) return false;
     for (size_t at = real.rfind('/'); at != std::string::npos && at >= root.size(); at = real.rfind('/', at - 1)) {
-        if (!watch(real.substr(0, at), kChanged | IN_ONLYDIR)) return false;
+        if (inotify_add_watch(g_notify, real.substr(0, at).c_str(), kChanged | IN_ONLYDIR) < 0) return false;
         if (at == root.size()) break;
     }
     return true;

@@ -210,6 +210,12 @@ TEST_F(DvdTest, KeptFilesSeeChangesAlongTheirPath) {
         ASSERT_TRUE(DVDFastOpen(e, &fi));
         EXPECT_EQ(readAll(fi), "fresh") << "and kept from then on";
         DVDClose(&fi);
+        // The new file and folders are watched in turn.
+        write(root + "/again", "again");
+        ASSERT_EQ(std::rename((root + "/again").c_str(), (root + c.path).c_str()), 0);
+        ASSERT_TRUE(DVDFastOpen(e, &fi));
+        EXPECT_EQ(readAll(fi), "again");
+        DVDClose(&fi);
     }
 }
 
