@@ -624,10 +624,10 @@ void readScnAnims(const tinygltf::Model& m, ResFileData* f) {
 }
 
 // Textures: each glTF texture's picture, decoded on first use (ResTexData::Texels).
-void readTextures(tinygltf::Model& m, ResFileData* f) {
+void readTextures(const tinygltf::Model& m, ResFileData* f) {
     for (const tinygltf::Texture& gt : m.textures) {
         if (gt.source < 0 || (size_t)gt.source >= m.images.size()) fail("texture '" + gt.name + "' without image");
-        tinygltf::Image& im = m.images[gt.source];
+        const tinygltf::Image& im = m.images[gt.source];
         if (!im.as_is || im.width <= 0 || im.height <= 0 || im.width > kMaxTexSide || im.height > kMaxTexSide)
             fail("texture '" + gt.name + "' has no picture");
         auto* t = new ResTexData;
