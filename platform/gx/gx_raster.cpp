@@ -306,21 +306,26 @@ struct PixelProg {
     bool zWrite;
 };
 
-// A programme where every stage adds or subtracts a constant share of one intensity texel (or
-// nothing) to the colour before it, then clamps or scales it: each channel is then a running sum
-// that 16-bit lanes hold exactly, eight pixels at a time (the movie's YUV to RGB shape).
+// A programme whose colour stages read only constants, their own texel and the colour before
+// them, and all write it: each channel is then a running sum that 16-bit lanes hold exactly,
+// eight pixels at a time (the movie's YUV to RGB shape, the full-screen effects' blurs).
+enum { CH_CONST = 0, CH_TEX = 1, CH_PREV = 2 };
+
 struct ChainStage {
-    u8 tex;          // the stage adds a texel term
+    u8 src[4];       // where a, b, c and d come from
+    u8 tch[4][3];    // for a texel input: the texel channel feeding each colour channel
     u8 sub;
-    u8 scale;        // without a texel term: 0 one, 1 two, 2 four, 3 half
-    u8 on[3];        // the channel's weight is not zero
-    __m128i cc[3];   // weight c + c / 128 per channel, in every lane
-    __m128i lo, hi;
+    u8 scale;        // 0 one, 1 two, 2 four, 3 half
+    u8 aZero;        // a is the constant zero: the term is b * c alone
+    u8 off[3];       // the channel's term is the constant zero (nothing to add)
+    s16 k[4][3];     // constant inputs per channel: a, b masked to 8 bits, c as c + c / 128, d with the bias
+    s16 bias;        // added to a d that changes per pixel
+    s16 lo, hi;
 };
 
 struct ChainProg {
     bool ok;
-    __m128i init[3];  // the first stage's d per channel
+    u8 blendSrc, blendDst;  // with a blend: 1 the factor is one, 0 zero; plain: 1, 0
     ChainStage st[16];
 };
 
@@ -1210,60 +1215,70 @@ void buildChain(Batch& B) {
     ch.ok = false;
     const int n = B.g.numStages;
     const Regs& g = B.g;
-    if (!g_chainOn || n < 1 || !B.vecOk || !B.pe.plain || B.pe.fog || !B.pe.alphaAlways || B.pe.zWrite ||
+    if (!g_chainOn || n < 1 || !B.vecOk || B.pe.fog || !B.pe.alphaAlways || B.pe.zWrite ||
         (g.zCompare && g.zFunc != GX_ALWAYS) || (B.pe.mask & 0xFF000000u) != 0)
         return;
-    // A constant input's value per channel; false for inputs that change per pixel.
-    auto constant = [&](const StageProg& sp, u16 idx, s16 out[3]) {
-        const int reg = idx / 4;
-        const bool rep = (idx & 3) == 3;
-        for (int k = 0; k < 3; k++) {
-            const int c = rep ? 3 : k;
-            switch (reg) {
-            case R_PREV: case R_C0: case R_C1: case R_C2: out[k] = B.regInit[reg][c]; break;
-            case R_KON: out[k] = sp.kon[c]; break;
-            case R_ONE: out[k] = 255; break;
-            case R_HALF: out[k] = 128; break;
-            case R_ZERO: out[k] = 0; break;
-            default: return false;
-            }
-        }
-        return true;
-    };
+    // plain, or a blend adding the source and the destination each once or not at all
+    const auto oneOrZero = [](u8 f) { return f == GX_BL_ONE || f == GX_BL_ZERO; };
+    if (B.pe.plain) {
+        ch.blendSrc = 1;
+        ch.blendDst = 0;
+    } else if (B.pe.blendUniform && g.blendMode == GX_BM_BLEND && oneOrZero(g.blendSrc) && oneOrZero(g.blendDst)) {
+        ch.blendSrc = g.blendSrc == GX_BL_ONE;
+        ch.blendDst = g.blendDst == GX_BL_ONE;
+    } else {
+        return;
+    }
     for (int i = 0; i < n; i++) {
         const StageProg& sp = B.prog[i];
         const StageSetup& ss = B.draw.st[i];
         ChainStage& cs = ch.st[i];
-        if (sp.cop.compare || sp.cop.bias != 0 || sp.cout != 0 || sp.cidx[0] != R_ZERO * 4) return;
-        const bool tex = sp.cidx[1] == R_TEX * 4;
-        if (!tex && sp.cidx[1] != R_ZERO * 4) return;
-        if (tex && (!ss.tex || (ss.tex->format != GX_TF_I8 && ss.tex->format != GX_TF_I4) || !ss.minLinear ||
-                    !ss.magLinear))
-            return;
-        s16 c[3];
-        if (!constant(sp, sp.cidx[2], c)) return;
-        if (i == 0) {
-            s16 d[3];
-            if (!constant(sp, sp.cidx[3], d)) return;
-            for (int k = 0; k < 3; k++) ch.init[k] = _mm_set1_epi16(d[k]);
-        } else if (sp.cidx[3] != R_PREV * 4) {
-            return;
+        if (sp.cop.compare || sp.cout != R_PREV || sp.rasCh >= 0) return;
+        for (int j = 0; j < 4; j++) {
+            const int reg = sp.cidx[j] / 4;
+            const bool rep = (sp.cidx[j] & 3) == 3;
+            cs.src[j] = CH_CONST;
+            for (int k = 0; k < 3; k++) {
+                const int c = rep ? 3 : k;
+                s16 v = 0;
+                switch (reg) {
+                case R_PREV:
+                    if (i > 0) {
+                        if (rep) return;  // the alpha before is not followed
+                        cs.src[j] = CH_PREV;
+                    }
+                    v = B.regInit[R_PREV][c];
+                    break;
+                case R_C0: case R_C1: case R_C2: v = B.regInit[reg][c]; break;
+                case R_KON: v = sp.kon[c]; break;
+                case R_ONE: v = 255; break;
+                case R_HALF: v = 128; break;
+                case R_ZERO: v = 0; break;
+                case R_TEX:
+                    if (!ss.tex) return;
+                    cs.src[j] = CH_TEX;
+                    cs.tch[j][k] = sp.texSw[c];
+                    break;
+                default: return;
+                }
+                if (j < 3) v = (s16)(v & 255);
+                if (j == 2) v = (s16)(v + (v >> 7));
+                if (j == 3) v = (s16)(v + sp.cop.bias / 256);
+                cs.k[j][k] = v;
+            }
         }
         const OpProg& o = sp.cop;
         if (o.mul == 1 && o.sh == 8) cs.scale = 0;
         else if (o.mul == 2) cs.scale = 1;
         else if (o.mul == 4) cs.scale = 2;
         else cs.scale = 3;
-        if (tex && cs.scale != 0) return;
-        cs.tex = tex;
         cs.sub = o.sign < 0;
-        for (int k = 0; k < 3; k++) {
-            const s16 c8 = (s16)(c[k] & 255);
-            cs.cc[k] = _mm_set1_epi16((s16)(c8 + (c8 >> 7)));
-            cs.on[k] = c8 != 0;
-        }
-        cs.lo = _mm_set1_epi16((s16)o.lo);
-        cs.hi = _mm_set1_epi16((s16)o.hi);
+        cs.bias = (s16)(o.bias / 256);
+        cs.aZero = cs.src[0] == CH_CONST && cs.k[0][0] == 0 && cs.k[0][1] == 0 && cs.k[0][2] == 0;
+        for (int k = 0; k < 3; k++)
+            cs.off[k] = cs.aZero && ((cs.src[1] == CH_CONST && cs.k[1][k] == 0) || (cs.src[2] == CH_CONST && cs.k[2][k] == 0));
+        cs.lo = (s16)o.lo;
+        cs.hi = (s16)o.hi;
     }
     ch.ok = true;
 }
@@ -1274,6 +1289,8 @@ struct ChainRow {
     int nSamples;
     const StageSetup* ss[16];
     s64 u[16], v[16], du[16], dv[16];
+    u8 linear[16];
+    u8 chans[16];  // texel channels some stage reads, a bit each
     s8 sample[16];
 };
 
@@ -1283,12 +1300,16 @@ inline bool chainFits(s64 u, s64 du, s64 last) {
     return u > -lim && u < lim && e > -lim && e < lim;
 }
 
-// Four texels' first channel as 16-bit lanes (intensity textures: every channel alike).
-inline __m128i lowBytes(const u32* p) {
+// One channel of eight texels as 16-bit lanes.
+inline __m128i texChannel(const u32* p, int c) {
     const __m128i m = _mm_set1_epi32(255);
-    return _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128((const __m128i*)p), m),
-                           _mm_and_si128(_mm_loadu_si128((const __m128i*)(p + 4)), m));
+    const __m128i lo = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128((const __m128i*)p), 8 * c), m);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128((const __m128i*)(p + 4)), 8 * c), m);
+    return _mm_packs_epi32(lo, hi);
 }
+
+// Is the texture's every texel grey, its channels alike (intensity formats)?
+inline bool greyFormat(u32 fmt) { return fmt == GX_TF_I8 || fmt == GX_TF_I4; }
 
 // One row of a chain batch whose coordinates stay within 2^29 (see chainFits). Lanes past the
 // row's end repeat its last pixel and are not written.
@@ -1296,11 +1317,21 @@ void chainRow(const Batch& B, const ChainRow& cr, s64 xs, s64 xe, u32 idx) {
     const ChainProg& ch = B.chain;
     const int nst = B.g.numStages;
     const s64 last = xe - xs;
-    const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128), k127 = _mm_set1_epi16(127);
+    const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
     const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
     const __m128i m = _mm_set1_epi32((int)B.pe.mask), nm = _mm_set1_epi32((int)~B.pe.mask);
     u32* const efb = gxwk.efbColor;
-    __m128i smp[16];
+    // the stages' constants in every lane
+    __m128i kv[16][4][3], lo[16], hi[16], bias[16];
+    for (int i = 0; i < nst; i++) {
+        const ChainStage& cs = ch.st[i];
+        for (int j = 0; j < 4; j++)
+            for (int k = 0; k < 3; k++) kv[i][j][k] = _mm_set1_epi16(cs.k[j][k]);
+        lo[i] = _mm_set1_epi16(cs.lo);
+        hi[i] = _mm_set1_epi16(cs.hi);
+        bias[i] = _mm_set1_epi16(cs.bias);
+    }
+    __m128i smp[16][4];
     for (s64 o = 0; o <= last; o += 8) {
         const bool full = o + 7 <= last;
         for (int s = 0; s < cr.nSamples; s++) {
@@ -1308,111 +1339,178 @@ void chainRow(const Batch& B, const ChainRow& cr, s64 xs, s64 xe, u32 idx) {
             const Decoded* t = ss.tex;
             const s32 w = t->width, h = t->height;
             const u32* tx = t->texels.data();
-            __m128i tl, tr, bl, br, f, g;
-            const s32 u0 = (s32)(cr.u[s] + o * cr.du[s] - 32768), v0 = (s32)(cr.v[s] + o * cr.dv[s] - 32768);
-            const s32 fx = u0 >> 16, fy = v0 >> 16;
-            if (full && cr.du[s] == 65536 && cr.dv[s] == 0 && fx >= 0 && fx + 8 <= w - 1 && fy >= 0 && fy <= h - 2) {
-                // a texel a pixel along a row, inside the texture: consecutive taps, one weight
-                const u32* p = tx + (size_t)fy * w + fx;
-                tl = lowBytes(p);
-                tr = lowBytes(p + 1);
-                bl = lowBytes(p + w);
-                br = lowBytes(p + w + 1);
-                f = _mm_set1_epi16((s16)((u0 >> 8) & 255));
-                g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
-            } else if (cr.dv[s] == 0) {
-                // along a texture row: the rows and their weight are the same for every lane
-                alignas(16) u16 a[8], b[8], c[8], d[8], fu[8];
-                const s32 du = (s32)cr.du[s];
-                s32 y0 = fy, y1 = fy + 1;
-                if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, ss.wrapT); y0 = wrapCoord(y0, h, ss.wrapT); }
-                const u32* r0 = tx + (size_t)y0 * w;
-                const u32* r1 = tx + (size_t)y1 * w;
-                const s32 n = full ? 8 : (s32)(last - o) + 1;
-                for (int k = 0; k < 8; k++) {
-                    const s32 uu = u0 + (k < n ? k : n - 1) * du;
-                    s32 x0 = uu >> 16, x1 = x0 + 1;
-                    if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
-                    a[k] = (u16)(r0[x0] & 255);
-                    b[k] = (u16)(r0[x1] & 255);
-                    c[k] = (u16)(r1[x0] & 255);
-                    d[k] = (u16)(r1[x1] & 255);
-                    fu[k] = (u16)((uu >> 8) & 255);
+            const bool grey = greyFormat(t->format);
+            const u8 chans = grey ? 1 : cr.chans[s];
+            const s32 n = full ? 8 : (s32)(last - o) + 1;
+            if (!cr.linear[s]) {
+                // nearest: one texel a lane
+                alignas(16) u32 q[8];
+                const u32* p = q;
+                const s32 u0 = (s32)(cr.u[s] + o * cr.du[s]), v0 = (s32)(cr.v[s] + o * cr.dv[s]);
+                const s32 fx = u0 >> 16, fy = v0 >> 16;
+                if (full && cr.du[s] == 65536 && cr.dv[s] == 0 && fx >= 0 && fx + 8 <= w && fy >= 0 && fy < h) {
+                    p = tx + (size_t)fy * w + fx;
+                } else {
+                    const s32 du = (s32)cr.du[s], dv = (s32)cr.dv[s];
+                    for (int k = 0; k < 8; k++) {
+                        const s32 at = k < n ? k : n - 1;
+                        const s32 x = wrapCoord((u0 + at * du) >> 16, w, ss.wrapS);
+                        const s32 y = wrapCoord((v0 + at * dv) >> 16, h, ss.wrapT);
+                        q[k] = tx[(size_t)y * w + x];
+                    }
                 }
-                tl = _mm_load_si128((const __m128i*)a);
-                tr = _mm_load_si128((const __m128i*)b);
-                bl = _mm_load_si128((const __m128i*)c);
-                br = _mm_load_si128((const __m128i*)d);
-                f = _mm_load_si128((const __m128i*)fu);
-                g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
+                for (int c = 0; c < 4; c++)
+                    if (chans >> c & 1) smp[s][c] = texChannel(p, c);
             } else {
-                alignas(16) u16 a[8], b[8], c[8], d[8], fu[8], fv[8];
-                const s32 du = (s32)cr.du[s], dv = (s32)cr.dv[s];
-                for (int k = 0; k < 8; k++) {
-                    const s32 at = o + k <= last ? k : (s32)(last - o);
-                    const s32 uu = u0 + at * du, vv = v0 + at * dv;
-                    // the taps of linearTap, wrapped at the texture's edges
-                    s32 x0 = uu >> 16, y0 = vv >> 16, x1 = x0 + 1, y1 = y0 + 1;
-                    if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
+                alignas(16) u32 a[8], b[8], c[8], d[8];
+                const u32 *pa = a, *pb = b, *pc = c, *pd = d;
+                __m128i f, g;
+                const s32 u0 = (s32)(cr.u[s] + o * cr.du[s] - 32768), v0 = (s32)(cr.v[s] + o * cr.dv[s] - 32768);
+                const s32 fx = u0 >> 16, fy = v0 >> 16;
+                if (full && cr.du[s] == 65536 && cr.dv[s] == 0 && fx >= 0 && fx + 8 <= w - 1 && fy >= 0 && fy <= h - 2) {
+                    // a texel a pixel along a row, inside the texture: consecutive taps, one weight
+                    pa = tx + (size_t)fy * w + fx;
+                    pb = pa + 1;
+                    pc = pa + w;
+                    pd = pc + 1;
+                    f = _mm_set1_epi16((s16)((u0 >> 8) & 255));
+                    g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
+                } else if (cr.dv[s] == 0) {
+                    // along a texture row: the rows and their weight are the same for every lane
+                    alignas(16) u16 fu[8];
+                    const s32 du = (s32)cr.du[s];
+                    s32 y0 = fy, y1 = fy + 1;
                     if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, ss.wrapT); y0 = wrapCoord(y0, h, ss.wrapT); }
                     const u32* r0 = tx + (size_t)y0 * w;
                     const u32* r1 = tx + (size_t)y1 * w;
-                    a[k] = (u16)(r0[x0] & 255);
-                    b[k] = (u16)(r0[x1] & 255);
-                    c[k] = (u16)(r1[x0] & 255);
-                    d[k] = (u16)(r1[x1] & 255);
-                    fu[k] = (u16)((uu >> 8) & 255);
-                    fv[k] = (u16)((vv >> 8) & 255);
+                    for (int k = 0; k < 8; k++) {
+                        const s32 uu = u0 + (k < n ? k : n - 1) * du;
+                        s32 x0 = uu >> 16, x1 = x0 + 1;
+                        if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
+                        a[k] = r0[x0];
+                        b[k] = r0[x1];
+                        c[k] = r1[x0];
+                        d[k] = r1[x1];
+                        fu[k] = (u16)((uu >> 8) & 255);
+                    }
+                    f = _mm_load_si128((const __m128i*)fu);
+                    g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
+                } else {
+                    alignas(16) u16 fu[8], fv[8];
+                    const s32 du = (s32)cr.du[s], dv = (s32)cr.dv[s];
+                    for (int k = 0; k < 8; k++) {
+                        const s32 at = k < n ? k : n - 1;
+                        const s32 uu = u0 + at * du, vv = v0 + at * dv;
+                        // the taps of linearTap, wrapped at the texture's edges
+                        s32 x0 = uu >> 16, y0 = vv >> 16, x1 = x0 + 1, y1 = y0 + 1;
+                        if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
+                        if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, ss.wrapT); y0 = wrapCoord(y0, h, ss.wrapT); }
+                        const u32* r0 = tx + (size_t)y0 * w;
+                        const u32* r1 = tx + (size_t)y1 * w;
+                        a[k] = r0[x0];
+                        b[k] = r0[x1];
+                        c[k] = r1[x0];
+                        d[k] = r1[x1];
+                        fu[k] = (u16)((uu >> 8) & 255);
+                        fv[k] = (u16)((vv >> 8) & 255);
+                    }
+                    f = _mm_load_si128((const __m128i*)fu);
+                    g = _mm_load_si128((const __m128i*)fv);
                 }
-                tl = _mm_load_si128((const __m128i*)a);
-                tr = _mm_load_si128((const __m128i*)b);
-                bl = _mm_load_si128((const __m128i*)c);
-                br = _mm_load_si128((const __m128i*)d);
-                f = _mm_load_si128((const __m128i*)fu);
-                g = _mm_load_si128((const __m128i*)fv);
+                // the same sums as samplePairInside, a channel at a time
+                const __m128i iu = _mm_sub_epi16(k256, f), iv = _mm_sub_epi16(k256, g);
+                for (int ci = 0; ci < 4; ci++) {
+                    if (!(chans >> ci & 1)) continue;
+                    const __m128i tl = texChannel(pa, ci), tr = texChannel(pb, ci);
+                    const __m128i bl = texChannel(pc, ci), br = texChannel(pd, ci);
+                    const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iu), _mm_mullo_epi16(tr, f)), k128), 8);
+                    const __m128i bot = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iu), _mm_mullo_epi16(br, f)), k128), 8);
+                    smp[s][ci] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, g)), k128), 8);
+                }
             }
-        // the same sums as samplePairInside, one channel
-            const __m128i iu = _mm_sub_epi16(k256, f), iv = _mm_sub_epi16(k256, g);
-            const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iu), _mm_mullo_epi16(tr, f)), k128), 8);
-            const __m128i bot = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iu), _mm_mullo_epi16(br, f)), k128), 8);
-            smp[s] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, g)), k128), 8);
+            if (grey) smp[s][1] = smp[s][2] = smp[s][3] = smp[s][0];
         }
-        // d * 256 +/- t * c, rounded once: d + ((t * c + 128) >> 8) or d - ((t * c + 127) >> 8)
-        __m128i x[3] = {ch.init[0], ch.init[1], ch.init[2]};
+        // per channel: d * 256 +/- (a * (256 - c) + b * c) + bias, scaled, rounded once, clamped;
+        // the term t fits 16 bits unsigned, so every split below is exact (see tevCombine)
+        __m128i x[3] = {zero, zero, zero};
         for (int i = 0; i < nst; i++) {
             const ChainStage& cs = ch.st[i];
-            if (cs.tex) {
-                const __m128i t = smp[cr.sample[i]];
-                const __m128i r = cs.sub ? k127 : k128;
-                for (int k = 0; k < 3; k++) {
-                    if (!cs.on[k]) continue;
-                    const __m128i p = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, cs.cc[k]), r), 8);
-                    x[k] = cs.sub ? _mm_sub_epi16(x[k], p) : _mm_add_epi16(x[k], p);
+            const __m128i* tv = cs.src[0] == CH_TEX || cs.src[1] == CH_TEX || cs.src[2] == CH_TEX || cs.src[3] == CH_TEX
+                                    ? smp[cr.sample[i]] : nullptr;
+            const __m128i m255 = _mm_set1_epi16(255);
+            for (int k = 0; k < 3; k++) {
+                auto in = [&](int j) {
+                    if (cs.src[j] == CH_TEX) return tv[cs.tch[j][k]];
+                    if (cs.src[j] == CH_PREV) return j < 3 ? _mm_and_si128(x[k], m255) : x[k];
+                    return kv[i][j][k];
+                };
+                __m128i d = in(3);
+                if (cs.src[3] != CH_CONST) d = _mm_add_epi16(d, bias[i]);
+                __m128i r;
+                if (cs.off[k]) {
+                    static const int mul[4] = {1, 2, 4, 1};
+                    r = cs.scale == 3 ? _mm_srai_epi16(_mm_add_epi16(d, one), 1)
+                                      : _mm_mullo_epi16(d, _mm_set1_epi16((s16)mul[cs.scale]));
+                } else {
+                    __m128i c = in(2);
+                    if (cs.src[2] != CH_CONST) c = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+                    __m128i t = _mm_mullo_epi16(in(1), c);
+                    if (!cs.aZero) t = _mm_add_epi16(t, _mm_mullo_epi16(in(0), _mm_sub_epi16(k256, c)));
+                    switch (cs.scale) {
+                    case 0:
+                        r = cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(127)), 8))
+                                   : _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, k128), 8));
+                        break;
+                    case 1:
+                        d = _mm_slli_epi16(d, 1);
+                        r = cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(63)), 7))
+                                   : _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(64)), 7));
+                        break;
+                    case 2:
+                        d = _mm_slli_epi16(d, 2);
+                        r = cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(31)), 6))
+                                   : _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(32)), 6));
+                        break;
+                    default:
+                        d = _mm_add_epi16(d, one);
+                        r = _mm_srai_epi16(cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, m255), 8))
+                                                  : _mm_add_epi16(d, _mm_srli_epi16(t, 8)), 1);
+                        break;
+                    }
                 }
-            } else if (cs.scale != 0) {
-                for (int k = 0; k < 3; k++) {
-                    if (cs.scale == 1) x[k] = _mm_slli_epi16(x[k], 1);
-                    else if (cs.scale == 2) x[k] = _mm_slli_epi16(x[k], 2);
-                    else x[k] = _mm_srai_epi16(_mm_add_epi16(x[k], one), 1);
-                }
+                x[k] = _mm_min_epi16(_mm_max_epi16(r, lo[i]), hi[i]);
             }
-            for (int k = 0; k < 3; k++) x[k] = _mm_min_epi16(_mm_max_epi16(x[k], cs.lo), cs.hi);
         }
         // r | g << 8 | b << 16, each clamped to 0..255
         const __m128i rg = _mm_unpacklo_epi8(_mm_packus_epi16(x[0], zero), _mm_packus_epi16(x[1], zero));
         const __m128i b0 = _mm_unpacklo_epi8(_mm_packus_epi16(x[2], zero), zero);
-        const __m128i px[2] = {_mm_unpacklo_epi16(rg, b0), _mm_unpackhi_epi16(rg, b0)};
+        __m128i px[2] = {_mm_unpacklo_epi16(rg, b0), _mm_unpackhi_epi16(rg, b0)};
         u32* d = efb + idx + (u32)o;
+        alignas(16) u32 old[8] = {};
         if (full) {
+            _mm_store_si128((__m128i*)old, _mm_loadu_si128((const __m128i*)d));
+            _mm_store_si128((__m128i*)(old + 4), _mm_loadu_si128((const __m128i*)(d + 4)));
+        } else {
+            for (s64 k = 0; o + k <= last; k++) old[k] = d[k];
+        }
+        if (!ch.blendSrc || ch.blendDst) {
+            // each channel min(255, s + d) with factors one or zero
             for (int h = 0; h < 2; h++) {
-                const __m128i old = _mm_loadu_si128((const __m128i*)(d + 4 * h));
-                _mm_storeu_si128((__m128i*)(d + 4 * h), _mm_or_si128(_mm_and_si128(old, nm), _mm_and_si128(px[h], m)));
+                const __m128i s = ch.blendSrc ? px[h] : zero;
+                const __m128i dd = ch.blendDst ? _mm_load_si128((const __m128i*)(old + 4 * h)) : zero;
+                px[h] = _mm_adds_epu8(s, dd);
             }
+        }
+        for (int h = 0; h < 2; h++)
+            px[h] = _mm_or_si128(_mm_and_si128(_mm_load_si128((const __m128i*)(old + 4 * h)), nm), _mm_and_si128(px[h], m));
+        if (full) {
+            _mm_storeu_si128((__m128i*)d, px[0]);
+            _mm_storeu_si128((__m128i*)(d + 4), px[1]);
         } else {
             alignas(16) u32 c[8];
             _mm_store_si128((__m128i*)c, px[0]);
             _mm_store_si128((__m128i*)(c + 4), px[1]);
-            for (s64 k = 0; o + k <= last; k++) d[k] = (d[k] & ~B.pe.mask) | (c[k] & B.pe.mask);
+            for (s64 k = 0; o + k <= last; k++) d[k] = c[k];
         }
     }
 }
@@ -1794,9 +1892,7 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     cr.nSamples = 0;
     for (int j = 0; j < nAffine && chainTri; j++) {
         const int i = affine[j];
-        if (!linear[i]) {
-            chainTri = false;
-        } else if (sameAs[j] >= 0) {
+        if (sameAs[j] >= 0) {
             cr.sample[i] = cr.sample[affine[sameAs[j]]];
         } else {
             const int n = cr.nSamples++;
@@ -1804,8 +1900,15 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
             cr.ss[n] = &B.draw.st[i];
             cr.du[n] = dufx[i];
             cr.dv[n] = dvfx[i];
+            cr.linear[n] = linear[i];
+            cr.chans[n] = 0;
         }
+        const ChainStage& cs = B.chain.st[i];
+        for (int k = 0; k < 4; k++)
+            if (cs.src[k] == CH_TEX)
+                for (int c = 0; c < 3; c++) cr.chans[cr.sample[i]] |= (u8)(1 << cs.tch[k][c]);
     }
+
 
     // special batches (depth texture, indirect stages) without colour channels: texels per pixel
     // as the general path finds them, the TEV two pixels at a time
