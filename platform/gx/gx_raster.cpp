@@ -1364,6 +1364,7 @@ void chainRow(const Batch& B, const ChainRow& cr, s64 xs, s64 xe, u32 idx) {
             } else {
                 alignas(16) u32 a[8], b[8], c[8], d[8];
                 const u32 *pa = a, *pb = b, *pc = c, *pd = d;
+                int halfStep = 0;
                 __m128i f, g;
                 const s32 u0 = (s32)(cr.u[s] + o * cr.du[s] - 32768), v0 = (s32)(cr.v[s] + o * cr.dv[s] - 32768);
                 const s32 fx = u0 >> 16, fy = v0 >> 16;
@@ -1374,6 +1375,15 @@ void chainRow(const Batch& B, const ChainRow& cr, s64 xs, s64 xe, u32 idx) {
                     pc = pa + w;
                     pd = pc + 1;
                     f = _mm_set1_epi16((s16)((u0 >> 8) & 255));
+                    g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
+                } else if (full && cr.du[s] == 32768 && cr.dv[s] == 0 && fx >= 0 && fx + 8 <= w && fy >= 0 && fy <= h - 2) {
+                    // a texel every two pixels (a picture stretched to twice its size): lane k's
+                    // left tap is texel fx + (k + e) / 2, e the coordinate's half; the weights alternate
+                    halfStep = (u0 >> 15) & 1 ? 2 : 1;
+                    pa = tx + (size_t)fy * w + fx;
+                    pc = pa + w;
+                    const s16 f0 = (s16)((u0 >> 8) & 255), f1 = (s16)(((u0 + 32768) >> 8) & 255);
+                    f = _mm_set_epi16(f1, f0, f1, f0, f1, f0, f1, f0);
                     g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
                 } else if (cr.dv[s] == 0) {
                     // along a texture row: the rows and their weight are the same for every lane
@@ -1421,8 +1431,27 @@ void chainRow(const Batch& B, const ChainRow& cr, s64 xs, s64 xe, u32 idx) {
                 const __m128i iu = _mm_sub_epi16(k256, f), iv = _mm_sub_epi16(k256, g);
                 for (int ci = 0; ci < 4; ci++) {
                     if (!(chans >> ci & 1)) continue;
-                    const __m128i tl = texChannel(pa, ci), tr = texChannel(pb, ci);
-                    const __m128i bl = texChannel(pc, ci), br = texChannel(pd, ci);
+                    __m128i tl, tr, bl, br;
+                    if (halfStep) {
+                        const __m128i c0 = texChannel(pa, ci), c1 = texChannel(pc, ci);
+                        const __m128i e0 = _mm_srli_si128(c0, 2), e1 = _mm_srli_si128(c1, 2);
+                        if (halfStep == 1) {
+                            tl = _mm_unpacklo_epi16(c0, c0);
+                            tr = _mm_unpacklo_epi16(e0, e0);
+                            bl = _mm_unpacklo_epi16(c1, c1);
+                            br = _mm_unpacklo_epi16(e1, e1);
+                        } else {
+                            tl = _mm_unpacklo_epi16(c0, e0);
+                            tr = _mm_unpacklo_epi16(e0, _mm_srli_si128(c0, 4));
+                            bl = _mm_unpacklo_epi16(c1, e1);
+                            br = _mm_unpacklo_epi16(e1, _mm_srli_si128(c1, 4));
+                        }
+                    } else {
+                        tl = texChannel(pa, ci);
+                        tr = texChannel(pb, ci);
+                        bl = texChannel(pc, ci);
+                        br = texChannel(pd, ci);
+                    }
                     const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iu), _mm_mullo_epi16(tr, f)), k128), 8);
                     const __m128i bot = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iu), _mm_mullo_epi16(br, f)), k128), 8);
                     smp[s][ci] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, g)), k128), 8);
@@ -2002,7 +2031,7 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         if (xs > xe || !band.owns(y)) continue;
         const double fy = y + 0.5, fx = xs + 0.5;
         s64 z = zFlat ? zRow : roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
-        if (span) {
+        if (span && !chainTri) {
             // only what the span routine reads
             __m128i cv[2] = {chRow[0], chRow[1]};
             for (int ch = 0; ch < nch; ch++) {
