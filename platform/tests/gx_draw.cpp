@@ -676,6 +676,144 @@ TEST(GxDraw, IntensitySumsDrawnEightAtATimeMatchTheGeneralPath) {
     }
 }
 
+// Colour programmes of the full-screen effects' shape: every stage reads constants, its own texel
+// (a tap moved by a texture matrix) and the colour before. Eight pixels at a time and through the
+// general path, the pictures must agree bit for bit.
+struct ColourStage {
+    GXTexMapID map;  // 0: the colour texture, 1: the intensity one
+    f32 dx, dy;      // the tap's offset in texels
+    GXTevColorArg a, b, c, d;
+    GXTevOp op;
+    GXTevBias bias;
+    GXTevScale scale;
+    GXBool clamp;
+    GXTevKColorSel k;
+};
+
+struct ColourCase {
+    const char* name;
+    u16 w, h;  // the colour texture; the intensity one is as large
+    GXTexFmt fmt;
+    GXTexFilter filter;
+    GXTexWrapMode wrap;
+    f32 x0, y0, x1, y1;  // the quad on screen
+    f32 s1, t1;          // texture coordinates at the far corner (the near one is 0, 0)
+    f32 turn;            // the quad turned about its centre, in radians
+    bool add;            // blended: source plus destination
+    std::vector<ColourStage> st;
+};
+
+std::vector<u32> drawColour(const ColourCase& c, bool chain) {
+    GXHostSetChainPath(chain);
+    setup2D();
+    fillEfb(0x60A0E0FF);
+    setTexturedState();
+    static std::vector<u8> texels[2];
+    u32 seed = 777;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, (u8)(seed >> 24); };
+    GXTexObj tex[2];
+    for (int i = 0; i < 2; i++) {
+        texels[i].resize(size_t((c.w + 7) & ~7) * ((c.h + 7) & ~7) * 4);
+        for (u8& b : texels[i]) b = next();
+        GXInitTexObj(&tex[i], texels[i].data(), c.w, c.h, i ? GX_TF_I8 : c.fmt, c.wrap, c.wrap, GX_FALSE);
+        GXInitTexObjLOD(&tex[i], c.filter, c.filter, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&tex[i], GXTexMapID(GX_TEXMAP0 + i));
+    }
+    GXInvalidateTexAll();
+    const int n = (int)c.st.size();
+    GXSetNumTexGens((u8)n);
+    GXSetNumTevStages((u8)n);
+    for (int i = 0; i < n; i++) {
+        const ColourStage& st = c.st[i];
+        Mtx m;
+        MTXTrans(m, st.dx / c.w, st.dy / c.h, 0.0f);
+        GXLoadTexMtxImm(m, GX_TEXMTX0 + 3 * i, GX_MTX2x4);
+        GXSetTexCoordGen(GXTexCoordID(i), GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0 + 3 * i);
+        const GXTevStageID s = GXTevStageID(i);
+        GXSetTevOrder(s, GXTexCoordID(i), st.map, GX_COLOR_NULL);
+        GXSetTevKColorSel(s, st.k);
+        GXSetTevColorIn(s, st.a, st.b, st.c, st.d);
+        GXSetTevColorOp(s, st.op, st.bias, st.scale, st.clamp, GX_TEVPREV);
+        // the alpha side adds or subtracts alike, as the vector paths need
+        GXSetTevAlphaIn(s, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+        GXSetTevAlphaOp(s, st.op, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    }
+    GXSetTevColor(GX_TEVREG0, GXColor{200, 17, 96, 255});
+    GXSetTevKColor(GX_KCOLOR0, GXColor{179, 40, 227, 0});
+    GXSetAlphaUpdate(GX_FALSE);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);
+    if (c.add) GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+    const f32 cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2, cs = std::cos(c.turn), sn = std::sin(c.turn);
+    const f32 corner[4][4] = {{c.x0, c.y0, 0, 0}, {c.x1, c.y0, c.s1, 0}, {c.x1, c.y1, c.s1, c.t1}, {c.x0, c.y1, 0, c.t1}};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (const auto& k : corner) {
+        GXPosition3f32(cx + (k[0] - cx) * cs - (k[1] - cy) * sn, cy + (k[0] - cx) * sn + (k[1] - cy) * cs, 0);
+        GXTexCoord2f32(k[2], k[3]);
+    }
+    GXEnd();
+    GXDrawDone();
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) efb.push_back(GXHostGetEfbColor(x, y));
+    GXHostSetChainPath(true);
+    return efb;
+}
+
+TEST(GxDraw, ColourSumsDrawnEightAtATimeMatchTheGeneralPath) {
+    const GXTexMapID C = GX_TEXMAP0, I = GX_TEXMAP1;
+    // a tap: texel times an eighth added to the colour before, unclamped
+    auto tap = [](f32 dx, f32 dy, bool first) {
+        return ColourStage{GX_TEXMAP0, dx, dy, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, first ? GX_CC_ZERO : GX_CC_CPREV,
+                           GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEV_KCSEL_1_8};
+    };
+    auto taps = [&](f32 r, GXTevScale last) {
+        std::vector<ColourStage> v;
+        const f32 at[8][2] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}, {r, r}, {-r, r}, {r, -r}, {-r, -r}};
+        for (int i = 0; i < 8; i++) v.push_back(tap(at[i][0], at[i][1], i == 0));
+        v.back().scale = last;
+        v.back().clamp = GX_TRUE;
+        return v;
+    };
+    const std::vector<ColourStage> replace = {
+        {C, 0, 0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1}};
+    // intensity squared, times intensity, times colour
+    const std::vector<ColourStage> bright = {
+        {I, 0, 0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_TEXC, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1},
+        {I, 0, 0, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1},
+        {C, 0, 0, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1}};
+    // a lerp between texels, constants and the colour before, subtracted, biased and scaled
+    const std::vector<ColourStage> mixed = {
+        {C, 0.3f, 0, GX_CC_TEXC, GX_CC_C0, GX_CC_KONST, GX_CC_HALF, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_SCALE_2, GX_FALSE, GX_TEV_KCSEL_K0},
+        {I, 0, 1.5f, GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV, GX_TEV_SUB, GX_TB_ADDHALF, GX_CS_DIVIDE_2, GX_FALSE, GX_TEV_KCSEL_1},
+        {C, -2, 0, GX_CC_CPREV, GX_CC_TEXC, GX_CC_TEXC, GX_CC_CPREV, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_4, GX_FALSE, GX_TEV_KCSEL_1},
+        {C, 1, 1, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_2, GX_FALSE, GX_TEV_KCSEL_K0},
+        {I, 0, 0, GX_CC_TEXC, GX_CC_CPREV, GX_CC_HALF, GX_CC_TEXC, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4, GX_FALSE, GX_TEV_KCSEL_1},
+        {I, 0, 0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV, GX_TEV_SUB, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_TRUE, GX_TEV_KCSEL_K0}};
+    const ColourCase cases[] = {
+        {"eight taps two texels out, doubled", 320, 228, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 320, 228, 1, 1, 0, false, taps(2, GX_CS_SCALE_2)},
+        {"fractional taps, halved, added to the frame", 320, 228, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 320, 228, 1, 1, 0, true, taps(1.4f, GX_CS_DIVIDE_2)},
+        {"stretched to twice its size", 320, 228, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, false, replace},
+        {"stretched, the other half texel", 320, 228, GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, -1, 0, 639, 456, 1, 1, 0, false, replace},
+        {"stretched, wrapped at the edges", 64, 40, GX_TF_RGBA8, GX_LINEAR, GX_MIRROR, 3, 5, 600, 450, 5.3f, 5.6f, 0, true, replace},
+        {"bright pass, a texel a pixel", 640, 456, GX_TF_RGB565, GX_NEAR, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, false, bright},
+        {"bright pass, nearest, repeated, odd width", 60, 44, GX_TF_RGBA8, GX_NEAR, GX_REPEAT, 1.5f, 2.5f, 602.5f, 451, 3.3f, 2.7f, 0, false, bright},
+        {"lerps, biases and scales", 160, 114, GX_TF_RGBA8, GX_LINEAR, GX_CLAMP, -20.5f, 3, 630, 440, 1.2f, 0.9f, 0, false, mixed},
+        {"lerps, turned", 160, 114, GX_TF_RGB565, GX_LINEAR, GX_REPEAT, 80, 60, 560, 400, 1.7f, 1.3f, 0.4f, true, mixed},
+        {"quarter-size taps, turned", 160, 114, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 100, 50, 260, 164, 1, 1, -0.2f, false, taps(4, GX_CS_SCALE_1)},
+    };
+    for (const ColourCase& c : cases) {
+        const std::vector<u32> general = drawColour(c, false), fast = drawColour(c, true);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < fast.size(); i++)
+            if (fast[i] != general[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << c.name << ": first at x=" << first % 640 << " y=" << first / 640;
+        // the picture is drawn, not the clear colour
+        std::vector<u32> v = fast;
+        std::sort(v.begin(), v.end());
+        EXPECT_GT(std::unique(v.begin(), v.end()) - v.begin(), 200) << c.name;
+    }
+}
+
 // The display copy's vertical filter gives what the filter's sums give on the picture itself.
 TEST(GxCopy, VerticalFilterMatchesItsSums) {
     setup2D();
