@@ -1697,12 +1697,38 @@ inline f32 eyeDepth(const Regs& g, u32 z) {
     return den > 0.0f ? n * f / den : f;
 }
 
+// Can fogRow find the fog amounts? Perspective linear fog, the depth texture's own depths.
+inline bool fogRowFits(const Regs& g) { return g.fogType == GX_FOG_PERSP_LIN; }
+
+// fogAmount(g, eyeDepth(g, z[k])) for n depths, four at a time: the same float operations in the
+// same order, so the same amounts.
+void fogRow(const Regs& g, const u32* z, s64 n, s32* out) {
+    const f32 nf = g.fogNear * g.fogFar, span = g.fogFar - g.fogNear, range = g.fogEnd - g.fogStart;
+    const __m128 kMax = _mm_set1_ps(16777215.0f), kFar = _mm_set1_ps(g.fogFar), kSpan = _mm_set1_ps(span);
+    const __m128 kNF = _mm_set1_ps(nf), kStart = _mm_set1_ps(g.fogStart), kRange = _mm_set1_ps(range);
+    const __m128 kEnd = _mm_set1_ps(g.fogEnd), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (s64 k = 0; k < n; k += 4) {
+        const __m128 d = _mm_div_ps(_mm_cvtepi32_ps(_mm_loadu_si128((const __m128i*)(z + k))), kMax);
+        const __m128 den = _mm_sub_ps(kFar, _mm_mul_ps(d, kSpan));
+        const __m128 pos = _mm_cmpgt_ps(den, zero);
+        const __m128 ez = _mm_or_ps(_mm_and_ps(pos, _mm_div_ps(kNF, den)), _mm_andnot_ps(pos, kFar));
+        __m128 t;
+        if (range != 0.0f) t = _mm_div_ps(_mm_sub_ps(ez, kStart), kRange);
+        else t = _mm_and_ps(_mm_cmpge_ps(ez, kEnd), one);
+        // t < 0 gives 0 and t > 1 gives 1, as the scalar tests do (-0 and 0 give the same amount)
+        t = _mm_min_ps(_mm_max_ps(t, zero), one);
+        const __m128i f = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(t, _mm_set1_ps(256.0f)), _mm_set1_ps(0.5f)));
+        _mm_storeu_si128((__m128i*)(out + k), f);
+    }
+}
+
 // A row of a batch with a depth texture or indirect stages: the texels and depth of each pixel,
 // found one pixel at a time, for the TEV to run on two at a time.
 struct SpecialRowBuf {
     u32 tex[16][EFB_W];
-    u32 z[EFB_W];
+    u32 z[EFB_W + 3];
     f32 ez[EFB_W];
+    s32 fog[EFB_W + 3];  // fog amounts by depth, four at a time (see fogRow)
     u8 live[EFB_W];
     // a stage whose own coordinate is replaced by 0 samples where its indirect texel alone says:
     // its texel by indirect texel, looked up before sampling again
@@ -2133,6 +2159,12 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
             }
             const __m128i zero = _mm_setzero_si128();
             const __m128i rv[2] = {zero, zero};
+            // fog by the depth texture's depths: every pixel's amount at once
+            const bool fogByRow = fog && B.draw.zTexOp != GX_ZT_DISABLE && fogRowFits(g);
+            if (fogByRow) {
+                for (s64 k = n; k < ((n + 3) & ~3); k++) rb.z[k] = 0;
+                fogRow(g, rb.z, n, rb.fog);
+            }
             auto put = [&](s64 k, u32 c) {
                 const u32 zi = rb.z[k];
                 if (B.pe.plain) {
@@ -2146,7 +2178,9 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                 const s16 out[4] = {(s16)(c & 255), (s16)((c >> 8) & 255), (s16)((c >> 16) & 255), (s16)(c >> 24)};
                 s32 f = 0;
                 if (fog) {
-                    if (B.draw.zTexOp != GX_ZT_DISABLE) {
+                    if (fogByRow) {
+                        f = rb.fog[k];
+                    } else if (B.draw.zTexOp != GX_ZT_DISABLE) {
                         if (zi != fogZ) {
                             fogZ = zi;
                             fogF = fogAmount(g, eyeDepth(g, zi), (f32)zi / 16777215.0f);

@@ -863,6 +863,7 @@ struct SpecialCase {
     GXBlendMode blend;
     GXCompare alpha;       // first alpha comparison, against 96
     f32 turn;              // the quad turned about the screen centre, in radians
+    f32 fogStart = 100.0f, fogEnd = 700.0f;
 };
 
 std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
@@ -910,7 +911,7 @@ std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
     GXSetZCompLoc(c.zTex ? GX_FALSE : GX_TRUE);
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     GXSetAlphaCompare(c.alpha, 96, GX_AOP_AND, GX_ALWAYS, 0);
-    GXSetFog(c.fog, 100.0f, 700.0f, 1.0f, 1000.0f, GXColor{30, 200, 90, 255});
+    GXSetFog(c.fog, c.fogStart, c.fogEnd, 1.0f, 1000.0f, GXColor{30, 200, 90, 255});
     GXSetBlendMode(c.blend, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_OR);
     const f32 cs = std::cos(c.turn), sn = std::sin(c.turn);
     const f32 corner[4][4] = {{-250, -190, 0, 0}, {250, -190, 1.3f, 0}, {250, 190, 1.3f, 1.1f}, {-250, 190, 0, 1.1f}};
@@ -942,6 +943,9 @@ TEST(GxDraw, SpecialBatchesDrawnRowByRowMatchTheGeneralPath) {
         {"indirect, coordinate wrapped at 32, no blend", GX_ITW_32, false, GX_FOG_ORTHO_EXP, GX_BM_NONE, GX_NEQUAL, -0.7f},
         {"depth texture added after the alpha test, fog by depth", GX_MAX_ITWRAP, true, GX_FOG_PERSP_LIN, GX_BM_NONE, GX_GEQUAL, 0.2f},
         {"depth texture and a replaced coordinate, alpha blend", GX_ITW_0, true, GX_FOG_PERSP_EXP2, GX_BM_BLEND, GX_ALWAYS, 1.0f},
+        // the depths the texture gives lie at eye distances 1 to 1.006: fog from none to full over them
+        {"depth texture, fog ramping over its depths", GX_MAX_ITWRAP, true, GX_FOG_PERSP_LIN, GX_BM_NONE, GX_ALWAYS, 0.1f, 1.001f, 1.004f},
+        {"depth texture, a replaced coordinate, fog ramping, logic or", GX_ITW_0, true, GX_FOG_PERSP_LIN, GX_BM_LOGIC, GX_ALWAYS, -0.4f, 1.0f, 1.006f},
     };
     for (const auto& c : cases) {
         const std::vector<u32> general = drawSpecial(c, false);
