@@ -23,9 +23,9 @@ void GXHostReset();
 // line). The pixels are the same for every count.
 void GXHostSetThreads(int n);
 
-// Programmes that only add and subtract constant shares of intensity textures (the movie's YUV to
-// RGB) draw eight pixels at a time; off, they take the general path. The pixels are the same either
-// way (tests compare the two).
+// Programmes whose stages read only constants, their own texel and the colour before (the movie's
+// YUV to RGB, the full-screen effects' blurs) draw eight pixels at a time; off, they take the
+// general path. The pixels are the same either way (tests compare the two).
 void GXHostSetChainPath(bool on);
 
 // Batches with a depth texture or an indirect stage find their texels pixel by pixel, then run the

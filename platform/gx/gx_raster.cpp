@@ -1203,10 +1203,10 @@ inline bool tapInside(s64 c, s64 n) {
     return i >= 0 && i <= n - 2;
 }
 
-// Makes a batch from the processor's state.
-// Only bilinear intensity textures (every channel alike), constant weights, no raster colour, and
-// a pixel engine that writes colour alone with nothing to test qualify; anything else draws
-// through the general path.
+// The chain programme of a batch: stages that read constants, their own texel and the colour
+// before and write that colour, no raster colour, and a pixel engine that writes colour alone
+// (plain, or source plus destination) with nothing to test qualify; anything else draws through
+// the general path.
 bool g_chainOn = true;
 bool g_specialRowsOn = true;
 
