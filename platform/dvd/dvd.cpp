@@ -4,10 +4,12 @@
 #include "platform/dvd/dvd.h"
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -63,11 +65,36 @@ bool g_notifyTried;     // one try per root
 int g_rootWatch = -1;   // the watch on the root's parent, which reports only the root's own name
 std::string g_rootName;
 
+// Even an empty read costs a system call per open. Where it can, the descriptor raises SIGIO when
+// it queues a report; the handler only marks it, and the queue is read once something is marked.
+// A change made by this process is marked before its system call returns.
+bool g_signalled;                      // g_notify raises SIGIO for its reports
+std::atomic<bool> g_marked{true};      // a report may be queued
+
+void on_report(int) { g_marked.store(true); }
+
+// Asks for SIGIO on reports, unless something else already handles or ignores the signal.
+void signal_reports() {
+    struct sigaction old;
+    if (sigaction(SIGIO, nullptr, &old) != 0) return;
+    if ((old.sa_flags & SA_SIGINFO) || (old.sa_handler != SIG_DFL && old.sa_handler != on_report)) return;
+    struct sigaction sa = {};
+    sa.sa_handler = on_report;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(SIGIO, &sa, nullptr) != 0) return;
+    const int fl = fcntl(g_notify, F_GETFL);
+    if (fl < 0 || fcntl(g_notify, F_SETOWN, getpid()) != 0 || fcntl(g_notify, F_SETFL, fl | O_ASYNC) != 0) return;
+    g_marked.store(true);
+    g_signalled = true;
+}
+
 void drop_watches() {
     if (g_notify >= 0) ::close(g_notify);
     g_notify = -1;
     g_notifyTried = false;
     g_rootWatch = -1;
+    g_signalled = false;
 }
 
 constexpr u32 kChanged = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
@@ -87,6 +114,7 @@ bool watch_kept(const std::string& real, const std::string& root) {
             g_rootWatch = inotify_add_watch(g_notify, parent.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
             if (g_rootWatch < 0) drop_watches(), g_notifyTried = true;
         }
+        if (g_notify >= 0) signal_reports();
     }
     if (g_notify < 0) return false;
     if (inotify_add_watch(g_notify, real.c_str(), kChanged) < 0) return false;
@@ -100,6 +128,8 @@ bool watch_kept(const std::string& real, const std::string& root) {
 // Reads what the watches reported; true when something may have changed since the last call.
 bool notified() {
     if (g_notify < 0) return true;
+    // Unmarked before the read: a report queued after it marks again.
+    if (g_signalled && !g_marked.exchange(false)) return false;
     bool changed = false;
     alignas(inotify_event) char buf[4096];
     for (;;) {
@@ -179,6 +209,17 @@ bool regular_file(const std::string& real) {
     return lstat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The kept file of an entry when it is still the one at its path with nothing reported since, or
+// g_kept.size().
+size_t kept_watched(s32 entry) {
+    if (notified())
+        for (KeptFile& kf : g_kept) kf.watched = false;
+    for (size_t k = 0; k < g_kept.size(); k++)
+        if (g_kept[k].live && g_kept[k].entry == entry) return g_kept[k].watched ? k : g_kept.size();
+    return g_kept.size();
+}
+bool still_kept(s32 entry) { return kept_watched(entry) < g_kept.size(); }
+
 // The real path of a disc path (leading slashes gone), or "" when it does not exist or lies
 // outside the root.
 std::string resolve(const std::string& p) {
@@ -198,7 +239,8 @@ s32 entry_of(const char* path, bool check) {
     const std::string p = path;
     const auto seen = g_dvd.byPath.find(p);
     if (seen != g_dvd.byPath.end())
-        return !check || regular_file(g_dvd.entries[size_t(seen->second)]) ? seen->second : -1;
+        return !check || still_kept(seen->second) || regular_file(g_dvd.entries[size_t(seen->second)]) ? seen->second
+                                                                                                          : -1;
     const std::string r = resolve(p);
     if (r.empty() || !regular_file(r)) return -1;
     const auto known = g_dvd.byReal.find(r);

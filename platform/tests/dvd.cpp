@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,17 @@ TEST_F(DvdTest, KeptFilesSeeChangesAlongTheirPath) {
              ASSERT_EQ(std::rename(root.c_str(), (base + "/old").c_str()), 0);
              mkdir(root.c_str(), 0755);
              write(root + "/A.BIN", "fresh");
+         }},
+        {"/A.BIN", "another process renames a file over it",
+         [](const std::string&, const std::string& root) {
+             write(root + "/new", "fresh");
+             const std::string from = root + "/new", to = root + "/A.BIN";
+             const pid_t pid = fork();
+             ASSERT_GE(pid, 0);
+             if (pid == 0) _exit(std::rename(from.c_str(), to.c_str()) == 0 ? 0 : 1);
+             int status = 0;
+             ASSERT_EQ(waitpid(pid, &status, 0), pid);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
          }},
         {"/A.BIN", "rewritten in place",
          [](const std::string&, const std::string& root) { write(root + "/A.BIN", "fresh"); }},
