@@ -32,9 +32,9 @@ inline size_t room_of(u32 size) { return size == KLV_MELT_NOLIMIT ? SIZE_MAX : s
 
 // Copy at distance d >= 8: eight bytes at a time, each read lying wholly before its write, then the
 // remainder; nothing is written past q + n.
-inline void copy_far8(u8* q, size_t d, u32 n) {
+inline void copy_far8(u8* q, size_t d, size_t n) {
     const u8* s = q - d;
-    u32 i = 0;
+    size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         u64 v;
         std::memcpy(&v, s + i, 8);
@@ -44,7 +44,7 @@ inline void copy_far8(u8* q, size_t d, u32 n) {
 }
 
 // Copy of n bytes at distance d, byte by byte where the ranges overlap so short distances repeat.
-inline void copy_back(u8* q, size_t d, u32 n) {
+inline void copy_back(u8* q, size_t d, size_t n) {
     if (d >= 8) {
         copy_far8(q, d, n);
     } else if (d >= n) {
@@ -53,7 +53,7 @@ inline void copy_back(u8* q, size_t d, u32 n) {
         std::memset(q, q[-1], n);
     } else {
         const u8* s = q - d;
-        for (u32 i = 0; i < n; i++) q[i] = s[i];
+        for (size_t i = 0; i < n; i++) q[i] = s[i];
     }
 }
 
@@ -108,35 +108,32 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
             if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a copy");
             size_t d = ((t & 0x1F) << 8) | *p++;
             in--;
-            u32 n = ((t >> 5) & 3) + 4;
             if (d == 0 || d > size_t(q - dst)) melt_fatal(__LINE__, "klvUnpack() : copy before the start of the output");
+            // The continuations extend the same copy: it is made once, at its whole length.
+            size_t n = ((t >> 5) & 3) + 4;
+            while (in != 0 && (*p & 0xE0) == 0x60) {
+                n += *p++ & 0x1F;
+                in--;
+            }
             if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
-            if (fast && d >= 8) {
-                u64 v;
-                std::memcpy(&v, q - d, 8);
-                std::memcpy(q, &v, 8);
+            if (wide && d >= 8 && n + kSlack <= room) {
+                // Whole chunks, each read wholly before it is written; up to a chunk past the end.
+                if (d >= 32) {
+                    for (size_t k = 0; k < n; k += 32) std::memcpy(q + k, q + k - d, 32);
+                } else if (d >= 16) {
+                    for (size_t k = 0; k < n; k += 16) std::memcpy(q + k, q + k - d, 16);
+                } else {
+                    for (size_t k = 0; k < n; k += 8) {
+                        u64 v;
+                        std::memcpy(&v, q + k - d, 8);
+                        std::memcpy(q + k, &v, 8);
+                    }
+                }
             } else {
                 copy_back(q, d, n);
             }
             q += n;
             room -= n;
-            while (in != 0 && (*p & 0xE0) == 0x60) {
-                n = *p++ & 0x1F;
-                in--;
-                if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
-                if (wide && d >= 8 && room >= kSlack) {
-                    // At most 31 bytes: four words, each read wholly before it is written.
-                    for (int k = 0; k < 32; k += 8) {
-                        u64 v;
-                        std::memcpy(&v, q + k - d, 8);
-                        std::memcpy(q + k, &v, 8);
-                    }
-                } else {
-                    copy_back(q, d, n);
-                }
-                q += n;
-                room -= n;
-            }
         } else if (t & 0x40) {
             u32 n;
             if (t & 0x10) {

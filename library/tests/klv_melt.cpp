@@ -114,6 +114,45 @@ TEST(KlvMeltDeath, BadStreamsStop) {
     }
 }
 
+// Copies with their continuations at distances around the word sizes the decoder moves at once,
+// each once in the middle of the output (room for whole words past it) and once ending exactly at
+// the output's end; one byte less room is refused.
+TEST(KlvMelt, CopiesAtEveryDistanceClass) {
+    std::vector<u8> prefix(40);
+    for (size_t i = 0; i < prefix.size(); i++) prefix[i] = u8(i * 37 + 11);
+    std::vector<u8> tail(40, 0);
+    for (size_t i = 0; i < tail.size(); i++) tail[i] = u8(200 - i);
+    for (u32 d : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 40u}) {
+        for (bool last : {false, true}) {
+            SCOPED_TRACE("distance " + std::to_string(d) + (last ? ", ending the output" : ", in the middle"));
+            // 40 literal bytes, a copy of 7 + 31 + 31 + 9 bytes at distance d, then (or not) 40 more.
+            std::vector<u8> tokens = {u8(0x20), u8(prefix.size())};
+            tokens.insert(tokens.end(), prefix.begin(), prefix.end());
+            tokens.insert(tokens.end(), {u8(0xE0 | (d >> 8)), u8(d), 0x7F, 0x7F, 0x69});
+            std::vector<u8> expect = prefix;
+            for (int i = 0; i < 7 + 31 + 31 + 9; i++) expect.push_back(expect[expect.size() - d]);
+            if (!last) {
+                tokens.insert(tokens.end(), {u8(0x20), u8(tail.size())});
+                tokens.insert(tokens.end(), tail.begin(), tail.end());
+                expect.insert(expect.end(), tail.begin(), tail.end());
+            }
+            tokens.push_back(0);
+            EXPECT_EQ(unpack(tokens), expect) << "bare";
+            const std::vector<u8> in = with_header(tokens, u32(expect.size()));
+            std::vector<u8> out(expect.size() + 16, 0xEE);
+            klvUnpack(const_cast<u8*>(in.data()), out.data());
+            ASSERT_EQ(klvUnpackSize, expect.size());
+            EXPECT_TRUE(std::equal(expect.begin(), expect.end(), out.begin())) << "with a header";
+            EXPECT_EQ(std::count(out.begin() + long(expect.size()), out.end(), u8(0xEE)), 16) << "bytes after the output";
+            if (last) {
+                std::vector<u8> shortOut(expect.size() - 1);
+                EXPECT_DEATH(klvUnpack(const_cast<u8*>(in.data()), shortOut.data(), u32(in.size()), u32(shortOut.size())),
+                             "beyond the unpacked size");
+            }
+        }
+    }
+}
+
 // A buffer sized to the output exactly (as the game allocates it) keeps every byte after it: the
 // decoder writes no scratch past the last byte of a copy, with or without bounds given.
 TEST(KlvMelt, WritesNothingPastTheOutput) {
