@@ -321,6 +321,22 @@ void forget_event(ReadEvent* ev) {
         }
 }
 
+// Reads up to this size go through one staging buffer and are then copied to their destination.
+// In a virtual machine the kernel's first write to a page of the large arenas can cost microseconds
+// (a 48 KB read measured ten times slower than the same read into a buffer the kernel writes often),
+// far more than the copy; larger reads are few and go straight to their destination.
+constexpr u32 kStaged = 65536;
+std::vector<u8> g_staging;  // under g_lock
+
+// Reads n bytes at off into dst: the count read, 0 at the end of the file, -1 on an error.
+ssize_t read_at(int fd, u8* dst, u32 n, off_t off, bool staged) {
+    if (!staged) return pread(fd, dst, n, off);
+    if (g_staging.size() < kStaged) g_staging.resize(kStaged);
+    const ssize_t got = pread(fd, g_staging.data(), n, off);
+    if (got > 0) std::memcpy(dst, g_staging.data(), size_t(got));
+    return got;
+}
+
 // Completion in interrupt context: the data arrives now. Bytes past the end of the file read as 0.
 void complete_read(void* arg) {
     DVDFileInfo* fi;
@@ -338,7 +354,7 @@ void complete_read(void* arg) {
         u32 done = 0, len = fi->cb.length;
         bool ok = fi->hostFd >= 0;
         while (ok && done < len) {
-            ssize_t n = pread(fi->hostFd, dst + done, len - done, off_t(fi->cb.offset) + done);
+            ssize_t n = read_at(fi->hostFd, dst + done, len - done, off_t(fi->cb.offset) + done, len <= kStaged);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) ok = false;
             if (n <= 0) break;
