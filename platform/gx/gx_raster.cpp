@@ -1643,9 +1643,9 @@ struct Band {
 };
 
 // The indirect texel a stage's offset reads.
-inline u32 indTexel(const Batch& B, const StageSetup& ss, const double tc[8][3]) {
+// c: the indirect stage's coordinate (s, t, q).
+inline u32 indTexelAt(const Batch& B, const StageSetup& ss, const double* c) {
     const IndSetup& is = B.draw.ind[ss.ind];
-    const double* c = tc[is.ss.texcoord];
     double is_ = c[0], it = c[1];
     if (c[2] != 0.0 && c[2] != 1.0) { is_ /= c[2]; it /= c[2]; }  // dividing by 1 changes nothing
     is_ *= is.scaleS * is.ss.tex->width;
@@ -1656,6 +1656,10 @@ inline u32 indTexel(const Batch& B, const StageSetup& ss, const double tc[8][3])
         return (double)t > v ? t - 1 : t;
     };
     return sample(is.ss, fx(is_), fx(it), is.ss.magLinear);
+}
+
+inline u32 indTexel(const Batch& B, const StageSetup& ss, const double tc[8][3]) {
+    return indTexelAt(B, ss, tc[B.draw.ind[ss.ind].ss.texcoord]);
 }
 
 // The offset itself: the regular coordinate (normalised in, texels out) is wrapped or replaced by
@@ -1730,6 +1734,8 @@ struct SpecialRowBuf {
     f32 ez[EFB_W];
     s32 fog[EFB_W + 3];  // fog amounts by depth, four at a time (see fogRow)
     u8 live[EFB_W];
+    double tc[8][3][EFB_W];  // each texture coordinate along the row, stepped as one pixel at a time would
+    s64 u[EFB_W], v[EFB_W];  // one stage's texel coordinates
     // a stage whose own coordinate is replaced by 0 samples where its indirect texel alone says:
     // its texel by indirect texel, looked up before sampling again
     u32 memoKey[16][256], memoVal[16][256];
@@ -2112,50 +2118,82 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         if (rowsSpecial) {
             SpecialRowBuf& rb = t_rows;
             const s64 n = xe - xs + 1;
+            // depths and which pixels are drawn
             for (s64 k = 0; k < n; k++) {
                 const s64 zr = (z + 32768) >> 16;
-                u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
+                const u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
                 const bool live = !earlyZ || compare(g.zFunc, zi, gxwk.efbZ[idx + k]);
                 rb.live[k] = live;
-                if (live) {
-                    if (B.draw.anyTex) {
-                        for (int i = 0; i < nst; i++) {
-                            if (!ts[i].on) continue;
-                            const StageSetup& ss = B.draw.st[i];
-                            const int t = ts[i].coord;
-                            double s = tc[t][0], tt = tc[t][1];
-                            const double q = tc[t][2];
-                            if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }  // dividing by 1 changes nothing
-                            u32 texel;
-                            if (ss.ind >= 0) {
-                                const u32 it = indTexel(B, ss, tc);
-                                const u32 slot = memoSlot(it);
-                                if (memo[i] && rb.memoOk[i][slot] && rb.memoKey[i][slot] == it) {
-                                    texel = rb.memoVal[i][slot];
-                                } else {
-                                    indOffset(ss, it, s, tt);
-                                    texel = sample(ss, toFx(s * 65536.0), toFx(tt * 65536.0), linear[i]);
-                                    if (memo[i]) {
-                                        rb.memoOk[i][slot] = 1;
-                                        rb.memoKey[i][slot] = it;
-                                        rb.memoVal[i][slot] = texel;
-                                    }
-                                }
-                            } else {
-                                texel = sample(ss, toFx(s * ts[i].sw), toFx(tt * ts[i].sh), linear[i]);
-                            }
-                            rb.tex[i][k] = texel;
-                        }
-                        if (B.draw.zTexOp != GX_ZT_DISABLE && nst > 0 && ts[nst - 1].on) zi = depthTexel(B, rb.tex[nst - 1][k], zi);
-                    }
-                    rb.z[k] = zi;
-                    if (fog && B.draw.zTexOp == GX_ZT_DISABLE) rb.ez[k] = (f32)(w != 0.0 ? 1.0 / w : 0.0);
-                }
+                rb.z[k] = zi;
+                if (live && fog && B.draw.zTexOp == GX_ZT_DISABLE) rb.ez[k] = (f32)(w != 0.0 ? 1.0 / w : 0.0);
                 z += dz;
                 if (fog) w += pw.a;
+            }
+            if (B.draw.anyTex) {
+                // the coordinates by the same sums, one row at a time
                 for (int t = 0; t < 8; t++)
                     if (B.draw.texUsed[t])
-                        for (int c = 0; c < 3; c++) tc[t][c] += pt[t][c].a;
+                        for (int c = 0; c < 3; c++) {
+                            double* o = rb.tc[t][c];
+                            double cv = tc[t][c];
+                            const double a = pt[t][c].a;
+                            for (s64 k = 0; k < n; k++) {
+                                o[k] = cv;
+                                cv += a;
+                            }
+                        }
+                for (int i = 0; i < nst; i++) {
+                    if (!ts[i].on) continue;
+                    const StageSetup& ss = B.draw.st[i];
+                    const int t = ts[i].coord;
+                    const double *S = rb.tc[t][0], *T = rb.tc[t][1], *Q = rb.tc[t][2];
+                    u32* out = rb.tex[i];
+                    if (ss.ind >= 0) {
+                        const int ic = B.draw.ind[ss.ind].ss.texcoord;
+                        for (s64 k = 0; k < n; k++) {
+                            if (!rb.live[k]) continue;
+                            double s = S[k], tt = T[k];
+                            const double q = Q[k];
+                            if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }  // dividing by 1 changes nothing
+                            const double c[3] = {rb.tc[ic][0][k], rb.tc[ic][1][k], rb.tc[ic][2][k]};
+                            const u32 it = indTexelAt(B, ss, c);
+                            const u32 slot = memoSlot(it);
+                            u32 texel;
+                            if (memo[i] && rb.memoOk[i][slot] && rb.memoKey[i][slot] == it) {
+                                texel = rb.memoVal[i][slot];
+                            } else {
+                                indOffset(ss, it, s, tt);
+                                texel = sample(ss, toFx(s * 65536.0), toFx(tt * 65536.0), linear[i]);
+                                if (memo[i]) {
+                                    rb.memoOk[i][slot] = 1;
+                                    rb.memoKey[i][slot] = it;
+                                    rb.memoVal[i][slot] = texel;
+                                }
+                            }
+                            out[k] = texel;
+                        }
+                        continue;
+                    }
+                    // texel coordinates first, then the fetches
+                    const double sw = ts[i].sw, sh = ts[i].sh;
+                    for (s64 k = 0; k < n; k++) {
+                        double s = S[k], tt = T[k];
+                        const double q = Q[k];
+                        if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }
+                        rb.u[k] = toFx(s * sw);
+                        rb.v[k] = toFx(tt * sh);
+                    }
+                    if (linear[i]) {
+                        for (s64 k = 0; k < n; k++)
+                            if (rb.live[k]) out[k] = sample(ss, rb.u[k], rb.v[k], true);
+                    } else {
+                        for (s64 k = 0; k < n; k++)
+                            if (rb.live[k]) out[k] = sample(ss, rb.u[k], rb.v[k], false);
+                    }
+                }
+                if (B.draw.zTexOp != GX_ZT_DISABLE && nst > 0 && ts[nst - 1].on)
+                    for (s64 k = 0; k < n; k++)
+                        if (rb.live[k]) rb.z[k] = depthTexel(B, rb.tex[nst - 1][k], rb.z[k]);
             }
             const __m128i zero = _mm_setzero_si128();
             const __m128i rv[2] = {zero, zero};
