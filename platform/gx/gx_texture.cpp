@@ -1,5 +1,5 @@
 // Texture objects, palettes and the console's tiled texel formats: decoding into RGBA8 for the
-// rasteriser (cached until GXInvalidateTexAll) and encoding for EFB-to-texture copies.
+// rasteriser (cached; after GXInvalidateTexAll decoded again only if their bytes changed) and encoding for EFB-to-texture copies.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -310,7 +310,17 @@ void textureEncodeRows(void* destv, u32 format, u16 width, u16 height, const u32
 namespace {
 
 using Key = std::tuple<const void*, u32, u16, u16, u32, u32>;
-std::map<Key, std::unique_ptr<Decoded>> s_cache;
+// A decoded texture keeps the bytes it came from: after an invalidation it is decoded again only
+// if they changed (a copy into it, new data loaded there). One not asked for over many
+// invalidations is dropped, so textures the game no longer draws do not pile up.
+struct Entry {
+    std::unique_ptr<Decoded> d;
+    std::vector<u8> bytes;
+    u32 seen = 0;        // the invalidation count when last checked or decoded
+};
+std::map<Key, Entry> s_cache;
+u32 s_invalidations = 0;
+const u32 kKeepFor = 64;  // invalidations an unused entry survives
 
 // A large texture is decoded by every rasteriser thread, a share of the tile rows each.
 struct DecodeJob {
@@ -330,7 +340,9 @@ void decodeRows(int w, int n) {
 
 void textureInvalidateAll() {
     rasterSync();  // queued batches point at decoded textures
-    s_cache.clear();
+    s_invalidations++;
+    for (auto it = s_cache.begin(); it != s_cache.end();)
+        it = s_invalidations - it->second.seen > kKeepFor ? s_cache.erase(it) : std::next(it);
 }
 
 const Decoded* textureResolve(u32 mapId) {
@@ -340,8 +352,17 @@ const Decoded* textureResolve(u32 mapId) {
     const u32 slot = o.ci ? (o.tlut & 15) : 0;
     const u32 stamp = o.ci ? gxwk.tlut[slot].stamp : 0;
     const Key key(o.image, o.format, o.width, o.height, o.ci ? slot : 0xFFFFFFFFu, stamp);
+    const size_t size = GXGetTexBufferSize(o.width, o.height, o.format, GX_FALSE, 0);
     auto it = s_cache.find(key);
-    if (it != s_cache.end()) return it->second.get();
+    if (it != s_cache.end()) {
+        Entry& e = it->second;
+        if (e.seen == s_invalidations) return e.d.get();
+        if (e.bytes.size() == size && std::memcmp(e.bytes.data(), o.image, size) == 0) {
+            e.seen = s_invalidations;
+            return e.d.get();
+        }
+        s_cache.erase(it);  // nothing queued reads it: the invalidation waited for the rasteriser
+    }
     auto d = std::make_unique<Decoded>();
     d->image = o.image;
     d->format = o.format;
@@ -358,7 +379,11 @@ const Decoded* textureResolve(u32 mapId) {
         textureDecode(o.image, o.format, o.width, o.height, tlut, d->texels.data());
     }
     const Decoded* p = d.get();
-    s_cache.emplace(key, std::move(d));
+    Entry e;
+    e.d = std::move(d);
+    e.bytes.assign((const u8*)o.image, (const u8*)o.image + size);
+    e.seen = s_invalidations;
+    s_cache.emplace(key, std::move(e));
     return p;
 }
 

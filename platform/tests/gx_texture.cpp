@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gx/gx_state.h"
 #include "platform/tests/gx_scene.h"
 
 using namespace gxtest;
@@ -189,6 +190,45 @@ TEST(GxTexture, ChangedTextureMemoryIsReadAgainAfterInvalidate) {
     GXInvalidateTexAll();
     drawTex(0, 0, 8, 4);
     EXPECT_EQ(GXHostGetEfbColor(0, 0) >> 24, 99u);
+}
+
+// Effects copy the screen into the same buffers every frame and invalidate after each copy: the
+// copied-to texture must show the new pixels, while textures the copy did not touch keep their
+// decoded texels instead of being decoded again.
+TEST(GxTexture, InvalidateAfterCopyRereadsOnlyChangedTextures) {
+    setupTextured();
+    alignas(32) static u8 other[32];
+    std::memset(other, 7, sizeof other);
+    bindTex(other, 8, 4, GX_TF_I8);
+    drawTex(0, 0, 8, 4);
+    const gxi::Decoded* kept = gxi::textureResolve(GX_TEXMAP0);
+    ASSERT_NE(kept, nullptr);
+
+    alignas(32) static u8 dst[8 * 4 * 4];
+    GXSetTexCopySrc(0, 0, 8, 4);
+    GXSetTexCopyDst(8, 4, GX_TF_RGBA8, GX_FALSE);
+    const u32 shots[3] = {rgba(10, 20, 30, 255), rgba(200, 100, 50, 255), rgba(10, 20, 30, 255)};
+    for (u32 shot : shots) {
+        for (u32 y = 0; y < 4; y++)
+            for (u32 x = 0; x < 8; x++) GXHostSetEfbColor(x, y, shot + (x << 8));
+        GXCopyTex(dst, GX_FALSE);  // in place, over the last copy
+        GXInvalidateTexAll();
+        bindTex(dst, 8, 4, GX_TF_RGBA8);
+        drawTex(100, 0, 8, 4);
+        for (u32 x = 0; x < 8; x++) ASSERT_EQ(GXHostGetEfbColor(100 + x, 3), shot + (x << 8)) << std::hex << shot << " " << x;
+    }
+
+    bindTex(other, 8, 4, GX_TF_I8);
+    EXPECT_EQ(gxi::textureResolve(GX_TEXMAP0), kept);
+    drawTex(200, 0, 8, 4);
+    EXPECT_EQ(GXHostGetEfbColor(207, 3) >> 24, 7u);
+
+    // long unused, dropped from the cache: decoded again from its current bytes
+    for (int i = 0; i < 200; i++) GXInvalidateTexAll();
+    other[31] = 66;
+    drawTex(200, 0, 8, 4);
+    EXPECT_EQ(GXHostGetEfbColor(207, 3) >> 24, 66u);
+    EXPECT_EQ(GXHostGetEfbColor(206, 3) >> 24, 7u);
 }
 
 TEST(GxTexture, ScreenCaptureIntoTextureDrawsBackTheSamePixels) {
