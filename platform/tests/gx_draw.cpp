@@ -573,6 +573,25 @@ namespace {
 // The movie's shape of programme: Y, V and U intensity planes, each added or subtracted with a
 // constant weight, then scaled. Drawn eight pixels at a time and through the general path, the
 // pictures must agree bit for bit.
+// Draws the quad (x0,y0)-(x1,y1) turned about its centre, texture coordinates 0..s1, 0..t1, and
+// reads back the frame; the chain path is switched back on for the tests that follow.
+std::vector<u32> drawTurnedQuad(f32 x0, f32 y0, f32 x1, f32 y1, f32 s1, f32 t1, f32 turn) {
+    const f32 cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, cs = std::cos(turn), sn = std::sin(turn);
+    const f32 corner[4][4] = {{x0, y0, 0, 0}, {x1, y0, s1, 0}, {x1, y1, s1, t1}, {x0, y1, 0, t1}};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (const auto& k : corner) {
+        GXPosition3f32(cx + (k[0] - cx) * cs - (k[1] - cy) * sn, cy + (k[0] - cx) * sn + (k[1] - cy) * cs, 0);
+        GXTexCoord2f32(k[2], k[3]);
+    }
+    GXEnd();
+    GXDrawDone();
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) efb.push_back(GXHostGetEfbColor(x, y));
+    GXHostSetChainPath(true);
+    return efb;
+}
+
 struct ChainCase {
     const char* name;
     u16 w, h;             // the Y plane; U and V are half of it each way
@@ -638,20 +657,7 @@ std::vector<u32> drawChain(const ChainCase& c, bool chain) {
     GXSetNumTevStages(6);
     GXSetAlphaUpdate(GX_FALSE);
     GXSetZMode(c.zOn ? GX_TRUE : GX_FALSE, GX_ALWAYS, GX_FALSE);
-    const f32 cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2, cs = std::cos(c.turn), sn = std::sin(c.turn);
-    const f32 corner[4][4] = {{c.x0, c.y0, 0, 0}, {c.x1, c.y0, c.s1, 0}, {c.x1, c.y1, c.s1, c.t1}, {c.x0, c.y1, 0, c.t1}};
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    for (const auto& k : corner) {
-        GXPosition3f32(cx + (k[0] - cx) * cs - (k[1] - cy) * sn, cy + (k[0] - cx) * sn + (k[1] - cy) * cs, 0);
-        GXTexCoord2f32(k[2], k[3]);
-    }
-    GXEnd();
-    GXDrawDone();
-    std::vector<u32> efb;
-    for (u32 y = 0; y < 456; y++)
-        for (u32 x = 0; x < 640; x++) efb.push_back(GXHostGetEfbColor(x, y));
-    GXHostSetChainPath(true);
-    return efb;
+    return drawTurnedQuad(c.x0, c.y0, c.x1, c.y1, c.s1, c.t1, c.turn);
 }
 
 TEST(GxDraw, IntensitySumsDrawnEightAtATimeMatchTheGeneralPath) {
@@ -743,20 +749,7 @@ std::vector<u32> drawColour(const ColourCase& c, bool chain) {
     GXSetAlphaUpdate(GX_FALSE);
     GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);
     if (c.add) GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
-    const f32 cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2, cs = std::cos(c.turn), sn = std::sin(c.turn);
-    const f32 corner[4][4] = {{c.x0, c.y0, 0, 0}, {c.x1, c.y0, c.s1, 0}, {c.x1, c.y1, c.s1, c.t1}, {c.x0, c.y1, 0, c.t1}};
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    for (const auto& k : corner) {
-        GXPosition3f32(cx + (k[0] - cx) * cs - (k[1] - cy) * sn, cy + (k[0] - cx) * sn + (k[1] - cy) * cs, 0);
-        GXTexCoord2f32(k[2], k[3]);
-    }
-    GXEnd();
-    GXDrawDone();
-    std::vector<u32> efb;
-    for (u32 y = 0; y < 456; y++)
-        for (u32 x = 0; x < 640; x++) efb.push_back(GXHostGetEfbColor(x, y));
-    GXHostSetChainPath(true);
-    return efb;
+    return drawTurnedQuad(c.x0, c.y0, c.x1, c.y1, c.s1, c.t1, c.turn);
 }
 
 TEST(GxDraw, ColourSumsDrawnEightAtATimeMatchTheGeneralPath) {
