@@ -306,13 +306,15 @@ struct PixelProg {
     bool zWrite;
 };
 
-// A programme whose colour stages read only constants, their own texel and the colour before
-// them, and all write it: each channel is then a running sum that 16-bit lanes hold exactly,
-// eight pixels at a time (the movie's YUV to RGB shape, the full-screen effects' blurs).
-enum { CH_CONST = 0, CH_TEX = 1, CH_PREV = 2 };
+// A programme whose colour stages read only constants, their own texel and the colours earlier
+// stages wrote: each channel is then a running sum that 16-bit lanes hold exactly, eight pixels at
+// a time (the movie's YUV to RGB shape, the full-screen effects' blurs and mixes).
+enum { CH_CONST = 0, CH_TEX = 1, CH_REG = 2 };
 
 struct ChainStage {
     u8 src[4];       // where a, b, c and d come from
+    u8 reg[4];       // for a register input: which register (previous, 0, 1, 2)
+    u8 out;          // the register the stage writes
     u8 tch[4][3];    // for a texel input: the texel channel feeding each colour channel
     u8 sub;
     u8 scale;        // 0 one, 1 two, 2 four, 3 half
@@ -1203,10 +1205,10 @@ inline bool tapInside(s64 c, s64 n) {
     return i >= 0 && i <= n - 2;
 }
 
-// The chain programme of a batch: stages that read constants, their own texel and the colour
-// before and write that colour, no raster colour, and a pixel engine that writes colour alone
-// (plain, or source plus destination) with nothing to test qualify; anything else draws through
-// the general path.
+// The chain programme of a batch: stages that read constants, their own texel and the colours
+// earlier stages wrote (not their alphas), no raster colour, and a pixel engine that writes colour
+// alone (plain, or source plus destination) with nothing to test qualify; anything else draws
+// through the general path.
 bool g_chainOn = true;
 bool g_specialRowsOn = true;
 
@@ -1229,27 +1231,30 @@ void buildChain(Batch& B) {
     } else {
         return;
     }
+    // registers whose colour (alpha) an earlier stage wrote; the rest hold their set values
+    bool wc[4] = {false, false, false, false}, wa[4] = {false, false, false, false};
     for (int i = 0; i < n; i++) {
         const StageProg& sp = B.prog[i];
         const StageSetup& ss = B.draw.st[i];
         ChainStage& cs = ch.st[i];
-        if (sp.cop.compare || sp.cout != R_PREV || sp.rasCh >= 0) return;
+        if (sp.cop.compare || sp.rasCh >= 0) return;
         for (int j = 0; j < 4; j++) {
             const int reg = sp.cidx[j] / 4;
             const bool rep = (sp.cidx[j] & 3) == 3;
             cs.src[j] = CH_CONST;
+            cs.reg[j] = 0;
             for (int k = 0; k < 3; k++) {
                 const int c = rep ? 3 : k;
                 s16 v = 0;
                 switch (reg) {
-                case R_PREV:
-                    if (i > 0) {
-                        if (rep) return;  // the alpha before is not followed
-                        cs.src[j] = CH_PREV;
+                case R_PREV: case R_C0: case R_C1: case R_C2:
+                    if (rep ? wa[reg] : wc[reg]) {
+                        if (rep) return;  // a written alpha is not followed
+                        cs.src[j] = CH_REG;
+                        cs.reg[j] = (u8)reg;
                     }
-                    v = B.regInit[R_PREV][c];
+                    v = B.regInit[reg][c];
                     break;
-                case R_C0: case R_C1: case R_C2: v = B.regInit[reg][c]; break;
                 case R_KON: v = sp.kon[c]; break;
                 case R_ONE: v = 255; break;
                 case R_HALF: v = 128; break;
@@ -1279,6 +1284,9 @@ void buildChain(Batch& B) {
             cs.off[k] = cs.aZero && ((cs.src[1] == CH_CONST && cs.k[1][k] == 0) || (cs.src[2] == CH_CONST && cs.k[2][k] == 0));
         cs.lo = (s16)o.lo;
         cs.hi = (s16)o.hi;
+        cs.out = sp.cout;
+        wc[sp.cout] = true;
+        wa[sp.aout] = true;
     }
     ch.ok = true;
 }
@@ -1311,236 +1319,279 @@ inline __m128i texChannel(const u32* p, int c) {
 // Is the texture's every texel grey, its channels alike (intensity formats)?
 inline bool greyFormat(u32 fmt) { return fmt == GX_TF_I8 || fmt == GX_TF_I4; }
 
-// One row of a chain batch whose coordinates stay within 2^29 (see chainFits). Lanes past the
-// row's end repeat its last pixel and are not written.
-void chainRow(const Batch& B, const ChainRow& cr, s64 xs, s64 xe, u32 idx) {
+// The stages' constants in every lane, made once a row.
+struct ChainLanes {
+    __m128i kv[16][4][3], lo[16], hi[16], bias[16];
+};
+
+void chainLanes(const Batch& B, ChainLanes& L) {
+    for (int i = 0; i < B.g.numStages; i++) {
+        const ChainStage& cs = B.chain.st[i];
+        for (int j = 0; j < 4; j++)
+            for (int k = 0; k < 3; k++) L.kv[i][j][k] = _mm_set1_epi16(cs.k[j][k]);
+        L.lo[i] = _mm_set1_epi16(cs.lo);
+        L.hi[i] = _mm_set1_epi16(cs.hi);
+        L.bias[i] = _mm_set1_epi16(cs.bias);
+    }
+}
+
+// Runs a chain batch's stages over eight pixels, stage i reading the texel channels
+// smp[sample[i]], and writes the first `count` of them from d on.
+inline void chainEight(const Batch& B, const ChainLanes& L, const __m128i (*smp)[4], const s8* sample, u32* d, s64 count) {
     const ChainProg& ch = B.chain;
     const int nst = B.g.numStages;
-    const s64 last = xe - xs;
     const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
     const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
     const __m128i m = _mm_set1_epi32((int)B.pe.mask), nm = _mm_set1_epi32((int)~B.pe.mask);
-    u32* const efb = gxwk.efbColor;
-    // the stages' constants in every lane
-    __m128i kv[16][4][3], lo[16], hi[16], bias[16];
+    const bool full = count >= 8;
+    // per channel: d * 256 +/- (a * (256 - c) + b * c) + bias, scaled, rounded once, clamped;
+    // the term t fits 16 bits unsigned, so every split below is exact (see tevCombine).
+    // The registers, previous first; a stage reads only those earlier stages wrote.
+    __m128i x[4][3] = {};
     for (int i = 0; i < nst; i++) {
         const ChainStage& cs = ch.st[i];
-        for (int j = 0; j < 4; j++)
-            for (int k = 0; k < 3; k++) kv[i][j][k] = _mm_set1_epi16(cs.k[j][k]);
-        lo[i] = _mm_set1_epi16(cs.lo);
-        hi[i] = _mm_set1_epi16(cs.hi);
-        bias[i] = _mm_set1_epi16(cs.bias);
+        const __m128i* tv = cs.src[0] == CH_TEX || cs.src[1] == CH_TEX || cs.src[2] == CH_TEX || cs.src[3] == CH_TEX
+                                ? smp[sample[i]] : nullptr;
+        const __m128i m255 = _mm_set1_epi16(255);
+        for (int k = 0; k < 3; k++) {
+            auto in = [&](int j) {
+                if (cs.src[j] == CH_TEX) return tv[cs.tch[j][k]];
+                if (cs.src[j] == CH_REG) return j < 3 ? _mm_and_si128(x[cs.reg[j]][k], m255) : x[cs.reg[j]][k];
+                return L.kv[i][j][k];
+            };
+            __m128i d = in(3);
+            if (cs.src[3] != CH_CONST) d = _mm_add_epi16(d, L.bias[i]);
+            __m128i r;
+            if (cs.off[k]) {
+                static const int mul[4] = {1, 2, 4, 1};
+                r = cs.scale == 3 ? _mm_srai_epi16(_mm_add_epi16(d, one), 1)
+                                  : _mm_mullo_epi16(d, _mm_set1_epi16((s16)mul[cs.scale]));
+            } else {
+                __m128i c = in(2);
+                if (cs.src[2] != CH_CONST) c = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+                __m128i t = _mm_mullo_epi16(in(1), c);
+                if (!cs.aZero) t = _mm_add_epi16(t, _mm_mullo_epi16(in(0), _mm_sub_epi16(k256, c)));
+                switch (cs.scale) {
+                case 0:
+                    r = cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(127)), 8))
+                               : _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, k128), 8));
+                    break;
+                case 1:
+                    d = _mm_slli_epi16(d, 1);
+                    r = cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(63)), 7))
+                               : _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(64)), 7));
+                    break;
+                case 2:
+                    d = _mm_slli_epi16(d, 2);
+                    r = cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(31)), 6))
+                               : _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(32)), 6));
+                    break;
+                default:
+                    d = _mm_add_epi16(d, one);
+                    r = _mm_srai_epi16(cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, m255), 8))
+                                              : _mm_add_epi16(d, _mm_srli_epi16(t, 8)), 1);
+                    break;
+                }
+            }
+            x[cs.out][k] = _mm_min_epi16(_mm_max_epi16(r, L.lo[i]), L.hi[i]);
+        }
     }
+    // the last stage's colour as r | g << 8 | b << 16, each clamped to 0..255
+    const __m128i* xo = x[ch.st[nst - 1].out];
+    const __m128i rg = _mm_unpacklo_epi8(_mm_packus_epi16(xo[0], zero), _mm_packus_epi16(xo[1], zero));
+    const __m128i b0 = _mm_unpacklo_epi8(_mm_packus_epi16(xo[2], zero), zero);
+    __m128i px[2] = {_mm_unpacklo_epi16(rg, b0), _mm_unpackhi_epi16(rg, b0)};
+    alignas(16) u32 old[8] = {};
+    if (full) {
+        _mm_store_si128((__m128i*)old, _mm_loadu_si128((const __m128i*)d));
+        _mm_store_si128((__m128i*)(old + 4), _mm_loadu_si128((const __m128i*)(d + 4)));
+    } else {
+        for (s64 k = 0; k < count; k++) old[k] = d[k];
+    }
+    if (!ch.blendSrc || ch.blendDst) {
+        // each channel min(255, s + d) with factors one or zero
+        for (int h = 0; h < 2; h++) {
+            const __m128i s = ch.blendSrc ? px[h] : zero;
+            const __m128i dd = ch.blendDst ? _mm_load_si128((const __m128i*)(old + 4 * h)) : zero;
+            px[h] = _mm_adds_epu8(s, dd);
+        }
+    }
+    for (int h = 0; h < 2; h++)
+        px[h] = _mm_or_si128(_mm_and_si128(_mm_load_si128((const __m128i*)(old + 4 * h)), nm), _mm_and_si128(px[h], m));
+    if (full) {
+        _mm_storeu_si128((__m128i*)d, px[0]);
+        _mm_storeu_si128((__m128i*)(d + 4), px[1]);
+    } else {
+        alignas(16) u32 c[8];
+        _mm_store_si128((__m128i*)c, px[0]);
+        _mm_store_si128((__m128i*)(c + 4), px[1]);
+        for (s64 k = 0; k < count; k++) d[k] = c[k];
+    }
+}
+
+// Eight samples of one texture as channel lanes (the channels in `chans`, a bit each; all of a grey
+// texture's): lane k at u + k * du, v + k * dv (16.16 texels, within 2^29); lanes from n on repeat
+// lane n - 1.
+void chainSample(const StageSetup& ss, bool linear, u8 chans, s32 u, s32 du, s32 v, s32 dv, s32 n, __m128i out[4]) {
+    const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+    const bool full = n >= 8;
+    const Decoded* t = ss.tex;
+    const s32 w = t->width, h = t->height;
+    const u32* tx = t->texels.data();
+    const bool grey = greyFormat(t->format);
+    if (grey) chans = 1;
+    if (!linear) {
+        // nearest: one texel a lane
+        alignas(16) u32 q[8];
+        const u32* p = q;
+        const s32 fx = u >> 16, fy = v >> 16;
+        if (full && du == 65536 && dv == 0 && fx >= 0 && fx + 8 <= w && fy >= 0 && fy < h) {
+            p = tx + (size_t)fy * w + fx;
+        } else {
+            for (int k = 0; k < 8; k++) {
+                const s32 at = k < n ? k : n - 1;
+                const s32 x = wrapCoord((u + at * du) >> 16, w, ss.wrapS);
+                const s32 y = wrapCoord((v + at * dv) >> 16, h, ss.wrapT);
+                q[k] = tx[(size_t)y * w + x];
+            }
+        }
+        for (int c = 0; c < 4; c++)
+            if (chans >> c & 1) out[c] = texChannel(p, c);
+    } else {
+        alignas(16) u32 a[8], b[8], c[8], d[8];
+        const u32 *pa = a, *pb = b, *pc = c, *pd = d;
+        int halfStep = 0;
+        __m128i f, g;
+        const s32 u0 = u - 32768, v0 = v - 32768;
+        const s32 fx = u0 >> 16, fy = v0 >> 16;
+        if (full && du == 65536 && dv == 0 && fx >= 0 && fx + 8 <= w - 1 && fy >= 0 && fy <= h - 2) {
+            // a texel a pixel along a row, inside the texture: consecutive taps, one weight
+            pa = tx + (size_t)fy * w + fx;
+            pb = pa + 1;
+            pc = pa + w;
+            pd = pc + 1;
+            f = _mm_set1_epi16((s16)((u0 >> 8) & 255));
+            g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
+        } else if (full && du == 32768 && dv == 0 && fx >= 0 && fx + 8 <= w && fy >= 0 && fy <= h - 2) {
+            // a texel every two pixels (a picture stretched to twice its size): lane k's
+            // left tap is texel fx + (k + e) / 2, e the coordinate's half; the weights alternate
+            halfStep = (u0 >> 15) & 1 ? 2 : 1;
+            pa = tx + (size_t)fy * w + fx;
+            pc = pa + w;
+            const s16 f0 = (s16)((u0 >> 8) & 255), f1 = (s16)(((u0 + 32768) >> 8) & 255);
+            f = _mm_set_epi16(f1, f0, f1, f0, f1, f0, f1, f0);
+            g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
+        } else if (dv == 0) {
+            // along a texture row: the rows and their weight are the same for every lane
+            alignas(16) u16 fu[8];
+            s32 y0 = fy, y1 = fy + 1;
+            if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, ss.wrapT); y0 = wrapCoord(y0, h, ss.wrapT); }
+            const u32* r0 = tx + (size_t)y0 * w;
+            const u32* r1 = tx + (size_t)y1 * w;
+            for (int k = 0; k < 8; k++) {
+                const s32 uu = u0 + (k < n ? k : n - 1) * du;
+                s32 x0 = uu >> 16, x1 = x0 + 1;
+                if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
+                a[k] = r0[x0];
+                b[k] = r0[x1];
+                c[k] = r1[x0];
+                d[k] = r1[x1];
+                fu[k] = (u16)((uu >> 8) & 255);
+            }
+            f = _mm_load_si128((const __m128i*)fu);
+            g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
+        } else {
+            alignas(16) u16 fu[8], fv[8];
+            for (int k = 0; k < 8; k++) {
+                const s32 at = k < n ? k : n - 1;
+                const s32 uu = u0 + at * du, vv = v0 + at * dv;
+                // the taps of linearTap, wrapped at the texture's edges
+                s32 x0 = uu >> 16, y0 = vv >> 16, x1 = x0 + 1, y1 = y0 + 1;
+                if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
+                if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, ss.wrapT); y0 = wrapCoord(y0, h, ss.wrapT); }
+                const u32* r0 = tx + (size_t)y0 * w;
+                const u32* r1 = tx + (size_t)y1 * w;
+                a[k] = r0[x0];
+                b[k] = r0[x1];
+                c[k] = r1[x0];
+                d[k] = r1[x1];
+                fu[k] = (u16)((uu >> 8) & 255);
+                fv[k] = (u16)((vv >> 8) & 255);
+            }
+            f = _mm_load_si128((const __m128i*)fu);
+            g = _mm_load_si128((const __m128i*)fv);
+        }
+        // the same sums as samplePairInside, a channel at a time
+        const __m128i iu = _mm_sub_epi16(k256, f), iv = _mm_sub_epi16(k256, g);
+        for (int ci = 0; ci < 4; ci++) {
+            if (!(chans >> ci & 1)) continue;
+            __m128i tl, tr, bl, br;
+            if (halfStep) {
+                const __m128i c0 = texChannel(pa, ci), c1 = texChannel(pc, ci);
+                const __m128i e0 = _mm_srli_si128(c0, 2), e1 = _mm_srli_si128(c1, 2);
+                if (halfStep == 1) {
+                    tl = _mm_unpacklo_epi16(c0, c0);
+                    tr = _mm_unpacklo_epi16(e0, e0);
+                    bl = _mm_unpacklo_epi16(c1, c1);
+                    br = _mm_unpacklo_epi16(e1, e1);
+                } else {
+                    tl = _mm_unpacklo_epi16(c0, e0);
+                    tr = _mm_unpacklo_epi16(e0, _mm_srli_si128(c0, 4));
+                    bl = _mm_unpacklo_epi16(c1, e1);
+                    br = _mm_unpacklo_epi16(e1, _mm_srli_si128(c1, 4));
+                }
+            } else {
+                tl = texChannel(pa, ci);
+                tr = texChannel(pb, ci);
+                bl = texChannel(pc, ci);
+                br = texChannel(pd, ci);
+            }
+            const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iu), _mm_mullo_epi16(tr, f)), k128), 8);
+            const __m128i bot = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iu), _mm_mullo_epi16(br, f)), k128), 8);
+            out[ci] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, g)), k128), 8);
+        }
+    }
+    if (grey) out[1] = out[2] = out[3] = out[0];
+}
+
+// One stage's texels along a row from each pixel's own coordinates (16.16 texels): eight at a time
+// where the eight step evenly and stay within 2^29, one at a time otherwise; the same texels as
+// sample() either way. Writes out[0] up to the end of the last group of eight.
+void sampleRow(const StageSetup& ss, bool linear, const s64* u, const s64* v, s64 n, u32* out) {
+    const s64 lim = s64(1) << 29;
+    auto near = [&](s64 c) { return c > -lim && c < lim; };
+    for (s64 o = 0; o < n; o += 8) {
+        const s32 m = (s32)std::min<s64>(8, n - o);
+        const s64 *uu = u + o, *vv = v + o;
+        const s64 du = m > 1 ? uu[1] - uu[0] : 0, dv = m > 1 ? vv[1] - vv[0] : 0;
+        bool even = near(du) && near(dv);
+        for (s32 k = 0; k < m && even; k++)
+            even = uu[k] == uu[0] + k * du && vv[k] == vv[0] + k * dv && near(uu[k]) && near(vv[k]);
+        if (!even) {
+            for (s32 k = 0; k < m; k++) out[o + k] = sample(ss, uu[k], vv[k], linear);
+            continue;
+        }
+        __m128i c[4];
+        chainSample(ss, linear, 15, (s32)uu[0], (s32)du, (s32)vv[0], (s32)dv, m, c);
+        const __m128i rg = _mm_or_si128(c[0], _mm_slli_epi16(c[1], 8)), ba = _mm_or_si128(c[2], _mm_slli_epi16(c[3], 8));
+        _mm_storeu_si128((__m128i*)(out + o), _mm_unpacklo_epi16(rg, ba));
+        _mm_storeu_si128((__m128i*)(out + o + 4), _mm_unpackhi_epi16(rg, ba));
+    }
+}
+
+// One row of a chain batch whose coordinates stay within 2^29 (see chainFits). Lanes past the
+// row's end repeat its last pixel and are not written.
+void chainRow(const Batch& B, const ChainRow& cr, s64 xs, s64 xe, u32 idx) {
+    const s64 last = xe - xs;
+    ChainLanes L;
+    chainLanes(B, L);
     __m128i smp[16][4];
     for (s64 o = 0; o <= last; o += 8) {
         const bool full = o + 7 <= last;
-        for (int s = 0; s < cr.nSamples; s++) {
-            const StageSetup& ss = *cr.ss[s];
-            const Decoded* t = ss.tex;
-            const s32 w = t->width, h = t->height;
-            const u32* tx = t->texels.data();
-            const bool grey = greyFormat(t->format);
-            const u8 chans = grey ? 1 : cr.chans[s];
-            const s32 n = full ? 8 : (s32)(last - o) + 1;
-            if (!cr.linear[s]) {
-                // nearest: one texel a lane
-                alignas(16) u32 q[8];
-                const u32* p = q;
-                const s32 u0 = (s32)(cr.u[s] + o * cr.du[s]), v0 = (s32)(cr.v[s] + o * cr.dv[s]);
-                const s32 fx = u0 >> 16, fy = v0 >> 16;
-                if (full && cr.du[s] == 65536 && cr.dv[s] == 0 && fx >= 0 && fx + 8 <= w && fy >= 0 && fy < h) {
-                    p = tx + (size_t)fy * w + fx;
-                } else {
-                    const s32 du = (s32)cr.du[s], dv = (s32)cr.dv[s];
-                    for (int k = 0; k < 8; k++) {
-                        const s32 at = k < n ? k : n - 1;
-                        const s32 x = wrapCoord((u0 + at * du) >> 16, w, ss.wrapS);
-                        const s32 y = wrapCoord((v0 + at * dv) >> 16, h, ss.wrapT);
-                        q[k] = tx[(size_t)y * w + x];
-                    }
-                }
-                for (int c = 0; c < 4; c++)
-                    if (chans >> c & 1) smp[s][c] = texChannel(p, c);
-            } else {
-                alignas(16) u32 a[8], b[8], c[8], d[8];
-                const u32 *pa = a, *pb = b, *pc = c, *pd = d;
-                int halfStep = 0;
-                __m128i f, g;
-                const s32 u0 = (s32)(cr.u[s] + o * cr.du[s] - 32768), v0 = (s32)(cr.v[s] + o * cr.dv[s] - 32768);
-                const s32 fx = u0 >> 16, fy = v0 >> 16;
-                if (full && cr.du[s] == 65536 && cr.dv[s] == 0 && fx >= 0 && fx + 8 <= w - 1 && fy >= 0 && fy <= h - 2) {
-                    // a texel a pixel along a row, inside the texture: consecutive taps, one weight
-                    pa = tx + (size_t)fy * w + fx;
-                    pb = pa + 1;
-                    pc = pa + w;
-                    pd = pc + 1;
-                    f = _mm_set1_epi16((s16)((u0 >> 8) & 255));
-                    g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
-                } else if (full && cr.du[s] == 32768 && cr.dv[s] == 0 && fx >= 0 && fx + 8 <= w && fy >= 0 && fy <= h - 2) {
-                    // a texel every two pixels (a picture stretched to twice its size): lane k's
-                    // left tap is texel fx + (k + e) / 2, e the coordinate's half; the weights alternate
-                    halfStep = (u0 >> 15) & 1 ? 2 : 1;
-                    pa = tx + (size_t)fy * w + fx;
-                    pc = pa + w;
-                    const s16 f0 = (s16)((u0 >> 8) & 255), f1 = (s16)(((u0 + 32768) >> 8) & 255);
-                    f = _mm_set_epi16(f1, f0, f1, f0, f1, f0, f1, f0);
-                    g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
-                } else if (cr.dv[s] == 0) {
-                    // along a texture row: the rows and their weight are the same for every lane
-                    alignas(16) u16 fu[8];
-                    const s32 du = (s32)cr.du[s];
-                    s32 y0 = fy, y1 = fy + 1;
-                    if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, ss.wrapT); y0 = wrapCoord(y0, h, ss.wrapT); }
-                    const u32* r0 = tx + (size_t)y0 * w;
-                    const u32* r1 = tx + (size_t)y1 * w;
-                    for (int k = 0; k < 8; k++) {
-                        const s32 uu = u0 + (k < n ? k : n - 1) * du;
-                        s32 x0 = uu >> 16, x1 = x0 + 1;
-                        if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
-                        a[k] = r0[x0];
-                        b[k] = r0[x1];
-                        c[k] = r1[x0];
-                        d[k] = r1[x1];
-                        fu[k] = (u16)((uu >> 8) & 255);
-                    }
-                    f = _mm_load_si128((const __m128i*)fu);
-                    g = _mm_set1_epi16((s16)((v0 >> 8) & 255));
-                } else {
-                    alignas(16) u16 fu[8], fv[8];
-                    const s32 du = (s32)cr.du[s], dv = (s32)cr.dv[s];
-                    for (int k = 0; k < 8; k++) {
-                        const s32 at = k < n ? k : n - 1;
-                        const s32 uu = u0 + at * du, vv = v0 + at * dv;
-                        // the taps of linearTap, wrapped at the texture's edges
-                        s32 x0 = uu >> 16, y0 = vv >> 16, x1 = x0 + 1, y1 = y0 + 1;
-                        if ((u32)x0 >= (u32)(w - 1)) { x1 = wrapCoord(x1, w, ss.wrapS); x0 = wrapCoord(x0, w, ss.wrapS); }
-                        if ((u32)y0 >= (u32)(h - 1)) { y1 = wrapCoord(y1, h, ss.wrapT); y0 = wrapCoord(y0, h, ss.wrapT); }
-                        const u32* r0 = tx + (size_t)y0 * w;
-                        const u32* r1 = tx + (size_t)y1 * w;
-                        a[k] = r0[x0];
-                        b[k] = r0[x1];
-                        c[k] = r1[x0];
-                        d[k] = r1[x1];
-                        fu[k] = (u16)((uu >> 8) & 255);
-                        fv[k] = (u16)((vv >> 8) & 255);
-                    }
-                    f = _mm_load_si128((const __m128i*)fu);
-                    g = _mm_load_si128((const __m128i*)fv);
-                }
-                // the same sums as samplePairInside, a channel at a time
-                const __m128i iu = _mm_sub_epi16(k256, f), iv = _mm_sub_epi16(k256, g);
-                for (int ci = 0; ci < 4; ci++) {
-                    if (!(chans >> ci & 1)) continue;
-                    __m128i tl, tr, bl, br;
-                    if (halfStep) {
-                        const __m128i c0 = texChannel(pa, ci), c1 = texChannel(pc, ci);
-                        const __m128i e0 = _mm_srli_si128(c0, 2), e1 = _mm_srli_si128(c1, 2);
-                        if (halfStep == 1) {
-                            tl = _mm_unpacklo_epi16(c0, c0);
-                            tr = _mm_unpacklo_epi16(e0, e0);
-                            bl = _mm_unpacklo_epi16(c1, c1);
-                            br = _mm_unpacklo_epi16(e1, e1);
-                        } else {
-                            tl = _mm_unpacklo_epi16(c0, e0);
-                            tr = _mm_unpacklo_epi16(e0, _mm_srli_si128(c0, 4));
-                            bl = _mm_unpacklo_epi16(c1, e1);
-                            br = _mm_unpacklo_epi16(e1, _mm_srli_si128(c1, 4));
-                        }
-                    } else {
-                        tl = texChannel(pa, ci);
-                        tr = texChannel(pb, ci);
-                        bl = texChannel(pc, ci);
-                        br = texChannel(pd, ci);
-                    }
-                    const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tl, iu), _mm_mullo_epi16(tr, f)), k128), 8);
-                    const __m128i bot = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(bl, iu), _mm_mullo_epi16(br, f)), k128), 8);
-                    smp[s][ci] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bot, g)), k128), 8);
-                }
-            }
-            if (grey) smp[s][1] = smp[s][2] = smp[s][3] = smp[s][0];
-        }
-        // per channel: d * 256 +/- (a * (256 - c) + b * c) + bias, scaled, rounded once, clamped;
-        // the term t fits 16 bits unsigned, so every split below is exact (see tevCombine)
-        __m128i x[3] = {zero, zero, zero};
-        for (int i = 0; i < nst; i++) {
-            const ChainStage& cs = ch.st[i];
-            const __m128i* tv = cs.src[0] == CH_TEX || cs.src[1] == CH_TEX || cs.src[2] == CH_TEX || cs.src[3] == CH_TEX
-                                    ? smp[cr.sample[i]] : nullptr;
-            const __m128i m255 = _mm_set1_epi16(255);
-            for (int k = 0; k < 3; k++) {
-                auto in = [&](int j) {
-                    if (cs.src[j] == CH_TEX) return tv[cs.tch[j][k]];
-                    if (cs.src[j] == CH_PREV) return j < 3 ? _mm_and_si128(x[k], m255) : x[k];
-                    return kv[i][j][k];
-                };
-                __m128i d = in(3);
-                if (cs.src[3] != CH_CONST) d = _mm_add_epi16(d, bias[i]);
-                __m128i r;
-                if (cs.off[k]) {
-                    static const int mul[4] = {1, 2, 4, 1};
-                    r = cs.scale == 3 ? _mm_srai_epi16(_mm_add_epi16(d, one), 1)
-                                      : _mm_mullo_epi16(d, _mm_set1_epi16((s16)mul[cs.scale]));
-                } else {
-                    __m128i c = in(2);
-                    if (cs.src[2] != CH_CONST) c = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
-                    __m128i t = _mm_mullo_epi16(in(1), c);
-                    if (!cs.aZero) t = _mm_add_epi16(t, _mm_mullo_epi16(in(0), _mm_sub_epi16(k256, c)));
-                    switch (cs.scale) {
-                    case 0:
-                        r = cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(127)), 8))
-                                   : _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, k128), 8));
-                        break;
-                    case 1:
-                        d = _mm_slli_epi16(d, 1);
-                        r = cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(63)), 7))
-                                   : _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(64)), 7));
-                        break;
-                    case 2:
-                        d = _mm_slli_epi16(d, 2);
-                        r = cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(31)), 6))
-                                   : _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(32)), 6));
-                        break;
-                    default:
-                        d = _mm_add_epi16(d, one);
-                        r = _mm_srai_epi16(cs.sub ? _mm_sub_epi16(d, _mm_srli_epi16(_mm_add_epi16(t, m255), 8))
-                                                  : _mm_add_epi16(d, _mm_srli_epi16(t, 8)), 1);
-                        break;
-                    }
-                }
-                x[k] = _mm_min_epi16(_mm_max_epi16(r, lo[i]), hi[i]);
-            }
-        }
-        // r | g << 8 | b << 16, each clamped to 0..255
-        const __m128i rg = _mm_unpacklo_epi8(_mm_packus_epi16(x[0], zero), _mm_packus_epi16(x[1], zero));
-        const __m128i b0 = _mm_unpacklo_epi8(_mm_packus_epi16(x[2], zero), zero);
-        __m128i px[2] = {_mm_unpacklo_epi16(rg, b0), _mm_unpackhi_epi16(rg, b0)};
-        u32* d = efb + idx + (u32)o;
-        alignas(16) u32 old[8] = {};
-        if (full) {
-            _mm_store_si128((__m128i*)old, _mm_loadu_si128((const __m128i*)d));
-            _mm_store_si128((__m128i*)(old + 4), _mm_loadu_si128((const __m128i*)(d + 4)));
-        } else {
-            for (s64 k = 0; o + k <= last; k++) old[k] = d[k];
-        }
-        if (!ch.blendSrc || ch.blendDst) {
-            // each channel min(255, s + d) with factors one or zero
-            for (int h = 0; h < 2; h++) {
-                const __m128i s = ch.blendSrc ? px[h] : zero;
-                const __m128i dd = ch.blendDst ? _mm_load_si128((const __m128i*)(old + 4 * h)) : zero;
-                px[h] = _mm_adds_epu8(s, dd);
-            }
-        }
-        for (int h = 0; h < 2; h++)
-            px[h] = _mm_or_si128(_mm_and_si128(_mm_load_si128((const __m128i*)(old + 4 * h)), nm), _mm_and_si128(px[h], m));
-        if (full) {
-            _mm_storeu_si128((__m128i*)d, px[0]);
-            _mm_storeu_si128((__m128i*)(d + 4), px[1]);
-        } else {
-            alignas(16) u32 c[8];
-            _mm_store_si128((__m128i*)c, px[0]);
-            _mm_store_si128((__m128i*)(c + 4), px[1]);
-            for (s64 k = 0; o + k <= last; k++) d[k] = c[k];
-        }
+        for (int s = 0; s < cr.nSamples; s++)
+            chainSample(*cr.ss[s], cr.linear[s], cr.chans[s], (s32)(cr.u[s] + o * cr.du[s]), (s32)cr.du[s],
+                        (s32)(cr.v[s] + o * cr.dv[s]), (s32)cr.dv[s], full ? 8 : (s32)(last - o) + 1, smp[s]);
+        chainEight(B, L, smp, cr.sample, gxwk.efbColor + idx + (u32)o, full ? 8 : last - o + 1);
     }
 }
 
@@ -1642,20 +1693,28 @@ struct Band {
     bool owns(s32 y) const { return n == 1 || ((y >> shift) % n) == w; }
 };
 
-// The indirect texel a stage's offset reads.
+// Where a stage's indirect texel lies, in 16.16 texels of the indirect texture.
 // c: the indirect stage's coordinate (s, t, q).
-inline u32 indTexelAt(const Batch& B, const StageSetup& ss, const double* c) {
-    const IndSetup& is = B.draw.ind[ss.ind];
+inline void indCoord(const IndSetup& is, const double* c, s64& u, s64& v) {
     double is_ = c[0], it = c[1];
     if (c[2] != 0.0 && c[2] != 1.0) { is_ /= c[2]; it /= c[2]; }  // dividing by 1 changes nothing
     is_ *= is.scaleS * is.ss.tex->width;
     it *= is.scaleT * is.ss.tex->height;
-    const auto fx = [](double v) {
-        v = (v < -1.0e9 ? -1.0e9 : (v > 1.0e9 ? 1.0e9 : v)) * 65536.0;
-        const s64 t = (s64)v;  // exact floor: truncation, one lower for negative fractions
-        return (double)t > v ? t - 1 : t;
+    const auto fx = [](double x) {
+        x = (x < -1.0e9 ? -1.0e9 : (x > 1.0e9 ? 1.0e9 : x)) * 65536.0;
+        const s64 t = (s64)x;  // exact floor: truncation, one lower for negative fractions
+        return (double)t > x ? t - 1 : t;
     };
-    return sample(is.ss, fx(is_), fx(it), is.ss.magLinear);
+    u = fx(is_);
+    v = fx(it);
+}
+
+// The indirect texel a stage's offset reads.
+inline u32 indTexelAt(const Batch& B, const StageSetup& ss, const double* c) {
+    const IndSetup& is = B.draw.ind[ss.ind];
+    s64 u, v;
+    indCoord(is, c, u, v);
+    return sample(is.ss, u, v, is.ss.magLinear);
 }
 
 inline u32 indTexel(const Batch& B, const StageSetup& ss, const double tc[8][3]) {
@@ -1726,6 +1785,89 @@ void fogRow(const Regs& g, const u32* z, s64 n, s32* out) {
     }
 }
 
+// floor(c[k] * a * b) for a row of n values, two at a time where both lie within 31 bits (the
+// same doubles, so the same floors); scalar(k) gives any other.
+template <class Scalar>
+inline void floorRow(const double* c, double a, double b, s64 n, s64* out, Scalar scalar) {
+    const __m128d va = _mm_set1_pd(a), vb = _mm_set1_pd(b), lim = _mm_set1_pd(2147483647.0);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    s64 k = 0;
+    for (; k + 1 < n; k += 2) {
+        const __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + k), va), vb);
+        if (_mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(v, magnitude), lim)) != 3) {
+            out[k] = scalar(k);
+            out[k + 1] = scalar(k + 1);
+            continue;
+        }
+        // truncation, one lower where that rounded a negative fraction up
+        __m128i t = _mm_cvttpd_epi32(v);
+        const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), v)), _MM_SHUFFLE(3, 3, 2, 0));
+        t = _mm_add_epi32(t, up);
+        _mm_storeu_si128((__m128i*)(out + k), _mm_unpacklo_epi32(t, _mm_srai_epi32(t, 31)));
+    }
+    if (k < n) out[k] = scalar(k);
+}
+
+// A constant colour c fogged by each pixel's amount and written with nothing left to test, plain or
+// by a logic op, eight pixels at a time: writePixelFog's sums. fog and live hold n pixels' amounts
+// and whether each is drawn, readable up to the end of the last group of eight.
+void fogConstRow(const Batch& B, u32 c, const s32* fog, const u8* live, s64 n, u32* d) {
+    const Regs& g = B.g;
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
+    const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+    const __m128i cr = _mm_set1_epi16((s16)(c & 255)), cg = _mm_set1_epi16((s16)((c >> 8) & 255));
+    const __m128i cb = _mm_set1_epi16((s16)((c >> 16) & 255)), ca = _mm_set1_epi16((s16)((c >> 24) << 8));
+    const __m128i fr = _mm_set1_epi16(g.fogColor.r), fg = _mm_set1_epi16(g.fogColor.g), fb = _mm_set1_epi16(g.fogColor.b);
+    const __m128i m = _mm_set1_epi32((int)B.pe.mask);
+    const __m128i dstA = _mm_set1_epi32((int)((u32)g.dstAlpha << 24)), rgb = _mm_set1_epi32(0x00FFFFFF);
+    const u8 op = g.blendMode == GX_BM_LOGIC ? g.logicOp : (u8)GX_LO_COPY;
+    auto logic = [&](__m128i s, __m128i t) {
+        switch (op) {
+        case GX_LO_CLEAR: return zero;
+        case GX_LO_AND: return _mm_and_si128(s, t);
+        case GX_LO_REVAND: return _mm_andnot_si128(t, s);
+        case GX_LO_COPY: return s;
+        case GX_LO_INVAND: return _mm_andnot_si128(s, t);
+        case GX_LO_NOOP: return t;
+        case GX_LO_XOR: return _mm_xor_si128(s, t);
+        case GX_LO_OR: return _mm_or_si128(s, t);
+        case GX_LO_NOR: return _mm_xor_si128(_mm_or_si128(s, t), ones);
+        case GX_LO_EQUIV: return _mm_xor_si128(_mm_xor_si128(s, t), ones);
+        case GX_LO_INV: return _mm_xor_si128(t, ones);
+        case GX_LO_REVOR: return _mm_or_si128(s, _mm_xor_si128(t, ones));
+        case GX_LO_INVCOPY: return _mm_xor_si128(s, ones);
+        case GX_LO_INVOR: return _mm_or_si128(_mm_xor_si128(s, ones), t);
+        case GX_LO_NAND: return _mm_xor_si128(_mm_and_si128(s, t), ones);
+        default: return ones;
+        }
+    };
+    for (s64 o = 0; o < n; o += 8) {
+        const s64 count = std::min<s64>(8, n - o);
+        const __m128i f = _mm_packs_epi32(_mm_loadu_si128((const __m128i*)(fog + o)), _mm_loadu_si128((const __m128i*)(fog + o + 4)));
+        const __m128i inv = _mm_sub_epi16(k256, f);
+        // (x * (256 - f) + fog * f + 128) >> 8 stays below 65536
+        auto mix = [&](__m128i x, __m128i y) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, inv), _mm_mullo_epi16(y, f)), k128), 8);
+        };
+        const __m128i rg = _mm_or_si128(mix(cr, fr), _mm_slli_epi16(mix(cg, fg), 8)), ba = _mm_or_si128(mix(cb, fb), ca);
+        const __m128i src[2] = {_mm_unpacklo_epi16(rg, ba), _mm_unpackhi_epi16(rg, ba)};
+        alignas(16) u32 old[8] = {};
+        for (s64 k = 0; k < count; k++) old[k] = d[o + k];
+        const __m128i lv = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(live + o)), zero);
+        const __m128i on[2] = {_mm_cmpgt_epi32(_mm_unpacklo_epi16(lv, zero), zero), _mm_cmpgt_epi32(_mm_unpackhi_epi16(lv, zero), zero)};
+        alignas(16) u32 out[8];
+        for (int h = 0; h < 2; h++) {
+            const __m128i t = _mm_load_si128((const __m128i*)(old + 4 * h));
+            __m128i v = logic(src[h], t);
+            if (g.dstAlphaOn) v = _mm_or_si128(_mm_and_si128(v, rgb), dstA);
+            v = _mm_or_si128(_mm_andnot_si128(m, t), _mm_and_si128(v, m));
+            v = _mm_or_si128(_mm_and_si128(on[h], v), _mm_andnot_si128(on[h], t));
+            _mm_store_si128((__m128i*)(out + 4 * h), v);
+        }
+        for (s64 k = 0; k < count; k++) d[o + k] = out[k];
+    }
+}
+
 // A row of a batch with a depth texture or indirect stages: the texels and depth of each pixel,
 // found one pixel at a time, for the TEV to run on two at a time.
 struct SpecialRowBuf {
@@ -1733,9 +1875,10 @@ struct SpecialRowBuf {
     u32 z[EFB_W + 3];
     f32 ez[EFB_W];
     s32 fog[EFB_W + 3];  // fog amounts by depth, four at a time (see fogRow)
-    u8 live[EFB_W];
+    u8 live[EFB_W + 7];
     double tc[8][3][EFB_W];  // each texture coordinate along the row, stepped as one pixel at a time would
     s64 u[EFB_W], v[EFB_W];  // one stage's texel coordinates
+    u32 ind[EFB_W];          // one stage's indirect texels
     // a stage whose own coordinate is replaced by 0 samples where its indirect texel alone says:
     // its texel by indirect texel, looked up before sampling again
     u32 memoKey[16][256], memoVal[16][256];
@@ -1993,6 +2136,25 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
             if (memo[i]) std::memset(t_rows.memoOk[i], 0, sizeof t_rows.memoOk[i]);
         }
     }
+    // a chain programme runs over the row's texels eight pixels at a time (nothing is tested, so
+    // every pixel is drawn), each stage reading its own texels
+    const bool rowsChain = rowsSpecial && B.chain.ok;
+    // a constant colour fogged by the depth texture's depths, nothing tested after the depth and no
+    // depth written (the focus map's shape)
+    const bool rowsFogConst = rowsSpecial && !rowsChain && tevConst && fog && B.draw.zTexOp != GX_ZT_DISABLE &&
+                              fogRowFits(g) && (B.pe.alphaAlways || alphaPass(g, constC >> 24)) &&
+                              (earlyZ || !g.zCompare) && !B.pe.zWrite && g.blendMode != GX_BM_BLEND &&
+                              g.blendMode != GX_BM_SUBTRACT;
+    ChainLanes rowLanes;
+    u8 rowChans[16] = {};
+    static constexpr s8 kOwnTexels[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    if (rowsChain) {
+        chainLanes(B, rowLanes);
+        for (int i = 0; i < nst; i++)
+            for (int j = 0; j < 4; j++)
+                if (B.chain.st[i].src[j] == CH_TEX)
+                    for (int c = 0; c < 3; c++) rowChans[i] |= (u8)(1 << B.chain.st[i].tch[j][c]);
+    }
 
     // each edge bounds the span on one side: the bound is a floor division whose numerator grows
     // by a fixed step per row, so quotient and remainder are carried from row to row
@@ -2118,17 +2280,20 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         if (rowsSpecial) {
             SpecialRowBuf& rb = t_rows;
             const s64 n = xe - xs + 1;
-            // depths and which pixels are drawn
+            // depths and which pixels are drawn (a test that always passes reads no depth)
+            const bool testZ = earlyZ && g.zFunc != GX_ALWAYS;
             for (s64 k = 0; k < n; k++) {
                 const s64 zr = (z + 32768) >> 16;
                 const u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
-                const bool live = !earlyZ || compare(g.zFunc, zi, gxwk.efbZ[idx + k]);
+                const bool live = !testZ || compare(g.zFunc, zi, gxwk.efbZ[idx + k]);
                 rb.live[k] = live;
                 rb.z[k] = zi;
                 if (live && fog && B.draw.zTexOp == GX_ZT_DISABLE) rb.ez[k] = (f32)(w != 0.0 ? 1.0 / w : 0.0);
                 z += dz;
                 if (fog) w += pw.a;
             }
+            // a coordinate whose q is 0 or 1 along the whole row divides by nothing
+            auto qFlat = [&](int t) { return pt[t][2].a == 0.0 && (tc[t][2] == 0.0 || tc[t][2] == 1.0); };
             if (B.draw.anyTex) {
                 // the coordinates by the same sums, one row at a time
                 for (int t = 0; t < 8; t++)
@@ -2137,6 +2302,12 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                             double* o = rb.tc[t][c];
                             double cv = tc[t][c];
                             const double a = pt[t][c].a;
+                            if (a == 0.0) {
+                                // level along the row: from the second pixel on every sum is cv + a
+                                o[0] = cv;
+                                std::fill(o + 1, o + n, cv + a);
+                                continue;
+                            }
                             for (s64 k = 0; k < n; k++) {
                                 o[k] = cv;
                                 cv += a;
@@ -2149,14 +2320,39 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                     const double *S = rb.tc[t][0], *T = rb.tc[t][1], *Q = rb.tc[t][2];
                     u32* out = rb.tex[i];
                     if (ss.ind >= 0) {
-                        const int ic = B.draw.ind[ss.ind].ss.texcoord;
+                        // the indirect texels first, a row at a time
+                        const IndSetup& is = B.draw.ind[ss.ind];
+                        const int ic = is.ss.texcoord;
+                        if (qFlat(ic)) {
+                            const double *IS = rb.tc[ic][0], *IT = rb.tc[ic][1];
+                            const double a = is.scaleS * is.ss.tex->width, b = is.scaleT * is.ss.tex->height;
+                            auto one = [&](s64 k, bool second) {
+                                const double c[3] = {IS[k], IT[k], rb.tc[ic][2][k]};
+                                s64 u, v;
+                                indCoord(is, c, u, v);
+                                return second ? v : u;
+                            };
+                            floorRow(IS, a, 65536.0, n, rb.u, [&](s64 k) { return one(k, false); });
+                            floorRow(IT, b, 65536.0, n, rb.v, [&](s64 k) { return one(k, true); });
+                        } else {
+                            for (s64 k = 0; k < n; k++) {
+                                const double c[3] = {rb.tc[ic][0][k], rb.tc[ic][1][k], rb.tc[ic][2][k]};
+                                indCoord(is, c, rb.u[k], rb.v[k]);
+                            }
+                        }
+                        sampleRow(is.ss, is.ss.magLinear, rb.u, rb.v, n, rb.ind);
+                        u32 lastIt = 0, lastTexel = 0;
+                        bool haveLast = false;
                         for (s64 k = 0; k < n; k++) {
                             if (!rb.live[k]) continue;
+                            const u32 it = rb.ind[k];
+                            if (memo[i] && haveLast && it == lastIt) {
+                                out[k] = lastTexel;  // the neighbour's indirect texel, so its texel
+                                continue;
+                            }
                             double s = S[k], tt = T[k];
                             const double q = Q[k];
                             if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }  // dividing by 1 changes nothing
-                            const double c[3] = {rb.tc[ic][0][k], rb.tc[ic][1][k], rb.tc[ic][2][k]};
-                            const u32 it = indTexelAt(B, ss, c);
                             const u32 slot = memoSlot(it);
                             u32 texel;
                             if (memo[i] && rb.memoOk[i][slot] && rb.memoKey[i][slot] == it) {
@@ -2170,30 +2366,43 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                                     rb.memoVal[i][slot] = texel;
                                 }
                             }
+                            lastIt = it;
+                            lastTexel = texel;
+                            haveLast = true;
                             out[k] = texel;
                         }
                         continue;
                     }
                     // texel coordinates first, then the fetches
                     const double sw = ts[i].sw, sh = ts[i].sh;
-                    for (s64 k = 0; k < n; k++) {
-                        double s = S[k], tt = T[k];
-                        const double q = Q[k];
-                        if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }
-                        rb.u[k] = toFx(s * sw);
-                        rb.v[k] = toFx(tt * sh);
-                    }
-                    if (linear[i]) {
-                        for (s64 k = 0; k < n; k++)
-                            if (rb.live[k]) out[k] = sample(ss, rb.u[k], rb.v[k], true);
+                    if (qFlat(t)) {
+                        floorRow(S, sw, 1.0, n, rb.u, [&](s64 k) { return toFx(S[k] * sw); });
+                        floorRow(T, sh, 1.0, n, rb.v, [&](s64 k) { return toFx(T[k] * sh); });
                     } else {
-                        for (s64 k = 0; k < n; k++)
-                            if (rb.live[k]) out[k] = sample(ss, rb.u[k], rb.v[k], false);
+                        for (s64 k = 0; k < n; k++) {
+                            double s = S[k], tt = T[k];
+                            const double q = Q[k];
+                            if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }
+                            rb.u[k] = toFx(s * sw);
+                            rb.v[k] = toFx(tt * sh);
+                        }
                     }
+                    sampleRow(ss, linear[i], rb.u, rb.v, n, out);
                 }
                 if (B.draw.zTexOp != GX_ZT_DISABLE && nst > 0 && ts[nst - 1].on)
                     for (s64 k = 0; k < n; k++)
                         if (rb.live[k]) rb.z[k] = depthTexel(B, rb.tex[nst - 1][k], rb.z[k]);
+            }
+            if (rowsChain) {
+                __m128i smp[16][4];
+                for (s64 o = 0; o < n; o += 8) {
+                    // lanes past the row's end read texels of earlier rows and are not written
+                    for (int i = 0; i < nst; i++)
+                        for (int c = 0; c < 4; c++)
+                            if (rowChans[i] >> c & 1) smp[i][c] = texChannel(rb.tex[i] + o, c);
+                    chainEight(B, rowLanes, smp, kOwnTexels, gxwk.efbColor + idx + (u32)o, std::min<s64>(8, n - o));
+                }
+                continue;
             }
             const __m128i zero = _mm_setzero_si128();
             const __m128i rv[2] = {zero, zero};
@@ -2202,6 +2411,10 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
             if (fogByRow) {
                 for (s64 k = n; k < ((n + 3) & ~3); k++) rb.z[k] = 0;
                 fogRow(g, rb.z, n, rb.fog);
+                if (rowsFogConst) {
+                    fogConstRow(B, constC, rb.fog, rb.live, n, gxwk.efbColor + idx);
+                    continue;
+                }
             }
             auto put = [&](s64 k, u32 c) {
                 const u32 zi = rb.z[k];

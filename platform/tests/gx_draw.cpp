@@ -694,6 +694,7 @@ struct ColourStage {
     GXTevScale scale;
     GXBool clamp;
     GXTevKColorSel k;
+    GXTevRegID out = GX_TEVPREV;
 };
 
 struct ColourCase {
@@ -739,7 +740,7 @@ std::vector<u32> drawColour(const ColourCase& c, bool chain) {
         GXSetTevOrder(s, GXTexCoordID(i), st.map, GX_COLOR_NULL);
         GXSetTevKColorSel(s, st.k);
         GXSetTevColorIn(s, st.a, st.b, st.c, st.d);
-        GXSetTevColorOp(s, st.op, st.bias, st.scale, st.clamp, GX_TEVPREV);
+        GXSetTevColorOp(s, st.op, st.bias, st.scale, st.clamp, st.out);
         // the alpha side adds or subtracts alike, as the vector paths need
         GXSetTevAlphaIn(s, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
         GXSetTevAlphaOp(s, st.op, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
@@ -782,6 +783,13 @@ TEST(GxDraw, ColourSumsDrawnEightAtATimeMatchTheGeneralPath) {
         {C, 1, 1, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_2, GX_FALSE, GX_TEV_KCSEL_K0},
         {I, 0, 0, GX_CC_TEXC, GX_CC_CPREV, GX_CC_HALF, GX_CC_TEXC, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4, GX_FALSE, GX_TEV_KCSEL_1},
         {I, 0, 0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV, GX_TEV_SUB, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_TRUE, GX_TEV_KCSEL_K0}};
+    // texels kept in registers 1 and 2 and read back later, register 0 only ever its set colour
+    const std::vector<ColourStage> registers = {
+        {C, 0, 0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1, GX_TEVREG1},
+        {I, 1, 0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_C0, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_FALSE, GX_TEV_KCSEL_1, GX_TEVREG2},
+        {C, -1, 1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1},
+        {I, 0, 0, GX_CC_CPREV, GX_CC_C1, GX_CC_TEXC, GX_CC_C2, GX_TEV_SUB, GX_TB_ADDHALF, GX_CS_DIVIDE_2, GX_TRUE, GX_TEV_KCSEL_1},
+        {C, 0, 0, GX_CC_C2, GX_CC_CPREV, GX_CC_C1, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1, GX_TEVREG1}};
     const ColourCase cases[] = {
         {"eight taps two texels out, doubled", 320, 228, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 320, 228, 1, 1, 0, false, taps(2, GX_CS_SCALE_2)},
         {"fractional taps, halved, added to the frame", 320, 228, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 320, 228, 1, 1, 0, true, taps(1.4f, GX_CS_DIVIDE_2)},
@@ -792,6 +800,8 @@ TEST(GxDraw, ColourSumsDrawnEightAtATimeMatchTheGeneralPath) {
         {"bright pass, nearest, repeated, odd width", 60, 44, GX_TF_RGBA8, GX_NEAR, GX_REPEAT, 1.5f, 2.5f, 602.5f, 451, 3.3f, 2.7f, 0, false, bright},
         {"lerps, biases and scales", 160, 114, GX_TF_RGBA8, GX_LINEAR, GX_CLAMP, -20.5f, 3, 630, 440, 1.2f, 0.9f, 0, false, mixed},
         {"lerps, turned", 160, 114, GX_TF_RGB565, GX_LINEAR, GX_REPEAT, 80, 60, 560, 400, 1.7f, 1.3f, 0.4f, true, mixed},
+        {"colours kept in registers", 320, 228, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, false, registers},
+        {"colours kept in registers, added, turned", 160, 114, GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, 40, 30, 600, 420, 1.3f, 1.1f, 0.25f, true, registers},
         {"quarter-size taps, turned", 160, 114, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 100, 50, 260, 164, 1, 1, -0.2f, false, taps(4, GX_CS_SCALE_1)},
     };
     for (const ColourCase& c : cases) {
@@ -857,6 +867,13 @@ struct SpecialCase {
     GXCompare alpha;       // first alpha comparison, against 96
     f32 turn;              // the quad turned about the screen centre, in radians
     f32 fogStart = 100.0f, fogEnd = 700.0f;
+    // 0: two texels summed; 1: the first stage's texel kept in register 0 weighs a mix of the other
+    // two (colour only written); 2: a constant colour
+    int prog = 0;
+    GXCompare zFunc = GX_LEQUAL;
+    bool zUpdate = true;
+    bool zOn = true;
+    f32 dt = 0.0f;  // added to every t coordinate
 };
 
 std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
@@ -881,15 +898,30 @@ std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
         GXLoadTexObj(&tex[i], GXTexMapID(GX_TEXMAP0 + i));
     }
     GXInvalidateTexAll();
-    GXSetNumTevStages(2);
-    for (int i = 0; i < 2; i++) {
+    const int stages = c.prog == 1 ? 3 : 2;
+    GXSetNumTevStages((u8)stages);
+    for (int i = 0; i < stages; i++) {
         const GXTevStageID s = GXTevStageID(i);
-        GXSetTevOrder(s, GX_TEXCOORD0, GXTexMapID(GX_TEXMAP1 + i), GX_COLOR_NULL);
+        GXSetTevOrder(s, GX_TEXCOORD0, GXTexMapID(GX_TEXMAP1 + (i & 1)), GX_COLOR_NULL);
         GXSetTevDirect(s);
         GXSetTevColorIn(s, GX_CC_ZERO, GX_CC_TEXC, GX_CC_HALF, i == 0 ? GX_CC_ZERO : GX_CC_CPREV);
         GXSetTevColorOp(s, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
         GXSetTevAlphaIn(s, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, i == 0 ? GX_CA_ZERO : GX_CA_APREV);
         GXSetTevAlphaOp(s, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    }
+    if (c.prog == 1) {
+        // register 0 = texel; then texel; then (1 - r0) * that + r0 * another texel, halved with a bias
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG0);
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+        GXSetTevColorIn(GX_TEVSTAGE2, GX_CC_CPREV, GX_CC_TEXC, GX_CC_C0, GX_CC_ZERO);
+        GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_DIVIDE_2, GX_TRUE, GX_TEVPREV);
+        GXSetAlphaUpdate(GX_FALSE);
+    } else if (c.prog == 2) {
+        for (int i = 0; i < 2; i++) {
+            GXSetTevColorIn(GXTevStageID(i), GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, i ? GX_CC_HALF : GX_CC_ONE);
+            GXSetTevAlphaIn(GXTevStageID(i), GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+        }
     }
     if (c.wrap != GX_MAX_ITWRAP) {
         static const f32 m[2][3] = {{0.5f, -0.25f, 0.125f}, {0.0f, 0.375f, -0.5f}};
@@ -901,8 +933,8 @@ std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
                          GX_FALSE, GX_ITBA_OFF);
     }
     GXSetZTexture(c.zTex ? GX_ZT_ADD : GX_ZT_DISABLE, GX_TF_Z16, 0x1234);
-    GXSetZCompLoc(c.zTex ? GX_FALSE : GX_TRUE);
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetZCompLoc(c.zTex && c.prog != 2 ? GX_FALSE : GX_TRUE);
+    GXSetZMode(c.zOn ? GX_TRUE : GX_FALSE, c.zFunc, c.zUpdate ? GX_TRUE : GX_FALSE);
     GXSetAlphaCompare(c.alpha, 96, GX_AOP_AND, GX_ALWAYS, 0);
     GXSetFog(c.fog, c.fogStart, c.fogEnd, 1.0f, 1000.0f, GXColor{30, 200, 90, 255});
     GXSetBlendMode(c.blend, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_OR);
@@ -912,7 +944,7 @@ std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
     for (int k = 0; k < 4; k++) {
         const f32* p = corner[k];
         GXPosition3f32(320 + p[0] * cs - p[1] * sn, 228 + p[0] * sn + p[1] * cs, -0.1f - 0.2f * (f32)k);
-        GXTexCoord2f32(p[2], p[3]);
+        GXTexCoord2f32(p[2], p[3] + c.dt);
     }
     GXEnd();
     GXDrawDone();
@@ -925,6 +957,7 @@ std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
     GXSetNumIndStages(0);
     GXSetZTexture(GX_ZT_DISABLE, GX_TF_Z8, 0);
     GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, GXColor{0, 0, 0, 0});
+    GXSetAlphaUpdate(GX_TRUE);
     GXHostSetSpecialRows(true);
     return efb;
 }
@@ -939,6 +972,12 @@ TEST(GxDraw, SpecialBatchesDrawnRowByRowMatchTheGeneralPath) {
         // the depths the texture gives lie at eye distances 1 to 1.006: fog from none to full over them
         {"depth texture, fog ramping over its depths", GX_MAX_ITWRAP, true, GX_FOG_PERSP_LIN, GX_BM_NONE, GX_ALWAYS, 0.1f, 1.001f, 1.004f},
         {"depth texture, a replaced coordinate, fog ramping, logic or", GX_ITW_0, true, GX_FOG_PERSP_LIN, GX_BM_LOGIC, GX_ALWAYS, -0.4f, 1.0f, 1.006f},
+        // the depth-of-field mix: eight pixels at a time through register 0
+        {"a replaced coordinate's texel weighing a mix, nothing tested", GX_ITW_0, false, GX_FOG_NONE, GX_BM_NONE, GX_ALWAYS, 0.0f, 100.0f, 700.0f, 1, GX_ALWAYS, false, true, -0.35f},
+        {"an offset texel weighing a mix, turned, depth off", GX_ITW_OFF, false, GX_FOG_NONE, GX_BM_NONE, GX_ALWAYS, 0.5f, 100.0f, 700.0f, 1, GX_NEVER, false, false, 0.2f},
+        // the focus map: a constant fogged by the depth texture's depths
+        {"a constant fogged by depth, logic or, depth tested first", GX_MAX_ITWRAP, true, GX_FOG_PERSP_LIN, GX_BM_LOGIC, GX_ALWAYS, 0.15f, 1.0f, 1.006f, 2, GX_LEQUAL, false},
+        {"a constant fogged by depth, written whole", GX_MAX_ITWRAP, true, GX_FOG_PERSP_LIN, GX_BM_NONE, GX_ALWAYS, -0.3f, 1.001f, 1.004f, 2, GX_ALWAYS, false},
     };
     for (const auto& c : cases) {
         const std::vector<u32> general = drawSpecial(c, false);
