@@ -18,6 +18,7 @@
 #include "library/klv_work.h"
 #include "match/match_entry.h"
 #include "platform/dvd/dvd.h"
+#include "platform/gx/gx.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/host/present.h"
@@ -32,9 +33,14 @@ void (*s_exec)() = nullptr;
 double s_spent = 0.0;
 int s_calls = 0;
 
+// The rasteriser threads may still be drawing the frame when the hook runs: that drawing is
+// finished first, so the effect is not charged with it, and the effect's own drawing is finished
+// before the clock stops.
 void timedHook() {
+    GXDrawDone();
     const auto t0 = Clock::now();
     s_exec();
+    GXDrawDone();
     s_spent += std::chrono::duration<double>(Clock::now() - t0).count();
     s_calls++;
 }
