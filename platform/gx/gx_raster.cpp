@@ -327,6 +327,7 @@ struct ChainStage {
 
 struct ChainProg {
     bool ok;
+    bool regs;  // some stage reads or writes a register other than the previous colour
     u8 blendSrc, blendDst;  // with a blend: 1 the factor is one, 0 zero; plain: 1, 0
     ChainStage st[16];
 };
@@ -1233,6 +1234,7 @@ void buildChain(Batch& B) {
     }
     // registers whose colour (alpha) an earlier stage wrote; the rest hold their set values
     bool wc[4] = {false, false, false, false}, wa[4] = {false, false, false, false};
+    ch.regs = false;
     for (int i = 0; i < n; i++) {
         const StageProg& sp = B.prog[i];
         const StageSetup& ss = B.draw.st[i];
@@ -1285,6 +1287,8 @@ void buildChain(Batch& B) {
         cs.lo = (s16)o.lo;
         cs.hi = (s16)o.hi;
         cs.out = sp.cout;
+        for (int j = 0; j < 4; j++) ch.regs = ch.regs || (cs.src[j] == CH_REG && cs.reg[j] != R_PREV);
+        ch.regs = ch.regs || cs.out != R_PREV;
         wc[sp.cout] = true;
         wa[sp.aout] = true;
     }
@@ -1336,8 +1340,11 @@ void chainLanes(const Batch& B, ChainLanes& L) {
 }
 
 // Runs a chain batch's stages over eight pixels, stage i reading the texel channels
-// smp[sample[i]], and writes the first `count` of them from d on.
-inline void chainEight(const Batch& B, const ChainLanes& L, const __m128i (*smp)[4], const s8* sample, u32* d, s64 count) {
+// smp[sample[i]], and writes the first `count` of them from d on. REGS: some stage uses a register
+// other than the previous colour (without, every register index is 0 and the compiler keeps them
+// all in registers).
+template <bool REGS>
+__attribute__((always_inline)) inline void chainEight(const Batch& B, const ChainLanes& L, const __m128i (*smp)[4], const s8* sample, u32* d, s64 count) {
     const ChainProg& ch = B.chain;
     const int nst = B.g.numStages;
     const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
@@ -1347,7 +1354,7 @@ inline void chainEight(const Batch& B, const ChainLanes& L, const __m128i (*smp)
     // per channel: d * 256 +/- (a * (256 - c) + b * c) + bias, scaled, rounded once, clamped;
     // the term t fits 16 bits unsigned, so every split below is exact (see tevCombine).
     // The registers, previous first; a stage reads only those earlier stages wrote.
-    __m128i x[4][3] = {};
+    __m128i x[REGS ? 4 : 1][3] = {};
     for (int i = 0; i < nst; i++) {
         const ChainStage& cs = ch.st[i];
         const __m128i* tv = cs.src[0] == CH_TEX || cs.src[1] == CH_TEX || cs.src[2] == CH_TEX || cs.src[3] == CH_TEX
@@ -1356,7 +1363,10 @@ inline void chainEight(const Batch& B, const ChainLanes& L, const __m128i (*smp)
         for (int k = 0; k < 3; k++) {
             auto in = [&](int j) {
                 if (cs.src[j] == CH_TEX) return tv[cs.tch[j][k]];
-                if (cs.src[j] == CH_REG) return j < 3 ? _mm_and_si128(x[cs.reg[j]][k], m255) : x[cs.reg[j]][k];
+                if (cs.src[j] == CH_REG) {
+                    const __m128i r = x[REGS ? cs.reg[j] : 0][k];
+                    return j < 3 ? _mm_and_si128(r, m255) : r;
+                }
                 return L.kv[i][j][k];
             };
             __m128i d = in(3);
@@ -1393,11 +1403,11 @@ inline void chainEight(const Batch& B, const ChainLanes& L, const __m128i (*smp)
                     break;
                 }
             }
-            x[cs.out][k] = _mm_min_epi16(_mm_max_epi16(r, L.lo[i]), L.hi[i]);
+            x[REGS ? cs.out : 0][k] = _mm_min_epi16(_mm_max_epi16(r, L.lo[i]), L.hi[i]);
         }
     }
     // the last stage's colour as r | g << 8 | b << 16, each clamped to 0..255
-    const __m128i* xo = x[ch.st[nst - 1].out];
+    const __m128i* xo = x[REGS ? ch.st[nst - 1].out : 0];
     const __m128i rg = _mm_unpacklo_epi8(_mm_packus_epi16(xo[0], zero), _mm_packus_epi16(xo[1], zero));
     const __m128i b0 = _mm_unpacklo_epi8(_mm_packus_epi16(xo[2], zero), zero);
     __m128i px[2] = {_mm_unpacklo_epi16(rg, b0), _mm_unpackhi_epi16(rg, b0)};
@@ -1432,7 +1442,7 @@ inline void chainEight(const Batch& B, const ChainLanes& L, const __m128i (*smp)
 // Eight samples of one texture as channel lanes (the channels in `chans`, a bit each; all of a grey
 // texture's): lane k at u + k * du, v + k * dv (16.16 texels, within 2^29); lanes from n on repeat
 // lane n - 1.
-void chainSample(const StageSetup& ss, bool linear, u8 chans, s32 u, s32 du, s32 v, s32 dv, s32 n, __m128i out[4]) {
+__attribute__((always_inline)) inline void chainSample(const StageSetup& ss, bool linear, u8 chans, s32 u, s32 du, s32 v, s32 dv, s32 n, __m128i out[4]) {
     const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
     const bool full = n >= 8;
     const Decoded* t = ss.tex;
@@ -1591,7 +1601,9 @@ void chainRow(const Batch& B, const ChainRow& cr, s64 xs, s64 xe, u32 idx) {
         for (int s = 0; s < cr.nSamples; s++)
             chainSample(*cr.ss[s], cr.linear[s], cr.chans[s], (s32)(cr.u[s] + o * cr.du[s]), (s32)cr.du[s],
                         (s32)(cr.v[s] + o * cr.dv[s]), (s32)cr.dv[s], full ? 8 : (s32)(last - o) + 1, smp[s]);
-        chainEight(B, L, smp, cr.sample, gxwk.efbColor + idx + (u32)o, full ? 8 : last - o + 1);
+        u32* const d = gxwk.efbColor + idx + (u32)o;
+        if (B.chain.regs) chainEight<true>(B, L, smp, cr.sample, d, full ? 8 : last - o + 1);
+        else chainEight<false>(B, L, smp, cr.sample, d, full ? 8 : last - o + 1);
     }
 }
 
@@ -2400,7 +2412,9 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                     for (int i = 0; i < nst; i++)
                         for (int c = 0; c < 4; c++)
                             if (rowChans[i] >> c & 1) smp[i][c] = texChannel(rb.tex[i] + o, c);
-                    chainEight(B, rowLanes, smp, kOwnTexels, gxwk.efbColor + idx + (u32)o, std::min<s64>(8, n - o));
+                    u32* const d = gxwk.efbColor + idx + (u32)o;
+                    if (B.chain.regs) chainEight<true>(B, rowLanes, smp, kOwnTexels, d, std::min<s64>(8, n - o));
+                    else chainEight<false>(B, rowLanes, smp, kOwnTexels, d, std::min<s64>(8, n - o));
                 }
                 continue;
             }

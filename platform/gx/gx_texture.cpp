@@ -353,15 +353,27 @@ const Decoded* textureResolve(u32 mapId) {
     const u32 stamp = o.ci ? gxwk.tlut[slot].stamp : 0;
     const Key key(o.image, o.format, o.width, o.height, o.ci ? slot : 0xFFFFFFFFu, stamp);
     const size_t size = GXGetTexBufferSize(o.width, o.height, o.format, GX_FALSE, 0);
+    const Tlut* tlut = o.ci ? &gxwk.tlut[slot] : nullptr;
+    // every texel of the picture is written, so a decoded texture can be decoded over
+    auto decode = [&](u32* out) {
+        if ((u32)o.width * o.height >= 65536u && rasterThreads() > 1) {
+            s_decode = {&o, tlut, out};
+            rasterRows(decodeRows);
+        } else {
+            textureDecode(o.image, o.format, o.width, o.height, tlut, out);
+        }
+    };
     auto it = s_cache.find(key);
     if (it != s_cache.end()) {
         Entry& e = it->second;
         if (e.seen == s_invalidations) return e.d.get();
-        if (e.bytes.size() == size && std::memcmp(e.bytes.data(), o.image, size) == 0) {
-            e.seen = s_invalidations;
-            return e.d.get();
-        }
-        s_cache.erase(it);  // nothing queued reads it: the invalidation waited for the rasteriser
+        e.seen = s_invalidations;
+        if (e.bytes.size() == size && std::memcmp(e.bytes.data(), o.image, size) == 0) return e.d.get();
+        // changed (a copy into it): decoded again in place, as nothing queued reads it (the
+        // invalidation waited for the rasteriser)
+        decode(e.d->texels.data());
+        e.bytes.assign((const u8*)o.image, (const u8*)o.image + size);
+        return e.d.get();
     }
     auto d = std::make_unique<Decoded>();
     d->image = o.image;
@@ -370,14 +382,8 @@ const Decoded* textureResolve(u32 mapId) {
     d->height = o.height;
     d->tlut = slot;
     d->tlutStamp = stamp;
-    d->texels.assign((size_t)o.width * o.height, 0);
-    const Tlut* tlut = o.ci ? &gxwk.tlut[slot] : nullptr;
-    if ((u32)o.width * o.height >= 65536u && rasterThreads() > 1) {
-        s_decode = {&o, tlut, d->texels.data()};
-        rasterRows(decodeRows);
-    } else {
-        textureDecode(o.image, o.format, o.width, o.height, tlut, d->texels.data());
-    }
+    d->texels.resize((size_t)o.width * o.height);
+    decode(d->texels.data());
     const Decoded* p = d.get();
     Entry e;
     e.d = std::move(d);
