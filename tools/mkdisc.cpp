@@ -4,6 +4,8 @@
 // (data that does not shrink, unpacked at copying speed), every other file packed; "gen:NAME" is a file made at
 // build time in the --gen DIR; "@N" leaves the labels before N empty, so the next file is file N;
 // "NAME A..B" is the files NAME with A, A + 1, ..., B put in by printf, one label each).
+// SRC/fixed_ids.txt lists the ids the game names itself; the disc's own ranges (tools/lib/disc_ids.h)
+// must stay clear of them and of each other, or nothing is built.
 // The load cache gets an entry for every block id the game's loaders open; those blocks hold only
 // the end record, so their reads go to the disc until a recording replaces them.
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "library/klv_file.h"
 #include "platform/endian.h"
 #include "tools/lib/arc_build.h"
+#include "tools/lib/disc_ids.h"
 #include "tools/lib/klv_pack.h"
 #include "tools/lib/tool_io.h"
 
@@ -39,6 +42,21 @@ int main(int argc, char** argv) {
     if (!ok) {
         usage(stderr);
         return 2;
+    }
+    if (!src.empty()) {
+        const std::string table = src + "/fixed_ids.txt";
+        std::vector<u8> text;
+        DiscFixedIds fixed;
+        std::string err;
+        if (!toolReadFile(table, text)) {
+            std::fprintf(stderr, "mkdisc: cannot read %s\n", table.c_str());
+            return 1;
+        }
+        if (!discFixedIdsParse(std::string(text.begin(), text.end()), fixed, &err) ||
+            !discIdsCheck(discOwnIds(), fixed, &err)) {
+            std::fprintf(stderr, "mkdisc: %s: %s\n", table.c_str(), err.c_str());
+            return 1;
+        }
     }
     mkdir(out.c_str(), 0755);
     for (int a = 0; a < KLV_DISC_ARC_COUNT; a++) {

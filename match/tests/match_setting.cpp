@@ -167,7 +167,7 @@ TEST_F(MatchSettingTest, ToolWrittenRecordsReadBack) {
     EXPECT_EQ(p->scale, 1000);
     EXPECT_EQ(p->tech_bit, 25);  // the techniques in turn by id: 20 + 215 % 7
     EXPECT_EQ(p->anm_kind, 0);
-    EXPECT_EQ(p->face_tex, 33215);
+    EXPECT_EQ(p->face_tex, 36215);  // the disc's face pictures: 36000 + player id
     const TEAM_DEF* t = getTeamDef(14, 0);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->formation, 4);

@@ -87,6 +87,7 @@
 
 #include "platform/endian.h"
 #include "tools/lib/container.h"
+#include "tools/lib/disc_ids.h"
 #include "tools/lib/falloff_build.h"
 #include "tools/lib/sndarc_build.h"
 #include "tools/lib/tex_format.h"
@@ -103,12 +104,13 @@ const int kMasterTeamContainer[25] = {0,     40023, 40027, 40043, 40025, 40029, 
 
 namespace {
 
-// Labels of pictures other loaders make (faces, emblems): the records name them by these bases.
-constexpr int FACE_LABEL_BASE = 33000;          // face picture of player id: 33000 + id
-constexpr int EMBLEM_LABEL_BASE = 34000;        // emblem of team t: 34000 + t
-constexpr int EMBLEM_LARGE_LABEL_BASE = 34200;  // large emblem of team t
-constexpr int TEAM_NAME_ENTRY = 500;            // name table entry of team t: 500 + t
-constexpr int PLAYER_NAME_ENTRY = 3000;         // name table entry of player id n: 3000 + n
+// Labels of pictures other loaders make (faces, emblems) and the name-table entries of the names:
+// the sample disc's own ranges (tools/lib/disc_ids.h), clear of every id the game names itself.
+constexpr int FACE_LABEL_BASE = DISC_FACE_LABEL;                // face picture of player id n
+constexpr int EMBLEM_LABEL_BASE = DISC_EMBLEM_LABEL;            // emblem of team t
+constexpr int EMBLEM_LARGE_LABEL_BASE = DISC_EMBLEM_LL_LABEL;   // large emblem of team t
+constexpr int TEAM_NAME_ENTRY = DISC_TEAM_NAME_ENTRY;           // name table entry of team t
+constexpr int PLAYER_NAME_ENTRY = DISC_PLAYER_NAME_ENTRY;       // name table entry of player id n
 constexpr int POSITION_BENCH = 34;
 constexpr int MOVES_MIN = 156;                  // move-kind record 155 is patched at boot
 constexpr int PARAM_WORDS_MIN = 2069;  // the boot copies words up to byte 8272
@@ -902,14 +904,25 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // ---- Resident name table ----
     const CsvTable& nameT = source(src, "names.csv");
     csvUnique(nameT, {"index"});
-    std::vector<std::string> names(PLAYER_NAME_ENTRY + MASTER_PLAYERS);
-    for (const Player& p : players) names[size_t(PLAYER_NAME_ENTRY + p.id)] = p.name;
-    for (int t = 1; t <= 24; t++) names[size_t(TEAM_NAME_ENTRY + t)] = teams[size_t(t)].name;
+    // Each entry has one owner: a fixed entry of names.csv, a player's or a team's name.
+    const size_t nameCount = size_t(std::max(PLAYER_NAME_ENTRY + MASTER_PLAYERS, TEAM_NAME_ENTRY + 25));
+    std::vector<std::string> names(nameCount), owner(nameCount);
+    for (const Player& p : players) {
+        names[size_t(PLAYER_NAME_ENTRY + p.id)] = p.name;
+        owner[size_t(PLAYER_NAME_ENTRY + p.id)] = "the name of player " + std::to_string(p.id);
+    }
+    for (int t = 1; t <= 24; t++) {
+        if (!owner[size_t(TEAM_NAME_ENTRY + t)].empty())
+            throw CsvError("name table entry " + std::to_string(TEAM_NAME_ENTRY + t) + " is both " +
+                           owner[size_t(TEAM_NAME_ENTRY + t)] + " and the name of team " + std::to_string(t));
+        names[size_t(TEAM_NAME_ENTRY + t)] = teams[size_t(t)].name;
+        owner[size_t(TEAM_NAME_ENTRY + t)] = "the name of team " + std::to_string(t);
+    }
     for (const CsvRow& r : nameT.rows) {
-        long long i = r.num("index", 1, PLAYER_NAME_ENTRY - 1);
-        if (i > TEAM_NAME_ENTRY && i <= TEAM_NAME_ENTRY + 24)
-            r.fail("entry " + std::to_string(i) + " holds a team name");
-        names[size_t(i)] = r.text("text");
+        const size_t i = size_t(r.num("index", 1, (long long)nameCount - 1));
+        if (!owner[i].empty()) r.fail("entry " + std::to_string(i) + " is also " + owner[i]);
+        names[i] = r.text("text");
+        owner[i] = "a fixed entry";
     }
     std::vector<DcSection> nameSecs;
     dcStringTable(nameSecs, names);

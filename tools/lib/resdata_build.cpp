@@ -4,10 +4,10 @@
 // colours come from one fixed palette by team number (the master data's kit colours are its own).
 //
 // Files:
-//   face%03d.tex      UI 33001..33411, 32x32 (FS)
+//   face%03d.tex      UI 36001..36411, 32x32 (FS)
 //   dallip%d.tex      UI 32197, 32198, 32216, 32217: the fixed faces player 209 shows as keeper
 //                     and in the field (the game names these labels itself)
-//   emblem%02d.tex    UI 34001..34024, 32x32; emblemll%02d.tex UI 34201..34224, 64x64
+//   emblem%02d.tex    UI 35201..35224, 32x32; emblemll%02d.tex UI 35401..35424, 64x64
 //   kith%02d.tex, kita%02d.tex  UI 34401.., 34501.., 32x32 home and away shirts
 //   bc%d.tex          UI 35001..35003 and 35011..35014: broadcast overlay bars
 //   nld.tex           UI 30016, now-loading ball; nld.ssa UI 32787, its turning animation

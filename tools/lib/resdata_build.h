@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "platform/types.h"
+#include "tools/lib/disc_ids.h"
 
 struct ResFile {
     std::string name;  // file name in the output folder (gen:NAME in the archive lists)
@@ -12,20 +13,21 @@ struct ResFile {
 };
 
 // Labels the game and the master data agree on.
-constexpr int RES_FACE_BASE = 33000;         // face of player id n: 33000 + n (n = 1..411)
+// The disc's own ranges are in tools/lib/disc_ids.h (mkdisc keeps them clear of the game's ids).
+constexpr int RES_FACE_BASE = DISC_FACE_LABEL;           // face of player id n: base + n (n = 1..411)
 constexpr int RES_FACE_NUM = 411;
-constexpr int RES_EMBLEM_BASE = 34000;       // emblem of team t (1..24)
-constexpr int RES_EMBLEM_LL_BASE = 34200;    // large emblem of team t
-constexpr int RES_KIT_HOME_BASE = 34400;     // kit pictures of team t
-constexpr int RES_KIT_AWAY_BASE = 34500;
-constexpr int RES_BROADCAST_A = 35001;       // texture list 338: three textures
-constexpr int RES_BROADCAST_B = 35011;       // texture list 339: four textures
+constexpr int RES_EMBLEM_BASE = DISC_EMBLEM_LABEL;       // emblem of team t (1..24): base + t
+constexpr int RES_EMBLEM_LL_BASE = DISC_EMBLEM_LL_LABEL; // large emblem of team t
+constexpr int RES_KIT_HOME_BASE = DISC_KIT_HOME_LABEL;   // kit pictures of team t
+constexpr int RES_KIT_AWAY_BASE = DISC_KIT_AWAY_LABEL;
+constexpr int RES_BROADCAST_A = DISC_BROADCAST_A_LABEL;  // texture list 338: three textures
+constexpr int RES_BROADCAST_B = DISC_BROADCAST_B_LABEL;  // texture list 339: four textures
 constexpr int RES_NLD_TEX = 30016;           // now-loading picture (texture page 8)
 constexpr int RES_NLD_SSA = 32787;           // its sprite animation
-constexpr int RES_BALLTAIL = 34601;         // slot 0 of texture set 38
+constexpr int RES_BALLTAIL = DISC_BALLTAIL_LABEL;        // slot 0 of texture set 38
 // Option textures: texture page 123 + k is drawn from label 34701 + k (k = 0..8); the option rows
 // 525..532 of the texture-list table name them (row 525 two of them, the others one each).
-constexpr int RES_OPT_TEX_BASE = 34701;
+constexpr int RES_OPT_TEX_BASE = DISC_OPT_TEX_LABEL;
 constexpr int RES_OPT_TEX_NUM = 9;
 constexpr int RES_OPT_TEX_PAGE = 123;
 constexpr int RES_TEXLIST_OPT_FIRST = 525;
@@ -63,7 +65,7 @@ constexpr float RES_FACE_OFS_Y = 0.015f;
 constexpr int RES_FACE_OFS_FIRST = 1005;
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
-constexpr int RES_TEXLIST_KIT_BASE = 400;    // texture list 400 + t: kits of team t
+constexpr int RES_TEXLIST_KIT_BASE = DISC_TEXLIST_KIT;   // texture list 400 + t: kits of team t
 constexpr int RES_TEXLIST_NUM = 533;
 
 // The goal net's mesh picture, size x size RGBA8 (a TPL that repeats): lines every 4 pixels.

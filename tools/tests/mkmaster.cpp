@@ -72,7 +72,7 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     const u8* defs = section(fileOf(*files, "dc40015.bin"), 0, &n);
     ASSERT_EQ(n, 412u);
     expectBytes(defs + 328, {{0, {0, 0, 0, 1}},         // ply_id
-                             {12, {0, 0, 0x0B, 0xB9}},  // name_no 3001
+                             {12, {0, 0, 0x0D, 0x49}},  // name_no 3401
                              {60, {0, 0, 0, 2}},        // body_type
                              {64, {0, 0, 0x03, 0xE8}},  // scale 1000
                              {80, {0, 0, 0, 1}},        // team
@@ -80,7 +80,7 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
                              {96, {0, 0, 0x03, 0xEA, 0, 0, 0x03, 0xE9, 0, 0, 0x03, 0xE9}},  // faces 1002, 1001, 1001
                              {116, {0, 0, 0, 1}},       // number
                              {120, {0, 0, 0, 1}},       // may sit on the bench
-                             {128, {0, 0, 0x80, 0xE9}}, // face picture 33001
+                             {128, {0, 0, 0x8C, 0xA1}}, // face picture 36001
                              {280, {0, 0, 0, 0}},       // flags
                              {284, {0, 0, 0, 0}}},      // param_row: slot 0
                 "PLAYER_DEF 1");
@@ -102,8 +102,8 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
                      {8, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 201, 0, 198}}},
                 "TEAM_DEF of team 1");
     const u8* members = t0 + 32;
-    expectBytes(members, {{0, {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}}, {20, {0, 0, 0, 1, 0, 0, 0x80, 0xE9}}},
-                "member 0 of team 1");
+    expectBytes(members, {{0, {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}}, {20, {0, 0, 0, 1, 0, 0, 0x8C, 0xA1}}},
+                "member 0 of team 1");  // face picture 36001
     expectBytes(members + 10 * 68, {{16, {0, 0, 0x02, 0x90}}}, "member 10: pk, fk near, key player");
     section(team1, 1, &n);
     EXPECT_EQ(n, 16u) << "parameter rows";
@@ -118,7 +118,9 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     EXPECT_GE(n, 156u) << "move definitions";
     const u8* info = section(fileOf(*files, "dc40115.bin"), 0, &n);
     EXPECT_EQ(n, 120u);
-    expectBytes(info + 100, {{0, {0, 0, 0x01, 0x2D}}, {4, {0, 0, 0x84, 0xD1}}}, "team information 1");
+    // Name message 301, emblems 35201 and 35401, name table entry 3201.
+    expectBytes(info + 100, {{0, {0, 0, 0x01, 0x2D}}, {4, {0, 0, 0x89, 0x81, 0, 0, 0x8A, 0x49}}, {24, {0, 0, 0x0C, 0x81}}},
+                "team information 1");
 }
 
 // Position rows of the sample (a side playing towards -y: own goal at +y, its right at -x): the
@@ -359,8 +361,12 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
         {"game_param.csv", "2086,16,", "2086,17,", "word 2086 (spirit-shot mashing mark, above the one before, at most the full presses) out of range 11..16: 17"},
         {"game_param.csv", "2081,40,", "2081,-1,", "word 2081 (spirit shot's full extra power) out of range 0..1000: -1"},
         {"names.csv", "2652,savedata.bin", "2652,\"savedata.bin", "unterminated or misplaced quote"},
-        {"names.csv", "2652,savedata.bin", "3001,savedata.bin", "field \"index\" out of range 1..2999: 3001"},
-        {"names.csv", "2652,savedata.bin", "503,savedata.bin", "entry 503 holds a team name"},
+        {"names.csv", "2652,savedata.bin", "3812,savedata.bin", "field \"index\" out of range 1..3811: 3812"},
+        // An entry of the table has one owner: a fixed entry, a team's name or a player's.
+        {"names.csv", "2652,savedata.bin", "3203,savedata.bin", "entry 3203 is also the name of team 3"},
+        {"names.csv", "2652,savedata.bin", "3405,savedata.bin", "entry 3405 is also the name of player 5"},
+        {"names.csv", "2652,savedata.bin", "3400,savedata.bin", "entry 3400 is also the name of player 0"},
+        {"names.csv", "2653,banner.bin", "2652,banner.bin", "duplicate id"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.replace);

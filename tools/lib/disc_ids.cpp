@@ -1,0 +1,150 @@
+#include "tools/lib/disc_ids.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kKindNames[int(DiscIdKind::Count)] = {"label", "name", "texlist", "model", "lc"};
+
+// Ids a kind can take at all: file labels to 49999, the rest to 32 bits.
+constexpr s64 kIdMax[int(DiscIdKind::Count)] = {49999, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+
+bool parse_id(const std::string& s, s64 max, s64& v) {
+    if (s.empty() || s.size() > 12 || !(s[0] >= '0' && s[0] <= '9')) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long x = std::strtoll(s.c_str(), &end, s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') ? 16 : 10);
+    if (errno || *end != '\0' || x < 0 || x > max) return false;
+    v = x;
+    return true;
+}
+
+}  // namespace
+
+const char* discIdKindName(DiscIdKind k) {
+    return int(k) >= 0 && k < DiscIdKind::Count ? kKindNames[int(k)] : "?";
+}
+
+const std::vector<DiscIdRange>& discOwnIds() {
+    using K = DiscIdKind;
+    static const std::vector<DiscIdRange> own = {
+        {K::Label, 1, 25, "the model archive's registry files (models, octree, animations, texture sets, maps)"},
+        {K::Label, 101, 106, "the effect projects and their textures"},
+        {K::Label, DISC_FACE_LABEL + 1, DISC_FACE_LABEL + 411, "player faces"},
+        {K::Label, DISC_EMBLEM_LABEL + 1, DISC_EMBLEM_LABEL + 24, "team emblems"},
+        {K::Label, DISC_EMBLEM_LL_LABEL + 1, DISC_EMBLEM_LL_LABEL + 24, "large team emblems"},
+        {K::Label, DISC_KIT_HOME_LABEL + 1, DISC_KIT_HOME_LABEL + 24, "home kit pictures"},
+        {K::Label, DISC_KIT_AWAY_LABEL + 1, DISC_KIT_AWAY_LABEL + 24, "away kit pictures"},
+        {K::Label, DISC_BALLTAIL_LABEL, DISC_BALLTAIL_LABEL, "the ball trail's textures"},
+        {K::Label, DISC_OPT_TEX_LABEL, DISC_OPT_TEX_LABEL + 8, "option textures"},
+        {K::Label, DISC_BROADCAST_A_LABEL, DISC_BROADCAST_A_LABEL + 2, "broadcast overlay bars"},
+        {K::Label, DISC_BROADCAST_B_LABEL, DISC_BROADCAST_B_LABEL + 3, "broadcast overlay bars"},
+        {K::Name, 2720, 2723, "after-scene effect names"},
+        {K::Name, DISC_TEAM_NAME_ENTRY + 1, DISC_TEAM_NAME_ENTRY + 24, "team names"},
+        {K::Name, DISC_PLAYER_NAME_ENTRY, DISC_PLAYER_NAME_ENTRY + 411, "player names"},
+        {K::TexList, 1, 1, "the now-loading sprite set"},
+        {K::TexList, DISC_TEXLIST_KIT + 1, DISC_TEXLIST_KIT + 24, "team kits"},
+        {K::Model, 1001, 1008, "player faces"},
+        {K::Model, 1101, 1136, "player bodies"},
+    };
+    return own;
+}
+
+s64 DiscFixedIds::firstIn(DiscIdKind k, s64 first, s64 last) const {
+    const auto& r = ranges[int(k)];
+    // The first range that ends at or after `first`.
+    auto it = std::lower_bound(r.begin(), r.end(), first, [](const std::pair<s64, s64>& a, s64 v) { return a.second < v; });
+    if (it == r.end() || it->first > last) return -1;
+    return std::max(it->first, first);
+}
+
+bool discFixedIdsParse(const std::string& text, DiscFixedIds& out, std::string* err) {
+    DiscFixedIds t;
+    // Every range with the line that listed it, to name both lines of an id listed twice.
+    std::vector<std::pair<std::pair<s64, s64>, int>> seen[int(DiscIdKind::Count)];
+    int line = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        std::string l = text.substr(at, nl - at);
+        at = nl + 1;
+        line++;
+        auto fail = [&](const std::string& why) {
+            if (err) *err = "line " + std::to_string(line) + ": " + why;
+            return false;
+        };
+        if (size_t h = l.find('#'); h != std::string::npos) l.resize(h);
+        std::vector<std::string> words;
+        for (size_t i = 0; i < l.size();) {
+            while (i < l.size() && (l[i] == ' ' || l[i] == '\t' || l[i] == '\r')) i++;
+            size_t j = i;
+            while (j < l.size() && l[j] != ' ' && l[j] != '\t' && l[j] != '\r') j++;
+            if (j > i) words.push_back(l.substr(i, j - i));
+            i = j;
+        }
+        if (words.empty()) continue;
+        int k = 0;
+        while (k < int(DiscIdKind::Count) && words[0] != kKindNames[k]) k++;
+        if (k == int(DiscIdKind::Count)) return fail("unknown kind \"" + words[0] + "\"");
+        if (words.size() == 1) return fail("no ids after \"" + words[0] + "\"");
+        for (size_t w = 1; w < words.size(); w++) {
+            const std::string& s = words[w];
+            const size_t dash = s.find('-');
+            s64 a = 0, b = 0;
+            if (!parse_id(s.substr(0, dash), kIdMax[k], a) ||
+                (dash != std::string::npos && !parse_id(s.substr(dash + 1), kIdMax[k], b)))
+                return fail("\"" + s + "\" is not an id or a range A-B");
+            if (dash == std::string::npos) b = a;
+            if (b < a) return fail("range \"" + s + "\" runs backwards");
+            seen[k].push_back({{a, b}, line});
+        }
+    }
+    for (int k = 0; k < int(DiscIdKind::Count); k++) {
+        auto& s = seen[k];
+        std::sort(s.begin(), s.end());
+        for (size_t i = 0; i < s.size(); i++) {
+            if (i > 0 && s[i].first.first <= s[i - 1].first.second) {
+                if (err)
+                    *err = std::string(kKindNames[k]) + " " + std::to_string(s[i].first.first) + " is listed twice (lines " +
+                           std::to_string(std::min(s[i - 1].second, s[i].second)) + " and " +
+                           std::to_string(std::max(s[i - 1].second, s[i].second)) + ")";
+                return false;
+            }
+            t.ranges[k].push_back(s[i].first);
+        }
+    }
+    out = std::move(t);
+    return true;
+}
+
+bool discIdsCheck(const std::vector<DiscIdRange>& own, const DiscFixedIds& fixed, std::string* err) {
+    auto say = [&](const DiscIdRange& r) {
+        return std::string(discIdKindName(r.kind)) + "s " + std::to_string(r.first) + "-" + std::to_string(r.last) + " (" +
+               r.what + ")";
+    };
+    for (size_t i = 0; i < own.size(); i++) {
+        const DiscIdRange& r = own[i];
+        if (r.kind < DiscIdKind::Label || r.kind >= DiscIdKind::Count || r.last < r.first) {
+            if (err) *err = "malformed range " + say(r);
+            return false;
+        }
+        if (s64 v = fixed.firstIn(r.kind, r.first, r.last); v >= 0) {
+            if (err) *err = say(r) + " take " + discIdKindName(r.kind) + " " + std::to_string(v) + ", which the game names itself";
+            return false;
+        }
+        for (size_t j = 0; j < i; j++) {
+            const DiscIdRange& o = own[j];
+            if (o.kind == r.kind && o.first <= r.last && r.first <= o.last) {
+                if (err)
+                    *err = say(o) + " and " + say(r) + " share " + discIdKindName(r.kind) + " " +
+                           std::to_string(std::max(o.first, r.first));
+                return false;
+            }
+        }
+    }
+    return true;
+}
