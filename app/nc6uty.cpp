@@ -175,8 +175,6 @@ void NLDPlay() {
 
 // ---- Saving indicator ------------------------------------------------------------------------
 
-SpriteAnimationCallback::~SpriteAnimationCallback() {}
-int SpriteAnimationCallback::CallbackFunction(void*, void*, int, int, f32, PRIM_SPR*) { return 0; }
 
 namespace SAVING {
 CSprAnim ss3;
@@ -190,7 +188,7 @@ s32 mMstrID;
 
 CSetCallback::~CSetCallback() {}
 
-int CSetCallback::CallbackFunction(void*, void*, int, int, f32, PRIM_SPR*) {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) {
     // The panel text and the ball are drawn once the interface kit hands parts to this callback;
     // the ball keeps turning meanwhile.
     fBallAng += 0.05236f * klvwk.frames_f;

@@ -43,7 +43,8 @@ namespace SAVING {
 class CSetCallback : public SpriteAnimationCallback {
 public:
     ~CSetCallback() override;
-    int CallbackFunction(void* parts, void* user, int a, int b, f32 f, PRIM_SPR* spr) override;
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
 };
 extern CSprAnim ss3;
 extern CSetCallback sscb;

@@ -1,4 +1,4 @@
-// Sprite-animation player and interface kit: placeholders until the interface kit is built.
+// Interface-kit services the application core calls: placeholders until the menu kit is built.
 #include "ui/SprAnim.h"
 #include <cstdio>
 #include <cstring>
@@ -27,31 +27,6 @@ void ui_record(const char* name, std::initializer_list<long> args = {}) {
 }  // namespace
 
 
-void CSprAnim::SSA_alloc(int) {}
-int CSprAnim::SSA_load_data(int, u8*, int) { return 0; }
-void CSprAnim::PlaySsa(int, long, long, long, u32, SpriteAnimationCallback*) {}
-void CSprAnim::EndSsa(long) {}
-void CSprAnim::Exec(int, int) {}
-void CSprAnim::Draw() {}
-void CSprAnim::SSA_SetOffset(long, long, long) {}
-void CSprAnim::SSA_SetOT(long, int) {}
-
-void CSprAnim::SSA_set_DirectUseTextureMax(int n) { tex_num = n < 0 ? 0 : n > 64 ? 64 : n; }
-void CSprAnim::SSA_set_texture(int page, int label) {
-    for (int i = 0; i < tex_num; i++)
-        if (tex_page[i] == page && page >= 0) return;
-    if (tex_num >= 64) return;
-    tex_page[tex_num] = page;
-    tex_label[tex_num] = label;
-    tex_num++;
-}
-void CSprAnim::SSA_set_textureIdx(int slot, int page, int label) {
-    if (slot < 0 || slot >= 64 || page < 0) return;
-    tex_page[slot] = page;
-    tex_label[slot] = label;
-}
-
-void SprAnim_Initialize() {}
 int HelpBar_IsDisp() { return 0; }  // placeholder: no help bar shown
 void MENU_TP_DATA::Initialize() {}
 

@@ -510,7 +510,7 @@ std::vector<ResFile> resdataBuild() {
     out.push_back({"nld.tex", ball()});
     // The now-loading mark: a root part and the ball turning once a second at the lower right.
     SsaPart root{"root", 0, -1, 1, 0, {0, 0, 0, 0}, {}, {}, {}};
-    SsaPart mark{"ball", 1, 0, 0, 0, {0, 0, 32, 32}, {560, 560}, {400, 400}, {0, 6.2831853}};
+    SsaPart mark{"ball", 0, -1, 0, 0, {0, 0, 32, 32}, {560, 560}, {400, 400}, {0, 6.2831853}};
     out.push_back({"nld.ssa", ssaFile({root, mark}, 60, 1000, 60)});
     out.push_back({"goalnet0.tpl", goalnetTpl(32)});
     out.push_back({"goalnet1.tpl", goalnetTpl(64)});
