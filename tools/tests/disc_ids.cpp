@@ -117,7 +117,7 @@ TEST(DiscIds, OwnRangesOfOneKindMayNotShareAnId) {
 }
 
 // mkdisc reads the table beside the archive lists and builds nothing when it repeats an id or
-// when an own range lands on one of its ids.
+// when an own range lands on one of its ids; nor when a list names a label twice.
 TEST(DiscIds, MkdiscRefusesATableThatRepeatsAnIdOrHoldsAnOwnId) {
     char tmpl[] = "/tmp/disc_ids_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -140,6 +140,28 @@ TEST(DiscIds, MkdiscRefusesATableThatRepeatsAnIdOrHoldsAnOwnId) {
     EXPECT_NE(said().find("labels 36001-36411 (player faces) take label 36005"), std::string::npos) << said();
     EXPECT_NE(run("name 3450\n"), 0);
     EXPECT_NE(said().find("(player names) take name 3450"), std::string::npos) << said();
+    // An archive list names each label once: a line that goes back to a label already filled (by a
+    // file or a numbered run) is refused.
+    ASSERT_EQ(std::system(("printf x > " + dir + "/src/a && printf y > " + dir + "/src/f1 && printf z > " + dir +
+                           "/src/f2 && printf w > " + dir + "/src/f3").c_str()),
+              0);
+    struct List {
+        const char* text;
+        bool ok;
+    };
+    const List lists[] = {
+        {"@5\na\nf%d 1..3\n@9\na\n", true},
+        {"@5\na\n@5\na\n", false},
+        {"@5\na\na\n@6\na\n", false},
+        {"@5\nf%d 1..3\n@7\na\n", false},
+    };
+    for (const List& l : lists) {
+        const std::string t = l.text;
+        ASSERT_TRUE(toolWriteFile(dir + "/src/GRP.BIN.list", reinterpret_cast<const u8*>(t.data()), t.size()));
+        EXPECT_EQ(run("label 30005\n") == 0, l.ok) << l.text << said();
+        if (!l.ok) EXPECT_NE(said().find("is not a later label"), std::string::npos) << said();
+    }
+    std::remove((dir + "/src/GRP.BIN.list").c_str());
     std::remove((dir + "/src/fixed_ids.txt").c_str());
     EXPECT_NE(std::system((tool + " " + dir + "/out --src " + dir + "/src 2>" + dir + "/err").c_str()), 0);
     EXPECT_NE(said().find("cannot read"), std::string::npos) << said();
