@@ -224,7 +224,7 @@ void MAPDestroy() {
 
 void MAPSetScale(float s, bool show_nets) {
     if (map_wk.disp) map_wk.disp->scale[0] = map_wk.disp->scale[1] = s;
-    if (cur_maph == CLASS_MATCH || cur_mapl == CLASS_SHOOTOUT)
+    if (cur_maph == CLASS_MATCH || cur_maph == CLASS_SHOOTOUT)
         for (int g = 0; g < 2; g++) colli::GoalNet_HideNet(!show_nets, g, true);
     keep_base_pitch();
     if (!map_wk.base_set) return;

@@ -11,6 +11,7 @@
 #include "app/work.h"
 #include "chara/pchr_map.h"
 #include "chara/tests/chara_testing.h"
+#include "colli/phys_net.h"
 #include "library/klvScnMdl.h"
 #include "platform/addr.h"
 #include "platform/endian.h"
@@ -188,6 +189,34 @@ TEST(StadiumMap, ScaleRescalesThePitch) {
     for (int n = 1; n <= 14; n++) EXPECT_EQ(w.Word(n), 1000 * n + 1) << n;
     EXPECT_EQ(w.Word(0), 0);
     EXPECT_EQ(w.Word(15), 0);
+}
+
+// The goal nets follow the scale's flag in the match and in the shoot-out, whatever their map;
+// every other program leaves them as they are.
+TEST(StadiumMap, ScaleShowsOrHidesTheNetsInTheMatchAndTheShootOut) {
+    struct Case {
+        const char* what;
+        s32 maph, mapl;
+        bool show;
+        bool hidden;  // both nets afterwards, starting shown
+    } cases[] = {
+        {"match, hide", 3, 1, false, true},
+        {"match, show", 3, 1, true, false},
+        {"shoot-out, hide", 491, 3, false, true},
+        {"shoot-out, show", 491, 3, true, false},
+        {"another program with map 491 leaves them", 2, 491, false, false},
+        {"club room leaves them", 4, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        MapWorld w;
+        MAPCreate(1, false);
+        for (colli::NetWork& n : colli::NetWorkBuff) n.status = colli::NET_USED;
+        cur_maph = c.maph, cur_mapl = c.mapl;
+        MAPSetScale(1.0f, c.show);
+        for (int g = 0; g < 2; g++)
+            EXPECT_EQ((colli::NetWorkBuff[g].status & colli::NET_HIDDEN) != 0, c.hidden) << c.what << " goal " << g;
+        for (colli::NetWork& n : colli::NetWorkBuff) n.status = 0;
+    }
 }
 
 // "HT_cam" goes to the application's slot with flag 0x20 and 0x40 cleared; a missing one leaves
