@@ -100,7 +100,8 @@ void shot_launch(_PWORK* p, const f32* g, const f32* s, s32 kind) {
     f32 v[3] = {g[0] - from[0], g[1] - from[1], g[2] - from[2]};
     const f32 n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     for (f32& c : v) c = n > 0.0f ? c / n * kShotSpeed : 0.0f;
-    as_calls.ball_shoot(from, v, kShotSpin, p->ply_no, false, false, BallTailType(2));
+    // Launched as a kick, so that the shot draws its trail (tail 2) as every other kicked shot does.
+    as_calls.ball_shoot(from, v, kShotSpin, p->ply_no, false, true, BallTailType(2));
     f32 at[3] = {from[0], from[1], from[2]};
     as_calls.se_pos(111, at);
     as_calls.shoot_se();

@@ -96,7 +96,8 @@ f32 wf(u32 w) { return act_wf(w); }
 
 // The start point is the shooter's spot (launch byte set) or the stored point, never nearer than 5 m
 // to the attacked goal line and at least 2 m inside both lines; the shooter stands 1 m behind it on
-// the line from the goal; the ball leaves at the kind's height at 28 m/s straight for the goal.
+// the line from the goal; the ball leaves at the kind's height at 28 m/s straight for the goal, as a
+// kick with trail 2.
 TEST_F(AfterSceneTest, ShotStartsInsideThePitchTowardTheGoal) {
     struct Case {
         const char* what;
@@ -153,6 +154,7 @@ TEST_F(AfterSceneTest, ShotStartsInsideThePitchTowardTheGoal) {
         EXPECT_FLOAT_EQ(s.spin, 4.0f);
         EXPECT_EQ(s.kicker, p->ply_no);
         EXPECT_EQ(s.tail, 2);
+        EXPECT_TRUE(s.kick) << "a launch without the kick flag draws no trail";
         EXPECT_EQ(g_ses, std::vector<int>{111});
         EXPECT_EQ(g_shoot_se, 1);
         EXPECT_EQ(match_info.mi_state, MI_STATE_WAZASHOOT);
