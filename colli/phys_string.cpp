@@ -207,6 +207,24 @@ void String_ChkConstraint(_StringWork* s, const char* name, const _Vec3D& centre
     }
 }
 
+// The world matrix a model is placed under: the node it hangs at when an expanded model carries it
+// (a face at its body's head), else its parent's world, else the identity.
+void ParentWorld(nw4r::g3d::ScnObj* mdl, Mtx out) {
+    PSMTXIdentity(out);
+    nw4r::g3d::ScnObj* up = mdl->GetParent();
+    if (up == nullptr) return;
+    if (up->IsDerivedFrom(nw4r::g3d::ScnMdlExpand::GetTypeObjStatic())) {
+        auto* x = static_cast<nw4r::g3d::ScnMdlExpand*>(up);
+        for (u32 i = 0; i < x->Size(); i++)
+            if (x->GetChild(i) == mdl) {
+                x->GetScnMdl()->GetScnMtxPos(out, x->GetChildNode(i));
+                return;
+            }
+        return;
+    }
+    up->GetMtx(nw4r::g3d::ScnObj::MTX_WORLD, out);
+}
+
 } // namespace
 
 void String_InitWorks() {
@@ -560,15 +578,9 @@ void String_UpdateNode(_StringWork* s) {
     }
     // the new rotations take effect in this frame's world matrices
     if (wrote && s->disp->mdl) {
-        Mtx id;
-        PSMTXIdentity(id);
         u32 param = 0;
         Mtx pw;
-        nw4r::g3d::ScnObj* up = static_cast<nw4r::g3d::ScnObj*>(s->disp->mdl)->GetParent();
-        if (up)
-            up->GetMtx(nw4r::g3d::ScnObj::MTX_WORLD, pw);
-        else
-            PSMTXCopy(id, pw);
+        ParentWorld(s->disp->mdl, pw);
         s->disp->mdl->CalcWorldMtx(pw, &param);
     }
 }

@@ -25,10 +25,18 @@ const char* kBody =
     "mat m color 1 1 1 1\n"
     "box trn m 0.5 1.8 0.3 at 0 0.9 0\n";
 
-TEST(ModelsIntoScene, NearOrFarByTheSwitchDistance) {
+// The library and its scene, once per test program.
+void startOnce() {
+    static bool up = false;
+    if (up) return;
     libtest::start2D(16);
     wiiSetWideMode(0);
     ASSERT_EQ(klvCreateScene(256, 512, 8, 8), 1);
+    up = true;
+}
+
+TEST(ModelsIntoScene, NearOrFarByTheSwitchDistance) {
+    startOnce();
     std::memset((void*)&app_wk, 0, sizeof app_wk);
     app_wk.flag = 0x1;  // initialised
     pdsp_reset();
@@ -75,6 +83,56 @@ TEST(ModelsIntoScene, NearOrFarByTheSwitchDistance) {
     d->mdl_near->Destroy(), d->mdl_far->Destroy();
     std::memset((void*)d, 0, sizeof *d);
     f.Release();
+}
+
+const char* kFace =
+    "file face.glb\n"
+    "model face\n"
+    "node trn - 0 0 0\n"
+    "mat m color 1 1 1 1\n"
+    "box trn m 0.2 0.2 0.2\n";
+
+// A player's face has a display record of its own but is drawn only at its body's head: the scene
+// root takes the body's expanded model, never the face model a second time at its own origin.
+TEST(ModelsIntoScene, AFaceIsDrawnOnlyThroughItsBody) {
+    startOnce();
+    std::memset((void*)&app_wk, 0, sizeof app_wk);
+    app_wk.flag = 0x1;
+    pdsp_reset();
+    ResFile fb = g3dtest::build(kBody), ff = g3dtest::build(kFace);
+    _PDISP* face = &pdsp[0];
+    _PDISP* body = &pdsp[1];
+    for (_PDISP* d : {face, body}) {
+        d->use = 1;
+        d->scale[0] = d->scale[1] = d->scale[2] = 1.0f;
+        d->lod_dist = 20.0f;
+    }
+    klvCreateMdl(face, ff.GetResMdl(0).p, nullptr, false);
+    klvCreateMdl(body, fb.GetResMdl(0).p, nullptr, true);
+    ASSERT_NE(face->mdl, nullptr);
+    ASSERT_NE(body->mdlx, nullptr);
+    ASSERT_TRUE(body->mdlx->PushBack("head", face->mdl));
+    klvUpdateMdl(face);
+    klvUpdateMdl(body);
+    for (int frame = 0; frame < 3; frame++) {
+        SCOPED_TRACE(frame);
+        klvSceneFrameBegin();
+        appLoop3();
+        ScnRoot* root = klvGetScnRoot();
+        ASSERT_EQ(root->Size(), 1u);
+        EXPECT_EQ((*root)[0], body->mdlx);
+        ASSERT_EQ(body->mdlx->Size(), 1u);
+        EXPECT_EQ(body->mdlx->GetChild(0), face->mdl);
+        EXPECT_EQ(static_cast<ScnObj*>(face->mdl)->GetParent(), body->mdlx);
+    }
+    klvSceneFrameBegin();
+    body->mdlx->Remove(0u);
+    body->mdlx->Destroy();
+    for (_PDISP* d : {face, body}) {
+        d->mdl->Destroy();  // models after their expansion
+        std::memset((void*)d, 0, sizeof *d);
+    }
+    fb.Release(), ff.Release();
 }
 
 }  // namespace

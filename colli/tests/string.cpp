@@ -151,6 +151,51 @@ TEST_F(String, RestRotationComesBackWhenTheRootStops) {
     FreeHead(h);
 }
 
+const char* kBody =
+    "file body.glb\n"
+    "model body\n"
+    "node trn - 0 0 0\n"
+    "node neck trn 0 1.4 0\n"
+    "mat m color 1 1 1 1\n"
+    "box trn m 0.5 1.4 0.3 at 0 0.7 0\n";
+
+// A head hung at a body's neck (as a player's face is) stays there when its strand's new rotations
+// are put into this frame's world matrices: it is placed under the neck, not under the origin.
+TEST_F(String, AHeadHungAtABodysNodeStaysThere) {
+    Head h;
+    MakeHead(h, 0);
+    nw4r::g3d::ResFile bf = g3dtest::build(kBody);
+    _PDISP body;
+    std::memset((void*)&body, 0, sizeof body);
+    body.use = 1;
+    body.scale[0] = body.scale[1] = body.scale[2] = 1.0f;
+    klvCreateMdl(&body, bf.GetResMdl(0).p, nullptr, true);
+    ASSERT_TRUE(body.mdlx->PushBack("neck", h.d.mdl));
+    const u32 neck = u32(bf.GetResMdl(0).GetResNode("neck").GetID());
+    ASSERT_EQ(String_InitString(7, &h.d, true, false), 1);
+    for (int f = 0; f < 4; f++) {
+        SCOPED_TRACE(f);
+        body.pos[0] = 5.0f + 0.2f * f, body.pos[1] = -3.0f;
+        klvUpdateMdl(&body);
+        klvGetScnRoot()->Remove(body.mdlx);
+        klvScenePushBack(body.mdlx);
+        klvGetScnRoot()->CalcWorld();
+        String_Exec();
+        Mtx at, head;
+        ASSERT_TRUE(body.mdl->GetScnMtxPos(at, neck));
+        h.d.mdl->GetMtx(nw4r::g3d::ScnObj::MTX_WORLD, head);
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(head[k][3], at[k][3], 1e-4f) << k;
+    }
+    klvGetScnRoot()->Remove(body.mdlx);
+    body.mdlx->Remove(0u);
+    body.mdlx->Destroy();
+    body.mdl->Destroy();
+    String_Cleanup(&h.d);
+    h.d.mdl->Destroy();
+    h.file.Release();
+    bf.Release();
+}
+
 // Definitions: missing bones are skipped, "null" ends a string early, a string of one known bone
 // makes nothing, and no free record ends the call with 0.
 TEST_F(String, DefinitionsAndRecords) {

@@ -868,8 +868,10 @@ ScnRoot* ScnRoot::Construct(MEMAllocator* a, u32* size, u32 maxChildren, u32 max
     return r;
 }
 
+// An object already held by the scene or by an expanded model is refused: a face or a cape hung at a
+// body's node is drawn there, never a second time at its own origin.
 bool ScnRoot::Insert(u32 idx, ScnObj* o) {
-    if (!o || num_ >= max_ || idx > num_) return false;
+    if (!o || o->GetParent() || num_ >= max_ || idx > num_) return false;
     for (u32 i = num_; i > idx; i--) kids_[i] = kids_[i - 1];
     kids_[idx] = o;
     num_++;
