@@ -39,6 +39,9 @@ constexpr int WAZA_RESIDENT_BITS = 128 * 32;
 constexpr int MOVE_KIND_PATCHED = 155;   // boot marks this move kind
 constexpr u32 TEAM_BOND_BYTES = 256;     // 16 x 16 s8
 constexpr u32 KIZUNA_ROW_BYTES = 48;     // 6 x 4 s16
+constexpr u32 KIZUNA_LEVEL_ROW = 6;      // three s16 thresholds by compatibility
+constexpr s32 KIZUNA_LEVEL_ROWS = 100;   // a bond climbs from every level below 100
+constexpr u32 WAZA_AWAKE_ROW = 68;       // player id, 8 moves awakened at level 1, 8 at level 3
 
 // A loaded container with its size and number, for checked section reads.
 struct Dc {
@@ -410,6 +413,10 @@ void onm_more() {
         app_wk.chara_list_num[k] = bo.num(4 + k, 24);
         app_wk.chara_list[k] = bo.sec(4 + k);
     }
+    // 7 the bond level thresholds: a row for every level a bond climbs from.
+    app_wk.kizuna_level_num = bo.num(7, KIZUNA_LEVEL_ROW);
+    if (app_wk.kizuna_level_num < KIZUNA_LEVEL_ROWS) broken(40011, "bond levels", app_wk.kizuna_level_num);
+    app_wk.kizuna_level = bo.sec(7);
     Dc sh = dc_load(40109, -1);
     app_wk.shop_hdr = sh.blk;
     for (int k = 0; k < 2; k++) {
@@ -532,10 +539,13 @@ void PLYDEFLoad() {
     // 6. Awakening rows (section 8) and the pairs naming them (section 9, after a header pair). The
     // rows are set aside while the container lies where they are then kept (host: in a plain
     // buffer rather than at the pool's unclaimed top, which the sanitizer build keeps poisoned).
+    // The moves' awakening levels (section 5) stay resident the same way: the match asks them.
     gwork_push();
     Dc g = dc_load(40009, -1);
     const s32 rows = g.num(8, 12);
     std::vector<u8> keep(g.sec(8), g.sec(8) + size_t(rows) * 12);
+    const s32 awakeRows = g.num(5, WAZA_AWAKE_ROW);
+    std::vector<u8> awake(g.sec(5), g.sec(5) + size_t(awakeRows) * WAZA_AWAKE_ROW);
     const s32 npairs = g.num(9, 8);
     const u8* pairs = g.sec(9);
     for (s32 i = 1; i < npairs; i++) {
@@ -553,6 +563,9 @@ void PLYDEFLoad() {
     app_wk.awake_tbl = static_cast<u8*>(claim(u32(rows) * 12 + 4, 16, MEMAREA_GWORK, 30));
     std::memcpy(app_wk.awake_tbl, keep.data(), keep.size());
     app_wk.awake_num = rows;
+    app_wk.waza_awake_tbl = static_cast<u8*>(claim(u32(awakeRows) * WAZA_AWAKE_ROW + 4, 16, MEMAREA_GWORK, 30));
+    std::memcpy(app_wk.waza_awake_tbl, awake.data(), awake.size());
+    app_wk.waza_awake_num = awakeRows;
     // 7.
     app_wk.plyscratch = static_cast<u8*>(claim(PLYSCRATCH_NUM * sizeof(PLAYER_DEF), 32, MEMAREA_GWORK, 5));
     app_wk.plyscratch_num = 0;

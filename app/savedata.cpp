@@ -14,6 +14,7 @@
 #include "library/wii_debug.h"
 #include "match/MatchSetting.h"
 #include "match/waza.h"
+#include "platform/endian.h"
 #include "training/training.h"
 
 alignas(32) SAVEDATA_FILE g_SavedataFile;
@@ -57,6 +58,8 @@ constexpr int kMoveMax = int(SAVEDATA_FLAGS) - 3116;
 
 void Savedata_Construct() {
     Savedata_InitSavedata();
+    // The boot has loaded the resident master data by now.
+    Savedata_SetMaster();
     Savetask_EnumEarlierTitles();
 }
 
@@ -94,13 +97,15 @@ void Savedata_InitPlayerWazset(const u8* rows) {
 
 void Savedata_InitSetting(bool withVolumes) {
     if (withVolumes) {
+        // The default volumes read as the sound layer reads them (SNDSetDefVolume): word 4 the
+        // voices, word 7 the sound effects.
         usr().vol_bgm = u16(SNDGetParam(1));
-        usr().vol_voice = u16(SNDGetParam(7));
-        usr().vol_se = u16(SNDGetParam(4));
+        usr().vol_voice = u16(SNDGetParam(4));
+        usr().vol_se = u16(SNDGetParam(7));
         usr().rumble = 1;
-        klvwk.volume[0] = usr().vol_bgm;
-        klvwk.volume[1] = usr().vol_se;
-        klvwk.volume[2] = usr().vol_voice;
+        klvwk.volume[KLV_VOL_BGM] = usr().vol_bgm;
+        klvwk.volume[KLV_VOL_SE] = usr().vol_se;
+        klvwk.volume[KLV_VOL_VCE] = usr().vol_voice;
         klvwk.vib_off = 0;
     }
     usr().option = u16(usr().option | 0x15F);
@@ -151,16 +156,25 @@ void Savedata_InitUsrData(const char* name, int faceIcon) {
     if (g_Savedata.sys.bonus_mask != 0) Savedata_GetBonus(g_Savedata.sys.bonus_mask, 4);
 }
 
+namespace {
+void* g_usrDataDc = nullptr;  // container 40009 while a new user is being made
+}
+
 void Savedata_LoadUsrDataResource() {
-    const u8* dc = static_cast<const u8*>(DCLoad(40009, 0));
-    g_pPlayerParam = dc ? static_cast<const u8*>(DCSection(dc, 3)) : nullptr;
-    g_pPlayerWazaRow = dc ? static_cast<const u8*>(DCSection(dc, 7)) : nullptr;
+    if (g_usrDataDc) MEMFree(g_usrDataDc);
+    u32 size = 0;
+    g_usrDataDc = DCLoad(40009, 0, &size);
+    // The copies read 412 growth entries and 411 move rows: the sections must hold them.
+    g_pPlayerParam = DCSectionChecked(g_usrDataDc, size, 40009, 3, 20, SAVEDATA_PLAYERS);
+    g_pPlayerWazaRow = DCSectionChecked(g_usrDataDc, size, 40009, 7, 48, SAVEDATA_PLAYERS - 1);
     ClubroomEventManager::loadEventData();
 }
 
 void Savedata_ReleaseUsrDataResource() {
     g_pPlayerParam = nullptr;
     g_pPlayerWazaRow = nullptr;
+    if (g_usrDataDc) MEMFree(g_usrDataDc);
+    g_usrDataDc = nullptr;
     ClubroomEventManager::releaseEventData();
 }
 
@@ -169,9 +183,9 @@ void Savedata_SetUsr(int slot) {
         g_Savedata.usr[slot].length == SAVEDATA_USR_LENGTH) {
         std::memcpy(&g_Savedata_Usr, &g_Savedata.usr[slot], sizeof g_Savedata_Usr);
         g_Savedata.sys.cur_slot = s8(slot);
-        klvwk.volume[0] = usr().vol_bgm;
-        klvwk.volume[1] = usr().vol_se;
-        klvwk.volume[2] = usr().vol_voice;
+        klvwk.volume[KLV_VOL_BGM] = usr().vol_bgm;
+        klvwk.volume[KLV_VOL_SE] = usr().vol_se;
+        klvwk.volume[KLV_VOL_VCE] = usr().vol_voice;
         klvwk.vib_off = usr().rumble == 0 ? 1 : 0;
         MatchSetting_SetSelectTeam();
         MatchSetting_SetSelectStadium();
@@ -369,41 +383,68 @@ SAVEDATA_KIZUNA* Savedata_getPlayeData_KizunaData(int a, int b) {
 }
 
 namespace {
+s32 be32_at(const u8* p, int word) { return s32(get_be32(p + 4 * word)); }
+s16 be16_at(const u8* p, int half) { return s16(get_be16(p + 2 * half)); }
+
 // The players a bond of `player` counts for: the user's variants of the character, or himself.
 int expand(int player, bool same, int* out) {
     int list = GetPLYIDToListID(player, 2);
     if (list >= 1 && !same && g_SvMaster.list_tbl && list - 10000 >= 0 && list - 10000 < g_SvMaster.list_num) {
-        const s32* row = g_SvMaster.list_tbl + (list - 10000) * 6;
+        const u8* row = g_SvMaster.list_tbl + (list - 10000) * 24;
         int n = 0;
-        for (int i = 1; i <= 5 && row[i] != 0; i++)
-            if (row[i] > 0 && row[i] < int(SAVEDATA_PLAYERS) && Savedata_ChkPlayerFlag(row[i], 2)) out[n++] = row[i];
+        for (int i = 1; i <= 5 && be32_at(row, i) != 0; i++) {
+            const s32 id = be32_at(row, i);
+            if (id > 0 && id < int(SAVEDATA_PLAYERS) && Savedata_ChkPlayerFlag(id, 2)) out[n++] = id;
+        }
         return n;
     }
     out[0] = player;
     return 1;
 }
 
+constexpr int kSide0Players = 16;  // the first definitions of side 0's list
+constexpr int kPlayerDefBytes = 328;
+
 bool in_side0(int id) {
     if (!g_SvMaster.side0) return false;
-    for (int i = 0; i < 16; i++)
-        if (g_SvMaster.side0[i] == id) return true;
+    for (int i = 0; i < kSide0Players; i++)
+        if (be32_at(g_SvMaster.side0 + i * kPlayerDefBytes, 0) == id) return true;
     return false;
 }
 
 void special_check(int p, int q, int level, u32* special) {
     if (!in_side0(p) || !in_side0(q) || !g_SvMaster.special_group_of || !g_SvMaster.special_groups) return;
+    if (p >= g_SvMaster.special_group_of_num) return;
     int col = level == 50 ? 1 : level == 75 ? 2 : 3;
     int g = g_SvMaster.special_group_of[p];
     if (g >= g_SvMaster.special_group_num) return;
-    const s16* grp = g_SvMaster.special_groups + g * 24;
+    const u8* grp = g_SvMaster.special_groups + g * 48;
     for (int e = 0; e < 6; e++)
-        if (grp[e * 4 + col] > 0) {
+        if (be16_at(grp, e * 4 + col) > 0) {
             set_bit(special, p);
             set_bit(special, q);
             return;
         }
 }
 } // namespace
+
+void Savedata_SetMaster() {
+    SAVEDATA_MASTER& m = g_SvMaster;
+    m = SAVEDATA_MASTER{};
+    m.kizuna_level = app_wk.kizuna_level;
+    m.kizuna_level_num = app_wk.kizuna_level ? app_wk.kizuna_level_num : 0;
+    m.side0 = app_wk.plydef_list[0];
+    m.special_group_of = app_wk.kizuna_row;
+    m.special_group_of_num = app_wk.kizuna_row ? app_wk.kizuna_row_num : 0;
+    m.special_groups = app_wk.kizuna_paramup;
+    m.special_group_num = app_wk.kizuna_paramup ? app_wk.kizuna_paramup_num : 0;
+    m.list_tbl = app_wk.chara_list[2];
+    m.list_num = app_wk.chara_list[2] ? app_wk.chara_list_num[2] : 0;
+    m.wazadef = app_wk.waza_tbl2;
+    m.wazadef_num = app_wk.waza_tbl2 ? app_wk.waza_tbl2_num : 0;
+    m.awake_tbl = app_wk.waza_awake_tbl;
+    m.awake_num = app_wk.waza_awake_tbl ? app_wk.waza_awake_num : 0;
+}
 
 void Savedata_AddKizuna(int a, int b, int points, u32* levelUp, u32* special) {
     if (a < 0 || b < 0 || a >= int(SAVEDATA_PLAYERS) || b >= int(SAVEDATA_PLAYERS)) return;
@@ -420,7 +461,10 @@ void Savedata_AddKizuna(int a, int b, int points, u32* levelUp, u32* special) {
             int m = std::min(int(e->point) + points, 7000);
             int L = e->level, start = L;
             while (L < 100 && g_SvMaster.kizuna_level) {
-                if (m < g_SvMaster.kizuna_level[std::max(L, 1) * 3 + col]) break;
+                // a level beyond the table cannot be reached
+                const int row = std::max(L, 1);
+                if (row >= g_SvMaster.kizuna_level_num) break;
+                if (m < be16_at(g_SvMaster.kizuna_level + row * 6, col)) break;
                 L++;
                 if (special && (L == 50 || L == 75 || L == 100)) special_check(p, q, L, special);
             }
@@ -485,12 +529,9 @@ void Savedata_SetWazaEnableFlag_PlyID(int player) {
     if (usr().player[player].waza_ex[0] != 0) Savedata_SetWazaEnableFlag(usr().player[player].waza_ex[0], true);
     for (int i = 1; i < g_SvMaster.wazadef_num && g_SvMaster.wazadef; i++) {
         const u8* def = g_SvMaster.wazadef + i * 140;
-        be<s16> on, who;
-        std::memcpy(&on, def + 132, 2);
-        if (on == 0) continue;
+        if (be16_at(def, 132 / 2) == 0) continue;
         for (int k = 0; k < 10; k++) {
-            std::memcpy(&who, def + 26 + k * 2, 2);
-            if (who == player) {
+            if (be16_at(def, 26 / 2 + k) == player) {
                 Savedata_SetWazaEnableFlag(i, true);
                 break;
             }
@@ -516,11 +557,13 @@ bool Savedata_ChkCorvalenWazaEnableFlag(int move) {
 }
 
 bool isWazaAwakeLevel(int level, int player, int move) {
-    for (const s32* r = g_SvMaster.awake_tbl; r && r[0] != 0; r += 17) {
-        if (r[0] != player) continue;
+    for (int n = 0; g_SvMaster.awake_tbl && n < g_SvMaster.awake_num; n++) {
+        const u8* r = g_SvMaster.awake_tbl + n * 68;
+        if (be32_at(r, 0) == 0) break;
+        if (be32_at(r, 0) != player) continue;
         for (int i = 0; i < 8; i++) {
-            if (r[1 + i] == move) return level >= 1;
-            if (r[9 + i] == move) return level >= 3;
+            if (be32_at(r, 1 + i) == move) return level >= 1;
+            if (be32_at(r, 9 + i) == move) return level >= 3;
         }
         break;
     }

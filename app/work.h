@@ -198,6 +198,8 @@ struct APP_WORK {
     s32 kizuna_paramup_num;
     const u8* kizuna_row;        // by player id: the keyman's row
     s32 kizuna_row_num;
+    const u8* kizuna_level;      // bond level thresholds: rows of three s16 by level
+    s32 kizuna_level_num;
     u8 assist_dpd[4];            // per controller slot: 2 when its user assists with the pointer
     u8* shop_hdr;                // container 40109's header, sections 0 and 1 with counts
     u8* shop_sec[2];
@@ -218,6 +220,8 @@ struct APP_WORK {
     s32 prec96_num;
     u8* awake_tbl;               // 12-byte awakening rows
     s32 awake_num;
+    u8* waza_awake_tbl;          // the moves' awakening levels: 68-byte rows by player, id 0 ended
+    s32 waza_awake_num;
     u8* plyscratch;              // 40 PLAYER_DEF of scratch
     s32 plyscratch_num;
     u8 roombody_flag;            // team body look-ups use the club room's list

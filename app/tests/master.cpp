@@ -77,6 +77,7 @@ TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) 
         {"side list 0", app_wk.plydef_list[0]}, {"side list 1", app_wk.plydef_list[1]},
         {"plydef_tbl", app_wk.plydef_tbl},     {"prec96_tbl", app_wk.prec96_tbl},
         {"awake_tbl", app_wk.awake_tbl},       {"plyscratch", app_wk.plyscratch},
+        {"waza_awake_tbl", app_wk.waza_awake_tbl}, {"kizuna_level", app_wk.kizuna_level},
         {"font 0", zen_font[0]},
     };
     for (const Ptr& p : ptrs) EXPECT_NE(p.p, nullptr) << p.name;

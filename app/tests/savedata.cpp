@@ -242,11 +242,14 @@ TEST_F(SavedataTest, BondIndexAndLevelClimb) {
     EXPECT_EQ(Savedata_getPlayeData_KizunaIndex(411, 411), 85077) << "the last entry of the table";
 
     // every level threshold at most 7,000: one call climbs from 40 to 100
-    static s16 level[101 * 3];
+    // the tables as the disc stores them: big-endian; side 0's list holds 328-byte definitions
+    static be<s16> level[101 * 3];
     for (int i = 0; i < 101 * 3; i++) level[i] = s16(100 + i);
-    static s32 side0[16] = {11, 12};
+    static u8 side0[16 * 328];
+    put_be32(side0, 11);
+    put_be32(side0 + 328, 12);
     static u8 groupOf[412];
-    static s16 groups[2 * 24];
+    static be<s16> groups[2 * 24];
     groupOf[11] = 1;
     struct Case {
         int col;  // which of the 50/75/100 columns of group 1 is set; 0 none
@@ -255,10 +258,12 @@ TEST_F(SavedataTest, BondIndexAndLevelClimb) {
     for (const Case& c : cases) {
         std::memset(groups, 0, sizeof groups);
         if (c.col) groups[24 + 4 * 2 + c.col] = 1;  // entry 2 of group 1
-        g_SvMaster.kizuna_level = level;
+        g_SvMaster.kizuna_level = reinterpret_cast<const u8*>(level);
+        g_SvMaster.kizuna_level_num = 101;
         g_SvMaster.side0 = side0;
         g_SvMaster.special_group_of = groupOf;
-        g_SvMaster.special_groups = groups;
+        g_SvMaster.special_group_of_num = 412;
+        g_SvMaster.special_groups = reinterpret_cast<const u8*>(groups);
         g_SvMaster.special_group_num = 2;
         SAVEDATA_KIZUNA* e = Savedata_getPlayeData_KizunaData(11, 12);
         e->level = 40;

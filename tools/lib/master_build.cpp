@@ -19,7 +19,10 @@
 //   dc40009  player growth container, section map:
 //              0-2  reserved for the growth tables of later modes (empty)
 //              3    PLAYER_PARAM, 20 bytes by player id 0..411 (copied into new save records)
-//              4-6  reserved (empty)
+//              4    reserved (empty)
+//              5    the moves' awakening levels: 68-byte rows {s32 player id, 8 move ids awakened at
+//                   level 1, 8 at level 3} (any other move at level 2), ended by a player id of 0
+//              6    reserved (empty)
 //              7    starting move rows, 24 halfwords for players 1..411 (row r = player r + 1)
 //              8    awakening rows, 12 bytes (three move ids, leading non-zero words count)
 //              9    {player id, awakening row} pairs of s32; the first pair is a header {0, 0}
@@ -27,7 +30,9 @@
 //   dc40011  player relations: 0 KIZUNA_PARAMUP rows (6 parameters x 4 s16: unused, the rises at
 //            bond levels 0, 1, 2), 1 a byte per player id naming his row, 2 the 4 x 4 s8 element
 //            compatibility, 3 compatibility pairs (s16 id, id, value), 4-6 the character-list
-//            tables (24-byte rows: list id 10000 + n, five player ids, 0 ended)
+//            tables (24-byte rows: list id 10000 + n, five player ids, 0 ended), 7 the bond level
+//            thresholds (rows of three s16 by level 0..100: the points a pair of compatibility 0,
+//            above 0 and below 0 needs to climb from that level; level 0 climbs by row 1)
 //   dc40013  0 formation rows (14 words), 1 position rows by code (7 words: kick-off x, y, lane
 //            0-6 by x (0 the centre, odd toward positive x, even toward negative x), depth
 //            line 0-7 by y, group 1000 + line, x and y offsets 0)
@@ -113,6 +118,9 @@ constexpr int TEAM_NAME_ENTRY = DISC_TEAM_NAME_ENTRY;           // name table en
 constexpr int PLAYER_NAME_ENTRY = DISC_PLAYER_NAME_ENTRY;       // name table entry of player id n
 constexpr int POSITION_BENCH = 34;
 constexpr int MOVES_MIN = 156;                  // move-kind record 155 is patched at boot
+// The save's move flag families (enabled from flag 2116, seen from 2616, obtained from 3116) end
+// with the record's 3,584 flags, and its load check refuses a move set holding a larger id.
+constexpr int MOVE_ID_LIMIT = 468;
 constexpr int PARAM_WORDS_MIN = 2069;  // the boot copies words up to byte 8272
 constexpr int TEAM_MEMBERS = 16;
 constexpr int BODY_PARAM_BASE = 3000;  // game parameter words of the body models
@@ -292,7 +300,7 @@ int move_pick(const std::vector<int>& ofKind, int player, int k) {
 // the byte per player id naming his row, the element compatibility (same element 1, the next in
 // the cycle 2, the one before -2, the opposite 0), a few compatibility pairs, the character lists.
 std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, const std::vector<Team>& teams) {
-    std::vector<DcSection> secs(7);
+    std::vector<DcSection> secs(8);
     DcSection& kz = secs[0];
     kz.count = KIZUNA_ROWS;
     rec(kz, KIZUNA_ROWS - 1, 48);
@@ -322,6 +330,18 @@ std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, con
     for (int i = 0; i < 3; i++) {
         Bytes b = rec(pairs, size_t(i), 6);
         for (int k = 0; k < 3; k++) b.put16(size_t(2 * k), kPairs[i][k]);
+    }
+    // Bond levels: the points (0 to 7,000) a pair needs to climb from each level. Early levels come
+    // within a match or two (a few points an event), level 50 after some twenty matches together;
+    // compatible pairs climb faster, incompatible ones start slower; every pair can reach 100.
+    DcSection& lv = secs[7];
+    lv.count = KIZUNA_LEVEL_ROWS;
+    for (int l = 0; l < KIZUNA_LEVEL_ROWS; l++) {
+        const int L = std::max(l, 1);
+        Bytes b = rec(lv, size_t(l), 6);
+        b.put16(0, 10 * L + 60 * L * L / 100);  // compatibility 0
+        b.put16(2, 8 * L + 50 * L * L / 100);   // above 0
+        b.put16(4, 14 * L + 56 * L * L / 100);  // below 0
     }
     const CsvTable& cl = source(src, "charalists.csv");
     csvUnique(cl, {"table", "list"});
@@ -443,6 +463,10 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     for (const CsvRow& r : moveT.rows) {
         Move m;
         m.id = int(r.num("id", 0, 4095));
+        if (m.id >= MOVE_ID_LIMIT)
+            r.fail("move id " + std::to_string(m.id) + " not below " + std::to_string(MOVE_ID_LIMIT) +
+                   ": a user record keeps each move's enabled, seen and obtained flags only for moves 0 to " +
+                   std::to_string(MOVE_ID_LIMIT - 1));
         m.name = r.text("name", m.id == 0);
         m.kind = kind_of(r, "kind");
         m.rank = int(r.num("rank", 0, 3));
@@ -766,7 +790,28 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     rec(pairs, size_t(rows), 8);  // end: player id 0
     awake.count = u32(rows);
     pairs.count = u32(rows + 1);
-    container(40009, {empty(), empty(), empty(), pparam, empty(), empty(), empty(), moveRows, awake, pairs});
+    // The moves' awakening levels: every player who has moves wakes his first move of each kind at
+    // level 1, his third (and a union move he leads) at level 3, the others at level 2; key
+    // players start at levels 1 to 3, so each level shows in play.
+    DcSection wakeLv;
+    int wakeRows = 0;
+    for (const Player& p : players) {
+        std::vector<int> first, last;
+        for (int k = 0; k < 4; k++) {
+            if (p.waza[k][0] != 0) first.push_back(p.waza[k][0]);
+            if (p.waza[k][2] != 0) last.push_back(p.waza[k][2]);
+        }
+        if (p.union_waza != 0) last.push_back(p.union_waza);
+        if (first.empty() && last.empty()) continue;
+        if (first.size() > 8 || last.size() > 8) throw CsvError("players.csv: player " + std::to_string(p.id) + " wakes more than 8 moves at one level");
+        Bytes w = rec(wakeLv, size_t(wakeRows++), WAZA_AWAKE_ROW_SIZE);
+        w.put32(0, p.id);
+        for (size_t i = 0; i < first.size(); i++) w.put32(4 + 4 * i, first[i]);
+        for (size_t i = 0; i < last.size(); i++) w.put32(36 + 4 * i, last[i]);
+    }
+    rec(wakeLv, size_t(wakeRows), WAZA_AWAKE_ROW_SIZE);  // end: player id 0
+    wakeLv.count = u32(wakeRows + 1);
+    container(40009, {empty(), empty(), empty(), pparam, empty(), wakeLv, empty(), moveRows, awake, pairs});
 
     // Team containers.
     for (int t = 1; t <= 24; t++) {

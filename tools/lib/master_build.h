@@ -40,3 +40,5 @@ constexpr int WAZA_DEF_SIZE = 140;
 constexpr int WAZA_SCENE_KIND_SIZE = 292;  // a scene kind record (container 40079 section 2)
 constexpr int PLAYER_PARAM_SIZE = 20;
 constexpr int MOVE_ROW_SIZE = 48;
+constexpr int WAZA_AWAKE_ROW_SIZE = 68;  // the moves' awakening levels of a player
+constexpr int KIZUNA_LEVEL_ROWS = 101;   // bond level thresholds, levels 0 to 100

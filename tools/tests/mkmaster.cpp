@@ -234,15 +234,16 @@ TEST_F(MasterBuild, MovesCarryTheirSceneWords) {
         int id;
         std::vector<Field> def, kind;
     } cases[] = {
-        // 464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70: element 0 (fire: burst 3, spiral 31)
-        {464,
-         {{0, {0, 1, 0, 1}}, {10, {0, 0}}, {18, {0, 0xB4, 0, 1}}, {132, {0, 70, 0, 1}}},
-         {{32, {0, 0, 0, 47}}, {40, {0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 31}}, {52, {0, 0, 0x0A, 0xA0, 0, 0, 0, 0}},
+        // 240,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70: a solo shoot with an id divisible by 5
+        // chains; element 0 (fire: burst 3, spiral 31); a second effect (240 % 3 = 0)
+        {240,
+         {{0, {0, 1, 0, 1}}, {10, {0, 3}}, {18, {0, 0xB4, 0, 1}}, {132, {0, 70, 0, 1}}},
+         {{32, {0, 0, 0, 47}}, {40, {0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 31}}, {52, {0, 0, 0x0A, 0xA0, 0, 0, 0x0A, 0xA1}},
           {60, {0, 0, 0, 0, 0, 0, 0, 0}}}},
-        // 465,Beacon Spirit Shot,shoot,2,77,1,1,0,0,2,50: the second set; element 1 (sky: 8, 35)
-        {465,
-         {{0, {0, 2, 0, 2}}, {10, {0, 3}}, {18, {0, 0xD2, 0, 1}}, {132, {0, 50, 0, 2}}},
-         {{32, {0, 0, 0, 48}}, {40, {0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0, 35}}, {52, {0, 0, 0x0A, 0xA1, 0, 0, 0x0A, 0xA2}}}},
+        // 241,Beacon Spirit Shot,shoot,2,77,1,1,0,0,2,50: the second set; element 1 (sky: 8, 35)
+        {241,
+         {{0, {0, 2, 0, 2}}, {10, {0, 0}}, {18, {0, 0xD2, 0, 1}}, {132, {0, 50, 0, 2}}},
+         {{32, {0, 0, 0, 48}}, {40, {0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0, 35}}, {52, {0, 0, 0x0A, 0xA1, 0, 0, 0, 0}}}},
         // 210,Twin Comet Fusion,shoot,1,88,4,1,0,1,1,50: a fusion shoot mashes; a solo shoot with an
         // id divisible by 5 chains; no element (1, 24)
         {210,
@@ -269,7 +270,7 @@ TEST_F(MasterBuild, MovesCarryTheirSceneWords) {
     }
 }
 
-// Every team's spirit shot (464 + team - 1) is the first shoot move of the team's union shooter, and
+// Every team's spirit shot (240 + team - 1) is the first shoot move of the team's union shooter, and
 // the mashing sets of the game parameters: full power M, presses N and rising marks up to N.
 TEST_F(MasterBuild, EveryTeamHasASpiritShot) {
     for (int t = 1; t <= 24; t++) {
@@ -279,7 +280,7 @@ TEST_F(MasterBuild, EveryTeamHasASpiritShot) {
             const u8* m = members + 68 * k;
             if (get_be16(m + 64) == 440 + t - 1) {
                 owners++;
-                EXPECT_EQ(get_be16(m + 32), 464 + t - 1) << "team " << t;
+                EXPECT_EQ(get_be16(m + 32), 240 + t - 1) << "team " << t;
             }
         }
         EXPECT_EQ(owners, 1) << "team " << t;
@@ -289,6 +290,43 @@ TEST_F(MasterBuild, EveryTeamHasASpiritShot) {
                 {{0, {0, 0, 0, 30, 0, 0, 0, 12, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 8, 0, 0, 0, 12}},
                  {24, {0, 0, 0, 40, 0, 0, 0, 16, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 10, 0, 0, 0, 16}}},
                 "game parameters 2075-2086");
+}
+
+// Bond level thresholds (dc40011 section 7): rows of three s16 by level (compatibility 0, above 0,
+// below 0), level 0 climbing by row 1; and the moves' awakening levels (dc40009 section 5): 68-byte
+// rows {player, 8 moves at level 1, 8 at level 3}, the union shooter's union move in the second.
+TEST_F(MasterBuild, BondLevelsAndAwakeningLevels) {
+    u32 n = 0;
+    const u8* lv = section(fileOf(*files, "dc40011.bin"), 7, &n);
+    ASSERT_EQ(n, 101u);
+    expectBytes(lv, {{0, {0, 10, 0, 8, 0, 14, 0, 10, 0, 8, 0, 14}}}, "levels 0 and 1");
+    expectBytes(lv + 6 * 50, {{0, {0x07, 0xD0, 0x06, 0x72, 0x08, 0x34}}}, "level 50: 2000, 1650, 2100");
+    expectBytes(lv + 6 * 99, {{0, {0x1A, 0xD6, 0x16, 0x3C, 0x1A, 0xDA}}}, "level 99: 6870, 5692, 6874");
+
+    const u8* wake = section(fileOf(*files, "dc40009.bin"), 5, &n);
+    ASSERT_GT(n, 1u);
+    EXPECT_EQ(get_be32(wake + 68 * (n - 1)), 0u) << "the last row ends the table";
+    const u8* defs = section(fileOf(*files, "dc40015.bin"), 0);
+    int unions = 0;
+    for (u32 r = 0; r + 1 < n; r++) {
+        const u8* row = wake + 68 * r;
+        const u8* def = defs + 328 * get_be32(row);
+        const auto listed = [&](int at, u32 move) {
+            for (int i = 0; i < 8; i++)
+                if (get_be32(row + at + 4 * i) == move) return true;
+            return false;
+        };
+        for (int k = 0; k < 4; k++) {
+            const u16 first = get_be16(def + 288 + 8 * k), third = get_be16(def + 292 + 8 * k);
+            if (first) EXPECT_TRUE(listed(4, first)) << "a first move wakes at level 1, player " << get_be32(row);
+            if (third) EXPECT_TRUE(listed(36, third)) << "a third move wakes at level 3, player " << get_be32(row);
+        }
+        const u16 u = get_be16(def + 320);
+        if (u == 0) continue;
+        unions++;
+        EXPECT_TRUE(listed(36, u)) << "the union move wakes at level 3, player " << get_be32(row);
+    }
+    EXPECT_EQ(unions, 24);
 }
 
 // A fused form is made in the middle of a match, when only the starters' face models are loaded:
@@ -337,20 +375,22 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
         {"moves.csv", "440,Aurora Trinity,shoot,", "440,Aurora Trinity,offense,", "a union move (non-fusion, id from 200)"},
         {"moves.csv", "2,Tidal Feint,offense,1,47,1,1,0,0,0,0", "2,Tidal Feint,offense,1,47,1,1,0,0,1,60",
          "field \"mash\": only a shoot move mashes"},
-        {"moves.csv", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,3,70",
+        {"moves.csv", "240,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70", "240,Amber Spirit Shot,shoot,1,70,0,1,0,0,3,70",
          "field \"mash\" out of range 0..2: 3"},
-        {"moves.csv", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,0",
+        {"moves.csv", "240,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70", "240,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,0",
          "field \"mash_delay\": 1..600 for a move that mashes, else 0"},
         {"moves.csv", "5,Falcon Strike,shoot,2,63,1,1,0,0,0,0", "5,Falcon Strike,shoot,2,63,1,1,0,0,0,60",
          "field \"mash_delay\": 1..600 for a move that mashes, else 0"},
-        {"moves.csv", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70", "464,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,601",
+        {"moves.csv", "240,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,70", "240,Amber Spirit Shot,shoot,1,70,0,1,0,0,1,601",
          "field \"mash_delay\" out of range 0..600: 601"},
         {"moves.csv", "210,Twin Comet Fusion,shoot,1,88,4,1,0,1,1,50", "210,Twin Comet Fusion,shoot,1,88,4,1,0,1,0,0",
          "field \"mash\": a fusion shoot move mashes (1 or 2)"},
         {"moves.csv", "5,Falcon Strike,shoot,2,63,1,1,0,0,0,0", "5,Falcon Strike,shoot,2,63,1,1,0,0,2,60",
          "field \"mash\": a spirit shot (non-fusion, mashing) takes an id from 200"},
-        {"moves.csv", "464,Amber Spirit Shot,shoot,1,70,0,1,", "464,Amber Spirit Shot,shoot,1,70,0,2,",
+        {"moves.csv", "240,Amber Spirit Shot,shoot,1,70,0,1,", "240,Amber Spirit Shot,shoot,1,70,0,2,",
          "a spirit shot (non-fusion, mashing) has one performer"},
+        // a move id the save's move flags cannot hold (a user record would be refused at load)
+        {"moves.csv", "463,Zenith Trinity,", "468,Zenith Trinity,", "move id 468 not below 468"},
         {"formations.csv", "1,4-4-2,0,", "1,4-4-2,1,", "slot 0 and only slot 0 holds the keeper"},
         {"positions.csv", "1,RB,-3000,", "1,RB,9000,", "field \"x\" out of range -5250..5250: 9000"},
         {"game_param.csv", "4,4725,", "4,4700,", "word 4 (goal-line half length) must be 4725"},

@@ -1,0 +1,183 @@
+// The save module on the sample disc's own boot data: a new user made from the real starting
+// tables survives a save and a load, the accessors' master tables are those the boot loaded (union
+// moves, bond levels, special bond rows, the moves' awakening levels), and a new user's volumes
+// are the sound layer's defaults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/master.h"
+#include "app/savedata.h"
+#include "app/savedata_master.h"
+#include "app/sound.h"
+#include "app/tests/master_boot.h"
+#include "app/work.h"
+#include "library/klv_work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "platform/endian.h"
+
+namespace {
+
+class SavedataBoot : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+    }
+    void SetUp() override {
+        app_wk.flag = 0;
+        Savedata_InitSavedata();
+        Savedata_LoadUsrDataResource();
+        Savedata_InitUsrData("NEW", 3);
+        Savedata_ReleaseUsrDataResource();
+    }
+};
+
+// The move ids a user record holds: the move sets and the further move of every player.
+int largest_move_held(const SAVEDATA_USR& u) {
+    int most = 0;
+    for (u32 p = 0; p < SAVEDATA_PLAYERS; p++) {
+        for (const auto& w : u.wazaset[p]) most = std::max(most, int(w.get()));
+        most = std::max(most, int(u.player[p].waza_ex[0].get()));
+    }
+    return most;
+}
+
+TEST_F(SavedataBoot, ANewUserFromTheBootDataIsSavedAndLoadedAsSound) {
+    // the starting move rows were copied, the teams' spirit shots among them
+    const int most = largest_move_held(g_Savedata_Usr);
+    EXPECT_GE(most, 200) << "the starting move rows hold the spirit shots";
+    EXPECT_LT(most, 468) << "above the move flags a record keeps";
+    Savedata_UpdateUsr(1);
+    // the file's bytes, read back into a fresh image
+    std::vector<u8> file(sizeof(SAVEDATA));
+    std::memcpy(file.data(), &g_Savedata, file.size());
+    Savedata_InitSavedata();
+    std::memcpy(&g_Savedata, file.data(), file.size());
+    EXPECT_FALSE(Savedata_IsBroken(g_Savedata));
+    std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+    Savedata_SetUsr(1);
+    EXPECT_EQ(g_Savedata.sys.cur_slot, 1);
+    EXPECT_STREQ(g_Savedata_Usr.user_name, "NEW");
+    EXPECT_EQ(std::memcmp(&g_Savedata_Usr.wazaset, &g_Savedata.usr[1].wazaset, sizeof g_Savedata_Usr.wazaset), 0);
+}
+
+// Team 1's union move as the disc defines it: the move and one partner it names.
+struct Union {
+    int move = 0, partner = 0;
+};
+Union team_union(int team) {
+    Union u;
+    const TEAM_DEF* d = getTeamDef(team, 0);
+    for (int k = 0; d && k < 16 && d->member[k].ply_id != 0; k++)
+        if (d->member[k].union_waza != 0) u.move = d->member[k].union_waza;
+    if (u.move > 0 && u.move < app_wk.waza_tbl2_num) u.partner = s16(get_be16(app_wk.waza_tbl2 + 140 * u.move + 26));
+    return u;
+}
+
+TEST_F(SavedataBoot, AUnionMoveIsEnabledWhenItsPartnerJoins) {
+    const Union u = team_union(1);
+    ASSERT_GT(u.move, 0);
+    ASSERT_GT(u.partner, 0);
+    ASSERT_FALSE(Savedata_ChkPlayerFlag(u.partner, 2)) << "the partner is not in the starting team";
+    EXPECT_FALSE(Savedata_ChkWazaEnableFlag(u.move));
+    Savedata_SetPlayerFlag(u.partner, 2, true);
+    EXPECT_TRUE(Savedata_ChkWazaEnableFlag(u.move));
+}
+
+// A key player of team 1 and a team-mate outside any character list.
+struct Pair {
+    int key = 0, mate = 0;
+};
+Pair side0_pair() {
+    PLYDEFLoad_Team(0, 1, 0);
+    Pair pr;
+    const PLAYER_DEF* list = PlyDefSideList(0);
+    for (int k = 0; k < 11; k++) {
+        const int id = list[k].ply_id;
+        if (GetPLYIDToListID(id, 2) != 0) continue;
+        if ((list[k].flags & PLYDEF_KEYMAN) && pr.key == 0) pr.key = id;
+        else if (!(list[k].flags & PLYDEF_KEYMAN) && pr.mate == 0) pr.mate = id;
+    }
+    return pr;
+}
+
+TEST_F(SavedataBoot, BondsClimbTheBootLevelsAndReachTheSpecialRows) {
+    const Pair pr = side0_pair();
+    ASSERT_GT(pr.key, 0);
+    ASSERT_GT(pr.mate, 0);
+    SAVEDATA_KIZUNA* e = Savedata_getPlayeData_KizunaData(pr.key, pr.mate);
+    ASSERT_EQ(e->level, 0);
+    // a few events of a match (6 points each) take a new pair over its first level
+    int events = 0;
+    u32 up[13] = {};
+    while (e->level == 0 && events < 10) {
+        Savedata_AddKizuna(pr.key, pr.mate, 6, up, nullptr);
+        events++;
+    }
+    EXPECT_GE(e->level, 1) << "after " << events << " events";
+    EXPECT_LE(events, 5);
+    EXPECT_TRUE(up[pr.key / 32] & (1u << (pr.key % 32)));
+    EXPECT_TRUE(up[pr.mate / 32] & (1u << (pr.mate % 32)));
+    // the full 7,000 points climb every level, and the key player's bonus row fires on the way
+    u32 sp[13] = {};
+    Savedata_AddKizuna(pr.key, pr.mate, 7000, nullptr, sp);
+    EXPECT_EQ(e->level, 100);
+    EXPECT_EQ(e->point, 7000);
+    EXPECT_TRUE(sp[pr.key / 32] & (1u << (pr.key % 32)));
+    EXPECT_TRUE(sp[pr.mate / 32] & (1u << (pr.mate % 32)));
+    // the bond table's levels rise with the points, and every compatibility reaches level 100
+    const u8* lv = app_wk.kizuna_level;
+    ASSERT_NE(lv, nullptr);
+    for (int col = 0; col < 3; col++)
+        for (int l = 2; l < 100; l++) {
+            EXPECT_GT(s16(get_be16(lv + 6 * l + 2 * col)), s16(get_be16(lv + 6 * (l - 1) + 2 * col))) << l;
+            EXPECT_LE(s16(get_be16(lv + 6 * l + 2 * col)), 7000) << l;
+        }
+}
+
+TEST_F(SavedataBoot, AwakenedMovesAnswerTheirLevels) {
+    // the union shooter of team 1 has three shoot moves and leads the union move
+    const TEAM_DEF* d = getTeamDef(1, 0);
+    ASSERT_NE(d, nullptr);
+    int shooter = 0;
+    for (int k = 0; k < 16 && d->member[k].ply_id != 0; k++)
+        if (d->member[k].union_waza != 0) shooter = d->member[k].ply_id;
+    const PLAYER_DEF* p = GetPlayerDefMaster(shooter);
+    ASSERT_NE(p, nullptr);
+    const int first = p->waza[0][0], second = p->waza[0][1], third = p->waza[0][2], unionMove = p->union_waza;
+    ASSERT_TRUE(first && second && third && unionMove);
+    struct Case {
+        int move, level;
+        bool awake;
+    } cases[] = {
+        {first, 0, false},  {first, 1, true},      {second, 1, false},   {second, 2, true},
+        {third, 2, false},  {third, 3, true},      {unionMove, 2, false}, {unionMove, 3, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isWazaAwakeLevel(c.level, shooter, c.move), c.awake) << c.move << " at " << c.level;
+    // a player without moves has no row: level 2 for every move
+    EXPECT_FALSE(isWazaAwakeLevel(1, 0, first));
+    EXPECT_TRUE(isWazaAwakeLevel(2, 0, first));
+}
+
+TEST_F(SavedataBoot, ANewUsersVolumesAreTheSoundLayersDefaults) {
+    EXPECT_NE(SNDGetParam(4), SNDGetParam(7)) << "the voice and effect defaults differ, so a swap shows";
+    SNDSetDefVolume();
+    const u16 bgm = klvwk.volume[KLV_VOL_BGM], se = klvwk.volume[KLV_VOL_SE], voice = klvwk.volume[KLV_VOL_VCE];
+    klvwk.volume[KLV_VOL_SE] = klvwk.volume[KLV_VOL_VCE] = 1;
+    Savedata_InitSetting(true);
+    EXPECT_EQ(g_Savedata_Usr.vol_bgm, bgm);
+    EXPECT_EQ(g_Savedata_Usr.vol_se, se);
+    EXPECT_EQ(g_Savedata_Usr.vol_voice, voice);
+    EXPECT_EQ(klvwk.volume[KLV_VOL_SE], se);
+    EXPECT_EQ(klvwk.volume[KLV_VOL_VCE], voice);
+    // a slot that cannot be made current falls back on the same defaults
+    klvwk.volume[KLV_VOL_SE] = klvwk.volume[KLV_VOL_VCE] = 1;
+    Savedata_SetUsr(3);
+    EXPECT_EQ(klvwk.volume[KLV_VOL_SE], se);
+    EXPECT_EQ(klvwk.volume[KLV_VOL_VCE], voice);
+}
+
+}  // namespace
