@@ -23,6 +23,17 @@ s32 trunc_i(f32 v) {
     return s32(v);
 }
 
+// Float to a 64-bit int toward zero, saturating: parts far off the screen stay far off.
+s64 trunc_l(f32 v) {
+    if (!(v == v)) return 0;
+    if (v >= 4.0e18f) return s64(4.0e18);
+    if (v <= -4.0e18f) return -s64(4.0e18);
+    return s64(v);
+}
+
+// A pivot for the rotation: anything beyond the 16-bit corners is as good as the edge.
+s32 s32_of(s64 v) { return s32(v < -(1 << 24) ? -(1 << 24) : v > (1 << 24) ? (1 << 24) : v); }
+
 s16 s16_of(s64 v) { return s16(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 // Primitive corners: top-left, bottom-left, bottom-right, top-right.
@@ -134,7 +145,7 @@ void CSprAnim::SsaMakePreviewImage(SSADATA* slot, DRAW_PARAM* dp) {
 void CSprAnim::DrawPreviewParts(SSAL_PARTS* part, DRAW_PARAM* dp, int unit, int x0, int y0) {
     if (dp->fAlpha <= 0) return;
     const bool layout = dp->pLayout != nullptr;
-    const s32 e = dp->lTime;
+    const s64 e = dp->lTime;
     const f32 inv = 1.0f / f32(unit > 0 ? unit : 1);
     auto val = [&](const SSAL_CHANNEL<SSAL_KEYFRAMEDATA>& ch, f32 def) {
         return ch.pKey && ch.lKeyNum > e ? f32(ch.pKey[e].lValue) * inv : def;
@@ -148,43 +159,43 @@ void CSprAnim::DrawPreviewParts(SSAL_PARTS* part, DRAW_PARAM* dp, int unit, int 
     f32 sx = val(part->SCAX, 1), sy = val(part->SCAY, 1);
     f32 tr = val(part->TRAN, 1);
     if (tr > 1) tr = 1;
-    const s32 hide = flag(part->HIDE);
+    const s64 hide = flag(part->HIDE);
     if (!layout && (sx == 0 || sy == 0 || tr <= 0 || hide != 0)) return;
     const f32 ta = tr * dp->fAlpha;
-    const u32 A = ta == 1.0f ? 128u : u32(trunc_i(128.0f * ta) < 0 ? 0 : trunc_i(128.0f * ta));
-    const s32 fh = flag(part->FLPH), fv = flag(part->FLPV);
-    const s32 ix = trunc_i(val(part->IMGX, 0)), iy = trunc_i(val(part->IMGY, 0));
-    const s32 iw = trunc_i(val(part->IMGW, 0)), ih = trunc_i(val(part->IMGH, 0));
-    const s32 ofx = trunc_i(val(part->ORFX, 0)), ofy = trunc_i(val(part->ORFY, 0));
-    const s32 ox = part->lOriginX + ofx, oy = part->lOriginY + ofy;
-    const s32 W = part->lAreaRight - part->lAreaLeft + iw, H = part->lAreaBottom - part->lAreaTop + ih;
-    const s32 X = trunc_i(16.0f * (f32(dp->lX) + px - f32(ox))) + 16 * ox;
-    const s32 Y = trunc_i(16.0f * (f32(dp->lY) + py - f32(oy))) + 16 * oy;
-    s32 left = X + trunc_i(-sx * 16.0f * f32(ox));
-    s32 right = trunc_i(f32(X) + sx * 16.0f * f32(W)) + trunc_i(-sx * 16.0f * f32(ox));
-    s32 top = Y + trunc_i(-sy * 16.0f * f32(oy));
-    s32 bottom = trunc_i(f32(Y) + sy * 16.0f * f32(H)) + trunc_i(-sy * 16.0f * f32(oy));
+    const u32 A = ta == 1.0f ? 128u : u32(trunc_l(128.0f * ta) < 0 ? 0 : trunc_l(128.0f * ta) > 128 ? 128 : trunc_l(128.0f * ta));
+    const s64 fh = flag(part->FLPH), fv = flag(part->FLPV);
+    const s64 ix = trunc_l(val(part->IMGX, 0)), iy = trunc_l(val(part->IMGY, 0));
+    const s64 iw = trunc_l(val(part->IMGW, 0)), ih = trunc_l(val(part->IMGH, 0));
+    const s64 ofx = trunc_l(val(part->ORFX, 0)), ofy = trunc_l(val(part->ORFY, 0));
+    const s64 ox = part->lOriginX + ofx, oy = part->lOriginY + ofy;
+    const s64 W = part->lAreaRight - part->lAreaLeft + iw, H = part->lAreaBottom - part->lAreaTop + ih;
+    const s64 X = trunc_l(16.0f * (f32(dp->lX) + px - f32(ox))) + 16 * ox;
+    const s64 Y = trunc_l(16.0f * (f32(dp->lY) + py - f32(oy))) + 16 * oy;
+    s64 left = X + trunc_l(-sx * 16.0f * f32(ox));
+    s64 right = trunc_l(f32(X) + sx * 16.0f * f32(W)) + trunc_l(-sx * 16.0f * f32(ox));
+    s64 top = Y + trunc_l(-sy * 16.0f * f32(oy));
+    s64 bottom = trunc_l(f32(Y) + sy * 16.0f * f32(H)) + trunc_l(-sy * 16.0f * f32(oy));
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
 
     PRIM_SPR prim{};
     prim.col = A << 24 | 0x808080u;
     prim.attr = 0x1E1;
-    s32 pos[4][2] = {{left, top}, {left, bottom}, {right, bottom}, {right, top}};
+    s64 pos[4][2] = {{left, top}, {left, bottom}, {right, bottom}, {right, top}};
     const SSAL_KEYFRAMECOLOR* col = part->PCOL.pKey && part->PCOL.lKeyNum > e ? &part->PCOL.pKey[e] : nullptr;
     if (col && col->lKind == 2) {
         static const int toPrim[4] = {TL, TR, BL, BR};
         for (int i = 0; i < 4; i++) prim.col4[toPrim[i]] = corner_colour(col->ulColor[i], A);
         prim.attr |= SPR_COL4;
     } else if (col && col->lKind == 1) {
-        prim.col = corner_colour(col->ulColor[0], u32(trunc_i(f32(A) * f32(col->ulColor[0] >> 24) / 255.0f)));
+        prim.col = corner_colour(col->ulColor[0], u32(trunc_l(f32(A) * f32(col->ulColor[0] >> 24) / 255.0f)));
     }
     if (part->lBlendType == 2) prim.attr = (prim.attr & ~1u) | 2u;
     else if (part->lBlendType == 3) prim.attr = (prim.attr & ~1u) | 4u;
     prim.tex = s16_of(dp->lTexID);
     prim.layer = s16_of(dp->lOT);
-    const s32 uL = 16 * (part->lAreaLeft + ix + 1), uR = 16 * (part->lAreaRight + ix + iw - 1);
-    const s32 vT = 16 * (part->lAreaTop + iy + 1), vB = 16 * (part->lAreaBottom + iy + ih - 1);
+    const s64 uL = 16 * (part->lAreaLeft + ix + 1), uR = 16 * (part->lAreaRight + ix + iw - 1);
+    const s64 vT = 16 * (part->lAreaTop + iy + 1), vB = 16 * (part->lAreaBottom + iy + ih - 1);
     const SSAL_KEYFRAMEVERTEX* vert = part->VERT.pKey && part->VERT.lKeyNum > e ? &part->VERT.pKey[e] : nullptr;
 
     if (layout) {
@@ -201,12 +212,12 @@ void CSprAnim::DrawPreviewParts(SSAL_PARTS* part, DRAW_PARAM* dp, int unit, int 
         l.fAngle = ang;
         if (vert) {
             if (vert->lOffset[1][0] != 0) {
-                const s32 d = trunc_i(16.0f * f32(vert->lOffset[1][0]) * sx);
+                const s64 d = trunc_l(16.0f * f32(vert->lOffset[1][0]) * sx);
                 l.sW = s16_of(l.sW + d);
                 if (sx <= 0) l.sX = s16_of(l.sX - d);
             }
             if (vert->lOffset[2][1] != 0) {
-                const s32 d = trunc_i(16.0f * f32(vert->lOffset[2][1]) * sy);
+                const s64 d = trunc_l(16.0f * f32(vert->lOffset[2][1]) * sy);
                 l.sH = s16_of(l.sH + d);
                 if (sy <= 0) l.sY = s16_of(l.sY - d);
             }
@@ -223,12 +234,12 @@ void CSprAnim::DrawPreviewParts(SSAL_PARTS* part, DRAW_PARAM* dp, int unit, int 
         if (fh) l.ulFlags |= 0x10;
         if (fv) l.ulFlags |= 0x20;
         l.cHide = hide != 0 ? 1 : 0;
-        if (ofx != 0) l.sX = s16_of(l.sX + trunc_i(-f32(ofx) * sx));
-        if (ofy != 0) l.sY = s16_of(l.sY + trunc_i(-f32(ofy) * sy));
+        if (ofx != 0) l.sX = s16_of(l.sX + trunc_l(-f32(ofx) * sx));
+        if (ofy != 0) l.sY = s16_of(l.sY + trunc_l(-f32(ofy) * sy));
         return;
     }
 
-    s32 uv[4][2] = {{uL, vT}, {uL, vB}, {uR, vB}, {uR, vT}};
+    s64 uv[4][2] = {{uL, vT}, {uL, vB}, {uR, vB}, {uR, vT}};
     if (fh) {
         std::swap(uv[TL][0], uv[TR][0]);
         std::swap(uv[BL][0], uv[BR][0]);
@@ -239,37 +250,37 @@ void CSprAnim::DrawPreviewParts(SSAL_PARTS* part, DRAW_PARAM* dp, int unit, int 
     }
     for (int i = 0; i < 4; i++) prim.uv[i][0] = s16_of(uv[i][0]), prim.uv[i][1] = s16_of(uv[i][1]);
 
-    s32 d[4][2] = {};
+    s64 d[4][2] = {};
     if (iw != 0) {
         if (sx == 1) d[BR][0] += 16 * iw, d[TR][0] += 16 * iw;
-        else if (sx > 0) d[BR][0] += trunc_i(sx * 16.0f * f32(iw)), d[TR][0] += trunc_i(sx * 16.0f * f32(iw));
-        else if (sx < 0) d[TL][0] += trunc_i(-sx * 16.0f * f32(iw)), d[BL][0] += trunc_i(-sx * 16.0f * f32(iw));
+        else if (sx > 0) d[BR][0] += trunc_l(sx * 16.0f * f32(iw)), d[TR][0] += trunc_l(sx * 16.0f * f32(iw));
+        else if (sx < 0) d[TL][0] += trunc_l(-sx * 16.0f * f32(iw)), d[BL][0] += trunc_l(-sx * 16.0f * f32(iw));
     }
     if (ih != 0) {
         if (sy == 1) d[BL][1] += 16 * ih, d[BR][1] += 16 * ih;
-        else if (sy > 0) d[BL][1] += trunc_i(sy * 16.0f * f32(ih)), d[BR][1] += trunc_i(sy * 16.0f * f32(ih));
-        else if (sy < 0) d[TL][1] += trunc_i(-sy * 16.0f * f32(ih)), d[TR][1] += trunc_i(-sy * 16.0f * f32(ih));
+        else if (sy > 0) d[BL][1] += trunc_l(sy * 16.0f * f32(ih)), d[BR][1] += trunc_l(sy * 16.0f * f32(ih));
+        else if (sy < 0) d[TL][1] += trunc_l(-sy * 16.0f * f32(ih)), d[TR][1] += trunc_l(-sy * 16.0f * f32(ih));
     }
     for (int i = 0; i < 4; i++) {
-        if (ofx != 0) d[i][0] += trunc_i(-16.0f * f32(ofx) * sx);
-        if (ofy != 0) d[i][1] += trunc_i(-16.0f * f32(ofy) * sy);
+        if (ofx != 0) d[i][0] += trunc_l(-16.0f * f32(ofx) * sx);
+        if (ofy != 0) d[i][1] += trunc_l(-16.0f * f32(ofy) * sy);
     }
     if (vert) {
         static const int pos_map[4] = {0, 3, 2, 1}, neg_map[4] = {1, 2, 3, 0};
         f32 s = sx;
         const int* m = s > 0 ? pos_map : neg_map;
         if (s <= 0) s = -s;
-        for (int i = 0; i < 4; i++) d[i][0] += trunc_i(s * 16.0f * f32(vert->lOffset[m[i]][0]));
+        for (int i = 0; i < 4; i++) d[i][0] += trunc_l(s * 16.0f * f32(vert->lOffset[m[i]][0]));
         s = sy;
         m = s > 0 ? pos_map : neg_map;
         if (s <= 0) s = -s;
-        for (int i = 0; i < 4; i++) d[i][1] += trunc_i(s * 16.0f * f32(vert->lOffset[m[i]][1]));
+        for (int i = 0; i < 4; i++) d[i][1] += trunc_l(s * 16.0f * f32(vert->lOffset[m[i]][1]));
     }
     for (int i = 0; i < 4; i++) prim.pos[i][0] = s16_of(pos[i][0]), prim.pos[i][1] = s16_of(pos[i][1]);
     if (hasAngle && ang != 0) {
         s16 off[4][2];
         for (int i = 0; i < 4; i++) off[i][0] = s16_of(d[i][0]), off[i][1] = s16_of(d[i][1]);
-        s32 pivot[2] = {16 * trunc_i(f32(part->lOriginX) * sx) + 16 * ofx, 16 * trunc_i(f32(part->lOriginY) * sy) + 16 * ofy};
+        s32 pivot[2] = {s32_of(16 * trunc_l(f32(part->lOriginX) * sx) + 16 * ofx), s32_of(16 * trunc_l(f32(part->lOriginY) * sy) + 16 * ofy)};
         RotateSprite(&prim, ang, off, pivot);
     } else {
         for (int i = 0; i < 4; i++)
@@ -324,10 +335,10 @@ void CSprAnim::RotateSprite(PRIM_SPR* prim, f32 angle, s16 (*d)[2], s32* pivot) 
 void CSprAnim::RotateSprite(PRIM_SPR* prim, f32 angle, s32* centre) {
     const f32 a = -angle;
     for (int i = 0; i < 4; i++) {
-        const f32 in[2] = {f32(prim->pos[i][0] - centre[0]), f32(prim->pos[i][1] - centre[1])};
+        const f32 in[2] = {f32(s64(prim->pos[i][0]) - centre[0]), f32(s64(prim->pos[i][1]) - centre[1])};
         f32 out[2];
         klvCalRot2d(out, in, a);
-        prim->pos[i][0] = s16_of(s64(trunc_i(out[0])) + centre[0]);
-        prim->pos[i][1] = s16_of(s64(trunc_i(out[1])) + centre[1]);
+        prim->pos[i][0] = s16_of(s64(trunc_i(out[0])) + s64(centre[0]));
+        prim->pos[i][1] = s16_of(s64(trunc_i(out[1])) + s64(centre[1]));
     }
 }

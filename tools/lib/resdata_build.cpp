@@ -10,7 +10,7 @@
 //   emblem%02d.tex    UI 35201..35224, 32x32; emblemll%02d.tex UI 35401..35424, 64x64
 //   kith%02d.tex, kita%02d.tex  UI 34401.., 34501.., 32x32 home and away shirts
 //   bc%d.tex          UI 35001..35003 and 35011..35014: broadcast overlay bars
-//   nld.tex           UI 30016, now-loading ball; nld.ssa UI 32787, its turning animation
+//   nld.tex           UI 30016, now-loading ball (its animation, UI 32787, is data/sprites/nld.txt)
 //   goalnet%d.tpl     model archive 4810 and 4811: the net's mesh (RGBA8 TPL)
 //   balltail.glb      UI 34601: the ball trail's texture file ("ball_tail01" .. "ball_tail_mgcom"), slot 0
 //                     of texture set 38
@@ -426,36 +426,6 @@ std::vector<u8> registries() {
     return dc;
 }
 
-// Little-endian chunk writer of the sprite-animation format.
-struct Ssa {
-    std::vector<u8> b;
-    void u32le(u32 v) {
-        b.resize(b.size() + 4);
-        put_le32(&b[b.size() - 4], v);
-    }
-    void tag(const char* t, u32 size) {
-        b.insert(b.end(), t, t + 4);
-        u32le(size);
-    }
-    void word(const char* t, u32 v) {
-        tag(t, 4);
-        u32le(v);
-    }
-    // A data-key channel: the inheritance record (outside the size), the count, 28-byte keys.
-    void keys(const char* t, const std::vector<double>& v, u32 step, u32 unit) {
-        if (v.empty()) return;
-        tag(t, 4 + 28 * u32(v.size()));
-        u32le(0), u32le(10000);
-        u32le(u32(v.size()));
-        for (size_t i = 0; i < v.size(); i++) {
-            u32le(u32(i) * step);
-            u32le(u32(s32(std::lround(v[i] * unit))));
-            u32le(1);  // linear
-            for (int k = 0; k < 4; k++) u32le(0);
-        }
-    }
-};
-
 }  // namespace
 
 std::vector<u8> goalnetTpl(int size) {
@@ -471,30 +441,6 @@ std::vector<u8> goalnetTpl(int size) {
     return t;
 }
 
-std::vector<u8> ssaFile(const std::vector<SsaPart>& parts, u32 endFrame, u32 valueUnit, u32 keyStep) {
-    Ssa s;
-    s.b = {'S', 'S', 'A', 'D'};
-    for (u32 w : {0x31500u, 0u, endFrame, 0u, u32(parts.size()), 60u, valueUnit}) s.u32le(w);
-    for (const SsaPart& p : parts) {
-        s.word("PART", u32(p.type));
-        s.tag("NAME", 32);
-        size_t at = s.b.size();
-        s.b.resize(at + 32, 0);
-        for (int i = 0; i < 31 && p.name[i]; i++) s.b[at + size_t(i)] = u8(p.name[i]);
-        s.tag("AREA", 16);
-        for (s32 a : p.area) s.u32le(u32(a));
-        s.word("ORGX", u32((p.area[2] - p.area[0]) / 2));
-        s.word("ORGY", u32((p.area[3] - p.area[1]) / 2));
-        s.word("MYID", u32(p.id));
-        s.word("PAID", u32(p.parent));
-        s.word("PCID", u32(p.picture));
-        s.keys("POSX", p.posx, keyStep, valueUnit);
-        s.keys("POSY", p.posy, keyStep, valueUnit);
-        s.keys("ANGL", p.angle, keyStep, valueUnit);
-    }
-    return s.b;
-}
-
 std::vector<ResFile> resdataBuild() {
     std::vector<ResFile> out;
     for (int id = 1; id <= RES_FACE_NUM; id++) out.push_back({fmt("face%03d.tex", id), face(id)});
@@ -508,10 +454,6 @@ std::vector<ResFile> resdataBuild() {
     for (int i = 0; i < 3; i++) out.push_back({fmt("bc%d.tex", RES_BROADCAST_A + i - 35000), bar(i)});
     for (int i = 0; i < 4; i++) out.push_back({fmt("bc%d.tex", RES_BROADCAST_B + i - 35000), bar(i)});
     out.push_back({"nld.tex", ball()});
-    // The now-loading mark: a root part and the ball turning once a second at the lower right.
-    SsaPart root{"root", 0, -1, 1, 0, {0, 0, 0, 0}, {}, {}, {}};
-    SsaPart mark{"ball", 0, -1, 0, 0, {0, 0, 32, 32}, {560, 560}, {400, 400}, {0, 6.2831853}};
-    out.push_back({"nld.ssa", ssaFile({root, mark}, 60, 1000, 60)});
     out.push_back({"goalnet0.tpl", goalnetTpl(32)});
     out.push_back({"goalnet1.tpl", goalnetTpl(64)});
     out.push_back({"dc40105.bin", texlist()});

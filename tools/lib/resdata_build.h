@@ -1,5 +1,5 @@
 // The texture pages' data of the sample disc: player faces, team emblems and kits, the broadcast
-// overlay, the option textures of the characters' extra models, the goal nets, the now-loading mark (a picture and its sprite animation) and the
+// overlay, the option textures of the characters' extra models, the goal nets, the now-loading mark's picture and the
 // texture-list table that names them. Everything is drawn by code; no source files.
 #pragma once
 #include <string>
@@ -23,7 +23,7 @@ constexpr int RES_KIT_AWAY_BASE = DISC_KIT_AWAY_LABEL;
 constexpr int RES_BROADCAST_A = DISC_BROADCAST_A_LABEL;  // texture list 338: three textures
 constexpr int RES_BROADCAST_B = DISC_BROADCAST_B_LABEL;  // texture list 339: four textures
 constexpr int RES_NLD_TEX = 30016;           // now-loading picture (texture page 8)
-constexpr int RES_NLD_SSA = 32787;           // its sprite animation
+constexpr int RES_NLD_SSA = 32787;           // its sprite animation (mkssa, data/sprites/nld.txt)
 constexpr int RES_BALLTAIL = DISC_BALLTAIL_LABEL;        // slot 0 of texture set 38
 // Option textures: texture page 123 + k is drawn from label 34701 + k (k = 0..8); the option rows
 // 525..532 of the texture-list table name them (row 525 two of them, the others one each).
@@ -70,15 +70,5 @@ constexpr int RES_TEXLIST_NUM = 533;
 
 // The goal net's mesh picture, size x size RGBA8 (a TPL that repeats): lines every 4 pixels.
 std::vector<u8> goalnetTpl(int size);
-
-// One part of a sprite animation: a rectangle of texture `picture`, keys of position and angle.
-struct SsaPart {
-    const char* name;
-    s32 id, parent, type, picture;
-    s32 area[4];
-    std::vector<double> posx, posy, angle;  // one value per key frame at frames 0, step, 2*step..
-};
-// A sprite-animation file ("SSAD", little-endian): the header, then each part's chunks.
-std::vector<u8> ssaFile(const std::vector<SsaPart>& parts, u32 endFrame, u32 valueUnit, u32 keyStep);
 
 std::vector<ResFile> resdataBuild();

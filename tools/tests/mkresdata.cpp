@@ -27,27 +27,6 @@ const std::vector<u8>& fileOf(const std::vector<ResFile>& files, const std::stri
     return none;
 }
 
-TEST(MkResData, SpriteAnimationBytes) {
-    SsaPart root{"root", 0, -1, 1, 0, {0, 0, 0, 0}, {}, {}, {}};
-    SsaPart p{"p", 1, 0, 0, 2, {0, 0, 8, 4}, {1.5}, {}, {}};
-    const std::vector<u8> got = ssaFile({root, p}, 30, 10, 30);
-    // Header: magic, version 0x31500, extra, end frame, flag, parts, frame rate, value unit.
-    const std::vector<u8> header = {'S', 'S', 'A', 'D', 0x00, 0x15, 0x03, 0x00, 0, 0, 0, 0, 30, 0, 0, 0,
-                                    0,   0,   0,   0,   2,    0,    0,    0,    60, 0, 0, 0, 10, 0, 0, 0};
-    ASSERT_GE(got.size(), header.size());
-    EXPECT_EQ(std::vector<u8>(got.begin(), got.begin() + 32), header);
-    // The root's PART chunk follows: tag, size 4, type 1.
-    const std::vector<u8> part = {'P', 'A', 'R', 'T', 4, 0, 0, 0, 1, 0, 0, 0};
-    EXPECT_EQ(std::vector<u8>(got.begin() + 32, got.begin() + 44), part);
-    // The second part's POSX: size 4 + 28, inheritance {0, 10000}, one key {frame 0, 15, linear}.
-    const std::vector<u8> posx = {'P', 'O', 'S', 'X', 32, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x27, 0, 0, 1, 0, 0, 0,
-                                  0,   0,   0,   0,   15, 0, 0, 0, 1, 0, 0, 0};
-    auto at = std::search(got.begin(), got.end(), posx.begin(), posx.begin() + 4);
-    ASSERT_NE(at, got.end());
-    EXPECT_EQ(std::vector<u8>(at, at + long(posx.size())), posx);
-    EXPECT_EQ(got.end() - at, long(posx.size()) + 16) << "the key ends the file";
-}
-
 class MkResDataLoaded : public testing::Test {
 protected:
     static void SetUpTestSuite() {

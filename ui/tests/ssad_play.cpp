@@ -1,11 +1,14 @@
 // The sprite player's slots (time, ends, loops, pauses, controls, textures) and its drawing, read
 // back from the drawing order table.
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
+#include "tools/lib/ssa_build.h"
 #include "tools/lib/tex_format.h"
 #include "ui/tests/ssad_testing.h"
 
@@ -378,6 +381,55 @@ TEST_F(SsadPlay, LayoutAndClone) {
     EXPECT_EQ(c->pstData[0].stData.pParts, a.pstData[0].stData.pParts);
     EXPECT_EQ(c->SSA_getTexturePage(0), 3);
     delete c;
+}
+
+}  // namespace
+
+namespace {
+
+// The now-loading mark of the sample disc, built from its source as the disc build does: the ball
+// sits at the lower right of the 4:3 picture and turns a quarter in 15 frames.
+TEST_F(SsadPlay, NowLoadingMarkTurnsAtTheLowerRight) {
+    std::ifstream in(std::string(GAME_SOURCE_DIR) + "/data/sprites/nld.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    SsaAnim anim;
+    std::string err;
+    ASSERT_TRUE(ssaParseSource(text.str(), "nld.txt", &anim, &err)) << err;
+    const std::vector<u8> bytes = ssaWrite(anim, "nld.txt", &err);
+    ASSERT_FALSE(bytes.empty()) << err;
+    Ssad f;
+    f.b = bytes;
+    CSprAnim a;
+    ASSERT_EQ(load(a, f), 0);
+    EXPECT_EQ(a.pstData[0].stData.pParts[1].lMyID, 0);
+    EXPECT_EQ(a.pstData[0].stData.pParts[1].lParentID, -1);
+    a.SSA_set_texture(3, 30016);
+    a.PlaySsa(0, 108, 0, 0, 0x48, nullptr);
+    a.Exec(32, 0);
+    f32 first[4][2];
+    for (int frame : {0, 15}) {
+        SetUp();
+        a.UpdateFrame(0, frame * 32);
+        a.Draw();
+        auto p = packets(108);
+        ASSERT_EQ(p.size(), 1u) << frame;
+        const ENTRY_PRM* e = prm(p[0]);
+        f32 cx = 0, cy = 0;
+        for (int i = 0; i < 4; i++) cx += e->xy[i][0] / 4, cy += e->xy[i][1] / 4;
+        // 716 in the wide layout is 610 on a 4:3 picture of 640 x 480
+        EXPECT_NEAR(cx, 610, 0.5) << frame;
+        EXPECT_NEAR(cy, 430, 0.5) << frame;
+        if (frame == 0) {
+            for (int i = 0; i < 4; i++) first[i][0] = e->xy[i][0], first[i][1] = e->xy[i][1];
+            EXPECT_NEAR(first[0][0], 594, 0.1);
+            EXPECT_NEAR(first[0][1], 414, 0.1);
+        } else {
+            // turned a quarter: each corner stands where its neighbour stood
+            EXPECT_NEAR(e->xy[0][0], first[1][0], 0.3);
+            EXPECT_NEAR(e->xy[0][1], first[1][1], 0.3);
+        }
+    }
 }
 
 }  // namespace
