@@ -281,7 +281,7 @@ void printHelp() {
 
 [[noreturn]] void badCommandLine(const char* text) {
     std::fprintf(stderr, "game: %s (see --help)\n", text);
-    std::exit(OS_EXIT_BAD_COMMAND_LINE);
+    OSHostExitEarly(OS_EXIT_BAD_COMMAND_LINE);
 }
 } // namespace
 

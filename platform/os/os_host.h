@@ -27,3 +27,6 @@ enum OSHostExitKind {
 // Tests install a handler to catch exits (it must not return: throw or longjmp out).
 typedef void (*OSHostExitHandler)(OSHostExitKind kind);
 void OSHostSetExitHandler(OSHostExitHandler handler);
+// An exit before the game runs (a refused command line, its message already printed): the
+// installed handler is called, then the process exits with the kind's code, without the exit line.
+[[noreturn]] void OSHostExitEarly(OSHostExitKind kind);

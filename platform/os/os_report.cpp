@@ -38,6 +38,11 @@ void OSReport(const char* fmt, ...) {
 
 void OSHostSetExitHandler(OSHostExitHandler handler) { exitHandler = handler; }
 
+void OSHostExitEarly(OSHostExitKind kind) {
+    if (exitHandler) exitHandler(kind);
+    std::exit(static_cast<int>(kind));
+}
+
 void OSiExit(OSHostExitKind kind) {
     std::fflush(stdout);  // what the run printed comes before its exit line
     std::fprintf(stderr, "exit: %s (%d)\n", exitName(kind), static_cast<int>(kind));
