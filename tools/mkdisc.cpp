@@ -3,7 +3,8 @@
 // a line ending in " raw" is stored as it is, one ending in " stored" is packed as literal runs only
 // (data that does not shrink, unpacked at copying speed), every other file packed; "gen:NAME" is a file made at
 // build time in the --gen DIR; "@N" leaves the labels before N empty, so the next file is file N;
-// "NAME A..B" is the files NAME with A, A + 1, ..., B put in by printf, one label each).
+// "NAME A..B" is the files NAME with A, A + 1, ..., B put in for its one number conversion, one
+// label each; tools/lib/disc_list.h).
 // SRC/fixed_ids.txt lists the ids the game names itself; the disc's own ranges (tools/lib/disc_ids.h)
 // must stay clear of them and of each other, or nothing is built.
 // The load cache gets an entry for every block id the game's loaders open; those blocks hold only
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "platform/endian.h"
 #include "tools/lib/arc_build.h"
 #include "tools/lib/disc_ids.h"
+#include "tools/lib/disc_list.h"
 #include "tools/lib/klv_pack.h"
 #include "tools/lib/tool_io.h"
 
@@ -61,54 +62,28 @@ int main(int argc, char** argv) {
     mkdir(out.c_str(), 0755);
     for (int a = 0; a < KLV_DISC_ARC_COUNT; a++) {
         std::vector<std::vector<u8>> files;
-        std::string list = src + "/" + klv_disc_arc_name[a] + ".list";
-        std::ifstream in(list);
-        for (std::string line; !src.empty() && in && std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            if (line[0] == '@') {
-                long n = std::strtol(line.c_str() + 1, nullptr, 10);
-                if (n < 1 || n > long(KLV_ARC_INDEX_MAX) || size_t(n) <= files.size()) {
-                    std::fprintf(stderr, "mkdisc: %s: \"%s\" is not a later label\n", list.c_str(), line.c_str());
-                    return 1;
-                }
-                files.resize(size_t(n) - 1);
+        const std::string list = src + "/" + klv_disc_arc_name[a] + ".list";
+        std::vector<u8> text;
+        std::vector<DiscListItem> items;
+        std::string lerr;
+        if (!src.empty() && toolReadFile(list, text) &&
+            !discListRead(std::string(text.begin(), text.end()), list, items, &lerr)) {
+            std::fprintf(stderr, "mkdisc: %s\n", lerr.c_str());
+            return 1;
+        }
+        for (const DiscListItem& it : items) {
+            if (it.name.empty()) {
+                files.emplace_back();  // a label "@N" left empty
                 continue;
             }
-            bool raw = line.size() > 4 && line.compare(line.size() - 4, 4, " raw") == 0;
-            const bool stored = line.size() > 7 && line.compare(line.size() - 7, 7, " stored") == 0;
-            if (raw) line.resize(line.size() - 4);
-            if (stored) line.resize(line.size() - 7);
-            // A numbered run: "NAME A..B" with one printf number in NAME.
-            long first = 0, last = 0;
-            size_t sp = line.rfind(' ');
-            bool run = false;
-            if (sp != std::string::npos && std::sscanf(line.c_str() + sp + 1, "%ld..%ld", &first, &last) == 2) {
-                const std::string pat = line.substr(0, sp);
-                size_t pc = pat.find('%');
-                if (first < 0 || last < first || last - first > long(KLV_ARC_INDEX_MAX) || pc == std::string::npos ||
-                    pat.find('%', pc + 1) != std::string::npos || pat.find_first_of("dxu", pc) == std::string::npos) {
-                    std::fprintf(stderr, "mkdisc: %s: \"%s\" is not a numbered run\n", list.c_str(), line.c_str());
-                    return 1;
-                }
-                line = pat;
-                run = true;
+            std::vector<u8> data;
+            bool made = it.name.compare(0, 4, "gen:") == 0 && !gen.empty();
+            std::string path = made ? gen + "/" + it.name.substr(4) : src + "/" + it.name;
+            if (!toolReadFile(path, data)) {
+                std::fprintf(stderr, "mkdisc: cannot read %s (listed in %s)\n", it.name.c_str(), list.c_str());
+                return 1;
             }
-            for (long n = first; n <= last; n++) {
-                std::string name = line;
-                if (run) {
-                    char buf[512];
-                    std::snprintf(buf, sizeof buf, line.c_str(), int(n));
-                    name = buf;
-                }
-                std::vector<u8> data;
-                bool made = name.compare(0, 4, "gen:") == 0 && !gen.empty();
-                std::string path = made ? gen + "/" + name.substr(4) : src + "/" + name;
-                if (!toolReadFile(path, data)) {
-                    std::fprintf(stderr, "mkdisc: cannot read %s (listed in %s)\n", name.c_str(), list.c_str());
-                    return 1;
-                }
-                files.push_back(raw ? data : stored ? klvPackStored(data.data(), data.size()) : klvPack(data.data(), data.size()));
-            }
+            files.push_back(it.raw ? data : it.stored ? klvPackStored(data.data(), data.size()) : klvPack(data.data(), data.size()));
         }
         std::vector<u8> arc;
         std::string err;
