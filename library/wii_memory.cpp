@@ -55,9 +55,11 @@ void setAllocator(MEMAllocator* a, const MEMAllocatorFunc* f, MEMHeapHandle heap
 
 // Before the heaps exist (static construction) the C library serves new. The host's C++ ABI
 // promises 16-byte alignment from plain new, so that is the least we ask the heap for.
+thread_local bool host_new = false;
+
 void* newBlock(size_t size, size_t align = alignof(std::max_align_t)) {
     if (align < alignof(std::max_align_t)) align = alignof(std::max_align_t);
-    if (!klvsys.mem1_heap) {
+    if (!klvsys.mem1_heap || host_new) {
         if (align <= alignof(std::max_align_t)) return std::malloc(size ? size : 1);
         return std::aligned_alloc(align, (size + align - 1) / align * align);
     }
@@ -71,6 +73,9 @@ void deleteBlock(void* p) {
     else klvMemFree(p);
 }
 } // namespace
+
+KlvHostNew::KlvHostNew() : prev_(host_new) { host_new = true; }
+KlvHostNew::~KlvHostNew() { host_new = prev_; }
 
 int klvInitMem() {
     klvsys.mem1_size = static_cast<u32>(static_cast<u8*>(OSGetMEM1ArenaHi()) - static_cast<u8*>(OSGetMEM1ArenaLo()));

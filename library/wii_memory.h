@@ -8,6 +8,20 @@
 enum { KLV_MEM1 = 0, KLV_MEM2 = 1, KLV_MEM1_OR_2 = 2, KLV_MEM2_OR_1 = 3 };
 
 int klvInitMem();
+
+// While one is alive, new on this thread is served by the host's C library, as before the heaps
+// exist: code of the host's own (the data tools) run inside a game process keeps the memory it
+// has as a program of its own. delete finds either kind of block.
+class KlvHostNew {
+public:
+    KlvHostNew();
+    ~KlvHostNew();
+    KlvHostNew(const KlvHostNew&) = delete;
+    KlvHostNew& operator=(const KlvHostNew&) = delete;
+
+private:
+    bool prev_;
+};
 // Positive alignment: from the head; negative: from the tail.
 void* klvMemGet(u32 size, int align, s8 selector);
 void klvMemFree(void* p);

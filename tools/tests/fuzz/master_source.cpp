@@ -5,12 +5,14 @@
 #include <vector>
 #include "app/file.h"
 #include "library/tests/fuzz/fuzz_arena.h"
+#include "library/wii_memory.h"
 #include "tools/lib/csv_source.h"
 #include "tools/lib/master_build.h"
 #include "tools/lib/tool_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::startHeaps();
+    KlvHostNew host;  // mkmaster's memory is the host's, not the console's
     static std::map<std::string, std::string>* sample = [] {
         auto* m = new std::map<std::string, std::string>;
         for (int i = 0; i < kMasterSourceCount; i++) {

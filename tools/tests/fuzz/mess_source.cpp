@@ -4,6 +4,7 @@
 #include <vector>
 #include "app/file.h"
 #include "library/tests/fuzz/fuzz_arena.h"
+#include "library/wii_memory.h"
 #include "platform/endian.h"
 #include "tools/lib/font_build.h"
 #include "tools/lib/klv_pack.h"
@@ -25,12 +26,16 @@ std::vector<u8> fullFont() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::startHeaps();
-    static const std::vector<u8> font = fullFont();
-    MessTables utf8, sjis;
-    std::string err;
-    if (!messParse(std::string(reinterpret_cast<const char*>(data), size), utf8, &err)) return 0;
-    if (!messConvert(utf8, font, sjis, &err)) return 0;
-    std::vector<u8> out = messTableFile(sjis, &err);
+    static const std::vector<u8> font = (KlvHostNew(), fullFont());
+    std::vector<u8> out;
+    {
+        KlvHostNew host;  // mkmess's memory is the host's, not the console's
+        MessTables utf8, sjis;
+        std::string err;
+        if (!messParse(std::string(reinterpret_cast<const char*>(data), size), utf8, &err)) return 0;
+        if (!messConvert(utf8, font, sjis, &err)) return 0;
+        out = messTableFile(sjis, &err);
+    }
     if (out.empty() || out.size() > 0x100000) return 0;
     fuzz::ArenaBlock blk(out.data(), out.size());
     if (!fuzz::run([&] { DCReloc(blk.data(), blk.size()); })) std::abort();  // the tool wrote what the game refuses

@@ -3,16 +3,21 @@
 #include <string>
 #include "colli/MotionData.h"
 #include "library/tests/fuzz/fuzz_arena.h"
+#include "library/wii_memory.h"
 #include "tools/lib/motion_pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::startHeaps();
-    mkmotion::MotionPackDesc desc;
-    bool big = true;
-    std::string err;
-    if (!mkmotion::ParseMotionPackText(std::string(reinterpret_cast<const char*>(data), size), &desc, &big, &err))
-        return 0;
-    std::vector<u8> pack = mkmotion::WriteMotionPack(desc, big);
+    std::vector<u8> pack;
+    {
+        KlvHostNew host;  // mkmotion's memory is the host's, not the console's
+        mkmotion::MotionPackDesc desc;
+        bool big = true;
+        std::string err;
+        if (!mkmotion::ParseMotionPackText(std::string(reinterpret_cast<const char*>(data), size), &desc, &big, &err))
+            return 0;
+        pack = mkmotion::WriteMotionPack(desc, big);
+    }
     if (pack.empty() || pack.size() > 0x400000) return 0;
     fuzz::ArenaBlock blk(pack.data(), pack.size());
     auto* mpk = reinterpret_cast<colli::CMPKHeader*>(blk.data());

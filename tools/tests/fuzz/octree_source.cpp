@@ -3,11 +3,13 @@
 #include <string>
 #include "colli/OctTree.h"
 #include "library/tests/fuzz/fuzz_arena.h"
+#include "library/wii_memory.h"
 #include "tools/lib/model_build.h"
 #include "tools/lib/octree_build.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::startHeaps();
+    KlvHostNew host;  // the tool's memory is the host's, not the console's (the game's reader takes its block from the heap)
     mdlb::Desc d;
     try {
         d = mdlb::parseModelDesc(std::string(reinterpret_cast<const char*>(data), size));

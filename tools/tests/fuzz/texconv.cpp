@@ -5,6 +5,7 @@
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "library/tests/fuzz/fuzz_arena.h"
+#include "library/wii_memory.h"
 #include "library/wii_video.h"
 #include "tools/lib/tex_format.h"
 
@@ -27,13 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string err;
     std::vector<uint8_t> out;
     const bool kvtx = !(mode & 0x80);
-    if (kvtx) out = texfmt::makeKvtx(img, texfmt::Kvtx((mode & 0x7F) % 6), &err);
-    else {
-        static const texfmt::Fmt fmts[] = {texfmt::I4, texfmt::I8, texfmt::IA4, texfmt::IA8, texfmt::RGB565, texfmt::RGB5A3, texfmt::RGBA8};
-        texfmt::TplParams params;
-        params.wrapS = (mode >> 3) % 3;
-        params.wrapT = (mode >> 5) % 3;
-        out = texfmt::makeTpl(img, fmts[(mode & 0x7F) % 7], params, &err);
+    {
+        KlvHostNew host;  // texconv's memory is the host's, not the console's
+        if (kvtx) {
+            out = texfmt::makeKvtx(img, texfmt::Kvtx((mode & 0x7F) % 6), &err);
+        } else {
+            static const texfmt::Fmt fmts[] = {texfmt::I4, texfmt::I8, texfmt::IA4, texfmt::IA8, texfmt::RGB565, texfmt::RGB5A3, texfmt::RGBA8};
+            texfmt::TplParams params;
+            params.wrapS = (mode >> 3) % 3;
+            params.wrapT = (mode >> 5) % 3;
+            out = texfmt::makeTpl(img, fmts[(mode & 0x7F) % 7], params, &err);
+        }
     }
     if (out.empty()) return 0;
     fuzz::ArenaBlock file(out.data(), out.size());
