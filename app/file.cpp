@@ -141,6 +141,8 @@ int cFile::Load(int flab, bool wait) {
     klvFileLoadSync(1);
     check_label(flab);
     FLAB_POS p = file_resolve(flab);
+    // Every reader of a loaded file expects at least its header: an empty entry is a broken file.
+    if (p.readLen == 0) app_err_prt("file broken : [%s],idx=%d size=0\n", ftyp_fname[p.ftyp], p.idx);
     // A second load replaces the first; its buffer would otherwise be lost.
     if (data != nullptr) MEMFree(data);
     data = alloc_or_die(p.readLen, -32, mode == 0 ? MEMAREA_MEM1_2 : MEMAREA_MEM2_1, 31);
@@ -159,7 +161,7 @@ int cFile::LoadSync(bool wait) {
 
 int cFile::Unpack(void* dst) {
     u8* src = static_cast<u8*>(data);
-    u32 size = klvUnpackGetSize(src);
+    u32 size = klvUnpackGetSize(src, dataSize);
     u32 room = KLV_MELT_NOLIMIT;
     if (dst == nullptr) {
         // Rounding up would wrap for sizes near 4 GiB into a tiny buffer.
@@ -211,7 +213,7 @@ void DCReloc(u8* blk, u32 size, int n) {
 void* DCLoad(int n, s8 mode, u32* blkSize) {
     cFile f(1);
     f.Load(n + 1, true);
-    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
+    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
     u8* blk = nullptr;
     if (mode == -1) {
         u8* at = klvPtr<u8>(gwork_align(16));
@@ -259,7 +261,7 @@ void swap32(u8* p) {
 int TCLoad(int flab, KLV_TEXCUT** table, u8** bump) {
     cFile f(1);
     f.Load(flab, true);
-    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
+    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
     u8* dst;
     u32 room = KLV_MELT_NOLIMIT;
     if (bump != nullptr) {
@@ -289,7 +291,7 @@ int TCLoad(int flab, KLV_TEXCUT** table, u8** bump) {
 STRUC_LAYOUT* LOLoad(int flab) {
     cFile f(1);
     f.Load(flab, true);
-    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
+    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
     u8* at = klvPtr<u8>(gwork_align(16));
     s32 rest = gwork_rest();
     if (rest < 0 || size > u32(rest)) app_err_prt("LOLoad gwork ovr : file=%d size=0x%x\n", flab, size);

@@ -41,7 +41,7 @@ void* alloc_or_die(u32 size, int align, int area, int tag) {
 u8* unpack_gwork(int flab, u32* size, u32 align = 16) {
     cFile f(1);
     f.Load(flab, true);
-    u32 sz = klvUnpackGetSize(static_cast<u8*>(f.data));
+    u32 sz = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
     u8* at = klvPtr<u8>(gwork_align(align));
     s32 rest = gwork_rest();
     if (rest < 0 || sz > u32(rest)) app_err_prt("gwork ovr : file=%d size=0x%x\n", flab, sz);
@@ -129,6 +129,23 @@ int MDLAnmID(const PCHRDT* m) {
 }
 
 u32 ANMSrcNum() { return app_wk.anm_src == nullptr ? 0 : get_be32(app_wk.anm_src); }
+
+void ANMSrcSet(u8* blk, u32 size) {
+    app_wk.anm_src = blk;
+    app_wk.anm_src_size = size;
+    // The name and node words reach the model and animation look-ups as C strings: each must be
+    // an address inside the container with its zero before the end (a word the relocation list
+    // left out still holds an offset).
+    const u32 base = klvAddr(blk);
+    auto is_string = [&](u32 a) { return a == 0 || (a >= base && a - base < size && std::memchr(blk + (a - base), 0, size - (a - base)) != nullptr); };
+    for (u32 id = 0; id < ANMSrcNum(); id++) {
+        const ANM_SRC s = anm_src_section(int(id));
+        for (s32 i = 0; i < s.num; i++)
+            for (u32 w : {0u, 8u})
+                if (!is_string(get_be32(s.entry + 36 * i + w)))
+                    app_err_prt("animation source broken : container 40077 set=%u entry=%d\n", id, i);
+    }
+}
 
 void ANMSrcCheckPlayers() {
     const ANM_SRC s = anm_src_section(1);
@@ -292,7 +309,7 @@ void ANMRegist_Files(ANMDT* a) {
         }
         cFile f(0);
         f.Load(a->label[k], true);
-        u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
+        u32 size = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
         u8* tmp = static_cast<u8*>(UNPACK_BUFF_ADDR);
         bool own_tmp = tmp == nullptr;
         if (size > UNPACK_BUFF_SIZE) app_err_prt("unpack buffer ovr : file=%d size=0x%x\n", s32(a->label[k]), size);
@@ -473,7 +490,7 @@ int MDLRegist_NodeMove(int id, PCHRDT* m) {
             f.Load(e.label, true);
             buf = static_cast<u8*>(f.data);
         }
-        u32 size = klvUnpackGetSize(buf);
+        u32 size = klvUnpackGetSize(buf, p.readLen);
         if (size > 0xFFFFFFFFu - 31) app_err_prt("node move broken : file=%d\n", s32(e.label));
         u32 alloc = (size + 31) & ~31u;
         u8* dst = static_cast<u8*>(alloc_or_die(alloc, 32, MEMAREA_MEM1_2, 11));
@@ -622,10 +639,9 @@ int MAPRegist(int id, bool heap) {
         app_wk.colli_blk = blk;
         app_wk.colli_size = size;
         bytes += int(size);
-        if (!map_colli_init(blk, size)) {
-            cprintf("*** コリジョンデータ初期化エラー ***\n");
-            colli_free();
-        }
+        // A stadium without its collision would play another match: a block the reader cannot use
+        // stops the game as a damaged one does.
+        if (!map_colli_init(blk, size)) app_err_prt("octree block broken : not an octree : file=%d size=0x%x\n", s32(m->colli_label), size);
     }
     return bytes;
 }

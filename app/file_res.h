@@ -171,6 +171,9 @@ const be<s32>* TEXListGet(int list);
 void TEXListSet(const void* dc, u32 size);
 // The sections of the animation-source table; fatal when the set is out of range.
 u32 ANMSrcNum();
+// Checks and installs the animation-source table (the relocated container 40077 of `size` bytes):
+// every set's entries lie inside it and every name or node word is 0 or a string ending inside it.
+void ANMSrcSet(u8* blk, u32 size);
 // The players' set (section 1) must name every animation whose end closes a phase of the dribble
 // moves (73, 148-160, 170-187); fatal naming the first number it lacks.
 void ANMSrcCheckPlayers();

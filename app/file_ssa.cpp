@@ -11,7 +11,7 @@
 u8* SSALoadSub(int flab, int* size) {
     cFile f(1);
     f.Load(flab, true);
-    u32 sz = klvUnpackGetSize(static_cast<u8*>(f.data));
+    u32 sz = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
     u8* at = klvPtr<u8>(gwork_align(16));
     s32 rest = gwork_rest();
     if (rest < 0 || sz > u32(rest)) app_err_prt("SSALoad gwork ovr : file=%d size=0x%x\n", flab, sz);

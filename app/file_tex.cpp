@@ -290,7 +290,7 @@ void TEXLoad_Goalnet() {
     if (g_sTexFlag[TPAGE_GOALNET] == flab) return;
     cFile f(1);
     f.Load(flab, true);
-    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
+    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
     // The file unpacks into the pool's top megabyte and its texels are then copied to the cursor:
     // both must fit, and the copy must end below the unpacked file.
     const u32 top = app_wk.gwork_end - 0x100000;

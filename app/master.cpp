@@ -20,6 +20,7 @@
 #include "library/klv_calc.h"
 #include "library/klv_eff.h"
 #include "library/klv_melt.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "match/MatchSetting.h"
@@ -122,8 +123,7 @@ void onm_registries() {
     MDLTablesSet(r.blk, r.size);
 
     Dc src = dc_load(40077, -1);
-    app_wk.anm_src = src.blk;
-    app_wk.anm_src_size = src.size;
+    ANMSrcSet(src.blk, src.size);
     ANMSrcCheckPlayers();
 
     Dc m = dc_load(40001, -1);
@@ -429,11 +429,15 @@ void onm_more() {
 void onm_res4973() {
     cFile f(1);
     f.Load(4973, true);
-    const u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
+    const u32 size = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
     u8* at = klvPtr<u8>(gwork_align(32));
     const s32 rest = gwork_rest();
     if (rest < 0 || size > u32(rest)) app_err_prt("onm_load gwork ovr : file=4973 size=0x%x\n", size);
     f.Unpack(at);
+    // The fall-off block is fixed up in place at its first use; a file that says it is already
+    // fixed up would have its offsets taken as addresses.
+    if (size < 20 || at[5] != 0) app_err_prt("fall-off data broken : file=4973 size=0x%x\n", size);
+    nw4r::g3d::KlvScnMdl::ForgetFalloffData(at);
     app_wk.res4973 = static_cast<u8*>(claim(size, 32, MEMAREA_GWORK, 18));
     app_wk.res4973_size = size;
 }

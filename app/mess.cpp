@@ -119,7 +119,7 @@ u8* load_font_file(int flab, u32* bytes) {
     cFile f(1);
     u8* at = klvPtr<u8>(gwork_align(32));
     f.Load(flab, true);
-    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data));
+    u32 size = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
     s32 rest = gwork_rest();
     // size + 32 would wrap for sizes near 4 GiB and let the font unpack past the pool.
     if (rest < 32 || size > u32(rest) - 32) app_err_prt("font gwork ovr : file=%d\n", flab);
@@ -405,7 +405,7 @@ int disp_MenuHelpIcon(int icon, int x, int y, int alpha, int scale) {
         const KLV_TEXCUT* c = &tcut_help_icon[cut];
         int w = c->w, h = c->h;
         if (x + adv < -16000) {
-            adv += w * 16 * scale / 1000;
+            adv += int(s64(w) * 16 * scale / 1000);
             continue;
         }
         PRIM_SPR s{};
@@ -423,7 +423,7 @@ int disp_MenuHelpIcon(int icon, int x, int y, int alpha, int scale) {
             adv += w * 16;
         } else {
             set_prim_scale(&s, px, py, w * 16, h * 16, scale / 10);
-            s.pos[0][1] = s16(s.pos[0][1] - (((h - h * scale / 1000) * 16) / 2 - 32));
+            s.pos[0][1] = s16(s.pos[0][1] - (((h - s64(h) * scale / 1000) * 16) / 2 - 32));
             adv += s.pos[1][0] + 192 * scale / 1000;
         }
         put_sprt(s, false);
@@ -453,6 +453,13 @@ struct ZenCtx {
     int rxo, ryo, rpal;
 };
 ZenCtx zc;
+
+// Numbers from message text are computed wide and kept within ranges whose later products and
+// sums fit an int: scales (per mille) up to 100 times, sizes and offsets (pixels) to 2^20, places
+// (1/16 pixel) to 2^28.
+constexpr s64 kScaleMax = 100000, kDimMax = 1 << 20, kPosMax = 1 << 28;
+int clamp_to(s64 v, s64 lim) { return int(v < -lim ? -lim : v > lim ? lim : v); }
+int add_pos(int a, s64 b) { return clamp_to(s64(a) + b, kPosMax); }
 
 bool measuring() { return zc.x < -16000; }
 
@@ -498,15 +505,15 @@ u32 read_colour() {
 void line_break() {
     if (zc.nobreak) return;
     if (zc.lw > zc.wmax) zc.wmax = zc.lw;
-    zc.y += zc.pitch * 16;
+    zc.y = add_pos(zc.y, s64(zc.pitch) * 16);
     zc.x = zc.lsx;
     zc.lw = 0;
 }
 
 void advance(int a) {
-    zc.x += a;
-    zc.lw += a;
-    if (zc.rubi_open) zc.rbw += a;
+    zc.x = add_pos(zc.x, a);
+    zc.lw = add_pos(zc.lw, a);
+    if (zc.rubi_open) zc.rbw = add_pos(zc.rbw, a);
 }
 
 void set_colour(u32 c) {
@@ -547,11 +554,14 @@ void one_byte(int c) {
 }
 
 // The #Rz/#Ru scale times the game parameter block's word (per mille; 0 gives no ruby).
-int rubi_scale(int s, int byteOfs) { return int(s64(s) * param_word(byteOfs / 4) / 1000); }
+int rubi_scale(int s, int byteOfs) { return clamp_to(s64(s) * param_word(byteOfs / 4) / 1000, kScaleMax); }
+
+// A scale in per cent of the text's own.
+int scaled(int n) { return clamp_to(s64(zc.scale) * n / 100, kScaleMax); }
 
 void scale_all(int n) {
-    zc.sh = zc.sa = zc.sv = zc.scale * n / 100;
-    zc.base_ofs = (2 * (24 * zc.scale / 1000 - (384 * zc.sa / 1000))) / 3;
+    zc.sh = zc.sa = zc.sv = scaled(n);
+    zc.base_ofs = int((2 * (24 * s64(zc.scale) / 1000 - (384 * s64(zc.sa) / 1000))) / 3);
 }
 
 void control() {
@@ -576,22 +586,22 @@ void control() {
         if (a == 0) break;
         zc.p++;
         if (a == 'x') {
-            zc.x += read_dec() * 16;
+            zc.x = add_pos(zc.x, s64(read_dec()) * 16);
         } else if (a == 'y') {
-            zc.y += read_dec() * 16;
+            zc.y = add_pos(zc.y, s64(read_dec()) * 16);
         }
         break;
     }
-    case 'x': zc.fixp = read_dec(); break;
-    case 'y': zc.pitch = read_dec() * zc.sv / 1000; break;
-    case 'Y': zc.pitch = 24 * zc.sv / 1000 + read_dec(); break;
-    case 'e': zc.raise = read_dec(); break;
+    case 'x': zc.fixp = clamp_to(read_dec(), kDimMax); break;
+    case 'y': zc.pitch = clamp_to(s64(read_dec()) * zc.sv / 1000, kDimMax); break;
+    case 'Y': zc.pitch = clamp_to(24 * s64(zc.sv) / 1000 + read_dec(), kDimMax); break;
+    case 'e': zc.raise = clamp_to(read_dec(), kDimMax); break;
     case 'E': zc.raise = 0; break;
     case 'z': scale_all(read_dec()); break;
     case 'Z': scale_all(100); break;
-    case 'u': zc.sh = zc.sa = zc.scale * read_dec() / 100; break;
-    case 'U': zc.sh = zc.scale * read_dec() / 100; break;
-    case 'S': zc.iscale = read_dec() * 10; break;
+    case 'u': zc.sh = zc.sa = scaled(read_dec()); break;
+    case 'U': zc.sh = scaled(read_dec()); break;
+    case 'S': zc.iscale = clamp_to(s64(read_dec()) * 10, kScaleMax); break;
     case 'c': set_colour(read_colour()); break;
     case 'P': set_colour(u32(param_word(217 + read_dec()))); break;
     case 'M':
@@ -653,11 +663,11 @@ void control() {
         if (a == 'z' || a == 'u' || a == 'x' || a == 'e' || a == 'm') {
             zc.p++;
             n = read_dec();
-            if (a == 'z') zen_wk.rubi_sw = zen_wk.rubi_sh = n * 10;
-            if (a == 'u') zen_wk.rubi_sw = n * 10;
-            if (a == 'x') zen_wk.rubi_pitch = s16(n);
-            if (a == 'e') zc.ryo = n;
-            if (a == 'm') zc.rxo = n;
+            if (a == 'z') zen_wk.rubi_sw = zen_wk.rubi_sh = clamp_to(s64(n) * 10, kScaleMax);
+            if (a == 'u') zen_wk.rubi_sw = clamp_to(s64(n) * 10, kScaleMax);
+            if (a == 'x') zen_wk.rubi_pitch = s16(clamp_to(n, 0x7FFF));
+            if (a == 'e') zc.ryo = clamp_to(n, kDimMax);
+            if (a == 'm') zc.rxo = clamp_to(n, kDimMax);
         } else {
             zc.rubi_open = true;
             zc.rbx = zc.x;
@@ -701,8 +711,8 @@ const char* disp_rubi(const char* text, int baseWidth, int x, int y, int palette
     if (x < -16000 || zen_rubi_cut == nullptr) return reinterpret_cast<const char*>(p);
     int sw = rubi_scale(zen_wk.rubi_sw, 0x1FC), shs = rubi_scale(zen_wk.rubi_sh, 0x200);
     int pitch16 = zen_wk.rubi_pitch * 16;
-    int rx = x + zc.rxo * 16 - (count * pitch16 - baseWidth) / 2;
-    int ry = y - zc.raise * 16 + zc.ryo * 16 - (zen_rubi_cut[0].h * 16 * shs / 1000);
+    int rx = add_pos(x, s64(zc.rxo) * 16 - (s64(count) * pitch16 - baseWidth) / 2);
+    int ry = add_pos(y, -s64(zc.raise) * 16 + s64(zc.ryo) * 16 - (s64(zen_rubi_cut[0].h) * 16 * shs / 1000));
     u32 col = zen_wk.fade_on ? (u32(zen_wk.fade_alpha) << 24 | 0x808080) : 0x80808080u;
     for (int i = 0; i < count; i++) {
         if (codes[i] >= zen_rubi_num) continue;
@@ -712,10 +722,10 @@ const char* disp_rubi(const char* text, int baseWidth, int x, int y, int palette
         s.tex = s16(palette > 0 ? ZEN_RUBI_TEX + (palette << 11) : ZEN_RUBI_TEX);
         s.layer = s16(zen_wk.ot);
         s.col = col;
-        s.pos[0][0] = s16(rx + pitch16 * i);
+        s.pos[0][0] = s16(s64(rx) + s64(pitch16) * i);
         s.pos[0][1] = s16(ry);
-        s.pos[1][0] = s16(c.w * 16 * sw / 1000);
-        s.pos[1][1] = s16(c.h * 16 * shs / 1000);
+        s.pos[1][0] = s16(s64(c.w) * 16 * sw / 1000);
+        s.pos[1][1] = s16(s64(c.h) * 16 * shs / 1000);
         s.uv[0][0] = s16(c.u * 16);
         s.uv[0][1] = s16(c.v * 16);
         s.uv[1][0] = s16(c.w * 16);
@@ -740,7 +750,7 @@ int disp_zenf(const char* text, int x, int y, int scale) {
     zen_wk.font = 0;
     zen_wk.rubi_sw = zen_wk.rubi_sh = 1000;
     zen_wk.rubi_pitch = app_wk.game_param ? s16(s8(param_word(0x204 / 4) & 0xFF)) : 11;
-    zc.rxo = param_word(0x208 / 4);
+    zc.rxo = clamp_to(param_word(0x208 / 4), kDimMax);
     zen_wk.rubi_used = 0;
     for (;;) {
         u8 c = u8(*zc.p);

@@ -155,7 +155,7 @@ void make_sprt_layout(const STRUC_LAYOUT* l, PRIM_SPR* prim, s8 flags, int x, in
 }
 
 void set_prim_scale(PRIM_SPR* prim, int x, int y, int w, int h, int percent) {
-    int nw = w * percent / 100, nh = h * percent / 100;
+    int nw = int(s64(w) * percent / 100), nh = int(s64(h) * percent / 100);
     prim->pos[0][0] = s16(x - (nw - w) / 2);
     prim->pos[0][1] = s16(y - (nh - h) / 2);
     prim->pos[1][0] = s16(nw);

@@ -41,12 +41,14 @@ void* HBMessage;
 void* HBConfig;
 u32 HBConfigSize;
 
-// A loose disc file into a 32-byte-aligned MEM2 block; null when missing.
+// A loose disc file into a 32-byte-aligned MEM2 block, followed by a zero byte (the menu reads its
+// text files as strings, and a file need not end in a newline); null when missing.
 void* load(const char* path, u32* size = nullptr) {
     int n = klvSysFileSize(path);
-    if (n <= 0) return nullptr;
-    void* p = klvMemGet(u32(n), 32, 1);
+    if (n <= 0 || n == 0x7FFFFFFF) return nullptr;
+    void* p = klvMemGet(u32(n) + 1, 32, 1);
     if (!p) return nullptr;
+    static_cast<u8*>(p)[n] = 0;
     klvSysFileLoad(path, 0, p, n);
     if (size) *size = u32(n);
     return p;

@@ -2,7 +2,9 @@
 #include "library/klvScnMdl.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "library/HashStrTbl.h"
 #include "library/wii_debug.h"
@@ -42,14 +44,44 @@ void KlvScnMdl::SetFalloffData(void* data, u32 size) {
     dataSize_ = size;
 }
 
-// Offsets to addresses, once; every offset and count is checked against the block first.
+namespace {
+// Blocks this library fixed up: the block's own fixed-up byte is believed only for these, since a
+// file may carry any byte there.
+struct FixedBlock {
+    const u8* data;
+    u32 size;
+};
+std::vector<FixedBlock>& fixed_blocks() {
+    static std::vector<FixedBlock> v;
+    return v;
+}
+bool fixed_here(const u8* b, u32 size) {
+    for (const FixedBlock& f : fixed_blocks())
+        if (f.data == b && f.size == size) return true;
+    return false;
+}
+}  // namespace
+
+void KlvScnMdl::ForgetFalloffData(const void* data) {
+    auto& v = fixed_blocks();
+    for (size_t i = 0; i < v.size();)
+        if (v[i].data == data) v.erase(v.begin() + std::ptrdiff_t(i));
+        else i++;
+}
+
+// Offsets to addresses, once; every offset, count and key is checked against the block first.
 bool KlvScnMdl::fixFalloffData() {
     u8* b = data_;
-    if (b[5] != 0) return true;
     const u32 size = dataSize_;
     if (size < FO_HEAD) return false;
+    if (b[5] != 0) return fixed_here(b, size);
     const u32 n = get_be32(b + 8), tbl = get_be32(b + 12), arr = get_be32(b + 16);
-    if (tbl >= size || arr > size || n > (size - arr) / FO_CURVE_SIZE) return false;
+    // Neither the name table nor the curves may overlap the header the fix-up rewrites, nor each
+    // other: the name table is confined to the bytes before or after the curves.
+    if (tbl < FO_HEAD || tbl >= size || arr < FO_HEAD || arr > size || n > (size - arr) / FO_CURVE_SIZE) return false;
+    const u32 arr_end = arr + n * FO_CURVE_SIZE;
+    if (tbl >= arr && tbl < arr_end) return false;
+    const u32 tbl_size = tbl < arr ? arr - tbl : size - tbl;
     for (u32 i = 0; i < n; i++) {
         const u8* c = b + arr + i * FO_CURVE_SIZE;
         for (int ch = 0; ch < 3; ch++) {
@@ -57,6 +89,9 @@ bool KlvScnMdl::fixFalloffData() {
             const u32 off = get_be32(c + 8 + ch * 8);
             if (cnt < 0) return false;
             if (cnt > 0 && (off > size || (u32)cnt > (size - off) / FO_KEY_SIZE)) return false;
+            // A key frame that is not a finite number has no place on the curve's time line.
+            for (s32 k = 0; k < cnt; k++)
+                if (!std::isfinite(key_f(b + off + (u32)k * FO_KEY_SIZE, 0))) return false;
         }
     }
     for (u32 i = 0; i < n; i++) {
@@ -64,10 +99,12 @@ bool KlvScnMdl::fixFalloffData() {
         for (int ch = 0; ch < 3; ch++)
             if ((s32)get_be32(c + 4 + ch * 8) > 0) put_be32(c + 8 + ch * 8, klvAddr(b + get_be32(c + 8 + ch * 8)));
     }
-    HashStrTbl_LocationFix(reinterpret_cast<HashStrTblHeader*>(b + tbl), false, size - tbl);
+    HashStrTbl_LocationFix(reinterpret_cast<HashStrTblHeader*>(b + tbl), false, tbl_size);
     put_be32(b + 12, klvAddr(b + tbl));
     put_be32(b + 16, klvAddr(b + arr));
     b[5] = 1;
+    ForgetFalloffData(b);
+    fixed_blocks().push_back({b, size});
     return true;
 }
 
@@ -106,7 +143,7 @@ void KlvScnMdl::evalCurve(f32 x) {
         const u8* keys = klvPtr<const u8>(get_be32(curve_ + 8 + ch * 8));
         auto key = [&](s32 k) { return keys + k * FO_KEY_SIZE; };
         const f32 f0 = key_f(key(0), 0), fl = key_f(key(cnt - 1), 0);
-        if (x <= f0) {
+        if (x <= f0 || cnt == 1) {
             col_[ch] = key_f(key(0), 1);
             continue;
         }
@@ -114,8 +151,11 @@ void KlvScnMdl::evalCurve(f32 x) {
             col_[ch] = key_f(key(cnt - 1), 1);
             continue;
         }
-        s32 k = (s32)((x - f0) / (fl - f0) * (f32)cnt);
-        if (k > cnt - 2) k = cnt - 2;
+        // f0 < x < fl here, so the ratio lies in (0, 1); clamped before it becomes an index.
+        f32 r = (x - f0) / (fl - f0) * (f32)cnt;
+        if (!(r >= 0.0f)) r = 0.0f;
+        if (r > (f32)(cnt - 2)) r = (f32)(cnt - 2);
+        s32 k = (s32)r;
         if (k < 0) k = 0;
         while (k > 0 && key_f(key(k), 0) > x) k--;
         while (k < cnt - 2 && key_f(key(k + 1), 0) <= x) k++;

@@ -40,8 +40,12 @@ public:
     void SetSkinColor(u32 c1, u32 c2, const char* skinMat, const char* nailMat);
 
     // Fall-off curve data (big-endian, fixed up in place on the first PlayFalloff); size is the
-    // block's length: data whose offsets or counts leave it is refused.
+    // block's length: data whose offsets or counts leave it, whose tables overlap the header or each
+    // other, with a key frame that is no finite number, or marked fixed up by anyone but this library,
+    // is refused.
     void SetFalloffData(void* data, u32 size);
+    // The block at data is no longer the one this library fixed up (freed or loaded again).
+    static void ForgetFalloffData(const void* data);
     void PlayFalloff(const char* name, bool loop);
     void SetFalloff(u32 argb, float duration);
     void UpdateFalloff(float seconds);

@@ -59,10 +59,12 @@ inline void copy_back(u8* q, size_t d, size_t n) {
 
 } // namespace
 
-bool klvUnpackHasHeader(const u8* src) { return std::memcmp(src, KLV_MELT_MAGIC, 4) == 0; }
+bool klvUnpackHasHeader(const u8* src, u32 size) {
+    return src != nullptr && size >= 4 && std::memcmp(src, KLV_MELT_MAGIC, 4) == 0;
+}
 
-u32 klvUnpackGetSize(u8* src) {
-    if (!klvUnpackHasHeader(src)) melt_fatal(__LINE__, "klvUnpackGetSize() : no header");
+u32 klvUnpackGetSize(const u8* src, u32 size) {
+    if (size < KLV_MELT_HEADER_SIZE || !klvUnpackHasHeader(src, size)) melt_fatal(__LINE__, "klvUnpackGetSize() : no header");
     return get_le32(src + 4);
 }
 
@@ -72,7 +74,7 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
     size_t room = room_of(dstSize);
     bool header = false;
     size_t hsize = 0;
-    if (in >= 4 && klvUnpackHasHeader(src)) {
+    if (in >= 4 && klvUnpackHasHeader(src, 4)) {
         if (in < KLV_MELT_HEADER_SIZE) melt_fatal(__LINE__, "klvUnpack() : header cut short");
         header = true;
         hsize = get_le32(src + 4);

@@ -13,11 +13,11 @@ extern u8* klvUnpackSrc;
 extern u8* klvUnpackDst;
 extern u32 klvUnpackSize;
 
-// True when the buffer starts with the magic.
-bool klvUnpackHasHeader(const u8* src);
+// True when the size bytes readable at src start with the magic.
+bool klvUnpackHasHeader(const u8* src, u32 size);
 
-// Unpacked size from the header; a buffer without the header is fatal.
-u32 klvUnpackGetSize(u8* src);
+// Unpacked size from the header; a buffer without a whole header (size bytes readable) is fatal.
+u32 klvUnpackGetSize(const u8* src, u32 size);
 
 // Unpacks src into dst until the end token. A header, when present, is skipped and its size bounds
 // the output. srcSize (bytes readable at src) and dstSize (room at dst) bound the stream further;

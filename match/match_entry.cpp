@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/debug.h"
 #include "app/mchg.h"
 #include "app/work.h"
 #include "chara/pchr.h"
@@ -66,6 +67,12 @@ Entry entry;
     std::exit(OS_EXIT_BAD_COMMAND_LINE);
 }
 
+// A team the table has but whose players the disc's data cannot field: damaged data, a fatal error
+// like any other broken container, not a fault of the command line.
+[[noreturn]] void broken_team(int side, int team, const char* why) {
+    app_err_prt("team data broken : team %d (side %d) %s\n", team, side, why);
+}
+
 // A team of the sample table with 11 players, the first of them in the keeper's position.
 void enter_side(int side, int team) {
     if (team < 1 || team >= app_wk.team_info_num || MatchSetting_GetDefTeamNameID(team) < 1)
@@ -75,8 +82,8 @@ void enter_side(int side, int team) {
     const PLAYER_DEF* list = PlyDefSideList(side);
     int n = 0;
     while (list != nullptr && n < 11 && list[n].ply_id != 0) n++;
-    if (n < 11) bad_team(side, team, "has fewer than 11 players");
-    if (list[0].position != 0) bad_team(side, team, "has no keeper");
+    if (n < 11) broken_team(side, team, "has fewer than 11 players");
+    if (list[0].position != 0) broken_team(side, team, "has no keeper");
 }
 
 // ---- The hash: FNV-1a 64 over little-endian words, floats by their bits ----

@@ -6,7 +6,8 @@
 
 // Whether the command line asks for a match.
 bool MatchEntry_Requested();
-// After the resident load: checks both teams (a bad one ends the run with exit 2), fills the match
+// After the resident load: checks both teams (one not in the table ends the run with exit 2, one
+// whose data cannot field a side is a fatal data error, exit 70), fills the match
 // setting, seeds the library's generator and requests the match program.
 void MatchEntry_Start();
 // Called by the match program: at the end of its set-up, after each logic frame, at its teardown.

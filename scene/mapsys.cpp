@@ -28,8 +28,7 @@ int strap_frames;
 bool strap_loading;
 
 // Placeholder of the strap's data thread: its disc part (archives, load cache and the boot block
-// with the resident master data), the save data, the sound layer and the HOME button menu (when
-// the disc has the sound archive).
+// with the resident master data), the save data, the sound layer and the HOME button menu.
 void strap_data_load() {
     if (!klvsys.scn_root) klvCreateScene(256, 512, 8, 8);
     file_init();
@@ -39,7 +38,7 @@ void strap_data_load() {
     klvMcbClose();
     Savedata_Construct();
     Savetask_Init();
-    if (!klvSysFileExist("/VelkorWii.brsar")) return;
+    // The sound archive is part of the disc: missing, it stops the boot as a damaged one does.
     SNDInit();
     HBMenu_InitData();
 }

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         }
         out = klvPack(in.data(), in.size());
     } else {
-        if (in.size() < KLV_MELT_HEADER_SIZE || !klvUnpackHasHeader(in.data())) {
+        if (in.size() < KLV_MELT_HEADER_SIZE || !klvUnpackHasHeader(in.data(), u32(in.size()))) {
             std::fprintf(stderr, "klvpack: %s has no packed-data header\n", argv[2]);
             return 1;
         }

@@ -342,6 +342,24 @@ TEST_F(FileTest, UnpackedSizesNear4GiBAreRefused) {
         "MEMAlloc failed : size=0xfffffff0");
 }
 
+// An empty entry is a broken file for every reader of packed files, refused before any of its
+// (missing) bytes is read.
+TEST_F(FileTest, EmptyEntriesAreRefusedAsBrokenFiles) {
+    replace_archive("UI.BIN", {{}});
+    replace_archive("DAT.BIN", {{}});
+    KLV_TEXCUT* t = nullptr;
+    EXPECT_DEATH(LOLoad(30001), "file broken : \\[UI.BIN\\],idx=1 size=0");
+    EXPECT_DEATH(TCLoad(30001, &t, nullptr), "file broken : \\[UI.BIN\\],idx=1 size=0");
+    EXPECT_DEATH(load_zfont(), "file broken : \\[UI.BIN\\],idx=1 size=0");
+    EXPECT_DEATH(DCLoad(40000, -1, nullptr), "file broken : \\[DAT.BIN\\],idx=1 size=0");
+    EXPECT_DEATH(
+        {
+            cFile f(1);
+            f.LoadUnpack(30001, nullptr, true);
+        },
+        "file broken : \\[UI.BIN\\],idx=1 size=0");
+}
+
 TEST_F(FileTest, HandWrittenTablesReadAsTheirBytesSay) {
     // Cuts: fields swapped, the two spare bytes as they were; the writer gives the same bytes.
     KLV_TEXCUT* t = nullptr;

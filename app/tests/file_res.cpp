@@ -384,6 +384,54 @@ TEST_F(ResTest, BrokenIndexesStop) {
     EXPECT_DEATH(MDLRegist(1), "texture set index error : 77");
 }
 
+// The animation-source table's name and node words become C strings: a word outside the block, one
+// whose string runs to the block's end, or one the relocation list left as an offset is refused.
+TEST_F(ResTest, AnimationSourceStringWordsMustEndInsideTheContainer) {
+    // Set 1: two entries, the first naming "run" on node "hip", the second unnamed; the strings
+    // follow the entries, as the tool writes them.
+    std::vector<DcSection> src(2);
+    src[1].data.assign(72, 0);
+    src[1].data.insert(src[1].data.end(), {'r', 'u', 'n', 0, 'h', 'i', 'p', 0});
+    src[1].count = 2;
+    src[1].pointers = {{0, 1, 72}, {8, 1, 76}};
+    std::string err;
+    const std::vector<u8> good = dcBuild(src, &err);
+    ASSERT_FALSE(good.empty()) << err;
+    struct Case {
+        const char* what;
+        int entry;
+        u32 word;
+        int how;  // 0 the word as an offset, 1 the block's end, 2 its last byte made non-zero
+    } cases[] = {
+        {"name left as an offset", 0, 0, 0},
+        {"node left as an offset", 0, 8, 0},
+        {"name at the block's end", 1, 0, 1},
+        {"node string without its zero", 0, 8, 2},
+    };
+    std::vector<u8> blk = good;
+    DCReloc(blk.data(), u32(blk.size()));
+    ANMSrcSet(blk.data(), u32(blk.size()));
+    EXPECT_STREQ(klvPtr<const char>(get_be32(klvPtr<u8>(get_be32(blk.data() + 20)) + 8)), "hip");
+    EXPECT_EQ(app_wk.anm_src, blk.data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        blk = good;
+        u8* e = blk.data() + get_be32(blk.data() + 20) + 36 * c.entry;
+        const u32 at = get_be32(e + c.word);
+        DCReloc(blk.data(), u32(blk.size()));
+        const u32 base = klvAddr(blk.data());
+        if (c.how == 0) put_be32(e + c.word, at == 0 ? 4 : at);
+        if (c.how == 1) put_be32(e + c.word, base + u32(blk.size()));
+        if (c.how == 2) {
+            // The node string moved to the block's last byte, which holds no zero.
+            blk.back() = 'x';
+            put_be32(e + c.word, base + u32(blk.size()) - 1);
+        }
+        std::string msg = "animation source broken : container 40077 set=1 entry=" + std::to_string(c.entry);
+        EXPECT_DEATH(ANMSrcSet(blk.data(), u32(blk.size())), msg);
+    }
+}
+
 TEST_F(ResTest, BrokenTextureListTablesAreRefused) {
     // A container by hand: S = 1, R = 36; section 0 at 20 (two list addresses), lists at 28 and 32.
     std::vector<u8> t = {0, 0, 0, 1, 0, 0, 0, 36, 0, 0, 0, 0,

@@ -237,6 +237,44 @@ TEST_F(Mess, RubySizeFollowsTheParameterWords) {
     }
 }
 
+// Numbers just below the reader's cap are computed wide and held in range: the scales at 100
+// times, sizes and moves at 2^20 pixels, places at 2^28 (1/16 pixel); nothing overflows (the
+// sanitizer build stops on any int overflow) and the widths are the held values'.
+TEST_F(Mess, HugeControlNumbersAreHeldInRange) {
+    ParamBlock pb;
+    pb.put(0x1FC, 1000);
+    pb.put(0x200, 1000);
+    pb.put(0x204, 11);
+    pb.use();
+    const struct {
+        const char* text;
+        int width;
+    } cases[] = {
+        {"#q#z99999999\x82\xa0", 35200},
+        {"#q#u99999999\x82\xa0", 35200},
+        {"#q#U99999999\x82\xa0", 35200},
+        {"#q#z99999999#y99999999\n\x82\xa0\n\x82\xa0", 35200},
+        {"#q#z99999999#Y99999999\n\x82\xa0", 35200},
+        {"#q#x99999999\x82\xa0", 1 << 24},
+        {"#q#x99999999\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0"
+         "\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0",
+         1 << 28},
+        {"#q#ox99999999#oy-99999999\x82\xa0", 352},
+        {"#q#e99999999\x82\xa0", 352},
+        {"#q#Rz99999999#Rx99999999#Re99999999#Rm-99999999#R\x8a\xbf(\x82\xa9)", 352},
+        {"#q#Ru99999999#R\x8a\xbf(\x82\xa9\x82\xa9\x82\xa9)", 352},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(disp_zenf(c.text, 0, 0, 1000), c.width);
+        EXPECT_EQ(disp_zenf(c.text, ZEN_MEASURE_X, 0, 1000), c.width);
+    }
+    // An icon at the largest scale: its sprite's size wraps as any oversized sprite does, but its
+    // sums do not overflow.
+    disp_zenf("#q#S99999999#b85", 0, 0, 1000);
+    EXPECT_EQ(disp_zenf("#q#S99999999#b85", ZEN_MEASURE_X, 0, 1000), 25 * 16 * 100);
+}
+
 TEST_F(Mess, ButtonIconsByControllerType) {
     int w = disp_zenf("#q#b85", 0, 0, 1000);  // picture 5 = cut 5
     ASSERT_EQ(g_spr.size(), 1u);

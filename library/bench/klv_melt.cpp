@@ -82,9 +82,9 @@ Sample& disc() {
                 KLV_ARC_ENTRY e = klvFileIndexEntry(a, arc.data(), int(i));
                 if (e.size == 0 || size_t(e.offset) + e.size > arc.size()) continue;
                 u8* f = arc.data() + e.offset;
-                if (e.size >= KLV_MELT_HEADER_SIZE && klvUnpackHasHeader(f)) {
+                if (e.size >= KLV_MELT_HEADER_SIZE && klvUnpackHasHeader(f, e.size)) {
                     size_t at = all.size();
-                    all.resize(at + klvUnpackGetSize(f));
+                    all.resize(at + klvUnpackGetSize(f, e.size));
                     klvUnpack(f, all.data() + at, e.size, u32(all.size() - at));
                 } else {
                     all.insert(all.end(), f, f + e.size);

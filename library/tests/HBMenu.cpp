@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "library/HBMenu.h"
 #include "library/tests/lib_testing.h"
 #include "library/tests/snd_testing.h"
+#include "library/klv_file.h"
 #include "library/wii_pad.h"
 #include "platform/wpad/wpad.h"
 #include "platform/host/present.h"
@@ -68,6 +70,21 @@ protected:
         kpad[0].trig = 0;
     }
 };
+
+// The layout is text read as a string: its block holds a zero right after the bytes read, so a
+// file without a final newline is never read past its end (the sanitizer build sees a read past
+// the block).
+TEST_F(HomeMenu, LayoutTextEndsInsideItsBlock) {
+    const char* l = static_cast<const char*>(HBInfo.layoutBuf);
+    ASSERT_NE(l, nullptr);
+    const char* names[10] = {"homeBtn.arc",     "homeBtn_ENG.arc", "homeBtn_GER.arc", "homeBtn_FRA.arc", "homeBtn_SPA.arc",
+                             "homeBtn_ITA.arc", "homeBtn_NED.arc", "homeBtn_CHN.arc", "homeBtn.arc",     "homeBtn_KOR.arc"};
+    ASSERT_TRUE(HBInfo.region >= 0 && HBInfo.region < 10);
+    const int n = klvSysFileSize((std::string("/HomeButton2/") + names[HBInfo.region]).c_str());
+    ASSERT_GT(n, 0);
+    // n is the file's length rounded up to 32 bytes, as the disc reads it: the zero follows that.
+    EXPECT_EQ(l[n], 0);
+}
 
 TEST_F(HomeMenu, HomeOpensPausingMusicVoicesAndSoundThenReturns) {
     klvBgmLoad(0, sndtest::id("BGM_01"), 1000, 1);

@@ -1,15 +1,24 @@
 // The game program refuses a command line it cannot honour before its first frame, with exit
 // code 2 and a message that names the problem; a disc that lacks one archive stops the boot with
-// the file and the disc folder named, once, on standard error.
+// the file and the disc folder named, once, on standard error; a missing sound archive or a stadium
+// octree the reader cannot use stops the game as damaged data (exit 70).
 #include <gtest/gtest.h>
 
 #include "library/tests/game_run.h"
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include "library/klv_disc.h"
+#include "library/klv_file.h"
+#include "library/klv_melt.h"
+#include "platform/endian.h"
+#include "tools/lib/arc_build.h"
+#include "tools/lib/klv_pack.h"
+#include "tools/lib/tool_io.h"
 
 namespace {
 
@@ -68,6 +77,73 @@ TEST(GameCommandLine, MissingArchiveNamesTheFileAndTheDiscOnce) {
     EXPECT_EQ(count(all.out, "File not found : /UI.BIN"), 1u) << all.out;
     EXPECT_NE(all.out.find("The disc in the folder " + real + " has no archive UI.BIN."), std::string::npos) << all.out;
     EXPECT_EQ(out.out.find("UI.BIN"), std::string::npos) << "the message goes to standard error only:\n" << out.out;
+    fs::remove_all(dir);
+}
+
+// The sound archive a match needs: a disc without it stops the boot as a damaged copy does (exit
+// 70, the same message), never plays on in silence with another match.
+TEST(GameCommandLine, MissingSoundArchiveStopsAsADamagedOneDoes) {
+    const fs::path dir = gametest::freshDir("game_missing_sound");
+    std::string said[2];
+    for (int k = 0; k < 2; k++) {
+        fs::remove_all(dir / "disc");
+        fs::copy(fs::path(GAME_BINARY_DIR) / "disc", dir / "disc", fs::copy_options::recursive);
+        if (k == 0) {
+            fs::remove(dir / "disc/VelkorWii.brsar");
+        } else {
+            fs::resize_file(dir / "disc/VelkorWii.brsar", 40);
+        }
+        const gametest::GameRun run = gametest::runGame(dir, "--disc disc --frames 100");
+        EXPECT_EQ(run.status, 70) << run.out;
+        const size_t at = run.out.find("failed SndArchive.Open");
+        EXPECT_NE(at, std::string::npos) << run.out;
+        if (at != std::string::npos) said[k] = run.out.substr(at, run.out.find('\n', at) - at);
+    }
+    EXPECT_EQ(said[0], said[1]);
+    fs::remove_all(dir);
+}
+
+// The stadium's collision octree (GRP label 6): an empty, random, cut or flipped block stops the
+// match as damaged disc data (exit 70, "octree block broken"), never plays on without collision.
+TEST(GameCommandLine, StadiumOctreeTheReaderCannotUseStopsTheMatch) {
+    const fs::path dir = gametest::freshDir("game_bad_octree");
+    std::vector<u8> arc;
+    ASSERT_TRUE(toolReadFile((fs::path(GAME_BINARY_DIR) / "disc/GRP.BIN").string(), arc));
+    std::vector<std::vector<u8>> files;
+    for (u32 i = 1; i <= get_le32(arc.data()) && i <= KLV_ARC_INDEX_MAX; i++) {
+        const KLV_ARC_ENTRY e = klvFileIndexEntry(0, arc.data(), int(i));
+        files.emplace_back(arc.begin() + e.offset, arc.begin() + e.offset + e.size);
+    }
+    ASSERT_GE(files.size(), 6u);
+    std::vector<u8> oct(klvUnpackGetSize(files[5].data(), u32(files[5].size())));
+    klvUnpack(files[5].data(), oct.data(), u32(files[5].size()), u32(oct.size()));
+    std::vector<u8> random(4096);
+    for (size_t i = 0; i < random.size(); i++) random[i] = u8(i * 2654435761u >> 13);
+    std::vector<u8> flipped = oct;
+    for (size_t i = 0; i < flipped.size(); i += 4) std::reverse(flipped.begin() + long(i), flipped.begin() + long(std::min(i + 4, flipped.size())));
+    const struct {
+        const char* what;
+        std::vector<u8> block;
+    } cases[] = {
+        {"empty", {}},
+        {"random", random},
+        {"cut in half", std::vector<u8>(oct.begin(), oct.begin() + long(oct.size() / 2))},
+        {"byte-flipped", flipped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "disc");
+        fs::copy(fs::path(GAME_BINARY_DIR) / "disc", dir / "disc", fs::copy_options::recursive);
+        std::vector<std::vector<u8>> bad = files;
+        bad[5] = klvPack(c.block.data(), c.block.size());
+        std::vector<u8> out;
+        std::string err;
+        ASSERT_TRUE(arcBuild(bad, out, &err)) << err;
+        ASSERT_TRUE(toolWriteFile((dir / "disc/GRP.BIN").string(), out));
+        const gametest::GameRun run = gametest::runGame(dir, "--disc disc --no-render --match 3,4 --frames 600");
+        EXPECT_EQ(run.status, 70) << run.out;
+        EXPECT_NE(run.out.find("octree block broken"), std::string::npos) << run.out;
+    }
     fs::remove_all(dir);
 }
 

@@ -143,7 +143,66 @@ TEST(KlvScnMdl, FadeAndCurves) {
         klvMemFree(b2);
     }
     m2->Destroy();
+    KlvScnMdl::ForgetFalloffData(blk);
     klvMemFree(blk);
+    f.Release();
+}
+
+// A block the fix-up cannot trust is refused whole, its bytes left as they were: one that says it
+// is fixed up already (only this library fixes blocks up), a name table inside the header the
+// fix-up rewrites, a block shorter than its header, a key frame that is not a number.
+TEST(KlvScnMdl, FalloffBlocksTheFixUpCannotTrustAreRefused) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(kTile);
+    std::vector<falloff::Curve> curves(1);
+    curves[0].name = "flash";
+    curves[0].length = 30;
+    curves[0].rgb[0].keys = {{0, 0, 0}, {15, 200, 0}, {30, 255, 0}};
+    const std::vector<u8> good = falloff::WriteFalloff(curves);
+    const u32 arr = get_be32(good.data() + 16);
+    struct Case {
+        const char* what;
+        void (*spoil)(std::vector<u8>&, u32 arr);
+        u32 size;  // 0: the whole block
+    } cases[] = {
+        {"marked fixed up in the file", [](std::vector<u8>& b, u32) { b[5] = 1; }, 0},
+        {"name table inside the header", [](std::vector<u8>& b, u32) { put_be32(b.data() + 12, 4); }, 0},
+        {"shorter than its header, marked fixed up", [](std::vector<u8>& b, u32) { b[5] = 1; }, 6},
+        {"a key frame that is not a number",
+         [](std::vector<u8>& b, u32 a) { put_be32(b.data() + get_be32(b.data() + a + 8) + 12, 0x7FC00000u); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> bad = good;
+        c.spoil(bad, arr);
+        u8* blk = static_cast<u8*>(klvMemGet((u32)bad.size(), 32, 0));
+        std::memcpy(blk, bad.data(), bad.size());
+        KlvScnMdl* m = model(f);
+        m->SetFalloffData(blk, c.size ? c.size : (u32)bad.size());
+        m->PlayFalloff("flash", false);
+        EXPECT_EQ(m->GetFalloffState(), 0u);
+        EXPECT_EQ(std::memcmp(blk, bad.data(), bad.size()), 0);
+        m->Destroy();
+        KlvScnMdl::ForgetFalloffData(blk);
+        klvMemFree(blk);
+    }
+    {
+        SCOPED_TRACE("the same block, sound, is fixed up once and then shared");
+        u8* blk = static_cast<u8*>(klvMemGet((u32)good.size(), 32, 0));
+        std::memcpy(blk, good.data(), good.size());
+        KlvScnMdl* a = model(f);
+        KlvScnMdl* b = model(f);
+        a->SetFalloffData(blk, (u32)good.size());
+        b->SetFalloffData(blk, (u32)good.size());
+        a->PlayFalloff("flash", false);
+        b->PlayFalloff("flash", false);
+        EXPECT_EQ(a->GetFalloffState(), (u32)KlvScnMdl::FO_CURVE);
+        EXPECT_EQ(b->GetFalloffState(), (u32)KlvScnMdl::FO_CURVE);
+        a->Destroy();
+        b->Destroy();
+        KlvScnMdl::ForgetFalloffData(blk);
+        klvMemFree(blk);
+    }
     f.Release();
 }
 

@@ -76,15 +76,28 @@ TEST(KlvMelt, DecodesTokenKinds) {
         EXPECT_EQ(klvUnpackSrc, h.data() + h.size());
         out.resize(klvUnpackSize);
         EXPECT_EQ(out, c.expect);
-        EXPECT_EQ(klvUnpackGetSize(h.data()), c.expect.size());
+        EXPECT_EQ(klvUnpackGetSize(h.data(), u32(h.size())), c.expect.size());
     }
 }
 
 TEST(KlvMeltDeath, GetSizeWithoutMagicStops) {
     std::vector<u8> s = {0xFC, 0xAA, 0x55, 0xA6, 3, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_DEATH(klvUnpackGetSize(s.data()), "klvUnpackGetSize\\(\\) : no header");
+    EXPECT_DEATH(klvUnpackGetSize(s.data(), u32(s.size())), "klvUnpackGetSize\\(\\) : no header");
     std::vector<u8> bare = {0x03, 0x61, 0x62, 0x63, 0x00};
-    EXPECT_DEATH(klvUnpackGetSize(bare.data()), "no header");
+    EXPECT_DEATH(klvUnpackGetSize(bare.data(), u32(bare.size())), "no header");
+}
+
+// A buffer shorter than a header is refused from its size alone: its bytes, whatever follows them
+// in memory, are never compared with the magic.
+TEST(KlvMeltDeath, BufferShorterThanAHeaderStops) {
+    const std::vector<u8> whole = {0xFC, 0xAA, 0x55, 0xA7, 3, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(klvUnpackGetSize(whole.data(), u32(whole.size())), 3u);
+    for (u32 n : {0u, 1u, 3u, 4u, 8u, 11u}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(klvUnpackHasHeader(whole.data(), n), n >= 4);
+        EXPECT_DEATH(klvUnpackGetSize(whole.data(), n), "no header");
+    }
+    EXPECT_FALSE(klvUnpackHasHeader(nullptr, 0));
 }
 
 // Damaged streams stop with a message naming the problem, never writing or reading out of bounds.
@@ -216,7 +229,7 @@ TEST(KlvMelt, RoundTripsThroughThePacker) {
             SCOPED_TRACE("kind " + std::to_string(kind) + " size " + std::to_string(n));
             std::vector<u8> in = corpus(kind, n, u32(n * 31 + kind));
             std::vector<u8> packed = klvPack(in.data(), in.size());
-            ASSERT_EQ(klvUnpackGetSize(packed.data()), n);
+            ASSERT_EQ(klvUnpackGetSize(packed.data(), u32(packed.size())), n);
             std::vector<u8> out(n + 1);
             klvUnpack(packed.data(), out.data(), u32(packed.size()), u32(n));
             ASSERT_EQ(klvUnpackSize, n);

@@ -50,10 +50,12 @@ TEST(LoadCacheRecord, GameRecordsBootBlockWithStamps) {
     }
     EXPECT_EQ(pos + 12, size_t(ofs) + size);
 
-    // A disc made of the archives and the recorded files boots with the cache required.
+    // A disc made of the archives, the sound archive and the recorded files boots with the cache
+    // required.
     fs::create_directories(dir / "disc");
     for (int k = 0; k < KLV_DISC_ARC_COUNT; k++)
         fs::copy_file(fs::path(GAME_BINARY_DIR) / "disc" / klv_disc_arc_name[k], dir / "disc" / klv_disc_arc_name[k]);
+    fs::copy_file(fs::path(GAME_BINARY_DIR) / "disc/VelkorWii.brsar", dir / "disc/VelkorWii.brsar");
     fs::copy_file(dir / "rec/mcb0.bln", dir / "disc/mcb0.bln");
     fs::copy_file(dir / "rec/mcb1.bln", dir / "disc/mcb1.bln");
     out.clear();

@@ -3,7 +3,8 @@
 // own (FORMAT below); the menu's sounds are accepted and not played.
 //
 // Layout file: the line "KHBM 1", then four lines: the title and the labels of the return,
-// Wii Menu and reset choices (ASCII letters, digits, spaces and '-').
+// Wii Menu and reset choices (ASCII letters, digits, spaces and '-'). The layout buffer holds the
+// file followed by a zero byte; the text is read no further than that zero.
 #pragma once
 #include "platform/mem/mem.h"
 #include "platform/mtx/mtx.h"

@@ -61,7 +61,7 @@ bool drawable(int code, const std::vector<u8>& font) {
     std::vector<u8> at(font.begin() + off, font.end());
     if (at.size() < 16) return false;
     u8 cell[FONT_CELL_BYTES] = {};
-    if (klvUnpackGetSize(at.data()) != FONT_CELL_BYTES) return false;
+    if (klvUnpackGetSize(at.data(), u32(at.size())) != FONT_CELL_BYTES) return false;
     klvUnpack(at.data(), cell, u32(at.size()), FONT_CELL_BYTES);
     for (u8 b : cell)
         if (b) return true;

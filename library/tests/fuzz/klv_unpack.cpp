@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ArenaBlock src(in.rest(), in.left());
     u32 room = asked;
     // Mode 1: the room a loader gives, the header's size rounded up to 32 bytes (bounded here).
-    if ((mode & 1) && src.size() >= KLV_MELT_HEADER_SIZE && klvUnpackHasHeader(src.data())) {
-        u32 h = klvUnpackGetSize(src.data());
+    if ((mode & 1) && src.size() >= KLV_MELT_HEADER_SIZE && klvUnpackHasHeader(src.data(), u32(src.size()))) {
+        u32 h = klvUnpackGetSize(src.data(), u32(src.size()));
         room = h > 0x40000 ? 0x40000 : (h + 31) & ~31u;
     }
     fuzz::ArenaBlock dst(room);
