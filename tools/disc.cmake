@@ -31,11 +31,19 @@ add_custom_command(
 # The texture pages' data: faces, emblems, kits, broadcast bars, goal nets, the now-loading mark,
 # the registries and the texture-list table (mkresdata, drawn by code).
 add_custom_command(
-  OUTPUT ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/dc40105.bin
+  OUTPUT ${GAME_DISC_GEN}/dc40075.bin
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
   COMMAND mkresdata ${GAME_DISC_GEN}
   DEPENDS mkresdata
   COMMENT "Making the texture pages' data of the sample disc"
+  VERBATIM)
+# The texture-list table (the sprite sets) from its source.
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/dc40105.bin
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mktexlist ${PROJECT_SOURCE_DIR}/data/disc/texlist.txt ${GAME_DISC_GEN}/dc40105.bin
+  DEPENDS mktexlist ${PROJECT_SOURCE_DIR}/data/disc/texlist.txt
+  COMMENT "Making the texture-list table of the sample disc"
   VERBATIM)
 # Sprite animations from their sources (mkssa): data/sprites/NAME.txt makes gen:NAME.ssa.
 file(GLOB disc_sprite_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/sprites/*.txt)
@@ -98,7 +106,7 @@ add_custom_command(
   COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
           ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/face.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex ${disc_effect_outputs}
-          ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/stadium.oct ${GAME_DISC_GEN}/anims.glb ${disc_sprite_outputs}
+          ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/stadium.oct ${GAME_DISC_GEN}/anims.glb ${disc_sprite_outputs} ${GAME_DISC_GEN}/dc40105.bin
   COMMENT "Building the sample disc"
   VERBATIM)
 # The sound archive, synthesised from its list by mksndarc (a loose file at the disc's root).

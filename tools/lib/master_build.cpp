@@ -39,8 +39,9 @@
 //   dc40015  0 PLAYER_DEF by id (328 bytes), 1 the 96-byte player records by id
 //   dc40017  the resident name table: 0 string addresses (count = entries), 1 the strings,
 //            2 empty
-//   (dc40075, the registries, and dc40105, the texture-list table, are made by mkresdata with the
-//   texture pages' data: tools/lib/resdata_build.cpp)
+//   (dc40075, the registries, is made by mkresdata with the texture pages' data:
+//   tools/lib/resdata_build.cpp; dc40105, the texture-list table, by mktexlist from
+//   data/disc/texlist.txt)
 //   (dc40077, the animation-source table, is made by mkanimtbl with the players' animations)
 //   dc40079  special-move tables: 2 the scene kind records (292 bytes, by move id), 5 the move kinds
 //            (100 bytes by move id), the rest empty

@@ -31,12 +31,7 @@
 //                     GRP 6), each with its "none" record 0; 10 the model builder's tables
 //                     (builder_tables below); sections 4, 5 and 7 to 9 empty. The bodies' number
 //                     texture is name 1, faces 1005..1008 have a face offset
-//   dc40105.bin       container 40105 (file 40106): section 0 the addresses of the texture lists,
-//                     each a run of big-endian labels ended by 0 (list 1 the now-loading sprite set:
-//                     data file first, then its texture; 338 and 339 the broadcast overlays; 400 + t
-//                     the kits of team t; 525..532 the option rows, one list per row whose labels
-//                     fill the pages from the row's first page on: 525 pages 123-124, 528 125,
-//                     527 126, 526 127, 529 128, 530 129, 531 130, 532 131; all others empty)
+//   (the texture-list table, container 40105, comes from data/disc/texlist.txt through mktexlist)
 #include "tools/lib/resdata_build.h"
 
 #include <cmath>
@@ -256,35 +251,6 @@ std::vector<u8> kittex(int k) {
     return std::vector<u8>(glb.begin(), glb.end());
 }
 
-std::vector<u8> texlist() {
-    std::vector<std::vector<s32>> lists(RES_TEXLIST_NUM);
-    lists[RES_TEXLIST_LIST_NLD] = {RES_NLD_SSA, RES_NLD_TEX};
-    lists[338] = {RES_BROADCAST_A, RES_BROADCAST_A + 1, RES_BROADCAST_A + 2};
-    lists[339] = {RES_BROADCAST_B, RES_BROADCAST_B + 1, RES_BROADCAST_B + 2, RES_BROADCAST_B + 3};
-    for (int t = 1; t <= 24; t++) lists[size_t(RES_TEXLIST_KIT_BASE + t)] = {RES_KIT_HOME_BASE + t, RES_KIT_AWAY_BASE + t};
-    // Option rows: row -> its first page; the labels are those of the pages it fills.
-    static const int kOptRow[][3] = {{525, 123, 2}, {528, 125, 1}, {527, 126, 1}, {526, 127, 1},
-                                     {529, 128, 1}, {530, 129, 1}, {531, 130, 1}, {532, 131, 1}};
-    for (const auto& r : kOptRow)
-        for (int k = 0; k < r[2]; k++)
-            lists[size_t(r[0])].push_back(RES_OPT_TEX_BASE + r[1] + k - RES_OPT_TEX_PAGE);
-    DcSection s;
-    s.count = u32(lists.size());
-    s.data.assign(4 * lists.size(), 0);
-    for (size_t i = 0; i < lists.size(); i++) {
-        s.pointers.push_back({u32(4 * i), 0, u32(s.data.size())});
-        for (s32 l : lists[i]) {
-            s.data.resize(s.data.size() + 4);
-            put_be32(&s.data[s.data.size() - 4], u32(l));
-        }
-        s.data.insert(s.data.end(), 4, 0);
-    }
-    std::string err;
-    std::vector<u8> dc = dcBuild({s}, &err);
-    if (dc.empty()) throw std::runtime_error("resdata: texture lists: " + err);
-    return dc;
-}
-
 // Section 10 of the registries: the model builder's tables, found through an index of ten words
 // at its start (each an address and a count): 0 the texture-name table (string addresses by
 // index), 8 the character table (12-byte entries: character id, a word, a value), 16 the
@@ -456,7 +422,6 @@ std::vector<ResFile> resdataBuild() {
     out.push_back({"nld.tex", ball()});
     out.push_back({"goalnet0.tpl", goalnetTpl(32)});
     out.push_back({"goalnet1.tpl", goalnetTpl(64)});
-    out.push_back({"dc40105.bin", texlist()});
     out.push_back({"balltail.glb", balltail()});
     for (int k = 0; k < RES_OPT_TEX_NUM; k++) out.push_back({fmt("opt%d.tex", k + 1), opt_tex(k)});
     out.push_back({"dc40075.bin", registries()});

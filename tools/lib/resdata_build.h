@@ -1,6 +1,7 @@
 // The texture pages' data of the sample disc: player faces, team emblems and kits, the broadcast
-// overlay, the option textures of the characters' extra models, the goal nets, the now-loading mark's picture and the
-// texture-list table that names them. Everything is drawn by code; no source files.
+// overlay, the option textures of the characters' extra models, the goal nets and the now-loading
+// mark's picture; the texture-list table that names them is data/disc/texlist.txt (mktexlist).
+// Everything here is drawn by code; no source files.
 #pragma once
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ constexpr int RES_FACE_OFS_FIRST = 1005;
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
 constexpr int RES_TEXLIST_KIT_BASE = DISC_TEXLIST_KIT;   // texture list 400 + t: kits of team t
-constexpr int RES_TEXLIST_NUM = 533;
+constexpr int RES_TEXLIST_NUM = 2099;     // sets 0..2098 (data/disc/texlist.txt)
 
 // The goal net's mesh picture, size x size RGBA8 (a TPL that repeats): lines every 4 pixels.
 std::vector<u8> goalnetTpl(int size);

@@ -100,6 +100,11 @@ bool ssaCheck(const SsaAnim& a, const std::string& file, std::vector<std::string
         const std::string at = fmt("part %zu (%s): ", i, p.name.c_str());
         auto pbad = [&](const std::string& m) { bad(at + m); };
         if (p.name.size() > 31) pbad("name longer than 31 bytes");
+        for (char ch : p.name)
+            if (u8(ch) <= 0x20 || ch == 0x7F) {
+                pbad("name holds a space or a control byte");
+                break;
+            }
         if (!p.name.empty() && !names.emplace(p.name, i).second) pbad("name used twice");
         if (i == 0) {
             if (p.type != 1) pbad("part 0 must be the root (type 1)");

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/work.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
@@ -16,6 +19,7 @@
 #include "platform/os/os.h"
 #include "tools/lib/master_build.h"
 #include "tools/lib/resdata_build.h"
+#include "tools/lib/texlist_build.h"
 
 namespace {
 
@@ -44,7 +48,14 @@ std::vector<ResFile>* MkResDataLoaded::files;
 // The texture lists as the game installs them: the now-loading set, the broadcast lists and the
 // kits; the registries hold texture set 38 with the ball trail in its first slot.
 TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
-    std::vector<u8> tl = fileOf(*files, "dc40105.bin");
+    std::ifstream src(std::string(GAME_SOURCE_DIR) + "/data/disc/texlist.txt");
+    std::stringstream text;
+    text << src.rdbuf();
+    TexListTable table;
+    std::string err;
+    ASSERT_TRUE(texlistParse(text.str(), "texlist.txt", &table, &err)) << err;
+    std::vector<u8> tl = texlistBuild(table, &err);
+    ASSERT_FALSE(tl.empty()) << err;
     DCReloc(tl.data(), u32(tl.size()), 40105);
     TEXListSet(tl.data(), u32(tl.size()));
     EXPECT_EQ(app_wk.texlist_num, RES_TEXLIST_NUM);
@@ -63,12 +74,19 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
         {528, {34703}},
         {532, {34709}},
         {524, {}},
+        {2098, {}},
     };
     for (const Row& r : rows) {
         const be<s32>* l = TEXListGet(r.list);
         std::vector<s32> got;
         while (*l != 0) got.push_back(*l++);
         EXPECT_EQ(got, r.labels) << r.list;
+    }
+    // the kit rows name the pictures the texture pages' data makes
+    for (int t = 1; t <= 24; t++) {
+        const be<s32>* l = TEXListGet(RES_TEXLIST_KIT_BASE + t);
+        EXPECT_EQ(s32(l[0]), RES_KIT_HOME_BASE + t) << t;
+        EXPECT_EQ(s32(l[1]), RES_KIT_AWAY_BASE + t) << t;
     }
     std::vector<u8> reg = fileOf(*files, "dc40075.bin");
     DCReloc(reg.data(), u32(reg.size()), 40075);
