@@ -8,6 +8,7 @@
 #include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
+#include "app/savetask.h"
 #include "app/work.h"
 #include "chara/PostEffect.h"
 #include "chara/pchr.h"
@@ -325,6 +326,7 @@ void appLoop3() {
     if (app_wk.flag & APPF_WAZ_REGIST) WAZRegistExec();
     if (app_wk.flag & APPF_GOALDIRECT) GoalDirect_RegistExec();
     Savedata_ExecAutosave();
+    SAVETASK::ExecUnderPause();  // a save error's popup, while its pause holds the hooks above
     SavingInfo_Exec();
     if (app_wk.flag & APPF_NOWLOADING) NLDPlay();
     // 13. fade overlay

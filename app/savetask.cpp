@@ -34,6 +34,7 @@ constexpr u32 kBannerSize = 0xF0A0;
 constexpr s32 kCheckWait = 2880;
 constexpr s32 kHoldOff = 1920;
 constexpr int kLayer = 0x1018;
+constexpr u32 kNoCount = 0xFFFFFFFFu;  // the load's byte count when the read itself failed
 // The banner's UTF-16 title and tag line.
 const u16 BannerTitle[] = {u'F', u'o', u'o', u't', u'b', u'a', u'l', u'l', u' ', u'C', u'l', u'u', u'b', 0};
 const u16 BannerComment[] = {u'S', u'a', u'v', u'e', u' ', u'd', u'a', u't', u'a', 0};
@@ -73,6 +74,35 @@ void show(cPopup* p, int cursor = 0, u16 options = 0) {
 }
 
 void hide() { W().popup = nullptr; }
+
+// The answer to a popup, in the trace.
+int answer(cPopup* p) {
+    int id = p->get_selectid();
+    cprintf("savetask: answer %d\n", id);
+    return id;
+}
+
+void release_pause() {
+    if (!(W().flags & SF_PAUSE)) return;
+    klvwk.pause_a &= u16(~0x1000);
+    W().flags &= u16(~SF_PAUSE);
+}
+
+// Empties the stack without the states' end phases: what they hold is let go here.
+void clear_stack() {
+    T()->Clear();
+    release_pause();
+    W().popup = nullptr;
+    W().flags &= u16(~SF_POPUP_INPUT);
+}
+
+// Play without saving: a fresh image with one user in memory, and the flash is never written.
+void play_without_saving() {
+    app_wk.flag |= 0x8000;
+    Savedata_InitSavedata();
+    Savedata_InitUsrData(nullptr, 0);
+    W().flags |= SF_NOSAVE;
+}
 
 // Starts a job: a request the machine refuses (the flash library did not start) fails at once.
 void job(bool accepted) {
@@ -239,6 +269,7 @@ bool IsSaving() { return mpSaveWork && (mpSaveWork->flags & SF_SAVING); }
 int Exec() {
     if (!mpSaveWork) return 0;
     WORK& w = W();
+    w.exec_frame = klvwk.frame_count;
     if (w.task->IsEmpty()) {
         if (w.flags & SF_HOLDOFF) allow_resets();
         return 0;
@@ -249,8 +280,7 @@ int Exec() {
     }
     if (klvwk.pause_a & 0x4) return w.flags & SF_RUN;
     if ((app_wk.flag & 0x80000000u) && first_save_program()) {
-        w.task->Clear();
-        w.popup = nullptr;
+        clear_stack();
         w.flags &= u16(~SF_SAVING);
         return 1;
     }
@@ -261,6 +291,10 @@ int Exec() {
         if (w.bonus) w.bonus->draw();
     }
     return (w.flags & SF_RUN) && !w.task->IsEmpty() ? 1 : 0;
+}
+
+void ExecUnderPause() {
+    if (mpSaveWork && (W().flags & SF_PAUSE) && W().exec_frame != klvwk.frame_count) Exec();
 }
 
 // ---- states ------------------------------------------------------------------------------------
@@ -276,8 +310,10 @@ void Task_CheckFlash(int phase, void*) {
         if (W().wait > 0 || !job_done()) return;
         s32 r = W().cb_result;
         if (r == FLASH_RESULT_OK) W().flags |= SF_FILE;
-        if (r == FLASH_RESULT_BROKEN) next({st(Task_Broken)});
-        else next({st(Task_ChkBanner)});
+        // only a missing file is no file: one that is there but cannot be opened is a damaged one,
+        // never a free name that the create question would delete
+        if (r == FLASH_RESULT_OK || r == FLASH_RESULT_OPEN) next({st(Task_ChkBanner)});
+        else next({st(Task_Broken)});
     } else if (phase == TASK_PHASE_END) {
         hide();
     }
@@ -304,7 +340,8 @@ void Task_ChkBanner(int phase, void*) {
     } else if (phase == TASK_PHASE_EXEC && job_done()) {
         if (W().cb_result == FLASH_RESULT_OK) W().flags |= SF_BANNER;
         if (W().flags & SF_BOOT) {
-            if ((W().flags & (SF_FILE | SF_BANNER)) == (SF_FILE | SF_BANNER)) next({st(Task_ChkBannerSize)});
+            if (W().cb_result != FLASH_RESULT_OK && W().cb_result != FLASH_RESULT_OPEN) next({st(Task_Broken)});
+            else if ((W().flags & (SF_FILE | SF_BANNER)) == (SF_FILE | SF_BANNER)) next({st(Task_ChkBannerSize)});
             else next({st(Task_ChkFree)});
         } else {
             if (W().flags & SF_BANNER) next({st(Task_Save)});
@@ -326,13 +363,23 @@ void Task_ChkBannerSize(int phase, void*) {
 }
 
 void Task_Load(int phase, void*) {
-    static u32 got;
     if (phase == TASK_PHASE_START) {
         prepare_job();
-        job(Flash_LoadFile(g_SaveFileName, SAVEDATA_FILE_SIZE, &g_SavedataFile, &got, callback));
+        W().load_count = kNoCount;
+        job(Flash_LoadFile(g_SaveFileName, SAVEDATA_FILE_SIZE, &g_SavedataFile, &W().load_count, callback));
     } else if (phase == TASK_PHASE_EXEC && job_done()) {
         if (W().cb_result != FLASH_RESULT_OK) {
-            next({error(710)});
+            const u32 n = W().load_count;
+            Savedata_InitSavedata();  // nothing of a failed read is used
+            if (n == 0) {
+                // an empty file is a first creation that never got its data: there is no save
+                W().flags &= u16(~SF_FILE);
+                next({st(Task_ChkFree)});
+            } else if (n != kNoCount && n < SAVEDATA_FILE_SIZE) {
+                next({st(Task_Broken)});  // a file cut short is a damaged one
+            } else {
+                next({error(710)});
+            }
             return;
         }
         if (Savedata_IsBroken(g_Savedata)) {
@@ -373,7 +420,7 @@ void Task_AskCreate(int phase, void*) {
         show(W().pop[POP_ASKCREATE], 0, 0x10);
     } else if (phase == TASK_PHASE_EXEC) {
         if (W().pop[POP_ASKCREATE]->exec(0) == 0) return;
-        if (W().pop[POP_ASKCREATE]->get_selectid() == 1) {
+        if (answer(W().pop[POP_ASKCREATE]) == 1) {
             hold_off();
             W().flags &= u16(~(SF_FILE | SF_BANNER | SF_BROKEN_SHOWN));
             next({st(Task_Delete, const_cast<char*>(g_SaveFileName)), st(Task_Delete, const_cast<char*>(g_BannerFileName)),
@@ -392,17 +439,14 @@ void Task_AskContinue(int phase, void* work) {
         show(p, p->get_selectnum() > 1 ? 1 : 0, 0x10);
     } else if (phase == TASK_PHASE_EXEC) {
         if (p->exec(0) == 0) return;
-        switch (p->get_selectid()) {
+        switch (answer(p)) {
         case 3: next({helpwait(), ask(POP_CONTINUE)}); break;
         case 5:
             W().flags |= SF_DATAMANAGER;
             next({});
             break;
         case 6:
-            app_wk.flag |= 0x8000;
-            Savedata_InitSavedata();
-            Savedata_InitUsrData(nullptr, 0);
-            W().flags |= SF_NOSAVE;
+            play_without_saving();
             next({});
             break;
         case 7:
@@ -416,22 +460,36 @@ void Task_AskContinue(int phase, void* work) {
     }
 }
 
+// The first creation writes the banner before the save file, and the save file's data goes in by the
+// safe write: a run cut short anywhere leaves no save file, an empty one (taken for none, see
+// Task_Load), or a whole one beside a whole banner; never a save beside a banner half made.
 void Task_Create(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         show(W().pop[POP_CREATING]);
         W().flags |= SF_POPUP_INPUT;
         Savedata_InitSavedata();
-        W().flags &= u16(~SF_FILE);
-        prepare_job();
-        job(Flash_CreateFile(g_SaveFileName, 0x30, 0, callback));
+        W().flags &= u16(~(SF_FILE | SF_BANNER));
+        W().create_step = 0;
     } else if (phase == TASK_PHASE_EXEC) {
         hold_off();
-        if (!job_done()) return;
-        if (W().cb_result == FLASH_RESULT_OK) {
-            W().flags |= SF_FILE;
-            next({st(Task_Save), st(Task_HidePopup), st(Task_CheckRondales)});
-        } else {
-            next({error(711)});
+        if (W().create_step == 0) {
+            W().create_step = 1;
+            T()->Push(Task_CreateBanner, nullptr);  // then Task_SaveBanner; this state resumes after
+        } else if (W().create_step == 1) {
+            if (!(W().flags & SF_BANNER) || W().cb_result != FLASH_RESULT_OK || W().written != kBannerSize) {
+                next({});  // the banner failed (its error has been shown): the chain ends
+                return;
+            }
+            W().create_step = 2;
+            prepare_job();
+            job(Flash_CreateFile(g_SaveFileName, 0x30, 0, callback));
+        } else if (job_done()) {
+            if (W().cb_result == FLASH_RESULT_OK) {
+                W().flags |= SF_FILE;
+                next({st(Task_Save), st(Task_HidePopup), st(Task_CheckRondales)});
+            } else {
+                next({error(711)});
+            }
         }
     }
 }
@@ -511,7 +569,7 @@ void Task_Broken(int phase, void*) {
         W().flags |= SF_BROKEN_SHOWN;
     } else if (phase == TASK_PHASE_EXEC) {
         if (W().pop[POP_BROKEN]->exec(0) == 0) return;
-        if (W().pop[POP_BROKEN]->get_selectid() == 8) {
+        if (answer(W().pop[POP_BROKEN]) == 8) {
             W().flags &= u16(~(SF_FILE | SF_BANNER));
             hold_off();
             next({st(Task_DeleteExec), st(Task_ChkFree)});
@@ -554,15 +612,25 @@ void Task_Error(int phase, void* work) {
         show(p, 0, 0);
         SavingInfo_Stop();
         klvwk.pause_a |= 0x1000;
+        W().flags |= SF_PAUSE;
         W().flags &= u16(~SF_POPUP_INPUT);
         SNDSeSysBAD(-1);
         Savedata_MarkAutosaveFailed();
     } else if (phase == TASK_PHASE_EXEC) {
         if (p->exec(0) == 0) return;
-        if (W().flags & SF_BOOT) next({helpwait()});
-        else next({});
+        answer(p);
+        if (W().flags & SF_BOOT) {
+            // The boot's chain ends here, with what waited below the error dropped. A file the boot
+            // could not check, read or write is never overwritten later: the game plays without saving.
+            T()->Pop(true);
+            clear_stack();
+            play_without_saving();
+            T()->Push(helpwait().first, helpwait().second);
+        } else {
+            next({});
+        }
     } else if (phase == TASK_PHASE_END) {
-        klvwk.pause_a &= u16(~0x1000);
+        release_pause();
         hide();
     }
 }
@@ -606,7 +674,7 @@ void Task_AskBonus(int phase, void*) {
         SNDSetDefVolume();
     } else if (phase == TASK_PHASE_EXEC) {
         if (W().popup->exec(0) == 0) return;
-        if (W().popup->get_selectid() == 1) {
+        if (answer(W().popup) == 1) {
             g_Savedata.sys.bonus_mask = s8(found);
             for (int s = 0; s < 4; s++) Savedata_GetBonus(s8(found), s);
             W().flags |= SF_SAVING;
@@ -626,7 +694,10 @@ void Task_AnnBonus(int phase, void*) {
         W().popup = bonus_popup(found == 3 ? 745 : found == 2 ? 743 : 741, false);
         W().popup->open(0, 0x10);
     } else if (phase == TASK_PHASE_EXEC) {
-        if (W().popup->exec(0) != 0) next({helpwait()});
+        if (W().popup->exec(0) != 0) {
+            answer(W().popup);
+            next({helpwait()});
+        }
     } else if (phase == TASK_PHASE_END) {
         hide();
     }
@@ -637,7 +708,10 @@ void Task_AnnBonusCancel(int phase, void*) {
         W().popup = bonus_popup(746, false);
         W().popup->open(0, 0x10);
     } else if (phase == TASK_PHASE_EXEC) {
-        if (W().popup->exec(0) != 0) next({helpwait()});
+        if (W().popup->exec(0) != 0) {
+            answer(W().popup);
+            next({helpwait()});
+        }
     } else if (phase == TASK_PHASE_END) {
         hide();
     }
@@ -723,7 +797,7 @@ void run_entry(int phase, cTASK* caller) {
 void Savetask_MainTask_1st(int phase, void* work) {
     cTASK* caller = static_cast<cTASK*>(work);
     if (phase == TASK_PHASE_START) {
-        T()->Clear();
+        clear_stack();
         T()->Push(Task_CheckFlash, nullptr);
         W().flags |= SF_BOOT;
     } else if (phase == TASK_PHASE_EXEC) {
@@ -746,7 +820,7 @@ void Savetask_MainTask_1st(int phase, void* work) {
 
 void Savetask_StartSaveOneTime(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
-        T()->Clear();
+        clear_stack();
         Savedata_UpdateUsr(g_Savedata.sys.cur_slot);
         start_chain();
     }
@@ -756,7 +830,7 @@ void Savetask_StartSaveOneTime(int phase, void* work) {
 void Savetask_Copy(int phase, void* work) {
     SAVETASK_COPY* a = static_cast<SAVETASK_COPY*>(work);
     if (phase == TASK_PHASE_START) {
-        T()->Clear();
+        clear_stack();
         if (a->src >= 0 && a->src < 4 && a->dst >= 0 && a->dst < 4)
             std::memcpy(&g_Savedata.usr[a->dst], &g_Savedata.usr[a->src], sizeof(SAVEDATA_USR));
         start_chain();
@@ -767,7 +841,7 @@ void Savetask_Copy(int phase, void* work) {
 void Savetask_Delete(int phase, void* work) {
     SAVETASK_SLOT* a = static_cast<SAVETASK_SLOT*>(work);
     if (phase == TASK_PHASE_START) {
-        T()->Clear();
+        clear_stack();
         if (a->slot >= 0 && a->slot < 4) std::memset(&g_Savedata.usr[a->slot], 0, sizeof(SAVEDATA_USR));
         start_chain();
     }
@@ -777,7 +851,7 @@ void Savetask_Delete(int phase, void* work) {
 void Savetask_Name(int phase, void* work) {
     SAVETASK_NAME* a = static_cast<SAVETASK_NAME*>(work);
     if (phase == TASK_PHASE_START) {
-        T()->Clear();
+        clear_stack();
         if (a->slot >= 0 && a->slot < 4) {
             SAVEDATA_USR& u = g_Savedata.usr[a->slot];
             // no more than the field holds, always terminated
@@ -792,7 +866,7 @@ void Savetask_Name(int phase, void* work) {
 
 void Savetask_StartAutosave() {
     if (!mpSaveWork) return;
-    T()->Clear();
+    clear_stack();
     T()->Push(Task_Loop, nullptr);
 }
 

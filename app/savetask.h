@@ -19,6 +19,7 @@ enum : u16 {
     SF_BOOT = 0x0080,
     SF_RUN = 0x0100,
     SF_POPUP_INPUT = 0x0200,
+    SF_PAUSE = 0x0400,  // the error popup holds the library's logic pause
     SF_HOLDOFF = 0x8000,
 };
 
@@ -49,11 +50,17 @@ struct WORK {
     LEND lend[4];
     s32 err_msg;      // the message of Task_Error
     cPopup* bonus;    // the bonus popup being shown
+    s32 exec_frame;   // library frame of the last Exec
+    u32 load_count;   // bytes the load read (kNoCount when the read itself failed)
+    s8 create_step;   // position inside Task_Create
 };
 extern WORK* mpSaveWork;
 
 void Init();
 int Exec();
+// The third frame hook's turn: while the error popup holds the logic pause, the hooks that drive
+// the entry points do not run, so the save task runs from here (at most once a frame).
+void ExecUnderPause();
 bool IsSaving();
 void callback(long result);
 void* cb_MemGet(u32 size);

@@ -1,6 +1,7 @@
 // Flash-memory job machine. A job is a chain of stages; each stage is one asynchronous NAND call
 // at its base step s: s issues the call, s+1 waits, s+2 (set by the completion) decides.
 #include "library/wii_flash.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "library/wii_debug.h"
@@ -33,6 +34,7 @@ void* WorkBuff = nullptr;
 void* SafeBuff = nullptr;
 u8 SimpleSafe = 0;
 int WriteRetry = 0;
+u32 ReadCount = 0;  // bytes the read delivered
 
 u32 padded(u32 n) { return (n + 31) & ~31u; }
 
@@ -97,7 +99,11 @@ bool stage_open(int next) {
     if (FlashTask == 10) issue(10, "NANDOpenAsync", NANDOpenAsync(FilePath, &FileInfo, NAND_ACCESS_READ, Flash_NANDCallback, &CommandBlock));
     if (FlashTask != 12) return false;
     if (CBResult == NAND_RESULT_OK) FlashTask = next;
-    else end_job(damaged(CBResult) ? FLASH_RESULT_BROKEN : FLASH_RESULT_OPEN);
+    else if (damaged(CBResult)) end_job(FLASH_RESULT_BROKEN);
+    // only a missing file is "no file": one that is there but cannot be opened must never be
+    // taken for a free name, or a caller would create over it
+    else if (CBResult == NAND_RESULT_NOEXISTS) end_job(FLASH_RESULT_OPEN);
+    else end_job(mapped(CBResult));
     return true;
 }
 
@@ -159,7 +165,10 @@ void job_size() {
 }
 
 void job_read() {
-    if (FlashTask == 0) FlashTask = 10;
+    if (FlashTask == 0) {
+        FlashTask = 10;
+        ReadCount = 0;
+    }
     for (;;) {
         if (FlashAction != 1) return;
         if (FlashTask >= 10 && FlashTask < 20) {
@@ -177,8 +186,11 @@ void job_read() {
             }
             if (FlashTask != 82) return;
             if (CBResult >= 0) {
-                if (RWSize) *RWSize = u32(CBResult);
-                if (CBResult > 0) std::memcpy(Buff, WorkBuff, Size);
+                // only the bytes the file delivered reach the caller: the rest of the transfer
+                // buffer is lent memory holding someone else's data
+                ReadCount = u32(CBResult);
+                if (RWSize) *RWSize = ReadCount;
+                if (ReadCount > 0) std::memcpy(Buff, WorkBuff, std::min(ReadCount, Size));
                 FlashTask = 20;
             } else {
                 fail_after_open(CBResult);
@@ -190,7 +202,8 @@ void job_read() {
             if (FlashTask == 20) issue(20, "NANDCloseAsync", NANDCloseAsync(&FileInfo, Flash_NANDCallback, &CommandBlock));
             if (FlashTask != 22) return;
             if (CBResult != NAND_RESULT_OK) end_job(mapped(CBResult));
-            else end_job(RWSize && *RWSize == 0 ? FLASH_RESULT_ERROR : FLASH_RESULT_OK);
+            // a file shorter than the size asked for is a failed read, never a whole one
+            else end_job(ReadCount == 0 || ReadCount < Size ? FLASH_RESULT_ERROR : FLASH_RESULT_OK);
             return;
         }
     }

@@ -2,8 +2,14 @@
 // next boot loads them, damaged files take the broken-file path, injected faults are survived or
 // reported with their popups.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "library/tests/game_run.h"
@@ -101,6 +107,178 @@ TEST_F(SaveBoot, DamagedWriteIsRetriedAndAFullFlashIsReported) {
     EXPECT_FALSE(fs::exists(save()));
     r = boot("--frames 450 --fault nand.answer=8");
     EXPECT_NE(r.out.find("savetask: popup 4\n"), std::string::npos) << r.out;  // not enough files
+}
+
+// The run's trace holds these lines in this order.
+::testing::AssertionResult inOrder(const std::string& out, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& l : lines) {
+        const size_t f = out.find(l, at);
+        if (f == std::string::npos) return ::testing::AssertionFailure() << "no \"" << l << "\" (in order) in\n" << out;
+        at = f + l.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The game started with its output on a pipe; a signal is sent once a line has shown.
+struct Spawned {
+    pid_t pid = -1;
+    int fd = -1;
+    bool ended = false;
+    std::string out;
+    // Reads until `line` has shown (or the output ends); false when it never did.
+    bool waitFor(const std::string& line) {
+        char buf[4096];
+        while (out.find(line) == std::string::npos) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 30000) <= 0) return false;  // a safety net against a hung game, not a timing
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) {
+                ended = true;
+                return false;
+            }
+            out.append(buf, size_t(n));
+        }
+        return true;
+    }
+    // The exit status once the output has ended; -1 when the game does not end (it is then killed).
+    int finish() {
+        waitFor(std::string(1, '\0'));  // to the end of the output
+        int st = 0;
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            ::close(fd);
+            return -1;
+        }
+        waitpid(pid, &st, 0);
+        ::close(fd);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+};
+
+Spawned spawnGame(const fs::path& dir, std::vector<std::string> args) {
+    int p[2];
+    Spawned s;
+    if (pipe(p) != 0) return s;
+    s.pid = fork();
+    if (s.pid == 0) {
+        dup2(p[1], 1);
+        dup2(p[1], 2);
+        ::close(p[0]);
+        ::close(p[1]);
+        if (chdir(dir.c_str()) != 0) _exit(5);
+        std::vector<std::string> all = {GAME_BINARY_DIR "/game", "--headless", "--save", (dir / "nand").string(), "--trace"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(6);
+    }
+    ::close(p[1]);
+    s.fd = p[0];
+    return s;
+}
+
+// A whole run (as gametest::runGame) that a game which no longer ends cannot hang.
+gametest::GameRun runGuarded(const fs::path& dir, const std::string& args) {
+    std::vector<std::string> v;
+    std::istringstream in(args);
+    for (std::string a; in >> a;) v.push_back(a);
+    Spawned g = spawnGame(dir, v);
+    gametest::GameRun r;
+    r.status = g.finish();
+    r.out = g.out;
+    return r;
+}
+
+// What the flash holds before a boot.
+enum Flash { kEmpty, kGood, kEmptySave, kFolder, kCut };
+
+class SaveErrors : public SaveBoot {
+protected:
+    void SetUp() override {
+        SaveBoot::SetUp();
+        create();
+        img = read(save());
+        ban = read(banner());
+        std::ofstream(dir / "two.txt") << "0 0 - ext nunchuk\n500 0 A\n510 0 -\n600 0 A\n610 0 -\n";
+    }
+    void prepare(Flash f) {
+        fs::remove_all(dir / "nand");
+        fs::create_directories(save().parent_path());
+        if (f == kEmpty) return;
+        write(banner(), ban);
+        if (f == kGood) write(save(), img);
+        if (f == kEmptySave) write(save(), {});
+        if (f == kFolder) fs::create_directory(save());
+        if (f == kCut) write(save(), std::vector<char>(img.begin(), img.begin() + 9624));
+    }
+    std::vector<char> img, ban;
+};
+
+TEST_F(SaveErrors, EveryErrorShowsItsPopupTakesTheAnswerAndTheRunEnds) {
+    struct Case {
+        const char* what;
+        Flash flash;
+        const char* args;
+        std::vector<std::string> trace;  // after the checking popup
+        bool menu;                       // the boot goes on to the menu
+    } cases[] = {
+        {"a failed write", kEmpty, "--fault nand.write=-1", {"popup 1", "answer 1", "popup 0", "popup 9", "answer 7"}, true},
+        {"a failed create", kEmpty, "--fault nand.create=-1", {"popup 1", "answer 1", "popup 0", "popup 9", "answer 7"}, true},
+        {"a failed safe open", kEmpty, "--fault nand.safeopen=-1", {"popup 1", "answer 1", "popup 0", "popup 9", "answer 7"}, true},
+        {"a failed safe close", kEmpty, "--fault nand.safeclose=-1", {"popup 1", "answer 1", "popup 0", "popup 9", "answer 7"}, true},
+        {"a failed read", kGood, "--fault nand.read=-1", {"popup 9", "answer 7"}, true},
+        {"a failed length", kGood, "--fault nand.length=-1", {"popup 9", "answer 7"}, true},
+        // root opens any file whatever its mode, so the host's refusal comes from the fault layer
+        {"a save the host refuses to open", kGood, "--fault nand.open=-1x1", {"popup 8", "answer 3", "popup 2"}, false},
+        {"a folder named as the save", kFolder, "", {"popup 8", "answer 3", "popup 2"}, false},
+        {"a save cut to 9,624 bytes", kCut, "", {"popup 8", "answer 3", "popup 2"}, false},
+        {"an empty save beside its banner", kEmptySave, "", {"popup 1", "answer 1", "popup 0", "saved"}, true},
+    };
+    for (const Case& c : cases) {
+        prepare(c.flash);
+        const std::vector<char> before = fs::is_regular_file(save()) ? read(save()) : std::vector<char>();
+        gametest::GameRun r = runGuarded(dir, std::string("--frames 900 --input two.txt ") + c.args);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("exit: power off"), std::string::npos) << c.what << ": --frames ends the run";
+        std::vector<std::string> want = {"savetask: popup 7\n"};
+        for (const std::string& t : c.trace) want.push_back("savetask: " + t + "\n");
+        if (c.menu) want.push_back("--- mchg start H:2 L:7 ---");
+        EXPECT_TRUE(inOrder(r.out, want)) << c.what;
+        EXPECT_EQ(r.out.find("savetask: loaded\n"), std::string::npos) << c.what;
+        if (c.flash == kEmpty) EXPECT_FALSE(fs::exists(save())) << c.what << ": a creation that failed leaves no save";
+        if (c.flash == kGood || c.flash == kCut) EXPECT_EQ(read(save()), before) << c.what << ": the file is left alone";
+        if (c.flash == kEmptySave) EXPECT_EQ(fs::file_size(save()), 1718976u) << c.what;
+    }
+}
+
+TEST_F(SaveErrors, SignalsEndTheRunInEveryStateOfTheBoot) {
+    struct Case {
+        const char* what;
+        Flash flash;
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {"checking", kGood, {}, "savetask: popup 7\n"},
+        {"the create question", kEmpty, {}, "savetask: popup 1\n"},
+        {"the error popup", kGood, {"--fault", "nand.read=-1"}, "savetask: popup 9\n"},
+        {"the broken popup", kFolder, {}, "savetask: popup 8\n"},
+    };
+    for (const Case& c : cases)
+        for (int sig : {SIGTERM, SIGINT}) {
+            prepare(c.flash);
+            Spawned g = spawnGame(dir, c.args);
+            ASSERT_GT(g.pid, 0);
+            const bool shown = g.waitFor(c.line);
+            EXPECT_TRUE(shown) << c.what << "\n" << g.out;
+            kill(g.pid, sig);
+            const int status = g.finish();
+            EXPECT_EQ(status, 0) << c.what << ", signal " << sig << "\n" << g.out;
+            EXPECT_NE(g.out.find("exit: power off"), std::string::npos) << c.what << ", signal " << sig;
+        }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -130,7 +131,9 @@ TEST_F(FlashTest, DamageAndOtherFailuresMapToTheirCodes) {
     } cases[] = {
         {"nand.open", NAND_RESULT_ECC_CRIT, 0, FLASH_RESULT_BROKEN},
         {"nand.open", NAND_RESULT_AUTHENTICATION, 2, FLASH_RESULT_BROKEN},
-        {"nand.open", NAND_RESULT_ACCESS, 0, FLASH_RESULT_OPEN},
+        // a file that is there but cannot be opened is not a missing one
+        {"nand.open", NAND_RESULT_ACCESS, 0, FLASH_RESULT_ERROR},
+        {"nand.open", NAND_RESULT_NOEXISTS, 0, FLASH_RESULT_OPEN},
         {"nand.close", NAND_RESULT_ECC_CRIT, 0, FLASH_RESULT_BROKEN},
         {"nand.close", NAND_RESULT_BUSY, 1, FLASH_RESULT_ERROR},
         {"nand.length", NAND_RESULT_CORRUPT, 1, FLASH_RESULT_ERROR},
@@ -155,6 +158,47 @@ TEST_F(FlashTest, DamageAndOtherFailuresMapToTheirCodes) {
         hostFaultsClearAll();
         EXPECT_EQ(get("f"), std::string(64, 'a')) << "a failed write leaves the file as it was";
         EXPECT_FALSE(Flash_IsAccess());
+    }
+}
+
+TEST_F(FlashTest, OnlyAMissingFileIsNoFile) {
+    // a folder where the file should be, and a file the host refuses (root reads any mode, so the
+    // refusal comes from the fault layer)
+    ASSERT_EQ(mkdir((home + "/dir.bin").c_str(), 0755), 0);
+    ASSERT_TRUE(Flash_ChkFile("dir.bin", record));
+    EXPECT_EQ(job_result(), FLASH_RESULT_ERROR);
+    put("f", "x");
+    hostFaultSet("nand.open", NAND_RESULT_ACCESS, 1);
+    ASSERT_TRUE(Flash_ChkFile("f", record));
+    EXPECT_EQ(job_result(), FLASH_RESULT_ERROR);
+    ASSERT_TRUE(Flash_ChkFile("gone", record));
+    EXPECT_EQ(job_result(), FLASH_RESULT_OPEN);
+}
+
+TEST_F(FlashTest, AReadShorterThanAskedFailsAndCopiesOnlyWhatItRead) {
+    constexpr u32 kSize = 1718976;  // the save file's length
+    // The transfer buffer is lent memory that holds someone else's bytes.
+    Flash_MemGet = [](u32 size) -> void* {
+        g_lent++;
+        void* p = std::malloc(size);
+        std::memset(p, 0xA5, size);
+        return p;
+    };
+    const u32 sizes[] = {1, 31, 32, 100, 4096, 9616, 9624, 436952, 1000000, kSize - 32, kSize - 1, kSize, kSize + 32};
+    std::vector<u8> buf(kSize + 64);
+    for (u32 n : sizes) {
+        std::string data(n, '\0');
+        for (u32 i = 0; i < n; i++) data[i] = char(i % 251 + 1);
+        put("save", data);
+        std::fill(buf.begin(), buf.end(), u8(0x11));
+        u32 got = 12345;
+        ASSERT_TRUE(Flash_LoadFile("save", kSize, buf.data(), &got, record));
+        EXPECT_EQ(job_result(), n < kSize ? FLASH_RESULT_ERROR : FLASH_RESULT_OK) << n;
+        EXPECT_EQ(got, std::min(n, kSize)) << n;
+        const u32 copied = std::min(n, kSize);
+        EXPECT_EQ(std::memcmp(buf.data(), data.data(), copied), 0) << n;
+        EXPECT_EQ(size_t(std::count(buf.begin() + copied, buf.end(), u8(0x11))), buf.size() - copied)
+            << n << ": nothing past the bytes read reaches the caller";
     }
 }
 
