@@ -82,6 +82,19 @@ s32 gp_word(int index) {
 }
 s32 gp_at(int byte) { return gp_word(byte / 4); }
 
+// The boot's reads of each resident container (MasterContainerSet names them by number).
+void set_params(const Dc& g);
+void set_formations(const Dc& f);
+void set_names(const Dc& nm);
+void set_bodies(const Dc& bd);
+void set_move_kinds(const Dc& w);
+void set_move_defs(const Dc& w2);
+void set_sound_tables(const Dc& s);
+void set_team_info(const Dc& ti);
+void set_bonds(const Dc& bo);
+void set_shop(const Dc& sh);
+void set_exvoice(const Dc& v);
+
 // ---- onm_load, in its order ----
 
 // 1. Resident texture pages (TEXLoad skips a page that already holds its label).
@@ -131,7 +144,11 @@ void onm_registries() {
     MESSTableSet(1, m.blk, m.size, 1, 40002);
     app_wk.mess = &mess_tbl;
 
-    Dc g = dc_load(40007, -1);
+    set_params(dc_load(40007, -1));
+}
+
+// Container 40007: the game parameters, the node-move table and the working copies.
+void set_params(const Dc& g) {
     for (int k = 0; k < 7; k++) app_wk.gparam_tbl[k] = g.sec(k);
     app_wk.gparam_tbl_num[0] = g.num(0, 4);
     app_wk.gparam_tbl_num[1] = s32(DCCount(g.blk, 1));
@@ -171,14 +188,24 @@ void onm_effects() {
 
 // 5. Formations and positions, names, body models, special moves, sound tables, team information.
 void onm_tables() {
-    Dc f = dc_load(40013, -1);
+    set_formations(dc_load(40013, -1));
+    set_names(dc_load(40017, -1));
+    set_bodies(dc_load(40091, -1));
+    set_move_kinds(dc_load(40079, 1));
+    set_move_defs(dc_load(40081, -1));
+    set_sound_tables(dc_load(40103, 1));
+    set_team_info(dc_load(40115, -1));
+}
+
+void set_formations(const Dc& f) {
     app_wk.tbl40013_hdr = f.blk;
     app_wk.formation_num = f.num(0, 56);
     app_wk.formation_tbl = f.sec(0);
     app_wk.pos_num = f.num(1, 28);
     app_wk.pos_tbl = f.sec(1);
+}
 
-    Dc nm = dc_load(40017, -1);
+void set_names(const Dc& nm) {
     app_wk.name_num = nm.num(0, 4);
     app_wk.name_tbl = reinterpret_cast<const be<u32>*>(nm.sec(0));
     app_wk.name_bytes = nm.sec(1);
@@ -190,12 +217,14 @@ void onm_tables() {
         if (a < b || a - b >= nm.size || std::memchr(nm.blk + (a - b), 0, nm.size - (a - b)) == nullptr)
             broken(40017, "name", i);
     }
+}
 
-    Dc bd = dc_load(40091, -1);
+void set_bodies(const Dc& bd) {
     app_wk.tbl40091 = bd.blk;
     app_wk.body_tbl = bd.sec(0, 100);
+}
 
-    Dc w = dc_load(40079, 1);
+void set_move_kinds(const Dc& w) {
     static const u32 elem[8] = {0, 0, 292, 0, 0, 100, 0, 0};
     for (int k = 0; k < 8; k++) {
         app_wk.waza_sec[k] = w.sec(k, elem[k]);
@@ -212,19 +241,22 @@ void onm_tables() {
     // The boot's mark on move kind 155 needs the record to be there.
     if (app_wk.waza_num <= MOVE_KIND_PATCHED) broken(40079, "move kinds", app_wk.waza_num);
     put_be32(app_wk.waza_tbl + 100 * MOVE_KIND_PATCHED, 3);
+}
 
-    Dc w2 = dc_load(40081, -1);
+void set_move_defs(const Dc& w2) {
     app_wk.waza_tbl2_num = w2.num(0, 140);
     app_wk.waza_tbl2 = w2.sec(0);
+}
 
-    Dc s = dc_load(40103, 1);
+void set_sound_tables(const Dc& s) {
     for (int k = 0; k < 7; k++) app_wk.snd_sec[k] = s.sec(k, k < 5 ? 4 : 0);
     for (int k = 0; k < 5; k++) {
         app_wk.snd_tbl[k] = app_wk.snd_sec[k];
         app_wk.snd_tbl_num[k] = DCCount(s.blk, k);
     }
+}
 
-    Dc ti = dc_load(40115, -1);
+void set_team_info(const Dc& ti) {
     app_wk.team_info_num = ti.num(0, 100);
     app_wk.team_info = ti.sec(0);
 }
@@ -396,7 +428,11 @@ void onm_teams() {
 void onm_more() {
     Dc tl = dc_load(40105, -1);
     TEXListSet(tl.blk, tl.size);
-    Dc bo = dc_load(40011, -1);
+    set_bonds(dc_load(40011, -1));
+    set_shop(dc_load(40109, -1));
+}
+
+void set_bonds(const Dc& bo) {
     for (int k = 0; k < 7; k++) app_wk.bond_sec[k] = bo.sec(k);
     // 0 keyman bonus rows, 1 a byte per player id naming his row, 2 the element matrix, 3 the
     // compatibility pairs, 4-6 the three character-list tables.
@@ -417,7 +453,9 @@ void onm_more() {
     app_wk.kizuna_level_num = bo.num(7, KIZUNA_LEVEL_ROW);
     if (app_wk.kizuna_level_num < KIZUNA_LEVEL_ROWS) broken(40011, "bond levels", app_wk.kizuna_level_num);
     app_wk.kizuna_level = bo.sec(7);
-    Dc sh = dc_load(40109, -1);
+}
+
+void set_shop(const Dc& sh) {
     app_wk.shop_hdr = sh.blk;
     for (int k = 0; k < 2; k++) {
         app_wk.shop_sec[k] = sh.sec(k, 12);
@@ -522,10 +560,11 @@ void armed_forms() {
 
 }  // namespace
 
-void PLYDEFLoad() {
-    // 1-2. The definitions and the 96-byte records, copied to MEM2; the container is dropped again.
-    gwork_push();
-    Dc c = dc_load(40015, -1);
+namespace {
+
+// Container 40015: the definitions and the 96-byte records, copied to MEM2; the supporters and
+// armed forms marked from the game parameters.
+void set_players(const Dc& c) {
     app_wk.plydef_num = c.num(0, sizeof(PLAYER_DEF));
     app_wk.prec96_num = c.num(1, 96);
     if (app_wk.plydef_num < 1) broken(40015, "players", app_wk.plydef_num);
@@ -537,19 +576,24 @@ void PLYDEFLoad() {
     mark_supporters(246, PLYDEF_SUPPORTER_A);
     mark_supporters(256, PLYDEF_SUPPORTER_B);
     armed_forms();
-    // 5.
-    gwork_pop();
+}
 
-    // 6. Awakening rows (section 8) and the pairs naming them (section 9, after a header pair). The
-    // rows are set aside while the container lies where they are then kept (host: in a plain
-    // buffer rather than at the pool's unclaimed top, which the sanitizer build keeps poisoned).
-    // The moves' awakening levels (section 5) stay resident the same way: the match asks them.
-    gwork_push();
-    Dc g = dc_load(40009, -1);
+// What container 40009 leaves resident: the awakening rows and the moves' awakening levels, set
+// aside while the container lies where they are then kept (host: in plain buffers rather than at
+// the pool's unclaimed top, which the sanitizer build keeps poisoned).
+struct Growth {
+    std::vector<u8> rows, awake;
+};
+
+// Container 40009: the awakening rows (section 8) and the pairs naming them (section 9, after a
+// header pair), marked in the definitions; the moves' awakening levels (section 5), which the
+// match asks.
+Growth read_growth(const Dc& g) {
+    Growth k;
     const s32 rows = g.num(8, 12);
-    std::vector<u8> keep(g.sec(8), g.sec(8) + size_t(rows) * 12);
+    k.rows.assign(g.sec(8), g.sec(8) + size_t(rows) * 12);
     const s32 awakeRows = g.num(5, WAZA_AWAKE_ROW);
-    std::vector<u8> awake(g.sec(5), g.sec(5) + size_t(awakeRows) * WAZA_AWAKE_ROW);
+    k.awake.assign(g.sec(5), g.sec(5) + size_t(awakeRows) * WAZA_AWAKE_ROW);
     const s32 npairs = g.num(9, 8);
     const u8* pairs = g.sec(9);
     for (s32 i = 1; i < npairs; i++) {
@@ -559,20 +603,59 @@ void PLYDEFLoad() {
         if (d == nullptr) broken(40009, "player", id);
         if (row < 0 || row >= rows) broken(40009, "awakening row", row);
         int n = 0;
-        while (n < 3 && get_be32(&keep[size_t(row) * 12 + 4 * size_t(n)]) != 0) n++;
+        while (n < 3 && get_be32(&k.rows[size_t(row) * 12 + 4 * size_t(n)]) != 0) n++;
         d->awake_num = s16(n);
         d->awake_row = s16(row);
     }
+    return k;
+}
+
+void keep_growth(const Growth& k) {
+    app_wk.awake_num = s32(k.rows.size() / 12);
+    app_wk.awake_tbl = static_cast<u8*>(claim(u32(k.rows.size()) + 4, 16, MEMAREA_GWORK, 30));
+    if (!k.rows.empty()) std::memcpy(app_wk.awake_tbl, k.rows.data(), k.rows.size());
+    app_wk.waza_awake_num = s32(k.awake.size() / WAZA_AWAKE_ROW);
+    app_wk.waza_awake_tbl = static_cast<u8*>(claim(u32(k.awake.size()) + 4, 16, MEMAREA_GWORK, 30));
+    if (!k.awake.empty()) std::memcpy(app_wk.waza_awake_tbl, k.awake.data(), k.awake.size());
+}
+
+}  // namespace
+
+void PLYDEFLoad() {
+    // 1-4. The container is dropped again once its tables are copied.
+    gwork_push();
+    set_players(dc_load(40015, -1));
+    // 5.
     gwork_pop();
-    app_wk.awake_tbl = static_cast<u8*>(claim(u32(rows) * 12 + 4, 16, MEMAREA_GWORK, 30));
-    std::memcpy(app_wk.awake_tbl, keep.data(), keep.size());
-    app_wk.awake_num = rows;
-    app_wk.waza_awake_tbl = static_cast<u8*>(claim(u32(awakeRows) * WAZA_AWAKE_ROW + 4, 16, MEMAREA_GWORK, 30));
-    std::memcpy(app_wk.waza_awake_tbl, awake.data(), awake.size());
-    app_wk.waza_awake_num = awakeRows;
+
+    // 6.
+    gwork_push();
+    const Growth k = read_growth(dc_load(40009, -1));
+    gwork_pop();
+    keep_growth(k);
     // 7.
     app_wk.plyscratch = static_cast<u8*>(claim(PLYSCRATCH_NUM * sizeof(PLAYER_DEF), 32, MEMAREA_GWORK, 5));
     app_wk.plyscratch_num = 0;
+}
+
+void MasterContainerSet(int n, u8* blk, u32 size) {
+    const Dc d{blk, size, n};
+    switch (n) {
+    case 40007: set_params(d); break;
+    case 40009: keep_growth(read_growth(d)); break;
+    case 40011: set_bonds(d); break;
+    case 40013: set_formations(d); break;
+    case 40015: set_players(d); break;
+    case 40017: set_names(d); break;
+    case 40079: set_move_kinds(d); break;
+    case 40081: set_move_defs(d); break;
+    case 40085: set_exvoice(d); break;
+    case 40091: set_bodies(d); break;
+    case 40103: set_sound_tables(d); break;
+    case 40109: set_shop(d); break;
+    case 40115: set_team_info(d); break;
+    default: broken(n, "not a resident master container", n);
+    }
 }
 
 void PLYDEFLoad_Team(int side, int team, int variant) {
@@ -682,10 +765,13 @@ void PLYDEFLoad_Team(int side, int team, int variant) {
     }
 }
 
-void exvoice_load() {
-    Dc v = dc_load(40085, -1);
+namespace {
+void set_exvoice(const Dc& v) {
     for (int k = 0; k < 4; k++) app_wk.exvoice[k] = v.sec(k);
 }
+}  // namespace
+
+void exvoice_load() { set_exvoice(dc_load(40085, -1)); }
 
 void roombodylist_load() { app_wk.roombody_flag = 1; }
 

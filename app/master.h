@@ -13,6 +13,11 @@ void PLYDEFLoad();
 void PLYDEFLoad_Team(int side, int team, int variant);
 // The extra voice tables (container 40085).
 void exvoice_load();
+// The boot's reads of resident master container n (40007, 40009, 40011, 40013, 40015, 40017,
+// 40079, 40081, 40085, 40091, 40103, 40109 or 40115) from its relocated block of size bytes, into
+// app_wk as onm_load, PLYDEFLoad and exvoice_load make them; a container the reads cannot use
+// stops the game naming it.
+void MasterContainerSet(int n, u8* blk, u32 size);
 // Team body look-ups use the club room's body list until cleanup_data.
 void roombodylist_load();
 
