@@ -248,7 +248,6 @@ struct APP_WORK {
     s32 texlist_num;             // lists in the texture-list table
     void* colli_blk;             // the stadium's collision block
     void* ball_scene[2];         // the ball's physics scenes: real, prediction
-    nw4r::g3d::ScnObj* map_scnobj;  // the stadium scene object the result screen shows
     u32 colli_size;
     void* balltail_obj;
     SSA_CACHE ssa[SSA_CACHE_NUM];  // sprite-file cache

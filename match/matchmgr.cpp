@@ -12,6 +12,7 @@
 #include "colli/phys_net.h"
 #include "library/klv_anm.h"
 #include "library/klv_eff.h"
+#include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "match/MatchSetting.h"
@@ -195,15 +196,19 @@ void enter_stats(s32 s) {
     if (s == MM_STATE_CORNERKICK) StatsIncCorner(t);
 }
 
-// The result screen's stadium object goes and the match's comes back.
+// The result screen's scene animation goes and the match's comes back; the next frame's scene
+// takes it again (flag 0x40 cleared).
 void put_back_map() {
-    if (app_wk.map_scnobj != nullptr) {
-        app_wk.map_scnobj->Destroy();
-        app_wk.map_scnobj = nullptr;
+    if (app_wk.scn_anm != nullptr) {
+        nw4r::g3d::ScnRoot* root = klvGetScnRoot();
+        if (root != nullptr && root->GetAnmScn() == app_wk.scn_anm) root->RemoveAnmScn();
+        app_wk.scn_anm->Destroy();
+        app_wk.scn_anm = nullptr;
         app_wk.flag &= ~0x20u;
     }
-    app_wk.map_scnobj = static_cast<nw4r::g3d::ScnObj*>(match_mgr.map_saved);
-    if (app_wk.map_scnobj != nullptr) {
+    app_wk.scn_anm = static_cast<nw4r::g3d::AnmScn*>(match_mgr.map_saved);
+    match_mgr.map_saved = nullptr;
+    if (app_wk.scn_anm != nullptr) {
         app_wk.flag |= 0x00100020u;
         app_wk.flag &= ~0x40u;
     }

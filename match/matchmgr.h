@@ -83,7 +83,7 @@ struct MATCH_MGR {
     s32 assist_num;
     u8 gk_waza_flag;
     f32 cutin_timer;
-    void* map_saved;
+    void* map_saved;  // the match's scene animation, kept while the result screen's one plays
     f32 mp_work[8];
     u32 waza_effect;
     u8 in_match[2][16];

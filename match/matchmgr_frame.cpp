@@ -379,9 +379,11 @@ namespace {
 // The stadium shows its result-screen scene behind the results.
 void stadium_swap() {
     MATCH_MGR& m = match_mgr;
-    if ((app_wk.flag & 0x20) && app_wk.map_scnobj != nullptr) {
-        m.map_saved = app_wk.map_scnobj;
-        app_wk.map_scnobj = nullptr;
+    // The match's own scene animation (its light and fog) is kept aside, out of the slot, so that
+    // binding the result screen's one does not destroy it.
+    if ((app_wk.flag & 0x20) && app_wk.scn_anm != nullptr) {
+        m.map_saved = app_wk.scn_anm;
+        app_wk.scn_anm = nullptr;
     } else {
         m.map_saved = nullptr;
     }

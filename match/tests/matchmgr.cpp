@@ -734,6 +734,43 @@ TEST_F(ScriptedMatch, KickOffGoalIntervalAndFullTime) {
     EXPECT_EQ(cur_mapl, 19);
 }
 
+// The stadium's scene animation that lights the match: it never moves and notes being destroyed.
+struct SceneAnimation : nw4r::g3d::AnmScn {
+    bool destroyed = false;
+    SceneAnimation() : AnmScn(nullptr) {}
+    ~SceneAnimation() override { destroyed = true; }
+    void SetFrame(f32) override {}
+    f32 GetFrame() const override { return 0.0f; }
+    void UpdateFrame() override {}
+    void SetUpdateRate(f32) override {}
+    f32 GetUpdateRate() const override { return 1.0f; }
+    void SetPlayPolicy(nw4r::g3d::PlayPolicyFunc) override {}
+    nw4r::g3d::PlayPolicyFunc GetPlayPolicy() const override { return nullptr; }
+    bool GetCameraResult(nw4r::g3d::CameraAnmResult*, u32) const override { return false; }
+    bool GetLightResult(nw4r::g3d::LightAnmResult*, u32) const override { return false; }
+    bool GetAmbLightResult(nw4r::g3d::AmbLightAnmResult*, u32) const override { return false; }
+    bool GetFogResult(nw4r::g3d::FogAnmResult*, u32) const override { return false; }
+};
+
+// The result screen of the interval plays over the stadium's own scene; the second half gets the
+// first half's scene animation (its light and fog) back, bound again by the next frame's scene.
+TEST_F(ScriptedMatch, TheSecondHalfIsLitAsTheFirst) {
+    SceneAnimation opening;
+    app_wk.scn_anm = &opening;
+    app_wk.flag |= 0x20 | 0x40;  // bound to the scene at the kick-off
+    MM_reqStateF(MM_STATE_KICKOFF, 0, nullptr, true, 0.0f, false);
+    ASSERT_GT(run_until(MM_STATE_INPLAY, 400), 0);
+    near_end();
+    ASSERT_GT(run_until(MM_STATE_INTERVAL, 100), 0);
+    ASSERT_GT(run_until(MM_STATE_KICKOFF, 10), 0);
+    EXPECT_EQ(match_mgr.period, 1u);
+    EXPECT_EQ(app_wk.scn_anm, &opening);
+    EXPECT_FALSE(opening.destroyed);
+    EXPECT_EQ(app_wk.flag & (0x20 | 0x40 | 0x00100000), 0x20u | 0x00100000u)
+        << "the slot is to be bound again, with the scene light";
+    app_wk.scn_anm = nullptr;
+}
+
 }  // namespace
 
 namespace {
