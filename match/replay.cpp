@@ -2,31 +2,41 @@
 #include "match/Result.h"
 
 #include "app/sound.h"
+#include "library/klv_eff.h"
 
 void Replay_Exec() {}
 void Replay_SamplingBallInfo() {}
 
 REPLAY_SE_LOG replay_se_log;
 
-// Placeholder: keeps the registration; no replay recording or sound yet.
+// Placeholders until the replay records: each plays its sound (the live match hears it) and keeps
+// the last registration.
 void Replay_SeRegist(int se, int volume) {
     replay_se_log.num++;
     replay_se_log.se = se;
     replay_se_log.volume = volume;
+    SNDSeMatchVol(se, volume);
 }
 
-// Placeholders: no recording or playback; a replay ends as soon as it starts.
 int Replay_SeRegist(int se) {
-    Replay_SeRegist(se, 0);
-    return 0;
+    replay_se_log.num++;
+    replay_se_log.se = se;
+    replay_se_log.volume = 0;
+    return SNDSeMatch(se);
 }
-void Replay_SeRegistPos(int se, float*) { Replay_SeRegist(se, 0); }
+void Replay_SeRegistPos(int se, float* pos) {
+    replay_se_log.num++;
+    replay_se_log.se = se;
+    replay_se_log.volume = 0;
+    SNDSeMatchPos(se, pos);
+}
 REPLAY_EFF_LOG replay_eff_log;
 
-// Placeholder: keeps the request; no effect is recorded or shown.
-unsigned long Replay_EffCreate(const char* name, float, const float*) {
+// Placeholder until the replay records: starts the effect (the live match shows it) and keeps the
+// last request.
+unsigned long Replay_EffCreate(const char* name, float angle, const float* pos) {
     replay_eff_log = REPLAY_EFF_LOG{replay_eff_log.num + 1, name};
-    return 0;
+    return klvEffCreate(name, angle, pos);
 }
 void Replay_SamplingStart() {}
 void Replay_SamplingEnd() {}
@@ -34,7 +44,7 @@ void Replay_WazaSamplingStop() {}
 void Replay_Start(signed char) {}
 void Replay_Cancel() {}
 bool Replay_IsReplay() { return false; }
-void Replay_SeStop(int, int) {}
+void Replay_SeStop(int se, int handle) { SNDSeStopMatch(se, handle); }
 
 // Placeholders: no replay work.
 void Replay_InitWork() {}

@@ -11,6 +11,7 @@
 #include "library/klv_calc.h"
 #include "library/tests/snd_testing.h"
 #include "match/MatchSetting.h"
+#include "match/Result.h"
 #include "platform/addr.h"
 #include "platform/endian.h"
 
@@ -199,6 +200,24 @@ TEST_F(SoundChoice, EffectsPansAndVolumes) {
     } cases[] = {{320, 0}, {221, 0}, {419, 0}, {100, -0.8f}, {540, 0.8f}, {50, -0.8f}, {600, 0.8f}, {160, -0.4f}, {495, 0.5f}};
     for (const Case& c : cases) EXPECT_NEAR(SNDScreenPan(c.x), c.pan, 1e-5f) << c.x;
 
+}
+
+// The match's sound registrations play while the replay only keeps them: at full volume, at a given
+// volume, panned by position; the returned handle stops the sound.
+TEST_F(SoundChoice, MatchSoundRegistrationsPlay) {
+    const int h = Replay_SeRegist(2);
+    Replay_SeRegist(3, 64);
+    float pos[3] = {0.0f, 0.0f, 0.0f};
+    Replay_SeRegistPos(4, pos);
+    const auto starts = ops(SNDLOG_START);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0].soundId, u32(wiiSndGetNameToID("SE_0002")));
+    EXPECT_EQ(starts[1].soundId, u32(wiiSndGetNameToID("SE_0003")));
+    EXPECT_EQ(starts[2].soundId, u32(wiiSndGetNameToID("SE_0004")));
+    ASSERT_GT(h, 0);
+    EXPECT_TRUE(klvSndIsSePlay(h));
+    Replay_SeStop(2, h);
+    EXPECT_FALSE(klvSndIsSePlay(h));
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The assist system with scripted pad records: supporters by side code, swings, the recovery area,
 // the coach's tactics and spot, the pointers.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "library/klv_eff.h"
+#include "library/klv_work.h"
+#include "library/tests/g3d_testing.h"
 #include "match/assist_system.h"
+#include "tools/lib/effect_build.h"
 #include "match/waza.h"
 #include "match/tests/presentation.h"
 
@@ -274,6 +279,45 @@ TEST_F(Assist, RecoveryArea) {
 
 // The coach's tactic: 2 with bit 0x20 held, else 1; sound 219, state 17, the spot removed; none
 // again before it runs out.
+// The same area with the match's own effect layer behind the assist system (only the pitch under
+// the pointer is faked): the glow is a live effect, so its sound plays once, not every frame.
+TEST_F(Assist, RecoveryAreaGlowsThroughTheEffectLayer) {
+    g3dtest::startScene();
+    klvEffReset();
+    klvEffInit(nullptr, 8, 8, 8, 64);
+    std::vector<u8> e, t;
+    std::string err;
+    std::string src;
+    for (const char* n : {"SUP_GP_AREA_OPEN", "SUP_GP_AREA", "SUP_GP_AREA_CLOSE", "SUP_GP_AFFECT"})
+        src += std::string("emitter ") + n + " frames=0 rate=1 life=10 col0=FF0000FF col1=0000FF00 size0=20 size1=40\n";
+    ASSERT_TRUE(effbuild::build(src, &e, &t, &err)) << err;
+    u8* eff = static_cast<u8*>(klvMemGet(u32(e.size()), 32, 0));
+    u8* tex = static_cast<u8*>(klvMemGet(t.empty() ? 32 : u32(t.size()), 32, 0));
+    std::memcpy(eff, e.data(), e.size());
+    if (!t.empty()) std::memcpy(tex, t.data(), t.size());
+    klvEffAddPrj(eff, u32(e.size()), tex, u32(t.size()));
+    klvEffRelocate();
+    as_services = AS_defaultServices();
+    as_services.map_hit = FakeEffects::map_hit;
+    fx.hit[0] = 10.0f;
+    fx.hit[1] = 20.0f;
+    at(4, 10.0f, 22.0f);
+    press(1, 0x10);
+    play();
+    ASSERT_GT(rec(0).area_time, 0.0f);
+    EXPECT_NE(rec(0).area_eff, 0u) << "the area shows";
+    int se218 = 0;
+    for (int f = 0; f < 5; f++) {
+        const int before = replay_se_log.num;
+        play();
+        for (int n = before; n < replay_se_log.num; n++) se218 += replay_se_log.se == 218;
+    }
+    EXPECT_EQ(se218, 1);
+    EXPECT_EQ(MI_getPlInfo(pl(4))->velkor > 0, true);
+    klvEffDestroyAll();
+    klvEffReset();
+}
+
 TEST_F(Assist, CoachTactics) {
     for (bool held : {true, false}) {
         SetUp();
