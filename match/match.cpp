@@ -591,21 +591,6 @@ void step_draw() {
 
 // ---- Step 6 ----
 
-void Task_Fusions() {
-    for (int side = 0; side < 2; side++) {
-        PLAYER_DEF* list = PlyDefSideList(side);
-        if (list == nullptr) continue;
-        for (int n = 0; n < MS_PLAYERS; n++) {
-            PLAYER_DEF* d = &list[n];
-            if (u32(d->flags) & 0x00200000u) {
-                ResetCorvalenPlayerDef(side, d);
-                ResetCorvalenPlayerDef2(side, d);
-            }
-            d->flags = u32(d->flags) & ~0x0cf00000u;
-        }
-    }
-}
-
 void Task_Release() {
     MM_dest();
     Shadow_CleanupTexDrawOrtho();
@@ -631,7 +616,7 @@ void Task_OnlineEnd() {
 void step_end() {
     MatchEntry_Ended();
     if (!offline()) Task_OnlineEnd();
-    Task_Fusions();
+    ResetCorvalenMatchEnd();
     Task_Release();
 }
 

@@ -8,12 +8,14 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/data.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "chara/pchr.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/match.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
@@ -210,6 +212,22 @@ TEST_F(FusedPlayer, MatchEndTakesEveryFusionBack) {
         for (int e = 0; e < 16; e++)
             EXPECT_EQ(u32(PlyDefSideList(side)[e].flags) & 0x0CF00000u, 0u) << side << " " << e;
     EXPECT_NE(u32(other->flags) & PLYDEF_WAZA407, 0u);
+}
+
+// The match program's teardown is where that happens in play: a fusion still on when the match
+// ends is taken back by the program's last step.
+TEST_F(FusedPlayer, TheMatchProgramsLastStepTakesTheFusionBack) {
+    const PLAYER_DEF* own = GetPlayerDefMaster(309);
+    ASSERT_NE(SetCorvalenPlayerDef(pw, 1), nullptr);
+    SetCorvalenPlayerDef2(pw, 1);
+    ASSERT_NE(u32(d->flags) & PLYDEF_CORV_ON, 0u);
+    ASSERT_NE(d->face_tex, own->face_tex);
+    mpprg_match(MAPPRG_CLEANUP);
+    EXPECT_EQ(d->face_tex, own->face_tex);
+    EXPECT_EQ(d->tech_bit, own->tech_bit);
+    for (int side = 0; side < 2; side++)
+        for (int e = 0; e < 16; e++)
+            EXPECT_EQ(u32(PlyDefSideList(side)[e].flags) & 0x0CF00000u, 0u) << side << " " << e;
 }
 
 // Before a move a fused user gives the form up when its Velkor point does not exceed the move's
