@@ -1,6 +1,6 @@
 // The ids the boot's records name on the sample disc: every player's face picture and name entry,
-// every team's emblems and name entry resolve to what the master-data sources say, and none of
-// them is an id the game names itself (data/disc/fixed_ids.txt).
+// every team's emblems, name entry and kit list resolve to what the sources say, and none of them
+// is an id the game names itself (data/disc/fixed_ids.txt).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
@@ -77,6 +78,23 @@ TEST_F(DiscIdsBoot, TeamsEmblemsAndNamesResolveClearOfTheGamesIds) {
         checked++;
     }
     EXPECT_EQ(checked, 24);
+}
+
+// The kit lists the texture-list table holds for each team (400 + team) name the kit pictures the
+// disc holds at its own labels.
+TEST_F(DiscIdsBoot, KitListsNameTheKitPictures) {
+    const DiscFixedIds f = fixed();
+    for (int t = 1; t <= 24; t++) {
+        SCOPED_TRACE(t);
+        const int list = DISC_TEXLIST_KIT + t;
+        EXPECT_EQ(f.firstIn(DiscIdKind::TexList, list, list), -1);
+        const be<s32>* l = TEXListGet(list);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l[0].get(), DISC_KIT_HOME_LABEL + t);
+        EXPECT_EQ(l[1].get(), DISC_KIT_AWAY_LABEL + t);
+        EXPECT_EQ(l[2].get(), 0);
+        for (int k = 0; k < 2; k++) EXPECT_TRUE(onDisc(l[k].get())) << l[k].get();
+    }
 }
 
 }  // namespace
