@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/master.h"
@@ -14,6 +16,7 @@
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "library/klv_work.h"
+#include "library/tests/game_run.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
@@ -62,6 +65,28 @@ TEST_F(SavedataBoot, ANewUserFromTheBootDataIsSavedAndLoadedAsSound) {
     EXPECT_EQ(g_Savedata.sys.cur_slot, 1);
     EXPECT_STREQ(g_Savedata_Usr.user_name, "NEW");
     EXPECT_EQ(std::memcmp(&g_Savedata_Usr.wazaset, &g_Savedata.usr[1].wazaset, sizeof g_Savedata_Usr.wazaset), 0);
+}
+
+// The same user in a save file that the game itself loads at boot: the load check passes and the
+// slot becomes current (the broken-file popup 8 would offer to delete it).
+TEST_F(SavedataBoot, TheGameLoadsASaveHoldingANewUser) {
+    namespace fs = std::filesystem;
+    const fs::path dir = gametest::freshDir("savedata_boot_new_user");
+    const fs::path home = dir / "nand/title/00010000/47414d45/data";
+    std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n430 0 A\n432 0 -\n470 0 A\n472 0 -\n";
+    gametest::GameRun r = gametest::runGame(dir, "--trace --frames 650 --input yes.txt");
+    ASSERT_NE(r.out.find("savetask: saved\n"), std::string::npos) << r.out;
+    // the file: the image with the new user in slot 0, padded as the game writes it
+    Savedata_UpdateUsr(0);
+    std::vector<char> file(size_t(fs::file_size(home / "savedata.bin")), 0);
+    ASSERT_GE(file.size(), sizeof(SAVEDATA));
+    std::memcpy(file.data(), &g_Savedata, sizeof(SAVEDATA));
+    std::ofstream(home / "savedata.bin", std::ios::binary).write(file.data(), std::streamsize(file.size()));
+    r = gametest::runGame(dir, "--trace --frames 450");
+    EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("savetask: slot 0 current\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("savetask: popup 8\n"), std::string::npos) << r.out;
+    fs::remove_all(dir);
 }
 
 // Team 1's union move as the disc defines it: the move and one partner it names.
