@@ -301,7 +301,28 @@ int klvStartUp() {
     return 1;
 }
 
+namespace {
+OSThread* frame_thread;  // the thread of the frame loop, once it runs
+}  // namespace
+
+bool klvOnFrameThread() { return frame_thread != nullptr && OSGetCurrentThread() == frame_thread; }
+
+void klvDiscWaitFrame() {
+    // Only the disc-error layers are drawn; they are emptied for this frame and then given back.
+    constexpr int kFirst = 4126, kEnd = 4128;
+    OT_LAYER saved[kEnd - kFirst] = {};
+    for (int i = kFirst; i < kEnd && klvsys.ot; i++) saved[i - kFirst] = klvsys.ot[i], klvsys.ot[i] = OT_LAYER{0, 0};
+    klvBeforeRender();
+    if (s8 shown = klvDiscCheck()) queue_disc_picture(shown);
+    render_ot(kFirst, kEnd);
+    klvDoneRender();
+    klvSwapBuffers();
+    for (int i = kFirst; i < kEnd && klvsys.ot; i++) klvsys.ot[i] = saved[i - kFirst];
+    wiiResetChk();
+}
+
 void klvFrame() {
+    frame_thread = OSGetCurrentThread();
     klvsys.time_logic_end_prev = klvsys.time_logic_end;
     klvsys.time_frame = OSGetTime();
     klvLoop1();

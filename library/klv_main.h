@@ -35,6 +35,13 @@ void draw_ratebar();
 void calc_vsync_cnted();
 // The frame step from a measured frame length (steps 2 to 4 of calc_vsync_cnted).
 void klvSetFrameStep(u32 elapsedUs);
+// Whether the caller runs on the thread of the frame loop (false before its first frame).
+bool klvOnFrameThread();
+// A frame presented from inside a frame, while the frame loop's own thread waits on the disc (a
+// load retried on that thread): the disc-error picture, the frame presented, and the reset and
+// power buttons seen, so that the run's frame count and its exits go on. What the interrupted frame
+// had queued stays for its own end.
+void klvDiscWaitFrame();
 // Reads the drive status and keeps the disc-error code; the code whose picture is to be shown
 // this frame, 0 for none.
 s8 klvDiscCheck();

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include "library/klv_file.h"
+#include "library/klv_main.h"
 #include "library/wii_debug.h"
 #include "platform/dvd/dvd_host.h"
 #include "platform/os/os.h"
@@ -34,7 +35,11 @@ void wiiFileInit() {
     }
 }
 
-void wiiFileRetryWait() { OSSleepMilliseconds(kRetryWaitMs); }
+void wiiFileRetryWait() {
+    // On the frame loop's own thread nothing else would present a frame: the wait is one.
+    if (klvOnFrameThread()) klvDiscWaitFrame();
+    else OSSleepMilliseconds(kRetryWaitMs);
+}
 
 void wiiFileLoadBegin(int ftyp, int offset, int size, u8* dst) {
     if (ftyp < 0 || ftyp >= klv_ftyp_max || ftyp >= WII_FILE_ARC_MAX) sys_err_prt("File type error : %d\n", ftyp);

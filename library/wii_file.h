@@ -11,7 +11,8 @@ extern s32 readsize;                     // its length
 extern DVDFileInfo g_fileInfo;           // the archive of the pending read
 
 void wiiFileInit();
-// The pause between two tries of a disc access that failed (a scheduling point).
+// The pause between two tries of a disc access that failed (a scheduling point; on the frame
+// loop's own thread, a frame).
 void wiiFileRetryWait();
 void wiiFileLoadBegin(int ftyp, int offset, int size, u8* dst);
 // -1 while the read is busy (wait 0), else its length once it is done; 0 with nothing pending.

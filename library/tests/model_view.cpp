@@ -1,4 +1,5 @@
-// The model viewer run headless: by frame 119 the humanoid runs on the lit pitch.
+// The model viewer run headless: by frame 119 the humanoid runs on the lit pitch; a lasting disc
+// fault does not stop its frames.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,5 +28,17 @@ TEST(ModelView, HumanoidOnThePitchByFrame119) {
         }
     EXPECT_GT(grass, img.w * img.h / 4);
     EXPECT_GT(shirt, 300);
+    fs::remove_all(dir);
+}
+
+// Under a lasting disc-open fault the viewer's data loads, run on the frame loop's thread, retry a
+// frame at a time: the run still ends at --frames (it used to spin on the first read for good).
+TEST(ModelView, LastingDiscFaultStillEndsAtFrames) {
+    namespace fs = std::filesystem;
+    const fs::path dir = gametest::freshDir("model_view_fault");
+    const gametest::GameRun run = gametest::runGame(dir, "--frames 60 --no-render --trace --model-view --fault dvd.open=0");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("File Read Error"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("POWEROFF"), std::string::npos) << run.out;
     fs::remove_all(dir);
 }
