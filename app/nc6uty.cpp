@@ -4,9 +4,14 @@
 #include "app/nc6uty.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/lib_if.h"
 #include "app/mess.h"
+#include "app/nc6uty_sprt.h"
+#include "app/file_res.h"
+#include "library/klv_calc.h"
+#include "library/klv_pspr.h"
 #include "app/mchg.h"
 #include "app/savedata.h"
 #include "app/sound.h"
@@ -188,13 +193,35 @@ s32 mMstrID;
 
 CSetCallback::~CSetCallback() {}
 
-int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) {
-    // The panel text and the ball are drawn once the interface kit hands parts to this callback;
-    // the ball keeps turning meanwhile.
-    fBallAng += 0.05236f * klvwk.frames_f;
-    const f32 pi = 3.14159265f;
-    while (fBallAng > pi) fBallAng -= 2 * pi;
-    while (fBallAng < -pi) fBallAng += 2 * pi;
+// The panel's text (callback key 0) and the turning ball (key 100) are drawn here; the player
+// draws neither part itself.
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                                   PRIM_SPR* prim) {
+    if (ud == nullptr || prim == nullptr) return 1;
+    if (ud->lRect[0] == 0) {
+        // the panel is laid out in the wide picture: its text follows it on a 4:3 screen
+        char text[512];
+        std::snprintf(text, sizeof text, "%s%s", (prmBall.attr & SPR_WIDE) ? "#W" : "", MESSGet(1, mMstrID));
+        ZENSetCAlpha(u8(alpha <= 0 ? 0 : alpha >= 1 ? 128 : s32(alpha * 128)));
+        disp_zen_ot(text, int(x / 16), int(y / 16), 85, prim->layer + 1);
+        ZENResCAlpha();
+    } else if (ud->lRect[0] == 100) {
+        const KLV_TEXCUT* cut = app_wk.tcut_res_num[2] > 2 ? &app_wk.tcut_res[2][2] : nullptr;
+        const f32 hw = cut ? f32(cut->w) * 8.0f : 0, hh = cut ? f32(cut->h) * 8.0f : 0;
+        const f32 cx = f32(x) + hw, cy = f32(y) + hh;
+        // corners top-left, bottom-left, bottom-right, top-right about the ball's centre
+        const f32 corner[4][2] = {{-hw, -hh}, {-hw, hh}, {hw, hh}, {hw, -hh}};
+        for (int i = 0; i < 4; i++) {
+            f32 out[2];
+            klvCalRot2d(out, corner[i], fBallAng);
+            prmBall.pos[i][0] = s16(cx + out[0]);
+            prmBall.pos[i][1] = s16(cy + out[1]);
+        }
+        fBallAng = klvCalRegularAng(fBallAng + 0.05236f * klvwk.frames_f);
+        prmBall.col = prim->col;
+        prmBall.layer = prim->layer;
+        if (cut) klvSetSprt(&prmBall);
+    }
     return 1;
 }
 }  // namespace SAVING
@@ -207,6 +234,9 @@ void SavingInfo_Init() {
     SAVING::prmBall.col = 0x80808080;
     SAVING::prmBall.attr = 0xE1;
     SAVING::prmBall.tex = 7;
+    if (app_wk.tcut_res_num[2] > 2) set_tcut_to_uv(&app_wk.tcut_res[2][2], &SAVING::prmBall, 0);
+    SSALoadSet2(&SAVING::ss3, 0, 598);
+    SSALoadSub(&SAVING::ss3, 1, 32789);
 }
 
 void SavingInfo_Start(int kind) {

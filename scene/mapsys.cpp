@@ -28,13 +28,15 @@ int strap_frames;
 bool strap_loading;
 
 // Placeholder of the strap's data thread: its disc part (archives, load cache and the boot block
-// with the resident master data), the save data, the sound layer and the HOME button menu.
+// with the resident master data and the saving indicator), the save data, the sound layer and the
+// HOME button menu.
 void strap_data_load() {
     if (!klvsys.scn_root) klvCreateScene(256, 512, 8, 8);
     file_init();
     klvMcbOpen(0x3F0000);
     onm_load();
     PLYDEFLoad();
+    SavingInfo_Init();
     klvMcbClose();
     Savedata_Construct();
     Savetask_Init();

@@ -59,6 +59,19 @@ foreach(src IN LISTS disc_sprite_srcs)
     VERBATIM)
   list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/${stem}.ssa)
 endforeach()
+# The project's own UI pictures from their descriptions (mkart): data/art/NAME.art makes gen:NAME.tex.
+file(GLOB disc_art_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/art/*.art)
+foreach(src IN LISTS disc_art_srcs)
+  get_filename_component(stem ${src} NAME_WE)
+  add_custom_command(
+    OUTPUT ${GAME_DISC_GEN}/${stem}.tex
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+    COMMAND mkart ${src} ${GAME_DISC_GEN}/${stem}.tex --kvtx FF
+    DEPENDS mkart ${src}
+    COMMENT "Making the picture ${stem}"
+    VERBATIM)
+  list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/${stem}.tex)
+endforeach()
 # 3D models and animations.
 set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
 add_custom_command(

@@ -42,6 +42,7 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::Label, DISC_OPT_TEX_LABEL, DISC_OPT_TEX_LABEL + 8, "option textures"},
         {K::Label, DISC_BROADCAST_A_LABEL, DISC_BROADCAST_A_LABEL + 2, "broadcast overlay bars"},
         {K::Label, DISC_BROADCAST_B_LABEL, DISC_BROADCAST_B_LABEL + 3, "broadcast overlay bars"},
+        {K::Label, 35101, 35101, "the saving indicator's panel animation (sprite set 598)"},
         {K::Name, 2720, 2723, "after-scene effect names"},
         {K::Name, DISC_TEAM_NAME_ENTRY + 1, DISC_TEAM_NAME_ENTRY + 24, "team names"},
         {K::Name, DISC_PLAYER_NAME_ENTRY, DISC_PLAYER_NAME_ENTRY + 411, "player names"},

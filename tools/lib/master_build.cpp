@@ -985,7 +985,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         int label;
         u32 colour;
     };
-    for (Pic p : {Pic{30006, 0xFF2060A0}, Pic{30007, 0xFF30A050}, Pic{30012, 0xFFA03030}, Pic{30104, 0xFF808080},
+    for (Pic p : {Pic{30006, 0xFF2060A0}, Pic{30007, 0xFF30A050}, Pic{30104, 0xFF808080},
                   Pic{30110, 0xFFC0A040}}) {
         texfmt::Image img;
         img.w = img.h = 32;
@@ -998,7 +998,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     }
     for (int label : {30008, 30011})
         out.push_back({"ui" + std::to_string(label) + ".cut",
-                       texCutFile({{0, 0, 32, 32, 1, 0x80808080u}, {0, 0, 16, 16, 1, 0x80808080u}})});
+                       texCutFile({{0, 0, 32, 32, 1, 0x80808080u}, {0, 0, 16, 16, 1, 0x80808080u},
+                                   {32, 0, 16, 16, 1, 0x80808080u}})});  // the window skin 30012 (data/art)
     LayoutRec cell{};
     cell.f[3] = 320, cell.f[4] = 240, cell.f[5] = 32, cell.f[6] = 32, cell.f[9] = 32, cell.f[10] = 32;
     cell.col = 0x80808080u;

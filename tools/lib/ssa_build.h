@@ -9,7 +9,7 @@
 // parent in the file every part is evaluated twice).
 //
 // Source (one statement a line, '#' starts a comment; values are decimals in pixels, radians,
-// scale factors or transparency; colours hexadecimal):
+// scale factors or transparency; colours hexadecimal words as the file holds them, 0xAABBGGRR):
 //   anim end FRAMES [rate N] [unit N]
 //   root NAME
 //   part NAME [parent NAME] [type T] [picture P] [image X Y W H] [origin X Y] [blend B]

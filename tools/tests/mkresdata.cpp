@@ -74,6 +74,7 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
         {528, {34703}},
         {532, {34709}},
         {524, {}},
+        {598, {35101, 30012}},
         {2098, {}},
     };
     for (const Row& r : rows) {
