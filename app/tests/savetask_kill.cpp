@@ -77,6 +77,35 @@ TEST(SaveKillChild, Run) {
     Flash_Init();
     Savetask_Init();
     app_wk.flag |= 0x4000;  // the save task runs in the frame loop while autosave is allowed
+    const std::string mode = std::getenv("SAVE_KILL_MODE") ? std::getenv("SAVE_KILL_MODE") : "";
+    if (mode == "create") {
+        // the first creation of the files on an empty flash, killed at a step of its own
+        g_killAt = std::atoi(std::getenv("SAVE_KILL_STEP"));
+        NANDHostSetStepHook(kill_hook);
+        SAVETASK::mpSaveWork->task->Push(SAVETASK::Task_Create, nullptr);
+        ASSERT_TRUE(frames(4000, [] { return SAVETASK::mpSaveWork->task->IsEmpty(); }));
+        NANDHostSetStepHook(nullptr);
+        std::printf("steps %d\n", g_steps);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    if (mode == "boot") {
+        // the boot's check up to its first question, or to the end of a load
+        SAVETASK::mpSaveWork->flags |= SAVETASK::SF_BOOT;
+        SAVETASK::mpSaveWork->task->Push(SAVETASK::Task_CheckFlash, nullptr);
+        ASSERT_TRUE(frames(4000, [] {
+            SAVETASK::WORK& w = *SAVETASK::mpSaveWork;
+            return w.task->IsEmpty() || (w.popup && w.popup != w.pop[SAVETASK::POP_CHECKING]);
+        }));
+        SAVETASK::WORK& w = *SAVETASK::mpSaveWork;
+        const char* seen = w.task->IsEmpty()                        ? "loaded"
+                           : w.popup == w.pop[SAVETASK::POP_ASKCREATE] ? "none"
+                           : w.popup == w.pop[SAVETASK::POP_BROKEN]    ? "broken"
+                                                                       : "other";
+        std::printf("boot %s\n", seen);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
 
     if (fs::exists(fs::path(root) / kHome / "savedata.bin")) {
         // The boot's load through the save task: a damaged image would stop on its popup here.
@@ -114,10 +143,11 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     // Runs the child to its end or its kill; the steps of its write when it ended by itself, and
     // the points its load found (-1 for none).
-    int run(int gen, int killAt, bool* killed, long* loaded = nullptr) {
+    int run(int gen, int killAt, bool* killed, long* loaded = nullptr, const char* mode = "", std::string* text = nullptr) {
         const std::string out = (dir / "out.txt").string();
         pid_t pid = fork();
         if (pid == 0) {
+            setenv("SAVE_KILL_MODE", mode, 1);
             setenv("SAVE_KILL_ROOT", (dir / "nand").c_str(), 1);
             setenv("SAVE_KILL_GEN", std::to_string(gen).c_str(), 1);
             setenv("SAVE_KILL_STEP", std::to_string(killAt).c_str(), 1);
@@ -130,6 +160,7 @@ protected:
         *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         const std::vector<char> o = readFile(out);
         const std::string s(o.begin(), o.end());
+        if (text) *text = s;
         if (loaded) {
             const size_t at = s.find("loaded ");
             *loaded = at == std::string::npos ? -1 : std::atol(s.c_str() + at + 7);
@@ -187,6 +218,30 @@ TEST_F(SaveKill, AutosaveKilledAtRandomStepsLeavesTheOldOrTheNewImage) {
     gametest::GameRun r = gametest::runGame(dir, "--trace --frames 350");
     EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("savetask: slot 0 current\n"), std::string::npos) << r.out;
+}
+
+TEST_F(SaveKill, FirstCreationKilledAtEveryStepLeavesNoSaveOrAWholeOne) {
+    bool killed = false;
+    std::string text;
+    const int steps = run(0, -1, &killed, nullptr, "create");
+    ASSERT_GT(steps, 4);
+    run(0, -1, &killed, nullptr, "boot", &text);
+    ASSERT_NE(text.find("boot loaded"), std::string::npos) << text;
+    int none = 0, whole = 0;
+    for (int at = 0; at < steps; at++) {
+        fs::remove_all(dir / "nand");
+        fs::create_directories(dir / "nand");
+        run(0, at, &killed, nullptr, "create");
+        EXPECT_TRUE(killed) << "step " << at;
+        // the next boot: the create question (no save) or the whole file loaded, never the broken popup
+        run(0, -1, &killed, nullptr, "boot", &text);
+        const bool isNone = text.find("boot none") != std::string::npos, isWhole = text.find("boot loaded") != std::string::npos;
+        EXPECT_TRUE(isNone || isWhole) << "killed at step " << at << " of " << steps << ":\n" << text;
+        none += isNone;
+        whole += isWhole;
+    }
+    EXPECT_GT(none, 0);
+    EXPECT_GT(whole, 0);
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// The save task's load of files of every length: only a whole file is loaded; a file cut short is
+// a damaged one (the broken popup) and an empty one is no save (the create question), and nothing
+// of a failed read is used, least of all the lent transfer buffer's old bytes (the load cache's).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/savedata.h"
+#include "app/savetask.h"
+#include "app/work.h"
+#include "library/klv_work.h"
+#include "library/tests/game_run.h"
+#include "library/wii_flash.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "platform/endian.h"
+#include "platform/nand/nand_host.h"
+#include "platform/os/os_host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kHome[] = "title/00010000/47414d45/data";
+constexpr u8 kOld = 0xA5;  // what the load cache held before the save task borrowed it
+
+// Frames of the game loop that run the save task, until it waits on a popup or has ended.
+void frames() {
+    for (int i = 0; i < 2000; i++) {
+        Flash_Exec();
+        SAVETASK::Exec();
+        OSHostPoll();
+        if (SAVETASK::mpSaveWork->task->IsEmpty() || SAVETASK::mpSaveWork->popup) return;
+    }
+    FAIL() << "the save task neither ended nor asked";
+}
+
+class SaveLoad : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        OSInit();
+        ASSERT_EQ(klvInitMem(), 1);
+        u8* pool = static_cast<u8*>(klvMemGet(0x100000, 64, 1));
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+        app_wk.gwork_end = app_wk.gwork_base + 0x100000;
+        app_wk.gwork_sp = 32;
+        static std::vector<u8> param(1799 * 4);
+        be<s32> start(1500);
+        std::memcpy(param.data() + 1798 * 4, &start, 4);
+        app_wk.game_param = param.data();
+        app_wk.game_param_num = s32(param.size() / 4);
+        klvwk.frame_step = 32;
+        // the load cache the save task lends its transfer buffers from
+        static std::vector<u8> cache(0x300000, kOld);
+        klvsys.mcb_buf = cache.data();
+        klvsys.mcb_buf_size = u32(cache.size());
+        dir = new fs::path(gametest::freshDir("savetask_load"));
+        NANDHostSetRoot((*dir / "nand").string());
+        Flash_Init();
+        Savetask_Init();
+    }
+    void SetUp() override {
+        fs::create_directories(*dir / "nand" / kHome);
+        // a whole image with a user in slot 0
+        Savedata_InitSavedata();
+        Savedata_InitUsrData("P", 0);
+        g_Savedata_Usr.point = 4321;
+        Savedata_UpdateUsr(0);
+        whole.assign(reinterpret_cast<const char*>(&g_SavedataFile), SAVEDATA_FILE_SIZE);
+        Savedata_InitSavedata();
+        fresh.assign(reinterpret_cast<const char*>(&g_SavedataFile), SAVEDATA_FILE_SIZE);
+        std::ofstream(*dir / "nand" / kHome / "banner.bin", std::ios::binary) << std::string(61600, 'b');
+    }
+    void put(size_t n) {
+        std::string data = whole.substr(0, std::min(n, whole.size()));
+        data.resize(n, '\0');
+        std::ofstream(*dir / "nand" / kHome / "savedata.bin", std::ios::binary | std::ios::trunc) << data;
+    }
+    // Runs the load as the boot does after its checks; the popup it stops on (-1 none).
+    int load() {
+        SAVETASK::WORK& w = *SAVETASK::mpSaveWork;
+        w.task->Clear();
+        w.popup = nullptr;
+        w.flags = SAVETASK::SF_RUN | SAVETASK::SF_FILE | SAVETASK::SF_BANNER;
+        g_Savedata_Usr.point = 0;
+        w.task->Push(SAVETASK::Task_Load, nullptr);
+        frames();
+        for (int i = 0; i < SAVETASK::POP_NUM; i++)
+            if (w.popup == w.pop[i]) return i;
+        return -1;
+    }
+    static fs::path* dir;
+    std::string whole, fresh;
+};
+fs::path* SaveLoad::dir = nullptr;
+
+TEST_F(SaveLoad, OnlyAWholeFileLoads) {
+    const size_t full = SAVEDATA_FILE_SIZE;
+    const size_t cut[] = {1, 8, 31, 32, 100, 4096, 9616, 9624, 9620 + 0x68540, 436952, 1000000, full - 32, full - 16, full - 1};
+    for (size_t n : cut) {
+        put(n);
+        EXPECT_EQ(load(), SAVETASK::POP_BROKEN) << n << " bytes: a file cut short is damaged";
+        EXPECT_TRUE(std::memcmp(&g_SavedataFile, fresh.data(), full) == 0) << n << " bytes: nothing of the failed read is used";
+        EXPECT_EQ(g_Savedata_Usr.point, 0) << n << " bytes: no user made current";
+    }
+    put(0);
+    EXPECT_EQ(load(), SAVETASK::POP_ASKCREATE) << "an empty file is a creation that never got its data";
+    for (size_t n : {full, full + 32}) {
+        put(n);
+        EXPECT_EQ(load(), -1) << n;
+        EXPECT_TRUE(SAVETASK::mpSaveWork->task->IsEmpty());
+        EXPECT_TRUE(std::memcmp(&g_SavedataFile, whole.data(), SAVEDATA_SIZE) == 0) << n;
+        EXPECT_EQ(g_Savedata_Usr.point, 4321) << n << ": the user of the whole file is current";
+    }
+}
+
+}  // namespace
