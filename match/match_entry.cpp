@@ -2,6 +2,7 @@
 // menu would, then hands over to the match program and watches it.
 #include "match/match_entry.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "match/waza.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
+#include "platform/host/output.h"
 #include "platform/os/os_host.h"
 
 namespace {
@@ -280,6 +282,18 @@ void count_scenes() {
     }
 }
 
+// The state hash file, closed at the end of the match or of the run; false when it could not be
+// written whole (said).
+bool close_state_hash() {
+    if (entry.out == nullptr) return true;
+    const bool ok = std::fclose(entry.out) == 0;
+    entry.out = nullptr;
+    if (!ok)
+        std::fprintf(stderr, "game: --state-hash %s: cannot be written (%s)\n", hostOptions().stateHash.c_str(),
+                     std::strerror(errno));
+    return ok;
+}
+
 }  // namespace
 
 bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0; }
@@ -304,9 +318,11 @@ void MatchEntry_Start() {
     if (!o.stateHash.empty()) {
         entry.out = std::fopen(o.stateHash.c_str(), "w");
         if (entry.out == nullptr) {
-            std::fprintf(stderr, "game: --state-hash %s: cannot write this file (see --help)\n", o.stateHash.c_str());
+            std::fprintf(stderr, "game: --state-hash %s: cannot write this file (%s) (see --help)\n", o.stateHash.c_str(),
+                         std::strerror(errno));
             std::exit(OS_EXIT_BAD_COMMAND_LINE);
         }
+        hostOutputOnClose(close_state_hash);
     }
     if (o.seedGiven) klvRndInit(o.seed);
     MCHGSet(3, row, MCHG_FLAG_FADEIN | MCHG_FLAG_NOAUTOSAVE);
@@ -329,9 +345,13 @@ void MatchEntry_Started() {
 void MatchEntry_Frame() {
     if (!entry.running) return;
     entry.hash = MatchStateHash();
-    if (entry.out != nullptr) {  // whole lines, whenever the run ends
-        std::fprintf(entry.out, "%d %016llx\n", int(entry.frames), (unsigned long long)entry.hash);
-        std::fflush(entry.out);
+    if (entry.out != nullptr &&  // whole lines, whenever the run ends
+        (std::fprintf(entry.out, "%d %016llx\n", int(entry.frames), (unsigned long long)entry.hash) < 0 ||
+         std::fflush(entry.out) != 0)) {
+        const std::string why = std::strerror(errno);
+        std::fclose(entry.out);
+        entry.out = nullptr;
+        hostOutputFailed("--state-hash " + hostOptions().stateHash + ": cannot be written (" + why + ")");
     }
     entry.frames++;
     const s32 before = entry.state;
@@ -347,8 +367,7 @@ void MatchEntry_Ended() {
     if (!entry.running) return;
     entry.running = false;
     entry.done = true;
-    if (entry.out != nullptr) std::fclose(entry.out);
-    entry.out = nullptr;
+    if (!close_state_hash()) OSHostExit(OS_EXIT_OUTPUT);
     const HostOptions& o = hostOptions();
     std::printf("result: %d %d-%d %d frames=%d hash=%016llx\n", o.matchTeam[0], int(*MM_getGoal(0, true)),
                 int(*MM_getGoal(1, true)), o.matchTeam[1], int(entry.frames), (unsigned long long)entry.hash);

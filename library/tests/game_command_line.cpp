@@ -52,7 +52,20 @@ TEST(GameCommandLine, RefusedBeforeTheFirstFrame) {
         {"--fault dvd.status=4294967296", "the value must be a 32-bit signed number"},
         {"--fault dvd.status=4x2147483648", "the count after x must be 1 to 2147483647"},
         {"--fault dvd.status=4@frame2147483648", "the frame after @frame must be 0 to 2147483647"},
+        {"--seed 7", "--seed needs --match"},
+        {"--state-hash h.txt", "--state-hash needs --match"},
+        {"--match 3,4 --match-pad 0:side0 --match-pad 0:coach1", "--match-pad 0:coach1: controller 0 is given twice"},
+        {"--shot 5:x.png --no-render", "--shot cannot be taken with --no-render"},
+        {"--shots-every 5 shots --no-render", "--shots-every cannot be taken with --no-render"},
+        // Folders that cannot be made: under a file, and where no folder can be made at all (the
+        // first is refused as the command line is read, the second when the run makes it).
+        {"--shots-every 5 not_a_folder/shots", "--shots-every 5 not_a_folder/shots: cannot write into the folder"},
+        {"--shots-every 5 /proc/shots", "--shots-every 5 /proc/shots: cannot"},
+        {"--audio-out no_such_folder/a.wav", "--audio-out no_such_folder/a.wav: cannot write this file"},
+        {"--input long.txt", "input script line 2: longer than 4096 characters"},
+        {"--input /dev/zero", "input script line 1: longer than 4096 characters"},
     };
+    std::ofstream(dir / "long.txt") << "0 0 A\n0 0 - # " << std::string(5000, 'x') << "\n";
     for (const Case& c : cases) {
         const gametest::GameRun run = gametest::runGame(dir, "--trace-pads --frames 20 " + c.args);
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
@@ -62,6 +75,37 @@ TEST(GameCommandLine, RefusedBeforeTheFirstFrame) {
     // Accepted: a leap day, every language of the list.
     const gametest::GameRun ok = gametest::runGame(dir, "--clock '2012-02-29 23:59:59' --lang zh-hant --frames 1");
     EXPECT_EQ(ok.status, 0) << ok.out;
+    fs::remove_all(dir);
+}
+
+// An output asked for that cannot be written fails the run (exit 74) with the option and the
+// reason, at the first write that fails or at its closing; nothing is reported as written.
+TEST(GameCommandLine, OutputThatCannotBeWrittenFailsTheRun) {
+    const fs::path dir = gametest::freshDir("game_output_fails");
+    struct Case {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"--frames 30 --audio-out /dev/full", "game: --audio-out /dev/full: cannot be written (No space left on device)"},
+        {"--frames 30 --shot 10:/dev/full", "game: --shot 10:/dev/full: cannot be written (No space left on device)"},
+        {"--match 3,4 --seed 7 --no-render --state-hash /dev/full",
+         "game: --state-hash /dev/full: cannot be written (No space left on device)"},
+    };
+    for (const Case& c : cases) {
+        const gametest::GameRun run = gametest::runGame(dir, c.args);
+        EXPECT_EQ(run.status, 74) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find("exit: an output could not be written (74)"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("audio: "), std::string::npos) << c.args << ": reported as written\n" << run.out;
+        EXPECT_EQ(run.out.find("result: "), std::string::npos) << c.args << ": played on\n" << run.out;
+    }
+    // The same outputs into files that can be written: the run ends as asked.
+    const gametest::GameRun ok = gametest::runGame(dir, "--frames 30 --audio-out a.wav --shot 10:s.png --shots-every 10 shots");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_NE(ok.out.find("audio: "), std::string::npos) << ok.out;
+    EXPECT_TRUE(fs::exists(dir / "s.png"));
+    EXPECT_TRUE(fs::exists(dir / "shots" / "frame000020.png"));
+    EXPECT_FALSE(fs::exists(dir / "shots" / "frame000030.png")) << "a shot of the frame after the last";
     fs::remove_all(dir);
 }
 

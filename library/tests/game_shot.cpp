@@ -5,9 +5,11 @@
 #include "library/tests/game_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include "tools/lib/png_io.h"
 
 TEST(GameShot, HeadlessRunWritesTheFrameBufferPicture) {
@@ -29,4 +31,26 @@ TEST(GameShot, HeadlessRunWritesTheFrameBufferPicture) {
         EXPECT_FALSE(fs::exists(dir / "shots")) << c.tv;
         fs::remove_all(dir);
     }
+}
+
+// The headless run of a new user (no options): its screenshots are of the frames it plays, and the
+// last of them shows the boot's question rather than the black of the power-off.
+TEST(GameShot, DefaultHeadlessRunEndsOnAPicture) {
+    namespace fs = std::filesystem;
+    const fs::path dir = gametest::freshDir("game_shot_default");
+    const gametest::GameRun run = gametest::runGame(dir, "");
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "shots")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> want = {"frame000300.png", "frame000600.png", "frame000900.png", "frame001200.png",
+                                           "frame001500.png"};
+    EXPECT_EQ(names, want);
+    texfmt::Image img;
+    std::string why;
+    ASSERT_TRUE(texfmt::readPng((dir / "shots" / "frame001500.png").string(), &img, &why)) << why;
+    size_t lit = 0;
+    for (uint32_t px : img.argb) lit += (px & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, img.argb.size() / 10) << "the last screenshot is nearly black";
+    fs::remove_all(dir);
 }

@@ -4,12 +4,17 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/ax/ax_host.h"
+#include "platform/host/output.h"
 
 namespace {
 struct AXState {
@@ -53,6 +58,14 @@ void wav_header(u8* h, u64 frames) {
     put_le32(h + 40, data);
 }
 
+// The WAV file could not be written: closed and dropped; the message that says so.
+std::string wav_fail() {
+    const std::string why = "--audio-out " + ax.wavPath + ": cannot be written (" + std::strerror(errno) + ")";
+    std::fclose(ax.wav);
+    ax.wav = nullptr;
+    return why;
+}
+
 // The output from the DMA chain: blocks of big-endian stereo frames, the callback naming the next.
 void fromDma(s16* out, u32 frames) {
     for (u32 i = 0; i < frames; i++) {
@@ -87,7 +100,10 @@ void to_sinks(const s16* s, u32 frames) {
             b[i * 2] = u8(u16(s[i]));
             b[i * 2 + 1] = u8(u16(s[i]) >> 8);
         }
-        std::fwrite(b.data(), 1, b.size(), ax.wav);
+        if (std::fwrite(b.data(), 1, b.size(), ax.wav) != b.size()) {
+            const std::string why = wav_fail();
+            hostOutputFailed(why);
+        }
         ax.wavFrames += frames;
     }
     if (ax.dev) {
@@ -142,51 +158,76 @@ u64 AXHostFramesRendered() { return ax.framesRendered; }
 bool AXHostOpenWav(const std::string& path) {
     if (ax.wav) std::fclose(ax.wav);
     ax.wav = std::fopen(path.c_str(), "wb");
+    ax.wavPath = path;
+    ax.wavFrames = 0;
     if (!ax.wav) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "game: --audio-out %s: cannot be written (%s) (see --help)\n", path.c_str(),
+                     std::strerror(errno));
         return false;
     }
     u8 h[44];
     wav_header(h, 0);
     std::fwrite(h, 1, sizeof h, ax.wav);
-    ax.wavFrames = 0;
-    ax.wavPath = path;
     return true;
 }
 
 bool AXHostOpenDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // Without a sound card the audio libraries print pages of errors: they are kept off the
+    // terminal, and the run says once that it plays without sound.
+    std::fflush(stderr);
+    const int saved = dup(2), quiet = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && quiet >= 0) dup2(quiet, 2);
     SDL_AudioSpec want{}, have{};
     want.freq = AX_SAMPLE_RATE;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 1024;
-    ax.dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const bool init = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (init) ax.dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    std::fflush(stderr);
+    if (saved >= 0 && quiet >= 0) dup2(saved, 2);
+    if (saved >= 0) close(saved);
+    if (quiet >= 0) close(quiet);
     if (!ax.dev) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::printf("sound: no audio device (%s): playing without sound\n", SDL_GetError());
+        std::fflush(stdout);
+        if (init) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     SDL_PauseAudioDevice(ax.dev, 0);
     return true;
 }
 
-void AXHostCloseSinks() {
+bool AXHostCloseSinks() {
+    bool ok = true;
     if (ax.wav) {
         u8 h[44];
         wav_header(h, ax.wavFrames);
-        std::fseek(ax.wav, 0, SEEK_SET);
-        std::fwrite(h, 1, sizeof h, ax.wav);
-        std::fclose(ax.wav);
-        ax.wav = nullptr;
-        std::printf("audio: %llu frames of 32 kHz stereo (%llu retraces, %llu us) in %s\n", (unsigned long long)ax.wavFrames,
-                    (unsigned long long)ax.retraces, (unsigned long long)ax.usTotal, ax.wavPath.c_str());
-        std::fflush(stdout);
+        // What is still buffered, then the sizes: each can fail (a full disc).
+        const bool written = std::fflush(ax.wav) == 0 && std::fseek(ax.wav, 0, SEEK_SET) == 0 &&
+                             std::fwrite(h, 1, sizeof h, ax.wav) == sizeof h && std::fflush(ax.wav) == 0;
+        if (!written) {
+            std::fprintf(stderr, "game: %s\n", wav_fail().c_str());
+            ok = false;
+        } else {
+            ok = std::fclose(ax.wav) == 0;
+            ax.wav = nullptr;
+            if (!ok)
+                std::fprintf(stderr, "game: --audio-out %s: cannot be written (%s)\n", ax.wavPath.c_str(),
+                             std::strerror(errno));
+            else
+                std::printf("audio: %llu frames of 32 kHz stereo (%llu retraces, %llu us) in %s\n",
+                            (unsigned long long)ax.wavFrames, (unsigned long long)ax.retraces,
+                            (unsigned long long)ax.usTotal, ax.wavPath.c_str());
+            std::fflush(stdout);
+        }
     }
     if (ax.dev) {
         SDL_CloseAudioDevice(ax.dev);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ax.dev = 0;
     }
+    return ok;
 }
 
 void AXHostReset() {

@@ -20,10 +20,12 @@ u64 AXHostFramesRendered();
 void AXHostBeginCapture();
 
 // Sinks: a WAV file written from now on (closed by AXHostCloseSinks or at exit), the SDL2 audio
-// device of a window.
+// device of a window. A WAV that cannot be opened is said and refused (false); one whose writing
+// fails ends the run (hostOutputFailed); one whose closing fails is said and makes
+// AXHostCloseSinks false.
 bool AXHostOpenWav(const std::string& path);
 bool AXHostOpenDevice();
-void AXHostCloseSinks();
+bool AXHostCloseSinks();
 
 // Back to the start state (tests).
 void AXHostReset();

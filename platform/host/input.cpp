@@ -381,6 +381,34 @@ void raisePowerEvent(void*) {
 
 }  // namespace
 
+namespace {
+std::string tooLong(int n) {
+    return "input script line " + std::to_string(n) + ": longer than " + std::to_string(HOST_INPUT_LINE_MAX) +
+           " characters";
+}
+}  // namespace
+
+bool hostInputReadScript(std::istream& in, std::string* text, std::string* error) {
+    text->clear();
+    std::string line;
+    int n = 1;
+    for (int c; (c = in.get()) != EOF;) {
+        if (c == '\n') {
+            *text += line;
+            *text += '\n';
+            line.clear();
+            n++;
+        } else if (line.size() >= HOST_INPUT_LINE_MAX) {
+            if (error) *error = tooLong(n);
+            return false;
+        } else {
+            line += char(c);
+        }
+    }
+    *text += line;
+    return true;
+}
+
 bool hostInputLoadScript(const std::string& text, std::string* error) {
     std::vector<Parsed> lines;
     std::istringstream in(text);
@@ -389,6 +417,10 @@ bool hostInputLoadScript(const std::string& text, std::string* error) {
     int prev = 0;
     while (std::getline(in, raw)) {
         n++;
+        if (raw.size() > HOST_INPUT_LINE_MAX) {
+            if (error) *error = tooLong(n);
+            return false;
+        }
         size_t hash = raw.find('#');
         if (hash != std::string::npos) raw.erase(hash);
         if (raw.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -426,10 +458,8 @@ void hostInputInit() {
             std::fprintf(stderr, "input script %s: cannot be read\n", o.input.c_str());
             std::exit(OS_EXIT_BAD_COMMAND_LINE);
         }
-        std::stringstream ss;
-        ss << f.rdbuf();
-        std::string err;
-        if (!hostInputLoadScript(ss.str(), &err)) {
+        std::string text, err;
+        if (!hostInputReadScript(f, &text, &err) || !hostInputLoadScript(text, &err)) {
             std::fprintf(stderr, "%s\n", err.c_str());
             std::exit(OS_EXIT_BAD_COMMAND_LINE);
         }

@@ -1,6 +1,7 @@
 // Host input: the one source of controller state per run (live keyboard/mouse/SDL controllers, or
 // an input script), fed into the WPAD stand-in at frame boundaries.
 #pragma once
+#include <istream>
 #include <string>
 #include "platform/types.h"
 
@@ -9,6 +10,13 @@ union SDL_Event;
 // Opens the run's input source from hostOptions(): the script of --input (a malformed line prints
 // "input script line N: ..." and exits with code 2 before the first frame), else live input.
 void hostInputInit();
+
+// The longest script line taken (comment included); a longer one is a bad line.
+constexpr size_t HOST_INPUT_LINE_MAX = 4096;
+
+// Reads a script's text from a file or stream, stopping at the first line longer than
+// HOST_INPUT_LINE_MAX (false with "input script line N: ..."): an endless line never fills memory.
+bool hostInputReadScript(std::istream& in, std::string* text, std::string* error);
 
 // Parses a script text; false with the message ("input script line N: ...") on the first bad line.
 // On success the script replaces the current one.

@@ -63,6 +63,33 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The folder a file or folder path lies in.
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writableFolder(const std::string& dir) { return isFolder(dir) && access(dir.c_str(), W_OK | X_OK) == 0; }
+
+// An output file: not a folder, in a folder that can be written. Checked when the command line is
+// read; whether its bytes can be written is seen only as the run writes them.
+const char* outputFile(const char* option, const std::string& file, std::string* target) {
+    static std::string err;
+    if (file.empty()) {
+        err = std::string(option) + " needs a file";
+        return err.c_str();
+    }
+    if (isFolder(file) || !writableFolder(folderOf(file))) {
+        err = std::string(option) + " " + file + ": cannot write this file";
+        return err.c_str();
+    }
+    *target = file;
+    return nullptr;
+}
+
+// Controllers given to --match-pad by this command line.
+unsigned padsGiven;
+
 const char* optShot(HostOptions& o, const char* a) {
     const char* colon = std::strchr(a, ':');
     long long f;
@@ -70,14 +97,13 @@ const char* optShot(HostOptions& o, const char* a) {
         return "--shot needs FRAME:FILE.png";
     std::string file = colon + 1;
     // Found out now rather than after the run has played up to the frame.
-    size_t slash = file.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    std::string dir = folderOf(file);
     static std::string err;
     if (isFolder(file)) {
         err = "--shot " + std::string(a) + ": " + file + " is a folder, not a file";
         return err.c_str();
     }
-    if (!isFolder(dir) || access(dir.c_str(), W_OK | X_OK) != 0) {
+    if (!writableFolder(dir)) {
         err = "--shot " + std::string(a) + ": cannot write into the folder " + dir;
         return err.c_str();
     }
@@ -126,8 +152,15 @@ const char* optShotsEvery(HostOptions& o, const char* a) {
     size_t sp = s.find(' ');
     if (sp == std::string::npos || !parseInt(s.substr(0, sp).c_str(), 1, 0x7FFFFFFF, &n) || sp + 1 >= s.size())
         return "--shots-every needs N DIR";
+    // The folder is made when the run starts: it must be one that can be written, or be makeable.
+    static std::string err;
+    const std::string dir = s.substr(sp + 1);
+    if (isFolder(dir) ? !writableFolder(dir) : !writableFolder(folderOf(dir))) {
+        err = "--shots-every " + s + ": cannot write into the folder " + dir;
+        return err.c_str();
+    }
     o.shotsEvery = static_cast<int>(n);
-    o.shotsDir = s.substr(sp + 1);
+    o.shotsDir = dir;
     return nullptr;
 }
 
@@ -186,6 +219,11 @@ const char* optMatchPad(HostOptions& o, const char* a) {
         err = std::string("--match-pad ") + a + ": the controller must be 0 to 3 (N:ROLE)";
         return err.c_str();
     }
+    if (padsGiven & (1u << n)) {
+        err = std::string("--match-pad ") + a + ": controller " + std::to_string(n) + " is given twice";
+        return err.c_str();
+    }
+    padsGiven |= 1u << n;
     for (const auto& r : roles)
         if (!std::strcmp(colon + 1, r.name)) {
             o.matchPad[n] = r.code;
@@ -211,19 +249,9 @@ const char* optSeed(HostOptions& o, const char* a) {
     return nullptr;
 }
 
-const char* optStateHash(HostOptions& o, const char* a) {
-    static std::string err;
-    if (!*a) return "--state-hash needs a file";
-    std::string file = a;
-    size_t slash = file.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    if (isFolder(file) || !isFolder(dir) || access(dir.c_str(), W_OK | X_OK) != 0) {
-        err = "--state-hash " + file + ": cannot write this file";
-        return err.c_str();
-    }
-    o.stateHash = file;
-    return nullptr;
-}
+const char* optStateHash(HostOptions& o, const char* a) { return outputFile("--state-hash", a, &o.stateHash); }
+
+const char* optAudioOut(HostOptions& o, const char* a) { return outputFile("--audio-out", a, &o.audioOut); }
 
 void printHelp();
 
@@ -248,12 +276,12 @@ const OptionDef table[] = {
     {"--record-load-cache", "DIR", "record the load cache into DIR", [](HostOptions& o, const char* a) -> const char* { o.recordLoadCache = a; return nullptr; }},
     {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
     {"--model-view", nullptr, "boot into the model viewer: the humanoid running on the pitch", [](HostOptions& o, const char*) -> const char* { o.modelView = true; return nullptr; }},
-    {"--audio-out", "FILE.wav", "write what the mixer played to a WAV file (32 kHz stereo)", [](HostOptions& o, const char* a) -> const char* { o.audioOut = a; return nullptr; }},
+    {"--audio-out", "FILE.wav", "write what the mixer played to a WAV file (32 kHz stereo)", optAudioOut},
     {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default: the host's cores, up to 8); the picture is the same", optGxThreads},
     {"--match", "A,B", "play one match of teams A and B (the computer plays both unless --match-pad), print the result and power off", optMatch},
     {"--match-pad", "N:side0|side1|coach0|manager0|coach1|manager1", "with --match: controller N (0-3) joins as a player of a side, or as a side's coach or manager (repeatable; channel N of --input plays it)", optMatchPad},
-    {"--seed", "N", "seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
-    {"--state-hash", "FILE", "write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
+    {"--seed", "N", "with --match: seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
+    {"--state-hash", "FILE", "with --match: write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
     {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
     {"--post-effect", "blur|crossfade|defocus|bloom|dof", "keep one full-screen post-effect installed over the run (debug)", optPostEffect},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
@@ -274,9 +302,11 @@ void printHelp() {
                 "  %d  restart\n"
                 "  %d  return to the Wii Menu\n"
                 "  %d  go to the data manager\n"
-                "  %d  fatal error\n",
+                "  %d  fatal error\n"
+                "  %d  an output asked for (--shot, --shots-every, --state-hash, --audio-out) could not be\n"
+                "      written or taken (one found unwritable before the first frame is a bad command line)\n",
                 OS_EXIT_POWER_OFF, OS_EXIT_BAD_COMMAND_LINE, OS_EXIT_RESTART, OS_EXIT_MENU,
-                OS_EXIT_DATA_MANAGER, OS_EXIT_FATAL);
+                OS_EXIT_DATA_MANAGER, OS_EXIT_FATAL, OS_EXIT_OUTPUT);
 }
 
 [[noreturn]] void badCommandLine(const char* text) {
@@ -303,6 +333,7 @@ void hostCheckShotFrames() {
 void hostParseOptions(int argc, char** argv) {
     HostOptions& o = options;
     o.gxThreads = 0;
+    padsGiven = 0;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         const OptionDef* def = nullptr;
@@ -324,8 +355,15 @@ void hostParseOptions(int argc, char** argv) {
         if (err) badCommandLine(err);
     }
     hostCheckShotFrames();
-    for (int n : o.matchPad)
-        if (n >= 0 && o.matchTeam[0] < 0) badCommandLine("--match-pad needs --match");
+    // Options that only a match uses, and screenshots of a run that draws nothing.
+    if (o.matchTeam[0] < 0) {
+        for (int n : o.matchPad)
+            if (n >= 0) badCommandLine("--match-pad needs --match");
+        if (o.seedGiven) badCommandLine("--seed needs --match (it seeds the match)");
+        if (!o.stateHash.empty()) badCommandLine("--state-hash needs --match (it hashes the match's frames)");
+    }
+    if (o.noRender && !o.shots.empty()) badCommandLine("--shot cannot be taken with --no-render (nothing is drawn)");
+    if (o.noRender && o.shotsEvery > 0) badCommandLine("--shots-every cannot be taken with --no-render (nothing is drawn)");
     if (o.gxThreads == 0) {
         const unsigned cores = std::thread::hardware_concurrency();
         o.gxThreads = cores < 1 ? 1 : (cores > 8 ? 8 : static_cast<int>(cores));

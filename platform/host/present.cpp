@@ -14,6 +14,8 @@
 #include "platform/host/faults.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
+#include "platform/host/output.h"
+#include "platform/os/os_host.h"
 
 namespace {
 struct Presenter {
@@ -24,6 +26,7 @@ struct Presenter {
     u32 texW = 0, texH = 0;
     int flushes = 0;          // VIFlush calls, the start-up one included
     bool powerRaised = false;
+    bool defaultShots = false;  // the headless run's own screenshots, not asked for
     std::vector<u8> rgb;
 };
 Presenter pr;
@@ -33,20 +36,29 @@ void to_rgb(const void* xfb, u32 w, u32 h, bool black) {
     if (xfb && !black) GXHostXfbToRGB(xfb, w, h, pr.rgb.data());
 }
 
-bool make_dir(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return true;
-    std::fprintf(stderr, "cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+bool make_dir(const std::string& dir, std::string* why) {
+    if (mkdir(dir.c_str(), 0777) == 0) return true;
+    struct stat st;
+    if (errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0)
+        return true;
+    *why = errno == EEXIST ? "not a folder it can write into" : std::strerror(errno);
     return false;
 }
 
 void write_shots(int frame, u32 w, u32 h) {
-    const HostOptions& o = hostOptions();
+    HostOptions& o = hostOptions();
+    std::string why;
     for (const HostShot& s : o.shots)
-        if (s.frame == frame) hostWritePng(s.file, pr.rgb.data(), w, h);
-    if (o.shotsEvery > 0 && frame > 0 && frame % o.shotsEvery == 0 && make_dir(o.shotsDir)) {
+        if (s.frame == frame && !hostWritePng(s.file, pr.rgb.data(), w, h, &why))
+            hostOutputFailed("--shot " + std::to_string(s.frame) + ":" + s.file + ": cannot be written (" + why + ")");
+    if (o.shotsEvery > 0 && frame > 0 && frame % o.shotsEvery == 0) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame%06d.png", frame);
-        hostWritePng(o.shotsDir + name, pr.rgb.data(), w, h);
+        if (hostWritePng(o.shotsDir + name, pr.rgb.data(), w, h, &why)) return;
+        if (!pr.defaultShots)
+            hostOutputFailed("--shots-every: " + o.shotsDir + name + " cannot be written (" + why + ")");
+        std::printf("headless: %s%s cannot be written (%s); no more screenshots\n", o.shotsDir.c_str(), name, why.c_str());
+        o.shotsEvery = 0;
     }
 }
 
@@ -54,7 +66,8 @@ bool wants_shot(int frame) {
     const HostOptions& o = hostOptions();
     for (const HostShot& s : o.shots)
         if (s.frame == frame) return true;
-    return o.shotsEvery > 0 && frame > 0 && frame % o.shotsEvery == 0;
+    // Not the frame presented while a --frames run powers off: it is not one of the run's frames.
+    return o.shotsEvery > 0 && frame > 0 && frame % o.shotsEvery == 0 && (o.frames < 0 || frame < o.frames);
 }
 
 void show(u32 w, u32 h) {
@@ -121,9 +134,10 @@ void hostPresentOpen() {
         if (o.frames < 0 && o.matchTeam[0] < 0) {  // a match run ends with the match
             o.frames = 1800;
             hostCheckShotFrames();
-            if (o.shots.empty() && o.shotsEvery == 0) {
+            if (o.shots.empty() && o.shotsEvery == 0 && !o.noRender) {
                 o.shotsEvery = 300;
                 o.shotsDir = "shots";
+                pr.defaultShots = true;
                 char cwd[4096];
                 std::string where = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/shots/" : "./shots/";
                 std::printf("headless: playing 1800 frames, a screenshot every 300 frames in %s\n", where.c_str());
@@ -132,8 +146,19 @@ void hostPresentOpen() {
     } else {
         o.virtualClock = o.fast;
     }
+    // The screenshot folder is made now: one that cannot be made is found before the first frame.
+    std::string why;
+    if (o.shotsEvery > 0 && !make_dir(o.shotsDir, &why)) {
+        if (!pr.defaultShots) {
+            std::fprintf(stderr, "game: --shots-every %d %s: cannot make the folder (%s) (see --help)\n", o.shotsEvery,
+                         o.shotsDir.c_str(), why.c_str());
+            OSHostExitEarly(OS_EXIT_BAD_COMMAND_LINE);
+        }
+        std::printf("headless: cannot make %s (%s): no screenshots\n", o.shotsDir.c_str(), why.c_str());
+        o.shotsEvery = 0;
+    }
     // Sound: a WAV file when asked for, the audio device with a window.
-    if (!o.audioOut.empty() && !AXHostOpenWav(o.audioOut)) std::exit(2);
+    if (!o.audioOut.empty() && !AXHostOpenWav(o.audioOut)) OSHostExitEarly(OS_EXIT_BAD_COMMAND_LINE);
     if (!pr.headless) AXHostOpenDevice();
 }
 
@@ -164,7 +189,7 @@ void hostPresentFrame(const void* xfb, u32 width, u32 xfbHeight, bool black) {
         int frames = hostOptions().frames;
         if (frames >= 0 && frame + 1 >= frames && !pr.powerRaised) {
             pr.powerRaised = true;
-            AXHostCloseSinks();  // the WAV holds exactly the frames asked for
+            if (!AXHostCloseSinks()) OSHostExit(OS_EXIT_OUTPUT);  // the WAV holds exactly the frames asked for
             hostInputRequestPower();
         }
     }
@@ -173,20 +198,23 @@ void hostPresentFrame(const void* xfb, u32 width, u32 xfbHeight, bool black) {
     hostInputBeginFrame(hostFrame());
 }
 
-bool hostWritePng(const std::string& path, const u8* rgb, u32 width, u32 height) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+bool hostWritePng(const std::string& path, const u8* rgb, u32 width, u32 height, std::string* why) {
+    auto failed = [&](const std::string& reason) {
+        if (why) *why = reason;
+        else std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), reason.c_str());
         return false;
-    }
+    };
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return failed(std::strerror(errno));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
+        const int err = errno;
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
-        std::fprintf(stderr, "cannot write %s: PNG error\n", path.c_str());
-        return false;
+        return failed(err ? std::strerror(err) : "PNG error");
     }
+    errno = 0;
     png_init_io(png, f);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -194,12 +222,29 @@ bool hostWritePng(const std::string& path, const u8* rgb, u32 width, u32 height)
     for (u32 y = 0; y < height; y++) png_write_row(png, const_cast<u8*>(rgb + (size_t)y * width * 3));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    bool ok = std::fclose(f) == 0;
-    if (!ok) std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    if (std::fflush(f) != 0) {
+        const int err = errno;
+        std::fclose(f);
+        return failed(std::strerror(err));
+    }
+    if (std::fclose(f) != 0) return failed(std::strerror(errno));
+    return true;
+}
+
+bool hostPresentCheckShots() {
+    const int last = pr.flushes - 2;  // the last frame presented; -1: none
+    bool ok = true;
+    for (const HostShot& s : hostOptions().shots)
+        if (s.frame > last) {
+            std::fprintf(stderr, "game: --shot %d:%s: the run ended at frame %d, before this frame\n", s.frame,
+                         s.file.c_str(), last < 0 ? 0 : last);
+            ok = false;
+        }
     return ok;
 }
 
 void hostPresentReset() {
     pr.flushes = 0;
     pr.powerRaised = false;
+    pr.defaultShots = false;
 }

@@ -19,8 +19,11 @@ void hostPresentFrame(const void* xfb, u32 width, u32 xfbHeight, bool black);
 // Index of the frame being built (the number of frames flushed so far).
 int hostFrame();
 
-// Writes packed RGB8 as a PNG; false with a message on stderr when it cannot.
-bool hostWritePng(const std::string& path, const u8* rgb, u32 width, u32 height);
+// Writes packed RGB8 as a PNG. False when it cannot: the reason in *why, or on stderr without it.
+bool hostWritePng(const std::string& path, const u8* rgb, u32 width, u32 height, std::string* why = nullptr);
+
+// The end of a run: false, said on stderr, when a --shot asks for a frame the run never presented.
+bool hostPresentCheckShots();
 
 // Back to the start state (tests).
 void hostPresentReset();

@@ -23,6 +23,7 @@ enum OSHostExitKind {
     OS_EXIT_DATA_MANAGER = 5,
     OS_EXIT_BAD_COMMAND_LINE = 2,
     OS_EXIT_FATAL = 70,
+    OS_EXIT_OUTPUT = 74,  // an output the command line asked for could not be written
 };
 // Tests install a handler to catch exits (it must not return: throw or longjmp out).
 typedef void (*OSHostExitHandler)(OSHostExitKind kind);
@@ -30,3 +31,5 @@ void OSHostSetExitHandler(OSHostExitHandler handler);
 // An exit before the game runs (a refused command line, its message already printed): the
 // installed handler is called, then the process exits with the kind's code, without the exit line.
 [[noreturn]] void OSHostExitEarly(OSHostExitKind kind);
+// Ends the run the way the console would (the host's own exits: an output that failed...).
+[[noreturn]] void OSHostExit(OSHostExitKind kind);

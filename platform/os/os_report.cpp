@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include "platform/ax/ax_host.h"
+#include "platform/host/output.h"
 #include "platform/os/os_internal.h"
 
 namespace {
@@ -19,6 +19,7 @@ const char* exitName(OSHostExitKind kind) {
     case OS_EXIT_DATA_MANAGER: return "go to the data manager";
     case OS_EXIT_BAD_COMMAND_LINE: return "bad command line";
     case OS_EXIT_FATAL: return "fatal error";
+    case OS_EXIT_OUTPUT: return "an output could not be written";
     }
     return "exit";
 }
@@ -45,13 +46,17 @@ void OSHostExitEarly(OSHostExitKind kind) {
 
 void OSiExit(OSHostExitKind kind) {
     std::fflush(stdout);  // what the run printed comes before its exit line
+    // The outputs asked for are finished first (a WAV gets its sizes): one that could not be
+    // written makes a power-off a failed run.
+    if (!hostOutputsClose() && kind == OS_EXIT_POWER_OFF) kind = OS_EXIT_OUTPUT;
     std::fprintf(stderr, "exit: %s (%d)\n", exitName(kind), static_cast<int>(kind));
     std::fflush(stderr);
     if (exitHandler) exitHandler(kind);
-    AXHostCloseSinks();  // a WAV being written gets its sizes
     // Worker threads may be blocked on the scheduler: end the process without unwinding them.
     _exit(static_cast<int>(kind));
 }
+
+void OSHostExit(OSHostExitKind kind) { OSiExit(kind); }
 
 void OSPanic(const char* file, int line, const char* fmt, ...) {
     std::fflush(stdout);

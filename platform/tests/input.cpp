@@ -1,6 +1,9 @@
 // Input scripts: parsing, errors with line numbers, and what each frame's state becomes.
 #include <gtest/gtest.h>
 
+#include <istream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "platform/host/input.h"
@@ -51,6 +54,33 @@ TEST_F(InputScript, MalformedLinesNameTheLine) {
     EXPECT_EQ(load("0 0 A+B+1+2+MINUS+PLUS+HOME+UP+DOWN+LEFT+RIGHT+C+Z+X+Y+L+R+ZL+ZR stick -1 1 "
                    "cstick 0.5 -0.5 pointer 10 20 ext classic connect lowbat # all of it\n"),
               "");
+}
+
+// A line longer than the bound is refused with its number, whether it comes as text or from a
+// file that never ends a line (reading stops at the bound rather than filling memory).
+TEST_F(InputScript, OverlongLinesAreRefusedWithTheirNumber) {
+    const std::string longComment = "0 0 A # " + std::string(HOST_INPUT_LINE_MAX, 'x') + "\n";
+    EXPECT_EQ(load("0 0 -\n# c\n" + longComment), "input script line 3: longer than 4096 characters");
+    EXPECT_EQ(load("0 0 - # " + std::string(HOST_INPUT_LINE_MAX - 8, 'x') + "\n"), "");  // exactly the bound
+    // An endless line of zero bytes (as /dev/zero gives).
+    struct Zeros : std::streambuf {
+        char buf[512] = {};
+        size_t served = 0;
+        int_type underflow() override {
+            served += sizeof buf;
+            setg(buf, buf, buf + sizeof buf);
+            return 0;
+        }
+    } zeros;
+    std::istream endless(&zeros);
+    std::string text, err;
+    EXPECT_FALSE(hostInputReadScript(endless, &text, &err));
+    EXPECT_EQ(err, "input script line 1: longer than 4096 characters");
+    EXPECT_LE(zeros.served, HOST_INPUT_LINE_MAX + 512);
+    // Sound lines of a file come through whole, the last one without its newline too.
+    std::istringstream file("0 0 A\n\n5 0 -");
+    ASSERT_TRUE(hostInputReadScript(file, &text, &err)) << err;
+    EXPECT_EQ(text, "0 0 A\n\n5 0 -");
 }
 
 TEST_F(InputScript, LinesTakeEffectOnTheirFrameAndHold) {

@@ -54,8 +54,8 @@ TEST(Options, MatchPadGivesEachControllerItsSideCode) {
     EXPECT_EQ(hostOptions().matchPad[2], 1);
     EXPECT_EQ(hostOptions().matchPad[3], 6);
     hostOptions() = saved;
-    parse({"--match", "3,4", "--match-pad", "3:coach0", "--match-pad", "3:manager1"});
-    EXPECT_EQ(hostOptions().matchPad[3], 7);  // the last one given holds
+    parse({"--match", "3,4", "--match-pad", "3:manager1"});
+    EXPECT_EQ(hostOptions().matchPad[3], 7);
     EXPECT_EQ(hostOptions().matchPad[0], -1);
     hostOptions() = saved;
 }
@@ -99,6 +99,36 @@ TEST(OptionsDeathTest, BadCommandLinesEndWithCodeTwo) {
     }
 }
 
+// Options the run cannot honour, each refused with its reason before anything runs.
+TEST(OptionsDeathTest, UnusableCombinationsSayWhy) {
+    const struct {
+        std::vector<std::string> words;
+        const char* says;
+    } cases[] = {
+        {{"--seed", "7"}, "--seed needs --match"},
+        {{"--state-hash", "h.txt"}, "--state-hash needs --match"},
+        {{"--match", "3,4", "--match-pad", "0:side0", "--match-pad", "0:side1"}, "--match-pad 0:side1: controller 0 is given twice"},
+        {{"--match", "3,4", "--match-pad", "3:coach0", "--match-pad", "3:coach0"}, "controller 3 is given twice"},
+        {{"--shot", "5:x.png", "--no-render"}, "--shot cannot be taken with --no-render"},
+        {{"--no-render", "--shots-every", "10", "shots"}, "--shots-every cannot be taken with --no-render"},
+        {{"--audio-out", "no_such_folder/a.wav"}, "--audio-out no_such_folder/a.wav: cannot write this file"},
+        {{"--audio-out", "."}, "--audio-out .: cannot write this file"},
+        {{"--match", "3,4", "--state-hash", "no_such_folder/h.txt"}, "--state-hash no_such_folder/h.txt: cannot write"},
+        {{"--shots-every", "10", "no_such_folder/shots"}, "--shots-every 10 no_such_folder/shots: cannot write into the folder"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& w : c.words) shown += w + " ";
+        EXPECT_EXIT(parse(c.words), ::testing::ExitedWithCode(2), c.says) << shown;
+    }
+    // With their match, and each controller once, they are taken.
+    HostOptions saved = hostOptions();
+    parse({"--match", "3,4", "--seed", "7", "--state-hash", "h.txt", "--match-pad", "0:side0", "--match-pad", "1:side0"});
+    EXPECT_TRUE(hostOptions().seedGiven);
+    EXPECT_EQ(hostOptions().stateHash, "h.txt");
+    hostOptions() = saved;
+}
+
 TEST(OptionsDeathTest, HelpListsTheOptionsAndEndsWithCodeZero) {
     // The list goes to stdout; the child sends it to stderr, where the death test reads.
     EXPECT_EXIT(
@@ -108,5 +138,5 @@ TEST(OptionsDeathTest, HelpListsTheOptionsAndEndsWithCodeZero) {
         },
         ::testing::ExitedWithCode(0),
         "usage: game.*--headless.*--frames N.*--lang ja.en.de.fr.es.it.nl.zh-hans.zh-hant.ko.*--clock.*--fast.*"
-        "--trace.*--gx-threads N.*--help");
+        "--trace.*--gx-threads N.*--help.*74  an output asked for");
 }

@@ -1,0 +1,17 @@
+// The outputs a command line asks for (screenshots, --state-hash, --audio-out): one that cannot be
+// written is a failed run. Found before the first frame it is a bad command line (exit 2); found
+// while the run writes or closes it, the run ends with OS_EXIT_OUTPUT (74).
+#pragma once
+#include <string>
+
+// Says "game: WHAT" on standard error and ends the run with OS_EXIT_OUTPUT.
+[[noreturn]] void hostOutputFailed(const std::string& what);
+
+// An output of the game's own side (the match's state hash) closed at the end of every run: the
+// function closes it and returns false, after saying why, when it could not be written whole.
+typedef bool (*HostOutputCloseFn)();
+void hostOutputOnClose(HostOutputCloseFn close);
+
+// The end of a run: closes every output still open (the WAV gets its sizes) and checks that every
+// requested screenshot was taken. False when one could not be written or taken (said on stderr).
+bool hostOutputsClose();
