@@ -248,8 +248,10 @@ TEST(G3dRes, HandWrittenExtrasAnimations) {
 }
 
 // A picture's header is checked when the file is read; its pixels are decoded when the texture is
-// first used, and a picture that does not decode then is a texture without texels.
+// first used, and a picture that does not decode then stops the game as a broken file, naming the
+// file and the picture, as it would have at reading.
 TEST(G3dRes, PicturesAreCheckedOnReadingAndDecodedOnFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::vector<unsigned char> img;
     g3dtest::build("file t.glb\ntex a 2 2 9 9 9 255\nmodel t\nnode n - 0 0 0\nmat m tex a\nquad n m 1 0 1\n", &img).Release();
     const Glb glb(img);
@@ -268,21 +270,37 @@ TEST(G3dRes, PicturesAreCheckedOnReadingAndDecodedOnFirstUse) {
     struct Case {
         const char* what;
         std::function<void(Glb&)> change;
-        const char* says;  // at reading; "" when the file reads and the picture fails at first use
+        const char* says;  // at reading; "" when the file reads
+        bool broken;       // the file reads, and the picture's first use stops the game
     } cases[] = {
-        {"sound", [](Glb&) {}, ""},
-        {"CRC of the header", [&](Glb& g) { header(g, 0, 1, false); }, "is not a PNG picture"},
-        {"colour type 5", [&](Glb& g) { header(g, 9, 5, true); }, "is not a PNG picture"},
-        {"bit depth 3", [&](Glb& g) { header(g, 8, 3, true); }, "is not a PNG picture"},
-        {"width 0", [&](Glb& g) { header(g, 3, 0, true); }, "is not a PNG picture"},
-        {"interlace method 2", [&](Glb& g) { header(g, 12, 2, true); }, "is not a PNG picture"},
-        {"width 1025", [&](Glb& g) { header(g, 2, 4, true), header(g, 3, 1, true); }, "is larger than 1024 on a side"},
+        {"sound", [](Glb&) {}, "", false},
+        {"CRC of the header", [&](Glb& g) { header(g, 0, 1, false); }, "is not a PNG picture", false},
+        {"colour type 5", [&](Glb& g) { header(g, 9, 5, true); }, "is not a PNG picture", false},
+        {"bit depth 3", [&](Glb& g) { header(g, 8, 3, true); }, "is not a PNG picture", false},
+        {"width 0", [&](Glb& g) { header(g, 3, 0, true); }, "is not a PNG picture", false},
+        {"interlace method 2", [&](Glb& g) { header(g, 12, 2, true); }, "is not a PNG picture", false},
+        {"width 1025", [&](Glb& g) { header(g, 2, 4, true), header(g, 3, 1, true); }, "is larger than 1024 on a side", false},
         {"pixel data", [&](Glb& g) {
              const unsigned char idat[4] = {'I', 'D', 'A', 'T'};
              auto at = std::search(g.bin.begin() + long(png), g.bin.end(), idat, idat + 4);
              ASSERT_NE(at, g.bin.end());
              at[6] ^= 0xFF;
-         }, ""},
+         }, "", true},
+        {"pixel data cut", [&](Glb& g) {
+             // The picture's bytes end half-way through its pixel data (its buffer view shortened).
+             const unsigned char idat[4] = {'I', 'D', 'A', 'T'}, iend[4] = {'I', 'E', 'N', 'D'};
+             auto at = std::search(g.bin.begin() + long(png), g.bin.end(), idat, idat + 4);
+             auto end = std::search(g.bin.begin() + long(png), g.bin.end(), iend, iend + 4);
+             ASSERT_NE(end, g.bin.end());
+             const size_t whole = size_t(end - g.bin.begin()) + 8 - png;
+             const u32 len = u32(at[-4]) << 24 | u32(at[-3]) << 16 | u32(at[-2]) << 8 | at[-1];
+             const size_t keep = size_t(at - g.bin.begin()) + 4 + len / 2 - png;
+             const std::string from = "\"byteLength\":" + std::to_string(whole);
+             size_t view = g.json.find(from + "}");
+             if (view == std::string::npos) view = g.json.find(from + ",");
+             ASSERT_NE(view, std::string::npos) << g.json;
+             g.json.replace(view, from.size(), "\"byteLength\":" + std::to_string(keep));
+         }, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,9 +317,14 @@ TEST(G3dRes, PicturesAreCheckedOnReadingAndDecodedOnFirstUse) {
         ASSERT_TRUE(f.IsValid()) << err;
         void* texels = nullptr;
         u16 w = 0, h = 0;
-        const bool sound = std::string(c.what) == "sound";
-        EXPECT_EQ(f.GetResTex("a").GetTexObjParam(&texels, &w, &h, nullptr, nullptr), sound);
-        if (sound) {
+        if (c.broken) {
+            EXPECT_EXIT(f.GetResTex("a").GetTexObjParam(&texels, &w, &h, nullptr, nullptr),
+                        ::testing::ExitedWithCode(70), "resource file broken: test.glb: image 'a' is a broken PNG picture");
+            f.Release();
+            continue;
+        }
+        EXPECT_TRUE(f.GetResTex("a").GetTexObjParam(&texels, &w, &h, nullptr, nullptr));
+        {
             // One 4 x 4 tile: the 2 x 2 picture's AR pairs, then its GB pairs; the rest 0.
             const u8* t = static_cast<const u8*>(texels);
             EXPECT_EQ(w, 2);

@@ -165,9 +165,11 @@ struct ResAnmScnData {
 // and decoding them all made up most of reading the file).
 struct ResTexData {
     std::string name;
+    std::string file, image;  // the file's and the picture's names, for the message of a broken one
     u16 w = 0, h = 0;
     std::vector<u8> png;
-    // The tiles, or null when the picture does not decode (said once; drawn without it).
+    // The tiles. A picture that does not decode stops the game as a broken file, as it would have
+    // when the file was read.
     const u8* Texels() const;
 
 private:

@@ -47,7 +47,7 @@ const ResTexData* matTexture(const ResMdlData& d, const MatState& st) {
         if (!f || st.tex < 0 || (size_t)st.tex >= f->texs.size()) return nullptr;
         t = f->texs[st.tex];
     }
-    return t->Texels() ? t : nullptr;  // a picture that does not decode is drawn as none
+    return t->Texels() ? t : nullptr;  // the first use decodes the picture (a broken one stops the game)
 }
 
 void setMaterial(const ResMatData& rm, const MatState& st, ScnRoot* root, const ResTexData* tex) {

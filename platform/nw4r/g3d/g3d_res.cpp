@@ -633,6 +633,7 @@ void readTextures(const tinygltf::Model& m, ResFileData* f) {
         auto* t = new ResTexData;
         f->texs.push_back(t);
         t->name = !gt.name.empty() ? gt.name : im.name;
+        t->file = f->name, t->image = im.name;
         t->w = (u16)im.width, t->h = (u16)im.height;
         t->png = im.image;
     }
@@ -1007,10 +1008,8 @@ const u8* ResTexData::Texels() const {
     std::call_once(decoded, [this] {
         std::vector<u8> rgba;
         const std::string why = pngDecode(png, w, h, &rgba);
-        if (!why.empty()) {
-            OSReport("g3d: texture '%s' is %s\n", name.c_str(), why.c_str());
-            return;
-        }
+        if (!why.empty())
+            OSPanic("g3d", 0, "resource file broken: %s: image '%s' is %s\n", file.c_str(), image.c_str(), why.c_str());
         const int tw = (w + 3) / 4, th = (h + 3) / 4;
         texels.assign((size_t)tw * th * 64, 0);
         for (int y = 0; y < h; y++)
