@@ -2,6 +2,8 @@
 #include "ui/SprAnim.h"
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "app/mess.h"
 #include "app/work.h"
 #include "library/klv_pad.h"
@@ -126,8 +128,30 @@ int cPopup::exec(int) {
 void cPopup::draw() {
     ui_record("cPopup::draw");
     if (!items || count == 0) return;
-    constexpr int kLine = 28;
-    int h = count * kLine + 32, x = (640 - width) / 2, y = (456 - h) / 2;
+    constexpr int kLine = 28, kBreak = 24, kMargin = 32;  // item pitch, a text's own line pitch, text inset
+    // Each item's text: the style prefix of the common table (22 selectable, 20 otherwise), then
+    // its messages and its own text. A text of several lines makes its item taller, and the box
+    // grows to hold the widest line (up to the screen).
+    std::vector<std::string> line(static_cast<size_t>(count));
+    std::vector<int> tops(static_cast<size_t>(count));
+    int h = 0, w = width;
+    for (int i = 0; i < count; i++) {
+        const ITEM& it = items[i];
+        char text[256];
+        std::snprintf(text, sizeof text, "%s%s%s%s", MESSGet(0, (it.flags & 1) ? 22 : 20),
+                      it.message[0] >= 0 ? MESSGet(1, it.message[0]) : "",
+                      it.message[1] >= 0 ? MESSGet(1, it.message[1]) : "", it.text);
+        line[i] = text;
+        int breaks = 0;
+        for (const char* c = text; *c; c++) breaks += *c == '\n';
+        tops[i] = h;
+        h += kLine + breaks * kBreak;
+        const int need = disp_zenf(text, ZEN_MEASURE_X, 0, 1000) / 16 + 2 * kMargin;
+        if (need > w) w = need;
+    }
+    h += 32;
+    if (w > 640 - 16) w = 640 - 16;
+    int x = (640 - w) / 2, y = (456 - h) / 2;
     PRIM_SPR box{};
     box.attr = SPR_SEMI1;
     box.tex = -1;
@@ -140,8 +164,8 @@ void cPopup::draw() {
             PRIM_SPR bar = box;
             bar.col = 0xA0E08020;
             bar.pos[0][0] = s16(x + 16);
-            bar.pos[0][1] = s16(y + 16 + i * kLine - 2);
-            bar.pos[1][0] = s16(width - 32);
+            bar.pos[0][1] = s16(y + 16 + tops[i] - 2);
+            bar.pos[1][0] = s16(w - 32);
             bar.pos[1][1] = s16(kLine - 2);
             klvSetSprt(&bar);
         }
@@ -149,19 +173,13 @@ void cPopup::draw() {
     box.col = 0xD0102040;
     box.pos[0][0] = s16(x);
     box.pos[0][1] = s16(y);
-    box.pos[1][0] = s16(width);
+    box.pos[1][0] = s16(w);
     box.pos[1][1] = s16(h);
     klvSetSprt(&box);
     for (int i = 0; i < count; i++) {
-        int ly = y + 16 + i * kLine;
-        // the style prefix of the common table (22 selectable, 20 otherwise), then the texts
-        char line[256];
-        const ITEM& it = items[i];
-        std::snprintf(line, sizeof line, "%s%s%s%s", MESSGet(0, (it.flags & 1) ? 22 : 20),
-                      it.message[0] >= 0 ? MESSGet(1, it.message[0]) : "",
-                      it.message[1] >= 0 ? MESSGet(1, it.message[1]) : "", it.text);
-        disp_zen_ot(line, x + 32, ly, 100, layer + 1);
-        if (drawcb) drawcb(this, &items[i], i, x + 32, ly, 0, 0);
+        int ly = y + 16 + tops[i];
+        disp_zen_ot(line[i].c_str(), x + kMargin, ly, 100, layer + 1);
+        if (drawcb) drawcb(this, &items[i], i, x + kMargin, ly, 0, 0);
     }
 }
 // The help bar is not drawn yet: its calls are recorded.
