@@ -231,20 +231,23 @@ void user_value(s32 T, const SSAL_CHANNEL<SSAL_USER_DATA>& ch, SSAL_USER_DATA& e
     e = ch.pKey[pick < 0 ? 0 : pick];
 }
 
-void calc_part(SSAL_PARTS* dst, SSAL_PARTS* src, s32 T, s32 unit) {
+// `pose` only: the channels a child reads of its parent's pose at time 0 (position, angle, scale,
+// transparency, hide and flips); the others are never read from that copy.
+void calc_part(SSAL_PARTS* dst, SSAL_PARTS* src, s32 T, s32 unit, bool pose) {
     const f32 inv = 1.0f / f32(unit);
     constexpr f32 P = 9999.99f, S = 99.99f;
     put_data(dst->POSX, T, data_value(T, unit, inv, src->POSX, -P, P, 0));
     put_data(dst->POSY, T, data_value(T, unit, inv, src->POSY, -P, P, 0));
     put_data(dst->TRAN, T, data_value(T, unit, inv, src->TRAN, 0, 1, 1));
     put_param(dst->HIDE, T, param_value(T, src->HIDE, 1));
-    user_value(T, src->UDAT, dst->UDAT.pKey[0]);
-    put_data(dst->PRIO, T, data_value(T, unit, inv, src->PRIO, -128, 127, 0));
     put_data(dst->ANGL, T, data_value(T, unit, inv, src->ANGL, -P, P, 0));
     put_data(dst->SCAX, T, data_value(T, unit, inv, src->SCAX, -S, S, 1));
     put_data(dst->SCAY, T, data_value(T, unit, inv, src->SCAY, -S, S, 1));
     put_param(dst->FLPH, T, param_value(T, src->FLPH, 0));
     put_param(dst->FLPV, T, param_value(T, src->FLPV, 0));
+    if (pose) return;
+    user_value(T, src->UDAT, dst->UDAT.pKey[0]);
+    put_data(dst->PRIO, T, data_value(T, unit, inv, src->PRIO, -128, 127, 0));
     color_value(T, inv, src->PCOL, dst->PCOL.pKey[0]);
     vertex_value(T, inv, src->VERT, dst->VERT.pKey[0]);
     put_data(dst->IMGX, T, data_value(T, unit, inv, src->IMGX, -P, P, 0));
@@ -256,7 +259,7 @@ void calc_part(SSAL_PARTS* dst, SSAL_PARTS* src, s32 T, s32 unit) {
 }
 
 // Scratch copy of `src` evaluated at T, or null when a pool is full.
-SSAL_DATA* evaluate(const SSAL_DATA* src, s32 T) {
+SSAL_DATA* evaluate(const SSAL_DATA* src, s32 T, bool pose) {
     const s32 n = src->lPartsNum;
     SSAL_DATA* cur = CSprAnim::GetCalcSsaData(n);
     if (cur == nullptr) return nullptr;
@@ -272,7 +275,7 @@ SSAL_DATA* evaluate(const SSAL_DATA* src, s32 T) {
         const s32 children = s->lplChildID ? s->lChildNum : 0;
         if (!CSprAnim::SsdataGetPartsKeyFrameData(d, children, 1)) return nullptr;
         if (children > 0) std::memcpy(d->lplChildID, s->lplChildID, size_t(children) * 4);
-        calc_part(d, s, T, src->lValueUnit);
+        calc_part(d, s, T, src->lValueUnit, pose);
     }
     return cur;
 }
@@ -461,10 +464,10 @@ bool CSprAnim::SsdataGetPartsKeyFrameData(SSAL_PARTS* part, int childNum, int ke
 SSAL_DATA* CSprAnim::SsdataMakeCurrentFrameData(const SSAL_DATA* src, int T) {
     if (src == nullptr || src->pParts == nullptr || src->lPartsNum <= 0 || src->lEndTime == 0) return nullptr;
     if (src->lValueUnit <= 0 || T < 0 || T > src->lEndTime) return nullptr;
-    SSAL_DATA* cur = evaluate(src, T);
+    SSAL_DATA* cur = evaluate(src, T, false);
     if (cur == nullptr) return nullptr;
     if (has_parent_child(src)) {
-        SSAL_DATA* base = evaluate(src, 0);
+        SSAL_DATA* base = evaluate(src, 0, true);
         if (base == nullptr) return nullptr;
         adjust_all(base, base);
         adjust_all(cur, base);

@@ -323,12 +323,12 @@ void CSprAnim::RotateSprite(PRIM_SPR* prim, f32 angle, s16 (*d)[2], s32* pivot) 
                          {qx + W + d[3][0], qy + d[3][1]}};
     const f32 a = klvCalRegularAng(-angle);
     const s32 bx = prim->pos[TL][0] + pivot[0], by = prim->pos[TL][1] + pivot[1];
+    // the library's 2D rotation, its cosine and sine taken once for the four corners
+    const f32 cs = std::cos(a), sn = std::sin(a);
     for (int i = 0; i < 4; i++) {
-        const f32 in[2] = {f32(c[i][0]), f32(c[i][1])};
-        f32 out[2];
-        klvCalRot2d(out, in, a);
-        prim->pos[i][0] = s16_of(s64(trunc_i(out[0])) + bx);
-        prim->pos[i][1] = s16_of(s64(trunc_i(out[1])) + by);
+        const f32 x = f32(c[i][0]), y = f32(c[i][1]);
+        prim->pos[i][0] = s16_of(s64(trunc_i(x * cs - y * sn)) + bx);
+        prim->pos[i][1] = s16_of(s64(trunc_i(x * sn + y * cs)) + by);
     }
 }
 
