@@ -3,7 +3,10 @@
 // run says so once, and the audio libraries' own complaints stay off the terminal.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,25 @@ TEST(OutputDeathTest, ShotOfAFrameNeverPresentedFailsThePowerOff) {
             OSShutdownSystem();
         },
         ::testing::ExitedWithCode(0), "exit: power off");
+}
+
+TEST(OutputDeathTest, ScreenshotFolderLostDuringTheRunFailsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string dir = testing::TempDir() + "/output_shots_" + std::to_string(getpid());
+    EXPECT_EXIT(
+        {
+            OSInit();
+            parse({"--headless", "--shots-every", "1", dir});
+            hostPresentReset();
+            hostPresentOpen();  // makes the folder
+            hostPresentFrame(nullptr, 640, 456, true);
+            hostPresentFrame(nullptr, 640, 456, true);  // frame 0: no shot
+            std::filesystem::remove_all(dir);
+            hostPresentFrame(nullptr, 640, 456, true);  // frame 1
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(OS_EXIT_OUTPUT), "game: --shots-every: .*/frame000001.png cannot be written");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(OutputDeathTest, WavThatCannotBeWrittenFailsTheRun) {
