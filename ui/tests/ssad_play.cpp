@@ -433,3 +433,45 @@ TEST_F(SsadPlay, NowLoadingMarkTurnsAtTheLowerRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sound label that fills its whole 256-byte field has no terminating zero: it is looked up as
+// its first 255 bytes (never read past the field) and, found or not, leaves the part undrawn.
+TEST_F(SsadPlay, FullLengthSoundLabelStaysInsideItsField) {
+    Ssad f(10, 2);
+    f.part(1, 0, -1).part(0, 0, -1, {0, 0, 8, 8}, 0, 0, 0).user({{0, 8, {0, 0, 0, 0}, std::string(299, 's')}});
+    CSprAnim a;
+    ASSERT_EQ(load(a, f), 0);
+    ASSERT_EQ(a.pstData[0].stData.pParts[1].UDAT.pKey[0].szText[255], 's');
+    a.SSA_set_texture(3, 1);
+    a.PlaySsa(0, 109, 0, 0, 0, nullptr);
+    a.Exec(32, 0);
+    a.Draw();
+    EXPECT_TRUE(packets(109).empty());
+}
+
+// A sine-eased move runs from where it finds the slot to its target and reports done there.
+TEST_F(SsadPlay, SineEasedMoveEndsOnItsTarget) {
+    CSprAnim a;
+    ASSERT_EQ(load(a, card(100)), 0);
+    a.PlaySsa(0, 100, 10, 20, 0x8, nullptr);
+    MOVE_CONTROL m{};
+    m.ulType = 2;
+    m.lTargetX = 110;
+    m.lTargetY = -80;
+    m.fPhaseSpeed = 2880.0f / (4 * 32);  // a quarter turn in four frames
+    a.pstPlay[0].pMove = &m;
+    s32 last = 10;
+    for (int i = 0; i < 4; i++) {
+        a.Exec(32, 0);
+        EXPECT_GT(a.pstPlay[0].lX, last) << i;
+        last = a.pstPlay[0].lX;
+    }
+    EXPECT_EQ(a.pstPlay[0].lX, 110);
+    EXPECT_EQ(a.pstPlay[0].lY, -80);
+    EXPECT_EQ(a.pstPlay[0].pMove, nullptr);
+    EXPECT_EQ(m.ulType, 0u);
+}
+
+}  // namespace
