@@ -12,6 +12,8 @@
 namespace {
 constexpr double PI = 3.14159265358979323846;
 constexpr u32 RATE = 32000;
+// The samples of a whole list (about 17 minutes of mono sound), well above any archive the disc needs.
+constexpr u64 kMaxListSamples = u64(1) << 25;
 
 void put32(std::vector<u8>& v, u32 x) {
     for (int i = 3; i >= 0; i--) v.push_back(u8(x >> (8 * i)));
@@ -97,6 +99,8 @@ bool sndSynth(const std::string& spec, SndWave& w, std::string* err) {
         std::vector<std::string> notes = split(p[1], ',');
         if (!num(p[2], 10, 5000, &b)) return bad("jingle needs HZ,HZ,...:MS_PER_NOTE");
         u32 n = u32(b * RATE / 1000);
+        // As long as the longest tone at most: a long note list would make a sound of any length.
+        if (u64(n) * notes.size() > 60u * RATE) return bad("jingle longer than 60 seconds");
         for (const std::string& ns : notes) {
             if (!num(ns, 20, 16000, &a)) return bad("jingle note");
             for (u32 i = 0; i < n; i++)
@@ -188,6 +192,7 @@ bool sndParseList(const std::string& text, const std::string& baseDir, const std
     std::istringstream in(text);
     std::string line;
     int n = 0;
+    u64 total = 0;  // samples of the sounds so far
     auto fail = [&](const std::string& why) {
         *err = name + ":" + std::to_string(n) + ": " + why;
         return false;
@@ -248,6 +253,8 @@ bool sndParseList(const std::string& text, const std::string& baseDir, const std
             if (e.loopStart >= e.wave.pcm.size() / e.wave.channels) return fail("loop start beyond the sound");
         }
         if (e.wave.pcm.empty()) return fail("empty sound");
+        total += e.wave.pcm.size();
+        if (total > kMaxListSamples) return fail("the sounds exceed " + std::to_string(kMaxListSamples) + " samples in all");
         out.sounds.push_back(std::move(e));
     }
     return true;

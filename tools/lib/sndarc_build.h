@@ -34,7 +34,8 @@ struct SndArchiveSrc {
 // KIND is se, seq or strm; GROUP is a group label, or '-' for streams; PRIORITY 0-127; VOLUME
 // 0-127. SOURCE is wav:PATH (16-bit PCM, mono or stereo, relative to the list) or a synthesised
 // sound: tone:HZ:MS, sweep:HZ0:HZ1:MS, noise:MS, jingle:HZ,HZ,...:MS_PER_NOTE, bed:SECONDS:HZ
-// (stereo music bed), voice:SYLLABLES:SEED (spoken-like babble).
+// (stereo music bed), voice:SYLLABLES:SEED (spoken-like babble). A jingle lasts 60 seconds at most,
+// and the sounds of a list 2^25 samples in all.
 // False with "LIST:N: ..." in *err.
 bool sndParseList(const std::string& text, const std::string& baseDir, const std::string& name, SndArchiveSrc& out,
                   std::string* err);

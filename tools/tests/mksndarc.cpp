@@ -26,6 +26,9 @@ TEST(MkSndArc, ListErrorsNameTheLine) {
         {"group G\nsound A se G 1 1 synth:tone:440:10 loop:999\n", "L:2: loop start beyond"},
         {"group G\nsound A se G 1 1 wav:missing.wav\n", "L:2: cannot read"},
         {"group G\nsound A se G 1 1 synth:tone:440:10\nsound A se G 1 1 synth:tone:440:10\n", "L:3: sound listed twice"},
+        // A note list long enough to make a sound of any length, and a list past its total.
+        {"group G\nsound A se G 1 1 synth:jingle:440,440,440,440,440,440,440,440,440,440,440,440,440:5000\n",
+         "L:2: jingle longer than 60 seconds"},
     };
     for (const Case& c : cases) {
         SndArchiveSrc src;
@@ -33,6 +36,12 @@ TEST(MkSndArc, ListErrorsNameTheLine) {
         EXPECT_FALSE(sndParseList(c.list, "/nonexistent", "L", src, &err)) << c.list;
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
     }
+    std::string many = "group G\n";
+    for (int i = 0; i < 20; i++) many += "sound S" + std::to_string(i) + " se G 1 1 synth:tone:440:60000\n";
+    SndArchiveSrc src;
+    std::string err;
+    EXPECT_FALSE(sndParseList(many, "/nonexistent", "L", src, &err));
+    EXPECT_NE(err.find("L:19: the sounds exceed 33554432 samples in all"), std::string::npos) << err;
 }
 
 TEST(MkSndArc, BuiltArchiveReadsBackWithItsKindsLoopsAndWaves) {
