@@ -41,14 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!m) std::abort();
     static const char* names[] = {"fo_shoot1", "fo_hero_1p", "fo_union", "", "fo_shoot"};
     m->SetFalloffData(blk.data(), blk.size());
-    for (int round = 0; round < 2; round++) {
-        m->PlayFalloff(names[pick % 5], (pick & 0x80) != 0);
-        GXColor c;
-        for (f32 dt : {0.0f, 1.0f / 60.0f, 0.25f, 1.0f, 10.0f, 1e9f}) {
-            m->UpdateFalloff(dt);
-            m->SetRegColor(&c);
+    // A name table the fix-up cannot use stops the game (a fatal stop refuses the input).
+    fuzz::run([&] {
+        for (int round = 0; round < 2; round++) {
+            m->PlayFalloff(names[pick % 5], (pick & 0x80) != 0);
+            GXColor c;
+            for (f32 dt : {0.0f, 1.0f / 60.0f, 0.25f, 1.0f, 10.0f, 1e9f}) {
+                m->UpdateFalloff(dt);
+                m->SetRegColor(&c);
+            }
         }
-    }
+    });
     m->Destroy();
     KlvScnMdl::ForgetFalloffData(blk.data());
     return 0;
