@@ -14,18 +14,31 @@
 
 namespace {
 
-bool to_sjis(const std::string& in, std::string& out) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == (iconv_t)-1) return false;
-    out.assign(in.size() * 2 + 4, '\0');
-    char* ip = const_cast<char*>(in.data());
-    char* op = out.data();
-    size_t il = in.size(), ol = out.size();
-    bool ok = iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0;
-    iconv_close(cd);
-    out.resize(out.size() - ol);
-    return ok;
-}
+// UTF-8 to Shift-JIS, one converter for a whole table set: opening one per message made a source
+// of many empty messages take minutes.
+class ToSjis {
+public:
+    ToSjis() : cd_(iconv_open("CP932", "UTF-8")) {}
+    ~ToSjis() {
+        if (cd_ != (iconv_t)-1) iconv_close(cd_);
+    }
+    ToSjis(const ToSjis&) = delete;
+    ToSjis& operator=(const ToSjis&) = delete;
+    bool operator()(const std::string& in, std::string& out) {
+        if (cd_ == (iconv_t)-1) return false;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // the initial state again
+        out.assign(in.size() * 2 + 4, '\0');
+        char* ip = const_cast<char*>(in.data());
+        char* op = out.data();
+        size_t il = in.size(), ol = out.size();
+        bool ok = iconv(cd_, &ip, &il, &op, &ol) != size_t(-1) && il == 0;
+        out.resize(out.size() - ol);
+        return ok;
+    }
+
+private:
+    iconv_t cd_;
+};
 
 // Glyph code as the renderer looks it up: extra kanji past level 1 go to 0x200 + k.
 int glyph_code(int code) {
@@ -127,6 +140,7 @@ bool messParse(const std::string& src, MessTables& out, std::string* err) {
 
 bool messConvert(const MessTables& utf8, const std::vector<u8>& font, MessTables& sjis, std::string* err) {
     sjis.assign(utf8.size(), {});
+    ToSjis to_sjis;
     for (size_t t = 0; t < utf8.size(); t++) {
         for (size_t m = 0; m < utf8[t].size(); m++) {
             auto fail = [&](const std::string& why) {
