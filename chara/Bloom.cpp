@@ -116,7 +116,9 @@ void Bloom_Blur3(const BLOOM_BUF& b, u32 w, u32 h) {
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
 }
 
-// 7. (3/4 frame + half glow) / 2 + quarter glow over the whole screen
+// 7. The frame at full strength plus the glow, (3/4 half glow + quarter glow) / 2, clamped. The
+// weights the glow is built with would otherwise fall on the frame itself and dim the whole scene to
+// well under half while the glow stays faint.
 void Bloom_Composite(const BLOOM_BUF& b, u32 w, u32 h) {
     GXTexObj tc, th, tq;
     PostEffect_InitTex(&tc, b.colour, w, h, GX_TF_RGB565, false);
@@ -128,9 +130,10 @@ void Bloom_Composite(const BLOOM_BUF& b, u32 w, u32 h) {
     GXSetNumTexGens(1);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
     GXSetNumTevStages(3);
+    static const GXTexMapID maps[3] = {GX_TEXMAP1, GX_TEXMAP2, GX_TEXMAP0};  // half, quarter, frame
     for (int i = 0; i < 3; i++) {
         const GXTevStageID st = (GXTevStageID)i;
-        GXSetTevOrder(st, GX_TEXCOORD0, (GXTexMapID)i, GX_COLOR_NULL);
+        GXSetTevOrder(st, GX_TEXCOORD0, maps[i], GX_COLOR_NULL);
         GXSetTevDirect(st);
         GXSetTevSwapMode(st, GX_TEV_SWAP0, GX_TEV_SWAP0);
         GXSetTevAlphaIn(st, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO);

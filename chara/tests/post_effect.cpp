@@ -273,6 +273,31 @@ TEST_F(PostEffect, BloomLevelZeroGlowsMoreThanSeven) {
     EXPECT_EQ(red(GXHostGetEfbColor(20, 20)), 0u);
 }
 
+// On a pitch-coloured frame with one white square the bloom keeps the picture as it was (its mean
+// within 3 %, a pixel far from the square unchanged) and makes the square's surroundings glow.
+TEST_F(PostEffect, BloomKeepsThePictureAndAddsTheGlow) {
+    auto lum = [](u32 c) { return 0.299 * (c >> 24) + 0.587 * ((c >> 16) & 0xFF) + 0.114 * ((c >> 8) & 0xFF); };
+    fill(0, 0, W, H, [](int x, int y) {
+        return x >= 300 && x < 340 && y >= 208 && y < 248 ? rgba(255, 255, 255) : rgba(33, 81, 41);  // exact in RGB565
+    });
+    const std::vector<u32> before = grab(0, 0, W, H);
+    Bloom_Exec();
+    const std::vector<u32> after = grab(0, 0, W, H);
+    f64 sumBefore = 0, sumAfter = 0;
+    for (size_t i = 0; i < before.size(); i++) sumBefore += lum(before[i]), sumAfter += lum(after[i]);
+    EXPECT_NEAR(sumAfter / sumBefore, 1.0, 0.03) << "mean " << sumBefore / before.size() << " -> " << sumAfter / after.size();
+    EXPECT_EQ(after[20 * W + 20] >> 8, before[20 * W + 20] >> 8) << "far from the square the colour is unchanged";
+    EXPECT_GE(red(after[228 * W + 320]), 250u) << "the square stays white";
+    // a band around the square is lit
+    f64 glowBefore = 0, glowAfter = 0;
+    for (int y = 190; y < 266; y++)
+        for (int x = 282; x < 358; x++) {
+            if (x >= 296 && x < 344 && y >= 204 && y < 252) continue;
+            glowBefore += lum(before[size_t(y * W + x)]), glowAfter += lum(after[size_t(y * W + x)]);
+        }
+    EXPECT_GT(glowAfter, glowBefore * 1.2);
+}
+
 // The next frame as the library draws it: opaque, depth-tested quads in a frame's own set-up.
 std::vector<u32> nextFrame() {
     klvBeforeRender();

@@ -790,6 +790,11 @@ TEST(GxDraw, ColourSumsDrawnEightAtATimeMatchTheGeneralPath) {
         {C, -1, 1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1},
         {I, 0, 0, GX_CC_CPREV, GX_CC_C1, GX_CC_TEXC, GX_CC_C2, GX_TEV_SUB, GX_TB_ADDHALF, GX_CS_DIVIDE_2, GX_TRUE, GX_TEV_KCSEL_1},
         {C, 0, 0, GX_CC_C2, GX_CC_CPREV, GX_CC_C1, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1, GX_TEVREG1}};
+    // a glow over the frame: three quarters of one texel, the next added and halved, the frame added
+    const std::vector<ColourStage> glow = {
+        {I, 0, 0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEV_KCSEL_3_4},
+        {C, 0.5f, 0.5f, GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_FALSE, GX_TEV_KCSEL_1},
+        {C, 0, 0, GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEV_KCSEL_1}};
     const ColourCase cases[] = {
         {"eight taps two texels out, doubled", 320, 228, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 320, 228, 1, 1, 0, false, taps(2, GX_CS_SCALE_2)},
         {"fractional taps, halved, added to the frame", 320, 228, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 320, 228, 1, 1, 0, true, taps(1.4f, GX_CS_DIVIDE_2)},
@@ -803,6 +808,8 @@ TEST(GxDraw, ColourSumsDrawnEightAtATimeMatchTheGeneralPath) {
         {"colours kept in registers", 320, 228, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, false, registers},
         {"colours kept in registers, added, turned", 160, 114, GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, 40, 30, 600, 420, 1.3f, 1.1f, 0.25f, true, registers},
         {"quarter-size taps, turned", 160, 114, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 100, 50, 260, 164, 1, 1, -0.2f, false, taps(4, GX_CS_SCALE_1)},
+        {"a glow over the frame", 640, 456, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, false, glow},
+        {"a glow over the frame, stretched and turned", 160, 114, GX_TF_RGB565, GX_LINEAR, GX_CLAMP, 20, 10, 620, 440, 1, 1, 0.3f, false, glow},
     };
     for (const ColourCase& c : cases) {
         const std::vector<u32> general = drawColour(c, false), fast = drawColour(c, true);
