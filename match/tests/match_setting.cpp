@@ -171,8 +171,14 @@ TEST_F(MatchSettingTest, ToolWrittenRecordsReadBack) {
     const TEAM_DEF* t = getTeamDef(14, 0);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->formation, 4);
+    // teams.csv gives team 14 coach 281 and manager 279. Its earlier staff, 398 and 410, were players
+    // (398 plays for team 18): a team's coach and manager must be supporters, the players of the
+    // supporter lists of game words 246 (coaches) and 256 (managers), so the sample team took two of
+    // them and the players who held those ids took free ones.
     EXPECT_EQ(t->coach_id, 281);
     EXPECT_EQ(t->manager_id, 279);
+    EXPECT_GE(GetPlyIDToSupporterDataIdx(t->coach_id), 0);
+    EXPECT_GE(GetPlyIDToSupporterDataIdx(t->manager_id), 0);
     EXPECT_EQ(t->member[6].ply_id, 215);
     EXPECT_EQ(t->member[6].flags, 0x200u);
     EXPECT_EQ(t->member[6].awake_level, 3) << "a key player awakened to his row's length";
@@ -206,10 +212,15 @@ TEST_F(MatchSettingTest, InitOnTheSampleDisc) {
         const MATCH_SETTING_TEAM& t = ms.team[side];
         EXPECT_EQ(t.team_id, 14);
         EXPECT_EQ(t.uniform, side);
-        // The team entry (its last step) takes formation, coach and manager from the team.
+        // The team entry (its last step) takes formation, coach and manager from the team: the
+        // defaults set before it (formations 1 and 2, coaches 202 and 201, managers 198 and 195) give
+        // way to team 14's own, formation 4, coach 281 and manager 279 (teams.csv).
         EXPECT_EQ(t.formation, t14->formation);
         EXPECT_EQ(t.coach_id, t14->coach_id);
         EXPECT_EQ(t.manager_id, t14->manager_id);
+        EXPECT_EQ(t.formation, 4);
+        EXPECT_EQ(t.coach_id, 281);
+        EXPECT_EQ(t.manager_id, 279);
         EXPECT_EQ(t.keyman[0], 215);
         EXPECT_EQ(t.keyman[1], 219);
         EXPECT_EQ(t.item_use_limit, GameParam(2189));
