@@ -916,12 +916,15 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     }
     if (((u32(gp.data[16]) << 24) | (u32(gp.data[17]) << 16) | (u32(gp.data[18]) << 8) | gp.data[19]) != 4725)
         throw CsvError("game_param.csv: word 4 (goal-line half length, 4725) is missing");
-    // Aimed shots go 0.6 inside the goal mouth's half width: it must be the nets' own.
+    // Shots at a corner aim 0.6 inside word 13, then up to 0.4 further in or 0.8 out: with word 13 a
+    // little wider than the posts some go wide (goal kicks) and most still meet the net. Narrower
+    // than the posts no aimed shot ever misses; more than a metre wider, few ever score.
     auto gpWord = [&](size_t w) {
         return w * 4 + 4 > gp.data.size() ? 0u : get_be32(&gp.data[w * 4]);
     };
-    if (u64(gpWord(13)) * 2 != u64(gpWord(1814)))
-        throw CsvError("game_param.csv: word 13 (goal mouth half width) must be half of word 1814 (the nets' mouth width)");
+    if (u64(gpWord(13)) * 2 < u64(gpWord(1814)) || u64(gpWord(13)) * 2 > u64(gpWord(1814)) + 200)
+        throw CsvError("game_param.csv: word 13 (the shots' aim half width) must be from half of word 1814 (the nets' "
+                       "mouth width) to a metre more");
     // Spirit shots: per mashing set the full power M, the presses N that give it, and the marks that
     // light up on the way, rising presses that a mashing of N reaches. The marks of set 1 end where
     // set 2's words begin, those of set 2 before the shadow colours.

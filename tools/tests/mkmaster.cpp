@@ -65,7 +65,7 @@ protected:
 std::map<std::string, std::string>* MasterBuild::src;
 std::vector<MasterFile>* MasterBuild::files;
 
-// Player 1 of the sample: "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,49,38,81,6", the
+// Player 1 of the sample: "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,40,27,21,89,49,38,81,6", the
 // keeper in slot 0 of team 1 (formation 1, coach 201, manager 198); move kind 155 a keeper move.
 TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
     u32 n = 0;
@@ -89,7 +89,7 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
 
     const u8* pp = section(fileOf(*files, "dc40009.bin"), 3, &n);
     ASSERT_EQ(n, 412u);
-    expectBytes(pp + 20, {{0, {38, 81, 29, 65, 27, 46, 89, 49, 6, 6, 6, 6, 6, 6, 6, 6, 6, 0, 0, 0}}}, "PLAYER_PARAM 1");
+    expectBytes(pp + 20, {{0, {38, 81, 29, 40, 27, 21, 89, 49, 6, 6, 6, 6, 6, 6, 6, 6, 6, 0, 0, 0}}}, "PLAYER_PARAM 1");
     section(fileOf(*files, "dc40009.bin"), 7, &n);
     EXPECT_EQ(n, 411u) << "move rows of players 1..411";
 
@@ -351,16 +351,16 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
         {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,", "1,Vihal Zotavas,1,player,0,1,0,2,1000,,",
          "missing field \"shoot\""},
         {"players.csv", "2,Torfio Tahalqu,", "1,Torfio Tahalqu,", "duplicate id id=1"},
-        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,",
-         "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,120,", "field \"keeper\" out of range 1..99: 120"},
+        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,40,27,21,89,",
+         "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,40,27,21,120,", "field \"keeper\" out of range 1..99: 120"},
         {"players.csv", "1,Vihal Zotavas,1,player,0,1,", "1,Vihal Zotavas,1,player,0,100,",
          "field \"number\" out of range 0..99: 100"},
         {"players.csv", "1,Vihal Zotavas,1,player,0,", "1,Vihal Zotavas,1,player,7,",
          "field \"position\": code 7 is not in positions.csv"},
         {"players.csv", "1,Vihal Zotavas,1,player,", "1,Vihal Zotavas,1,goalie,",
          "field \"role\" is not player, coach or manager: \"goalie\""},
-        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,49,38,81,6",
-         "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,65,27,46,89,49,38,81", "17 fields where the header has 18"},
+        {"players.csv", "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,40,27,21,89,49,38,81,6",
+         "1,Vihal Zotavas,1,player,0,1,0,2,1000,29,40,27,21,89,49,38,81", "17 fields where the header has 18"},
         {"members.csv", "1,1,2,-,0", "1,0,2,-,0", "duplicate id team=1,slot=0"},
         {"members.csv", "1,10,11,pk+fkn,1", "1,10,11,pk+xx,1", "field \"roles\": unknown role \"xx\""},
         {"members.csv", "1,1,2,-,0", "1,1,2,-,", "missing field \"key\""},
@@ -438,7 +438,7 @@ TEST_F(MasterBuild, IncompleteSourcesAreRefused) {
         {"teams.csv", "24,", "teams.csv: team 24 is missing"},
         {"members.csv", "1,15,16,", "members.csv: team 1 has no member in slot 15"},
         {"members.csv", "1,10,11,pk+fkn,1", "team 1: not every kicker role"},
-        {"game_param.csv", "13,", "word 13 (goal mouth half width) must be half of word 1814"},
+        {"game_param.csv", "13,", "word 13 (the shots' aim half width) must be from half of word 1814"},
         {"game_param.csv", "2083,", "game_param.csv: word 2083 (number of spirit-shot mashing marks) is missing"},
     };
     for (const Case& c : cases) {
