@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <set>
 #include <string>
@@ -161,12 +162,10 @@ std::vector<Trace> trace(const std::string& out) {
     return t;
 }
 
-// Whole matches are played once computer players take the kick-off and pass or shoot in open play.
+// Computer players take the kick-off and pass or shoot in open play.
 bool plays(const gametest::GameRun& r) {
     return r.out.find("match state 0 ") != std::string::npos && r.out.find("match kick ") != std::string::npos;
 }
-constexpr const char* kNoPlay = kNormalBuild ? "no computer player passes or shoots yet: their decisions are not built"
-                                             : "the normal build plays the whole match";
 
 // Each check's process plays only the runs it reads, each once.
 struct Runs {
@@ -184,18 +183,16 @@ struct Runs {
         hashes[name] = lines(file);
         return got.emplace(name, std::move(r)).first->second;
     }
-    // Until the computer players play, only the first frames are. A whole match takes about 4 s in the
-    // normal build and ten times that under the sanitizer: the normal build plays it.
-    bool whole() {
-        const bool played = plays(run("seed8", "--seed 8 --trace", kPrefix));
-        return kNormalBuild && played;
-    }
+    // A whole match takes about 4 s in the normal build and ten times that under the sanitizer: the
+    // normal build plays it, the sanitizer build its first frames.
+    static bool whole() { return kNormalBuild; }
     int length() { return whole() ? kWhole : kPrefix; }
+    const gametest::GameRun& seed8() { return run("seed8", "--seed 8 --trace", kPrefix); }
     const gametest::GameRun& seed7() { return run("seed7", "--seed 7 --trace", length()); }
     const std::vector<std::string>& h(const std::string& name) { return hashes[name]; }
     const std::vector<std::string>& h7() { return seed7(), h("seed7"); }
     const std::vector<std::string>& h7again() { return run("seed7again", "--seed 7", length()), h("seed7again"); }
-    const std::vector<std::string>& h8() { return whole(), h("seed8"); }
+    const std::vector<std::string>& h8() { return seed8(), h("seed8"); }
     const gametest::GameRun& rendered() { return run("rendered", "--seed 7", kFramesDrawn, true); }
 };
 
@@ -253,11 +250,12 @@ TEST(MatchRun, DrawingChangesNoMatchState) {
 // swapped ... 9 -> 11; nothing but play lasts over 2,000 match frames; the result line agrees with
 // the trace, the hash file and win_lose.
 TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
+    if (!Runs::whole()) GTEST_SKIP() << "the normal build plays the whole match";
     Runs& r = runs();
-    if (!r.whole()) GTEST_SKIP() << kNoPlay;
     const gametest::GameRun& run = r.seed7();
     const std::vector<std::string>& h7 = r.h7();
     ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(plays(run)) << "the computer players take the kick-off and pass or shoot\n" << run.out;
     const std::vector<Trace> t = trace(run.out);
     ASSERT_GE(t.size(), 6u) << run.out;
     EXPECT_EQ(t[0].state, 6);
@@ -302,30 +300,74 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
     EXPECT_GT(cutins, 0);
 }
 
+// A script of random presses for controllers 0 and 1 (Nunchuks): every 15 to 60 frames each takes a
+// stick direction and a set of buttons drawn from `seed`. Random play passes, shoots, clears, charges
+// and slides anywhere, so the ball leaves the pitch over every line.
+std::string randomPresses(unsigned seed) {
+    std::mt19937 rnd(seed);
+    const char* const buttons[] = {"-", "-", "A", "B", "B", "Z", "C", "A+Z"};
+    const char* const axis[] = {"-1", "-0.7", "0", "0.7", "1"};
+    std::string s;
+    for (int f = 250; f < kWhole; f += 15 + int(rnd() % 46))
+        for (int ch = 0; ch < 2; ch++)
+            s += std::to_string(f + ch) + " " + std::to_string(ch) + " " + buttons[rnd() % 8] + " stick " +
+                 axis[rnd() % 5] + " " + axis[rnd() % 5] + "\n";
+    return s;
+}
+
 // Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only), each
-// with its hash file.
+// with its hash file: the computer plays both sides, or, with `users`, controllers 0 and 1 play
+// sides 0 and 1 from random presses (script k for seed 100 + k).
 struct Seeds {
     std::vector<gametest::GameRun> got = std::vector<gametest::GameRun>(8);
     std::vector<fs::path> hash = std::vector<fs::path>(8);
-    Seeds() {
-        const fs::path dir = gametest::freshDir("match_seeds");
+    explicit Seeds(bool users) {
+        const fs::path dir = gametest::freshDir(users ? "match_user_seeds" : "match_seeds");
         std::vector<std::thread> th;
         for (int s = 0; s < 8; s++)
             th.emplace_back([&, s] {
                 const fs::path d = dir / std::to_string(s);
                 fs::create_directories(d);
                 hash[size_t(s)] = d / "state.hash";
+                std::string pads;
+                if (users) {
+                    std::ofstream(d / "presses.txt") << randomPresses(unsigned(s));
+                    pads = " --match-pad 0:side0 --match-pad 1:side1 --input " + (d / "presses.txt").string();
+                }
                 got[size_t(s)] = gametest::runGame(d, "--no-render --trace --frames " + std::to_string(kWhole) +
                                                           " --match 3,4 --seed " + std::to_string(100 + s) +
-                                                          " --state-hash " + hash[size_t(s)].string());
+                                                          " --state-hash " + hash[size_t(s)].string() + pads);
             });
         for (std::thread& t : th) t.join();
     }
 };
 
 Seeds& seeds() {
-    static Seeds s;
+    static Seeds s(false);
     return s;
+}
+
+Seeds& userSeeds() {
+    static Seeds s(true);
+    return s;
+}
+
+// What one match's trace and summary lines count.
+struct Tally {
+    int restarts[8] = {};  // entries of states 1 (throw-in), 2 (corner), 4 (goal kick), 7 (free kick)
+    int goals = 0, slows = 0;
+};
+
+Tally tally(const gametest::GameRun& r) {
+    Tally t;
+    for (const Trace& e : trace(r.out))
+        if (e.state >= 0 && e.state < 8) t.restarts[e.state]++;
+    int a = 0, g0 = 0, g1 = 0, b = 0, v = 0, c = 0;
+    const size_t res = r.out.find("result: "), pr = r.out.find("match voices ");
+    if (res != std::string::npos && std::sscanf(r.out.c_str() + res, "result: %d %d-%d %d", &a, &g0, &g1, &b) == 4)
+        t.goals = g0 + g1;
+    if (pr != std::string::npos) std::sscanf(r.out.c_str() + pr, "match voices %d slows %d cutins %d", &v, &t.slows, &c);
+    return t;
 }
 
 // Over eight seeds both sides pass in every match and every match has shots and ends with its
@@ -333,11 +375,11 @@ Seeds& seeds() {
 // match, so one without a shot happens now and then: each side must shoot in six of the eight.
 TEST(MatchRun, EightSeedsBothSidesPassAndShootAndGoalsAreScored) {
     if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
-    if (!runs().whole()) GTEST_SKIP() << kNoPlay;
     int goals = 0, voices = 0, cutins = 0, shot[2] = {0, 0};
     for (int s = 0; s < 8; s++) {
         const gametest::GameRun& r = seeds().got[size_t(s)];
         ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
+        EXPECT_TRUE(plays(r)) << "seed " << 100 + s;
         int wl, p0 = 0, p1 = 0, s0 = 0, s1 = 0;
         const size_t at = r.out.find("match win_lose ");
         ASSERT_NE(at, std::string::npos) << r.out;
@@ -365,32 +407,41 @@ TEST(MatchRun, EightSeedsBothSidesPassAndShootAndGoalsAreScored) {
     EXPECT_GT(goals, 0);
 }
 
-// Over the same eight matches throw-ins, goal kicks, corners and free kicks all occur, and fine shots
-// or sliding hits play in slow motion.
-TEST(MatchRun, EightSeedsPlayEveryRestartAndSlowMotion) {
+// Computer matches: over the eight matches shots aimed at a corner go wide (goal kicks) while the
+// goals stay between one and four a match on average.
+TEST(MatchRun, EightSeedsShootWideAndScoreInRange) {
     if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
-    if (!runs().whole()) GTEST_SKIP() << kNoPlay;
-    GTEST_SKIP() << "computer matches keep the ball in play: dribbles turn from the lines, passes without a "
-                    "receiver land 5 m inside them, the keepers hold the shots; throw-ins and corners do not "
-                    "occur yet. Nor does a slow motion: computer players shoot from the feet, a first-time "
-                    "shot at a ball met at head height (the fine shot) came in none of 64 seeded "
-                    "matches, a forward pass in the opponents' half is a user's pass, and no action marks a "
-                    "sliding tackle for slow motion";
-    std::set<int> states;
-    int slows = 0;
+    int kicks = 0, goals = 0;
+    std::string per;
     for (int s = 0; s < 8; s++) {
-        const std::string& out = seeds().got[size_t(s)].out;
-        for (const Trace& e : trace(out)) states.insert(e.state);
-        int v = 0, sl = 0, c = 0;
-        const size_t pr = out.find("match voices ");
-        ASSERT_NE(pr, std::string::npos);
-        ASSERT_EQ(std::sscanf(out.c_str() + pr, "match voices %d slows %d cutins %d", &v, &sl, &c), 3);
-        slows += sl;
+        const gametest::GameRun& r = seeds().got[size_t(s)];
+        ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
+        const Tally t = tally(r);
+        kicks += t.restarts[4], goals += t.goals;
+        per += "seed " + std::to_string(100 + s) + ": goal kicks " + std::to_string(t.restarts[4]) + ", goals " +
+               std::to_string(t.goals) + "\n";
     }
-    for (int s : {1, 2, 4, 7}) {
-        EXPECT_TRUE(states.count(s)) << "no state " << s << " in eight matches";
+    EXPECT_GT(kicks, 0) << per;
+    EXPECT_GE(goals, 8) << per;
+    EXPECT_LE(goals, 32) << per;
+}
+
+// Users playing at random on both sides bring every restart: throw-ins, corners, goal kicks and free
+// kicks all occur over the eight matches, and fine shots or sliding hits play in slow motion.
+TEST(MatchRun, ScriptedUsersBringEveryRestartAndSlowMotion) {
+    if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
+    Tally sum;
+    for (int s = 0; s < 8; s++) {
+        const gametest::GameRun& r = userSeeds().got[size_t(s)];
+        ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
+        ASSERT_NE(r.out.find("result: 3 "), std::string::npos) << "seed " << 100 + s << "\n" << r.out;
+        const Tally t = tally(r);
+        for (int k = 0; k < 8; k++) sum.restarts[k] += t.restarts[k];
+        sum.slows += t.slows;
     }
-    EXPECT_GT(slows, 0);
+    const char* what[8] = {"", "throw-ins", "corners", "", "goal kicks", "", "", "free kicks"};
+    for (int k : {1, 2, 4, 7}) EXPECT_GT(sum.restarts[k], 0) << what[k] << " in eight matches";
+    EXPECT_GT(sum.slows, 0) << "slow motions in eight matches";
 }
 
 TEST(MatchRun, EightSeedsChargeArmAndTakeHeroTimes) {
@@ -399,7 +450,6 @@ TEST(MatchRun, EightSeedsChargeArmAndTakeHeroTimes) {
     for (int s = 0; s < 8; s++) {
         const gametest::GameRun& r = seeds().got[size_t(s)];
         ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
-        if (!plays(r)) GTEST_SKIP() << kNoPlay;
         const size_t at = r.out.find("match special "), wl = r.out.find("match win_lose ");
         ASSERT_NE(at, std::string::npos) << r.out;
         ASSERT_NE(wl, std::string::npos) << r.out;
@@ -409,20 +459,9 @@ TEST(MatchRun, EightSeedsChargeArmAndTakeHeroTimes) {
         ASSERT_EQ(std::sscanf(r.out.c_str() + wl, "match win_lose %d passes %d-%d shots %d-%d", &w, &p0, &p1, &v[8], &v[9]), 5);
         for (int k = 0; k < 10; k++) n[k] += v[k];
     }
-    int any = 0;
-    for (int k = 0; k < 8; k++) any += n[k];
-    if (any == 0)
-        GTEST_SKIP() << "the computer's special-move decisions are not built yet: computer teams never charge, arm or "
-                        "take a hero time";
+    // Each side charges a shot to level 3, arms an offense and a defense move and takes a hero time.
     const char* what[4] = {"a shot charged to level 3", "an offense special time", "a defense special time", "a hero time"};
-    for (int k = 4; k < 8; k++) EXPECT_GT(n[k], 0) << what[k / 2] << ", side " << k % 2;
-    // A charge to level 3 and an armed offense move need a holder dribbling toward goal in range.
-    bool missing = false;
-    for (int k = 0; k < 4; k++) missing = missing || n[k] == 0;
-    if (missing && n[8] + n[9] < 16)
-        GTEST_SKIP() << "the computer players seldom carry the ball into shooting range yet (" << n[8] << "-" << n[9]
-                     << " shots in eight matches): too few chances to charge a shot to level 3 or arm an offense move";
-    for (int k = 0; k < 4; k++) EXPECT_GT(n[k], 0) << what[k / 2] << ", side " << k % 2;
+    for (int k = 0; k < 8; k++) EXPECT_GT(n[k], 0) << what[k / 2] << ", side " << k % 2;
 }
 
 // Both sample teams start a fusion player: over the eight matches the computer gathers fusion power
@@ -433,7 +472,7 @@ TEST(MatchRun, EightSeedsGatherFusionPower) {
     for (int s = 0; s < 8; s++) {
         const gametest::GameRun& r = seeds().got[size_t(s)];
         ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
-        if (!plays(r)) GTEST_SKIP() << kNoPlay;
+        EXPECT_TRUE(plays(r)) << "seed " << 100 + s;
         const size_t at = r.out.find("match special ");
         ASSERT_NE(at, std::string::npos) << r.out;
         const size_t f = r.out.find(" fusion ", at);
@@ -458,7 +497,7 @@ TEST(MatchRun, EightSeedsPlayEveryKindOfMoveThroughItsScene) {
     for (int s = 0; s < 8; s++) {
         const gametest::GameRun& r = seeds().got[size_t(s)];
         ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
-        if (!plays(r)) GTEST_SKIP() << kNoPlay;
+        EXPECT_TRUE(plays(r)) << "seed " << 100 + s;
         ASSERT_NE(r.out.find("result: 3 "), std::string::npos) << "seed " << 100 + s;
         const size_t at = r.out.find("match scenes ");
         ASSERT_NE(at, std::string::npos) << r.out;
