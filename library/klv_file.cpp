@@ -1,4 +1,5 @@
 #include "library/klv_file.h"
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/dvd/dvd.h"
 #include "platform/endian.h"
 #include "platform/host/options.h"
+#include "platform/host/output.h"
 
 char** klv_ftyp_fname;
 int klv_ftyp_max;
@@ -54,11 +56,23 @@ void rec_capture(int ftyp, int ofs, int size, const u8* data) {
     g_rec.records.insert(g_rec.records.end(), data, data + size);
 }
 
+// A recorded file written whole, or the run ends saying which and why (a recording asked for).
+void rec_write(const std::string& path, const std::vector<u8>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int err = errno;
+    if (f != nullptr && std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) hostOutputFailed("--record-load-cache " + rec_dir() + ": " + path + " cannot be written (" + std::strerror(err) + ")");
+}
+
 void rec_save() {
     for (int k = 0; k < klv_ftyp_max; k++)
         put_le32(g_rec.table.data() + 12 * klvsys.mcb_entries - 4 - 4 * k, klvsys.mcb_stamps[k]);
-    klvSysFileSave(rec_path(klvsys.mcb_idx_path).c_str(), g_rec.table.data(), int(g_rec.table.size()));
-    klvSysFileSave(rec_path(klvsys.mcb_blk_path).c_str(), g_rec.blocks.data(), int(g_rec.blocks.size()));
+    rec_write(rec_path(klvsys.mcb_idx_path), g_rec.table);
+    rec_write(rec_path(klvsys.mcb_blk_path), g_rec.blocks);
 }
 
 // A fresh recording: every block id the loaders open points at one block holding only the end

@@ -29,9 +29,9 @@ TEST(BonusPopup, QuestionTextStaysInsideItsBox) {
         SCOPED_TRACE(titles.size() == 2 ? "both" : titles[0]);
         const fs::path dir = gametest::freshDir("bonus_popup");
         for (const char* t : titles) fs::create_directories(dir / "nand" / "title" / "00010000" / t);
-        // A yes to the fresh-install question at frame 500; the bonus question follows.
-        std::ofstream(dir / "yes.txt") << "500 0 A\n510 0 -\n";
-        const gametest::GameRun run = gametest::runGame(dir, "--input yes.txt --frames 700 --shot 650:q.png");
+        // A yes to the fresh-install question at frame 400; the bonus question follows.
+        std::ofstream(dir / "yes.txt") << "400 0 A\n410 0 -\n";
+        const gametest::GameRun run = gametest::runGame(dir, "--input yes.txt --frames 530 --shot 520:q.png");
         ASSERT_EQ(run.status, 0) << run.out;
         texfmt::Image img;
         std::string why;

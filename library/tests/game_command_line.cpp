@@ -90,7 +90,12 @@ TEST(GameCommandLine, OutputThatCannotBeWrittenFailsTheRun) {
         {"--frames 30 --shot 10:/dev/full", "game: --shot 10:/dev/full: cannot be written (No space left on device)"},
         {"--match 3,4 --seed 7 --no-render --state-hash /dev/full",
          "game: --state-hash /dev/full: cannot be written (No space left on device)"},
+        {"--frames 75 --record-load-cache rec", "game: --record-load-cache rec: rec/mcb0.bln cannot be written (No space left"},
     };
+    // A recording whose files open but take no bytes.
+    fs::create_directories(dir / "rec");
+    fs::create_symlink("/dev/full", dir / "rec" / "mcb0.bln");
+    fs::create_symlink("/dev/full", dir / "rec" / "mcb1.bln");
     for (const Case& c : cases) {
         const gametest::GameRun run = gametest::runGame(dir, c.args);
         EXPECT_EQ(run.status, 74) << c.args << "\n" << run.out;

@@ -303,8 +303,9 @@ void printHelp() {
                 "  %d  return to the Wii Menu\n"
                 "  %d  go to the data manager\n"
                 "  %d  fatal error\n"
-                "  %d  an output asked for (--shot, --shots-every, --state-hash, --audio-out) could not be\n"
-                "      written or taken (one found unwritable before the first frame is a bad command line)\n",
+                "  %d  an output asked for (--shot, --shots-every, --state-hash, --audio-out,\n"
+                "      --record-load-cache) could not be written or taken (one found unwritable before the\n"
+                "      first frame is a bad command line)\n",
                 OS_EXIT_POWER_OFF, OS_EXIT_BAD_COMMAND_LINE, OS_EXIT_RESTART, OS_EXIT_MENU,
                 OS_EXIT_DATA_MANAGER, OS_EXIT_FATAL, OS_EXIT_OUTPUT);
 }

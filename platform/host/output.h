@@ -1,6 +1,7 @@
-// The outputs a command line asks for (screenshots, --state-hash, --audio-out): one that cannot be
-// written is a failed run. Found before the first frame it is a bad command line (exit 2); found
-// while the run writes or closes it, the run ends with OS_EXIT_OUTPUT (74).
+// The outputs a command line asks for (screenshots, --state-hash, --audio-out, the load-cache
+// recording): one that cannot be written is a failed run. Found before the first frame it is a bad
+// command line (exit 2); found while the run writes or closes it, the run ends with
+// OS_EXIT_OUTPUT (74).
 #pragma once
 #include <string>
 
