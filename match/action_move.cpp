@@ -185,8 +185,10 @@ bool chk_correct(_PWORK* p) {
         p->team_no == mi().main_pl[p->team & 1])
         return false;
     if (p->user == 8) {
+        _PWORK* row[11];
+        get_team_pw(u8(p->team & 1), row);
         for (int i = 0; i < 11; i++) {
-            _PWORK* m = get_pw(u8(p->team & 1), u8(i));
+            _PWORK* m = row[i];
             if (m == nullptr || m == p || m->field_pos == 0) continue;
             if (mi().kick_owner & (1u << gidx(m))) return false;
         }

@@ -115,9 +115,11 @@ bool is_free(const _PWORK* c, const float* g) {
 // order of equal distances is the same everywhere.
 int kick_candidates(u8 team, const float* g, ROLE_DIST* out) {
     const u32 keeper = get_exclude(team, 1, 1, 0);
+    _PWORK* row[11];
+    get_team_pw(team, row);
     int n = 0;
     for (int i = 0; i < 11; i++) {
-        _PWORK* c = get_pw(team, u8(i));
+        _PWORK* c = row[i];
         if (c == nullptr || (keeper & (1u << i))) continue;
         ROLE_DIST x{u8(i), len2(c->pos, g), c};
         int j = n++;
@@ -366,9 +368,11 @@ void calc_ai_catch_move(_PWORK*, float* speed, float*) { *speed = 0.0f; }
 
 u8 chk_exist(u8 team, const float* pos, float r2, u32 exclude) {
     u8 n = 0;
+    _PWORK* row[11];
+    get_team_pw(team, row);
     for (int i = 0; i < 11; i++) {
         if (exclude & (1u << i)) continue;
-        const _PWORK* p = get_pw(team, u8(i));
+        const _PWORK* p = row[i];
         if (p != nullptr && len2(p->pos, pos) <= r2) n++;
     }
     return n;
@@ -376,9 +380,11 @@ u8 chk_exist(u8 team, const float* pos, float r2, u32 exclude) {
 
 u8 chk_exist(u8 team, const float* pos, float len, float ang, float width, u32 exclude) {
     u8 n = 0;
+    _PWORK* row[11];
+    get_team_pw(team, row);
     for (int i = 0; i < 11; i++) {
         if (exclude & (1u << i)) continue;
-        const _PWORK* p = get_pw(team, u8(i));
+        const _PWORK* p = row[i];
         if (p != nullptr && in_box(p->pos, pos, len, ang, width)) n++;
     }
     return n;
@@ -387,9 +393,11 @@ u8 chk_exist(u8 team, const float* pos, float len, float ang, float width, u32 e
 u8 get_exist(u8 team, const float* pos, const float* near, float len, float ang, float width, u32 exclude) {
     u8 best = 100;
     f32 bd = 0.0f;
+    _PWORK* row[11];
+    get_team_pw(team, row);
     for (int i = 0; i < 11; i++) {
         if (exclude & (1u << i)) continue;
-        const _PWORK* p = get_pw(team, u8(i));
+        const _PWORK* p = row[i];
         if (p == nullptr || !in_box(p->pos, pos, len, ang, width)) continue;
         const f32 d = len2(p->pos, near);
         if (best == 100 || d < bd) {

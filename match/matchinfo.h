@@ -237,6 +237,8 @@ void MI_clearPendingButton();
 
 // ---- Controlled players (matchinfo_user.cpp) ----
 _PWORK* get_pw(u8 team, u8 team_no);
+// get_pw(team, n) for n 0..10 in one walk of the players (null where none).
+void get_team_pw(u8 team, _PWORK* out[11]);
 _PWORK* get_user_pw(u8 user);
 _PWORK* get_gk_pw(u8 team);
 u32 get_exclude(u8 team, u32 keeper, u32, u32);

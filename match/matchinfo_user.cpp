@@ -82,6 +82,14 @@ _PWORK* get_pw(u8 team, u8 team_no) {
     return nullptr;
 }
 
+void get_team_pw(u8 team, _PWORK* out[11]) {
+    for (int n = 0; n < 11; n++) out[n] = nullptr;
+    for (int i = 0; i < MI_PLAYERS; i++) {
+        _PWORK* p = get_pw(u8(i));
+        if (p->team == team && p->team_no < 11 && out[p->team_no] == nullptr) out[p->team_no] = p;
+    }
+}
+
 _PWORK* get_user_pw(u8 user) {
     for (int i = 0; i < MI_PLAYERS; i++) {
         _PWORK* p = get_pw(u8(i));

@@ -309,6 +309,81 @@ void frame(Placed& p) {
     klvAnmExec_PostUpdate(&p.a);
 }
 
+// A blend of many children gives, bit for bit, the weighted walk over every child in index order,
+// however many count at once and in whatever order weights come and go.
+TEST(Anim, BlendOfManyChildrenSumsTheWeightedOnesInIndexOrder) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(g3dtest::kWalker);
+    ResMdl mdl = f.GetResMdl(0);
+    constexpr int kKids = 12;
+    AnmObjChrBlend* b = AnmObjChrBlend::Construct(klvGetAllocator(0), nullptr, mdl, kKids);
+    ASSERT_NE(b, nullptr);
+    for (int i = 0; i < kKids; i++) {
+        AnmObjChrRes* c = AnmObjChrRes::Construct(klvGetAllocator(0), nullptr, f.GetResAnmChr(i % 3), mdl, false);
+        ASSERT_NE(c, nullptr);
+        b->Attach(i, c);
+        c->SetFrame(0.83f * f32(i));
+    }
+    auto expect_walk = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (u32 node = 0; node < mdl.GetResNodeNumEntries(); node++) {
+            ChrAnmResult rest;
+            rest.s = Vec{1, 1, 1}, rest.q = Quaternion{0, 0, 0, 1}, rest.t = Vec{0.25f, 0.5f, 0.75f};
+            f32 wsum = 0.0f;
+            Vec t{0, 0, 0}, s{0, 0, 0};
+            Quaternion q{0, 0, 0, 0};
+            for (int i = 0; i < kKids; i++) {
+                const f32 w = b->GetWeight(i);
+                if (!b->GetChild(i) || w <= 0.0f) continue;
+                ChrAnmResult c = rest;
+                if (!b->GetChild(i)->GetResult(&c, node)) continue;
+                if (wsum > 0.0f && PSQUATDotProduct(&q, &c.q) < 0.0f) c.q = Quaternion{-c.q.x, -c.q.y, -c.q.z, -c.q.w};
+                t.x += c.t.x * w, t.y += c.t.y * w, t.z += c.t.z * w;
+                s.x += c.s.x * w, s.y += c.s.y * w, s.z += c.s.z * w;
+                q.x += c.q.x * w, q.y += c.q.y * w, q.z += c.q.z * w, q.w += c.q.w * w;
+                wsum += w;
+            }
+            ChrAnmResult got = rest;
+            const bool any = b->GetResult(&got, node);
+            ASSERT_EQ(any, wsum > 0.0f) << "node " << node;
+            if (!any) continue;
+            ChrAnmResult want = rest;
+            want.t = Vec{t.x / wsum, t.y / wsum, t.z / wsum};
+            want.s = Vec{s.x / wsum, s.y / wsum, s.z / wsum};
+            if (PSQUATDotProduct(&q, &q) > 0.0f) PSQUATNormalize(&q, &want.q);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0) << "node " << node << " t.z " << got.t.z << " / " << want.t.z;
+        }
+    };
+    expect_walk("nothing weighted");
+    const f32 w[kKids] = {0.3f, 0.0f, 0.7f, 1.1f, 0.05f, 0.9f, 0.45f, 0.6f, 0.15f, 0.35f, 0.8f, 0.2f};
+    const int order[kKids] = {7, 2, 11, 0, 5, 9, 3, 10, 1, 4, 8, 6};
+    int set = 0;
+    for (int k : order) {
+        b->SetWeight(k, w[k]);
+        set++;
+        expect_walk(("weights set: " + std::to_string(set)).c_str());
+    }
+    AnmObjChrRes* off = b->Detach(5);
+    expect_walk("one child detached while all count");
+    for (int k : {11, 3, 0, 9}) b->SetWeight(k, 0.0f);
+    expect_walk("back to eight counting");
+    b->SetWeight(9, -1.0f);
+    b->SetWeight(4, 0.0f);
+    expect_walk("seven");
+    b->Attach(5, off);
+    expect_walk("attached again with its weight");
+    for (int k = 0; k < kKids; k++) b->SetWeight(k, k == 6 ? 1.0f : 0.0f);
+    expect_walk("one child");
+    b->SetWeight(6, 1.0f);
+    b->SetWeight(1, 0.5f);
+    expect_walk("the same weight twice, then a lower index");
+    for (int i = 0; i < kKids; i++)
+        if (AnmObjChrRes* c = b->Detach(i)) c->Destroy();
+    expect_walk("all detached");
+    b->Destroy();
+    f.Release();
+}
+
 TEST(Anim, EdgeCases) {
     Placed p;
     makeWalker(p, true);

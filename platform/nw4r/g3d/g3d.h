@@ -526,7 +526,7 @@ private:
     s16* map_;  // 256 model materials
 };
 
-class AnmObjChrRes : public AnmObj {
+class AnmObjChrRes final : public AnmObj {
 public:
     // Partial binding: one node, or a node and every node below it.
     enum BindOption { BIND_ONE = 0, BIND_PARTIAL = 1 };
@@ -559,6 +559,7 @@ private:
     f32 frame_ = 0.0f, rate_ = 1.0f;
     s16* map_;  // model node -> animated node index, -1 not animated
     u32 mapSize_;
+    f32 numFrame_;  // the resource's, kept here: every child of a set moves each frame
 };
 
 class AnmObjChrBlend : public AnmObj {
@@ -585,10 +586,18 @@ public:
 private:
     AnmObjChrBlend(MEMAllocator* a, int n, AnmObjChrRes** kids, f32* weights);
     void check(int idx) const;
+    // A child counts while it is attached with a weight above 0; a set holds ~150 children and
+    // plays 1 to 3, so the counting ones are kept in index order (the order of the sums) as long
+    // as they fit, and the whole set is walked only past that.
+    static constexpr int kListed = 8;
+    bool counts(int idx) const { return kids_[idx] != nullptr && !(weights_[idx] <= 0.0f); }
+    void recount(int idx, bool counted);
     int num_;
     AnmObjChrRes** kids_;
     f32* weights_;
     f32 rate_ = 1.0f;
+    s16 listed_[kListed] = {};
+    s16 counting_ = 0;
 };
 
 // The node-transform callback of a model: called for every node after its animation result.

@@ -14,7 +14,7 @@ GXRenderModeObj s_rmode;
 bool s_rmodeSet = false;
 ScnRoot* s_drawing = nullptr;
 
-u32 align32(u32 n) { return (n + 31u) & ~31u; }
+constexpr u32 align32(u32 n) { return (n + 31u) & ~31u; }
 
 void* blockAlloc(MEMAllocator* a, u32* size, u32 bytes) {
     if (size) *size = align32(bytes);
@@ -137,7 +137,7 @@ void ScnProc::G3dProc(u32 task, u32, void*) {
 
 // ---- animation objects ---------------------------------------------------------------------------
 AnmObjChrRes::AnmObjChrRes(MEMAllocator* a, ResAnmChr anm, s16* map, u32 mapSize)
-    : AnmObj(a), anm_(anm), policy_(GetAnmPlayPolicy(anm.GetAnmPolicy())), map_(map), mapSize_(mapSize) {
+    : AnmObj(a), anm_(anm), policy_(GetAnmPlayPolicy(anm.GetAnmPolicy())), map_(map), mapSize_(mapSize), numFrame_(anm.GetNumFrame()) {
     for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
 }
 AnmObjChrRes* AnmObjChrRes::Construct(MEMAllocator* a, u32* size, ResAnmChr anm, ResMdl mdl, bool) {
@@ -152,7 +152,8 @@ AnmObjChrRes* AnmObjChrRes::Construct(MEMAllocator* a, u32* size, ResAnmChr anm,
     return o;
 }
 void AnmObjChrRes::SetFrame(f32 f) { frame_ = f; }
-void AnmObjChrRes::UpdateFrame() { frame_ = policy_(0.0f, anm_.GetNumFrame(), frame_ + rate_); }
+static_assert(align32(sizeof(AnmObjChrRes)) == 64);
+void AnmObjChrRes::UpdateFrame() { frame_ = policy_(0.0f, numFrame_, frame_ + rate_); }
 bool AnmObjChrRes::Bind(ResMdl mdl) {
     for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
     bound_ = nullptr;
@@ -214,16 +215,44 @@ AnmObjChrBlend* AnmObjChrBlend::Construct(MEMAllocator* a, u32* size, ResMdl, in
 void AnmObjChrBlend::check(int idx) const {
     if (idx < 0 || idx >= num_) OSPanic("g3d", 0, "AnmObjChrBlend: index %d outside 0..%d\n", idx, num_ - 1);
 }
+// The list fits the block's header as it was: the heap's layout does not move.
+static_assert(align32(sizeof(AnmObjChrBlend)) == 64);
+void AnmObjChrBlend::recount(int idx, bool counted) {
+    const bool now = counts(idx);
+    if (now == counted) return;
+    if (now) {
+        if (++counting_ > kListed) return;
+        int at = counting_ - 1;
+        for (; at > 0 && listed_[at - 1] > idx; at--) listed_[at] = listed_[at - 1];
+        listed_[at] = (s16)idx;
+        return;
+    }
+    if (counting_-- > kListed) {
+        if (counting_ == kListed) {
+            int k = 0;
+            for (int i = 0; i < num_; i++)
+                if (counts(i)) listed_[k++] = (s16)i;
+        }
+        return;
+    }
+    int at = 0;
+    while (listed_[at] != idx) at++;
+    for (; at < counting_; at++) listed_[at] = listed_[at + 1];
+}
 bool AnmObjChrBlend::Attach(int idx, AnmObjChrRes* c) {
     check(idx);
+    const bool counted = counts(idx);
     kids_[idx] = c;
+    recount(idx, counted);
     if (c) c->SetUpdateRate(rate_);
     return true;
 }
 AnmObjChrRes* AnmObjChrBlend::Detach(int idx) {
     check(idx);
     AnmObjChrRes* c = kids_[idx];
+    const bool counted = counts(idx);
     kids_[idx] = nullptr;
+    recount(idx, counted);
     return c;
 }
 AnmObjChrRes* AnmObjChrBlend::GetChild(int idx) const {
@@ -232,7 +261,9 @@ AnmObjChrRes* AnmObjChrBlend::GetChild(int idx) const {
 }
 void AnmObjChrBlend::SetWeight(int idx, f32 w) {
     check(idx);
+    const bool counted = counts(idx);
     weights_[idx] = w;
+    recount(idx, counted);
 }
 f32 AnmObjChrBlend::GetWeight(int idx) const {
     check(idx);
@@ -268,7 +299,10 @@ bool AnmObjChrBlend::GetResult(ChrAnmResult* r, u32 nodeId) {
     f32 wsum = 0.0f;
     Vec t{0, 0, 0}, s{0, 0, 0};
     Quaternion q{0, 0, 0, 0};
-    for (int i = 0; i < num_; i++) {
+    const bool listed = counting_ <= kListed;
+    const int n = listed ? counting_ : num_;
+    for (int k = 0; k < n; k++) {
+        const int i = listed ? listed_[k] : k;
         const f32 w = weights_[i];
         if (!kids_[i] || w <= 0.0f) continue;
         ChrAnmResult c = rest;
