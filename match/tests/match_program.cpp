@@ -426,6 +426,24 @@ TEST(MatchRun, EightSeedsShootWideAndScoreInRange) {
     EXPECT_LE(goals, 32) << per;
 }
 
+// Computer matches go out of play over the touch lines (throw-ins) and over the defenders' goal line
+// (corners) as well. A known gap: in hundreds of seeded computer matches, whatever the sample data's
+// aim, keeper, lane, pass and tackle words, the ball stays within about 32 of a 34 touch line and no
+// defender sends it over his own goal line (his clearances, passes and a keeper's punches go up the
+// pitch, tackles push it away from the ball holder, and no ball bounces off a player).
+TEST(MatchRun, EightSeedsGoOverTheTouchLinesAndTheDefendersGoalLine) {
+    if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
+    int throwins = 0, corners = 0;
+    for (int s = 0; s < 8; s++) {
+        const gametest::GameRun& r = seeds().got[size_t(s)];
+        ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
+        const Tally t = tally(r);
+        throwins += t.restarts[1], corners += t.restarts[2];
+    }
+    EXPECT_GT(throwins, 0) << "throw-ins in eight computer matches";
+    EXPECT_GT(corners, 0) << "corners in eight computer matches";
+}
+
 // Users playing at random on both sides bring every restart: throw-ins, corners, goal kicks and free
 // kicks all occur over the eight matches, and fine shots or sliding hits play in slow motion.
 TEST(MatchRun, ScriptedUsersBringEveryRestartAndSlowMotion) {
