@@ -1,6 +1,10 @@
 // Matrix and vector library in plain single precision, evaluated in a fixed order.
 #include "platform/mtx/mtx.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 
@@ -13,7 +17,11 @@ void PSMTXCopy(const Mtx src, Mtx dst) {
     if (src != dst) std::memcpy(dst, src, sizeof(Mtx));
 }
 
+// Four columns at once, each summed in the order (a0 b0 + a1 b1) + a2 b2, then + a3 for the
+// translation: the same roundings as one column at a time. -0 added to the other columns leaves
+// every value (and the sign of a zero) as it is.
 void PSMTXConcat(const Mtx a, const Mtx b, Mtx ab) {
+#if !defined(__SSE2__)
     Mtx t;
     for (int r = 0; r < 3; r++) {
         for (int c = 0; c < 4; c++) {
@@ -23,6 +31,16 @@ void PSMTXConcat(const Mtx a, const Mtx b, Mtx ab) {
         }
     }
     std::memcpy(ab, t, sizeof(Mtx));
+#else
+    const __m128 b0 = _mm_loadu_ps(b[0]), b1 = _mm_loadu_ps(b[1]), b2 = _mm_loadu_ps(b[2]);
+    __m128 t[3];
+    for (int r = 0; r < 3; r++) {
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[r][0]), b0), _mm_mul_ps(_mm_set1_ps(a[r][1]), b1)),
+                                    _mm_mul_ps(_mm_set1_ps(a[r][2]), b2));
+        t[r] = _mm_add_ps(v, _mm_setr_ps(-0.0f, -0.0f, -0.0f, a[r][3]));
+    }
+    for (int r = 0; r < 3; r++) _mm_storeu_ps(ab[r], t[r]);
+#endif
 }
 
 u32 PSMTXInverse(const Mtx src, Mtx inv) {

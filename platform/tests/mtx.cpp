@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/mtx/mtx.h"
 
@@ -91,6 +92,49 @@ TEST(Mtx, ConcatAndInverse) {
     expectMtx(prod, id);
     Mtx zero = {};
     EXPECT_EQ(PSMTXInverse(zero, inv), 0u);
+}
+
+// Each element rounds as a0 b0 + a1 b1, + a2 b2, then + a3: the same bits on every host path,
+// zeros keeping their sign, for products in place on either side.
+TEST(Mtx, ConcatRoundsEachElementInOneFixedOrder) {
+    u32 seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        const u32 k = seed >> 24;
+        if (k < 8) return k % 2 ? -0.0f : 0.0f;
+        if (k < 12) return k % 2 ? 1e30f : -1e-30f;
+        return f32(s32(seed >> 8) % 200000) / 997.0f * (k % 3 ? 1.0f : -0.001f);
+    };
+    auto bits = [](f32 v) {
+        u32 u;
+        std::memcpy(&u, &v, 4);
+        return u;
+    };
+    for (int n = 0; n < 2000; n++) {
+        Mtx a, b, want;
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 4; c++) a[r][c] = next(), b[r][c] = next();
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 4; c++) {
+                volatile f32 v = a[r][0] * b[0][c];
+                v = v + a[r][1] * b[1][c];
+                v = v + a[r][2] * b[2][c];
+                if (c == 3) v = v + a[r][3];
+                want[r][c] = v;
+            }
+        Mtx got, left, right;
+        PSMTXConcat(a, b, got);
+        std::memcpy(left, a, sizeof(Mtx));
+        PSMTXConcat(left, b, left);
+        std::memcpy(right, b, sizeof(Mtx));
+        PSMTXConcat(a, right, right);
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 4; c++) {
+                ASSERT_EQ(bits(got[r][c]), bits(want[r][c])) << "case " << n << " at " << r << "," << c;
+                ASSERT_EQ(bits(left[r][c]), bits(want[r][c])) << "in place on the left, case " << n;
+                ASSERT_EQ(bits(right[r][c]), bits(want[r][c])) << "in place on the right, case " << n;
+            }
+    }
 }
 
 TEST(Mtx, LookAtPutsTheTargetOnTheNegativeZAxis) {
