@@ -371,11 +371,12 @@ Tally tally(const gametest::GameRun& r) {
 }
 
 // Over eight seeds both sides pass in every match and every match has shots and ends with its
-// result; goals are scored, players call out and event cut-ins come. A side has two or three shots a
-// match, so one without a shot happens now and then: each side must shoot in six of the eight.
-TEST(MatchRun, EightSeedsBothSidesPassAndShootAndGoalsAreScored) {
+// result; players call out and event cut-ins come. A side has two or three shots a match, so one
+// without a shot happens now and then: each side must shoot in six of the eight. Shots aimed at a
+// corner go wide (goal kicks) while the goals stay between one and four a match on average.
+TEST(MatchRun, EightSeedsBothSidesPassAndShootWideAndScore) {
     if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
-    int goals = 0, voices = 0, cutins = 0, shot[2] = {0, 0};
+    int goals = 0, voices = 0, cutins = 0, shot[2] = {0, 0}, kicks = 0;
     for (int s = 0; s < 8; s++) {
         const gametest::GameRun& r = seeds().got[size_t(s)];
         ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
@@ -399,31 +400,15 @@ TEST(MatchRun, EightSeedsBothSidesPassAndShootAndGoalsAreScored) {
         ASSERT_NE(pr, std::string::npos);
         ASSERT_EQ(std::sscanf(r.out.c_str() + pr, "match voices %d slows %d cutins %d", &v, &sl, &c), 3);
         voices += v, cutins += c;
+        kicks += tally(r).restarts[4];
     }
     EXPECT_GE(shot[0], 6);
     EXPECT_GE(shot[1], 6);
     EXPECT_GT(voices, 0);
     EXPECT_GT(cutins, 0);
-    EXPECT_GT(goals, 0);
-}
-
-// Computer matches: over the eight matches shots aimed at a corner go wide (goal kicks) while the
-// goals stay between one and four a match on average.
-TEST(MatchRun, EightSeedsShootWideAndScoreInRange) {
-    if (!kNormalBuild) GTEST_SKIP() << "eight whole matches are for the normal build";
-    int kicks = 0, goals = 0;
-    std::string per;
-    for (int s = 0; s < 8; s++) {
-        const gametest::GameRun& r = seeds().got[size_t(s)];
-        ASSERT_EQ(r.status, 0) << "seed " << 100 + s << "\n" << r.out;
-        const Tally t = tally(r);
-        kicks += t.restarts[4], goals += t.goals;
-        per += "seed " + std::to_string(100 + s) + ": goal kicks " + std::to_string(t.restarts[4]) + ", goals " +
-               std::to_string(t.goals) + "\n";
-    }
-    EXPECT_GT(kicks, 0) << per;
-    EXPECT_GE(goals, 8) << per;
-    EXPECT_LE(goals, 32) << per;
+    EXPECT_GT(kicks, 0) << "goal kicks";
+    EXPECT_GE(goals, 8);
+    EXPECT_LE(goals, 32);
 }
 
 // Computer matches go out of play over the touch lines (throw-ins) and over the defenders' goal line
