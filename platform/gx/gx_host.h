@@ -33,6 +33,11 @@ void GXHostSetChainPath(bool on);
 // way (tests compare the two).
 void GXHostSetSpecialRows(bool on);
 
+// Programmes fed only by nearest texels of intensity textures (the outline's id comparisons) draw
+// by their texels' bytes, sixteen pixels at a time where the bytes do not change; off, they take
+// the general path. The pixels are the same either way (tests compare the two).
+void GXHostSetByteRows(bool on);
+
 // Nothing drawn: every command is accepted, vertices are neither transformed nor rasterised and the
 // EFB and texture copies write nothing (--no-render; GXInit takes it from the command line).
 void GXHostSetNoRender(bool on);

@@ -1900,6 +1900,99 @@ thread_local SpecialRowBuf t_rows;
 
 inline u32 memoSlot(u32 v) { return (v ^ v >> 8 ^ v >> 16 ^ v >> 24) & 255; }
 
+// A programme fed only by nearest texels of intensity textures (every channel one byte), with no
+// raster colour, fog, depth test or depth write: a pixel's colour is a function of its texels'
+// bytes alone (the outline's id comparisons). Its rows gather each texture's bytes, pass over
+// sixteen pixels at once where every byte is one value whose colour the alpha test drops, and run
+// the TEV once per new combination of bytes.
+bool g_byteRowsOn = true;
+
+struct ByteRows {
+    int n;                      // distinct samples, at most 4
+    const StageSetup* ss[4];
+    s64 du[4], dv[4];
+    s8 sample[16];              // the sample a stage reads, -1 none
+    u64 seen[4];                // the colours of rows of one byte found so far
+    u32 one[256];
+};
+
+// A pixel's colour from its samples' bytes (sample s in bits 8s..8s+7), as the general path finds it.
+inline u32 byteColour(const Batch& B, const ByteRows& br, u32 key) {
+    u32 tex[16] = {};
+    for (int i = 0; i < B.g.numStages; i++)
+        if (br.sample[i] >= 0) tex[i] = ((key >> (8 * br.sample[i])) & 255) * 0x01010101u;
+    const __m128i rv[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    return runTevVec(B, rv, tex);
+}
+
+// The bytes of n nearest texels from (u, v) on, stepping (du, dv) (16.16 texels): the texels
+// sample() finds; a row of one texel a pixel is read sixteen at a time inside the texture.
+void gatherBytes(const StageSetup& ss, s64 u, s64 v, s64 du, s64 dv, s64 n, u8* out) {
+    const Decoded* t = ss.tex;
+    s64 k = 0;
+    if (du == 65536 && dv == 0) {
+        const s64 Y = v >> 16, X = u >> 16;
+        const s32 y = wrapCoord((s32)(Y < -(1 << 30) ? -(1 << 30) : (Y > (1 << 30) ? (1 << 30) : Y)), t->height, ss.wrapT);
+        const u32* row = t->texels.data() + (size_t)y * t->width;
+        // pixels before the texture's first column, then those inside it
+        for (; k < n && X + k < 0; k++) out[k] = (u8)sample(ss, u + k * du, v, false);
+        const s64 end = std::min<s64>(n, (s64)t->width - X);
+        for (; k + 16 <= end; k += 16) {
+            const __m128i* p = (const __m128i*)(row + X + k);
+            const __m128i a = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p), 24), _mm_srli_epi32(_mm_loadu_si128(p + 1), 24));
+            const __m128i b = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(p + 2), 24), _mm_srli_epi32(_mm_loadu_si128(p + 3), 24));
+            _mm_storeu_si128((__m128i*)(out + k), _mm_packus_epi16(a, b));
+        }
+        for (; k < end; k++) out[k] = (u8)row[X + k];
+    }
+    for (; k < n; k++) out[k] = (u8)sample(ss, u + k * du, v + k * dv, false);
+}
+
+// One row of such a batch, n pixels from EFB index idx; u, v: each sample's coordinates at the
+// row's first pixel.
+void byteRow(const Batch& B, ByteRows& br, s64 n, u32 idx, const s64* u, const s64* v) {
+    alignas(16) u8 buf[4][EFB_W + 16];
+    const s64 padded = (n + 15) & ~15;
+    for (int s = 0; s < br.n; s++) {
+        gatherBytes(*br.ss[s], u[s], v[s], br.du[s], br.dv[s], n, buf[s]);
+        std::memset(buf[s] + n, buf[s][n - 1], (size_t)(padded - n));  // lanes past the end repeat the last
+    }
+    const bool blend = B.pe.alphaBlend;
+    auto put = [&](u32 i, u32 c) {
+        if (blend) writeAlphaBlend(B, i, c, 0, true);
+        else writePlain(B, i, c, 0, true);
+    };
+    u32 lastKey = 0, lastC = 0;
+    bool have = false;
+    for (s64 o = 0; o < n; o += 16) {
+        const s64 m = std::min<s64>(16, n - o);
+        const u8 b0 = buf[0][o];
+        const __m128i vb = _mm_set1_epi8((char)b0);
+        __m128i eq = _mm_cmpeq_epi8(_mm_load_si128((const __m128i*)(buf[0] + o)), vb);
+        for (int s = 1; s < br.n; s++) eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_load_si128((const __m128i*)(buf[s] + o)), vb));
+        if (_mm_movemask_epi8(eq) == 0xFFFF) {
+            if (!(br.seen[b0 >> 6] >> (b0 & 63) & 1)) {
+                br.one[b0] = byteColour(B, br, b0 * 0x01010101u);
+                br.seen[b0 >> 6] |= 1ull << (b0 & 63);
+            }
+            const u32 c = br.one[b0];
+            if (!B.pe.alphaAlways && !alphaPass(B.g, c >> 24)) continue;
+            for (s64 k = 0; k < m; k++) put(idx + (u32)(o + k), c);
+            continue;
+        }
+        for (s64 k = 0; k < m; k++) {
+            u32 key = 0;
+            for (int s = 0; s < br.n; s++) key |= (u32)buf[s][o + k] << (8 * s);
+            if (!have || key != lastKey) {
+                lastC = byteColour(B, br, key);
+                lastKey = key;
+                have = true;
+            }
+            put(idx + (u32)(o + k), lastC);
+        }
+    }
+}
+
 void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     const Regs& g = B.g;
     const OutVtx* v[3] = {&v0, &v1in, &v2in};
@@ -2126,6 +2219,31 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     }
 
 
+    // a programme fed by intensity texels alone, drawn by its bytes
+    ByteRows br;
+    bool byteRows = g_byteRowsOn && B.vecOk && !chainTri && nch == 0 && !B.draw.special && !fog && !anyProj &&
+                    nAffine > 0 && (B.pe.plain || B.pe.alphaBlend) && (!g.zCompare || g.zFunc == GX_ALWAYS) &&
+                    !B.pe.zWrite;
+    if (byteRows) {
+        br.n = 0;
+        std::memset(br.sample, -1, sizeof br.sample);
+        std::memset(br.seen, 0, sizeof br.seen);
+        for (int j = 0; j < nAffine && byteRows; j++) {
+            const int i = affine[j];
+            if (sameAs[j] >= 0) {
+                br.sample[i] = br.sample[affine[sameAs[j]]];
+                continue;
+            }
+            byteRows = br.n < 4 && !linear[i] && greyFormat(B.draw.st[i].tex->format);
+            if (!byteRows) break;
+            br.sample[i] = (s8)br.n;
+            br.ss[br.n] = &B.draw.st[i];
+            br.du[br.n] = dufx[i];
+            br.dv[br.n] = dvfx[i];
+            br.n++;
+        }
+    }
+
     // special batches (depth texture, indirect stages) without colour channels: texels per pixel
     // as the general path finds them, the TEV two pixels at a time
     const bool rowsSpecial = g_specialRowsOn && B.draw.special && B.vecOk && !pairs && nch == 0;
@@ -2237,6 +2355,18 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         if (xs > xe || !band.owns(y)) continue;
         const double fy = y + 0.5, fx = xs + 0.5;
         s64 z = zFlat ? zRow : roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
+        if (byteRows) {
+            s64 bu[4], bv[4];
+            for (int j = 0; j < nAffine; j++) {
+                const int i = affine[j];
+                if (sameAs[j] >= 0) continue;
+                const int t = ts[i].coord;
+                bu[br.sample[i]] = toFx((pt[t][0].a * fx + pt[t][0].b * fy + pt[t][0].c) * ts[i].sw);
+                bv[br.sample[i]] = toFx((pt[t][1].a * fx + pt[t][1].b * fy + pt[t][1].c) * ts[i].sh);
+            }
+            byteRow(B, br, xe - xs + 1, (u32)y * EFB_W + (u32)xs, bu, bv);
+            continue;
+        }
         if (span && !chainTri) {
             // only what the span routine reads
             __m128i cv[2] = {chRow[0], chRow[1]};
@@ -2927,6 +3057,7 @@ void rasterRows(void (*job)(int w, int n)) {
 
 void rasterSetChainPath(bool on) { g_chainOn = on; }
 void rasterSetSpecialRows(bool on) { g_specialRowsOn = on; }
+void rasterSetByteRows(bool on) { g_byteRowsOn = on; }
 
 void rasterSetThreads(int n) {
     n = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);

@@ -172,6 +172,7 @@ void rasterBegin();  // resolve the draw state once per primitive batch
 void rasterSetThreads(int n);
 void rasterSetChainPath(bool on);
 void rasterSetSpecialRows(bool on);
+void rasterSetByteRows(bool on);
 int rasterThreads();
 void rasterFlush();  // hand what is queued to the workers without waiting
 void rasterSync();   // wait until everything queued is in the EFB; before the EFB is read or changed

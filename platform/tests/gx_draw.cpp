@@ -1000,4 +1000,120 @@ TEST(GxDraw, SpecialBatchesDrawnRowByRowMatchTheGeneralPath) {
     }
 }
 
+// Programmes fed only by intensity texels, of the outline's shape: an id texture read at the pixel
+// and at two neighbours, compared with a threshold and with each other, picking one of two colours
+// and an alpha the alpha test keeps or drops. Drawn by their texels' bytes and through the general
+// path, the pictures must agree bit for bit.
+struct ByteCase {
+    const char* name;
+    u16 w, h;
+    GXTexFmt fmt;
+    GXTexWrapMode wrap;
+    f32 x0, y0, x1, y1;  // the quad on screen
+    f32 s1, t1;          // texture coordinates at the far corner
+    f32 turn;
+    f32 offset;          // the neighbours' distance in texels
+    GXBlendMode blend;
+    GXCompare alpha;     // the alpha test against 0
+    bool zOn;
+    int cls;             // 0 every edge, 1 first-colour edges, 2 second-colour edges
+};
+
+std::vector<u32> drawByteRows(const ByteCase& c, bool bytes) {
+    GXHostSetByteRows(bytes);
+    setup2D();
+    fillEfb(0x10203040);
+    setTexturedState();
+    // runs of ids, some long enough to fill whole tiles, some a texel or two
+    static std::vector<u8> ids;
+    ids.assign(size_t((c.w + 7) & ~7) * ((c.h + 7) & ~7), 0);
+    const u8 pick[8] = {0, 0, 3, 40, 129, 130, 200, 255};
+    u32 seed = 777;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (size_t i = 0; i < ids.size();) {
+        const size_t run = next() % 4 == 0 ? 1 + next() % 3 : 16 + next() % 200;
+        const u8 v = pick[next() % 8];
+        for (size_t k = 0; k < run && i < ids.size(); k++) ids[i++] = v;
+    }
+    GXTexObj tex;
+    GXInitTexObj(&tex, ids.data(), c.w, c.h, c.fmt, c.wrap, c.wrap, GX_FALSE);
+    GXInitTexObjLOD(&tex, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&tex, GX_TEXMAP0);
+    GXInvalidateTexAll();
+    Mtx m;
+    PSMTXTrans(m, c.offset / f32(c.w), 0.0f, 0.0f);
+    GXLoadTexMtxImm(m, GX_TEXMTX0, GX_MTX2x4);
+    PSMTXTrans(m, 0.0f, c.offset / f32(c.h), 0.0f);
+    GXLoadTexMtxImm(m, GX_TEXMTX1, GX_MTX2x4);
+    GXSetNumTexGens(3);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0);
+    GXSetTexCoordGen(GX_TEXCOORD2, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX1);
+    GXSetTevColor(GX_TEVREG0, GXColor{200, 30, 60, 129});
+    GXSetTevColor(GX_TEVREG1, GXColor{20, 90, 250, 0});
+    GXSetTevKColor(GX_KCOLOR0, GXColor{0, 0, 0, 170});
+    struct Stage {
+        GXTexCoordID coord;
+        GXTevAlphaArg a, b, c, d;
+        GXTevOp op;
+        GXTevRegID out;
+    };
+    std::vector<Stage> st = {
+        {GX_TEXCOORD0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA, GX_TEV_ADD, GX_TEVREG1},
+        {GX_TEXCOORD0, GX_CA_TEXA, GX_CA_A0, GX_CA_KONST, GX_CA_ZERO, GX_TEV_COMP_A8_GT, GX_TEVREG2},
+        {GX_TEXCOORD1, GX_CA_TEXA, GX_CA_A0, GX_CA_KONST, GX_CA_A2, GX_TEV_COMP_A8_GT, GX_TEVREG2},
+        {GX_TEXCOORD2, GX_CA_TEXA, GX_CA_A0, GX_CA_KONST, GX_CA_A2, GX_TEV_COMP_A8_GT, GX_TEVREG2},
+        {GX_TEXCOORD2, GX_CA_TEXA, GX_CA_A1, GX_CA_KONST, GX_CA_ZERO, GX_TEV_COMP_A8_EQ, GX_TEVPREV},
+        {GX_TEXCOORD1, GX_CA_TEXA, GX_CA_A1, GX_CA_APREV, GX_CA_ZERO, GX_TEV_COMP_A8_EQ, GX_TEVPREV},
+        {GX_TEXCOORD_NULL, GX_CA_KONST, GX_CA_ZERO, GX_CA_APREV, GX_CA_ZERO, GX_TEV_ADD, GX_TEVPREV},
+    };
+    if (c.cls == 1) st.push_back({GX_TEXCOORD_NULL, GX_CA_APREV, GX_CA_ZERO, GX_CA_A2, GX_CA_ZERO, GX_TEV_ADD, GX_TEVPREV});
+    if (c.cls == 2) st.push_back({GX_TEXCOORD_NULL, GX_CA_ZERO, GX_CA_APREV, GX_CA_A2, GX_CA_ZERO, GX_TEV_ADD, GX_TEVPREV});
+    for (size_t i = 0; i < st.size(); i++) {
+        const GXTevStageID s = GXTevStageID(i);
+        GXSetTevOrder(s, st[i].coord, st[i].coord == GX_TEXCOORD_NULL ? GX_TEXMAP_NULL : GX_TEXMAP0, GX_COLOR_NULL);
+        GXSetTevKAlphaSel(s, i == 6 ? GX_TEV_KASEL_K0_A : GX_TEV_KASEL_1);
+        GXSetTevAlphaIn(s, st[i].a, st[i].b, st[i].c, st[i].d);
+        GXSetTevAlphaOp(s, st[i].op, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, st[i].out);
+        if (i == 6) GXSetTevColorIn(s, GX_CC_C0, GX_CC_C1, GX_CC_A2, GX_CC_ZERO);
+        else GXSetTevColorIn(s, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+        GXSetTevColorOp(s, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    }
+    GXSetNumTevStages(u8(st.size()));
+    GXSetAlphaUpdate(GX_FALSE);
+    GXSetZMode(c.zOn ? GX_TRUE : GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetBlendMode(c.blend, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetAlphaCompare(c.alpha, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    const std::vector<u32> efb = drawTurnedQuad(c.x0, c.y0, c.x1, c.y1, c.s1, c.t1, c.turn);
+    GXHostSetByteRows(true);
+    return efb;
+}
+
+TEST(GxDraw, IdComparisonsDrawnByTheirBytesMatchTheGeneralPath) {
+    const ByteCase cases[] = {
+        {"texel per pixel, full screen, one over", 640, 456, GX_TF_I8, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, 1, GX_BM_BLEND, GX_GREATER, true, 0},
+        {"texel per pixel, three over, first colour", 640, 456, GX_TF_I8, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, 3, GX_BM_BLEND, GX_GREATER, true, 1},
+        {"texel per pixel, a fraction over, second colour", 640, 456, GX_TF_I8, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, 1.5f, GX_BM_BLEND, GX_GREATER, false, 2},
+        {"off the left edge, clamped, written plain", 640, 456, GX_TF_I8, GX_CLAMP, -37.5f, 3, 602.5f, 459, 1, 1, 0, 2, GX_BM_NONE, GX_GREATER, true, 0},
+        {"nothing dropped", 640, 456, GX_TF_I8, GX_CLAMP, 0, 0, 640, 456, 1, 1, 0, 1, GX_BM_BLEND, GX_ALWAYS, false, 0},
+        {"magnified, repeated, four-bit", 96, 64, GX_TF_I4, GX_REPEAT, 5, 7, 630, 450, 2.5f, 3.25f, 0, 1, GX_BM_BLEND, GX_GREATER, true, 0},
+        {"minified, mirrored", 640, 456, GX_TF_I8, GX_MIRROR, 20, 10, 400, 300, 1.3f, 1.1f, 0, 2, GX_BM_BLEND, GX_GREATER, false, 1},
+        {"turned", 640, 456, GX_TF_I8, GX_CLAMP, 80, 60, 560, 400, 1, 1, 0.3f, 1, GX_BM_BLEND, GX_GREATER, true, 0},
+    };
+    for (const ByteCase& c : cases) {
+        const std::vector<u32> general = drawByteRows(c, false), fast = drawByteRows(c, true);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < fast.size(); i++)
+            if (fast[i] != general[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << c.name << ": first at x=" << first % 640 << " y=" << first / 640;
+        // edges were drawn and the clear colour kept elsewhere
+        size_t kept = 0;
+        for (u32 v : fast) kept += v == 0x10203040u;
+        EXPECT_GT(fast.size() - kept, 2000u) << c.name;
+        if (c.alpha != GX_ALWAYS) {
+            EXPECT_GT(kept, 20000u) << c.name;
+        }
+    }
+}
+
 }  // namespace
