@@ -165,7 +165,7 @@ struct MATCH_INFO {
     MP_UNION_WORK union_work[MI_PLAYERS];
     u32 ball_eff;              // effect that follows the ball; 0 none
     s16 pl_waza[MI_PLAYERS][8];
-    UtilityKit::stKubifuriWork head_turn[MI_PLAYERS];  // the players look at the ball
+    UtilityKit::stKubifuriWork head_turn[MI_PLAYERS];  // heads toward the ball, once no-look is cleared
     f32 tech_wait[MI_PLAYERS];
     u8 hero_speed[MI_PLAYERS];
     u8 off_after[MI_PLAYERS];  // after an offense special move

@@ -160,7 +160,7 @@ void reset_head_turn(int i, _PWORK* p) {
     for (int k = 0; k < 4; k++) h.rate[k] = rates[k];
     p->proc = UtilityKit::stKubifuriWork::callBack;
     p->proc_arg = reinterpret_cast<uintptr_t>(&h);
-    h.flag |= 0x1;
+    h.flag |= 0x1;  // installed not looking: the head keeps its rest pose until a turn to the ball
 }
 
 void place_for_restart() {

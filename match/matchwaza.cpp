@@ -78,7 +78,8 @@ bool within(const _PWORK* p, const f32* at, long move) {
 
 u16 bit_of(const _PWORK* p) { return u16(1u << (p->team_no % 16)); }
 
-// The player faces the ball, starts the move's opening animation, and his head stops following it.
+// The player faces the ball, starts the move's opening animation, and his head may now turn to
+// follow it (the no-look bit of his head-turn record is cleared, the turn starts from rest).
 void turn_to_ball(_PWORK* p, int anim) {
     pw_set_dir(p, p->ball_dir);
     pw_ini_anm(p, anim, 0);

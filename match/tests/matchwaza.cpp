@@ -158,7 +158,8 @@ TEST_F(Trigger, AUserKeeperFacingASpecialShotStopsEveryOtherCheck) {
     waza_start_check();
     EXPECT_EQ(match_mgr.state, MM_STATE_GKWAZA);
     EXPECT_EQ(match_mgr.stop_waza, 3) << "the lowest user of the defending team";
-    EXPECT_EQ(match_info.head_turn[GK].weight, -1.0f) << "the keeper's head stops following the ball";
+    EXPECT_EQ(match_info.head_turn[GK].weight, -1.0f) << "the keeper's head turn starts from rest";
+    EXPECT_EQ(match_info.head_turn[GK].flag & 0x1u, 0u) << "the keeper's head may now look at the ball";
 }
 
 TEST_F(Trigger, TheKeeperWindowClosesAfterItsFramesWithTheMoveOrWithPlay) {

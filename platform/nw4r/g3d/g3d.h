@@ -687,6 +687,7 @@ protected:
     Mtx* nodeWorld_;
     MatState* mats_;
     void calcMaterial();
+    void calcNodeWorld();
     AnmObj* anmChr_ = nullptr;
     AnmObjVisRes* anmVis_ = nullptr;
     AnmObjMatClrRes* anmClr_ = nullptr;

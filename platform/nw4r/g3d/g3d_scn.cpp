@@ -558,6 +558,9 @@ void ScnMdlSimple::G3dProc(u32 task, u32, void*) {
     case G3DPROC_CALC_MAT:
         calcMaterial();
         break;
+    case G3DPROC_CALC_WORLD:  // the nodes again from the world matrix as it stands
+        calcNodeWorld();
+        break;
     case G3DPROC_DRAW_OPA:
         if (optionSet(OPTID_DISABLE_DRAW_OPA)) break;
         callDrawOpaCallback();
@@ -575,6 +578,10 @@ void ScnMdlSimple::G3dProc(u32 task, u32, void*) {
 
 void ScnMdlSimple::CalcWorldMtx(const Mtx parent, u32* param) {
     ScnObj::CalcWorldMtx(parent, param);
+    calcNodeWorld();
+}
+
+void ScnMdlSimple::calcNodeWorld() {
     const ResMdlData& d = *mdl_.p;
     for (const ResNodeData& n : d.nodes) {
         ChrAnmResult r;
