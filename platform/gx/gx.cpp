@@ -710,6 +710,7 @@ void GXHostSetThreads(int n) { rasterSetThreads(n); }
 void GXHostSetChainPath(bool on) { rasterSetChainPath(on); }
 void GXHostSetSpecialRows(bool on) { rasterSetSpecialRows(on); }
 void GXHostSetByteRows(bool on) { rasterSetByteRows(on); }
+void GXHostSetPairPath(bool on) { rasterSetPairPath(on); }
 void GXHostSetNoRender(bool on) { g_noRender = on; }
 bool GXHostNoRender() { return g_noRender; }
 void GXSetMisc(u32, u32) {}

@@ -38,6 +38,11 @@ void GXHostSetSpecialRows(bool on);
 // the general path. The pixels are the same either way (tests compare the two).
 void GXHostSetByteRows(bool on);
 
+// Batches without fog or projective coordinates whose pixel engine writes plainly or blends draw two
+// pixels at a time (most lit and textured models); off, every pixel takes the general path and the
+// general write. The pixels are the same either way (tests compare the two).
+void GXHostSetPairPath(bool on);
+
 // Nothing drawn: every command is accepted, vertices are neither transformed nor rasterised and the
 // EFB and texture copies write nothing (--no-render; GXInit takes it from the command line).
 void GXHostSetNoRender(bool on);

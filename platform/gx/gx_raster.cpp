@@ -303,6 +303,9 @@ struct PixelProg {
     bool blendUniform;             // another blend whose factors are the same for every channel
     bool dstAlpha;                 // the pixel format keeps a destination alpha
     u32 mask;
+    // what a write takes from the computed colour, and the bits it sets whatever the colour (a
+    // constant destination alpha, such as the models' alpha ids)
+    u32 omask, cbits;
     bool zWrite;
 };
 
@@ -925,14 +928,17 @@ void buildPixelProg(Batch& B) {
     B.pe.fog = g.fogType != GX_FOG_NONE;
     B.pe.mask = (g.colorUpdate ? 0x00FFFFFFu : 0u) | (g.alphaUpdate ? 0xFF000000u : 0u);
     B.pe.zWrite = g.zCompare && g.zUpdate;
-    // a constant destination alpha only matters where alpha is written
+    // a constant destination alpha only matters where alpha is written; it replaces whatever alpha
+    // the blend gives
     const bool constAlpha = g.dstAlphaOn && g.alphaUpdate;
-    B.pe.alphaBlend = !B.pe.fog && !constAlpha && g.blendMode == GX_BM_BLEND && g.blendSrc == GX_BL_SRCALPHA &&
+    B.pe.omask = constAlpha ? B.pe.mask & 0x00FFFFFFu : B.pe.mask;
+    B.pe.cbits = constAlpha ? (u32)g.dstAlpha << 24 : 0u;
+    B.pe.alphaBlend = !B.pe.fog && g.blendMode == GX_BM_BLEND && g.blendSrc == GX_BL_SRCALPHA &&
                       g.blendDst == GX_BL_INVSRCALPHA;
-    B.pe.blendUniform = !B.pe.fog && !constAlpha && !B.pe.alphaBlend && g.blendMode == GX_BM_BLEND &&
+    B.pe.blendUniform = !B.pe.fog && !B.pe.alphaBlend && g.blendMode == GX_BM_BLEND &&
                         uniformFactor(g.blendSrc) && uniformFactor(g.blendDst);
     B.pe.dstAlpha = g.pixelFmt == GX_PF_RGBA6_Z24 || g.pixelFmt == GX_PF_RGB8_Z24;
-    B.pe.plain = !B.pe.fog && !constAlpha &&
+    B.pe.plain = !B.pe.fog &&
                  (g.blendMode == GX_BM_NONE || (g.blendMode == GX_BM_LOGIC && g.logicOp == GX_LO_COPY));
 }
 
@@ -964,7 +970,7 @@ inline void writePlain(const Batch& B, u32 idx, u32 c, u32 z, bool zDone) {
     const Regs& g = B.g;
     if (!B.pe.alphaAlways && !alphaPass(g, c >> 24)) return;
     if (!zDone && g.zCompare && !compare(g.zFunc, z, gxwk.efbZ[idx])) return;
-    gxwk.efbColor[idx] = (gxwk.efbColor[idx] & ~B.pe.mask) | (c & B.pe.mask);
+    gxwk.efbColor[idx] = (gxwk.efbColor[idx] & ~B.pe.mask) | (c & B.pe.omask) | B.pe.cbits;
     if (B.pe.zWrite) gxwk.efbZ[idx] = z;
 }
 
@@ -979,7 +985,7 @@ inline void writeAlphaBlend(const Batch& B, u32 idx, u32 c, u32 z, bool zDone) {
     const u32 rb = (((c & 0x00FF00FFu) * sf + (d & 0x00FF00FFu) * df + 0x00800080u) >> 8) & 0x00FF00FFu;
     const u32 ga = ((((c >> 8) & 0x00FF00FFu) * sf + ((d >> 8) & 0x00FF00FFu) * df + 0x00800080u) >> 8) & 0x00FF00FFu;
     const u32 o = rb | (ga << 8);
-    gxwk.efbColor[idx] = (d & ~B.pe.mask) | (o & B.pe.mask);
+    gxwk.efbColor[idx] = (d & ~B.pe.mask) | (o & B.pe.omask) | B.pe.cbits;
     if (B.pe.zWrite) gxwk.efbZ[idx] = z;
 }
 
@@ -1063,7 +1069,7 @@ void spanPairs(const Batch& B, const PairSpan& ps, int texStage, s64 xs, s64 xe,
     const u8 zFunc = g.zFunc;
     const bool lateZ = !EZ && g.zCompare;
     const bool alphaAlways = B.pe.alphaAlways, zWrite = B.pe.zWrite;
-    const u32 m = B.pe.mask;
+    const u32 m = B.pe.mask, om = B.pe.omask, cb = B.pe.cbits;
     u32* const efbC = gxwk.efbColor;
     u32* const efbZ = gxwk.efbZ;
     const bool needZ = EZ || lateZ || zWrite;
@@ -1118,11 +1124,11 @@ void spanPairs(const Batch& B, const PairSpan& ps, int texStage, s64 xs, s64 xe,
             }
             const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
             if (q0) {
-                efbC[idx] = (d0 & ~m) | ((u32)o & m);
+                efbC[idx] = (d0 & ~m) | ((u32)o & om) | cb;
                 if (zWrite) efbZ[idx] = z0;
             }
             if (q1) {
-                efbC[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & m);
+                efbC[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & om) | cb;
                 if (zWrite) efbZ[idx + 1] = z1;
             }
         }
@@ -1906,6 +1912,7 @@ inline u32 memoSlot(u32 v) { return (v ^ v >> 8 ^ v >> 16 ^ v >> 24) & 255; }
 // sixteen pixels at once where every byte is one value whose colour the alpha test drops, and run
 // the TEV once per new combination of bytes.
 bool g_byteRowsOn = true;
+bool g_pairsOn = true;
 
 struct ByteRows {
     int n;                      // distinct samples, at most 4
@@ -2131,7 +2138,8 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         }
     }
     // the common case runs two pixels at a time
-    const bool pairs = B.vecOk && !fog && !anyProj && (B.pe.plain || B.pe.alphaBlend || B.pe.blendUniform);
+    const bool shortcuts = g_pairsOn;
+    const bool pairs = shortcuts && B.vecOk && !fog && !anyProj && (B.pe.plain || B.pe.alphaBlend || B.pe.blendUniform);
     auto toFx = [](double v) -> s64 {
         v = v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v);
         const s64 t = (s64)v;  // exact floor: truncation, one lower for negative fractions
@@ -2687,9 +2695,9 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                             c = blendUniformPair(B, c, d);
                         }
                         const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
-                        const u32 m = B.pe.mask;
-                        if (q0) gxwk.efbColor[idx] = (d0 & ~m) | ((u32)o & m);
-                        if (q1) gxwk.efbColor[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & m);
+                        const u32 m = B.pe.mask, om = B.pe.omask, cb = B.pe.cbits;
+                        if (q0) gxwk.efbColor[idx] = (d0 & ~m) | ((u32)o & om) | cb;
+                        if (q1) gxwk.efbColor[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & om) | cb;
                         if (B.pe.zWrite) {
                             if (q0) gxwk.efbZ[idx] = z0;
                             if (q1) gxwk.efbZ[idx + 1] = z1;
@@ -2746,11 +2754,11 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                         rv[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128()), _mm_set1_epi16(255));
                     }
                     const u32 c = runTevVec(B, rv, tex);
-                    if (B.pe.plain) {
+                    if (B.pe.plain && shortcuts) {
                         writePlain(B, idx, c, zi, earlyZ);
                         goto stepped;
                     }
-                    if (B.pe.alphaBlend) {
+                    if (B.pe.alphaBlend && shortcuts) {
                         writeAlphaBlend(B, idx, c, zi, earlyZ);
                         goto stepped;
                     }
@@ -3058,6 +3066,7 @@ void rasterRows(void (*job)(int w, int n)) {
 void rasterSetChainPath(bool on) { g_chainOn = on; }
 void rasterSetSpecialRows(bool on) { g_specialRowsOn = on; }
 void rasterSetByteRows(bool on) { g_byteRowsOn = on; }
+void rasterSetPairPath(bool on) { g_pairsOn = on; }
 
 void rasterSetThreads(int n) {
     n = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);

@@ -173,6 +173,7 @@ void rasterSetThreads(int n);
 void rasterSetChainPath(bool on);
 void rasterSetSpecialRows(bool on);
 void rasterSetByteRows(bool on);
+void rasterSetPairPath(bool on);
 int rasterThreads();
 void rasterFlush();  // hand what is queued to the workers without waiting
 void rasterSync();   // wait until everything queued is in the EFB; before the EFB is read or changed

@@ -1116,4 +1116,99 @@ TEST(GxDraw, IdComparisonsDrawnByTheirBytesMatchTheGeneralPath) {
     }
 }
 
+// Lit models writing their alpha id as a constant destination alpha, plain, blended or added,
+// textured or not: drawn two pixels at a time and through the general path and its general write,
+// colours, alphas and depths must agree bit for bit.
+struct LitCase {
+    const char* name;
+    bool dstAlpha, alphaUpdate, textured;
+    GXBlendMode blend;
+    GXBlendFactor src, dst;
+    GXCompare alpha;  // the alpha test against 100
+};
+
+std::vector<u32> drawLit(const LitCase& c, bool pairs) {
+    GXHostSetPairPath(pairs);
+    setup2D();
+    fillEfb(0x10203040);
+    setScreen(100);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadNrmMtxImm(id, GX_PNMTX0);
+    setLitTriangleState();
+    static std::vector<u8> texels(64 * 64 * 4);
+    u32 seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (u8& b : texels) b = (u8)next();
+    if (c.textured) {
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXTexObj tex;
+        GXInitTexObj(&tex, texels.data(), 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+        GXInitTexObjLOD(&tex, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&tex, GX_TEXMAP0);
+        GXInvalidateTexAll();
+        GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
+    }
+    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetDstAlpha(c.dstAlpha ? GX_TRUE : GX_FALSE, 0x87);
+    GXSetAlphaUpdate(c.alphaUpdate ? GX_TRUE : GX_FALSE);
+    GXSetBlendMode(c.blend, c.src, c.dst, GX_LO_COPY);
+    GXSetAlphaCompare(c.alpha, 100, GX_AOP_AND, GX_ALWAYS, 0);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 400);
+    for (int t = 0; t < 400; t++) {
+        const f32 x = f32(next() % 600), y = f32(next() % 420), z = -1.0f - f32(next() % 5000) / 100.0f;
+        const f32 p[3][2] = {{x, y}, {x + 10 + f32(next() % 60), y + f32(next() % 9)}, {x + f32(next() % 7), y + 10 + f32(next() % 50)}};
+        for (int k = 0; k < 3; k++) {
+            GXPosition3f32(p[k][0], p[k][1], z - f32(k));
+            Vec n = {f32(next() % 100) / 100.0f - 0.5f, f32(next() % 100) / 100.0f - 0.5f, 1.0f};
+            PSVECNormalize(&n, &n);
+            GXNormal3f32(n.x, n.y, n.z);
+            GXColor1u32(next());
+            if (c.textured) GXTexCoord2f32(p[k][0] / 37.0f, p[k][1] / 29.0f);
+        }
+    }
+    GXEnd();
+    GXDrawDone();
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            efb.push_back(GXHostGetEfbColor(x, y));
+            efb.push_back(GXHostGetEfbZ(x, y));
+        }
+    GXSetDstAlpha(GX_FALSE, 0);
+    GXHostSetPairPath(true);
+    return efb;
+}
+
+TEST(GxDraw, LitModelsWritingAlphaIdsDrawnInPairsMatchTheGeneralPath) {
+    const LitCase cases[] = {
+        {"alpha id, written plain", true, true, false, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS},
+        {"alpha id, blended by source alpha", true, true, false, GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS},
+        {"alpha id, added, alpha tested", true, true, false, GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_GREATER},
+        {"alpha id, blended, textured", true, true, true, GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS},
+        {"alpha id, plain, textured, alpha tested", true, true, true, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LEQUAL},
+        {"alpha id without alpha writes", true, false, false, GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS},
+        {"no alpha id, blended", false, true, false, GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS},
+    };
+    for (const LitCase& c : cases) {
+        const std::vector<u32> general = drawLit(c, false), fast = drawLit(c, true);
+        size_t differ = 0, first = 0, ids = 0, drawn = 0;
+        for (size_t i = 0; i < fast.size(); i++)
+            if (fast[i] != general[i] && differ++ == 0) first = i / 2;
+        for (size_t i = 0; i < fast.size(); i += 2) {
+            drawn += fast[i] != 0x10203040u;
+            ids += (fast[i] & 0xFF) == 0x87;
+        }
+        EXPECT_EQ(differ, 0u) << c.name << ": first at x=" << first % 640 << " y=" << first / 640;
+        EXPECT_GT(drawn, 20000u) << c.name;
+        if (c.dstAlpha && c.alphaUpdate) {
+            EXPECT_GT(ids, 20000u) << c.name;
+        }
+    }
+}
+
 }  // namespace
