@@ -16,13 +16,6 @@ f32 Math_Clamp(f32 v, f32 lo, f32 hi) {
 
 // Reciprocal-root estimate refined by one Newton step. The host has no 12-bit estimate
 // instruction in portable code, so the estimate is the exact reciprocal root (better precision).
-f32 Math_Sqrt1(f32 x) {
-    if (x == 0.0f) return 0.0f; // the estimate would be infinite and the product not a number
-    f32 e = 1.0f / std::sqrt(x);
-    f32 r = e * 0.5f * (3.0f - x * e * e);
-    return x * r;
-}
-
 static f32 Math_BitLength(f32 s) {
     s32 bits;
     std::memcpy(&bits, &s, sizeof bits);

@@ -1,6 +1,8 @@
 // Scalar maths of the collision library: tolerant compares, fast roots, angle wrapping and the
 // polynomial sine/cosine pair that the vector and matrix code uses in place of the C library.
 #pragma once
+#include <cmath>
+
 #include "platform/types.h"
 
 namespace colli {
@@ -15,7 +17,13 @@ constexpr f32 MATH_NEAR_ZERO = 1e-11f;
 bool Math_Same(f32 a, f32 b, f32 eps);
 bool Math_Same(f32 a, f32 b);
 f32 Math_Clamp(f32 v, f32 lo, f32 hi);
-f32 Math_Sqrt1(f32 x);
+// Square root by one refined estimate of its reciprocal (inline: the collision loops call it most).
+inline f32 Math_Sqrt1(f32 x) {
+    if (x == 0.0f) return 0.0f;  // the estimate would be infinite and the product not a number
+    f32 e = 1.0f / std::sqrt(x);
+    f32 r = e * 0.5f * (3.0f - x * e * e);
+    return x * r;
+}
 f32 Math_Length(f32 x, f32 y);
 f32 Math_Length(f32 x, f32 y, f32 z);
 f32 Math_Interpolate(f32 a, f32 b, f32 t);

@@ -9,15 +9,9 @@ namespace colli {
 void Vec2D_Set(_Vec2D* v, f32 x, f32 y) { v->x = x; v->y = y; }
 void Vec2D_SetZero(_Vec2D* v) { v->x = 0.0f; v->y = 0.0f; }
 void Vec2D_Add(_Vec2D* a, const _Vec2D* b) { a->x += b->x; a->y += b->y; }
-void Vec2D_Sub(_Vec2D* out, const _Vec2D* a, const _Vec2D* b) {
-    out->x = a->x - b->x;
-    out->y = a->y - b->y;
-}
-f32 Vec2D_Dot(const _Vec2D* a, const _Vec2D* b) { return a->x * b->x + a->y * b->y; }
 void Vec2D_Scalar(_Vec2D* v, f32 s) { v->x *= s; v->y *= s; }
 void Vec2D_Scale(_Vec2D* v, f32 s) { Vec2D_Scalar(v, s); }
 void Vec2D_Neg(_Vec2D* v) { v->x = -v->x; v->y = -v->y; }
-f32 Vec2D_SquareLength(const _Vec2D* v) { return v->x * v->x + v->y * v->y; }
 f32 Vec2D_Magnitude(const _Vec2D* v) { return Math_Sqrt1(Vec2D_SquareLength(v)); }
 f32 Vec2D_Length(const _Vec2D* v) { return Vec2D_Magnitude(v); }
 void Vec2D_Normal(_Vec2D* v) { Vec2D_Scalar(v, 1.0f / Math_Sqrt1(Vec2D_SquareLength(v))); }

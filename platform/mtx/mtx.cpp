@@ -268,27 +268,12 @@ void PSMTX44MultVec(const Mtx44 m, const Vec* s, Vec* d) {
     d->z = (m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3]) / w;
 }
 
-void PSVECAdd(const Vec* a, const Vec* b, Vec* ab) {
-    ab->x = a->x + b->x; ab->y = a->y + b->y; ab->z = a->z + b->z;
-}
-void PSVECSubtract(const Vec* a, const Vec* b, Vec* d) {
-    d->x = a->x - b->x; d->y = a->y - b->y; d->z = a->z - b->z;
-}
-void PSVECScale(const Vec* s, Vec* d, f32 k) {
-    d->x = s->x * k; d->y = s->y * k; d->z = s->z * k;
-}
-f32 PSVECSquareMag(const Vec* v) { return v->x * v->x + v->y * v->y + v->z * v->z; }
 f32 PSVECMag(const Vec* v) { return std::sqrt(PSVECSquareMag(v)); }
 
 // A zero vector yields 0 * inf = NaN in every component, which callers test for.
 void PSVECNormalize(const Vec* s, Vec* d) {
     const f32 inv = 1.0f / std::sqrt(PSVECSquareMag(s));
     d->x = s->x * inv; d->y = s->y * inv; d->z = s->z * inv;
-}
-f32 PSVECDotProduct(const Vec* a, const Vec* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
-void PSVECCrossProduct(const Vec* a, const Vec* b, Vec* d) {
-    const Vec r = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
-    *d = r;
 }
 f32 PSVECSquareDistance(const Vec* a, const Vec* b) {
     Vec d;

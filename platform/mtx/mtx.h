@@ -62,14 +62,24 @@ void PSMTX44Concat(const Mtx44 a, const Mtx44 b, Mtx44 ab);
 void PSMTX44MultVec(const Mtx44 m, const Vec* src, Vec* dst);  // with the perspective divide
 
 // vectors
-void PSVECAdd(const Vec* a, const Vec* b, Vec* ab);
-void PSVECSubtract(const Vec* a, const Vec* b, Vec* a_b);
-void PSVECScale(const Vec* src, Vec* dst, f32 scale);
+// The smallest ones are inline: the game calls them in its innermost loops.
+inline void PSVECAdd(const Vec* a, const Vec* b, Vec* ab) {
+    ab->x = a->x + b->x; ab->y = a->y + b->y; ab->z = a->z + b->z;
+}
+inline void PSVECSubtract(const Vec* a, const Vec* b, Vec* a_b) {
+    a_b->x = a->x - b->x; a_b->y = a->y - b->y; a_b->z = a->z - b->z;
+}
+inline void PSVECScale(const Vec* src, Vec* dst, f32 scale) {
+    dst->x = src->x * scale; dst->y = src->y * scale; dst->z = src->z * scale;
+}
 void PSVECNormalize(const Vec* src, Vec* unit);  // a zero vector gives NaN components
-f32 PSVECSquareMag(const Vec* v);
+inline f32 PSVECSquareMag(const Vec* v) { return v->x * v->x + v->y * v->y + v->z * v->z; }
 f32 PSVECMag(const Vec* v);
-f32 PSVECDotProduct(const Vec* a, const Vec* b);
-void PSVECCrossProduct(const Vec* a, const Vec* b, Vec* axb);
+inline f32 PSVECDotProduct(const Vec* a, const Vec* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+inline void PSVECCrossProduct(const Vec* a, const Vec* b, Vec* axb) {
+    const Vec r = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
+    *axb = r;
+}
 f32 PSVECSquareDistance(const Vec* a, const Vec* b);
 f32 PSVECDistance(const Vec* a, const Vec* b);
 void C_VECHalfAngle(const Vec* a, const Vec* b, Vec* half);
