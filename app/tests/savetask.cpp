@@ -131,7 +131,7 @@ struct Spawned {
         char buf[4096];
         while (out.find(line) == std::string::npos) {
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 30000) <= 0) return false;  // a safety net against a hung game, not a timing
+            if (poll(&p, 1, 120000) <= 0) return false;  // a safety net against a hung game, not a timing
             ssize_t n = ::read(fd, buf, sizeof buf);
             if (n <= 0) {
                 ended = true;
@@ -168,7 +168,8 @@ Spawned spawnGame(const fs::path& dir, std::vector<std::string> args) {
         ::close(p[0]);
         ::close(p[1]);
         if (chdir(dir.c_str()) != 0) _exit(5);
-        std::vector<std::string> all = {GAME_BINARY_DIR "/game", "--headless", "--save", (dir / "nand").string(), "--trace"};
+        // nothing drawn: the save task's popups and answers are the same, the run much shorter
+        std::vector<std::string> all = {GAME_BINARY_DIR "/game", "--headless", "--no-render", "--save", (dir / "nand").string(), "--trace"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
@@ -181,21 +182,10 @@ Spawned spawnGame(const fs::path& dir, std::vector<std::string> args) {
     return s;
 }
 
-// A whole run (as gametest::runGame) that a game which no longer ends cannot hang.
-gametest::GameRun runGuarded(const fs::path& dir, const std::string& args) {
-    std::vector<std::string> v;
-    std::istringstream in(args);
-    for (std::string a; in >> a;) v.push_back(a);
-    Spawned g = spawnGame(dir, v);
-    gametest::GameRun r;
-    r.status = g.finish();
-    r.out = g.out;
-    return r;
-}
-
 // What the flash holds before a boot.
 enum Flash { kEmpty, kGood, kEmptySave, kFolder, kCut };
 
+// The game runs of a table go side by side, each in a folder of its own.
 class SaveErrors : public SaveBoot {
 protected:
     void SetUp() override {
@@ -203,20 +193,31 @@ protected:
         create();
         img = read(save());
         ban = read(banner());
-        std::ofstream(dir / "two.txt") << "0 0 - ext nunchuk\n500 0 A\n510 0 -\n600 0 A\n610 0 -\n";
     }
-    void prepare(Flash f) {
-        fs::remove_all(dir / "nand");
-        fs::create_directories(save().parent_path());
-        if (f == kEmpty) return;
-        write(banner(), ban);
-        if (f == kGood) write(save(), img);
-        if (f == kEmptySave) write(save(), {});
-        if (f == kFolder) fs::create_directory(save());
-        if (f == kCut) write(save(), std::vector<char>(img.begin(), img.begin() + 9624));
+    // A run folder holding the flash state `f` and the two-answer script.
+    fs::path prepare(Flash f, int run) {
+        const fs::path d = dir / ("run" + std::to_string(run));
+        const fs::path data = d / kHome;
+        fs::remove_all(d);
+        fs::create_directories(data);
+        std::ofstream(d / "two.txt") << "0 0 - ext nunchuk\n500 0 A\n510 0 -\n600 0 A\n610 0 -\n";
+        if (f == kEmpty) return d;
+        write(data / "banner.bin", ban);
+        if (f == kGood) write(data / "savedata.bin", img);
+        if (f == kEmptySave) write(data / "savedata.bin", {});
+        if (f == kFolder) fs::create_directory(data / "savedata.bin");
+        if (f == kCut) write(data / "savedata.bin", std::vector<char>(img.begin(), img.begin() + 9624));
+        return d;
     }
     std::vector<char> img, ban;
 };
+
+std::vector<std::string> words(const std::string& args) {
+    std::vector<std::string> v;
+    std::istringstream in(args);
+    for (std::string a; in >> a;) v.push_back(a);
+    return v;
+}
 
 TEST_F(SaveErrors, EveryErrorShowsItsPopupTakesTheAnswerAndTheRunEnds) {
     struct Case {
@@ -238,20 +239,31 @@ TEST_F(SaveErrors, EveryErrorShowsItsPopupTakesTheAnswerAndTheRunEnds) {
         {"a save cut to 9,624 bytes", kCut, "", {"popup 8", "answer 3", "popup 2"}, false},
         {"an empty save beside its banner", kEmptySave, "", {"popup 1", "answer 1", "popup 0", "saved"}, true},
     };
-    for (const Case& c : cases) {
-        prepare(c.flash);
-        const std::vector<char> before = fs::is_regular_file(save()) ? read(save()) : std::vector<char>();
-        gametest::GameRun r = runGuarded(dir, std::string("--frames 900 --input two.txt ") + c.args);
-        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
-        EXPECT_NE(r.out.find("exit: power off"), std::string::npos) << c.what << ": --frames ends the run";
+    const size_t n = std::size(cases);
+    std::vector<fs::path> dirs(n);
+    std::vector<std::vector<char>> before(n);
+    std::vector<Spawned> runs(n);
+    for (size_t i = 0; i < n; i++) {
+        dirs[i] = prepare(cases[i].flash, int(i));
+        const fs::path file = dirs[i] / kHome / "savedata.bin";
+        if (fs::is_regular_file(file)) before[i] = read(file);
+        runs[i] = spawnGame(dirs[i], words(std::string("--frames 900 --input two.txt ") + cases[i].args));
+    }
+    for (size_t i = 0; i < n; i++) {
+        const Case& c = cases[i];
+        const fs::path file = dirs[i] / kHome / "savedata.bin";
+        const int status = runs[i].finish();
+        const std::string& out = runs[i].out;
+        EXPECT_EQ(status, 0) << c.what << "\n" << out;
+        EXPECT_NE(out.find("exit: power off"), std::string::npos) << c.what << ": --frames ends the run";
         std::vector<std::string> want = {"savetask: popup 7\n"};
         for (const std::string& t : c.trace) want.push_back("savetask: " + t + "\n");
         if (c.menu) want.push_back("--- mchg start H:2 L:7 ---");
-        EXPECT_TRUE(inOrder(r.out, want)) << c.what;
-        EXPECT_EQ(r.out.find("savetask: loaded\n"), std::string::npos) << c.what;
-        if (c.flash == kEmpty) EXPECT_FALSE(fs::exists(save())) << c.what << ": a creation that failed leaves no save";
-        if (c.flash == kGood || c.flash == kCut) EXPECT_EQ(read(save()), before) << c.what << ": the file is left alone";
-        if (c.flash == kEmptySave) EXPECT_EQ(fs::file_size(save()), 1718976u) << c.what;
+        EXPECT_TRUE(inOrder(out, want)) << c.what;
+        EXPECT_EQ(out.find("savetask: loaded\n"), std::string::npos) << c.what;
+        if (c.flash == kEmpty) EXPECT_FALSE(fs::exists(file)) << c.what << ": a creation that failed leaves no save";
+        if (c.flash == kGood || c.flash == kCut) EXPECT_EQ(read(file), before[i]) << c.what << ": the file is left alone";
+        if (c.flash == kEmptySave) EXPECT_EQ(fs::file_size(file), 1718976u) << c.what;
     }
 }
 
@@ -259,26 +271,30 @@ TEST_F(SaveErrors, SignalsEndTheRunInEveryStateOfTheBoot) {
     struct Case {
         const char* what;
         Flash flash;
-        std::vector<std::string> args;
+        const char* args;
         const char* line;
     } cases[] = {
-        {"checking", kGood, {}, "savetask: popup 7\n"},
-        {"the create question", kEmpty, {}, "savetask: popup 1\n"},
-        {"the error popup", kGood, {"--fault", "nand.read=-1"}, "savetask: popup 9\n"},
-        {"the broken popup", kFolder, {}, "savetask: popup 8\n"},
+        {"checking", kGood, "", "savetask: popup 7\n"},
+        {"the create question", kEmpty, "", "savetask: popup 1\n"},
+        {"the error popup", kGood, "--fault nand.read=-1", "savetask: popup 9\n"},
+        {"the broken popup", kFolder, "", "savetask: popup 8\n"},
     };
+    struct Run {
+        const Case* c;
+        int sig;
+        Spawned g;
+    };
+    std::vector<Run> runs;
     for (const Case& c : cases)
-        for (int sig : {SIGTERM, SIGINT}) {
-            prepare(c.flash);
-            Spawned g = spawnGame(dir, c.args);
-            ASSERT_GT(g.pid, 0);
-            const bool shown = g.waitFor(c.line);
-            EXPECT_TRUE(shown) << c.what << "\n" << g.out;
-            kill(g.pid, sig);
-            const int status = g.finish();
-            EXPECT_EQ(status, 0) << c.what << ", signal " << sig << "\n" << g.out;
-            EXPECT_NE(g.out.find("exit: power off"), std::string::npos) << c.what << ", signal " << sig;
-        }
+        for (int sig : {SIGTERM, SIGINT}) runs.push_back({&c, sig, spawnGame(prepare(c.flash, int(runs.size())), words(c.args))});
+    for (Run& r : runs) {
+        ASSERT_GT(r.g.pid, 0);
+        EXPECT_TRUE(r.g.waitFor(r.c->line)) << r.c->what << "\n" << r.g.out;
+        kill(r.g.pid, r.sig);
+        const int status = r.g.finish();
+        EXPECT_EQ(status, 0) << r.c->what << ", signal " << r.sig << "\n" << r.g.out;
+        EXPECT_NE(r.g.out.find("exit: power off"), std::string::npos) << r.c->what << ", signal " << r.sig;
+    }
 }
 
 }  // namespace
