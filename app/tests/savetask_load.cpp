@@ -1,6 +1,8 @@
 // The save task's load of files of every length: only a whole file is loaded; a file cut short is
 // a damaged one (the broken popup) and an empty one is no save (the create question), and nothing
 // of a failed read is used, least of all the lent transfer buffer's old bytes (the load cache's).
+// And the error popup's logic pause: the save task goes on from the third frame hook while it holds,
+// and a stack emptied under it lets it go.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -116,6 +118,39 @@ TEST_F(SaveLoad, OnlyAWholeFileLoads) {
         EXPECT_TRUE(std::memcmp(&g_SavedataFile, whole.data(), SAVEDATA_SIZE) == 0) << n;
         EXPECT_EQ(g_Savedata_Usr.point, 4321) << n << ": the user of the whole file is current";
     }
+}
+
+TEST_F(SaveLoad, TheErrorPauseNeverOutlivesItsPopup) {
+    SAVETASK::WORK& w = *SAVETASK::mpSaveWork;
+    w.task->Clear();
+    w.popup = nullptr;
+    w.flags = SAVETASK::SF_RUN;
+    klvwk.pause_a = 0;
+    put(100);
+    w.task->Push(SAVETASK::Task_ChkFile, nullptr);
+    // the check passes, then the banner is missing: the save fails with its error popup
+    std::filesystem::remove(*dir / "nand" / kHome / "banner.bin");
+    frames();
+    ASSERT_EQ(w.popup, w.pop[SAVETASK::POP_ERROR]);
+    EXPECT_NE(klvwk.pause_a & 0x1000, 0) << "the logic hooks wait for the answer";
+    // the hooks that would drive an entry point are paused: the third hook runs the task, once a frame
+    const s32 frame = klvwk.frame_count;
+    klvwk.frame_count = frame + 1;
+    SAVETASK::ExecUnderPause();
+    EXPECT_EQ(w.exec_frame, frame + 1);
+    w.exec_frame = -1;
+    SAVETASK::ExecUnderPause();
+    EXPECT_EQ(w.exec_frame, frame + 1) << "not run twice in one frame";
+    SAVETASK::Exec();
+    w.exec_frame = 0;
+    // the stack emptied under the popup (the autosave's restart, a soft reset) takes the pause with it
+    Savetask_StartAutosave();
+    EXPECT_EQ(klvwk.pause_a & 0x1000, 0);
+    EXPECT_EQ(w.popup, nullptr);
+    klvwk.frame_count = frame + 2;
+    SAVETASK::ExecUnderPause();
+    EXPECT_EQ(w.exec_frame, 0) << "without the pause the third hook leaves the task to its drivers";
+    w.task->Clear();
 }
 
 }  // namespace
