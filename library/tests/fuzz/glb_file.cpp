@@ -98,6 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResFileData* d = ResFile::Parse(glb.data(), glb.size(), "fuzz.glb", &err);
     if (!d) return 0;
     ResFile f(d);
+    // Pictures decode at their first use, where one that does not decode stops the game: each is
+    // used once here, so that a refused one refuses the input before anything is drawn.
+    for (u32 i = 0; i < f.GetResTexNumEntries(); i++) {
+        void* image = nullptr;
+        u16 w = 0, h = 0;
+        GXTexFmt fmt;
+        GXBool mipmap;
+        if (!fuzz::run([&] { f.GetResTex(f.GetResTexName((int)i)).GetTexObjParam(&image, &w, &h, &fmt, &mipmap); })) {
+            f.Release();
+            return 0;
+        }
+    }
     MEMAllocator* al = klvGetAllocator(0);
     // A scene of its own per input, so that one input's animations leave nothing to the next.
     ScnRoot* root = ScnRoot::Construct(al, nullptr, 8, 16, 8, 8);

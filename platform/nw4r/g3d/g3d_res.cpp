@@ -1005,11 +1005,13 @@ G3D_LOOKUP(ResAnmScn, ResAnmScnData, scns)
 #undef G3D_LOOKUP
 // As GX RGBA8: 4 x 4 tiles of 16 AR pairs, then 16 GB pairs.
 const u8* ResTexData::Texels() const {
-    std::call_once(decoded, [this] {
+    // The stop comes after the once-call: an exit handler that unwinds (a test's) must not unwind
+    // through it.
+    std::string why;
+    std::call_once(decoded, [this, &why] {
         std::vector<u8> rgba;
-        const std::string why = pngDecode(png, w, h, &rgba);
-        if (!why.empty())
-            OSPanic("g3d", 0, "resource file broken: %s: image '%s' is %s\n", file.c_str(), image.c_str(), why.c_str());
+        why = pngDecode(png, w, h, &rgba);
+        if (!why.empty()) return;
         const int tw = (w + 3) / 4, th = (h + 3) / 4;
         texels.assign((size_t)tw * th * 64, 0);
         for (int y = 0; y < h; y++)
@@ -1021,6 +1023,8 @@ const u8* ResTexData::Texels() const {
                 tile[32 + i * 2] = px[1], tile[32 + i * 2 + 1] = px[2];
             }
     });
+    if (!why.empty())
+        OSPanic("g3d", 0, "resource file broken: %s: image '%s' is %s\n", file.c_str(), image.c_str(), why.c_str());
     return texels.empty() ? nullptr : texels.data();
 }
 
