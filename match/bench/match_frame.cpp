@@ -1,10 +1,11 @@
 // Frame rate of the drawn match: the computer-v-computer match of `game --headless --match 3,4
 // --seed 7` at 640x456 (stadium, 23 skinned players with blob shadows, the ball and its trail), a
-// whole frame of the program (logic, scene, 2D, display copy) timed over open play, on 1 and on 4
+// whole frame of the program (logic, scene, 2D, display copy) timed over open play, on 1, 2, 4 and 8
 // rasteriser threads. "ratio_to_23" compares it with the graphics benchmark's frame of 23 running
 // humanoids on the pitch and the stadium shell (library/bench/g3d_bench.cpp), measured in the same
 // run on as many threads. Each measure runs in a child process: the program boots once per process.
-// Goal: at least 30 frames per second. Rates are wall-clock; the machine's load skews them.
+// Goals: at least 30 frames per second ("goal_30"), and 120 (four times real time, "goal_120") on
+// four threads. Rates are wall-clock; the machine's load skews them.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -116,8 +117,9 @@ void BM_DrawnMatchFrame(benchmark::State& state) {
     state.counters["fps_23_humanoids"] = ref;
     state.counters["ratio_to_23"] = fps / ref;
     state.counters["goal_30"] = fps >= 30.0 ? 1 : 0;
+    if (threads == 4) state.counters["goal_120"] = fps >= 120.0 ? 1 : 0;
 }
-BENCHMARK(BM_DrawnMatchFrame)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DrawnMatchFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -36,12 +36,11 @@ TEST(Options, FirstOptionsReachTheRecord) {
     ASSERT_FALSE(hostOptions().shots.empty());
     EXPECT_EQ(hostOptions().shots.back().frame, 29);
     EXPECT_EQ(SCGetLanguage(), 3);
-    // The rasteriser's threads: as asked, else the host's cores up to 8.
+    // The rasteriser's threads: as asked, else one.
     parse({"--gx-threads", "3"});
     EXPECT_EQ(hostOptions().gxThreads, 3);
     parse({});
-    EXPECT_GE(hostOptions().gxThreads, 1);
-    EXPECT_LE(hostOptions().gxThreads, 8);
+    EXPECT_EQ(hostOptions().gxThreads, 1);
     hostOptions() = saved;
 }
 
