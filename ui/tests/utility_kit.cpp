@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/file.h"
+#include "app/work.h"
 #include "chara/pchr.h"
 #include "colli/klv_colli.h"
 #include "library/klvScnMdl.h"
@@ -101,6 +102,55 @@ TEST(UtilityKitScreen, SizesAndMarginsFollowTheDisplay) {
     setFrameRate(true);
     EXPECT_EQ(klvwk.flag & 0x400u, 0u);
     klvwk.flag = flag;
+}
+
+TEST(UtilityKitScreen, AScreenPointPicksTheFloorUnderIt) {
+    const KLVWK saved = klvwk;
+    klvwk.cam_eye[0] = 0, klvwk.cam_eye[1] = -10, klvwk.cam_eye[2] = 10;  // library frame, z up
+    klvwk.cam_trg[0] = klvwk.cam_trg[1] = klvwk.cam_trg[2] = 0;
+    klvwk.cam_fov = 45;
+    klvwk.aspect = 4.0f / 3.0f;
+    klvwk.wide = 0;
+    colli::_Vec3D centre, low;
+    ASSERT_TRUE(getScreenPosTo3DMdlPosField(&centre, 320.9f, 240.9f));
+    EXPECT_NEAR(centre.x, 0.0f, 0.05f);
+    EXPECT_NEAR(centre.y, 0.0f, 1e-4f) << "on the floor (collision frame, y up)";
+    EXPECT_NEAR(centre.z, 0.0f, 0.05f);
+    ASSERT_TRUE(getScreenPosTo3DMdlPosField(&low, 320.0f, 420.0f));
+    EXPECT_NEAR(low.y, 0.0f, 1e-4f);
+    const colli::_Vec3D below{0.0f, 0.0f, -10.0f};  // the floor under the camera, collision frame
+    auto dist = [&](const colli::_Vec3D& p) { return std::hypot(p.x - below.x, p.z - below.z); };
+    EXPECT_LT(dist(low), dist(centre)) << "lower on the screen is nearer the camera";
+    klvwk.cam_trg[1] = -10, klvwk.cam_trg[2] = 10;  // eye and target together: no view
+    EXPECT_FALSE(getScreenPosTo3DMdlPosField(&low, 320.0f, 240.0f));
+    klvwk = saved;
+}
+
+TEST(UtilityKitPad, AUsersControllerAnswersEachStateFromItsButtonAndStickWords) {
+    const KLVWK saved = klvwk;
+    const s8 map = app_wk.user_pad[2];
+    app_wk.user_pad[2] = 5;
+    KLV_PAD& p = klvwk.pad[5];
+    p.held = 0x1, p.stick_held = 0x100, p.pressed = 0x2, p.stick_pressed = 0, p.repeat = 0, p.stick_repeat = 0x400;
+    struct Case {
+        int buttons;
+        PADSTATE state;
+        bool on;
+    };
+    for (const Case& c : {Case{0x1, PADSTATE_HOLD, true}, Case{0x100, PADSTATE_HOLD, true}, Case{0x2, PADSTATE_HOLD, false},
+                          Case{0x3, PADSTATE_TRG, true}, Case{0x1, PADSTATE_TRG, false}, Case{0x400, PADSTATE_REP, true},
+                          Case{0x100, PADSTATE_REP, false}})
+        EXPECT_EQ(isPad(2, c.buttons, c.state), c.on) << std::hex << c.buttons << " state " << c.state;
+    EXPECT_FALSE(isPad(4, 0x1, PADSTATE_HOLD)) << "no fifth user";
+    p.l_ang = 0.0f, p.l_mag = 64.0f;  // half right
+    colli::_Vec2D v;
+    EXPECT_TRUE(getPadAnalog_L(2, &v));
+    EXPECT_NEAR(v.x, -0.5f, 1e-6f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-6f);
+    p.l_mag = 0.0f;
+    EXPECT_FALSE(getPadAnalog_L(2, &v));
+    app_wk.user_pad[2] = map;
+    klvwk = saved;
 }
 
 TEST(UtilityKitSprite, ALayoutCellKeepsItsPlaceWhenMirroredAndInsetsItsTexels) {
