@@ -30,6 +30,7 @@
 #include "colli/phys_net.h"
 #include "colli/phys_string.h"
 #include "platform/addr.h"
+#include "platform/gx/gx_host.h"
 #include "platform/host/options.h"
 #include "platform/mem/mem_poison.h"
 #include "ui/SprAnim.h"
@@ -366,8 +367,11 @@ void appLoop4() {
         if (pw->pchr <= 0 || (pw->kind & PW_KIND_SLEEP) || (pw->flag & PW_HIDE)) continue;
         if (pw->proc != nullptr) pw->proc(pw, pw->proc_arg);
     }
-    colli::String_Exec();
-    colli::Cloth_Exec();
+    // Hair and capes move nothing but what is drawn: a run that draws nothing leaves them.
+    if (!GXHostNoRender()) {
+        colli::String_Exec();
+        colli::Cloth_Exec();
+    }
     if (run && bctrl_attach_exec() != 0) Replay_SamplingBallInfo();
 }
 

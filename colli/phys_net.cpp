@@ -21,6 +21,7 @@
 #include "match/ballctrl.h"
 #include "platform/endian.h"
 #include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d.h"
 
 namespace colli {
@@ -784,7 +785,7 @@ void GoalNet_HideNet(bool hide, int i, bool model) {
 }
 
 void GoalNet_Draw() {
-    if (app_wk.flag & 0x400) return;
+    if ((app_wk.flag & 0x400) || GXHostNoRender()) return;  // the nets' strips are only drawn
     for (NetWork& n : NetWorkBuff)
         if ((n.status & NET_USED) && !(n.status & NET_HIDDEN)) GoalNet_DrawNet(&n);
 }

@@ -281,7 +281,7 @@ const OptionDef table[] = {
     {"--match-pad", "N:side0|side1|coach0|manager0|coach1|manager1", "with --match: controller N (0-3) joins as a player of a side, or as a side's coach or manager (repeatable; channel N of --input plays it)", optMatchPad},
     {"--seed", "N", "with --match: seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
     {"--state-hash", "FILE", "with --match: write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
-    {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
+    {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move; hair, capes and the nets' strips, only seen, are left)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
     {"--post-effect", "blur|crossfade|defocus|bloom|dof", "keep one full-screen post-effect installed over the run (debug)", optPostEffect},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
     {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); std::exit(0); }},
