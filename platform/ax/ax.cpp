@@ -84,10 +84,10 @@ void fromDma(s16* out, u32 frames) {
     }
 }
 
-void mix(s16* out, u32 frames) {
+void mix(s16* out, u32 frames, bool heard = true) {
     std::memset(out, 0, size_t(frames) * 4);
     // The mix runs on while the DMA chain replaces it, so the sound library's voices keep time.
-    if (ax.mixer) ax.mixer(out, frames);
+    if (ax.mixer) ax.mixer(heard ? out : nullptr, frames);
     if (ax.dmaCb) fromDma(out, frames);
     ax.framesRendered += frames;
 }
@@ -141,7 +141,7 @@ void AXHostRetrace(u32 us) {
     if (want <= ax.framesRendered) return;
     const u32 n = u32(want - ax.framesRendered);
     ax.buf.resize(size_t(n) * 2);
-    mix(ax.buf.data(), n);
+    mix(ax.buf.data(), n, ax.wav != nullptr || ax.dev != 0);
     to_sinks(ax.buf.data(), n);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/types.h"
 
 // Mixes `frames` stereo frames (interleaved s16, left first) into out; out is zeroed before.
+// Null out: nothing takes the samples (no device, no WAV file); the voices only keep time.
 typedef void (*AXHostMixFn)(s16* out, u32 frames);
 void AXHostSetMixer(AXHostMixFn fn);
 

@@ -148,6 +148,50 @@ TEST_F(SndTest, HandLaidArchiveReadsLabelsGroupsAndMixesItsWaves) {
     EXPECT_EQ(player.GetFreeStrmSoundCount(), SoundArchivePlayer::STREAM_SOUNDS - 1);
 }
 
+// A retrace nobody hears (no device, no WAV file) mixes no samples, yet every sound moves on as in a
+// heard mix of as many frames: a one-shot ends and frees its handle, a stream stands where it would.
+TEST_F(SndTest, UnheardRetracesMoveSoundsOnAsAHeardMixWould) {
+    struct After {
+        bool oneShot = true, stream = false;
+        u64 frames = 0;
+        std::vector<s16> next;
+    } got[2];
+    for (int heard = 0; heard < 2; heard++) {
+        SCOPED_TRACE(heard ? "heard" : "unheard");
+        player.Shutdown();
+        SndHostReset();
+        AXHostReset();
+        SoundSystem::InitSoundSystem(2, 1);
+        ASSERT_TRUE(open(tinyArchive()));
+        SoundHeap h;
+        ASSERT_TRUE(h.Create(heapMem.data(), u32(heapMem.size())));
+        ASSERT_TRUE(player.LoadGroup("G", &h));
+        SoundHandle a, b;
+        ASSERT_EQ(player.StartSound(&a, "SE_A"), SoundStartable::START_SUCCESS);
+        ASSERT_EQ(player.StartSound(&b, "ST_B"), SoundStartable::START_SUCCESS);
+        player.Update();
+        if (heard) {
+            render(u32(got[0].frames));
+        } else {
+            AXHostRetrace(16683);
+        }
+        got[heard].oneShot = a.IsAttachedSound();
+        got[heard].stream = b.IsAttachedSound();
+        got[heard].frames = AXHostFramesRendered();
+        got[heard].next = render(5);
+        b.Stop(0);
+        player.Update();
+        h.Destroy();
+    }
+    EXPECT_EQ(got[0].frames, 533u);
+    EXPECT_EQ(got[1].frames, got[0].frames);
+    EXPECT_FALSE(got[0].oneShot);
+    EXPECT_TRUE(got[0].stream);
+    EXPECT_EQ(got[1].stream, got[0].stream);
+    EXPECT_EQ(got[1].next, got[0].next);
+    EXPECT_NE(got[0].next, std::vector<s16>(10, 0));
+}
+
 TEST_F(SndTest, ArchivesWhoseBlocksLeaveTheFileAreRefused) {
     struct Case {
         const char* what;

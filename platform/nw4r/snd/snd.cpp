@@ -139,16 +139,34 @@ inline void sample_at(const Sound& s, const u8* base, u32 i, s32& l, s32& r) {
     }
 }
 
+// With acc null the sound only moves on (nobody hears it): the same steps, no samples read.
 void mix_sound(Sound& s, s32* acc, u32 n) {
     if (!s.started || !s.prepared || s.frames == 0) return;
     if (s.paused && s.pauseFrames == 0) return;
+    const u64 stepFx = u64(double(s.pitch) * double(s.rate) / double(AX_SAMPLE_RATE) * 4294967296.0);
+    const u64 endFx = u64(s.frames) << 32;
+    if (!acc) {
+        for (u32 k = 0; k < n; k++) {
+            if (s.pos >= endFx) {
+                if (!s.loop) {
+                    s.frames = 0;
+                    return;
+                }
+                s.pos = (u64(s.loopStart) << 32) + (s.pos - endFx);
+                if (s.stream) {
+                    s.pos = u64(s.loopStart) << 32;
+                    return;
+                }
+            }
+            s.pos += stepFx;
+        }
+        return;
+    }
     const f32 gain = s.arcVolume * s.volume * s.stopGain * s.pauseGain * st.master;
     const f32 gl = gain * std::min(1.0f, 1.0f - s.pan);
     const f32 gr = gain * std::min(1.0f, 1.0f + s.pan);
     // Levels above full are allowed (effect levels are not clamped); 16× is far beyond any use.
     const s64 il = s64(std::clamp(gl, 0.0f, 16.0f) * 32768.0f), ir = s64(std::clamp(gr, 0.0f, 16.0f) * 32768.0f);
-    const u64 stepFx = u64(double(s.pitch) * double(s.rate) / double(AX_SAMPLE_RATE) * 4294967296.0);
-    const u64 endFx = u64(s.frames) << 32;
     // A stream's frames for this tick are read from the archive file in one piece.
     const u8* base = s.data;
     u32 first = u32(s.pos >> 32);
@@ -199,14 +217,18 @@ void mix_sound(Sound& s, s32* acc, u32 n) {
 }
 
 void mixer(s16* out, u32 n) {
-    if (st.acc.size() < size_t(n) * 2) st.acc.resize(size_t(n) * 2);
-    s32* acc = st.acc.data();
-    std::memset(acc, 0, size_t(n) * 2 * sizeof(s32));
+    s32* acc = nullptr;
+    if (out) {
+        if (st.acc.size() < size_t(n) * 2) st.acc.resize(size_t(n) * 2);
+        acc = st.acc.data();
+        std::memset(acc, 0, size_t(n) * 2 * sizeof(s32));
+    }
     if (!st.resetting) {
         for (Sound& s : st.sounds)
             if (s.used) mix_sound(s, acc, n);
     }
-    for (u32 k = 0; k < n * 2; k++) out[k] = s16(std::clamp(acc[k], -32768, 32767));
+    if (out)
+        for (u32 k = 0; k < n * 2; k++) out[k] = s16(std::clamp(acc[k], -32768, 32767));
     for (Sound& s : st.sounds)
         if (s.used && s.started && s.prepared && s.frames == 0) freeSound(&s);
     tick_controls();
