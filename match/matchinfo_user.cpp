@@ -76,7 +76,7 @@ void aim_point(u8 team, float out[3]) {
 
 _PWORK* get_pw(u8 team, u8 team_no) {
     for (int i = 0; i < MI_PLAYERS; i++) {
-        _PWORK* p = get_pw(u8(i));
+        _PWORK* p = &pwk[i + 2];  // get_pw(i)
         if (p->team == team && p->team_no == team_no) return p;
     }
     return nullptr;
@@ -85,7 +85,7 @@ _PWORK* get_pw(u8 team, u8 team_no) {
 void get_team_pw(u8 team, _PWORK* out[11]) {
     for (int n = 0; n < 11; n++) out[n] = nullptr;
     for (int i = 0; i < MI_PLAYERS; i++) {
-        _PWORK* p = get_pw(u8(i));
+        _PWORK* p = &pwk[i + 2];  // get_pw(i)
         if (p->team == team && p->team_no < 11 && out[p->team_no] == nullptr) out[p->team_no] = p;
     }
 }
@@ -99,8 +99,10 @@ _PWORK* get_user_pw(u8 user) {
 }
 
 _PWORK* get_gk_pw(u8 team) {
+    _PWORK* row[11];
+    get_team_pw(team, row);
     for (int i = 0; i < 11; i++) {
-        _PWORK* p = get_pw(team, u8(i));
+        _PWORK* p = row[i];
         if (p != nullptr && p->field_pos == 0) return p;
     }
     return nullptr;
@@ -118,9 +120,11 @@ u8 sel_near(const float* pos, u8 team, u32 exclude) {
     u8 best = 0;
     f32 bd = 0.0f;
     bool found = false;
+    _PWORK* row[11];
+    get_team_pw(team, row);
     for (int i = 0; i < 11; i++) {
         if (exclude & (1u << i)) continue;
-        const _PWORK* p = get_pw(team, u8(i));
+        const _PWORK* p = row[i];
         if (p == nullptr) continue;
         const f32 d = len2(p->pos, pos);
         if (!found || d <= bd) {
