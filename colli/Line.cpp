@@ -20,13 +20,6 @@ void Line_InitPos(_Line* line, const _Vec3D* p0, const _Vec3D* p1) {
     Vec3D_Normal(&line->dir, &line->delta);
 }
 
-void Line_InitPos(_Line2D* line, const _Vec2D* p0, const _Vec2D* p1) {
-    line->start = *p0;
-    Vec2D_Sub(&line->delta, p1, p0);
-    f32 k = 1.0f / Math_Sqrt1(Vec2D_SquareLength(&line->delta));
-    line->dir = {line->delta.x * k, line->delta.y * k};
-}
-
 void Line_CalcPos(_Vec3D* out, const _Line* line, f32 t) {
     out->x = line->start.x + line->delta.x * t;
     out->y = line->start.y + line->delta.y * t;
