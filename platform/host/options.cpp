@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/host/faults.h"
@@ -276,7 +277,7 @@ const OptionDef table[] = {
     {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
     {"--model-view", nullptr, "boot into the model viewer: the humanoid running on the pitch", [](HostOptions& o, const char*) -> const char* { o.modelView = true; return nullptr; }},
     {"--audio-out", "FILE.wav", "write what the mixer played to a WAV file (32 kHz stereo)", optAudioOut},
-    {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default 1); the picture is the same", optGxThreads},
+    {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default: the host's cores, up to 4); the picture is the same", optGxThreads},
     {"--match", "A,B", "play one match of teams A and B (the computer plays both unless --match-pad), print the result and power off", optMatch},
     {"--match-pad", "N:side0|side1|coach0|manager0|coach1|manager1", "with --match: controller N (0-3) joins as a player of a side, or as a side's coach or manager (repeatable; channel N of --input plays it)", optMatchPad},
     {"--seed", "N", "with --match: seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
@@ -364,9 +365,12 @@ void hostParseOptions(int argc, char** argv) {
     }
     if (o.noRender && !o.shots.empty()) badCommandLine("--shot cannot be taken with --no-render (nothing is drawn)");
     if (o.noRender && o.shotsEvery > 0) badCommandLine("--shots-every cannot be taken with --no-render (nothing is drawn)");
-    // One rasteriser thread unless asked: the drawn match measures fastest on one (its copies wait
-    // for every band to finish, and a worker the host preempts holds its band up).
-    if (o.gxThreads == 0) o.gxThreads = 1;
+    // Four rasteriser threads unless asked (fewer on a smaller host): the drawn match measures
+    // fastest on four on an idle machine; more wait longer at the copies' drains.
+    if (o.gxThreads == 0) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        o.gxThreads = cores < 1 ? 1 : (cores > 4 ? 4 : static_cast<int>(cores));
+    }
     // Without a display there is no window.
     o.noDisplay = !o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (o.noDisplay) o.headless = true;

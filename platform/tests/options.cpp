@@ -1,4 +1,6 @@
 // The command line of `game`: the options of the first build, bad command lines and --help.
+#include <algorithm>
+#include <thread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <string>
@@ -36,11 +38,12 @@ TEST(Options, FirstOptionsReachTheRecord) {
     ASSERT_FALSE(hostOptions().shots.empty());
     EXPECT_EQ(hostOptions().shots.back().frame, 29);
     EXPECT_EQ(SCGetLanguage(), 3);
-    // The rasteriser's threads: as asked, else one.
+    // The rasteriser's threads: as asked, else the host's cores up to four.
     parse({"--gx-threads", "3"});
     EXPECT_EQ(hostOptions().gxThreads, 3);
     parse({});
-    EXPECT_EQ(hostOptions().gxThreads, 1);
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    EXPECT_EQ(hostOptions().gxThreads, std::clamp(cores, 1, 4));
     hostOptions() = saved;
 }
 
