@@ -37,7 +37,10 @@ run: build
 test-normal: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
+# Without timings of its own the sanitizer run takes the normal run's, so its longest tests start first.
 test-asan: build-asan
+	@c=Testing/Temporary/CTestCostData.txt; if [ -f $(BUILD)/$$c ] && [ ! -f $(ASAN_BUILD)/$$c ]; then \
+	  mkdir -p $(ASAN_BUILD)/Testing/Temporary && cp $(BUILD)/$$c $(ASAN_BUILD)/$$c; fi
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
