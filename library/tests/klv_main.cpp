@@ -1,18 +1,24 @@
 // Start-up and the frame loop, run headless with a recording game side.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "library/tests/scene_testing.h"
+#include "library/klv_eff.h"
 #include "library/klv_main.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
 #include "library/wii_video.h"
 #include "platform/dvd/dvd.h"
+#include "platform/gx/gx_host.h"
+#include "platform/nw4r/ef/ef.h"
 #include "platform/host/faults.h"
 #include "platform/host/options.h"
 #include "platform/host/present.h"
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
 #include "platform/vi/vi_host.h"
+#include "tools/lib/effect_build.h"
 
 namespace {
 std::vector<std::string> g_calls;
@@ -190,4 +196,52 @@ TEST(KlvFrameLoop, ProgramChangeCleanupClearsTheWiiRemotePadBytesOnly) {
     klvMchgCleanup();
     for (int i = 0; i < KLV_PAD_MAX; i++) EXPECT_EQ(klvwk.pad[i].no_dpad_stick, i < 4 ? 0 : 1) << "pad " << i;
     for (KLV_PAD& p : klvwk.pad) p.no_dpad_stick = 0;
+}
+
+// Particles age, end and go back to their pools on every frame, drawn or not: a run that draws
+// nothing creates as many effects, and gets the same pool slots, as one that draws.
+TEST(KlvFrameLoop, EffectsLiveAndEndWhetherOrNotTheFrameIsDrawn) {
+    start_up_once();
+    std::vector<u8> eff, tex;
+    std::string err;
+    // Three frames of emission, particles of four: about nine frames from creation to the pool.
+    ASSERT_TRUE(effbuild::build("emitter PUFF frames=3 rate=2 life=4\n", &eff, &tex, &err)) << err;
+    constexpr int kPool = 16, kFrames = kPool * 12;
+    std::vector<u32> slots[2];  // handles as offsets from the first: the pools move between runs
+    for (int noRender = 0; noRender < 2; noRender++) {
+        SCOPED_TRACE(noRender ? "undrawn" : "drawn");
+        klvEffReset();
+        klvEffInit(nullptr, kPool, kPool, kPool, kPool * 8);
+        u8* e = static_cast<u8*>(klvMemGet(u32(eff.size()), 32, 0));
+        u8* t = static_cast<u8*>(klvMemGet(u32(tex.empty() ? 32 : tex.size()), 32, 0));
+        std::memcpy(e, eff.data(), eff.size());
+        if (!tex.empty()) std::memcpy(t, tex.data(), tex.size());
+        klvEffAddPrj(e, u32(eff.size()), t, u32(tex.size()));
+        klvEffRelocate();
+        klvsys.scn_root = scenetest::hostScnRoot();
+        GXHostSetNoRender(noRender != 0);
+        auto* mm = nw4r::ef::EffectSystem::GetInstance()->GetMemoryManager();
+        u32 first = 0;
+        for (int f = 0; f < kFrames; f++) {
+            const f32 at[3] = {0.0f, 0.0f, 0.0f};
+            const u32 h = klvEffCreate("PUFF", 0.0f, at);
+            if (h == 0) {
+                ADD_FAILURE() << "no handle at frame " << f << ", free effects " << mm->GetNumFreeEffect();
+                break;
+            }
+            if (f == 0) first = h;
+            slots[noRender].push_back(h - first);
+            klvFrame();
+        }
+        for (int f = 0; f < 12; f++) klvFrame();
+        EXPECT_EQ(mm->GetNumFreeEffect(), kPool);
+        EXPECT_EQ(mm->GetNumFreeParticle(), kPool * 8);
+        GXHostSetNoRender(false);
+        klvsys.scn_root = nullptr;
+        klvEffReset();
+        klvMemFree(t);
+        klvMemFree(e);
+    }
+    EXPECT_EQ(slots[0], slots[1]);
+    g_calls.clear();
 }
