@@ -1,5 +1,6 @@
 // UI pictures from a description (see art_build.h).
 #include "tools/lib/art_build.h"
+#include "tools/lib/tool_io.h"
 
 #include <cerrno>
 #include <cmath>
@@ -92,11 +93,7 @@ bool artDraw(const std::string& text, const std::string& file, FontRaster* font,
     };
     while (std::getline(lines, line)) {
         ln++;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream ws(line);
-        std::vector<std::string> w;
-        for (std::string s; ws >> s;) w.push_back(s);
+        const std::vector<std::string> w = toolSourceWords(line);
         if (w.empty()) continue;
         const std::string& cmd = w[0];
         // numbers: coordinates and sizes within +-4096, colours as words

@@ -1,5 +1,6 @@
 // Sprite-animation writer, reader and source (see ssa_build.h).
 #include "tools/lib/ssa_build.h"
+#include "tools/lib/tool_io.h"
 
 #include <cerrno>
 #include <cmath>
@@ -478,11 +479,7 @@ bool ssaParseSource(const std::string& text, const std::string& file, SsaAnim* o
     };
     while (std::getline(lines, line)) {
         ln++;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream ws(line);
-        std::vector<std::string> t;
-        for (std::string w; ws >> w;) t.push_back(w);
+        const std::vector<std::string> t = toolSourceWords(line);
         if (t.empty()) continue;
         size_t i = 1;
         auto more = [&] { return i < t.size(); };

@@ -1,5 +1,6 @@
 // The texture-list table: source and container (see texlist_build.h).
 #include "tools/lib/texlist_build.h"
+#include "tools/lib/tool_io.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,11 +31,7 @@ bool texlistParse(const std::string& text, const std::string& file, TexListTable
     };
     while (std::getline(lines, line)) {
         ln++;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream ws(line);
-        std::vector<std::string> w;
-        for (std::string s; ws >> s;) w.push_back(s);
+        const std::vector<std::string> w = toolSourceWords(line);
         if (w.empty()) continue;
         long long v;
         if (w[0] == "sets") {

@@ -1,5 +1,7 @@
 #include "tools/lib/tool_io.h"
+
 #include <cstdio>
+#include <sstream>
 #include <unistd.h>
 
 bool toolReadFile(const std::string& path, std::vector<u8>& out) {
@@ -23,4 +25,11 @@ bool toolWriteFile(const std::string& path, const u8* data, size_t size) {
     if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(tmp.c_str());
     return ok;
+}
+
+std::vector<std::string> toolSourceWords(const std::string& line) {
+    std::istringstream ws(line.substr(0, line.find('#')));
+    std::vector<std::string> w;
+    for (std::string s; ws >> s;) w.push_back(s);
+    return w;
 }

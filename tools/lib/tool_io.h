@@ -11,3 +11,5 @@ bool toolWriteFile(const std::string& path, const u8* data, size_t size);
 inline bool toolWriteFile(const std::string& path, const std::vector<u8>& v) {
     return toolWriteFile(path, v.data(), v.size());
 }
+// The words of one line of a readable source, '#' starting a comment; none for a blank line.
+std::vector<std::string> toolSourceWords(const std::string& line);
