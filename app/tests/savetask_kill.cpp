@@ -20,6 +20,7 @@
 
 #include "app/savedata.h"
 #include "app/savetask.h"
+#include "app/tests/savetask_heaps.h"
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/tests/game_run.h"
@@ -62,20 +63,7 @@ TEST(SaveKillChild, Run) {
     const char* root = std::getenv("SAVE_KILL_ROOT");
     if (!root) GTEST_SKIP() << "run by SaveKill";
     OSInit();
-    ASSERT_EQ(klvInitMem(), 1);
-    u8* pool = static_cast<u8*>(klvMemGet(0x100000, 64, 1));
-    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-    app_wk.gwork_end = app_wk.gwork_base + 0x100000;
-    app_wk.gwork_sp = 32;
-    static std::vector<u8> param(1799 * 4);
-    be<s32> start(1500);
-    std::memcpy(param.data() + 1798 * 4, &start, 4);
-    app_wk.game_param = param.data();
-    app_wk.game_param_num = s32(param.size() / 4);
-    klvwk.frame_step = 32;
-    NANDHostSetRoot(root);
-    Flash_Init();
-    Savetask_Init();
+    ASSERT_TRUE(savetest::startSaveTask(root));
     app_wk.flag |= 0x4000;  // the save task runs in the frame loop while autosave is allowed
     const std::string mode = std::getenv("SAVE_KILL_MODE") ? std::getenv("SAVE_KILL_MODE") : "";
     if (mode == "create") {

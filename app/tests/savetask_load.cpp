@@ -13,6 +13,7 @@
 
 #include "app/savedata.h"
 #include "app/savetask.h"
+#include "app/tests/savetask_heaps.h"
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/tests/game_run.h"
@@ -45,25 +46,12 @@ class SaveLoad : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         OSInit();
-        ASSERT_EQ(klvInitMem(), 1);
-        u8* pool = static_cast<u8*>(klvMemGet(0x100000, 64, 1));
-        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-        app_wk.gwork_end = app_wk.gwork_base + 0x100000;
-        app_wk.gwork_sp = 32;
-        static std::vector<u8> param(1799 * 4);
-        be<s32> start(1500);
-        std::memcpy(param.data() + 1798 * 4, &start, 4);
-        app_wk.game_param = param.data();
-        app_wk.game_param_num = s32(param.size() / 4);
-        klvwk.frame_step = 32;
         // the load cache the save task lends its transfer buffers from
         static std::vector<u8> cache(0x300000, kOld);
         klvsys.mcb_buf = cache.data();
         klvsys.mcb_buf_size = u32(cache.size());
         dir = new fs::path(gametest::freshDir("savetask_load"));
-        NANDHostSetRoot((*dir / "nand").string());
-        Flash_Init();
-        Savetask_Init();
+        ASSERT_TRUE(savetest::startSaveTask((*dir / "nand").string()));
     }
     void SetUp() override {
         fs::create_directories(*dir / "nand" / kHome);

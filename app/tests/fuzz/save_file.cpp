@@ -14,6 +14,7 @@
 
 #include "app/savedata.h"
 #include "app/savetask.h"
+#include "app/tests/savetask_heaps.h"
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/wii_flash.h"
@@ -37,24 +38,11 @@ void once() {
     static bool done = false;
     if (done) return;
     done = true;
-    if (klvInitMem() != 1) std::abort();
-    u8* pool = static_cast<u8*>(klvMemGet(0x100000, 64, 1));
-    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-    app_wk.gwork_end = app_wk.gwork_base + 0x100000;
-    app_wk.gwork_sp = 32;
-    static std::vector<u8> param(1799 * 4);
-    be<s32> start(1500);
-    std::memcpy(param.data() + 1798 * 4, &start, 4);
-    app_wk.game_param = param.data();
-    app_wk.game_param_num = s32(param.size() / 4);
-    klvwk.frame_step = 32;
     static std::vector<u8> cache(0x300000, kOld);
     klvsys.mcb_buf = cache.data();
     klvsys.mcb_buf_size = u32(cache.size());
     const std::string root = fuzz::tempDir("save_file");
-    NANDHostSetRoot(root);
-    Flash_Init();
-    Savetask_Init();
+    if (!savetest::startSaveTask(root)) std::abort();
     g_save = root + kHome + "/savedata.bin";
     std::ifstream base(GAME_SOURCE_DIR "/app/tests/fuzz/corpus/save_file/user_slot0.bin", std::ios::binary);
     g_base.assign(std::istreambuf_iterator<char>(base), {});
