@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include "platform/host/options.h"
 #include "platform/sc/sc.h"
+#include "platform/testing/parse_words.h"
 
 namespace {
-void parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "game");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    hostParseOptions(static_cast<int>(words.size()), argv.data());
-}
+void parse(std::vector<std::string> words) { gametest::parseWords(std::move(words)); }
 } // namespace
 
 TEST(Options, FirstOptionsReachTheRecord) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ax/ax_host.h"
@@ -16,16 +17,11 @@
 #include "platform/host/present.h"
 #include "platform/os/os.h"
 #include "platform/os/os_host.h"
+#include "platform/testing/parse_words.h"
 
 namespace {
 
-void parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "game");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    hostParseOptions(static_cast<int>(words.size()), argv.data());
-}
+void parse(std::vector<std::string> words) { gametest::parseWords(std::move(words)); }
 
 TEST(OutputDeathTest, ShotOfAFrameNeverPresentedFailsThePowerOff) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
