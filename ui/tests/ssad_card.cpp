@@ -65,7 +65,7 @@ protected:
         app_wk.gwork_reset = app_wk.gwork_top;
     }
     void SetUp() override {
-        if (!fs::exists(disc + "/UI.BIN")) GTEST_SKIP() << "sample disc not built";
+        ASSERT_TRUE(fs::exists(disc + "/UI.BIN")) << "sample disc not built";
         klvResetOT();
         klvSetSprtMend();
         klvwk.wide = 0;
