@@ -11,23 +11,18 @@ REPLAY_SE_LOG replay_se_log;
 
 // Placeholders until the replay records: each plays its sound (the live match hears it) and keeps
 // the last registration.
+static void log_se(int se, int volume) { replay_se_log = REPLAY_SE_LOG{replay_se_log.num + 1, se, volume}; }
+
 void Replay_SeRegist(int se, int volume) {
-    replay_se_log.num++;
-    replay_se_log.se = se;
-    replay_se_log.volume = volume;
+    log_se(se, volume);
     SNDSeMatchVol(se, volume);
 }
-
 int Replay_SeRegist(int se) {
-    replay_se_log.num++;
-    replay_se_log.se = se;
-    replay_se_log.volume = 0;
+    log_se(se, 0);
     return SNDSeMatch(se);
 }
 void Replay_SeRegistPos(int se, float* pos) {
-    replay_se_log.num++;
-    replay_se_log.se = se;
-    replay_se_log.volume = 0;
+    log_se(se, 0);
     SNDSeMatchPos(se, pos);
 }
 REPLAY_EFF_LOG replay_eff_log;
