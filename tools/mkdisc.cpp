@@ -4,7 +4,8 @@
 // (data that does not shrink, unpacked at copying speed), every other file packed; "gen:NAME" is a file made at
 // build time in the --gen DIR; "@N" leaves the labels before N empty, so the next file is file N;
 // "NAME A..B" is the files NAME with A, A + 1, ..., B put in for its one number conversion, one
-// label each; tools/lib/disc_list.h).
+// label each; tools/lib/disc_list.h). A listed source "NAME.cut.csv" becomes a texture-cut table
+// and "NAME.lo.csv" a layout file (tools/lib/layout_source.h).
 // SRC/fixed_ids.txt lists the ids the game names itself; the disc's own ranges (tools/lib/disc_ids.h)
 // must stay clear of them and of each other, or nothing is built.
 // The load cache gets an entry for every block id the game's loaders open; those blocks hold only
@@ -22,7 +23,29 @@
 #include "tools/lib/disc_ids.h"
 #include "tools/lib/disc_list.h"
 #include "tools/lib/klv_pack.h"
+#include "tools/lib/layout_source.h"
 #include "tools/lib/tool_io.h"
+
+static bool endsWith(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// A readable cut-table or layout source becomes the file the game loads; any other file is taken
+// as it is. False with the reason (file and line) in *err.
+static bool convertSource(const std::string& path, std::vector<u8>& data, std::string* err) {
+    const bool cut = endsWith(path, ".cut.csv"), layout = endsWith(path, ".lo.csv");
+    if (!cut && !layout) return true;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    try {
+        const CsvTable t = csvParse(std::string(data.begin(), data.end()), name);
+        data = cut ? texCutFile(texCutRows(t)) : layoutFile(layoutRows(t));
+    } catch (const CsvError& e) {
+        *err = e.what();
+        return false;
+    }
+    return true;
+}
 
 static void usage(FILE* f) {
     std::fprintf(f, "usage: mkdisc OUTDIR [--src DIR] [--gen DIR]   build the sample disc in OUTDIR\n");
@@ -81,6 +104,11 @@ int main(int argc, char** argv) {
             std::string path = made ? gen + "/" + it.name.substr(4) : src + "/" + it.name;
             if (!toolReadFile(path, data)) {
                 std::fprintf(stderr, "mkdisc: cannot read %s (listed in %s)\n", it.name.c_str(), list.c_str());
+                return 1;
+            }
+            std::string cerr;
+            if (!made && !convertSource(path, data, &cerr)) {
+                std::fprintf(stderr, "mkdisc: %s (listed in %s)\n", cerr.c_str(), list.c_str());
                 return 1;
             }
             files.push_back(it.raw ? data : it.stored ? klvPackStored(data.data(), data.size()) : klvPack(data.data(), data.size()));

@@ -948,6 +948,31 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         for (int k = 0; k < marks; k++)
             before = word(ms.marks + 1 + k, before + 1, n, "spirit-shot mashing mark, above the one before, at most the full presses");
     }
+    // The match camera and the match GUI read these words and have no fallback: the camera the half
+    // pitch width (3, centimetres), the broadcast view's yaw, pitch and field of view (42, 43, 44,
+    // degrees) and the close restart views' pitch, distance and target height (2657-2659 goal kick,
+    // 2660-2662 free kick, 2663-2665 corner, 2666-2668 throw-in; degrees, centimetres); the radar the
+    // dot colours of the controllers' players (201-204) and of the two sides (2129, 2159), sprite
+    // colour words with 0x80 for full.
+    const struct {
+        int first, last;
+        long long lo, hi;
+        const char* what;
+    } matchWords[] = {{3, 3, 1, 10000, "the half pitch width"},
+                      {42, 42, -360, 360, "the broadcast view's yaw"},
+                      {43, 43, -89, 0, "the broadcast view's pitch"},
+                      {44, 44, 1, 179, "the match camera's field of view"},
+                      {2657, 2668, -89, 10000, "a close restart view's pitch, distance or height"},
+                      {201, 204, -0x80000000ll, 0xFFFFFFFFll, "a controller's radar colour"},
+                      {2129, 2129, -0x80000000ll, 0xFFFFFFFFll, "side 0's radar colour"},
+                      {2159, 2159, -0x80000000ll, 0xFFFFFFFFll, "side 1's radar colour"}};
+    for (const auto& m : matchWords)
+        for (int w = m.first; w <= m.last; w++) {
+            auto it = gpRow.find(w);
+            if (it == gpRow.end()) throw CsvError("game_param.csv: word " + std::to_string(w) + " (" + m.what + ") is missing");
+            const long long v = it->second->num("value", -0x80000000ll, 0xFFFFFFFFll);
+            if (v < m.lo || v > m.hi) it->second->fail("word " + std::to_string(w) + " (" + m.what + ") out of range");
+        }
     container(40007, {gp, empty(), empty(), empty(), empty(), empty(), empty()});
 
     // ---- Resident name table ----

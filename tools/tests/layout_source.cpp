@@ -2,10 +2,15 @@
 // and the refusals of bad sources, each naming the file and the line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "library/klv_file.h"
+#include "library/klv_melt.h"
+#include "platform/endian.h"
 #include "tools/lib/layout_source.h"
+#include "tools/lib/tool_io.h"
 
 namespace {
 
@@ -100,6 +105,46 @@ TEST(LayoutSource, FuzzSeedsAreAccepted) {
     const std::string dir = GAME_SOURCE_DIR "/tools/tests/fuzz/corpus/";
     for (const char* f : {"small", "mirrored"}) EXPECT_NO_THROW(texCutRows(csvRead(dir + "cut_source/" + f), 2)) << f;
     for (const char* f : {"small", "flags"}) EXPECT_NO_THROW(layoutRows(csvRead(dir + "layout_source/" + f), 1)) << f;
+}
+
+// The disc tool turns a listed source into the game's file, packed like any other, and refuses a
+// broken source naming it and its line; nothing else of the list is touched.
+TEST(LayoutSource, MkdiscConvertsListedSources) {
+    char tmpl[] = "/tmp/layout_source_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, tool = std::string(GAME_BINARY_DIR) + "/tools/mkdisc";
+    auto put = [&](const std::string& name, const std::string& text) {
+        ASSERT_TRUE(toolWriteFile(dir + "/src/" + name, reinterpret_cast<const u8*>(text.data()), text.size()));
+    };
+    auto run = [&] { return std::system((tool + " " + dir + "/out --src " + dir + "/src 2>" + dir + "/err").c_str()); };
+    ASSERT_EQ(std::system(("mkdir -p " + dir + "/src").c_str()), 0);
+    const std::string cutText = kCutHead + "0,1,2,30,-4,2,0x80FF0010\n1,0x100,0,16,16,0,0\n";
+    const std::string loText = kLayoutHead + "0,7,-10,20,32,16,8,4,-40,20,1,0xFF000080\n";
+    put("fixed_ids.txt", "label 30005\n");
+    put("UI.BIN.list", "@7\nt.cut.csv\nl.lo.csv\nplain.csv\n");
+    put("t.cut.csv", cutText);
+    put("l.lo.csv", loText);
+    put("plain.csv", "a,b\n");
+    ASSERT_EQ(run(), 0);
+    std::vector<u8> arc;
+    ASSERT_TRUE(toolReadFile(dir + "/out/UI.BIN", arc));
+    auto fileAt = [&](int i) {
+        const KLV_ARC_ENTRY e = klvFileIndexEntry(0, arc.data(), i);
+        std::vector<u8> packed(arc.begin() + e.offset, arc.begin() + e.offset + e.size);
+        std::vector<u8> out(klvUnpackGetSize(packed.data(), u32(packed.size())));
+        klvUnpack(packed.data(), out.data(), u32(packed.size()), u32(out.size()));
+        return out;
+    };
+    EXPECT_EQ(fileAt(7), texCutFile(texCutRows(csvParse(cutText, "t.cut.csv"))));
+    EXPECT_EQ(fileAt(8), layoutFile(layoutRows(csvParse(loText, "l.lo.csv"))));
+    EXPECT_EQ(fileAt(9), std::vector<u8>({'a', ',', 'b', '\n'}));
+    put("t.cut.csv", kCutHead + "0,1,2,30,-4,2,0x80FF0010\n2,0,0,16,16,0,0\n");
+    EXPECT_NE(run(), 0);
+    std::vector<u8> err;
+    toolReadFile(dir + "/err", err);
+    const std::string said(err.begin(), err.end());
+    EXPECT_NE(said.find("t.cut.csv line 4"), std::string::npos) << said;
+    std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -440,6 +440,8 @@ TEST_F(MasterBuild, IncompleteSourcesAreRefused) {
         {"members.csv", "1,10,11,pk+fkn,1", "team 1: not every kicker role"},
         {"game_param.csv", "13,", "word 13 (the shots' aim half width) must be from half of word 1814"},
         {"game_param.csv", "2083,", "game_param.csv: word 2083 (number of spirit-shot mashing marks) is missing"},
+        {"game_param.csv", "44,", "game_param.csv: word 44 (the match camera's field of view) is missing"},
+        {"game_param.csv", "2159,", "game_param.csv: word 2159 (side 1's radar colour) is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
