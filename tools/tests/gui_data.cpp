@@ -150,7 +150,11 @@ TEST_F(GuiData, HudRowsLieOnThePageAndInsideThePicture) {
         const Row& e = l[size_t(r)];
         EXPECT_TRUE(e.x >= 106 && e.x + e.dw <= 746 && e.y >= 0 && e.y + e.dh <= 480) << "row " << r;
     }
-    for (int r = 79; r <= 82; r++) EXPECT_TRUE(l[size_t(r)].x >= 106 && l[size_t(r)].x + 120 <= 746) << "window origin " << r;
+    for (int r = 79; r <= 82; r++) {
+        // the window frame (row 52) is placed relative to its origin
+        const int x = l[size_t(r)].x + l[52].x;
+        EXPECT_TRUE(x >= 106 && x + l[52].dw <= 746) << "window origin " << r;
+    }
 }
 
 // The score and clock digits and the period labels are shown at the size of their cuts, so the
