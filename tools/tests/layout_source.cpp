@@ -103,8 +103,8 @@ TEST(LayoutSource, BadSourcesAreRefusedNamingFileAndLine) {
 // The fuzz seeds are sources the readers accept, so fuzzing starts from inside the format.
 TEST(LayoutSource, FuzzSeedsAreAccepted) {
     const std::string dir = GAME_SOURCE_DIR "/tools/tests/fuzz/corpus/";
-    for (const char* f : {"small", "mirrored"}) EXPECT_NO_THROW(texCutRows(csvRead(dir + "cut_source/" + f), 2)) << f;
-    for (const char* f : {"small", "flags"}) EXPECT_NO_THROW(layoutRows(csvRead(dir + "layout_source/" + f), 1)) << f;
+    for (const char* f : {"small", "mirrored", "commented"}) EXPECT_NO_THROW(texCutRows(csvRead(dir + "cut_source/" + f), 2)) << f;
+    for (const char* f : {"small", "flags", "commented"}) EXPECT_NO_THROW(layoutRows(csvRead(dir + "layout_source/" + f), 1)) << f;
 }
 
 // The disc tool turns a listed source into the game's file, packed like any other, and refuses a
