@@ -186,6 +186,10 @@ void cPopup::draw() {
 void HelpBar_Term() { ui_record("HelpBar_Term"); }
 void HelpBar_Start(int help_id) { ui_record("HelpBar_Start", {help_id}); }
 void HelpBar_SetOT(int layer) { ui_record("HelpBar_SetOT", {layer}); }
+int HelpBar_SetTextID(int id) {
+    ui_record("HelpBar_SetTextID", {id});
+    return 0;
+}
 void HelpBar_Exec() { ui_record("HelpBar_Exec"); }
 void HelpBar_Draw() { ui_record("HelpBar_Draw"); }
 void HelpBar_Stop() { ui_record("HelpBar_Stop"); }

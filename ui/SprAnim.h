@@ -337,6 +337,8 @@ private:
 void HelpBar_Term();
 void HelpBar_Start(int help_id);
 void HelpBar_SetOT(int layer);
+// Sets the shown text id and returns the previous one.
+int HelpBar_SetTextID(int id);
 void HelpBar_Exec();
 void HelpBar_Draw();
 
