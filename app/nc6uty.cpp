@@ -206,7 +206,7 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         disp_zen_ot(text, int(x / 16), int(y / 16), 85, prim->layer + 1);
         ZENResCAlpha();
     } else if (ud->lRect[0] == 100) {
-        const KLV_TEXCUT* cut = app_wk.tcut_res_num[2] > 2 ? &app_wk.tcut_res[2][2] : nullptr;
+        const KLV_TEXCUT* cut = app_wk.tcut_res_num[1] > 2 ? &app_wk.tcut_res[1][2] : nullptr;
         const f32 hw = cut ? f32(cut->w) * 8.0f : 0, hh = cut ? f32(cut->h) * 8.0f : 0;
         const f32 cx = f32(x) + hw, cy = f32(y) + hh;
         // corners top-left, bottom-left, bottom-right, top-right about the ball's centre
@@ -234,7 +234,7 @@ void SavingInfo_Init() {
     SAVING::prmBall.col = 0x80808080;
     SAVING::prmBall.attr = 0xE1;
     SAVING::prmBall.tex = 7;
-    if (app_wk.tcut_res_num[2] > 2) set_tcut_to_uv(&app_wk.tcut_res[2][2], &SAVING::prmBall, 0);
+    if (app_wk.tcut_res_num[1] > 2) set_tcut_to_uv(&app_wk.tcut_res[1][2], &SAVING::prmBall, 0);
     SSALoadSet2(&SAVING::ss3, 0, 598);
     SSALoadSub(&SAVING::ss3, 1, 32789);
 }

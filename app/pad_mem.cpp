@@ -138,7 +138,7 @@ void Init() {
     p[POP_WRITING]->add_item(0, 715, 0);
     p[POP_WRITING]->add_item(0, 712, 0);
     p[POP_WRITING]->add_item(0, 713, 0);
-    p[POP_WRITING]->set_drawcb([](cPopup*, cPopup::ITEM*, int line, int x, int y, int, int) {
+    p[POP_WRITING]->set_drawcb([](cPopup*, POPUP_ITEM*, int line, int x, int y, int, int) {
         if (line == 0) SavingInfo_SetOffsetBall(x - 24, y + 8, 0x1018);
     });
     p[POP_SAVECONF] = make(4, 0x1011);
@@ -218,7 +218,7 @@ void confirm(int phase, int popup) {
         }
         int d = W().popup->exec(0);
         if (d == 0) return;
-        if (d == 1 && W().popup->get_selectid() == 1) go(Task_Save);
+        if (d == 1 && W().popup->nDecideId == 1) go(Task_Save);
         else end_state();
     } else if (phase == TASK_PHASE_END) {
         W().popup = nullptr;

@@ -77,7 +77,7 @@ void hide() { W().popup = nullptr; }
 
 // The answer to a popup, in the trace.
 int answer(cPopup* p) {
-    int id = p->get_selectid();
+    int id = p->nDecideId;
     cprintf("savetask: answer %d\n", id);
     return id;
 }
@@ -224,7 +224,9 @@ void Init() {
     p[POP_CREATING] = make_popup(1, kLayer);
     p[POP_CREATING]->add_item(0, 694, 0);
     p[POP_ASKCREATE] = make_popup(4, kLayer);
-    p[POP_ASKCREATE]->add_item(0, 686, 687, 0);
+    char joined[POPUP_TEXT_SIZE];  // one line of two messages
+    std::snprintf(joined, sizeof joined, "%s%s", MESSGet(1, 686), MESSGet(1, 687));
+    p[POP_ASKCREATE]->add_item(0, joined, 0);
     p[POP_ASKCREATE]->add_item(0, 688, 0);
     p[POP_ASKCREATE]->add_item(1, 2528, 1);
     p[POP_ASKCREATE]->add_item(2, 2529, 1);

@@ -734,8 +734,9 @@ void match_gui_dialog_term() {}
 
 namespace {
 cPopup* popup_block() {
-    void* mem = MEMAlloc(240, 4, 2, 26);
-    static_assert(sizeof(cPopup) <= 240);
+    // the dialogs' blocks are 240 bytes, or the popup's size when it outgrows that
+    constexpr u32 kBlock = sizeof(cPopup) > 240 ? u32(sizeof(cPopup)) : 240u;
+    void* mem = MEMAlloc(kBlock, 8, 2, 26);
     return mem != nullptr ? new (mem) cPopup : nullptr;
 }
 }  // namespace
@@ -759,9 +760,9 @@ void DIALOG::Init(long ot) {
     isMessInit = 0;
 }
 
-void DIALOG::popup_cbdraw_ball(cPopup*, cPopup::ITEM* item, int index, int x, int y, int, int ot) {
+void DIALOG::popup_cbdraw_ball(cPopup*, POPUP_ITEM* item, int index, int x, int y, int, int ot) {
     if (index != 0 || item == nullptr) return;
-    const int width = disp_zenf(item->text, ZEN_MEASURE_X, 0, 1000) / 16;
+    const int width = disp_zenf(item->pText, ZEN_MEASURE_X, 0, 1000) / 16;
     SavingInfo_SetOffsetBall(x + width - 10, y - 12, ot);
 }
 

@@ -37,7 +37,7 @@ extern cPopup* pMessage;
 extern u8 isMessInit;
 void Init(long ot);
 // Draw callback of pMessage: the saving-ball indicator beside item 0's text.
-void popup_cbdraw_ball(cPopup* popup, cPopup::ITEM* item, int index, int x, int y, int, int ot);
+void popup_cbdraw_ball(cPopup* popup, POPUP_ITEM* item, int index, int x, int y, int, int ot);
 }  // namespace DIALOG
 
 // Online: frames (step units) during which errors are not looked at; step units spent in the
@@ -50,9 +50,9 @@ extern s32 message_timer;
 enum {
     MESS_MATCH_DIALOG_OK = 2528,
     HELP_MATCH_DIALOG = 2530,
-    MESS_MATCH_DROPOUT = 2531,
     MESS_MATCH_TIMEOUT = 2532,
     MESS_MATCH_WAIT = 2533,
+    MESS_MATCH_DROPOUT = 2534,  // 2531 is the help text of a popup's two choices
 };
 
 // 0 no dialog; 1 the online time-out dialog; 2 the opponent dropped out.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "platform/types.h"
+#include "ui/Popup.h"
 
 struct PRIM_SPR;
 
@@ -290,50 +291,6 @@ struct MENU_TP_DATA {
     static void Initialize();
 };
 
-// A popup window: lines of menu text, some selectable; the cursor moves over the selectable lines
-// with up and down, A decides, B cancels (when allowed).
-class cPopup {
-public:
-    struct ITEM {
-        s32 value;
-        u16 flags;       // bit 0 selectable
-        s16 message[2];  // menu messages shown (looked up when drawn), -1 none
-        char text[96];   // a text of the caller's, shown after the messages
-    };
-    typedef void (*DRAWCB)(cPopup* popup, ITEM* item, int line, int x, int y, int a, int b);
-
-    void alloc(int items, int layer);
-    void add_item(int value, int message, u16 flags);
-    void add_item(int value, const char* text, u16 flags);
-    // A line made of two menu messages joined.
-    void add_item(int value, int message, int message2, u16 flags);
-    void set_itemtext(int index, int message);
-    void set_itemtext(int index, const char* text);
-    void set_drawcb(DRAWCB cb) { drawcb = cb; }
-    void zoom_window_width(int num, int den);
-    void open(int cursor, unsigned short options);
-    int exec(int);
-    void draw();
-    int get_selectnum() const;
-    int get_selectnum_to_helpid() const;
-    int get_selectid() const { return selected; }
-    int get_cursor() const { return cursor; }
-    int get_itemnum() const { return count; }
-    const ITEM* get_item(int i) const { return i >= 0 && i < count ? &items[i] : nullptr; }
-    bool is_open() const { return opened; }
-
-private:
-    ITEM* items = nullptr;
-    s32 capacity = 0;
-    s32 count = 0;
-    s32 layer = 0;
-    s32 width = 480;
-    s32 cursor = 0;      // index among the selectable lines
-    s32 selected = -1;
-    u16 options = 0;
-    bool opened = false;
-    DRAWCB drawcb = nullptr;
-};
 void HelpBar_Term();
 void HelpBar_Start(int help_id);
 void HelpBar_SetOT(int layer);
@@ -342,8 +299,8 @@ int HelpBar_SetTextID(int id);
 void HelpBar_Exec();
 void HelpBar_Draw();
 
-// The help bar's and the popups' calls, newest last, as "name arg arg" (the help bar is not drawn
-// yet; the popups are). Only the latest calls are kept.
+// The help bar's calls, newest last, as "name arg arg" (the help bar is not drawn yet). Only the
+// latest calls are kept.
 std::vector<std::string>& ui_call_log();
 // Stops the help bar's scrolling text.
 void HelpBar_Stop();

@@ -168,13 +168,23 @@ TEST(FadeTasks, DisconnectWaitsForItsPopupThenPops) {
     app_wk.disconnect_popup = nullptr;
     Stack none(Task_1PDisconnect);
     EXPECT_EQ(none.runUntilPopped(5), 1);
-    // With one, the step pops in the update whose popup exec reports a decision.
+    // With one, the step pops in the update whose popup exec reports the decision: the popup opens
+    // (9 updates), takes the decide button held from the start, glows up (4) and down (9), fades (8),
+    // clears its mask (4) and reports.
+    alignas(16) static u8 mem[1024];
     cPopup popup;
+    popup.alloc_mem(mem, 1, 0x1018);
+    popup.add_item(1, "", POPUP_CHOICE);
     app_wk.disconnect_popup = &popup;
+    app_wk.user_pad[0] = 0;
+    klvwk.frames_f = 1.0f;
     Stack s(Task_1PDisconnect);
-    int popped = s.runUntilPopped(5);
+    int popped = s.runUntilPopped(60, [](int) { klvwk.pad[0].pressed = appButtonMask(BTN_OK, wiiConGetExtension(0)); });
+    klvwk.pad[0].pressed = 0;
     app_wk.disconnect_popup = nullptr;
-    EXPECT_GE(popped, 1);
+    EXPECT_EQ(popped, 9 + 1 + 4 + 9 + 8 + 4 + 1);
+    EXPECT_EQ(popup.nDecideId, 1);
+    EXPECT_EQ(popup.wOpenFlags, 0x110) << "no cancel, the user marker";
     s.t.Update();
     EXPECT_EQ(g_marker, 1) << "the step below runs once it has popped";
 }

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "app/nc6uty.h"
 #include "app/pad_mem.h"
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
+#include "library/wii_pad.h"
 #include "platform/addr.h"
 #include "platform/host/faults.h"
 #include "platform/nand/nand_host.h"
@@ -65,6 +67,7 @@ protected:
         WPADHostReset();
         for (int c = 0; c < 4; c++) connect(c, c == 0 ? 1 : -1);
         klvwk.frame_step = 32;
+        klvwk.frames_f = 1.0f;
         std::memset(&klvwk.pad[0], 0, sizeof klvwk.pad[0]);
         Padmemtask_Init();
         std::memset(&rec, 0, sizeof rec);
@@ -86,10 +89,10 @@ protected:
         WPADHostSetState(c, s);
         app_wk.user_contype[c] = kind;
     }
-    // Runs frames until the current popup is `want` and asks a question (or the task ends).
+    // Runs frames until the current popup is `want` and takes input (or the task ends).
     bool until_popup(int want, int frames = 600) {
         for (int i = 0; i < frames; i++) {
-            if (mpPadMemWork->popup == mpPadMemWork->pop[want] && mpPadMemWork->popup->is_open()) return true;
+            if (mpPadMemWork->popup == mpPadMemWork->pop[want] && mpPadMemWork->popup->sPhase == cPopup::PHASE_OPEN) return true;
             if (!Padmemtask_Exec()) return false;
             OSHostPoll();
         }
@@ -98,7 +101,7 @@ protected:
     // Decides the popup's line under the cursor (A), moving down `down` lines first.
     void answer(int down = 0) {
         for (int i = 0; i < down; i++) press(PAD_DOWN);
-        press(PAD_A);
+        press(appButtonMask(BTN_OK, wiiConGetExtension(0)));
     }
     void press(u32 bit) {
         klvwk.pad[0].pressed = bit;

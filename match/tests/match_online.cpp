@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/mchg.h"
+#include "app/mess.h"
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
@@ -29,11 +31,27 @@ protected:
         OSInit();
         static bool heaps = klvInitMem() != 0;
         ASSERT_TRUE(heaps);
+        // Menu texts 2528 to 2534 read "m<id>", so a popup line shows which message it holds.
+        static char* text = static_cast<char*>(klvMemGet(kMessages * 8, 32, 0));
+        static be<u32> table[kMessages];
+        for (int n = 0; n < kMessages; n++) {
+            char* at = text + 8 * n;
+            std::snprintf(at, 8, n >= 2528 ? "m%d" : "", n);
+            table[n] = klvAddr(at);
+        }
+        messages = table;
     }
+    static constexpr int kMessages = 2535;
+    static inline const be<u32>* messages = nullptr;
+    MESS_TABLE savedMess{};
     // The dialogs come from the program's work pool: a small one of the test's.
     u8* pool = nullptr;
     void SetUp() override {
         MatchInfoTest::SetUp();
+        savedMess = mess_tbl;
+        mess_tbl = MESS_TABLE{};
+        mess_tbl.tbl[1] = messages;
+        mess_tbl.num[1] = kMessages;
         pool = static_cast<u8*>(klvMemGet(0x2000, 64, 1));
         ASSERT_NE(pool, nullptr);
         app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
@@ -58,6 +76,7 @@ protected:
         DIALOG::pDialog = DIALOG::pMessage = nullptr;
         app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = app_wk.gwork_end = 0;
         klvMemFree(pool);
+        mess_tbl = savedMess;
         MatchInfoTest::TearDown();
     }
     // Frames through the gate; how many it let through.
@@ -74,8 +93,12 @@ protected:
         const std::vector<std::string>& c = ui_call_log();
         return std::find(c.begin(), c.end(), line) != c.end();
     }
-    std::string item0(cPopup* p) { return p->get_item(0) != nullptr ? p->get_item(0)->text : "?"; }
-    int message0(cPopup* p) { return p->get_item(0) != nullptr ? p->get_item(0)->message[0] : -2; }
+    std::string item0(cPopup* p) { return p->nItems > 0 ? p->pItems[0].pText : "?"; }
+    // The message shown in item 0 (its text "m<id>"), or -2.
+    int message0(cPopup* p) {
+        int id = -2;
+        return p->nItems > 0 && std::sscanf(p->pItems[0].pText, "m%d", &id) == 1 ? id : -2;
+    }
 };
 
 TEST_F(MatchOnline, APendingErrorStopsAndTheErrorCountReloadsWhileSuppressed) {
@@ -157,9 +180,10 @@ TEST_F(MatchOnline, ASilentPartnerGetsTheTimeOutDialogAfter600Frames) {
     EXPECT_EQ(is_dialog, 1);
     EXPECT_TRUE(app_wk.wifi_flag & STOP);
     EXPECT_TRUE(DIALOG::isOpen);
-    EXPECT_TRUE(DIALOG::pDialog->is_open());
+    EXPECT_TRUE(DIALOG::pDialog->bOpen);
     EXPECT_EQ(message0(DIALOG::pDialog), 2532);
-    EXPECT_TRUE(ui_called("cPopup::open 0 16"));
+    EXPECT_EQ(DIALOG::pDialog->wOpenFlags, 0x10) << "cancelling disabled";
+    EXPECT_EQ(DIALOG::pDialog->nCursor, 0);
     EXPECT_TRUE(ui_called("HelpBar_Start 2530"));
     EXPECT_TRUE(ui_called("HelpBar_SetOT 4125"));
     EXPECT_TRUE(called("wifi_func_close_match"));
@@ -248,7 +272,7 @@ TEST_F(MatchOnline, DropoutNowShowsTheNoticeThenThePostMatchMenu) {
     EXPECT_EQ(is_dialog, 2);
     EXPECT_EQ(match_mgr.step, 0);
     EXPECT_TRUE(DIALOG::isOpen);
-    EXPECT_EQ(message0(DIALOG::pDialog), 2531);
+    EXPECT_EQ(message0(DIALOG::pDialog), 2534);
     EXPECT_FALSE(app_wk.wifi_flag & SYNC_CHECK);
     EXPECT_TRUE(app_wk.wifi_flag & STOP);
     frames(3);
@@ -274,20 +298,28 @@ TEST_F(MatchOnline, DropoutLaterLetsTheClockRunOut) {
 }
 
 TEST_F(MatchOnline, TheDialogsAreBuiltOnTheirLayer) {
-    ui_call_log().clear();
     DIALOG::Init(0x101d);
     ASSERT_NE(DIALOG::pDialog, nullptr);
     ASSERT_NE(DIALOG::pMessage, nullptr);
-    EXPECT_EQ(DIALOG::pDialog->get_itemnum(), 2);
-    EXPECT_EQ(DIALOG::pDialog->get_item(1)->message[0], 2528);
-    EXPECT_EQ(DIALOG::pDialog->get_item(1)->flags, 1);
-    EXPECT_FALSE(DIALOG::pDialog->is_open());
-    EXPECT_EQ(DIALOG::pMessage->get_itemnum(), 1);
-    EXPECT_TRUE(DIALOG::pMessage->is_open());
-    const std::vector<std::string> want = {"cPopup::alloc 3 4125", "cPopup::add_item 0 -1 0", "cPopup::set_itemtext 0",
-                                           "cPopup::add_item 1 2528 1", "cPopup::alloc 1 4125",
-                                           "cPopup::add_item 0 -1 0", "cPopup::set_itemtext 0", "cPopup::open 0 1088"};
-    EXPECT_EQ(ui_call_log(), want);
+    // the notice: room for three items, an empty line and the OK choice, closed
+    const cPopup& d = *DIALOG::pDialog;
+    EXPECT_EQ(d.nCapacity, 3);
+    EXPECT_EQ(d.nItems, 2);
+    EXPECT_STREQ(d.pItems[0].pText, "");
+    EXPECT_EQ(d.pItems[0].wFlags, 0);
+    EXPECT_STREQ(d.pItems[1].pText, "m2528");
+    EXPECT_EQ(d.pItems[1].nId, 1);
+    EXPECT_EQ(d.pItems[1].wFlags, 1);
+    EXPECT_EQ(d.nLayer, 4125);
+    EXPECT_FALSE(d.bOpen);
+    // the waiting message: one line, open at once with its hook for the saving ball and no mask
+    const cPopup& m = *DIALOG::pMessage;
+    EXPECT_EQ(m.nCapacity, 1);
+    EXPECT_EQ(m.nItems, 1);
+    EXPECT_EQ(m.nLayer, 4125);
+    EXPECT_TRUE(m.bOpen);
+    EXPECT_EQ(m.wOpenFlags, 0x440);
+    EXPECT_EQ(m.pfnDrawCb, &DIALOG::popup_cbdraw_ball);
 }
 
 TEST_F(MatchOnline, AnUnexecutedFrameHasNoLength) {

@@ -95,13 +95,14 @@
 #include "tools/lib/container.h"
 #include "tools/lib/disc_ids.h"
 #include "tools/lib/falloff_build.h"
+#include "tools/lib/layout_source.h"
 #include "tools/lib/sndarc_build.h"
 #include "tools/lib/tex_format.h"
 #include "tools/lib/tool_io.h"
 
 const char* const kMasterSources[] = {"players.csv",    "teams.csv",      "members.csv", "formations.csv",
                                       "positions.csv",  "moves.csv",      "game_param.csv", "names.csv",
-                                      "charalists.csv"};
+                                      "charalists.csv", "window_skin.csv", "popup_layout.csv"};
 const int kMasterSourceCount = sizeof kMasterSources / sizeof kMasterSources[0];
 
 const int kMasterTeamContainer[25] = {0,     40023, 40027, 40043, 40025, 40029, 40031, 40035, 40019,
@@ -1024,14 +1025,11 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         if (tex.empty()) throw CsvError("picture " + std::to_string(p.label) + ": " + err);
         out.push_back({"ui" + std::to_string(p.label) + ".tex", std::move(tex)});
     }
-    for (int label : {30008, 30011})
-        out.push_back({"ui" + std::to_string(label) + ".cut",
-                       texCutFile({{0, 0, 32, 32, 1, 0x80808080u}, {0, 0, 16, 16, 1, 0x80808080u},
-                                   {32, 0, 16, 16, 1, 0x80808080u}})});  // the window skin 30012 (data/art)
-    LayoutRec cell{};
-    cell.f[3] = 320, cell.f[4] = 240, cell.f[5] = 32, cell.f[6] = 32, cell.f[9] = 32, cell.f[10] = 32;
-    cell.col = 0x80808080u;
-    out.push_back({"ui30013.lo", layoutFile({cell, cell})});
+    out.push_back({"ui30008.cut", texCutFile({{0, 0, 32, 32, 1, 0x80808080u}, {0, 0, 16, 16, 1, 0x80808080u},
+                                              {32, 0, 16, 16, 1, 0x80808080u}})});  // on the window skin 30012
+    // The popup's window-skin cuts (0-17, 25-29) and its reference layout (rows 0-32).
+    out.push_back({"ui30011.cut", texCutFile(texCutRows(source(src, "window_skin.csv"), 30))});
+    out.push_back({"ui30013.lo", layoutFile(layoutRows(source(src, "popup_layout.csv"), 33))});
     // File 4973 of the model archive: the fall-off colour curves every character model is given,
     // named as the resident name table's entries 2690-2697 (hero time of users 0, 1, 2 and of the
     // others, the three shoot-power levels, the union shoot): a glow that rises and falls.

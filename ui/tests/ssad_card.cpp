@@ -49,8 +49,8 @@ protected:
         klvsys.mcb_buf = static_cast<u8*>(klvMemGet(0x10000, 32, 1));
         klvsys.mcb_buf_size = 0x10000;
         file_init();
-        // What the boot loads for the indicator: the font and messages, page 7 and the window
-        // skin's cuts, the texture-list table, the sprite player's pools.
+        // What the boot loads for the indicator: the font and messages, page 7 and its cut
+        // table 30008, the texture-list table, the sprite player's pools.
         load_zfont();
         u8* mt = static_cast<u8*>(DCLoad(40001, -1));
         mess_tbl.tbl[0] = reinterpret_cast<const be<u32>*>(DCSection(mt, 0));
@@ -58,7 +58,7 @@ protected:
         mess_tbl.tbl[1] = reinterpret_cast<const be<u32>*>(DCSection(mt, 1));
         mess_tbl.num[1] = s32(DCCount(mt, 1));
         TEXLoad(30012, 7);
-        app_wk.tcut_res_num[2] = TCLoad(30011, &app_wk.tcut_res[2], nullptr);
+        app_wk.tcut_res_num[1] = TCLoad(30008, &app_wk.tcut_res[1], nullptr);
         u8* tl = static_cast<u8*>(DCLoad(40105, -1));
         TEXListSet(tl, 0x100000);
         SprAnim_Initialize();

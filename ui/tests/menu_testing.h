@@ -1,0 +1,127 @@
+// A 2D library, the sample disc's resident menu data (font, messages, page 7 with the popup's cuts
+// and layout) and a work pool, for the menu kit's tests; pads scripted per frame for user 0, and
+// pictures written into the build tree for a person to look at.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/file.h"
+#include "app/file_res.h"
+#include "app/mess.h"
+#include "app/work.h"
+#include "library/klv_file.h"
+#include "library/klv_pad.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
+#include "library/klv_tex.h"
+#include "library/klv_work.h"
+#include "library/tests/lib_testing.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "platform/dvd/dvd_host.h"
+#include "platform/host/present.h"
+#include "ui/SprAnim.h"
+
+namespace menutest {
+
+class MenuKitTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static bool once = false;
+        if (once || !std::filesystem::exists(disc() + "/UI.BIN")) return;
+        once = true;
+        libtest::start2D(32);
+        DVDHostSetRoot(disc());
+        DVDHostSetLatency(0);
+        klvwk.mode = 0;
+        klvwk.flag = 0;
+        const u32 poolSize = 0x800000;
+        u8* pool = static_cast<u8*>(klvMemGet(poolSize + 64, 64, 1));
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+        app_wk.gwork_end = app_wk.gwork_base + poolSize;
+        app_wk.gwork_sp = 32;
+        klvsys.mcb_buf = static_cast<u8*>(klvMemGet(0x10000, 32, 1));
+        klvsys.mcb_buf_size = 0x10000;
+        file_init();
+        load_zfont();
+        u8* mt = static_cast<u8*>(DCLoad(40001, -1));
+        mess_tbl.tbl[0] = reinterpret_cast<const be<u32>*>(DCSection(mt, 0));
+        mess_tbl.num[0] = s32(DCCount(mt, 0));
+        mess_tbl.tbl[1] = reinterpret_cast<const be<u32>*>(DCSection(mt, 1));
+        mess_tbl.num[1] = s32(DCCount(mt, 1));
+        TEXLoad(30012, 7);
+        app_wk.tcut_res_num[1] = TCLoad(30008, &app_wk.tcut_res[1], nullptr);
+        app_wk.tcut_res_num[2] = TCLoad(30011, &app_wk.tcut_res[2], nullptr);
+        app_wk.lo_res = LOLoad(30013);
+        u8* tl = static_cast<u8*>(DCLoad(40105, -1));
+        TEXListSet(tl, 0x100000);
+        SprAnim_Initialize();
+        app_wk.gwork_reset = app_wk.gwork_top;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(disc() + "/UI.BIN")) << "sample disc not built";
+        app_wk.gwork_top = app_wk.gwork_reset;
+        klvResetOT();
+        klvSetSprtMend();
+        klvwk.wide = 1;
+        klvwk.frame_step = 32;
+        klvwk.frame_step_f = 32.0f;
+        klvwk.frames_f = 1.0f;
+        klvwk.pause_a = 0;
+        for (int u = 0; u < 4; u++) app_wk.user_pad[u] = s8(u);
+        press(0);
+    }
+    void TearDown() override { press(0); }
+    static std::string disc() { return GAME_BINARY_DIR "/disc"; }
+    // User 0's pad this frame: `fresh` newly pressed, `repeat` only repeating.
+    static void press(u32 fresh, u32 repeat = 0) {
+        KLV_PAD& p = klvwk.pad[0];
+        p.kind = PAD_KIND_WII;
+        p.pressed = fresh;
+        p.held = fresh | repeat;
+        p.repeat = fresh | repeat;
+        p.stick_pressed = p.stick_held = p.stick_repeat = 0;
+    }
+    static std::vector<OT_TAG*> packets(int layer) {
+        std::vector<OT_TAG*> v;
+        for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) v.push_back(klvPtr<OT_TAG>(a));
+        return v;
+    }
+    // Renders the queued frame into build/shots/NAME.
+    static std::string shot(const std::string& name) {
+        klvSetSprtMend();
+        for (int t = 0; t < 2; t++)
+            if (app_wk.tex_trns[t]) {
+                klvTexSetTrns(ZEN_TEX_SLOT + t, 1);
+                app_wk.tex_trns[t] = 0;
+            }
+        int W = 0, H = 0;
+        std::vector<u8> rgb = libtest::renderRGB(W, H);
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(hostWritePng(path, rgb.data(), W, H));
+        std::printf("picture: %s\n", path.c_str());
+        return path;
+    }
+    // A flat backdrop with a few stripes, so the dimming and the window's translucency show.
+    static void backdrop() {
+        for (int i = 0; i < 8; i++) {
+            PRIM_SPR p{};
+            p.tex = -1;
+            p.layer = 16;
+            p.attr = 0x2000;
+            p.col = (i & 1) ? 0x80306040u : 0x80604030u;
+            p.pos[0][0] = s16(i * 107);
+            p.pos[1][0] = 107;
+            p.pos[1][1] = 480;
+            klvSetSprt(&p);
+        }
+    }
+};
+
+}  // namespace menutest
