@@ -965,6 +965,33 @@ inline __m128i blendUniformPair(const Batch& B, __m128i c, u64 d) {
     return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
 }
 
+// blendUniformPair with the destination's channels given as 16-bit lanes (pixel 0 low) and each
+// pixel's factors found in its lanes: the same sums as blendChannel.
+inline __m128i blendUniformLanes(const Batch& B, __m128i c, __m128i dv) {
+    const Regs& g = B.g;
+    if (!B.pe.dstAlpha) dv = _mm_or_si128(_mm_and_si128(dv, kMaskRGB2), _mm_and_si128(_mm_set1_epi16(255), kMaskA2));
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+    const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dv, 0xFF), 0xFF);
+    const __m128i m255 = _mm_set1_epi16(255);
+    auto factor = [&](u8 f) {
+        __m128i v;
+        switch (f) {
+        case GX_BL_ZERO: v = _mm_setzero_si128(); break;
+        case GX_BL_ONE: v = m255; break;
+        case GX_BL_SRCALPHA: v = sa; break;
+        case GX_BL_INVSRCALPHA: v = _mm_sub_epi16(m255, sa); break;
+        case GX_BL_DSTALPHA: v = da; break;
+        default: v = _mm_sub_epi16(m255, da); break;
+        }
+        return _mm_add_epi16(v, _mm_srli_epi16(v, 7));
+    };
+    const __m128i sf = factor(g.blendSrc), df = factor(g.blendDst);
+    const __m128i r128 = _mm_set1_epi32(128);
+    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(c, dv), _mm_unpacklo_epi16(sf, df)), r128), 8);
+    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(c, dv), _mm_unpackhi_epi16(sf, df)), r128), 8);
+    return _mm_min_epi16(_mm_packs_epi32(lo, hi), m255);
+}
+
 // Fast write for a packed colour when no fog, blending or destination alpha applies.
 inline void writePlain(const Batch& B, u32 idx, u32 c, u32 z, bool zDone) {
     const Regs& g = B.g;
@@ -1059,9 +1086,9 @@ struct PairSpan {
 
 // Two pixels a step; the second of an odd tail is computed and dropped. NCH colour channels,
 // TEX: 1 one stage samples a texture, 2 it does so bilinearly with every kept pixel's taps inside the texture;
-// EZ: depth tested before the TEV, BLEND: source alpha blend.
+// EZ: depth tested before the TEV, BLEND: 1 source alpha blend, 2 a blend by uniform factors.
 // ONE: the batch is the single textured sprite stage.
-template <int NCH, int TEX, bool EZ, bool BLEND, bool ONE = false>
+template <int NCH, int TEX, bool EZ, int BLEND, bool ONE = false>
 void spanPairs(const Batch& B, const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
                s64 ufx, s64 vfx) {
     const Regs& g = B.g;
@@ -1113,7 +1140,8 @@ void spanPairs(const Batch& B, const PairSpan& ps, int texStage, s64 xs, s64 xe,
                 q1 = q1 && compare(zFunc, z1, efbZ[idx + 1]);
             }
             const u32 d0 = efbC[idx], d1 = two ? efbC[idx + 1] : 0;
-            if (BLEND) {
+            if (BLEND == 2) c = blendUniformLanes(B, c, _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero));
+            if (BLEND == 1) {
                 // (c * sf + d * (256 - sf) + 128) >> 8 per channel stays below 65536
                 const __m128i dv = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero);
                 __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
@@ -1144,25 +1172,24 @@ void spanPairs(const Batch& B, const PairSpan& ps, int texStage, s64 xs, s64 xe,
 
 using SpanFn = void (*)(const Batch&, const PairSpan&, int, s64, s64, u32, s64, __m128i, __m128i, s64, s64);
 
-template <int NCH, int TEX>
-SpanFn pickSpan(bool ez, bool blend) {
-    if (ez) return blend ? spanPairs<NCH, TEX, true, true> : spanPairs<NCH, TEX, true, false>;
-    return blend ? spanPairs<NCH, TEX, false, true> : spanPairs<NCH, TEX, false, false>;
+template <int NCH, int TEX, bool ONE = false>
+SpanFn pickSpan(bool ez, int blend) {
+    static constexpr SpanFn fns[2][3] = {
+        {spanPairs<NCH, TEX, false, 0, ONE>, spanPairs<NCH, TEX, false, 1, ONE>, spanPairs<NCH, TEX, false, 2, ONE>},
+        {spanPairs<NCH, TEX, true, 0, ONE>, spanPairs<NCH, TEX, true, 1, ONE>, spanPairs<NCH, TEX, true, 2, ONE>}};
+    return fns[ez][blend];
 }
 
 template <int TEX>
-SpanFn pickSpanSprite(bool ez, bool blend) {
-    if (ez) return blend ? spanPairs<1, TEX, true, true, true> : spanPairs<1, TEX, true, false, true>;
-    return blend ? spanPairs<1, TEX, false, true, true> : spanPairs<1, TEX, false, false, true>;
-}
+SpanFn pickSpanSprite(bool ez, int blend) { return pickSpan<1, TEX, true>(ez, blend); }
 
 template <int NCH>
-SpanFn pickSpan(int tex, bool ez, bool blend) {
+SpanFn pickSpan(int tex, bool ez, int blend) {
     if (tex == 2) return pickSpan<NCH, 2>(ez, blend);
     return tex ? pickSpan<NCH, 1>(ez, blend) : pickSpan<NCH, 0>(ez, blend);
 }
 
-SpanFn pickSpan(int nch, int tex, bool ez, bool blend) {
+SpanFn pickSpan(int nch, int tex, bool ez, int blend) {
     switch (nch) {
     case 0: return pickSpan<0>(tex, ez, blend);
     case 1: return pickSpan<1>(tex, ez, blend);
@@ -2177,14 +2204,17 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     // one textured stage at most: a span routine made for the batch's settings
     SpanFn span = nullptr, spanInside = nullptr;
     PairSpan ps;
-    if (pairs && !B.pe.blendUniform && nAffine <= 1 && nch <= 2) {
+    if (pairs && nAffine <= 1 && nch <= 2) {
         const bool sprite = nch == 1 && nst == 1 && nAffine == 1 && B.pair[0].kind == kPairSprite && !B.vec[0].acmp;
+        const int blend = B.pe.alphaBlend ? 1 : (B.pe.blendUniform ? 2 : 0);
+        // without a depth write, testing depth before the alpha test changes nothing: both must pass
+        const bool ez = earlyZ || (g.zCompare && !B.pe.zWrite);
         if (sprite) {
-            span = pickSpanSprite<1>(earlyZ, B.pe.alphaBlend);
-            if (linear[0]) spanInside = pickSpanSprite<2>(earlyZ, B.pe.alphaBlend);
+            span = pickSpanSprite<1>(ez, blend);
+            if (linear[0]) spanInside = pickSpanSprite<2>(ez, blend);
         } else {
-            span = pickSpan(nch, nAffine == 1 ? 1 : 0, earlyZ, B.pe.alphaBlend);
-            if (nAffine == 1 && linear[affine[0]]) spanInside = pickSpan(nch, 2, earlyZ, B.pe.alphaBlend);
+            span = pickSpan(nch, nAffine == 1 ? 1 : 0, ez, blend);
+            if (nAffine == 1 && linear[affine[0]]) spanInside = pickSpan(nch, 2, ez, blend);
         }
         ps.dz = dz;
         ps.dz2 = 2 * dz;
@@ -2361,6 +2391,15 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
             step(e);
         }
         if (xs > xe || !band.owns(y)) continue;
+        if (y + 2 < y1) {
+            // the EFB's rows lie 2.5 KB apart, beyond what the hardware prefetcher follows: ask for
+            // the lines two rows down (spans move a few pixels a row) while this row draws
+            const u32 ahead = (u32)(y + 2) * EFB_W;
+            __builtin_prefetch(gxwk.efbZ + ahead + xs);
+            __builtin_prefetch(gxwk.efbZ + ahead + xe);
+            __builtin_prefetch(gxwk.efbColor + ahead + xs);
+            __builtin_prefetch(gxwk.efbColor + ahead + xe);
+        }
         const double fy = y + 0.5, fx = xs + 0.5;
         s64 z = zFlat ? zRow : roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
         if (byteRows) {

@@ -1211,4 +1211,102 @@ TEST(GxDraw, LitModelsWritingAlphaIdsDrawnInPairsMatchTheGeneralPath) {
     }
 }
 
+
+// Particle quads: a bilinear texel times the vertex colour, alpha tested, depth tested without
+// writing it, blended by uniform factors (added by source alpha, as effects draw them). Drawn two
+// pixels at a time and through the general path and its general write, colours, alphas and depths
+// must agree bit for bit.
+struct ParticleCase {
+    const char* name;
+    GXPixelFmt fmt;
+    GXBlendFactor src, dst;
+    GXCompare alpha;  // the alpha test against 0
+    bool zWrite;
+};
+
+std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u32>* background = nullptr) {
+    GXHostSetPairPath(pairs);
+    setup2D();
+    setScreen(100);
+    GXSetPixelFmt(c.fmt, GX_ZC_LINEAR);
+    u32 seed = 4242;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            GXHostSetEfbColor(x, y, 0x10203040u + (next() & 0x3F3F3F3F));
+            GXHostSetEfbZ(x, y, 0x400000u + (next() & 0x7FFFFF));
+            if (background) background->push_back(GXHostGetEfbColor(x, y));
+        }
+    // soft texels, their alphas falling to 0 towards the edges
+    static std::vector<u8> texels(32 * 32 * 4);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = (u8)(i % 4 == 0 ? (next() % 3 == 0 ? 0 : next()) : next());
+    GXTexObj tex;
+    GXInitTexObj(&tex, texels.data(), 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&tex, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&tex, GX_TEXMAP0);
+    GXInvalidateTexAll();
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, c.zWrite ? GX_TRUE : GX_FALSE);
+    GXSetAlphaCompare(c.alpha, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetBlendMode(GX_BM_BLEND, c.src, c.dst, GX_LO_CLEAR);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4 * 600);
+    for (int q = 0; q < 600; q++) {
+        const f32 x = f32(next() % 620) - 10.0f, y = f32(next() % 440) - 10.0f, h = 2.5f + f32(next() % 300) / 10.0f;
+        const f32 z = -1.0f - f32(next() % 9000) / 100.0f;
+        const u32 col = next() << 8 | (next() & 255);
+        const f32 corner[4][4] = {{x - h, y - h, 0, 0}, {x + h, y - h, 1, 0}, {x + h, y + h, 1, 1}, {x - h, y + h, 0, 1}};
+        for (const auto& k : corner) {
+            GXPosition3f32(k[0], k[1], z);
+            GXColor1u32(col);
+            GXTexCoord2f32(k[2], k[3]);
+        }
+    }
+    GXEnd();
+    GXDrawDone();
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            efb.push_back(GXHostGetEfbColor(x, y));
+            efb.push_back(GXHostGetEfbZ(x, y));
+        }
+    GXHostSetPairPath(true);
+    return efb;
+}
+
+TEST(GxDraw, ParticlesDrawnInPairsMatchTheGeneralPath) {
+    const ParticleCase cases[] = {
+        {"added by source alpha", GX_PF_RGBA6_Z24, GX_BL_SRCALPHA, GX_BL_ONE, GX_GREATER, false},
+        {"added, depth written", GX_PF_RGBA6_Z24, GX_BL_SRCALPHA, GX_BL_ONE, GX_GREATER, true},
+        {"added, nothing dropped", GX_PF_RGB8_Z24, GX_BL_SRCALPHA, GX_BL_ONE, GX_ALWAYS, false},
+        {"by destination alpha", GX_PF_RGBA6_Z24, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, GX_GREATER, false},
+        {"by destination alpha, none kept", GX_PF_RGB565_Z16, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA, GX_GREATER, false},
+        {"inverse source alpha over zero", GX_PF_RGBA6_Z24, GX_BL_INVSRCALPHA, GX_BL_ZERO, GX_NEQUAL, false},
+    };
+    for (const ParticleCase& c : cases) {
+        std::vector<u32> background;
+        const std::vector<u32> general = drawParticles(c, false, &background), fast = drawParticles(c, true);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < fast.size(); i++)
+            if (fast[i] != general[i] && differ++ == 0) first = i / 2;
+        EXPECT_EQ(differ, 0u) << c.name << ": first at x=" << first % 640 << " y=" << first / 640;
+        // many pixels changed, many kept by the depth or the alpha test
+        size_t changed = 0;
+        for (size_t i = 0; i < fast.size(); i += 2) changed += fast[i] != background[i / 2];
+        EXPECT_GT(changed, 50000u) << c.name;
+        EXPECT_LT(changed, 640u * 456u - 20000u) << c.name;
+    }
+}
+
 }  // namespace
