@@ -20,6 +20,7 @@
 #include "library/wii_flash.h"
 #include "library/wii_reset.h"
 #include "platform/nand/nand.h"
+#include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
 
 const char* const g_SaveFileName = "savedata.bin";
@@ -65,15 +66,22 @@ void allow_resets() {
     app_wk.flag |= 0x04000000u;
 }
 
-// Makes a popup current and opens it.
-void show(cPopup* p, int cursor = 0, u16 options = 0) {
+// Makes a popup current and opens it, with the help bar for its choices.
+void show(cPopup* p, int cursor = 0, u16 options = 0, bool help = true) {
     W().popup = p;
     if (p) p->open(cursor, options);
+    W().help = u8(help && p != nullptr);
+    if (W().help) HelpBar_Start(p->get_selectnum_to_helpid());
     for (int i = 0; i < POP_NUM; i++)
         if (W().pop[i] == p) cprintf("savetask: popup %d\n", i);
 }
 
-void hide() { W().popup = nullptr; }
+// The popup goes, and the help bar started for it slides out.
+void hide() {
+    W().popup = nullptr;
+    if (W().help) HelpBar_Hide();
+    W().help = 0;
+}
 
 // The answer to a popup, in the trace.
 int answer(cPopup* p) {
@@ -611,10 +619,12 @@ void Task_Error(int phase, void* work) {
     cPopup* p = W().pop[POP_ERROR];
     if (phase == TASK_PHASE_START) {
         p->set_itemtext(1, int(intptr_t(work)));
-        show(p, 0, 0);
+        show(p, 0, 0, (W().flags & SF_BOOT) != 0);  // the help bar only at boot
         SavingInfo_Stop();
         klvwk.pause_a |= 0x1000;
         W().flags |= SF_PAUSE;
+        // the pointer cursors wait under the popup
+        if (MenuCsrPointer_IsExec()) MenuCsrPointer_DisableAllUser();
         W().flags &= u16(~SF_POPUP_INPUT);
         SNDSeSysBAD(-1);
         Savedata_MarkAutosaveFailed();
@@ -633,6 +643,7 @@ void Task_Error(int phase, void* work) {
         }
     } else if (phase == TASK_PHASE_END) {
         release_pause();
+        if (MenuCsrPointer_IsExec()) MenuCsrPointer_RecoverAllUser();
         hide();
     }
 }
@@ -671,8 +682,7 @@ cPopup* bonus_popup(int message, bool question) {
 void Task_AskBonus(int phase, void*) {
     int found = found_mask(), fresh = found & ~g_Savedata.sys.bonus_mask;
     if (phase == TASK_PHASE_START) {
-        W().popup = bonus_popup(fresh == 3 ? 744 : fresh == 2 ? 742 : 740, true);
-        W().popup->open(0, 0x10);
+        show(bonus_popup(fresh == 3 ? 744 : fresh == 2 ? 742 : 740, true), 0, 0x10);
         SNDSetDefVolume();
     } else if (phase == TASK_PHASE_EXEC) {
         if (W().popup->exec(0) == 0) return;
@@ -693,8 +703,7 @@ void Task_AskBonus(int phase, void*) {
 void Task_AnnBonus(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         int found = found_mask();
-        W().popup = bonus_popup(found == 3 ? 745 : found == 2 ? 743 : 741, false);
-        W().popup->open(0, 0x10);
+        show(bonus_popup(found == 3 ? 745 : found == 2 ? 743 : 741, false), 0, 0x10);
     } else if (phase == TASK_PHASE_EXEC) {
         if (W().popup->exec(0) != 0) {
             answer(W().popup);
@@ -707,8 +716,7 @@ void Task_AnnBonus(int phase, void*) {
 
 void Task_AnnBonusCancel(int phase, void*) {
     if (phase == TASK_PHASE_START) {
-        W().popup = bonus_popup(746, false);
-        W().popup->open(0, 0x10);
+        show(bonus_popup(746, false), 0, 0x10);
     } else if (phase == TASK_PHASE_EXEC) {
         if (W().popup->exec(0) != 0) {
             answer(W().popup);

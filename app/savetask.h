@@ -53,6 +53,7 @@ struct WORK {
     s32 exec_frame;   // library frame of the last Exec
     u32 load_count;   // bytes the load read (kNoCount when the read itself failed)
     s8 create_step;   // position inside Task_Create
+    u8 help;          // the help bar was started for the current popup
 };
 extern WORK* mpSaveWork;
 

@@ -264,8 +264,9 @@ void notice_open(int message) {
     if (DIALOG::pDialog == nullptr) return;
     DIALOG::pDialog->set_itemtext(0, message);
     DIALOG::pDialog->open(0, 0x10);
-    HelpBar_SetOT(dialog_ot);
+    // the start puts the bar on its own layer: the popup's is set after it
     HelpBar_Start(HELP_MATCH_DIALOG);
+    HelpBar_SetOT(dialog_ot);
     DIALOG::isOpen = 1;
 }
 

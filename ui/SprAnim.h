@@ -1,7 +1,5 @@
 // Sprite-animation player, menu data, help bar and popup services the application core calls.
 #pragma once
-#include <string>
-#include <vector>
 #include "platform/types.h"
 #include "ui/Popup.h"
 
@@ -285,22 +283,10 @@ u32 ssdataGetBlendColor(u32 a, u32 b, f32 rate);
 void ssdataCalcFrameDrawPriority(SSAL_DATA* data, SSAL_PRIORITY* prio, int entry);
 
 void SprAnim_Initialize();
-int HelpBar_IsDisp();
 
 struct MENU_TP_DATA {
     static void Initialize();
 };
 
-void HelpBar_Term();
-void HelpBar_Start(int help_id);
-void HelpBar_SetOT(int layer);
-// Sets the shown text id and returns the previous one.
-int HelpBar_SetTextID(int id);
-void HelpBar_Exec();
-void HelpBar_Draw();
-
-// The help bar's calls, newest last, as "name arg arg" (the help bar is not drawn yet). Only the
-// latest calls are kept.
-std::vector<std::string>& ui_call_log();
-// Stops the help bar's scrolling text.
-void HelpBar_Stop();
+// The menu kit's help bar.
+#include "ui/HelpBar.h"

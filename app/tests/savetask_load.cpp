@@ -2,7 +2,7 @@
 // a damaged one (the broken popup) and an empty one is no save (the create question), and nothing
 // of a failed read is used, least of all the lent transfer buffer's old bytes (the load cache's).
 // And the error popup's logic pause: the save task goes on from the third frame hook while it holds,
-// and a stack emptied under it lets it go.
+// and a stack emptied under it lets it go. A save-file popup shows the help bar for its choices.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "platform/endian.h"
 #include "platform/nand/nand_host.h"
 #include "platform/os/os_host.h"
+#include "ui/HelpBar.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +140,31 @@ TEST_F(SaveLoad, TheErrorPauseNeverOutlivesItsPopup) {
     SAVETASK::ExecUnderPause();
     EXPECT_EQ(w.exec_frame, 0) << "without the pause the third hook leaves the task to its drivers";
     w.task->Clear();
+}
+
+TEST_F(SaveLoad, ASaveFilePopupShowsItsHelpBarUntilItGoes) {
+    SAVETASK::WORK& w = *SAVETASK::mpSaveWork;
+    HELPBAR::InitWithoutData();  // the bar's state; its pictures are not needed
+    put(100);
+    ASSERT_EQ(load(), SAVETASK::POP_BROKEN);
+    EXPECT_EQ(HelpBar_IsDisp(), 1);
+    EXPECT_EQ(HelpBar_GetTextID(), w.pop[SAVETASK::POP_BROKEN]->get_selectnum_to_helpid());
+    EXPECT_EQ(HelpBar_GetTextID(), 2530) << "a question that cannot be cancelled";
+    // the state's end takes the popup and slides the bar out
+    w.task->Pop(true);
+    EXPECT_EQ(w.popup, nullptr);
+    HelpBar_Exec();
+    EXPECT_EQ(HelpBar_IsDisp(), 0);
+    // an error outside the boot shows its popup without the bar
+    w.task->Clear();
+    w.flags = SAVETASK::SF_RUN;
+    w.task->Push(SAVETASK::Task_Error, reinterpret_cast<void*>(intptr_t(711)));
+    SAVETASK::Exec();
+    EXPECT_EQ(w.popup, w.pop[SAVETASK::POP_ERROR]);
+    EXPECT_EQ(HelpBar_IsDisp(), 0);
+    w.task->Pop(true);
+    w.task->Clear();
+    HelpBar_Term();
 }
 
 }  // namespace

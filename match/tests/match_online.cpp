@@ -67,13 +67,15 @@ protected:
         DIALOG::Init(0x101d);
         ASSERT_NE(DIALOG::pDialog, nullptr);
         ASSERT_NE(DIALOG::pMessage, nullptr);
-        ui_call_log().clear();
+        // the help bar's state without its pictures (the match never loads them)
+        HELPBAR::InitWithoutData();
         cur_maph = cur_mapl = -1;
     }
     void TearDown() override {
         wifi_standin_reset();
         app_wk.wifi_flag = 0;
         DIALOG::pDialog = DIALOG::pMessage = nullptr;
+        HelpBar_Term();
         app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = app_wk.gwork_end = 0;
         klvMemFree(pool);
         mess_tbl = savedMess;
@@ -88,10 +90,6 @@ protected:
     bool called(const char* name) {
         const std::vector<std::string>& c = wifi_standin().calls;
         return std::find(c.begin(), c.end(), name) != c.end();
-    }
-    bool ui_called(const std::string& line) {
-        const std::vector<std::string>& c = ui_call_log();
-        return std::find(c.begin(), c.end(), line) != c.end();
     }
     std::string item0(cPopup* p) { return p->nItems > 0 ? p->pItems[0].pText : "?"; }
     // The message shown in item 0 (its text "m<id>"), or -2.
@@ -184,8 +182,9 @@ TEST_F(MatchOnline, ASilentPartnerGetsTheTimeOutDialogAfter600Frames) {
     EXPECT_EQ(message0(DIALOG::pDialog), 2532);
     EXPECT_EQ(DIALOG::pDialog->wOpenFlags, 0x10) << "cancelling disabled";
     EXPECT_EQ(DIALOG::pDialog->nCursor, 0);
-    EXPECT_TRUE(ui_called("HelpBar_Start 2530"));
-    EXPECT_TRUE(ui_called("HelpBar_SetOT 4125"));
+    EXPECT_TRUE(HelpBar_IsDisp()) << "the help bar shows with the notice";
+    EXPECT_EQ(HelpBar_GetTextID(), 2530);
+    EXPECT_EQ(HELPBAR::GetWork()->nOT, 4125) << "on the notice's layer";
     EXPECT_TRUE(called("wifi_func_close_match"));
     // Once the notice is closed the match is left for the menus.
     match_setting.game_mode = 8;

@@ -1014,8 +1014,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         int label;
         u32 colour;
     };
-    for (Pic p : {Pic{30006, 0xFF2060A0}, Pic{30007, 0xFF30A050}, Pic{30104, 0xFF808080},
-                  Pic{30110, 0xFFC0A040}}) {
+    for (Pic p : {Pic{30006, 0xFF2060A0}, Pic{30007, 0xFF30A050}, Pic{30104, 0xFF808080}}) {
         texfmt::Image img;
         img.w = img.h = 32;
         img.argb.assign(32 * 32, p.colour);
@@ -1024,6 +1023,22 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         std::vector<u8> tex = texfmt::makeKvtx(img, texfmt::Kvtx::FS, &err);
         if (tex.empty()) throw CsvError("picture " + std::to_string(p.label) + ": " + err);
         out.push_back({"ui" + std::to_string(p.label) + ".tex", std::move(tex)});
+    }
+    // Page 11, the help bar's strip (sprite set 608 stretches 254 x 38 from (1, 1) across the
+    // picture): a translucent navy band darkening downward under a light top line.
+    {
+        texfmt::Image img;
+        img.w = 256, img.h = 64;
+        img.argb.assign(size_t(img.w) * img.h, 0u);
+        for (int y = 0; y < 40; y++) {
+            const u32 shade = u32(0x38 - y / 2), a = 0xD8;
+            const u32 c = y < 3 ? 0xF0B0C8E8u : (a << 24 | (shade / 3) << 16 | (shade / 2 + 8) << 8 | shade);
+            for (int x = 0; x < img.w; x++) img.at(x, y) = c;
+        }
+        std::string err;
+        std::vector<u8> tex = texfmt::makeKvtx(img, texfmt::Kvtx::FF, &err);
+        if (tex.empty()) throw CsvError("picture 30110: " + err);
+        out.push_back({"ui30110.tex", std::move(tex)});
     }
     out.push_back({"ui30008.cut", texCutFile({{0, 0, 32, 32, 1, 0x80808080u}, {0, 0, 16, 16, 1, 0x80808080u},
                                               {32, 0, 16, 16, 1, 0x80808080u}})});  // on the window skin 30012

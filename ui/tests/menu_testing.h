@@ -1,5 +1,5 @@
 // A 2D library, the sample disc's resident menu data (font, messages, page 7 with the popup's cuts
-// and layout) and a work pool, for the menu kit's tests; pads scripted per frame for user 0, and
+// and layout, page 11 of the help bar) and a work pool, for the menu kit's tests; pads scripted per frame for user 0, and
 // pictures written into the build tree for a person to look at.
 #pragma once
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "library/klv_work.h"
 #include "library/tests/lib_testing.h"
 #include "library/wii_memory.h"
+#include "library/wii_video.h"
 #include "platform/addr.h"
 #include "platform/dvd/dvd_host.h"
 #include "platform/host/present.h"
@@ -54,6 +55,7 @@ protected:
         mess_tbl.tbl[1] = reinterpret_cast<const be<u32>*>(DCSection(mt, 1));
         mess_tbl.num[1] = s32(DCCount(mt, 1));
         TEXLoad(30012, 7);
+        TEXLoad(30110, 11);  // the help bar's page
         app_wk.tcut_res_num[1] = TCLoad(30008, &app_wk.tcut_res[1], nullptr);
         app_wk.tcut_res_num[2] = TCLoad(30011, &app_wk.tcut_res[2], nullptr);
         app_wk.lo_res = LOLoad(30013);
@@ -67,7 +69,7 @@ protected:
         app_wk.gwork_top = app_wk.gwork_reset;
         klvResetOT();
         klvSetSprtMend();
-        klvwk.wide = 1;
+        wiiSetWideMode(1);
         klvwk.frame_step = 32;
         klvwk.frame_step_f = 32.0f;
         klvwk.frames_f = 1.0f;

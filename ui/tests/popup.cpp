@@ -166,7 +166,7 @@ TEST_F(PopupTest, SizeAndPlacement) {
     EXPECT_EQ(p->nWinW, 20 + 20 + std::max(p->nMaxBarW, p->nMaxTextW));
     EXPECT_EQ(p->pItems[0].y, p->y0 + 14);
     // the window's left edge is given in the wide layout space
-    klvwk.wide = 0;
+    wiiSetWideMode(0);
     p->calc_size();
     EXPECT_EQ(p->x0, (640 - p->nWinW) / 2);
     p->set_window_pos(300, 100);
@@ -288,7 +288,7 @@ TEST_F(PopupTest, NothingIsDrawnBeforeTheFadeButTheMask) {
 
 TEST_F(PopupTest, Pictures) {
     for (int wide : {1, 0}) {
-        klvwk.wide = u8(wide);
+        wiiSetWideMode(wide);
         cPopup* p = static_cast<cPopup*>(MEMAlloc(sizeof(cPopup), 8, MEMAREA_GWORK, 26));
         p->alloc(6, 0x1018);
         p->add_item(0, 689, 0);

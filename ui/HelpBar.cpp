@@ -1,0 +1,240 @@
+// The help bar: its work record, the task steps of its in, loop and out animations, the text id
+// and its stack, and the part callback that draws the text.
+#include "ui/HelpBar.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "app/file_res.h"
+#include "app/mess.h"
+#include "app/nc6uty.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "library/klv_work.h"
+#include "library/wii_debug.h"
+
+namespace HELPBAR {
+namespace {
+
+constexpr int kSpriteSet = 608;
+constexpr int kFileLoop = 32799, kFileOut = 32800;
+constexpr int kTexture = 30110;
+constexpr int kLayer = 4113;
+constexpr int kTextSize = 75;
+constexpr int kPrefix = 4;  // control string in front of every help text
+constexpr int kCallbackText = 1;
+enum { SLOT_IN = 0, SLOT_LOOP = 1, SLOT_OUT = 2 };
+
+WORK* pWork = nullptr;
+
+CSprAnim* player() { return pWork->pSprAnim; }
+
+// A slot has run to its end, or the player shows nothing at all.
+bool ended(int slot) {
+    const CSprAnim* a = player();
+    const u32 f = a->SlotFlags(slot);
+    return a->sPlayNum <= 0 || f == 0 || (f & SSA_END) != 0;
+}
+
+void play_out() {
+    player()->EndSsa(SLOT_IN);
+    player()->EndSsa(SLOT_LOOP);
+    player()->PlaySsa(SLOT_OUT, pWork->nOT, 0, 0, SSA_WIDE, pWork->pCb);
+}
+
+void Task_In(int phase, void*) {
+    switch (phase) {
+    case TASK_PHASE_START:
+        player()->PlaySsa(SLOT_IN, pWork->nOT, 0, 0, SSA_WIDE, pWork->pCb);
+        player()->EndSsa(SLOT_LOOP);
+        player()->EndSsa(SLOT_OUT);
+        pWork->bDispLoop = 0;
+        break;
+    case TASK_PHASE_EXEC:
+        if (ended(SLOT_IN)) pWork->pTask->Pop(false);
+        break;
+    case TASK_PHASE_END:
+        player()->EndSsa(SLOT_IN);
+        player()->EndSsa(SLOT_OUT);
+        player()->PlaySsa(SLOT_LOOP, pWork->nOT, 0, 0, SSA_WIDE | SSA_KEEP, pWork->pCb);
+        pWork->bDispLoop = 1;
+        break;
+    }
+}
+
+// A save starting slides the bar out; it stays hidden until started or shown again.
+void Task_Loop(int phase, void*) {
+    if (phase == TASK_PHASE_EXEC) {
+        if (SavingInfo_IsExec() == 1 && player()->SlotFlags(SLOT_LOOP) != 0) {
+            pWork->pTask->Pop(false);
+            pWork->bDisp = 0;
+        }
+    } else if (phase == TASK_PHASE_END) {
+        play_out();
+    }
+}
+
+void Task_Out(int phase, void*) {
+    if (phase == TASK_PHASE_EXEC) {
+        if (ended(SLOT_OUT)) pWork->pTask->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        pWork->bDisp = 0;
+    }
+}
+
+void push_show() {
+    pWork->pTask->Clear();
+    pWork->pTask->Push(Task_Loop, nullptr);
+    pWork->pTask->Push(Task_In, nullptr);
+}
+
+void create_work(bool load) {
+    pWork = static_cast<WORK*>(MEMAlloc(sizeof(WORK), 8, MEMAREA_GWORK, 26));
+    if (pWork == nullptr) return;
+    std::memset(pWork, 0, sizeof(WORK));
+    pWork->nStackIdx = ID_STACK;
+    pWork->nOT = kLayer;
+    pWork->pTask = new cTASK;
+    pWork->pTask->Create(ID_STACK);
+    pWork->pSprAnim = new (MEMAlloc(sizeof(CSprAnim), 8, MEMAREA_GWORK, 26)) CSprAnim;
+    pWork->pSprAnim->SSA_alloc(load ? 3 : 0);
+    if (load) {
+        SSALoadSet2(pWork->pSprAnim, SLOT_IN, kSpriteSet);
+        SSALoadSub(pWork->pSprAnim, SLOT_LOOP, kFileLoop);
+        SSALoadSub(pWork->pSprAnim, SLOT_OUT, kFileOut);
+    }
+    pWork->pCb = new (MEMAlloc(sizeof(CSetCallback), 8, MEMAREA_GWORK, 26)) CSetCallback;
+    if (load && TEXGetTPageToFlab(kTexture) < 0) MenuTEXLoad_Alloc(kTexture);
+}
+
+}  // namespace
+
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long y, f32, PRIM_SPR*) {
+    if (ud == nullptr || ud->lRect[0] != kCallbackText || pWork == nullptr) return 0;
+    char text[512];
+    std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, kPrefix), MESSGet(1, nTextId),
+                  pWork->bAddText ? pWork->szAddText : "");
+    ZENSetBtnHelpUser(pWork->nUser);
+    disp_zenCX_ot(text, int(y / 16), kTextSize, pWork->nOT + 1);
+    return 1;
+}
+
+const WORK* GetWork() { return pWork; }
+
+void InitWithoutData() {
+    if (pWork == nullptr) create_work(false);
+}
+
+}  // namespace HELPBAR
+
+using HELPBAR::pWork;
+
+void HelpBar_Init() {
+    if (pWork == nullptr) HELPBAR::create_work(true);
+}
+
+void HelpBar_Term() {
+    if (pWork != nullptr && pWork->pTask != nullptr) {
+        MEMFree(pWork->pTask->entries);
+        delete pWork->pTask;
+    }
+    pWork = nullptr;  // the rest is the work pool's
+}
+
+// Every call below does nothing before HelpBar_Init: programs that never made the bar (the match)
+// still call it.
+void HelpBar_Exec() {
+    if (pWork == nullptr) return;
+    pWork->pTask->Update();
+    pWork->pSprAnim->Exec(klvwk.frame_step, 0);
+}
+
+void HelpBar_Draw() {
+    if (pWork != nullptr) pWork->pSprAnim->Draw();
+}
+
+void HelpBar_Start(int textId) {
+    if (pWork == nullptr) return;
+    HELPBAR::push_show();
+    pWork->pCb->nTextId = textId;
+    pWork->nStackIdx = HELPBAR::ID_STACK;
+    pWork->bDispLoop = 0;
+    pWork->bAddText = 0;
+    pWork->bDisp = 1;
+    pWork->nOT = HELPBAR::kLayer;
+}
+
+void HelpBar_Show() {
+    if (pWork == nullptr) return;
+    HELPBAR::push_show();
+    pWork->bDisp = 1;
+}
+
+void HelpBar_Hide() {
+    if (pWork == nullptr) return;
+    pWork->pTask->Clear();
+    if (!pWork->bDisp) return;
+    HELPBAR::play_out();
+    pWork->pTask->Push(HELPBAR::Task_Out, nullptr);
+}
+
+void HelpBar_Stop() {
+    if (pWork == nullptr) return;
+    for (int s = 0; s < 3; s++) pWork->pSprAnim->EndSsa(s);
+}
+
+int HelpBar_SetTextID(int id) {
+    if (pWork == nullptr) return 0;
+    const int before = pWork->pCb->nTextId;
+    pWork->pCb->nTextId = id;
+    return before;
+}
+
+int HelpBar_GetTextID() { return pWork != nullptr ? pWork->pCb->nTextId : 0; }
+
+void HelpBar_Push(int id) {
+    if (pWork == nullptr) return;
+    if (pWork->nStackIdx <= 0) {
+        cprintf("HelpBar_Push: the id stack is full, %d refused\n", id);
+        return;
+    }
+    pWork->aIdStack[--pWork->nStackIdx] = pWork->pCb->nTextId;
+    pWork->pCb->nTextId = id;
+}
+
+void HelpBar_Pop() {
+    if (pWork == nullptr) return;
+    if (pWork->nStackIdx >= HELPBAR::ID_STACK) {
+        cprintf("HelpBar_Pop: the id stack is empty\n");
+        return;
+    }
+    pWork->pCb->nTextId = pWork->aIdStack[pWork->nStackIdx++];
+}
+
+void HelpBar_AddText(int id) {
+    if (pWork == nullptr) return;
+    const char* text = id >= 1 ? MESSGet(1, id) : "";
+    if (text[0] == 0) {
+        pWork->bAddText = 0;
+        return;
+    }
+    std::snprintf(pWork->szAddText, sizeof pWork->szAddText, "%s", text);
+    pWork->bAddText = 1;
+}
+
+int HelpBar_SetUser(int user) {
+    if (pWork == nullptr) return 0;
+    const int before = pWork->nUser;
+    pWork->nUser = user;
+    return before;
+}
+
+int HelpBar_GetUser() { return pWork != nullptr ? pWork->nUser : 0; }
+
+void HelpBar_SetOT(int ot) {
+    if (pWork != nullptr) pWork->nOT = ot;
+}
+
+int HelpBar_IsDisp() { return pWork != nullptr ? pWork->bDisp : 0; }
+int HelpBar_IsDispLoop() { return pWork != nullptr ? pWork->bDispLoop : 0; }

@@ -1,0 +1,166 @@
+// The help bar from the sample disc: its in, loop and out steps, hiding, the id stack, a save
+// starting under it, the text callback, and pictures of it under a popup on both screens.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/nc6uty.h"
+#include "app/task.h"
+#include "ui/HelpBar.h"
+#include "ui/tests/menu_testing.h"
+
+namespace {
+
+using menutest::MenuKitTest;
+
+class HelpBarTest : public MenuKitTest {
+protected:
+    void SetUp() override {
+        MenuKitTest::SetUp();
+        HelpBar_Init();
+        ASSERT_NE(HELPBAR::GetWork(), nullptr);
+    }
+    void TearDown() override {
+        HelpBar_Term();
+        MenuKitTest::TearDown();
+    }
+    static const CSprAnim& player() { return *HELPBAR::GetWork()->pSprAnim; }
+    static void frame() {
+        klvResetOT();
+        HelpBar_Exec();
+        HelpBar_Draw();
+    }
+    // Frames until `done` or a limit; the frames run.
+    template <class F> static int until(F done, int limit = 200) {
+        int n = 0;
+        while (!done() && n < limit) frame(), n++;
+        return n;
+    }
+};
+
+TEST_F(HelpBarTest, StartsInLoopsAndHidesOut) {
+    EXPECT_EQ(HelpBar_IsDisp(), 0);
+    HelpBar_Start(2531);
+    EXPECT_EQ(HelpBar_IsDisp(), 1);
+    EXPECT_EQ(HelpBar_GetTextID(), 2531);
+    EXPECT_EQ(HELPBAR::GetWork()->nOT, 4113);
+    frame();
+    EXPECT_NE(player().SlotFlags(0), 0u) << "the in animation plays";
+    EXPECT_EQ(HelpBar_IsDispLoop(), 0);
+    const int in = until([] { return HelpBar_IsDispLoop() != 0; });
+    EXPECT_GT(in, 5);
+    EXPECT_LT(in, 30);
+    EXPECT_EQ(player().SlotFlags(0), 0u);
+    EXPECT_NE(player().SlotFlags(1), 0u) << "the loop is kept";
+    for (int f = 0; f < 120; f++) frame();
+    EXPECT_EQ(HelpBar_IsDisp(), 1) << "the bar stays";
+    EXPECT_NE(player().SlotFlags(1), 0u);
+    HelpBar_Hide();
+    EXPECT_EQ(player().SlotFlags(1), 0u);
+    EXPECT_NE(player().SlotFlags(2), 0u) << "the out animation plays";
+    EXPECT_EQ(HelpBar_IsDisp(), 1) << "shown until the out animation ends";
+    EXPECT_LT(until([] { return HelpBar_IsDisp() == 0; }), 30);
+    // Show brings it back with the same text
+    HelpBar_Show();
+    EXPECT_EQ(HelpBar_IsDisp(), 1);
+    EXPECT_EQ(HelpBar_GetTextID(), 2531);
+}
+
+TEST_F(HelpBarTest, HideWhileHiddenPlaysNothing) {
+    HelpBar_Hide();
+    frame();
+    for (int s = 0; s < 3; s++) EXPECT_EQ(player().SlotFlags(s), 0u) << s;
+    EXPECT_TRUE(HELPBAR::GetWork()->pTask->IsEmpty());
+    EXPECT_EQ(HelpBar_IsDisp(), 0);
+}
+
+TEST_F(HelpBarTest, TheIdStackRestoresWhatWasShown) {
+    HelpBar_Start(100);
+    HelpBar_Push(200);
+    HelpBar_Push(300);
+    EXPECT_EQ(HelpBar_GetTextID(), 300);
+    HelpBar_Pop();
+    EXPECT_EQ(HelpBar_GetTextID(), 200);
+    HelpBar_Pop();
+    EXPECT_EQ(HelpBar_GetTextID(), 100);
+    HelpBar_Pop();  // refused: nothing stored
+    EXPECT_EQ(HelpBar_GetTextID(), 100);
+    for (int i = 1; i <= 5; i++) HelpBar_Push(100 + i);  // the fifth is refused
+    EXPECT_EQ(HelpBar_GetTextID(), 104);
+    for (int i = 0; i < 4; i++) HelpBar_Pop();
+    EXPECT_EQ(HelpBar_GetTextID(), 100);
+    HelpBar_Push(7);
+    HelpBar_Start(8);
+    HelpBar_Pop();
+    EXPECT_EQ(HelpBar_GetTextID(), 8) << "a start empties the stack";
+    EXPECT_EQ(HelpBar_SetTextID(9), 8);
+    EXPECT_EQ(HelpBar_SetUser(2), 0);
+    EXPECT_EQ(HelpBar_GetUser(), 2);
+}
+
+TEST_F(HelpBarTest, ASaveStartingUnderTheLoopHidesTheBarThatFrame) {
+    HelpBar_Start(2530);
+    until([] { return HelpBar_IsDispLoop() != 0; });
+    frame();
+    ASSERT_EQ(HelpBar_IsDisp(), 1);
+    SavingInfo_Start(0);
+    ASSERT_EQ(SavingInfo_IsExec(), 1);
+    frame();
+    EXPECT_EQ(HelpBar_IsDisp(), 0);
+    EXPECT_EQ(player().SlotFlags(1), 0u);
+    EXPECT_NE(player().SlotFlags(2), 0u) << "it slides out";
+    SavingInfo_Stop();
+    for (int f = 0; f < 60; f++) frame();
+    EXPECT_EQ(HelpBar_IsDisp(), 0) << "and stays hidden";
+}
+
+TEST_F(HelpBarTest, CallbackOneDrawsTheTextAndHidesThePart) {
+    HelpBar_Start(2530);
+    HelpBar_SetOT(3000);
+    SSAL_USER_DATA ud{};
+    ud.lRect[0] = 1;
+    PRIM_SPR prim{};
+    klvResetOT();
+    EXPECT_EQ(HELPBAR::GetWork()->pCb->CallbackFunction(nullptr, &ud, 0, 450 * 16, 1.0f, &prim), 1);
+    klvSetSprtMend();
+    EXPECT_FALSE(packets(3001).empty()) << "the text one layer above the bar";
+    ud.lRect[0] = 2;
+    klvResetOT();
+    EXPECT_EQ(HELPBAR::GetWork()->pCb->CallbackFunction(nullptr, &ud, 0, 450 * 16, 1.0f, &prim), 0);
+    EXPECT_TRUE(packets(3001).empty());
+    // extra text: a message appended, and cleared again
+    HelpBar_AddText(2528);
+    EXPECT_EQ(HELPBAR::GetWork()->bAddText, 1);
+    EXPECT_STREQ(HELPBAR::GetWork()->szAddText, MESSGet(1, 2528));
+    HelpBar_AddText(0);
+    EXPECT_EQ(HELPBAR::GetWork()->bAddText, 0);
+}
+
+TEST_F(HelpBarTest, Pictures) {
+    for (int wide : {1, 0}) {
+        wiiSetWideMode(wide);
+        cPopup* p = static_cast<cPopup*>(MEMAlloc(sizeof(cPopup), 8, MEMAREA_GWORK, 26));
+        p->alloc(4, 0x1018);
+        p->add_item(0, 688, 0);
+        p->add_item(1, 2528, POPUP_CHOICE);
+        p->add_item(2, 2529, POPUP_CHOICE);
+        p->open(0, 0);
+        HelpBar_Start(p->get_selectnum_to_helpid());
+        for (int f = 0; f < 40; f++) {
+            p->exec(0);
+            frame();
+        }
+        klvResetOT();
+        backdrop();
+        HelpBar_Exec();
+        HelpBar_Draw();
+        p->draw();
+        EXPECT_FALSE(packets(4113).empty()) << "the bar";
+        EXPECT_FALSE(packets(4114).empty()) << "its text";
+        shot(wide ? "helpbar_16x9.png" : "helpbar_4x3.png");
+        HelpBar_Hide();
+        until([] { return HelpBar_IsDisp() == 0; });
+    }
+}
+
+}  // namespace
