@@ -1736,6 +1736,11 @@ void buildBatch(Batch& B) {
 struct Band {
     s32 shift, n, w;
     bool owns(s32 y) const { return n == 1 || ((y >> shift) % n) == w; }
+    // the first row of the band's next strip after row y, which it does not own
+    s32 next(s32 y) const {
+        const s32 s = y >> shift;
+        return (s + (w - s % n + n) % n) << shift;
+    }
 };
 
 // Where a stage's indirect texel lies, in 16.16 texels of the indirect texture.
@@ -2379,9 +2384,25 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
             e.q++;
         }
     };
-    for (; skip > 0 && y0 < y1; skip--, y0++)
-        for (int j = 0; j < nWalk; j++) step(ew[walk[j]]);
+    // k rows at once: the same quotient and remainder as k single steps
+    auto stepBy = [](EdgeWalk& e, s64 k) {
+        const s64 r = e.r + k * e.sr;
+        e.q += k * e.sq + r / e.d;
+        e.r = r % e.d;
+    };
+    skip = std::min(skip, y1 - y0);
+    if (skip > 0) {
+        for (int j = 0; j < nWalk; j++) stepBy(ew[walk[j]], skip);
+        y0 += skip;
+    }
     for (s32 y = y0; y < y1; y++) {
+        if (!band.owns(y)) {
+            // the rows of other threads' strips are passed over at once
+            const s32 to = std::min(band.next(y), y1);
+            for (int j = 0; j < nWalk; j++) stepBy(ew[walk[j]], to - y);
+            y = to - 1;
+            continue;
+        }
         // span: the x range where every edge is inside
         s64 xs = xsBase, xe = xeBase;
         for (int j = 0; j < nWalk; j++) {
@@ -2390,7 +2411,7 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
             else xe = std::min(xe, e.q);
             step(e);
         }
-        if (xs > xe || !band.owns(y)) continue;
+        if (xs > xe) continue;
         if (y + 2 < y1) {
             // the EFB's rows lie 2.5 KB apart, beyond what the hardware prefetcher follows: ask for
             // the lines two rows down (spans move a few pixels a row) while this row draws
