@@ -2880,6 +2880,7 @@ struct QTri {
 struct Chunk {
     Batch batch[kChunkBatches];
     u32 nBatch, nTri;
+    u32 bands;  // a bit for each band with something to draw
     void (*job)(int w, int n);  // a whole-EFB job every thread runs its share of, instead of triangles
     u8 batchOf[kChunkTris];
     s16 yMin[kChunkTris], yMax[kChunkTris];  // rows the triangle may touch, inclusive
@@ -2923,6 +2924,7 @@ struct Pool {
     std::mutex m;
     std::condition_variable workCv, doneCv;
     std::atomic<int> idleWorkers{0}, waitingMain{0};
+    std::atomic<u32> mainWaitsFor{0};  // the chunk the sleeping command side waits to see finished
     // command side only
     u32 fill = 0;          // the chunk being filled (the next to publish)
     bool open = false;     // that chunk is claimed
@@ -2962,6 +2964,13 @@ bool claimable(Pool* p) {
     return false;
 }
 
+// Has every band finished the chunks before `seq`?
+bool allDone(Pool* p, u32 seq) {
+    for (int b = 0; b < kBands; b++)
+        if ((s32)(p->band[b].done.load() - seq) < 0) return false;
+    return true;
+}
+
 // Draws every published chunk of every band it can claim, starting at band `first`; true if it drew.
 bool help(Pool* p, int first) {
     bool any = false;
@@ -2974,7 +2983,8 @@ bool help(Pool* p, int first) {
             for (u32 seq = st.done.load(); seq != p->published.load(); seq++) {
                 runChunk(p->ring[seq % kChunks], band);
                 st.done.store(seq + 1);
-                wake(p, p->waitingMain, p->doneCv);
+                // the command side sleeps until everything it waits for is finished: woken once
+                if (p->waitingMain.load() && allDone(p, p->mainWaitsFor.load())) wake(p, p->waitingMain, p->doneCv);
             }
             st.busy.store(false);
             any = true;
@@ -2995,14 +3005,11 @@ void workerMain(Pool* p, int w) {
 // Waits until every band has finished the chunks before `seq`, drawing what it can meanwhile.
 void waitDone(u32 seq) {
     Pool* p = s_pool;
-    auto finished = [&] {
-        for (int b = 0; b < kBands; b++)
-            if ((s32)(p->band[b].done.load() - seq) < 0) return false;
-        return true;
-    };
+    auto finished = [&] { return allDone(p, seq); };
     while (!finished()) {
         if (help(p, 0)) continue;
         // every band left is being drawn by a worker
+        p->mainWaitsFor.store(seq);
         waitUntil(p, p->waitingMain, p->doneCv, [&] { return finished() || claimable(p); });
     }
 }
@@ -3011,7 +3018,14 @@ void publish() {
     Pool* p = s_pool;
     if (!p->open) return;
     p->published.store(p->fill + 1);
-    wake(p, p->idleWorkers, p->workCv);
+    // a sleeping worker for each band given something to draw
+    const int bands = __builtin_popcount(p->ring[p->fill % kChunks].bands);
+    if (int idle = p->idleWorkers.load()) {
+        { std::lock_guard<std::mutex> lk(p->m); }
+        if (bands >= idle) p->workCv.notify_all();
+        else
+            for (int i = 0; i < bands; i++) p->workCv.notify_one();
+    }
     p->fill++;
     p->open = false;
 }
@@ -3024,6 +3038,7 @@ Chunk& claim() {
         if (p->fill >= (u32)kChunks) waitDone(p->fill - kChunks + 1);
         c.nBatch = 0;
         c.nTri = 0;
+        c.bands = 0;
         c.job = nullptr;
         p->open = true;
         p->batchIn = false;
@@ -3089,6 +3104,10 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     ch.batchOf[i] = (u8)(ch.nBatch - 1);
     ch.yMin[i] = (s16)y0;
     ch.yMax[i] = (s16)y1;
+    const s32 s0 = y0 >> kStripShift, s1 = y1 >> kStripShift;
+    if (s1 - s0 + 1 >= kBands) ch.bands = (1u << kBands) - 1;
+    else
+        for (s32 k = s0; k <= s1; k++) ch.bands |= 1u << (k % kBands);
     ch.tri[i].v[0] = a;
     ch.tri[i].v[1] = b;
     ch.tri[i].v[2] = c;
@@ -3119,7 +3138,9 @@ void rasterRows(void (*job)(int w, int n)) {
     }
     // a job reads and writes rows of every band: what is queued must be finished everywhere first
     drain();
-    claim().job = job;
+    Chunk& c = claim();
+    c.job = job;
+    c.bands = (1u << kBands) - 1;
     drain();
 }
 
