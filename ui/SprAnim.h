@@ -284,9 +284,6 @@ void ssdataCalcFrameDrawPriority(SSAL_DATA* data, SSAL_PRIORITY* prio, int entry
 
 void SprAnim_Initialize();
 
-struct MENU_TP_DATA {
-    static void Initialize();
-};
-
-// The menu kit's help bar.
+// The menu kit's help bar and team tables.
 #include "ui/HelpBar.h"
+#include "ui/MenuTpData.h"
