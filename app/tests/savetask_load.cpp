@@ -24,6 +24,7 @@
 #include "platform/nand/nand_host.h"
 #include "platform/os/os_host.h"
 #include "ui/HelpBar.h"
+#include "ui/MenuCsrPointer.h"
 
 namespace fs = std::filesystem;
 
@@ -142,7 +143,7 @@ TEST_F(SaveLoad, TheErrorPauseNeverOutlivesItsPopup) {
     w.task->Clear();
 }
 
-TEST_F(SaveLoad, ASaveFilePopupShowsItsHelpBarUntilItGoes) {
+TEST_F(SaveLoad, ASaveFilePopupShowsItsHelpBarAndTheErrorPopupHoldsThePointers) {
     SAVETASK::WORK& w = *SAVETASK::mpSaveWork;
     HELPBAR::InitWithoutData();  // the bar's state; its pictures are not needed
     put(100);
@@ -155,15 +156,22 @@ TEST_F(SaveLoad, ASaveFilePopupShowsItsHelpBarUntilItGoes) {
     EXPECT_EQ(w.popup, nullptr);
     HelpBar_Exec();
     EXPECT_EQ(HelpBar_IsDisp(), 0);
-    // an error outside the boot shows its popup without the bar
+    // an error outside the boot shows its popup without the bar; the pointer cursors wait under it
+    MENUCSRPOINTER::InitWithoutData();
+    MenuCsrPointer_Start(0, 300, 100, 100);
     w.task->Clear();
     w.flags = SAVETASK::SF_RUN;
     w.task->Push(SAVETASK::Task_Error, reinterpret_cast<void*>(intptr_t(711)));
     SAVETASK::Exec();
     EXPECT_EQ(w.popup, w.pop[SAVETASK::POP_ERROR]);
     EXPECT_EQ(HelpBar_IsDisp(), 0);
+    EXPECT_FALSE(MenuCsrPointer_IsShow(0));
+    EXPECT_EQ(MENUCSRPOINTER::GetWork()->user[0].bOff, 1);
     w.task->Pop(true);
+    EXPECT_TRUE(MenuCsrPointer_IsShow(0)) << "restored once the popup goes";
+    EXPECT_EQ(MENUCSRPOINTER::GetWork()->user[0].bOff, 0);
     w.task->Clear();
+    MenuCsrPointer_Term();
     HelpBar_Term();
 }
 

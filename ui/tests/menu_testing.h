@@ -35,7 +35,7 @@ protected:
         static bool once = false;
         if (once || !std::filesystem::exists(disc() + "/UI.BIN")) return;
         once = true;
-        libtest::start2D(32);
+        libtest::start2D(64, 0x200000);  // the pointer cursors use pages 32 to 42
         DVDHostSetRoot(disc());
         DVDHostSetLatency(0);
         klvwk.mode = 0;
