@@ -47,7 +47,7 @@ const s32 SysStr_HideNode[MAP_ROW_NUM][MAP_LIST_NUM] = {
     MAP_STADIUM_ROW, MAP_STADIUM_ROW, MAP_STADIUM_ROW, MAP_STADIUM_ROW,
 };
 
-MAP_WORK map_wk = {nullptr, 0, {}, {-1, -1, -1, -1, -1}, 1000, {}, 0};
+MAP_WORK map_wk = {nullptr, 0, {}, {-1, -1, -1, -1, -1}, 1000, {}, 0, 0};
 
 namespace {
 
@@ -95,12 +95,7 @@ void hide_list(int start, bool hide, bool general) {
         if (i >= app_wk.name_num) app_err_prt("MAP %d hide list %d has no end\n", map_wk.map, start);
         const char* name = NameTblGet(i);
         if (name[0] == '\0') break;
-        if (show_node(name, hide) && general) {
-            if (hide)
-                app_wk.flag |= APPF_MAP_HIDDEN;
-            else
-                app_wk.flag &= ~APPF_MAP_HIDDEN;
-        }
+        if (show_node(name, hide) && general) map_wk.hidden = hide ? 1 : 0;
     }
 }
 
@@ -163,6 +158,7 @@ void MAPCreate(int map, bool scene_anm) {
     if (!registered(m)) app_err_prt("MAPCreate NOT REGIST PCHR = %d", map);
     // 2.
     map_wk.map = map;
+    map_wk.hidden = 0;
     const int row = map < MAP_ROW_NUM ? map : 0;
     for (int c = 0; c < MAP_LIST_NUM; c++) map_wk.list[c] = SysStr_HideNode[row][c];
     keep_base_pitch();
@@ -220,6 +216,7 @@ void MAPDestroy() {
     map_wk.disp = nullptr;
     map_wk.map = 0;
     map_wk.base_set = 0;
+    map_wk.hidden = 0;
 }
 
 void MAPSetScale(float s, bool show_nets) {
@@ -234,7 +231,7 @@ void MAPSetScale(float s, bool show_nets) {
 }
 
 void MAPHideNode(bool hide) {
-    if (((app_wk.flag & APPF_MAP_HIDDEN) != 0) == hide) return;
+    if ((map_wk.hidden != 0) == hide) return;
     hide_list(map_wk.list[0], hide, true);
 }
 

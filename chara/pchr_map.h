@@ -7,7 +7,7 @@ struct _PDISP;
 namespace nw4r { namespace g3d { class AnmScn; } }
 
 enum { MAP_ROW_NUM = 39, MAP_LIST_NUM = 11, MAP_PITCH_WORDS = 14 };
-enum : u32 { APPF_MAP_SCNANM = 0x20, APPF_MAP_SCNANM_SET = 0x40, APPF_MAP_HIDDEN = 0x1000 };
+enum : u32 { APPF_MAP_SCNANM = 0x20, APPF_MAP_SCNANM_SET = 0x40 };
 
 // Per map number: where each node-name list starts in the resident name table (0 none). Columns:
 // 0 general, 1-4 corner kicks 0-3, 5 corner kick < 0, 6-9 throw-ins 0-3, 10 throw-in < 0.
@@ -22,6 +22,10 @@ struct MAP_WORK {
     s32 scale;                      // thousandths
     s32 base[MAP_PITCH_WORDS];      // the pitch dimensions as loaded (game parameter words 1-14)
     u8 base_set;
+    // The general list is hidden. Kept here, not in an application flag: the match reads the
+    // application's bit 0x1000 as its fusion switch, which the broadcast view's hiding must not
+    // throw.
+    u8 hidden;
 };
 extern MAP_WORK map_wk;
 

@@ -156,19 +156,22 @@ TEST(StadiumMap, HideLists) {
     }
 }
 
-// The general list follows flag 0x1000: a second hide does nothing, a show brings the list back.
+// The general list follows its hidden flag: a second hide does nothing, a show brings the list back;
+// the application's flag 0x1000 (the match's fusion switch) is left alone.
 TEST(StadiumMap, GeneralListFlag) {
     MapWorld w;
     MAPCreate(1, false);
+    app_wk.flag &= ~0x1000u;
     MAPHideNode(true);
-    EXPECT_TRUE(app_wk.flag & APPF_MAP_HIDDEN);
+    EXPECT_TRUE(map_wk.hidden);
+    EXPECT_FALSE(app_wk.flag & 0x1000u);
     EXPECT_EQ(w.Hidden(), (Names{"cam_0", "cam_1"}));
     // a node shown behind the flag's back stays shown: the second call does not walk the list
     map_wk.disp->mdl->GetResMdl().GetResNode("cam_0").SetVisibility(true);
     MAPHideNode(true);
     EXPECT_EQ(w.Hidden(), (Names{"cam_1"}));
     MAPHideNode(false);
-    EXPECT_FALSE(app_wk.flag & APPF_MAP_HIDDEN);
+    EXPECT_FALSE(map_wk.hidden);
     EXPECT_EQ(w.Hidden(), Names{});
     MAPHideCornerKickNode(true, 2);
     MAPHideCornerKickNode(false, 2);
