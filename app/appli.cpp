@@ -340,6 +340,11 @@ void appLoop3() {
 }
 
 void appLoop3_PostUpdate() {
+    // The scene animation has just set the scene camera: a camera the game placed in this frame
+    // wins; in a frame that left it alone (the end of a period) the animation drives the view.
+    if (app_wk.cam_placed != 0 && app_wk.cam_placed == klvwk.frame_count && !(app_wk.flag & 0x20000000u) &&
+        klvGetScnRoot() != nullptr && klvGetScnRoot()->GetAnmScn() != nullptr)
+        klvCalCamMat();
     if (app_wk.app_pause) return;
     for (int i = 0; i < panm_num && panm; i++)
         if (panm[i].use) klvAnmExec_PostUpdate(&panm[i]);
@@ -421,6 +426,8 @@ void pchrLight() {
     l[1]->InitLightDir(d.x, d.y, d.z);
     l[1]->InitLightPos(klvwk.cam_eye[1] + d.x * dist, klvwk.cam_eye[2] + h + d.y * dist, klvwk.cam_eye[0] + d.z * dist);
 }
+
+void appCameraPlaced() { app_wk.cam_placed = klvwk.frame_count; }
 
 void CameraSetPerspective() {
     Camera cam = klvGetScnRoot()->GetCamera(0);

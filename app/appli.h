@@ -13,3 +13,6 @@ int IsPossibleHBMenu();
 int IsRoom();
 void pchrLight();
 void CameraSetPerspective();
+// The game placed klvwk's camera in this frame's logic: the picture keeps it over the camera of an
+// attached scene animation.
+void appCameraPlaced();

@@ -74,6 +74,7 @@ struct APP_WORK {
     s8 mchg_nest;
     u8 tex_trns[2];
     nw4r::g3d::AnmScn* scn_anm;
+    s32 cam_placed;  // library frame in which the game placed klvwk's camera (0 never)
     s32 chr_light_dist;
     s32 chr_light_height;
     u8 chr_light_sw;

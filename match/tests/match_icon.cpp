@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/savedata.h"
+#include "match/camera.h"
 #include "match/match_gui.h"
 #include "match/matchslow.h"
 #include "match/tests/match_info.h"
@@ -477,6 +478,33 @@ TEST_F(MatchIconScreen, NoPointersDuringScenesPresentationsAndAQuietRestart) {
         EXPECT_EQ(match_info.screen_out_user[5], c.pointer ? 0 : 8) << c.name;
         EXPECT_EQ(pointers(5), c.pointer ? 1 : 0) << c.name;
     }
+}
+
+// The penalty's camera (mode 5) looks from behind the spot: off-screen users are still recorded, but
+// their edge pointers are not drawn; the throw-in's camera draws them.
+TEST_F(MatchIconScreen, ThePenaltyCameraHidesTheEdgePointers) {
+    away(5);
+    struct Case {
+        const char* name;
+        s32 state;
+        int mode;
+        int pointers;
+    } cases[] = {
+        {"a penalty", MM_STATE_PENALTYKICK, CAMERA_MODE_PENALTY, 0},
+        {"a throw-in", MM_STATE_THROWIN, CAMERA_MODE_THROWIN, 1},
+    };
+    for (const Case& c : cases) {
+        match_mgr.state = c.state;
+        match_mgr.state_timer = 20.0f;  // past the restart's quiet start
+        CameraRestart();
+        ASSERT_EQ(CameraGetMode(), c.mode) << c.name;
+        match_gui_icon_calls().clear();
+        disp_screen_out_user_info();
+        EXPECT_EQ(match_info.screen_out_user[5], 0) << c.name;
+        EXPECT_EQ(pointers(5), c.pointers) << c.name;
+    }
+    match_mgr.state = MM_STATE_INPLAY;
+    CameraRestart();
 }
 
 }  // namespace
