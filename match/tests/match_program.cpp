@@ -317,7 +317,9 @@ std::string randomPresses(unsigned seed) {
 
 // Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only), each
 // with its hash file: the computer plays both sides, or, with `users`, controllers 0 and 1 play
-// sides 0 and 1 from random presses (script k for seed 100 + k).
+// sides 0 and 1 from random presses (script 8 + k for seed 100 + k: the sticks follow the broadcast
+// camera's yaw, and with it these scripts, like the first eight under the old fixed view, also draw a
+// foul, which is rare in random play).
 struct Seeds {
     std::vector<gametest::GameRun> got = std::vector<gametest::GameRun>(8);
     std::vector<fs::path> hash = std::vector<fs::path>(8);
@@ -331,7 +333,7 @@ struct Seeds {
                 hash[size_t(s)] = d / "state.hash";
                 std::string pads;
                 if (users) {
-                    std::ofstream(d / "presses.txt") << randomPresses(unsigned(s));
+                    std::ofstream(d / "presses.txt") << randomPresses(unsigned(8 + s));
                     pads = " --match-pad 0:side0 --match-pad 1:side1 --input " + (d / "presses.txt").string();
                 }
                 got[size_t(s)] = gametest::runGame(d, "--no-render --trace --frames " + std::to_string(kWhole) +
