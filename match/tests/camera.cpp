@@ -92,6 +92,41 @@ TEST_F(MatchCamera, AFieldOfViewOfFortyFiveFramesWithAHalfAngleOfTwentyTwoDegree
     EXPECT_GT(std::fabs(klvwk.cam_dist - 12.0f / std::tan(rad(22.5f))), 0.5f);
 }
 
+// The camera stands still once a period's end has settled, while players must stand still (but not
+// for a goal about to be shown) and while the goal cut-scene runs.
+TEST_F(MatchCamera, StandsStillAtThePeriodsEndAndDuringTheGoalScene) {
+    struct Case {
+        const char* name;
+        s32 state, next;
+        u8 ready;
+        f32 timer;
+        u32 flag;
+        bool still;
+    } cases[] = {
+        {"full time settled", MM_STATE_FULLTIME, 0, 1, 10.0f, 0, true},
+        {"half time settled", MM_STATE_INTERVAL, 0, 1, 10.0f, 0, true},
+        {"full time, players still", MM_STATE_FULLTIME, 0, 0, 90.0f, 0, true},
+        {"full time's first frames", MM_STATE_FULLTIME, 0, 0, 10.0f, 0, false},
+        {"the stoppage before a goal", MM_STATE_STOPPAGE, MM_STATE_GOAL, 0, 40.0f, 0, false},
+        {"the goal cut-scene", MM_STATE_GOAL, 0, 0, 10.0f, 0x400000, true},
+        {"in play", MM_STATE_INPLAY, 0, 1, 10.0f, 0, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ball()->pos[1] = 20.0f;
+        match_mgr.state = c.state;
+        match_mgr.next_state = c.next;
+        match_mgr.state_ready = c.ready;
+        match_mgr.state_timer = c.timer;
+        app_wk.flag |= c.flag;
+        f32 eye[3];
+        klvVecCpy(eye, klvwk.cam_eye);
+        frame();
+        EXPECT_EQ(klvCalLen3d(eye, klvwk.cam_eye) == 0.0f, c.still) << c.name;
+        app_wk.flag &= ~c.flag;
+    }
+}
+
 // ---- The goal view ----
 
 class MatchCameraGoal : public MatchCamera, public ::testing::WithParamInterface<f32> {};
@@ -246,7 +281,85 @@ TEST_F(MatchCamera, ALoggedInUsersFreeKickIsPlacedEveryFrameWithoutSmoothing) {
     }
 }
 
+// The penalty is seen from behind the spot, off to one side, whoever takes it; after the kick the
+// picture holds while the shot flies and goes back to play once it bounces off something.
+TEST_F(MatchCamera, ThePenaltyViewStandsBehindTheSpotUntilTheShotBounces) {
+    struct Case {
+        f32 spot_y, yaw, trg_x;
+    } cases[] = {{-36.25f, -95.0f, 1.0f}, {36.25f, 85.0f, -1.0f}};
+    for (const Case& c : cases) {
+        SetUp();
+        match_mgr.setplay_pos[0] = 0.0f, match_mgr.setplay_pos[1] = c.spot_y, match_mgr.setplay_pos[2] = 0.0f;
+        enter(MM_STATE_PENALTYKICK);
+        frame();
+        EXPECT_NEAR(klvCalDiffAng(rad(c.yaw), klvwk.cam_yaw), 0.0f, 1e-5f) << c.spot_y;
+        EXPECT_NEAR(klvwk.cam_trg[0], c.trg_x, 1e-5f);
+        EXPECT_NEAR(klvwk.cam_trg[2], 1.0f, 1e-5f);
+        EXPECT_NEAR(klvwk.cam_dist, 12.0f, 1e-4f);
+        match_mgr.state = MM_STATE_INPLAY;
+        match_info.mi_state = MI_STATE_SHOOT;
+        for (int k = 0; k < 20; k++) frame();
+        EXPECT_EQ(CameraGetMode(), CAMERA_MODE_PENALTY) << "held while the shot flies";
+        match_info.mi_state = MI_STATE_FREE;
+        frame();
+        EXPECT_EQ(CameraGetMode(), CAMERA_MODE_NORMAL);
+    }
+}
+
+// After a goal the camera circles the scorer: from 145 degrees off his facing at the cut, then half
+// a degree a frame, 12 metres off and 5 degrees above his middle.
+TEST_F(MatchCamera, TheGoalOrbitCirclesTheScorerHalfADegreeAFrame) {
+    match_mgr.goal_player = 14;
+    at(14, 3.0f, 30.0f);
+    pl(14)->dir = rad(10.0f);
+    enter(MM_STATE_GOAL);
+    EXPECT_EQ(CameraGetMode(), CAMERA_MODE_GOAL);
+    frame();
+    EXPECT_NEAR(klvwk.cam_yaw, rad(155.0f), 1e-5f);
+    for (int k = 0; k < 20; k++) frame();
+    EXPECT_NEAR(klvwk.cam_yaw, rad(165.0f), 1e-4f);
+    EXPECT_NEAR(klvwk.cam_dist, 12.0f, 1e-4f);
+    EXPECT_NEAR(klvwk.cam_pitch, rad(-5.0f), 1e-5f);
+    EXPECT_NEAR(klvwk.cam_trg[0], 3.0f, 1e-5f);
+    EXPECT_NEAR(klvwk.cam_trg[2], 0.9f, 1e-5f) << "half his height";
+}
+
+// Slow motion follows the ball at 15 metres with the broadcast angles.
+TEST_F(MatchCamera, SlowMotionWatchesTheBallFromFifteenMetres) {
+    enter(MM_STATE_INPLAY);
+    match_mgr.slow_on = 1;
+    ball()->pos[0] = 4.0f, ball()->pos[1] = -20.0f, ball()->pos[2] = 1.0f;
+    for (int k = 0; k < 200; k++) frame();
+    EXPECT_NEAR(klvwk.cam_dist, 15.0f, 1e-3f);
+    EXPECT_NEAR(klvwk.cam_trg[1], -20.0f, 1e-3f);
+    EXPECT_NEAR(klvwk.cam_trg[2], 1.0f, 1e-3f);
+}
+
 // ---- Special moves ----
+
+// A zoom-up closes in on the move's user over 60 frames; the count's reset starts it again from the
+// camera where it stands.
+TEST_F(MatchCamera, AZoomUpReachesSixMetresInSixtyFramesAndStartsAgainAfterTheCountsReset) {
+    at(5, 0.0f, 10.0f);
+    match_mgr.waza.user = pl(5);
+    match_mgr.waza.target = pl(15);
+    match_mgr.waza.waza_id = 12;
+    match_mgr.step = 3;
+    enter(MM_STATE_WAZAPFM);
+    for (int k = 0; k < 30; k++) frame();
+    const f32 half = klvwk.cam_dist;
+    EXPECT_GT(half, 6.5f) << "still closing in";
+    for (int k = 0; k < 30; k++) frame();
+    EXPECT_NEAR(klvwk.cam_dist, 6.0f, 1e-4f);
+    EXPECT_NEAR(klvwk.cam_pitch, rad(-10.0f), 1e-5f);
+    EXPECT_NEAR(klvwk.cam_trg[2], 0.6f * 1.8f, 1e-5f) << "his chest";
+    klvwk.cam_dist = 30.0f;
+    klvCamCalCam();
+    camera_count_reset();
+    frame();
+    EXPECT_GT(klvwk.cam_dist, 25.0f) << "from the camera as it stood";
+}
+
 
 TEST_F(MatchCamera, StateFifteenAtStepNinetyFiveTakesTheMatchUpViewOverTheReadyToBattlePan) {
     struct Case {
