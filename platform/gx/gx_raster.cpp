@@ -285,7 +285,16 @@ struct StageVec {
     u8 acmp;          // the alpha side compares: 0 no, 1 a > b, 2 a == b
 };
 
+// Where a stage input comes from, as masks: (R[cs] & cm) | (R[as] & am) | k is fetchPair's value.
+struct FetchLanes {
+    __m128i cm, am, k;
+    u8 cs, as;
+};
+
 struct StagePair {
+    FetchLanes F[4];  // the inputs as lanes, when lanesOk; R[6] then holds register rep's alpha spread
+    bool lanesOk;
+    s8 rep;
     __m128i k[4], cP, cInv;
     __m128i rnd, mulhi, signM, bias, scale, one, div2M, lo, hi;
     __m128i tK;       // the lerp term when a, b and c are all constant
@@ -673,6 +682,40 @@ const __m128i kMaskA2 = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
 
 inline __m128i dup64(__m128i v) { return _mm_unpacklo_epi64(v, v); }
 
+// The lanes of input j; a colour read as an alpha spread comes from R[6], which holds register
+// *rep's (one such register per stage, else false).
+inline bool fetchLanes(const StageVec& v, const StagePair& pp, int j, FetchLanes& f, int* rep) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lim = _mm_set1_epi16(j < 3 ? 255 : -1);
+    const __m128i mc = _mm_and_si128(kMaskRGB2, lim), ma = _mm_and_si128(kMaskA2, lim);
+    f.cs = f.as = R_PREV;
+    f.cm = f.am = f.k = zero;
+    if (pp.whole[j]) {
+        f.cs = f.as = v.csrc[j];
+        f.cm = mc;
+        f.am = ma;
+        return true;
+    }
+    __m128i kc = pp.k[j], ka = pp.k[j];
+    if (v.cdyn[j]) {
+        f.cs = v.csrc[j];
+        if (v.crep[j]) {
+            if (*rep >= 0 && *rep != v.csrc[j]) return false;
+            *rep = v.csrc[j];
+            f.cs = 6;
+        }
+        f.cm = mc;
+        kc = zero;
+    }
+    if (v.adyn[j]) {
+        f.as = v.asrc[j];
+        f.am = ma;
+        ka = zero;
+    }
+    f.k = _mm_and_si128(_mm_or_si128(_mm_and_si128(kc, kMaskRGB2), _mm_and_si128(ka, kMaskA2)), lim);
+    return true;
+}
+
 void buildPair(Batch& B) {
     const GXState& g = gxwk;
     for (int k = 0; k < 4; k++) B.regPair[k] = dup64(B.regVec[k]);
@@ -722,6 +765,10 @@ void buildPair(Batch& B) {
         const __m128i l = _mm_add_epi16(_mm_mullo_epi16(pp.k[0], pp.cInv), _mm_mullo_epi16(pp.k[1], pp.cP));
         const __m128i t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
         pp.tK = _mm_sub_epi16(_mm_xor_si128(t, pp.signM), pp.signM);
+        int rep = -1;
+        pp.lanesOk = true;
+        for (int j = 0; j < 4 && pp.lanesOk; j++) pp.lanesOk = fetchLanes(v, pp, j, pp.F[j], &rep);
+        pp.rep = (s8)rep;
     }
 }
 
@@ -858,6 +905,171 @@ __attribute__((always_inline)) inline __m128i runTevPairSprite(const Batch& B, c
     R[R_TEX] = v.texIdentity ? texv[0] : swizzle2(texv[0], sp.texSw);
     const __m128i res = stagePair<1, true, true, false, false>(v, pp, R);
     return _mm_min_epi16(_mm_max_epi16(res, zero), _mm_set1_epi16(255));
+}
+
+// A span's live pairs for the TEV: each pair's register file, its channel colours and its texel.
+struct PairRegs {
+    __m128i R[7];  // the register file, and a register's alpha spread over its colour
+    __m128i ras[2], tex;
+};
+constexpr int kRowPairs = 64;
+
+template <int AK, bool DB, bool DC, bool DD, bool LC>
+__attribute__((always_inline)) inline void stageRows(const StageVec& v, const StagePair& pp, PairRegs* P, int nl, __m128i* out) {
+    for (int j = 0; j < nl; j++) out[j] = stagePair<AK, DB, DC, DD, LC>(v, pp, P[j].R);
+}
+
+// stagePair over nl pairs with the inputs fetched by their lanes and every constant held in a
+// register: the same sums, without a decision per pair.
+template <int AK, bool DB, bool DC, bool DD, bool LC>
+void stageRowsLanes(const StagePair& pp, const FetchLanes* F, int rep, PairRegs* P, int nl, __m128i* out) {
+    const __m128i tK = pp.tK, cP = pp.cP, cInv0 = pp.cInv, k0 = pp.k[0], k1 = pp.k[1], k3 = pp.k[3];
+    const __m128i rnd = pp.rnd, mulhi = pp.mulhi, signM = pp.signM, bias = pp.bias, scale = pp.scale, one = pp.one;
+    const __m128i div2M = pp.div2M, lo = pp.lo, hi = pp.hi, c256 = _mm_set1_epi16(256);
+    const FetchLanes f0 = F[0], f1 = F[1], f2 = F[2], f3 = F[3];
+    for (int j = 0; j < nl; j++) {
+        __m128i* R = P[j].R;
+        if (rep >= 0) R[6] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(R[rep], 0xFF), 0xFF);
+        auto fetch = [R](const FetchLanes& f) {
+            return _mm_or_si128(_mm_or_si128(_mm_and_si128(R[f.cs], f.cm), _mm_and_si128(R[f.as], f.am)), f.k);
+        };
+        __m128i t = tK;
+        if (!LC) {
+            __m128i C = cP, Cinv = cInv0;
+            if (DC) {
+                const __m128i c = fetch(f2);
+                C = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+                Cinv = _mm_sub_epi16(c256, C);
+            }
+            const __m128i b = DB ? fetch(f1) : k1;
+            __m128i l = _mm_mullo_epi16(b, C);
+            if (AK != 1) l = _mm_add_epi16(l, _mm_mullo_epi16(AK == 2 ? fetch(f0) : k0, Cinv));
+            t = _mm_mulhi_epu16(_mm_add_epi16(l, rnd), mulhi);
+            t = _mm_sub_epi16(_mm_xor_si128(t, signM), signM);
+        }
+        const __m128i d = DD ? fetch(f3) : k3;
+        const __m128i base = _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(d, bias), scale), one);
+        __m128i r = _mm_add_epi16(base, t);
+        r = _mm_or_si128(_mm_andnot_si128(div2M, r), _mm_and_si128(_mm_srai_epi16(r, 1), div2M));
+        out[j] = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
+    }
+}
+
+// runTevPair over nl pairs, stage by stage: each stage's shape is picked once for all of them
+// rather than once a pair. The texel of P[j].tex is the one textured stage's.
+void runTevRows(const Batch& B, PairRegs* P, int nl, __m128i* out) {
+    const Regs& g = B.g;
+    const __m128i zero = _mm_setzero_si128();
+    for (int j = 0; j < nl; j++) {
+        if (B.pairMerges) {
+            P[j].R[0] = B.regPair[0]; P[j].R[1] = B.regPair[1]; P[j].R[2] = B.regPair[2]; P[j].R[3] = B.regPair[3];
+        }
+        P[j].R[R_TEX] = zero;
+        out[j] = zero;
+    }
+    const int n = g.numStages;
+    for (int i = 0; i < n; i++) {
+        const StageProg& sp = B.prog[i];
+        const StageVec& v = B.vec[i];
+        const StagePair& pp = B.pair[i];
+        if (sp.rasCh < 0) {
+            for (int j = 0; j < nl; j++) P[j].R[R_RAS] = zero;
+        } else if (v.rasIdentity) {
+            for (int j = 0; j < nl; j++) P[j].R[R_RAS] = P[j].ras[sp.rasCh];
+        } else {
+            for (int j = 0; j < nl; j++) P[j].R[R_RAS] = swizzle2(P[j].ras[sp.rasCh], sp.rasSw);
+        }
+        if (B.draw.st[i].tex) {
+            if (v.texIdentity) {
+                for (int j = 0; j < nl; j++) P[j].R[R_TEX] = P[j].tex;
+            } else {
+                for (int j = 0; j < nl; j++) P[j].R[R_TEX] = swizzle2(P[j].tex, sp.texSw);
+            }
+        }
+        const FetchLanes* F = pp.F;
+        const int rep = pp.rep;
+        if (pp.lanesOk) {
+            switch (pp.kind) {
+            case 0: stageRowsLanes<0, false, false, false, true>(pp, F, rep, P, nl, out); break;
+            case 1: stageRowsLanes<0, false, false, true, true>(pp, F, rep, P, nl, out); break;
+            case 2: stageRowsLanes<0, false, false, false, false>(pp, F, rep, P, nl, out); break;
+            case 3: stageRowsLanes<0, false, false, true, false>(pp, F, rep, P, nl, out); break;
+            case 4: stageRowsLanes<0, false, true, false, false>(pp, F, rep, P, nl, out); break;
+            case 5: stageRowsLanes<0, false, true, true, false>(pp, F, rep, P, nl, out); break;
+            case 6: stageRowsLanes<0, true, false, false, false>(pp, F, rep, P, nl, out); break;
+            case 7: stageRowsLanes<0, true, false, true, false>(pp, F, rep, P, nl, out); break;
+            case 8: stageRowsLanes<0, true, true, false, false>(pp, F, rep, P, nl, out); break;
+            case 9: stageRowsLanes<0, true, true, true, false>(pp, F, rep, P, nl, out); break;
+            case 10: stageRowsLanes<1, false, false, false, false>(pp, F, rep, P, nl, out); break;
+            case 11: stageRowsLanes<1, false, false, true, false>(pp, F, rep, P, nl, out); break;
+            case 12: stageRowsLanes<1, false, true, false, false>(pp, F, rep, P, nl, out); break;
+            case 13: stageRowsLanes<1, false, true, true, false>(pp, F, rep, P, nl, out); break;
+            case 14: stageRowsLanes<1, true, false, false, false>(pp, F, rep, P, nl, out); break;
+            case 15: stageRowsLanes<1, true, false, true, false>(pp, F, rep, P, nl, out); break;
+            case 16: stageRowsLanes<1, true, true, false, false>(pp, F, rep, P, nl, out); break;
+            case 17: stageRowsLanes<1, true, true, true, false>(pp, F, rep, P, nl, out); break;
+            case 18: stageRowsLanes<2, false, false, false, false>(pp, F, rep, P, nl, out); break;
+            case 19: stageRowsLanes<2, false, false, true, false>(pp, F, rep, P, nl, out); break;
+            case 20: stageRowsLanes<2, false, true, false, false>(pp, F, rep, P, nl, out); break;
+            case 21: stageRowsLanes<2, false, true, true, false>(pp, F, rep, P, nl, out); break;
+            case 22: stageRowsLanes<2, true, false, false, false>(pp, F, rep, P, nl, out); break;
+            case 23: stageRowsLanes<2, true, false, true, false>(pp, F, rep, P, nl, out); break;
+            case 24: stageRowsLanes<2, true, true, false, false>(pp, F, rep, P, nl, out); break;
+            case 25: stageRowsLanes<2, true, true, true, false>(pp, F, rep, P, nl, out); break;
+            default: break;
+            }
+        } else switch (pp.kind) {
+        case 0: stageRows<0, false, false, false, true>(v, pp, P, nl, out); break;
+        case 1: stageRows<0, false, false, true, true>(v, pp, P, nl, out); break;
+        case 2: stageRows<0, false, false, false, false>(v, pp, P, nl, out); break;
+        case 3: stageRows<0, false, false, true, false>(v, pp, P, nl, out); break;
+        case 4: stageRows<0, false, true, false, false>(v, pp, P, nl, out); break;
+        case 5: stageRows<0, false, true, true, false>(v, pp, P, nl, out); break;
+        case 6: stageRows<0, true, false, false, false>(v, pp, P, nl, out); break;
+        case 7: stageRows<0, true, false, true, false>(v, pp, P, nl, out); break;
+        case 8: stageRows<0, true, true, false, false>(v, pp, P, nl, out); break;
+        case 9: stageRows<0, true, true, true, false>(v, pp, P, nl, out); break;
+        case 10: stageRows<1, false, false, false, false>(v, pp, P, nl, out); break;
+        case 11: stageRows<1, false, false, true, false>(v, pp, P, nl, out); break;
+        case 12: stageRows<1, false, true, false, false>(v, pp, P, nl, out); break;
+        case 13: stageRows<1, false, true, true, false>(v, pp, P, nl, out); break;
+        case 14: stageRows<1, true, false, false, false>(v, pp, P, nl, out); break;
+        case 15: stageRows<1, true, false, true, false>(v, pp, P, nl, out); break;
+        case 16: stageRows<1, true, true, false, false>(v, pp, P, nl, out); break;
+        case 17: stageRows<1, true, true, true, false>(v, pp, P, nl, out); break;
+        case 18: stageRows<2, false, false, false, false>(v, pp, P, nl, out); break;
+        case 19: stageRows<2, false, false, true, false>(v, pp, P, nl, out); break;
+        case 20: stageRows<2, false, true, false, false>(v, pp, P, nl, out); break;
+        case 21: stageRows<2, false, true, true, false>(v, pp, P, nl, out); break;
+        case 22: stageRows<2, true, false, false, false>(v, pp, P, nl, out); break;
+        case 23: stageRows<2, true, false, true, false>(v, pp, P, nl, out); break;
+        case 24: stageRows<2, true, true, false, false>(v, pp, P, nl, out); break;
+        case 25: stageRows<2, true, true, true, false>(v, pp, P, nl, out); break;
+        default: break;
+        }
+        if (v.acmp) {
+            for (int j = 0; j < nl; j++) {
+                const __m128i* R = P[j].R;
+                const __m128i a = fetchPair(v, pp, R, 0), b = fetchPair(v, pp, R, 1);
+                const __m128i m = v.acmp == 1 ? _mm_cmpgt_epi16(a, b) : _mm_cmpeq_epi16(a, b);
+                const __m128i t = _mm_add_epi16(fetchPair(v, pp, R, 3), _mm_and_si128(m, fetchPair(v, pp, R, 2)));
+                out[j] = _mm_or_si128(_mm_and_si128(out[j], kMaskRGB2),
+                                      _mm_and_si128(_mm_min_epi16(_mm_max_epi16(t, pp.lo), pp.hi), kMaskA2));
+            }
+        }
+        if (i + 1 == n) break;
+        if (sp.cout == sp.aout) {
+            for (int j = 0; j < nl; j++) P[j].R[sp.cout] = out[j];
+        } else {
+            for (int j = 0; j < nl; j++) {
+                __m128i* R = P[j].R;
+                R[sp.cout] = _mm_or_si128(_mm_and_si128(R[sp.cout], kMaskA2), _mm_and_si128(out[j], kMaskRGB2));
+                R[sp.aout] = _mm_or_si128(_mm_and_si128(R[sp.aout], kMaskRGB2), _mm_and_si128(out[j], kMaskA2));
+            }
+        }
+    }
+    const __m128i m255 = _mm_set1_epi16(255);
+    for (int j = 0; j < nl; j++) out[j] = _mm_min_epi16(_mm_max_epi16(out[j], zero), m255);
 }
 
 inline u32 blendFactor(u8 f, u32 s, u32 d, u32 sa, u32 da, bool isSrc) {
@@ -1084,23 +1296,90 @@ struct PairSpan {
     bool linear;
 };
 
-// Two pixels a step; the second of an odd tail is computed and dropped. NCH colour channels,
-// TEX: 1 one stage samples a texture, 2 it does so bilinearly with every kept pixel's taps inside the texture;
-// EZ: depth tested before the TEV, BLEND: 1 source alpha blend, 2 a blend by uniform factors.
-// ONE: the batch is the single textured sprite stage.
-template <int NCH, int TEX, bool EZ, int BLEND, bool ONE = false>
-void spanPairs(const Batch& B, const PairSpan& ps, int texStage, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
-               s64 ufx, s64 vfx) {
+// The live pairs of a triangle's spans, queued while its rows are walked: their depths tested and
+// colours found, then the TEV run over them stage by stage and each written. A triangle covers each
+// pixel once, so holding its writes back until its last row (or a full queue) changes nothing.
+struct PairQueue {
+    struct Live {
+        u32 idx, z0, z1;
+        bool q0, q1, two;
+    };
+    PairRegs P[kRowPairs];
+    __m128i out[kRowPairs];
+    Live L[kRowPairs];
+    int n = 0;
+    void (*flush)(const Batch&, PairQueue&) = nullptr;
+};
+thread_local PairQueue t_pairs;
+
+// The queue's TEV and writes. EZ: depth tested before the TEV, BLEND: 1 source alpha blend, 2 a
+// blend by uniform factors. ONE: the batch is the single textured sprite stage.
+template <bool EZ, int BLEND, bool ONE>
+void flushPairs(const Batch& B, PairQueue& Q) {
     const Regs& g = B.g;
-    const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128(), m255 = _mm_set1_epi16(255);
+    const __m128i zero = _mm_setzero_si128();
     const u8 zFunc = g.zFunc;
     const bool lateZ = !EZ && g.zCompare;
     const bool alphaAlways = B.pe.alphaAlways, zWrite = B.pe.zWrite;
     const u32 m = B.pe.mask, om = B.pe.omask, cb = B.pe.cbits;
     u32* const efbC = gxwk.efbColor;
     u32* const efbZ = gxwk.efbZ;
-    const bool needZ = EZ || lateZ || zWrite;
-    __m128i texv[16];
+    const int nl = Q.n;
+    Q.n = 0;
+    if (ONE) {
+        for (int j = 0; j < nl; j++) Q.out[j] = runTevPairSprite(B, Q.P[j].ras, &Q.P[j].tex);
+    } else {
+        runTevRows(B, Q.P, nl, Q.out);
+    }
+    for (int j = 0; j < nl; j++) {
+        const PairQueue::Live& l = Q.L[j];
+        const u32 at = l.idx;
+        __m128i c = Q.out[j];
+        bool q0 = l.q0, q1 = l.q1;
+        if (!alphaAlways) {
+            q0 = q0 && alphaPass(g, (u32)_mm_extract_epi16(c, 3));
+            q1 = q1 && alphaPass(g, (u32)_mm_extract_epi16(c, 7));
+        }
+        if (lateZ) {
+            q0 = q0 && compare(zFunc, l.z0, efbZ[at]);
+            q1 = q1 && compare(zFunc, l.z1, efbZ[at + 1]);
+        }
+        const u32 d0 = efbC[at], d1 = l.two ? efbC[at + 1] : 0;
+        if (BLEND == 2) c = blendUniformLanes(B, c, _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero));
+        if (BLEND == 1) {
+            // (c * sf + d * (256 - sf) + 128) >> 8 per channel stays below 65536
+            const __m128i dv = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero);
+            __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+            a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+            const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), a);
+            c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, ia)),
+                                             _mm_set1_epi16(128)), 8);
+        }
+        const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
+        if (q0) {
+            efbC[at] = (d0 & ~m) | ((u32)o & om) | cb;
+            if (zWrite) efbZ[at] = l.z0;
+        }
+        if (q1) {
+            efbC[at + 1] = (d1 & ~m) | ((u32)(o >> 32) & om) | cb;
+            if (zWrite) efbZ[at + 1] = l.z1;
+        }
+    }
+}
+
+// Two pixels a step, queued (see PairQueue); the second of an odd tail is computed and dropped.
+// NCH colour channels, TEX: 1 one stage samples a texture, 2 it does so bilinearly with every kept
+// pixel's taps inside the texture; EZ, BLEND and ONE as for flushPairs.
+template <int NCH, int TEX, bool EZ, int BLEND, bool ONE = false>
+void spanPairs(const Batch& B, const PairSpan& ps, [[maybe_unused]] int texStage, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
+               s64 ufx, s64 vfx) {
+    const Regs& g = B.g;
+    const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128(), m255 = _mm_set1_epi16(255);
+    const u8 zFunc = g.zFunc;
+    const bool needZ = EZ || g.zCompare || B.pe.zWrite;
+    u32* const efbZ = gxwk.efbZ;
+    PairQueue& Q = t_pairs;
+    Q.flush = flushPairs<EZ, BLEND, ONE>;
     for (s64 x = xs; x <= xe; x += 2, idx += 2) {
         const bool two = x < xe;
         u32 z0 = 0, z1 = 0;
@@ -1115,50 +1394,26 @@ void spanPairs(const Batch& B, const PairSpan& ps, int texStage, s64 xs, s64 xe,
             q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
         }
         if (q0 || q1) {
-            __m128i rv[2] = {zero, zero};
+            PairRegs& pr = Q.P[Q.n];
             if (NCH >= 1) {
                 const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv0, half), 16);
                 const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv0, ps.dcolv[0]), half), 16);
-                rv[0] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+                pr.ras[0] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+            } else {
+                pr.ras[0] = zero;
             }
             if (NCH >= 2) {
                 const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv1, half), 16);
                 const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv1, ps.dcolv[1]), half), 16);
-                rv[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+                pr.ras[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+            } else {
+                pr.ras[1] = zero;
             }
-            if (TEX == 1) texv[texStage] = samplePair(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv, ps.linear);
+            if (TEX == 1) pr.tex = samplePair(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv, ps.linear);
             // the dropped pixel of an odd tail may lie past the texture: sample the kept one twice
-            if (TEX == 2)
-                texv[texStage] = samplePairInside(*ps.ss, ufx, vfx, two ? ufx + ps.du : ufx, two ? vfx + ps.dv : vfx);
-            __m128i c = ONE ? runTevPairSprite(B, rv, texv) : runTevPair(B, rv, texv);
-            if (!alphaAlways) {
-                q0 = q0 && alphaPass(g, (u32)_mm_extract_epi16(c, 3));
-                q1 = q1 && alphaPass(g, (u32)_mm_extract_epi16(c, 7));
-            }
-            if (lateZ) {
-                q0 = q0 && compare(zFunc, z0, efbZ[idx]);
-                q1 = q1 && compare(zFunc, z1, efbZ[idx + 1]);
-            }
-            const u32 d0 = efbC[idx], d1 = two ? efbC[idx + 1] : 0;
-            if (BLEND == 2) c = blendUniformLanes(B, c, _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero));
-            if (BLEND == 1) {
-                // (c * sf + d * (256 - sf) + 128) >> 8 per channel stays below 65536
-                const __m128i dv = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero);
-                __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
-                a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
-                const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), a);
-                c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, ia)),
-                                                 _mm_set1_epi16(128)), 8);
-            }
-            const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
-            if (q0) {
-                efbC[idx] = (d0 & ~m) | ((u32)o & om) | cb;
-                if (zWrite) efbZ[idx] = z0;
-            }
-            if (q1) {
-                efbC[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & om) | cb;
-                if (zWrite) efbZ[idx + 1] = z1;
-            }
+            if (TEX == 2) pr.tex = samplePairInside(*ps.ss, ufx, vfx, two ? ufx + ps.du : ufx, two ? vfx + ps.dv : vfx);
+            Q.L[Q.n] = PairQueue::Live{idx, z0, z1, q0, q1, two};
+            if (++Q.n == kRowPairs) flushPairs<EZ, BLEND, ONE>(B, Q);
         }
         z += ps.dz2;
         if (NCH >= 1) colv0 = _mm_add_epi32(colv0, ps.dcolv2[0]);
@@ -1226,6 +1481,32 @@ inline s64 roundHalfAway(f32 f) {
 }
 
 inline s32 clampFx(s64 v, s64 lim) { return (s32)(v < -lim ? -lim : (v > lim ? lim : v)); }
+
+// The four planes of a colour channel, a, b and c apart, for planeRow4.
+struct Planes4 {
+    alignas(16) double a[4], b[4], c[4];
+};
+
+// clampFx(roundFx((a * fx + b * fy + c) * 65536.0), 1 << 28) for the four planes, two at a time:
+// the same double sums; a value clamped to +-2^28 before rounding rounds to the clamped integer.
+inline __m128i planeRow4(const Planes4& p, double fx, double fy) {
+    const __m128d vx = _mm_set1_pd(fx), vy = _mm_set1_pd(fy), scale = _mm_set1_pd(65536.0);
+    const __m128d lim = _mm_set1_pd(268435456.0), nlim = _mm_set1_pd(-268435456.0);
+    const __m128d big = _mm_set1_pd(4.0e18), nbig = _mm_set1_pd(-4.0e18), zero = _mm_setzero_pd();
+    const __m128d pos = _mm_set1_pd(0.5), neg = _mm_set1_pd(-0.5);
+    __m128i r[2];
+    for (int h = 0; h < 2; h++) {
+        const __m128d a = _mm_load_pd(p.a + 2 * h), b = _mm_load_pd(p.b + 2 * h), c = _mm_load_pd(p.c + 2 * h);
+        const __m128d v = _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, vx), _mm_mul_pd(b, vy)), c), scale);
+        const __m128d in = _mm_and_pd(_mm_cmpgt_pd(v, nbig), _mm_cmplt_pd(v, big));
+        const __m128d vc = _mm_min_pd(_mm_max_pd(v, nlim), lim);
+        const __m128d up = _mm_cmpge_pd(vc, zero);
+        const __m128d rv = _mm_add_pd(vc, _mm_or_pd(_mm_and_pd(up, pos), _mm_andnot_pd(up, neg)));
+        const __m128i keep = _mm_shuffle_epi32(_mm_castpd_si128(in), _MM_SHUFFLE(3, 3, 2, 0));
+        r[h] = _mm_and_si128(_mm_cvttpd_epi32(rv), keep);
+    }
+    return _mm_unpacklo_epi64(r[0], r[1]);
+}
 
 inline s64 floorDiv(s64 a, s64 b) {  // b > 0
     s64 q = a / b;
@@ -2206,6 +2487,13 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         }
         if (chFlat[ch]) chRow[ch] = _mm_loadu_si128((const __m128i*)c4);
     }
+    Planes4 pc4[2];
+    for (int ch = 0; ch < nch && ch < 2; ch++)
+        for (int k = 0; k < 4; k++) {
+            pc4[ch].a[k] = pc[ch][k].a;
+            pc4[ch].b[k] = pc[ch][k].b;
+            pc4[ch].c[k] = pc[ch][k].c;
+        }
     // one textured stage at most: a span routine made for the batch's settings
     SpanFn span = nullptr, spanInside = nullptr;
     PairSpan ps;
@@ -2438,13 +2726,8 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
         if (span && !chainTri) {
             // only what the span routine reads
             __m128i cv[2] = {chRow[0], chRow[1]};
-            for (int ch = 0; ch < nch; ch++) {
-                if (chFlat[ch]) continue;
-                s32 c4[4];
-                for (int k = 0; k < 4; k++)
-                    c4[k] = clampFx(roundFx((pc[ch][k].a * fx + pc[ch][k].b * fy + pc[ch][k].c) * 65536.0), 1 << 28);
-                cv[ch] = _mm_loadu_si128((const __m128i*)c4);
-            }
+            for (int ch = 0; ch < nch; ch++)
+                if (!chFlat[ch]) cv[ch] = planeRow4(pc4[ch], fx, fy);
             s64 u = 0, vv = 0;
             int ti = 0;
             if (nAffine == 1) {
@@ -2852,6 +3135,8 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                         for (int k = 0; k < 3; k++) tc[t][k] += pt[t][k].a;
         }
     }
+    // the spans' queued pairs are written before the next triangle draws
+    if (span && t_pairs.n) t_pairs.flush(B, t_pairs);
 }
 
 // ---- worker threads ----
