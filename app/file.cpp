@@ -288,7 +288,7 @@ int TCLoad(int flab, KLV_TEXCUT** table, u8** bump) {
     return n;
 }
 
-STRUC_LAYOUT* LOLoad(int flab) {
+STRUC_LAYOUT* LOLoad(int flab, u32* rows) {
     cFile f(1);
     f.Load(flab, true);
     u32 size = klvUnpackGetSize(static_cast<u8*>(f.data), f.dataSize);
@@ -306,6 +306,7 @@ STRUC_LAYOUT* LOLoad(int flab) {
             if (at + 2 * h + 2 <= size) swap16(blk + at + 2 * h);
         if (at + 28 <= size) swap32(blk + at + 24);
     }
+    if (rows != nullptr) *rows = size < 8 ? 0 : (size - 8) / 28;
     return reinterpret_cast<STRUC_LAYOUT*>(blk + 8);
 }
 

@@ -94,7 +94,8 @@ inline u32 DCCount(const void* blk, int k) { return get_be32(static_cast<const u
 constexpr u32 DC_SECTION_COUNT = 0xFFFFFFFFu;
 u8* DCSectionChecked(const void* blk, u32 size, int n, int k, u32 elem, u32 count = DC_SECTION_COUNT);
 int TCLoad(int flab, KLV_TEXCUT** table, u8** bump);
-STRUC_LAYOUT* LOLoad(int flab);
+// *rows (when given) receives the number of whole cells the file holds.
+STRUC_LAYOUT* LOLoad(int flab, u32* rows = nullptr);
 void MESSTLoad();
 
 #include "app/file_res.h"

@@ -18,6 +18,7 @@
 #include "library/klv_tex.h"
 #include "library/wii_memory.h"
 #include "match/MatchSetting.h"
+#include "match/gui.h"
 #include "match/waza.h"
 #include "match/PlayerDef.h"
 #include "platform/addr.h"
@@ -964,7 +965,7 @@ void Cleanup_Rest() {
     }
     RESObjRelease();
     app_wk.flag &= ~u32(0x20 | 0x40);
-    match_gui_term(0);
+    match_gui_term(false);
     app_wk.roombody_flag = 0;
     WAZMemCleanup();
 }

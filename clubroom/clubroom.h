@@ -40,6 +40,22 @@ int RallyIsNextGame();
 int RallyNextGame();
 int RallyIsVictory();
 void RallyGetTrophy();
+
+// The room's texture queue, also serving the match: loads queued from the main thread, run in
+// order on the queue's own loader thread.
+void ChildMenu_TexInit();
+// Waits for the loader thread and frees the pages it was given.
+void ChildMenu_TexRel();
+// Queues a texture load; the page (a negative page: the page already holding the label, else a
+// free one of the room's range), or -1 for a label of 0 or less or no free page.
+int ChildMenu_TexSyncLoadEntry(int label, int page);
+// Queues the opening of a load-cache block for the loads queued after it.
+void ChildMenu_SyncLoadMcbEntry(int id);
+void ChildMenu_TexSyncLoadStart();
+// 1 while the loader thread is not running (idle, or its queue done).
+int ChildMenu_TexSyncIsLoaded();
+constexpr int CHILDMENU_PAGE_FIRST = 286;
+constexpr int CHILDMENU_PAGE_LAST = 421;  // the last page the texture table holds
 }
 
 void mpprg_clubroom(int step);

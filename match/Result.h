@@ -44,6 +44,10 @@ void Replay_SamplingEnd();
 void Replay_Start(signed char kind);
 void Replay_Cancel();
 bool Replay_IsReplay();
+// Whether the replay takes head models from the goal cut-scene (1), and whether it still needs some
+// (0 once it has them all).
+int Replay_RegistHeadMdlEntry();
+int Replay_RegistHeadMdl();
 void Result_Start();
 void Result_StartShortCut();
 int Result_Exec();

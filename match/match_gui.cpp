@@ -6,6 +6,7 @@
 #include "chara/pchr.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
+#include "match/gui_parts.h"
 #include "match/match.h"
 
 namespace {
@@ -100,28 +101,12 @@ void match_disp_fuki_face(_PWORK* p, _PWORK*, int, long* x, long* y, int) {
     icon_record(MATCH_GUI_ICON_CALL::FUKI, p, 0);
 }
 
-// Placeholders until the interface is built: the match program's per-frame calls show nothing.
-// The interface's set-up builds the online dialogs on its layer.
-void match_gui_texload() { match_gui_dialog_init(0x101d); }
 void match_gui_pause_start(int user) {
     klvwk.pause_b |= PAUSE_B_MENU;
     pause_user = user;
     pause_fresh = true;
 }
-void match_gui_exec() {}
-// Only the pause menu's placeholder: it closes on its user's next pause press.
-void match_gui_draw() {
-    if (!(klvwk.pause_b & PAUSE_B_MENU) || pause_user < 0) return;
-    if (pause_fresh) {
-        pause_fresh = false;
-        return;
-    }
-    const int n = app_wk.user_pad[pause_user];
-    if (n < 0 || n >= KLV_PAD_MAX || !(klvwk.pad[n].pressed & PAD_PAUSE)) return;
-    pause_menu_close();
-}
 void match_gui_cutin_draw() {}
-void match_gui_draw_btn_guide() {}
 void match_gui_matchup_draw() {}
 void match_gui_goal_exec() {}
 void match_disp_tactics_request(int, int) {}
@@ -132,4 +117,115 @@ void match_start_gk_avatar() { match_gui_avatar_log.start_num++; }
 void match_exec_gk_avatar() { match_gui_avatar_log.exec_num++; }
 void match_disp_gk_avatar_ef() { match_gui_avatar_log.disp_ef_num++; }
 void match_stop_gk_avatar() { match_gui_avatar_log.stop_num++; }
-void match_make_marker_prm(MATCH_CONTROLLER*) {}
+
+// ---- The components the GUI frame runs, until they are built: nothing loaded, nothing drawn ----
+
+namespace GUI_PW_V2 {
+void Init() {}
+void Exec() {}
+void DrawSub(int, int) {}
+void DrawPlayer() {}
+void Reset(int) {}
+}  // namespace GUI_PW_V2
+
+namespace GUI_MARKER {
+void Init() {}
+void MakePrim(int) {}
+void ClearEffects() {}
+}  // namespace GUI_MARKER
+
+namespace BTN_GUIDE {
+void Init() {}
+void Init2() {}
+void Exec() {}
+void Draw() {}
+}  // namespace BTN_GUIDE
+
+namespace SETTING_RES {
+cTASK* mpTask;
+s32 mStatus;
+}  // namespace SETTING_RES
+
+namespace TELOP {
+cTASK* mpTask;
+void LoadPlayer() {}
+}  // namespace TELOP
+
+namespace CUTIN {
+void Init() {}
+void EndSlots() {}
+void FreeBuffers() {}
+}  // namespace CUTIN
+
+namespace GOALTASK {
+cTASK* mpTask;
+void LoadPlayer() {}
+void EndSlots() {}
+}  // namespace GOALTASK
+
+namespace PL_BAR {
+void Init() {}
+void EndSlots() {}
+void Forget() {}
+}  // namespace PL_BAR
+
+namespace GAMESET {
+void Init() {}
+void Term() {}
+}  // namespace GAMESET
+
+namespace PAUSEMN {
+cTASK* mpTask;
+void Init() {}
+// Only the least pause menu: it closes on its user's next pause press.
+void Exec() {
+    if (!(klvwk.pause_b & PAUSE_B_MENU) || pause_user < 0) return;
+    if (pause_fresh) {
+        pause_fresh = false;
+        return;
+    }
+    const int n = app_wk.user_pad[pause_user];
+    if (n < 0 || n >= KLV_PAD_MAX || !(klvwk.pad[n].pressed & PAD_PAUSE)) return;
+    pause_menu_close();
+}
+}  // namespace PAUSEMN
+
+namespace HELP_GUIDE {
+WORK* mpWork;
+}  // namespace HELP_GUIDE
+
+namespace EXHIBITION_MENU {
+cTASK* mpTask;
+void Init() {}
+}  // namespace EXHIBITION_MENU
+
+namespace KICKOFF {
+void Init() {}
+void Exec(int) {}
+void Draw() {}
+void Forget() {}
+}  // namespace KICKOFF
+
+namespace GK_WAZA {
+void Init() {}
+void Exec() {}
+void Forget() {}
+}  // namespace GK_WAZA
+
+namespace ASSIST {
+void Init() {}
+void Exec(int) {}
+void Draw() {}
+void EndSlots() {}
+void Forget() {}
+}  // namespace ASSIST
+
+namespace GK_AVATAR {
+void LoadPlayer() {}
+}  // namespace GK_AVATAR
+
+namespace MATCHUP {
+void Init() {}
+void Update(int) {}
+void Term() {}
+}  // namespace MATCHUP

@@ -40,7 +40,7 @@ void match_gui_change_player(_PWORK* from, _PWORK* to, bool a, bool b);
 void match_disp_fuki_face(_PWORK* p, _PWORK* face, int kind, long* x, long* y, int size);
 
 struct MATCH_CONTROLLER;
-// What the match program calls of the interface every frame (placeholders: nothing is shown).
+// The frame's loads, exec and draw are in match/gui.h; the rest are placeholders (nothing shown).
 void match_gui_texload();
 void match_gui_pause_start(int user);
 void match_gui_exec();
@@ -63,6 +63,7 @@ struct MATCH_GUI_AVATAR_LOG {
     int start_num, exec_num, disp_num, disp_ef_num, stop_num;
 };
 extern MATCH_GUI_AVATAR_LOG match_gui_avatar_log;
+// Writes the GUI's side codes from the controllers' rows (their first value), then starts the GUI.
 void match_make_marker_prm(MATCH_CONTROLLER* controllers);
 void disp_plyicon(unsigned mask);
 void disp_screen_out_user_info();

@@ -39,6 +39,9 @@ void Replay_WazaSamplingStop() {}
 void Replay_Start(signed char) {}
 void Replay_Cancel() {}
 bool Replay_IsReplay() { return false; }
+// No replay: no head models are taken.
+int Replay_RegistHeadMdlEntry() { return 0; }
+int Replay_RegistHeadMdl() { return 0; }
 void Replay_SeStop(int se, int handle) { SNDSeStopMatch(se, handle); }
 
 // Placeholders: no replay work.

@@ -28,8 +28,7 @@
 void WAZCamCustm() {}
 void GoalDirect_RegistExec() {}
 
-// Placeholders until the match interface and the special-move scenes exist: nothing to free.
-void match_gui_term(int) {}
+// Placeholder until the special-move scenes exist: nothing to free.
 void WAZMemCleanup() {}
 
 nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void*, int, bool, bool, void*) { return nullptr; }  // placeholder: no scenes yet

@@ -7,8 +7,7 @@
 void WAZRegistExec();
 void WAZCamCustm();
 void GoalDirect_RegistExec();
-// Program-change clean-up of the match interface and the special-move memory.
-void match_gui_term(int);
+// Program-change clean-up of the special-move memory.
 void WAZMemCleanup();
 // A special-move scene's model of a character (the scene's own model service).
 namespace nw4r { namespace g3d { class KlvScnMdl; } }

@@ -20,6 +20,7 @@
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
+#include "match/gui.h"
 #include "match/match_entry.h"
 #include "platform/host/options.h"
 
@@ -40,6 +41,7 @@ void strap_data_load() {
     klvMcbClose();
     Savedata_Construct();
     Savetask_Init();
+    match_gui_init();
     // The sound archive is part of the disc: missing, it stops the boot as a damaged one does.
     SNDInit();
     HBMenu_InitData();

@@ -569,15 +569,15 @@ TEST_F(ResTest, TexLoadReadsOncePerPageAndGeneralLoadsAvoidTheTeamPages) {
 }
 
 TEST_F(ResTest, ProgramChangeClearsPerProgramPagesAndSpriteSlots) {
-    TEXLoad(kTex, 5);
+    TEXLoad(kTex, 12);  // a page below 32 that the match GUI's clean-up leaves alone
     TEXLoad(kTex + 1, 32);
     TEXLoad(kTex + 2, 80);
     TEXLoad(kTex + 3, 421);
     SSALoad(kSprite, 0x1);
     SSALoad(kSprite, 0);
     cleanup_data();
-    EXPECT_EQ(g_sTexFlag[5], kTex);
-    EXPECT_TRUE(klvIsTexEnable(5));
+    EXPECT_EQ(g_sTexFlag[12], kTex);
+    EXPECT_TRUE(klvIsTexEnable(12));
     for (int p : {32, 80, 421}) {
         EXPECT_EQ(g_sTexFlag[p], 0) << p;
         EXPECT_FALSE(klvIsTexEnable(p)) << p;

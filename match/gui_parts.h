@@ -1,0 +1,125 @@
+// What the GUI frame calls of the in-match components that later work builds (player windows,
+// markers, button guide, overlays, menus); their placeholders live in match_gui.cpp.
+#pragma once
+#include "platform/types.h"
+
+class cTASK;
+class CSprAnim;
+
+namespace GUI_PW_V2 {
+void Init();
+void Exec();
+// One controller's window on its side.
+void DrawSub(int side, int controller);
+// The windows' one sprite player.
+void DrawPlayer();
+// Forgets what window i shows and ends its sprite slot.
+void Reset(int window);
+}  // namespace GUI_PW_V2
+
+namespace GUI_MARKER {
+void Init();
+void MakePrim(int controller);
+// Clears the 22 marker effect handles.
+void ClearEffects();
+}  // namespace GUI_MARKER
+
+namespace BTN_GUIDE {
+// The work and its first sprite (boot); the rest of its set-up at the match's loads.
+void Init();
+void Init2();
+void Exec();
+void Draw();
+}  // namespace BTN_GUIDE
+
+namespace SETTING_RES {
+extern cTASK* mpTask;  // capacity 4, made at boot
+extern s32 mStatus;
+}  // namespace SETTING_RES
+
+namespace TELOP {
+extern cTASK* mpTask;
+// The telop player: sprite set 1343 and sprite file 33534, its phase callback's state.
+void LoadPlayer();
+}  // namespace TELOP
+
+namespace CUTIN {
+void Init();
+// Ends the 17 main slots and slot 0 of the overlay player.
+void EndSlots();
+// Frees the three buffers of Init.
+void FreeBuffers();
+}  // namespace CUTIN
+
+namespace GOALTASK {
+extern cTASK* mpTask;
+// The scratch record and the player (sprite set 1347, files 33538 to 33540).
+void LoadPlayer();
+void EndSlots();
+}  // namespace GOALTASK
+
+namespace PL_BAR {
+void Init();
+void EndSlots();
+void Forget();
+}  // namespace PL_BAR
+
+namespace GAMESET {
+void Init();
+// Frees its task entries and its emblem page, forgets the work.
+void Term();
+}  // namespace GAMESET
+
+namespace PAUSEMN {
+void Init();
+// Runs and draws the pause menu.
+void Exec();
+extern cTASK* mpTask;  // exists while GUI_ST_PAUSE_WORK
+}  // namespace PAUSEMN
+
+namespace HELP_GUIDE {
+struct WORK {
+    cTASK* task;  // capacity 4
+};
+extern WORK* mpWork;
+}  // namespace HELP_GUIDE
+
+namespace EXHIBITION_MENU {
+void Init();
+extern cTASK* mpTask;  // exists while GUI_ST_EXHIBITION_TASK
+}  // namespace EXHIBITION_MENU
+
+namespace KICKOFF {
+void Init();
+void Exec(int step);
+void Draw();
+void Forget();
+}  // namespace KICKOFF
+
+namespace GK_WAZA {
+void Init();
+void Exec();
+void Forget();
+}  // namespace GK_WAZA
+
+namespace ASSIST {
+void Init();
+void Exec(int step);
+void Draw();
+// Ends the panel player's 8 slots.
+void EndSlots();
+void Forget();
+}  // namespace ASSIST
+
+namespace GK_AVATAR {
+// The button-mashing player: sprite set 1484 and file 33675.
+void LoadPlayer();
+}  // namespace GK_AVATAR
+
+namespace MATCHUP {
+void Init();
+// Its task stack, and its three players while it plays.
+void Update(int step);
+// Frees its task stack and resource object, forgets the work.
+void Term();
+}  // namespace MATCHUP
