@@ -88,12 +88,7 @@ constexpr int LAYOUT_MAIN = 30105, LAYOUT_MAIN_ROWS = 312;
 constexpr int LAYOUT_BAR = 30090, LAYOUT_BAR_ROWS = 11;
 constexpr int EFFECT_SPRITES = 34002, EFFECT_TEX_FLAB = 4972;
 
-// Until every GUI file is on the sample disc a missing one is left out rather than stopping the boot.
-bool on_disc(int flab) { return file_resolve(flab).readLen != 0; }
-
-void load_page(const PAGE& p) {
-    if (on_disc(p.flab)) TEXLoad(p.flab, p.page);
-}
+void load_page(const PAGE& p) { TEXLoad(p.flab, p.page); }
 
 
 // A sprite of the main layout: its layer and page first, then the layout's cell at its own place.
@@ -144,7 +139,7 @@ void Init_Emblems() {
 void Init_EffectPlayer() {
     CSprAnim& p = GUI::g_Work.effectPlayer;
     p.SSA_alloc(1);
-    if (on_disc(EFFECT_SPRITES)) SSALoadSub(&p, 0, EFFECT_SPRITES);
+    SSALoadSub(&p, 0, EFFECT_SPRITES);
     p.SSA_set_texture(GUI_TEX_EFFECT, EFFECT_TEX_FLAB);
 }
 
@@ -374,7 +369,6 @@ void Term_Pages() {
 }  // namespace
 
 KLV_TEXCUT* GUI::LoadCuts(int flab, u32 rows) {
-    if (!on_disc(flab)) return nullptr;
     KLV_TEXCUT* t = nullptr;
     const int n = TCLoad(flab, &t, nullptr);
     if (u32(n) < rows) app_err_prt("match_gui: cut file %d has %d rows, %u needed\n", flab, n, rows);
@@ -382,7 +376,6 @@ KLV_TEXCUT* GUI::LoadCuts(int flab, u32 rows) {
 }
 
 STRUC_LAYOUT* GUI::LoadLayout(int flab, u32 rows) {
-    if (!on_disc(flab)) return nullptr;
     u32 n = 0;
     STRUC_LAYOUT* l = LOLoad(flab, &n);
     if (n < rows) app_err_prt("match_gui: layout file %d has %u rows, %u needed\n", flab, n, rows);
