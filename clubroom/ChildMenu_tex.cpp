@@ -50,7 +50,7 @@ void thLoad(void*) {
 
 void wait_thread() {
     if (!tex_work.running) return;
-    while (!klvIsFinishedThread(&tex_work.thread)) OSYieldThread();
+    while (!klvIsFinishedThread(&tex_work.thread)) OSSleepMicroseconds(1000);
     tex_work.running = false;
     tex_work.count = 0;
 }
