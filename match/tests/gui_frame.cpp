@@ -17,13 +17,14 @@
 #include "match/gui.h"
 #include "match/gui_parts.h"
 #include "match/match_gui.h"
+#include "platform/addr.h"
 #include "platform/dvd/dvd.h"
 #include "platform/gx/gx_host.h"
 #include "platform/host/options.h"
 #include "platform/host/present.h"
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
-#include "ui/SprAnim.h"
+#include "ui/HelpBar.h"
 
 namespace {
 
@@ -110,6 +111,11 @@ void start_up_once() {
     ASSERT_EQ(klvStartUp(), 1);
     klvsys.tex_num = 32;  // the capture page and the GUI's match pages
     klvTexInit(klvMemGet(0x40000, 32, 0));
+    const u32 poolSize = 0x40000;  // the work pool, for the help bar's work
+    u8* pool = static_cast<u8*>(klvMemGet(poolSize + 64, 64, 1));
+    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+    app_wk.gwork_end = app_wk.gwork_base + poolSize;
+    app_wk.gwork_sp = 32;
 }
 
 // The pause menu's own step under the capture: the frame it first runs.
@@ -176,15 +182,15 @@ TEST(GuiFrameTerm, ForAProgramThatNeverLoadedChangesOnlyPagesAndPointers) {
     TEX_PageSet(20, 30490);  // resident
     for (bool keepHelpBar : {false, true}) {
         SCOPED_TRACE(keepHelpBar);
-        ui_call_log().clear();
+        HELPBAR::InitWithoutData();
         match_gui_term(keepHelpBar);
         EXPECT_EQ(std::memcmp(before.data(), &GUI::g_Work, sizeof(GUI_WORK)), 0);
         for (int p : {5, 21, 28, 31}) EXPECT_EQ(TEX_isUse(p), 0) << p;
         EXPECT_EQ(TEX_isUse(20), 30490);
-        const bool termed = !ui_call_log().empty() && ui_call_log().back() == "HelpBar_Term";
-        EXPECT_EQ(termed, !keepHelpBar);
+        EXPECT_EQ(HELPBAR::GetWork() == nullptr, !keepHelpBar) << "the help bar goes unless kept";
     }
     TEX_PageSet(20, 0);
+    HelpBar_Term();
 }
 
 cTASK* made_task() {
