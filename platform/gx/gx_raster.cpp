@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -2022,6 +2023,7 @@ struct Band {
         const s32 s = y >> shift;
         return (s + (w - s % n + n) % n) << shift;
     }
+    bool ownsAny(s32 y0, s32 y1) const { return owns(y0) || next(y0) < y1; }  // a row of y0 .. y1 - 1
 };
 
 // Where a stage's indirect texel lies, in 16.16 texels of the indirect texture.
@@ -2341,7 +2343,7 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     x1 = std::min(x1, g.scRight - g.scOffX);
     y0 = std::max(y0, g.scTop - g.scOffY);
     y1 = std::min(y1, g.scBottom - g.scOffY);
-    if (x0 >= x1 || y0 >= y1) return;
+    if (x0 >= x1 || y0 >= y1 || !band.ownsAny(y0, y1)) return;
 
     // edges: E(p) = (py - Yi) * (Xj - Xi) - (px - Xi) * (Yj - Yi), positive inside
     s64 eA[3], eB[3], eC[3];
@@ -3158,9 +3160,6 @@ enum {
     kMaxThreads = 8,
 };
 
-struct QTri {
-    OutVtx v[3];
-};
 
 struct Chunk {
     Batch batch[kChunkBatches];
@@ -3169,7 +3168,12 @@ struct Chunk {
     void (*job)(int w, int n);  // a whole-EFB job every thread runs its share of, instead of triangles
     u8 batchOf[kChunkTris];
     s16 yMin[kChunkTris], yMax[kChunkTris];  // rows the triangle may touch, inclusive
-    QTri tri[kChunkTris];
+    // each triangle's three vertices one after another from vtxAt, each cut to the leading bytes
+    // its batch reads (vtxBytes); the room after the last lets a cut vertex be read as a whole
+    u32 vtxAt[kChunkTris];
+    u32 vtxBytes[kChunkBatches];
+    u32 vtxUsed;
+    alignas(64) u8 vtx[(kChunkTris * 3 + 1) * sizeof(OutVtx)];
 };
 
 // Does a triangle over rows y0..y1 touch a row of this band?
@@ -3189,8 +3193,9 @@ void runChunk(const Chunk& c, const Band& band) {
     }
     for (u32 i = 0; i < c.nTri; i++) {
         if (!touches(band, c.yMin[i], c.yMax[i])) continue;
-        const QTri& t = c.tri[i];
-        drawTriangle(c.batch[c.batchOf[i]], band, t.v[0], t.v[1], t.v[2]);
+        const u8* t = c.vtx + c.vtxAt[i];
+        const u32 k = c.vtxBytes[c.batchOf[i]];
+        drawTriangle(c.batch[c.batchOf[i]], band, *(const OutVtx*)t, *(const OutVtx*)(t + k), *(const OutVtx*)(t + 2 * k));
     }
 }
 
@@ -3217,6 +3222,7 @@ struct Pool {
 };
 
 Batch s_batch;      // the batch being submitted
+u32 s_vtxBytes = sizeof(OutVtx);  // the leading bytes of a vertex the batch's triangles read
 Pool* s_pool;       // null: one thread, drawing at once
 int s_threads = 1;
 
@@ -3323,6 +3329,7 @@ Chunk& claim() {
         if (p->fill >= (u32)kChunks) waitDone(p->fill - kChunks + 1);
         c.nBatch = 0;
         c.nTri = 0;
+        c.vtxUsed = 0;
         c.bands = 0;
         c.job = nullptr;
         p->open = true;
@@ -3381,8 +3388,10 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     }
     Chunk& ch = claim();
     if (!p->batchIn) {
-        if (ch.nBatch == 0 || std::memcmp(&ch.batch[ch.nBatch - 1], &s_batch, sizeof(Batch)) != 0)
+        if (ch.nBatch == 0 || std::memcmp(&ch.batch[ch.nBatch - 1], &s_batch, sizeof(Batch)) != 0) {
+            ch.vtxBytes[ch.nBatch] = s_vtxBytes;
             ch.batch[ch.nBatch++] = s_batch;
+        }
         p->batchIn = true;
     }
     const u32 i = ch.nTri++;
@@ -3393,9 +3402,14 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     if (s1 - s0 + 1 >= kBands) ch.bands = (1u << kBands) - 1;
     else
         for (s32 k = s0; k <= s1; k++) ch.bands |= 1u << (k % kBands);
-    ch.tri[i].v[0] = a;
-    ch.tri[i].v[1] = b;
-    ch.tri[i].v[2] = c;
+    u8* const at = ch.vtx + ch.vtxUsed;
+    ch.vtxAt[i] = ch.vtxUsed;
+    ch.vtxUsed += 3 * s_vtxBytes;
+    // whole 16-byte pieces (a vertex is 160 bytes): a few moves instead of a call per vertex
+    const OutVtx* const src[3] = {&a, &b, &c};
+    for (int k = 0; k < 3; k++)
+        for (u32 o = 0; o < s_vtxBytes; o += 16)
+            _mm_storeu_si128((__m128i*)(at + k * s_vtxBytes + o), _mm_loadu_si128((const __m128i*)((const u8*)src[k] + o)));
 }
 
 }  // namespace
@@ -3403,6 +3417,16 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
 void rasterBegin() {
     buildBatch(s_batch);
     if (s_pool) s_pool->batchIn = false;
+    // a queued vertex is copied only up to its last field the set-up reads: the screen position,
+    // depth and w, the colours of the channels in use, the texture coordinates sampled
+    static_assert(offsetof(OutVtx, col) == 8 * sizeof(f32) && offsetof(OutVtx, tex) == 16 * sizeof(f32), "OutVtx layout");
+    int lastTex = -1;
+    for (int t = 0; t < 8; t++)
+        if (s_batch.draw.texUsed[t]) lastTex = t;
+    static_assert(sizeof(OutVtx) % 16 == 0, "OutVtx copied in 16-byte pieces");
+    s_vtxBytes = lastTex >= 0 ? (u32)(offsetof(OutVtx, tex) + sizeof(OutVtx::tex[0]) * (lastTex + 1))
+                              : (u32)(offsetof(OutVtx, col) + sizeof(OutVtx::col[0]) * std::min<u32>(s_batch.g.numChans, 2));
+    s_vtxBytes = (s_vtxBytes + 15) & ~15u;
 }
 
 void rasterTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
