@@ -228,7 +228,7 @@ TEST_F(GuiData, RecordBytesFollowTheFileLayout) {
     EXPECT_EQ(std::vector<u8>(lo.begin(), lo.begin() + 8), head);
     const std::vector<u8> row0 = {
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // unread
-        0x74, 0x00, 0x12, 0x00,              // x 116, y 18
+        0x82, 0x00, 0x12, 0x00,              // x 130, y 18
         0x20, 0x00, 0x20, 0x00,              // the emblem page's 32 x 32
         0x00, 0x00, 0x00, 0x00,              // from 0, 0
         0x1E, 0x00, 0x1E, 0x00,              // shown 30 x 30
