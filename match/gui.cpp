@@ -18,6 +18,8 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/gui_parts.h"
+#include "match/gui_mini.h"
+#include "match/gui_phase.h"
 #include "match/gui_score.h"
 #include "match/gui_tg.h"
 #include "match/match.h"
