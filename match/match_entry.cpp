@@ -10,6 +10,7 @@
 
 #include "app/debug.h"
 #include "app/mchg.h"
+#include "app/savedata.h"
 #include "app/work.h"
 #include "chara/pchr.h"
 #include "colli/phys_rbody.h"
@@ -324,6 +325,9 @@ void MatchEntry_Start() {
         }
         hostOutputOnClose(close_state_hash);
     }
+    // No user slot is chosen on this road: the match plays with a new user's settings (the button
+    // guides shown among them).
+    Savedata_InitSetting(false);
     if (o.seedGiven) klvRndInit(o.seed);
     MCHGSet(3, row, MCHG_FLAG_FADEIN | MCHG_FLAG_NOAUTOSAVE);
 }
