@@ -93,7 +93,9 @@ void DrawSub(_PWORK* pw, signed char icon, signed char colourMode) {
     klvSetSprt(&p);
 }
 
+// Nothing before the boot has created the work.
 void Draw() {
+    if (mpMini_Work == nullptr) return;
     MINI_WORK& w = *mpMini_Work;
     // 1. The ball's stacking: under the players for the first part of each cycle. A cycle ends on
     // its last frame, which already starts the next one under the players.

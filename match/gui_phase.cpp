@@ -23,7 +23,7 @@ const KLV_TEXCUT* cut(int n) { return &GUI::g_Work.cutParts[n]; }
 
 void Draw() {
     // 1. The result screen advances here and takes the place of the clock.
-    if (Result_Exec() != 0) return;
+    if (Result_Exec() != 0 || mpWork == nullptr) return;
     // 2.
     const u32 count = MM_getCount();
     const bool loss = MM_chkLossTime();

@@ -20,7 +20,9 @@ void set_digit(PRIM_SPR* p, int digit) {
 }
 }  // namespace
 
+// Nothing before the boot has created the sprites.
 void Draw() {
+    if (mpWork == nullptr) return;
     klvSetSprtM(&mpWork[SPR_BOARD]);
     for (int s = 0; s < 2; s++) {
         PRIM_SPR* side = &mpWork[s * SPR_SIDE_STEP];

@@ -155,7 +155,9 @@ void Init_Sprites() {
     }
 }
 
+// Until the boot has created the component there is nothing to start, run or draw.
 void Start() {
+    if (mpWork == nullptr) return;
     for (int i = 0; i < SLOT_NUM; i++) mSs3.EndSsa(i);
     for (int side = 0; side < 2; side++) {
         play(SLOT_BAR, side, OT_BAR, &gSScb);
@@ -168,12 +170,14 @@ void Start() {
 }
 
 void Exec() {
+    if (mpWork == nullptr) return;
     Exec_Side(0);
     Exec_Side(1);
     mSs3.Exec(GUI_FRAME_STEP, 0);
 }
 
 void Draw() {
+    if (mpWork == nullptr) return;
     mSs3.Draw();
     klvSetSprt(&mpWork->frameSprites[0]);
     klvSetSprt(&mpWork->frameSprites[1]);
