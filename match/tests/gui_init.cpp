@@ -13,6 +13,7 @@
 #include "library/tests/lib_testing.h"
 #include "library/wii_thread.h"
 #include "match/gui.h"
+#include "match/gui_phase.h"
 #include "match/gui_score.h"
 #include "platform/addr.h"
 #include "platform/dvd/dvd_host.h"
