@@ -284,6 +284,7 @@ void ssdataCalcFrameDrawPriority(SSAL_DATA* data, SSAL_PRIORITY* prio, int entry
 
 void SprAnim_Initialize();
 
-// The menu kit's help bar and team tables.
+// The menu kit's help bar, title bar and team tables.
 #include "ui/HelpBar.h"
+#include "ui/TitleBar.h"
 #include "ui/MenuTpData.h"

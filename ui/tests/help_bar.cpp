@@ -1,5 +1,6 @@
 // The help bar from the sample disc: its in, loop and out steps, hiding, the id stack, a save
-// starting under it, the text callback, and pictures of it under a popup on both screens.
+// starting under it, the text callback, and pictures of it under a popup with a title plate on both
+// screens.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "app/nc6uty.h"
 #include "app/task.h"
 #include "ui/HelpBar.h"
+#include "ui/TitleBar.h"
 #include "ui/tests/menu_testing.h"
 
 namespace {
@@ -146,15 +148,23 @@ TEST_F(HelpBarTest, Pictures) {
         p->add_item(2, 2529, POPUP_CHOICE);
         p->open(0, 0);
         HelpBar_Start(p->get_selectnum_to_helpid());
+        // the title plate: the help bar's strip stands in for a screen's title picture
+        TitleBar_Init();
+        TitleBar_Start(11, 140, 24);
         for (int f = 0; f < 40; f++) {
             p->exec(0);
             frame();
+            TitleBar_Exec();
         }
         klvResetOT();
         backdrop();
         HelpBar_Exec();
         HelpBar_Draw();
+        TitleBar_Exec();
+        TitleBar_Draw();
         p->draw();
+        EXPECT_FALSE(packets(3842).empty()) << "the title plate";
+        TitleBar_Term();
         EXPECT_FALSE(packets(4113).empty()) << "the bar";
         EXPECT_FALSE(packets(4114).empty()) << "its text";
         shot(wide ? "helpbar_16x9.png" : "helpbar_4x3.png");
