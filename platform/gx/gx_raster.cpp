@@ -3158,6 +3158,7 @@ enum {
     kStripShift = 4,  // strips of 16 rows
     kBands = 8,       // dealt out in turn to the bands
     kMaxThreads = 8,
+    kJobParts = 32,   // a whole-EFB job's share, finer than the bands so the threads end together
 };
 
 
@@ -3166,6 +3167,7 @@ struct Chunk {
     u32 nBatch, nTri;
     u32 bands;  // a bit for each band with something to draw
     void (*job)(int w, int n);  // a whole-EFB job every thread runs its share of, instead of triangles
+    mutable std::atomic<u32> partNext, partDone;  // the job's parts handed out and finished
     u8 batchOf[kChunkTris];
     s16 yMin[kChunkTris], yMax[kChunkTris];  // rows the triangle may touch, inclusive
     // each triangle's three vertices one after another from vtxAt, each cut to the leading bytes
@@ -3188,7 +3190,15 @@ inline bool touches(const Band& b, s32 y0, s32 y1) {
 
 void runChunk(const Chunk& c, const Band& band) {
     if (c.job) {
-        c.job(band.w, band.n);
+        // whoever comes takes the next part; a band is past the job once every part is finished
+        for (u32 k; (k = c.partNext.fetch_add(1)) < (u32)kJobParts;) {
+            c.job((int)k, kJobParts);
+            c.partDone.fetch_add(1);
+        }
+        for (int spins = 0; c.partDone.load() < (u32)kJobParts; spins++) {
+            if (spins < 1024) _mm_pause();
+            else std::this_thread::yield();
+        }
         return;
     }
     for (u32 i = 0; i < c.nTri; i++) {
@@ -3332,6 +3342,8 @@ Chunk& claim() {
         c.vtxUsed = 0;
         c.bands = 0;
         c.job = nullptr;
+        c.partNext.store(0);
+        c.partDone.store(0);
         p->open = true;
         p->batchIn = false;
     }
