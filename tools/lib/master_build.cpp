@@ -1014,7 +1014,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         int label;
         u32 colour;
     };
-    for (Pic p : {Pic{30006, 0xFF2060A0}, Pic{30007, 0xFF30A050}, Pic{30104, 0xFF808080}}) {
+    for (Pic p : {Pic{30006, 0xFF2060A0}, Pic{30007, 0xFF30A050}}) {
         texfmt::Image img;
         img.w = img.h = 32;
         img.argb.assign(32 * 32, p.colour);
@@ -1023,6 +1023,21 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         std::vector<u8> tex = texfmt::makeKvtx(img, texfmt::Kvtx::FS, &err);
         if (tex.empty()) throw CsvError("picture " + std::to_string(p.label) + ": " + err);
         out.push_back({"ui" + std::to_string(p.label) + ".tex", std::move(tex)});
+    }
+    // Page 9, the info bar's strip (its sprite takes 4 x 36 from (0, 0) and stretches it across the
+    // picture): a dark band between two light lines.
+    {
+        texfmt::Image img;
+        img.w = 8, img.h = 64;
+        img.argb.assign(size_t(img.w) * img.h, 0u);
+        for (int y = 0; y < 36; y++) {
+            const u32 c = (y < 2 || y > 33) ? 0xE0A0B8D0u : 0xC0101820u + u32(y / 6);
+            for (int x = 0; x < img.w; x++) img.at(x, y) = c;
+        }
+        std::string err;
+        std::vector<u8> tex = texfmt::makeKvtx(img, texfmt::Kvtx::FF, &err);
+        if (tex.empty()) throw CsvError("picture 30104: " + err);
+        out.push_back({"ui30104.tex", std::move(tex)});
     }
     // Page 11, the help bar's strip (sprite set 608 stretches 254 x 38 from (1, 1) across the
     // picture): a translucent navy band darkening downward under a light top line.

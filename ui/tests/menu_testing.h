@@ -56,6 +56,7 @@ protected:
         mess_tbl.num[1] = s32(DCCount(mt, 1));
         TEXLoad(30012, 7);
         TEXLoad(30110, 11);  // the help bar's page
+        TEXLoad(30104, 9);   // the info bar's
         app_wk.tcut_res_num[1] = TCLoad(30008, &app_wk.tcut_res[1], nullptr);
         app_wk.tcut_res_num[2] = TCLoad(30011, &app_wk.tcut_res[2], nullptr);
         app_wk.lo_res = LOLoad(30013);

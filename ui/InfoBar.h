@@ -1,0 +1,36 @@
+// The info bar: a dark strip near the foot of the screen with one message, centred when it fits,
+// otherwise scrolling right to left as a ticker; a new message fades the old out and itself in, a
+// clear fades the text and then the bar away.
+#pragma once
+#include "library/klv_pspr.h"
+#include "ui/UtilityKit.h"
+
+namespace INFOBAR {
+
+struct WORK {
+    PRIM_SPR prim;  // the bar
+    f32 fPosX[2];   // the two text copies, pixels
+    f32 fTime;      // 60 Hz frames since the current text was taken
+    s32 nCurId, nCurArg, nCurStrId, nCurFormat;
+    s32 nNextId, nNextArg, nNextStrId, nNextFormat;  // nNextId -1 nothing pending, 0 a clear
+    f32 fTextAlpha, fBarAlpha;
+    UtilityKit::CModeSwitch mode;  // 0 bar fade-in, 1 fade-out, 16 steady
+};
+
+enum { MODE_BAR_IN = 0, MODE_OUT = 1, MODE_STEADY = 16 };
+
+// Test seam: the work, null before InfoBar_Init.
+const WORK* GetWork();
+// The text the bar shows now (empty without one), as InfoBar_Draw builds it.
+void BuildText(char* out, int size);
+
+}  // namespace INFOBAR
+
+void InfoBar_Init();
+void InfoBar_Term();
+void InfoBar_setString(int id, int arg, int strId);
+void InfoBar_setFormat(int format);
+int InfoBar_getString();
+void InfoBar_setOt(int ot);
+void InfoBar_Exec();
+void InfoBar_Draw();
