@@ -16,4 +16,4 @@ int stats_special_log[2];
 // Placeholder: counts the special moves per internal team; nothing else is kept yet.
 void StatsIncSpecial(unsigned char team) { stats_special_log[team & 1]++; }
 // Placeholder: no goal is recorded yet, so every team's history is empty.
-int StatsGetGoalHistory(unsigned char, unsigned long*, unsigned long*, unsigned long*) { return 0; }
+void StatsGetGoalHistory(unsigned char, unsigned long*, unsigned long*, unsigned long*) {}

@@ -14,6 +14,6 @@ void StatsChangeSide();
 void StatsIncSpecial(unsigned char team);
 // What the statistics placeholders were given that a caller's test reads: special moves per team.
 extern int stats_special_log[2];
-// A team's goal list: clock time, scorer and period of each goal, as many as its goal count.
-// Nothing is written while no statistics are kept; the answer is the number of entries written.
-int StatsGetGoalHistory(unsigned char team, unsigned long* times, unsigned long* scorers, unsigned long* periods);
+// Copies a team's goal list: clock time, scorer and period of each goal, as many as its goal count
+// (MM_getGoal). Nothing is written while no statistics are kept.
+void StatsGetGoalHistory(unsigned char team, unsigned long* times, unsigned long* scorers, unsigned long* periods);
