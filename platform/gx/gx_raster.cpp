@@ -296,6 +296,7 @@ struct StagePair {
     FetchLanes F[4];  // the inputs as lanes, when lanesOk; R[6] then holds register rep's alpha spread
     bool lanesOk;
     s8 rep;
+    s8 copyOf;        // the stage passes this register (raster colour or texel, 0..255) unchanged, or -1
     __m128i k[4], cP, cInv;
     __m128i rnd, mulhi, signM, bias, scale, one, div2M, lo, hi;
     __m128i tK;       // the lerp term when a, b and c are all constant
@@ -770,6 +771,14 @@ void buildPair(Batch& B) {
         pp.lanesOk = true;
         for (int j = 0; j < 4 && pp.lanesOk; j++) pp.lanesOk = fetchLanes(v, pp, j, pp.F[j], &rep);
         pp.rep = (s8)rep;
+        // d alone, added to nothing, unscaled and clamped no tighter than 0..255: a value already in
+        // 0..255 passes as it is
+        auto all = [](__m128i v, s16 x) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(x))) == 0xFFFF; };
+        const bool passes = pp.lerpConst && v.dyn[3] && !v.acmp && pp.whole[3] && all(pp.tK, 0) && all(pp.bias, 0) &&
+                            all(pp.scale, 1) && all(pp.one, 0) && all(pp.div2M, 0) &&
+                            _mm_movemask_epi8(_mm_cmpgt_epi16(pp.lo, _mm_setzero_si128())) == 0 &&
+                            _mm_movemask_epi8(_mm_cmplt_epi16(pp.hi, _mm_set1_epi16(255))) == 0;
+        pp.copyOf = (s8)(passes && (v.csrc[3] == R_RAS || v.csrc[3] == R_TEX) ? v.csrc[3] : -1);
     }
 }
 
@@ -989,7 +998,9 @@ void runTevRows(const Batch& B, PairRegs* P, int nl, __m128i* out) {
         }
         const FetchLanes* F = pp.F;
         const int rep = pp.rep;
-        if (pp.lanesOk) {
+        if (pp.copyOf >= 0) {
+            for (int j = 0; j < nl; j++) out[j] = P[j].R[pp.copyOf];
+        } else if (pp.lanesOk) {
             switch (pp.kind) {
             case 0: stageRowsLanes<0, false, false, false, true>(pp, F, rep, P, nl, out); break;
             case 1: stageRowsLanes<0, false, false, true, true>(pp, F, rep, P, nl, out); break;
