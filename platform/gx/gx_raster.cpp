@@ -690,7 +690,8 @@ inline bool fetchLanes(const StageVec& v, const StagePair& pp, int j, FetchLanes
     const __m128i zero = _mm_setzero_si128();
     const __m128i lim = _mm_set1_epi16(j < 3 ? 255 : -1);
     const __m128i mc = _mm_and_si128(kMaskRGB2, lim), ma = _mm_and_si128(kMaskA2, lim);
-    f.cs = f.as = R_PREV;
+    // an unused side reads the raster register, which every stage sets, through a zero mask
+    f.cs = f.as = R_RAS;
     f.cm = f.am = f.k = zero;
     if (pp.whole[j]) {
         f.cs = f.as = v.csrc[j];
