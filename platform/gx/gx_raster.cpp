@@ -3205,12 +3205,11 @@ void runChunk(const Chunk& c, const Band& band) {
         // whoever comes takes the next part; a band is past the job once every part is finished
         for (u32 k; (k = c.partNext.fetch_add(1)) < (u32)kJobParts;) {
             c.job((int)k, kJobParts);
-            c.partDone.fetch_add(1);
+            if (c.partDone.fetch_add(1) + 1 == (u32)kJobParts) c.partDone.notify_all();
         }
-        for (int spins = 0; c.partDone.load() < (u32)kJobParts; spins++) {
-            if (spins < 1024) _mm_pause();
-            else std::this_thread::yield();
-        }
+        // a short spin, then sleep until the last part is finished
+        for (int spins = 0; spins < 1024 && c.partDone.load() < (u32)kJobParts; spins++) _mm_pause();
+        for (u32 d; (d = c.partDone.load()) < (u32)kJobParts;) c.partDone.wait(d);
         return;
     }
     for (u32 i = 0; i < c.nTri; i++) {
