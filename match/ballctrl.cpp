@@ -41,6 +41,23 @@ constexpr f32 kHalfPi = 1.5707963267948966f;
 _Vec3D vec(const float* v) { return {v[0], v[1], v[2]}; }
 void put(float* out, const _Vec3D& v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
 
+// The prediction's body after each of its steps. When the next frame's prediction starts from the
+// state this one had after its first step (in the same scene, over the same stadium), its steps are
+// this one's from the second on: they are moved down and only the last step is run.
+struct FutureStepState {
+    _RigidBody body;
+    _RigidBodyHit hit;
+};
+struct FutureRun {
+    bool valid = false;
+    _PhysScene scene;  // its constants; the step's own fields are cleared
+    void* map = nullptr;
+    int first = 0;  // ring index of the state after step 1
+    FutureStepState after[BCTRL_FUTURE_NUM];
+    f32 pos[BCTRL_FUTURE_NUM][3];  // the table it wrote, which a placement overwrites
+};
+FutureRun future_run;
+
 // A quaternion turned a quarter turn (forward +1, back -1) about the collision frame's up axis:
 // the display rotation is the body's turned forward.
 _Vec4D quarter_turn(const _Vec4D& q, f32 sign) {
@@ -93,6 +110,7 @@ void reset_record(bool keep_pw) {
     bctrl.last_idx = 0;
     bctrl.active = bctrl.touch = bctrl.kick = 0;
     bctrl.future_on = 1;
+    future_run.valid = false;
     bctrl.visible = 1;
     bctrl.step_on = 1;
     bctrl.attached = 0;
@@ -176,6 +194,102 @@ void launch(const _Vec3D& v, float spin, bool kick, BallTailType tail) {
     RBody_SetLinMomentLimit(b, kMomentLimit);
 }
 
+// Only a lone sphere without user work in its scene (contacts it reports would be lost) is followed.
+bool future_followed(const _PhysScene* s, const _RigidBody* b) {
+    return s->head == b && b->next == nullptr && s->count == 1 && b->hitList != nullptr &&
+           b->hitList->next == nullptr && b->hitList->shape.type == GJK_SPHERE && b->userWork == nullptr;
+}
+
+// The body as a step reads it. A moving body's step flags (touched, small move, inertia cached) are
+// read only by its rest test, which asks whether it touched the map with a small move, and are all
+// set anew by the step; a stopped body is not stepped and keeps them.
+void future_body_key(_RigidBody& k, const _RigidBody* b) {
+    std::memcpy(&k, b, sizeof k);
+    if (k.state & RBODY_STATE_STOP) return;
+    constexpr u8 rest = RBODY_STATE_HITMAP | RBODY_STATE_SMALLMOVE;
+    constexpr u8 step = RBODY_STATE_HITBODY | rest | RBODY_STATE_INERTIA;
+    k.state = u8((k.state & ~step) | ((k.state & rest) == rest ? rest : 0));
+}
+
+// A lone sphere's shape pose is written by every step that moves the body and read by none (it is
+// for body-against-body tests): the rest of the hit record is what the steps read.
+void future_hit_key(_RigidBodyHit& k, const _RigidBodyHit* h) {
+    std::memcpy(&k, h, sizeof k);
+    k.shape.position = {0.0f, 0.0f, 0.0f};
+    k.shape.rotation = {0.0f, 0.0f, 0.0f, 0.0f};
+    k.shape.bound.center = {0.0f, 0.0f, 0.0f};
+}
+
+// The scene's constants; the fields a step sets are left zero.
+void future_scene_key(_PhysScene& k, const _PhysScene* s) {
+    std::memset(&k, 0, sizeof k);
+    k.head = s->head, k.tail = s->tail, k.count = s->count, k.maxBodies = s->maxBodies, k.reserve = s->reserve;
+    k.active = s->active, k.flags = s->flags, k.gravity = s->gravity, k.drag = s->drag, k.friction = s->friction;
+    k.restTolerance = s->restTolerance, k.maxSpeed = s->maxSpeed, k.mapCallback = s->mapCallback;
+}
+
+void future_save(int slot) {
+    FutureStepState& f = future_run.after[slot];
+    std::memcpy(&f.body, bctrl.fbody, sizeof f.body);
+    std::memcpy(&f.hit, bctrl.fbody->hitList, sizeof f.hit);
+}
+
+void future_step(float* out) {
+    Physics_SimpleSimulation(bctrl.fscene, kFutureStep);
+    _Vec3D k;
+    CoordinateCollisionToKlv(&k, &bctrl.fbody->pos);
+    put(out, k);
+}
+
+// The whole prediction, each step's state kept.
+void future_run_all() {
+    FutureRun& r = future_run;
+    const bool followed = future_followed(bctrl.fscene, bctrl.fbody);
+    for (int k = 0; k < BCTRL_FUTURE_NUM; k++) {
+        future_step(bctrl.future_pos[k]);
+        if (followed) future_save(k);
+    }
+    r.valid = followed;
+    if (!followed) return;
+    future_scene_key(r.scene, bctrl.fscene);
+    r.map = app_wk.colli_blk;
+    r.first = 0;
+    std::memcpy(r.pos, bctrl.future_pos, sizeof r.pos);
+}
+
+// The prediction moved down a step when it starts where the last one was after its first step.
+bool future_run_shift() {
+    FutureRun& r = future_run;
+    _RigidBody* b = bctrl.fbody;
+    if (!r.valid || !future_followed(bctrl.fscene, b) || r.map != app_wk.colli_blk ||
+        std::memcmp(r.pos, bctrl.future_pos, sizeof r.pos) != 0)
+        return false;
+    _PhysScene key;
+    future_scene_key(key, bctrl.fscene);
+    const FutureStepState& s1 = r.after[r.first];
+    // The new first step must move the body, so that the shape pose left at the end is the one the
+    // whole run would leave.
+    if (r.after[(r.first + 1) % BCTRL_FUTURE_NUM].body.state & RBODY_STATE_STOP) return false;
+    _RigidBodyHit hit, hit1;
+    future_hit_key(hit, b->hitList);
+    future_hit_key(hit1, &s1.hit);
+    _RigidBody body, body1;
+    future_body_key(body, b);
+    future_body_key(body1, &s1.body);
+    if (std::memcmp(&key, &r.scene, sizeof key) != 0 || std::memcmp(&body, &body1, sizeof body) != 0 ||
+        std::memcmp(&hit, &hit1, sizeof hit) != 0)
+        return false;
+    const int last = (r.first + BCTRL_FUTURE_NUM - 1) % BCTRL_FUTURE_NUM;
+    std::memcpy(b, &r.after[last].body, sizeof *b);
+    std::memcpy(b->hitList, &r.after[last].hit, sizeof *b->hitList);
+    std::memmove(bctrl.future_pos[0], bctrl.future_pos[1], sizeof bctrl.future_pos - sizeof bctrl.future_pos[0]);
+    future_step(bctrl.future_pos[BCTRL_FUTURE_NUM - 1]);
+    future_save(r.first);  // the old first step's slot holds the new last step
+    r.first = (r.first + 1) % BCTRL_FUTURE_NUM;
+    std::memcpy(r.pos, bctrl.future_pos, sizeof r.pos);
+    return true;
+}
+
 }  // namespace
 
 // ---- life cycle ----
@@ -220,7 +334,10 @@ void bctrl_work_reinit() {
     scenes_friction(true);
 }
 
-void bctrl_mapchg_init() { bctrl.pw = nullptr; }
+void bctrl_mapchg_init() {
+    bctrl.pw = nullptr;
+    future_run.valid = false;
+}
 
 bool bctrl_ball_init(_PWORK* pw, bool shadow, int shadow_priority) {
     // 1.
@@ -279,14 +396,7 @@ void bctrl_update() {
         if (bctrl.scene) Physics_SimpleSimulation(bctrl.scene, klvwk.frames_f / 60.0f);
         // 6.
         if (bctrl.log && bctrl.log->cur >= 0) bctrl_log_set_pos(&b->pos);
-        if (bctrl.future_on && bctrl.fscene && bctrl.fbody) {
-            for (auto& f : bctrl.future_pos) {
-                Physics_SimpleSimulation(bctrl.fscene, kFutureStep);
-                _Vec3D k;
-                CoordinateCollisionToKlv(&k, &bctrl.fbody->pos);
-                put(f, k);
-            }
-        }
+        if (bctrl.future_on && bctrl.fscene && bctrl.fbody && !future_run_shift()) future_run_all();
     }
     // 7.
     if (!bctrl.attached && b != nullptr) {

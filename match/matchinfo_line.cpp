@@ -13,6 +13,7 @@
 #include "match/MatchSetting.h"
 #include "match/ainpc.h"
 #include "match/ball.h"
+#include "match/ballctrl.h"
 #include "match/input.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
@@ -198,40 +199,77 @@ void MI_setCorrectFrame(_PWORK* p, int step) {
 
 int MI_getCorrectFrame(_PWORK* p) { return p->ply_no < MI_PLAYERS ? match_info.correct_frame[p->ply_no] : -1; }
 
+namespace {
+
+// The ball's steps ahead are the same for every player of a frame: each step's point and segment are
+// set up once and kept while the ball's position and its prediction stay as they were.
+struct ClaimSteps {
+    bool valid = false;
+    float ball[3];
+    float fut[MI_CORRECT_STEPS][3];  // BallGetFuturePos(n + 2)
+    colli::_Line2D seg[MI_CORRECT_STEPS];
+};
+ClaimSteps claim_steps;
+
+const ClaimSteps& claim_steps_now() {
+    ClaimSteps& c = claim_steps;
+    const f32(*future)[3] = bctrl_get_cnst_work()->future_pos;
+    static_assert(MI_CORRECT_STEPS + 1 <= BCTRL_FUTURE_NUM);
+    if (c.valid && std::memcmp(c.ball, ball_pos(), sizeof c.ball) == 0 &&
+        std::memcmp(c.fut, future + 1, sizeof c.fut) == 0)
+        return c;
+    klvVecCpy(c.ball, ball_pos());
+    float prev[3];
+    klvVecCpy(prev, c.ball);
+    for (int n = 0; n < MI_CORRECT_STEPS; n++) {
+        BallGetFuturePos(n + 2, c.fut[n]);
+        const colli::_Vec2D s0 = {prev[0], prev[1]}, s1 = {c.fut[n][0], c.fut[n][1]};
+        colli::Line_InitPos(&c.seg[n], &s0, &s1);
+        klvVecCpy(prev, c.fut[n]);
+    }
+    c.valid = true;
+    return c;
+}
+
+void set_correct(u8 g, int step, u32 ok, const float* pos) {
+    std::memcpy(match_info.correct_pt[g][step], pos, sizeof match_info.correct_pt[0][0]);
+    match_info.correct_ok[g][step] = ok;
+}
+
+}  // namespace
+
 void calc_ball_correct(_PWORK* p) {
     const u8 g = p->ply_no;
     if (g >= MI_PLAYERS) return;
+    const ClaimSteps& steps = claim_steps_now();
     // 1.
     match_info.correct_frame[g] = -1;
-    float prev[3];
-    klvVecCpy(prev, ball_pos());
+    const float* prev = steps.ball;
     const f32 h = 1.5f * p->height, mx = 1.5f + W(), my = 1.5f + G();
     const bool holder = match_info.mi_state == MI_STATE_DRIBBLE && p == off_main() && p->user < 8 &&
                         BTNWork(p->user) != nullptr && BTNWork(p->user)->value != 0.0f;
+    const f32 spd = match_info.player_param[g].spd_normal;
+    const colli::_Vec2D at = {p->pos[0], p->pos[1]};
     // 2.
     for (int n = 0; n < MI_CORRECT_STEPS; n++) {
         // a.
-        float fut[3];
-        BallGetFuturePos(n + 2, fut);
+        const float* fut = steps.fut[n];
         // b.
         u32 ok = 0;
         float pt[3];
         if (prev[2] <= h || fut[2] <= h) {
             // c.
             f32 r = (n == 0 && holder) ? 0.2f : 0.1f;
-            r += 2.0f * f32(n + 1) * match_info.player_param[g].spd_normal;
+            r += 2.0f * f32(n + 1) * spd;
             // d.
             if (r >= klvCalLen2d(p->pos, prev)) {
                 ok = 1;
                 pt[0] = prev[0], pt[1] = prev[1];
             } else {
                 // e. the first crossing of the step with the player's reach
-                colli::_Line2D seg;
-                const colli::_Vec2D s0 = {prev[0], prev[1]}, s1 = {fut[0], fut[1]};
-                colli::Line_InitPos(&seg, &s0, &s1);
-                const colli::_Circle2D c = {{p->pos[0], p->pos[1]}, r};
+                const colli::_Circle2D c = {at, r};
                 colli::_Vec2D x[2];
-                if (colli::Circle_CalcLineInter(&c, &seg, x) > 0) {
+                if (colli::Circle_CalcLineInter(&c, &steps.seg[n], x) > 0) {
                     ok = 1;
                     pt[0] = x[0].x, pt[1] = x[0].y;
                 }
@@ -245,17 +283,17 @@ void calc_ball_correct(_PWORK* p) {
             klvVecCpy(pt, fut);
         }
         // g.
-        MI_setCorrectPos(g, n, ok, pt);
+        set_correct(g, n, ok, pt);
         // h. a point 1.5 beyond a line ends the row
         bool clamped = false;
         if (std::fabs(pt[0]) >= mx) pt[0] = pt[0] < 0.0f ? -mx : mx, clamped = true;
         if (std::fabs(pt[1]) >= my) pt[1] = pt[1] < 0.0f ? -my : my, clamped = true;
         if (clamped) {
-            for (int k = n + 1; k < MI_CORRECT_STEPS; k++) MI_setCorrectPos(g, k, ok, pt);
+            for (int k = n + 1; k < MI_CORRECT_STEPS; k++) set_correct(g, k, ok, pt);
             return;
         }
         // i.
-        klvVecCpy(prev, fut);
+        prev = fut;
     }
 }
 
