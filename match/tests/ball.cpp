@@ -91,6 +91,55 @@ TEST(Ball, PredictionIsTheRealFlight) {
     }
 }
 
+// Most frames move the last prediction down a step and run only its last step; each frame's table
+// and the prediction body's state are still those of a whole run: a shot that bounces and rolls, a
+// second kick, a drop, played once as usual and once with every prediction run
+// whole.
+TEST(Ball, PredictionMovedDownIsTheWholeRun) {
+    struct Frame {
+        f32 table[BCTRL_FUTURE_NUM][3];
+        colli::_RigidBody body;
+    };
+    auto play = [](bool whole) {
+        std::vector<Frame> frames;
+        BallWorld w;
+        const float from[3] = {0.0f, 0.0f, 0.11f}, vel[3] = {8.0f, 3.0f, 6.0f};
+        bctrl_set_shoot(from, vel, 2.0f, false, BALL_TAIL_01);
+        for (int f = 0; f < 600; f++) {
+            if (f == 120) {
+                float at[3];
+                w.Pos(at);
+                const float again[3] = {-5.0f, 2.0f, 4.0f};
+                bctrl_set_shoot(at, again, 1.0f, false, BALL_TAIL_01);
+            }
+            if (f == 300) {  // dropped, to bounce and come to rest
+                const float drop[3] = {5.0f, 5.0f, 1.0f};
+                float rot[4], at[3];
+                bctrl_get_pos(at, rot);
+                bctrl_set_pos(drop, rot);
+            }
+            if (whole) bctrl.future_pos[0][0] += 1.0f;  // not the table the last run left: run whole
+            w.Frame();
+            Frame r;
+            std::memcpy(r.table, bctrl.future_pos, sizeof r.table);
+            std::memcpy(&r.body, bctrl.fbody, sizeof r.body);
+            frames.push_back(r);
+        }
+        return frames;
+    };
+    const std::vector<Frame> moved = play(false), run = play(true);
+    ASSERT_EQ(moved.size(), run.size());
+    int down = 0;  // frames whose table is the last one's moved down, as a free flight or roll gives
+    for (size_t f = 1; f < moved.size(); f++)
+        down += std::memcmp(moved[f].table[0], moved[f - 1].table[1], sizeof moved[f].table - sizeof moved[f].table[0]) == 0;
+    EXPECT_GT(down, 500);
+    EXPECT_LT(down, 599) << "the kicks and the drop start new tables";
+    for (size_t f = 0; f < moved.size(); f++) {
+        ASSERT_EQ(std::memcmp(moved[f].table, run[f].table, sizeof moved[f].table), 0) << "frame " << f;
+        ASSERT_EQ(std::memcmp(&moved[f].body, &run[f].body, sizeof moved[f].body), 0) << "frame " << f;
+    }
+}
+
 // Dropped from 1 m the ball bounces at 0.6 and comes to rest; a temporary restitution holds until
 // the first reported bounce; a net hit is a bounce of material 1 that frees the kick claim and
 // hides the next stadium contact.
