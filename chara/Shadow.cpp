@@ -17,6 +17,7 @@
 #include "library/wii_debug.h"
 #include "library/wii_memory.h"
 #include "platform/addr.h"
+#include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d.h"
 
 using namespace nw4r::g3d;
@@ -152,6 +153,7 @@ void Shadow_Draw(ScnProc* proc, bool opa) {
         }
         r->resolved = 1;
     }
+    if (GXHostNoRender()) return;  // the spots only make the picture
     if (!load_camera(proc)) return;
     set_spot_state();
     int drawn = 0;
@@ -174,7 +176,7 @@ void Shadow_Draw2(ScnProc* proc, bool opa) {
     SHADOW_REC* r = static_cast<SHADOW_REC*>(proc->GetUserData());
     if (opa || r == nullptr || !r->enabled) return;
     _PDISP* d = owner_of(r);
-    if (d == nullptr) return;
+    if (d == nullptr || GXHostNoRender()) return;  // the spot only makes the picture
     if (r->floor_check) {
         colli::_ResultFloor floor;
         // the octree is in the collision frame: (-x, z, y) of the library frame

@@ -11,6 +11,7 @@
 #include "library/wii_memory.h"
 #include "platform/addr.h"
 #include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
 
 using nw4r::ef::Effect;
 using nw4r::ef::EffectSystem;
@@ -288,7 +289,7 @@ void effDraw() {
     if (!sys->IsInitialized()) return;
     g_drawInfo.SetViewMtx(klvsys.cam_mtx);
     sys->ZSort(0, g_drawInfo);
-    sys->Draw(g_drawInfo, 0);
+    if (!GXHostNoRender()) sys->Draw(g_drawInfo, 0);  // the quads only make the picture
 }
 
 void klvEffReset() {

@@ -9,6 +9,7 @@
 #include "library/klv_eff.h"
 #include "library/klv_work.h"
 #include "match/ballctrl.h"
+#include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d.h"
 
 namespace {
@@ -316,5 +317,5 @@ void bctrl_ball_effect_drawsub(BCTRL_LOG* log) {
     if (log->num < 2) return;
     const bool textured = load_tail_tex(log->tail);
     build_rings(log, polyline_length(log));
-    if (textured) draw_rings(log);
+    if (textured && !GXHostNoRender()) draw_rings(log);  // the rings stay built; the tube only makes the picture
 }

@@ -262,7 +262,8 @@ void calc_ball_correct(_PWORK* p) {
             f32 r = (n == 0 && holder) ? 0.2f : 0.1f;
             r += 2.0f * f32(n + 1) * spd;
             // d.
-            if (r >= klvCalLen2d(p->pos, prev)) {
+            const f32 dx = prev[0] - p->pos[0], dy = prev[1] - p->pos[1], sq = dx * dx + dy * dy;
+            if (r >= (sq <= 0.0f ? 0.0f : std::sqrt(sq))) {  // klvCalLen2d(p->pos, prev), inline
                 ok = 1;
                 pt[0] = prev[0], pt[1] = prev[1];
             } else {
@@ -280,7 +281,7 @@ void calc_ball_correct(_PWORK* p) {
             pt[2] = fut[2] <= h ? fut[2] : prev[2];
             if (match_info.correct_frame[g] == -1) match_info.correct_frame[g] = n;
         } else {
-            klvVecCpy(pt, fut);
+            std::memcpy(pt, fut, sizeof pt);
         }
         // g.
         set_correct(g, n, ok, pt);
