@@ -384,6 +384,57 @@ TEST(Anim, BlendOfManyChildrenSumsTheWeightedOnesInIndexOrder) {
     f.Release();
 }
 
+// A set's rate reaches every child, also when the same rate is asked again after a child was given
+// another alone, to a child attached later, bit for bit (-0 after 0), and through a child two sets
+// share.
+TEST(Anim, SetRateReachesEveryChild) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(g3dtest::kWalker);
+    ResMdl mdl = f.GetResMdl(0);
+    AnmObjChrBlend* a = AnmObjChrBlend::Construct(klvGetAllocator(0), nullptr, mdl, 4);
+    AnmObjChrBlend* b = AnmObjChrBlend::Construct(klvGetAllocator(0), nullptr, mdl, 2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    AnmObjChrRes* kids[5];
+    for (int i = 0; i < 5; i++) {
+        kids[i] = AnmObjChrRes::Construct(klvGetAllocator(0), nullptr, f.GetResAnmChr(i % 3), mdl, false);
+        ASSERT_NE(kids[i], nullptr);
+    }
+    for (int i = 0; i < 3; i++) a->Attach(i, kids[i]);
+    auto rates = [&](f32 want, const char* what) {
+        SCOPED_TRACE(what);
+        for (int i = 0; i < a->GetNumChild(); i++)
+            if (AnmObjChrRes* c = a->GetChild(i)) {
+                const f32 got = c->GetUpdateRate();
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "child " << i << ": " << got;
+            }
+    };
+    a->SetUpdateRate(0.5f);
+    rates(0.5f, "set");
+    a->SetUpdateRate(0.5f);
+    rates(0.5f, "the same again");
+    kids[1]->SetUpdateRate(2.0f);
+    a->SetUpdateRate(0.5f);
+    rates(0.5f, "after a child's own rate");
+    a->Attach(3, kids[3]);
+    rates(0.5f, "a child attached later");
+    a->SetUpdateRate(0.0f);
+    a->SetUpdateRate(-0.0f);
+    rates(-0.0f, "-0 after 0");
+    a->SetUpdateRate(0.25f);
+    b->Attach(0, kids[2]);
+    b->Attach(1, kids[4]);
+    b->SetUpdateRate(0.75f);
+    a->SetUpdateRate(0.25f);
+    rates(0.25f, "a child in two sets");
+    for (AnmObjChrBlend* s : {a, b}) {
+        for (int i = 0; i < s->GetNumChild(); i++) s->Detach(i);
+        s->Destroy();
+    }
+    for (AnmObjChrRes* c : kids) c->Destroy();
+    f.Release();
+}
+
 TEST(Anim, EdgeCases) {
     Placed p;
     makeWalker(p, true);

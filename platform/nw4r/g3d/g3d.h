@@ -537,7 +537,7 @@ public:
     void SetFrame(f32 f) override;
     f32 GetFrame() const override { return frame_; }
     void UpdateFrame() override;
-    void SetUpdateRate(f32 r) override { rate_ = r; }
+    void SetUpdateRate(f32 r) override;
     f32 GetUpdateRate() const override { return rate_; }
     bool Bind(ResMdl mdl) override;
     // Binds (or releases) the node, with BIND_PARTIAL also the nodes below it; a model other than
@@ -551,14 +551,21 @@ public:
     ResAnmChr GetResAnm() const { return anm_; }
 
 private:
+    friend class AnmObjChrBlend;  // sets its children's rates without counting them as set alone
     AnmObjChrRes(MEMAllocator* a, ResAnmChr anm, s16* map, u32 mapSize);
     void bindNodes(ResMdl mdl, u32 nodeId, BindOption opt, bool on);
+    // Counts (from 1) the rates set on a child by itself, not through its set: a set that gave all
+    // its children its rate at the current count knows they still have it.
+    static u32 aloneRates_;
+    // Whether a child ever was in two sets (or twice in one), where another could change its rate.
+    static bool inTwoSets_;
     ResMdlData* bound_ = nullptr;
     ResAnmChr anm_;
     PlayPolicyFunc policy_;
     f32 frame_ = 0.0f, rate_ = 1.0f;
     s16* map_;  // model node -> animated node index, -1 not animated
-    u32 mapSize_;
+    u16 mapSize_;
+    u8 sets_ = 0;   // the sets it is attached to, up to 255
     f32 numFrame_;  // the resource's, kept here: every child of a set moves each frame
 };
 
@@ -593,6 +600,10 @@ private:
     bool counts(int idx) const { return kids_[idx] != nullptr && !(weights_[idx] <= 0.0f); }
     void recount(int idx, bool counted);
     int num_;
+    // Every attached child has rate_ (bit for bit) while no child was given a rate alone since
+    // this count (0: not known): a set of ~150 children asked for the same rate every frame leaves
+    // them be.
+    u32 ratesAt_ = 0;
     AnmObjChrRes** kids_;
     f32* weights_;
     f32 rate_ = 1.0f;

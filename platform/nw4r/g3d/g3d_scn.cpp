@@ -137,7 +137,7 @@ void ScnProc::G3dProc(u32 task, u32, void*) {
 
 // ---- animation objects ---------------------------------------------------------------------------
 AnmObjChrRes::AnmObjChrRes(MEMAllocator* a, ResAnmChr anm, s16* map, u32 mapSize)
-    : AnmObj(a), anm_(anm), policy_(GetAnmPlayPolicy(anm.GetAnmPolicy())), map_(map), mapSize_(mapSize), numFrame_(anm.GetNumFrame()) {
+    : AnmObj(a), anm_(anm), policy_(GetAnmPlayPolicy(anm.GetAnmPolicy())), map_(map), mapSize_(u16(mapSize)), numFrame_(anm.GetNumFrame()) {
     for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
 }
 AnmObjChrRes* AnmObjChrRes::Construct(MEMAllocator* a, u32* size, ResAnmChr anm, ResMdl mdl, bool) {
@@ -154,6 +154,12 @@ AnmObjChrRes* AnmObjChrRes::Construct(MEMAllocator* a, u32* size, ResAnmChr anm,
 void AnmObjChrRes::SetFrame(f32 f) { frame_ = f; }
 static_assert(align32(sizeof(AnmObjChrRes)) == 64);
 void AnmObjChrRes::UpdateFrame() { frame_ = policy_(0.0f, numFrame_, frame_ + rate_); }
+u32 AnmObjChrRes::aloneRates_ = 1;
+bool AnmObjChrRes::inTwoSets_ = false;
+void AnmObjChrRes::SetUpdateRate(f32 r) {
+    rate_ = r;
+    if (++aloneRates_ == 0) aloneRates_ = 1;
+}
 bool AnmObjChrRes::Bind(ResMdl mdl) {
     for (u32 i = 0; i < mapSize_; i++) map_[i] = -1;
     bound_ = nullptr;
@@ -244,7 +250,11 @@ bool AnmObjChrBlend::Attach(int idx, AnmObjChrRes* c) {
     const bool counted = counts(idx);
     kids_[idx] = c;
     recount(idx, counted);
-    if (c) c->SetUpdateRate(rate_);
+    if (c) {
+        c->rate_ = rate_;
+        if (c->sets_ > 0) AnmObjChrRes::inTwoSets_ = true;  // or twice in this one: no matter, it stays
+        if (c->sets_ < 255) c->sets_++;
+    }
     return true;
 }
 AnmObjChrRes* AnmObjChrBlend::Detach(int idx) {
@@ -253,6 +263,7 @@ AnmObjChrRes* AnmObjChrBlend::Detach(int idx) {
     const bool counted = counts(idx);
     kids_[idx] = nullptr;
     recount(idx, counted);
+    if (c && c->sets_ > 0 && c->sets_ < 255) c->sets_--;
     return c;
 }
 AnmObjChrRes* AnmObjChrBlend::GetChild(int idx) const {
@@ -283,9 +294,12 @@ void AnmObjChrBlend::UpdateFrame() {
         if (kids_[i]) kids_[i]->UpdateFrame();
 }
 void AnmObjChrBlend::SetUpdateRate(f32 r) {
+    if (ratesAt_ == AnmObjChrRes::aloneRates_ && !AnmObjChrRes::inTwoSets_ && std::memcmp(&r, &rate_, sizeof r) == 0)
+        return;
     rate_ = r;
     for (int i = 0; i < num_; i++)
-        if (kids_[i]) kids_[i]->SetUpdateRate(r);
+        if (kids_[i]) kids_[i]->rate_ = r;
+    ratesAt_ = AnmObjChrRes::aloneRates_;
 }
 // Children already bound to the model keep their (possibly partial) binding.
 bool AnmObjChrBlend::Bind(ResMdl mdl) {
