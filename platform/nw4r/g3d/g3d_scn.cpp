@@ -289,9 +289,14 @@ f32 AnmObjChrBlend::GetFrame() const {
         if (kids_[i]) return kids_[i]->GetFrame();
     return 0.0f;
 }
+// The children lie apart in the heap: each is asked for ahead of its turn, so that their loads
+// overlap.
 void AnmObjChrBlend::UpdateFrame() {
-    for (int i = 0; i < num_; i++)
+    constexpr int kAhead = 8;
+    for (int i = 0; i < num_; i++) {
+        if (i + kAhead < num_ && kids_[i + kAhead]) __builtin_prefetch(&kids_[i + kAhead]->frame_, 1);
         if (kids_[i]) kids_[i]->UpdateFrame();
+    }
 }
 void AnmObjChrBlend::SetUpdateRate(f32 r) {
     if (ratesAt_ == AnmObjChrRes::aloneRates_ && !AnmObjChrRes::inTwoSets_ && std::memcmp(&r, &rate_, sizeof r) == 0)
