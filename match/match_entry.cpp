@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/debug.h"
 #include "app/mchg.h"
@@ -38,11 +39,56 @@ constexpr u16 MATCH_RULES = MS_RULE_OFFSIDE | MS_RULE_FOUL;
 constexpr s8 MATCH_HALF_LENGTH = 2;
 constexpr s16 MATCH_GAME_MODE = 1;
 
+// ---- The hash: FNV-1a 64 over little-endian words, floats by their bits ----
+
+struct Fnv {
+    u64 h = 0xcbf29ce484222325ull;
+    void byte(u8 b) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    void u(u32 v) {
+        for (int k = 0; k < 4; k++) byte(u8(v >> (8 * k)));
+    }
+    void s(s32 v) { u(u32(v)); }
+    void f(f32 v) {
+        u32 b;
+        std::memcpy(&b, &v, 4);
+        u(b);
+    }
+    void v3(const f32* v) {
+        for (int k = 0; k < 3; k++) f(v[k]);
+    }
+};
+
+// The hashed words themselves, kept to be hashed later: a frame whose hash nobody writes keeps its
+// words, and only the last frame's are hashed, for the result line.
+struct StateWords {
+    std::vector<u32> w;
+    void u(u32 v) { w.push_back(v); }
+    void s(s32 v) { u(u32(v)); }
+    void f(f32 v) {
+        u32 b;
+        std::memcpy(&b, &v, 4);
+        u(b);
+    }
+    void v3(const f32* v) {
+        for (int k = 0; k < 3; k++) f(v[k]);
+    }
+    u64 hash() const {
+        Fnv h;
+        for (u32 v : w) h.u(v);
+        return h.h;
+    }
+};
+
 struct Entry {
     bool running = false;
     bool done = false;
     s32 frames = 0;
     u64 hash = 0;
+    StateWords words;     // the last frame's state, while its hash is not yet taken
+    bool words_kept = false;
     s32 state = -1;
     bool scene = false;  // a special-move scene ran last frame
     std::FILE* out = nullptr;
@@ -89,29 +135,8 @@ void enter_side(int side, int team) {
     if (list[0].position != 0) broken_team(side, team, "has no keeper");
 }
 
-// ---- The hash: FNV-1a 64 over little-endian words, floats by their bits ----
-
-struct Fnv {
-    u64 h = 0xcbf29ce484222325ull;
-    void byte(u8 b) {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    void u(u32 v) {
-        for (int k = 0; k < 4; k++) byte(u8(v >> (8 * k)));
-    }
-    void s(s32 v) { u(u32(v)); }
-    void f(f32 v) {
-        u32 b;
-        std::memcpy(&b, &v, 4);
-        u(b);
-    }
-    void v3(const f32* v) {
-        for (int k = 0; k < 3; k++) f(v[k]);
-    }
-};
-
-void hash_manager(Fnv& h) {
+template <class H>
+void hash_manager(H& h) {
     const MATCH_MGR& m = match_mgr;
     h.u(m.period), h.u(m.count), h.s(m.clock_rate), h.s(m.loss_time);
     h.u(m.goal[0]), h.u(m.goal[1]), h.s(m.state), h.s(m.next_state), h.s(m.step);
@@ -123,7 +148,8 @@ void hash_manager(Fnv& h) {
     h.f(m.slow_timer), h.f(m.cutin_timer), h.f(m.ball_timer), h.f(m.avatar_timer), h.s(m.assist_num);
 }
 
-void hash_info(Fnv& h) {
+template <class H>
+void hash_info(H& h) {
     const MATCH_INFO& i = match_info;
     h.u(i.off_tm), h.f(i.off_time), h.u(i.kick_owner), h.s(i.mi_state), h.s(i.state_frames);
     h.u(i.user_bit[0]), h.u(i.user_bit[1]), h.u(i.main_pl[0]), h.u(i.main_pl[1]);
@@ -131,7 +157,8 @@ void hash_info(Fnv& h) {
     for (int t = 0; t < 2; t++) h.f(i.press_time[t]), h.u(i.press_on[t]);
 }
 
-void hash_players(Fnv& h) {
+template <class H>
+void hash_players(H& h) {
     for (int n = 0; n < 22; n++) {
         const _PWORK* p = get_pw(u8(n));
         h.v3(p->pos), h.v3(p->mvec), h.f(p->dir);
@@ -145,7 +172,8 @@ void hash_players(Fnv& h) {
         }
 }
 
-void hash_ball(Fnv& h) {
+template <class H>
+void hash_ball(H& h) {
     const colli::_RigidBody* b = bctrl.body;
     if (b != nullptr) {
         h.u(b->state);
@@ -158,11 +186,21 @@ void hash_ball(Fnv& h) {
     h.u(bctrl.attached), h.u(pwk[1].ball_kicker);
 }
 
-void hash_random(Fnv& h) {
+template <class H>
+void hash_random(H& h) {
     s32 next = 0;
     const u32* t = klvRndTable(&next);
     for (int k = 0; k < 521; k++) h.u(t[k]);
     h.s(next);
+}
+
+void state_words(StateWords& h) {
+    h.w.clear();
+    hash_manager(h);
+    hash_info(h);
+    hash_players(h);
+    hash_ball(h);
+    hash_random(h);
 }
 
 // A traced run says every change of the match state, for the test probes.
@@ -348,7 +386,9 @@ void MatchEntry_Started() {
 
 void MatchEntry_Frame() {
     if (!entry.running) return;
-    entry.hash = MatchStateHash();
+    entry.words_kept = entry.out == nullptr;
+    if (entry.words_kept) state_words(entry.words);
+    else entry.hash = MatchStateHash();
     if (entry.out != nullptr &&  // whole lines, whenever the run ends
         (std::fprintf(entry.out, "%d %016llx\n", int(entry.frames), (unsigned long long)entry.hash) < 0 ||
          std::fflush(entry.out) != 0)) {
@@ -372,6 +412,7 @@ void MatchEntry_Ended() {
     entry.running = false;
     entry.done = true;
     if (!close_state_hash()) OSHostExit(OS_EXIT_OUTPUT);
+    if (entry.words_kept) entry.hash = entry.words.hash(), entry.words_kept = false;
     const HostOptions& o = hostOptions();
     std::printf("result: %d %d-%d %d frames=%d hash=%016llx\n", o.matchTeam[0], int(*MM_getGoal(0, true)),
                 int(*MM_getGoal(1, true)), o.matchTeam[1], int(entry.frames), (unsigned long long)entry.hash);

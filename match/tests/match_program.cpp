@@ -246,6 +246,22 @@ TEST(MatchRun, DrawingChangesNoMatchState) {
     for (size_t i = 0; i < n; i++) ASSERT_EQ(h7[i], drawn[i]) << "match frame " << i;
 }
 
+// Without a hash file the result line still carries the last match frame's hash, as with one.
+TEST(MatchRun, TheResultLineHashesTheLastFrameWithoutAHashFile) {
+    if (!Runs::whole()) GTEST_SKIP() << "the normal build plays the whole match";
+    Runs& r = runs();
+    const gametest::GameRun& with = r.seed7();
+    const gametest::GameRun plain =
+        gametest::runGame(r.dir, "--no-render --frames " + std::to_string(kWhole) + " --match 1,2 --seed 7");
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    auto result = [](const std::string& out) {
+        const size_t at = out.find("result: ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    ASSERT_FALSE(result(with.out).empty()) << with.out;
+    EXPECT_EQ(result(plain.out), result(with.out));
+}
+
 // The states of a whole match: 6 -> 0 ... 9 -> 12 -> 6 with every team flipped and the goals
 // swapped ... 9 -> 11; nothing but play lasts over 2,000 match frames; the result line agrees with
 // the trace, the hash file and win_lose.
