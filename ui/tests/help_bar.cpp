@@ -1,6 +1,6 @@
 // The help bar from the sample disc: its in, loop and out steps, hiding, the id stack, a save
-// starting under it, the text callback, and pictures of it under a popup with a title plate on both
-// screens.
+// starting under it, the text callback, and pictures of it under a popup with a title plate and the
+// menu background (its band in) on both screens.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "app/nc6uty.h"
 #include "app/task.h"
 #include "ui/HelpBar.h"
+#include "ui/MenuBG.h"
 #include "ui/TitleBar.h"
 #include "ui/tests/menu_testing.h"
 
@@ -151,20 +152,28 @@ TEST_F(HelpBarTest, Pictures) {
         // the title plate: the help bar's strip stands in for a screen's title picture
         TitleBar_Init();
         TitleBar_Start(11, 140, 24);
+        MenuBG_Init(0);
+        MenuBG_TopLoop();
+        MenuBG_AppearOBI();
         for (int f = 0; f < 40; f++) {
             p->exec(0);
             frame();
             TitleBar_Exec();
+            MenuBG_Exec();
         }
         klvResetOT();
-        backdrop();
+        MenuBG_Exec();
+        MenuBG_Draw();
         HelpBar_Exec();
         HelpBar_Draw();
         TitleBar_Exec();
         TitleBar_Draw();
         p->draw();
         EXPECT_FALSE(packets(3842).empty()) << "the title plate";
+        EXPECT_FALSE(packets(2).empty()) << "the background";
+        EXPECT_FALSE(packets(3841).empty()) << "its band";
         TitleBar_Term();
+        MenuBG_Term();
         EXPECT_FALSE(packets(4113).empty()) << "the bar";
         EXPECT_FALSE(packets(4114).empty()) << "its text";
         shot(wide ? "helpbar_16x9.png" : "helpbar_4x3.png");

@@ -1,6 +1,7 @@
-// A 2D library, the sample disc's resident menu data (font, messages, page 7 with the popup's cuts
-// and layout, page 11 of the help bar) and a work pool, for the menu kit's tests; pads scripted per frame for user 0, and
-// pictures written into the build tree for a person to look at.
+// A 2D library with every texture page of the game, the sample disc's resident menu data (font,
+// messages, page 7 with the popup's cuts and layout, page 11 of the help bar) and a work pool, for
+// the menu kit's tests; pads scripted per frame for user 0, and pictures written into the build
+// tree for a person to look at.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ protected:
         static bool once = false;
         if (once || !std::filesystem::exists(disc() + "/UI.BIN")) return;
         once = true;
-        libtest::start2D(64, 0x200000);  // the pointer cursors use pages 32 to 42
+        libtest::start2D(TPAGE_NUM, 0x200000);  // the menu background takes pages from 158 up
         DVDHostSetRoot(disc());
         DVDHostSetLatency(0);
         klvwk.mode = 0;
