@@ -71,6 +71,21 @@ void MCHGInit() {
     app_wk.resobj_listnum = 0;
 }
 
+int MCHGLoaderStart(void (*fn)(void*), void* arg) {
+    KLV_THREAD& t = app_wk.mchg_thread;
+    // One record, one load at a time: a second creation would fail on a live thread.
+    if (!klvIsFinishedThread(&t) || app_wk.loader_a != nullptr || app_wk.loader_b != nullptr) return MCHG_LOADER_BUSY;
+    app_wk.loader_b = fn;
+    app_wk.loader_b_arg = arg;
+    if (!klvCreateThread(&t)) {
+        app_wk.loader_b = nullptr;
+        app_wk.loader_b_arg = nullptr;
+        return MCHG_LOADER_FAILED;
+    }
+    klvResumeThread(&t);
+    return MCHG_LOADER_STARTED;
+}
+
 void MCHGSet(int maph, int mapl, u8 flags) {
     if (app_wk.flag & APPF_MCHG) return;
     last_maph = cur_maph;

@@ -24,6 +24,11 @@ void MCHGSet(int maph, int mapl, u8 flags);
 int MCHGIsExec();
 void MCHGSet_MatchEnd();
 void MCHGSet_KizunaResultEnd();
+// Runs `fn(arg)` once on the shared loader thread. MCHG_LOADER_BUSY while the thread still runs or
+// holds a request (the caller tries again next frame); MCHG_LOADER_FAILED when the thread cannot be
+// created (nothing was handed over: the caller loads by itself).
+enum { MCHG_LOADER_FAILED = -1, MCHG_LOADER_BUSY = 0, MCHG_LOADER_STARTED = 1 };
+int MCHGLoaderStart(void (*fn)(void*), void* arg);
 // 1 when the program runs at 30 frames per second, 0 at 60.
 int MCHGIs30fps(s32 maph, s32 mapl);
 

@@ -71,3 +71,59 @@ struct _stTeamFaceTex {
     static int getFlabScout(int i);
     static int getFlabTeamN(int i);
 };
+
+// ---- The menu work record ----------------------------------------------------------------------
+// A menu program that runs one full-screen sub-menu after another keeps one record: three task
+// stacks (logic, drawing, loading), the hosted sub-menu's loader, a loading popup and a few words
+// of the program's own. A sub-menu's start function pushes its steps and names its loader; the
+// program pushes the loading steps on top, which load on the shared loader thread, wait for it and
+// hand over to the sub-menu.
+
+class cTASK;
+class cPopup;
+
+// nFlags bits.
+enum : u32 {
+    MENUWORK_LOADING = 0x1,    // the loader thread runs
+    MENUWORK_LOADED = 0x2,     // the load is done
+    MENUWORK_PROGRAM = 0x4,    // the program's own
+    MENUWORK_INDICATOR = 0x8,  // the loading indicator shows
+};
+
+struct _stMenuWork {
+    cTASK* pTaskExec;  // logic, 16 entries: the program's step 3
+    cTASK* pTaskDraw;  // drawing, 16 entries: step 5
+    cTASK* pTaskData;  // loading, 8 entries: step 5 after the drawing stack
+    cPopup* pPopup;    // the loading popup (one plain line)
+    void (*pfnLoad)();
+    void (*pfnLoadWork)(_stMenuWork*);
+    s8 cHostKind;
+    s8 cResult;  // negative: back
+    u32 nFlags;
+    u8 bRecover;
+    u32 nPrevMapH, nPrevMapL;
+
+    void create();
+    void terminate();
+    void initialize();
+    void loop1Update();
+    void loop3Update();
+    void taskStart_GworkPush();
+    void taskStart_GworkPop();
+    void taskStart_Load(bool bShowLoading, bool bWaitDraw, bool bWaitExec);
+};
+
+// Loading steps (work pointer: the record) and the loader run on the loader thread.
+void _task_ResLoad(int phase, void* work);
+void _task_WaitResLoad1(int phase, void* work);
+void _task_WaitResLoad3(int phase, void* work);
+void _task_WaitResLoadDat(int phase, void* work);
+void _task_ShowLoading(int phase, void* work);
+void _task_HideLoading(int phase, void* work);
+void _thResLoad(void* work);
+
+// The user record's status bits: a menu entered from the club room's special training (0x100) or
+// training journey (0x200).
+void MenuWork_ResetFromRoom();
+int MenuWork_IsFromRoomTokkun();
+int MenuWork_IsFromRoomSyugyo();

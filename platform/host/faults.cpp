@@ -30,6 +30,7 @@ const HostFaultName kNames[] = {
     {"nand.gettype", "NANDGetType fails with the result"},
     {"wpad.gamedata.read", "WPADReadGameData completes with the result (-1 none, -2/-3 transient, -5, -6)"},
     {"wpad.gamedata.write", "WPADWriteGameData completes with the result (nothing written)"},
+    {"os.createthread", "OSCreateThread fails (value ignored): the thread is not created"},
     {"wpad.read", "read status of a connected Wii Remote's KPADRead sample (-2 busy, -3 transfer error, -7 corrupted)"},
 };
 

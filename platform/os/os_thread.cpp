@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include "platform/host/faults.h"
 #include "platform/host/options.h"
 #include "platform/os/os_internal.h"
 
@@ -458,6 +459,8 @@ BOOL OSCreateThread(OSThread* thread, OSThreadStartFunction func, void* param, v
                     u32 stackSize, OSPriority priority, u16 attr) {
     Sched& s = S();
     if (priority < OS_PRIORITY_MAX || priority > OS_PRIORITY_MIN || !func) return FALSE;
+    s32 fault = 0;
+    if (hostFaultTake("os.createthread", &fault)) return FALSE;
     Lock lk(s.lock);
     if (thread->host) return FALSE;  // still alive
     std::memset(static_cast<void*>(thread), 0, sizeof *thread);
