@@ -205,6 +205,19 @@ TEST_F(MenuWorkTest, TheIndicatorShowsOnlyWhileTheLogicStackWaits) {
     EXPECT_EQ(g_loads, 2);
 }
 
+TEST_F(MenuWorkTest, ThePopupHookTurnsTheBallAtTheEndOfTheFirstLine) {
+    SavingInfo_StartBall(852, 0, 4120, true);
+    POPUP_ITEM& item = w.pPopup->pItems[0];
+    ASSERT_GT(item.nTextW, 22);
+    w.pPopup->pfnDrawCb(w.pPopup, &item, 1, 300, 200, 24, 77);
+    EXPECT_EQ(SAVING::ss3.pstPlay[1].lX, 852) << "only the first item moves it";
+    w.pPopup->pfnDrawCb(w.pPopup, &item, 0, 300, 200, 24, 77);
+    EXPECT_EQ(SAVING::ss3.pstPlay[1].lX, 300 + item.nTextW - 22);
+    EXPECT_EQ(SAVING::ss3.pstPlay[1].lY, 188);
+    EXPECT_EQ(SAVING::ss3.pstPlay[1].lOT, 77);
+    SavingInfo_StopBall();
+}
+
 TEST_F(MenuWorkTest, NullLoadersStillMarkTheLoadDone) {
     w.nFlags = MENUWORK_PROGRAM;
     w.taskStart_Load(false, true, true);
