@@ -20,6 +20,7 @@
 #include "match/gui_parts.h"
 #include "match/gui_mini.h"
 #include "match/gui_phase.h"
+#include "match/gui_plwnd.h"
 #include "match/gui_score.h"
 #include "match/gui_tg.h"
 #include "match/match.h"

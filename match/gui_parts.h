@@ -1,21 +1,10 @@
-// What the GUI frame calls of the in-match components that later work builds (player windows,
-// markers, button guide, overlays, menus); their placeholders live in match_gui.cpp.
+// What the GUI frame calls of the in-match components that later work builds (markers,
+// button guide, overlays, menus); their placeholders live in match_gui.cpp.
 #pragma once
 #include "platform/types.h"
 
 class cTASK;
 class CSprAnim;
-
-namespace GUI_PW_V2 {
-void Init();
-void Exec();
-// One controller's window on its side.
-void DrawSub(int side, int controller);
-// The windows' one sprite player.
-void DrawPlayer();
-// Forgets what window i shows and ends its sprite slot.
-void Reset(int window);
-}  // namespace GUI_PW_V2
 
 namespace GUI_MARKER {
 void Init();

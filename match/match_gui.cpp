@@ -71,7 +71,6 @@ void match_disp_plyicon_screen_out(_PWORK* p, int user, long x, long y) {
 void match_disp_btn_guide_bottom(_PWORK* p, int guide, int marker) {
     icon_record(MATCH_GUI_ICON_CALL::GUIDE, p, guide, marker);
 }
-void match_gui_disp_plwnd(int, int, int) {}
 MATCH_GUI_LOG match_gui_log;
 void match_gui_cutin_start(int ply_id, int side, int team_is_1, int kind) {
     match_gui_log.cutin_num++;
@@ -119,14 +118,6 @@ void match_disp_gk_avatar_ef() { match_gui_avatar_log.disp_ef_num++; }
 void match_stop_gk_avatar() { match_gui_avatar_log.stop_num++; }
 
 // ---- The components the GUI frame runs, until they are built: nothing loaded, nothing drawn ----
-
-namespace GUI_PW_V2 {
-void Init() {}
-void Exec() {}
-void DrawSub(int, int) {}
-void DrawPlayer() {}
-void Reset(int) {}
-}  // namespace GUI_PW_V2
 
 namespace GUI_MARKER {
 void Init() {}
