@@ -325,4 +325,35 @@ TEST_F(GuiPlwnd, AWindowOnRequestShowsAnEnteredPlayer) {
     match_gui_disp_plwnd(1, 115, 7);  // no such window: nothing
 }
 
+// In a manager's recovery area the glow pulses from 48 up to 128 and back every 45 frames; out of
+// it nothing glows. A player with a fused form wears the badge until he fuses.
+TEST_F(GuiPlwnd, TheRecoveryAreaGlowsAndAFusablePlayerWearsTheBadge) {
+    constexpr s16 OT_GLOW = 0x1003, OT_BADGE = 0x100f;
+    sides({0, 2, 2, 2}, {3, -1, -1, -1});
+    Exec();
+    klvResetOT();
+    DrawSub(0, 0);
+    EXPECT_TRUE(sprites(OT_GLOW).empty());
+    match_info.ply_flag22[3] = 1;
+    for (const auto& [frame, alpha] : {std::pair{0, 48u}, {11, 103u}, {22, 127u}, {34, 103u}, {45, 48u}}) {
+        klvwk.frame_count = frame;
+        klvResetOT();
+        DrawSub(0, 0);
+        EXPECT_EQ(sprites(OT_GLOW).size(), 1u) << frame;
+        EXPECT_EQ(mpWork->shared[SHARED_GLOW].col >> 24, alpha) << frame;
+    }
+    // the badge shares its layer with the GP bar's frame
+    const size_t plain = sprites(OT_BADGE).size();
+    defs[0][3].flags = 0x00100000;
+    klvResetOT();
+    DrawSub(0, 0);
+    EXPECT_EQ(sprites(OT_BADGE).size(), plain + 1);
+    defs[0][3].flags = 0x00300000;  // fused
+    Exec();
+    klvResetOT();
+    DrawSub(0, 0);
+    EXPECT_EQ(sprites(OT_BADGE).size(), plain);
+    EXPECT_EQ(mpWork->window[0].fused, 1);
+}
+
 }  // namespace
