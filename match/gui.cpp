@@ -17,6 +17,7 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/gui_btnguide.h"
 #include "match/gui_parts.h"
 #include "match/gui_mini.h"
 #include "match/gui_phase.h"

@@ -1,5 +1,5 @@
 // What the GUI frame calls of the in-match components that later work builds (markers,
-// button guide, overlays, menus); their placeholders live in match_gui.cpp.
+// overlays, menus); their placeholders live in match_gui.cpp.
 #pragma once
 #include "platform/types.h"
 
@@ -12,14 +12,6 @@ void MakePrim(int controller);
 // Clears the 22 marker effect handles.
 void ClearEffects();
 }  // namespace GUI_MARKER
-
-namespace BTN_GUIDE {
-// The work and its first sprite (boot); the rest of its set-up at the match's loads.
-void Init();
-void Init2();
-void Exec();
-void Draw();
-}  // namespace BTN_GUIDE
 
 namespace SETTING_RES {
 extern cTASK* mpTask;  // capacity 4, made at boot

@@ -43,9 +43,6 @@ bool match_gui_helpguide_open = false;
 bool match_gui_helpguide_isopen() { return match_gui_helpguide_open; }
 void match_gui_helpguide_start(int, int, int) {}
 void match_gui_helpguide_exec() {}
-void match_gui_btn_guide_finish() {}
-void match_gui_btn_guide_kickoff_start(int) {}
-void match_gui_btn_guide_shoot_start(int) {}
 void match_gui_telop_phase_start(int) {}
 int match_gui_telop_exec() { return 0; }
 void match_gui_gameset_start(int, int) {}
@@ -124,13 +121,6 @@ void Init() {}
 void MakePrim(int) {}
 void ClearEffects() {}
 }  // namespace GUI_MARKER
-
-namespace BTN_GUIDE {
-void Init() {}
-void Init2() {}
-void Exec() {}
-void Draw() {}
-}  // namespace BTN_GUIDE
 
 namespace SETTING_RES {
 cTASK* mpTask;

@@ -10,6 +10,7 @@ void match_gui_helpguide_exec();
 void match_gui_btn_guide_finish();
 void match_gui_btn_guide_kickoff_start(int user);
 void match_gui_btn_guide_shoot_start(int user);
+// The button guide's prompts: one at a time; a start while one shows is ignored.
 void match_gui_telop_phase_start(int id);
 int match_gui_telop_exec();
 void match_gui_gameset_start(int goals0, int goals1);
@@ -102,7 +103,8 @@ extern MATCH_GUI_LOG match_gui_log;
 // The special-move cut-ins and the duel's answer window. The performer's cut-in (three player ids,
 // the user's side and team, the cut-in type); the duel cut-in, which opens the target's answer
 // window (the ids of user and target, the user's side and team, user and target); the duel's
-// battle cut-in (requested, then started with its outcome); the answer-button guide.
+// battle cut-in (requested, then started with its outcome); the answer-button guide (the button
+// guide's ready-to-battle prompt and its acceptance).
 void match_gui_cutin_start_waza2(int id0, int id1, int id2, int side, int team, int type);
 void match_gui_cutin_start_mfdf(int user_id, int target_id, int side, int team, _PWORK* user, _PWORK* target);
 void match_gui_cutin_start_battle_req();
@@ -123,9 +125,6 @@ struct MATCH_GUI_WAZA_LOG {
     int battle_req_num;
     int battle_num;
     bool battle_user_wins;
-    int rtb_start_num;
-    int rtb_user;
-    int rtb_decide_num;
     int rtb_window;
 };
 extern MATCH_GUI_WAZA_LOG match_gui_waza_log;

@@ -37,13 +37,6 @@ void match_gui_cutin_start_battle(bool user_wins) {
 
 bool match_gui_check_cutin_rtb_enable_req(int) { return match_gui_waza_log.rtb_window > 0; }
 
-void match_gui_btn_guide_rtb_start(int user) {
-    match_gui_waza_log.rtb_start_num++;
-    match_gui_waza_log.rtb_user = user;
-}
-
-void match_gui_btn_guide_rtb_decide() { match_gui_waza_log.rtb_decide_num++; }
-
 bool match_gui_check_cutin_finish(int) { return match_gui_waza_log.rtb_window <= 0; }
 
 // Once a frame: the answer window closes after its frames, and with it the wait for an answer.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "match/Result.h"
+#include "match/gui.h"
+#include "match/gui_btnguide.h"
 #include "match/assist_system.h"
 #include "match/matchply.h"
 #include "match/matchwaza.h"
@@ -45,6 +47,11 @@ protected:
         waz_regist_log = WAZ_REGIST_LOG{};
         waz_scene_log = WAZ_SCENE_LOG{};
         match_gui_waza_log = MATCH_GUI_WAZA_LOG{};
+        // the button guide's work without its player: its prompts' state is what the duel drives
+        static BTN_GUIDE::WORK guide;
+        guide = BTN_GUIDE::WORK{};
+        BTN_GUIDE::mpWork = &guide;
+        GUI::g_Work.state = 0;
         wazapfm_log = WAZAPFM_LOG{};
         replay_waza_restart_num = 0;
         for (auto& m : as_p->mgr) m.shake_count = 0;
@@ -52,6 +59,8 @@ protected:
         match_info.mi_state = MI_STATE_DRIBBLE;
     }
     void TearDown() override {
+        BTN_GUIDE::mpWork = nullptr;
+        GUI::g_Work.state = 0;
         wztest::MoveTables::uninstall();
         for (auto& m : as_p->mgr) m.shake_count = 0;
         app_wk.wifi_flag = 0;
@@ -222,8 +231,11 @@ protected:
         ASSERT_GT(until(5), 0);
         ASSERT_EQ(match_gui_waza_log.mfdf_num, 1);
         ASSERT_EQ(match_mgr.wazapfm_flag, 1);
-        EXPECT_EQ(match_gui_waza_log.rtb_start_num, 1);
-        EXPECT_EQ(match_gui_waza_log.rtb_user, 1);
+        // the answer prompt shows for the defender's user
+        EXPECT_TRUE(GUI::g_Work.state & GUI_ST_BTN_GUIDE);
+        EXPECT_EQ(BTN_GUIDE::mpWork->kind, BTN_GUIDE::KIND_RTB);
+        EXPECT_EQ(BTN_GUIDE::mpWork->controller, 1);
+        EXPECT_EQ(BTN_GUIDE::mpWork->step, BTN_GUIDE::STEP_PLAY);
         // What the drawing pass does with an answer.
         match_mgr.waza.phase = 2;
         match_mgr.wazapfm_flag = 0;
@@ -236,7 +248,9 @@ TEST_F(Duel, DefenderWinsAndPerformsHisMoveAsUser) {
     EXPECT_EQ(match_mgr.step, 6);
     EXPECT_EQ(match_mgr.waza.won, 1);
     EXPECT_EQ(match_gui_waza_log.battle_req_num, 1);
-    EXPECT_EQ(match_gui_waza_log.rtb_decide_num, 1);
+    // the answer is taken: the prompt turns into its acceptance
+    EXPECT_TRUE(GUI::g_Work.state & GUI_ST_BTN_GUIDE);
+    EXPECT_EQ(BTN_GUIDE::mpWork->step, BTN_GUIDE::STEP_DECIDE);
     EXPECT_EQ(replay_se_log.se, 245);
     ASSERT_GT(until(7), 0);
     EXPECT_EQ(match_gui_waza_log.battle_num, 1);

@@ -102,7 +102,8 @@ TEST_F(GuiData, EveryFileTheFrameLoadsIsThere) {
         EXPECT_GT(s.w * s.h, 0) << "texture " << t;
     }
     const int others[] = {30102, 30103, 32521, 31351, 30096, 30097, 30180, 30125, 30121, 30099, 30105, 30090,
-                          34002, 33630, 33631, 33632, 33633, 33634, 33635, 33636, 33637, 33656, 33657, 33676};
+                          34002, 33630, 33631, 33632, 33633, 33634, 33635, 33636, 33637, 33656, 33657, 33676,
+                          33625, 33626, 33627, 33628, 33629};
     for (int f : others) EXPECT_FALSE(file(f).empty()) << "file " << f;
 }
 
@@ -261,3 +262,20 @@ TEST(GuiSources, ReadThroughTheReaders) {
 }
 
 }  // namespace
+
+// The button guide's layout names both places of the ready-to-battle prompt, each on its half of
+// the part of the picture a 4:3 display shows.
+TEST_F(GuiData, ButtonGuideLayoutNamesBothPlaces) {
+    SsaAnim a;
+    std::string err;
+    ASSERT_TRUE(ssaRead(file(33626), &a, &err)) << err;
+    bool left = false, right = false;
+    for (const SsaPart& p : a.parts) {
+        if (p.data[SSAK_POSX].keys.empty()) continue;
+        const double x = double(p.data[SSAK_POSX].keys[0].value) / a.valueUnit;
+        if (p.name == "Button_pos_L") left = x >= 130 && x < 426;
+        if (p.name == "Button_pos_R") right = x >= 426 && x <= 721;
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(right);
+}
