@@ -15,6 +15,7 @@
 #include "library/tests/lib_testing.h"
 #include "app/file.h"
 #include "app/mess.h"
+#include "app/tests/disc_files.h"
 #include "app/work.h"
 #include "library/klv_debug.h"
 #include "library/klv_file.h"
@@ -71,35 +72,14 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 TEST(TextCard, DrawnFromTheDiscMatchesTheFontBuilder) {
-    const std::string disc = GAME_BINARY_DIR "/disc";
-    if (!fs::exists(disc + "/UI.BIN")) GTEST_SKIP() << "sample disc not built";
-    libtest::start2D(32);
+    ASSERT_TRUE(disctest::startFiles(32, 0x40000, 0x400000)) << "sample disc not built";
     klvResetOT();
 
-    DVDHostSetRoot(disc);
-    DVDHostSetLatency(0);
-    klvwk.mode = 0;
-    klvwk.flag = 0;
-    const u32 poolSize = 0x400000;
-    u8* pool = (u8*)klvMemGet(poolSize + 64, 64, 1);
-    ASSERT_NE(pool, nullptr);
-    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-    app_wk.gwork_end = app_wk.gwork_base + poolSize;
-    app_wk.gwork_sp = 32;
-    klvsys.mcb_buf = (u8*)klvMemGet(0x10000, 32, 1);
-    klvsys.mcb_buf_size = 0x10000;
-    file_init();
-
     // What the boot loads for the text renderer: fonts, ruby, icons, message tables.
-    load_zfont();
+    disctest::loadMessages();
     TEXLoad(30425, zen_help_tex);
     tcut_help_icon_num = TCLoad(30426, &tcut_help_icon, nullptr);
     ASSERT_EQ(tcut_help_icon_num, 60);
-    u8* mt = static_cast<u8*>(DCLoad(40001, -1));
-    mess_tbl.tbl[0] = reinterpret_cast<const be<u32>*>(DCSection(mt, 0));
-    mess_tbl.num[0] = s32(DCCount(mt, 0));
-    mess_tbl.tbl[1] = reinterpret_cast<const be<u32>*>(DCSection(mt, 1));
-    mess_tbl.num[1] = s32(DCCount(mt, 1));
     MESSTLoad();
     // The game parameter words the ruby reads: width and height scales 1000, pitch 11.
     static u8 param[0x20C] = {};

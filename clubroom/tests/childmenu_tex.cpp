@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/file.h"
+#include "app/tests/disc_files.h"
 #include "app/work.h"
 #include "clubroom/clubroom.h"
 #include "library/klv_tex.h"
@@ -25,22 +26,8 @@ constexpr int kLabelA = 30100, kLabelB = 30101;  // two GUI pages of the sample 
 class ChildMenuTex : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string disc = GAME_BINARY_DIR "/disc";
-        if (!std::filesystem::exists(disc + "/UI.BIN")) return;
-        libtest::start2D(TPAGE_NUM, 0x100000);
+        if (!disctest::startFiles(TPAGE_NUM, 0x100000, 0x100000)) return;
         wiiInitMutex();
-        DVDHostSetRoot(disc);
-        DVDHostSetLatency(0);
-        klvwk.mode = 0;
-        klvwk.flag = 0;
-        const u32 poolSize = 0x100000;
-        u8* pool = static_cast<u8*>(klvMemGet(poolSize + 64, 64, 1));
-        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-        app_wk.gwork_end = app_wk.gwork_base + poolSize;
-        app_wk.gwork_sp = 32;
-        klvsys.mcb_buf = static_cast<u8*>(klvMemGet(0x10000, 32, 1));
-        klvsys.mcb_buf_size = 0x10000;
-        file_init();
     }
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built";

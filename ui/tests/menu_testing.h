@@ -13,6 +13,7 @@
 #include "app/file.h"
 #include "app/file_res.h"
 #include "app/mess.h"
+#include "app/tests/disc_files.h"
 #include "app/work.h"
 #include "library/klv_file.h"
 #include "library/klv_pad.h"
@@ -34,27 +35,11 @@ class MenuKitTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static bool once = false;
-        if (once || !std::filesystem::exists(disc() + "/UI.BIN")) return;
+        if (once) return;
+        // the menu background takes pages from 158 up
+        if (!disctest::startFiles(TPAGE_NUM, 0x200000)) return;
         once = true;
-        libtest::start2D(TPAGE_NUM, 0x200000);  // the menu background takes pages from 158 up
-        DVDHostSetRoot(disc());
-        DVDHostSetLatency(0);
-        klvwk.mode = 0;
-        klvwk.flag = 0;
-        const u32 poolSize = 0x800000;
-        u8* pool = static_cast<u8*>(klvMemGet(poolSize + 64, 64, 1));
-        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-        app_wk.gwork_end = app_wk.gwork_base + poolSize;
-        app_wk.gwork_sp = 32;
-        klvsys.mcb_buf = static_cast<u8*>(klvMemGet(0x10000, 32, 1));
-        klvsys.mcb_buf_size = 0x10000;
-        file_init();
-        load_zfont();
-        u8* mt = static_cast<u8*>(DCLoad(40001, -1));
-        mess_tbl.tbl[0] = reinterpret_cast<const be<u32>*>(DCSection(mt, 0));
-        mess_tbl.num[0] = s32(DCCount(mt, 0));
-        mess_tbl.tbl[1] = reinterpret_cast<const be<u32>*>(DCSection(mt, 1));
-        mess_tbl.num[1] = s32(DCCount(mt, 1));
+        disctest::loadMessages();
         TEXLoad(30012, 7);
         TEXLoad(30110, 11);  // the help bar's page
         TEXLoad(30104, 9);   // the info bar's

@@ -13,6 +13,7 @@
 #include "app/file_res.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
+#include "app/tests/disc_files.h"
 #include "app/work.h"
 #include "library/klv_file.h"
 #include "library/klv_pspr.h"
@@ -34,29 +35,11 @@ namespace {
 class SsadCard : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        disc = GAME_BINARY_DIR "/disc";
-        if (!fs::exists(disc + "/UI.BIN")) return;
-        libtest::start2D(32);
-        DVDHostSetRoot(disc);
-        DVDHostSetLatency(0);
-        klvwk.mode = 0;
-        klvwk.flag = 0;
-        const u32 poolSize = 0x800000;
-        u8* pool = static_cast<u8*>(klvMemGet(poolSize + 64, 64, 1));
-        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-        app_wk.gwork_end = app_wk.gwork_base + poolSize;
-        app_wk.gwork_sp = 32;
-        klvsys.mcb_buf = static_cast<u8*>(klvMemGet(0x10000, 32, 1));
-        klvsys.mcb_buf_size = 0x10000;
-        file_init();
+        disc = disctest::disc();
+        if (!disctest::startFiles(32, 0x40000)) return;
         // What the boot loads for the indicator: the font and messages, page 7 and its cut
         // table 30008, the texture-list table, the sprite player's pools.
-        load_zfont();
-        u8* mt = static_cast<u8*>(DCLoad(40001, -1));
-        mess_tbl.tbl[0] = reinterpret_cast<const be<u32>*>(DCSection(mt, 0));
-        mess_tbl.num[0] = s32(DCCount(mt, 0));
-        mess_tbl.tbl[1] = reinterpret_cast<const be<u32>*>(DCSection(mt, 1));
-        mess_tbl.num[1] = s32(DCCount(mt, 1));
+        disctest::loadMessages();
         TEXLoad(30012, 7);
         app_wk.tcut_res_num[1] = TCLoad(30008, &app_wk.tcut_res[1], nullptr);
         u8* tl = static_cast<u8*>(DCLoad(40105, -1));

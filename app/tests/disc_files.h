@@ -1,0 +1,52 @@
+// What tests of screens need of the boot to read the sample disc without running it: the disc root
+// without latency, the graphics heaps, a work pool, the load-cache buffer and the file tables; and,
+// for screens with text, the font and both message tables.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/file.h"
+#include "app/mess.h"
+#include "app/work.h"
+#include "library/klv_file.h"
+#include "library/klv_work.h"
+#include "library/tests/lib_testing.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "platform/dvd/dvd_host.h"
+#include "platform/endian.h"
+
+namespace disctest {
+
+inline std::string disc() { return GAME_BINARY_DIR "/disc"; }
+inline bool discBuilt() { return std::filesystem::exists(disc() + "/UI.BIN"); }
+
+// False (and nothing started) when the sample disc is not built; the tests then fail in SetUp.
+inline bool startFiles(int texPages, u32 texBytes, u32 poolSize = 0x800000) {
+    if (!discBuilt()) return false;
+    libtest::start2D(texPages, texBytes);
+    DVDHostSetRoot(disc());
+    DVDHostSetLatency(0);
+    klvwk.mode = 0;
+    klvwk.flag = 0;
+    u8* pool = static_cast<u8*>(klvMemGet(poolSize + 64, 64, 1));
+    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+    app_wk.gwork_end = app_wk.gwork_base + poolSize;
+    app_wk.gwork_sp = 32;
+    klvsys.mcb_buf = static_cast<u8*>(klvMemGet(0x10000, 32, 1));
+    klvsys.mcb_buf_size = 0x10000;
+    file_init();
+    return true;
+}
+
+inline void loadMessages() {
+    load_zfont();
+    u8* mt = static_cast<u8*>(DCLoad(40001, -1));
+    for (int t = 0; t < 2; t++) {
+        mess_tbl.tbl[t] = reinterpret_cast<const be<u32>*>(DCSection(mt, t));
+        mess_tbl.num[t] = s32(DCCount(mt, t));
+    }
+}
+
+}  // namespace disctest
