@@ -41,7 +41,24 @@ constexpr s16 MATCH_GAME_MODE = 1;
 
 // ---- The hash: FNV-1a 64 over little-endian words, floats by their bits ----
 
-struct Fnv {
+// Signed words, floats by their bits and vectors, as whole words to a sink's `u`.
+template <class Sink>
+struct WordSink {
+    void s(s32 v) { self().u(u32(v)); }
+    void f(f32 v) {
+        u32 b;
+        std::memcpy(&b, &v, 4);
+        self().u(b);
+    }
+    void v3(const f32* v) {
+        for (int k = 0; k < 3; k++) f(v[k]);
+    }
+
+private:
+    Sink& self() { return static_cast<Sink&>(*this); }
+};
+
+struct Fnv : WordSink<Fnv> {
     u64 h = 0xcbf29ce484222325ull;
     void byte(u8 b) {
         h ^= b;
@@ -50,31 +67,13 @@ struct Fnv {
     void u(u32 v) {
         for (int k = 0; k < 4; k++) byte(u8(v >> (8 * k)));
     }
-    void s(s32 v) { u(u32(v)); }
-    void f(f32 v) {
-        u32 b;
-        std::memcpy(&b, &v, 4);
-        u(b);
-    }
-    void v3(const f32* v) {
-        for (int k = 0; k < 3; k++) f(v[k]);
-    }
 };
 
 // The hashed words themselves, kept to be hashed later: a frame whose hash nobody writes keeps its
 // words, and only the last frame's are hashed, for the result line.
-struct StateWords {
+struct StateWords : WordSink<StateWords> {
     std::vector<u32> w;
     void u(u32 v) { w.push_back(v); }
-    void s(s32 v) { u(u32(v)); }
-    void f(f32 v) {
-        u32 b;
-        std::memcpy(&b, &v, 4);
-        u(b);
-    }
-    void v3(const f32* v) {
-        for (int k = 0; k < 3; k++) f(v[k]);
-    }
     u64 hash() const {
         Fnv h;
         for (u32 v : w) h.u(v);

@@ -30,12 +30,7 @@ WORK* pWork = nullptr;
 
 CSprAnim* player() { return pWork->pSprAnim; }
 
-// A slot has run to its end, or the player shows nothing at all.
-bool ended(int slot) {
-    const CSprAnim* a = player();
-    const u32 f = a->SlotFlags(slot);
-    return a->sPlayNum <= 0 || f == 0 || (f & SSA_END) != 0;
-}
+bool ended(int slot) { return player()->SlotEnded(slot); }
 
 void play_out() {
     player()->EndSsa(SLOT_IN);

@@ -20,10 +20,7 @@ enum { SLOT_IN = 0, SLOT_LOOP = 1, SLOT_OUT = 2 };
 
 MenuAssistGuide_WORK* W(void* work) { return static_cast<MenuAssistGuide_WORK*>(work); }
 
-bool ended(const CSprAnim* a, int slot) {
-    const u32 f = a->SlotFlags(slot);
-    return a->sPlayNum <= 0 || f == 0 || (f & SSA_END) != 0;
-}
+bool ended(const CSprAnim* a, int slot) { return a->SlotEnded(slot); }
 
 }  // namespace
 

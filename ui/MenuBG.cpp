@@ -37,11 +37,7 @@ WORK* pWork = nullptr;
 
 CSprAnim* player() { return pWork->pSprAnim; }
 
-bool ended(int slot) {
-    const CSprAnim* a = player();
-    const u32 f = a->SlotFlags(slot);
-    return a->sPlayNum <= 0 || f == 0 || (f & SSA_END) != 0;
-}
+bool ended(int slot) { return player()->SlotEnded(slot); }
 
 void play_obi_in() {
     pWork->bObi = 1;

@@ -241,6 +241,11 @@ public:
     // The player has play slots, and the flags of one (0 outside them).
     bool HasParts() const { return pstPlay != nullptr && sSlotNum > 0; }
     u32 SlotFlags(int slot) const { return slot >= 0 && slot < sSlotNum && pstPlay ? pstPlay[slot].ulFlags : 0; }
+    // A slot has run to its end, or the player shows nothing at all: what a screen's step waits for.
+    bool SlotEnded(int slot) const {
+        const u32 f = SlotFlags(slot);
+        return sPlayNum <= 0 || f == 0 || (f & SSA_END) != 0;
+    }
 
     // Evaluation into the scratch pools.
     static SSAL_DATA* GetCalcSsaData(int n);

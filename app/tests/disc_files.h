@@ -5,11 +5,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/file.h"
 #include "app/mess.h"
 #include "app/work.h"
 #include "library/klv_file.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
+#include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "library/tests/lib_testing.h"
 #include "library/wii_memory.h"
@@ -47,6 +51,23 @@ inline void loadMessages() {
         mess_tbl.tbl[t] = reinterpret_cast<const be<u32>*>(DCSection(mt, t));
         mess_tbl.num[t] = s32(DCCount(mt, t));
     }
+}
+
+// The packets queued on a drawing layer, first queued first.
+inline std::vector<OT_TAG*> packets(int layer) {
+    std::vector<OT_TAG*> v;
+    for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) v.push_back(klvPtr<OT_TAG>(a));
+    return v;
+}
+
+// Ends the frame's sprites and sends the text renderer's glyph pages, as the frame's end does.
+inline void endSprites() {
+    klvSetSprtMend();
+    for (int t = 0; t < 2; t++)
+        if (app_wk.tex_trns[t]) {
+            klvTexSetTrns(ZEN_TEX_SLOT + t, 1);
+            app_wk.tex_trns[t] = 0;
+        }
 }
 
 }  // namespace disctest

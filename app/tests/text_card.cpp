@@ -110,12 +110,7 @@ TEST(TextCard, DrawnFromTheDiscMatchesTheFontBuilder) {
     disp_zen(sj("#b0#b1#b9#b10 で決定、#b5 で戻る").c_str(), kX, kY + 144, 100);        // icons
     disp_zen(MESSGet(0, 5), kX, kY + 192, 100);                             // a line break
     EXPECT_EQ(isZENRubiMode(), 0);
-    klvSetSprtMend();
-    for (int t = 0; t < 2; t++)
-        if (app_wk.tex_trns[t]) {
-            klvTexSetTrns(ZEN_TEX_SLOT + t, 1);
-            app_wk.tex_trns[t] = 0;
-        }
+    disctest::endSprites();
 
     int W = 0, H = 0;
     std::vector<u8> rgb8 = libtest::renderRGB(W, H);

@@ -75,19 +75,10 @@ protected:
         p.repeat = fresh | repeat;
         p.stick_pressed = p.stick_held = p.stick_repeat = 0;
     }
-    static std::vector<OT_TAG*> packets(int layer) {
-        std::vector<OT_TAG*> v;
-        for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) v.push_back(klvPtr<OT_TAG>(a));
-        return v;
-    }
+    static std::vector<OT_TAG*> packets(int layer) { return disctest::packets(layer); }
     // Renders the queued frame into build/shots/NAME.
     static std::string shot(const std::string& name) {
-        klvSetSprtMend();
-        for (int t = 0; t < 2; t++)
-            if (app_wk.tex_trns[t]) {
-                klvTexSetTrns(ZEN_TEX_SLOT + t, 1);
-                app_wk.tex_trns[t] = 0;
-            }
+        disctest::endSprites();
         int W = 0, H = 0;
         std::vector<u8> rgb = libtest::renderRGB(W, H);
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";

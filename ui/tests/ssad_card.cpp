@@ -55,19 +55,10 @@ protected:
         klvwk.frame_step = 32;
         klvwk.frames_f = 1.0f;
     }
-    static std::vector<OT_TAG*> packets(int layer) {
-        std::vector<OT_TAG*> v;
-        for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) v.push_back(klvPtr<OT_TAG>(a));
-        return v;
-    }
+    static std::vector<OT_TAG*> packets(int layer) { return disctest::packets(layer); }
     static std::string shot(const std::string& name) {
         // the text renderer's glyph pages are sent as the frame ends
-        klvSetSprtMend();
-        for (int t = 0; t < 2; t++)
-            if (app_wk.tex_trns[t]) {
-                klvTexSetTrns(ZEN_TEX_SLOT + t, 1);
-                app_wk.tex_trns[t] = 0;
-            }
+        disctest::endSprites();
         int W = 0, H = 0;
         std::vector<u8> rgb = libtest::renderRGB(W, H);
         const fs::path dir = fs::temp_directory_path() / ("sprite_card_" + std::to_string(getpid()));
