@@ -40,13 +40,28 @@ TEST(LayoutSource, RowsBecomeACountAndTwentyEightByteRecords) {
     EXPECT_EQ(layoutFile(cells), want);
 }
 
+// A bad source, the rows the game requires, and what the refusal must name: where and why.
+struct Case {
+    std::string text;
+    int minRows;
+    const char* where;
+    const char* why;
+};
+
+template <size_t N, class Read>
+void expectRefused(const Case (&cases)[N], Read read) {
+    for (const Case& c : cases) {
+        try {
+            read(c);
+            ADD_FAILURE() << c.text;
+        } catch (const CsvError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(CutSource, BadSourcesAreRefusedNamingFileAndLine) {
-    struct Case {
-        std::string text;
-        int minRows;
-        const char* where;
-        const char* why;
-    };
     const Case cases[] = {
         {kCutHead + "1,0,0,8,8,0,0\n", 0, "c.csv line 3", "cut 1 where cut 0 is due"},
         {kCutHead + "0,0,0,8,8,0,0\n0,0,0,8,8,0,0\n", 0, "c.csv line 4", "cut 0 where cut 1 is due"},
@@ -59,25 +74,11 @@ TEST(CutSource, BadSourcesAreRefusedNamingFileAndLine) {
         {"cut,u,v,w,h,kind,col,x\n", 0, "c.csv", "unknown column \"x\""},
         {kCutHead + "0,0,0,8,8,0,0\n", 140, "c.csv", "1 cuts where the game reads 140"},
     };
-    for (const Case& c : cases) {
-        try {
-            texCutRows(csvParse(c.text, "c.csv"), c.minRows);
-            ADD_FAILURE() << c.text;
-        } catch (const CsvError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
-        }
-    }
+    expectRefused(cases, [](const Case& c) { texCutRows(csvParse(c.text, "c.csv"), c.minRows); });
 }
 
 TEST(LayoutSource, BadSourcesAreRefusedNamingFileAndLine) {
     const std::string row = "0,0,10,10,8,8,0,0,8,8,0,0\n";
-    struct Case {
-        std::string text;
-        int minRows;
-        const char* where;
-        const char* why;
-    };
     const Case cases[] = {
         {kLayoutHead + row + "2,0,10,10,8,8,0,0,8,8,0,0\n", 0, "l.csv line 3", "row 2 where row 1 is due"},
         {kLayoutHead + "0,0,10,10,-8,8,0,0,8,8,0,0\n", 0, "l.csv line 2", "\"w\" out of range"},
@@ -88,15 +89,7 @@ TEST(LayoutSource, BadSourcesAreRefusedNamingFileAndLine) {
         {"row,x,y,w,h,tu,v,dw,dh,kind,col\n", 0, "l.csv", "unknown column \"tu\""},
         {kLayoutHead + row, 312, "l.csv", "1 rows where the game reads 312"},
     };
-    for (const Case& c : cases) {
-        try {
-            layoutRows(csvParse(c.text, "l.csv"), c.minRows);
-            ADD_FAILURE() << c.text;
-        } catch (const CsvError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
-        }
-    }
+    expectRefused(cases, [](const Case& c) { layoutRows(csvParse(c.text, "l.csv"), c.minRows); });
     EXPECT_EQ(layoutRows(csvParse(kLayoutHead, "l.csv")).size(), 0u) << "an empty layout where none is required";
 }
 
