@@ -59,6 +59,19 @@ foreach(src IN LISTS disc_sprite_srcs)
     VERBATIM)
   list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/${stem}.ssa)
 endforeach()
+# Data containers from their readable sources (mkcontainer): data/disc/dc/NAME.dc makes gen:NAME.bin.
+file(GLOB disc_dc_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/disc/dc/*.dc)
+foreach(src IN LISTS disc_dc_srcs)
+  get_filename_component(stem ${src} NAME_WE)
+  add_custom_command(
+    OUTPUT ${GAME_DISC_GEN}/${stem}.bin
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+    COMMAND mkcontainer ${src} ${GAME_DISC_GEN}/${stem}.bin
+    DEPENDS mkcontainer ${src}
+    COMMENT "Making the data container ${stem}"
+    VERBATIM)
+  list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/${stem}.bin)
+endforeach()
 # The project's own UI pictures from their descriptions (mkart): data/art/NAME.art makes gen:NAME.tex.
 file(GLOB disc_art_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/art/*.art)
 foreach(src IN LISTS disc_art_srcs)
