@@ -3,8 +3,15 @@
 
 int NSClubroomResThread::isCanUseHomeButton_BstLoadThread() { return 1; }
 void ClubroomEventManager::setBstStartUpMode(BST_STARTUP) {}
-void ClubroomEventManager::setStartMapType(int) {}
-int ClubroomEventManager::getMapLabel() { return 0; }
+CLUBROOM_MAP_LOG clubroom_map_log;
+void ClubroomEventManager::setStartMapType(int type) {
+    clubroom_map_log.set_num++;
+    clubroom_map_log.type = type;
+}
+int ClubroomEventManager::getMapLabel() {
+    clubroom_map_log.get_num++;
+    return clubroom_map_log.label;
+}
 CLUBROOM_EVENT_LOG clubroom_event_log;
 void ClubroomEventManager::addEventPlayerParamFromID(int ply_id, int kind) {
     clubroom_event_log = CLUBROOM_EVENT_LOG{clubroom_event_log.num + 1, ply_id, kind};

@@ -30,6 +30,22 @@ struct CLUBROOM_EVENT_LOG {
     int ply_id, kind;  // the latest call
 };
 extern CLUBROOM_EVENT_LOG clubroom_event_log;
+// The map calls the placeholder keeps until the club room's maps are built: the type last set and
+// the label getMapLabel answers (0 unless a test sets another).
+struct CLUBROOM_MAP_LOG {
+    int set_num, type;
+    int get_num, label;
+};
+extern CLUBROOM_MAP_LOG clubroom_map_log;
+
+// A character of the room; what the comment window reads and writes of it.
+class ClubroomActor {
+public:
+    enum { TALK_NONE = 0, TALK_IDLE = 1, TALK_LOUD = 2, TALK_SOFT = 3 };
+    int playerId = 0;
+    int talkState = 0;    // 2 and 3 are talking
+    int talkRequest = 0;  // 0, 1, 2 or 3
+};
 
 namespace NSClubroomMenu {
 void MatchEnd();
