@@ -58,11 +58,9 @@ void CSSComponent::unlink() {
 }
 
 CSSComponent::~CSSComponent() {
-    // backwards over the ring, from the last sibling round to this node
-    for (CSSComponent* n = pPrev;; n = n->pPrev) {
-        while (n->pChild != nullptr) delete n->pChild;
-        if (n == this) break;
-    }
+    // Only this node's own subtree: its siblings' children belong to them (and their screen still
+    // points at them). A root, alone in its ring, takes the whole tree either way.
+    while (pChild != nullptr) delete pChild;
     unlink();
 }
 

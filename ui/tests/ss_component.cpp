@@ -106,6 +106,13 @@ TEST_F(SsComponent, DestroyingTheRootFreesTheWholeTree) {
         new Traced(b1, "x", &t);
         new Traced(b1, "y", &t);
         EXPECT_LT(klvGetMemFreeSize(0), before);
+        // a child destroyed alone takes its subtree, not its siblings'
+        delete b;
+        EXPECT_EQ(root->pChild, a);
+        EXPECT_EQ(static_cast<Traced*>(a->pNext)->name, std::string("C"));
+        t.clear();
+        root->AllExec();
+        EXPECT_EQ(t, "RAaC");
         delete root;
     }
     EXPECT_EQ(klvGetMemFreeSize(0), before);
