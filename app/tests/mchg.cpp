@@ -1,6 +1,7 @@
 // Program scheduler: boot into the first program, a change to the main menu, and the order of its
 // tasks. The programs are the test's own, so no placeholder's behaviour is pinned here.
 #include "app/mchg.h"
+#include "clubroom/clubroom.h"
 
 #include <gtest/gtest.h>
 
@@ -367,7 +368,9 @@ TEST_F(Scheduler, NextProgramAfterAMatch) {
     }
     // after the bond results
     const Row kizuna[] = {{7, 0, 0, 0, 492, 1}, {8, 0, 0, 0, 2, 29}, {9, 0, 0, 0, 1, 28},
-                          {1, 0, 0, 0, 2, 7},   {4, 0, 0, 0, 4, 0}};
+                          {1, 0, 0, 0, 2, 7},   {4, 0, 0, 0, 4, 9}};
+    // the club room answers the room to return to; mode 4 asks for map type 1 first
+    clubroom_map_log = CLUBROOM_MAP_LOG{0, 0, 0, 9};
     for (const Row& r : kizuna) {
         app_wk.flag &= ~APPF_MCHG;
         match_setting.game_mode = r.mode;
@@ -375,6 +378,10 @@ TEST_F(Scheduler, NextProgramAfterAMatch) {
         EXPECT_EQ(cur_maph, r.h) << "mode " << r.mode;
         EXPECT_EQ(cur_mapl, r.l) << "mode " << r.mode;
     }
+    EXPECT_EQ(clubroom_map_log.set_num, 1);
+    EXPECT_EQ(clubroom_map_log.type, 1);
+    EXPECT_EQ(clubroom_map_log.get_num, 1);
+    clubroom_map_log = CLUBROOM_MAP_LOG{};
     app_wk.wifi_flag = 0;
     match_setting = MATCH_SETTING{};
 }

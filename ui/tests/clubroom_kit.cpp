@@ -234,6 +234,61 @@ TEST_F(ClubroomKit, FormattedLinesStayInsideTheBuffersAndCutWholeCharacters) {
     EXPECT_EQ(s.length % 2, 0);
 }
 
+TEST_F(ClubroomKit, SelectButtonsDrawTheirRowsByMode) {
+    // rows by kind: 1 normal art, 2 the lit art, 3 the glow, 4 the caption (no page)
+    STRUC_LAYOUT rows[4] = {};
+    const s16 kinds[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; i++) {
+        rows[i].f0 = s16(kinds[i] << 8);
+        rows[i].f1 = i < 3 ? 0 : -1;
+        rows[i].x = s16(100 + 40 * i), rows[i].y = 100;
+        rows[i].w = rows[i].h = 32, rows[i].dw = rows[i].dh = 30;
+        rows[i].col = 0x80808080u;
+    }
+    s16 pages[1] = {7};
+    char caption[] = "OK";
+    stClubroomCommonSelect b;
+    b.init(50);
+    b.rows = rows, b.firstRow = 0, b.lastRow = 3, b.pageTable = pages, b.text = caption, b.alpha = 0.5f;
+    struct Case {
+        int mode;
+        int sprites, additive;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 2}};
+    for (const Case& c : cases) {
+        klvResetOT();
+        b.SetMode(s16(c.mode));
+        b.draw();
+        klvSetSprtMend();
+        int n = 0, add = 0;
+        for (OT_TAG* t : packets(50)) {
+            const ENTRY_INFO* e = klvPtr<ENTRY_INFO>(t->payload);
+            if (e->tex != 7) continue;
+            n += e->count;
+            if (e->semi == 2) add += e->count;
+        }
+        EXPECT_EQ(n, c.sprites) << "mode " << c.mode;
+        EXPECT_EQ(add, c.additive) << "mode " << c.mode;
+    }
+}
+
+TEST_F(ClubroomKit, AssistListsFindAPlayersPlace) {
+    std::vector<u8> words(4 * 270, 0);
+    const int coaches[] = {201, 203, 0}, managers[] = {198, 0};
+    for (int i = 0; i < 3; i++) put_be32(&words[4 * (246 + i)], u32(coaches[i]));
+    for (int i = 0; i < 2; i++) put_be32(&words[4 * (256 + i)], u32(managers[i]));
+    const u8* keep = app_wk.game_param;
+    const s32 keepNum = app_wk.game_param_num;
+    app_wk.game_param = words.data();
+    app_wk.game_param_num = 270;
+    EXPECT_EQ(NSClubroomMenu::GetPlayerIDtoKantokuIDforAssist(203), 1);
+    EXPECT_EQ(NSClubroomMenu::GetPlayerIDtoKantokuIDforAssist(198), -1);
+    EXPECT_EQ(NSClubroomMenu::GetPlayerIDtoManagerIDforAssist(198), 0);
+    EXPECT_EQ(NSClubroomMenu::GetPlayerIDtoManagerIDforAssist(0), -1) << "the list's end is no player";
+    app_wk.game_param = keep;
+    app_wk.game_param_num = keepNum;
+}
+
 // A comment window on an open balloon: each frame as the menu runs it.
 class CommentTest : public ClubroomKit {
 protected:

@@ -197,6 +197,26 @@ TEST_F(NameWindowTest, ForbiddenWordsIgnoreVoicingAndSizeButNotCharacterEdges) {
     EXPECT_EQ(w.modeSwitch.lMode, stNameWindow::M_DECIDE);
 }
 
+TEST_F(NameWindowTest, AWordListReachingOutsideItsContainerStopsTheGame) {
+    auto load = [](u32 count, u32 at) {
+        // one section of `count` word addresses, the first pointing at byte `at`
+        u8* blk = static_cast<u8*>(MEMAlloc(64, 16, MEMAREA_GWORK, 0));
+        std::memset(blk, 0, 64);
+        put_be32(blk, 1);
+        put_be32(blk + 4, 60);
+        put_be32(blk + 12, klvAddr(blk) + 32);
+        put_be32(blk + 16, count);
+        put_be32(blk + 32, klvAddr(blk) + at);
+        std::memcpy(blk + 40, "\x83\x4B", 3);
+        s32 n = 0;
+        char** words = stNameWindow::loadNgWords(blk, 64, 40117, &n);
+        return n == 1 && std::strcmp(words[0], "\x83\x4A") == 0;
+    };
+    EXPECT_TRUE(load(1, 40)) << "a word, folded";
+    EXPECT_DEATH(load(9, 40), "data container broken : container=40117 section 0");
+    EXPECT_DEATH(load(1, 64), "ng word list broken : container=40117 word 0");
+}
+
 TEST_F(NameWindowTest, TheResultDropsTrailingSpaces) {
     w.setName("\x82\xA0\x82\xA2");
     EXPECT_EQ(w.cursorPos, 2);
@@ -315,6 +335,21 @@ TEST_F(FaceWindowTest, PopupsDecideTheFaceOrTheCancellation) {
     frame(w);
     EXPECT_EQ(w.exec(), 1);
     EXPECT_EQ(w.getResult(), 30);
+}
+
+TEST_F(FaceWindowTest, AProgramChangeDropsTheDecidePopupOnce) {
+    frame(w, kOK);
+    frame(w);
+    ASSERT_NE(w.popup, nullptr);
+    app_wk.flag |= APPF_MCHG;
+    frame(w);
+    frame(w);
+    EXPECT_EQ(w.popup, nullptr);
+    app_wk.flag &= ~u32(APPF_MCHG);
+    frame(w);
+    frame(w);
+    EXPECT_EQ(w.modeSwitch.lMode, stFaceSelectWindow::M_GRID);
+    EXPECT_EQ(w.getResult(), -1);
 }
 
 TEST_F(FaceWindowTest, APictureOfTheFaceGrid) {
