@@ -233,8 +233,10 @@ f32 stClubroomPartAnime::GetAlphaDecide() const {
 
 // ---- moving window ---------------------------------------------------------------------------
 
-int stClubroomWinMove::CallbackPosition::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long px, long py,
+int stClubroomWinMove::CallbackPosition::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long px, long py,
                                                           f32, PRIM_SPR*) {
+    // only the part whose user data calls back marks the place; the others draw
+    if (ud == nullptr) return 0;
     x = s32(px) >> 4;
     y = s32(py) >> 4;
     return 1;
