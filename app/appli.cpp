@@ -115,6 +115,7 @@ void models_into_scene() {
 void appInit1() {
     // 1. application record; disc-error pictures
     std::memset(&app_wk, 0, sizeof app_wk);
+    app_wk.wide_rate = 1.0f;  // the match layout is drawn for the wide picture already
     for (int i = 0; i < 3; i++) klvwk.disc_err_pic[i] = (void*)g_discErrPic[i];
     // 2. work pool and load-cache buffer in MEM2
     void* pool = MEMAlloc(GWORK_SIZE, 32, MEMAREA_MEM2, 1);

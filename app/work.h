@@ -159,7 +159,7 @@ struct APP_WORK {
     s16 gp_h8264;
     s32 gp_w8268, gp_w8272;
     u32 gp_flag;                 // bit 0: word 7876 is 1; bit 1 always
-    s32 gp_w180, gp_w1000, gp_w0;
+    s32 gp_w180, gp_w1000, gp_w0;  // gp_w180: the markers' follow rate in thousandths
     u8 gp_b3;
     s16 gp_h123[9];              // 123..131
     u8* formation_tbl;           // 14 words a formation
@@ -201,6 +201,7 @@ struct APP_WORK {
     s32 kizuna_row_num;
     const u8* kizuna_level;      // bond level thresholds: rows of three s16 by level
     s32 kizuna_level_num;
+    f32 wide_rate;               // widescreen factor of the match markers' x offsets
     u8 assist_dpd[4];            // per controller slot: 2 when its user assists with the pointer
     u8* shop_hdr;                // container 40109's header, sections 0 and 1 with counts
     u8* shop_sec[2];

@@ -18,6 +18,7 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/gui_btnguide.h"
+#include "match/gui_marker.h"
 #include "match/gui_parts.h"
 #include "match/gui_mini.h"
 #include "match/gui_phase.h"

@@ -1,17 +1,9 @@
-// What the GUI frame calls of the in-match components that later work builds (markers,
-// overlays, menus); their placeholders live in match_gui.cpp.
+// What the GUI frame calls of the in-match components that later work builds (overlays, menus); their placeholders live in match_gui.cpp.
 #pragma once
 #include "platform/types.h"
 
 class cTASK;
 class CSprAnim;
-
-namespace GUI_MARKER {
-void Init();
-void MakePrim(int controller);
-// Clears the 22 marker effect handles.
-void ClearEffects();
-}  // namespace GUI_MARKER
 
 namespace SETTING_RES {
 extern cTASK* mpTask;  // capacity 4, made at boot

@@ -16,13 +16,6 @@ constexpr u32 PAD_PAUSE = 0x2000;
 int pause_user = -1;
 bool pause_fresh = false;  // the opening frame: its press is the one that opened the menu
 
-constexpr size_t ICON_CALLS_KEEP = 1024;
-void icon_record(MATCH_GUI_ICON_CALL::Kind kind, _PWORK* p, int a, int b = 0, int c = 0) {
-    std::vector<MATCH_GUI_ICON_CALL>& v = match_gui_icon_calls();
-    if (v.size() >= ICON_CALLS_KEEP) v.erase(v.begin(), v.begin() + ICON_CALLS_KEEP / 2);
-    v.push_back({kind, p != nullptr ? int(p->ply_no) : -1, a, b, c});
-}
-
 void pause_menu_close() {
     if (!(klvwk.pause_b & PAUSE_B_MENU)) return;
     klvwk.pause_b &= u16(~PAUSE_B_MENU);
@@ -31,10 +24,6 @@ void pause_menu_close() {
 }
 }  // namespace
 
-std::vector<MATCH_GUI_ICON_CALL>& match_gui_icon_calls() {
-    static std::vector<MATCH_GUI_ICON_CALL> v;
-    return v;
-}
 int match_gui_pause_user() { return pause_user; }
 bool match_gui_telop_is_exec() { return false; }
 
@@ -56,18 +45,7 @@ int match_gui_exhibition_menu_exec() { return 0; }
 void match_gui_settingres_load() {}
 void match_gui_goal_start(int, int, int, int, int, int, int) {}
 void match_gui_pause_close() { pause_menu_close(); }
-void match_destroy_marker() {}
-void match_disp_replay(int) {}
 void match_disp_gk_waza(int, int, int, float) {}
-void match_disp_plyicon(_PWORK* p, int marker, int icon, int sub) {
-    icon_record(MATCH_GUI_ICON_CALL::ICON, p, marker, icon, sub);
-}
-void match_disp_plyicon_screen_out(_PWORK* p, int user, long x, long y) {
-    icon_record(MATCH_GUI_ICON_CALL::SCREEN_OUT, p, user, int(x), int(y));
-}
-void match_disp_btn_guide_bottom(_PWORK* p, int guide, int marker) {
-    icon_record(MATCH_GUI_ICON_CALL::GUIDE, p, guide, marker);
-}
 MATCH_GUI_LOG match_gui_log;
 void match_gui_cutin_start(int ply_id, int side, int team_is_1, int kind) {
     match_gui_log.cutin_num++;
@@ -89,13 +67,6 @@ void match_gui_whisper_both_supporter(int, int, int) { match_gui_log.both_num++;
 void match_disp_as_point(int, int, const float*) {}
 void match_disp_as_entry(int, int, int, int) {}
 void match_disp_as_entry_waza(int, int, bool, bool) {}
-void match_gui_change_player(_PWORK*, _PWORK*, bool, bool) {}
-// The face bubble at the screen edge: placed at the top-left corner until the interface is built.
-void match_disp_fuki_face(_PWORK* p, _PWORK*, int, long* x, long* y, int) {
-    if (x != nullptr) *x = 0;
-    if (y != nullptr) *y = 0;
-    icon_record(MATCH_GUI_ICON_CALL::FUKI, p, 0);
-}
 
 void match_gui_pause_start(int user) {
     klvwk.pause_b |= PAUSE_B_MENU;
@@ -105,8 +76,6 @@ void match_gui_pause_start(int user) {
 void match_gui_cutin_draw() {}
 void match_gui_matchup_draw() {}
 void match_gui_goal_exec() {}
-void match_disp_tactics_request(int, int) {}
-void match_disp_gp(_PWORK* p, int time, int max) { icon_record(MATCH_GUI_ICON_CALL::GP, p, time, max); }
 MATCH_GUI_AVATAR_LOG match_gui_avatar_log;
 void match_disp_gk_avatar() { match_gui_avatar_log.disp_num++; }
 void match_start_gk_avatar() { match_gui_avatar_log.start_num++; }
@@ -115,12 +84,6 @@ void match_disp_gk_avatar_ef() { match_gui_avatar_log.disp_ef_num++; }
 void match_stop_gk_avatar() { match_gui_avatar_log.stop_num++; }
 
 // ---- The components the GUI frame runs, until they are built: nothing loaded, nothing drawn ----
-
-namespace GUI_MARKER {
-void Init() {}
-void MakePrim(int) {}
-void ClearEffects() {}
-}  // namespace GUI_MARKER
 
 namespace SETTING_RES {
 cTASK* mpTask;

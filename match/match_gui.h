@@ -77,13 +77,21 @@ void match_disp_as_entry_waza(int side, int user, bool not_ready, bool manager);
 void match_disp_plyicon_screen_out(_PWORK* p, int user, long x, long y);
 void match_disp_btn_guide_bottom(_PWORK* p, int guide, int marker);
 
-// The player-icon and pointer calls of the latest frames, as the placeholders record them.
-struct MATCH_GUI_ICON_CALL {
-    enum Kind { ICON, SCREEN_OUT, GUIDE, GP, FUKI } kind;
-    int ply;   // player index 0..21, -1 none
-    int a, b, c;  // ICON: marker, icon, sub; SCREEN_OUT: user, x, y; GUIDE: guide, marker; GP: time, max
-};
-std::vector<MATCH_GUI_ICON_CALL>& match_gui_icon_calls();
+// A GP value whose anchor (x, y) lies within -320..1278 and -240..720; answers whether it drew.
+bool match_disp_gp_at(int x, int y, int gp, int max);
+// The screen point of a world point; a point off the screen is moved onto its border, along the
+// direction from the camera's target.
+namespace colli {
+struct _Vec3D;
+}
+void getIconScreenPos(const colli::_Vec3D& pos, long* x, long* y);
+// Cuts of the GUI's texture tables, by index (no range check).
+struct KLV_TEXCUT;
+KLV_TEXCUT* match_gui_get_tcut_to_face(int n);
+KLV_TEXCUT* match_gui_get_tcut_to_parts(int n);
+KLV_TEXCUT* match_gui_get_tcut_to_emblem(int n);
+KLV_TEXCUT* match_gui_get_tcut_to_result_score(int n);
+KLV_TEXCUT* match_gui_get_tcut_waza_awake(int n);
 // The pause menu's placeholder: the user who opened it, -1 when closed.
 int match_gui_pause_user();
 

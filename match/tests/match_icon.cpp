@@ -6,6 +6,7 @@
 
 #include "app/savedata.h"
 #include "match/camera.h"
+#include "match/gui_marker.h"
 #include "match/match_gui.h"
 #include "match/matchslow.h"
 #include "match/tests/match_info.h"
@@ -33,28 +34,33 @@ protected:
         match_info.main_pl[0] = 5;
         match_info.mi_state = 1;
         MI_getPlInfo(pl(5))->velkor = 1000;  // a full gauge: moves allowed
-        match_gui_icon_calls().clear();
+        // What the match asks of the marker component; its work is not built here, so nothing is
+        // drawn and the requests show every choice, also those the display setting hides.
+        calls.clear();
+        GUI_MARKER::mpRequests = &calls;
     }
     void TearDown() override {
+        GUI_MARKER::mpRequests = nullptr;
         g_Savedata_Usr.option = 0;
         slow_flag = 0;
         MatchInfoTest::TearDown();
     }
+    std::vector<GUI_MARKER::REQUEST> calls;
     // The calls of one kind for player g in the last disp_plyicon.
-    std::vector<MATCH_GUI_ICON_CALL> of(int g, MATCH_GUI_ICON_CALL::Kind kind) {
-        std::vector<MATCH_GUI_ICON_CALL> v;
-        for (const MATCH_GUI_ICON_CALL& c : match_gui_icon_calls())
+    std::vector<GUI_MARKER::REQUEST> of(int g, GUI_MARKER::REQUEST::Kind kind) {
+        std::vector<GUI_MARKER::REQUEST> v;
+        for (const GUI_MARKER::REQUEST& c : calls)
             if (c.ply == g && c.kind == kind) v.push_back(c);
         return v;
     }
     int icon(int g, unsigned mask = 0xffff) {
-        match_gui_icon_calls().clear();
+        calls.clear();
         disp_plyicon(mask);
-        const auto v = of(g, MATCH_GUI_ICON_CALL::ICON);
+        const auto v = of(g, GUI_MARKER::REQUEST::ICON);
         return v.size() == 1 ? v[0].b : -1;
     }
     int guide(int g) {
-        const auto v = of(g, MATCH_GUI_ICON_CALL::GUIDE);
+        const auto v = of(g, GUI_MARKER::REQUEST::GUIDE);
         return v.size() == 1 ? v[0].a : 0;
     }
 };
@@ -84,7 +90,7 @@ TEST_F(MatchIcon, TheFirstConditionThatHoldsChoosesTheIcon) {
         pl(5)->shoot_lv = c.shoot_lv;
         pl(5)->off_sp_time = c.want < 0 ? 1 : 4;
         EXPECT_EQ(icon(5), c.want < 0 ? 0 : c.want) << c.name;
-        const auto v = of(5, MATCH_GUI_ICON_CALL::ICON);
+        const auto v = of(5, GUI_MARKER::REQUEST::ICON);
         ASSERT_EQ(v.size(), 1u) << c.name;
         EXPECT_EQ(v[0].a, 0) << c.name << ": user 0's colour";
         EXPECT_EQ(v[0].c, 0) << c.name << ": no second icon";
@@ -115,9 +121,9 @@ TEST_F(MatchIcon, ComputerPlayersShowOnlyTheSlowMotionIconInTheirUsersColour) {
     match_info.mi_state = 9;
     match_info.excla[1][15] = 30.0f;
     match_info.press_on[1] = 1;
-    match_gui_icon_calls().clear();
+    calls.clear();
     disp_plyicon(0xffff);
-    const auto v = of(15, MATCH_GUI_ICON_CALL::ICON);
+    const auto v = of(15, GUI_MARKER::REQUEST::ICON);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].a, 1) << "the lowest local user of the team";
     EXPECT_EQ(v[0].b, 19);
@@ -141,13 +147,13 @@ TEST_F(MatchIcon, AnOffScreenUsersPlayerGetsOnlyTheEdgePointer) {
     pl(5)->shoot_lv = 3;
     match_info.press_on[0] = 1;
     match_info.screen_out_user[5] = 0;
-    match_gui_icon_calls().clear();
+    calls.clear();
     disp_plyicon(0xffff);
-    const auto v = of(5, MATCH_GUI_ICON_CALL::ICON);
+    const auto v = of(5, GUI_MARKER::REQUEST::ICON);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].a, -1);
     EXPECT_EQ(v[0].b, 0);
-    EXPECT_TRUE(of(5, MATCH_GUI_ICON_CALL::GUIDE).empty());
+    EXPECT_TRUE(of(5, GUI_MARKER::REQUEST::GUIDE).empty());
 }
 
 TEST_F(MatchIcon, ARestartsFirstSixFramesShowOnlyExclamations) {
@@ -175,13 +181,13 @@ TEST_F(MatchIcon, AGpUseDisplayReplacesTheGuideAndTheTimersRunDown) {
     match_info.gp_use_time[5] = 60.0f;
     match_info.ig_use_time[5] = 10.0f;
     icon(5);
-    EXPECT_EQ(of(5, MATCH_GUI_ICON_CALL::GP).size(), 1u);
-    EXPECT_TRUE(of(5, MATCH_GUI_ICON_CALL::GUIDE).empty());
+    EXPECT_EQ(of(5, GUI_MARKER::REQUEST::GP).size(), 1u);
+    EXPECT_TRUE(of(5, GUI_MARKER::REQUEST::GUIDE).empty());
     EXPECT_FLOAT_EQ(match_info.gp_use_time[5], 60.0f - klvwk.frames_f);
     EXPECT_FLOAT_EQ(match_info.ig_use_time[5], 10.0f - klvwk.frames_f);
     match_info.gp_use_time[5] = -1.0f;
     icon(5);
-    EXPECT_TRUE(of(5, MATCH_GUI_ICON_CALL::GP).empty());
+    EXPECT_TRUE(of(5, GUI_MARKER::REQUEST::GP).empty());
     EXPECT_EQ(guide(5), 13);
     EXPECT_FLOAT_EQ(match_info.gp_use_time[5], -1.0f) << "a parked timer stays";
 }
@@ -234,9 +240,9 @@ protected:
     }
     // Icon and sub of player g.
     std::pair<int, int> shown(int g) {
-        match_gui_icon_calls().clear();
+        calls.clear();
         disp_plyicon(0xffff);
-        const auto v = of(g, MATCH_GUI_ICON_CALL::ICON);
+        const auto v = of(g, GUI_MARKER::REQUEST::ICON);
         return v.size() == 1 ? std::pair<int, int>{v[0].b, v[0].c} : std::pair<int, int>{-1, -1};
     }
 };
@@ -419,7 +425,7 @@ protected:
         MatchIcon::TearDown();
     }
     void away(int i) { disp[i].pos[0] = pl(i)->pos[0] = 200.0f; }  // far off to the side
-    int pointers(int g) { return int(of(g, MATCH_GUI_ICON_CALL::SCREEN_OUT).size()); }
+    int pointers(int g) { return int(of(g, GUI_MARKER::REQUEST::SCREEN_OUT).size()); }
 };
 
 TEST_F(MatchIconScreen, ALocalUsersPlayerOffScreenGetsTheEdgePointerAndNoIcon) {
@@ -428,23 +434,23 @@ TEST_F(MatchIconScreen, ALocalUsersPlayerOffScreenGetsTheEdgePointerAndNoIcon) {
     away(3);  // the computer's
     pl(15)->user = 4;  // a remote user's
     match_info.excla[0][5] = 30.0f;
-    match_gui_icon_calls().clear();
+    calls.clear();
     disp_screen_out_user_info();
     EXPECT_EQ(match_info.screen_out_user[5], 0);
     EXPECT_EQ(pointers(5), 1);
-    EXPECT_EQ(of(5, MATCH_GUI_ICON_CALL::FUKI).size(), 1u);
+    EXPECT_EQ(of(5, GUI_MARKER::REQUEST::FUKI).size(), 1u);
     for (int g : {3, 15, 7}) {
         EXPECT_EQ(match_info.screen_out_user[g], 8) << g;
         EXPECT_EQ(pointers(g), 0) << g;
     }
     disp_plyicon(0xffff);
-    const auto v = of(5, MATCH_GUI_ICON_CALL::ICON);
+    const auto v = of(5, GUI_MARKER::REQUEST::ICON);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].a, -1) << "no marker";
     EXPECT_EQ(v[0].b, 0) << "no icon above the player";
     // Back on screen: the icon again, no pointer.
     disp[5].pos[0] = pl(5)->pos[0] = 0.0f;
-    match_gui_icon_calls().clear();
+    calls.clear();
     disp_screen_out_user_info();
     EXPECT_EQ(match_info.screen_out_user[5], 8);
     EXPECT_EQ(pointers(5), 0);
@@ -473,7 +479,7 @@ TEST_F(MatchIconScreen, NoPointersDuringScenesPresentationsAndAQuietRestart) {
         match_mgr.state = c.state;
         match_mgr.state_timer = c.timer;
         match_info.screen_out_user[5] = 3;  // last frame's
-        match_gui_icon_calls().clear();
+        calls.clear();
         disp_screen_out_user_info();
         EXPECT_EQ(match_info.screen_out_user[5], c.pointer ? 0 : 8) << c.name;
         EXPECT_EQ(pointers(5), c.pointer ? 1 : 0) << c.name;
@@ -498,7 +504,7 @@ TEST_F(MatchIconScreen, ThePenaltyCameraHidesTheEdgePointers) {
         match_mgr.state_timer = 20.0f;  // past the restart's quiet start
         CameraRestart();
         ASSERT_EQ(CameraGetMode(), c.mode) << c.name;
-        match_gui_icon_calls().clear();
+        calls.clear();
         disp_screen_out_user_info();
         EXPECT_EQ(match_info.screen_out_user[5], 0) << c.name;
         EXPECT_EQ(pointers(5), c.pointers) << c.name;
