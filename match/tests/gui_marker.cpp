@@ -6,7 +6,13 @@
 
 #include "app/savedata.h"
 #include "colli/klv_colli.h"
+#include <cstring>
+#include <string>
+
 #include "library/klv_calc.h"
+#include "library/klv_eff.h"
+#include "platform/addr.h"
+#include "tools/lib/effect_build.h"
 #include "library/tests/scene_testing.h"
 #include "library/wii_pad.h"
 #include "match/gui_marker.h"
@@ -405,6 +411,149 @@ TEST_F(GuiMarker, TheEdgeMarkerStandsBesideTheBubbleAndStopsTheGlide) {
     EXPECT_EQ(count(OT_MARKER0), 1);
     match_disp_plyicon_screen_out(pl(6), 7, 0, 0);  // no such controller
     EXPECT_EQ(count(OT_MARKER0), 1);
+}
+
+TEST_F(GuiMarker, TheSideGuideRowsAndItsGlow) {
+    const struct {
+        int kind;
+        s8 ext;
+        std::vector<int> first, second;
+    } cases[] = {
+        {17, 0, {75, 79, 42, 80}, {}},
+        {17, 2, {83, 79, 39, 80}, {}},
+        {18, 1, {63}, {63}},
+        {16, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        klvResetOT();
+        extension_typ[2] = c.ext;
+        GUI_MARKER::DrawGuideSide(100, 100, c.kind, 2);
+        const auto a = sprites(OT_GUIDE), b = sprites(OT_GUIDE2);
+        ASSERT_EQ(a.size(), c.first.size()) << c.kind;
+        ASSERT_EQ(b.size(), c.second.size()) << c.kind;
+        for (size_t k = 0; k < a.size(); k++) EXPECT_TRUE(shows_in(a[k], buttons, c.first[k])) << c.kind << " " << k;
+        for (size_t k = 0; k < b.size(); k++) EXPECT_TRUE(shows_in(b[k], buttons, c.second[k])) << c.kind;
+    }
+}
+
+// ---- The speech bubble ----
+
+TEST_F(GuiMarker, ABubbleOffTheScreenStaysInsideWithItsTailTowardThePlayer) {
+    const struct {
+        const char* name;
+        f32 x, y;
+        bool turned;  // the tail points up
+    } cases[] = {
+        {"on the screen", 0.0f, 0.0f, false},
+        {"beyond the far end", 0.0f, 300.0f, true},
+        {"behind the camera", 0.0f, -200.0f, false},
+    };
+    for (const auto& c : cases) {
+        klvResetOT();
+        at(5, c.x, c.y);
+        long x = -1, y = -1;
+        match_disp_fuki_face(pl(5), pl(5), -1, &x, &y, 100);
+        const auto v = sprites(OT_GUIDE2);  // the bubble's layer
+        ASSERT_EQ(v.size(), 2u) << c.name << ": the face, then its bubble";
+        EXPECT_TRUE(x >= 0 && x <= 16 * 852 && y >= 16 * 16 - 16 * 50 && y <= 16 * 464) << c.name;
+        // The bubble's first corner is a top one, its second the tail side's.
+        const ENTRY_PRM& b = v[1];
+        EXPECT_EQ(b.xy[1][1] < b.xy[0][1], c.turned) << c.name;
+    }
+    // A player without a face shows none.
+    klvResetOT();
+    at(5, 0.0f, 0.0f);
+    defs[0][5].ply_id = 999;
+    match_disp_fuki_face(pl(5), pl(5), -1, nullptr, nullptr, 100);
+    EXPECT_EQ(count(OT_GUIDE2), 0);
+}
+
+// ---- The players' effects ----
+
+class GuiMarkerEffects : public GuiMarker {
+protected:
+    void SetUp() override {
+        GuiMarker::SetUp();
+        klvEffReset();
+        klvEffInit(nullptr, 8, 8, 8, 64);
+        std::string src = "texture soft 8 soft\n", err;
+        for (int k = 1; k <= 8; k++) src += "emitter PLY_MARKER_" + std::to_string(k) + " tex=soft rate=1 life=4\n";
+        std::vector<u8> e, t;
+        ASSERT_TRUE(effbuild::build(src, &e, &t, &err)) << err;
+        eff = static_cast<u8*>(klvMemGet(u32(e.size()), 32, 0));
+        tex = static_cast<u8*>(klvMemGet(u32(t.size() ? t.size() : 32), 32, 0));
+        std::memcpy(eff, e.data(), e.size());
+        if (!t.empty()) std::memcpy(tex, t.data(), t.size());
+        klvEffAddPrj(eff, u32(e.size()), tex, u32(t.size()));
+        klvEffRelocate();
+        // The resident name table's entries of the eight kinds.
+        names = static_cast<char*>(klvMemGet(8 * 16, 32, 0));
+        table.assign(2644, be<u32>{});
+        for (int k = 0; k < 8; k++) {
+            std::snprintf(names + 16 * k, 16, "PLY_MARKER_%d", k + 1);
+            table[size_t(2636 + k)] = klvAddr(names + 16 * k);
+        }
+        app_wk.name_tbl = table.data();
+        app_wk.name_num = s32(table.size());
+        app_wk.flag2 = 0x20000;
+    }
+    void TearDown() override {
+        app_wk.name_tbl = nullptr;
+        app_wk.name_num = 0;
+        app_wk.flag2 = 0;
+        klvEffReset();
+        klvEffRemovePrj(eff, tex);
+        klvMemFree(eff);
+        klvMemFree(tex);
+        klvMemFree(names);
+        GuiMarker::TearDown();
+    }
+    // Whether an effect still runs after a frame of the effect system (a destroyed one retires).
+    static bool runs(u32 h) {
+        const f32 pos[3] = {0.0f, 0.0f, 0.0f};
+        klvEffCalc(klvsys.cam_mtx, pos, 1.0f, 1000.0f);
+        return klvEffIsEnable(h);
+    }
+    u8* eff = nullptr;
+    u8* tex = nullptr;
+    char* names = nullptr;
+    std::vector<be<u32>> table;
+};
+
+TEST_F(GuiMarkerEffects, OneEffectAPlayerOfTheKindAsked) {
+    MakePrim(1);
+    match_disp_plyicon(pl(5), 1, 0, 0);
+    const u32 first = mpWork->effect[5];
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(mpWork->effectKind[5], 1);
+    match_disp_plyicon(pl(5), 1, 0, 0);
+    EXPECT_EQ(mpWork->effect[5], first) << "kept while the kind stays";
+    EXPECT_TRUE(runs(first));
+    match_disp_plyicon(pl(5), 3, 0, 0);
+    EXPECT_FALSE(runs(first)) << "another kind replaces it";
+    EXPECT_NE(mpWork->effect[5], 0u);
+    EXPECT_EQ(mpWork->effectKind[5], 3);
+    match_disp_plyicon(pl(5), -1, 0, 0);
+    EXPECT_EQ(mpWork->effect[5], 0u) << "no marker, no effect";
+    // With the players' effects switched off the effect goes.
+    match_disp_plyicon(pl(5), 0, 0, 0);
+    const u32 h = mpWork->effect[5];
+    ASSERT_NE(h, 0u);
+    app_wk.flag2 = 0;
+    match_disp_plyicon(pl(5), 0, 0, 0);
+    EXPECT_EQ(mpWork->effect[5], 0u);
+    EXPECT_FALSE(runs(h));
+    // The clean-up destroys every one.
+    app_wk.flag2 = 0x20000;
+    match_disp_plyicon(pl(5), 0, 0, 0);
+    match_disp_plyicon(pl(16), 2, 0, 0);
+    const u32 a = mpWork->effect[5], b = mpWork->effect[16];
+    ASSERT_TRUE(a != 0 && b != 0);
+    match_destroy_marker();
+    EXPECT_EQ(mpWork->effect[5], 0u);
+    EXPECT_EQ(mpWork->effect[16], 0u);
+    EXPECT_FALSE(runs(a));
+    EXPECT_FALSE(runs(b));
 }
 
 }  // namespace
