@@ -43,6 +43,9 @@ constexpr u32 KIZUNA_ROW_BYTES = 48;     // 6 x 4 s16
 constexpr u32 KIZUNA_LEVEL_ROW = 6;      // three s16 thresholds by compatibility
 constexpr s32 KIZUNA_LEVEL_ROWS = 100;   // a bond climbs from every level below 100
 constexpr u32 WAZA_AWAKE_ROW = 68;       // player id, 8 moves awakened at level 1, 8 at level 3
+constexpr u32 WAZA_SCENE_KIND_ROW = 292; // a special move's scene kind record
+constexpr u32 WAZA_LAYOUT_ROW = 16;      // {file label, root, layout, animation}
+constexpr u32 WAZA_AWAKE_DEF_ROW = 18;   // a move's awakened prompt
 
 // A loaded container with its size and number, for checked section reads.
 struct Dc {
@@ -224,14 +227,65 @@ void set_bodies(const Dc& bd) {
     app_wk.body_tbl = bd.sec(0, 100);
 }
 
+// Container 40079: the special-move tables. Every address, index and count that the scenes read
+// later is checked here, so a broken container stops the boot naming it instead of a scene reading
+// past its data.
 void set_move_kinds(const Dc& w) {
-    static const u32 elem[8] = {0, 0, 292, 0, 0, 100, 0, 0};
+    static const u32 elem[8] = {4, 4, 0, 0, WAZA_LAYOUT_ROW, 100, 0, WAZA_AWAKE_DEF_ROW};
     for (int k = 0; k < 8; k++) {
         app_wk.waza_sec[k] = w.sec(k, elem[k]);
         app_wk.waza_sec_num[k] = s32(DCCount(w.blk, k));
     }
+    const u32 base = klvAddr(w.blk);
+    // A block address of `room` bytes inside the container (4-aligned), or 0 when the word is 0.
+    const auto inside = [&](u32 a, u32 room, const char* what, int i) {
+        if (a == 0) return;
+        if ((a & 3) != 0 || a < base || a - base > w.size || room > w.size - (a - base)) broken(40079, what, i);
+    };
+    // Names: NUL-terminated strings inside the block.
+    const s32 names = app_wk.waza_sec_num[0];
+    for (s32 i = 0; i < names; i++) {
+        const u32 a = get_be32(app_wk.waza_sec[0] + 4 * i);
+        if (a < base || a - base >= w.size || std::memchr(w.blk + (a - base), 0, w.size - (a - base)) == nullptr)
+            broken(40079, "name", i);
+    }
+    const auto name_index = [&](s32 v, int kind, bool none_ok) {
+        if ((v < 0 && !none_ok) || v >= names) broken(40079, "kind record name", kind);
+    };
+    // Kind records behind the pointer table.
+    const s32 kinds = app_wk.waza_sec_num[1];
+    for (s32 i = 0; i < kinds; i++) {
+        const u32 a = get_be32(app_wk.waza_sec[1] + 4 * i);
+        if (a == 0) broken(40079, "kind record", i);
+        inside(a, WAZA_SCENE_KIND_ROW, "kind record", i);
+        const u8* r = klvPtr<const u8>(a);
+        name_index(s32(get_be32(r + 8)), i, false);
+        for (int k = 0; k < 4; k++) name_index(s32(get_be32(r + 96 + 4 * k)), i, true);
+        for (int at = 172; at <= 192; at += 4) name_index(s32(get_be32(r + at)), i, true);
+        // Props: the list's groups start inside it; no list, no groups.
+        const u32 props = get_be32(r + 144);
+        inside(props, 4, "prop list", i);
+        const u32 prop_room = props == 0 ? 0 : (w.size - (props - base)) / 4;
+        for (int k = 0; k < 4; k++) {
+            const s32 at = s32(get_be32(r + 148 + 4 * k));
+            if (at >= 0 && u32(at) >= prop_room) broken(40079, "prop group", i);
+        }
+        const s32 row = s32(get_be32(r + 196));
+        if (row < 0 || row >= app_wk.waza_sec_num[4]) broken(40079, "layout row", i);
+        inside(get_be32(r + 228), 12, "effect table", i);
+    }
+    // Scene records: their kind indices lie in the pointer table, a voice name inside the block.
     app_wk.waza_tbl = app_wk.waza_sec[5];
     app_wk.waza_num = app_wk.waza_sec_num[5];
+    for (s32 n = 0; n < app_wk.waza_num; n++) {
+        const u8* r = app_wk.waza_tbl + 100 * n;
+        const s32 k = s32(get_be32(r + 20));
+        if (k < 0 || k >= kinds) broken(40079, "scene kind index", n);
+        const u32 voice = get_be32(r + 96);
+        if (voice != 0 && (voice < base || voice - base >= w.size || std::memchr(w.blk + (voice - base), 0, w.size - (voice - base)) == nullptr))
+            broken(40079, "voice name", n);
+    }
+    if (app_wk.waza_sec_num[7] < app_wk.waza_num) broken(40079, "awakened records", app_wk.waza_sec_num[7]);
     std::memset(app_wk.waza_resident, 0, sizeof app_wk.waza_resident);
     for (int n = 1; n < app_wk.waza_num; n++) {
         if (get_be16(app_wk.waza_tbl + 100 * n + 92) == 0) continue;

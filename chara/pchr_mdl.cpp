@@ -219,7 +219,7 @@ void replace_tex(KlvScnMdl* m, const char* target, const char* source) {
 // The part of a costume join: a display record on the body, or the special-move scene's model.
 KlvScnMdl* join_part(const PLAYER_DEF* def, int part, u32* count, _PDISP* body, KlvScnMdl* face, _PDISP** rec) {
     *rec = nullptr;
-    if (body == nullptr) return WAZCreateMdlSub(nullptr, part, false, true, nullptr);
+    if (body == nullptr) return WAZCreateMdlSub(nullptr, MDLGet(part), false, true, nullptr);
     *rec = hang_part(part, 0x10, body, face, count, def->ply_id);
     return *rec ? (*rec)->mdl : nullptr;
 }

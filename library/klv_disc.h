@@ -13,9 +13,10 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x201200
 
 // Load-cache block ids: boot data, the stadiums (0x40000 + stadium ids 1 to 21), the team textures of teams 1 to 24, then the match's loads: the
 // two animation blocks, one block per player id (0 to 411), the option models of each team's
-// two kits, the ball and the match's resources.
+// two kits, the ball and the match's resources, and one block per special move id (1 to 467) that
+// a registered scene opens.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 21 + 24 + 2 + 412 + 48 + 2> a{};
+    std::array<u32, 1 + 21 + 24 + 2 + 412 + 48 + 2 + 467> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     for (u32 s = 1; s <= 21; s++) a[n++] = 0x40000u + s;
@@ -26,6 +27,7 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     for (u32 t = 1; t <= 24; t++) a[n++] = 0x20000u + t, a[n++] = 0x20100u + t;
     a[n++] = 0x28000u;
     a[n++] = 0x3F000u;
+    for (u32 m = 1; m < 468; m++) a[n++] = 0x30000u + m;
     return a;
 }();
 constexpr int KLV_DISC_MCB_ENTRIES = 4096;  // index entries of "mcb0.bln"

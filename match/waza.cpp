@@ -28,19 +28,10 @@
 void WAZCamCustm() {}
 void GoalDirect_RegistExec() {}
 
-// Placeholder until the special-move scenes exist: nothing to free.
-void WAZMemCleanup() {}
-
-nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void*, int, bool, bool, void*) { return nullptr; }  // placeholder: no scenes yet
 // Placeholders until the presentation is built: no cut-scene, no range.
 void GoalDirect_Exec() {}
 void GoalDirect_Release() {}
 
-// The lip-sync data and the scene memory hooks: nothing to load or hold.
-void WAZRegistLip() {}
-void WAZTermLip() {}
-void WAZMemAlloc() {}
-void WAZMemFree() {}
 void GoalDirect_Init() {}
 void GoalDirect_Term() {}
 

@@ -9,9 +9,14 @@ void WAZCamCustm();
 void GoalDirect_RegistExec();
 // Program-change clean-up of the special-move memory.
 void WAZMemCleanup();
-// A special-move scene's model of a character (the scene's own model service).
+// A special-move scene's model of a character: the body model (index 1 of its file when it holds
+// more than one) or, with `body` null, the head; copy-data puts the file into a block of the scene's
+// allocator; the node callback goes to node "root"; without keep-draw-option its option 9 is 0.
 namespace nw4r { namespace g3d { class KlvScnMdl; } }
-nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(void* scene, int chr, bool a, bool b, void* out);
+struct PCHRDT;
+class WazaNodeCalcWorldCallback;
+nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(PCHRDT* body, PCHRDT* head, bool keep_draw, bool copy,
+                                      WazaNodeCalcWorldCallback* cb);
 // The goal cut-scene's frame and release.
 void GoalDirect_Exec();
 void GoalDirect_Release();
@@ -22,9 +27,14 @@ extern s32 g_corvalen_noball_main_pl_id;
 int waza_off_vs_def(struct _PWORK* a, long a_id, struct _PWORK* b, long b_id);
 
 // ---- Move data queries (waza_query.cpp) ----
-// The kind records: container 40079's section 2, fixed rows; a row's slot target kinds at byte 48.
+// The scene kind records: reached through container 40079's pointer table (section 1) by the scene
+// record's kind index; the records themselves sit in section 2. A record's slot target kinds at
+// byte 48.
+constexpr int WAZ_KIND_PTR_SECTION = 1;
 constexpr int WAZ_KIND_SECTION = 2;
 constexpr int WAZ_KIND_SIZE = 292;
+// The move's scene kind record (null without move tables).
+const u8* WAZGetSceneKind(long move);
 // The move definition's list of players who may use the move and of a union move's partners.
 constexpr int WAZ_USER_OFFSET = 26;
 constexpr int WAZ_PARTNER_OFFSET = 26;
@@ -111,22 +121,16 @@ struct GOALDIRECT_LOG {
 };
 extern GOALDIRECT_LOG goaldirect_log;
 
-// The special-move scene's loader: registering a move loads its scene (the loaded bit 0x4 of
-// app_wk's first flag word follows), releasing drops it; the fail mode plays the move as failed.
+// The special-move scene's loader: registering a move preloads its scene on the scene's own loader
+// thread (bit 0x2 of app_wk's first flag word while it runs, then the loaded bit 0x4), releasing
+// drops it; the fail mode plays the move as failed. WAZRegistExec runs one frame of the preload.
 void WAZRegist(long waza_id, int side, bool awake, int* list);
+void WAZRegistExec();
 void WAZRelease();
 void WAZSetFailmode(bool fail);
-// What the loader stand-in was given (it keeps the calls until the scene player is built).
+// The scene player's releases (it keeps the count until the scene player is built).
 struct WAZ_REGIST_LOG {
-    int regist_num;
-    long waza_id;
-    int side;
-    bool awake;
-    int list[8];
     int release_num;
-    int failmode_num;
-    bool failmode;
-    int load_wait;   // loader frames until the loaded bit is set; 0 idle
 };
 extern WAZ_REGIST_LOG waz_regist_log;
 // The player ids of a move's scene slots (eight; 0 ends the list).

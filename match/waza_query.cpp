@@ -10,6 +10,7 @@
 #include "match/PlayerDef.h"
 #include "match/matchmgr.h"
 #include "match/waza.h"
+#include "platform/addr.h"
 #include "platform/endian.h"
 
 namespace {
@@ -83,13 +84,18 @@ int WAZIsCorvalen(int move) {
     return (u16(def16(move, 134)) & 0x4) != 0 ? 1 : 0;
 }
 
-const be<s32>* WAZGetMdlType(long move) {
+const u8* WAZGetSceneKind(long move) {
     const u8* s = scene_of(move);
-    if (s == nullptr || app_wk.waza_sec[WAZ_KIND_SECTION] == nullptr) return nullptr;
+    if (s == nullptr || app_wk.waza_sec[WAZ_KIND_PTR_SECTION] == nullptr) return nullptr;
     const s32 k = s32(get_be32(s + 20));
-    if (k < 0 || k >= app_wk.waza_sec_num[WAZ_KIND_SECTION])
+    if (k < 0 || k >= app_wk.waza_sec_num[WAZ_KIND_PTR_SECTION])
         sys_err_prt("special move %ld: kind record %d outside the table\n", move, k);
-    return reinterpret_cast<const be<s32>*>(app_wk.waza_sec[WAZ_KIND_SECTION] + WAZ_KIND_SIZE * size_t(k) + 48);
+    return klvPtr<const u8>(get_be32(app_wk.waza_sec[WAZ_KIND_PTR_SECTION] + 4 * size_t(k)));
+}
+
+const be<s32>* WAZGetMdlType(long move) {
+    const u8* r = WAZGetSceneKind(move);
+    return r == nullptr ? nullptr : reinterpret_cast<const be<s32>*>(r + 48);
 }
 
 int WAZGetCategory(long move) {

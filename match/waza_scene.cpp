@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "app/work.h"
+#include "library/klv_work.h"
 #include "match/match.h"
 #include "match/waza.h"
+#include "match/waza_work.h"
 
 namespace {
+constexpr u32 APPF_WAZ_LOADED = 0x4;  // the registered scene is loaded
 constexpr u32 APPF_WAZ_SCENE = 0x8;   // a scene runs
 constexpr u32 APPF_WAZ_CLOSE = 0x10;  // the scene asks to be closed
 constexpr int PLAY_FRAMES = 90;
@@ -26,7 +29,8 @@ void WAZStart(long waza_id, int* ids, int side, signed char fail) {
     l.fail = fail;
     l.frames = 0;
     l.closing = 0;
-    std::memcpy(l.ids, waz_regist_log.list, sizeof l.ids);
+    std::memset(l.ids, 0, sizeof l.ids);
+    if (g_pWaza != nullptr) std::memcpy(l.ids, g_pWaza->players, sizeof g_pWaza->players);
     if (ids != nullptr) std::memcpy(ids, l.ids, sizeof l.ids);
     app_wk.flag = (app_wk.flag | APPF_WAZ_SCENE) & ~APPF_WAZ_CLOSE;
 }
@@ -48,3 +52,23 @@ void WAZExec() {
 }
 
 float WAZGetFrameRate() { return 1.0f; }
+
+WAZ_REGIST_LOG waz_regist_log;
+
+// The registered scene is given up: registration and loaded bits clear.
+void WAZRelease() {
+    waz_regist_log.release_num++;
+    if (g_pWaza != nullptr) g_pWaza->start_id = 0;
+    // A preload given up half-way must not leave the heaps handing out their top end.
+    if (!WAZA_REGIST::mTask.IsEmpty()) {
+        WAZA_REGIST::mTask.Clear();
+        klvwk.flag &= ~u32(KLV_FLAG_MEM_TAIL);
+    }
+    app_wk.flag &= ~(APPF_WAZ_REGIST | APPF_WAZ_LOADED);
+}
+
+namespace WAZA {
+// The scene player's streamed sound: none starts until it is built (the registration left the
+// stream state at 0), so the preload does not wait for one.
+void LoadStream(int) {}
+}  // namespace WAZA

@@ -22,6 +22,7 @@
 #include "library/wii_thread.h"
 #include "match/gui.h"
 #include "match/match_entry.h"
+#include "match/waza_work.h"
 #include "platform/host/options.h"
 
 namespace {
@@ -42,6 +43,7 @@ void strap_data_load() {
     Savedata_Construct();
     Savetask_Init();
     match_gui_init();
+    WAZInit();
     // The sound archive is part of the disc: missing, it stops the boot as a damaged one does.
     SNDInit();
     HBMenu_InitData();

@@ -42,7 +42,7 @@ class Trigger : public MatchInfoTest {
 protected:
     std::vector<u8> kinds = std::vector<u8>(100 * kMoves, 0);
     std::vector<u8> defs2 = std::vector<u8>(140 * kMoves, 0);
-    std::vector<u8> scene = std::vector<u8>(WAZ_KIND_SIZE * kMoves, 0);
+    wztest::LowBytes scene{WAZ_KIND_SIZE * size_t(kMoves)};
 
     void SetUp() override {
         MatchInfoTest::SetUp();

@@ -13,6 +13,7 @@
 #include "match/matchwaza_pfm.h"
 #include "match/tests/presentation.h"
 #include "match/tests/waza_moves.h"
+#include "match/tests/waza_regist_testing.h"
 #include "match/waza.h"
 
 namespace {
@@ -45,6 +46,8 @@ protected:
             pl(g)->pchr = 1;  // in use, so that the pitch can freeze it
         }
         waz_regist_log = WAZ_REGIST_LOG{};
+        wrtest::reset();
+        g_pWaza->failmode = 1;  // the performance sets it for every registered move
         waz_scene_log = WAZ_SCENE_LOG{};
         match_gui_waza_log = MATCH_GUI_WAZA_LOG{};
         // the button guide's work without its player: its prompts' state is what the duel drives
@@ -87,6 +90,7 @@ protected:
         match_gui_cutin_exec();
         MM_calc3(true);
         if (app_wk.flag & APPF_WAZ_REGIST) WAZRegistExec();
+        wrtest::let_threads_run();
     }
     // Frames until the performance reaches `step` (or leaves the state); the frames it took.
     int until(s32 step, int limit = 200) {
@@ -132,10 +136,9 @@ TEST_F(Perform, ShotPlaysThroughTheLoadedSceneBackToPlay) {
     EXPECT_EQ(match_gui_waza_log.waza2[0], pl(9)->ply_id);
     EXPECT_EQ(match_gui_waza_log.waza2[5], 0);
     EXPECT_EQ(match_gui_waza_log.mfdf_num, 0);
-    EXPECT_EQ(waz_regist_log.regist_num, 1);
-    EXPECT_EQ(waz_regist_log.waza_id, 50);
-    EXPECT_EQ(waz_regist_log.side, 0);
-    EXPECT_EQ(waz_regist_log.failmode_num, 1);
+    EXPECT_EQ(g_pWaza->regist_id, 50);
+    EXPECT_EQ(g_pWaza->side, 0);
+    EXPECT_EQ(g_pWaza->failmode, 0) << "a move that does not fail";
     // Step 98 holds until the scene is loaded, then the drawing pass makes the state ready.
     int held = 0;
     while (match_mgr.step == 98) {
@@ -206,7 +209,8 @@ TEST_F(Perform, OffsideChainPlaysNoSceneAndGivesTheDefendersAFreeKick) {
     at(9, 4.0f, 30.0f);
     start(0, 9, 11, 0, 50, 0, -1);
     until(-1);
-    EXPECT_EQ(waz_regist_log.regist_num, 0);
+    EXPECT_EQ(g_pWaza->regist_id, 0) << "nothing registered";
+    EXPECT_EQ(app_wk.flag & (APPF_WAZ_REGIST | LOADED), 0u);
     EXPECT_EQ(match_mgr.state, MM_STATE_STOPPAGE);
     EXPECT_EQ(match_mgr.next_state, MM_STATE_FREEKICK);
     EXPECT_EQ(match_mgr.setplay_team, 1);
@@ -267,10 +271,10 @@ TEST_F(Duel, DefenderWinsAndPerformsHisMoveAsUser) {
     EXPECT_EQ(w.level, 2);
     EXPECT_EQ(w.blocked, 0);
     EXPECT_EQ(w.chain, 0);
+    // The offense's scene was given up and the defender's registered for his side.
     EXPECT_EQ(waz_regist_log.release_num, 1);
-    EXPECT_EQ(waz_regist_log.regist_num, 2);
-    EXPECT_EQ(waz_regist_log.waza_id, 52);
-    EXPECT_EQ(waz_regist_log.side, 1);
+    EXPECT_EQ(g_pWaza->regist_id, 52);
+    EXPECT_EQ(g_pWaza->side, 1);
     EXPECT_EQ(result(9).tp_exp, 10);
     EXPECT_EQ(result(9).awake_exp, 1);
     EXPECT_EQ(result(14).tp_exp, 5);
@@ -294,7 +298,8 @@ TEST_F(Duel, InitiatorWinsAndKeepsHisMove) {
     const QX_WAZA_DATA& w = match_mgr.waza;
     EXPECT_EQ(w.user, pl(9));
     EXPECT_EQ(w.waza_id, 51);
-    EXPECT_EQ(waz_regist_log.regist_num, 1);
+    EXPECT_EQ(g_pWaza->regist_id, 51) << "registered once, for the initiator";
+    EXPECT_EQ(g_pWaza->side, 0);
     EXPECT_EQ(waz_regist_log.release_num, 0);
     EXPECT_EQ(result(9).tp_exp, 10 + 5);
     EXPECT_EQ(result(9).awake_exp, 1 + 4);

@@ -2,11 +2,15 @@
 // own moves, written at the offsets the game reads, and the players' move slots.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "app/work.h"
 #include "match/matchinfo.h"
 #include "match/waza.h"
+#include "platform/addr.h"
 #include "platform/endian.h"
 
 namespace wztest {
@@ -62,21 +66,53 @@ struct MoveTables {
 enum Slot { SHOOT0 = 0, OFFENSE = 3, DEFENSE = 4, KEEPER0 = 5 };
 inline void give_move(int g, Slot s, int id, int k = 0) { match_info.pl_waza[g][int(s) + k] = s16(id); }
 
+// Bytes at an address that fits the data's 32-bit pointers (the host heap lies higher), zeroed.
+class LowBytes {
+public:
+    explicit LowBytes(size_t n) : n_(n) {
+        void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+        if (p == MAP_FAILED) std::abort();
+        p_ = static_cast<u8*>(p);
+    }
+    ~LowBytes() { munmap(p_, n_); }
+    LowBytes(const LowBytes&) = delete;
+    LowBytes& operator=(const LowBytes&) = delete;
+    u8& operator[](size_t i) { return p_[i]; }
+    u8* data() { return p_; }
+    size_t size() const { return n_; }
+
+private:
+    u8* p_;
+    size_t n_;
+};
+
+// The pointer table of n scene kind records of WAZ_KIND_SIZE bytes at `scene`, as the boot leaves it.
+inline std::vector<u8>& kind_pointers(u8* scene, int n) {
+    static std::vector<u8> ptrs;
+    ptrs.assign(4 * size_t(n), 0);
+    for (int i = 0; i < n; i++) put_be32(&ptrs[4 * size_t(i)], klvAddr(scene + WAZ_KIND_SIZE * size_t(i)));
+    return ptrs;
+}
+
 // Puts a suite's own kind records, definitions and scene records (n rows each) where the game
 // reads them, and takes them away again.
-inline void install_tables(std::vector<u8>& kinds, std::vector<u8>& defs2, std::vector<u8>& scene, int n) {
+inline void install_tables(std::vector<u8>& kinds, std::vector<u8>& defs2, LowBytes& scene, int n) {
     app_wk.waza_tbl = kinds.data();
     app_wk.waza_num = n;
     app_wk.waza_tbl2 = defs2.data();
     app_wk.waza_tbl2_num = n;
     app_wk.waza_sec[WAZ_KIND_SECTION] = scene.data();
     app_wk.waza_sec_num[WAZ_KIND_SECTION] = n;
+    app_wk.waza_sec[WAZ_KIND_PTR_SECTION] = kind_pointers(scene.data(), n).data();
+    app_wk.waza_sec_num[WAZ_KIND_PTR_SECTION] = n;
 }
 inline void uninstall_tables() {
     app_wk.waza_tbl = app_wk.waza_tbl2 = nullptr;
     app_wk.waza_num = app_wk.waza_tbl2_num = 0;
-    app_wk.waza_sec[WAZ_KIND_SECTION] = nullptr;
-    app_wk.waza_sec_num[WAZ_KIND_SECTION] = 0;
+    for (int k : {WAZ_KIND_PTR_SECTION, WAZ_KIND_SECTION}) {
+        app_wk.waza_sec[k] = nullptr;
+        app_wk.waza_sec_num[k] = 0;
+    }
 }
 
 }  // namespace wztest

@@ -19,6 +19,7 @@
 #include "match/tests/presentation.h"
 #include "match/waza.h"
 #include "match/tests/waza_moves.h"
+#include "match/tests/waza_regist_testing.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class Handover : public prtest::PresentationTest {
 protected:
     std::vector<u8> kinds = std::vector<u8>(100 * kMoves, 0);
     std::vector<u8> defs2 = std::vector<u8>(140 * kMoves, 0);
-    std::vector<u8> scene = std::vector<u8>(WAZ_KIND_SIZE * kMoves, 0);
+    wztest::LowBytes scene{WAZ_KIND_SIZE * size_t(kMoves)};
 
     void SetUp() override {
         prtest::PresentationTest::SetUp();
@@ -59,6 +60,7 @@ protected:
         move(FUSE, 4, 1, {5});
         for (auto& m : as_p->mgr) m.shake_count = 0;
         waz_regist_log = WAZ_REGIST_LOG{};
+        wrtest::reset();
         waz_scene_log = WAZ_SCENE_LOG{};
         replay_waza_log = REPLAY_WAZA_LOG{};
         broadcast_log = BROADCAST_LOG{};
@@ -104,8 +106,10 @@ protected:
         w.chain = chain;
         MM_setStateF(MM_STATE_WAZAPFM);
         match_mgr.state_ready = 1;
+        int list[5] = {};
         int k = 0;
-        for (int g : slot_players) waz_regist_log.list[k++] = pl(g)->ply_id;
+        for (int g : slot_players) list[k++] = pl(g)->ply_id;
+        WAZSetPlayerList(list);
     }
     const MATCH_PLAYER_RESULT& result(int g) { return *MatchSetting_GetPlayerResult(pl(g)->side, pl(g)->ply_id); }
     s16 bond(int a, int b) { return result(a).kizuna_exp[MatchSetting_GetPlyidToDef(pl(b)->side, pl(b)->ply_id)]; }
@@ -346,7 +350,8 @@ TEST_F(Handover, StandInScenePlaysClosesAndEnds) {
     ready(0, USER, 3, SHOOT3, 0, 0, 0, {USER, MATE1, MATE2, 3});
     app_wk.flag |= LOADED | APPF_WAZ_REGIST;
     ASSERT_TRUE(waza_start());
-    for (int k = 0; k < 4; k++) EXPECT_EQ(waz_scene_log.ids[k], waz_regist_log.list[k]);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(waz_scene_log.ids[k], g_pWaza->players[k]);
+    EXPECT_EQ(waz_scene_log.ids[0], pl(USER)->ply_id);
     EXPECT_EQ(WAZGetFrameRate(), 1.0f);
     int frames = 0;
     while (!(app_wk.flag & CLOSE) && frames < 200) {

@@ -24,6 +24,14 @@ constexpr int DISC_BALLTAIL_LABEL = 34601;     // the ball trail's texture file
 constexpr int DISC_OPT_TEX_LABEL = 34701;      // option textures, 34701..34709
 constexpr int DISC_BROADCAST_A_LABEL = 35001;  // broadcast overlay bars, 35001..35003
 constexpr int DISC_BROADCAST_B_LABEL = 35011;  // and 35011..35014
+// GRP.BIN labels of the special-move scenes (the scene kind records name them): the scene files and
+// sound-animation tracks of the templates by move kind (shoot, duel, keeper, fusion), a failure
+// track and an effect project with its textures.
+constexpr int DISC_WAZA_SCENE_LABEL = 5001;    // scene file of template k: 5001 + k
+constexpr int DISC_WAZA_TRACK_LABEL = 5011;    // sound-animation track of template k: 5011 + k
+constexpr int DISC_WAZA_FAIL_LABEL = 5021;     // the failure-mode track
+constexpr int DISC_WAZA_EFFECT_LABEL = 5031;   // effect project 5031, its textures 5032
+constexpr int DISC_WAZA_TEMPLATES = 4;
 // Resident name-table entries.
 constexpr int DISC_TEAM_NAME_ENTRY = 3200;     // name of team t: 3200 + t
 constexpr int DISC_PLAYER_NAME_ENTRY = 3400;   // short name of player id n: 3400 + n

@@ -43,8 +43,21 @@
 //   tools/lib/resdata_build.cpp; dc40105, the texture-list table, by mktexlist from
 //   data/disc/texlist.txt)
 //   (dc40077, the animation-source table, is made by mkanimtbl with the players' animations)
-//   dc40079  special-move tables: 2 the scene kind records (292 bytes, by move id), 5 the move kinds
-//            (100 bytes by move id), the rest empty
+//   dc40079  special-move tables (big-endian; a container's item n is header word 12 + 4n, so item
+//            2k is section k's address and 2k + 1 its count):
+//              0  the name table: string addresses (strings in section 3); 0 "", 1 the camera flight
+//              1  the scene kind records' addresses, by kind index (the move id)
+//              2  the scene kind records (292 bytes): 4 scene file, 8 camera name index, 16/48 the
+//                 slots and their target kinds (1 the performer, 2 a team-mate, 3 the opponent, 4
+//                 another opponent, 5 the fused performer), 96 head-animation names (-1), 144 no
+//                 props, 148 prop groups (-1), 164-196 no layouts, 212 the track, 216 the failure
+//                 track, 220/224 the effect project pair, 280 speed 1000 (waza_build.h templates)
+//              3  the names' bytes
+//              4  layout rows (16 bytes), row 0 only ("none")
+//              5  the move kinds (100 bytes by move id; word 5 the scene kind index, 24/28 the
+//                 failure cut and target frames)
+//              6  empty
+//              7  awakened prompt records (18 bytes by move id)
 //   dc40081  0 the move definitions (140 bytes by move id)
 //   dc40085  extra voice tables 0-3 (empty)
 //   dc40091  0 the body-model table (25 words by team id 0..119)
@@ -99,6 +112,7 @@
 #include "tools/lib/sndarc_build.h"
 #include "tools/lib/tex_format.h"
 #include "tools/lib/tool_io.h"
+#include "tools/lib/waza_build.h"
 
 const char* const kMasterSources[] = {"players.csv",    "teams.csv",      "members.csv", "formations.csv",
                                       "positions.csv",  "moves.csv",      "game_param.csv", "names.csv",
@@ -249,6 +263,10 @@ int bond_value(int t, int a, int b) {
 }
 
 constexpr int UNION_MOVE_FIRST = 200;
+// The special-move tables' name table: 0 the empty name, 1 the camera flight of every scene.
+constexpr int WAZA_NAME_CAMERA = 1;
+// The move whose scene also has a failure track and an effect project (team 3's spirit shot).
+constexpr int WAZA_FAIL_MOVE = 242;
 constexpr int UNION_REACH = 1500;  // partners gather within 15 units
 constexpr int MASH_DELAY_MAX = 600;  // a spirit shot's mashing starts within 10 seconds of its scene
 // The keeper's own moves: the default catches of the two teams, the reach of a keeper move, the
@@ -513,11 +531,19 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     std::sort(spiritMoves.begin(), spiritMoves.end());
     if (spiritMoves.empty()) throw CsvError("moves.csv: no spirit shot (a non-fusion shoot move from id 200 with mash 1 or 2)");
     std::vector<int> ofKind[4];
-    DcSection kindSec, defSec, sceneKindSec;
-    kindSec.count = defSec.count = sceneKindSec.count = u32(moveMax + 1);
+    DcSection kindSec, defSec, sceneKindSec, awakeSec;
+    kindSec.count = defSec.count = sceneKindSec.count = awakeSec.count = u32(moveMax + 1);
     rec(kindSec, size_t(moveMax), WAZA_KIND_SIZE);
     rec(defSec, size_t(moveMax), WAZA_DEF_SIZE);
     rec(sceneKindSec, size_t(moveMax), WAZA_SCENE_KIND_SIZE);
+    rec(awakeSec, size_t(moveMax), WAZA_AWAKE_DEF_SIZE);
+    // Every scene kind record, with or without a move, starts with no head animations, props or
+    // layout names (-1).
+    for (int id = 0; id <= moveMax; id++) {
+        Bytes sk = rec(sceneKindSec, size_t(id), WAZA_SCENE_KIND_SIZE);
+        for (size_t k = 0; k < 4; k++) sk.put32(96 + 4 * k, u32(-1)), sk.put32(148 + 4 * k, u32(-1));
+        for (size_t at = 172; at <= 192; at += 4) sk.put32(at, u32(-1));
+    }
     for (const Move& m : moves) {
         if (keeper_own(m.id) && m.kind != 3) throw CsvError("moves.csv: move " + std::to_string(m.id) + " must be a keeper move");
         if (m.id > 0 && !m.fusion && m.id < UNION_MOVE_FIRST && !keeper_own(m.id)) ofKind[m.kind].push_back(m.id);
@@ -583,9 +609,51 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             sk.put32(16 + 4 * i, i < slots.size() ? 0 : u32(-1));
             sk.put32(48 + 4 * i, i < slots.size() ? u32(slots[i]) : 0);
         }
+        // Files and names: the template of the move's kind, the camera flight by name index; no
+        // own head animations, props, layouts (name indices -1, labels 0) or effects but on the
+        // one move that shows a failure track and an effect project.
+        const int tmpl = wazaTemplateOf(m.kind, m.fusion != 0);
+        sk.put32(4, DISC_WAZA_SCENE_LABEL + tmpl);
+        sk.put32(8, WAZA_NAME_CAMERA);
+        sk.put32(212, DISC_WAZA_TRACK_LABEL + tmpl);
+        if (m.id == WAZA_FAIL_MOVE) {
+            sk.put32(216, DISC_WAZA_FAIL_LABEL);
+            sk.put32(220, DISC_WAZA_EFFECT_LABEL);
+            sk.put32(224, DISC_WAZA_EFFECT_LABEL + 1);
+            k.put32(24, WAZA_FAIL_CUT);
+            k.put32(28, WAZA_FAIL_TARGET);
+        }
         sk.put32(280, 1000);  // playback speed in thousandths
+        // Awakened prompt: style 1 at frame 30 in the middle of the lower half, full size, the
+        // scene's prompt layer.
+        Bytes aw = rec(awakeSec, size_t(m.id), WAZA_AWAKE_DEF_SIZE);
+        if (m.id > 0) {
+            aw.put16(0, 1);
+            aw.put16(2, 30);
+            aw.put16(4, 426);
+            aw.put16(6, 320);
+            aw.put16(12, 1000);
+            aw.put16(16, 0x1002);
+        }
     }
-    container(40079, {empty(), empty(), sceneKindSec, empty(), empty(), kindSec, empty(), empty()});
+    // The kind records are reached through a pointer table (section 1), their names through the
+    // name table (section 0, strings in section 3); one empty layout row (section 4, row 0 "none").
+    std::vector<DcSection> wazaSecs(8), wazaNames;
+    dcStringTable(wazaNames, {"", kWazaCameraName});
+    for (DcPointer& p : wazaNames[0].pointers) p.section = 3;
+    wazaSecs[0] = wazaNames[0];
+    wazaSecs[3] = wazaNames[1];
+    wazaSecs[1].count = sceneKindSec.count;
+    for (u32 i = 0; i < sceneKindSec.count; i++) {
+        wazaSecs[1].data.resize(4 * size_t(i + 1), 0);
+        wazaSecs[1].pointers.push_back({4 * i, 2, u32(WAZA_SCENE_KIND_SIZE) * i});
+    }
+    wazaSecs[2] = sceneKindSec;
+    wazaSecs[4].count = 1;
+    wazaSecs[4].data.assign(16, 0);
+    wazaSecs[5] = kindSec;
+    wazaSecs[7] = awakeSec;
+    container(40079, wazaSecs);
 
     // ---- Players ----
     const CsvTable& plT = source(src, "players.csv");
@@ -1081,6 +1149,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         out.push_back({"grp4973.bin", falloff::WriteFalloff(curves)});
     }
     for (MasterFile& f : facial_timelines()) out.push_back(std::move(f));
+    for (MasterFile& f : wazaSceneFiles()) out.push_back(std::move(f));
     return out;
 }
 

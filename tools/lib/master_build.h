@@ -38,6 +38,7 @@ constexpr int TEAM_INFO_NUM = 120;
 constexpr int WAZA_KIND_SIZE = 100;
 constexpr int WAZA_DEF_SIZE = 140;
 constexpr int WAZA_SCENE_KIND_SIZE = 292;  // a scene kind record (container 40079 section 2)
+constexpr int WAZA_AWAKE_DEF_SIZE = 18;    // an awakened prompt record (container 40079 section 7)
 constexpr int PLAYER_PARAM_SIZE = 20;
 constexpr int MOVE_ROW_SIZE = 48;
 constexpr int WAZA_AWAKE_ROW_SIZE = 68;  // the moves' awakening levels of a player

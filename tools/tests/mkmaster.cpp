@@ -196,13 +196,15 @@ TEST_F(MasterBuild, EveryTeamHasThreeShootersAndAUnionMove) {
 // the attacker and another opponent. The keepers' own moves reach by range row 2; shots by row 1.
 TEST_F(MasterBuild, MovesNameTheirSceneSlotsAndReaches) {
     u32 n = 0, nk = 0;
-    const u8* kinds = section(fileOf(*files, "dc40079.bin"), 5, &n);
-    const u8* scene = section(fileOf(*files, "dc40079.bin"), 2, &nk);
+    const std::vector<u8>& c = fileOf(*files, "dc40079.bin");
+    const u8* kinds = section(c, 5, &n);
+    const u8* ptrs = section(c, 1, &nk);
     const u8* defs = section(fileOf(*files, "dc40081.bin"), 0);
     ASSERT_EQ(nk, n);
     const auto slots = [&](int id) {
         std::vector<int> v;
-        const u8* k = scene + 292 * get_be32(kinds + 100 * id + 20);
+        // Unrelocated, a kind record's address is its offset in the block.
+        const u8* k = c.data() + get_be32(ptrs + 4 * get_be32(kinds + 100 * id + 20));
         for (int i = 0; i < 8 && s32(get_be32(k + 16 + 4 * i)) == 0; i++) v.push_back(s32(get_be32(k + 48 + 4 * i)));
         return v;
     };
@@ -218,6 +220,59 @@ TEST_F(MasterBuild, MovesNameTheirSceneSlotsAndReaches) {
         EXPECT_EQ(get_be16(defs + 140 * id + 12), 2) << id;
     }
     EXPECT_EQ(get_be16(defs + 140 * 440 + 12), 1);
+}
+
+// What a registered scene loads: the kind record names its template's scene file and track, the
+// camera flight by an index into the name table, no layouts, props or head animations; the one move
+// with a failure track (242) also names the effect project pair and its failure frames; move 235 is
+// a fusion move; every move has an awakened prompt row. Section 0's string addresses are relocated
+// words pointing into section 3.
+TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
+    const std::vector<u8>& c = fileOf(*files, "dc40079.bin");
+    u32 nn = 0, nk = 0, na = 0, nl = 0;
+    const u8* names = section(c, 0, &nn);
+    const u8* ptrs = section(c, 1, &nk);
+    const u8* kinds = section(c, 5);
+    section(c, 4, &nl);
+    section(c, 7, &na);
+    EXPECT_EQ(nl, 1u);
+    EXPECT_EQ(na, nk);
+    ASSERT_EQ(nn, 2u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(c.data() + get_be32(names + 4)), "WAZA_cam");
+    // The relocation table (its offset in header word 1) names the name table's words.
+    const u8* reloc = c.data() + get_be32(c.data() + 4);
+    const u32 names_at = u32(names - c.data());
+    int named = 0;
+    for (u32 j = 0; j < get_be32(reloc); j++) {
+        const u32 at = get_be32(reloc + 4 + 4 * j);
+        named += (at == names_at || at == names_at + 4) ? 1 : 0;
+    }
+    EXPECT_EQ(named, 2);
+    const auto kind = [&](int id) { return c.data() + get_be32(ptrs + 4 * get_be32(kinds + 100 * id + 20)); };
+    struct Case {
+        int id;
+        u32 scene, track, fail, effect;
+    } cases[] = {{242, 5001, 5011, 5021, 5031}, {1, 5001, 5011, 0, 0}, {155, 5003, 5013, 0, 0}, {407, 5004, 5014, 0, 0},
+                 {219, 5004, 5014, 0, 0}, {235, 5004, 5014, 0, 0}, {440, 5001, 5011, 0, 0}};
+    for (const Case& k : cases) {
+        const u8* r = kind(k.id);
+        EXPECT_EQ(get_be32(r + 4), k.scene) << k.id;
+        EXPECT_EQ(get_be32(r + 8), 1u) << k.id;
+        EXPECT_EQ(get_be32(r + 212), k.track) << k.id;
+        EXPECT_EQ(get_be32(r + 216), k.fail) << k.id;
+        EXPECT_EQ(get_be32(r + 220), k.effect) << k.id;
+        EXPECT_EQ(get_be32(r + 224), k.effect ? k.effect + 1 : 0u) << k.id;
+        EXPECT_EQ(get_be32(r + 144), 0u) << k.id;
+        EXPECT_EQ(s32(get_be32(r + 148)), -1) << k.id;
+        EXPECT_EQ(get_be32(r + 164), 0u) << k.id;
+        EXPECT_EQ(get_be32(r + 196), 0u) << k.id;
+    }
+    EXPECT_EQ(get_be32(kinds + 100 * 242 + 24), 40u);
+    EXPECT_EQ(get_be32(kinds + 100 * 242 + 28), 70u);
+    const u8* d235 = section(fileOf(*files, "dc40081.bin"), 0) + 140 * 235;
+    EXPECT_EQ(get_be16(d235 + 134) & 1, 1) << "move 235 is a fusion move";
+    for (const char* f : {"wazascene0.glb", "wazascene3.glb", "wazatrack2.bin", "wazafail.bin", "grp4970.bin"})
+        EXPECT_FALSE(fileOf(*files, f).empty()) << f;
 }
 
 // The words a special-move scene reads, on sample rows. The definition (140 bytes): rank at 0 and 2,

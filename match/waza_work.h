@@ -1,0 +1,123 @@
+// The special-move scene player's work record, shared by its registration (waza_regist.cpp), its
+// models (waza_mdl.cpp) and the scene player that sets the scene up and plays it.
+#pragma once
+#include "app/task.h"
+#include "library/klv_pspr.h"
+#include "library/wii_thread.h"
+#include "platform/types.h"
+
+class cFile;
+struct PLAYER_DEF;
+struct PCHRDT;
+namespace nw4r { namespace g3d { class KlvScnMdl; class ScnMdlExpand; class ResFile; } }
+
+// The node-scale callback a participant's body model runs at its node "root".
+class WazaNodeCalcWorldCallback;
+
+constexpr int WAZA_PARTICIPANTS = 8;
+constexpr int WAZA_PLAYERS = 4;
+constexpr int WAZA_BLOCKS = 38;
+constexpr u32 WAZA_BAND_SIZE = 0x300000;  // the free band: a 3 MB block of its own
+constexpr int WAZA_FILES = 7;
+
+// One model of a participant: entry 0 the player, entry 1 his armed or fused partner.
+struct WAZA_MODEL_ENTRY {
+    u8 active;                      // the shadow pass draws it
+    WazaNodeCalcWorldCallback* cb;
+    s32 ply_id;
+    f32 face;                       // face frame, 50 at first
+    const PLAYER_DEF* def;
+    nw4r::g3d::KlvScnMdl* body;
+    nw4r::g3d::KlvScnMdl* head;
+    nw4r::g3d::ScnMdlExpand* expand;
+    u8 own;                         // 1 the player's own model, 0 the partner's
+};
+
+struct WAZA_PARTICIPANT {
+    WAZA_MODEL_ENTRY mdl[2];
+    s32 side;
+    u8 talk;
+};
+
+// A block of the allocator: kind 0 free, 1 heap, 2 work pool, 3 free band.
+struct WAZA_BLOCK {
+    u8* p;
+    s32 kind;
+};
+
+// What the loader unpacks for the scene: the scene file, the sound-animation track, the failure
+// track, layout archives 0 and 1, the effect project and its textures.
+enum { WAZA_FILE_SCENE, WAZA_FILE_SND, WAZA_FILE_FAIL, WAZA_FILE_LAYOUT0, WAZA_FILE_LAYOUT1, WAZA_FILE_EFF_PRJ, WAZA_FILE_EFF_TEX };
+
+struct WAZA_WORK {
+    KLV_THREAD thread;
+    WAZA_PARTICIPANT part[WAZA_PARTICIPANTS];
+    // Lip-sync track.
+    void* lip_data;
+    void* lip_anm;
+    f32 lip_frame;
+    s32 lip_frames;
+    s32 lip_value;
+    // The registered scene.
+    s32 start_id;                   // the started move
+    s32 regist_id;                  // the registered move (the thread's argument points here)
+    s32 side;
+    s32 players[WAZA_PLAYERS + 1];  // participants, 0 ended
+    s32 player_num;
+    const u8* awake_def;            // the move's awakened prompt record
+    // Block allocator over the work pool, the free band and the heaps.
+    u8* band;                       // the band's own block
+    u8* band_top;
+    u8* band_bottom;
+    WAZA_BLOCK block[WAZA_BLOCKS];
+    // Awakened prompt sprites.
+    PRIM_SPR prompt[2];
+    s32 prompt_num;
+    // The unpacked files and their unpacked sizes, the loader's files.
+    void* file[WAZA_FILES];
+    u32 file_size[WAZA_FILES];
+    cFile* cfile[WAZA_FILES];
+    u32 packed_total;
+    u32 unpacked_total;
+    u8 stream_state;                // 0 none, 1 normal track, 2 failure track
+    u8 failmode;
+    u8 special;                     // 1 move 235, 2 move 155, else 0
+    u8 awake;
+    u8 loaded;                      // under mutex 0
+};
+
+extern WAZA_WORK* g_pWaza;
+
+namespace WAZA {
+// The scene's task stack (set up and played by the scene player).
+extern cTASK task;
+// The loader thread's entry: the registration of the move its argument points at.
+void thDataLoad(void* arg);
+// Start (phase 0) of the scene's streamed sound; its state goes to stream_state.
+void LoadStream(int phase);
+}  // namespace WAZA
+
+namespace WAZA_REGIST {
+extern cTASK mTask;
+extern s32 mWaitTimer;
+// The preload steps, in their order: five frames and an idle room texture queue; the loader thread
+// (while it runs the heaps hand out their top end); the scene's streamed sound.
+void Task_Wait(int phase, void* work);
+void Task_Exec(int phase, void* work);
+void Task_LoadStream(int phase, void* work);
+}  // namespace WAZA_REGIST
+
+// The block allocator (the goal cut-scene uses it too).
+void* WAZBlockAlloc(int size);
+void WAZBlockFree();
+// The participants of the registered scene (up to four ids, 0 ends).
+void WAZSetPlayerList(int* players);
+void WAZInit();
+// Builds a participant's scene model from his definition and the scene file: the expansion that
+// carries his head (null when a model cannot be made). Characters not registered stop the game.
+nw4r::g3d::ScnMdlExpand* WAZCreateMdl(const PLAYER_DEF* def, nw4r::g3d::ResFile& scene, int slot, int side,
+                                       int alternate, WazaNodeCalcWorldCallback* cb);
+// A new scene applies each character's head offset again.
+void WAZMdlClearHeadOffsets();
+// Releases a registered model unless a player of either side (the same player by list) still wears it.
+void WAZReleaseMDL(const PLAYER_DEF* def, int model);

@@ -1,0 +1,107 @@
+// Special-move scene templates (see waza_build.h).
+//
+// A scene file holds one model "waza_stage" (nodes `trn`, `root` and `hips`, the names the players'
+// skeleton uses, and a small prop box) whose animations "P<t><i>" move a participant of body code t
+// (0, 2, 3, 4, 5) in slot i (0-3) along its own path, and the scene animation "WAZA_cam" (camera 0).
+// A track's events carry face codes as user words: 540 + 10 slot the neutral face at frame 0, then
+// the slot's talking face (541 + 10 slot) at a third of the scene. The lip track (GRP.BIN 4970)
+// opens and closes the mouth (user words 0-3) over 60 frames.
+#include "tools/lib/waza_build.h"
+
+#include <string>
+
+#include "tools/lib/model_build.h"
+#include "tools/lib/sndarc_build.h"
+
+const char* const kWazaCameraName = "WAZA_cam";
+
+int wazaTemplateOf(int kind, bool fusion) {
+    if (fusion) return 3;
+    return kind == 0 ? 0 : kind == 3 ? 2 : 1;
+}
+
+int wazaTemplateFrames(int tmpl) { return tmpl == 3 ? 120 : tmpl == 0 ? 100 : 90; }
+
+namespace {
+
+constexpr int BODY_CODES[] = {0, 2, 3, 4, 5};
+
+mdlb::File scene_file(int tmpl) {
+    mdlb::File f;
+    f.name = "wazascene" + std::to_string(tmpl) + ".glb";
+    mdlb::Model m;
+    m.name = "waza_stage";
+    m.nodes = {{"trn", -1, {}, {}, true}, {"root", 0, {}, {}, true}, {"hips", 1, {0, 1.0f, 0}, {}, true}};
+    mdlb::Material mat;
+    mat.name = "prop";
+    m.mats.push_back(mat);
+    mdlb::Part box;
+    box.node = 1;
+    box.size = {0.2f, 0.2f, 0.2f};
+    m.parts.push_back(box);
+    const float frames = float(wazaTemplateFrames(tmpl));
+    for (int t : BODY_CODES) {
+        for (int i = 0; i < 4; i++) {
+            mdlb::Anim a;
+            a.name = "P" + std::to_string(t) + std::to_string(i);
+            a.frames = frames;
+            // Participants come in from their own side of the stage and meet in the middle.
+            const float side = i % 2 == 0 ? -1.0f : 1.0f;
+            mdlb::Track tr;
+            tr.node = "root";
+            tr.trans = {{0, {side * (2.0f + i), 0, 1.0f + 0.5f * tmpl}}, {frames, {side * 0.5f, 0, 0}}};
+            tr.rot = {{0, {0, side * 90.0f, 0}}, {frames, {0, side * (90.0f - 30.0f * tmpl), 0}}};
+            a.tracks.push_back(tr);
+            m.anims.push_back(a);
+        }
+    }
+    f.models.push_back(m);
+    mdlb::SceneAnim s;
+    s.name = kWazaCameraName;
+    s.frames = frames;
+    mdlb::SceneObj cam;
+    cam.kind = "camera";
+    cam.ref = 0;
+    cam.mode = "aim";
+    const float r = 6.0f + tmpl;
+    cam.keys["pos"] = {{0, {-r, 1.5f, r}}, {frames / 2, {0, 2.0f + tmpl, r}}, {frames, {r, 1.0f, r * 0.5f}}};
+    cam.keys["aim"] = {{0, {0, 1.0f, 0}}, {frames, {0, 1.2f, 0}}};
+    cam.keys["fovy"] = {{0, {40}}, {frames, {30}}};
+    cam.keys["near"] = {{0, {0.5f}}};
+    cam.keys["far"] = {{0, {300}}};
+    s.objs.push_back(cam);
+    f.scenes.push_back(s);
+    return f;
+}
+
+std::vector<u8> track(u32 frames, const std::vector<std::pair<s32, u32>>& keys) {
+    std::vector<AnmSndRef> refs;
+    std::vector<AnmSndEvent> events;
+    for (const auto& [frame, value] : keys) {
+        AnmSndEvent e;
+        e.userParam = value;
+        refs.push_back({frame, frame + 1, 0x1 | 0x2, 0, 0, u32(events.size())});
+        events.push_back(e);
+    }
+    return sndBuildAnimSound(frames, refs, events);
+}
+
+std::vector<u8> bytes(const std::vector<unsigned char>& v) { return std::vector<u8>(v.begin(), v.end()); }
+
+}  // namespace
+
+std::vector<MasterFile> wazaSceneFiles() {
+    std::vector<MasterFile> out;
+    for (int k = 0; k < 4; k++) {
+        out.push_back({"wazascene" + std::to_string(k) + ".glb", bytes(mdlb::writeGlb(scene_file(k)))});
+        const s32 n = wazaTemplateFrames(k);
+        std::vector<std::pair<s32, u32>> keys;
+        for (u32 slot = 0; slot < 4; slot++) keys.push_back({0, 540 + 10 * slot});
+        for (u32 slot = 0; slot < 2; slot++) keys.push_back({n / 3 + 4 * s32(slot), 541 + 10 * slot});
+        out.push_back({"wazatrack" + std::to_string(k) + ".bin", track(u32(n), keys)});
+    }
+    // The failed move's track: the scene jumps from the cut frame to the target, where the faces drop.
+    out.push_back({"wazafail.bin", track(100, {{0, 540}, {0, 550}, {WAZA_FAIL_TARGET, 542}, {WAZA_FAIL_TARGET + 2, 552}})});
+    out.push_back({"grp4970.bin", track(60, {{0, 0}, {6, 2}, {12, 3}, {18, 1}, {24, 3}, {30, 2}, {36, 0}, {48, 1}, {54, 0}})});
+    return out;
+}

@@ -1,0 +1,18 @@
+// The special-move scenes of the sample disc: a few template scene files (the participants' body
+// animations "P<t><i>" and a camera flight), their sound-animation tracks, a failure-mode track and
+// the lip-sync track, made from code. Which template a move uses follows its kind.
+#pragma once
+#include <vector>
+#include "tools/lib/master_build.h"
+
+// Templates: 0 shoot, 1 duel (offense and defense), 2 keeper, 3 fusion.
+int wazaTemplateOf(int kind, bool fusion);
+// Frames of a template's scene (the camera flight and its track).
+int wazaTemplateFrames(int tmpl);
+// The camera flight's name in every scene file.
+extern const char* const kWazaCameraName;
+// Frames of the failure track: a failed move cuts at WAZA_FAIL_CUT to WAZA_FAIL_TARGET.
+constexpr int WAZA_FAIL_CUT = 40;
+constexpr int WAZA_FAIL_TARGET = 70;
+// Files "wazascene<k>.glb", "wazatrack<k>.bin", "wazafail.bin" and "grp4970.bin" (the lip track).
+std::vector<MasterFile> wazaSceneFiles();
