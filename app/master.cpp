@@ -46,6 +46,7 @@ constexpr u32 WAZA_AWAKE_ROW = 68;       // player id, 8 moves awakened at level
 constexpr u32 WAZA_SCENE_KIND_ROW = 292; // a special move's scene kind record
 constexpr u32 WAZA_LAYOUT_ROW = 16;      // {file label, root, layout, animation}
 constexpr u32 WAZA_AWAKE_DEF_ROW = 18;   // a move's awakened prompt
+constexpr u32 WAZA_EFFECT_ROWS = 32;     // effect table rows, event codes 410..441
 
 // A loaded container with its size and number, for checked section reads.
 struct Dc {
@@ -249,8 +250,8 @@ void set_move_kinds(const Dc& w) {
         if (a < base || a - base >= w.size || std::memchr(w.blk + (a - base), 0, w.size - (a - base)) == nullptr)
             broken(40079, "name", i);
     }
-    const auto name_index = [&](s32 v, int kind, bool none_ok) {
-        if ((v < 0 && !none_ok) || v >= names) broken(40079, "kind record name", kind);
+    const auto name_index = [&](s32 v, const char* what, int i, bool none_ok) {
+        if ((v < 0 && !none_ok) || v >= names) broken(40079, what, i);
     };
     // Kind records behind the pointer table.
     const s32 kinds = app_wk.waza_sec_num[1];
@@ -259,21 +260,33 @@ void set_move_kinds(const Dc& w) {
         if (a == 0) broken(40079, "kind record", i);
         inside(a, WAZA_SCENE_KIND_ROW, "kind record", i);
         const u8* r = klvPtr<const u8>(a);
-        name_index(s32(get_be32(r + 8)), i, false);
-        for (int k = 0; k < 4; k++) name_index(s32(get_be32(r + 96 + 4 * k)), i, true);
-        for (int at = 172; at <= 192; at += 4) name_index(s32(get_be32(r + at)), i, true);
-        // Props: the list's groups start inside it; no list, no groups.
+        name_index(s32(get_be32(r + 8)), "kind record name", i, false);
+        for (int k = 0; k < 4; k++) name_index(s32(get_be32(r + 96 + 4 * k)), "kind record name", i, true);
+        for (int at = 172; at <= 192; at += 4) name_index(s32(get_be32(r + at)), "kind record name", i, true);
+        // Props: each group of the list is a run of name indices ended by a negative word inside
+        // the block; no list, no groups.
         const u32 props = get_be32(r + 144);
         inside(props, 4, "prop list", i);
         const u32 prop_room = props == 0 ? 0 : (w.size - (props - base)) / 4;
         for (int k = 0; k < 4; k++) {
             const s32 at = s32(get_be32(r + 148 + 4 * k));
-            if (at >= 0 && u32(at) >= prop_room) broken(40079, "prop group", i);
+            if (at < 0) continue;
+            u32 j = u32(at);
+            for (; j < prop_room; j++) {
+                const s32 v = s32(get_be32(klvPtr<const u8>(props) + 4 * j));
+                if (v < 0) break;
+                name_index(v, "prop name", i, false);
+            }
+            if (j >= prop_room) broken(40079, "prop group", i);
         }
         const s32 row = s32(get_be32(r + 196));
         if (row < 0 || row >= app_wk.waza_sec_num[4]) broken(40079, "layout row", i);
-        inside(get_be32(r + 228), 12, "effect table", i);
+        // The effect table's rows by event code 410..441.
+        inside(get_be32(r + 228), 12 * WAZA_EFFECT_ROWS, "effect table", i);
     }
+    // Layout rows: a file label and three name indices (negative: none).
+    for (s32 i = 0; i < app_wk.waza_sec_num[4]; i++)
+        for (int k = 1; k < 4; k++) name_index(s32(get_be32(app_wk.waza_sec[4] + 16 * i + 4 * k)), "layout row name", i, true);
     // Scene records: their kind indices lie in the pointer table, a voice name inside the block.
     app_wk.waza_tbl = app_wk.waza_sec[5];
     app_wk.waza_num = app_wk.waza_sec_num[5];

@@ -1,0 +1,161 @@
+// The boot's read of the special-move tables (container 40079): a hand-written container with two
+// kind records behind a pointer table, a name table, a prop list, layout rows, scene and awakened
+// records is taken as the scenes read it; each broken address, index or count stops the boot
+// naming the container instead of letting a scene read past its data.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/file.h"
+#include "app/master.h"
+#include "app/work.h"
+#include "library/tests/fuzz/fuzz_arena.h"
+#include "match/waza.h"
+#include "platform/addr.h"
+#include "platform/endian.h"
+#include "platform/os/os.h"
+#include "library/wii_memory.h"
+#include "tools/lib/container.h"
+
+namespace {
+
+constexpr u32 kMoves = 156;  // the boot marks scene record 155
+constexpr u32 kPool = 0x100000;
+
+void put(std::vector<u8>& v, size_t at, s32 x) { put_be32(&v[at], u32(x)); }
+
+// Address word i of a section left out of the relocation, holding a plain number.
+void unrelocated(DcSection& s, size_t i, s32 v) {
+    s.pointers.erase(s.pointers.begin() + long(i));
+    put(s.data, 4 * i, v);
+}
+
+// Sections: 0 names (addresses into 3), 1 kind pointers (into 2), 2 two kind records, 3 the
+// strings "", "WAZA_cam", "prop_a", 4 two layout rows, 5 scene records, 6 a prop list and an effect
+// table, 7 awakened records. Scene record m names kind record m; pointer m is record 1 for m = 3,
+// else record 0.
+struct Tables {
+    std::vector<DcSection> s = std::vector<DcSection>(8);
+    Tables() {
+        const std::vector<std::string> names = {"", "WAZA_cam", "prop_a"};
+        u32 at = 0;
+        for (size_t i = 0; i < names.size(); i++) {
+            s[0].data.resize(4 * (i + 1), 0);
+            s[0].pointers.push_back({u32(4 * i), 3, at});
+            s[3].data.insert(s[3].data.end(), names[i].begin(), names[i].end());
+            s[3].data.push_back(0);
+            at += u32(names[i].size() + 1);
+        }
+        s[0].count = 3;
+        s[2].data.assign(2 * 292, 0);
+        s[2].count = 2;
+        for (size_t r = 0; r < 2; r++) {
+            const size_t b = 292 * r;
+            put(s[2].data, b + 4, 5001);
+            put(s[2].data, b + 8, 1);  // the camera flight's name
+            put(s[2].data, b + 48, 1);
+            put(s[2].data, b + 52, 3);
+            for (size_t k = 0; k < 4; k++) put(s[2].data, b + 96 + 4 * k, -1), put(s[2].data, b + 148 + 4 * k, -1);
+            for (size_t a = 172; a <= 192; a += 4) put(s[2].data, a + b, -1);
+        }
+        // Record 1: prop groups at 0 ({2}) and 2 ({1}), layout row 1, an effect table.
+        put(s[2].data, 292 + 148, 0);
+        put(s[2].data, 292 + 152, 2);
+        put(s[2].data, 292 + 196, 1);
+        s[2].pointers = {{292 + 144, 6, 0}, {292 + 228, 6, 16}};
+        s[1].data.assign(4 * kMoves, 0);
+        s[1].count = kMoves;
+        for (u32 m = 0; m < kMoves; m++) s[1].pointers.push_back({4 * m, 2, m == 3 ? 292u : 0u});
+        s[4].data.assign(32, 0);
+        s[4].count = 2;
+        put(s[4].data, 16, 5041);
+        put(s[4].data, 24, 1);
+        put(s[4].data, 28, -1);
+        s[5].data.assign(100 * kMoves, 0);
+        s[5].count = kMoves;
+        for (u32 m = 0; m < kMoves; m++) put(s[5].data, 100 * m + 20, s32(m));
+        s[6].data.assign(16 + 12 * 32, 0);
+        put(s[6].data, 0, 2);
+        put(s[6].data, 4, -1);
+        put(s[6].data, 8, 1);
+        put(s[6].data, 12, -1);
+        s[7].data.assign(18 * kMoves, 0);
+        s[7].count = kMoves;
+    }
+};
+
+class WazaTables : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        OSInit();
+        ASSERT_EQ(klvInitMem(), 1);
+        u8* pool = static_cast<u8*>(klvMemGet(kPool, 64, KLV_MEM2));
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+        app_wk.gwork_end = app_wk.gwork_base + kPool;
+        app_wk.gwork_sp = 32;
+    }
+    // The container relocated in a heap block and read as the boot reads it.
+    void boot(const Tables& t) {
+        std::string err;
+        const std::vector<u8> b = dcBuild(t.s, &err);
+        ASSERT_FALSE(b.empty()) << err;
+        blk = std::make_unique<fuzz::ArenaBlock>(b.data(), b.size());
+        DCReloc(blk->data(), blk->size(), 40079);
+        MasterContainerSet(40079, blk->data(), blk->size());
+    }
+    std::unique_ptr<fuzz::ArenaBlock> blk;
+};
+
+TEST_F(WazaTables, KindRecordsComeThroughThePointerTableAndNameTheirStrings) {
+    boot(Tables());
+    ASSERT_EQ(app_wk.waza_num, s32(kMoves));
+    const u8* r3 = WAZGetSceneKind(3);
+    const u8* r4 = WAZGetSceneKind(4);
+    EXPECT_EQ(r3, app_wk.waza_sec[2] + 292);
+    EXPECT_EQ(r4, app_wk.waza_sec[2]);
+    EXPECT_EQ(s32(WAZGetMdlType(3)[1]), 3);
+    EXPECT_STREQ(klvPtr<const char>(get_be32(app_wk.waza_sec[0] + 4 * get_be32(r3 + 8))), "WAZA_cam");
+    // The prop list: group 0 at word 0 names "prop_a", group 1 at word 2 the camera's name.
+    const u8* props = klvPtr<const u8>(get_be32(r3 + 144));
+    const auto prop = [&](int group) {
+        const s32 name = s32(get_be32(props + 4 * get_be32(r3 + 148 + 4 * group)));
+        return std::string(klvPtr<const char>(get_be32(app_wk.waza_sec[0] + 4 * name)));
+    };
+    EXPECT_EQ(prop(0), "prop_a");
+    EXPECT_EQ(prop(1), "WAZA_cam");
+    EXPECT_EQ(get_be32(app_wk.waza_sec[4] + 16 * get_be32(r3 + 196)), 5041u);
+    EXPECT_EQ(get_be32(app_wk.waza_tbl + 100 * 155), 3u) << "the boot's mark on record 155";
+}
+
+TEST_F(WazaTables, BrokenAddressesIndicesAndCountsStopNamingTheContainer) {
+    struct Case {
+        const char* what;
+        std::function<void(Tables&)> breakIt;
+    } cases[] = {
+        {"kind record 7", [](Tables& t) { unrelocated(t.s[1], 7, 0); }},
+        {"kind record 3", [](Tables& t) { unrelocated(t.s[1], 3, 16); }},
+        {"kind record name 0", [](Tables& t) { put(t.s[2].data, 8, 3); }},
+        {"kind record name 3", [](Tables& t) { put(t.s[2].data, 292 + 96, 9); }},
+        {"prop name 3", [](Tables& t) { put(t.s[6].data, 8, 7); }},
+        {"prop group 3", [](Tables& t) { put(t.s[2].data, 292 + 148, 100000); }},
+        {"layout row 0", [](Tables& t) { put(t.s[2].data, 196, 2); }},
+        {"layout row name 1", [](Tables& t) { put(t.s[4].data, 20, 3); }},
+        {"effect table 3", [](Tables& t) {
+             t.s[2].pointers.pop_back();
+             put(t.s[2].data, 292 + 228, 64);
+         }},
+        {"scene kind index 9", [](Tables& t) { put(t.s[5].data, 100 * 9 + 20, s32(kMoves)); }},
+        {"awakened records 155", [](Tables& t) { t.s[7].count = kMoves - 1; }},
+        {"name 1", [](Tables& t) { unrelocated(t.s[0], 1, 8); }},
+    };
+    for (const Case& c : cases) {
+        Tables t;
+        c.breakIt(t);
+        EXPECT_DEATH(boot(t), std::string("data container broken : container=40079 ") + c.what) << c.what;
+    }
+}
+
+}  // namespace
