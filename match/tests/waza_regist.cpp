@@ -172,6 +172,18 @@ TEST_F(Regist, ASecondRegistrationRestartsTheChainWithItsOwnFiles) {
     EXPECT_NE(g_pWaza->file[WAZA_FILE_SND], nullptr);
 }
 
+// A release while the thread loads ends the chain: the heaps stop handing out their top end.
+TEST_F(Regist, AReleaseDuringThePreloadEndsIt) {
+    WAZRegist(SCENE_MOVE, 0, false, nullptr);
+    for (int n = 0; n < 7; n++) WAZRegistExec();
+    ASSERT_EQ(top(), WAZA_REGIST::Task_Exec);
+    ASSERT_NE(klvwk.flag & KLV_FLAG_MEM_TAIL, 0u);
+    WAZRelease();
+    EXPECT_TRUE(WAZA_REGIST::mTask.IsEmpty());
+    EXPECT_EQ(klvwk.flag & KLV_FLAG_MEM_TAIL, 0u);
+    EXPECT_EQ(app_wk.flag & (APPF_WAZ_REGIST | LOADED), 0u);
+}
+
 TEST_F(Regist, PlayerListStopsAtItsFirstZero) {
     struct Case {
         int in[5];
