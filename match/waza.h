@@ -125,7 +125,6 @@ extern GOALDIRECT_LOG goaldirect_log;
 // thread (bit 0x2 of app_wk's first flag word while it runs, then the loaded bit 0x4), releasing
 // drops it; the fail mode plays the move as failed. WAZRegistExec runs one frame of the preload.
 void WAZRegist(long waza_id, int side, bool awake, int* list);
-void WAZRegistExec();
 void WAZRelease();
 void WAZSetFailmode(bool fail);
 // The scene player's releases (it keeps the count until the scene player is built).

@@ -159,6 +159,7 @@ ScnMdlExpand* WAZCreateMdl(const PLAYER_DEF* def, ResFile& scene, int slot, int 
             RESObjAdd(pm, 0);
         }
     }
+    // The part's cape animation of the slot is bound with the scene's other animations.
     (void)slot;
     // 6. The head character's offset, once per character and scene, moves the head's first node.
     Vec ofs{f32(hc->face_ofs[0]), f32(hc->face_ofs[1]), f32(hc->face_ofs[2])};

@@ -329,6 +329,7 @@ void WAZMemCleanup() {
 }
 
 void* WAZBlockAlloc(int size) {
+    if (g_pWaza == nullptr) return nullptr;
     WAZA_WORK& w = *g_pWaza;
     WAZA_BLOCK* b = nullptr;
     for (WAZA_BLOCK& k : w.block)
@@ -363,6 +364,7 @@ void* WAZBlockAlloc(int size) {
 }
 
 void WAZBlockFree() {
+    if (g_pWaza == nullptr) return;
     WAZA_WORK& w = *g_pWaza;
     for (WAZA_BLOCK& b : w.block) {
         if (b.kind == 1) MEMFree(b.p);
