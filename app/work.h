@@ -178,6 +178,8 @@ struct APP_WORK {
     u8* waza_tbl2;               // move definitions, 140 bytes by move id
     s32 waza_tbl2_num;
     u32 waza_resident[128];      // bit n: move kind n keeps its data loaded (move ids below 4096)
+    s32 waza_id;                 // the registered special move, -1 none
+    s32 waza_prev_id;            // the one registered when the last goal scene started
     u8* snd_sec[7];              // container 40103's sections
     s32 team_def_num;
     const TEAM_DEF* team_def_tbl[120];  // per team id its decoded definitions by variant

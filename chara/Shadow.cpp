@@ -544,29 +544,47 @@ bool Shadow_TexDrawOrtho(RenTexShadowWork* w, const f32* light) {
 
 // Each frame: nothing while the second pause word holds bit 0x400; else each work's characters
 // leave the scene that holds them, are drawn into the work's texture and go back.
+namespace {
+// The scene or the cut-scene group that holds an object, taken out while its shadow is drawn.
+struct Holder {
+    ScnRoot* root = nullptr;
+    ScnGroup* group = nullptr;
+    bool take(ScnObj* o) {
+        ScnObj* p = o->GetParent();
+        if (p != nullptr && p->IsDerivedFrom(ScnRoot::GetTypeObjStatic())) root = static_cast<ScnRoot*>(p);
+        else if (p != nullptr && p->IsDerivedFrom(ScnGroup::GetTypeObjStatic())) group = static_cast<ScnGroup*>(p);
+        else return true;
+        const bool ok = root ? root->Remove(o) : group->Remove(o);
+        if (!ok) root = nullptr, group = nullptr;
+        return ok;
+    }
+    bool give_back(ScnObj* o) const {
+        if (root) return root->PushBack(o);
+        if (group) return group->PushBack(o);
+        return true;
+    }
+};
+}  // namespace
+
 void Shadow_TexDrawOrthoExec() {
     if (klvwk.pause_b & 0x400) return;
     for (RenTexShadowWork* w : RenTexShadowWorkTbl) {
         if (w == nullptr) continue;
         w->drawn = 0;
         ScnObj* objs[kRttRootKids];
-        ScnRoot* from[kRttRootKids];
+        Holder from[kRttRootKids];
         const int n = work_objects(w, objs, int(kRttRootKids));
         for (int i = 0; i < n; i++) {
-            from[i] = objs[i]->GetParent() && objs[i]->GetParent()->IsDerivedFrom(ScnRoot::GetTypeObjStatic())
-                          ? static_cast<ScnRoot*>(objs[i]->GetParent())
-                          : nullptr;
-            if (from[i] != nullptr && !from[i]->Remove(objs[i])) {
+            if (!from[i].take(objs[i])) {
                 cprintf(is_cloth(objs[i]) ? "*** Shadow_TexDrawOrthoExec pScnGrp->Remove failed PLMODEL ***\n"
                         : objs[i]->IsDerivedFrom(ScnMdlExpand::GetTypeObjStatic())
                             ? "*** Shadow_TexDrawOrthoExec pScnGrp->Remove failed EXMODEL ***\n"
                             : "*** Shadow_TexDrawOrthoExec pScnGrp->Remove failed PLMODEL ***\n");
-                from[i] = nullptr;
             }
         }
         if (Shadow_TexDrawOrtho(w, klvwk.light_dir)) w->drawn = 1;
         for (int i = 0; i < n; i++) {
-            if (from[i] == nullptr || from[i]->PushBack(objs[i])) continue;
+            if (from[i].give_back(objs[i])) continue;
             cprintf(is_cloth(objs[i]) ? "*** Shadow_TexDrawOrthoExec pScnGrp->PushBack failed SCNPROC ***\n"
                     : objs[i]->IsDerivedFrom(ScnMdlExpand::GetTypeObjStatic())
                         ? "*** Shadow_TexDrawOrthoExec pScnGrp->PushBack failed EXMODEL ***\n"

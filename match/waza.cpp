@@ -1,7 +1,7 @@
 // The special-move scene hand-over: a ready move is paid, classified, booked and handed to the
 // scene player; while the scene plays a spirit shot's mashing is counted; when it asks to close the
-// supporters react, the mashing becomes shot power and the pitch comes back. The goal cut-scene's
-// loaders and the scene's camera and models are placeholders until the presentation is built.
+// supporters react, the mashing becomes shot power and the pitch comes back. The scene's camera and
+// models are placeholders until the presentation is built.
 #include "match/waza.h"
 
 #include "app/work.h"
@@ -26,21 +26,6 @@
 #include "wifi/wifi.h"
 
 void WAZCamCustm() {}
-void GoalDirect_RegistExec() {}
-
-// Placeholders until the presentation is built: no cut-scene, no range.
-void GoalDirect_Exec() {}
-void GoalDirect_Release() {}
-
-void GoalDirect_Init() {}
-void GoalDirect_Term() {}
-
-GOALDIRECT_LOG goaldirect_log;
-
-// Placeholder until the goal cut-scene exists: keeps the request, nothing is shown.
-void GoalDirect_Start(int perf, const int* ids, int side) {
-    goaldirect_log = GOALDIRECT_LOG{goaldirect_log.num + 1, perf, {ids[0], ids[1], ids[2], ids[3]}, side};
-}
 
 s32 g_corvalen_noball_main_pl_id = 0;
 s32 g_nSceneType = 0;

@@ -17,9 +17,8 @@ struct PCHRDT;
 class WazaNodeCalcWorldCallback;
 nw4r::g3d::KlvScnMdl* WAZCreateMdlSub(PCHRDT* body, PCHRDT* head, bool keep_draw, bool copy,
                                       WazaNodeCalcWorldCallback* cb);
-// The goal cut-scene's frame and release.
-void GoalDirect_Exec();
-void GoalDirect_Release();
+// The goal cut-scene (goaldirect.cpp).
+#include "match/goaldirect.h"
 struct _PWORK;
 // The attacking team's main player when a team-mate without the ball starts a fusion.
 extern s32 g_corvalen_noball_main_pl_id;
@@ -108,18 +107,23 @@ void MM_stepAvatarShootSceneTimer();
 bool MM_chkAvatarShootSceneTimerRenda();
 // Counts a spirit shot's button mashing while its scene plays.
 void ctrl_avatar_renda();
-void GoalDirect_Init();
-void GoalDirect_Term();
-// Starts goal performance `perf` with up to four shown players (ids, 0 none) for a side.
-void GoalDirect_Start(int perf, const int* ids, int side);
-// What GoalDirect_Start was given last (its placeholder keeps it until the cut-scene exists).
-struct GOALDIRECT_LOG {
-    int num;
-    int perf;
-    int ids[4];
-    int side;
+// The goal scene's placement by the scene player: its camera for a side flip, a sideways camera
+// shift, the group's turn.
+namespace nw4r { namespace g3d { class ScnGroup; } }
+void WAZSetCamGoalDirect(signed char flip);
+void WAZSetOffsetCamera(int side, float dx, float dz);
+void WAZSetGrpObjDir(nw4r::g3d::ScnGroup* group, float* angle);
+// What the placement stand-ins were given (kept until the scene player places its scenes).
+struct WAZ_PLACE_LOG {
+    int cam_num;
+    signed char flip;
+    int offset_num;
+    int offset_side;
+    float dx, dz;
+    int dir_num;
+    nw4r::g3d::ScnGroup* group;
 };
-extern GOALDIRECT_LOG goaldirect_log;
+extern WAZ_PLACE_LOG waz_place_log;
 
 // The special-move scene's loader: registering a move preloads its scene on the scene's own loader
 // thread (bit 0x2 of app_wk's first flag word while it runs, then the loaded bit 0x4), releasing

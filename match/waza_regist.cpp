@@ -456,3 +456,4 @@ void WAZRegistExec() {
 void WAZSetFailmode(bool fail) {
     if (g_pWaza != nullptr) g_pWaza->failmode = fail ? 1 : 0;
 }
+

@@ -72,3 +72,20 @@ namespace WAZA {
 // stream state at 0), so the preload does not wait for one.
 void LoadStream(int) {}
 }  // namespace WAZA
+// Stand-ins until the scene player places its scenes: the goal scene stays where its file puts it;
+// the calls are kept.
+WAZ_PLACE_LOG waz_place_log;
+void WAZSetCamGoalDirect(signed char flip) {
+    waz_place_log.cam_num++;
+    waz_place_log.flip = flip;
+}
+void WAZSetOffsetCamera(int side, float dx, float dz) {
+    waz_place_log.offset_num++;
+    waz_place_log.offset_side = side;
+    waz_place_log.dx = dx;
+    waz_place_log.dz = dz;
+}
+void WAZSetGrpObjDir(nw4r::g3d::ScnGroup* group, float*) {
+    waz_place_log.dir_num++;
+    waz_place_log.group = group;
+}

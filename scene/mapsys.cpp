@@ -20,6 +20,7 @@
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
+#include "match/goaldirect.h"
 #include "match/gui.h"
 #include "match/match_entry.h"
 #include "match/waza_work.h"
@@ -44,6 +45,7 @@ void strap_data_load() {
     Savetask_Init();
     match_gui_init();
     WAZInit();
+    GoalDirect_Construct();
     // The sound archive is part of the disc: missing, it stops the boot as a damaged one does.
     SNDInit();
     HBMenu_InitData();

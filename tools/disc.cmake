@@ -105,6 +105,23 @@ add_custom_command(
   DEPENDS mkanimtbl ${disc_anims} ${disc_models}
   COMMENT "Making the players' animation set of the sample disc"
   VERBATIM)
+# The goal cut-scenes: 34 scene files and their list (mkgoalscene from its table).
+set(disc_goalscenes ${PROJECT_SOURCE_DIR}/data/goalscene/goal_scenes.csv)
+set(disc_goalscene_outputs ${GAME_DISC_GEN}/dc40131.bin)
+foreach(n RANGE 1 34)
+  if(n LESS 10)
+    list(APPEND disc_goalscene_outputs ${GAME_DISC_GEN}/goal0${n}.glb)
+  else()
+    list(APPEND disc_goalscene_outputs ${GAME_DISC_GEN}/goal${n}.glb)
+  endif()
+endforeach()
+add_custom_command(
+  OUTPUT ${disc_goalscene_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkgoalscene ${disc_goalscenes} ${GAME_DISC_GEN}
+  DEPENDS mkgoalscene ${disc_goalscenes}
+  COMMENT "Making the goal cut-scenes of the sample disc"
+  VERBATIM)
 # The stadium's collision octree, from the collision parts of the same descriptions.
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/stadium.oct
@@ -133,6 +150,7 @@ add_custom_command(
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
           ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/face.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex ${disc_effect_outputs}
           ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/stadium.oct ${GAME_DISC_GEN}/anims.glb ${disc_sprite_outputs} ${GAME_DISC_GEN}/dc40105.bin
+          ${disc_goalscene_outputs}
   COMMENT "Building the sample disc"
   VERBATIM)
 # The sound archive, synthesised from its list by mksndarc (a loose file at the disc's root).

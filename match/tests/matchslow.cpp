@@ -1,7 +1,11 @@
 // Slow motion, the goal performance and the event cut-ins.
 #include <set>
 
+#include "app/work.h"
 #include "library/klv_calc.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "platform/os/os.h"
 #include "match/action.h"
 #include "match/assist_system.h"
 #include "match/matchslow.h"
@@ -104,8 +108,28 @@ TEST_F(Slow, ASlidingHitKeepsTheFlagForThirtyFramesAtNormalSpeed) {
 
 // ---- Goal performance ----
 
+// What the goal cut-scene was started with: its scene, players and side.
 class GoalPfm : public prtest::PresentationTest {
 protected:
+    void SetUp() override {
+        prtest::PresentationTest::SetUp();
+        static u8* pool = [] {
+            OSInit();
+            return klvInitMem() == 1 ? static_cast<u8*>(klvMemGet(kPool, 64, 1)) : nullptr;
+        }();
+        ASSERT_NE(pool, nullptr);
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+        app_wk.gwork_end = app_wk.gwork_base + kPool;
+        app_wk.gwork_sp = 32;
+        GoalDirect_Init();
+    }
+    void TearDown() override {
+        GoalDirect_Term();
+        app_wk.flag &= ~APPF_GD_RUN;
+        prtest::PresentationTest::TearDown();
+    }
+    static const GOALDIRECT_WORK& gd() { return *g_pGoalDirect; }
+    static constexpr u32 kPool = 0x10000;
     // The scorer g of team g / 11; team 1 conceded.
     void score(int g, bool own = false) {
         match_mgr.goal_player = u8(g);
@@ -123,7 +147,7 @@ protected:
     std::set<int> shown() const {
         std::set<int> s;
         for (int k = 0; k < 4; k++)
-            if (goaldirect_log.ids[k] != 0) s.insert(goaldirect_log.ids[k]);
+            if (gd().players[k] != 0) s.insert(gd().players[k]);
         return s;
     }
 };
@@ -137,9 +161,9 @@ TEST_F(GoalPfm, OwnGoalAndKeeperBeatersShowTheirFew) {
         klvRndInit(seed);
         const int v0 = replay_vce_log.num;
         goalpfm_start();
-        EXPECT_EQ(goaldirect_log.perf, r == 0 ? 17 : 18);
+        EXPECT_EQ(gd().scene, r == 0 ? 17 : 18);
         EXPECT_EQ(shown(), std::set<int>{114});
-        EXPECT_EQ(goaldirect_log.side, 1);
+        EXPECT_EQ(gd().side, 1);
         EXPECT_EQ(replay_vce_log.num, v0);
         // Motion kind 3 adds the opposing keeper: 15 or 16.
         score(4);
@@ -147,9 +171,9 @@ TEST_F(GoalPfm, OwnGoalAndKeeperBeatersShowTheirFew) {
         klvRndInit(seed);
         goalpfm_start();
         klvRndInit(seed);
-        EXPECT_EQ(goaldirect_log.perf, klvRndi(0, 1) == 0 ? 15 : 16) << seed;
+        EXPECT_EQ(gd().scene, klvRndi(0, 1) == 0 ? 15 : 16) << seed;
         EXPECT_EQ(shown(), (std::set<int>{104, 111}));
-        EXPECT_EQ(goaldirect_log.side, 0);
+        EXPECT_EQ(gd().side, 0);
         def(4).motion_kind = 0;
     }
 }
@@ -174,10 +198,10 @@ TEST_F(GoalPfm, AGoalAgainstAUserTeamIsSeenFromItsKeeper) {
             const int idx = klvRndi(0, c.len > 0 ? c.len - 1 : 4);
             klvRndInit(seed);
             goalpfm_start();
-            EXPECT_EQ(goaldirect_log.perf, c.list ? c.list[idx] : 19) << c.keeper_body << " " << c.scorer_body;
-            EXPECT_EQ(goaldirect_log.ids[0], 111);
-            EXPECT_EQ(goaldirect_log.ids[1], 105);
-            EXPECT_EQ(goaldirect_log.side, 1);
+            EXPECT_EQ(gd().scene, c.list ? c.list[idx] : 19) << c.keeper_body << " " << c.scorer_body;
+            EXPECT_EQ(gd().players[0], 111);
+            EXPECT_EQ(gd().players[1], 105);
+            EXPECT_EQ(gd().side, 1);
             EXPECT_EQ(shown().size(), 4u);
         }
     }
@@ -198,8 +222,8 @@ TEST_F(GoalPfm, AssistsAndTheScorersList) {
         const int want1 = one[klvRndi(0, 2)];
         klvRndInit(seed);
         goalpfm_start();
-        EXPECT_EQ(goaldirect_log.perf, want1) << seed;
-        EXPECT_EQ(goaldirect_log.ids[1], 106);
+        EXPECT_EQ(gd().scene, want1) << seed;
+        EXPECT_EQ(gd().players[1], 106);
         EXPECT_EQ(shown().size(), 4u);
         // The same with a heavy assistant: 1.
         score(3);
@@ -207,7 +231,7 @@ TEST_F(GoalPfm, AssistsAndTheScorersList) {
         match_mgr.assist_num = 1;
         def(6).body_type = 3;
         goalpfm_start();
-        EXPECT_EQ(goaldirect_log.perf, 1);
+        EXPECT_EQ(gd().scene, 1);
         def(6).body_type = 0;
         // Two assistants: the last one shown first.
         score(3);
@@ -219,9 +243,9 @@ TEST_F(GoalPfm, AssistsAndTheScorersList) {
         const int want2 = klvRndi(0, 1) == 0 ? 11 : 1;
         klvRndInit(seed);
         goalpfm_start();
-        EXPECT_EQ(goaldirect_log.perf, want2) << seed;
-        EXPECT_EQ(goaldirect_log.ids[1], 108);
-        EXPECT_EQ(goaldirect_log.ids[2], 106);
+        EXPECT_EQ(gd().scene, want2) << seed;
+        EXPECT_EQ(gd().players[1], 108);
+        EXPECT_EQ(gd().players[2], 106);
         EXPECT_EQ(match_mgr.assist_num, 0);
     }
     // No assistant: the scorer's list; entry 30 becomes the next one for motion kind 2.
@@ -235,7 +259,7 @@ TEST_F(GoalPfm, AssistsAndTheScorersList) {
         def(3).motion_kind = kind;
         klvRndInit(seed);
         goalpfm_start();
-        EXPECT_EQ(goaldirect_log.perf, kind == 2 ? 5 : 30);
+        EXPECT_EQ(gd().scene, kind == 2 ? 5 : 30);
     }
     def(3).motion_kind = 0;
 }

@@ -33,6 +33,8 @@ const std::vector<DiscIdRange>& discOwnIds() {
     static const std::vector<DiscIdRange> own = {
         {K::Label, 1, 25, "the model archive's registry files (models, octree, animations, texture sets, maps)"},
         {K::Label, 101, 106, "the effect projects and their textures"},
+        {K::Label, 201, 234, "the goal cut-scenes' scene files"},
+        {K::Label, 40131, 40132, "the goal-scene list (container 40131)"},
         {K::Label, DISC_FACE_LABEL + 1, DISC_FACE_LABEL + 411, "player faces"},
         {K::Label, DISC_EMBLEM_LABEL + 1, DISC_EMBLEM_LABEL + 24, "team emblems"},
         {K::Label, DISC_EMBLEM_LL_LABEL + 1, DISC_EMBLEM_LL_LABEL + 24, "large team emblems"},

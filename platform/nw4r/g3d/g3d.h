@@ -306,6 +306,7 @@ class ScnObj;
 class ScnMdl;
 class ScnMdlSimple;
 class ScnMdlExpand;
+class ScnGroup;
 class ScnRoot;
 class AnmObj;
 class ResMdl;
@@ -377,10 +378,12 @@ protected:
 private:
     friend class ScnRoot;
     friend class ScnMdlExpand;
-    // The scene and the model that list the object as a child (one object may be in both, as a
-    // face is); kept apart from the parent, which callers may point elsewhere.
+    friend class ScnGroup;
+    // The scene, the model and the group that list the object as a child (one object may be in
+    // two, as a face is); kept apart from the parent, which callers may point elsewhere.
     ScnRoot* inRoot_ = nullptr;
     ScnMdlExpand* inExpand_ = nullptr;
+    ScnGroup* inGroup_ = nullptr;
 };
 
 class ScnLeaf : public ScnObj {
@@ -773,6 +776,34 @@ private:
     u32 max_, num_ = 0;
     ScnObj** kids_;
     u32* nodes_;
+};
+
+// A group of scene objects placed together by the group's own matrix: a cut-scene's models go
+// into one group, the group into the scene. Room for a fixed number of children; an object that
+// already has a parent (the scene, a model, another group) is refused, as a full group refuses.
+class ScnGroup : public ScnObj {
+public:
+    static ScnGroup* Construct(MEMAllocator* a, u32* size, u32 maxChildren);
+    bool IsDerivedFrom(TypeObj t) const override { return t == GetTypeObjStatic() || ScnObj::IsDerivedFrom(t); }
+    TypeObj GetTypeObj() const override { return GetTypeObjStatic(); }
+    static TypeObj GetTypeObjStatic();
+    void G3dProc(u32 task, u32 param, void* info) override;
+    void ForEach(void (*fn)(ScnObj*, void*), void* info, bool postOrder) override;
+    bool Insert(u32 idx, ScnObj* obj);
+    bool PushBack(ScnObj* obj) { return Insert(num_, obj); }
+    ScnObj* Remove(u32 idx);
+    bool Remove(ScnObj* obj);
+    // The last child taken out (null when empty); PushBack puts it back at the end.
+    ScnObj* PopBack() { return num_ ? Remove(num_ - 1) : nullptr; }
+    ~ScnGroup() override;
+    u32 Size() const { return num_; }
+    u32 Capacity() const { return max_; }
+    ScnObj* operator[](u32 i) const { return i < num_ ? kids_[i] : nullptr; }
+
+private:
+    ScnGroup(MEMAllocator* a, u32 max, ScnObj** kids) : ScnObj(a), max_(max), kids_(kids) {}
+    u32 max_, num_ = 0;
+    ScnObj** kids_;
 };
 
 // ---- lights, cameras, fog -----------------------------------------------------------------------

@@ -66,6 +66,7 @@ G3D_TYPE(AnmScnRes)
 G3D_TYPE(ScnMdlSimple)
 G3D_TYPE(ScnMdl)
 G3D_TYPE(ScnMdlExpand)
+G3D_TYPE(ScnGroup)
 G3D_TYPE(ScnRoot)
 #undef G3D_TYPE
 
@@ -89,6 +90,8 @@ ScnObj::~ScnObj() {
         while (r->Remove(this)) {}
     if (ScnMdlExpand* x = inExpand_)
         while (x->RemoveChild(this)) {}
+    if (ScnGroup* g = inGroup_)
+        while (g->Remove(this)) {}
 }
 
 void ScnObj::ForEach(void (*fn)(ScnObj*, void*), void* info, bool) { fn(this, info); }
@@ -780,6 +783,52 @@ void ScnMdlExpand::ForEach(void (*fn)(ScnObj*, void*), void* info, bool post) {
 }
 void ScnMdlExpand::G3dProc(u32, u32, void*) {}
 
+// ---- groups --------------------------------------------------------------------------------------
+ScnGroup* ScnGroup::Construct(MEMAllocator* a, u32* size, u32 maxChildren) {
+    const u32 head = align32(sizeof(ScnGroup));
+    u32 sz;
+    void* blk = blockAlloc(a, &sz, head + maxChildren * sizeof(ScnObj*));
+    if (size) *size = sz;
+    if (!blk) return nullptr;
+    return new (blk) ScnGroup(a, maxChildren, reinterpret_cast<ScnObj**>(static_cast<u8*>(blk) + head));
+}
+bool ScnGroup::Insert(u32 idx, ScnObj* o) {
+    if (!o || o == this || o->GetParent() || num_ >= max_ || idx > num_) return false;
+    for (u32 i = num_; i > idx; i--) kids_[i] = kids_[i - 1];
+    kids_[idx] = o;
+    num_++;
+    o->SetParent(this);
+    o->inGroup_ = this;
+    return true;
+}
+ScnObj* ScnGroup::Remove(u32 idx) {
+    if (idx >= num_) return nullptr;
+    ScnObj* o = kids_[idx];
+    for (u32 i = idx + 1; i < num_; i++) kids_[i - 1] = kids_[i];
+    num_--;
+    o->SetParent(nullptr);
+    o->inGroup_ = nullptr;
+    return o;
+}
+bool ScnGroup::Remove(ScnObj* o) {
+    for (u32 i = 0; i < num_; i++)
+        if (kids_[i] == o) return Remove(i) != nullptr;
+    return false;
+}
+// The children outlive their group: they only forget it.
+ScnGroup::~ScnGroup() {
+    for (u32 i = 0; i < num_; i++) {
+        kids_[i]->SetParent(nullptr);
+        kids_[i]->inGroup_ = nullptr;
+    }
+}
+void ScnGroup::ForEach(void (*fn)(ScnObj*, void*), void* info, bool post) {
+    if (!post) fn(this, info);
+    for (u32 i = 0; i < num_; i++) kids_[i]->ForEach(fn, info, post);
+    if (post) fn(this, info);
+}
+void ScnGroup::G3dProc(u32, u32, void*) {}
+
 // ---- lights, cameras, fog ------------------------------------------------------------------------
 void LightObj::Clear() {
     std::memset(this, 0, sizeof *this);
@@ -992,6 +1041,12 @@ void calcWorld(ScnObj* o, const Mtx parent) {
             m->GetScnMtxPos(nw, x->GetChildNode(i));
             calcWorld(c, nw);
         }
+        return;
+    }
+    if (o->IsDerivedFrom(ScnGroup::GetTypeObjStatic())) {
+        auto* g = static_cast<ScnGroup*>(o);
+        g->CalcWorldMtx(parent, nullptr);
+        for (u32 i = 0; i < g->Size(); i++) calcWorld((*g)[i], g->GetMtxPtr(ScnObj::MTX_WORLD));
         return;
     }
     o->CalcWorldMtx(parent, nullptr);
