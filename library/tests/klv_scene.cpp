@@ -121,6 +121,64 @@ TEST(Scene, LitCubeMatchesCpuLightingAndProjection) {
     f.Release();
 }
 
+// A group places its children by its own matrix, holds a fixed number of them, refuses an object
+// that already has a parent, gives the last one back for re-appending, and lets its children go
+// (and they it) when either is destroyed.
+TEST(Scene, GroupsPlaceHoldAndReleaseTheirChildren) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(kCube);
+    MEMAllocator* a = klvGetAllocator(0);
+    ScnGroup* g = ScnGroup::Construct(a, nullptr, 2);
+    ASSERT_NE(g, nullptr);
+    ScnMdl* m[3];
+    for (ScnMdl*& x : m) {
+        x = ScnMdl::Construct(a, nullptr, f.GetResMdl(0), 0, 1);
+        ASSERT_NE(x, nullptr);
+    }
+    EXPECT_TRUE(g->PushBack(m[0]));
+    EXPECT_FALSE(g->PushBack(m[0])) << "a child twice";
+    EXPECT_TRUE(g->PushBack(m[1]));
+    EXPECT_FALSE(g->PushBack(m[2])) << "past its room";
+    EXPECT_EQ(g->Size(), 2u);
+    EXPECT_EQ(g->Capacity(), 2u);
+    klvSceneFrameBegin();
+    EXPECT_FALSE(klvGetScnRoot()->PushBack(m[0])) << "the scene takes no child of a group";
+    klvScenePushBack(g);
+    // The group's matrix moves its children: 3D x + 5, turned a quarter about y.
+    Mtx t, r, gm;
+    PSMTXTrans(t, 5, 0, 0);
+    PSMTXRotRad(r, 'y', 1.5707963f);
+    PSMTXConcat(t, r, gm);
+    g->SetMtx(ScnObj::MTX_LOCAL, gm);
+    Mtx local;
+    PSMTXTrans(local, 0, 0, 2);
+    m[1]->SetMtx(ScnObj::MTX_LOCAL, local);
+    klvGetScnRoot()->CalcWorld();
+    const f32 (*w0)[4] = m[0]->GetMtxPtr(ScnObj::MTX_WORLD);
+    const f32 (*w1)[4] = m[1]->GetMtxPtr(ScnObj::MTX_WORLD);
+    EXPECT_NEAR(w0[0][3], 5.0f, 1e-5f);
+    EXPECT_NEAR(w1[0][3], 7.0f, 1e-5f);  // its +z turned onto +x
+    EXPECT_NEAR(w1[2][3], 0.0f, 1e-5f);
+    // The last child out and back.
+    EXPECT_EQ(g->PopBack(), m[1]);
+    EXPECT_EQ(m[1]->GetParent(), nullptr);
+    EXPECT_TRUE(g->PushBack(m[1]));
+    EXPECT_EQ((*g)[1], m[1]);
+    // A destroyed child leaves; a destroyed group lets the others go.
+    m[0]->Destroy();
+    EXPECT_EQ(g->Size(), 1u);
+    EXPECT_EQ((*g)[0], m[1]);
+    klvSceneFrameBegin();
+    g->Destroy();
+    EXPECT_EQ(m[1]->GetParent(), nullptr);
+    klvSceneFrameBegin();
+    EXPECT_TRUE(klvGetScnRoot()->PushBack(m[1]));
+    klvSceneFrameBegin();
+    m[1]->Destroy();
+    m[2]->Destroy();
+    f.Release();
+}
+
 // A model destroyed between frames while the scene still lists it (a player rebuilt after a move's
 // scene) must leave the scene, or the next frame's clearing walks freed memory.
 TEST(Scene, ADestroyedModelLeavesTheSceneThatHeldIt) {
