@@ -61,7 +61,7 @@ TEST(MatchUser, AScriptedUserChargesAFullShotAndRepeatsBitForBit) {
     const fs::path dir = gametest::freshDir("match_user_charge");
     // The gauges allow a full charge only late in the match: in this seed team 8's side-0 forward reaches
     // it on the ball.
-    const std::string args = std::string("--no-render --trace --match 8,7 --match-pad 0:side0 --seed 6 ") +
+    const std::string args = std::string("--no-render --trace --match 8,7 --match-pad 0:side0 --seed 8 ") +
                              (kWhole ? "" : "--frames 700 ") + "--input " + kInput + "user_charge.txt --state-hash ";
     const gametest::GameRun a = gametest::runGame(dir, args + "a.hash");
     const gametest::GameRun b = gametest::runGame(dir, args + "b.hash");

@@ -65,7 +65,7 @@ TEST(MatchSpecialShot, AScriptedUsersFullChargeFiresHisSpecialShotThroughItsScen
     if (!WAZA_TRIGGERS_IN_MATCH) GTEST_SKIP() << "special moves are not triggered in matches yet (WAZA_TRIGGERS_IN_MATCH)";
     const fs::path dir = gametest::freshDir("match_user_shot");
     const std::string args = std::string("--no-render --trace --match ") + kTeams +
-                             " --match-pad 0:side0 --seed 11 --input " GAME_SOURCE_DIR
+                             " --match-pad 0:side0 --seed 34 --input " GAME_SOURCE_DIR
                              "/match/tests/input/user_charge.txt --state-hash ";
     const gametest::GameRun a = gametest::runGame(dir, args + "a.hash");
     ASSERT_EQ(a.status, 0) << trace(a.out);
