@@ -17,6 +17,7 @@
 #include "match/goaldirect.h"
 #include "match/matchmgr.h"
 #include "match/waza.h"
+#include "match/waza_work.h"
 #include "platform/endian.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "platform/os/os.h"
@@ -33,6 +34,7 @@ protected:
         static bool ok = [] {
             if (!disctest::startFiles(8, 0x40000)) return false;
             klvCreateScene(64, 128, 8, 8);
+            WAZInit();  // the scene models' blocks, as the boot makes them
             GoalDirect_Construct();
             return true;
         }();
