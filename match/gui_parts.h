@@ -69,11 +69,7 @@ void Draw();
 void Forget();
 }  // namespace KICKOFF
 
-namespace GK_WAZA {
-void Init();
-void Exec();
-void Forget();
-}  // namespace GK_WAZA
+#include "match/gui_gkwaza.h"
 
 namespace ASSIST {
 void Init();

@@ -45,7 +45,6 @@ int match_gui_exhibition_menu_exec() { return 0; }
 void match_gui_settingres_load() {}
 void match_gui_goal_start(int, int, int, int, int, int, int) {}
 void match_gui_pause_close() { pause_menu_close(); }
-void match_disp_gk_waza(int, int, int, float) {}
 MATCH_GUI_LOG match_gui_log;
 void match_gui_cutin_start(int ply_id, int side, int team_is_1, int kind) {
     match_gui_log.cutin_num++;
@@ -76,12 +75,6 @@ void match_gui_pause_start(int user) {
 void match_gui_cutin_draw() {}
 void match_gui_matchup_draw() {}
 void match_gui_goal_exec() {}
-MATCH_GUI_AVATAR_LOG match_gui_avatar_log;
-void match_disp_gk_avatar() { match_gui_avatar_log.disp_num++; }
-void match_start_gk_avatar() { match_gui_avatar_log.start_num++; }
-void match_exec_gk_avatar() { match_gui_avatar_log.exec_num++; }
-void match_disp_gk_avatar_ef() { match_gui_avatar_log.disp_ef_num++; }
-void match_stop_gk_avatar() { match_gui_avatar_log.stop_num++; }
 
 // ---- The components the GUI frame runs, until they are built: nothing loaded, nothing drawn ----
 
@@ -149,12 +142,6 @@ void Exec(int) {}
 void Draw() {}
 void Forget() {}
 }  // namespace KICKOFF
-
-namespace GK_WAZA {
-void Init() {}
-void Exec() {}
-void Forget() {}
-}  // namespace GK_WAZA
 
 namespace ASSIST {
 void Init() {}

@@ -55,15 +55,13 @@ void match_disp_tactics_request(int side0, int side1);
 void match_disp_gp(_PWORK* p, int time, int max);
 void match_disp_gk_avatar();
 // The button-mashing display of a spirit shot's scene: start, advance, the hit effect of a reached
-// count, stop. The placeholders count their calls until the interface is built.
+// count, stop (gui_gkwaza.cpp).
 void match_start_gk_avatar();
 void match_exec_gk_avatar();
 void match_disp_gk_avatar_ef();
 void match_stop_gk_avatar();
-struct MATCH_GUI_AVATAR_LOG {
-    int start_num, exec_num, disp_num, disp_ef_num, stop_num;
-};
-extern MATCH_GUI_AVATAR_LOG match_gui_avatar_log;
+// The flame burst of the keeper's mashing thresholds.
+void match_disp_gk_waza_ef();
 // Writes the GUI's side codes from the controllers' rows (their first value), then starts the GUI.
 void match_make_marker_prm(MATCH_CONTROLLER* controllers);
 void disp_plyicon(unsigned mask);

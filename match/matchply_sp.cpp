@@ -18,6 +18,7 @@
 #include "match/ainpc.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
+#include "match/match_gui.h"
 #include "match/matchply.h"
 #include "match/matchrnd.h"
 #include "platform/endian.h"
@@ -647,7 +648,18 @@ void MP_playGkWazaUser() {
         sum += match_mgr.mp_work[v];
         first = false;
     }
-    if (k != nullptr) k->gk_waza_power = sum;
+    if (k == nullptr) return;
+    // Rising past a threshold bursts the flame beside the choice, with its sound, once a frame.
+    static const f32 kBursts[] = {0.06f, 0.36f, 0.54f, 0.72f, 0.90f};
+    const f32 before = k->gk_waza_power;
+    k->gk_waza_power = sum;
+    for (f32 t : kBursts) {
+        if (before < t && sum >= t) {
+            match_disp_gk_waza_ef();
+            se_start(275, k);
+            break;
+        }
+    }
 }
 
 void MP_resetGkWazaPower() {

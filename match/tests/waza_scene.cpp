@@ -20,6 +20,10 @@
 #include "match/waza.h"
 #include "match/tests/waza_moves.h"
 #include "match/tests/waza_regist_testing.h"
+#include "match/gui_gkwaza.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "ui/tests/ssad_testing.h"
 
 namespace {
 
@@ -65,7 +69,6 @@ protected:
         replay_waza_log = REPLAY_WAZA_LOG{};
         broadcast_log = BROADCAST_LOG{};
         clubroom_event_log = CLUBROOM_EVENT_LOG{};
-        match_gui_avatar_log = MATCH_GUI_AVATAR_LOG{};
         stats_special_log[0] = stats_special_log[1] = 0;
         match_info.off_tm = 0;
         match_info.main_pl[0] = USER;
@@ -302,13 +305,42 @@ TEST_F(Handover, SpiritShotPowerFromTheMashing) {
 
 // The mashing window opens once the move's delay has run down (2.0 a frame); a local user's press of
 // action 14 counts, and reaching a mark shows its effect with sound 275.
+// The keeper avatar's prompt (slot 1, looping) and its hit (slot 0, once): two 40-frame animations
+// of one part in the avatar's player, as the GUI loads them.
+void avatar_player(std::vector<std::vector<u8>>& files) {
+    static u8* pool = [] {  // the fixture made the heaps
+        SprAnim_Initialize();
+        return static_cast<u8*>(klvMemGet(0x40000, 64, 1));
+    }();
+    ASSERT_NE(pool, nullptr);
+    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+    app_wk.gwork_end = app_wk.gwork_base + 0x40000;
+    app_wk.gwork_sp = 32;
+    SprAnim_ResetCalcBuff();
+    CSprAnim& a = GK_AVATAR::mSs3;
+    new (&a) CSprAnim;
+    a.SSA_alloc(2);
+    files.clear();
+    for (int i = 0; i < 2; i++) {
+        ssadtest::Ssad f(40, 2);
+        f.part(1, 0, -1);
+        f.part(0, 0, -1, {0, 0, 16, 16}, 0, 0, 0);
+        files.push_back(f.b);
+        ASSERT_EQ(a.SSA_load_data(i, files.back().data(), int(files.back().size())), 0);
+    }
+}
+
 TEST_F(Handover, MashingWindowAndCount) {
+    std::vector<std::vector<u8>> files;
+    avatar_player(files);
+    const CSprAnim& av = GK_AVATAR::mSs3;
     give(0, USER);
     ready(0, USER, 3, SPIRIT1);
     ASSERT_TRUE(waza_start());
     EXPECT_EQ(match_info.mash_count, 0);
     EXPECT_EQ(match_mgr.avatar_timer, 50.0f);
-    EXPECT_EQ(match_gui_avatar_log.start_num, 1);
+    EXPECT_EQ(av.SlotFlags(1) & SSA_LOOP, SSA_LOOP) << "the prompt loops from the scene's start";
+    EXPECT_EQ(av.SlotFlags(0), 0u);
     klvwk.pad[0].kind = 0;
     klvwk.pad[0].pressed = btn_assign[14][0] & 0x0fffffff;
     int frames = 0;
@@ -320,17 +352,19 @@ TEST_F(Handover, MashingWindowAndCount) {
     EXPECT_EQ(frames, 25);
     EXPECT_EQ(match_mgr.avatar_timer, 0.0f);
     EXPECT_EQ(match_info.mash_count, 0);  // nothing counts before the window opens
-    int effects = 0;
+    EXPECT_LE(av.pstPlay[1].lTime, 0) << "the prompt waits for the window";
     for (int n = 1; n <= 12; n++) {
         replay_se_log = REPLAY_SE_LOG{};
         ctrl_avatar_renda();
         EXPECT_EQ(match_info.mash_count, n);
         const bool mark = n == 4 || n == 8 || n == 12;
-        effects += mark ? 1 : 0;
-        EXPECT_EQ(match_gui_avatar_log.disp_ef_num, effects) << n;
+        // a mark (re)starts the hit, which then runs with the prompt
+        if (n < 4) EXPECT_EQ(av.SlotFlags(0), 0u) << n;
+        if (mark) EXPECT_EQ(av.pstPlay[0].lTime, 0) << n;
+        if (n > 4 && !mark) EXPECT_GT(av.pstPlay[0].lTime, 0) << n;
         EXPECT_EQ(replay_se_log.se, mark ? 275 : 0) << n;
     }
-    EXPECT_EQ(match_gui_avatar_log.exec_num, 12);  // only while the window is open
+    EXPECT_EQ(av.pstPlay[1].lTime, 11 * 32) << "the prompt runs only while the window is open";
     // Without a press nothing counts; a shoot that does not mash counts nothing.
     klvwk.pad[0].pressed = 0;
     ctrl_avatar_renda();
@@ -341,7 +375,8 @@ TEST_F(Handover, MashingWindowAndCount) {
     EXPECT_EQ(match_info.mash_count, 12);
     close_scene();
     EXPECT_EQ(match_mgr.avatar_timer, -1.0f);
-    EXPECT_EQ(match_gui_avatar_log.stop_num, 1);
+    EXPECT_EQ(av.SlotFlags(0), 0u);
+    EXPECT_EQ(av.SlotFlags(1), 0u);
 }
 
 // The stand-in scene: its model slots are the registered players; it asks to close after 90
