@@ -51,6 +51,7 @@ constexpr int TEXT_SIZE = 75;
 constexpr u32 HIGHLIGHT = 0x807e5d02;
 constexpr int MESS_FIXED = 5761;
 constexpr const char* PREFIX = "#W#I1#=";
+constexpr size_t WAZ_SCENE_SIZE = 100;  // the move's scene record
 constexpr const char* PREFIX_COST = "#W#I1#c222#=";
 
 WORK& w() { return *gpGK_Waza_Work; }
@@ -70,10 +71,10 @@ bool running(int slot) {
     return f != 0 && !(f & SSA_END);
 }
 
-// A move's name: the awakened one when the move is awakened and has one.
+// A move's name, from its scene record: the awakened one when the move is awakened and has one.
 const char* move_name(int move, bool awake) {
-    if (app_wk.waza_tbl2 == nullptr || move <= 0 || move >= app_wk.waza_tbl2_num) return "";
-    const u8* d = app_wk.waza_tbl2 + 140 * size_t(move);
+    if (app_wk.waza_tbl == nullptr || move <= 0 || move >= app_wk.waza_num) return "";
+    const u8* d = app_wk.waza_tbl + WAZ_SCENE_SIZE * size_t(move);
     const s32 awoken = s32(get_be32(d + 16));
     const char* m = MESSGet(1, awake && awoken >= 1 ? awoken : s32(get_be32(d + 8)));
     return m != nullptr ? m : "";
