@@ -32,6 +32,7 @@
 #include "match/waza.h"
 #include "match/waza_work.h"
 #include "platform/nw4r/g3d/g3d.h"
+#include "platform/os/os.h"
 #include "wifi/wifi.h"
 
 using namespace nw4r::g3d;
@@ -78,7 +79,16 @@ u32 flags_locked() {
     return f;
 }
 
+// The loader thread writes into the buffers and runs on the thread's stack: nothing of either is
+// freed before it has ended.
+void wait_reader(GOALDIRECT_WORK& w) {
+    if (!w.reading) return;
+    while (!klvIsFinishedThread(&w.thread)) OSSleepMilliseconds(1);
+    w.reading = 0;
+}
+
 void free_buffers(GOALDIRECT_WORK& w) {
+    wait_reader(w);
     if (w.packed != nullptr) MEMFree(w.packed);
     if (w.unpacked != nullptr) MEMFree(w.unpacked);
     w.packed = w.unpacked = nullptr;
@@ -302,7 +312,9 @@ void Exec(int phase, void*) {
     GOALDIRECT_WORK& w = *g_pGoalDirect;
     w.thread.entry = thDataLoad;
     w.thread.arg = &w.load_scene;
+    wait_reader(w);
     if (!klvCreateThread(&w.thread)) app_err_prt("GoalDirect: klvCreateThread failed\n");
+    w.reading = 1;
     klvResumeThread(&w.thread);
 }
 
@@ -485,6 +497,7 @@ void GoalDirect_Init() {
 void GoalDirect_Term() {
     GOALDIRECT_WORK* w = g_pGoalDirect;
     if (w == nullptr) return;
+    free_buffers(*w);  // a program change while the file was read leaves them to the clean-up
     for (cTASK* t : {w->tasks, w->regist_tasks}) {
         if (t == nullptr) continue;
         MEMFree(t->entries);

@@ -57,6 +57,8 @@ struct GOALDIRECT_WORK {
     cTASK* regist_tasks;
     // The scene file as the 3D layer reads it (released with the scene).
     void* resfile;
+    u8 reading;  // the loader thread was started and may not have ended
+
 };
 extern GOALDIRECT_WORK* g_pGoalDirect;
 

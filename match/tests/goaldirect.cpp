@@ -220,6 +220,24 @@ TEST_F(GoalDirect, ASecondLoadWhileOneIsHeldReadsNothing) {
     EXPECT_EQ(g_pGoalDirect->packed, packed);
 }
 
+// The match program's clean-up while the loader thread still reads: the release and the clean-up
+// wait for it before they free its buffers and its stack.
+TEST_F(GoalDirect, ACleanUpWhileTheFileIsReadWaitsForTheReader) {
+    start(9);
+    GoalDirect_Exec();  // Load: the buffers and the loading steps
+    ASSERT_TRUE(app_wk.flag & SCENE_LOADING);
+    // the loading steps' waits, then the thread's start; the thread has not run yet
+    for (int f = 0; f < 8 && !g_pGoalDirect->reading; f++) GoalDirect_RegistExec();
+    ASSERT_EQ(g_pGoalDirect->reading, 1);
+    ASSERT_TRUE(app_wk.flag & SCENE_LOADING);
+    GoalDirect_Release();
+    EXPECT_EQ(g_pGoalDirect->reading, 0);
+    EXPECT_EQ(g_pGoalDirect->packed, nullptr);
+    EXPECT_FALSE(app_wk.flag & SCENE_LOADING) << "the reader ended before the buffers went";
+    GoalDirect_Term();
+    GoalDirect_Init();  // for the fixture's own clean-up
+}
+
 // The list: every record of the sample disc names its scene; records that leave the block stop
 // the game naming the container.
 TEST_F(GoalDirect, TheListIsCheckedBeforeItIsRead) {
