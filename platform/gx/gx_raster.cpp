@@ -3186,6 +3186,7 @@ struct Chunk {
     // its batch reads (vtxBytes); the room after the last lets a cut vertex be read as a whole
     u32 vtxAt[kChunkTris];
     u32 vtxBytes[kChunkBatches];
+    u32 lastSerial;  // the serial of the submitted batch its last batch is a copy of
     u32 vtxUsed;
     alignas(64) u8 vtx[(kChunkTris * 3 + 1) * sizeof(OutVtx)];
 };
@@ -3243,6 +3244,7 @@ struct Pool {
 };
 
 Batch s_batch;      // the batch being submitted
+u32 s_batchSerial;  // counts the batches made; unchanged while s_batch is reused
 u32 s_vtxBytes = sizeof(OutVtx);  // the leading bytes of a vertex the batch's triangles read
 Pool* s_pool;       // null: one thread, drawing at once
 int s_threads = 1;
@@ -3411,10 +3413,12 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     }
     Chunk& ch = claim();
     if (!p->batchIn) {
-        if (ch.nBatch == 0 || std::memcmp(&ch.batch[ch.nBatch - 1], &s_batch, sizeof(Batch)) != 0) {
+        // a batch reused since the last one was queued is that one
+        if (ch.nBatch == 0 || (ch.lastSerial != s_batchSerial && std::memcmp(&ch.batch[ch.nBatch - 1], &s_batch, sizeof(Batch)) != 0)) {
             ch.vtxBytes[ch.nBatch] = s_vtxBytes;
             ch.batch[ch.nBatch++] = s_batch;
         }
+        ch.lastSerial = s_batchSerial;
         p->batchIn = true;
     }
     const u32 i = ch.nTri++;
@@ -3435,10 +3439,67 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
             _mm_storeu_si128((__m128i*)(at + k * s_vtxBytes + o), _mm_loadu_si128((const __m128i*)((const u8*)src[k] + o)));
 }
 
+// The state a batch is made from: the scissor, the channel count, the texture maps, the TEV, the
+// indirect stages, fog and the pixel engine, with the chain path's switch.
+struct BatchKey {
+    s32 sc[6];
+    u8 numChans;
+    bool chainOn;
+    TexMap map[8];
+    u8 tev[offsetof(GXState, pixelFmt) + 1 - offsetof(GXState, numStages)];
+};
+BatchKey s_key;
+bool s_keyValid;
+
+void makeKey(BatchKey& k) {
+    const GXState& g = gxwk;
+    std::memset(&k, 0, sizeof k);  // the padding too: keys are compared as bytes
+    static_assert(offsetof(GXState, scOffY) - offsetof(GXState, scLeft) == 5 * sizeof(s32), "scissor layout");
+    std::memcpy(k.sc, &g.scLeft, sizeof k.sc);
+    k.numChans = g.numChans;
+    k.chainOn = g_chainOn;
+    std::memcpy(k.map, g.map, sizeof k.map);
+    std::memcpy(k.tev, &g.numStages, sizeof k.tev);
+}
+
+// The textures buildBatch would resolve, resolved in its order (a resolve may decode), and whether
+// each is the one s_batch holds.
+bool sameTextures() {
+    const GXState& g = gxwk;
+    auto usable = [](const Decoded* t) { return t && t->width && t->height ? t : nullptr; };
+    bool same = true;
+    for (int k = 0; k < g.numIndStages && k < 4; k++) {
+        const IndStage& is = g.ind[k];
+        if (is.map < 8 && is.coord < 8) same &= usable(textureResolve(is.map)) == s_batch.draw.ind[k].ss.tex;
+    }
+    for (int i = 0; i < g.numStages; i++) {
+        const TevStage& st = g.stage[i];
+        if (st.map < 8 && st.coord < 8) same &= usable(textureResolve(st.map)) == s_batch.draw.st[i].tex;
+    }
+    return same;
+}
+
+}  // namespace
+
+void rasterForgetBatch() { s_keyValid = false; }
+
+namespace {
+
+// Makes the batch, or keeps the last one when nothing it is made from has changed: the same bytes.
+void beginBatch() {
+    BatchKey k;
+    makeKey(k);
+    if (s_keyValid && std::memcmp(&k, &s_key, sizeof k) == 0 && sameTextures()) return;
+    buildBatch(s_batch);
+    s_key = k;
+    s_keyValid = true;
+    s_batchSerial++;
+}
+
 }  // namespace
 
 void rasterBegin() {
-    buildBatch(s_batch);
+    beginBatch();
     if (s_pool) s_pool->batchIn = false;
     // a queued vertex is copied only up to its last field the set-up reads: the screen position,
     // depth and w, the colours of the channels in use, the texture coordinates sampled

@@ -167,6 +167,7 @@ extern GXState gxwk;
 // one drawn triangle / its three transformed vertices
 void rasterTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c);
 void rasterBegin();  // resolve the draw state once per primitive batch
+void rasterForgetBatch();  // decoded textures may go: the next batch is made afresh
 
 // Worker threads of the rasteriser (1: none, everything is drawn at once on the calling thread).
 void rasterSetThreads(int n);

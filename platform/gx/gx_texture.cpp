@@ -341,6 +341,7 @@ void decodeRows(int w, int n) {
 void textureInvalidateAll() {
     rasterSync();  // queued batches point at decoded textures
     s_invalidations++;
+    rasterForgetBatch();
     for (auto it = s_cache.begin(); it != s_cache.end();)
         it = s_invalidations - it->second.seen > kKeepFor ? s_cache.erase(it) : std::next(it);
 }
