@@ -1,6 +1,8 @@
 // Command side of the graphics processor: state setters, vertex assembly, transform, lighting,
 // primitive assembly and clipping. Pixels are produced by the rasteriser.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -123,28 +125,26 @@ void resetState() {
 
 // ---- vertex assembly ----
 
-struct InVtx {
-    u32 pnIdx;
-    u32 texIdx[8];
-    f32 pos[3];
-    f32 nrm[3];
-    f32 clr[2][4];
-    f32 tex[8][2];
-    u8 haveNrm;
-    u8 clrCount;
+// The vertices held for the primitive being assembled.
+struct Assembly {
+    OutVtx prim[4];
+    u32 count;  // vertices held for the current primitive
+    u32 index;  // vertices of the primitive so far
 };
 
 InVtx s_cur;
-OutVtx s_prim[4];
-u32 s_primCount;   // vertices held for the current primitive
-u32 s_vtxIndex;    // vertices of the primitive so far
+Assembly s_asm;
 bool g_noRender;   // every command is accepted and nothing is drawn
 
-void emitTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c);
+// With worker threads a primitive's vertices are queued as given and transformed by the thread
+// that draws them (see rasterPrimOpen).
+bool s_defer;   // the primitive being submitted is queued so
+u32 s_kept;     // its vertices queued so far
+bool s_tailKept;  // the last primitive was queued so; vertices without a new GXBegin continue it
 
 // Lighting of one channel pair for a vertex, in eye space.
-void lightChannel(int ch, const f32 eyePos[3], const f32 eyeNrm[3], const InVtx& v, f32 out[4]) {
-    const GXState& g = gxwk;
+template <class S>
+void lightChannel(const S& g, int ch, const f32 eyePos[3], const f32 eyeNrm[3], const InVtx& v, f32 out[4]) {
     for (int part = 0; part < 2; part++) {  // 0 colour, 1 alpha
         const Chan& c = g.chan[ch + part * 2];
         const int n0 = part == 0 ? 0 : 3, n1 = part == 0 ? 3 : 4;
@@ -209,8 +209,8 @@ void lightChannel(int ch, const f32 eyePos[3], const f32 eyeNrm[3], const InVtx&
     }
 }
 
-void transformVertex(const InVtx& v, OutVtx& o) {
-    const GXState& g = gxwk;
+template <class S>
+void transformVertex(const S& g, const InVtx& v, OutVtx& o) {
     const u32 pm = (v.pnIdx / 3) % 10;
     const f32(*M)[4] = g.posMtx[pm];
     const f32 e[3] = {
@@ -234,7 +234,7 @@ void transformVertex(const InVtx& v, OutVtx& o) {
     }
     for (int ch = 0; ch < 2; ch++) {
         if (ch < g.numChans) {
-            lightChannel(ch, e, n, v, o.col[ch]);
+            lightChannel(g, ch, e, n, v, o.col[ch]);
         } else {
             o.col[ch][0] = o.col[ch][1] = o.col[ch][2] = o.col[ch][3] = 0.0f;
         }
@@ -282,8 +282,8 @@ void transformVertex(const InVtx& v, OutVtx& o) {
     }
 }
 
-void toScreen(OutVtx& o) {
-    const GXState& g = gxwk;
+template <class S>
+void toScreen(const S& g, OutVtx& o) {
     const f32 iw = 1.0f / o.cw;
     const f32 nx = o.cx * iw, ny = o.cy * iw, nz = o.cz * iw;
     o.sx = g.vpLeft + g.vpWd * 0.5f * (1.0f + nx) - (f32)g.scOffX;
@@ -308,11 +308,12 @@ OutVtx lerpVtx(const OutVtx& a, const OutVtx& b, f32 t) {
 }
 
 // Clips against the near plane (z >= -w) and the far plane (z <= 0), then rasterises a fan.
-void clipAndDraw(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
+template <class S, class E>
+void clipAndDraw(const S& g, E& emit, const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     // wholly between the planes: nothing to cut, and the vertices already hold their screen places
     auto within = [](const OutVtx& v) { return v.cz + v.cw >= 0.0f && -v.cz >= 0.0f; };
-    if (gxwk.clip == GX_CLIP_ENABLE && within(a) && within(b) && within(c)) {
-        rasterTriangle(a, b, c);
+    if (g.clip == GX_CLIP_ENABLE && within(a) && within(b) && within(c)) {
+        emit(a, b, c);
         return;
     }
     OutVtx buf0[9], buf1[9];
@@ -320,7 +321,7 @@ void clipAndDraw(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     buf0[0] = a; buf0[1] = b; buf0[2] = c;
     OutVtx* in = buf0;
     OutVtx* out = buf1;
-    if (gxwk.clip == GX_CLIP_ENABLE) {
+    if (g.clip == GX_CLIP_ENABLE) {
         for (int plane = 0; plane < 2; plane++) {
             auto dist = [plane](const OutVtx& v) { return plane == 0 ? v.cz + v.cw : -v.cz; };
             int m = 0;
@@ -339,12 +340,12 @@ void clipAndDraw(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
         for (int i = 0; i < 3; i++)
             if (in[i].cw <= 0.0f) return;
     }
-    for (int i = 0; i < n; i++) toScreen(in[i]);
-    for (int i = 1; i + 1 < n; i++) rasterTriangle(in[0], in[i], in[i + 1]);
+    for (int i = 0; i < n; i++) toScreen(g, in[i]);
+    for (int i = 1; i + 1 < n; i++) emit(in[0], in[i], in[i + 1]);
 }
 
-void emitTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
-    const GXState& g = gxwk;
+template <class S, class E>
+void emitTriangle(const S& g, E& emit, const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     if (g.cull == GX_CULL_ALL) return;
     if (g.cull != GX_CULL_NONE) {
         // facing from the projected positions; clockwise on screen (y down) is the front
@@ -358,15 +359,16 @@ void emitTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
             if (g.cull == GX_CULL_BACK && !front) return;
         }
     }
-    clipAndDraw(a, b, c);
+    clipAndDraw(g, emit, a, b, c);
 }
 
 // Lines and points become screen-aligned quads of the set width.
-void emitQuadAround(const OutVtx& a, const OutVtx& b, f32 half, bool point) {
+template <class S, class E>
+void emitQuadAround(const S& g, E& emit, const OutVtx& a, const OutVtx& b, f32 half, bool point) {
     OutVtx p[2] = {a, b};
     if (p[0].cw <= 0.0f || p[1].cw <= 0.0f) return;
-    toScreen(p[0]);
-    toScreen(p[1]);
+    toScreen(g, p[0]);
+    toScreen(g, p[1]);
     OutVtx q[4] = {p[0], p[0], p[1], p[1]};
     if (point) {
         q[0].sx -= half; q[0].sy -= half;
@@ -383,63 +385,190 @@ void emitQuadAround(const OutVtx& a, const OutVtx& b, f32 half, bool point) {
         q[2].sx += ox; q[2].sy += oy;
         q[3].sx -= ox; q[3].sy -= oy;
     }
-    rasterTriangle(q[0], q[1], q[2]);
-    rasterTriangle(q[0], q[2], q[3]);
+    emit(q[0], q[1], q[2]);
+    emit(q[0], q[2], q[3]);
 }
 
-void vertexDone() {
-    GXState& g = gxwk;
+// One vertex into the primitive: transformed, lit, and assembled with those held before it.
+template <class S, class E>
+void assembleVertex(const S& g, Assembly& A, const InVtx& v, E& emit) {
     OutVtx o;
-    const u32 i = s_vtxIndex++;
-    if (g_noRender) goto next;
-    transformVertex(s_cur, o);
-    toScreen(o);
+    const u32 i = A.index++;
+    transformVertex(g, v, o);
+    toScreen(g, o);
+    OutVtx* const P = A.prim;
     switch (g.prim) {
     case GX_TRIANGLES:
-        s_prim[s_primCount++] = o;
-        if (s_primCount == 3) { emitTriangle(s_prim[0], s_prim[1], s_prim[2]); s_primCount = 0; }
+        P[A.count++] = o;
+        if (A.count == 3) { emitTriangle(g, emit, P[0], P[1], P[2]); A.count = 0; }
         break;
     case GX_QUADS:
-        s_prim[s_primCount++] = o;
-        if (s_primCount == 4) {
-            emitTriangle(s_prim[0], s_prim[1], s_prim[2]);
-            emitTriangle(s_prim[0], s_prim[2], s_prim[3]);
-            s_primCount = 0;
+        P[A.count++] = o;
+        if (A.count == 4) {
+            emitTriangle(g, emit, P[0], P[1], P[2]);
+            emitTriangle(g, emit, P[0], P[2], P[3]);
+            A.count = 0;
         }
         break;
     case GX_TRIANGLESTRIP:
         if (i >= 2) {
-            if (i & 1) emitTriangle(s_prim[1], s_prim[0], o);
-            else emitTriangle(s_prim[0], s_prim[1], o);
-            s_prim[0] = s_prim[1];
-            s_prim[1] = o;
+            if (i & 1) emitTriangle(g, emit, P[1], P[0], o);
+            else emitTriangle(g, emit, P[0], P[1], o);
+            P[0] = P[1];
+            P[1] = o;
         } else {
-            s_prim[i] = o;
+            P[i] = o;
         }
         break;
     case GX_TRIANGLEFAN:
         if (i >= 2) {
-            emitTriangle(s_prim[0], s_prim[1], o);
-            s_prim[1] = o;
+            emitTriangle(g, emit, P[0], P[1], o);
+            P[1] = o;
         } else {
-            s_prim[i] = o;
+            P[i] = o;
         }
         break;
     case GX_LINES:
-        s_prim[s_primCount++] = o;
-        if (s_primCount == 2) { emitQuadAround(s_prim[0], s_prim[1], g.lineWidth / 12.0f, false); s_primCount = 0; }
+        P[A.count++] = o;
+        if (A.count == 2) { emitQuadAround(g, emit, P[0], P[1], g.lineWidth / 12.0f, false); A.count = 0; }
         break;
     case GX_LINESTRIP:
-        if (i >= 1) emitQuadAround(s_prim[0], o, g.lineWidth / 12.0f, false);
-        s_prim[0] = o;
+        if (i >= 1) emitQuadAround(g, emit, P[0], o, g.lineWidth / 12.0f, false);
+        P[0] = o;
         break;
     case GX_POINTS:
-        emitQuadAround(o, o, g.pointSize / 12.0f, true);
+        emitQuadAround(g, emit, o, o, g.pointSize / 12.0f, true);
         break;
     default:
         break;
     }
-next:
+}
+
+auto s_draw = [](const OutVtx& a, const OutVtx& b, const OutVtx& c) { rasterTriangle(a, b, c); };
+
+// The transform state of a queued primitive: the texture and post-transform matrices and the
+// lights only when something reads them (a field not copied is never read).
+void takeXf(XfState& x) {
+    const GXState& g = gxwk;
+    std::memcpy(x.posMtx, g.posMtx, sizeof x.posMtx);
+    std::memcpy(x.nrmMtx, g.nrmMtx, sizeof x.nrmMtx);
+    bool post = false;
+    for (int i = 0; i < g.numTexGens; i++) post |= g.texGen[i].postMtx >= GX_PTTEXMTX0 && g.texGen[i].postMtx < GX_PTIDENTITY;
+    if (g.numTexGens) std::memcpy(x.texMtx, g.texMtx, sizeof x.texMtx);
+    if (post) std::memcpy(x.ptMtx, g.ptMtx, sizeof x.ptMtx);
+    u32 lights = 0;
+    for (int ch = 0; ch < g.numChans && ch < 2; ch++)
+        for (int part = 0; part < 2; part++) {
+            const Chan& c = g.chan[ch + part * 2];
+            if (c.enable) lights |= c.lightMask;
+        }
+    for (int i = 0; i < 8; i++)
+        if (lights & (1u << i)) x.light[i] = g.light[i];
+    std::memcpy(x.proj, g.proj, sizeof x.proj);
+    x.projType = g.projType;
+    x.vpLeft = g.vpLeft, x.vpTop = g.vpTop, x.vpWd = g.vpWd, x.vpHt = g.vpHt, x.vpNear = g.vpNear, x.vpFar = g.vpFar;
+    x.zScale = g.zScale, x.zOffset = g.zOffset;
+    x.scOffX = g.scOffX, x.scOffY = g.scOffY;
+    x.cull = g.cull, x.clip = g.clip;
+    x.lineWidth = g.lineWidth, x.pointSize = g.pointSize;
+    x.prim = g.prim;
+    x.numTexGens = g.numTexGens;
+    std::memcpy(x.texGen, g.texGen, sizeof x.texGen);
+    x.numChans = g.numChans;
+    std::memcpy(x.chan, g.chan, sizeof x.chan);
+    std::memcpy(x.amb, g.amb, sizeof x.amb);
+    std::memcpy(x.mat, g.mat, sizeof x.mat);
+}
+
+// The leading bytes of a vertex its transform reads (see InVtx), in 16-byte pieces.
+template <class S>
+u32 keptBytes(const S& g) {
+    size_t end = offsetof(InVtx, texIdx);  // matrix index, flags, position and normal
+    if (g.numTexGens) end = offsetof(InVtx, texIdx) + sizeof(u32) * g.numTexGens;
+    for (int i = 0; i < g.numTexGens; i++) {
+        const u32 src = g.texGen[i].src;
+        if (src >= GX_TG_TEX0 && src <= GX_TG_TEX7) end = std::max(end, offsetof(InVtx, tex) + sizeof(InVtx::tex[0]) * (src - GX_TG_TEX0 + 1));
+    }
+    for (int ch = 0; ch < g.numChans && ch < 2; ch++)
+        for (int part = 0; part < 2; part++) {
+            const Chan& c = g.chan[ch + part * 2];
+            if (c.matSrc == GX_SRC_VTX || c.ambSrc == GX_SRC_VTX) end = std::max(end, offsetof(InVtx, clr) + sizeof(InVtx::clr[0]) * (ch + 1));
+        }
+    return (u32)((end + 15) & ~(size_t)15);
+}
+
+XfState s_backXf;       // a queued primitive taken back, or the last one's state
+HostVec<InVtx> s_back;  // its vertices
+
+// The queued vertices of the open primitive drawn on the command side after all, with the state
+// they were given in; the rest of the primitive follows them there.
+void finishPending() {
+    s_defer = false;
+    s_kept = 0;
+    rasterPrimTakeBack(s_backXf, s_back);
+    s_asm.count = 0;
+    s_asm.index = 0;
+    for (const InVtx& v : s_back) assembleVertex(s_backXf, s_asm, v, s_draw);
+}
+
+// The end of a queued primitive: handed on whole.
+void endKept() {
+    s_defer = false;
+    if (s_kept == 0) return;
+    s_kept = 0;
+    s_tailKept = true;
+    rasterPrimClose();
+}
+
+// Vertices after a queued primitive's end without a new GXBegin continue it: what the command side
+// would hold of it, from its first and last two vertices.
+void restoreTail() {
+    s_tailKept = false;
+    u32 n;
+    InVtx tail[3];
+    rasterPrimTail(s_backXf, n, tail);
+    const XfState& x = s_backXf;
+    OutVtx o[3];
+    for (int k = 0; k < 3; k++) {
+        transformVertex(x, tail[k], o[k]);
+        toScreen(x, o[k]);
+    }
+    s_asm.index = n;
+    s_asm.count = 0;  // GXEnd
+    switch (x.prim) {
+    case GX_TRIANGLESTRIP:
+        if (n >= 2) { s_asm.prim[0] = o[1]; s_asm.prim[1] = o[2]; }
+        else s_asm.prim[0] = o[0];
+        break;
+    case GX_TRIANGLEFAN:
+        s_asm.prim[0] = o[0];
+        if (n >= 2) s_asm.prim[1] = o[2];
+        break;
+    case GX_LINESTRIP:
+        s_asm.prim[0] = o[2];
+        break;
+    default:
+        break;
+    }
+}
+
+// A setter of the transform state: a queued primitive's vertices so far are made with the state
+// before it.
+inline void xfChanging() {
+    if (s_defer && s_kept) finishPending();
+}
+
+void vertexDone() {
+    GXState& g = gxwk;
+    if (g_noRender) {
+        s_asm.index++;
+    } else if (s_defer) {
+        if (s_kept++ == 0) takeXf(rasterPrimOpen(keptBytes(g)));
+        rasterPrimVertex(s_cur);
+    } else {
+        if (s_tailKept) restoreTail();
+        assembleVertex(g, s_asm, s_cur, s_draw);
+    }
     // next vertex: matrix indices fall back to the current ones
     s_cur.pnIdx = g.curPosMtx;
     for (int k = 0; k < 8; k++) s_cur.texIdx[k] = g.curTexMtx[k];
@@ -684,6 +813,27 @@ GXFifoObj* GXInit(void* base, u32 size) {
 }
 void GXHostReset() { GXInit(nullptr, 0); }
 
+namespace gxi {
+
+void xfFinishPending() {
+    if (s_defer && s_kept) finishPending();
+}
+
+void xfAssemble(const XfState& xf, const u8* in, u32 stride, u32 n, void (*emit)(void* ctx, const OutVtx&, const OutVtx&, const OutVtx&), void* ctx) {
+    Assembly A;
+    A.count = 0;
+    A.index = 0;
+    auto out = [emit, ctx](const OutVtx& a, const OutVtx& b, const OutVtx& c) { emit(ctx, a, b, c); };
+    InVtx v;
+    std::memset(&v, 0, sizeof v);  // the bytes past the kept ones, as a vertex taken back has them
+    for (u32 i = 0; i < n; i++, in += stride) {
+        std::memcpy(&v, in, stride);
+        assembleVertex(xf, A, v, out);
+    }
+}
+
+}  // namespace gxi
+
 namespace {
 struct Capture {
     bool on = false;
@@ -745,6 +895,8 @@ void GXSetArray(GXAttr attr, const void* base, u8 stride) {
 void GXBegin(GXPrimitive type, GXVtxFmt fmt, u16 nverts) {
     DL_RECORD(DL_BEGIN, (u32)type, (u32)fmt, nverts)
     if (s_capture.on) s_capture.begins.push_back(GXHostBegin{(u8)type, (u8)fmt, nverts});
+    if (s_defer) endKept();  // the last primitive had no GXEnd
+    s_tailKept = false;
     GXState& g = gxwk;
     g.prim = (u8)type;
     g.vtxFmt = (u8)(fmt & 7);
@@ -764,15 +916,17 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, u16 nverts) {
     for (int k = 0; k < 8; k++) s_cur.texIdx[k] = g.curTexMtx[k];
     for (int c = 0; c < 2; c++)
         for (int k = 0; k < 4; k++) s_cur.clr[c][k] = 255.0f;
-    s_primCount = 0;
-    s_vtxIndex = 0;
+    s_asm.count = 0;
+    s_asm.index = 0;
     if (!g_noRender) rasterBegin();  // the batch's draw state (textures decoded) only when it is drawn
     if (g.attrCount == 0) g.inBegin = 0;
+    s_defer = g.inBegin && !g_noRender && rasterThreads() > 1;
 }
 void GXEnd() {
     DL_RECORD(DL_END)
     gxwk.inBegin = 0;
-    s_primCount = 0;
+    if (s_defer) endKept();
+    s_asm.count = 0;
 }
 
 void GXPosition3f32(f32 x, f32 y, f32 z) {
@@ -888,11 +1042,11 @@ void GXMatrixIndex1x8(u8 index) {
 
 // ---- transform ----
 
-void GXSetProjection(const Mtx44 m, GXProjectionType type) {
+void GXSetProjection(const Mtx44 m, GXProjectionType type) { xfChanging();
     std::memcpy(gxwk.proj, m, sizeof gxwk.proj);
     gxwk.projType = (u32)type;
 }
-void GXSetProjectionv(const f32* p) {
+void GXSetProjectionv(const f32* p) { xfChanging();
     GXState& g = gxwk;
     std::memset(g.proj, 0, sizeof g.proj);
     g.projType = p[0] != 0.0f ? GX_ORTHOGRAPHIC : GX_PERSPECTIVE;
@@ -916,12 +1070,12 @@ void GXGetProjectionv(f32* p) {
     if (g.projType == GX_PERSPECTIVE) { p[2] = g.proj[0][2]; p[4] = g.proj[1][2]; }
     else { p[2] = g.proj[0][3]; p[4] = g.proj[1][3]; }
 }
-void GXLoadPosMtxImm(const Mtx m, u32 id) { std::memcpy(gxwk.posMtx[(id / 3) % 10], m, sizeof(Mtx)); }
-void GXLoadNrmMtxImm(const Mtx m, u32 id) {
+void GXLoadPosMtxImm(const Mtx m, u32 id) { xfChanging(); std::memcpy(gxwk.posMtx[(id / 3) % 10], m, sizeof(Mtx)); }
+void GXLoadNrmMtxImm(const Mtx m, u32 id) { xfChanging();
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++) gxwk.nrmMtx[(id / 3) % 10][r][c] = m[r][c];
 }
-void GXLoadTexMtxImm(const Mtx m, u32 id, GXTexMtxType type) {
+void GXLoadTexMtxImm(const Mtx m, u32 id, GXTexMtxType type) { xfChanging();
     const int rows = type == GX_MTX2x4 ? 2 : 3;
     f32(*dst)[4] = nullptr;
     if (id >= GX_TEXMTX0 && id < GX_IDENTITY) dst = gxwk.texMtx[(id - GX_TEXMTX0) / 3];
@@ -931,7 +1085,7 @@ void GXLoadTexMtxImm(const Mtx m, u32 id, GXTexMtxType type) {
         for (int c = 0; c < 4; c++) dst[r][c] = r < rows ? m[r][c] : (c == 3 ? 1.0f : 0.0f);
 }
 void GXSetCurrentMtx(u32 id) { gxwk.curPosMtx = id; }
-void GXSetViewport(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz) {
+void GXSetViewport(f32 left, f32 top, f32 wd, f32 ht, f32 nearz, f32 farz) { xfChanging();
     GXState& g = gxwk;
     g.vpLeft = left; g.vpTop = top; g.vpWd = wd; g.vpHt = ht; g.vpNear = nearz; g.vpFar = farz;
 }
@@ -953,28 +1107,28 @@ void GXGetScissor(u32* left, u32* top, u32* wd, u32* ht) {
     *left = (u32)g.scLeft; *top = (u32)g.scTop;
     *wd = (u32)(g.scRight - g.scLeft); *ht = (u32)(g.scBottom - g.scTop);
 }
-void GXSetScissorBoxOffset(s32 xoff, s32 yoff) { gxwk.scOffX = xoff; gxwk.scOffY = yoff; }
-void GXSetCullMode(GXCullMode mode) { gxwk.cull = (u8)mode; }
-void GXSetClipMode(GXClipMode mode) { gxwk.clip = (u8)mode; }
+void GXSetScissorBoxOffset(s32 xoff, s32 yoff) { xfChanging(); gxwk.scOffX = xoff; gxwk.scOffY = yoff; }
+void GXSetCullMode(GXCullMode mode) { xfChanging(); gxwk.cull = (u8)mode; }
+void GXSetClipMode(GXClipMode mode) { xfChanging(); gxwk.clip = (u8)mode; }
 void GXSetCoPlanar(GXBool) {}
-void GXSetLineWidth(u8 width, GXTexOffset) { gxwk.lineWidth = width; }
-void GXSetPointSize(u8 size, GXTexOffset) { gxwk.pointSize = size; }
+void GXSetLineWidth(u8 width, GXTexOffset) { xfChanging(); gxwk.lineWidth = width; }
+void GXSetPointSize(u8 size, GXTexOffset) { xfChanging(); gxwk.pointSize = size; }
 void GXEnableTexOffsets(GXTexCoordID, GXBool, GXBool) {}
-void GXSetZScaleOffset(f32 scale, f32 offset) { gxwk.zScale = scale; gxwk.zOffset = offset; }
+void GXSetZScaleOffset(f32 scale, f32 offset) { xfChanging(); gxwk.zScale = scale; gxwk.zOffset = offset; }
 
 // ---- texture coordinates and lighting ----
 
-void GXSetNumTexGens(u8 n) { gxwk.numTexGens = n > 8 ? 8 : n; }
-void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc src, u32 mtx, GXBool normalize, u32 postMtx) {
+void GXSetNumTexGens(u8 n) { xfChanging(); gxwk.numTexGens = n > 8 ? 8 : n; }
+void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc src, u32 mtx, GXBool normalize, u32 postMtx) { xfChanging();
     if (dst >= GX_MAX_TEXCOORD) return;
     gxwk.texGen[dst] = {(u8)func, (u8)src, normalize, mtx, postMtx};
     gxwk.curTexMtx[dst] = mtx;
 }
 void GXSetTexCoordScaleManually(GXTexCoordID, GXBool, u16, u16) {}
 
-void GXSetNumChans(u8 n) { gxwk.numChans = n > 2 ? 2 : n; }
+void GXSetNumChans(u8 n) { xfChanging(); gxwk.numChans = n > 2 ? 2 : n; }
 void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSrc matSrc, u32 lightMask,
-                   GXDiffuseFn diffFn, GXAttnFn attnFn) {
+                   GXDiffuseFn diffFn, GXAttnFn attnFn) { xfChanging();
     const Chan c = {enable, (u8)ambSrc, (u8)matSrc, (u8)diffFn, (u8)attnFn, lightMask};
     switch (chan) {
     case GX_COLOR0: gxwk.chan[0] = c; break;
@@ -989,13 +1143,13 @@ void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSr
 static int chanIndex(GXChannelID chan) {
     return (chan == GX_COLOR1 || chan == GX_ALPHA1 || chan == GX_COLOR1A1) ? 1 : 0;
 }
-void GXSetChanAmbColor(GXChannelID chan, GXColor color) {
+void GXSetChanAmbColor(GXChannelID chan, GXColor color) { xfChanging();
     GXColor& d = gxwk.amb[chanIndex(chan)];
     if (chan == GX_ALPHA0 || chan == GX_ALPHA1) d.a = color.a;
     else if (chan == GX_COLOR0 || chan == GX_COLOR1) { d.r = color.r; d.g = color.g; d.b = color.b; }
     else d = color;
 }
-void GXSetChanMatColor(GXChannelID chan, GXColor color) {
+void GXSetChanMatColor(GXChannelID chan, GXColor color) { xfChanging();
     GXColor& d = gxwk.mat[chanIndex(chan)];
     if (chan == GX_ALPHA0 || chan == GX_ALPHA1) d.a = color.a;
     else if (chan == GX_COLOR0 || chan == GX_COLOR1) { d.r = color.r; d.g = color.g; d.b = color.b; }
@@ -1048,7 +1202,7 @@ void GXInitSpecularDir(GXLightObj* lt, f32 nx, f32 ny, f32 nz) {
     lt->pos = {l.x * 1048576.0f, l.y * 1048576.0f, l.z * 1048576.0f};
     lt->dir = h;
 }
-void GXLoadLightObjImm(const GXLightObj* lt, GXLightID light) {
+void GXLoadLightObjImm(const GXLightObj* lt, GXLightID light) { xfChanging();
     for (int i = 0; i < 8; i++)
         if ((u32)light == (1u << i)) gxwk.light[i] = *lt;
 }

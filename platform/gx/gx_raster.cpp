@@ -3171,8 +3171,23 @@ enum {
     kBands = 8,       // dealt out in turn to the bands
     kMaxThreads = 8,
     kJobParts = 32,   // a whole-EFB job's share, finer than the bands so the threads end together
+    kChunkPrims = 64,
+    kChunkPrimVerts = 2048,  // a chunk with this many vertices of queued primitives is handed over
 };
 
+const u8 kPrimItem = 0xFF;  // batchOf of an item that is a queued primitive, vtxAt its index
+
+// A primitive queued with its vertices as given (see rasterPrimOpen): made into triangles by the
+// first thread that comes to it, then drawn by every band.
+struct Prim {
+    XfState xf;
+    u32 at, n, keep;  // its vertices in the chunk's store: from byte `at`, n of `keep` bytes
+    u8 batch;
+    std::atomic<u32> done{0};
+    HostVec<u8> tri;   // its triangles: three cut vertices each, and room to read the last whole
+    HostVec<s16> ys;   // the rows each may touch, inclusive
+    u32 nTri, used;
+};
 
 struct Chunk {
     Batch batch[kChunkBatches];
@@ -3189,6 +3204,11 @@ struct Chunk {
     u32 lastSerial;  // the serial of the submitted batch its last batch is a copy of
     u32 vtxUsed;
     alignas(64) u8 vtx[(kChunkTris * 3 + 1) * sizeof(OutVtx)];
+    Prim prim[kChunkPrims];
+    u32 nPrim, primVerts;
+    HostVec<u8> inv;  // the queued primitives' vertices
+    u32 invUsed;
+    std::atomic<u32> primNext;  // the next primitive to be made into triangles
 };
 
 // Does a triangle over rows y0..y1 touch a row of this band?
@@ -3201,7 +3221,63 @@ inline bool touches(const Band& b, s32 y0, s32 y1) {
     return false;
 }
 
-void runChunk(const Chunk& c, const Band& band) {
+// The rows a triangle may touch, a little wide (the rasteriser finds the exact ones); false when it
+// lies wholly above or below the EFB.
+inline bool triRows(const OutVtx& a, const OutVtx& b, const OutVtx& c, s32& y0, s32& y1) {
+    const f32 lo = std::min({a.sy, b.sy, c.sy}), hi = std::max({a.sy, b.sy, c.sy});
+    y0 = 0, y1 = EFB_H - 1;
+    if (lo >= -4.0f && hi <= (f32)EFB_H + 4.0f) {
+        y0 = std::max((s32)std::floor(lo) - 1, 0);
+        y1 = std::min((s32)std::ceil(hi) + 1, EFB_H - 1);
+    } else if (lo > (f32)EFB_H + 4.0f || hi < -4.0f) {
+        return false;
+    }
+    return true;
+}
+
+// Three vertices cut to their leading k bytes (a multiple of 16), one after another.
+inline void putCut(u8* at, u32 k, const OutVtx& a, const OutVtx& b, const OutVtx& c) {
+    // whole 16-byte pieces (a vertex is 160 bytes): a few moves instead of a call per vertex
+    const OutVtx* const src[3] = {&a, &b, &c};
+    for (int v = 0; v < 3; v++)
+        for (u32 o = 0; o < k; o += 16)
+            _mm_storeu_si128((__m128i*)(at + v * k + o), _mm_loadu_si128((const __m128i*)((const u8*)src[v] + o)));
+}
+
+struct PrimOut {
+    Prim* pr;
+    u32 k;  // the bytes kept of a vertex
+};
+
+void primTriangle(void* ctx, const OutVtx& a, const OutVtx& b, const OutVtx& c) {
+    const PrimOut& o = *(const PrimOut*)ctx;
+    Prim& pr = *o.pr;
+    s32 y0, y1;
+    if (!triRows(a, b, c, y0, y1)) return;
+    const size_t need = pr.used + 3 * o.k + sizeof(OutVtx);
+    if (pr.tri.size() < need) pr.tri.resize(std::max(need, 2 * pr.tri.size()));
+    putCut(pr.tri.data() + pr.used, o.k, a, b, c);
+    pr.used += 3 * o.k;
+    pr.ys.push_back((s16)y0);
+    pr.ys.push_back((s16)y1);
+    pr.nTri++;
+}
+
+// Makes the chunk's queued primitives into triangles, each taken by whoever comes first.
+void makePrims(Chunk& c) {
+    for (u32 k; (k = c.primNext.fetch_add(1)) < c.nPrim;) {
+        Prim& pr = c.prim[k];
+        pr.nTri = 0;
+        pr.used = 0;
+        pr.ys.clear();
+        PrimOut o = {&pr, c.vtxBytes[pr.batch]};
+        xfAssemble(pr.xf, c.inv.data() + pr.at, pr.keep, pr.n, primTriangle, &o);
+        pr.done.store(1, std::memory_order_release);
+        pr.done.notify_all();
+    }
+}
+
+void runChunk(Chunk& c, const Band& band) {
     if (c.job) {
         // whoever comes takes the next part; a band is past the job once every part is finished
         for (u32 k; (k = c.partNext.fetch_add(1)) < (u32)kJobParts;) {
@@ -3213,7 +3289,21 @@ void runChunk(const Chunk& c, const Band& band) {
         for (u32 d; (d = c.partDone.load()) < (u32)kJobParts;) c.partDone.wait(d);
         return;
     }
+    if (c.nPrim) makePrims(c);
     for (u32 i = 0; i < c.nTri; i++) {
+        if (c.batchOf[i] == kPrimItem) {
+            Prim& pr = c.prim[c.vtxAt[i]];
+            // made by another thread: a short spin, then sleep until it is
+            for (int spins = 0; spins < 1024 && !pr.done.load(std::memory_order_acquire); spins++) _mm_pause();
+            while (!pr.done.load(std::memory_order_acquire)) pr.done.wait(0);
+            const Batch& B = c.batch[pr.batch];
+            const u32 k = c.vtxBytes[pr.batch];
+            const u8* t = pr.tri.data();
+            for (u32 j = 0; j < pr.nTri; j++, t += 3 * k)
+                if (touches(band, pr.ys[2 * j], pr.ys[2 * j + 1]))
+                    drawTriangle(B, band, *(const OutVtx*)t, *(const OutVtx*)(t + k), *(const OutVtx*)(t + 2 * k));
+            continue;
+        }
         if (!touches(band, c.yMin[i], c.yMax[i])) continue;
         const u8* t = c.vtx + c.vtxAt[i];
         const u32 k = c.vtxBytes[c.batchOf[i]];
@@ -3224,7 +3314,14 @@ void runChunk(const Chunk& c, const Band& band) {
 struct Pool {
     int n = 1;
     std::vector<std::thread> threads;
-    std::unique_ptr<Chunk[]> ring;
+    // in the host's memory (see HostAlloc), made when the pool starts
+    struct RingFree {
+        void operator()(Chunk* c) const {
+            for (int i = 0; i < kChunks; i++) c[i].~Chunk();
+            std::free(c);
+        }
+    };
+    std::unique_ptr<Chunk[], RingFree> ring;
     // sequence numbers of chunks: published to the workers, and finished in each band
     alignas(64) std::atomic<u32> published{0};
     struct alignas(64) BandState {
@@ -3250,6 +3347,38 @@ Pool* s_pool;       // null: one thread, drawing at once
 int s_threads = 1;
 
 const Band kWhole = {kStripShift, 1, 0};
+
+// The last closed primitive (see rasterPrimTail): where it is queued, or its copy once its chunk is
+// reused.
+struct Tail {
+    bool valid, saved;
+    const Chunk* chunk;
+    u32 prim;
+    XfState xf;
+    u32 n;
+    InVtx v[3];
+} s_tail;
+
+// A queued vertex made whole again: its kept bytes, zeros after them.
+inline void expand(const u8* src, u32 keep, InVtx& v) {
+    std::memset(&v, 0, sizeof v);
+    std::memcpy(&v, src, keep);
+}
+
+void tailFrom(const Chunk& c, const Prim& pr, XfState& xf, u32& n, InVtx v[3]) {
+    xf = pr.xf;
+    n = pr.n;
+    const u8* in = c.inv.data() + pr.at;
+    expand(in, pr.keep, v[0]);
+    expand(in + (size_t)(pr.n >= 2 ? pr.n - 2 : 0) * pr.keep, pr.keep, v[1]);
+    expand(in + (size_t)(pr.n - 1) * pr.keep, pr.keep, v[2]);
+}
+
+void saveTail() {
+    tailFrom(*s_tail.chunk, s_tail.chunk->prim[s_tail.prim], s_tail.xf, s_tail.n, s_tail.v);
+    s_tail.saved = true;
+    s_tail.chunk = nullptr;
+}
 
 // A short spin, then sleep until the condition holds.
 template <class Cond>
@@ -3355,6 +3484,11 @@ Chunk& claim() {
         c.vtxUsed = 0;
         c.bands = 0;
         c.job = nullptr;
+        if (s_tail.valid && s_tail.chunk == &c) saveTail();  // the slot is reused
+        c.nPrim = 0;
+        c.primVerts = 0;
+        c.invUsed = 0;
+        c.primNext.store(0);
         c.partNext.store(0);
         c.partDone.store(0);
         p->open = true;
@@ -3365,6 +3499,7 @@ Chunk& claim() {
 
 void drain() {
     if (!s_pool) return;
+    xfFinishPending();  // vertices kept on the command side are drawn before the EFB is
     publish();
     waitDone(s_pool->fill);
 }
@@ -3373,6 +3508,7 @@ void stopPool() {
     Pool* p = s_pool;
     if (!p) return;
     drain();
+    if (s_tail.valid && s_tail.chunk) saveTail();
     p->quit.store(true);
     { std::lock_guard<std::mutex> lk(p->m); }
     p->workCv.notify_all();
@@ -3384,7 +3520,11 @@ void stopPool() {
 void startPool(int n) {
     Pool* p = new Pool;
     p->n = n;
-    p->ring.reset(new Chunk[kChunks]);
+    void* mem = std::aligned_alloc(alignof(Chunk), sizeof(Chunk) * kChunks);
+    if (!mem) throw std::bad_alloc();
+    Chunk* ring = (Chunk*)mem;
+    for (int i = 0; i < kChunks; i++) new (&ring[i]) Chunk;
+    p->ring.reset(ring);
     s_pool = p;
     try {
         for (int w = 0; w < n; w++) p->threads.emplace_back(workerMain, p, w);
@@ -3396,31 +3536,29 @@ void startPool(int n) {
     }
 }
 
-void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
-    // the rows it may touch, a little wide; the rasteriser finds the exact ones
-    const f32 lo = std::min({a.sy, b.sy, c.sy}), hi = std::max({a.sy, b.sy, c.sy});
-    s32 y0 = 0, y1 = EFB_H - 1;
-    if (lo >= -4.0f && hi <= (f32)EFB_H + 4.0f) {
-        y0 = std::max((s32)std::floor(lo) - 1, 0);
-        y1 = std::min((s32)std::ceil(hi) + 1, EFB_H - 1);
-    } else if (lo > (f32)EFB_H + 4.0f || hi < -4.0f) {
-        return;  // wholly above or below the EFB
+// Puts the batch being submitted into the chunk, unless it is the chunk's last.
+void chunkBatch(Chunk& ch) {
+    Pool* p = s_pool;
+    if (p->batchIn) return;
+    // a batch reused since the last one was queued is that one
+    if (ch.nBatch == 0 || (ch.lastSerial != s_batchSerial && std::memcmp(&ch.batch[ch.nBatch - 1], &s_batch, sizeof(Batch)) != 0)) {
+        ch.vtxBytes[ch.nBatch] = s_vtxBytes;
+        ch.batch[ch.nBatch++] = s_batch;
     }
+    ch.lastSerial = s_batchSerial;
+    p->batchIn = true;
+}
+
+void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
+    s32 y0, y1;
+    if (!triRows(a, b, c, y0, y1)) return;
     Pool* p = s_pool;
     if (p->open) {
         const Chunk& cur = p->ring[p->fill % kChunks];
         if (cur.nTri == kChunkTris || (!p->batchIn && cur.nBatch == kChunkBatches)) publish();
     }
     Chunk& ch = claim();
-    if (!p->batchIn) {
-        // a batch reused since the last one was queued is that one
-        if (ch.nBatch == 0 || (ch.lastSerial != s_batchSerial && std::memcmp(&ch.batch[ch.nBatch - 1], &s_batch, sizeof(Batch)) != 0)) {
-            ch.vtxBytes[ch.nBatch] = s_vtxBytes;
-            ch.batch[ch.nBatch++] = s_batch;
-        }
-        ch.lastSerial = s_batchSerial;
-        p->batchIn = true;
-    }
+    chunkBatch(ch);
     const u32 i = ch.nTri++;
     ch.batchOf[i] = (u8)(ch.nBatch - 1);
     ch.yMin[i] = (s16)y0;
@@ -3429,14 +3567,9 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     if (s1 - s0 + 1 >= kBands) ch.bands = (1u << kBands) - 1;
     else
         for (s32 k = s0; k <= s1; k++) ch.bands |= 1u << (k % kBands);
-    u8* const at = ch.vtx + ch.vtxUsed;
     ch.vtxAt[i] = ch.vtxUsed;
+    putCut(ch.vtx + ch.vtxUsed, s_vtxBytes, a, b, c);
     ch.vtxUsed += 3 * s_vtxBytes;
-    // whole 16-byte pieces (a vertex is 160 bytes): a few moves instead of a call per vertex
-    const OutVtx* const src[3] = {&a, &b, &c};
-    for (int k = 0; k < 3; k++)
-        for (u32 o = 0; o < s_vtxBytes; o += 16)
-            _mm_storeu_si128((__m128i*)(at + k * s_vtxBytes + o), _mm_loadu_si128((const __m128i*)((const u8*)src[k] + o)));
 }
 
 // The state a batch is made from: the scissor, the channel count, the texture maps, the TEV, the
@@ -3513,13 +3646,81 @@ void rasterBegin() {
     s_vtxBytes = (s_vtxBytes + 15) & ~15u;
 }
 
+XfState& rasterPrimOpen(u32 keep) {
+    Pool* p = s_pool;
+    if (p->open) {
+        const Chunk& cur = p->ring[p->fill % kChunks];
+        if (cur.nTri == kChunkTris || cur.nPrim == kChunkPrims || cur.primVerts >= (u32)kChunkPrimVerts ||
+            (!p->batchIn && cur.nBatch == kChunkBatches))
+            publish();
+    }
+    Chunk& ch = claim();
+    chunkBatch(ch);
+    const u32 i = ch.nTri++;
+    ch.batchOf[i] = kPrimItem;
+    ch.vtxAt[i] = ch.nPrim;
+    ch.bands = (1u << kBands) - 1;  // its rows are known once it is made
+    Prim& pr = ch.prim[ch.nPrim++];
+    pr.at = ch.invUsed;
+    pr.n = 0;
+    pr.keep = keep;
+    pr.batch = (u8)(ch.nBatch - 1);
+    pr.done.store(0, std::memory_order_relaxed);
+    return pr.xf;
+}
+
+void rasterPrimVertex(const InVtx& v) {
+    Chunk& ch = s_pool->ring[s_pool->fill % kChunks];
+    Prim& pr = ch.prim[ch.nPrim - 1];
+    if (ch.invUsed + pr.keep > ch.inv.size()) ch.inv.resize(std::max<size_t>(2 * ch.inv.size(), 256 * 1024));
+    u8* const at = ch.inv.data() + ch.invUsed;
+    for (u32 o = 0; o < pr.keep; o += 16)
+        _mm_storeu_si128((__m128i*)(at + o), _mm_loadu_si128((const __m128i*)((const u8*)&v + o)));
+    ch.invUsed += pr.keep;
+    pr.n++;
+}
+
+void rasterPrimClose() {
+    Pool* p = s_pool;
+    Chunk& ch = p->ring[p->fill % kChunks];
+    ch.primVerts += ch.prim[ch.nPrim - 1].n;
+    s_tail.valid = true;
+    s_tail.saved = false;
+    s_tail.chunk = &ch;
+    s_tail.prim = ch.nPrim - 1;
+    if (ch.primVerts >= (u32)kChunkPrimVerts) publish();
+}
+
+void rasterPrimTakeBack(XfState& xf, HostVec<InVtx>& in) {
+    Chunk& ch = s_pool->ring[s_pool->fill % kChunks];
+    const Prim& pr = ch.prim[ch.nPrim - 1];
+    xf = pr.xf;
+    in.resize(pr.n);
+    for (u32 k = 0; k < pr.n; k++) expand(ch.inv.data() + pr.at + (size_t)k * pr.keep, pr.keep, in[k]);
+    ch.invUsed = pr.at;
+    ch.nPrim--;
+    ch.nTri--;
+}
+
+void rasterPrimTail(XfState& xf, u32& n, InVtx tail[3]) {
+    if (s_tail.saved) {
+        xf = s_tail.xf;
+        n = s_tail.n;
+        for (int k = 0; k < 3; k++) tail[k] = s_tail.v[k];
+    } else {
+        tailFrom(*s_tail.chunk, s_tail.chunk->prim[s_tail.prim], xf, n, tail);
+    }
+}
+
 void rasterTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     if (s_pool) queueTriangle(a, b, c);
     else drawTriangle(s_batch, kWhole, a, b, c);
 }
 
 void rasterFlush() {
-    if (s_pool) publish();
+    if (!s_pool) return;
+    xfFinishPending();  // a chunk is handed over whole
+    publish();
 }
 
 void rasterSync() { drain(); }

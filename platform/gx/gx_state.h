@@ -1,6 +1,8 @@
 // The graphics processor's whole state in one record, shared by the command side (gx.cpp),
 // the rasteriser (gx_raster.cpp), texturing (gx_texture.cpp) and copies (gx_copy.cpp).
 #pragma once
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "platform/gx/gx.h"
@@ -69,6 +71,62 @@ struct OutVtx {
     f32 ez;              // eye-space distance along the view axis (fog)
     f32 col[2][4];       // channel colours 0..255
     f32 tex[8][3];       // s, t, q
+};
+
+// The host's memory, never the game's heaps (the game's operator new takes from them): what the
+// graphics processor keeps while the game runs must not change what the game can allocate.
+template <class T>
+struct HostAlloc {
+    using value_type = T;
+    HostAlloc() = default;
+    template <class U>
+    HostAlloc(const HostAlloc<U>&) {}
+    T* allocate(size_t n) {
+        if (void* p = std::malloc(n * sizeof(T))) return (T*)p;
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <class U>
+    bool operator==(const HostAlloc<U>&) const { return true; }
+};
+template <class T>
+using HostVec = std::vector<T, HostAlloc<T>>;
+
+// A vertex as given, before transform. The fields most primitives need come first: a primitive
+// handed to the worker threads keeps only the leading bytes its transform reads.
+struct InVtx {
+    u32 pnIdx;
+    u8 haveNrm;
+    u8 clrCount;
+    u8 pad[2];
+    f32 pos[3];
+    f32 nrm[3];
+    u32 texIdx[8];
+    f32 tex[8][2];
+    f32 clr[2][4];
+};
+
+// The state a vertex is transformed, lit, assembled into primitives and clipped with (the names as
+// in GXState, so the same code reads either).
+struct XfState {
+    f32 posMtx[10][3][4];
+    f32 nrmMtx[10][3][3];
+    f32 texMtx[10][3][4];
+    f32 ptMtx[20][3][4];
+    f32 proj[4][4];
+    u32 projType;
+    f32 vpLeft, vpTop, vpWd, vpHt, vpNear, vpFar;
+    f32 zScale, zOffset;
+    s32 scOffX, scOffY;
+    u8 cull, clip;
+    u8 lineWidth, pointSize;
+    u8 prim;
+    u8 numTexGens;
+    TexGen texGen[8];
+    u8 numChans;
+    Chan chan[4];
+    GXColor amb[2], mat[2];
+    GXLightObj light[8];
 };
 
 struct GXState {
@@ -168,6 +226,24 @@ extern GXState gxwk;
 void rasterTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c);
 void rasterBegin();  // resolve the draw state once per primitive batch
 void rasterForgetBatch();  // decoded textures may go: the next batch is made afresh
+
+// With worker threads a primitive's vertices are queued as given, each cut to the leading `keep`
+// bytes its transform reads (a multiple of 16), and the thread that draws them transforms,
+// assembles and clips them (the same operations as on the command side).
+XfState& rasterPrimOpen(u32 keep);  // at its first vertex: its place in the queue; the caller fills in its state
+void rasterPrimVertex(const InVtx& v);
+void rasterPrimClose();  // at its end
+// The open primitive taken back out of the queue: its state and its vertices (the bytes past the
+// kept ones zero).
+void rasterPrimTakeBack(XfState& xf, HostVec<InVtx>& in);
+// The last closed primitive's state, vertex count and first and last two vertices.
+void rasterPrimTail(XfState& xf, u32& n, InVtx tail[3]);
+// Transforms, assembles and clips n vertices of one primitive from its start (each `stride` bytes
+// of an InVtx's leading bytes), handing each triangle to emit.
+void xfAssemble(const XfState& xf, const u8* in, u32 stride, u32 n, void (*emit)(void* ctx, const OutVtx&, const OutVtx&, const OutVtx&), void* ctx);
+// A primitive whose vertices are queued but not closed is drawn from them on the command side now
+// (before the queue is handed over or the transform state changes), and the rest of it as it comes.
+void xfFinishPending();
 
 // Worker threads of the rasteriser (1: none, everything is drawn at once on the calling thread).
 void rasterSetThreads(int n);
