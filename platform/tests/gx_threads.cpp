@@ -237,4 +237,130 @@ TEST(GxThreads, LargeTexturesDecodeTheSameOnEveryThreadCount) {
     GXHostSetThreads(1);
 }
 
+// Primitives the worker threads are handed whole, broken off midway: a matrix, a light or the cull
+// mode changed inside one, a flush or an EFB read inside one, vertices after GXEnd that continue a
+// strip, a fan or a line strip (once after the threads were replaced), lit and with a
+// post-transform matrix. Every count of threads draws what one thread draws.
+std::vector<u32> brokenPrimitives(int threads) {
+    GXHostReset();
+    GXHostSetThreads(threads);
+    Rng r{4242};
+    Mtx44 p;
+    C_MTXPerspective(p, 60, 640.0f / 456.0f, 1, 100);
+    GXSetProjection(p, GX_PERSPECTIVE);
+    GXSetViewport(0, 0, 640, 456, 0, 1);
+    Mtx id, moved;
+    PSMTXIdentity(id);
+    PSMTXTrans(moved, 1.5f, -0.5f, -2.0f);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXLoadNrmMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    // lit by a light, the material from the vertex colour; the raster colour plus the texture
+    // coordinate, through a post-transform matrix, as a colour
+    GXLightObj light;
+    GXInitLightPos(&light, 5, 8, 2);
+    GXInitLightColor(&light, GXColor{255, 220, 180, 255});
+    GXInitLightAttn(&light, 1, 0, 0, 1, 0, 0);
+    GXLoadLightObjImm(&light, GX_LIGHT3);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT3, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 60, 255});
+    Mtx post;
+    PSMTXScale(post, 0.5f, 2.0f, 1.0f);
+    GXLoadTexMtxImm(post, GX_PTTEXMTX2, GX_MTX3x4);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTTEXMTX2);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetCopyClear(GXColor{10, 20, 30, 0}, 0xFFFFFF);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    std::vector<u8> xfb(GXHostXfbSize(640, 456));
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    auto vtx = [&r] {
+        GXPosition3f32(r.in(-12, 12), r.in(-9, 9), r.in(-30, -4));
+        GXNormal3f32(r.in(-1, 1), r.in(-1, 1), 1);
+        GXColor4u8((u8)r.next(), (u8)r.next(), (u8)r.next(), (u8)(64 + r.next() % 192));
+        GXTexCoord2f32(r.in(0, 1), r.in(0, 1));
+    };
+    auto prim = [&](GXPrimitive type, int n) {
+        GXBegin(type, GX_VTXFMT0, (u16)n);
+        for (int k = 0; k < n; k++) vtx();
+    };
+    for (int round = 0; round < 3; round++) {
+        // a matrix and a light change inside a strip
+        prim(GX_TRIANGLESTRIP, 6);
+        GXLoadPosMtxImm(moved, GX_PNMTX0);
+        for (int k = 0; k < 6; k++) vtx();
+        GXInitLightColor(&light, GXColor{(u8)r.next(), 200, 100, 255});
+        GXLoadLightObjImm(&light, GX_LIGHT3);
+        for (int k = 0; k < 4; k++) vtx();
+        GXEnd();
+        GXLoadPosMtxImm(id, GX_PNMTX0);
+        // a fan continued after its end
+        prim(GX_TRIANGLEFAN, 7);
+        GXEnd();
+        for (int k = 0; k < 4; k++) vtx();
+        // a strip ended, the cull mode changed, then continued
+        prim(GX_TRIANGLESTRIP, 5);
+        GXEnd();
+        GXSetCullMode(GX_CULL_BACK);
+        for (int k = 0; k < 4; k++) vtx();
+        GXSetCullMode(GX_CULL_NONE);
+        // a line strip continued after its end
+        GXSetLineWidth(24, GX_TO_ZERO);
+        prim(GX_LINESTRIP, 4);
+        GXEnd();
+        for (int k = 0; k < 3; k++) vtx();
+        // a flush and an EFB read inside triangles and quads
+        prim(GX_TRIANGLES, 6);
+        GXFlush();
+        for (int k = 0; k < 6; k++) vtx();
+        GXEnd();
+        prim(GX_QUADS, 4);
+        (void)GXHostGetEfbColor(320, 228);
+        for (int k = 0; k < 8; k++) vtx();
+        GXEnd();
+        GXSetPointSize(30, GX_TO_ZERO);
+        prim(GX_POINTS, 5);
+        GXEnd();
+        // a strip continued after its end and a change of threads
+        prim(GX_TRIANGLESTRIP, 7);
+        GXEnd();
+        if (threads > 1) GXHostSetThreads(round % 2 ? threads : 2);
+        for (int k = 0; k < 3; k++) vtx();
+    }
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            efb.push_back(GXHostGetEfbColor(x, y));
+            efb.push_back(GXHostGetEfbZ(x, y));
+        }
+    GXHostSetThreads(1);
+    return efb;
+}
+
+TEST(GxThreads, PrimitivesBrokenOffMidwayAreTheSameOnEveryThreadCount) {
+    const std::vector<u32> one = brokenPrimitives(1);
+    std::vector<u32> colors;
+    for (size_t i = 0; i < one.size(); i += 2) colors.push_back(one[i]);
+    EXPECT_GT(distinct(colors), 5000u);  // the primitives cover much of the frame
+    for (int threads : {2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        const long d = firstDiff(one, brokenPrimitives(threads));
+        EXPECT_EQ(d, -1) << "differs at x " << d / 2 % 640 << ", y " << d / 2 / 640;
+    }
+}
+
 }  // namespace
