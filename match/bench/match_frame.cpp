@@ -5,18 +5,22 @@
 // humanoids on the pitch and the stadium shell (library/bench/g3d_bench.cpp), measured in the same
 // run on as many threads. Each measure runs in a child process: the program boots once per process.
 // Goals: at least 30 frames per second ("goal_30"), and 120 (four times real time, "goal_120") on
-// four threads. Rates are wall-clock; the machine's load skews them.
+// four threads. Rates are wall-clock; the machine's load skews them ("fps_fastest_tenth", the rate of
+// the fastest tenth of the frames, the least).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/bench/humanoid_scene.h"
@@ -49,38 +53,55 @@ double now() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Runs f in a child process and reads back the number it writes; negative on failure.
-template <class F>
-double in_child(F f) {
+// Runs f in a child process and reads back what it returns (a double or a record of them);
+// negative on failure.
+template <class F, class T = decltype(std::declval<F>()())>
+T in_child(F f) {
+    T v;
+    std::memset(&v, 0, sizeof v);
+    *(double*)&v = -1.0;
     int fd[2];
-    if (pipe(fd) != 0) return -1.0;
+    if (pipe(fd) != 0) return v;
     const pid_t pid = fork();
     if (pid == 0) {
         close(fd[0]);
-        const double v = f();
-        (void)!write(fd[1], &v, sizeof v);
+        const T r = f();
+        (void)!write(fd[1], &r, sizeof r);
         _exit(0);
     }
     close(fd[1]);
-    double v = -1.0;
-    if (read(fd[0], &v, sizeof v) != ssize_t(sizeof v)) v = -1.0;
+    if (read(fd[0], &v, sizeof v) != ssize_t(sizeof v)) *(double*)&v = -1.0;
     close(fd[0]);
     int st = 0;
     waitpid(pid, &st, 0);
     return v;
 }
 
+struct Rates {
+    double fps, fastest;  // over all frames; over the fastest tenth, the least disturbed by other work
+};
+
 // The match, drawn: frames per second over open play.
-double match_fps(int threads) {
-    if (!benchmatch::boot("bench_frame", "3,4", threads)) return -1.0;
+Rates match_fps(int threads) {
+    if (!benchmatch::boot("bench_frame", "3,4", threads)) return {-1.0, -1.0};
     while (MatchEntry_Frames() < 120 && !MatchEntry_Done()) klvFrame();  // the boot and the kick-off
     const int frames = 600;
+    std::vector<double> times;
     const double t0 = now();
-    int n = 0;
-    for (; n < frames && !MatchEntry_Done(); n++) klvFrame();
-    const double fps = n / (now() - t0);
+    double t = t0;
+    for (int n = 0; n < frames && !MatchEntry_Done(); n++) {
+        klvFrame();
+        const double t1 = now();
+        times.push_back(t1 - t);
+        t = t1;
+    }
     benchmatch::removeSave();
-    return fps;
+    if (times.empty()) return {-1.0, -1.0};
+    std::sort(times.begin(), times.end());
+    const size_t tenth = std::max<size_t>(times.size() / 10, 1);
+    double sum = 0;
+    for (size_t i = 0; i < tenth; i++) sum += times[i];
+    return {times.size() / (t - t0), tenth / sum};
 }
 
 // The graphics benchmark's match-sized scene: pitch, stadium shell and 23 running humanoids.
@@ -101,10 +122,12 @@ double humanoid_fps(int threads) {
 
 void BM_DrawnMatchFrame(benchmark::State& state) {
     const int threads = int(state.range(0));
-    double fps = 0, ref = 0;
+    double fps = 0, ref = 0, fastest = 0;
     for (auto _ : state) {
         const double t0 = now();
-        fps = in_child([threads] { return match_fps(threads); });
+        const Rates r = in_child([threads] { return match_fps(threads); });
+        fps = r.fps;
+        fastest = r.fastest;
         ref = in_child([threads] { return humanoid_fps(threads); });
         state.SetIterationTime(now() - t0);
     }
@@ -114,6 +137,7 @@ void BM_DrawnMatchFrame(benchmark::State& state) {
     }
     state.counters["threads"] = threads;
     state.counters["fps"] = fps;
+    state.counters["fps_fastest_tenth"] = fastest;
     state.counters["fps_23_humanoids"] = ref;
     state.counters["ratio_to_23"] = fps / ref;
     state.counters["goal_30"] = fps >= 30.0 ? 1 : 0;
