@@ -3460,6 +3460,7 @@ void waitDone(u32 seq) {
 void publish() {
     Pool* p = s_pool;
     if (!p->open) return;
+    _mm_sfence();  // the streamed vertices are in memory before a worker may read them
     p->published.store(p->fill + 1);
     // a sleeping worker for each band given something to draw
     const int bands = __builtin_popcount(p->ring[p->fill % kChunks].bands);
@@ -3674,8 +3675,9 @@ void rasterPrimVertex(const InVtx& v) {
     Prim& pr = ch.prim[ch.nPrim - 1];
     if (ch.invUsed + pr.keep > ch.inv.size()) ch.inv.resize(std::max<size_t>(2 * ch.inv.size(), 256 * 1024));
     u8* const at = ch.inv.data() + ch.invUsed;
+    // streamed past the caches: the command side never reads them again, a worker reads them once
     for (u32 o = 0; o < pr.keep; o += 16)
-        _mm_storeu_si128((__m128i*)(at + o), _mm_loadu_si128((const __m128i*)((const u8*)&v + o)));
+        _mm_stream_si128((__m128i*)(at + o), _mm_loadu_si128((const __m128i*)((const u8*)&v + o)));
     ch.invUsed += pr.keep;
     pr.n++;
 }
