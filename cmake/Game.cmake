@@ -61,11 +61,13 @@ function(game_collect_fuzzers dir)
   set(GAME_FUZZ_SOURCES "${GAME_FUZZ_SOURCES};${fuzzers}" CACHE INTERNAL "")
 endfunction()
 
-# Each harness <folder>/tests/fuzz/<name>.cpp becomes
-# - in the fuzz build (GAME_FUZZ, clang): fuzz_<folder>_<name>, a libFuzzer program (make fuzz);
-# - in the other builds: test_<folder>_fuzz_<name>, a test that runs the same harness over every
-#   file of tests/fuzz/corpus/<name>/ and tests/fuzz/crashers/<name>/ (the regression replay).
+# Each harness <folder>/tests/fuzz/<name>.cpp becomes, in the fuzz build (GAME_FUZZ, clang),
+# fuzz_<folder>_<name>, a libFuzzer program (make fuzz). The other builds replay its seeds and
+# crashers in the folder's test program (see game_add_tests_and_benches).
 function(game_add_fuzzers)
+  if(NOT GAME_FUZZ)
+    return()
+  endif()
   set(all_fuzzers)
   set(fuzz_list "")
   foreach(src IN LISTS GAME_FUZZ_SOURCES)
@@ -75,50 +77,87 @@ function(game_add_fuzzers)
       get_filename_component(tdir ${fdir} DIRECTORY)
       get_filename_component(mdir ${tdir} DIRECTORY)
       get_filename_component(mod ${mdir} NAME)
-      if(GAME_FUZZ)
-        set(f fuzz_${mod}_${stem})
-        add_executable(${f} ${src})
-        target_link_libraries(${f} PRIVATE toolkit game_all)
-        target_link_options(${f} PRIVATE -fsanitize=fuzzer)
-        target_compile_definitions(${f} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}")
-        list(APPEND all_fuzzers ${f})
-        string(APPEND fuzz_list "${f} ${fdir}/corpus/${stem} ${fdir}/crashers/${stem}\n")
-      elseif(GAME_TESTS)
-        set(t test_${mod}_fuzz_${stem})
-        add_executable(${t} ${src} ${PROJECT_SOURCE_DIR}/platform/testing/fuzz_replay.cpp)
-        target_link_libraries(${t} PRIVATE toolkit game_all GTest::gtest game_test_main)
-        target_compile_definitions(${t} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}"
-                                   FUZZ_CORPUS_DIR="${fdir}/corpus/${stem}" FUZZ_CRASHERS_DIR="${fdir}/crashers/${stem}")
-        gtest_discover_tests(${t} TEST_PREFIX ${mod}_fuzz_${stem}. WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-                             DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-      endif()
+      set(f fuzz_${mod}_${stem})
+      add_executable(${f} ${src})
+      target_link_libraries(${f} PRIVATE toolkit game_all)
+      target_link_options(${f} PRIVATE -fsanitize=fuzzer)
+      target_compile_definitions(${f} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      list(APPEND all_fuzzers ${f})
+      string(APPEND fuzz_list "${f} ${fdir}/corpus/${stem} ${fdir}/crashers/${stem}\n")
     endif()
   endforeach()
-  if(GAME_FUZZ)
-    add_custom_target(fuzzers DEPENDS ${all_fuzzers})
-    # What `make fuzz` runs: program, seed corpus, crashers.
-    file(WRITE ${PROJECT_BINARY_DIR}/fuzzers.txt "${fuzz_list}")
+  add_custom_target(fuzzers DEPENDS ${all_fuzzers})
+  # What `make fuzz` runs: program, seed corpus, crashers.
+  file(WRITE ${PROJECT_BINARY_DIR}/fuzzers.txt "${fuzz_list}")
+endfunction()
+
+# A program that reads the sample disc is linked once the disc is whole, so that building it alone
+# makes the disc too; its compiles need not wait for the tools.
+function(game_links_after_disc target)
+  if(GAME_DISC_STAMP)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${GAME_DISC_STAMP})
   endif()
 endfunction()
 
 # Called once every library exists: test_<folder>_<file> and bench_<folder>_<file> programs.
 function(game_add_tests_and_benches)
   if(GAME_TESTS)
+    # One test program per folder: every program links the whole game, so a program per test file
+    # spent most of the build linking.
+    set(mods)
     foreach(src IN LISTS GAME_TEST_SOURCES)
       if(src)
-        get_filename_component(stem ${src} NAME_WE)
         get_filename_component(tdir ${src} DIRECTORY)
         get_filename_component(mdir ${tdir} DIRECTORY)
         get_filename_component(mod ${mdir} NAME)
-        set(t test_${mod}_${stem})
-        add_executable(${t} ${src})
-        target_link_libraries(${t} PRIVATE toolkit game_all GTest::gtest GTest::gmock game_test_main)
-        target_compile_definitions(${t} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}")
-        gtest_discover_tests(${t} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-        if(TARGET disc)
-          add_dependencies(${t} disc)
-        endif()
+        list(APPEND mods ${mod})
+        list(APPEND srcs_${mod} ${src})
       endif()
+    endforeach()
+    # Each harness's entry gets a name of its own, and a table in the folder's program replays its
+    # seeds and crashers as the tests <folder>_fuzz_<name>.SeedCorpus and .Crashers.
+    foreach(src IN LISTS GAME_FUZZ_SOURCES)
+      if(src)
+        get_filename_component(stem ${src} NAME_WE)
+        get_filename_component(fdir ${src} DIRECTORY)
+        get_filename_component(tdir ${fdir} DIRECTORY)
+        get_filename_component(mdir ${tdir} DIRECTORY)
+        get_filename_component(mod ${mdir} NAME)
+        set(entry game_fuzz_${mod}_${stem})
+        set_source_files_properties(${src} PROPERTIES COMPILE_DEFINITIONS LLVMFuzzerTestOneInput=${entry})
+        list(APPEND mods ${mod})
+        list(APPEND srcs_${mod} ${src})
+        string(APPEND fuzz_decl_${mod} "extern \"C\" int ${entry}(const uint8_t* data, size_t size);\n")
+        string(APPEND fuzz_rows_${mod} "    {\"${mod}_fuzz_${stem}\", ${entry}, \"${fdir}/corpus/${stem}\", \"${fdir}/crashers/${stem}\"},\n")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES mods)
+    foreach(mod IN LISTS mods)
+      set(t test_${mod})
+      if(fuzz_rows_${mod})
+        set(table ${PROJECT_BINARY_DIR}/fuzz_replay/${mod}.cpp)
+        file(CONFIGURE OUTPUT ${table} CONTENT "// Made by cmake/Game.cmake: the ${mod} harnesses replayed.
+#include \"platform/testing/fuzz_replay.h\"
+
+${fuzz_decl_${mod}}
+namespace {
+const FuzzHarness kHarnesses[] = {
+${fuzz_rows_${mod}}};
+const bool kRegistered = FuzzReplayRegister(kHarnesses, sizeof kHarnesses / sizeof kHarnesses[0]);
+}  // namespace
+" @ONLY)
+        list(APPEND srcs_${mod} ${table})
+      endif()
+      add_executable(${t} ${srcs_${mod}})
+      target_link_libraries(${t} PRIVATE toolkit game_all GTest::gtest GTest::gmock game_test_main)
+      target_compile_definitions(${t} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      # The tests' own code builds at -O1 (a third less compile time than -O2); the game they test
+      # keeps its build's level.
+      if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+        target_compile_options(${t} PRIVATE -O1)
+      endif()
+      gtest_discover_tests(${t} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+      game_links_after_disc(${t})
     endforeach()
   endif()
   if(GAME_BENCH)

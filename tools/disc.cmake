@@ -1,5 +1,22 @@
 # The sample disc in the build tree: the archives from data/disc/*.list and the load cache files.
 set(GAME_DISC_DIR ${CMAKE_BINARY_DIR}/disc)
+set(GAME_DISC_STAMP ${CMAKE_BINARY_DIR}/disc.stamp CACHE INTERNAL "")
+# GAME_DISC_FROM names another build tree whose disc this one uses (the sanitizer build takes the
+# normal build's: the same tools make the same bytes, and under the sanitizers they run for
+# minutes). The tools the tests run are still built here.
+set(GAME_DISC_FROM "" CACHE PATH "Build tree whose disc and disc_gen this build links to")
+if(GAME_DISC_FROM)
+  add_custom_command(
+    OUTPUT ${GAME_DISC_STAMP}
+    COMMAND ln -sfn ${GAME_DISC_FROM}/disc ${CMAKE_BINARY_DIR}/disc
+    COMMAND ln -sfn ${GAME_DISC_FROM}/disc_gen ${CMAKE_BINARY_DIR}/disc_gen
+    COMMAND ${CMAKE_COMMAND} -E touch ${GAME_DISC_STAMP}
+    DEPENDS ${GAME_DISC_FROM}/disc.stamp mkarc klvpack
+    COMMENT "Linking the sample disc of ${GAME_DISC_FROM}"
+    VERBATIM)
+  add_custom_target(disc ALL DEPENDS ${GAME_DISC_STAMP})
+  return()
+endif()
 file(GLOB_RECURSE disc_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/disc/*)
 # Files made at build time, listed in the archive lists as "gen:NAME".
 set(GAME_DISC_GEN ${CMAKE_BINARY_DIR}/disc_gen)
@@ -186,9 +203,12 @@ foreach(m IN ITEMS "op_logo;logo;320" "op_logo_w;logo;416" "op_title;title;320" 
     VERBATIM)
   list(APPEND disc_movies ${GAME_DISC_DIR}/movie/${name}.mo)
 endforeach()
-add_custom_target(disc ALL DEPENDS ${disc_movies} ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln ${GAME_DISC_DIR}/VelkorWii.brsar
-                  ${GAME_DISC_DIR}/HomeButton2/homeBtn.arc ${GAME_DISC_DIR}/HomeButton2/config.txt)
-# Tests run the archive tools too; they come with the disc.
-add_dependencies(disc mkarc klvpack)
-# `game` is defined after the tools: attach the dependency once the top directory is done.
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL add_dependencies game disc)
+# The stamp says the disc is whole; the test programs' and the game's links wait for it (not their
+# compiles). Tests run the archive tools too; they come with the disc.
+add_custom_command(
+  OUTPUT ${GAME_DISC_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E touch ${GAME_DISC_STAMP}
+  DEPENDS ${disc_movies} ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln ${GAME_DISC_DIR}/VelkorWii.brsar
+          ${GAME_DISC_DIR}/HomeButton2/homeBtn.arc ${GAME_DISC_DIR}/HomeButton2/config.txt mkarc klvpack
+  VERBATIM)
+add_custom_target(disc ALL DEPENDS ${GAME_DISC_STAMP})

@@ -1,16 +1,14 @@
-// Regression run of one libFuzzer harness: every seed and every input that once crashed, through
-// the same LLVMFuzzerTestOneInput the fuzzer calls.
+// Regression run of the libFuzzer harnesses: every seed and every input that once crashed, through
+// the same entry the fuzzer calls.
+#include "platform/testing/fuzz_replay.h"
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -23,7 +21,7 @@ std::vector<std::filesystem::path> inputs(const char* dir) {
     return files;
 }
 
-int replay(const char* dir) {
+int replay(const FuzzHarness& h, const char* dir) {
     int n = 0;
     for (const auto& path : inputs(dir)) {
         std::ifstream f(path, std::ios::binary);
@@ -32,14 +30,39 @@ int replay(const char* dir) {
         std::fprintf(stderr, "replay %s (%zu bytes)\n", path.c_str(), bytes.size());
         // An exact-size copy, so that a read past the input is seen by the sanitizer build.
         std::vector<uint8_t> exact(bytes.begin(), bytes.end());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(exact.data(), exact.size()), 0) << path;
+        EXPECT_EQ(h.entry(exact.data(), exact.size()), 0) << path;
         n++;
     }
     return n;
 }
 
-} // namespace
+class SeedCorpus : public testing::Test {
+public:
+    explicit SeedCorpus(const FuzzHarness& h) : h_(h) {}
+    void TestBody() override { EXPECT_GT(replay(h_, h_.corpus), 0) << "no seed in " << h_.corpus; }
 
-TEST(FuzzReplay, SeedCorpus) { EXPECT_GT(replay(FUZZ_CORPUS_DIR), 0) << "no seed in " << FUZZ_CORPUS_DIR; }
+private:
+    const FuzzHarness& h_;
+};
 
-TEST(FuzzReplay, Crashers) { replay(FUZZ_CRASHERS_DIR); }
+class Crashers : public testing::Test {
+public:
+    explicit Crashers(const FuzzHarness& h) : h_(h) {}
+    void TestBody() override { replay(h_, h_.crashers); }
+
+private:
+    const FuzzHarness& h_;
+};
+
+}  // namespace
+
+bool FuzzReplayRegister(const FuzzHarness* harnesses, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        const FuzzHarness& h = harnesses[i];
+        testing::RegisterTest(h.suite, "SeedCorpus", nullptr, nullptr, __FILE__, __LINE__,
+                              [&h]() -> testing::Test* { return new SeedCorpus(h); });
+        testing::RegisterTest(h.suite, "Crashers", nullptr, nullptr, __FILE__, __LINE__,
+                              [&h]() -> testing::Test* { return new Crashers(h); });
+    }
+    return true;
+}
