@@ -358,7 +358,7 @@ TEST_F(Contest, KeeperTotalsByLevelChargeAndForcedMove) {
     }
 }
 
-class Duel : public Contest {
+class ContestDuel : public Contest {
 protected:
     void SetUp() override {
         Contest::SetUp();
@@ -374,7 +374,7 @@ protected:
     void velkor_set(int g) { MI_getPlInfo(pl(g))->velkor = 1000; }
 };
 
-TEST_F(Duel, MissingMovesDecideWithoutCharges) {
+TEST_F(ContestDuel, MissingMovesDecideWithoutCharges) {
     EXPECT_EQ(waza_off_vs_def(pl(9), 0, pl(14), 0), 0);
     EXPECT_EQ(waza_off_vs_def(pl(9), 0, pl(14), 31), 2);
     EXPECT_EQ(waza_off_vs_def(pl(9), 30, pl(14), 0), 1);
@@ -382,7 +382,7 @@ TEST_F(Duel, MissingMovesDecideWithoutCharges) {
     EXPECT_EQ(velkor(14), 1000);
 }
 
-TEST_F(Duel, EverythingEqualIsADrawThatChargesNobody) {
+TEST_F(ContestDuel, EverythingEqualIsADrawThatChargesNobody) {
     role(9, 2, 60);
     role(14, 3, 60);
     EXPECT_EQ(waza_off_vs_def(pl(9), 30, pl(14), 31), 0);
@@ -390,7 +390,7 @@ TEST_F(Duel, EverythingEqualIsADrawThatChargesNobody) {
     EXPECT_EQ(velkor(14), 1000);
 }
 
-TEST_F(Duel, FactorBandsAndTeamPoints) {
+TEST_F(ContestDuel, FactorBandsAndTeamPoints) {
     struct Case {
         int power_o, power_d;
         int elem_o, elem_d;      // the moves' elements
@@ -426,7 +426,7 @@ TEST_F(Duel, FactorBandsAndTeamPoints) {
     }
 }
 
-TEST_F(Duel, AwakenedPowerAndFusedPlayers) {
+TEST_F(ContestDuel, AwakenedPowerAndFusedPlayers) {
     role(9, 2, 60);
     role(14, 3, 60);
     // Awakened, move 30 counts 70 against 50.
