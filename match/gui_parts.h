@@ -6,8 +6,11 @@ class cTASK;
 class CSprAnim;
 
 namespace SETTING_RES {
+enum : s32 { STATUS_NONE = 0, STATUS_LOADING = 1, STATUS_LOADED = 2 };
 extern cTASK* mpTask;  // capacity 4, made at boot
 extern s32 mStatus;
+// The load step of the in-match team-setting screen.
+void Task_LoadRes(int phase, void* work);
 }  // namespace SETTING_RES
 
 namespace TELOP {
@@ -20,7 +23,7 @@ namespace CUTIN {
 void Init();
 // Ends the 17 main slots and slot 0 of the overlay player.
 void EndSlots();
-// Frees the three buffers of Init.
+// Frees the task stacks of Init and forgets the work.
 void FreeBuffers();
 }  // namespace CUTIN
 

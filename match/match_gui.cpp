@@ -25,19 +25,14 @@ void pause_menu_close() {
 }  // namespace
 
 int match_gui_pause_user() { return pause_user; }
-bool match_gui_telop_is_exec() { return false; }
 
 bool match_gui_helpguide_open = false;
 
 bool match_gui_helpguide_isopen() { return match_gui_helpguide_open; }
 void match_gui_helpguide_start(int, int, int) {}
 void match_gui_helpguide_exec() {}
-void match_gui_telop_phase_start(int) {}
-int match_gui_telop_exec() { return 0; }
 void match_gui_gameset_start(int, int) {}
 int match_gui_gameset_exec() { return 0; }
-void match_gui_cutin_stop() {}
-void match_gui_cutin_finish() {}
 void match_gui_kickoff_start() {}
 int match_gui_kickoff_exec() { return 0; }
 void match_gui_exhibition_menu_start() {}
@@ -45,24 +40,6 @@ int match_gui_exhibition_menu_exec() { return 0; }
 void match_gui_settingres_load() {}
 void match_gui_goal_start(int, int, int, int, int, int, int) {}
 void match_gui_pause_close() { pause_menu_close(); }
-MATCH_GUI_LOG match_gui_log;
-void match_gui_cutin_start(int ply_id, int side, int team_is_1, int kind) {
-    match_gui_log.cutin_num++;
-    const int a[4] = {ply_id, side, team_is_1, kind};
-    for (int k = 0; k < 4; k++) match_gui_log.cutin[k] = a[k];
-}
-void match_gui_whisper_supporter(int side, int team, int kind) {
-    match_gui_log.whisper_num++;
-    const int a[3] = {side, team, kind};
-    for (int k = 0; k < 3; k++) match_gui_log.whisper[k] = a[k];
-}
-void match_gui_cutin_supporter(int side, int x, int team, int kind) {
-    match_gui_log.supporter_num++;
-    const int a[4] = {side, x, team, kind};
-    for (int k = 0; k < 4; k++) match_gui_log.supporter[k] = a[k];
-}
-void match_gui_cutin_both_supporter(int, int) { match_gui_log.both_num++; }
-void match_gui_whisper_both_supporter(int, int, int) { match_gui_log.both_num++; }
 void match_disp_as_point(int, int, const float*) {}
 void match_disp_as_entry(int, int, int, int) {}
 void match_disp_as_entry_waza(int, int, bool, bool) {}
@@ -72,7 +49,6 @@ void match_gui_pause_start(int user) {
     pause_user = user;
     pause_fresh = true;
 }
-void match_gui_cutin_draw() {}
 void match_gui_matchup_draw() {}
 void match_gui_goal_exec() {}
 
@@ -81,18 +57,8 @@ void match_gui_goal_exec() {}
 namespace SETTING_RES {
 cTASK* mpTask;
 s32 mStatus;
+void Task_LoadRes(int, void*) {}
 }  // namespace SETTING_RES
-
-namespace TELOP {
-cTASK* mpTask;
-void LoadPlayer() {}
-}  // namespace TELOP
-
-namespace CUTIN {
-void Init() {}
-void EndSlots() {}
-void FreeBuffers() {}
-}  // namespace CUTIN
 
 namespace GOALTASK {
 cTASK* mpTask;

@@ -15,6 +15,7 @@ void match_gui_telop_phase_start(int id);
 int match_gui_telop_exec();
 void match_gui_gameset_start(int goals0, int goals1);
 int match_gui_gameset_exec();
+// Cut-ins: the match waits while one shows; the commentator's leaves once finished.
 void match_gui_cutin_stop();
 void match_gui_cutin_finish();
 bool match_gui_check_cutin_finish(int kind);
@@ -35,8 +36,10 @@ void match_gui_disp_plwnd(int side, int ply_id, int user);
 
 // Placeholder state until the interface is built: whether a help guide shows (never, unless set).
 extern bool match_gui_helpguide_open;
-void match_gui_cutin_start(int ply_id, int side, int team_is_1, int kind);
-void match_gui_whisper_supporter(int side, int team, int kind);
+// A player's, supporter's or commentator's cut-in in a slot (0, 1 small; 2, 3 large); 1 if started.
+int match_gui_cutin_start(int ply_id, int side, int slot, int kind);
+// A supporter's whisper at the left (position 0) or right edge, first or second picture.
+void match_gui_whisper_supporter(int side, int position, int picture);
 void match_gui_change_player(_PWORK* from, _PWORK* to, bool a, bool b);
 void match_disp_fuki_face(_PWORK* p, _PWORK* face, int kind, long* x, long* y, int size);
 
@@ -66,9 +69,10 @@ void match_disp_gk_waza_ef();
 void match_make_marker_prm(MATCH_CONTROLLER* controllers);
 void disp_plyicon(unsigned mask);
 void disp_screen_out_user_info();
-void match_gui_cutin_supporter(int side, int a, int team, int kind);
+// A supporter's large picture (first or second, in position 0 or 1); both sides' supporters.
+void match_gui_cutin_supporter(int side, int picture, int position, int kind);
 void match_gui_cutin_both_supporter(int side0, int side1);
-void match_gui_whisper_both_supporter(int side0, int side1, int kind);
+void match_gui_whisper_both_supporter(int side0, int side1, int picture);
 void match_disp_as_point(int slot, int style, const float* pointer);
 void match_disp_as_entry(int panel, int user, int count, int value);
 void match_disp_as_entry_waza(int side, int user, bool not_ready, bool manager);
@@ -93,44 +97,15 @@ KLV_TEXCUT* match_gui_get_tcut_waza_awake(int n);
 // The pause menu's placeholder: the user who opened it, -1 when closed.
 int match_gui_pause_user();
 
-// What the cut-in and supporter calls were given last (the placeholders keep it until the
-// interface is built).
-struct MATCH_GUI_LOG {
-    int cutin_num;
-    int cutin[4];       // ply_id, side, team is 1, kind
-    int whisper_num;
-    int whisper[3];     // side, team, kind
-    int supporter_num;
-    int supporter[4];   // side, a, team, kind
-    int both_num;       // both supporters' cut-ins or whispers
-};
-extern MATCH_GUI_LOG match_gui_log;
-
-// The special-move cut-ins and the duel's answer window. The performer's cut-in (three player ids,
-// the user's side and team, the cut-in type); the duel cut-in, which opens the target's answer
-// window (the ids of user and target, the user's side and team, user and target); the duel's
-// battle cut-in (requested, then started with its outcome); the answer-button guide (the button
-// guide's ready-to-battle prompt and its acceptance).
-void match_gui_cutin_start_waza2(int id0, int id1, int id2, int side, int team, int type);
-void match_gui_cutin_start_mfdf(int user_id, int target_id, int side, int team, _PWORK* user, _PWORK* target);
+// The special-move cut-ins: the performers' faces (up to three player ids, the user's side and
+// team, the cut-in type); the ready-to-battle cut-in, which opens the defender's answer window
+// (the ids of attacker and defender, the attacker's side and team, the type, both players); the
+// battle (requested, then started with its outcome). Starts return 1 if started.
+int match_gui_cutin_start_waza2(int id0, int id1, int id2, int side, int team, int type);
+int match_gui_cutin_start_mfdf(int user_id, int target_id, int side, int team, int type, _PWORK* user, _PWORK* target);
 void match_gui_cutin_start_battle_req();
 void match_gui_cutin_start_battle(bool user_wins);
 // Whether the answer window is still open (-1 any cut-in).
 bool match_gui_check_cutin_rtb_enable_req(int kind);
 void match_gui_btn_guide_rtb_start(int user);
 void match_gui_btn_guide_rtb_decide();
-
-// What the special-move cut-ins were given (the stand-ins keep it until the interface is built);
-// `rtb_window` counts the frames the answer window stays open.
-struct MATCH_GUI_WAZA_LOG {
-    int waza2_num;
-    int waza2[6];       // three ids, side, team, type
-    int mfdf_num;
-    int mfdf[4];        // user id, target id, side, team
-    _PWORK* mfdf_pw[2]; // user, target
-    int battle_req_num;
-    int battle_num;
-    bool battle_user_wins;
-    int rtb_window;
-};
-extern MATCH_GUI_WAZA_LOG match_gui_waza_log;

@@ -174,10 +174,12 @@ void step_cutin() {
             if (uw.union_pw[k] != nullptr) ids[1 + k] = uw.union_pw[k]->ply_id;
     }
     if (w.kind == KEEPER && AS_chkWazaShakeOk(u->team)) ids[1] = match_setting.team[shown_side(u)].manager_id;
+    const int type = cutin_type(w);
     if (w.phase != NO_ANSWER && w.phase < DECIDED) {
-        match_gui_cutin_start_mfdf(u->ply_id, w.target != nullptr ? w.target->ply_id : 0, u->side, u->team, u, w.target);
+        match_gui_cutin_start_mfdf(u->ply_id, w.target != nullptr ? w.target->ply_id : 0, u->side, u->team, type, u,
+                                   w.target);
     } else if (w.phase == NO_ANSWER) {
-        match_gui_cutin_start_waza2(ids[0], ids[1], ids[2], u->side, u->team, cutin_type(w));
+        match_gui_cutin_start_waza2(ids[0], ids[1], ids[2], u->side, u->team, type);
     }
     if (w.chain >= 0 && w.waza_id != -1) {
         const bool fail = MM_chkWazaFailFlag();

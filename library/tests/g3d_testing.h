@@ -18,7 +18,8 @@ namespace g3dtest {
 // Heaps, graphics and the scene of the boot path.
 inline void startScene() {
     if (klvsys.scn_root) return;
-    libtest::start2D();
+    // a suite may have set up the heaps and the 2D layer already
+    if (klvsys.mem1_heap == nullptr) libtest::start2D();
     wiiSetWideMode(0);
     ASSERT_EQ(klvCreateScene(256, 512, 8, 8), 1);
 }

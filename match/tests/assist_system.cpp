@@ -204,7 +204,10 @@ TEST_F(Assist, RecoveryArea) {
     EXPECT_EQ(open->scale[0], 5.0f);
     EXPECT_EQ(open->scale[1], 5.0f);
     EXPECT_EQ(open->scale[2], 1.0f);
-    EXPECT_EQ(match_gui_log.whisper_num, 1);
+    // the manager's whisper: side 0's second small picture at the left edge
+    EXPECT_TRUE(cutin.showing());
+    EXPECT_EQ(cutin.rec(0).side, 0);
+    EXPECT_EQ(cutin.rec(0).facePage[0], 99);
     EXPECT_TRUE(as_voice_log.voice == 4448 || as_voice_log.voice == 4449);  // no manager id: the other row
     const s16 v5 = MI_getPlInfo(pl(5))->velkor;
     int se218 = 0;
@@ -334,8 +337,11 @@ TEST_F(Assist, CoachTactics) {
         EXPECT_EQ(match_mgr.state, MM_STATE_TACTICS);
         EXPECT_LT(rec(0).point_time, 0.0f);
         EXPECT_FALSE(FakeEffects::alive(1));
-        EXPECT_EQ(match_gui_log.supporter_num, 1);
-        EXPECT_EQ(match_gui_log.supporter[3], held ? 0x11 : 0x10);
+        // the coach's large picture in the first position, on side 0's whisper stack
+        EXPECT_TRUE(cutin.whisper_busy(0));
+        EXPECT_EQ(cutin.rec(10).slot, 10);
+        EXPECT_EQ(cutin.rec(10).facePage[0], 118);
+        EXPECT_EQ(cutin.rec(10).kind, held ? 0x11 : 0x10);
         TearDown();
     }
     SetUp();
@@ -489,18 +495,24 @@ TEST_F(Assist, SupportersReactWhenAMoveEnds) {
         match_info.off_tm = 0;
         match_info.extra_power = 0.0f;
         rec(0).shake_count = 10;
-        match_gui_log = MATCH_GUI_LOG{};
+        cutin.stop();
+        cutin.start();
         as_voice_log = AS_VOICE_LOG{};
         klvRndInit(9);
         const int r = klvRndi(0, 1);
         klvRndInit(9);
         waza_end();
-        EXPECT_EQ(match_gui_log.supporter_num, c.supporter) << int(c.kind);
-        EXPECT_EQ(match_gui_log.whisper_num, c.whisper) << int(c.kind);
+        // the large picture: side 0's second in the first position, caption 23; the whisper: side
+        // 0's first small picture at the left edge
+        EXPECT_EQ(cutin.whisper_busy(0), c.supporter != 0) << int(c.kind);
+        EXPECT_EQ(cutin.main_busy(), c.whisper != 0) << int(c.kind);
+        EXPECT_EQ(cutin.showing(), c.supporter || c.whisper) << int(c.kind);
         if (c.supporter) {
-            const int want[4] = {0, 1, 0, 23};
-            for (int k = 0; k < 4; k++) EXPECT_EQ(match_gui_log.supporter[k], want[k]);
+            EXPECT_EQ(cutin.rec(10).side, 0);
+            EXPECT_EQ(cutin.rec(10).facePage[0], 119);
+            EXPECT_EQ(cutin.rec(10).kind, 23);
         }
+        if (c.whisper) EXPECT_EQ(cutin.rec(0).facePage[0], 98);
         if (c.kind == 3) {
             EXPECT_EQ(as_voice_log.num, 0);
         } else {

@@ -30,13 +30,13 @@ TEST(MatchHome, TheHomeMenuHoldsTheMatchUntilItIsClosed) {
     ASSERT_TRUE(benchmatch::boot("match_home", "3,4", 1, {"--no-render", "--match-pad", "0:side0", "--input", script}));
     // The script's frames count from the first frame of the program.
     int frame = 0;
-    for (; frame < 700 && !home_open(); frame++) klvFrame();
+    for (; frame < 1000 && !home_open(); frame++) klvFrame();
     ASSERT_TRUE(home_open()) << "HOME during play opens the menu";
     ASSERT_GT(MatchEntry_Frames(), 100) << "the match was in play";
     EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY);
     const Held at = now();
     int open_frames = 0;
-    for (; frame < 700 && home_open(); frame++, open_frames++) {
+    for (; frame < 1000 && home_open(); frame++, open_frames++) {
         klvFrame();
         const Held h = now();
         ASSERT_EQ(h.frames, at.frames) << "no match frame while the menu is open";

@@ -48,6 +48,9 @@ std::vector<Event> events(const std::string& out) {
     std::vector<Event> v;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) {
+        // a file read made on a loader thread meanwhile prints its line without an end
+        const size_t at = l.find("match ");
+        if (at != std::string::npos) l.erase(0, at);
         int a = 0, b = 0, c = 0, d = 0, f = 0;
         char on[4] = "";
         if (std::sscanf(l.c_str(), "match state %d frame %d", &a, &f) == 2) v.push_back({Event::STATE, f, a});

@@ -289,7 +289,10 @@ protected:
         prtest::PresentationTest::SetUp();
         klvwk.frames_f = 2.0f;
         as_voice_log = AS_VOICE_LOG{};
+        // every player's face on a page of its own, so that a cut-in's page names its player
+        for (int g = 0; g < 22; g++) def(g).serial = kPageOf + g;
     }
+    static constexpr int kPageOf = 300;
     // A seed whose first draw of 0..25 is c.
     static u32 seed_for(int c) {
         for (u32 s = 1;; s++) {
@@ -321,7 +324,7 @@ TEST_F(Cutin, PlayersAndSupporters) {
         int drawn, last;
         s16 manager0, coach1;
         int cutin_of;   // global index whose cut-in and voice 28 start, -1 none
-        int whisper[3];  // side, team, kind; side -1 none
+        int whisper[3];  // side, position (the team's screen side), picture; side -1 none
         int voice;       // supporter voice base, 0 none
     } cases[] = {
         {"a player", 7, 3, 0, 0, 7, {-1}, 0},
@@ -336,7 +339,8 @@ TEST_F(Cutin, PlayersAndSupporters) {
         match_setting.team[1].coach_id = c.coach1;
         match_info.last_cutin = u8(c.last);
         match_mgr.cutin_timer = 301.0f;
-        match_gui_log = MATCH_GUI_LOG{};
+        cutin.stop();
+        cutin.start();
         as_voice_log = AS_VOICE_LOG{};
         const int v0 = replay_vce_log.num;
         const u32 seed = seed_for(c.drawn);
@@ -344,25 +348,30 @@ TEST_F(Cutin, PlayersAndSupporters) {
         klvRndInit(seed);
         event_cutin();
         EXPECT_EQ(match_mgr.cutin_timer, 0.0f) << c.name;
+        if (c.cutin_of < 0 && c.whisper[0] < 0) EXPECT_TRUE(cutin.idle()) << c.name;
         if (c.cutin_of >= 0) {
-            EXPECT_EQ(match_gui_log.cutin_num, 1) << c.name;
-            EXPECT_EQ(match_gui_log.cutin[0], pl(c.cutin_of)->ply_id) << c.name;
-            EXPECT_EQ(match_gui_log.cutin[1], pl(c.cutin_of)->side);
-            EXPECT_EQ(match_gui_log.cutin[2], pl(c.cutin_of)->team == 1 ? 1 : 0);
-            EXPECT_EQ(match_gui_log.cutin[3], -1);
+            // the player's small face in the slot of his team's edge
+            const int slot = pl(c.cutin_of)->team == 1 ? 1 : 0;
+            EXPECT_TRUE(cutin.showing()) << c.name;
+            EXPECT_EQ(cutin.rec(slot).slot, slot) << c.name;
+            EXPECT_EQ(cutin.rec(slot).facePage[0], kPageOf + c.cutin_of) << c.name;
+            EXPECT_EQ(cutin.rec(slot).side, pl(c.cutin_of)->side);
+            EXPECT_EQ(cutin.rec(slot).kind, -1);
             EXPECT_EQ(replay_vce_log.num, v0 + 1);
             EXPECT_EQ(replay_vce_log.type, 28);
         } else {
-            EXPECT_EQ(match_gui_log.cutin_num, 0) << c.name;
             EXPECT_EQ(replay_vce_log.num, v0) << c.name;
         }
         if (c.whisper[0] >= 0) {
-            EXPECT_EQ(match_gui_log.whisper_num, 1) << c.name;
-            for (int k = 0; k < 3; k++) EXPECT_EQ(match_gui_log.whisper[k], c.whisper[k]) << c.name;
+            // side, position (the screen side), picture (the manager's second)
+            const CUTIN::CSetCallback& w = cutin.rec(c.whisper[1]);
+            EXPECT_TRUE(cutin.showing()) << c.name;
+            EXPECT_EQ(w.slot, c.whisper[1]) << c.name;
+            EXPECT_EQ(w.side, c.whisper[0]) << c.name;
+            EXPECT_EQ(w.facePage[0], (c.whisper[0] == 0 ? 98 : 116) + c.whisper[2]) << c.name;
             EXPECT_EQ(as_voice_log.voice, c.voice == 4573 ? 4573 + r : c.voice) << c.name;
             EXPECT_EQ(as_voice_log.side, c.whisper[0]);
         } else {
-            EXPECT_EQ(match_gui_log.whisper_num, 0) << c.name;
             EXPECT_EQ(as_voice_log.num, 0) << c.name;
         }
     }

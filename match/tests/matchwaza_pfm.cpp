@@ -1,12 +1,15 @@
-// The special-move performance frame by frame on a fixture pitch, with the stand-ins of the scene
-// loader and the cut-ins: the voice wait, the cut-in and the registered scene, an offside chain, the
+// The special-move performance frame by frame on a fixture pitch, with the stand-in of the scene
+// loader and the cut-in component (nothing loaded): the voice wait, the cut-in and the registered scene, an offside chain, the
 // duel in both outcomes (the defender's win swapping the roles in the same frame), a refused answer
 // and the online hand-shake.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "match/Result.h"
 #include "match/gui.h"
 #include "match/gui_btnguide.h"
+#include "match/gui_cutin.h"
 #include "match/assist_system.h"
 #include "match/matchply.h"
 #include "match/matchwaza.h"
@@ -49,12 +52,16 @@ protected:
         wrtest::reset();
         g_pWaza->failmode = 1;  // the performance sets it for every registered move
         waz_scene_log = WAZ_SCENE_LOG{};
-        match_gui_waza_log = MATCH_GUI_WAZA_LOG{};
         // the button guide's work without its player: its prompts' state is what the duel drives
         static BTN_GUIDE::WORK guide;
         guide = BTN_GUIDE::WORK{};
         BTN_GUIDE::mpWork = &guide;
-        GUI::g_Work.state = 0;
+        GUI::g_Work.state = GUI_ST_CUTIN_INIT;
+        // every face picture names its player and the way it faces (team 0's label, team 1's)
+        for (int g = 0; g < 22; g++) {
+            def(g).face_tex = kFace0 + 100 + g;
+            def(g).face_tex2 = kFace1 + 100 + g;
+        }
         wazapfm_log = WAZAPFM_LOG{};
         replay_waza_restart_num = 0;
         for (auto& m : as_p->mgr) m.shake_count = 0;
@@ -63,7 +70,6 @@ protected:
     }
     void TearDown() override {
         BTN_GUIDE::mpWork = nullptr;
-        GUI::g_Work.state = 0;
         wztest::MoveTables::uninstall();
         for (auto& m : as_p->mgr) m.shake_count = 0;
         app_wk.wifi_flag = 0;
@@ -100,6 +106,12 @@ protected:
         }
         return -1;
     }
+    static constexpr int kFace0 = 36000, kFace1 = 37000;
+    // The face labels of a cut-in's record.
+    std::array<s32, 3> faces(int slot) {
+        const CUTIN::CSetCallback& r = cutin.rec(slot);
+        return {r.faceLabel[0], r.faceLabel[1], r.faceLabel[2]};
+    }
     const MATCH_PLAYER_RESULT& result(int g) { return *MatchSetting_GetPlayerResult(pl(g)->side, pl(g)->ply_id); }
     wztest::MoveTables moves;
 };
@@ -132,14 +144,17 @@ TEST_F(Perform, ShotPlaysThroughTheLoadedSceneBackToPlay) {
     // Frozen pitch (no player kept moving), the performer's cut-in, the move's scene registered for his side.
     EXPECT_NE(pl(3)->flag & PW_FREEZE, 0u);
     EXPECT_EQ(pl(3)->kind & PW_KIND_NOFREEZE, 0);
-    EXPECT_EQ(match_gui_waza_log.waza2_num, 1);
-    EXPECT_EQ(match_gui_waza_log.waza2[0], pl(9)->ply_id);
-    EXPECT_EQ(match_gui_waza_log.waza2[5], 0);
-    EXPECT_EQ(match_gui_waza_log.mfdf_num, 0);
+    // the one-player cut-in of team 0 with the performer's face, type 0; no ready-to-battle one
+    EXPECT_EQ(cutin.rec(2).slot, 2);
+    EXPECT_EQ(faces(2), (std::array<s32, 3>{kFace0 + pl(9)->ply_id, 0, 0}));
+    EXPECT_EQ(cutin.rec(2).kind, 0);
+    EXPECT_EQ(CUTIN::gpCutIn_Work->rtb.attacker, nullptr);
     EXPECT_EQ(g_pWaza->regist_id, 50);
     EXPECT_EQ(g_pWaza->side, 0);
     EXPECT_EQ(g_pWaza->failmode, 0) << "a move that does not fail";
-    // Step 98 holds until the scene is loaded, then the drawing pass makes the state ready.
+    // Offline the cut-in outlasts the scene's preload, so the scene is loaded when step 98 comes;
+    // step 98 still holds while it is not, then the drawing pass makes the state ready.
+    EXPECT_NE(app_wk.flag & LOADED, 0u);
     int held = 0;
     while (match_mgr.step == 98) {
         const bool loaded = (app_wk.flag & LOADED) != 0;
@@ -147,7 +162,7 @@ TEST_F(Perform, ShotPlaysThroughTheLoadedSceneBackToPlay) {
         EXPECT_EQ(match_mgr.step, loaded ? 99 : 98);
         held++;
     }
-    EXPECT_GT(held, 1);
+    EXPECT_EQ(held, 1);
     EXPECT_EQ(match_mgr.state_ready, 1);
     EXPECT_EQ(wazapfm_log.ready[0], 1);
     // The ready move's scene starts on the next frame.
@@ -175,6 +190,10 @@ TEST_F(Perform, CutinTypesAndShownIds) {
         {2, 14, 0, 1, 0, false, 4, 0, 0},     {3, 11, 0, 0, 0, false, 3, 0, 0},
         {3, 11, 0, 0, 0, true, 3, 197, 0},
     };
+    // the manager, a player of side 1's list
+    defs[1][11].ply_id = 197;
+    defs[1][11].face_tex = kFace0 + 197;
+    defs[1][11].face_tex2 = kFace1 + 197;
     match_info.union_work[9].union_pw[0] = pl(7);
     match_info.union_work[9].union_pw[1] = pl(8);
     for (const Case& c : cases) {
@@ -185,11 +204,16 @@ TEST_F(Perform, CutinTypesAndShownIds) {
         match_mgr.step = 4;
         mm_calc_wazapfm();
         EXPECT_EQ(match_mgr.step, 5);
-        EXPECT_EQ(match_gui_waza_log.waza2[5], c.type) << int(c.kind) << " " << int(c.blocked) << " " << int(c.chain);
-        EXPECT_EQ(match_gui_waza_log.waza2[0], pl(c.user)->ply_id);
-        EXPECT_EQ(match_gui_waza_log.waza2[1], c.id1) << int(c.kind) << " level " << int(c.level);
-        EXPECT_EQ(match_gui_waza_log.waza2[2], c.id2) << int(c.kind) << " level " << int(c.level);
-        EXPECT_EQ(match_gui_waza_log.waza2[3], pl(c.user)->side);
+        // the slot by the number of ids shown, the faces by id, facing the user's team's way
+        const int team = pl(c.user)->team;
+        const int slot = (c.id2 ? 6 : c.id1 ? 4 : 2) + team;
+        const int base = team == 1 ? kFace1 : kFace0;
+        const std::array<s32, 3> want = {base + pl(c.user)->ply_id, c.id1 ? base + c.id1 : 0, c.id2 ? base + c.id2 : 0};
+        EXPECT_TRUE(cutin.showing());
+        EXPECT_EQ(cutin.rec(slot).slot, slot) << int(c.kind) << " level " << int(c.level);
+        EXPECT_EQ(cutin.rec(slot).kind, c.type) << int(c.kind) << " " << int(c.blocked) << " " << int(c.chain);
+        EXPECT_EQ(faces(slot), want) << int(c.kind) << " level " << int(c.level);
+        EXPECT_EQ(cutin.rec(slot).side, pl(c.user)->side);
     }
 }
 
@@ -231,9 +255,21 @@ protected:
     void answered_offense() {
         pl(14)->def_sp_time = 2;
         give(1, 14);  // his team's user, who holds no button: only the test answers
+        cutin.frames(30);  // the attacker's animation: the answer window
         start(1, 9, 14, 0, 51, 1);
         ASSERT_GT(until(5), 0);
-        ASSERT_EQ(match_gui_waza_log.mfdf_num, 1);
+        // the window opens once the faces are loaded and the attacker plays
+        for (int n = 0; n < 4 && !match_gui_check_cutin_rtb_enable_req(-1); n++) frame();
+        for (int n = 0; n < 4 && !match_mgr.wazapfm_flag; n++) frame();
+        // the ready-to-battle cut-in: attacker 9 of team 0 on slot 2, defender 14 on slot 3
+        const CUTIN::CUTIN_RTB& b = CUTIN::gpCutIn_Work->rtb;
+        ASSERT_EQ(b.attacker, pl(9));
+        ASSERT_EQ(b.defender, pl(14));
+        EXPECT_EQ(b.attackerSlot, 2);
+        EXPECT_EQ(b.defenderSlot, 3);
+        EXPECT_EQ(cutin.rec(2).kind, 1);
+        EXPECT_EQ(cutin.rec(3).kind, 2);
+        ASSERT_TRUE(match_gui_check_cutin_rtb_enable_req(-1));
         ASSERT_EQ(match_mgr.wazapfm_flag, 1);
         // the answer prompt shows for the defender's user
         EXPECT_TRUE(GUI::g_Work.state & GUI_ST_BTN_GUIDE);
@@ -251,14 +287,14 @@ TEST_F(Duel, DefenderWinsAndPerformsHisMoveAsUser) {
     frame();
     EXPECT_EQ(match_mgr.step, 6);
     EXPECT_EQ(match_mgr.waza.won, 1);
-    EXPECT_EQ(match_gui_waza_log.battle_req_num, 1);
+    EXPECT_TRUE(GUI::g_Work.state & GUI_ST_BATTLE_REQ);
     // the answer is taken: the prompt turns into its acceptance
     EXPECT_TRUE(GUI::g_Work.state & GUI_ST_BTN_GUIDE);
     EXPECT_EQ(BTN_GUIDE::mpWork->step, BTN_GUIDE::STEP_DECIDE);
     EXPECT_EQ(replay_se_log.se, 245);
     ASSERT_GT(until(7), 0);
-    EXPECT_EQ(match_gui_waza_log.battle_num, 1);
-    EXPECT_FALSE(match_gui_waza_log.battle_user_wins);
+    EXPECT_TRUE(GUI::g_Work.state & GUI_ST_BATTLE_START);
+    EXPECT_EQ(CUTIN::gpCutIn_Work->rtb.result, 0);
     EXPECT_EQ(match_mgr.waza.phase, 3);
     while (match_mgr.step == 7) frame();
     // The frame of the swap ran the cut-in step again with the new roles.
@@ -293,7 +329,7 @@ TEST_F(Duel, InitiatorWinsAndKeepsHisMove) {
     answered_offense();
     ASSERT_GT(until(7), 0);
     EXPECT_EQ(match_mgr.waza.won, 0);
-    EXPECT_TRUE(match_gui_waza_log.battle_user_wins);
+    EXPECT_EQ(CUTIN::gpCutIn_Work->rtb.result, 1);
     ASSERT_GT(until(99), 0);
     const QX_WAZA_DATA& w = match_mgr.waza;
     EXPECT_EQ(w.user, pl(9));
@@ -311,10 +347,10 @@ TEST_F(Duel, InitiatorWinsAndKeepsHisMove) {
 
 TEST_F(Duel, RefusedAnswerPlaysTheInitiatorsMoveWithoutAContest) {
     answered_offense();
-    match_gui_waza_log.rtb_window = 0;  // the window refuses the answer
+    GUI::g_Work.state &= ~u32(GUI_ST_RTB_OPEN);  // the window has closed before the answer
     frame();
     EXPECT_EQ(match_mgr.waza.phase, 1);
-    EXPECT_EQ(match_gui_waza_log.battle_req_num, 0);
+    EXPECT_FALSE(GUI::g_Work.state & GUI_ST_BATTLE_REQ);
     ASSERT_GT(until(99), 0);
     EXPECT_EQ(match_mgr.waza.user, pl(9));
     EXPECT_EQ(match_mgr.waza.waza_id, 51);
@@ -326,12 +362,18 @@ TEST_F(Duel, UnansweredWindowClosesAfterItsFrames) {
     pl(14)->def_sp_time = 2;
     give(1, 14);
     start(1, 9, 14, 0, 51, 1);
+    cutin.frames(30);  // the attacker's animation: the answer window
     ASSERT_GT(until(5), 0);
+    for (int n = 0; n < 4 && !match_mgr.wazapfm_flag; n++) frame();
+    ASSERT_TRUE(match_gui_check_cutin_rtb_enable_req(-1));
+    // the attacker's 30 frames, then the window's, the result's and the out step's frames
     const int frames = until(98);
     EXPECT_GE(frames, 29);
-    EXPECT_LE(frames, 31);
+    EXPECT_LE(frames, 34);
     EXPECT_EQ(match_mgr.wazapfm_flag, 0);
-    EXPECT_EQ(match_gui_waza_log.battle_req_num, 0);
+    EXPECT_FALSE(GUI::g_Work.state & (GUI_ST_BATTLE_REQ | GUI_ST_RTB_OPEN | GUI_ST_CUTIN_SHOW));
+    // neither the overlay nor the defender played
+    EXPECT_EQ(CUTIN::gpCutIn_Work->overlay->SlotFlags(0), 0u);
 }
 
 TEST_F(Perform, OnlineHandShakeBeforeTheScene) {

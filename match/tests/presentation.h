@@ -1,6 +1,6 @@
 // The match fixture with what the voice, slow-motion, cut-in and assist suites add: a character
-// list (272 a variant of character 1), the three voice channels in a chosen state, and players'
-// ids set by hand.
+// list (272 a variant of character 1), the three voice channels in a chosen state, players' ids
+// set by hand, and the cut-in component (nothing loaded) that the cut-in starts fill.
 #pragma once
 
 #include <vector>
@@ -8,6 +8,7 @@
 #include "library/wii_sound.h"
 #include "match/Result.h"
 #include "match/match_gui.h"
+#include "match/tests/cutin_probe.h"
 #include "match/tests/match_info.h"
 #include "platform/endian.h"
 
@@ -30,9 +31,10 @@ protected:
         channels(IDLE, IDLE, IDLE);
         replay_vce_log = REPLAY_VCE_LOG{};
         replay_se_log = REPLAY_SE_LOG{};
-        match_gui_log = MATCH_GUI_LOG{};
+        cutin.start();
     }
     void TearDown() override {
+        cutin.stop();
         app_wk.chara_list[0] = nullptr;
         app_wk.chara_list_num[0] = 0;
         channels(IDLE, IDLE, IDLE);
@@ -53,6 +55,8 @@ protected:
     }
     PLAYER_DEF& def(int g) { return defs[g / 11][size_t(g % 11)]; }
     std::vector<u8> chara;
+    // The cut-ins the suites start.
+    cutintest::CutinProbe cutin;
 };
 
 }  // namespace prtest

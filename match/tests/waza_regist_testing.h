@@ -26,7 +26,8 @@ inline void start() {
     if (done) return;
     done = true;
     OSInit();
-    ASSERT_EQ(klvInitMem(), 1);
+    // a suite may have set up the heaps already
+    if (klvsys.mem1_heap == nullptr) ASSERT_EQ(klvInitMem(), 1);
     wiiInitMutex();
     // The load cache's buffer, which the loader's opens of an absent block clear.
     klvsys.mcb_buf = static_cast<u8*>(klvMemGet(0x10000, 32, KLV_MEM2));

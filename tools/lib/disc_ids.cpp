@@ -51,6 +51,8 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::Label, 33640, 33640, "the keeper move selection's base panel (sprite set 1451)"},
         {K::Label, 33674, 33674, "the keeper avatar's mashing prompt (sprite set 1484)"},
         {K::Label, 35101, 35101, "the saving indicator's panel animation (sprite set 598)"},
+        {K::Label, 33535, 33535, "the telops' captions below id 500 (sprite set 1343)"},
+        {K::Label, 33624, 33624, "the cut-ins' battle overlay (sprite set 1434)"},
         {K::Name, 2720, 2723, "after-scene effect names"},
         {K::Name, DISC_TEAM_NAME_ENTRY + 1, DISC_TEAM_NAME_ENTRY + 24, "team names"},
         {K::Name, DISC_PLAYER_NAME_ENTRY, DISC_PLAYER_NAME_ENTRY + 411, "player names"},

@@ -801,6 +801,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         // Face models: the player's own of the sample faces, then the fallback.
         for (int k = 0; k < 3; k++) b.put32(96 + 4 * k, k == 0 ? face_model(p.id) : face_model_fallback(p.id));
         b.put32(128, p.id ? FACE_LABEL_BASE + p.id : 0);
+        // the second face picture: a player's large cut-in facing team 1's way (the word at 128 faces
+        // team 0's), a supporter's large picture; the sample has one picture a person
+        b.put32(132, p.id ? FACE_LABEL_BASE + p.id : 0);
         b.put32(236, 0x00FFFFFF);  // skin_col: keep the model's colours
         b.put32(244, p.element);
         b.put32(248, p.id);
@@ -917,6 +920,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             m.put32(16, mb.flags);
             m.put32(20, 1);
             m.put32(24, FACE_LABEL_BASE + p.id);
+            m.put32(28, FACE_LABEL_BASE + p.id);  // the second face picture, as in the definition
             for (int a = 0; a < 4; a++)
                 for (int j = 0; j < 4; j++) m.put16(32 + 8 * a + 2 * j, p.waza[a][j]);
             m.put16(64, p.union_waza);
