@@ -382,9 +382,13 @@ TEST_F(Perform, OnlineHandShakeBeforeTheScene) {
     ASSERT_GT(until(93), 0);
     EXPECT_NE(app_wk.wifi_flag & 0x01000000u, 0u);
     EXPECT_EQ(app_wk.wifi_flag & 0x200u, 0u);
-    // The hand-shake waits for the scene, then all consoles' mode and the frame sync.
+    // The hand-shake waits for the scene (online the cut-in does not wait for its preload, so a
+    // slow one is played by taking its loaded flag away), then all consoles' mode and the frame sync.
+    const u32 loaded = app_wk.flag & LOADED;
+    app_wk.flag &= ~LOADED;
     frame();
     EXPECT_EQ(match_mgr.step, 93);
+    app_wk.flag |= loaded;
     ASSERT_GT(until(94), 0);
     EXPECT_NE(app_wk.flag & LOADED, 0u);
     EXPECT_NE(app_wk.wifi_flag & 0x200u, 0u);
