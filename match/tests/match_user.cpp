@@ -59,9 +59,9 @@ TEST(MatchUser, ABadMatchPadIsRefused) {
 // and the same script plays the same match twice.
 TEST(MatchUser, AScriptedUserChargesAFullShotAndRepeatsBitForBit) {
     const fs::path dir = gametest::freshDir("match_user_charge");
-    // The gauges allow a full charge only late in the match: in this seed team 5's side-0 forward reaches
+    // The gauges allow a full charge only late in the match: in this seed team 8's side-0 forward reaches
     // it on the ball.
-    const std::string args = std::string("--no-render --trace --match 5,4 --match-pad 0:side0 --seed 11 ") +
+    const std::string args = std::string("--no-render --trace --match 8,7 --match-pad 0:side0 --seed 8 ") +
                              (kWhole ? "" : "--frames 700 ") + "--input " + kInput + "user_charge.txt --state-hash ";
     const gametest::GameRun a = gametest::runGame(dir, args + "a.hash");
     const gametest::GameRun b = gametest::runGame(dir, args + "b.hash");
@@ -71,7 +71,7 @@ TEST(MatchUser, AScriptedUserChargesAFullShotAndRepeatsBitForBit) {
     EXPECT_GT(ha.size(), 1000u);
     EXPECT_EQ(ha, hb);
     if (!kWhole) return;
-    EXPECT_NE(a.out.find("result: 5 "), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("result: 8 "), std::string::npos) << a.out;
     bool on_ball = false;
     for (const std::string& l : lines_with(a.out, "match user 0 shoot3 "))
         on_ball = on_ball || l.find(" ball 1") != std::string::npos;
