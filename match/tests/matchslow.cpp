@@ -115,7 +115,9 @@ protected:
         prtest::PresentationTest::SetUp();
         static u8* pool = [] {
             OSInit();
-            return klvInitMem() == 1 ? static_cast<u8*>(klvMemGet(kPool, 64, 1)) : nullptr;
+            // the cut-in probe of the fixture may have set up the heaps already
+            const bool heaps = klvsys.mem1_heap != nullptr || klvInitMem() == 1;
+            return heaps ? static_cast<u8*>(klvMemGet(kPool, 64, 1)) : nullptr;
         }();
         ASSERT_NE(pool, nullptr);
         app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
