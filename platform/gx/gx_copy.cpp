@@ -112,7 +112,7 @@ void dispCopyLines(int w, int n) {
     const u32 stride = d.stride, wd = d.wd, ht = d.ht, srcHt = d.ht;
     const u32 wUp = d.wUp, wMid = d.wMid, wDn = d.wDn;
     u8* out = d.out;
-    std::vector<u32> row(wd);
+    HostVec<u32> row(wd);  // copies run on the workers: the game's heaps stay as the game left them
     const u32 first = (u32)((u64)d.lines * w / n), last = (u32)((u64)d.lines * (w + 1) / n);
     for (u32 ly = first; ly < last; ly++) {
         const u32 scaled = GXGetNumXfbLines((u16)srcHt, g.yScale);
@@ -248,7 +248,7 @@ void texCopyRows(int w, int n) {
     if (first >= last) return;
     const u32 y0 = first * c.tileRows, y1 = std::min(last * c.tileRows, c.oh);
     const u32 ow = c.ow;
-    std::vector<u32> rgba((size_t)ow * (y1 - y0)), z((size_t)ow * (y1 - y0));
+    HostVec<u32> rgba((size_t)ow * (y1 - y0)), z((size_t)ow * (y1 - y0));  // as above
     for (u32 y = y0; y < y1; y++) {
         u32* const orow = &rgba[(size_t)(y - y0) * ow];
         u32* const zrow = &z[(size_t)(y - y0) * ow];
