@@ -14,6 +14,7 @@
 //
 // Files written (container n is file label n + 1 in DAT.BIN, so "dcN.bin" sits at line n + 1 - 40000
 // of DAT.BIN.list):
+//   dc40005  move names by move id: 0 the strings' bytes (count = names), 1 their addresses
 //   dc40007  game parameters: 0 the parameter words, 1-3 and 5-6 further parameter tables (empty),
 //            4 the node-move table (12-byte entries, empty until the model records exist)
 //   dc40009  player growth container, section map:
@@ -654,6 +655,19 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     wazaSecs[5] = kindSec;
     wazaSecs[7] = awakeSec;
     container(40079, wazaSecs);
+
+    // Move names by move id (an id without a row names ""): section 0 the strings' bytes, its count
+    // the number of names; section 1 their addresses, which header word 20 (section 1's address)
+    // hands to the menus.
+    {
+        std::vector<std::string> names(size_t(moveMax) + 1);
+        for (const Move& m : moves) names[size_t(m.id)] = m.name;
+        std::vector<DcSection> strSecs;
+        dcStringTable(strSecs, names);
+        for (DcPointer& p : strSecs[0].pointers) p.section = 0;
+        strSecs[1].count = u32(names.size());
+        container(40005, {strSecs[1], strSecs[0]});
+    }
 
     // ---- Players ----
     const CsvTable& plT = source(src, "players.csv");
