@@ -104,6 +104,8 @@ void setWazaStr(const u8* blk, u32 size) {
     if (blk == nullptr || size < 28) app_err_prt("data container broken : container=%d size %u\n", NAME_CONTAINER, size);
     DCSectionChecked(blk, size, NAME_CONTAINER, 0, 0);
     const u32 n = DCCount(blk, 0);
+    DCSectionChecked(blk, size, NAME_CONTAINER, 1, 0);
+    if (n > DCCount(blk, 1)) app_err_prt("data container broken : container=%d names %u\n", NAME_CONTAINER, n);
     const u8* tbl = DCSectionChecked(blk, size, NAME_CONTAINER, 1, 4, n);
     const uintptr_t lo = reinterpret_cast<uintptr_t>(blk), hi = lo + size;
     for (u32 i = 0; i < n; i++) {

@@ -345,7 +345,8 @@ void stStatusWindow::exec() {
         ctrl[c].update(false);
     }
     // 5.
-    d.tpRate = std::clamp(d.tpRate + TP_STEP, 0.0f, 1.0f);
+    // forty steps of 0.025 end a hair under 1 in floats: the last one lands on 1
+    d.tpRate = d.tpRate + TP_STEP >= 1.0f - TP_STEP / 2 ? 1.0f : std::max(d.tpRate + TP_STEP, 0.0f);
     if (d.tpRate >= 1.0f) {
         d.tpPrev = d.tp;
         d.tpMaxPrev = d.tpMaxShown;
