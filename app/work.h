@@ -70,6 +70,7 @@ struct APP_WORK {
     void (*loader_b)(void*);
     void* loader_b_arg;
     s8 no_nowloading;
+    s8 movie_run;    // a movie program plays
     s8 app_pause;
     s8 mchg_nest;
     u8 tex_trns[2];

@@ -3,6 +3,7 @@
 
 void Result_Init() {}
 void Result_ReInit() {}
+void Result_Regist() {}
 
 // Placeholders: the result screens finish at once.
 void Result_Start() {}

@@ -3,6 +3,8 @@
 
 void Result_Init();
 void Result_ReInit();
+// Boot: the result screen's resident resources (a stub until the result screen is built).
+void Result_Regist();
 void Replay_Exec();
 void Replay_SamplingBallInfo();
 void mpprg_pltyshootout(int step);

@@ -1,5 +1,8 @@
 // Scene programs and front-end menus called by the program scheduler.
 #pragma once
+#include "app/task.h"
+#include "library/klv_pspr.h"
+#include "platform/types.h"
 
 void mpprg_sys_title(int step);
 void mpprg_sys_strap(int step);
@@ -37,3 +40,29 @@ void mpprg_deb_alltex_prev(int step);
 void mpprg_deb_mess_prev(int step);
 void mpprg_deb_staffroll_cap(int step);
 void mpprg_deb_mdlview(int step);
+
+// The strap: the boot notice while the resident data loads.
+namespace STRAP {
+struct STRAP_WORK {
+    s32 min_count;   // step units before the picture may be left (60 frames)
+    s32 alt_timer;   // step units since the last picture swap
+    s32 max_count;   // step units until the picture ends by itself (20 s)
+    PRIM_SPR spr;    // page 133 or 134, in 1/16 pixel
+    cTASK task;      // 12 entries
+    u8* file;        // "/strap.bin" in the work pool
+    u32 file_size;
+    s8 draw;
+};
+extern STRAP_WORK* gpStrap_Work;
+void mpTOPLOOP();
+void Loading(int phase, void* work);
+void Strap(int phase, void* work);
+void FadeOut(int phase, void* work);
+void Finish(int phase, void* work);
+void thStrapLoad();
+// Everything resident from power-on: archives, master data, sound, the boot registrations, the
+// save module. Clears the loader word of app_wk as its last act.
+void thDataLoad();
+// The entry that the picture's step starts on the loader thread (thDataLoad; tests put another).
+extern void (*pfnDataLoad)();
+}  // namespace STRAP

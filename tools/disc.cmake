@@ -187,6 +187,14 @@ add_custom_command(
   DEPENDS mkhbm
   COMMENT "Making the HOME button menu files of the sample disc"
   VERBATIM)
+# The strap's boot notice pictures at the disc's root (mkstrap over the two pictures of mkart).
+add_custom_command(
+  OUTPUT ${GAME_DISC_DIR}/strap.bin
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_DIR}
+  COMMAND mkstrap ${GAME_DISC_DIR}/strap.bin ${GAME_DISC_GEN}/strap1.tex ${GAME_DISC_GEN}/strap2.tex
+  DEPENDS mkstrap ${GAME_DISC_GEN}/strap1.tex ${GAME_DISC_GEN}/strap2.tex
+  COMMENT "Making the strap pictures of the sample disc"
+  VERBATIM)
 # The movies under "movie/" (mkmovie): the two opening movies in 4:3 and 16:9, generated pictures
 # and tones, two seconds each.
 set(disc_movies)
@@ -208,7 +216,7 @@ endforeach()
 add_custom_command(
   OUTPUT ${GAME_DISC_STAMP}
   COMMAND ${CMAKE_COMMAND} -E touch ${GAME_DISC_STAMP}
-  DEPENDS ${disc_movies} ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln ${GAME_DISC_DIR}/VelkorWii.brsar
+  DEPENDS ${disc_movies} ${GAME_DISC_DIR}/strap.bin ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln ${GAME_DISC_DIR}/VelkorWii.brsar
           ${GAME_DISC_DIR}/HomeButton2/homeBtn.arc ${GAME_DISC_DIR}/HomeButton2/config.txt mkarc klvpack
   VERBATIM)
 add_custom_target(disc ALL DEPENDS ${GAME_DISC_STAMP})

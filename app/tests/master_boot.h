@@ -1,5 +1,5 @@
-// Boots the sample disc's resident master data once for a test suite: the strap program's data
-// thread loads it into a fresh work pool, then the strap sees it done and raises the base mark.
+// Boots the sample disc's resident master data once for a test suite: the strap's data thread
+// loads it into a fresh work pool on the shared loader thread, then the base mark goes above it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,10 +39,13 @@ inline void boot_master_data() {
     klvsys.mcb_buf = (u8*)klvMemGet(0x10000, 32, 1);
     klvsys.mcb_buf_size = 0x10000;
     MCHGInit();
-    mpprg_sys_strap(MAPPRG_TOPLOOP);  // the strap starts its data thread
+    app_wk.loader_a = STRAP::thDataLoad;
+    ASSERT_TRUE(klvCreateThread(&app_wk.mchg_thread));
+    klvResumeThread(&app_wk.mchg_thread);
     for (int i = 0; i < 20000 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) OSSleepMilliseconds(1);
     ASSERT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
-    mpprg_sys_strap(MAPPRG_EXEC);  // and sees it done: the base mark goes above the boot's data
+    ASSERT_EQ(app_wk.loader_a, nullptr);
+    app_wk.gwork_reset = gwork_align(64);
 }
 
 }  // namespace apptest

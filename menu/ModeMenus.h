@@ -1,0 +1,99 @@
+// Mode menus behind the scene wrappers: options, tutorial, victory, tournament entry and bracket,
+// training record and the growth results. In their least form each screen ends at once with the
+// result that g_ModeMenuEnd holds (1 unless a caller sets another).
+#pragma once
+#include "platform/types.h"
+#include "ui/SSComponent.h"
+
+class cTASK;
+
+// What the least-form screens end with.
+struct MODE_MENU_END {
+    u32 result;      // result code of the screens (1 by default)
+    u8 changed;      // the options' changed byte
+    u8 finished;     // the training record's finished byte
+};
+extern MODE_MENU_END g_ModeMenuEnd;
+
+namespace MENU_COMMON {
+// A menu screen that the wrappers drive through five hooks and a result code.
+class CModeScreen : public KIT_UTILITY::CSSMenuComponent {
+public:
+    explicit CModeScreen(long animNum) : CSSMenuComponent(nullptr, animNum), nResult(0) {}
+    void Load() override {}
+    void Init() override {}
+    virtual void OnDatset() {}
+    virtual void OnTopLoop() { nResult = g_ModeMenuEnd.result; }
+    virtual void OnLoop1() {}
+    virtual void OnLoop3() {}
+    virtual void OnExit() {}
+    u32 nResult;
+};
+}  // namespace MENU_COMMON
+
+namespace MENU_SETTING {
+class CMenuSetting : public MENU_COMMON::CModeScreen {
+public:
+    CMenuSetting() : CModeScreen(0), bChanged(0) {}
+    void OnTopLoop() override {
+        CModeScreen::OnTopLoop();
+        bChanged = g_ModeMenuEnd.changed;
+    }
+    u8 bChanged;
+};
+}  // namespace MENU_SETTING
+
+namespace MENU_TUTORIAL {
+class CMenuTutorial : public MENU_COMMON::CModeScreen {
+public:
+    CMenuTutorial() : CModeScreen(3) {}
+};
+}  // namespace MENU_TUTORIAL
+
+namespace MENU_VICTORY {
+class CMenuVictory : public MENU_COMMON::CModeScreen {
+public:
+    CMenuVictory() : CModeScreen(3) {}
+};
+}  // namespace MENU_VICTORY
+
+namespace MENU_TOURNAMENT {
+class CMenuTournament : public MENU_COMMON::CModeScreen {
+public:
+    CMenuTournament() : CModeScreen(0) {}
+    void OnTopLoop(bool first) {
+        bFirst = first ? 1 : 0;
+        CModeScreen::OnTopLoop();
+    }
+    u8 bFirst = 0;
+};
+}  // namespace MENU_TOURNAMENT
+
+namespace MENU_TOURNAMENTTABLE {
+class CMenuTournamentTable : public MENU_COMMON::CModeScreen {
+public:
+    CMenuTournamentTable() : CModeScreen(0) {}
+};
+}  // namespace MENU_TOURNAMENTTABLE
+
+namespace MENU_TRAININGRECORD {
+class CMenuTrainingRecord {
+public:
+    void OnDatset() {}
+    void OnTopLoop() { bFinished = g_ModeMenuEnd.finished; }
+    void OnLoop1() {}
+    void OnLoop3() {}
+    void OnExit() {}
+    u8 bFinished = 0;
+};
+}  // namespace MENU_TRAININGRECORD
+
+// Growth results screen on a task stack of its host.
+void MenuKizunaResult_Init();
+void MenuKizunaResult_MainTask(int phase, void* stack);
+void MenuKizunaResult_Exec();
+void MenuKizunaResult_Draw();
+void MenuKizunaResult_Term();
+void MenuKizunaResult_Finish();
+// 1 once the screen has ended, with its result.
+int MenuKizunaResult_GetResult();

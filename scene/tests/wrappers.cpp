@@ -1,0 +1,107 @@
+// The mode menus' wrapper programs: each screen's end mapped to its successor.
+#include <gtest/gtest.h>
+
+#include "app/mchg.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "library/tests/lib_testing.h"
+#include "menu/ModeMenus.h"
+#include "platform/addr.h"
+#include "scene/mapsys.h"
+
+namespace {
+
+class Wrappers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(libtest::start2D());
+        constexpr u32 kPool = 0x100000;
+        u8* pool = (u8*)klvMemGet(kPool + 64, 64, 1);
+        ASSERT_NE(pool, nullptr);
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+        app_wk.gwork_end = app_wk.gwork_base + kPool;
+        app_wk.gwork_sp = 32;
+        MCHGInit();
+    }
+    void SetUp() override {
+        app_wk.flag = 0;
+        g_ModeMenuEnd = {1, 0, 0};
+        g_taskMCHG.Clear();
+    }
+    void TearDown() override { g_ModeMenuEnd = {1, 0, 0}; }
+
+    // Runs a program from its data set to the first frame that changes the program; the loader
+    // entry, when it registers one, runs in place.
+    void run(MAPPRG prg, int h, int l, int fromH, int fromL) {
+        cur_maph = h;
+        cur_mapl = l;
+        last_maph = fromH;
+        last_mapl = fromL;
+        app_wk.loader_a = nullptr;
+        prg(MAPPRG_DATASET);
+        if (app_wk.loader_a != nullptr) app_wk.loader_a();
+        app_wk.loader_a = nullptr;
+        prg(MAPPRG_TOPLOOP);
+        for (int i = 0; i < 4 && !(app_wk.flag & APPF_MCHG); i++) {
+            prg(MAPPRG_EXEC);
+            prg(MAPPRG_DRAW);
+        }
+        prg(MAPPRG_CLEANUP);
+        g_taskMCHG.Clear();
+    }
+    bool autosave() const { return (app_wk.flag & APPF_AUTOSAVE_OK) != 0; }
+};
+
+TEST_F(Wrappers, OptionsByResultAndChange) {
+    struct Case {
+        u32 result;
+        u8 changed;
+        int h, l;
+        bool autosave;
+    } cases[] = {
+        {1, 1, 2, 7, true},    // flags 15
+        {1, 0, 2, 7, false},   // flags 47: nothing to save
+        {3, 0, 2, 15, false},  // the tutorial
+        {2, 0, 2, 21, false},  // the save-slot select
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        g_ModeMenuEnd.result = c.result;
+        g_ModeMenuEnd.changed = c.changed;
+        run(mpprg_setting, 2, 14, 2, 7);
+        EXPECT_EQ(cur_maph, c.h) << c.result;
+        EXPECT_EQ(cur_mapl, c.l) << c.result;
+        EXPECT_EQ(autosave(), c.autosave) << c.result << " " << int(c.changed);
+    }
+}
+
+TEST_F(Wrappers, TutorialReturnsWhereItCameFrom) {
+    struct Case {
+        int fromH, fromL, h, l;
+    } cases[] = {
+        {2, 14, 2, 14},  // options
+        {2, 21, 2, 7},   // save-slot select: the main menu
+        {2, 9, 2, 7},    // anywhere else: the main menu rather than hanging
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        run(mpprg_tutorial, 2, 15, c.fromH, c.fromL);
+        EXPECT_TRUE(app_wk.flag & APPF_MCHG) << c.fromL;
+        EXPECT_EQ(cur_maph, c.h) << c.fromL;
+        EXPECT_EQ(cur_mapl, c.l) << c.fromL;
+    }
+}
+
+TEST_F(Wrappers, SuccessorsOfTheOtherWrappers) {
+    run(mpprg_victory, 2, 22, 3, 0);
+    EXPECT_EQ(cur_mapl, 23);
+    SetUp();
+    run(mpprg_training_record, 2, 10, 2, 13);
+    EXPECT_FALSE(app_wk.flag & APPF_MCHG) << "stays until the record is finished";
+    SetUp();
+    g_ModeMenuEnd.finished = 1;
+    run(mpprg_training_record, 2, 10, 2, 13);
+    EXPECT_EQ(cur_mapl, 13);
+}
+
+}  // namespace
