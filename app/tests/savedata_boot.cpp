@@ -73,8 +73,9 @@ TEST_F(SavedataBoot, TheGameLoadsASaveHoldingANewUser) {
     namespace fs = std::filesystem;
     const fs::path dir = gametest::freshDir("savedata_boot_new_user");
     const fs::path home = dir / "nand/title/00010000/47414d45/data";
-    std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n430 0 A\n432 0 -\n470 0 A\n472 0 -\n";
-    gametest::GameRun r = gametest::runGame(dir, "--trace --frames 650 --input yes.txt");
+    // the strap's picture ends on a press after its first 60 frames; then the popups
+    std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n200 0 A\n202 0 -\n650 0 A\n652 0 -\n690 0 A\n692 0 -\n";
+    gametest::GameRun r = gametest::runGame(dir, "--trace --frames 850 --input yes.txt");
     ASSERT_NE(r.out.find("savetask: saved\n"), std::string::npos) << r.out;
     // the file: the image with the new user in slot 0, padded as the game writes it
     Savedata_UpdateUsr(0);

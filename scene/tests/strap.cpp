@@ -94,7 +94,7 @@ TEST_F(Strap, EndsAfterSixtyPictureFramesAndTheDataThread) {
     to_picture();
     ASSERT_EQ(STRAP::gpStrap_Work->spr.tex, 133);
     int n = 0;
-    while (n < 59) frame(PAD_A), n++;
+    while (n < 58) frame(PAD_A), n++;  // the fade's last frame counted the first
     EXPECT_NE(STRAP::gpStrap_Work->min_count, 0) << "a press in the first 60 frames does nothing";
     EXPECT_FALSE(changed());
     frame(0);  // the 60th frame
@@ -121,7 +121,7 @@ TEST_F(Strap, KeysOutsideTheMaskNeverEndThePicture) {
 
 TEST_F(Strap, PicturesSwapAt300And600AndEndAt1200) {
     to_picture();
-    int shown = 0;
+    int shown = 1;  // the fade's last frame counted the first
     int swaps[3] = {0, 0, 0}, k = 0;
     while (shown < 1400 && STRAP::gpStrap_Work->task.entries[STRAP::gpStrap_Work->task.top].step == STRAP::Strap) {
         s16 before = STRAP::gpStrap_Work->spr.tex;

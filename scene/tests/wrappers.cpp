@@ -4,6 +4,7 @@
 #include "app/mchg.h"
 #include "app/task.h"
 #include "app/work.h"
+#include "library/klv_work.h"
 #include "library/tests/lib_testing.h"
 #include "menu/ModeMenus.h"
 #include "platform/addr.h"
@@ -21,6 +22,8 @@ protected:
         app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
         app_wk.gwork_end = app_wk.gwork_base + kPool;
         app_wk.gwork_sp = 32;
+        klvsys.mcb_buf = (u8*)klvMemGet(0x10000, 32, 1);  // the training record opens a load-cache block
+        klvsys.mcb_buf_size = 0x10000;
         MCHGInit();
     }
     void SetUp() override {
