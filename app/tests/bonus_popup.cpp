@@ -29,9 +29,10 @@ TEST(BonusPopup, QuestionTextStaysInsideItsBox) {
         SCOPED_TRACE(titles.size() == 2 ? "both" : titles[0]);
         const fs::path dir = gametest::freshDir("bonus_popup");
         for (const char* t : titles) fs::create_directories(dir / "nand" / "title" / "00010000" / t);
-        // A yes to the fresh-install question at frame 400; the bonus question follows.
-        std::ofstream(dir / "yes.txt") << "400 0 A\n410 0 -\n";
-        const gametest::GameRun run = gametest::runGame(dir, "--input yes.txt --frames 530 --shot 520:q.png");
+        // Past the boot notice, a yes to the fresh-install question at frame 510; the bonus question
+        // follows.
+        std::ofstream(dir / "yes.txt") << gametest::kStrapLines << "510 0 A\n520 0 -\n";
+        const gametest::GameRun run = gametest::runGame(dir, "--input yes.txt --frames 640 --shot 630:q.png");
         ASSERT_EQ(run.status, 0) << run.out;
         texfmt::Image img;
         std::string why;
@@ -48,9 +49,10 @@ TEST(BonusPopup, QuestionTextStaysInsideItsBox) {
             }
         ASSERT_GE(x1, 0) << "no popup box in the picture";
         EXPECT_GT(bar, 1000) << "no cursor bar: not the question";
-        // Text is bright: nothing bright outside the box.
+        // Text is bright: nothing bright outside the box (above the first save's help bar, the
+        // bottom 40 rows).
         int outside = 0;
-        for (int y = 0; y < img.h; y++)
+        for (int y = 0; y < img.h - 40; y++)
             for (int x = 0; x < img.w; x++) {
                 if (x >= x0 && x <= x1 && y >= y0 && y <= y1) continue;
                 const Rgb c = rgb(img.at(x, y));

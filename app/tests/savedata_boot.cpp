@@ -83,7 +83,8 @@ TEST_F(SavedataBoot, TheGameLoadsASaveHoldingANewUser) {
     ASSERT_GE(file.size(), sizeof(SAVEDATA));
     std::memcpy(file.data(), &g_Savedata, sizeof(SAVEDATA));
     std::ofstream(home / "savedata.bin", std::ios::binary).write(file.data(), std::streamsize(file.size()));
-    r = gametest::runGame(dir, "--trace --frames 450");
+    std::ofstream(dir / "on.txt") << "200 0 A\n202 0 -\n";
+    r = gametest::runGame(dir, "--trace --frames 650 --input on.txt");
     EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("savetask: slot 0 current\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("savetask: popup 8\n"), std::string::npos) << r.out;

@@ -25,7 +25,10 @@ class SaveBoot : public testing::Test {
 protected:
     void SetUp() override {
         dir = gametest::freshDir(std::string("savetask_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n430 0 A\n432 0 -\n470 0 A\n472 0 -\n";
+        // past the boot notice, then yes to the create question and to its result
+        std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n" << gametest::kStrapLines
+                                       << "540 0 A\n542 0 -\n580 0 A\n582 0 -\n";
+        std::ofstream(dir / "on.txt") << gametest::kStrapLines;
     }
     void TearDown() override { fs::remove_all(dir); }
     gametest::GameRun boot(const std::string& args) { return gametest::runGame(dir, "--trace " + args); }
@@ -40,7 +43,7 @@ protected:
     }
     // Creates the files by answering yes on an empty flash.
     void create(const std::string& extra = "") {
-        gametest::GameRun r = boot("--frames 650 --input yes.txt " + extra);
+        gametest::GameRun r = boot("--frames 760 --input yes.txt " + extra);
         ASSERT_EQ(r.status, 0) << r.out;
         ASSERT_NE(r.out.find("savetask: popup 1\n"), std::string::npos) << r.out;  // the create question
         ASSERT_NE(r.out.find("savetask: saved\n"), std::string::npos) << r.out;
@@ -58,18 +61,18 @@ TEST_F(SaveBoot, EmptyFlashCreatesTheFilesAndTheNextBootLoadsThem) {
     std::vector<char> ban = read(banner());
     EXPECT_EQ(std::string(ban.data(), 4), "WIBN");
 
-    gametest::GameRun r = boot("--frames 450");
+    gametest::GameRun r = boot("--frames 560 --input on.txt");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("savetask: popup 1\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("--- mchg start H:2 L:7 ---"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--- mchg start H:6 L:0 ---"), std::string::npos) << r.out;
 
     // a user in slot 0 becomes current
     be<u32> marker(0x48), length(0x68540);
     std::memcpy(img.data() + 9616, &marker, 4);
     std::memcpy(img.data() + 9620, &length, 4);
     write(save(), img);
-    r = boot("--frames 450");
+    r = boot("--frames 560 --input on.txt");
     EXPECT_NE(r.out.find("savetask: slot 0 current\n"), std::string::npos) << r.out;
 }
 
@@ -92,7 +95,7 @@ TEST_F(SaveBoot, DamagedFilesTakeTheBrokenPath) {
         else s[c.at] = c.value;
         write(save(), s);
         write(banner(), b);
-        gametest::GameRun r = boot("--frames 450");
+        gametest::GameRun r = boot("--frames 560 --input on.txt");
         EXPECT_NE(r.out.find("savetask: popup 8\n"), std::string::npos) << c.what << "\n" << r.out;
         EXPECT_EQ(r.out.find("savetask: loaded\n"), std::string::npos) << c.what;
     }
@@ -102,10 +105,10 @@ TEST_F(SaveBoot, DamagedWriteIsRetriedAndAFullFlashIsReported) {
     create("--fault nand.write=-5x1");
     EXPECT_EQ(read(save()).size(), 1718976u);
     fs::remove_all(dir / "nand");
-    gametest::GameRun r = boot("--frames 450 --fault nand.answer=1");
+    gametest::GameRun r = boot("--frames 560 --input on.txt --fault nand.answer=1");
     EXPECT_NE(r.out.find("savetask: popup 3\n"), std::string::npos) << r.out;  // not enough blocks
     EXPECT_FALSE(fs::exists(save()));
-    r = boot("--frames 450 --fault nand.answer=8");
+    r = boot("--frames 560 --input on.txt --fault nand.answer=8");
     EXPECT_NE(r.out.find("savetask: popup 4\n"), std::string::npos) << r.out;  // not enough files
 }
 
@@ -200,7 +203,8 @@ protected:
         const fs::path data = d / kHome;
         fs::remove_all(d);
         fs::create_directories(data);
-        std::ofstream(d / "two.txt") << "0 0 - ext nunchuk\n500 0 A\n510 0 -\n600 0 A\n610 0 -\n";
+        std::ofstream(d / "two.txt") << "0 0 - ext nunchuk\n" << gametest::kStrapLines
+                                     << "610 0 A\n620 0 -\n710 0 A\n720 0 -\n";
         if (f == kEmpty) return d;
         write(data / "banner.bin", ban);
         if (f == kGood) write(data / "savedata.bin", img);
@@ -225,7 +229,7 @@ TEST_F(SaveErrors, EveryErrorShowsItsPopupTakesTheAnswerAndTheRunEnds) {
         Flash flash;
         const char* args;
         std::vector<std::string> trace;  // after the checking popup
-        bool menu;                       // the boot goes on to the menu
+        bool menu;                       // the boot goes on to the opening movie
     } cases[] = {
         {"a failed write", kEmpty, "--fault nand.write=-1", {"popup 1", "answer 1", "popup 0", "popup 9", "answer 7"}, true},
         {"a failed create", kEmpty, "--fault nand.create=-1", {"popup 1", "answer 1", "popup 0", "popup 9", "answer 7"}, true},
@@ -247,7 +251,7 @@ TEST_F(SaveErrors, EveryErrorShowsItsPopupTakesTheAnswerAndTheRunEnds) {
         dirs[i] = prepare(cases[i].flash, int(i));
         const fs::path file = dirs[i] / kHome / "savedata.bin";
         if (fs::is_regular_file(file)) before[i] = read(file);
-        runs[i] = spawnGame(dirs[i], words(std::string("--frames 900 --input two.txt ") + cases[i].args));
+        runs[i] = spawnGame(dirs[i], words(std::string("--frames 1010 --input two.txt ") + cases[i].args));
     }
     for (size_t i = 0; i < n; i++) {
         const Case& c = cases[i];
@@ -258,7 +262,7 @@ TEST_F(SaveErrors, EveryErrorShowsItsPopupTakesTheAnswerAndTheRunEnds) {
         EXPECT_NE(out.find("exit: power off"), std::string::npos) << c.what << ": --frames ends the run";
         std::vector<std::string> want = {"savetask: popup 7\n"};
         for (const std::string& t : c.trace) want.push_back("savetask: " + t + "\n");
-        if (c.menu) want.push_back("--- mchg start H:2 L:7 ---");
+        if (c.menu) want.push_back("--- mchg start H:6 L:0 ---");
         EXPECT_TRUE(inOrder(out, want)) << c.what;
         EXPECT_EQ(out.find("savetask: loaded\n"), std::string::npos) << c.what;
         if (c.flash == kEmpty) EXPECT_FALSE(fs::exists(file)) << c.what << ": a creation that failed leaves no save";
@@ -286,7 +290,7 @@ TEST_F(SaveErrors, SignalsEndTheRunInEveryStateOfTheBoot) {
     };
     std::vector<Run> runs;
     for (const Case& c : cases)
-        for (int sig : {SIGTERM, SIGINT}) runs.push_back({&c, sig, spawnGame(prepare(c.flash, int(runs.size())), words(c.args))});
+        for (int sig : {SIGTERM, SIGINT}) runs.push_back({&c, sig, spawnGame(prepare(c.flash, int(runs.size())), words(std::string("--input two.txt ") + c.args))});
     for (Run& r : runs) {
         ASSERT_GT(r.g.pid, 0);
         EXPECT_TRUE(r.g.waitFor(r.c->line)) << r.c->what << "\n" << r.g.out;

@@ -1,7 +1,7 @@
 // A drive fault given on the game's command line follows the frame counter: the picture changes
 // on the window's first frame, stays through its last one and the frame the drive recovers on
-// (shown once more with the code it had), and is gone on the frame after. The window lies after
-// the boot's program change, which holds the screen black until it ends.
+// (shown once more with the code it had), and is gone on the frame after. The window lies where
+// the boot notice stands still, after the boot's program change and the notice's fade-in.
 #include <gtest/gtest.h>
 
 #include "library/tests/game_run.h"
@@ -16,28 +16,28 @@ namespace {
 TEST(DiscFaultRun, NoDiscWindowFollowsFrames) {
     namespace fs = std::filesystem;
     const fs::path dir = gametest::freshDir("disc_fault_run");
-    const int shots[] = {79, 80, 99, 100, 101};
-    std::string args = "--frames 102 --fault dvd.status=4@frame80x20";
+    const int shots[] = {149, 150, 169, 170, 171};
+    std::string args = "--frames 172 --fault dvd.status=4@frame150x20";
     for (int f : shots) args += " --shot " + std::to_string(f) + ":f" + std::to_string(f) + ".png";
     const gametest::GameRun run = gametest::runGame(dir, args);
     ASSERT_EQ(run.status, 0) << run.out;
-    std::vector<u8> png[102];
+    std::vector<u8> png[172];
     for (int f : shots) ASSERT_TRUE(toolReadFile((dir / ("f" + std::to_string(f) + ".png")).string(), png[f])) << f;
-    EXPECT_NE(png[79], png[80]) << "no-disc picture from frame 80";
-    EXPECT_EQ(png[80], png[99]) << "through the window's last frame";
-    EXPECT_EQ(png[80], png[100]) << "the frame the drive recovers on still shows it";
-    EXPECT_EQ(png[79], png[101]) << "gone the frame after";
+    EXPECT_NE(png[149], png[150]) << "no-disc picture from frame 150";
+    EXPECT_EQ(png[150], png[169]) << "through the window's last frame";
+    EXPECT_EQ(png[150], png[170]) << "the frame the drive recovers on still shows it";
+    EXPECT_EQ(png[149], png[171]) << "gone the frame after";
     fs::remove_all(dir);
 }
 
-// The disc cannot be opened while the boot loads (from frame 60, once the strap shows): the loads
+// The disc cannot be opened while the boot loads (from frame 69, once the strap's picture is in): the loads
 // retry while the frames go on with the disc-error picture, and complete once the fault is over.
 TEST(DiscFaultRun, PersistentOpenFailureKeepsFramesAndRecovers) {
     namespace fs = std::filesystem;
     const fs::path dir = gametest::freshDir("disc_open_fault_run");
     const gametest::GameRun run = gametest::runGame(
-        dir, "--frames 110 --trace --fault dvd.open=0@frame60x30 --fault dvd.status=4@frame60x30 --shot 75:during.png "
-             "--shot 105:after.png");
+        dir, "--frames 120 --trace --fault dvd.open=0@frame69x30 --fault dvd.status=4@frame69x30 --shot 84:during.png "
+             "--shot 118:after.png");
     ASSERT_EQ(run.status, 0) << run.out;
     texfmt::Image during, after;
     std::string why;

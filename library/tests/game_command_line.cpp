@@ -119,6 +119,7 @@ TEST(GameCommandLine, MissingArchiveNamesTheFileAndTheDiscOnce) {
     fs::create_directories(dir / "disc");
     for (const char* name : klv_disc_arc_name)
         if (std::string(name) != "UI.BIN") fs::copy_file(fs::path(GAME_BINARY_DIR) / "disc" / name, dir / "disc" / name);
+    fs::copy_file(fs::path(GAME_BINARY_DIR) / "disc/strap.bin", dir / "disc/strap.bin");  // the boot notice comes first
     const gametest::GameRun out = gametest::runGame(dir, "--disc disc --frames 100", "2>/dev/null");
     const gametest::GameRun all = gametest::runGame(dir, "--disc disc --frames 100");
     const std::string real = fs::canonical(dir / "disc").string();

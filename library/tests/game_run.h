@@ -12,6 +12,13 @@
 
 namespace gametest {
 
+// The boot notice (the strap) ends on a press once it has stood 60 frames: a script that means
+// to go past it presses at kStrapPress (kStrapLines), and the first save then starts kBootShift
+// frames later than a boot without the notice would.
+inline constexpr int kStrapPress = 200;
+inline constexpr int kBootShift = 110;
+inline constexpr const char* kStrapLines = "200 0 A\n202 0 -\n";
+
 struct GameRun {
     int status = -1;  // exit code; -1 when the game did not exit by itself
     std::string out;  // what it printed

@@ -34,7 +34,8 @@ TEST(GameShot, HeadlessRunWritesTheFrameBufferPicture) {
 }
 
 // The headless run of a new user (no options): its screenshots are of the frames it plays, and the
-// last of them shows the boot's question rather than the black of the power-off.
+// last of them shows the first save's screen (the boot notice ran its full 20 seconds before it)
+// rather than the black of the power-off.
 TEST(GameShot, DefaultHeadlessRunEndsOnAPicture) {
     namespace fs = std::filesystem;
     const fs::path dir = gametest::freshDir("game_shot_default");
@@ -51,6 +52,6 @@ TEST(GameShot, DefaultHeadlessRunEndsOnAPicture) {
     ASSERT_TRUE(texfmt::readPng((dir / "shots" / "frame001500.png").string(), &img, &why)) << why;
     size_t lit = 0;
     for (uint32_t px : img.argb) lit += (px & 0xFFFFFF) != 0;
-    EXPECT_GT(lit, img.argb.size() / 10) << "the last screenshot is nearly black";
+    EXPECT_GT(lit, img.argb.size() / 20) << "the last screenshot is nearly black";
     fs::remove_all(dir);
 }

@@ -56,6 +56,7 @@ TEST(LoadCacheRecord, GameRecordsBootBlockWithStamps) {
     for (int k = 0; k < KLV_DISC_ARC_COUNT; k++)
         fs::copy_file(fs::path(GAME_BINARY_DIR) / "disc" / klv_disc_arc_name[k], dir / "disc" / klv_disc_arc_name[k]);
     fs::copy_file(fs::path(GAME_BINARY_DIR) / "disc/VelkorWii.brsar", dir / "disc/VelkorWii.brsar");
+    fs::copy_file(fs::path(GAME_BINARY_DIR) / "disc/strap.bin", dir / "disc/strap.bin");
     fs::copy_file(dir / "rec/mcb0.bln", dir / "disc/mcb0.bln");
     fs::copy_file(dir / "rec/mcb1.bln", dir / "disc/mcb1.bln");
     out.clear();

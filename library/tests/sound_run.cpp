@@ -24,15 +24,17 @@ unsigned le32(const std::vector<unsigned char>& v, size_t o) {
 
 TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     const auto dir = gametest::freshDir("sound_run");
-    // An empty flash asks to create the save file first: "yes", then on to the main menu, whose
-    // program change ends at about frame 715; HOME opens the menu there and HOME closes it.
-    std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n430 0 A\n432 0 -\n470 0 A\n472 0 -\n"
-                                      "760 0 HOME\n762 0 -\n780 0 HOME\n782 0 -\n";
-    gametest::GameRun a = gametest::runGame(dir, "--frames 800 --input yes.txt --audio-out a.wav --shot 758:before.png "
-                                                 "--shot 770:open.png --shot 795:closed.png");
+    // Past the boot notice, an empty flash asks to create the save file first: "yes", then the two
+    // opening movies and the title, whose program change ends at about frame 1360; HOME opens the
+    // menu there and HOME closes it.
+    std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n" << gametest::kStrapLines
+                                   << "540 0 A\n542 0 -\n580 0 A\n582 0 -\n"
+                                      "1500 0 HOME\n1502 0 -\n1520 0 HOME\n1522 0 -\n";
+    gametest::GameRun a = gametest::runGame(dir, "--frames 1540 --input yes.txt --audio-out a.wav --shot 1498:before.png "
+                                                 "--shot 1510:open.png --shot 1535:closed.png");
     // The second run in a folder of its own: it must not find the save file the first one made.
     std::filesystem::create_directories(dir / "b");
-    gametest::GameRun b = gametest::runGame(dir / "b", "--frames 800 --input ../yes.txt --audio-out ../b.wav");
+    gametest::GameRun b = gametest::runGame(dir / "b", "--frames 1540 --input ../yes.txt --audio-out ../b.wav");
     ASSERT_EQ(a.status, 0) << a.out;
     ASSERT_EQ(b.status, 0) << b.out;
     unsigned long long frames = 0, retraces = 0, us = 0;
@@ -50,13 +52,13 @@ TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     EXPECT_EQ(wa[22], 2);
     EXPECT_EQ(le32(wa, 40), frames * 4);
     EXPECT_TRUE(wa == wb);
-    // The menu music plays in the second half.
+    // The title music plays in the last part.
     int peak = 0;
-    for (size_t i = 44 + wa.size() / 2; i + 1 < wa.size(); i += 2) peak = std::max(peak, std::abs(int(short(wa[i] | wa[i + 1] << 8))));
+    for (size_t i = 44 + (wa.size() - 44) * 9 / 10 / 2 * 2; i + 1 < wa.size(); i += 2) peak = std::max(peak, std::abs(int(short(wa[i] | wa[i + 1] << 8))));
     EXPECT_GT(peak, 2000);
 
-    // The menu's title bar (dark blue-grey at the top centre) shows only while it is open; the main
-    // menu under it may draw anything but that.
+    // The menu's title bar (dark blue-grey at the top centre) shows only while it is open; the title
+    // under it may draw anything but that.
     auto pixel = [&](const char* file) {
         texfmt::Image img;
         std::string why;

@@ -1,0 +1,66 @@
+// The game from power-on, scripted (scene/tests/boot_script.txt): strap, first save, both movies,
+// the title, the save-slot select; the save file created once and loaded the next time; the same
+// script gives the same file and pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/tests/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kScript = GAME_SOURCE_DIR "/scene/tests/boot_script.txt";
+const char* kSave = "nand/title/00010000/47414d45/data/savedata.bin";
+
+// The program changes in order, as the trace reports them.
+std::string program_log(const std::string& out) {
+    std::string log;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) {
+        int h = 0, m = 0;
+        if (std::sscanf(l.c_str(), "--- mchg start H:%d L:%d ---", &h, &m) == 2)
+            log += "(" + std::to_string(h) + "," + std::to_string(m) + ")";
+    }
+    return log;
+}
+
+std::vector<char> bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+gametest::GameRun boot(const fs::path& dir) {
+    return gametest::runGame(dir, std::string("--trace --frames 1500 --input '") + kScript +
+                                      "' --shot 150:strap.png --shot 1000:movie.png --shot 1440:title.png");
+}
+
+TEST(BootRun, PowerOnThroughTheMoviesAndTheTitle) {
+    const fs::path dir = gametest::freshDir("scene_boot_run");
+    const gametest::GameRun first = boot(dir);
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(program_log(first.out), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)") << first.out;
+    EXPECT_NE(first.out.find("savetask: saved\n"), std::string::npos) << first.out;
+    ASSERT_TRUE(fs::exists(dir / kSave));
+
+    // a second run from a fresh folder gives the same file and the same pictures
+    const fs::path again = gametest::freshDir("scene_boot_run_again");
+    ASSERT_EQ(boot(again).status, 0);
+    EXPECT_EQ(bytes(dir / kSave), bytes(again / kSave));
+    for (const char* shot : {"strap.png", "movie.png", "title.png"}) EXPECT_EQ(bytes(dir / shot), bytes(again / shot)) << shot;
+    fs::remove_all(again);
+
+    // the next power-on loads the file instead of creating it
+    const gametest::GameRun second = gametest::runGame(dir, std::string("--trace --frames 700 --input '") + kScript + "'");
+    EXPECT_NE(second.out.find("savetask: loaded\n"), std::string::npos) << second.out;
+    EXPECT_EQ(second.out.find("savetask: saved\n"), std::string::npos) << second.out;
+    fs::remove_all(dir);
+}
+
+}  // namespace
