@@ -25,7 +25,8 @@ std::string program_log(const std::string& out) {
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) {
         int h = 0, m = 0;
-        if (std::sscanf(l.c_str(), "--- mchg start H:%d L:%d ---", &h, &m) == 2)
+        const size_t at = l.find("--- mchg start");  // the loader's read lines end without a break
+        if (at != std::string::npos && std::sscanf(l.c_str() + at, "--- mchg start H:%d L:%d ---", &h, &m) == 2)
             log += "(" + std::to_string(h) + "," + std::to_string(m) + ")";
     }
     return log;
