@@ -13,10 +13,10 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x201200
 
 // Load-cache block ids: boot data, the stadiums (0x40000 + stadium ids 1 to 21), the team textures of teams 1 to 24, then the match's loads: the
 // two animation blocks, one block per player id (0 to 411), the option models of each team's
-// two kits, the ball and the match's resources, and one block per special move id (1 to 467) that
-// a registered scene opens.
+// two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
+// registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 5 + 21 + 24 + 2 + 412 + 48 + 2 + 467> a{};
+    std::array<u32, 1 + 5 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 2> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers
@@ -30,6 +30,8 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     a[n++] = 0x28000u;
     a[n++] = 0x3F000u;
     for (u32 m = 1; m < 468; m++) a[n++] = 0x30000u + m;
+    a[n++] = 0x3F003u;  // the pause menu's controls guide
+    a[n++] = 0x3F005u;  // the game set's greetings
     return a;
 }();
 constexpr int KLV_DISC_MCB_ENTRIES = 4096;  // index entries of "mcb0.bln"

@@ -19,6 +19,8 @@
 #include "match/PlayerDef.h"
 #include "match/gui_btnguide.h"
 #include "match/gui_marker.h"
+#include "match/gui_gameset.h"
+#include "match/gui_goal.h"
 #include "match/gui_parts.h"
 #include "match/gui_mini.h"
 #include "match/gui_phase.h"

@@ -27,25 +27,6 @@ void EndSlots();
 void FreeBuffers();
 }  // namespace CUTIN
 
-namespace GOALTASK {
-extern cTASK* mpTask;
-// The scratch record and the player (sprite set 1347, files 33538 to 33540).
-void LoadPlayer();
-void EndSlots();
-}  // namespace GOALTASK
-
-namespace PL_BAR {
-void Init();
-void EndSlots();
-void Forget();
-}  // namespace PL_BAR
-
-namespace GAMESET {
-void Init();
-// Frees its task entries and its emblem page, forgets the work.
-void Term();
-}  // namespace GAMESET
-
 namespace PAUSEMN {
 void Init();
 // Runs and draws the pause menu.

@@ -84,6 +84,7 @@ struct StateWords : WordSink<StateWords> {
 struct Entry {
     bool running = false;
     bool done = false;
+    bool powered = false;  // the power-off was requested
     s32 frames = 0;
     u64 hash = 0;
     StateWords words;     // the last frame's state, while its hash is not yet taken
@@ -406,7 +407,17 @@ void MatchEntry_Frame() {
     count_scenes();
 }
 
-void MatchEntry_Ended() {
+namespace {
+
+bool any_pad_user() {
+    for (int k = 0; k < 4; k++)
+        if (hostOptions().matchPad[k] >= 0) return true;
+    return false;
+}
+
+// The result line (and the traced summary), once: at full time, or at the end of a match that
+// never got there.
+void report() {
     if (!entry.running) return;
     entry.running = false;
     entry.done = true;
@@ -440,6 +451,25 @@ void MatchEntry_Ended() {
                     entry.scene_start[4], entry.scene_end[4], entry.scene_to[0], entry.scene_to[1], entry.sp_goals,
                     entry.fused);
     std::fflush(stdout);
+}
+
+}  // namespace
+
+void MatchEntry_FullTime() {
+    if (!entry.running) return;
+    report();
+    // Nobody can answer the game set's decide prompt: the run ends on it.
+    if (!any_pad_user()) {
+        entry.powered = true;
+        hostInputRequestPower();
+    }
+}
+
+void MatchEntry_Ended() {
+    if (!entry.running && !entry.done) return;
+    report();
+    if (entry.powered) return;
+    entry.powered = true;
     hostInputRequestPower();
 }
 

@@ -1,6 +1,7 @@
 // The headless match of the command line (`--match A,B`): sets up a computer-v-computer match
 // after the boot's resident load, requests the match program, hashes every match frame's state
-// and, when the match has ended, prints the result and powers off.
+// and, at full time, prints the result; it powers off there, or with controllers joined once the
+// match program has ended.
 #pragma once
 #include "platform/types.h"
 
@@ -14,6 +15,9 @@ void MatchEntry_Start();
 void MatchEntry_Started();
 void MatchEntry_Frame();
 void MatchEntry_Ended();
+// Called by the match manager at full time (the game set starts): the result line is printed; with
+// no controller joined the run powers off there, otherwise it plays on to the end of the program.
+void MatchEntry_FullTime();
 // Called by the match's pause and resume: a traced run says when, with the frame count and the hash.
 void MatchEntry_Paused(bool on);
 

@@ -38,7 +38,6 @@ int match_gui_kickoff_exec() { return 0; }
 void match_gui_exhibition_menu_start() {}
 int match_gui_exhibition_menu_exec() { return 0; }
 void match_gui_settingres_load() {}
-void match_gui_goal_start(int, int, int, int, int, int, int) {}
 void match_gui_pause_close() { pause_menu_close(); }
 void match_disp_as_point(int, int, const float*) {}
 void match_disp_as_entry(int, int, int, int) {}
@@ -50,7 +49,6 @@ void match_gui_pause_start(int user) {
     pause_fresh = true;
 }
 void match_gui_matchup_draw() {}
-void match_gui_goal_exec() {}
 
 // ---- The components the GUI frame runs, until they are built: nothing loaded, nothing drawn ----
 

@@ -53,7 +53,8 @@ void match_gui_draw();
 void match_gui_cutin_draw();
 void match_gui_draw_btn_guide();
 void match_gui_matchup_draw();
-void match_gui_goal_exec();
+// Runs and draws the goal display and its player bar; 0 when none runs.
+int match_gui_goal_exec();
 void match_disp_tactics_request(int side0, int side1);
 void match_disp_gp(_PWORK* p, int time, int max);
 void match_disp_gk_avatar();

@@ -20,6 +20,7 @@
 #include "match/match.h"
 #include "match/match_gui.h"
 #include "match/matchinfo.h"
+#include "match/match_entry.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
 #include "match/matchrnd.h"
@@ -486,6 +487,7 @@ void show_fulltime() {
     const bool shootout = (match_setting.rule_flags & 0x2) && goals_equal();
     if (m.step == 0) {
         if (m.state != MM_STATE_FORCEDEND && !shootout) match_gui_gameset_start(*MM_getGoal(0, true), *MM_getGoal(1, true));
+        MatchEntry_FullTime();
         m.step = 1;
         match_destroy_marker();
     }

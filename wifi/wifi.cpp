@@ -137,7 +137,33 @@ void BallSideInit() {}
 int BallSide() { return 0; }
 wifi::USER_INFO* UserInfo(long) { return nullptr; }
 s32 wifi_random_seed() { return 0; }
-void wifi_func_clear_opponent_greeting() {}
+void wifi_func_clear_opponent_greeting() {
+    for (int& g : wifi_standin().opponent_greeting) g = 0;
+}
+int wifi_func_get_match_side() { return wifi_standin().match_side; }
+u32 wifi_func_get_opponent_usernum() { return wifi_standin().opponent_usernum; }
+void wifi_func_get_match_start() {
+    note("wifi_func_get_match_start");
+    wifi_standin().match_start_sent++;
+}
+int wifi_func_get_is_match_start() { return wifi_standin().is_match_start ? 1 : 0; }
+void wifi_func_set_opponent_greeting(int slot, int kind) { wifi_standin().greetings_sent.push_back(slot * 10 + kind); }
+int wifi_func_get_opponent_greeting(int slot) { return slot >= 0 && slot < 4 ? wifi_standin().opponent_greeting[slot] : 0; }
+int wifi_func_ranking(bool start, bool) {
+    WIFI_STANDIN& w = wifi_standin();
+    if (start) {
+        note("wifi_func_ranking");
+        return 1;
+    }
+    if (w.ranking.empty()) return 0;
+    const int r = w.ranking.front();
+    w.ranking.pop_front();
+    return r;
+}
+void send_commandR(int command, const void*, int) {
+    note("send_commandR");
+    wifi_standin().commands.push_back(command);
+}
 void wifi_func_get_result_next() {}
 void wifi_func_clear_match_setting() {}
 s32 wifi_func_calc_ranking_score(long, long, long, bool) { return 0; }

@@ -81,6 +81,16 @@ int BallSide();
 wifi::USER_INFO* UserInfo(long aid);
 s32 wifi_random_seed();
 void wifi_func_clear_opponent_greeting();
+int wifi_func_get_match_side();
+u32 wifi_func_get_opponent_usernum();
+void wifi_func_get_match_start();
+int wifi_func_get_is_match_start();
+void wifi_func_set_opponent_greeting(int slot, int kind);
+int wifi_func_get_opponent_greeting(int slot);
+// The ranking upload: start (true), then step it until it answers 0 (done) or below 0 (failed).
+int wifi_func_ranking(bool start, bool cancel);
+// Sends a command reliably (with data of `size` bytes).
+void send_commandR(int command, const void* data, int size);
 void wifi_func_get_result_next();
 void wifi_func_clear_match_setting();
 s32 wifi_func_calc_ranking_score(long own, long partner, long goal_diff, bool forced);
@@ -146,6 +156,19 @@ struct WIFI_STANDIN {
     // coming executed frame, oldest first; a frame with nothing queued has no partner input.
     std::deque<std::array<wifi::KEY_DATA, 4>> partner_keys;
     wifi::KEY_DATA own_keys[4] = {};  // this console's records as last saved
+    // The end of a match: this console's side, the partner's users (a bit per controller slot),
+    // whether the host has announced the start of the next step, the greeting kind the partner's
+    // slot u sent last (0 none), what this console sent (slot * 10 + kind, in order), the ranking
+    // upload's answers (each call after the first takes the next; an empty queue answers 0), and
+    // the reliable commands sent.
+    int match_side = 0;
+    u32 opponent_usernum = 0;
+    bool is_match_start = false;
+    int match_start_sent = 0;
+    int opponent_greeting[4] = {};
+    std::vector<int> greetings_sent;
+    std::deque<int> ranking;
+    std::vector<int> commands;
     std::vector<std::string> calls;
 };
 WIFI_STANDIN& wifi_standin();
