@@ -165,12 +165,14 @@ void NLDRegist() {
 
 void NLDStart() {
     app_wk.flag |= APPF_NOWLOADING;
+    klvwk.disp_ctrl |= KLV_DISP_NOWLOADING;
     ss3_Loading.PlaySsa(0, 4124, 0, 0, 0x48, nullptr);
 }
 
 void NLDStop() {
     ss3_Loading.EndSsa(0);
     app_wk.flag &= ~APPF_NOWLOADING;
+    klvwk.disp_ctrl &= ~KLV_DISP_NOWLOADING;
 }
 
 void NLDPlay() {

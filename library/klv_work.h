@@ -38,6 +38,9 @@ enum : u32 {
     KLV_FLAG_ZSCALE_RESET = 0x20000000,
 };
 
+// Bits of the display control word.
+enum : u32 { KLV_DISP_NOWLOADING = 0x800000 };
+
 typedef void (*KLV_HOOK)();
 
 enum { KLV_VOL_BGM = 0, KLV_VOL_SE = 1, KLV_VOL_VCE = 2 };
@@ -91,6 +94,7 @@ struct KLVWK {
     s16 scr_x, scr_y;
     s16 vid_x, vid_y;       // video origin of the render mode
     s8 wide;
+    u32 disp_ctrl;          // display control word: 0x800000 while the now-loading mark plays
     // pads (klv_pad, wii_pad)
     KLV_PAD pad[KLV_PAD_MAX];
     s8 pad_count;           // Wii Remote slots read (4)

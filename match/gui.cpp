@@ -21,6 +21,7 @@
 #include "match/gui_marker.h"
 #include "match/gui_gameset.h"
 #include "match/gui_goal.h"
+#include "match/gui_pause.h"
 #include "match/gui_parts.h"
 #include "match/gui_mini.h"
 #include "match/gui_phase.h"

@@ -17,6 +17,8 @@ namespace TELOP {
 extern cTASK* mpTask;
 // The telop player: sprite set 1343 and sprite file 33534, its phase callback's state.
 void LoadPlayer();
+// Ends the phase telop's slot unless it is idle (slot 2), and marks it idle.
+void StopPhase();
 }  // namespace TELOP
 
 namespace CUTIN {
@@ -26,13 +28,6 @@ void EndSlots();
 // Frees the task stacks of Init and forgets the work.
 void FreeBuffers();
 }  // namespace CUTIN
-
-namespace PAUSEMN {
-void Init();
-// Runs and draws the pause menu.
-void Exec();
-extern cTASK* mpTask;  // exists while GUI_ST_PAUSE_WORK
-}  // namespace PAUSEMN
 
 namespace HELP_GUIDE {
 struct WORK {

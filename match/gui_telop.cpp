@@ -82,6 +82,14 @@ void Task_PlaySsa(int phase, void*) {
 
 }  // namespace TELOP
 
+namespace TELOP {
+// The pause menu stops the phase caption that plays.
+void StopPhase() {
+    if (gSScb_Phase.slot != SLOT_IDLE) mSs3.EndSsa(gSScb_Phase.slot);
+    gSScb_Phase.slot = SLOT_IDLE;
+}
+}  // namespace TELOP
+
 void match_gui_telop_phase_start(int id) {
     using namespace TELOP;
     if (mpTask == nullptr) return;

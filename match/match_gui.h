@@ -95,8 +95,6 @@ KLV_TEXCUT* match_gui_get_tcut_to_parts(int n);
 KLV_TEXCUT* match_gui_get_tcut_to_emblem(int n);
 KLV_TEXCUT* match_gui_get_tcut_to_result_score(int n);
 KLV_TEXCUT* match_gui_get_tcut_waza_awake(int n);
-// The pause menu's placeholder: the user who opened it, -1 when closed.
-int match_gui_pause_user();
 
 // The special-move cut-ins: the performers' faces (up to three player ids, the user's side and
 // team, the cut-in type); the ready-to-battle cut-in, which opens the defender's answer window

@@ -131,7 +131,7 @@ size_t line_count(const std::filesystem::path& f) {
 }
 
 // Two controllers press pause together: the first, who has no player, is passed over and the
-// second pauses; only the second's next press, 120 frames on, resumes.
+// second pauses; only the second's next press, 120 frames on, closes the pause menu.
 TEST(MatchPauseRun, AUserWithoutAPlayerIsPassedOver) {
     const std::filesystem::path dir = gametest::freshDir("match_pause_skip");
     const std::string common = "--no-render --trace --match 3,4 --match-pad 1:side0 --seed 7 --frames 700 ";
@@ -150,7 +150,9 @@ TEST(MatchPauseRun, AUserWithoutAPlayerIsPassedOver) {
     EXPECT_STREQ(hash_on, hash_off);
     const size_t paused = line_count(dir / "p.hash"), all = line_count(dir / "q.hash");
     ASSERT_GT(all, paused);
-    EXPECT_NEAR(double(all - paused), 120.0, 2.0) << "held from frame 400 to 520, not to controller 0's 460";
+    // held from frame 400 until the menu has gone after controller 1's press at 520 (its help bar
+    // leaves in 10 frames), not closed by controller 0's at 460
+    EXPECT_NEAR(double(all - paused), 130.0, 2.0);
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST(MatchUser, APauseHoldsTheMatchUntilTheSameUserPressesAgain) {
     EXPECT_EQ(p[0].frame, p[1].frame) << "no match frame while paused";
     EXPECT_EQ(p[0].hash, p[1].hash) << "the state stood still";
     EXPECT_TRUE(pauses(plain.out).empty());
-    // The paused run played 120 console frames fewer match frames, each the same as the plain run's.
+    // The paused run played fewer match frames by the pause (the 120 frames to the second press and
+    // the 10 of the menu's help bar leaving), each the same as the plain run's.
     std::vector<std::string> hp, hq;
     {
         std::istringstream a(slurp(dir / "p.hash")), b(slurp(dir / "q.hash"));
@@ -118,7 +119,7 @@ TEST(MatchUser, APauseHoldsTheMatchUntilTheSameUserPressesAgain) {
         for (std::string l; std::getline(b, l);) hq.push_back(l);
     }
     ASSERT_GT(hq.size(), hp.size());
-    EXPECT_NEAR(double(hq.size() - hp.size()), 120.0, 2.0);
+    EXPECT_NEAR(double(hq.size() - hp.size()), 130.0, 2.0);
     ASSERT_GT(hp.size(), size_t(p[0].frame));
     for (size_t i = 0; i < size_t(p[0].frame); i++) ASSERT_EQ(hp[i], hq[i]) << "before the pause, frame " << i;
 }
