@@ -19,6 +19,7 @@
 #include "match/PlayerDef.h"
 #include "match/gui_btnguide.h"
 #include "match/gui_marker.h"
+#include "match/gui_exmenu.h"
 #include "match/gui_gameset.h"
 #include "match/gui_goal.h"
 #include "match/gui_pause.h"

@@ -36,11 +36,6 @@ struct WORK {
 extern WORK* mpWork;
 }  // namespace HELP_GUIDE
 
-namespace EXHIBITION_MENU {
-void Init();
-extern cTASK* mpTask;  // exists while GUI_ST_EXHIBITION_TASK
-}  // namespace EXHIBITION_MENU
-
 namespace KICKOFF {
 void Init();
 void Exec(int step);

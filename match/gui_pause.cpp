@@ -593,15 +593,3 @@ void match_gui_pause_close() {
     if (mpWork == nullptr || mpWork->tasks->IsEmpty()) return;
     close_pause_bits();
 }
-
-namespace EXHIBITION_MENU {
-
-void Task_WaitHideHelpBar(int phase, void* work) {
-    if (phase == TASK_PHASE_START) {
-        HelpBar_Hide();
-    } else if (phase == TASK_PHASE_EXEC) {
-        if (!HelpBar_IsDisp()) static_cast<cTASK*>(work)->Pop(false);
-    }
-}
-
-}  // namespace EXHIBITION_MENU

@@ -4,6 +4,7 @@
 #pragma once
 #include "library/klv_pspr.h"
 #include "platform/types.h"
+#include "match/gui_exmenu.h"
 #include "ui/SprAnim.h"
 
 class cTASK;
@@ -75,7 +76,3 @@ void pause_GuideOut(int phase, void* work);
 
 }  // namespace PAUSEMN
 
-namespace EXHIBITION_MENU {
-// Hides the help bar and pops once it is gone (work: the task stack it runs on).
-void Task_WaitHideHelpBar(int phase, void* work);
-}  // namespace EXHIBITION_MENU

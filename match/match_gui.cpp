@@ -20,8 +20,6 @@ void match_gui_gameset_start(int, int) {}
 int match_gui_gameset_exec() { return 0; }
 void match_gui_kickoff_start() {}
 int match_gui_kickoff_exec() { return 0; }
-void match_gui_exhibition_menu_start() {}
-int match_gui_exhibition_menu_exec() { return 0; }
 void match_gui_settingres_load() {}
 void match_disp_as_point(int, int, const float*) {}
 void match_disp_as_entry(int, int, int, int) {}
@@ -55,11 +53,6 @@ void Term() {}
 namespace HELP_GUIDE {
 WORK* mpWork;
 }  // namespace HELP_GUIDE
-
-namespace EXHIBITION_MENU {
-cTASK* mpTask;
-void Init() {}
-}  // namespace EXHIBITION_MENU
 
 namespace KICKOFF {
 void Init() {}
