@@ -17,6 +17,7 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/gui_assist.h"
 #include "match/gui_btnguide.h"
 #include "match/gui_marker.h"
 #include "match/gui_exmenu.h"

@@ -31,9 +31,22 @@ void FreeBuffers();
 
 namespace HELP_GUIDE {
 struct WORK {
-    cTASK* task;  // capacity 4
+    cTASK* task;    // capacity 4
+    s32 kind;       // the situation, 0..8
+    s32 userCount;  // controllers that may open the page
+    s32 users[4];   // those on side 0 or 1, in controller order
+    s32 userA;      // the taker's (or kicker's) controller, negative none
+    s32 userB;      // the keeper's
+    u8 shown;       // the page is shown
+    u8 open;        // from the press until the page is closed
 };
 extern WORK* mpWork;
+void Task_Help(int phase, void* work);
+void Task_Freeze(int phase, void* work);
+void Task_Guide(int phase, void* work);
+// The controller a guide row shows: userB for a keeper's row, else userA unless it is negative.
+int RowController(int row);
+void Draw();
 }  // namespace HELP_GUIDE
 
 namespace KICKOFF {
@@ -44,15 +57,6 @@ void Forget();
 }  // namespace KICKOFF
 
 #include "match/gui_gkwaza.h"
-
-namespace ASSIST {
-void Init();
-void Exec(int step);
-void Draw();
-// Ends the panel player's 8 slots.
-void EndSlots();
-void Forget();
-}  // namespace ASSIST
 
 namespace GK_AVATAR {
 // The button-mashing player: sprite set 1484 and file 33675.

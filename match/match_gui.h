@@ -34,8 +34,8 @@ void match_disp_gk_waza(int code, int side, int user, float scale);
 void match_disp_plyicon(_PWORK* p, int marker, int icon, int sub);
 void match_gui_disp_plwnd(int side, int ply_id, int user);
 
-// Placeholder state until the interface is built: whether a help guide shows (never, unless set).
-extern bool match_gui_helpguide_open;
+// The help guide's kind and controllers change without a restart (the shoot-out's kicker and keeper).
+void match_gui_helpguide_change(int kind, int userA, int userB);
 // A player's, supporter's or commentator's cut-in in a slot (0, 1 small; 2, 3 large); 1 if started.
 int match_gui_cutin_start(int ply_id, int side, int slot, int kind);
 // A supporter's whisper at the left (position 0) or right edge, first or second picture.

@@ -1,7 +1,8 @@
 // The pause button in an online match, booted in this process (once: the program boots once per
 // process) with the online layer scripted from before the match's set-up, so that the match binds
 // the partner console's four users (4 to 7) to the other side itself. Their pause presses reach the
-// button work and the match plays on; this console's user 0 presses pause and the match pauses.
+// button work and the match plays on; this console's user 0 presses pause and the pause menu opens
+// over the running match.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,6 +30,8 @@ constexpr u32 WIFI_MODE = 0x1, WIFI_KEY = 0x2;
 constexpr u32 APPF_SCENE = 0x8;
 
 bool pause_open() { return (klvwk.pause_b & PAUSE_B_MENU) != 0; }
+// The online pause: the menu shows and the match runs on.
+bool online_pause_open() { return (app_wk.wifi_flag & 0x10) != 0; }
 
 // What MatchPauseStart leaves behind: effects stopped and players frozen.
 bool pause_started() {
@@ -98,15 +101,16 @@ TEST(MatchPauseOnline, ThePartnersUsersNeverOpenThePauseThisConsolesUserDoes) {
     std::string error;
     ASSERT_TRUE(hostInputLoadScript(std::to_string(at) + " 0 PLUS\n" + std::to_string(at + 2) + " 0 -\n", &error))
         << error;
-    for (int k = 0; k < 4 && !pause_open(); k++) frame_with_partner(0);
-    ASSERT_TRUE(pause_open()) << "user 0's press opens the pause";
-    EXPECT_TRUE(pause_started());
+    for (int k = 0; k < 4 && !online_pause_open(); k++) frame_with_partner(0);
+    ASSERT_TRUE(online_pause_open()) << "user 0's press opens the pause menu";
+    EXPECT_FALSE(pause_open()) << "online the menu only overlays the match";
+    EXPECT_FALSE(pause_started());
     const s32 paused = MatchEntry_Frames();
-    const u32 stopped = match_mgr.count;
+    const u32 clock2 = match_mgr.count;
     for (int k = 0; k < 10; k++) frame_with_partner(0);
-    EXPECT_TRUE(pause_open());
-    EXPECT_EQ(MatchEntry_Frames(), paused) << "no match frame while paused";
-    EXPECT_EQ(match_mgr.count, stopped) << "the clock stands";
+    EXPECT_TRUE(online_pause_open());
+    EXPECT_EQ(MatchEntry_Frames(), paused + 10) << "the match runs on under the menu";
+    EXPECT_GT(match_mgr.count, clock2) << "and so does the clock";
     benchmatch::removeSave();
 }
 

@@ -17,6 +17,7 @@
 #include "match/action.h"
 #include "match/ainpc.h"
 #include "match/ballctrl.h"
+#include "match/gui_parts.h"
 #include "match/match_gui.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
@@ -83,7 +84,7 @@ protected:
         std::memcpy(match_info.dir_sign, sign, sizeof sign);
         match_info.mi_state = MI_STATE_FREE;
         colli::NetWorkBuff[0].status = colli::NetWorkBuff[1].status = 0;
-        match_gui_helpguide_open = false;
+        HELP_GUIDE::mpWork = nullptr;
         ball_body = colli::_RigidBody{};
         ball_body.mass = ball_body.invMass = 1.0f;
         ball_body.rot = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -539,13 +540,18 @@ TEST_F(MatchMgr, AnOpenHelpGuideStopsEverything) {
     match_mgr.count = 1000;
     pwk[1].ball_kicker = 3;
     pwk[1].pos[0] = 40.0f;
-    match_gui_helpguide_open = true;
+    // the help guide's page is open (its press taken, the page not yet closed)
+    HELP_GUIDE::WORK help{};
+    help.open = 1;
+    HELP_GUIDE::mpWork = &help;
+    ASSERT_TRUE(match_gui_helpguide_isopen());
     for (int i = 0; i < 5; i++) MM_calc();
     EXPECT_EQ(match_mgr.count, 1000u);
     EXPECT_EQ(match_mgr.state_timer, 0.0f);
     EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY);
-    match_gui_helpguide_open = false;
+    help.open = 0;
     MM_calc();
+    HELP_GUIDE::mpWork = nullptr;
     EXPECT_EQ(match_mgr.state, MM_STATE_STOPPAGE);
 }
 
