@@ -415,6 +415,12 @@ bool any_pad_user() {
     return false;
 }
 
+// What the match end will store: 1 side 0 won, -1 side 1, 0 a draw.
+int win_lose() {
+    const int g0 = *MM_getGoal(0, true), g1 = *MM_getGoal(1, true);
+    return g0 > g1 ? 1 : g0 < g1 ? -1 : 0;
+}
+
 // The result line (and the traced summary), once: at full time, or at the end of a match that
 // never got there.
 void report() {
@@ -427,7 +433,7 @@ void report() {
     std::printf("result: %d %d-%d %d frames=%d hash=%016llx\n", o.matchTeam[0], int(*MM_getGoal(0, true)),
                 int(*MM_getGoal(1, true)), o.matchTeam[1], int(entry.frames), (unsigned long long)entry.hash);
     if (o.trace)
-        std::printf("match win_lose %d passes %d-%d shots %d-%d\n", int(match_setting.win_lose), int(entry.passes[0]),
+        std::printf("match win_lose %d passes %d-%d shots %d-%d\n", win_lose(), int(entry.passes[0]),
                     int(entry.passes[1]), int(entry.shots[0]), int(entry.shots[1]));
     if (o.trace)
         std::printf("match voices %d slows %d cutins %d\n", int(entry.voices), int(entry.slows), int(entry.cutins));

@@ -67,8 +67,9 @@ std::vector<Event> events(const std::string& out) {
 TEST(MatchSpecialShot, AScriptedUsersFullChargeFiresHisSpecialShotThroughItsScene) {
     if (!WAZA_TRIGGERS_IN_MATCH) GTEST_SKIP() << "special moves are not triggered in matches yet (WAZA_TRIGGERS_IN_MATCH)";
     const fs::path dir = gametest::freshDir("match_user_shot");
+    // The script does not answer the game set, which waits for it: the frame limit ends the run.
     const std::string args = std::string("--no-render --trace --match ") + kTeams +
-                             " --match-pad 0:side0 --seed 34 --input " GAME_SOURCE_DIR
+                             " --match-pad 0:side0 --seed 34 --frames 12000 --input " GAME_SOURCE_DIR
                              "/match/tests/input/user_charge.txt --state-hash ";
     const gametest::GameRun a = gametest::runGame(dir, args + "a.hash");
     ASSERT_EQ(a.status, 0) << trace(a.out);
