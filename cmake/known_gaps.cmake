@@ -3,6 +3,5 @@
 set_tests_properties(MatchRun.EightSeedsGoOverTheTouchLinesAndTheDefendersGoalLine PROPERTIES WILL_FAIL TRUE)
 # Seeded scripted-user matches: since the match waits for its cut-ins and telops, none of 32 seeds of
 # the charge script with teams 5 and 4 brings a user's full charge while he holds the ball (so no
-# special shot of his follows), and the random presses of the eight user matches bring no free kick.
+# special shot of his follows).
 set_tests_properties(MatchSpecialShot.AScriptedUsersFullChargeFiresHisSpecialShotThroughItsScene PROPERTIES WILL_FAIL TRUE)
-set_tests_properties(MatchRun.ScriptedUsersBringEveryRestartAndSlowMotion PROPERTIES WILL_FAIL TRUE)
