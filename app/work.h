@@ -69,6 +69,7 @@ struct APP_WORK {
     void (*loader_a)();
     void (*loader_b)(void*);
     void* loader_b_arg;
+    u8 loader_use;          // loads under way on the shared loader thread (0..16)
     s8 no_nowloading;
     s8 movie_run;    // a movie program plays
     s8 app_pause;

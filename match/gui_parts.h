@@ -1,17 +1,10 @@
 // What the GUI frame calls of the in-match components that later work builds (overlays, menus); their placeholders live in match_gui.cpp.
 #pragma once
+#include "match/gui_settingres.h"
 #include "platform/types.h"
 
 class cTASK;
 class CSprAnim;
-
-namespace SETTING_RES {
-enum : s32 { STATUS_NONE = 0, STATUS_LOADING = 1, STATUS_LOADED = 2 };
-extern cTASK* mpTask;  // capacity 4, made at boot
-extern s32 mStatus;
-// The load step of the in-match team-setting screen.
-void Task_LoadRes(int phase, void* work);
-}  // namespace SETTING_RES
 
 namespace TELOP {
 extern cTASK* mpTask;
@@ -48,13 +41,6 @@ void Task_Guide(int phase, void* work);
 int RowController(int row);
 void Draw();
 }  // namespace HELP_GUIDE
-
-namespace KICKOFF {
-void Init();
-void Exec(int step);
-void Draw();
-void Forget();
-}  // namespace KICKOFF
 
 #include "match/gui_gkwaza.h"
 

@@ -34,8 +34,7 @@ void Play_SettingRes() {
     if (cur_maph != PROGRAM_MATCH) return;
     const MATCH_MGR& m = match_mgr;
     if (!m.tactics_req[0] && !m.tactics_req[1] && m.state != MM_STATE_INTERVAL) return;
-    if (SETTING_RES::mStatus != SETTING_RES::STATUS_NONE || SETTING_RES::mpTask == nullptr) return;
-    SETTING_RES::mpTask->Push(SETTING_RES::Task_LoadRes, nullptr);
+    match_gui_settingres_load();
 }
 
 }  // namespace

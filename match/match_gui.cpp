@@ -9,26 +9,9 @@
 #include "match/gui_parts.h"
 #include "match/match.h"
 
-void match_gui_kickoff_start() {}
-int match_gui_kickoff_exec() { return 0; }
-void match_gui_settingres_load() {}
-
 void match_gui_matchup_draw() {}
 
 // ---- The components the GUI frame runs, until they are built: nothing loaded, nothing drawn ----
-
-namespace SETTING_RES {
-cTASK* mpTask;
-s32 mStatus;
-void Task_LoadRes(int, void*) {}
-}  // namespace SETTING_RES
-
-namespace KICKOFF {
-void Init() {}
-void Exec(int) {}
-void Draw() {}
-void Forget() {}
-}  // namespace KICKOFF
 
 namespace GK_AVATAR {
 void LoadPlayer() {}

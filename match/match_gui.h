@@ -23,7 +23,14 @@ void match_gui_kickoff_start();
 int match_gui_kickoff_exec();
 void match_gui_exhibition_menu_start();
 int match_gui_exhibition_menu_exec();
+// The in-match team-setting screen's background load (nothing while one is queued, running or done);
+// its unload and its state are in match/gui_settingres.h.
 void match_gui_settingres_load();
+// The special-move effect overlay: on (looping), off, and one frame of it (advanced unless the
+// application holds it still, then drawn).
+void match_gui_wazaeff_start();
+void match_gui_wazaeff_stop();
+void match_gui_wazaeff_play();
 void match_gui_goal_start(int goals0, int side0, int goals1, int side1, int scorer, int assist1, int assist2);
 void match_gui_pause_close();
 // Whether a telop (a phase caption) runs.

@@ -14,3 +14,8 @@ bool MenuTeamSettingM_IsSelectKantoku(int) { return false; }
 bool MenuTeamSettingM_IsSelectManager(int) { return false; }
 void MenuTeamSettingM_Match_Init() {}
 void MenuTeamSettingM_Match_Term_All() {}
+// The in-match team-setting screen: nothing to load, prepare or release, and no member changes.
+void MenuTeamSettingM_BeforeResult() {}
+int MenuTeamSettingM_GetChangeMember(int, int*, int*) { return 0; }
+void MenuTeamSettingM_Match_Restart() {}
+void MenuTeamSettingM_Match_Term() {}

@@ -10,3 +10,10 @@ bool MenuTeamSettingM_IsSelectKantoku(int slot);
 bool MenuTeamSettingM_IsSelectManager(int slot);
 void MenuTeamSettingM_Match_Init();
 void MenuTeamSettingM_Match_Term_All();
+// The in-match team-setting screen's background load (run on the shared loader thread), its
+// preparation before the result screen, the member changes made on it (at most five; ids out and
+// in) and the release of what the load made.
+void MenuTeamSettingM_BeforeResult();
+int MenuTeamSettingM_GetChangeMember(int side, int* outIds, int* inIds);
+void MenuTeamSettingM_Match_Restart();
+void MenuTeamSettingM_Match_Term();
