@@ -134,7 +134,7 @@ size_t line_count(const std::filesystem::path& f) {
 // second pauses; only the second's next press, 120 frames on, closes the pause menu.
 TEST(MatchPauseRun, AUserWithoutAPlayerIsPassedOver) {
     const std::filesystem::path dir = gametest::freshDir("match_pause_skip");
-    const std::string common = "--no-render --trace --match 3,4 --match-pad 1:side0 --seed 7 --frames 700 ";
+    const std::string common = "--no-render --trace --match 3,4 --match-pad 1:side0 --seed 7 --frames 900 ";
     const gametest::GameRun run =
         gametest::runGame(dir, common + "--input " + kInput + "pause_skip.txt --state-hash p.hash");
     const gametest::GameRun plain = gametest::runGame(dir, common + "--state-hash q.hash");
@@ -150,8 +150,8 @@ TEST(MatchPauseRun, AUserWithoutAPlayerIsPassedOver) {
     EXPECT_STREQ(hash_on, hash_off);
     const size_t paused = line_count(dir / "p.hash"), all = line_count(dir / "q.hash");
     ASSERT_GT(all, paused);
-    // held from frame 400 until the menu has gone after controller 1's press at 520 (its help bar
-    // leaves in 10 frames), not closed by controller 0's at 460
+    // held from frame 700 until the menu has gone after controller 1's press at 820 (its help bar
+    // leaves in 10 frames), not closed by controller 0's at 760
     EXPECT_NEAR(double(all - paused), 130.0, 2.0);
 }
 

@@ -319,15 +319,16 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
     EXPECT_GT(cutins, 0);
 }
 
-// A script of random presses for controllers 0 and 1 (Nunchuks): every 15 to 60 frames each takes a
-// stick direction and a set of buttons drawn from `seed`. Random play passes, shoots, clears, charges
-// and slides anywhere, so the ball leaves the pitch over every line.
+// A script of random presses for controllers 0 and 1 (Nunchuks): from frame 300, about when the first
+// kick-off's display has played, every 15 to 60 frames each takes a stick direction and a set of
+// buttons drawn from `seed`. Random play passes, shoots, clears, charges and slides anywhere, so the
+// ball leaves the pitch over every line.
 std::string randomPresses(unsigned seed) {
     std::mt19937 rnd(seed);
     const char* const buttons[] = {"-", "-", "A", "B", "B", "Z", "C", "A+Z"};
     const char* const axis[] = {"-1", "-0.7", "0", "0.7", "1"};
     std::string s;
-    for (int f = 250; f < kWhole; f += 15 + int(rnd() % 46))
+    for (int f = 300; f < kWhole; f += 15 + int(rnd() % 46))
         for (int ch = 0; ch < 2; ch++)
             s += std::to_string(f + ch) + " " + std::to_string(ch) + " " + buttons[rnd() % 8] + " stick " +
                  axis[rnd() % 5] + " " + axis[rnd() % 5] + "\n";
@@ -336,9 +337,9 @@ std::string randomPresses(unsigned seed) {
 
 // Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only), each
 // with its hash file: the computer plays both sides, or, with `users`, controllers 0 and 1 play
-// sides 0 and 1 from random presses (script 8 + k for seed 100 + k: the sticks follow the broadcast
-// camera's yaw, and with it these scripts, like the first eight under the old fixed view, also draw a
-// foul, which is rare in random play).
+// sides 0 and 1 from random presses (script 32 + k for seed 100 + k: the sticks follow the broadcast
+// camera's yaw, and with it, the waits for cut-ins and telops and the kick-off display's real length,
+// these scripts still draw a foul, which is rare in random play).
 struct Seeds {
     std::vector<gametest::GameRun> got = std::vector<gametest::GameRun>(8);
     std::vector<fs::path> hash = std::vector<fs::path>(8);
@@ -352,7 +353,7 @@ struct Seeds {
                 hash[size_t(s)] = d / "state.hash";
                 std::string pads;
                 if (users) {
-                    std::ofstream(d / "presses.txt") << randomPresses(unsigned(8 + s));
+                    std::ofstream(d / "presses.txt") << randomPresses(unsigned(32 + s));
                     pads = " --match-pad 0:side0 --match-pad 1:side1 --input " + (d / "presses.txt").string();
                 }
                 got[size_t(s)] = gametest::runGame(d, "--no-render --trace --frames " + std::to_string(kWhole) +

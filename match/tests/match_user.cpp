@@ -62,7 +62,7 @@ TEST(MatchUser, AScriptedUserChargesAFullShotAndRepeatsBitForBit) {
     // The gauges allow a full charge only late in the match: in this seed team 8's side-0 forward reaches
     // it on the ball. The script does not answer the game set, which waits for it: the frame limit ends
     // the run there.
-    const std::string args = std::string("--no-render --trace --match 8,7 --match-pad 0:side0 --seed 8 ") +
+    const std::string args = std::string("--no-render --trace --match 8,7 --match-pad 0:side0 --seed 4 ") +
                              (kWhole ? "--frames 12000 " : "--frames 700 ") + "--input " + kInput +
                              "user_charge.txt --state-hash ";
     const gametest::GameRun a = gametest::runGame(dir, args + "a.hash");
@@ -100,7 +100,7 @@ std::vector<Pause> pauses(const std::string& out) {
 // controller without a player opens nothing and does not resume it.
 TEST(MatchUser, APauseHoldsTheMatchUntilTheSameUserPressesAgain) {
     const fs::path dir = gametest::freshDir("match_user_pause");
-    const std::string common = "--no-render --trace --match 3,4 --match-pad 0:side0 --seed 7 --frames 700 ";
+    const std::string common = "--no-render --trace --match 3,4 --match-pad 0:side0 --seed 7 --frames 900 ";
     const gametest::GameRun paused = gametest::runGame(dir, common + "--input " + kInput + "pause.txt --state-hash p.hash");
     const gametest::GameRun plain = gametest::runGame(dir, common + "--state-hash q.hash");
     ASSERT_EQ(paused.status, 0) << paused.out;
