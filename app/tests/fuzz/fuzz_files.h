@@ -8,6 +8,7 @@
 #include "library/klv_file.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
+#include "app/tests/fuzz/fuzz_pool.h"
 #include "library/tests/fuzz/fuzz_arena.h"
 #include "library/tests/fuzz/fuzz_disc.h"
 #include "library/wii_file.h"
@@ -30,10 +31,7 @@ inline void startFiles() {
     klvInitGrp();
     klvsys.tex_num = 8;
     klvTexInit(klvMemGet(0x10000, 32, KLV_MEM1));
-    u8* pool = static_cast<u8*>(klvMemGet(kPoolSize, 64, KLV_MEM2));
-    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-    app_wk.gwork_end = app_wk.gwork_base + kPoolSize;
-    app_wk.gwork_sp = 32;
+    startWorkPool(kPoolSize);
     gworkMemoryMode = 0;
     klvsys.mcb_buf = static_cast<u8*>(klvMemGet(0x10000, 32, KLV_MEM2));
     klvsys.mcb_buf_size = 0x10000;

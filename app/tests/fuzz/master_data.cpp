@@ -16,6 +16,7 @@
 #include "app/savedata_master.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include "app/tests/fuzz/fuzz_pool.h"
 #include "library/tests/fuzz/fuzz_arena.h"
 #include "match/PlayerDef.h"
 #include "platform/addr.h"
@@ -36,10 +37,7 @@ void start() {
     static bool done = false;
     if (done) return;
     done = true;
-    u8* pool = static_cast<u8*>(klvMemGet(kPoolSize, 64, KLV_MEM2));
-    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-    app_wk.gwork_end = app_wk.gwork_base + kPoolSize;
-    app_wk.gwork_sp = 32;
+    fuzz::startWorkPool(kPoolSize);
     u8* side = static_cast<u8*>(klvMemGet(kSideList, 32, KLV_MEM2));
     std::memset(side, 0, kSideList);
     for (int i = 0; i < 16; i++) put_be32(side + 328 * i, u32(i + 1));

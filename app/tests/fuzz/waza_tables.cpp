@@ -13,6 +13,7 @@
 #include "app/file.h"
 #include "app/master.h"
 #include "app/work.h"
+#include "app/tests/fuzz/fuzz_pool.h"
 #include "library/tests/fuzz/fuzz_arena.h"
 #include "match/waza.h"
 #include "platform/addr.h"
@@ -29,10 +30,7 @@ void start() {
     static bool done = false;
     if (done) return;
     done = true;
-    u8* pool = static_cast<u8*>(klvMemGet(kPoolSize, 64, KLV_MEM2));
-    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-    app_wk.gwork_end = app_wk.gwork_base + kPoolSize;
-    app_wk.gwork_sp = 32;
+    fuzz::startWorkPool(kPoolSize);
     std::memcpy(&g_clean, &app_wk, sizeof app_wk);
 }
 

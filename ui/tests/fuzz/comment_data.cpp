@@ -4,6 +4,7 @@
 
 #include "app/file.h"
 #include "app/work.h"
+#include "app/tests/fuzz/fuzz_pool.h"
 #include "library/tests/fuzz/fuzz_arena.h"
 #include "platform/addr.h"
 #include "ui/ClubroomComment.h"
@@ -17,10 +18,7 @@ void startOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    u8* pool = static_cast<u8*>(klvMemGet(kPool, 64, KLV_MEM2));
-    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-    app_wk.gwork_end = app_wk.gwork_base + kPool;
-    app_wk.gwork_sp = 32;
+    fuzz::startWorkPool(kPool);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
 #include "library/klv_work.h"
+#include "app/tests/fuzz/fuzz_pool.h"
 #include "library/tests/fuzz/fuzz_arena.h"
 #include "library/wii_video.h"
 #include "platform/addr.h"
@@ -21,10 +22,7 @@ void startOnce() {
     klvInitGrp();
     klvsys.pkt_base = static_cast<u8*>(klvMemGet(klv_pktbf_sz, 64, KLV_MEM1));
     klvsys.ot_base = static_cast<OT_LAYER*>(klvMemGet(KLV_OT_LAYERS * sizeof(OT_LAYER), 64, KLV_MEM1));
-    u8* pool = static_cast<u8*>(klvMemGet(kPool, 64, KLV_MEM2));
-    app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-    app_wk.gwork_end = app_wk.gwork_base + kPool;
-    app_wk.gwork_sp = 32;
+    fuzz::startWorkPool(kPool);
     SprAnim_Initialize();
 }
 
