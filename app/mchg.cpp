@@ -86,8 +86,11 @@ int MCHGLoaderStart(void (*fn)(void*), void* arg) {
     return MCHG_LOADER_STARTED;
 }
 
+void (*MCHGSet_Observer)(int maph, int mapl, u8 flags);
+
 void MCHGSet(int maph, int mapl, u8 flags) {
     if (app_wk.flag & APPF_MCHG) return;
+    if (MCHGSet_Observer) MCHGSet_Observer(maph, mapl, flags);
     last_maph = cur_maph;
     last_mapl = cur_mapl;
     cur_maph = maph;

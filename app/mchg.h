@@ -21,6 +21,8 @@ extern cTASK g_taskMCHG;
 
 void MCHGInit();
 void MCHGSet(int maph, int mapl, u8 flags);
+// Told of every change MCHGSet accepts, before it is queued (tests keep a log of the changes).
+extern void (*MCHGSet_Observer)(int maph, int mapl, u8 flags);
 int MCHGIsExec();
 void MCHGSet_MatchEnd();
 void MCHGSet_KizunaResultEnd();

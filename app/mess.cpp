@@ -33,6 +33,7 @@ s16 zen_sfont_tex;
 s32 zen_sfont_num;
 u8 kage_alp_tbl[128];
 void (*zen_sprt_capture)(const PRIM_SPR& spr);
+void (*zen_text_capture)(const char* text, int x, int y, int layer);
 
 const u8 tcut_MenuHelpIcon[46] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 13, 14, 15, 16,
                                   18, 19, 21, 22, 23, 24, 25, 26, 27, 29, 30, 31, 32, 33, 34, 35,
@@ -752,6 +753,7 @@ int disp_zenf(const char* text, int x, int y, int scale) {
     zen_wk.rubi_pitch = app_wk.game_param ? s16(s8(param_word(0x204 / 4) & 0xFF)) : 11;
     zc.rxo = clamp_to(param_word(0x208 / 4), kDimMax);
     zen_wk.rubi_used = 0;
+    if (zen_text_capture && x >= -16000) zen_text_capture(zc.p, x, y, zen_wk.ot);
     for (;;) {
         u8 c = u8(*zc.p);
         if (c == 0) break;

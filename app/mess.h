@@ -70,6 +70,9 @@ constexpr int ZEN_RUBI_TEX = 4;
 
 // Every sprite the renderer emits also goes here when set (tools and tests read the layout).
 extern void (*zen_sprt_capture)(const PRIM_SPR& spr);
+// Every text the renderer draws (not those it only measures) also goes here when set: position
+// in 1/16 pixel and layer.
+extern void (*zen_text_capture)(const char* text, int x, int y, int layer);
 
 void load_zfont();
 // Refuses (fatally) a font file whose glyph table or glyphs reach past its size bytes.

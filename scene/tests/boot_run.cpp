@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/tests/game_run.h"
+#include "scene/tests/front_testing.h"
 
 namespace {
 
@@ -18,19 +18,6 @@ namespace fs = std::filesystem;
 
 const char* kScript = GAME_SOURCE_DIR "/scene/tests/boot_script.txt";
 const char* kSave = "nand/title/00010000/47414d45/data/savedata.bin";
-
-// The program changes in order, as the trace reports them.
-std::string program_log(const std::string& out) {
-    std::string log;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) {
-        int h = 0, m = 0;
-        const size_t at = l.find("--- mchg start");  // the loader's read lines end without a break
-        if (at != std::string::npos && std::sscanf(l.c_str() + at, "--- mchg start H:%d L:%d ---", &h, &m) == 2)
-            log += "(" + std::to_string(h) + "," + std::to_string(m) + ")";
-    }
-    return log;
-}
 
 std::vector<char> bytes(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -46,7 +33,7 @@ TEST(BootRun, PowerOnThroughTheMoviesAndTheTitle) {
     const fs::path dir = gametest::freshDir("scene_boot_run");
     const gametest::GameRun first = boot(dir);
     ASSERT_EQ(first.status, 0) << first.out;
-    EXPECT_EQ(program_log(first.out), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)") << first.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(first.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)") << first.out;
     EXPECT_NE(first.out.find("savetask: saved\n"), std::string::npos) << first.out;
     ASSERT_TRUE(fs::exists(dir / kSave));
 

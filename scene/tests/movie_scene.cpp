@@ -10,6 +10,7 @@
 #include "library/movie.h"
 #include "platform/vi/vi.h"
 #include "scene/mapsys.h"
+#include "scene/tests/front_testing.h"
 
 extern s32 g_nMstrID_Movie;
 
@@ -53,10 +54,10 @@ TEST_F(MovieScene, MovieZeroIgnoresButtonsAndLeadsToMovieOne) {
     const int whole = play(0, 0, 0);
     mpprg_movie(MAPPRG_CLEANUP);
     EXPECT_GT(whole, 100) << "two seconds of movie";
+    fronttest::ProgramLog log;
     const int pressed = play(0, 0xCF0FF, 0);
     EXPECT_EQ(pressed, whole);
-    EXPECT_EQ(cur_maph, 6);
-    EXPECT_EQ(cur_mapl, 1);
+    EXPECT_EQ(log.changes(), (std::vector<fronttest::ProgramChange>{{6, 1, 7}}));
     EXPECT_EQ(g_nMstrID_Movie, 2654);
 }
 
@@ -64,11 +65,11 @@ TEST_F(MovieScene, MovieOneSkipsOnlyOnButtonsOfTheMask) {
     const int pad_left = play(1, 0x100, 10);
     mpprg_movie(MAPPRG_CLEANUP);
     EXPECT_GT(pad_left, 100) << "0x100 is outside the mask";
+    fronttest::ProgramLog log;
     const int skipped = play(1, 0x10, 10);
     EXPECT_LE(skipped, 11);
     EXPECT_GE(skipped, 10);
-    EXPECT_EQ(cur_maph, 0);
-    EXPECT_EQ(cur_mapl, 0);
+    EXPECT_EQ(log.changes(), (std::vector<fronttest::ProgramChange>{{0, 0, 5}}));
     EXPECT_EQ(g_nMstrID_Movie, 2656);
 }
 
