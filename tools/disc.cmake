@@ -76,6 +76,27 @@ foreach(src IN LISTS disc_sprite_srcs)
     VERBATIM)
   list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/${stem}.ssa)
 endforeach()
+# The front-end screens' animations from their per-screen sources (mkscreen): every "anim NAME"
+# of data/screens/SCREEN.txt makes gen:NAME.ssa.
+file(GLOB disc_screen_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/screens/*.txt)
+foreach(src IN LISTS disc_screen_srcs)
+  get_filename_component(stem ${src} NAME_WE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+  file(STRINGS ${src} anim_lines REGEX "^anim ")
+  set(screen_outputs)
+  foreach(l IN LISTS anim_lines)
+    string(REGEX REPLACE "^anim +([A-Za-z0-9_]+).*" "\\1" anim ${l})
+    list(APPEND screen_outputs ${GAME_DISC_GEN}/${anim}.ssa)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${screen_outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+    COMMAND mkscreen ${src} ${GAME_DISC_GEN}
+    DEPENDS mkscreen ${src}
+    COMMENT "Making the animations of the screen ${stem}"
+    VERBATIM)
+  list(APPEND disc_sprite_outputs ${screen_outputs})
+endforeach()
 # Data containers from their readable sources (mkcontainer): data/disc/dc/NAME.dc makes gen:NAME.bin.
 file(GLOB disc_dc_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/disc/dc/*.dc)
 foreach(src IN LISTS disc_dc_srcs)
@@ -112,6 +133,15 @@ add_custom_command(
   DEPENDS mkmodel ${disc_models}
   COMMENT "Making the models of the sample disc"
   VERBATIM)
+# The title scene's models (their own description, data/models/title.txt).
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/title.glb ${GAME_DISC_GEN}/title_node.glb
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/title.txt ${GAME_DISC_GEN}
+  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/title.txt
+  COMMENT "Making the title scene's models"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/title.glb ${GAME_DISC_GEN}/title_node.glb)
 # The players' animation set: the clips on the humanoid's skeleton and the animation-source table
 # naming one per number (mkanimtbl from the animation table).
 set(disc_anims ${PROJECT_SOURCE_DIR}/data/models/anims.csv)

@@ -22,7 +22,8 @@
 //                     the extra parts' set 13: "mavik_mant", "mavik_mant_b", "sorvald_mant_awey"
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
-//                     1101..1136, the extra parts 3890..3905 and the ball 3889; the others empty;
+//                     1101..1136, the extra parts 3890..3905, the ball 3889 and the title's
+//                     3917..3919; the others empty;
 //                     see resdata_build.h), 1
 //                     texture sets (40 bytes, sets 0..38; 1..8 the faces, 9..12 the kits, 38 the ball
 //                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
@@ -293,8 +294,8 @@ DcSection builder_tables() {
     index(0, texname, u32(texnames.size()));
     // character table: the extra parts, value 1
     const u32 chr = u32(s.data.size());
-    for (int id = RES_MDL_PART; id < RES_MDL_NUM; id++) word(u32(id)), word(0), word(1);
-    index(1, chr, u32(RES_MDL_NUM - RES_MDL_PART));
+    for (int id = RES_MDL_PART; id < RES_MDL_PART_END; id++) word(u32(id)), word(0), word(1);
+    index(1, chr, u32(RES_MDL_PART_END - RES_MDL_PART));
     // the hair string: three bones below the face's crown
     struct Row {
         const char* name;
@@ -349,8 +350,11 @@ std::vector<u8> registries() {
         const int u = k / 18, keeper = (k / 3) % 2;
         mdls.push_back({RES_MDL_BODY + k, RES_GRP_BODY, RES_TEXSET_KIT + 2 * u + keeper, RES_ANMSET_PLAYER, 0.4f, 1.8f});
     }
-    for (int id = RES_MDL_PART; id < RES_MDL_NUM; id++) mdls.push_back({id, RES_GRP_PART, RES_TEXSET_PART, 0, 0.4f, 1.8f});
+    for (int id = RES_MDL_PART; id < RES_MDL_PART_END; id++) mdls.push_back({id, RES_GRP_PART, RES_TEXSET_PART, 0, 0.4f, 1.8f});
     mdls.push_back({RES_MDL_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
+    mdls.push_back({RES_MDL_TITLE_STAGE, RES_GRP_TITLE, 0, 0, 20.0f, 10.0f});
+    mdls.push_back({RES_MDL_TITLE_NODE, RES_GRP_TITLE_NODE, 0, 0, 1.0f, 1.0f});
+    mdls.push_back({RES_MDL_TITLE_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
     for (const Mdl& m : mdls) {
         u8* r = &s[0].data[size_t(m.id) * 92];
         auto f32be = [&](int at, float v) {

@@ -55,7 +55,12 @@ constexpr int RES_GRP_PART = 23, RES_GRP_PARTTEX = 24;  // cape.glb, capetex.glb
 constexpr int RES_GRP_STADIUM = 25, RES_GRP_STADIUM_OCT = 6;  // the maps' model file and collision
 constexpr int RES_MAP_NUM = 22;              // map records 0..21: "none" and one per stadium id
 constexpr int RES_MDL_PART = 3890;          // the extra parts 3890..3905 (cape.glb, texture set 13)
-constexpr int RES_MDL_NUM = 3906;  // ids up to the option models 3890..3905
+constexpr int RES_MDL_PART_END = 3906;
+// The title scene: the stage (title.glb: two models, the stage's animations, the scene animation),
+// the carrier nodes (title_node.glb: two motions) and the ball (the ball's file).
+constexpr int RES_MDL_TITLE_STAGE = 3917, RES_MDL_TITLE_NODE = 3918, RES_MDL_TITLE_BALL = 3919;
+constexpr int RES_GRP_TITLE = 26, RES_GRP_TITLE_NODE = 27;
+constexpr int RES_MDL_NUM = 4018;  // records up to the front-end screens' models (4017)
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1
 // is the bodies' number texture "num00" (the kits hold "num00" ... "num99", RES_NUM_TEX_SIZE
 // square); every face has the hair string of node-position table 0 and the cape cloth of the

@@ -1,0 +1,103 @@
+// The per-screen source: a small source's slots and the keys of the animation file it becomes; the
+// refusals, each naming the line; the title screen's source as the title reads it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/lib/screen_source.h"
+#include "tools/lib/ssa_build.h"
+#include "tools/lib/tool_io.h"
+
+namespace {
+
+const SsaPart* part(const SsaAnim& a, const std::string& n) {
+    for (const SsaPart& p : a.parts)
+        if (p.name == n) return &p;
+    return nullptr;
+}
+
+std::vector<std::pair<s32, s32>> keys(const SsaPart& p, int channel) {
+    std::vector<std::pair<s32, s32>> v;
+    for (const SsaKey& k : p.data[channel].keys) v.push_back({k.frame, k.value});
+    return v;
+}
+
+TEST(ScreenSource, SpritesAndKeysBecomeParts) {
+    const std::string text =
+        "screen s\nslot 2 file 32000 a\nslot 1 set 7 a\nanim a 100\n"
+        "sprite logo 1 4 8 20 10 at 100 50 from 10 fade 10 until 80 out 20 slide 0 -40 10\n"
+        "key call 1000 at 5 6 from 30 args 1 2 3\n";
+    ScreenSource src;
+    std::string err;
+    ASSERT_TRUE(screenParse(text, "s.txt", &src, &err)) << err;
+    ASSERT_NE(src.slot(1), nullptr);
+    EXPECT_EQ(src.slot(1)->set, 7);
+    EXPECT_EQ(src.slot(2)->label, 32000);
+    const std::vector<u8> bytes = screenAnimFile(src.anims[0], "s.txt", &err);
+    ASSERT_FALSE(bytes.empty()) << err;
+    SsaAnim a;
+    ASSERT_TRUE(ssaRead(bytes, &a, &err)) << err;
+    EXPECT_EQ(a.endFrame, 100u);
+    const SsaPart* logo = part(a, "logo");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->picture, 1);
+    EXPECT_EQ(logo->origin[0], 10);
+    EXPECT_EQ(logo->origin[1], 5);
+    // unseen until 10, in over 10 frames, out from 80 to 100; sliding down from 40 above
+    EXPECT_EQ(keys(*logo, SSAK_TRAN), (std::vector<std::pair<s32, s32>>{{0, 0}, {10, 0}, {20, 1000}, {80, 1000}, {100, 0}}));
+    EXPECT_EQ(keys(*logo, SSAK_POSY), (std::vector<std::pair<s32, s32>>{{0, 10000}, {10, 10000}, {20, 50000}}));
+    const SsaPart* call = part(a, "call");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->type, 2);
+    ASSERT_EQ(call->user.keys.size(), 1u);
+    EXPECT_EQ(call->user.keys[0].frame, 30);
+    EXPECT_EQ(call->user.keys[0].rect[0], 1000);
+    EXPECT_EQ(call->user.keys[0].rect[3], 3);
+}
+
+TEST(ScreenSource, BadSourcesAreRefusedNamingTheLine) {
+    const std::string head = "screen s\nanim a 60\n";
+    const struct {
+        std::string text, why;
+    } cases[] = {
+        {"anim a 60\n", "no screen line"},
+        {head + "sprite p 0 0 0 8 8 at 1 1 fade 70\n", ":3: p runs past the end of a"},
+        {head + "sprite p 0 0 0 8 8 at 1 1 out 5\n", ":3: p: out needs until"},
+        {head + "sprite p 0 0 0 8 8 at 1 1\nsprite p 0 0 0 8 8 at 1 1\n", ":4: part p named twice"},
+        {head + "sprite p 0 0 0 0 8 at 1 1\n", ":3: sprite of no size"},
+        {head + "sprite p 64 0 0 8 8 at 1 1\n", ":3: sprite needs a picture"},
+        {head + "key k 5 at 1 1 fade 2\n", ":3: unknown option fade"},
+        {"screen s\nslot 1 file 9 missing\n", "slot 1 names a missing anim missing"},
+        {"screen s\nslot 1 set 9 a\nslot 1 set 9 a\nanim a 1\n", ":3: slot 1 named twice"},
+        {"screen s\ntexture 30014 134\ntexture 30015 134\n", ":3: texture page 134 named twice"},
+        {"screen s\nsprite p 0 0 0 8 8 at 1 1\n", ":2: sprite before any anim"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(screenParse(c.text, "bad.txt", nullptr, &err)) << c.text;
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_EQ(err.rfind("bad.txt:", 0), 0u) << err;
+    }
+}
+
+// What the title loads and plays by slot, as its program names them.
+TEST(ScreenSource, TheTitleSourceHoldsTheTitlesSlots) {
+    std::vector<u8> in;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/screens/title.txt", in));
+    ScreenSource src;
+    std::string err;
+    ASSERT_TRUE(screenParse(std::string(in.begin(), in.end()), "title.txt", &src, &err)) << err;
+    ASSERT_NE(src.slot(1), nullptr);
+    EXPECT_EQ(src.slot(1)->set, 590);
+    for (int s = 2; s <= 7; s++) {
+        ASSERT_NE(src.slot(s), nullptr) << s;
+        EXPECT_EQ(src.slot(s)->label, 32779 + s) << s;
+    }
+    bool call = false;
+    for (const ScreenPart& p : src.anim(src.slot(3)->anim)->parts) call |= p.key && p.id == 1000;
+    EXPECT_TRUE(call) << "the intro carries the title call's key";
+    for (const ScreenAnim& a : src.anims) EXPECT_FALSE(screenAnimFile(a, "title.txt", &err).empty()) << err;
+}
+
+}  // namespace
