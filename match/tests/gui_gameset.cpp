@@ -1,10 +1,13 @@
 // The game set: its slots by result, the digits by score, the wait for the decision and the result
 // music, and the greetings of an online match through the offline stand-in.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/mchg.h"
+#include "app/sound.h"
 #include "app/task.h"
+#include "library/tests/snd_testing.h"
 #include "library/wii_thread.h"
 #include "platform/os/os.h"
 #include "match/gui_gameset.h"
@@ -247,6 +250,79 @@ TEST_F(GuiGameSet, OnlineTheHostAnnouncesTheStartAtItsTimeOut) {
     while (top() == Loop && f < 200) frame(), f++;
     EXPECT_EQ(f * klvwk.frame_step, 2 * 1920);
     EXPECT_EQ(wifi_standin().match_start_sent, 1);
+}
+
+// The result music waits until both music channels are quiet (the game-set tune on one, a tune on
+// the other), starts once, and is not started again when its channel falls quiet later.
+TEST_F(GuiGameSet, TheResultMusicWaitsForBothChannelsAndStartsOnce) {
+    sndtest::startSound();
+    sndtest::quiet();
+    // parameter words: the game-set tune 5, the result tune 6; labels BGM_00 ...
+    static u8* param = [] {
+        u8* t = static_cast<u8*>(klvMemGet(4 * 64, 32, 1));
+        for (int w = 0; w < 64; w++) put_be32(t + 4 * w, 0);
+        put_be32(t + 4 * 45, 5);
+        put_be32(t + 4 * 56, 6);
+        return t;
+    }();
+    static u8* bgm = [] {
+        u8* t = static_cast<u8*>(klvMemGet(4 * 16, 32, 1));
+        for (int i = 0; i < 16; i++) {
+            char* l = static_cast<char*>(klvMemGet(16, 4, 1));
+            std::snprintf(l, 16, "BGM_%02d", i);
+            put_be32(t + 4 * i, klvAddr(l));
+        }
+        return t;
+    }();
+    const u8* saved[2] = {app_wk.snd_tbl[0], app_wk.snd_tbl[1]};
+    const u32 savedNum[2] = {app_wk.snd_tbl_num[0], app_wk.snd_tbl_num[1]};
+    app_wk.snd_tbl[0] = param, app_wk.snd_tbl_num[0] = 64;
+    app_wk.snd_tbl[1] = bgm, app_wk.snd_tbl_num[1] = 16;
+    g_BgmStatus[0] = g_BgmStatus[1] = 0;
+    const u32 result = u32(sndtest::id("BGM_06"));
+    const auto result_starts = [&] {
+        int n = 0;
+        for (const auto& e : sndtest::ops(nw4r::snd::SNDLOG_START)) n += e.soundId == result;
+        return n;
+    };
+    const auto quiet = [](int ch) {
+        klvBgmStop(ch);
+        sndtest::retraces(20);
+        wiiSndUpdate();
+    };
+    for (int first : {1, 0}) {
+        sndtest::quiet();
+        g_BgmStatus[0] = g_BgmStatus[1] = 0;
+        klvBgmLoad(0, sndtest::id("BGM_01"), 1000, 1);
+        wiiSndUpdate();
+        match_gui_gameset_start(1, 1);
+        past_load();
+        for (int k = 0; k < 10 && top() == In; k++) frame(), wiiSndUpdate();
+        ASSERT_EQ(top(), Loop);
+        ASSERT_TRUE(klvBgmPlayChk(0));
+        ASSERT_TRUE(klvBgmPlayChk(1)) << "the game-set tune plays";
+        for (int k = 0; k < 10; k++) frame(), wiiSndUpdate();
+        EXPECT_EQ(result_starts(), 0);
+        quiet(first);
+        for (int k = 0; k < 5; k++) frame(), wiiSndUpdate();
+        EXPECT_EQ(result_starts(), 0) << "channel " << 1 - first << " still plays";
+        quiet(1 - first);
+        frame();
+        EXPECT_EQ(result_starts(), 1) << "channel " << first << " quiet first";
+        wiiSndUpdate();
+        quiet(0);
+        for (int k = 0; k < 5; k++) frame(), wiiSndUpdate();
+        EXPECT_EQ(result_starts(), 1) << "started once";
+        // the display leaves on decide
+        const int u = MatchSetting_GetMainUser();
+        klvwk.pad[app_wk.user_pad[u < 0 ? 0 : u]].pressed = 0xFFFFFFFFu;
+        frame();
+        klvwk.pad[app_wk.user_pad[u < 0 ? 0 : u]].pressed = 0;
+        for (int k = 0; k < 20 && frame() == 1; k++) {
+        }
+    }
+    for (int t = 0; t < 2; t++) app_wk.snd_tbl[t] = saved[t], app_wk.snd_tbl_num[t] = savedNum[t];
+    sndtest::quiet();
 }
 
 }  // namespace

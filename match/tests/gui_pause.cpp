@@ -2,8 +2,10 @@
 // it ignores at first, a cancel, what it stops and gives back, and the online pause's own closing.
 #include <vector>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
+#include "library/klv_pad.h"
 #include "library/wii_pad.h"
 #include "app/task.h"
 #include "library/klv_eff.h"
@@ -200,6 +202,60 @@ TEST_F(GuiPause, TheManagersCloseWaitsForTheHomeMenu) {
     klvwk.pause_a = 0;
     match_gui_pause_close();
     EXPECT_FALSE(paused());
+}
+
+// The controls guide asks for its three textures on its first visit of a pause only: a second
+// visit reuses them, and the close gives them back.
+TEST_F(GuiPause, TheGuideLoadsItsTexturesOnTheFirstVisitOnly) {
+    // the room's texture queue hands out pages up to the last of the table
+    if (klvsys.tex_num < TPAGE_NUM) {
+        klvsys.tex_num = TPAGE_NUM;
+        klvTexInit(klvMemGet(0x80000, 32, 0));
+    }
+    match_setting.game_mode = 1;
+    build();
+    match_gui_pause_start(0);
+    until_open();
+    const int labels[3] = {30523, 30415, 30668};
+    const u32 ok = appButtonMask(BTN_OK, wiiConGetExtension(0)), cancel = appButtonMask(BTN_CANCEL, wiiConGetExtension(0));
+    // Chooses the guide (the second choice) and waits for its page; true when its load step ran.
+    const auto visit = [&] {
+        for (int k = 0; k < 4 && mpWork->menu->nCursor != 1; k++) {
+            klvwk.pad[0].repeat = PAD_DOWN;
+            frame(PAD_DOWN);
+            klvwk.pad[0].repeat = 0;
+        }
+        EXPECT_EQ(mpWork->menu->nCursor, 1);
+        frame(ok);
+        bool loaded = false;
+        for (int k = 0; k < 200 && top() != pause_GuideLoop; k++) loaded |= top() == pause_GuideTexLoad, frame();
+        EXPECT_EQ(top(), pause_GuideLoop);
+        return loaded;
+    };
+    const auto leave = [&] {
+        frame(cancel);
+        for (int k = 0; k < 200 && top() != pause_Loop; k++) frame();
+        until_open();
+    };
+    EXPECT_TRUE(visit()) << "first visit";
+    int pages[3];
+    for (int i = 0; i < 3; i++) {
+        pages[i] = mpWork->guideTex[i];
+        ASSERT_GE(pages[i], 0);
+        EXPECT_EQ(TEX_getFileLabel(pages[i]), labels[i]);
+    }
+    leave();
+    // a reload would name the pages again
+    for (int p : pages) TEX_PageSet(p, 0);
+    EXPECT_FALSE(visit()) << "second visit";
+    for (int p : pages) EXPECT_EQ(TEX_getFileLabel(p), 0);
+    for (int i = 0; i < 3; i++) TEX_PageSet(pages[i], labels[i]);
+    leave();
+    frame(cancel);
+    for (int k = 0; k < 100 && paused(); k++) frame();
+    EXPECT_FALSE(paused());
+    EXPECT_EQ(mpWork->guideLoaded, 0);
+    for (int p : pages) EXPECT_EQ(TEX_getFileLabel(p), 0) << "given back on close";
 }
 
 }  // namespace
