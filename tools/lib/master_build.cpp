@@ -55,7 +55,8 @@
 //                 track, 220/224 the effect project pair, 280 speed 1000 (waza_build.h templates)
 //              3  the names' bytes
 //              4  layout rows (16 bytes), row 0 only ("none")
-//              5  the move kinds (100 bytes by move id; word 5 the scene kind index, 24/28 the
+//              5  the move kinds (100 bytes by move id; 8 and 16 the name and awakened name
+//                 messages 8000 + id and 8500 + id; word 5 the scene kind index, 24/28 the
 //                 failure cut and target frames)
 //              6  empty
 //              7  awakened prompt records (18 bytes by move id)
@@ -266,6 +267,8 @@ int bond_value(int t, int a, int b) {
 constexpr int UNION_MOVE_FIRST = 200;
 // The special-move tables' name table: 0 the empty name, 1 the camera flight of every scene.
 constexpr int WAZA_NAME_CAMERA = 1;
+constexpr int WAZA_NAME_MSG = 8000;        // move names in the second message table
+constexpr int WAZA_NAME_MSG_AWAKE = 8500;  // their awakened names
 // The move whose scene also has a failure track and an effect project (team 3's spirit shot).
 constexpr int WAZA_FAIL_MOVE = 242;
 constexpr int UNION_REACH = 1500;  // partners gather within 15 units
@@ -569,6 +572,11 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         }
         k.put32(44, m.id ? shot_look(m).head : 0);
         k.put32(48, m.id ? (m.mash ? shot_look(m).spiral : shot_look(m).tail) : 0);
+        // 8 and 16: the move's name and awakened name in the second message table
+        if (m.id && !m.name.empty()) {
+            k.put32(8, WAZA_NAME_MSG + m.id);
+            k.put32(16, WAZA_NAME_MSG_AWAKE + m.id);
+        }
         k.put16(92, m.resident);
         k.put16(94, m.id ? 10 + 10 * m.rank : 0);
         // Move definition (140 bytes): 0 slot (the rank), 2 rank, 6 GP cost, 8 element, 10 category
