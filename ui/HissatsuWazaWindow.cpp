@@ -118,6 +118,14 @@ int stHissatsuWazaWindow::cbStatusCb_winAnm(UtilityKit::stSpriteAnimCbPack*) { r
 int stHissatsuWazaWindow::cbStatusCb_winSetAnm(UtilityKit::stSpriteAnimCbPack*) { return 1; }
 int stHissatsuWazaWindow::cbStatusCb_winInfoAnm(UtilityKit::stSpriteAnimCbPack*) { return 1; }
 
+// The rows are checked against the block; a broken container is fatal, naming it.
+void HissatsuWazaWindow_SetAwake(const u8* blk, u32 size) {
+    u8* rows = DCSectionChecked(blk, size, GROWTH_CONTAINER, AWAKE_SECTION, AWAKE_ROW);
+    app_wk.waza_awake_tbl = rows;
+    app_wk.waza_awake_num = s32(DCCount(blk, AWAKE_SECTION));
+    Savedata_SetMaster();
+}
+
 // ---- life cycle ------------------------------------------------------------------------------
 
 void stHissatsuWazaWindow::init(int layer, TYPE type, RESMODE res, USER u, MODE mode, WINSIDE side, DEPTH_MODE depth) {
@@ -177,10 +185,7 @@ void stHissatsuWazaWindow::init(int layer, TYPE type, RESMODE res, USER u, MODE 
     if (app_wk.waza_awake_tbl == nullptr) {
         u32 size = 0;
         const u8* blk = static_cast<const u8*>(DCLoad(GROWTH_CONTAINER, -1, &size));
-        u8* rows = DCSectionChecked(blk, size, GROWTH_CONTAINER, AWAKE_SECTION, AWAKE_ROW);
-        app_wk.waza_awake_tbl = rows;
-        app_wk.waza_awake_num = s32(DCCount(blk, AWAKE_SECTION));
-        Savedata_SetMaster();
+        HissatsuWazaWindow_SetAwake(blk, size);
         ownAwake = true;
     }
 }

@@ -161,5 +161,9 @@ struct HissatsuDrawLog {
 };
 extern HissatsuDrawLog* g_HissatsuDrawLog;
 
+// Points the save module's awakening table at section 5 (68-byte rows) of a relocated container
+// 40009 of `size` bytes, as the window does when the boot left none.
+void HissatsuWazaWindow_SetAwake(const u8* blk, u32 size);
+
 // The window's help ids: (depthMode ? 12 : 0) + (editMode ? 6 : 0) + k.
 extern const s32 helpID[24];
