@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/appli.h"
+#include "app/file.h"
 #include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
@@ -20,7 +21,11 @@
 #include "match/matchinfo.h"
 #include "match/waza.h"
 #include "platform/endian.h"
+#include "library/klv_pspr.h"
+#include "library/klv_work.h"
+#include "match/match_gui.h"
 #include "ui/HelpBar.h"
+#include "ui/SprAnim.h"
 
 namespace {
 
@@ -199,6 +204,17 @@ void stStatusWindow::initState(int layer) {
     keepHelpBar = tranceOff = showMark = false;
     tpMaxNew = 0;
     user = app_wk.user_pad[0];
+    effSprAnim = nullptr;
+    effCallback = nullptr;
+    effParm = -1;
+    effPlaying = false;
+    layoutMain = layoutGuide = nullptr;
+    layoutRows = 0;
+    cutIcons = cutRanks = cutGuide = cutLabels = cutMisc = nullptr;
+    cutIconsCount = cutRanksCount = 0;
+    loadedCount = 0;
+    for (s32& p : texPage) p = -1;
+    for (auto*& cb : ctrlCallback) cb = nullptr;
 }
 
 stStatusData* stStatusWindow::page() {
@@ -323,6 +339,7 @@ void stStatusWindow::exec() {
     // 1.
     if (winAnm != -1) {
         ctrl[CTRL_FRAME].update(false);
+        ctrl[CTRL_FRAME].draw();
         if (winAnm == 2 && curPage >= 0 && ctrl[CTRL_FRAME].isAnmEnd()) {
             pages[curPage].freeForms();
             if (!keepHelpBar) HelpBar_SetTextID(-1);
@@ -355,6 +372,9 @@ void stStatusWindow::exec() {
     if (ctrl[CTRL_RANK].isAnmEnd()) rankEffParm = -1;
     if (ctrl[CTRL_BAR].isAnmEnd()) barEffParm = -1;
     if (ctrl[CTRL_ITEM_EFF].isAnmEnd()) itemEffParm = -1;
+    for (int c : {CTRL_RANK, CTRL_BAR, CTRL_ITEM_EFF}) ctrl[c].update(false);
+    // 7.
+    if (effPlaying && effSprAnim != nullptr) effSprAnim->Exec(klvwk.frame_step, 0);
 }
 
 void stStatusWindow::updateParm(stStatusData::PARM p, int v) {
@@ -430,4 +450,229 @@ s32 stStatusWindow::levelGaugePercent(int pips, const s16 thresholds[3]) const {
     const s16 next = thresholds[lv];
     if (next <= prev) return 100;
     return std::min(100, (s16(d->levelPoints) - prev) * 100 / (next - prev));
+}
+
+// ---- resources -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int LAYOUT_MAIN = 30670;
+constexpr int LAYOUT_GUIDE = 30672;
+constexpr int CUT_ICONS = 32525, CUT_RANKS = 30671, CUT_GUIDE = 30426, CUT_LABELS = 30674, CUT_MISC = 30686;
+constexpr int EFF_SET = 1263, EFF_FILE = 33454;
+constexpr int RANK_CUT = 11;
+constexpr int ITEM_CUT_A = 61, ITEM_CUT_B = 68;
+constexpr s32 RANK_STEP = 368;  // a rank letter's width in the sheet, 1/16 texel
+
+const s32 kTexLabels[STATUS_TEX] = {30525, 32522, 0, 30666, 30117, 30667, 30673, 30680, 30668, 30538, 30689, 30425, 30107, 30316};
+
+struct CtrlFiles {
+    s32 n;
+    s32 f[7];
+};
+const CtrlFiles kCtrlFiles[STATUS_CTRLS] = {
+    {6, {1242, 33433, 33434, 33435, 33436, 33437}},
+    {3, {1248, 33439, 33440}},
+    {7, {1251, 33442, 33443, 33444, 33445, 33446, 33447}},
+    {1, {1258}},
+    {1, {1259}},
+    {3, {1260, 33451, 33452}},
+    {3, {1267, 33455, 33456}},
+    {3, {1267, 33455, 33456}},
+    {1, {1268}},
+};
+
+// The controls' part callbacks: the frame's place, the rank letter and the item icons.
+class CStatusCallback : public UtilityKit::CCallBackSpriteAnim {
+public:
+    enum Kind { WINDOW, RANK, ITEM_A, ITEM_B };
+    CStatusCallback(stStatusWindow* w, Kind k) : win(w), kind(k) {}
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR* prim) override {
+        if (ud == nullptr || ud->lRect[0] != 0) return 0;
+        switch (kind) {
+        case WINDOW:
+            win->offsetX = s32(x / 16);
+            win->offsetY = s32(y / 16);
+            return 1;
+        case RANK: {
+            if (win->rankEffParm < 0 || prim == nullptr) return 1;
+            const s32 du = RANK_STEP * win->shownRank(win->rankEffParm);
+            for (auto& uv : prim->uv) uv[0] = s16(uv[0] + du);
+            // a sprite in its corner form keeps the size in the second pair
+            if (!(prim->attr & SPR_FREE_POS)) prim->uv[1][0] = s16(prim->uv[1][0] - du);
+            return 0;
+        }
+        default: {
+            const KLV_TEXCUT* c = match_gui_get_tcut_to_result_score(kind == ITEM_A ? ITEM_CUT_A : ITEM_CUT_B);
+            if (c == nullptr || prim == nullptr) return 0;
+            prim->uv[0][0] = s16(c->u * 16);
+            prim->uv[0][1] = s16(c->v * 16);
+            prim->uv[1][0] = s16((c->u + c->w) * 16);
+            prim->uv[1][1] = s16((c->v + c->h) * 16);
+            return 0;
+        }
+        }
+    }
+    stStatusWindow* win;
+    Kind kind;
+};
+
+}  // namespace
+
+int CStatusRankUpEff_SetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32,
+                                                   PRIM_SPR* prim) {
+    if (ud == nullptr || prim == nullptr || cut == nullptr) return 0;
+    const KLV_TEXCUT& c = cut[ud->lRect[3]];
+    prim->uv[0][0] = s16(c.u * 16);
+    prim->uv[0][1] = s16(c.v * 16);
+    prim->uv[1][0] = s16((c.u + c.w) * 16);
+    prim->uv[1][1] = s16((c.v + c.h - 1) * 16);
+    return 0;
+}
+
+const STRUC_LAYOUT* stStatusWindow::row(int r) const {
+    return layoutMain != nullptr && r >= 0 && u32(r) < layoutRows ? &layoutMain[r] : nullptr;
+}
+
+void stStatusWindow::init(int layer, int async) {
+    initState(layer);
+    asyncLoad = async != 0;
+    layoutRows = 0;
+    layoutMain = LOLoad(LAYOUT_MAIN, &layoutRows);
+    layoutGuide = LOLoad(LAYOUT_GUIDE);
+    cutIcons = cutRanks = cutGuide = cutLabels = cutMisc = nullptr;
+    cutIconsCount = TCLoad(CUT_ICONS, &cutIcons, nullptr);
+    cutRanksCount = TCLoad(CUT_RANKS, &cutRanks, nullptr);
+    TCLoad(CUT_GUIDE, &cutGuide, nullptr);
+    TCLoad(CUT_LABELS, &cutLabels, nullptr);
+    TCLoad(CUT_MISC, &cutMisc, nullptr);
+    loadedCount = 0;
+    for (s32& p : texPage) p = -1;
+    if (!async) loadTexture(0);
+    ctrlCallback[0] = new CStatusCallback(this, CStatusCallback::WINDOW);
+    ctrlCallback[1] = new CStatusCallback(this, CStatusCallback::RANK);
+    ctrlCallback[2] = new CStatusCallback(this, CStatusCallback::ITEM_A);
+    ctrlCallback[3] = new CStatusCallback(this, CStatusCallback::ITEM_B);
+    for (int i = 0; i < STATUS_CTRLS; i++) {
+        const CtrlFiles& f = kCtrlFiles[i];
+        CSprAnim* s = new CSprAnim;
+        s->SSA_alloc(f.n);
+        SSALoadSet2(s, 0, f.f[0]);
+        for (int k = 1; k < f.n; k++) SSALoadSub(s, k, f.f[k]);
+        ctrl[i].setSppAddr(s);
+        ctrl[i].setOt(layer);
+    }
+    ctrl[CTRL_FRAME].setCallBackClass(ctrlCallback[0]);
+    ctrl[CTRL_RANK].setCallBackClass(ctrlCallback[1]);
+    ctrl[CTRL_ITEM_A].setCallBackClass(ctrlCallback[2]);
+    ctrl[CTRL_ITEM_B].setCallBackClass(ctrlCallback[3]);
+    ctrl[CTRL_ARROW].setAnm(0, true, false);
+    // the rank-up effect: two slots over the set's pages
+    effSprAnim = new CSprAnim;
+    effSprAnim->SSA_alloc(2);
+    SSASetTPage(effSprAnim, EFF_SET);
+    int size = 0;
+    u8* data = SSALoadSub(EFF_FILE, &size);
+    for (int s = 0; s < 2; s++) effSprAnim->SSA_load_data(s, data, size);
+    effCallback = new CStatusRankUpEff_SetCallback;
+    effParm = -1;
+    effPlaying = false;
+    std::memset(effPos, 0, sizeof effPos);
+}
+
+void stStatusWindow::loadTexture(int async) {
+    for (int i = 0; i < STATUS_TEX; i++) {
+        const int label = kTexLabels[i];
+        texPage[i] = -1;
+        if (label == 0) continue;
+        int p = TEXGetTPageToFlab(label);
+        if (p < 0) {
+            p = async ? NSClubroomMenu::ChildMenu_TexSyncLoadEntry(label, -1) : MenuTEXLoad_Alloc(label);
+            if (p >= 0 && loadedCount < STATUS_TEX) loaded[loadedCount++] = p;
+        }
+        texPage[i] = p;
+    }
+}
+
+void stStatusWindow::asyncRegistLoad() { loadTexture(1); }
+
+void stStatusWindow::asyncPreExec() {
+    for (auto& c : ctrl)
+        if (c.getSppAddr() != nullptr) SSATPageMapping(c.getSppAddr());
+    if (effSprAnim != nullptr) SSATPageMapping(effSprAnim);
+}
+
+void stStatusWindow::termSS() {
+    for (auto& c : ctrl) c.rel();
+    for (auto*& cb : ctrlCallback) {
+        delete cb;
+        cb = nullptr;
+    }
+}
+
+void stStatusWindow::term() {
+    if (curPage >= 0 && curPage < pageCount) pages[curPage].freeForms();
+    termSS();
+    for (int i = 0; i < loadedCount; i++) TEXFree(loaded[i]);
+    loadedCount = 0;
+    delete effSprAnim;
+    effSprAnim = nullptr;
+    delete effCallback;
+    effCallback = nullptr;
+    effPlaying = false;
+}
+
+void stStatusWindow::setWindowAnm(int state, bool variant) {
+    winAnm = state;
+    winVariant = variant ? 1 : 0;
+    if (state != -1) ctrl[CTRL_FRAME].setAnm(state + 3 * winVariant, false, false);
+}
+
+bool stStatusWindow::isWindowAnmEnd() {
+    if (winAnm == -1) return true;
+    if (winAnm == 1) return false;
+    const bool end = ctrl[CTRL_FRAME].isAnmEnd();
+    if (end && winAnm == 2) {
+        curPage = -1;
+        if (!keepHelpBar) HelpBar_SetTextID(-1);
+    }
+    return end;
+}
+
+s32 stStatusWindow::getCharInfoStr() const {
+    const stStatusData* d = page();
+    const PLAYER_DEF* m = d != nullptr ? UtilityKit::getPlayerDefAddrBase(d->playerId) : nullptr;
+    return m != nullptr ? s32(m->name_no2) : 0;
+}
+
+void stStatusWindow::startParmEff(stStatusData::PARM p) {
+    const stStatusData* d = page();
+    if (d == nullptr || effSprAnim == nullptr || cutRanks == nullptr) return;
+    const int rank = StatusWindow_Rank(d->value[p]);
+    effCallback->cut = &cutRanks[RANK_CUT + rank];
+    if (effPlaying && effParm >= 0) flags &= ~(1u << effParm);
+    const STRUC_LAYOUT* letter = row(83);
+    const STRUC_LAYOUT* line = row(49 + p);
+    const STRUC_LAYOUT* bar = row(99 + rank);
+    const STRUC_LAYOUT* base = row(81);
+    if (letter == nullptr || line == nullptr || bar == nullptr || base == nullptr) return;
+    effPos[1][0] = letter->x;
+    effPos[1][1] = line->y + 5;
+    effPos[0][0] = bar->x + base->x;
+    effPos[0][1] = line->y + base->y + 5;
+    effSprAnim->PlaySsa(1, ot + 1, effPos[1][0] + offsetX, effPos[1][1] + offsetY, SSA_WIDE | SSA_LOOP, effCallback);
+    effSprAnim->PlaySsa(0, ot + 1, effPos[0][0] + offsetX, effPos[0][1] + offsetY, SSA_WIDE | SSA_LOOP, nullptr);
+    // the letter under the effect is hidden while it plays
+    effParm = p;
+    flags |= 1u << p;
+    effPlaying = true;
+}
+
+void stStatusWindow::endParmEff() {
+    if (effSprAnim != nullptr) {
+        effSprAnim->EndSsa(0);
+        effSprAnim->EndSsa(1);
+    }
+    if (effParm >= 0) flags &= ~(1u << effParm);
+    effPlaying = false;
 }

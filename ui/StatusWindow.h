@@ -6,6 +6,10 @@
 #include "ui/UtilityKit.h"
 
 struct PLAYER_DEF;
+struct STRUC_LAYOUT;
+struct KLV_TEXCUT;
+class CSprAnim;
+class SpriteAnimationCallback;
 
 struct stStatusData {
     enum PARM { PARM_0, PARM_1, PARM_2, PARM_3, PARM_4, PARM_5, PARM_NUM };
@@ -57,8 +61,46 @@ s32 StatusWindow_Rank(int value);
 
 constexpr int STATUS_PAGES = 16;
 constexpr int STATUS_CTRLS = 9;
+constexpr int STATUS_TEX = 14;
+
+// The rank-up effect's slot callback: the part takes the rank cut its user data names (word 3)
+// from the table it points at.
+class CStatusRankUpEff_SetCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+    const KLV_TEXCUT* cut = nullptr;
+};
+
+// Watches the status window's drawing: each layout row drawn with its colour, each text.
+struct StatusDrawLog {
+    virtual ~StatusDrawLog() = default;
+    virtual void row(int r, u32 col, int x, int y, int w) = 0;
+    virtual void text(const char* text) = 0;
+};
+extern StatusDrawLog* g_StatusDrawLog;
 
 struct stStatusWindow {
+    STRUC_LAYOUT* layoutMain;
+    STRUC_LAYOUT* layoutGuide;
+    u32 layoutRows;
+    KLV_TEXCUT* cutIcons;
+    s32 cutIconsCount;
+    KLV_TEXCUT* cutRanks;
+    s32 cutRanksCount;
+    KLV_TEXCUT* cutGuide;
+    KLV_TEXCUT* cutLabels;
+    KLV_TEXCUT* cutMisc;
+    s32 texPage[STATUS_TEX];
+    bool asyncLoad;
+    CSprAnim* effSprAnim;
+    CStatusRankUpEff_SetCallback* effCallback;
+    s32 effParm;
+    bool effPlaying;
+    s32 effPos[2][2];
+    s32 loadedCount;
+    s32 loaded[STATUS_TEX];
+    UtilityKit::CCallBackSpriteAnim* ctrlCallback[4];
     s32 offsetX, offsetY;
     stStatusData pages[STATUS_PAGES];
     s32 ot;
@@ -81,6 +123,23 @@ struct stStatusWindow {
 
     // The window's state for a fresh set of pages (no textures or sprite data are loaded here).
     void initState(int ot);
+    // The state, the layouts, cut tables and controls; the textures at once unless async.
+    void init(int ot, int async);
+    void loadTexture(int async);
+    void asyncRegistLoad();
+    void asyncPreExec();
+    void term();
+    void termSS();
+    void draw();
+    void drawHelpGuide();
+    void drawTPGauge(int row, float rate, int ot, int x, int y);
+    void drawTPGaugeAddAlpha(int row, float rate, int ot, int x, int y, float alpha);
+    void setWindowAnm(int state, bool variant);
+    bool isWindowAnmEnd();
+    s32 getCharInfoStr() const;
+    void startParmEff(stStatusData::PARM p);
+    void endParmEff();
+    const STRUC_LAYOUT* row(int r) const;
     void exec();
     // The copy of the snapshot becomes the next page; a 17th page is refused.
     void registPage(stStatusData* data);
