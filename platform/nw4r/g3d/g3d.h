@@ -549,6 +549,8 @@ public:
     void Release(ResMdl mdl, u32 nodeId, BindOption opt);
     bool IsBound(ResMdl mdl) const { return bound_ != nullptr && bound_ == mdl.p; }
     bool GetResult(ChrAnmResult* r, u32 nodeId) override;
+    // The animated node index a model node reads (-1: not animated).
+    int NodeAnmIndex(u32 nodeId) const { return nodeId < mapSize_ ? map_[nodeId] : -1; }
     void SetPlayPolicy(PlayPolicyFunc f) override { policy_ = f ? f : PlayPolicy_Onetime; }
     PlayPolicyFunc GetPlayPolicy() const override { return policy_; }
     ResAnmChr GetResAnm() const { return anm_; }
@@ -592,6 +594,9 @@ public:
     void SetWeight(int idx, f32 w);  // 0 until set
     f32 GetWeight(int idx) const;
     int GetNumChild() const { return num_; }
+    // The children that count, in the order of the sums, with their weights; false when they are
+    // more than `max`.
+    bool GetCounting(int max, int* n, AnmObjChrRes** kids, f32* weights) const;
 
 private:
     AnmObjChrBlend(MEMAllocator* a, int n, AnmObjChrRes** kids, f32* weights);
@@ -679,6 +684,7 @@ public:
     // World matrix of a node, valid after the scene's CalcWorld.
     bool GetScnMtxPos(Mtx out, u32 nodeId) const;
     void SetCalcWorldCallback(ICalcWorldCallback* cb) { cwcb_ = cb; }
+    ~ScnMdlSimple() override;
     u32 GetNumMat() const;
     // Drawing of the model's opaque or translucent materials with the current camera.
     void Draw(bool opa);
@@ -702,6 +708,13 @@ protected:
     MatState* mats_;
     void calcMaterial();
     void calcNodeWorld();
+    // While nothing is drawn the nodes are placed when first asked for, from the inputs as they
+    // stood at calcNodeWorld (held in system memory, outside the game's heap).
+    struct LazyWorld;
+    LazyWorld* lazy_ = nullptr;
+    bool snapLazy();
+    void placeNode(u32 id) const;
+    void placeAll() const;
     AnmObj* anmChr_ = nullptr;
     AnmObjVisRes* anmVis_ = nullptr;
     AnmObjMatClrRes* anmClr_ = nullptr;

@@ -172,6 +172,7 @@ void G3DState::SetFlatColor(const GXColor* color) {
 
 void ScnMdlSimple::Draw(bool opa) {
     if (GXHostNoRender()) return;  // nothing is drawn: no vertex is skinned or submitted
+    placeAll();  // nodes put off while nothing was drawn
     ScnRoot* root = GetDrawingScnRoot();
     const ResMdlData& d = *mdl_.p;
     Mtx cam;

@@ -1,8 +1,10 @@
 // Scene objects, the scene root with lights, cameras and fog, and animation objects.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d_data.h"
 #include "platform/os/os.h"
 
@@ -315,20 +317,20 @@ bool AnmObjChrBlend::Bind(ResMdl mdl) {
         if (kids_[i] && !kids_[i]->IsBound(mdl)) kids_[i]->Bind(mdl);
     return true;
 }
-// Weighted mean of the children that animate the node; rotations by normalised sum.
-bool AnmObjChrBlend::GetResult(ChrAnmResult* r, u32 nodeId) {
+namespace {
+// Weighted mean of `n` results, rotations by normalised sum; `get(k, &c, &w)` gives the k-th
+// (false: it does not animate the node). The placing of nodes put off while nothing is drawn sums
+// through here as well, so both give the same bits.
+template <class Get>
+bool blendResults(ChrAnmResult* r, int n, Get get) {
     const ChrAnmResult rest = *r;
     f32 wsum = 0.0f;
     Vec t{0, 0, 0}, s{0, 0, 0};
     Quaternion q{0, 0, 0, 0};
-    const bool listed = counting_ <= kListed;
-    const int n = listed ? counting_ : num_;
     for (int k = 0; k < n; k++) {
-        const int i = listed ? listed_[k] : k;
-        const f32 w = weights_[i];
-        if (!kids_[i] || w <= 0.0f) continue;
         ChrAnmResult c = rest;
-        if (!kids_[i]->GetResult(&c, nodeId)) continue;
+        f32 w;
+        if (!get(k, &c, &w)) continue;
         if (wsum > 0.0f && PSQUATDotProduct(&q, &c.q) < 0.0f) c.q = Quaternion{-c.q.x, -c.q.y, -c.q.z, -c.q.w};
         t.x += c.t.x * w, t.y += c.t.y * w, t.z += c.t.z * w;
         s.x += c.s.x * w, s.y += c.s.y * w, s.z += c.s.z * w;
@@ -339,6 +341,24 @@ bool AnmObjChrBlend::GetResult(ChrAnmResult* r, u32 nodeId) {
     r->t = Vec{t.x / wsum, t.y / wsum, t.z / wsum};
     r->s = Vec{s.x / wsum, s.y / wsum, s.z / wsum};
     if (PSQUATDotProduct(&q, &q) > 0.0f) PSQUATNormalize(&q, &r->q);
+    return true;
+}
+}  // namespace
+
+// Weighted mean of the children that animate the node.
+bool AnmObjChrBlend::GetResult(ChrAnmResult* r, u32 nodeId) {
+    const bool listed = counting_ <= kListed;
+    return blendResults(r, listed ? counting_ : num_, [&](int k, ChrAnmResult* c, f32* w) {
+        const int i = listed ? listed_[k] : k;
+        *w = weights_[i];
+        if (!kids_[i] || *w <= 0.0f) return false;
+        return kids_[i]->GetResult(c, nodeId);
+    });
+}
+bool AnmObjChrBlend::GetCounting(int max, int* n, AnmObjChrRes** kids, f32* weights) const {
+    if (counting_ > kListed || counting_ > max) return false;
+    *n = counting_;
+    for (int k = 0; k < counting_; k++) kids[k] = kids_[listed_[k]], weights[k] = weights_[listed_[k]];
     return true;
 }
 
@@ -603,7 +623,101 @@ void ScnMdlSimple::CalcWorldMtx(const Mtx parent, u32* param) {
     calcNodeWorld();
 }
 
+// What a model's nodes are placed from: its world matrix, and the animations that count with
+// their weights, frames and node maps (a copy: the objects may be bound again, or go, before the
+// logic asks). Nodes are numbered parents first.
+struct ScnMdlSimple::LazyWorld {
+    static constexpr int kKids = 8;
+    Mtx world;
+    bool blend;
+    int kids;
+    ResAnmChr anm[kKids];
+    f32 frame[kKids], weight[kKids];
+    s16 map[kKids][256];
+    u32 todo[8];  // a bit per node not placed yet
+};
+static_assert(align32(sizeof(ScnMdlSimple)) == 320, "the model's block keeps its size");
+
+ScnMdlSimple::~ScnMdlSimple() { std::free(lazy_); }
+
+namespace {
+void placeFrom(const ChrAnmResult& r, const Mtx parent, Mtx out) {
+    Mtx local;
+    r.GetRotTransMtx(local);
+    for (int i = 0; i < 3; i++) local[i][0] *= r.s.x, local[i][1] *= r.s.y, local[i][2] *= r.s.z;
+    PSMTXConcat(parent, local, out);
+}
+}  // namespace
+
+// The inputs copied, every node left to place; false when they cannot be held (a callback, an
+// unknown animation object, more children than fit), and the nodes are placed at once.
+bool ScnMdlSimple::snapLazy() {
+    const ResMdlData& d = *mdl_.p;
+    if (cwcb_ || d.nodes.size() > 256) return false;
+    AnmObjChrRes* kids[LazyWorld::kKids];
+    f32 w[LazyWorld::kKids];
+    int n = 0;
+    bool blend = false;
+    if (anmChr_) {
+        if (anmChr_->IsDerivedFrom(AnmObjChrBlend::GetTypeObjStatic())) {
+            if (!static_cast<AnmObjChrBlend*>(anmChr_)->GetCounting(LazyWorld::kKids, &n, kids, w)) return false;
+            blend = true;
+        } else if (anmChr_->IsDerivedFrom(AnmObjChrRes::GetTypeObjStatic())) {
+            kids[0] = static_cast<AnmObjChrRes*>(anmChr_), w[0] = 1.0f, n = 1;
+        } else {
+            return false;
+        }
+    }
+    if (!lazy_) {
+        lazy_ = static_cast<LazyWorld*>(std::malloc(sizeof(LazyWorld)));
+        if (!lazy_) return false;
+    }
+    LazyWorld& z = *lazy_;
+    PSMTXCopy(worldMtx_, z.world);
+    z.blend = blend, z.kids = n;
+    const u32 nn = (u32)d.nodes.size();
+    for (int k = 0; k < n; k++) {
+        z.anm[k] = kids[k]->GetResAnm(), z.frame[k] = kids[k]->GetFrame(), z.weight[k] = w[k];
+        for (u32 i = 0; i < nn; i++) z.map[k][i] = (s16)kids[k]->NodeAnmIndex(i);
+    }
+    std::memset(z.todo, 0, sizeof z.todo);
+    for (u32 i = 0; i < nn; i++) z.todo[i >> 5] |= 1u << (i & 31);
+    return true;
+}
+
+void ScnMdlSimple::placeNode(u32 id) const {
+    LazyWorld& z = *lazy_;
+    if (!(z.todo[id >> 5] & (1u << (id & 31)))) return;
+    const ResNodeData& n = mdl_.p->nodes[id];
+    if (n.parent >= 0) placeNode((u32)n.parent);
+    ChrAnmResult r;
+    restResult(n, &r);
+    const auto one = [&](int k, ChrAnmResult* c, f32* w) {
+        *w = z.weight[k];
+        const int a = z.map[k][id];
+        if (a < 0) return false;
+        z.anm[k].GetAnmResult(c, a, z.frame[k]);
+        return true;
+    };
+    if (z.blend) {
+        blendResults(&r, z.kids, one);
+    } else if (z.kids == 1) {
+        f32 w;
+        one(0, &r, &w);
+    }
+    placeFrom(r, n.parent >= 0 ? nodeWorld_[n.parent] : z.world, nodeWorld_[id]);
+    z.todo[id >> 5] &= ~(1u << (id & 31));
+}
+
+void ScnMdlSimple::placeAll() const {
+    if (!lazy_) return;
+    for (u32 w = 0; w < 8; w++)
+        while (lazy_->todo[w]) placeNode(w * 32 + (u32)__builtin_ctz(lazy_->todo[w]));
+}
+
 void ScnMdlSimple::calcNodeWorld() {
+    if (lazy_) std::memset(lazy_->todo, 0, sizeof lazy_->todo);
+    if (GXHostNoRender() && snapLazy()) return;
     const ResMdlData& d = *mdl_.p;
     for (const ResNodeData& n : d.nodes) {
         ChrAnmResult r;
@@ -613,10 +727,7 @@ void ScnMdlSimple::calcNodeWorld() {
             FuncObjCalcWorld fo{n.id};
             cwcb_->ExecCallbackA(&r, mdl_, &fo);
         }
-        Mtx local;
-        r.GetRotTransMtx(local);
-        for (int i = 0; i < 3; i++) local[i][0] *= r.s.x, local[i][1] *= r.s.y, local[i][2] *= r.s.z;
-        PSMTXConcat(n.parent >= 0 ? nodeWorld_[n.parent] : worldMtx_, local, nodeWorld_[n.id]);
+        placeFrom(r, n.parent >= 0 ? nodeWorld_[n.parent] : worldMtx_, nodeWorld_[n.id]);
     }
 }
 
@@ -728,6 +839,7 @@ const char* ScnMdlSimple::GetMatTexName(u32 id) const {
 }
 bool ScnMdlSimple::GetScnMtxPos(Mtx out, u32 id) const {
     if (id >= mdl_.GetResNodeNumEntries()) return false;
+    if (lazy_) placeNode(id);
     PSMTXCopy(nodeWorld_[id], out);
     return true;
 }
