@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "chara/pchr.h"
 #include "library/klv_anm.h"
@@ -572,6 +573,79 @@ TEST(Anim, EdgeCases) {
     EXPECT_EXIT(b->SetWeight(3, 1.0f), ::testing::ExitedWithCode(70), "AnmObjChrBlend");
     klvGetScnRoot()->Remove(0u);
     freeWalker(p);
+}
+
+// While nothing is drawn a model's nodes are placed when first asked for: bit for bit as they would
+// have been placed at once, whatever changed in between (weights, frames, bindings, a child gone,
+// the model moved), for a blend, a single animation, a blend with more children than are copied,
+// and a model without animation.
+TEST(Anim, NodesPutOffWhileNothingIsDrawnAreAsPlacedAtOnce) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(g3dtest::kWalker);
+    ResMdl mdl = f.GetResMdl(0);
+    MEMAllocator* al = klvGetAllocator(0);
+    const u32 nn = mdl.GetResNodeNumEntries();
+    enum Anim { BLEND, SINGLE, WIDE_BLEND, NONE };
+    enum Change { NOTHING, WEIGHTS, FRAMES, RELEASED, DESTROYED, MOVED };
+    for (Anim anim : {BLEND, SINGLE, WIDE_BLEND, NONE}) {
+        for (Change change : {NOTHING, WEIGHTS, FRAMES, RELEASED, DESTROYED, MOVED}) {
+            SCOPED_TRACE("animation " + std::to_string(anim) + ", change " + std::to_string(change));
+            ScnMdl* m = ScnMdl::Construct(al, nullptr, mdl, 0, 1);
+            ASSERT_NE(m, nullptr);
+            const int kids = anim == WIDE_BLEND ? 12 : 3;
+            AnmObjChrBlend* b = anim == SINGLE || anim == NONE ? nullptr : AnmObjChrBlend::Construct(al, nullptr, mdl, kids);
+            std::vector<AnmObjChrRes*> c;
+            for (int i = 0; i < (anim == NONE ? 0 : kids); i++) {
+                c.push_back(AnmObjChrRes::Construct(al, nullptr, f.GetResAnmChr(i % 3), mdl, false));
+                c.back()->SetFrame(1.7f + 0.9f * f32(i));
+                c.back()->SetUpdateRate(0.6f);
+                if (b) b->Attach(i, c.back()), b->SetWeight(i, 0.2f + 0.3f * f32(i % 4));
+            }
+            if (anim != NONE) ASSERT_TRUE(m->SetAnmObj(b ? (AnmObj*)b : c[0], ANMOBJTYPE_CHR));
+            Mtx parent, want[8], got[8];
+            PSMTXRotRad(parent, 'y', 0.4f);
+            parent[0][3] = 3.0f, parent[2][3] = -2.0f;
+            m->SetScale(1.0f, 1.5f, 1.0f);
+            ASSERT_LE(nn, 8u);
+            GXHostSetNoRender(false);
+            m->CalcWorldMtx(parent, nullptr);
+            for (u32 n = 0; n < nn; n++) ASSERT_TRUE(m->GetScnMtxPos(want[n], n));
+            GXHostSetNoRender(true);
+            PSMTXIdentity(got[0]);
+            m->SetMtx(ScnObj::MTX_WORLD, got[0]);
+            m->CalcWorldMtx(parent, nullptr);
+            switch (change) {
+            case NOTHING: break;
+            case WEIGHTS:
+                if (b) b->SetWeight(0, 0.0f), b->SetWeight(2, 2.0f);
+                break;
+            case FRAMES:
+                if (b) b->UpdateFrame();
+                else if (!c.empty()) c[0]->UpdateFrame();
+                break;
+            case RELEASED:
+                for (AnmObjChrRes* k : c) k->Release(mdl, 0, AnmObjChrRes::BIND_PARTIAL);
+                break;
+            case DESTROYED:
+                if (b && c.size() > 1) b->Detach(1)->Destroy(), c.erase(c.begin() + 1);
+                break;
+            case MOVED:
+                m->SetMtx(ScnObj::MTX_WORLD, parent);
+                m->SetScale(2.0f, 2.0f, 2.0f);
+                break;
+            }
+            for (u32 n = nn; n-- > 0;) ASSERT_TRUE(m->GetScnMtxPos(got[n], n));  // a child before its parent
+            GXHostSetNoRender(false);
+            for (u32 n = 0; n < nn; n++) EXPECT_EQ(std::memcmp(want[n], got[n], sizeof(Mtx)), 0) << "node " << n;
+            m->Destroy();
+            if (b) {
+                for (int i = 0; i < kids; i++) b->Detach(i);
+                b->Destroy();
+            }
+            for (AnmObjChrRes* k : c) k->Destroy();
+        }
+    }
+    f.Release();
 }
 
 }  // namespace
