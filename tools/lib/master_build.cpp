@@ -14,7 +14,9 @@
 //
 // Files written (container n is file label n + 1 in DAT.BIN, so "dcN.bin" sits at line n + 1 - 40000
 // of DAT.BIN.list):
-//   dc40005  move names by move id: 0 the strings' bytes (count = names), 1 their addresses
+//   dc40005  move texts: the names by move id, then the moves' explanations and lines (moves.csv's
+//            text columns, each distinct text once): 0 the strings' bytes (count = texts), 1 their
+//            addresses
 //   dc40007  game parameters: 0 the parameter words, 1-3 and 5-6 further parameter tables (empty),
 //            4 the node-move table (12-byte entries, empty until the model records exist)
 //   dc40009  player growth container, section map:
@@ -103,6 +105,7 @@
 #include "tools/lib/master_build.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <set>
 
@@ -217,6 +220,9 @@ struct Move {
     int id, kind, rank, power, element, performers, resident, fusion;
     int mash, mash_delay;  // spirit shot: the mashing set (0 none, 1, 2) and its delay in frames
     std::string name;
+    // the explanation, the line of a move several players perform, the line naming its learners
+    std::string text, text_sub, text_learner;
+    int textAt = 0, subAt = 0, learnerAt = 0;  // their entries in the move texts (0: none)
 };
 
 const char* const kKinds[4] = {"shoot", "offense", "defense", "keeper"};
@@ -501,6 +507,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         m.fusion = int(r.num("fusion", 0, 1));
         m.mash = int(r.num("mash", 0, 2));
         m.mash_delay = int(r.num("mash_delay", 0, MASH_DELAY_MAX));
+        m.text = r.text("text", true);
+        m.text_sub = r.text("text_sub", true);
+        m.text_learner = r.text("text_learner", true);
         if (m.mash != 0 && m.kind != 0) r.fail("field \"mash\": only a shoot move mashes");
         if (m.fusion && m.kind == 0 && m.mash == 0) r.fail("field \"mash\": a fusion shoot move mashes (1 or 2)");
         if ((m.mash != 0) != (m.mash_delay != 0))
@@ -510,6 +519,23 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     }
     if (moveMax + 1 < MOVES_MIN)
         throw CsvError("moves.csv: " + std::to_string(moveMax + 1) + " move ids, at least 156 needed");
+    // The move texts: the names by move id, then every distinct explanation and line once.
+    std::vector<std::string> moveTexts(size_t(moveMax) + 1);
+    {
+        std::map<std::string, int> at;
+        auto entry = [&](const std::string& t) {
+            if (t.empty()) return 0;
+            auto [it, added] = at.emplace(t, int(moveTexts.size()));
+            if (added) moveTexts.push_back(t);
+            return it->second;
+        };
+        for (Move& m : moves) {
+            moveTexts[size_t(m.id)] = m.name;
+            m.textAt = entry(m.text);
+            m.subAt = entry(m.text_sub);
+            m.learnerAt = entry(m.text_learner);
+        }
+    }
     // Non-fusion moves from id 200 on are the teams' union moves (team 1 first, in id order): shoot
     // moves of two to four performers that no player draws as one of his own moves; and the teams'
     // spirit shots (team 1 first, in id order, again from the first when there are fewer than
@@ -601,6 +627,10 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         d.put16(52, m.id);
         d.put16(132, m.mash != 0 ? m.mash_delay : m.performers > 1 ? 20 : 0);
         d.put16(134, (m.fusion ? 0x1 : 0) | (m.mash == 1 ? 0x1 : m.mash == 2 ? 0x2 : 0));
+        // 76 the explanation, 80 the several-player line, 92-128 the learners' lines (move texts)
+        d.put32(76, u32(m.textAt));
+        d.put32(80, u32(m.subAt));
+        for (size_t i = 0; i < 10; i++) d.put32(92 + 4 * i, u32(m.learnerAt));
         // Scene kind record: slots in use (0) or not (-1) at 16, their target kinds at 48 (1 the
         // performer, 2 a team-mate, 3 the opponent, 4 another opponent, 5 the fused performer).
         Bytes sk = rec(sceneKindSec, size_t(m.id), WAZA_SCENE_KIND_SIZE);
@@ -668,12 +698,10 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // the number of names; section 1 their addresses, which header word 20 (section 1's address)
     // hands to the menus.
     {
-        std::vector<std::string> names(size_t(moveMax) + 1);
-        for (const Move& m : moves) names[size_t(m.id)] = m.name;
         std::vector<DcSection> strSecs;
-        dcStringTable(strSecs, names);
+        dcStringTable(strSecs, moveTexts);
         for (DcPointer& p : strSecs[0].pointers) p.section = 0;
-        strSecs[1].count = u32(names.size());
+        strSecs[1].count = u32(moveTexts.size());
         container(40005, {strSecs[1], strSecs[0]});
     }
 

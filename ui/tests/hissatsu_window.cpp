@@ -387,6 +387,28 @@ TEST_F(HissatsuWindow, PicturesOfTheFullAndCompactWindows) {
     backdrop();
     w->draw();
     shot("hissatsu_window_list.png");
+    // the information window of the list's move, its texts from the sample disc's move texts
+    loadWazaStr();
+    put_be32(&defs[140 * 42 + 76], 1);  // a move text: the name of move 1
+    frame(BTN_STATUS);
+    until(W::SEL_INFO);
+    klvResetOT();
+    backdrop();
+    w->draw();
+    shot("hissatsu_window_info.png");
+    relWazaStr();
+    frame(BTN_CANCEL);
+    until(W::SEL_WAZASET);
+    w->term();
+    // page select of two players
+    w = std::make_unique<W>();
+    open(W::MODE_EDIT, W::TYPE_SINGLE, 2);
+    frame(PAD_UP);
+    until(W::SEL_CHAR);
+    klvResetOT();
+    backdrop();
+    w->draw();
+    shot("hissatsu_window_pages.png");
     w->term();
     w = std::make_unique<W>();
     open(W::MODE_EDIT, W::TYPE_MULTI);
