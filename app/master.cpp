@@ -315,12 +315,28 @@ void set_move_defs(const Dc& w2) {
     app_wk.waza_tbl2 = w2.sec(0);
 }
 
+// The commentary lines name their sounds by address: each one lies in the block and ends there.
+void set_broadcast_lines(const Dc& s) {
+    const s32 rows = s.num(6, 8);
+    const u8* t = s.sec(6);
+    const u32 base = klvAddr(s.blk);
+    for (s32 k = 0; k < 2 * rows; k++) {
+        const u32 a = get_be32(t + 4 * k);
+        if (a == 0) continue;
+        if (a < base || a - base >= s.size || !std::memchr(s.blk + (a - base), 0, s.size - (a - base)))
+            broken(s.n, "commentary line", k / 2);
+    }
+    app_wk.brd_line_tbl = t;
+    app_wk.brd_line_num = rows;
+}
+
 void set_sound_tables(const Dc& s) {
     for (int k = 0; k < 7; k++) app_wk.snd_sec[k] = s.sec(k, k < 5 ? 4 : 0);
     for (int k = 0; k < 5; k++) {
         app_wk.snd_tbl[k] = app_wk.snd_sec[k];
         app_wk.snd_tbl_num[k] = DCCount(s.blk, k);
     }
+    set_broadcast_lines(s);
 }
 
 void set_team_info(const Dc& ti) {

@@ -382,6 +382,12 @@ int SNDVcePlay(int i, int ch) {
 void SNDVceSetPan(int ch, float pan) { klvVceSetPan(ch, pan); }
 int SNDVceChk(int ch) { return klvVcePlayChk(ch); }
 
+const char* SNDBroadcastLabel(int line, int column) {
+    if (!app_wk.brd_line_tbl || line < 0 || line >= app_wk.brd_line_num || column < 0 || column > 1) return nullptr;
+    const u32 a = get_be32(app_wk.brd_line_tbl + 8 * line + 4 * column);
+    return a ? klvPtr<const char>(a) : nullptr;
+}
+
 int SNDVcePlayBtlEvt(int playerId, int side, int event, int ch, float pan) {
     int st = klvVcePlayChk(ch);
     if (st == 1) return 0;

@@ -81,6 +81,9 @@ void SNDSeSysSaveComplete();
 void SNDSeSysLoadComplete();
 
 int appVcePlay(int id, int ch, int permille);
+// The sound label of commentary line `line` in commentator column `column` (0 or 1); null for a
+// silent line or one outside the table.
+const char* SNDBroadcastLabel(int line, int column);
 int appVceLoad(u32 id, int ch, int mode);
 int SNDVceLoad(int i, int ch, int mode);
 int SNDVceLoad(char* label, int ch, int mode);

@@ -183,6 +183,9 @@ struct APP_WORK {
     s32 waza_id;                 // the registered special move, -1 none
     s32 waza_prev_id;            // the one registered when the last goal scene started
     u8* snd_sec[7];              // container 40103's sections
+    // Section 6: the commentary lines, two label addresses (one per commentator) by line number.
+    const u8* brd_line_tbl;
+    s32 brd_line_num;
     s32 team_def_num;
     const TEAM_DEF* team_def_tbl[120];  // per team id its decoded definitions by variant
     s32 team_def_var[120];              // variants of each team

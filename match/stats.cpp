@@ -1,6 +1,8 @@
 // Match statistics: placeholders until they are built (nothing is counted).
 #include "match/stats.h"
 
+#include "match/matchmgr.h"
+
 void StatsCtrl() {}
 void StatsIncGoal(unsigned char) {}
 void StatsIncFoul(unsigned char) {}
@@ -15,5 +17,13 @@ void StatsChangeSide() {}
 int stats_special_log[2];
 // Placeholder: counts the special moves per internal team; nothing else is kept yet.
 void StatsIncSpecial(unsigned char team) { stats_special_log[team & 1]++; }
-// Placeholder: no goal is recorded yet, so every team's history is empty.
-void StatsGetGoalHistory(unsigned char, unsigned long*, unsigned long*, unsigned long*) {}
+// Placeholder: no goal is recorded yet; the history is what a test put in stats_goal_scorers.
+unsigned long stats_goal_scorers[2][100];
+void StatsGetGoalHistory(unsigned char team, unsigned long* times, unsigned long* scorers, unsigned long* periods) {
+    const int n = *MM_getGoal(team, true);
+    for (int k = 0; k < n && k < 100; k++) {
+        times[k] = 0;
+        scorers[k] = stats_goal_scorers[team & 1][k];
+        periods[k] = 0;
+    }
+}

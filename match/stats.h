@@ -17,3 +17,6 @@ extern int stats_special_log[2];
 // Copies a team's goal list: clock time, scorer and period of each goal, as many as its goal count
 // (MM_getGoal). Nothing is written while no statistics are kept.
 void StatsGetGoalHistory(unsigned char team, unsigned long* times, unsigned long* scorers, unsigned long* periods);
+// What the placeholder's goal history hands out per screen team until goals are recorded: the
+// scorers' player ids, oldest first (tests fill it; the clock times and periods read 0).
+extern unsigned long stats_goal_scorers[2][100];

@@ -106,7 +106,7 @@ void wifi::CError::SetAppError(ERROR_TYPE_APPLI) {}
 int check_sync_frame() { return wifi_standin().sync_frame ? 1 : 0; }
 void set_sync_start(bool) {}
 void set_sync_adjust(long) {}
-s32 sync_count() { return 0; }
+s32 sync_count() { return wifi_standin().sync_counter; }
 void save_event_data(signed char) {}
 // A null record set is a frame without input.
 void save_key_data(wifi::KEY_DATA* keys) {

@@ -151,6 +151,7 @@ struct WIFI_STANDIN {
     bool adjust = false;          // check_adjust_frame
     bool adjust2 = false;         // check_adjust_frame2
     bool sync_reset = false;      // check_sync_reset
+    s32 sync_counter = 0;         // sync_count: the lock-step counter both consoles share
     wifi::MATCH_USER_INFO user_info[2] = {};
     // The partner console's four key records (its users, played here as users 4 to 7) for each
     // coming executed frame, oldest first; a frame with nothing queued has no partner input.

@@ -133,7 +133,7 @@ constexpr int kPrefix = 800;
 constexpr bool kNormalBuild = true;
 #endif
 constexpr int kFramesDrawn = 820;  // about 620 match frames
-constexpr int kWhole = 9000;  // a cap: a whole match ends within about 4,200, and about 95 more a move scene
+constexpr int kWhole = 10000;  // a cap: a whole match ends within about 4,200, about 95 more a move scene, and waits for the commentary
 
 std::vector<std::string> lines(const fs::path& f) {
     std::ifstream in(f);

@@ -67,7 +67,7 @@ protected:
         wrtest::reset();
         waz_scene_log = WAZ_SCENE_LOG{};
         replay_waza_log = REPLAY_WAZA_LOG{};
-        broadcast_log = BROADCAST_LOG{};
+        *broadcast = BROADCAST_WORK{0, -1};
         clubroom_event_log = CLUBROOM_EVENT_LOG{};
         stats_special_log[0] = stats_special_log[1] = 0;
         match_info.off_tm = 0;
@@ -242,19 +242,20 @@ TEST_F(Handover, EndStateAndCommentary) {
         const int user = c.kind == 3 ? GK1 : c.kind == 2 ? DEF : USER;
         ready(c.kind, user, c.kind >= 2 ? USER : 3, c.id, c.blocked, c.won, c.chain);
         ASSERT_TRUE(waza_start());
-        broadcast_log = BROADCAST_LOG{};
+        *broadcast = BROADCAST_WORK{0, -1};  // idle, nothing posted
         close_scene();
         EXPECT_EQ(match_mgr.state, MM_STATE_INPLAY) << int(c.kind);
         EXPECT_EQ(match_mgr.waza_after, 1);
         if (c.code == 99) {
-            EXPECT_EQ(broadcast_log.num, 0) << int(c.kind);
+            EXPECT_EQ(broadcast->step, -1) << int(c.kind);
+            EXPECT_EQ(broadcast->request, 0u) << int(c.kind);
         } else {
-            EXPECT_EQ(broadcast_log.num, 1) << int(c.kind) << " chain " << int(c.chain);
+            EXPECT_EQ(broadcast->step, 0) << int(c.kind) << " chain " << int(c.chain);
             if (c.code == 0) {
-                EXPECT_GE(broadcast_log.code, 13ul) << "chain " << int(c.chain);
-                EXPECT_LE(broadcast_log.code, 15ul) << "chain " << int(c.chain);
+                EXPECT_GE(broadcast->request, 13u) << "chain " << int(c.chain);
+                EXPECT_LE(broadcast->request, 15u) << "chain " << int(c.chain);
             } else {
-                EXPECT_EQ(broadcast_log.code, c.code) << int(c.kind) << " chain " << int(c.chain);
+                EXPECT_EQ(broadcast->request, c.code) << int(c.kind) << " chain " << int(c.chain);
             }
         }
         app_wk.flag = 0;
