@@ -3,6 +3,10 @@
 #include "app/task.h"
 #include "library/klv_pspr.h"
 #include "platform/types.h"
+#include "ui/SprAnim.h"
+
+struct _PWORK;
+namespace nw4r { namespace g3d { class AnmScn; class AnmObj; class AnmObjChrRes; class AnmObjChrBlend; } }
 
 void mpprg_sys_title(int step);
 void mpprg_sys_strap(int step);
@@ -66,3 +70,47 @@ void thDataLoad();
 // The entry that the picture's step starts on the loader thread (thDataLoad; tests put another).
 extern void (*pfnDataLoad)();
 }  // namespace STRAP
+
+// The title: the 3D stage with two players and a ball, the logo and the press-start prompt.
+namespace TTL {
+constexpr s32 kPromptNone = -1000;
+constexpr s32 kIdleUnits = 115200;  // a minute of step units without decide plays movie 1
+struct TTL_WORK {
+    s32 prompt;  // controller kind whose prompt is shown; kPromptNone: none yet
+    s32 timer;   // step units: Ready's 480, Start's 5760
+    s32 idle;    // step units left before the movie
+    s8 show;     // the sprite player is advanced and drawn
+    s8 voice;    // the title call has been played
+    s8 place[3];  // placement states of player 0, player 1 and the ball
+    s16 level;   // display level of the players and the ball
+    _PWORK* stage[2];
+    _PWORK* node;
+    _PWORK* player[2];
+    _PWORK* ball;
+    nw4r::g3d::AnmScn* scene;
+    nw4r::g3d::AnmObjChrRes* motion[2];
+    nw4r::g3d::AnmObjChrBlend* blend;
+    nw4r::g3d::AnmObj* stage_anm;  // animation kind 2 of the first stage model
+    nw4r::g3d::AnmObj* stage_chr;  // its character animation
+    nw4r::g3d::AnmObj* stage_vis;  // its animation kind 4
+    CSprAnim* spr;
+    cTASK task;
+};
+extern TTL_WORK* mpMapTemp;
+
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+
+void thDataLoad();
+void mpTOPLOOP();
+void mpLOOP3();
+void title_loop4();
+void Ready(int phase, void* work);
+void Loop(int phase, void* work);
+void Loop2(int phase, void* work);
+void Start(int phase, void* work);
+void Mchg(int phase, void* work);
+}  // namespace TTL

@@ -25,8 +25,8 @@ std::vector<char> bytes(const fs::path& p) {
 }
 
 gametest::GameRun boot(const fs::path& dir) {
-    return gametest::runGame(dir, std::string("--trace --frames 1500 --input '") + kScript +
-                                      "' --shot 150:strap.png --shot 1000:movie.png --shot 1440:title.png");
+    return gametest::runGame(dir, std::string("--trace --frames 1560 --input '") + kScript +
+                                      "' --shot 150:strap.png --shot 1000:movie.png --shot 1420:title.png");
 }
 
 TEST(BootRun, PowerOnThroughTheMoviesAndTheTitle) {

@@ -184,7 +184,12 @@ std::vector<u8> animTableSource(const std::vector<AnimRow>& rows) {
     }
     set.data.resize((set.data.size() + 3) & ~size_t(3), 0);
     std::string err;
-    std::vector<u8> dc = dcBuild({DcSection{}, set}, &err);
+    // the title's second bodies play the players' animations as set 64
+    std::vector<DcSection> sections(ANIM_SET_TITLE + 1);
+    sections[1] = set;
+    sections[ANIM_SET_TITLE] = set;
+    for (DcPointer& p : sections[ANIM_SET_TITLE].pointers) p.section = ANIM_SET_TITLE;
+    std::vector<u8> dc = dcBuild(sections, &err);
     if (dc.empty()) throw std::runtime_error("animation source: " + err);
     return dc;
 }

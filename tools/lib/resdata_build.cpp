@@ -352,8 +352,8 @@ std::vector<u8> registries() {
     }
     for (int id = RES_MDL_PART; id < RES_MDL_PART_END; id++) mdls.push_back({id, RES_GRP_PART, RES_TEXSET_PART, 0, 0.4f, 1.8f});
     mdls.push_back({RES_MDL_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
-    mdls.push_back({RES_MDL_TITLE_STAGE, RES_GRP_TITLE, 0, 0, 20.0f, 10.0f});
-    mdls.push_back({RES_MDL_TITLE_NODE, RES_GRP_TITLE_NODE, 0, 0, 1.0f, 1.0f});
+    mdls.push_back({RES_MDL_TITLE_STAGE, RES_GRP_TITLE, 0, 0, 0.1f, 0.1f});
+    mdls.push_back({RES_MDL_TITLE_NODE, RES_GRP_TITLE_NODE, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_TITLE_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
     for (const Mdl& m : mdls) {
         u8* r = &s[0].data[size_t(m.id) * 92];
@@ -372,8 +372,9 @@ std::vector<u8> registries() {
         if (m.id >= RES_FACE_OFS_FIRST && m.id < RES_MDL_FACE + RES_MDL_FACE_NUM) f32be(28, RES_FACE_OFS_Y);
     }
     table(1, 39, 40);
-    table(2, 2, 60);
+    table(2, RES_ANMSET_TITLE + 1, 60);
     put_be32(&s[2].data[60 * RES_ANMSET_PLAYER + 16], u32(RES_GRP_ANIMS));  // set 1, file 0's label
+    put_be32(&s[2].data[60 * RES_ANMSET_TITLE + 16], u32(RES_GRP_ANIMS));   // the title's copy
     table(3, 4, 28);
     table(6, RES_MAP_NUM, 24);
     for (int k = 1; k < RES_MAP_NUM; k++) {

@@ -47,6 +47,7 @@ constexpr int RES_TEXSET_FACE = 1;           // texture sets 1..8: the faces
 constexpr int RES_TEXSET_KIT = 9;            // 9 + 2u + keeper: the kits
 constexpr int RES_TEXSET_PART = 13;          // the extra parts' replacement textures
 constexpr int RES_ANMSET_PLAYER = 1;         // animation set 1: the players' (anims.glb)
+constexpr int RES_ANMSET_TITLE = 64;         // set 64: the same file, the title's second bodies
 // GRP.BIN labels of the registry's files (data/disc/GRP.BIN.list).
 constexpr int RES_GRP_FACE = 7, RES_GRP_BODY = 8, RES_GRP_BALL = 9, RES_GRP_ANIMS = 10;
 constexpr int RES_GRP_FACETEX = 11;          // 11..18 facetex1..8.glb
