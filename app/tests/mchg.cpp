@@ -51,6 +51,9 @@ void menu(int step) {
     }
 }
 
+// The title loads from the disc, which this suite has not.
+void title(int) {}
+
 const char* fade_name(u8 m) {
     switch (m) {
     case FADE_OUT_BLACK: return "fade-out";
@@ -76,8 +79,10 @@ protected:
         klvwk.frames_f = 1.0f;
         klvwk.w2d = 640;
         saved_sys = mpprg_sys[1];
+        saved_title = mpprg_sys[0];
         saved_menu = mpprg_menu[7];
         mpprg_sys[1] = strap;
+        mpprg_sys[0] = title;
         mpprg_menu[7] = menu;
         cur_maph = cur_mapl = last_maph = last_mapl = -1;
         appInit1();
@@ -85,6 +90,7 @@ protected:
     }
     void TearDown() override {
         mpprg_sys[1] = saved_sys;
+        mpprg_sys[0] = saved_title;
         mpprg_menu[7] = saved_menu;
     }
     // One frame of the library's loop as far as the hooks see it.
@@ -114,7 +120,7 @@ protected:
         for (const std::string& l : g_log) s += l + "\n";
         return s;
     }
-    MAPPRG saved_sys, saved_menu;
+    MAPPRG saved_sys, saved_title, saved_menu;
 };
 
 // Runs frames until the running change is over (or a bound is reached).

@@ -105,11 +105,14 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     for (int k = 1; k < 22; k++) EXPECT_EQ(std::memcmp(maps + 24 * k, wantMap, 24), 0) << "map " << k;
     // texture sets 1..8 the faces (GRP 11..18), 9..12 the kits (GRP 19..22)
     for (int k = 1; k <= 12; k++) EXPECT_EQ(sets[k].label[0], 10 + k) << "set " << k;
-    // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move file
-    ASSERT_EQ(DCCount(reg.data(), 2), 2u);
-    const u8* anm = static_cast<const u8*>(DCSection(reg.data(), 2)) + 60;
+    // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move
+    // file; set 64, the title's second bodies', the same
+    ASSERT_EQ(DCCount(reg.data(), 2), 65u);
     const u8 wantAnm[40] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
-    EXPECT_EQ(std::memcmp(anm, wantAnm, 40), 0);
+    for (int set : {1, 64}) {
+        const u8* anm = static_cast<const u8*>(DCSection(reg.data(), 2)) + 60 * set;
+        EXPECT_EQ(std::memcmp(anm, wantAnm, 40), 0) << "set " << set;
+    }
     // Effects 1 to 3 name the model archive's effect and texture projects.
     ASSERT_EQ(DCCount(reg.data(), 3), 4u);
     const u8* effs = DCSection(reg.data(), 3);
@@ -128,6 +131,11 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
         {1003, {0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0x3E, 0xCC, 0xCC, 0xCD, 0x3F, 0xE6, 0x66, 0x66}},
         {1131, {0, 0, 0, 8, 0, 0, 0, 11, 0, 0, 0, 1, 0, 0, 0, 0, 0x3E, 0xCC, 0xCC, 0xCD, 0x3F, 0xE6, 0x66, 0x66}},
         {1137, {}},
+        // past the extra parts the title's stage and carrier nodes (GRP 26, 27) and its ball
+        {3906, {}},
+        {3917, {0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xCC, 0xCC, 0xCD, 0x3D, 0xCC, 0xCC, 0xCD}},
+        {3918, {0, 0, 0, 27, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xCC, 0xCC, 0xCD, 0x3D, 0xCC, 0xCC, 0xCD}},
+        {3919, {0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xE1, 0x47, 0xAE, 0x3D, 0xE1, 0x47, 0xAE}},
     };
     for (auto& r : recs) EXPECT_EQ(std::memcmp(mdl + 92 * r.id, r.want, 24), 0) << r.id;
     app_wk.texlist_tbl = nullptr;
