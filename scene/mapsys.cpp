@@ -485,7 +485,7 @@ void make_actors() {
     TTL_WORK* w = mpMapTemp;
     PLAYER_DEF* list = reinterpret_cast<PLAYER_DEF*>(app_wk.plydef_list[0]);
     for (int i = 0; i < 2; i++) {
-        _PWORK* pw = w->player[i] = pw_aloc_id(&list[i], nullptr, list[i].ply_id, i, 0x11);
+        _PWORK* pw = w->player[i] = pw_aloc_id(&list[i], nullptr, list[i].ply_id, 0, 0x11);  // both from the first list
         if (pw == nullptr) app_err_prt("title: no character work for player %d", int(list[i].ply_id));
         pw->member = s8(i);
         pw_set_pos(pw, 0.0f, 0.0f, 0.0f);
