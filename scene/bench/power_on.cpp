@@ -3,7 +3,7 @@
 // creating the file, both opening movies, the title's loads and top loop. Drawn (/1) and with
 // --no-render (/0). "wall_s" is the wall time from start-up to the title's first frame (goal: under
 // 0.5 s, "goal_05"), "ratio" the simulated time (frames / 60 per second) over it. Each run is a
-// child process: the program boots once per process. Wall-clock: the machine's load skews it.
+// child process: the program boots once per process; the drawn run rasterises on 4 threads. Wall-clock: the machine's load skews it.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +41,7 @@ Result power_on(bool drawn) {
     args = {"bench", "--headless", "--save", save, "--disc", GAME_BINARY_DIR "/disc", "--input",
             GAME_SOURCE_DIR "/scene/tests/boot_script.txt"};
     if (!drawn) args.push_back("--no-render");
+    else args.insert(args.end(), {"--gx-threads", "4"});  // drawn as a match bench draws
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     hostParseOptions(int(argv.size()), argv.data());
