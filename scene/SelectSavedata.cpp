@@ -149,7 +149,7 @@ void MenuSelectSavedata_Init() {
     for (int s = 0; s < 4; s++) {
         w->tex[TEX_EMBLEM + s] = -1;
         w->slot[s].emblem = -1;
-        if (!Savedata_IsSavedataUse(s)) continue;
+        if (!Savedata_IsSavedataUse(s) || app_wk.team_info == nullptr) continue;
         w->tex[TEX_EMBLEM + s] = MenuTEXLoad_Alloc(GetTeamIDToEmblem(slot_emblem_team(s)));
         w->slot[s].emblem = w->tex[TEX_EMBLEM + s];
     }

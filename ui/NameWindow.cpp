@@ -294,7 +294,9 @@ void stNameWindow::reset() {
 void stNameWindow::setWindowAnm(int anm) {
     winAnm = anm;
     if (anm == -1) return;
-    if (anm == 2)
+    // the frame has one animation: the decided close runs it backwards as the cancelled one does
+    const CSprAnim* spr = frameCtrl->getSppAddr();
+    if (anm == 2 || (anm == 1 && (spr == nullptr || spr->sSlotNum < 2)))
         frameCtrl->setAnm(0, false, true);
     else
         frameCtrl->setAnm(anm, false, false);
