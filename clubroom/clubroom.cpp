@@ -25,6 +25,11 @@ void mpprg_riverbedFirstTutorial(int) {}
 void ClubroomEventManager::initTeamInfoFromData(SV_TEAM_INFO&) {}
 void ClubroomEventManager::InitFavoriteData() {}
 void ClubroomEventManager::resetSyugyoAll() {}
+void ClubroomEventManager::resetBstStartUpMode() {}
+void ClubroomEventManager::resetStartMapType() {}
+void ClubroomEventManager::resetEventParamAll() {}
+void ClubroomEventManager::initEventFlag() {}
+void ClubroomEventManager::initEventPlayerParam() {}
 void ClubroomEventManager::loadEventData() {}
 void ClubroomEventManager::releaseEventData() {}
 void SetRimData(SAVEDATA_RIM*, int) {}

@@ -21,6 +21,12 @@ public:
     static void setBstStartUpMode(BST_STARTUP mode);
     static void setStartMapType(int type);
     static int getMapLabel();
+    // The main menu's way into the room starts it afresh.
+    static void resetBstStartUpMode();
+    static void resetStartMapType();
+    static void resetEventParamAll();
+    static void initEventFlag();
+    static void initEventPlayerParam();
     // Counts a club-room event of a player (the match's special moves and conceded goals).
     static void addEventPlayerParamFromID(int ply_id, int kind);
 };

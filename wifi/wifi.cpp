@@ -166,4 +166,7 @@ void send_commandR(int command, const void*, int) {
 }
 void wifi_func_get_result_next() {}
 void wifi_func_clear_match_setting() {}
+void wifi_release() { note("wifi_release"); }
+int wifi_func_chk_need_save() { return wifi_standin().need_save ? 1 : 0; }
+void wifi_func_save_userdata() { note("wifi_func_save_userdata"); }
 s32 wifi_func_calc_ranking_score(long, long, long, bool) { return 0; }

@@ -93,6 +93,10 @@ int wifi_func_ranking(bool start, bool cancel);
 void send_commandR(int command, const void* data, int size);
 void wifi_func_get_result_next();
 void wifi_func_clear_match_setting();
+// Online play shut down; the online user data changed since it was saved, and its save.
+void wifi_release();
+int wifi_func_chk_need_save();
+void wifi_func_save_userdata();
 s32 wifi_func_calc_ranking_score(long own, long partner, long goal_diff, bool forced);
 
 // The user-mode barrier and the match manager's in-play signals (match commands).
@@ -170,6 +174,7 @@ struct WIFI_STANDIN {
     std::vector<int> greetings_sent;
     std::deque<int> ranking;
     std::vector<int> commands;
+    bool need_save = false;       // wifi_func_chk_need_save
     std::vector<std::string> calls;
 };
 WIFI_STANDIN& wifi_standin();

@@ -1,0 +1,264 @@
+// The main menu over the sample disc's screen data: the pointer over an icon and decide choose the
+// mode, the online icon is refused without save data, the way back to the title saves first; the
+// icons' lift and the camera's drift.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "app/mchg.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/work.h"
+#include "library/klv_file.h"
+#include "library/klv_pad.h"
+#include "library/wii_video.h"
+#include "match/MatchSetting.h"
+#include "scene/MainMenu.h"
+#include "scene/mapsys.h"
+#include "scene/tests/cursor_testing.h"
+#include "scene/tests/front_testing.h"
+#include "ui/Popup.h"
+#include "ui/UtilityKit.h"
+#include "ui/tests/menu_testing.h"
+
+namespace {
+
+using namespace MENUMAINMENU;
+
+u32 btn(int b) { return appButtonMask(b, app_wk.user_contype[0]); }
+
+class MainMenuTest : public menutest::MenuKitTest {
+protected:
+    static void SetUpTestSuite() {
+        MenuKitTest::SetUpTestSuite();
+        static bool once = false;
+        if (!once) MCHGInit();
+        once = true;
+    }
+    void SetUp() override {
+        MenuKitTest::SetUp();
+        app_wk.flag = 0;
+        app_wk.wifi_flag = 0;
+        app_wk.fade_mode = 0;
+        app_wk.user_contype[0] = 0;
+        g_pntLastCsr = {-1, -1};
+        g_taskMCHG.Clear();
+        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+    }
+    void TearDown() override {
+        if (gpMainMenu_Work != nullptr) mpprg_mainmenu(MAPPRG_CLEANUP);
+        app_wk.flag = 0;
+        app_wk.loop_hook = nullptr;
+        g_taskMCHG.Clear();
+        wiiSetWideMode(1);
+        MenuKitTest::TearDown();
+    }
+    void start() {
+        cur_maph = 2, cur_mapl = 7, last_maph = 2, last_mapl = 21;
+        mpprg_mainmenu(MAPPRG_DATASET);
+        ASSERT_NE(app_wk.loader_a, nullptr);
+        app_wk.loader_a();
+        app_wk.loader_a = nullptr;
+        mpprg_mainmenu(MAPPRG_TOPLOOP);
+    }
+    void frame(u32 fresh = 0) {
+        press(fresh);
+        klvResetOT();
+        klvSetSprtMend();
+        appFadeExec();
+        mpprg_mainmenu(MAPPRG_EXEC);
+        mpprg_mainmenu(MAPPRG_DRAW);
+        press(0);
+    }
+    // The pointer in the middle of row i's rectangle, held for a frame (the change of icon).
+    void point(int i) {
+        const ICON& ic = gpMainMenu_Work->icon[i];
+        fronttest::placeCursor(0, (ic.x0 + ic.x1) / 2, (ic.y0 + ic.y1) / 2);
+        frame();
+    }
+    bool until_change(int frames = 300) {
+        for (int f = 0; f < frames && !(app_wk.flag & APPF_MCHG); f++) frame();
+        return (app_wk.flag & APPF_MCHG) != 0;
+    }
+    TASK_STEP top() const {
+        const cTASK* t = gpMainMenu_Work->pTask;
+        return t->IsEmpty() ? nullptr : t->entries[t->top].step;
+    }
+};
+
+TEST_F(MainMenuTest, TheExhibitionIconSetsItsModeAndGoesToItsProgram) {
+    match_setting.rule_flags |= MS_RULE_ONLINE;
+    fronttest::ProgramLog log;
+    start();
+    frame();
+    point(1);
+    EXPECT_EQ(gpMainMenu_Work->pointed, 1);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until_change());
+    EXPECT_EQ(match_setting.game_mode, 1);
+    EXPECT_EQ(match_setting.rule_flags & MS_RULE_ONLINE, 0);
+    ASSERT_EQ(log.changes().size(), 1u);
+    EXPECT_EQ(log.last(), (fronttest::ProgramChange{2, 0, 11}));
+    EXPECT_EQ(gpMainMenu_Work->icon[1].state, 2) << "the decided icon stays lit through the fade";
+    EXPECT_GE(g_pntLastCsr.x, gpMainMenu_Work->icon[1].x0);
+}
+
+TEST_F(MainMenuTest, EveryRowGoesToItsProgramWithItsFlags) {
+    struct Case {
+        int row;
+        bool roomVisited;
+        fronttest::ProgramChange change;
+        int mode;
+    } cases[] = {
+        {0, false, {2, 25, 10}, 0}, {0, true, {4, 0, 10}, 0},  {1, false, {2, 0, 11}, 1},
+        {2, false, {2, 16, 27}, 2}, {3, false, {2, 11, 43}, 3}, {4, false, {2, 14, 27}, 0},
+        {5, false, {2, 29, 26}, 8},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Savedata_SetFlag(3277, c.roomVisited);
+        fronttest::ProgramLog log;
+        start();
+        frame();
+        point(c.row);
+        frame(btn(BTN_OK));
+        ASSERT_TRUE(until_change()) << c.row;
+        EXPECT_EQ(log.str(), fronttest::programString({c.change})) << c.row;
+        EXPECT_EQ(log.last().flags, c.change.flags) << c.row;
+        EXPECT_EQ(match_setting.game_mode, c.mode) << c.row;
+        TearDown();
+    }
+}
+
+TEST_F(MainMenuTest, OnAFourByThreeScreenTheRectanglesMoveWithThePicture) {
+    wiiSetWideMode(0);
+    ASSERT_TRUE(UtilityKit::is43Monitor());
+    start();
+    frame();
+    const ICON& ic = gpMainMenu_Work->icon[1];
+    wiiSetWideMode(1);
+    // a point near the right edge of row 1 in the 852-pixel layout
+    const int x852 = ic.x1 + 106 - 5, y = ic.y0 + 10;
+    EXPECT_EQ(hit_icon(x852 - 106, y), 1);
+    EXPECT_NE(hit_icon(x852, y), 1);
+    // the remembered pointer comes back where it was on the 4:3 screen
+    g_pntLastCsr = {x852 - 106, y};
+    mpprg_mainmenu(MAPPRG_CLEANUP);
+    wiiSetWideMode(0);
+    start();
+    int x = 0, yy = 0;
+    MenuCsrPointer_GetCsr(0, &x, &yy);
+    EXPECT_EQ(x, x852 - 106);
+    EXPECT_EQ(yy, y);
+}
+
+TEST_F(MainMenuTest, TheOnlineIconWithoutSaveDataOnlyShowsTheNotice) {
+    app_wk.flag |= APPF_NOSAVE;
+    fronttest::ProgramLog log;
+    start();
+    frame();
+    point(5);
+    frame(btn(BTN_OK));
+    frame();
+    ASSERT_EQ(top(), Task_AnnWiFi);
+    ASSERT_EQ(gpMainMenu_Work->pPopup, gpMainMenu_Work->pAnnWiFi);
+    EXPECT_EQ(gpMainMenu_Work->pAnnWiFi->nChoices, 1);
+    const std::string text = MESSGet(1, 7366);
+    EXPECT_NE(std::string(gpMainMenu_Work->pAnnWiFi->pItems[0].pText).find(text.substr(0, text.find('\n'))),
+              std::string::npos);
+    for (int f = 0; f < 60 && gpMainMenu_Work->pAnnWiFi->sPhase != cPopup::PHASE_OPEN; f++) frame();
+    frame(btn(BTN_OK));
+    for (int f = 0; f < 120 && top() != Task_Loop; f++) frame();
+    EXPECT_EQ(top(), Task_Loop);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(match_setting.game_mode, 0);
+}
+
+TEST_F(MainMenuTest, BackToTheTitleSavesFirst) {
+    app_wk.flag |= APPF_AUTOSAVE_OK;
+    fronttest::ProgramLog log;
+    start();
+    fronttest::placeCursor(0, 0, 0);  // between the icons
+    frame();
+    frame(btn(BTN_CANCEL));
+    frame();
+    ASSERT_EQ(top(), Task_AskTitle);
+    EXPECT_EQ(gpMainMenu_Work->pAskTitle->nCursor, 0);
+    // no: the menu as it was
+    for (int f = 0; f < 60 && gpMainMenu_Work->pAskTitle->sPhase != cPopup::PHASE_OPEN; f++) frame();
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    for (int f = 0; f < 120 && top() != Task_Loop; f++) frame();
+    ASSERT_EQ(top(), Task_Loop);
+    // yes: the save, then the title (the frame after the question gives the pointer back)
+    frame();
+    frame(btn(BTN_CANCEL));
+    frame();
+    for (int f = 0; f < 60 && gpMainMenu_Work->pAskTitle->sPhase != cPopup::PHASE_OPEN; f++) frame();
+    frame(btn(BTN_OK));
+    for (int f = 0; f < 120 && top() != Task_Save; f++) frame();
+    frame();
+    ASSERT_EQ(top(), Task_Save);
+    EXPECT_TRUE(SavingInfo_IsExec());
+    for (int f = 0; f < 30; f++) frame();
+    EXPECT_TRUE(log.empty()) << "nothing before the save has ended";
+    SavingInfo_Stop();
+    ASSERT_TRUE(until_change());
+    EXPECT_EQ(MenuMainMenu_getItem(), -1);
+    EXPECT_EQ(log.str(), "(0,0)");
+    EXPECT_EQ(log.last().flags, 9);
+}
+
+TEST_F(MainMenuTest, AnIconLeftDuringItsLiftFinishesItThenFalls) {
+    start();
+    frame();
+    ICON& ic = gpMainMenu_Work->icon[2];
+    ic.lift = 1.0f;
+    point(2);
+    frame();
+    EXPECT_EQ(ic.state, 2) << "without an animation to wait for the selection ends at once";
+    fronttest::placeCursor(0, 0, 0);
+    frame();  // the pointer leaves: the lit loop has had its frame
+    EXPECT_EQ(ic.state, 3);
+    EXPECT_EQ(ic.liftDir, -1);
+    EXPECT_FLOAT_EQ(ic.node.trans[1], 1.0f) << "it falls from its full height";
+    for (int f = 0; f < 30; f++) frame();
+    EXPECT_EQ(ic.state, -1);
+    EXPECT_FLOAT_EQ(ic.node.trans[1], 0.0f);
+}
+
+TEST_F(MainMenuTest, TheCameraStopsAtItsExtentAndDriftsBack) {
+    start();
+    frame();
+    WORK* w = gpMainMenu_Work;
+    w->camLimit[0] = 0.06f, w->camLimit[1] = 0.04f;
+    w->camLimit[2] = w->camLimit[3] = w->camLimit[4] = w->camLimit[5] = 1.5f;
+    w->camYaw = 0.0f;
+    klvwk.pad[0].l_ang = 0.0f;
+    fronttest::placeCursor(0, UtilityKit::getScreenSizeX() - 1, 240);
+    for (int f = 0; f < 300; f++) {
+        klvwk.pad[0].held = PAD_RIGHT;
+        cam_exec(true);
+    }
+    const f32 pushed = std::sqrt(w->camOfs[0] * w->camOfs[0] + w->camOfs[2] * w->camOfs[2]);
+    EXPECT_GT(pushed, 0.5f);
+    EXPECT_LT(pushed, 2.5f) << "stopped near its extent";
+    klvwk.pad[0].held = 0;
+    for (int f = 0; f < 600; f++) cam_exec(true);
+    EXPECT_EQ(w->camOfs[0], 0.0f);
+    EXPECT_EQ(w->camOfs[2], 0.0f);
+    // with a return limit of 0 it stays where it was pushed
+    w->camLimit[1] = 0.0f;
+    for (int f = 0; f < 300; f++) {
+        klvwk.pad[0].held = PAD_RIGHT;
+        cam_exec(true);
+    }
+    klvwk.pad[0].held = 0;
+    const f32 x = w->camOfs[0], z = w->camOfs[2];
+    for (int f = 0; f < 600; f++) cam_exec(true);
+    EXPECT_NEAR(w->camOfs[0], x, 0.5f);
+    EXPECT_NEAR(w->camOfs[2], z, 0.5f);
+    EXPECT_TRUE(w->camOfs[0] != 0.0f || w->camOfs[2] != 0.0f);
+}
+
+}  // namespace
