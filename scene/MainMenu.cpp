@@ -1,6 +1,7 @@
 // The main menu program and screen: start-up, the menu's steps, its pop-ups and saving, the item
 // dispatch to the modes.
 #include "scene/MainMenu.h"
+#include "scene/MenuMainMenu.h"
 
 #include <cstring>
 #include <new>
@@ -339,6 +340,8 @@ void MenuMainMenu_Term() {
     for (int t = 0; g_lytTexTable[t].flab != 0; t++) TEXFree(g_lytTexTable[t].page);
     gpMainMenu_Work = nullptr;
 }
+
+void MenuMainMenu_Construct() { g_pntLastCsr = {-1, -1}; }
 
 int MenuMainMenu_getItem() { return gpMainMenu_Work != nullptr ? gpMainMenu_Work->item : -1; }
 

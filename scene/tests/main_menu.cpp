@@ -14,6 +14,7 @@
 #include "library/wii_video.h"
 #include "match/MatchSetting.h"
 #include "scene/MainMenu.h"
+#include "scene/MenuMainMenu.h"
 #include "scene/mapsys.h"
 #include "scene/tests/cursor_testing.h"
 #include "scene/tests/front_testing.h"
@@ -101,6 +102,8 @@ TEST_F(MainMenuTest, TheExhibitionIconSetsItsModeAndGoesToItsProgram) {
     EXPECT_EQ(log.last(), (fronttest::ProgramChange{2, 0, 11}));
     EXPECT_EQ(gpMainMenu_Work->icon[1].state, 2) << "the decided icon stays lit through the fade";
     EXPECT_GE(g_pntLastCsr.x, gpMainMenu_Work->icon[1].x0);
+    MenuMainMenu_Construct();
+    EXPECT_EQ(g_pntLastCsr.x, -1) << "the title forgets it";
 }
 
 TEST_F(MainMenuTest, EveryRowGoesToItsProgramWithItsFlags) {
