@@ -9,16 +9,9 @@
 #include "match/gui_parts.h"
 #include "match/match.h"
 
-void match_gui_matchup_draw() {}
-
 // ---- The components the GUI frame runs, until they are built: nothing loaded, nothing drawn ----
 
 namespace GK_AVATAR {
 void LoadPlayer() {}
 }  // namespace GK_AVATAR
 
-namespace MATCHUP {
-void Init() {}
-void Update(int) {}
-void Term() {}
-}  // namespace MATCHUP
