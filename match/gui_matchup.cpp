@@ -183,22 +183,26 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     return ud->lRect[3] == 0 ? 0 : 1;
 }
 
-void Init() {
-    if (mpMatchup_Work == nullptr) {
-        mpMatchup_Work = static_cast<MATCHUP_WORK*>(work_alloc(sizeof(MATCHUP_WORK), 16));
-        MATCHUP_WORK& w = W();
-        for (MATCHUP_PANEL& p : w.panels) {
-            p.player = new (work_alloc(sizeof(CSprAnim), 16)) CSprAnim;
-            p.player->SSA_alloc(PANEL_SLOTS);
-            p.face = -1;
-        }
-        w.overlay = new (work_alloc(sizeof(CSprAnim), 16)) CSprAnim;
-        w.overlay->SSA_alloc(1);
-        w.callback = new (work_alloc(sizeof(CSetCallback), 16)) CSetCallback;
-        w.tasks = new (work_alloc(sizeof(cTASK), 16)) cTASK;
-        w.tasks->Create(TASK_DEPTH);
+namespace {
+void create() {
+    mpMatchup_Work = static_cast<MATCHUP_WORK*>(work_alloc(sizeof(MATCHUP_WORK), 16));
+    MATCHUP_WORK& w = W();
+    for (MATCHUP_PANEL& p : w.panels) {
+        p.player = new (work_alloc(sizeof(CSprAnim), 16)) CSprAnim;
+        p.player->SSA_alloc(PANEL_SLOTS);
+        p.face = -1;
     }
-    W().tasks->Clear();
+    w.overlay = new (work_alloc(sizeof(CSprAnim), 16)) CSprAnim;
+    w.overlay->SSA_alloc(1);
+    w.callback = new (work_alloc(sizeof(CSetCallback), 16)) CSetCallback;
+    w.tasks = new (work_alloc(sizeof(cTASK), 16)) cTASK;
+    w.tasks->Create(TASK_DEPTH);
+}
+}  // namespace
+
+// The work is made on the screen's first use (a match that never meets one needs none).
+void Init() {
+    if (mpMatchup_Work != nullptr) W().tasks->Clear();
 }
 
 void Update(int step) {
@@ -217,6 +221,7 @@ void Term() {
 }
 
 void Regist() {
+    if (mpMatchup_Work == nullptr) create();
     MATCHUP_WORK& w = W();
     GUI::g_Work.state |= GUI_ST_MATCHUP;
     int ids[2] = {0, 0};
@@ -441,11 +446,14 @@ void Task_MatchupFinish(int phase, void*) {
 
 int match_matchup_stats(int command) {
     using namespace MATCHUP;
+    if (command == 0) {
+        Regist();
+        return 0;
+    }
     if (mpMatchup_Work == nullptr) return 0;
     MATCHUP_WORK& w = W();
     switch (command) {
     case -1: return w.loading ? 1 : 0;
-    case 0: Regist(); break;
     case 1:
         w.tasks->Push(Task_MatchupResult, nullptr);
         w.tasks->Push(Task_MatchupLoop, nullptr);
