@@ -11,6 +11,7 @@
 #include "library/klv_work.h"
 #include "scene/SelectSavedata.h"
 #include "ui/Popup.h"
+#include "ui/UtilityKit.h"
 
 using namespace SELECTSAVEDATA;
 
@@ -38,8 +39,8 @@ u32 dirs() {
     return (p.repeat | p.stick_repeat) & PAD_DIRS;
 }
 
-// The title bar with a texture of the screen's table.
-void title_start(int entry) { TitleBar_Start(W()->tex[entry], 0, 0); }
+// The title bar with a texture of the screen's table, kept in view on a 4:3 screen.
+void title_start(int entry) { TitleBar_Start(W()->tex[entry], UtilityKit::getScreenWide43AutoOffSet(), 0); }
 
 // The slot board's slot ended (or nothing plays at all).
 bool board_ended(int slot) { return W()->pBoard == nullptr || W()->pBoard->SlotEnded(slot); }

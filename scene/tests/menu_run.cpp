@@ -1,0 +1,66 @@
+// The game from power-on to a mode, scripted (scene/tests/boot_script.txt, then
+// scene/tests/menu_script.txt): the title, a new user in slot 0 of the save-slot select, the main
+// menu, the exhibition; the file holds the user and the next power-on loads it; the same script
+// gives the same file and pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "library/tests/game_run.h"
+#include "platform/endian.h"
+#include "scene/tests/front_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kSave = "nand/title/00010000/47414d45/data/savedata.bin";
+constexpr size_t kSlot0 = 9616;  // the first user record
+
+std::vector<char> bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+gametest::GameRun run(const fs::path& dir) {
+    {
+        std::ofstream s(dir / "script.txt");
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/menu_script.txt").rdbuf();
+    }
+    return gametest::runGame(dir, "--trace --frames 2600 --input script.txt --shot 1790:select.png "
+                                  "--shot 1955:name.png --shot 2440:menu.png");
+}
+
+TEST(MenuRun, PowerOnThroughANewUserToTheExhibition) {
+    const fs::path dir = gametest::freshDir("scene_menu_run");
+    const gametest::GameRun first = run(dir);
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(first.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)");
+    const std::vector<char> file = bytes(dir / kSave);
+    ASSERT_GT(file.size(), kSlot0 + 0x220);
+    EXPECT_EQ(get_be32(file.data() + kSlot0), 0x48u) << "slot 0 holds the new user";
+    EXPECT_EQ(file[0xC], 0) << "the current slot";
+    EXPECT_EQ(std::string(file.data() + kSlot0 + 0x200, 6), "\x82\xED\x82\xED\x82\xED") << "the name entered";
+
+    // the same script in a fresh folder: the same file and pictures
+    const fs::path again = gametest::freshDir("scene_menu_run_again");
+    ASSERT_EQ(run(again).status, 0);
+    EXPECT_EQ(bytes(again / kSave), file);
+    for (const char* shot : {"select.png", "name.png", "menu.png"}) EXPECT_EQ(bytes(dir / shot), bytes(again / shot)) << shot;
+    fs::remove_all(again);
+
+    // the next power-on loads the file with its user
+    const gametest::GameRun second = gametest::runGame(
+        dir, std::string("--trace --frames 700 --input '") + GAME_SOURCE_DIR "/scene/tests/boot_script.txt'");
+    EXPECT_NE(second.out.find("savetask: loaded\n"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("savetask: slot 0 current\n"), std::string::npos) << second.out;
+    fs::remove_all(dir);
+}
+
+}  // namespace
