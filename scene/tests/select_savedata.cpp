@@ -13,6 +13,7 @@
 #include "library/klv_pad.h"
 #include "scene/SelectSavedata.h"
 #include "scene/mapsys.h"
+#include "scene/tests/front_testing.h"
 #include "ui/Popup.h"
 #include "ui/tests/menu_testing.h"
 
@@ -293,6 +294,40 @@ TEST_F(SelectSavedataTest, TheCursorDoesNotWrap) {
         frame(c.dir);
         EXPECT_EQ(gpMSSWork->cursor, c.to) << c.from << " " << c.dir;
     }
+}
+
+TEST_F(SelectSavedataTest, ThePlatesShowThePlayTimeAndPlayingWithoutSavingShowsThemEmpty) {
+    struct Case {
+        u32 hours, minutes;
+        const char* text;
+    } cases[] = {{5, 7, "\x81\x40" "5\x81\x46" "07"}, {123, 7, "123\x81\x46" "07"}};
+    for (const Case& c : cases) {
+        SetUp();
+        use_slot(1, "X");
+        g_Savedata.usr[1].play_hour = c.hours;
+        g_Savedata.usr[1].play_unit = c.minutes * SAVEDATA_PLAYTIME_MINUTE;
+        start(0, 0);
+        ASSERT_TRUE(until(Task_Loop));
+        fronttest::FrameSink sink;
+        sink.Frame();
+        frame();
+        EXPECT_TRUE(sink.hasText(c.text)) << c.hours;
+        TearDown();
+    }
+    // without saving every plate is empty, used or not (the screen drawn while the question runs)
+    SetUp();
+    use_slot(1, "X");
+    g_Savedata.usr[1].play_hour = 5;
+    app_wk.flag |= APPF_NOSAVE;
+    start(0, 0);
+    fronttest::FrameSink sink;
+    sink.Frame();
+    frame();
+    int empty = 0;
+    for (const fronttest::QueuedText& t : sink.texts())
+        if (t.text.find(MESSGet(1, 214)) != std::string::npos) empty++;
+    EXPECT_EQ(empty, 4);
+    EXPECT_FALSE(sink.hasText("\x81\x40" "5\x81\x46"));
 }
 
 TEST(SelectSavedataText, PlayTimeAndTheSlotNumber) {
