@@ -1,0 +1,105 @@
+// The one-sided team setting before a match: the side with users looks over its line-up, hands the
+// coach and manager roles to its other users and decides or cancels. Runs inside one step of the
+// match set-up flow's menu work; its own steps run on the hub's logic stack.
+#pragma once
+#include "platform/types.h"
+
+class cTASK;
+class cPopup;
+struct _stMenuWork;
+
+// Game modes the hub tells apart.
+enum : int {
+    TSS_MODE_TOURNAMENT = 2,
+    TSS_MODE_ROOM_FRIENDLY = 4,
+    TSS_MODE_RALLY = 5,
+    TSS_MODE_CARAVAN = 7,
+};
+
+// Roles of a user.
+enum : int { TSS_ROLE_COACH = 0, TSS_ROLE_MANAGER = 1, TSS_ROLE_NONE = 2 };
+
+// Flag bits (word 0).
+enum : u32 {
+    TSS_RUNNING = 0x1,
+    TSS_ALIVE = 0x2,
+    TSS_DECIDED = 0x4,
+    TSS_CANCELLED = 0x8,
+    TSS_LEAVING = 0x10,
+    TSS_POPUP_OPEN = 0x20,
+    TSS_COACH_MASKED = 0x40,
+    TSS_MANAGER_MASKED = 0x80,
+    TSS_NO_COACH = 0x100,
+    TSS_NO_MANAGER = 0x200,
+    TSS_ASSIST_OFF = 0x400,
+    TSS_SUPPORTER_HIDDEN = 0x800,
+    TSS_PLATE_PRESENT = 0x1000,
+    TSS_CLUB_ROOM = 0x2000,
+    TSS_FROM_FLOW = 0x4000,
+};
+
+// Rollover states of a user's pointer.
+enum : int { TSS_RO_NONE = -1, TSS_RO_PLATE = 1, TSS_RO_ASSIST = 2, TSS_RO_OFF = 4 };
+
+struct TSS_USER {
+    s32 rollover;
+    s32 role;
+};
+
+// One of the two supporter records, coach then manager.
+struct MenuSelectSupporter_WORK {
+    s32 id;        // character id, 0 none
+    s32 facePage;
+    s32 user;      // -1 none
+};
+
+struct TeamSettingS_WORK {
+    s32 side;
+    s32 mainUser;
+    cTASK* pTask;
+    s16 ot[8];
+    cPopup* pPopup;        // the one drawn
+    cPopup* pCancel;
+    cPopup* pDecide;
+    cPopup* pAnnounce;
+    TSS_USER user[4];      // by controller number
+    s32 userNum;
+    s32 users[4];          // main user first
+    s32 csrPlayer;
+    MenuSelectSupporter_WORK supporter[2];
+    u32 flags;
+    u16 accessFlags;
+    s32 savedRollover;     // the main user's rollover while the cancel pop-up is open
+};
+
+extern TeamSettingS_WORK* gpTeamSettingS_Work;
+
+// The texture slots the hub and its sub-screens draw from.
+constexpr int TSS_TPAGE_NUM = 60;
+struct TSS_TPAGE {
+    s32 page;  // -1 none
+    s32 label;
+};
+extern TSS_TPAGE g_nTPageList[TSS_TPAGE_NUM];
+int TeamSettingS_GetTPage(int slot);
+
+// Entry from the match set-up flow and its loader.
+void MenuTeamSettingS_TaskStart(_stMenuWork* menu);
+void MenuTeamSettingS_RESLoad();
+void TeamSettingS_RESLoad();
+
+void MenuTeamSettingS_Init();
+void MenuTeamSettingS_MainTask(int phase, void* work);
+void MenuTeamSettingS_Exec();
+void MenuTeamSettingS_Draw();
+void MenuTeamSettingS_Term();
+
+// Commit after a decision, the roles as controller sides, and their restoring on re-entry.
+void TeamSettingS_ResultSetup(int side);
+void Result_SetupUser(int controller, int side);
+void MenuTeamSettingS_SetSide();
+void MenuTeamSettingS_Recovery();
+
+bool TeamSettingS_IsOwnTeamMode(int mode);
+// The cancel question by game mode (rally: by the rally's game index).
+int TeamSettingS_CancelMessage(int mode, int rallyIdx);
