@@ -17,11 +17,23 @@ struct MenuCmnTeamMember_SUPPORTER {
     bool mask;
 };
 
+struct PLAYER_DEF;
+
+// One player's plate: which player, in which formation slot, and the corner of its face rectangle.
+struct MenuCmnTeamMember_PrimPlayer {
+    s32 plyid;
+    PLAYER_DEF* def;
+    s32 slot;  // -1 not placed
+    s32 x, y;
+};
+
 struct MenuCmnTeamMember_WORK {
     s32 side;
     MenuCmnTeamMember_USER user[4];
     MenuCmnTeamMember_SUPPORTER supporter[2];
     u32 flags;
+    MenuCmnTeamMember_PrimPlayer plate[2][11];
+    s32 plateW, plateH;  // a plate's hit rectangle (icon-set entry 0)
     bool (*setRolloverCB)(int user, int x, int y, int index, bool changed);
     void (*resRolloverCB)(int user, int rollover);
 };
@@ -42,4 +54,11 @@ void MenuCmnTeamMember_SetPrimPlayer(int side, bool lit, STRUC_LAYOUT* faceUV, S
                                      STRUC_LAYOUT* baseUV, STRUC_LAYOUT* iconUV, MenuCmnTeamMember_PrimPlayerPrim* out,
                                      bool placeAll);
 int MenuCmnTeamMember_GetCsrToPlayer(int user, bool bySize);
+// Places the side's players on a formation's slots (x, y, w, h of each slot entry inside the area
+// entry), mirrored for the far side with `flip`.
+void MenuCmnTeamMember_PlacePlates(int side, const s32 codes[11], const STRUC_LAYOUT* slots, const STRUC_LAYOUT* area,
+                                   bool flip);
+// The plate of `side` under a point of the 852-pixel layout space (or, by size, overlapped most by a
+// plate-sized rectangle there); -1 none.
+int MenuCmnTeamMember_GetPointToPlayer(int side, int x, int y, bool bySize);
 void MenuCmnTeamMember_SetDispItemEff(bool on);

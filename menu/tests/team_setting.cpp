@@ -1,5 +1,6 @@
-// The team setting's commit, the roles as controller sides and their restoring on re-entry, on
-// the sample disc's master data (both sides team 14, controller 0 on side 0).
+// The team setting's commit, the roles as controller sides and their restoring on re-entry, and the
+// member panel's plates, on the sample disc's master data (both sides team 14, formation 4,
+// controller 0 on side 0).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,13 +10,21 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuTeamSettingS.h"
+#include "app/file.h"
+#include "library/wii_video.h"
 #include "menu/Menu_CmnTeamMember.h"
+#include "ui/MenuCsrPointer.h"
 
 namespace {
 
 class TeamSettingCommitTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
+    static void SetUpTestSuite() {
+        static bool booted = false;
+        if (booted) return;
+        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+        booted = true;
+    }
     void SetUp() override {
         std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
         MatchSetting_Init();
@@ -127,6 +136,77 @@ TEST_F(TeamSettingCommitTest, RecoveryRestoresRolesAndKeyPlayers) {
     EXPECT_EQ(gpMenuCmnTeamMember_Work->supporter[1].selected, 3);
     EXPECT_EQ(MenuCmnTeamMember_GetUserSide(2), 1);
     EXPECT_NE(u32(d->flags) & 0x4000u, 0u);
+}
+
+class TeamMemberPanelTest : public TeamSettingCommitTest {
+protected:
+    static STRUC_LAYOUT cell(int x, int y, int w, int h) {
+        STRUC_LAYOUT e{};
+        e.x = s16(x), e.y = s16(y), e.w = s16(w), e.h = s16(h);
+        return e;
+    }
+    const MenuCmnTeamMember_PrimPlayer& plate(int i) const { return gpMenuCmnTeamMember_Work->plate[0][i]; }
+};
+
+// Code 10 listed twice and carried by players 5 and 9, code 99 carried by nobody, player 10's
+// code 20 listed nowhere; every player still marked from an earlier placing.
+TEST_F(TeamMemberPanelTest, PlatesFollowTheFormationAndMirror) {
+    PLAYER_DEF* list = PlyDefSideList(0);
+    list[9].position = 10;
+    for (int i = 0; i < 11; i++) list[i].flags = u32(list[i].flags) | 0x80000000u;
+    const s32 codes[11] = {0, 1, 2, 3, 4, 10, 11, 14, 12, 10, 99};
+    STRUC_LAYOUT slots[11];
+    for (int n = 0; n < 11; n++) slots[n] = cell(10 * n, 5 * n, 20, 30);
+    const STRUC_LAYOUT area = cell(100, 50, 400, 301);
+    struct Want {
+        int player, slot;
+    };
+    const Want wants[] = {{0, 0}, {3, 3}, {5, 5}, {9, 9}, {6, 6}};
+    for (bool flip : {false, true}) {
+        SCOPED_TRACE(flip);
+        MenuCmnTeamMember_PlacePlates(0, codes, slots, &area, flip);
+        for (const Want& w : wants) {
+            const MenuCmnTeamMember_PrimPlayer& p = plate(w.player);
+            EXPECT_EQ(p.slot, w.slot) << w.player;
+            EXPECT_EQ(p.plyid, list[w.player].ply_id) << w.player;
+            const int x = 10 * w.slot, y = 5 * w.slot;
+            // mirrored: 2W - w - x, 2*floor(H/2) - floor(h/2) - (y + floor(h/2))
+            EXPECT_EQ(p.x, 100 + (flip ? 800 - 20 - x : x)) << w.player;
+            EXPECT_EQ(p.y, 50 + (flip ? 300 - 15 - (y + 15) : y)) << w.player;
+        }
+        EXPECT_EQ(plate(10).slot, -1) << "a code no slot lists: not placed";
+        for (int i = 0; i < 10; i++) EXPECT_NE(u32(list[i].flags) & 0x80000000u, 0u) << i;
+        EXPECT_EQ(u32(list[10].flags) & 0x80000000u, 0u);
+    }
+}
+
+// By point the first plate holding it; by size the largest overlap, a tie to the lower index; on a
+// 4:3 display the cursor counts 106 pixels further right.
+TEST_F(TeamMemberPanelTest, PlateUnderTheCursor) {
+    PLAYER_DEF* list = PlyDefSideList(0);
+    MenuCmnTeamMember_WORK* w = gpMenuCmnTeamMember_Work;
+    w->plateW = w->plateH = 40;
+    w->plate[0][2] = {list[2].ply_id, &list[2], 2, 200, 100};
+    w->plate[0][5] = {list[5].ply_id, &list[5], 5, 240, 100};
+    w->plate[0][7] = {list[7].ply_id, &list[7], 7, 306, 300};
+    struct Case {
+        int x, y;
+        bool bySize;
+        int want;
+    };
+    const Case cases[] = {{210, 110, false, 2}, {250, 139, false, 5}, {250, 140, false, -1}, {220, 100, true, 2},
+                          {221, 100, true, 5},  {219, 120, true, 2},  {120, 100, true, -1}, {306, 300, false, 7}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuCmnTeamMember_GetPointToPlayer(0, c.x, c.y, c.bySize), c.want) << c.x << "," << c.y << "," << c.bySize;
+    MENUCSRPOINTER::InitWithoutData();
+    MenuCsrPointer_Start(0, 300, 0, 0);
+    for (int wide : {1, 0}) {
+        wiiSetWideMode(wide);
+        MenuCsrPointer_SetCsr(0, 210, 310);
+        EXPECT_EQ(MenuCmnTeamMember_GetCsrToPlayer(0, false), wide ? -1 : 7) << wide;
+    }
+    wiiSetWideMode(1);
+    MenuCsrPointer_Term();
 }
 
 TEST(TeamSettingCancelQuestion, ByGameMode) {
