@@ -254,8 +254,7 @@ void ResLoad() {
     }
     if (CUTIN::gpCutIn_Work != nullptr && CUTIN::gpCutIn_Work->rtb.page30482 >= 0)
         TEXLoadPage(TEX_CUTIN, CUTIN::gpCutIn_Work->rtb.page30482);
-    u8* bump = nullptr;
-    TCLoad(CUT_TABLE, &w.cuts, &bump);
+    TCLoad(CUT_TABLE, &w.cuts, nullptr);
     for (int n = 0; n < 2; n++) {
         MATCHUP_PANEL& p = panel(n);
         load_panel_textures(p, n);

@@ -1,0 +1,133 @@
+// The match-up screen on the sample disc's data, drawn for a person to look at
+// (build/shots/matchup_*.png): both panels while the players choose, then the result with the
+// faces' cut-in.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/file.h"
+#include "app/file_res.h"
+#include "app/task.h"
+#include "app/tests/disc_files.h"
+#include "app/work.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
+#include "library/klv_work.h"
+#include "library/tests/lib_testing.h"
+#include "library/wii_thread.h"
+#include "library/wii_video.h"
+#include "chara/pchr.h"
+#include "match/PlayerDef.h"
+#include "match/gui.h"
+#include "match/gui_matchup.h"
+#include "match/gui_parts.h"
+#include "match/match_gui.h"
+#include "match/matchinfo.h"
+#include "match/matchmgr.h"
+#include "match/mm_matchup.h"
+#include "platform/host/present.h"
+#include "ui/SprAnim.h"
+
+namespace {
+
+class GuiMatchupShot : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!disctest::startFiles(TPAGE_NUM, 0x400000)) return;
+        wiiInitMutex();
+        u8* tl = static_cast<u8*>(DCLoad(40105, -1));
+        TEXListSet(tl, 0x100000);
+        SprAnim_Initialize();
+        match_gui_init();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built";
+        for (int s = 0; s < 2; s++) {
+            defs[s].assign(SIDE_MEMBERS, PLAYER_DEF{});
+            defs[s][0].ply_id = 105 + 11 * s;
+            defs[s][0].face_tex = 36001 + 2 * s;
+            defs[s][0].face_tex2 = 36002 + 2 * s;
+            saved[s] = app_wk.plydef_list[s];
+            app_wk.plydef_list[s] = reinterpret_cast<u8*>(defs[s].data());
+        }
+    }
+    void TearDown() override {
+        for (int s = 0; s < 2; s++) app_wk.plydef_list[s] = saved[s];
+    }
+    static void shot(const std::string& name) {
+        disctest::endSprites();
+        int W = 0, H = 0;
+        std::vector<u8> rgb = libtest::renderRGB(W, H);
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(hostWritePng(path, rgb.data(), W, H));
+        std::printf("picture: %s\n", path.c_str());
+    }
+    static void backdrop() {
+        PRIM_SPR p{};
+        p.tex = -1;
+        p.layer = 16;
+        p.attr = 0x2000;
+        p.col = 0x80306040u;
+        p.pos[1][0] = 640;
+        p.pos[1][1] = 480;
+        klvSetSprt(&p);
+    }
+    static void draw(const std::string& name) {
+        klvResetOT();
+        backdrop();
+        match_gui_matchup_draw();
+        shot(name);
+        klvResetOT();
+    }
+    std::vector<PLAYER_DEF> defs[2];
+    u8* saved[2] = {};
+};
+
+TEST_F(GuiMatchupShot, ChoosingThenTheAttackersWin) {
+    wiiSetWideMode(1);
+    klvwk.wide = 1;
+    klvwk.frame_step = 32;
+    GUI::g_Work.humanCount[0] = GUI::g_Work.humanCount[1] = 1;
+    _PWORK a{}, d{};
+    a.side = a.team = 0, a.ply_id = 105;
+    d.side = d.team = 1, d.ply_id = 116;
+    mm_matchup_set(&a, 0, &d, 0);
+    match_info.off_tm = 0;
+    match_mgr.period = 0;
+    MATCHUP::Regist();
+    MATCHUP::MATCHUP_WORK& w = *MATCHUP::mpMatchup_Work;
+    w.tasks->Clear();
+    MATCHUP::ResLoad();  // here rather than on the loader thread
+    w.loaded = 1;
+    EXPECT_GE(w.panels[0].face, 0);
+    EXPECT_GE(w.panels[1].face, 0);
+    match_matchup_stats(1);
+    const u16 mid0 = MATCHUP::joy_Direction[0][1], mid1 = MATCHUP::joy_Direction[1][1];
+    int f = 0;
+    auto step = [&](u16 ab, u16 db) {
+        match_matchup_pad(0, ab, 0, 1, db, 0);
+        MATCHUP::Update(32);
+        match_gui_cutin_exec();
+        klvResetOT();
+        f++;
+    };
+    while (f < 20) step(mid0, mid1);
+    while (f < 30) step(0x0800, mid1);
+    draw("matchup_choosing.png");
+    int n = 0;
+    while (w.result == MATCHUP::RESULT_CHOOSING && n++ < 400) step(0x0800, 0x0400);
+    ASSERT_EQ(w.result, 0) << "different ways: the attacker";
+    for (int k = 0; k < 45; k++) step(0, 0);
+    draw("matchup_result.png");
+    n = 0;
+    while (match_matchup_pad(0, 0, 0, 1, 0, 0) == 0 && n++ < 600) step(0, 0);
+    EXPECT_EQ(match_matchup_pad(0, 0, 0, 1, 0, 0), 1);
+    match_matchup_stats(10);
+}
+
+}  // namespace
