@@ -95,7 +95,8 @@ bool learns(int move, int playerId) {
 bool trg(int user, u32 b) { return UtilityKit::isPad(user, int(b), UtilityKit::PADSTATE_TRG); }
 bool rep(int user, u32 b) { return UtilityKit::isPad(user, int(b), UtilityKit::PADSTATE_REP); }
 
-// Passes a window part's position to its window.
+// Passes a window part's position to its window (the base window's, the move list's or the
+// information window's place): the window is held here, not in a 32-bit user word.
 class CWinCallback : public UtilityKit::CCallBackSpriteAnim {
 public:
     CWinCallback(stHissatsuWazaWindow* w, s32* x, s32* y) : win(w), px(x), py(y) {}
@@ -111,12 +112,6 @@ public:
 };
 
 }  // namespace
-
-// The three position callbacks keep their names for the owners that hook them; the window's own
-// controls reach the fields through CWinCallback.
-int stHissatsuWazaWindow::cbStatusCb_winAnm(UtilityKit::stSpriteAnimCbPack*) { return 1; }
-int stHissatsuWazaWindow::cbStatusCb_winSetAnm(UtilityKit::stSpriteAnimCbPack*) { return 1; }
-int stHissatsuWazaWindow::cbStatusCb_winInfoAnm(UtilityKit::stSpriteAnimCbPack*) { return 1; }
 
 // The rows are checked against the block; a broken container is fatal, naming it.
 void HissatsuWazaWindow_SetAwake(const u8* blk, u32 size) {

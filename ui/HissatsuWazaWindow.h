@@ -119,10 +119,6 @@ struct stHissatsuWazaWindow {
     void NotifyNew_Set(int move);
     bool NotifyNew_Is(int move) const;
 
-    static int cbStatusCb_winAnm(UtilityKit::stSpriteAnimCbPack* pack);
-    static int cbStatusCb_winSetAnm(UtilityKit::stSpriteAnimCbPack* pack);
-    static int cbStatusCb_winInfoAnm(UtilityKit::stSpriteAnimCbPack* pack);
-
     // Selection modes and their helpers.
     void Selmode_CHAR();
     void Selmode_WAZATYPE();

@@ -34,8 +34,18 @@ using W = stHissatsuWazaWindow;
 
 struct Log : HissatsuDrawLog {
     std::vector<std::pair<int, u32>> rows;
+    std::vector<std::pair<int, int>> places;
     std::vector<std::pair<int, std::string>> texts;
-    void row(int r, u32 col, int, int) override { rows.push_back({r, col}); }
+    void row(int r, u32 col, int, int y) override {
+        rows.push_back({r, col});
+        places.push_back({r, y});
+    }
+    std::vector<int> ys(int r) const {
+        std::vector<int> out;
+        for (auto& e : places)
+            if (e.first == r) out.push_back(e.second);
+        return out;
+    }
     void text(int r, const char* t) override { texts.push_back({r, t}); }
     bool has(int r) const {
         return std::any_of(rows.begin(), rows.end(), [&](auto& e) { return e.first == r; });
@@ -142,6 +152,7 @@ protected:
     }
     void drawn() {
         log.rows.clear();
+        log.places.clear();
         log.texts.clear();
         klvResetOT();
         w->draw();
@@ -335,12 +346,10 @@ TEST_F(HissatsuWindow, TpFrameFaceAndThumbFollowTheirRules) {
     frame(BTN_OK);
     until(W::SEL_WAZASET);
     drawn();
-    std::vector<u32> thumb;
     const STRUC_LAYOUT* r84 = w->row(84);
     ASSERT_NE(r84, nullptr);
-    bool atTop = false;
-    for (auto& e : log.rows) atTop |= e.first == 334;
-    EXPECT_TRUE(atTop);
+    ASSERT_EQ(log.ys(334).size(), 1u);
+    EXPECT_EQ(log.ys(334)[0], r84->y + w->setWinY) << "the thumb at the top of its track";
 }
 
 TEST_F(HissatsuWindow, TheCompactWindowShowsDetailsOnlyForTheCursorSlotInModes5To8) {
