@@ -158,7 +158,15 @@ AnmObjChrRes* AnmObjChrRes::Construct(MEMAllocator* a, u32* size, ResAnmChr anm,
 }
 void AnmObjChrRes::SetFrame(f32 f) { frame_ = f; }
 static_assert(align32(sizeof(AnmObjChrRes)) == 64);
-void AnmObjChrRes::UpdateFrame() { frame_ = policy_(0.0f, numFrame_, frame_ + rate_); }
+namespace {
+// The resources' two policies worked in place, without the call: a set moves ~150 children a frame.
+inline f32 nextFrame(PlayPolicyFunc p, f32 end, f32 f) {
+    if (p == PlayPolicy_Onetime) return f < 0.0f ? 0.0f : f > end ? end : f;
+    if (p == PlayPolicy_Loop && end > 0.0f && f >= 0.0f && f < end) return f;
+    return p(0.0f, end, f);
+}
+}  // namespace
+void AnmObjChrRes::UpdateFrame() { frame_ = nextFrame(policy_, numFrame_, frame_ + rate_); }
 u32 AnmObjChrRes::aloneRates_ = 1;
 bool AnmObjChrRes::inTwoSets_ = false;
 void AnmObjChrRes::SetUpdateRate(f32 r) {
