@@ -1,11 +1,12 @@
 // A whole computer-v-computer match on the sample disc, in-process from the boot, as
 // `game --headless --no-render --match 1,2 --seed 7` plays it (/0), and drawn as `game --headless
 // --match 1,2 --seed 7 --gx-threads 4` draws it (/1). "ratio" is simulated match time (match frames
-// / 30 per second) over wall time; goal: at least 50 without drawing ("goal_50"), at least 1 drawn
+// / 30 per second) over wall time; goal: at least 200 without drawing ("goal_200"), at least 1 drawn
 // ("goal_1"). The shares (percent of the match's wall time) come from the frame's main parts,
 // wrapped at link time (CMakeLists.txt): the ball with its prediction, the claim table, the
 // actions and the characters (collision pass and animations). Each match runs in a child process:
-// the program boots once per process. Rates are wall-clock; the machine's load skews them.
+// the program boots once per process. Rates are wall-clock; the machine's load skews them
+// ("ratio_cpu", over the process's CPU time, less so).
 #include <benchmark/benchmark.h>
 
 #include "match/bench/boot_match.h"
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -70,9 +72,16 @@ void __wrap__Z10klvAnmExecP5_PANM(_PANM* a) { timed(CHARACTERS, [a] { __real__Z1
 namespace {
 
 struct Result {
-    double wall = -1.0, frames = 0.0, ended = 0.0;
+    double wall = -1.0, cpu = 0.0, frames = 0.0, ended = 0.0;
     double pct[PARTS] = {};
 };
+
+// The process's CPU time: on a loaded machine it moves less than the wall clock.
+double cpu_now() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+}
 
 Result play(bool drawn) {
     Result r;
@@ -80,11 +89,13 @@ Result play(bool drawn) {
     if (!benchmatch::boot("bench_match", "1,2", drawn ? 4 : 1, extra)) return r;
     while (MatchEntry_Frames() == 0) klvFrame();  // the boot and the change to the match
     const auto t0 = Clock::now();
+    const double c0 = cpu_now();
     const s32 limit = 100000;
     timing = true;
     while (!MatchEntry_Done() && MatchEntry_Frames() < limit) klvFrame();
     timing = false;
     r.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.cpu = cpu_now() - c0;
     r.frames = MatchEntry_Frames();
     r.ended = MatchEntry_Done() ? 1.0 : 0.0;
     for (int k = 0; k < PARTS; k++) r.pct[k] = 100.0 * spent[k] / r.wall;
@@ -128,7 +139,8 @@ void BM_WholeMatch(benchmark::State& state) {
     state.counters["match_frames"] = r.frames;
     state.counters["ended"] = r.ended;
     state.counters["ratio"] = ratio;
-    state.counters[drawn ? "goal_1" : "goal_50"] = ratio >= (drawn ? 1.0 : 50.0) ? 1 : 0;
+    if (!drawn && r.cpu > 0.0) state.counters["ratio_cpu"] = r.frames / 30.0 / r.cpu;
+    state.counters[drawn ? "goal_1" : "goal_200"] = ratio >= (drawn ? 1.0 : 200.0) ? 1 : 0;
     state.counters["ball_pct"] = r.pct[BALL];
     state.counters["claims_pct"] = r.pct[CLAIMS];
     state.counters["actions_pct"] = r.pct[ACTIONS];
