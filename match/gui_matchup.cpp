@@ -252,8 +252,14 @@ void ResLoad() {
         const int page = MenuTEXLoad_Alloc(menu[i]);
         if (page >= 0) w.textures[w.textureCount++] = page;
     }
-    if (CUTIN::gpCutIn_Work != nullptr && CUTIN::gpCutIn_Work->rtb.page30482 >= 0)
+    // The battle texture goes on the cut-in's page for it, or on a page of the screen's own.
+    if (CUTIN::gpCutIn_Work != nullptr && CUTIN::gpCutIn_Work->rtb.page30482 >= 0) {
         TEXLoadPage(TEX_CUTIN, CUTIN::gpCutIn_Work->rtb.page30482);
+        TEX_PageSet(CUTIN::gpCutIn_Work->rtb.page30482, TEX_CUTIN);
+    } else if (TEXGetTPageToFlab(TEX_CUTIN) < 0) {
+        const int page = MenuTEXLoad_Alloc(TEX_CUTIN);
+        if (page >= 0 && w.textureCount < TEXTURE_MAX) w.textures[w.textureCount++] = page;
+    }
     TCLoad(CUT_TABLE, &w.cuts, nullptr);
     for (int n = 0; n < 2; n++) {
         MATCHUP_PANEL& p = panel(n);
