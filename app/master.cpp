@@ -61,6 +61,7 @@ struct Dc {
         sec(k, elem);
         return s32(DCCount(blk, k));
     }
+    u32 sections() const { return size >= 12 ? get_be32(blk) : 0; }
 };
 
 Dc dc_load(int n, s8 mode) {
@@ -342,6 +343,9 @@ void set_sound_tables(const Dc& s) {
 void set_team_info(const Dc& ti) {
     app_wk.team_info_num = ti.num(0, 100);
     app_wk.team_info = ti.sec(0);
+    // the team pictures: a second section where the data has one
+    app_wk.team_pic_num = ti.sections() > 1 ? ti.num(1, 20) : 0;
+    app_wk.team_pic = app_wk.team_pic_num > 0 ? ti.sec(1) : nullptr;
 }
 
 }  // namespace

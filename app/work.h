@@ -110,6 +110,8 @@ struct APP_WORK {
     const u8* game_param;   // game parameter block (big-endian words), once loaded
     const u8* team_info;    // team information table (100-byte records), once loaded
     s32 team_info_num;      // its record count
+    const u8* team_pic;     // team picture table: five picture labels (s32) by team id, once loaded
+    s32 team_pic_num;       // its row count
     s32 game_param_num;     // its length in words; reads beyond it give 0
     KLV_THREAD mchg_thread; // the scheduler's loader thread
     // Sound choice: the sound tables once loaded (sections of their container: 0 parameter words,

@@ -2,8 +2,8 @@
 #include "clubroom/clubroom.h"
 
 int NSClubroomResThread::isCanUseHomeButton_BstLoadThread() { return 1; }
-void ClubroomEventManager::setBstStartUpMode(BST_STARTUP) {}
-CLUBROOM_MAP_LOG clubroom_map_log;
+CLUBROOM_MAP_LOG clubroom_map_log = {0, 0, 0, 0, -1};
+void ClubroomEventManager::setBstStartUpMode(BST_STARTUP mode) { clubroom_map_log.startup = int(mode); }
 void ClubroomEventManager::setStartMapType(int type) {
     clubroom_map_log.set_num++;
     clubroom_map_log.type = type;

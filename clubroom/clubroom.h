@@ -41,6 +41,7 @@ extern CLUBROOM_EVENT_LOG clubroom_event_log;
 struct CLUBROOM_MAP_LOG {
     int set_num, type;
     int get_num, label;
+    int startup;  // the start-up mode last set (-1 none)
 };
 extern CLUBROOM_MAP_LOG clubroom_map_log;
 
@@ -62,6 +63,21 @@ int RallyIsNextGame();
 int RallyNextGame();
 int RallyIsVictory();
 void RallyGetTrophy();
+// The rally's stage and level (0 until the rally is built) and its easy mode.
+void RallyGetLevel(int* stage, int* level);
+int RallyIsEasyMode();
+// Special training: the kind under way (0 none) and its level.
+int TokkunGetKind();
+int TokkunGetLevel();
+
+// What the rally placeholders answer and what they were told (tests set the answers).
+struct RALLY_STANDIN {
+    int can_interrupt;
+    int easy;
+    int level;
+    int interrupt_on_num, interrupt_off_num;
+};
+extern RALLY_STANDIN rally_standin;
 
 // The room's texture queue, also serving the match: loads queued from the main thread, run in
 // order on the queue's own loader thread.

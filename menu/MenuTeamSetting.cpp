@@ -3,7 +3,10 @@
 // in-match work needs nothing.
 #include "menu/MenuTeamSetting.h"
 
+#include "app/task.h"
 #include "match/MatchSetting.h"
+#include "menu/MenuGameSetting.h"
+#include "ui/MenuWork.h"
 
 bool MenuCmnTeamMember_ChkUseFromSavedata(int) { return false; }
 void MenuCmnTeamMember_UpdateWazaSet(int) {}
@@ -19,3 +22,7 @@ void MenuTeamSettingM_BeforeResult() {}
 int MenuTeamSettingM_GetChangeMember(int, int*, int*) { return 0; }
 void MenuTeamSettingM_Match_Restart() {}
 void MenuTeamSettingM_Match_Term() {}
+
+// Until the team setting screens exist: no screen, decided at once.
+void MenuTeamSettingS_TaskStart(_stMenuWork* work) { MenuGameSetting_PushDecided(work); }
+void MenuTeamSettingM_TaskStart(_stMenuWork* work) { MenuGameSetting_PushDecided(work); }

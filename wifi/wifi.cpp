@@ -3,7 +3,9 @@
 #include "wifi/wifi.h"
 
 #include "app/work.h"
+#include "app/task.h"
 #include "library/klv_work.h"
+#include "menu/MenuTeamSelectQX.h"
 
 namespace {
 bool standin_frame = true;
@@ -30,8 +32,14 @@ WIFI_STANDIN& wifi_standin() {
     return w;
 }
 
+WIFI_MATCHING_STANDIN& wifi_matching_standin() {
+    static WIFI_MATCHING_STANDIN m;
+    return m;
+}
+
 void wifi_standin_reset() {
     wifi_standin() = WIFI_STANDIN();
+    wifi_matching_standin() = WIFI_MATCHING_STANDIN();
     standin_frame = true;
 }
 
@@ -170,3 +178,38 @@ void wifi_release() { note("wifi_release"); }
 int wifi_func_chk_need_save() { return wifi_standin().need_save ? 1 : 0; }
 void wifi_func_save_userdata() { note("wifi_func_save_userdata"); }
 s32 wifi_func_calc_ranking_score(long, long, long, bool) { return 0; }
+
+// ---- The online menu's team select, played by the stand-in ----
+
+void wifi_func_matching_end() {
+    note("wifi_func_matching_end");
+    wifi_matching_standin().selected_team = MenuTeamSelectQX_GetSelectedTeamID(0);
+}
+
+void MenuWiFi_SetResult(int code) {
+    note("MenuWiFi_SetResult");
+    wifi_matching_standin().result = code;
+}
+
+int MenuWiFi_IsEnableMatchingTimeout() { return wifi_matching_standin().countdown >= 0 ? 1 : 0; }
+
+// The countdown runs with the frames the menu asks in.
+int MenuWiFi_IsMatchingTimeout() {
+    WIFI_MATCHING_STANDIN& m = wifi_matching_standin();
+    if (m.countdown < 0) return 0;
+    if (m.countdown > 0) m.countdown = m.countdown > klvwk.frame_step ? m.countdown - klvwk.frame_step : 0;
+    return m.countdown == 0 ? 1 : 0;
+}
+
+void MenuWiFi_ShowMatchingTime(int on) { wifi_matching_standin().show_time = on; }
+
+void MenuWiFi_PauseErrorConfirm(int on) { wifi_matching_standin().pause_error += on ? 1 : -1; }
+
+// Outside online play there is no error to confirm: the steps pop at once.
+void MenuWiFi_Task_PauseErrorConfirm(int phase, void* work) {
+    if (phase == TASK_PHASE_EXEC) static_cast<cTASK*>(work)->Pop(false);
+}
+
+void MenuWiFi_Task_PauseCancelErrorConfirm(int phase, void* work) {
+    if (phase == TASK_PHASE_EXEC) static_cast<cTASK*>(work)->Pop(false);
+}

@@ -178,5 +178,26 @@ struct WIFI_STANDIN {
     std::vector<std::string> calls;
 };
 WIFI_STANDIN& wifi_standin();
+
+// What the online menu's team select asks of the online layer, played by the stand-in: the
+// matching countdown (step units; negative: not enabled) runs down by the frame step on each
+// timeout query, the result code the menu last set, the pause-error requests (counted up and down)
+// and the team the peer sees once matching ends.
+struct WIFI_MATCHING_STANDIN {
+    s32 countdown = -1;
+    int result = 0;
+    int pause_error = 0;
+    int show_time = 0;
+    int selected_team = -1;
+};
+WIFI_MATCHING_STANDIN& wifi_matching_standin();
+void wifi_func_matching_end();
+void MenuWiFi_SetResult(int code);
+int MenuWiFi_IsMatchingTimeout();
+int MenuWiFi_IsEnableMatchingTimeout();
+void MenuWiFi_ShowMatchingTime(int on);
+void MenuWiFi_PauseErrorConfirm(int on);
+void MenuWiFi_Task_PauseErrorConfirm(int phase, void* work);
+void MenuWiFi_Task_PauseCancelErrorConfirm(int phase, void* work);
 // Back to a console that is not logged in (the script cleared).
 void wifi_standin_reset();

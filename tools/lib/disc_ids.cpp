@@ -44,6 +44,7 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::Label, DISC_OPT_TEX_LABEL, DISC_OPT_TEX_LABEL + 8, "option textures"},
         {K::Label, DISC_BROADCAST_A_LABEL, DISC_BROADCAST_A_LABEL + 2, "broadcast overlay bars"},
         {K::Label, DISC_BROADCAST_B_LABEL, DISC_BROADCAST_B_LABEL + 3, "broadcast overlay bars"},
+        {K::Label, DISC_TEAM_LOCKED_LABEL, DISC_TEAM_LOCKED_LABEL, "locked team picture"},
         {K::Label, DISC_WAZA_SCENE_LABEL, DISC_WAZA_SCENE_LABEL + DISC_WAZA_TEMPLATES - 1, "special-move scene files"},
         {K::Label, DISC_WAZA_TRACK_LABEL, DISC_WAZA_TRACK_LABEL + DISC_WAZA_TEMPLATES - 1, "special-move sound-animation tracks"},
         {K::Label, DISC_WAZA_FAIL_LABEL, DISC_WAZA_FAIL_LABEL, "a special move's failure track"},

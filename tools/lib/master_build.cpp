@@ -66,7 +66,9 @@
 //   dc40085  extra voice tables 0-3 (empty)
 //   dc40091  0 the body-model table (25 words by team id 0..119)
 //   dc40109  shop tables 0-1 (empty)
-//   dc40115  0 team information, 100 bytes by team 0..119
+//   dc40115  0 team information, 100 bytes by team 0..119 (44 the rating marks, 48 and 52 the two
+//            badges), 1 the team picture table, five s32 labels by team 0..119: emblem, large
+//            emblem, home kit, away kit, the locked picture
 //   dc400NN  team containers of teams 1..24 (kMasterTeamContainer): 0 the addresses of the TEAM_DEF
 //            variants (one, then 0), followed by the definition, its member list and item list,
 //            1 the team's 20-byte parameter rows by member (seven (value, cap) pairs: the GP, then
@@ -998,10 +1000,11 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     }
 
     // Team information (teams 0..119) and the body-model table.
-    DcSection info, body;
-    info.count = body.count = TEAM_INFO_NUM;
+    DcSection info, body, pics;
+    info.count = body.count = pics.count = TEAM_INFO_NUM;
     rec(info, TEAM_INFO_NUM - 1, TEAM_INFO_SIZE);
     rec(body, TEAM_INFO_NUM - 1, 100);
+    rec(pics, TEAM_INFO_NUM - 1, 20);
     for (int t = 0; t < TEAM_INFO_NUM; t++) {
         Bytes b = rec(body, size_t(t), 100);
         b.put32(0, t);
@@ -1017,8 +1020,17 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         i.put32(20, tm.formation);
         i.put32(24, TEAM_NAME_ENTRY + t);
         i.put32(32, 0);  // parameter word index of the armed forms' body model: none
+        i.put32(44, 1 + t % 5);
+        i.put32(48, t % 3 == 0 ? 1 : 0);
+        i.put32(52, t % 4 == 0 ? 1 : 0);
+        Bytes pic = rec(pics, size_t(t), 20);
+        pic.put32(0, EMBLEM_LABEL_BASE + t);
+        pic.put32(4, EMBLEM_LARGE_LABEL_BASE + t);
+        pic.put32(8, DISC_KIT_HOME_LABEL + t);
+        pic.put32(12, DISC_KIT_AWAY_LABEL + t);
+        pic.put32(16, DISC_TEAM_LOCKED_LABEL);
     }
-    container(40115, {info});
+    container(40115, {info, pics});
     container(40091, {body});
 
     // ---- Game parameters ----
