@@ -41,6 +41,7 @@ constexpr u32 kOnce = SSA_WIDE, kLooped = SSA_WIDE | SSA_LOOP;
 constexpr int kDisconnectHold = 960;
 constexpr int kDecideWait = 960;
 constexpr int kVoiceStart = 53, kVoicePrompt = 54;
+constexpr int kTextSize = 100;
 
 WORK* W() { return gpPairingWork; }
 
@@ -271,9 +272,9 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         const char* text = MESSGet(0, 24);
         const int tx = int(x / 16), ty = int(y / 16);
         if (ud->lRect[2] == 0)
-            disp_zenRectR(text, tx, ty, 0, 1000);
+            disp_zenRectR(text, tx, ty, 0, kTextSize);
         else
-            disp_zen_ot(text, tx, ty, 1000, kLayerTitle + 1);
+            disp_zen_ot(text, tx, ty, kTextSize, kLayerTitle + 1);
         return 1;
     }
     return 0;
@@ -612,12 +613,12 @@ void task_Exec(int phase, void* p) {
 void task_Draw(int phase, void* p) {
     _stMenuWork* mw = static_cast<_stMenuWork*>(p);
     WORK* w = W();
-    if (phase != TASK_PHASE_EXEC || w == nullptr) return;
+    if (phase != TASK_PHASE_EXEC || w == nullptr || !(w->flags & PF_RUNNING)) return;
+    // the run has ended once drawing is no longer wanted
     if (!(w->flags & PF_DRAW)) {
         mw->pTaskDraw->Pop(false);
         return;
     }
-    if (!(w->flags & PF_RUNNING)) return;
     for (ICON& ic : w->icon)
         if (ic.pSpr != nullptr) ic.pSpr->Draw();
     if (w->pTitle != nullptr) w->pTitle->Draw();
@@ -628,7 +629,8 @@ void task_Draw(int phase, void* p) {
 void task_Data(int phase, void* p) {
     _stMenuWork* mw = static_cast<_stMenuWork*>(p);
     WORK* w = W();
-    if (phase == TASK_PHASE_EXEC && (w == nullptr || !(w->flags & PF_DRAW))) mw->pTaskData->Pop(false);
+    if (phase == TASK_PHASE_EXEC && w != nullptr && (w->flags & PF_RUNNING) && !(w->flags & PF_DRAW))
+        mw->pTaskData->Pop(false);
     if (phase == TASK_PHASE_END) MenuPairing_Term();
 }
 

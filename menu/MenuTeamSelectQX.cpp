@@ -845,7 +845,7 @@ void MenuTeamSelectQX_Init() {
     for (int k = 0; k < 3; k++) {
         std::snprintf(w->caption[k].szText, sizeof w->caption[k].szText, "%s%s%s", MESSGet(0, 22), MESSGet(0, 26),
                       MESSGet(1, capMsg[k]));
-        w->caption[k].nWidth = disp_zen(w->caption[k].szText, -2000, -2000, 1000);
+        w->caption[k].nWidth = disp_zen(w->caption[k].szText, -2000, -2000, kTextSize);
     }
     // 4. task stacks and sides
     klvMcbOpen(0x3F0017);

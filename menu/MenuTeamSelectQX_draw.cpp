@@ -132,20 +132,17 @@ int side_of_cell(int cell, bool decided) {
     return -1;
 }
 
-u32 decided_colour() { return GameParam(1960) != 0 ? u32(GameParam(1960)) : 0x80F0C020u; }
-u32 cursor_colour(int side) {
-    const s32 c = GameParam(1961 + side);
-    return c != 0 ? u32(c) : side == 0 ? 0x80FF5030u : 0x803070FFu;
-}
+u32 decided_colour() { return 0x80F0C020u; }
+u32 cursor_colour(int side) { return side == 0 ? 0x80FF5030u : 0x803070FFu; }
 
 void centred(const char* text, int row, int dx, int dy, int alpha, int layer) {
     if (text == nullptr || lyt(row) == nullptr) return;
-    const int width = disp_zen(text, -2000, -2000, 1000);
+    const int width = disp_zen(text, -2000, -2000, kTextSize);
     const int cw = s16(lyt(row)->dw);
     char buf[512];
     std::snprintf(buf, sizeof buf, "%s", text);
     (void)alpha;
-    disp_zen_ot(buf, lx(row) + dx + (cw - width) / 2, ly(row) + dy, 1000, layer);
+    disp_zen_ot(buf, lx(row) + dx + (cw - width) / 2, ly(row) + dy, kTextSize, layer);
 }
 
 // The picture of a team cell in a uniform (picture 3 or 4), or the locked picture.

@@ -9,6 +9,8 @@ enum { SE_NONE, SE_CLICK, SE_OK, SE_CANCEL, SE_BAD, SE_CHANGE };
 extern int g_nLastSe;
 // Layout entries: grid cell n stands at entry kLytCell0 + n.
 constexpr int kLytCell0 = 13;
+// Menu text size (percent).
+constexpr int kTextSize = 100;
 // The first fixed texture slot (the title page); the others follow in load order.
 constexpr int kFixedSlot0 = 5 * TSQX_PICTURE_SET;
 // A grid cell's layout position (whole pixels), axis 0 x, 1 y.
