@@ -11,6 +11,8 @@
 #include "platform/host/present.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/Popup.h"
+#include "ui/TitleBar.h"
+#include "wifi/wifi.h"
 
 namespace {
 
@@ -421,6 +423,59 @@ TEST_F(Screens, TeamSelectRefusedAgainstTheComputerReturnsToTheComputersChoice) 
     EXPECT_EQ(ts()->side[0].cState, TSQX_LIST);
     EXPECT_EQ(ts()->side[1].cState, TSQX_CHOOSING);
     EXPECT_TRUE(ts()->flags & TSQX_COM_SELECTING);
+}
+
+// Online, played by the stand-in: the matching countdown runs out while side 0 stands on a team
+// cell, the choice is taken without the popup, the result is written at decision time and the
+// online layer reads the team when matching ends.
+TEST_F(Screens, TeamSelectOnlineCountdownTakesTheCurrentChoice) {
+    wifi_standin_reset();
+    cur_maph = 2;
+    cur_mapl = 29;
+    last_maph = 2;
+    last_mapl = 7;
+    HelpBar_Init();
+    TitleBar_Init();
+    MenuTeamSelectQX_Init();
+    ASSERT_NE(ts(), nullptr);
+    EXPECT_TRUE(ts()->flags & TSQX_ONLINE);
+    cTASK host;
+    host.Create(4);
+    host.Push(MenuTeamSelectQX_MainTask, &host);
+    auto step = [&] {
+        klvwk.frame_count++;
+        host.Update();
+        HelpBar_Exec();
+        TitleBar_Exec();
+        MenuTeamSelectQX_Exec();
+        sink.Frame();
+        MenuTeamSelectQX_Draw();
+    };
+    for (int n = 0; n < 600 && !(ts()->task.entries[ts()->task.top].step == TEAMSELECT_QX::task_Loop_minigame &&
+                                 HelpBar_IsDisp());
+         n++)
+        step();
+    ASSERT_EQ(ts()->task.entries[ts()->task.top].step, TEAMSELECT_QX::task_Loop_minigame);
+    // the countdown on: leaving is refused
+    wifi_matching_standin().countdown = 10 * 32;
+    klvwk.pad[0] = KLV_PAD{};
+    klvwk.pad[0].pressed = B;
+    step();
+    klvwk.pad[0] = KLV_PAD{};
+    EXPECT_EQ(wifi_matching_standin().result, 0);
+    ts()->side[0].nCursor = 5;
+    for (int n = 0; n < 40 && !(ts()->flags & TSQX_DECIDED); n++) step();
+    EXPECT_TRUE(ts()->flags & TSQX_DECIDED);
+    EXPECT_FALSE(ts()->flags & TSQX_POPUP);  // no question once the time is up
+    EXPECT_EQ(wifi_matching_standin().result, 1);
+    EXPECT_EQ(match_setting.team[0].team_id, TEAMSELECT_QX::ListTeam(5));
+    wifi_func_matching_end();
+    EXPECT_EQ(wifi_matching_standin().selected_team, TEAMSELECT_QX::ListTeam(5));
+    MenuTeamSelectQX_Term();
+    MEMFree(host.entries);
+    HelpBar_Term();
+    TitleBar_Term();
+    wifi_standin_reset();
 }
 
 }  // namespace
