@@ -23,6 +23,4 @@ int MenuTeamSettingM_GetChangeMember(int, int*, int*) { return 0; }
 void MenuTeamSettingM_Match_Restart() {}
 void MenuTeamSettingM_Match_Term() {}
 
-// Until the team setting screens exist: no screen, decided at once.
-void MenuTeamSettingS_TaskStart(_stMenuWork* work) { MenuGameSetting_PushDecided(work); }
 void MenuTeamSettingM_TaskStart(_stMenuWork* work) { MenuGameSetting_PushDecided(work); }

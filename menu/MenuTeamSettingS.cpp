@@ -1,0 +1,471 @@
+// The one-sided team setting hub: the work, its steps on the set-up flow's stacks, the opening,
+// the main step with its pop-ups and the leave.
+#include "menu/MenuTeamSettingS.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "app/file_res.h"
+#include "app/nc6uty.h"
+#include "app/sound.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "library/klv_calc.h"
+#include "library/klv_file.h"
+#include "match/MatchSetting.h"
+#include "menu/MenuSelectFormation.h"
+#include "menu/Menu_CmnTeamMember.h"
+#include "scene/Exhibition.h"
+#include "ui/HelpBar.h"
+#include "ui/MenuCsrPointer.h"
+#include "ui/MenuWork.h"
+#include "ui/Popup.h"
+#include "ui/TitleBar.h"
+
+TSS_TPAGE g_nTPageList[TSS_TPAGE_NUM];
+
+namespace {
+
+TeamSettingS_WORK* W() { return gpTeamSettingS_Work; }
+
+constexpr int kLayerPopup = 3853;
+constexpr int kLayerTitle = 3850;
+constexpr int kHelpMain = 756;
+constexpr int kMsgDecide = 152, kMsgYes = 2528, kMsgNo = 2529;
+constexpr int kMsgAnnounce1 = 195, kMsgAnnounce2 = 196;
+constexpr int kVoiceFirst = 60;
+constexpr int kPrevGroupRules = 2, kPrevNumberRules = 9;
+constexpr int kTitleSlot = 4;
+constexpr int kTexTitle = 30437;
+
+_stMenuWork* g_pMenu = nullptr;
+// Set by the loader thread once the work is complete.
+std::atomic<bool> g_bBuilt{false};
+
+bool flag(u32 f) { return (W()->flags & f) != 0; }
+void set(u32 f) { W()->flags |= f; }
+void clr(u32 f) { W()->flags &= ~f; }
+int game_mode() { return match_setting.game_mode; }
+
+void setup_ot() {
+    static const s16 kOt[8] = {3844, 3845, 3846, 3847, 3848, 3850, 3853, 3866};
+    std::memcpy(W()->ot, kOt, sizeof kOt);
+}
+
+cPopup* new_popup() {
+    cPopup* p = new (MEMAlloc(sizeof(cPopup), 8, MEMAREA_GWORK, 26)) cPopup();
+    p->alloc(4, kLayerPopup);
+    return p;
+}
+
+void setup_popup() {
+    TeamSettingS_WORK* w = W();
+    w->pCancel = new_popup();
+    w->pCancel->add_item(0, TeamSettingS_CancelMessage(game_mode(), 0), 0);
+    w->pCancel->add_item(1, kMsgYes, POPUP_CHOICE);
+    w->pCancel->add_item(2, kMsgNo, POPUP_CHOICE);
+    w->pDecide = new_popup();
+    w->pDecide->add_item(0, kMsgDecide, 0);
+    w->pDecide->add_item(1, kMsgYes, POPUP_CHOICE);
+    w->pDecide->add_item(2, kMsgNo, POPUP_CHOICE);
+    w->pAnnounce = new_popup();
+    w->pAnnounce->add_item(0, kMsgAnnounce1, 0);
+    w->pAnnounce->add_item(0, kMsgAnnounce2, 0);
+    w->pAnnounce->add_item(1, kMsgYes, POPUP_CHOICE);
+}
+
+void set_rollover(int state) {
+    // The plate and the assist button come with the panels' sprites; the state is what the steps read.
+    W()->user[W()->mainUser].rollover = state;
+}
+
+void start_csr() {
+    TeamSettingS_WORK* w = W();
+    const bool own = TeamSettingS_IsOwnTeamMode(game_mode());
+    const int n = own ? 4 : w->userNum;
+    for (int i = 0; i < n; i++) {
+        const int user = own ? i : w->users[i];
+        MenuCsrPointer_Start(user, 4119, 426 + 40 * i, 240);
+        MenuCsrPointer_SetSide(user, w->side);
+    }
+    MenuCsrPointer_ShowAllUser(false);
+}
+
+void show_csr(bool on) {
+    TeamSettingS_WORK* w = W();
+    for (int u = 1; u < 4; u++) {
+        MenuCsrPointer_Show(u, false);
+        MenuCsrPointer_Use(u, false);
+    }
+    MenuCsrPointer_Show(w->mainUser, on);
+    MenuCsrPointer_Use(w->mainUser, on);
+    for (int i = 1; i < w->userNum; i++) {
+        MenuCsrPointer_Show(w->users[i], on);
+        MenuCsrPointer_Use(w->users[i], on);
+        MenuCsrPointer_Gray(w->users[i], true);
+    }
+}
+
+bool set_rollover_cb(int, int, int, int, bool) { return true; }
+void res_rollover_cb(int, int) {}
+
+// ---- Hub steps (work: the hub work) ----
+
+void Task_AllOut(int phase, void*);
+
+void leave(u32 how) {
+    set(how | TSS_LEAVING);
+    W()->pTask->Clear();
+    W()->pTask->Push(Task_AllOut, W());
+}
+
+void Task_Start(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        TitleBar_Start(TeamSettingS_GetTPage(kTitleSlot), 0, 0);
+        TitleBar_setOt(kLayerTitle);
+        MenuCmnTeamMember_SetRolloverCB(set_rollover_cb, res_rollover_cb);
+    }
+    if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
+}
+
+// The field and supporter panels slide in; without their sprites the step ends at once.
+void Task_FieldIn(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        clr(TSS_SUPPORTER_HIDDEN);
+        if (!flag(TSS_ASSIST_OFF)) set_rollover(TSS_RO_OFF);
+    }
+    if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
+}
+
+void Task_PlayVoice(int phase, void*) {
+    if (phase == TASK_PHASE_START) SNDVcePlay(kVoiceFirst + klvRndi(0, 1), 0);
+    if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
+}
+
+void Task_AskCancel(int phase, void*);
+void Task_AskDecide(int phase, void*);
+
+void accept_main() {
+    TeamSettingS_WORK* w = W();
+    const int u = w->mainUser;
+    if (IsButtonPushed_Cancel(u)) {
+        const int mode = game_mode();
+        const bool asks = mode == TSS_MODE_TOURNAMENT || TeamSettingS_IsOwnTeamMode(mode);
+        if (flag(TSS_FROM_FLOW) && !asks) leave(TSS_CANCELLED);
+        else w->pTask->Push(Task_AskCancel, w);
+        SNDSeSysCANCEL(-1);
+        return;
+    }
+    if (IsButtonPushed_Ready(u)) {
+        w->pTask->Push(Task_AskDecide, w);
+        SNDSeSysOK(-1);
+        return;
+    }
+    const int player = MenuCmnTeamMember_GetCsrToPlayer(u, false);
+    if (player >= 0) {
+        w->csrPlayer = player;
+        return;
+    }
+    const int target = TSS_RO_NONE;
+    if (target != w->user[u].rollover) set_rollover(target);
+}
+
+void Task_MainAccept(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    switch (phase) {
+    case TASK_PHASE_START:
+        HelpBar_SetTextID(kHelpMain);
+        show_csr(true);
+        break;
+    case TASK_PHASE_RESUME:
+        show_csr(true);
+        set_rollover(TSS_RO_NONE);
+        for (TSS_USER& r : w->user) r.rollover = TSS_RO_NONE;
+        break;
+    case TASK_PHASE_EXEC:
+        accept_main();
+        if (!flag(TSS_LEAVING) && w->pTask->IsEmpty() == false)
+            MenuCmnTeamMember_Exec(MenuCmnTeamMember_GetUserToAccessFlag(w->mainUser) | 0x0001);
+        break;
+    default: break;
+    }
+}
+
+void popup_open(cPopup* p, int cursor) {
+    TeamSettingS_WORK* w = W();
+    w->pPopup = p;
+    p->open(cursor, TeamSettingS_IsOwnTeamMode(game_mode()) ? 0 : POPUP_MARKER);
+    set(TSS_POPUP_OPEN);
+    clr(TSS_DECIDED | TSS_CANCELLED);
+    HelpBar_Push(p->get_selectnum_to_helpid());
+    for (int i = 0; i < w->userNum; i++) MenuCsrPointer_ResRollover(w->users[i]);
+    MenuCsrPointer_DisableAllUser();
+}
+
+void popup_close() {
+    if (!flag(TSS_POPUP_OPEN)) return;
+    clr(TSS_POPUP_OPEN);
+    HelpBar_Pop();
+    if (!flag(TSS_LEAVING)) MenuCsrPointer_RecoverAllUser();
+}
+
+// The chosen value this frame: 0 none yet, 2 for a cancel.
+int popup_choice(cPopup* p) {
+    const int r = p->exec(W()->mainUser);
+    if (r == 0) return 0;
+    return r > 0 ? p->nDecideId : 2;
+}
+
+void Task_AskCancel(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    switch (phase) {
+    case TASK_PHASE_START:
+        w->savedRollover = w->user[w->mainUser].rollover;
+        popup_open(w->pCancel, 1);
+        break;
+    case TASK_PHASE_EXEC: {
+        const int c = popup_choice(w->pCancel);
+        if (c == 1) {
+            // the stack is cleared under the pop-up: it closes here, not by its pop
+            popup_close();
+            leave(TSS_CANCELLED);
+        }
+        else if (c != 0) w->pTask->Pop(false);
+        break;
+    }
+    case TASK_PHASE_END:
+        popup_close();
+        if (!flag(TSS_LEAVING) && w->savedRollover >= 1) set_rollover(w->savedRollover);
+        break;
+    default: break;
+    }
+}
+
+void Task_AskDecide(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    switch (phase) {
+    case TASK_PHASE_START:
+        popup_open(w->pDecide, 0);
+        set_rollover(TSS_RO_NONE);
+        break;
+    case TASK_PHASE_EXEC: {
+        const int c = popup_choice(w->pDecide);
+        if (c == 1) {
+            w->pTask->Pop(true);
+            const bool roles = w->user[0].role < 2 || w->user[1].role < 2 || w->user[2].role < 2 || w->user[3].role < 2;
+            if (TeamSettingS_IsOwnTeamMode(game_mode()) && !flag(TSS_ASSIST_OFF) && roles) MenuTeamSettingS_SetSide();
+            leave(TSS_DECIDED);
+        } else if (c != 0) {
+            w->pTask->Pop(true);
+        }
+        break;
+    }
+    case TASK_PHASE_END:
+        popup_close();
+        if (!flag(TSS_LEAVING)) set_rollover(TSS_RO_NONE);
+        break;
+    default: break;
+    }
+}
+
+// The panels' exit animations come with their sprites; the leave ends on its first frame.
+void Task_AllOut(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        TitleBar_Hide(false);
+        if (HelpBar_IsDisp()) HelpBar_Hide();
+        if (flag(TSS_PLATE_PRESENT)) set_rollover(TSS_RO_PLATE);
+        MenuCsrPointer_DisableAllUser();
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        TitleBar_Hide(true);
+        W()->pTask->Pop(false);
+    }
+}
+
+// ---- Steps on the set-up flow's stacks (work: the menu work) ----
+
+// Waits for the load: the flow's wait for the loader can end on the previous sub-menu's load.
+void task_Ready(int phase, void* work) {
+    if (phase != TASK_PHASE_EXEC || !g_bBuilt.load(std::memory_order_acquire)) return;
+    set(TSS_FROM_FLOW);
+    static_cast<_stMenuWork*>(work)->pTaskExec->Pop(false);
+}
+
+void task_Exec(int phase, void* work) {
+    _stMenuWork* menu = static_cast<_stMenuWork*>(work);
+    switch (phase) {
+    case TASK_PHASE_START: MenuTeamSettingS_MainTask(TASK_PHASE_START, nullptr); break;
+    case TASK_PHASE_EXEC:
+        W()->pTask->Update();
+        if (W()->pTask->IsEmpty()) {
+            menu->pTaskExec->Pop(false);
+        } else {
+            MenuTeamSettingS_Exec();
+            MenuCsrPointer_Exec();
+        }
+        break;
+    case TASK_PHASE_END:
+        if (flag(TSS_DECIDED)) {
+            TeamSettingS_ResultSetup(W()->side);
+            Exhibition_SetResult(EXHIBITION_DECIDED);
+        } else {
+            Exhibition_SetResult(EXHIBITION_BACK);
+        }
+        MenuTeamSettingS_MainTask(TASK_PHASE_END, nullptr);
+        break;
+    default: break;
+    }
+}
+
+void task_Draw(int phase, void* work) {
+    if (phase != TASK_PHASE_EXEC || W() == nullptr || !flag(TSS_RUNNING)) return;
+    if (flag(TSS_ALIVE)) {
+        MenuCsrPointer_Draw();
+        MenuTeamSettingS_Draw();
+    } else {
+        static_cast<_stMenuWork*>(work)->pTaskDraw->Pop(false);
+    }
+}
+
+void task_Data(int phase, void* work) {
+    if (phase == TASK_PHASE_EXEC) {
+        if (W() != nullptr && g_bBuilt.load(std::memory_order_acquire) && flag(TSS_RUNNING) && !flag(TSS_ALIVE)) static_cast<_stMenuWork*>(work)->pTaskData->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        MenuTeamSettingS_Term();
+        for (TSS_TPAGE& t : g_nTPageList) {
+            if (t.page >= 1) TEXFree(t.page);
+            t.page = -1;
+        }
+    }
+}
+
+void load_user_list() {
+    TeamSettingS_WORK* w = W();
+    for (int c = 0; c < 4; c++) {
+        if (MatchSetting_GetSideEx(c) != w->side) continue;
+        w->users[w->userNum++] = c;
+        w->accessFlags |= MenuCmnTeamMember_GetUserToAccessFlag(c);
+    }
+    w->mainUser = w->userNum > 0 ? w->users[0] : 0;
+}
+
+void set_masks() {
+    TeamSettingS_WORK* w = W();
+    const MATCH_SETTING_TEAM& team = match_setting.team[w->side];
+    if (!TeamSettingS_IsOwnTeamMode(game_mode()) && w->userNum == 1) set(TSS_COACH_MASKED | TSS_MANAGER_MASKED | TSS_ASSIST_OFF);
+    if (team.coach_id <= 0) set(TSS_NO_COACH);
+    if (team.manager_id <= 0) set(TSS_NO_MANAGER);
+    if (flag(TSS_NO_COACH) && flag(TSS_NO_MANAGER)) set(TSS_ASSIST_OFF);
+    MenuCmnTeamMember_SetMaskSupporter(0, flag(TSS_COACH_MASKED) || flag(TSS_NO_COACH));
+    MenuCmnTeamMember_SetMaskSupporter(1, flag(TSS_MANAGER_MASKED) || flag(TSS_NO_MANAGER));
+}
+
+// The coach and manager of the side's team.
+void setup_supporter_work() {
+    TeamSettingS_WORK* w = W();
+    const MATCH_SETTING_TEAM& team = match_setting.team[w->side];
+    w->supporter[0] = {team.coach_id, 0, -1};
+    w->supporter[1] = {team.manager_id, 0, -1};
+}
+
+}  // namespace
+
+int TeamSettingS_GetTPage(int slot) { return slot >= 0 && slot < TSS_TPAGE_NUM ? g_nTPageList[slot].page : -1; }
+
+void MenuTeamSettingS_TaskStart(_stMenuWork* menu) {
+    g_pMenu = menu;
+    MatchSetting_InitPlayerParam(0, true);
+    MatchSetting_InitPlayerParam(1, true);
+    menu->pTaskExec->Push(task_Exec, menu);
+    menu->pTaskExec->Push(task_Ready, menu);
+    menu->pTaskDraw->Push(task_Draw, menu);
+    menu->pTaskData->Push(task_Data, menu);
+    menu->pfnLoad = MenuTeamSettingS_RESLoad;
+}
+
+void MenuTeamSettingS_RESLoad() {
+    gwork_setExtendMode();
+    gworkEx_restart();
+    TeamSettingS_RESLoad();
+}
+
+void TeamSettingS_RESLoad() {
+    for (TSS_TPAGE& t : g_nTPageList) {
+        t.page = -1;
+        t.label = 0;
+    }
+    _stTeamFaceTex::init();
+    MenuTeamSettingS_Init();
+}
+
+void MenuTeamSettingS_Init() {
+    auto* w = static_cast<TeamSettingS_WORK*>(MEMAlloc(sizeof(TeamSettingS_WORK), 8, MEMAREA_GWORK, 26));
+    std::memset(static_cast<void*>(w), 0, sizeof *w);
+    gpTeamSettingS_Work = w;
+    w->pTask = new (MEMAlloc(sizeof(cTASK), 8, MEMAREA_GWORK, 26)) cTASK;
+    w->pTask->Create(16);
+    setup_ot();
+    w->side = MatchSetting_GetSideExNum(0) != 0 ? 0 : 1;
+    load_user_list();
+    klvMcbOpen(0x3F000C);
+    SelectFormation_ReassignFormation(w->side);
+    MenuCmnTeamMember_Init(w->side);
+    for (int i = 0; i < w->userNum; i++) MenuCmnTeamMember_SetUserSide(w->users[i], w->side);
+    klvMcbClose();
+    klvMcbOpen(0x3F000D);
+    MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
+    setup_popup();
+    SelectFormation_Init(w->mainUser, w->side);
+    klvMcbClose();
+    g_bBuilt.store(true, std::memory_order_release);
+}
+
+void MenuTeamSettingS_MainTask(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->pTask->Clear();
+        w->flags = (w->flags & TSS_FROM_FLOW) | TSS_RUNNING | TSS_ALIVE | TSS_PLATE_PRESENT;
+        for (TSS_USER& r : w->user) r = {TSS_RO_NONE, TSS_ROLE_NONE};
+        // Pushed in reverse: the opening runs start, field in, voice, then the main step.
+        w->pTask->Push(Task_MainAccept, w);
+        w->pTask->Push(Task_PlayVoice, w);
+        w->pTask->Push(Task_FieldIn, w);
+        w->pTask->Push(Task_Start, w);
+        setup_supporter_work();
+        MatchSetting_InitItemUse(w->side);
+        const bool afterRules = g_pMenu != nullptr && g_pMenu->nPrevMapH == kPrevGroupRules &&
+                                g_pMenu->nPrevMapL == kPrevNumberRules;
+        if (afterRules || Exhibition_IsRecover() == 1) MenuTeamSettingS_Recovery();
+        HelpBar_SetUser(w->mainUser);
+        start_csr();
+        set_masks();
+        MenuCmnTeamMember_SetDispItemEff(true);
+    } else if (phase == TASK_PHASE_END) {
+        if (TeamSettingS_IsOwnTeamMode(game_mode())) MenuTeamSettingS_SetSide();
+        clr(TSS_ALIVE);
+    }
+}
+
+void MenuTeamSettingS_Exec() {
+    if (W() == nullptr || !flag(TSS_RUNNING)) return;
+}
+
+void MenuTeamSettingS_Draw() {
+    if (W() == nullptr || !flag(TSS_RUNNING)) return;
+    if (flag(TSS_POPUP_OPEN) && W()->pPopup != nullptr) W()->pPopup->draw();
+    MenuCmnTeamMember_Draw();
+}
+
+void MenuTeamSettingS_Term() {
+    TeamSettingS_WORK* w = W();
+    if (w == nullptr) return;
+    g_bBuilt.store(false, std::memory_order_release);
+    MEMFree(w->pTask->entries);
+    MEMFree(w->pTask);
+    MenuCmnTeamMember_Term();
+    SelectFormation_Term();
+    if (flag(TSS_FROM_FLOW)) gwork_setNormalMode();
+    MEMFree(w);
+    gpTeamSettingS_Work = nullptr;
+}

@@ -1,0 +1,139 @@
+// The one-sided team setting in the exhibition chain: which side it edits, deciding with the pop-up,
+// leaving by the mode's rules, and re-entering it many times.
+#include <cstring>
+
+#include "app/file_res.h"
+#include "app/mess.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "menu/MenuTeamSettingS.h"
+#include "scene/tests/exhibition_testing.h"
+#include "ui/Popup.h"
+
+namespace {
+
+using namespace exhibitiontest;
+
+constexpr u32 DOWN = 0x400, UP = 0x800, READY = 0x2000;
+
+class TeamSettingHub : public ExhibitionRun {
+protected:
+    void SetUp() override {
+        ExhibitionRun::SetUp();
+        gpTeamSettingS_Work = nullptr;
+    }
+    TeamSettingS_WORK* W() const { return gpTeamSettingS_Work; }
+    bool has(u32 f) const { return W() != nullptr && (W()->flags & f) != 0; }
+    // Straight into the team setting (the chain's own entry), the other sub-menus scripted.
+    void enter(int mode, std::initializer_list<int> codes = {}) {
+        fakes("PTMR");
+        fake().codes = codes;
+        start(2, mode);
+        ASSERT_TRUE(until([this] { return has(TSS_ALIVE); }, 600));
+        for (int i = 0; i < 5; i++) frame();  // the opening sequence
+    }
+    // Answers the open pop-up with choice 1 (yes) or 2 (no).
+    void answer(int choice) {
+        for (int i = 0; i < 300 && has(TSS_POPUP_OPEN); i++) {
+            const int at = W()->pPopup->nCursor;
+            frame(at == choice - 1 ? A : at < choice - 1 ? DOWN : UP);
+        }
+        ASSERT_FALSE(has(TSS_POPUP_OPEN));
+    }
+    // Frames until the hub has ended.
+    bool ended() {
+        return until([] { return gpTeamSettingS_Work == nullptr || !(gpTeamSettingS_Work->flags & TSS_ALIVE); }, 600);
+    }
+};
+
+// No first, then yes: the commit, then the rules (scripted) and the versus screen.
+TEST_F(TeamSettingHub, ReadyYesCommitsAndTheChainGoesOn) {
+    PLAYER_DEF* list = PlyDefSideList(0);
+    list[12].position = 0;
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    EXPECT_EQ(W()->side, 0);
+    EXPECT_EQ(W()->userNum, 1);
+    EXPECT_EQ(W()->mainUser, 0);
+    frame(READY);
+    ASSERT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10));
+    EXPECT_EQ(W()->pPopup, W()->pDecide);
+    ASSERT_NO_FATAL_FAILURE(answer(2));
+    EXPECT_FALSE(has(TSS_LEAVING));
+    frame(READY);
+    ASSERT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10));
+    ASSERT_NO_FATAL_FAILURE(answer(1));
+    EXPECT_TRUE(has(TSS_DECIDED));
+    EXPECT_TRUE(until([] { return false; }, 400) || changed());
+    EXPECT_EQ(fake().log, "R");
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 6, 15}));
+    EXPECT_EQ(match_setting.controller[0].side, 0);
+    EXPECT_EQ(list[12].position, 34);
+    EXPECT_GT(match_setting.team[0].keyman[0], 0);
+    EXPECT_GT(match_setting.team[1].keyman[0], 0);
+}
+
+// B on the field: exhibition leaves at once; the other modes ask their own question first.
+TEST_F(TeamSettingHub, CancelByGameMode) {
+    struct Case {
+        int mode;
+        bool asks;
+        int question;
+    } cases[] = {{0, false, 0}, {1, false, 0}, {2, true, 88}, {4, true, 513}, {5, true, 3619}, {7, true, 514}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(enter(c.mode, {27, -1, -1}));
+        frame(B);
+        if (c.asks) {
+            frame();
+            ASSERT_TRUE(has(TSS_POPUP_OPEN));
+            EXPECT_EQ(W()->pPopup, W()->pCancel);
+            EXPECT_NE(std::strstr(W()->pCancel->pItems[0].pText, MESSGet(1, c.question)), nullptr);
+            ASSERT_NO_FATAL_FAILURE(answer(2));
+            EXPECT_FALSE(has(TSS_LEAVING)) << "no keeps the hub";
+            frame(B);
+            frame();
+            ASSERT_NO_FATAL_FAILURE(answer(1));
+        }
+        EXPECT_TRUE(has(TSS_CANCELLED));
+        EXPECT_FALSE(has(TSS_POPUP_OPEN));
+        ASSERT_TRUE(ended());
+        stop();
+        programs.clear();
+    }
+}
+
+// Users only on side 1: the hub edits side 1 with them.
+TEST_F(TeamSettingHub, UsersOnlyOnSideOne) {
+    MatchSetting_SetSide(0, 2);
+    MatchSetting_SetSide(1, 1);
+    app_wk.user_contype[1] = 0;
+    ASSERT_NO_FATAL_FAILURE(enter(1));
+    EXPECT_EQ(W()->side, 1);
+    EXPECT_EQ(W()->mainUser, 1);
+    EXPECT_EQ(W()->accessFlags, 4);
+}
+
+// Entering and leaving twenty times: each time the work pool and the texture pages are back where
+// they were before the hub loaded.
+TEST_F(TeamSettingHub, ReenteringReturnsPoolAndPages) {
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        SetUp();
+        fakes("PTMR");
+        fake().codes = {-1};
+        start(2, 1);
+        const u32 top = app_wk.gwork_top;
+        std::vector<int> used;
+        for (int p = 0; p < TPAGE_NUM; p++) used.push_back(TEX_isUse(p));
+        ASSERT_TRUE(until([this] { return has(TSS_ALIVE); }, 600));
+        for (int i = 0; i < 5; i++) frame();
+        frame(B);
+        ASSERT_TRUE(until([] { return gpTeamSettingS_Work == nullptr; }, 600));
+        EXPECT_EQ(app_wk.gwork_top, top);
+        for (int p = 0; p < TPAGE_NUM; p++) ASSERT_EQ(TEX_isUse(p), used[p]) << p;
+        stop();
+    }
+}
+
+}  // namespace
