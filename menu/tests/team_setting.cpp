@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/savedata.h"
-#include "app/tests/master_boot.h"
+#include "menu/tests/team_testing.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuTeamSettingS.h"
@@ -19,12 +19,7 @@ namespace {
 
 class TeamSettingCommitTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool booted = false;
-        if (booted) return;
-        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
-        booted = true;
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_once()); }
     void SetUp() override {
         std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
         MatchSetting_Init();

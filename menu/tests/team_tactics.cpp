@@ -9,6 +9,7 @@
 #include "library/klv_pad.h"
 #include "library/wii_pad.h"
 #include "menu/MenuTeamSetting_tactics.h"
+#include "menu/tests/team_testing.h"
 #include "app/work.h"
 #include "library/klv_work.h"
 
@@ -18,7 +19,10 @@ using namespace MENU_TEAM_TACTICS;
 
 class TeamTacticsTest : public testing::Test {
 protected:
+    // The list's stack comes from the work pool.
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_once()); }
     void SetUp() override {
+        app_wk.gwork_top = app_wk.gwork_reset;
         for (int u = 0; u < 4; u++) app_wk.user_pad[u] = s8(u);
         klvwk.pause_a = 0;
         host.Create(4);
