@@ -1,9 +1,13 @@
 // The one-sided team setting in the exhibition chain: which side it edits, deciding with the pop-up,
 // leaving by the mode's rules, and re-entering it many times.
 #include <cstring>
+#include <filesystem>
 
 #include "app/file_res.h"
 #include "app/mess.h"
+#include "app/tests/disc_files.h"
+#include "library/tests/lib_testing.h"
+#include "platform/host/present.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuTeamSettingS.h"
@@ -21,6 +25,14 @@ protected:
     void SetUp() override {
         ExhibitionRun::SetUp();
         gpTeamSettingS_Work = nullptr;
+    }
+    static void shot(const char* name) {
+        disctest::endSprites();
+        int w = 0, h = 0;
+        std::vector<u8> rgb = libtest::renderRGB(w, h);
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
     }
     TeamSettingS_WORK* W() const { return gpTeamSettingS_Work; }
     bool has(u32 f) const { return W() != nullptr && (W()->flags & f) != 0; }
@@ -101,6 +113,17 @@ TEST_F(TeamSettingHub, CancelByGameMode) {
         stop();
         programs.clear();
     }
+}
+
+// Pictures for a person: the hub at rest and its decide pop-up.
+TEST_F(TeamSettingHub, Pictures) {
+    ASSERT_NO_FATAL_FAILURE(enter(1));
+    for (int i = 0; i < 30; i++) frame();
+    shot("team_setting_hub.png");
+    frame(READY);
+    for (int i = 0; i < 30; i++) frame();
+    ASSERT_TRUE(has(TSS_POPUP_OPEN));
+    shot("team_setting_decide.png");
 }
 
 // Users only on side 1: the hub edits side 1 with them.
