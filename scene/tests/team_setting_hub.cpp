@@ -126,6 +126,19 @@ TEST_F(TeamSettingHub, Pictures) {
     shot("team_setting_decide.png");
 }
 
+// Own-team modes write the users' roles as controller sides when the hub ends, cancelled too.
+TEST_F(TeamSettingHub, OwnTeamRolesWrittenOnCancel) {
+    ASSERT_NO_FATAL_FAILURE(enter(4, {-1}));
+    ASSERT_EQ(W()->userNum, 1);
+    W()->user[0].role = TSS_ROLE_COACH;  // as the assists leave it
+    frame(B);
+    frame();
+    ASSERT_NO_FATAL_FAILURE(answer(1));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(match_setting.controller[0].side, 4);
+    for (int c = 1; c < 4; c++) EXPECT_EQ(match_setting.controller[c].side, 2) << c;
+}
+
 // Users only on side 1: the hub edits side 1 with them.
 TEST_F(TeamSettingHub, UsersOnlyOnSideOne) {
     MatchSetting_SetSide(0, 2);
