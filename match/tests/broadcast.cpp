@@ -58,7 +58,7 @@ protected:
             ASSERT_GT(ids.back(), 0) << s;
         }
         wifi_standin_reset();
-        std::memset(stats_goal_scorers, 0, sizeof stats_goal_scorers);
+        StatsInit();
         BroadcastInit();
         channel(-1, 0);
     }
@@ -140,8 +140,8 @@ TEST_F(Broadcast, GoalVariantsByScoreScorerAndSetPlaySide) {
         match_mgr.own_goal = c.own;
         match_mgr.setplay_team = u8(c.t);
         match_mgr.goal_player = 0;
-        std::memset(stats_goal_scorers, 0, sizeof stats_goal_scorers);
-        for (int k = 0; k < c.a; k++) stats_goal_scorers[0][k] = k < c.scorer_has ? 100 : 101;
+        StatsInit();
+        for (int k = 0; k < c.a; k++) stats->team[MM_getUiTm(0)].goal_scorer[k] = s16(k < c.scorer_has ? 100 : 101);
         EXPECT_EQ(select_goal(), c.want) << c.what;
         BroadcastReq(12);
         EXPECT_EQ(broadcast->request, c.want) << c.what;

@@ -69,7 +69,7 @@ protected:
         replay_waza_log = REPLAY_WAZA_LOG{};
         *broadcast = BROADCAST_WORK{0, -1};
         clubroom_event_log = CLUBROOM_EVENT_LOG{};
-        stats_special_log[0] = stats_special_log[1] = 0;
+        StatsInit();
         match_info.off_tm = 0;
         match_info.main_pl[0] = USER;
         match_info.main_pl[1] = 3;
@@ -212,13 +212,13 @@ TEST_F(Handover, KeeperOwnMovesAreNotBooked) {
     give(0, GK1);
     for (int id : {85, 86, int(KEEPER)}) {
         const MATCH_PLAYER_RESULT before = result(GK1);
-        const int stats = stats_special_log[1], room = clubroom_event_log.num;
+        const int specials = stats->team[1].special, room = clubroom_event_log.num;
         ready(3, GK1, USER, id, 0, 1);
         ASSERT_TRUE(waza_start());
         const bool booked = id == KEEPER;
         EXPECT_EQ(result(GK1).tp_exp - before.tp_exp, booked ? 7 : 0) << id;
         EXPECT_EQ(result(GK1).awake_exp - before.awake_exp, booked ? 2 : 0) << id;
-        EXPECT_EQ(stats_special_log[1] - stats, booked ? 1 : 0) << id;
+        EXPECT_EQ(stats->team[1].special - specials, booked ? 1 : 0) << id;
         EXPECT_EQ(clubroom_event_log.num - room, booked ? 1 : 0) << id;
         app_wk.flag = 0;
     }
