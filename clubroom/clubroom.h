@@ -56,6 +56,9 @@ public:
 
 namespace NSClubroomMenu {
 void MatchEnd();
+// The rally's rank and the index of the team met (1 the first).
+int GetRallyRank();
+int GetRallyTeamIndex();
 void RallyInterruptOff();
 void RallyInterruptOn(long n);
 int RallyCanInterrupt(long n);

@@ -17,3 +17,7 @@ void NSClubroomMenu::RallyGetLevel(int* stage, int* level) {
 int NSClubroomMenu::RallyIsEasyMode() { return rally_standin.easy; }
 int NSClubroomMenu::TokkunGetKind() { return 0; }
 int NSClubroomMenu::TokkunGetLevel() { return 0; }
+
+// Stubs until the rally is built: the first rank, the first team.
+int NSClubroomMenu::GetRallyRank() { return 0; }
+int NSClubroomMenu::GetRallyTeamIndex() { return 1; }

@@ -24,3 +24,7 @@ void MenuKizunaResult_Draw() {}
 void MenuKizunaResult_Term() {}
 void MenuKizunaResult_Finish() {}
 int MenuKizunaResult_GetResult() { return kizuna_result; }
+
+// Stubs until the bracket keeps its stages: the first of four.
+int MENU_TOURNAMENT::GetStage() { return 0; }
+int MENU_TOURNAMENT::GetStageNum() { return 4; }

@@ -67,6 +67,9 @@ public:
     }
     u8 bFirst = 0;
 };
+// The bracket's current stage (0 first) and its number of stages.
+int GetStage();
+int GetStageNum();
 }  // namespace MENU_TOURNAMENT
 
 namespace MENU_TOURNAMENTTABLE {
