@@ -16,7 +16,7 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 5 + 2 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 4> a{};
+    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 4> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers
@@ -24,6 +24,8 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     // the save-slot select and the main menu
     a[n++] = 0x3F0021u;
     a[n++] = 0x3F0007u;
+    // the match rules as a program and as a sub-menu, the versus screen
+    for (u32 id : {0x3F0004u, 0x3F0005u, 0x3F0006u}) a[n++] = id;
     for (u32 s = 1; s <= 21; s++) a[n++] = 0x40000u + s;
     for (u32 t = 1; t <= 24; t++) a[n++] = 0x3E0002u + t;
     a[n++] = 0x1C000u;
