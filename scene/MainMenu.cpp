@@ -82,6 +82,7 @@ void thDataLoad() {
     InfoBar_Init();
     w->pLayout = LOLoad(kLayout, &w->layoutRows);
     for (const LYT_TEX* t = g_lytTexTable; t->flab != 0; t++) TEXLoadPage(t->flab, t->page);
+    scene_load();
     klvMcbClose();
 }
 
@@ -257,6 +258,10 @@ using namespace MENUMAINMENU;
 void MenuMainMenu_Init() {
     WORK* w = gpMainMenu_Work = static_cast<WORK*>(gwork_alloc(sizeof(WORK), 32));
     std::memset(static_cast<void*>(w), 0, sizeof *w);
+    for (ICON& ic : w->icon) {
+        new (&ic.node) ICON_NODE::ScnMdlCallback();
+        ic.carrier = -1;
+    }
     w->pTask = new cTASK;
     w->pTask->Create(4);
     w->pAskTitle = make_popup(501, true);
@@ -267,6 +272,7 @@ void MenuMainMenu_Init() {
 
 void MenuMainMenu_PreMain() {
     WORK* w = W();
+    scene_build();
     hit_rects();
     InfoBar_setOt(kLayerInfo);
     InfoBar_setString(0, 0, 0);
@@ -310,6 +316,7 @@ int MenuMainMenu_Exec() {
     InfoBar_Exec();
     w->pTask->Update();
     exec_icon();
+    scene_place();
     return w->pTask->IsEmpty() ? 1 : 0;
 }
 
@@ -328,6 +335,7 @@ void MenuMainMenu_Term() {
     WORK* w = W();
     if (w == nullptr) return;
     app_wk.loop_hook = nullptr;
+    scene_release();
     if (w->pTask != nullptr) {
         MEMFree(w->pTask->entries);
         delete w->pTask;

@@ -3,15 +3,16 @@
 // program. Back to the title through a question that saves first.
 #pragma once
 #include "library/klv_pspr.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "platform/types.h"
 #include "ui/MenuTypes.h"
 
 class cTASK;
 class cPopup;
+class cFile;
 struct STRUC_LAYOUT;
 struct _PDISP;
 struct _PWORK;
-namespace nw4r { namespace g3d { class AnmScn; } }
 
 namespace MENUMAINMENU {
 
@@ -26,11 +27,21 @@ struct ICON_ROW {
 };
 extern const ICON_ROW g_iconTable[ICONS];
 
-// The carrier node's transform: translation times a rotation about Y.
+// The icon's own node "model": its transform is replaced by translation times a rotation about Y.
 struct ICON_NODE {
-    f32 trans[3];
-    f32 angle;
+    class ScnMdlCallback : public nw4r::g3d::ICalcWorldCallback {
+    public:
+        void ExecCallbackA(nw4r::g3d::ChrAnmResult* result, nw4r::g3d::ResMdl mdl,
+                           nw4r::g3d::FuncObjCalcWorld* fobj) override;
+        virtual void ExecCallbackB() {}
+        virtual void ExecCallbackC() {}
+        f32 trans[3] = {0.0f, 0.0f, 0.0f};
+        f32 angle = 0.0f;
+        s32 nodeId = -1;  // the node replaced, -1 none
+    };
 };
+
+constexpr int ICON_CLR_ANMS = 4;  // still, lifting, lit, falling
 
 struct ICON {
     s32 x0, y0, x1, y1;  // hit rectangle, screen pixels
@@ -38,7 +49,9 @@ struct ICON {
     f32 liftCount;
     s32 spin;            // step units
     _PWORK* actor;
-    ICON_NODE node;
+    nw4r::g3d::AnmObj* clr[ICON_CLR_ANMS];  // the colour animations that bound, null the others
+    ICON_NODE::ScnMdlCallback node;
+    s32 carrier;  // the carrier node of the position display, -1 unattached
     s8 state;
     s8 prevState;
     s8 liftDir;
@@ -56,7 +69,8 @@ struct WORK {
     s32 item;
     s32 voiceCount;
     s8 voicePlayed;
-    void* pResFile;
+    cFile* pFile;        // file 3792 as read and unpacked
+    void* pResFile;      // the same opened as a 3D resource file (ResFileData)
     _PDISP* pBg[2];
     _PDISP* pPos;
     PRIM_SPR band;
@@ -76,6 +90,12 @@ extern WORK* gpMainMenu_Work;
 extern cPoint g_pntLastCsr;
 
 void cb_cam_custom();
+// The 3D scene: read (loader thread), built (set-up), its icons placed on their carrier nodes
+// (every frame) and released (end).
+void scene_load();
+void scene_build();
+void scene_place();
+void scene_release();
 void cam_exec(bool input);
 void exec_icon();
 

@@ -12,6 +12,7 @@
 struct KLV_TEXCUT;
 struct STRUC_LAYOUT;
 struct _PDISP;
+class cFile;
 namespace nw4r { namespace g3d { class AnmScn; } }
 
 namespace SSCB {
@@ -99,8 +100,8 @@ struct WORK {
     s8 cursor;
     // 3D backdrop
     nw4r::g3d::AnmScn* pCamAnm;
-    void* pResBuf;
-    u32 resSize;
+    cFile* pResBuf;   // file 3792 read and unpacked
+    void* pResFile;   // the same opened as a 3D resource file (ResFileData)
     _PDISP* pDisp[2];
     PRIM_SPR backdrop;
 };

@@ -8,7 +8,13 @@
 #include "app/mess.h"
 #include "app/savedata.h"
 #include "app/work.h"
+#include "chara/pchr.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_mdl.h"
+#include "library/klv_scene.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "platform/os/os.h"
 #include "scene/SelectSavedata.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
@@ -174,15 +180,72 @@ s32 param_word(int index) {
     return s32(get_be32(app_wk.game_param + 4 * index));
 }
 
+constexpr int kFile = 3792;
+constexpr const char* kMdlName[2] = {"MainMenu01", "MainMenu02"};
+
+// A backdrop model with the animations of its own name; null when the file lacks it.
+_PDISP* make_model(nw4r::g3d::ResFile file, const char* name) {
+    using namespace nw4r::g3d;
+    ResMdl mdl = file.GetResMdl(name);
+    if (!mdl.IsValid()) return nullptr;
+    _PDISP* d = pd_aloc();
+    if (d == nullptr) return nullptr;
+    d->use = 1;
+    d->scale[0] = d->scale[1] = d->scale[2] = 1.0f;
+    klvCreateMdl(d, mdl.p, nullptr, false);
+    MDLBind_rcha(file, mdl, d->mdl, name);
+    MDLBind_rtsa(file, mdl, d->mdl, name);
+    MDLBind_rcla(file, mdl, d->mdl, name);
+    MDLBind_rtpa(file, mdl, d->mdl, name);
+    MDLBind_rvia(file, mdl, d->mdl, name);
+    return d;
+}
+
+void make_camera(nw4r::g3d::ResFile file) {
+    using namespace nw4r::g3d;
+    WORK* w = gpMSSWork;
+    ResAnmScn a = file.GetResAnmScn(kMdlName[0]);
+    if (!a.IsValid() || a.GetResCameraNumEntries() == 0) return;
+    u32 size = 0;
+    AnmScnRes* o = AnmScnRes::Construct(klvGetAllocator(0), &size, a);
+    if (o == nullptr) return;
+    o->SetPlayPolicy(PlayPolicy_Loop);
+    o->SetFrame(0.0f);
+    w->pCamAnm = o;
+    app_wk.scn_anm = o;
+    app_wk.flag |= 0x20000000u | 0x20u;
+    app_wk.flag &= ~0x40u;
+}
+
 }  // namespace
 
 void SELECTSAVEDATA::cb_cam_custom() { CameraSetPerspective(); }
 
-void MenuSelectSavedata_3D_Init() {}
+void MenuSelectSavedata_3D_Init() {
+    WORK* w = gpMSSWork;
+    if (w == nullptr) return;
+    cFile* f = new (std::nothrow) cFile(1);
+    if (f == nullptr) return;
+    f->LoadUnpack(kFile, nullptr, true);
+    w->pResBuf = f;
+}
 
 void MenuSelectSavedata_3D_TopLoop() {
     WORK* w = gpMSSWork;
     if (w == nullptr) return;
+    if (w->pResBuf != nullptr && w->pResBuf->unpacked != nullptr) {
+        std::string err;
+        w->pResFile = nw4r::g3d::ResFile::Parse(w->pResBuf->unpacked, w->pResBuf->unpackedSize, "3792", &err);
+    }
+    if (w->pResFile == nullptr) {
+        OSReport("* !Failed Bind Tex = MDL *\n");
+    } else {
+        nw4r::g3d::ResFile file(static_cast<nw4r::g3d::ResFileData*>(w->pResFile));
+        for (int k = 0; k < 2; k++) {
+            w->pDisp[k] = make_model(file, kMdlName[k]);
+            if (k == 0 && w->pDisp[k] != nullptr) make_camera(file);
+        }
+    }
     PRIM_SPR& p = w->backdrop;
     std::memset(&p, 0, sizeof p);
     p.tex = -1;
@@ -203,4 +266,29 @@ void MenuSelectSavedata_3D_Draw() {
     if (w != nullptr && w->backdrop.pos[1][1] > 0) klvSetSprt(&w->backdrop);
 }
 
-void MenuSelectSavedata_3D_Term() { app_wk.loop_hook = nullptr; }
+void MenuSelectSavedata_3D_Term() {
+    app_wk.loop_hook = nullptr;
+    WORK* w = gpMSSWork;
+    if (w == nullptr) return;
+    if (w->pCamAnm != nullptr) {
+        if (app_wk.scn_anm == w->pCamAnm) {
+            if (klvGetScnRoot() != nullptr) klvGetScnRoot()->RemoveAnmScn();
+            app_wk.scn_anm = nullptr;
+            app_wk.flag &= ~(0x20000000u | 0x20u | 0x40u);
+        }
+        w->pCamAnm->Destroy();
+        w->pCamAnm = nullptr;
+    }
+    // the models of the file go before it
+    for (_PDISP*& d : w->pDisp) {
+        if (d != nullptr) {
+            pdsp_clr_sub(d);
+            d->use = 0;
+        }
+        d = nullptr;
+    }
+    if (w->pResFile != nullptr) nw4r::g3d::ResFile(static_cast<nw4r::g3d::ResFileData*>(w->pResFile)).Release();
+    w->pResFile = nullptr;
+    delete w->pResBuf;
+    w->pResBuf = nullptr;
+}

@@ -142,6 +142,19 @@ add_custom_command(
   COMMENT "Making the title scene's models"
   VERBATIM)
 list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/title.glb ${GAME_DISC_GEN}/title_node.glb)
+# The main menu's scene (also the save-slot select's backdrop) and its six icons (data/models/mainmenu.txt).
+set(disc_menu_models ${GAME_DISC_GEN}/mainmenu.glb)
+foreach(n RANGE 1 6)
+  list(APPEND disc_menu_models ${GAME_DISC_GEN}/mm_icon${n}.glb)
+endforeach()
+add_custom_command(
+  OUTPUT ${disc_menu_models}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/mainmenu.txt ${GAME_DISC_GEN}
+  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/mainmenu.txt
+  COMMENT "Making the main menu's models"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${disc_menu_models})
 # The players' animation set: the clips on the humanoid's skeleton and the animation-source table
 # naming one per number (mkanimtbl from the animation table).
 set(disc_anims ${PROJECT_SOURCE_DIR}/data/models/anims.csv)

@@ -37,9 +37,11 @@ Result power_on(bool drawn) {
     const auto t0 = Clock::now();
     const std::string save = (std::filesystem::temp_directory_path() / ("bench_power_on_" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(save);
+    const u32 limit = 5000;
     static std::vector<std::string> args;  // the options keep pointing into these
+    // a run of its own length: without one the headless run plays its default and writes screenshots
     args = {"bench", "--headless", "--save", save, "--disc", GAME_BINARY_DIR "/disc", "--input",
-            GAME_SOURCE_DIR "/scene/tests/boot_script.txt"};
+            GAME_SOURCE_DIR "/scene/tests/boot_script.txt", "--frames", std::to_string(limit)};
     if (!drawn) args.push_back("--no-render");
     else args.insert(args.end(), {"--gx-threads", "4"});  // drawn as a match bench draws
     std::vector<char*> argv;
@@ -52,7 +54,6 @@ Result power_on(bool drawn) {
     VIInit();
     if (!klvStartUp()) return r;
     // the title's first frame: the change to (0, 0) has run its top loop
-    const u32 limit = 5000;
     while (klvwk.frame_count < limit && !(cur_maph == 0 && cur_mapl == 0 && !(app_wk.flag & APPF_MCHG))) klvFrame();
     r.wall = std::chrono::duration<double>(Clock::now() - t0).count();
     r.frames = klvwk.frame_count;

@@ -5,12 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include "app/file.h"
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/work.h"
+#include "chara/pchr.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_file.h"
+#include "library/klv_mdl.h"
 #include "library/klv_pad.h"
+#include "library/wii_memory.h"
 #include "library/wii_video.h"
 #include "match/MatchSetting.h"
 #include "scene/MainMenu.h"
@@ -33,7 +39,18 @@ protected:
     static void SetUpTestSuite() {
         MenuKitTest::SetUpTestSuite();
         static bool once = false;
-        if (!once) MCHGInit();
+        if (!once) {
+            MCHGInit();
+            // the model registry the icons' records live in, and the display pools
+            u32 size = 0;
+            u8* reg = static_cast<u8*>(DCLoad(40075, -1, &size));
+            ASSERT_NE(reg, nullptr);
+            app_wk.mdl_tbl = DCSection(reg, 0), app_wk.mdl_num = s32(DCCount(reg, 0));
+            app_wk.texdt_tbl = DCSection(reg, 1), app_wk.texdt_num = s32(DCCount(reg, 1));
+            app_wk.anmdt_tbl = DCSection(reg, 2), app_wk.anmdt_num = s32(DCCount(reg, 2));
+            app_wk.gwork_reset = app_wk.gwork_top;
+            pdsp_reset();
+        }
         once = true;
     }
     void SetUp() override {
@@ -262,6 +279,61 @@ TEST_F(MainMenuTest, TheCameraStopsAtItsExtentAndDriftsBack) {
     EXPECT_NEAR(w->camOfs[0], x, 0.5f);
     EXPECT_NEAR(w->camOfs[2], z, 0.5f);
     EXPECT_TRUE(w->camOfs[0] != 0.0f || w->camOfs[2] != 0.0f);
+}
+
+TEST_F(MainMenuTest, TheIconsStandOnTheirNodesAndAllGoesWithTheMenu) {
+    const u32 mark[2] = {klvGetMemFreeSize(0), klvGetMemFreeSize(1)};
+    start();
+    WORK* w = gpMainMenu_Work;
+    ASSERT_NE(w->pResFile, nullptr) << "file 3792 opened";
+    EXPECT_NE(w->pBg[0], nullptr);
+    EXPECT_NE(w->pBg[1], nullptr);
+    ASSERT_NE(w->pPos, nullptr);
+    ASSERT_NE(w->pScnAnm, nullptr) << "the scene camera";
+    EXPECT_EQ(app_wk.scn_anm, w->pScnAnm);
+    EXPECT_EQ(app_wk.flag & 0x20000020u, 0x20000020u);
+    for (int i = 0; i < ICONS; i++) {
+        const ICON& ic = w->icon[i];
+        SCOPED_TRACE(g_iconTable[i].node);
+        ASSERT_NE(ic.actor, nullptr);
+        EXPECT_GE(ic.carrier, 0);
+        EXPECT_EQ(ic.carrier, klvGetNodeID(w->pPos, g_iconTable[i].node));
+        EXPECT_EQ(ic.node.nodeId, klvGetNodeID(ic.actor->disp, "model"));
+        EXPECT_GE(ic.node.nodeId, 0);
+        for (int k = 0; k < ICON_CLR_ANMS; k++) EXPECT_NE(ic.clr[k], nullptr) << "colour animation " << k;
+    }
+    // each icon on its own carrier node; the pointed one lifted and turned by its node callback
+    point(1);
+    for (int f = 0; f < 20; f++) frame();
+    for (int i = 0; i < ICONS; i++) {
+        const ICON& ic = w->icon[i];
+        Mtx m;
+        ASSERT_TRUE(w->pPos->mdl->GetScnMtxPos(m, u32(ic.carrier)));
+        EXPECT_FLOAT_EQ(ic.actor->pos[0], m[2][3]) << i;
+        EXPECT_FLOAT_EQ(ic.actor->pos[1], m[0][3]) << i;
+        EXPECT_FLOAT_EQ(ic.actor->pos[2], m[1][3]) << i;
+        EXPECT_EQ(ic.actor->flag & PW_HIDE, 0u) << i;
+    }
+    EXPECT_GT(w->icon[0].actor->pos[1], w->icon[2].actor->pos[1]) << "club room left of the tournament";
+    const ICON& lit = w->icon[1];
+    EXPECT_EQ(lit.state, 2);
+    EXPECT_GT(lit.node.trans[1], 0.0f);
+    EXPECT_GT(lit.node.angle, 0.0f);
+    nw4r::g3d::ChrAnmResult r{};
+    nw4r::g3d::FuncObjCalcWorld fo{u32(lit.node.nodeId)};
+    const_cast<ICON&>(lit).node.ExecCallbackA(&r, nw4r::g3d::ResMdl(), &fo);
+    EXPECT_FLOAT_EQ(r.t.y, lit.node.trans[1]);
+    EXPECT_NEAR(2.0f * std::atan2(r.q.y, r.q.w), lit.node.angle, 1e-5f);
+    // the end gives back the file, the models, the camera and the records
+    mpprg_mainmenu(MAPPRG_CLEANUP);
+    EXPECT_EQ(app_wk.scn_anm, nullptr);
+    EXPECT_EQ(app_wk.flag & 0x20000060u, 0u);
+    for (int i = 0; i < ICONS; i++) EXPECT_EQ(MDLIsRegist(g_iconTable[i].model), 0) << i;
+    int used = 0;
+    for (int i = 0; i < pdsp_num; i++) used += pdsp[i].use ? 1 : 0;
+    EXPECT_EQ(used, 0);
+    EXPECT_EQ(klvGetMemFreeSize(0), mark[0]);
+    EXPECT_EQ(klvGetMemFreeSize(1), mark[1]);
 }
 
 }  // namespace

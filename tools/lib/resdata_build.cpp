@@ -23,7 +23,7 @@
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
 //                     1101..1136, the extra parts 3890..3905, the ball 3889 and the title's
-//                     3917..3919; the others empty;
+//                     3917..3919, the main menu's icons 4012..4017; the others empty;
 //                     see resdata_build.h), 1
 //                     texture sets (40 bytes, sets 0..38; 1..8 the faces, 9..12 the kits, 38 the ball
 //                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
@@ -355,6 +355,7 @@ std::vector<u8> registries() {
     mdls.push_back({RES_MDL_TITLE_STAGE, RES_GRP_TITLE, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_TITLE_NODE, RES_GRP_TITLE_NODE, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_TITLE_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
+    for (int k = 0; k < RES_MENU_ICON_NUM; k++) mdls.push_back({RES_MDL_MENU_ICON + k, RES_GRP_MENU_ICON + k, 0, 0, 0.1f, 0.1f});
     for (const Mdl& m : mdls) {
         u8* r = &s[0].data[size_t(m.id) * 92];
         auto f32be = [&](int at, float v) {

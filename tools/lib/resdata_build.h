@@ -61,6 +61,8 @@ constexpr int RES_MDL_PART_END = 3906;
 // the carrier nodes (title_node.glb: two motions) and the ball (the ball's file).
 constexpr int RES_MDL_TITLE_STAGE = 3917, RES_MDL_TITLE_NODE = 3918, RES_MDL_TITLE_BALL = 3919;
 constexpr int RES_GRP_TITLE = 26, RES_GRP_TITLE_NODE = 27;
+// The main menu's six icons, one file each (mm_icon1.glb ... mm_icon6.glb).
+constexpr int RES_MDL_MENU_ICON = 4012, RES_GRP_MENU_ICON = 28, RES_MENU_ICON_NUM = 6;
 constexpr int RES_MDL_NUM = 4018;  // records up to the front-end screens' models (4017)
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1
 // is the bodies' number texture "num00" (the kits hold "num00" ... "num99", RES_NUM_TEX_SIZE

@@ -136,6 +136,9 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
         {3917, {0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xCC, 0xCC, 0xCD, 0x3D, 0xCC, 0xCC, 0xCD}},
         {3918, {0, 0, 0, 27, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xCC, 0xCC, 0xCD, 0x3D, 0xCC, 0xCC, 0xCD}},
         {3919, {0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xE1, 0x47, 0xAE, 0x3D, 0xE1, 0x47, 0xAE}},
+        // the main menu's icons, one file each from GRP 28
+        {4012, {0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xCC, 0xCC, 0xCD, 0x3D, 0xCC, 0xCC, 0xCD}},
+        {4017, {0, 0, 0, 33, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xCC, 0xCC, 0xCD, 0x3D, 0xCC, 0xCC, 0xCD}},
     };
     for (auto& r : recs) EXPECT_EQ(std::memcmp(mdl + 92 * r.id, r.want, 24), 0) << r.id;
     app_wk.texlist_tbl = nullptr;
