@@ -51,10 +51,24 @@ constexpr const char* kPosName = "MainMenu_pos";
 constexpr const char* kScnName = "MainMenu01";
 constexpr const char* kIconNode = "model";
 
+_PANM* actor_anm(const ICON& ic) {
+    if (ic.actor == nullptr || ic.actor->disp == nullptr) return nullptr;
+    _PANM* a = ic.actor->disp->anm;
+    return a != nullptr && a->anm_num > 0 && a->blend != nullptr ? a : nullptr;
+}
+
 // The actor's animation has ended; an icon whose actor has no animations has none to wait for.
 bool anm_ended(const ICON& ic) {
-    if (ic.actor == nullptr || ic.actor->disp == nullptr || ic.actor->disp->anm == nullptr) return true;
-    return ic.anmEnded != 0;
+    const _PANM* a = actor_anm(ic);
+    return a == nullptr || ic.anmEnded != 0 || (a->flag & 0x2) != 0;
+}
+
+// The actor's animation k from its start (when its set has one).
+void play_anm(const ICON& ic, int k) {
+    _PANM* a = actor_anm(ic);
+    if (a == nullptr || k >= a->anm_num) return;
+    a->flag &= u16(~0x2u);
+    pa_set_anm(a, k);
 }
 
 // Colour animation k of an icon from its start, once or looping; the others leave the model.
@@ -73,9 +87,10 @@ void enter_state(ICON& ic, int s) {
     ic.prevState = ic.state;
     ic.state = s8(s);
     ic.anmEnded = 0;
-    if (s == 1) play_clr(ic, 1, false);
-    else if (s == 2) play_clr(ic, 2, true);
-    else if (s == 3) play_clr(ic, 3, false);
+    if (s >= 1 && s <= 3) {
+        play_clr(ic, s, s == 2);
+        play_anm(ic, s);
+    }
     if (s == 1) {
         ic.liftDir = 1;
         ic.liftCount = 0.0f;
