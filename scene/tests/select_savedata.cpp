@@ -10,7 +10,9 @@
 #include "app/savedata.h"
 #include "app/savetask.h"
 #include "app/work.h"
+#include "chara/pchr.h"
 #include "library/klv_pad.h"
+#include "library/wii_memory.h"
 #include "scene/SelectSavedata.h"
 #include "scene/mapsys.h"
 #include "scene/tests/front_testing.h"
@@ -349,6 +351,38 @@ TEST(SelectSavedataText, PlayTimeAndTheSlotNumber) {
     EXPECT_STREQ(out, "No.3 %s %n%d") << "only the first %d is a conversion";
     FormatOneNumber(out, 6, "slot %d", 1234);
     EXPECT_STREQ(out, "slot ");
+}
+
+TEST_F(SelectSavedataTest, TheBackdropModelsAndCameraComeAndGoWithTheScreen) {
+    if (pdsp == nullptr) pdsp_reset();
+    // the first visit also fills the screens' lasting caches
+    for (int visit = 0; visit < 2; visit++) {
+        const u32 mark[2] = {klvGetMemFreeSize(0), klvGetMemFreeSize(1)};
+        start(0, 0);
+        WORK* w = gpMSSWork;
+        ASSERT_NE(w->pResFile, nullptr) << "file 3792 opened";
+        EXPECT_NE(w->pDisp[0], nullptr);
+        EXPECT_NE(w->pDisp[1], nullptr);
+        ASSERT_NE(w->pCamAnm, nullptr);
+        EXPECT_EQ(app_wk.scn_anm, w->pCamAnm);
+        EXPECT_EQ(app_wk.flag & 0x20000060u, 0x20000020u);
+        for (int f = 0; f < 10; f++) frame();
+        mpprg_selectsavedata(MAPPRG_CLEANUP);
+        RESObjRelease();  // the bound animations go with the program change
+        EXPECT_EQ(app_wk.scn_anm, nullptr);
+        EXPECT_EQ(app_wk.flag & 0x20000060u, 0u);
+        int used = 0;
+        for (int i = 0; i < pdsp_num; i++) used += pdsp[i].use ? 1 : 0;
+        EXPECT_EQ(used, 0);
+        if (visit == 1) {
+            EXPECT_EQ(klvGetMemFreeSize(0), mark[0]);
+            EXPECT_EQ(klvGetMemFreeSize(1), mark[1]);
+        }
+    }
+    // from the options it only loads, over the menu background
+    start(2, 14);
+    EXPECT_EQ(gpMSSWork->pResBuf, nullptr);
+    EXPECT_EQ(app_wk.scn_anm, nullptr);
 }
 
 }  // namespace
