@@ -184,6 +184,9 @@ struct APP_WORK {
     u32 waza_resident[128];      // bit n: move kind n keeps its data loaded (move ids below 4096)
     s32 waza_id;                 // the registered special move, -1 none
     s32 waza_prev_id;            // the one registered when the last goal scene started
+    const u8* waza_vce_combi;    // combination voice rows {move, first player, name index, excluded..., 0}, 0 ended
+    const be<u32>* waza_vce_alt; // alternative voice names (string addresses), 0 ended
+    const u8* waza_facial;       // facial rows {move, participant, player, frame}, ended by a move below 1
     u8* snd_sec[7];              // container 40103's sections
     // Section 6: the commentary lines, two label addresses (one per commentator) by line number.
     const u8* brd_line_tbl;

@@ -289,8 +289,13 @@ void count_specials() {
 void count_scenes() {
     if (!hostOptions().trace) return;
     const MATCH_MGR& m = match_mgr;
-    if (waz_scene_log.start_num != entry.scene_num) {
-        entry.scene_num = waz_scene_log.start_num;
+    // A scene starts when the running bit rises with a new move.
+    static bool was_running = false;
+    const bool running = (app_wk.flag & 0x8u) != 0;
+    const bool started = running && !was_running;
+    was_running = running;
+    if (started) {
+        entry.scene_num++;
         entry.scene_kind = m.waza.kind;
         if (entry.scene_kind >= 0 && entry.scene_kind < 5) entry.scene_start[entry.scene_kind]++;
         std::printf("match scene start kind %d move %d type %d frame %d\n", int(m.waza.kind), int(m.waza.waza_id),

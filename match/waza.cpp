@@ -25,8 +25,6 @@
 #include "platform/endian.h"
 #include "wifi/wifi.h"
 
-void WAZCamCustm() {}
-
 s32 g_corvalen_noball_main_pl_id = 0;
 s32 g_nSceneType = 0;
 

@@ -69,24 +69,15 @@ void WAZTermLip();
 void WAZMemAlloc();
 void WAZMemFree();
 // The scene player: starts a registered move's scene for a side (the fail flag plays it as failed)
-// and fills `ids` with the player ids of its eight model slots; one frame of the scene (it asks to
-// be closed with bit 0x10 of app_wk's first flag word); the frame rate saved when it started.
+// and fills `ids` with the player ids of its eight model slots; one frame of the scene (bit 0x10 of
+// app_wk's first flag word: play may resume; bit 0x8 clears when the scene has faded back in); the
+// playback rate of the last scene frame (1.0 before any scene).
 void WAZStart(long waza_id, int* ids, int side, signed char fail);
 void WAZExec();
 float WAZGetFrameRate();
-// What the scene player's stand-in was given and did (it keeps it until the scene player is built).
-struct WAZ_SCENE_LOG {
-    int start_num;
-    long waza_id;
-    int ids[8];
-    int side;
-    signed char fail;
-    int frames;    // frames the scene has played
-    int closing;   // frames since the match took the pitch back
-    int exec_num;
-    int end_num;
-};
-extern WAZ_SCENE_LOG waz_scene_log;
+// The scene group of the running scene (null when none).
+namespace nw4r { namespace g3d { class ScnGroup; } }
+nw4r::g3d::ScnGroup* Waza_GetScnGrp();
 
 // The kind of the scene being played: 0 shoot, 1 offense, 2 defense, 3 and 4 offense moves 156-159
 // lost and won, 5 defense met by an offense and won, 6 a shoot or defense that met a move and lost,
@@ -113,17 +104,6 @@ namespace nw4r { namespace g3d { class ScnGroup; } }
 void WAZSetCamGoalDirect(signed char flip);
 void WAZSetOffsetCamera(int side, float dx, float dz);
 void WAZSetGrpObjDir(nw4r::g3d::ScnGroup* group, float* angle);
-// What the placement stand-ins were given (kept until the scene player places its scenes).
-struct WAZ_PLACE_LOG {
-    int cam_num;
-    signed char flip;
-    int offset_num;
-    int offset_side;
-    float dx, dz;
-    int dir_num;
-    nw4r::g3d::ScnGroup* group;
-};
-extern WAZ_PLACE_LOG waz_place_log;
 
 // The special-move scene's loader: registering a move preloads its scene on the scene's own loader
 // thread (bit 0x2 of app_wk's first flag word while it runs, then the loaded bit 0x4), releasing
@@ -131,7 +111,7 @@ extern WAZ_PLACE_LOG waz_place_log;
 void WAZRegist(long waza_id, int side, bool awake, int* list);
 void WAZRelease();
 void WAZSetFailmode(bool fail);
-// The scene player's releases (it keeps the count until the scene player is built).
+// Releases counted (a seam for tests of the callers).
 struct WAZ_REGIST_LOG {
     int release_num;
 };

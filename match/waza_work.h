@@ -2,6 +2,7 @@
 // models (waza_mdl.cpp) and the scene player that sets the scene up and plays it.
 #pragma once
 #include "app/task.h"
+#include "chara/pchr.h"
 #include "library/klv_pspr.h"
 #include "library/wii_thread.h"
 #include "platform/types.h"
@@ -9,7 +10,7 @@
 class cFile;
 struct PLAYER_DEF;
 struct PCHRDT;
-namespace nw4r { namespace g3d { class KlvScnMdl; class ScnMdlExpand; class ResFile; } }
+namespace nw4r { namespace g3d { class KlvScnMdl; class ScnMdlExpand; class ResFile; class ScnGroup; class ScnObj; class AnmScn; class AnmObj; } }
 
 // The node-scale callback a participant's body model runs at its node "root".
 class WazaNodeCalcWorldCallback;
@@ -22,7 +23,7 @@ constexpr int WAZA_FILES = 7;
 
 // One model of a participant: entry 0 the player, entry 1 his armed or fused partner.
 struct WAZA_MODEL_ENTRY {
-    u8 active;                      // the shadow pass draws it
+    _PDISP disp;                    // display record of the shadow pass (use: the entry is active)
     WazaNodeCalcWorldCallback* cb;
     s32 ply_id;
     f32 face;                       // face frame, 50 at first
@@ -38,6 +39,25 @@ struct WAZA_PARTICIPANT {
     s32 side;
     u8 talk;
 };
+
+// A prop of the scene and the effects placed at its nodes.
+struct WAZA_PROP {
+    nw4r::g3d::KlvScnMdl* mdl;
+    char name[32];
+};
+struct WAZA_EFFECT {
+    s32 prop;                       // -1 free
+    const char* node;
+    u32 handle;
+};
+// A numbered voice line: the digit that ends its name, its channel (4 or 5) and its progress.
+struct WAZA_VOICE {
+    u8 index, ch, load_req, loading, loaded, play_req, started;
+};
+constexpr int WAZA_VOICES = 9;
+constexpr int WAZA_PROPS = 4;
+constexpr int WAZA_EFFECTS = 4;
+constexpr int WAZA_HEAD_ANMS = 16;
 
 // A block of the allocator: kind 0 free, 1 heap, 2 work pool, 3 free band.
 struct WAZA_BLOCK {
@@ -84,6 +104,40 @@ struct WAZA_WORK {
     u8 special;                     // 1 move 235, 2 move 155, else 0
     u8 awake;
     u8 loaded;                      // under mutex 0
+    // The running scene.
+    void* resfile;                  // the scene file as the 3D layer reads it
+    nw4r::g3d::ScnGroup* group;
+    nw4r::g3d::AnmScn* scene_anim;
+    nw4r::g3d::ScnObj* stored;      // the child taken out of the group (code 220)
+    void* snd_anm;                  // the sound-animation track's player
+    f32 pos[3];                     // placement of the scene
+    f32 cam_ofs[3];
+    f32 dir;                        // facing, radians
+    f32 view[3][4];                 // the view the camera hook wrote last
+    s32 end_frame, fade_frame;
+    f32 snd_frame;
+    s32 snd_frames;
+    f32 speed, base_speed;
+    f32 ofs_x, ofs_z;
+    const u8* eff_tbl;
+    u32 eff_row[WAZA_EFFECTS];      // handle recorded per effect-table row
+    WAZA_PROP prop[WAZA_PROPS];
+    WAZA_EFFECT eff[WAZA_EFFECTS];
+    u8 eff_added;                   // the effect project is in the effect layer
+    u32 line;                       // the speed-line effect
+    s32 vce_trance, vce_avatar, vce_armed;
+    char vce_name[128];
+    WAZA_VOICE voice[WAZA_VOICES];
+    s32 voice_num;
+    nw4r::g3d::AnmObj* head_anm[WAZA_HEAD_ANMS];  // face animations the scene bound to heads
+    s32 head_anm_num;
+    u8 snd_ready;
+    u8 stream_play;
+    u8 lyt_created[2], lyt_shown[2];
+    s8 prompt_state;
+    u8 effline_on;                  // the kind record asks for the effect line
+    u8 effline_shown, effline_mode;
+    u8 end_req, skipping, setup_skip, fade_started, shrunk, lip_on;
 };
 
 extern WAZA_WORK* g_pWaza;
@@ -95,6 +149,15 @@ extern cTASK task;
 void thDataLoad(void* arg);
 // Start (phase 0) of the scene's streamed sound; its state goes to stream_state.
 void LoadStream(int phase);
+// The scene's steps, in their order.
+void Start(int phase, void* work);
+void LoadStream(int phase, void* work);
+void Exec(int phase, void* work);
+void FadeOut(int phase, void* work);
+void Finish(int phase, void* work);
+void FinishAvatar(int phase, void* work);
+void FinishAdjust(int phase, void* work);
+void FadeIn(int phase, void* work);
 }  // namespace WAZA
 
 namespace WAZA_REGIST {
@@ -106,6 +169,21 @@ void Task_Wait(int phase, void* work);
 void Task_Exec(int phase, void* work);
 void Task_LoadStream(int phase, void* work);
 }  // namespace WAZA_REGIST
+
+// The scene player's pieces shared by its playback (waza_scene.cpp) and its events (waza_event.cpp).
+void waz_cb_snd_anim(int type, long frame, const char* label, unsigned long code, void* arg);
+void wazVceSetup();
+void wazaExecVoice();
+void xchg_facical(int code, int frame);
+void xchg_edge(int code);
+void wazShowEffLine(bool on);
+void wazSkipFrame(int frame);
+// The event reaction by code (the track's callback passes each event's user value here).
+void wazEvent(u32 code);
+// Sets a head's face frame (binding the head's first face animation when it has none).
+void wazSetFace(WAZA_MODEL_ENTRY& e, f32 frame);
+// The frame rate saved by the last frame of a scene.
+extern f32 bef_frame_rate;
 
 // The block allocator (the goal cut-scene uses it too).
 void* WAZBlockAlloc(int size);

@@ -46,6 +46,7 @@ protected:
         put_be32(&params[4 * 109], 0xFF112233u);
         put_be32(&params[4 * 110], 0xFF000000u);
         put_be32(&params[4 * 273], 1500);
+        put_be32(&params[4 * 22], 2000);  // the keeper position
         app_wk.game_param = params.data();
         app_wk.game_param_num = 300;
         sound.assign(4 * 60, 0);
@@ -56,7 +57,7 @@ protected:
         match_setting.rule_flags = 0;
         match_mgr.period = 0;
         cur_maph = 3;
-        waz_place_log = WAZ_PLACE_LOG{};
+        if (g_pWaza == nullptr) WAZInit();
         GoalDirect_Init();
     }
     void TearDown() override {
@@ -156,19 +157,24 @@ TEST_F(GoalDirect, MusicSideFlipAndCameraShift) {
     };
     for (const Case& c : cases) {
         match_mgr.period = c.period;
-        waz_place_log = WAZ_PLACE_LOG{};
         start(c.scene, c.side);
         until_loop();
         EXPECT_EQ(g_BgmStatus[1], c.bgm) << c.scene;
-        EXPECT_EQ(waz_place_log.cam_num, 1);
-        EXPECT_EQ(waz_place_log.flip, c.flip) << c.scene << " period " << c.period;
-        EXPECT_EQ(waz_place_log.offset_num, c.shifted ? 1 : 0) << c.scene;
-        if (c.shifted) {
-            EXPECT_EQ(waz_place_log.offset_side, c.flip);
-            EXPECT_FLOAT_EQ(waz_place_log.dx, 1.5f);
-            EXPECT_FLOAT_EQ(waz_place_log.dz, 0.0f);
-        }
-        EXPECT_EQ(waz_place_log.group, g_pGoalDirect->group);
+        // The scene stands at the keeper position (2 m), on the far side and turned when flipped;
+        // scenes 31-34 move on by 1.5 m, the camera with them.
+        const WAZA_WORK& w = *g_pWaza;
+        const float shift = c.shifted ? 1.5f : 0.0f;
+        EXPECT_FLOAT_EQ(w.dir, c.flip ? 1.5707964f : -1.5707964f) << c.scene << " period " << c.period;
+        EXPECT_FLOAT_EQ(w.pos[0], c.flip ? -2.0f - shift : 2.0f + shift) << c.scene << " period " << c.period;
+        EXPECT_FLOAT_EQ(w.pos[2], 0.0f);
+        EXPECT_FLOAT_EQ(w.cam_ofs[2], 2.0f + shift) << c.scene;
+        EXPECT_FLOAT_EQ(w.cam_ofs[0], 0.0f);
+        nw4r::g3d::ScnGroup* g = g_pGoalDirect->group;
+        ASSERT_NE(g, nullptr);
+        Mtx m;
+        g->GetMtx(nw4r::g3d::ScnObj::MTX_LOCAL, m);
+        EXPECT_FLOAT_EQ(m[0][3], w.pos[0]) << c.scene;
+        EXPECT_NEAR(m[0][2], c.flip ? 1.0f : -1.0f, 1e-6f) << "the group faces the scene's way";
         finish();
     }
 }

@@ -51,7 +51,6 @@ protected:
         waz_regist_log = WAZ_REGIST_LOG{};
         wrtest::reset();
         g_pWaza->failmode = 1;  // the performance sets it for every registered move
-        waz_scene_log = WAZ_SCENE_LOG{};
         // the button guide's work without its player: its prompts' state is what the duel drives
         static BTN_GUIDE::WORK guide;
         guide = BTN_GUIDE::WORK{};
@@ -166,8 +165,9 @@ TEST_F(Perform, ShotPlaysThroughTheLoadedSceneBackToPlay) {
     EXPECT_EQ(match_mgr.state_ready, 1);
     EXPECT_EQ(wazapfm_log.ready[0], 1);
     // The ready move's scene starts on the next frame.
+    EXPECT_EQ(app_wk.flag & 0x8, 0u);
     frame();
-    EXPECT_EQ(waz_scene_log.start_num, 1);
+    EXPECT_EQ(g_pWaza->start_id, 50) << "the ready move's scene started";
     EXPECT_NE(app_wk.flag & 0x8, 0u);
 }
 
@@ -319,9 +319,10 @@ TEST_F(Duel, DefenderWinsAndPerformsHisMoveAsUser) {
     EXPECT_EQ(wazapfm_log.duel_side[1], 1);
     ASSERT_GT(until(99), 0);
     EXPECT_EQ(wazapfm_log.ready[2], 1);
+    EXPECT_EQ(app_wk.flag & 0x8, 0u);
     frame();
-    EXPECT_EQ(waz_scene_log.start_num, 1);
-    EXPECT_EQ(waz_scene_log.waza_id, 52);
+    EXPECT_NE(app_wk.flag & 0x8, 0u);
+    EXPECT_EQ(g_pWaza->start_id, 52);
 }
 
 TEST_F(Duel, InitiatorWinsAndKeepsHisMove) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/nc6uty.h"
 #include "clubroom/clubroom.h"
 #include "match/Result.h"
 #include "match/assist_system.h"
@@ -65,7 +66,6 @@ protected:
         for (auto& m : as_p->mgr) m.shake_count = 0;
         waz_regist_log = WAZ_REGIST_LOG{};
         wrtest::reset();
-        waz_scene_log = WAZ_SCENE_LOG{};
         replay_waza_log = REPLAY_WAZA_LOG{};
         *broadcast = BROADCAST_WORK{0, -1};
         clubroom_event_log = CLUBROOM_EVENT_LOG{};
@@ -140,12 +140,11 @@ TEST_F(Handover, SceneTypeAndReportedBallState) {
         const int user = c.kind == 3 ? GK1 : c.kind == 2 ? DEF : USER;
         match_info.mi_state = MI_STATE_SHOOT;
         ready(c.kind, user, c.kind >= 2 ? USER : 3, c.id, c.blocked, c.won);
-        const int started = waz_scene_log.start_num;
         ASSERT_TRUE(waza_start()) << int(c.kind);
         EXPECT_EQ(g_nSceneType, c.type) << int(c.kind) << " " << int(c.blocked) << int(c.won);
         EXPECT_EQ(match_info.mi_state, c.state) << int(c.kind) << " " << int(c.blocked) << int(c.won);
-        EXPECT_EQ(waz_scene_log.start_num, started + 1);
-        EXPECT_EQ(waz_scene_log.side, pl(user)->side);
+        EXPECT_EQ(g_pWaza->start_id, c.id);
+        EXPECT_EQ(g_pWaza->side, pl(user)->side);
         EXPECT_NE(app_wk.flag & SCENE, 0u);
         app_wk.flag = 0;
     }
@@ -380,32 +379,39 @@ TEST_F(Handover, MashingWindowAndCount) {
     EXPECT_EQ(av.SlotFlags(1), 0u);
 }
 
-// The stand-in scene: its model slots are the registered players; it asks to close after 90
-// frames, giving up its data at once, and ends two frames after the hand-back.
-TEST_F(Handover, StandInScenePlaysClosesAndEnds) {
+// The scene's participants are the registered players. A scene whose files give it no scene
+// animation ends at once: it fades out, is released, lets play resume and fades back in.
+TEST_F(Handover, SceneWithoutAnimationEndsReleasesAndHandsBack) {
     ready(0, USER, 3, SHOOT3, 0, 0, 0, {USER, MATE1, MATE2, 3});
-    app_wk.flag |= LOADED | APPF_WAZ_REGIST;
-    ASSERT_TRUE(waza_start());
-    for (int k = 0; k < 4; k++) EXPECT_EQ(waz_scene_log.ids[k], g_pWaza->players[k]);
-    EXPECT_EQ(waz_scene_log.ids[0], pl(USER)->ply_id);
-    EXPECT_EQ(WAZGetFrameRate(), 1.0f);
-    int frames = 0;
-    while (!(app_wk.flag & CLOSE) && frames < 200) {
+    int registered[4];
+    std::memcpy(registered, g_pWaza->players, sizeof registered);
+    int ids[8];
+    for (int& v : ids) v = -1;
+    WAZStart(SHOOT3, ids, 0, 0);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(ids[k], registered[k]);
+    EXPECT_EQ(ids[0], pl(USER)->ply_id);
+    EXPECT_EQ(ids[4], 0);
+    EXPECT_NE(app_wk.flag & SCENE, 0u);
+    klvwk.frame_step = 32;
+    int frames = 0, closed_at = -1;
+    while ((app_wk.flag & SCENE) && frames < 400) {
+        if (app_wk.flag & APPF_WAZ_REGIST) WAZRegistExec();
         WAZExec();
+        appFadeExec();
+        wrtest::let_threads_run();
+        if ((app_wk.flag & CLOSE) && closed_at < 0) {
+            closed_at = frames;
+            // Released before play resumes: nothing loaded or registered is left.
+            EXPECT_EQ(app_wk.flag & (LOADED | APPF_WAZ_REGIST), 0u);
+            EXPECT_EQ(g_pWaza->start_id, 0);
+            EXPECT_EQ(g_pWaza->group, nullptr);
+        }
         frames++;
     }
-    EXPECT_EQ(frames, 90);
-    EXPECT_EQ(app_wk.flag & (LOADED | APPF_WAZ_REGIST), 0u);
-    // Until the hand-back the scene waits.
-    for (int n = 0; n < 5; n++) WAZExec();
-    EXPECT_NE(app_wk.flag & SCENE, 0u);
-    waza_end();
-    after_waza_end = 1;
-    WAZExec();
-    EXPECT_NE(app_wk.flag & SCENE, 0u);
-    WAZExec();
-    EXPECT_EQ(app_wk.flag & (SCENE | CLOSE), 0u);
-    EXPECT_EQ(waz_scene_log.end_num, 1);
+    EXPECT_GT(closed_at, 0);
+    EXPECT_LT(frames, 400);
+    EXPECT_EQ(app_wk.flag & SCENE, 0u);
+    EXPECT_EQ(app_wk.fade_mode, 0) << "faded back in";
 }
 
 }  // namespace
