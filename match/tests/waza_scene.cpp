@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/nc6uty.h"
+#include "library/klv_scene.h"
 #include "clubroom/clubroom.h"
 #include "match/Result.h"
 #include "match/assist_system.h"
@@ -392,6 +393,7 @@ TEST_F(Handover, SceneWithoutAnimationEndsReleasesAndHandsBack) {
     EXPECT_EQ(ids[0], pl(USER)->ply_id);
     EXPECT_EQ(ids[4], 0);
     EXPECT_NE(app_wk.flag & SCENE, 0u);
+    if (klvGetScnRoot() == nullptr) ASSERT_EQ(klvCreateScene(64, 128, 8, 8), 1);
     klvwk.frame_step = 32;
     int frames = 0, closed_at = -1;
     while ((app_wk.flag & SCENE) && frames < 400) {

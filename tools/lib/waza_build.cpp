@@ -3,8 +3,8 @@
 // A scene file holds one model "waza_stage" (nodes `trn`, `root` and `hips`, the names the players'
 // skeleton uses, and a small prop box) whose animations "P<t><i>" move a participant of body code t
 // (0, 2, 3, 4, 5) in slot i (0-3) along its own path, and the scene animation "WAZA_cam" (camera 0).
-// A track's events carry face codes as user words: 540 + 10 slot the neutral face at frame 0, then
-// the slot's talking face (541 + 10 slot) at a third of the scene. The lip track (GRP.BIN 4970)
+// A track's events carry the scene's event codes as user words (template_events): every family of
+// codes appears; the scene ends on code 2000 two frames before the camera flight does. The lip track (GRP.BIN 4970)
 // opens and closes the mouth (user words 0-3) over 60 frames.
 #include "tools/lib/waza_build.h"
 
@@ -88,6 +88,41 @@ std::vector<u8> track(u32 frames, const std::vector<std::pair<s32, u32>>& keys) 
 
 std::vector<u8> bytes(const std::vector<unsigned char>& v) { return std::vector<u8>(v.begin(), v.end()); }
 
+// A template's events (user words) by frame: faces, outlines, layouts, the stadium, the effect
+// line, post-effects, effects, rim colours, voices, lip-sync, the partner form and the end. The
+// outline colours read game words 111-126 only (words 127-130 are the text layer's, 138 on the
+// replay cameras').
+std::vector<std::pair<s32, u32>> template_events(int tmpl, s32 n) {
+    std::vector<std::pair<s32, u32>> k;
+    for (u32 slot = 0; slot < 4; slot++) k.push_back({0, 540 + 10 * slot});
+    const std::pair<s32, u32> events[] = {
+        {1, 1031}, {1, 1041}, {1, 1050}, {1, 1080},  // widths and colours of the outline layer
+        {3, 1000}, {3, 1011},                        // participant 0 plain, participant 1 second colour
+        {5, 1010}, {6, 110},                         // participant 0 second colour; stadium hidden
+        {8, 800},  {10, 245}, {12, 120}, {12, 130},  // first voice line, effect line, layouts
+        {14, 312}, {16, 900}, {16, 1300},            // bloom 2, surprised face, participant 0 talks
+        {18, 410}, {18, 420}, {18, 430}, {20, 600},  // effects on the props, a rim colour
+        {22, 801}, {24, 1060}, {26, 1310}, {26, 910}, {28, 901},
+        {30, 121}, {30, 131}, {32, 300}, {34, 411}, {34, 421}, {34, 431}, {36, 500}, {36, 510},
+        {38, 750}, {40, 760}, {42, 220}, {44, 230}, {46, 1020}, {48, 1000}, {50, 1040},
+    };
+    for (const auto& e : events)
+        if (e.first < n - 12) k.push_back(e);
+    if (tmpl == 3) {
+        // Fusion: the trance and avatar voices, the partner form.
+        k.push_back({n / 2, 830});
+        k.push_back({n / 2 + 2, 810});
+        k.push_back({n / 2 + 4, 820});
+        k.push_back({n / 2 + 6, 1200});
+    }
+    if (tmpl == 1) k.push_back({n / 2, 250});  // speed lines in the duels
+    k.push_back({n - 12, 240});
+    k.push_back({n - 12, 100});
+    k.push_back({n - 11, 255});
+    k.push_back({n - 2, 2000});
+    return k;
+}
+
 }  // namespace
 
 std::vector<MasterFile> wazaSceneFiles() {
@@ -95,13 +130,11 @@ std::vector<MasterFile> wazaSceneFiles() {
     for (int k = 0; k < 4; k++) {
         out.push_back({"wazascene" + std::to_string(k) + ".glb", bytes(mdlb::writeGlb(scene_file(k)))});
         const s32 n = wazaTemplateFrames(k);
-        std::vector<std::pair<s32, u32>> keys;
-        for (u32 slot = 0; slot < 4; slot++) keys.push_back({0, 540 + 10 * slot});
-        for (u32 slot = 0; slot < 2; slot++) keys.push_back({n / 3 + 4 * s32(slot), 541 + 10 * slot});
-        out.push_back({"wazatrack" + std::to_string(k) + ".bin", track(u32(n), keys)});
+        out.push_back({"wazatrack" + std::to_string(k) + ".bin", track(u32(n), template_events(k, n))});
     }
     // The failed move's track: the scene jumps from the cut frame to the target, where the faces drop.
-    out.push_back({"wazafail.bin", track(100, {{0, 540}, {0, 550}, {WAZA_FAIL_TARGET, 542}, {WAZA_FAIL_TARGET + 2, 552}})});
+    out.push_back({"wazafail.bin", track(100, {{0, 540}, {0, 550}, {5, 1010}, {WAZA_FAIL_TARGET, 542}, {WAZA_FAIL_TARGET + 2, 552},
+                                               {WAZA_FAIL_TARGET + 4, 1000}, {98, 2000}})});
     out.push_back({"grp4970.bin", track(60, {{0, 0}, {6, 2}, {12, 3}, {18, 1}, {24, 3}, {30, 2}, {36, 0}, {48, 1}, {54, 0}})});
     return out;
 }
