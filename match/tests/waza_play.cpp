@@ -1,0 +1,493 @@
+// The special-move scene player on fixture tables and a fixture scene: the facing by side and
+// period, a 60-frame scene whose track switches an outline, asks for a voice and ends the scene,
+// the failure part, the event filter while skipping, the voice naming and queue, and the release
+// that gives every heap and pool mark back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/nc6uty.h"
+#include "app/mchg.h"
+#include "app/work.h"
+#include "chara/pchr_map.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_scene.h"
+#include "library/klv_work.h"
+#include "library/tests/snd_testing.h"
+#include "library/wii_memory.h"
+#include "match/PlayerDef.h"
+#include "match/matchmgr.h"
+#include "match/tests/waza_moves.h"
+#include "match/tests/waza_regist_testing.h"
+#include "match/waza.h"
+#include "match/waza_work.h"
+#include "platform/addr.h"
+#include "platform/endian.h"
+#include "platform/nw4r/g3d/g3d.h"
+#include "tools/lib/model_build.h"
+#include "tools/lib/sndarc_build.h"
+
+namespace {
+
+constexpr int kMoves = 40;
+constexpr u32 SCENE = 0x8, CLOSE = 0x10, REGIST = 0x2, LOADED = 0x4;
+enum Move { KEEPER = 10, SHOT = 11 };
+constexpr float HALF_PI = 1.5707964f;
+
+std::vector<u8> scene_glb(float frames) {
+    mdlb::File f;
+    mdlb::Model m;
+    m.name = "stage";
+    m.nodes = {{"root", -1, {}, {}, true}};
+    mdlb::Material mat;
+    mat.name = "m";
+    m.mats.push_back(mat);
+    mdlb::Part box;
+    box.node = 0;
+    box.size = {0.2f, 0.2f, 0.2f};
+    m.parts.push_back(box);
+    f.models.push_back(m);
+    mdlb::SceneAnim s;
+    s.name = "WAZA_cam";
+    s.frames = frames;
+    mdlb::SceneObj cam;
+    cam.kind = "camera";
+    cam.mode = "aim";
+    cam.keys["pos"] = {{0, {-5, 1.5f, 5}}, {frames, {5, 1.5f, 5}}};
+    cam.keys["aim"] = {{0, {0, 1, 0}}};
+    cam.keys["fovy"] = {{0, {40}}};
+    cam.keys["near"] = {{0, {0.5f}}};
+    cam.keys["far"] = {{0, {300}}};
+    s.objs.push_back(cam);
+    f.scenes.push_back(s);
+    const std::vector<unsigned char> g = mdlb::writeGlb(f);
+    return std::vector<u8>(g.begin(), g.end());
+}
+
+std::vector<u8> track(u32 frames, const std::vector<std::pair<s32, u32>>& keys) {
+    std::vector<AnmSndRef> refs;
+    std::vector<AnmSndEvent> events;
+    for (const auto& [frame, value] : keys) {
+        AnmSndEvent e;
+        e.userParam = value;
+        refs.push_back({frame, frame + 1, 0x1 | 0x2, 0, 0, u32(events.size())});
+        events.push_back(e);
+    }
+    return sndBuildAnimSound(frames, refs, events);
+}
+
+class WazaPlay : public ::testing::Test {
+protected:
+    std::vector<u8> kinds = std::vector<u8>(100 * kMoves, 0);
+    std::vector<u8> defs2 = std::vector<u8>(140 * kMoves, 0);
+    wztest::LowBytes scene{WAZ_KIND_SIZE * size_t(kMoves)};
+    wztest::LowBytes strings{4096};
+    std::vector<u8> names = std::vector<u8>(4 * 8, 0);
+    std::vector<u8> params = std::vector<u8>(4 * 300, 0);
+    std::vector<u8> file_scene, file_track, file_fail;
+    size_t str_at = 0;
+    _PDISP map_disp{};
+
+    void SetUp() override {
+        wrtest::reset();
+        sndtest::startSound();
+        sndtest::quiet();
+        if (klvGetScnRoot() == nullptr) ASSERT_EQ(klvCreateScene(64, 128, 8, 8), 1);
+        wztest::install_tables(kinds, defs2, scene, kMoves);
+        // The name table: 0 "", 1 the camera flight.
+        put_be32(&names[0], klvAddr(str("")));
+        put_be32(&names[4], klvAddr(str("WAZA_cam")));
+        app_wk.waza_sec[0] = names.data();
+        app_wk.waza_sec_num[0] = 2;
+        const struct {
+            int n;
+            u32 v;
+        } words[] = {{22, 2000}, {108, 2}, {109, 0xFF112233u}, {110, 0xFF000000u}, {111, 0xFFAA0000u}};
+        for (const auto& w : words) put_be32(&params[4 * size_t(w.n)], w.v);
+        app_wk.game_param = params.data();
+        app_wk.game_param_num = 300;
+        move(KEEPER, 3);
+        move(SHOT, 0);
+        cur_maph = 3;
+        match_mgr.period = 0;
+        app_wk.flag = 0;
+        app_wk.fade_mode = 0;
+        klvwk.frame_step = 32;
+        klvwk.frames_f = 1.0f;
+        klvwk.flag &= ~u32(KLV_FLAG_OUTLINE2);
+        map_disp.scale[0] = map_disp.scale[1] = 1.0f;
+        map_wk.disp = &map_disp;
+    }
+    void TearDown() override {
+        if (g_pWaza->start_id != 0 || g_pWaza->group != nullptr) WAZRelease();
+        WAZA::task.Clear();
+        map_wk.disp = nullptr;
+        app_wk.flag = 0;
+        app_wk.waza_vce_combi = nullptr;
+        app_wk.waza_vce_alt = nullptr;
+        app_wk.waza_sec[0] = nullptr;
+        app_wk.waza_sec_num[0] = 0;
+        app_wk.game_param = nullptr;
+        app_wk.game_param_num = 0;
+        wztest::uninstall_tables();
+        sndtest::quiet();
+    }
+    const char* str(const char* s) {
+        char* p = reinterpret_cast<char*>(strings.data()) + str_at;
+        std::strcpy(p, s);
+        str_at += std::strlen(s) + 1;
+        return p;
+    }
+    // A move of a category with no slots of its own, the camera flight as its scene animation.
+    void move(int id, int category) {
+        put_be32(&kinds[100 * size_t(id)], u32(category));
+        put_be32(&kinds[100 * size_t(id) + 20], u32(id));
+        u8* k = &scene[WAZ_KIND_SIZE * size_t(id)];
+        put_be32(k + 8, 1);
+        for (int i = 0; i < 8; i++) put_be32(k + 16 + 4 * i, u32(-1));
+        for (int k4 = 0; k4 < 4; k4++) put_be32(k + 148 + 4 * k4, u32(-1));
+        put_be32(k + 280, 1000);
+    }
+    // The registered scene's files as the loader leaves them.
+    void loaded(int id, float frames, const std::vector<std::pair<s32, u32>>& events,
+                const std::vector<std::pair<s32, u32>>& fail_events = {}) {
+        file_scene = scene_glb(frames);
+        file_track = track(u32(frames), events);
+        WAZA_WORK& w = *g_pWaza;
+        w.file[WAZA_FILE_SCENE] = file_scene.data();
+        w.file_size[WAZA_FILE_SCENE] = u32(file_scene.size());
+        w.file[WAZA_FILE_SND] = file_track.data();
+        w.file_size[WAZA_FILE_SND] = u32(file_track.size());
+        if (!fail_events.empty()) {
+            file_fail = track(50, fail_events);
+            w.file[WAZA_FILE_FAIL] = file_fail.data();
+            w.file_size[WAZA_FILE_FAIL] = u32(file_fail.size());
+        }
+        w.regist_id = id;
+        w.loaded = 1;
+        app_wk.flag |= LOADED;
+    }
+    // One frame as the application runs it: the scene step, the scene's animation, the fade.
+    void frame() {
+        WAZExec();
+        if (klvGetScnRoot() != nullptr) klvGetScnRoot()->UpdateFrame();
+        appFadeExec();
+    }
+    void until_setup() {
+        for (int n = 0; n < 10 && g_pWaza->group == nullptr; n++) frame();
+        ASSERT_NE(g_pWaza->group, nullptr);
+    }
+};
+
+// In a match, side 0 in periods 0 and 2 plays mirrored facing +pi/2 (a keeper scene at x = -K),
+// side 1 there faces -pi/2; periods 1 and 3 swap both; outside a match every scene faces -pi/2
+// unmirrored.
+TEST_F(WazaPlay, FacingBySideAndPeriod) {
+    struct Case {
+        int program, side;
+        u32 period;
+        bool mirrored;
+    } cases[] = {
+        {3, 0, 0, true},  {3, 0, 2, true},  {3, 1, 0, false}, {3, 1, 2, false},
+        {3, 0, 1, false}, {3, 0, 3, false}, {3, 1, 1, true},  {3, 1, 3, true},
+        {2, 0, 0, false}, {2, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        cur_maph = c.program;
+        match_mgr.period = c.period;
+        for (int id : {KEEPER, SHOT}) {
+            int ids[8];
+            WAZStart(id, ids, c.side, 0);
+            const WAZA_WORK& w = *g_pWaza;
+            const std::string at = "program " + std::to_string(c.program) + " side " + std::to_string(c.side) +
+                                   " period " + std::to_string(c.period) + " move " + std::to_string(id);
+            EXPECT_FLOAT_EQ(w.dir, c.mirrored ? HALF_PI : -HALF_PI) << at;
+            if (id == KEEPER) {
+                EXPECT_FLOAT_EQ(w.pos[0], c.mirrored ? -2.0f : 2.0f) << at;
+                EXPECT_FLOAT_EQ(w.cam_ofs[2], 2.0f) << at;
+                EXPECT_FLOAT_EQ(map_disp.scale[0], 1.0f) << "a keeper scene keeps the stadium";
+            } else {
+                EXPECT_FLOAT_EQ(w.pos[0], 0.0f) << at;
+                EXPECT_FLOAT_EQ(map_disp.scale[0], 0.86958f) << at;
+            }
+            WAZA::task.Clear();
+            WAZRelease();
+            map_disp.scale[0] = map_disp.scale[1] = 1.0f;
+            app_wk.flag = 0;
+        }
+    }
+}
+
+// A 60-frame scene with events 1010 at 5, 800 at 10 and 2000 at 40: the second outline colour and
+// the two-colour flag from frame 5, the first voice line asked for at 10, the end at 40, then the
+// fade out, the release and the fade in; the scene bit holds from the start to the end of the fade
+// in; the shrunk stadium comes back.
+TEST_F(WazaPlay, PlaybackSwitchesOutlineAsksVoiceAndEndsOnRequest) {
+    // A first scene lets the sound layer make what it keeps for good (its first voice stream's).
+    loaded(SHOT, 60, {{10, 800}, {40, 2000}});
+    int warm[8];
+    WAZStart(SHOT, warm, 0, 0);
+    std::strcpy(g_pWaza->vce_name, "VCE_000");
+    for (int n = 0; n < 200 && (app_wk.flag & SCENE); n++) frame();
+    ASSERT_EQ(app_wk.flag & SCENE, 0u);
+    app_wk.flag = 0;
+    sndtest::quiet();
+
+    loaded(SHOT, 60, {{5, 1010}, {10, 800}, {40, 2000}});
+    app_wk.flag |= REGIST;
+    const u32 heap0 = klvGetMemFreeSize(0), heap1 = klvGetMemFreeSize(1);
+    const u32 pool_top = app_wk.gwork_top;
+    const s8 pool_sp = app_wk.gwork_sp;
+    int ids[8];
+    WAZStart(SHOT, ids, 0, 0);
+    EXPECT_NE(app_wk.flag & SCENE, 0u);
+    EXPECT_FLOAT_EQ(map_disp.scale[0], 0.86958f);
+    std::strcpy(g_pWaza->vce_name, "VCE_000");  // nine numbered lines of the sample archive
+    until_setup();
+    WAZA_WORK& w = *g_pWaza;
+    ASSERT_NE(w.scene_anim, nullptr);
+    EXPECT_EQ(w.end_frame, 60);
+    EXPECT_EQ(klvwk.outline_col[0], 0xFF112233u) << "the scene's outline colour";
+    // Participant 0 with a head under its body (the set-up of real players is the match's).
+    nw4r::g3d::ResFile rf(static_cast<nw4r::g3d::ResFileData*>(w.resfile));
+    u32 size = 0;
+    auto* body = nw4r::g3d::KlvScnMdl::Construct(klvGetAllocator(0), &size, rf.GetResMdl(0), 0x180, 1, nullptr);
+    auto* head = nw4r::g3d::KlvScnMdl::Construct(klvGetAllocator(0), &size, rf.GetResMdl(0), 0x180, 1, nullptr);
+    ASSERT_TRUE(body != nullptr && head != nullptr);
+    RESObjAdd(body, 1);
+    RESObjAdd(head, 2);
+    head->SetParent(body);
+    static PLAYER_DEF def{};
+    WAZA_MODEL_ENTRY& e = w.part[0].mdl[0];
+    e.def = &def, e.head = head, e.body = body, e.own = 1;
+
+    bool voice_asked = false, ended = false, released = false, resumed = false;
+    int n = 0;
+    for (; n < 200 && (app_wk.flag & SCENE); n++) {
+        const f32 before = w.snd_frame;
+        frame();
+        if (!(app_wk.flag & SCENE)) break;
+        if (w.group != nullptr) {
+            const bool second = w.snd_frame >= 5.0f;
+            EXPECT_EQ(body->IsEnableEdgeColor2(), second) << "track frame " << w.snd_frame;
+            EXPECT_EQ((klvwk.flag & KLV_FLAG_OUTLINE2) != 0, second) << "track frame " << w.snd_frame;
+            if (before < 10.0f && w.snd_frame >= 10.0f) {
+                ASSERT_GT(w.voice_num, 0);
+                EXPECT_TRUE(w.voice[0].play_req || w.voice[0].started);
+                voice_asked = true;
+            }
+            if (w.end_req && !ended) {
+                ended = true;
+                EXPECT_GE(w.snd_frame, 40.0f);
+                EXPECT_LT(w.scene_anim->GetFrame(), 45.0f) << "ended by the track, not the animation";
+            }
+        } else if (!released) {
+            released = true;
+            head = nullptr;
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(app_wk.flag & CLOSE, 0u) << "play resumes only with the fade in";
+            EXPECT_FLOAT_EQ(map_disp.scale[0], 1.0f) << "the stadium back to size";
+        }
+        if ((app_wk.flag & CLOSE) && !resumed) {
+            resumed = true;
+            EXPECT_TRUE(released);
+        }
+    }
+    EXPECT_TRUE(voice_asked);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(app_wk.flag & SCENE, 0u);
+    EXPECT_EQ(klvwk.flag & KLV_FLAG_OUTLINE2, 0u) << "the match's outline";
+    EXPECT_EQ(klvwk.outline_col[0], 0xFF000000u);
+    EXPECT_EQ(app_wk.flag & (REGIST | LOADED), 0u);
+    EXPECT_EQ(g_pWaza->start_id, 0);
+    // Everything the scene took is given back (the voice channels free their streams once stopped).
+    sndtest::quiet();
+    EXPECT_EQ(klvGetMemFreeSize(0), heap0);
+    EXPECT_EQ(klvGetMemFreeSize(1), heap1);
+    EXPECT_EQ(app_wk.gwork_top, pool_top);
+    EXPECT_EQ(app_wk.gwork_sp, pool_sp);
+    EXPECT_EQ(klvwk.flag & KLV_FLAG_MEM_TAIL, 0u);
+}
+
+// A failed move whose cut frame is 1 or less starts at its failure target on the failure track;
+// a later cut frame jumps when the scene reaches it.
+TEST_F(WazaPlay, FailureModeStartsAtTheFailurePart) {
+    put_be32(&kinds[100 * SHOT + 24], 1);
+    put_be32(&kinds[100 * SHOT + 28], 30);
+    loaded(SHOT, 60, {{5, 1010}}, {{10, 1031}});
+    int ids[8];
+    WAZStart(SHOT, ids, 0, 1);
+    until_setup();
+    const WAZA_WORK& w = *g_pWaza;
+    EXPECT_EQ(w.failmode, 0) << "left at set-up";
+    EXPECT_GE(w.scene_anim->GetFrame(), 30.0f);
+    EXPECT_LT(w.scene_anim->GetFrame(), 32.0f) << "at the target, one frame played";
+    EXPECT_EQ(w.snd_frames, 50) << "the failure track";
+    EXPECT_EQ(klvwk.outline_width[0], 1) << "its outline event before the target acted while skipping";
+    WAZA::task.Clear();
+    WAZRelease();
+
+    put_be32(&kinds[100 * SHOT + 24], 20);
+    loaded(SHOT, 60, {{5, 1010}}, {{10, 1031}});
+    WAZStart(SHOT, ids, 0, 1);
+    until_setup();
+    EXPECT_LT(w.scene_anim->GetFrame(), 20.0f);
+    for (int n = 0; n < 40 && w.failmode; n++) frame();
+    EXPECT_EQ(w.failmode, 0);
+    EXPECT_GE(w.scene_anim->GetFrame(), 30.0f);
+}
+
+// While skipping only the outline codes act (and the voice triggers at set-up); effect rows: 431
+// is row 3, 441 row 0, 421 row 1; multiples of 2000 end the scene, 2001 does not; faces by code.
+TEST_F(WazaPlay, EventsByCodeAndWhileSkipping) {
+    WAZA_WORK& w = *g_pWaza;
+    w.voice_num = 2;
+    std::memset(w.voice, 0, sizeof w.voice);
+    app_wk.flag = 0;
+    struct Case {
+        u8 skipping, setup;
+        u32 code;
+        bool acts;
+    } cases[] = {
+        {1, 0, 110, false}, {1, 0, 800, false}, {1, 1, 800, true}, {1, 0, 1031, true},
+        {1, 1, 110, false}, {0, 0, 110, true},  {0, 0, 800, true},
+    };
+    for (const Case& c : cases) {
+        w.skipping = c.skipping, w.setup_skip = c.setup;
+        w.voice[0].play_req = 0;
+        klvwk.outline_width[0] = 0;
+        app_wk.flag = 0;
+        waz_cb_snd_anim(0, 0, "", c.code, nullptr);
+        bool acted = c.code == 110 ? (app_wk.flag & 0x400) != 0 : c.code == 800 ? w.voice[0].play_req != 0 : klvwk.outline_width[0] == 1;
+        EXPECT_EQ(acted, c.acts) << c.code << " skipping " << int(c.skipping) << " set-up " << int(c.setup);
+    }
+    w.skipping = w.setup_skip = 0;
+    EXPECT_EQ(w.voice[1].load_req, 1) << "800 asks the next line to load";
+    // Effect rows by destroy code.
+    const struct {
+        u32 code;
+        int row;
+    } rows[] = {{411, 0}, {421, 1}, {431, 3}, {441, 0}};
+    for (const auto& r : rows) {
+        // Handles of effects that are not alive (zeroed records).
+        static wztest::LowBytes dead(4 * 4096);
+        for (int k = 0; k < 4; k++) w.eff_row[k] = klvAddr(dead.data() + 4096 * size_t(k));
+        wazEvent(r.code);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(w.eff_row[k] == 0, k == r.row) << r.code << " row " << k;
+    }
+    for (u32& h : w.eff_row) h = 0;
+    for (const auto& [code, ends] : std::vector<std::pair<u32, bool>>{{2000, true}, {4000, true}, {6000, true}, {2001, false}, {1999, false}, {1211, false}, {1304, false}}) {
+        w.end_req = 0;
+        wazEvent(code);
+        EXPECT_EQ(w.end_req != 0, ends) << code;
+    }
+    w.end_req = 0;
+    // Faces: participant and frame by code, on both model entries that have a definition.
+    static PLAYER_DEF def{};
+    for (WAZA_PARTICIPANT& p : w.part)
+        for (WAZA_MODEL_ENTRY& e : p.mdl) e = WAZA_MODEL_ENTRY{}, e.face = 50.0f;
+    w.part[1].mdl[0].def = &def;
+    w.part[1].mdl[1].def = &def;
+    w.part[2].mdl[0].def = &def;
+    const struct {
+        u32 code;
+        int slot;
+        f32 face;
+    } faces[] = {{550, 1, 0.0f}, {510, 1, 53.0f}, {902, 2, 42.0f}, {560, 2, 0.0f}};
+    for (const auto& f : faces) {
+        wazEvent(f.code);
+        EXPECT_FLOAT_EQ(w.part[f.slot].mdl[0].face, f.face) << f.code;
+    }
+    EXPECT_FLOAT_EQ(w.part[1].mdl[1].face, 53.0f) << "both entries";
+    EXPECT_FLOAT_EQ(w.part[0].mdl[0].face, 50.0f) << "an entry without a definition keeps its face";
+    for (WAZA_PARTICIPANT& p : w.part)
+        for (WAZA_MODEL_ENTRY& e : p.mdl) e = WAZA_MODEL_ENTRY{};
+    w.voice_num = 0;
+}
+
+TEST_F(WazaPlay, UnknownFaceAndOutlineCodesStopTheGame) {
+    EXPECT_DEATH(xchg_facical(580, 0), "failed waza facial \\[580\\]");
+    EXPECT_DEATH(xchg_edge(1030), "failed waza edge \\[1030\\]");
+}
+
+// Voice naming: own participants' ids sorted after "_A0"; a combination row wins; an alternative
+// pair follows side and period; without a base name no numbered voices.
+TEST_F(WazaPlay, VoiceNames) {
+    WAZA_WORK& w = *g_pWaza;
+    put_be32(&kinds[100 * SHOT + 96], klvAddr(str("WZA")));
+    // Two own slots and an enemy one.
+    u8* k = &scene[WAZ_KIND_SIZE * size_t(SHOT)];
+    put_be32(k + 48, 1), put_be32(k + 52, 2), put_be32(k + 56, 3);
+    auto start = [&](std::initializer_list<int> players, int side) {
+        int list[5] = {};
+        int j = 0;
+        for (int p : players) list[j++] = p;
+        WAZSetPlayerList(list);
+        int ids[8];
+        WAZStart(SHOT, ids, side, 0);
+        const std::string name = w.vce_name;
+        WAZA::task.Clear();
+        WAZRelease();
+        app_wk.flag = 0;
+        return name;
+    };
+    EXPECT_EQ(start({30, 12, 77}, 0), "WZA_A0_012_030_0") << "sorted, the enemy left out";
+    // The combination row {move, first player, name, no exclusions} needs two participants.
+    static std::vector<u8> combi(4 * 6, 0);
+    put_be32(&combi[0], SHOT), put_be32(&combi[4], 30), put_be32(&combi[8], 2), put_be32(&combi[12], 0), put_be32(&combi[16], 0);
+    put_be32(&names[8], klvAddr(str("WZC_COMBO")));
+    app_wk.waza_sec_num[0] = 3;
+    app_wk.waza_vce_combi = combi.data();
+    EXPECT_EQ(start({30, 12}, 0), "WZC_COMBO_0");
+    EXPECT_EQ(start({12, 30}, 0), "WZA_A0_012_030_0") << "the row's first player leads";
+    app_wk.waza_vce_combi = nullptr;
+    // The alternative pair: the second for side 0 in periods 0 and 2 and side 1 in 1 and 3.
+    static std::vector<u8> alt(4 * 3, 0);
+    put_be32(&alt[0], klvAddr(str("WZA_A0_012"))), put_be32(&alt[4], klvAddr(str("WZB_A0_012")));
+    app_wk.waza_vce_alt = reinterpret_cast<const be<u32>*>(alt.data());
+    const struct {
+        int side;
+        u32 period;
+        const char* name;
+    } alts[] = {{0, 0, "WZB_A0_012_0"}, {0, 1, "WZA_A0_012_0"}, {1, 1, "WZB_A0_012_0"}, {1, 2, "WZA_A0_012_0"}};
+    for (const auto& a : alts) {
+        match_mgr.period = a.period;
+        EXPECT_EQ(start({12}, a.side), a.name) << "side " << a.side << " period " << a.period;
+    }
+    // No base name: no numbered voices, and 800 asks nothing.
+    put_be32(&kinds[100 * SHOT + 96], 0);
+    EXPECT_EQ(start({12}, 0), "");
+    loaded(SHOT, 60, {});
+    int ids[8];
+    WAZStart(SHOT, ids, 0, 0);
+    until_setup();
+    frame();
+    EXPECT_EQ(w.voice_num, 0);
+    wazEvent(800);
+    EXPECT_EQ(w.voice[0].play_req, 0);
+}
+
+// A line on channel 5 waits until every line before it has started and is silent.
+TEST_F(WazaPlay, ChannelFiveLineWaitsForTheLineBefore) {
+    WAZA_WORK& w = *g_pWaza;
+    std::strcpy(w.vce_name, "VCE_000");
+    std::memset(w.voice, 0, sizeof w.voice);
+    w.voice_num = 2;
+    w.voice[0] = WAZA_VOICE{0, 4, 0, 0, 0, 1, 0};
+    w.voice[1] = WAZA_VOICE{1, 5, 0, 0, 1, 1, 0};
+    wazaExecVoice();
+    EXPECT_EQ(w.voice[1].started, 0) << "line 0 has not started";
+    w.voice[0].play_req = 0;
+    w.voice[0].started = 1;
+    wazaExecVoice();
+    EXPECT_EQ(w.voice[1].started, 1);
+    EXPECT_EQ(w.voice[1].play_req, 0);
+    w.voice_num = 0;
+    sndtest::quiet();
+}
+
+}  // namespace
