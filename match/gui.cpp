@@ -282,10 +282,7 @@ void Start_Players() {
     GUI::g_Work.effectPlayer.EndSsa(0);
 }
 
-void Start_SettingRes() {
-    if (SETTING_RES::mpTask != nullptr) SETTING_RES::mpTask->Clear();
-    SETTING_RES::mStatus = 0;
-}
+void Start_SettingRes() { match_gui_settingres_term(); }
 
 // ---- match_gui_draw steps ----
 
@@ -450,6 +447,7 @@ void match_gui_draw() {
 void match_gui_draw_btn_guide() { BTN_GUIDE::Draw(); }
 
 void match_gui_term(bool keepHelpBar) {
+    match_gui_settingres_term();
     Term_Forget();
     Term_Cutin();
     Term_Tasks();

@@ -10,6 +10,7 @@
 #include "library/wii_thread.h"
 #include "match/match_gui.h"
 #include "menu/MenuTeamSetting.h"
+#include "platform/os/os.h"
 
 namespace SETTING_RES {
 
@@ -84,6 +85,23 @@ void match_gui_settingres_unload() {
     mStatus = STATUS_NONE;
     MenuTeamSettingM_Match_Term();
     gwork_pop();
+}
+
+// The match ends: a load under way is waited for and undone (the heaps' top-end mode, the loader-use
+// count and the work-pool mark go with it), a finished one unloaded; a queued one never started.
+void match_gui_settingres_term() {
+    using namespace SETTING_RES;
+    if (mStatus == STATUS_LOADING) {
+        if (thread_started)
+            while (!thread_done()) OSSleepMilliseconds(1);
+        thread_started = false;
+        klvwk.flag &= ~u32(KLV_FLAG_MEM_TAIL);
+        if (app_wk.loader_use > 0) app_wk.loader_use--;
+        mStatus = STATUS_LOADED;
+    }
+    match_gui_settingres_unload();
+    if (mpTask != nullptr) mpTask->Clear();
+    mStatus = STATUS_NONE;
 }
 
 int match_gui_check_settingres_loaded() { return SETTING_RES::mStatus == SETTING_RES::STATUS_LOADED ? 1 : 0; }

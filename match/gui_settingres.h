@@ -20,4 +20,6 @@ void Task_LoadRes(int phase, void* work);
 }  // namespace SETTING_RES
 
 void match_gui_settingres_unload();
+// The match's end: whatever the load holds or has marked is given back.
+void match_gui_settingres_term();
 int match_gui_check_settingres_loaded();

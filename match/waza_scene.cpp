@@ -1090,7 +1090,7 @@ void WAZRelease() {
         WAZA_REGIST::mTask.Clear();
         klvwk.flag &= ~u32(KLV_FLAG_MEM_TAIL);
     }
-    while (!klvIsFinishedThread(&w.thread)) OSYieldThread();
+    while (!klvIsFinishedThread(&w.thread)) OSSleepMilliseconds(1);
     // 1.
     Shadow_ClrAllTexDrawOrtho();
     // 2.

@@ -217,4 +217,37 @@ TEST_F(SettingRes, UnloadWhileLoadingDoesNothing) {
     EXPECT_EQ(app_wk.gwork_sp, sp + 1);
 }
 
+// The match ends while the load runs: the end waits for the thread and gives back the top-end
+// mode, the loader-use count and the work-pool mark; a loaded one is unloaded; the next match
+// starts clean.
+TEST_F(SettingRes, MatchEndWhileLoadingReleasesWhatTheLoadMarked) {
+    const s32 sp = app_wk.gwork_sp;
+    const u32 top = app_wk.gwork_top;
+    match_gui_settingres_load();
+    task.Update();
+    ASSERT_EQ(SETTING_RES::mStatus, 1);
+    ASSERT_TRUE(klvwk.flag & KLV_FLAG_MEM_TAIL);
+    match_gui_settingres_term();
+    EXPECT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
+    EXPECT_EQ(SETTING_RES::mStatus, 0);
+    EXPECT_FALSE(klvwk.flag & KLV_FLAG_MEM_TAIL);
+    EXPECT_EQ(app_wk.loader_use, 0);
+    EXPECT_EQ(app_wk.gwork_sp, sp);
+    EXPECT_EQ(app_wk.gwork_top, top);
+    EXPECT_TRUE(task.IsEmpty());
+    // Loaded and never unloaded: the end unloads it.
+    match_gui_settingres_load();
+    for (int i = 0; i < 50 && SETTING_RES::mStatus != 2; i++) frames(1);
+    ASSERT_EQ(SETTING_RES::mStatus, 2);
+    match_gui_settingres_term();
+    EXPECT_EQ(app_wk.gwork_sp, sp);
+    EXPECT_EQ(app_wk.gwork_top, top);
+    // Queued only: nothing was marked.
+    match_gui_settingres_load();
+    match_gui_settingres_term();
+    EXPECT_TRUE(task.IsEmpty());
+    EXPECT_EQ(app_wk.gwork_sp, sp);
+    EXPECT_EQ(app_wk.loader_use, 0);
+}
+
 }  // namespace
