@@ -15,9 +15,11 @@
 #include "app/mess.h"
 #include "app/savedata.h"
 #include "app/savedata_master.h"
+#include "app/sound.h"
 #include "app/work.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
+#include "platform/nw4r/snd/snd_host.h"
 #include "ui/HissatsuWazaWindow.h"
 #include "ui/tests/menu_testing.h"
 
@@ -220,7 +222,25 @@ TEST_F(HissatsuWindow, ASixEntryListScrollsInTheMiddleAndWrapsToTheTop) {
     until(W::SEL_WAZASEL);
 }
 
+// The sounds started since the log was last cleared.
+std::vector<u32> started() {
+    std::vector<u32> ids;
+    for (const nw4r::snd::SndLogEntry& e : nw4r::snd::SndHostLog())
+        if (e.op == nw4r::snd::SNDLOG_START) ids.push_back(e.soundId);
+    return ids;
+}
+
+// What the error sound starts, found by playing it once.
+u32 error_sound() {
+    nw4r::snd::SndHostClearLog();
+    SNDSeSysBAD(-1);
+    const std::vector<u32> ids = started();
+    return ids.size() == 1 ? ids[0] : 0xFFFFFFFFu;
+}
+
 TEST_F(HissatsuWindow, ViewModeNeitherSetsNorRemovesMoves) {
+    const u32 bad = error_sound();
+    ASSERT_NE(bad, 0xFFFFFFFFu) << "the error sound is on the disc";
     move(40, 0, 0);
     move(41, 0, 0);
     g_Savedata_Usr.wazaset[kPlayer][0] = 40;
@@ -233,7 +253,9 @@ TEST_F(HissatsuWindow, ViewModeNeitherSetsNorRemovesMoves) {
     frame(BTN_OK);
     until(W::SEL_WAZASET);
     frame(PAD_DOWN);
+    nw4r::snd::SndHostClearLog();
     frame(BTN_OK);
+    EXPECT_EQ(started(), std::vector<u32>{bad}) << "deciding in view mode sounds the error";
     EXPECT_EQ(w->pages[0].set[0][3], 40) << "decide in view mode";
     EXPECT_EQ(w->modeSwitch.lNextMode, -1) << "the list stays open";
     frame(0);

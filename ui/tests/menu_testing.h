@@ -1,6 +1,6 @@
 // A 2D library with every texture page of the game, the sample disc's resident menu data (font,
-// messages, page 7 with the popup's cuts and layout, page 11 of the help bar) and a work pool, for
-// the menu kit's tests; pads scripted per frame for user 0, and pictures written into the build
+// messages, page 7 with the popup's cuts and layout, page 11 of the help bar), the sound archive
+// with the system sounds and a work pool, for the menu kit's tests; pads scripted per frame for user 0, and pictures written into the build
 // tree for a person to look at.
 #pragma once
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 
 #include "app/file.h"
 #include "app/file_res.h"
+#include "app/master.h"
 #include "app/mess.h"
+#include "app/sound.h"
 #include "app/tests/disc_files.h"
 #include "app/work.h"
 #include "library/klv_file.h"
@@ -49,6 +51,11 @@ protected:
         u8* tl = static_cast<u8*>(DCLoad(40105, -1));
         TEXListSet(tl, 0x100000);
         SprAnim_Initialize();
+        // the sound labels and the archive, as the boot sets them, so a menu's sounds are heard
+        u32 size = 0;
+        u8* st = static_cast<u8*>(DCLoad(40103, -1, &size));
+        MasterContainerSet(40103, st, size);
+        if (!(klvwk.flag & KLV_FLAG_SND_INIT)) SNDInit();
         app_wk.gwork_reset = app_wk.gwork_top;
     }
     void SetUp() override {
