@@ -77,6 +77,10 @@ protected:
     std::unique_ptr<W> w = std::make_unique<W>();
     Log log;
 
+    static void SetUpTestSuite() {
+        MenuKitTest::SetUpTestSuite();
+        startSound();
+    }
     void SetUp() override {
         MenuKitTest::SetUp();
         app_wk.waza_tbl = scenes.data();

@@ -1,7 +1,7 @@
 // A 2D library with every texture page of the game, the sample disc's resident menu data (font,
-// messages, page 7 with the popup's cuts and layout, page 11 of the help bar), the sound archive
-// with the system sounds and a work pool, for the menu kit's tests; pads scripted per frame for user 0, and pictures written into the build
-// tree for a person to look at.
+// messages, page 7 with the popup's cuts and layout, page 11 of the help bar), a work pool and, for
+// the suites that ask, the sound archive, for the menu kit's tests; pads scripted per frame for
+// user 0, and pictures written into the build tree for a person to look at.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -51,7 +51,15 @@ protected:
         u8* tl = static_cast<u8*>(DCLoad(40105, -1));
         TEXListSet(tl, 0x100000);
         SprAnim_Initialize();
-        // the sound labels and the archive, as the boot sets them, so a menu's sounds are heard
+        app_wk.gwork_reset = app_wk.gwork_top;
+    }
+    // The sound labels and the archive, as the boot sets them, so a menu's sounds are heard; for
+    // the suites that listen (call from SetUpTestSuite, after the kit's own).
+    static void startSound() {
+        static bool once = false;
+        if (once || !disctest::discBuilt()) return;
+        once = true;
+        app_wk.gwork_top = app_wk.gwork_reset;
         u32 size = 0;
         u8* st = static_cast<u8*>(DCLoad(40103, -1, &size));
         MasterContainerSet(40103, st, size);
