@@ -106,7 +106,8 @@ void mpDATSET() {
     std::memset(w, 0, sizeof *w);
     mTask = new_task(8);
     const int row = MatchSetting_GetStadiumID();
-    w->nStadium = row >= 0 && row < STADIUM_DEF_NUM ? g_StadiumDef[row].map : g_StadiumDef[0].map;
+    // the stadium's first word is its map number, as the match loads it (row 0 is never chosen)
+    w->nStadium = g_StadiumDef[row > 0 && row < STADIUM_DEF_NUM ? row : 1].id;
     w->nMainUser = MatchSetting_GetMainUser();
     make_title(w);
     app_wk.loader_a = thDataLoad;

@@ -24,7 +24,7 @@ struct GREETING {
 constexpr int TEX_PAGES = 13;
 
 struct WORK {
-    s32 nStadium;  // scene label of the match stadium
+    s32 nStadium;  // map number of the match stadium
     s32 nMainUser;
     s32 nTimer;    // step units
     s32 nSide;     // online: this console's side
