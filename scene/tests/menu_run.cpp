@@ -1,7 +1,8 @@
-// The game from power-on to a mode, scripted (scene/tests/boot_script.txt, then
-// scene/tests/menu_script.txt): the title, a new user in slot 0 of the save-slot select, the main
-// menu, the exhibition; the file holds the user and the next power-on loads it; the same script
-// gives the same file and pictures.
+// The game from power-on to a match, scripted (scene/tests/boot_script.txt, menu_script.txt, then
+// exhibition_script.txt): the title, a new user in slot 0 of the save-slot select, the main menu, the
+// exhibition's pairing, team select against the computer and team setting, on to the versus screen;
+// the file holds the user and the next power-on loads it; the same script gives the same file and
+// pictures (kept in build/shots/ for a person to look at).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,17 +32,23 @@ gametest::GameRun run(const fs::path& dir) {
         std::ofstream s(dir / "script.txt");
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/menu_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/exhibition_script.txt").rdbuf();
     }
-    return gametest::runGame(dir, "--trace --frames 2600 --input script.txt --shot 1790:select.png "
-                                  "--shot 1955:name.png --shot 2440:menu.png");
+    return gametest::runGame(dir, "--wide --trace --frames 4700 --input script.txt --shot 1790:select.png "
+                                  "--shot 1955:name.png --shot 2440:menu.png --shot 2840:pairing.png "
+                                  "--shot 3390:teamselect.png --shot 3490:teamselect_decide.png "
+                                  "--shot 4450:teamsetting.png");
 }
 
-TEST(MenuRun, PowerOnThroughANewUserToTheExhibition) {
+const char* const kShots[] = {"select.png",     "name.png",   "menu.png",       "pairing.png",
+                              "teamselect.png", "teamselect_decide.png", "teamsetting.png"};
+
+TEST(MenuRun, PowerOnThroughANewUserAndTheExhibitionToTheVersusScreen) {
     const fs::path dir = gametest::freshDir("scene_menu_run");
     const gametest::GameRun first = run(dir);
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(first.out)),
-              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)");
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)");
     const std::vector<char> file = bytes(dir / kSave);
     ASSERT_GT(file.size(), kSlot0 + 0x220);
     EXPECT_EQ(get_be32(file.data() + kSlot0), 0x48u) << "slot 0 holds the new user";
@@ -52,7 +59,13 @@ TEST(MenuRun, PowerOnThroughANewUserToTheExhibition) {
     const fs::path again = gametest::freshDir("scene_menu_run_again");
     ASSERT_EQ(run(again).status, 0);
     EXPECT_EQ(bytes(again / kSave), file);
-    for (const char* shot : {"select.png", "name.png", "menu.png"}) EXPECT_EQ(bytes(dir / shot), bytes(again / shot)) << shot;
+    const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
+    fs::create_directories(shots);
+    for (const char* shot : kShots) {
+        EXPECT_EQ(bytes(dir / shot), bytes(again / shot)) << shot;
+        std::error_code ec;
+        fs::copy_file(dir / shot, shots / (std::string("run_") + shot), fs::copy_options::overwrite_existing, ec);
+    }
     fs::remove_all(again);
 
     // the next power-on loads the file with its user
