@@ -76,4 +76,22 @@ TEST(MenuRun, PowerOnThroughANewUserAndTheExhibitionToTheVersusScreen) {
     fs::remove_all(dir);
 }
 
+// Two controllers on two sides: team select hands on past the one-sided team setting (its load-cache
+// block never opens) to the match rules and the versus screen.
+TEST(MenuRun, TwoControllersOnTwoSidesReachTheVersusScreen) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_pair");
+    {
+        std::ofstream s(dir / "script.txt");
+        for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_pair_script.txt"})
+            s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
+    }
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --frames 4300 --input script.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)");
+    EXPECT_NE(r.out.find("mcb open id=3f0018"), std::string::npos) << "team select loaded";
+    EXPECT_EQ(r.out.find("mcb open id=3f000c"), std::string::npos) << "the one-sided team setting opened";
+    fs::remove_all(dir);
+}
+
 }  // namespace
