@@ -11,8 +11,6 @@
 
 #include "match/bench/boot_match.h"
 
-#include <sys/wait.h>
-
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -103,31 +101,11 @@ Result play(bool drawn) {
     return r;
 }
 
-// The match in a child process; wall < 0 when it failed.
-Result in_child(bool drawn) {
-    Result r;
-    int fd[2];
-    if (pipe(fd) != 0) return r;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        const Result c = play(drawn);
-        (void)!write(fd[1], &c, sizeof c);
-        _exit(0);
-    }
-    close(fd[1]);
-    if (read(fd[0], &r, sizeof r) != ssize_t(sizeof r)) r = Result{};
-    close(fd[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return r;
-}
-
 void BM_WholeMatch(benchmark::State& state) {
     const bool drawn = state.range(0) != 0;
     Result r;
     for (auto _ : state) {
-        r = in_child(drawn);
+        r = benchboot::inChild<Result>([drawn] { return play(drawn); });  // wall < 0 when it failed
         if (r.wall <= 0.0) break;
         state.SetIterationTime(r.wall);
     }

@@ -1,0 +1,67 @@
+// Starts the game in-process for the benchmarks that time a run of it from the boot, and runs each
+// timed run in a child process of its own: the program boots once per process.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/klv_main.h"
+#include "platform/dvd/dvd.h"
+#include "platform/host/input.h"
+#include "platform/host/options.h"
+#include "platform/host/present.h"
+#include "platform/os/os.h"
+#include "platform/vi/vi.h"
+
+namespace benchboot {
+
+// A save folder under the temp directory named after `tag` and the process, emptied.
+inline std::string freshSave(const std::string& tag) {
+    const std::string save = (std::filesystem::temp_directory_path() / (tag + "_" + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(save);
+    return save;
+}
+
+// The program's start-up with `args` as its command line (the program's name first). False when
+// the start-up failed.
+inline bool boot(std::vector<std::string> args) {
+    static std::vector<std::string> kept;  // the options keep pointing into these
+    kept = std::move(args);
+    std::vector<char*> argv;
+    for (std::string& a : kept) argv.push_back(a.data());
+    hostParseOptions(int(argv.size()), argv.data());
+    hostPresentOpen();
+    hostInputInit();
+    OSInit();
+    DVDInit();
+    VIInit();
+    return klvStartUp();
+}
+
+// `run()` in a child process, its Result (plain bytes) passed back through a pipe; a
+// default Result when the child failed.
+template <class Result, class F>
+Result inChild(F&& run) {
+    Result r{};
+    int fd[2];
+    if (pipe(fd) != 0) return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        const Result c = run();
+        (void)!write(fd[1], &c, sizeof c);
+        _exit(0);
+    }
+    close(fd[1]);
+    if (read(fd[0], &r, sizeof r) != ssize_t(sizeof r)) r = Result{};
+    close(fd[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return r;
+}
+
+}  // namespace benchboot
