@@ -14,6 +14,7 @@
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
 #include "match/gui.h"
+#include "match/tests/gui_testing.h"
 #include "match/gui_hooks.h"
 #include "match/gui_telop.h"
 #include "tools/lib/tex_format.h"
@@ -21,18 +22,7 @@
 
 namespace {
 
-class GuiHooks : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!disctest::startFiles(TPAGE_NUM, 0x400000)) return;
-        wiiInitMutex();
-        u8* tl = static_cast<u8*>(DCLoad(40105, -1));
-        TEXListSet(tl, 0x100000);
-        SprAnim_Initialize();
-        match_gui_init();
-    }
-    void SetUp() override { ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built"; }
-};
+using GuiHooks = guitest::DiscGuiTest;
 
 TEST_F(GuiHooks, TrainingAsksForTablesByNumber) {
     const GUI_WORK& w = GUI::g_Work;

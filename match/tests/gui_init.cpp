@@ -14,6 +14,7 @@
 #include "library/tests/lib_testing.h"
 #include "library/wii_thread.h"
 #include "match/gui.h"
+#include "match/tests/gui_testing.h"
 #include "match/gui_phase.h"
 #include "match/gui_score.h"
 #include "platform/addr.h"
@@ -22,18 +23,7 @@
 
 namespace {
 
-class GuiInit : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!disctest::startFiles(TPAGE_NUM, 0x400000)) return;
-        wiiInitMutex();
-        u8* tl = static_cast<u8*>(DCLoad(40105, -1));
-        TEXListSet(tl, 0x100000);
-        SprAnim_Initialize();
-        match_gui_init();
-    }
-    void SetUp() override { ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built"; }
-};
+using GuiInit = guitest::DiscGuiTest;
 
 TEST_F(GuiInit, TheBootLoadsEveryTableAndTheResidentPages) {
     const GUI_WORK& w = GUI::g_Work;

@@ -28,23 +28,17 @@
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/mm_matchup.h"
+#include "match/tests/gui_testing.h"
 #include "platform/host/present.h"
 #include "ui/SprAnim.h"
 
 namespace {
 
-class GuiMatchupShot : public testing::Test {
+class GuiMatchupShot : public guitest::DiscGuiTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!disctest::startFiles(TPAGE_NUM, 0x400000)) return;
-        wiiInitMutex();
-        u8* tl = static_cast<u8*>(DCLoad(40105, -1));
-        TEXListSet(tl, 0x100000);
-        SprAnim_Initialize();
-        match_gui_init();
-    }
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built";
+        DiscGuiTest::SetUp();
+        if (HasFatalFailure()) return;
         for (int s = 0; s < 2; s++) {
             defs[s].assign(SIDE_MEMBERS, PLAYER_DEF{});
             defs[s][0].ply_id = 105 + 11 * s;

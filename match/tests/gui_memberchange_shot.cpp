@@ -22,6 +22,7 @@
 #include "match/PlayerDef.h"
 #include "match/gui.h"
 #include "match/gui_memberchange.h"
+#include "match/tests/gui_testing.h"
 #include "platform/addr.h"
 #include "platform/host/present.h"
 #include "ui/SprAnim.h"
@@ -30,19 +31,15 @@ namespace {
 
 constexpr int kFaces = 8;
 
-class GuiMemberChangeShot : public testing::Test {
+class GuiMemberChangeShot : public guitest::DiscGuiTest {
 protected:
     static void SetUpTestSuite() {
-        if (!disctest::startFiles(TPAGE_NUM, 0x400000)) return;
-        wiiInitMutex();
-        u8* tl = static_cast<u8*>(DCLoad(40105, -1));
-        TEXListSet(tl, 0x100000);
-        SprAnim_Initialize();
-        match_gui_init();
+        if (!guitest::startDiscGui()) return;
         for (int i = 0; i < kFaces; i++) TEXLoad(36001 + i, 82 + i);
     }
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built";
+        DiscGuiTest::SetUp();
+        if (HasFatalFailure()) return;
         // side s: starters 100 + 11 s + i, bench 200 + 10 s + k; faces on pages 82 and up
         for (int s = 0; s < 2; s++) {
             defs[s].assign(SIDE_MEMBERS, PLAYER_DEF{});

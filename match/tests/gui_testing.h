@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/file.h"
+#include "app/tests/disc_files.h"
 #include "app/work.h"
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
 #include "library/klv_work.h"
 #include "library/tests/lib_testing.h"
+#include "library/wii_thread.h"
 #include "match/gui.h"
 #include "match/tests/match_info.h"
 #include "library/klv_tex.h"
@@ -27,6 +30,25 @@ constexpr int kLayoutRows = 312;
 constexpr int kPartCuts = 140;
 constexpr int kButtonCuts = 91;
 constexpr int kPage = 256;  // texels a side of the test pages
+
+// The match GUI as the boot makes it on the sample disc: the files started, the texture list set, the
+// sprite animations and the GUI created. False when the files would not start.
+inline bool startDiscGui() {
+    if (!disctest::startFiles(TPAGE_NUM, 0x400000)) return false;
+    wiiInitMutex();
+    u8* tl = static_cast<u8*>(DCLoad(40105, -1));
+    TEXListSet(tl, 0x100000);
+    SprAnim_Initialize();
+    match_gui_init();
+    return true;
+}
+
+// A suite over the match GUI on the sample disc (see startDiscGui); each test needs the disc built.
+class DiscGuiTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { startDiscGui(); }
+    void SetUp() override { ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built"; }
+};
 
 class GuiTest : public mitest::MatchInfoTest {
 protected:
