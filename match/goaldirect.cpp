@@ -134,29 +134,6 @@ void gdDrawResource() {
 
 // ---- Set-up ----
 
-int body_code(s32 type) {
-    switch (type) {
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 3;
-    case 4:
-    case 5: return 5;
-    default: return 0;
-    }
-}
-
-AnmObj* slot_obj(int slot) { return slot >= 0 ? static_cast<AnmObj*>(app_wk.resobj[slot].obj) : nullptr; }
-
-// The body and head models WAZCreateMdl added to the release list: kinds 1 and 2 after `from`.
-void added_models(int from, KlvScnMdl** body, KlvScnMdl** head) {
-    *body = *head = nullptr;
-    for (int i = from; i < app_wk.resobj_listnum; i++) {
-        const RESOBJ_SLOT& s = app_wk.resobj[app_wk.resobj_list[i]];
-        if (s.tag == 1 && *body == nullptr) *body = static_cast<KlvScnMdl*>(s.obj);
-        if (s.tag == 2 && *head == nullptr) *head = static_cast<KlvScnMdl*>(s.obj);
-    }
-}
-
 void setup_participant(GOALDIRECT_WORK& w, ResFile& file, const GOALDIRECT_REC& r, int i) {
     const int kind = s32(r.kinds[i]);
     const int side = enemy_kind(kind) ? 1 - (w.side & 1) : (w.side & 1);
@@ -170,7 +147,7 @@ void setup_participant(GOALDIRECT_WORK& w, ResFile& file, const GOALDIRECT_REC& 
     ScnMdlExpand* x = WAZCreateMdl(def, file, i, side, 0, w.node_cb[i]);
     if (x == nullptr) return;
     KlvScnMdl *body = nullptr, *head = nullptr;
-    added_models(from, &body, &head);
+    WAZAddedModels(from, &body, &head);
     w.group->PushBack(x);
     // 5. The expression holds one frame of the face's animation.
     if (head != nullptr) {
@@ -190,15 +167,15 @@ void setup_participant(GOALDIRECT_WORK& w, ResFile& file, const GOALDIRECT_REC& 
     if (add_shadow(&d)) app_wk.flag |= APPF_SCENE_LIGHT;
     // 7.
     char name[16];
-    std::snprintf(name, sizeof name, "P%d%d", body_code(s32(def->body_type)), i);
+    std::snprintf(name, sizeof name, "P%d%d", WAZBodyCode(s32(def->body_type)), i);
     if (body != nullptr) {
         ResMdl mdl = body->GetResMdl();
-        if (AnmObj* a = slot_obj(MDLBind_rcha(file, mdl, body, name))) a->SetFrame(START_FRAME);
+        if (AnmObj* a = WAZSlotAnm(MDLBind_rcha(file, mdl, body, name))) a->SetFrame(START_FRAME);
     }
     std::snprintf(name, sizeof name, "P%d_head", i);
     if (head != nullptr) {
         ResMdl mdl = head->GetResMdl();
-        if (AnmObj* a = slot_obj(MDLBind_rcha(file, mdl, head, name))) a->SetFrame(START_FRAME);
+        if (AnmObj* a = WAZSlotAnm(MDLBind_rcha(file, mdl, head, name))) a->SetFrame(START_FRAME);
     }
 }
 
@@ -219,7 +196,7 @@ void setup_ball(GOALDIRECT_WORK& w, ResFile& file) {
     d.scale[0] = d.scale[1] = d.scale[2] = 1.0f;
     if (add_shadow(&d)) app_wk.flag |= APPF_SCENE_LIGHT;
     w.group->PushBack(m);
-    if (AnmObj* a = slot_obj(MDLBind_rcha(file, res, m, "ball"))) a->SetFrame(START_FRAME);
+    if (AnmObj* a = WAZSlotAnm(MDLBind_rcha(file, res, m, "ball"))) a->SetFrame(START_FRAME);
 }
 
 void gdSetup() {

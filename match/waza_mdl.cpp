@@ -183,6 +183,28 @@ ScnMdlExpand* WAZCreateMdl(const PLAYER_DEF* def, ResFile& scene, int slot, int 
     return x;
 }
 
+void WAZAddedModels(int from, KlvScnMdl** body, KlvScnMdl** head) {
+    *body = *head = nullptr;
+    for (int i = from; i < app_wk.resobj_listnum; i++) {
+        const RESOBJ_SLOT& s = app_wk.resobj[app_wk.resobj_list[i]];
+        if (s.tag == 1 && *body == nullptr) *body = static_cast<KlvScnMdl*>(s.obj);
+        if (s.tag == 2 && *head == nullptr) *head = static_cast<KlvScnMdl*>(s.obj);
+    }
+}
+
+int WAZBodyCode(s32 type) {
+    switch (type) {
+    case 1: return 2;
+    case 2: return 4;
+    case 3: return 3;
+    case 4:
+    case 5: return 5;
+    default: return 0;
+    }
+}
+
+AnmObj* WAZSlotAnm(int slot) { return slot >= 0 ? static_cast<AnmObj*>(app_wk.resobj[slot].obj) : nullptr; }
+
 void WAZMdlClearHeadOffsets() { std::memset(head_offset_done, 0, sizeof head_offset_done); }
 
 void WAZReleaseMDL(const PLAYER_DEF* def, int model) {

@@ -391,28 +391,6 @@ void WAZSetup(long move, int* players, int side, signed char) {
 
 // ---- Scene set-up ----
 
-int body_code(s32 type) {
-    switch (type) {
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 3;
-    case 4:
-    case 5: return 5;
-    default: return 0;
-    }
-}
-
-AnmObj* slot_obj(int slot) { return slot >= 0 ? static_cast<AnmObj*>(app_wk.resobj[slot].obj) : nullptr; }
-
-void added_models(int from, KlvScnMdl** body, KlvScnMdl** head) {
-    *body = *head = nullptr;
-    for (int i = from; i < app_wk.resobj_listnum; i++) {
-        const RESOBJ_SLOT& s = app_wk.resobj[app_wk.resobj_list[i]];
-        if (s.tag == RES_BODY && *body == nullptr) *body = static_cast<KlvScnMdl*>(s.obj);
-        if (s.tag == RES_HEAD && *head == nullptr) *head = static_cast<KlvScnMdl*>(s.obj);
-    }
-}
-
 const PLAYER_DEF* fused_def(const PLAYER_DEF* def, int side) {
     const int partner = s16(def->corv_ply_id);
     if (partner <= 0) app_err_prt("NO SETTING CORVALEN ID");
@@ -451,7 +429,7 @@ void setup_entry(ResFile& file, const u8* kind, int slot, int side, int e) {
     const int from = app_wk.resobj_listnum;
     ScnMdlExpand* x = WAZCreateMdl(def, file, slot, side, 1, m.cb);
     if (x == nullptr) return;
-    added_models(from, &m.body, &m.head);
+    WAZAddedModels(from, &m.body, &m.head);
     m.expand = x;
     std::memset(&m.disp, 0, sizeof m.disp);
     if (w.group != nullptr && !w.group->PushBack(x)) eprintf("* Failed PushBack player %d *\n", id);
@@ -463,7 +441,7 @@ void setup_entry(ResFile& file, const u8* kind, int slot, int side, int e) {
     Shadow_SetTexDrawOrtho(0x40, &m.disp, nullptr, nullptr, nullptr);
     Shadow_DisableTexDrawOrtho(&m.disp);
     char name[16];
-    std::snprintf(name, sizeof name, "P%d%d", body_code(s32(def->body_type)), slot);
+    std::snprintf(name, sizeof name, "P%d%d", WAZBodyCode(s32(def->body_type)), slot);
     if (m.body != nullptr) {
         ResMdl mdl = m.body->GetResMdl();
         MDLBind_rcha(file, mdl, m.body, name);
@@ -530,7 +508,7 @@ void setup_props(ResFile& file, const u8* kind) {
             if (n > 5 && std::strcmp(an + n - 5, ".rcha") == 0) {
                 char base[64];
                 std::snprintf(base, sizeof base, "%.*s", int(n - 5), an);
-                if (AnmObj* a = slot_obj(MDLBind_rcha(file, res, m, base))) a->SetFrame(0.0f);
+                if (AnmObj* a = WAZSlotAnm(MDLBind_rcha(file, res, m, base))) a->SetFrame(0.0f);
             }
             // The other prop animations (.rcla, .rtpa, .rtsa, .rvia) have no player in the 3D layer.
         }

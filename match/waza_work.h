@@ -195,6 +195,12 @@ void WAZInit();
 // carries his head (null when a model cannot be made). Characters not registered stop the game.
 nw4r::g3d::ScnMdlExpand* WAZCreateMdl(const PLAYER_DEF* def, nw4r::g3d::ResFile& scene, int slot, int side,
                                        int alternate, WazaNodeCalcWorldCallback* cb);
+// The body and head models WAZCreateMdl added to the release list from entry `from` on (null when none).
+void WAZAddedModels(int from, nw4r::g3d::KlvScnMdl** body, nw4r::g3d::KlvScnMdl** head);
+// The body code of a body type in a participant's animation names ("P<code><slot>").
+int WAZBodyCode(s32 type);
+// The animation a bind put in release slot `slot` (null for a failed bind, slot < 0).
+nw4r::g3d::AnmObj* WAZSlotAnm(int slot);
 // A new scene applies each character's head offset again.
 void WAZMdlClearHeadOffsets();
 // Releases a registered model unless a player of either side (the same player by list) still wears it.
