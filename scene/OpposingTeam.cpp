@@ -510,23 +510,23 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 24), match_setting.team[t].team_name);
         // Centred when asked, else towards the middle of the screen: side 0 right, side 1 left.
         if (ud->lRect[3] != 0) {
-            disp_zenRect_ot(text, x, y, wd, 1000, prim->layer);
+            disp_zenRect_ot(text, x, y, wd, 100, prim->layer);
         } else if (t == 0) {
             ZENSetOT(prim->layer);
-            disp_zenRectR(text, x, y, wd, 1000);
+            disp_zenRectR(text, x, y, wd, 100);
         } else {
-            disp_zen_ot(text, x, y, 1000, prim->layer);
+            disp_zen_ot(text, x, y, 100, prim->layer);
         }
         return 1;
     }
     case 300:
         std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 2), match_setting.stadium_name ? match_setting.stadium_name : "");
-        disp_zen_ot(text, x, y, 1000, kTextLayer);
+        disp_zen_ot(text, x, y, 100, kTextLayer);
         return 1;
     case 400:
     case 430: {
         std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 26), MESSGet(1, id == 400 ? 52 : 51));
-        disp_zen_ot(text, x, y, id == 400 ? 750 : 1000, kTextLayer);
+        disp_zen_ot(text, x, y, id == 400 ? 75 : 100, kTextLayer);
         return 1;
     }
     case 410:
@@ -560,7 +560,7 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         if (online() || w->bPromptHidden) return 1;
         ZENSetBtnHelpUser(w->nMainUser);
         std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, 4), MESSGet(0, 26), MESSGet(1, 808));
-        disp_zen_ot(text, x, y, 750, kTextLayer);
+        disp_zen_ot(text, x, y, 75, kTextLayer);
         return 1;
     default: return 0;
     }
