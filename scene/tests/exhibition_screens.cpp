@@ -40,9 +40,11 @@ protected:
         frame();
     }
     static MenuTeamSelectQX_WORK* ts() { return gpMenuTeamSelectQX_Work; }
+    // The step on top of the team select's stack; none while it is empty.
+    static TASK_STEP topStep() { return ts()->task.IsEmpty() ? nullptr : ts()->task.entries[ts()->task.top].step; }
     static bool select_ready() {
         return ts() != nullptr && (ts()->flags & TSQX_SELECTING) && HelpBar_IsDisp() &&
-               ts()->task.entries[ts()->task.top].step == TEAMSELECT_QX::task_Loop;
+               topStep() == TEAMSELECT_QX::task_Loop;
     }
     static bool at_rest(int side) {
         const MenuTeamSelectQX_SIDE& s = ts()->side[side];
@@ -395,15 +397,15 @@ TEST_F(Screens, TeamSelectScriptedAgainstTheComputerShowsBothCursorsAndTheVersus
     }();
     shot("teamselect_decide.png");
     press(0, A);
-    ASSERT_TRUE(until([] { return ts()->task.entries[ts()->task.top].step == TEAMSELECT_QX::task_VS; }, 100));
-    ASSERT_TRUE(until([] { return ts()->task.entries[ts()->task.top].step == Task_WaitTime; }, 400));
+    ASSERT_TRUE(until([] { return topStep() == TEAMSELECT_QX::task_VS; }, 100));
+    ASSERT_TRUE(until([] { return topStep() == Task_WaitTime; }, 400));
     int waited = 0;
-    while (ts() != nullptr && ts()->task.entries[ts()->task.top].step == Task_WaitTime && waited < 400) {
+    while (ts() != nullptr && topStep() == Task_WaitTime && waited < 400) {
         frame();
         waited++;
     }
     EXPECT_NEAR(waited, 2880 / 32, 3);
-    EXPECT_EQ(ts()->task.entries[ts()->task.top].step, TEAMSELECT_QX::task_Out);
+    EXPECT_EQ(topStep(), TEAMSELECT_QX::task_Out);
     ASSERT_TRUE(until([] { return !fake().log.empty(); }));
 }
 
@@ -451,11 +453,11 @@ TEST_F(Screens, TeamSelectOnlineCountdownTakesTheCurrentChoice) {
         sink.Frame();
         MenuTeamSelectQX_Draw();
     };
-    for (int n = 0; n < 600 && !(ts()->task.entries[ts()->task.top].step == TEAMSELECT_QX::task_Loop_minigame &&
+    for (int n = 0; n < 600 && !(topStep() == TEAMSELECT_QX::task_Loop_minigame &&
                                  HelpBar_IsDisp());
          n++)
         step();
-    ASSERT_EQ(ts()->task.entries[ts()->task.top].step, TEAMSELECT_QX::task_Loop_minigame);
+    ASSERT_EQ(topStep(), TEAMSELECT_QX::task_Loop_minigame);
     // the countdown on: leaving is refused
     wifi_matching_standin().countdown = 10 * 32;
     klvwk.pad[0] = KLV_PAD{};

@@ -27,6 +27,20 @@ std::vector<char> bytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// Drawing costs ten times as much under the sanitizer: that build plays the same scripts undrawn and
+// leaves the pictures to the normal build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kDrawn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kDrawn = false;
+#else
+constexpr bool kDrawn = true;
+#endif
+#else
+constexpr bool kDrawn = true;
+#endif
+
 gametest::GameRun run(const fs::path& dir) {
     {
         std::ofstream s(dir / "script.txt");
@@ -34,6 +48,7 @@ gametest::GameRun run(const fs::path& dir) {
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/menu_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/exhibition_script.txt").rdbuf();
     }
+    if (!kDrawn) return gametest::runGame(dir, "--wide --trace --no-render --frames 4700 --input script.txt");
     return gametest::runGame(dir, "--wide --trace --frames 4700 --input script.txt --shot 1790:select.png "
                                   "--shot 1955:name.png --shot 2440:menu.png --shot 2840:pairing.png "
                                   "--shot 3390:teamselect.png --shot 3490:teamselect_decide.png "
@@ -62,6 +77,7 @@ TEST(MenuRun, PowerOnThroughANewUserAndTheExhibitionToTheVersusScreen) {
     const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
     fs::create_directories(shots);
     for (const char* shot : kShots) {
+        if (!kDrawn) break;
         EXPECT_EQ(bytes(dir / shot), bytes(again / shot)) << shot;
         std::error_code ec;
         fs::copy_file(dir / shot, shots / (std::string("run_") + shot), fs::copy_options::overwrite_existing, ec);
@@ -85,7 +101,8 @@ TEST(MenuRun, TwoControllersOnTwoSidesReachTheVersusScreen) {
         for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_pair_script.txt"})
             s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
     }
-    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --frames 4300 --input script.txt");
+    const gametest::GameRun r =
+        gametest::runGame(dir, std::string("--wide --trace --frames 4300 --input script.txt") + (kDrawn ? "" : " --no-render"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
               "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)");
