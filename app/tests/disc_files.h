@@ -3,6 +3,9 @@
 // for screens with text, the font and both message tables.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "platform/addr.h"
 #include "platform/dvd/dvd_host.h"
 #include "platform/endian.h"
+#include "platform/host/present.h"
 
 namespace disctest {
 
@@ -68,6 +72,19 @@ inline void endSprites() {
             klvTexSetTrns(ZEN_TEX_SLOT + t, 1);
             app_wk.tex_trns[t] = 0;
         }
+}
+
+// Ends the frame, renders it and writes it to build/shots/NAME for a person to look at.
+inline std::string shot(const std::string& name) {
+    endSprites();
+    int W = 0, H = 0;
+    std::vector<u8> rgb = libtest::renderRGB(W, H);
+    const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(hostWritePng(path, rgb.data(), W, H));
+    std::printf("picture: %s\n", path.c_str());
+    return path;
 }
 
 }  // namespace disctest

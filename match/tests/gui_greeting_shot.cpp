@@ -118,14 +118,7 @@ TEST_F(GuiGreetingShot, TheDiscsGreetingsLoadAndShow) {
     int pieces = 0;
     for (OT_TAG* t : disctest::packets(OT_GREETING)) pieces += klvPtr<ENTRY_INFO>(t->payload)->count;
     EXPECT_GE(pieces, 4 * 3);
-    disctest::endSprites();
-    int W = 0, H = 0;
-    std::vector<u8> rgb = libtest::renderRGB(W, H);
-    const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "gameset_greetings.png").string();
-    EXPECT_TRUE(hostWritePng(path, rgb.data(), W, H));
-    std::printf("picture: %s\n", path.c_str());
+    disctest::shot("gameset_greetings.png");
     klvResetOT();
     s.is_match_start = true;
     for (int k = 0; k < 200 && top() != nullptr; k++) frame();

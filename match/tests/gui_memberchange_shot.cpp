@@ -57,15 +57,7 @@ protected:
         for (int s = 0; s < 2; s++) app_wk.plydef_list[s] = saved[s];
     }
     static std::string shot(const std::string& name) {
-        disctest::endSprites();
-        int W = 0, H = 0;
-        std::vector<u8> rgb = libtest::renderRGB(W, H);
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / name).string();
-        EXPECT_TRUE(hostWritePng(path, rgb.data(), W, H));
-        std::printf("picture: %s\n", path.c_str());
-        return path;
+        return disctest::shot(name);
     }
     static void backdrop() {
         for (int i = 0; i < 8; i++) {

@@ -93,15 +93,7 @@ protected:
     static std::vector<OT_TAG*> packets(int layer) { return disctest::packets(layer); }
     // Renders the queued frame into build/shots/NAME.
     static std::string shot(const std::string& name) {
-        disctest::endSprites();
-        int W = 0, H = 0;
-        std::vector<u8> rgb = libtest::renderRGB(W, H);
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / name).string();
-        EXPECT_TRUE(hostWritePng(path, rgb.data(), W, H));
-        std::printf("picture: %s\n", path.c_str());
-        return path;
+        return disctest::shot(name);
     }
     // A flat backdrop with a few stripes, so the dimming and the window's translucency show.
     static void backdrop() {

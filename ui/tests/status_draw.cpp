@@ -101,14 +101,7 @@ protected:
         w->draw();
     }
     static void shot(const std::string& name) {
-        disctest::endSprites();
-        int W = 0, H = 0;
-        std::vector<u8> rgb = libtest::renderRGB(W, H);
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / name).string();
-        EXPECT_TRUE(hostWritePng(path, rgb.data(), W, H));
-        std::printf("picture: %s\n", path.c_str());
+        disctest::shot(name);
     }
     static u8* record(int id) { return reinterpret_cast<u8*>(&g_Savedata_Usr.player[id]); }
 };
