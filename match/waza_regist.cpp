@@ -176,6 +176,8 @@ u32 load_files(s32 move) {
     static const int order[WAZA_FILES] = {WAZA_FILE_SCENE, WAZA_FILE_LAYOUT0, WAZA_FILE_LAYOUT1, WAZA_FILE_SND,
                                           WAZA_FILE_FAIL, WAZA_FILE_EFF_PRJ, WAZA_FILE_EFF_TEX};
     u32 total = 0;
+    w.layout[0].label = label[WAZA_FILE_LAYOUT0];
+    w.layout[1].label = label[WAZA_FILE_LAYOUT1];
     for (int f : order) {
         if (label[f] <= 0) continue;
         w.cfile[f] = new cFile(1);
@@ -204,6 +206,11 @@ u32 unpack_files() {
         w.file[f] = dst;
         w.file_size[f] = size;
         total += size;
+    }
+    // The layout archives are the scene's layouts 0 and 1.
+    for (int i = 0; i < 2; i++) {
+        w.layout[i].arc = w.file[WAZA_FILE_LAYOUT0 + i];
+        w.layout[i].arc_size = w.file_size[WAZA_FILE_LAYOUT0 + i];
     }
     return total;
 }

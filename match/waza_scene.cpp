@@ -8,8 +8,10 @@
 
 #include "app/appli.h"
 #include "app/debug.h"
+#include "app/file.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
+#include "app/nc6uty_sprt.h"
 #include "app/work.h"
 #include "chara/PostEffect.h"
 #include "chara/Shadow.h"
@@ -21,6 +23,8 @@
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
 #include "library/klv_eff.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
 #include "library/klv_scene.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
@@ -39,6 +43,7 @@
 #include "platform/endian.h"
 #include "platform/mtx/mtx.h"
 #include "platform/nw4r/g3d/g3d.h"
+#include "platform/nw4r/lyt/lyt.h"
 #include "platform/nw4r/snd/snd.h"
 #include "platform/os/os.h"
 #include "wifi/wifi.h"
@@ -72,6 +77,11 @@ constexpr int GROUP_CHILDREN = 24;
 constexpr int KEEPER_CATEGORY = 3;
 constexpr f32 PI = 3.14159265358979f;
 constexpr f32 STADIUM_SHRINK = 0.86958f;
+constexpr int LYT_LAYER = 0x1001;
+constexpr f32 LYT_WIDE = 106.0f;      // the 852-wide layout space's margin beside a 640-wide screen
+constexpr u32 KLV_PAUSE_LYT = 0x2;    // the library's pause bit that holds the layouts
+constexpr int AWAKE_CUT_BASE = 31, AWAKE_CUT_BASE2 = 16;
+constexpr int AWAKE_TEX_SLOT = 5;
 // Resource kinds of the release list.
 enum { RES_MODEL = 0, RES_BODY = 1, RES_HEAD = 2, RES_ANIM = 3, RES_SCENE_ANIM = 5, RES_GROUP = 6 };
 
@@ -175,9 +185,36 @@ void draw_disp(ScnGroup* g, _PDISP& d) {
     if (o != nullptr && o->GetParent() == nullptr) g->PushBack(o);
 }
 
+// The awakened prompt: both sprites zoomed and turned about the record's position.
+void draw_prompt() {
+    WAZA_WORK& w = W();
+    if (w.prompt_state != 1 || w.prompt_num == 0 || w.awake_def == nullptr) return;
+    const f32 cx = f32(s16(get_be16(w.awake_def + 4))), cy = f32(s16(get_be16(w.awake_def + 6)));
+    Mtx m;
+    PSMTXConcat(w.prompt_rot, w.prompt_zoom, m);
+    for (int i = 0; i < w.prompt_num; i++) {
+        PRIM_SPR p = w.prompt[i];
+        // The sprite's rectangle (pixels) about the centre, as four corners in 1/16 pixel.
+        const f32 hw = f32(w.prompt[i].pos[0][0]) / 2, hh = f32(w.prompt[i].pos[0][1]) / 2;
+        const f32 cx0[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+        for (int k = 0; k < 4; k++) {
+            Vec v{cx0[k][0], cx0[k][1], 0.0f}, o;
+            PSMTXMultVec(m, &v, &o);
+            p.pos[k][0] = s16(std::lround((cx + o.x) * 16.0f));
+            p.pos[k][1] = s16(std::lround((cy + o.y) * 16.0f));
+        }
+        klvSetSprt(&p);
+    }
+}
+
 void wazaDrawResource() {
     WAZA_WORK& w = W();
-    // Layouts: the layout layer is not part of this build; their switches are kept.
+    for (int i = 0; i < 2; i++) {
+        if (!w.lyt_created[i] || !w.lyt_shown[i]) continue;
+        OT_FUNC f{wazaDrawLyt, reinterpret_cast<void*>(intptr_t(i))};
+        klvSetOTFunc(LYT_LAYER, &f);
+    }
+    draw_prompt();
     const f32 step = w.speed * w.base_speed;
     if (SndAnm* t = track(); t != nullptr && w.snd_frame < f32(w.snd_frames)) {
         const f32 vol = f32(klvwk.volume[1]) / 1000.0f;
@@ -550,6 +587,96 @@ void setup_effects(const u8* kind) {
     w.eff_tbl = tbl != 0 ? klvPtr<const u8>(tbl) : nullptr;
 }
 
+void delete_layout(WAZA_LAYOUT& l) {
+    delete l.lyt;  // its animations go with it
+    delete l.acc;
+    l.lyt = nullptr;
+    l.anm = nullptr;
+    l.acc = nullptr;
+}
+
+// Layout 0 names its archive in the kind record (the awakened names when awakened and set),
+// layout 1 through the layout table's row.
+void setup_layout(const u8* kind, int i) {
+    WAZA_WORK& w = W();
+    WAZA_LAYOUT& l = w.layout[i];
+    w.lyt_created[i] = 0;
+    if (l.arc == nullptr || kind == nullptr) return;
+    s32 names[3] = {-1, -1, -1};
+    bool awake = false;
+    if (i == 0) {
+        awake = w.awake && kind_word(kind, 168) > 0 && kind_word(kind, 184) >= 0;
+        for (int k = 0; k < 3; k++) names[k] = kind_word(kind, (awake ? 184 : 172) + 4 * k);
+    } else {
+        const s32 row = kind_word(kind, 196);
+        if (row <= 0 || row >= app_wk.waza_sec_num[4]) return;
+        for (int k = 0; k < 3; k++) names[k] = s32(get_be32(app_wk.waza_sec[4] + 16 * size_t(row) + 4 + 4 * k));
+    }
+    const char* root = waz_name(names[0]);
+    const char* lname = waz_name(names[1]);
+    const char* aname = waz_name(names[2]);
+    if (root == nullptr) root = "";
+    delete_layout(l);
+    l.acc = new nw4r::lyt::ArcResourceAccessor;
+    // A damaged archive stops the game naming it; a missing layout or animation is only reported.
+    if (!l.acc->Attach(l.arc, l.arc_size, root))
+        app_err_prt("layout archive %d: %s\n", int(l.label), l.acc->LastError());
+    u32 lsize = 0, asize = 0;
+    void* lres = lname != nullptr ? l.acc->GetResource(nw4r::lyt::RES_TYPE_LAYOUT, lname, &lsize) : nullptr;
+    void* ares = aname != nullptr ? l.acc->GetResource(nw4r::lyt::RES_TYPE_ANIMATION, aname, &asize) : nullptr;
+    if (lres == nullptr || ares == nullptr) {
+        eprintf("* Error Layout GetResource(%s) *\n", root);
+        delete_layout(l);
+        return;
+    }
+    l.lyt = new nw4r::lyt::Layout;
+    if (!l.lyt->Build(lres, lsize, l.acc)) app_err_prt("layout archive %d: %s: %s\n", int(l.label), lname, l.lyt->LastError());
+    l.anm = l.lyt->CreateAnimTransform(ares, asize, l.acc);
+    if (l.anm == nullptr) app_err_prt("layout archive %d: %s: %s\n", int(l.label), aname, l.lyt->LastError());
+    l.lyt->BindAnimation(l.anm);
+    l.rect = l.lyt->GetLayoutRect();
+    const f32 wide = klvwk.wide ? LYT_WIDE : 0.0f;
+    C_MTXOrtho(l.proj, l.rect.top, l.rect.bottom, l.rect.left - wide, l.rect.right + wide, -1000.0f, 1000.0f);
+    PSMTXIdentity(l.view);
+    if (i == 0 && awake && w.awake_def != nullptr)
+        PSMTXTrans(l.view, f32(s16(get_be16(w.awake_def + 4))), -f32(s16(get_be16(w.awake_def + 6))), 0.0f);
+    l.frame = 0.0f;
+    l.anm->SetFrame(0.0f);
+    l.frame_num = l.anm->GetFrameSize();
+    w.lyt_created[i] = 1;
+}
+
+// The awakened prompt's two sprites from the awakened cuts of the match GUI.
+void setup_prompt() {
+    WAZA_WORK& w = W();
+    w.prompt_num = 0;
+    if (!w.awake || w.awake_def == nullptr) return;
+    const s16 style = s16(get_be16(w.awake_def));
+    int cut0, cut1;
+    if (style >= 1 && style <= 8) cut0 = AWAKE_CUT_BASE, cut1 = style + 1;
+    else if (style >= 9 && style <= 16) cut0 = AWAKE_CUT_BASE2, cut1 = style - 7;
+    else return;
+    const s16 layer = s16(get_be16(w.awake_def + 16));
+    const int cuts[2] = {cut0, cut1};
+    for (int k = 0; k < 2; k++) {
+        const KLV_TEXCUT* c = match_gui_get_tcut_waza_awake(cuts[k]);
+        if (c == nullptr) return;
+        PRIM_SPR& p = w.prompt[k];
+        // Size in pos[0] until drawing places the corners; the texture rectangle by corner.
+        const s16 u = c->u, v = c->v, cw = c->w, ch = c->h;
+        p.pos[0][0] = cw;
+        p.pos[0][1] = ch;
+        const s16 uv[4][2] = {{u, v}, {s16(u + cw), v}, {s16(u + cw), s16(v + ch)}, {u, s16(v + ch)}};
+        for (int q = 0; q < 4; q++) p.uv[q][0] = s16(uv[q][0] * 16), p.uv[q][1] = s16(uv[q][1] * 16);
+        p.tex = AWAKE_TEX_SLOT;
+        p.layer = layer;
+        w.prompt_num = k + 1;
+    }
+    const f32 zoom = f32(s16(get_be16(w.awake_def + 12))) / 1000.0f;
+    PSMTXScale(w.prompt_zoom, zoom, zoom, 1.0f);
+    PSMTXRotRad(w.prompt_rot, 'z', (360.0f - f32(s16(get_be16(w.awake_def + 14)))) * PI / 180.0f);
+}
+
 void wazSetup(long move, int*) {
     WAZA_WORK& w = W();
     // 1.
@@ -595,8 +722,10 @@ void wazSetup(long move, int*) {
         for (int e = 0; e < 2; e++) setup_entry(file, kind, i, side, e);
         setup_heads(file, kind, i);
     }
-    // 6.-7. Layouts and the awakened prompt need the layout layer, which this build lacks.
-    w.lyt_created[0] = w.lyt_created[1] = 0;
+    // 6.
+    for (int i = 0; i < 2; i++) setup_layout(kind, i);
+    // 7.
+    setup_prompt();
     // 8.
     setup_track(kind);
     // 9.
@@ -923,7 +1052,31 @@ void FadeIn(int phase, void*) {
 
 }  // namespace WAZA
 
+void wazaDrawLyt(void* index) {
+    if (g_pWaza == nullptr) return;
+    WAZA_WORK& w = W();
+    const int i = int(reinterpret_cast<intptr_t>(index));
+    if (i < 0 || i > 1 || !w.lyt_created[i]) return;
+    WAZA_LAYOUT& l = w.layout[i];
+    GXSetClipMode(GX_CLIP_DISABLE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZTexture(GX_ZT_DISABLE, GX_TF_Z8, 0);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetProjection(l.proj, GX_ORTHOGRAPHIC);
+    nw4r::lyt::DrawInfo info;
+    info.SetViewMtx(l.view);
+    l.lyt->Animate();
+    l.lyt->CalculateMtx(info);
+    l.lyt->Draw(info);
+    // One layout frame per 1/30 s of play (the step is in 1/32 of a 60 Hz frame).
+    if (l.frame < f32(l.frame_num) && (klvwk.pause_a & KLV_PAUSE_LYT) == 0) {
+        l.frame += f32(klvwk.frame_step) / 64.0f;
+        l.anm->SetFrame(l.frame);
+    }
+}
+
 void WAZStart(long move, int* players, int side, signed char fail) {
+    cprintf("WAZStart move=%d side=%d frame=%d\n", int(move), side, int(klvwk.frame_count));
     WAZA_WORK& w = W();
     // 1.
     app_wk.flag = (app_wk.flag | APPF_WAZ_SCENE) & ~APPF_WAZ_CLOSE;
@@ -1078,6 +1231,7 @@ void WAZRelease() {
     if (root != nullptr && w.scene_anim != nullptr && root->GetAnmScn() == w.scene_anim) root->RemoveAnmScn();
     w.scene_anim = nullptr;
     w.stored = nullptr;
+    for (WAZA_LAYOUT& l : w.layout) delete_layout(l);
     if (w.snd_anm != nullptr) klvAnmDestroySndAnm3(w.snd_anm);
     w.snd_anm = nullptr;
     if (w.group != nullptr) RESObjReleaseAddList();
@@ -1133,6 +1287,8 @@ void WAZRelease() {
         w.file[f] = nullptr;
         w.file_size[f] = 0;
     }
+    for (WAZA_LAYOUT& l : w.layout) l.arc = nullptr, l.arc_size = 0;
+    w.prompt_num = 0;
     app_wk.flag &= ~(APPF_WAZ_REGIST | APPF_WAZ_LOADED);
     Blur_FreeWork();
     CrossFade_FreeWork();

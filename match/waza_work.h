@@ -5,6 +5,8 @@
 #include "chara/pchr.h"
 #include "library/klv_pspr.h"
 #include "library/wii_thread.h"
+#include "platform/mtx/mtx.h"
+#include "platform/nw4r/lyt/lyt.h"
 #include "platform/types.h"
 
 class cFile;
@@ -69,6 +71,22 @@ struct WAZA_BLOCK {
 // track, layout archives 0 and 1, the effect project and its textures.
 enum { WAZA_FILE_SCENE, WAZA_FILE_SND, WAZA_FILE_FAIL, WAZA_FILE_LAYOUT0, WAZA_FILE_LAYOUT1, WAZA_FILE_EFF_PRJ, WAZA_FILE_EFF_TEX };
 
+// A 2D layout of the scene: its archive (one of the unpacked files), the accessor, the layout and
+// its animation, the animation's frame, the projection over the layout's rectangle and the view.
+struct WAZA_LAYOUT {
+    const void* arc;
+    u32 arc_size;
+    s32 label;                      // the archive's file label (for messages)
+    nw4r::lyt::ArcResourceAccessor* acc;
+    nw4r::lyt::Layout* lyt;
+    nw4r::lyt::AnimTransform* anm;
+    f32 frame;
+    s32 frame_num;
+    Mtx44 proj;
+    Mtx view;
+    nw4r::ut::Rect rect;
+};
+
 struct WAZA_WORK {
     KLV_THREAD thread;
     WAZA_PARTICIPANT part[WAZA_PARTICIPANTS];
@@ -90,8 +108,11 @@ struct WAZA_WORK {
     u8* band_top;
     u8* band_bottom;
     WAZA_BLOCK block[WAZA_BLOCKS];
-    // Awakened prompt sprites.
+    // Layouts 0 and 1.
+    WAZA_LAYOUT layout[2];
+    // Awakened prompt sprites, their zoom and turn.
     PRIM_SPR prompt[2];
+    Mtx prompt_zoom, prompt_rot;
     s32 prompt_num;
     // The unpacked files and their unpacked sizes, the loader's files.
     void* file[WAZA_FILES];
@@ -178,6 +199,8 @@ void xchg_facical(int code, int frame);
 void xchg_edge(int code);
 void wazShowEffLine(bool on);
 void wazSkipFrame(int frame);
+// Draws layout `index` (0 or 1) from the ordering table and advances its animation.
+void wazaDrawLyt(void* index);
 // The event reaction by code (the track's callback passes each event's user value here).
 void wazEvent(u32 code);
 // Sets a head's face frame (binding the head's first face animation when it has none).

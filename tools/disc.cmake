@@ -204,13 +204,27 @@ foreach(e IN LISTS disc_effects)
     VERBATIM)
   list(APPEND disc_effect_outputs ${GAME_DISC_GEN}/${e}.eff ${GAME_DISC_GEN}/${e}.eft)
 endforeach()
+# The special-move layout archives (mklayout, format platform/nw4r/lyt/FORMAT.md).
+set(disc_layouts waza_cut waza_cut_aw waza_frame)
+set(disc_layout_outputs)
+foreach(l IN LISTS disc_layouts)
+  set(src ${PROJECT_SOURCE_DIR}/data/layouts/${l}.lyt)
+  add_custom_command(
+    OUTPUT ${GAME_DISC_GEN}/${l}.arc
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+    COMMAND mklayout ${src} ${GAME_DISC_GEN}/${l}.arc
+    DEPENDS mklayout ${src}
+    COMMENT "Making the layout archive ${l}"
+    VERBATIM)
+  list(APPEND disc_layout_outputs ${GAME_DISC_GEN}/${l}.arc)
+endforeach()
 add_custom_command(
   OUTPUT ${GAME_DISC_DIR}/mcb0.bln ${GAME_DISC_DIR}/mcb1.bln
   COMMAND mkdisc ${GAME_DISC_DIR} --src ${PROJECT_SOURCE_DIR}/data/disc --gen ${GAME_DISC_GEN}
   DEPENDS mkdisc ${disc_inputs} ${PROJECT_SOURCE_DIR}/library/klv_disc.h ${GAME_DISC_GEN}/mess.bin ${GAME_DISC_GEN}/icon.tex
           ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/face.glb ${GAME_DISC_GEN}/dc40015.bin ${GAME_DISC_GEN}/sfont.tex ${disc_effect_outputs}
           ${GAME_DISC_GEN}/dc40075.bin ${GAME_DISC_GEN}/stadium.oct ${GAME_DISC_GEN}/anims.glb ${disc_sprite_outputs} ${GAME_DISC_GEN}/dc40105.bin
-          ${disc_goalscene_outputs}
+          ${disc_goalscene_outputs} ${disc_layout_outputs}
   COMMENT "Building the sample disc"
   VERBATIM)
 # The sound archive, synthesised from its list by mksndarc (a loose file at the disc's root).

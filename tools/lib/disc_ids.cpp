@@ -49,6 +49,7 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::Label, DISC_WAZA_TRACK_LABEL, DISC_WAZA_TRACK_LABEL + DISC_WAZA_TEMPLATES - 1, "special-move sound-animation tracks"},
         {K::Label, DISC_WAZA_FAIL_LABEL, DISC_WAZA_FAIL_LABEL, "a special move's failure track"},
         {K::Label, DISC_WAZA_EFFECT_LABEL, DISC_WAZA_EFFECT_LABEL + 1, "a special move's effect project and textures"},
+        {K::Label, DISC_WAZA_LAYOUT_LABEL, DISC_WAZA_LAYOUT_LABEL + 2, "special-move layout archives"},
         {K::Label, 33640, 33640, "the keeper move selection's base panel (sprite set 1451)"},
         {K::Label, 33674, 33674, "the keeper avatar's mashing prompt (sprite set 1484)"},
         {K::Label, 35101, 35101, "the saving indicator's panel animation (sprite set 598)"},

@@ -33,6 +33,7 @@ constexpr int DISC_WAZA_TRACK_LABEL = 5011;    // sound-animation track of templ
 constexpr int DISC_WAZA_FAIL_LABEL = 5021;     // the failure-mode track
 constexpr int DISC_WAZA_EFFECT_LABEL = 5031;   // effect project 5031, its textures 5032
 constexpr int DISC_WAZA_TEMPLATES = 4;
+constexpr int DISC_WAZA_LAYOUT_LABEL = 5041;   // layout archives: 5041 layout 0, 5042 its awakened variant, 5043 layout 1
 // Resident name-table entries.
 constexpr int DISC_TEAM_NAME_ENTRY = 3200;     // name of team t: 3200 + t
 constexpr int DISC_PLAYER_NAME_ENTRY = 3400;   // short name of player id n: 3400 + n

@@ -275,6 +275,14 @@ int bond_value(int t, int a, int b) {
 constexpr int UNION_MOVE_FIRST = 200;
 // The special-move tables' name table: 0 the empty name, 1 the camera flight of every scene.
 constexpr int WAZA_NAME_CAMERA = 1;
+// The layout names of the special-move scenes (name table of container 40079, after the camera):
+// layout 0's archive root, layout and animation, the awakened variant's root, layout 1's root,
+// layout and animation (the files of data/layouts/*.lyt).
+constexpr int WAZA_NAME_LYT = 2;
+const char* const kWazaLytNames[] = {"waza", "cut.klyt", "cut.klan", "waza_aw", "frame", "frame.klyt", "frame.klan"};
+// The moves with layouts: both show layout 0 and layout 1 (layout table row 1); the first also has
+// an awakened layout 0.
+constexpr int WAZA_LYT_MOVES[] = {1, 2};
 constexpr int WAZA_NAME_MSG = 8000;        // move names in the second message table
 constexpr int WAZA_NAME_MSG_AWAKE = 8500;  // their awakened names
 // The move whose scene also has a failure track and an effect project (team 3's spirit shot).
@@ -664,6 +672,17 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             k.put32(24, WAZA_FAIL_CUT);
             k.put32(28, WAZA_FAIL_TARGET);
         }
+        for (int lm : WAZA_LYT_MOVES) {
+            if (m.id != lm) continue;
+            sk.put32(164, DISC_WAZA_LAYOUT_LABEL);
+            for (int k = 0; k < 3; k++) sk.put32(172 + 4 * size_t(k), u32(WAZA_NAME_LYT + k));
+            if (lm == WAZA_LYT_MOVES[0]) {
+                sk.put32(168, DISC_WAZA_LAYOUT_LABEL + 1);
+                const int aw[3] = {WAZA_NAME_LYT + 3, WAZA_NAME_LYT + 1, WAZA_NAME_LYT + 2};
+                for (int k = 0; k < 3; k++) sk.put32(184 + 4 * size_t(k), u32(aw[k]));
+            }
+            sk.put32(196, 1);
+        }
         sk.put32(280, 1000);  // playback speed in thousandths
         // Awakened prompt: style 1 at frame 30 in the middle of the lower half, full size, the
         // scene's prompt layer.
@@ -680,7 +699,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // The kind records are reached through a pointer table (section 1), their names through the
     // name table (section 0, strings in section 3); one empty layout row (section 4, row 0 "none").
     std::vector<DcSection> wazaSecs(8), wazaNames;
-    dcStringTable(wazaNames, {"", kWazaCameraName});
+    std::vector<std::string> wazaNameList = {"", kWazaCameraName};
+    for (const char* n : kWazaLytNames) wazaNameList.push_back(n);
+    dcStringTable(wazaNames, wazaNameList);
     for (DcPointer& p : wazaNames[0].pointers) p.section = 3;
     wazaSecs[0] = wazaNames[0];
     wazaSecs[3] = wazaNames[1];
@@ -690,8 +711,14 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         wazaSecs[1].pointers.push_back({4 * i, 2, u32(WAZA_SCENE_KIND_SIZE) * i});
     }
     wazaSecs[2] = sceneKindSec;
-    wazaSecs[4].count = 1;
-    wazaSecs[4].data.assign(16, 0);
+    // Layout rows {file label, root, layout, animation}: row 0 none, row 1 the letterbox frame.
+    wazaSecs[4].count = 2;
+    wazaSecs[4].data.assign(32, 0);
+    {
+        Bytes row{wazaSecs[4].data, 16};
+        row.put32(0, DISC_WAZA_LAYOUT_LABEL + 2);
+        for (int k = 0; k < 3; k++) row.put32(4 + 4 * size_t(k), u32(WAZA_NAME_LYT + 4 + k));
+    }
     wazaSecs[5] = kindSec;
     wazaSecs[7] = awakeSec;
     container(40079, wazaSecs);
