@@ -327,6 +327,14 @@ bool build(const std::string& text, std::vector<u8>* archive, std::string* err) 
         if (root.empty()) throw Bad("no archive directive");
         for (const LayoutSrc& l : layouts)
             if (l.panes.empty()) throw Bad("layout \"" + l.file + "\" has no pane");
+        // A key on a pane no layout of the archive has would be dropped without a word.
+        for (const AnimSrc& a : anims)
+            for (const AnimSrc::Track& t : a.tracks) {
+                bool found = false;
+                for (const LayoutSrc& l : layouts)
+                    for (const PaneData& q : l.panes) found = found || std::strcmp(q.name, t.head.pane) == 0;
+                if (!found) throw Bad("animation \"" + a.file + "\": no layout has a pane \"" + t.head.pane + "\"");
+            }
     } catch (const Bad& e) {
         *err = "line " + std::to_string(lineNo) + ": " + e.what();
         return false;
