@@ -26,6 +26,7 @@
 #include "platform/addr.h"
 #include "platform/endian.h"
 #include "platform/nw4r/g3d/g3d.h"
+#include "tools/lib/lyt_build.h"
 #include "tools/lib/model_build.h"
 #include "tools/lib/sndarc_build.h"
 
@@ -491,3 +492,135 @@ TEST_F(WazaPlay, ChannelFiveLineWaitsForTheLineBefore) {
 }
 
 }  // namespace
+
+// Layouts 0 and 1: built at set-up from the archives the loader entered (layout 1 through the
+// layout table's row), shown from code 120/130 to 121/131, drawn with their animation advancing one
+// frame per 1/30 s (also at 60 Hz, where the step is 32); the awakened layout 0 sits at the
+// awakened record's place; a missing layout is skipped, a damaged archive stops the game naming it.
+class WazaPlayLayout : public WazaPlay {
+protected:
+    std::vector<u8> arc0, arc1, row_tbl = std::vector<u8>(32, 0), awake = std::vector<u8>(18, 0);
+    void SetUp() override {
+        WazaPlay::SetUp();
+        const char* n[] = {"r", "a.klyt", "a.klan", "nope.klyt", "q"};
+        for (int i = 0; i < 5; i++) put_be32(&names[4 * size_t(2 + i)], klvAddr(str(n[i])));
+        app_wk.waza_sec_num[0] = 7;
+        std::string err;
+        const char* src = "archive %s\nlayout a.klyt 640 480\npane p rect - 0 0 100 20\nanim a.klan 20\nkey p x 0:0 20:100\n";
+        char buf[256];
+        std::snprintf(buf, sizeof buf, src, "r");
+        ASSERT_TRUE(lytbuild::build(buf, &arc0, &err)) << err;
+        std::snprintf(buf, sizeof buf, src, "q");
+        ASSERT_TRUE(lytbuild::build(buf, &arc1, &err)) << err;
+        u8* k = &scene[WAZ_KIND_SIZE * size_t(SHOT)];
+        put_be32(k + 164, 77);
+        for (int i = 0; i < 3; i++) put_be32(k + 172 + 4 * size_t(i), u32(2 + i));
+        put_be32(k + 196, 1);
+        // Layout row 1 {label, root, layout, animation}.
+        put_be32(&row_tbl[16], 78);
+        put_be32(&row_tbl[20], 6);
+        put_be32(&row_tbl[24], 3);
+        put_be32(&row_tbl[28], 4);
+        app_wk.waza_sec[4] = row_tbl.data();
+        app_wk.waza_sec_num[4] = 2;
+    }
+    void TearDown() override {
+        app_wk.waza_sec[4] = nullptr;
+        app_wk.waza_sec_num[4] = 0;
+        WazaPlay::TearDown();
+    }
+    void enter(std::vector<u8>& a0) {
+        WAZA_WORK& w = *g_pWaza;
+        w.layout[0].arc = a0.data();
+        w.layout[0].arc_size = u32(a0.size());
+        w.layout[0].label = 77;
+        w.layout[1].arc = arc1.data();
+        w.layout[1].arc_size = u32(arc1.size());
+        w.layout[1].label = 78;
+    }
+};
+
+TEST_F(WazaPlayLayout, ShownBetweenTheirEventsAndAnimatedWhileDrawn) {
+    loaded(SHOT, 60, {{5, 120}, {8, 130}, {20, 121}, {30, 131}});
+    enter(arc0);
+    int ids[8];
+    WAZStart(SHOT, ids, 0, 0);
+    until_setup();
+    WAZA_WORK& w = *g_pWaza;
+    ASSERT_EQ(w.lyt_created[0], 1);
+    ASSERT_EQ(w.lyt_created[1], 1) << "layout 1 through the table's row";
+    EXPECT_EQ(w.layout[1].frame_num, 20);
+    bool seen0 = false, seen1 = false;
+    for (int n = 0; n < 40; n++) {
+        frame();
+        const f32 f = w.snd_frame;
+        if (f >= 6 && f < 19) EXPECT_EQ(w.lyt_shown[0], 1) << f;
+        if ((f > 0 && f < 4) || f >= 21) EXPECT_EQ(w.lyt_shown[0], 0) << f;
+        if (f >= 9 && f < 29) EXPECT_EQ(w.lyt_shown[1], 1) << f;
+        seen0 = seen0 || w.lyt_shown[0];
+        seen1 = seen1 || w.lyt_shown[1];
+    }
+    EXPECT_TRUE(seen0 && seen1);
+    // Drawing advances the animation: at 60 Hz (step 32) half a layout frame a draw.
+    klvwk.frame_step = 32;
+    const f32 before = w.layout[0].frame;
+    for (int n = 0; n < 4; n++) wazaDrawLyt(reinterpret_cast<void*>(0));
+    EXPECT_FLOAT_EQ(w.layout[0].frame, before + 2.0f);
+    EXPECT_FLOAT_EQ(w.layout[0].anm->GetFrame(), w.layout[0].frame);
+    EXPECT_FLOAT_EQ(w.layout[0].lyt->FindPaneByName("p")->GetTranslateX(), 5.0f * (before + 1.5f))
+        << "the pane at the frame of the last draw";
+    // The projection covers the layout's rectangle.
+    EXPECT_FLOAT_EQ(w.layout[0].rect.right, 320.0f);
+    WAZA::task.Clear();
+    WAZRelease();
+    EXPECT_EQ(w.layout[0].lyt, nullptr);
+    EXPECT_EQ(w.layout[0].arc, nullptr);
+}
+
+TEST_F(WazaPlayLayout, AwakenedVariantMissingLayoutAndDamagedArchive) {
+    // Awakened: layout 0 takes the awakened names and sits at the record's place.
+    u8* k = &scene[WAZ_KIND_SIZE * size_t(SHOT)];
+    put_be32(k + 168, 79);
+    for (int i = 0; i < 3; i++) put_be32(k + 184 + 4 * size_t(i), u32(2 + i));
+    put_be16(&awake[4], 100);
+    put_be16(&awake[6], 50);
+    loaded(SHOT, 60, {});
+    enter(arc0);
+    WAZA_WORK& w = *g_pWaza;
+    w.awake = 1;
+    w.awake_def = awake.data();
+    int ids[8];
+    WAZStart(SHOT, ids, 0, 0);
+    until_setup();
+    ASSERT_EQ(w.lyt_created[0], 1);
+    EXPECT_FLOAT_EQ(w.layout[0].view[0][3], 100.0f);
+    EXPECT_FLOAT_EQ(w.layout[0].view[1][3], -50.0f);
+    EXPECT_FLOAT_EQ(w.layout[1].view[0][3], 0.0f) << "layout 1 stays in place";
+    WAZA::task.Clear();
+    WAZRelease();
+
+    // A layout name the archive lacks: reported and skipped; the scene plays on.
+    put_be32(k + 168, 0);
+    put_be32(k + 176, 5);
+    loaded(SHOT, 60, {});
+    enter(arc0);
+    WAZStart(SHOT, ids, 0, 0);
+    until_setup();
+    EXPECT_EQ(w.lyt_created[0], 0);
+    EXPECT_EQ(w.lyt_created[1], 1);
+    WAZA::task.Clear();
+    WAZRelease();
+
+    // An archive whose entries leave its block stops the game naming its label.
+    put_be32(k + 176, 3);
+    std::vector<u8> bad = arc0;
+    put_be32(&bad[16 + 40], u32(bad.size()));
+    EXPECT_DEATH(
+        {
+            loaded(SHOT, 60, {});
+            enter(bad);
+            WAZStart(SHOT, ids, 0, 0);
+            for (int n = 0; n < 10; n++) frame();
+        },
+        "layout archive 77");
+}
