@@ -223,21 +223,22 @@ TEST_F(MasterBuild, MovesNameTheirSceneSlotsAndReaches) {
 }
 
 // What a registered scene loads: the kind record names its template's scene file and track, the
-// camera flight by an index into the name table, no layouts, props or head animations; the one move
-// with a failure track (242) also names the effect project pair and its failure frames; move 235 is
-// a fusion move; every move has an awakened prompt row. Section 0's string addresses are relocated
-// words pointing into section 3.
+// camera flight by an index into the name table, no props or head animations; moves 1 and 2 show
+// layout 0 (move 1 also its awakened variant) and layout 1 through row 1 of the layout table, whose
+// names are those of the layout archives; the one move with a failure track (242) also names the
+// effect project pair and its failure frames; move 235 is a fusion move; every move has an awakened
+// prompt row. Section 0's string addresses are relocated words pointing into section 3.
 TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
     const std::vector<u8>& c = fileOf(*files, "dc40079.bin");
     u32 nn = 0, nk = 0, na = 0, nl = 0;
     const u8* names = section(c, 0, &nn);
     const u8* ptrs = section(c, 1, &nk);
     const u8* kinds = section(c, 5);
-    section(c, 4, &nl);
+    const u8* rows = section(c, 4, &nl);
     section(c, 7, &na);
-    EXPECT_EQ(nl, 1u);
+    EXPECT_EQ(nl, 2u);
     EXPECT_EQ(na, nk);
-    ASSERT_EQ(nn, 2u);
+    ASSERT_EQ(nn, 9u);
     EXPECT_STREQ(reinterpret_cast<const char*>(c.data() + get_be32(names + 4)), "WAZA_cam");
     // The relocation table (its offset in header word 1) names the name table's words.
     const u8* reloc = c.data() + get_be32(c.data() + 4);
@@ -249,11 +250,15 @@ TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
     }
     EXPECT_EQ(named, 2);
     const auto kind = [&](int id) { return c.data() + get_be32(ptrs + 4 * get_be32(kinds + 100 * id + 20)); };
+    const auto name = [&](const u8* at) {
+        return std::string(reinterpret_cast<const char*>(c.data() + get_be32(names + 4 * get_be32(at))));
+    };
     struct Case {
         int id;
-        u32 scene, track, fail, effect;
-    } cases[] = {{242, 5001, 5011, 5021, 5031}, {1, 5001, 5011, 0, 0}, {155, 5003, 5013, 0, 0}, {407, 5004, 5014, 0, 0},
-                 {219, 5004, 5014, 0, 0}, {235, 5004, 5014, 0, 0}, {440, 5001, 5011, 0, 0}};
+        u32 scene, track, fail, effect, lyt, lyt_awake;
+    } cases[] = {{242, 5001, 5011, 5021, 5031, 0, 0}, {1, 5001, 5011, 0, 0, 5041, 5042}, {2, 5002, 5012, 0, 0, 5041, 0},
+                 {155, 5003, 5013, 0, 0, 0, 0},      {407, 5004, 5014, 0, 0, 0, 0},      {219, 5004, 5014, 0, 0, 0, 0},
+                 {235, 5004, 5014, 0, 0, 0, 0},      {440, 5001, 5011, 0, 0, 0, 0}};
     for (const Case& k : cases) {
         const u8* r = kind(k.id);
         EXPECT_EQ(get_be32(r + 4), k.scene) << k.id;
@@ -264,9 +269,14 @@ TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
         EXPECT_EQ(get_be32(r + 224), k.effect ? k.effect + 1 : 0u) << k.id;
         EXPECT_EQ(get_be32(r + 144), 0u) << k.id;
         EXPECT_EQ(s32(get_be32(r + 148)), -1) << k.id;
-        EXPECT_EQ(get_be32(r + 164), 0u) << k.id;
-        EXPECT_EQ(get_be32(r + 196), 0u) << k.id;
+        EXPECT_EQ(get_be32(r + 164), k.lyt) << k.id;
+        EXPECT_EQ(get_be32(r + 168), k.lyt_awake) << k.id;
+        EXPECT_EQ(get_be32(r + 196), k.lyt ? 1u : 0u) << k.id;
+        if (k.lyt) EXPECT_EQ(name(r + 172) + " " + name(r + 176) + " " + name(r + 180), "waza cut.klyt cut.klan") << k.id;
+        if (k.lyt_awake) EXPECT_EQ(name(r + 184) + " " + name(r + 188) + " " + name(r + 192), "waza_aw cut.klyt cut.klan");
     }
+    EXPECT_EQ(get_be32(rows + 16), 5043u);
+    EXPECT_EQ(name(rows + 20) + " " + name(rows + 24) + " " + name(rows + 28), "frame frame.klyt frame.klan");
     EXPECT_EQ(get_be32(kinds + 100 * 242 + 24), 40u);
     EXPECT_EQ(get_be32(kinds + 100 * 242 + 28), 70u);
     const u8* d235 = section(fileOf(*files, "dc40081.bin"), 0) + 140 * 235;
