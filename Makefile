@@ -14,13 +14,21 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 8G
 
-.PHONY: deps build build-asan run test test-normal test-asan test-match-hash bench fuzz clean
+.PHONY: deps build build-asan asan-tree run test test-normal test-asan test-match-hash bench fuzz clean
 
 deps:
 	@scripts/install-deps
 
+# CI starts from an empty compiler cache: its test programs precompile their common headers
+# (GAME_TEST_PCH, see cmake/Game.cmake).
+ifneq ($(CI),)
+override CMAKE_FLAGS += -DGAME_TEST_PCH=ON
+endif
+
+# Line tables only (-g1): a backtrace or a profile needs no more, and full debug information made a
+# test file's compile half as long again.
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,19 +37,26 @@ build: deps $(BUILD)/build.ninja
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DGAME_DISC_FROM=$(abspath $(BUILD)) -DGAME_SANITIZE=ON -DGAME_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-g1 -O1' -DCMAKE_C_FLAGS_DEBUG='-g1 -O1' $(CMAKE_FLAGS)
 
-build-asan: build $(ASAN_BUILD)/build.ninja
+build-asan: build asan-tree
+
+# The sanitizer tree alone; its programs find the normal build's disc once that is built.
+asan-tree: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/game $(ARGS)
 
+# A tree without timings of its own (a fresh clone) starts from cmake/test_costs.txt, the longest
+# tests of each build, so that those start first.
+COSTS = c=Testing/Temporary/CTestCostData.txt; if [ ! -f $(1)/$$c ]; then \
+	  mkdir -p $(1)/Testing/Temporary && sed -n '/^$(2) /s///p' cmake/test_costs.txt > $(1)/$$c; fi
+
 test-normal: build
+	@$(call COSTS,$(BUILD),normal)
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
-# Without timings of its own the sanitizer run takes the normal run's, so its longest tests start first.
 test-asan: build-asan
-	@c=Testing/Temporary/CTestCostData.txt; if [ -f $(BUILD)/$$c ] && [ ! -f $(ASAN_BUILD)/$$c ]; then \
-	  mkdir -p $(ASAN_BUILD)/Testing/Temporary && cp $(BUILD)/$$c $(ASAN_BUILD)/$$c; fi
+	@$(call COSTS,$(ASAN_BUILD),asan)
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
@@ -49,7 +64,11 @@ test-asan: build-asan
 test-match-hash: build build-asan
 	scripts/match-hash $(BUILD) $(ASAN_BUILD)
 
-test: test-normal test-asan test-match-hash
+# The two trees build at the same time, and each runs its tests once built (the sanitizer tests once
+# the normal tree's disc is there too), so that the cores stay busy through either tree's long
+# compiles, links and tests. Each step's output shows whole once it is done.
+test:
+	@$(MAKE) --no-print-directory -j 5 --output-sync=target test-normal test-asan test-match-hash
 
 bench: build
 	cmake --build $(BUILD) --target benches -j $(JOBS)

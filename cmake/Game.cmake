@@ -132,6 +132,7 @@ function(game_add_tests_and_benches)
       endif()
     endforeach()
     list(REMOVE_DUPLICATES mods)
+    set(pch_from)
     foreach(mod IN LISTS mods)
       set(t test_${mod})
       if(fuzz_rows_${mod})
@@ -156,6 +157,20 @@ const bool kRegistered = FuzzReplayRegister(kHarnesses, sizeof kHarnesses / size
       if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
         target_compile_options(${t} PRIVATE -O1)
       endif()
+      # GAME_TEST_PCH (`make test` under CI, whose compiler cache starts empty): GoogleTest and the
+      # standard headers precompiled once for every test program, a quarter to a third of a test
+      # file's compile. Off elsewhere: a precompiled header differs from clone to clone, so the
+      # compiler cache could not give one clone's test objects to another.
+      if(GAME_TEST_PCH)
+        if(pch_from)
+          target_precompile_headers(${t} REUSE_FROM ${pch_from})
+        else()
+          target_precompile_headers(${t} PRIVATE <gtest/gtest.h> <algorithm> <array> <cmath>
+                                    <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+                                    <map> <memory> <set> <sstream> <string> <vector>)
+          set(pch_from ${t})
+        endif()
+      endif()
       gtest_discover_tests(${t} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
       game_links_after_disc(${t})
     endforeach()
@@ -169,7 +184,8 @@ const bool kRegistered = FuzzReplayRegister(kHarnesses, sizeof kHarnesses / size
         get_filename_component(mdir ${bdir} DIRECTORY)
         get_filename_component(mod ${mdir} NAME)
         set(b bench_${mod}_${stem})
-        add_executable(${b} ${src})
+        # Built by `make bench` (the target benches), not by every build: no test runs them.
+        add_executable(${b} EXCLUDE_FROM_ALL ${src})
         target_link_libraries(${b} PRIVATE toolkit game_all benchmark::benchmark)
         target_compile_definitions(${b} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}")
         list(APPEND all_benches ${b})

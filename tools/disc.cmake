@@ -3,7 +3,8 @@ set(GAME_DISC_DIR ${CMAKE_BINARY_DIR}/disc)
 set(GAME_DISC_STAMP ${CMAKE_BINARY_DIR}/disc.stamp CACHE INTERNAL "")
 # GAME_DISC_FROM names another build tree whose disc this one uses (the sanitizer build takes the
 # normal build's: the same tools make the same bytes, and under the sanitizers they run for
-# minutes). The tools the tests run are still built here.
+# minutes). The tools the tests run are still built here. Its links do not wait for the other tree's
+# disc, so that `make test` can build both trees at once; the tests run once both are built.
 set(GAME_DISC_FROM "" CACHE PATH "Build tree whose disc and disc_gen this build links to")
 if(GAME_DISC_FROM)
   add_custom_command(
@@ -11,7 +12,7 @@ if(GAME_DISC_FROM)
     COMMAND ln -sfn ${GAME_DISC_FROM}/disc ${CMAKE_BINARY_DIR}/disc
     COMMAND ln -sfn ${GAME_DISC_FROM}/disc_gen ${CMAKE_BINARY_DIR}/disc_gen
     COMMAND ${CMAKE_COMMAND} -E touch ${GAME_DISC_STAMP}
-    DEPENDS ${GAME_DISC_FROM}/disc.stamp mkarc klvpack
+    DEPENDS mkarc klvpack
     COMMENT "Linking the sample disc of ${GAME_DISC_FROM}"
     VERBATIM)
   add_custom_target(disc ALL DEPENDS ${GAME_DISC_STAMP})

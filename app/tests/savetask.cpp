@@ -31,7 +31,10 @@ protected:
         std::ofstream(dir / "on.txt") << gametest::kStrapLines;
     }
     void TearDown() override { fs::remove_all(dir); }
-    gametest::GameRun boot(const std::string& args) { return gametest::runGame(dir, "--trace " + args); }
+    // Nothing here reads a picture: the sanitizer build leaves the drawing out.
+    gametest::GameRun boot(const std::string& args) {
+        return gametest::runGame(dir, std::string(gametest::kDrawnRuns ? "" : "--no-render ") + "--trace " + args);
+    }
     fs::path save() const { return dir / kHome / "savedata.bin"; }
     fs::path banner() const { return dir / kHome / "banner.bin"; }
     std::vector<char> read(const fs::path& p) {

@@ -19,6 +19,20 @@ inline constexpr int kStrapPress = 200;
 inline constexpr int kBootShift = 110;
 inline constexpr const char* kStrapLines = "200 0 A\n202 0 -\n";
 
+// Drawing costs about ten times as much under the sanitizers: that build plays the long scripted runs
+// undrawn and leaves their pictures to the normal build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kDrawnRuns = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kDrawnRuns = false;
+#else
+inline constexpr bool kDrawnRuns = true;
+#endif
+#else
+inline constexpr bool kDrawnRuns = true;
+#endif
+
 struct GameRun {
     int status = -1;  // exit code; -1 when the game did not exit by itself
     std::string out;  // what it printed

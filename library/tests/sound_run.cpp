@@ -30,11 +30,12 @@ TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n" << gametest::kStrapLines
                                    << "540 0 A\n542 0 -\n580 0 A\n582 0 -\n"
                                       "1500 0 HOME\n1502 0 -\n1520 0 HOME\n1522 0 -\n";
-    gametest::GameRun a = gametest::runGame(dir, "--frames 1540 --input yes.txt --audio-out a.wav --shot 1498:before.png "
-                                                 "--shot 1510:open.png --shot 1535:closed.png");
+    const std::string undrawn = gametest::kDrawnRuns ? "" : " --no-render";
+    gametest::GameRun a = gametest::runGame(dir, "--frames 1540 --input yes.txt --audio-out a.wav" +
+                                                     (gametest::kDrawnRuns ? std::string(" --shot 1498:before.png --shot 1510:open.png --shot 1535:closed.png") : undrawn));
     // The second run in a folder of its own: it must not find the save file the first one made.
     std::filesystem::create_directories(dir / "b");
-    gametest::GameRun b = gametest::runGame(dir / "b", "--frames 1540 --input ../yes.txt --audio-out ../b.wav");
+    gametest::GameRun b = gametest::runGame(dir / "b", "--frames 1540 --input ../yes.txt --audio-out ../b.wav" + undrawn);
     ASSERT_EQ(a.status, 0) << a.out;
     ASSERT_EQ(b.status, 0) << b.out;
     unsigned long long frames = 0, retraces = 0, us = 0;
@@ -59,6 +60,7 @@ TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
 
     // The menu's title bar (dark blue-grey at the top centre) shows only while it is open; the title
     // under it may draw anything but that.
+    if (!gametest::kDrawnRuns) return;
     auto pixel = [&](const char* file) {
         texfmt::Image img;
         std::string why;

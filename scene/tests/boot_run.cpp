@@ -24,9 +24,12 @@ std::vector<char> bytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+const char* const kShots[] = {"strap.png", "movie.png", "title.png"};
+
 gametest::GameRun boot(const fs::path& dir) {
-    return gametest::runGame(dir, std::string("--trace --frames 1560 --input '") + kScript +
-                                      "' --shot 150:strap.png --shot 1000:movie.png --shot 1420:title.png");
+    const std::string args = std::string("--trace --frames 1560 --input '") + kScript + "'";
+    if (!gametest::kDrawnRuns) return gametest::runGame(dir, args + " --no-render");
+    return gametest::runGame(dir, args + " --shot 150:strap.png --shot 1000:movie.png --shot 1420:title.png");
 }
 
 TEST(BootRun, PowerOnThroughTheMoviesAndTheTitle) {
@@ -41,11 +44,15 @@ TEST(BootRun, PowerOnThroughTheMoviesAndTheTitle) {
     const fs::path again = gametest::freshDir("scene_boot_run_again");
     ASSERT_EQ(boot(again).status, 0);
     EXPECT_EQ(bytes(dir / kSave), bytes(again / kSave));
-    for (const char* shot : {"strap.png", "movie.png", "title.png"}) EXPECT_EQ(bytes(dir / shot), bytes(again / shot)) << shot;
+    for (const char* shot : kShots) {
+        if (!gametest::kDrawnRuns) break;
+        EXPECT_EQ(bytes(dir / shot), bytes(again / shot)) << shot;
+    }
     fs::remove_all(again);
 
     // the next power-on loads the file instead of creating it
-    const gametest::GameRun second = gametest::runGame(dir, std::string("--trace --frames 700 --input '") + kScript + "'");
+    const gametest::GameRun second = gametest::runGame(
+        dir, std::string("--trace --frames 700 --input '") + kScript + "'" + (gametest::kDrawnRuns ? "" : " --no-render"));
     EXPECT_NE(second.out.find("savetask: loaded\n"), std::string::npos) << second.out;
     EXPECT_EQ(second.out.find("savetask: saved\n"), std::string::npos) << second.out;
     fs::remove_all(dir);
