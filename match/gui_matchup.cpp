@@ -75,7 +75,10 @@ void* work_alloc(u32 size, int align) {
 }
 
 int slot_of(int role) { return ssa_tbl[role]; }
-void play(MATCHUP_PANEL& p, int role, long ot, u32 flags) { p.player->PlaySsa(slot_of(role), ot, 0, 0, flags, nullptr); }
+// The screen's sprites are laid out on a 640-pixel screen; a wide one shows them in its middle.
+long screen_x() { return (klvwk.w2d - 640) / 2; }
+void play_slot(MATCHUP_PANEL& p, int slot, long ot, u32 flags) { p.player->PlaySsa(slot, ot, screen_x(), 0, flags, nullptr); }
+void play(MATCHUP_PANEL& p, int role, long ot, u32 flags) { play_slot(p, slot_of(role), ot, flags); }
 void end(MATCHUP_PANEL& p, int role) { p.player->EndSsa(slot_of(role)); }
 bool ended(const MATCHUP_PANEL& p, int slot) { return p.player->SlotEnded(slot); }
 
@@ -105,7 +108,7 @@ void take_choice(MATCHUP_PANEL& p) {
         for (int k = 0; k < 3; k++) p.player->ShowSsa(slot_of(R_PROMPT + k), false);
         if (p.playing >= 0) p.player->EndSsa(p.playing);
         p.playing = slot_of(R_CHOSEN + d);
-        p.player->PlaySsa(p.playing, OT_PANEL, 0, 0, PLAY_ONCE, nullptr);
+        play_slot(p, p.playing, OT_PANEL, PLAY_ONCE);
         p.choice = d;
         p.shownButtons = p.buttons;
         p.chosen = 1;
@@ -147,7 +150,7 @@ void play_result(int n, int winner) {
     const int dir = won ? shown_direction(n) : p.choice;
     const int role = won ? (def ? R_DEF_WIN : R_ATT_WIN) : (def ? R_DEF_LOSE : R_ATT_LOSE);
     p.playing = slot_of(role + (dir % 3 + 3) % 3);
-    p.player->PlaySsa(p.playing, won ? OT_WINNER : OT_PANEL, 0, 0, PLAY_KEEP, nullptr);
+    play_slot(p, p.playing, won ? OT_WINNER : OT_PANEL, PLAY_KEEP);
 }
 
 void battle_voice(int winner) {
@@ -331,7 +334,7 @@ void Task_MatchupReady(int phase, void*) {
                 play(p, R_WAITING, OT_PANEL, PLAY_LOOP);
             }
         }
-        w.overlay->PlaySsa(0, OT_PANEL, 0, 0, PLAY_LOOP, w.callback);
+        w.overlay->PlaySsa(0, OT_PANEL, screen_x(), 0, PLAY_LOOP, w.callback);
         w.result = RESULT_CHOOSING;
     } else if (phase == TASK_PHASE_EXEC) {
         w.tasks->Pop(false);

@@ -22,6 +22,7 @@
 #include "chara/pchr.h"
 #include "match/PlayerDef.h"
 #include "match/gui.h"
+#include "match/gui_cutin.h"
 #include "match/gui_matchup.h"
 #include "match/gui_parts.h"
 #include "match/match_gui.h"
@@ -60,7 +61,7 @@ protected:
         p.layer = 16;
         p.attr = 0x2000;
         p.col = 0x80306040u;
-        p.pos[1][0] = 640;
+        p.pos[1][0] = s16(klvwk.w2d);
         p.pos[1][1] = 480;
         klvSetSprt(&p);
     }
@@ -80,6 +81,8 @@ TEST_F(GuiMatchupShot, ChoosingThenTheAttackersWin) {
     klvwk.wide = 1;
     klvwk.frame_step = 32;
     GUI::g_Work.humanCount[0] = GUI::g_Work.humanCount[1] = 1;
+    if (CUTIN::gpCutIn_Work == nullptr) match_gui_texload();
+    ASSERT_NE(CUTIN::gpCutIn_Work, nullptr);
     _PWORK a{}, d{};
     a.side = a.team = 0, a.ply_id = 105;
     d.side = d.team = 1, d.ply_id = 116;
@@ -110,6 +113,13 @@ TEST_F(GuiMatchupShot, ChoosingThenTheAttackersWin) {
     while (w.result == MATCHUP::RESULT_CHOOSING && n++ < 400) step(0x0800, 0x0400);
     ASSERT_EQ(w.result, 0) << "different ways: the attacker";
     for (int k = 0; k < 45; k++) step(0, 0);
+    // the faces' cut-in plays over the panels, each face on its screen side
+    const CUTIN::CUTIN_WORK& c = *CUTIN::gpCutIn_Work;
+    EXPECT_TRUE(GUI::g_Work.state & GUI_ST_CUTIN_SHOW);
+    EXPECT_TRUE(CUTIN::SlotRunning(c.player, CUTIN::SLOT_ONE0));
+    EXPECT_TRUE(CUTIN::SlotRunning(c.player, CUTIN::SLOT_ONE1));
+    for (const CUTIN::CSetCallback* r : {c.callback[0], c.callback[1]})
+        EXPECT_EQ(r->facePage[0], w.panels[r->slot == CUTIN::SLOT_ONE0 ? 0 : 1].face);
     draw("matchup_result.png");
     n = 0;
     while (match_matchup_pad(0, 0, 0, 1, 0, 0) == 0 && n++ < 600) step(0, 0);
