@@ -1,15 +1,20 @@
 // Cut-ins: the ready-to-battle sequence with and without a battle, the commentator's hold, the
 // faces of a three-player move, a start cutting the running cut-in off, the 4:3 placement and the
-// refused starts.
+// refused starts, and on the sample disc the starts refused while the room's texture queue loads.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/work.h"
+#include "clubroom/clubroom.h"
 #include "library/klv_work.h"
 #include "match/gui.h"
 #include "match/gui_cutin.h"
 #include "match/match_gui.h"
 #include "match/tests/cutin_probe.h"
+#include "match/tests/gui_testing.h"
 #include "match/tests/match_info.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -191,6 +196,58 @@ TEST_F(Cutins, RefusedStartsLeaveEverythingAsItWas) {
     probe.start();
     EXPECT_EQ(match_gui_cutin_start(999, 0, 0, -1), 0);
     EXPECT_FALSE(probe.showing());
+}
+
+// The component as the match makes it from the sample disc, the room's texture queue really busy.
+class CutinsOnDisc : public guitest::DiscGuiTest {
+protected:
+    void SetUp() override {
+        DiscGuiTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (int s = 0; s < 2; s++) {
+            defs[s].assign(SIDE_MEMBERS, PLAYER_DEF{});
+            defs[s][0].ply_id = 105 + 11 * s;
+            defs[s][0].face_tex = 36105 + 11 * s;
+            defs[s][0].face_tex2 = 36105 + 11 * s;
+            saved[s] = app_wk.plydef_list[s];
+            app_wk.plydef_list[s] = reinterpret_cast<u8*>(defs[s].data());
+        }
+    }
+    void TearDown() override {
+        for (int k = 0; k < 5000 && NSClubroomMenu::ChildMenu_TexSyncIsLoaded() == 0; k++) OSSleepMicroseconds(1000);
+        for (int s = 0; s < 2; s++) app_wk.plydef_list[s] = saved[s];
+    }
+    std::vector<PLAYER_DEF> defs[2];
+    u8* saved[2] = {};
+};
+
+TEST_F(CutinsOnDisc, WithTheRoomQueueBusyEveryGuardedStartReturnsZero) {
+    if (gpCutIn_Work == nullptr) match_gui_texload();
+    ASSERT_NE(gpCutIn_Work, nullptr);
+    _PWORK a{}, d{};
+    a.side = a.team = 0, a.ply_id = 105;
+    d.side = d.team = 1, d.ply_id = 116;
+    // a face queued on the room's loading thread; without a retrace wait that thread does not run
+    ASSERT_GE(NSClubroomMenu::ChildMenu_TexSyncLoadEntry(36120, -1), 0);
+    NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+    ASSERT_EQ(NSClubroomMenu::ChildMenu_TexSyncIsLoaded(), 0);
+    GUI::g_Work.state &= ~u32(GUI_ST_CUTIN_SHOW);
+    EXPECT_EQ(match_gui_cutin_start(CUTIN::PLY_BROADCAST_A, 0, 0, 3), 0);
+    EXPECT_EQ(match_gui_cutin_start(105, 0, CUTIN::SLOT_ONE0, 0), 0) << "a special move's own slot too";
+    EXPECT_EQ(match_gui_cutin_start_waza2(105, 0, 0, 0, 0, 1), 0);
+    EXPECT_EQ(match_gui_cutin_start_mfdf(105, 116, 0, 0, 1, &a, &d), 0);
+    match_gui_whisper_supporter(0, 0, 0);
+    match_gui_whisper_both_supporter(0, 1, 0);
+    EXPECT_FALSE(GUI::g_Work.state & GUI_ST_CUTIN_SHOW);
+    EXPECT_TRUE(gpCutIn_Work->task->IsEmpty());
+    EXPECT_TRUE(gpCutIn_Work->whisper[0]->IsEmpty());
+    EXPECT_TRUE(gpCutIn_Work->whisper[1]->IsEmpty());
+    // once the queue has loaded, the same starts are taken
+    for (int k = 0; k < 5000 && NSClubroomMenu::ChildMenu_TexSyncIsLoaded() == 0; k++) OSSleepMicroseconds(1000);
+    ASSERT_EQ(NSClubroomMenu::ChildMenu_TexSyncIsLoaded(), 1);
+    EXPECT_EQ(match_gui_cutin_start(CUTIN::PLY_BROADCAST_A, 0, 0, 3), 1);
+    EXPECT_EQ(match_gui_cutin_start_waza2(105, 0, 0, 0, 0, 1), 1);
+    EXPECT_TRUE(GUI::g_Work.state & GUI_ST_CUTIN_SHOW);
 }
 
 }  // namespace

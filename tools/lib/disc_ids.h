@@ -23,7 +23,9 @@ constexpr int DISC_KIT_AWAY_LABEL = 34500;     // away kit picture of team t (1.
 constexpr int DISC_TEAM_LOCKED_LABEL = 35300;  // the picture of a team not yet usable
 constexpr int DISC_BALLTAIL_LABEL = 34601;     // the ball trail's texture file
 constexpr int DISC_OPT_TEX_LABEL = 34701;      // option textures, 34701..34709
+constexpr int DISC_COMMENTATOR_A_LABEL = 35000;  // the first commentator's picture
 constexpr int DISC_BROADCAST_A_LABEL = 35001;  // broadcast overlay bars, 35001..35003
+constexpr int DISC_COMMENTATOR_B_LABEL = 35010;  // the second commentator's picture
 constexpr int DISC_BROADCAST_B_LABEL = 35011;  // and 35011..35014
 // GRP.BIN labels of the special-move scenes (the scene kind records name them): the scene files and
 // sound-animation tracks of the templates by move kind (shoot, duel, keeper, fusion), a failure

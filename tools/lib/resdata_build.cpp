@@ -9,7 +9,8 @@
 //                     and in the field (the game names these labels itself)
 //   emblem%02d.tex    UI 35201..35224, 32x32; emblemll%02d.tex UI 35401..35424, 64x64
 //   kith%02d.tex, kita%02d.tex  UI 34401.., 34501.., 32x32 home and away shirts
-//   bc%d.tex          UI 35001..35003 and 35011..35014: broadcast overlay bars
+//   bc%d.tex          UI 35001..35003 and 35011..35014: broadcast overlay bars; bc0.tex and
+//                     bc10.tex UI 35000 and 35010: the two commentators' pictures (32x32)
 //   nld.tex           UI 30016, now-loading ball (its animation, UI 32787, is data/sprites/nld.txt)
 //   goalnet%d.tpl     model archive 4810 and 4811: the net's mesh (RGBA8 TPL)
 //   balltail.glb      UI 34601: the ball trail's texture file ("ball_tail01" .. "ball_tail_mgcom"), slot 0
@@ -107,6 +108,29 @@ std::vector<u8> kit(int t, bool away) {
             if (!sleeve && !torso) continue;
             img.at(x, y) = (y < 6 || (sleeve && y > 11)) ? trim : body;
         }
+    return kvtx(img);
+}
+
+// Commentator k: a face in a headset, its microphone in front of the mouth; k picks the colours.
+std::vector<u8> commentator(int k) {
+    const u32 skin = k == 0 ? 0xFFE8C098 : 0xFFC09070, hair = k == 0 ? 0xFF303030 : 0xFF905020;
+    const u32 set = k == 0 ? 0xFF2050C0 : 0xFFC03030;
+    Image img = blank(32, 0x00000000);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            const float dx = (x - 15.5f) / 11.0f, dy = (y - 16.5f) / 13.0f;
+            if (dx * dx + dy * dy <= 1.0f) img.at(x, y) = y < 10 ? hair : skin;
+        }
+    for (int x = 4; x < 28; x++) img.at(x, 3) = img.at(x, 4) = set;  // the band over the head
+    for (int y = 3; y < 20; y++) img.at(3, y) = img.at(4, y) = img.at(27, y) = img.at(28, y) = set;
+    for (int y = 14; y < 21; y++)
+        for (int x = 1; x < 6; x++) img.at(x, y) = set;  // the ear pieces
+    for (int y = 14; y < 21; y++)
+        for (int x = 26; x < 31; x++) img.at(x, y) = set;
+    for (int x = 6; x < 14; x++) img.at(x, 23) = set;  // the arm to the microphone
+    for (int y = 22; y < 26; y++)
+        for (int x = 13; x < 17; x++) img.at(x, y) = 0xFF202020;
+    for (int ex : {11, 19}) img.at(ex, 15) = img.at(ex + 1, 15) = 0xFF102030;
     return kvtx(img);
 }
 
@@ -423,6 +447,8 @@ std::vector<ResFile> resdataBuild() {
         out.push_back({fmt("kith%02d.tex", t), kit(t, false)});
         out.push_back({fmt("kita%02d.tex", t), kit(t, true)});
     }
+    out.push_back({fmt("bc%d.tex", RES_COMMENTATOR_A - 35000), commentator(0)});
+    out.push_back({fmt("bc%d.tex", RES_COMMENTATOR_B - 35000), commentator(1)});
     for (int i = 0; i < 3; i++) out.push_back({fmt("bc%d.tex", RES_BROADCAST_A + i - 35000), bar(i)});
     for (int i = 0; i < 4; i++) out.push_back({fmt("bc%d.tex", RES_BROADCAST_B + i - 35000), bar(i)});
     out.push_back({"nld.tex", ball()});

@@ -21,8 +21,11 @@ constexpr int RES_EMBLEM_BASE = DISC_EMBLEM_LABEL;       // emblem of team t (1.
 constexpr int RES_EMBLEM_LL_BASE = DISC_EMBLEM_LL_LABEL; // large emblem of team t
 constexpr int RES_KIT_HOME_BASE = DISC_KIT_HOME_LABEL;   // kit pictures of team t
 constexpr int RES_KIT_AWAY_BASE = DISC_KIT_AWAY_LABEL;
-constexpr int RES_BROADCAST_A = DISC_BROADCAST_A_LABEL;  // texture list 338: three textures
-constexpr int RES_BROADCAST_B = DISC_BROADCAST_B_LABEL;  // texture list 339: four textures
+// Texture lists 338 and 339 (one per commentator column): the commentator's picture, then the bars.
+constexpr int RES_COMMENTATOR_A = DISC_COMMENTATOR_A_LABEL;
+constexpr int RES_BROADCAST_A = DISC_BROADCAST_A_LABEL;  // list 338: three bars
+constexpr int RES_COMMENTATOR_B = DISC_COMMENTATOR_B_LABEL;
+constexpr int RES_BROADCAST_B = DISC_BROADCAST_B_LABEL;  // list 339: four bars
 constexpr int RES_NLD_TEX = 30016;           // now-loading picture (texture page 8)
 constexpr int RES_NLD_SSA = 32787;           // its sprite animation (mkssa, data/sprites/nld.txt)
 constexpr int RES_BALLTAIL = DISC_BALLTAIL_LABEL;        // slot 0 of texture set 38

@@ -65,8 +65,8 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     } rows[] = {
         {0, {}},
         {1, {32787, 30016}},
-        {338, {35001, 35002, 35003}},
-        {339, {35011, 35012, 35013, 35014}},
+        {338, {35000, 35001, 35002, 35003}},
+        {339, {35010, 35011, 35012, 35013, 35014}},
         {405, {34405, 34505}},
         // option rows: the labels of the pages each fills (page 123 + k is label 34701 + k)
         {525, {34701, 34702}},
