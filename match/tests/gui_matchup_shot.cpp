@@ -1,6 +1,6 @@
 // The match-up screen on the sample disc's data, drawn for a person to look at
 // (build/shots/matchup_*.png): both panels while the players choose, then the result with the
-// faces' cut-in.
+// faces' cut-in and the winner's battle voice from the sample voice sets.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,8 @@
 
 #include "app/file.h"
 #include "app/file_res.h"
+#include "app/master.h"
+#include "app/sound.h"
 #include "app/task.h"
 #include "app/tests/disc_files.h"
 #include "app/work.h"
@@ -17,6 +19,7 @@
 #include "library/klv_retc.h"
 #include "library/klv_work.h"
 #include "library/tests/lib_testing.h"
+#include "library/wii_sound.h"
 #include "library/wii_thread.h"
 #include "library/wii_video.h"
 #include "chara/pchr.h"
@@ -30,13 +33,38 @@
 #include "match/matchmgr.h"
 #include "match/mm_matchup.h"
 #include "match/tests/gui_testing.h"
+#include "platform/endian.h"
 #include "platform/host/present.h"
 #include "ui/SprAnim.h"
 
 namespace {
 
+// The sample players' voice sets: odd ids speak from voice 1 on, even ids from 26 on.
+constexpr s32 kVoiceBase[2] = {1, 26};
+
+// The sound id of voice k of the voice table; 0 when the table names none.
+u32 voice_id(int k) {
+    const u8* t = app_wk.snd_tbl[2];
+    if (t == nullptr || k < 0 || u32(k) >= app_wk.snd_tbl_num[2]) return 0;
+    const u32 a = get_be32(t + 4 * k);
+    const int id = a ? wiiSndGetNameToID(klvPtr<const char>(a)) : -1;
+    return id > 0 ? u32(id) : 0;
+}
+
 class GuiMatchupShot : public guitest::DiscGuiTest {
 protected:
+    // The GUI, then the sound tables and the sound layer as the boot sets them.
+    static void SetUpTestSuite() {
+        DiscGuiTest::SetUpTestSuite();
+        static bool once = false;
+        if (once || !disctest::discBuilt()) return;
+        once = true;
+        u32 size = 0;
+        u8* st = static_cast<u8*>(DCLoad(40103, -1, &size));
+        MasterContainerSet(40103, st, size);
+        for (u16& v : klvwk.volume) v = 1000;
+        if (!(klvwk.flag & KLV_FLAG_SND_INIT)) SNDInit();
+    }
     void SetUp() override {
         DiscGuiTest::SetUp();
         if (HasFatalFailure()) return;
@@ -45,6 +73,7 @@ protected:
             defs[s][0].ply_id = 105 + 11 * s;
             defs[s][0].face_tex = 36001 + 2 * s;
             defs[s][0].face_tex2 = 36002 + 2 * s;
+            defs[s][0].voice_no = kVoiceBase[s];
             saved[s] = app_wk.plydef_list[s];
             app_wk.plydef_list[s] = reinterpret_cast<u8*>(defs[s].data());
         }
@@ -112,6 +141,12 @@ TEST_F(GuiMatchupShot, ChoosingThenTheAttackersWin) {
     int n = 0;
     while (w.result == MATCHUP::RESULT_CHOOSING && n++ < 400) step(0x0800, 0x0400);
     ASSERT_EQ(w.result, 0) << "different ways: the attacker";
+    // both voice sets name a voice for each battle event (23, 24 with a special move; 26, 27)
+    for (s32 base : kVoiceBase)
+        for (int event : {23, 24, 26, 27}) EXPECT_NE(voice_id(base + event), 0u) << base << " " << event;
+    // the attacker's battle voice (event 26) from his voice set, on channel 0
+    ASSERT_NE(voice_id(kVoiceBase[0] + 26), 0u);
+    EXPECT_EQ(g_Snd.vce[0].id, voice_id(kVoiceBase[0] + 26));
     for (int k = 0; k < 45; k++) step(0, 0);
     // the faces' cut-in plays over the panels, each face on its screen side
     const CUTIN::CUTIN_WORK& c = *CUTIN::gpCutIn_Work;
