@@ -253,6 +253,8 @@ const char* optStateHash(HostOptions& o, const char* a) { return outputFile("--s
 
 const char* optAudioOut(HostOptions& o, const char* a) { return outputFile("--audio-out", a, &o.audioOut); }
 
+const char* optSoundLog(HostOptions& o, const char* a) { return outputFile("--sound-log", a, &o.soundLog); }
+
 void printHelp();
 
 const OptionDef table[] = {
@@ -277,6 +279,7 @@ const OptionDef table[] = {
     {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
     {"--model-view", nullptr, "boot into the model viewer: the humanoid running on the pitch", [](HostOptions& o, const char*) -> const char* { o.modelView = true; return nullptr; }},
     {"--audio-out", "FILE.wav", "write what the mixer played to a WAV file (32 kHz stereo)", optAudioOut},
+    {"--sound-log", "FILE", "write each sound's start, stop and end (\"FRAME S|T|E LABEL\", FRAME the output's 32 kHz sample frame) to FILE", optSoundLog},
     {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default: the host's cores, up to 4); the picture is the same", optGxThreads},
     {"--match", "A,B", "play one match of teams A and B (the computer plays both unless --match-pad), print the result and power off", optMatch},
     {"--match-pad", "N:side0|side1|coach0|manager0|coach1|manager1", "with --match: controller N (0-3) joins as a player of a side, or as a side's coach or manager (repeatable; channel N of --input plays it)", optMatchPad},
@@ -303,7 +306,7 @@ void printHelp() {
                 "  %d  return to the Wii Menu\n"
                 "  %d  go to the data manager\n"
                 "  %d  fatal error\n"
-                "  %d  an output asked for (--shot, --shots-every, --state-hash, --audio-out,\n"
+                "  %d  an output asked for (--shot, --shots-every, --state-hash, --audio-out, --sound-log,\n"
                 "      --record-load-cache) could not be written or taken (one found unwritable before the\n"
                 "      first frame is a bad command line)\n",
                 OS_EXIT_POWER_OFF, OS_EXIT_BAD_COMMAND_LINE, OS_EXIT_RESTART, OS_EXIT_MENU,

@@ -38,6 +38,7 @@ struct HostOptions {
     s64 dvdLatencyUs = 0;           // --dvd-latency US (virtual microseconds)
     bool modelView = false;         // --model-view: boot into the model viewer
     std::string audioOut;           // --audio-out FILE.wav: what the mixer played (headless)
+    std::string soundLog;           // --sound-log FILE: the sounds started, stopped and ended, by output frame
     int gxThreads = 1;              // --gx-threads N; a parsed command line without it: the host's cores, up to 4
     int matchTeam[2] = {-1, -1};    // --match A,B: the team ids of sides 0 and 1; -1: no match
     bool seedGiven = false;         // --seed N: the library generator's seed just before the match

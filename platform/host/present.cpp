@@ -15,6 +15,7 @@
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/host/output.h"
+#include "platform/nw4r/snd/snd_host.h"
 #include "platform/os/os_host.h"
 
 namespace {
@@ -159,6 +160,10 @@ void hostPresentOpen() {
     }
     // Sound: a WAV file when asked for, the audio device with a window.
     if (!o.audioOut.empty() && !AXHostOpenWav(o.audioOut)) OSHostExitEarly(OS_EXIT_BAD_COMMAND_LINE);
+    if (!o.soundLog.empty() && !nw4r::snd::SndHostOpenLogFile(o.soundLog)) {
+        std::fprintf(stderr, "game: --sound-log %s: cannot be written (%s) (see --help)\n", o.soundLog.c_str(), std::strerror(errno));
+        OSHostExitEarly(OS_EXIT_BAD_COMMAND_LINE);
+    }
     if (!pr.headless) AXHostOpenDevice();
 }
 

@@ -111,6 +111,7 @@ TEST(OptionsDeathTest, UnusableCombinationsSayWhy) {
         {{"--no-render", "--shots-every", "10", "shots"}, "--shots-every cannot be taken with --no-render"},
         {{"--audio-out", "no_such_folder/a.wav"}, "--audio-out no_such_folder/a.wav: cannot write this file"},
         {{"--audio-out", "."}, "--audio-out .: cannot write this file"},
+        {{"--sound-log", "no_such_folder/s.txt"}, "--sound-log no_such_folder/s.txt: cannot write this file"},
         {{"--match", "3,4", "--state-hash", "no_such_folder/h.txt"}, "--state-hash no_such_folder/h.txt: cannot write"},
         {{"--shots-every", "10", "no_such_folder/shots"}, "--shots-every 10 no_such_folder/shots: cannot write into the folder"},
     };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct SndState {
     u64 ticks = 0;
     u64 serial = 0;
     std::vector<SndLogEntry> log;
+    FILE* logFile = nullptr;
     std::vector<u8> strmBuf;
     std::vector<s32> acc;
 };
@@ -80,6 +82,14 @@ void logEvent(char op, const Sound* s, f32 value, s32 frames) {
                   value, frames, s ? s->playerIndex : -1};
     if (st.log.size() >= LOG_MAX) st.log.erase(st.log.begin(), st.log.begin() + LOG_MAX / 2);  // a long run keeps the recent half
     st.log.push_back(e);
+    if (st.logFile != nullptr && s != nullptr && (op == SNDLOG_START || op == SNDLOG_STOP || op == SNDLOG_END)) {
+        // at the output's sample frame, so a line of the log finds its place in a recording
+        const unsigned long long at = AXHostFramesRendered();
+        const char* label = s->arc != nullptr && s->soundId < s->arc->soundCount ? s->arc->label(s->arc->sound(s->soundId).label) : nullptr;
+        if (label != nullptr) std::fprintf(st.logFile, "%llu %c %s\n", at, op, label);
+        else std::fprintf(st.logFile, "%llu %c #%u\n", at, op, unsigned(s->soundId));
+        std::fflush(st.logFile);  // a power-off may end the program without closing it
+    }
 }
 
 int playerIndex(const SoundArchivePlayer* p) {
@@ -779,6 +789,20 @@ int SndHostActiveSounds() {
     int n = 0;
     for (const Sound& s : st.sounds) n += s.used ? 1 : 0;
     return n;
+}
+
+bool SndHostOpenLogFile(const std::string& path) {
+    SndHostCloseLogFile();
+    detail::st.logFile = std::fopen(path.c_str(), "w");
+    if (detail::st.logFile == nullptr) return false;
+    std::atexit(SndHostCloseLogFile);
+    return true;
+}
+
+void SndHostCloseLogFile() {
+    if (detail::st.logFile == nullptr) return;
+    std::fclose(detail::st.logFile);
+    detail::st.logFile = nullptr;
 }
 
 std::string SndHostFormat(const SndLogEntry& e) {

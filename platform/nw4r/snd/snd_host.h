@@ -39,5 +39,12 @@ int SndHostActiveSounds();
 // Forgets every sound, the master volume and the log (tests).
 void SndHostReset();
 
+// From now on every start, stop and end is also written to `path` as it happens, one line each:
+// "FRAME OP LABEL": the output's sample frame (32 kHz, as a recording of the output holds it), the
+// op letter above, the sound's label or "#id". False when the file cannot be written. The file is
+// closed by SndHostCloseLogFile or at exit.
+bool SndHostOpenLogFile(const std::string& path);
+void SndHostCloseLogFile();
+
 }  // namespace snd
 }  // namespace nw4r
