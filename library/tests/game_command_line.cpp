@@ -90,6 +90,8 @@ TEST(GameCommandLine, OutputThatCannotBeWrittenFailsTheRun) {
         {"--frames 30 --shot 10:/dev/full", "game: --shot 10:/dev/full: cannot be written (No space left on device)"},
         {"--match 3,4 --seed 7 --no-render --state-hash /dev/full",
          "game: --state-hash /dev/full: cannot be written (No space left on device)"},
+        {"--match 3,4 --seed 7 --no-render --frames 600 --sound-log /dev/full",
+         "game: --sound-log /dev/full: cannot be written (No space left on device)"},
         {"--frames 75 --record-load-cache rec", "game: --record-load-cache rec: rec/mcb0.bln cannot be written (No space left"},
     };
     // A recording whose files open but take no bytes.

@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/ax/ax.h"
 #include "platform/ax/ax_host.h"
 #include "platform/endian.h"
+#include "platform/host/output.h"
 #include "platform/nw4r/snd/snd_host.h"
 #include "platform/nw4r/snd/snd_internal.h"
 
@@ -35,6 +38,7 @@ struct SndState {
     u64 serial = 0;
     std::vector<SndLogEntry> log;
     FILE* logFile = nullptr;
+    std::string logPath;
     std::vector<u8> strmBuf;
     std::vector<s32> acc;
 };
@@ -86,9 +90,15 @@ void logEvent(char op, const Sound* s, f32 value, s32 frames) {
         // at the output's sample frame, so a line of the log finds its place in a recording
         const unsigned long long at = AXHostFramesRendered();
         const char* label = s->arc != nullptr && s->soundId < s->arc->soundCount ? s->arc->label(s->arc->sound(s->soundId).label) : nullptr;
-        if (label != nullptr) std::fprintf(st.logFile, "%llu %c %s\n", at, op, label);
-        else std::fprintf(st.logFile, "%llu %c #%u\n", at, op, unsigned(s->soundId));
-        std::fflush(st.logFile);  // a power-off may end the program without closing it
+        const int n = label != nullptr ? std::fprintf(st.logFile, "%llu %c %s\n", at, op, label)
+                                       : std::fprintf(st.logFile, "%llu %c #%u\n", at, op, unsigned(s->soundId));
+        // flushed line by line: a power-off may end the program without closing it
+        if (n < 0 || std::fflush(st.logFile) != 0) {
+            const std::string why = "--sound-log " + st.logPath + ": cannot be written (" + std::strerror(errno) + ")";
+            std::fclose(st.logFile);
+            st.logFile = nullptr;
+            hostOutputFailed(why);
+        }
     }
 }
 
@@ -794,6 +804,7 @@ int SndHostActiveSounds() {
 bool SndHostOpenLogFile(const std::string& path) {
     SndHostCloseLogFile();
     detail::st.logFile = std::fopen(path.c_str(), "w");
+    detail::st.logPath = path;
     if (detail::st.logFile == nullptr) return false;
     std::atexit(SndHostCloseLogFile);
     return true;
