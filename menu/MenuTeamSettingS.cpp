@@ -15,9 +15,11 @@
 #include "library/klv_file.h"
 #include "match/MatchSetting.h"
 #include "menu/MenuSelectFormation.h"
+#include "menu/MenuTeamSettingS_local.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "scene/Exhibition.h"
 #include "ui/HelpBar.h"
+#include "ui/SprAnim.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
@@ -75,9 +77,23 @@ void setup_popup() {
     w->pAnnounce->add_item(1, kMsgYes, POPUP_CHOICE);
 }
 
-void set_rollover(int state) {
-    // The plate and the assist button come with the panels' sprites; the state is what the steps read.
-    W()->user[W()->mainUser].rollover = state;
+void set_rollover(int state) { TeamSettingS_SetRollover(state); }
+
+// Textures loaded into fixed pages before a match, and the slot lists (label, slot).
+struct LabelPage {
+    int label, at;
+};
+constexpr LabelPage g_cnstTexTable[] = {{30513, 137}, {30542, 133}, {30501, 47}, {30502, 48}, {30240, 49}, {0, 0}};
+constexpr LabelPage kSlotList[] = {
+    {30117, 18}, {30119, 19}, {30505, 22}, {30506, 21}, {30530, 24}, {30507, 23}, {30120, 20}, {30661, 25},
+    {30662, 26}, {30663, 27}, {30664, 28}, {30666, 29}, {30667, 30}, {30668, 31}, {30538, 32}, {30560, 33},
+    {30561, 34}, {30422, 35}, {30562, 36}, {30276, 37}, {30434, 6},  {31354, 38}, {30440, 11}, {30595, 47},
+    {30594, 48}, {30593, 54}, {30437, 4},  {30433, 7},  {30432, 8},  {30442, 12}, {30545, 46}, {30441, 13}};
+constexpr LabelPage kOwnTeamSlots[] = {{30623, 49}, {30624, 50}, {30625, 51}, {30626, 52}, {30627, 53}};
+
+void slot_load(const LabelPage& e) {
+    g_nTPageList[e.at].label = e.label;
+    g_nTPageList[e.at].page = MenuTEXLoad_Alloc(e.label);
 }
 
 void start_csr() {
@@ -116,6 +132,7 @@ void Task_AllOut(int phase, void*);
 
 void leave(u32 how) {
     set(how | TSS_LEAVING);
+    if (!flag(TSS_CLUB_ROOM)) TeamSettingS_ShowGuide(false);
     W()->pTask->Clear();
     W()->pTask->Push(Task_AllOut, W());
 }
@@ -124,18 +141,11 @@ void Task_Start(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         TitleBar_Start(TeamSettingS_GetTPage(kTitleSlot), 0, 0);
         TitleBar_setOt(kLayerTitle);
+        MenuCmnTeamMember_SetDispOrg(W()->side, 852, 0);
         MenuCmnTeamMember_SetRolloverCB(set_rollover_cb, res_rollover_cb);
     }
     if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
-}
-
-// The field and supporter panels slide in; without their sprites the step ends at once.
-void Task_FieldIn(int phase, void*) {
-    if (phase == TASK_PHASE_START) {
-        clr(TSS_SUPPORTER_HIDDEN);
-        if (!flag(TSS_ASSIST_OFF)) set_rollover(TSS_RO_OFF);
-    }
-    if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
+    if (phase == TASK_PHASE_END && !flag(TSS_CLUB_ROOM)) TeamSettingS_TeamName(true);
 }
 
 void Task_PlayVoice(int phase, void*) {
@@ -223,6 +233,7 @@ void Task_AskCancel(int phase, void*) {
     case TASK_PHASE_START:
         w->savedRollover = w->user[w->mainUser].rollover;
         popup_open(w->pCancel, 1);
+        TeamSettingS_ShowGuide(false);
         break;
     case TASK_PHASE_EXEC: {
         const int c = popup_choice(w->pCancel);
@@ -237,6 +248,7 @@ void Task_AskCancel(int phase, void*) {
     case TASK_PHASE_END:
         popup_close();
         if (!flag(TSS_LEAVING) && w->savedRollover >= 1) set_rollover(w->savedRollover);
+        if (!flag(TSS_LEAVING)) TeamSettingS_ShowGuide(true);
         break;
     default: break;
     }
@@ -258,6 +270,7 @@ void Task_AskDecide(int phase, void*) {
             leave(TSS_DECIDED);
         } else if (c != 0) {
             w->pTask->Pop(true);
+            TeamSettingS_ShowGuide(true);
         }
         break;
     }
@@ -269,15 +282,14 @@ void Task_AskDecide(int phase, void*) {
     }
 }
 
-// The panels' exit animations come with their sprites; the leave ends on its first frame.
 void Task_AllOut(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         TitleBar_Hide(false);
         if (HelpBar_IsDisp()) HelpBar_Hide();
-        if (flag(TSS_PLATE_PRESENT)) set_rollover(TSS_RO_PLATE);
+        TeamSettingS_PanelsOut();
         MenuCsrPointer_DisableAllUser();
     }
-    if (phase == TASK_PHASE_EXEC) {
+    if (phase == TASK_PHASE_EXEC && TeamSettingS_PanelsOutDone()) {
         TitleBar_Hide(true);
         W()->pTask->Pop(false);
     }
@@ -337,6 +349,8 @@ void task_Data(int phase, void* work) {
             if (t.page >= 1) TEXFree(t.page);
             t.page = -1;
         }
+        for (const LabelPage& c : g_cnstTexTable)
+            if (c.label != 0) TEXFree(c.at);
     }
 }
 
@@ -365,8 +379,8 @@ void set_masks() {
 void setup_supporter_work() {
     TeamSettingS_WORK* w = W();
     const MATCH_SETTING_TEAM& team = match_setting.team[w->side];
-    w->supporter[0] = {team.coach_id, 0, -1};
-    w->supporter[1] = {team.manager_id, 0, -1};
+    w->supporter[0] = {team.coach_id, g_nSuppoterTpage[w->side][0], -1};
+    w->supporter[1] = {team.manager_id, g_nSuppoterTpage[w->side][1], -1};
 }
 
 }  // namespace
@@ -396,7 +410,31 @@ void TeamSettingS_RESLoad() {
         t.label = 0;
     }
     _stTeamFaceTex::init();
+    klvMcbOpen(0x3F000B);
+    for (const LabelPage& c : g_cnstTexTable)
+        if (c.label != 0) TEXLoad(c.label, c.at);
+    for (const LabelPage& e : kSlotList) slot_load(e);
+    if (TeamSettingS_IsOwnTeamMode(game_mode()))
+        for (const LabelPage& e : kOwnTeamSlots) slot_load(e);
+    klvMcbClose();
     MenuTeamSettingS_Init();
+    for (int side = 0; side < 2; side++) {
+        const int t = MCB_GetTeamID(side);
+        if (t > 0) klvMcbOpen(0x3E0002 + u32(t));
+        TEXLoad_Face(side);
+        TEXLoad_EmblemLL(side, 139 + side);
+        if (t > 0) klvMcbClose();
+    }
+    klvMcbOpen(0x3E0040);
+    klvMcbClose();
+    TEXLoad_Supporter(0);
+    TEXLoad_Supporter(1);
+    // the supporter plates take the pages just loaded
+    if (W() != nullptr) {
+        W()->supporter[0].facePage = g_nSuppoterTpage[W()->side][0];
+        W()->supporter[1].facePage = g_nSuppoterTpage[W()->side][1];
+    }
+    g_bBuilt.store(true, std::memory_order_release);
 }
 
 void MenuTeamSettingS_Init() {
@@ -412,13 +450,13 @@ void MenuTeamSettingS_Init() {
     SelectFormation_ReassignFormation(w->side);
     MenuCmnTeamMember_Init(w->side);
     for (int i = 0; i < w->userNum; i++) MenuCmnTeamMember_SetUserSide(w->users[i], w->side);
+    TeamSettingS_PanelsInit();
     klvMcbClose();
     klvMcbOpen(0x3F000D);
     MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
     setup_popup();
     SelectFormation_Init(w->mainUser, w->side);
     klvMcbClose();
-    g_bBuilt.store(true, std::memory_order_release);
 }
 
 void MenuTeamSettingS_MainTask(int phase, void*) {
@@ -449,12 +487,14 @@ void MenuTeamSettingS_MainTask(int phase, void*) {
 
 void MenuTeamSettingS_Exec() {
     if (W() == nullptr || !flag(TSS_RUNNING)) return;
+    TeamSettingS_PanelsExec();
 }
 
 void MenuTeamSettingS_Draw() {
     if (W() == nullptr || !flag(TSS_RUNNING)) return;
     if (flag(TSS_POPUP_OPEN) && W()->pPopup != nullptr) W()->pPopup->draw();
     MenuCmnTeamMember_Draw();
+    TeamSettingS_PanelsDraw();
 }
 
 void MenuTeamSettingS_Term() {
@@ -463,6 +503,7 @@ void MenuTeamSettingS_Term() {
     g_bBuilt.store(false, std::memory_order_release);
     MEMFree(w->pTask->entries);
     MEMFree(w->pTask);
+    TeamSettingS_PanelsTerm();
     MenuCmnTeamMember_Term();
     SelectFormation_Term();
     if (flag(TSS_FROM_FLOW)) gwork_setNormalMode();

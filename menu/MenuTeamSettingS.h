@@ -5,6 +5,8 @@
 #include "platform/types.h"
 
 class cTASK;
+class CSprAnim;
+struct STRUC_LAYOUT;
 class cPopup;
 struct _stMenuWork;
 
@@ -36,6 +38,9 @@ enum : u32 {
     TSS_PLATE_PRESENT = 0x1000,
     TSS_CLUB_ROOM = 0x2000,
     TSS_FROM_FLOW = 0x4000,
+    TSS_RALLY_SHOWN = 0x8000,
+    TSS_ASSISTS_OPEN = 0x10000,
+    TSS_OPPONENT_OPEN = 0x20000,
 };
 
 // Rollover states of a user's pointer.
@@ -70,6 +75,18 @@ struct TeamSettingS_WORK {
     u32 flags;
     u16 accessFlags;
     s32 savedRollover;     // the main user's rollover while the cancel pop-up is open
+    // The panels: field, guide sprite, team name with its own steps, supporter panel, decide plate.
+    CSprAnim* pField;
+    CSprAnim* pGuide;
+    CSprAnim* pName;
+    cTASK* pNameTask;
+    CSprAnim* pSupporter;
+    CSprAnim* pPlate;
+    STRUC_LAYOUT* pSupLayout;  // 30536
+    u32 nSupRows;
+    s32 supX, supY;      // where the supporter panel was last drawn
+    s32 btnX, btnY;      // the assist button
+    s32 plateX, plateY;  // the decide plate
 };
 
 extern TeamSettingS_WORK* gpTeamSettingS_Work;

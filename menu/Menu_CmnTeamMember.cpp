@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/work.h"
+#include "library/klv_pspr.h"
+#include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/UtilityKit.h"
@@ -15,6 +18,83 @@ namespace {
 MenuCmnTeamMember_WORK* W() { return gpMenuCmnTeamMember_Work; }
 constexpr u32 kItemEffect = 0x0020;
 constexpr u32 kPlacedMark = 0x80000000u;
+
+constexpr u32 kPersist = 0x8620;
+constexpr u32 kHideAll = 0x0040, kSupporters = 0x0080, kHeader = 0x0100;
+constexpr u32 kKeyPlayer = PLYDEF_KEYMAN;
+constexpr int kIconSetFile = 30132, kPanelFile = 30500;
+
+// Textures of the panel (label, page), loaded at start and freed at the end.
+struct TexPage {
+    int label, page;
+};
+constexpr TexPage kTextures[] = {{30512, 136}, {30508, 134}, {30503, 45}, {30504, 46},
+                                 {30510, 41},  {30511, 42},  {30509, 43}, {30424, 44}};
+enum { PAGE_HEADER = 136, PAGE_EMPTY = 43, PAGE_BASE = 44, PAGE_EMBLEM = 139 };
+enum { OT_BASE = 3847, OT_FACE = 3846, OT_FRAME = 3849, OT_ICON = 3849, OT_NEUTRAL = 3845, OT_HEADER = 3843,
+       OT_EMBLEM = 3844, OT_HELD = 3863, OT_SHADOW = 3862 };
+
+const STRUC_LAYOUT* row_of(const STRUC_LAYOUT* l, u32 rows, int n) {
+    return l != nullptr && n >= 0 && u32(n) < rows ? &l[n] : nullptr;
+}
+const STRUC_LAYOUT* icon(int n) { return row_of(W()->iconLayout, W()->iconRows, n); }
+const STRUC_LAYOUT* panel(int n) { return row_of(W()->panelLayout, W()->panelRows, n); }
+
+void free_layout(STRUC_LAYOUT*& l) {
+    if (l != nullptr) MEMFree(reinterpret_cast<u8*>(l) - 8);
+    l = nullptr;
+}
+
+// A layout cell's texture rectangle on `page`, shown at (x, y) in its display size.
+void draw_cell(const STRUC_LAYOUT* c, int page, int x, int y, u32 col, int ot) {
+    if (c == nullptr || s16(c->dw) == 0 || s16(c->dh) == 0) return;
+    PRIM_SPR s{};
+    s.col = col;
+    s.attr = SPR_SUBPIXEL;
+    s.tex = s16(page);
+    s.layer = s16(ot);
+    s.pos[0][0] = s16(x * 16);
+    s.pos[0][1] = s16(y * 16);
+    s.pos[1][0] = s16(s16(c->dw) * 16);
+    s.pos[1][1] = s16(s16(c->dh) * 16);
+    s.uv[0][0] = s16(s16(c->tu) * 16);
+    s.uv[0][1] = s16(s16(c->tv) * 16);
+    s.uv[1][0] = s16(s16(c->w) * 16);
+    s.uv[1][1] = s16(s16(c->h) * 16);
+    klvSetSprt(&s);
+}
+
+// A cell drawn at a plate's corner plus the cell's own offset.
+void draw_at(int n, int page, int x, int y, u32 col, int ot) {
+    const STRUC_LAYOUT* c = icon(n);
+    if (c != nullptr) draw_cell(c, page, x + s16(c->x), y + s16(c->y), col, ot);
+}
+
+u32 alpha_col(u32 rgb, int a) { return (rgb & 0x00FFFFFFu) | (u32(a) << 24); }
+
+// Position icon colour by the position's group (keeper, defence, midfield, attack).
+u32 category_colour(int code) {
+    const s32* row = nullptr;
+    if (app_wk.pos_tbl != nullptr && code >= 0 && code < app_wk.pos_num) row = reinterpret_cast<const s32*>(app_wk.pos_tbl + 28 * code);
+    const int group = row != nullptr ? s32(get_be32(reinterpret_cast<const u8*>(row) + 16)) : 0;
+    switch (group) {
+    case 1000: return 0xF0C020;
+    case 1001: return 0x3070FF;
+    case 1002: return 0x30C030;
+    default: return 0xFF5030;
+    }
+}
+
+void load_layouts() {
+    MenuCmnTeamMember_WORK* w = W();
+    w->panelLayout = LOLoad(kPanelFile, &w->panelRows);
+    w->iconLayout = LOLoad(kIconSetFile, &w->iconRows);
+    for (int id = 1; id < app_wk.formation_num && id < 32; id++) {
+        const int label = s32(get_be32(app_wk.formation_tbl + 56 * id + 4));
+        if (label > 0) w->formLayout[id] = LOLoad(label, &w->formRows[id]);
+    }
+    if (const STRUC_LAYOUT* e = icon(0)) w->plateW = s16(e->w), w->plateH = s16(e->h);
+}
 
 int overlap(int a0, int a1, int b0, int b1) {
     const int lo = a0 > b0 ? a0 : b0, hi = a1 < b1 ? a1 : b1;
@@ -27,6 +107,7 @@ void MenuCmnTeamMember_Init(int side) {
     std::memset(static_cast<void*>(w), 0, sizeof *w);
     gpMenuCmnTeamMember_Work = w;
     w->side = side;
+    w->rolloverValue = 3848;
     for (int u = 0; u < 4; u++) {
         w->user[u].side = side;
         w->user[u].rollover = -1;
@@ -35,22 +116,160 @@ void MenuCmnTeamMember_Init(int side) {
     w->supporter[0].selected = w->supporter[1].selected = -1;
     for (auto& side_plates : w->plate)
         for (MenuCmnTeamMember_PrimPlayer& p : side_plates) p.slot = -1;
+    for (MenuCmnTeamMember_PrimPlayerPrim& p : w->supporterPrim) p = {-1, 0, 0, 0, nullptr, nullptr};
+    for (const TexPage& t : kTextures) TEXLoad(t.label, t.page);
+    w->texLoaded = true;
+    load_layouts();
 }
 
 void MenuCmnTeamMember_Term() {
-    if (W() == nullptr) return;
-    MEMFree(W());
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr) return;
+    if (w->texLoaded)
+        for (const TexPage& t : kTextures) TEXFree(t.page);
+    for (STRUC_LAYOUT*& l : w->formLayout) free_layout(l);
+    free_layout(w->iconLayout);
+    free_layout(w->panelLayout);
+    MEMFree(w);
     gpMenuCmnTeamMember_Work = nullptr;
 }
 
-// Plates, status windows and pointer processing come with the panel's drawing; until then the
-// panel only keeps its users.
-void MenuCmnTeamMember_Exec(u32 mask) {
-    if (W() == nullptr) return;
-    W()->flags = (W()->flags & 0x8620) | mask;
+namespace {
+
+void reset_rollover(int user) {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w->resRolloverCB != nullptr) w->resRolloverCB(user, w->user[user].rollover);
+    w->user[user].rollover = -1;
+    MenuCsrPointer_ResRollover(user);
 }
 
-void MenuCmnTeamMember_Draw() {}
+// Rollovers of the users the mask lets act.
+void process_cursors(u32 mask) {
+    MenuCmnTeamMember_WORK* w = W();
+    for (int u = 0; u < 4; u++) {
+        MenuCmnTeamMember_USER& r = w->user[u];
+        if ((r.accessFlag & mask) == 0) continue;
+        const int index = MenuCmnTeamMember_GetCsrToPlayer(u, false);
+        if (index >= 0) {
+            const MenuCmnTeamMember_PrimPlayer& p = w->plate[r.side][index];
+            const bool changed = index != r.rollover;
+            // without a callback a plate already rolled over stays so, rather than blinking
+            const bool accepted = w->setRolloverCB != nullptr ? w->setRolloverCB(u, p.x, p.y, index, changed) : true;
+            if (accepted) {
+                r.rollover = index;
+                MenuCsrPointer_SetRollover(u, w->rolloverValue, p.x, p.y);
+            } else {
+                reset_rollover(u);
+            }
+        } else if (r.rollover >= 0) {
+            reset_rollover(u);
+        }
+    }
+}
+
+void draw_plates(int side) {
+    MenuCmnTeamMember_WORK* w = W();
+    for (int i = 0; i < 11; i++) {
+        const MenuCmnTeamMember_PrimPlayer& p = w->plate[side][i];
+        if (p.def == nullptr || p.slot < 0) continue;
+        const int a = 0x80;
+        const int page = p.def->serial;
+        draw_at(3, PAGE_BASE, p.x, p.y, alpha_col(0x808080, a), OT_BASE);
+        draw_at(2, page, p.x, p.y, alpha_col(0x808080, a), OT_FACE);
+        draw_at(5, page, p.x, p.y, alpha_col(0x808080, a), OT_FRAME);
+        draw_at(11, -1, p.x, p.y, alpha_col(category_colour(p.def->position), a), OT_ICON);
+        if (u32(p.def->flags) & kKeyPlayer) {
+            const STRUC_LAYOUT* k = icon(18);
+            if (k != nullptr) draw_cell(k, -1, p.x + s16(k->x), p.y + s16(k->y), u32(k->col), OT_FACE + 2);
+        }
+        draw_at(1, PAGE_EMPTY, p.x, p.y, 0x28000000u, OT_NEUTRAL);
+    }
+}
+
+}  // namespace
+
+void MenuCmnTeamMember_Exec(u32 mask) {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr) return;
+    if (mask & 0x0001) process_cursors(mask);
+    w->flags = (w->flags & kPersist) | mask;
+}
+
+void MenuCmnTeamMember_Draw() {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr || (w->flags & kHideAll)) return;
+    for (int side = 0; side < 2; side++)
+        if (w->flags & (side == 0 ? 0x0200u : 0x0400u)) draw_plates(side);
+    if (w->flags & kSupporters)
+        for (int r = 0; r < 2; r++) MenuCmnTeamMember_RenderPrimSupporter(&w->supporterPrim[r], w->supporter[r].selected, w->supporter[r].mask);
+    if (w->flags & kHeader) {
+        const int s = w->side;
+        if (const STRUC_LAYOUT* h = panel(0)) draw_cell(h, PAGE_HEADER, w->orgX[s] + s16(h->x), w->orgY[s] + s16(h->y), 0x80808080u, OT_HEADER);
+        if (const STRUC_LAYOUT* e = panel(1)) draw_cell(e, PAGE_EMBLEM + s, w->orgX[s] + s16(e->x), w->orgY[s] + s16(e->y), 0x80808080u, OT_EMBLEM);
+    }
+}
+
+void MenuCmnTeamMember_SetDispOrg(int side, int x, int y) {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr || side < 0 || side > 1) return;
+    w->orgX[side] = x;
+    w->orgY[side] = y;
+    for (MenuCmnTeamMember_PrimPlayer& p : w->plate[side]) {
+        p.x = x + p.rx;
+        p.y = y + p.ry;
+    }
+}
+
+STRUC_LAYOUT* MenuCmnTeamMember_GetIndexLayout(int n) {
+    return W() != nullptr ? const_cast<STRUC_LAYOUT*>(panel(n)) : nullptr;
+}
+STRUC_LAYOUT* MenuCmnTeamMember_GetIndexIconsetLayout(int n) {
+    return W() != nullptr ? const_cast<STRUC_LAYOUT*>(icon(n)) : nullptr;
+}
+
+void MenuCmnTeamMember_ShowPlayer(int side, bool show) {
+    if (W() == nullptr || side < 0 || side > 1) return;
+    const u32 bit = side == 0 ? 0x0200u : 0x0400u;
+    W()->flags = show ? W()->flags | bit : W()->flags & ~bit;
+}
+
+int MenuCmnTeamMember_GetIndexToPlyID(int index, int side) {
+    if (W() == nullptr || side < 0 || side > 1 || index < 0 || index > 10) return 0;
+    return W()->plate[side][index].plyid;
+}
+
+void MenuCmnTeamMember_GetIndexToPos(int index, int side, int* x, int* y) {
+    if (W() == nullptr || side < 0 || side > 1 || index < 0 || index > 10) return;
+    if (x != nullptr) *x = W()->plate[side][index].x;
+    if (y != nullptr) *y = W()->plate[side][index].y;
+}
+
+void MenuCmnTeamMember_SetPrimSupporter(int role, int ot, int facePage, int dx, int dy, STRUC_LAYOUT* faceUV,
+                                        STRUC_LAYOUT* frameUV, MenuCmnTeamMember_PrimPlayerPrim* out) {
+    if (W() == nullptr || role < 0 || role > 1) return;
+    if (out == nullptr) out = &W()->supporterPrim[role];
+    *out = {facePage >= 1 ? facePage : -1, ot, dx == -2000 ? 0 : dx, dy == -2000 ? 0 : dy, faceUV, frameUV};
+}
+
+void MenuCmnTeamMember_RenderPrimSupporter(const MenuCmnTeamMember_PrimPlayerPrim* prim, int selected, bool mask) {
+    if (W() == nullptr || prim == nullptr || prim->ot == 0) return;
+    const int x = prim->x, y = prim->y;
+    if (prim->facePage < 1) {
+        draw_at(1, PAGE_EMPTY, x, y, 0x40000000u, prim->ot);
+        return;
+    }
+    draw_at(3, PAGE_BASE, x, y, 0x80808080u, prim->ot - 1);
+    const STRUC_LAYOUT* face = prim->faceUV != nullptr ? prim->faceUV : icon(2);
+    if (face != nullptr) draw_cell(face, prim->facePage, x + s16(face->x), y + s16(face->y), mask ? 0x80404040u : 0x80808080u, prim->ot);
+    if (mask) draw_at(1, PAGE_EMPTY, x, y, 0x40000000u, prim->ot + 1);
+    if (selected >= 0 && selected < 4) {
+        static const u32 kUserCol[4] = {0xFF5030, 0x3070FF, 0x30C030, 0xE0C020};
+        draw_at(23 + selected, -1, x, y, alpha_col(kUserCol[selected], 0x80), prim->ot + 1);
+        draw_at(1, PAGE_EMPTY, x, y, alpha_col(kUserCol[selected], 0x80), OT_NEUTRAL);
+    } else {
+        draw_at(1, PAGE_EMPTY, x, y, 0x28000000u, OT_NEUTRAL);
+    }
+}
 
 void MenuCmnTeamMember_SetUserSide(int user, int side) {
     if (W() != nullptr && user >= 0 && user < 4) W()->user[user].side = side;
@@ -74,9 +293,22 @@ void MenuCmnTeamMember_SetRolloverCB(bool (*set)(int, int, int, int, bool), void
     W()->resRolloverCB = res;
 }
 
-// Stub until the plates are built: no plate is placed.
-void MenuCmnTeamMember_SetPrimPlayer(int, bool, STRUC_LAYOUT*, STRUC_LAYOUT*, STRUC_LAYOUT*, STRUC_LAYOUT*,
-                                     MenuCmnTeamMember_PrimPlayerPrim*, bool) {}
+void MenuCmnTeamMember_SetPrimPlayer(int side, bool flip, STRUC_LAYOUT* area, int*, bool*, STRUC_LAYOUT**,
+                                     STRUC_LAYOUT**, bool) {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr || side < 0 || side > 1) return;
+    const s32* form = MatchSetting_GetForm(side);
+    if (form == nullptr) return;
+    const int id = form[0];
+    const STRUC_LAYOUT* layout = id > 0 && id < 32 ? w->formLayout[id] : nullptr;
+    if (area == nullptr) area = const_cast<STRUC_LAYOUT*>(panel(2));
+    if (layout == nullptr || w->formRows[id] < 12 || area == nullptr) return;
+    s32 codes[11];
+    for (int n = 0; n < 11; n++) codes[n] = form[3 + n];
+    for (MenuCmnTeamMember_PrimPlayer& p : w->plate[side]) p = {0, nullptr, -1, 0, 0, 0, 0};
+    MenuCmnTeamMember_PlacePlates(side, codes, layout + 1, area, flip);
+    MenuCmnTeamMember_ShowPlayer(side, true);
+}
 
 void MenuCmnTeamMember_PlacePlates(int side, const s32 codes[11], const STRUC_LAYOUT* slots, const STRUC_LAYOUT* area,
                                    bool flip) {
@@ -99,8 +331,10 @@ void MenuCmnTeamMember_PlacePlates(int side, const s32 codes[11], const STRUC_LA
         p.plyid = list[i].ply_id;
         p.def = &list[i];
         p.slot = n;
-        p.x = x + area->x;
-        p.y = y + area->y;
+        p.rx = x + area->x;
+        p.ry = y + area->y;
+        p.x = W()->orgX[side] + p.rx;
+        p.y = W()->orgY[side] + p.ry;
     }
 }
 
@@ -131,4 +365,10 @@ int MenuCmnTeamMember_GetCsrToPlayer(int user, bool bySize) {
 void MenuCmnTeamMember_SetDispItemEff(bool on) {
     if (W() == nullptr) return;
     W()->flags = on ? W()->flags | kItemEffect : W()->flags & ~kItemEffect;
+}
+
+void MenuCmnTeamMember_DrawSupporter() {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr) return;
+    for (int r = 0; r < 2; r++) MenuCmnTeamMember_RenderPrimSupporter(&w->supporterPrim[r], w->supporter[r].selected, w->supporter[r].mask);
 }

@@ -25,6 +25,16 @@ struct MenuCmnTeamMember_PrimPlayer {
     PLAYER_DEF* def;
     s32 slot;  // -1 not placed
     s32 x, y;
+    s32 rx, ry;  // the same corner from the panel's display origin
+};
+
+// A coach or manager plate as built: face page (-1 an empty plate), draw order and place.
+struct MenuCmnTeamMember_PrimPlayerPrim {
+    s32 facePage;
+    s32 ot;
+    s32 x, y;
+    const STRUC_LAYOUT* faceUV;
+    const STRUC_LAYOUT* frameUV;
 };
 
 struct MenuCmnTeamMember_WORK {
@@ -34,6 +44,16 @@ struct MenuCmnTeamMember_WORK {
     u32 flags;
     MenuCmnTeamMember_PrimPlayer plate[2][11];
     s32 plateW, plateH;  // a plate's hit rectangle (icon-set entry 0)
+    s32 orgX[2], orgY[2];  // display origin of each side's plates
+    STRUC_LAYOUT* panelLayout;  // 30500
+    u32 panelRows;
+    STRUC_LAYOUT* iconLayout;   // 30132
+    u32 iconRows;
+    STRUC_LAYOUT* formLayout[32];  // by formation id
+    u32 formRows[32];
+    MenuCmnTeamMember_PrimPlayerPrim supporterPrim[2];
+    bool texLoaded;
+    s32 rolloverValue;
     bool (*setRolloverCB)(int user, int x, int y, int index, bool changed);
     void (*resRolloverCB)(int user, int rollover);
 };
@@ -50,9 +70,23 @@ u16 MenuCmnTeamMember_GetUserToAccessFlag(int user);
 void MenuCmnTeamMember_SelectSupporter(int role, int user);
 void MenuCmnTeamMember_SetMaskSupporter(int role, bool on);
 void MenuCmnTeamMember_SetRolloverCB(bool (*set)(int, int, int, int, bool), void (*res)(int, int));
-void MenuCmnTeamMember_SetPrimPlayer(int side, bool lit, STRUC_LAYOUT* faceUV, STRUC_LAYOUT* frameUV,
-                                     STRUC_LAYOUT* baseUV, STRUC_LAYOUT* iconUV, MenuCmnTeamMember_PrimPlayerPrim* out,
-                                     bool placeAll);
+// Places the side's 11 starters on its formation (mirrored with `flip`) in `area` (null: panel
+// entry 2); the other pointers may be null.
+void MenuCmnTeamMember_SetPrimPlayer(int side, bool flip, STRUC_LAYOUT* area, int* facePage, bool* lit,
+                                     STRUC_LAYOUT** faceUV, STRUC_LAYOUT** frameUV, bool);
+void MenuCmnTeamMember_SetDispOrg(int side, int x, int y);
+STRUC_LAYOUT* MenuCmnTeamMember_GetIndexLayout(int n);
+STRUC_LAYOUT* MenuCmnTeamMember_GetIndexIconsetLayout(int n);
+void MenuCmnTeamMember_ShowPlayer(int side, bool show);
+int MenuCmnTeamMember_GetIndexToPlyID(int index, int side);
+void MenuCmnTeamMember_GetIndexToPos(int index, int side, int* x, int* y);
+// A coach (role 0) or manager (1) plate: face page >= 1 a face, else an empty plate; an offset of
+// -2000 counts as 0; out null: the panel's own plate of that role.
+void MenuCmnTeamMember_SetPrimSupporter(int role, int ot, int facePage, int dx, int dy, STRUC_LAYOUT* faceUV,
+                                        STRUC_LAYOUT* frameUV, MenuCmnTeamMember_PrimPlayerPrim* out);
+// The coach and manager plates as the panel holds them.
+void MenuCmnTeamMember_DrawSupporter();
+void MenuCmnTeamMember_RenderPrimSupporter(const MenuCmnTeamMember_PrimPlayerPrim* prim, int selected, bool mask);
 int MenuCmnTeamMember_GetCsrToPlayer(int user, bool bySize);
 // Places the side's players on a formation's slots (x, y, w, h of each slot entry inside the area
 // entry), mirrored for the far side with `flip`.

@@ -36,7 +36,8 @@
 //            tables (24-byte rows: list id 10000 + n, five player ids, 0 ended), 7 the bond level
 //            thresholds (rows of three s16 by level 0..100: the points a pair of compatibility 0,
 //            above 0 and below 0 needs to climb from that level; level 0 climbs by row 1)
-//   dc40013  0 formation rows (14 words), 1 position rows by code (7 words: kick-off x, y, lane
+//   dc40013  0 formation rows (14 words: id, the team setting's layout file, the description text,
+//            the 11 slots' position codes), 1 position rows by code (7 words: kick-off x, y, lane
 //            0-6 by x (0 the centre, odd toward positive x, even toward negative x), depth
 //            line 0-7 by y, group 1000 + line, x and y offsets 0)
 //   dc40015  0 PLAYER_DEF by id (328 bytes), 1 the 96-byte player records by id
@@ -483,6 +484,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         r.text("name");
         Bytes b = rec(formSec, size_t(id), 56);
         b.put32(0, id);
+        b.put32(4, r.num("layout", 0, 49999));
+        b.put32(8, r.num("desc", 0, 65535));
         std::vector<int> slots;
         for (int k = 0; k < 11; k++) {
             int c = int(r.num("slot" + std::to_string(k), 0, POSITION_BENCH - 1));

@@ -1,0 +1,58 @@
+// The team setting hub's panels and their part callbacks, shared by the hub's files.
+#pragma once
+#include "ui/SprAnim.h"
+
+namespace FIELD::SSCB {
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+}  // namespace FIELD::SSCB
+
+namespace TEAMNAME::SSCB {
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+}  // namespace TEAMNAME::SSCB
+
+namespace SUPPORTER::SSCB {
+class CMatchCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+class CBtnCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+}  // namespace SUPPORTER::SSCB
+
+namespace PLATE {
+namespace SSCB_PLATE {
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+}  // namespace SSCB_PLATE
+namespace SSCB_TEXT {
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+}  // namespace SSCB_TEXT
+}  // namespace PLATE
+
+// Panels of the hub (field, team name, guide sprite, supporter panel, decide plate).
+void TeamSettingS_PanelsInit();
+void TeamSettingS_PanelsTerm();
+void TeamSettingS_PanelsExec();
+void TeamSettingS_PanelsDraw();
+// Starts the leave animations; the second reports them done.
+void TeamSettingS_PanelsOut();
+bool TeamSettingS_PanelsOutDone();
+void TeamSettingS_TeamName(bool in);
+void TeamSettingS_ShowGuide(bool on);
+void TeamSettingS_SetRollover(int state);
+void Task_FieldIn(int phase, void* work);
+void Task_TeamName_In(int phase, void* work);
+void Task_TeamName_Out(int phase, void* work);

@@ -1,0 +1,361 @@
+// The team setting hub's own sprite panels: the field carrying the member panel, the team name
+// with its help lines, the supporter panel with the coach and manager plates and the assist
+// button, the decide plate and the guide sprite; their slide steps and part callbacks.
+#include <cstdio>
+#include <initializer_list>
+#include <cstring>
+
+#include "app/file.h"
+#include "app/file_res.h"
+#include "app/mess.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "match/MatchSetting.h"
+#include "menu/MenuTeamSettingS.h"
+#include "menu/MenuTeamSettingS_local.h"
+#include "menu/Menu_CmnTeamMember.h"
+#include "ui/SprAnim.h"
+
+namespace {
+
+TeamSettingS_WORK* W() { return gpTeamSettingS_Work; }
+bool flag(u32 f) { return (W()->flags & f) != 0; }
+
+constexpr int kLayerField = 3846, kLayerPlate = 3844, kLayerGuide = 3850, kLayerHelp = 3867;
+constexpr int kSlotField = 22, kSlotSupporter = 21, kSlotName = 23, kSlotGuide = 24, kSlotPlate = 9;
+constexpr int kTexPlate = 30539;
+constexpr int kSetGuide = 714, kSetSupporter = 725, kSetName = 734, kSetPlate = 759;
+constexpr int kLayoutSupporter = 30536;
+constexpr int kMsgAssist = 194, kMsgPlate = 126;
+constexpr int kNameSize = 100, kHelpSize = 75, kPlateSize = 80;
+// Help lines by row: the hub, the assists, the assists of one own-team user.
+constexpr int nMstrID[3][10] = {{95, 96, 97, 98, 99}, {103, 104, 105, 106, 107, 108, 109}, {110, 111, 112, 113, 114}};
+
+CSprAnim* new_player(int slots) {
+    auto* a = new CSprAnim;
+    a->SSA_alloc(slots);
+    return a;
+}
+
+void free_player(CSprAnim*& a) {
+    delete a;
+    a = nullptr;
+}
+
+// The page of a texture slot as the player's only texture.
+void use_slot_page(CSprAnim* a, int slot) {
+    a->SSA_set_DirectUseTextureMax(1);
+    a->SSA_set_DirectUseTextureIdx(0, TeamSettingS_GetTPage(slot));
+}
+
+const STRUC_LAYOUT* sup_entry(int n) {
+    const TeamSettingS_WORK* w = W();
+    return w->pSupLayout != nullptr && n >= 0 && u32(n) < w->nSupRows ? &w->pSupLayout[n] : nullptr;
+}
+
+int px(long v) { return int(v / 16); }
+
+}  // namespace
+
+namespace {
+FIELD::SSCB::CSetCallback g_cbField;
+TEAMNAME::SSCB::CSetCallback g_cbName;
+SUPPORTER::SSCB::CMatchCallback g_cbSupporter;
+SUPPORTER::SSCB::CBtnCallback g_cbButton;
+PLATE::SSCB_PLATE::CSetCallback g_cbPlate;
+PLATE::SSCB_TEXT::CSetCallback g_cbPlateText;
+}  // namespace
+
+namespace FIELD::SSCB {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {
+    if (ud == nullptr || W() == nullptr || ud->lRect[0] != 0) return 1;
+    const STRUC_LAYOUT* e = MenuCmnTeamMember_GetIndexLayout(0);
+    const int ex = e != nullptr ? s16(e->x) : 0, ey = e != nullptr ? s16(e->y) : 0;
+    MenuCmnTeamMember_SetDispOrg(W()->side, px(x) - ex, px(y) - ey);
+    return 1;
+}
+}  // namespace FIELD::SSCB
+
+namespace TEAMNAME::SSCB {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* prim) {
+    TeamSettingS_WORK* w = W();
+    if (ud == nullptr || prim == nullptr || w == nullptr) return 1;
+    switch (ud->lRect[0]) {
+    case 10: {
+        char text[96];
+        std::snprintf(text, sizeof text, "#I1#W#=%s", match_setting.team[w->side].team_name);
+        DispMenuText(text, prim->layer + 1, prim, true, kNameSize);
+        break;
+    }
+    case 100: {
+        if (flag(TSS_POPUP_OPEN | TSS_RALLY_SHOWN | TSS_LEAVING)) break;
+        const int row = !flag(TSS_ASSISTS_OPEN) ? 0 : 1;
+        for (int line = 0; line < 10 && nMstrID[row][line] != 0; line++)
+            DispText(MESSGet(1, nMstrID[row][line]), kLayerHelp, prim, 0, 35 * line, 0, kHelpSize);
+        break;
+    }
+    default: break;
+    }
+    return 1;
+}
+}  // namespace TEAMNAME::SSCB
+
+namespace SUPPORTER::SSCB {
+int CMatchCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {
+    TeamSettingS_WORK* w = W();
+    if (ud == nullptr || w == nullptr) return 0;
+    const int X = px(x), Y = px(y);
+    switch (ud->lRect[0]) {
+    case 10:
+        if (X == w->supX && Y == w->supY) return 0;
+        for (int role = 0; role < 2; role++) {
+            const STRUC_LAYOUT* e = sup_entry(1 + role);
+            const int page = w->supporter[role].id > 0 ? w->supporter[role].facePage : -1;
+            MenuCmnTeamMember_SetPrimSupporter(role, 3847, page, X + (e ? s16(e->x) : 0), Y + (e ? s16(e->y) : 0), nullptr,
+                                               nullptr, nullptr);
+        }
+        w->supX = X, w->supY = Y;
+        return 0;
+    case 20:
+        for (int s = 3; s <= 6; s++) w->pSupporter->SSA_SetOffset(s, X, Y);
+        w->btnX = X, w->btnY = Y;
+        return 1;
+    default: return 0;
+    }
+}
+
+int CBtnCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* prim) {
+    if (ud != nullptr && prim != nullptr && ud->lRect[0] == 20) DispMenuText(kMsgAssist, prim->layer + 1, prim, true, kHelpSize);
+    return 1;
+}
+}  // namespace SUPPORTER::SSCB
+
+namespace PLATE {
+int SSCB_PLATE::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32,
+                                               PRIM_SPR*) {
+    if (ud != nullptr && W() != nullptr && ud->lRect[0] == 1) W()->plateX = px(x), W()->plateY = px(y);
+    return 1;
+}
+
+int SSCB_TEXT::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long x, long, f32,
+                                              PRIM_SPR* prim) {
+    if (prim != nullptr && x < 852 * 16) DispMenuText(kMsgPlate, prim->layer + 1, prim, true, kPlateSize);
+    return 1;
+}
+}  // namespace PLATE
+
+// ---- Set-up and release ----
+
+void TeamSettingS_PanelsInit() {
+    TeamSettingS_WORK* w = W();
+    w->pSupLayout = LOLoad(kLayoutSupporter, &w->nSupRows);
+    w->pField = new_player(2);
+    SSALoadSub(w->pField, 0, 32909);
+    SSALoadSub(w->pField, 1, 32910);
+    use_slot_page(w->pField, kSlotField);
+    w->pGuide = new_player(1);
+    SSALoadSet2(w->pGuide, 0, kSetGuide);
+    w->pName = new_player(3);
+    SSALoadSet2(w->pName, 0, kSetName);
+    SSALoadSub(w->pName, 1, 32926);
+    SSALoadSub(w->pName, 2, 32925);
+    w->pNameTask = new cTASK;
+    w->pNameTask->Create(4);
+    w->pSupporter = new_player(7);
+    SSALoadSet2(w->pSupporter, 0, kSetSupporter);
+    static const int kSup[6] = {32917, 32916, 32927, 32928, 32929, 32930};
+    for (int i = 0; i < 6; i++) SSALoadSub(w->pSupporter, 1 + i, kSup[i]);
+    w->supX = 852, w->supY = 0;
+    g_nTPageList[kSlotPlate] = {MenuTEXLoad_Alloc(kTexPlate), kTexPlate};
+    w->pPlate = new_player(5);
+    SSALoadSet2(w->pPlate, 0, kSetPlate);
+    static const int kPlate[4] = {32947, 32953, 32954, 32955};
+    for (int i = 0; i < 4; i++) SSALoadSub(w->pPlate, 1 + i, kPlate[i]);
+    (void)kSlotSupporter, (void)kSlotName, (void)kSlotGuide;
+}
+
+void TeamSettingS_PanelsTerm() {
+    TeamSettingS_WORK* w = W();
+    free_player(w->pField);
+    free_player(w->pGuide);
+    free_player(w->pName);
+    free_player(w->pSupporter);
+    free_player(w->pPlate);
+    if (w->pNameTask != nullptr) {
+        MEMFree(w->pNameTask->entries);
+        delete w->pNameTask;
+        w->pNameTask = nullptr;
+    }
+    if (w->pSupLayout != nullptr) MEMFree(reinterpret_cast<u8*>(w->pSupLayout) - 8);
+    w->pSupLayout = nullptr;
+}
+
+void TeamSettingS_PanelsExec() {
+    TeamSettingS_WORK* w = W();
+    if (!flag(TSS_CLUB_ROOM)) {
+        w->pNameTask->Update();
+        w->pName->Exec(32, 0);
+    }
+    w->pField->Exec(32, 0);
+    if (flag(TSS_PLATE_PRESENT)) w->pPlate->Exec(32, 0);
+    if (!flag(TSS_CLUB_ROOM)) w->pGuide->Exec(32, 0);
+    if (!flag(TSS_SUPPORTER_HIDDEN)) w->pSupporter->Exec(32, 0);
+}
+
+void TeamSettingS_PanelsDraw() {
+    TeamSettingS_WORK* w = W();
+    if (!flag(TSS_CLUB_ROOM)) w->pName->Draw();
+    w->pField->Draw();
+    if (flag(TSS_PLATE_PRESENT)) w->pPlate->Draw();
+    if (!flag(TSS_CLUB_ROOM)) w->pGuide->Draw();
+    if (!flag(TSS_SUPPORTER_HIDDEN)) {
+        w->pSupporter->Draw();
+        MenuCmnTeamMember_DrawSupporter();
+    }
+}
+
+// ---- Slide steps ----
+
+void Task_FieldIn(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    switch (phase) {
+    case TASK_PHASE_START:
+        w->pField->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbField);
+        w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbSupporter);
+        if (flag(TSS_ASSIST_OFF)) {
+            w->pSupporter->PlaySsa(6, kLayerField, 852, 0, SSA_WIDE | SSA_LOOP, &g_cbButton);
+        } else {
+            for (int s = 3; s <= 6; s++) {
+                w->pSupporter->PlaySsa(s, kLayerField, 852, 0, SSA_WIDE | SSA_LOOP, &g_cbButton);
+                w->pSupporter->ShowSsa(s, false);
+            }
+            TeamSettingS_SetRollover(TSS_RO_OFF);
+        }
+        if (flag(TSS_PLATE_PRESENT)) w->pPlate->PlaySsa(0, kLayerPlate, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbPlate);
+        w->flags &= ~TSS_SUPPORTER_HIDDEN;
+        break;
+    case TASK_PHASE_EXEC:
+        if (w->pField->SlotEnded(0) && w->pSupporter->SlotEnded(0)) w->pTask->Pop(false);
+        break;
+    case TASK_PHASE_END:
+        w->pSupporter->EndSsa(0);
+        w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbSupporter);
+        if (flag(TSS_PLATE_PRESENT)) {
+            w->pPlate->EndSsa(0);
+            for (int s = 2; s <= 4; s++) {
+                w->pPlate->PlaySsa(s, kLayerPlate, w->plateX, w->plateY, SSA_WIDE | SSA_LOOP, &g_cbPlateText);
+                w->pPlate->ShowSsa(s, false);
+            }
+            TeamSettingS_SetRollover(TSS_RO_NONE);
+        }
+        if (!flag(TSS_OPPONENT_OPEN) && !flag(TSS_CLUB_ROOM)) TeamSettingS_ShowGuide(true);
+        break;
+    default: break;
+    }
+}
+
+void Task_TeamName_In(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    switch (phase) {
+    case TASK_PHASE_START:
+        w->pName->EndSsa(2);
+        w->pName->EndSsa(1);
+        w->pName->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbName);
+        break;
+    case TASK_PHASE_EXEC:
+        if (w->pName->SlotEnded(0)) w->pNameTask->Pop(false);
+        break;
+    case TASK_PHASE_END:
+        w->pName->EndSsa(0);
+        w->pName->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbName);
+        break;
+    default: break;
+    }
+}
+
+void Task_TeamName_Out(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    switch (phase) {
+    case TASK_PHASE_START:
+        w->pName->EndSsa(0);
+        w->pName->EndSsa(1);
+        w->pName->PlaySsa(2, kLayerField, 0, 0, SSA_WIDE, &g_cbName);
+        break;
+    case TASK_PHASE_EXEC:
+        if (w->pName->SlotEnded(2)) w->pNameTask->Pop(false);
+        break;
+    case TASK_PHASE_END: w->pName->EndSsa(2); break;
+    default: break;
+    }
+}
+
+// A slide replaces one still running.
+void TeamSettingS_TeamName(bool in) {
+    TeamSettingS_WORK* w = W();
+    w->pNameTask->Clear();
+    w->pNameTask->Push(in ? Task_TeamName_In : Task_TeamName_Out, w);
+}
+
+void TeamSettingS_ShowGuide(bool on) {
+    TeamSettingS_WORK* w = W();
+    if (on) {
+        w->pGuide->EndSsa(0);
+        w->pGuide->PlaySsa(0, kLayerGuide, 0, 0, SSA_WIDE | SSA_LOOP, nullptr);
+    } else {
+        w->pGuide->EndSsa(0);
+    }
+}
+
+void TeamSettingS_SetRollover(int state) {
+    TeamSettingS_WORK* w = W();
+    const bool plate = flag(TSS_PLATE_PRESENT), btn = !flag(TSS_ASSIST_OFF);
+    if (plate)
+        for (int s = 2; s <= 4; s++) w->pPlate->ShowSsa(s, false);
+    if (btn)
+        for (int s = 3; s <= 6; s++) w->pSupporter->ShowSsa(s, false);
+    if (plate) {
+        switch (state) {
+        case TSS_RO_PLATE:
+            w->pPlate->ShowSsa(3, true);
+            if (btn) w->pSupporter->ShowSsa(3, true);
+            break;
+        case TSS_RO_ASSIST:
+            w->pSupporter->ShowSsa(4, true);
+            w->pPlate->ShowSsa(2, true);
+            break;
+        case 3:
+        case TSS_RO_OFF: break;
+        default:
+            if (btn) w->pSupporter->ShowSsa(3, true);
+            w->pPlate->ShowSsa(2, true);
+            break;
+        }
+    }
+    if (!flag(TSS_CLUB_ROOM)) {
+        if (state == 3) w->pSupporter->ShowSsa(btn ? 3 : 6, true);
+        if (state == TSS_RO_OFF) w->pSupporter->ShowSsa(6, true);
+    }
+    w->user[w->mainUser].rollover = state;
+}
+
+// The leave's animations; true once they are all done.
+void TeamSettingS_PanelsOut() {
+    TeamSettingS_WORK* w = W();
+    if (flag(TSS_PLATE_PRESENT)) {
+        TeamSettingS_SetRollover(TSS_RO_PLATE);
+        w->pPlate->PlaySsa(1, kLayerPlate, 0, 0, SSA_WIDE, &g_cbPlate);
+    }
+    w->pField->EndSsa(0);
+    w->pField->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE, &g_cbField);
+    w->pSupporter->EndSsa(0);
+    w->pSupporter->EndSsa(1);
+    w->pSupporter->PlaySsa(2, kLayerField, 0, 0, SSA_WIDE, &g_cbSupporter);
+    if (!flag(TSS_CLUB_ROOM)) TeamSettingS_TeamName(false);
+}
+
+bool TeamSettingS_PanelsOutDone() {
+    TeamSettingS_WORK* w = W();
+    if (flag(TSS_PLATE_PRESENT))
+        for (int s : {3, 2}) w->pPlate->SSA_SetOffset(s, w->plateX, w->plateY);
+    return w->pField->SlotEnded(1) && (!flag(TSS_PLATE_PRESENT) || w->pPlate->SlotEnded(1));
+}
