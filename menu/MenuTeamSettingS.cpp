@@ -91,6 +91,9 @@ constexpr LabelPage kSlotList[] = {
     {30594, 48}, {30593, 54}, {30437, 4},  {30433, 7},  {30432, 8},  {30442, 12}, {30545, 46}, {30441, 13}};
 constexpr LabelPage kOwnTeamSlots[] = {{30623, 49}, {30624, 50}, {30625, 51}, {30626, 52}, {30627, 53}};
 
+// The constant pages this hub loaded (others held their pictures already and stay).
+u32 g_cnstLoaded = 0;
+
 void slot_load(const LabelPage& e) {
     g_nTPageList[e.at].label = e.label;
     g_nTPageList[e.at].page = MenuTEXLoad_Alloc(e.label);
@@ -349,8 +352,9 @@ void task_Data(int phase, void* work) {
             if (t.page >= 1) TEXFree(t.page);
             t.page = -1;
         }
-        for (const LabelPage& c : g_cnstTexTable)
-            if (c.label != 0) TEXFree(c.at);
+        for (int i = 0; g_cnstTexTable[i].label != 0; i++)
+            if (g_cnstLoaded & (1u << i)) TEXFree(g_cnstTexTable[i].at);
+        g_cnstLoaded = 0;
     }
 }
 
@@ -411,8 +415,12 @@ void TeamSettingS_RESLoad() {
     }
     _stTeamFaceTex::init();
     klvMcbOpen(0x3F000B);
-    for (const LabelPage& c : g_cnstTexTable)
-        if (c.label != 0) TEXLoad(c.label, c.at);
+    g_cnstLoaded = 0;
+    for (int i = 0; g_cnstTexTable[i].label != 0; i++) {
+        if (TEX_isUse(g_cnstTexTable[i].at) == g_cnstTexTable[i].label) continue;
+        TEXLoad(g_cnstTexTable[i].label, g_cnstTexTable[i].at);
+        g_cnstLoaded |= 1u << i;
+    }
     for (const LabelPage& e : kSlotList) slot_load(e);
     if (TeamSettingS_IsOwnTeamMode(game_mode()))
         for (const LabelPage& e : kOwnTeamSlots) slot_load(e);

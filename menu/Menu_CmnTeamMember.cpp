@@ -117,16 +117,20 @@ void MenuCmnTeamMember_Init(int side) {
     for (auto& side_plates : w->plate)
         for (MenuCmnTeamMember_PrimPlayer& p : side_plates) p.slot = -1;
     for (MenuCmnTeamMember_PrimPlayerPrim& p : w->supporterPrim) p = {-1, 0, 0, 0, nullptr, nullptr};
-    for (const TexPage& t : kTextures) TEXLoad(t.label, t.page);
-    w->texLoaded = true;
+    // a page that already held its picture belongs to whoever loaded it
+    for (int i = 0; i < int(sizeof kTextures / sizeof kTextures[0]); i++) {
+        if (TEX_isUse(kTextures[i].page) == kTextures[i].label) continue;
+        TEXLoad(kTextures[i].label, kTextures[i].page);
+        w->texLoaded |= 1u << i;
+    }
     load_layouts();
 }
 
 void MenuCmnTeamMember_Term() {
     MenuCmnTeamMember_WORK* w = W();
     if (w == nullptr) return;
-    if (w->texLoaded)
-        for (const TexPage& t : kTextures) TEXFree(t.page);
+    for (int i = 0; i < int(sizeof kTextures / sizeof kTextures[0]); i++)
+        if (w->texLoaded & (1u << i)) TEXFree(kTextures[i].page);
     for (STRUC_LAYOUT*& l : w->formLayout) free_layout(l);
     free_layout(w->iconLayout);
     free_layout(w->panelLayout);

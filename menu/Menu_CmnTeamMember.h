@@ -52,7 +52,7 @@ struct MenuCmnTeamMember_WORK {
     STRUC_LAYOUT* formLayout[32];  // by formation id
     u32 formRows[32];
     MenuCmnTeamMember_PrimPlayerPrim supporterPrim[2];
-    bool texLoaded;
+    u32 texLoaded;  // the textures this panel loaded (bit by table entry)
     s32 rolloverValue;
     bool (*setRolloverCB)(int user, int x, int y, int index, bool changed);
     void (*resRolloverCB)(int user, int rollover);

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Frames of the opening: the field and supporter panels slide in, the voice plays.
+constexpr int kOpening = 40;
+
 using namespace exhibitiontest;
 
 constexpr u32 DOWN = 0x400, UP = 0x800, READY = 0x2000;
@@ -42,7 +45,7 @@ protected:
         fake().codes = codes;
         start(2, mode);
         ASSERT_TRUE(until([this] { return has(TSS_ALIVE); }, 600));
-        for (int i = 0; i < 5; i++) frame();  // the opening sequence
+        for (int i = 0; i < kOpening; i++) frame();
     }
     // Answers the open pop-up with choice 1 (yes) or 2 (no).
     void answer(int choice) {
@@ -151,7 +154,7 @@ TEST_F(TeamSettingHub, UsersOnlyOnSideOne) {
 }
 
 // Entering and leaving twenty times: each time the work pool and the texture pages are back where
-// they were before the hub loaded.
+// they were before the hub loaded, but for the teams' pictures, which stay for the match.
 TEST_F(TeamSettingHub, ReenteringReturnsPoolAndPages) {
     for (int round = 0; round < 20; round++) {
         SCOPED_TRACE(round);
@@ -163,11 +166,17 @@ TEST_F(TeamSettingHub, ReenteringReturnsPoolAndPages) {
         std::vector<int> used;
         for (int p = 0; p < TPAGE_NUM; p++) used.push_back(TEX_isUse(p));
         ASSERT_TRUE(until([this] { return has(TSS_ALIVE); }, 600));
-        for (int i = 0; i < 5; i++) frame();
+        for (int i = 0; i < kOpening; i++) frame();
         frame(B);
         ASSERT_TRUE(until([] { return gpTeamSettingS_Work == nullptr; }, 600));
         EXPECT_EQ(app_wk.gwork_top, top);
-        for (int p = 0; p < TPAGE_NUM; p++) ASSERT_EQ(TEX_isUse(p), used[p]) << p;
+        // the sides' faces, large emblems and supporters stay loaded for the match
+        auto kept = [](int p) {
+            return (p >= 82 && p < 118) || p == 139 || p == 140 || p == g_nSuppoterTpage[0][0] || p == g_nSuppoterTpage[0][1] ||
+                   p == g_nSuppoterTpage[1][0] || p == g_nSuppoterTpage[1][1];
+        };
+        for (int p = 0; p < TPAGE_NUM; p++)
+            if (!kept(p)) ASSERT_EQ(TEX_isUse(p), used[p]) << p;
         stop();
     }
 }
