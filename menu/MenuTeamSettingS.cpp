@@ -94,10 +94,20 @@ constexpr LabelPage kOwnTeamSlots[] = {{30623, 49}, {30624, 50}, {30625, 51}, {3
 // The constant pages this hub loaded (others held their pictures already and stay).
 u32 g_cnstLoaded = 0;
 
-void slot_load(const LabelPage& e) {
-    g_nTPageList[e.at].label = e.label;
-    g_nTPageList[e.at].page = MenuTEXLoad_Alloc(e.label);
+void slot_load(const LabelPage& e) { TeamSettingS_SlotLoad(e.label, e.at); }
+
+}  // namespace
+
+void TeamSettingS_SlotLoad(int label, int slot) {
+    const LabelPage e{label, slot};
+    TSS_TPAGE& t = g_nTPageList[e.at];
+    t.label = e.label;
+    t.page = TEXGetTPageToFlab(e.label);
+    t.owned = t.page < 1;
+    if (t.owned) t.page = MenuTEXLoad_Alloc(e.label);
 }
+
+namespace {
 
 void start_csr() {
     TeamSettingS_WORK* w = W();
@@ -349,8 +359,9 @@ void task_Data(int phase, void* work) {
     } else if (phase == TASK_PHASE_END) {
         MenuTeamSettingS_Term();
         for (TSS_TPAGE& t : g_nTPageList) {
-            if (t.page >= 1) TEXFree(t.page);
+            if (t.page >= 1 && t.owned) TEXFree(t.page);
             t.page = -1;
+            t.owned = false;
         }
         for (int i = 0; g_cnstTexTable[i].label != 0; i++)
             if (g_cnstLoaded & (1u << i)) TEXFree(g_cnstTexTable[i].at);

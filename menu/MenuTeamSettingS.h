@@ -96,6 +96,7 @@ constexpr int TSS_TPAGE_NUM = 60;
 struct TSS_TPAGE {
     s32 page;  // -1 none
     s32 label;
+    bool owned;  // loaded by the hub (a page that held the picture already stays)
 };
 extern TSS_TPAGE g_nTPageList[TSS_TPAGE_NUM];
 int TeamSettingS_GetTPage(int slot);

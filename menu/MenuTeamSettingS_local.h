@@ -42,6 +42,9 @@ public:
 }  // namespace SSCB_TEXT
 }  // namespace PLATE
 
+// Loads a picture into a texture slot unless a page holds it already (that page is then not the
+// hub's to free).
+void TeamSettingS_SlotLoad(int label, int slot);
 // Panels of the hub (field, team name, guide sprite, supporter panel, decide plate).
 void TeamSettingS_PanelsInit();
 void TeamSettingS_PanelsTerm();

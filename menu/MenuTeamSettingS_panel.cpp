@@ -166,7 +166,7 @@ void TeamSettingS_PanelsInit() {
     static const int kSup[6] = {32917, 32916, 32927, 32928, 32929, 32930};
     for (int i = 0; i < 6; i++) SSALoadSub(w->pSupporter, 1 + i, kSup[i]);
     w->supX = 852, w->supY = 0;
-    g_nTPageList[kSlotPlate] = {MenuTEXLoad_Alloc(kTexPlate), kTexPlate};
+    TeamSettingS_SlotLoad(kTexPlate, kSlotPlate);
     w->pPlate = new_player(5);
     SSALoadSet2(w->pPlate, 0, kSetPlate);
     static const int kPlate[4] = {32947, 32953, 32954, 32955};
