@@ -11,6 +11,7 @@
 #include "match/PlayerDef.h"
 #include "menu/MenuTeamSettingS.h"
 #include "app/file.h"
+#include "app/work.h"
 #include "library/wii_video.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "ui/MenuCsrPointer.h"
@@ -201,6 +202,75 @@ TEST_F(TeamMemberPanelTest, PlateUnderTheCursor) {
         EXPECT_EQ(MenuCmnTeamMember_GetCsrToPlayer(0, false), wide ? -1 : 7) << wide;
     }
     wiiSetWideMode(1);
+    MenuCsrPointer_Term();
+}
+
+// The side's formation from the match setting is laid out by that formation's own layout inside
+// panel entry 2, and the plates follow the display origin (the field's anchor).
+TEST_F(TeamMemberPanelTest, PlatesOnTheFormationLayoutFollowTheOrigin) {
+    const s32* form = MatchSetting_GetForm(0);
+    ASSERT_NE(form, nullptr);
+    u32 rows = 0;
+    const STRUC_LAYOUT* lay = LOLoad(form[1], &rows);
+    ASSERT_GE(rows, 12u);
+    const STRUC_LAYOUT* area = MenuCmnTeamMember_GetIndexLayout(2);
+    ASSERT_NE(area, nullptr);
+    MenuCmnTeamMember_SetPrimPlayer(0, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
+    MenuCmnTeamMember_SetDispOrg(0, 30, -7);
+    const PLAYER_DEF* list = PlyDefSideList(0);
+    int placed = 0;
+    for (int i = 0; i < 11; i++) {
+        const MenuCmnTeamMember_PrimPlayer& p = plate(i);
+        if (p.slot < 0) continue;
+        placed++;
+        EXPECT_EQ(list[i].position, form[3 + p.slot]) << i;
+        EXPECT_EQ(p.x, 30 + s16(area->x) + s16(lay[p.slot + 1].x)) << i;
+        EXPECT_EQ(p.y, -7 + s16(area->y) + s16(lay[p.slot + 1].y)) << i;
+        int x = 0, y = 0;
+        MenuCmnTeamMember_GetIndexToPos(i, 0, &x, &y);
+        EXPECT_EQ(MenuCmnTeamMember_GetPointToPlayer(0, x + 1, y + 1, false), i);
+    }
+    EXPECT_EQ(placed, 11);
+    EXPECT_NE(gpMenuCmnTeamMember_Work->flags & 0x0200u, 0u) << "side 0 shown";
+    MEMFree(reinterpret_cast<u8*>(const_cast<STRUC_LAYOUT*>(lay)) - 8);
+}
+
+// Rollovers: a callback that refuses resets; without a callback a cursor resting on one plate keeps
+// its rollover; a user outside the mask is left alone; leaving the plates resets with the reset
+// callback told the plate.
+int g_resets = 0, g_resetPlate = -2;
+bool refuse(int, int, int, int, bool) { return false; }
+void count_reset(int, int plate) { g_resets++, g_resetPlate = plate; }
+
+TEST_F(TeamMemberPanelTest, CursorRollovers) {
+    MenuCmnTeamMember_SetPrimPlayer(0, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
+    MENUCSRPOINTER::InitWithoutData();
+    MenuCsrPointer_Start(0, 300, 0, 0);
+    MenuCsrPointer_Start(1, 300, 0, 0);
+    int x = 0, y = 0;
+    MenuCmnTeamMember_GetIndexToPos(0, 0, &x, &y);
+    MenuCsrPointer_SetCsr(0, x + 2, y + 2);
+    MenuCsrPointer_SetCsr(1, x + 2, y + 2);
+    MenuCmnTeamMember_WORK* w = gpMenuCmnTeamMember_Work;
+    const u32 user0 = 0x0001 | MenuCmnTeamMember_GetUserToAccessFlag(0);
+    for (int f = 0; f < 3; f++) {
+        MenuCmnTeamMember_Exec(user0);
+        EXPECT_EQ(w->user[0].rollover, 0) << "frame " << f;
+    }
+    EXPECT_EQ(w->user[1].rollover, -1) << "not in the mask";
+    MenuCmnTeamMember_SetRolloverCB(refuse, count_reset);
+    g_resets = 0;
+    MenuCmnTeamMember_Exec(user0);
+    EXPECT_EQ(w->user[0].rollover, -1);
+    EXPECT_EQ(g_resets, 1);
+    EXPECT_EQ(g_resetPlate, 0);
+    MenuCmnTeamMember_SetRolloverCB(nullptr, count_reset);
+    MenuCmnTeamMember_Exec(user0);
+    EXPECT_EQ(w->user[0].rollover, 0);
+    MenuCsrPointer_SetCsr(0, -500, -500);
+    MenuCmnTeamMember_Exec(user0);
+    EXPECT_EQ(w->user[0].rollover, -1);
+    EXPECT_EQ(g_resetPlate, 0);
     MenuCsrPointer_Term();
 }
 
