@@ -243,6 +243,7 @@ bool refuse(int, int, int, int, bool) { return false; }
 void count_reset(int, int plate) { g_resets++, g_resetPlate = plate; }
 
 TEST_F(TeamMemberPanelTest, CursorRollovers) {
+    wiiSetWideMode(1);
     MenuCmnTeamMember_SetPrimPlayer(0, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
     MENUCSRPOINTER::InitWithoutData();
     MenuCsrPointer_Start(0, 300, 0, 0);
