@@ -1,6 +1,11 @@
-// Formation selection of the team-setting screens.
+// Formation selection of the team-setting screens and the line-up operations they share.
 #pragma once
 
-void SelectFormation_ReassignFormation(int side);
+// Moves the side onto another formation: every starter keeps the slot index he stood on and takes
+// that slot's code in the new formation.
+void SelectFormation_ChangeFormation(int side, int formationId);
+// Repairs a line-up whose codes do not fit its formation: starters on a code of the formation keep
+// it (in list order), the others take the empty slots' codes in order. Returns 11.
+int SelectFormation_ReassignFormation(int side);
 void SelectFormation_Init(int user, int side);
 void SelectFormation_Term();

@@ -9,6 +9,7 @@
 #include "menu/tests/team_testing.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSettingS.h"
 #include "app/file.h"
 #include "app/work.h"
@@ -273,6 +274,47 @@ TEST_F(TeamMemberPanelTest, CursorRollovers) {
     EXPECT_EQ(w->user[0].rollover, -1);
     EXPECT_EQ(g_resetPlate, 0);
     MenuCsrPointer_Term();
+}
+
+// Formation 4 (codes 0 1 2 3 4 10 11 14 12 13 20) to formation 2 (0 1 2 3 4 11 14 12 22 20 23): each
+// starter keeps his slot index and takes its new code, in the definitions and the match records.
+// Player 6 carries a code (99) no old slot lists and keeps it; slot 6's old code (11) is then
+// carried by nobody, so nobody takes new code 14 there.
+TEST_F(TeamMemberPanelTest, ChangeFormationRewritesCodesBySlot) {
+    match_setting.team[0].formation = 4;
+    PLAYER_DEF* list = PlyDefSideList(0);
+    const s32 oldCodes[11] = {0, 1, 2, 3, 4, 10, 99, 14, 12, 13, 20};
+    for (int i = 0; i < 11; i++) list[i].position = oldCodes[i];
+    SelectFormation_ChangeFormation(0, 2);
+    EXPECT_EQ(match_setting.team[0].formation, 2);
+    const s32 want[11] = {0, 1, 2, 3, 4, 11, 99, 12, 22, 20, 23};
+    for (int i = 0; i < 11; i++) {
+        EXPECT_EQ(list[i].position, want[i]) << i;
+        if (i == 6) continue;
+        const MATCH_SETTING_PLAYER* r = MatchSetting_GetPlayerInfo(0, list[i].ply_id);
+        ASSERT_NE(r, nullptr) << i;
+        EXPECT_EQ(r->position, want[i]) << i;
+    }
+}
+
+// A line-up that fits stays as it is; starters on codes the formation does not list, or on a code
+// already taken, fill the empty slots in list order.
+TEST_F(TeamMemberPanelTest, ReassignFillsEmptySlotsInOrder) {
+    match_setting.team[0].formation = 1;  // 0 1 2 3 4 10 11 12 13 20 21
+    PLAYER_DEF* list = PlyDefSideList(0);
+    struct Case {
+        s32 before[11], after[11];
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3, 4, 10, 11, 12, 13, 20, 21}, {0, 1, 2, 3, 4, 10, 11, 12, 13, 20, 21}},
+        {{21, 1, 2, 3, 4, 10, 11, 12, 13, 20, 0}, {21, 1, 2, 3, 4, 10, 11, 12, 13, 20, 0}},
+        {{0, 1, 2, 3, 4, 10, 10, 99, 13, 20, 21}, {0, 1, 2, 3, 4, 10, 11, 12, 13, 20, 21}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 11; i++) list[i].position = c.before[i];
+        EXPECT_EQ(SelectFormation_ReassignFormation(0), 11);
+        for (int i = 0; i < 11; i++) EXPECT_EQ(list[i].position, c.after[i]) << i;
+    }
 }
 
 TEST(TeamSettingCancelQuestion, ByGameMode) {
