@@ -597,7 +597,7 @@ bool pkeeper_arrive(_PWORK* p) {
     const _PWORK* taker = get_pw(match_info.off_tm, match_info.main_pl[match_info.off_tm & 1]);
     u32 taker_tm = taker != nullptr ? taker->act_tm : 0;
     const bool strong = byte_of(taker_tm, 0) != 0;
-    if (PsoShoot_ChkShootSaving(strong ? 1 : 0, 0, 0)) {
+    if (PsoShoot_ChkShootSaving(strong, 0, 0)) {
         f32 node[3];
         ball_node(p, node);
         MI_setInformation(MI_STATE_KEEPER, p->team, p->team_no, opponent_of(p, node), p->team_no, true, false);

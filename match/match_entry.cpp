@@ -85,6 +85,11 @@ struct Entry {
     bool running = false;
     bool done = false;
     bool powered = false;  // the power-off was requested
+    bool pk_pending = false;  // a shoot-out follows; the result line waits for it
+    bool pk_played = false;
+    s32 pk[2] = {0, 0};
+    s32 pk_kicks = 0;
+    s32 score[2] = {0, 0};  // the match's score, kept when the match ends before its shoot-out
     s32 frames = 0;
     u64 hash = 0;
     StateWords words;     // the last frame's state, while its hash is not yet taken
@@ -351,7 +356,7 @@ void MatchEntry_Start() {
     // Controllers given by --match-pad join with their side code; the others stay out.
     for (int k = 0; k < MS_CONTROLLERS; k++)
         MatchSetting_SetSide(k, k < 4 && o.matchPad[k] >= 0 ? o.matchPad[k] : int(MS_SIDE_NONE));
-    match_setting.rule_flags = MATCH_RULES;
+    match_setting.rule_flags = u16(MATCH_RULES | (o.matchShootout ? MS_RULE_SHOOTOUT : 0));
     match_setting.half_length = MATCH_HALF_LENGTH;
     match_setting.cpu_level = 0;
     match_setting.game_mode = MATCH_GAME_MODE;
@@ -435,8 +440,10 @@ void report() {
     if (!close_state_hash()) OSHostExit(OS_EXIT_OUTPUT);
     if (entry.words_kept) entry.hash = entry.words.hash(), entry.words_kept = false;
     const HostOptions& o = hostOptions();
-    std::printf("result: %d %d-%d %d frames=%d hash=%016llx\n", o.matchTeam[0], int(*MM_getGoal(0, true)),
-                int(*MM_getGoal(1, true)), o.matchTeam[1], int(entry.frames), (unsigned long long)entry.hash);
+    std::printf("result: %d %d-%d %d frames=%d hash=%016llx", o.matchTeam[0], int(entry.pk_played ? entry.score[0] : *MM_getGoal(0, true)),
+                int(entry.pk_played ? entry.score[1] : *MM_getGoal(1, true)), o.matchTeam[1], int(entry.frames), (unsigned long long)entry.hash);
+    if (entry.pk_played) std::printf(" pk %d-%d kicks=%d", int(entry.pk[0]), int(entry.pk[1]), int(entry.pk_kicks));
+    std::printf("\n");
     if (o.trace)
         std::printf("match win_lose %d passes %d-%d shots %d-%d\n", win_lose(), int(entry.passes[0]),
                     int(entry.passes[1]), int(entry.shots[0]), int(entry.shots[1]));
@@ -466,8 +473,14 @@ void report() {
 
 }  // namespace
 
+// A draw with the shoot-out rule: the shoot-out follows.
+static bool shootout_follows() {
+    return (match_setting.rule_flags & MS_RULE_SHOOTOUT) && *MM_getGoal(0, true) == *MM_getGoal(1, true);
+}
+
 void MatchEntry_FullTime() {
     if (!entry.running) return;
+    if (shootout_follows()) return;
     report();
     // Nobody can answer the game set's decide prompt: the run ends on it.
     if (!any_pad_user()) {
@@ -478,6 +491,12 @@ void MatchEntry_FullTime() {
 
 void MatchEntry_Ended() {
     if (!entry.running && !entry.done) return;
+    entry.score[0] = *MM_getGoal(0, true), entry.score[1] = *MM_getGoal(1, true);
+    // A draw with the shoot-out rule: the result line waits for the shoot-out.
+    if (entry.running && shootout_follows() && match_mgr.state == MM_STATE_FULLTIME) {
+        entry.pk_pending = true;
+        return;
+    }
     report();
     if (entry.powered) return;
     entry.powered = true;
@@ -488,6 +507,25 @@ void MatchEntry_Paused(bool on) {
     if (!entry.running || !hostOptions().trace) return;
     std::printf("match pause %s frame %d hash %016llx\n", on ? "on" : "off", int(entry.frames),
                 (unsigned long long)MatchStateHash());
+    std::fflush(stdout);
+}
+
+void MatchEntry_ShootoutEnded(int goals0, int goals1, int kicks) {
+    if (!entry.pk_pending) return;
+    entry.pk_pending = false;
+    entry.pk_played = true;
+    entry.pk[0] = goals0, entry.pk[1] = goals1, entry.pk_kicks = kicks;
+    report();
+    if (entry.powered) return;
+    entry.powered = true;
+    hostInputRequestPower();
+}
+
+bool MatchEntry_ShootoutAwaited() { return entry.pk_pending; }
+
+void MatchEntry_ShootoutTrace(const char* what, int a, int b, int c, int d) {
+    if (!hostOptions().trace) return;
+    std::printf("pk %s %d %d %d %d\n", what, a, b, c, d);
     std::fflush(stdout);
 }
 

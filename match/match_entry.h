@@ -23,6 +23,13 @@ void MatchEntry_Paused(bool on);
 
 // Match frames played since the set-up; whether the match has ended.
 s32 MatchEntry_Frames();
+// The shoot-out after a drawn match of --match-shootout: its score joins the result line, then the
+// run powers off.
+void MatchEntry_ShootoutEnded(int goals0, int goals1, int kicks);
+// A --match run waits for its shoot-out.
+bool MatchEntry_ShootoutAwaited();
+// A traced shoot-out event (--trace): "pk WHAT A B C D".
+void MatchEntry_ShootoutTrace(const char* what, int a, int b, int c, int d);
 bool MatchEntry_Done();
 
 // FNV-1a 64 over the fixed serialisation of the match state: the match manager's scalars, the core

@@ -558,6 +558,38 @@ TEST_F(SetPieceTest, UserPenaltyRunsUpThenShoots) {
     EXPECT_EQ(Frame(p, true), 0);
 }
 
+// The penalty's shot is controlled by the penalty rules' chance, taken from the library generator:
+// game parameter 279 for a placed shot, 280 for a strong one (the taker's skill counts 0). At 0
+// no shot is controlled, at 100 every one.
+TEST_F(SetPieceTest, PenaltyControlFollowsTheControlChance) {
+    const struct {
+        bool strong;
+        s32 placed, strong_bonus;
+        u8 controlled;
+    } cases[] = {{false, 0, 100, 0}, {false, 100, 0, 1}, {true, 100, 0, 0}, {true, 0, 100, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "strong " << c.strong << " bonus " << c.placed << "/" << c.strong_bonus);
+        param(279, c.placed);
+        param(280, c.strong_bonus);
+        _PWORK* p = get_pw(0, 9);
+        p->disp = &body;
+        give(0, p->ply_no);
+        Restart(MM_STATE_PENALTYKICK, 0.0f, 36.25f, p, ACT_SP_PKICKER);
+        ASSERT_EQ(Frame(p), 1);
+        match_mgr.state_ready = 1;
+        match_info.button[0][c.strong ? 34 : 35] = 1;
+        ASSERT_EQ(Frame(p), 1);
+        match_info.button[0][34] = match_info.button[0][35] = 0;
+        for (int f = 0; f < 200 && match_mgr.state == MM_STATE_PENALTYKICK; f++) Frame(p);
+        ASSERT_EQ(match_mgr.state, MM_STATE_INPLAY);
+        EXPECT_EQ(Byte(p->act_tm, 1), c.controlled);
+        p->disp = nullptr;
+        p->user = 8;
+        p->act = ACT_SP_OTHER;
+        MI_setUserBit();
+    }
+}
+
 // A keeper who guesses the side of a controlled shot meets the ball where its predicted path
 // first comes within his reach (1.4 for a placed shot, 2.0 for a strong one) of his line: the
 // dive by the ball's height there, timed to arrive 2 (k - 1) frames on at a speed of

@@ -283,6 +283,7 @@ const OptionDef table[] = {
     {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default: the host's cores, up to 4); the picture is the same", optGxThreads},
     {"--match", "A,B", "play one match of teams A and B (the computer plays both unless --match-pad), print the result and power off", optMatch},
     {"--match-pad", "N:side0|side1|coach0|manager0|coach1|manager1", "with --match: controller N (0-3) joins as a player of a side, or as a side's coach or manager (repeatable; channel N of --input plays it)", optMatchPad},
+    {"--match-shootout", nullptr, "with --match: a draw at full time goes to the penalty shoot-out, whose score the result line adds", [](HostOptions& o, const char*) -> const char* { o.matchShootout = true; return nullptr; }},
     {"--seed", "N", "with --match: seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
     {"--state-hash", "FILE", "with --match: write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
     {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move; hair, capes and the nets' strips, only seen, are left)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},

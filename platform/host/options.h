@@ -48,6 +48,7 @@ struct HostOptions {
     // --match-pad N:ROLE: the side code controller N joins the match with (0, 1 play a side; 4, 5
     // coach and manager of side 0; 6, 7 of side 1); -1: not given (the controller does not join).
     int matchPad[4] = {-1, -1, -1, -1};
+    bool matchShootout = false;     // --match-shootout: a draw at full time goes to the penalty shoot-out
     std::string postEffect;         // --post-effect blur|crossfade|defocus|bloom|dof: kept installed over the run
 };
 
