@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/appli.h"
 #include "app/data.h"
 #include "app/debug.h"
 #include "app/file.h"
@@ -22,9 +23,11 @@
 #include "library/klv_calc.h"
 #include "library/klv_eff.h"
 #include "library/klv_file.h"
+#include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "library/wii_sound.h"
 #include "match/MatchSetting.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "match/PlayerDef.h"
 #include "match/PsoResult.h"
 #include "match/PsoShoot.h"
@@ -91,6 +94,38 @@ void free_chr(_PWORK*& p) {
     p = nullptr;
 }
 
+// The match's carried-over scene object (its light and fog) is held back while the stadium's own
+// scene animation plays behind the kicker order and the end.
+void hold_back_scene() {
+    PKMAPBUFF* w = pMapTemp;
+    if ((app_wk.flag & APPF_MAP_SCNANM) && app_wk.scn_anm != nullptr && w->carried == nullptr) {
+        w->carried = app_wk.scn_anm;
+        app_wk.scn_anm = nullptr;
+    }
+    MDLSet_AnmScn(cur_mapl, false);
+    w->scene_obj_saved = 1;
+}
+
+void drop_scene_anm() {
+    if (app_wk.scn_anm == nullptr) return;
+    nw4r::g3d::ScnRoot* root = klvGetScnRoot();
+    if (root != nullptr && root->GetAnmScn() == app_wk.scn_anm) root->RemoveAnmScn();
+    app_wk.scn_anm->Destroy();
+    app_wk.scn_anm = nullptr;
+    app_wk.flag &= ~APPF_MAP_SCNANM;
+}
+
+void give_back_scene() {
+    PKMAPBUFF* w = pMapTemp;
+    if (w->scene_obj_saved && (app_wk.flag & APPF_MAP_SCNANM)) drop_scene_anm();
+    w->scene_obj_saved = 0;
+    if (w->carried == nullptr) return;
+    app_wk.scn_anm = static_cast<nw4r::g3d::AnmScn*>(w->carried);
+    w->carried = nullptr;
+    app_wk.flag |= APPF_SCN_DIRLIGHT | APPF_MAP_SCNANM;
+    app_wk.flag &= ~APPF_MAP_SCNANM_SET;
+}
+
 // ---- Scenes ----
 
 void Scene_KickerSelect(PKMAPBUFF* w);
@@ -126,7 +161,7 @@ void Scene_KickerSelect(PKMAPBUFF* w) {
         }
         return;
     }
-    w->scene_obj_saved = 0;
+    give_back_scene();
     go(w, 1);
     SNDBgmPlayPK();
     if (w->board != nullptr) w->board->ScreenIn();
@@ -276,8 +311,7 @@ void Scene_PostPK(PKMAPBUFF* w) {
     bctrl_hide_ball();
     go(w, 8);
     SNDBgmPlayPKResult();
-    MDLSet_AnmScn(cur_mapl, false);
-    w->scene_obj_saved = 1;
+    hold_back_scene();
     if (w->board != nullptr) w->board->ScreenOut();
     match_gui_gameset_start(w->goals[0], w->goals[1]);
     w->end_voice_step = 0;
@@ -376,8 +410,7 @@ void step_start() {
     int sides[4][3];
     for (int k = 0; k < 4; k++) sides[k][0] = match_setting.controller[k].side, sides[k][1] = sides[k][2] = 0;
     pk_make_marker_prm(sides);
-    MDLSet_AnmScn(cur_mapl, false);
-    w->scene_obj_saved = 1;
+    hold_back_scene();
     w->intro_done = 0;
 }
 
@@ -414,6 +447,8 @@ void step_logic() {
         }
     }
     SceneTbl[w->scene](w);
+    // The kicks' cameras hold the view against the stadium's scene animation.
+    if (w->scene >= 2 && w->scene <= 7) appCameraPlaced();
     bctrl_update();
     bctrl_draw();
     colli::GoalNet_Exec(0);
@@ -460,6 +495,7 @@ void step_end() {
     PKMAPBUFF* w = pMapTemp;
     if (w == nullptr) return;
     MatchEntry_ShootoutEnded(w->goals[0], w->goals[1], w->kicks);
+    give_back_scene();
     if (w->board != nullptr) w->board->~CPsoResult();
     w->board = nullptr;
     CrossFade_FreeWork();

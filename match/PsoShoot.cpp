@@ -396,6 +396,7 @@ void Keeper_Act_Catch(PKMAPBUFF* w) {
                 w->blow_up = 2.45f;
                 voice(g, 15, 1);
                 DispCutin(3);
+                MatchEntry_ShootoutTrace("knocked", w->kicks, a, 0, 0);
                 return;
             }
             if (a >= 9 && a <= 12) {
@@ -405,11 +406,13 @@ void Keeper_Act_Catch(PKMAPBUFF* w) {
                 Replay_EffCreate("EFF_Chr_Catch01", 0.0f, contact);
                 SNDSeMatch(130);
                 DispCutin(1);
+                MatchEntry_ShootoutTrace("caught", w->kicks, a, 0, 0);
             } else {
                 w->ball_deflected = 1;
                 Replay_EffCreate("EFF_Chr_Shoot01", 0.0f, contact);
                 SNDSeMatch(133);
                 DispCutin(1);
+                MatchEntry_ShootoutTrace("deflected", w->kicks, a, 0, 0);
                 PsoShoot_DeflectBall(g, ball);
             }
         }

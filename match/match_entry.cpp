@@ -30,6 +30,7 @@
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/host/output.h"
+#include "platform/host/present.h"
 #include "platform/os/os_host.h"
 
 namespace {
@@ -525,7 +526,7 @@ bool MatchEntry_ShootoutAwaited() { return entry.pk_pending; }
 
 void MatchEntry_ShootoutTrace(const char* what, int a, int b, int c, int d) {
     if (!hostOptions().trace) return;
-    std::printf("pk %s %d %d %d %d\n", what, a, b, c, d);
+    std::printf("pk %s %d %d %d %d frame %d\n", what, a, b, c, d, hostFrame());
     std::fflush(stdout);
 }
 

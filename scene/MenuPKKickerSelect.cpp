@@ -392,7 +392,7 @@ void MenuPKKickerSelect_Draw() {
     for (int side = 0; side < 2; side++) {
         const PK_KICKER_SIDE& s = w->side[side];
         const PLAYER_DEF* list = side_list(side);
-        const int x = side == 0 ? 60 : 460;
+        const int x = side == 0 ? 40 : 340;
         disp_str(match_setting.team[side].team_name, x, 40, 100, 0x80ffffffu, 3843);
         for (int k = 0; k < PK_KICKERS; k++) {
             char line[64];
@@ -406,7 +406,7 @@ void MenuPKKickerSelect_Draw() {
             if (s.nUserNum > 0) {
                 char u[8];
                 std::snprintf(u, sizeof u, "%dP", s.anUser[s.acUser[k]] + 1);
-                disp_str(u, x + 300, 80 + 30 * k, 85, 0x80ffff80u, 3844);
+                disp_str(u, x + 250, 80 + 30 * k, 85, 0x80ffff80u, 3844);
             }
         }
     }
