@@ -7,6 +7,7 @@ FUZZ_JOBS  ?= 1
 FUZZ       ?=
 JOBS       ?= $(shell nproc)
 ARGS       ?=
+NICE       ?=
 CMAKE_FLAGS ?=
 
 # One compiler cache for every clone on this machine: paths below the clone are hashed relative.
@@ -22,26 +23,26 @@ deps:
 # CI starts from an empty compiler cache: its test programs precompile their common headers
 # (GAME_TEST_PCH, see cmake/Game.cmake).
 ifneq ($(CI),)
-override CMAKE_FLAGS += -DGAME_TEST_PCH=ON
+PCH_FLAGS := -DGAME_TEST_PCH=ON
 endif
 
 # Line tables only (-g1): a backtrace or a profile needs no more, and full debug information made a
 # test file's compile half as long again.
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' $(PCH_FLAGS) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+	$(NICE) cmake --build $(BUILD) -j $(JOBS)
 
 # The sanitizer build uses the normal build's sample disc.
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DGAME_DISC_FROM=$(abspath $(BUILD)) -DGAME_SANITIZE=ON -DGAME_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-g1 -O1' -DCMAKE_C_FLAGS_DEBUG='-g1 -O1' $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DGAME_DISC_FROM=$(abspath $(BUILD)) -DGAME_SANITIZE=ON -DGAME_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-g1 -O1' -DCMAKE_C_FLAGS_DEBUG='-g1 -O1' $(PCH_FLAGS) $(CMAKE_FLAGS)
 
 build-asan: build asan-tree
 
 # The sanitizer tree alone; its programs find the normal build's disc once that is built.
 asan-tree: $(ASAN_BUILD)/build.ninja
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(NICE) cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/game $(ARGS)
@@ -66,9 +67,11 @@ test-match-hash: build build-asan
 
 # The two trees build at the same time, and each runs its tests once built (the sanitizer tests once
 # the normal tree's disc is there too), so that the cores stay busy through either tree's long
-# compiles, links and tests. Each step's output shows whole once it is done.
+# compiles, links and tests. The compiles give way to the tests running beside them (nice), whose
+# time-outs are not meant for a machine three times over-committed. Each step's output shows whole
+# once it is done.
 test:
-	@$(MAKE) --no-print-directory -j 5 --output-sync=target test-normal test-asan test-match-hash
+	@$(MAKE) --no-print-directory -j 5 --output-sync=target NICE='nice -n 10' test-normal test-asan test-match-hash
 
 bench: build
 	cmake --build $(BUILD) --target benches -j $(JOBS)

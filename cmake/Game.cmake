@@ -156,6 +156,10 @@ const bool kRegistered = FuzzReplayRegister(kHarnesses, sizeof kHarnesses / size
       # keeps its build's level.
       if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
         target_compile_options(${t} PRIVATE -O1)
+      elseif(GAME_SANITIZE)
+        # Under the sanitizers at -O0: every check stays, and the test files, which were half of
+        # that build's compile time, build in about half the time.
+        target_compile_options(${t} PRIVATE -O0)
       endif()
       # GAME_TEST_PCH (`make test` under CI, whose compiler cache starts empty): GoogleTest and the
       # standard headers precompiled once for every test program, a quarter to a third of a test
