@@ -648,6 +648,53 @@ TEST_F(SetPieceTest, PenaltyKeeperRightGuessMeetsThePredictedBall) {
     }
 }
 
+// A keeper who guessed a strong shot right keeps it by the penalty rules' save chance (game
+// parameter 282, the library generator): at 100 he never keeps it and goes down on arrival, at 0
+// he always does. A placed shot is always kept.
+TEST_F(SetPieceTest, PenaltySaveFollowsTheSaveChance) {
+    _PWORK* taker = get_pw(0, 9);
+    match_info.main_pl[0] = 9;
+    _PWORK* k = get_pw(1, 0);
+    give(1, k->ply_no);
+    const struct {
+        u8 strong;
+        s32 base;
+        bool kept;
+    } cases[] = {{1, 100, false}, {1, 0, true}, {0, 100, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "strong " << int(c.strong) << " base " << c.base);
+        param(282, c.base);
+        match_info.off_tm = 0;  // a kept ball gave the keeper's side possession
+        match_info.main_pl[0] = 9;
+        k->disp = &body;
+        Restart(MM_STATE_PENALTYKICK, 0.0f, 36.25f, taker, ACT_SP_OTHER);
+        k->act = ACT_SP_PKEEPER;
+        k->act_flag = ACT_FLAG_START;
+        const u8 bytes[4] = {c.strong, 1, 2, 0};
+        std::memcpy(&taker->act_tm, bytes, 4);
+        ASSERT_EQ(Frame(k), 1);
+        match_mgr.state = MM_STATE_INPLAY;
+        Frame(k);
+        Frame(k);
+        for (int n = 1; n <= BCTRL_FUTURE_NUM; n++) {
+            bctrl.future_pos[n - 1][0] = 0.0f;
+            bctrl.future_pos[n - 1][1] = 36.25f + 0.5f * f32(n);
+            bctrl.future_pos[n - 1][2] = 0.3f;
+        }
+        Frame(k);
+        ASSERT_EQ(Byte(k->act_w4, 0), 1) << "a right guess";
+        int f = 0;
+        for (; f < 120 && k->act == ACT_SP_PKEEPER && match_info.mi_state != MI_STATE_KEEPER; f++) Frame(k);
+        ASSERT_LT(f, 120) << "he arrives";
+        EXPECT_EQ(match_info.mi_state == MI_STATE_KEEPER, c.kept);
+        EXPECT_EQ(k->act == ACT_DOWN, !c.kept);
+        k->act = ACT_SP_OTHER;
+        k->disp = nullptr;
+        anm.no = -1;
+        match_info.mi_state = MI_STATE_NONE;
+    }
+}
+
 // When the restart is forced the takers take their defaults at once: the goal kick goes long
 // unless its user presses button 0 in that frame, a user's corner is a cross, the free kick is a
 // long pass from the own half and a short one elsewhere, the throw-in a short throw, a user's
