@@ -290,6 +290,11 @@ const char* getNodeNameMant();
 const char* pchr_name(int index);  // resident name table entry, "" when absent
 
 // ---- animation ----
+// The costume join of the players who wear a cape: the part model (made by the special-move scene's
+// model service when `body` is null) with its texture variant by the player's costume kind; null
+// when the part cannot be made.
+nw4r::g3d::KlvScnMdl* pchr_join_bodymdl_mavik(const PLAYER_DEF* def, int part, u32* count, _PDISP* body,
+                                              nw4r::g3d::ScnMdlExpand* x, nw4r::g3d::KlvScnMdl* face);
 int MDLBind_rcha(nw4r::g3d::ResFile& file, nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, const char* name);
 int MDLBind_rcha(nw4r::g3d::ResFile& file, nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, int index);
 int MDLBind_rvia(nw4r::g3d::ResFile& file, nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, const char* name);

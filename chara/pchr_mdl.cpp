@@ -330,19 +330,19 @@ void MdlSwapTexture(const PLAYER_DEF* def, KlvScnMdl* mdl, PCHRDT* chr) {
     }
 }
 
-void pchr_join_bodymdl_mavik(const PLAYER_DEF* def, int part, u32* count, _PDISP* body, ScnMdlExpand* x,
-                             KlvScnMdl* face) {
+KlvScnMdl* pchr_join_bodymdl_mavik(const PLAYER_DEF* def, int part, u32* count, _PDISP* body, ScnMdlExpand* x,
+                                   KlvScnMdl* face) {
     (void)x;
     const PLAYER_DEF* master = GetPLYIDToPlayerEntry(def->ply_id, 2);
     const int kind = master ? (int)master->team_id : 0;
     _PDISP* rec = nullptr;
     KlvScnMdl* m = join_part(def, part, count, body, face, &rec);
-    if (m == nullptr) return;
+    if (m == nullptr) return nullptr;
     const char* to = (kind == 1 || kind == 4) ? pchr_name(2630) : (kind == 2 || kind == 33) ? pchr_name(2632) : nullptr;
     if (part == 3890) {
         if (rec != nullptr) {
             rec->cloth = cloth_def(get_regist_facemdl(def));
-            if (rec->cloth == nullptr) return;
+            if (rec->cloth == nullptr) return m;
             if (!colli::Cloth_InitCloth(rec, true, false)) eprintf("*** cloth make error ***\n");
         }
         if (to) replace_tex(m, pchr_name(2631), to);
@@ -350,6 +350,7 @@ void pchr_join_bodymdl_mavik(const PLAYER_DEF* def, int part, u32* count, _PDISP
     } else if (to) {
         replace_tex(m, pchr_name(2631), to);
     }
+    return m;
 }
 
 void pchr_join_bodymdl_sorvald(const PLAYER_DEF* def, int part, u32* count, _PDISP* body, ScnMdlExpand* x,

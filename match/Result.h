@@ -46,6 +46,8 @@ void Replay_SamplingEnd();
 void Replay_Start(signed char kind);
 void Replay_Cancel();
 bool Replay_IsReplay();
+// The replay stand-in's answer to Replay_IsReplay (false; tests set it).
+extern bool replay_standin_playing;
 // Whether the replay takes head models from the goal cut-scene (1), and whether it still needs some
 // (0 once it has them all).
 int Replay_RegistHeadMdlEntry();

@@ -38,7 +38,9 @@ void Replay_SamplingEnd() {}
 void Replay_WazaSamplingStop() {}
 void Replay_Start(signed char) {}
 void Replay_Cancel() {}
-bool Replay_IsReplay() { return false; }
+// No replay plays; tests of the replay's callers set the stand-in's answer.
+bool replay_standin_playing = false;
+bool Replay_IsReplay() { return replay_standin_playing; }
 // No replay: no head models are taken.
 int Replay_RegistHeadMdlEntry() { return 0; }
 int Replay_RegistHeadMdl() { return 0; }

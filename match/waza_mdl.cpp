@@ -2,8 +2,8 @@
 // expansion that carries the head, his extra body parts) and the release of a registered model that
 // no player on the pitch still wears.
 #include <cmath>
-#include <initializer_list>
 #include <cstdio>
+#include <initializer_list>
 #include <cstring>
 
 #include "app/debug.h"
@@ -65,21 +65,25 @@ void bind_textures(KlvScnMdl* m, const PCHRDT* src) {
 }
 
 // Step 5: an extra body part under the body, by the player's id.
+// Parts with a cape also play the scene's cape animation "P<slot>_mant".
 struct ExtraPart {
     int ply, team, part;
-    bool need_children;
+    bool need_children, mant;
 };
-constexpr ExtraPart kExtraParts[] = {{191, -1, 3892, false}, {74, 2, 3897, true},   {83, 3, 3899, true},
-                                     {92, -1, 3901, true},   {312, -1, 3904, true}, {336, -1, 3905, true},
-                                     {189, -1, 3894, true},  {49, -1, 3895, true},  {50, -1, 3895, true}};
+constexpr ExtraPart kExtraParts[] = {{191, -1, 3892, false, true}, {74, 2, 3897, true, false},  {83, 3, 3899, true, false},
+                                     {92, -1, 3901, true, false},  {312, -1, 3904, true, false}, {336, -1, 3905, true, false},
+                                     {189, -1, 3894, true, false}, {49, -1, 3895, true, true},   {50, -1, 3895, true, true}};
 
-int extra_part(const PLAYER_DEF* def, bool body_has_children) {
+int extra_part(const PLAYER_DEF* def, bool body_has_children, bool* mant) {
     const int id = def->ply_id;
+    *mant = false;
     for (const ExtraPart& e : kExtraParts) {
         if (e.ply != id || (e.team >= 0 && e.team != def->team_id)) continue;
         if (e.need_children && !body_has_children) return 0;
+        *mant = e.mant;
         return e.part;
     }
+    *mant = true;
     return ChkPlyID_Mavik(id, 0) ? 3891 : 0;
 }
 
@@ -119,7 +123,7 @@ KlvScnMdl* WAZCreateMdlSub(PCHRDT* body, PCHRDT* head, bool keep_draw, bool copy
 
 ScnMdlExpand* WAZCreateMdl(const PLAYER_DEF* def, ResFile& scene, int slot, int side, int alternate,
                            WazaNodeCalcWorldCallback* cb) {
-    (void)scene, (void)side;
+    (void)side;
     const int id = def->ply_id;
     // 1.
     const int head_id = def->face_mdl[0];
@@ -152,15 +156,22 @@ ScnMdlExpand* WAZCreateMdl(const PLAYER_DEF* def, ResFile& scene, int slot, int 
     RESObjAdd(x, 4);
     // 5.
     const bool children = kids > 1;
-    if (const int part = extra_part(def, children)) {
-        if (KlvScnMdl* pm = WAZCreateMdlSub(nullptr, MDLGet(part), false, true, nullptr)) {
+    bool mant = false;
+    if (const int part = extra_part(def, children, &mant)) {
+        // The costume join gives the part its texture variant by the player's costume kind.
+        u32 count = 1;
+        if (KlvScnMdl* pm = pchr_join_bodymdl_mavik(def, part, &count, nullptr, x, head)) {
             if (body->GetResMdl().GetResNode(getNodeNameMant()).IsValid() && x->Size() < kids) x->PushBack(getNodeNameMant(), pm);
             pm->SetParent(body);
             RESObjAdd(pm, 0);
+            if (mant && scene.p != nullptr) {
+                char name[16];
+                std::snprintf(name, sizeof name, "P%d_mant", slot);
+                ResMdl res = pm->GetResMdl();
+                if (AnmObj* a = WAZSlotAnm(MDLBind_rcha(scene, res, pm, name))) a->SetFrame(0.0f);
+            }
         }
     }
-    // The part's cape animation of the slot is bound with the scene's other animations.
-    (void)slot;
     // 6. The head character's offset, once per character and scene, moves the head's first node.
     Vec ofs{f32(hc->face_ofs[0]), f32(hc->face_ofs[1]), f32(hc->face_ofs[2])};
     const f32 len = std::sqrt(ofs.x * ofs.x + ofs.y * ofs.y + ofs.z * ofs.z);
@@ -179,6 +190,8 @@ ScnMdlExpand* WAZCreateMdl(const PLAYER_DEF* def, ResFile& scene, int slot, int 
         ResNode hide = body->GetResMdl().GetResNode(pchr_name(2628));
         if (hide.IsValid()) hide.SetVisibility(false);
     }
+    const f32 hs[3] = {bc->disp_size[0], bc->disp_size[1], bc->disp_size[2]};
+    if (hs[0] != 1.0f && hs[1] != 1.0f && hs[2] != 1.0f) head->SetScale(hs[0], hs[1], hs[2]);
     if (def->scale != 1000 && cb != nullptr) cb->SetScale(f32(def->scale) / 1000.0f);
     return x;
 }

@@ -36,6 +36,7 @@
 #include "match/Result.h"
 #include "match/camera.h"
 #include "match/match_gui.h"
+#include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/waza.h"
 #include "match/waza_work.h"
@@ -70,6 +71,7 @@ constexpr u32 WIFI_SCENE = 0x20;
 constexpr u32 WIFI_SYNC_CHECK = 0x200;
 constexpr u32 WIFI_AVATAR_DONE = 0x800;
 constexpr u32 WIFI_SYNC_ADJUST = 0x01000000;
+constexpr int COMMAND_AVATAR_MASH = 1015;
 constexpr int PROGRAM_MATCH = 3;
 constexpr int PROGRAM_TRAINING = 5;
 constexpr int PROGRAM_PREVIEW = 488;
@@ -542,12 +544,18 @@ void setup_props(ResFile& file, const u8* kind) {
             const char* an = waz_name(ni);
             if (an == nullptr) continue;
             const size_t n = std::strlen(an);
-            if (n > 5 && std::strcmp(an + n - 5, ".rcha") == 0) {
-                char base[64];
-                std::snprintf(base, sizeof base, "%.*s", int(n - 5), an);
-                if (AnmObj* a = WAZSlotAnm(MDLBind_rcha(file, res, m, base))) a->SetFrame(0.0f);
-            }
-            // The other prop animations (.rcla, .rtpa, .rtsa, .rvia) have no player in the 3D layer.
+            if (n <= 5 || n - 5 >= 64) continue;
+            char base[64];
+            std::snprintf(base, sizeof base, "%.*s", int(n - 5), an);
+            const char* ext = an + n - 5;
+            int slot = -1;
+            if (std::strcmp(ext, ".rcha") == 0) slot = MDLBind_rcha(file, res, m, base);
+            else if (std::strcmp(ext, ".rcla") == 0) slot = MDLBind_rcla(file, res, m, base);
+            else if (std::strcmp(ext, ".rtpa") == 0) slot = MDLBind_rtpa(file, res, m, base);
+            else if (std::strcmp(ext, ".rtsa") == 0) slot = MDLBind_rtsa(file, res, m, base);
+            else if (std::strcmp(ext, ".rvia") == 0) slot = MDLBind_rvia(file, res, m, base);
+            // The node animation plays from its start; the others follow the scene's rate.
+            if (AnmObj* a = WAZSlotAnm(slot); a != nullptr && std::strcmp(ext, ".rcha") == 0) a->SetFrame(0.0f);
         }
     }
 }
@@ -1010,12 +1018,19 @@ void Finish(int phase, void*) {
 }
 
 // The online layer keeps no avatar-shoot value yet: the step only ends the scene's online mode.
+// Online: the own avatar mashing count goes to the peer; the step waits until the count known
+// here is not negative (the peer's arrives with the same command).
 void FinishAvatar(int phase, void*) {
-    if (phase == TASK_PHASE_START) app_wk.wifi_flag &= ~WIFI_SCENE;
-    if (phase == TASK_PHASE_EXEC) {
-        if (app_wk.wifi_flag & WIFI_AVATAR_DONE) {
+    if (phase == TASK_PHASE_START) {
+        app_wk.wifi_flag &= ~WIFI_SCENE;
+        if (match_info.mash_count >= 0) {
+            const be<s32> v = match_info.mash_count;
+            send_commandR(COMMAND_AVATAR_MASH, &v, int(sizeof v));
         }
-        task.Pop(false);
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        if (app_wk.wifi_flag & WIFI_AVATAR_DONE) match_info.mash_count = 0;
+        if (match_info.mash_count >= 0) task.Pop(false);
     }
 }
 
@@ -1076,7 +1091,6 @@ void wazaDrawLyt(void* index) {
 }
 
 void WAZStart(long move, int* players, int side, signed char fail) {
-    cprintf("WAZStart move=%d side=%d frame=%d\n", int(move), side, int(klvwk.frame_count));
     WAZA_WORK& w = W();
     // 1.
     app_wk.flag = (app_wk.flag | APPF_WAZ_SCENE) & ~APPF_WAZ_CLOSE;
@@ -1123,7 +1137,7 @@ void WAZStart(long move, int* players, int side, signed char fail) {
     }
     // 6.
     match_destroy_marker();
-    cprintf("WAZStart move=%d side=%d frame=%d\n", int(move), side, int(klvwk.frame_count));
+    cprintf("WAZStart move=%d side=%d awake=%d frame=%d\n", int(move), side, int(g_pWaza != nullptr && g_pWaza->awake), int(klvwk.frame_count));
 }
 
 void WAZExec() {

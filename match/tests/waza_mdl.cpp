@@ -94,3 +94,27 @@ TEST_F(WazaMdl, ACharacterNotRegisteredStops) {
 }
 
 }  // namespace
+
+namespace {
+// The body character's head scale reaches the scene's head only when all three values differ from 1.
+TEST_F(WazaMdl, TheBodysHeadScaleReachesTheHeadWhenAllThreeAreSet) {
+    const struct {
+        f32 s[3];
+        Vec want;
+    } cases[] = {{{1.1f, 1.2f, 0.9f}, {1.1f, 1.2f, 0.9f}}, {{1.1f, 1.0f, 0.9f}, {1.0f, 1.0f, 1.0f}}};
+    for (const auto& c : cases) {
+        charatest::World w;
+        for (int k = 0; k < 3; k++) w.mdl[charatest::BODY].disp_size[k] = c.s[k];
+        PLAYER_DEF& p = w.Player(0, 0, 5);
+        ScnMdlExpand* x = WAZCreateMdl(&p, scene, 0, 0, 0, nullptr);
+        ASSERT_NE(x, nullptr);
+        Vec s;
+        static_cast<KlvScnMdl*>(x->GetChild(0))->GetScale(&s);
+        EXPECT_FLOAT_EQ(s.x, c.want.x) << c.s[1];
+        EXPECT_FLOAT_EQ(s.y, c.want.y) << c.s[1];
+        EXPECT_FLOAT_EQ(s.z, c.want.z) << c.s[1];
+        WAZBlockFree();
+        for (auto& r : app_wk.resobj) r.obj = nullptr;
+    }
+}
+}  // namespace

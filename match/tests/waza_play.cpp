@@ -18,6 +18,8 @@
 #include "library/tests/snd_testing.h"
 #include "library/wii_memory.h"
 #include "match/PlayerDef.h"
+#include "match/Result.h"
+#include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/tests/waza_moves.h"
 #include "match/tests/waza_regist_testing.h"
@@ -27,6 +29,7 @@
 #include "platform/endian.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "tools/lib/lyt_build.h"
+#include "wifi/wifi.h"
 #include "tools/lib/model_build.h"
 #include "tools/lib/sndarc_build.h"
 
@@ -623,4 +626,61 @@ TEST_F(WazaPlayLayout, AwakenedVariantMissingLayoutAndDamagedArchive) {
             for (int n = 0; n < 10; n++) frame();
         },
         "layout archive 77");
+}
+
+namespace {
+// Online, after an avatar scene: the own mashing count goes to the peer as command 1015 and the
+// step waits while the count known here is negative; the peer's "done" bit settles it at 0.
+TEST(WazaFinishAvatar, SendsTheCountAndWaitsForAKnownOne) {
+    wifi_standin_reset();
+    const struct {
+        s32 count;
+        u32 done_bit;
+        bool sent, pops;
+    } cases[] = {{7, 0, true, true}, {-1, 0, false, false}, {-1, 0x800, false, true}};
+    for (const auto& c : cases) {
+        wifi_standin().commands.clear();
+        match_info.mash_count = c.count;
+        app_wk.wifi_flag = 0x20 | c.done_bit;
+        WAZA::task.Clear();
+        WAZA::task.Push(WAZA::FinishAvatar, nullptr);
+        for (int n = 0; n < 3; n++) WAZA::task.Update();
+        EXPECT_EQ(app_wk.wifi_flag & 0x20, 0u) << c.count;
+        EXPECT_EQ(wifi_standin().commands == std::vector<int>{1015}, c.sent) << c.count;
+        EXPECT_EQ(WAZA::task.IsEmpty(), c.pops) << c.count;
+    }
+    WAZA::task.Clear();
+    match_info.mash_count = 0;
+    app_wk.wifi_flag = 0;
+    wifi_standin_reset();
+}
+}  // namespace
+
+// A replay's skip request ends the scene only after frame 10, and waits for a voice still loading.
+TEST_F(WazaPlay, ReplaySkipAfterFrameTenWaitsForLoadingVoices) {
+    loaded(SHOT, 60, {});
+    int ids[8];
+    WAZStart(SHOT, ids, 0, 0);
+    until_setup();
+    WAZA_WORK& w = *g_pWaza;
+    replay_standin_playing = true;
+    frame();  // the playback step has started (its start clears the request)
+    app_wk.flag3 |= 0x80000;
+    while (w.scene_anim->GetFrame() < 9.0f) {
+        frame();
+        ASSERT_EQ(w.fade_started, 0) << "skipped at frame " << w.scene_anim->GetFrame();
+    }
+    w.voice_num = 1;
+    for (int n = 0; n < 6; n++) {
+        w.voice[0] = WAZA_VOICE{0, 4, 0, 1, 0, 0, 0};  // still loading when the step looks
+        frame();
+    }
+    EXPECT_GT(w.scene_anim->GetFrame(), 11.0f);
+    EXPECT_EQ(w.fade_started, 0) << "waits for the loading voice";
+    w.voice[0] = WAZA_VOICE{0, 4, 0, 0, 1, 0, 0};
+    frame();
+    frame();
+    EXPECT_EQ(w.fade_started, 1) << "the skip ends the playback step";
+    EXPECT_EQ(app_wk.flag3 & 0x80000u, 0u) << "the request is cleared as the step ends";
+    replay_standin_playing = false;
 }
