@@ -10,6 +10,7 @@
 
 #include "app/nc6uty.h"
 #include "app/mchg.h"
+#include "app/file.h"
 #include "app/work.h"
 #include "chara/pchr_map.h"
 #include "library/klvScnMdl.h"
@@ -19,6 +20,7 @@
 #include "library/wii_memory.h"
 #include "match/PlayerDef.h"
 #include "match/Result.h"
+#include "match/gui.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/tests/waza_moves.h"
@@ -628,10 +630,9 @@ TEST_F(WazaPlayLayout, AwakenedVariantMissingLayoutAndDamagedArchive) {
         "layout archive 77");
 }
 
-namespace {
 // Online, after an avatar scene: the own mashing count goes to the peer as command 1015 and the
 // step waits while the count known here is negative; the peer's "done" bit settles it at 0.
-TEST(WazaFinishAvatar, SendsTheCountAndWaitsForAKnownOne) {
+TEST_F(WazaPlay, FinishAvatarSendsTheCountAndWaitsForAKnownOne) {
     wifi_standin_reset();
     const struct {
         s32 count;
@@ -654,7 +655,6 @@ TEST(WazaFinishAvatar, SendsTheCountAndWaitsForAKnownOne) {
     app_wk.wifi_flag = 0;
     wifi_standin_reset();
 }
-}  // namespace
 
 // A replay's skip request ends the scene only after frame 10, and waits for a voice still loading.
 TEST_F(WazaPlay, ReplaySkipAfterFrameTenWaitsForLoadingVoices) {
@@ -683,4 +683,42 @@ TEST_F(WazaPlay, ReplaySkipAfterFrameTenWaitsForLoadingVoices) {
     EXPECT_EQ(w.fade_started, 1) << "the skip ends the playback step";
     EXPECT_EQ(app_wk.flag3 & 0x80000u, 0u) << "the request is cleared as the step ends";
     replay_standin_playing = false;
+}
+
+// The awakened prompt: style 1 takes cuts 31 and 2 of the awakened cuts (style 9 cuts 16 and 2),
+// texture slot 5, the record's layer; it turns on at the record's prompt frame.
+TEST_F(WazaPlayLayout, AwakenedPromptTakesItsCutsAndShowsFromItsFrame) {
+    std::vector<KLV_TEXCUT> cuts(40);
+    for (int i = 0; i < 40; i++) cuts[size_t(i)].u = s16(i), cuts[size_t(i)].w = s16(10 + i), cuts[size_t(i)].h = 8;
+    KLV_TEXCUT* saved = GUI::g_Work.cutAwake;
+    GUI::g_Work.cutAwake = cuts.data();
+    const struct {
+        s16 style;
+        int cut0, cut1;
+    } cases[] = {{1, 31, 2}, {9, 16, 2}, {16, 16, 9}};
+    for (const auto& c : cases) {
+        put_be16(&awake[0], u16(c.style));
+        put_be16(&awake[2], 6);       // prompt frame
+        put_be16(&awake[12], 1000);   // zoom
+        put_be16(&awake[16], 0x1002);
+        loaded(SHOT, 60, {});
+        WAZA_WORK& w = *g_pWaza;
+        w.awake = 1;
+        w.awake_def = awake.data();
+        int ids[8];
+        WAZStart(SHOT, ids, 0, 0);
+        until_setup();
+        ASSERT_EQ(w.prompt_num, 2) << c.style;
+        EXPECT_EQ(w.prompt[0].uv[0][0], 16 * c.cut0) << c.style;
+        EXPECT_EQ(w.prompt[1].uv[0][0], 16 * c.cut1) << c.style;
+        EXPECT_EQ(w.prompt[1].pos[0][0], 10 + c.cut1) << "the cut's size";
+        EXPECT_EQ(w.prompt[0].tex, 5);
+        EXPECT_EQ(w.prompt[0].layer, 0x1002);
+        EXPECT_EQ(w.prompt_state, 0);
+        for (int n = 0; n < 8 && w.scene_anim->GetFrame() < 7.0f; n++) frame();
+        EXPECT_EQ(w.prompt_state, 1) << c.style;
+        WAZA::task.Clear();
+        WAZRelease();
+    }
+    GUI::g_Work.cutAwake = saved;
 }
