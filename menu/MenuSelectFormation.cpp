@@ -2,6 +2,7 @@
 // is not built yet: Init and Term hold nothing.
 #include "menu/MenuSelectFormation.h"
 
+#include "app/task.h"
 #include "app/work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
@@ -69,5 +70,13 @@ int SelectFormation_ReassignFormation(int side) {
     return 11;
 }
 
-void SelectFormation_Init(int, int) {}
+// Stubs until the list screen exists: it keeps the side's formation and ends at once.
+namespace {
+int g_side = 0;
+}
+void SelectFormation_Init(int, int side) { g_side = side; }
 void SelectFormation_Term() {}
+void SelectFormation_MainTask(int phase, void* hostTask) {
+    if (phase == TASK_PHASE_EXEC) static_cast<cTASK*>(hostTask)->Pop(false);
+}
+int SelectFormation_GetSelectFormID() { return match_setting.team[g_side].formation; }

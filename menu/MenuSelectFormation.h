@@ -9,3 +9,6 @@ void SelectFormation_ChangeFormation(int side, int formationId);
 int SelectFormation_ReassignFormation(int side);
 void SelectFormation_Init(int user, int side);
 void SelectFormation_Term();
+// The list screen's step on the host's stack (work: the host's cTASK) and its result.
+void SelectFormation_MainTask(int phase, void* hostTask);
+int SelectFormation_GetSelectFormID();

@@ -168,10 +168,23 @@ void Task_PlayVoice(int phase, void*) {
 
 void Task_AskCancel(int phase, void*);
 void Task_AskDecide(int phase, void*);
+void open_command_menu();
+
+// Commands of the command menu (value, text).
+constexpr int mn_list[6][2] = {{0, 156}, {1, 237}, {2, 158}, {3, 157}, {4, 160}, {5, 159}};
+constexpr int kCmdFormation = 2;
+constexpr int kCommandTitleSlot = 5;
+constexpr int kTexCommandTitle = 30449;
 
 void accept_main() {
     TeamSettingS_WORK* w = W();
     const int u = w->mainUser;
+    if (IsButtonPushed_Setting(u)) {
+        if (!flag(TSS_CLUB_ROOM)) TeamSettingS_TeamName(false);
+        open_command_menu();
+        SNDSeSysOK(-1);
+        return;
+    }
     if (IsButtonPushed_Cancel(u)) {
         const int mode = game_mode();
         const bool asks = mode == TSS_MODE_TOURNAMENT || TeamSettingS_IsOwnTeamMode(mode);
@@ -208,7 +221,7 @@ void Task_MainAccept(int phase, void*) {
         break;
     case TASK_PHASE_EXEC:
         accept_main();
-        if (!flag(TSS_LEAVING) && w->pTask->IsEmpty() == false)
+        if (!flag(TSS_LEAVING) && !flag(TSS_COMMAND_OPEN) && w->pTask->IsEmpty() == false)
             MenuCmnTeamMember_Exec(MenuCmnTeamMember_GetUserToAccessFlag(w->mainUser) | 0x0001);
         break;
     default: break;
@@ -306,6 +319,94 @@ void Task_AllOut(int phase, void*) {
         TitleBar_Hide(true);
         W()->pTask->Pop(false);
     }
+}
+
+// ---- Sub-screens opened from the command menu ----
+
+// Hands the pointers over to a sub-screen.
+void hand_over() {
+    TeamSettingS_WORK* w = W();
+    set_rollover(TSS_RO_OFF);
+    for (int i = 0; i < w->userNum; i++) {
+        w->user[w->users[i]].rollover = TSS_RO_NONE;
+        MenuCsrPointer_ResRollover(w->users[i]);
+    }
+}
+
+void Task_TacticsStart(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        set(TSS_COMMAND_OPEN);
+        hand_over();
+        MenuCsrPointer_DisableAllUser();
+        if (!flag(TSS_CLUB_ROOM)) TeamSettingS_ShowGuide(false);
+        if (HelpBar_IsDisp()) HelpBar_Hide();
+    }
+    if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
+}
+
+void Task_SelectFormationStart(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        set(TSS_FORMATION_OPEN);
+        MenuCsrPointer_DisableSide(W()->side);
+        hand_over();
+    }
+    if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
+}
+
+void Task_SelectFormationFinish(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase != TASK_PHASE_EXEC) return;
+    clr(TSS_FORMATION_OPEN);
+    w->pTask->Pop(false);
+    SelectFormation_ChangeFormation(w->side, SelectFormation_GetSelectFormID());
+    MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
+    open_command_menu();
+}
+
+// The command menu's result: the chosen sub-screen, or back to the field.
+void Task_TacticsFinish(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase != TASK_PHASE_EXEC) return;
+    clr(TSS_COMMAND_OPEN);
+    w->pTask->Pop(false);
+    const int r = w->tactics.Result();
+    if (r == kCmdFormation) {
+        w->pTask->Push(Task_SelectFormationFinish, w);
+        w->pTask->Push(SelectFormation_MainTask, w->pTask);
+        w->pTask->Push(Task_SelectFormationStart, w);
+    } else if (r >= 0) {
+        // member change, key player, kickers, items and opponent information are not built yet:
+        // the menu comes back
+        open_command_menu();
+    } else if (!flag(TSS_CLUB_ROOM)) {
+        TitleBar_Start(TeamSettingS_GetTPage(kTitleSlot), 0, 0);
+        TeamSettingS_TeamName(true);
+        set_rollover(TSS_RO_NONE);
+        TeamSettingS_ShowGuide(true);
+        MenuCsrPointer_RecoverAllUser();
+        HelpBar_SetTextID(kHelpMain);
+        show_csr(true);
+    }
+}
+
+void open_command_menu() {
+    TeamSettingS_WORK* w = W();
+    w->pTask->Push(Task_TacticsFinish, w);
+    w->pTask->Push(MENU_TEAM_TACTICS::MainTask, &w->tactics);
+    w->pTask->Push(Task_TacticsStart, w);
+}
+
+void setup_menu_tactics() {
+    TeamSettingS_WORK* w = W();
+    MENU_TEAM_TACTICS::MenuTactics_WORK& t = w->tactics;
+    t.parentTask = w->pTask;
+    t.count = 6;
+    for (int i = 0; i < t.count; i++) t.entries[i] = {mn_list[i][0], mn_list[i][1], 0, 0};
+    TeamSettingS_SlotLoad(kTexCommandTitle, kCommandTitleSlot);
+    t.titleTex = TeamSettingS_GetTPage(kCommandTitleSlot);
+    t.isEnabled = nullptr;
+    t.Init(w->side, w->mainUser);
+    t.flags |= MENU_TEAM_TACTICS::F_HELP;
 }
 
 // ---- Steps on the set-up flow's stacks (work: the menu work) ----
@@ -474,6 +575,7 @@ void MenuTeamSettingS_Init() {
     klvMcbOpen(0x3F000D);
     MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
     setup_popup();
+    setup_menu_tactics();
     SelectFormation_Init(w->mainUser, w->side);
     klvMcbClose();
 }
@@ -506,6 +608,7 @@ void MenuTeamSettingS_MainTask(int phase, void*) {
 
 void MenuTeamSettingS_Exec() {
     if (W() == nullptr || !flag(TSS_RUNNING)) return;
+    if (flag(TSS_COMMAND_OPEN)) W()->tactics.Exec();
     TeamSettingS_PanelsExec();
 }
 
@@ -513,6 +616,7 @@ void MenuTeamSettingS_Draw() {
     if (W() == nullptr || !flag(TSS_RUNNING)) return;
     if (flag(TSS_POPUP_OPEN) && W()->pPopup != nullptr) W()->pPopup->draw();
     MenuCmnTeamMember_Draw();
+    if (flag(TSS_COMMAND_OPEN)) W()->tactics.Draw();
     TeamSettingS_PanelsDraw();
 }
 
@@ -522,6 +626,7 @@ void MenuTeamSettingS_Term() {
     g_bBuilt.store(false, std::memory_order_release);
     MEMFree(w->pTask->entries);
     MEMFree(w->pTask);
+    w->tactics.Term();
     TeamSettingS_PanelsTerm();
     MenuCmnTeamMember_Term();
     SelectFormation_Term();

@@ -2,6 +2,7 @@
 // coach and manager roles to its other users and decides or cancels. Runs inside one step of the
 // match set-up flow's menu work; its own steps run on the hub's logic stack.
 #pragma once
+#include "menu/MenuTeamSetting_tactics.h"
 #include "platform/types.h"
 
 class cTASK;
@@ -41,6 +42,8 @@ enum : u32 {
     TSS_RALLY_SHOWN = 0x8000,
     TSS_ASSISTS_OPEN = 0x10000,
     TSS_OPPONENT_OPEN = 0x20000,
+    TSS_COMMAND_OPEN = 0x40000,
+    TSS_FORMATION_OPEN = 0x80000,
 };
 
 // Rollover states of a user's pointer.
@@ -87,6 +90,7 @@ struct TeamSettingS_WORK {
     s32 supX, supY;      // where the supporter panel was last drawn
     s32 btnX, btnY;      // the assist button
     s32 plateX, plateY;  // the decide plate
+    MENU_TEAM_TACTICS::MenuTactics_WORK tactics;  // the command menu
 };
 
 extern TeamSettingS_WORK* gpTeamSettingS_Work;

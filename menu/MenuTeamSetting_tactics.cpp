@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
 #include "app/task.h"
@@ -12,6 +13,7 @@
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "ui/HelpBar.h"
+#include "ui/MenuWork.h"
 #include "ui/TitleBar.h"
 
 namespace MENU_TEAM_TACTICS {
@@ -140,7 +142,18 @@ void MenuTactics_WORK::Init(int s, int u) {
 
 void MenuTactics_WORK::PreExec() {}
 void MenuTactics_WORK::Exec() {}
-void MenuTactics_WORK::Draw() {}
+// Until the list's sprite sets exist the entries are drawn as a plain list on a dark panel, the
+// cursor's row lit.
+void MenuTactics_WORK::Draw() {
+    if (!(flags & F_RUNNING) || count < 1 || count > PLATE_MAX) return;
+    constexpr int kX = 300, kY = 130, kW = 252, kRow = 44, kLayer = 3851;
+    disp_bmask(kLayer, 0x60000000u, kX, kY, kW, kRow * count + 16);
+    for (int i = 0; i < count; i++) {
+        const int y = kY + 8 + kRow * i;
+        if (i == cursor && cursorShown) disp_bmask(kLayer + 1, 0x50FFD060u, kX + 6, y, kW - 12, kRow - 6);
+        disp_zen_ot(MESSGet(1, entries[i].message), kX + 24, y + 6, 100, kLayer + 2);
+    }
+}
 
 void MenuTactics_WORK::Term() {
     if (task == nullptr) return;

@@ -13,6 +13,7 @@
 #include "menu/MenuTeamSettingS.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/Popup.h"
+#include "ui/TitleBar.h"
 
 namespace {
 
@@ -151,6 +152,35 @@ TEST_F(TeamSettingHub, UsersOnlyOnSideOne) {
     EXPECT_EQ(W()->side, 1);
     EXPECT_EQ(W()->mainUser, 1);
     EXPECT_EQ(W()->accessFlags, 4);
+}
+
+// Setting opens the command menu over the field; choosing the formation runs its sub-screen and
+// the menu comes back; cancelling the menu brings the field back without a new opening.
+TEST_F(TeamSettingHub, CommandMenuAndBack) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    const int formation = match_setting.team[0].formation;
+    frame(MINUS);
+    ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 10));
+    EXPECT_EQ(W()->tactics.count, 6);
+    for (int i = 0; i < 40; i++) frame();  // the help bar comes in
+    frame(DOWN);
+    frame();
+    frame(DOWN);
+    frame();
+    EXPECT_EQ(W()->tactics.cursor, 2);
+    frame(A);
+    ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 20));
+    ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 20)) << "the menu comes back after the formation";
+    EXPECT_EQ(match_setting.team[0].formation, formation);
+    for (int i = 0; i < 40; i++) frame();
+    frame(B);
+    ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 20));
+    for (int i = 0; i < 40; i++) frame();
+    EXPECT_FALSE(has(TSS_LEAVING));
+    EXPECT_EQ(W()->user[W()->mainUser].rollover, TSS_RO_NONE);
+    EXPECT_TRUE(TitleBar_IsDisp());
+    frame(READY);
+    EXPECT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10)) << "the main step reads the buttons again";
 }
 
 // Entering and leaving twenty times: each time the work pool and the texture pages are back where
