@@ -145,7 +145,7 @@ void MenuTactics_WORK::Exec() {}
 // Until the list's sprite sets exist the entries are drawn as a plain list on a dark panel, the
 // cursor's row lit.
 void MenuTactics_WORK::Draw() {
-    if (!(flags & F_RUNNING) || count < 1 || count > PLATE_MAX) return;
+    if (task == nullptr || task->IsEmpty() || count < 1 || count > PLATE_MAX) return;
     constexpr int kX = 300, kY = 130, kW = 252, kRow = 44, kLayer = 3851;
     disp_bmask(kLayer, 0x60000000u, kX, kY, kW, kRow * count + 16);
     for (int i = 0; i < count; i++) {
