@@ -5,6 +5,11 @@
 // A polling call (DVDGetCommandBlockStatus, a loop on the clock...): a scheduling point at which
 // other threads run and, when nothing else is ready, time moves to the next pending event.
 void OSHostPoll();
+// `while (!done(arg)) OSHostPoll();` with the same schedule, but while the caller is the only
+// poller and nothing else is ready the scheduler evaluates `done` itself instead of handing the
+// caller the processor only to look: a thread that sleeps and wakes often (a movie's decoder) then
+// runs on without a host thread switch each time.
+void OSHostPollUntil(bool (*done)(void*), void* arg);
 
 // Queues fn(arg) to run in interrupt context at the first scheduling point at or after `when`
 // (OSGetTime scale). Events due at the same time run in the order they were posted.

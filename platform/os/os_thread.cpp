@@ -27,6 +27,8 @@ struct OSHostThread {
     bool waiting = false;              // blocked (sleep, queue, poll, own suspension)
     bool inReady = false;
     bool polling = false;
+    bool (*pollDone)(void*) = nullptr;  // a poller that waits for this: the scheduler looks for it
+    void* pollArg = nullptr;
 };
 
 namespace {
@@ -295,7 +297,14 @@ void schedule(Lock& lk, OSThread* self, bool ending = false) {
             break;
         }
         if (s.pollHead) {
-            // Everyone else is blocked: the pollers look again before time moves on.
+            // Everyone else is blocked: the pollers look again before time moves on. A lone poller
+            // that waits for a condition is looked for here: while it still waits, it would only
+            // poll again (time to the next event), so that is done without passing it the token.
+            OSHostThread* p = s.pollHead->host;
+            if (s.pollHead == s.pollTail && p->pollDone && s.events && !p->pollDone(p->pollArg)) {
+                advanceToNextEvent(lk);
+                continue;
+            }
             while (s.pollHead) wake(s.pollHead);
             continue;
         }
@@ -605,10 +614,9 @@ void OSSleepTicks(OSTime ticks) {
     schedule(lk, me);
 }
 
-void OSHostPoll() {
-    OSThread* me = self();
+namespace {
+void pollOnce(Lock& lk, OSThread* me, bool (*done)(void*), void* arg) {
     Sched& s = *sched;
-    Lock lk(s.lock);
     runDueEvents(lk);
     if (!s.readyHead && s.events) {
         // Nothing else can run: the poll is a short sleep to the next event.
@@ -624,8 +632,24 @@ void OSHostPoll() {
     else s.pollHead = me;
     s.pollTail = me;
     h->polling = true;
+    h->pollDone = done;
+    h->pollArg = arg;
     block(me);
     schedule(lk, me);
+    h->pollDone = nullptr;
+}
+}  // namespace
+
+void OSHostPoll() { OSHostPollUntil(nullptr, nullptr); }
+
+void OSHostPollUntil(bool (*done)(void*), void* arg) {
+    OSThread* me = self();
+    Lock lk(sched->lock);
+    for (;;) {
+        if (done && done(arg)) return;
+        pollOnce(lk, me, done, arg);
+        if (!done) return;
+    }
 }
 
 void OSHostPostEvent(OSTime when, OSHostEventFn fn, void* arg) {

@@ -153,6 +153,51 @@ TEST(OSThread, PollingLetsLessUrgentThreadsRunAndTimeMoveOn) {
     EXPECT_TRUE(OSIsThreadTerminated(&t));
 }
 
+namespace {
+// A decoder-like thread that wakes every 0.5 ms and an event at 10 ms (a retrace) that a poller
+// waits for; the event falls on one of the sleeper's wake-ups.
+std::string pollLog;
+bool retraced;
+OSTime pollStart;
+void logAt(char who) { pollLog += who + std::to_string((OSHostNow() - pollStart) / OSMicrosecondsToTicks(100)) + ' '; }
+void onRetrace(void*) {
+    retraced = true;
+    logAt('R');
+}
+void* sleeper(void*) {
+    for (int i = 0; i < 30; i++) {
+        logAt('s');
+        OSSleepMicroseconds(500);
+    }
+    return nullptr;
+}
+bool isRetraced(void*) { return retraced; }
+
+std::string waitWhileSleeperRuns(bool until) {
+    pollLog.clear();
+    retraced = false;
+    pollStart = OSHostNow();
+    OSThread t{};
+    EXPECT_TRUE(OSCreateThread(&t, sleeper, nullptr, nullptr, 0, 17, 0));
+    OSHostPostEvent(pollStart + OSMillisecondsToTicks(10), onRetrace, nullptr);
+    OSResumeThread(&t);
+    if (until) OSHostPollUntil(isRetraced, nullptr);
+    else while (!retraced) OSHostPoll();
+    logAt('m');
+    EXPECT_TRUE(OSJoinThread(&t, nullptr));
+    return pollLog;
+}
+} // namespace
+
+// The scheduler's own look for a lone poller's condition keeps the schedule of the plain loop: the
+// sleeper runs at the same times, the event wakes the poller at the same point, after the sleeper's
+// wake-up of the same instant.
+TEST(OSThread, PollingUntilAConditionKeepsThePlainLoopsSchedule) {
+    const std::string plain = waitWhileSleeperRuns(false);
+    EXPECT_NE(plain.find("s95 R100 s100 m100 s105"), std::string::npos) << plain;
+    EXPECT_EQ(waitWhileSleeperRuns(true), plain);
+}
+
 TEST(OSThread, VirtualClockStepsOnEveryReadAndSleepsWithoutWaiting) {
     OSTick a = OSGetTick();
     OSTick b = OSGetTick();

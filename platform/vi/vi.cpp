@@ -89,7 +89,7 @@ u32 VIGetRetraceCount() { return vi.retrace; }
 
 void VIWaitForRetrace() {
     u32 c = vi.retrace;
-    while (vi.retrace == c) OSHostPoll();
+    OSHostPollUntil([](void* c) { return vi.retrace != *static_cast<u32*>(c); }, &c);
 }
 
 VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback cb) {
