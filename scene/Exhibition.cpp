@@ -52,24 +52,30 @@ enum { MODE_EXHIBITION = 1, MODE_TOURNAMENT = 2, MODE_CLUBROOM = 4, MODE_RALLY =
 _stMenuWork* work() { return gpExhibition_Work; }
 
 // The result step, the sub-menu and the load, so that the load runs first and the result step
-// reads the code the sub-menu leaves.
-void start(TASK_STEP result, void (*taskStart)(_stMenuWork*)) {
+// reads the code the sub-menu leaves. Bracketed, the sub-menu runs between a work-pool mark pushed
+// before its load and popped before the result step: steps run last pushed first.
+void start(TASK_STEP result, void (*taskStart)(_stMenuWork*), bool bracketed = false) {
     _stMenuWork* w = work();
+    // A sub-menu that ended within its load's wait leaves that wait on the loading stack, where
+    // the next sub-menu's steps would bury it for good; its load is done, so it goes now.
+    cTASK* data = w->pTaskData;
+    if (data->top < data->capacity && data->entries[data->top].step == _task_WaitResLoadDat && (w->nFlags & MENUWORK_LOADED))
+        data->Pop(false);
     w->pTaskExec->Push(result, w);
+    if (bracketed) w->taskStart_GworkPop();
     taskStart(w);
     w->taskStart_Load(false, true, true);
+    if (bracketed) w->taskStart_GworkPush();
 }
 
-// The one-sided team setting runs on the work-pool state saved when it was last left.
+// The one-sided team setting runs inside a work-pool mark.
 void start_team_setting() {
     _stMenuWork* w = work();
     if (w->nFlags & EXHIBITION_FLOW_TWO_SIDED) {
         start(task_ResultTeamSetting, g_SubMenu.team_setting_m);
         return;
     }
-    w->taskStart_GworkPush();
-    start(task_ResultTeamSetting, g_SubMenu.team_setting_s);
-    w->taskStart_GworkPop();
+    start(task_ResultTeamSetting, g_SubMenu.team_setting_s, true);
 }
 
 void start_team_select(u8 recover) {

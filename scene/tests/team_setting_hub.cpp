@@ -211,4 +211,24 @@ TEST_F(TeamSettingHub, ReenteringReturnsPoolAndPages) {
     }
 }
 
+// Rapid cycles inside one chain: the hub left with B at once, team select (scripted) deciding at
+// once, the hub again. Every visit loads the hub and leaves the chain's stacks and work-pool marks
+// as deep as the first did.
+TEST_F(TeamSettingHub, RapidCyclesLeaveNoStepsBehind) {
+    ASSERT_NO_FATAL_FAILURE(enter(1));
+    _stMenuWork* chain = gpExhibition_Work;
+    const int exec = chain->pTaskExec->top, data = chain->pTaskData->top, marks = app_wk.gwork_sp;
+    for (int round = 0; round < 12; round++) {
+        SCOPED_TRACE(round);
+        frame(B);
+        ASSERT_TRUE(until([] { return gpTeamSettingS_Work == nullptr; }, 600));
+        ASSERT_TRUE(until([this] { return has(TSS_ALIVE); }, 600)) << fake().log;
+        for (int i = 0; i < 5; i++) frame();  // the opening sequence
+        EXPECT_EQ(chain->pTaskExec->top, exec);
+        EXPECT_EQ(chain->pTaskData->top, data);
+        EXPECT_EQ(app_wk.gwork_sp, marks);
+    }
+    EXPECT_EQ(fake().log, std::string(12, 'T'));
+}
+
 }  // namespace
