@@ -6,6 +6,7 @@
 
 #include "platform/addr.h"
 #include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
@@ -222,10 +223,14 @@ void OTP_SPR0_proc(void* payload) {
     GXSetCullMode(GX_CULL_NONE);
     GXSetClipMode(GX_CLIP_ENABLE);
     if (info->count <= 0) return;
-    // 2. One quad list, last added first.
+    // 2. One quad list, last added first (its vertices only where they are drawn).
     bool textured = info->tex >= 0;
     const ENTRY_PRM* prm = klvPtr<const ENTRY_PRM>(info->prm);
     GXBegin(GX_QUADS, GX_VTXFMT0, (u16)(4 * info->count));
+    if (GXHostVerticesUnused()) {
+        GXEnd();
+        return;
+    }
     for (int n = info->count - 1; n >= 0; n--) {
         const ENTRY_PRM& e = prm[n];
         for (int c = 0; c < 4; c++) {

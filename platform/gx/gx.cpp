@@ -863,6 +863,7 @@ void GXHostSetByteRows(bool on) { rasterSetByteRows(on); }
 void GXHostSetPairPath(bool on) { rasterSetPairPath(on); }
 void GXHostSetNoRender(bool on) { g_noRender = on; }
 bool GXHostNoRender() { return g_noRender; }
+bool GXHostVerticesUnused() { return g_noRender && !s_dl.active && !s_capture.on; }
 void GXSetMisc(u32, u32) {}
 void GXFlush() { rasterFlush(); }
 void GXDrawDone() { rasterSync(); }

@@ -47,6 +47,9 @@ void GXHostSetPairPath(bool on);
 // EFB and texture copies write nothing (--no-render; GXInit takes it from the command line).
 void GXHostSetNoRender(bool on);
 bool GXHostNoRender();
+// Immediate vertices between GXBegin and GXEnd would go nowhere: nothing is drawn, no display list
+// is being recorded and no capture is on. A caller may then leave them out (the begin and end stay).
+bool GXHostVerticesUnused();
 
 // Immediate vertices as the caller gave them (before any transform), for tests: while capture is
 // on, every GXBegin and every float position and texture coordinate is kept. Starting clears.
