@@ -223,7 +223,7 @@ TEST_F(TeamSettingHub, RapidCyclesLeaveNoStepsBehind) {
         frame(B);
         ASSERT_TRUE(until([] { return gpTeamSettingS_Work == nullptr; }, 600));
         ASSERT_TRUE(until([this] { return has(TSS_ALIVE); }, 600)) << fake().log;
-        for (int i = 0; i < 5; i++) frame();  // the opening sequence
+        for (int i = 0; i < kOpening; i++) frame();
         EXPECT_EQ(chain->pTaskExec->top, exec);
         EXPECT_EQ(chain->pTaskData->top, data);
         EXPECT_EQ(app_wk.gwork_sp, marks);
