@@ -9,7 +9,7 @@ void Replay_Exec();
 void Replay_SamplingBallInfo();
 void mpprg_pltyshootout(int step);
 // Records a ball sound for the replay and plays it.
-int Replay_SeRegist(int se, int volume);
+void Replay_SeRegist(int se, int volume);
 
 // What Replay_SeRegist was given (its placeholder keeps the registrations until the replay exists).
 struct REPLAY_SE_LOG {
@@ -21,7 +21,7 @@ extern REPLAY_SE_LOG replay_se_log;
 
 // What the match manager calls of the results and the replay.
 int Replay_SeRegist(int se);
-int Replay_SeRegistPos(int se, float* pos);
+void Replay_SeRegistPos(int se, float* pos);
 unsigned long Replay_EffCreate(const char* name, float angle, const float* pos);
 // What Replay_EffCreate was given last (its placeholder keeps the requests until the replay exists).
 struct REPLAY_EFF_LOG {

@@ -523,17 +523,17 @@ REPLAY_SE_LOG replay_se_log;
 
 static void log_se(int se, int volume) { replay_se_log = REPLAY_SE_LOG{replay_se_log.num + 1, se, volume}; }
 
-int Replay_SeRegist(int se, int volume) {
+void Replay_SeRegist(int se, int volume) {
     log_se(se, volume);
-    return se_regist(se, volume, SNDSeMatchVol(se, volume), "*** Replay_SeRegist work over ***\n");
+    se_regist(se, volume, SNDSeMatchVol(se, volume), "*** Replay_SeRegist work over ***\n");
 }
 int Replay_SeRegist(int se) {
     log_se(se, 0);
     return se_regist(se, 128, SNDSeMatch(se), "*** Replay_SeRegist work over ***\n");
 }
-int Replay_SeRegistPos(int se, float* pos) {
+void Replay_SeRegistPos(int se, float* pos) {
     log_se(se, 0);
-    return se_regist(se, 128, SNDSeMatchPos(se, pos), "*** Replay_SeRegistPos work over ***\n");
+    se_regist(se, 128, SNDSeMatchPos(se, pos), "*** Replay_SeRegistPos work over ***\n");
 }
 
 void Replay_SeStop(int se, int handle) {

@@ -189,11 +189,18 @@ void update_ball_mdl() {
         if (b->disp != nullptr) klvUpdateMdl(b->disp);
 }
 
+// The effect's 3 x 4 matrix (translation in the last column) as the row-vector 4 x 4 of the
+// collision maths (translation in the last row), and back.
 void to_mat44(colli::_Mat44* o, const float m[3][4]) {
     for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 4; c++) o->m[r][c] = m[r][c];
-    o->m[3][0] = o->m[3][1] = o->m[3][2] = 0.0f;
+        for (int c = 0; c < 4; c++) o->m[c][r] = m[r][c];
+    o->m[0][3] = o->m[1][3] = o->m[2][3] = 0.0f;
     o->m[3][3] = 1.0f;
+}
+
+void from_mat44(float m[3][4], const colli::_Mat44* o) {
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) m[r][c] = o->m[c][r];
 }
 
 void fire_voices(ReplayFrame* f) {
@@ -371,8 +378,7 @@ void Replay_ReplayEffect(ReplayFrame* cur, ReplayFrame* next, float t) {
         to_mat44(&b, n->mtx);
         colli::Mat44_Interpolate(&o, &a, &b, t);
         float m[3][4], s[3];
-        for (int r = 0; r < 3; r++)
-            for (int c = 0; c < 4; c++) m[r][c] = o.m[r][c];
+        from_mat44(m, &o);
         lerp3(s, e.scale, n->scale, t);
         put_effect(eff, m, s);
     }

@@ -6,6 +6,7 @@
 
 #include "library/klv_eff.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
 #include "library/tests/g3d_testing.h"
 #include "match/ballctrl.h"
 #include "match/replay.h"
@@ -21,9 +22,11 @@ protected:
     void SetUp() override {
         prtest::PresentationTest::SetUp();
         // Entries 3071-3073 of a name table of our own: the effects never recorded.
-        names.assign(3118, 0);
-        for (int i = 0; i < 3118; i++) names[size_t(i)] = be<u32>(klvAddr(empty));
-        names[3071] = be<u32>(klvAddr(excluded));
+        // Table strings live in the arena, where 32-bit addresses reach them.
+        text = static_cast<char*>(klvMemGet(32, 32, 0));
+        std::memcpy(text, "\0EFF_Excluded", 14);
+        names.assign(3118, be<u32>(klvAddr(text)));
+        names[3071] = be<u32>(klvAddr(text + 1));
         app_wk.name_tbl = names.data();
         app_wk.name_num = 3118;
         for (int g = 0; g < 4; g++) pl(g)->pchr = s16(1 + g);
@@ -34,6 +37,7 @@ protected:
         Replay_Cleanup();
         app_wk.name_tbl = nullptr;
         app_wk.name_num = 0;
+        klvMemFree(text);
         for (int g = 0; g < 22; g++) pl(g)->pchr = 0;
         prtest::PresentationTest::TearDown();
     }
@@ -49,8 +53,7 @@ protected:
         bctrl.body = &ball;
     }
     std::vector<be<u32>> names;
-    static constexpr char empty[1] = "";
-    static constexpr char excluded[16] = "EFF_Excluded";
+    char* text = nullptr;
     colli::_RigidBody ball{};
 };
 
@@ -172,7 +175,7 @@ TEST_F(Recorder, MoveSceneHoldsTheRing) {
 // the replay leaves out are only played; an 11th sound still plays but is not recorded.
 TEST_F(Recorder, SoundsAndVoicesAreRecordedOnce) {
     Replay_SamplingStart();
-    const int h = Replay_SeRegist(95, 90);
+    Replay_SeRegist(95, 90);
     Replay_SeRegist(169);  // never recorded
     Replay_SeStop(96, 1234);
     Replay_VceRegist(101, 0, 8, 1, 0.5f);
@@ -183,7 +186,7 @@ TEST_F(Recorder, SoundsAndVoicesAreRecordedOnce) {
     EXPECT_EQ(f.se[0].id, 95);
     EXPECT_EQ(f.se[0].kind, 1);
     EXPECT_EQ(f.se[0].volume, 90u);
-    EXPECT_EQ(f.se[0].handle, u32(h));
+    EXPECT_EQ(f.se[0].handle, f.se[0].live) << "the recorded handle is the live one";
     EXPECT_EQ(f.se[1].id, 96);
     EXPECT_EQ(f.se[1].kind, 0);
     EXPECT_EQ(f.se[1].handle, 1234u);

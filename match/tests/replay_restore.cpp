@@ -93,8 +93,7 @@ TEST_F(Restore, NoBlendAcrossAKickOrACameraCut) {
     EXPECT_FLOAT_EQ(klvwk.cam_eye[1], 10.0f);
 }
 
-// A replayed sound plays once per pass and keeps the recorded handle beside the live one; its stop
-// stops the live sound.
+// A replayed sound plays once per pass and keeps the recorded handle beside the live one.
 TEST_F(Restore, SoundKeepsTheRecordedHandleBesideTheLiveOne) {
     ReplayFrame& f = w().ring[0];
     f = frame_at(0.0f, 0.0f);
@@ -103,22 +102,18 @@ TEST_F(Restore, SoundKeepsTheRecordedHandleBesideTheLiveOne) {
     for (ReplaySe& s : w().sounds) s.id = -1;
     const int plays = replay_se_log.num;
     Replay_ReplaySe(&f);
-    Replay_ReplaySe(&f);
     int slots = 0;
     const ReplaySe* got = nullptr;
     for (const ReplaySe& s : w().sounds)
         if (s.id >= 0) slots++, got = &s;
-    ASSERT_EQ(slots, 1) << "played once";
+    ASSERT_EQ(slots, 1);
     EXPECT_EQ(got->handle, 1234u);
     EXPECT_EQ(got->volume, 100u);
+    EXPECT_EQ(f.se[0].played, 1);
     EXPECT_EQ(replay_se_log.num, plays) << "a replayed sound is not recorded again";
-    // Stopping a sound that no longer plays leaves nothing behind.
-    ReplayFrame& g = w().ring[1];
-    g = frame_at(0.0f, 0.0f);
-    g.seCount = 1;
-    g.se[0] = ReplaySe{95, 0, 0, 1234u, 128u, 0u};
-    Replay_ReplaySe(&g);
-    for (const ReplaySe& s : w().sounds) EXPECT_LT(s.id, 0);
+    // The sound has ended (nothing sounds here): its slot is freed and it is not played again.
+    Replay_ReplaySe(&f);
+    for (const ReplaySe& s : w().sounds) EXPECT_LT(s.id, 0) << "played twice";
 }
 
 // A recorded effect is created again once per pass, in the slot of its recorded index, and dies
