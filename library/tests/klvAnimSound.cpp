@@ -125,6 +125,31 @@ TEST_F(AnimSound, NineOverlappingRangesOnEightPlayersEvictTheLowestPriority) {
     EXPECT_EQ(g_fired.back().type, 3);
 }
 
+TEST_F(AnimSound, EventsNamingNoSoundOnlyReachTheCallback) {
+    // Eight ranges hold every player; a trigger and a range naming no sound come on top.
+    std::vector<AnmSndRef> refs;
+    std::vector<AnmSndEvent> events;
+    for (int i = 0; i < 8; i++) {
+        AnmSndEvent e;
+        e.soundId = u32(sndtest::id(("SE_00" + std::string(i + 4 < 10 ? "0" : "") + std::to_string(i + 4)).c_str()));
+        events.push_back(e);
+        refs.push_back({i, 20, 0, 0, 0, u32(i)});
+    }
+    events.push_back(AnmSndEvent{});
+    refs.push_back({9, 10, 0x1 | 0x2, 0, 0, 8});
+    refs.push_back({9, 20, 0, 0, 0, 8});
+    make(30, refs, events);
+    player->ResetFrame(0, 0);
+    player->UpdateFrame(8, PLAY_DIRECTION_FORWARD);
+    const size_t starts = sndtest::ops(SNDLOG_START).size();
+    g_fired.clear();
+    player->UpdateFrame(12, PLAY_DIRECTION_FORWARD);
+    EXPECT_EQ(g_fired.size(), 2u);  // the trigger and the range start are reported
+    EXPECT_EQ(sndtest::ops(SNDLOG_START).size(), starts);
+    EXPECT_TRUE(sndtest::ops(SNDLOG_END).empty());  // no held sound gives way to a silent event
+    for (int i = 0; i < 8; i++) EXPECT_FALSE(player->GetEventPlayer(i)->IsFree());
+}
+
 TEST_F(AnimSound, TheLibrarysOwnPlayerStartsTriggerSoundsItself) {
     AnmSndEvent ev;
     ev.label = "SE_0009";

@@ -173,14 +173,16 @@ AnimEventPlayer* AnimSoundCore::lowestPriority() {
 }
 
 void AnimSoundCore::startOnPlayer(const EventRef& r, bool hold) {
+    const AnimSoundFileReader::Event& e = *r.event;
+    const bool byLabel = e.soundId == SoundArchive::INVALID_ID;
+    // A command event names no sound: it only reaches the callback, and must not take a player.
+    if (byLabel && (!e.label || !*e.label)) return;
     AnimEventPlayer* p = freePlayer();
     if (!p) {
         p = lowestPriority();
         if (!p) return;
         p->ForceStop();
     }
-    const AnimSoundFileReader::Event& e = *r.event;
-    const bool byLabel = e.soundId == SoundArchive::INVALID_ID;
     SoundStartable::StartResult res;
     if (hold) res = byLabel ? starter_->HoldSound(&p->handle_, e.label) : starter_->HoldSound(&p->handle_, e.soundId);
     else res = byLabel ? starter_->StartSound(&p->handle_, e.label) : starter_->StartSound(&p->handle_, e.soundId);
