@@ -92,8 +92,8 @@ void regist_participants(s32 move) {
         if (def == nullptr) continue;
         const u32 flags = def->flags;
         if (alternates && def->body_mdl2 > 0 && def->body_mdl2 != def->body_mdl) MDLRegist(def->body_mdl2);
-        // The face-texture swaps that go with these loads are left to the player windows: the
-        // definition's words 120 and 124 are its bench permission and match serial here.
+        // No face-texture swap here (label face_tex into page serial): the texture pages have no
+        // lock, and the player windows draw the face page every frame on the main thread.
         if ((flags & PLYDEF_CORV_OFF) != 0) {
             klvMcbOpen(MCB_PLAYER + u32(id));
             MDLRegist(def->face_mdl[0]);

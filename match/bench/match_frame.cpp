@@ -4,6 +4,8 @@
 // rasteriser threads. "ratio_to_23" compares it with the graphics benchmark's frame of 23 running
 // humanoids on the pitch and the stadium shell (library/bench/g3d_bench.cpp), measured in the same
 // run on as many threads. Each measure runs in a child process: the program boots once per process.
+// BM_DrawnSceneFrame times the frames of the match's first special-move scene the same way (goal:
+// 60 frames per second) and counts what the scene held.
 // Goals: at least 30 frames per second ("goal_30"), and 120 (four times real time, "goal_120") on
 // four threads. Rates are wall-clock; the machine's load skews them ("fps_fastest_tenth", the rate of
 // the fastest tenth of the frames, the least).
@@ -23,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/work.h"
 #include "library/bench/humanoid_scene.h"
 #include "match/bench/boot_match.h"
 #include "library/klv_calc.h"
@@ -32,6 +35,7 @@
 #include "library/wii_memory.h"
 #include "library/wii_video.h"
 #include "match/match_entry.h"
+#include "match/waza_work.h"
 #include "platform/dvd/dvd.h"
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
@@ -144,6 +148,76 @@ void BM_DrawnMatchFrame(benchmark::State& state) {
     if (threads == 4) state.counters["goal_120"] = fps >= 120.0 ? 1 : 0;
 }
 BENCHMARK(BM_DrawnMatchFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// What a special-move scene of the same match holds while it plays, and its drawn frame rate.
+struct SceneRates {
+    double fps, fastest;
+    double frames, participants, props, layouts, effects;
+};
+
+// The first special-move scene of the match, drawn: frames per second while it plays (from its
+// start to the end of its fade back), with what it held at its busiest frame.
+SceneRates scene_fps(int threads) {
+    SceneRates r{-1.0, -1.0, 0, 0, 0, 0, 0};
+    if (!benchmatch::boot("bench_scene", "3,4", threads)) return r;
+    constexpr u32 kScene = 0x8;  // application bit: a special-move scene runs
+    while (!(app_wk.flag & kScene) && !MatchEntry_Done()) klvFrame();
+    std::vector<double> times;
+    const double t0 = now();
+    double t = t0;
+    while ((app_wk.flag & kScene) && !MatchEntry_Done() && times.size() < 2000) {
+        klvFrame();
+        const double t1 = now();
+        times.push_back(t1 - t);
+        t = t1;
+        if (g_pWaza == nullptr) continue;
+        int props = 0, effects = 0;
+        for (const WAZA_PROP& p : g_pWaza->prop) props += p.mdl != nullptr;
+        for (const WAZA_EFFECT& e : g_pWaza->eff) effects += e.prop >= 0;
+        const int layouts = g_pWaza->lyt_shown[0] + g_pWaza->lyt_shown[1];
+        r.participants = std::max(r.participants, double(g_pWaza->player_num));
+        r.props = std::max(r.props, double(props));
+        r.effects = std::max(r.effects, double(effects) + (g_pWaza->effline_shown ? 1 : 0));
+        r.layouts = std::max(r.layouts, double(layouts));
+    }
+    benchmatch::removeSave();
+    if (times.empty()) return r;
+    r.frames = double(times.size());
+    std::sort(times.begin(), times.end());
+    const size_t tenth = std::max<size_t>(times.size() / 10, 1);
+    double sum = 0;
+    for (size_t i = 0; i < tenth; i++) sum += times[i];
+    r.fps = times.size() / (t - t0);
+    r.fastest = tenth / sum;
+    return r;
+}
+
+void BM_DrawnSceneFrame(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    SceneRates r{};
+    double ref = 0;
+    for (auto _ : state) {
+        const double t0 = now();
+        r = in_child([threads] { return scene_fps(threads); });
+        ref = in_child([threads] { return humanoid_fps(threads); });
+        state.SetIterationTime(now() - t0);
+    }
+    if (r.fps <= 0 || ref <= 0) {
+        state.SkipWithError("a measuring child failed or the match showed no scene");
+        return;
+    }
+    state.counters["threads"] = threads;
+    state.counters["fps"] = r.fps;
+    state.counters["fps_fastest_tenth"] = r.fastest;
+    state.counters["fps_23_humanoids"] = ref;
+    state.counters["scene_frames"] = r.frames;
+    state.counters["participants"] = r.participants;
+    state.counters["props"] = r.props;
+    state.counters["layouts"] = r.layouts;
+    state.counters["effects"] = r.effects;
+    state.counters["goal_60"] = r.fps >= 60.0 ? 1 : 0;
+}
+BENCHMARK(BM_DrawnSceneFrame)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
