@@ -126,28 +126,41 @@ TEST_F(AnimSound, NineOverlappingRangesOnEightPlayersEvictTheLowestPriority) {
 }
 
 TEST_F(AnimSound, EventsNamingNoSoundOnlyReachTheCallback) {
-    // Eight ranges hold every player; a trigger and a range naming no sound come on top.
-    std::vector<AnmSndRef> refs;
-    std::vector<AnmSndEvent> events;
-    for (int i = 0; i < 8; i++) {
-        AnmSndEvent e;
-        e.soundId = u32(sndtest::id(("SE_00" + std::string(i + 4 < 10 ? "0" : "") + std::to_string(i + 4)).c_str()));
-        events.push_back(e);
-        refs.push_back({i, 20, 0, 0, 0, u32(i)});
-    }
-    events.push_back(AnmSndEvent{});
-    refs.push_back({9, 10, 0x1 | 0x2, 0, 0, 8});
-    refs.push_back({9, 20, 0, 0, 0, 8});
-    make(30, refs, events);
-    player->ResetFrame(0, 0);
-    player->UpdateFrame(8, PLAY_DIRECTION_FORWARD);
-    const size_t starts = sndtest::ops(SNDLOG_START).size();
-    g_fired.clear();
-    player->UpdateFrame(12, PLAY_DIRECTION_FORWARD);
-    EXPECT_EQ(g_fired.size(), 2u);  // the trigger and the range start are reported
-    EXPECT_EQ(sndtest::ops(SNDLOG_START).size(), starts);
-    EXPECT_TRUE(sndtest::ops(SNDLOG_END).empty());  // no held sound gives way to a silent event
-    for (int i = 0; i < 8; i++) EXPECT_FALSE(player->GetEventPlayer(i)->IsFree());
+    // Eight ranges hold every player; the same track again with a range naming no sound on top
+    // must play exactly the same sounds, and only report the event. (A trigger makes room for the
+    // sound its callback may play: that is the library player's own rule.)
+    auto run = [&](bool silent, std::vector<std::pair<char, u32>>* played) {
+        std::vector<AnmSndRef> refs;
+        std::vector<AnmSndEvent> events;
+        for (int i = 0; i < 8; i++) {
+            AnmSndEvent e;
+            e.soundId = u32(sndtest::id(("SE_00" + std::string(i + 5 < 10 ? "0" : "") + std::to_string(i + 5)).c_str()));
+            events.push_back(e);
+            refs.push_back({i, 20, 0, 0, 0, u32(i)});
+        }
+        if (silent) {
+            events.push_back(AnmSndEvent{});
+            refs.push_back({9, 20, 0, 0, 0, 8});
+        }
+        klvAnmDestroySndAnm3(player);
+        player = nullptr;
+        sndtest::startSound();
+        sndtest::quiet();
+        g_fired.clear();
+        make(30, refs, events);
+        player->ResetFrame(0, 0);
+        player->UpdateFrame(8, PLAY_DIRECTION_FORWARD);
+        player->UpdateFrame(12, PLAY_DIRECTION_FORWARD);
+        for (char op : {char(SNDLOG_START), char(SNDLOG_END)})
+            for (const auto& o : sndtest::ops(op)) played->push_back({op, o.soundId});
+        for (int i = 0; i < 8; i++) EXPECT_FALSE(player->GetEventPlayer(i)->IsFree());
+    };
+    std::vector<std::pair<char, u32>> plain, with;
+    run(false, &plain);
+    const size_t fired = g_fired.size();
+    run(true, &with);
+    EXPECT_EQ(with, plain);  // no held sound gives way to a silent event
+    EXPECT_EQ(g_fired.size(), fired + 1);  // the range start is reported
 }
 
 TEST_F(AnimSound, TheLibrarysOwnPlayerStartsTriggerSoundsItself) {
