@@ -3,7 +3,8 @@
 // (match/tests/shootout_script.txt) until the shoot-out is decided in sudden death; the program log
 // shows the shoot-out after the match and the post-match successor after it. The same seed gives
 // the same kicks. The normal build keeps pictures of the kicker order, a run-up, a save and the
-// board in sudden death in build/shots/ for a person to look at.
+// board in sudden death in build/shots/ for a person to look at; only the frames before the
+// pictures are drawn.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -109,7 +110,7 @@ TEST(ShootoutRun, Pictures) {
     if (!kDrawn) GTEST_SKIP() << "pictures are the normal build's";
     const fs::path dir = gametest::freshDir("shootout_pictures");
     const gametest::GameRun a = gametest::runGame(
-        dir, kArgs + "--frames 9301 --shot 5250:kicker.png --shot 5500:runup.png --shot 6163:save.png "
+        dir, kArgs + "--draw-shots-only --frames 9301 --shot 5250:kicker.png --shot 5500:runup.png --shot 6163:save.png "
                      "--shot 9300:board.png ");
     ASSERT_EQ(a.status, 0);
     std::error_code ec;

@@ -804,7 +804,7 @@ void GXCallDisplayList(const void* list, u32 nbytes) {
 GXFifoObj* GXInit(void* base, u32 size) {
     rasterSync();
     rasterSetThreads(hostOptions().gxThreads);
-    g_noRender = hostOptions().noRender;
+    g_noRender = !hostDrawsFrame(0);
     resetState();
     s_fifo.base = base;
     s_fifo.size = size;

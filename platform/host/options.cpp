@@ -287,6 +287,7 @@ const OptionDef table[] = {
     {"--seed", "N", "with --match: seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
     {"--state-hash", "FILE", "with --match: write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
     {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move; hair, capes and the nets' strips, only seen, are left)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
+    {"--draw-shots-only", nullptr, "with --shot: draw only the few frames before each screenshot, the others as --no-render (a cheap run with its pictures)", [](HostOptions& o, const char*) -> const char* { o.drawShotsOnly = true; return nullptr; }},
     {"--post-effect", "blur|crossfade|defocus|bloom|dof", "keep one full-screen post-effect installed over the run (debug)", optPostEffect},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
     {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); std::exit(0); }},
@@ -323,6 +324,16 @@ void printHelp() {
 const char* const hostLangCodes[10] = {"ja", "en", "de", "fr", "es", "it", "nl", "zh-hans", "zh-hant", "ko"};
 
 HostOptions& hostOptions() { return options; }
+
+bool hostDrawsFrame(int frame) {
+    const HostOptions& o = hostOptions();
+    if (o.noRender) return false;
+    if (!o.drawShotsOnly) return true;
+    constexpr int kSettle = 4;
+    for (const HostShot& s : o.shots)
+        if (frame <= s.frame && frame >= s.frame - kSettle) return true;
+    return false;
+}
 
 void hostCheckShotFrames() {
     const HostOptions& o = options;
@@ -369,6 +380,8 @@ void hostParseOptions(int argc, char** argv) {
     }
     if (o.noRender && !o.shots.empty()) badCommandLine("--shot cannot be taken with --no-render (nothing is drawn)");
     if (o.noRender && o.shotsEvery > 0) badCommandLine("--shots-every cannot be taken with --no-render (nothing is drawn)");
+    if (o.drawShotsOnly && (o.noRender || o.shots.empty() || o.shotsEvery > 0))
+        badCommandLine("--draw-shots-only needs --shot, and neither --no-render nor --shots-every");
     // Four rasteriser threads unless asked (fewer on a smaller host): the drawn match measures
     // fastest on four on an idle machine; more wait longer at the copies' drains.
     if (o.gxThreads == 0) {

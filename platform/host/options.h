@@ -45,6 +45,7 @@ struct HostOptions {
     u32 seed = 0;
     std::string stateHash;          // --state-hash FILE: "F HASH" per match frame
     bool noRender = false;          // --no-render: the graphics processor draws nothing, nothing is presented
+    bool drawShotsOnly = false;     // --draw-shots-only: only the frames just before a --shot are drawn
     // --match-pad N:ROLE: the side code controller N joins the match with (0, 1 play a side; 4, 5
     // coach and manager of side 0; 6, 7 of side 1); -1: not given (the controller does not join).
     int matchPad[4] = {-1, -1, -1, -1};
@@ -62,6 +63,11 @@ HostOptions& hostOptions();
 // Parses argv into hostOptions(). --help and friends print and exit 0; a bad command line prints
 // the reason and exits with code 2.
 void hostParseOptions(int argc, char** argv);
+
+// Whether the graphics processor draws FRAME: not under --no-render, and under --draw-shots-only
+// only the few frames up to each --shot (the picture settles: copies and effects of the frame
+// before are drawn).
+bool hostDrawsFrame(int frame);
 
 // A --shot at or past the run's last frame is a bad command line (exit 2); checked again once a
 // headless run has its default frame count.

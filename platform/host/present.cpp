@@ -191,6 +191,7 @@ void hostPresentFrame(const void* xfb, u32 width, u32 xfbHeight, bool black) {
         if (shot || (!pr.headless && !hostOptions().noRender)) to_rgb(xfb, width, xfbHeight, black);
         if (shot) write_shots(frame, width, xfbHeight);
         if (!pr.headless && !hostOptions().noRender) show(width, xfbHeight);
+        if (hostOptions().drawShotsOnly) GXHostSetNoRender(!hostDrawsFrame(frame + 1));
         int frames = hostOptions().frames;
         if (frames >= 0 && frame + 1 >= frames && !pr.powerRaised) {
             pr.powerRaised = true;

@@ -109,6 +109,8 @@ TEST(OptionsDeathTest, UnusableCombinationsSayWhy) {
         {{"--match", "3,4", "--match-pad", "3:coach0", "--match-pad", "3:coach0"}, "controller 3 is given twice"},
         {{"--shot", "5:x.png", "--no-render"}, "--shot cannot be taken with --no-render"},
         {{"--no-render", "--shots-every", "10", "shots"}, "--shots-every cannot be taken with --no-render"},
+        {{"--draw-shots-only"}, "--draw-shots-only needs --shot"},
+        {{"--draw-shots-only", "--shot", "5:x.png", "--shots-every", "10", "shots"}, "--draw-shots-only needs --shot"},
         {{"--audio-out", "no_such_folder/a.wav"}, "--audio-out no_such_folder/a.wav: cannot write this file"},
         {{"--audio-out", "."}, "--audio-out .: cannot write this file"},
         {{"--sound-log", "no_such_folder/s.txt"}, "--sound-log no_such_folder/s.txt: cannot write this file"},
@@ -125,6 +127,23 @@ TEST(OptionsDeathTest, UnusableCombinationsSayWhy) {
     parse({"--match", "3,4", "--seed", "7", "--state-hash", "h.txt", "--match-pad", "0:side0", "--match-pad", "1:side0"});
     EXPECT_TRUE(hostOptions().seedGiven);
     EXPECT_EQ(hostOptions().stateHash, "h.txt");
+    hostOptions() = saved;
+}
+
+// --draw-shots-only draws each screenshot's frame and the four before it, nothing else.
+TEST(Options, DrawShotsOnlyDrawsTheFramesBeforeEachShot) {
+    HostOptions saved = hostOptions();
+    parse({"--frames", "300", "--draw-shots-only", "--shot", "100:a.png", "--shot", "200:b.png"});
+    const struct { int frame; bool drawn; } cases[] = {
+        {0, false}, {95, false}, {96, true}, {100, true}, {101, false}, {195, false}, {196, true}, {200, true}, {201, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hostDrawsFrame(c.frame), c.drawn) << c.frame;
+    hostOptions() = saved;
+    parse({"--frames", "300"});
+    EXPECT_TRUE(hostDrawsFrame(0));
+    hostOptions() = saved;
+    parse({"--frames", "300", "--no-render"});
+    EXPECT_FALSE(hostDrawsFrame(0));
     hostOptions() = saved;
 }
 
