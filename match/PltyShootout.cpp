@@ -32,6 +32,7 @@
 #include "match/PsoResult.h"
 #include "match/PsoShoot.h"
 #include "match/ballctrl.h"
+#include "match/gui_goal.h"
 #include "match/gui_hooks.h"
 #include "match/input.h"
 #include "match/match_entry.h"
@@ -193,7 +194,7 @@ void Scene_KickerPreview(PKMAPBUFF* w) {
         SetNextPlayer();
         bctrl_show_ball();
         start_preview_camera(w);
-        match_gui_disp_plwnd(w->kick_side, w->kicker_id, w->kicker_user);
+        match_gui_start_playerbar(w->kick_side, w->kicker_id, 0, 0);
     }
     w->scene_timer += dt();
     if (w->team_voice_pending && w->scene_timer > prm_s(PRM_TEAM_VOICE)) {
@@ -203,6 +204,7 @@ void Scene_KickerPreview(PKMAPBUFF* w) {
     }
     if (PsoCamera_Update(&w->chr_cam)) {
         go(w, 3);
+        match_gui_finish_playerbar();
         CrossFade_InitWork(0.5f);
     }
 }
@@ -467,6 +469,7 @@ void step_logic() {
         if (w->cutin_timer <= 0.0f) match_gui_cutin_finish();
     }
     match_gui_cutin_exec();
+    match_gui_exec_playerbar();
     if (w->board != nullptr) w->board->Exec();
     pk_gui_exec();
     if (CrossFade_IsFade()) CrossFade_Exec();
