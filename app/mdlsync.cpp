@@ -179,7 +179,10 @@ bool EntrySub(int model) {
         }
     }
     if (TEXDT* t = TEXGet(m->texset)) {
-        t->size = 0u;
+        // A set whose files are all in place keeps its size: only a set that loads again counts anew.
+        bool missing = false;
+        for (int k = 0; k < 4; k++) missing = missing || (t->label[k] != 0 && t->data[k] == 0u);
+        if (missing) t->size = 0u;
         for (int k = 0; k < 4; k++) {
             if (t->label[k] == 0 || t->data[k] != 0u) continue;
             REQ* r = add_req(wk().tex, wk().tex_num, TEX_REQ_MAX, "texture", m->texset, k);

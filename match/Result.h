@@ -1,9 +1,10 @@
 // Results, replay and penalty shoot-out services the application core calls.
 #pragma once
 
+// The result screen over the frozen match (interval, full time and the team-setting short cut).
 void Result_Init();
 void Result_ReInit();
-// Boot: the result screen's resident resources (a stub until the result screen is built).
+// Boot: the result screen's resident sprite data and layout.
 void Result_Regist();
 void Replay_Exec();
 void Replay_SamplingBallInfo();
@@ -54,10 +55,11 @@ int Replay_RegistHeadMdlEntry();
 int Replay_RegistHeadMdl();
 void Result_Start();
 void Result_StartShortCut();
+// Runs the screen's steps (once a frame, whoever asks); the screen is running while non-zero.
 int Result_Exec();
 void Result_Draw();
 void Replay_SeStop(int se, int handle);
-// The match program's calls of the replay and result screens (placeholders).
+// The match program's calls of the replay (placeholders) and the result screen.
 void Replay_InitWork();
 void Replay_Cleanup();
 void Result_ReleaseCapTex();
@@ -79,3 +81,118 @@ extern REPLAY_VCE_LOG replay_vce_log;
 // counts the calls).
 void Replay_WazaSamplingRestart();
 extern int replay_waza_restart_num;
+
+// ---- The result screen's work (match/Result.cpp) ----
+#include "library/klv_pspr.h"
+#include "platform/types.h"
+#include "ui/SprAnim.h"
+
+class cTASK;
+class cFile;
+class CSprAnim;
+struct STRUC_LAYOUT;
+
+namespace RESULT {
+
+constexpr int GOAL_MAX = 100;
+constexpr int DATA_SLOTS = 17;
+constexpr int PAGE_ROWS = 6;
+constexpr int TEX_CAPTURE = 5;
+
+struct GOAL {
+    s16 scorer;  // 0 for an own goal
+    u32 time;    // the match clock at the goal
+    const char* name;
+    s8 period;
+};
+
+struct GOAL_LIST {
+    s16 page;   // the first goal of the shown page
+    s16 count;
+    s16 per_period[4];
+    s16 slot_in, slot_stand, slot_out;
+    GOAL goal[GOAL_MAX];
+};
+
+struct SUPPORTER_REQ {
+    s32 page;
+    s32 flab;
+};
+
+// The drawing of the score board, the goal rows and the statistics lines.
+class CScoreCallback : public SpriteAnimationCallback {
+public:
+    ~CScoreCallback() override;
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+class CPlayerCallback : public SpriteAnimationCallback {
+public:
+    ~CPlayerCallback() override;
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+class CDetailCallback : public SpriteAnimationCallback {
+public:
+    ~CDetailCallback() override;
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+
+struct WORK {
+    STRUC_LAYOUT* layout;
+    u32 layout_rows;
+    PRIM_SPR veil;
+    s32 frame_counter;
+    s32 veil_counter;
+    GOAL_LIST list[2];
+    SUPPORTER_REQ supporter[4];
+    cFile* supporter_file;
+    PRIM_SPR picture;
+    CSprAnim* player;
+    cTASK* task;
+    CScoreCallback* score_cb;
+    CPlayerCallback* player_cb;
+    CDetailCallback* detail_cb;
+    s32 saved_word;
+    u8 running;
+    u8 setting_active;
+    u8 member_change_shown;
+    u8 picture_shown;
+    u8 capture_pending;
+    u8 online;
+    u8 pages_done;
+    u8 members_changed;
+    u8 bond_snapshot[16];
+    s32 exec_frame;  // the frame whose steps have run
+    s32 supporter_num;
+};
+extern WORK* mpResult_Work;
+
+// Task steps, in the order the chain runs them.
+void Start(int phase, void* work);
+void StartShortCut(int phase, void* work);
+void PlayerIn(int phase, void* work);
+void PlayerLoop(int phase, void* work);
+void PlayerOut(int phase, void* work);
+void StatsIn(int phase, void* work);
+void StatsLoop(int phase, void* work);
+void StatsOut(int phase, void* work);
+void StartCapture(int phase, void* work);
+void WaitLoadRes(int phase, void* work);
+void Setting_In(int phase, void* work);
+void Load_Supporter(int phase, void* work);
+void Setting_Result(int phase, void* work);
+void Match_Loading(int phase, void* work);
+void Match_MemberChangeAnn(int phase, void* work);
+void Match_Restart(int phase, void* work);
+void Finish(int phase, void* work);
+void UpdatePlayerInfo();
+void cap_exec_cb(void*);
+
+// The current period's line of the score board for part key 500-503 (-1 hidden).
+int PeriodLine(int period, int key);
+// Formats one statistics value: text code 14, the mark of the larger value, then the number.
+void StatText(char* out, int size, int key, int mine, int theirs);
+
+}  // namespace RESULT

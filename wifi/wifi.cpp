@@ -172,8 +172,31 @@ void send_commandR(int command, const void*, int) {
     note("send_commandR");
     wifi_standin().commands.push_back(command);
 }
-void wifi_func_get_result_next() {}
-void wifi_func_clear_match_setting() {}
+void wifi_func_get_result_next() {
+    note("wifi_func_get_result_next");
+    wifi_standin().result_next_sent++;
+}
+int wifi_func_get_is_result_next() { return wifi_standin().peer_result_next ? 1 : 0; }
+void wifi_func_get_result_finish() {
+    note("wifi_func_get_result_finish");
+    wifi_standin().result_finish_sent++;
+}
+int wifi_func_get_is_result_finish() { return wifi_standin().peer_result_finish ? 1 : 0; }
+void wifi_func_send_match_setting() {
+    note("wifi_func_send_match_setting");
+    wifi_standin().match_setting_sent++;
+}
+void wifi_func_send_match_standby() {
+    note("wifi_func_send_match_standby");
+    wifi_standin().match_standby_sent++;
+}
+int wifi_func_get_match_setting() { return wifi_standin().peer_match_setting ? 1 : 0; }
+int wifi_func_get_match_standby() { return wifi_standin().peer_match_standby ? 1 : 0; }
+void wifi_func_clear_match_setting() {
+    note("wifi_func_clear_match_setting");
+    wifi_standin().peer_match_setting = false;
+    wifi_standin().peer_match_standby = false;
+}
 void wifi_release() { note("wifi_release"); }
 int wifi_func_chk_need_save() { return wifi_standin().need_save ? 1 : 0; }
 void wifi_func_save_userdata() { note("wifi_func_save_userdata"); }

@@ -91,7 +91,18 @@ int wifi_func_get_opponent_greeting(int slot);
 int wifi_func_ranking(bool start, bool cancel);
 // Sends a command reliably (with data of `size` bytes).
 void send_commandR(int command, const void* data, int size);
+// The result screen's paging between the consoles: this console moves to the next page or has
+// finished the screen; whether the peer has done either.
 void wifi_func_get_result_next();
+int wifi_func_get_is_result_next();
+void wifi_func_get_result_finish();
+int wifi_func_get_is_result_finish();
+// The two-side team setting: this console's setting and standby notices, and whether the peer's
+// have come (its setting into match_setting).
+void wifi_func_send_match_setting();
+void wifi_func_send_match_standby();
+int wifi_func_get_match_setting();
+int wifi_func_get_match_standby();
 void wifi_func_clear_match_setting();
 // Online play shut down; the online user data changed since it was saved, and its save.
 void wifi_release();
@@ -175,6 +186,17 @@ struct WIFI_STANDIN {
     std::deque<int> ranking;
     std::vector<int> commands;
     bool need_save = false;       // wifi_func_chk_need_save
+    // The result screen: pages this console moved on and finish notices it sent; whether the peer
+    // has moved past the shown page or finished the screen.
+    int result_next_sent = 0;
+    int result_finish_sent = 0;
+    bool peer_result_next = false;
+    bool peer_result_finish = false;
+    // The two-side team setting: notices sent, and whether the peer's setting and standby came.
+    int match_setting_sent = 0;
+    int match_standby_sent = 0;
+    bool peer_match_setting = false;
+    bool peer_match_standby = false;
     std::vector<std::string> calls;
 };
 WIFI_STANDIN& wifi_standin();
