@@ -29,6 +29,7 @@
 #include "match/PlayerDef.h"
 #include "match/gui_memberchange.h"
 #include "match/gui_settingres.h"
+#include "match/match_entry.h"
 #include "match/match_gui.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
@@ -879,6 +880,7 @@ void Result_Start() {
     w.picture_shown = 0;
     w.running = 1;
     w.exec_frame = -1;
+    MatchEntry_Result(int(match_mgr.state));
 }
 
 void Result_StartShortCut() {

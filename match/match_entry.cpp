@@ -530,6 +530,12 @@ void MatchEntry_ShootoutTrace(const char* what, int a, int b, int c, int d) {
     std::fflush(stdout);
 }
 
+void MatchEntry_Result(int state) {
+    if (!(entry.running || entry.done) || !hostOptions().trace) return;
+    std::printf("match result state %d frame %d\n", state, int(entry.frames));
+    std::fflush(stdout);
+}
+
 s32 MatchEntry_Frames() { return entry.frames; }
 bool MatchEntry_Done() { return entry.done; }
 

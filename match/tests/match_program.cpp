@@ -573,4 +573,29 @@ TEST(MatchRun, EightSeedsPlayEveryKindOfMoveThroughItsScene) {
     EXPECT_EQ(first, second);
 }
 
+// A user on side 0 pages the result screen: it opens at half time and, after the result line, at
+// full time; the script's presses answer its pages and the post-match menu, and the run ends. With
+// nobody playing there is no result screen.
+TEST(MatchRun, WithAUserTheResultScreenShowsAtHalfAndFullTime) {
+    if (!kNormalBuild) GTEST_SKIP() << "whole matches are for the normal build";
+    const fs::path dir = gametest::freshDir("match_result_screen");
+    std::string presses;
+    for (int f = 300; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    std::ofstream(dir / "presses.txt") << presses;
+    const gametest::GameRun r = gametest::runGame(
+        dir, "--no-render --trace --match 3,4 --seed 7 --match-pad 0:side0 --input " + (dir / "presses.txt").string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t half = r.out.find("match result state 12 "), res = r.out.find("result: 3 "),
+                 full = r.out.find("match result state 11 ");
+    ASSERT_NE(half, std::string::npos) << r.out;
+    ASSERT_NE(res, std::string::npos) << r.out;
+    ASSERT_NE(full, std::string::npos) << r.out;
+    EXPECT_LT(half, res);
+    EXPECT_LT(res, full);
+    const gametest::GameRun cpu = gametest::runGame(dir, "--no-render --trace --match 3,4 --seed 7");
+    ASSERT_EQ(cpu.status, 0) << cpu.out;
+    EXPECT_NE(cpu.out.find("result: 3 "), std::string::npos);
+    EXPECT_EQ(cpu.out.find("match result state"), std::string::npos);
+}
+
 }  // namespace
