@@ -531,7 +531,7 @@ void MatchEntry_ShootoutTrace(const char* what, int a, int b, int c, int d) {
 }
 
 void MatchEntry_Result(int state) {
-    if (!(entry.running || entry.done) || !hostOptions().trace) return;
+    if (!hostOptions().trace) return;
     std::printf("match result state %d frame %d\n", state, int(entry.frames));
     std::fflush(stdout);
 }

@@ -21,7 +21,7 @@ void MatchEntry_FullTime();
 // Called by the match's pause and resume: a traced run says when, with the frame count and the hash.
 void MatchEntry_Paused(bool on);
 // Called when the result screen opens (match state 12 at half time, 11 at full time): a traced run
-// says so, with the frame count.
+// says so, with the frames of a --match run (0 in any other).
 void MatchEntry_Result(int state);
 
 // Match frames played since the set-up; whether the match has ended.

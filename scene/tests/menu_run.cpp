@@ -111,4 +111,32 @@ TEST(MenuRun, TwoControllersOnTwoSidesReachTheVersusScreen) {
     fs::remove_all(dir);
 }
 
+// The exhibition road played through (exhibition_match_script.txt after the versus screen): the
+// match with its result screen at half time and at full time, the game set, and the post-match
+// menu's "team select" back to the team select; the same script leaves the same save file.
+TEST(MenuRun, TheExhibitionMatchShowsItsResultsAndGoesBackToTeamSelect) {
+    auto play = [](const fs::path& dir) {
+        {
+            std::ofstream s(dir / "script.txt");
+            for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_script.txt", "exhibition_match_script.txt"})
+                s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
+        }
+        return gametest::runGame(dir, "--wide --trace --no-render --frames 24000 --input script.txt");
+    };
+    const fs::path dir = gametest::freshDir("scene_menu_run_match");
+    const gametest::GameRun r = play(dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)(3,1)(2,1)");
+    const size_t half = r.out.find("match result state 12"), full = r.out.find("match result state 11");
+    EXPECT_NE(half, std::string::npos) << "the half-time result screen";
+    EXPECT_NE(full, std::string::npos) << "the full-time result screen";
+    EXPECT_LT(half, full);
+    const fs::path again = gametest::freshDir("scene_menu_run_match_again");
+    ASSERT_EQ(play(again).status, 0);
+    EXPECT_EQ(bytes(again / kSave), bytes(dir / kSave));
+    fs::remove_all(dir);
+    fs::remove_all(again);
+}
+
 }  // namespace
