@@ -31,3 +31,8 @@ int GameSetting_MakeStadiumList(u32 mask, GS_STADIUM_ENTRY out[GS_STADIUM_LIST])
 // The row a chosen entry stands for: the random entry takes the selectable row at the frame counter;
 // with none selectable, side 0's home stadium.
 int GameSetting_ChooseStadium(int row, u32 mask, s32 frame, int home_team);
+
+// Control modes from the user's options, as the menu opens.
+void GameSetting_Setup();
+// Writes the menu's choices into the match setting (result <= 0: back, the sides' items restored).
+void GameSetting_ResultSetup(int result);

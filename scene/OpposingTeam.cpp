@@ -486,7 +486,9 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     if (w == nullptr || ud == nullptr || prim == nullptr) return 0;
     const int id = ud->lRect[0];
     const int t = ud->lRect[1] & 1;
-    const int x = prim->pos[0][0], y = prim->pos[0][1], wd = prim->pos[1][0];
+    // The part comes as four corners in 1/16 pixel: top-left, bottom-left, bottom-right, top-right.
+    const int x = prim->pos[0][0] / 16, y = prim->pos[0][1] / 16;
+    const int wd = prim->pos[2][0] > prim->pos[0][0] ? (prim->pos[2][0] - prim->pos[0][0]) / 16 : 0;
     char text[256];
     switch (id) {
     case 10:
@@ -535,11 +537,8 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         if (id == 410 && sec < 10) return 1;
         const int digit = id == 410 ? (sec / 10) % 10 : sec % 10;
         if (w->pDigit != nullptr) {
-            const KLV_TEXCUT& c = w->pDigit[digit];
-            prim->uv[0][0] = s16(c.u * 16);
-            prim->uv[0][1] = s16(c.v * 16);
-            prim->uv[1][0] = s16(c.w * 16);
-            prim->uv[1][1] = s16(c.h * 16);
+            // the part's four texture corners, kept on its own page
+            MenuWork_SettingSprite(prim, &w->pDigit[digit], prim->tex, prim->layer);
         }
         return 0;
     }
