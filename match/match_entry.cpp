@@ -25,6 +25,7 @@
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
+#include "match/stats.h"
 #include "match/matchwaza_pfm.h"
 #include "match/waza.h"
 #include "platform/host/input.h"
@@ -114,6 +115,7 @@ struct Entry {
     s32 scene_start[5] = {}, scene_end[5] = {}, scene_to[2] = {}, sp_goals = 0, fused = 0;
     s32 scene_num = 0, scene_kind = -1;
     u8 goals = 0, corv[22] = {}, last_shot = 0;
+    bool probe = false;  // a traced match entered from the menus: its states only
 };
 Entry entry;
 
@@ -382,7 +384,18 @@ void MatchEntry_Start() {
 }
 
 void MatchEntry_Started() {
-    if (!MatchEntry_Requested()) return;
+    if (!MatchEntry_Requested()) {
+        // A traced match from the menus says its states and whether the statistics began empty.
+        if (!hostOptions().trace) return;
+        entry.probe = true;
+        entry.frames = 0;
+        entry.state = -1;
+        bool clear = stats != nullptr;
+        for (size_t i = 0; clear && i < sizeof *stats; i++) clear = reinterpret_cast<const u8*>(stats)[i] == 0;
+        std::printf("match stats cleared %d\n", clear ? 1 : 0);
+        trace_state();
+        return;
+    }
     entry.running = true;
     entry.frames = 0;
     entry.state = -1;
@@ -396,7 +409,13 @@ void MatchEntry_Started() {
 }
 
 void MatchEntry_Frame() {
-    if (!entry.running) return;
+    if (!entry.running) {
+        if (entry.probe) {
+            entry.frames++;
+            trace_state();
+        }
+        return;
+    }
     entry.words_kept = entry.out == nullptr;
     if (entry.words_kept) state_words(entry.words);
     else entry.hash = MatchStateHash();
@@ -433,6 +452,18 @@ int win_lose() {
 }
 
 // The result line (and the traced summary), once: at full time, or at the end of a match that
+// The statistics' goal list of a team as shown: the entries written at a goal (a clock time or a
+// period past the first), at most the goals counted.
+int goal_history(int team) {
+    static unsigned long times[STATS_GOALS], scorers[STATS_GOALS], periods[STATS_GOALS];
+    for (int k = 0; k < STATS_GOALS; k++) times[k] = scorers[k] = periods[k] = 0;
+    if (stats == nullptr) return -1;
+    StatsGetGoalHistory(u8(team), times, scorers, periods);
+    int n = 0;
+    for (int k = 0; k < STATS_GOALS; k++) n += (times[k] != 0 || periods[k] != 0) ? 1 : 0;
+    return n;
+}
+
 // never got there.
 void report() {
     if (!entry.running) return;
@@ -450,6 +481,7 @@ void report() {
                     int(entry.passes[1]), int(entry.shots[0]), int(entry.shots[1]));
     if (o.trace)
         std::printf("match voices %d slows %d cutins %d\n", int(entry.voices), int(entry.slows), int(entry.cutins));
+    if (o.trace) std::printf("match goal history %d-%d\n", goal_history(0), goal_history(1));
     if (o.trace)
         std::printf("match special shoot3 %d-%d offense %d-%d defense %d-%d hero %d-%d fusion %d-%d\n",
                     int(entry.shoot3[0]), int(entry.shoot3[1]), int(entry.offense[0]), int(entry.offense[1]),

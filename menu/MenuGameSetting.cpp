@@ -91,7 +91,7 @@ GS_POS accept_pos(int item) {
     return p;
 }
 
-int side_code(int slot) { return MatchSetting_GetSideEx(slot); }
+int side_code(int slot) { return MatchSetting_GetSide(slot); }
 bool plays(int slot) {
     const int s = side_code(slot);
     return s == 0 || s == 1;

@@ -109,7 +109,7 @@ void render_accept() {
         draw_in(s, item, dx, dy, kLayerAcceptText, 75);
     };
     for (int i = 0; i < 4; i++) {
-        const int side = MatchSetting_GetSideEx(i);
+        const int side = MatchSetting_GetSide(i);
         if (side == 2 || side == 3) {
             const STRUC_LAYOUT* it = MenuGameSetting_Layout(103 + i);
             if (it != nullptr && w->pCutBadge != nullptr)

@@ -310,6 +310,13 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
     ASSERT_NE(wl, std::string::npos);
     ASSERT_EQ(std::sscanf(run.out.c_str() + wl, "match win_lose %d", &win_lose), 1);
     EXPECT_EQ(win_lose, g0 > g1 ? 1 : g0 < g1 ? -1 : 0);
+    // The statistics' goal list holds one entry per goal of each team as shown, across the change of ends.
+    int h0 = -1, h1 = -1;
+    const size_t gh = run.out.find("match goal history ");
+    ASSERT_NE(gh, std::string::npos);
+    ASSERT_EQ(std::sscanf(run.out.c_str() + gh, "match goal history %d-%d", &h0, &h1), 2);
+    EXPECT_EQ(h0, g0);
+    EXPECT_EQ(h1, g1);
     // Players call out, and quiet spells of open play bring event cut-ins.
     int voices = 0, slows = 0, cutins = 0;
     const size_t pr = run.out.find("match voices ");

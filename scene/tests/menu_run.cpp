@@ -1,10 +1,11 @@
 // The game from power-on to a match, scripted (scene/tests/boot_script.txt, menu_script.txt, then
 // exhibition_script.txt): the title, a new user in slot 0 of the save-slot select, the main menu, the
-// exhibition's pairing, team select against the computer and team setting, on to the versus screen;
-// the file holds the user and the next power-on loads it; the same script gives the same file and
+// exhibition's pairing, team select against the computer, team setting and match rules, the versus
+// screen and the kick-off; the file holds the user and the rules, and the next power-on loads it; the same script gives the same file and
 // pictures (kept in build/shots/ for a person to look at).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,27 +49,51 @@ gametest::GameRun run(const fs::path& dir) {
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/menu_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/exhibition_script.txt").rdbuf();
     }
-    if (!kDrawn) return gametest::runGame(dir, "--wide --trace --no-render --frames 4700 --input script.txt");
-    return gametest::runGame(dir, "--wide --trace --frames 4700 --input script.txt --shot 1790:select.png "
+    if (!kDrawn) return gametest::runGame(dir, "--wide --trace --no-render --frames 6000 --input script.txt");
+    return gametest::runGame(dir, "--wide --trace --frames 6000 --input script.txt --shot 1790:select.png "
                                   "--shot 1955:name.png --shot 2440:menu.png --shot 2840:pairing.png "
                                   "--shot 3390:teamselect.png --shot 3490:teamselect_decide.png "
-                                  "--shot 4450:teamsetting.png");
+                                  "--shot 4450:teamsetting.png --shot 4890:rules_board.png --shot 4990:rules_start.png "
+                                  "--shot 5470:versus.png --shot 5980:kickoff.png");
 }
 
-const char* const kShots[] = {"select.png",     "name.png",   "menu.png",       "pairing.png",
-                              "teamselect.png", "teamselect_decide.png", "teamsetting.png"};
+const char* const kShots[] = {"select.png",      "name.png",        "menu.png",       "pairing.png",
+                              "teamselect.png",  "teamselect_decide.png", "teamsetting.png", "rules_board.png",
+                              "rules_start.png", "versus.png",      "kickoff.png"};
 
-TEST(MenuRun, PowerOnThroughANewUserAndTheExhibitionToTheVersusScreen) {
+// The match states a traced run from the menus says, in order.
+std::vector<int> match_states(const std::string& out) {
+    std::vector<int> s;
+    for (size_t at = out.find("match state "); at != std::string::npos; at = out.find("match state ", at + 1)) {
+        int state = -1;
+        if (std::sscanf(out.c_str() + at, "match state %d", &state) == 1) s.push_back(state);
+    }
+    return s;
+}
+
+// ... then the match rules (stadium and half length changed, the rules saved), the versus screen and
+// the kick-off: the match starts with its statistics cleared, in state 6, then plays.
+TEST(MenuRun, PowerOnThroughANewUserAndTheExhibitionToTheKickOff) {
     const fs::path dir = gametest::freshDir("scene_menu_run");
     const gametest::GameRun first = run(dir);
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(first.out)),
-              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)");
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)(3,13)");
+    EXPECT_NE(first.out.find("mcb open id=3f0005"), std::string::npos) << "the match rules loaded";
+    EXPECT_NE(first.out.find("match stats cleared 1\n"), std::string::npos) << first.out;
+    const std::vector<int> states = match_states(first.out);
+    ASSERT_GE(states.size(), 2u) << first.out;
+    EXPECT_EQ(states[0], 6);
+    EXPECT_EQ(states[1], 0);
     const std::vector<char> file = bytes(dir / kSave);
     ASSERT_GT(file.size(), kSlot0 + 0x220);
     EXPECT_EQ(get_be32(file.data() + kSlot0), 0x48u) << "slot 0 holds the new user";
     EXPECT_EQ(file[0xC], 0) << "the current slot";
     EXPECT_EQ(std::string(file.data() + kSlot0 + 0x200, 6), "\x82\xED\x82\xED\x82\xED") << "the name entered";
+    // the exhibition's remembered rules: shoot-out and extra time as read, half-length code 0
+    const char* rule = file.data() + kSlot0 + 0x6777A;
+    ASSERT_GT(file.size(), kSlot0 + 0x67786);
+    EXPECT_EQ(rule[2], 0) << "half-length code";
 
     // the same script in a fresh folder: the same file and pictures
     const fs::path again = gametest::freshDir("scene_menu_run_again");
@@ -102,7 +127,7 @@ TEST(MenuRun, TwoControllersOnTwoSidesReachTheVersusScreen) {
             s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
     }
     const gametest::GameRun r =
-        gametest::runGame(dir, std::string("--wide --trace --frames 4300 --input script.txt") + (kDrawn ? "" : " --no-render"));
+        gametest::runGame(dir, std::string("--wide --trace --frames 4600 --input script.txt") + (kDrawn ? "" : " --no-render"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
               "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)");
