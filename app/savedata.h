@@ -73,9 +73,9 @@ struct SV_FAVORITE_DATA {
 };
 static_assert(sizeof(SV_FAVORITE_MEMBER) == 20 && offsetof(SV_FAVORITE_DATA, waza) == 320);
 
-struct SAVEDATA_RULE {
-    be<s16> kind;
-    u8 v[4];
+struct SAVEDATA_RULE {  // the remembered match rules of a mode (SV_GAME_RULE)
+    be<s16> kind;          // flags: bit 0 extra time, bit 1 penalty shoot-out, others 0
+    u8 v[4];               // half-length code, computer level, commentary choice (signed bytes), 0
 };
 
 struct SAVEDATA_USR {

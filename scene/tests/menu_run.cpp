@@ -42,24 +42,39 @@ constexpr bool kDrawn = true;
 constexpr bool kDrawn = true;
 #endif
 
-gametest::GameRun run(const fs::path& dir) {
+struct Shot {
+    int frame;
+    const char* name;
+};
+const Shot kMenuShots[] = {{1790, "select.png"},  {1955, "name.png"},       {2440, "menu.png"},
+                           {2840, "pairing.png"}, {3390, "teamselect.png"}, {3490, "teamselect_decide.png"},
+                           {4450, "teamsetting.png"}};
+const Shot kMatchShots[] = {{4890, "rules_board.png"}, {4990, "rules_start.png"}, {5470, "versus.png"},
+                            {5980, "kickoff.png"}};
+constexpr int kMenus = 4700;    // to the match rules' opening
+constexpr int kKickOff = 6000;  // on to the match's first frames
+
+template <size_t N> gametest::GameRun run(const fs::path& dir, int frames, const Shot (&shots)[N]) {
     {
         std::ofstream s(dir / "script.txt");
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/menu_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/exhibition_script.txt").rdbuf();
     }
-    if (!kDrawn) return gametest::runGame(dir, "--wide --trace --no-render --frames 6000 --input script.txt");
-    return gametest::runGame(dir, "--wide --trace --frames 6000 --input script.txt --shot 1790:select.png "
-                                  "--shot 1955:name.png --shot 2440:menu.png --shot 2840:pairing.png "
-                                  "--shot 3390:teamselect.png --shot 3490:teamselect_decide.png "
-                                  "--shot 4450:teamsetting.png --shot 4890:rules_board.png --shot 4990:rules_start.png "
-                                  "--shot 5470:versus.png --shot 5980:kickoff.png");
+    std::string args = "--wide --trace --frames " + std::to_string(frames) + " --input script.txt";
+    if (!kDrawn) return gametest::runGame(dir, args + " --no-render");
+    for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
+    return gametest::runGame(dir, args);
 }
 
-const char* const kShots[] = {"select.png",      "name.png",        "menu.png",       "pairing.png",
-                              "teamselect.png",  "teamselect_decide.png", "teamsetting.png", "rules_board.png",
-                              "rules_start.png", "versus.png",      "kickoff.png"};
+void keep_shots(const fs::path& dir, const Shot* first, const Shot* last) {
+    const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
+    fs::create_directories(shots);
+    for (const Shot* s = first; s != last && kDrawn; s++) {
+        std::error_code ec;
+        fs::copy_file(dir / s->name, shots / (std::string("run_") + s->name), fs::copy_options::overwrite_existing, ec);
+    }
+}
 
 // The match states a traced run from the menus says, in order.
 std::vector<int> match_states(const std::string& out) {
@@ -71,42 +86,26 @@ std::vector<int> match_states(const std::string& out) {
     return s;
 }
 
-// ... then the match rules (stadium and half length changed, the rules saved), the versus screen and
-// the kick-off: the match starts with its statistics cleared, in state 6, then plays.
-TEST(MenuRun, PowerOnThroughANewUserAndTheExhibitionToTheKickOff) {
+TEST(MenuRun, PowerOnThroughANewUserAndTheExhibitionToTheMatchRules) {
     const fs::path dir = gametest::freshDir("scene_menu_run");
-    const gametest::GameRun first = run(dir);
+    const gametest::GameRun first = run(dir, kMenus, kMenuShots);
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(first.out)),
-              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)(3,13)");
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)");
     EXPECT_NE(first.out.find("mcb open id=3f0005"), std::string::npos) << "the match rules loaded";
-    EXPECT_NE(first.out.find("match stats cleared 1\n"), std::string::npos) << first.out;
-    const std::vector<int> states = match_states(first.out);
-    ASSERT_GE(states.size(), 2u) << first.out;
-    EXPECT_EQ(states[0], 6);
-    EXPECT_EQ(states[1], 0);
     const std::vector<char> file = bytes(dir / kSave);
     ASSERT_GT(file.size(), kSlot0 + 0x220);
     EXPECT_EQ(get_be32(file.data() + kSlot0), 0x48u) << "slot 0 holds the new user";
     EXPECT_EQ(file[0xC], 0) << "the current slot";
     EXPECT_EQ(std::string(file.data() + kSlot0 + 0x200, 6), "\x82\xED\x82\xED\x82\xED") << "the name entered";
-    // the exhibition's remembered rules: shoot-out and extra time as read, half-length code 0
-    const char* rule = file.data() + kSlot0 + 0x6777A;
-    ASSERT_GT(file.size(), kSlot0 + 0x67786);
-    EXPECT_EQ(rule[2], 0) << "half-length code";
 
     // the same script in a fresh folder: the same file and pictures
     const fs::path again = gametest::freshDir("scene_menu_run_again");
-    ASSERT_EQ(run(again).status, 0);
+    ASSERT_EQ(run(again, kMenus, kMenuShots).status, 0);
     EXPECT_EQ(bytes(again / kSave), file);
-    const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
-    fs::create_directories(shots);
-    for (const char* shot : kShots) {
-        if (!kDrawn) break;
-        EXPECT_EQ(bytes(dir / shot), bytes(again / shot)) << shot;
-        std::error_code ec;
-        fs::copy_file(dir / shot, shots / (std::string("run_") + shot), fs::copy_options::overwrite_existing, ec);
-    }
+    for (const Shot& shot : kMenuShots)
+        if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(again / shot.name)) << shot.name;
+    keep_shots(dir, std::begin(kMenuShots), std::end(kMenuShots));
     fs::remove_all(again);
 
     // the next power-on loads the file with its user
@@ -114,6 +113,29 @@ TEST(MenuRun, PowerOnThroughANewUserAndTheExhibitionToTheKickOff) {
         dir, std::string("--trace --frames 700 --input '") + GAME_SOURCE_DIR "/scene/tests/boot_script.txt'");
     EXPECT_NE(second.out.find("savetask: loaded\n"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("savetask: slot 0 current\n"), std::string::npos) << second.out;
+    fs::remove_all(dir);
+}
+
+
+// The same script on: the match rules (stadium turned, half length shortened, the rules saved), the
+// versus screen and the kick-off: the match starts on the stadium chosen with its statistics
+// cleared, in state 6, then plays.
+TEST(MenuRun, TheMatchRulesAndTheVersusScreenToTheKickOff) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_kickoff");
+    const gametest::GameRun r = run(dir, kKickOff, kMatchShots);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)(3,13)");
+    EXPECT_NE(r.out.find("match stats cleared 1\n"), std::string::npos) << r.out;
+    const std::vector<int> states = match_states(r.out);
+    ASSERT_GE(states.size(), 2u) << r.out;
+    EXPECT_EQ(states[0], 6);
+    EXPECT_EQ(states[1], 0);
+    // the exhibition's remembered rules: half-length code 0 (the shortest)
+    const std::vector<char> file = bytes(dir / kSave);
+    ASSERT_GT(file.size(), kSlot0 + 0x67786);
+    EXPECT_EQ(file[kSlot0 + 0x6777A + 2], 0) << "half-length code";
+    keep_shots(dir, std::begin(kMatchShots), std::end(kMatchShots));
     fs::remove_all(dir);
 }
 

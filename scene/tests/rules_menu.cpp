@@ -198,6 +198,39 @@ TEST_F(RulesMenu, TournamentFixesItsRows) {
     EXPECT_EQ(s16(g_Savedata_Usr.rule[1].kind), MS_RULE_EXTRA_TIME | MS_RULE_SHOOTOUT);
 }
 
+// A computer side of table players is entered again for the level chosen: the strongest level takes
+// the stronger set; a side with a controller keeps its players.
+TEST_F(RulesMenu, ComputerSideEnteredByLevel) {
+    const struct {
+        u32 press;
+        int variant;
+    } cases[] = {{RIGHT, 2}, {LEFT, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        ASSERT_NO_FATAL_FAILURE(enter(1));
+        for (int u = 0; u < 4; u++) MatchSetting_SetSide(u, u == 0 ? 0 : MS_SIDE_NONE);
+        for (int side = 0; side < 2; side++) {
+            match_setting.team[side].team_id = side == 0 ? 1 : 4;
+            match_setting.team[side].saved_team = 0;
+            match_setting.team[side].team_variant = 0;
+        }
+        frame(SETTING);
+        ASSERT_TRUE(until([this] { return has(GSF_RULE); }, 120));
+        frame(c.press);
+        ASSERT_TRUE(until([&] { return W()->nRule[GS_ROW_LEVEL] != 1; }, 60));
+        ASSERT_NO_FATAL_FAILURE(close_board());
+        frame(UP);
+        ASSERT_NO_FATAL_FAILURE(start_yes());
+        ASSERT_TRUE(left());
+        EXPECT_EQ(match_setting.cpu_level, c.variant == 2 ? 1 : -1);
+        EXPECT_EQ(match_setting.team[1].team_variant, c.variant);
+        EXPECT_EQ(match_setting.team[0].team_variant, 0) << "the user's side kept";
+        stop();
+        TearDown();
+        SetUp();
+    }
+}
+
 // A controller holding a coach's role brings the assist guide after the start is confirmed.
 TEST_F(RulesMenu, CoachBringsTheAssistGuide) {
     ASSERT_NO_FATAL_FAILURE(enter(1));
