@@ -7,7 +7,51 @@ void SelectFormation_ChangeFormation(int side, int formationId);
 // Repairs a line-up whose codes do not fit its formation: starters on a code of the formation keep
 // it (in list order), the others take the empty slots' codes in order. Returns 11.
 int SelectFormation_ReassignFormation(int side);
+
+class cTASK;
+struct STRUC_LAYOUT;
+
+constexpr int SF_ENTRY_NUM = 15;
+enum : unsigned {
+    SF_ENTERED = 0x02,
+    SF_DESC = 0x04,  // the pointed formation's description is shown
+    SF_DECIDED = 0x08,
+    SF_CANCELLED = 0x10,
+    SF_SCROLL = 0x20,  // more entries than the five rows
+};
+struct SF_ENTRY {
+    int x, y;  // row position, rows 0-4 only
+    int formationId;
+};
+struct SF_WORK {
+    int side;
+    int user;
+    cTASK* task;
+    STRUC_LAYOUT* layout;
+    unsigned layoutRows;
+    SF_ENTRY entry[SF_ENTRY_NUM];
+    int listX, listY;
+    int top;        // first list index shown
+    int row;        // cursor row 0-4, -1 while not shown
+    int lastIndex;  // last list index the cursor was on, -1 none
+    int selected;   // the chosen formation id
+    int count;
+    unsigned flags;
+    int anim;       // frames left of the window's slide (in > 0, out < 0)
+    int decideRow;  // row of the decide flash, -1 none
+    bool highlight;
+};
+extern SF_WORK* gpSFWork;
+
+// Usable: the match setting's formation mask has bit `id` and the table holds the formation.
+bool SelectFormation_IsUsable(int id);
+// The list's text of a formation: its name, or the locked text.
+const char* SelectFormation_ListText(int id);
+void SelectFormation_Accept();
 void SelectFormation_Init(int user, int side);
+void SelectFormation_PreExec();
+void SelectFormation_Exec();
+void SelectFormation_Draw();
 void SelectFormation_Term();
 // The list screen's step on the host's stack (work: the host's cTASK) and its result.
 void SelectFormation_MainTask(int phase, void* hostTask);

@@ -609,6 +609,7 @@ void MenuTeamSettingS_MainTask(int phase, void*) {
 void MenuTeamSettingS_Exec() {
     if (W() == nullptr || !flag(TSS_RUNNING)) return;
     if (flag(TSS_COMMAND_OPEN)) W()->tactics.Exec();
+    if (flag(TSS_FORMATION_OPEN)) SelectFormation_Exec();
     TeamSettingS_PanelsExec();
 }
 
@@ -617,6 +618,7 @@ void MenuTeamSettingS_Draw() {
     if (flag(TSS_POPUP_OPEN) && W()->pPopup != nullptr) W()->pPopup->draw();
     MenuCmnTeamMember_Draw();
     if (flag(TSS_COMMAND_OPEN)) W()->tactics.Draw();
+    if (flag(TSS_FORMATION_OPEN)) SelectFormation_Draw();
     TeamSettingS_PanelsDraw();
 }
 

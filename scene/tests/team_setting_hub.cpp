@@ -1,6 +1,9 @@
 // The one-sided team setting in the exhibition chain: which side it edits, deciding with the pop-up,
 // leaving by the mode's rules, and re-entering it many times.
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <filesystem>
 
 #include "app/file_res.h"
@@ -10,8 +13,10 @@
 #include "platform/host/present.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSettingS.h"
 #include "scene/tests/exhibition_testing.h"
+#include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
 
@@ -23,6 +28,9 @@ constexpr int kOpening = 40;
 using namespace exhibitiontest;
 
 constexpr u32 DOWN = 0x400, UP = 0x800, READY = 0x2000;
+
+// The formation list reads the buttons: its loop runs and its help bar has come in.
+bool list_ready() { return gpSFWork != nullptr && (gpSFWork->flags & SF_DESC) && HelpBar_IsDispLoop(); }
 
 class TeamSettingHub : public ExhibitionRun {
 protected:
@@ -170,7 +178,10 @@ TEST_F(TeamSettingHub, CommandMenuAndBack) {
     EXPECT_EQ(W()->tactics.cursor, 2);
     frame(A);
     ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 20));
-    ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 20)) << "the menu comes back after the formation";
+    ASSERT_TRUE(until([this] { return has(TSS_FORMATION_OPEN); }, 20));
+    ASSERT_TRUE(until(list_ready, 60));
+    frame(B);
+    ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 40)) << "the menu comes back after the formation";
     EXPECT_EQ(match_setting.team[0].formation, formation);
     for (int i = 0; i < 40; i++) frame();
     frame(B);
@@ -181,6 +192,66 @@ TEST_F(TeamSettingHub, CommandMenuAndBack) {
     EXPECT_TRUE(TitleBar_IsDisp());
     frame(READY);
     EXPECT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10)) << "the main step reads the buttons again";
+}
+
+std::vector<int> sorted_codes(const std::function<int(int)>& code) {
+    std::vector<int> v;
+    for (int i = 0; i < 11; i++) v.push_back(code(i));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+std::vector<int> starter_codes() { return sorted_codes([](int i) { return int(PlyDefSideList(0)[i].position); }); }
+std::vector<int> form_codes() { return sorted_codes([](int i) { return int(MatchSetting_GetForm(0)[3 + i]); }); }
+
+// The formation list from the command menu: browsing applies each usable formation at once, a
+// locked one changes nothing and refuses decide; decide keeps the pointed formation, cancel goes
+// back to the one the side had, and the menu reopens either way.
+TEST_F(TeamSettingHub, FormationListAppliesWhileBrowsing) {
+    struct Case {
+        const char* name;
+        u32 leave;
+    };
+    for (const Case c : {Case{"decide", A}, Case{"cancel", B}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+        SelectFormation_ChangeFormation(0, 2);
+        match_setting.formation_mask = ~(1 << 4);  // formation 4 locked
+        frame(MINUS);
+        ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 10));
+        for (int i = 0; i < 40; i++) frame();
+        frame(DOWN);
+        frame();
+        frame(DOWN);
+        frame();
+        frame(A);
+        ASSERT_TRUE(until([this] { return has(TSS_FORMATION_OPEN); }, 20));
+        ASSERT_TRUE(until(list_ready, 60));
+        ASSERT_NE(gpSFWork, nullptr);
+        EXPECT_EQ(gpSFWork->selected, 2);
+        EXPECT_EQ(gpSFWork->top + gpSFWork->row, 1);
+        frame(DOWN);
+        frame();
+        EXPECT_EQ(match_setting.team[0].formation, 3) << "applied while browsing";
+        EXPECT_EQ(starter_codes(), form_codes());
+        frame(DOWN);
+        frame();
+        EXPECT_EQ(gpSFWork->lastIndex, 3);
+        EXPECT_STREQ(SelectFormation_ListText(4), MESSGet(1, 180));
+        EXPECT_EQ(match_setting.team[0].formation, 3) << "a locked formation is not applied";
+        frame(A);
+        frame();
+        EXPECT_TRUE(has(TSS_FORMATION_OPEN)) << "decide on a locked formation is refused";
+        frame(UP);
+        frame();
+        if (c.leave == A) shot("team_setting_formation.png");
+        frame(c.leave);
+        ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 60)) << "the menu reopens";
+        EXPECT_EQ(match_setting.team[0].formation, c.leave == A ? 3 : 2);
+        EXPECT_FALSE(has(TSS_FORMATION_OPEN));
+        EXPECT_EQ(starter_codes(), form_codes());
+        stop();
+    }
 }
 
 // Entering and leaving twenty times: each time the work pool and the texture pages are back where
