@@ -174,6 +174,7 @@ void open_command_menu();
 constexpr int mn_list[6][2] = {{0, 156}, {1, 237}, {2, 158}, {3, 157}, {4, 160}, {5, 159}};
 constexpr int kCmdFormation = 2;
 constexpr int kCommandTitleSlot = 5;
+constexpr int kLayerCommand = 3851;
 constexpr int kTexCommandTitle = 30449;
 
 void accept_main() {
@@ -405,6 +406,9 @@ void setup_menu_tactics() {
     TeamSettingS_SlotLoad(kTexCommandTitle, kCommandTitleSlot);
     t.titleTex = TeamSettingS_GetTPage(kCommandTitleSlot);
     t.isEnabled = nullptr;
+    t.listOrder = t.cursorOrder = kLayerCommand;
+    const s32 list[3] = {773, 32965, 32964}, cursor[3] = {782, 32973, 32974};
+    for (int i = 0; i < 3; i++) t.listData[i] = list[i], t.cursorData[i] = cursor[i];
     t.Init(w->side, w->mainUser);
     t.flags |= MENU_TEAM_TACTICS::F_HELP;
 }

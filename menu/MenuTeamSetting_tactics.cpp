@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "app/file_res.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
@@ -36,6 +37,30 @@ bool enabled(const MenuTactics_WORK* w, int entry) {
 void Task_Out(int phase, void* work);
 void Task_Decide(int phase, void* work);
 
+bool sprites(const MenuTactics_WORK* w) { return w->listSsa != nullptr && w->cursorSsa != nullptr; }
+
+void play_list(MenuTactics_WORK* w, int slot, u32 mode) {
+    if (sprites(w)) w->listSsa->PlaySsa(slot, w->listOrder, 0, 0, SSA_WIDE | mode, w->plateCb);
+}
+
+void end_list(MenuTactics_WORK* w, int slot) {
+    if (sprites(w)) w->listSsa->EndSsa(slot);
+}
+
+// The plates' animations have ended (at once when the list has no sprites).
+bool list_ended(const MenuTactics_WORK* w, int slot) { return !sprites(w) || w->listSsa->SlotEnded(slot); }
+
+void end_cursor(MenuTactics_WORK* w, int slot) {
+    if (sprites(w)) w->cursorSsa->EndSsa(slot);
+}
+
+// The cursor's slot played at an entry's plate.
+void play_cursor(MenuTactics_WORK* w, int slot, int entry, u32 mode) {
+    if (!sprites(w)) return;
+    const ENTRY& e = w->entries[entry];
+    w->cursorSsa->PlaySsa(slot, w->cursorOrder, e.x, e.y, SSA_WIDE | mode, w->iconCb);
+}
+
 void Task_Start(int phase, void* work) {
     MenuTactics_WORK* w = of(work);
     if (phase == TASK_PHASE_START && w->titleTex > 0) TitleBar_Start(w->titleTex, 0, 0);
@@ -45,8 +70,15 @@ void Task_Start(int phase, void* work) {
 // The list's plates slide in; their sprites report the entries' positions.
 void Task_TopLoop(int phase, void* work) {
     MenuTactics_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) w->cursor = -1;
-    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+    if (phase == TASK_PHASE_START) {
+        w->cursor = -1;
+        play_list(w, 0, SSA_KEEP);
+    }
+    if (phase == TASK_PHASE_EXEC && list_ended(w, 0)) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        end_list(w, 0);
+        play_list(w, 1, SSA_LOOP);
+    }
 }
 
 int moved_cursor(const MenuTactics_WORK* w) {
@@ -102,6 +134,9 @@ void Task_Loop(int phase, void* work) {
     if (to != w->lastCursor) {
         w->cursorShown = true;
         w->iconMessage = w->entries[to].message;
+        if (w->iconCb != nullptr) w->iconCb->message = w->iconMessage;
+        end_cursor(w, 1);
+        play_cursor(w, 1, to, SSA_LOOP);
         w->cursor = w->lastCursor = to;
         SNDSeSysCLICK(-1);
     }
@@ -112,10 +147,16 @@ void Task_Decide(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
         w->cursorShown = false;
         w->iconMessage = w->entries[w->cursor].message;
+        if (w->iconCb != nullptr) w->iconCb->message = w->iconMessage;
+        end_cursor(w, 1);
+        play_cursor(w, 2, w->cursor, SSA_KEEP);
         w->flags |= F_RUNNING;
     }
-    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) w->flags |= F_DECIDE_END;
+    if (phase == TASK_PHASE_EXEC && (!sprites(w) || w->cursorSsa->SlotEnded(2))) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        end_cursor(w, 2);
+        w->flags |= F_DECIDE_END;
+    }
 }
 
 void Task_Out(int phase, void* work) {
@@ -124,13 +165,59 @@ void Task_Out(int phase, void* work) {
         if (w->titleTex > 0) TitleBar_Hide(false);
         if (w->flags & F_HELP) HelpBar_Hide();
         w->cursorShown = false;
+        end_cursor(w, 1);
+        end_cursor(w, 2);
+        end_list(w, 1);
+        play_list(w, 2, SSA_KEEP);
         w->cursor = -1;
     }
-    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) w->flags &= ~F_RUNNING;
+    if (phase == TASK_PHASE_EXEC && list_ended(w, 2)) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->flags &= ~F_RUNNING;
+        end_list(w, 2);
+    }
 }
 
 }  // namespace
+
+namespace PLATE::SSCB {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR* prim) {
+    MenuTactics_WORK* w = work;
+    if (ud == nullptr || w == nullptr) return 0;
+    const int key = ud->lRect[0];
+    if (key >= 1 && key <= PLATE_MAX) {
+        // a plate past the last entry stays hidden rather than showing an empty plate
+        if (key > w->count) return 1;
+        w->entries[key - 1].x = int(x / 16);
+        w->entries[key - 1].y = int(y / 16);
+        return 0;
+    }
+    if (key == 10) {
+        const int n = ud->lRect[1];
+        if (n < 0 || n >= w->count || prim == nullptr) return 1;
+        if (n == w->cursor && !(w->flags & F_DECIDE_END)) return 1;
+        const bool on = w->isEnabled == nullptr || w->isEnabled(w->side, w->entries[n].id);
+        DispMenuText(w->entries[n].message, w->listOrder + 1, prim, on, 75);
+        return 1;
+    }
+    return key == 130 ? 1 : 0;
+}
+}  // namespace PLATE::SSCB
+
+namespace ICON::SSCB {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* prim) {
+    MenuTactics_WORK* w = work;
+    if (ud == nullptr || w == nullptr) return 0;
+    const int key = ud->lRect[0];
+    if (key == 10) {
+        if (prim == nullptr || w->cursor < 0 || w->cursor >= w->count) return 1;
+        const bool on = w->isEnabled == nullptr || w->isEnabled(w->side, w->entries[w->cursor].id);
+        DispMenuText(message, w->listOrder + 1, prim, on, 75);
+        return 1;
+    }
+    return key >= 20 ? 1 : 0;
+}
+}  // namespace ICON::SSCB
 
 void MenuTactics_WORK::Init(int s, int u) {
     side = s;
@@ -138,14 +225,45 @@ void MenuTactics_WORK::Init(int s, int u) {
     task = new (MEMAlloc(sizeof(cTASK), 8, MEMAREA_GWORK, 26)) cTASK;
     task->Create(4);
     flags = 0;
+    listSsa = cursorSsa = nullptr;
+    plateCb = nullptr;
+    iconCb = nullptr;
+    if (listData[0] <= 0 || cursorData[0] <= 0) return;
+    listSsa = new CSprAnim;
+    listSsa->SSA_alloc(3);
+    SSALoadSet2(listSsa, 0, listData[0]);
+    SSALoadSub(listSsa, 1, listData[1]);
+    SSALoadSub(listSsa, 2, listData[2]);
+    cursorSsa = new CSprAnim;
+    cursorSsa->SSA_alloc(3);
+    SSALoadSet2(cursorSsa, 0, cursorData[0]);
+    SSALoadSub(cursorSsa, 1, cursorData[1]);
+    SSALoadSub(cursorSsa, 2, cursorData[2]);
+    plateCb = new PLATE::SSCB::CSetCallback;
+    plateCb->work = this;
+    iconCb = new ICON::SSCB::CSetCallback;
+    iconCb->work = this;
 }
 
-void MenuTactics_WORK::PreExec() {}
-void MenuTactics_WORK::Exec() {}
-// Until the list's sprite sets exist the entries are drawn as a plain list on a dark panel, the
+void MenuTactics_WORK::PreExec() {
+    if (listSsa != nullptr) SSATPageMapping(listSsa);
+    if (cursorSsa != nullptr) SSATPageMapping(cursorSsa);
+}
+
+void MenuTactics_WORK::Exec() {
+    if (listSsa != nullptr) listSsa->Exec(32, 0);
+    if (cursorSsa != nullptr) cursorSsa->Exec(32, 0);
+}
+
+// Without the list's sprite sets the entries are drawn as a plain list on a dark panel, the
 // cursor's row lit.
 void MenuTactics_WORK::Draw() {
     if (task == nullptr || task->IsEmpty() || count < 1 || count > PLATE_MAX) return;
+    if (listSsa != nullptr && cursorSsa != nullptr) {
+        cursorSsa->Draw();
+        listSsa->Draw();
+        return;
+    }
     constexpr int kX = 300, kY = 130, kW = 252, kRow = 44, kLayer = 3851;
     disp_bmask(kLayer, 0x60000000u, kX, kY, kW, kRow * count + 16);
     for (int i = 0; i < count; i++) {
@@ -156,6 +274,13 @@ void MenuTactics_WORK::Draw() {
 }
 
 void MenuTactics_WORK::Term() {
+    delete listSsa;
+    delete cursorSsa;
+    delete plateCb;
+    delete iconCb;
+    listSsa = cursorSsa = nullptr;
+    plateCb = nullptr;
+    iconCb = nullptr;
     if (task == nullptr) return;
     MEMFree(task->entries);
     MEMFree(task);

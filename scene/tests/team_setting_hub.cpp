@@ -47,6 +47,8 @@ protected:
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
     }
     TeamSettingS_WORK* W() const { return gpTeamSettingS_Work; }
+    // The command list reads the buttons: its cursor is placed and its help bar has come in.
+    bool menu_ready() const { return W() != nullptr && W()->tactics.cursorShown && HelpBar_IsDispLoop(); }
     bool has(u32 f) const { return W() != nullptr && (W()->flags & f) != 0; }
     // Straight into the team setting (the chain's own entry), the other sub-menus scripted.
     void enter(int mode, std::initializer_list<int> codes = {}) {
@@ -170,22 +172,28 @@ TEST_F(TeamSettingHub, CommandMenuAndBack) {
     frame(MINUS);
     ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 10));
     EXPECT_EQ(W()->tactics.count, 6);
-    for (int i = 0; i < 40; i++) frame();  // the help bar comes in
+    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));  // the plates and the help bar come in
+    // the plates have come in and told the list where they stand, one under the other
+    ASSERT_NE(W()->tactics.listSsa, nullptr);
+    for (int i = 1; i < 6; i++) EXPECT_GT(W()->tactics.entries[i].y, W()->tactics.entries[i - 1].y) << i;
+    EXPECT_GT(W()->tactics.entries[0].x, 0);
+    EXPECT_LT(W()->tactics.entries[0].x, 852);
+    shot("team_setting_commands.png");
     frame(DOWN);
     frame();
     frame(DOWN);
     frame();
     EXPECT_EQ(W()->tactics.cursor, 2);
     frame(A);
-    ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 20));
-    ASSERT_TRUE(until([this] { return has(TSS_FORMATION_OPEN); }, 20));
+    ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 120));
+    ASSERT_TRUE(until([this] { return has(TSS_FORMATION_OPEN); }, 120));
     ASSERT_TRUE(until(list_ready, 60));
     frame(B);
     ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 40)) << "the menu comes back after the formation";
     EXPECT_EQ(match_setting.team[0].formation, formation);
-    for (int i = 0; i < 40; i++) frame();
+    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
     frame(B);
-    ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 20));
+    ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 120));
     for (int i = 0; i < 40; i++) frame();
     EXPECT_FALSE(has(TSS_LEAVING));
     EXPECT_EQ(W()->user[W()->mainUser].rollover, TSS_RO_NONE);
@@ -219,13 +227,13 @@ TEST_F(TeamSettingHub, FormationListAppliesWhileBrowsing) {
         match_setting.formation_mask = ~(1 << 4);  // formation 4 locked
         frame(MINUS);
         ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 10));
-        for (int i = 0; i < 40; i++) frame();
+        ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
         frame(DOWN);
         frame();
         frame(DOWN);
         frame();
         frame(A);
-        ASSERT_TRUE(until([this] { return has(TSS_FORMATION_OPEN); }, 20));
+        ASSERT_TRUE(until([this] { return has(TSS_FORMATION_OPEN); }, 120));
         ASSERT_TRUE(until(list_ready, 60));
         ASSERT_NE(gpSFWork, nullptr);
         EXPECT_EQ(gpSFWork->selected, 2);
