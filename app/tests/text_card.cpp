@@ -173,4 +173,28 @@ TEST(TextCard, DrawnFromTheDiscMatchesTheFontBuilder) {
     if (!getenv("TEXT_CARD_KEEP")) fs::remove_all(dir);
 }
 
+// A style prefix put before a name or a number must not read the text's first letters into its
+// own last number ("#d000" + "Drimarfio" drew "rimarfio").
+TEST(TextCard, StylePrefixesLeaveTheTextAfterThemWhole) {
+    ASSERT_TRUE(disctest::startFiles(32, 0x40000, 0x400000)) << "sample disc not built";
+    klvResetOT();
+    disctest::loadMessages();
+    MESSTLoad();
+    static u8 param[0x20C] = {};
+    app_wk.game_param = param;
+    app_wk.game_param_num = sizeof param / 4;
+    const std::string text = "Fab 12";
+    int prefixes = 0;
+    for (int id = 0; id < 100; id++) {
+        const char* m = MESSGet(0, id);
+        if (m == nullptr || m[0] != '#' || disp_zen(m, 0, 0, 100) != 0) continue;
+        prefixes++;
+        const int whole = disp_zen((std::string(m) + "#=" + text).c_str(), 0, 0, 100);
+        EXPECT_GT(whole, 0) << "entry " << id;
+        EXPECT_EQ(disp_zen((std::string(m) + text).c_str(), 0, 0, 100), whole) << "entry " << id << ": " << m;
+    }
+    EXPECT_GT(prefixes, 0);
+    disctest::endSprites();
+}
+
 }  // namespace
