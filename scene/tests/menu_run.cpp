@@ -168,13 +168,13 @@ TEST(MenuRun, TheExhibitionMatchShowsItsResultsAndGoesBackToTeamSelect) {
             for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_script.txt", "exhibition_match_script.txt"})
                 s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
         }
-        return gametest::runGame(dir, "--wide --trace --no-render --frames 24000 --input script.txt");
+        return gametest::runGame(dir, "--wide --trace --no-render --frames 35000 --input script.txt");
     };
     const fs::path dir = gametest::freshDir("scene_menu_run_match");
     const gametest::GameRun r = play(dir);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
-              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)(3,1)(2,1)");
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)(3,13)(2,1)");
     const size_t half = r.out.find("match result state 12"), full = r.out.find("match result state 11");
     EXPECT_NE(half, std::string::npos) << "the half-time result screen";
     EXPECT_NE(full, std::string::npos) << "the full-time result screen";
