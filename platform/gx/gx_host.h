@@ -51,6 +51,10 @@ bool GXHostNoRender();
 // is being recorded and no capture is on. A caller may then leave them out (the begin and end stay).
 bool GXHostVerticesUnused();
 
+// The host libraries' 2D quads (layouts, effects): direct position, colour and one texture
+// coordinate, the vertex colour times one texture, no culling. Callers set blend, depth and alpha.
+void GXHostSetQuadState();
+
 // Immediate vertices as the caller gave them (before any transform), for tests: while capture is
 // on, every GXBegin and every float position and texture coordinate is kept. Starting clears.
 struct GXHostBegin {
