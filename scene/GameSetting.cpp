@@ -163,9 +163,10 @@ void mpprg_game_setting(int step) {
         t->Clear();
         MenuBG_TopLoop();
         t->Push(Result_GameSetting, nullptr);
-        t->Push(MenuBG_Task_DisappearOBI, nullptr);
+        // the band steps pop and push on the stack they are given
+        t->Push(MenuBG_Task_DisappearOBI, t);
         t->Push(main_task, t);
-        t->Push(MenuBG_Task_AppearOBI, nullptr);
+        t->Push(MenuBG_Task_AppearOBI, t);
         app_wk.flag |= APPF_HOME_OK;
         GameSetting_Setup();
         break;

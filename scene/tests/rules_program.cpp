@@ -33,6 +33,7 @@ protected:
         cur_maph = 2, cur_mapl = 7, last_maph = 2, last_mapl = 21;
         mapprg = neighbour;
         app_wk.flag = 0;
+        zen_text_capture = nullptr;  // no texts kept: the heaps hold the game's blocks only
         g_taskMCHG.Clear();
     }
     void TearDown() override {
@@ -106,11 +107,13 @@ protected:
 };
 
 // Start and yes: the versus screen next, with the changed rules written and saved; cancel and yes:
-// back to the program it came from. Each visit leaves both heaps as it found them.
+// back to the program it came from. Once two visits of each kind have filled the lasting caches (and
+// this test's own log), a visit leaves both heaps as it found them.
 TEST_F(GameSettingProgram, StartAndCancelThroughTheScheduler) {
-    for (int visit = 0; visit < 3; visit++) {
+    for (int visit = 0; visit < 6; visit++) {
         SCOPED_TRACE(visit);
-        const bool start = visit != 1;
+        const bool start = visit % 2 == 0;
+        programs.clear();
         const u32 mark[2] = {klvGetMemFreeSize(0), klvGetMemFreeSize(1)};
         saves = 0;
         ASSERT_NO_FATAL_FAILURE(enter());
@@ -133,7 +136,7 @@ TEST_F(GameSettingProgram, StartAndCancelThroughTheScheduler) {
         }
         EXPECT_EQ(saves, 1) << "the changed record is saved";
         EXPECT_EQ(s8(g_Savedata_Usr.rule[0].v[1]), 1);
-        if (visit > 0) {
+        if (visit >= 4) {
             EXPECT_EQ(klvGetMemFreeSize(0), mark[0]);
             EXPECT_EQ(klvGetMemFreeSize(1), mark[1]);
         }
