@@ -280,8 +280,9 @@ void SelectFormation_Accept() {
     SNDSeSysCLICK(-1);
 }
 
+// The work lives in the menu work pool like the hub's other works: a pointer left from a hub that
+// was not ended went with the pool, so it is replaced, never freed here.
 void SelectFormation_Init(int user, int side) {
-    if (gpSFWork != nullptr) SelectFormation_Term();
     void* mem = MEMAlloc(sizeof(SF_WORK), 8, MEMAREA_GWORK, 26);
     gpSFWork = new (mem) SF_WORK{};
     SF_WORK* w = gpSFWork;
