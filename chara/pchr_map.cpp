@@ -255,6 +255,15 @@ void MAPHideFreeKickNode(bool hide, int goal) {
 
 void MAPHideThrowinNode(bool hide, int pos) { hide_list(map_wk.list[pos < 0 ? 10 : 6 + (pos & 3)], hide, false); }
 
+void MDLClear_AnmScn() {
+    if (app_wk.scn_anm == nullptr) return;
+    ScnRoot* root = klvGetScnRoot();
+    if (root != nullptr && root->GetAnmScn() == app_wk.scn_anm) root->RemoveAnmScn();
+    app_wk.scn_anm->Destroy();
+    app_wk.scn_anm = nullptr;
+    app_wk.flag &= ~APPF_MAP_SCNANM;
+}
+
 void MDLSet_AnmScn(int stadium, bool half_time) {
     app_wk.flag &= ~APPF_MAP_SCNANM;
     if (stadium < 0 || stadium >= STADIUM_DEF_NUM) return;

@@ -39,3 +39,5 @@ void MAPHideCornerKickNode(bool hide, int corner);
 void MAPHideFreeKickNode(bool hide, int goal);
 void MAPHideThrowinNode(bool hide, int pos);
 void MDLSet_AnmScn(int stadium, bool half_time);
+// Unbinds and destroys the scene animation in the application's slot (a screen leaving that set one).
+void MDLClear_AnmScn();

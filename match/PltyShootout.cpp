@@ -107,14 +107,7 @@ void hold_back_scene() {
     w->scene_obj_saved = 1;
 }
 
-void drop_scene_anm() {
-    if (app_wk.scn_anm == nullptr) return;
-    nw4r::g3d::ScnRoot* root = klvGetScnRoot();
-    if (root != nullptr && root->GetAnmScn() == app_wk.scn_anm) root->RemoveAnmScn();
-    app_wk.scn_anm->Destroy();
-    app_wk.scn_anm = nullptr;
-    app_wk.flag &= ~APPF_MAP_SCNANM;
-}
+void drop_scene_anm() { MDLClear_AnmScn(); }
 
 void give_back_scene() {
     PKMAPBUFF* w = pMapTemp;

@@ -596,6 +596,8 @@ void mpprg_opposing_team(int step) {
         MenuBG_Draw();
         break;
     case MAPPRG_CLEANUP:
+        // the stadium's camera animation lives in this program's heap
+        MDLClear_AnmScn();
         MenuBG_Term();
         HelpBar_Term();
         Term();
