@@ -30,6 +30,27 @@ protected:
     _PDISP body{};
     _PANM anm{};
 
+    // A penalty taken to the keeper's right guess (side 2, controlled), the ball predicted at height
+    // z coming y0 + step per frame: up to the frame the keeper chooses his dive.
+    void RightGuessAt(_PWORK* taker, _PWORK* k, u8 strong, f32 y0, f32 step, f32 z) {
+        k->disp = &body;
+        Restart(MM_STATE_PENALTYKICK, 0.0f, 36.25f, taker, ACT_SP_OTHER);
+        k->act = ACT_SP_PKEEPER;
+        k->act_flag = ACT_FLAG_START;
+        const u8 bytes[4] = {strong, 1, 2, 0};
+        std::memcpy(&taker->act_tm, bytes, 4);
+        ASSERT_EQ(Frame(k), 1);
+        match_mgr.state = MM_STATE_INPLAY;
+        Frame(k);
+        Frame(k);
+        for (int n = 1; n <= BCTRL_FUTURE_NUM; n++) {
+            bctrl.future_pos[n - 1][0] = 0.0f;
+            bctrl.future_pos[n - 1][1] = y0 + step * f32(n);
+            bctrl.future_pos[n - 1][2] = z;
+        }
+        Frame(k);
+    }
+
     void SetUp() override {
         KickTest::SetUp();
         ActionTableReset();
@@ -614,22 +635,7 @@ TEST_F(SetPieceTest, PenaltyKeeperRightGuessMeetsThePredictedBall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "strong " << int(c.strong) << " z " << c.z << " step " << c.step);
-        k->disp = &body;
-        Restart(MM_STATE_PENALTYKICK, 0.0f, 36.25f, taker, ACT_SP_OTHER);
-        k->act = ACT_SP_PKEEPER;
-        k->act_flag = ACT_FLAG_START;
-        const u8 bytes[4] = {c.strong, 1, 2, 0};
-        std::memcpy(&taker->act_tm, bytes, 4);
-        ASSERT_EQ(Frame(k), 1);
-        match_mgr.state = MM_STATE_INPLAY;
-        Frame(k);
-        Frame(k);
-        for (int n = 1; n <= BCTRL_FUTURE_NUM; n++) {
-            bctrl.future_pos[n - 1][0] = 0.0f;
-            bctrl.future_pos[n - 1][1] = c.y0 + c.step * f32(n);
-            bctrl.future_pos[n - 1][2] = c.z;
-        }
-        Frame(k);
+        ASSERT_NO_FATAL_FAILURE(RightGuessAt(taker, k, c.strong, c.y0, c.step, c.z));
         ASSERT_EQ(k->act_w0, 3u);
         EXPECT_EQ(Byte(k->act_w4, 0), 1) << "a right guess";
         EXPECT_EQ(anm.no, c.anim);
@@ -666,22 +672,7 @@ TEST_F(SetPieceTest, PenaltySaveFollowsTheSaveChance) {
         param(282, c.base);
         match_info.off_tm = 0;  // a kept ball gave the keeper's side possession
         match_info.main_pl[0] = 9;
-        k->disp = &body;
-        Restart(MM_STATE_PENALTYKICK, 0.0f, 36.25f, taker, ACT_SP_OTHER);
-        k->act = ACT_SP_PKEEPER;
-        k->act_flag = ACT_FLAG_START;
-        const u8 bytes[4] = {c.strong, 1, 2, 0};
-        std::memcpy(&taker->act_tm, bytes, 4);
-        ASSERT_EQ(Frame(k), 1);
-        match_mgr.state = MM_STATE_INPLAY;
-        Frame(k);
-        Frame(k);
-        for (int n = 1; n <= BCTRL_FUTURE_NUM; n++) {
-            bctrl.future_pos[n - 1][0] = 0.0f;
-            bctrl.future_pos[n - 1][1] = 36.25f + 0.5f * f32(n);
-            bctrl.future_pos[n - 1][2] = 0.3f;
-        }
-        Frame(k);
+        ASSERT_NO_FATAL_FAILURE(RightGuessAt(taker, k, c.strong, 36.25f, 0.5f, 0.3f));
         ASSERT_EQ(Byte(k->act_w4, 0), 1) << "a right guess";
         int f = 0;
         for (; f < 120 && k->act == ACT_SP_PKEEPER && match_info.mi_state != MI_STATE_KEEPER; f++) Frame(k);
