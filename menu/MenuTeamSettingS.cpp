@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/file.h"
 #include "app/file_res.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
@@ -14,6 +15,7 @@
 #include "library/klv_calc.h"
 #include "library/klv_file.h"
 #include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
 #include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSettingS_local.h"
 #include "menu/Menu_CmnTeamMember.h"
@@ -24,6 +26,7 @@
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 TSS_TPAGE g_nTPageList[TSS_TPAGE_NUM];
 
@@ -168,11 +171,15 @@ void Task_PlayVoice(int phase, void*) {
 
 void Task_AskCancel(int phase, void*);
 void Task_AskDecide(int phase, void*);
+void Task_AssistGuideStart(int phase, void*);
+void Task_AssistGuideFinish(int phase, void*);
 void open_command_menu();
+void open_assists();
+constexpr u32 kAssistButtonRow = 41;
 
 // Commands of the command menu (value, text).
 constexpr int mn_list[6][2] = {{0, 156}, {1, 237}, {2, 158}, {3, 157}, {4, 160}, {5, 159}};
-constexpr int kCmdFormation = 2;
+constexpr int kCmdFormation = 2, kCmdItems = 4, kCmdSupporters = 6;
 constexpr int kCommandTitleSlot = 5;
 constexpr int kLayerCommand = 3851;
 constexpr int kTexCommandTitle = 30449;
@@ -204,8 +211,16 @@ void accept_main() {
         w->csrPlayer = player;
         return;
     }
-    const int target = TSS_RO_NONE;
-    if (target != w->user[u].rollover) set_rollover(target);
+    const STRUC_LAYOUT* b = w->pSupLayout != nullptr && w->nSupRows > kAssistButtonRow ? &w->pSupLayout[kAssistButtonRow] : nullptr;
+    const bool onButton = !flag(TSS_ASSIST_OFF) && b != nullptr &&
+                          MenuCsrPointer_GetInnerToRect(u, s16(b->x), s16(b->y), s16(b->x) + s16(b->dw), s16(b->y) + s16(b->dh), 0, 0);
+    const int target = onButton ? TSS_RO_ASSIST : TSS_RO_NONE;
+    if (target != w->user[u].rollover) {
+        set_rollover(target);
+    } else if (target == TSS_RO_ASSIST && IsButtonPushed_OK(u)) {
+        open_assists();
+        SNDSeSysOK(-1);
+    }
 }
 
 void Task_MainAccept(int phase, void*) {
@@ -281,6 +296,25 @@ void Task_AskCancel(int phase, void*) {
     }
 }
 
+void Task_AssistGuideStart(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        MenuCsrPointer_DisableAllUser();
+        for (int i = 0; i < w->userNum; i++) {
+            w->user[w->users[i]].rollover = TSS_RO_NONE;
+            MenuCsrPointer_ResRollover(w->users[i]);
+        }
+        if (!flag(TSS_CLUB_ROOM)) TeamSettingS_TeamName(false);
+    }
+    if (phase == TASK_PHASE_EXEC) w->pTask->Pop(false);
+    if (phase == TASK_PHASE_END) set(TSS_GUIDE_OPEN);
+}
+
+void Task_AssistGuideFinish(int phase, void*) {
+    if (phase == TASK_PHASE_START) clr(TSS_GUIDE_OPEN);
+    if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(true);
+}
+
 void Task_AskDecide(int phase, void*) {
     TeamSettingS_WORK* w = W();
     switch (phase) {
@@ -293,8 +327,14 @@ void Task_AskDecide(int phase, void*) {
         if (c == 1) {
             w->pTask->Pop(true);
             const bool roles = w->user[0].role < 2 || w->user[1].role < 2 || w->user[2].role < 2 || w->user[3].role < 2;
-            if (TeamSettingS_IsOwnTeamMode(game_mode()) && !flag(TSS_ASSIST_OFF) && roles) MenuTeamSettingS_SetSide();
             leave(TSS_DECIDED);
+            if (TeamSettingS_IsOwnTeamMode(game_mode()) && !flag(TSS_ASSIST_OFF) && roles) {
+                MenuTeamSettingS_SetSide();
+                // the guide comes before the leave's animations
+                w->pTask->Push(Task_AssistGuideFinish, w);
+                w->pTask->Push(MENU_ASSIST_GUIDE::MainTask, &w->guide);
+                w->pTask->Push(Task_AssistGuideStart, w);
+            }
         } else if (c != 0) {
             w->pTask->Pop(true);
             TeamSettingS_ShowGuide(true);
@@ -364,6 +404,191 @@ void Task_SelectFormationFinish(int phase, void*) {
     open_command_menu();
 }
 
+// Masks of the coach and manager plates as the flags say (club room: both shown).
+void restore_masks() {
+    const bool room = flag(TSS_CLUB_ROOM);
+    MenuCmnTeamMember_SetMaskSupporter(0, !room && (flag(TSS_COACH_MASKED) || flag(TSS_NO_COACH)));
+    MenuCmnTeamMember_SetMaskSupporter(1, !room && (flag(TSS_MANAGER_MASKED) || flag(TSS_NO_MANAGER)));
+}
+
+void Task_SelectItemStart(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        set(TSS_ITEM_OPEN);
+        MenuCsrPointer_DisableSide(W()->side);
+        hand_over();
+        MenuCmnTeamMember_SetMaskSupporter(0, true);
+        MenuCmnTeamMember_SetMaskSupporter(1, true);
+    }
+    if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
+}
+
+void Task_SelectItemFinish(int phase, void*) {
+    if (phase != TASK_PHASE_EXEC) return;
+    clr(TSS_ITEM_OPEN);
+    W()->pTask->Pop(true);
+    open_command_menu();
+    restore_masks();
+}
+
+void Task_SelectAssistCharacterStart(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        TitleBar_Hide(false);
+        if (HelpBar_IsDisp()) HelpBar_Hide();
+        set(TSS_SUPPORTER_OPEN);
+        for (int i = 0; i < w->userNum; i++) {
+            w->user[w->users[i]].rollover = TSS_RO_NONE;
+            MenuCsrPointer_ResRollover(w->users[i]);
+        }
+        MenuCsrPointer_Show(w->mainUser, true);
+        MenuCsrPointer_Recover(w->mainUser);
+        if (!flag(TSS_CLUB_ROOM)) TeamSettingS_ShowGuide(false);
+    }
+    if (phase == TASK_PHASE_EXEC && !TitleBar_IsDisp()) w->pTask->Pop(false);
+}
+
+void Task_SelectAssistCharacterFinish(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase != TASK_PHASE_EXEC) return;
+    MATCH_SETTING_TEAM& t = match_setting.team[w->side];
+    const int coach = MenuSelectSupporter_GetSupporter(0), manager = MenuSelectSupporter_GetSupporter(1);
+    if (coach != t.coach_id) t.coach_id = s16(coach);
+    if (manager != t.manager_id) t.manager_id = s16(manager);
+    clr(TSS_SUPPORTER_OPEN);
+    if (!flag(TSS_CLUB_ROOM)) TeamSettingS_ShowGuide(true);
+    w->pTask->Pop(true);
+    open_command_menu();
+}
+
+void Task_AnnCancelAssist(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    switch (phase) {
+    case TASK_PHASE_START:
+        popup_open(w->pAnnounce, 0);
+        if (!flag(TSS_CLUB_ROOM)) TeamSettingS_ShowGuide(false);
+        break;
+    case TASK_PHASE_EXEC:
+        if (popup_choice(w->pAnnounce) == 1) w->pTask->Pop(false);
+        break;
+    case TASK_PHASE_END:
+        popup_close();
+        if (!flag(TSS_CLUB_ROOM)) TeamSettingS_ShowGuide(true);
+        break;
+    default: break;
+    }
+}
+
+void Task_WaitAssistAnm(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        set_rollover(TSS_RO_NONE);
+        TeamSettingS_AssistButtonPress(true);
+    }
+    if (phase == TASK_PHASE_EXEC && TeamSettingS_AssistButtonPressed()) W()->pTask->Pop(true);
+    if (phase == TASK_PHASE_END) TeamSettingS_AssistButtonPress(false);
+}
+
+void Task_SelectAssistStart(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    MENU_SELECT_ASSIST::MenuSelectAssist_WORK& a = w->assist;
+    if (phase == TASK_PHASE_START) {
+        TitleBar_Hide(false);
+        set(TSS_ASSISTS_OPEN);
+        set_rollover(TSS_RO_OFF);
+        a.ResUser();
+        const bool own = TeamSettingS_IsOwnTeamMode(game_mode());
+        for (int i = 0; i < w->userNum; i++) {
+            const int u = w->users[i];
+            if (w->user[u].role <= TSS_ROLE_MANAGER) a.SetUser(w->user[u].role, u);
+            else if (own) a.JoinUser(u);
+            MenuCsrPointer_Gray(u, false);
+        }
+        // outside join mode the side's listed users act
+        a.activeCount = w->userNum;
+        for (int i = 0; i < w->userNum; i++) a.activeUser[i] = w->users[i];
+        if (!own) MenuCsrPointer_EnableSide(w->side);
+        MenuCmnTeamMember_SelectSupporter(0, 4);
+        MenuCmnTeamMember_SelectSupporter(1, 4);
+        if (!flag(TSS_CLUB_ROOM)) TeamSettingS_ShowGuide(false);
+    }
+    if (phase == TASK_PHASE_EXEC && !TitleBar_IsDisp()) w->pTask->Pop(false);
+}
+
+// Puts controller u on a role and on its plate.
+void take_role(int role, int u) {
+    W()->user[u].role = role;
+    MenuCmnTeamMember_SelectSupporter(role, u);
+}
+
+void assists_decided() {
+    TeamSettingS_WORK* w = W();
+    const MENU_SELECT_ASSIST::MenuSelectAssist_WORK& a = w->assist;
+    // 1.
+    for (TSS_USER& r : w->user) r.role = TSS_ROLE_NONE;
+    MenuCmnTeamMember_SelectSupporter(0, 4);
+    MenuCmnTeamMember_SelectSupporter(1, 4);
+    if (TeamSettingS_IsOwnTeamMode(game_mode())) {
+        // 2.
+        w->userNum = 1;
+        w->users[0] = w->mainUser;
+        bool candidate = false;
+        for (int c = 0; c < 4; c++)
+            candidate = candidate || (a.CheckJoinUser(c) && a.assist[0].assistUser != c && a.assist[1].assistUser != c);
+        if (!candidate) {
+            for (int role = 0; role < 2; role++) {
+                const int u = a.assist[role].assistUser;
+                if (u <= 0 || u >= 4) continue;
+                take_role(role, u);
+                w->users[w->userNum++] = u;
+            }
+            w->pTask->Push(Task_AnnCancelAssist, w);
+        } else {
+            w->userNum = 0;
+            bool player = false;
+            for (int c = 0; c < 4; c++) {
+                const int role = a.assist[0].assistUser == c ? 0 : a.assist[1].assistUser == c ? 1 : -1;
+                if (role >= 0) {
+                    take_role(role, c);
+                    w->users[w->userNum++] = c;
+                } else if (!player && a.CheckJoinUser(c)) {
+                    player = true;
+                    w->users[w->userNum++] = c;
+                }
+            }
+        }
+    } else {
+        // 3.
+        for (int role = 0; role < 2; role++) {
+            const int u = a.assist[role].assistUser;
+            if (u < 4) take_role(role, u);
+        }
+    }
+    // 4.
+    show_csr(true);
+    if (!flag(TSS_CLUB_ROOM)) TeamSettingS_ShowGuide(true);
+}
+
+void Task_SelectAssistFinish(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) clr(TSS_ASSISTS_OPEN);
+    if (phase == TASK_PHASE_EXEC) {
+        w->pTask->Pop(false);
+        if (w->assist.flags & MENU_SELECT_ASSIST::F_END) assists_decided();
+    }
+    if (phase == TASK_PHASE_END) {
+        TitleBar_Start(TeamSettingS_GetTPage(kTitleSlot), 0, 0);
+        TitleBar_setOt(3842);
+        HelpBar_SetTextID(flag(TSS_CLUB_ROOM) ? 803 : kHelpMain);
+    }
+}
+
+void open_assists() {
+    TeamSettingS_WORK* w = W();
+    w->pTask->Push(Task_SelectAssistFinish, w);
+    w->pTask->Push(MENU_SELECT_ASSIST::MainTask, &w->assist);
+    w->pTask->Push(Task_SelectAssistStart, w);
+    w->pTask->Push(Task_WaitAssistAnm, w);
+}
+
 // The command menu's result: the chosen sub-screen, or back to the field.
 void Task_TacticsFinish(int phase, void*) {
     TeamSettingS_WORK* w = W();
@@ -375,8 +600,16 @@ void Task_TacticsFinish(int phase, void*) {
         w->pTask->Push(Task_SelectFormationFinish, w);
         w->pTask->Push(SelectFormation_MainTask, w->pTask);
         w->pTask->Push(Task_SelectFormationStart, w);
+    } else if (r == kCmdItems) {
+        w->pTask->Push(Task_SelectItemFinish, w);
+        w->pTask->Push(MENU_SELECT_ITEM::MainTask, &w->item);
+        w->pTask->Push(Task_SelectItemStart, w);
+    } else if (r == kCmdSupporters && gpSKWork != nullptr) {
+        w->pTask->Push(Task_SelectAssistCharacterFinish, w);
+        w->pTask->Push(MenuSelectSupporter_MainTask, w->pTask);
+        w->pTask->Push(Task_SelectAssistCharacterStart, w);
     } else if (r >= 0) {
-        // member change, key player, kickers, items and opponent information are not built yet:
+        // member change, key player, kickers and opponent information are not built yet:
         // the menu comes back
         open_command_menu();
     } else if (!flag(TSS_CLUB_ROOM)) {
@@ -411,6 +644,32 @@ void setup_menu_tactics() {
     for (int i = 0; i < 3; i++) t.listData[i] = list[i], t.cursorData[i] = cursor[i];
     t.Init(w->side, w->mainUser);
     t.flags |= MENU_TEAM_TACTICS::F_HELP;
+}
+
+// The item, assist and assist guide works.
+void setup_sub_works() {
+    TeamSettingS_WORK* w = W();
+    MENU_SELECT_ITEM::MenuSelectItem_WORK& it = w->item;
+    it.hostTask = w->pTask;
+    it.ot = 3856;
+    it.titleTex = 0;
+    it.popupX = 426, it.popupY = 200, it.popupW = 360;
+    it.maskRect[0] = 0, it.maskRect[1] = 0, it.maskRect[2] = 852, it.maskRect[3] = 480;
+    it.Init(w->side, w->mainUser);
+    it.flags |= MENU_SELECT_ITEM::F_HELP;
+    MENU_SELECT_ASSIST::MenuSelectAssist_WORK& a = w->assist;
+    a.hostTask = w->pTask;
+    a.ot = 3856, a.maskOt = 3855;
+    a.titleTex = 0;
+    const int mode = game_mode();
+    a.Init(w->side, w->mainUser, mode == TSS_MODE_ROOM_FRIENDLY || mode == TSS_MODE_RALLY || mode == TSS_MODE_CARAVAN);
+    a.flags |= MENU_SELECT_ASSIST::F_HELP;
+    MENU_ASSIST_GUIDE::MenuAssistGuide_WORK& g = w->guide;
+    new (&g) MENU_ASSIST_GUIDE::MenuAssistGuide_WORK{};
+    g.nSetLabel = 686, g.nLoopLabel = 32877, g.nOutLabel = 32878;
+    g.sMaskOT = 4112, g.sOT = 4113;
+    g.pOwnerTask = w->pTask;
+    g.Init(w->side, w->mainUser);
 }
 
 // ---- Steps on the set-up flow's stacks (work: the menu work) ----
@@ -498,9 +757,7 @@ void set_masks() {
 // The coach and manager of the side's team.
 void setup_supporter_work() {
     TeamSettingS_WORK* w = W();
-    const MATCH_SETTING_TEAM& team = match_setting.team[w->side];
-    w->supporter[0] = {team.coach_id, g_nSuppoterTpage[w->side][0], -1};
-    w->supporter[1] = {team.manager_id, g_nSuppoterTpage[w->side][1], -1};
+    MenuSelectSupporter_Setup(w->side, w->supporter, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -580,6 +837,7 @@ void MenuTeamSettingS_Init() {
     MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
     setup_popup();
     setup_menu_tactics();
+    setup_sub_works();
     SelectFormation_Init(w->mainUser, w->side);
     klvMcbClose();
 }
@@ -603,6 +861,13 @@ void MenuTeamSettingS_MainTask(int phase, void*) {
         HelpBar_SetUser(w->mainUser);
         start_csr();
         set_masks();
+        if (flag(TSS_CLUB_ROOM)) {
+            set(TSS_ASSIST_OFF);
+        } else {
+            w->assist.SetAssistTexture(w->supporter[0].id > 0 ? w->supporter[0].facePage : 0,
+                                       w->supporter[1].id > 0 ? w->supporter[1].facePage : 0);
+            w->assist.SetAssistID(w->supporter[0].id, w->supporter[1].id);
+        }
         MenuCmnTeamMember_SetDispItemEff(true);
     } else if (phase == TASK_PHASE_END) {
         if (TeamSettingS_IsOwnTeamMode(game_mode())) MenuTeamSettingS_SetSide();
@@ -614,6 +879,10 @@ void MenuTeamSettingS_Exec() {
     if (W() == nullptr || !flag(TSS_RUNNING)) return;
     if (flag(TSS_COMMAND_OPEN)) W()->tactics.Exec();
     if (flag(TSS_FORMATION_OPEN)) SelectFormation_Exec();
+    if (flag(TSS_ITEM_OPEN)) W()->item.Exec();
+    if (flag(TSS_ASSISTS_OPEN)) W()->assist.Exec();
+    if (flag(TSS_GUIDE_OPEN)) W()->guide.Exec();
+    if (flag(TSS_SUPPORTER_OPEN)) MenuSelectSupporter_Exec();
     TeamSettingS_PanelsExec();
 }
 
@@ -623,6 +892,10 @@ void MenuTeamSettingS_Draw() {
     MenuCmnTeamMember_Draw();
     if (flag(TSS_COMMAND_OPEN)) W()->tactics.Draw();
     if (flag(TSS_FORMATION_OPEN)) SelectFormation_Draw();
+    if (flag(TSS_ITEM_OPEN)) W()->item.Draw();
+    if (flag(TSS_ASSISTS_OPEN)) W()->assist.Draw();
+    if (flag(TSS_GUIDE_OPEN)) W()->guide.Draw();
+    if (flag(TSS_SUPPORTER_OPEN)) MenuSelectSupporter_Draw();
     TeamSettingS_PanelsDraw();
 }
 
@@ -633,6 +906,10 @@ void MenuTeamSettingS_Term() {
     MEMFree(w->pTask->entries);
     MEMFree(w->pTask);
     w->tactics.Term();
+    w->item.Term();
+    w->assist.Term();
+    w->guide.Term();
+    MenuSelectSupporter_Term();
     TeamSettingS_PanelsTerm();
     MenuCmnTeamMember_Term();
     SelectFormation_Term();
@@ -640,3 +917,29 @@ void MenuTeamSettingS_Term() {
     MEMFree(w);
     gpTeamSettingS_Work = nullptr;
 }
+
+void MenuTeamSettingS_StartSelectSupporter() {
+    if (W() != nullptr) set(TSS_SUPPORTER_OPEN);
+}
+
+void MenuTeamSettingS_FinishSelectSupporter() {
+    if (W() != nullptr) clr(TSS_SUPPORTER_OPEN);
+}
+
+namespace {
+
+void set_supporter(int role, int id) {
+    TeamSettingS_WORK* w = W();
+    if (w == nullptr) return;
+    const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(id);
+    w->supporter[role].id = id;
+    w->supporter[role].facePage = d != nullptr ? s32(d->serial) : 0;
+    w->supporter[role].faceUV = w->supporter[role].frameUV = nullptr;
+    // the panel's plate follows at once
+    w->supX = w->supY = -10000;
+}
+
+}  // namespace
+
+void MenuTeamSettingS_SetKantoku(int id) { set_supporter(0, id); }
+void MenuTeamSettingS_SetManager(int id) { set_supporter(1, id); }

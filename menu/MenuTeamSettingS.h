@@ -2,8 +2,12 @@
 // coach and manager roles to its other users and decides or cancels. Runs inside one step of the
 // match set-up flow's menu work; its own steps run on the hub's logic stack.
 #pragma once
+#include "menu/MenuSelectAssist.h"
+#include "menu/MenuSelectItem.h"
+#include "menu/MenuSelectSupporter.h"
 #include "menu/MenuTeamSetting_tactics.h"
 #include "platform/types.h"
+#include "ui/MenuAssistGuide.h"
 
 class cTASK;
 class CSprAnim;
@@ -44,6 +48,9 @@ enum : u32 {
     TSS_OPPONENT_OPEN = 0x20000,
     TSS_COMMAND_OPEN = 0x40000,
     TSS_FORMATION_OPEN = 0x80000,
+    TSS_ITEM_OPEN = 0x100000,
+    TSS_SUPPORTER_OPEN = 0x200000,
+    TSS_GUIDE_OPEN = 0x400000,
 };
 
 // Rollover states of a user's pointer.
@@ -52,13 +59,6 @@ enum : int { TSS_RO_NONE = -1, TSS_RO_PLATE = 1, TSS_RO_ASSIST = 2, TSS_RO_OFF =
 struct TSS_USER {
     s32 rollover;
     s32 role;
-};
-
-// One of the two supporter records, coach then manager.
-struct MenuSelectSupporter_WORK {
-    s32 id;        // character id, 0 none
-    s32 facePage;
-    s32 user;      // -1 none
 };
 
 struct TeamSettingS_WORK {
@@ -91,6 +91,9 @@ struct TeamSettingS_WORK {
     s32 btnX, btnY;      // the assist button
     s32 plateX, plateY;  // the decide plate
     MENU_TEAM_TACTICS::MenuTactics_WORK tactics;  // the command menu
+    MENU_SELECT_ITEM::MenuSelectItem_WORK item;
+    MENU_SELECT_ASSIST::MenuSelectAssist_WORK assist;
+    MENU_ASSIST_GUIDE::MenuAssistGuide_WORK guide;
 };
 
 extern TeamSettingS_WORK* gpTeamSettingS_Work;

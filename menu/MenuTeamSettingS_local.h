@@ -59,3 +59,6 @@ void TeamSettingS_SetRollover(int state);
 void Task_FieldIn(int phase, void* work);
 void Task_TeamName_In(int phase, void* work);
 void Task_TeamName_Out(int phase, void* work);
+// The assist button's pressed animation: started / given back; the second reports it played.
+void TeamSettingS_AssistButtonPress(bool on);
+bool TeamSettingS_AssistButtonPressed();

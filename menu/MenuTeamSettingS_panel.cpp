@@ -359,3 +359,19 @@ bool TeamSettingS_PanelsOutDone() {
         for (int s : {3, 2}) w->pPlate->SSA_SetOffset(s, w->plateX, w->plateY);
     return w->pField->SlotEnded(1) && (!flag(TSS_PLATE_PRESENT) || w->pPlate->SlotEnded(1));
 }
+
+// The assist button's pressed animation at the place the panel last gave it.
+void TeamSettingS_AssistButtonPress(bool on) {
+    TeamSettingS_WORK* w = W();
+    if (flag(TSS_ASSIST_OFF)) return;
+    if (on) {
+        w->pSupporter->ShowSsa(3, false);
+        w->pSupporter->EndSsa(5);
+        w->pSupporter->PlaySsa(5, kLayerPlate, w->btnX, w->btnY, SSA_WIDE | SSA_KEEP, &g_cbButton);
+    } else {
+        w->pSupporter->ShowSsa(3, true);
+        w->pSupporter->ShowSsa(5, false);
+    }
+}
+
+bool TeamSettingS_AssistButtonPressed() { return flag(TSS_ASSIST_OFF) || W()->pSupporter->SlotEnded(5); }

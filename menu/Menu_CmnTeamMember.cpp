@@ -5,6 +5,7 @@
 
 #include "app/file.h"
 #include "app/file_res.h"
+#include "app/appli.h"
 #include "app/work.h"
 #include "library/klv_pspr.h"
 #include "match/MatchSetting.h"
@@ -375,4 +376,14 @@ void MenuCmnTeamMember_DrawSupporter() {
     MenuCmnTeamMember_WORK* w = W();
     if (w == nullptr) return;
     for (int r = 0; r < 2; r++) MenuCmnTeamMember_RenderPrimSupporter(&w->supporterPrim[r], w->supporter[r].selected, w->supporter[r].mask);
+}
+
+const ITEM_DEF* MenuCmnTeamMember_ItemGetDef(int item) {
+    if (item < 0 || item >= app_wk.shop_num[0] || app_wk.shop_sec[0] == nullptr) return nullptr;
+    return reinterpret_cast<const ITEM_DEF*>(app_wk.shop_sec[0]) + item;
+}
+
+bool MenuCmnTeamMember_ItemIsPossibleUse(int item) {
+    const ITEM_DEF* d = MenuCmnTeamMember_ItemGetDef(item);
+    return d != nullptr && d->place == (IsRoom() ? 2 : 1);
 }

@@ -1,6 +1,7 @@
 // The team-member panel shared by the team-setting screens: per-user sides and pointer rollovers,
 // the coach and manager plates with their users and masks, the side's player plates.
 #pragma once
+#include "platform/endian.h"
 #include "platform/types.h"
 
 struct STRUC_LAYOUT;
@@ -96,3 +97,19 @@ void MenuCmnTeamMember_PlacePlates(int side, const s32 codes[11], const STRUC_LA
 // plate-sized rectangle there); -1 none.
 int MenuCmnTeamMember_GetPointToPlayer(int side, int x, int y, bool bySize);
 void MenuCmnTeamMember_SetDispItemEff(bool on);
+
+// An item's definition record of the master item table.
+struct ITEM_DEF {
+    be<s16> name;         // shown in questions (and by the club room's menus)
+    be<s16> description;
+    be<s16> listName;     // shown in the team setting's list
+    be<s16> unused;
+    u8 place;             // 1 team setting and match, 2 club room
+    s8 icon;              // into the menu's item icon cuts
+    u8 pad[2];
+};
+static_assert(sizeof(ITEM_DEF) == 12);
+// Null for an item past the table.
+const ITEM_DEF* MenuCmnTeamMember_ItemGetDef(int item);
+// The item is used in this place: the club room's items there, the others elsewhere.
+bool MenuCmnTeamMember_ItemIsPossibleUse(int item);

@@ -224,7 +224,11 @@ TEST_F(MatchSettingTest, InitOnTheSampleDisc) {
         EXPECT_EQ(t.keyman[0], 215);
         EXPECT_EQ(t.keyman[1], 219);
         EXPECT_EQ(t.item_use_limit, GameParam(2189));
-        EXPECT_EQ(t.item_num[1 + 14 % 8], 1) << "the team's item list";
+        // the team's item list: a recovery item twice, the team item and two parameter items
+        EXPECT_EQ(t.item_num[14 % 3], 2);
+        EXPECT_EQ(t.item_num[10], 1);
+        EXPECT_EQ(t.item_num[11 + 14 % 6], 1);
+        EXPECT_EQ(t.item_num[11 + 16 % 6], 1);
         for (int k = 0; k < 16; k++) {
             const MATCH_SETTING_PLAYER& r = t.player[k];
             EXPECT_EQ(r.ply_id, 209 + k) << k;

@@ -11,6 +11,7 @@
 //   game_param.csv  the game parameter words by index
 //   names.csv       fixed entries of the resident name table
 //   charalists.csv  the three character-list tables (lists 10000 + n of up to five player ids)
+//   items.csv       the item definitions by id 0..27 (name texts, description, place of use, icon)
 //
 // Files written (container n is file label n + 1 in DAT.BIN, so "dcN.bin" sits at line n + 1 - 40000
 // of DAT.BIN.list):
@@ -66,7 +67,10 @@
 //   dc40081  0 the move definitions (140 bytes by move id)
 //   dc40085  extra voice tables 0-3 (empty)
 //   dc40091  0 the body-model table (25 words by team id 0..119)
-//   dc40109  shop tables 0-1 (empty)
+//   dc40109  0 the item records by id (12 bytes: 0 the name text shown in questions and by the club
+//            room's menus, 2 the description text, 4 the name text of the team setting's list,
+//            6 unused, 8 the place of use (1 team setting and match, 2 club room), 9 the icon index,
+//            10 unused); 1 the shop entries (empty)
 //   dc40115  0 team information, 100 bytes by team 0..119 (44 the rating marks, 48 and 52 the two
 //            badges), 1 the team picture table, five s32 labels by team 0..119: emblem, large
 //            emblem, home kit, away kit, the locked picture
@@ -124,7 +128,7 @@
 
 const char* const kMasterSources[] = {"players.csv",    "teams.csv",      "members.csv", "formations.csv",
                                       "positions.csv",  "moves.csv",      "game_param.csv", "names.csv",
-                                      "charalists.csv", "window_skin.csv", "popup_layout.csv"};
+                                      "charalists.csv", "window_skin.csv", "popup_layout.csv", "items.csv"};
 const int kMasterSourceCount = sizeof kMasterSources / sizeof kMasterSources[0];
 
 const int kMasterTeamContainer[25] = {0,     40023, 40027, 40043, 40025, 40029, 40031, 40035, 40019,
@@ -266,6 +270,29 @@ u32 colour_of(const CsvRow& r, const std::string& field) {
 }
 
 const CsvTable& source(const std::map<std::string, CsvTable>& t, const char* name) { return t.at(name); }
+
+// The item records (dc40109 section 0): bytes 0 and 2 are where the club room's menus read the name
+// and the description; the team setting's list name follows them.
+DcSection items(const std::map<std::string, CsvTable>& src) {
+    const CsvTable& t = source(src, "items.csv");
+    csvUnique(t, {"id"});
+    DcSection s;
+    std::vector<bool> have(28, false);
+    for (const CsvRow& r : t.rows) {
+        const int id = int(r.num("id", 0, 27));
+        have[size_t(id)] = true;
+        Bytes b = rec(s, size_t(id), 12);
+        b.put16(0, r.num("name", 0, 32767));
+        b.put16(2, r.num("description", 0, 32767));
+        b.put16(4, r.num("list_name", 0, 32767));
+        b.put8(8, r.num("place", 1, 2));
+        b.put8(9, r.num("icon", -1, 127));
+    }
+    for (int i = 0; i < 28; i++)
+        if (!have[size_t(i)]) throw CsvError("items.csv: item " + std::to_string(i) + " is missing (items 0 to 27)");
+    s.count = 28;
+    return s;
+}
 
 // Bond of member a toward member b of team t: values around the level thresholds 50, 75 and 100.
 int bond_value(int t, int a, int b) {
@@ -987,7 +1014,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         const u32 memberAt = 8 + TEAM_DEF_SIZE, itemAt = memberAt + (TEAM_MEMBERS + 1) * TEAM_MEMBER_SIZE;
         def.pointers.push_back({8 + 16, 0, memberAt});
         def.pointers.push_back({8 + 20, 0, itemAt});
-        def.data.resize(itemAt + 8, 0);
+        def.data.resize(itemAt + 12, 0);
         prow.count = TEAM_MEMBERS;
         for (int k = 0; k < TEAM_MEMBERS; k++) {
             const Member& mb = tm.members[k];
@@ -1019,10 +1046,10 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             r.put8(15, p.tp_max);
             r.put8(16, p.growth);
         }
-        // Item list: one item of the team's choice, then the end mark.
+        // Item list: a recovery item twice, the team item and two parameter items, then the end mark.
         Bytes it{def.data, itemAt};
-        it.put16(0, 1 + t % 8);
-        it.put16(2, -1);
+        const int kinds[] = {t % 3, t % 3, 10, 11 + t % 6, 11 + (t + 2) % 6, -1};
+        for (size_t k = 0; k < sizeof kinds / sizeof kinds[0]; k++) it.put16(2 * k, kinds[k]);
         bond.count = 1;
         for (int a = 0; a < TEAM_MEMBERS; a++)
             for (int b = 0; b < TEAM_MEMBERS; b++) rec(bond, 0, 256).put8(size_t(16 * a + b), a == b ? 0 : bond_value(t, a, b));
@@ -1171,7 +1198,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
     container(40011, relations(src, teams));
     container(40085, std::vector<DcSection>(4));
-    container(40109, {empty(), empty()});
+    container(40109, {items(src), empty()});
 
     // ---- Resident pictures, cuts and layout of the boot ----
     struct Pic {

@@ -1,0 +1,525 @@
+// The assist sub-menu: the coach and manager role windows, who may take which role, the main
+// user's rule and the join panels of further remotes.
+#include "menu/MenuSelectAssist.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <new>
+
+#include "app/master.h"
+#include "app/mess.h"
+#include "app/nc6uty.h"
+#include "app/sound.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "match/PlayerDef.h"
+#include "menu/Menu_CmnTeamMember.h"
+#include "ui/HelpBar.h"
+#include "ui/MenuCsrPointer.h"
+#include "ui/MenuWork.h"
+#include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
+
+namespace MENU_SELECT_ASSIST {
+namespace {
+
+constexpr int kHelpLoop = 2530;
+constexpr int kMsgEnd = 193;
+constexpr int kSlideFrames = 12;
+constexpr int kDecideFrames = 16;
+constexpr int kJoinFrames = 24;
+// The role windows and the end button (x0, y0, x1, y1); the end button by placement: centre, side 0,
+// side 1.
+constexpr s32 kWindow[2][4] = {{196, 120, 406, 320}, {446, 120, 656, 320}};
+constexpr s32 kEnd[3][4] = {{346, 344, 506, 384}, {120, 400, 280, 440}, {572, 400, 732, 440}};
+constexpr s32 kJoinX = 196, kJoinY = 404, kJoinW = 150;
+// Join panels' user colours (users 1-3).
+constexpr u32 kUserCol[4] = {0x803030E0u, 0x801E7B80u, 0x803A8019u, 0x80806C00u};
+
+MenuSelectAssist_WORK* of(void* work) { return static_cast<MenuSelectAssist_WORK*>(work); }
+
+bool held(const MenuSelectAssist_WORK* w, int role) { return w->assist[role].assistUser <= 3; }
+
+void run(MenuSelectAssist_WORK* w, std::initializer_list<TASK_STEP> steps) {
+    const TASK_STEP* s = steps.end();
+    while (s != steps.begin()) w->task->Push(*--s, w);
+}
+
+bool inside(int user, const s32 r[4]) { return MenuCsrPointer_GetInnerToRect(user, r[0], r[1], r[2], r[3], 0, 0) != 0; }
+
+// A user 1-3 who may act: in join mode one who joined; otherwise every listed user.
+bool present(const MenuSelectAssist_WORK* w, int u) {
+    if (u == 0) return true;
+    return IsConnect(u) && w->joinPanel[u].joinState > 0;
+}
+
+void cursor_off(int u) {
+    MenuCsrPointer_Show(u, false);
+    MenuCsrPointer_Use(u, false);
+}
+
+void cursor_on(int u) {
+    MenuCsrPointer_Show(u, true);
+    MenuCsrPointer_Use(u, true);
+    MenuCsrPointer_Gray(u, false);
+}
+
+void Task_Out(int phase, void* work);
+void Task_Decide(int phase, void* work);
+
+void Task_Start(int phase, void* work) {
+    MenuSelectAssist_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        if (w->titleTex > 0) TitleBar_Start(w->titleTex, 0, 0);
+        for (int i = 0; i < w->activeCount; i++) w->userState[w->activeUser[i]].hover = HOVER_UNKNOWN;
+        for (ASSIST& a : w->assist) a.decideAnim = 0;
+        w->lastHover[0] = w->lastHover[1] = HOVER_NONE;
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+}
+
+void Task_WindowIn(int phase, void* work) {
+    MenuSelectAssist_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        w->timer = 0;
+        w->btnHover = 0;
+        if (w->flags & F_JOIN) w->remocon_start();
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        if (w->flags & F_JOIN) w->remocon_updatestat();
+        if (++w->timer >= kSlideFrames) w->task->Pop(false);
+    }
+}
+
+void Task_Loop(int phase, void* work) {
+    MenuSelectAssist_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        cursor_on(w->user);
+        MenuCsrPointer_ResRollover(w->user);
+        if (w->flags & F_HELP) HelpBar_SetTextID(kHelpLoop);
+        w->flags &= ~(F_END | 0x0008u | F_OUT);
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    if ((w->flags & F_HELP) && !HelpBar_IsDispLoop()) return;
+    const int r = w->accept_main();
+    if (w->flags & F_JOIN) w->remocon_updatestat();
+    if (r == 1) {
+        w->flags |= F_END;
+        w->task->Pop(true);
+        run(w, {Task_Decide, Task_Out});
+    }
+}
+
+void Task_Decide(int phase, void* work) {
+    MenuSelectAssist_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        w->timer = 0;
+        w->flags |= F_OUT;
+    }
+    if (phase == TASK_PHASE_EXEC && ++w->timer >= kDecideFrames) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) w->flags &= ~F_OUT;
+}
+
+void Task_Out(int phase, void* work) {
+    MenuSelectAssist_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        if (w->titleTex > 0) TitleBar_Hide(false);
+        w->timer = kSlideFrames;
+        w->flags |= F_OUT;
+    }
+    if (phase == TASK_PHASE_EXEC && --w->timer <= 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) w->flags &= ~F_OUT;
+}
+
+}  // namespace
+
+bool IsConnect(int user) { return user >= 0 && user < 4 && app_wk.user_contype[user] >= 0; }
+
+void MenuSelectAssist_WORK::Init(int s, int u, bool joinMode) {
+    side = s;
+    user = u;
+    task = new (MEMAlloc(sizeof(cTASK), 8, MEMAREA_GWORK, 26)) cTASK;
+    task->Create(16);
+    flags = joinMode ? u32(F_JOIN) : 0u;
+    for (ASSIST& a : assist) a.assistUser = NO_USER;
+    for (USER_STATE& st : userState) st = {HOVER_UNKNOWN, ROLE_NONE};
+    for (JOIN_PANEL& j : joinPanel) j = {s8(JOIN_NO), 1, 0};
+    activeCount = 1;
+    activeUser[0] = u;
+}
+
+void MenuSelectAssist_WORK::Term() {
+    if (task == nullptr) return;
+    MEMFree(task->entries);
+    MEMFree(task);
+    task = nullptr;
+}
+
+void MenuSelectAssist_WORK::SetAssistID(int coachId, int managerId) {
+    assist[0].assistId = coachId;
+    assist[1].assistId = managerId;
+}
+
+void MenuSelectAssist_WORK::SetAssistTexture(int coachTex, int managerTex) {
+    assist[0].assistTex = coachTex;
+    assist[1].assistTex = managerTex;
+}
+
+void MenuSelectAssist_WORK::ResUser() {
+    for (USER_STATE& st : userState) st.userRole = ROLE_NONE;
+    for (ASSIST& a : assist) {
+        a.assistUser = NO_USER;
+        a.unselectable = 0;
+    }
+}
+
+void MenuSelectAssist_WORK::SetUser(int role, int u) {
+    if (role < 0 || role > 1) return;
+    assist[role].assistUser = u;
+    assist[role].unselectable = 0;
+    if (u < 0 || u > 3) return;
+    userState[u].userRole = role;
+    chk_possible_select(1 - role);
+}
+
+void MenuSelectAssist_WORK::JoinUser(int u) {
+    if (u >= 0 && u < 4) joinPanel[u].joinState = IsConnect(u) ? JOIN_ADVANCE : JOIN_NO;
+}
+
+bool MenuSelectAssist_WORK::CheckJoinUser(int u) const {
+    return u >= 0 && u < 4 && (userState[u].userRole <= ROLE_MANAGER || joinPanel[u].joinState > 0);
+}
+
+int MenuSelectAssist_WORK::CountJoinUser() const {
+    int n = 1;
+    for (int u = 1; u < 4; u++) n += CheckJoinUser(u) ? 1 : 0;
+    return n;
+}
+
+bool MenuSelectAssist_WORK::chk_possible_select_user(int role, int u) const {
+    if (role < 0 || role > 1 || u < 0 || u > 3) return false;
+    if (assist[role].assistTex <= 0 || activeCount == 1 || userState[u].userRole != ROLE_NONE) return false;
+    const bool free0 = !held(this, 0), free1 = !held(this, 1);
+    // two players can give at most one of them to a role
+    if (activeCount == 2) return free0 && free1;
+    return free0 || free1;
+}
+
+void MenuSelectAssist_WORK::chk_possible_select(int role) {
+    if (held(this, role)) return;
+    for (int u = 0; u < 4; u++) {
+        if (userState[u].userRole == role) {
+            assist[role].assistUser = u;
+            return;
+        }
+    }
+    for (int u = 0; u < 4; u++) {
+        if (userState[u].userRole != ROLE_NONE) continue;
+        assist[role].unselectable = chk_possible_select_user(role, u) ? 0 : 1;
+        return;
+    }
+}
+
+void MenuSelectAssist_WORK::chk_user_assist() {
+    const int b = userState[0].userRole;
+    if (b > ROLE_MANAGER) return;
+    int joined = 0, other = -1;
+    for (int u = 1; u < 4; u++) {
+        if (joinPanel[u].joinState > 0) {
+            joined++;
+            other = u;
+        }
+    }
+    if (!(joined == 0 || (joined == 1 && userState[other].userRole <= ROLE_MANAGER))) return;
+    assist[b].assistUser = NO_USER;
+    assist[b].unselectable = 0;
+    for (USER_STATE& st : userState)
+        if (st.userRole == b) st.userRole = ROLE_NONE;
+    chk_user_assist();
+    chk_possible_select(0);
+    chk_possible_select(1);
+}
+
+void MenuSelectAssist_WORK::release(int role) {
+    assist[role].assistUser = NO_USER;
+    assist[role].unselectable = 0;
+    for (USER_STATE& st : userState)
+        if (st.userRole == role) st.userRole = ROLE_NONE;
+    if (flags & F_JOIN) chk_user_assist();
+    chk_possible_select(0);
+    chk_possible_select(1);
+    SNDSeSysCANCEL(-1);
+}
+
+void MenuSelectAssist_WORK::StartSetting() {
+    activeCount = 1;
+    activeUser[0] = 0;
+    for (int u = 1; u < 4; u++)
+        if (IsConnect(u) && userState[u].userRole <= ROLE_MANAGER) activeUser[activeCount++] = u;
+    if (activeCount == 1) {
+        for (int role = 0; role < 2; role++) {
+            assist[role].assistUser = NO_USER;
+            assist[role].unselectable = 0;
+            for (USER_STATE& st : userState)
+                if (st.userRole == role) st.userRole = ROLE_NONE;
+        }
+        chk_user_assist();
+    }
+    chk_possible_select(0);
+    chk_possible_select(1);
+}
+
+void MenuSelectAssist_WORK::set_rollover() {
+    bool endLit = false;
+    for (int i = 0; i < activeCount; i++) {
+        const int u = activeUser[i];
+        int hover = HOVER_NONE;
+        if (inside(u, btnRect)) {
+            hover = HOVER_END;
+        } else {
+            for (int r = 0; r < 2; r++) {
+                if (!held(this, r) && chk_possible_select_user(r, u) && inside(u, assist[r].rect)) {
+                    hover = HOVER_COACH + r;
+                    break;
+                }
+            }
+        }
+        userState[u].hover = hover;
+        endLit = endLit || hover == HOVER_END;
+    }
+    btnHover = endLit ? 1 : 0;
+    for (int r = 0; r < 2; r++) {
+        bool lit = false;
+        for (int i = 0; i < activeCount; i++) lit = lit || userState[activeUser[i]].hover == HOVER_COACH + r;
+        lastHover[r] = lit && assist[r].decideAnim == 0 ? HOVER_COACH + r : HOVER_NONE;
+    }
+}
+
+int MenuSelectAssist_WORK::accept_main() {
+    // 1.
+    for (int r = 0; r < 2; r++) {
+        ASSIST& a = assist[r];
+        if (a.decideAnim == 1) {
+            a.decideTimer = 0;
+            a.decideAnim = 2;
+        } else if (a.decideAnim == 2 && ++a.decideTimer >= kDecideFrames) {
+            a.decideAnim = 0;
+            lastHover[r] = HOVER_NONE;
+        }
+    }
+    // 2.
+    set_rollover();
+    // 3.
+    if (flags & F_JOIN) {
+        const int before = activeCount;
+        activeCount = 1;
+        activeUser[0] = 0;
+        for (int u = 1; u < 4; u++) {
+            if (!IsConnect(u)) {
+                if (joinPanel[u].joinState > 0 && userState[u].userRole == ROLE_NONE) {
+                    joinPanel[u].joinState = JOIN_NO;
+                    chk_user_assist();
+                    MenuCsrPointer_Disable(u);
+                }
+                continue;
+            }
+            JOIN_PANEL& j = joinPanel[u];
+            if (j.joinState > 0) {
+                if (IsButtonPushed_Cancel(u) && userState[u].userRole == ROLE_NONE) {
+                    j.joinState = JOIN_NO;
+                    SNDSeSysCANCEL(-1);
+                    chk_user_assist();
+                    MenuCsrPointer_Disable(u);
+                } else {
+                    activeUser[activeCount++] = u;
+                }
+            } else if (j.joinState == JOIN_NO && IsButtonPushed_OK(u)) {
+                j.joinState = JOIN_START;
+                cursor_on(u);
+                SNDSeSysOK(-1);
+            }
+        }
+        if (activeCount != before) {
+            chk_possible_select(0);
+            chk_possible_select(1);
+        }
+    }
+    // 4.
+    for (int i = 0; i < activeCount; i++) {
+        const int u = activeUser[i];
+        const int hover = userState[u].hover;
+        if (IsButtonPushed_OK(u)) {
+            if (hover == HOVER_END) {
+                SNDSeSysOK(-1);
+                return 1;
+            }
+            if (hover == HOVER_COACH || hover == HOVER_MANAGER) {
+                const int r = hover - HOVER_COACH;
+                if (assist[r].decideAnim != 0) continue;
+                if (!chk_possible_select_user(r, u)) {
+                    SNDSeSysBAD(-1);
+                    continue;
+                }
+                assist[r].assistUser = u;
+                assist[r].unselectable = 0;
+                userState[u].userRole = r;
+                chk_possible_select(1 - r);
+                assist[r].decideAnim = 1;
+                SNDSeSysOK(-1);
+                if ((flags & F_JOIN) && !any_open()) {
+                    int player = 0;
+                    for (int p = 0; p < 4; p++) {
+                        if (userState[p].userRole == ROLE_NONE && present(this, p)) {
+                            player = p;
+                            break;
+                        }
+                    }
+                    for (int p = 1; p < 4; p++) {
+                        if (p == player || userState[p].userRole != ROLE_NONE) continue;
+                        joinPanel[p].joinState = JOIN_BLOCKED;
+                        MenuCsrPointer_Disable(p);
+                    }
+                }
+            }
+        } else if (IsButtonPushed_Cancel(u) && userState[u].userRole <= ROLE_MANAGER) {
+            release(userState[u].userRole);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+void MenuSelectAssist_WORK::remocon_start() {
+    for (int u = 1; u < 4; u++) {
+        const bool role = userState[u].userRole <= ROLE_MANAGER;
+        if (!IsConnect(u) || (!role && joinPanel[u].joinState != JOIN_ADVANCE)) {
+            if (role) release(userState[u].userRole);
+            joinPanel[u].joinState = JOIN_NO;
+            cursor_off(u);
+        } else {
+            joinPanel[u].joinState = JOIN_YES;
+            MenuCsrPointer_Show(u, true);
+            MenuCsrPointer_Use(u, true);
+        }
+    }
+}
+
+void MenuSelectAssist_WORK::remocon_updatestat() {
+    // someone holding no role has joined with his remote
+    auto free_joined = [this](int except) {
+        for (int p = 1; p < 4; p++)
+            if (p != except && IsConnect(p) && joinPanel[p].joinState > 0 && userState[p].userRole == ROLE_NONE) return true;
+        return false;
+    };
+    for (int u = 1; u < 4; u++) {
+        JOIN_PANEL& j = joinPanel[u];
+        const bool role = userState[u].userRole <= ROLE_MANAGER;
+        if (!IsConnect(u)) {
+            if (role) release(userState[u].userRole);
+            j.slot = !any_open() && userState[u].userRole == ROLE_NONE && free_joined(u) ? 4 : 0;
+            continue;
+        }
+        switch (j.joinState) {
+        case JOIN_BLOCKED:
+            j.slot = 4;
+            if (any_open() || role) j.joinState = JOIN_NO;
+            break;
+        case JOIN_START:
+            j.slot = 3;
+            j.timer = 0;
+            j.joinState = JOIN_RUN;
+            break;
+        case JOIN_RUN:
+            j.slot = 3;
+            if (++j.timer >= kJoinFrames) j.joinState = JOIN_YES;
+            break;
+        case JOIN_NO:
+            j.slot = 1;
+            if (!any_open() && !role && free_joined(u)) {
+                j.slot = 4;
+                j.joinState = JOIN_BLOCKED;
+            }
+            break;
+        default: j.slot = 2; break;
+        }
+    }
+}
+
+// Drawn as plain panels: the two role windows with face and name, the end button and, in join
+// mode, one panel per further remote.
+void MenuSelectAssist_WORK::Draw() {
+    if (task == nullptr || task->IsEmpty()) return;
+    if (!(flags & F_SIDE)) disp_bmask(maskOt, 0x40000000u, 0, 0, 852, 480);
+    const int slide = (flags & F_OUT) && !(flags & F_END) ? 0 : (kSlideFrames - (timer < kSlideFrames ? timer : kSlideFrames)) * 40;
+    for (int r = 0; r < 2; r++) {
+        ASSIST& a = assist[r];
+        const int x0 = kWindow[r][0], y0 = kWindow[r][1] + slide, w = kWindow[r][2] - x0, h = kWindow[r][3] - kWindow[r][1];
+        a.rect[0] = x0, a.rect[1] = kWindow[r][1], a.rect[2] = kWindow[r][2], a.rect[3] = kWindow[r][3];
+        const bool grey = a.unselectable != 0 || a.assistTex <= 0;
+        disp_bmask(ot, grey ? 0x70303030u : 0x70102040u, x0, y0, w, h);
+        if (lastHover[r] == HOVER_COACH + r) disp_bmask(ot + 1, 0x40FFE080u, x0 + 4, y0 + 4, w - 8, h - 8);
+        if (a.decideAnim != 0) disp_bmask(ot + 1, 0x60FFFFFFu, x0 + 4, y0 + 4, w - 8, h - 8);
+        if (held(this, r)) disp_bmask(ot + 1, kUserCol[a.assistUser] & 0x50FFFFFFu, x0 + 4, y0 + 4, w - 8, h - 8);
+        disp_zen_ot(MESSGet(1, r == 0 ? 213 : 212), x0 + 12, y0 + 8, 75, ot + 3);
+        if (a.assistTex > 0) {
+            MenuCmnTeamMember_PrimPlayerPrim prim{};
+            MenuCmnTeamMember_SetPrimSupporter(r, ot + 2, a.assistTex, x0 + w / 2 - 40, y0 + 44, nullptr, nullptr, &prim);
+            MenuCmnTeamMember_RenderPrimSupporter(&prim, held(this, r) ? a.assistUser : -1, grey);
+            const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(a.assistId);
+            if (d != nullptr) {
+                char name[96];
+                std::snprintf(name, sizeof name, "%s%s", grey ? "#c444#=" : "", NameTblGet(d->name_no));
+                disp_zen_ot(name, x0 + 12, y0 + h - 40, 75, ot + 3);
+            }
+        }
+        if (held(this, r)) {
+            char num[16];
+            std::snprintf(num, sizeof num, "%dP", a.assistUser + 1);
+            disp_zen_ot(num, x0 + w - 48, y0 + 8, 75, ot + 3);
+        }
+    }
+    const int place = (flags & F_SIDE) ? 1 + side : 0;
+    for (int i = 0; i < 4; i++) btnRect[i] = kEnd[place][i];
+    const int by = btnRect[1] + slide;
+    disp_bmask(ot, btnHover ? 0x80FFD060u : 0x70204060u, btnRect[0], by, btnRect[2] - btnRect[0], btnRect[3] - btnRect[1]);
+    disp_zen_ot(MESSGet(1, kMsgEnd), btnRect[0] + 40, by + 8, 75, ot + 1);
+    if (!(flags & F_JOIN)) return;
+    for (int u = 1; u < 4; u++) {
+        const JOIN_PANEL& j = joinPanel[u];
+        const int x = kJoinX + (u - 1) * (kJoinW + 8), y = kJoinY + slide;
+        static const u32 kSlotCol[5] = {0x50202020u, 0x60404040u, 0x80000000u, 0x80FFFFFFu, 0x50200000u};
+        disp_bmask(ot, j.slot == 2 ? kUserCol[u] : kSlotCol[j.slot], x, y, kJoinW, 40);
+        char label[32];
+        static const char* const kState[5] = {"--", "A", "OK", "...", "x"};
+        std::snprintf(label, sizeof label, "%dP %s", u + 1, kState[j.slot]);
+        disp_zen_ot(label, x + 12, y + 8, 75, ot + 1);
+    }
+}
+
+void MainTask(int phase, void* work) {
+    MenuSelectAssist_WORK* w = of(work);
+    switch (phase) {
+    case TASK_PHASE_START: {
+        w->task->Clear();
+        run(w, {Task_Start, Task_WindowIn, Task_Loop});
+        const int place = (w->flags & F_SIDE) ? 1 + w->side : 0;
+        for (int i = 0; i < 4; i++) w->btnRect[i] = kEnd[place][i];
+        for (int r = 0; r < 2; r++)
+            for (int i = 0; i < 4; i++) w->assist[r].rect[i] = kWindow[r][i];
+        if (w->flags & F_JOIN) w->StartSetting();
+        w->flags |= 0x0013;
+        w->flags &= ~F_END;
+        break;
+    }
+    case TASK_PHASE_EXEC:
+        w->task->Update();
+        if (w->task->IsEmpty()) {
+            w->flags &= ~(F_OPEN | F_OPEN2 | F_OUT);
+            w->hostTask->Pop(false);
+        }
+        break;
+    default: break;
+    }
+}
+
+}  // namespace MENU_SELECT_ASSIST

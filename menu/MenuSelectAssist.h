@@ -1,0 +1,106 @@
+// The assist sub-menu of the team-setting screens: which users play the side's coach and manager
+// instead of a player, and, in the club room, rally and caravan modes, which further users join
+// with their remotes.
+#pragma once
+#include "platform/types.h"
+
+class cTASK;
+
+namespace MENU_SELECT_ASSIST {
+
+enum : int { ROLE_COACH = 0, ROLE_MANAGER = 1, ROLE_NONE = 2 };
+constexpr int NO_USER = 4;
+
+enum : int { HOVER_UNKNOWN = -1, HOVER_END = 1, HOVER_COACH = 2, HOVER_MANAGER = 3, HOVER_NONE = 4 };
+
+// joinState
+enum : s8 { JOIN_NO = 0, JOIN_YES = 1, JOIN_START = 10, JOIN_RUN = 11, JOIN_ADVANCE = 20, JOIN_BLOCKED = -1 };
+
+enum : u32 {
+    F_OPEN = 0x0001,
+    F_OPEN2 = 0x0002,
+    F_END = 0x0004,
+    F_OUT = 0x0010,
+    F_JOIN = 0x0800,
+    F_SIDE = 0x1000,
+    F_HELP = 0x8000,
+};
+
+struct ASSIST {
+    s32 assistId;
+    s32 assistTex;   // 0 or less: the side has no such character
+    s32 assistUser;  // 0-3, NO_USER none
+    s32 rect[4];     // x0, y0, x1, y1
+    s8 decideAnim;   // 0 idle, 1 start, 2 running
+    s8 unselectable;
+    s32 decideTimer;
+};
+
+struct USER_STATE {
+    s32 hover;
+    s32 userRole;
+};
+
+struct JOIN_PANEL {
+    s8 joinState;
+    s32 slot;   // the one of the five shown
+    s32 timer;  // the joining animation
+};
+
+struct MenuSelectAssist_WORK {
+    s32 side;
+    s32 user;
+    cTASK* task;
+    cTASK* hostTask;
+    JOIN_PANEL joinPanel[4];
+    s32 btnRect[4];
+    ASSIST assist[2];
+    USER_STATE userState[4];
+    s32 lastHover[2];
+    s32 btnHover;
+    s32 activeCount;
+    s32 activeUser[4];
+    s16 ot;      // windows
+    s16 maskOt;  // the screen mask
+    s32 titleTex;
+    s32 timer;   // the in and out slides
+    u32 flags;
+
+    void Init(int side, int user, bool joinMode);
+    void Exec() {}
+    void Draw();
+    void Term();
+    void SetAssistID(int coachId, int managerId);
+    void SetAssistTexture(int coachTex, int managerTex);
+    void ResUser();
+    void SetUser(int role, int user);
+    void JoinUser(int user);
+    bool CheckJoinUser(int user) const;
+    int CountJoinUser() const;
+
+    // Whether free user `u` may take `role`.
+    bool chk_possible_select_user(int role, int u) const;
+    // An unheld role: taken by the user who names it, else greyed by whether the first free user
+    // may take it.
+    void chk_possible_select(int role);
+    // Join mode: user 0 gives his role back when nobody else, or only one other who holds a role
+    // too, has joined.
+    void chk_user_assist();
+    // The role's holder gives it back.
+    void release(int role);
+    void StartSetting();
+    // One frame of input: 1 ended with the end button.
+    int accept_main();
+    void set_rollover();
+    void remocon_start();
+    void remocon_updatestat();
+    bool is_open(int role) const { return assist[role].assistTex > 0 && assist[role].assistUser > 3; }
+    bool any_open() const { return is_open(0) || is_open(1); }
+};
+
+// Whether a user's remote is connected.
+bool IsConnect(int user);
+
+void MainTask(int phase, void* work);
+
+}  // namespace MENU_SELECT_ASSIST

@@ -1,0 +1,830 @@
+// The item sub-menu: the list of the side's items, the decide rules, the player choice on the member
+// panel, the questions, the use with its effect on the plates and the stock and use-limit
+// bookkeeping.
+#include "menu/MenuSelectItem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "app/appli.h"
+#include "app/master.h"
+#include "app/mess.h"
+#include "app/nc6uty.h"
+#include "app/sound.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "library/klv_pad.h"
+#include "library/klv_work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "menu/Menu_CmnTeamMember.h"
+#include "ui/HelpBar.h"
+#include "ui/MenuCsrPointer.h"
+#include "ui/MenuWork.h"
+#include "ui/Popup.h"
+#include "ui/StatusWindow.h"
+#include "ui/TitleBar.h"
+
+int MenuSelectItem_GetItemToType(int item) { return item == 10 ? 1 : 0; }
+
+int MenuSelectItem_GetItemToStatusAtb(int item) {
+    switch (item) {
+    case 5: return 0x01;
+    case 6: return 0x02;
+    case 11: return 0x04;
+    case 12: return 0x80;
+    case 13: return 0x08;
+    case 14: return 0x20;
+    case 15: return 0x10;
+    case 16: return 0x40;
+    default: return 0;
+    }
+}
+
+int MenuSelectItem_GetItemToParam(int item) {
+    static const int kParam[6] = {0, 5, 1, 3, 2, 4};
+    return item >= 11 && item <= 16 ? kParam[item - 11] : -1;
+}
+
+void MenuSelectItem_FormatOne(char* out, int size, const char* fmt, const char* arg) {
+    if (out == nullptr || size <= 0) return;
+    int n = 0;
+    bool used = false;
+    auto put = [&](char c) {
+        if (n < size - 1) out[n++] = c;
+    };
+    for (const char* p = fmt != nullptr ? fmt : ""; *p != 0; p++) {
+        if (p[0] == '%' && p[1] == '%') {
+            put('%');
+            p++;
+        } else if (p[0] == '%' && p[1] == 's' && !used) {
+            for (const char* a = arg != nullptr ? arg : ""; *a != 0; a++) put(*a);
+            used = true;
+            p++;
+        } else {
+            put(*p);
+        }
+    }
+    out[n] = 0;
+}
+
+namespace {
+
+bool sjis_lead(u8 c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+}  // namespace
+
+int MenuSelectItem_SplitLines(const char* text, char* lines, int lineSize, int maxLines) {
+    if (lines == nullptr || lineSize <= 0 || maxLines <= 0) return 0;
+    int count = 0, len = 0;
+    char* line = lines;
+    line[0] = 0;
+    const u8* p = reinterpret_cast<const u8*>(text != nullptr ? text : "");
+    auto next_line = [&]() -> bool {
+        line[len] = 0;
+        if (count + 1 >= maxLines) return false;
+        count++;
+        line = lines + count * lineSize;
+        len = 0;
+        line[0] = 0;
+        return true;
+    };
+    while (*p != 0) {
+        if (p[0] == '#' && p[1] == 'n') {
+            if (!next_line()) return count + 1;
+            p += 2;
+            continue;
+        }
+        if (p[0] == '\n') {
+            if (!next_line()) return count + 1;
+            p++;
+            continue;
+        }
+        // a lead byte without its second byte ends the text: half a character is never shown
+        const int w = sjis_lead(p[0]) ? (p[1] != 0 ? 2 : 0) : 1;
+        if (w == 0) break;
+        if (len + w <= lineSize - 1) {
+            std::memcpy(line + len, p, size_t(w));
+            len += w;
+        }
+        p += w;
+    }
+    line[len] = 0;
+    return count + 1;
+}
+
+namespace MENU_SELECT_ITEM {
+namespace {
+
+constexpr int kPlaceMatch = 1;
+constexpr int kTeamItem = 10;
+constexpr int kMsgNoUse = 169, kMsgTwice = 171, kMsgRank = 172;
+constexpr int kMsgAskTeam = 165, kMsgNoPlayer = 166, kMsgAskPlayer1 = 167, kMsgAskPlayer2 = 168;
+constexpr int kMsgEmpty = 170, kMsgNoDesc = 163;
+constexpr int kMsgYes = 2528, kMsgNo = 2529, kMsgClose = 65;
+constexpr int kHelpList = 805, kHelpEmpty = 806, kHelpPlayer = 767;
+constexpr int kDelay = 160;
+constexpr int kEffectEnd = 5760;
+constexpr int kRankMax = 4;
+constexpr int kLineGap = 40;
+
+MenuSelectItem_WORK* of(void* work) { return static_cast<MenuSelectItem_WORK*>(work); }
+
+const KLV_PAD* pad_of(int user) {
+    if (user < 0 || user > 3) return nullptr;
+    const int slot = app_wk.user_pad[user];
+    return slot >= 0 && slot < KLV_PAD_MAX ? &klvwk.pad[slot] : nullptr;
+}
+
+const char* text(int id) {
+    const char* t = MESSGet(1, id);
+    return t != nullptr ? t : "";
+}
+
+int list_name(int item) {
+    const ITEM_DEF* d = MenuCmnTeamMember_ItemGetDef(item);
+    return d != nullptr ? d->listName.get() : 0;
+}
+
+int ask_name(int item) {
+    const ITEM_DEF* d = MenuCmnTeamMember_ItemGetDef(item);
+    return d != nullptr ? d->name.get() : 0;
+}
+
+int match_slot(int side, int plyid) {
+    for (int k = 0; k < MS_PLAYERS; k++)
+        if (plyid != 0 && match_setting.team[side].player[k].ply_id == plyid) return k;
+    return -1;
+}
+
+int plate_slot(const MenuSelectItem_WORK* w, int plate) {
+    return plate < 0 ? -1 : match_slot(w->side, MenuCmnTeamMember_GetIndexToPlyID(plate, w->side));
+}
+
+void busy(MenuSelectItem_WORK* w) { w->flags |= F_BUSY; }
+void delay(MenuSelectItem_WORK* w) {
+    w->inputDelay = kDelay;
+    w->flags |= F_BUSY | F_DELAY;
+}
+
+void set_desc(MenuSelectItem_WORK* w) {
+    const int i = w->index();
+    if (i < 0 || i >= w->itemCount) {
+        w->desc[0] = 0;
+        w->iconIndex = -1;
+        return;
+    }
+    const ITEM_DEF* d = MenuCmnTeamMember_ItemGetDef(w->items[i].item);
+    const int id = d != nullptr && d->description.get() > 0 ? d->description.get() : kMsgNoDesc;
+    std::snprintf(w->desc, sizeof w->desc, "%s#Q11#=%s", MESSGet(0, 18) != nullptr ? MESSGet(0, 18) : "", text(id));
+    w->iconIndex = d != nullptr ? d->icon : -1;
+}
+
+// ---- Popups ----
+
+void popup_new(MenuSelectItem_WORK* w, int count) {
+    w->popup = new (&w->popupObj) cPopup();
+    w->popup->alloc_mem(w->popupMem, count, w->ot + 2);
+}
+
+void popup_open(MenuSelectItem_WORK* w, u16 extra) {
+    w->popup->open(0, u16(w->popupOpenFlags | extra));
+    w->flags |= F_POPUP | F_MASK;
+    HelpBar_Push(w->popup->get_selectnum_to_helpid());
+}
+
+void popup_close(MenuSelectItem_WORK* w) {
+    if (!(w->flags & F_POPUP)) return;
+    w->flags &= ~(F_POPUP | F_MASK);
+    HelpBar_Pop();
+}
+
+// The popup's answer this frame: 0 none yet, else the chosen id (-1 cancelled). A program change
+// closes it at once.
+int popup_answer(MenuSelectItem_WORK* w) {
+    if (app_wk.flag & 0x80000000u) return -1;
+    if (w->flags & F_PAUSED) return 0;
+    const int r = w->popup->exec(w->user);
+    if (r == 0) return 0;
+    return r > 0 ? w->popup->nDecideId : -1;
+}
+
+void draw_line_owner(cPopup* p, int x, int y, int size, int layer, void* user) {
+    (void)p;
+    disp_zen_ot(static_cast<const char*>(user), x, y, size, layer);
+}
+
+void Task_Announce(int phase, void* work);
+void Task_AskUseTeam(int phase, void* work);
+void Task_AskUsePlayer(int phase, void* work);
+void Task_UseItem(int phase, void* work);
+void Task_UseItemPerform(int phase, void* work);
+void Task_StatusUpdate(int phase, void* work);
+void Task_AskUsePlayerFinish(int phase, void* work);
+void Task_Out(int phase, void* work);
+void Task_Decide(int phase, void* work);
+void Task_StartSetDisable(int phase, void* work);
+void Task_DisappearMenu(int phase, void* work);
+void Task_AppearMenu(int phase, void* work);
+void Task_DisableCTrance(int phase, void* work);
+void Task_EnableCTrance(int phase, void* work);
+void Task_SelectPlayer(int phase, void* work);
+
+// Pushes a run of steps given in running order.
+void run(MenuSelectItem_WORK* w, std::initializer_list<TASK_STEP> steps) {
+    const TASK_STEP* s = steps.end();
+    while (s != steps.begin()) w->task->Push(*--s, w);
+}
+
+void announce(MenuSelectItem_WORK* w, int message) {
+    w->announceId = message;
+    run(w, {Task_StartSetDisable, Task_Decide, Task_Announce});
+}
+
+char g_lines[8][128];
+
+void Task_Announce(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    switch (phase) {
+    case TASK_PHASE_START:
+        popup_new(w, 10);
+        if (w->flags & F_WIDE) {
+            const int n = MenuSelectItem_SplitLines(text(w->announceId), g_lines[0], 128, 8);
+            for (int i = 0; i < n; i++) {
+                // more than one line takes the smaller size
+                if (n > 1 && std::strncmp(g_lines[i], "#Y24#=", 6) != 0) {
+                    char tmp[128];
+                    std::snprintf(tmp, sizeof tmp, "#Y24#=%s", g_lines[i]);
+                    std::snprintf(g_lines[i], sizeof g_lines[i], "%s", tmp);
+                }
+                w->popup->add_item_ownerdraw(0, w->popupW, 1, POPUP_OWNERDRAW, draw_line_owner, g_lines[i]);
+            }
+            (void)kLineGap;
+            w->popup->set_window_pos(w->popupX, w->popupY + 52);
+        } else {
+            w->popup->add_item(0, w->announceId, 0);
+        }
+        w->popup->add_item(1, kMsgClose, POPUP_CHOICE);
+        popup_open(w, 0);
+        SNDSeSysWindowOpen();
+        break;
+    case TASK_PHASE_EXEC:
+        if (popup_answer(w) != 0) w->task->Pop(false);
+        break;
+    case TASK_PHASE_END: popup_close(w); break;
+    default: break;
+    }
+}
+
+void Task_AskUseTeam(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    switch (phase) {
+    case TASK_PHASE_START: {
+        popup_new(w, 4);
+        const char* style = MESSGet(0, 20) != nullptr ? MESSGet(0, 20) : "";
+        // the item's name in Shift-JIS corner brackets
+        std::snprintf(w->line, sizeof w->line, "%s#P11#=\x81\x75%s\x81\x76#C", style, text(ask_name(w->chosenItem)));
+        u16 extra = 0;
+        if (w->flags & F_WIDE) {
+            w->popup->add_item_ownerdraw(0, w->popupW, 1, POPUP_OWNERDRAW, draw_line_owner, w->line);
+            w->popup->set_window_pos(w->popupX + (w->side == 1 ? 8 : -8), w->popupY);
+            extra = POPUP_NO_MASK;
+        } else {
+            w->popup->add_item(0, w->line, 0);
+        }
+        w->popup->add_item(0, kMsgAskTeam, 0);
+        w->popup->add_item(2, kMsgYes, POPUP_CHOICE);
+        w->popup->add_item(3, kMsgNo, POPUP_CHOICE);
+        popup_open(w, extra);
+        break;
+    }
+    case TASK_PHASE_EXEC: {
+        const int r = popup_answer(w);
+        if (r == 0) break;
+        w->task->Pop(true);
+        if (r == 2) {
+            MatchSetting_EntryUseItem(w->side, 0, w->chosenItem);
+            w->targetCount = 11;
+            for (int i = 0; i < 11; i++) w->targets[i] = i;
+            if (w->flags & F_WIDE) run(w, {Task_DisappearMenu, Task_UseItemPerform, Task_AppearMenu});
+            else run(w, {Task_UseItemPerform});
+        }
+        break;
+    }
+    case TASK_PHASE_END: popup_close(w); break;
+    default: break;
+    }
+}
+
+void close_status(MenuSelectItem_WORK* w) {
+    MenuCmnTeamMember_SetDispItemEff(true);
+    if (!(w->flags & F_WIDE) && (w->flags & F_STATUS)) w->task->Push(Task_AskUsePlayerFinish, w);
+}
+
+void Task_AskUsePlayer(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    switch (phase) {
+    case TASK_PHASE_START: {
+        popup_new(w, 5);
+        const int plyid = MenuCmnTeamMember_GetIndexToPlyID(w->targetPlate, w->side);
+        const PLAYER_DEF* d = plyid > 0 ? GetPLYIDToPlayerEntryTeam(plyid, w->side) : nullptr;
+        if (d != nullptr) MenuSelectItem_FormatOne(w->line, sizeof w->line, "\x81\x75%s\x81\x76\x82\xC9", NameTblGet(d->name_no));
+        else std::snprintf(w->line, sizeof w->line, "%s", text(kMsgNoPlayer));
+        w->popup->add_item_ownerdraw(0, w->popupW > 0 ? w->popupW : 320, 1, POPUP_OWNERDRAW, draw_line_owner, w->line);
+        // text 167 names the item: its one conversion, the item's name
+        static char s_ask[256];
+        MenuSelectItem_FormatOne(s_ask, sizeof s_ask, text(kMsgAskPlayer1), text(ask_name(w->chosenItem)));
+        w->popup->add_item(0, s_ask, 0);
+        w->popup->add_item(0, kMsgAskPlayer2, 0);
+        w->popup->add_item(2, kMsgYes, POPUP_CHOICE);
+        w->popup->add_item(3, kMsgNo, POPUP_CHOICE);
+        if (w->popupX > 0) w->popup->set_window_pos(w->popupX, w->popupY);
+        popup_open(w, POPUP_NO_MASK);
+        MenuCsrPointer_Disable(w->user);
+        break;
+    }
+    case TASK_PHASE_EXEC: {
+        const int r = popup_answer(w);
+        if (r == 0) break;
+        w->task->Pop(true);
+        if (r == 2) run(w, {Task_UseItem});
+        else close_status(w);
+        break;
+    }
+    case TASK_PHASE_END: popup_close(w); break;
+    default: break;
+    }
+}
+
+// ---- Steps ----
+
+void Task_Start(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        if (w->titleTex > 0) TitleBar_Start(w->titleTex, 0, 0);
+        w->drawnSlid = 852;
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+}
+
+void Task_MenuIn(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        w->top = 0;
+        w->row = 0;
+        set_desc(w);
+        w->row = -1;
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        w->drawnSlid = w->drawnSlid > 64 ? w->drawnSlid - 64 : 0;
+        if (w->drawnSlid == 0) w->task->Pop(false);
+    }
+}
+
+void Task_HelpBarIn(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) HelpBar_Start(w->itemCount > 0 ? kHelpList : kHelpEmpty);
+    if (phase == TASK_PHASE_EXEC && (!HelpBar_IsDisp() || HelpBar_IsDispLoop())) w->task->Pop(false);
+}
+
+void decide(MenuSelectItem_WORK* w) {
+    const int i = w->index();
+    if (i < 0 || i >= w->itemCount) return;
+    const RULE r = decide_rule(w->side, w->items[i].item, w->items[i].stock);
+    switch (r.action) {
+    case DO_BAD: SNDSeSysBAD(-1); break;
+    case DO_MESSAGE: announce(w, r.message); break;
+    case DO_ASK_TEAM: run(w, {Task_StartSetDisable, Task_Decide, Task_AskUseTeam}); break;
+    case DO_SELECT_PLAYER:
+        SNDSeSysOK(-1);
+        if (w->flags & F_WIDE)
+            run(w, {Task_StartSetDisable, Task_Decide, Task_DisappearMenu, Task_DisableCTrance, Task_SelectPlayer, Task_EnableCTrance});
+        else run(w, {Task_StartSetDisable, Task_Decide, Task_DisableCTrance, Task_SelectPlayer, Task_EnableCTrance});
+        break;
+    default: break;
+    }
+}
+
+void Task_Loop(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        w->top = 0;
+        w->row = w->itemCount > 0 ? 0 : -1;
+        w->lastIndex = -1;
+        set_desc(w);
+        delay(w);
+        w->flags |= F_LOOP;
+    }
+    if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) {
+        if (w->itemCount == 0) HelpBar_SetTextID(kHelpEmpty);
+        MenuCsrPointer_ResRollover(w->user);
+        MenuCsrPointer_DisableSide(w->side);
+    }
+    if (phase == TASK_PHASE_END) w->flags &= ~F_LOOP;
+    if (phase != TASK_PHASE_EXEC || (w->flags & F_BUSY)) return;
+    const int r = w->accept();
+    if (r < 0) {
+        w->task->Pop(false);
+        w->task->Push(Task_Out, w);
+        w->flags |= F_CANCELLED;
+        SNDSeSysCANCEL(-1);
+    } else if (r == 1) {
+        decide(w);
+    }
+}
+
+void Task_StartSetDisable(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) busy(w);
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) delay(w);
+}
+
+// The row's decide flash: a few frames.
+void Task_Decide(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) w->effectTimer = 0;
+    if (phase == TASK_PHASE_EXEC && (w->effectTimer += 1) >= 12) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->effectTimer = 0;
+        delay(w);
+    }
+}
+
+void Task_DisappearMenu(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) w->flags |= F_SLID_OUT | F_BUSY;
+    if (phase == TASK_PHASE_EXEC) {
+        w->drawnSlid = w->drawnSlid + 64 < 852 ? w->drawnSlid + 64 : 852;
+        if (w->drawnSlid >= 852) w->task->Pop(false);
+    }
+    if (phase == TASK_PHASE_END) delay(w);
+}
+
+void Task_AppearMenu(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_EXEC) {
+        w->drawnSlid = w->drawnSlid > 64 ? w->drawnSlid - 64 : 0;
+        if (w->drawnSlid == 0) w->task->Pop(false);
+    }
+    if (phase == TASK_PHASE_END) {
+        w->flags &= ~F_SLID_OUT;
+        delay(w);
+    }
+}
+
+// The fusion-transformation button of the side's status window: the window comes with the status
+// screens, which this panel does not hold yet.
+void Task_DisableCTrance(int phase, void* work) {
+    if (phase == TASK_PHASE_EXEC) of(work)->task->Pop(false);
+}
+void Task_EnableCTrance(int phase, void* work) {
+    if (phase == TASK_PHASE_EXEC) of(work)->task->Pop(false);
+}
+
+void Task_AskUsePlayerFinish(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_EXEC) {
+        w->flags &= ~F_STATUS;
+        w->task->Pop(false);
+    }
+}
+
+void player_decided(MenuSelectItem_WORK* w) {
+    const RULE r = player_rule(w->side, w->chosenItem, plate_slot(w, w->targetPlate));
+    if (r.action == DO_MESSAGE) {
+        w->announceId = r.message;
+        w->task->Push(Task_Announce, w);
+        return;
+    }
+    w->task->Push(Task_AskUsePlayer, w);
+    if (!(w->flags & F_WIDE)) w->flags |= F_STATUS;
+    MenuCmnTeamMember_SetDispItemEff(false);
+    SNDSeSysOK(-1);
+}
+
+void Task_SelectPlayer(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) {
+        MenuCsrPointer_Show(w->user, true);
+        MenuCsrPointer_Use(w->user, true);
+        MenuCsrPointer_Recover(w->user);
+        w->flags |= F_PANEL_CSR;
+        if (phase == TASK_PHASE_START) HelpBar_Push(kHelpPlayer);
+    }
+    if (phase == TASK_PHASE_END) {
+        w->flags &= ~(F_PANEL_CSR | 0x20000u);
+        MenuCsrPointer_ResRollover(w->user);
+        MenuCsrPointer_Disable(w->user);
+        HelpBar_Pop();
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    const int i = w->index();
+    const bool gone = i < 0 || i >= w->itemCount || w->items[i].item != w->chosenItem || w->items[i].stock <= 0;
+    if (IsButtonPushed_Cancel(w->user) || gone) {
+        if (!gone) SNDSeSysCANCEL(-1);
+        w->task->Pop(true);
+        if (w->flags & F_WIDE) w->task->Push(Task_AppearMenu, w);
+        else if (w->flags & F_STATUS) w->task->Push(Task_AskUsePlayerFinish, w);
+        return;
+    }
+    int x = 0, y = 0;
+    MenuCsrPointer_GetCsr(w->user, &x, &y);
+    const int plate = MenuCmnTeamMember_GetCsrToPlayer(w->user, false);
+    if (plate < 0) return;
+    w->targetPlate = plate;
+    if (IsButtonPushed_OK(w->user)) player_decided(w);
+}
+
+void Task_UseItem(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase != TASK_PHASE_EXEC) return;
+    w->task->Pop(true);
+    const int slot = plate_slot(w, w->targetPlate);
+    MatchSetting_EntryUseItem(w->side, slot < 0 ? 0 : slot, w->chosenItem);
+    w->targetCount = 1;
+    w->targets[0] = w->targetPlate;
+    const int k = w->chosenItem;
+    if (k < 7 || (k >= 11 && k <= 16)) {
+        if (w->flags & F_WIDE) run(w, {Task_UseItemPerform, Task_StatusUpdate});
+        else run(w, {Task_StatusUpdate, Task_UseItemPerform});
+    } else {
+        run(w, {Task_UseItemPerform});
+    }
+    MenuCmnTeamMember_SetDispItemEff(true);
+}
+
+// The item's TP gain goes onto the target's match record, up to its maximum.
+void Task_StatusUpdate(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase != TASK_PHASE_EXEC) return;
+    const int slot = plate_slot(w, w->targetPlate);
+    if (slot >= 0) {
+        ITEM_UPDATE_PARAM e;
+        MatchSetting_UpdateParamToUseItem(w->side, slot, w->chosenItem, &e);
+        MATCH_SETTING_PLAYER& r = match_setting.team[w->side].player[slot];
+        const int max = r.param_base[0][0];
+        const int tp = r.gp + e.gp_recover;
+        r.gp = s16(tp < max ? tp : max > r.gp ? max : r.gp);
+    }
+    w->flags &= ~F_STATUS;
+    w->task->Pop(false);
+}
+
+void Task_UseItemPerform(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    switch (phase) {
+    case TASK_PHASE_START:
+        w->effectTimer = 0;
+        w->flags |= F_EFFECT | F_BUSY;
+        SNDSeItemEff();
+        if (HelpBar_IsDisp()) HelpBar_Hide();
+        break;
+    case TASK_PHASE_EXEC:
+        w->effectTimer += 2 * klvwk.frame_step;
+        if (w->effectTimer >= kEffectEnd) {
+            w->effectTimer = kEffectEnd;
+            w->task->Pop(false);
+        }
+        break;
+    case TASK_PHASE_END:
+        w->flags &= ~F_EFFECT;
+        w->use_item();
+        HelpBar_Show();
+        delay(w);
+        break;
+    default: break;
+    }
+}
+
+void Task_Out(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        if (w->titleTex > 0) TitleBar_Hide(false);
+        if (w->flags & F_HELP) HelpBar_Hide();
+        w->row = -1;
+        busy(w);
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        w->drawnSlid = w->drawnSlid + 64 < 852 ? w->drawnSlid + 64 : 852;
+        if (w->drawnSlid >= 852) w->task->Pop(false);
+    }
+    if (phase == TASK_PHASE_END) delay(w);
+}
+
+}  // namespace
+
+RULE decide_rule(int side, int item, int stock) {
+    if (stock <= 0) return {DO_BAD, 0};
+    if (!IsRoom() && !MatchSetting_IsItemUseLimit(side)) return {DO_MESSAGE, kMsgNoUse};
+    if (!MenuCmnTeamMember_ItemIsPossibleUse(item)) return {DO_BAD, 0};
+    if (MenuSelectItem_GetItemToType(item) == 1) {
+        if (!MatchSetting_IsEntryUseItem(side)) return {DO_MESSAGE, kMsgNoUse};
+        if (MatchSetting_IsUsedItemTeam(side)) return {DO_MESSAGE, kMsgTwice};
+        return {DO_ASK_TEAM, 0};
+    }
+    return {DO_SELECT_PLAYER, 0};
+}
+
+RULE player_rule(int side, int item, int slot) {
+    if (slot < 0 || slot >= MS_PLAYERS) return {DO_BAD, 0};
+    if (!MatchSetting_IsEntryUseItem(side) || !(IsRoom() || MatchSetting_GetItemUseLimit(side) > 0))
+        return {DO_MESSAGE, kMsgNoUse};
+    const bool param = MenuSelectItem_GetItemToParam(item) >= 0;
+    // the match record keeps the parameters in the order the items raise them
+    if (param && StatusWindow_Rank(match_setting.team[side].player[slot].param[item - 11]) > kRankMax)
+        return {DO_MESSAGE, kMsgRank};
+    if (!MatchSetting_IsEnableUseItem(side, slot, item)) return {DO_MESSAGE, param ? kMsgRank : kMsgTwice};
+    return {DO_ASK_PLAYER, 0};
+}
+
+void MenuSelectItem_WORK::Init(int s, int u) {
+    side = s;
+    user = u;
+    task = new (MEMAlloc(sizeof(cTASK), 8, MEMAREA_GWORK, 26)) cTASK;
+    task->Create(16);
+    popup = nullptr;
+    const int mode = match_setting.game_mode;
+    popupOpenFlags = (mode == 4 || mode == 5 || mode == 7) ? 0 : POPUP_MARKER;
+    if (popupW <= 0) popupW = 360;
+}
+
+void MenuSelectItem_WORK::Exec() {
+    if ((flags & F_PANEL_CSR) || ((flags & F_STATUS) && !(flags & F_WIDE))) {
+        u32 mask = MenuCmnTeamMember_GetUserToAccessFlag(user);
+        if (flags & F_PANEL_CSR) mask |= 0x0001;
+        if (flags & F_STATUS) mask |= side == 0 ? 0x0800 : 0x1000;
+        MenuCmnTeamMember_Exec(mask);
+    }
+}
+
+void MenuSelectItem_WORK::Pause(bool on) {
+    if (on) flags |= F_PAUSED;
+    else flags &= ~F_PAUSED;
+}
+
+void MenuSelectItem_WORK::make_itemlist() {
+    itemCount = 0;
+    for (int k = 0; k < ITEM_KINDS; k++) {
+        const ITEM_DEF* d = MenuCmnTeamMember_ItemGetDef(k);
+        const int n = MatchSetting_GetItemNum(side, k);
+        if (d == nullptr || d->place != kPlaceMatch || n <= 0) continue;
+        items[itemCount++] = {k, n};
+    }
+    if (itemCount >= 5) flags |= F_SCROLL;
+    else flags &= ~F_SCROLL;
+}
+
+int MenuSelectItem_WORK::accept() {
+    if (flags & F_PAUSED) return 0;
+    if (IsButtonPushed_Cancel(user)) return -1;
+    if (itemCount <= 0) return 0;
+    const KLV_PAD* pad = pad_of(user);
+    const u32 trg = pad != nullptr ? pad->pressed | pad->stick_pressed : 0;
+    const u32 rep = pad != nullptr ? trg | pad->repeat | pad->stick_repeat : 0;
+    int t = top, r = row < 0 ? 0 : row;
+    if (rep & PAD_UP) {
+        if (t >= 1) {
+            if (r > 1) r--;
+            else t--;
+        } else if (r > 0) {
+            r--;
+        } else if (trg & PAD_UP) {
+            if (itemCount >= 5) r = 3, t = itemCount - 4;
+            else r = itemCount - 1;
+        }
+    } else if (rep & PAD_DOWN) {
+        if (itemCount >= 5) {
+            if (t < itemCount - 4) {
+                if (r > 1) t++;
+                else r++;
+            } else if (r <= 2) {
+                r++;
+            } else if (trg & PAD_DOWN) {
+                r = 0, t = 0;
+            }
+        } else if (r + 1 < itemCount) {
+            r++;
+        } else if (trg & PAD_DOWN) {
+            r = 0;
+        }
+    }
+    if (t == top && r == row) {
+        if (IsButtonPushed_OK(user)) {
+            chosenItem = items[index()].item;
+            return 1;
+        }
+        return 0;
+    }
+    top = t;
+    row = r;
+    lastIndex = index();
+    set_desc(this);
+    SNDSeSysCLICK(-1);
+    return 0;
+}
+
+void MenuSelectItem_WORK::use_item() {
+    int i = -1;
+    for (int k = 0; k < itemCount; k++)
+        if (items[k].item == chosenItem) i = k;
+    if (i >= 0) {
+        const int left = items[i].stock - 1;
+        MatchSetting_SetItemNum(side, chosenItem, left, false);
+        items[i].stock = left;
+        if (left <= 0) {
+            make_itemlist();
+            // the cursor stays inside the shorter list
+            if (top + row >= itemCount) {
+                if (top > 0 && itemCount - top < ROWS) top = itemCount > ROWS ? itemCount - ROWS : 0;
+                row = itemCount - 1 - top;
+            }
+            if (itemCount == 0) row = -1;
+            set_desc(this);
+        }
+    }
+    MatchSetting_SubItemUseLimit(side);
+}
+
+// Drawn as a plain panel: four rows of names with their stock, the uses left, the description; the
+// popup above it; the effect over the target plates.
+void MenuSelectItem_WORK::Draw() {
+    if (task == nullptr || task->IsEmpty()) return;
+    const int layer = ot;
+    const int x = 560 + drawnSlid, y = 96, rowH = 40;
+    if (x < 852) {
+        disp_bmask(layer, 0x70000000u, x, y, 272, 24 + rowH * ROWS + 96);
+        char buf[64];
+        if (IsRoom()) {
+            std::snprintf(buf, sizeof buf, "\x81\x96/\x81\x96");
+        } else {
+            const int left = MatchSetting_GetItemUseLimit(side), max = GameParam(2189);
+            std::snprintf(buf, sizeof buf, "%d/%d", left > 3 ? 3 : left, max > 3 ? 3 : max);
+        }
+        disp_zen_ot(buf, x + 200, y + 4, 75, layer + 1);
+        for (int r = 0; r < ROWS; r++) {
+            const int i = top + r;
+            rowPos[r][0] = x + 12;
+            rowPos[r][1] = y + 24 + rowH * r;
+            if (i >= itemCount) continue;
+            const bool here = MenuCmnTeamMember_ItemIsPossibleUse(items[i].item);
+            if (r == row && !(flags & F_POPUP))
+                disp_bmask(layer + 1, (flags & F_BUSY) && effectTimer > 0 ? 0x70FFFFFFu : 0x50FFD060u, x + 6, rowPos[r][1] - 2, 260, rowH - 4);
+            std::snprintf(buf, sizeof buf, "%s%s", here ? "#W#Q10#=" : "#c444#r6#=", text(list_name(items[i].item)));
+            disp_zen_ot(buf, rowPos[r][0], rowPos[r][1] + 4, 75, layer + 2);
+            std::snprintf(buf, sizeof buf, "\x81\x7E%d", items[i].stock > 99 ? 99 : items[i].stock);
+            disp_zen_ot(buf, x + 220, rowPos[r][1] + 4, 75, layer + 2);
+        }
+        if (itemCount == 0) disp_zen_ot(text(kMsgEmpty), x + 60, y + 24 + rowH, 75, layer + 2);
+        disp_zen_ot(desc, x + 12, y + 32 + rowH * ROWS, 60, layer + 2);
+    }
+    if ((flags & F_POPUP) && !(flags & F_PAUSED) && popup != nullptr) {
+        if (flags & F_MASK) disp_bmask(ot + 1, 0x40000000u, maskRect[0], maskRect[1], maskRect[2], maskRect[3]);
+        popup->draw();
+    }
+    if (flags & F_EFFECT) {
+        const int a = int(64.0 * std::sin(3.14159265358979 * effectTimer / kEffectEnd));
+        for (int i = 0; i < targetCount; i++) {
+            int px = 0, py = 0;
+            MenuCmnTeamMember_GetIndexToPos(targets[i], side, &px, &py);
+            disp_bmask(layer + 3, (u32(a < 0 ? 0 : a) << 24) | 0xFFF080u, px - 4, py - 4, 56, 56);
+        }
+    }
+}
+
+void MenuSelectItem_WORK::Term() {
+    if (task == nullptr) return;
+    MEMFree(task->entries);
+    MEMFree(task);
+    task = nullptr;
+}
+
+void MainTask(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    switch (phase) {
+    case TASK_PHASE_START:
+        w->task->Clear();
+        w->make_itemlist();
+        if (w->flags & F_HELP) run(w, {Task_Start, Task_MenuIn, Task_HelpBarIn, Task_Loop});
+        else run(w, {Task_Start, Task_MenuIn, Task_Loop});
+        w->flags = (w->flags & ~(F_DELAY | F_CANCELLED)) | F_BUSY | F_ENTERED | F_ENTERED2;
+        break;
+    case TASK_PHASE_EXEC:
+        w->task->Update();
+        if ((w->flags & F_BUSY) && (w->flags & F_DELAY)) {
+            w->inputDelay -= klvwk.frame_step;
+            if (w->inputDelay <= 0) w->flags &= ~(F_BUSY | F_DELAY);
+        }
+        if (w->task->IsEmpty()) {
+            w->flags &= ~F_ENTERED2;
+            w->hostTask->Pop(false);
+        }
+        break;
+    default: break;
+    }
+}
+
+}  // namespace MENU_SELECT_ITEM

@@ -1,0 +1,435 @@
+// The team setting's item, assist and supporter sub-screens: the rules that decide what a user may
+// do, the bookkeeping after a use, and the texts built for their popups; on the sample disc's master
+// data (both sides team 14).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mchg.h"
+#include "app/savedata.h"
+#include "app/work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "menu/MenuSelectAssist.h"
+#include "menu/MenuSelectItem.h"
+#include "menu/MenuSelectSupporter.h"
+#include "menu/MenuTeamSettingS.h"
+#include "menu/Menu_CmnTeamMember.h"
+#include "menu/tests/team_testing.h"
+
+namespace {
+
+using namespace MENU_SELECT_ITEM;
+
+class TeamSubScreens : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_once()); }
+    void SetUp() override {
+        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+        MatchSetting_Init();
+        MatchSetting_InitItemUse(0);
+        cur_maph = 2;
+        saved_maph = cur_maph;
+    }
+    void TearDown() override { cur_maph = saved_maph; }
+    static void room(bool on) { cur_maph = on ? 4 : 2; }
+    int saved_maph = 0;
+};
+
+// ---- Items ----
+
+TEST_F(TeamSubScreens, ItemTableFromTheMasterData) {
+    for (int k = 0; k < 28; k++) {
+        SCOPED_TRACE(k);
+        const ITEM_DEF* d = MenuCmnTeamMember_ItemGetDef(k);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->place == 1 || d->place == 2);
+        EXPECT_GT(d->name.get(), 0);
+    }
+    EXPECT_EQ(MenuCmnTeamMember_ItemGetDef(28), nullptr);
+    EXPECT_EQ(MenuCmnTeamMember_ItemGetDef(-1), nullptr);
+    EXPECT_TRUE(MenuCmnTeamMember_ItemIsPossibleUse(10));
+    EXPECT_FALSE(MenuCmnTeamMember_ItemIsPossibleUse(18)) << "a club-room item";
+    room(true);
+    EXPECT_TRUE(MenuCmnTeamMember_ItemIsPossibleUse(18));
+    EXPECT_FALSE(MenuCmnTeamMember_ItemIsPossibleUse(10));
+}
+
+TEST_F(TeamSubScreens, ItemClassification) {
+    const int atb[][2] = {{5, 0x01}, {6, 0x02}, {11, 0x04}, {12, 0x80}, {13, 0x08}, {14, 0x20}, {15, 0x10}, {16, 0x40}, {0, 0}, {10, 0}};
+    for (const auto& a : atb) EXPECT_EQ(MenuSelectItem_GetItemToStatusAtb(a[0]), a[1]) << a[0];
+    for (int k = 0; k < 28; k++) EXPECT_EQ(MenuSelectItem_GetItemToType(k), k == 10 ? 1 : 0) << k;
+    // the status window's boost bit of the item's parameter is the item's attribute bit
+    for (int k = 11; k <= 16; k++) EXPECT_EQ(0x04 << MenuSelectItem_GetItemToParam(k), MenuSelectItem_GetItemToStatusAtb(k)) << k;
+}
+
+// Deciding on a list entry, in the order of the rules.
+TEST_F(TeamSubScreens, ItemDecideRules) {
+    struct Case {
+        const char* what;
+        bool inRoom;
+        int item, stock, limit;
+        int usedBefore;  // an item entered before, -1 none; 99: the use list filled
+        int action, message;
+    } cases[] = {
+        {"no stock", false, 0, 0, 3, -1, DO_BAD, 0},
+        {"no uses left", false, 0, 1, 0, -1, DO_MESSAGE, 169},
+        {"no uses left, team item", false, 10, 1, 0, -1, DO_MESSAGE, 169},
+        {"club-room item here", false, 18, 1, 3, -1, DO_BAD, 0},
+        {"player item", false, 13, 1, 3, -1, DO_SELECT_PLAYER, 0},
+        {"team item", false, 10, 1, 3, -1, DO_ASK_TEAM, 0},
+        {"team item twice", false, 10, 1, 3, 10, DO_MESSAGE, 171},
+        {"use list full", false, 10, 1, 3, 99, DO_MESSAGE, 169},
+        {"club room: the limit is not tested", true, 18, 1, 0, -1, DO_SELECT_PLAYER, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        room(c.inRoom);
+        match_setting.team[0].item_use_limit = s8(c.limit);
+        if (c.usedBefore == 99)
+            while (MatchSetting_IsEntryUseItem(0)) MatchSetting_EntryUseItem(0, 0, 0);
+        else if (c.usedBefore >= 0)
+            MatchSetting_EntryUseItem(0, 0, c.usedBefore);
+        const RULE r = decide_rule(0, c.item, c.stock);
+        EXPECT_EQ(r.action, c.action);
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
+// Choosing the player of a player item.
+TEST_F(TeamSubScreens, ItemPlayerRules) {
+    struct Case {
+        const char* what;
+        bool inRoom;
+        int item, param, limit;
+        int usedBefore;  // entered on the same player before, -1 none
+        int action, message;
+    } cases[] = {
+        {"parameter item, rank 2", false, 11, 50, 3, -1, DO_ASK_PLAYER, 0},
+        {"parameter item, rank above 4", false, 11, 100, 3, -1, DO_MESSAGE, 172},
+        {"the same parameter item again", false, 11, 50, 3, 11, DO_MESSAGE, 172},
+        {"the spirit item again", false, 5, 50, 3, 5, DO_MESSAGE, 171},
+        {"no uses left", false, 5, 50, 0, -1, DO_MESSAGE, 169},
+        {"club room, no uses left", true, 5, 50, 0, -1, DO_ASK_PLAYER, 0},
+    };
+    const int slot = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        room(c.inRoom);
+        MATCH_SETTING_TEAM& t = match_setting.team[0];
+        ASSERT_NE(t.player[slot].ply_id, 0);
+        t.item_use_limit = s8(c.limit);
+        t.player[slot].param[0] = s8(c.param);
+        if (c.usedBefore >= 0) MatchSetting_EntryUseItem(0, slot, c.usedBefore);
+        const RULE r = player_rule(0, c.item, slot);
+        EXPECT_EQ(r.action, c.action);
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
+// The list holds this place's items with a stock; a use takes one unit and one use; the last unit
+// takes the entry off and the cursor stays inside the list.
+TEST_F(TeamSubScreens, ItemListAndUseBookkeeping) {
+    auto w = std::make_unique<MenuSelectItem_WORK>();
+    w->side = 0;
+    MATCH_SETTING_TEAM& t = match_setting.team[0];
+    std::memset(t.item_num, 0, sizeof t.item_num);
+    for (int k : {0, 1, 3, 13, 15}) t.item_num[k] = 2;
+    t.item_num[18] = 4;  // the club room's
+    t.item_num[7] = 3;   // never counted
+    w->make_itemlist();
+    ASSERT_EQ(w->itemCount, 5);
+    EXPECT_TRUE(w->flags & F_SCROLL);
+    const int order[5] = {0, 1, 3, 13, 15};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(w->items[i].item, order[i]);
+
+    const int limit = t.item_use_limit;
+    w->top = 1, w->row = 3;  // the last entry
+    w->chosenItem = 15;
+    w->use_item();
+    EXPECT_EQ(MatchSetting_GetItemNum(0, 15), 1);
+    EXPECT_EQ(t.item_use_limit, limit - 1);
+    EXPECT_EQ(w->itemCount, 5);
+    w->use_item();
+    EXPECT_EQ(MatchSetting_GetItemNum(0, 15), 0);
+    EXPECT_EQ(w->itemCount, 4) << "the entry goes";
+    EXPECT_FALSE(w->flags & F_SCROLL);
+    EXPECT_LT(w->index(), w->itemCount) << "the cursor stays inside";
+    EXPECT_GE(w->row, 0);
+    EXPECT_EQ(w->items[w->index()].item, 13);
+    EXPECT_EQ(t.item_use_limit, limit > 1 ? limit - 2 : 0);
+
+    // the club room: the limit counts down though no decide tests it
+    room(true);
+    t.item_use_limit = 1;
+    w->chosenItem = 0;
+    w->use_item();
+    EXPECT_EQ(t.item_use_limit, 0);
+    w->use_item();
+    EXPECT_EQ(t.item_use_limit, 0) << "not below 0";
+}
+
+// A Shift-JIS line is whole: every lead byte has its second byte.
+bool whole_sjis(const std::string& s) {
+    for (size_t i = 0; i < s.size(); i++) {
+        const u8 c = u8(s[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            if (i + 1 >= s.size()) return false;
+            i++;
+        }
+    }
+    return true;
+}
+
+TEST(ItemTexts, SplitAtLineBreaksKeepsCharactersWhole) {
+    // 0x83 0x6E: a character whose second byte is 'n'; 0x82 0xA0: another
+    struct Case {
+        const char* what;
+        const char* text;
+        int lineSize;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"plain", "ab#ncd", 16, {"ab", "cd"}},
+        {"line feed", "ab\ncd", 16, {"ab", "cd"}},
+        {"double-byte around the break", "\x83\x6E#n\x83\x6E\x82\xA0", 16, {"\x83\x6E", "\x83\x6E\x82\xA0"}},
+        {"second byte 'n' before a '#'", "\x83\x6E#\x83\x6E", 16, {"\x83\x6E#\x83\x6E"}},
+        {"a line too long is cut before a character", "\x82\xA0\x82\xA0\x82\xA0", 6, {"\x82\xA0\x82\xA0"}},
+        {"odd room", "a\x82\xA0\x82\xA0", 5, {"a\x82\xA0"}},
+        {"a lone lead byte at the end", "ab\x83", 16, {"ab"}},
+        {"empty", "", 16, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char lines[4][16] = {};
+        const int n = MenuSelectItem_SplitLines(c.text, lines[0], c.lineSize, 4);
+        ASSERT_EQ(n, int(c.want.size()));
+        for (int i = 0; i < n; i++) {
+            EXPECT_EQ(std::string(lines[i]), c.want[size_t(i)]) << i;
+            EXPECT_TRUE(whole_sjis(lines[i])) << i;
+            EXPECT_LT(std::strlen(lines[i]), size_t(c.lineSize));
+        }
+    }
+    // more breaks than lines: the last line ends there
+    char few[2][16] = {};
+    EXPECT_EQ(MenuSelectItem_SplitLines("a#nb#nc", few[0], 16, 2), 2);
+    EXPECT_STREQ(few[1], "b");
+}
+
+// A message format takes its one conversion; the name is always an argument.
+TEST(ItemTexts, FormatTakesOneConversionOnly) {
+    struct Case {
+        const char* fmt;
+        const char* arg;
+        const char* want;
+    } cases[] = {
+        {"%s\x82\xF0\x8E\x67\x82\xA2\x82\xDC\x82\xB7\x82\xA9\x81\x48", "ABC", "ABC\x82\xF0\x8E\x67\x82\xA2\x82\xDC\x82\xB7\x82\xA9\x81\x48"},
+        {"%d %s", "x", "%d x"},
+        {"%s%s", "a", "a%s"},
+        {"100%% %s", "a", "100% a"},
+        {"%n%s%x", "a", "%na%x"},
+        {"name: %s", "%s%n%x%%", "name: %s%n%x%%"},
+        {"no conversion", "a", "no conversion"},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        MenuSelectItem_FormatOne(out, sizeof out, c.fmt, c.arg);
+        EXPECT_STREQ(out, c.want) << c.fmt;
+    }
+    char tiny[4];
+    MenuSelectItem_FormatOne(tiny, sizeof tiny, "%s", "abcdef");
+    EXPECT_STREQ(tiny, "abc");
+}
+
+// ---- Assists ----
+
+using namespace MENU_SELECT_ASSIST;
+
+struct AssistWork {
+    explicit AssistWork(std::initializer_list<int> active, bool join = false) {
+        std::memset(static_cast<void*>(&w), 0, sizeof w);
+        w.flags = join ? u32(F_JOIN) : 0u;
+        w.SetAssistTexture(98, 99);
+        w.SetAssistID(201, 198);
+        w.ResUser();
+        w.activeCount = 0;
+        for (int u : active) w.activeUser[w.activeCount++] = u;
+        for (JOIN_PANEL& j : w.joinPanel) j.joinState = JOIN_NO;
+    }
+    MenuSelectAssist_WORK w;
+};
+
+class AssistRules : public testing::Test {
+protected:
+    void SetUp() override {
+        for (int u = 0; u < 4; u++) saved[u] = app_wk.user_contype[u], app_wk.user_contype[u] = 0;
+    }
+    void TearDown() override {
+        for (int u = 0; u < 4; u++) app_wk.user_contype[u] = saved[u];
+    }
+    s32 saved[4] = {};
+};
+
+TEST_F(AssistRules, WhoMayTakeARole) {
+    {
+        SCOPED_TRACE("one active user");
+        AssistWork a({0});
+        EXPECT_FALSE(a.w.chk_possible_select_user(ROLE_COACH, 0));
+        EXPECT_FALSE(a.w.chk_possible_select_user(ROLE_MANAGER, 0));
+    }
+    {
+        SCOPED_TRACE("two: one role only");
+        AssistWork a({0, 1});
+        EXPECT_TRUE(a.w.chk_possible_select_user(ROLE_MANAGER, 1));
+        a.w.SetUser(ROLE_COACH, 1);
+        EXPECT_EQ(a.w.userState[1].userRole, ROLE_COACH);
+        EXPECT_EQ(a.w.assist[ROLE_MANAGER].unselectable, 1) << "the other window greys at once";
+        EXPECT_FALSE(a.w.chk_possible_select_user(ROLE_MANAGER, 0));
+        EXPECT_FALSE(a.w.chk_possible_select_user(ROLE_COACH, 0)) << "held";
+    }
+    {
+        SCOPED_TRACE("three: both roles");
+        AssistWork a({0, 1, 2});
+        a.w.SetUser(ROLE_COACH, 1);
+        EXPECT_EQ(a.w.assist[ROLE_MANAGER].unselectable, 0);
+        EXPECT_TRUE(a.w.chk_possible_select_user(ROLE_MANAGER, 2));
+        a.w.SetUser(ROLE_MANAGER, 2);
+        EXPECT_EQ(a.w.assist[ROLE_MANAGER].assistUser, 2);
+        EXPECT_FALSE(a.w.chk_possible_select_user(ROLE_MANAGER, 0)) << "a user holding a role takes no other";
+        EXPECT_FALSE(a.w.chk_possible_select_user(ROLE_COACH, 2));
+    }
+    {
+        SCOPED_TRACE("a missing character is never offered");
+        AssistWork a({0, 1, 2});
+        a.w.SetAssistTexture(98, 0);
+        EXPECT_TRUE(a.w.chk_possible_select_user(ROLE_COACH, 1));
+        EXPECT_FALSE(a.w.chk_possible_select_user(ROLE_MANAGER, 1));
+    }
+}
+
+TEST_F(AssistRules, MainUserGivesHisRoleBack) {
+    {
+        SCOPED_TRACE("the only other joined user takes a role");
+        AssistWork a({0, 1}, true);
+        a.w.joinPanel[1].joinState = JOIN_YES;
+        a.w.SetUser(ROLE_COACH, 0);
+        a.w.SetUser(ROLE_MANAGER, 1);
+        a.w.chk_user_assist();
+        EXPECT_EQ(a.w.userState[0].userRole, ROLE_NONE);
+        EXPECT_EQ(a.w.assist[ROLE_COACH].assistUser, NO_USER);
+        EXPECT_EQ(a.w.assist[ROLE_MANAGER].assistUser, 1) << "the other keeps his";
+    }
+    {
+        SCOPED_TRACE("nobody else joined");
+        AssistWork a({0}, true);
+        a.w.SetUser(ROLE_MANAGER, 0);
+        a.w.chk_user_assist();
+        EXPECT_EQ(a.w.userState[0].userRole, ROLE_NONE);
+        EXPECT_EQ(a.w.assist[ROLE_MANAGER].assistUser, NO_USER);
+    }
+    {
+        SCOPED_TRACE("another joined user plays");
+        AssistWork a({0, 1, 2}, true);
+        a.w.joinPanel[1].joinState = JOIN_YES;
+        a.w.joinPanel[2].joinState = JOIN_YES;
+        a.w.SetUser(ROLE_COACH, 0);
+        a.w.SetUser(ROLE_MANAGER, 1);
+        a.w.chk_user_assist();
+        EXPECT_EQ(a.w.userState[0].userRole, ROLE_COACH);
+    }
+    {
+        SCOPED_TRACE("the other leaves: entering again gives both back");
+        AssistWork a({0, 1}, true);
+        a.w.SetUser(ROLE_COACH, 0);
+        app_wk.user_contype[1] = -1;
+        a.w.StartSetting();
+        EXPECT_EQ(a.w.activeCount, 1);
+        EXPECT_EQ(a.w.assist[ROLE_COACH].assistUser, NO_USER);
+        EXPECT_EQ(a.w.assist[ROLE_MANAGER].assistUser, NO_USER);
+    }
+}
+
+TEST_F(AssistRules, DisconnectedRemoteReleasesItsRole) {
+    AssistWork a({0, 1, 2}, true);
+    for (int u : {1, 2}) a.w.joinPanel[u].joinState = JOIN_YES;
+    a.w.SetUser(ROLE_MANAGER, 2);
+    a.w.remocon_updatestat();
+    EXPECT_EQ(a.w.assist[ROLE_MANAGER].assistUser, 2);
+    app_wk.user_contype[2] = -1;
+    a.w.remocon_updatestat();
+    EXPECT_EQ(a.w.assist[ROLE_MANAGER].assistUser, NO_USER);
+    EXPECT_EQ(a.w.userState[2].userRole, ROLE_NONE);
+    EXPECT_EQ(a.w.joinPanel[2].slot, 0);
+}
+
+TEST_F(AssistRules, JoinPanels) {
+    AssistWork a({0}, true);
+    a.w.joinPanel[1].joinState = JOIN_START;
+    a.w.remocon_updatestat();
+    EXPECT_EQ(a.w.joinPanel[1].slot, 3);
+    EXPECT_EQ(a.w.joinPanel[1].joinState, JOIN_RUN);
+    for (int i = 0; i < 60 && a.w.joinPanel[1].joinState != JOIN_YES; i++) a.w.remocon_updatestat();
+    EXPECT_EQ(a.w.joinPanel[1].joinState, JOIN_YES);
+    a.w.remocon_updatestat();
+    EXPECT_EQ(a.w.joinPanel[1].slot, 2);
+    EXPECT_EQ(a.w.joinPanel[2].slot, 1) << "not joined";
+    // both roles taken: users who hold none and did not join are blocked
+    a.w.SetUser(ROLE_COACH, 2);
+    a.w.SetUser(ROLE_MANAGER, 3);
+    a.w.remocon_updatestat();
+    EXPECT_EQ(a.w.joinPanel[1].slot, 2);
+    a.w.joinPanel[1].joinState = JOIN_NO;
+    app_wk.user_contype[1] = 0;
+    a.w.joinPanel[2].joinState = JOIN_YES;
+    a.w.userState[2].userRole = ROLE_NONE;  // a joined player
+    a.w.remocon_updatestat();
+    EXPECT_EQ(a.w.joinPanel[1].joinState, JOIN_BLOCKED);
+    EXPECT_EQ(a.w.joinPanel[1].slot, 4);
+}
+
+// ---- Supporters ----
+
+TEST_F(TeamSubScreens, SupporterCandidatesEnabledBySave) {
+    const int locked = MenuSelectSupporter_GetCandidate(0, 1), open = MenuSelectSupporter_GetCandidate(0, 0);
+    ASSERT_GT(locked, 0);
+    ASSERT_GT(open, 0);
+    Savedata_SetFlag(Savedata_GetSupporterFlag(open), true);
+    struct Case {
+        bool inRoom;
+        int mode;
+        int saved;
+        bool lockedEnabled;
+    } cases[] = {{false, 1, 0, true}, {false, 1, 1, false}, {false, 0, 1, false}, {false, 2, 1, false},
+                 {false, 3, 1, true}, {false, 4, 1, true},  {true, 4, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 10 + c.saved + (c.inRoom ? 100 : 0));
+        room(c.inRoom);
+        match_setting.game_mode = s16(c.mode);
+        match_setting.team[0].saved_team = u8(c.saved);
+        EXPECT_EQ(MenuSelectSupporter_IsEnable(0, locked), c.lockedEnabled);
+        EXPECT_TRUE(MenuSelectSupporter_IsEnable(0, open));
+    }
+}
+
+TEST_F(TeamSubScreens, SupporterSetupPages) {
+    MenuSelectSupporter_WORK s[2] = {};
+    for (int side = 0; side < 2; side++) {
+        match_setting.team[side].coach_id = 201;
+        match_setting.team[side].manager_id = 0;
+        MenuSelectSupporter_Setup(side, s, nullptr, nullptr, nullptr);
+        EXPECT_EQ(s[0].id, 201);
+        EXPECT_EQ(s[0].facePage, side == 0 ? 98 : 116);
+        EXPECT_EQ(s[1].id, 0);
+        EXPECT_EQ(s[1].facePage, 0) << "no manager, no face";
+        EXPECT_EQ(s[0].user, -1);
+        int pages[2] = {77, 0};
+        MenuSelectSupporter_Setup(side, s, pages, nullptr, nullptr);
+        EXPECT_EQ(s[0].facePage, 77);
+    }
+}
+
+}  // namespace
