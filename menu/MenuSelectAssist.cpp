@@ -456,11 +456,11 @@ void MenuSelectAssist_WORK::Draw() {
         const int x0 = kWindow[r][0], y0 = kWindow[r][1] + slide, w = kWindow[r][2] - x0, h = kWindow[r][3] - kWindow[r][1];
         a.rect[0] = x0, a.rect[1] = kWindow[r][1], a.rect[2] = kWindow[r][2], a.rect[3] = kWindow[r][3];
         const bool grey = a.unselectable != 0 || a.assistTex <= 0;
-        disp_bmask(ot, grey ? 0x70303030u : 0x70102040u, x0, y0, w, h);
+        disp_bmask(ot, grey ? 0x7C303030u : 0x7C102040u, x0, y0, w, h);
         if (lastHover[r] == HOVER_COACH + r) disp_bmask(ot + 1, 0x40FFE080u, x0 + 4, y0 + 4, w - 8, h - 8);
         if (a.decideAnim != 0) disp_bmask(ot + 1, 0x60FFFFFFu, x0 + 4, y0 + 4, w - 8, h - 8);
         if (held(this, r)) disp_bmask(ot + 1, kUserCol[a.assistUser] & 0x50FFFFFFu, x0 + 4, y0 + 4, w - 8, h - 8);
-        disp_zen_ot(MESSGet(1, r == 0 ? 213 : 212), x0 + 12, y0 + 8, 75, ot + 3);
+        disp_zen_ot(MESSGet(1, r == 0 ? 233 : 234), x0 + 12, y0 + 8, 75, ot + 3);
         if (a.assistTex > 0) {
             MenuCmnTeamMember_PrimPlayerPrim prim{};
             MenuCmnTeamMember_SetPrimSupporter(r, ot + 2, a.assistTex, x0 + w / 2 - 40, y0 + 44, nullptr, nullptr, &prim);

@@ -130,6 +130,8 @@ constexpr int kDelay = 160;
 constexpr int kEffectEnd = 5760;
 constexpr int kRankMax = 4;
 constexpr int kLineGap = 40;
+// the popup and its mask above the list's rows and texts
+constexpr int kPopupAbove = 8, kMaskAbove = 6;
 
 MenuSelectItem_WORK* of(void* work) { return static_cast<MenuSelectItem_WORK*>(work); }
 
@@ -187,7 +189,7 @@ void set_desc(MenuSelectItem_WORK* w) {
 
 void popup_new(MenuSelectItem_WORK* w, int count) {
     w->popup = new (&w->popupObj) cPopup();
-    w->popup->alloc_mem(w->popupMem, count, w->ot + 2);
+    w->popup->alloc_mem(w->popupMem, count, w->ot + kPopupAbove);
 }
 
 void popup_open(MenuSelectItem_WORK* w, u16 extra) {
@@ -756,7 +758,7 @@ void MenuSelectItem_WORK::Draw() {
     const int layer = ot;
     const int x = 560 + drawnSlid, y = 96, rowH = 40;
     if (x < 852) {
-        disp_bmask(layer, 0x70000000u, x, y, 272, 24 + rowH * ROWS + 96);
+        disp_bmask(layer, 0x7C000000u, x, y, 272, 24 + rowH * ROWS + 96);
         char buf[64];
         if (IsRoom()) {
             std::snprintf(buf, sizeof buf, "\x81\x96/\x81\x96");
@@ -782,7 +784,7 @@ void MenuSelectItem_WORK::Draw() {
         disp_zen_ot(desc, x + 12, y + 32 + rowH * ROWS, 60, layer + 2);
     }
     if ((flags & F_POPUP) && !(flags & F_PAUSED) && popup != nullptr) {
-        if (flags & F_MASK) disp_bmask(ot + 1, 0x40000000u, maskRect[0], maskRect[1], maskRect[2], maskRect[3]);
+        if (flags & F_MASK) disp_bmask(ot + kMaskAbove, 0x40000000u, maskRect[0], maskRect[1], maskRect[2], maskRect[3]);
         popup->draw();
     }
     if (flags & F_EFFECT) {

@@ -653,7 +653,7 @@ void setup_sub_works() {
     it.hostTask = w->pTask;
     it.ot = 3856;
     it.titleTex = 0;
-    it.popupX = 426, it.popupY = 200, it.popupW = 360;
+    it.popupX = 300, it.popupY = 200, it.popupW = 360;
     it.maskRect[0] = 0, it.maskRect[1] = 0, it.maskRect[2] = 852, it.maskRect[3] = 480;
     it.Init(w->side, w->mainUser);
     it.flags |= MENU_SELECT_ITEM::F_HELP;

@@ -19,6 +19,13 @@
 #include "menu/MenuTeamSettingS.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "menu/tests/team_testing.h"
+#include "app/nc6uty.h"
+#include "app/task.h"
+#include "app/tests/disc_files.h"
+#include "library/klv_pad.h"
+#include "library/klv_work.h"
+#include "library/tests/lib_testing.h"
+#include "ui/MenuCsrPointer.h"
 
 namespace {
 
@@ -430,6 +437,72 @@ TEST_F(TeamSubScreens, SupporterSetupPages) {
         MenuSelectSupporter_Setup(side, s, pages, nullptr, nullptr);
         EXPECT_EQ(s[0].facePage, 77);
     }
+}
+
+// The coach and manager choice: a pick reaches the hub at once, a locked candidate is not drawn
+// and cannot be taken, and cancelling afterwards keeps the pick.
+TEST_F(TeamSubScreens, SupporterPickAppliesAtOnce) {
+    auto hub = std::make_unique<TeamSettingS_WORK>();
+    gpTeamSettingS_Work = hub.get();
+    match_setting.game_mode = 1;
+    match_setting.team[0].saved_team = 1;  // the save's unlocks apply
+    const int current = match_setting.team[0].coach_id;
+    int pick = -1, locked = -1;
+    for (int j = 0; j < 9; j++) {
+        const int id = MenuSelectSupporter_GetCandidate(0, j);
+        if (id == current) continue;
+        if (pick < 0) {
+            pick = j;
+            Savedata_SetFlag(Savedata_GetSupporterFlag(id), true);
+        } else if (locked < 0) {
+            locked = j;
+        }
+    }
+    Savedata_SetFlag(Savedata_GetSupporterFlag(current), true);
+    ASSERT_GE(pick, 0);
+    ASSERT_GE(locked, 0);
+    MenuCmnTeamMember_Init(0);
+    MenuCsrPointer_Init(false);
+    MenuCsrPointer_Start(0, 4119, 426, 240);
+    MenuSelectSupporter_Init(0, 0);
+    cTASK host;
+    host.Create(4);
+    host.Push(MenuSelectSupporter_MainTask, &host);
+    auto frame = [&](u32 buttons) {
+        klvResetOT();
+        app_wk.user_pad[0] = 0;
+        klvwk.pad[0].pressed = buttons;
+        host.Update();
+        MenuSelectSupporter_Draw();
+    };
+    for (int i = 0; i < 20; i++) frame(0);
+    ASSERT_NE(gpSKWork, nullptr);
+    const cSupporterInfo::CAND& c = gpSKWork->info->group[0].cand[pick];
+    const cSupporterInfo::CAND& l = gpSKWork->info->group[0].cand[locked];
+    EXPECT_EQ(l.enabled, 0);
+    EXPECT_LT(l.hit[2], l.hit[0]) << "a locked candidate has no place to point at";
+    ASSERT_GE(c.hit[2], c.hit[0]);
+    // a point on the locked plate takes nothing
+    MenuCsrPointer_SetCsr(0, l.frameX + 90 + 20, 150 + 20);
+    frame(appButtonMask(BTN_OK, 0));
+    EXPECT_EQ(MenuSelectSupporter_GetSupporter(0), current);
+    MenuCsrPointer_SetCsr(0, (c.hit[0] + c.hit[2]) / 2, (c.hit[1] + c.hit[3]) / 2);
+    frame(appButtonMask(BTN_OK, 0));
+    EXPECT_EQ(MenuSelectSupporter_GetSupporter(0), c.id);
+    EXPECT_EQ(hub->supporter[0].id, c.id) << "the hub has it at once";
+    EXPECT_EQ(match_setting.team[0].coach_id, current) << "the hub's finish step writes it";
+    for (int i = 0; i < 3; i++) frame(0);
+    disctest::shot("team_setting_supporters.png");
+    frame(appButtonMask(BTN_CANCEL, 0));
+    for (int i = 0; i < 40 && !host.IsEmpty(); i++) frame(0);
+    EXPECT_TRUE(host.IsEmpty());
+    EXPECT_TRUE(gpSKWork->flags & SK_CANCELLED);
+    EXPECT_EQ(MenuSelectSupporter_GetSupporter(0), c.id) << "the pick survives the cancel";
+    MenuSelectSupporter_Term();
+    MenuCsrPointer_Term();
+    MenuCmnTeamMember_Term();
+    MEMFree(host.entries);
+    gpTeamSettingS_Work = nullptr;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "match/PlayerDef.h"
 #include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSettingS.h"
+#include "menu/Menu_CmnTeamMember.h"
+#include "ui/MenuCsrPointer.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
@@ -308,6 +310,123 @@ TEST_F(TeamSettingHub, RapidCyclesLeaveNoStepsBehind) {
         EXPECT_EQ(app_wk.gwork_sp, marks);
     }
     EXPECT_EQ(fake().log, std::string(12, 'T'));
+}
+
+}  // namespace
+
+namespace {
+
+// A pre-match run with two users on side 0: user 0 uses a parameter item on a player from the
+// command menu, then opens the assists and user 1 takes the coach role; deciding writes both into
+// the match setting the match reads.
+class TeamSettingSubScreens : public TeamSettingHub {
+protected:
+    bool item_ready() const {
+        return has(TSS_ITEM_OPEN) && (W()->item.flags & MENU_SELECT_ITEM::F_LOOP) && !(W()->item.flags & MENU_SELECT_ITEM::F_BUSY) &&
+               HelpBar_IsDispLoop();
+    }
+    void open_command(int row) {
+        frame(MINUS);
+        ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+        for (int i = 0; i < row; i++) {
+            frame(DOWN);
+            frame();
+        }
+        ASSERT_EQ(W()->tactics.cursor, row);
+        frame(A);
+    }
+};
+
+TEST_F(TeamSettingSubScreens, ItemAndCoachRoleReachTheMatch) {
+    MatchSetting_SetSide(1, 0);
+    app_wk.user_contype[1] = 0;
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    ASSERT_EQ(W()->userNum, 2);
+    ASSERT_FALSE(has(TSS_ASSIST_OFF));
+    MATCH_SETTING_TEAM& team = match_setting.team[0];
+    const int kItem = 11 + 14 % 6;  // a parameter item of team 14
+    const int param = kItem - 11;
+    ASSERT_EQ(MatchSetting_GetItemNum(0, kItem), 1);
+    const int uses = team.item_use_limit;
+
+    // the items
+    ASSERT_NO_FATAL_FAILURE(open_command(4));
+    ASSERT_TRUE(until([this] { return item_ready(); }, 200));
+    MENU_SELECT_ITEM::MenuSelectItem_WORK& it = W()->item;
+    int at = -1;
+    for (int i = 0; i < it.itemCount; i++)
+        if (it.items[i].item == kItem) at = i;
+    ASSERT_GE(at, 0);
+    shot("team_setting_items.png");
+    for (int i = 0; i < at; i++) {
+        frame(DOWN);
+        frame();
+    }
+    ASSERT_EQ(it.index(), at);
+    frame(A);
+    ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_PANEL_CSR) && !(it.flags & MENU_SELECT_ITEM::F_BUSY); }, 120));
+    const int plate = 5;
+    int px = 0, py = 0;
+    MenuCmnTeamMember_GetIndexToPos(plate, 0, &px, &py);
+    MenuCsrPointer_SetCsr(0, px + 10, py + 10);
+    ASSERT_TRUE(until([&] { return it.targetPlate == plate; }, 10));
+    const int plyid = MenuCmnTeamMember_GetIndexToPlyID(plate, 0);
+    int slot = -1;
+    for (int k = 0; k < MS_PLAYERS; k++)
+        if (team.player[k].ply_id == plyid) slot = k;
+    ASSERT_GE(slot, 0);
+    frame(A);
+    ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_POPUP) != 0; }, 20));
+    for (int i = 0; i < 30; i++) frame();
+    shot("team_setting_item_question.png");
+    frame(A);  // the first choice: use it
+    ASSERT_TRUE(until([&] { return MatchSetting_GetItemNum(0, kItem) == 0; }, 200));
+    EXPECT_EQ(team.item_use_count, 1);
+    EXPECT_EQ(team.item_use[0].kind, kItem);
+    EXPECT_EQ(team.item_use[0].slot, slot);
+    EXPECT_EQ(team.item_use_limit, uses - 1);
+    ASSERT_TRUE(until([this] { return item_ready(); }, 200));
+    for (int i = 0; i < it.itemCount; i++) EXPECT_NE(it.items[i].item, kItem) << "the last unit went";
+    frame(B);
+    ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN) && menu_ready(); }, 200)) << "the menu comes back";
+    frame(B);
+    ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 120));
+    for (int i = 0; i < 40; i++) frame();
+
+    // the assists from the button: user 1 takes the coach, user 0 ends
+    MenuCsrPointer_SetCsr(0, 700, 405);
+    ASSERT_TRUE(until([this] { return W()->user[0].rollover == TSS_RO_ASSIST; }, 10));
+    frame(A);
+    ASSERT_TRUE(until([this] { return has(TSS_ASSISTS_OPEN) && W()->assist.task != nullptr && !W()->assist.task->IsEmpty(); }, 200));
+    MENU_SELECT_ASSIST::MenuSelectAssist_WORK& as = W()->assist;
+    ASSERT_EQ(as.activeCount, 2);
+    ASSERT_TRUE(until([] { return HelpBar_IsDispLoop(); }, 200));
+    for (int i = 0; i < 20; i++) frame();
+    MenuCsrPointer_SetCsr(1, 300, 220);
+    frame();
+    EXPECT_EQ(as.userState[1].hover, MENU_SELECT_ASSIST::HOVER_COACH);
+    frame(0, A);
+    EXPECT_EQ(as.assist[0].assistUser, 1);
+    EXPECT_EQ(as.assist[1].unselectable, 1) << "two users: one role only";
+    for (int i = 0; i < 20; i++) frame();
+    shot("team_setting_assists.png");
+    MenuCsrPointer_SetCsr(0, 426, 364);
+    frame();
+    frame(A);
+    ASSERT_TRUE(until([this] { return !has(TSS_ASSISTS_OPEN) && W()->pTask != nullptr; }, 200));
+    for (int i = 0; i < 20; i++) frame();
+    EXPECT_EQ(W()->user[1].role, TSS_ROLE_COACH);
+    EXPECT_EQ(W()->user[0].role, TSS_ROLE_NONE);
+
+    // decide: the commit
+    frame(READY);
+    ASSERT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10));
+    ASSERT_NO_FATAL_FAILURE(answer(1));
+    EXPECT_TRUE(until([] { return false; }, 400) || changed());
+    EXPECT_EQ(match_setting.controller[0].side, 0);
+    EXPECT_EQ(match_setting.controller[1].side, MS_SIDE_COACH0);
+    EXPECT_EQ(match_setting.controller[1].character, team.coach_id);
+    EXPECT_EQ(team.player[slot].item_delta[param], GameParam(2201 + param)) << "the raised parameter";
 }
 
 }  // namespace
