@@ -35,13 +35,13 @@ struct RIM_PLAYER {
 struct RIM_TEAM {
     u8 head[336];        // SV_TEAM_HEAD: kit, team id, formation, manager, coach, 16 entries
     char team_name[22];
-    u8 pad[2];
+    be<s16> emblem;      // the team id whose pictures show the emblem
     s8 kizuna[16][16];
     RIM_PLAYER player[16];
     s8 item[32];
 };
 static_assert(sizeof(RIM_PLAYER) == 76 && offsetof(RIM_PLAYER, awake_level) == 32 && offsetof(RIM_PLAYER, waza) == 40);
-static_assert(sizeof(RIM_TEAM) == 1864 && offsetof(RIM_TEAM, kizuna) == 360 && offsetof(RIM_TEAM, player) == 616 &&
+static_assert(sizeof(RIM_TEAM) == 1864 && offsetof(RIM_TEAM, emblem) == 358 && offsetof(RIM_TEAM, kizuna) == 360 && offsetof(RIM_TEAM, player) == 616 &&
               sizeof(RIM_TEAM) <= SAVEDATA_RIM_SIZE - 12);
 
 // The check words: the sum of the bytes data[8..length-1] and a running XOR of the sums.

@@ -350,13 +350,12 @@ int MenuTeamSelectQX_GetSelectTeamID_impl(int side, int other) {
 // ---- side steps (work: the side record) ----
 
 void start_org(MenuTeamSelectQX_SIDE& s) {
-    if (s.cState == TSQX_SAVED) {
-        s.bSub = 1;
-        s.pTask->Push(task_side_OrgWiiLoop, &s);
-    } else {
-        s.bSub = 2;
-        s.pTask->Push(task_side_OrgRemLoop, &s);
-    }
+    const bool remote = s.cState == TSQX_REMOTE;
+    s.bSub = remote ? 2 : 1;
+    s.pTask->Push(task_side_OrgTeamJudge, &s);
+    if (!tournament()) s.pTask->Push(task_side_OrgTeamOut, &s);
+    s.pTask->Push(remote ? task_side_OrgRemLoop : task_side_OrgWiiLoop, &s);
+    if (!tournament()) s.pTask->Push(task_side_OrgTeamIn, &s);
 }
 
 void task_side_Select(int phase, void* p) {
@@ -437,17 +436,6 @@ void task_side_SelectCom(int phase, void* p) {
         start_org(cs);
     }
 }
-
-// Least form of the save-data and Wii Remote lists: no team is found, the side chooses again.
-void org_none(int phase, void* p) {
-    if (phase != TASK_PHASE_EXEC) return;
-    MenuTeamSelectQX_SIDE& s = *static_cast<MenuTeamSelectQX_SIDE*>(p);
-    s.cState = TSQX_CHOOSING;
-    s.bSub = 0;
-    s.pTask->Pop(false);
-}
-void task_side_OrgWiiLoop(int phase, void* p) { org_none(phase, p); }
-void task_side_OrgRemLoop(int phase, void* p) { org_none(phase, p); }
 
 // ---- main steps (work: the main task stack) ----
 

@@ -195,9 +195,22 @@ void task_Out(int phase, void* work);
 void task_side_Select(int phase, void* work);
 void task_side_Decide(int phase, void* work);
 void task_side_SelectCom(int phase, void* work);
-// Save-data and Wii Remote cells: least form, they find no team.
+// Save-data and Wii Remote cells (work: the side record; task_OrgRemAccess: the main stack).
+void task_side_OrgTeamIn(int phase, void* work);
 void task_side_OrgWiiLoop(int phase, void* work);
 void task_side_OrgRemLoop(int phase, void* work);
+void task_side_OrgTeam_AskLoad(int phase, void* work);
+void task_side_OrgTeam_AskLoadf(int phase, void* work);
+void task_side_OrgTeamOut(int phase, void* work);
+void task_side_OrgTeamJudge(int phase, void* work);
+void task_side_LoadChk(int phase, void* work);
+void task_side_LoadWait(int phase, void* work);
+void task_OrgRemAccess(int phase, void* work);
+// Fills a record with the club team of another save slot (no version word, no check words).
+void copyWiiSavedata(int slot, SAVEDATA_RIM* out);
+// Whether a loaded record can be played: the match setting's checks and an emblem the team index
+// and the picture table know.
+bool ChkOrgTeam(const SAVEDATA_RIM* rim);
 // Drawing.
 void set_cnst_prim();
 void render();

@@ -7,6 +7,7 @@
 #include "app/file.h"
 #include "app/file_res.h"
 #include "app/mess.h"
+#include "app/savedata.h"
 #include "app/work.h"
 #include "library/klv_pspr.h"
 #include "library/klv_tex.h"
@@ -154,6 +155,69 @@ int team_picture_page(int team, int uniform) {
     return w->tex[w->anUniformSet[uniform == 1 ? 1 : 0] + n].nPage;
 }
 
+// A side's own-team panel: the save slots (user and team name) or the four channels, the cursor's
+// line marked; over it the confirmation dialog.
+void fill(int x, int y, int w, int h, u32 col, int layer) {
+    PRIM_SPR s{};
+    s.col = col;
+    s.attr = SPR_SUBPIXEL;
+    s.tex = -1;
+    s.layer = s16(layer);
+    s.pos[0][0] = s16(x * 16);
+    s.pos[0][1] = s16(y * 16);
+    s.pos[1][0] = s16(w * 16);
+    s.pos[1][1] = s16(h * 16);
+    klvSetSprt(&s);
+}
+
+void render_org(const MenuTeamSelectQX_SIDE& s) {
+    MenuTeamSelectQX_WORK* w = W();
+    const int list = s.bSub & 0xF;
+    if (list != 1 && list != 2) return;
+    // over the grid, a dark plate
+    const int x = 150, y = 70;
+    fill(x - 20, y - 16, 380, 190, 0x78080810u, kLayerName - 1);
+    char buf[256];
+    if (list == 1 && w->nSaveNum == 0) {
+        std::snprintf(buf, sizeof buf, "%s", MESSGet(1, 143));
+        disp_zen_ot(buf, x, y, kTextSize, kLayerName);
+    }
+    const bool dialog = (s.bSub & 0x10) != 0;
+    for (int k = 0; k < 4 && !dialog && (list == 2 || w->nSaveNum > 0); k++) {
+        const char* mark = k == s.cListCursor ? "> " : "  ";
+        if (list == 1) {
+            if (!w->abSaveUse[k]) continue;
+            std::snprintf(buf, sizeof buf, "%s%d %s / %s", mark, k + 1, Savedata_GetSavedata_UserName(k),
+                          Savedata_GetSavedata_TeamName(k));
+        } else {
+            const char* name = w->remote[k].bTeam ? reinterpret_cast<const RIM_TEAM*>(w->pRemoteTeam[k].team)->team_name
+                                                  : MESSGet(1, 144);
+            std::snprintf(buf, sizeof buf, "%sP%d %.22s", mark, k + 1, name);
+        }
+        disp_zen_ot(buf, x, y + 36 * (list == 1 ? k : k), kTextSize, kLayerName);
+    }
+    if (!dialog) return;
+    const int dy = y;
+    std::snprintf(buf, sizeof buf, "%s", s.pName != nullptr ? s.pName : "");
+    disp_zen_ot(buf, x, dy, kTextSize, kLayerName + 2);
+    std::snprintf(buf, sizeof buf, "%.22s", s.pOrgName != nullptr ? s.pOrgName : "");
+    disp_zen_ot(buf, x, dy + 36, kTextSize, kLayerName + 2);
+    std::snprintf(buf, sizeof buf, "%s", MESSGet(1, 142));
+    disp_zen_ot(buf, x, dy + 72, kTextSize, kLayerName + 2);
+    for (int k = 0; k < 2; k++) {
+        std::snprintf(buf, sizeof buf, "%s%s", k == s.cDlgCursor ? "> " : "  ", MESSGet(1, 65 + k));
+        disp_zen_ot(buf, x + 40, dy + 112 + 36 * k, kTextSize, kLayerName + 2);
+    }
+}
+
+// The emblem of a loaded team: picture 2 of its row once indexed.
+int org_emblem_page(const MenuTeamSelectQX_SIDE& s) {
+    MenuTeamSelectQX_WORK* w = W();
+    const int e = reinterpret_cast<const RIM_TEAM*>(s.org.team)->emblem;
+    if (e < 0 || e >= TSQX_TEAM_IDS || w->anTeamIndex[e] < 0) return -1;
+    return w->tex[TSQX_PICTURE_SET + w->anTeamIndex[e]].nPage;
+}
+
 void render_exhibition() {
     MenuTeamSelectQX_WORK* w = W();
     const bool one = (w->flags & (TSQX_MINIGAME | TSQX_ONLINE)) != 0;
@@ -164,6 +228,13 @@ void render_exhibition() {
         const int a = s.flip.cur * 128 / 0x20000;
         const int c = s.nCursor;
         if (c < 0) continue;
+        render_org(s);
+        if (c > TSQX_CELL_RANDOM && s.bSub == 0 && (s.cState == TSQX_SAVED || s.cState == TSQX_REMOTE)) {
+            const STRUC_LAYOUT* pic = lyt(it[IT_PICTURE]);
+            if (pic != nullptr)
+                draw_page(org_emblem_page(s), lx(it[IT_PICTURE]), ly(it[IT_PICTURE]), s16(pic->dw), s16(pic->dh),
+                          with_alpha(0x808080, a), kLayerPanel + 1);
+        }
         if (c >= TSQX_CELL_RANDOM && s.bSub == 0 && s.cState == TSQX_CHOOSING) {
             const MenuTeamSelectQX_CAPTION& cap = w->caption[c == TSQX_CELL_RANDOM ? 2 : 0];
             centred(cap.szText, it[IT_CAPTION], 0, 0, a, kLayerName);

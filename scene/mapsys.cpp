@@ -202,6 +202,14 @@ void Finish(int phase, void* work) {
     STRAP_WORK* w = static_cast<STRAP_WORK*>(work);
     if (phase == TASK_PHASE_EXEC && loader_done()) {
         w->task.Pop(false);
+#ifdef GAME_DEBUG
+        // the debug scenes' way in: the command line's program in place of the title
+        const int* prg = hostOptions().program;
+        if (prg[0] >= 0) {
+            MCHGSet(prg[0], prg[1], 19);
+            return;
+        }
+#endif
         MCHGSet(0, 2, 19);
     }
     // what the boot put in the pool stays: every later change resets the pool to this base

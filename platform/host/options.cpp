@@ -207,6 +207,18 @@ const char* optMatch(HostOptions& o, const char* a) {
     return nullptr;
 }
 
+#ifdef GAME_DEBUG
+const char* optProgram(HostOptions& o, const char* a) {
+    const char* comma = std::strchr(a, ',');
+    long long c, e;
+    if (!comma || !parseInt(std::string(a, comma).c_str(), 0, 0x7FFF, &c) || !parseInt(comma + 1, 0, 0x7FFF, &e))
+        return "--program needs a program class and an entry C,E (0 to 32767)";
+    o.program[0] = static_cast<int>(c);
+    o.program[1] = static_cast<int>(e);
+    return nullptr;
+}
+#endif
+
 const char* optMatchPad(HostOptions& o, const char* a) {
     static const struct {
         const char* name;
@@ -277,6 +289,9 @@ const OptionDef table[] = {
     {"--remote", "N:core|nunchuk|classic", "controller kind of channel N", optRemote},
     {"--record-load-cache", "DIR", "record the load cache into DIR", [](HostOptions& o, const char* a) -> const char* { o.recordLoadCache = a; return nullptr; }},
     {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
+#ifdef GAME_DEBUG
+    {"--program", "C,E", "debug build: start in program class C, entry E through the program scheduler", optProgram},
+#endif
     {"--model-view", nullptr, "boot into the model viewer: the humanoid running on the pitch", [](HostOptions& o, const char*) -> const char* { o.modelView = true; return nullptr; }},
     {"--audio-out", "FILE.wav", "write what the mixer played to a WAV file (32 kHz stereo)", optAudioOut},
     {"--sound-log", "FILE", "write each sound's start, stop and end (\"FRAME S|T|E LABEL\", FRAME the output's 32 kHz sample frame) to FILE", optSoundLog},

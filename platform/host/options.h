@@ -51,6 +51,8 @@ struct HostOptions {
     int matchPad[4] = {-1, -1, -1, -1};
     bool matchShootout = false;     // --match-shootout: a draw at full time goes to the penalty shoot-out
     std::string postEffect;         // --post-effect blur|crossfade|defocus|bloom|dof: kept installed over the run
+    // --program C,E (builds with GAME_DEBUG only): start in program class C, entry E; -1: none.
+    int program[2] = {-1, -1};
 };
 
 // The console languages of --lang, indexed by the system setting's language number.

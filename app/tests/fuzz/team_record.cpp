@@ -1,6 +1,7 @@
 // Wii Remote team records: the input is what a remote's memory holds (the stand-in's file of
 // channel 0), read by the remote memory task's load of every remote as the team-select screen
-// starts it, each record checked by its version and check words.
+// starts it, each record checked by its version and check words and then by team select's own
+// check before it may be offered.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/tests/fuzz/fuzz_arena.h"
+#include "menu/MenuTeamSelectQX.h"
 #include "platform/addr.h"
 #include "platform/endian.h"
 #include "platform/nand/nand_host.h"
@@ -69,7 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < 600 && Padmemtask_Exec(); i++) OSHostPoll();
         if (Padmemtask_GetExistResult() & 1) {
             // Accepted: the record is a whole, checked team.
-            if (!PADMEM_IsValid(reinterpret_cast<const SAVEDATA_RIM*>(all), true)) std::abort();
+            const SAVEDATA_RIM* rim = reinterpret_cast<const SAVEDATA_RIM*>(all);
+            if (!PADMEM_IsValid(rim, true)) std::abort();
+            if (TEAMSELECT_QX::ChkOrgTeam(rim)) {
+                const int e = reinterpret_cast<const RIM_TEAM*>(rim->team)->emblem;
+                if (e < 0 || e >= TSQX_TEAM_IDS || e >= app_wk.team_pic_num) std::abort();
+            }
         }
         Padmemtask_Term();
     });

@@ -1,6 +1,7 @@
-// Saved team records (a Wii Remote's or the club room's team): the input is the record (zero-padded
-// to its size), checked by the team entry and, when accepted, entered into a side, fitted and given
-// its keymen, items and bonds over master data of the harness's own.
+// Saved team records (a Wii Remote's, another save slot's or the club room's team): the input is the
+// record (zero-padded to its size), checked by the team entry and by team select's own check (an
+// emblem the team index and the picture table know) and, when accepted, entered into a side,
+// fitted and given its keymen, items and bonds over master data of the harness's own.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "library/tests/fuzz/fuzz_arena.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuTeamSelectQX.h"
 #include "platform/endian.h"
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 void master_data() {
     static std::vector<PLAYER_DEF> defs(PLYDEF_MASTER_NUM);
     static std::vector<PLAYER_DEF> sides(2 * SIDE_LIST_LEN), ring(CORV_RING_LEN);
-    static std::vector<u8> forms(6 * 56), moves(430 * 100), moves2(430 * 140);
+    static std::vector<u8> forms(6 * 56), moves(430 * 100), moves2(430 * 140), pics(40 * 20);
     for (int i = 0; i < PLYDEF_MASTER_NUM; i++) {
         PLAYER_DEF& d = defs[size_t(i)];
         std::memset(&d, 0, sizeof d);
@@ -48,6 +50,11 @@ void master_data() {
     app_wk.waza_num = 430;
     app_wk.waza_tbl2 = moves2.data();
     app_wk.waza_tbl2_num = 430;
+    // pictures of teams 0-39 only: emblems 40-119 pass the index but not the table
+    for (int t = 0; t < 40; t++)
+        for (int k = 0; k < 5; k++) put_be32(&pics[size_t(20 * t + 4 * k)], u32(34000 + 5 * t + k));
+    app_wk.team_pic = pics.data();
+    app_wk.team_pic_num = 40;
 }
 
 }  // namespace
@@ -60,7 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&rim, data, std::min(size, sizeof rim));
     std::memset(&match_setting, 0, sizeof match_setting);
     for (int s = 0; s < 4; s++) match_setting.controller[s].side = s & 1;
+    const bool usable = TEAMSELECT_QX::ChkOrgTeam(&rim);
+    if (usable) {
+        // what team select indexes with it
+        const int e = reinterpret_cast<const RIM_TEAM*>(rim.team)->emblem;
+        if (e < 0 || e >= TSQX_TEAM_IDS || e >= app_wk.team_pic_num) std::abort();
+        if (TEAMSELECT_QX::TeamPicture(e, 2) == 0) std::abort();
+    }
     if (!MatchSetting_ChkSavedTeam(&rim)) {
+        if (usable) std::abort();
         // Refused: the side stays as it was.
         MatchSetting_EntryPlayerForMatch(0, &rim);
         if (match_setting.team[0].player[0].ply_id != 0) std::abort();
