@@ -100,7 +100,8 @@ void Task_Loop(int phase, void* work) {
         w->flags &= ~(F_END | 0x0008u | F_OUT);
     }
     if (phase != TASK_PHASE_EXEC) return;
-    if ((w->flags & F_HELP) && !HelpBar_IsDispLoop()) return;
+    // a help bar coming in holds the input; a host without one does not wait
+    if ((w->flags & F_HELP) && HelpBar_IsDisp() && !HelpBar_IsDispLoop()) return;
     const int r = w->accept_main();
     if (w->flags & F_JOIN) w->remocon_updatestat();
     if (r == 1) {

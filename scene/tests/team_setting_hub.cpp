@@ -430,3 +430,59 @@ TEST_F(TeamSettingSubScreens, ItemAndCoachRoleReachTheMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The club room's friendly match: a second remote joins on the assist screen and takes the
+// manager; the decide shows the assist guide and the roles become side codes.
+TEST_F(TeamSettingSubScreens, JoinedRemoteTakesARoleInTheOwnTeamModes) {
+    app_wk.user_contype[1] = 0;
+    ASSERT_NO_FATAL_FAILURE(enter(4, {-1}));
+    ASSERT_EQ(W()->userNum, 1);
+    ASSERT_FALSE(has(TSS_ASSIST_OFF));
+    MenuCsrPointer_SetCsr(0, 700, 405);
+    ASSERT_TRUE(until([this] { return W()->user[0].rollover == TSS_RO_ASSIST; }, 10));
+    frame(A);
+    MENU_SELECT_ASSIST::MenuSelectAssist_WORK& as = W()->assist;
+    ASSERT_TRUE(until([&] { return has(TSS_ASSISTS_OPEN) && (as.flags & MENU_SELECT_ASSIST::F_JOIN) && as.task != nullptr && !as.task->IsEmpty(); }, 200));
+    for (int i = 0; i < 40; i++) frame();
+    EXPECT_EQ(as.activeCount, 1);
+    EXPECT_EQ(as.joinPanel[1].slot, 1) << "not joined yet";
+    EXPECT_EQ(as.joinPanel[2].slot, 0) << "no remote";
+    EXPECT_FALSE(as.chk_possible_select_user(1, 0)) << "alone, nobody takes a role";
+    frame(0, A);
+    ASSERT_TRUE(until([&] { return as.joinPanel[1].joinState == MENU_SELECT_ASSIST::JOIN_YES; }, 60));
+    frame();
+    EXPECT_EQ(as.activeCount, 2);
+    MenuCsrPointer_SetCsr(1, 550, 220);
+    frame();
+    frame(0, A);
+    EXPECT_EQ(as.assist[1].assistUser, 1);
+    EXPECT_EQ(as.userState[1].userRole, 1);
+    for (int i = 0; i < 20; i++) frame();
+    shot("team_setting_assists_join.png");
+    MenuCsrPointer_SetCsr(0, 426, 364);
+    frame();
+    frame(A);
+    ASSERT_TRUE(until([this] { return !has(TSS_ASSISTS_OPEN); }, 200));
+    for (int i = 0; i < 20; i++) frame();
+    EXPECT_EQ(W()->userNum, 2);
+    EXPECT_EQ(W()->user[1].role, TSS_ROLE_MANAGER);
+    EXPECT_EQ(W()->user[0].role, TSS_ROLE_NONE);
+
+    frame(READY);
+    ASSERT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10));
+    ASSERT_NO_FATAL_FAILURE(answer(1));
+    ASSERT_TRUE(until([this] { return has(TSS_GUIDE_OPEN); }, 60)) << "the assist guide before the leave";
+    EXPECT_FALSE(has(TSS_POPUP_OPEN));
+    for (int i = 0; i < 60; i++) frame();
+    shot("team_setting_assist_guide.png");
+    EXPECT_TRUE(has(TSS_GUIDE_OPEN));
+    frame(A);
+    ASSERT_TRUE(until([this] { return !has(TSS_GUIDE_OPEN); }, 200));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(match_setting.controller[0].side, 0);
+    EXPECT_EQ(match_setting.controller[1].side, MS_SIDE_MANAGER0);
+}
+
+}  // namespace
