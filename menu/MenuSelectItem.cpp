@@ -166,7 +166,8 @@ int plate_slot(const MenuSelectItem_WORK* w, int plate) {
     return plate < 0 ? -1 : match_slot(w->side, MenuCmnTeamMember_GetIndexToPlyID(plate, w->side));
 }
 
-void busy(MenuSelectItem_WORK* w) { w->flags |= F_BUSY; }
+// An animation's busy outlasts a delay still counting from the step before.
+void busy(MenuSelectItem_WORK* w) { w->flags = (w->flags | F_BUSY) & ~F_DELAY; }
 void delay(MenuSelectItem_WORK* w) {
     w->inputDelay = kDelay;
     w->flags |= F_BUSY | F_DELAY;
@@ -458,7 +459,10 @@ void Task_Decide(int phase, void* work) {
 
 void Task_DisappearMenu(int phase, void* work) {
     MenuSelectItem_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) w->flags |= F_SLID_OUT | F_BUSY;
+    if (phase == TASK_PHASE_START) {
+        busy(w);
+        w->flags |= F_SLID_OUT;
+    }
     if (phase == TASK_PHASE_EXEC) {
         w->drawnSlid = w->drawnSlid + 64 < 852 ? w->drawnSlid + 64 : 852;
         if (w->drawnSlid >= 852) w->task->Pop(false);
@@ -468,6 +472,7 @@ void Task_DisappearMenu(int phase, void* work) {
 
 void Task_AppearMenu(int phase, void* work) {
     MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) busy(w);
     if (phase == TASK_PHASE_EXEC) {
         w->drawnSlid = w->drawnSlid > 64 ? w->drawnSlid - 64 : 0;
         if (w->drawnSlid == 0) w->task->Pop(false);
@@ -497,6 +502,10 @@ void Task_AskUsePlayerFinish(int phase, void* work) {
 
 void player_decided(MenuSelectItem_WORK* w) {
     const RULE r = player_rule(w->side, w->chosenItem, plate_slot(w, w->targetPlate));
+    if (r.action == DO_BAD) {
+        SNDSeSysBAD(-1);
+        return;
+    }
     if (r.action == DO_MESSAGE) {
         w->announceId = r.message;
         w->task->Push(Task_Announce, w);
@@ -546,7 +555,8 @@ void Task_UseItem(int phase, void* work) {
     if (phase != TASK_PHASE_EXEC) return;
     w->task->Pop(true);
     const int slot = plate_slot(w, w->targetPlate);
-    MatchSetting_EntryUseItem(w->side, slot < 0 ? 0 : slot, w->chosenItem);
+    if (slot < 0) return;  // the plate lost its player under the question
+    MatchSetting_EntryUseItem(w->side, slot, w->chosenItem);
     w->targetCount = 1;
     w->targets[0] = w->targetPlate;
     const int k = w->chosenItem;
@@ -581,7 +591,8 @@ void Task_UseItemPerform(int phase, void* work) {
     switch (phase) {
     case TASK_PHASE_START:
         w->effectTimer = 0;
-        w->flags |= F_EFFECT | F_BUSY;
+        busy(w);
+        w->flags |= F_EFFECT;
         SNDSeItemEff();
         if (HelpBar_IsDisp()) HelpBar_Hide();
         break;

@@ -181,6 +181,53 @@ TEST_F(TeamSubScreens, ItemListAndUseBookkeeping) {
     EXPECT_EQ(t.item_use_limit, 0) << "not below 0";
 }
 
+// The list cursor over its four-row window: a held direction stops at the ends, a fresh press
+// wraps; unchanged and decide picks the entry; an empty list decides nothing.
+TEST_F(TeamSubScreens, ItemListCursor) {
+    auto w = std::make_unique<MenuSelectItem_WORK>();
+    w->side = 0;
+    w->user = 0;
+    app_wk.user_pad[0] = 0;
+    constexpr u32 UP = 0x800, DOWN = 0x400;
+    struct Case {
+        int count, top, row;
+        u32 dir;
+        bool fresh;
+        int wantTop, wantRow;
+    } cases[] = {
+        {3, 0, 0, DOWN, true, 0, 1},  {3, 0, 2, DOWN, false, 0, 2}, {3, 0, 2, DOWN, true, 0, 0},
+        {3, 0, 0, UP, false, 0, 0},   {3, 0, 0, UP, true, 0, 2},    {6, 0, 1, DOWN, true, 0, 2},
+        {6, 0, 2, DOWN, true, 1, 2},  {6, 2, 2, DOWN, true, 2, 3},  {6, 2, 3, DOWN, false, 2, 3},
+        {6, 2, 3, DOWN, true, 0, 0},  {6, 0, 0, UP, true, 2, 3},    {6, 2, 3, UP, true, 2, 2},
+        {6, 2, 1, UP, true, 1, 1},    {6, 1, 0, UP, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " entries from " << c.top << "/" << c.row << (c.dir == UP ? " up" : " down")
+                                        << (c.fresh ? " fresh" : " held"));
+        w->itemCount = c.count;
+        for (int i = 0; i < c.count; i++) w->items[i] = {i, 1};
+        w->top = c.top, w->row = c.row;
+        klvwk.pad[0] = KLV_PAD{};
+        klvwk.pad[0].repeat = c.dir;
+        if (c.fresh) klvwk.pad[0].pressed = c.dir;
+        EXPECT_EQ(w->accept(), 0);
+        EXPECT_EQ(w->top, c.wantTop);
+        EXPECT_EQ(w->row, c.wantRow);
+    }
+    klvwk.pad[0] = KLV_PAD{};
+    klvwk.pad[0].pressed = appButtonMask(BTN_OK, 0);
+    w->top = 1, w->row = 2;
+    EXPECT_EQ(w->accept(), 1);
+    EXPECT_EQ(w->chosenItem, 3);
+    w->itemCount = 0;
+    EXPECT_EQ(w->accept(), 0) << "nothing to decide on";
+    klvwk.pad[0].pressed = appButtonMask(BTN_CANCEL, 0);
+    EXPECT_EQ(w->accept(), -1);
+    w->Pause(true);
+    EXPECT_EQ(w->accept(), 0) << "paused by the host";
+    klvwk.pad[0] = KLV_PAD{};
+}
+
 // A Shift-JIS line is whole: every lead byte has its second byte.
 bool whole_sjis(const std::string& s) {
     for (size_t i = 0; i < s.size(); i++) {

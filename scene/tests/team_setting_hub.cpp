@@ -325,6 +325,52 @@ protected:
         return has(TSS_ITEM_OPEN) && (W()->item.flags & MENU_SELECT_ITEM::F_LOOP) && !(W()->item.flags & MENU_SELECT_ITEM::F_BUSY) &&
                HelpBar_IsDispLoop();
     }
+    // From the field: the command menu's items, the item used on a plate, back in the list.
+    void use_item(int kItem, int plate, bool wide, int* slotOut) {
+        MATCH_SETTING_TEAM& team = match_setting.team[0];
+        ASSERT_NO_FATAL_FAILURE(open_command(4));
+        if (wide) W()->item.flags |= MENU_SELECT_ITEM::F_WIDE;
+        ASSERT_TRUE(until([this] { return item_ready(); }, 200));
+        MENU_SELECT_ITEM::MenuSelectItem_WORK& it = W()->item;
+        int at = -1;
+        for (int i = 0; i < it.itemCount; i++)
+            if (it.items[i].item == kItem) at = i;
+        ASSERT_GE(at, 0);
+        if (!wide) shot("team_setting_items.png");
+        for (int i = 0; i < at; i++) {
+            frame(DOWN);
+            frame();
+        }
+        ASSERT_EQ(it.index(), at);
+        frame(A);
+        ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_PANEL_CSR) && !(it.flags & MENU_SELECT_ITEM::F_BUSY); }, 120));
+        if (wide) {
+            EXPECT_TRUE(it.flags & MENU_SELECT_ITEM::F_SLID_OUT) << "the list makes room for the plates";
+            EXPECT_EQ(it.drawnSlid, 852);
+        }
+        int px = 0, py = 0;
+        MenuCmnTeamMember_GetIndexToPos(plate, 0, &px, &py);
+        MenuCsrPointer_SetCsr(0, px + 10, py + 10);
+        ASSERT_TRUE(until([&] { return it.targetPlate == plate; }, 10));
+        const int plyid = MenuCmnTeamMember_GetIndexToPlyID(plate, 0);
+        int slot = -1;
+        for (int k = 0; k < MS_PLAYERS; k++)
+            if (team.player[k].ply_id == plyid) slot = k;
+        ASSERT_GE(slot, 0);
+        *slotOut = slot;
+        frame(A);
+        ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_POPUP) != 0; }, 20));
+        for (int i = 0; i < 30; i++) frame();
+        shot(wide ? "team_setting_item_question_wide.png" : "team_setting_item_question.png");
+        frame(A);  // the first choice: use it
+        ASSERT_TRUE(until([&] { return MatchSetting_GetItemNum(0, kItem) == 0; }, 200));
+        EXPECT_EQ(team.item_use[team.item_use_count - 1].kind, kItem);
+        EXPECT_EQ(team.item_use[team.item_use_count - 1].slot, slot);
+        ASSERT_TRUE(until([this] { return item_ready(); }, 200));
+        EXPECT_FALSE(it.flags & MENU_SELECT_ITEM::F_SLID_OUT);
+        EXPECT_EQ(it.drawnSlid, 0);
+        for (int i = 0; i < it.itemCount; i++) EXPECT_NE(it.items[i].item, kItem) << "the last unit went";
+    }
     void open_command(int row) {
         frame(MINUS);
         ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
@@ -350,43 +396,9 @@ TEST_F(TeamSettingSubScreens, ItemAndCoachRoleReachTheMatch) {
     const int uses = team.item_use_limit;
 
     // the items
-    ASSERT_NO_FATAL_FAILURE(open_command(4));
-    ASSERT_TRUE(until([this] { return item_ready(); }, 200));
-    MENU_SELECT_ITEM::MenuSelectItem_WORK& it = W()->item;
-    int at = -1;
-    for (int i = 0; i < it.itemCount; i++)
-        if (it.items[i].item == kItem) at = i;
-    ASSERT_GE(at, 0);
-    shot("team_setting_items.png");
-    for (int i = 0; i < at; i++) {
-        frame(DOWN);
-        frame();
-    }
-    ASSERT_EQ(it.index(), at);
-    frame(A);
-    ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_PANEL_CSR) && !(it.flags & MENU_SELECT_ITEM::F_BUSY); }, 120));
-    const int plate = 5;
-    int px = 0, py = 0;
-    MenuCmnTeamMember_GetIndexToPos(plate, 0, &px, &py);
-    MenuCsrPointer_SetCsr(0, px + 10, py + 10);
-    ASSERT_TRUE(until([&] { return it.targetPlate == plate; }, 10));
-    const int plyid = MenuCmnTeamMember_GetIndexToPlyID(plate, 0);
     int slot = -1;
-    for (int k = 0; k < MS_PLAYERS; k++)
-        if (team.player[k].ply_id == plyid) slot = k;
-    ASSERT_GE(slot, 0);
-    frame(A);
-    ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_POPUP) != 0; }, 20));
-    for (int i = 0; i < 30; i++) frame();
-    shot("team_setting_item_question.png");
-    frame(A);  // the first choice: use it
-    ASSERT_TRUE(until([&] { return MatchSetting_GetItemNum(0, kItem) == 0; }, 200));
-    EXPECT_EQ(team.item_use_count, 1);
-    EXPECT_EQ(team.item_use[0].kind, kItem);
-    EXPECT_EQ(team.item_use[0].slot, slot);
+    ASSERT_NO_FATAL_FAILURE(use_item(kItem, 5, false, &slot));
     EXPECT_EQ(team.item_use_limit, uses - 1);
-    ASSERT_TRUE(until([this] { return item_ready(); }, 200));
-    for (int i = 0; i < it.itemCount; i++) EXPECT_NE(it.items[i].item, kItem) << "the last unit went";
     frame(B);
     ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN) && menu_ready(); }, 200)) << "the menu comes back";
     frame(B);
@@ -483,6 +495,19 @@ TEST_F(TeamSettingSubScreens, JoinedRemoteTakesARoleInTheOwnTeamModes) {
     ASSERT_TRUE(ended());
     EXPECT_EQ(match_setting.controller[0].side, 0);
     EXPECT_EQ(match_setting.controller[1].side, MS_SIDE_MANAGER0);
+}
+
+}  // namespace
+
+namespace {
+
+// The wide form of the in-match host: the list slides out while the player is chosen and comes
+// back after the use.
+TEST_F(TeamSettingSubScreens, ItemInTheWideForm) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    int slot = -1;
+    ASSERT_NO_FATAL_FAILURE(use_item(11 + 14 % 6, 3, true, &slot));
+    EXPECT_EQ(match_setting.team[0].item_use_count, 1);
 }
 
 }  // namespace
