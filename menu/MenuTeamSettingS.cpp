@@ -364,6 +364,21 @@ void Task_AllOut(int phase, void*) {
 
 // ---- Sub-screens opened from the command menu ----
 
+}  // namespace
+
+void TeamSettingS_HandOver() {
+    TeamSettingS_WORK* w = W();
+    set_rollover(TSS_RO_OFF);
+    for (int i = 0; i < w->userNum; i++) {
+        w->user[w->users[i]].rollover = TSS_RO_NONE;
+        MenuCsrPointer_ResRollover(w->users[i]);
+    }
+}
+
+void TeamSettingS_OpenCommandMenu() { open_command_menu(); }
+
+namespace {
+
 // Hands the pointers over to a sub-screen.
 void hand_over() {
     TeamSettingS_WORK* w = W();
@@ -608,9 +623,9 @@ void Task_TacticsFinish(int phase, void*) {
         w->pTask->Push(Task_SelectAssistCharacterFinish, w);
         w->pTask->Push(MenuSelectSupporter_MainTask, w->pTask);
         w->pTask->Push(Task_SelectAssistCharacterStart, w);
+    } else if (TeamSettingS_PushSubScreen(r)) {
     } else if (r >= 0) {
-        // member change, key player, kickers and opponent information are not built yet:
-        // the menu comes back
+        // member change is not built yet: the menu comes back
         open_command_menu();
     } else if (!flag(TSS_CLUB_ROOM)) {
         TitleBar_Start(TeamSettingS_GetTPage(kTitleSlot), 0, 0);
@@ -839,6 +854,7 @@ void MenuTeamSettingS_Init() {
     setup_menu_tactics();
     setup_sub_works();
     SelectFormation_Init(w->mainUser, w->side);
+    TeamSettingS_SubInit();
     klvMcbClose();
 }
 
@@ -883,6 +899,7 @@ void MenuTeamSettingS_Exec() {
     if (flag(TSS_ASSISTS_OPEN)) W()->assist.Exec();
     if (flag(TSS_GUIDE_OPEN)) W()->guide.Exec();
     if (flag(TSS_SUPPORTER_OPEN)) MenuSelectSupporter_Exec();
+    TeamSettingS_SubExec();
     TeamSettingS_PanelsExec();
 }
 
@@ -896,6 +913,7 @@ void MenuTeamSettingS_Draw() {
     if (flag(TSS_ASSISTS_OPEN)) W()->assist.Draw();
     if (flag(TSS_GUIDE_OPEN)) W()->guide.Draw();
     if (flag(TSS_SUPPORTER_OPEN)) MenuSelectSupporter_Draw();
+    TeamSettingS_SubDraw();
     TeamSettingS_PanelsDraw();
 }
 
@@ -913,6 +931,7 @@ void MenuTeamSettingS_Term() {
     TeamSettingS_PanelsTerm();
     MenuCmnTeamMember_Term();
     SelectFormation_Term();
+    TeamSettingS_SubTerm();
     if (flag(TSS_FROM_FLOW)) gwork_setNormalMode();
     MEMFree(w);
     gpTeamSettingS_Work = nullptr;

@@ -5,6 +5,8 @@
 #include "menu/MenuSelectAssist.h"
 #include "menu/MenuSelectItem.h"
 #include "menu/MenuSelectSupporter.h"
+#include "menu/MenuKeyman.h"
+#include "menu/MenuSelectKicker.h"
 #include "menu/MenuTeamSetting_tactics.h"
 #include "platform/types.h"
 #include "ui/MenuAssistGuide.h"
@@ -51,6 +53,8 @@ enum : u32 {
     TSS_ITEM_OPEN = 0x100000,
     TSS_SUPPORTER_OPEN = 0x200000,
     TSS_GUIDE_OPEN = 0x400000,
+    TSS_KEYMAN_OPEN = 0x8000000,
+    TSS_KICKER_OPEN = 0x10000000,
 };
 
 // Rollover states of a user's pointer.
@@ -94,6 +98,8 @@ struct TeamSettingS_WORK {
     MENU_SELECT_ITEM::MenuSelectItem_WORK item;
     MENU_SELECT_ASSIST::MenuSelectAssist_WORK assist;
     MENU_ASSIST_GUIDE::MenuAssistGuide_WORK guide;
+    MENU_SELECT_KEYMAN::MenuSelectKeyman_WORK keyman;
+    MENU_KICKER_SELECT::MenuKickerSelect_WORK kicker;
 };
 
 extern TeamSettingS_WORK* gpTeamSettingS_Work;

@@ -62,3 +62,16 @@ void Task_TeamName_Out(int phase, void* work);
 // The assist button's pressed animation: started / given back; the second reports it played.
 void TeamSettingS_AssistButtonPress(bool on);
 bool TeamSettingS_AssistButtonPressed();
+void Task_SupporterOut(int phase, void* work);
+void Task_SupporterIn(int phase, void* work);
+
+// Shared by the hub's sub-screen steps (MenuTeamSettingS_sub.cpp).
+void TeamSettingS_HandOver();
+void TeamSettingS_OpenCommandMenu();
+// The works of the key player, kicker and opponent information screens.
+void TeamSettingS_SubInit();
+void TeamSettingS_SubTerm();
+void TeamSettingS_SubExec();
+void TeamSettingS_SubDraw();
+// Pushes the steps of a command menu entry this file hosts; false for another entry.
+bool TeamSettingS_PushSubScreen(int command);

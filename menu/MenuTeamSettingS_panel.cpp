@@ -375,3 +375,32 @@ void TeamSettingS_AssistButtonPress(bool on) {
 }
 
 bool TeamSettingS_AssistButtonPressed() { return flag(TSS_ASSIST_OFF) || W()->pSupporter->SlotEnded(5); }
+
+// The supporter panel slides out before a sub-screen that uses its place and comes back after it.
+void Task_SupporterOut(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        for (int s = 3; s <= 6; s++) w->pSupporter->ShowSsa(s, false);
+        w->pSupporter->EndSsa(0);
+        w->pSupporter->EndSsa(1);
+        w->pSupporter->PlaySsa(2, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbSupporter);
+    }
+    if (phase == TASK_PHASE_EXEC && w->pSupporter->SlotEnded(2)) w->pTask->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->pSupporter->EndSsa(2);
+        w->flags |= TSS_SUPPORTER_HIDDEN;
+    }
+}
+
+void Task_SupporterIn(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->flags &= ~TSS_SUPPORTER_HIDDEN;
+        w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbSupporter);
+    }
+    if (phase == TASK_PHASE_EXEC && w->pSupporter->SlotEnded(0)) w->pTask->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->pSupporter->EndSsa(0);
+        w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbSupporter);
+    }
+}

@@ -16,9 +16,9 @@
 #include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSettingS.h"
 #include "menu/Menu_CmnTeamMember.h"
-#include "ui/MenuCsrPointer.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/HelpBar.h"
+#include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
 
@@ -262,6 +262,90 @@ TEST_F(TeamSettingHub, FormationListAppliesWhileBrowsing) {
         EXPECT_EQ(starter_codes(), form_codes());
         stop();
     }
+}
+
+// The key player and kicker screens from the command menu: a key player lifted and dropped on
+// another starter, the penalty role moved; both reach the match setting through the decide.
+TEST_F(TeamSettingHub, KeyPlayerAndKickers) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    PLAYER_DEF* list = PlyDefSideList(0);
+    int from = -1, to = -1;
+    for (int i = 0; i < 11; i++) {
+        const bool key = (u32(list[i].flags) & PLYDEF_KEYMAN) != 0;
+        if (key && from < 0) from = i;
+        if (!key && i > 0 && to < 0) to = i;
+    }
+    ASSERT_GE(from, 0) << "the sample team has a key player";
+    ASSERT_GE(to, 0);
+    const int fromId = list[from].ply_id, toId = list[to].ply_id;
+    auto point = [](int i) {
+        int x = 0, y = 0;
+        MenuCmnTeamMember_GetIndexToPos(i, 0, &x, &y);
+        MenuCsrPointer_SetCsr(0, x + 4, y + 4);
+    };
+    auto choose = [this](int entry) {
+        ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 60));
+        ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+        for (int i = 0; i < 12 && W()->tactics.cursor != entry; i++) {
+            frame(DOWN);
+            frame();
+        }
+        ASSERT_EQ(W()->tactics.cursor, entry);
+        frame(A);
+    };
+    frame(MINUS);
+    ASSERT_NO_FATAL_FAILURE(choose(1));
+    ASSERT_TRUE(until([this] { return has(TSS_KEYMAN_OPEN) && HelpBar_GetTextID() == 761 && HelpBar_IsDispLoop(); }, 120));
+    frame();
+    point(from);
+    frame();
+    frame(A);
+    EXPECT_TRUE(W()->keyman.flags & MENU_SELECT_KEYMAN::F_LIFTED);
+    point(to);
+    for (int i = 0; i < 4; i++) frame();
+    shot("team_setting_keyman.png");
+    frame(A);
+    frame();
+    EXPECT_NE(u32(list[to].flags) & PLYDEF_KEYMAN, 0u);
+    EXPECT_EQ(u32(list[from].flags) & PLYDEF_KEYMAN, 0u);
+    frame(B);
+    ASSERT_NO_FATAL_FAILURE(choose(3));
+    ASSERT_TRUE(until([this] { return has(TSS_KICKER_OPEN) && (W()->kicker.flags & MENU_KICKER_SELECT::F_LOOP); }, 120));
+    for (int i = 0; i < 20; i++) frame();
+    MENU_KICKER_SELECT::MenuKickerSelect_WORK& k = W()->kicker;
+    for (int r = 0; r < 5; r++) EXPECT_GE(k.info->kickers[r].index, 0) << r;
+    MenuCsrPointer_SetCsr(0, k.kickerX + 10, k.kickerY + k.roleOffset[0][1] + 10);
+    frame();
+    shot("team_setting_kickers.png");
+    frame(A);
+    for (int i = 0; i < 20; i++) frame();
+    ASSERT_NE(k.memberShown, 0);
+    const int taker = k.info->kickers[0].index == 9 ? 10 : 9;
+    MenuCsrPointer_SetCsr(0, k.memberX + k.memberOffset[taker][0] + 10, k.memberY + k.memberOffset[taker][1] + 10);
+    frame();
+    shot("team_setting_kicker_members.png");
+    frame(A);
+    for (int i = 0; i < 20; i++) frame();
+    EXPECT_EQ(k.info->kickers[0].index, taker);
+    const int takerId = list[taker].ply_id;
+    frame(B);
+    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+    frame(B);
+    ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 120));
+    for (int i = 0; i < 40; i++) frame();
+    frame(READY);
+    ASSERT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10));
+    ASSERT_NO_FATAL_FAILURE(answer(1));
+    ASSERT_TRUE(ended());
+    const MATCH_SETTING_TEAM& t = match_setting.team[0];
+    EXPECT_TRUE(t.keyman[0] == toId || t.keyman[1] == toId) << "the new key player reaches the match setting";
+    EXPECT_NE(t.keyman[0], fromId);
+    EXPECT_NE(t.keyman[1], fromId);
+    const PLAYER_DEF* kicker = nullptr;
+    for (int i = 0; i < 11; i++)
+        if (list[i].ply_id == takerId) kicker = &list[i];
+    ASSERT_NE(kicker, nullptr);
+    EXPECT_NE(u32(kicker->flags) & PLYDEF_KICKER_PK, 0u);
 }
 
 // Entering and leaving twenty times: each time the work pool and the texture pages are back where

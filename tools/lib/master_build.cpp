@@ -154,7 +154,8 @@ constexpr int TEAM_MEMBERS = 16;
 constexpr int BODY_PARAM_BASE = 3000;  // game parameter words of the body models
 constexpr int FACE_MODEL_FIRST = 1001;  // the sample faces, model records 1001..1008 (mkresdata)
 constexpr int FACE_MODELS = 8;
-constexpr int KIZUNA_ROWS = 4;         // keyman bonus rows: 0 none, 1-3 by the keyman's id
+constexpr int KIZUNA_KEY_ROWS = 4;     // keyman bonus rows: 0 none, 1-3 the marked keymen's by id
+constexpr int KIZUNA_ROWS = KIZUNA_KEY_ROWS + 6;  // 4-9 every other member's, one parameter favoured
 
 // The game's fusion table as (fused form, base player) pairs, in the game's row order; a form that
 // two rows name keeps the first row's base.
@@ -364,7 +365,9 @@ int move_pick(const std::vector<int>& ofKind, int player, int k) {
 }
 
 
-// Container 40011: keyman bonus rows (row 0 none; a key player of the sample takes row 1 + id % 3),
+// Container 40011: keyman bonus rows (row 0 none; a marked key player of the sample takes row
+// 1 + id % 3, any other team member row 4 + id % 6, which favours parameter id % 6, so that every
+// starter the user makes a key player brings a bonus),
 // the byte per player id naming his row, the element compatibility (same element 1, the next in
 // the cycle 2, the one before -2, the opposite 0), a few compatibility pairs, the character lists.
 std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, const std::vector<Team>& teams) {
@@ -372,19 +375,32 @@ std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, con
     DcSection& kz = secs[0];
     kz.count = KIZUNA_ROWS;
     rec(kz, KIZUNA_ROWS - 1, 48);
-    for (int r = 1; r < KIZUNA_ROWS; r++)
+    for (int r = 1; r < KIZUNA_KEY_ROWS; r++)
         for (int p = 0; p < 6; p++) {
             Bytes b = rec(kz, size_t(r), 48);
             b.put16(size_t(8 * p + 2), r);
             b.put16(size_t(8 * p + 4), r + p % 2);
             b.put16(size_t(8 * p + 6), 2 * r);
         }
+    for (int r = KIZUNA_KEY_ROWS; r < KIZUNA_ROWS; r++)
+        for (int p = 0; p < 6; p++) {
+            const int fav = p == r - KIZUNA_KEY_ROWS ? 1 : 0;
+            Bytes b = rec(kz, size_t(r), 48);
+            b.put16(size_t(8 * p + 2), 1 + fav);
+            b.put16(size_t(8 * p + 4), 1 + fav);
+            b.put16(size_t(8 * p + 6), 1 + 2 * fav);
+        }
     DcSection& row = secs[1];
     row.count = MASTER_PLAYERS;
     rec(row, MASTER_PLAYERS - 1, 1);
-    for (int t = 1; t <= 24; t++)
-        for (const Member& m : teams[size_t(t)].members)
-            if (m.flags & 0x200u) rec(row, size_t(m.player), 1).put8(0, 1 + m.player % (KIZUNA_ROWS - 1));
+    // a player marked as key player in any team keeps his marked row
+    for (int marked = 0; marked < 2; marked++)
+        for (int t = 1; t <= 24; t++)
+            for (const Member& m : teams[size_t(t)].members) {
+                if (m.player <= 0 || ((m.flags & 0x200u) != 0) != (marked == 1)) continue;
+                rec(row, size_t(m.player), 1)
+                    .put8(0, marked ? 1 + m.player % (KIZUNA_KEY_ROWS - 1) : KIZUNA_KEY_ROWS + m.player % 6);
+            }
     DcSection& mtx = secs[2];
     mtx.count = 1;
     for (int e = 0; e < 4; e++)
