@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "app/file.h"
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
@@ -37,6 +38,26 @@ constexpr s32 kJoinX = 196, kJoinY = 404, kJoinW = 150;
 constexpr u32 kUserCol[4] = {0x803030E0u, 0x801E7B80u, 0x803A8019u, 0x80806C00u};
 
 MenuSelectAssist_WORK* of(void* work) { return static_cast<MenuSelectAssist_WORK*>(work); }
+
+constexpr int kLoWindow[2] = {12, 15}, kLoEnd = 43, kLoJoin = 46;
+
+// A rectangle (x0, y0, x1, y1) from an entry of the host's layout (display size its extent), the
+// fallback without it.
+void rect_of(const MenuSelectAssist_WORK* w, int n, const s32 fallback[4], s32 out[4]) {
+    if (w->layout != nullptr && n >= 0 && u32(n) < w->layoutRows && s16(w->layout[n].dw) > 0) {
+        const STRUC_LAYOUT& e = w->layout[n];
+        out[0] = s16(e.x), out[1] = s16(e.y), out[2] = s16(e.x) + s16(e.dw), out[3] = s16(e.y) + s16(e.dh);
+        return;
+    }
+    for (int i = 0; i < 4; i++) out[i] = fallback[i];
+}
+
+// The windows' and the end button's rectangles by the placement.
+void place_rects(MenuSelectAssist_WORK* w) {
+    const int place = (w->flags & F_SIDE) ? 1 + w->side : 0;
+    rect_of(w, kLoEnd + place, kEnd[place], w->btnRect);
+    for (int r = 0; r < 2; r++) rect_of(w, kLoWindow[r], kWindow[r], w->assist[r].rect);
+}
 
 bool held(const MenuSelectAssist_WORK* w, int role) { return w->assist[role].assistUser <= 3; }
 
@@ -454,8 +475,7 @@ void MenuSelectAssist_WORK::Draw() {
     const int slide = (flags & F_OUT) && !(flags & F_END) ? 0 : (kSlideFrames - (timer < kSlideFrames ? timer : kSlideFrames)) * 40;
     for (int r = 0; r < 2; r++) {
         ASSIST& a = assist[r];
-        const int x0 = kWindow[r][0], y0 = kWindow[r][1] + slide, w = kWindow[r][2] - x0, h = kWindow[r][3] - kWindow[r][1];
-        a.rect[0] = x0, a.rect[1] = kWindow[r][1], a.rect[2] = kWindow[r][2], a.rect[3] = kWindow[r][3];
+        const int x0 = a.rect[0], y0 = a.rect[1] + slide, w = a.rect[2] - x0, h = a.rect[3] - a.rect[1];
         const bool grey = a.unselectable != 0 || a.assistTex <= 0;
         disp_bmask(ot, grey ? 0x7C303030u : 0x7C102040u, x0, y0, w, h);
         if (lastHover[r] == HOVER_COACH + r) disp_bmask(ot + 1, 0x40FFE080u, x0 + 4, y0 + 4, w - 8, h - 8);
@@ -479,17 +499,18 @@ void MenuSelectAssist_WORK::Draw() {
             disp_zen_ot(num, x0 + w - 48, y0 + 8, 75, ot + 3);
         }
     }
-    const int place = (flags & F_SIDE) ? 1 + side : 0;
-    for (int i = 0; i < 4; i++) btnRect[i] = kEnd[place][i];
     const int by = btnRect[1] + slide;
     disp_bmask(ot, btnHover ? 0x80FFD060u : 0x70204060u, btnRect[0], by, btnRect[2] - btnRect[0], btnRect[3] - btnRect[1]);
     disp_zen_ot(MESSGet(1, kMsgEnd), btnRect[0] + 40, by + 8, 75, ot + 1);
     if (!(flags & F_JOIN)) return;
     for (int u = 1; u < 4; u++) {
         const JOIN_PANEL& j = joinPanel[u];
-        const int x = kJoinX + (u - 1) * (kJoinW + 8), y = kJoinY + slide;
+        const s32 fallback[4] = {kJoinX + (u - 1) * (kJoinW + 8), kJoinY, kJoinX + (u - 1) * (kJoinW + 8) + kJoinW, kJoinY + 40};
+        s32 box[4];
+        rect_of(this, kLoJoin + u - 1, fallback, box);
+        const int x = box[0], y = box[1] + slide;
         static const u32 kSlotCol[5] = {0x50202020u, 0x60404040u, 0x80000000u, 0x80FFFFFFu, 0x50200000u};
-        disp_bmask(ot, j.slot == 2 ? kUserCol[u] : kSlotCol[j.slot], x, y, kJoinW, 40);
+        disp_bmask(ot, j.slot == 2 ? kUserCol[u] : kSlotCol[j.slot], x, y, box[2] - box[0], box[3] - box[1]);
         char label[32];
         static const char* const kState[5] = {"--", "A", "OK", "...", "x"};
         std::snprintf(label, sizeof label, "%dP %s", u + 1, kState[j.slot]);
@@ -503,10 +524,7 @@ void MainTask(int phase, void* work) {
     case TASK_PHASE_START: {
         w->task->Clear();
         run(w, {Task_Start, Task_WindowIn, Task_Loop});
-        const int place = (w->flags & F_SIDE) ? 1 + w->side : 0;
-        for (int i = 0; i < 4; i++) w->btnRect[i] = kEnd[place][i];
-        for (int r = 0; r < 2; r++)
-            for (int i = 0; i < 4; i++) w->assist[r].rect[i] = kWindow[r][i];
+        place_rects(w);
         if (w->flags & F_JOIN) w->StartSetting();
         w->flags |= 0x0013;
         w->flags &= ~F_END;

@@ -5,6 +5,7 @@
 #include "platform/types.h"
 
 class cTASK;
+struct STRUC_LAYOUT;
 
 namespace MENU_SELECT_ASSIST {
 
@@ -65,6 +66,8 @@ struct MenuSelectAssist_WORK {
     s32 titleTex;
     s32 timer;   // the in and out slides
     u32 flags;
+    const STRUC_LAYOUT* layout;  // the host's (30536): windows, end button, join panels
+    u32 layoutRows;
 
     void Init(int side, int user, bool joinMode);
     void Exec() {}

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "app/appli.h"
+#include "app/file.h"
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
@@ -130,10 +131,22 @@ constexpr int kDelay = 160;
 constexpr int kEffectEnd = 5760;
 constexpr int kRankMax = 4;
 constexpr int kLineGap = 40;
+constexpr int kLayout = 30535;
+constexpr int kLoPanel = 0, kLoDesc = 1, kLoUses = 7, kLoRow = 33, kLoCount = 37, kLoPopup = 44;
 // the popup and its mask above the list's rows and texts
 constexpr int kPopupAbove = 8, kMaskAbove = 6;
 
 MenuSelectItem_WORK* of(void* work) { return static_cast<MenuSelectItem_WORK*>(work); }
+
+// A place of the list's layout (x, y, display width and height); the fallback without the layout.
+struct Place {
+    int x, y, w, h;
+};
+Place place(const MenuSelectItem_WORK* w, int n, Place fallback) {
+    if (w->layout == nullptr || n < 0 || u32(n) >= w->layoutRows) return fallback;
+    const STRUC_LAYOUT& e = w->layout[n];
+    return {s16(e.x), s16(e.y), s16(e.dw), s16(e.dh)};
+}
 
 const KLV_PAD* pad_of(int user) {
     if (user < 0 || user > 3) return nullptr;
@@ -266,7 +279,8 @@ void Task_Announce(int phase, void* work) {
                 w->popup->add_item_ownerdraw(0, w->popupW, 1, POPUP_OWNERDRAW, draw_line_owner, g_lines[i]);
             }
             (void)kLineGap;
-            w->popup->set_window_pos(w->popupX, w->popupY + 52);
+            const Place at = place(w, kLoPopup + w->side, {w->popupX, w->popupY, w->popupW, 0});
+            w->popup->set_window_pos(at.x, at.y + 52);
         } else {
             w->popup->add_item(0, w->announceId, 0);
         }
@@ -293,7 +307,8 @@ void Task_AskUseTeam(int phase, void* work) {
         u16 extra = 0;
         if (w->flags & F_WIDE) {
             w->popup->add_item_ownerdraw(0, w->popupW, 1, POPUP_OWNERDRAW, draw_line_owner, w->line);
-            w->popup->set_window_pos(w->popupX + (w->side == 1 ? 8 : -8), w->popupY);
+            const Place at = place(w, kLoPopup + w->side, {w->popupX, w->popupY, w->popupW, 0});
+            w->popup->set_window_pos(at.x + (w->side == 1 ? 8 : -8), at.y);
             extra = POPUP_NO_MASK;
         } else {
             w->popup->add_item(0, w->line, 0);
@@ -663,6 +678,7 @@ void MenuSelectItem_WORK::Init(int s, int u) {
     const int mode = match_setting.game_mode;
     popupOpenFlags = (mode == 4 || mode == 5 || mode == 7) ? 0 : POPUP_MARKER;
     if (popupW <= 0) popupW = 360;
+    layout = LOLoad(kLayout, &layoutRows);
 }
 
 void MenuSelectItem_WORK::Exec() {
@@ -767,9 +783,10 @@ void MenuSelectItem_WORK::use_item() {
 void MenuSelectItem_WORK::Draw() {
     if (task == nullptr || task->IsEmpty()) return;
     const int layer = ot;
-    const int x = 560 + drawnSlid, y = 96, rowH = 40;
-    if (x < 852) {
-        disp_bmask(layer, 0x7C000000u, x, y, 272, 24 + rowH * ROWS + 96);
+    const Place panel = place(this, kLoPanel, {560, 96, 272, 280});
+    const int dx = drawnSlid;
+    if (panel.x + dx < 852) {
+        disp_bmask(layer, 0x7C000000u, panel.x + dx, panel.y, panel.w, panel.h);
         char buf[64];
         if (IsRoom()) {
             std::snprintf(buf, sizeof buf, "\x81\x96/\x81\x96");
@@ -777,22 +794,26 @@ void MenuSelectItem_WORK::Draw() {
             const int left = MatchSetting_GetItemUseLimit(side), max = GameParam(2189);
             std::snprintf(buf, sizeof buf, "%d/%d", left > 3 ? 3 : left, max > 3 ? 3 : max);
         }
-        disp_zen_ot(buf, x + 200, y + 4, 75, layer + 1);
+        const Place uses = place(this, kLoUses, {760, 100, 0, 0});
+        disp_zen_ot(buf, uses.x + dx, uses.y, 75, layer + 1);
+        const Place count = place(this, kLoCount, {780, 124, 0, 0});
         for (int r = 0; r < ROWS; r++) {
             const int i = top + r;
-            rowPos[r][0] = x + 12;
-            rowPos[r][1] = y + 24 + rowH * r;
+            const Place box = place(this, kLoRow + r, {572, 120 + 40 * r, 260, 36});
+            rowPos[r][0] = box.x + dx;
+            rowPos[r][1] = box.y;
             if (i >= itemCount) continue;
             const bool here = MenuCmnTeamMember_ItemIsPossibleUse(items[i].item);
             if (r == row && !(flags & F_POPUP))
-                disp_bmask(layer + 1, (flags & F_BUSY) && effectTimer > 0 ? 0x70FFFFFFu : 0x50FFD060u, x + 6, rowPos[r][1] - 2, 260, rowH - 4);
+                disp_bmask(layer + 1, (flags & F_BUSY) && effectTimer > 0 ? 0x70FFFFFFu : 0x50FFD060u, rowPos[r][0] - 6, rowPos[r][1] - 2, box.w, box.h);
             std::snprintf(buf, sizeof buf, "%s%s", here ? "#W#Q10#=" : "#c444#r6#=", text(list_name(items[i].item)));
             disp_zen_ot(buf, rowPos[r][0], rowPos[r][1] + 4, 75, layer + 2);
             std::snprintf(buf, sizeof buf, "\x81\x7E%d", items[i].stock > 99 ? 99 : items[i].stock);
-            disp_zen_ot(buf, x + 220, rowPos[r][1] + 4, 75, layer + 2);
+            disp_zen_ot(buf, count.x + dx, rowPos[r][1] + 4, 75, layer + 2);
         }
-        if (itemCount == 0) disp_zen_ot(text(kMsgEmpty), x + 60, y + 24 + rowH, 75, layer + 2);
-        disp_zen_ot(desc, x + 12, y + 32 + rowH * ROWS, 60, layer + 2);
+        const Place desc = place(this, kLoDesc, {572, 296, 248, 64});
+        if (itemCount == 0) disp_zen_ot(text(kMsgEmpty), desc.x + dx + 40, panel.y + 64, 75, layer + 2);
+        disp_zen_ot(this->desc, desc.x + dx, desc.y, 60, layer + 2);
     }
     if ((flags & F_POPUP) && !(flags & F_PAUSED) && popup != nullptr) {
         if (flags & F_MASK) disp_bmask(ot + kMaskAbove, 0x40000000u, maskRect[0], maskRect[1], maskRect[2], maskRect[3]);
@@ -809,6 +830,8 @@ void MenuSelectItem_WORK::Draw() {
 }
 
 void MenuSelectItem_WORK::Term() {
+    if (layout != nullptr) MEMFree(reinterpret_cast<u8*>(layout) - 8);
+    layout = nullptr;
     if (task == nullptr) return;
     MEMFree(task->entries);
     MEMFree(task);

@@ -6,6 +6,7 @@
 #include "ui/Popup.h"
 
 class cTASK;
+struct STRUC_LAYOUT;
 
 // 1 for the team item (used on the whole side), 0 for an item used on one player.
 int MenuSelectItem_GetItemToType(int item);
@@ -102,6 +103,8 @@ struct MenuSelectItem_WORK {
     u32 flags;
     u16 popupOpenFlags;
     s32 drawnSlid;  // how far the list has slid off to the right (wide mode)
+    STRUC_LAYOUT* layout;  // 30535
+    u32 layoutRows;
 
     void Init(int side, int user);
     void PreExec() {}

@@ -675,6 +675,8 @@ void setup_sub_works() {
     MENU_SELECT_ASSIST::MenuSelectAssist_WORK& a = w->assist;
     a.hostTask = w->pTask;
     a.ot = 3856, a.maskOt = 3855;
+    a.layout = w->pSupLayout;
+    a.layoutRows = w->nSupRows;
     a.titleTex = 0;
     const int mode = game_mode();
     a.Init(w->side, w->mainUser, mode == TSS_MODE_ROOM_FRIENDLY || mode == TSS_MODE_RALLY || mode == TSS_MODE_CARAVAN);
