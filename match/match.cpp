@@ -490,6 +490,7 @@ void pitch_frame() {
 }
 
 void step_logic() {
+    MatchEntry_FrameTop();
     match_mgr.waza_after = 0;
     if (klvwk.pause_a & PAUSE_A_SYSTEM) {
         MM_setNodigana(0);

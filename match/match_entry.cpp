@@ -27,6 +27,7 @@
 #include "match/matchply.h"
 #include "match/stats.h"
 #include "match/matchwaza_pfm.h"
+#include "match/replay.h"
 #include "match/waza.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
@@ -116,6 +117,10 @@ struct Entry {
     s32 scene_num = 0, scene_kind = -1;
     u8 goals = 0, corv[22] = {}, last_shot = 0;
     bool probe = false;  // a traced match entered from the menus: its states only
+    bool replay = false;  // a goal replay ran last frame
+    StateWords shown;     // what the replay must give back: players, animations, ball, camera
+    bool present = false;  // the replay sampled them
+    s32 replays = 0;
 };
 Entry entry;
 
@@ -209,6 +214,67 @@ void state_words(StateWords& h) {
     hash_players(h);
     hash_ball(h);
     hash_random(h);
+}
+
+// What a player sees of the match: the players' places, facings and animations, the ball's body
+// and the camera.
+void shown_words(StateWords& h) {
+    h.w.clear();
+    for (int n = 0; n < 22; n++) {
+        _PWORK* p = get_pw(u8(n));
+        h.v3(p->pos), h.f(p->dir);
+        const _PDISP* d = pw_get_pdisp(p);
+        if (d == nullptr) continue;
+        h.v3(d->pos), h.f(d->ang);
+        if (const _PANM* a = d->anm) h.s(a->no), h.s(a->old_no), h.u(a->flag), h.f(a->weight), h.s(a->blend_cnt);
+    }
+    if (const colli::_RigidBody* b = bctrl.body) {
+        h.f(b->pos.x), h.f(b->pos.y), h.f(b->pos.z), h.f(b->prevPos.x), h.f(b->prevPos.y), h.f(b->prevPos.z);
+        h.f(b->rot.x), h.f(b->rot.y), h.f(b->rot.z), h.f(b->rot.w);
+        h.f(b->linMoment.x), h.f(b->linMoment.y), h.f(b->linMoment.z);
+        h.f(b->angMoment.x), h.f(b->angMoment.y), h.f(b->angMoment.z);
+    }
+    h.v3(klvwk.cam_eye), h.v3(klvwk.cam_trg);
+}
+
+// A traced run says when a goal replay starts (at the end of the frame that started it, before the
+// replay touches anything) and ends (before the match's logic of the frame it ended in), and whether
+// the match it leaves is the one it found.
+void replay_present() {
+    shown_words(entry.shown);
+    entry.present = true;
+}
+
+void trace_replay_on() {
+    if (!hostOptions().trace || entry.replay || !Replay_IsReplay()) return;
+    entry.replay = true;
+    entry.present = false;
+    Replay_PresentHook = replay_present;
+    std::printf("match replay on frame %d global %d\n", int(entry.frames), int(klvwk.frame_count));
+}
+
+void trace_replay_off() {
+    if (!hostOptions().trace || !entry.replay || Replay_IsReplay()) return;
+    entry.replay = false;
+    Replay_PresentHook = nullptr;
+    if (!entry.present) {
+        std::printf("match replay off frame %d global %d shown 0\n", int(entry.frames), int(klvwk.frame_count));
+        return;
+    }
+    StateWords now;
+    shown_words(now);
+    size_t diff = 0;
+    while (diff < now.w.size() && diff < entry.shown.w.size() && now.w[diff] == entry.shown.w[diff]) diff++;
+    const bool same = now.w == entry.shown.w;
+    std::printf("match replay off frame %d global %d restored %d", int(entry.frames), int(klvwk.frame_count),
+                same ? 1 : 0);
+    if (!same) {
+        int n = 0;
+        for (size_t k = 0; k < now.w.size() && k < entry.shown.w.size(); k++) n += now.w[k] != entry.shown.w[k];
+        std::printf(" word %d of %d differ %d", int(diff), int(now.w.size()), n);
+    }
+    std::printf("\n");
+    entry.replays++;
 }
 
 // A traced run says every change of the match state, for the test probes.
@@ -413,6 +479,7 @@ void MatchEntry_Frame() {
         if (entry.probe) {
             entry.frames++;
             trace_state();
+            trace_replay_on();
         }
         return;
     }
@@ -430,6 +497,7 @@ void MatchEntry_Frame() {
     entry.frames++;
     const s32 before = entry.state;
     trace_state();
+    trace_replay_on();
     trace_waza(before);
     count_kicks();
     count_presentation();
@@ -566,6 +634,10 @@ void MatchEntry_Result(int state) {
     if (!hostOptions().trace) return;
     std::printf("match result state %d frame %d\n", state, int(entry.frames));
     std::fflush(stdout);
+}
+
+void MatchEntry_FrameTop() {
+    if (entry.running || entry.probe) trace_replay_off();
 }
 
 s32 MatchEntry_Frames() { return entry.frames; }

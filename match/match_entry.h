@@ -14,6 +14,8 @@ void MatchEntry_Start();
 // Called by the match program: at the end of its set-up, after each logic frame, at its teardown.
 void MatchEntry_Started();
 void MatchEntry_Frame();
+// The top of a match frame, after the replay's own step.
+void MatchEntry_FrameTop();
 void MatchEntry_Ended();
 // Called by the match manager at full time (the game set starts): the result line is printed; with
 // no controller joined the run powers off there, otherwise it plays on to the end of the program.

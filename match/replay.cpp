@@ -21,6 +21,8 @@
 #include "match/ballctrl.h"
 #include "match/camera.h"
 #include "match/matchmgr.h"
+#include "match/replay_cam.h"
+#include "match/replay_scene.h"
 #include "platform/os/os.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "library/klvScnMdl.h"
@@ -215,6 +217,13 @@ void ball_disp_flag(bool on) {
     else b->disp->flag &= u16(~0x40);
 }
 
+void analyse() {
+    RepCam_InitWork();
+    RepScene_InitWork();
+    RepScene_Analysis(Work);
+    Work->flags |= RF_ANALYSED;
+}
+
 // Start steps 1-4; false when too little was recorded.
 bool play_start() {
     if (Work->count < 8) {
@@ -224,6 +233,7 @@ bool play_start() {
     app_wk.flag &= ~0x4000000u;
     Replay_Sampling(&Work->present, false);
     mark_fused(&Work->present);
+    if (Replay_PresentHook != nullptr) Replay_PresentHook();
     klvwk.mode |= 0x40;
     set_multiplier();
     ball_disp_flag(true);
@@ -232,19 +242,16 @@ bool play_start() {
     Work->curIndex = s16((Work->writeIndex - Work->count + REPLAY_FRAME_NUM) % REPLAY_FRAME_NUM);
     Work->endIndex = s16((Work->curIndex + Work->count - 1) % REPLAY_FRAME_NUM);
     Work->lerp = 0.0f;
-    if (!(Work->flags & RF_ANALYSED)) {
-        RepCam_InitWork();
-        RepScene_InitWork();
-        RepScene_Analysis();
-        Work->flags |= RF_ANALYSED;
-    }
+    if (!(Work->flags & RF_ANALYSED)) analyse();
+    // A repeated replay steps through the same scenes again.
+    if (RepSceneWork* s = RepScene_GetWork()) s->curCat = -1;
     return true;
 }
 
 void play_frame() {
-    RepScene_Exec();
+    RepScene_Exec(Work);
     Replay_UpdateFrame();
-    RepScene_CameraHideExec();
+    RepScene_CameraHideExec(Work);
     if (Work->flags & RF_CANCEL) {
         if (Work->flags & RF_JUMP2) {
             Work->flags &= ~RF_JUMP2;
@@ -287,6 +294,12 @@ void end_stage() {
     Replay_EffectClear();
     RepScene_HideNode(false);
     Replay_Replay(&Work->present, false);
+    for (int i = 0; i < Work->present.chrCount; i++) {
+        const ReplayChr& c = Work->present.chr[i];
+        if (c.pwork == nullptr) continue;
+        std::memcpy(c.pwork->pos, c.ownPos, sizeof c.ownPos);
+        c.pwork->dir = c.ownDir;
+    }
     Work->flags &= ~(RF_PLAY | RF_CANCEL | RF_END2 | RF_END);
     klvwk.mode &= u16(~0x40);
     colli::GoalNet_Restart();
@@ -298,6 +311,8 @@ void end_stage() {
     MatchSetting_ReleaseCorvalen();
 }
 } // namespace
+
+void (*Replay_PresentHook)() = nullptr;
 
 ReplayWork* Replay_GetWork() { return Work; }
 
@@ -328,9 +343,13 @@ void Replay_InitWork() {
     Work->writeIndex = Work->count = 0;
     Work->speed = 0.8f;
     Replay_SamplingStartEffect();
+    RepScene_AllocWork();
+    RepCam_AllocWork();
 }
 
 void Replay_Cleanup() {
+    RepCam_Cleanup();
+    RepScene_Cleanup();
     delete Work;
     Work = nullptr;
     delete pStrHashTbl;
@@ -394,6 +413,8 @@ void Replay_Sampling(ReplayFrame* f, bool withEvents) {
             c.ang = pw->dir;
         }
         c.status = pw->flag;
+        std::memcpy(c.ownPos, pw->pos, sizeof c.ownPos);
+        c.ownDir = pw->dir;
         Replay_StoreAnmData(&c.anm, d != nullptr ? d->anm : nullptr);
         Replay_StoreHeadPose(&c);
     }

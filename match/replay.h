@@ -30,9 +30,10 @@ enum : u32 {
     RF_NET_RESTART = 0x400,
     RF_TAIL_OFF = 0x800,
     RF_JUMP = 0x1000,
-    RF_JUMP2 = 0x2000,
+    RF_JUMP2 = 0x2000,      // the last scene's own cross-fade has started
     RF_WAZA_EFFCLR = 0x4000,
     RF_WAZA_SCALE = 0x8000,
+    RF_MARKERS = 0x10000,   // set-play markers hidden for the current cut
     RF_LOADING = 0x20000,
     RF_ANALYSED = 0x40000,
 };
@@ -74,6 +75,8 @@ struct ReplayChr {
     u32 status;
     ReplayAnm anm;
     u32 fused;    // 0x200000 while the fused form shows
+    f32 ownPos[3];  // the character's own place and facing, which the match may keep apart from the
+    f32 ownDir;     // display record's; given back with the present frame
 };
 
 struct ReplayEffect {
@@ -189,6 +192,10 @@ struct ReplayWork {
     s32 loadList[REPLAY_CHR_NUM][2];
 };
 
+// Called once a replay has sampled the present frame, before it shows anything (a probe of traced
+// runs; null otherwise).
+extern void (*Replay_PresentHook)();
+
 // The work (null online, before Replay_InitWork or after an allocation failure).
 ReplayWork* Replay_GetWork();
 
@@ -227,11 +234,11 @@ void Replay_DisableBallTail();
 void RepScene_AllocWork();
 void RepScene_Cleanup();
 void RepScene_InitWork();
-void RepScene_Analysis();
-void RepScene_Exec();
+void RepScene_Analysis(ReplayWork* w);
+void RepScene_Exec(ReplayWork* w);
 int RepScene_GetStartFrame();
 bool RepScene_IsGoalScene();
-void RepScene_CameraHideExec();
+void RepScene_CameraHideExec(ReplayWork* w);
 void RepScene_HideNode(bool hide);
 void RepCam_AllocWork();
 void RepCam_Cleanup();

@@ -40,14 +40,15 @@ protected:
         prtest::PresentationTest::TearDown();
     }
     ReplayWork& w() { return *Replay_GetWork(); }
-    // Records n frames of play: the characters and the ball walk, the camera pans, animations turn.
+    // Records n frames of play: the characters and the ball walk, the camera pans, animations turn;
+    // nothing in it makes a scene, so the replay shows the whole ring with the match camera.
     void record(int n) {
         Replay_SamplingStart();
         for (int i = 0; i < n; i++) {
             for (int g = 0; g < 4; g++) {
                 disp[g].pos[0] = f32(i + g);
                 disp[g].ang = 0.01f * f32(i);
-                anm[g].no = s16(g + i / 20);
+                anm[g].no = s16(10 + g + i / 20);  // animations that mark no scene
             }
             ball.pos.x = f32(i) * 0.5f;
             klvwk.cam_eye[0] = f32(i);
