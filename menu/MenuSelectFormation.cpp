@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
@@ -102,6 +103,10 @@ constexpr int kTitlePageEntry = 8;
 constexpr int kRestX = 470, kRestY = 96, kRowPitch = 56, kWindowW = 260;
 constexpr int kSlideFrames = 8;
 constexpr int kLayer = 3855;
+constexpr int kListSet = 773;  // the list's page: the command list's
+constexpr int kListFiles[3] = {32981, 32982, 32983};
+constexpr int kWindowSet = 788;
+constexpr int kWindowFiles[2] = {32980, 32979};  // at rest, out
 
 SF_WORK* W() { return gpSFWork; }
 
@@ -135,6 +140,23 @@ void place_cursor() {
 void selectformation_Out(int phase, void*);
 void selectformation_Decide(int phase, void*);
 
+bool sprites(const SF_WORK* w) { return w->listSsa != nullptr && w->windowSsa != nullptr; }
+
+// The list's slot `slot` at row `row` (its place as the window reported it).
+void play_list(SF_WORK* w, int slot, int row, u32 mode) {
+    if (!sprites(w) || row < 0 || row > 4) return;
+    w->listSsa->EndSsa(slot);
+    w->listSsa->PlaySsa(slot, kLayer + 1, w->entry[row].x, w->entry[row].y, SSA_WIDE | mode, w->listCb);
+}
+
+// The chosen-mark on the row of the chosen formation when that row is shown.
+void place_mark(SF_WORK* w) {
+    if (!sprites(w)) return;
+    const int row = w->selected - 1 - w->top;
+    if (row >= 0 && row < 5) play_list(w, 0, row, SSA_LOOP);
+    else w->listSsa->EndSsa(0);
+}
+
 void selectformation_Start(int phase, void*) {
     SF_WORK* w = W();
     if (phase == TASK_PHASE_START) {
@@ -151,9 +173,14 @@ void selectformation_MenuIn(int phase, void*) {
         place_cursor();
         w->lastIndex = -1;
         w->row = -1;
-        w->anim = kSlideFrames;
+        if (sprites(w)) w->windowSsa->PlaySsa(0, kLayer, 0, 0, SSA_WIDE | SSA_KEEP, w->windowCb);
+        else w->anim = kSlideFrames;
     }
-    if (phase == TASK_PHASE_EXEC && w->anim == 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC && (sprites(w) ? w->windowSsa->SlotEnded(0) : w->anim == 0)) w->task->Pop(false);
+    if (phase == TASK_PHASE_END && sprites(w)) {
+        w->windowSsa->EndSsa(0);
+        w->windowSsa->PlaySsa(1, kLayer, 0, 0, SSA_WIDE | SSA_LOOP, w->windowCb);
+    }
 }
 
 void selectformation_Loop(int phase, void*) {
@@ -161,6 +188,7 @@ void selectformation_Loop(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         place_cursor();
         w->lastIndex = -1;
+        place_mark(w);
         w->flags |= SF_DESC;
     }
     if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) HelpBar_Start(kHelpText);
@@ -173,10 +201,18 @@ void selectformation_Decide(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         w->highlight = false;
         w->decideRow = w->row;
-        w->anim = kSlideFrames;
+        if (sprites(w)) {
+            w->listSsa->EndSsa(0);
+            w->listSsa->EndSsa(1);
+            w->listCb->textId = w->top + w->row + 1;
+            play_list(w, 2, w->row, SSA_KEEP);
+        } else {
+            w->anim = kSlideFrames;
+        }
     }
-    if (phase == TASK_PHASE_EXEC && w->anim == 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC && (sprites(w) ? w->listSsa->SlotEnded(2) : w->anim == 0)) w->task->Pop(false);
     if (phase == TASK_PHASE_END) {
+        if (sprites(w)) w->listSsa->EndSsa(2);
         w->decideRow = -1;
         w->row = -1;
     }
@@ -189,12 +225,21 @@ void selectformation_Out(int phase, void*) {
         HelpBar_Hide();
         w->highlight = false;
         w->row = -1;
-        w->anim = -kSlideFrames;
+        if (sprites(w)) {
+            for (int s = 0; s < 3; s++) w->listSsa->EndSsa(s);
+            w->windowSsa->EndSsa(1);
+            w->windowSsa->PlaySsa(2, kLayer, 0, 0, SSA_WIDE | SSA_KEEP, w->windowCb);
+        } else {
+            w->anim = -kSlideFrames;
+        }
     }
-    if (phase == TASK_PHASE_EXEC && w->anim == 0) w->task->Pop(false);
-    if (phase == TASK_PHASE_END && (w->flags & SF_CANCELLED)) {
-        place_cursor();
-        w->lastIndex = -1;
+    if (phase == TASK_PHASE_EXEC && (sprites(w) ? w->windowSsa->SlotEnded(2) : w->anim == 0)) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        if (sprites(w)) w->windowSsa->EndSsa(2);
+        if (w->flags & SF_CANCELLED) {
+            place_cursor();
+            w->lastIndex = -1;
+        }
     }
 }
 
@@ -273,10 +318,15 @@ void SelectFormation_Accept() {
     if (index == w->lastIndex) return;
     w->lastIndex = index;
     w->highlight = true;
+    if (sprites(w)) {
+        w->listCb->textId = index + 1;
+        play_list(w, 1, w->row, SSA_LOOP);
+    }
     if (SelectFormation_IsUsable(index + 1)) {
         SelectFormation_ChangeFormation(w->side, index + 1);
         MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
     }
+    place_mark(w);
     SNDSeSysCLICK(-1);
 }
 
@@ -295,11 +345,26 @@ void SelectFormation_Init(int user, int side) {
     w->decideRow = -1;
     w->selected = match_setting.team[side].formation;
     w->layout = LOLoad(kLayout, &w->layoutRows);
+    w->listSsa = new CSprAnim;
+    w->listSsa->SSA_alloc(3);
+    for (int k = 0; k < 3; k++) SSALoadSub(w->listSsa, k, kListFiles[k]);
+    SSASetTPage(w->listSsa, kListSet);
+    w->listCb = new SELECT_FORMATION::PLATE_ICON::CSetCallback;
+    w->windowSsa = new CSprAnim;
+    w->windowSsa->SSA_alloc(3);
+    SSALoadSet2(w->windowSsa, 0, kWindowSet);
+    SSALoadSub(w->windowSsa, 1, kWindowFiles[0]);
+    SSALoadSub(w->windowSsa, 2, kWindowFiles[1]);
+    w->windowCb = new SELECT_FORMATION::PLATE_MOVE::CSetCallback;
 }
 
 void SelectFormation_Term() {
     SF_WORK* w = W();
     if (w == nullptr) return;
+    delete w->listSsa;
+    delete w->windowSsa;
+    delete w->listCb;
+    delete w->windowCb;
     MEMFree(w->task->entries);
     MEMFree(w->task);
     if (w->layout != nullptr) MEMFree(reinterpret_cast<u8*>(w->layout) - 8);
@@ -307,13 +372,23 @@ void SelectFormation_Term() {
     gpSFWork = nullptr;
 }
 
-void SelectFormation_PreExec() {}
+void SelectFormation_PreExec() {
+    SF_WORK* w = W();
+    if (w == nullptr || !sprites(w)) return;
+    SSATPageMapping(w->listSsa);
+    SSATPageMapping(w->windowSsa);
+}
 
 // The window slides in from the right edge and back out; the animation counters stand in for the
 // window's sprite animations.
 void SelectFormation_Exec() {
     SF_WORK* w = W();
     if (w == nullptr || !(w->flags & SF_ENTERED)) return;
+    if (sprites(w)) {
+        w->windowSsa->Exec(32, 0);
+        w->listSsa->Exec(32, 0);
+        return;
+    }
     if (w->anim > 0) {
         w->anim--;
         w->listX = kRestX + (852 - kRestX) * w->anim / kSlideFrames;
@@ -326,18 +401,26 @@ void SelectFormation_Exec() {
 
 void SelectFormation_Draw() {
     SF_WORK* w = W();
-    if (w == nullptr || !(w->flags & SF_ENTERED) || w->listX >= 852) return;
+    if (w == nullptr || !(w->flags & SF_ENTERED)) return;
+    if (sprites(w)) {
+        w->windowSsa->Draw();
+        w->listSsa->Draw();
+    }
+    if (w->listX >= 852) return;
     const int x = w->listX, y = w->listY;
-    disp_bmask(kLayer, 0x70000000u, x, y, kWindowW, kRowPitch * 5 + 16);
-    for (int r = 0; r < 5 && w->top + r < w->count; r++) {
-        const int id = w->entry[w->top + r].formationId;
-        const int ry = y + 8 + kRowPitch * r;
-        w->entry[r].x = x + 8;
-        w->entry[r].y = ry;
-        if (id == w->selected) disp_bmask(kLayer + 1, 0x6040A0FFu, x + 4, ry, 8, kRowPitch - 8);
-        if (r == w->row && w->highlight) disp_bmask(kLayer + 1, 0x50FFD060u, x + 14, ry, kWindowW - 20, kRowPitch - 8);
-        if (r == w->decideRow) disp_bmask(kLayer + 1, 0x80FFFFFFu, x + 14, ry, kWindowW - 20, kRowPitch - 8);
-        disp_zen_ot(SelectFormation_ListText(id), x + 30, ry + 12, 100, kLayer + 2);
+    // without the window's sprites the list is drawn as plain rows
+    if (!sprites(w)) {
+        disp_bmask(kLayer, 0x70000000u, x, y, kWindowW, kRowPitch * 5 + 16);
+        for (int r = 0; r < 5 && w->top + r < w->count; r++) {
+            const int id = w->entry[w->top + r].formationId;
+            const int ry = y + 8 + kRowPitch * r;
+            w->entry[r].x = x + 8;
+            w->entry[r].y = ry;
+            if (id == w->selected) disp_bmask(kLayer + 1, 0x6040A0FFu, x + 4, ry, 8, kRowPitch - 8);
+            if (r == w->row && w->highlight) disp_bmask(kLayer + 1, 0x50FFD060u, x + 14, ry, kWindowW - 20, kRowPitch - 8);
+            if (r == w->decideRow) disp_bmask(kLayer + 1, 0x80FFFFFFu, x + 14, ry, kWindowW - 20, kRowPitch - 8);
+            disp_zen_ot(SelectFormation_ListText(id), x + 30, ry + 12, 100, kLayer + 2);
+        }
     }
     if (w->flags & SF_SCROLL) {
         // the bar's three parts, and the thumb between its places at the first and the last entry
@@ -390,3 +473,52 @@ void SelectFormation_MainTask(int phase, void* hostTask) {
 }
 
 int SelectFormation_GetSelectFormID() { return W() != nullptr ? W()->selected : 0; }
+
+namespace SELECT_FORMATION {
+
+namespace {
+// A row's label: the list text with the menu texts' style strings before it.
+void row_text(int id, PRIM_SPR* prim) {
+    if (prim == nullptr) return;
+    const std::string text = std::string(MESSGet(0, 20)) + MESSGet(0, 26) + SelectFormation_ListText(id);
+    DispMenuText(text.c_str(), kLayer + 2, prim, true, 75);
+}
+}  // namespace
+
+int PLATE_ICON::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32,
+                                               PRIM_SPR* prim) {
+    if (ud == nullptr) return 0;
+    const int key = ud->lRect[0];
+    if (key == 10) {
+        row_text(textId, prim);
+        return 1;
+    }
+    return key >= 20 ? 1 : 0;
+}
+
+int PLATE_MOVE::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32,
+                                               PRIM_SPR* prim) {
+    SF_WORK* w = gpSFWork;
+    if (ud == nullptr || w == nullptr) return 0;
+    const int key = ud->lRect[0];
+    if (key >= 1 && key <= 5) {
+        w->entry[key - 1].x = int(x / 16);
+        w->entry[key - 1].y = int(y / 16);
+        // a row past the list stays hidden
+        return w->top + key - 1 < w->count ? 0 : 1;
+    }
+    if (key == 100) {
+        w->listX = int(x / 16);
+        w->listY = int(y / 16);
+        return 1;
+    }
+    if (key == 10) {
+        const int row = ud->lRect[1];
+        if (row < 0 || row > 4 || w->top + row >= w->count || (row == w->row && w->highlight)) return 1;
+        row_text(w->entry[w->top + row].formationId, prim);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace SELECT_FORMATION

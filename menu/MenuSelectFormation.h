@@ -8,8 +8,33 @@ void SelectFormation_ChangeFormation(int side, int formationId);
 // it (in list order), the others take the empty slots' codes in order. Returns 11.
 int SelectFormation_ReassignFormation(int side);
 
+#include "platform/types.h"
+#include "ui/SprAnim.h"
+
 class cTASK;
 struct STRUC_LAYOUT;
+
+namespace SELECT_FORMATION {
+// The list's cursor and decide flash: key 10 draws the text it holds.
+namespace PLATE_ICON {
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    s32 textId = 0;  // the formation whose list text is shown
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace PLATE_ICON
+// The window: keys 1-5 report the rows' places, 100 the list's origin, 10 draws a row's text.
+namespace PLATE_MOVE {
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace PLATE_MOVE
+}  // namespace SELECT_FORMATION
 
 constexpr int SF_ENTRY_NUM = 15;
 enum : unsigned {
@@ -37,9 +62,13 @@ struct SF_WORK {
     int selected;   // the chosen formation id
     int count;
     unsigned flags;
-    int anim;       // frames left of the window's slide (in > 0, out < 0)
+    int anim;       // frames left of the window's slide (in > 0, out < 0) without its sprites
     int decideRow;  // row of the decide flash, -1 none
     bool highlight;
+    CSprAnim* listSsa;    // files 32981-32983 on set 773's page: chosen-mark, cursor, decide
+    SELECT_FORMATION::PLATE_ICON::CSetCallback* listCb;
+    CSprAnim* windowSsa;  // set 788: in, at rest, out
+    SELECT_FORMATION::PLATE_MOVE::CSetCallback* windowCb;
 };
 extern SF_WORK* gpSFWork;
 
