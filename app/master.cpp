@@ -669,8 +669,20 @@ void set_players(const Dc& c) {
 // aside while the container lies where they are then kept (host: in plain buffers rather than at
 // the pool's unclaimed top, which the sanitizer build keeps poisoned).
 struct Growth {
-    std::vector<u8> rows, awake;
+    std::vector<u8> rows, awake, tp, thr, bond, learn;
 };
+
+std::vector<u8> copy_rows(const Dc& g, int k, u32 elem) {
+    const s32 n = g.num(k, elem);
+    const u8* at = g.sec(k);
+    return n > 0 ? std::vector<u8>(at, at + size_t(n) * elem) : std::vector<u8>();
+}
+
+u8* keep_rows(const std::vector<u8>& v) {
+    u8* at = static_cast<u8*>(claim(u32(v.size()) + 4, 16, MEMAREA_GWORK, 30));
+    if (!v.empty()) std::memcpy(at, v.data(), v.size());
+    return at;
+}
 
 // Container 40009: the awakening rows (section 8) and the pairs naming them (section 9, after a
 // header pair), marked in the definitions; the moves' awakening levels (section 5), which the
@@ -681,6 +693,12 @@ Growth read_growth(const Dc& g) {
     k.rows.assign(g.sec(8), g.sec(8) + size_t(rows) * 12);
     const s32 awakeRows = g.num(5, WAZA_AWAKE_ROW);
     k.awake.assign(g.sec(5), g.sec(5) + size_t(awakeRows) * WAZA_AWAKE_ROW);
+    // 0 the TP experience by TP value, 1 the awakening thresholds by awakening row, 2 the bond
+    // moves, 4 the move learning rows.
+    k.tp = copy_rows(g, 0, 2);
+    k.thr = copy_rows(g, 1, 12);
+    k.bond = copy_rows(g, 2, 12);
+    k.learn = copy_rows(g, 4, 8);
     const s32 npairs = g.num(9, 8);
     const u8* pairs = g.sec(9);
     for (s32 i = 1; i < npairs; i++) {
@@ -704,6 +722,14 @@ void keep_growth(const Growth& k) {
     app_wk.waza_awake_num = s32(k.awake.size() / WAZA_AWAKE_ROW);
     app_wk.waza_awake_tbl = static_cast<u8*>(claim(u32(k.awake.size()) + 4, 16, MEMAREA_GWORK, 30));
     if (!k.awake.empty()) std::memcpy(app_wk.waza_awake_tbl, k.awake.data(), k.awake.size());
+    app_wk.tp_exp_num = s32(k.tp.size() / 2);
+    app_wk.tp_exp_tbl = keep_rows(k.tp);
+    app_wk.awake_thr_num = s32(k.thr.size() / 12);
+    app_wk.awake_thr_tbl = keep_rows(k.thr);
+    app_wk.kizuna_waza_num = s32(k.bond.size() / 12);
+    app_wk.kizuna_waza_tbl = keep_rows(k.bond);
+    app_wk.waza_learn_num = s32(k.learn.size() / 8);
+    app_wk.waza_learn_tbl = keep_rows(k.learn);
 }
 
 }  // namespace

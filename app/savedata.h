@@ -35,11 +35,14 @@ struct SAVEDATA_SYS {
 };
 
 struct SAVEDATA_PLAYER {
-    be<u32> flag;        // bits 0-1 condition, 0x4 starting member, 0x10/0x20/0x40 fusion permissions
-    u8 pad_04[4];
-    u8 param[17];        // growth parameters
-    u8 pad_19[0x2C - 0x19];
-    be<s16> waza_ex[7];  // [0] a further move enabled with the move set
+    be<u32> flag;        // bits 0-1 condition, 0x4 starting member, 0x8 awakened once, 0x10/0x20/0x40
+                         // fusion permissions (joined, second form joined, final move)
+    be<s32> tp_exp;      // experience toward the next TP value
+    u8 param[17];        // [0] TP, [1] TP maximum, [2..13] six (value, limit) pairs, growth rates
+    u8 pad_19[0x24 - 0x19];
+    be<s32> awake_lv;    // awakening stage 0-3
+    be<s32> awake_exp;   // awakening experience 0-9999
+    be<s16> waza_ex[7];  // [0] a further move enabled with the move set, [1..3] stage 2's, [4..6] stage 3's
     u8 pad_3a[2];
 };
 
@@ -130,8 +133,9 @@ struct SAVEDATA {
 static_assert(sizeof(SAVEDATA_SYS) == 9616);
 static_assert(offsetof(SAVEDATA_SYS, cur_slot) == 0xC && offsetof(SAVEDATA_SYS, bonus_mask) == 0xD);
 static_assert(offsetof(SAVEDATA_SYS, nickname) == 0x1D8 && offsetof(SAVEDATA_SYS, nick_face) == 0x1EA);
-static_assert(sizeof(SAVEDATA_PLAYER) == 60 && offsetof(SAVEDATA_PLAYER, param) == 0x08 &&
-              offsetof(SAVEDATA_PLAYER, waza_ex) == 0x2C);
+static_assert(sizeof(SAVEDATA_PLAYER) == 60 && offsetof(SAVEDATA_PLAYER, tp_exp) == 0x04 &&
+              offsetof(SAVEDATA_PLAYER, param) == 0x08 && offsetof(SAVEDATA_PLAYER, awake_lv) == 0x24 &&
+              offsetof(SAVEDATA_PLAYER, awake_exp) == 0x28 && offsetof(SAVEDATA_PLAYER, waza_ex) == 0x2C);
 static_assert(sizeof(SAVEDATA_KIZUNA) == 4);
 static_assert(sizeof(SV_TEAM_INFO) == 336 && offsetof(SV_TEAM_INFO, member) == 16);
 static_assert(sizeof(SAVEDATA_RULE) == 6);

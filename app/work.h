@@ -14,6 +14,7 @@ struct STRUC_LAYOUT;
 typedef KLV_TEXCUT* KLV_TEXCUT_PTR;
 typedef STRUC_LAYOUT* STRUC_LAYOUT_PTR;
 #include "app/file_res.h"  // SSA_CACHE
+#include "app/player_result.h"
 namespace nw4r { namespace g3d { class AnmScn; class ScnObj; } }
 
 // State flags (app_wk.flag).
@@ -236,6 +237,19 @@ struct APP_WORK {
     s32 awake_num;
     u8* waza_awake_tbl;          // the moves' awakening levels: 68-byte rows by player, id 0 ended
     s32 waza_awake_num;
+    // Growth tables of container 40009: the TP experience needed per TP value from 100 (s16), the
+    // awakening thresholds (three s32 by awakening row), the bond moves (rows of six s16: three
+    // players, the moves at bond 50, 75, 100) and the move learning rows (four s16: the move, the
+    // moves it needs).
+    u8* tp_exp_tbl;
+    s32 tp_exp_num;
+    u8* awake_thr_tbl;
+    s32 awake_thr_num;
+    u8* kizuna_waza_tbl;
+    s32 kizuna_waza_num;
+    u8* waza_learn_tbl;
+    s32 waza_learn_num;
+    PLAYER_RESULT_TABLES ply_result;  // the last growth call's results
     u8* plyscratch;              // 40 PLAYER_DEF of scratch
     s32 plyscratch_num;
     u8 roombody_flag;            // team body look-ups use the club room's list

@@ -82,7 +82,24 @@ extern REPLAY_VCE_LOG replay_vce_log;
 void Replay_WazaSamplingRestart();
 extern int replay_waza_restart_num;
 
+// ---- Player growth (match/Result_player.cpp) ----
+struct PLAYER_DEF;
+// Turns one side's earned experience into bonds, TP, awakening, joining characters and new moves in
+// the user's working save, leaving the result tables in app_wk.ply_result; returns the number of
+// new-move records.
+int Result_CollectPlayerResult(int side, const PLAYER_DEF* list);
+// Re-orders the result table to follow a side list.
+void Result_SortPlayerResult(const PLAYER_DEF* list);
+// The result table's index of a player, -1 when he is not in it.
+int Result_GetPlyListID(int playerId);
+int chk_wazget(int side, const PLAYER_DEF* list);
+int chk_wazget_ex(int side, const PLAYER_DEF* list);
+// Growth result bits (shared with the training results): 0x01 a bond level crossed, 0x02 a TP value
+// rose, 0x04 a player awakened. Only set here.
+extern unsigned char g_trTPKZupf;
+
 // ---- The result screen's work (match/Result.cpp) ----
+#include "app/savedata.h"
 #include "library/klv_pspr.h"
 #include "platform/types.h"
 #include "ui/SprAnim.h"
@@ -163,7 +180,7 @@ struct WORK {
     u8 online;
     u8 pages_done;
     u8 members_changed;
-    u8 bond_snapshot[16];
+    SAVEDATA_KIZUNA bond_snapshot[SAVEDATA_KIZUNA_NUM];  // the user's bonds before the last growth call
     s32 exec_frame;  // the frame whose steps have run
     s32 supporter_num;
 };

@@ -21,9 +21,12 @@
 //   dc40007  game parameters: 0 the parameter words, 1-3 and 5-6 further parameter tables (empty),
 //            4 the node-move table (12-byte entries, empty until the model records exist)
 //   dc40009  player growth container, section map:
-//              0-2  reserved for the growth tables of later modes (empty)
+//              0    the TP experience needed to rise from a TP value, s16 per value 100..255
+//              1    awakening thresholds by awakening row (section 8): three s32 for stages 1-3
+//              2    bond moves: rows of six s16 {three player ids (0 unused), the moves obtained
+//                   at bonds 50, 75, 100}
+//              4    move learning: rows of four s16 {move, up to three moves obtained first}
 //              3    PLAYER_PARAM, 20 bytes by player id 0..411 (copied into new save records)
-//              4    reserved (empty)
 //              5    the moves' awakening levels: 68-byte rows {s32 player id, 8 move ids awakened at
 //                   level 1, 8 at level 3} (any other move at level 2), ended by a player id of 0
 //              6    reserved (empty)
@@ -112,6 +115,7 @@
 #include "tools/lib/master_build.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <cstdlib>
 #include <set>
@@ -359,6 +363,9 @@ int player_line(int position) {
 }
 
 // The k-th move of a kind for a player: moves of one kind are spread by the player's id.
+// The awakening experience a player needs for stages 1, 2 and 3.
+constexpr int kAwakeThreshold[3] = {1000, 3000, 6000};
+
 int move_pick(const std::vector<int>& ofKind, int player, int k) {
     if (ofKind.empty()) return 0;
     return ofKind[size_t(player * 7 + k * 13) % ofKind.size()];
@@ -880,6 +887,10 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // Shooters, union moves and spirit shots: the three most forward starters of every team own shoot
     // moves in slots 0-2; the first owns the team's union move, whose partner list names the other
     // two, and has the team's spirit shot as his first shoot move (the one a charge reaches first).
+    // Growth rows: the union shooters' bond brings the first shooter's three shoot moves (at
+    // bonds 50, 75, 100); having the first of them learns the team's union move.
+    std::vector<std::array<int, 6>> bondRows;
+    std::vector<std::array<int, 4>> learnRows;
     for (int t = 1; t <= 24; t++) {
         std::vector<int> order;
         for (int k = 1; k < 11; k++) order.push_back(k);
@@ -899,6 +910,10 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         Bytes d = rec(defSec, size_t(u), WAZA_DEF_SIZE);
         d.put16(24, UNION_REACH);
         for (int j = 1; j < um.performers; j++) d.put16(size_t(26 + 2 * (j - 1)), shooter[j]->id);
+        std::array<int, 6> br{shooter[0]->id, shooter[1]->id, um.performers > 2 ? shooter[2]->id : 0,
+                              shooter[0]->waza[0][0], shooter[0]->waza[0][1], shooter[0]->waza[0][2]};
+        bondRows.push_back(br);
+        learnRows.push_back({u, shooter[0]->waza[0][0], 0, 0});
     }
     container(40081, {defSec});
 
@@ -1009,7 +1024,29 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     }
     rec(wakeLv, size_t(wakeRows), WAZA_AWAKE_ROW_SIZE);  // end: player id 0
     wakeLv.count = u32(wakeRows + 1);
-    container(40009, {empty(), empty(), empty(), pparam, empty(), wakeLv, empty(), moveRows, awake, pairs});
+    // 0 the TP experience a TP value needs to rise (values 100 to 255), 1 the awakening thresholds
+    // of the awakening rows (stages 1-3, as many as the row names), 2 the bond moves, 4 the move
+    // learning rows.
+    DcSection tpExp, thresholds, bondSec, learnSec;
+    for (int v = 100; v <= 255; v++) rec(tpExp, size_t(v - 100), 2).put16(0, u16(40 + 4 * (v - 100)));
+    tpExp.count = 156;
+    for (int r = 0; r < rows; r++) {
+        Bytes th = rec(thresholds, size_t(r), 12);
+        for (int w = 0; w < 3; w++)
+            if (get_be32(&awake.data[size_t(r) * 12 + 4 * size_t(w)]) != 0) th.put32(4 * size_t(w), u32(kAwakeThreshold[w]));
+    }
+    thresholds.count = u32(rows);
+    for (size_t r = 0; r < bondRows.size(); r++) {
+        Bytes b = rec(bondSec, r, 12);
+        for (size_t i = 0; i < 6; i++) b.put16(2 * i, u16(bondRows[r][i]));
+    }
+    bondSec.count = u32(bondRows.size());
+    for (size_t r = 0; r < learnRows.size(); r++) {
+        Bytes b = rec(learnSec, r, 8);
+        for (size_t i = 0; i < 4; i++) b.put16(2 * i, u16(learnRows[r][i]));
+    }
+    learnSec.count = u32(learnRows.size());
+    container(40009, {tpExp, thresholds, bondSec, pparam, learnSec, wakeLv, empty(), moveRows, awake, pairs});
 
     // Team containers.
     for (int t = 1; t <= 24; t++) {

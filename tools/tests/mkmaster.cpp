@@ -545,3 +545,35 @@ TEST(CsvSource, QuotesAndBlankCells) {
 }
 
 }  // namespace
+
+// Growth tables of dc40009: the TP experience by TP value from 100 (s16), the awakening thresholds
+// parallel to the awakening rows (a threshold where the row names a stage), the union shooters'
+// bond moves and the union moves they let the team learn.
+TEST_F(MasterBuild, GrowthTables) {
+    u32 n = 0;
+    const std::vector<u8>& g = fileOf(*files, "dc40009.bin");
+    const u8* tp = section(g, 0, &n);
+    ASSERT_EQ(n, 156u) << "TP values 100 to 255";
+    expectBytes(tp, {{0, {0, 40, 0, 44, 0, 48}}}, "TP 100-102: 40, 44, 48");
+    u32 rows = 0;
+    const u8* awake = section(g, 8, &rows);
+    const u8* thr = section(g, 1, &n);
+    ASSERT_EQ(n, rows);
+    expectBytes(thr, {{0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}, "row 0 wakes nothing");
+    for (u32 r = 1; r < rows; r++)
+        for (u32 w = 0; w < 3; w++)
+            EXPECT_EQ(get_be32(thr + 12 * r + 4 * w) != 0, get_be32(awake + 12 * r + 4 * w) != 0) << "row " << r << " stage " << w + 1;
+    expectBytes(thr + 12, {{0, {0, 0, 0x03, 0xE8}}}, "stage 1 at 1000");
+    u32 bonds = 0, learns = 0;
+    const u8* bond = section(g, 2, &bonds);
+    const u8* learn = section(g, 4, &learns);
+    ASSERT_EQ(bonds, 24u) << "a row per team with a union move";
+    ASSERT_EQ(learns, bonds);
+    const u8* defs = section(fileOf(*files, "dc40081.bin"), 0);
+    for (u32 r = 0; r < bonds; r++) {
+        const u8* b = bond + 12 * r;
+        const u8* l = learn + 8 * r;
+        EXPECT_EQ(get_be16(l + 2), get_be16(b + 6)) << "the union move needs the bond-50 move, row " << r;
+        EXPECT_EQ(get_be16(defs + 140 * get_be16(l) + 26), get_be16(b + 2)) << "its first partner is the second shooter";
+    }
+}
