@@ -11,6 +11,7 @@
 
 #include "app/appli.h"
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
@@ -180,6 +181,27 @@ int plate_slot(const MenuSelectItem_WORK* w, int plate) {
 }
 
 // An animation's busy outlasts a delay still counting from the step before.
+bool sprites(const MenuSelectItem_WORK* w) { return w->menuSsa != nullptr; }
+
+// The list's animation: 0 in, 1 at rest, 2 out.
+void play_menu(MenuSelectItem_WORK* w, int slot) {
+    if (!sprites(w)) return;
+    for (int s = 0; s < 3; s++) w->menuSsa->EndSsa(s);
+    w->menuSsa->PlaySsa(slot, w->ot + 1, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : SSA_KEEP), w->menuCb);
+}
+
+bool menu_ended(const MenuSelectItem_WORK* w, int slot) { return w->menuSsa->SlotEnded(slot); }
+
+// The highlight on a row (slot 0 held, 1 the decide flash); -1 hides it.
+void play_hi(MenuSelectItem_WORK* w, int row, int slot) {
+    if (w->hiSsa == nullptr) return;
+    w->hiSsa->EndSsa(0);
+    w->hiSsa->EndSsa(1);
+    w->hiRow = row;
+    if (row < 0 || row >= ROWS) return;
+    w->hiSsa->PlaySsa(slot, w->ot + 1, w->rowPos[row][0], w->rowPos[row][1], SSA_WIDE | (slot == 0 ? SSA_LOOP : SSA_KEEP), nullptr);
+}
+
 void busy(MenuSelectItem_WORK* w) { w->flags = (w->flags | F_BUSY) & ~F_DELAY; }
 void delay(MenuSelectItem_WORK* w) {
     w->inputDelay = kDelay;
@@ -396,10 +418,16 @@ void Task_MenuIn(int phase, void* work) {
         set_desc(w);
         w->row = -1;
     }
+    if (phase == TASK_PHASE_START) play_menu(w, 0);
     if (phase == TASK_PHASE_EXEC) {
+        if (sprites(w)) {
+            if (menu_ended(w, 0)) w->task->Pop(false);
+            return;
+        }
         w->drawnSlid = w->drawnSlid > 64 ? w->drawnSlid - 64 : 0;
         if (w->drawnSlid == 0) w->task->Pop(false);
     }
+    if (phase == TASK_PHASE_END) play_menu(w, 1);
 }
 
 void Task_HelpBarIn(int phase, void* work) {
@@ -435,6 +463,7 @@ void Task_Loop(int phase, void* work) {
         set_desc(w);
         delay(w);
         w->flags |= F_LOOP;
+        play_hi(w, w->row, 0);
     }
     if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) {
         if (w->itemCount == 0) HelpBar_SetTextID(kHelpEmpty);
@@ -464,10 +493,18 @@ void Task_StartSetDisable(int phase, void* work) {
 // The row's decide flash: a few frames.
 void Task_Decide(int phase, void* work) {
     MenuSelectItem_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) w->effectTimer = 0;
-    if (phase == TASK_PHASE_EXEC && (w->effectTimer += 1) >= 12) w->task->Pop(false);
+    if (phase == TASK_PHASE_START) {
+        w->effectTimer = 0;
+        play_hi(w, w->row, 1);
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        w->effectTimer += 1;
+        const bool ended = w->hiSsa != nullptr ? w->hiSsa->SlotEnded(1) : w->effectTimer >= 12;
+        if (ended) w->task->Pop(false);
+    }
     if (phase == TASK_PHASE_END) {
         w->effectTimer = 0;
+        if (!(w->flags & F_WIDE)) play_hi(w, w->row, 0);
         delay(w);
     }
 }
@@ -477,8 +514,17 @@ void Task_DisappearMenu(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
         busy(w);
         w->flags |= F_SLID_OUT;
+        play_hi(w, -1, 0);
+        play_menu(w, 2);
     }
     if (phase == TASK_PHASE_EXEC) {
+        if (sprites(w)) {
+            if (menu_ended(w, 2)) {
+                w->drawnSlid = 852;
+                w->task->Pop(false);
+            }
+            return;
+        }
         w->drawnSlid = w->drawnSlid + 64 < 852 ? w->drawnSlid + 64 : 852;
         if (w->drawnSlid >= 852) w->task->Pop(false);
     }
@@ -487,13 +533,22 @@ void Task_DisappearMenu(int phase, void* work) {
 
 void Task_AppearMenu(int phase, void* work) {
     MenuSelectItem_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) busy(w);
+    if (phase == TASK_PHASE_START) {
+        busy(w);
+        play_menu(w, 0);
+    }
     if (phase == TASK_PHASE_EXEC) {
+        if (sprites(w)) {
+            if (menu_ended(w, 0)) w->task->Pop(false);
+            return;
+        }
         w->drawnSlid = w->drawnSlid > 64 ? w->drawnSlid - 64 : 0;
         if (w->drawnSlid == 0) w->task->Pop(false);
     }
     if (phase == TASK_PHASE_END) {
         w->flags &= ~F_SLID_OUT;
+        play_menu(w, 1);
+        if (w->itemCount > 0) play_hi(w, w->row, 0);
         delay(w);
     }
 }
@@ -635,8 +690,17 @@ void Task_Out(int phase, void* work) {
         if (w->flags & F_HELP) HelpBar_Hide();
         w->row = -1;
         busy(w);
+        play_hi(w, -1, 0);
+        play_menu(w, 2);
     }
     if (phase == TASK_PHASE_EXEC) {
+        if (sprites(w)) {
+            if (menu_ended(w, 2)) {
+                w->drawnSlid = 852;
+                w->task->Pop(false);
+            }
+            return;
+        }
         w->drawnSlid = w->drawnSlid + 64 < 852 ? w->drawnSlid + 64 : 852;
         if (w->drawnSlid >= 852) w->task->Pop(false);
     }
@@ -679,9 +743,32 @@ void MenuSelectItem_WORK::Init(int s, int u) {
     popupOpenFlags = (mode == 4 || mode == 5 || mode == 7) ? 0 : POPUP_MARKER;
     if (popupW <= 0) popupW = 360;
     layout = LOLoad(kLayout, &layoutRows);
+    menuSsa = hiSsa = nullptr;
+    menuCb = nullptr;
+    hiRow = -1;
+    if (menuData[0] <= 0 || hiData[0] <= 0) return;
+    menuSsa = new CSprAnim;
+    menuSsa->SSA_alloc(3);
+    SSALoadSet2(menuSsa, 0, menuData[0]);
+    SSALoadSub(menuSsa, 1, menuData[1]);
+    SSALoadSub(menuSsa, 2, menuData[2]);
+    hiSsa = new CSprAnim;
+    hiSsa->SSA_alloc(2);
+    SSALoadSub(hiSsa, 0, hiData[0]);
+    SSALoadSub(hiSsa, 1, hiData[1]);
+    SSASetTPage(hiSsa, menuData[0]);
+    menuCb = new MENU::SSCB::CSetCallback;
+    menuCb->work = this;
+}
+
+void MenuSelectItem_WORK::PreExec() {
+    if (menuSsa != nullptr) SSATPageMapping(menuSsa);
+    if (hiSsa != nullptr) SSATPageMapping(hiSsa);
 }
 
 void MenuSelectItem_WORK::Exec() {
+    if (menuSsa != nullptr) menuSsa->Exec(32, 0);
+    if (hiSsa != nullptr) hiSsa->Exec(32, 0);
     if ((flags & F_PANEL_CSR) || ((flags & F_STATUS) && !(flags & F_WIDE))) {
         u32 mask = MenuCmnTeamMember_GetUserToAccessFlag(user);
         if (flags & F_PANEL_CSR) mask |= 0x0001;
@@ -752,6 +839,7 @@ int MenuSelectItem_WORK::accept() {
     row = r;
     lastIndex = index();
     set_desc(this);
+    play_hi(this, row, 0);
     SNDSeSysCLICK(-1);
     return 0;
 }
@@ -773,6 +861,7 @@ void MenuSelectItem_WORK::use_item() {
             }
             if (itemCount == 0) row = -1;
             set_desc(this);
+            if (hiRow >= 0) play_hi(this, row, 0);
         }
     }
     MatchSetting_SubItemUseLimit(side);
@@ -783,6 +872,8 @@ void MenuSelectItem_WORK::use_item() {
 void MenuSelectItem_WORK::Draw() {
     if (task == nullptr || task->IsEmpty()) return;
     const int layer = ot;
+    if (hiSsa != nullptr && !(flags & F_POPUP)) hiSsa->Draw();
+    if (menuSsa != nullptr) menuSsa->Draw();
     const Place panel = place(this, kLoPanel, {560, 96, 272, 280});
     const int dx = drawnSlid;
     if (panel.x + dx < 852) {
@@ -804,10 +895,10 @@ void MenuSelectItem_WORK::Draw() {
             rowPos[r][1] = box.y;
             if (i >= itemCount) continue;
             const bool here = MenuCmnTeamMember_ItemIsPossibleUse(items[i].item);
-            if (r == row && !(flags & F_POPUP))
+            if (r == row && !(flags & F_POPUP) && hiSsa == nullptr)
                 disp_bmask(layer + 1, (flags & F_BUSY) && effectTimer > 0 ? 0x70FFFFFFu : 0x50FFD060u, rowPos[r][0] - 6, rowPos[r][1] - 2, box.w, box.h);
             std::snprintf(buf, sizeof buf, "%s%s", here ? "#W#Q10#=" : "#c444#r6#=", text(list_name(items[i].item)));
-            disp_zen_ot(buf, rowPos[r][0], rowPos[r][1] + 4, 75, layer + 2);
+            disp_zen_ot(buf, rowPos[r][0] + 12, rowPos[r][1] + 4, 75, layer + 2);
             std::snprintf(buf, sizeof buf, "\x81\x7E%d", items[i].stock > 99 ? 99 : items[i].stock);
             disp_zen_ot(buf, count.x + dx, rowPos[r][1] + 4, 75, layer + 2);
         }
@@ -832,11 +923,38 @@ void MenuSelectItem_WORK::Draw() {
 void MenuSelectItem_WORK::Term() {
     if (layout != nullptr) MEMFree(reinterpret_cast<u8*>(layout) - 8);
     layout = nullptr;
+    delete menuSsa;
+    delete hiSsa;
+    delete menuCb;
+    menuSsa = hiSsa = nullptr;
+    menuCb = nullptr;
     if (task == nullptr) return;
     MEMFree(task->entries);
     MEMFree(task);
     task = nullptr;
 }
+
+namespace MENU::SSCB {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {
+    MenuSelectItem_WORK* w = work;
+    if (ud == nullptr || w == nullptr) return 0;
+    const int key = ud->lRect[0];
+    if (key >= 1 && key <= ROWS) {
+        // the rows follow the animation; the panel and the texts slide with the first
+        w->rowPos[key - 1][1] = int(y / 16);
+        if (key == 1) {
+            const Place base = place(w, kLoRow, {572, 120, 260, 36});
+            w->drawnSlid = int(x / 16) - base.x;
+        }
+        return 1;
+    }
+    if (key == 20) {
+        const int row = ud->lRect[1] - 1;
+        return row >= 0 && w->top + row < w->itemCount ? 0 : 1;
+    }
+    return key == 100 || key == 200 ? 1 : 0;
+}
+}  // namespace MENU::SSCB
 
 void MainTask(int phase, void* work) {
     MenuSelectItem_WORK* w = of(work);

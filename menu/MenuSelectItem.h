@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/types.h"
 #include "ui/Popup.h"
+#include "ui/SprAnim.h"
 
 class cTASK;
 struct STRUC_LAYOUT;
@@ -70,6 +71,19 @@ struct ENTRY {
     s32 stock;
 };
 
+struct MenuSelectItem_WORK;
+namespace MENU::SSCB {
+// The list's parts: keys 1-4 the rows' places, 20 a row's frame (drawn while its row holds an
+// item), 100 the description's place, 200 the texts' place.
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    MenuSelectItem_WORK* work = nullptr;
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace MENU::SSCB
+
 struct MenuSelectItem_WORK {
     s32 side;
     s32 user;
@@ -105,9 +119,17 @@ struct MenuSelectItem_WORK {
     s32 drawnSlid;  // how far the list has slid off to the right (wide mode)
     STRUC_LAYOUT* layout;  // 30535
     u32 layoutRows;
+    // The list's sprites (set, then the files of slots 1 and 2) and its highlight's (two files),
+    // given by the host; without them the list is drawn as plain panels.
+    s32 menuData[3];
+    s32 hiData[2];
+    CSprAnim* menuSsa;
+    CSprAnim* hiSsa;
+    MENU::SSCB::CSetCallback* menuCb;
+    s32 hiRow;  // the row the highlight stands on, -1 none
 
     void Init(int side, int user);
-    void PreExec() {}
+    void PreExec();
     void Exec();
     void Draw();
     void Term();

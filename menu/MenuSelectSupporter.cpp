@@ -164,7 +164,7 @@ void cSupporterInfo::RenderPrim(int g, int x, int y) {
         MenuCmnTeamMember_PrimPlayerPrim q = *c.prim;
         q.x += x, q.y += y;
         if (c.enabled) {
-            MenuCmnTeamMember_RenderPrimSupporter(&q, c.selected ? 0 : -1, false);
+            MenuCmnTeamMember_RenderPrimSupporter(&q, -1, false);
             c.hit[0] = q.x, c.hit[1] = q.y, c.hit[2] = q.x + 56, c.hit[3] = q.y + 56;
         } else {
             // a locked candidate: an empty plate, never taken
@@ -172,7 +172,8 @@ void cSupporterInfo::RenderPrim(int g, int x, int y) {
             c.hit[0] = 0, c.hit[2] = -1;
             c.selected = 0;
         }
-        if (c.selected) disp_bmask(q.ot - 1, 0x80FF5030u, q.x - 4, q.y - 4, 64, 64);
+        // the pick's highlight base in the first user's colour
+        if (c.selected) disp_bmask(q.ot - 2, 0x80FF5030u, q.x - 4, q.y - 4, 64, 64);
     }
 }
 

@@ -670,6 +670,9 @@ void setup_sub_works() {
     it.titleTex = 0;
     it.popupX = 300, it.popupY = 200, it.popupW = 360;
     it.maskRect[0] = 0, it.maskRect[1] = 0, it.maskRect[2] = 852, it.maskRect[3] = 480;
+    const s32 itemList[3] = {800, 32992, 32991}, itemHi[2] = {32994, 32995};
+    for (int i = 0; i < 3; i++) it.menuData[i] = itemList[i];
+    for (int i = 0; i < 2; i++) it.hiData[i] = itemHi[i];
     it.Init(w->side, w->mainUser);
     it.flags |= MENU_SELECT_ITEM::F_HELP;
     MENU_SELECT_ASSIST::MenuSelectAssist_WORK& a = w->assist;

@@ -6,6 +6,7 @@
 #include <vector>
 #include <filesystem>
 
+#include "app/file.h"
 #include "app/file_res.h"
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
@@ -430,7 +431,8 @@ protected:
         ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_PANEL_CSR) && !(it.flags & MENU_SELECT_ITEM::F_BUSY); }, 120));
         if (wide) {
             EXPECT_TRUE(it.flags & MENU_SELECT_ITEM::F_SLID_OUT) << "the list makes room for the plates";
-            EXPECT_EQ(it.drawnSlid, 852);
+            ASSERT_NE(it.layout, nullptr);
+            EXPECT_GE(s16(it.layout[0].x) + it.drawnSlid, 852) << "the list is out of sight";
         }
         int px = 0, py = 0;
         MenuCmnTeamMember_GetIndexToPos(plate, 0, &px, &py);
