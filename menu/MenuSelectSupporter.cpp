@@ -39,6 +39,8 @@ constexpr int kCandCount[2] = {9, 8};
 constexpr int kCurFace[2] = {12, 33}, kCurFrame[2] = {13, 34};
 constexpr int kCandFace[2] = {14, 35}, kCandFrame[2] = {23, 44};
 constexpr int kSlideFrames = 12;
+constexpr int kSet = 770, kFileLoop = 32962, kFileOut = 32961;
+constexpr int kSsaOt = 3856;
 // Where the two rows stand (the row origins).
 constexpr int kRowX = 90, kRowY[2] = {150, 300};
 constexpr int kCaption[2] = {233, 234};
@@ -193,10 +195,24 @@ MenuSelectSupporter_MENU* W() { return gpSKWork; }
 
 void selectsupporter_Out(int phase, void*);
 
+void play(MenuSelectSupporter_MENU* w, int slot) {
+    if (w->ssa == nullptr) return;
+    for (int s = 0; s < 3; s++) w->ssa->EndSsa(s);
+    w->ssa->PlaySsa(slot, kSsaOt, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : SSA_KEEP), w->cb);
+}
+
+bool played(const MenuSelectSupporter_MENU* w, int slot) {
+    return w->ssa != nullptr ? w->ssa->SlotEnded(slot) : w->timer >= kSlideFrames;
+}
+
 void selectsupporter_Start(int phase, void*) {
     MenuSelectSupporter_MENU* w = W();
-    if (phase == TASK_PHASE_START) w->timer = 0;
-    if (phase == TASK_PHASE_EXEC && ++w->timer >= kSlideFrames) w->task->Pop(false);
+    if (phase == TASK_PHASE_START) {
+        w->timer = 0;
+        play(w, 0);
+    }
+    if (phase == TASK_PHASE_EXEC && (++w->timer, played(w, 0))) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) play(w, 1);
 }
 
 void selectsupporter_TopLoop(int phase, void*) {
@@ -246,9 +262,11 @@ void selectsupporter_Out(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         HelpBar_Hide();
         MenuCsrPointer_ResRollover(w->user);
-        w->timer = kSlideFrames;
+        w->timer = 0;
+        play(w, 2);
     }
-    if (phase == TASK_PHASE_EXEC && --w->timer <= 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC && (++w->timer, played(w, 2))) w->task->Pop(false);
+    if (phase == TASK_PHASE_END && w->ssa != nullptr) w->ssa->EndSsa(2);
 }
 
 }  // namespace
@@ -264,14 +282,32 @@ void MenuSelectSupporter_Init(int user, int side) {
     w->layout = LOLoad(kLayout, &w->layoutRows);
     w->info = new cSupporterInfo(side);
     w->info->LoadFaces();
+    const be<s32>* list = TEXListGet(kSet);
+    if (list == nullptr || list[0] <= 0) return;
+    w->ssa = new CSprAnim;
+    w->ssa->SSA_alloc(3);
+    SSALoadSet2(w->ssa, 0, kSet);
+    SSALoadSub(w->ssa, 1, kFileLoop);
+    SSALoadSub(w->ssa, 2, kFileOut);
+    w->cb = new SUPPORTER_SELE::PLATE::CSetCallback;
 }
 
-void MenuSelectSupporter_Exec() {}
-void MenuSelectSupporter_PreExec() {}
+void MenuSelectSupporter_Exec() {
+    if (W() != nullptr && W()->ssa != nullptr) W()->ssa->Exec(32, 0);
+}
+
+void MenuSelectSupporter_PreExec() {
+    if (W() != nullptr && W()->ssa != nullptr) SSATPageMapping(W()->ssa);
+}
 
 void MenuSelectSupporter_Draw() {
     MenuSelectSupporter_MENU* w = W();
     if (w == nullptr || w->task->IsEmpty()) return;
+    if (w->ssa != nullptr) {
+        w->ssa->Draw();
+        disp_bmask(kMaskOt, 0x40000000u, 0, 0, 852, 480);
+        return;
+    }
     const int slide = (kSlideFrames - (w->timer < kSlideFrames ? w->timer : kSlideFrames)) * 60;
     for (int g = 0; g < 2; g++) {
         const int x = kRowX + slide, y = kRowY[g];
@@ -286,6 +322,8 @@ void MenuSelectSupporter_Term() {
     MenuSelectSupporter_MENU* w = W();
     if (w == nullptr) return;
     delete w->info;
+    delete w->ssa;
+    delete w->cb;
     if (w->layout != nullptr) MEMFree(reinterpret_cast<u8*>(w->layout) - 8);
     MEMFree(w->task->entries);
     MEMFree(w->task);
@@ -344,3 +382,18 @@ void MenuSelectSupporter_Setup(int side, MenuSelectSupporter_WORK* work, int* fa
         s.user = -1;
     }
 }
+
+namespace SUPPORTER_SELE::PLATE {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {
+    MenuSelectSupporter_MENU* w = gpSKWork;
+    if (ud == nullptr || w == nullptr) return 0;
+    const int X = int(x / 16), Y = int(y / 16);
+    switch (ud->lRect[0]) {
+    case 10:
+    case 20: disp_zen_ot(MESSGet(1, kCaption[ud->lRect[0] == 10 ? 0 : 1]), X, Y, 75, kOt + 1); return 1;
+    case 110:
+    case 120: w->info->RenderPrim(ud->lRect[0] == 110 ? 0 : 1, X, Y); return 1;
+    default: return 0;
+    }
+}
+}  // namespace SUPPORTER_SELE::PLATE

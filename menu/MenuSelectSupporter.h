@@ -2,6 +2,7 @@
 // the sub-menu that picks from them and applies each pick at once.
 #pragma once
 #include "platform/types.h"
+#include "ui/SprAnim.h"
 
 struct STRUC_LAYOUT;
 struct MenuCmnTeamMember_PrimPlayerPrim;
@@ -74,11 +75,24 @@ void MenuSelectSupporter_Setup(int side, MenuSelectSupporter_WORK* work, int* fa
 
 enum : u8 { SK_ENTERED = 0x01, SK_ENTERED2 = 0x02, SK_CANCELLED = 0x10 };
 
+namespace SUPPORTER_SELE::PLATE {
+// Keys 10 and 20 the captions of the coach and manager rows, 110 and 120 the groups; no part with
+// a key is drawn itself.
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace SUPPORTER_SELE::PLATE
+
 struct MenuSelectSupporter_MENU {
     s32 side;
     s32 user;
     class cTASK* task;
     cTASK* hostTask;
+    CSprAnim* ssa;  // set 770 with files 32962 and 32961; null: plain rows
+    SUPPORTER_SELE::PLATE::CSetCallback* cb;
     STRUC_LAYOUT* layout;
     u32 layoutRows;
     cSupporterInfo* info;

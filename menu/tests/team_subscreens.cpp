@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/savedata.h"
 #include "app/work.h"
@@ -26,6 +27,7 @@
 #include "library/klv_work.h"
 #include "library/tests/lib_testing.h"
 #include "ui/MenuCsrPointer.h"
+#include "ui/SprAnim.h"
 
 namespace {
 
@@ -33,7 +35,10 @@ using namespace MENU_SELECT_ITEM;
 
 class TeamSubScreens : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_once()); }
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(teamtest::boot_once());
+        SprAnim_Initialize();  // the application's start-up makes the player's scratch pools
+    }
     void SetUp() override {
         std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
         MatchSetting_Init();
@@ -511,6 +516,7 @@ TEST_F(TeamSubScreens, SupporterPickAppliesAtOnce) {
     MenuCmnTeamMember_Init(0);
     MenuCsrPointer_Init(false);
     MenuCsrPointer_Start(0, 4119, 426, 240);
+    const int boardPage = MenuTEXLoad_Alloc(30545);  // the rows' board, as the hub holds it
     MenuSelectSupporter_Init(0, 0);
     cTASK host;
     host.Create(4);
@@ -520,9 +526,10 @@ TEST_F(TeamSubScreens, SupporterPickAppliesAtOnce) {
         app_wk.user_pad[0] = 0;
         klvwk.pad[0].pressed = buttons;
         host.Update();
+        MenuSelectSupporter_Exec();
         MenuSelectSupporter_Draw();
     };
-    for (int i = 0; i < 20; i++) frame(0);
+    for (int i = 0; i < 60; i++) frame(0);  // the rows come in
     ASSERT_NE(gpSKWork, nullptr);
     const cSupporterInfo::CAND& c = gpSKWork->info->group[0].cand[pick];
     const cSupporterInfo::CAND& l = gpSKWork->info->group[0].cand[locked];
@@ -541,11 +548,12 @@ TEST_F(TeamSubScreens, SupporterPickAppliesAtOnce) {
     for (int i = 0; i < 3; i++) frame(0);
     disctest::shot("team_setting_supporters.png");
     frame(appButtonMask(BTN_CANCEL, 0));
-    for (int i = 0; i < 40 && !host.IsEmpty(); i++) frame(0);
+    for (int i = 0; i < 60 && !host.IsEmpty(); i++) frame(0);
     EXPECT_TRUE(host.IsEmpty());
     EXPECT_TRUE(gpSKWork->flags & SK_CANCELLED);
     EXPECT_EQ(MenuSelectSupporter_GetSupporter(0), c.id) << "the pick survives the cancel";
     MenuSelectSupporter_Term();
+    if (boardPage > 0) TEXFree(boardPage);
     MenuCsrPointer_Term();
     MenuCmnTeamMember_Term();
     MEMFree(host.entries);
