@@ -4,3 +4,8 @@
 void MenuCaravan_SetWinLose(s8) {}
 int MenuCaravan_IsStaffRoll() { return 0; }
 void mpprg_caravan(int) {}
+
+namespace {
+CARAVAN_DATA caravan_data;
+}
+CARAVAN_DATA* MenuCaravan_GetCaravanData() { return &caravan_data; }

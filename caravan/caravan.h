@@ -5,3 +5,9 @@
 void MenuCaravan_SetWinLose(s8 result);
 int MenuCaravan_IsStaffRoll();
 void mpprg_caravan(int step);
+
+// The caravan's match data (least form until the caravan is built: what a test set).
+struct CARAVAN_DATA {
+    s32 minigame;  // the mini-game number the caravan plays
+};
+CARAVAN_DATA* MenuCaravan_GetCaravanData();

@@ -69,6 +69,14 @@ void RallyGetTrophy();
 // The rally's stage and level (0 until the rally is built) and its easy mode.
 void RallyGetLevel(int* stage, int* level);
 int RallyIsEasyMode();
+// The running rally's rank (0-9), the 1-based index of its coming game, a game's opponent (-1
+// none) and the rank of a won rally.
+int RallyGetRank();
+int RallyGetTeamIdx();
+int RallyGetTeamID(long game);
+void RallyGetVictoryParam(long& rank, long& value);
+// The special training the club room started (0 none): the mini-game it plays.
+int BSTTrainingType();
 // Special training: the kind under way (0 none) and its level.
 int TokkunGetKind();
 int TokkunGetLevel();
@@ -79,6 +87,11 @@ struct RALLY_STANDIN {
     int easy;
     int level;
     int interrupt_on_num, interrupt_off_num;
+    int rank;             // the running rally's rank (0-9)
+    int team_idx;         // 1-based index of its coming game (0 read as the first)
+    int team[3];          // the opponents by game (0 read as none)
+    int victory_rank;     // rank of the won rally (trophy index)
+    int bst_training;     // the special training under way (0 none): its mini-game number
 };
 extern RALLY_STANDIN rally_standin;
 

@@ -21,3 +21,16 @@ int NSClubroomMenu::TokkunGetLevel() { return 0; }
 // Stubs until the rally is built: the first rank, the first team.
 int NSClubroomMenu::GetRallyRank() { return 0; }
 int NSClubroomMenu::GetRallyTeamIndex() { return 1; }
+
+// Least forms until the rally and the special training are built: what a test set.
+int NSClubroomMenu::RallyGetRank() { return rally_standin.rank; }
+int NSClubroomMenu::RallyGetTeamIdx() { return rally_standin.team_idx; }
+int NSClubroomMenu::RallyGetTeamID(long game) {
+    if (game < 0 || game > 2 || rally_standin.team[game] == 0) return -1;
+    return rally_standin.team[game];
+}
+void NSClubroomMenu::RallyGetVictoryParam(long& rank, long& value) {
+    rank = rally_standin.victory_rank;
+    value = 0;
+}
+int NSClubroomMenu::BSTTrainingType() { return rally_standin.bst_training; }

@@ -16,7 +16,7 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 4 + 5> a{};
+    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 4 + 5 + 1> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers
@@ -45,6 +45,8 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     // the two-side team setting: its panel, textures and sides before a match, and its two match
     // blocks (five-digit ids, as the match's own 0x3F000)
     for (u32 id : {0x3F0025u, 0x3F0011u, 0x3F0012u, 0x3F001u, 0x3F002u}) a[n++] = id;
+    // the mini-game flow
+    a[n++] = 0x3F001Au;
     return a;
 }();
 constexpr int KLV_DISC_MCB_ENTRIES = 4096;  // index entries of "mcb0.bln"

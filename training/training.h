@@ -17,3 +17,18 @@ void training_score_init();
 int trGetTexMemTyp(int size);
 // The training mini-games' ball sound of a surface kind at a volume (0-128).
 void trBallSePlay(int kind, int volume);
+
+// The training framework's return step: back to character select (2, 12) or game select (2, 13)
+// by the user's post-game choice, else by mode to the main menu, the caravan, the growth results
+// or the club room.
+namespace tkSubCls {
+void tkMchgReturn();
+}
+// What the least-form games answer (tests set it): the post-game choice (12, 13, 0 none) and
+// whether the growth results follow; the returns made.
+struct TRAINING_STANDIN {
+    int choice;
+    int growth;
+    int returns;
+};
+extern TRAINING_STANDIN training_standin;

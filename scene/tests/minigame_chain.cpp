@@ -1,0 +1,300 @@
+// The mini-game program on the sample disc: its entries and resume rules, result steps and the
+// special-training and caravan routes with scripted sub-menus; the mode select's pages and the
+// team select in mini-game mode as built (pictures in build/shots/).
+#include <filesystem>
+
+#include "app/tests/disc_files.h"
+#include "caravan/caravan.h"
+#include "library/tests/lib_testing.h"
+#include "menu/MenuMgCharacterSelect.h"
+#include "menu/MenuMgModeSelect.h"
+#include "platform/host/present.h"
+#include "scene/Minigame.h"
+#include "scene/tests/exhibition_testing.h"
+#include "training/training.h"
+#include "ui/Popup.h"
+
+namespace {
+
+using namespace exhibitiontest;
+
+// Scripted sub-menus of the flow: a letter each in the log, the resume flag read, the next code.
+void mg_fake_step(int phase, void* p) {
+    _stMenuWork* w = static_cast<_stMenuWork*>(p);
+    if (phase == TASK_PHASE_START) fake().recover.push_back(Minigame_IsRecover());
+    if (phase == TASK_PHASE_EXEC) w->pTaskExec->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        int c = 1;
+        if (!fake().codes.empty()) c = fake().codes.front(), fake().codes.pop_front();
+        Minigame_SetResult(s8(c));
+    }
+}
+template <char L> void mg_fake_start(_stMenuWork* w) {
+    fake().log += L;
+    if (L == 'C') fake().recover.push_back(g_MinigameLibBytes[0] == 64 && g_MinigameLibBytes[2] == 64 ? 64 : 0);
+    w->pfnLoad = nullptr;
+    w->pTaskExec->Push(mg_fake_step, w);
+}
+
+class Minigame : public ExhibitionRun {
+protected:
+    void SetUp() override {
+        ExhibitionRun::SetUp();
+        MINIGAME::ResetSubMenus();
+        menu_mg_standin = MENU_MG_STANDIN{};
+        training_standin = TRAINING_STANDIN{};
+        *MenuCaravan_GetCaravanData() = CARAVAN_DATA{};
+        g_Savedata_Usr.flag = 0;
+    }
+    void TearDown() override {
+        stop_mg();
+        MINIGAME::ResetSubMenus();
+        ExhibitionRun::TearDown();
+    }
+    static void mg_fakes(const char* which) {
+        using MINIGAME::g_SubMenu;
+        for (const char* c = which; *c; c++) {
+            switch (*c) {
+            case 'M': g_SubMenu.mode_select = mg_fake_start<'M'>; break;
+            case 'T': g_SubMenu.team_select = mg_fake_start<'T'>; break;
+            case 'C': g_SubMenu.character_select = mg_fake_start<'C'>; break;
+            case 'G': g_SubMenu.game_select = mg_fake_start<'G'>; break;
+            }
+        }
+    }
+    void start_mg(int l, int lastH = 2, int lastL = 7, int mode = 3) {
+        match_setting.game_mode = s16(mode);
+        cur_maph = 2;
+        cur_mapl = l;
+        last_maph = lastH;
+        last_mapl = lastL;
+        app_wk.loader_a = nullptr;
+        std::memset(g_MinigameLibBytes, 0, sizeof g_MinigameLibBytes);
+        mpprg_minigame(MAPPRG_DATASET);
+        if (void (*f)() = app_wk.loader_a) {
+            app_wk.loader_a = nullptr;
+            f();
+        }
+        mpprg_minigame(MAPPRG_TOPLOOP);
+        mg_running = true;
+    }
+    bool mg_frame(u32 p0 = 0) {
+        KLV_PAD& pad = klvwk.pad[0];
+        pad.kind = PAD_KIND_WII;
+        pad.pressed = pad.repeat = pad.held = p0;
+        klvwk.frame_count++;
+        mpprg_minigame(MAPPRG_EXEC);
+        sink.Frame();
+        mpprg_minigame(MAPPRG_DRAW);
+        if (gpMinigame_Work != nullptr && (gpMinigame_Work->nFlags & MENUWORK_LOADING)) OSSleepMilliseconds(1);
+        return !(app_wk.flag & APPF_MCHG);
+    }
+    bool mg_until(const std::function<bool()>& cond, int max = 3000) {
+        for (int i = 0; i < max; i++) {
+            if (cond()) return true;
+            if (!mg_frame()) return cond();
+        }
+        return false;
+    }
+    void mg_press(u32 b) {
+        mg_frame(b);
+        mg_frame();
+    }
+    // Runs until the program changes (or `max` frames).
+    void mg_to_change(int max = 2000) {
+        for (int i = 0; i < max && mg_frame(); i++) {
+        }
+    }
+    void stop_mg() {
+        if (!mg_running) return;
+        mpprg_minigame(MAPPRG_CLEANUP);
+        g_taskMCHG.Clear();
+        app_wk.flag &= ~APPF_MCHG;
+        mg_running = false;
+    }
+    static void shot(const char* name) {
+        disctest::endSprites();
+        int w = 0, h = 0;
+        std::vector<u8> rgb = libtest::renderRGB(w, h);
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+    }
+    static MenuMgModeSelect_WORK* ms() { return gpMenuMgModeSelect_Work; }
+    static bool ms_main() {
+        return ms() != nullptr && !ms()->task.IsEmpty() && ms()->task.entries[ms()->task.top].step == MENU_MG_MODESELECT::Task_Main &&
+               ms()->task.entries[ms()->task.top].runs > 0;
+    }
+    bool mg_running = false;
+};
+
+// Entries: 12 opens character select (resumed after a mini-game, the growth results or the game
+// select), 13 game select, 11 mode select; the library bytes are 64 before character select.
+TEST_F(Minigame, EntriesAndTheirResumeRules) {
+    const struct {
+        int l, lastH, lastL;
+        char first;
+        int recover;
+    } cases[] = {
+        {12, 5, 3, 'C', 1}, {12, 2, 24, 'C', 1}, {12, 2, 13, 'C', 1}, {12, 2, 7, 'C', 0},
+        {13, 5, 3, 'G', 0}, {11, 5, 3, 'M', 0},  {11, 2, 7, 'M', 0},
+    };
+    for (const auto& c : cases) {
+        mg_fakes("MTCG");
+        fake() = Fake{};
+        fake().codes = {-1};
+        start_mg(c.l, c.lastH, c.lastL);
+        const size_t want = c.first == 'C' ? 2 : 1;
+        ASSERT_TRUE(mg_until([&] { return fake().recover.size() >= want; }, 600));
+        EXPECT_EQ(fake().log[0], c.first) << c.l << " after (" << c.lastH << ", " << c.lastL << ")";
+        if (c.first == 'C') {
+            EXPECT_EQ(fake().recover[0], 64) << "the library bytes before character select";
+            EXPECT_EQ(fake().recover[1], c.recover) << c.l << " after (" << c.lastH << ", " << c.lastL << ")";
+        } else {
+            EXPECT_EQ(fake().recover[0], c.recover);
+        }
+        stop_mg();
+    }
+}
+
+// Back and forward through the chain with scripted sub-menus: the codes and the programs started.
+TEST_F(Minigame, ResultStepsOfTheChain) {
+    struct Case {
+        const char* what;
+        int entry, mode;
+        bool tokkun;
+        std::deque<int> codes;
+        const char* log;
+        int h, l;  // the program it ends in
+    };
+    const Case cases[] = {
+        {"mode select back leaves for the main menu", 11, 3, false, {-1}, "M", 2, 7},
+        {"forward to a game", 11, 3, false, {1, 1, 1, 4}, "MTCG", 5, 4},
+        {"team select back resumes mode select", 11, 3, false, {1, -1, -1}, "MTM", 2, 7},
+        {"character select back resumes team select", 11, 3, false, {1, 1, -1, -1, -1}, "MTCTM", 2, 7},
+        {"game select back resumes character select", 13, 3, false, {-1, 1, 2}, "GCG", 5, 2},
+        {"a game beyond 8 starts program 0", 13, 3, false, {9}, "G", 5, 0},
+        {"caravan: back to the caravan", 12, 7, false, {-1}, "C", 492, 1},
+        {"caravan: its mini-game", 12, 7, false, {1}, "C", 5, 6},
+        {"special training: back to the club room", 12, 4, true, {-1}, "C", 4, 77},
+        {"special training: its game", 12, 4, true, {1}, "C", 5, 3},
+    };
+    for (const Case& c : cases) {
+        mg_fakes("MTCG");
+        fake() = Fake{};
+        fake().codes = c.codes;
+        programs.clear();
+        g_Savedata_Usr.flag = c.tokkun ? 0x100u : 0u;
+        NSClubroomMenu::rally_standin.bst_training = 3;
+        clubroom_map_log.label = 77;
+        MenuCaravan_GetCaravanData()->minigame = 6;
+        match_setting.rule_flags |= MS_RULE_MG_MODE;
+        start_mg(c.entry, 2, 7, c.mode);
+        mg_to_change();
+        EXPECT_EQ(fake().log, c.log) << c.what;
+        ASSERT_FALSE(programs.empty()) << c.what;
+        EXPECT_EQ(programs.last().h, c.h) << c.what;
+        EXPECT_EQ(programs.last().l, c.l) << c.what;
+        if (c.h == 5 && c.entry != 12) EXPECT_EQ(g_Savedata_Usr.work_67788[MINIGAME::kLastGameByte], fake().log.back() == 'G' ? u8(c.codes.back()) : 0) << c.what;
+        stop_mg();
+    }
+}
+
+// The least-form games return at once by the post-game choice or by mode.
+TEST_F(Minigame, TheLeastFormGamesReturnByChoiceAndMode) {
+    const struct {
+        int choice, mode;
+        bool tokkun;
+        int h, l;
+    } cases[] = {{12, 3, false, 2, 12}, {13, 3, false, 2, 13}, {0, 3, false, 2, 7}, {0, 7, false, 492, 1}, {0, 4, true, 4, 77}};
+    for (const auto& c : cases) {
+        programs.clear();
+        training_standin.choice = c.choice;
+        match_setting.game_mode = s16(c.mode);
+        g_Savedata_Usr.flag = c.tokkun ? 0x100u : 0u;
+        clubroom_map_log.label = 77;
+        mpprg_minigame_004(MAPPRG_TOPLOOP);
+        ASSERT_FALSE(programs.empty());
+        EXPECT_EQ(programs.last().h, c.h);
+        EXPECT_EQ(programs.last().l, c.l);
+        g_taskMCHG.Clear();
+        app_wk.flag &= ~APPF_MCHG;
+    }
+}
+
+// The mode select as built: page 0's second choice ends at once (mode flag cleared, play flag set);
+// the first opens page 1; back from team select reopens the page and choice made before.
+TEST_F(Minigame, ModeSelectPagesAndResume) {
+    mg_fakes("TCG");
+    fake().codes = {-1, -1};  // team select back, then again
+    match_setting.rule_flags = 0;
+    start_mg(11);
+    ASSERT_TRUE(mg_until(ms_main));
+    EXPECT_EQ(ms()->page, 0);
+    EXPECT_EQ(ms()->cursor, 0);
+    for (int i = 0; i < 30; i++) mg_frame();
+    shot("minigame_modeselect.png");
+    EXPECT_EQ(ms()->btnPos[0][0], 240) << "the choices' places reach the buttons";
+    EXPECT_EQ(ms()->btnPos[1][0], 612);
+    mg_press(PAD_RIGHT);
+    EXPECT_EQ(ms()->cursor, 1);
+    mg_press(A);
+    ASSERT_TRUE(mg_until([] { return !fake().log.empty(); }, 400));
+    EXPECT_EQ(fake().log, "T");
+    EXPECT_FALSE(match_setting.rule_flags & MS_RULE_MG_MODE);
+    EXPECT_TRUE(match_setting.rule_flags & MS_RULE_MG_PLAY);
+    // back: page 0 with the cursor on the second choice
+    ASSERT_TRUE(mg_until(ms_main));
+    EXPECT_EQ(ms()->page, 0);
+    EXPECT_EQ(ms()->cursor, 1);
+    mg_press(PAD_LEFT);
+    mg_press(A);
+    ASSERT_TRUE(mg_until([] { return ms_main() && ms()->page == 1; }, 400));
+    EXPECT_TRUE(match_setting.rule_flags & MS_RULE_MG_MODE);
+    mg_press(PAD_RIGHT);
+    mg_press(A);
+    ASSERT_TRUE(mg_until([] { return fake().log == "TT"; }, 400));
+    EXPECT_TRUE(match_setting.rule_flags & MS_RULE_MG_PLAY);
+    // back again: page 1, the choice made
+    ASSERT_TRUE(mg_until(ms_main));
+    EXPECT_EQ(ms()->page, 1);
+    EXPECT_EQ(ms()->cursor, 1);
+    // page 1 cancel goes to page 0; page 0 cancel asks, yes leaves for the main menu
+    mg_press(B);
+    ASSERT_TRUE(mg_until([] { return ms_main() && ms()->page == 0; }, 400));
+    EXPECT_EQ(ms()->cursor, 0);
+    mg_press(B);
+    ASSERT_TRUE(mg_until([] { return ms()->pCancelPopup->sPhase == cPopup::PHASE_OPEN; }, 200));
+    mg_press(A);
+    mg_to_change();
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last().h, 2);
+    EXPECT_EQ(programs.last().l, 7);
+}
+
+// Team select in mini-game mode, as built, writes side 0 through its mini-game result.
+TEST_F(Minigame, TeamSelectWritesSideZeroThroughItsResult) {
+    mg_fakes("MCG");
+    fake().codes = {1, -1, -1};
+    start_mg(11);
+    ASSERT_TRUE(mg_until([] {
+        auto* w = TEAMSELECT_QX::gpMenuTeamSelectQX_Work;
+        return w != nullptr && (w->flags & TSQX_SELECTING) && HelpBar_IsDisp();
+    }));
+    EXPECT_TRUE(TEAMSELECT_QX::gpMenuTeamSelectQX_Work->flags & TSQX_MINIGAME);
+    for (int i = 0; i < 30; i++) mg_frame();
+    mg_press(PAD_RIGHT);
+    for (int i = 0; i < 30; i++) mg_frame();
+    mg_press(A);
+    ASSERT_TRUE(mg_until([] {
+        auto* w = TEAMSELECT_QX::gpMenuTeamSelectQX_Work;
+        return w == nullptr || w->pDecidePopup->sPhase == cPopup::PHASE_OPEN;
+    }, 600));
+    mg_press(A);
+    ASSERT_TRUE(mg_until([] { return fake().log.size() >= 2; }, 600));
+    EXPECT_EQ(fake().log.substr(0, 2), "MC");
+    EXPECT_EQ(match_setting.team[0].team_id, TEAMSELECT_QX::ListTeam(1));
+    EXPECT_EQ(match_setting.team[0].saved_team, 0);
+}
+
+}  // namespace
