@@ -103,6 +103,7 @@ void copyWiiSavedata(int slot, SAVEDATA_RIM* out) {
         const SAVEDATA_PLAYER& sp = usr->player[p];
         rp.mode_flags = u32(sp.flag);
         std::memcpy(rp.param, sp.param, sizeof sp.param);
+        rp.awake_level = s32(sp.awake_lv);
         for (int m = 0; m < 17; m++) rp.waza[m] = s16(usr->wazaset[p][m]);
         for (int j = 0; j < 16; j++) {
             const int q = member(j);

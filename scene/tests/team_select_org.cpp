@@ -41,6 +41,7 @@ void fixture_slot(int slot, int team, const char* name) {
         h.entry[k].ply_id = p;
         h.entry[k].position = k;
         u.player[p].flag = u32(0x100 + k);
+        u.player[p].awake_lv = k % 4;
         for (int b = 0; b < 17; b++) u.player[p].param[b] = u8(k + b);
         for (int m = 0; m < 17; m++) u.wazaset[p][m] = s16(m == 0 ? k + 1 : 0);
     }
@@ -156,6 +157,7 @@ TEST_F(OrgTeam, CopyOfASaveSlotFillsTheRecordWithoutVersionOrCheckWords) {
     EXPECT_EQ(u32(rt.player[4].mode_flags), 0x104u);
     EXPECT_EQ(rt.player[4].param[16], 20);
     EXPECT_EQ(rt.player[4].waza[0], 5);
+    EXPECT_EQ(rt.player[6].awake_level, 2);
     EXPECT_EQ(u32(rt.player[13].mode_flags), 0u);
     EXPECT_EQ(u32(rim.version), 0u);
     EXPECT_EQ(u32(rim.sum), 0u);
