@@ -852,6 +852,7 @@ void MenuTeamSettingS_Init() {
     MenuCmnTeamMember_Init(w->side);
     for (int i = 0; i < w->userNum; i++) MenuCmnTeamMember_SetUserSide(w->users[i], w->side);
     TeamSettingS_PanelsInit();
+    setup_bst_rally();
     klvMcbClose();
     klvMcbOpen(0x3F000D);
     MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
@@ -872,6 +873,11 @@ void MenuTeamSettingS_MainTask(int phase, void*) {
         // Pushed in reverse: the opening runs start, field in, voice, then the main step.
         w->pTask->Push(Task_MainAccept, w);
         w->pTask->Push(Task_PlayVoice, w);
+        if (w->rally.board != nullptr) {
+            w->pTask->Push(Task_RallyEffect_Out, w);
+            w->pTask->Push(Task_RallyEffect_Loop, w);
+            w->pTask->Push(Task_RallyEffect_In, w);
+        }
         w->pTask->Push(Task_FieldIn, w);
         w->pTask->Push(Task_Start, w);
         setup_supporter_work();
@@ -906,6 +912,7 @@ void MenuTeamSettingS_Exec() {
     if (flag(TSS_SUPPORTER_OPEN)) MenuSelectSupporter_Exec();
     TeamSettingS_SubExec();
     TeamSettingS_PanelsExec();
+    TeamSettingS_RallyExec();
 }
 
 void MenuTeamSettingS_Draw() {
@@ -920,6 +927,7 @@ void MenuTeamSettingS_Draw() {
     if (flag(TSS_SUPPORTER_OPEN)) MenuSelectSupporter_Draw();
     TeamSettingS_SubDraw();
     TeamSettingS_PanelsDraw();
+    TeamSettingS_RallyDraw();
 }
 
 void MenuTeamSettingS_Term() {
@@ -934,6 +942,7 @@ void MenuTeamSettingS_Term() {
     w->guide.Term();
     MenuSelectSupporter_Term();
     TeamSettingS_PanelsTerm();
+    TeamSettingS_RallyTerm();
     MenuCmnTeamMember_Term();
     SelectFormation_Term();
     TeamSettingS_SubTerm();

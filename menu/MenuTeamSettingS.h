@@ -7,6 +7,7 @@
 #include "menu/MenuSelectSupporter.h"
 #include "menu/MenuKeyman.h"
 #include "menu/MenuSelectKicker.h"
+#include "menu/MenuTeamSettingS_rally.h"
 #include "menu/MenuTeamSetting_tactics.h"
 #include "platform/types.h"
 #include "ui/MenuAssistGuide.h"
@@ -100,6 +101,7 @@ struct TeamSettingS_WORK {
     MENU_ASSIST_GUIDE::MenuAssistGuide_WORK guide;
     MENU_SELECT_KEYMAN::MenuSelectKeyman_WORK keyman;
     MENU_KICKER_SELECT::MenuKickerSelect_WORK kicker;
+    TSS_RALLY rally;  // the rally board (game mode 5)
 };
 
 extern TeamSettingS_WORK* gpTeamSettingS_Work;
