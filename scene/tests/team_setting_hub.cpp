@@ -59,6 +59,12 @@ protected:
         fake().codes = codes;
         start(2, mode);
         ASSERT_TRUE(until([this] { return has(TSS_ALIVE); }, 600));
+        if (mode == TSS_MODE_RALLY) {
+            // the rally board comes first and waits for OK
+            ASSERT_TRUE(until([this] { return W()->pTask->entries[W()->pTask->top].step == Task_RallyEffect_Loop; }, 600));
+            frame(A);
+            ASSERT_TRUE(until([this] { return !has(TSS_RALLY_SHOWN); }, 600));
+        }
         for (int i = 0; i < kOpening; i++) frame();
     }
     // Answers the open pop-up with choice 1 (yes) or 2 (no).
