@@ -130,7 +130,7 @@ void Savedata_InitUsrData(const char* name, int faceIcon) {
     u.w228 = 0;
     u.w22c = 1;
     ClubroomEventManager::InitFavoriteData();
-    std::memset(u.clear_aa88, 0, sizeof u.clear_aa88);
+    std::memset(u.syugyo, 0, sizeof u.syugyo);
     ClubroomEventManager::resetSyugyoAll();
     Savedata_ChangePlayerCondition();
     u.point = std::min<s32>(gparam(1798), SAVEDATA_POINT_MAX);
@@ -251,6 +251,14 @@ bool Savedata_IsBroken(const SAVEDATA& img) {
         // values the game later uses as indexes
         for (const auto& mem : u.team.member)
             if (mem.player.get() >= SAVEDATA_PLAYERS) return true;
+        // a favourite becomes the team and its move setting when loaded
+        for (const SV_FAVORITE& f : u.favorite) {
+            for (const auto& mem : f.data.team.member)
+                if (mem.player.get() >= SAVEDATA_PLAYERS) return true;
+            for (const auto& row : f.data.wazaset)
+                for (const auto& w : row)
+                    if (w.get() >= kMoveMax) return true;
+        }
         for (u32 p = 0; p < SAVEDATA_PLAYERS; p++) {
             for (const auto& w : u.wazaset[p])
                 if (w.get() >= kMoveMax) return true;

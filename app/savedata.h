@@ -53,28 +53,47 @@ struct SAVEDATA_KIZUNA {
 
 struct SV_TEAM_MEMBER {
     be<u32> player;      // 0: none
-    u8 rest[16];
+    be<s32> number;      // the uniform number
+    be<s32> position;
+    be<s32> body;
+    be<s32> flags;       // bit 0 bench, bits 4-8 kicker roles, bit 13 key player
 };
+enum : s32 { SV_MEMBER_BENCH = 0x1, SV_MEMBER_KICKERS = 0x1F0, SV_MEMBER_KEY = 0x2000 };
 
+// The club team: the first word (home/away choice, uniform team), formation, the two staff
+// characters, then the sixteen members.
 struct SV_TEAM_INFO {
     be<u16> head0;
     be<u16> emblem;
-    u8 head_rest[12];
+    be<s32> formation;
+    be<s32> manager;
+    be<s32> coach;
     SV_TEAM_MEMBER member[16];
 };
 
-// A favourite line-up: 16 member entries and, per player id, a move setting (16 moves kind by
-// kind, then the union move).
-struct SV_FAVORITE_MEMBER {
-    be<s32> ply_id;
-    be<s32> number;
-    u8 rest[12];
-};
+// A team block: the team and, per player id, its move setting (16 moves kind by kind, then the
+// union move). The user's current block and each favourite line-up have this form.
 struct SV_FAVORITE_DATA {
-    SV_FAVORITE_MEMBER member[16];
-    be<s16> waza[SAVEDATA_PLAYERS][17];
+    SV_TEAM_INFO team;
+    be<s16> wazaset[SAVEDATA_PLAYERS][17];
 };
-static_assert(sizeof(SV_FAVORITE_MEMBER) == 20 && offsetof(SV_FAVORITE_DATA, waza) == 320);
+constexpr int SAVEDATA_FAVORITES = 3;
+struct SV_FAVORITE {
+    char name[20];       // zero-terminated
+    SV_FAVORITE_DATA data;
+};
+// An away-training slot: its state (0 free, 1 away, 2 back, not collected), the members who went
+// and the journey's clock.
+struct SV_ROOM_SYUGYO {
+    be<s32> state;
+    be<s32> bonus[2];
+    be<s32> member[16];
+    u8 w4c[4];
+    u8 clock[16];
+};
+constexpr int SAVEDATA_SYUGYO = 5;
+static_assert(sizeof(SV_TEAM_MEMBER) == 20 && sizeof(SV_FAVORITE_DATA) == 14344 && sizeof(SV_FAVORITE) == 14364);
+static_assert(sizeof(SV_ROOM_SYUGYO) == 96 && offsetof(SV_ROOM_SYUGYO, member) == 12);
 
 struct SAVEDATA_RULE {  // the remembered match rules of a mode (SV_GAME_RULE)
     be<s16> kind;          // flags: bit 0 extra time, bit 1 penalty shoot-out, others 0
@@ -96,8 +115,9 @@ struct SAVEDATA_USR {
     char team_name[22];
     be<u32> w228;
     be<u32> w22c;
-    u8 mode_230[0xAA88 - 0x230];      // training records and other modes' regions
-    u8 clear_aa88[480];
+    SV_FAVORITE favorite[SAVEDATA_FAVORITES];
+    u8 pad_aa84[4];
+    SV_ROOM_SYUGYO syugyo[SAVEDATA_SYUGYO];
     u8 mode_ac68[0xAD74 - 0xAC68];
     SAVEDATA_PLAYER player[SAVEDATA_PLAYERS];
     SAVEDATA_KIZUNA kizuna[SAVEDATA_KIZUNA_NUM];
@@ -143,8 +163,10 @@ static_assert(offsetof(SAVEDATA_USR, flag) == 0x18 && offsetof(SAVEDATA_USR, fla
 static_assert(offsetof(SAVEDATA_USR, point) == 0x1DC && offsetof(SAVEDATA_USR, item) == 0x1E0);
 static_assert(offsetof(SAVEDATA_USR, user_name) == 0x200 && offsetof(SAVEDATA_USR, team_name) == 0x212);
 static_assert(offsetof(SAVEDATA_USR, w228) == 0x228 && offsetof(SAVEDATA_USR, w22c) == 0x22C);
-static_assert(offsetof(SAVEDATA_USR, clear_aa88) == 0xAA88 && offsetof(SAVEDATA_USR, player) == 0xAD74);
+static_assert(offsetof(SAVEDATA_USR, favorite) == 0x230 && offsetof(SAVEDATA_USR, pad_aa84) == 0xAA84);
+static_assert(offsetof(SAVEDATA_USR, syugyo) == 0xAA88 && offsetof(SAVEDATA_USR, player) == 0xAD74);
 static_assert(offsetof(SAVEDATA_USR, kizuna) == 0x10E04 && offsetof(SAVEDATA_USR, team) == 0x63F5C);
+static_assert(offsetof(SAVEDATA_USR, wazaset) == offsetof(SAVEDATA_USR, team) + offsetof(SV_FAVORITE_DATA, wazaset));
 static_assert(offsetof(SAVEDATA_USR, wazaset) == 0x640AC && offsetof(SAVEDATA_USR, face) == 0x67764);
 static_assert(offsetof(SAVEDATA_USR, emblem2) == 0x67766 && offsetof(SAVEDATA_USR, emblem) == 0x67768);
 static_assert(offsetof(SAVEDATA_USR, vol_bgm) == 0x6776C && offsetof(SAVEDATA_USR, vol_voice) == 0x6776E);

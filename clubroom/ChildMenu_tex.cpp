@@ -14,7 +14,7 @@
 namespace NSClubroomMenu {
 namespace {
 
-constexpr int QUEUE_MAX = 64;
+constexpr int QUEUE_MAX = 96;  // the team setting queues 37 slots and 28 face sheets
 constexpr u32 STACK_SIZE = 32768;
 constexpr s32 PRIORITY = 31;
 

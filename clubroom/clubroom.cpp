@@ -33,3 +33,29 @@ void ClubroomEventManager::initEventPlayerParam() {}
 void ClubroomEventManager::loadEventData() {}
 void ClubroomEventManager::releaseEventData() {}
 void SetRimData(SAVEDATA_RIM*, int) {}
+
+// Away (1) and back but not collected (2).
+bool ClubroomEventManager::isSyugyoLeaveState(int state) { return state == 1 || state == 2; }
+
+void ClubroomActor::release(bool) {
+    releaseNum++;
+    playerId = 0;
+    loading = false;
+}
+void ClubroomActor::reqReLoad(int player, int uni, int bod, int vflag, int var) {
+    reloadNum++;
+    playerId = player, uniform = uni, body = bod, variantFlag = vflag, variant = var;
+    loading = true;
+}
+ClubroomManager* ClubroomManager::getInstance() {
+    static ClubroomManager manager;
+    return &manager;
+}
+bool ClubroomManager::isAllActorLoaded() {
+    bool all = true;
+    for (ClubroomActor& a : actor) {
+        if (a.loading && !holdLoads) a.loading = false;
+        all = all && !a.loading;
+    }
+    return all;
+}

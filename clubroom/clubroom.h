@@ -29,6 +29,9 @@ public:
     static void initEventPlayerParam();
     // Counts a club-room event of a player (the match's special moves and conceded goals).
     static void addEventPlayerParamFromID(int ply_id, int kind);
+    // True for the away-training states whose members are away from the club (away, back but
+    // not collected).
+    static bool isSyugyoLeaveState(int state);
 };
 // What the club-room event placeholder was given (it keeps the calls until the events are built).
 struct CLUBROOM_EVENT_LOG {
@@ -45,13 +48,34 @@ struct CLUBROOM_MAP_LOG {
 };
 extern CLUBROOM_MAP_LOG clubroom_map_log;
 
-// A character of the room; what the comment window reads and writes of it.
+// A character of the room; what the comment window reads and writes of it, and its model's
+// reloads (the placeholder records them until the room's models are built).
 class ClubroomActor {
 public:
     enum { TALK_NONE = 0, TALK_IDLE = 1, TALK_LOUD = 2, TALK_SOFT = 3 };
     int playerId = 0;
     int talkState = 0;    // 2 and 3 are talking
     int talkRequest = 0;  // 0, 1, 2 or 3
+    // The model as last requested.
+    int uniform = 0, body = 0, variantFlag = 0, variant = 0;
+    bool loading = false;
+    int reloadNum = 0, releaseNum = 0;
+
+    void release(bool full);
+    void reqReLoad(int player, int uniform, int body, int variantFlag, int variant);
+};
+
+// The room: members 0-15, then the two staff actors 16 and 17.
+class ClubroomManager {
+public:
+    static constexpr int kActors = 18;
+    static ClubroomManager* getInstance();
+    ClubroomActor* getActor(int n) { return n >= 0 && n < kActors ? &actor[n] : nullptr; }
+    // True when every actor's model has loaded; the placeholder finishes the requested loads at
+    // the first poll unless holdLoads is set.
+    bool isAllActorLoaded();
+    ClubroomActor actor[kActors];
+    bool holdLoads = false;
 };
 
 namespace NSClubroomMenu {
@@ -111,6 +135,28 @@ int ChildMenu_TexSyncIsLoaded();
 constexpr int CHILDMENU_PAGE_FIRST = 286;
 constexpr int CHILDMENU_PAGE_LAST = 421;  // the last page the texture table holds
 }
+
+// The room's team mode: the club-room team setting run as the room's menus will run it (least
+// form until those menus are built). loadRegistModeTeam builds the screen and queues its textures
+// on the room's texture queue, registLoad2 is true once they are in, startModeTeam opens it on an
+// entry (0 the command menu, 1 the member change, 2 the favourites); execModeTeam returns 1 while
+// it runs and on its end frees the screen's textures, reloads the staff actors whose ids changed
+// and notes the organisation branch; terminate ends the screen and releases the queue's pages.
+struct stNameWindow;
+class ClubroomMenu {
+public:
+    static void loadRegistModeTeam(stNameWindow* nameWindow);
+    static bool registLoad2();
+    static void startModeTeam(int entry);
+    static int execModeTeam();
+    static void drawModeTeam();
+    static void terminate();
+    static bool isOrganize() { return organize; }
+
+private:
+    static int coach, manager;
+    static bool organize;
+};
 
 void mpprg_clubroom(int step);
 void mpprg_clubroom_view(int step);

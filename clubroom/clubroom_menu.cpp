@@ -1,6 +1,9 @@
 // Club room menus: placeholders until the club room menus are built.
 #include "clubroom/clubroom.h"
 
+#include "app/savedata.h"
+#include "menu/MenuTeamSettingS.h"
+
 void NSClubroomMenu::MatchEnd() {}
 NSClubroomMenu::RALLY_STANDIN NSClubroomMenu::rally_standin;
 void NSClubroomMenu::RallyInterruptOff() { rally_standin.interrupt_off_num++; }
@@ -34,3 +37,53 @@ void NSClubroomMenu::RallyGetVictoryParam(long& rank, long& value) {
     value = 0;
 }
 int NSClubroomMenu::BSTTrainingType() { return rally_standin.bst_training; }
+
+// ---- The team mode ----
+
+int ClubroomMenu::coach = 0;
+int ClubroomMenu::manager = 0;
+bool ClubroomMenu::organize = false;
+
+void ClubroomMenu::loadRegistModeTeam(stNameWindow* nameWindow) {
+    NSClubroomMenu::ChildMenu_TexInit();
+    MenuTeamSettingS_Room_Init(nameWindow);
+    MenuTeamSettingS_RegistLoad();
+    NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+}
+
+bool ClubroomMenu::registLoad2() {
+    if (!NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) return false;
+    MenuTeamSettingS_PreExec();
+    return true;
+}
+
+void ClubroomMenu::startModeTeam(int entry) {
+    coach = g_Savedata_Usr.team.coach.get();
+    manager = g_Savedata_Usr.team.manager.get();
+    organize = false;
+    MenuTeamSettingS_Room_Start(static_cast<signed char>(entry));
+}
+
+int ClubroomMenu::execModeTeam() {
+    if (MenuTeamSettingS_Room_Exec() != 0) return 1;
+    MenuTeamSettingS_Room_Tex_Term();
+    ClubroomManager* room = ClubroomManager::getInstance();
+    const SV_TEAM_INFO& team = g_Savedata_Usr.team;
+    if (team.coach.get() != coach) {
+        ClubroomActor* a = room->getActor(16);
+        a->reqReLoad(team.coach.get(), a->uniform, a->body, a->variantFlag, a->variant);
+    }
+    if (team.manager.get() != manager) {
+        ClubroomActor* a = room->getActor(17);
+        a->reqReLoad(team.manager.get(), a->uniform, a->body, a->variantFlag, a->variant);
+    }
+    organize = MenuTeamSettingS_IsBranchOrganize();
+    return 0;
+}
+
+void ClubroomMenu::drawModeTeam() { MenuTeamSettingS_Room_Draw(); }
+
+void ClubroomMenu::terminate() {
+    MenuTeamSettingS_Room_Term();
+    NSClubroomMenu::ChildMenu_TexRel();
+}

@@ -16,7 +16,7 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 4 + 5 + 1> a{};
+    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers
@@ -40,8 +40,9 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     a[n++] = 0x3F004u;  // the match-up screen
     // the controller pairing and the team select's two blocks
     for (u32 id : {0x3F000Au, 0x3F0017u, 0x3F0018u}) a[n++] = id;
-    // the team setting's textures, panels and sub-screens, and the coach and manager faces
-    for (u32 id : {0x3F000Bu, 0x3F000Cu, 0x3F000Du, 0x3E0040u}) a[n++] = id;
+    // the team setting's textures, panels and sub-screens, the coach and manager faces, and the
+    // club room's team setting textures
+    for (u32 id : {0x3F000Bu, 0x3F000Cu, 0x3F000Du, 0x3E0040u, 0x3F000Fu}) a[n++] = id;
     // the two-side team setting: its panel, textures and sides before a match, and its two match
     // blocks (five-digit ids, as the match's own 0x3F000)
     for (u32 id : {0x3F0025u, 0x3F0011u, 0x3F0012u, 0x3F001u, 0x3F002u}) a[n++] = id;

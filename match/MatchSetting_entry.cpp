@@ -300,14 +300,14 @@ void MatchSetting_MakePlayerFromFavorite(SV_FAVORITE_DATA* fav, int side) {
     MATCH_SETTING_TEAM& t = team_of(side);
     std::memset(t.player, 0, sizeof t.player);
     int n = 0;
-    for (const SV_FAVORITE_MEMBER& m : fav->member) {
-        const s32 id = m.ply_id;
+    for (const SV_TEAM_MEMBER& m : fav->team.member) {
+        const s32 id = s32(m.player.get());
         if (id <= 0 || id > PLYDEF_ID_MAX || ChkPlyIDToSupporter(id)) continue;
         MATCH_SETTING_PLAYER& r = t.player[n++];
         r.ply_id = s16(id);
         r.number = s16(m.number.get());
-        for (int w = 0; w < 16; w++) r.waza[w / 4][w % 4] = fav->waza[id][w];
-        r.union_waza = fav->waza[id][16];
+        for (int w = 0; w < 16; w++) r.waza[w / 4][w % 4] = fav->wazaset[id][w];
+        r.union_waza = fav->wazaset[id][16];
         if (const SAVEDATA_PLAYER* sp = Savedata_getPlayerData(id)) {
             set_params(r, sp->param);
             r.gp = r.param_base[0][0];

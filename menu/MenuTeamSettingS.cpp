@@ -16,6 +16,7 @@
 #include "library/klv_file.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuSelectFavorite.h"
 #include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSettingS_local.h"
 #include "menu/Menu_CmnTeamMember.h"
@@ -53,16 +54,22 @@ void set(u32 f) { W()->flags |= f; }
 void clr(u32 f) { W()->flags &= ~f; }
 int game_mode() { return match_setting.game_mode; }
 
+}  // namespace
+
 void setup_ot() {
     static const s16 kOt[8] = {3844, 3845, 3846, 3847, 3848, 3850, 3853, 3866};
     std::memcpy(W()->ot, kOt, sizeof kOt);
 }
+
+namespace {
 
 cPopup* new_popup() {
     cPopup* p = new (MEMAlloc(sizeof(cPopup), 8, MEMAREA_GWORK, 26)) cPopup();
     p->alloc(4, kLayerPopup);
     return p;
 }
+
+}  // namespace
 
 void setup_popup() {
     TeamSettingS_WORK* w = W();
@@ -79,6 +86,8 @@ void setup_popup() {
     w->pAnnounce->add_item(0, kMsgAnnounce2, 0);
     w->pAnnounce->add_item(1, kMsgYes, POPUP_CHOICE);
 }
+
+namespace {
 
 void set_rollover(int state) { TeamSettingS_SetRollover(state); }
 
@@ -139,12 +148,14 @@ void show_csr(bool on) {
     }
 }
 
-bool set_rollover_cb(int, int, int, int, bool) { return true; }
-void res_rollover_cb(int, int) {}
+}  // namespace
+
+bool TeamSettingS_SetRolloverCB(int, int, int, int, bool) { return true; }
+void TeamSettingS_ResRolloverCB(int, int) {}
+
+namespace {
 
 // ---- Hub steps (work: the hub work) ----
-
-void Task_AllOut(int phase, void*);
 
 void leave(u32 how) {
     set(how | TSS_LEAVING);
@@ -158,7 +169,7 @@ void Task_Start(int phase, void*) {
         TitleBar_Start(TeamSettingS_GetTPage(kTitleSlot), 0, 0);
         TitleBar_setOt(kLayerTitle);
         MenuCmnTeamMember_SetDispOrg(W()->side, 852, 0);
-        MenuCmnTeamMember_SetRolloverCB(set_rollover_cb, res_rollover_cb);
+        MenuCmnTeamMember_SetRolloverCB(TeamSettingS_SetRolloverCB, TeamSettingS_ResRolloverCB);
     }
     if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
     if (phase == TASK_PHASE_END && !flag(TSS_CLUB_ROOM)) TeamSettingS_TeamName(true);
@@ -178,7 +189,7 @@ void open_assists();
 constexpr u32 kAssistButtonRow = 41;
 
 // Commands of the command menu (value, text).
-constexpr int mn_list[6][2] = {{0, 156}, {1, 237}, {2, 158}, {3, 157}, {4, 160}, {5, 159}};
+constexpr int mn_list[7][2] = {{0, 156}, {1, 237}, {2, 158}, {3, 157}, {4, 160}, {5, 159}, {6, 161}};
 constexpr int kCmdFormation = 2, kCmdItems = 4, kCmdSupporters = 6;
 constexpr int kCommandTitleSlot = 5;
 constexpr int kLayerCommand = 3851;
@@ -349,6 +360,8 @@ void Task_AskDecide(int phase, void*) {
     }
 }
 
+}  // namespace
+
 void Task_AllOut(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         TitleBar_Hide(false);
@@ -361,6 +374,8 @@ void Task_AllOut(int phase, void*) {
         W()->pTask->Pop(false);
     }
 }
+
+namespace {
 
 // ---- Sub-screens opened from the command menu ----
 
@@ -645,21 +660,36 @@ void open_command_menu() {
     w->pTask->Push(Task_TacticsStart, w);
 }
 
+}  // namespace
+
+void TeamSettingS_OpenCommandMenu() { open_command_menu(); }
+
 void setup_menu_tactics() {
     TeamSettingS_WORK* w = W();
     MENU_TEAM_TACTICS::MenuTactics_WORK& t = w->tactics;
     t.parentTask = w->pTask;
-    t.count = 6;
-    for (int i = 0; i < t.count; i++) t.entries[i] = {mn_list[i][0], mn_list[i][1], 0, 0};
-    TeamSettingS_SlotLoad(kTexCommandTitle, kCommandTitleSlot);
-    t.titleTex = TeamSettingS_GetTPage(kCommandTitleSlot);
+    if (flag(TSS_CLUB_ROOM)) {
+        // no items, no opponent information; the coach and manager characters instead
+        static constexpr int kRoom[5] = {0, 1, 2, 3, 6};
+        t.count = 5;
+        for (int i = 0; i < t.count; i++) t.entries[i] = {mn_list[kRoom[i]][0], mn_list[kRoom[i]][1], 0, 0};
+        t.titleTex = TeamSettingS_GetTPage(kTitleSlot);
+    } else {
+        t.count = 6;
+        for (int i = 0; i < t.count; i++) t.entries[i] = {mn_list[i][0], mn_list[i][1], 0, 0};
+        TeamSettingS_SlotLoad(kTexCommandTitle, kCommandTitleSlot);
+        t.titleTex = TeamSettingS_GetTPage(kCommandTitleSlot);
+    }
     t.isEnabled = nullptr;
     t.listOrder = t.cursorOrder = kLayerCommand;
-    const s32 list[3] = {773, 32965, 32964}, cursor[3] = {782, 32973, 32974};
-    for (int i = 0; i < 3; i++) t.listData[i] = list[i], t.cursorData[i] = cursor[i];
+    const s32 list[3] = {773, 32965, 32964}, roomList[3] = {776, 32968, 32967}, cursor[3] = {782, 32973, 32974};
+    const s32* lst = flag(TSS_CLUB_ROOM) ? roomList : list;
+    for (int i = 0; i < 3; i++) t.listData[i] = lst[i], t.cursorData[i] = cursor[i];
     t.Init(w->side, w->mainUser);
     t.flags |= MENU_TEAM_TACTICS::F_HELP;
 }
+
+namespace {
 
 // The item, assist and assist guide works.
 void setup_sub_works() {
@@ -911,6 +941,8 @@ void MenuTeamSettingS_Exec() {
     if (flag(TSS_GUIDE_OPEN)) W()->guide.Exec();
     if (flag(TSS_SUPPORTER_OPEN)) MenuSelectSupporter_Exec();
     TeamSettingS_SubExec();
+    if (W()->flags2 & TSS2_FAVORITE_MENU_OPEN) W()->favorite.Exec();
+    if (W()->flags2 & TSS2_FAVORITE_LIST_OPEN) SelectFavorite_Exec();
     TeamSettingS_PanelsExec();
     TeamSettingS_RallyExec();
 }
@@ -926,6 +958,8 @@ void MenuTeamSettingS_Draw() {
     if (flag(TSS_GUIDE_OPEN)) W()->guide.Draw();
     if (flag(TSS_SUPPORTER_OPEN)) MenuSelectSupporter_Draw();
     TeamSettingS_SubDraw();
+    if (W()->flags2 & TSS2_FAVORITE_MENU_OPEN) W()->favorite.Draw();
+    if (W()->flags2 & TSS2_FAVORITE_LIST_OPEN) SelectFavorite_Draw();
     TeamSettingS_PanelsDraw();
     TeamSettingS_RallyDraw();
 }

@@ -8,6 +8,8 @@
 #include "menu/MenuKeyman.h"
 #include "menu/MenuSelectKicker.h"
 #include "menu/MenuTeamSettingS_rally.h"
+#include "library/wii_thread.h"
+#include "menu/MenuFavorite.h"
 #include "menu/MenuTeamSetting_tactics.h"
 #include "platform/types.h"
 #include "ui/MenuAssistGuide.h"
@@ -56,6 +58,17 @@ enum : u32 {
     TSS_GUIDE_OPEN = 0x400000,
     TSS_KEYMAN_OPEN = 0x8000000,
     TSS_KICKER_OPEN = 0x10000000,
+    TSS_DRAW_SUSPENDED = 0x80000000,  // club room: nothing drawn until the loads end
+};
+
+// Club-room flag bits (word 1).
+enum : u32 {
+    TSS2_RESERVE_SHOWN = 0x1,
+    TSS2_FAVORITE_APPLIED = 0x2,
+    TSS2_FAVORITE_MENU_OPEN = 0x4,
+    TSS2_FAVORITE_LIST_OPEN = 0x8,
+    TSS2_ORGANIZE = 0x10,          // the member change asked for the organisation menu
+    TSS2_MEMBER_CHANGE_OPEN = 0x20,
 };
 
 // Rollover states of a user's pointer.
@@ -102,6 +115,19 @@ struct TeamSettingS_WORK {
     MENU_SELECT_KEYMAN::MenuSelectKeyman_WORK keyman;
     MENU_KICKER_SELECT::MenuKickerSelect_WORK kicker;
     TSS_RALLY rally;  // the rally board (game mode 5)
+    // The club-room variant.
+    u32 flags2;
+    MENU_FAVORITE::MenuFavorite_WORK favorite;  // the favourite menu
+    KLV_THREAD texThread;
+    void* texStack;
+    s32 texLoading;         // set while the texture thread runs; under library mutex 0
+    bool homeSaved;         // the HOME permission held off during the loads
+    s32 emblemTeam;
+    STRUC_LAYOUT* pAtbLayout;  // 30220: face and frame cuts by attribute
+    u32 nAtbRows;
+    struct stNameWindow* pNameWindow;
+    bool memberChangeOrganize;  // the member change's request for the organisation menu
+    bool favShown[18];          // the places a favourite last showed (16 players, coach, manager)
 };
 
 extern TeamSettingS_WORK* gpTeamSettingS_Work;
@@ -136,3 +162,34 @@ void MenuTeamSettingS_Recovery();
 bool TeamSettingS_IsOwnTeamMode(int mode);
 // The cancel question by game mode (rally: by the rally's game index).
 int TeamSettingS_CancelMessage(int mode, int rallyIdx);
+
+// ---- The club-room variant: the club room's team mode drives it ----
+struct stNameWindow;
+struct SV_FAVORITE_DATA;
+constexpr int TSS_ROOM_STACK = 32768;
+constexpr int TSS_ROOM_PRIORITY = 31;
+void MenuTeamSettingS_Room_Init(stNameWindow* nameWindow);
+void MenuTeamSettingS_RegistLoad();
+// Entry 0 the command menu, 1 the member change, 2 the favourite line-ups.
+void MenuTeamSettingS_Room_Start(signed char entry);
+void MenuTeamSettingS_PreExec();
+// 1 while the screen runs; 0 on the frame it ends, after the club team is written back.
+int MenuTeamSettingS_Room_Exec();
+void MenuTeamSettingS_Room_Draw();
+void MenuTeamSettingS_Room_Tex_Term();
+bool MenuTeamSettingS_IsBranchOrganize();
+void MenuTeamSettingS_Room_Term();
+void MenuTeamSettingS_Room_TexLoad_Thread(void* arg);
+// The club team write-back (done by Room_Exec when the screen ends).
+void TeamSettingS_Room_WriteBack();
+// The user's current team block (the club team and its move settings).
+SV_FAVORITE_DATA* TeamSettingS_RoomTeam();
+
+// Favourite line-ups calling back into the hub.
+void MenuTeamSettingS_TeamSettingFromFavorite(SV_FAVORITE_DATA* fav, int side, bool checkAway);
+void MenuTeamSettingS_PrimTeamFaceFromFavorite(SV_FAVORITE_DATA* fav, int side, bool checkAway);
+void MenuTeamSettingS_MenuOutByFavorite();
+bool MenuTeamSettingS_IsMenuOutEndByFavorite();
+void MenuTeamSettingS_MenuOutEndByFavorite();
+void MenuTeamSettingS_MenuInByFavorite();
+bool MenuTeamSettingS_IsMenuInEndByFavorite();

@@ -75,3 +75,20 @@ void TeamSettingS_SubExec();
 void TeamSettingS_SubDraw();
 // Pushes the steps of a command menu entry this file hosts; false for another entry.
 bool TeamSettingS_PushSubScreen(int command);
+// Club room: the pages handed over again, the panels' entry (true once done; the supporter
+// panel then loops), its buttons, and the exit's end.
+void TeamSettingS_PanelsPreExec();
+void TeamSettingS_PanelsIn();
+bool TeamSettingS_PanelsInDone();
+void TeamSettingS_RoomButtons();
+bool TeamSettingS_RoomOutDone();
+void TeamSettingS_RoomOutEnd();
+
+// Hub steps and set-up shared with the club-room variant.
+void Task_AllOut(int phase, void* work);
+void TeamSettingS_OpenCommandMenu();
+void setup_ot();
+void setup_popup();
+void setup_menu_tactics();
+bool TeamSettingS_SetRolloverCB(int user, int x, int y, int index, bool changed);
+void TeamSettingS_ResRolloverCB(int user, int index);

@@ -403,4 +403,50 @@ void Task_SupporterIn(int phase, void*) {
         w->pSupporter->EndSsa(0);
         w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbSupporter);
     }
+// ---- Club room: the panels' entry and exit around the loads and the favourite name entry ----
+
+void TeamSettingS_PanelsPreExec() {
+    TeamSettingS_WORK* w = W();
+    use_slot_page(w->pField, kSlotField);
+    SSATPageMapping(w->pSupporter);
+}
+
+void TeamSettingS_PanelsIn() {
+    TeamSettingS_WORK* w = W();
+    w->pField->EndSsa(1);
+    w->pSupporter->EndSsa(2);
+    w->pField->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbField);
+    w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbSupporter);
+    w->flags &= ~TSS_SUPPORTER_HIDDEN;
+}
+
+void TeamSettingS_RoomButtons() {
+    TeamSettingS_WORK* w = W();
+    for (int s = 3; s <= 6; s++) {
+        w->pSupporter->PlaySsa(s, kLayerField, 852, 0, SSA_WIDE | SSA_LOOP, &g_cbButton);
+        w->pSupporter->ShowSsa(s, false);
+    }
+    w->pSupporter->ShowSsa(3, true);
+}
+
+bool TeamSettingS_PanelsInDone() {
+    TeamSettingS_WORK* w = W();
+    const bool sup = w->pSupporter->SlotEnded(0);
+    // the supporter panel loops as soon as its own entry has ended
+    if (sup && w->pSupporter->SlotFlags(1) == 0) {
+        w->pSupporter->EndSsa(0);
+        w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbSupporter);
+    }
+    return w->pField->SlotEnded(0) && sup;
+}
+
+bool TeamSettingS_RoomOutDone() {
+    TeamSettingS_WORK* w = W();
+    return w->pField->SlotEnded(1) && w->pSupporter->SlotEnded(2);
+}
+
+void TeamSettingS_RoomOutEnd() {
+    TeamSettingS_WORK* w = W();
+    w->pField->EndSsa(1);
+    w->pSupporter->EndSsa(2);
 }

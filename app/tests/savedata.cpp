@@ -79,6 +79,63 @@ TEST_F(SavedataTest, FreshImageAndUserRecordBytes) {
     EXPECT_EQ(Savedata_GetVelkorPoint(), 99999999);
 }
 
+// The club team, the three favourites and the away-training slots of a user slot, written as bytes.
+TEST_F(SavedataTest, TeamBlockFavouritesAndTrainingSlotsBytes) {
+    static SAVEDATA_USR usr;
+    std::memset(&usr, 0, sizeof usr);
+    u8* u = reinterpret_cast<u8*>(&usr);
+    // club team at 0x63F5C: first word, formation 3, manager 277, coach 281, member 1 = 208 on the
+    // bench with kicker bit 4 and the key bit; player 208's first move at 0x640AC + 208 * 34
+    const u8 head[] = {0, 1, 0, 14, 0, 0, 0, 3, 0, 0, 1, 0x15, 0, 0, 1, 0x19};
+    std::memcpy(u + 0x63F5C, head, sizeof head);
+    const u8 member[] = {0, 0, 0, 208, 0, 0, 0, 7, 0, 0, 0, 34, 0, 0, 0, 2, 0, 0, 0x20, 0x11};
+    std::memcpy(u + 0x63F5C + 16 + 20, member, sizeof member);
+    put_be16(u + 0x640AC + 208 * 34, 55);
+    EXPECT_EQ(usr.team.head0, 1);
+    EXPECT_EQ(usr.team.emblem, 14);
+    EXPECT_EQ(usr.team.formation, 3);
+    EXPECT_EQ(usr.team.manager, 277);
+    EXPECT_EQ(usr.team.coach, 281);
+    const SV_TEAM_MEMBER& m = usr.team.member[1];
+    EXPECT_EQ(m.player, 208u);
+    EXPECT_EQ(m.number, 7);
+    EXPECT_EQ(m.position, 34);
+    EXPECT_EQ(m.body, 2);
+    EXPECT_EQ(m.flags, SV_MEMBER_KEY | 0x10 | SV_MEMBER_BENCH);
+    EXPECT_EQ(usr.wazaset[208][0], 55);
+
+    // favourite n at 560 + n * 14364: the name, then the team block (team, then move settings)
+    const u32 fav2 = 560 + 2 * 14364;
+    std::memcpy(u + fav2, "ABC", 4);
+    put_be32(u + fav2 + 20 + 12, 281);                         // coach
+    put_be32(u + fav2 + 20 + 16 + 20 * 15, 301);               // member 15
+    put_be16(u + fav2 + 20 + 336 + (301 * 17 + 16) * 2, 12);   // player 301's union move
+    EXPECT_STREQ(usr.favorite[2].name, "ABC");
+    EXPECT_EQ(usr.favorite[2].data.team.coach, 281);
+    EXPECT_EQ(usr.favorite[2].data.team.member[15].player, 301u);
+    EXPECT_EQ(usr.favorite[2].data.wazaset[301][16], 12);
+    EXPECT_EQ(reinterpret_cast<u8*>(&usr.favorite[3 - 1] + 1), u + 0xAA84) << "the favourites end 4 bytes before the training slots";
+
+    // away-training slot 4 at 0xAA88 + 4 * 96: the state, member ids from byte 12
+    put_be32(u + 0xAA88 + 4 * 96, 3);
+    put_be32(u + 0xAA88 + 4 * 96 + 12 + 4 * 5, 208);
+    EXPECT_EQ(usr.syugyo[4].state, 3);
+    EXPECT_EQ(usr.syugyo[4].member[5], 208);
+}
+
+// A favourite's member or move out of range makes the image damaged, as the club team's do.
+TEST_F(SavedataTest, DamagedFavouriteIsRecognised) {
+    static SAVEDATA img;
+    std::memcpy(&img, &g_Savedata, sizeof img);
+    img.usr[1].marker = SAVEDATA_USR_MARKER;
+    EXPECT_FALSE(Savedata_IsBroken(img));
+    img.usr[1].favorite[1].data.team.member[2].player = 412;
+    EXPECT_TRUE(Savedata_IsBroken(img));
+    img.usr[1].favorite[1].data.team.member[2].player = 411;
+    img.usr[1].favorite[0].data.wazaset[9][3] = 0x7FFF;
+    EXPECT_TRUE(Savedata_IsBroken(img));
+}
+
 TEST_F(SavedataTest, SlotsAreStoredDatedAndMadeCurrentOnlyWhenWhole) {
     Savedata_InitUsrData("P1", 1);
     Savedata_SetVelkorPoint(42);

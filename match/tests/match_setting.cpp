@@ -791,16 +791,21 @@ TEST_F(MatchSettingTest, DamagedSavedTeamIsNeverEntered) {
 }
 
 // A favourite line-up: supporters left out, moves from the favourite, parameters from the save.
+// The block is written byte by byte: the team's head of 16 bytes, its members of 20 bytes from
+// byte 16, the move settings (17 words per player id) from byte 336.
 TEST_F(MatchSettingTest, FavouriteLineUpAndBench) {
     static SV_FAVORITE_DATA fav{};
-    std::memset(&fav, 0, sizeof fav);
+    static_assert(sizeof fav == 14344);
+    u8* b = reinterpret_cast<u8*>(&fav);
+    std::memset(b, 0, sizeof fav);
     const int ids[4] = {215, 200, 219, 0};
     for (int k = 0; k < 4; k++) {
-        fav.member[k].ply_id = ids[k];
-        fav.member[k].number = 20 + k;
+        put_be32(b + 16 + 20 * k, u32(ids[k]));
+        put_be32(b + 16 + 20 * k + 4, u32(20 + k));
     }
-    fav.waza[219][3] = 8;
-    fav.waza[219][16] = 1;
+    b[4 + 3] = 9;  // the formation word is not a member
+    put_be16(b + 336 + (219 * 17 + 3) * 2, 8);
+    put_be16(b + 336 + (219 * 17 + 16) * 2, 1);
     SAVEDATA_PLAYER& sp = *Savedata_getPlayerData(219);
     sp.param[0] = 140;
     sp.param[12] = 77;
