@@ -298,10 +298,10 @@ void TeamSettingS_Room_WriteBack() {
         s32 pos = d.position;
         s32 f = m->flags.get() & ~(SV_MEMBER_BENCH | SV_MEMBER_KICKERS | SV_MEMBER_KEY);
         if (slot >= 11) {
-            if (pos == 0) {
-                pos = POSITION_BENCH;
-                f |= SV_MEMBER_BENCH;
-            }
+            // every bench player keeps the bench mark: without it the next load would count him
+            // among the starters
+            if (pos == 0) pos = POSITION_BENCH;
+            f |= SV_MEMBER_BENCH;
         } else {
             f |= s32(u32(d.flags) & PLYDEF_KICKERS);
             if (u32(d.flags) & PLYDEF_KEYMAN) f |= SV_MEMBER_KEY;
@@ -529,8 +529,13 @@ void MenuTeamSettingS_PrimTeamFaceFromFavorite(SV_FAVORITE_DATA* fav, int side, 
     MATCH_SETTING_TEAM& t = match_setting.team[side];
     t.coach_id = s16(ids[16]);
     t.manager_id = s16(ids[17]);
-    w->supporter[0] = {ids[16], pages[16], w->supporter[0].user};
-    w->supporter[1] = {ids[17], pages[17], w->supporter[1].user};
+    // the staff's own faces where the team sheets have none; the plates are laid out again
+    for (int r = 0; r < 2; r++) {
+        int page = pages[16 + r];
+        if (page < 1 && ids[16 + r] == w->supporter[r].id) page = w->supporter[r].facePage;
+        w->supporter[r] = {ids[16 + r], page, w->supporter[r].user};
+    }
+    w->supX = -1;
 }
 
 void MenuTeamSettingS_MenuOutByFavorite() { TeamSettingS_PanelsOut(); }

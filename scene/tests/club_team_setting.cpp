@@ -1,0 +1,620 @@
+// The team setting in the club room, run by a test host as the room's team mode runs it: the
+// textures loaded on the screen's own thread, the club team written back when the user leaves, the
+// favourite menu and the favourite line-ups (register, rename, preview, load, refusal, the room's
+// actors), and a run whose save file a second run loads.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/mess.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/tests/disc_files.h"
+#include "clubroom/clubroom.h"
+#include "library/tests/lib_testing.h"
+#include "library/wii_thread.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "menu/MenuSelectFavorite.h"
+#include "menu/MenuTeamSettingS.h"
+#include "platform/host/present.h"
+#include "scene/tests/exhibition_testing.h"
+#include "ui/HelpBar.h"
+#include "ui/MenuCsrPointer.h"
+#include "ui/NameWindow.h"
+#include "ui/Popup.h"
+#include "ui/TitleBar.h"
+
+namespace {
+
+using namespace exhibitiontest;
+
+constexpr u32 DOWN = 0x400, UP = 0x800, PLUS = 0x20;
+constexpr int kSide = 1;
+// The fixture's favourite names 2 and 3 (full-width).
+const char kFav2[] = "\x82\x65\x82\x60\x82\x75\x82\x51";
+const char kFav3[] = "\x82\x65\x82\x60\x82\x75\x82\x52";
+
+// Team 1's sixteen members (ids 1-16) and the first supporters of the master table with a face.
+struct Staff {
+    int coach = 0, manager = 0, other = 0;
+};
+Staff staff() {
+    Staff s;
+    for (int id = 1; id < 412 && s.other == 0; id++) {
+        const PLAYER_DEF* m = GetPlayerDefMaster(id);
+        if (!ChkPlyIDToSupporter(id) || m == nullptr || m->face_tex <= 0) continue;
+        if (s.coach == 0) s.coach = id;
+        else if (s.manager == 0) s.manager = id;
+        else s.other = id;
+    }
+    return s;
+}
+
+class ClubTeamSetting : public ExhibitionRun {
+protected:
+    void SetUp() override {
+        ExhibitionRun::SetUp();
+        gpTeamSettingS_Work = nullptr;
+        gpSFVWork = nullptr;
+        HelpBar_Init();
+        TitleBar_Init();
+        MenuCsrPointer_Init(false);
+        SavingInfo_Init();
+        new (&nameWin) stNameWindow{};
+        nameWin.init(stNameWindow::MODE_4, "", 0);
+        nameWin.setOT(4110);
+        *ClubroomManager::getInstance() = ClubroomManager{};
+        Savedata_InitSavedata();
+        fixture_save();
+        app_wk.flag |= APPF_HOME_OK;
+    }
+    void TearDown() override {
+        if (open_) ClubroomMenu::terminate();
+        open_ = false;
+        nameWin.term();
+        HelpBar_Term();
+        TitleBar_Term();
+        MenuCsrPointer_Term();
+        ExhibitionRun::TearDown();
+    }
+    // The club team: team 1's members, formation 1, the first two supporters as coach and manager.
+    static void fixture_save() {
+        SAVEDATA_USR& u = g_Savedata_Usr;
+        u.marker = SAVEDATA_USR_MARKER;
+        u.length = SAVEDATA_USR_LENGTH;
+        u.emblem = 1;
+        SV_TEAM_INFO& t = u.team;
+        t.head0 = 0;
+        t.emblem = 1;
+        t.formation = 1;
+        const Staff s = staff();
+        t.coach = s.coach;
+        t.manager = s.manager;
+        for (int i = 0; i < 16; i++) {
+            SV_TEAM_MEMBER& m = t.member[i];
+            const PLAYER_DEF* d = GetPlayerDefMaster(i + 1);
+            m.player = u32(i + 1);
+            m.number = i + 1;
+            m.position = i < 11 && d != nullptr ? s32(d->position) : 0;
+            m.body = 0;
+            m.flags = i < 11 ? 0 : SV_MEMBER_BENCH;
+            for (int k = 0; k < 17; k++) u.wazaset[i + 1][k] = 0;
+            SAVEDATA_PLAYER& p = u.player[i + 1];
+            p.param[0] = 60, p.param[1] = 100;  // level and its cap
+            for (int k = 0; k < 6; k++) p.param[2 + 2 * k] = 50, p.param[3 + 2 * k] = 99;
+        }
+        for (int f = 0; f < SAVEDATA_FAVORITES; f++) {
+            std::memcpy(&u.favorite[f].data, TeamSettingS_RoomTeam(), sizeof(SV_FAVORITE_DATA));
+            // full-width "FAV" and the number, as the name window enters names
+            const char name[9] = {'\x82', '\x65', '\x82', '\x60', '\x82', '\x75', '\x82', char(0x50 + f), 0};
+            std::memcpy(u.favorite[f].name, name, sizeof name);
+        }
+        for (int item = 0; item < 32; item++) u.item[item] = 3;
+    }
+    TeamSettingS_WORK* W() const { return gpTeamSettingS_Work; }
+    SelectFavorite_WORK* F() const { return gpSFVWork; }
+    bool has(u32 f) const { return W() != nullptr && (W()->flags & f) != 0; }
+    bool has2(u32 f) const { return W() != nullptr && (W()->flags2 & f) != 0; }
+
+    // The room's team mode: build, queue the textures, wait for them, start on an entry.
+    void open(int entry) {
+        ClubroomMenu::loadRegistModeTeam(&nameWin);
+        open_ = true;
+        for (int i = 0; i < 5000 && !ClubroomMenu::registLoad2(); i++) OSSleepMilliseconds(1);
+        ASSERT_TRUE(ClubroomMenu::registLoad2());
+        ClubroomMenu::startModeTeam(entry);
+        alive_ = true;
+    }
+    void close() {
+        ClubroomMenu::terminate();
+        open_ = false;
+    }
+    // One frame of the room with these buttons pressed by controller 0; false once the mode ended.
+    bool step(u32 p0 = 0) {
+        KLV_PAD& pad = klvwk.pad[0];
+        pad.kind = PAD_KIND_WII;
+        pad.pressed = pad.repeat = pad.held = p0;
+        klvwk.frame_count++;
+        alive_ = ClubroomMenu::execModeTeam() != 0;
+        HelpBar_Exec();
+        TitleBar_Exec();
+        MenuCsrPointer_Exec();
+        SavingInfo_Exec();
+        sink.Frame();
+        ClubroomMenu::drawModeTeam();
+        HelpBar_Draw();
+        TitleBar_Draw();
+        // the texture thread runs while the room waits for it
+        if (W() != nullptr && W()->texLoading) OSSleepMilliseconds(1);
+        return alive_;
+    }
+    bool loop_until(const std::function<bool()>& cond, int max = 2000) {
+        for (int i = 0; i < max; i++) {
+            if (cond()) return true;
+            if (!step()) return cond();
+        }
+        return false;
+    }
+    bool ended() {
+        for (int i = 0; i < 2000 && alive_; i++) step();
+        return !alive_;
+    }
+    // A screen's stack holds only its loop, and the loop has run (its opening is done).
+    static bool looping(const cTASK* t) { return t != nullptr && t->top == t->capacity - 1 && t->entries[t->top].runs > 0; }
+    bool loaded() const { return W() != nullptr && !has(TSS_DRAW_SUSPENDED); }
+    bool menu_ready() const { return has(TSS_COMMAND_OPEN) && W()->tactics.cursorShown && HelpBar_IsDispLoop(); }
+    bool favorite_menu_ready() const {
+        // only the menu's loop left on its stack
+        const cTASK* t = W() != nullptr ? W()->favorite.task : nullptr;
+        return has2(TSS2_FAVORITE_MENU_OPEN) && looping(t) && W()->favorite.shown >= 0 && HelpBar_IsDispLoop();
+    }
+    bool list_ready() const {
+        // only the list's loop left on its stack
+        return has2(TSS2_FAVORITE_LIST_OPEN) && F()->cursor >= 0 && looping(F()->task) && HelpBar_IsDispLoop();
+    }
+    // The favourite menu's item, then the list on favourite n.
+    void open_list(int mode, int n) {
+        ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }));
+        if (mode == SF_MODE_LOAD) step(DOWN);
+        ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }, 10));
+        step(A);
+        ASSERT_TRUE(loop_until([this] { return list_ready(); }));
+        EXPECT_EQ(F()->mode, mode);
+        for (int i = 0; i < n; i++) {
+            step(DOWN);
+            step();
+        }
+        ASSERT_TRUE(loop_until([this] { return list_ready(); }, 30));
+        ASSERT_EQ(F()->cursor, n);
+    }
+    // Answers the open dialog: yes or no.
+    void answer(bool yes) {
+        ASSERT_TRUE(loop_until([this] { return F()->dialog != nullptr && HelpBar_IsDispLoop(); }, 200));
+        cPopup* p = F()->dialog;
+        const int want = yes ? 0 : 1;
+        for (int i = 0; i < 300 && F()->dialog == p; i++) step(p->nCursor == want ? A : p->nCursor < want ? DOWN : UP);
+        ASSERT_NE(F()->dialog, p);
+    }
+    void shot(const char* name) {
+        disctest::endSprites();
+        int w = 0, h = 0;
+        std::vector<u8> rgb = libtest::renderRGB(w, h);
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+    }
+    static const SV_TEAM_MEMBER* member_of(int id) {
+        for (const SV_TEAM_MEMBER& m : g_Savedata_Usr.team.member)
+            if (s32(m.player.get()) == id) return &m;
+        return nullptr;
+    }
+
+    stNameWindow nameWin;
+    bool open_ = false, alive_ = false;
+};
+
+// The loads run on the screen's own thread with a 32 KB stack; the thread reports its end through
+// the loading flag under library mutex 0; nothing is drawn and the HOME menu is held off until then.
+TEST_F(ClubTeamSetting, TextureThreadHoldsDrawingAndHomeUntilItReports) {
+    ASSERT_NO_FATAL_FAILURE(open(0));
+    klvLockMutex(0);  // the thread cannot report while the room holds the mutex
+    step();
+    ASSERT_NE(W(), nullptr);
+    EXPECT_EQ(W()->texThread.stack_size, u32(32768));
+    EXPECT_EQ(W()->texThread.priority, 31);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(W()->texThread.stack) % 64, 0u);
+    EXPECT_EQ(W()->texThread.entry, MenuTeamSettingS_Room_TexLoad_Thread);
+    for (int i = 0; i < 50; i++) {
+        step();
+        OSSleepMilliseconds(2);
+    }
+    EXPECT_TRUE(has(TSS_DRAW_SUSPENDED)) << "the load step waits for the flag";
+    EXPECT_EQ(W()->texLoading, 1);
+    EXPECT_FALSE(app_wk.flag & APPF_HOME_OK);
+    EXPECT_TRUE(sink.sprites(3840, 3870).empty()) << "nothing of the screen is drawn";
+    klvUnlockMutex(0);
+    ASSERT_TRUE(loop_until([this] { return loaded(); }, 2000));
+    EXPECT_EQ(W()->texStack, nullptr) << "the thread's stack is freed";
+    EXPECT_TRUE(app_wk.flag & APPF_HOME_OK) << "the HOME permission comes back";
+    EXPECT_EQ(TEX_isUse(139 + kSide), GetTeamIDToEmblemLL(1)) << "the club's large emblem";
+    EXPECT_EQ(TEX_isUse(41), 30510);
+    EXPECT_EQ(TEX_isUse(49), 30240);
+    // a room that did not allow HOME does not get it from the screen
+    ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
+    step(B);
+    ASSERT_TRUE(ended());
+    close();
+    app_wk.flag &= ~APPF_HOME_OK;
+    ASSERT_NO_FATAL_FAILURE(open(0));
+    ASSERT_TRUE(loop_until([this] { return loaded(); }, 2000));
+    EXPECT_FALSE(app_wk.flag & APPF_HOME_OK);
+}
+
+// Leaving writes the team back: positions, bench, kicker and key bits, formation, staff, and the
+// parameters raised by items (the level up to its cap; not for a player marked as not growing).
+TEST_F(ClubTeamSetting, LeavingWritesTheClubTeamBack) {
+    ASSERT_NO_FATAL_FAILURE(open(0));
+    ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
+    EXPECT_EQ(W()->tactics.count, 5);
+    EXPECT_EQ(W()->tactics.entries[4].id, 6) << "the coach and manager characters instead of items";
+    PLAYER_DEF* list = PlyDefSideList(kSide);
+    MATCH_SETTING_TEAM& t = match_setting.team[kSide];
+    const int benchId = list[12].ply_id, kickerId = list[3].ply_id, benchKicker = list[13].ply_id;
+    list[12].position = 0;
+    list[3].flags = (u32(list[3].flags) & ~PLYDEF_KICKERS) | 0x30 | PLYDEF_KEYMAN;
+    list[13].flags = u32(list[13].flags) | 0x40 | PLYDEF_KEYMAN;
+    t.formation = 2;
+    const Staff s = staff();
+    t.coach_id = s16(s.other);
+    // items: a parameter item, the level item (capped), the same on a player who must not grow,
+    // the team item
+    struct Use {
+        int kind, slot;
+    } uses[] = {{11, 2}, {24, 4}, {11, 5}, {10, 6}};
+    t.item_use_count = 0;
+    for (const Use& u : uses) t.item_use[t.item_use_count++] = {s16(u.kind), s16(u.slot), s16(s32(list[u.slot].ply_id)), 1};
+    for (MATCH_SETTING_PLAYER& r : t.player)
+        if (r.ply_id == s32(list[5].ply_id)) r.item_flags |= 0x40;
+    const int raised = list[2].ply_id, levelled = list[4].ply_id, kept = list[5].ply_id, team = list[6].ply_id;
+    Savedata_getPlayerData(levelled)->param[0] = 90;
+
+    step(B);
+    ASSERT_TRUE(ended());
+    const SV_TEAM_INFO& saved = g_Savedata_Usr.team;
+    ASSERT_NE(member_of(benchId), nullptr);
+    EXPECT_EQ(member_of(benchId)->position, 34);
+    EXPECT_EQ(member_of(benchId)->flags & SV_MEMBER_BENCH, SV_MEMBER_BENCH);
+    EXPECT_EQ(member_of(kickerId)->flags & (SV_MEMBER_KICKERS | SV_MEMBER_KEY | SV_MEMBER_BENCH), 0x30 | SV_MEMBER_KEY);
+    EXPECT_EQ(member_of(benchKicker)->flags & (SV_MEMBER_KICKERS | SV_MEMBER_KEY), 0) << "a bench player keeps no roles";
+    EXPECT_EQ(saved.formation, 2);
+    EXPECT_EQ(saved.coach, s.other);
+    EXPECT_EQ(saved.manager, s.manager);
+    EXPECT_EQ(Savedata_getPlayerData(raised)->param[2], 50 + 4);
+    EXPECT_EQ(Savedata_getPlayerData(levelled)->param[0], 100) << "90 + 20 capped at 100";
+    EXPECT_EQ(Savedata_getPlayerData(kept)->param[2], 50);
+    EXPECT_EQ(Savedata_getPlayerData(team)->param[2], 50);
+    EXPECT_EQ(Savedata_getPlayerData(team)->param[0], 60);
+    EXPECT_FALSE(MenuTeamSettingS_IsBranchOrganize());
+    close();
+    // the room reloaded the coach actor whose id changed, not the manager
+    EXPECT_EQ(ClubroomManager::getInstance()->actor[16].reloadNum, 1);
+    EXPECT_EQ(ClubroomManager::getInstance()->actor[16].playerId, s.other);
+    EXPECT_EQ(ClubroomManager::getInstance()->actor[17].reloadNum, 0);
+}
+
+// A favourite with a member away on a training journey (states 1 and 2) cannot be loaded.
+TEST(ClubFavorites, AwayMemberRefusesTheFavourite) {
+    static SV_FAVORITE_DATA fav;
+    std::memset(&fav, 0, sizeof fav);
+    fav.team.member[4].player = 37;
+    fav.team.member[9].player = 0;
+    struct Case {
+        s32 state, away;
+        bool refused;
+    } cases[] = {{0, 37, false}, {1, 37, true}, {2, 37, true}, {3, 37, false}, {1, 38, false}, {1, 0, false}};
+    for (const Case& c : cases) {
+        std::memset(g_Savedata_Usr.syugyo, 0, sizeof g_Savedata_Usr.syugyo);
+        g_Savedata_Usr.syugyo[3].state = c.state;
+        g_Savedata_Usr.syugyo[3].member[15] = c.away;
+        EXPECT_EQ(SelectFavorite_CantSelect(fav), c.refused) << c.state << " " << c.away;
+    }
+    std::memset(g_Savedata_Usr.syugyo, 0, sizeof g_Savedata_Usr.syugyo);
+}
+
+// Loading asks the room's actors to reload only for members whose id, uniform, body or flag bits
+// 1-2 changed; an emptied entry releases its actor; changed staff reload actors 16 and 17.
+TEST(ClubFavorites, ActorsReloadOnlyForChangedMembers) {
+    static SV_FAVORITE_DATA cur, fav;
+    std::memset(&cur, 0, sizeof cur);
+    for (int i = 0; i < 16; i++) cur.team.member[i] = {u32(100 + i), i, 5, 2, 0};
+    cur.team.coach = 300;
+    cur.team.manager = 301;
+    struct Case {
+        const char* what;
+        std::function<void(SV_FAVORITE_DATA&)> change;
+        int reloads, released;
+    } cases[] = {
+        {"nothing", [](SV_FAVORITE_DATA&) {}, 0, 0},
+        {"position and bench bit", [](SV_FAVORITE_DATA& f) { f.team.member[1].position = 9, f.team.member[1].flags = 1; }, 0, 0},
+        {"player", [](SV_FAVORITE_DATA& f) { f.team.member[2].player = 200; }, 1, 0},
+        {"uniform", [](SV_FAVORITE_DATA& f) { f.team.member[3].number = 77; }, 1, 0},
+        {"body", [](SV_FAVORITE_DATA& f) { f.team.member[4].body = 3; }, 1, 0},
+        {"flag bit 1", [](SV_FAVORITE_DATA& f) { f.team.member[5].flags = 2; }, 1, 0},
+        {"flag bit 2", [](SV_FAVORITE_DATA& f) { f.team.member[6].flags = 4; }, 1, 0},
+        {"emptied", [](SV_FAVORITE_DATA& f) { f.team.member[7].player = 0; }, 0, 1},
+        {"coach", [](SV_FAVORITE_DATA& f) { f.team.coach = 310; }, 1, 0},
+        {"manager", [](SV_FAVORITE_DATA& f) { f.team.manager = 311; }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        *ClubroomManager::getInstance() = ClubroomManager{};
+        std::memcpy(&fav, &cur, sizeof fav);
+        c.change(fav);
+        EXPECT_EQ(SelectFavorite_ReloadActors(fav, cur), c.reloads) << c.what;
+        int released = 0;
+        for (const ClubroomActor& a : ClubroomManager::getInstance()->actor) released += a.releaseNum;
+        EXPECT_EQ(released, c.released) << c.what;
+    }
+    // the reload's values: flag bit 2 as the variant flag, variant 0 with bit 1, else 31
+    *ClubroomManager::getInstance() = ClubroomManager{};
+    std::memcpy(&fav, &cur, sizeof fav);
+    fav.team.member[5].flags = 2 | 4;
+    fav.team.member[6].player = 250;
+    fav.team.coach = 310;
+    SelectFavorite_ReloadActors(fav, cur);
+    const ClubroomActor* a = ClubroomManager::getInstance()->actor;
+    EXPECT_EQ(a[5].playerId, 105);
+    EXPECT_EQ(a[5].variantFlag, 1);
+    EXPECT_EQ(a[5].variant, 0);
+    EXPECT_EQ(a[6].playerId, 250);
+    EXPECT_EQ(a[6].variant, 31);
+    EXPECT_EQ(a[6].uniform, 6);
+    EXPECT_EQ(a[16].playerId, 310);
+    EXPECT_EQ(a[17].reloadNum, 0);
+    *ClubroomManager::getInstance() = ClubroomManager{};
+}
+
+// The favourite's name is only ever an argument: the message's first %s takes it, a second %s or
+// any other conversion stays text, a '#' in the name is not markup, and the 20 bytes bound it.
+TEST(ClubFavorites, NameIsAnArgumentNeverAFormat) {
+    struct Case {
+        const char* format;
+        const char* name;
+        const char* out;
+    } cases[] = {
+        {"[%s]?", "ABC", "[ABC]?"},
+        {"%s %s %d %n", "AB", "AB %s %d %n"},
+        {"100%% %s", "%s%n", "100% %s%n"},
+        {"%s", "A#cFF0000", "A\x81\x94" "cFF0000"},
+        {"%s!", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRST!"},
+    };
+    for (const Case& c : cases) {
+        char name[26] = {};
+        std::strncpy(name, c.name, sizeof name - 1);
+        char out[64];
+        SelectFavorite_FormatName(out, sizeof out, c.format, name);
+        EXPECT_STREQ(out, c.out) << c.format;
+    }
+    // a double-byte character that does not fit is left out whole
+    char out[6];
+    SelectFavorite_FormatName(out, sizeof out, "%s", "AB\x82\xA0\x82\xA2");
+    EXPECT_STREQ(out, "AB\x82\xA0");
+}
+
+// Register mode: the setting button previews the favourite and then the team again; registering
+// stores the team as it was when the list opened, not the previewed favourite; a cancelled rename
+// keeps the old name, a confirmed one takes the new.
+TEST_F(ClubTeamSetting, RegisterPreviewAndRename) {
+    // favourite 1 differs from the team
+    SV_FAVORITE& f1 = g_Savedata_Usr.favorite[1];
+    f1.data.team.member[2].player = 30;
+    f1.data.team.formation = 3;
+    ASSERT_NO_FATAL_FAILURE(open(2));
+    EXPECT_TRUE(has2(TSS2_RESERVE_SHOWN | TSS2_FAVORITE_APPLIED));
+    ASSERT_NO_FATAL_FAILURE(open_list(SF_MODE_REGIST, 1));
+    EXPECT_EQ(match_setting.team[kSide].formation, 1) << "moving the cursor does not preview in register mode";
+    step(MINUS);
+    EXPECT_TRUE(F()->flags & SFV_PREVIEW);
+    EXPECT_EQ(match_setting.team[kSide].formation, 3);
+    EXPECT_NE(GetPLYIDToPlayerEntryTeam(30, kSide), nullptr) << "the favourite is shown";
+    step(MINUS);
+    EXPECT_FALSE(F()->flags & SFV_PREVIEW);
+    EXPECT_EQ(match_setting.team[kSide].formation, 1) << "the team again";
+    step(MINUS);  // preview again, then register into favourite 2
+    step(DOWN);
+    step();
+    ASSERT_TRUE(loop_until([this] { return list_ready() && F()->cursor == 2; }, 30));
+    step(A);
+    ASSERT_NO_FATAL_FAILURE(answer(true));
+    ASSERT_NO_FATAL_FAILURE(answer(true));  // the confirmation
+    EXPECT_EQ(std::memcmp(&g_Savedata_Usr.favorite[2].data, TeamSettingS_RoomTeam(), sizeof(SV_FAVORITE_DATA)), 0)
+        << "the team as the list opened";
+    EXPECT_STREQ(g_Savedata_Usr.favorite[2].name, kFav3) << "registering keeps the name";
+
+    // rename, cancelled
+    ASSERT_TRUE(loop_until([this] { return list_ready(); }, 300));
+    step(PLUS);
+    ASSERT_TRUE(loop_until([this] { return (F()->flags & SFV_NAMEWIN) && nameWin.isWindowAnmEnd() &&
+                                           nameWin.modeSwitch.lMode == stNameWindow::M_INPUT; }, 300));
+    EXPECT_EQ(std::string(nameWin.name).substr(0, 8), kFav3) << "the window shows the name";
+    std::strcpy(nameWin.name, "XYZ");
+    nameWin.modeSwitch.lMode = stNameWindow::M_QUIT;
+    nameWin.modeSwitch.lNextMode = stNameWindow::M_FINISHED;
+    ASSERT_TRUE(loop_until([this] { return list_ready(); }, 600));
+    EXPECT_STREQ(g_Savedata_Usr.favorite[2].name, kFav3) << "a cancelled rename keeps the old name";
+    // rename, confirmed
+    step(PLUS);
+
+    ASSERT_TRUE(loop_until([this] { return (F()->flags & SFV_NAMEWIN) && nameWin.isWindowAnmEnd() &&
+                                           nameWin.modeSwitch.lMode == stNameWindow::M_INPUT; }, 300));
+    std::memset(nameWin.name, 0, sizeof nameWin.name);
+    std::strcpy(nameWin.name, "ABC");
+    nameWin.modeSwitch.lMode = stNameWindow::M_DECIDE;
+    nameWin.modeSwitch.lNextMode = stNameWindow::M_FINISHED;
+    ASSERT_TRUE(loop_until([this] { return list_ready(); }, 600));
+    EXPECT_STREQ(g_Savedata_Usr.favorite[2].name, "ABC");
+}
+
+// Load mode: the cursor shows each favourite at once; a favourite with an away member gives the
+// error sound and no question; loading changes the club team and asks the room's actors to
+// reload, with the saving ball while four or more reload.
+TEST_F(ClubTeamSetting, LoadRefusalAndSavingBall) {
+    SAVEDATA_USR& u = g_Savedata_Usr;
+    // favourite 0: five members exchanged; favourite 1: a member away
+    for (int i = 0; i < 5; i++) u.favorite[0].data.team.member[i].player = u32(40 + i);
+    u.favorite[1].data.team.member[6].player = 50;
+    u.syugyo[2].state = 1;
+    u.syugyo[2].member[0] = 50;
+    ASSERT_NO_FATAL_FAILURE(open(2));
+    ASSERT_NO_FATAL_FAILURE(open_list(SF_MODE_LOAD, 0));
+    EXPECT_NE(GetPLYIDToPlayerEntryTeam(40, kSide), nullptr) << "the cursor's favourite is shown at once";
+    EXPECT_EQ(u.team.member[0].player, 1u) << "but the club team is not changed";
+    step(DOWN);
+    step();
+    ASSERT_TRUE(loop_until([this] { return list_ready() && F()->cursor == 1; }, 30));
+    EXPECT_EQ(F()->refused, 1);
+    EXPECT_FALSE(W()->favShown[6]) << "the away member is not shown";
+    step(A);
+    for (int i = 0; i < 10; i++) step();
+    EXPECT_EQ(F()->dialog, nullptr) << "refused: no question";
+    step(UP);
+    step();
+    ASSERT_TRUE(loop_until([this] { return list_ready() && F()->cursor == 0; }, 30));
+    EXPECT_EQ(F()->refused, 0);
+    ClubroomManager::getInstance()->holdLoads = true;
+    step(A);
+    ASSERT_NO_FATAL_FAILURE(answer(true));
+    ASSERT_TRUE(loop_until([this] { return (F()->flags & SFV_SAVING) != 0; }, 30));
+    EXPECT_EQ(F()->reloads, 5);
+    EXPECT_TRUE(SavingInfo_IsExec());
+    for (int i = 0; i < 20; i++) step();
+    EXPECT_TRUE(F()->flags & SFV_SAVING) << "until every actor has loaded";
+    ClubroomManager::getInstance()->holdLoads = false;
+    ASSERT_TRUE(loop_until([this] { return !(F()->flags & SFV_SAVING); }, 30));
+    EXPECT_EQ(u.team.member[0].player, 40u);
+    EXPECT_EQ(std::memcmp(TeamSettingS_RoomTeam(), &u.favorite[0].data, sizeof(SV_FAVORITE_DATA)), 0);
+    ASSERT_NO_FATAL_FAILURE(answer(true));  // the confirmation
+    // back in the favourite menu; leaving ends the mode
+    ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }));
+    EXPECT_EQ(W()->favorite.shown, 1) << "the menu reopens on the item decided last";
+    step(B);
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(u.team.member[0].player, 40u);
+    close();
+
+    // three members changed: no saving ball
+    std::memcpy(&u.favorite[2].data, TeamSettingS_RoomTeam(), sizeof(SV_FAVORITE_DATA));
+    for (int i = 0; i < 3; i++) u.favorite[2].data.team.member[8 + i].player = u32(60 + i);
+    ASSERT_NO_FATAL_FAILURE(open(2));
+    ASSERT_NO_FATAL_FAILURE(open_list(SF_MODE_LOAD, 2));
+    step(A);
+    ASSERT_NO_FATAL_FAILURE(answer(true));
+    ASSERT_TRUE(loop_until([this] { return F()->dialog != nullptr; }, 60));
+    EXPECT_EQ(F()->reloads, 3);
+    EXPECT_FALSE(F()->flags & SFV_SAVING);
+}
+
+// Pictures for a person: the favourite menu and the list in register mode.
+TEST_F(ClubTeamSetting, Pictures) {
+    std::strcpy(g_Savedata_Usr.favorite[0].name, "ABC");
+    ASSERT_NO_FATAL_FAILURE(open(2));
+    ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }));
+    for (int i = 0; i < 20; i++) step();
+    shot("club_favorite_menu.png");
+    ASSERT_NO_FATAL_FAILURE(open_list(SF_MODE_REGIST, 1));
+    for (int i = 0; i < 20; i++) step();
+    EXPECT_TRUE(sink.hasText("ABC"));
+    EXPECT_TRUE(sink.hasText(kFav2));
+    shot("club_favorite_list.png");
+    step(MINUS);
+    for (int i = 0; i < 20; i++) step();
+    shot("club_favorite_preview.png");
+}
+
+// The scripted run: the host opens the club room's team setting on a fixture save, exchanges two
+// members, leaves, opens the favourites, registers favourite 2 under "ABC" and leaves; the save
+// file holds the new team and the favourite; a second run from that file loads the favourite back.
+TEST_F(ClubTeamSetting, ScriptedRunSavesAndASecondRunLoadsTheFavourite) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(GAME_BINARY_DIR) / "club_team_setting_save.bin";
+    ASSERT_NO_FATAL_FAILURE(open(0));
+    ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
+    // the exchange as the member change makes it: a starter and a bench player change places
+    PLAYER_DEF* list = PlyDefSideList(kSide);
+    const int out = list[2].ply_id, in = list[12].ply_id;
+    std::swap(list[2], list[12]);
+    std::swap(list[2].position, list[12].position);
+    step(B);
+    ASSERT_TRUE(ended());
+    close();
+    EXPECT_EQ(member_of(in)->flags & SV_MEMBER_BENCH, 0);
+    EXPECT_EQ(member_of(out)->flags & SV_MEMBER_BENCH, SV_MEMBER_BENCH);
+
+    ASSERT_NO_FATAL_FAILURE(open(2));
+    ASSERT_NO_FATAL_FAILURE(open_list(SF_MODE_REGIST, 2));
+    step(A);
+    ASSERT_NO_FATAL_FAILURE(answer(true));
+    ASSERT_NO_FATAL_FAILURE(answer(true));
+    ASSERT_TRUE(loop_until([this] { return list_ready(); }, 300));
+    step(PLUS);
+    ASSERT_TRUE(loop_until([this] { return (F()->flags & SFV_NAMEWIN) && nameWin.isWindowAnmEnd() &&
+                                           nameWin.modeSwitch.lMode == stNameWindow::M_INPUT; }, 300));
+    std::memset(nameWin.name, 0, sizeof nameWin.name);
+    std::strcpy(nameWin.name, "ABC");
+    nameWin.modeSwitch.lMode = stNameWindow::M_DECIDE;
+    nameWin.modeSwitch.lNextMode = stNameWindow::M_FINISHED;
+    ASSERT_TRUE(loop_until([this] { return list_ready(); }, 600));
+    step(B);
+    ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }));
+    step(B);
+    ASSERT_TRUE(ended());
+    close();
+
+    // the room saves: the user record into its slot, the file written
+    Savedata_UpdateUsr(1);
+    {
+        std::ofstream f(file, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(&g_SavedataFile), sizeof g_SavedataFile);
+    }
+    std::vector<u8> bytes(fs::file_size(file));
+    std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_EQ(bytes.size(), SAVEDATA_FILE_SIZE);
+    const u8* slot = bytes.data() + SAVEDATA_SYS_SIZE + SAVEDATA_USR_SIZE;
+    const u8* fav2 = slot + 560 + 2 * 14364;
+    EXPECT_EQ(std::memcmp(fav2, "ABC\0", 4), 0);
+    EXPECT_EQ(std::memcmp(fav2 + 20, slot + 0x63F5C, 14344), 0) << "favourite 2 holds the new club team";
+    bool inStarting = false;
+    for (int i = 0; i < 16; i++) {
+        const u8* m = slot + 0x63F5C + 16 + 20 * i;
+        if (get_be32(m) == u32(in)) inStarting = (get_be32(m + 16) & 1) == 0;
+    }
+    EXPECT_TRUE(inStarting) << "the new club team on disk";
+
+    // the second run: a different club team, the file loaded, favourite 2 loaded back
+    std::memset(&g_Savedata, 0, sizeof g_Savedata);
+    std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+    std::memcpy(&g_SavedataFile, bytes.data(), bytes.size());
+    ASSERT_FALSE(Savedata_IsBroken(g_Savedata));
+    Savedata_SetUsr(1);
+    g_Savedata_Usr.team.member[2].player = 99;
+    g_Savedata_Usr.team.member[5].player = 98;
+    *ClubroomManager::getInstance() = ClubroomManager{};
+    ASSERT_NO_FATAL_FAILURE(open(2));
+    ASSERT_NO_FATAL_FAILURE(open_list(SF_MODE_LOAD, 2));
+    step(A);
+    ASSERT_NO_FATAL_FAILURE(answer(true));
+    ASSERT_NO_FATAL_FAILURE(answer(true));
+    ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }));
+    EXPECT_EQ(std::memcmp(TeamSettingS_RoomTeam(), fav2 + 20, 14344), 0) << "the favourite is the club team again";
+    EXPECT_EQ(ClubroomManager::getInstance()->actor[2].reloadNum, 1);
+    EXPECT_EQ(ClubroomManager::getInstance()->actor[5].reloadNum, 1);
+    step(B);
+    ASSERT_TRUE(ended());
+    fs::remove(file);
+}
+
+}  // namespace
