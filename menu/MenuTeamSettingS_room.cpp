@@ -16,6 +16,8 @@
 #include "match/PlayerDef.h"
 #include "menu/MenuSelectFavorite.h"
 #include "menu/MenuSelectFormation.h"
+#include "menu/MenuSelectItem.h"
+#include "menu/MenuSelectSupporter.h"
 #include "menu/MenuTeamSettingS.h"
 #include "menu/MenuTeamSettingS_local.h"
 #include "menu/Menu_CmnTeamMember.h"
@@ -23,8 +25,6 @@
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
 #include "ui/TitleBar.h"
-
-int MenuSelectItem_GetItemToType(int item);
 
 namespace {
 
@@ -272,9 +272,6 @@ void write_item_effects(int side) {
 
 }  // namespace
 
-// Stand-in until the item list is built: 1 for the team item, used on the whole side.
-__attribute__((weak)) int MenuSelectItem_GetItemToType(int item) { return item == 10 ? 1 : 0; }
-
 SV_FAVORITE_DATA* TeamSettingS_RoomTeam() { return reinterpret_cast<SV_FAVORITE_DATA*>(&g_Savedata_Usr.team); }
 
 void TeamSettingS_Room_WriteBack() {
@@ -381,6 +378,7 @@ void MenuTeamSettingS_Room_Init(stNameWindow* nameWindow) {
     f.Init(w->side, w->mainUser);
     f.flags |= MENU_FAVORITE::F_HELP;
     // 5.
+    MenuSelectSupporter_Init(0, w->side);
     SelectFormation_Init(0, w->side);
     SelectFavorite_Init(0, w->side, nameWindow);
     w->pAtbLayout = LOLoad(kLayoutAtb, &w->nAtbRows);
@@ -430,6 +428,7 @@ void MenuTeamSettingS_PreExec() {
     TeamSettingS_PanelsPreExec();
     SelectFormation_PreExec();
     SelectFavorite_PreExec();
+    MenuSelectSupporter_PreExec();
     w->tactics.titleTex = TeamSettingS_GetTPage(4);
     w->tactics.PreExec();
     w->favorite.titlePage = TeamSettingS_GetTPage(kFavoriteSlot);
@@ -476,6 +475,7 @@ void MenuTeamSettingS_Room_Term() {
     MenuCmnTeamMember_Term();
     SelectFormation_Term();
     SelectFavorite_Term();
+    MenuSelectSupporter_Term();
     w->tactics.Term();
     w->favorite.Term();
     if (w->pAtbLayout != nullptr) MEMFree(reinterpret_cast<u8*>(w->pAtbLayout) - 8);
@@ -529,13 +529,10 @@ void MenuTeamSettingS_PrimTeamFaceFromFavorite(SV_FAVORITE_DATA* fav, int side, 
     MATCH_SETTING_TEAM& t = match_setting.team[side];
     t.coach_id = s16(ids[16]);
     t.manager_id = s16(ids[17]);
-    // the staff's own faces where the team sheets have none; the plates are laid out again
-    for (int r = 0; r < 2; r++) {
-        int page = pages[16 + r];
-        if (page < 1 && ids[16 + r] == w->supporter[r].id) page = w->supporter[r].facePage;
-        w->supporter[r] = {ids[16 + r], page, w->supporter[r].user};
-    }
-    w->supX = -1;
+    // the staff keep the faces their own pages hold (the team sheets do not place them)
+    MenuSelectSupporter_Setup(side, w->supporter, nullptr, nullptr, nullptr);
+    // the panel lays its plates out again
+    w->supX = w->supY = -10000;
 }
 
 void MenuTeamSettingS_MenuOutByFavorite() { TeamSettingS_PanelsOut(); }
