@@ -156,6 +156,7 @@ public:
 private:
     static int coach, manager;
     static bool organize;
+    static bool running;
 };
 
 void mpprg_clubroom(int step);

@@ -43,6 +43,7 @@ int NSClubroomMenu::BSTTrainingType() { return rally_standin.bst_training; }
 int ClubroomMenu::coach = 0;
 int ClubroomMenu::manager = 0;
 bool ClubroomMenu::organize = false;
+bool ClubroomMenu::running = false;
 
 void ClubroomMenu::loadRegistModeTeam(stNameWindow* nameWindow) {
     NSClubroomMenu::ChildMenu_TexInit();
@@ -61,11 +62,14 @@ void ClubroomMenu::startModeTeam(int entry) {
     coach = g_Savedata_Usr.team.coach.get();
     manager = g_Savedata_Usr.team.manager.get();
     organize = false;
+    running = true;
     MenuTeamSettingS_Room_Start(static_cast<signed char>(entry));
 }
 
 int ClubroomMenu::execModeTeam() {
+    if (!running) return 0;
     if (MenuTeamSettingS_Room_Exec() != 0) return 1;
+    running = false;
     MenuTeamSettingS_Room_Tex_Term();
     ClubroomManager* room = ClubroomManager::getInstance();
     const SV_TEAM_INFO& team = g_Savedata_Usr.team;

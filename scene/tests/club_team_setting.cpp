@@ -253,6 +253,15 @@ TEST_F(ClubTeamSetting, TextureThreadHoldsDrawingAndHomeUntilItReports) {
     ASSERT_NO_FATAL_FAILURE(open(0));
     ASSERT_TRUE(loop_until([this] { return loaded(); }, 2000));
     EXPECT_FALSE(app_wk.flag & APPF_HOME_OK);
+    // leaving for the organisation menu, as the member change asks: the team is still written
+    ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
+    W()->memberChangeOrganize = true;
+    match_setting.team[kSide].formation = 4;
+    step(B);
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(MenuTeamSettingS_IsBranchOrganize());
+    EXPECT_TRUE(ClubroomMenu::isOrganize());
+    EXPECT_EQ(g_Savedata_Usr.team.formation, 4);
 }
 
 // Leaving writes the team back: positions, bench, kicker and key bits, formation, staff, and the
@@ -472,6 +481,15 @@ TEST_F(ClubTeamSetting, LoadRefusalAndSavingBall) {
     ASSERT_NO_FATAL_FAILURE(open(2));
     ASSERT_NO_FATAL_FAILURE(open_list(SF_MODE_LOAD, 0));
     EXPECT_NE(GetPLYIDToPlayerEntryTeam(40, kSide), nullptr) << "the cursor's favourite is shown at once";
+    // up held on the first favourite stays; a new press wraps to the third
+    KLV_PAD& pad = klvwk.pad[0];
+    pad.pressed = 0, pad.repeat = pad.held = UP;
+    ClubroomMenu::execModeTeam();
+    EXPECT_EQ(F()->cursor, 0);
+    step(UP);
+    EXPECT_EQ(F()->cursor, 2);
+    step(DOWN);
+    ASSERT_TRUE(loop_until([this] { return list_ready() && F()->cursor == 0; }, 30));
     EXPECT_EQ(u.team.member[0].player, 1u) << "but the club team is not changed";
     step(DOWN);
     step();
