@@ -375,11 +375,7 @@ void Task_AllOut(int phase, void*) {
     }
 }
 
-namespace {
-
 // ---- Sub-screens opened from the command menu ----
-
-}  // namespace
 
 void TeamSettingS_HandOver() {
     TeamSettingS_WORK* w = W();
@@ -661,8 +657,6 @@ void open_command_menu() {
 }
 
 }  // namespace
-
-void TeamSettingS_OpenCommandMenu() { open_command_menu(); }
 
 void setup_menu_tactics() {
     TeamSettingS_WORK* w = W();

@@ -86,7 +86,6 @@ void TeamSettingS_RoomOutEnd();
 
 // Hub steps and set-up shared with the club-room variant.
 void Task_AllOut(int phase, void* work);
-void TeamSettingS_OpenCommandMenu();
 void setup_ot();
 void setup_popup();
 void setup_menu_tactics();

@@ -403,6 +403,8 @@ void Task_SupporterIn(int phase, void*) {
         w->pSupporter->EndSsa(0);
         w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbSupporter);
     }
+}
+
 // ---- Club room: the panels' entry and exit around the loads and the favourite name entry ----
 
 void TeamSettingS_PanelsPreExec() {
