@@ -3,6 +3,10 @@
 // ready too, the controllers of a side taking kicks by left and right, and an exchange.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/task.h"
 #include "match/MatchSetting.h"
@@ -122,6 +126,37 @@ TEST_F(PKKickerSelectTest, ControllerPerKickAndExchange) {
     EXPECT_EQ(MenuPKKickerSelect_GetKickerToUser(0, 2), 2);
     EXPECT_EQ(MenuPKKickerSelect_GetKickerToUser(0, 0), 0);
     EXPECT_EQ(w->side[0].cSource, -1);
+}
+
+// The board draws its title (message 231; 232 is the two-side setting's ready status), the team
+// names and the 22 numbered kicker rows; the telop draws only its part keyed 90.
+std::vector<std::string> g_texts;
+
+TEST_F(PKKickerSelectTest, TheBoardDrawsItsTitleTeamNamesAndRows) {
+    MatchSetting_SetSide(0, 0);
+    std::snprintf(match_setting.team[0].team_name, sizeof match_setting.team[0].team_name, "Home Side");
+    std::snprintf(match_setting.team[1].team_name, sizeof match_setting.team[1].team_name, "Away Side");
+    open();
+    zen_text_capture = [](const char* t, int, int, int) { g_texts.push_back(t); };
+    g_texts.clear();
+    MenuPKKickerSelect_Draw();
+    const auto has = [](const std::string& part) {
+        int n = 0;
+        for (const std::string& t : g_texts) n += t.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    EXPECT_GE(has(MESSGet(1, 231)), 1) << "the title";
+    EXPECT_EQ(has("Home Side"), 1);
+    EXPECT_EQ(has("Away Side"), 1);
+    for (const char* n : {"1", "11"}) EXPECT_GE(has(n), 2) << "row number " << n << " of both sides";
+    zen_text_capture = nullptr;
+
+    PK_KICKER_SELECT::TELOP::CSetCallback telop;
+    SSAL_USER_DATA ud{};
+    for (int key : {90, 0, 800}) {
+        ud.lRect[0] = key;
+        EXPECT_EQ(telop.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, nullptr), key == 90 ? 0 : 1) << "key " << key;
+    }
 }
 
 }  // namespace
