@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
@@ -88,6 +89,19 @@ void cursor_on(int u) {
 void Task_Out(int phase, void* work);
 void Task_Decide(int phase, void* work);
 
+bool sprites(const MenuSelectAssist_WORK* w) { return w->windowSsa != nullptr; }
+
+// The window's animation: 0 in, 1 at rest, 2 out.
+void play_window(MenuSelectAssist_WORK* w, int slot) {
+    if (!sprites(w)) return;
+    for (int s = 0; s < 3; s++) w->windowSsa->EndSsa(s);
+    w->windowSsa->PlaySsa(slot, w->ot, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : SSA_KEEP), w->windowCb);
+}
+
+bool window_played(const MenuSelectAssist_WORK* w, int slot, int frames) {
+    return sprites(w) ? w->windowSsa->SlotEnded(slot) : frames >= kSlideFrames;
+}
+
 void Task_Start(int phase, void* work) {
     MenuSelectAssist_WORK* w = of(work);
     if (phase == TASK_PHASE_START) {
@@ -104,11 +118,16 @@ void Task_WindowIn(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
         w->timer = 0;
         w->btnHover = 0;
+        play_window(w, 0);
         if (w->flags & F_JOIN) w->remocon_start();
     }
     if (phase == TASK_PHASE_EXEC) {
         if (w->flags & F_JOIN) w->remocon_updatestat();
-        if (++w->timer >= kSlideFrames) w->task->Pop(false);
+        if (window_played(w, 0, ++w->timer)) w->task->Pop(false);
+    }
+    if (phase == TASK_PHASE_END) {
+        w->timer = kSlideFrames;
+        play_window(w, 1);
     }
 }
 
@@ -148,9 +167,13 @@ void Task_Out(int phase, void* work) {
         if (w->titleTex > 0) TitleBar_Hide(false);
         w->timer = kSlideFrames;
         w->flags |= F_OUT;
+        play_window(w, 2);
     }
-    if (phase == TASK_PHASE_EXEC && --w->timer <= 0) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) w->flags &= ~F_OUT;
+    if (phase == TASK_PHASE_EXEC && window_played(w, 2, kSlideFrames - --w->timer)) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->flags &= ~F_OUT;
+        if (sprites(w)) w->windowSsa->EndSsa(2);
+    }
 }
 
 }  // namespace
@@ -168,9 +191,27 @@ void MenuSelectAssist_WORK::Init(int s, int u, bool joinMode) {
     for (JOIN_PANEL& j : joinPanel) j = {s8(JOIN_NO), 1, 0};
     activeCount = 1;
     activeUser[0] = u;
+    windowSsa = nullptr;
+    windowCb = nullptr;
+    if (windowData[0] <= 0) return;
+    windowSsa = new CSprAnim;
+    windowSsa->SSA_alloc(3);
+    SSALoadSet2(windowSsa, 0, windowData[0]);
+    SSALoadSub(windowSsa, 1, windowData[1]);
+    SSALoadSub(windowSsa, 2, windowData[2]);
+    windowCb = new WINDOW::SSCB::CSetCallback;
+    windowCb->work = this;
+}
+
+void MenuSelectAssist_WORK::Exec() {
+    if (windowSsa != nullptr) windowSsa->Exec(32, 0);
 }
 
 void MenuSelectAssist_WORK::Term() {
+    delete windowSsa;
+    delete windowCb;
+    windowSsa = nullptr;
+    windowCb = nullptr;
     if (task == nullptr) return;
     MEMFree(task->entries);
     MEMFree(task);
@@ -472,7 +513,9 @@ void MenuSelectAssist_WORK::remocon_updatestat() {
 void MenuSelectAssist_WORK::Draw() {
     if (task == nullptr || task->IsEmpty()) return;
     if (!(flags & F_SIDE)) disp_bmask(maskOt, 0x40000000u, 0, 0, 852, 480);
-    const int slide = (flags & F_OUT) && !(flags & F_END) ? 0 : (kSlideFrames - (timer < kSlideFrames ? timer : kSlideFrames)) * 40;
+    // the sprites move the windows themselves (their callbacks place the rectangles)
+    if (sprites(this)) windowSsa->Draw();
+    const int slide = sprites(this) ? 0 : (kSlideFrames - (timer < kSlideFrames ? timer : kSlideFrames)) * 40;
     for (int r = 0; r < 2; r++) {
         ASSIST& a = assist[r];
         const int x0 = a.rect[0], y0 = a.rect[1] + slide, w = a.rect[2] - x0, h = a.rect[3] - a.rect[1];
@@ -508,6 +551,10 @@ void MenuSelectAssist_WORK::Draw() {
         const s32 fallback[4] = {kJoinX + (u - 1) * (kJoinW + 8), kJoinY, kJoinX + (u - 1) * (kJoinW + 8) + kJoinW, kJoinY + 40};
         s32 box[4];
         rect_of(this, kLoJoin + u - 1, fallback, box);
+        if (sprites(this)) {
+            box[2] += joinPos[u][0] - box[0], box[3] += joinPos[u][1] - box[1];
+            box[0] = joinPos[u][0], box[1] = joinPos[u][1];
+        }
         const int x = box[0], y = box[1] + slide;
         static const u32 kSlotCol[5] = {0x50202020u, 0x60404040u, 0x80000000u, 0x80FFFFFFu, 0x50200000u};
         disp_bmask(ot, j.slot == 2 ? kUserCol[u] : kSlotCol[j.slot], x, y, box[2] - box[0], box[3] - box[1]);
@@ -517,6 +564,31 @@ void MenuSelectAssist_WORK::Draw() {
         disp_zen_ot(label, x + 12, y + 8, 75, ot + 1);
     }
 }
+
+namespace WINDOW::SSCB {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {
+    MenuSelectAssist_WORK* w = work;
+    if (ud == nullptr || w == nullptr) return 0;
+    const int X = int(x / 16), Y = int(y / 16);
+    auto move = [X, Y](s32 r[4]) {
+        r[2] += X - r[0], r[3] += Y - r[1];
+        r[0] = X, r[1] = Y;
+    };
+    switch (ud->lRect[0]) {
+    case 10: move(w->assist[0].rect); return 1;
+    case 20: move(w->assist[1].rect); return 1;
+    case 50: move(w->btnRect); return 1;
+    case 60:
+    case 70:
+    case 80: {
+        const int u = (ud->lRect[0] - 50) / 10;
+        w->joinPos[u][0] = X, w->joinPos[u][1] = Y;
+        return 1;
+    }
+    default: return 0;
+    }
+}
+}  // namespace WINDOW::SSCB
 
 void MainTask(int phase, void* work) {
     MenuSelectAssist_WORK* w = of(work);

@@ -3,6 +3,7 @@
 // with their remotes.
 #pragma once
 #include "platform/types.h"
+#include "ui/SprAnim.h"
 
 class cTASK;
 struct STRUC_LAYOUT;
@@ -48,6 +49,19 @@ struct JOIN_PANEL {
     s32 timer;  // the joining animation
 };
 
+struct MenuSelectAssist_WORK;
+namespace WINDOW::SSCB {
+// The window's parts: keys 10 and 20 the coach's and the manager's window, 50 the end button,
+// 60, 70 and 80 the join panels of users 1-3, 100 the window's board (the only one drawn).
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    MenuSelectAssist_WORK* work = nullptr;
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace WINDOW::SSCB
+
 struct MenuSelectAssist_WORK {
     s32 side;
     s32 user;
@@ -68,9 +82,15 @@ struct MenuSelectAssist_WORK {
     u32 flags;
     const STRUC_LAYOUT* layout;  // the host's (30536): windows, end button, join panels
     u32 layoutRows;
+    // The window's sprites (set, then the files of slots 1 and 2), given by the host; without them
+    // the windows are plain panels.
+    s32 windowData[3];
+    CSprAnim* windowSsa;
+    WINDOW::SSCB::CSetCallback* windowCb;
+    s32 joinPos[4][2];  // where the sprites put users 1-3's join panels
 
     void Init(int side, int user, bool joinMode);
-    void Exec() {}
+    void Exec();
     void Draw();
     void Term();
     void SetAssistID(int coachId, int managerId);

@@ -706,7 +706,11 @@ void setup_sub_works() {
     a.layoutRows = w->nSupRows;
     a.titleTex = 0;
     const int mode = game_mode();
-    a.Init(w->side, w->mainUser, mode == TSS_MODE_ROOM_FRIENDLY || mode == TSS_MODE_RALLY || mode == TSS_MODE_CARAVAN);
+    const bool own = TeamSettingS_IsOwnTeamMode(mode);
+    // the window by mode: with the join panels in the own-team modes
+    const s32 window[2][3] = {{728, 32920, 32919}, {731, 32923, 32922}};
+    for (int i = 0; i < 3; i++) a.windowData[i] = window[own ? 1 : 0][i];
+    a.Init(w->side, w->mainUser, own);
     a.flags |= MENU_SELECT_ASSIST::F_HELP;
     MENU_ASSIST_GUIDE::MenuAssistGuide_WORK& g = w->guide;
     new (&g) MENU_ASSIST_GUIDE::MenuAssistGuide_WORK{};

@@ -504,8 +504,8 @@ TEST_F(TeamSettingSubScreens, ItemAndCoachRoleReachTheMatch) {
     ASSERT_TRUE(until([this] { return has(TSS_ASSISTS_OPEN) && W()->assist.task != nullptr && !W()->assist.task->IsEmpty(); }, 200));
     MENU_SELECT_ASSIST::MenuSelectAssist_WORK& as = W()->assist;
     ASSERT_EQ(as.activeCount, 2);
-    ASSERT_TRUE(until([] { return HelpBar_IsDispLoop(); }, 200));
-    for (int i = 0; i < 20; i++) frame();
+    // the window has come in and the loop reads the pointers
+    ASSERT_TRUE(until([&] { return as.userState[0].hover != MENU_SELECT_ASSIST::HOVER_UNKNOWN; }, 200));
     MenuCsrPointer_SetCsr(1, 300, 220);
     frame();
     EXPECT_EQ(as.userState[1].hover, MENU_SELECT_ASSIST::HOVER_COACH);
@@ -549,7 +549,7 @@ TEST_F(TeamSettingSubScreens, JoinedRemoteTakesARoleInTheOwnTeamModes) {
     frame(A);
     MENU_SELECT_ASSIST::MenuSelectAssist_WORK& as = W()->assist;
     ASSERT_TRUE(until([&] { return has(TSS_ASSISTS_OPEN) && (as.flags & MENU_SELECT_ASSIST::F_JOIN) && as.task != nullptr && !as.task->IsEmpty(); }, 200));
-    for (int i = 0; i < 40; i++) frame();
+    ASSERT_TRUE(until([&] { return as.userState[0].hover != MENU_SELECT_ASSIST::HOVER_UNKNOWN; }, 200));
     EXPECT_EQ(as.activeCount, 1);
     EXPECT_EQ(as.joinPanel[1].slot, 1) << "not joined yet";
     EXPECT_EQ(as.joinPanel[2].slot, 0) << "no remote";
