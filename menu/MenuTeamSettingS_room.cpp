@@ -378,6 +378,7 @@ void MenuTeamSettingS_Room_Init(stNameWindow* nameWindow) {
     f.Init(w->side, w->mainUser);
     f.flags |= MENU_FAVORITE::F_HELP;
     // 5.
+    TeamSettingS_SubInit();
     MenuSelectSupporter_Init(0, w->side);
     SelectFormation_Init(0, w->side);
     SelectFavorite_Init(0, w->side, nameWindow);
@@ -476,6 +477,7 @@ void MenuTeamSettingS_Room_Term() {
     SelectFormation_Term();
     SelectFavorite_Term();
     MenuSelectSupporter_Term();
+    TeamSettingS_SubTerm();
     w->tactics.Term();
     w->favorite.Term();
     if (w->pAtbLayout != nullptr) MEMFree(reinterpret_cast<u8*>(w->pAtbLayout) - 8);

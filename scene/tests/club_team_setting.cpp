@@ -316,6 +316,31 @@ TEST_F(ClubTeamSetting, LeavingWritesTheClubTeamBack) {
     EXPECT_EQ(ClubroomManager::getInstance()->actor[17].reloadNum, 0);
 }
 
+// The room's command menu: key player, formation, kickers and the coach and manager characters
+// each open their screen and the menu comes back after it.
+TEST_F(ClubTeamSetting, CommandsOpenTheirScreensAndComeBack) {
+    ASSERT_NO_FATAL_FAILURE(open(0));
+    struct Case {
+        int entry;
+        u32 open;
+    } cases[] = {{1, TSS_KEYMAN_OPEN}, {2, TSS_FORMATION_OPEN}, {3, TSS_KICKER_OPEN}, {4, TSS_SUPPORTER_OPEN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
+        while (W()->tactics.cursor != c.entry) {
+            step(DOWN);
+            step();
+        }
+        step(A);
+        ASSERT_TRUE(loop_until([this, &c] { return has(c.open); }, 200));
+        for (int i = 0; i < 300 && has(c.open); i++) step(i % 20 == 19 ? B : 0);
+        EXPECT_FALSE(has(c.open));
+        ASSERT_TRUE(loop_until([this] { return menu_ready(); }, 300)) << "the menu comes back";
+    }
+    step(B);
+    ASSERT_TRUE(ended());
+}
+
 // A favourite with a member away on a training journey (states 1 and 2) cannot be loaded.
 TEST(ClubFavorites, AwayMemberRefusesTheFavourite) {
     static SV_FAVORITE_DATA fav;
