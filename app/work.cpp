@@ -110,8 +110,9 @@ void MEMFree(void* p) {
     u32 a = klvAddr(p);
     if (!OSIsMEM2Address(p)) {
         klvMemFree(p);
-    } else if (a >= app_wk.gwork_base && a < app_wk.gwork_end) {
-        // Pool blocks vanish with the next program change.
+    } else if ((a >= app_wk.gwork_base && a < app_wk.gwork_end) || (pgworkEx != 0 && a >= pgworkEx && a < pgworkEx_end)) {
+        // Pool blocks vanish with the next program change (the extension's with its next restart);
+        // handed to the heap, a block inside the extension would free part of the extension itself.
     } else {
         klvMemFree(p);
     }

@@ -62,6 +62,10 @@ void Task_TeamName_Out(int phase, void* work);
 // The assist button's pressed animation: started / given back; the second reports it played.
 void TeamSettingS_AssistButtonPress(bool on);
 bool TeamSettingS_AssistButtonPressed();
+void TeamSettingS_FieldAnim(int slot);
+bool TeamSettingS_FieldAnimEnded(int slot);
+void TeamSettingS_SupporterAnim(int slot);
+bool TeamSettingS_SupporterAnimEnded(int slot);
 void Task_SupporterOut(int phase, void* work);
 void Task_SupporterIn(int phase, void* work);
 

@@ -452,3 +452,22 @@ void TeamSettingS_RoomOutEnd() {
     w->pField->EndSsa(1);
     w->pSupporter->EndSsa(2);
 }
+
+// The field's entry (slot 0) or exit (slot 1) played once, the other ended.
+void TeamSettingS_FieldAnim(int slot) {
+    TeamSettingS_WORK* w = W();
+    w->pField->EndSsa(1 - slot);
+    w->pField->EndSsa(slot);
+    w->pField->PlaySsa(slot, kLayerField, 0, 0, SSA_WIDE | (slot == 0 ? SSA_KEEP : 0), &g_cbField);
+}
+
+bool TeamSettingS_FieldAnimEnded(int slot) { return W()->pField->SlotEnded(slot); }
+
+// The supporter panel's entry (0), rest (1) or exit (2), the others ended.
+void TeamSettingS_SupporterAnim(int slot) {
+    TeamSettingS_WORK* w = W();
+    for (int s = 0; s < 3; s++) w->pSupporter->EndSsa(s);
+    w->pSupporter->PlaySsa(slot, kLayerField, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : slot == 0 ? SSA_KEEP : 0), &g_cbSupporter);
+}
+
+bool TeamSettingS_SupporterAnimEnded(int slot) { return W()->pSupporter->SlotEnded(slot); }

@@ -7,6 +7,8 @@
 #include "app/task.h"
 #include "app/work.h"
 #include "match/MatchSetting.h"
+#include "menu/MenuEnemyInfo.h"
+#include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSettingS.h"
 #include "menu/MenuTeamSettingS_local.h"
 #include "menu/Menu_CmnTeamMember.h"
@@ -19,7 +21,7 @@ bool flag(u32 f) { return (W()->flags & f) != 0; }
 void set(u32 f) { W()->flags |= f; }
 void clr(u32 f) { W()->flags &= ~f; }
 
-constexpr int kCmdKeyman = 1, kCmdKicker = 3;
+constexpr int kCmdKeyman = 1, kCmdKicker = 3, kCmdEnemyInfo = 5;
 constexpr int kKeymanLayout = 30554, kKickerLayout = 30532, kKickerMemberLayout = 30534;
 constexpr int kKeymanSlot = 12, kKickerSlot = 7;
 
@@ -72,6 +74,80 @@ void Task_SelectKickerFinish(int phase, void*) {
         TeamSettingS_OpenCommandMenu();
     }
     if (phase == TASK_PHASE_END) restore_supporters();
+}
+
+
+// ---- Opponent information: the field goes out, comes back with the other side, and back again ----
+
+void place_side(int side) {
+    MenuCmnTeamMember_SetSide(side);
+    MenuCmnTeamMember_SetUserSide(W()->mainUser, side);
+    MenuCmnTeamMember_SetDispOrg(side, 852, 0);
+}
+
+void Task_EnemyInfoStart(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        MenuCsrPointer_ShowAllUser(false);
+        TeamSettingS_FieldAnim(1);
+        TeamSettingS_SupporterAnim(2);
+        set(TSS_OPPONENT_OPEN);
+        clr(TSS_PLATE_PRESENT);
+    }
+    // either exit ending is enough
+    if (phase == TASK_PHASE_EXEC && (TeamSettingS_FieldAnimEnded(1) || TeamSettingS_SupporterAnimEnded(2))) w->pTask->Pop(false);
+    if (phase == TASK_PHASE_END) set(TSS_SUPPORTER_HIDDEN);
+}
+
+void Task_EnemyInfoReady(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        const int other = 1 - w->side;
+        SelectFormation_ReassignFormation(other);
+        MenuCmnTeamMember_SetPrimPlayer(other, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
+        MenuCmnTeamMember_ShowPlayer(w->side, false);
+        place_side(other);
+        MenuCmnTeamMember_SelectSupporter(0, 4);
+        MenuCmnTeamMember_SelectSupporter(1, 4);
+        TeamSettingS_FieldAnim(0);
+        w->side = other;
+    }
+    if (phase == TASK_PHASE_EXEC && TeamSettingS_FieldAnimEnded(0)) w->pTask->Pop(false);
+}
+
+void Task_EnemyInfoFinish1(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) TeamSettingS_FieldAnim(1);
+    if (phase == TASK_PHASE_EXEC && TeamSettingS_FieldAnimEnded(1)) w->pTask->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        const int other = w->side;
+        w->side = 1 - other;
+        MenuCmnTeamMember_ShowPlayer(other, false);
+        MenuCmnTeamMember_ShowPlayer(w->side, true);
+        place_side(w->side);
+        // the users who held the coach and manager roles go back on their plates
+        for (int i = 0; i < w->userNum; i++) {
+            const int c = w->users[i];
+            if (w->user[c].role == TSS_ROLE_COACH || w->user[c].role == TSS_ROLE_MANAGER) MenuCmnTeamMember_SelectSupporter(w->user[c].role, c);
+        }
+    }
+}
+
+void Task_EnemyInfoFinish2(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+        clr(TSS_SUPPORTER_HIDDEN);
+        set(TSS_PLATE_PRESENT);
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        w->pTask->Pop(false);
+        TeamSettingS_OpenCommandMenu();
+    }
+    if (phase == TASK_PHASE_END) {
+        w->supX = 852;
+        clr(TSS_OPPONENT_OPEN);
+    }
 }
 
 void setup_keyman() {
@@ -143,21 +219,25 @@ void setup_kicker() {
 void TeamSettingS_SubInit() {
     setup_keyman();
     setup_kicker();
+    EnemyInfoS_Init(W()->mainUser, 1 - W()->side);
 }
 
 void TeamSettingS_SubTerm() {
     W()->keyman.Term();
     W()->kicker.Term();
+    EnemyInfoS_Term();
 }
 
 void TeamSettingS_SubExec() {
     if (flag(TSS_KEYMAN_OPEN)) W()->keyman.Exec();
     if (flag(TSS_KICKER_OPEN)) W()->kicker.Exec();
+    if (flag(TSS_OPPONENT_OPEN)) EnemyInfoS_Exec();
 }
 
 void TeamSettingS_SubDraw() {
     if (flag(TSS_KEYMAN_OPEN)) W()->keyman.Draw();
     if (flag(TSS_KICKER_OPEN)) W()->kicker.Draw();
+    if (flag(TSS_OPPONENT_OPEN)) EnemyInfoS_Draw();
 }
 
 bool TeamSettingS_PushSubScreen(int command) {
@@ -174,6 +254,15 @@ bool TeamSettingS_PushSubScreen(int command) {
         w->pTask->Push(Task_SelectKickerFinish, w);
         w->pTask->Push(MENU_KICKER_SELECT::MainTask, &w->kicker);
         w->pTask->Push(Task_SelectKickerStart, w);
+        return true;
+    case kCmdEnemyInfo:
+        // pushed in reverse: start, ready, the screen, out, the field back, finish
+        w->pTask->Push(Task_EnemyInfoFinish2, w);
+        w->pTask->Push(Task_FieldIn, w);
+        w->pTask->Push(Task_EnemyInfoFinish1, w);
+        w->pTask->Push(EnemyInfoS_MainTask, w->pTask);
+        w->pTask->Push(Task_EnemyInfoReady, w);
+        w->pTask->Push(Task_EnemyInfoStart, w);
         return true;
     default: return false;
     }

@@ -238,6 +238,10 @@ void MenuCmnTeamMember_ShowPlayer(int side, bool show) {
     W()->flags = show ? W()->flags | bit : W()->flags & ~bit;
 }
 
+void MenuCmnTeamMember_SetSide(int side) {
+    if (W() != nullptr && side >= 0 && side <= 1) W()->side = side;
+}
+
 int MenuCmnTeamMember_GetIndexToPlyID(int index, int side) {
     if (W() == nullptr || side < 0 || side > 1 || index < 0 || index > 10) return 0;
     return W()->plate[side][index].plyid;

@@ -79,6 +79,8 @@ void MenuCmnTeamMember_SetDispOrg(int side, int x, int y);
 STRUC_LAYOUT* MenuCmnTeamMember_GetIndexLayout(int n);
 STRUC_LAYOUT* MenuCmnTeamMember_GetIndexIconsetLayout(int n);
 void MenuCmnTeamMember_ShowPlayer(int side, bool show);
+// The side whose header and emblem the panel shows.
+void MenuCmnTeamMember_SetSide(int side);
 int MenuCmnTeamMember_GetIndexToPlyID(int index, int side);
 void MenuCmnTeamMember_GetIndexToPos(int index, int side, int* x, int* y);
 // A coach (role 0) or manager (1) plate: face page >= 1 a face, else an empty plate; an offset of

@@ -102,6 +102,24 @@ TEST_F(WorkPool, ExtensionPoolByMode) {
     EXPECT_EQ(gworkMemoryMode, 0);
 }
 
+// A block of the extension given back to MEMFree stays the extension's: the heap hands out nothing
+// inside the extension afterwards.
+TEST_F(WorkPool, FreeingAnExtensionBlockKeepsTheExtension) {
+    ASSERT_NE(gworkEx_allocMem(0x4000), nullptr);
+    gwork_setExtendMode();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; i++) blocks.push_back(MEMAlloc(0x100, 32, MEMAREA_GWORK, 0));
+    for (void* b : blocks) MEMFree(b);
+    std::vector<void*> heap;
+    for (int i = 0; i < 16; i++) {
+        heap.push_back(MEMAlloc(0x100, 32, MEMAREA_MEM2, 0));
+        const u32 a = klvAddr(heap.back());
+        EXPECT_FALSE(a >= pgworkEx && a < pgworkEx_end) << i;
+    }
+    for (void* h : heap) MEMFree(h);
+    gworkEx_freeMem();
+}
+
 TEST_F(WorkPool, MemAllocAreas) {
     void* m1 = MEMAlloc(64, 32, MEMAREA_MEM1, 0);
     void* m2 = MEMAlloc(64, 32, MEMAREA_MEM2, 0);

@@ -14,6 +14,7 @@
 #include "platform/host/present.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuEnemyInfo.h"
 #include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSettingS.h"
 #include "menu/Menu_CmnTeamMember.h"
@@ -353,6 +354,57 @@ TEST_F(TeamSettingHub, KeyPlayerAndKickers) {
         if (list[i].ply_id == takerId) kicker = &list[i];
     ASSERT_NE(kicker, nullptr);
     EXPECT_NE(u32(kicker->flags) & PLYDEF_KICKER_PK, 0u);
+}
+
+// Opponent information from the command menu: the other side's plates, bench and names, read only;
+// on leaving, the edited side with its field, plate and supporter panels back and the menu again.
+TEST_F(TeamSettingHub, OpponentInformation) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    const MATCH_SETTING_TEAM before = match_setting.team[1];
+    const int supX = W()->supX, supY = W()->supY;
+    frame(MINUS);
+    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+    for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
+        frame(DOWN);
+        frame();
+    }
+    ASSERT_EQ(W()->tactics.cursor, 5);
+    frame(A);
+    ASSERT_TRUE(until([this] { return has(TSS_OPPONENT_OPEN); }, 120));
+    EXPECT_FALSE(has(TSS_PLATE_PRESENT)) << "the decide plate is gone";
+    ASSERT_TRUE(until([] { return HelpBar_GetTextID() == 769 && HelpBar_IsDispLoop(); }, 200));
+    for (int i = 0; i < 12; i++) frame();
+    EXPECT_EQ(W()->side, 1);
+    EXPECT_EQ(MenuCmnTeamMember_GetUserSide(0), 1);
+    ASSERT_NE(gpEnemyInfoS_Work, nullptr);
+    EXPECT_GT(gpEnemyInfoS_Work->benchNum, 0);
+    int placed = 0;
+    for (int i = 0; i < 11; i++) placed += gpMenuCmnTeamMember_Work->plate[1][i].slot >= 0;
+    EXPECT_EQ(placed, 11);
+    // a plate of the other side, then the first bench entry
+    int x = 0, y = 0;
+    MenuCmnTeamMember_GetIndexToPos(3, 1, &x, &y);
+    MenuCsrPointer_SetCsr(0, x + 4, y + 4);
+    frame();
+    EXPECT_EQ(gpEnemyInfoS_Work->cursor, 3);
+    MenuCsrPointer_SetCsr(0, gpEnemyInfoS_Work->panelX + 20, 204 + 10);
+    frame();
+    EXPECT_EQ(gpEnemyInfoS_Work->cursor, 11);
+    frame(A);
+    frame();
+    EXPECT_TRUE(has(TSS_OPPONENT_OPEN)) << "OK opens nothing";
+    shot("team_setting_opponent.png");
+    frame(B);
+    ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 200)) << "the menu comes back";
+    EXPECT_FALSE(has(TSS_OPPONENT_OPEN));
+    EXPECT_TRUE(has(TSS_PLATE_PRESENT));
+    EXPECT_FALSE(has(TSS_SUPPORTER_HIDDEN));
+    EXPECT_EQ(W()->side, 0);
+    EXPECT_EQ(W()->supX, supX) << "the supporter panel is back in its place";
+    EXPECT_EQ(W()->supY, supY);
+    EXPECT_EQ(MenuCmnTeamMember_GetUserSide(0), 0);
+    EXPECT_EQ(gpMenuCmnTeamMember_Work->side, 0);
+    EXPECT_EQ(std::memcmp(&before, &match_setting.team[1], sizeof before), 0) << "nothing of the other side's match setting changes";
 }
 
 // Entering and leaving twenty times: each time the work pool and the texture pages are back where

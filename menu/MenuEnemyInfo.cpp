@@ -1,0 +1,204 @@
+// Opponent information: the hub hands the member panel over to the other side, and this screen
+// shows that side's bench, name and formation beside it; nothing of the other side is edited.
+#include "menu/MenuEnemyInfo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/master.h"
+#include "app/mess.h"
+#include "app/nc6uty.h"
+#include "app/sound.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "menu/MenuTeamSettingS.h"
+#include "menu/MenuTeamSettingS_local.h"
+#include "menu/Menu_CmnTeamMember.h"
+#include "platform/endian.h"
+#include "ui/HelpBar.h"
+#include "ui/MenuCsrPointer.h"
+#include "ui/MenuWork.h"
+#include "ui/TitleBar.h"
+
+ENEMY_INFOS::WORK* gpEnemyInfoS_Work = nullptr;
+
+namespace {
+
+using ENEMY_INFOS::WORK;
+
+constexpr int kTitleSlot = 10, kTitleTex = 30431;
+constexpr int kHelpText = 769;
+constexpr int kHeadStarters = 178, kHeadBench = 177, kHeadFormation = 179;
+constexpr int kFormationName = 1134;
+constexpr int kPlayerName = 3400;
+constexpr int kRestX = 606, kPanelW = 236, kSlideFrames = 8;
+constexpr int kNameY = 84, kFormY = 134, kBenchY = 204, kBenchRow = 30;
+constexpr int kLayer = 3848;
+
+WORK* W() { return gpEnemyInfoS_Work; }
+
+void Task_Out(int phase, void*);
+
+void Task_Start(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        TitleBar_Start(TeamSettingS_GetTPage(kTitleSlot), 0, 0);
+        HelpBar_Start(kHelpText);
+    }
+    if (phase == TASK_PHASE_EXEC) W()->task->Pop(false);
+}
+
+// The panel slides in beside the pitch.
+void Task_PlateIn(int phase, void*) {
+    if (phase == TASK_PHASE_START) W()->slide = kSlideFrames;
+    if (phase == TASK_PHASE_EXEC && W()->slide == 0) W()->task->Pop(false);
+}
+
+void Task_Loop(int phase, void*) {
+    WORK* w = W();
+    if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) {
+        MenuCsrPointer_Show(w->user, true);
+        MenuCsrPointer_Use(w->user, true);
+        w->access = MenuCmnTeamMember_GetUserToAccessFlag(w->user);
+        MenuCsrPointer_ResRollover(w->user);
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    if (IsButtonPushed_Cancel(w->user)) {
+        w->task->Pop(false);
+        w->task->Push(Task_Out, w);
+        SNDSeSysCANCEL(-1);
+        return;
+    }
+    w->cursor = MenuCmnTeamMember_GetCsrToPlayer(w->user, false);
+    MenuCmnTeamMember_Exec(w->access | 0x0001);
+    if (w->cursor < 0) {
+        const int n = EnemyInfoS_GetCsrToBench();
+        if (n >= 0) {
+            MenuCsrPointer_SetRollover(w->user, kLayer + 3, w->panelX, kBenchY + kBenchRow * n);
+            w->cursor = 11 + n;
+        }
+    }
+    // OK opens nothing here; the status window is the one way to look closer
+    if (w->cursor < 0) MenuCsrPointer_ResRollover(w->user);
+}
+
+void Task_Out(int phase, void*) {
+    WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        TitleBar_Hide(false);
+        HelpBar_Hide();
+        w->slide = -kSlideFrames;
+        MenuCsrPointer_ResRollover(w->user);
+    }
+    if (phase == TASK_PHASE_EXEC && w->slide == 0) w->task->Pop(false);
+}
+
+// The name's offset below the part: a user's own team sits higher; a club's from its record.
+int name_offset(int side) {
+    const MATCH_SETTING_TEAM& t = match_setting.team[side];
+    if (t.saved_team == 1) return -6;
+    const int team = t.team_id;
+    if (app_wk.team_info == nullptr || team < 0 || team >= app_wk.team_info_num) return 0;
+    return s32(get_be32(app_wk.team_info + 100 * team + 96));
+}
+
+std::string styled(const char* text) { return std::string(MESSGet(0, 24)) + text; }
+
+}  // namespace
+
+int EnemyInfoS_GetCsrToBench() {
+    WORK* w = W();
+    if (w == nullptr) return -1;
+    for (int n = 0; n < w->benchNum; n++)
+        if (MenuCsrPointer_GetInnerToRect(w->user, w->panelX, kBenchY + kBenchRow * n, w->panelX + kPanelW,
+                                          kBenchY + kBenchRow * (n + 1) - 2, 0, 0))
+            return n;
+    return -1;
+}
+
+void EnemyInfoS_Init(int user, int side) {
+    void* mem = MEMAlloc(sizeof(WORK), 8, MEMAREA_GWORK, 26);
+    gpEnemyInfoS_Work = new (mem) WORK{};
+    WORK* w = W();
+    w->task = new (MEMAlloc(sizeof(cTASK), 8, MEMAREA_GWORK, 26)) cTASK;
+    w->task->Create(12);
+    w->side = side;
+    w->user = user;
+    w->cursor = -1;
+    w->panelX = 852;
+    TeamSettingS_SlotLoad(kTitleTex, kTitleSlot);
+}
+
+void EnemyInfoS_Term() {
+    WORK* w = W();
+    if (w == nullptr) return;
+    MEMFree(w->task->entries);
+    MEMFree(w->task);
+    MEMFree(w);
+    gpEnemyInfoS_Work = nullptr;
+}
+
+void EnemyInfoS_Exec() {
+    WORK* w = W();
+    if (w == nullptr) return;
+    if (w->slide > 0) w->panelX = kRestX + (852 - kRestX) * --w->slide / kSlideFrames;
+    else if (w->slide < 0) w->panelX = 852 - (852 - kRestX) * -++w->slide / kSlideFrames;
+}
+
+void EnemyInfoS_Draw() {
+    WORK* w = W();
+    if (w == nullptr || !(w->flags & ENEMY_INFOS::F_ALIVE) || w->panelX >= 852) return;
+    const int x = w->panelX, s = w->side;
+    const std::string head = std::string(MESSGet(0, 20)) + MESSGet(0, 26);
+    disp_bmask(kLayer, 0xD0102030u, x - 6, kNameY - 8, kPanelW + 12, kBenchY + kBenchRow * ENEMY_INFOS::BENCH_MAX - kNameY + 14);
+    disp_zenRect_ot(styled(match_setting.team[s].team_name).c_str(), x + 4, kNameY + 2 + name_offset(s) + 6, kPanelW - 8, 100, kLayer + 2);
+    disp_zen_ot((head + MESSGet(1, kHeadFormation)).c_str(), x + 4, kFormY, 65, kLayer + 2);
+    if (const s32* form = MatchSetting_GetForm(s))
+        disp_zenRect_ot(styled(MESSGet(1, kFormationName + form[0])).c_str(), x + 12, kFormY + 24, kPanelW - 16, 80, kLayer + 2);
+    disp_zen_ot((head + MESSGet(1, kHeadBench)).c_str(), x + 4, kBenchY - 26, 65, kLayer + 2);
+    for (int n = 0; n < w->benchNum; n++) {
+        const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(w->bench[n], s);
+        if (d == nullptr) continue;
+        const int y = kBenchY + kBenchRow * n;
+        disp_bmask(kLayer + 1, w->cursor == 11 + n ? 0xC0305878u : 0xC0202838u, x, y, kPanelW, kBenchRow - 2);
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%d %s", MESSGet(0, 20), int(d->number), NameTblGet(kPlayerName + d->ply_id));
+        disp_zenRect_ot(text, x + 8, y + 2, kPanelW - 12, 65, kLayer + 2);
+    }
+    // the starters' heading over the pitch the other side's plates stand on
+    if (const STRUC_LAYOUT* area = MenuCmnTeamMember_GetIndexLayout(2))
+        disp_zen_ot((head + MESSGet(1, kHeadStarters)).c_str(), s16(area->x) + 8, s16(area->y) + 24, 65, kLayer + 2);
+}
+
+void EnemyInfoS_MainTask(int phase, void* hostTask) {
+    WORK* w = W();
+    if (w == nullptr) {
+        if (phase == TASK_PHASE_EXEC) static_cast<cTASK*>(hostTask)->Pop(false);
+        return;
+    }
+    switch (phase) {
+    case TASK_PHASE_START: {
+        w->flags = ENEMY_INFOS::F_RUNNING | ENEMY_INFOS::F_ALIVE;
+        w->task->Clear();
+        w->task->Push(Task_Loop, w);
+        w->task->Push(Task_PlateIn, w);
+        w->task->Push(Task_Start, w);
+        // the shown side's bench: its listed players after the starters, supporters left out
+        w->benchNum = 0;
+        const PLAYER_DEF* list = PlyDefSideList(w->side);
+        for (int i = 11; list != nullptr && i < 16 && w->benchNum < ENEMY_INFOS::BENCH_MAX; i++)
+            if (list[i].ply_id != 0 && !PlyDefIsSupporter(&list[i])) w->bench[w->benchNum++] = list[i].ply_id;
+        MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
+        break;
+    }
+    case TASK_PHASE_EXEC:
+        w->task->Update();
+        if (w->task->IsEmpty()) static_cast<cTASK*>(hostTask)->Pop(false);
+        break;
+    case TASK_PHASE_END: w->flags &= ~ENEMY_INFOS::F_ALIVE; break;
+    default: break;
+    }
+}
