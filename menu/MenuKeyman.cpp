@@ -30,7 +30,7 @@ const int kParamOrder[6] = {0, 2, 4, 3, 5, 1};
 
 namespace {
 
-constexpr int kHelpText = 761, kHelpStatus = 758;
+constexpr int kHelpText = 761;
 constexpr int kGaugeUnitWord = 215;   // byte 860 of the game parameters
 constexpr int kPreviewColourWord = 214;  // byte 856
 constexpr int kCaptionText = 100;
@@ -75,8 +75,6 @@ void highlight_slots(MenuSelectKeyman_WORK* w) {
 }
 
 void Task_Out(int phase, void* work);
-void Task_StatusStart(int phase, void* work);
-void Task_StatusFinish(int phase, void* work);
 
 void Task_Start(int phase, void* work) {
     MenuSelectKeyman_WORK* w = of(work);
@@ -119,35 +117,6 @@ void Task_Loop(int phase, void* work) {
         w->task->Push(Task_Out, w);
         return;
     }
-    if (w->cursor >= 0 && IsButtonPushed_Status(w->user)) {
-        const bool sided = (w->flags & F_TWO_SIDE) ? w->side == 1 : true;
-        w->task->Push(Task_StatusFinish, w);
-        (void)sided;  // STATUSWINDOW
-        w->task->Push(Task_StatusStart, w);
-        SNDSeSysOK(-1);
-    }
-}
-
-void Task_StatusStart(int phase, void* work) {
-    MenuSelectKeyman_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) {
-        if (w->flags & F_HELP) HelpBar_Push(kHelpStatus);
-        w->flags |= F_STATUS;
-        MenuCsrPointer_DisableSide(w->side);
-        // STATUSWINDOW edit setting
-        MenuCsrPointer_ResRollover(w->user);
-    }
-    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
-}
-
-void Task_StatusFinish(int phase, void* work) {
-    MenuSelectKeyman_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) {
-        if (w->flags & F_HELP) HelpBar_Pop();
-        w->flags &= ~F_STATUS;
-        MenuCsrPointer_RecoverSide(w->side);
-    }
-    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
 }
 
 void Task_Out(int phase, void* work) {
@@ -447,7 +416,10 @@ void MenuSelectKeyman_WORK::Draw() {
         }
     }
     if (!(flags & F_TWO_SIDE)) {
-        if (const STRUC_LAYOUT* c = MenuCmnTeamMember_GetIndexLayout(20)) disp_zen_ot(MESSGet(1, kCaptionText), s16(c->x), s16(c->y), 75, otBase + 2);
+        if (const STRUC_LAYOUT* c = MenuCmnTeamMember_GetIndexLayout(20)) {
+            const MenuCmnTeamMember_WORK* p = gpMenuCmnTeamMember_Work;
+            disp_zen_ot(MESSGet(1, kCaptionText), p->orgX[side] + s16(c->x), p->orgY[side] + s16(c->y), 75, otBase + 2);
+        }
     }
 }
 

@@ -29,7 +29,7 @@ const u32 kRoleBit[ROLE_NUM] = {PLYDEF_KICKER_PK, PLYDEF_KICKER_CK1, PLYDEF_KICK
 
 namespace {
 
-constexpr int kHelpText = 766, kHelpStatus = 758;
+constexpr int kHelpText = 766;
 constexpr int kTitleText = 181, kRoleText = 182, kMemberTitleText = 187;
 constexpr int kPlayerName = 3400;  // the name table's short name of player n
 constexpr int kPlateW = 236, kPlateH = 44;
@@ -52,8 +52,6 @@ void Task_Out(int phase, void* work);
 void Task_SelectStart(int phase, void* work);
 void Task_SelectLoop(int phase, void* work);
 void Task_SelectOut(int phase, void* work);
-void Task_StatusStart(int phase, void* work);
-void Task_StatusFinish(int phase, void* work);
 
 void Task_Start(int phase, void* work) {
     MenuKickerSelect_WORK* w = of(work);
@@ -76,13 +74,6 @@ void Task_HelpBarIn(int phase, void* work) {
     MenuKickerSelect_WORK* w = of(work);
     if (phase == TASK_PHASE_START) HelpBar_Start(kHelpText);
     if (phase == TASK_PHASE_EXEC && HelpBar_IsDispLoop() == 1) w->task->Pop(false);
-}
-
-void push_status(MenuKickerSelect_WORK* w) {
-    w->task->Push(Task_StatusFinish, w);
-    // STATUSWINDOW
-    w->task->Push(Task_StatusStart, w);
-    SNDSeSysOK(-1);
 }
 
 // A plate of the pitch under the pointer gets the rollover and becomes the status target.
@@ -132,7 +123,6 @@ void Task_Loop(int phase, void* work) {
     } else {
         point_pitch(w);
     }
-    if (w->statusTarget >= 0 && IsButtonPushed_Status(w->user)) push_status(w);
 }
 
 void Task_SelectStart(int phase, void* work) {
@@ -170,7 +160,6 @@ void Task_SelectLoop(int phase, void* work) {
     } else {
         point_pitch(w);
     }
-    if (w->statusTarget >= 0 && IsButtonPushed_Status(w->user)) push_status(w);
 }
 
 void Task_SelectOut(int phase, void* work) {
@@ -189,28 +178,6 @@ void Task_Out(int phase, void* work) {
     }
     if (phase == TASK_PHASE_EXEC && g_kickerSlide == 0) w->task->Pop(false);
     if (phase == TASK_PHASE_END) w->kickerShown = 0;
-}
-
-void Task_StatusStart(int phase, void* work) {
-    MenuKickerSelect_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) {
-        if (w->flags & F_HELP) HelpBar_Push(kHelpStatus);
-        w->flags |= F_STATUS;
-        MenuCsrPointer_DisableSide(w->side);
-        // STATUSWINDOW edit setting
-        MenuCsrPointer_ResRollover(w->user);
-    }
-    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
-}
-
-void Task_StatusFinish(int phase, void* work) {
-    MenuKickerSelect_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) {
-        if (w->flags & F_HELP) HelpBar_Pop();
-        w->flags &= ~F_STATUS;
-        MenuCsrPointer_RecoverSide(w->side);
-    }
-    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
 }
 
 // The pointer's place in the layout space.
