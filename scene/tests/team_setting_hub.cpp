@@ -349,6 +349,11 @@ TEST_F(TeamSettingHub, KeyPlayerAndKickers) {
     EXPECT_TRUE(t.keyman[0] == toId || t.keyman[1] == toId) << "the new key player reaches the match setting";
     EXPECT_NE(t.keyman[0], fromId);
     EXPECT_NE(t.keyman[1], fromId);
+    // the key players' bonds raise their team-mates' match values
+    int raised = 0;
+    for (int j = 0; j < 11; j++)
+        for (int p = 0; p < 6; p++) raised += t.player[j].keyman_delta[p] > 0;
+    EXPECT_GT(raised, 0);
     const PLAYER_DEF* kicker = nullptr;
     for (int i = 0; i < 11; i++)
         if (list[i].ply_id == takerId) kicker = &list[i];
