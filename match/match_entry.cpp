@@ -240,9 +240,19 @@ void shown_words(StateWords& h) {
 // A traced run says when a goal replay starts (at the end of the frame that started it, before the
 // replay touches anything) and ends (before the match's logic of the frame it ended in), and whether
 // the match it leaves is the one it found.
-void replay_present() {
-    shown_words(entry.shown);
-    entry.present = true;
+// The players, animations, ball and camera when the replay sampled them, and when it gave them back.
+void replay_present(bool restored) {
+    if (!restored) {
+        shown_words(entry.shown);
+        entry.present = true;
+        return;
+    }
+    StateWords now;
+    shown_words(now);
+    int n = 0;
+    for (size_t k = 0; k < now.w.size() && k < entry.shown.w.size(); k++) n += now.w[k] != entry.shown.w[k];
+    std::printf("match replay restored %d words %d differ %d\n", entry.present && now.w == entry.shown.w ? 1 : 0,
+                int(now.w.size()), n);
 }
 
 void trace_replay_on() {
@@ -257,23 +267,7 @@ void trace_replay_off() {
     if (!hostOptions().trace || !entry.replay || Replay_IsReplay()) return;
     entry.replay = false;
     Replay_PresentHook = nullptr;
-    if (!entry.present) {
-        std::printf("match replay off frame %d global %d shown 0\n", int(entry.frames), int(klvwk.frame_count));
-        return;
-    }
-    StateWords now;
-    shown_words(now);
-    size_t diff = 0;
-    while (diff < now.w.size() && diff < entry.shown.w.size() && now.w[diff] == entry.shown.w[diff]) diff++;
-    const bool same = now.w == entry.shown.w;
-    std::printf("match replay off frame %d global %d restored %d", int(entry.frames), int(klvwk.frame_count),
-                same ? 1 : 0);
-    if (!same) {
-        int n = 0;
-        for (size_t k = 0; k < now.w.size() && k < entry.shown.w.size(); k++) n += now.w[k] != entry.shown.w[k];
-        std::printf(" word %d of %d differ %d", int(diff), int(now.w.size()), n);
-    }
-    std::printf("\n");
+    std::printf("match replay off frame %d global %d\n", int(entry.frames), int(klvwk.frame_count));
     entry.replays++;
 }
 

@@ -233,7 +233,7 @@ bool play_start() {
     app_wk.flag &= ~0x4000000u;
     Replay_Sampling(&Work->present, false);
     mark_fused(&Work->present);
-    if (Replay_PresentHook != nullptr) Replay_PresentHook();
+    if (Replay_PresentHook != nullptr) Replay_PresentHook(false);
     klvwk.mode |= 0x40;
     set_multiplier();
     ball_disp_flag(true);
@@ -300,6 +300,7 @@ void end_stage() {
         std::memcpy(c.pwork->pos, c.ownPos, sizeof c.ownPos);
         c.pwork->dir = c.ownDir;
     }
+    if (Replay_PresentHook != nullptr) Replay_PresentHook(true);
     Work->flags &= ~(RF_PLAY | RF_CANCEL | RF_END2 | RF_END);
     klvwk.mode &= u16(~0x40);
     colli::GoalNet_Restart();
@@ -312,7 +313,7 @@ void end_stage() {
 }
 } // namespace
 
-void (*Replay_PresentHook)() = nullptr;
+void (*Replay_PresentHook)(bool restored) = nullptr;
 
 ReplayWork* Replay_GetWork() { return Work; }
 

@@ -192,9 +192,9 @@ struct ReplayWork {
     s32 loadList[REPLAY_CHR_NUM][2];
 };
 
-// Called once a replay has sampled the present frame, before it shows anything (a probe of traced
-// runs; null otherwise).
-extern void (*Replay_PresentHook)();
+// Called once a replay has sampled the present frame, before it shows anything, and once it has
+// put the present frame back (a probe of traced runs; null otherwise).
+extern void (*Replay_PresentHook)(bool restored);
 
 // The work (null online, before Replay_InitWork or after an allocation failure).
 ReplayWork* Replay_GetWork();

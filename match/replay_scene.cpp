@@ -105,9 +105,9 @@ void mark_play(ReplayFrame* f) {
         else if (d <= 36.0f) ReqScene_SetChapter(f, &f->chr[i], 1);
     }
     if ((f->chapter == RCH_DRIBBLE || f->chapter == RCH_TECHNIQUE) && f->subChapter == RCH_SLIDING) {
+        // The tackler stays as the sub-chapter character: the scene's camera frames the two.
         f->chapter = RCH_BIGSCENE;
         f->subChapter = 0;
-        f->subChapterChr = nullptr;
     }
 }
 
