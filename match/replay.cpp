@@ -15,6 +15,18 @@
 #include "colli/phys_cloth.h"
 #include "colli/phys_rbody.h"
 #include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "match/player.h"
+#include "match/waza.h"
+#include "match/waza_work.h"
+#include "app/debug.h"
+#include "app/file_res.h"
+#include "app/mchg.h"
+#include "chara/pchr_map.h"
+#include "colli/phys_string.h"
+#include "library/klv_file.h"
+#include "library/klv_mdl.h"
+#include "library/wii_thread.h"
 #include "library/klv_eff.h"
 #include "library/klv_work.h"
 #include "match/Result.h"
@@ -204,6 +216,122 @@ void sample_step() {
     mark_fused(f);
     advance();
 }
+
+// The side of a match character: status bit 0x20 marks side 0.
+int chr_side(const _PWORK* pw) { return (pw->kind & PW_KIND_SIDE0) ? 0 : 1; }
+
+bool shows_fused(const _PWORK* pw) { return (pw->flag & PW_CORV) != 0; }
+
+PLAYER_DEF* def_of(const _PWORK* pw) { return GetPLYIDToPlayerEntry(pw->ply_id, chr_side(pw)); }
+
+PLAYER_DEF* fused_def_of(const _PWORK* pw, const PLAYER_DEF* def) {
+    if (def == nullptr || s16(def->corv_ply_id) <= 0) return nullptr;
+    return MatchSetting_GetIDToCorvalenPlyDef(chr_side(pw), pw->ply_id, s16(def->corv_ply_id));
+}
+
+// Every listed player's fused-form id back to none (the form a recording starts from is the own one).
+void clear_fused_ids() {
+    for (int i = 0; i < 95; i++) {
+        _PWORK* pw = &pwk[i];
+        if (pw->pchr < 1 || (pw->kind & PW_KIND_SLEEP) || pw->pchr == BALL_CHR || shows_fused(pw)) continue;
+        if (PLAYER_DEF* d = def_of(pw)) d->corv_ply_id = s16(0);
+    }
+}
+
+// Adds the model of the form a character must show to the load list, once.
+void list_model(const _PWORK* pw, bool wantFused) {
+    PLAYER_DEF* def = def_of(pw);
+    if (def == nullptr) return;
+    const PLAYER_DEF* need = def;
+    if (wantFused) {
+        need = fused_def_of(pw, def);
+        if (need == nullptr) return;
+    }
+    const int id = s32(need->ply_id), mdl = s32(need->face_mdl[0]);
+    if (id <= 0 || mdl <= 0 || MDLIsLoaded(mdl) != nullptr) return;
+    for (int k = 0; k < Work->loadCount; k++)
+        if (Work->loadList[k][0] == id) return;
+    if (Work->loadCount >= REPLAY_CHR_NUM) return;
+    Work->loadList[Work->loadCount][0] = id;
+    Work->loadList[Work->loadCount][1] = chr_side(pw);
+    Work->loadMdl[Work->loadCount] = mdl;
+    Work->loadCount++;
+}
+
+// The loader thread: each listed model from its load-cache block.
+void thDataLoad(void*) {
+    for (int k = 0; k < Work->loadCount; k++) {
+        if (Work->loadMdl[k] <= 0) continue;
+        klvMcbOpen(u32(0x18000 + Work->loadList[k][0]));
+        MDLRegist(Work->loadMdl[k]);
+        klvMcbClose();
+    }
+    klvLockMutex(0);
+    Work->flags &= ~RF_LOADING;
+    klvUnlockMutex(0);
+}
+
+// 1 when a load was started for the listed models.
+int start_loads() {
+    if (Work->loadCount == 0) {
+        Work->flags &= ~RF_LOADING;
+        return 0;
+    }
+    Work->flags |= RF_LOADING;
+    const int r = MCHGLoaderStart(thDataLoad, nullptr);
+    if (r == MCHG_LOADER_FAILED) app_err_prt("failed klvCreateThread");
+    // The shared thread is busy with another load: these few models load here.
+    if (r == MCHG_LOADER_BUSY) thDataLoad(nullptr);
+    return 1;
+}
+
+bool loading() {
+    klvLockMutex(0);
+    const bool on = (Work->flags & RF_LOADING) != 0;
+    klvUnlockMutex(0);
+    return on;
+}
+
+void init_strings(const ReplayFrame* f) {
+    for (int i = 0; i < f->chrCount; i++)
+        if (f->chr[i].pwork != nullptr) colli::String_InitResNode(f->chr[i].pwork->pchr);
+}
+
+// Afterimages of the ball's spin: ball models parked hidden in the last free character slots, so
+// that the match's own characters keep their slots.
+void alloc_afterimages() {
+    int slot = 94;
+    for (int i = 0; i < REPLAY_AFTERIMAGE_NUM; i++) {
+        while (slot >= 24 && pwk[slot].pchr != 0) slot--;
+        _PWORK* a = slot >= 24 ? pw_aloc(&pwk[slot], BALL_CHR, 1) : nullptr;
+        if (a == nullptr) {
+            OSReport("*** Replay_InitWork pw_aloc error ***\n");
+            continue;
+        }
+        Work->afterimages[i] = a;
+        if (a->disp != nullptr) a->disp->flag |= 0xe7;
+        a->kind |= 0x3;
+        slot--;
+    }
+}
+
+void show_afterimages(bool on) {
+    _PWORK* ball = bctrl_get_pw();
+    const _PDISP* bd = ball != nullptr ? pw_get_pdisp(ball) : nullptr;
+    for (int i = 0; i < REPLAY_AFTERIMAGE_NUM; i++) {
+        _PWORK* a = Work->afterimages[i];
+        if (a == nullptr || a->disp == nullptr) continue;
+        if (!on) {
+            a->disp->flag |= 0x1;
+            continue;
+        }
+        a->disp->flag &= u16(~0x1);
+        if (bd == nullptr || bd->mdl == nullptr || a->disp->mdl == nullptr) continue;
+        a->disp->mdl->SetPriorityDrawOpa(u8(bd->mdl->GetPriorityDrawOpa() - 1 - i));
+        a->disp->mdl->SetParent(bd->mdl);
+    }
+}
+
 float clamp_speed(float v) { return v < 0.01f ? 0.01f : v > 1.0f ? 1.0f : v; }
 
 void set_multiplier() { klvwk.speed = s16(128.0f * Work->speed); }
@@ -224,7 +352,23 @@ void analyse() {
     Work->flags |= RF_ANALYSED;
 }
 
-// Start steps 1-4; false when too little was recorded.
+void set_ring_start() {
+    Work->curIndex = s16((Work->writeIndex - Work->count + REPLAY_FRAME_NUM) % REPLAY_FRAME_NUM);
+    Work->endIndex = s16((Work->curIndex + Work->count - 1) % REPLAY_FRAME_NUM);
+    Work->lerp = 0.0f;
+}
+
+// Swaps every character of the frame whose recorded form is not the one it shows.
+void match_forms(const ReplayFrame* f) {
+    for (int i = 0; i < f->chrCount; i++) {
+        _PWORK* pw = f->chr[i].pwork;
+        if (pw == nullptr) continue;
+        const bool want = f->chr[i].fused != 0;
+        if (want != shows_fused(pw)) Replay_XchgCorv(pw, want ? 1 : 0);
+    }
+}
+
+// Start steps 1-5; false when too little was recorded.
 bool play_start() {
     if (Work->count < 8) {
         Work->flags &= ~(RF_START | RF_PLAY);
@@ -237,19 +381,91 @@ bool play_start() {
     klvwk.mode |= 0x40;
     set_multiplier();
     ball_disp_flag(true);
+    show_afterimages(true);
     Replay_InitReplay();
     // Each start shows the ring from its oldest frame.
-    Work->curIndex = s16((Work->writeIndex - Work->count + REPLAY_FRAME_NUM) % REPLAY_FRAME_NUM);
-    Work->endIndex = s16((Work->curIndex + Work->count - 1) % REPLAY_FRAME_NUM);
-    Work->lerp = 0.0f;
+    set_ring_start();
     if (!(Work->flags & RF_ANALYSED)) analyse();
     // A repeated replay steps through the same scenes again.
     if (RepSceneWork* s = RepScene_GetWork()) s->curCat = -1;
+    const int start = RepScene_GetStartFrame();
+    if (start >= 0 && start < REPLAY_FRAME_NUM) match_forms(&Work->ring[start]);
     return true;
+}
+
+// Fused-form flag bits of the player's entry from this frame's and the next frame's forms.
+void waza_forms(const ReplayFrame* cur, const ReplayFrame* next) {
+    for (int i = 0; i < cur->chrCount; i++) {
+        const _PWORK* pw = cur->chr[i].pwork;
+        if (pw == nullptr) continue;
+        PLAYER_DEF* d = def_of(pw);
+        if (d == nullptr) continue;
+        const bool now = cur->chr[i].fused != 0;
+        bool then = now;
+        for (int k = 0; k < next->chrCount; k++)
+            if (next->chr[k].pwork == pw) then = next->chr[k].fused != 0;
+        u32 fl = u32(d->flags);
+        if (now) {
+            fl |= PLYDEF_CORV_SET | PLYDEF_CORV_ON;
+            if (!then) fl = (fl | PLYDEF_CORV_OFF) & ~u32(PLYDEF_CORV_CHG);
+        } else if (then) {
+            fl = (fl | PLYDEF_CORV_SET | PLYDEF_CORV_ON | PLYDEF_CORV_CHG) & ~u32(PLYDEF_CORV_OFF);
+        }
+        d->flags = fl;
+    }
+}
+
+// A recorded special move: its scene is played whole, at normal speed.
+void start_waza(ReplayFrame* cur, ReplayFrame* next) {
+    if (!(Work->flags & RF_CANCEL)) {
+        waza_forms(cur, next);
+        Replay_EffectClear();
+        int players[4];
+        std::memcpy(players, cur->wazaPlayers, sizeof players);
+        WAZRegist(cur->wazaId, cur->wazaSide, cur->wazaRegistFlag != 0, players);
+        WAZStart(cur->wazaId, players, cur->wazaSide, cur->wazaStartArg);
+        Work->flags = (Work->flags | RF_WAZA_SCENE) & ~(RF_WAZA_EFFCLR | RF_WAZA_SCALE);
+        if (WAZGetCategory(cur->wazaId) != 3) Work->flags |= RF_WAZA_SCALE;
+    }
+    Replay_Replay(cur, true);
+    klvwk.speed = 128;
+}
+
+void update_map() {
+    if (map_wk.disp != nullptr) klvUpdateMdl(map_wk.disp);
+}
+
+// Step 2: the replayed move's scene runs; nothing else this frame.
+void waza_frame() {
+    Replay_Replay(&Work->ring[Work->curIndex], false);
+    if (!(Work->flags & RF_WAZA_EFFCLR) && (app_wk.flag & 0x4u)) {
+        app_wk.flag |= 0x800u;
+        Replay_EffectClear();
+        if (Work->flags & RF_WAZA_SCALE) {
+            MAPSetScale(0.86958f, false);
+            update_map();
+            Work->flags &= ~RF_WAZA_SCALE;
+        }
+        Work->flags |= RF_WAZA_EFFCLR;
+    }
+    WAZExec();
+    if ((app_wk.flag & 0x18u) != 0x18u) return;
+    Work->flags &= ~RF_WAZA_SCENE;
+    app_wk.flag &= ~0x800u;
+    set_multiplier();
+    Replay_EffectClear();
+    MAPSetScale(1.0f, true);
+    update_map();
+    Work->timeLeft = 0.0f;
+    match_forms(&Work->ring[next_index(Work->curIndex)]);
 }
 
 void play_frame() {
     RepScene_Exec(Work);
+    if (Work->flags & RF_WAZA_SCENE) {
+        waza_frame();
+        return;
+    }
     Replay_UpdateFrame();
     RepScene_CameraHideExec(Work);
     if (Work->flags & RF_CANCEL) {
@@ -267,13 +483,16 @@ void play_frame() {
     }
     ReplayFrame* cur = &Work->ring[Work->curIndex];
     ReplayFrame* next = &Work->ring[next_index(Work->curIndex)];
-    if (Work->curIndex != Work->endIndex && (next->flags & RFF_SAMPLED)) Replay_Replay(cur, next, Work->lerp);
+    if (!RepScene_IsGoalScene() && cur->wazaId >= 0 && !(Work->flags & RF_END)) start_waza(cur, next);
+    else if (Work->curIndex != Work->endIndex && (next->flags & RFF_SAMPLED)) Replay_Replay(cur, next, Work->lerp);
     else Replay_Replay(cur, true);
     if (Work->flags & RF_NET_RESTART) {
         colli::GoalNet_Restart();
         colli::Cloth_Restart();
+        init_strings(&Work->present);
     }
     Work->flags &= ~(RF_NET_RESTART | RF_JUMP);
+    if (app_wk.flag & 0x8u) WAZExec();
     if (Work->flags & RF_PLAY) {
         RepCam_Exec(Work->flags & 0xFFFFu, cur->flags);
         colli::GoalNet_Exec(cur->flags);
@@ -283,13 +502,17 @@ void play_frame() {
 // The end, one stage a frame: fused-form loads, their swaps, then the present frame back.
 void end_stage() {
     if (Work->flags & RF_END1) {
+        if (Replay_RegistRestoreMdl() == 1) Work->flags |= RF_END2;
         Work->flags &= ~RF_END1;
         return;
     }
     if (Work->flags & RF_END2) {
+        if (loading()) return;
         Work->flags &= ~RF_END2;
-        return;
     }
+    // Every character whose form differs from the present one is swapped back, whether or not a
+    // model had to be loaded for it.
+    match_forms(&Work->present);
     Replay_SeClear();
     Replay_EffectClear();
     RepScene_HideNode(false);
@@ -305,11 +528,14 @@ void end_stage() {
     klvwk.mode &= u16(~0x40);
     colli::GoalNet_Restart();
     colli::Cloth_Restart();
+    init_strings(&Work->present);
     ball_disp_flag(false);
+    show_afterimages(false);
     bctrl_enable_ball_effect();
     klvwk.speed = 128;
     app_wk.flag |= 0x4000000u | 0x800u;
     MatchSetting_ReleaseCorvalen();
+    clear_fused_ids();
 }
 } // namespace
 
@@ -346,6 +572,9 @@ void Replay_InitWork() {
     Replay_SamplingStartEffect();
     RepScene_AllocWork();
     RepCam_AllocWork();
+    // Only a match that shows replays needs the afterimage balls: the others keep their character
+    // slots and models as they were.
+    if (match_setting.rule_flags & MS_RULE_REPLAY) alloc_afterimages();
 }
 
 void Replay_Cleanup() {
@@ -376,6 +605,7 @@ void Replay_SamplingStart() {
     Work->writeIndex = Work->count = 0;
     for (ReplayFrame& f : Work->ring) f.flags = 0;
     Replay_SamplingStartEffect();
+    clear_fused_ids();
 }
 
 void Replay_SamplingEnd() {
@@ -681,6 +911,67 @@ void Replay_PostEffectClear() {
     klvwk.post_eff_hook = nullptr;
 }
 
-// No fused-form loads yet: the replay shows every character in its present form.
-int Replay_RegistHeadMdlEntry() { return 0; }
-int Replay_RegistHeadMdl() { return 0; }
+void Replay_XchgCorv(_PWORK* pw, signed char fused) {
+    if (pw == nullptr) return;
+    const int side = chr_side(pw);
+    PLAYER_DEF* def = def_of(pw);
+    if (def == nullptr) return;
+    PLAYER_DEF* fdef = fused_def_of(pw, def);
+    if (fused && fdef == nullptr) return;
+    const _PWORK keep = *pw;
+    pw_free(pw);
+    if (fused) {
+        CreateMatchPlayer(pw, fdef, side, s8(side == 0));
+        pw->ply_id = keep.ply_id;
+        pw->flag |= PW_CORV;
+        def->flags = u32(def->flags) | PLYDEF_CORV_SET | PLYDEF_CORV_ON;
+        WAZReleaseMDL(def, def->face_mdl[0]);
+    } else {
+        CreateMatchPlayer(pw, def, side, s8(side == 0));
+        if (fdef != nullptr) WAZReleaseMDL(def, fdef->face_mdl[0]);
+        def->flags = u32(def->flags) & ~u32(PLYDEF_CORV_SET | PLYDEF_CORV_ON | PLYDEF_CORV_CHG | PLYDEF_CORV_OFF);
+    }
+    // The character keeps its place in the team and its match state across the swap.
+    pw->team_id = keep.team_id;
+    pw->member = keep.member;
+    pw->mparam = keep.mparam;
+    pw->field_pos = keep.field_pos;
+    pw->field_pos_def = keep.field_pos_def;
+    std::memcpy(pw->user_area, keep.user_area, sizeof pw->user_area);
+}
+
+int Replay_RegistHeadMdlEntry() {
+    if (Work == nullptr || Work->count < 8) return 0;
+    if (!(Work->flags & RF_ANALYSED)) {
+        set_ring_start();
+        analyse();
+    }
+    Work->loadCount = 0;
+    int i = RepScene_GetStartFrame();
+    for (int n = 0; n < Work->count; n++, i = next_index(i)) {
+        const ReplayFrame& f = Work->ring[i];
+        if (f.chrCount == 0) continue;
+        for (int k = 0; k < f.chrCount; k++) {
+            const _PWORK* pw = f.chr[k].pwork;
+            if (pw == nullptr) continue;
+            const bool want = f.chr[k].fused != 0;
+            if (want != shows_fused(pw)) list_model(pw, want);
+        }
+        break;
+    }
+    return start_loads();
+}
+
+int Replay_RegistHeadMdl() { return Work != nullptr && loading() ? 1 : 0; }
+
+int Replay_RegistRestoreMdl() {
+    if (Work == nullptr) return 0;
+    Work->loadCount = 0;
+    for (int k = 0; k < Work->present.chrCount; k++) {
+        const ReplayChr& c = Work->present.chr[k];
+        if (c.pwork == nullptr) continue;
+        const bool was = c.fused != 0;
+        if (was != shows_fused(c.pwork)) list_model(c.pwork, was);
+    }
+    return start_loads();
+}

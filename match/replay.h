@@ -190,6 +190,7 @@ struct ReplayWork {
     _PWORK* afterimages[REPLAY_AFTERIMAGE_NUM];
     s32 loadCount;
     s32 loadList[REPLAY_CHR_NUM][2];
+    s32 loadMdl[REPLAY_CHR_NUM];  // the model each listed player needs
 };
 
 // Called once a replay has sampled the present frame, before it shows anything, and once it has
@@ -223,6 +224,10 @@ float Replay_LerpAnmFrame(float cur, float next, float length, float t);
 
 // Playback.
 void Replay_InitReplay();
+void Replay_XchgCorv(_PWORK* pw, signed char fused);
+int Replay_RegistHeadMdlEntry();
+int Replay_RegistHeadMdl();
+int Replay_RegistRestoreMdl();
 void Replay_UpdateFrame();
 void Replay_EffectClear();
 void Replay_SeClear();

@@ -281,6 +281,7 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
     EXPECT_EQ(t[1].state, 0);
     EXPECT_EQ(t[t.size() - 2].state, 9);
     EXPECT_EQ(t.back().state, 11);
+    EXPECT_EQ(run.out.find("match replay on"), std::string::npos) << "the command line's rules have no goal replay";
     int intervals = 0;
     for (size_t i = 0; i + 2 < t.size(); i++) {
         if (t[i].state != 9 || t[i + 1].state != 12 || t[i + 2].state != 6) continue;

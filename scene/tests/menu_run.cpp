@@ -160,7 +160,8 @@ TEST(MenuRun, TwoControllersOnTwoSidesReachTheVersusScreen) {
 
 // The exhibition road played through (exhibition_match_script.txt after the versus screen): the
 // match with its result screen at half time and at full time, the game set, and the post-match
-// menu's "team select" back to the team select; the same script leaves the same save file.
+// menu's "team select" back to the team select, with goal replays after the goals; the same script
+// leaves the same save file.
 TEST(MenuRun, TheExhibitionMatchShowsItsResultsAndGoesBackToTeamSelect) {
     auto play = [](const fs::path& dir) {
         {
@@ -179,6 +180,11 @@ TEST(MenuRun, TheExhibitionMatchShowsItsResultsAndGoesBackToTeamSelect) {
     EXPECT_NE(half, std::string::npos) << "the half-time result screen";
     EXPECT_NE(full, std::string::npos) << "the full-time result screen";
     EXPECT_LT(half, full);
+    // The rules' goal replay follows the goals (the script's presses cancel them); each gives back the
+    // players, animations, ball and camera it found.
+    EXPECT_NE(r.out.find("match replay on"), std::string::npos) << "a goal replay";
+    EXPECT_NE(r.out.find("match replay restored 1"), std::string::npos);
+    EXPECT_EQ(r.out.find("match replay restored 0"), std::string::npos);
     const fs::path again = gametest::freshDir("scene_menu_run_match_again");
     ASSERT_EQ(play(again).status, 0);
     EXPECT_EQ(bytes(again / kSave), bytes(dir / kSave));
