@@ -75,7 +75,8 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
         {532, {34709}},
         {524, {}},
         {598, {35101, 30012}},
-        {2098, {}},
+        {2097, {}},
+        {2098, {34292, 30700}},
     };
     for (const Row& r : rows) {
         const be<s32>* l = TEXListGet(r.list);
