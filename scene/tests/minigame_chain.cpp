@@ -298,3 +298,50 @@ TEST_F(Minigame, TeamSelectWritesSideZeroThroughItsResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chain as built, scripted from mode select on (the main menu's mini-game row enters (2, 11),
+// tested with the main menu): free play, a team decided, the least-form character and game select,
+// the game's program, which returns to character select (2, 12) by the user's choice; entered
+// again there, the flow resumes character select.
+TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
+    menu_mg_standin.game = 3;
+    training_standin.choice = 12;
+    match_setting.rule_flags = 0;
+    match_setting.minigame_order[0] = 6;
+    start_mg(11);
+    ASSERT_TRUE(mg_until(ms_main));
+    mg_press(PAD_RIGHT);  // free play
+    mg_press(A);
+    ASSERT_TRUE(mg_until([] {
+        auto* w = TEAMSELECT_QX::gpMenuTeamSelectQX_Work;
+        return w != nullptr && (w->flags & TSQX_SELECTING) && HelpBar_IsDisp();
+    }));
+    for (int i = 0; i < 30; i++) mg_frame();
+    mg_press(A);
+    ASSERT_TRUE(mg_until([] {
+        auto* w = TEAMSELECT_QX::gpMenuTeamSelectQX_Work;
+        return w == nullptr || w->pDecidePopup->sPhase == cPopup::PHASE_OPEN;
+    }, 600));
+    mg_press(A);
+    mg_to_change(3000);
+    EXPECT_EQ(menu_mg_standin.character_num, 1);
+    EXPECT_EQ(menu_mg_standin.game_num, 1);
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, 6, 15})) << "free play: the selected-game byte, not the code";
+    EXPECT_EQ(match_setting.team[0].team_id, TEAMSELECT_QX::ListTeam(0));
+    stop_mg();
+    // the game's program returns by the user's choice
+    mpprg_minigame_001(MAPPRG_TOPLOOP);
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 12, 15}));
+    g_taskMCHG.Clear();
+    app_wk.flag &= ~APPF_MCHG;
+    // back in the flow: character select first, resumed
+    start_mg(12, 5, 0);
+    ASSERT_TRUE(mg_until([] { return menu_mg_standin.character_num == 2; }, 600));
+    ASSERT_TRUE(mg_until([] { return menu_mg_standin.game_num == 2; }, 600));
+    stop_mg();
+}
+
+}  // namespace
