@@ -248,6 +248,10 @@ TEST_F(ClubTeamSetting, TextureThreadHoldsDrawingAndHomeUntilItReports) {
     ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
     step(B);
     ASSERT_TRUE(ended());
+    // the room's end of the mode gave back the thread's pages and suspends the drawing again
+    EXPECT_TRUE(has(TSS_DRAW_SUSPENDED));
+    for (int page : {43, 44, 47, 48, 133, 134, 136, 137, 45, 46}) EXPECT_EQ(TEX_isUse(page), 0) << page;
+    EXPECT_EQ(TEX_isUse(41), 30510) << "pages 41, 42 and 49 stay";
     close();
     app_wk.flag &= ~APPF_HOME_OK;
     ASSERT_NO_FATAL_FAILURE(open(0));
