@@ -58,12 +58,6 @@ void set_key(PLAYER_DEF& d, bool on) { d.flags = on ? u32(d.flags) | PLYDEF_KEYM
 
 int bond_level(int u) { return u >= 100 ? 2 : u >= 75 ? 1 : u >= 50 ? 0 : -1; }
 
-// The window's slide: frames left, in > 0, out < 0.
-struct Slide {
-    int frames = 0;
-};
-Slide g_slide;
-
 void highlight_slots(MenuSelectKeyman_WORK* w) {
     for (int k = 0; k < w->keys; k++) {
         if (w->cursor < 0 || w->marks[k][w->cursor] != MARK_SELF) continue;
@@ -86,10 +80,10 @@ void Task_WindowIn(int phase, void* work) {
     MenuSelectKeyman_WORK* w = of(work);
     if (phase == TASK_PHASE_START) {
         if (w->ssa != nullptr) w->ssa->PlaySsa(0, w->ot[0], 0, 0, SSA_WIDE | SSA_KEEP, w->callback);
-        else g_slide.frames = kSlideFrames;
+        else w->slide = kSlideFrames;
     }
     if (phase == TASK_PHASE_EXEC) {
-        const bool ended = w->ssa != nullptr ? w->ssa->SlotEnded(0) : g_slide.frames == 0;
+        const bool ended = w->ssa != nullptr ? w->ssa->SlotEnded(0) : w->slide == 0;
         if (ended) w->task->Pop(false);
     }
     if (phase == TASK_PHASE_END && w->ssa != nullptr) {
@@ -128,11 +122,11 @@ void Task_Out(int phase, void* work) {
             w->ssa->EndSsa(1);
             w->ssa->PlaySsa(2, w->ot[0], 0, 0, SSA_WIDE | SSA_KEEP, w->callback);
         } else {
-            g_slide.frames = -kSlideFrames;
+            w->slide = -kSlideFrames;
         }
     }
     if (phase == TASK_PHASE_EXEC) {
-        const bool ended = w->ssa != nullptr ? w->ssa->SlotEnded(2) : g_slide.frames == 0;
+        const bool ended = w->ssa != nullptr ? w->ssa->SlotEnded(2) : w->slide == 0;
         if (ended) w->task->Pop(false);
     }
     if (phase == TASK_PHASE_END && w->ssa != nullptr) w->ssa->EndSsa(2);
@@ -339,6 +333,7 @@ void MenuSelectKeyman_WORK::Init(int s, int u) {
     }
     windowX = 852;
     windowY = 0;
+    slide = 0;
     cursor = lifted = -1;
     layout = layoutLabel > 0 ? LOLoad(layoutLabel, &layoutRows) : nullptr;
     std::memset(marks, MARK_NONE, sizeof marks);
@@ -354,12 +349,12 @@ void MenuSelectKeyman_WORK::Exec() {
         return;
     }
     // without the window's sprites it slides in from the right edge and back
-    if (g_slide.frames > 0) {
-        g_slide.frames--;
-        windowX = kWindowRest + (852 - kWindowRest) * g_slide.frames / kSlideFrames;
-    } else if (g_slide.frames < 0) {
-        g_slide.frames++;
-        windowX = 852 - (852 - kWindowRest) * -g_slide.frames / kSlideFrames;
+    if (slide > 0) {
+        slide--;
+        windowX = kWindowRest + (852 - kWindowRest) * slide / kSlideFrames;
+    } else if (slide < 0) {
+        slide++;
+        windowX = 852 - (852 - kWindowRest) * -slide / kSlideFrames;
     }
 }
 

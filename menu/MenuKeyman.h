@@ -47,6 +47,7 @@ struct MenuSelectKeyman_WORK {
     CSprAnim* ssa;
     WINDOW::SSCB::CSetCallback* callback;
     s32 windowX, windowY;
+    s32 slide;                // frames left of the plain window's slide (in > 0, out < 0)
     s16 ot[5];
     s16 gaugeUnit;
     s32 cursor;               // plate under the user's cursor, -1 none

@@ -39,8 +39,6 @@ constexpr int kKickerRest = 606, kMemberRest = 606;
 
 MenuKickerSelect_WORK* of(void* work) { return static_cast<MenuKickerSelect_WORK*>(work); }
 
-int g_kickerSlide = 0, g_memberSlide = 0;
-
 void build(char* out, std::initializer_list<const char*> parts) {
     size_t n = 0;
     for (const char* p : parts)
@@ -65,9 +63,9 @@ void Task_TopLoop(int phase, void* work) {
         w->info->Setup(w->otPlate);
         w->hoveredRole = -1;
         w->kickerShown = 1;
-        g_kickerSlide = kSlideFrames;
+        w->kickerSlide = kSlideFrames;
     }
-    if (phase == TASK_PHASE_EXEC && g_kickerSlide == 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC && w->kickerSlide == 0) w->task->Pop(false);
 }
 
 void Task_HelpBarIn(int phase, void* work) {
@@ -128,11 +126,11 @@ void Task_Loop(int phase, void* work) {
 void Task_SelectStart(int phase, void* work) {
     MenuKickerSelect_WORK* w = of(work);
     if (phase == TASK_PHASE_START) {
-        g_memberSlide = kSlideFrames;
+        w->memberSlide = kSlideFrames;
         w->memberShown = 1;
         MenuCsrPointer_ResRollover(w->user);
     }
-    if (phase == TASK_PHASE_EXEC && g_memberSlide == 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC && w->memberSlide == 0) w->task->Pop(false);
 }
 
 void Task_SelectLoop(int phase, void* work) {
@@ -164,8 +162,8 @@ void Task_SelectLoop(int phase, void* work) {
 
 void Task_SelectOut(int phase, void* work) {
     MenuKickerSelect_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) g_memberSlide = -kSlideFrames;
-    if (phase == TASK_PHASE_EXEC && g_memberSlide == 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_START) w->memberSlide = -kSlideFrames;
+    if (phase == TASK_PHASE_EXEC && w->memberSlide == 0) w->task->Pop(false);
     if (phase == TASK_PHASE_END) w->memberShown = 0;
 }
 
@@ -174,9 +172,9 @@ void Task_Out(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
         if (w->titleTex > 0) TitleBar_Hide(false);
         if (w->flags & F_HELP) HelpBar_Hide();
-        g_kickerSlide = -kSlideFrames;
+        w->kickerSlide = -kSlideFrames;
     }
-    if (phase == TASK_PHASE_EXEC && g_kickerSlide == 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC && w->kickerSlide == 0) w->task->Pop(false);
     if (phase == TASK_PHASE_END) w->kickerShown = 0;
 }
 
@@ -286,6 +284,7 @@ void MenuKickerSelect_WORK::Init(int s, int u) {
     editedRole = 0;
     kickerX = memberX = 852;
     kickerShown = memberShown = 0;
+    kickerSlide = memberSlide = 0;
 }
 
 void MenuKickerSelect_WORK::PreExec() {
@@ -301,8 +300,8 @@ void MenuKickerSelect_WORK::Exec() {
         else if (frames < 0) x = 852 - (852 - rest) * -frames++ / kSlideFrames;
         return x;
     };
-    kickerX = slide(g_kickerSlide, kickerShown != 0, kKickerRest);
-    memberX = slide(g_memberSlide, memberShown != 0, kMemberRest);
+    kickerX = slide(kickerSlide, kickerShown != 0, kKickerRest);
+    memberX = slide(memberSlide, memberShown != 0, kMemberRest);
 }
 
 void MenuKickerSelect_WORK::Draw() {

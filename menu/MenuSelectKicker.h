@@ -92,6 +92,7 @@ struct MenuKickerSelect_WORK {
     // Where the panels stand (their slide stands in for the panels' sprites).
     s32 kickerX, kickerY, memberX, memberY;
     s32 kickerShown, memberShown;  // 0 hidden, else the panel is in
+    s32 kickerSlide, memberSlide;  // frames left of each panel's slide (in > 0, out < 0)
 
     void Init(int side, int user);
     void PreExec();

@@ -434,6 +434,10 @@ void MenuTeamSettingS_PreExec() {
     w->tactics.PreExec();
     w->favorite.titlePage = TeamSettingS_GetTPage(kFavoriteSlot);
     w->favorite.PreExec();
+    // the key player's window picture (slot 12) may have come after the work was set up
+    w->keyman.texPage = TeamSettingS_GetTPage(12);
+    w->keyman.PreExec();
+    w->kicker.PreExec();
 }
 
 int MenuTeamSettingS_Room_Exec() {
