@@ -129,6 +129,7 @@ set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/ball.glb ${GAME_DISC_GEN}/pitch.glb ${GAME_DISC_GEN}/goal.glb
          ${GAME_DISC_GEN}/stadium.glb ${GAME_DISC_GEN}/face.glb ${GAME_DISC_GEN}/cape.glb ${GAME_DISC_GEN}/map.glb
+         ${GAME_DISC_GEN}/map4.glb ${GAME_DISC_GEN}/map7.glb ${GAME_DISC_GEN}/map8.glb
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
   COMMAND mkmodel ${disc_models} ${GAME_DISC_GEN}
   DEPENDS mkmodel ${disc_models}

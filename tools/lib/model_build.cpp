@@ -542,6 +542,20 @@ Desc parseModelDesc(const std::string& text) {
         if (kw == "file") {
             File f;
             if (!(ls >> f.name)) bad(ln, "file name expected");
+            // `like OTHER.glb`: the file starts as a copy of an earlier one, and what follows adds to
+            // its last model.
+            std::string like;
+            if (ls >> like) {
+                std::string other;
+                if (like != "like" || !(ls >> other)) bad(ln, "file NAME.glb [like OTHER.glb] expected");
+                const File* src = nullptr;
+                for (const File& g : files)
+                    if (g.name == other) src = &g;
+                if (src == nullptr) bad(ln, "no earlier file " + other);
+                const std::string name = f.name;
+                f = *src;
+                f.name = name;
+            }
             files.push_back(f);
             anim = nullptr, scene = nullptr;
         } else if (kw == "model") {

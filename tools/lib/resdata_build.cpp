@@ -29,7 +29,8 @@
 //                     texture sets (40 bytes, sets 0..38; 1..8 the faces, 9..12 the kits, 38 the ball
 //                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
-//                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 and its collision
+//                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 (maps 4, 7 and 8: GRP 34-36,
+//                     the shared map with their own parts) and its collision
 //                     GRP 6), each with its "none" record 0; 10 the model builder's tables
 //                     (builder_tables below); sections 4, 5 and 7 to 9 empty. The bodies' number
 //                     texture is name 1, faces 1005..1008 have a face offset
@@ -403,7 +404,8 @@ std::vector<u8> registries() {
     table(3, 4, 28);
     table(6, RES_MAP_NUM, 24);
     for (int k = 1; k < RES_MAP_NUM; k++) {
-        put_be32(&s[6].data[size_t(24 * k)], u32(RES_GRP_STADIUM));
+        const int file = k == 4 ? RES_GRP_STADIUM4 : k == 7 ? RES_GRP_STADIUM7 : k == 8 ? RES_GRP_STADIUM8 : RES_GRP_STADIUM;
+        put_be32(&s[6].data[size_t(24 * k)], u32(file));
         put_be32(&s[6].data[size_t(24 * k + 8)], u32(RES_GRP_STADIUM_OCT));
     }
     put_be32(&s[1].data[38 * 40 + 16], u32(RES_BALLTAIL));  // set 38, slot 0's label

@@ -57,6 +57,8 @@ constexpr int RES_GRP_FACETEX = 11;          // 11..18 facetex1..8.glb
 constexpr int RES_GRP_KITTEX = 19;           // 19..22 kit1..4.glb
 constexpr int RES_GRP_PART = 23, RES_GRP_PARTTEX = 24;  // cape.glb, capetex.glb
 constexpr int RES_GRP_STADIUM = 25, RES_GRP_STADIUM_OCT = 6;  // the maps' model file and collision
+// Stadiums 4, 7 and 8 have model files of their own (labels 34-36).
+constexpr int RES_GRP_STADIUM4 = 34, RES_GRP_STADIUM7 = 35, RES_GRP_STADIUM8 = 36;
 constexpr int RES_MAP_NUM = 22;              // map records 0..21: "none" and one per stadium id
 constexpr int RES_MDL_PART = 3890;          // the extra parts 3890..3905 (cape.glb, texture set 13)
 constexpr int RES_MDL_PART_END = 3906;

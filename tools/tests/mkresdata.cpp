@@ -97,13 +97,17 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     const TEXDT* sets = reinterpret_cast<const TEXDT*>(DCSection(reg.data(), 1));
     EXPECT_EQ(sets[38].label[0], RES_BALLTAIL);
     EXPECT_EQ(sets[38].flags, 0u);
-    // Maps 1..21, one per stadium id: the shared model file (label, texture set, collision label).
+    // Maps 1..21, one per stadium id: the shared model file (label, texture set, collision label),
+    // but maps 4, 7 and 8 with files of their own (labels 34-36).
     ASSERT_EQ(DCCount(reg.data(), 6), 22u);
     const u8* maps = static_cast<const u8*>(DCSection(reg.data(), 6));
-    const u8 wantMap[24] = {0, 0, 0, 25, 0, 0, 0, 0, 0, 0, 0, 6};
     const u8 none[24] = {};
     EXPECT_EQ(std::memcmp(maps, none, 24), 0);
-    for (int k = 1; k < 22; k++) EXPECT_EQ(std::memcmp(maps + 24 * k, wantMap, 24), 0) << "map " << k;
+    for (int k = 1; k < 22; k++) {
+        const u8 label = k == 4 ? 34 : k == 7 ? 35 : k == 8 ? 36 : 25;
+        const u8 wantMap[24] = {0, 0, 0, label, 0, 0, 0, 0, 0, 0, 0, 6};
+        EXPECT_EQ(std::memcmp(maps + 24 * k, wantMap, 24), 0) << "map " << k;
+    }
     // texture sets 1..8 the faces (GRP 11..18), 9..12 the kits (GRP 19..22)
     for (int k = 1; k <= 12; k++) EXPECT_EQ(sets[k].label[0], 10 + k) << "set " << k;
     // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move
