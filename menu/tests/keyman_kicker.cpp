@@ -2,6 +2,7 @@
 // menu's role completion and reassignment; on the sample disc's master data (side 0 team 14).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -194,6 +195,37 @@ TEST_F(KeymanTest, OwnAverageAndTheFirstTwoKeyPlayers) {
     EXPECT_EQ(w.marks[0][7], 255);
     EXPECT_EQ(w.marks[1][7], 255);
     for (int d = 0; d < 6; d++) EXPECT_EQ(w.bondBonus[d], 0) << d;
+}
+
+// The current gauges: the records' key-player bonus summed over the starters against a full scale
+// of 11 units, filling the first piece (entry 18), then the third's width (entry 20), then the rest.
+TEST_F(KeymanTest, CurrentGaugeFillsItsPiecesInOrder) {
+    const STRUC_LAYOUT* l = w.layout;
+    ASSERT_NE(l, nullptr);
+    ASSERT_GT(w.layoutRows, 20u);
+    const int a = s16(l[18].dw), b = s16(l[19].dw), c = s16(l[20].dw), full = 11 * w.gaugeUnit;
+    ASSERT_GT(full, 0);
+    struct Case {
+        int total;  // summed bonus of record parameter 0 (the menu's first)
+    };
+    for (const Case k : {Case{0}, Case{full / 4}, Case{full / 2}, Case{full}, Case{2 * full}}) {
+        SCOPED_TRACE(k.total);
+        for (int j = 0; j < 11; j++) {
+            MATCH_SETTING_PLAYER* r = MatchSetting_GetPlayerInfo(0, list[j].ply_id);
+            ASSERT_NE(r, nullptr);
+            std::memset(r->keyman_delta, 0, sizeof r->keyman_delta);
+        }
+        MatchSetting_GetPlayerInfo(0, list[4].ply_id)->keyman_delta[0] = s8(k.total / 2);
+        MatchSetting_GetPlayerInfo(0, list[9].ply_id)->keyman_delta[0] = s8(k.total - k.total / 2);
+        w.calc_param();
+        EXPECT_EQ(w.current[0], k.total);
+        const int pct = k.total * 100 / full;
+        const int len = pct >= 100 ? a + b + c : (a + b + c) * pct / 100;
+        EXPECT_EQ(w.gauge[0][0], std::min(len, a));
+        EXPECT_EQ(w.gauge[0][1], std::min(std::max(len - a, 0), c));
+        EXPECT_EQ(w.gauge[0][0] + w.gauge[0][1] + w.gauge[0][2], len);
+        EXPECT_EQ(w.current[1], 0);
+    }
 }
 
 // OK lifts a key player, OK on another starter drops the role there; OK on the other key player is
