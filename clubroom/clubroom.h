@@ -166,3 +166,28 @@ void mpprg_riverbedFirstTutorial(int step);
 
 // Packs the user's club room team into a Wii Remote team record (-1: the user's own team).
 void SetRimData(SAVEDATA_RIM* rim, int team);
+
+// The room's resource thread: items entered from the main thread run in order on a thread of its
+// own once started; a release asks a running item to stop, skips the items not yet run, waits for
+// the thread's end and forgets the items (their owners delete them).
+class ClubroomThread {
+public:
+    struct item {
+        virtual ~item() = default;
+        virtual void exec() = 0;
+        bool done = false;  // set by the thread once exec has returned
+    };
+    static constexpr int ITEM_MAX = 32;
+
+    static void initialize();
+    // True from the start until the thread has run its last item.
+    static bool isExec();
+    // False when the queue is full or the thread is running.
+    static bool entryItem(item* it);
+    // Starts the thread on the items entered; with `wait` returns only once they have run.
+    static void start(bool wait);
+    static void release();
+    // True once a release asked the running item to stop; long items poll it.
+    static bool isStopRequest();
+    static int itemCount();
+};

@@ -1,16 +1,30 @@
 // Debug scenes. The window test scene (1, 5) offers a menu of window tests and runs the chosen
 // one; the other debug programs are empty and only fill their places in the program table.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
+#include "app/file_res.h"
+#include "app/master.h"
 #include "app/mchg.h"
+#include "app/mess.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
 #include "app/work.h"
+#include "clubroom/clubroom.h"
+#include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
+#include "match/PlayerDef.h"
 #include "scene/mapsys.h"
+#include "scene/menu_dbg.h"
+#include "ui/CharViewWindow.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/NameWindow.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "ui/UtilityKit.h"
 
 void mpprg_deb_00(int) {}
@@ -32,55 +46,207 @@ void mpprg_deb_staffroll_cap(int) {}
 
 namespace DEB_05KIT {
 
-constexpr u32 kTestArea = 1024000;
-
-// A test: init, main, draw and term over the scene's test area.
-struct MODE_FUNCS {
-    void (*init)(void* area, u32 size);
-    void (*main)(void* area, u32 size);
-    void (*draw)(void* area, u32 size);
-    void (*term)(void* area, u32 size);
-};
-
-struct WORK {
-    u8 area[kTestArea];
-    cPopup* popup;
-    UtilityKit::CModeSwitch mode;
-    s32 test;
-    bool started;  // the test's init has run
-};
-
 WORK* gpWork;
+
+void ASYNC_ITEM::exec() { TEXLoadPage(kAsyncLabel, page); }
 
 namespace {
 
 void none(void*, u32) {}
 
-// Status window, special-move window, character view and the asynchronous loading test: stubs
-// until their pad tests are written; they show their name only.
-void func_init(void*, u32) {}
-void func_Main(void*, u32) {}
-void func_Draw(void*, u32) {}
-void func_Term(void*, u32) {}
-void func_init01(void*, u32) {}
-void func_Main01(void*, u32) {}
-void func_Draw01(void*, u32) {}
-void func_Term01(void*, u32) {}
-void func_init02(void*, u32) {}
-void func_Main02(void*, u32) {}
-void func_Draw02(void*, u32) {}
-void func_Term02(void*, u32) {}
-void func_init05(void*, u32) {}
-void func_Main05(void*, u32) {}
-void func_Draw05(void*, u32) {}
-void func_Term05(void*, u32) {}
+// Status window: one page per player of the saved team. The cursor picks a parameter (the row
+// after the six is the TP gauge); A uses a temporary item on it, X a base-value item (on the TP
+// row: a TP maximum update); L1/R1 turn the page, ZR cycles the window animations, Y registers
+// the pages afresh.
+void status_regist(STATUS_TEST* t) {
+    t->win.init(100, 0);
+    int n = 0;
+    for (const SV_TEAM_MEMBER& m : g_Savedata_Usr.team.member) {
+        const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(s32(u32(m.player)));
+        if (u32(m.player) == 0 || d == nullptr || n >= STATUS_PAGES) continue;
+        t->def[n] = *d;
+        stStatusData s{};
+        s.init(&t->def[n], 2);
+        t->win.registPage(&s);
+        n++;
+    }
+    if (n > 0) t->win.initPage(0, false);
+    t->win.setWindowAnm(0, false);
+    t->anm = 0;
+    t->tpMax = 0;
+}
+void func_init(void* area, u32) {
+    STATUS_TEST* t = new (area) STATUS_TEST{};
+    t->cursor = 0;
+    status_regist(t);
+}
+void func_Main(void* area, u32) {
+    STATUS_TEST* t = static_cast<STATUS_TEST*>(area);
+    using UtilityKit::isPad;
+    using UtilityKit::PADSTATE_TRG;
+    if (isPad(0, PAD_UP | PAD_LEFT, PADSTATE_TRG)) t->cursor = (t->cursor + kStatusRows - 1) % kStatusRows;
+    if (isPad(0, PAD_DOWN | PAD_RIGHT, PADSTATE_TRG)) t->cursor = (t->cursor + 1) % kStatusRows;
+    if (isPad(0, PAD_L, PADSTATE_TRG)) t->win.changePageBack();
+    if (isPad(0, PAD_R, PADSTATE_TRG)) t->win.changePageForward();
+    if (isPad(0, PAD_ZR, PADSTATE_TRG)) {
+        // open, shown, close, then open again
+        t->anm = (t->anm + 1) % 3;
+        t->win.setWindowAnm(t->anm, false);
+    }
+    stStatusData* page = t->win.page();
+    if (page != nullptr && t->cursor < stStatusData::PARM_NUM) {
+        const auto p = stStatusData::PARM(t->cursor);
+        if (isPad(0, PAD_A, PADSTATE_TRG)) t->win.updateItem(stStatusData::ITEM_FLAG(stStatusData::ITEM_BOOST0 << p));
+        if (isPad(0, PAD_X, PADSTATE_TRG)) t->win.updateParm(p, page->value[p] + 10);
+    } else if (page != nullptr) {
+        if (isPad(0, PAD_A, PADSTATE_TRG)) t->win.updateItem(stStatusData::ITEM_A);
+        if (isPad(0, PAD_X, PADSTATE_TRG)) {
+            t->tpMax = (t->tpMax > 0 ? t->tpMax : page->tpMaxShown) + 10;
+            t->win.setTpMaxUpdateInfo(t->tpMax);
+            t->win.updateTecniqueParm(page->tp, t->tpMax);
+        }
+    }
+    if (isPad(0, PAD_Y, PADSTATE_TRG)) {
+        t->win.term();
+        status_regist(t);
+    }
+    t->win.exec();
+}
+void func_Draw(void* area, u32) {
+    STATUS_TEST* t = static_cast<STATUS_TEST*>(area);
+    t->win.draw();
+    disp_zen_ot("#x20ＵＤＬＲ　カーソル移動　Ａ一時アイテム使用　Ｘ基本値アイテム使用", 32, 380, 100, 10);
+    disp_zen_ot("#x20Ｌ１Ｒ１　ページ切り替え　ＺＲ　ウィンドウアニメーション切り替え", 32, 400, 100, 10);
+    disp_zen_ot("#x20Ｙ　　データの再登録（リセット）", 32, 420, 100, 10);
+}
+void func_Term(void* area, u32) {
+    STATUS_TEST* t = static_cast<STATUS_TEST*>(area);
+    t->win.term();
+    t->~STATUS_TEST();
+}
+
+// Special-move window: pages for a fixed list of players; A opens it while it is closed, B
+// switches the window type (full or compact).
+
+void hissatsu_open(HISSATSU_TEST* t) {
+    t->win.init(60, stHissatsuWazaWindow::TYPE(t->type), stHissatsuWazaWindow::RESMODE_INIT, stHissatsuWazaWindow::USER_0,
+                stHissatsuWazaWindow::MODE_EDIT, stHissatsuWazaWindow::WINSIDE_LEFT, stHissatsuWazaWindow::DEPTH_LIST);
+    t->pages = 0;
+    for (size_t i = 0; i < std::size(kHissatsuPlayers); i++) {
+        const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(kHissatsuPlayers[i]);
+        if (d == nullptr) continue;
+        t->def[i] = *d;
+        t->def[i].ply_id = kHissatsuPlayers[i];
+        stHissatsuWazaData data{};
+        data.init(&t->def[i], true);
+        t->win.registPage(&data);
+        t->pages++;
+    }
+    t->win.setPage2(0);
+}
+void func_init01(void* area, u32) {
+    HISSATSU_TEST* t = new (area) HISSATSU_TEST{};
+    t->type = stHissatsuWazaWindow::TYPE_SINGLE;
+    hissatsu_open(t);
+}
+void func_Main01(void* area, u32) {
+    HISSATSU_TEST* t = static_cast<HISSATSU_TEST*>(area);
+    if (!t->win.isOpen()) {
+        if (IsButtonPushed_OK(0)) {
+            t->win.setOpen(true);
+        } else if (IsButtonPushed_Cancel(0)) {
+            t->type = t->type == stHissatsuWazaWindow::TYPE_SINGLE ? stHissatsuWazaWindow::TYPE_MULTI
+                                                                    : stHissatsuWazaWindow::TYPE_SINGLE;
+            t->win.term();
+            hissatsu_open(t);
+        }
+    }
+    t->win.exec();
+}
+void func_Draw01(void* area, u32) {
+    HISSATSU_TEST* t = static_cast<HISSATSU_TEST*>(area);
+    t->win.draw();
+    const PLAYER_DEF* d = t->pages > 0 ? &t->def[std::min(std::max(t->win.page, 0), t->pages - 1)] : nullptr;
+    char line[96];
+    std::snprintf(line, sizeof line, "#x20#Q4#=[ %s ][%d/%d]\n", d != nullptr ? NameTblGet(d->name_no) : "",
+                  t->win.page + 1, t->pages);
+    disp_zen_ot(line, 32, 32, 100, 10);
+    if (!t->win.isOpen()) disp_zen_ot("[a start] [b change wintype]", 32, 420, 100, 10);
+}
+void func_Term01(void* area, u32) {
+    HISSATSU_TEST* t = static_cast<HISSATSU_TEST*>(area);
+    t->win.term();
+    t->~HISSATSU_TEST();
+}
+
+// Character view: decide closes the window; once closed, decide opens it again on the next
+// player and team.
+void charview_show(CHARVIEW_TEST* t) {
+    t->win.reset(1 + t->n % 8, 1 + t->n % 20);
+    t->closing = false;
+}
+void func_init02(void* area, u32) {
+    CHARVIEW_TEST* t = new (area) CHARVIEW_TEST{};
+    t->win.init(0x800, 1);
+    charview_show(t);
+}
+void func_Main02(void* area, u32) {
+    CHARVIEW_TEST* t = static_cast<CHARVIEW_TEST*>(area);
+    if (IsButtonPushed_OK(0)) {
+        if (!t->closing) {
+            t->win.setClose();
+            t->closing = true;
+        } else if (t->win.isCloseEnd()) {
+            t->n++;
+            charview_show(t);
+        }
+    }
+    t->win.exec();
+}
+void func_Draw02(void* area, u32) { static_cast<CHARVIEW_TEST*>(area)->win.draw(); }
+void func_Term02(void* area, u32) {
+    CHARVIEW_TEST* t = static_cast<CHARVIEW_TEST*>(area);
+    t->win.term();
+    t->~CHARVIEW_TEST();
+}
+
+// Loading thread: each press enters a texture load and starts the room's resource thread; a
+// press while it runs releases it.
+void func_init05(void* area, u32) {
+    ASYNC_TEST* t = new (area) ASYNC_TEST{};
+    for (int i = 0; i < kAsyncItems; i++) t->item[i].page = NSClubroomMenu::CHILDMENU_PAGE_FIRST + i;
+    ClubroomThread::initialize();
+}
+void func_Main05(void* area, u32) {
+    ASYNC_TEST* t = static_cast<ASYNC_TEST*>(area);
+    if (!UtilityKit::isPad(0, PAD_A, UtilityKit::PADSTATE_TRG)) return;
+    if (ClubroomThread::isExec()) {
+        ClubroomThread::release();
+        return;
+    }
+    ClubroomThread::release();  // forget the items of the last run
+    ASYNC_ITEM& it = t->item[t->count % kAsyncItems];
+    if (TEX_isUse(it.page)) TEXFree(it.page);
+    TEX_PageSet(it.page, kAsyncLabel);
+    ClubroomThread::entryItem(&it);
+    ClubroomThread::start(false);
+    t->count++;
+    cprintf("press a create thread [%d]\n", t->count);
+}
+void func_Draw05(void* area, u32) {
+    char line[64];
+    std::snprintf(line, sizeof line, "press a create thread [%d]", static_cast<ASYNC_TEST*>(area)->count);
+    disp_zen_ot(line, 32, 32, 100, 10);
+}
+void func_Term05(void* area, u32) {
+    ASYNC_TEST* t = static_cast<ASYNC_TEST*>(area);
+    ClubroomThread::release();
+    for (const ASYNC_ITEM& it : t->item)
+        if (TEX_isUse(it.page)) TEXFree(it.page);
+    t->~ASYNC_TEST();
+}
 
 // Name entry: the window with its collision test on; B cycles its window animations.
-struct NAME_TEST {
-    stNameWindow win;
-    s32 anm;
-};
-static_assert(sizeof(NAME_TEST) <= kTestArea);
 void func_init04(void* area, u32) {
     NAME_TEST* t = new (area) NAME_TEST{};
     t->win.init(stNameWindow::MODE_USER, "", 0);
