@@ -320,6 +320,7 @@ constexpr int WAZA_NAME_MSG = 8000;        // move names in the second message t
 constexpr int WAZA_NAME_MSG_AWAKE = 8500;  // their awakened names
 // The move whose scene also has a failure track and an effect project (team 3's spirit shot).
 constexpr int WAZA_FAIL_MOVE = 242;
+constexpr u32 WAZA_EFFECT_ROWS = 32;  // a scene's effect table: rows by event code 410..441
 constexpr int UNION_REACH = 1500;  // partners gather within 15 units
 constexpr int MASH_DELAY_MAX = 600;  // a spirit shot's mashing starts within 10 seconds of its scene
 // The keeper's own moves: the default catches of the two teams, the reach of a keeper move, the
@@ -624,6 +625,37 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     std::sort(spiritMoves.begin(), spiritMoves.end());
     if (spiritMoves.empty()) throw CsvError("moves.csv: no spirit shot (a non-fusion shoot move from id 200 with mash 1 or 2)");
     std::vector<int> ofKind[4];
+    // Name table of container 40079: the empty name, the camera flight, the layout names, then the
+    // props' model and animation names and the effect table's names.
+    std::vector<std::string> wazaNameList = {"", kWazaCameraName};
+    for (const char* n : kWazaLytNames) wazaNameList.push_back(n);
+    const auto wazaName = [&](const std::string& n) {
+        for (size_t i = 0; i < wazaNameList.size(); i++)
+            if (wazaNameList[i] == n) return s32(i);
+        wazaNameList.push_back(n);
+        return s32(wazaNameList.size() - 1);
+    };
+    // Section 6: the prop list (each group a run of name indices ended by -1; every scene kind
+    // record with a move starts its groups 0.. at propStart), then the effect table (rows of three
+    // name indices by event row; -1 none) of the move that loads an effect project.
+    DcSection propSec;
+    std::vector<s32> propStart;
+    std::vector<s32> propWords;
+    for (const auto& g : wazaPropGroups()) {
+        propStart.push_back(s32(propWords.size()));
+        for (const std::string& n : g) propWords.push_back(wazaName(n));
+        propWords.push_back(-1);
+    }
+    const u32 effAt = u32(4 * propWords.size());
+    propSec.data.assign(effAt + 12 * WAZA_EFFECT_ROWS, 0xff);
+    for (size_t i = 0; i < propWords.size(); i++) Bytes{propSec.data, 0}.put32(4 * i, u32(propWords[i]));
+    for (const WazaEffectRow& r : wazaEffectRows()) {
+        Bytes row{propSec.data, 0};
+        row.put32(effAt + 12 * u32(r.row), u32(wazaName(r.effect)));
+        row.put32(effAt + 12 * u32(r.row) + 4, u32(wazaName(r.prop)));
+        row.put32(effAt + 12 * u32(r.row) + 8, u32(wazaName(r.node)));
+    }
+    propSec.count = u32(propWords.size());
     DcSection kindSec, defSec, sceneKindSec, awakeSec;
     kindSec.count = defSec.count = sceneKindSec.count = awakeSec.count = u32(moveMax + 1);
     rec(kindSec, size_t(moveMax), WAZA_KIND_SIZE);
@@ -718,7 +750,14 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         sk.put32(4, DISC_WAZA_SCENE_LABEL + tmpl);
         sk.put32(8, WAZA_NAME_CAMERA);
         sk.put32(212, DISC_WAZA_TRACK_LABEL + tmpl);
+        // Every move's scene shows the template's props; the effect project's move also places
+        // effects on them.
+        if (m.id > 0) {
+            sceneKindSec.pointers.push_back({u32(WAZA_SCENE_KIND_SIZE) * u32(m.id) + 144, 6, 0});
+            for (size_t g = 0; g < propStart.size() && g < 4; g++) sk.put32(148 + 4 * g, u32(propStart[g]));
+        }
         if (m.id == WAZA_FAIL_MOVE) {
+            sceneKindSec.pointers.push_back({u32(WAZA_SCENE_KIND_SIZE) * u32(m.id) + 228, 6, effAt});
             sk.put32(216, DISC_WAZA_FAIL_LABEL);
             sk.put32(220, DISC_WAZA_EFFECT_LABEL);
             sk.put32(224, DISC_WAZA_EFFECT_LABEL + 1);
@@ -752,8 +791,6 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // The kind records are reached through a pointer table (section 1), their names through the
     // name table (section 0, strings in section 3); one empty layout row (section 4, row 0 "none").
     std::vector<DcSection> wazaSecs(8), wazaNames;
-    std::vector<std::string> wazaNameList = {"", kWazaCameraName};
-    for (const char* n : kWazaLytNames) wazaNameList.push_back(n);
     dcStringTable(wazaNames, wazaNameList);
     for (DcPointer& p : wazaNames[0].pointers) p.section = 3;
     wazaSecs[0] = wazaNames[0];
@@ -773,6 +810,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         for (int k = 0; k < 3; k++) row.put32(4 + 4 * size_t(k), u32(WAZA_NAME_LYT + 4 + k));
     }
     wazaSecs[5] = kindSec;
+    wazaSecs[6] = propSec;
     wazaSecs[7] = awakeSec;
     container(40079, wazaSecs);
 

@@ -2,7 +2,10 @@
 //
 // A scene file holds one model "waza_stage" (nodes `trn`, `root` and `hips`, the names the players'
 // skeleton uses, and a small prop box) whose animations "P<t><i>" move a participant of body code t
-// (0, 2, 3, 4, 5) in slot i (0-3) along its own path, and the scene animation "WAZA_cam" (camera 0).
+// (0, 2, 3, 4, 5) in slot i (0-3) along its own path, the two props (wazaPropGroups: a glowing orb
+// that rises and flies at the opponent, a patterned ring on the ground under the performer) with
+// their node, colour, visibility, texture-pattern and texture-move animations, and the scene
+// animation "WAZA_cam" (camera 0).
 // A track's events carry the scene's event codes as user words (template_events): every family of
 // codes appears; the scene ends on code 2000 two frames before the camera flight does. The lip track (GRP.BIN 4970)
 // opens and closes the mouth (user words 0-3) over 60 frames.
@@ -25,6 +28,93 @@ int wazaTemplateFrames(int tmpl) { return tmpl == 3 ? 120 : tmpl == 0 ? 100 : 90
 namespace {
 
 constexpr int BODY_CODES[] = {0, 2, 3, 4, 5};
+
+// The orb: hidden until the performer calls it up, it rises from his feet, hangs pulsing and flies
+// off toward the opponents' side.
+mdlb::Model orb_prop(float frames) {
+    mdlb::Model m;
+    m.name = "wzorb";
+    m.nodes = {{"trn", -1, {}, {}, true}, {"orb", 0, {}, {}, true}};
+    mdlb::Material mat;
+    mat.name = "orb";
+    mat.color[0] = 1.0f, mat.color[1] = 0.85f, mat.color[2] = 0.3f;
+    mat.lit = false;
+    m.mats.push_back(mat);
+    mdlb::Part ball;
+    ball.node = 1;
+    ball.size = {0.35f, 0.35f, 0.35f};
+    m.parts.push_back(ball);
+    mdlb::Anim fly;
+    fly.name = "wzorb_fly";
+    fly.frames = frames;
+    mdlb::Track tr;
+    tr.node = "orb";
+    const float mid = frames * 0.5f;
+    tr.trans = {{0, {-2.0f, 0.2f, 0}}, {mid * 0.5f, {-2.0f, 1.6f, 0}}, {mid, {-1.5f, 1.8f, 0}}, {frames, {4.0f, 1.2f, 0}}};
+    tr.rot = {{0, {0, 0, 0}}, {frames, {90.0f, 720.0f, 0}}};
+    fly.tracks.push_back(tr);
+    m.anims.push_back(fly);
+    mdlb::Anim glow;
+    glow.name = "wzorb_glow";
+    glow.frames = frames;
+    glow.color["orb"]["mat"] = {{0, {255, 220, 80, 255}}, {mid * 0.5f, {255, 255, 255, 255}}, {mid, {255, 120, 40, 255}}, {frames, {255, 255, 200, 255}}};
+    m.anims.push_back(glow);
+    mdlb::Anim show;
+    show.name = "wzorb_show";
+    show.frames = frames;
+    show.vis["orb"] = {{0, {0}}, {8, {1}}};
+    m.anims.push_back(show);
+    return m;
+}
+
+// The ring: a flat ring picture on the ground that turns, switches between its two pictures and
+// scrolls them.
+mdlb::Model ring_prop(float frames) {
+    mdlb::Model m;
+    m.name = "wzring";
+    m.nodes = {{"trn", -1, {}, {}, true}, {"ring", 0, {-2.0f, 0.02f, 0}, {}, true}};
+    mdlb::Material mat;
+    mat.name = "ring";
+    mat.tex = "ring_a";
+    mat.pass = "xlu";
+    mat.lit = false;
+    mat.doubleSided = true;
+    m.mats.push_back(mat);
+    mdlb::Part q;
+    q.node = 1;
+    q.quad = true;
+    q.size = {2.4f, 0, 2.4f};
+    m.parts.push_back(q);
+    mdlb::Anim spin;
+    spin.name = "wzring_spin";
+    spin.frames = frames;
+    mdlb::Track tr;
+    tr.node = "ring";
+    tr.trans = {{0, {-2.0f, 0.02f, 0}}};
+    tr.rot = {{0, {0, 0, 0}}, {frames, {0, 360.0f, 0}}};
+    spin.tracks.push_back(tr);
+    m.anims.push_back(spin);
+    mdlb::Anim pat;
+    pat.name = "wzring_pat";
+    pat.frames = frames;
+    for (int f = 0; f < int(frames); f += 6) pat.pattern["ring"].push_back({float(f), {float((f / 6) % 2)}});
+    m.anims.push_back(pat);
+    mdlb::Anim move;
+    move.name = "wzring_move";
+    move.frames = frames;
+    move.srt["ring"] = {{0, {1, 1, 0, 0, 0}}, {frames, {2, 2, 180, 0.5f, 0.5f}}};
+    m.anims.push_back(move);
+    return m;
+}
+
+mdlb::Texture ring_texture(const char* name, const int (&c)[4], const int (&c2)[4]) {
+    mdlb::Texture t;
+    t.name = name;
+    t.w = t.h = 8;
+    t.checker = 2;
+    for (int i = 0; i < 4; i++) t.color[i] = c[i], t.color2[i] = c2[i];
+    return t;
+}
 
 mdlb::File scene_file(int tmpl) {
     mdlb::File f;
@@ -56,6 +146,10 @@ mdlb::File scene_file(int tmpl) {
         }
     }
     f.models.push_back(m);
+    f.models.push_back(orb_prop(frames));
+    f.models.push_back(ring_prop(frames));
+    f.textures.push_back(ring_texture("ring_a", {255, 200, 60, 200}, {255, 80, 20, 90}));
+    f.textures.push_back(ring_texture("ring_b", {120, 200, 255, 200}, {40, 80, 255, 90}));
     mdlb::SceneAnim s;
     s.name = kWazaCameraName;
     s.frames = frames;
@@ -124,6 +218,23 @@ std::vector<std::pair<s32, u32>> template_events(int tmpl, s32 n) {
 }
 
 }  // namespace
+
+const std::vector<std::vector<std::string>>& wazaPropGroups() {
+    static const std::vector<std::vector<std::string>> g = {
+        {"wzorb.rmdl", "wzorb_fly.rcha", "wzorb_glow.rcla", "wzorb_show.rvia"},
+        {"wzring.rmdl", "wzring_spin.rcha", "wzring_pat.rtpa", "wzring_move.rtsa"},
+    };
+    return g;
+}
+
+const std::vector<WazaEffectRow>& wazaEffectRows() {
+    static const std::vector<WazaEffectRow> r = {
+        {0, "WAZA_TRAIL", "wzorb", "orb"},
+        {1, "WAZA_BURST", "wzring", "ring"},
+        {3, "WAZA_BURST", "wzorb", "orb"},
+    };
+    return r;
+}
 
 std::vector<MasterFile> wazaSceneFiles() {
     std::vector<MasterFile> out;

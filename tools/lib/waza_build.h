@@ -2,6 +2,7 @@
 // animations "P<t><i>" and a camera flight), their sound-animation tracks, a failure-mode track and
 // the lip-sync track, made from code. Which template a move uses follows its kind.
 #pragma once
+#include <string>
 #include <vector>
 #include "tools/lib/master_build.h"
 
@@ -14,5 +15,18 @@ extern const char* const kWazaCameraName;
 // Frames of the failure track: a failed move cuts at WAZA_FAIL_CUT to WAZA_FAIL_TARGET.
 constexpr int WAZA_FAIL_CUT = 40;
 constexpr int WAZA_FAIL_TARGET = 70;
+// The props of every template scene: per prop its model ("<name>.rmdl") and then the animations the
+// scene binds to it by extension (.rcha node, .rcla colour, .rvia visibility, .rtpa texture
+// pattern, .rtsa texture move).
+const std::vector<std::vector<std::string>>& wazaPropGroups();
+// Rows of a scene's effect table (by the events' row number): the effect, the prop it sits on and
+// the prop's node it follows.
+struct WazaEffectRow {
+    int row;
+    const char* effect;
+    const char* prop;
+    const char* node;
+};
+const std::vector<WazaEffectRow>& wazaEffectRows();
 // Files "wazascene<k>.glb", "wazatrack<k>.bin", "wazafail.bin" and "grp4970.bin" (the lip track).
 std::vector<MasterFile> wazaSceneFiles();
