@@ -42,8 +42,9 @@ constexpr u32 SCENE = 0x8, CLOSE = 0x10, REGIST = 0x2, LOADED = 0x4;
 enum Move { KEEPER = 10, SHOT = 11 };
 constexpr float HALF_PI = 1.5707964f;
 
-std::vector<u8> scene_glb(float frames) {
+std::vector<u8> scene_glb(float frames, const std::vector<mdlb::Model>& props = {}, const std::vector<mdlb::Texture>& tex = {}) {
     mdlb::File f;
+    f.textures = tex;
     mdlb::Model m;
     m.name = "stage";
     m.nodes = {{"root", -1, {}, {}, true}};
@@ -55,6 +56,7 @@ std::vector<u8> scene_glb(float frames) {
     box.size = {0.2f, 0.2f, 0.2f};
     m.parts.push_back(box);
     f.models.push_back(m);
+    for (const mdlb::Model& p : props) f.models.push_back(p);
     mdlb::SceneAnim s;
     s.name = "WAZA_cam";
     s.frames = frames;
@@ -93,6 +95,8 @@ protected:
     std::vector<u8> names = std::vector<u8>(4 * 8, 0);
     std::vector<u8> params = std::vector<u8>(4 * 300, 0);
     std::vector<u8> file_scene, file_track, file_fail;
+    std::vector<mdlb::Model> props;  // prop models of the scene file
+    std::vector<mdlb::Texture> textures;
     size_t str_at = 0;
     _PDISP map_disp{};
 
@@ -159,7 +163,7 @@ protected:
     // The registered scene's files as the loader leaves them.
     void loaded(int id, float frames, const std::vector<std::pair<s32, u32>>& events,
                 const std::vector<std::pair<s32, u32>>& fail_events = {}) {
-        file_scene = scene_glb(frames);
+        file_scene = scene_glb(frames, props, textures);
         file_track = track(u32(frames), events);
         WAZA_WORK& w = *g_pWaza;
         w.file[WAZA_FILE_SCENE] = file_scene.data();
@@ -721,4 +725,108 @@ TEST_F(WazaPlayLayout, AwakenedPromptTakesItsCutsAndShowsFromItsFrame) {
         WAZRelease();
     }
     GUI::g_Work.cutAwake = saved;
+}
+
+// Props: a group's first name is its model (".rmdl"), the names after it bind animations by their
+// extension; a group whose model is missing or whose first name is not a model gives no prop.
+class WazaPlayProps : public WazaPlay {
+protected:
+    wztest::LowBytes list{64 * 4};
+    std::vector<u8> name_tbl = std::vector<u8>(4 * 16, 0);
+
+    void SetUp() override {
+        WazaPlay::SetUp();
+        const char* n[] = {"", "WAZA_cam", "orb.rmdl", "orb_fly.rcha", "orb_glow.rcla", "orb_show.rvia", "disc.rmdl",
+                           "disc_pat.rtpa", "disc_move.rtsa", "gone.rmdl", "orb_fly", "absent.rcla"};
+        for (size_t i = 0; i < std::size(n); i++) put_be32(&name_tbl[4 * i], klvAddr(str(n[i])));
+        app_wk.waza_sec[0] = name_tbl.data();
+        app_wk.waza_sec_num[0] = s32(std::size(n));
+        // Groups: 0 the orb with its node, colour and visibility animations and one the file lacks;
+        // 1 the disc with its pattern and texture move; 2 a model the file lacks; 3 no model first.
+        const s32 words[] = {2, 3, 4, 5, 11, -1, 6, 7, 8, -1, 9, -1, 10, 3, -1};
+        for (size_t i = 0; i < std::size(words); i++) put_be32(&list[4 * i], u32(words[i]));
+        u8* k = &scene[WAZ_KIND_SIZE * size_t(SHOT)];
+        put_be32(k + 144, klvAddr(list.data()));
+        const s32 start[4] = {0, 6, 10, 12};
+        for (int g = 0; g < 4; g++) put_be32(k + 148 + 4 * size_t(g), u32(start[g]));
+
+        mdlb::Model orb;
+        orb.name = "orb";
+        orb.nodes = {{"trn", -1, {}, {}, true}, {"ball", 0, {}, {}, true}};
+        orb.mats.push_back(mdlb::Material{"ball"});
+        mdlb::Part box;
+        box.node = 1;
+        box.size = {0.3f, 0.3f, 0.3f};
+        orb.parts.push_back(box);
+        mdlb::Anim fly{"orb_fly", 60};
+        fly.tracks.push_back({"ball", {{0, {0, 0, 0}}, {60, {6, 3, 0}}}, {}});
+        orb.anims.push_back(fly);
+        mdlb::Anim glow{"orb_glow", 60};
+        glow.color["ball"]["mat"] = {{0, {255, 0, 0, 255}}, {60, {0, 0, 255, 255}}};
+        orb.anims.push_back(glow);
+        mdlb::Anim show{"orb_show", 60};
+        show.vis["ball"] = {{0, {0}}, {8, {1}}};
+        orb.anims.push_back(show);
+        mdlb::Model disc;
+        disc.name = "disc";
+        disc.nodes = {{"trn", -1, {}, {}, true}};
+        mdlb::Material dm{"disc"};
+        dm.tex = "a";
+        disc.mats.push_back(dm);
+        mdlb::Part q;
+        q.quad = true;
+        q.size = {1, 0, 1};
+        disc.parts.push_back(q);
+        mdlb::Anim pat{"disc_pat", 60};
+        pat.pattern["disc"] = {{0, {0}}, {10, {1}}};
+        disc.anims.push_back(pat);
+        mdlb::Anim mv{"disc_move", 60};
+        mv.srt["disc"] = {{0, {1, 1, 0, 0, 0}}, {60, {2, 2, 90, 1, 0}}};
+        disc.anims.push_back(mv);
+        props = {orb, disc};
+        textures = {mdlb::Texture{"a"}, mdlb::Texture{"b"}};
+    }
+    void TearDown() override {
+        app_wk.waza_sec[0] = nullptr;
+        WazaPlay::TearDown();
+    }
+};
+
+TEST_F(WazaPlayProps, ModelsJoinTheSceneWithTheirAnimationsByExtension) {
+    loaded(SHOT, 60, {});
+    int ids[8];
+    WAZStart(SHOT, ids, 0, 0);
+    until_setup();
+    WAZA_WORK& w = *g_pWaza;
+    using namespace nw4r::g3d;
+    KlvScnMdl* orb = w.prop[0].mdl;
+    KlvScnMdl* disc = w.prop[1].mdl;
+    ASSERT_NE(orb, nullptr);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_STREQ(w.prop[0].name, "orb");
+    EXPECT_STREQ(w.prop[1].name, "disc");
+    EXPECT_EQ(w.prop[2].mdl, nullptr) << "the file has no such model";
+    EXPECT_EQ(w.prop[3].mdl, nullptr) << "a group must start with a model";
+    const struct {
+        KlvScnMdl* m;
+        AnmObjType t;
+        bool bound;
+    } anims[] = {
+        {orb, ANMOBJTYPE_CHR, true},     {orb, ANMOBJTYPE_MATCLR, true},  {orb, ANMOBJTYPE_VIS, true},
+        {orb, ANMOBJTYPE_TEXPAT, false}, {disc, ANMOBJTYPE_TEXPAT, true}, {disc, ANMOBJTYPE_TEXSRT, true},
+        {disc, ANMOBJTYPE_CHR, false},
+    };
+    for (const auto& a : anims) EXPECT_EQ(a.m->GetAnmObj(a.t) != nullptr, a.bound) << (a.m == orb ? "orb " : "disc ") << int(a.t);
+    // Both sit in the scene's group and are drawn with it.
+    int in_group = 0;
+    for (u32 i = 0; i < w.group->Size(); i++) in_group += (*w.group)[i] == orb || (*w.group)[i] == disc;
+    EXPECT_EQ(in_group, 2);
+    // The node animation plays from its start with the scene.
+    AnmObj* chr = orb->GetAnmObj(ANMOBJTYPE_CHR);
+    const f32 f0 = chr->GetFrame();
+    for (int n = 0; n < 20; n++) frame();
+    EXPECT_GT(chr->GetFrame(), f0 + 10.0f);
+    WAZA::task.Clear();
+    WAZRelease();
+    for (const WAZA_PROP& p : w.prop) EXPECT_EQ(p.mdl, nullptr);
 }
