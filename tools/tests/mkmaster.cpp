@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/endian.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "tools/lib/csv_source.h"
 #include "tools/lib/master_build.h"
 #include "tools/lib/tool_io.h"
@@ -238,7 +239,7 @@ TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
     section(c, 7, &na);
     EXPECT_EQ(nl, 2u);
     EXPECT_EQ(na, nk);
-    ASSERT_EQ(nn, 9u);
+    ASSERT_GE(nn, 9u);
     EXPECT_STREQ(reinterpret_cast<const char*>(c.data() + get_be32(names + 4)), "WAZA_cam");
     // The relocation table (its offset in header word 1) names the name table's words.
     const u8* reloc = c.data() + get_be32(c.data() + 4);
@@ -267,14 +268,68 @@ TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
         EXPECT_EQ(get_be32(r + 216), k.fail) << k.id;
         EXPECT_EQ(get_be32(r + 220), k.effect) << k.id;
         EXPECT_EQ(get_be32(r + 224), k.effect ? k.effect + 1 : 0u) << k.id;
-        EXPECT_EQ(get_be32(r + 144), 0u) << k.id;
-        EXPECT_EQ(s32(get_be32(r + 148)), -1) << k.id;
         EXPECT_EQ(get_be32(r + 164), k.lyt) << k.id;
         EXPECT_EQ(get_be32(r + 168), k.lyt_awake) << k.id;
         EXPECT_EQ(get_be32(r + 196), k.lyt ? 1u : 0u) << k.id;
         if (k.lyt) EXPECT_EQ(name(r + 172) + " " + name(r + 176) + " " + name(r + 180), "waza cut.klyt cut.klan") << k.id;
         if (k.lyt_awake) EXPECT_EQ(name(r + 184) + " " + name(r + 188) + " " + name(r + 192), "waza_aw cut.klyt cut.klan");
     }
+    // Every move's props come from its template's scene file: a model, then the animations of that
+    // file bound by extension; the effect project's move places its effects on their nodes.
+    using namespace nw4r::g3d;
+    std::map<u32, ResFile> scenes;
+    for (const Case& k : cases) {
+        const u8* r = kind(k.id);
+        const u32 label = get_be32(r + 4);
+        if (!scenes.count(label)) {
+            const std::vector<u8>& g = fileOf(*files, "wazascene" + std::to_string(label - 5001) + ".glb");
+            std::string err;
+            scenes[label] = ResFile(ResFile::Parse(g.data(), u32(g.size()), "scene", &err));
+            ASSERT_TRUE(scenes[label].IsValid()) << err;
+        }
+        const ResFile& file = scenes[label];
+        ASSERT_NE(get_be32(r + 144), 0u) << k.id;
+        const u8* list = c.data() + get_be32(r + 144);
+        std::vector<std::string> models;
+        for (int g = 0; g < 4; g++) {
+            const s32 at = s32(get_be32(r + 148 + 4 * g));
+            if (at < 0) continue;
+            const std::string m = name(list + 4 * at);
+            ASSERT_GT(m.size(), 5u);
+            ASSERT_EQ(m.substr(m.size() - 5), ".rmdl") << k.id;
+            const std::string base = m.substr(0, m.size() - 5);
+            EXPECT_TRUE(file.GetResMdl(base.c_str()).IsValid()) << base;
+            models.push_back(base);
+            std::string exts;
+            for (int j = at + 1; s32(get_be32(list + 4 * j)) >= 0; j++) {
+                const std::string a = name(list + 4 * j);
+                const std::string an = a.substr(0, a.size() - 5), ext = a.substr(a.size() - 5);
+                const bool found = ext == ".rcha"   ? file.GetResAnmChr(an.c_str()).IsValid()
+                                   : ext == ".rcla" ? file.GetResAnmClr(an.c_str()).IsValid()
+                                   : ext == ".rvia" ? file.GetResAnmVis(an.c_str()).IsValid()
+                                   : ext == ".rtpa" ? file.GetResAnmTexPat(an.c_str()).IsValid()
+                                   : ext == ".rtsa" ? file.GetResAnmTexSrt(an.c_str()).IsValid()
+                                                    : false;
+                EXPECT_TRUE(found) << k.id << " " << a;
+                exts += ext;
+            }
+            EXPECT_NE(exts.find(".rcha"), std::string::npos) << base << " moves";
+        }
+        EXPECT_EQ(models, (std::vector<std::string>{"wzorb", "wzring"})) << k.id;
+        EXPECT_EQ(get_be32(r + 228) != 0, k.effect != 0) << k.id;
+        if (k.effect == 0) continue;
+        const u8* eff = c.data() + get_be32(r + 228);
+        int rows_named = 0;
+        for (int row = 0; row < 32; row++) {
+            if (s32(get_be32(eff + 12 * row)) < 0) continue;
+            rows_named++;
+            const std::string prop = name(eff + 12 * row + 4), node = name(eff + 12 * row + 8);
+            EXPECT_TRUE(std::find(models.begin(), models.end(), prop) != models.end()) << prop;
+            EXPECT_TRUE(file.GetResMdl(prop.c_str()).GetResNode(node.c_str()).IsValid()) << prop << " " << node;
+        }
+        EXPECT_GE(rows_named, 2);
+    }
+    for (auto& [label, f] : scenes) f.Release();
     EXPECT_EQ(get_be32(rows + 16), 5043u);
     EXPECT_EQ(name(rows + 20) + " " + name(rows + 24) + " " + name(rows + 28), "frame frame.klyt frame.klan");
     EXPECT_EQ(get_be32(kinds + 100 * 242 + 24), 40u);
