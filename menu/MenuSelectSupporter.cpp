@@ -16,6 +16,7 @@
 #include "app/sound.h"
 #include "app/task.h"
 #include "app/work.h"
+#include "library/klv_pspr.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/Menu_CmnTeamMember.h"
@@ -50,6 +51,21 @@ const STRUC_LAYOUT* entry(const STRUC_LAYOUT* l, u32 rows, int n) { return l != 
 int face_page_of(int id) {
     const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(id);
     return d != nullptr && s32(d->serial) > 0 ? s32(d->serial) : 0;
+}
+
+// A plain rectangle placed as the plates are: on the screen as it is, not shifted for the wide
+// layout (a wide-laid mask lands 106 pixels left of its plate on a 4:3 screen).
+void plate_rect(int ot, u32 col, int x, int y, int w, int h) {
+    PRIM_SPR p{};
+    p.col = col;
+    p.attr = SPR_SEMI1 | SPR_SUBPIXEL;
+    p.tex = -1;
+    p.layer = s16(ot);
+    p.pos[0][0] = s16(x * 16);
+    p.pos[0][1] = s16(y * 16);
+    p.pos[1][0] = s16(w * 16);
+    p.pos[1][1] = s16(h * 16);
+    klvSetSprt(&p);
 }
 
 void run(cTASK* t, void* w, std::initializer_list<TASK_STEP> steps) {
@@ -170,12 +186,12 @@ void cSupporterInfo::RenderPrim(int g, int x, int y) {
             c.hit[0] = q.x, c.hit[1] = q.y, c.hit[2] = q.x + 56, c.hit[3] = q.y + 56;
         } else {
             // a locked candidate: an empty plate, never taken
-            disp_bmask(q.ot, 0x28000000u, q.x, q.y, 56, 56);
+            plate_rect(q.ot, 0x28000000u, q.x, q.y, 56, 56);
             c.hit[0] = 0, c.hit[2] = -1;
             c.selected = 0;
         }
         // the pick's highlight base in the first user's colour
-        if (c.selected) disp_bmask(q.ot - 2, 0x80FF5030u, q.x - 4, q.y - 4, 64, 64);
+        if (c.selected) plate_rect(q.ot - 2, 0x80FF5030u, q.x - 4, q.y - 4, 64, 64);
     }
 }
 
@@ -281,7 +297,6 @@ void MenuSelectSupporter_Init(int user, int side) {
     w->task->Create(4);
     w->layout = LOLoad(kLayout, &w->layoutRows);
     w->info = new cSupporterInfo(side);
-    w->info->LoadFaces();
     const be<s32>* list = TEXListGet(kSet);
     if (list == nullptr || list[0] <= 0) return;
     w->ssa = new CSprAnim;
@@ -338,6 +353,9 @@ void MenuSelectSupporter_MainTask(int phase, void* hostTask) {
         w->hostTask = static_cast<cTASK*>(hostTask);
         w->task->Clear();
         run(w->task, nullptr, {selectsupporter_Start, selectsupporter_TopLoop, selectsupporter_Loop});
+        // the hub's loads have put the candidates' faces in their pages by now; a face still
+        // missing is loaded here
+        w->info->LoadFaces();
         w->info->Setup(kOt, w->layout);
         for (int u = 0; u < 4; u++)
             if (u != w->user) MenuCsrPointer_Show(u, false);

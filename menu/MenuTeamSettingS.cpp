@@ -855,6 +855,7 @@ void TeamSettingS_RESLoad() {
         if (t > 0) klvMcbClose();
     }
     klvMcbOpen(0x3E0040);
+    MenuCmnTeamMember_TexEntrySupporter(141, 150);
     klvMcbClose();
     TEXLoad_Supporter(0);
     TEXLoad_Supporter(1);

@@ -41,7 +41,7 @@ constexpr int kFavoriteSlot = 14;
 constexpr int kLayerFavorite = 3851;
 constexpr int kLayoutAtb = 30220;
 constexpr u32 kMcbRoom = 0x3F000F, kMcbSupporter = 0x3E0040, kMcbTeamFace = 0x3E0002;
-constexpr int kEmblemPage = 139, kSupporterFirst = 141, kSupporterLast = 157;
+constexpr int kEmblemPage = 139, kSupporterFirst = 141, kSupporterManagers = 150, kSupporterLast = 157;
 
 // Textures the thread loads into fixed pages (label, page).
 struct LabelPage {
@@ -323,6 +323,7 @@ void MenuTeamSettingS_Room_TexLoad_Thread(void* arg) {
     if (w->emblemTeam > 0) TEXLoadPage(GetTeamIDToEmblemLL(w->emblemTeam), kEmblemPage + side);
     // 2.
     klvMcbOpen(kMcbSupporter);
+    MenuCmnTeamMember_TexEntrySupporter(kSupporterFirst, kSupporterManagers);
     TEXLoad_Supporter(side);
     klvMcbClose();
     // 3.
@@ -360,7 +361,7 @@ void MenuTeamSettingS_Room_Init(stNameWindow* nameWindow) {
     w->accessFlags = MenuCmnTeamMember_GetUserToAccessFlag(0);
     w->pNameWindow = nameWindow;
     SelectFormation_ReassignFormation(w->side);
-    MenuCmnTeamMember_Init(w->side);
+    MenuCmnTeamMember_Room_Init(w->side);
     MenuCmnTeamMember_SetUserSide(0, w->side);
     // 4.
     TeamSettingS_PanelsInit();

@@ -24,6 +24,9 @@ constexpr u32 kPersist = 0x8620;
 constexpr u32 kHideAll = 0x0040, kSupporters = 0x0080, kHeader = 0x0100;
 constexpr u32 kKeyPlayer = PLYDEF_KEYMAN;
 constexpr int kIconSetFile = 30132, kPanelFile = 30500;
+// The coach and manager candidate lists of the game parameter block, each ended by a 0 entry.
+constexpr int kCoachList = 246, kManagerList = 256;
+constexpr int kCandMax[2] = {9, 8};
 
 // Textures of the panel (label, page), loaded at start and freed at the end.
 struct TexPage {
@@ -97,13 +100,29 @@ void load_layouts() {
     if (const STRUC_LAYOUT* e = icon(0)) w->plateW = s16(e->w), w->plateH = s16(e->h);
 }
 
+// Only a page still holding the face this panel put there is freed.
+void free_candidate_faces(MenuCmnTeamMember_WORK* w) {
+    for (int g = 0; g < 2; g++) {
+        for (int j = 0; j < 9; j++) {
+            const int page = w->candPage[g][j];
+            if (page <= 0) continue;
+            const int id = GameParam((g == 0 ? kCoachList : kManagerList) + j);
+            PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(id);
+            if (d != nullptr && s32(d->serial) == page) d->serial = 0;
+            if (TEX_isUse(page) == w->candLabel[g][j]) TEXFree(page);
+            w->candPage[g][j] = w->candLabel[g][j] = 0;
+        }
+    }
+}
+
 int overlap(int a0, int a1, int b0, int b1) {
     const int lo = a0 > b0 ? a0 : b0, hi = a1 < b1 ? a1 : b1;
     return hi > lo ? hi - lo : 0;
 }
 }  // namespace
 
-void MenuCmnTeamMember_Init(int side) {
+namespace {
+void init_work(int side, bool loadTextures) {
     auto* w = static_cast<MenuCmnTeamMember_WORK*>(MEMAlloc(sizeof(MenuCmnTeamMember_WORK), 8, MEMAREA_GWORK, 26));
     std::memset(static_cast<void*>(w), 0, sizeof *w);
     gpMenuCmnTeamMember_Work = w;
@@ -119,17 +138,22 @@ void MenuCmnTeamMember_Init(int side) {
         for (MenuCmnTeamMember_PrimPlayer& p : side_plates) p.slot = -1;
     for (MenuCmnTeamMember_PrimPlayerPrim& p : w->supporterPrim) p = {-1, 0, 0, 0, nullptr, nullptr};
     // a page that already held its picture belongs to whoever loaded it
-    for (int i = 0; i < int(sizeof kTextures / sizeof kTextures[0]); i++) {
+    for (int i = 0; loadTextures && i < int(sizeof kTextures / sizeof kTextures[0]); i++) {
         if (TEX_isUse(kTextures[i].page) == kTextures[i].label) continue;
         TEXLoad(kTextures[i].label, kTextures[i].page);
         w->texLoaded |= 1u << i;
     }
     load_layouts();
 }
+}  // namespace
+
+void MenuCmnTeamMember_Init(int side) { init_work(side, true); }
+void MenuCmnTeamMember_Room_Init(int side) { init_work(side, false); }
 
 void MenuCmnTeamMember_Term() {
     MenuCmnTeamMember_WORK* w = W();
     if (w == nullptr) return;
+    free_candidate_faces(w);
     for (int i = 0; i < int(sizeof kTextures / sizeof kTextures[0]); i++)
         if (w->texLoaded & (1u << i)) TEXFree(kTextures[i].page);
     for (STRUC_LAYOUT*& l : w->formLayout) free_layout(l);
@@ -380,6 +404,30 @@ void MenuCmnTeamMember_DrawSupporter() {
     MenuCmnTeamMember_WORK* w = W();
     if (w == nullptr) return;
     for (int r = 0; r < 2; r++) MenuCmnTeamMember_RenderPrimSupporter(&w->supporterPrim[r], w->supporter[r].selected, w->supporter[r].mask);
+}
+
+void MenuCmnTeamMember_TexEntrySupporter(int firstPageA, int firstPageB) {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr) return;
+    free_candidate_faces(w);
+    const int first[2] = {firstPageA, firstPageB};
+    for (int g = 0; g < 2; g++) {
+        // a list longer than its own pages would run into the other list's pages
+        int max = kCandMax[g];
+        if (g == 0 && firstPageB > firstPageA && firstPageB - firstPageA < max) max = firstPageB - firstPageA;
+        for (int j = 0; j < max; j++) {
+            const int id = GameParam((g == 0 ? kCoachList : kManagerList) + j);
+            if (id == 0) break;
+            PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(id);
+            const int page = first[g] + j;
+            if (d == nullptr || d->face_tex <= 0 || page < 1) continue;
+            d->serial = page;
+            if (TEX_isUse(page) == s32(d->face_tex)) continue;
+            TEXLoad(d->face_tex, page);
+            w->candPage[g][j] = page;
+            w->candLabel[g][j] = d->face_tex;
+        }
+    }
 }
 
 const ITEM_DEF* MenuCmnTeamMember_ItemGetDef(int item) {

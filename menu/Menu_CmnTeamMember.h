@@ -54,6 +54,9 @@ struct MenuCmnTeamMember_WORK {
     u32 formRows[32];
     MenuCmnTeamMember_PrimPlayerPrim supporterPrim[2];
     u32 texLoaded;  // the textures this panel loaded (bit by table entry)
+    // Candidate faces loaded by MenuCmnTeamMember_TexEntrySupporter (page, label; 0 none).
+    s32 candPage[2][9];
+    s32 candLabel[2][9];
     s32 rolloverValue;
     bool (*setRolloverCB)(int user, int x, int y, int index, bool changed);
     void (*resRolloverCB)(int user, int rollover);
@@ -62,6 +65,8 @@ struct MenuCmnTeamMember_WORK {
 extern MenuCmnTeamMember_WORK* gpMenuCmnTeamMember_Work;
 
 void MenuCmnTeamMember_Init(int side);
+// The club room's panel: the room has loaded the panel's textures itself.
+void MenuCmnTeamMember_Room_Init(int side);
 void MenuCmnTeamMember_Term();
 void MenuCmnTeamMember_Exec(u32 mask);
 void MenuCmnTeamMember_Draw();
@@ -112,6 +117,9 @@ struct ITEM_DEF {
 };
 static_assert(sizeof(ITEM_DEF) == 12);
 // Null for an item past the table.
+// The coach candidates' faces into pages firstPageA, firstPageA + 1, ..., the managers' into
+// firstPageB, ...; each candidate's face page becomes its page. Freed with the panel.
+void MenuCmnTeamMember_TexEntrySupporter(int firstPageA, int firstPageB);
 const ITEM_DEF* MenuCmnTeamMember_ItemGetDef(int item);
 // The item is used in this place: the club room's items there, the others elsewhere.
 bool MenuCmnTeamMember_ItemIsPossibleUse(int item);

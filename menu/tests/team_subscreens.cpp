@@ -3,6 +3,7 @@
 // data (both sides team 14).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,12 +25,30 @@
 #include "app/task.h"
 #include "app/tests/disc_files.h"
 #include "library/klv_pad.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
 #include "library/klv_work.h"
 #include "library/tests/lib_testing.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
 
 namespace {
+
+// Untextured sprites queued on one layer: left, top (screen pixels) and colour.
+std::vector<std::array<float, 3>> solid_sprites(int layer) {
+    std::vector<std::array<float, 3>> v;
+    for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) {
+        const OT_TAG* tag = klvPtr<OT_TAG>(a);
+        if (tag->type != OTP_SPR0) continue;
+        const ENTRY_INFO* i = klvPtr<ENTRY_INFO>(tag->payload);
+        if (i->tex >= 0) continue;
+        for (int k = 0; k < i->count; k++) {
+            const ENTRY_PRM& p = klvPtr<ENTRY_PRM>(i->prm)[k];
+            v.push_back({p.xy[0][0], p.xy[0][1], float(p.col[0])});
+        }
+    }
+    return v;
+}
 
 using namespace MENU_SELECT_ITEM;
 
@@ -546,6 +565,22 @@ TEST_F(TeamSubScreens, SupporterPickAppliesAtOnce) {
     EXPECT_EQ(hub->supporter[0].id, c.id) << "the hub has it at once";
     EXPECT_EQ(match_setting.team[0].coach_id, current) << "the hub's finish step writes it";
     for (int i = 0; i < 3; i++) frame(0);
+    // the pick's highlight and the locked plate sit on their own plates on a 4:3 screen as on a
+    // wide one (the plates are not shifted for the wide layout, so neither are they)
+    for (int wide : {0, 1}) {
+        klvwk.wide = s8(wide);
+        frame(0);
+        const std::vector<std::array<float, 3>> hi = solid_sprites(3857), lk = solid_sprites(3859);
+        ASSERT_EQ(hi.size(), 1u) << wide;
+        EXPECT_FLOAT_EQ(hi[0][0], float(c.hit[0] - 4)) << wide;
+        EXPECT_FLOAT_EQ(hi[0][1], float(c.hit[1] - 4)) << wide;
+        EXPECT_EQ(u32(hi[0][2]) >> 24, 0x80u) << "opaque in the first user's colour";
+        bool lockedShown = false;
+        for (const auto& s : lk) lockedShown |= s[0] == float(c.hit[0] + (l.frameX - c.frameX)) && s[1] == float(c.hit[1]);
+        EXPECT_TRUE(lockedShown) << wide;
+    }
+    klvwk.wide = 0;
+    frame(0);
     disctest::shot("team_setting_supporters.png");
     frame(appButtonMask(BTN_CANCEL, 0));
     for (int i = 0; i < 60 && !host.IsEmpty(); i++) frame(0);

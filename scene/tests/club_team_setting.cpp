@@ -20,6 +20,8 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuSelectFavorite.h"
+#include "menu/MenuSelectSupporter.h"
+#include "menu/Menu_CmnTeamMember.h"
 #include "menu/MenuTeamSettingS.h"
 #include "platform/host/present.h"
 #include "scene/tests/exhibition_testing.h"
@@ -28,6 +30,7 @@
 #include "ui/NameWindow.h"
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -244,6 +247,23 @@ TEST_F(ClubTeamSetting, TextureThreadHoldsDrawingAndHomeUntilItReports) {
     EXPECT_EQ(TEX_isUse(139 + kSide), GetTeamIDToEmblemLL(1)) << "the club's large emblem";
     EXPECT_EQ(TEX_isUse(41), 30510);
     EXPECT_EQ(TEX_isUse(49), 30240);
+    // the room's panel loads none of its own pictures; the candidates' faces went to 141 and 150 on
+    EXPECT_EQ(gpMenuCmnTeamMember_Work->texLoaded, 0u);
+    int faces = 0;
+    for (int g = 0; g < 2; g++) {
+        for (int j = 0; j < (g == 0 ? 9 : 8); j++) {
+            const int id = MenuSelectSupporter_GetCandidate(g, j);
+            const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(id);
+            if (id == 0 || d == nullptr || d->face_tex <= 0) continue;
+            const int page = (g == 0 ? 141 : 150) + j;
+            EXPECT_EQ(TEX_isUse(page), s32(d->face_tex)) << g << " " << j;
+            // the side's own coach and manager take their supporter pages after the candidates
+            const bool staff = id == match_setting.team[kSide].coach_id || id == match_setting.team[kSide].manager_id;
+            if (!staff) EXPECT_EQ(s32(d->serial), page) << g << " " << j;
+            faces++;
+        }
+    }
+    EXPECT_GE(faces, 10);
     // a room that did not allow HOME does not get it from the screen
     ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
     step(B);
@@ -252,6 +272,7 @@ TEST_F(ClubTeamSetting, TextureThreadHoldsDrawingAndHomeUntilItReports) {
     EXPECT_TRUE(has(TSS_DRAW_SUSPENDED));
     for (int page : {43, 44, 47, 48, 133, 134, 136, 137, 45, 46}) EXPECT_EQ(TEX_isUse(page), 0) << page;
     EXPECT_EQ(TEX_isUse(41), 30510) << "pages 41, 42 and 49 stay";
+    for (int page = 141; page <= 157; page++) EXPECT_EQ(TEX_isUse(page), 0) << page;
     close();
     app_wk.flag &= ~APPF_HOME_OK;
     ASSERT_NO_FATAL_FAILURE(open(0));
