@@ -102,6 +102,42 @@ bool window_played(const MenuSelectAssist_WORK* w, int slot, int frames) {
     return sprites(w) ? w->windowSsa->SlotEnded(slot) : frames >= kSlideFrames;
 }
 
+// The end button: 0 in, 1 at rest with its highlight (shown while hovered), 2 decide.
+void play_button(MenuSelectAssist_WORK* w, int slot, bool shown) {
+    if (w->buttonSsa == nullptr) return;
+    w->buttonSsa->EndSsa(slot);
+    w->buttonSsa->PlaySsa(slot, w->ot, w->btnRect[0], w->btnRect[1], SSA_WIDE | (slot == 1 ? SSA_LOOP : SSA_KEEP), w->buttonCb);
+    w->buttonSsa->ShowSsa(slot, shown);
+}
+
+// A role window: 0 its highlight (shown while hovered), 1 the decide flash.
+void play_role(MenuSelectAssist_WORK* w, int role, int slot, bool shown) {
+    CSprAnim* a = w->roleSsa[role];
+    if (a == nullptr) return;
+    a->EndSsa(slot);
+    a->PlaySsa(slot, w->ot + 1, w->assist[role].rect[0], w->assist[role].rect[1], SSA_WIDE | (slot == 0 ? SSA_LOOP : SSA_KEEP), nullptr);
+    a->ShowSsa(slot, shown);
+}
+
+// A join panel shows one of its five looks; the joining look plays once from its start.
+void show_join(MenuSelectAssist_WORK* w, int u, int slot) {
+    CSprAnim* a = w->joinSsa[u];
+    if (a == nullptr || w->joinShown[u] == slot) return;
+    if (w->joinShown[u] >= 0) a->EndSsa(w->joinShown[u]);
+    a->PlaySsa(slot, w->ot, w->joinPos[u][0], w->joinPos[u][1], SSA_WIDE | (slot == 3 ? SSA_KEEP : SSA_LOOP), w->joinCb[u]);
+    w->joinShown[u] = slot;
+}
+
+// The players follow the places the window's animation gives the button, windows and panels.
+void follow(MenuSelectAssist_WORK* w) {
+    for (int slot = 0; slot < 3 && w->buttonSsa != nullptr; slot++) w->buttonSsa->SSA_SetOffset(slot, w->btnRect[0], w->btnRect[1]);
+    for (int r = 0; r < 2; r++)
+        for (int slot = 0; slot < 2 && w->roleSsa[r] != nullptr; slot++)
+            w->roleSsa[r]->SSA_SetOffset(slot, w->assist[r].rect[0], w->assist[r].rect[1]);
+    for (int u = 1; u < 4; u++)
+        if (w->joinSsa[u] != nullptr && w->joinShown[u] >= 0) w->joinSsa[u]->SSA_SetOffset(w->joinShown[u], w->joinPos[u][0], w->joinPos[u][1]);
+}
+
 void Task_Start(int phase, void* work) {
     MenuSelectAssist_WORK* w = of(work);
     if (phase == TASK_PHASE_START) {
@@ -119,6 +155,8 @@ void Task_WindowIn(int phase, void* work) {
         w->timer = 0;
         w->btnHover = 0;
         play_window(w, 0);
+        play_button(w, 0, true);
+        play_button(w, 1, false);
         if (w->flags & F_JOIN) w->remocon_start();
     }
     if (phase == TASK_PHASE_EXEC) {
@@ -128,6 +166,7 @@ void Task_WindowIn(int phase, void* work) {
     if (phase == TASK_PHASE_END) {
         w->timer = kSlideFrames;
         play_window(w, 1);
+        for (int r = 0; r < 2; r++) play_role(w, r, 0, false);
     }
 }
 
@@ -156,8 +195,13 @@ void Task_Decide(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
         w->timer = 0;
         w->flags |= F_OUT;
+        if (w->buttonSsa != nullptr) w->buttonSsa->EndSsa(1);
+        play_button(w, 2, true);
+        for (int r = 0; r < 2; r++)
+            if (w->roleSsa[r] != nullptr) w->roleSsa[r]->ShowSsa(0, false);
     }
-    if (phase == TASK_PHASE_EXEC && ++w->timer >= kDecideFrames) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC && (w->buttonSsa != nullptr ? (++w->timer, w->buttonSsa->SlotEnded(2)) : ++w->timer >= kDecideFrames))
+        w->task->Pop(false);
     if (phase == TASK_PHASE_END) w->flags &= ~F_OUT;
 }
 
@@ -173,6 +217,13 @@ void Task_Out(int phase, void* work) {
     if (phase == TASK_PHASE_END) {
         w->flags &= ~F_OUT;
         if (sprites(w)) w->windowSsa->EndSsa(2);
+        for (int slot = 0; slot < 3 && w->buttonSsa != nullptr; slot++) w->buttonSsa->EndSsa(slot);
+        for (CSprAnim* a : w->roleSsa)
+            for (int slot = 0; slot < 2 && a != nullptr; slot++) a->EndSsa(slot);
+        for (int u = 1; u < 4; u++) {
+            if (w->joinSsa[u] != nullptr && w->joinShown[u] >= 0) w->joinSsa[u]->EndSsa(w->joinShown[u]);
+            w->joinShown[u] = -1;
+        }
     }
 }
 
@@ -193,6 +244,14 @@ void MenuSelectAssist_WORK::Init(int s, int u, bool joinMode) {
     activeUser[0] = u;
     windowSsa = nullptr;
     windowCb = nullptr;
+    buttonSsa = nullptr;
+    buttonCb = nullptr;
+    for (int i = 0; i < 4; i++) {
+        joinSsa[i] = nullptr;
+        joinCb[i] = nullptr;
+        joinShown[i] = -1;
+    }
+    roleSsa[0] = roleSsa[1] = nullptr;
     if (windowData[0] <= 0) return;
     windowSsa = new CSprAnim;
     windowSsa->SSA_alloc(3);
@@ -201,10 +260,48 @@ void MenuSelectAssist_WORK::Init(int s, int u, bool joinMode) {
     SSALoadSub(windowSsa, 2, windowData[2]);
     windowCb = new WINDOW::SSCB::CSetCallback;
     windowCb->work = this;
+    // the button, the role windows and the join panels are drawn on the window's pictures
+    if (buttonData[0] > 0) {
+        buttonSsa = new CSprAnim;
+        buttonSsa->SSA_alloc(3);
+        for (int slot = 0; slot < 3; slot++) SSALoadSub(buttonSsa, slot, buttonData[slot]);
+        SSASetTPage(buttonSsa, windowData[0]);
+        buttonCb = new BUTTON::SSCB::CSetCallback;
+        buttonCb->work = this;
+    }
+    for (int r = 0; r < 2 && roleData[0] > 0; r++) {
+        roleSsa[r] = new CSprAnim;
+        roleSsa[r]->SSA_alloc(2);
+        for (int slot = 0; slot < 2; slot++) SSALoadSub(roleSsa[r], slot, roleData[slot]);
+        SSASetTPage(roleSsa[r], windowData[0]);
+    }
+    for (int u = 1; u < 4 && (flags & F_JOIN) && joinData[0] > 0; u++) {
+        joinSsa[u] = new CSprAnim;
+        joinSsa[u]->SSA_alloc(5);
+        for (int slot = 0; slot < 5; slot++) SSALoadSub(joinSsa[u], slot, joinData[slot]);
+        SSASetTPage(joinSsa[u], windowData[0]);
+        joinCb[u] = new REMOCON::SSCB::CSetCallback;
+        joinCb[u]->user = u;
+    }
+}
+
+void MenuSelectAssist_WORK::PreExec() {
+    if (windowSsa != nullptr) SSATPageMapping(windowSsa);
+    if (buttonSsa != nullptr) SSATPageMapping(buttonSsa);
+    for (CSprAnim* a : roleSsa)
+        if (a != nullptr) SSATPageMapping(a);
+    for (CSprAnim* a : joinSsa)
+        if (a != nullptr) SSATPageMapping(a);
 }
 
 void MenuSelectAssist_WORK::Exec() {
     if (windowSsa != nullptr) windowSsa->Exec(32, 0);
+    follow(this);
+    if (buttonSsa != nullptr) buttonSsa->Exec(32, 0);
+    for (CSprAnim* a : roleSsa)
+        if (a != nullptr) a->Exec(32, 0);
+    for (CSprAnim* a : joinSsa)
+        if (a != nullptr) a->Exec(32, 0);
 }
 
 void MenuSelectAssist_WORK::Term() {
@@ -212,6 +309,20 @@ void MenuSelectAssist_WORK::Term() {
     delete windowCb;
     windowSsa = nullptr;
     windowCb = nullptr;
+    delete buttonSsa;
+    delete buttonCb;
+    buttonSsa = nullptr;
+    buttonCb = nullptr;
+    for (CSprAnim*& a : roleSsa) {
+        delete a;
+        a = nullptr;
+    }
+    for (int u = 0; u < 4; u++) {
+        delete joinSsa[u];
+        delete joinCb[u];
+        joinSsa[u] = nullptr;
+        joinCb[u] = nullptr;
+    }
     if (task == nullptr) return;
     MEMFree(task->entries);
     MEMFree(task);
@@ -351,10 +462,12 @@ void MenuSelectAssist_WORK::set_rollover() {
         endLit = endLit || hover == HOVER_END;
     }
     btnHover = endLit ? 1 : 0;
+    if (buttonSsa != nullptr) buttonSsa->ShowSsa(1, endLit);
     for (int r = 0; r < 2; r++) {
         bool lit = false;
         for (int i = 0; i < activeCount; i++) lit = lit || userState[activeUser[i]].hover == HOVER_COACH + r;
         lastHover[r] = lit && assist[r].decideAnim == 0 ? HOVER_COACH + r : HOVER_NONE;
+        if (roleSsa[r] != nullptr) roleSsa[r]->ShowSsa(0, lastHover[r] == HOVER_COACH + r);
     }
 }
 
@@ -365,7 +478,8 @@ int MenuSelectAssist_WORK::accept_main() {
         if (a.decideAnim == 1) {
             a.decideTimer = 0;
             a.decideAnim = 2;
-        } else if (a.decideAnim == 2 && ++a.decideTimer >= kDecideFrames) {
+            play_role(this, r, 1, true);
+        } else if (a.decideAnim == 2 && (roleSsa[r] != nullptr ? (++a.decideTimer, roleSsa[r]->SlotEnded(1)) : ++a.decideTimer >= kDecideFrames)) {
             a.decideAnim = 0;
             lastHover[r] = HOVER_NONE;
         }
@@ -480,6 +594,7 @@ void MenuSelectAssist_WORK::remocon_updatestat() {
         if (!IsConnect(u)) {
             if (role) release(userState[u].userRole);
             j.slot = !any_open() && userState[u].userRole == ROLE_NONE && free_joined(u) ? 4 : 0;
+            show_join(this, u, j.slot);
             continue;
         }
         switch (j.joinState) {
@@ -494,7 +609,8 @@ void MenuSelectAssist_WORK::remocon_updatestat() {
             break;
         case JOIN_RUN:
             j.slot = 3;
-            if (++j.timer >= kJoinFrames) j.joinState = JOIN_YES;
+            if (joinSsa[u] != nullptr ? (++j.timer, joinShown[u] == 3 && joinSsa[u]->SlotEnded(3)) : ++j.timer >= kJoinFrames)
+                j.joinState = JOIN_YES;
             break;
         case JOIN_NO:
             j.slot = 1;
@@ -505,6 +621,7 @@ void MenuSelectAssist_WORK::remocon_updatestat() {
             break;
         default: j.slot = 2; break;
         }
+        show_join(this, u, j.slot);
     }
 }
 
@@ -515,14 +632,21 @@ void MenuSelectAssist_WORK::Draw() {
     if (!(flags & F_SIDE)) disp_bmask(maskOt, 0x40000000u, 0, 0, 852, 480);
     // the sprites move the windows themselves (their callbacks place the rectangles)
     if (sprites(this)) windowSsa->Draw();
+    if (buttonSsa != nullptr) buttonSsa->Draw();
+    for (CSprAnim* a : roleSsa)
+        if (a != nullptr) a->Draw();
+    for (CSprAnim* a : joinSsa)
+        if (a != nullptr) a->Draw();
     const int slide = sprites(this) ? 0 : (kSlideFrames - (timer < kSlideFrames ? timer : kSlideFrames)) * 40;
     for (int r = 0; r < 2; r++) {
         ASSIST& a = assist[r];
         const int x0 = a.rect[0], y0 = a.rect[1] + slide, w = a.rect[2] - x0, h = a.rect[3] - a.rect[1];
         const bool grey = a.unselectable != 0 || a.assistTex <= 0;
         disp_bmask(ot, grey ? 0x7C303030u : 0x7C102040u, x0, y0, w, h);
-        if (lastHover[r] == HOVER_COACH + r) disp_bmask(ot + 1, 0x40FFE080u, x0 + 4, y0 + 4, w - 8, h - 8);
-        if (a.decideAnim != 0) disp_bmask(ot + 1, 0x60FFFFFFu, x0 + 4, y0 + 4, w - 8, h - 8);
+        if (roleSsa[r] == nullptr) {
+            if (lastHover[r] == HOVER_COACH + r) disp_bmask(ot + 1, 0x40FFE080u, x0 + 4, y0 + 4, w - 8, h - 8);
+            if (a.decideAnim != 0) disp_bmask(ot + 1, 0x60FFFFFFu, x0 + 4, y0 + 4, w - 8, h - 8);
+        }
         if (held(this, r)) disp_bmask(ot + 1, kUserCol[a.assistUser] & 0x50FFFFFFu, x0 + 4, y0 + 4, w - 8, h - 8);
         disp_zen_ot(MESSGet(1, r == 0 ? 233 : 234), x0 + 12, y0 + 8, 75, ot + 3);
         if (a.assistTex > 0) {
@@ -542,9 +666,11 @@ void MenuSelectAssist_WORK::Draw() {
             disp_zen_ot(num, x0 + w - 48, y0 + 8, 75, ot + 3);
         }
     }
-    const int by = btnRect[1] + slide;
-    disp_bmask(ot, btnHover ? 0x80FFD060u : 0x70204060u, btnRect[0], by, btnRect[2] - btnRect[0], btnRect[3] - btnRect[1]);
-    disp_zen_ot(MESSGet(1, kMsgEnd), btnRect[0] + 40, by + 8, 75, ot + 1);
+    if (buttonSsa == nullptr) {
+        const int by = btnRect[1] + slide;
+        disp_bmask(ot, btnHover ? 0x80FFD060u : 0x70204060u, btnRect[0], by, btnRect[2] - btnRect[0], btnRect[3] - btnRect[1]);
+        disp_zen_ot(MESSGet(1, kMsgEnd), btnRect[0] + 40, by + 8, 75, ot + 1);
+    }
     if (!(flags & F_JOIN)) return;
     for (int u = 1; u < 4; u++) {
         const JOIN_PANEL& j = joinPanel[u];
@@ -557,13 +683,32 @@ void MenuSelectAssist_WORK::Draw() {
         }
         const int x = box[0], y = box[1] + slide;
         static const u32 kSlotCol[5] = {0x50202020u, 0x60404040u, 0x80000000u, 0x80FFFFFFu, 0x50200000u};
-        disp_bmask(ot, j.slot == 2 ? kUserCol[u] : kSlotCol[j.slot], x, y, box[2] - box[0], box[3] - box[1]);
+        if (joinSsa[u] == nullptr) disp_bmask(ot, j.slot == 2 ? kUserCol[u] : kSlotCol[j.slot], x, y, box[2] - box[0], box[3] - box[1]);
         char label[32];
         static const char* const kState[5] = {"--", "A", "OK", "...", "x"};
         std::snprintf(label, sizeof label, "%dP %s", u + 1, kState[j.slot]);
         disp_zen_ot(label, x + 12, y + 8, 75, ot + 1);
     }
 }
+
+namespace BUTTON::SSCB {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR* prim) {
+    if (ud == nullptr || work == nullptr) return 0;
+    if (ud->lRect[0] != 200) return 1;
+    const int layer = prim != nullptr ? prim->layer : work->ot;
+    disp_zen_ot(MESSGet(1, kMsgEnd), int(x / 16), int(y / 16), 75, layer + 1);
+    return 1;
+}
+}  // namespace BUTTON::SSCB
+
+namespace REMOCON::SSCB {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* prim) {
+    static const u32 kJoinCol[4] = {0, 0x1E7B80u, 0x3A8019u, 0x806C00u};
+    if (ud == nullptr || prim == nullptr) return 0;
+    if (ud->lRect[0] == 20 && user >= 1 && user <= 3) prim->col = (prim->col & 0xFF000000u) | kJoinCol[user];
+    return 0;
+}
+}  // namespace REMOCON::SSCB
 
 namespace WINDOW::SSCB {
 int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {

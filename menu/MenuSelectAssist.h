@@ -50,6 +50,26 @@ struct JOIN_PANEL {
 };
 
 struct MenuSelectAssist_WORK;
+namespace BUTTON::SSCB {
+// The end button's parts: key 200 its text (not drawn).
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    MenuSelectAssist_WORK* work = nullptr;
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace BUTTON::SSCB
+namespace REMOCON::SSCB {
+// A join panel's parts: key 20 takes the user's colour.
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    int user = 1;
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace REMOCON::SSCB
 namespace WINDOW::SSCB {
 // The window's parts: keys 10 and 20 the coach's and the manager's window, 50 the end button,
 // 60, 70 and 80 the join panels of users 1-3, 100 the window's board (the only one drawn).
@@ -88,9 +108,22 @@ struct MenuSelectAssist_WORK {
     CSprAnim* windowSsa;
     WINDOW::SSCB::CSetCallback* windowCb;
     s32 joinPos[4][2];  // where the sprites put users 1-3's join panels
+    // The end button (in, at rest with highlight, decide), a role window (highlight, decide) and a
+    // join panel (its five looks by slot), given by the host on the window's pictures; without
+    // them those are plain panels.
+    s32 buttonData[3];
+    s32 roleData[2];
+    s32 joinData[5];
+    CSprAnim* buttonSsa;
+    BUTTON::SSCB::CSetCallback* buttonCb;
+    CSprAnim* roleSsa[2];
+    CSprAnim* joinSsa[4];  // users 1-3
+    REMOCON::SSCB::CSetCallback* joinCb[4];
+    s32 joinShown[4];  // the join panel's slot playing, -1 none
 
     void Init(int side, int user, bool joinMode);
     void Exec();
+    void PreExec();
     void Draw();
     void Term();
     void SetAssistID(int coachId, int managerId);

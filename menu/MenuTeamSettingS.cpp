@@ -710,6 +710,10 @@ void setup_sub_works() {
     // the window by mode: with the join panels in the own-team modes
     const s32 window[2][3] = {{728, 32920, 32919}, {731, 32923, 32922}};
     for (int i = 0; i < 3; i++) a.windowData[i] = window[own ? 1 : 0][i];
+    // the end button, the role windows' highlight and decide, and the join panels' five looks
+    for (int i = 0; i < 3; i++) a.buttonData[i] = 32931 + i;
+    for (int i = 0; i < 2; i++) a.roleData[i] = 32934 + i;
+    for (int i = 0; i < 5; i++) a.joinData[i] = own ? 32936 + i : 0;
     a.Init(w->side, w->mainUser, own);
     a.flags |= MENU_SELECT_ASSIST::F_HELP;
     MENU_ASSIST_GUIDE::MenuAssistGuide_WORK& g = w->guide;

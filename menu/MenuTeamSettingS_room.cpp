@@ -439,6 +439,8 @@ void MenuTeamSettingS_PreExec() {
     w->keyman.texPage = TeamSettingS_GetTPage(12);
     w->keyman.PreExec();
     w->kicker.PreExec();
+    w->item.PreExec();
+    w->assist.PreExec();
 }
 
 int MenuTeamSettingS_Room_Exec() {

@@ -31,6 +31,7 @@
 #include "library/tests/lib_testing.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -470,6 +471,41 @@ TEST_F(AssistRules, JoinPanels) {
 }
 
 // ---- Supporters ----
+
+// The candidates' faces go to their pages in list order, the coach list stopping at its first 0
+// entry; leaving the panel frees only the pages that still hold the faces it put there.
+TEST_F(TeamSubScreens, SupporterFacesIntoTheirPages) {
+    u8* list = const_cast<u8*>(app_wk.game_param) + 4 * 246;  // the block the test loaded
+    u8 saved[4];
+    std::memcpy(saved, list + 4 * 3, 4);
+    std::memset(list + 4 * 3, 0, 4);  // the coach list ends after three
+    MenuCmnTeamMember_Init(0);
+    MenuCmnTeamMember_TexEntrySupporter(141, 150);
+    for (int j = 0; j < 9; j++) {
+        const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(MenuSelectSupporter_GetCandidate(0, j));
+        if (j < 3) {
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(TEX_isUse(141 + j), s32(d->face_tex)) << j;
+            EXPECT_EQ(s32(d->serial), 141 + j) << "the pick reads the face page here";
+        } else {
+            EXPECT_EQ(TEX_isUse(141 + j), 0) << j;
+        }
+    }
+    const PLAYER_DEF* m0 = UtilityKit::getPlayerDefAddrBase(MenuSelectSupporter_GetCandidate(1, 0));
+    ASSERT_NE(m0, nullptr);
+    EXPECT_EQ(TEX_isUse(150), s32(m0->face_tex));
+    // someone else takes page 142 while the panel is open
+    TEXFree(142);
+    TEXLoad(30424, 142);
+    MenuCmnTeamMember_Term();
+    std::memcpy(list + 4 * 3, saved, 4);
+    EXPECT_EQ(TEX_isUse(141), 0);
+    EXPECT_EQ(TEX_isUse(150), 0);
+    EXPECT_EQ(TEX_isUse(142), 30424) << "not the panel's any more";
+    TEXFree(142);
+    const PLAYER_DEF* c0 = UtilityKit::getPlayerDefAddrBase(MenuSelectSupporter_GetCandidate(0, 0));
+    EXPECT_EQ(s32(c0->serial), 0) << "no face page left pointing at a freed page";
+}
 
 TEST_F(TeamSubScreens, SupporterCandidatesEnabledBySave) {
     const int locked = MenuSelectSupporter_GetCandidate(0, 1), open = MenuSelectSupporter_GetCandidate(0, 0);

@@ -610,21 +610,56 @@ TEST_F(TeamSettingSubScreens, JoinedRemoteTakesARoleInTheOwnTeamModes) {
     EXPECT_EQ(as.activeCount, 1);
     EXPECT_EQ(as.joinPanel[1].slot, 1) << "not joined yet";
     EXPECT_EQ(as.joinPanel[2].slot, 0) << "no remote";
+    // the panels, the end button and the role windows are sprite players; each panel plays the
+    // look of its state
+    ASSERT_NE(as.buttonSsa, nullptr);
+    ASSERT_NE(as.roleSsa[1], nullptr);
+    for (int u = 1; u < 4; u++) {
+        ASSERT_NE(as.joinSsa[u], nullptr) << u;
+        EXPECT_EQ(as.joinShown[u], as.joinPanel[u].slot) << u;
+    }
+    EXPECT_TRUE(as.buttonSsa->SlotFlags(1) & SSA_HIDE) << "no cursor on the end button";
     EXPECT_FALSE(as.chk_possible_select_user(1, 0)) << "alone, nobody takes a role";
     frame(0, A);
-    ASSERT_TRUE(until([&] { return as.joinPanel[1].joinState == MENU_SELECT_ASSIST::JOIN_YES; }, 60));
+    // joined only once the joining look has played to its end
+    ASSERT_TRUE(until([&] { return as.joinPanel[1].joinState == MENU_SELECT_ASSIST::JOIN_RUN; }, 5));
+    EXPECT_EQ(as.joinShown[1], 3);
+    int joining = 0;
+    while (as.joinPanel[1].joinState == MENU_SELECT_ASSIST::JOIN_RUN && joining < 60) {
+        frame();
+        joining++;
+    }
+    EXPECT_EQ(as.joinPanel[1].joinState, MENU_SELECT_ASSIST::JOIN_YES);
+    EXPECT_TRUE(as.joinSsa[1]->SlotEnded(3));
+    EXPECT_GE(joining, 20) << "the joining look lasts 24 frames";
     frame();
+    EXPECT_EQ(as.joinShown[1], 2);
     EXPECT_EQ(as.activeCount, 2);
     MenuCsrPointer_SetCsr(1, 550, 220);
     frame();
+    EXPECT_FALSE(as.roleSsa[1]->SlotFlags(0) & SSA_HIDE) << "the pointed window's highlight";
+    EXPECT_TRUE(as.roleSsa[0]->SlotFlags(0) & SSA_HIDE);
     frame(0, A);
     EXPECT_EQ(as.assist[1].assistUser, 1);
     EXPECT_EQ(as.userState[1].userRole, 1);
+    frame();
+    EXPECT_TRUE(as.roleSsa[1]->SlotFlags(1) & SSA_PLAY) << "the decide flash plays";
     for (int i = 0; i < 20; i++) frame();
     shot("team_setting_assists_join.png");
     MenuCsrPointer_SetCsr(0, 426, 364);
     frame();
+    EXPECT_FALSE(as.buttonSsa->SlotFlags(1) & SSA_HIDE) << "the end button's highlight under the cursor";
     frame(A);
+    // the button's decide animation plays before the window goes out
+    ASSERT_TRUE(until([&] { return as.buttonSsa->SlotFlags(2) != 0; }, 5));
+    int decide = 0;
+    while (!as.buttonSsa->SlotEnded(2) && decide < 60) {
+        EXPECT_TRUE(has(TSS_ASSISTS_OPEN));
+        EXPECT_TRUE(as.windowSsa->SlotFlags(2) == 0) << "no out animation yet";
+        frame();
+        decide++;
+    }
+    EXPECT_GE(decide, 12);
     ASSERT_TRUE(until([this] { return !has(TSS_ASSISTS_OPEN); }, 200));
     for (int i = 0; i < 20; i++) frame();
     EXPECT_EQ(W()->userNum, 2);
