@@ -12,6 +12,7 @@
 #include "app/nc6uty.h"
 #include "app/sound.h"
 #include "app/task.h"
+#include "app/file_res.h"
 #include "app/work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
@@ -35,9 +36,10 @@ constexpr int kHelpText = 769;
 constexpr int kHeadStarters = 178, kHeadBench = 177, kHeadFormation = 179;
 constexpr int kFormationName = 1134;
 constexpr int kPlayerName = 3400;
-constexpr int kRestX = 606, kPanelW = 236, kSlideFrames = 8;
-constexpr int kNameY = 84, kFormY = 134, kBenchY = 204, kBenchRow = 30;
+constexpr int kPanelW = 236, kBenchRow = 30;
 constexpr int kLayer = 3848;
+// the panel's sprite set and its files at rest and going out
+constexpr int kPanelSet = 794, kPanelLoop = 32986, kPanelOut = 32985;
 
 WORK* W() { return gpEnemyInfoS_Work; }
 
@@ -51,10 +53,20 @@ void Task_Start(int phase, void*) {
     if (phase == TASK_PHASE_EXEC) W()->task->Pop(false);
 }
 
-// The panel slides in beside the pitch.
+// The panel's animation: 0 in, 1 at rest, 2 out.
+void play(int slot) {
+    WORK* w = W();
+    if (w->ssa == nullptr) return;
+    for (int n = 0; n < 3; n++) w->ssa->EndSsa(n);
+    w->ssa->PlaySsa(slot, kLayer, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : SSA_KEEP), w->callback);
+}
+
+bool played(int slot) { return W()->ssa == nullptr || W()->ssa->SlotEnded(slot); }
+
 void Task_PlateIn(int phase, void*) {
-    if (phase == TASK_PHASE_START) W()->slide = kSlideFrames;
-    if (phase == TASK_PHASE_EXEC && W()->slide == 0) W()->task->Pop(false);
+    if (phase == TASK_PHASE_START) play(0);
+    if (phase == TASK_PHASE_EXEC && played(0)) W()->task->Pop(false);
+    if (phase == TASK_PHASE_END) play(1);
 }
 
 void Task_Loop(int phase, void*) {
@@ -77,7 +89,7 @@ void Task_Loop(int phase, void*) {
     if (w->cursor < 0) {
         const int n = EnemyInfoS_GetCsrToBench();
         if (n >= 0) {
-            MenuCsrPointer_SetRollover(w->user, kLayer + 3, w->panelX, kBenchY + kBenchRow * n);
+            MenuCsrPointer_SetRollover(w->user, kLayer + 3, w->benchX, w->benchY + kBenchRow * n);
             w->cursor = 11 + n;
         }
     }
@@ -90,10 +102,11 @@ void Task_Out(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         TitleBar_Hide(false);
         HelpBar_Hide();
-        w->slide = -kSlideFrames;
+        play(2);
         MenuCsrPointer_ResRollover(w->user);
     }
-    if (phase == TASK_PHASE_EXEC && w->slide == 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC && played(2)) w->task->Pop(false);
+    if (phase == TASK_PHASE_END && w->ssa != nullptr) w->ssa->EndSsa(2);
 }
 
 // The name's offset below the part: a user's own team sits higher; a club's from its record.
@@ -113,8 +126,8 @@ int EnemyInfoS_GetCsrToBench() {
     WORK* w = W();
     if (w == nullptr) return -1;
     for (int n = 0; n < w->benchNum; n++)
-        if (MenuCsrPointer_GetInnerToRect(w->user, w->panelX, kBenchY + kBenchRow * n, w->panelX + kPanelW,
-                                          kBenchY + kBenchRow * (n + 1) - 2, 0, 0))
+        if (MenuCsrPointer_GetInnerToRect(w->user, w->benchX, w->benchY + kBenchRow * n, w->benchX + kPanelW,
+                                          w->benchY + kBenchRow * (n + 1) - 2, 0, 0))
             return n;
     return -1;
 }
@@ -128,13 +141,21 @@ void EnemyInfoS_Init(int user, int side) {
     w->side = side;
     w->user = user;
     w->cursor = -1;
-    w->panelX = 852;
+    w->benchX = 852;
     TeamSettingS_SlotLoad(kTitleTex, kTitleSlot);
+    w->ssa = new CSprAnim;
+    w->ssa->SSA_alloc(3);
+    SSALoadSet2(w->ssa, 0, kPanelSet);
+    SSALoadSub(w->ssa, 1, kPanelLoop);
+    SSALoadSub(w->ssa, 2, kPanelOut);
+    w->callback = new ENEMY_INFOS::SSCB::CSetCallback;
 }
 
 void EnemyInfoS_Term() {
     WORK* w = W();
     if (w == nullptr) return;
+    delete w->ssa;
+    delete w->callback;
     MEMFree(w->task->entries);
     MEMFree(w->task);
     MEMFree(w);
@@ -143,35 +164,54 @@ void EnemyInfoS_Term() {
 
 void EnemyInfoS_Exec() {
     WORK* w = W();
-    if (w == nullptr) return;
-    if (w->slide > 0) w->panelX = kRestX + (852 - kRestX) * --w->slide / kSlideFrames;
-    else if (w->slide < 0) w->panelX = 852 - (852 - kRestX) * -++w->slide / kSlideFrames;
+    if (w != nullptr && w->ssa != nullptr) w->ssa->Exec(32, 0);
 }
 
 void EnemyInfoS_Draw() {
     WORK* w = W();
-    if (w == nullptr || !(w->flags & ENEMY_INFOS::F_ALIVE) || w->panelX >= 852) return;
-    const int x = w->panelX, s = w->side;
-    const std::string head = std::string(MESSGet(0, 20)) + MESSGet(0, 26);
-    disp_bmask(kLayer, 0xD0102030u, x - 6, kNameY - 8, kPanelW + 12, kBenchY + kBenchRow * ENEMY_INFOS::BENCH_MAX - kNameY + 14);
-    disp_zenRect_ot(styled(match_setting.team[s].team_name).c_str(), x + 4, kNameY + 2 + name_offset(s) + 6, kPanelW - 8, 100, kLayer + 2);
-    disp_zen_ot((head + MESSGet(1, kHeadFormation)).c_str(), x + 4, kFormY, 65, kLayer + 2);
-    if (const s32* form = MatchSetting_GetForm(s))
-        disp_zenRect_ot(styled(MESSGet(1, kFormationName + form[0])).c_str(), x + 12, kFormY + 24, kPanelW - 16, 80, kLayer + 2);
-    disp_zen_ot((head + MESSGet(1, kHeadBench)).c_str(), x + 4, kBenchY - 26, 65, kLayer + 2);
-    for (int n = 0; n < w->benchNum; n++) {
-        const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(w->bench[n], s);
-        if (d == nullptr) continue;
-        const int y = kBenchY + kBenchRow * n;
-        disp_bmask(kLayer + 1, w->cursor == 11 + n ? 0xC0305878u : 0xC0202838u, x, y, kPanelW, kBenchRow - 2);
-        char text[96];
-        std::snprintf(text, sizeof text, "%s%d %s", MESSGet(0, 20), int(d->number), NameTblGet(kPlayerName + d->ply_id));
-        disp_zenRect_ot(text, x + 8, y + 2, kPanelW - 12, 65, kLayer + 2);
-    }
-    // the starters' heading over the pitch the other side's plates stand on
-    if (const STRUC_LAYOUT* area = MenuCmnTeamMember_GetIndexLayout(2))
-        disp_zen_ot((head + MESSGet(1, kHeadStarters)).c_str(), s16(area->x) + 8, s16(area->y) + 24, 65, kLayer + 2);
+    if (w == nullptr || !(w->flags & ENEMY_INFOS::F_ALIVE) || w->ssa == nullptr) return;
+    w->ssa->Draw();
 }
+
+namespace ENEMY_INFOS::SSCB {
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long px, long py, f32, PRIM_SPR*) {
+    WORK* w = W();
+    if (ud == nullptr || w == nullptr) return 0;
+    const int x = int(px / 16), y = int(py / 16), s = w->side;
+    switch (ud->lRect[0]) {
+    case 10:
+    case 20:
+    case 30: {
+        static const int kHead[3] = {kHeadStarters, kHeadBench, kHeadFormation};
+        const std::string head = std::string(MESSGet(0, 20)) + MESSGet(0, 26) + MESSGet(1, kHead[ud->lRect[0] / 10 - 1]);
+        // the part's place is in 1/16 pixel like every other key's; passed as it comes the headings
+        // would land sixteen times as far, off the screen
+        disp_zen_ot(head.c_str(), x, y, 65, kLayer + 2);
+        return 1;
+    }
+    case 100:
+        disp_zenRect_ot(styled(match_setting.team[s].team_name).c_str(), x, y + name_offset(s), kPanelW - 8, 100, kLayer + 2);
+        return 1;
+    case 300:
+        if (const s32* form = MatchSetting_GetForm(s))
+            disp_zenRect_ot(styled(MESSGet(1, kFormationName + form[0])).c_str(), x, y, kPanelW - 16, 80, kLayer + 2);
+        return 1;
+    case 200:
+        w->benchX = x, w->benchY = y;
+        for (int n = 0; n < w->benchNum; n++) {
+            const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(w->bench[n], s);
+            if (d == nullptr) continue;
+            const int ry = y + kBenchRow * n;
+            disp_bmask(kLayer + 1, w->cursor == 11 + n ? 0xC0305878u : 0xC0202838u, x, ry, kPanelW, kBenchRow - 2);
+            char text[96];
+            std::snprintf(text, sizeof text, "%s%d %s", MESSGet(0, 20), int(d->number), NameTblGet(kPlayerName + d->ply_id));
+            disp_zenRect_ot(text, x + 8, ry + 2, kPanelW - 12, 65, kLayer + 2);
+        }
+        return 1;
+    default: return 0;
+    }
+}
+}  // namespace ENEMY_INFOS::SSCB
 
 void EnemyInfoS_MainTask(int phase, void* hostTask) {
     WORK* w = W();

@@ -2,10 +2,22 @@
 // bench, team name and formation, read only; pointing at a player shows him.
 #pragma once
 #include "platform/types.h"
+#include "ui/SprAnim.h"
 
 class cTASK;
 
 namespace ENEMY_INFOS {
+namespace SSCB {
+// Keys 10, 20, 30 the headings of the starters, the bench and the formation; 100 the team name,
+// 300 the formation name, 200 the bench list (its place is where the pointer finds the bench).
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace SSCB
+
 constexpr int BENCH_MAX = 5;
 enum : u8 {
     F_RUNNING = 0x1,
@@ -21,8 +33,9 @@ struct WORK {
     s32 benchNum;
     u16 access;
     u8 flags;
-    s32 panelX;   // where the panel stands (852 out of the screen)
-    s32 slide;    // frames left of the panel's slide (in > 0, out < 0)
+    CSprAnim* ssa;  // the panel: 0 in, 1 at rest, 2 out
+    SSCB::CSetCallback* callback;
+    s32 benchX, benchY;  // the bench list's place, reported by its part
 };
 }  // namespace ENEMY_INFOS
 

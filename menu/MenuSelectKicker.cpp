@@ -47,6 +47,15 @@ void build(char* out, std::initializer_list<const char*> parts) {
 }
 
 void Task_Out(int phase, void* work);
+
+bool sprites(const MenuKickerSelect_WORK* w) { return w->kickerSsa != nullptr && w->memberSsa != nullptr; }
+
+// A panel's animation: 0 in, 1 at rest, 2 out; the others of the panel end.
+void play(CSprAnim* a, int slot, int ot, SpriteAnimationCallback* cb) {
+    for (int n = 0; n < 3; n++) a->EndSsa(n);
+    a->PlaySsa(slot, ot, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : SSA_KEEP), cb);
+}
+
 void Task_SelectStart(int phase, void* work);
 void Task_SelectLoop(int phase, void* work);
 void Task_SelectOut(int phase, void* work);
@@ -63,9 +72,11 @@ void Task_TopLoop(int phase, void* work) {
         w->info->Setup(w->otPlate);
         w->hoveredRole = -1;
         w->kickerShown = 1;
-        w->kickerSlide = kSlideFrames;
+        if (sprites(w)) play(w->kickerSsa, 0, w->otKicker, w->kickerCb);
+        else w->kickerSlide = kSlideFrames;
     }
-    if (phase == TASK_PHASE_EXEC && w->kickerSlide == 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC && (sprites(w) ? w->kickerSsa->SlotEnded(0) : w->kickerSlide == 0)) w->task->Pop(false);
+    if (phase == TASK_PHASE_END && sprites(w)) play(w->kickerSsa, 1, w->otKicker, w->kickerCb);
 }
 
 void Task_HelpBarIn(int phase, void* work) {
@@ -126,11 +137,22 @@ void Task_Loop(int phase, void* work) {
 void Task_SelectStart(int phase, void* work) {
     MenuKickerSelect_WORK* w = of(work);
     if (phase == TASK_PHASE_START) {
-        w->memberSlide = kSlideFrames;
+        if (sprites(w)) {
+            play(w->kickerSsa, 2, w->otKicker, w->kickerCb);
+            play(w->memberSsa, 0, w->otMember, w->memberCb);
+        } else {
+            w->memberSlide = kSlideFrames;
+        }
         w->memberShown = 1;
         MenuCsrPointer_ResRollover(w->user);
     }
-    if (phase == TASK_PHASE_EXEC && w->memberSlide == 0) w->task->Pop(false);
+    if (phase == TASK_PHASE_EXEC &&
+        (sprites(w) ? w->kickerSsa->SlotEnded(2) && w->memberSsa->SlotEnded(0) : w->memberSlide == 0))
+        w->task->Pop(false);
+    if (phase == TASK_PHASE_END && sprites(w)) {
+        w->kickerSsa->EndSsa(2);
+        play(w->memberSsa, 1, w->otMember, w->memberCb);
+    }
 }
 
 void Task_SelectLoop(int phase, void* work) {
@@ -162,9 +184,24 @@ void Task_SelectLoop(int phase, void* work) {
 
 void Task_SelectOut(int phase, void* work) {
     MenuKickerSelect_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) w->memberSlide = -kSlideFrames;
-    if (phase == TASK_PHASE_EXEC && w->memberSlide == 0) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) w->memberShown = 0;
+    if (phase == TASK_PHASE_START) {
+        if (sprites(w)) {
+            play(w->memberSsa, 2, w->otMember, w->memberCb);
+            play(w->kickerSsa, 0, w->otKicker, w->kickerCb);
+        } else {
+            w->memberSlide = -kSlideFrames;
+        }
+    }
+    if (phase == TASK_PHASE_EXEC &&
+        (sprites(w) ? w->memberSsa->SlotEnded(2) && w->kickerSsa->SlotEnded(0) : w->memberSlide == 0))
+        w->task->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->memberShown = 0;
+        if (sprites(w)) {
+            w->memberSsa->EndSsa(2);
+            play(w->kickerSsa, 1, w->otKicker, w->kickerCb);
+        }
+    }
 }
 
 void Task_Out(int phase, void* work) {
@@ -172,10 +209,14 @@ void Task_Out(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
         if (w->titleTex > 0) TitleBar_Hide(false);
         if (w->flags & F_HELP) HelpBar_Hide();
-        w->kickerSlide = -kSlideFrames;
+        if (sprites(w)) play(w->kickerSsa, 2, w->otKicker, w->kickerCb);
+        else w->kickerSlide = -kSlideFrames;
     }
-    if (phase == TASK_PHASE_EXEC && w->kickerSlide == 0) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) w->kickerShown = 0;
+    if (phase == TASK_PHASE_EXEC && (sprites(w) ? w->kickerSsa->SlotEnded(2) : w->kickerSlide == 0)) w->task->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->kickerShown = 0;
+        if (sprites(w)) w->kickerSsa->EndSsa(2);
+    }
 }
 
 // The pointer's place in the layout space.
@@ -279,6 +320,22 @@ void MenuKickerSelect_WORK::Init(int s, int u) {
     kickerSsa = memberSsa = nullptr;
     kickerCb = nullptr;
     memberCb = nullptr;
+    if (kickerData[0] > 0 && memberData[0] > 0) {
+        auto load = [](const s32 data[3]) {
+            CSprAnim* a = new CSprAnim;
+            a->SSA_alloc(3);
+            SSALoadSet2(a, 0, data[0]);
+            SSALoadSub(a, 1, data[1]);
+            SSALoadSub(a, 2, data[2]);
+            return a;
+        };
+        kickerSsa = load(kickerData);
+        memberSsa = load(memberData);
+        kickerCb = new KICKER::SSCB::CSetCallback;
+        kickerCb->work = this;
+        memberCb = new MEMBER::SSCB::CSetCallback;
+        memberCb->work = this;
+    }
     flags = 0;
     hoveredRole = statusTarget = -1;
     editedRole = 0;
@@ -294,6 +351,11 @@ void MenuKickerSelect_WORK::PreExec() {
 
 // The panels slide in from the right edge and back; the member panel stands beside the role panel.
 void MenuKickerSelect_WORK::Exec() {
+    if (sprites(this)) {
+        kickerSsa->Exec(32, 0);
+        memberSsa->Exec(32, 0);
+        return;
+    }
     auto slide = [](int& frames, bool shown, int rest) {
         int x = shown ? rest : 852;
         if (frames > 0) x = rest + (852 - rest) * frames-- / kSlideFrames;
@@ -306,26 +368,39 @@ void MenuKickerSelect_WORK::Exec() {
 
 void MenuKickerSelect_WORK::Draw() {
     if (task == nullptr || task->IsEmpty() || info == nullptr) return;
+    if (sprites(this)) {
+        kickerSsa->Draw();
+        memberSsa->Draw();
+        return;
+    }
     if (kickerX < 852 && !memberShown) {
-        const int x = kickerX, y = kickerY;
-        disp_bmask(otKicker, 0xD0102030u, x - 6, y - 6, kPlateW + 12, roleOffset[ROLE_NUM - 1][1] + kPlateH + 12);
-        disp_zen_ot(info->title, x + titleOffset[0], y + titleOffset[1], 75, otKicker + 1);
-        if (hoveredRole >= 0 && memberShown == 0)
-            disp_zenRect_ot(info->roleLabel[hoveredRole], labelBox[0], labelBox[1], labelBox[2], 65, otKicker + 1);
-        for (int r = 0; r < ROLE_NUM; r++) {
-            const int px = x + roleOffset[r][0], py = y + roleOffset[r][1];
-            plate_box(otPlate - 1, px, py, kPlateW, kPlateH, r == hoveredRole);
-            disp_zenRect_ot(MESSGet(1, kRoleText + r), px + 8, py + 2, 100, 65, otPlate);
-            draw_member(info->kickers[r].def, px + 20, py + 18, kPlateW - 24, otPlate);
-        }
+        disp_bmask(otKicker, 0xD0102030u, kickerX - 6, kickerY - 6, kPlateW + 12, roleOffset[ROLE_NUM - 1][1] + kPlateH + 12);
+        draw_kicker_panel();
     }
     if (memberShown && memberX < 852) {
-        const int x = memberX, y = memberY;
-        disp_bmask(otMember, 0xD0102030u, x - 6, y - 6, kMemberW + 12, memberOffset[10][1] + kMemberH + 12);
-        disp_zen_ot(info->memberTitle, x + memberTitleOffset[0], y + memberTitleOffset[1], 65, otMember + 1);
-        const int holder = editedRole >= 0 && editedRole < ROLE_NUM ? info->kickers[editedRole].index : -1;
-        for (int i = 0; i < 11; i++) info->DispKickerMember(i, x + memberOffset[i][0], y + memberOffset[i][1], i == holder);
+        disp_bmask(otMember, 0xD0102030u, memberX - 6, memberY - 6, kMemberW + 12, memberOffset[10][1] + kMemberH + 12);
+        draw_member_panel();
     }
+}
+
+void MenuKickerSelect_WORK::draw_kicker_panel() {
+    const int x = kickerX, y = kickerY;
+    disp_zen_ot(info->title, x + titleOffset[0], y + titleOffset[1], 75, otKicker + 1);
+    if (hoveredRole >= 0 && memberShown == 0)
+        disp_zenRect_ot(info->roleLabel[hoveredRole], labelBox[0], labelBox[1], labelBox[2], 65, otKicker + 1);
+    for (int r = 0; r < ROLE_NUM; r++) {
+        const int px = x + roleOffset[r][0], py = y + roleOffset[r][1];
+        plate_box(otPlate - 1, px, py, kPlateW, kPlateH, r == hoveredRole);
+        disp_zenRect_ot(MESSGet(1, kRoleText + r), px + 8, py + 2, 100, 65, otPlate);
+        draw_member(info->kickers[r].def, px + 20, py + 18, kPlateW - 24, otPlate);
+    }
+}
+
+void MenuKickerSelect_WORK::draw_member_panel() {
+    const int x = memberX, y = memberY;
+    disp_zen_ot(info->memberTitle, x + memberTitleOffset[0], y + memberTitleOffset[1], 65, otMember + 1);
+    const int holder = editedRole >= 0 && editedRole < ROLE_NUM ? info->kickers[editedRole].index : -1;
+    for (int i = 0; i < 11; i++) info->DispKickerMember(i, x + memberOffset[i][0], y + memberOffset[i][1], i == holder);
 }
 
 void MenuKickerSelect_WORK::Term() {
@@ -345,14 +420,22 @@ void MenuKickerSelect_WORK::Term() {
 }
 
 namespace KICKER::SSCB {
-int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR*) {
-    return ud != nullptr && ud->lRect[0] == 10 ? 1 : 0;
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {
+    if (ud == nullptr || work == nullptr || ud->lRect[0] != 10) return 0;
+    work->kickerX = int(x / 16);
+    work->kickerY = int(y / 16);
+    work->draw_kicker_panel();
+    return 1;
 }
 }  // namespace KICKER::SSCB
 
 namespace MEMBER::SSCB {
-int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR*) {
-    return ud != nullptr && ud->lRect[0] == 10 ? 1 : 0;
+int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {
+    if (ud == nullptr || work == nullptr || ud->lRect[0] != 10) return 0;
+    work->memberX = int(x / 16);
+    work->memberY = int(y / 16);
+    work->draw_member_panel();
+    return 1;
 }
 }  // namespace MEMBER::SSCB
 

@@ -89,7 +89,7 @@ struct MenuKickerSelect_WORK {
     s32 statusTarget;  // -1 none
     s32 titleTex;
     s32 flags;
-    // Where the panels stand (their slide stands in for the panels' sprites).
+    // Where the panels stand: reported by the panels' parts, or the plain slide without sprites.
     s32 kickerX, kickerY, memberX, memberY;
     s32 kickerShown, memberShown;  // 0 hidden, else the panel is in
     s32 kickerSlide, memberSlide;  // frames left of each panel's slide (in > 0, out < 0)
@@ -99,6 +99,9 @@ struct MenuKickerSelect_WORK {
     void Exec();
     void Draw();
     void Term();
+    // The panels' contents at their origins (kickerX/Y, memberX/Y).
+    void draw_kicker_panel();
+    void draw_member_panel();
 
     // The role plate under the user's pointer, -1 none; the member plate likewise.
     int role_at_cursor() const;

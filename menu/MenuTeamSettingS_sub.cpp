@@ -160,6 +160,8 @@ void setup_keyman() {
     std::memcpy(k.ot, kOt, sizeof kOt);
     k.titleTex = 0;
     k.texPage = TeamSettingS_GetTPage(kKeymanSlot);
+    static const s32 kWindow[3] = {806, 32998, 32997};
+    std::memcpy(k.ssaData, kWindow, sizeof kWindow);
     k.Init(w->side, w->mainUser);
     k.flags |= MENU_SELECT_KEYMAN::F_HELP;
 }
@@ -209,6 +211,9 @@ void setup_kicker() {
     offsets(l, rows, 2, 11, k.memberOffset);
     free_layout(l);
     (void)kKickerSlot;
+    static const s32 kPanel[3] = {785, 32977, 32976}, kMembers[3] = {797, 32989, 32988};
+    std::memcpy(k.kickerData, kPanel, sizeof kPanel);
+    std::memcpy(k.memberData, kMembers, sizeof kMembers);
     k.Init(w->side, w->mainUser);
     k.flags |= MENU_KICKER_SELECT::F_HELP;
     // kickerY and memberY survive Init

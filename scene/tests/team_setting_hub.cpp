@@ -309,6 +309,9 @@ TEST_F(TeamSettingHub, KeyPlayerAndKickers) {
     frame();
     frame(A);
     EXPECT_TRUE(W()->keyman.flags & MENU_SELECT_KEYMAN::F_LIFTED);
+    // the window is its sprite set's: the origin part has put it at rest beside the pitch
+    ASSERT_NE(W()->keyman.ssa, nullptr);
+    EXPECT_EQ(W()->keyman.windowX, 606);
     point(to);
     for (int i = 0; i < 4; i++) frame();
     shot("team_setting_keyman.png");
@@ -322,12 +325,19 @@ TEST_F(TeamSettingHub, KeyPlayerAndKickers) {
     for (int i = 0; i < 20; i++) frame();
     MENU_KICKER_SELECT::MenuKickerSelect_WORK& k = W()->kicker;
     for (int r = 0; r < 5; r++) EXPECT_GE(k.info->kickers[r].index, 0) << r;
+    // both panels are sprite sets; the role panel's part has brought it to rest
+    ASSERT_NE(k.kickerSsa, nullptr);
+    ASSERT_NE(k.memberSsa, nullptr);
+    EXPECT_EQ(k.kickerX, 606);
+    EXPECT_EQ(k.kickerY, 84);
     MenuCsrPointer_SetCsr(0, k.kickerX + 10, k.kickerY + k.roleOffset[0][1] + 10);
     frame();
     shot("team_setting_kickers.png");
     frame(A);
     for (int i = 0; i < 20; i++) frame();
     ASSERT_NE(k.memberShown, 0);
+    EXPECT_EQ(k.memberX, 606) << "the member panel's part has brought it in";
+    EXPECT_GT(k.kickerX, 852) << "the role panel has gone out";
     const int taker = k.info->kickers[0].index == 9 ? 10 : 9;
     MenuCsrPointer_SetCsr(0, k.memberX + k.memberOffset[taker][0] + 10, k.memberY + k.memberOffset[taker][1] + 10);
     frame();
@@ -392,7 +402,10 @@ TEST_F(TeamSettingHub, OpponentInformation) {
     MenuCsrPointer_SetCsr(0, x + 4, y + 4);
     frame();
     EXPECT_EQ(gpEnemyInfoS_Work->cursor, 3);
-    MenuCsrPointer_SetCsr(0, gpEnemyInfoS_Work->panelX + 20, 204 + 10);
+    // the bench list stands where its part of the panel's sprite set puts it
+    ASSERT_NE(gpEnemyInfoS_Work->ssa, nullptr);
+    EXPECT_EQ(gpEnemyInfoS_Work->benchX, 606);
+    MenuCsrPointer_SetCsr(0, gpEnemyInfoS_Work->benchX + 20, gpEnemyInfoS_Work->benchY + 10);
     frame();
     EXPECT_EQ(gpEnemyInfoS_Work->cursor, 11);
     frame(A);
