@@ -18,8 +18,7 @@ int MenuTeamSettingM_GetChangeMember(int side, int* outIds, int* inIds);
 void MenuTeamSettingM_Match_Restart();
 void MenuTeamSettingM_Match_Term();
 
-// The team setting screens of the exhibition chain (one side, both sides): least form, each
-// reports "decided" as soon as it runs.
+// The team setting screens of the exhibition chain: the one-sided hub and the two-side split screen.
 struct _stMenuWork;
 void MenuTeamSettingS_TaskStart(_stMenuWork* work);
 void MenuTeamSettingM_TaskStart(_stMenuWork* work);

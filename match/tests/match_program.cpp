@@ -331,17 +331,43 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
 // kick-off's display has played, every 15 to 60 frames each takes a stick direction and a set of
 // buttons drawn from `seed`. Random play passes, shoots, clears, charges and slides anywhere, so the
 // ball leaves the pitch over every line.
-std::string randomPresses(unsigned seed) {
+// With `settingOpen` (the frame the half-time team setting opens in that match) both controllers
+// also press ready (plus) there and controller 0 answers the decision pop-up, six times over in
+// case a random cancel took a side back.
+std::string randomPresses(unsigned seed, int settingOpen = 0) {
     std::mt19937 rnd(seed);
     const char* const buttons[] = {"-", "-", "A", "B", "B", "Z", "C", "A+Z"};
     const char* const axis[] = {"-1", "-0.7", "0", "0.7", "1"};
-    std::string s;
+    std::vector<std::pair<int, std::string>> ev;
     for (int f = 300; f < kWhole; f += 15 + int(rnd() % 46))
         for (int ch = 0; ch < 2; ch++)
-            s += std::to_string(f + ch) + " " + std::to_string(ch) + " " + buttons[rnd() % 8] + " stick " +
-                 axis[rnd() % 5] + " " + axis[rnd() % 5] + "\n";
+            ev.emplace_back(f + ch, std::to_string(ch) + " " + buttons[rnd() % 8] + " stick " + axis[rnd() % 5] + " " +
+                                        axis[rnd() % 5]);
+    for (int k = 0; settingOpen > 0 && k < 6; k++) {
+        const int f = settingOpen + 30 + 150 * k;
+        for (int ch = 0; ch < 2; ch++)
+            for (int at : {f, f + 30}) {  // cancel twice: out of a command list or formation change
+                ev.emplace_back(at + ch, std::to_string(ch) + " B stick 0 0");
+                ev.emplace_back(at + 2 + ch, std::to_string(ch) + " - stick 0 0");
+            }
+        for (int ch = 0; ch < 2; ch++) {
+            ev.emplace_back(f + 60 + ch, std::to_string(ch) + " PLUS stick 0 0");
+            ev.emplace_back(f + 62 + ch, std::to_string(ch) + " - stick 0 0");
+        }
+        // a held stick would move the pop-up's cursor: up to yes, then decide
+        ev.emplace_back(f + 100, "0 UP stick 0 0");
+        ev.emplace_back(f + 102, "0 - stick 0 0");
+        ev.emplace_back(f + 104, "0 A stick 0 0");
+        ev.emplace_back(f + 106, "0 - stick 0 0");
+    }
+    std::stable_sort(ev.begin(), ev.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string s;
+    for (const auto& [f, what] : ev) s += std::to_string(f) + " " + what + "\n";
     return s;
 }
+
+// Host frames at which the half-time team setting opens in the user seeds' matches.
+constexpr int kUserSettingOpen[8] = {3659, 3851, 3958, 4029, 2889, 3590, 3532, 3716};
 
 // Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only), each
 // with its hash file: the computer plays both sides, or, with `users`, controllers 0 and 1 play
@@ -361,7 +387,7 @@ struct Seeds {
                 hash[size_t(s)] = d / "state.hash";
                 std::string pads;
                 if (users) {
-                    std::ofstream(d / "presses.txt") << randomPresses(unsigned(32 + s));
+                    std::ofstream(d / "presses.txt") << randomPresses(unsigned(32 + s), kUserSettingOpen[s]);
                     pads = " --match-pad 0:side0 --match-pad 1:side1 --input " + (d / "presses.txt").string();
                 }
                 got[size_t(s)] = gametest::runGame(d, "--no-render --trace --frames " + std::to_string(kWhole) +
@@ -587,8 +613,13 @@ TEST(MatchRun, EightSeedsPlayEveryKindOfMoveThroughItsScene) {
 TEST(MatchRun, WithAUserTheResultScreenShowsAtHalfAndFullTime) {
     if (!kNormalBuild) GTEST_SKIP() << "whole matches are for the normal build";
     const fs::path dir = gametest::freshDir("match_result_screen");
+    // A every 40 frames pages the result screens and answers the pop-ups; ready (plus) once on the
+    // half-time team setting, which opens at frame 2764 in this match.
     std::string presses;
-    for (int f = 300; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    for (int f = 300; f < 30000; f += 40) {
+        presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+        if (f == 2780) presses += "2800 0 PLUS\n2803 0 -\n";
+    }
     std::ofstream(dir / "presses.txt") << presses;
     const gametest::GameRun r = gametest::runGame(
         dir, "--no-render --trace --match 3,4 --seed 7 --match-pad 0:side0 --input " + (dir / "presses.txt").string());
@@ -600,6 +631,12 @@ TEST(MatchRun, WithAUserTheResultScreenShowsAtHalfAndFullTime) {
     ASSERT_NE(full, std::string::npos) << r.out;
     EXPECT_LT(half, res);
     EXPECT_LT(res, full);
+    // the half-time split screen waits for the side with a user, the computer's side is ready at once
+    const size_t open = r.out.find("team setting two-side open"), decided = r.out.find("team setting two-side decided");
+    ASSERT_NE(decided, std::string::npos) << r.out;
+    EXPECT_LT(half, open);
+    EXPECT_LT(open, decided);
+    EXPECT_LT(decided, res);
     const gametest::GameRun cpu = gametest::runGame(dir, "--no-render --trace --match 3,4 --seed 7");
     ASSERT_EQ(cpu.status, 0) << cpu.out;
     EXPECT_NE(cpu.out.find("result: 3 "), std::string::npos);

@@ -1,0 +1,290 @@
+// The two-side team setting's split screen run frame by frame: readiness and its taking back, the
+// decision pop-up, the program variant's cancel, the formation change and the online time limit.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/nc6uty.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "library/klv_pad.h"
+#include "library/wii_pad.h"
+#include "library/klv_work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "menu/MenuSelectFormation.h"
+#include "menu/MenuTeamSetting.h"
+#include "menu/MenuTeamSettingM.h"
+#include "menu/MenuTeamSettingM_local.h"
+#include "menu/tests/team_testing.h"
+#include "ui/Popup.h"
+#include "wifi/wifi.h"
+
+namespace {
+
+using namespace TSM;
+
+class TeamSettingMSteps : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_once()); }
+    void SetUp() override {
+        app_wk.gwork_top = app_wk.gwork_reset;
+        saved_ms = match_setting;
+        saved[0] = app_wk.plydef_list[0], saved[1] = app_wk.plydef_list[1];
+        for (int s = 0; s < 2; s++) {
+            list[s].assign(20, PLAYER_DEF{});
+            for (int k = 0; k < 16; k++) list[s][size_t(k)].ply_id = s16(1 + 20 * s + k);
+            app_wk.plydef_list[s] = reinterpret_cast<u8*>(list[s].data());
+        }
+        for (int c = 0; c < 4; c++) {
+            MatchSetting_SetSide(c, MS_SIDE_NONE);
+            app_wk.user_pad[c] = s8(c);
+        }
+        match_setting.game_mode = 1;
+        match_setting.rule_flags &= u16(~MS_RULE_ONLINE);
+        match_setting.formation_mask = -1;
+        app_wk.wifi_flag = 0;
+        app_wk.flag &= ~APPF_MCHG;
+        klvwk.frame_step = 32;
+        klvwk.frame_step_f = 32.0f;
+        klvwk.frames_f = 1.0f;
+        release();
+    }
+    void TearDown() override {
+        if (gpTeamSettingM_Work != nullptr) MenuTeamSettingM_Match_Term_All();
+        wifi_standin_reset();
+        app_wk.wifi_flag = 0;
+        release();
+        match_setting = saved_ms;
+        app_wk.plydef_list[0] = saved[0], app_wk.plydef_list[1] = saved[1];
+    }
+    // Opens the match variant with controllers on the given sides (others take no part).
+    void open(std::initializer_list<std::pair<int, int>> users) {
+        for (auto [c, side] : users) MatchSetting_SetSide(c, side);
+        MenuTeamSettingM_Match_Init();
+        ASSERT_NE(gpTeamSettingM_Work, nullptr);
+        MenuTeamSettingM_Match_Restart();
+        task.Create(8);
+        task.Push(MenuTeamSettingM_MainTask, &task);
+        task.Push(MenuTeamSettingM_Start, &task);
+        for (int k = 0; k < 3; k++) frame();
+    }
+    static void release() {
+        for (KLV_PAD& p : klvwk.pad) p.pressed = p.held = p.repeat = p.stick_pressed = p.stick_repeat = 0;
+    }
+    // One frame as the result screen runs it: its steps, then the screen's frame.
+    void frame() {
+        task.Update();
+        MenuTeamSettingM_Exec();
+        release();
+    }
+    static void hold(int user, int btn) { klvwk.pad[user].pressed |= appButtonMask(btn, wiiConGetExtension(user)); }
+    static void hold_pad(int user, u32 bits) {
+        klvwk.pad[user].pressed |= bits;
+        klvwk.pad[user].repeat |= bits;
+    }
+    void press(int user, int btn) {
+        hold(user, btn);
+        frame();
+    }
+    void frames(int n) {
+        for (int k = 0; k < n; k++) frame();
+    }
+    static u32 side_flags(int side) { return gpTeamSettingM_Work->side[side].sideFlags; }
+    static bool ready(int side) { return (side_flags(side) & TSM_SIDE_READY) != 0; }
+    static bool popup() { return (gpTeamSettingM_Work->flags & TSM_FLAG_POPUP) != 0; }
+    // The decision pop-up answered by controller 0 once it is open: yes is the first choice.
+    void answer(bool yes) {
+        const cPopup* p = gpTeamSettingM_Work->decidePopup;
+        for (int k = 0; k < 30 && p->sPhase != cPopup::PHASE_OPEN; k++) frame();
+        if (!yes) {
+            hold_pad(0, PAD_DOWN);
+            frame();
+        }
+        hold(0, BTN_OK);
+        for (int k = 0; k < 60 && popup(); k++) frame();
+    }
+
+    cTASK task;
+    std::vector<PLAYER_DEF> list[2];
+    u8* saved[2] = {};
+    MATCH_SETTING saved_ms{};
+};
+
+// A side without users is ready at once; the side with a user becomes ready with its ready button,
+// both ready open the match's decision (message 70), and yes ends the main step.
+TEST_F(TeamSettingMSteps, AComputerSideIsReadyAtOnceAndBothReadyAskTheDecision) {
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}}));
+    EXPECT_TRUE(ready(1));
+    EXPECT_FALSE(ready(0));
+    EXPECT_FALSE(popup());
+    press(0, BTN_READY);
+    frames(4);
+    EXPECT_TRUE(ready(0));
+    ASSERT_TRUE(popup());
+    ASSERT_NE(gpTeamSettingM_Work->decidePopup, nullptr);
+    EXPECT_EQ(gpTeamSettingM_Work->decidePopup->nItems, 3) << "offline: question, yes and no";
+    answer(true);
+    EXPECT_TRUE(task.IsEmpty()) << "the decision and the main step are gone";
+    EXPECT_NE(gpTeamSettingM_Work->flags & TSM_FLAG_DECIDED, 0u);
+}
+
+// In the match Cancel never leaves; readiness is taken back while the other side is not ready, not
+// once it is; the decision's no returns both sides to editing.
+TEST_F(TeamSettingMSteps, ReadinessIsTakenBackOnlyWhileTheOtherSideIsNotReady) {
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}, {1, 1}}));
+    EXPECT_FALSE(ready(0) || ready(1));
+    press(0, BTN_CANCEL);
+    EXPECT_FALSE(task.IsEmpty()) << "cancel does not leave the match variant";
+
+    press(1, BTN_READY);
+    frames(2);
+    ASSERT_TRUE(ready(1));
+    press(1, BTN_CANCEL);
+    frames(2);
+    EXPECT_FALSE(ready(1)) << "taken back while side 0 is not ready";
+
+    press(0, BTN_READY);
+    frames(2);
+    ASSERT_TRUE(ready(0));
+    press(1, BTN_READY);
+    frame();  // side 1 shows its ready label: side 0 can no longer take back
+    press(0, BTN_CANCEL);
+    frames(4);
+    EXPECT_TRUE(ready(0));
+    ASSERT_TRUE(popup());
+    answer(false);
+    frames(2);
+    EXPECT_FALSE(popup());
+    EXPECT_FALSE(ready(0) || ready(1)) << "no: both sides edit again";
+    EXPECT_FALSE(task.IsEmpty());
+    EXPECT_EQ(gpTeamSettingM_Work->flags & TSM_FLAG_DECIDED, 0u);
+}
+
+// The formation change: a locked formation is shown but not applied, OK keeps the last usable one,
+// Cancel restores the entry formation after several steps, and the ends do nothing.
+TEST_F(TeamSettingMSteps, FormationChangeShowsLockedFormationsAndRestoresOnCancel) {
+    match_setting.team[0].formation = 3;
+    match_setting.formation_mask = ~(1 << 4);
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}}));
+    MenuTeamSettingM_SIDE& s = gpTeamSettingM_Work->side[0];
+    ASSERT_EQ(s.formation, 3);
+    ASSERT_EQ(match_setting.team[0].formation, 3) << "opened on formation 3";
+    auto enter = [&] {
+        s.task->Push(Task_FormationLoop, side_work(0));
+        s.task->Push(Task_FormationStart, side_work(0));
+        frames(2);
+        ASSERT_NE(side_flags(0) & TSM_SIDE_FORMATION, 0u);
+    };
+    auto step = [&](u32 dir) {
+        hold_pad(0, dir);
+        frame();
+        frames(20);
+    };
+    auto applied = [] { return match_setting.team[0].formation; };
+
+    ASSERT_NO_FATAL_FAILURE(enter());
+    step(PAD_RIGHT);
+    EXPECT_EQ(s.formation, 4) << "shown";
+    EXPECT_EQ(applied(), 3) << "locked: not applied";
+    press(0, BTN_OK);
+    EXPECT_EQ(applied(), 3) << "OK keeps the last usable formation";
+
+    s.formation = 1;
+    SelectFormation_ChangeFormation(0, 1);
+    ASSERT_NO_FATAL_FAILURE(enter());
+    step(PAD_RIGHT);
+    step(PAD_RIGHT);
+    EXPECT_EQ(applied(), 3);
+    step(PAD_RIGHT);
+    EXPECT_EQ(s.formation, 4);
+    EXPECT_EQ(applied(), 3);
+    press(0, BTN_CANCEL);
+    EXPECT_EQ(s.formation, 1);
+    EXPECT_EQ(applied(), 1) << "cancel restores the entry formation";
+
+    for (const auto& [at, dir] : {std::pair{1, PAD_LEFT}, std::pair{15, PAD_RIGHT}}) {
+        s.formation = at;
+        ASSERT_NO_FATAL_FAILURE(enter());
+        hold_pad(0, dir);
+        frame();
+        EXPECT_EQ(s.formation, at);
+        EXPECT_EQ(s.formationStep, 0);
+        EXPECT_EQ(side_flags(0) & TSM_SIDE_BUSY, 0u) << "no step at " << at;
+        press(0, BTN_OK);
+    }
+}
+
+// The program variant's cancel: outside the tournament it closes everything with the full leave;
+// in the tournament it asks, and a question asked while the other side is busy is withdrawn.
+TEST_F(TeamSettingMSteps, ProgramCancelClosesOrAsksAndIsWithdrawnWhileTheOtherSideIsBusy) {
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}, {1, 1}}));
+    gpTeamSettingM_Work->flags = (gpTeamSettingM_Work->flags & ~TSM_FLAG_MATCH) | TSM_FLAG_PROGRAM;
+    EXPECT_EQ(accept_main(1, 1), 0) << "modes 0 and 1: only controller 0 cancels";
+    hold(1, BTN_CANCEL);
+    EXPECT_EQ(accept_main(1, 1), 0);
+    release();
+    hold(0, BTN_CANCEL);
+    EXPECT_EQ(accept_main(0, 0), -1);
+    release();
+    EXPECT_EQ(gpTeamSettingM_Work->flags & (TSM_FLAG_CLOSE | TSM_FLAG_FULL_OUT), TSM_FLAG_CLOSE | TSM_FLAG_FULL_OUT);
+    frame();
+    ASSERT_FALSE(task.IsEmpty());
+    EXPECT_EQ(task.entries[task.top].step, &MenuTeamSettingM_AllOut) << "the leave animation replaces the main step";
+
+    // the tournament asks; the other side's ready transition in the same frame withdraws it
+    task.Clear();
+    gpTeamSettingM_Work->flags &= ~(TSM_FLAG_CLOSE | TSM_FLAG_FULL_OUT);
+    match_setting.game_mode = 2;
+    for (int side = 0; side < 2; side++) gpTeamSettingM_Work->side[side].task->Clear();
+    run(0, {Task_AcceptMain});
+    run(1, {Task_AcceptMain});
+    task.Push(MenuTeamSettingM_MainTask, &task);
+    frames(2);
+    hold(0, BTN_CANCEL);
+    hold(1, BTN_READY);
+    frame();
+    EXPECT_EQ(side_flags(0) & TSM_SIDE_CANCEL, 0u);
+    EXPECT_FALSE(popup());
+    cTASK* t0 = gpTeamSettingM_Work->side[0].task;
+    EXPECT_EQ(t0->entries[t0->top].step, &Task_AcceptMain) << "the question was withdrawn";
+}
+
+// Online: when the time limit ends with a sub-menu open, the local side drops it and becomes ready;
+// its setting and standby go once; the peer's setting and standby make it ready; the one-answer
+// decision is accepted when its time runs out.
+TEST_F(TeamSettingMSteps, OnlineTimeLimitMakesTheLocalSideReady) {
+    match_setting.rule_flags |= MS_RULE_ONLINE;
+    app_wk.wifi_flag = APPW_MODE | 0x2;
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}}));
+    WIFI_STANDIN& st = wifi_standin();
+    EXPECT_FALSE(ready(0));
+    EXPECT_TRUE(ready(1)) << "the peer's side waits for nothing here";
+    press(0, BTN_SETTING);
+    frames(2);
+    ASSERT_NE(side_flags(0) & TSM_SIDE_TACTICS, 0u) << "the command list is open";
+    gpTeamSettingM_Work->countdown = 3 * 32;
+    frames(3);
+    EXPECT_EQ(gpTeamSettingM_Work->countdown, 0);
+    EXPECT_EQ(side_flags(0) & TSM_SIDE_TACTICS, 0u) << "dropped without its leave";
+    frames(4);
+    EXPECT_EQ(st.match_setting_sent, 1);
+    EXPECT_EQ(st.match_standby_sent, 1);
+    EXPECT_FALSE(ready(0)) << "waiting for the peer's setting";
+    st.peer_match_setting = true;
+    frames(2);
+    EXPECT_FALSE(ready(0)) << "waiting for the peer's standby";
+    st.peer_match_standby = true;
+    frames(2);
+    EXPECT_TRUE(ready(0));
+    frames(2);
+    ASSERT_TRUE(popup());
+    EXPECT_EQ(gpTeamSettingM_Work->decidePopup->nItems, 2) << "online: the question and one answer";
+    gpTeamSettingM_Work->countdown = 2 * 32;
+    frames(3);
+    EXPECT_TRUE(task.IsEmpty()) << "accepted on time-out";
+    EXPECT_EQ(st.match_setting_sent, 1);
+    EXPECT_EQ(st.match_standby_sent, 1);
+}
+
+}  // namespace
