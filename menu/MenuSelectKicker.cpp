@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "app/file.h"
 #include "app/file_res.h"
 #include "app/master.h"
 #include "app/mess.h"
@@ -15,6 +16,7 @@
 #include "app/task.h"
 #include "app/work.h"
 #include "library/klv_calc.h"
+#include "library/klv_pspr.h"
 #include "match/PlayerDef.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "ui/HelpBar.h"
@@ -32,8 +34,9 @@ namespace {
 constexpr int kHelpText = 766;
 constexpr int kTitleText = 181, kRoleText = 182, kMemberTitleText = 187;
 constexpr int kPlayerName = 3400;  // the name table's short name of player n
-constexpr int kPlateW = 236, kPlateH = 44;
-constexpr int kMemberW = 236, kMemberH = 26;
+constexpr int kPlateW = 236, kPlateH = 52;
+constexpr int kMemberW = 116, kMemberH = 52;
+constexpr int kBasePage = 44;  // the plates' base picture
 constexpr int kSlideFrames = 8;
 constexpr int kKickerRest = 606, kMemberRest = 606;
 
@@ -229,12 +232,38 @@ void plate_box(int layer, int x, int y, int wdt, int hgt, bool lit) {
     disp_bmask(layer, 0x60FFFFFFu, x, y, wdt, 2);
 }
 
-// A starter's plate as the panels draw it: number and short name.
-void draw_member(const PLAYER_DEF* d, int x, int y, int wdt, int layer) {
+// A cell of the member panel's icon set on `page` at the face corner (x, y) plus its own offset.
+void draw_icon(int n, int page, int x, int y, u32 col, int ot) {
+    const STRUC_LAYOUT* c = MenuCmnTeamMember_GetIndexIconsetLayout(n);
+    if (c == nullptr || s16(c->dw) == 0 || s16(c->dh) == 0) return;
+    PRIM_SPR s{};
+    s.col = col;
+    s.attr = SPR_SUBPIXEL;
+    s.tex = s16(page);
+    s.layer = s16(ot);
+    s.pos[0][0] = s16((x + s16(c->x)) * 16);
+    s.pos[0][1] = s16((y + s16(c->y)) * 16);
+    s.pos[1][0] = s16(s16(c->dw) * 16);
+    s.pos[1][1] = s16(s16(c->dh) * 16);
+    s.uv[0][0] = s16(s16(c->tu) * 16);
+    s.uv[0][1] = s16(s16(c->tv) * 16);
+    s.uv[1][0] = s16(s16(c->w) * 16);
+    s.uv[1][1] = s16(s16(c->h) * 16);
+    klvSetSprt(&s);
+}
+
+// A starter's face plate with its corner at (x, y) (base, face, frame as the pitch shows them), his
+// number and short name beside it; the frame of the role's current holder greyed.
+void draw_member(const PLAYER_DEF* d, int x, int y, int wdt, int order, bool current) {
     if (d == nullptr || d->ply_id == 0) return;
+    // the pitch's plates lay the base over the face (its middle is open) and the frame over both
+    draw_icon(2, d->serial, x, y, 0x80808080u, order);
+    draw_icon(3, kBasePage, x, y, 0x80808080u, order + 1);
+    draw_icon(5, d->serial, x, y, current ? 0x80404040u : 0x80808080u, order + 2);
     char text[64];
-    std::snprintf(text, sizeof text, "%s%d %s", MESSGet(0, 20), int(d->number), NameTblGet(kPlayerName + d->ply_id));
-    disp_zenRect_ot(text, x + 8, y + 6, wdt - 12, 65, layer);
+    std::snprintf(text, sizeof text, "%s%d", MESSGet(0, 20), int(d->number));
+    disp_zen_ot(text, x + 54, y + 2, 60, order + 2);
+    disp_zenRect_ot(NameTblGet(kPlayerName + d->ply_id), x + 52, y + 26, wdt - 54, 50, order + 2);
 }
 
 }  // namespace
@@ -278,9 +307,10 @@ int cKickerInfo::Setup(int ot) {
 
 void cKickerInfo::DispKickerMember(int index, int x, int y, bool cur) {
     if (index < 0 || index > 10 || members[index].def == nullptr) return;
-    plate_box(order - 1, x, y, kMemberW, kMemberH, false);
-    if (cur) disp_bmask(order + 1, 0x80404040u, x, y, kMemberW, kMemberH);
-    draw_member(members[index].def, x, y - 3, kMemberW, order);
+    plate_box(order - 2, x, y, kMemberW, kMemberH, false);
+    draw_member(members[index].def, x + 2, y + 2, kMemberW - 2, order, cur);
+    // the holder's marker
+    if (cur) disp_bmask(order + 1, 0x40000000u, x, y, kMemberW, kMemberH);
 }
 
 int MenuKickerSelect_WORK::role_at_cursor() const {
@@ -391,8 +421,8 @@ void MenuKickerSelect_WORK::draw_kicker_panel() {
     for (int r = 0; r < ROLE_NUM; r++) {
         const int px = x + roleOffset[r][0], py = y + roleOffset[r][1];
         plate_box(otPlate - 1, px, py, kPlateW, kPlateH, r == hoveredRole);
-        disp_zenRect_ot(MESSGet(1, kRoleText + r), px + 8, py + 2, 100, 65, otPlate);
-        draw_member(info->kickers[r].def, px + 20, py + 18, kPlateW - 24, otPlate);
+        disp_zenRect_ot(MESSGet(1, kRoleText + r), px + 124, py + 4, 100, 65, otPlate);
+        draw_member(info->kickers[r].def, px + 4, py + 2, 118, otPlate, false);
     }
 }
 

@@ -319,8 +319,8 @@ TEST_F(KickerTest, MenuReassignsAndKeepsTheFill) {
     k.otKicker = k.otMember = 3844;
     k.otPlate = 3847;
     k.kickerY = k.memberY = 84;
-    for (int r = 0; r < 5; r++) k.roleOffset[r][0] = 0, k.roleOffset[r][1] = 40 + 50 * r;
-    for (int i = 0; i < 11; i++) k.memberOffset[i][0] = i < 6 ? 0 : 196, k.memberOffset[i][1] = 40 + 38 * (i % 6);
+    for (int r = 0; r < 5; r++) k.roleOffset[r][0] = 0, k.roleOffset[r][1] = 36 + 56 * r;
+    for (int i = 0; i < 11; i++) k.memberOffset[i][0] = i < 6 ? 0 : 120, k.memberOffset[i][1] = 28 + 56 * (i % 6);
     klvRndInit(5);
     k.Init(0, 0);
     host.Push(MainTask, &k);
