@@ -1,4 +1,319 @@
-// Placeholder program that accepts its steps until the scene is built.
+// The photo room: the team poses in the set (with the rally's trophy), a timed script plays
+// music, a voice, a flash and the fades, then the program moves on.
+#include "scene/Photo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "app/file.h"
+#include "app/master.h"
+#include "app/mchg.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/sound.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "chara/PostEffect.h"
+#include "chara/pchr.h"
+#include "clubroom/clubroom.h"
+#include "library/klv_calc.h"
+#include "library/klv_work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
 #include "scene/mapsys.h"
 
-void mpprg_photo(int) {}
+namespace MENU_PHOTO {
+
+const s32 m_sTrophyTable[10] = {3880, 3885, 3881, 3882, 3884, 3886, 3887, 3883, 3888, 0};
+const char* const m_sEffectTable[9] = {"GDS_Trophy_1_Effct", "GDS_Trophy_6_Effct", "GDS_Trophy_2_Effct",
+                                       "GDS_Trophy_3_Effct", "GDS_Trophy_5_Effct", "GDS_Trophy_7_Effct",
+                                       "GDS_Trophy_8_Effct", "GDS_Trophy_4_Effct", "GDS_Trophy_9_Effct"};
+const s32 m_sVoiceTable[8] = {4459, 4504, 4585, 4235, 4355, 6712, 6726, 6740};
+
+namespace {
+
+constexpr int kScript = 1731;  // pairs (time in frames, event code)
+constexpr s32 kFrameUnits = 32;
+constexpr int kSlotOrder[kPlaces] = {11, 12, 0, 7, 1, 6, 2, 5, 3, 4, 8, 15, 9, 14, 10, 13, 16, 17};
+
+s32 master_uniform(s32 id) {
+    const PLAYER_DEF* d = GetPlayerDefMaster(id);
+    return d != nullptr ? s32(d->number) : -1;
+}
+bool is_supporter(s32 id) { return Savedata_GetSupporterFlag(id) != 0; }
+
+}  // namespace
+
+void SetPlaces(const SV_TEAM_INFO& team, MEMBER out[kPlaces], s32* captain, s32 (*own_uniform)(s32),
+               bool (*supporter)(s32)) {
+    for (int p = 0; p < kPlaces; p++) out[p] = MEMBER{0, 0, nullptr};
+    *captain = -1;
+    int front = 0, back = 2;
+    for (const SV_TEAM_MEMBER& m : team.member) {
+        const s32 id = s32(m.player.get());
+        if (id == 0) continue;
+        const u32 flags = u32(m.flags.get());
+        int place = -1;
+        if ((flags & kMemberFront) && front < 2) place = front++;
+        else if (!(flags & kMemberFront) && back < 16) place = back++;
+        if (place < 0) continue;
+        out[place].ply_id = id;
+        out[place].uniform = m.number;
+        if (flags & kMemberCaptain) *captain = place;
+    }
+    out[16].ply_id = team.coach;
+    out[17].ply_id = team.manager;
+    if (out[1].ply_id != 0 && out[1].ply_id < out[0].ply_id) {
+        std::swap(out[0], out[1]);
+        if (*captain == 0 || *captain == 1) *captain = 1 - *captain;
+    }
+    // one place keeps uniform value 0 (the staff and the empty places count)
+    bool zero = false;
+    for (int p = 0; p < kPlaces; p++) {
+        if (out[p].uniform != 0) continue;
+        if (zero) out[p].uniform = kUniformSpare;
+        zero = true;
+    }
+    // the second rule: with nobody at 0, a member whose own uniform is 0 (never taken, the staff
+    // always keep a 0 above)
+    if (!zero) {
+        int pick = 0;
+        for (int p = 0; p < kPlaces; p++)
+            if (out[p].ply_id != 0 && !supporter(out[p].ply_id) && own_uniform(out[p].ply_id) == 0) {
+                pick = p;
+                break;
+            }
+        out[pick].uniform = 0;
+    }
+}
+
+void AssignSlots(const MEMBER[kPlaces], s32 (*pose_kind)(s32 place), s32 slot[kPlaces]) {
+    bool used[kPlaces] = {};
+    auto take = [&](int p, int s) {
+        slot[p] = s;
+        used[s] = true;
+    };
+    take(0, 11);
+    take(1, 12);
+    take(16, 16);
+    take(17, 17);
+    for (int p = 2; p < 16; p++) {
+        const s32 kind = pose_kind(p);
+        if (kind == 1 || kind == 3) {
+            for (int k = 0; k < kPlaces; k++)
+                if (!used[kSlotOrder[k]]) {
+                    take(p, kSlotOrder[k]);
+                    break;
+                }
+        } else {
+            for (int k = kPlaces - 1; k >= 0; k--)
+                if (!used[kSlotOrder[k]]) {
+                    take(p, kSlotOrder[k]);
+                    break;
+                }
+        }
+    }
+}
+
+int MapOf(int game_mode, int stadium) {
+    if (game_mode != 5) return 19;
+    return stadium >= 1 && stadium <= 21 ? stadium : 10;
+}
+
+int VoiceEntry(int manager) {
+    switch (manager) {
+    case 195: return 2;
+    case 196: return 1;
+    case 197: return 4;
+    case 198: return 3;
+    case 199: return 0;
+    case 278: return 5;
+    case 279: return 6;
+    case 280: return 7;
+    default: return -1;
+    }
+}
+
+int BodyTeam(int id) {
+    switch (id) {
+    case 195: return 63;
+    case 196: return 62;
+    case 197: return 64;
+    case 198:
+    case 199: return 61;
+    case 200: return 65;
+    case 201: return 66;
+    case 202: return 67;
+    case 203: return 68;
+    case 278: return 90;
+    case 279: return 91;
+    case 280: return 92;
+    case 281: return 96;
+    case 282: return 97;
+    case 406: return 98;
+    case 407: return 99;
+    case 408: return 101;
+    default: return -1;
+    }
+}
+
+CMenuPhoto::CMenuPhoto() : CSSMenuComponent(nullptr, 0) {
+    std::memset(member, 0, sizeof member);
+    captain = -1;
+    map = 19;
+    trophy_idx = 0;
+    trophy_mdl = 0;
+    trophy = nullptr;
+    voice = 0;
+    event = 0;
+    time = 0;
+    child = nullptr;
+    stop = 0;
+}
+
+CMenuPhoto::~CMenuPhoto() = default;
+
+void CMenuPhoto::Load() {
+    // 1.
+    roombodylist_load();
+    SetPlaces(g_Savedata_Usr.team, member, &captain, master_uniform, is_supporter);
+    // 5.
+    map = MapOf(match_setting.game_mode, MatchSetting_GetStadiumID());
+    // 6.
+    pTask->Create(4);
+    trophy_idx = 0;
+    trophy_mdl = 0;
+    if (match_setting.game_mode == 5) {
+        long rank = 0, value = 0;
+        NSClubroomMenu::RallyGetVictoryParam(rank, value);
+        trophy_idx = rank >= 0 && rank < 9 ? s32(rank) : 0;
+        trophy_mdl = m_sTrophyTable[trophy_idx];
+    }
+    event = 0;
+    time = 0;
+    SNDLoadSEGrp(9);
+}
+
+void CMenuPhoto::Init() {
+    const u16 head = g_Savedata_Usr.team.head0;
+    match_setting.team[0].uniform = u8(head);
+    match_setting.team[1].uniform = u8(head);
+    int e = VoiceEntry(member[17].ply_id);
+    if (e < 0) e = int(klvRnd() % 5);
+    voice = m_sVoiceTable[e];
+    SNDVceLoad(voice, 0, 0);
+    pTask->Clear();
+    pTask->Push(AlgoLoop, this);
+    pTask->Push(AlgoStart, this);
+}
+
+void CMenuPhoto::RunEvent(int code) {
+    switch (code) {
+    case 0:
+        SNDBgmPlay(98, 0);
+        SNDBgmPlay(72, 1);
+        break;
+    case 1: appFadeIn(60); break;
+    case 2: SNDVcePlay(voice, 0); break;
+    case 3:
+        if (child != nullptr) child->SetAnime(0, 0x50);
+        DepthOfField_SetParam(u32(GameParam(1707)), u32(GameParam(1708)));
+        klvwk.post_eff_hook = DepthOfField_Exec;
+        for (MEMBER& m : member)
+            if (m.pw != nullptr) pw_freeze_one(m.pw, true);
+        if (trophy != nullptr) pw_freeze_one(trophy, true);
+        break;
+    case 4: SNDSePlay(227, 128, 128); break;
+    case 5:
+        if (child != nullptr) {
+            child->SetAnime(1, 0x48);
+            child->AllExec();
+        }
+        break;
+    case 6: appFadeOut(960); break;
+    case 7: pTask->Pop(false); break;
+    case 8: SNDBgmFadeOut(0, 180); break;
+    default: break;
+    }
+}
+
+void CMenuPhoto::EventExec() {
+    time += klvwk.frame_step;
+    const s32 at = GameParam(kScript + 2 * event);
+    if (at < 0 || time < kFrameUnits * at) return;
+    const s32 code = GameParam(kScript + 2 * event + 1);
+    std::printf("Event : %d - %d\n", int(event), int(code));
+    event++;
+    RunEvent(code);
+}
+
+void CMenuPhoto::OnExit() { klvwk.post_eff_hook = nullptr; }
+
+void AlgoStart(int phase, void* work) {
+    auto* m = static_cast<CMenuPhoto*>(work);
+    if (phase == TASK_PHASE_EXEC && (app_wk.fade_mode & FADE_BUSY_MASK) == 0) m->pTask->Pop(false);
+}
+
+void AlgoLoop(int phase, void* work) {
+    auto* m = static_cast<CMenuPhoto*>(work);
+    if (phase == TASK_PHASE_EXEC && Savedata_ChkFlag(3282) && IsButtonPushed_OK(0)) m->pTask->Pop(false);
+}
+
+}  // namespace MENU_PHOTO
+
+void Photo_Successor() {
+    if (match_setting.game_mode == 5) {
+        MCHGSet(2, 24, 15);
+    } else if (Savedata_GetItemNum(25) > 0) {
+        if (match_setting.game_mode == 7) MCHGSet(492, 3, 15);
+        else MCHGSet(4, ClubroomEventManager::getMapLabel(), 15);
+    } else {
+        Savedata_ReqAutosave();
+        MCHGSet(2, 24, 15);
+    }
+}
+
+namespace {
+CMapprgPhoto* gpMapprgPhoto;
+
+void threadLoadFunc() {
+    gpMapprgPhoto = new CMapprgPhoto;
+    gpMapprgPhoto->menu = new MENU_PHOTO::CMenuPhoto;
+    gpMapprgPhoto->menu->Load();
+}
+}  // namespace
+
+void CMapprgPhoto::OnLoop1() {
+    if (menu == nullptr) return;
+    menu->pTask->Update();
+    if (!menu->stop) {
+        menu->EventExec();
+        menu->AllExec();
+    }
+    if (!(app_wk.flag2 & APPF2_ABORT) && menu->pTask->IsEmpty()) Photo_Successor();
+}
+
+void mpprg_photo(int step) {
+    switch (step) {
+    case MAPPRG_DATASET: app_wk.loader_a = threadLoadFunc; break;
+    case MAPPRG_TOPLOOP:
+        if (gpMapprgPhoto != nullptr) gpMapprgPhoto->menu->OnTopLoop();
+        break;
+    case MAPPRG_EXEC:
+        if (gpMapprgPhoto != nullptr) gpMapprgPhoto->OnLoop1();
+        break;
+    case MAPPRG_DRAW:
+        if (gpMapprgPhoto != nullptr) gpMapprgPhoto->menu->OnLoop3();
+        break;
+    case MAPPRG_CLEANUP:
+        if (gpMapprgPhoto != nullptr) {
+            gpMapprgPhoto->menu->OnExit();
+            delete gpMapprgPhoto->menu;
+            delete gpMapprgPhoto;
+            gpMapprgPhoto = nullptr;
+        }
+        break;
+    default: break;
+    }
+}

@@ -180,6 +180,50 @@ TEST(Scene, GroupsPlaceHoldAndReleaseTheirChildren) {
     f.Release();
 }
 
+// The world callback comes at timing C once every world matrix is placed (a model later in the
+// scene already has its own), and only to an object that asked for the timing and the call.
+TEST(Scene, WorldCallbackRunsAtTimingCAfterEveryWorldMatrix) {
+    g3dtest::startScene();
+    ResFile f = g3dtest::build(kCube);
+    MEMAllocator* a = klvGetAllocator(0);
+    struct Seen : IScnObjCallback {
+        ScnObj* other = nullptr;
+        std::vector<Timing> timings;
+        f32 other_x = -1;
+        void ExecCallback_CALC_WORLD(Timing t, ScnObj*, u32, void*) override {
+            timings.push_back(t);
+            other_x = other->GetMtxPtr(ScnObj::MTX_WORLD)[0][3];
+        }
+    };
+    ScnMdl* m[3];
+    for (ScnMdl*& x : m) {
+        x = ScnMdl::Construct(a, nullptr, f.GetResMdl(0), 0, 1);
+        ASSERT_NE(x, nullptr);
+    }
+    Seen seen, deaf, drawing;
+    seen.other = deaf.other = drawing.other = m[2];
+    m[0]->SetScnObjCallback(&seen);
+    m[0]->EnableScnObjCallbackTiming(IScnObjCallback::CALLBACK_TIMING_C);
+    m[0]->EnableScnObjCallbackExecOp(ScnObj::EXECOP_CALC_WORLD);
+    m[1]->SetScnObjCallback(&deaf);  // the call without the timing
+    m[1]->EnableScnObjCallbackExecOp(ScnObj::EXECOP_CALC_WORLD);
+    m[2]->SetScnObjCallback(&drawing);  // the timing without the call
+    m[2]->EnableScnObjCallbackTiming(IScnObjCallback::CALLBACK_TIMING_C);
+    klvSceneFrameBegin();
+    for (ScnMdl* x : m) klvScenePushBack(x);
+    Mtx t;
+    PSMTXTrans(t, 4, 0, 0);
+    m[2]->SetMtx(ScnObj::MTX_LOCAL, t);
+    klvGetScnRoot()->CalcWorld();
+    EXPECT_EQ(seen.timings, std::vector<IScnObjCallback::Timing>{IScnObjCallback::CALLBACK_TIMING_C});
+    EXPECT_NEAR(seen.other_x, 4.0f, 1e-5f) << "the last model was placed before the call";
+    EXPECT_TRUE(deaf.timings.empty());
+    EXPECT_TRUE(drawing.timings.empty());
+    klvSceneFrameBegin();
+    for (ScnMdl* x : m) x->Destroy();
+    f.Release();
+}
+
 // A model destroyed between frames while the scene still lists it (a player rebuilt after a move's
 // scene) must leave the scene, or the next frame's clearing walks freed memory.
 TEST(Scene, ADestroyedModelLeavesTheSceneThatHeldIt) {

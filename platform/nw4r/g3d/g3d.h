@@ -360,6 +360,8 @@ public:
     ScnObj* GetParent() const { return parent_; }
     void SetParent(ScnObj* p) { parent_ = p; }
     void CalcViewMtx(const Mtx camera);
+    // The CALC_WORLD call at timing C, when the callback takes it.
+    void callCalcWorldCallback();
 
 protected:
     void callDrawOpaCallback();

@@ -124,6 +124,12 @@ void ScnObj::callDrawOpaCallback() {
         callback_->ExecCallback_DRAW_OPA(IScnObjCallback::CALLBACK_TIMING_A, this, 0, nullptr);
 }
 
+// Timing C: after every world matrix of the scene is placed.
+void ScnObj::callCalcWorldCallback() {
+    if (callback_ && (cbTiming_ & IScnObjCallback::CALLBACK_TIMING_C) && (cbExecOp_ & EXECOP_CALC_WORLD))
+        callback_->ExecCallback_CALC_WORLD(IScnObjCallback::CALLBACK_TIMING_C, this, 0, nullptr);
+}
+
 // ---- ScnProc -------------------------------------------------------------------------------------
 ScnProc* ScnProc::Construct(MEMAllocator* a, u32* size, DrawProc proc, bool opa, bool xlu, u32 userDataSize) {
     u32 sz;
@@ -1179,6 +1185,7 @@ void ScnRoot::CalcMaterial() {
 
 void ScnRoot::CalcWorld() {
     for (u32 i = 0; i < num_; i++) calcWorld(kids_[i], kIdentity);
+    ForEach([](ScnObj* o, void*) { o->callCalcWorldCallback(); }, nullptr, false);
 }
 
 void ScnRoot::CalcView() {

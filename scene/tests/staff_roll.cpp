@@ -1,0 +1,207 @@
+// The staff roll on the sample disc: the strips' speed and places, the strip three places on queued
+// into the page of the one that left, a short roll without its card, the runners' events, the
+// outline colour given back, the state machine's one-frame delay and the skip.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/file_res.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/tests/master_boot.h"
+#include "app/work.h"
+#include "clubroom/clubroom.h"
+#include "library/klv_tex.h"
+#include "library/klv_work.h"
+#include "library/wii_thread.h"
+#include "match/MatchSetting.h"
+#include "platform/os/os.h"
+#include "scene/StaffRoll.h"
+
+namespace {
+
+// GUI pages of the sample disc standing in for credit pictures.
+constexpr s32 kLabels[] = {30100, 30101, 30102, 30103, 30104, 30105, 30106, 30107, 30108, 30109};
+
+class StaffRoll : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+        wiiInitMutex();
+    }
+    void SetUp() override {
+        w = std::make_unique<stStaffRollWork>();
+        std::memset(static_cast<void*>(w.get()), 0, sizeof *w);
+        w->mode = UtilityKit::CModeSwitch{};
+        for (STAFFROLL_RUNNER& r : w->runner) r.anm_no = r.slot = -1;
+        gpStaffRollWork = w.get();
+        NSClubroomMenu::ChildMenu_TexInit();
+        klvwk.frame_step = 32;
+        klvwk.frame_step_f = 32.0f;
+        app_wk.fade_mode = 0;
+    }
+    void TearDown() override {
+        NSClubroomMenu::ChildMenu_TexRel();
+        for (int k = 0; k <= w->card; k++)
+            if (w->strip[k].loaded) TEXFree(int(w->strip[k].slot));
+        gpStaffRollWork = nullptr;
+    }
+    void regist(int n) {
+        std::vector<s32> l(kLabels, kLabels + n);
+        l.push_back(0);
+        w->regist_img(l.data());
+    }
+    // One scroll frame; the loader thread is given its time so that a queued page is in.
+    bool scroll() {
+        const bool done = w->scroll_img();
+        for (int i = 0; i < 5000 && !NSClubroomMenu::ChildMenu_TexSyncIsLoaded(); i++) OSSleepMicroseconds(200);
+        return done;
+    }
+    std::unique_ptr<stStaffRollWork> w;
+};
+
+TEST_F(StaffRoll, SpeedAndPlacesFollowTheNumberOfStrips) {
+    for (int n : {1, 2, 3, 7, 10}) {
+        SCOPED_TRACE(n);
+        regist(n);
+        EXPECT_EQ(w->strip_num, n);
+        EXPECT_EQ(w->speed, n * 480 * 16 / 6600);
+        EXPECT_EQ(w->card, n);
+        EXPECT_EQ(w->strip[n].tex, u32(STAFFROLL_CARD_TEX));
+        for (int k = 0; k <= n; k++) {
+            EXPECT_EQ(w->strip[k].y, 7680 + 7328 * k);
+            EXPECT_EQ(w->strip[k].loaded != 0, k < 3 && k < n) << "strip " << k;
+        }
+        for (int k = 0; k < 3 && k < n; k++) EXPECT_EQ(w->strip[k].slot, u32(133 + k));
+        for (int k = 0; k <= n; k++)
+            if (w->strip[k].loaded) TEXFree(int(w->strip[k].slot)), w->strip[k].loaded = 0;
+    }
+}
+
+TEST_F(StaffRoll, TheStripThreeOnIsQueuedIntoThePageOfTheOneThatLeft) {
+    regist(5);  // speed 5
+    std::vector<int> left;
+    for (int f = 0; f < 20000 && left.size() < 3; f++) {
+        const bool was[3] = {w->strip[0].loaded != 0, w->strip[1].loaded != 0, w->strip[2].loaded != 0};
+        ASSERT_FALSE(scroll());
+        for (int k = 0; k < 3; k++) {
+            if (!was[k] || w->strip[k].loaded) continue;
+            left.push_back(k);
+            EXPECT_LT(w->strip[k].y + 7680, 0) << "only once above the top";
+            EXPECT_GE(w->strip[k].y + 7680 + w->speed, 0) << "on the frame it left";
+            ASSERT_TRUE(w->strip[k + 3].loaded) << "strip " << k + 3;
+            EXPECT_EQ(w->strip[k + 3].slot, u32(133 + k));
+            EXPECT_EQ(TEX_isUse(133 + k), int(w->strip[k + 3].tex));
+            if (k + 4 <= w->card) {
+                EXPECT_FALSE(w->strip[k + 4].loaded);
+            }
+        }
+    }
+    ASSERT_EQ(left, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(w->strip[5].slot, 135u) << "the card came with the third strip leaving";
+    // the card stops centred and never leaves: the roll is ended by the sound animation
+    int h = 0, tw = 0;
+    klvTexSize(135, &tw, &h);
+    for (int f = 0; f < 20000; f++) ASSERT_FALSE(scroll());
+    EXPECT_TRUE(w->strip[5].loaded);
+    EXPECT_EQ(w->strip[5].y, (480 - (h > 0 ? h : 448)) / 2 * 16);
+}
+
+TEST_F(StaffRoll, WithFewerThanThreeStripsAllLoadAtOnceAndTheCardNeverComes) {
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        regist(n);
+        int f = 0;
+        while (f < 20000 && !scroll()) {
+            EXPECT_FALSE(w->strip[n].loaded);
+            f++;
+        }
+        ASSERT_LT(f, 20000);
+        EXPECT_LT(w->strip[n - 1].y + 7680, 0) << "ended when the last strip had left";
+        EXPECT_GE(w->strip[n - 1].y + 7680 + w->speed, 0);
+        EXPECT_FALSE(w->strip[n].loaded);
+    }
+}
+
+TEST_F(StaffRoll, SoundEventsPickTheRunnerAndItsAnimation) {
+    struct Case {
+        int id;
+        bool moves;
+        int runner, anm, slot;
+    } cases[] = {
+        {0, false, 0, 0, 0},     {99, false, 0, 0, 0},    {100, true, 0, 10, 0}, {101, true, 0, 10, 0},
+        {102, true, 0, 12, 1},   {103, true, 0, 13, 2},   {104, true, 0, 14, 3}, {105, true, 0, 10, 0},
+        {199, true, 0, 10, 0},   {200, true, 1, 10, 0},   {202, true, 1, 12, 1}, {203, true, 1, 13, 2},
+        {204, true, 1, 14, 3},   {299, true, 1, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        int r = -1, anm = -1, slot = -1;
+        ASSERT_EQ(StaffRoll_EventAnim(c.id, &r, &anm, &slot), c.moves);
+        if (!c.moves) continue;
+        EXPECT_EQ(r, c.runner);
+        EXPECT_EQ(anm, c.anm);
+        EXPECT_EQ(slot, c.slot);
+    }
+    // a runner that is not there is left alone
+    ending_cb_snd_anim(nullptr, 102, nullptr, 0);
+    ending_cb_snd_anim(nullptr, 203, nullptr, 0);
+    EXPECT_EQ(w->runner[0].anm_no, -1);
+    EXPECT_EQ(w->runner[1].anm_no, -1);
+}
+
+TEST_F(StaffRoll, TheOutlineColourIsGivenBack) {
+    klvwk.outline_col[0] = 0x12345678u;
+    w->preExec();
+    EXPECT_EQ(klvwk.outline_col[0], 0x64000000u);
+    w->term();
+    EXPECT_EQ(klvwk.outline_col[0], 0x12345678u);
+}
+
+TEST_F(StaffRoll, ANewStateTakesEffectOnTheNextFrameAndTheButtonSkipsWithItem25) {
+    for (bool owned : {false, true}) {
+        SCOPED_TRACE(owned);
+        SetUp();
+        regist(10);
+        w->end_time = 100000.0f;
+        Savedata_SetItemNum(25, owned ? 1 : 0);
+        const int user = MatchSetting_GetMainUser();
+        ASSERT_GE(user, 0);
+        EXPECT_EQ(w->exec(false), 0);
+        EXPECT_EQ(w->mode.lMode, 0) << "asked for, not yet in";
+        EXPECT_EQ(w->mode.lNextMode, 1);
+        EXPECT_NE(app_wk.fade_mode & FADE_BUSY_MASK, 0) << "fading in";
+        w->exec(false);
+        EXPECT_EQ(w->mode.lMode, 1);
+        for (int i = 0; i < 200 && (app_wk.fade_mode & FADE_BUSY_MASK); i++) appFadeExec();
+        w->exec(false);
+        EXPECT_EQ(w->mode.lMode, 1);
+        w->exec(false);
+        EXPECT_EQ(w->mode.lMode, 2);
+        klvwk.pad[user].pressed = 0x10;
+        w->exec(false);
+        klvwk.pad[user].pressed = 0;
+        w->exec(false);
+        EXPECT_EQ(w->mode.lMode, owned ? 4 : 2);
+        EXPECT_FLOAT_EQ(w->time, owned ? 32.0f : 48.0f) << "half a frame step per scrolling frame";
+        TearDown();
+    }
+    Savedata_SetItemNum(25, 0);
+}
+
+TEST_F(StaffRoll, TheRollEndsWithTheSoundAnimationsTime) {
+    regist(10);
+    w->end_time = 64.0f;
+    app_wk.fade_mode = 0;
+    int f = 0;
+    for (; f < 100 && w->mode.lMode != 4; f++) {
+        w->exec(false);
+        app_wk.fade_mode = 0;  // no fade holds the states
+    }
+    EXPECT_FLOAT_EQ(w->time, 64.0f);
+    EXPECT_EQ(f, 7) << "two frames to scrolling, four of time, one to change";
+}
+
+}  // namespace
