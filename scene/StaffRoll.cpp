@@ -44,7 +44,7 @@ bool error_bit() { return (app_wk.flag2 & APPF2_ABORT) != 0; }
 // A label's card height in pixels (448 until it is loaded).
 int card_height(const STAFFROLL_STRIP& s) {
     int w = 0, h = 0;
-    if (s.loaded) klvTexSize(int(s.slot), &w, &h);
+    if (s.loaded && klvIsTexEnable(int(s.slot))) klvTexSize(int(s.slot), &w, &h);
     return h > 0 && h <= 480 ? h : 448;
 }
 

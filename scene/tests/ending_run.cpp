@@ -3,6 +3,7 @@
 // growth results with an autosave asked for (no item 25).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -81,8 +82,12 @@ TEST_F(EndingRun, TheStaffRollLeadsIntoThePhotoRoomAndOn) {
     MCHGSet(2, 8, 15);
     ASSERT_GE(until([] { return mapprg == mpprg_staffroll && !MCHGIsExec(); }, 3000), 0);
     ASSERT_NE(gpStaffRollWork, nullptr);
+    ASSERT_EQ(gpStaffRollWork->strip_num, 4) << "the sample disc's credits";
     const int roll = until([this] { return log.changes().size() >= 2; }, 20000);
     ASSERT_GE(roll, 0) << "the roll did not end";
+    // the card stands in the middle some seconds before the end, the strips having passed
+    EXPECT_GT(roll, 4 * 7328 / 4);
+    std::printf("roll %d frames\n", roll);
     EXPECT_EQ(log.last(), (fronttest::ProgramChange{2, 23, 10}));
     ASSERT_GE(until([] { return mapprg == mpprg_photo && !MCHGIsExec(); }, 3000), 0);
     EXPECT_EQ(gpStaffRollWork, nullptr) << "cleaned up";

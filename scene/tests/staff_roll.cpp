@@ -22,8 +22,8 @@
 
 namespace {
 
-// GUI pages of the sample disc standing in for credit pictures.
-constexpr s32 kLabels[] = {30100, 30101, 30102, 30103, 30104, 30105, 30106, 30107, 30108, 30109};
+// The sample disc's credit strips and other pictures of its as further strips.
+constexpr s32 kLabels[] = {30080, 30081, 30082, 30083, 30014, 30015, 30006, 30007, 30012, 30091};
 
 class StaffRoll : public ::testing::Test {
 protected:
@@ -33,9 +33,7 @@ protected:
     }
     void SetUp() override {
         w = std::make_unique<stStaffRollWork>();
-        std::memset(static_cast<void*>(w.get()), 0, sizeof *w);
-        w->mode = UtilityKit::CModeSwitch{};
-        for (STAFFROLL_RUNNER& r : w->runner) r.anm_no = r.slot = -1;
+        fresh();
         gpStaffRollWork = w.get();
         NSClubroomMenu::ChildMenu_TexInit();
         klvwk.frame_step = 32;
@@ -44,9 +42,18 @@ protected:
     }
     void TearDown() override {
         NSClubroomMenu::ChildMenu_TexRel();
-        for (int k = 0; k <= w->card; k++)
-            if (w->strip[k].loaded) TEXFree(int(w->strip[k].slot));
+        freeStrips();
         gpStaffRollWork = nullptr;
+    }
+    void freeStrips() {
+        for (int k = 0; k <= w->card; k++)
+            if (w->strip[k].loaded) TEXFree(int(w->strip[k].slot)), w->strip[k].loaded = 0;
+    }
+    // A work as the program's start leaves it.
+    void fresh() {
+        std::memset(static_cast<void*>(w.get()), 0, sizeof *w);
+        w->mode = UtilityKit::CModeSwitch{};
+        for (STAFFROLL_RUNNER& r : w->runner) r.anm_no = r.slot = -1;
     }
     void regist(int n) {
         std::vector<s32> l(kLabels, kLabels + n);
@@ -75,8 +82,7 @@ TEST_F(StaffRoll, SpeedAndPlacesFollowTheNumberOfStrips) {
             EXPECT_EQ(w->strip[k].loaded != 0, k < 3 && k < n) << "strip " << k;
         }
         for (int k = 0; k < 3 && k < n; k++) EXPECT_EQ(w->strip[k].slot, u32(133 + k));
-        for (int k = 0; k <= n; k++)
-            if (w->strip[k].loaded) TEXFree(int(w->strip[k].slot)), w->strip[k].loaded = 0;
+        freeStrips();
     }
 }
 
@@ -112,6 +118,7 @@ TEST_F(StaffRoll, TheStripThreeOnIsQueuedIntoThePageOfTheOneThatLeft) {
 TEST_F(StaffRoll, WithFewerThanThreeStripsAllLoadAtOnceAndTheCardNeverComes) {
     for (int n : {1, 2}) {
         SCOPED_TRACE(n);
+        freeStrips();
         regist(n);
         int f = 0;
         while (f < 20000 && !scroll()) {
@@ -163,7 +170,9 @@ TEST_F(StaffRoll, TheOutlineColourIsGivenBack) {
 TEST_F(StaffRoll, ANewStateTakesEffectOnTheNextFrameAndTheButtonSkipsWithItem25) {
     for (bool owned : {false, true}) {
         SCOPED_TRACE(owned);
-        SetUp();
+        freeStrips();
+        fresh();
+        app_wk.fade_mode = 0;
         regist(10);
         w->end_time = 100000.0f;
         Savedata_SetItemNum(25, owned ? 1 : 0);
@@ -186,7 +195,6 @@ TEST_F(StaffRoll, ANewStateTakesEffectOnTheNextFrameAndTheButtonSkipsWithItem25)
         w->exec(false);
         EXPECT_EQ(w->mode.lMode, owned ? 4 : 2);
         EXPECT_FLOAT_EQ(w->time, owned ? 32.0f : 48.0f) << "half a frame step per scrolling frame";
-        TearDown();
     }
     Savedata_SetItemNum(25, 0);
 }
