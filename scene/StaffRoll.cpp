@@ -32,6 +32,7 @@ constexpr s32 kScreenBottom = 480 * 16;  // 1/16 pixel
 constexpr s32 kStripStep = 7328;
 constexpr int kFirstPage = 133;
 constexpr int kLoadedAtStart = 3;
+constexpr u8 kQueued = 2;  // loaded, its page waiting for the loader
 constexpr int kStripLayer = 3840;
 constexpr int kSoundAnim = 4971;
 constexpr u32 kOutline = 0x64000000u;  // black at alpha 100
@@ -91,7 +92,7 @@ bool stStaffRollWork::scroll_img() {
     bool any = false;
     for (int k = 0; k <= card; k++) {
         STAFFROLL_STRIP& s = strip[k];
-        if (k == card && s.loaded && NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) {
+        if (k == card && s.loaded == 1 && NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) {
             const s32 centre = (480 - card_height(s)) / 2 * 16;
             s.y = s.y - speed > centre ? s.y - speed : centre;
         } else {
@@ -103,13 +104,21 @@ bool stStaffRollWork::scroll_img() {
             const int next = k + kLoadedAtStart;
             if (next <= card && strip_num >= kLoadedAtStart && !strip[next].loaded) {
                 strip[next].slot = s.slot;
-                strip[next].loaded = 1;
-                NSClubroomMenu::ChildMenu_TexSyncLoadEntry(int(strip[next].tex), int(s.slot));
+                strip[next].loaded = kQueued;
             }
         }
     }
-    // a load queued while another ran starts when that one is done
-    if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+    // the loader forgets what is queued while it runs: a strip waits for it to be idle
+    if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) {
+        bool queued = false;
+        for (int k = 0; k <= card; k++) {
+            if (strip[k].loaded != kQueued) continue;
+            strip[k].loaded = 1;
+            NSClubroomMenu::ChildMenu_TexSyncLoadEntry(int(strip[k].tex), int(strip[k].slot));
+            queued = true;
+        }
+        if (queued) NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+    }
     for (int k = 0; k <= card; k++) any |= strip[k].loaded != 0;
     return !any;
 }
@@ -118,6 +127,7 @@ void stStaffRollWork::render_img() {
     for (int k = 0; k <= card; k++) {
         const STAFFROLL_STRIP& s = strip[k];
         if (!s.loaded || s.y < -kScreenBottom || s.y >= kScreenBottom) continue;
+        if (!klvIsTexEnable(int(s.slot))) continue;  // its page is still being read
         PRIM_SPR p = spr;
         p.tex = s16(s.slot);
         p.pos[0][1] = s16(s.y);
