@@ -271,6 +271,22 @@ void trace_replay_off() {
     entry.replays++;
 }
 
+// A traced match from the menus says each side's players as the match holds them: player id,
+// position code and role bits (kickers, key player) of the definition.
+void trace_lineup() {
+    for (int side = 0; side < 2; side++) {
+        std::printf("match lineup %d", side);
+        for (int i = 0; i < 22; i++) {
+            const _PWORK* pw = get_pw(u8(i));
+            if ((pw->team & 1) != side) continue;
+            const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(pw->ply_id, side);
+            std::printf(" %d:%d:%x", int(pw->ply_id), d != nullptr ? int(d->position) : -1,
+                        d != nullptr ? unsigned(u32(d->flags) & 0x41F0u) : 0u);
+        }
+        std::printf("\n");
+    }
+}
+
 // A traced run says every change of the match state, for the test probes.
 void trace_state() {
     if (!hostOptions().trace || match_mgr.state == entry.state) return;
@@ -453,6 +469,7 @@ void MatchEntry_Started() {
         bool clear = stats != nullptr;
         for (size_t i = 0; clear && i < sizeof *stats; i++) clear = reinterpret_cast<const u8*>(stats)[i] == 0;
         std::printf("match stats cleared %d\n", clear ? 1 : 0);
+        trace_lineup();
         trace_state();
         return;
     }

@@ -37,7 +37,7 @@ TeamSettingS_WORK* W() { return gpTeamSettingS_Work; }
 
 constexpr int kLayerPopup = 3853;
 constexpr int kLayerTitle = 3850;
-constexpr int kHelpMain = 756;
+constexpr int kHelpMain = 756, kHelpStatus = 758;
 constexpr int kMsgDecide = 152, kMsgYes = 2528, kMsgNo = 2529;
 constexpr int kMsgAnnounce1 = 195, kMsgAnnounce2 = 196;
 constexpr int kVoiceFirst = 60;
@@ -185,6 +185,7 @@ void Task_AskDecide(int phase, void*);
 void Task_AssistGuideStart(int phase, void*);
 void Task_AssistGuideFinish(int phase, void*);
 void open_command_menu();
+void open_status(int player);
 void open_assists();
 constexpr u32 kAssistButtonRow = 41;
 
@@ -220,6 +221,10 @@ void accept_main() {
     const int player = MenuCmnTeamMember_GetCsrToPlayer(u, false);
     if (player >= 0) {
         w->csrPlayer = player;
+        if (IsButtonPushed_OK(u) || IsButtonPushed_Status(u)) {
+            open_status(player);
+            SNDSeSysOK(-1);
+        }
         return;
     }
     const STRUC_LAYOUT* b = w->pSupLayout != nullptr && w->nSupRows > kAssistButtonRow ? &w->pSupLayout[kAssistButtonRow] : nullptr;
@@ -615,6 +620,46 @@ void open_assists() {
     w->pTask->Push(Task_WaitAssistAnm, w);
 }
 
+// A player's status pages from the field; decide opens his special moves.
+void Task_StatusStart(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        HelpBar_Push(kHelpStatus);
+        set(TSS_STATUS_OPEN);
+        hand_over();
+        MenuCsrPointer_DisableAllUser();
+        MenuCmnTeamMember_WazaWindow_EditSetting(w->side, false);
+        MenuCmnTeamMember_StatusWindow_EnableWaza(w->side, true);
+        if (!flag(TSS_CLUB_ROOM)) {
+            TeamSettingS_TeamName(false);
+            TeamSettingS_ShowGuide(false);
+        }
+    }
+    if (phase == TASK_PHASE_EXEC) w->pTask->Pop(false);
+}
+
+void Task_StatusFinish(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase != TASK_PHASE_EXEC) return;
+    set_rollover(TSS_RO_NONE);
+    HelpBar_Pop();
+    clr(TSS_STATUS_OPEN);
+    if (!flag(TSS_CLUB_ROOM)) {
+        TeamSettingS_TeamName(true);
+        TeamSettingS_ShowGuide(true);
+    }
+    MenuCsrPointer_RecoverAllUser();
+    w->pTask->Pop(false);
+}
+
+void open_status(int player) {
+    TeamSettingS_WORK* w = W();
+    w->pTask->Push(Task_StatusFinish, w);
+    MenuCmnTeamMember_StatusWindow_TaskStart(w->mainUser, w->side, player, w->pTask);
+    MenuCmnTeamMember_StatusWindow_EnableChangePage(w->side, true);
+    w->pTask->Push(Task_StatusStart, w);
+}
+
 // The command menu's result: the chosen sub-screen, or back to the field.
 void Task_TacticsFinish(int phase, void*) {
     TeamSettingS_WORK* w = W();
@@ -946,6 +991,7 @@ void MenuTeamSettingS_Exec() {
     TeamSettingS_SubExec();
     if (W()->flags2 & TSS2_FAVORITE_MENU_OPEN) W()->favorite.Exec();
     if (W()->flags2 & TSS2_FAVORITE_LIST_OPEN) SelectFavorite_Exec();
+    MenuCmnTeamMember_ExecStatusWindow();
     TeamSettingS_PanelsExec();
     TeamSettingS_RallyExec();
 }

@@ -56,6 +56,7 @@ enum : u32 {
     TSS_ITEM_OPEN = 0x100000,
     TSS_SUPPORTER_OPEN = 0x200000,
     TSS_GUIDE_OPEN = 0x400000,
+    TSS_STATUS_OPEN = 0x800000,
     TSS_KEYMAN_OPEN = 0x8000000,
     TSS_KICKER_OPEN = 0x10000000,
     TSS_DRAW_SUSPENDED = 0x80000000,  // club room: nothing drawn until the loads end

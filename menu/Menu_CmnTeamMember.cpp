@@ -20,7 +20,8 @@ MenuCmnTeamMember_WORK* W() { return gpMenuCmnTeamMember_Work; }
 constexpr u32 kItemEffect = 0x0020;
 constexpr u32 kPlacedMark = 0x80000000u;
 
-constexpr u32 kPersist = 0x8620;
+// The window flags stay until their steps clear them.
+constexpr u32 kPersist = 0x8620 | 0x7800;
 constexpr u32 kHideAll = 0x0040, kSupporters = 0x0080, kHeader = 0x0100;
 constexpr u32 kKeyPlayer = PLYDEF_KEYMAN;
 constexpr int kIconSetFile = 30132, kPanelFile = 30500;
@@ -144,6 +145,8 @@ void init_work(int side, bool loadTextures) {
         w->texLoaded |= 1u << i;
     }
     load_layouts();
+    for (s32& p : w->pickup) p = -1;
+    MenuCmnTeamMember_CreateStatusWindow();
 }
 }  // namespace
 
@@ -154,6 +157,7 @@ void MenuCmnTeamMember_Term() {
     MenuCmnTeamMember_WORK* w = W();
     if (w == nullptr) return;
     free_candidate_faces(w);
+    MenuCmnTeamMember_TermStatusWindow();
     for (int i = 0; i < int(sizeof kTextures / sizeof kTextures[0]); i++)
         if (w->texLoaded & (1u << i)) TEXFree(kTextures[i].page);
     for (STRUC_LAYOUT*& l : w->formLayout) free_layout(l);
@@ -196,20 +200,35 @@ void process_cursors(u32 mask) {
     }
 }
 
+void render_plate(const PLAYER_DEF* def, int x, int y, int a, bool base, int ot) {
+    const int page = def->serial;
+    const int shift = ot - OT_FACE;
+    if (base) draw_at(3, PAGE_BASE, x, y, alpha_col(0x808080, a), OT_BASE + shift);
+    draw_at(2, page, x, y, alpha_col(0x808080, a), OT_FACE + shift);
+    draw_at(5, page, x, y, alpha_col(0x808080, a), OT_FRAME + shift);
+    draw_at(11, -1, x, y, alpha_col(category_colour(def->position), a), OT_ICON + shift);
+    if (u32(def->flags) & kKeyPlayer) {
+        const STRUC_LAYOUT* k = icon(18);
+        if (k != nullptr) draw_cell(k, -1, x + s16(k->x), y + s16(k->y), u32(k->col), OT_FACE + 2 + shift);
+    }
+}
+
 void draw_plates(int side) {
     MenuCmnTeamMember_WORK* w = W();
     for (int i = 0; i < 11; i++) {
         const MenuCmnTeamMember_PrimPlayer& p = w->plate[side][i];
         if (p.def == nullptr || p.slot < 0) continue;
-        const int a = 0x80;
-        const int page = p.def->serial;
-        draw_at(3, PAGE_BASE, p.x, p.y, alpha_col(0x808080, a), OT_BASE);
-        draw_at(2, page, p.x, p.y, alpha_col(0x808080, a), OT_FACE);
-        draw_at(5, page, p.x, p.y, alpha_col(0x808080, a), OT_FRAME);
-        draw_at(11, -1, p.x, p.y, alpha_col(category_colour(p.def->position), a), OT_ICON);
-        if (u32(p.def->flags) & kKeyPlayer) {
-            const STRUC_LAYOUT* k = icon(18);
-            if (k != nullptr) draw_cell(k, -1, p.x + s16(k->x), p.y + s16(k->y), u32(k->col), OT_FACE + 2);
+        int holder = -1;
+        for (int u = 0; u < 4; u++)
+            if (w->pickup[u] == i && w->user[u].side == side) holder = u;
+        render_plate(p.def, p.x, p.y, holder >= 0 ? 0x40 : 0x80, true, OT_FACE);
+        if (holder >= 0) {
+            // the held plate follows its user's pointer
+            int cx = 0, cy = 0;
+            MenuCsrPointer_GetCsr(holder, &cx, &cy);
+            cx += UtilityKit::getScreenWide43AutoOffSet();
+            render_plate(p.def, cx, cy, 0x80, false, OT_HELD);
+            draw_at(1, PAGE_EMPTY, cx, cy, 0x28000000u, OT_SHADOW);
         }
         draw_at(1, PAGE_EMPTY, p.x, p.y, 0x28000000u, OT_NEUTRAL);
     }
@@ -231,6 +250,7 @@ void MenuCmnTeamMember_Draw() {
         if (w->flags & (side == 0 ? 0x0200u : 0x0400u)) draw_plates(side);
     if (w->flags & kSupporters)
         for (int r = 0; r < 2; r++) MenuCmnTeamMember_RenderPrimSupporter(&w->supporterPrim[r], w->supporter[r].selected, w->supporter[r].mask);
+    MenuCmnTeamMember_DrawStatusWindow();
     if (w->flags & kHeader) {
         const int s = w->side;
         if (const STRUC_LAYOUT* h = panel(0)) draw_cell(h, PAGE_HEADER, w->orgX[s] + s16(h->x), w->orgY[s] + s16(h->y), 0x80808080u, OT_HEADER);
@@ -341,6 +361,8 @@ void MenuCmnTeamMember_SetPrimPlayer(int side, bool flip, STRUC_LAYOUT* area, in
     for (MenuCmnTeamMember_PrimPlayer& p : w->plate[side]) p = {0, nullptr, -1, 0, 0, 0, 0};
     MenuCmnTeamMember_PlacePlates(side, codes, layout + 1, area, flip);
     MenuCmnTeamMember_ShowPlayer(side, true);
+    MenuCmnTeamMember_ReInitStatusWindow(side);
+    MenuCmnTeamMember_SetWazaPages(side);
 }
 
 void MenuCmnTeamMember_PlacePlates(int side, const s32 codes[11], const STRUC_LAYOUT* slots, const STRUC_LAYOUT* area,
@@ -438,4 +460,16 @@ const ITEM_DEF* MenuCmnTeamMember_ItemGetDef(int item) {
 bool MenuCmnTeamMember_ItemIsPossibleUse(int item) {
     const ITEM_DEF* d = MenuCmnTeamMember_ItemGetDef(item);
     return d != nullptr && d->place == (IsRoom() ? 2 : 1);
+}
+
+void MenuCmnTeamMember_RenderPlate(const PLAYER_DEF* def, int x, int y, f32 alpha, bool base, int ot) {
+    if (W() == nullptr || def == nullptr) return;
+    int a = int(alpha * 128.0f);
+    if (a > 0x80) a = 0x80;
+    render_plate(def, x, y, a, base, ot);
+}
+
+void MenuCmnTeamMember_PickupPlayer(int user, int plate, bool on) {
+    if (W() == nullptr || user < 0 || user > 3) return;
+    W()->pickup[user] = on && plate >= 0 && plate < 11 ? plate : -1;
 }

@@ -19,6 +19,30 @@ struct MenuCmnTeamMember_SUPPORTER {
 };
 
 struct PLAYER_DEF;
+struct stStatusWindow;
+struct stHissatsuWazaWindow;
+struct stStatusData;
+struct stHissatsuWazaData;
+struct MATCH_SETTING_PLAYER;
+class cTASK;
+
+// A side's window steps: who drives them, the pages and switches, and the host's stack.
+struct MenuCmnTeamMember_SIDETASK {
+    s32 user;
+    s32 startPage;
+    s32 wazaPage;
+    s8 slideAnim;
+    s8 enableWaza;
+    s8 enableChangePage;
+    u8 statusOpen;
+    s8 wazaOpen;
+    s32 editMode;
+    s32 winSide;
+    s32 wazaType;
+    s32 itemMarkEntry;
+    s32 itemMarkX, itemMarkY;
+    cTASK* host;
+};
 
 // One player's plate: which player, in which formation slot, and the corner of its face rectangle.
 struct MenuCmnTeamMember_PrimPlayer {
@@ -60,6 +84,12 @@ struct MenuCmnTeamMember_WORK {
     s32 rolloverValue;
     bool (*setRolloverCB)(int user, int x, int y, int index, bool changed);
     void (*resRolloverCB)(int user, int rollover);
+    s32 pickup[4];  // per user: the plate carried with the pointer, -1 none
+    bool clubRoom;
+    // The status and special-move windows of each side and the state of their steps.
+    stStatusWindow* statusWindow[2];
+    stHissatsuWazaWindow* wazaWindow[2];
+    MenuCmnTeamMember_SIDETASK sideTask[2];
 };
 
 extern MenuCmnTeamMember_WORK* gpMenuCmnTeamMember_Work;
@@ -123,3 +153,47 @@ void MenuCmnTeamMember_TexEntrySupporter(int firstPageA, int firstPageB);
 const ITEM_DEF* MenuCmnTeamMember_ItemGetDef(int item);
 // The item is used in this place: the club room's items there, the others elsewhere.
 bool MenuCmnTeamMember_ItemIsPossibleUse(int item);
+// One plate (base, face, frame, position chip, key mark) with its corner at (x, y).
+void MenuCmnTeamMember_RenderPlate(const PLAYER_DEF* def, int x, int y, f32 alpha, bool base, int ot);
+// A user lifts a plate (it follows the pointer) or puts it back.
+void MenuCmnTeamMember_PickupPlayer(int user, int plate, bool on);
+
+// ---- Status and special-move windows (Menu_CmnTeamMember_status.cpp) ----
+void MenuCmnTeamMember_CreateStatusWindow();
+void MenuCmnTeamMember_TermStatusWindow();
+void MenuCmnTeamMember_ExecStatusWindow();
+void MenuCmnTeamMember_DrawStatusWindow();
+void MenuCmnTeamMember_ReInitStatusWindow(int side);
+// The special-move pages of the side's listed players (end of the plates' placing).
+void MenuCmnTeamMember_SetWazaPages(int side);
+void MenuCmnTeamMember_StatusWindow_TaskStart(int user, int side, int page, cTASK* host);
+void MenuCmnTeamMember_StatusWindow_TaskStartUp(int user, int side, int page, bool slideAnim,
+                                                void (*fn)(int, void*), void* work, cTASK* host);
+void MenuCmnTeamMember_StatusWindow_Item_Open(int user, int side, int page, bool slideAnim, cTASK* host);
+void MenuCmnTeamMember_StatusWindow_Item_Close(int side, cTASK* host);
+void MenuCmnTeamMember_StatusWindow_Open(int side, int page);
+void MenuCmnTeamMember_StatusWindow_Close(int side);
+void MenuCmnTeamMember_StatusWindow_EnableWaza(int side, bool on);
+void MenuCmnTeamMember_StatusWindow_EnableChangePage(int side, bool on);
+void MenuCmnTeamMember_StatusWindow_DisableCTrance(int side, bool on);
+int MenuCmnTeamMember_StatusWindow_GetPage(int side);
+void MenuCmnTeamMember_StatusWindow_SetOT(int ot);
+void MenuCmnTeamMember_StatusWindow_SetArrowDraw(bool on);
+void MenuCmnTeamMember_StatusWindow_ReMapping(int side);
+void MenuCmnTeamMember_StatusWindow_SetUser(int side, int user);
+bool MenuCmnTeamMember_StatusWindow_Eff_IsEndUpdateTP(int side);
+void MenuCmnTeamMember_StatusWindow_Eff_UpdateTP(int side, int amount);
+void MenuCmnTeamMember_CreateWazaObj(int side, int user, int first, bool sided, bool editable);
+void MenuCmnTeamMember_WazaWindow_ReMapping(int side);
+void MenuCmnTeamMember_WazaWindow_EnableEdit(int side, bool on);
+void MenuCmnTeamMember_WazaWindow_EditSetting(int side, bool forceOff);
+void MenuCmnTeamMember_WazaWindow_ExecDisable(int side, bool on);
+void MenuCmnTeamMember_WazaWindow_UpdateTP(int side, int tp);
+// One status page and one special-move page of a listed player from his match record (and, when
+// editing or with save data, the user's saved move set).
+void MenuCmnTeamMember_StatusPage(int side, const MATCH_SETTING_PLAYER* rec, PLAYER_DEF* def, bool edit,
+                                  stStatusData* page);
+void MenuCmnTeamMember_WazaPage(const MATCH_SETTING_PLAYER* rec, PLAYER_DEF* def, bool save, stHissatsuWazaData* page);
+// Whether the side's move sets come from the user's save data.
+bool MenuCmnTeamMember_ChkUseFromSavedata(int side);
+void MenuCmnTeamMember_UpdateWazaSet(int side);

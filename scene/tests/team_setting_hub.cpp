@@ -15,13 +15,17 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuEnemyInfo.h"
+#include "menu/MenuMemberChange.h"
 #include "menu/MenuSelectFormation.h"
+#include "menu/Menu_CmnTeamMember.h"
 #include "menu/MenuTeamSettingS.h"
 #include "menu/Menu_CmnTeamMember.h"
+#include "scene/tests/cursor_testing.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
 
 namespace {
@@ -31,7 +35,7 @@ constexpr int kOpening = 40;
 
 using namespace exhibitiontest;
 
-constexpr u32 DOWN = 0x400, UP = 0x800, READY = 0x2000;
+constexpr u32 DOWN = 0x400, UP = 0x800, READY = 0x2000, RIGHT = 0x200;
 
 // The formation list reads the buttons: its loop runs and its help bar has come in.
 bool list_ready() { return gpSFWork != nullptr && (gpSFWork->flags & SF_DESC) && HelpBar_IsDispLoop(); }
@@ -208,6 +212,33 @@ TEST_F(TeamSettingHub, CommandMenuAndBack) {
     EXPECT_FALSE(has(TSS_LEAVING));
     EXPECT_EQ(W()->user[W()->mainUser].rollover, TSS_RO_NONE);
     EXPECT_TRUE(TitleBar_IsDisp());
+    frame(READY);
+    EXPECT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10)) << "the main step reads the buttons again";
+}
+
+// OK on a player opens his status pages; the pages turn, cancel closes them and the field is back.
+TEST_F(TeamSettingHub, StatusWindowFromTheField) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    int x = 0, y = 0;
+    MenuCmnTeamMember_GetIndexToPos(3, 0, &x, &y);
+    fronttest::placeCursor(0, x + 4, y + 4);
+    frame();
+    frame(A);
+    ASSERT_TRUE(until([this] { return has(TSS_STATUS_OPEN); }, 10));
+    stStatusWindow* sw = gpMenuCmnTeamMember_Work->statusWindow[0];
+    ASSERT_GT(sw->pageCount, 11);
+    ASSERT_TRUE(until([&] { return sw->winAnm == 1; }, 120)) << "the window has opened";
+    EXPECT_TRUE(until([] { return MenuCmnTeamMember_StatusWindow_GetPage(0) >= 0; }, 30));
+    EXPECT_EQ(MenuCmnTeamMember_StatusWindow_GetPage(0), 3);
+    EXPECT_EQ(sw->pages[3].playerId, PlyDefSideList(0)[3].ply_id);
+    for (int i = 0; i < 10; i++) frame();
+    shot("team_setting_status.png");
+    frame(RIGHT);
+    ASSERT_TRUE(until([] { return MenuCmnTeamMember_StatusWindow_GetPage(0) == 4; }, 60)) << "the page turns";
+    frame(B);
+    ASSERT_TRUE(until([this] { return !has(TSS_STATUS_OPEN); }, 120));
+    EXPECT_EQ(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0);
+    for (int i = 0; i < 10; i++) frame();
     frame(READY);
     EXPECT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10)) << "the main step reads the buttons again";
 }
