@@ -17,6 +17,7 @@
 #include "chara/pchr.h"
 #include "clubroom/clubroom.h"
 #include "library/klvAnimSound.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_melt.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
@@ -163,6 +164,12 @@ void stStaffRollWork::cb_evt_func(int id) {
     pw_ini_anm(run.pw, anm, 0);
     run.anm_no = anm;
     if (run.anm[s] == nullptr) return;
+    if (run.pw->disp != nullptr && run.pw->disp->mdl != nullptr) {
+        nw4r::g3d::KlvScnMdl* mdl = run.pw->disp->mdl;
+        mdl->RemoveAnmObj(nw4r::g3d::ANMOBJTYPE_CHR);
+        if (!mdl->SetAnmObj(run.anm[s], nw4r::g3d::ANMOBJTYPE_CHR)) std::printf("failed\n");
+    }
+    run.anm[s]->SetFrame(0.0f);
     run.slot = s;
 }
 
@@ -211,7 +218,9 @@ void stStaffRollWork::preExec() {
     NSClubroomMenu::ChildMenu_TexInit();
 }
 
-void stStaffRollWork::staffroll_loop4() { CameraSetPerspective(); }
+void stStaffRollWork::staffroll_loop4() {
+    if (klvsys.scn_root != nullptr) CameraSetPerspective();  // a run without the 3D layer has no camera
+}
 
 int stStaffRollWork::exec(bool) {
     mode.update();
