@@ -83,7 +83,8 @@ void stStaffRollWork::regist_img(const s32* labels) {
 }
 
 void stStaffRollWork::regist_img() {
-    const be<s32>* list = TEXListGet(STAFFROLL_STRIP_LIST);
+    // no table before the master data: no strips
+    const be<s32>* list = app_wk.texlist_tbl != nullptr ? TEXListGet(STAFFROLL_STRIP_LIST) : nullptr;
     s32 labels[STAFFROLL_STRIP_MAX + 1] = {};
     for (int k = 0; list != nullptr && k < STAFFROLL_STRIP_MAX && list[k] > 0; k++) labels[k] = list[k];
     regist_img(labels);
@@ -195,7 +196,8 @@ void stStaffRollWork::RESLoad() {
     // 5. the sound animation; a disc without it ends the roll four seconds after the card stands
     // (or, with no card, with the strips)
     end_time = -1.0f;
-    if (s32(file_resolve(kSoundAnim).readLen) <= 0) {
+    const bool indexed = flab_tbl[ftyp_cnv[kSoundAnim / 10000]] != nullptr;  // no index before the disc is up
+    if (!indexed || s32(file_resolve(kSoundAnim).readLen) <= 0) {
         if (strip_num >= kLoadedAtStart && speed > 0) {
             const s32 frames = (strip[card].y - (480 - 448) / 2 * 16) / speed + 240;
             end_time = 16.0f * f32(frames);
