@@ -19,6 +19,7 @@
 #include "app/task.h"
 #include "app/work.h"
 #include "library/klv_pad.h"
+#include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
@@ -130,6 +131,26 @@ constexpr int kMsgYes = 2528, kMsgNo = 2529, kMsgClose = 65;
 constexpr int kHelpList = 805, kHelpEmpty = 806, kHelpPlayer = 767;
 constexpr int kDelay = 160;
 constexpr int kEffectEnd = 5760;
+constexpr int kIconEffect = 27;  // the panel's icon set: the item effect over a plate
+constexpr int kEffectPage = 43;
+
+// The effect sprite over a plate, placed as the plates are (not shifted for the wide layout).
+void draw_effect(const STRUC_LAYOUT* e, int px, int py, int alpha, int ot) {
+    PRIM_SPR p{};
+    p.col = (u32(alpha) << 24) | (u32(e->col) & 0x00FFFFFFu);
+    p.attr = SPR_SEMI2 | SPR_SUBPIXEL;
+    p.tex = kEffectPage;
+    p.layer = s16(ot);
+    p.pos[0][0] = s16((px + s16(e->x)) * 16);
+    p.pos[0][1] = s16((py + s16(e->y)) * 16);
+    p.pos[1][0] = s16(s16(e->dw) * 16);
+    p.pos[1][1] = s16(s16(e->dh) * 16);
+    p.uv[0][0] = s16(s16(e->tu) * 16);
+    p.uv[0][1] = s16(s16(e->tv) * 16);
+    p.uv[1][0] = s16(s16(e->w) * 16);
+    p.uv[1][1] = s16(s16(e->h) * 16);
+    klvSetSprt(&p);
+}
 constexpr int kRankMax = 4;
 constexpr int kLineGap = 40;
 constexpr int kLayout = 30535;
@@ -912,10 +933,11 @@ void MenuSelectItem_WORK::Draw() {
     }
     if (flags & F_EFFECT) {
         const int a = int(64.0 * std::sin(3.14159265358979 * effectTimer / kEffectEnd));
-        for (int i = 0; i < targetCount; i++) {
+        const STRUC_LAYOUT* e = MenuCmnTeamMember_GetIndexIconsetLayout(kIconEffect);
+        for (int i = 0; i < targetCount && e != nullptr; i++) {
             int px = 0, py = 0;
             MenuCmnTeamMember_GetIndexToPos(targets[i], side, &px, &py);
-            disp_bmask(layer + 3, (u32(a < 0 ? 0 : a) << 24) | 0xFFF080u, px - 4, py - 4, 56, 56);
+            draw_effect(e, px, py, a < 0 ? 0 : a, layer + 3);
         }
     }
 }

@@ -556,6 +556,16 @@ protected:
         for (int i = 0; i < 30; i++) frame();
         shot(wide ? "team_setting_item_question_wide.png" : "team_setting_item_question.png");
         frame(A);  // the first choice: use it
+        // the effect halfway: its sprite over the target plate, where the plate is drawn whatever
+        // the screen's shape
+        ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_EFFECT) && it.effectTimer >= 2880; }, 200));
+        std::vector<fronttest::QueuedSprite> eff;
+        for (const fronttest::QueuedSprite& q : sink.sprites(it.ot + 3, it.ot + 4))
+            if (q.tex == 43) eff.push_back(q);
+        ASSERT_EQ(eff.size(), 1u) << "the target plate only";
+        EXPECT_FLOAT_EQ(eff[0].x0, float(px - 4));
+        EXPECT_FLOAT_EQ(eff[0].y0, float(py - 4));
+        EXPECT_GT(eff[0].col >> 24, 0x30u) << "near its brightest halfway";
         ASSERT_TRUE(until([&] { return MatchSetting_GetItemNum(0, kItem) == 0; }, 200));
         EXPECT_EQ(team.item_use[team.item_use_count - 1].kind, kItem);
         EXPECT_EQ(team.item_use[team.item_use_count - 1].slot, slot);
