@@ -5,6 +5,7 @@
 // pictures (kept in build/shots/ for a person to look at).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,87 @@ TEST(MenuRun, TheExhibitionMatchShowsItsResultsAndGoesBackToTeamSelect) {
     EXPECT_EQ(bytes(again / kSave), bytes(dir / kSave));
     fs::remove_all(dir);
     fs::remove_all(again);
+}
+
+// The same road with the presses that would cancel a replay left out, replay after replay: each
+// replay runs to its end and gives back the match it found; a special move its ring holds plays its
+// scene at normal speed to the scene's end.
+TEST(MenuRun, GoalReplaysLeftAloneRunToTheirEndAndGiveTheMatchBack) {
+    std::vector<std::string> lines;
+    {
+        for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_script.txt", "exhibition_match_script.txt"}) {
+            std::ifstream in(std::string(GAME_SOURCE_DIR "/scene/tests/") + f);
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+        }
+    }
+    // The number after each place the key is found.
+    auto numbers_after = [](const std::string& out, const std::string& key) {
+        std::vector<int> v;
+        for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) v.push_back(std::atoi(out.c_str() + at + key.size()));
+        return v;
+    };
+    const fs::path dir = gametest::freshDir("scene_menu_run_replay_waza");
+    // A replay left alone: its cancelling presses are left out and the later presses come as much
+    // later as the replay now lasts longer (the half-time setting's presses meet their screens).
+    struct Cut {
+        int from, to;  // the script's frames of the cancelled replay
+        int longer;    // how much longer it lasts played to its end
+    };
+    std::vector<Cut> cuts;
+    auto later = [&](int f) {
+        int d = 0;
+        for (const Cut& c : cuts) d += f >= c.to ? c.longer : 0;
+        return d;
+    };
+    gametest::GameRun r;
+    int whole = 0;
+    for (int round = 0; round < 6; round++) {
+        {
+            std::ofstream s(dir / "script.txt");
+            for (const std::string& l : lines) {
+                if (l.empty() || l[0] == '#') continue;
+                const int f = std::atoi(l.c_str());
+                bool drop = false;
+                for (const Cut& c : cuts) drop = drop || (f >= c.from - 13 && f <= c.to);
+                if (!drop) s << f + later(f) << l.substr(l.find(' ')) << '\n';
+            }
+        }
+        fs::remove_all(dir / "nand");
+        r = gametest::runGame(dir, "--wide --trace --no-render --frames 40000 --input script.txt");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("match replay restored 0"), std::string::npos);
+        size_t at = r.out.find("match replay on");
+        for (size_t n = 0; at != std::string::npos; n++, at = r.out.find("match replay on", at + 1)) {
+            const size_t off = r.out.find("match replay off", at);
+            ASSERT_NE(off, std::string::npos);
+            const int on_at = std::atoi(r.out.c_str() + r.out.find("global ", at) + 7);
+            const int off_at = std::atoi(r.out.c_str() + r.out.find("global ", off) + 7);
+            if (n == cuts.size()) {
+                // A replay still cancelled: next round leaves it alone, as long as it may last.
+                const int from = on_at - later(on_at);
+                cuts.push_back({from, from + off_at - on_at, 800});
+                break;
+            }
+            if (cuts[n].longer == 800) {
+                // Its length played whole is known now.
+                cuts[n].longer = off_at - on_at - (cuts[n].to - cuts[n].from);
+                break;
+            }
+            const std::string replay = r.out.substr(at, off - at);
+            if (round == 5) whole++;
+            const size_t restored = r.out.rfind("match replay restored", off);
+            ASSERT_TRUE(restored != std::string::npos && restored > at);
+            EXPECT_EQ(r.out.compare(restored, 23, "match replay restored 1"), 0) << r.out.substr(restored, 60);
+            if (replay.find("--- replay waza ") == std::string::npos) continue;
+            EXPECT_NE(replay.find("WAZStart move="), std::string::npos) << replay;
+            // Every move's scene starts and ends at the normal speed, then the replay goes on.
+            const std::vector<int> speeds = numbers_after(replay, " speed ");
+            for (int v : speeds) EXPECT_EQ(v, 128) << replay;
+            EXPECT_EQ(numbers_after(replay, "--- replay waza end").size() * 2, speeds.size()) << "each scene ends by itself";
+        }
+    }
+    EXPECT_GE(whole, 2) << "replays played whole";
+    fs::remove_all(dir);
 }
 
 }  // namespace
