@@ -2,7 +2,9 @@
 // the training framework's return step, by the user's post-game choice a test sets, else by mode.
 #include "training/training.h"
 
+#include "app/data.h"
 #include "app/mchg.h"
+#include "app/work.h"
 #include "clubroom/clubroom.h"
 #include "match/MatchSetting.h"
 #include "scene/mapsys.h"
@@ -29,8 +31,9 @@ void tkSubCls::tkMchgReturn() {
 }
 
 namespace {
+// On the first frame after the change: a change set while one is under way (the top loop) is lost.
 void least_game(int step) {
-    if (step == MAPPRG_TOPLOOP) tkSubCls::tkMchgReturn();
+    if (step == MAPPRG_EXEC && !(app_wk.flag & APPF_MCHG)) tkSubCls::tkMchgReturn();
 }
 }  // namespace
 

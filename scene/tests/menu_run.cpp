@@ -274,4 +274,32 @@ TEST(MenuRun, GoalReplaysLeftAloneRunToTheirEndAndGiveTheMatchBack) {
     fs::remove_all(dir);
 }
 
+// The main menu's mini-game row (minigame_script.txt in place of the menu script's exhibition
+// choice): mode select's free play, team select's first team, the least-form character and game
+// select, the game's program (5, 1) and back to the main menu; undrawn, the pictures are the
+// screens' own tests'.
+TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGameAndBack) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_minigame");
+    {
+        std::ofstream s(dir / "script.txt");
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+        std::ifstream menu(GAME_SOURCE_DIR "/scene/tests/menu_script.txt");
+        for (std::string line; std::getline(menu, line);) {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= 2450) continue;  // the exhibition's choice
+            s << line << "\n";
+        }
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_script.txt").rdbuf();
+    }
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 3700 --input script.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,1)(2,7)");
+    const size_t mode = r.out.find("mcb open id=3f001a"), team = r.out.find("mcb open id=3f0018");
+    EXPECT_NE(mode, std::string::npos) << "mode select loaded";
+    EXPECT_NE(team, std::string::npos) << "team select loaded";
+    EXPECT_LT(mode, team);
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(Minigame, TheLeastFormGamesReturnByChoiceAndMode) {
         match_setting.game_mode = s16(c.mode);
         g_Savedata_Usr.flag = c.tokkun ? 0x100u : 0u;
         clubroom_map_log.label = 77;
-        mpprg_minigame_004(MAPPRG_TOPLOOP);
+        mpprg_minigame_004(MAPPRG_EXEC);
         ASSERT_FALSE(programs.empty());
         EXPECT_EQ(programs.last().h, c.h);
         EXPECT_EQ(programs.last().l, c.l);
@@ -333,7 +333,7 @@ TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
     EXPECT_EQ(match_setting.team[0].team_id, TEAMSELECT_QX::ListTeam(0));
     stop_mg();
     // the game's program returns by the user's choice
-    mpprg_minigame_001(MAPPRG_TOPLOOP);
+    mpprg_minigame_001(MAPPRG_EXEC);
     EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 12, 15}));
     g_taskMCHG.Clear();
     app_wk.flag &= ~APPF_MCHG;
