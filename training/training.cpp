@@ -33,7 +33,7 @@ void tkSubCls::tkMchgReturn() {
 namespace {
 // On the first frame after the change: a change set while one is under way (the top loop) is lost.
 void least_game(int step) {
-    if (step == MAPPRG_EXEC && !(app_wk.flag & APPF_MCHG)) tkSubCls::tkMchgReturn();
+    if (step == MAPPRG_EXEC && !(app_wk.flag & APPF_MCHG) && !training_standin.stay) tkSubCls::tkMchgReturn();
 }
 }  // namespace
 

@@ -25,10 +25,11 @@ namespace tkSubCls {
 void tkMchgReturn();
 }
 // What the least-form games answer (tests set it): the post-game choice (12, 13, 0 none) and
-// whether the growth results follow; the returns made.
+// whether the growth results follow; the returns made; `stay` keeps a game on its program.
 struct TRAINING_STANDIN {
     int choice;
     int growth;
     int returns;
+    bool stay;
 };
 extern TRAINING_STANDIN training_standin;

@@ -19,6 +19,7 @@
 #include "library/wii_memory.h"
 #include "platform/os/os.h"
 #include "scene/mapsys.h"
+#include "training/training.h"
 
 namespace {
 
@@ -230,12 +231,14 @@ TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
     // loads from the disc, which this suite has not).
     const Row rows[] = {{5, 0, true}, {489, 0, false}, {2, 8, true}, {6, 0, false},
                         {1, 13, true}, {2, 7, false}, {492, 1, true}, {0, 0, false}};
+    training_standin.stay = true;  // the mini-game's least form would leave at once
     for (const Row& r : rows) {
         MCHGSet(r.h, r.l, 1);
         RUN_CHANGE();
         EXPECT_EQ(MCHGIsExec(), 0) << r.h << "," << r.l;
         EXPECT_EQ((klvwk.flag & KLV_FLAG_30FPS) != 0, r.fps30) << r.h << "," << r.l;
     }
+    training_standin.stay = false;
 }
 
 TEST_F(Scheduler, ProgramChangeResetsTheWorkPoolAboveTheBootData) {
