@@ -205,13 +205,36 @@ void train_child(int k, int chr, u8 flags, _PDISP* body, u32* count, int ply_id)
 }
 
 // A part texture replaced by another of the part's texture files (the first file that has it).
-void replace_tex(KlvScnMdl* m, const char* target, const char* source) {
-    if (m == nullptr || m->GetPDISP() == nullptr) return;
-    for (void* t : m->GetPDISP()->texres) {
-        ResTex tx = ResFile(static_cast<ResFileData*>(t)).GetResTex(source);
-        if (!tx.IsValid()) continue;
-        m->ReleaseTex(target);
-        if (!m->ForceBindTex(target, tx)) eprintf("*** Failed ForceBindTex %s ***\n", target);
+void bind_in_place(KlvScnMdl* m, const char* target, ResTex tx) {
+    m->ReleaseTex(target);
+    if (!m->ForceBindTex(target, tx)) eprintf("*** Failed ForceBindTex %s ***\n", target);
+}
+
+// A costume's texture in place of the part's own: from the display record's texture files, or,
+// for a special-move scene's model (it has no record), from the part's texture set, whose file
+// then stays open with the model as the files its other textures came from do.
+void replace_tex(KlvScnMdl* m, const char* target, const char* source, int part) {
+    if (m == nullptr) return;
+    if (m->GetPDISP() != nullptr) {
+        for (void* t : m->GetPDISP()->texres) {
+            ResTex tx = ResFile(static_cast<ResFileData*>(t)).GetResTex(source);
+            if (!tx.IsValid()) continue;
+            bind_in_place(m, target, tx);
+            return;
+        }
+        return;
+    }
+    const PCHRDT* c = MDLGet(part);
+    TEXDT* ts = c != nullptr ? TEXGet(c->texset) : nullptr;
+    for (int f = 0; ts != nullptr && f < 4 && ts->data[f] != 0; f++) {
+        const u8* t = klvPtr<const u8>(ts->data[f]);
+        ResFile tf = open_file(t, glb_size(t, ts->size), "texture file", ts->label[f]);
+        ResTex tx = tf.GetResTex(source);
+        if (!tx.IsValid()) {
+            tf.Release();
+            continue;
+        }
+        bind_in_place(m, target, tx);
         return;
     }
 }
@@ -345,10 +368,10 @@ KlvScnMdl* pchr_join_bodymdl_mavik(const PLAYER_DEF* def, int part, u32* count, 
             if (rec->cloth == nullptr) return m;
             if (!colli::Cloth_InitCloth(rec, true, false)) eprintf("*** cloth make error ***\n");
         }
-        if (to) replace_tex(m, pchr_name(2631), to);
+        if (to) replace_tex(m, pchr_name(2631), to, part);
         if (face) face->SetMantIdx((kind == 1 || kind == 4) ? 1 : 0);
     } else if (to) {
-        replace_tex(m, pchr_name(2631), to);
+        replace_tex(m, pchr_name(2631), to, part);
     }
     return m;
 }
@@ -365,10 +388,10 @@ void pchr_join_bodymdl_sorvald(const PLAYER_DEF* def, int part, u32* count, _PDI
             if (rec->cloth == nullptr) return;
             if (!colli::Cloth_InitCloth(rec, true, false)) eprintf("*** cloth make error ***\n");
         }
-        if (side == 1) replace_tex(m, "sorvald_mant", "sorvald_mant_awey");
+        if (side == 1) replace_tex(m, "sorvald_mant", "sorvald_mant_awey", part);
         if (face) face->SetMantIdx(side == 1 ? 7 : 6);
     } else if (side == 1) {
-        replace_tex(m, "sorvald_mant", "sorvald_mant_awey");
+        replace_tex(m, "sorvald_mant", "sorvald_mant_awey", part);
     }
 }
 

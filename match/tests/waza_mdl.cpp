@@ -118,3 +118,87 @@ TEST_F(WazaMdl, TheBodysHeadScaleReachesTheHeadWhenAllThreeAreSet) {
     }
 }
 }  // namespace
+
+namespace {
+// A cape plays the scene's cape animation of its participant's slot, from its start.
+TEST_F(WazaMdl, ACapePlaysTheCapeAnimationOfItsSlot) {
+    std::vector<unsigned char> keep;
+    ResFile sc = g3dtest::build(
+        "file s.glb\nmodel stage\nnode root - 0 0 0\n"
+        "anim P1_mant 20\nkey root rot 0 0 0 0\nkey root rot 20 0 90 0\n"
+        "anim P1_cape 20\nkey root rot 0 0 0 0\n",
+        &keep);
+    ASSERT_TRUE(sc.IsValid());
+    const struct {
+        int slot;
+        bool bound;
+    } cases[] = {{1, true}, {2, false}, {0, false}};
+    for (const auto& c : cases) {
+        charatest::World w;
+        PLAYER_DEF& p = w.Player(0, 0, 191);
+        ScnMdlExpand* x = WAZCreateMdl(&p, sc, c.slot, 0, 0, nullptr);
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(x->Size(), 2u);
+        auto* cape = static_cast<KlvScnMdl*>(x->GetChild(1));
+        const AnmObj* a = cape->GetAnmObj(ANMOBJTYPE_CHR);
+        EXPECT_EQ(a != nullptr, c.bound) << "slot " << c.slot;
+        if (a != nullptr) EXPECT_FLOAT_EQ(a->GetFrame(), 0.0f);
+        EXPECT_EQ(static_cast<KlvScnMdl*>(x->GetScnMdl())->GetAnmObj(ANMOBJTYPE_CHR), nullptr) << "the body takes its own animation later";
+        WAZBlockFree();
+        for (auto& r : app_wk.resobj) r.obj = nullptr;
+    }
+    sc.Release();
+}
+}  // namespace
+
+namespace {
+// A cape takes the texture of its wearer's costume kind (the kind of his master record) from the
+// part's texture set: kinds 1 and 4 one cape, 2 and 33 another, the rest the cape's own.
+TEST_F(WazaMdl, ACapeWearsTheTextureOfItsCostumeKind) {
+    std::vector<unsigned char> cape, capetex;
+    g3dtest::build("file cape.glb\ntex mavik_mant_base 2 2 255 255 255 255\nmodel cape\nnode cape - 0 0 0\n"
+                   "mat cloth color 1 1 1 1 tex mavik_mant_base\nbox cape cloth 0.4 0.8 0.02\n",
+                   &cape);
+    g3dtest::build("file capetex.glb\ntex mavik_mant 2 2 0 255 0 255\ntex mavik_mant_b 2 2 0 0 255 255\n"
+                   "model t\nnode n - 0 0 0\n",
+                   &capetex);
+    std::vector<char> strs(64, 0);
+    std::strcpy(&strs[1], "mavik_mant");
+    std::strcpy(&strs[12], "mavik_mant_base");
+    std::strcpy(&strs[28], "mavik_mant_b");
+    std::vector<be<u32>> names(2640, be<u32>{});
+    for (auto& n : names) n = klvAddr(&strs[0]);
+    names[2630] = klvAddr(&strs[1]);
+    names[2631] = klvAddr(&strs[12]);
+    names[2632] = klvAddr(&strs[28]);
+    const struct {
+        u16 kind;
+        const char* tex;
+    } cases[] = {{1, "mavik_mant"}, {4, "mavik_mant"}, {2, "mavik_mant_b"}, {33, "mavik_mant_b"}, {3, "mavik_mant_base"}};
+    for (const auto& c : cases) {
+        charatest::World w;
+        w.tex.push_back(TEXDT{});
+        w.tex[2].data[0] = klvAddr(capetex.data());
+        w.tex[2].size = u32(capetex.size());
+        app_wk.texdt_tbl = reinterpret_cast<u8*>(w.tex.data()), app_wk.texdt_num = 3;
+        PCHRDT& part = w.mdl[charatest::CAPE_ALT];
+        part.data = klvAddr(cape.data());
+        part.size = u32(cape.size());
+        part.texset = 2;
+        PLAYER_DEF master{};
+        master.ply_id = 191;
+        master.team_id = c.kind;
+        app_wk.plydef_tbl = reinterpret_cast<u8*>(&master), app_wk.plydef_num = 1;
+        app_wk.name_tbl = names.data(), app_wk.name_num = s32(names.size());
+        PLAYER_DEF& p = w.Player(0, 0, 191);
+        ScnMdlExpand* x = WAZCreateMdl(&p, scene, 1, 0, 0, nullptr);
+        app_wk.plydef_tbl = nullptr, app_wk.plydef_num = 0;
+        app_wk.name_tbl = nullptr, app_wk.name_num = 0;
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(x->Size(), 2u);
+        EXPECT_STREQ(static_cast<KlvScnMdl*>(x->GetChild(1))->GetMatTexName(0), c.tex) << "kind " << c.kind;
+        WAZBlockFree();
+        for (auto& r : app_wk.resobj) r.obj = nullptr;
+    }
+}
+}  // namespace
