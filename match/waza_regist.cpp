@@ -73,7 +73,16 @@ void lip_cb_snd_anim(nw4r::snd::BasicAnimSound<8>::EventType, long, const char*,
 
 // ---- The loader thread's steps (wazRegistSub) ----
 
-// 2. The participants' heads, alternate bodies and fused partners.
+// The player's face page takes the face of the form the scene starts with. The page keeps its old
+// face until the new one is read: TEXLoad releases and opens the page only after the read, with no
+// point between where the main thread could draw it (a free first would leave the windows drawing
+// a released page for as long as the read polls the disc).
+void swap_face(s32 page, s32 label) {
+    if (page <= 0 || label <= 0) return;
+    TEXLoad(label, page);
+}
+
+// 2. The participants' heads, alternate bodies and fused partners; their face pages.
 void regist_participants(s32 move) {
     WAZA_WORK& w = *g_pWaza;
     if (w.player_num <= 0 || (app_wk.flag & APPF_WAZ_PREVIEW) != 0) return;
@@ -92,12 +101,11 @@ void regist_participants(s32 move) {
         if (def == nullptr) continue;
         const u32 flags = def->flags;
         if (alternates && def->body_mdl2 > 0 && def->body_mdl2 != def->body_mdl) MDLRegist(def->body_mdl2);
-        // No face-texture swap here (label face_tex into page serial): the texture pages have no
-        // lock, and the player windows draw the face page every frame on the main thread.
         if ((flags & PLYDEF_CORV_OFF) != 0) {
             klvMcbOpen(MCB_PLAYER + u32(id));
             MDLRegist(def->face_mdl[0]);
             klvMcbClose();
+            if (!Replay_IsReplay()) swap_face(def->serial, def->face_tex);
         }
         const int partner = def->corv_ply_id;
         if (partner > 0 && (flags & PLYDEF_CORV_CHG) != 0) {
@@ -107,6 +115,8 @@ void regist_participants(s32 move) {
             MDLRegist(fused->face_mdl[0]);
             klvMcbClose();
             if (Replay_IsReplay()) def->flags = def->flags & ~u32(PLYDEF_CORV_CHG);
+            else if ((move != MOVE_FUSION_GROUP || i == 0) && def->serial > 0 && TEX_getFileLabel(def->serial) == def->face_tex)
+                swap_face(def->serial, fused->face_tex);
             WAZA_MODEL_ENTRY& e = p.mdl[w.special != 0 ? 1 : 0];
             e.ply_id = fused->ply_id;
             e.def = fused;

@@ -283,4 +283,42 @@ TEST_F(Regist, ReleaseKeepsAModelAnotherSidesPlayerWears) {
     for (int s = 0; s < 2; s++) app_wk.plydef_list[s] = lists[s];
 }
 
+// A participant whose fusion has ended shows his own face again: the loader reads it into his face
+// page, which keeps the old face until then (the windows draw that page every frame); without the
+// flag, or with no page, nothing is read.
+TEST_F(Regist, AnEndedFusionBringsTheOwnFaceBackIntoThePage) {
+    constexpr int OLD_FACE = 30100, OWN_FACE = 30179, PAGE = 90;
+    std::vector<PLAYER_DEF> side(SIDE_LIST_LEN);
+    u8* const list = app_wk.plydef_list[0];
+    app_wk.plydef_list[0] = reinterpret_cast<u8*>(side.data());
+    const struct {
+        u32 flags;
+        s32 page;
+        int want;
+    } cases[] = {{PLYDEF_CORV_OFF, PAGE, OWN_FACE}, {0, PAGE, OLD_FACE}, {PLYDEF_CORV_OFF, 0, OLD_FACE}};
+    for (const auto& c : cases) {
+        TEXLoad(OLD_FACE, PAGE);
+        std::fill(side.begin(), side.end(), PLAYER_DEF{});
+        side[0].ply_id = 7;
+        side[0].flags = c.flags;
+        side[0].serial = c.page;
+        side[0].face_tex = OWN_FACE;
+        int players[5] = {7, 0, 0, 0, 0};
+        WAZRegist(SCENE_MOVE, 0, false, players);
+        bool drawable = true;
+        for (int n = 0; n < 2000 && (app_wk.flag & LOADED) == 0; n++) {
+            WAZRegistExec();
+            run_threads();
+            const int now = TEX_getFileLabel(PAGE);
+            drawable = drawable && (now == OLD_FACE || now == OWN_FACE);
+        }
+        ASSERT_NE(app_wk.flag & LOADED, 0u);
+        EXPECT_TRUE(drawable) << "the page was left empty between two frames";
+        EXPECT_EQ(TEX_getFileLabel(PAGE), c.want) << c.flags << " " << c.page;
+        WAZRelease();
+        TEXFree(PAGE);
+    }
+    app_wk.plydef_list[0] = list;
+}
+
 }  // namespace
