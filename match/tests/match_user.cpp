@@ -60,9 +60,9 @@ TEST(MatchUser, ABadMatchPadIsRefused) {
 TEST(MatchUser, AScriptedUserChargesAFullShotAndRepeatsBitForBit) {
     const fs::path dir = gametest::freshDir("match_user_charge");
     // The gauges allow a full charge only late in the match: in this seed team 8's side-0 forward reaches
-    // it on the ball. The script does not answer the game set, which waits for it: the frame limit ends
-    // the run there.
-    const std::string args = std::string("--no-render --trace --match 8,7 --match-pad 0:side0 --seed 16 ") +
+    // it on the ball in the second half. The script does not answer the game set, which waits for it:
+    // the frame limit ends the run there.
+    const std::string args = std::string("--no-render --trace --match 8,7 --match-pad 0:side0 --seed 12 ") +
                              (kWhole ? "--frames 12000 " : "--frames 700 ") + "--input " + kInput +
                              "user_charge.txt --state-hash ";
     const gametest::GameRun a = gametest::runGame(dir, args + "a.hash");

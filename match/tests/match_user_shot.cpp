@@ -69,8 +69,8 @@ TEST(MatchSpecialShot, AScriptedUsersFullChargeFiresHisSpecialShotThroughItsScen
     const fs::path dir = gametest::freshDir("match_user_shot");
     // The script does not answer the game set, which waits for it: the frame limit ends the run.
     const std::string args = std::string("--no-render --trace --match ") + kTeams +
-                             " --match-pad 0:side0 --seed 36 --frames 12000 --input " GAME_SOURCE_DIR
-                             "/match/tests/input/user_charge.txt --state-hash ";
+                             " --match-pad 0:side0 --seed 37 --frames 12000 --input " GAME_SOURCE_DIR
+                             "/match/tests/input/user_shot.txt --state-hash ";
     const gametest::GameRun a = gametest::runGame(dir, args + "a.hash");
     ASSERT_EQ(a.status, 0) << trace(a.out);
     EXPECT_NE(a.out.find("result: " + std::to_string(kSideZeroTeam) + " "), std::string::npos) << trace(a.out);

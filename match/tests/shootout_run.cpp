@@ -110,8 +110,8 @@ TEST(ShootoutRun, Pictures) {
     if (!kDrawn) GTEST_SKIP() << "pictures are the normal build's";
     const fs::path dir = gametest::freshDir("shootout_pictures");
     const gametest::GameRun a = gametest::runGame(
-        dir, kArgs + "--draw-shots-only --frames 8851 --shot 5500:kicker.png --shot 5775:runup.png --shot 5802:save.png "
-                     "--shot 8850:board.png ");
+        dir, kArgs + "--draw-shots-only --frames 8951 --shot 5600:kicker.png --shot 5875:runup.png --shot 5902:save.png "
+                     "--shot 8950:board.png ");
     ASSERT_EQ(a.status, 0);
     std::error_code ec;
     fs::create_directories(GAME_BINARY_DIR "/shots", ec);
