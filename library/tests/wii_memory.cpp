@@ -3,6 +3,7 @@
 #include <cstring>
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
+#include "platform/gx/gx_state.h"
 #include "platform/mem/mem_poison.h"
 #include "platform/os/os.h"
 
@@ -228,3 +229,20 @@ TEST_F(HeapsDeathTest, UseAfterFreeIsReported) {
     EXPECT_DEATH(poke(chars, 4000), "AddressSanitizer");
 }
 #endif
+
+// The renderer decodes a picture the first time it is drawn; the decoded texels and the cache's
+// copies are the host's memory, so a game whose heaps are nearly full can still draw new faces.
+TEST_F(Heaps, DecodingATextureTakesNothingFromTheGameHeaps) {
+    static u8 texels[64 * 64 * 4];
+    for (size_t i = 0; i < sizeof texels; i++) texels[i] = u8(i * 7);
+    const u32 free1 = klvGetMemFreeSize(0), free2 = klvGetMemFreeSize(1);
+    GXTexObj obj;
+    GXInitTexObj(&obj, texels, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXLoadTexObj(&obj, GX_TEXMAP2);
+    const gxi::Decoded* d = gxi::textureResolve(2);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->texels.size(), 64u * 64u);
+    EXPECT_FALSE(OSIsArenaAddress(d->texels.data()));
+    EXPECT_EQ(klvGetMemFreeSize(0), free1);
+    EXPECT_EQ(klvGetMemFreeSize(1), free2);
+}

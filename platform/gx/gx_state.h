@@ -42,14 +42,7 @@ struct IndStage {
     u8 scaleS, scaleT;  // GXIndTexScale: the coordinate is divided by 2^scale
 };
 
-// A decoded texture: RGBA8 texels, row-major, 0xAABBGGRR in memory order r,g,b,a.
-struct Decoded {
-    const void* image = nullptr;
-    u32 format = 0;
-    u16 width = 0, height = 0;
-    u32 tlut = 0, tlutStamp = 0;
-    std::vector<u32> texels;
-};
+struct Decoded;
 
 struct TexMap {
     GXTexObj obj;
@@ -91,6 +84,16 @@ struct HostAlloc {
 };
 template <class T>
 using HostVec = std::vector<T, HostAlloc<T>>;
+
+// A decoded texture: RGBA8 texels, row-major, 0xAABBGGRR in memory order r,g,b,a. Its texels live in the host's memory like the rest of the
+// texture cache: decoding a picture the game draws for the first time takes nothing from its heaps.
+struct Decoded {
+    const void* image = nullptr;
+    u32 format = 0;
+    u16 width = 0, height = 0;
+    u32 tlut = 0, tlutStamp = 0;
+    HostVec<u32> texels;
+};
 
 // A vertex as given, before transform. The fields most primitives need come first: a primitive
 // handed to the worker threads keeps only the leading bytes its transform reads.

@@ -1,9 +1,11 @@
 // Texture objects, palettes and the console's tiled texel formats: decoding into RGBA8 for the
 // rasteriser (cached; after GXInvalidateTexAll decoded again only if their bytes changed) and encoding for EFB-to-texture copies.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <tuple>
 
 #include "platform/gx/gx_state.h"
@@ -313,14 +315,29 @@ using Key = std::tuple<const void*, u32, u16, u16, u32, u32>;
 // A decoded texture keeps the bytes it came from: after an invalidation it is decoded again only
 // if they changed (a copy into it, new data loaded there). One not asked for over many
 // invalidations is dropped, so textures the game no longer draws do not pile up.
+// The cache, its entries and their copies are the host's memory (see HostAlloc): a game heap
+// nearly full must not make the first drawing of a picture fail.
+struct DecodedDelete {
+    void operator()(Decoded* d) const {
+        d->~Decoded();
+        std::free(d);
+    }
+};
 struct Entry {
-    std::unique_ptr<Decoded> d;
-    std::vector<u8> bytes;
+    std::unique_ptr<Decoded, DecodedDelete> d;
+    HostVec<u8> bytes;
     u32 seen = 0;        // the invalidation count when last checked or decoded
 };
-std::map<Key, Entry> s_cache;
+std::map<Key, Entry, std::less<Key>, HostAlloc<std::pair<const Key, Entry>>> s_cache;
+
+std::unique_ptr<Decoded, DecodedDelete> newDecoded() {
+    void* p = std::malloc(sizeof(Decoded));
+    if (!p) throw std::bad_alloc();
+    return std::unique_ptr<Decoded, DecodedDelete>(new (p) Decoded);
+}
 u32 s_invalidations = 0;
 const u32 kKeepFor = 64;  // invalidations an unused entry survives
+const u32 kMaxTexSize = 1024;  // the largest side a texture may have
 
 // A large texture is decoded by every rasteriser thread, a share of the tile rows each.
 struct DecodeJob {
@@ -350,6 +367,9 @@ const Decoded* textureResolve(u32 mapId) {
     TexMap& m = gxwk.map[mapId];
     if (!m.loaded || !m.obj.image || !m.obj.width || !m.obj.height) return nullptr;
     const GXTexObj& o = m.obj;
+    // beyond what the graphics processor addresses (a header read from garbage): nothing is drawn
+    // rather than gigabytes asked for
+    if (o.width > kMaxTexSize || o.height > kMaxTexSize) return nullptr;
     const u32 slot = o.ci ? (o.tlut & 15) : 0;
     const u32 stamp = o.ci ? gxwk.tlut[slot].stamp : 0;
     const Key key(o.image, o.format, o.width, o.height, o.ci ? slot : 0xFFFFFFFFu, stamp);
@@ -376,7 +396,7 @@ const Decoded* textureResolve(u32 mapId) {
         e.bytes.assign((const u8*)o.image, (const u8*)o.image + size);
         return e.d.get();
     }
-    auto d = std::make_unique<Decoded>();
+    auto d = newDecoded();
     d->image = o.image;
     d->format = o.format;
     d->width = o.width;

@@ -192,6 +192,25 @@ TEST(GxTexture, ChangedTextureMemoryIsReadAgainAfterInvalidate) {
     EXPECT_EQ(GXHostGetEfbColor(0, 0) >> 24, 99u);
 }
 
+// A texture object read from garbage can name sizes no texture has: nothing is decoded (no
+// allocation of width x height texels, no read of that many bytes) and nothing drawn.
+TEST(GxTexture, OversizedTextureObjectIsRefused) {
+    static u8 small[64];
+    struct Case {
+        u16 w, h;
+        bool drawn;
+    };
+    for (const Case& c : {Case{1024, 4, true}, Case{4, 1024, true}, Case{1032, 4, false}, Case{4, 0xFFF8, false},
+                          Case{0xFFF8, 0xFFF8, false}}) {
+        std::vector<u8> room(c.drawn ? (size_t)c.w * c.h : 0, 7);
+        GXTexObj obj;
+        GXInitTexObj(&obj, c.drawn ? room.data() : small, c.w, c.h, GX_TF_I8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        GXLoadTexObj(&obj, GX_TEXMAP1);
+        const gxi::Decoded* d = gxi::textureResolve(1);
+        EXPECT_EQ(d != nullptr, c.drawn) << c.w << " x " << c.h;
+    }
+}
+
 // Effects copy the screen into the same buffers every frame and invalidate after each copy: the
 // copied-to texture must show the new pixels, while textures the copy did not touch keep their
 // decoded texels instead of being decoded again.
