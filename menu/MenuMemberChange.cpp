@@ -16,6 +16,7 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "platform/host/options.h"
 #include "platform/os/os.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuCsrPointer.h"
@@ -74,6 +75,8 @@ bool MemberChange_XchgPlayerToReserver(int side, int outId, int inId) {
     n = tmp;
     // 4.
     set_bodymdl_corvalen(side, &list[out]);
+    // a traced run says the exchange, for the probes that follow it into the match
+    if (hostOptions().trace) std::printf("member change side %d out %d in %d\n", side, outId, inId);
     return true;
 }
 

@@ -681,7 +681,7 @@ void Task_TacticsFinish(int phase, void*) {
         w->pTask->Push(Task_SelectAssistCharacterStart, w);
     } else if (TeamSettingS_PushSubScreen(r)) {
     } else if (r >= 0) {
-        // member change is not built yet: the menu comes back
+        // an entry this hub does not host: the menu comes back
         open_command_menu();
     } else if (!flag(TSS_CLUB_ROOM)) {
         TitleBar_Start(TeamSettingS_GetTPage(kTitleSlot), 0, 0);

@@ -6,6 +6,7 @@
 #include "menu/MenuSelectItem.h"
 #include "menu/MenuSelectSupporter.h"
 #include "menu/MenuKeyman.h"
+#include "menu/MenuMemberChange.h"
 #include "menu/MenuSelectKicker.h"
 #include "menu/MenuTeamSettingS_rally.h"
 #include "library/wii_thread.h"
@@ -57,6 +58,7 @@ enum : u32 {
     TSS_SUPPORTER_OPEN = 0x200000,
     TSS_GUIDE_OPEN = 0x400000,
     TSS_STATUS_OPEN = 0x800000,
+    TSS_MEMBER_OPEN = 0x1000000,
     TSS_KEYMAN_OPEN = 0x8000000,
     TSS_KICKER_OPEN = 0x10000000,
     TSS_DRAW_SUSPENDED = 0x80000000,  // club room: nothing drawn until the loads end
@@ -115,6 +117,8 @@ struct TeamSettingS_WORK {
     MENU_ASSIST_GUIDE::MenuAssistGuide_WORK guide;
     MENU_SELECT_KEYMAN::MenuSelectKeyman_WORK keyman;
     MENU_KICKER_SELECT::MenuKickerSelect_WORK kicker;
+    // the member change; in the club room the second is the reserve list
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK memberChange[2];
     TSS_RALLY rally;  // the rally board (game mode 5)
     // The club-room variant.
     u32 flags2;

@@ -410,10 +410,7 @@ void MenuTeamSettingS_Room_Start(signed char entry) {
     w->pTask->Push(Task_AllOut, w);
     switch (entry) {
     case 0: TeamSettingS_OpenCommandMenu(); break;
-    case 1:
-        // the member change is not built yet: the command menu stands in for it
-        TeamSettingS_OpenCommandMenu();
-        break;
+    case 1: TeamSettingS_PushSubScreen(0); break;
     case 2:
         open_favorite_menu();
         set2(TSS2_RESERVE_SHOWN | TSS2_FAVORITE_APPLIED);
@@ -439,6 +436,7 @@ void MenuTeamSettingS_PreExec() {
     w->keyman.texPage = TeamSettingS_GetTPage(12);
     w->keyman.PreExec();
     w->kicker.PreExec();
+    w->memberChange[0].PreExec();
     w->item.PreExec();
     w->assist.PreExec();
 }

@@ -21,7 +21,7 @@ bool flag(u32 f) { return (W()->flags & f) != 0; }
 void set(u32 f) { W()->flags |= f; }
 void clr(u32 f) { W()->flags &= ~f; }
 
-constexpr int kCmdKeyman = 1, kCmdKicker = 3, kCmdEnemyInfo = 5;
+constexpr int kCmdMemberChange = 0, kCmdKeyman = 1, kCmdKicker = 3, kCmdEnemyInfo = 5;
 constexpr int kKeymanLayout = 30554, kKickerLayout = 30532, kKickerMemberLayout = 30534;
 constexpr int kKeymanSlot = 12, kKickerSlot = 7;
 
@@ -40,6 +40,30 @@ void restore_supporters() {
     }
     MenuCmnTeamMember_SetMaskSupporter(0, flag(TSS_COACH_MASKED) || flag(TSS_NO_COACH));
     MenuCmnTeamMember_SetMaskSupporter(1, flag(TSS_MANAGER_MASKED) || flag(TSS_NO_MANAGER));
+}
+
+void Task_MemberChangeStart(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        set(TSS_MEMBER_OPEN);
+        TeamSettingS_HandOver();
+        mask_supporters();
+    }
+    if (phase == TASK_PHASE_EXEC) W()->pTask->Pop(false);
+}
+
+// Back to the command menu, unless in the club room the user left for the organisation menu:
+// then nothing is pushed and the hub's leave step runs next.
+void Task_MemberChangeFinish(int phase, void*) {
+    TeamSettingS_WORK* w = W();
+    if (phase == TASK_PHASE_EXEC) {
+        clr(TSS_MEMBER_OPEN);
+        w->pTask->Pop(false);
+        if (flag(TSS_CLUB_ROOM) && (w->memberChange[0].flags & MENU_MEMBER_CHANGE::F_ORGANIZE))
+            w->memberChangeOrganize = true;
+        else
+            TeamSettingS_OpenCommandMenu();
+    }
+    if (phase == TASK_PHASE_END) restore_supporters();
 }
 
 void Task_SelectKeymanStart(int phase, void*) {
@@ -150,6 +174,27 @@ void Task_EnemyInfoFinish2(int phase, void*) {
     }
 }
 
+void setup_member_change() {
+    TeamSettingS_WORK* w = W();
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m = w->memberChange[0];
+    m.hostTask = w->pTask;
+    static const s32 kSet[3] = {767, 32959, 32958};
+    std::memcpy(m.ssaLabel, kSet, sizeof kSet);
+    // the row's plates on the panel's own orders, the dragged copy in front of everything
+    m.otAnim = 3847;
+    m.otText = 3844;
+    m.otBase = 3847;
+    m.otFace = 3846;
+    m.otHeld = 3863;
+    m.otDrop = 3845;
+    m.rolloverValue = 3851;
+    m.titleId = 0;
+    std::memset(&m.area, 0, sizeof m.area);
+    if (const STRUC_LAYOUT* e = MenuCmnTeamMember_GetIndexLayout(2)) m.area = *e;
+    m.Init(w->side, w->mainUser, -1);
+    m.flags |= MENU_MEMBER_CHANGE::F_HELP;
+}
+
 void setup_keyman() {
     TeamSettingS_WORK* w = W();
     MENU_SELECT_KEYMAN::MenuSelectKeyman_WORK& k = w->keyman;
@@ -222,24 +267,28 @@ void setup_kicker() {
 }  // namespace
 
 void TeamSettingS_SubInit() {
+    setup_member_change();
     setup_keyman();
     setup_kicker();
     EnemyInfoS_Init(W()->mainUser, 1 - W()->side);
 }
 
 void TeamSettingS_SubTerm() {
+    W()->memberChange[0].Term();
     W()->keyman.Term();
     W()->kicker.Term();
     EnemyInfoS_Term();
 }
 
 void TeamSettingS_SubExec() {
+    if (flag(TSS_MEMBER_OPEN)) W()->memberChange[0].Exec();
     if (flag(TSS_KEYMAN_OPEN)) W()->keyman.Exec();
     if (flag(TSS_KICKER_OPEN)) W()->kicker.Exec();
     if (flag(TSS_OPPONENT_OPEN)) EnemyInfoS_Exec();
 }
 
 void TeamSettingS_SubDraw() {
+    if (flag(TSS_MEMBER_OPEN)) W()->memberChange[0].Draw();
     if (flag(TSS_KEYMAN_OPEN)) W()->keyman.Draw();
     if (flag(TSS_KICKER_OPEN)) W()->kicker.Draw();
     if (flag(TSS_OPPONENT_OPEN)) EnemyInfoS_Draw();
@@ -248,6 +297,11 @@ void TeamSettingS_SubDraw() {
 bool TeamSettingS_PushSubScreen(int command) {
     TeamSettingS_WORK* w = W();
     switch (command) {
+    case kCmdMemberChange:
+        w->pTask->Push(Task_MemberChangeFinish, w);
+        w->pTask->Push(MENU_MEMBER_CHANGE::MainTask, &w->memberChange[0]);
+        w->pTask->Push(Task_MemberChangeStart, w);
+        return true;
     case kCmdKeyman:
         w->pTask->Push(Task_SelectKeymanFinish, w);
         w->pTask->Push(Task_SupporterIn, w);

@@ -159,6 +159,30 @@ TEST(MenuRun, TwoControllersOnTwoSidesReachTheVersusScreen) {
     fs::remove_all(dir);
 }
 
+// A member change on the hub before an exhibition match (exhibition_member_script.txt): the bench
+// player brought in starts the match and the starter he replaced does not.
+TEST(MenuRun, AMemberChangeOnTheHubShowsInTheMatchLineup) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_member");
+    {
+        std::ofstream s(dir / "script.txt");
+        for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_member_script.txt"})
+            s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
+    }
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 6600 --input script.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t at = r.out.find("member change side ");
+    ASSERT_NE(at, std::string::npos) << "no exchange on the hub";
+    int side = -1, out = 0, in = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "member change side %d out %d in %d", &side, &out, &in), 3);
+    const std::string head = "match lineup " + std::to_string(side);
+    const size_t line = r.out.find(head, at);
+    ASSERT_NE(line, std::string::npos) << "the match did not start";
+    const std::string lineup = r.out.substr(line, r.out.find('\n', line) - line) + " ";
+    EXPECT_NE(lineup.find(" " + std::to_string(in) + ":"), std::string::npos) << lineup;
+    EXPECT_EQ(lineup.find(" " + std::to_string(out) + ":"), std::string::npos) << lineup;
+    fs::remove_all(dir);
+}
+
 // The exhibition road played through (exhibition_match_script.txt after the versus screen): the
 // match with its result screen at half time and at full time, the game set, and the post-match
 // menu's "team select" back to the team select, with goal replays after the goals; the same script

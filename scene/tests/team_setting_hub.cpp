@@ -27,6 +27,7 @@
 #include "ui/Popup.h"
 #include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -241,6 +242,65 @@ TEST_F(TeamSettingHub, StatusWindowFromTheField) {
     for (int i = 0; i < 10; i++) frame();
     frame(READY);
     EXPECT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10)) << "the main step reads the buttons again";
+}
+
+// Member change from the command menu: a bench player dragged onto a starter takes his place; the
+// menu comes back, and the decide commits the new eleven.
+TEST_F(TeamSettingHub, MemberChangeBenchPlayerOntoAStarterReachesTheCommit) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    PLAYER_DEF* list = PlyDefSideList(0);
+    frame(MINUS);
+    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+    ASSERT_EQ(W()->tactics.cursor, 0);
+    frame(A);
+    ASSERT_TRUE(until([this] { return has(TSS_MEMBER_OPEN); }, 120));
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m = W()->memberChange[0];
+    // the row has slid in and the help bar with it
+    ASSERT_TRUE(until([&] { return !(m.flags & MENU_MEMBER_CHANGE::F_PLATE_IN) && m.areaX < 13632 && HelpBar_IsDispLoop(); }, 240));
+    ASSERT_GT(m.reserveCount, 0);
+    const int benchId = m.reserve[0].plyid;
+    const int plate = 3;
+    const int starterId = MenuCmnTeamMember_GetIndexToPlyID(plate, 0);
+    int slot = -1;
+    for (int i = 0; i < 11; i++)
+        if (list[i].ply_id == starterId) slot = i;
+    ASSERT_GE(slot, 0);
+    const int code = list[slot].position;
+    const int wide = UtilityKit::getScreenWide43AutoOffSet();
+    const STRUC_LAYOUT* f = MenuCmnTeamMember_GetIndexIconsetLayout(2);
+    const int fx = f != nullptr ? s16(f->x) + s16(f->dw) / 2 : 24, fy = f != nullptr ? s16(f->y) + s16(f->dh) / 2 : 24;
+    for (int i = 0; i < 20; i++) frame();
+    fronttest::placeCursor(0, m.areaX / 16 + m.reserve[0].x + fx - wide, m.areaY / 16 + m.reserve[0].y + fy);
+    frame();
+    frame(A);
+    ASSERT_TRUE(until([&] { return (m.flags & MENU_MEMBER_CHANGE::F_DRAGGING) != 0; }, 10)) << "the bench player is held";
+    for (int i = 0; i < 10; i++) frame();
+    shot("team_setting_member_change.png");
+    int x = 0, y = 0;
+    MenuCmnTeamMember_GetIndexToPos(plate, 0, &x, &y);
+    fronttest::placeCursor(0, x - wide + 4, y + 4);
+    frame();
+    frame(A);
+    ASSERT_TRUE(until([&] { return !(m.flags & MENU_MEMBER_CHANGE::F_DRAGGING); }, 10));
+    EXPECT_EQ(list[slot].ply_id, benchId);
+    EXPECT_EQ(list[slot].position, code);
+    EXPECT_EQ(m.reserve[0].plyid, starterId) << "the starter sits on the bench";
+    EXPECT_EQ(MenuCmnTeamMember_GetIndexToPlyID(plate, 0), benchId) << "plates placed again";
+    frame(B);
+    ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN) && !has(TSS_MEMBER_OPEN); }, 120)) << "the menu comes back";
+    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+    frame(B);
+    ASSERT_TRUE(until([this] { return !has(TSS_COMMAND_OPEN); }, 120));
+    for (int i = 0; i < 40; i++) frame();
+    frame(READY);
+    ASSERT_TRUE(until([this] { return has(TSS_POPUP_OPEN); }, 10));
+    ASSERT_NO_FATAL_FAILURE(answer(1));
+    EXPECT_TRUE(has(TSS_DECIDED));
+    EXPECT_TRUE(until([] { return false; }, 400) || changed());
+    EXPECT_EQ(list[slot].ply_id, benchId);
+    bool benched = false;
+    for (int i = 11; i < 16; i++) benched |= list[i].ply_id == starterId;
+    EXPECT_TRUE(benched);
 }
 
 std::vector<int> sorted_codes(const std::function<int(int)>& code) {
