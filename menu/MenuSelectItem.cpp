@@ -128,7 +128,7 @@ constexpr int kMsgNoUse = 169, kMsgTwice = 171, kMsgRank = 172;
 constexpr int kMsgAskTeam = 165, kMsgNoPlayer = 166, kMsgAskPlayer1 = 167, kMsgAskPlayer2 = 168;
 constexpr int kMsgEmpty = 170, kMsgNoDesc = 163;
 constexpr int kMsgYes = 2528, kMsgNo = 2529, kMsgClose = 65;
-constexpr int kHelpList = 805, kHelpEmpty = 806, kHelpPlayer = 767;
+constexpr int kHelpList = 805, kHelpEmpty = 806, kHelpPlayer = 767, kHelpStatus = 779;
 constexpr int kDelay = 160;
 constexpr int kEffectEnd = 5760;
 constexpr int kIconEffect = 27;  // the panel's icon set: the item effect over a plate
@@ -291,6 +291,9 @@ void Task_AppearMenu(int phase, void* work);
 void Task_DisableCTrance(int phase, void* work);
 void Task_EnableCTrance(int phase, void* work);
 void Task_SelectPlayer(int phase, void* work);
+void Task_ItemStatusShow(int phase, void* work);
+void Task_StatusStart(int phase, void* work);
+void Task_StatusFinish(int phase, void* work);
 
 // Pushes a run of steps given in running order.
 void run(MenuSelectItem_WORK* w, std::initializer_list<TASK_STEP> steps) {
@@ -380,9 +383,22 @@ void Task_AskUseTeam(int phase, void* work) {
     }
 }
 
+// The item status window slides out before the step that forgets it.
+void item_status_close(MenuSelectItem_WORK* w) {
+    if ((w->flags & F_WIDE) || !(w->flags & F_STATUS)) return;
+    w->task->Push(Task_AskUsePlayerFinish, w);
+    MenuCmnTeamMember_StatusWindow_Item_Close(w->side, w->task);
+}
+
 void close_status(MenuSelectItem_WORK* w) {
     MenuCmnTeamMember_SetDispItemEff(true);
-    if (!(w->flags & F_WIDE) && (w->flags & F_STATUS)) w->task->Push(Task_AskUsePlayerFinish, w);
+    item_status_close(w);
+}
+
+// Every rank letter of the window shown, the one under a rank-up effect included.
+void show_ranks(int side) {
+    MenuCmnTeamMember_StatusWindow_EndRankUpEff(side);
+    for (int p = 0; p < 6; p++) MenuCmnTeamMember_StatusWindow_SetNoDrawRank(side, p, false);
 }
 
 void Task_AskUsePlayer(int phase, void* work) {
@@ -415,7 +431,10 @@ void Task_AskUsePlayer(int phase, void* work) {
         else close_status(w);
         break;
     }
-    case TASK_PHASE_END: popup_close(w); break;
+    case TASK_PHASE_END:
+        popup_close(w);
+        if (!(w->flags & F_WIDE)) show_ranks(w->side);
+        break;
     default: break;
     }
 }
@@ -574,13 +593,16 @@ void Task_AppearMenu(int phase, void* work) {
     }
 }
 
-// The fusion-transformation button of the side's status window: the window comes with the status
-// screens, which this panel does not hold yet.
+// While a player is chosen for an item his status window must not switch to another form.
 void Task_DisableCTrance(int phase, void* work) {
-    if (phase == TASK_PHASE_EXEC) of(work)->task->Pop(false);
+    if (phase != TASK_PHASE_EXEC) return;
+    MenuCmnTeamMember_StatusWindow_DisableCTrance(of(work)->side, true);
+    of(work)->task->Pop(false);
 }
 void Task_EnableCTrance(int phase, void* work) {
-    if (phase == TASK_PHASE_EXEC) of(work)->task->Pop(false);
+    if (phase != TASK_PHASE_EXEC) return;
+    MenuCmnTeamMember_StatusWindow_DisableCTrance(of(work)->side, false);
+    of(work)->task->Pop(false);
 }
 
 void Task_AskUsePlayerFinish(int phase, void* work) {
@@ -603,7 +625,16 @@ void player_decided(MenuSelectItem_WORK* w) {
         return;
     }
     w->task->Push(Task_AskUsePlayer, w);
-    if (!(w->flags & F_WIDE)) w->flags |= F_STATUS;
+    if (!(w->flags & F_WIDE)) {
+        w->task->Push(Task_ItemStatusShow, w);
+        if (!(w->flags & F_STATUS)) {
+            MenuCmnTeamMember_StatusWindow_EnableChangePage(w->side, false);
+            MenuCmnTeamMember_StatusWindow_Item_Open(w->user, w->side, w->targetPlate, true, w->task);
+        } else if (MenuCmnTeamMember_StatusWindow_GetPage(w->side) != w->targetPlate) {
+            MenuCmnTeamMember_StatusWindow_Open(w->side, w->targetPlate);
+        }
+        w->flags |= F_STATUS;
+    }
     MenuCmnTeamMember_SetDispItemEff(false);
     SNDSeSysOK(-1);
 }
@@ -630,7 +661,7 @@ void Task_SelectPlayer(int phase, void* work) {
         if (!gone) SNDSeSysCANCEL(-1);
         w->task->Pop(true);
         if (w->flags & F_WIDE) w->task->Push(Task_AppearMenu, w);
-        else if (w->flags & F_STATUS) w->task->Push(Task_AskUsePlayerFinish, w);
+        else item_status_close(w);
         return;
     }
     int x = 0, y = 0;
@@ -638,7 +669,50 @@ void Task_SelectPlayer(int phase, void* work) {
     const int plate = MenuCmnTeamMember_GetCsrToPlayer(w->user, false);
     if (plate < 0) return;
     w->targetPlate = plate;
-    if (IsButtonPushed_OK(w->user)) player_decided(w);
+    if (IsButtonPushed_OK(w->user)) {
+        player_decided(w);
+    } else if (IsButtonPushed_Status(w->user) && !(w->flags & F_STATUS)) {
+        w->task->Push(Task_StatusFinish, w);
+        MenuCmnTeamMember_StatusWindow_TaskStartUp(w->user, w->side, plate, w->side == 1, nullptr, nullptr, w->task);
+        w->task->Push(Task_StatusStart, w);
+        SNDSeSysOK(-1);
+    }
+}
+
+// The item status window is in: every rank letter shown, the item's parameter lit.
+void Task_ItemStatusShow(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase != TASK_PHASE_EXEC) return;
+    show_ranks(w->side);
+    const int parm = MenuSelectItem_GetItemToParam(w->chosenItem);
+    if (parm >= 0) MenuCmnTeamMember_StatusWindow_StartRankUpEff(w->side, parm);
+    w->task->Pop(false);
+}
+
+// The full status window of a player, looked at while choosing one.
+void Task_StatusStart(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        HelpBar_Push(kHelpStatus);
+        w->flags = (w->flags | F_STATUS) & ~F_PANEL_CSR;
+        MenuCsrPointer_DisableSide(w->side);
+        MenuCmnTeamMember_WazaWindow_EditSetting(w->side, true);
+        MenuCmnTeamMember_StatusWindow_EnableWaza(w->side, false);
+        MenuCmnTeamMember_StatusWindow_EnableChangePage(w->side, false);
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+}
+
+void Task_StatusFinish(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        HelpBar_Pop();
+        w->flags = (w->flags & ~F_STATUS) | F_PANEL_CSR;
+        MenuCmnTeamMember_StatusWindow_EnableChangePage(w->side, true);
+        MenuCsrPointer_Show(w->user, true);
+        MenuCsrPointer_Use(w->user, true);
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
 }
 
 void Task_UseItem(int phase, void* work) {
@@ -660,20 +734,34 @@ void Task_UseItem(int phase, void* work) {
     MenuCmnTeamMember_SetDispItemEff(true);
 }
 
-// The item's TP gain goes onto the target's match record, up to its maximum.
+// The item's mark lights on the status window and its TP gain runs up the gauge; once the gauge
+// stands, the gain goes onto the target's match record, up to its maximum.
 void Task_StatusUpdate(int phase, void* work) {
     MenuSelectItem_WORK* w = of(work);
-    if (phase != TASK_PHASE_EXEC) return;
+    const bool shown = !(w->flags & F_WIDE) && (w->flags & F_STATUS);
     const int slot = plate_slot(w, w->targetPlate);
-    if (slot >= 0) {
+    if (phase == TASK_PHASE_START) {
+        w->tpGain = 0;
+        if (slot < 0) return;
         ITEM_UPDATE_PARAM e;
         MatchSetting_UpdateParamToUseItem(w->side, slot, w->chosenItem, &e);
+        w->tpGain = e.gp_recover;
+        if (!shown) return;
+        MenuCmnTeamMember_StatusWindow_UpdateParam(w->side, MenuSelectItem_GetItemToStatusAtb(w->chosenItem));
+        if (w->tpGain > 0) MenuCmnTeamMember_StatusWindow_Eff_UpdateTP(w->side, w->tpGain);
+        return;
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    if (shown && !MenuCmnTeamMember_StatusWindow_Eff_IsEndUpdateTP(w->side)) return;
+    if (slot >= 0 && w->tpGain > 0) {
         MATCH_SETTING_PLAYER& r = match_setting.team[w->side].player[slot];
         const int max = r.param_base[0][0];
-        const int tp = r.gp + e.gp_recover;
+        const int tp = r.gp + w->tpGain;
         r.gp = s16(tp < max ? tp : max > r.gp ? max : r.gp);
+        if (shown && MenuCmnTeamMember_StatusWindow_GetPage(w->side) >= 0)
+            MenuCmnTeamMember_WazaWindow_UpdateTP(w->side, r.gp);
     }
-    w->flags &= ~F_STATUS;
+    if (w->flags & F_WIDE) w->flags &= ~F_STATUS;
     w->task->Pop(false);
 }
 
@@ -747,8 +835,10 @@ RULE player_rule(int side, int item, int slot) {
     if (!MatchSetting_IsEntryUseItem(side) || !(IsRoom() || MatchSetting_GetItemUseLimit(side) > 0))
         return {DO_MESSAGE, kMsgNoUse};
     const bool param = MenuSelectItem_GetItemToParam(item) >= 0;
-    // the match record keeps the parameters in the order the items raise them
-    if (param && StatusWindow_Rank(match_setting.team[side].player[slot].param[item - 11]) > kRankMax)
+    // the rank the player's status page shows, bonuses of items and the key-player role left out
+    if (param &&
+        StatusWindow_Rank(MenuCmnTeamMember_StatusPageValue(&match_setting.team[side].player[slot],
+                                                            MenuSelectItem_GetItemToParam(item))) > kRankMax)
         return {DO_MESSAGE, kMsgRank};
     if (!MatchSetting_IsEnableUseItem(side, slot, item)) return {DO_MESSAGE, param ? kMsgRank : kMsgTwice};
     return {DO_ASK_PLAYER, 0};

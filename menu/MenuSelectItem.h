@@ -113,6 +113,7 @@ struct MenuSelectItem_WORK {
     s32 maskRect[4];
     s32 titleTex;   // 0 or less: no title bar
     s32 effectTimer;
+    s32 tpGain;  // TP the item in use adds
     s32 inputDelay;
     u32 flags;
     u16 popupOpenFlags;

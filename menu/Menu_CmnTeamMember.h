@@ -176,6 +176,12 @@ void MenuCmnTeamMember_StatusWindow_Close(int side);
 void MenuCmnTeamMember_StatusWindow_EnableWaza(int side, bool on);
 void MenuCmnTeamMember_StatusWindow_EnableChangePage(int side, bool on);
 void MenuCmnTeamMember_StatusWindow_DisableCTrance(int side, bool on);
+// Pass-throughs to the side's status window; parm is a page parameter 0-5, flag an item bit.
+void MenuCmnTeamMember_StatusWindow_StartRankUpEff(int side, int parm);
+void MenuCmnTeamMember_StatusWindow_EndRankUpEff(int side);
+void MenuCmnTeamMember_StatusWindow_SetNoDrawRank(int side, int parm, bool hide);
+int MenuCmnTeamMember_StatusWindow_GetRank(int side, int parm);
+void MenuCmnTeamMember_StatusWindow_UpdateParam(int side, int flag);
 int MenuCmnTeamMember_StatusWindow_GetPage(int side);
 void MenuCmnTeamMember_StatusWindow_SetOT(int ot);
 void MenuCmnTeamMember_StatusWindow_SetArrowDraw(bool on);
@@ -189,6 +195,8 @@ void MenuCmnTeamMember_WazaWindow_EnableEdit(int side, bool on);
 void MenuCmnTeamMember_WazaWindow_EditSetting(int side, bool forceOff);
 void MenuCmnTeamMember_WazaWindow_ExecDisable(int side, bool on);
 void MenuCmnTeamMember_WazaWindow_UpdateTP(int side, int tp);
+// Status-page parameter parm (page order) of a match record, as the page shows it.
+int MenuCmnTeamMember_StatusPageValue(const MATCH_SETTING_PLAYER* rec, int parm);
 // One status page and one special-move page of a listed player from his match record (and, when
 // editing or with save data, the user's saved move set).
 void MenuCmnTeamMember_StatusPage(int side, const MATCH_SETTING_PLAYER* rec, PLAYER_DEF* def, bool edit,

@@ -16,6 +16,7 @@
 #include "platform/endian.h"
 #include "match/PlayerDef.h"
 #include "match/waza.h"
+#include "menu/MenuSelectItem.h"
 #include "menu/MenuTeamSettingS.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "ui/HelpBar.h"
@@ -79,32 +80,22 @@ int saved_flags(int id) {
     return r != nullptr ? int(get_be32(reinterpret_cast<const u8*>(r))) : 0;
 }
 
-// Item 10 serves the whole side; the others one player, each lighting its status attribute.
-bool team_item(int item) { return item == 10; }
-s32 item_status_bits(int item) {
-    switch (item) {
-    case 5: return 0x01;
-    case 6: return 0x02;
-    case 11: return 0x04;
-    case 12: return 0x80;
-    case 13: return 0x08;
-    case 14: return 0x20;
-    case 15: return 0x10;
-    case 16: return 0x40;
-    default: return 0;
-    }
-}
-
 }  // namespace
+
+// The page shows a parameter without what items and the key-player role add to it.
+int MenuCmnTeamMember_StatusPageValue(const MATCH_SETTING_PLAYER* r, int parm) {
+    if (r == nullptr || parm < 0 || parm >= 6) return 0;
+    const int q = kParmOrder[parm];
+    const int v = r->param[q] - r->item_delta[q] - r->keyman_delta[q];
+    return v < 0 ? 0 : v;
+}
 
 void MenuCmnTeamMember_StatusPage(int side, const MATCH_SETTING_PLAYER* r, PLAYER_DEF* def, bool edit,
                                   stStatusData* page) {
     page->init(def, 0);
     for (int p = 0; p < 6; p++) {
-        const int q = kParmOrder[p];
-        const int v = r->param[q] - r->item_delta[q] - r->keyman_delta[q];
-        page->value[p] = v < 0 ? 0 : v;
-        page->max[p] = r->param_base[1 + q][1];
+        page->value[p] = MenuCmnTeamMember_StatusPageValue(r, p);
+        page->max[p] = r->param_base[1 + kParmOrder[p]][1];
     }
     page->tp = page->tpPrev = r->gp;
     page->tpMaxShown = page->tpMaxPrev = r->param_base[0][0];
@@ -115,7 +106,8 @@ void MenuCmnTeamMember_StatusPage(int side, const MATCH_SETTING_PLAYER* r, PLAYE
         int slot = -1;
         const int item = MatchSetting_GetEntryUseItem(side, n, &slot);
         if (item < 0) break;
-        if (!team_item(item) && slot == MatchSetting_GetPlyidToDef(side, r->ply_id)) page->itemFlags |= item_status_bits(item);
+        if (MenuSelectItem_GetItemToType(item) != 1 && slot == MatchSetting_GetPlyidToDef(side, r->ply_id))
+            page->itemFlags |= MenuSelectItem_GetItemToStatusAtb(item);
     }
     u32 words;
     if (edit && def->ply_id >= 0 && def->ply_id < int(SAVEDATA_PLAYERS)) {
@@ -481,6 +473,23 @@ void MenuCmnTeamMember_StatusWindow_EnableChangePage(int side, bool on) {
 }
 void MenuCmnTeamMember_StatusWindow_DisableCTrance(int side, bool on) {
     if (SW(side) != nullptr) SW(side)->tranceOff = on;
+}
+void MenuCmnTeamMember_StatusWindow_StartRankUpEff(int side, int parm) {
+    if (SW(side) != nullptr && parm >= 0 && parm < stStatusData::PARM_NUM)
+        SW(side)->startParmEff(stStatusData::PARM(parm));
+}
+void MenuCmnTeamMember_StatusWindow_EndRankUpEff(int side) {
+    if (SW(side) != nullptr) SW(side)->endParmEff();
+}
+void MenuCmnTeamMember_StatusWindow_SetNoDrawRank(int side, int parm, bool hide) {
+    if (SW(side) != nullptr && parm >= 0 && parm < stStatusData::PARM_NUM)
+        SW(side)->setNoDrawRankAlphabet(stStatusData::PARM(parm), hide);
+}
+int MenuCmnTeamMember_StatusWindow_GetRank(int side, int parm) {
+    return SW(side) != nullptr ? SW(side)->GetRank(parm) : 0;
+}
+void MenuCmnTeamMember_StatusWindow_UpdateParam(int side, int flag) {
+    if (SW(side) != nullptr && flag != 0) SW(side)->updateItem(stStatusData::ITEM_FLAG(flag));
 }
 int MenuCmnTeamMember_StatusWindow_GetPage(int side) {
     const stStatusWindow* sw = SW(side);

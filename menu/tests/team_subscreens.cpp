@@ -140,9 +140,12 @@ TEST_F(TeamSubScreens, ItemPlayerRules) {
         int item, param, limit;
         int usedBefore;  // entered on the same player before, -1 none
         int action, message;
+        int itemBonus = 0, keyBonus = 0;  // parts of the parameter the status page leaves out
     } cases[] = {
         {"parameter item, rank 2", false, 11, 50, 3, -1, DO_ASK_PLAYER, 0},
         {"parameter item, rank above 4", false, 11, 100, 3, -1, DO_MESSAGE, 172},
+        {"rank above 4 only by an item", false, 11, 100, 3, -1, DO_ASK_PLAYER, 0, 60},
+        {"rank above 4 only as key player", false, 11, 100, 3, -1, DO_ASK_PLAYER, 0, 0, 60},
         {"the same parameter item again", false, 11, 50, 3, 11, DO_MESSAGE, 172},
         {"the spirit item again", false, 5, 50, 3, 5, DO_MESSAGE, 171},
         {"no uses left", false, 5, 50, 0, -1, DO_MESSAGE, 169},
@@ -157,6 +160,8 @@ TEST_F(TeamSubScreens, ItemPlayerRules) {
         ASSERT_NE(t.player[slot].ply_id, 0);
         t.item_use_limit = s8(c.limit);
         t.player[slot].param[0] = s8(c.param);
+        t.player[slot].item_delta[0] = s8(c.itemBonus);
+        t.player[slot].keyman_delta[0] = s8(c.keyBonus);
         if (c.usedBefore >= 0) MatchSetting_EntryUseItem(0, slot, c.usedBefore);
         const RULE r = player_rule(0, c.item, slot);
         EXPECT_EQ(r.action, c.action);

@@ -613,6 +613,21 @@ protected:
         *slotOut = slot;
         frame(A);
         ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_POPUP) != 0; }, 20));
+        // narrow: the item status window on the chosen player, the item's parameter lit
+        stStatusWindow* sw = gpMenuCmnTeamMember_Work->statusWindow[0];
+        const int parm = MenuSelectItem_GetItemToParam(kItem);
+        int rankBefore = -1;
+        if (!wide) {
+            ASSERT_TRUE(until([&] { return sw->winAnm == 1; }, 120)) << "the window has opened";
+            EXPECT_TRUE(it.flags & MENU_SELECT_ITEM::F_STATUS);
+            EXPECT_EQ(MenuCmnTeamMember_StatusWindow_GetPage(0), plate);
+            EXPECT_EQ(sw->pages[plate].playerId, plyid);
+            EXPECT_TRUE(sw->effPlaying);
+            EXPECT_EQ(sw->effParm, parm) << "the rank-up effect on the raised parameter";
+            rankBefore = sw->shownRank(parm);
+        } else {
+            EXPECT_FALSE(it.flags & MENU_SELECT_ITEM::F_STATUS);
+        }
         for (int i = 0; i < 30; i++) frame();
         shot(wide ? "team_setting_item_question_wide.png" : "team_setting_item_question.png");
         frame(A);  // the first choice: use it
@@ -626,6 +641,12 @@ protected:
         EXPECT_FLOAT_EQ(eff[0].x0, float(px - 4));
         EXPECT_FLOAT_EQ(eff[0].y0, float(py - 4));
         EXPECT_GT(eff[0].col >> 24, 0x30u) << "near its brightest halfway";
+        if (!wide) {
+            shot("team_setting_item_status.png");
+            EXPECT_FALSE(sw->effPlaying) << "the question took the rank-up effect with it";
+            EXPECT_TRUE(sw->page()->itemFlags & MenuSelectItem_GetItemToStatusAtb(kItem));
+            EXPECT_EQ(sw->shownRank(parm), rankBefore + 1) << "the raised rank shows";
+        }
         ASSERT_TRUE(until([&] { return MatchSetting_GetItemNum(0, kItem) == 0; }, 200));
         EXPECT_EQ(team.item_use[team.item_use_count - 1].kind, kItem);
         EXPECT_EQ(team.item_use[team.item_use_count - 1].slot, slot);
@@ -633,6 +654,8 @@ protected:
         EXPECT_FALSE(it.flags & MENU_SELECT_ITEM::F_SLID_OUT);
         EXPECT_EQ(it.drawnSlid, 0);
         for (int i = 0; i < it.itemCount; i++) EXPECT_NE(it.items[i].item, kItem) << "the last unit went";
+        EXPECT_FALSE(it.flags & MENU_SELECT_ITEM::F_STATUS);
+        EXPECT_EQ(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0) << "the item status window closed";
     }
     void open_command(int row) {
         frame(MINUS);
