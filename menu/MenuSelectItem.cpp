@@ -246,7 +246,13 @@ void set_desc(MenuSelectItem_WORK* w) {
 
 void popup_new(MenuSelectItem_WORK* w, int count) {
     w->popup = new (&w->popupObj) cPopup();
-    w->popup->alloc_mem(w->popupMem, count, w->ot + kPopupAbove);
+    int ot = w->ot + kPopupAbove;
+    // a question about the player the item status window shows is asked over that window
+    const MenuCmnTeamMember_WORK* panel = gpMenuCmnTeamMember_Work;
+    if ((w->flags & F_STATUS) && panel != nullptr && (w->side == 0 || w->side == 1) &&
+        panel->statusWindow[w->side] != nullptr && panel->statusWindow[w->side]->ot + 4 > ot)
+        ot = panel->statusWindow[w->side]->ot + 4;
+    w->popup->alloc_mem(w->popupMem, count, ot);
 }
 
 void popup_open(MenuSelectItem_WORK* w, u16 extra) {

@@ -650,12 +650,14 @@ protected:
         ASSERT_TRUE(until([&] { return MatchSetting_GetItemNum(0, kItem) == 0; }, 200));
         EXPECT_EQ(team.item_use[team.item_use_count - 1].kind, kItem);
         EXPECT_EQ(team.item_use[team.item_use_count - 1].slot, slot);
-        ASSERT_TRUE(until([this] { return item_ready(); }, 200));
+        ASSERT_TRUE(until([&] { return item_ready() && !(it.flags & MENU_SELECT_ITEM::F_STATUS); }, 200))
+            << "the item status window closes with the last unit";
         EXPECT_FALSE(it.flags & MENU_SELECT_ITEM::F_SLID_OUT);
         EXPECT_EQ(it.drawnSlid, 0);
         for (int i = 0; i < it.itemCount; i++) EXPECT_NE(it.items[i].item, kItem) << "the last unit went";
-        EXPECT_FALSE(it.flags & MENU_SELECT_ITEM::F_STATUS);
-        EXPECT_EQ(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0) << "the item status window closed";
+        EXPECT_EQ(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0);
+        frame();  // the steps between the closed window and the list pop
+        frame();
     }
     void open_command(int row) {
         frame(MINUS);
