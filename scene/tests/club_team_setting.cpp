@@ -366,6 +366,34 @@ TEST_F(ClubTeamSetting, CommandsOpenTheirScreensAndComeBack) {
     ASSERT_TRUE(ended());
 }
 
+// Entry 1 opens on the member change; `organise` leaves it with the setting button, else with B.
+#define MEMBER_CHANGE_EXIT(organise)                                                                                  \
+    ASSERT_NO_FATAL_FAILURE(open(1));                                                                                 \
+    ASSERT_TRUE(loop_until([this] { return has(TSS_MEMBER_OPEN); }, 600));                                            \
+    const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m = W()->memberChange[0];                                       \
+    /* the row has slid in and the help bar with it */                                                               \
+    ASSERT_TRUE(loop_until([&] { return !(m.flags & MENU_MEMBER_CHANGE::F_PLATE_IN) && m.areaX < 13632 && HelpBar_IsDispLoop(); }, 300)); \
+    for (int i = 0; i < 20; i++) step();                                                                             \
+    EXPECT_FALSE(has(TSS_COMMAND_OPEN));                                                                              \
+    step((organise) ? MINUS : B)
+
+// B leads from the member change to the command menu.
+TEST_F(ClubTeamSetting, EntryOneIsTheMemberChangeAndBLeadsToTheCommandMenu) {
+    MEMBER_CHANGE_EXIT(false);
+    ASSERT_TRUE(loop_until([this] { return menu_ready(); }, 300)) << "the command menu follows";
+    step(B);
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(MenuTeamSettingS_IsBranchOrganize());
+}
+
+// The setting button leaves the team mode for the organisation menu: no command menu, the club
+// team still written back (a known gap: the member change does not leave on it yet).
+TEST_F(ClubTeamSetting, EntryOneSettingButtonLeavesForTheOrganisationMenu) {
+    MEMBER_CHANGE_EXIT(true);
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(MenuTeamSettingS_IsBranchOrganize());
+}
+
 // A favourite with a member away on a training journey (states 1 and 2) cannot be loaded.
 TEST(ClubFavorites, AwayMemberRefusesTheFavourite) {
     static SV_FAVORITE_DATA fav;
