@@ -151,7 +151,10 @@ void init_work(int side, bool loadTextures) {
 }  // namespace
 
 void MenuCmnTeamMember_Init(int side) { init_work(side, true); }
-void MenuCmnTeamMember_Room_Init(int side) { init_work(side, false); }
+void MenuCmnTeamMember_Room_Init(int side) {
+    init_work(side, false);
+    if (W() != nullptr) W()->clubRoom = true;
+}
 
 void MenuCmnTeamMember_Term() {
     MenuCmnTeamMember_WORK* w = W();

@@ -387,7 +387,7 @@ TEST_F(ClubTeamSetting, EntryOneIsTheMemberChangeAndBLeadsToTheCommandMenu) {
 }
 
 // The setting button leaves the team mode for the organisation menu: no command menu, the club
-// team still written back (a known gap: the member change does not leave on it yet).
+// team still written back.
 TEST_F(ClubTeamSetting, EntryOneSettingButtonLeavesForTheOrganisationMenu) {
     MEMBER_CHANGE_EXIT(true);
     ASSERT_TRUE(ended());
