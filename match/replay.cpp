@@ -420,8 +420,9 @@ void start_waza(ReplayFrame* cur, ReplayFrame* next) {
     if (!(Work->flags & RF_CANCEL)) {
         waza_forms(cur, next);
         Replay_EffectClear();
-        int players[4];
-        std::memcpy(players, cur->wazaPlayers, sizeof players);
+        // The scene start hands back its eight participant slots.
+        int players[8] = {};
+        std::memcpy(players, cur->wazaPlayers, sizeof cur->wazaPlayers);
         WAZRegist(cur->wazaId, cur->wazaSide, cur->wazaRegistFlag != 0, players);
         WAZStart(cur->wazaId, players, cur->wazaSide, cur->wazaStartArg);
         Work->flags = (Work->flags | RF_WAZA_SCENE) & ~(RF_WAZA_EFFCLR | RF_WAZA_SCALE);

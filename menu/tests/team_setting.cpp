@@ -36,7 +36,10 @@ protected:
         MenuCmnTeamMember_Term();
         gpTeamSettingS_Work = nullptr;
     }
-    TeamSettingS_WORK work;
+    // Cleared storage like the work pool's: the hub constructs the parts it uses and never
+    // destroys the work.
+    alignas(TeamSettingS_WORK) unsigned char workStore[sizeof(TeamSettingS_WORK)];
+    TeamSettingS_WORK& work = *reinterpret_cast<TeamSettingS_WORK*>(workStore);
 };
 
 // One controller, exhibition: the bench gets its position, supporters keep theirs, the player

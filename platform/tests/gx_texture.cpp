@@ -202,7 +202,7 @@ TEST(GxTexture, OversizedTextureObjectIsRefused) {
     };
     for (const Case& c : {Case{1024, 4, true}, Case{4, 1024, true}, Case{1032, 4, false}, Case{4, 0xFFF8, false},
                           Case{0xFFF8, 0xFFF8, false}}) {
-        std::vector<u8> room(c.drawn ? (size_t)c.w * c.h : 0, 7);
+        std::vector<u8> room(c.drawn ? size_t(c.w + 7) / 8 * 8 * (size_t(c.h + 3) / 4 * 4) : 0, 7);  // whole 8 x 4 tiles
         GXTexObj obj;
         GXInitTexObj(&obj, c.drawn ? room.data() : small, c.w, c.h, GX_TF_I8, GX_CLAMP, GX_CLAMP, GX_FALSE);
         GXLoadTexObj(&obj, GX_TEXMAP1);
