@@ -32,7 +32,7 @@ namespace {
 using ENEMY_INFOS::WORK;
 
 constexpr int kTitleSlot = 10, kTitleTex = 30431;
-constexpr int kHelpText = 769;
+constexpr int kHelpText = 769, kHelpStatus = 758;
 constexpr int kHeadStarters = 178, kHeadBench = 177, kHeadFormation = 179;
 constexpr int kFormationName = 1134;
 constexpr int kPlayerName = 3400;
@@ -69,6 +69,31 @@ void Task_PlateIn(int phase, void*) {
     if (phase == TASK_PHASE_END) play(1);
 }
 
+void Task_StatusStart(int phase, void*) {
+    WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        HelpBar_Push(kHelpStatus);
+        w->flags |= ENEMY_INFOS::F_STATUS;
+        MenuCsrPointer_DisableSide(1 - w->side);
+        // the other side's special moves are looked at, never edited
+        MenuCmnTeamMember_WazaWindow_EnableEdit(w->side, false);
+        MenuCmnTeamMember_StatusWindow_EnableWaza(w->side, true);
+        MenuCsrPointer_ResRollover(w->user);
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+}
+
+void Task_StatusFinish(int phase, void*) {
+    WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        HelpBar_Pop();
+        w->flags &= ~ENEMY_INFOS::F_STATUS;
+        MenuCsrPointer_RecoverSide(1 - w->side);
+        MenuCmnTeamMember_ResRolloverAllUser();
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+}
+
 void Task_Loop(int phase, void*) {
     WORK* w = W();
     if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) {
@@ -94,6 +119,13 @@ void Task_Loop(int phase, void*) {
         }
     }
     // OK opens nothing here; the status window is the one way to look closer
+    if (w->cursor >= 0 && IsButtonPushed_Status(w->user)) {
+        w->task->Push(Task_StatusFinish, w);
+        MenuCmnTeamMember_StatusWindow_TaskStart(w->user, w->side, w->cursor, w->task);
+        w->task->Push(Task_StatusStart, w);
+        SNDSeSysOK(-1);
+        return;
+    }
     if (w->cursor < 0) MenuCsrPointer_ResRollover(w->user);
 }
 

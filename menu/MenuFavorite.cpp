@@ -10,8 +10,7 @@
 #include "app/sound.h"
 #include "app/task.h"
 #include "app/work.h"
-#include "library/klv_pad.h"
-#include "library/klv_work.h"
+#include "menu/Menu_CmnPlateMenu.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
@@ -25,32 +24,17 @@ constexpr int kTextSize = 75;
 
 MenuFavorite_WORK* of(void* work) { return static_cast<MenuFavorite_WORK*>(work); }
 
-const KLV_PAD* pad_of(int user) {
-    if (user < 0 || user > 3) return nullptr;
-    const int slot = app_wk.user_pad[user];
-    return slot >= 0 && slot < KLV_PAD_MAX ? &klvwk.pad[slot] : nullptr;
-}
-
 bool enabled(const MenuFavorite_WORK* w, int item) {
     return item < 0 || item >= w->count || w->isEnabled == nullptr || w->isEnabled(w->side, w->items[item].id) != 0;
 }
 
-void play_plate(MenuFavorite_WORK* w, int slot, u32 mode) {
-    if (w->plate.ssa != nullptr) w->plate.ssa->PlaySsa(slot, w->plate.layer, 0, 0, SSA_WIDE | mode, w->plate.cb);
+MenuCmnPlateMenu_SPRITES spr(const MenuFavorite_WORK* w) {
+    return {w->plate.ssa, w->plate.layer, w->plate.cb, w->cursorGroup.ssa, w->cursorGroup.layer, w->cursorGroup.cb};
 }
-void end_plate(MenuFavorite_WORK* w, int slot) {
-    if (w->plate.ssa != nullptr) w->plate.ssa->EndSsa(slot);
-}
-bool plate_ended(const MenuFavorite_WORK* w, int slot) { return w->plate.ssa == nullptr || w->plate.ssa->SlotEnded(slot); }
 
 void play_cursor(MenuFavorite_WORK* w, int slot, int item, u32 mode) {
-    CSprAnim* a = w->cursorGroup.ssa;
-    if (a == nullptr) return;
     const ITEM& e = w->items[item];
-    a->PlaySsa(slot, w->cursorGroup.layer, e.x, e.y, SSA_WIDE | mode, w->cursorGroup.cb);
-}
-void end_cursor(MenuFavorite_WORK* w, int slot) {
-    if (w->cursorGroup.ssa != nullptr) w->cursorGroup.ssa->EndSsa(slot);
+    MenuCmnPlateMenu_PlayCursor(spr(w), slot, e.x, e.y, mode);
 }
 void show_cursor(MenuFavorite_WORK* w, int slot, bool on) {
     if (w->cursorGroup.ssa != nullptr) w->cursorGroup.ssa->ShowSsa(slot, on);
@@ -64,37 +48,12 @@ void Task_Decide(int phase, void* work);
 
 void Task_Start(int phase, void* work) {
     MenuFavorite_WORK* w = of(work);
-    if (phase == TASK_PHASE_START && w->titlePage > 0) TitleBar_Start(w->titlePage, 0, 0);
-    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+    MenuCmnPlateMenu_Start(phase, w->task, w->titlePage);
 }
 
 void Task_TopLoop(int phase, void* work) {
     MenuFavorite_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) {
-        w->cursor = -1;
-        play_plate(w, 0, SSA_KEEP);
-    }
-    if (phase == TASK_PHASE_EXEC && plate_ended(w, 0)) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) {
-        end_plate(w, 0);
-        play_plate(w, 1, SSA_LOOP);
-    }
-}
-
-// Up and down on the repeat word; the ends wrap on a new press only.
-int moved_cursor(const MenuFavorite_WORK* w) {
-    const KLV_PAD* pad = pad_of(w->user);
-    if (pad == nullptr) return w->cursor;
-    const u32 trg = pad->pressed | pad->stick_pressed;
-    const u32 rep = trg | pad->repeat | pad->stick_repeat;
-    if (rep & PAD_UP) {
-        if (w->cursor > 0) return w->cursor - 1;
-        if (trg & PAD_UP) return w->count - 1;
-    } else if (rep & PAD_DOWN) {
-        if (w->cursor < w->count - 1) return w->cursor + 1;
-        if (trg & PAD_DOWN) return 0;
-    }
-    return w->cursor;
+    MenuCmnPlateMenu_TopLoop(phase, spr(w), w->task, &w->cursor);
 }
 
 void loop_accept(MenuFavorite_WORK* w) {
@@ -121,7 +80,7 @@ void loop_accept(MenuFavorite_WORK* w) {
             return;
         }
     }
-    w->cursor = moved_cursor(w);
+    w->cursor = MenuCmnPlateMenu_MoveCursor(w->user, w->cursor, w->count);
     if (w->cursor != w->shown && w->cursor >= 0) {
         CSprAnim* a = w->cursorGroup.ssa;
         show_cursor(w, 1, true);
@@ -158,41 +117,20 @@ void Task_Decide(int phase, void* work) {
         play_cursor(w, 2, w->cursor, SSA_KEEP);
         w->flags |= F_RUNNING;
     }
-    if (phase == TASK_PHASE_EXEC && (w->cursorGroup.ssa == nullptr || w->cursorGroup.ssa->SlotEnded(2))) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) {
-        end_cursor(w, 2);
-        w->flags |= F_DECIDE_END;
-    }
+    if (MenuCmnPlateMenu_DecideWait(phase, spr(w), w->task)) w->flags |= F_DECIDE_END;
 }
 
 void Task_Out(int phase, void* work) {
     MenuFavorite_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) {
-        if (w->titlePage > 0) TitleBar_Hide(false);
-        if (w->flags & F_HELP) HelpBar_Hide();
-        end_cursor(w, 1);
-        end_cursor(w, 2);
-        end_plate(w, 1);
-        play_plate(w, 2, SSA_KEEP);
-        w->cursor = -1;
-    }
-    if (phase == TASK_PHASE_EXEC && plate_ended(w, 2)) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) {
+    if (MenuCmnPlateMenu_Out(phase, spr(w), w->task, w->titlePage, (w->flags & F_HELP) != 0, &w->cursor))
         w->flags &= ~F_RUNNING;
-        end_plate(w, 2);
-    }
 }
 
 template <class CB>
 void load_group(GROUP<CB>& g, MenuFavorite_WORK* w) {
-    g.ssa = nullptr;
     g.cb = nullptr;
-    if (g.data[0] <= 0) return;
-    g.ssa = new CSprAnim;
-    g.ssa->SSA_alloc(3);
-    SSALoadSet2(g.ssa, 0, g.data[0]);
-    SSALoadSub(g.ssa, 1, g.data[1]);
-    SSALoadSub(g.ssa, 2, g.data[2]);
+    g.ssa = MenuCmnPlateMenu_Load(g.data);
+    if (g.ssa == nullptr) return;
     g.cb = new CB;
     g.cb->work = w;
 }

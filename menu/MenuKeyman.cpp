@@ -98,6 +98,26 @@ void Task_HelpBarIn(int phase, void* work) {
     if (phase == TASK_PHASE_EXEC && HelpBar_IsDispLoop() == 1) w->task->Pop(false);
 }
 
+// The status window over the menu: the side's pointers rest; move sets are edited only where the
+// side takes them from the save.
+void Task_StatusStart(int phase, void* work) {
+    MenuSelectKeyman_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        w->flags |= F_STATUS;
+        MenuCmnTeamMember_SubStatusStart(w->side, w->user, (w->flags & F_HELP) != 0);
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+}
+
+void Task_StatusFinish(int phase, void* work) {
+    MenuSelectKeyman_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        w->flags &= ~F_STATUS;
+        MenuCmnTeamMember_SubStatusFinish(w->side, (w->flags & F_HELP) != 0);
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+}
+
 void Task_Loop(int phase, void* work) {
     MenuSelectKeyman_WORK* w = of(work);
     if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) {
@@ -110,6 +130,10 @@ void Task_Loop(int phase, void* work) {
         w->task->Pop(false);
         w->task->Push(Task_Out, w);
         return;
+    }
+    if (w->cursor >= 0 && IsButtonPushed_Status(w->user)) {
+        const bool sided = (w->flags & F_TWO_SIDE) ? w->side == 1 : true;
+        MenuCmnTeamMember_SubStatusOpen(w->task, Task_StatusStart, Task_StatusFinish, w, w->user, w->side, w->cursor, sided);
     }
 }
 
@@ -132,23 +156,7 @@ void Task_Out(int phase, void* work) {
     if (phase == TASK_PHASE_END && w->ssa != nullptr) w->ssa->EndSsa(2);
 }
 
-void draw_cell(const STRUC_LAYOUT* c, int page, int x, int y, u32 col, int ot) {
-    if (c == nullptr || s16(c->dw) == 0 || s16(c->dh) == 0) return;
-    PRIM_SPR s{};
-    s.col = col;
-    s.attr = SPR_SUBPIXEL;
-    s.tex = s16(page);
-    s.layer = s16(ot);
-    s.pos[0][0] = s16(x * 16);
-    s.pos[0][1] = s16(y * 16);
-    s.pos[1][0] = s16(s16(c->dw) * 16);
-    s.pos[1][1] = s16(s16(c->dh) * 16);
-    s.uv[0][0] = s16(s16(c->tu) * 16);
-    s.uv[0][1] = s16(s16(c->tv) * 16);
-    s.uv[1][0] = s16(s16(c->w) * 16);
-    s.uv[1][1] = s16(s16(c->h) * 16);
-    klvSetSprt(&s);
-}
+void draw_cell(const STRUC_LAYOUT* c, int page, int x, int y, u32 col, int ot) { MenuCmnTeamMember_DrawCell(c, page, x, y, col, ot); }
 
 }  // namespace
 

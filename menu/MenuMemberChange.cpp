@@ -122,7 +122,7 @@ namespace {
 
 constexpr int kDefaultLayout = 30520;
 constexpr int kOffScreen = 13632;  // 852 pixels in 1/16
-constexpr int kHelpLoop = 763, kHelpRoom = 764, kHelpDrag = 803, kHelpStatus = 758;
+constexpr int kHelpLoop = 763, kHelpRoom = 764, kHelpDrag = 803;
 constexpr int kMsgEmpty = 162, kMsgCaption = 4058;
 
 MenuMemberChange_WORK* of(void* work) { return static_cast<MenuMemberChange_WORK*>(work); }
@@ -268,12 +268,8 @@ void Task_Loop(int phase, void* work) {
         }
     }
     if (w->pickedIndex >= 0 && IsButtonPushed_Status(w->user)) {
-        // run order: own start, the window's steps, own finish
-        w->task->Push(Task_StatusFinish, w);
-        MenuCmnTeamMember_StatusWindow_TaskStartUp(w->user, w->side, w->pickedIndex, w->side == 1, nullptr, nullptr,
-                                                   w->task);
-        w->task->Push(Task_StatusStart, w);
-        SNDSeSysOK(-1);
+        MenuCmnTeamMember_SubStatusOpen(w->task, Task_StatusStart, Task_StatusFinish, w, w->user, w->side,
+                                        w->pickedIndex, w->side == 1);
     }
 }
 
@@ -357,12 +353,8 @@ void Task_SelectPlayer(int phase, void* work) {
 void Task_StatusStart(int phase, void* work) {
     MenuMemberChange_WORK* w = of(work);
     if (phase == TASK_PHASE_START) {
-        if (w->flags & F_HELP) HelpBar_Push(kHelpStatus);
         w->flags |= F_STATUS;
-        MenuCmnTeamMember_WazaWindow_EditSetting(w->side, false);
-        MenuCmnTeamMember_StatusWindow_EnableWaza(w->side, true);
-        MenuCsrPointer_DisableSide(w->side);
-        MenuCsrPointer_ResRollover(w->user);
+        MenuCmnTeamMember_SubStatusStart(w->side, w->user, (w->flags & F_HELP) != 0);
     }
     if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
 }
@@ -370,9 +362,8 @@ void Task_StatusStart(int phase, void* work) {
 void Task_StatusFinish(int phase, void* work) {
     MenuMemberChange_WORK* w = of(work);
     if (phase == TASK_PHASE_START) {
-        if (w->flags & F_HELP) HelpBar_Pop();
         w->flags &= ~F_STATUS;
-        MenuCsrPointer_RecoverSide(w->side);
+        MenuCmnTeamMember_SubStatusFinish(w->side, (w->flags & F_HELP) != 0);
     }
     if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
 }
@@ -548,6 +539,7 @@ void MenuMemberChange_WORK::SetRollover(int index) {
 }
 
 void MenuMemberChange_WORK::PlateInStart() {
+    load_row_picture(this);
     if (ssa != nullptr) ssa->PlaySsa(0, otAnim, 0, 0, SSA_WIDE | SSA_KEEP, callback);
     else areaX = areaY = 0;
 }

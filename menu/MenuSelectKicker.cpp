@@ -88,6 +88,32 @@ void Task_HelpBarIn(int phase, void* work) {
     if (phase == TASK_PHASE_EXEC && HelpBar_IsDispLoop() == 1) w->task->Pop(false);
 }
 
+void Task_StatusStart(int phase, void* work) {
+    MenuKickerSelect_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        w->flags |= F_STATUS;
+        MenuCmnTeamMember_SubStatusStart(w->side, w->user, (w->flags & F_HELP) != 0);
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+}
+
+void Task_StatusFinish(int phase, void* work) {
+    MenuKickerSelect_WORK* w = of(work);
+    if (phase == TASK_PHASE_START) {
+        w->flags &= ~F_STATUS;
+        MenuCmnTeamMember_SubStatusFinish(w->side, (w->flags & F_HELP) != 0);
+    }
+    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+}
+
+// The Status button on a pointed player (statusTarget) opens his status window over the menu.
+bool open_status(MenuKickerSelect_WORK* w) {
+    if (w->statusTarget < 0 || !IsButtonPushed_Status(w->user)) return false;
+    MenuCmnTeamMember_SubStatusOpen(w->task, Task_StatusStart, Task_StatusFinish, w, w->user, w->side, w->statusTarget,
+                                    w->side == 1);
+    return true;
+}
+
 // A plate of the pitch under the pointer gets the rollover and becomes the status target.
 void point_pitch(MenuKickerSelect_WORK* w) {
     if (w->flags & F_NO_PITCH) return;
@@ -135,6 +161,7 @@ void Task_Loop(int phase, void* work) {
     } else {
         point_pitch(w);
     }
+    open_status(w);
 }
 
 void Task_SelectStart(int phase, void* work) {
@@ -183,6 +210,7 @@ void Task_SelectLoop(int phase, void* work) {
     } else {
         point_pitch(w);
     }
+    open_status(w);
 }
 
 void Task_SelectOut(int phase, void* work) {
@@ -233,24 +261,7 @@ void plate_box(int layer, int x, int y, int wdt, int hgt, bool lit) {
 }
 
 // A cell of the member panel's icon set on `page` at the face corner (x, y) plus its own offset.
-void draw_icon(int n, int page, int x, int y, u32 col, int ot) {
-    const STRUC_LAYOUT* c = MenuCmnTeamMember_GetIndexIconsetLayout(n);
-    if (c == nullptr || s16(c->dw) == 0 || s16(c->dh) == 0) return;
-    PRIM_SPR s{};
-    s.col = col;
-    s.attr = SPR_SUBPIXEL;
-    s.tex = s16(page);
-    s.layer = s16(ot);
-    s.pos[0][0] = s16((x + s16(c->x)) * 16);
-    s.pos[0][1] = s16((y + s16(c->y)) * 16);
-    s.pos[1][0] = s16(s16(c->dw) * 16);
-    s.pos[1][1] = s16(s16(c->dh) * 16);
-    s.uv[0][0] = s16(s16(c->tu) * 16);
-    s.uv[0][1] = s16(s16(c->tv) * 16);
-    s.uv[1][0] = s16(s16(c->w) * 16);
-    s.uv[1][1] = s16(s16(c->h) * 16);
-    klvSetSprt(&s);
-}
+void draw_icon(int n, int page, int x, int y, u32 col, int ot) { MenuCmnTeamMember_DrawIconCell(n, page, x, y, col, ot); }
 
 // A starter's face plate with its corner at (x, y) (base, face, frame as the pitch shows them), his
 // number and short name beside it; the frame of the role's current holder greyed.

@@ -375,6 +375,7 @@ void Task_AllOut(int phase, void*) {
         MenuCsrPointer_DisableAllUser();
     }
     if (phase == TASK_PHASE_EXEC && TeamSettingS_PanelsOutDone()) {
+        TeamSettingS_PanelsOutEnd();
         TitleBar_Hide(true);
         W()->pTask->Pop(false);
     }
@@ -994,6 +995,7 @@ void MenuTeamSettingS_Exec() {
     MenuCmnTeamMember_ExecStatusWindow();
     TeamSettingS_PanelsExec();
     TeamSettingS_RallyExec();
+    TeamSettingS_ReserveExec();
 }
 
 void MenuTeamSettingS_Draw() {
@@ -1011,6 +1013,7 @@ void MenuTeamSettingS_Draw() {
     if (W()->flags2 & TSS2_FAVORITE_LIST_OPEN) SelectFavorite_Draw();
     TeamSettingS_PanelsDraw();
     TeamSettingS_RallyDraw();
+    TeamSettingS_ReserveDraw();
 }
 
 void MenuTeamSettingS_Term() {

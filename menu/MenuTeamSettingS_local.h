@@ -53,6 +53,7 @@ void TeamSettingS_PanelsDraw();
 // Starts the leave animations; the second reports them done.
 void TeamSettingS_PanelsOut();
 bool TeamSettingS_PanelsOutDone();
+void TeamSettingS_PanelsOutEnd();
 void TeamSettingS_TeamName(bool in);
 void TeamSettingS_ShowGuide(bool on);
 void TeamSettingS_SetRollover(int state);
@@ -74,6 +75,10 @@ void TeamSettingS_HandOver();
 void TeamSettingS_OpenCommandMenu();
 // The works of the key player, kicker and opponent information screens.
 void TeamSettingS_SubInit();
+// The club room's reserve list: the second member-change work, shown with the favourite line-ups.
+void setup_member_change_bottom();
+void TeamSettingS_ReserveExec();
+void TeamSettingS_ReserveDraw();
 void TeamSettingS_SubTerm();
 void TeamSettingS_SubExec();
 void TeamSettingS_SubDraw();

@@ -20,6 +20,9 @@ namespace {
 
 TeamSettingS_WORK* W() { return gpTeamSettingS_Work; }
 bool flag(u32 f) { return (W()->flags & f) != 0; }
+// The club room's reserve list is on the screen (with the favourite line-ups).
+bool reserve_shown() { return (W()->flags2 & TSS2_RESERVE_SHOWN) != 0; }
+MENU_MEMBER_CHANGE::MenuMemberChange_WORK& reserve_list() { return W()->memberChange[1]; }
 
 constexpr int kLayerField = 3846, kLayerPlate = 3844, kLayerGuide = 3850, kLayerHelp = 3867;
 constexpr int kSlotField = 22, kSlotSupporter = 21, kSlotName = 23, kSlotGuide = 24, kSlotPlate = 9;
@@ -351,13 +354,34 @@ void TeamSettingS_PanelsOut() {
     w->pSupporter->EndSsa(1);
     w->pSupporter->PlaySsa(2, kLayerField, 0, 0, SSA_WIDE, &g_cbSupporter);
     if (!flag(TSS_CLUB_ROOM)) TeamSettingS_TeamName(false);
+    if (reserve_shown()) {
+        MENU_MEMBER_CHANGE::MenuMemberChange_WORK& r = reserve_list();
+        if (r.ssa != nullptr) r.ssa->EndSsa(1);
+        r.PlateOutStart();
+    }
 }
 
 bool TeamSettingS_PanelsOutDone() {
     TeamSettingS_WORK* w = W();
     if (flag(TSS_PLATE_PRESENT))
         for (int s : {3, 2}) w->pPlate->SSA_SetOffset(s, w->plateX, w->plateY);
-    return w->pField->SlotEnded(1) && (!flag(TSS_PLATE_PRESENT) || w->pPlate->SlotEnded(1));
+    return w->pField->SlotEnded(1) && (!flag(TSS_PLATE_PRESENT) || w->pPlate->SlotEnded(1)) &&
+           (!reserve_shown() || reserve_list().IsPlateOutEnd());
+}
+
+// After the leave's animations: the reserve list is put away, the favourite no longer applied.
+void TeamSettingS_PanelsOutEnd() {
+    TeamSettingS_WORK* w = W();
+    if (reserve_shown()) reserve_list().PlateOutEnd();
+    w->flags2 &= ~(TSS2_RESERVE_SHOWN | TSS2_FAVORITE_APPLIED);
+}
+
+void TeamSettingS_ReserveExec() {
+    if (reserve_shown()) reserve_list().Exec();
+}
+
+void TeamSettingS_ReserveDraw() {
+    if (reserve_shown()) reserve_list().Draw();
 }
 
 // The assist button's pressed animation at the place the panel last gave it.
@@ -420,6 +444,7 @@ void TeamSettingS_PanelsIn() {
     w->pField->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbField);
     w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbSupporter);
     w->flags &= ~TSS_SUPPORTER_HIDDEN;
+    if (reserve_shown()) reserve_list().PlateInStart();
 }
 
 void TeamSettingS_RoomButtons() {
@@ -439,18 +464,29 @@ bool TeamSettingS_PanelsInDone() {
         w->pSupporter->EndSsa(0);
         w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbSupporter);
     }
-    return w->pField->SlotEnded(0) && sup;
+    // the reserve list rests in its loop once its entry has ended
+    bool reserve = true;
+    if (reserve_shown()) {
+        MENU_MEMBER_CHANGE::MenuMemberChange_WORK& r = reserve_list();
+        reserve = r.IsPlateInEnd();
+        if (reserve && r.ssa != nullptr && r.ssa->SlotFlags(1) == 0) {
+            r.ssa->EndSsa(0);
+            r.PlateLoopStart();
+        }
+    }
+    return w->pField->SlotEnded(0) && sup && reserve;
 }
 
 bool TeamSettingS_RoomOutDone() {
     TeamSettingS_WORK* w = W();
-    return w->pField->SlotEnded(1) && w->pSupporter->SlotEnded(2);
+    return w->pField->SlotEnded(1) && w->pSupporter->SlotEnded(2) && (!reserve_shown() || reserve_list().IsPlateOutEnd());
 }
 
 void TeamSettingS_RoomOutEnd() {
     TeamSettingS_WORK* w = W();
     w->pField->EndSsa(1);
     w->pSupporter->EndSsa(2);
+    if (reserve_shown()) reserve_list().PlateOutEnd();
 }
 
 // The field's entry (slot 0) or exit (slot 1) played once, the other ended.

@@ -380,6 +380,7 @@ void MenuTeamSettingS_Room_Init(stNameWindow* nameWindow) {
     f.flags |= MENU_FAVORITE::F_HELP;
     // 5.
     TeamSettingS_SubInit();
+    setup_member_change_bottom();
     MenuSelectSupporter_Init(0, w->side);
     SelectFormation_Init(0, w->side);
     SelectFavorite_Init(0, w->side, nameWindow);
@@ -437,6 +438,7 @@ void MenuTeamSettingS_PreExec() {
     w->keyman.PreExec();
     w->kicker.PreExec();
     w->memberChange[0].PreExec();
+    w->memberChange[1].PreExec();
     w->item.PreExec();
     w->assist.PreExec();
 }
@@ -483,6 +485,7 @@ void MenuTeamSettingS_Room_Term() {
     SelectFavorite_Term();
     MenuSelectSupporter_Term();
     TeamSettingS_SubTerm();
+    w->memberChange[1].Term();
     w->tactics.Term();
     w->favorite.Term();
     if (w->pAtbLayout != nullptr) MEMFree(reinterpret_cast<u8*>(w->pAtbLayout) - 8);
@@ -533,6 +536,16 @@ void MenuTeamSettingS_PrimTeamFaceFromFavorite(SV_FAVORITE_DATA* fav, int side, 
     }
     std::memcpy(w->favShown, shown, sizeof shown);
     MenuCmnTeamMember_SetPrimPlayer(side, false, nullptr, pages, shown, face, frame, true);
+    // the bench rows from place 11 on: the member change's while it is open, the reserve list's
+    // while it is shown
+    if (flag(TSS_MEMBER_OPEN)) {
+        w->memberChange[0].InitReserver(side);
+        w->memberChange[0].SetReserver(&pages[11], &shown[11], &face[11], &frame[11]);
+    }
+    if (flag2(TSS2_RESERVE_SHOWN)) {
+        w->memberChange[1].InitReserver(side);
+        w->memberChange[1].SetReserver(&pages[11], &shown[11], &face[11], &frame[11]);
+    }
     MATCH_SETTING_TEAM& t = match_setting.team[side];
     t.coach_id = s16(ids[16]);
     t.manager_id = s16(ids[17]);

@@ -24,6 +24,7 @@ void clr(u32 f) { W()->flags &= ~f; }
 constexpr int kCmdMemberChange = 0, kCmdKeyman = 1, kCmdKicker = 3, kCmdEnemyInfo = 5;
 constexpr int kKeymanLayout = 30554, kKickerLayout = 30532, kKickerMemberLayout = 30534;
 constexpr int kKeymanSlot = 12, kKickerSlot = 7;
+constexpr int kReserveLayout = 30521;
 
 // Both supporter plates masked while a sub-screen uses the space.
 void mask_supporters() {
@@ -174,12 +175,11 @@ void Task_EnemyInfoFinish2(int phase, void*) {
     }
 }
 
-void setup_member_change() {
+// A member-change work on the hub's stack with its sprite set (set, at rest, out) and layout.
+void setup_member_change_work(MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m, const s32 (&set)[3], int layout) {
     TeamSettingS_WORK* w = W();
-    MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m = w->memberChange[0];
     m.hostTask = w->pTask;
-    static const s32 kSet[3] = {767, 32959, 32958};
-    std::memcpy(m.ssaLabel, kSet, sizeof kSet);
+    std::memcpy(m.ssaLabel, set, sizeof set);
     // the row's plates on the panel's own orders, the dragged copy in front of everything
     m.otAnim = 3847;
     m.otText = 3844;
@@ -191,7 +191,13 @@ void setup_member_change() {
     m.titleId = 0;
     std::memset(&m.area, 0, sizeof m.area);
     if (const STRUC_LAYOUT* e = MenuCmnTeamMember_GetIndexLayout(2)) m.area = *e;
-    m.Init(w->side, w->mainUser, -1);
+    m.Init(w->side, w->mainUser, layout);
+}
+
+void setup_member_change() {
+    static const s32 kSet[3] = {767, 32959, 32958};
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m = W()->memberChange[0];
+    setup_member_change_work(m, kSet, -1);
     m.flags |= MENU_MEMBER_CHANGE::F_HELP;
 }
 
@@ -265,6 +271,11 @@ void setup_kicker() {
 }
 
 }  // namespace
+
+void setup_member_change_bottom() {
+    static const s32 kSet[3] = {1189, 33380, 33381};
+    setup_member_change_work(W()->memberChange[1], kSet, kReserveLayout);
+}
 
 void TeamSettingS_SubInit() {
     setup_member_change();

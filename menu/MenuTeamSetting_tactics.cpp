@@ -10,9 +10,8 @@
 #include "app/sound.h"
 #include "app/task.h"
 #include "app/work.h"
+#include "menu/Menu_CmnPlateMenu.h"
 #include "platform/os/os.h"
-#include "library/klv_pad.h"
-#include "library/klv_work.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuWork.h"
 #include "ui/TitleBar.h"
@@ -24,12 +23,6 @@ constexpr int kHelpText = 762;
 
 MenuTactics_WORK* of(void* work) { return static_cast<MenuTactics_WORK*>(work); }
 
-const KLV_PAD* pad_of(int user) {
-    if (user < 0 || user > 3) return nullptr;
-    const int slot = app_wk.user_pad[user];
-    return slot >= 0 && slot < KLV_PAD_MAX ? &klvwk.pad[slot] : nullptr;
-}
-
 bool enabled(const MenuTactics_WORK* w, int entry) {
     return w->isEnabled == nullptr || w->isEnabled(w->side, w->entries[entry].id);
 }
@@ -39,61 +32,27 @@ void Task_Decide(int phase, void* work);
 
 bool sprites(const MenuTactics_WORK* w) { return w->listSsa != nullptr && w->cursorSsa != nullptr; }
 
-void play_list(MenuTactics_WORK* w, int slot, u32 mode) {
-    if (sprites(w)) w->listSsa->PlaySsa(slot, w->listOrder, 0, 0, SSA_WIDE | mode, w->plateCb);
-}
-
-void end_list(MenuTactics_WORK* w, int slot) {
-    if (sprites(w)) w->listSsa->EndSsa(slot);
-}
-
-// The plates' animations have ended (at once when the list has no sprites).
-bool list_ended(const MenuTactics_WORK* w, int slot) { return !sprites(w) || w->listSsa->SlotEnded(slot); }
-
-void end_cursor(MenuTactics_WORK* w, int slot) {
-    if (sprites(w)) w->cursorSsa->EndSsa(slot);
+// Both players or neither (Init loads them together).
+MenuCmnPlateMenu_SPRITES spr(const MenuTactics_WORK* w) {
+    if (!sprites(w)) return {};
+    return {w->listSsa, w->listOrder, w->plateCb, w->cursorSsa, w->cursorOrder, w->iconCb};
 }
 
 // The cursor's slot played at an entry's plate.
 void play_cursor(MenuTactics_WORK* w, int slot, int entry, u32 mode) {
-    if (!sprites(w)) return;
     const ENTRY& e = w->entries[entry];
-    w->cursorSsa->PlaySsa(slot, w->cursorOrder, e.x, e.y, SSA_WIDE | mode, w->iconCb);
+    MenuCmnPlateMenu_PlayCursor(spr(w), slot, e.x, e.y, mode);
 }
 
 void Task_Start(int phase, void* work) {
     MenuTactics_WORK* w = of(work);
-    if (phase == TASK_PHASE_START && w->titleTex > 0) TitleBar_Start(w->titleTex, 0, 0);
-    if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
+    MenuCmnPlateMenu_Start(phase, w->task, w->titleTex);
 }
 
 // The list's plates slide in; their sprites report the entries' positions.
 void Task_TopLoop(int phase, void* work) {
     MenuTactics_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) {
-        w->cursor = -1;
-        play_list(w, 0, SSA_KEEP);
-    }
-    if (phase == TASK_PHASE_EXEC && list_ended(w, 0)) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) {
-        end_list(w, 0);
-        play_list(w, 1, SSA_LOOP);
-    }
-}
-
-int moved_cursor(const MenuTactics_WORK* w) {
-    const KLV_PAD* pad = pad_of(w->user);
-    if (pad == nullptr) return w->cursor;
-    const u32 trg = pad->pressed | pad->stick_pressed;
-    const u32 rep = trg | pad->repeat | pad->stick_repeat;
-    if (rep & PAD_UP) {
-        if (w->cursor > 0) return w->cursor - 1;
-        if (trg & PAD_UP) return w->count - 1;
-    } else if (rep & PAD_DOWN) {
-        if (w->cursor < w->count - 1) return w->cursor + 1;
-        if (trg & PAD_DOWN) return 0;
-    }
-    return w->cursor;
+    MenuCmnPlateMenu_TopLoop(phase, spr(w), w->task, &w->cursor);
 }
 
 void Task_Loop(int phase, void* work) {
@@ -130,12 +89,12 @@ void Task_Loop(int phase, void* work) {
         SNDSeSysCANCEL(-1);
         return;
     }
-    const int to = moved_cursor(w);
+    const int to = MenuCmnPlateMenu_MoveCursor(w->user, w->cursor, w->count);
     if (to != w->lastCursor) {
         w->cursorShown = true;
         w->iconMessage = w->entries[to].message;
         if (w->iconCb != nullptr) w->iconCb->message = w->iconMessage;
-        end_cursor(w, 1);
+        MenuCmnPlateMenu_EndCursor(spr(w), 1);
         play_cursor(w, 1, to, SSA_LOOP);
         w->cursor = w->lastCursor = to;
         SNDSeSysCLICK(-1);
@@ -148,34 +107,18 @@ void Task_Decide(int phase, void* work) {
         w->cursorShown = false;
         w->iconMessage = w->entries[w->cursor].message;
         if (w->iconCb != nullptr) w->iconCb->message = w->iconMessage;
-        end_cursor(w, 1);
+        MenuCmnPlateMenu_EndCursor(spr(w), 1);
         play_cursor(w, 2, w->cursor, SSA_KEEP);
         w->flags |= F_RUNNING;
     }
-    if (phase == TASK_PHASE_EXEC && (!sprites(w) || w->cursorSsa->SlotEnded(2))) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) {
-        end_cursor(w, 2);
-        w->flags |= F_DECIDE_END;
-    }
+    if (MenuCmnPlateMenu_DecideWait(phase, spr(w), w->task)) w->flags |= F_DECIDE_END;
 }
 
 void Task_Out(int phase, void* work) {
     MenuTactics_WORK* w = of(work);
-    if (phase == TASK_PHASE_START) {
-        if (w->titleTex > 0) TitleBar_Hide(false);
-        if (w->flags & F_HELP) HelpBar_Hide();
-        w->cursorShown = false;
-        end_cursor(w, 1);
-        end_cursor(w, 2);
-        end_list(w, 1);
-        play_list(w, 2, SSA_KEEP);
-        w->cursor = -1;
-    }
-    if (phase == TASK_PHASE_EXEC && list_ended(w, 2)) w->task->Pop(false);
-    if (phase == TASK_PHASE_END) {
+    if (phase == TASK_PHASE_START) w->cursorShown = false;
+    if (MenuCmnPlateMenu_Out(phase, spr(w), w->task, w->titleTex, (w->flags & F_HELP) != 0, &w->cursor))
         w->flags &= ~F_RUNNING;
-        end_list(w, 2);
-    }
 }
 
 }  // namespace
@@ -229,16 +172,8 @@ void MenuTactics_WORK::Init(int s, int u) {
     plateCb = nullptr;
     iconCb = nullptr;
     if (listData[0] <= 0 || cursorData[0] <= 0) return;
-    listSsa = new CSprAnim;
-    listSsa->SSA_alloc(3);
-    SSALoadSet2(listSsa, 0, listData[0]);
-    SSALoadSub(listSsa, 1, listData[1]);
-    SSALoadSub(listSsa, 2, listData[2]);
-    cursorSsa = new CSprAnim;
-    cursorSsa->SSA_alloc(3);
-    SSALoadSet2(cursorSsa, 0, cursorData[0]);
-    SSALoadSub(cursorSsa, 1, cursorData[1]);
-    SSALoadSub(cursorSsa, 2, cursorData[2]);
+    listSsa = MenuCmnPlateMenu_Load(listData);
+    cursorSsa = MenuCmnPlateMenu_Load(cursorData);
     plateCb = new PLATE::SSCB::CSetCallback;
     plateCb->work = this;
     iconCb = new ICON::SSCB::CSetCallback;

@@ -50,30 +50,8 @@ void free_layout(STRUC_LAYOUT*& l) {
     l = nullptr;
 }
 
-// A layout cell's texture rectangle on `page`, shown at (x, y) in its display size.
-void draw_cell(const STRUC_LAYOUT* c, int page, int x, int y, u32 col, int ot) {
-    if (c == nullptr || s16(c->dw) == 0 || s16(c->dh) == 0) return;
-    PRIM_SPR s{};
-    s.col = col;
-    s.attr = SPR_SUBPIXEL;
-    s.tex = s16(page);
-    s.layer = s16(ot);
-    s.pos[0][0] = s16(x * 16);
-    s.pos[0][1] = s16(y * 16);
-    s.pos[1][0] = s16(s16(c->dw) * 16);
-    s.pos[1][1] = s16(s16(c->dh) * 16);
-    s.uv[0][0] = s16(s16(c->tu) * 16);
-    s.uv[0][1] = s16(s16(c->tv) * 16);
-    s.uv[1][0] = s16(s16(c->w) * 16);
-    s.uv[1][1] = s16(s16(c->h) * 16);
-    klvSetSprt(&s);
-}
-
-// A cell drawn at a plate's corner plus the cell's own offset.
-void draw_at(int n, int page, int x, int y, u32 col, int ot) {
-    const STRUC_LAYOUT* c = icon(n);
-    if (c != nullptr) draw_cell(c, page, x + s16(c->x), y + s16(c->y), col, ot);
-}
+void draw_cell(const STRUC_LAYOUT* c, int page, int x, int y, u32 col, int ot) { MenuCmnTeamMember_DrawCell(c, page, x, y, col, ot); }
+void draw_at(int n, int page, int x, int y, u32 col, int ot) { MenuCmnTeamMember_DrawIconCell(n, page, x, y, col, ot); }
 
 u32 alpha_col(u32 rgb, int a) { return (rgb & 0x00FFFFFFu) | (u32(a) << 24); }
 
@@ -244,6 +222,38 @@ void MenuCmnTeamMember_Exec(u32 mask) {
     if (w == nullptr) return;
     if (mask & 0x0001) process_cursors(mask);
     w->flags = (w->flags & kPersist) | mask;
+}
+
+void MenuCmnTeamMember_DrawCell(const STRUC_LAYOUT* c, int page, int x, int y, u32 col, int ot) {
+    if (c == nullptr || s16(c->dw) == 0 || s16(c->dh) == 0) return;
+    PRIM_SPR s{};
+    s.col = col;
+    s.attr = SPR_SUBPIXEL;
+    s.tex = s16(page);
+    s.layer = s16(ot);
+    s.pos[0][0] = s16(x * 16);
+    s.pos[0][1] = s16(y * 16);
+    s.pos[1][0] = s16(s16(c->dw) * 16);
+    s.pos[1][1] = s16(s16(c->dh) * 16);
+    s.uv[0][0] = s16(s16(c->tu) * 16);
+    s.uv[0][1] = s16(s16(c->tv) * 16);
+    s.uv[1][0] = s16(s16(c->w) * 16);
+    s.uv[1][1] = s16(s16(c->h) * 16);
+    klvSetSprt(&s);
+}
+
+void MenuCmnTeamMember_DrawIconCell(int n, int page, int x, int y, u32 col, int ot) {
+    const STRUC_LAYOUT* c = MenuCmnTeamMember_GetIndexIconsetLayout(n);
+    if (c != nullptr) MenuCmnTeamMember_DrawCell(c, page, x + s16(c->x), y + s16(c->y), col, ot);
+}
+
+// Every user's plate rollover and pointer rollover cleared, the hosts' callbacks left out.
+void MenuCmnTeamMember_ResRolloverAllUser() {
+    MenuCmnTeamMember_WORK* w = W();
+    for (int u = 0; u < 4; u++) {
+        if (w != nullptr) w->user[u].rollover = -1;
+        MenuCsrPointer_ResRollover(u);
+    }
 }
 
 void MenuCmnTeamMember_Draw() {

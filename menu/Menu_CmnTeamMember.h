@@ -105,6 +105,11 @@ int MenuCmnTeamMember_GetUserSide(int user);
 u16 MenuCmnTeamMember_GetUserToAccessFlag(int user);
 void MenuCmnTeamMember_SelectSupporter(int role, int user);
 void MenuCmnTeamMember_SetMaskSupporter(int role, bool on);
+void MenuCmnTeamMember_ResRolloverAllUser();
+// A layout cell's texture rectangle on `page` (-1 untextured), shown at (x, y) in its display size.
+void MenuCmnTeamMember_DrawCell(const STRUC_LAYOUT* c, int page, int x, int y, u32 col, int ot);
+// Icon-set cell n at a plate's corner (x, y) plus the cell's own offset.
+void MenuCmnTeamMember_DrawIconCell(int n, int page, int x, int y, u32 col, int ot);
 void MenuCmnTeamMember_SetRolloverCB(bool (*set)(int, int, int, int, bool), void (*res)(int, int));
 // Places the side's 11 starters on its formation (mirrored with `flip`) in `area` (null: panel
 // entry 2); the other pointers may be null.
@@ -169,6 +174,14 @@ void MenuCmnTeamMember_SetWazaPages(int side);
 void MenuCmnTeamMember_StatusWindow_TaskStart(int user, int side, int page, cTASK* host);
 void MenuCmnTeamMember_StatusWindow_TaskStartUp(int user, int side, int page, bool slideAnim,
                                                 void (*fn)(int, void*), void* work, cTASK* host);
+// A sub-menu's status window on its own stack, run in this order: its start step, the window's
+// steps, its finish step; OK sound.
+void MenuCmnTeamMember_SubStatusOpen(cTASK* task, void (*start)(int, void*), void (*finish)(int, void*), void* work,
+                                     int user, int side, int page, bool slideAnim);
+// What a sub-menu's start and finish steps do around the window: the status help while it owns the
+// help bar, the side's pointers resting, move sets editable only where the side takes them from the save.
+void MenuCmnTeamMember_SubStatusStart(int side, int user, bool help);
+void MenuCmnTeamMember_SubStatusFinish(int side, bool help);
 void MenuCmnTeamMember_StatusWindow_Item_Open(int user, int side, int page, bool slideAnim, cTASK* host);
 void MenuCmnTeamMember_StatusWindow_Item_Close(int side, cTASK* host);
 void MenuCmnTeamMember_StatusWindow_Open(int side, int page);

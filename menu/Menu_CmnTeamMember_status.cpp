@@ -20,6 +20,7 @@
 #include "menu/MenuTeamSettingS.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "ui/HelpBar.h"
+#include "ui/MenuCsrPointer.h"
 #include "ui/HissatsuWazaWindow.h"
 #include "ui/StatusWindow.h"
 
@@ -557,4 +558,25 @@ void MenuCmnTeamMember_WazaWindow_UpdateTP(int side, int tp) {
     if (ww == nullptr || cur < 0 || cur >= ww->pageCount) return;
     stHissatsuWazaData& d = ww->pages[cur];
     d.tp = tp < d.tpMaxShown ? tp : d.tpMaxShown;
+}
+
+void MenuCmnTeamMember_SubStatusOpen(cTASK* task, void (*start)(int, void*), void (*finish)(int, void*), void* work,
+                                     int user, int side, int page, bool slideAnim) {
+    task->Push(finish, work);
+    MenuCmnTeamMember_StatusWindow_TaskStartUp(user, side, page, slideAnim, nullptr, nullptr, task);
+    task->Push(start, work);
+    SNDSeSysOK(-1);
+}
+
+void MenuCmnTeamMember_SubStatusStart(int side, int user, bool help) {
+    if (help) HelpBar_Push(758);
+    MenuCmnTeamMember_WazaWindow_EditSetting(side, false);
+    MenuCmnTeamMember_StatusWindow_EnableWaza(side, true);
+    MenuCsrPointer_DisableSide(side);
+    MenuCsrPointer_ResRollover(user);
+}
+
+void MenuCmnTeamMember_SubStatusFinish(int side, bool help) {
+    if (help) HelpBar_Pop();
+    MenuCsrPointer_RecoverSide(side);
 }

@@ -19,6 +19,7 @@
 #include "library/wii_thread.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuMemberChange.h"
 #include "menu/MenuSelectFavorite.h"
 #include "menu/MenuSelectSupporter.h"
 #include "menu/Menu_CmnTeamMember.h"
@@ -612,6 +613,64 @@ TEST_F(ClubTeamSetting, LoadRefusalAndSavingBall) {
     ASSERT_TRUE(loop_until([this] { return F()->dialog != nullptr; }, 60));
     EXPECT_EQ(F()->reloads, 3);
     EXPECT_FALSE(F()->flags & SFV_SAVING);
+}
+
+// The reserve list beside the favourite line-ups: the second member-change work on its own set and
+// layout, the bench on it from the start; a previewed favourite's bench replaces it and the team's
+// comes back; it leaves with the panels around the name entry and when the screen ends.
+TEST_F(ClubTeamSetting, ReserveListShowsTheBenchWithTheFavourites) {
+    constexpr int kOffScreen = 852 * 16;
+    SV_FAVORITE& f1 = g_Savedata_Usr.favorite[1];
+    f1.data.team.member[13].player = 30;  // a bench player of favourite 1 the team does not have
+    ASSERT_NO_FATAL_FAILURE(open(2));
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK& r = W()->memberChange[1];
+    ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }));
+    for (int i = 0; i < 20; i++) step();
+    ASSERT_NE(r.ssa, nullptr) << "sprite set 1189";
+    ASSERT_GT(r.layoutRows, 21u) << "layout 30521";
+    // five bench players stand on the row's places 1-5 from the origin its sprite part gives
+    ASSERT_EQ(r.reserveCount, 5);
+    for (int k = 0; k < 5; k++) {
+        EXPECT_EQ(r.reserve[k].plyid, 12 + k) << k;
+        EXPECT_EQ(r.reserve[k].x, s16(r.layout[1 + k].x)) << k;
+    }
+    EXPECT_LT(r.areaX, kOffScreen) << "the list has come in";
+    EXPECT_GT(r.areaY, 0);
+    EXPECT_FALSE(has(TSS_MEMBER_OPEN));
+    shot("club_reserve_list.png");
+
+    // the preview's bench, then the team's again
+    ASSERT_NO_FATAL_FAILURE(open_list(SF_MODE_REGIST, 1));
+    auto benched = [&r](int id) {
+        for (int k = 0; k < r.reserveCount; k++)
+            if (r.reserve[k].plyid == id) return true;
+        return false;
+    };
+    step(MINUS);
+    EXPECT_TRUE(F()->flags & SFV_PREVIEW);
+    EXPECT_TRUE(benched(30)) << "the favourite's bench";
+    EXPECT_FALSE(benched(14));
+    step(MINUS);
+    EXPECT_FALSE(benched(30));
+    EXPECT_TRUE(benched(14)) << "the team's bench";
+
+    // around the name entry the list goes out with the panels and comes back
+    ASSERT_TRUE(loop_until([this] { return list_ready(); }, 300));
+    step(PLUS);
+    ASSERT_TRUE(loop_until([this] { return (F()->flags & SFV_NAMEWIN) && nameWin.isWindowAnmEnd(); }, 300));
+    EXPECT_GE(r.areaX, kOffScreen) << "out with the panels";
+    nameWin.modeSwitch.lMode = stNameWindow::M_QUIT;
+    nameWin.modeSwitch.lNextMode = stNameWindow::M_FINISHED;
+    ASSERT_TRUE(loop_until([this] { return list_ready(); }, 600));
+    EXPECT_LT(r.areaX, kOffScreen) << "back with the panels";
+
+    // leaving: out with the field, then put away
+    step(B);
+    ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }, 300));
+    step(B);
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(has2(TSS2_RESERVE_SHOWN | TSS2_FAVORITE_APPLIED));
+    EXPECT_GE(r.areaX, kOffScreen);
 }
 
 // Pictures for a person: the favourite menu and the list in register mode.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 #include <filesystem>
 
@@ -16,6 +17,8 @@
 #include "match/PlayerDef.h"
 #include "menu/MenuEnemyInfo.h"
 #include "menu/MenuMemberChange.h"
+#include "menu/MenuSelectKicker.h"
+#include "menu/MenuKeyman.h"
 #include "menu/MenuSelectFormation.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "menu/MenuTeamSettingS.h"
@@ -514,6 +517,79 @@ TEST_F(TeamSettingHub, OpponentInformation) {
     EXPECT_EQ(MenuCmnTeamMember_GetUserSide(0), 0);
     EXPECT_EQ(gpMenuCmnTeamMember_Work->side, 0);
     EXPECT_EQ(std::memcmp(&before, &match_setting.team[1], sizeof before), 0) << "nothing of the other side's match setting changes";
+}
+
+// The status button on a player of the key player, kicker and opponent screens opens his status
+// window over the screen; closing it gives the screen back its help and its buttons, and cancel
+// then leaves it for the command menu.
+TEST_F(TeamSettingHub, StatusButtonOnTheSubScreens) {
+    constexpr u32 STATUS = 0x20;
+    struct Case {
+        const char* name;
+        int entry;      // command list row
+        u32 open;       // the hub's flag while the screen runs
+        int help;       // the screen's own help text
+        int side;       // the side whose window opens
+    } cases[] = {
+        {"key player", 1, TSS_KEYMAN_OPEN, 761, 0},
+        {"kickers", 3, TSS_KICKER_OPEN, 766, 0},
+        {"opponent", 5, TSS_OPPONENT_OPEN, 769, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+        frame(MINUS);
+        ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+        for (int i = 0; i < 12 && W()->tactics.cursor != c.entry; i++) {
+            frame(DOWN);
+            frame();
+        }
+        ASSERT_EQ(W()->tactics.cursor, c.entry);
+        frame(A);
+        ASSERT_TRUE(until([&] { return has(c.open) && HelpBar_GetTextID() == c.help && HelpBar_IsDispLoop(); }, 240));
+        for (int i = 0; i < 20; i++) frame();
+        // what the screen's status flag says, and where its pointer goes
+        std::function<bool()> statusFlag;
+        int page = -1;
+        if (c.entry == 1) {
+            statusFlag = [this] { return (W()->keyman.flags & MENU_SELECT_KEYMAN::F_STATUS) != 0; };
+            page = 3;
+            int x = 0, y = 0;
+            MenuCmnTeamMember_GetIndexToPos(page, 0, &x, &y);
+            MenuCsrPointer_SetCsr(0, x + 4, y + 4);
+        } else if (c.entry == 3) {
+            MENU_KICKER_SELECT::MenuKickerSelect_WORK& k = W()->kicker;
+            statusFlag = [&k] { return (k.flags & MENU_KICKER_SELECT::F_STATUS) != 0; };
+            // the penalty role's plate: the window shows its holder
+            page = k.info->kickers[0].index;
+            MenuCsrPointer_SetCsr(0, k.kickerX + 10, k.kickerY + k.roleOffset[0][1] + 10);
+        } else {
+            statusFlag = [] { return (gpEnemyInfoS_Work->flags & ENEMY_INFOS::F_STATUS) != 0; };
+            // the first bench entry
+            page = 11;
+            MenuCsrPointer_SetCsr(0, gpEnemyInfoS_Work->benchX + 20, gpEnemyInfoS_Work->benchY + 10);
+        }
+        frame();
+        ASSERT_GE(page, 0);
+        ASSERT_FALSE(statusFlag());
+        frame(STATUS);
+        ASSERT_TRUE(until(statusFlag, 10)) << "the status button opens the window";
+        ASSERT_TRUE(until([&] { return MenuCmnTeamMember_StatusWindow_GetPage(c.side) >= 0; }, 120));
+        EXPECT_EQ(MenuCmnTeamMember_StatusWindow_GetPage(c.side), page);
+        EXPECT_TRUE(has(c.open)) << "the screen stays under the window";
+        for (int i = 0; i < 20; i++) frame();
+        shot((std::string("team_setting_status_") + (c.entry == 1 ? "keyman" : c.entry == 3 ? "kickers" : "opponent") + ".png").c_str());
+        frame(B);
+        ASSERT_TRUE(until([&] { return !statusFlag(); }, 120));
+        EXPECT_EQ(gpMenuCmnTeamMember_Work->sideTask[c.side].statusOpen, 0);
+        EXPECT_EQ(HelpBar_GetTextID(), c.help) << "the screen's help is back";
+        for (int i = 0; i < 10; i++) frame();
+        frame(B);
+        ASSERT_TRUE(until([&] { return has(TSS_COMMAND_OPEN) && !has(c.open); }, 200)) << "the screen reads its buttons again";
+        stop();
+        programs.clear();
+    }
 }
 
 // Entering and leaving twenty times: each time the work pool and the texture pages are back where
