@@ -14,6 +14,8 @@
 #include "app/sound.h"
 #include "app/task.h"
 #include "app/work.h"
+#include "library/klv_pspr.h"
+#include "library/wii_pad.h"
 #include "match/PlayerDef.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "ui/HelpBar.h"
@@ -30,11 +32,12 @@ constexpr int kMsgEnd = 193;
 constexpr int kSlideFrames = 12;
 constexpr int kDecideFrames = 16;
 constexpr int kJoinFrames = 24;
+constexpr int kCtrlPictureSize = 32;  // a controller's picture fills its page
 // The role windows and the end button (x0, y0, x1, y1); the end button by placement: centre, side 0,
 // side 1.
 constexpr s32 kWindow[2][4] = {{196, 120, 406, 320}, {446, 120, 656, 320}};
 constexpr s32 kEnd[3][4] = {{346, 344, 506, 384}, {120, 400, 280, 440}, {572, 400, 732, 440}};
-constexpr s32 kJoinX = 196, kJoinY = 404, kJoinW = 150;
+constexpr s32 kJoinX = 196, kJoinY = 404, kJoinW = 150, kJoinTextX = 84;
 // Join panels' user colours (users 1-3).
 constexpr u32 kUserCol[4] = {0x803030E0u, 0x801E7B80u, 0x803A8019u, 0x80806C00u};
 
@@ -282,6 +285,7 @@ void MenuSelectAssist_WORK::Init(int s, int u, bool joinMode) {
         SSASetTPage(joinSsa[u], windowData[0]);
         joinCb[u] = new REMOCON::SSCB::CSetCallback;
         joinCb[u]->user = u;
+        joinCb[u]->work = this;
     }
 }
 
@@ -687,7 +691,8 @@ void MenuSelectAssist_WORK::Draw() {
         char label[32];
         static const char* const kState[5] = {"--", "A", "OK", "...", "x"};
         std::snprintf(label, sizeof label, "%dP %s", u + 1, kState[j.slot]);
-        disp_zen_ot(label, x + 12, y + 8, 75, ot + 1);
+        // beside the controller's pictures when the panel shows them
+        disp_zen_ot(label, x + (joinSsa[u] != nullptr ? kJoinTextX : 12), y + 8, 75, ot + 1);
     }
 }
 
@@ -702,11 +707,41 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
 }  // namespace BUTTON::SSCB
 
 namespace REMOCON::SSCB {
+namespace {
+// A part's picture replaced by a rectangle of another page, in the player's corner order.
+void set_picture(PRIM_SPR* prim, int page, int u, int v, int w, int h) {
+    prim->tex = s16(page);
+    const s16 u0 = s16(u * 16), v0 = s16(v * 16), u1 = s16((u + w) * 16), v1 = s16((v + h) * 16);
+    if (prim->attr & SPR_FREE_UV) {
+        const s16 uv[4][2] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
+        for (int i = 0; i < 4; i++) prim->uv[i][0] = uv[i][0], prim->uv[i][1] = uv[i][1];
+    } else {
+        prim->uv[0][0] = u0, prim->uv[0][1] = v0, prim->uv[1][0] = s16(w * 16), prim->uv[1][1] = s16(h * 16);
+    }
+}
+}  // namespace
+
 int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* prim) {
     static const u32 kJoinCol[4] = {0, 0x1E7B80u, 0x3A8019u, 0x806C00u};
-    if (ud == nullptr || prim == nullptr) return 0;
-    if (ud->lRect[0] == 20 && user >= 1 && user <= 3) prim->col = (prim->col & 0xFF000000u) | kJoinCol[user];
-    return 0;
+    if (ud == nullptr || prim == nullptr || user < 1 || user > 3) return 0;
+    switch (ud->lRect[0]) {
+    case 10: {
+        const int page = work != nullptr ? work->ctrlPage[user] : 0;
+        if (page <= 0) return 1;
+        set_picture(prim, page, 0, 0, kCtrlPictureSize, kCtrlPictureSize);
+        return 0;
+    }
+    case 20: prim->col = (prim->col & 0xFF000000u) | kJoinCol[user]; return 0;
+    case 100: {
+        if (work == nullptr || work->kindCuts == nullptr || work->kindPage <= 0) return 1;
+        const int ext = wiiConGetExtension(user);
+        const KLV_TEXCUT& c = work->kindCuts[ext == 1 || ext == 2 ? ext : 0];
+        set_picture(prim, work->kindPage, c.u, c.v, c.w, c.h);
+        prim->col = 0x80000000u | kJoinCol[user];
+        return 0;
+    }
+    default: return 0;
+    }
 }
 }  // namespace REMOCON::SSCB
 

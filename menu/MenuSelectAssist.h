@@ -6,6 +6,7 @@
 #include "ui/SprAnim.h"
 
 class cTASK;
+struct KLV_TEXCUT;
 struct STRUC_LAYOUT;
 
 namespace MENU_SELECT_ASSIST {
@@ -61,9 +62,11 @@ public:
 };
 }  // namespace BUTTON::SSCB
 namespace REMOCON::SSCB {
-// A join panel's parts: key 20 takes the user's colour.
+// A join panel's parts: key 10 the picture of the user's controller, 20 takes the user's colour,
+// 100 the picture of the controller kind connected, in the user's colour.
 class CSetCallback : public SpriteAnimationCallback {
 public:
+    MenuSelectAssist_WORK* work = nullptr;
     int user = 1;
     ~CSetCallback() override {}
     int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
@@ -120,6 +123,12 @@ struct MenuSelectAssist_WORK {
     CSprAnim* joinSsa[4];  // users 1-3
     REMOCON::SSCB::CSetCallback* joinCb[4];
     s32 joinShown[4];  // the join panel's slot playing, -1 none
+    // The controllers' pictures, given by the host: per user the page of his controller's picture,
+    // and the cuts (30653) with their page of the controller kinds (cut 0 the remote alone, 1 with
+    // the extension of kind 1, 2 with that of kind 2).
+    s32 ctrlPage[4];
+    const KLV_TEXCUT* kindCuts;
+    s32 kindPage;
 
     void Init(int side, int user, bool joinMode);
     void Exec();

@@ -15,6 +15,7 @@
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
+#include "app/nc6uty_sprt.h"
 #include "app/sound.h"
 #include "app/task.h"
 #include "app/work.h"
@@ -154,7 +155,10 @@ void draw_effect(const STRUC_LAYOUT* e, int px, int py, int alpha, int ot) {
 constexpr int kRankMax = 4;
 constexpr int kLineGap = 40;
 constexpr int kLayout = 30535;
-constexpr int kLoPanel = 0, kLoDesc = 1, kLoUses = 7, kLoRow = 33, kLoCount = 37, kLoPopup = 44;
+constexpr int kLoPanel = 0, kLoDesc = 1, kLoUses = 7, kLoIcon = 8, kLoRow = 33, kLoCount = 37, kLoPopup = 44;
+// the count digits at three quarters of the result screen's size
+constexpr int kDigitSize = 75, kDigitStep = 17;
+constexpr int kCutCount = 85;
 // the popup and its mask above the list's rows and texts
 constexpr int kPopupAbove = 8, kMaskAbove = 6;
 
@@ -300,6 +304,8 @@ void Task_SelectPlayer(int phase, void* work);
 void Task_ItemStatusShow(int phase, void* work);
 void Task_StatusStart(int phase, void* work);
 void Task_StatusFinish(int phase, void* work);
+void Task_RefusedStatusClose(int phase, void* work);
+void Task_StatusAfterUse(int phase, void* work);
 
 // Pushes a run of steps given in running order.
 void run(MenuSelectItem_WORK* w, std::initializer_list<TASK_STEP> steps) {
@@ -611,6 +617,17 @@ void Task_EnableCTrance(int phase, void* work) {
     of(work)->task->Pop(false);
 }
 
+// The item status window on the target's page (narrow form), opened or turned to it.
+void item_status_open(MenuSelectItem_WORK* w) {
+    if (!(w->flags & F_STATUS)) {
+        MenuCmnTeamMember_StatusWindow_EnableChangePage(w->side, false);
+        MenuCmnTeamMember_StatusWindow_Item_Open(w->user, w->side, w->targetPlate, true, w->task);
+    } else if (MenuCmnTeamMember_StatusWindow_GetPage(w->side) != w->targetPlate) {
+        MenuCmnTeamMember_StatusWindow_Open(w->side, w->targetPlate);
+    }
+    w->flags |= F_STATUS;
+}
+
 void Task_AskUsePlayerFinish(int phase, void* work) {
     MenuSelectItem_WORK* w = of(work);
     if (phase == TASK_PHASE_EXEC) {
@@ -627,22 +644,27 @@ void player_decided(MenuSelectItem_WORK* w) {
     }
     if (r.action == DO_MESSAGE) {
         w->announceId = r.message;
+        // refused by what the player already has in effect: his page stays up beside the message
+        const bool page = r.status != 0 && !(w->flags & F_WIDE);
+        if (page) w->task->Push(Task_RefusedStatusClose, w);
         w->task->Push(Task_Announce, w);
+        if (page) item_status_open(w);
         return;
     }
     w->task->Push(Task_AskUsePlayer, w);
     if (!(w->flags & F_WIDE)) {
         w->task->Push(Task_ItemStatusShow, w);
-        if (!(w->flags & F_STATUS)) {
-            MenuCmnTeamMember_StatusWindow_EnableChangePage(w->side, false);
-            MenuCmnTeamMember_StatusWindow_Item_Open(w->user, w->side, w->targetPlate, true, w->task);
-        } else if (MenuCmnTeamMember_StatusWindow_GetPage(w->side) != w->targetPlate) {
-            MenuCmnTeamMember_StatusWindow_Open(w->side, w->targetPlate);
-        }
-        w->flags |= F_STATUS;
+        item_status_open(w);
     }
     MenuCmnTeamMember_SetDispItemEff(false);
     SNDSeSysOK(-1);
+}
+
+void Task_RefusedStatusClose(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase != TASK_PHASE_EXEC) return;
+    w->task->Pop(true);
+    item_status_close(w);
 }
 
 void Task_SelectPlayer(int phase, void* work) {
@@ -732,7 +754,7 @@ void Task_UseItem(int phase, void* work) {
     w->targets[0] = w->targetPlate;
     const int k = w->chosenItem;
     if (k < 7 || (k >= 11 && k <= 16)) {
-        if (w->flags & F_WIDE) run(w, {Task_UseItemPerform, Task_StatusUpdate});
+        if (w->flags & F_WIDE) run(w, {Task_UseItemPerform, Task_StatusAfterUse});
         else run(w, {Task_StatusUpdate, Task_UseItemPerform});
     } else {
         run(w, {Task_UseItemPerform});
@@ -740,11 +762,23 @@ void Task_UseItem(int phase, void* work) {
     MenuCmnTeamMember_SetDispItemEff(true);
 }
 
+// Wide form: after the effect the target's status window comes in as steps of its own, the
+// gauge runs in it, and it stays until the user closes it.
+void Task_StatusAfterUse(int phase, void* work) {
+    MenuSelectItem_WORK* w = of(work);
+    if (phase != TASK_PHASE_EXEC) return;
+    w->task->Pop(true);
+    w->task->Push(Task_AskUsePlayerFinish, w);
+    w->flags = (w->flags | F_STATUS) & ~F_PANEL_CSR;
+    MenuCsrPointer_DisableSide(w->side);
+    MenuCmnTeamMember_StatusWindow_TaskStartUp(w->user, w->side, w->targetPlate, w->side == 1, Task_StatusUpdate, w, w->task);
+}
+
 // The item's mark lights on the status window and its TP gain runs up the gauge; once the gauge
 // stands, the gain goes onto the target's match record, up to its maximum.
 void Task_StatusUpdate(int phase, void* work) {
     MenuSelectItem_WORK* w = of(work);
-    const bool shown = !(w->flags & F_WIDE) && (w->flags & F_STATUS);
+    const bool shown = (w->flags & F_STATUS) != 0;
     const int slot = plate_slot(w, w->targetPlate);
     if (phase == TASK_PHASE_START) {
         w->tpGain = 0;
@@ -767,7 +801,6 @@ void Task_StatusUpdate(int phase, void* work) {
         if (shown && MenuCmnTeamMember_StatusWindow_GetPage(w->side) >= 0)
             MenuCmnTeamMember_WazaWindow_UpdateTP(w->side, r.gp);
     }
-    if (w->flags & F_WIDE) w->flags &= ~F_STATUS;
     w->task->Pop(false);
 }
 
@@ -846,8 +879,8 @@ RULE player_rule(int side, int item, int slot) {
         StatusWindow_Rank(MenuCmnTeamMember_StatusPageValue(&match_setting.team[side].player[slot],
                                                             MenuSelectItem_GetItemToParam(item))) > kRankMax)
         return {DO_MESSAGE, kMsgRank};
-    if (!MatchSetting_IsEnableUseItem(side, slot, item)) return {DO_MESSAGE, param ? kMsgRank : kMsgTwice};
-    return {DO_ASK_PLAYER, 0};
+    if (!MatchSetting_IsEnableUseItem(side, slot, item)) return {DO_MESSAGE, param ? kMsgRank : kMsgTwice, 1};
+    return {DO_ASK_PLAYER, 0, 0};
 }
 
 void MenuSelectItem_WORK::Init(int s, int u) {
@@ -984,6 +1017,41 @@ void MenuSelectItem_WORK::use_item() {
     MatchSetting_SubItemUseLimit(side);
 }
 
+int StockCuts(int stock, int cuts[3]) {
+    const int v = stock < 0 ? 0 : stock > 99 ? 99 : stock;
+    int n = 0;
+    cuts[n++] = CUT_TIMES;
+    if (v >= 10) cuts[n++] = v / 10;
+    cuts[n++] = v % 10;
+    return n;
+}
+
+int UsesCuts(bool room, int left, int max, int cuts[3]) {
+    auto digit = [](int v) { return v < 0 ? 0 : v > 3 ? 3 : v; };
+    cuts[0] = room ? CUT_ROOM : digit(left);
+    cuts[1] = CUT_SLASH;
+    cuts[2] = room ? CUT_ROOM : digit(max);
+    return 3;
+}
+
+namespace {
+
+// Cuts drawn in a row, `size` percent of their size, `step` pixels apart; back the x after the last.
+int draw_cuts(const MenuSelectItem_WORK* w, const int* cuts, int n, int x, int y, int size, int step, int layer) {
+    for (int i = 0; i < n; i++, x += step) {
+        PRIM_SPR p{};
+        p.tex = s16(w->iconPage);
+        p.layer = s16(layer);
+        make_sprtprim(&w->iconCuts[cuts[i]], &p, x * 16, y * 16, 0x30, 1.0f);
+        p.pos[1][0] = s16(p.pos[1][0] * size / 100);
+        p.pos[1][1] = s16(p.pos[1][1] * size / 100);
+        klvSetSprt(&p);
+    }
+    return x;
+}
+
+}  // namespace
+
 // Drawn as a plain panel: four rows of names with their stock, the uses left, the description; the
 // popup above it; the effect over the target plates.
 void MenuSelectItem_WORK::Draw() {
@@ -996,14 +1064,20 @@ void MenuSelectItem_WORK::Draw() {
     if (panel.x + dx < 852) {
         disp_bmask(layer, 0x7C000000u, panel.x + dx, panel.y, panel.w, panel.h);
         char buf[64];
-        if (IsRoom()) {
-            std::snprintf(buf, sizeof buf, "\x81\x96/\x81\x96");
-        } else {
-            const int left = MatchSetting_GetItemUseLimit(side), max = GameParam(2189);
-            std::snprintf(buf, sizeof buf, "%d/%d", left > 3 ? 3 : left, max > 3 ? 3 : max);
-        }
+        int cuts[3];
+        const int nUses = UsesCuts(IsRoom(), MatchSetting_GetItemUseLimit(side), GameParam(2189), cuts);
         const Place uses = place(this, kLoUses, {760, 100, 0, 0});
-        disp_zen_ot(buf, uses.x + dx, uses.y, 75, layer + 1);
+        if (iconCuts != nullptr) {
+            draw_cuts(this, cuts, nUses, uses.x + dx, uses.y - 4, kDigitSize, kDigitStep, layer + 1);
+        } else {
+            std::snprintf(buf, sizeof buf, "%d/%d", cuts[0], cuts[2]);
+            disp_zen_ot(buf, uses.x + dx, uses.y, 75, layer + 1);
+        }
+        if (iconCuts != nullptr && iconIndex >= 0 && iconIndex < kCutCount && itemCount > 0) {
+            const Place icon = place(this, kLoIcon, {574, 300, 28, 28});
+            const int one[1] = {iconIndex};
+            draw_cuts(this, one, 1, icon.x + dx, icon.y, 100, 0, layer + 2);
+        }
         const Place count = place(this, kLoCount, {780, 124, 0, 0});
         for (int r = 0; r < ROWS; r++) {
             const int i = top + r;
@@ -1016,10 +1090,15 @@ void MenuSelectItem_WORK::Draw() {
                 disp_bmask(layer + 1, (flags & F_BUSY) && effectTimer > 0 ? 0x70FFFFFFu : 0x50FFD060u, rowPos[r][0] - 6, rowPos[r][1] - 2, box.w, box.h);
             std::snprintf(buf, sizeof buf, "%s%s", here ? "#W#Q10#=" : "#c444#r6#=", text(list_name(items[i].item)));
             disp_zen_ot(buf, rowPos[r][0] + 12, rowPos[r][1] + 4, 75, layer + 2);
-            std::snprintf(buf, sizeof buf, "\x81\x7E%d", items[i].stock > 99 ? 99 : items[i].stock);
-            disp_zen_ot(buf, count.x + dx, rowPos[r][1] + 4, 75, layer + 2);
+            const int n = StockCuts(items[i].stock, cuts);
+            if (iconCuts != nullptr) {
+                draw_cuts(this, cuts, n, count.x + dx, rowPos[r][1] + 6, kDigitSize, kDigitStep, layer + 2);
+            } else {
+                std::snprintf(buf, sizeof buf, "\x81\x7E%d", items[i].stock > 99 ? 99 : items[i].stock);
+                disp_zen_ot(buf, count.x + dx, rowPos[r][1] + 4, 75, layer + 2);
+            }
         }
-        const Place desc = place(this, kLoDesc, {572, 296, 248, 64});
+        const Place desc = place(this, kLoDesc, {608, 296, 212, 64});
         if (itemCount == 0) disp_zen_ot(text(kMsgEmpty), desc.x + dx + 40, panel.y + 64, 75, layer + 2);
         disp_zen_ot(this->desc, desc.x + dx, desc.y, 60, layer + 2);
     }

@@ -7,6 +7,7 @@
 #include "ui/SprAnim.h"
 
 class cTASK;
+struct KLV_TEXCUT;
 struct STRUC_LAYOUT;
 
 // 1 for the team item (used on the whole side), 0 for an item used on one player.
@@ -59,6 +60,7 @@ enum : int {
 struct RULE {
     s32 action;
     s32 message;  // DO_MESSAGE: the text
+    s32 status;   // 1: the target's status page is shown with the message (narrow form)
 };
 
 // The decide rules of the list (stock, uses left, place of use, the team item's limits).
@@ -128,6 +130,10 @@ struct MenuSelectItem_WORK {
     CSprAnim* hiSsa;
     MENU::SSCB::CSetCallback* menuCb;
     s32 hiRow;  // the row the highlight stands on, -1 none
+    // The item icons, the count digits and marks: cuts given by the host (none: drawn as text) on
+    // their texture page.
+    const KLV_TEXCUT* iconCuts;
+    s32 iconPage;
 
     void Init(int side, int user);
     void PreExec();
@@ -143,6 +149,13 @@ struct MenuSelectItem_WORK {
     // Stock and use limit after a use of the chosen item; the list rebuilt when it runs out.
     void use_item();
 };
+
+// The cuts that show a row's stock: the multiplication sign, then one or two digits (99 at most).
+int StockCuts(int stock, int cuts[3]);
+// The cuts of the uses left: outside the club room the uses left and the per-match maximum, each
+// one digit up to 3, a slash between; in the club room the stand-in glyph for each digit.
+int UsesCuts(bool room, int left, int max, int cuts[3]);
+constexpr int CUT_TIMES = 10, CUT_SLASH = 11, CUT_ROOM = 12;
 
 void MainTask(int phase, void* work);
 

@@ -16,6 +16,7 @@
 #include "library/klv_file.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/match_gui.h"
 #include "menu/MenuSelectFavorite.h"
 #include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSettingS_local.h"
@@ -44,6 +45,7 @@ constexpr int kVoiceFirst = 60;
 constexpr int kPrevGroupRules = 2, kPrevNumberRules = 9;
 constexpr int kTitleSlot = 4;
 constexpr int kTexTitle = 30437;
+constexpr int kPageResultCuts = 13;  // the match GUI's resident page of its result-score cuts
 
 _stMenuWork* g_pMenu = nullptr;
 // Set by the loader thread once the work is complete.
@@ -102,6 +104,8 @@ constexpr LabelPage kSlotList[] = {
     {30561, 34}, {30422, 35}, {30562, 36}, {30276, 37}, {30434, 6},  {31354, 38}, {30440, 11}, {30595, 47},
     {30594, 48}, {30593, 54}, {30437, 4},  {30433, 7},  {30432, 8},  {30442, 12}, {30545, 46}, {30441, 13}};
 constexpr LabelPage kOwnTeamSlots[] = {{30623, 49}, {30624, 50}, {30625, 51}, {30626, 52}, {30627, 53}};
+// of those: the controller kinds' page (cuts 30653) and controller 1's picture, the next users' after
+constexpr int kSlotCtrlKinds = 49, kSlotCtrlFirst = 50;
 
 // The constant pages this hub loaded (others held their pictures already and stay).
 u32 g_cnstLoaded = 0;
@@ -743,6 +747,9 @@ void setup_sub_works() {
     const s32 itemList[3] = {800, 32992, 32991}, itemHi[2] = {32994, 32995};
     for (int i = 0; i < 3; i++) it.menuData[i] = itemList[i];
     for (int i = 0; i < 2; i++) it.hiData[i] = itemHi[i];
+    // icons, count digits and marks: the match GUI's result-score cuts on its resident page
+    it.iconCuts = match_gui_get_tcut_to_result_score(0);
+    it.iconPage = kPageResultCuts;
     it.Init(w->side, w->mainUser);
     it.flags |= MENU_SELECT_ITEM::F_HELP;
     MENU_SELECT_ASSIST::MenuSelectAssist_WORK& a = w->assist;
@@ -760,6 +767,10 @@ void setup_sub_works() {
     for (int i = 0; i < 3; i++) a.buttonData[i] = 32931 + i;
     for (int i = 0; i < 2; i++) a.roleData[i] = 32934 + i;
     for (int i = 0; i < 5; i++) a.joinData[i] = own ? 32936 + i : 0;
+    // the join panels' pictures: users 1-3's controllers and the controller kinds
+    for (int u = 0; u < 4; u++) a.ctrlPage[u] = own && u > 0 ? TeamSettingS_GetTPage(kSlotCtrlFirst + u) : 0;
+    a.kindCuts = own && w->nCtrlCuts >= 3 ? w->pCtrlCuts : nullptr;
+    a.kindPage = own ? TeamSettingS_GetTPage(kSlotCtrlKinds) : 0;
     a.Init(w->side, w->mainUser, own);
     a.flags |= MENU_SELECT_ASSIST::F_HELP;
     MENU_ASSIST_GUIDE::MenuAssistGuide_WORK& g = w->guide;

@@ -17,6 +17,7 @@
 
 class cTASK;
 class CSprAnim;
+struct KLV_TEXCUT;
 struct STRUC_LAYOUT;
 class cPopup;
 struct _stMenuWork;
@@ -108,6 +109,8 @@ struct TeamSettingS_WORK {
     CSprAnim* pPlate;
     STRUC_LAYOUT* pSupLayout;  // 30536
     u32 nSupRows;
+    KLV_TEXCUT* pCtrlCuts;  // 30653: the controller kinds of the assists' join panels
+    s32 nCtrlCuts;
     s32 supX, supY;      // where the supporter panel was last drawn
     s32 btnX, btnY;      // the assist button
     s32 plateX, plateY;  // the decide plate

@@ -29,6 +29,7 @@ constexpr int kSlotField = 22, kSlotSupporter = 21, kSlotName = 23, kSlotGuide =
 constexpr int kTexPlate = 30539;
 constexpr int kSetGuide = 714, kSetSupporter = 725, kSetName = 734, kSetPlate = 759;
 constexpr int kLayoutSupporter = 30536;
+constexpr int kCutsController = 30653;
 constexpr int kMsgAssist = 194, kMsgPlate = 126;
 constexpr int kNameSize = 100, kHelpSize = 75, kPlateSize = 80;
 // Help lines by row: the hub, the assists, the assists of one own-team user.
@@ -152,6 +153,7 @@ int SSCB_TEXT::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER
 void TeamSettingS_PanelsInit() {
     TeamSettingS_WORK* w = W();
     w->pSupLayout = LOLoad(kLayoutSupporter, &w->nSupRows);
+    w->nCtrlCuts = TCLoad(kCutsController, &w->pCtrlCuts, nullptr);
     w->pField = new_player(2);
     SSALoadSub(w->pField, 0, 32909);
     SSALoadSub(w->pField, 1, 32910);
@@ -191,6 +193,7 @@ void TeamSettingS_PanelsTerm() {
     }
     if (w->pSupLayout != nullptr) MEMFree(reinterpret_cast<u8*>(w->pSupLayout) - 8);
     w->pSupLayout = nullptr;
+    w->pCtrlCuts = nullptr;  // the cuts go with the work pool
 }
 
 void TeamSettingS_PanelsExec() {

@@ -363,6 +363,7 @@ void MenuTeamSettingS_Room_Init(stNameWindow* nameWindow) {
     SelectFormation_ReassignFormation(w->side);
     MenuCmnTeamMember_Room_Init(w->side);
     MenuCmnTeamMember_SetUserSide(0, w->side);
+    MenuCmnTeamMember_StatusWindow_SetUser(w->side, 0);
     // 4.
     TeamSettingS_PanelsInit();
     setup_popup();

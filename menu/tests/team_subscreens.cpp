@@ -3,6 +3,7 @@
 // data (both sides team 14).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,9 @@
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
 #include "library/klv_work.h"
+#include "library/wii_pad.h"
+#include "app/file.h"
+#include "app/mess.h"
 #include "library/tests/lib_testing.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
@@ -140,16 +144,17 @@ TEST_F(TeamSubScreens, ItemPlayerRules) {
         int item, param, limit;
         int usedBefore;  // entered on the same player before, -1 none
         int action, message;
+        int status;  // the target's status page shown with the message
         int itemBonus = 0, keyBonus = 0;  // parts of the parameter the status page leaves out
     } cases[] = {
-        {"parameter item, rank 2", false, 11, 50, 3, -1, DO_ASK_PLAYER, 0},
-        {"parameter item, rank above 4", false, 11, 100, 3, -1, DO_MESSAGE, 172},
-        {"rank above 4 only by an item", false, 11, 100, 3, -1, DO_ASK_PLAYER, 0, 60},
-        {"rank above 4 only as key player", false, 11, 100, 3, -1, DO_ASK_PLAYER, 0, 0, 60},
-        {"the same parameter item again", false, 11, 50, 3, 11, DO_MESSAGE, 172},
-        {"the spirit item again", false, 5, 50, 3, 5, DO_MESSAGE, 171},
-        {"no uses left", false, 5, 50, 0, -1, DO_MESSAGE, 169},
-        {"club room, no uses left", true, 5, 50, 0, -1, DO_ASK_PLAYER, 0},
+        {"parameter item, rank 2", false, 11, 50, 3, -1, DO_ASK_PLAYER, 0, 0},
+        {"parameter item, rank above 4", false, 11, 100, 3, -1, DO_MESSAGE, 172, 0},
+        {"rank above 4 only by an item", false, 11, 100, 3, -1, DO_ASK_PLAYER, 0, 0, 60},
+        {"rank above 4 only as key player", false, 11, 100, 3, -1, DO_ASK_PLAYER, 0, 0, 0, 60},
+        {"the same parameter item again", false, 11, 50, 3, 11, DO_MESSAGE, 172, 1},
+        {"the spirit item again", false, 5, 50, 3, 5, DO_MESSAGE, 171, 1},
+        {"no uses left", false, 5, 50, 0, -1, DO_MESSAGE, 169, 0},
+        {"club room, no uses left", true, 5, 50, 0, -1, DO_ASK_PLAYER, 0, 0},
     };
     const int slot = 3;
     for (const Case& c : cases) {
@@ -166,6 +171,64 @@ TEST_F(TeamSubScreens, ItemPlayerRules) {
         const RULE r = player_rule(0, c.item, slot);
         EXPECT_EQ(r.action, c.action);
         EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+// A row's stock and the uses left as cuts of the result-score digits and marks.
+TEST(ItemCounts, StockAndUsesAsCuts) {
+    struct Stock {
+        int stock;
+        std::vector<int> cuts;
+    } stocks[] = {{0, {CUT_TIMES, 0}}, {7, {CUT_TIMES, 7}}, {10, {CUT_TIMES, 1, 0}}, {42, {CUT_TIMES, 4, 2}}, {150, {CUT_TIMES, 9, 9}}};
+    for (const Stock& c : stocks) {
+        int cuts[3];
+        const int n = StockCuts(c.stock, cuts);
+        EXPECT_EQ(std::vector<int>(cuts, cuts + n), c.cuts) << c.stock;
+    }
+    struct Uses {
+        bool room;
+        int left, max;
+        std::vector<int> cuts;
+    } uses[] = {{false, 2, 3, {2, CUT_SLASH, 3}}, {false, 5, 9, {3, CUT_SLASH, 3}}, {false, -1, 0, {0, CUT_SLASH, 0}},
+                {true, 2, 3, {CUT_ROOM, CUT_SLASH, CUT_ROOM}}};
+    for (const Uses& c : uses) {
+        int cuts[3];
+        EXPECT_EQ(UsesCuts(c.room, c.left, c.max, cuts), 3);
+        EXPECT_EQ(std::vector<int>(cuts, cuts + 3), c.cuts) << c.room << " " << c.left << "/" << c.max;
+    }
+}
+
+// Every item has an icon of its own among the result-score cuts, clear of the digits and marks
+// and inside the page the cuts are on; a parameter item's list name is its status page row's.
+TEST_F(TeamSubScreens, ItemIconsAndNames) {
+    KLV_TEXCUT* cuts = nullptr;
+    const int n = TCLoad(30121, &cuts, nullptr);
+    ASSERT_GE(n, 69);
+    std::vector<int> seen;
+    for (int k = 0; k < 28; k++) {
+        SCOPED_TRACE(k);
+        const ITEM_DEF* d = MenuCmnTeamMember_ItemGetDef(k);
+        ASSERT_NE(d, nullptr);
+        ASSERT_GT(d->icon, CUT_ROOM);
+        ASSERT_LT(d->icon, n);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), int(d->icon)), 0);
+        seen.push_back(d->icon);
+        const KLV_TEXCUT& c = cuts[d->icon];
+        EXPECT_GE(c.w.get(), 24);
+        EXPECT_LE(c.u + c.w, 256);
+        EXPECT_LE(c.v + c.h, 256);
+    }
+    EXPECT_EQ(MenuCmnTeamMember_ItemGetDef(5)->icon, 61) << "the status window's icons";
+    EXPECT_EQ(MenuCmnTeamMember_ItemGetDef(6)->icon, 68);
+    // the status page's rows by the names the items use: shoot, dribble, keeper, defence, speed, pass
+    const char* const kRow[6] = {"\x83\x56\x83\x85\x81\x5B\x83\x67", "\x83\x68\x83\x8A\x83\x75\x83\x8B", "\x83\x4C\x81\x5B\x83\x70\x81\x5B",
+                                 "\x83\x66\x83\x42\x83\x74\x83\x46\x83\x93\x83\x58", "\x83\x58\x83\x73\x81\x5B\x83\x68",
+                                 "\x83\x70\x83\x58"};
+    for (int k = 11; k <= 16; k++) {
+        const char* name = MESSGet(1, MenuCmnTeamMember_ItemGetDef(k)->listName.get());
+        ASSERT_NE(name, nullptr) << k;
+        EXPECT_EQ(std::strncmp(name, kRow[MenuSelectItem_GetItemToParam(k)], std::strlen(kRow[MenuSelectItem_GetItemToParam(k)])), 0) << k;
     }
 }
 
@@ -473,6 +536,56 @@ TEST_F(AssistRules, JoinPanels) {
     a.w.remocon_updatestat();
     EXPECT_EQ(a.w.joinPanel[1].joinState, JOIN_BLOCKED);
     EXPECT_EQ(a.w.joinPanel[1].slot, 4);
+}
+
+// A join panel draws the user's controller from the host's page and the controller kind
+// connected, in the user's colour, from the host's cuts.
+TEST_F(AssistRules, JoinPanelControllerPictures) {
+    AssistWork a({0}, true);
+    a.w.ctrlPage[2] = 52;
+    KLV_TEXCUT kinds[3] = {};
+    for (int k = 0; k < 3; k++) kinds[k].u = s16(10 + 42 * k), kinds[k].v = 32, kinds[k].w = 40, kinds[k].h = 32;
+    a.w.kindCuts = kinds;
+    a.w.kindPage = 49;
+    REMOCON::SSCB::CSetCallback cb;
+    cb.work = &a.w;
+    cb.user = 2;
+    SSAL_USER_DATA ud{};
+    const s8 savedExt = extension_typ[2];
+    struct Case {
+        int key, ext;
+        int page, u;    // the picture: its page and left texel
+        u32 col;
+        int result;
+    } cases[] = {
+        {10, 0, 52, 0, 0x80808080u, 0},
+        {100, 0, 49, 10, 0x803A8019u, 0},
+        {100, 1, 49, 52, 0x803A8019u, 0},
+        {100, 2, 49, 94, 0x803A8019u, 0},
+        {100, -1, 49, 10, 0x803A8019u, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.ext);
+        extension_typ[2] = s8(c.ext);
+        PRIM_SPR prim{};
+        prim.attr = SPR_FREE_UV;
+        prim.col = 0x80808080u;
+        prim.tex = 7;
+        ud.lRect[0] = c.key;
+        EXPECT_EQ(cb.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, &prim), c.result);
+        EXPECT_EQ(prim.tex, c.page);
+        EXPECT_EQ(prim.uv[0][0], c.u * 16);
+        EXPECT_EQ(prim.col, c.col);
+    }
+    extension_typ[2] = savedExt;
+    // without the host's pictures the parts are not drawn
+    a.w.ctrlPage[2] = 0;
+    a.w.kindCuts = nullptr;
+    PRIM_SPR prim{};
+    for (int key : {10, 100}) {
+        ud.lRect[0] = key;
+        EXPECT_EQ(cb.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, &prim), 1) << key;
+    }
 }
 
 // ---- Supporters ----

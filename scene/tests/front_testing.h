@@ -78,6 +78,7 @@ struct QueuedSprite {
     f32 x0, y0;   // top-left corner, screen pixels
     f32 x1, y1;   // bottom-right corner
     u32 col;      // first corner's colour
+    f32 u0 = 0, v0 = 0;  // first corner's texture coordinates, normalised
 };
 
 struct QueuedText {
@@ -127,7 +128,7 @@ public:
                 std::vector<QueuedSprite> batch;
                 for (int k = 0; k < i->count; k++) {
                     const ENTRY_PRM& p = klvPtr<ENTRY_PRM>(i->prm)[k];
-                    batch.push_back({layer, i->tex, p.xy[0][0], p.xy[0][1], p.xy[2][0], p.xy[2][1], p.col[0]});
+                    batch.push_back({layer, i->tex, p.xy[0][0], p.xy[0][1], p.xy[2][0], p.xy[2][1], p.col[0], p.uv[0][0], p.uv[0][1]});
                 }
                 one.insert(one.begin(), batch.begin(), batch.end());  // the layer is a stack
             }

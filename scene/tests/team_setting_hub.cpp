@@ -1,6 +1,7 @@
 // The one-sided team setting in the exhibition chain: which side it edits, deciding with the pop-up,
 // leaving by the mode's rules, and re-entering it many times.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +16,9 @@
 #include "platform/host/present.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/match_gui.h"
+#include "menu/MenuSelectItem.h"
+#include "app/master.h"
 #include "menu/MenuEnemyInfo.h"
 #include "menu/MenuMemberChange.h"
 #include "menu/MenuSelectKicker.h"
@@ -664,7 +668,10 @@ protected:
         for (int i = 0; i < it.itemCount; i++)
             if (it.items[i].item == kItem) at = i;
         ASSERT_GE(at, 0);
-        if (!wide) shot("team_setting_items.png");
+        if (!wide) {
+            ASSERT_NO_FATAL_FAILURE(check_list_drawn(it));
+            shot("team_setting_items.png");
+        }
         for (int i = 0; i < at; i++) {
             frame(DOWN);
             frame();
@@ -734,6 +741,107 @@ protected:
         EXPECT_EQ(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0);
         frame();  // the steps between the closed window and the list pop
         frame();
+    }
+    // The cut of the result-score cuts a sprite of their page shows, -1 none.
+    static int cut_of(const fronttest::QueuedSprite& q) {
+        const KLV_TEXCUT* cuts = match_gui_get_tcut_to_result_score(0);
+        if (q.tex != 13 || cuts == nullptr) return -1;
+        for (int n = 0; n < 85; n++)
+            if (std::fabs(q.u0 - (cuts[n].u + 1) / 256.0f) < 1e-4f && std::fabs(q.v0 - (cuts[n].v + 1) / 256.0f) < 1e-4f) return n;
+        return -1;
+    }
+    // The list's counts and icon are cuts of the result-score page: the pointed item's icon and
+    // each shown row's stock (the multiplication sign, then its digits) above the rows, the uses
+    // left (digit, slash, digit) on the list.
+    void check_list_drawn(const MENU_SELECT_ITEM::MenuSelectItem_WORK& it) {
+        frame();
+        std::vector<int> want, got;
+        const ITEM_DEF* d = MenuCmnTeamMember_ItemGetDef(it.items[it.index()].item);
+        ASSERT_NE(d, nullptr);
+        want.push_back(d->icon);
+        for (int r = 0; r < MENU_SELECT_ITEM::ROWS && it.top + r < it.itemCount; r++) {
+            int cuts[3];
+            const int n = MENU_SELECT_ITEM::StockCuts(it.items[it.top + r].stock, cuts);
+            want.insert(want.end(), cuts, cuts + n);
+        }
+        for (const fronttest::QueuedSprite& q : sink.sprites(it.ot + 2, it.ot + 3))
+            if (q.tex == 13) got.push_back(cut_of(q));
+        EXPECT_EQ(got, want);
+        int cuts[3];
+        MENU_SELECT_ITEM::UsesCuts(false, match_setting.team[0].item_use_limit, GameParam(2189), cuts);
+        got.clear();
+        for (const fronttest::QueuedSprite& q : sink.sprites(it.ot + 1, it.ot + 2))
+            if (q.tex == 13) got.push_back(cut_of(q));
+        EXPECT_EQ(got, std::vector<int>(cuts, cuts + 3));
+    }
+    // A GP item on the player of `plate`, his TP `below` under its maximum: the gauge of his status
+    // window runs up first, the match record takes the TP once it stands. Wide: the window comes
+    // in after the effect and stays until closed.
+    void use_gp_item(int plate, int below, bool wide) {
+        constexpr int kItem = 0;
+        MATCH_SETTING_TEAM& team = match_setting.team[0];
+        MatchSetting_SetItemNum(0, kItem, 2, false);
+        team.item_use_limit = 3;
+        const int plyid = MenuCmnTeamMember_GetIndexToPlyID(plate, 0);
+        int slot = -1;
+        for (int k = 0; k < MS_PLAYERS; k++)
+            if (team.player[k].ply_id == plyid) slot = k;
+        ASSERT_GE(slot, 0);
+        MATCH_SETTING_PLAYER& r = team.player[slot];
+        const int max = r.param_base[0][0];
+        ASSERT_GT(max, below);
+        r.gp = s16(max - below);
+        MenuCmnTeamMember_ReInitStatusWindow(0);
+        ITEM_UPDATE_PARAM e;
+        MatchSetting_UpdateParamToUseItem(0, slot, kItem, &e);
+        ASSERT_GT(e.gp_recover, 0);
+        const int before = r.gp, after = std::min(before + int(e.gp_recover), max);
+        ASSERT_NO_FATAL_FAILURE(open_command(4));
+        MENU_SELECT_ITEM::MenuSelectItem_WORK& it = W()->item;
+        if (wide) it.flags |= MENU_SELECT_ITEM::F_WIDE;
+        ASSERT_TRUE(until([this] { return item_ready(); }, 200));
+        ASSERT_GT(it.itemCount, 0);
+        ASSERT_EQ(it.items[0].item, kItem);
+        frame(A);
+        ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_PANEL_CSR) && !(it.flags & MENU_SELECT_ITEM::F_BUSY); }, 120));
+        int px = 0, py = 0;
+        MenuCmnTeamMember_GetIndexToPos(plate, 0, &px, &py);
+        MenuCsrPointer_SetCsr(0, px + 10, py + 10);
+        ASSERT_TRUE(until([&] { return it.targetPlate == plate; }, 10));
+        frame(A);
+        ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_POPUP) != 0; }, 60));
+        frame(A);  // use it
+        stStatusWindow* sw = gpMenuCmnTeamMember_Work->statusWindow[0];
+        ASSERT_TRUE(until([&] { return !sw->isEndUpdateTecniqueParm(); }, 300)) << "the gauge starts";
+        EXPECT_EQ(MenuCmnTeamMember_StatusWindow_GetPage(0), plate);
+        EXPECT_TRUE(it.flags & MENU_SELECT_ITEM::F_STATUS);
+        if (wide) EXPECT_GT(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0) << "the window as steps";
+        int last = -1, frames = 0, shown = 0, shownMax = 0;
+        while (!sw->isEndUpdateTecniqueParm() && frames < 300) {
+            sw->shownTp(&shown, &shownMax);
+            EXPECT_GE(shown, last) << "the gauge only rises";
+            EXPECT_LE(shown, after);
+            EXPECT_EQ(r.gp, before) << "the record waits for the gauge";
+            last = shown;
+            frame();
+            frames++;
+        }
+        EXPECT_GT(frames, 4) << "the gauge runs over frames";
+        sw->shownTp(&shown, &shownMax);
+        EXPECT_EQ(shown, after);
+        ASSERT_TRUE(until([&] { return r.gp != before; }, 10));
+        EXPECT_EQ(r.gp, after) << "the gain, never past the maximum";
+        if (wide) {
+            for (int i = 0; i < 30; i++) frame();
+            shot("team_setting_item_status_wide.png");
+            EXPECT_TRUE(it.flags & MENU_SELECT_ITEM::F_STATUS) << "the window stays until closed";
+            EXPECT_FALSE(it.flags & MENU_SELECT_ITEM::F_PANEL_CSR);
+            frame(B);
+            ASSERT_TRUE(until([&] { return !(it.flags & MENU_SELECT_ITEM::F_STATUS) && (it.flags & MENU_SELECT_ITEM::F_PANEL_CSR); }, 120))
+                << "back to choosing a player";
+            EXPECT_EQ(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0);
+        }
+        EXPECT_EQ(MatchSetting_GetItemNum(0, kItem), 1);
     }
     void open_command(int row) {
         frame(MINUS);
@@ -907,6 +1015,60 @@ TEST_F(TeamSettingSubScreens, ItemInTheWideForm) {
     int slot = -1;
     ASSERT_NO_FATAL_FAILURE(use_item(11 + 14 % 6, 3, true, &slot));
     EXPECT_EQ(match_setting.team[0].item_use_count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A GP item's TP runs up the status window's gauge before the player gets it: in the narrow form
+// in the item status window, up to the maximum and no further in the wide form's window.
+TEST_F(TeamSettingSubScreens, ItemTpRunsUpTheGauge) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    ASSERT_NO_FATAL_FAILURE(use_gp_item(4, 80, false));
+}
+
+TEST_F(TeamSettingSubScreens, ItemTpRunsUpTheGaugeInTheWideForm) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    ASSERT_NO_FATAL_FAILURE(use_gp_item(2, 20, true));
+}
+
+// A player the match setting refuses the item for (his TP already full) gets the message with his
+// status page up beside it; the page goes with the message and the player choice goes on.
+TEST_F(TeamSettingSubScreens, ItemRefusedShowsThePlayersPage) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    constexpr int kItem = 0, kPlate = 6;
+    MATCH_SETTING_TEAM& team = match_setting.team[0];
+    MatchSetting_SetItemNum(0, kItem, 1, false);
+    team.item_use_limit = 3;
+    const int plyid = MenuCmnTeamMember_GetIndexToPlyID(kPlate, 0);
+    for (MATCH_SETTING_PLAYER& r : team.player)
+        if (r.ply_id == plyid) r.gp = r.param_base[0][0];
+    ASSERT_NO_FATAL_FAILURE(open_command(4));
+    MENU_SELECT_ITEM::MenuSelectItem_WORK& it = W()->item;
+    ASSERT_TRUE(until([this] { return item_ready(); }, 200));
+    ASSERT_EQ(it.items[0].item, kItem);
+    frame(A);
+    ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_PANEL_CSR) && !(it.flags & MENU_SELECT_ITEM::F_BUSY); }, 120));
+    int px = 0, py = 0;
+    MenuCmnTeamMember_GetIndexToPos(kPlate, 0, &px, &py);
+    MenuCsrPointer_SetCsr(0, px + 10, py + 10);
+    ASSERT_TRUE(until([&] { return it.targetPlate == kPlate; }, 10));
+    frame(A);
+    ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_POPUP) != 0; }, 120));
+    EXPECT_EQ(it.announceId, 171);
+    stStatusWindow* sw = gpMenuCmnTeamMember_Work->statusWindow[0];
+    EXPECT_TRUE(it.flags & MENU_SELECT_ITEM::F_STATUS);
+    EXPECT_EQ(MenuCmnTeamMember_StatusWindow_GetPage(0), kPlate);
+    EXPECT_EQ(sw->pages[kPlate].playerId, plyid);
+    EXPECT_GT(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0);
+    for (int i = 0; i < 20; i++) frame();
+    shot("team_setting_item_refused.png");
+    frame(A);
+    ASSERT_TRUE(until([&] { return !(it.flags & MENU_SELECT_ITEM::F_STATUS) && (it.flags & MENU_SELECT_ITEM::F_PANEL_CSR); }, 120));
+    EXPECT_EQ(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0) << "the page went with the message";
+    EXPECT_EQ(MatchSetting_GetItemNum(0, kItem), 1) << "nothing used";
+    EXPECT_EQ(team.item_use_count, 0);
 }
 
 }  // namespace
