@@ -731,9 +731,19 @@ protected:
             EXPECT_EQ(sw->shownRank(parm), rankBefore + 1) << "the raised rank shows";
         }
         ASSERT_TRUE(until([&] { return MatchSetting_GetItemNum(0, kItem) == 0; }, 200));
+        if (wide) {
+            // the target's status window comes in after the effect and waits to be closed
+            ASSERT_TRUE(until([&] { return gpMenuCmnTeamMember_Work->sideTask[0].statusOpen > 0 && sw->isWindowAnmEnd(); }, 200));
+            ASSERT_NE(sw->page(), nullptr);
+            EXPECT_EQ(sw->page()->playerId, plyid) << "on the target's page";
+            for (int i = 0; i < 20; i++) frame();
+            EXPECT_TRUE(sw->page()->itemFlags & MenuSelectItem_GetItemToStatusAtb(kItem)) << "the item's mark";
+            for (int i = 0; i < 20; i++) frame();
+            frame(B);
+        }
         EXPECT_EQ(team.item_use[team.item_use_count - 1].kind, kItem);
         EXPECT_EQ(team.item_use[team.item_use_count - 1].slot, slot);
-        ASSERT_TRUE(until([&] { return item_ready() && !(it.flags & MENU_SELECT_ITEM::F_STATUS); }, 200))
+        ASSERT_TRUE(until([&] { return item_ready() && !(it.flags & (MENU_SELECT_ITEM::F_STATUS | MENU_SELECT_ITEM::F_SLID_OUT)); }, 200))
             << "the item status window closes with the last unit";
         EXPECT_FALSE(it.flags & MENU_SELECT_ITEM::F_SLID_OUT);
         EXPECT_EQ(it.drawnSlid, 0);
@@ -810,10 +820,12 @@ protected:
         ASSERT_TRUE(until([&] { return it.targetPlate == plate; }, 10));
         frame(A);
         ASSERT_TRUE(until([&] { return (it.flags & MENU_SELECT_ITEM::F_POPUP) != 0; }, 60));
+        for (int i = 0; i < 30; i++) frame();  // the question opens
         frame(A);  // use it
         stStatusWindow* sw = gpMenuCmnTeamMember_Work->statusWindow[0];
         ASSERT_TRUE(until([&] { return !sw->isEndUpdateTecniqueParm(); }, 300)) << "the gauge starts";
-        EXPECT_EQ(MenuCmnTeamMember_StatusWindow_GetPage(0), plate);
+        ASSERT_NE(sw->page(), nullptr);
+        EXPECT_EQ(sw->page()->playerId, plyid) << "on the target's page";
         EXPECT_TRUE(it.flags & MENU_SELECT_ITEM::F_STATUS);
         if (wide) EXPECT_GT(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0) << "the window as steps";
         int last = -1, frames = 0, shown = 0, shownMax = 0;
@@ -841,7 +853,7 @@ protected:
                 << "back to choosing a player";
             EXPECT_EQ(gpMenuCmnTeamMember_Work->sideTask[0].statusOpen, 0);
         }
-        EXPECT_EQ(MatchSetting_GetItemNum(0, kItem), 1);
+        EXPECT_TRUE(until([&] { return MatchSetting_GetItemNum(0, kItem) == 1; }, 200)) << "one unit used";
     }
     void open_command(int row) {
         frame(MINUS);
