@@ -271,10 +271,11 @@ void trace_replay_off() {
     entry.replays++;
 }
 
-// A traced match from the menus says each side's players as the match holds them: player id,
-// position code and role bits (kickers, key player) of the definition.
+// A traced match from the menus says each side's formation and players as the match holds them:
+// player id, position code and role bits (kickers, key player) of the definition.
 void trace_lineup() {
     for (int side = 0; side < 2; side++) {
+        std::printf("match formation %d %d\n", side, int(match_setting.team[side].formation));
         std::printf("match lineup %d", side);
         for (int i = 0; i < 22; i++) {
             const _PWORK* pw = get_pw(u8(i));

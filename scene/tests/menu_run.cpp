@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <cstring>
+#include <sstream>
+#include <set>
 #include <vector>
 
 #include "library/tests/game_run.h"
@@ -180,6 +183,54 @@ TEST(MenuRun, AMemberChangeOnTheHubShowsInTheMatchLineup) {
     const std::string lineup = r.out.substr(line, r.out.find('\n', line) - line) + " ";
     EXPECT_NE(lineup.find(" " + std::to_string(in) + ":"), std::string::npos) << lineup;
     EXPECT_EQ(lineup.find(" " + std::to_string(out) + ":"), std::string::npos) << lineup;
+    fs::remove_all(dir);
+}
+
+// The team edited on the hub before an exhibition (exhibition_team_edit_script.txt): a member change,
+// the second formation, the penalty role to the bench player brought in, the sample's first key
+// player's role dropped on another starter; the match starts with all of it: the formation, eleven
+// starters on eleven codes, the incoming player the one penalty taker, the key role moved.
+TEST(MenuRun, TeamEditsOnTheHubReachTheMatch) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_team_edit");
+    {
+        std::ofstream s(dir / "script.txt");
+        for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_team_edit_script.txt"})
+            s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
+    }
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 8400 --input script.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t at = r.out.find("member change side ");
+    ASSERT_NE(at, std::string::npos) << "no exchange on the hub";
+    int side = -1, out = 0, in = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "member change side %d out %d in %d", &side, &out, &in), 3);
+    const size_t form = r.out.find("match formation " + std::to_string(side) + " ", at);
+    ASSERT_NE(form, std::string::npos) << "the match did not start";
+    int formSide = -1, formation = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + form, "match formation %d %d", &formSide, &formation), 2);
+    EXPECT_EQ(formation, 2) << "the list's second formation";
+    const size_t line = r.out.find("match lineup " + std::to_string(side), form);
+    ASSERT_NE(line, std::string::npos);
+    // id:code:role bits of each starter
+    std::istringstream players(r.out.substr(line, r.out.find('\n', line) - line).substr(std::strlen("match lineup 0")));
+    std::set<int> ids, codes;
+    std::vector<int> takers, keys;
+    for (std::string p; players >> p;) {
+        int id = 0, code = 0;
+        unsigned bits = 0;
+        ASSERT_EQ(std::sscanf(p.c_str(), "%d:%d:%x", &id, &code, &bits), 3) << p;
+        ids.insert(id);
+        codes.insert(code);
+        if (bits & 0x10) takers.push_back(id);
+        if (bits & 0x4000) keys.push_back(id);
+    }
+    EXPECT_EQ(ids.size(), 11u);
+    EXPECT_EQ(codes.size(), 11u) << "every starter on a code of his own";
+    EXPECT_TRUE(ids.count(in));
+    EXPECT_FALSE(ids.count(out));
+    EXPECT_EQ(takers, std::vector<int>{in}) << "the penalty role moved to the incoming player";
+    // the sample's key players are 7 and 11; 7's role went to 6
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int>{6, 11}));
     fs::remove_all(dir);
 }
 
