@@ -248,7 +248,8 @@ void list_model(const _PWORK* pw, bool wantFused) {
         if (need == nullptr) return;
     }
     const int id = s32(need->ply_id), mdl = s32(need->face_mdl[0]);
-    if (id <= 0 || mdl <= 0 || MDLIsLoaded(mdl) != nullptr) return;
+    // By model id: MDLIsLoaded looks a model up by its file label.
+    if (id <= 0 || mdl <= 0 || MDLIsRegist(mdl) != 0) return;
     for (int k = 0; k < Work->loadCount; k++)
         if (Work->loadList[k][0] == id) return;
     if (Work->loadCount >= REPLAY_CHR_NUM) return;

@@ -20,6 +20,7 @@
 #include "match/gui_parts.h"
 #include "match/match_gui.h"
 #include "match/matchinfo.h"
+#include "match/Result.h"
 #include "match/matchmgr.h"
 #include "platform/endian.h"
 #include "wifi/wifi.h"
@@ -639,6 +640,16 @@ TEST_F(MatchMgr, AfterTheGoal) {
     MM_calc3(true);
     EXPECT_EQ(match_mgr.state, MM_STATE_KICKOFF);
     EXPECT_EQ(match_mgr.setplay_team, 1);
+    // Online the rule brings no replay: the kick-off follows the goal.
+    SetUp();
+    match_setting.rule_flags = 0x10;
+    app_wk.wifi_flag = 0x3;
+    ASSERT_TRUE(is_wifi_mode() && is_wifi_key());
+    MM_setStateF(MM_STATE_GOAL);
+    MM_calc();
+    EXPECT_EQ(match_mgr.state, MM_STATE_KICKOFF);
+    EXPECT_FALSE(Replay_IsReplay());
+    app_wk.wifi_flag = 0;
     // Replays off and a team-setting request: the short result screen first.
     SetUp();
     MM_setStateF(MM_STATE_GOAL);

@@ -1,12 +1,23 @@
 // Playback over a small match: too short a ring plays nothing; a played ring runs at the replay
 // speed, cancels with a cross-fade and leaves the present exactly as it was.
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
+#include "app/mchg.h"
 #include "chara/PostEffect.h"
+#include "chara/pchr_map.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_mdl.h"
+#include "library/tests/g3d_testing.h"
 #include "library/klv_work.h"
 #include "match/ballctrl.h"
 #include "match/replay.h"
+#include "match/replay_scene.h"
 #include "match/tests/presentation.h"
+#include "platform/nw4r/g3d/g3d.h"
+#include "tools/lib/model_build.h"
 
 namespace {
 
@@ -155,6 +166,70 @@ TEST_F(Playback, RunsToTheLastFrameAndEnds) {
     // The fixture's frame step is not scaled: one recorded frame a frame, then the end stages.
     EXPECT_GT(frames, 60);
     EXPECT_LT(frames, 90);
+}
+
+// In stadiums 4, 7 and 8 the parts that stand between the goal cameras and the nets (each in the
+// stadium's own map file) are hidden while the goal plays and shown again after the replay; the
+// shared map of the other stadiums has none of them.
+TEST_F(Playback, TheGoalCamerasBlockingPartsAreHiddenWhileTheGoalPlays) {
+    g3dtest::startScene();
+    std::ifstream in(GAME_SOURCE_DIR "/data/models/sample.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<mdlb::File> files = mdlb::parseModelText(text.str());
+    struct Case {
+        int stadium;
+        const char* file;
+        std::vector<const char*> parts;
+    } cases[] = {
+        {4, "map4.glb", {"east_statue", "west_statue"}},
+        {7, "map7.glb", {"head_blue4", "head_red4"}},
+        {8, "map8.glb", {"sandglass", "foundation1", "foundation2", "foundation3", "wall5"}},
+        {1, "map.glb", {"east_statue", "head_red4", "sandglass", "wall5"}},
+    };
+    const s32 keep_mapl = cur_mapl;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<unsigned char> glb;
+        for (const mdlb::File& f : files)
+            if (f.name == c.file) glb = mdlb::writeGlb(f);
+        ASSERT_FALSE(glb.empty());
+        nw4r::g3d::ResFile rf = nw4r::g3d::ResFile::Open(glb.data(), u32(glb.size()), c.file);
+        ASSERT_GT(rf.GetResMdlNumEntries(), 0u);
+        _PDISP map{};
+        map.use = 1;
+        klvCreateMdl(&map, rf.GetResMdl(int(rf.GetResMdlNumEntries()) - 1).p, nullptr, false);
+        ASSERT_NE(map.mdl, nullptr);
+        map_wk.disp = &map;
+        cur_mapl = c.stadium;
+        const bool own = c.stadium != 1;
+        auto shown = [&] {
+            int n = 0;
+            for (const char* name : c.parts) {
+                nw4r::g3d::ResNode node = map.mdl->GetResMdl().GetResNode(name);
+                EXPECT_EQ(node.IsValid(), own) << name;
+                n += node.IsValid() && node.IsVisible() ? 1 : 0;
+            }
+            return n;
+        };
+        const int all = own ? int(c.parts.size()) : 0;
+        EXPECT_EQ(shown(), all) << "shown in play";
+        record(60);
+        // A goal in side 0's net from frame 40 on: the replay is the goal's scene.
+        for (int i = 40; i < 60; i++) w().ring[i].flags |= RFF_GOAL0;
+        Replay_Start(2);
+        Replay_Exec();
+        Replay_Exec();
+        ASSERT_TRUE(RepScene_IsGoalScene());
+        EXPECT_EQ(shown(), 0) << "hidden while the goal plays";
+        for (int f = 0; f < 400 && Replay_IsReplay(); f++) Replay_Exec();
+        EXPECT_FALSE(Replay_IsReplay());
+        EXPECT_EQ(shown(), all) << "shown again after the replay";
+        map_wk.disp = nullptr;
+        pdsp_clr_sub(&map);
+        rf.Release();
+    }
+    cur_mapl = keep_mapl;
 }
 
 }  // namespace
