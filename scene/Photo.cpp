@@ -2,11 +2,14 @@
 // music, a voice, a flash and the fades, then the program moves on.
 #include "scene/Photo.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "app/appli.h"
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
@@ -16,12 +19,46 @@
 #include "app/work.h"
 #include "chara/PostEffect.h"
 #include "chara/pchr.h"
+#include "chara/pchr_map.h"
 #include "clubroom/clubroom.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
+#include "library/klv_mdl.h"
+#include "library/klv_scene.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "scene/mapsys.h"
+
+using namespace nw4r::g3d;
+
+const s32 photo_anmid_tbl[24] = {64, 65, 67, 66, 68, 69, 0,  71, 72, 70, 73, 74,
+                                 75, 77, 76, 78, 82, 79, 80, 81, 84, 85, 86, 83};
+
+// The sample's players carry no pose of their own: an animation kind names it, else the id does.
+int Ending_Pose(const PLAYER_DEF* def) {
+    if (def == nullptr) return 0;
+    const s32 k = def->anm_kind != 0 ? s32(def->anm_kind) : s32(def->ply_id);
+    return int((k % 24 + 24) % 24);
+}
+int Ending_PoseKind(const PLAYER_DEF* def) { return Ending_Pose(def) % 4; }
+
+void Ending_SetPose(const PLAYER_DEF* def) {
+    if (def == nullptr || def->body_mdl <= 0 || app_wk.mdl_tbl == nullptr || def->body_mdl >= app_wk.mdl_num) return;
+    const s32 set = photo_anmid_tbl[Ending_Pose(def)];
+    if (set == 0) return;
+    PCHRDT* m = MDLGet(def->body_mdl);
+    if (m == nullptr || MDLIsRegist(def->body_mdl)) return;  // a body already shown keeps its set
+    m->flags = u32(m->flags) | MDLF_ANM_B;
+    m->anm_b = set;
+}
+
+int Ending_ClubTeam() {
+    const int t = match_setting.team[0].base_team_id;
+    return t > 0 ? t : 1;
+}
 
 namespace MENU_PHOTO {
 
@@ -160,6 +197,12 @@ int BodyTeam(int id) {
 
 CMenuPhoto::CMenuPhoto() : CSSMenuComponent(nullptr, 0) {
     std::memset(member, 0, sizeof member);
+    std::memset(static_cast<void*>(def), 0, sizeof def);
+    for (s32& s : slot) s = 0;
+    set = nullptr;
+    scn = nullptr;
+    map_made = 0;
+    pages = 0;
     captain = -1;
     map = 19;
     trophy_idx = 0;
@@ -172,14 +215,18 @@ CMenuPhoto::CMenuPhoto() : CSSMenuComponent(nullptr, 0) {
     stop = 0;
 }
 
-CMenuPhoto::~CMenuPhoto() = default;
+CMenuPhoto::~CMenuPhoto() { ReleaseSet(); }
 
 void CMenuPhoto::Load() {
     // 1.
     roombodylist_load();
     SetPlaces(g_Savedata_Usr.team, member, &captain, master_uniform, is_supporter);
+    // 2.-4. (no registry before the master data: no characters; no texture table: no child)
+    if (app_wk.mdl_tbl != nullptr) RegistMembers();
+    if (app_wk.texlist_tbl != nullptr) LoadChild();
     // 5.
     map = MapOf(match_setting.game_mode, MatchSetting_GetStadiumID());
+    if (app_wk.mdl_tbl != nullptr) MAPRegist(map, false);
     // 6.
     pTask->Create(4);
     trophy_idx = 0;
@@ -189,6 +236,7 @@ void CMenuPhoto::Load() {
         NSClubroomMenu::RallyGetVictoryParam(rank, value);
         trophy_idx = rank >= 0 && rank < 9 ? s32(rank) : 0;
         trophy_mdl = m_sTrophyTable[trophy_idx];
+        if (app_wk.mdl_tbl != nullptr && MDLGet(trophy_mdl)->label > 0) MDLRegist(trophy_mdl);
     }
     event = 0;
     time = 0;
@@ -203,6 +251,7 @@ void CMenuPhoto::Init() {
     if (e < 0) e = int(klvRnd() % 5);
     voice = m_sVoiceTable[e];
     SNDVceLoad(voice, 0, 0);
+    if (app_wk.mdl_tbl != nullptr) CreateSet();
     pTask->Clear();
     pTask->Push(AlgoLoop, this);
     pTask->Push(AlgoStart, this);
@@ -217,7 +266,10 @@ void CMenuPhoto::RunEvent(int code) {
     case 1: appFadeIn(60); break;
     case 2: SNDVcePlay(voice, 0); break;
     case 3:
-        if (child != nullptr) child->SetAnime(0, 0x50);
+        if (child != nullptr) {
+            child->SetVisible(true);
+            child->SetAnime(0, 0x50);
+        }
         DepthOfField_SetParam(u32(GameParam(1707)), u32(GameParam(1708)));
         klvwk.post_eff_hook = DepthOfField_Exec;
         for (MEMBER& m : member)
@@ -248,7 +300,185 @@ void CMenuPhoto::EventExec() {
     RunEvent(code);
 }
 
-void CMenuPhoto::OnExit() { klvwk.post_eff_hook = nullptr; }
+void CMenuPhoto::OnExit() {
+    klvwk.post_eff_hook = nullptr;
+    ReleaseSet();
+}
+
+namespace {
+
+s32 g_pose_kind[kPlaces];
+s32 place_pose_kind(s32 p) { return p >= 0 && p < kPlaces ? g_pose_kind[p] : 0; }
+
+// The place's shown model of the registry (null without it).
+_PWORK* set_model(int id) {
+    if (!MDLIsRegist(id)) return nullptr;
+    _PWORK* pw = pw_aloc(nullptr, short(id), 0x11);
+    if (pw == nullptr) return nullptr;
+    pw->flag |= PW_NOCOLLI;
+    pw_ini_anm(pw, 0, 0);
+    pw_set_pos(pw, 0.0f, 0.0f, 0.0f);
+    pw_set_dir(pw, 0.0f);
+    pd_update_pos(pw);
+    return pw;
+}
+
+ResFile file_of(_PWORK* pw) {
+    return ResFile(pw != nullptr && pw->disp != nullptr ? static_cast<ResFileData*>(pw->disp->resfile) : nullptr);
+}
+
+// A node of the set in the game's frame (z up) and its facing; false without it.
+bool set_node(_PWORK* set, const char* name, f32 pos[3], f32* dir) {
+    if (set == nullptr || set->disp == nullptr || set->disp->mdl == nullptr) return false;
+    ResNode n = set->disp->mdl->GetResMdl().GetResNode(name);
+    if (!n.IsValid()) return false;
+    Vec t;
+    n.GetTranslate(&t);
+    Quaternion q;
+    n.GetRotate(&q);
+    pos[0] = t.z, pos[1] = t.x, pos[2] = t.y;
+    *dir = klvCalRegularAng(2.0f * std::atan2(q.y, q.w));  // the turn about the upright axis
+    return true;
+}
+
+}  // namespace
+
+void CMenuPhoto::RegistMembers() {
+    const TEAM_DEF* club = getTeamDef(Ending_ClubTeam(), 0);
+    klvwk.flag |= 0x10000000u;
+    for (int p = 0; p < kPlaces; p++) {
+        // 2. an empty place shows place 0's player
+        const s32 id = member[p].ply_id != 0 ? member[p].ply_id : member[0].ply_id;
+        std::memset(&def[p], 0, sizeof def[p]);
+        const PLAYER_DEF* m = id != 0 ? GetPlayerDefMaster(id) : nullptr;
+        if (m == nullptr) continue;
+        def[p] = *m;
+        def[p].ply_id = id;
+        def[p].number = member[p].uniform;
+        if (p == captain) def[p].flags = u32(def[p].flags) | PLYDEF_SHOW_MARK;
+        else def[p].flags = u32(def[p].flags) & ~u32(PLYDEF_SHOW_MARK);
+        const int own = BodyTeam(id);
+        const TEAM_DEF* t = own > 0 ? getTeamDef(own, 0) : nullptr;
+        if (t == nullptr) t = club;
+        if (t != nullptr) SetTeamDefToBodyExDirect(&def[p], def[p].position, g_Savedata_Usr.team.head0 & 1, t);
+        Ending_SetPose(&def[p]);
+        // 4.
+        MDLRegist(def[p].face_mdl[0]);
+        CHRRegist(def[p].body_mdl, id);
+    }
+    // 3.
+    if (MDLGet(kSetModel)->label > 0) MDLRegist(kSetModel);
+    klvwk.flag &= ~0x10000000u;
+}
+
+void CMenuPhoto::LoadChild() {
+    // the pictures of the set into the pages from 158, the flash and the border as the child's two
+    const be<s32>* list = TEXListGet(kChildSet);
+    if (list == nullptr || list[0] <= 0) return;
+    for (int i = 1; list[i] > 0 && kChildPage + i - 1 < kChildPageEnd; i++) {
+        TEXLoad(list[i], kChildPage + i - 1);
+        pages++;
+    }
+    child = new KIT_UTILITY::CSSComponent(this, 2);
+    SSALoadSub(child, 0, kChildFlash);
+    SSALoadSub(child, 1, kChildBorder);
+    SSASetTPage(child, kChildSet);
+    child->SetOT(kChildLayer);
+    child->SetVisible(false);  // until its first animation
+}
+
+void CMenuPhoto::CreateSet() {
+    // the characters, facing forward with their pose
+    for (int p = 0; p < kPlaces; p++) {
+        g_pose_kind[p] = Ending_PoseKind(&def[p]);
+        if (def[p].ply_id == 0 || !MDLIsRegist(def[p].body_mdl)) continue;
+        _PWORK* c = pw_aloc_id(&def[p], nullptr, def[p].ply_id, 0, 0x11);
+        if (c == nullptr) continue;
+        member[p].pw = c;
+        c->member = s8(p);
+        c->flag |= PW_NOCOLLI;
+        pw_change_face(c, 20);
+        pw_set_pos(c, 0.0f, 0.0f, 0.0f);
+    }
+    AssignSlots(member, place_pose_kind, slot);
+    set = set_model(kSetModel);
+    // the set's camera and lights, before the map (whose own scene animation then stays out)
+    ResFile file = file_of(set);
+    if (file.p != nullptr && file.GetResAnmScnNumEntries() > 0) {
+        u32 size = 0;
+        AnmScnRes* a = AnmScnRes::Construct(klvGetAllocator(0), &size, file.GetResAnmScn(0));
+        if (a != nullptr) {
+            a->SetPlayPolicy(PlayPolicy_Loop);
+            a->SetFrame(0.0f);
+            scn = a;
+            app_wk.scn_anm = a;
+            app_wk.flag |= 0x20;
+            app_wk.flag &= ~0x40u;
+        }
+    }
+    f32 sum[3] = {}, n = 0.0f;
+    for (int p = 0; p < kPlaces; p++) {
+        _PWORK* c = member[p].pw;
+        if (c == nullptr) continue;
+        f32 pos[3] = {}, dir = 0.0f;
+        set_node(set, NameTblGet(ENDING_NODE_NAME + slot[p]), pos, &dir);
+        pw_set_pos(c, pos[0], pos[1], pos[2]);
+        c->dir = dir;
+        pd_update_pos(c);
+        // the pose's variants: 0-9 in the back row, 10-19 in the front (three for the heavy bodies)
+        const int kinds = (def[p].body_type == 2 || def[p].body_type == 3) ? 3 : 10;
+        const int base = p >= 16 || slot[p] < 8 ? 0 : 10;
+        pw_ini_anm(c, base + klvRndi(0, (p >= 16 ? 10 : kinds) - 1), 0);
+        for (int k = 0; k < 3; k++) sum[k] += pos[k];
+        n += 1.0f;
+    }
+    if (trophy_mdl != 0 && MDLIsRegist(trophy_mdl)) {
+        trophy = set_model(trophy_mdl);
+        if (trophy != nullptr && trophy->disp->mdl != nullptr) {
+            ResNode fx = trophy->disp->mdl->GetResMdl().GetResNode(m_sEffectTable[trophy_idx]);
+            if (fx.IsValid()) fx.SetVisibility(false);
+            ResFile tf = file_of(trophy);
+            ResMdl tm = trophy->disp->mdl->GetResMdl();
+            MDLBind_rcha(tf, tm, trophy->disp->mdl, 0);
+            f32 pos[3] = {}, dir = 0.0f;
+            if (set_node(set, kTrophyNode, pos, &dir)) {
+                pw_set_pos(trophy, pos[0], pos[1], pos[2]);
+                pd_update_pos(trophy);
+            }
+        }
+    }
+    // the camera looks at the middle of the team
+    if (n > 0.0f)
+        for (int k = 0; k < 3; k++) klvwk.cam_trg[k] = sum[k] / n;
+    if (map > 0) {
+        MAPCreate(map, true);
+        map_made = map_wk.disp != nullptr;
+    }
+}
+
+void CMenuPhoto::ReleaseSet() {
+    for (MEMBER& m : member) {
+        if (m.pw != nullptr) pw_free(m.pw);
+        m.pw = nullptr;
+    }
+    if (scn != nullptr) {
+        if (klvGetScnRoot() != nullptr && klvGetScnRoot()->GetAnmScn() == scn) klvGetScnRoot()->RemoveAnmScn();
+        if (app_wk.scn_anm == scn) {
+            app_wk.scn_anm = nullptr;
+            app_wk.flag &= ~0x60u;
+        }
+        scn->Destroy();
+        scn = nullptr;
+    }
+    for (_PWORK** pw : {&trophy, &set}) {
+        if (*pw != nullptr) pw_free(*pw);
+        *pw = nullptr;
+    }
+    if (map_made) MAPDestroy();
+    map_made = 0;
+    for (int k = 0; k < pages; k++) TEXFree(kChildPage + k);
+    pages = 0;
+}
 
 void AlgoStart(int phase, void* work) {
     auto* m = static_cast<CMenuPhoto*>(work);
@@ -283,6 +513,8 @@ void threadLoadFunc() {
     gpMapprgPhoto->menu->Load();
 }
 }  // namespace
+
+CMapprgPhoto* Photo_Holder() { return gpMapprgPhoto; }
 
 void CMapprgPhoto::OnLoop1() {
     if (menu == nullptr) return;

@@ -1,11 +1,25 @@
 // The photo room: the team poses in the set (with the rally's trophy), a timed script plays
 // music, a voice, a flash and the fades, then the program moves on.
 #pragma once
+#include "match/PlayerDef.h"
 #include "platform/types.h"
 #include "ui/SSComponent.h"
 
 struct _PWORK;
 struct SV_TEAM_INFO;
+namespace nw4r { namespace g3d { class AnmScn; } }
+
+// Pose number -> animation set of the photo room and the staff roll (0: the body's own set).
+extern const s32 photo_anmid_tbl[24];
+// A member's pose number (0-23) and pose kind (1 and 3 stand at the back).
+int Ending_Pose(const PLAYER_DEF* def);
+int Ending_PoseKind(const PLAYER_DEF* def);
+// Marks the body's model record with the pose's animation set (before the body is registered).
+void Ending_SetPose(const PLAYER_DEF* def);
+// The name-table entry of carrier node 0 (slot k: this + k) in the ending's models.
+constexpr int ENDING_NODE_NAME = 3119;
+// The club team's team (the bodies' kits).
+int Ending_ClubTeam();
 
 namespace MENU_PHOTO {
 
@@ -37,6 +51,12 @@ int MapOf(int game_mode, int stadium);
 int VoiceEntry(int manager);
 // The team a member's body is shown in (-1: the club team's).
 int BodyTeam(int ply_id);
+// The set's model and its place nodes' trophy node.
+constexpr int kSetModel = 3878;
+constexpr const char* kTrophyNode = "Pos_Trophy";
+// The child: the flash and the photo's border (sprite set 1788, pages from 158, layer 4000).
+constexpr int kChildSet = 1788, kChildFlash = 33978, kChildBorder = 33979;
+constexpr int kChildPage = 158, kChildPageEnd = 164, kChildLayer = 4000;
 
 class CMenuPhoto : public KIT_UTILITY::CSSMenuComponent {
 public:
@@ -49,8 +69,19 @@ public:
     void OnTopLoop() { Init(); }
     void OnLoop3() { AllDraw(); }
     void OnExit();
+    // Load steps 2-4, Init's characters, set, trophy and map, and their release.
+    void RegistMembers();
+    void LoadChild();
+    void CreateSet();
+    void ReleaseSet();
 
     MEMBER member[kPlaces];
+    PLAYER_DEF def[kPlaces];  // as shown: kit, number, captain mark
+    s32 slot[kPlaces];        // the set's place of each
+    _PWORK* set;              // model 3878
+    nw4r::g3d::AnmScn* scn;   // the set's camera
+    u8 map_made;
+    s32 pages;  // texture pages taken from 158
     s32 captain;
     s32 map;
     s32 trophy_idx;
@@ -74,5 +105,7 @@ public:
     MENU_PHOTO::CMenuPhoto* menu = nullptr;
 };
 
+// The running photo room's holder (null outside it).
+CMapprgPhoto* Photo_Holder();
 // The successor of the photo room.
 void Photo_Successor();

@@ -2,15 +2,22 @@
 // moved by the scene's nodes and the sound animation's events, then the photo room.
 #pragma once
 #include "library/klv_pspr.h"
+#include "match/PlayerDef.h"
+#include "scene/Photo.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "platform/types.h"
 #include "ui/UtilityKit.h"
 
 struct _PWORK;
+struct SV_TEAM_INFO;
 namespace nw4r {
 namespace g3d { class AnmScn; class AnmObj; }
 namespace snd { namespace detail { class AnimSoundImpl; } }
 }
+
+// The ending's models: the path, the runners' path, the ground.
+constexpr int STAFFROLL_MDL_PATH = 3920, STAFFROLL_MDL_RUN = 3921, STAFFROLL_MDL_GROUND = 3879;
+constexpr int STAFFROLL_PLACES = 13;
 
 // The credits' texture list (texture-list table) and the final card.
 constexpr int STAFFROLL_STRIP_LIST = 1789;
@@ -26,6 +33,7 @@ struct STAFFROLL_STRIP {
 
 struct STAFFROLL_RUNNER {
     _PWORK* pw;
+    s32 place;  // 11 or 12
     nw4r::g3d::AnmObj* anm[4];
     s32 anm_no;  // character animation last set (-1 none)
     s32 slot;    // animation object last bound (-1 none)
@@ -52,6 +60,7 @@ struct stStaffRollWork {
     s32 uniform[kChars];
     s32 team[kChars];
     s32 place[kChars];  // slot on the path
+    PLAYER_DEF def[kChars];
     _PWORK* chr[kChars];
     STAFFROLL_RUNNER runner[2];
     _PWORK* scene_mdl;
@@ -77,6 +86,12 @@ struct stStaffRollWork {
     void RESLoad();
     void cb_evt_func(int id);
     void RunnerUpdate();
+    // Team steps 1-4 of RESLoad and the scene of preExec.
+    void SetTeam(const SV_TEAM_INFO& team);
+    void RegistTeam();
+    void CreateScene();
+    void CreateTeam();
+    void ReleaseScene();
     static void staffroll_loop4();
 };
 
@@ -86,6 +101,12 @@ extern stStaffRollWork* gpStaffRollWork;
 // moves no runner.
 bool StaffRoll_EventAnim(int id, int* runner, int* anm, int* slot);
 void ending_cb_snd_anim(void* handle, int id, const char* name, int param);
+// Team step 1 over the room list `team`: players, uniform and team values of places 0-12 (0 empty).
+// `own_uniform(id)` is the player's own uniform value.
+void StaffRoll_SetPlaces(const SV_TEAM_INFO& team, s32 ply_id[STAFFROLL_PLACES], s32 uniform[STAFFROLL_PLACES],
+                         s32 team_val[STAFFROLL_PLACES], s32 (*own_uniform)(s32));
+// Team step 3: the slot on the path of each place (`pose_kind(place)`; -1 for an empty place).
+void StaffRoll_AssignSlots(const s32 ply_id[STAFFROLL_PLACES], s32 (*pose_kind)(s32 place), s32 slot[STAFFROLL_PLACES]);
 
 void StaffRoll_Init();
 void StaffRoll_RESLoad();

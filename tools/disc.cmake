@@ -157,6 +157,20 @@ add_custom_command(
   COMMENT "Making the main menu's models"
   VERBATIM)
 list(APPEND disc_sprite_outputs ${disc_menu_models})
+# The ending's models: the photo room's set and trophies, the staff roll's path, runners and ground
+# (data/models/ending.txt).
+set(disc_ending_models)
+foreach(n IN ITEMS photo_set trophy ending ending_run ending_map)
+  list(APPEND disc_ending_models ${GAME_DISC_GEN}/${n}.glb)
+endforeach()
+add_custom_command(
+  OUTPUT ${disc_ending_models}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/ending.txt ${GAME_DISC_GEN}
+  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/ending.txt
+  COMMENT "Making the ending's models"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${disc_ending_models})
 # The players' animation set: the clips on the humanoid's skeleton and the animation-source table
 # naming one per number (mkanimtbl from the animation table).
 set(disc_anims ${PROJECT_SOURCE_DIR}/data/models/anims.csv)

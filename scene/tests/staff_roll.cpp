@@ -38,6 +38,7 @@ protected:
         NSClubroomMenu::ChildMenu_TexInit();
         klvwk.frame_step = 32;
         klvwk.frame_step_f = 32.0f;
+        klvwk.frames_f = 1.0f;
         app_wk.fade_mode = 0;
     }
     void TearDown() override {
@@ -194,21 +195,21 @@ TEST_F(StaffRoll, ANewStateTakesEffectOnTheNextFrameAndTheButtonSkipsWithItem25)
         klvwk.pad[user].pressed = 0;
         w->exec(false);
         EXPECT_EQ(w->mode.lMode, owned ? 4 : 2);
-        EXPECT_FLOAT_EQ(w->time, owned ? 32.0f : 48.0f) << "half a frame step per scrolling frame";
+        EXPECT_FLOAT_EQ(w->time, owned ? 1.0f : 1.5f) << "half a 60 Hz frame per scrolling frame";
     }
     Savedata_SetItemNum(25, 0);
 }
 
 TEST_F(StaffRoll, TheRollEndsWithTheSoundAnimationsTime) {
     regist(10);
-    w->end_time = 64.0f;
+    w->end_time = 2.0f;
     app_wk.fade_mode = 0;
     int f = 0;
     for (; f < 100 && w->mode.lMode != 4; f++) {
         w->exec(false);
         app_wk.fade_mode = 0;  // no fade holds the states
     }
-    EXPECT_FLOAT_EQ(w->time, 64.0f);
+    EXPECT_FLOAT_EQ(w->time, 2.0f);
     EXPECT_EQ(f, 7) << "two frames to scrolling, four of time, one to change";
 }
 

@@ -184,11 +184,14 @@ std::vector<u8> animTableSource(const std::vector<AnimRow>& rows) {
     }
     set.data.resize((set.data.size() + 3) & ~size_t(3), 0);
     std::string err;
-    // the title's second bodies play the players' animations as set 64
-    std::vector<DcSection> sections(ANIM_SET_TITLE + 1);
+    // the title's second bodies play the players' animations as set 64, the ending's poses as
+    // sets 64-86
+    std::vector<DcSection> sections(ANIM_SET_POSE_LAST + 1);
     sections[1] = set;
-    sections[ANIM_SET_TITLE] = set;
-    for (DcPointer& p : sections[ANIM_SET_TITLE].pointers) p.section = ANIM_SET_TITLE;
+    for (int k = ANIM_SET_TITLE; k <= ANIM_SET_POSE_LAST; k++) {
+        sections[size_t(k)] = set;
+        for (DcPointer& p : sections[size_t(k)].pointers) p.section = k;
+    }
     std::vector<u8> dc = dcBuild(sections, &err);
     if (dc.empty()) throw std::runtime_error("animation source: " + err);
     return dc;

@@ -484,6 +484,24 @@ std::vector<MasterFile> facial_timelines() {
             {"grp4969.bin", timeline(32, {{2, 3}, {6, 6}, {10, 3}, {14, 6}, {18, 3}, {22, 6}, {26, 0}})}};
 }
 
+// File 4971 of the model archive: the ending's sound animation (no sounds; each event's user word
+// moves a runner: 100-199 the first, 200-299 the second; x02-x04 the three turns, others the run).
+// Its 4,800 frames (two display frames each) last until the sample credits' card has stood a while.
+MasterFile ending_track() {
+    constexpr s32 kFrames = 4800;
+    std::vector<AnmSndRef> refs;
+    std::vector<AnmSndEvent> events;
+    const u32 cycle[4] = {0, 2, 3, 4};
+    int n = 0;
+    for (s32 f = 60; f < kFrames - 60; f += 150, n++) {
+        AnmSndEvent e;
+        e.userParam = (n % 2 ? 200u : 100u) + cycle[(n / 2) % 4];
+        refs.push_back({f, f + 1, 0x1 | 0x2, 0, 0, u32(events.size())});
+        events.push_back(e);
+    }
+    return {"grp4971.bin", sndBuildAnimSound(u32(kFrames), refs, events)};
+}
+
 }  // namespace
 
 std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& texts) {
@@ -1363,6 +1381,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         out.push_back({"grp4973.bin", falloff::WriteFalloff(curves)});
     }
     for (MasterFile& f : facial_timelines()) out.push_back(std::move(f));
+    out.push_back(ending_track());
     for (MasterFile& f : wazaSceneFiles()) out.push_back(std::move(f));
     return out;
 }

@@ -24,10 +24,11 @@
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
 //                     1101..1136, the extra parts 3890..3905, the ball 3889 and the title's
-//                     3917..3919, the main menu's icons 4012..4017; the others empty;
+//                     3917..3919, the main menu's icons 4012..4017, the ending's 3878..3888, 3920
+//                     and 3921; the others empty;
 //                     see resdata_build.h), 1
 //                     texture sets (40 bytes, sets 0..38; 1..8 the faces, 9..12 the kits, 38 the ball
-//                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
+//                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb, and 64-86, the poses, the same file), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
 //                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 (maps 4, 7 and 8: GRP 34-36,
 //                     the shared map with their own parts) and its collision
@@ -381,6 +382,11 @@ std::vector<u8> registries() {
     mdls.push_back({RES_MDL_TITLE_NODE, RES_GRP_TITLE_NODE, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_TITLE_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
     for (int k = 0; k < RES_MENU_ICON_NUM; k++) mdls.push_back({RES_MDL_MENU_ICON + k, RES_GRP_MENU_ICON + k, 0, 0, 0.1f, 0.1f});
+    mdls.push_back({RES_MDL_PHOTO_SET, RES_GRP_PHOTO_SET, 0, 0, 0.1f, 0.1f});
+    for (int k = 0; k < RES_TROPHY_NUM; k++) mdls.push_back({RES_MDL_TROPHY + k, RES_GRP_TROPHY, 0, 0, 0.3f, 1.0f});
+    mdls.push_back({RES_MDL_ENDING, RES_GRP_ENDING, 0, 0, 0.1f, 0.1f});
+    mdls.push_back({RES_MDL_ENDING_RUN, RES_GRP_ENDING_RUN, 0, 0, 0.1f, 0.1f});
+    mdls.push_back({RES_MDL_ENDING_MAP, RES_GRP_ENDING_MAP, 0, 0, 0.1f, 0.1f});
     for (const Mdl& m : mdls) {
         u8* r = &s[0].data[size_t(m.id) * 92];
         auto f32be = [&](int at, float v) {
@@ -398,9 +404,10 @@ std::vector<u8> registries() {
         if (m.id >= RES_FACE_OFS_FIRST && m.id < RES_MDL_FACE + RES_MDL_FACE_NUM) f32be(28, RES_FACE_OFS_Y);
     }
     table(1, 39, 40);
-    table(2, RES_ANMSET_TITLE + 1, 60);
+    table(2, RES_ANMSET_POSE_LAST + 1, 60);
     put_be32(&s[2].data[60 * RES_ANMSET_PLAYER + 16], u32(RES_GRP_ANIMS));  // set 1, file 0's label
-    put_be32(&s[2].data[60 * RES_ANMSET_TITLE + 16], u32(RES_GRP_ANIMS));   // the title's copy
+    // the title's copy (64) and the ending's poses (64-86) are the same file
+    for (int k = RES_ANMSET_POSE_FIRST; k <= RES_ANMSET_POSE_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     table(3, 4, 28);
     table(6, RES_MAP_NUM, 24);
     for (int k = 1; k < RES_MAP_NUM; k++) {

@@ -68,6 +68,14 @@ constexpr int RES_MDL_TITLE_STAGE = 3917, RES_MDL_TITLE_NODE = 3918, RES_MDL_TIT
 constexpr int RES_GRP_TITLE = 26, RES_GRP_TITLE_NODE = 27;
 // The main menu's six icons, one file each (mm_icon1.glb ... mm_icon6.glb).
 constexpr int RES_MDL_MENU_ICON = 4012, RES_GRP_MENU_ICON = 28, RES_MENU_ICON_NUM = 6;
+// The ending (ending.txt): the photo room's set 3878 and trophies 3880-3888 (one file), the staff
+// roll's path 3920, runners 3921 and ground 3879, GRP labels 37-41.
+constexpr int RES_MDL_PHOTO_SET = 3878, RES_MDL_TROPHY = 3880, RES_TROPHY_NUM = 9;
+constexpr int RES_MDL_ENDING = 3920, RES_MDL_ENDING_RUN = 3921, RES_MDL_ENDING_MAP = 3879;
+constexpr int RES_GRP_PHOTO_SET = 37, RES_GRP_TROPHY = 38, RES_GRP_ENDING = 39, RES_GRP_ENDING_RUN = 40,
+              RES_GRP_ENDING_MAP = 41;
+// Animation sets 64-86: the poses of the photo room and the staff roll (the players' animations).
+constexpr int RES_ANMSET_POSE_FIRST = 64, RES_ANMSET_POSE_LAST = 86;
 constexpr int RES_MDL_NUM = 4018;  // records up to the front-end screens' models (4017)
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1
 // is the bodies' number texture "num00" (the kits hold "num00" ... "num99", RES_NUM_TEX_SIZE

@@ -1,0 +1,212 @@
+// The ending's 3D in the game booted in this process (once: the program boots once per process):
+// the staff roll's team travels on the path's nodes and its runners change animation on the sound
+// events; the photo room's team stands on the set's places with the rally's trophy; leaving each
+// program gives every character and model back. Pictures of both scenes are kept in build/shots/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/file_res.h"
+#include "app/mchg.h"
+#include "app/master.h"
+#include "app/savedata.h"
+#include "app/work.h"
+#include "chara/pchr.h"
+#include "chara/pchr_map.h"
+#include "clubroom/clubroom.h"
+#include "library/bench/bench_boot.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_mdl.h"
+#include "library/klv_scene.h"
+#include "library/klv_work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "platform/host/options.h"
+#include "scene/Photo.h"
+#include "scene/StaffRoll.h"
+#include "scene/mapsys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nw4r::g3d;
+
+int pw_in_use() {
+    int n = 0;
+    for (const _PWORK& p : pwk) n += p.pchr > 0;
+    return n;
+}
+
+// One frame with a picture of it kept as build/shots/NAME.
+void frame_shot(const char* name) {
+    HostOptions& o = hostOptions();
+    const fs::path dir = fs::temp_directory_path() / ("ending_shots_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    o.shotsDir = dir.string();
+    o.shotsEvery = 1;
+    klvFrame();
+    o.shotsEvery = 0;
+    fs::path newest;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (newest.empty() || e.path().filename() > newest.filename()) newest = e.path();
+    ASSERT_FALSE(newest.empty()) << "no picture";
+    const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
+    fs::create_directories(shots);
+    fs::copy_file(newest, shots / name, fs::copy_options::overwrite_existing);
+    fs::remove_all(dir);
+}
+
+bool until(bool (*cond)(), int frames) {
+    for (int f = 0; f < frames; f++) {
+        if (cond()) return true;
+        klvFrame();
+    }
+    return cond();
+}
+
+// The club of the save: team 1's sixteen members, two of them in the front row, one the captain.
+void club_team() {
+    const TEAM_DEF* t = getTeamDef(1, 0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->member, nullptr);
+    SV_TEAM_INFO& club = g_Savedata_Usr.team;
+    std::memset(&club, 0, sizeof club);
+    for (int k = 0; k < 16 && t->member[k].ply_id != 0; k++) {
+        club.member[k].player = u32(s32(t->member[k].ply_id));
+        club.member[k].number = s32(t->member[k].number);
+        club.member[k].flags = (k == 9 || k == 10 ? 0x4000 : 0) | (k == 4 ? 0x1 : 0);
+    }
+    club.manager = t->manager_id;
+    club.coach = t->coach_id;
+}
+
+bool in_staffroll() { return mapprg == mpprg_staffroll && !MCHGIsExec() && gpStaffRollWork != nullptr; }
+bool in_photo() { return mapprg == mpprg_photo && !MCHGIsExec(); }
+// The boot data in: the first-save program (a fresh save) waits there for its user.
+bool booted() { return cur_maph == 0 && (cur_mapl == 2 || cur_mapl == 0) && !MCHGIsExec(); }
+
+// The world position (game frame, z up) of a node of a model.
+bool node_pos(_PWORK* mdl, int slot, f32 out[3]) {
+    const int id = klvGetNodeID(mdl->disp, NameTblGet(ENDING_NODE_NAME + slot));
+    Mtx m;
+    if (id < 0 || !mdl->disp->mdl->GetScnMtxPos(m, u32(id))) return false;
+    out[0] = m[2][3], out[1] = m[0][3], out[2] = m[1][3];
+    return true;
+}
+
+TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
+    ASSERT_TRUE(benchboot::boot({"ending", "--headless", "--wide", "--save", benchboot::freshSave("ending_scene"),
+                                 "--disc", GAME_BINARY_DIR "/disc", "--frames", "1000000"}));
+    hostOptions().shotsEvery = 0;  // only the pictures below
+    ASSERT_TRUE(until(booted, 4000)) << "the boot (at " << cur_maph << ", " << cur_mapl << ")";
+    for (int f = 0; f < 30; f++) klvFrame();
+    const int before = pw_in_use();
+    ASSERT_NO_FATAL_FAILURE(club_team());
+    match_setting.game_mode = 5;  // a rally: the photo shows the rank's trophy
+    NSClubroomMenu::rally_standin.victory_rank = 3;
+    MCHGSet(2, 8, 15);
+    ASSERT_TRUE(until(in_staffroll, 3000));
+    for (int f = 0; f < 240; f++) klvFrame();
+    stStaffRollWork* w = gpStaffRollWork;
+
+    // the team and the runners stand on their nodes of the path and the runners' path
+    ASSERT_NE(w->scene_mdl, nullptr);
+    ASSERT_NE(w->mdl3921, nullptr);
+    ASSERT_NE(w->mdl3879, nullptr);
+    EXPECT_NE(w->scn, nullptr) << "Ending_00";
+    for (int p = 0; p < stStaffRollWork::kChars; p++) {
+        SCOPED_TRACE(p);
+        ASSERT_NE(w->chr[p], nullptr);
+        f32 at[3];
+        ASSERT_TRUE(node_pos(p < 11 ? w->scene_mdl : w->mdl3921, w->place[p], at));
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(w->chr[p]->pos[k], at[k], 1e-4f);
+        EXPECT_FALSE(w->chr[p]->flag & PW_HIDE);
+    }
+    const f32 was[2] = {w->chr[0]->pos[0], w->chr[0]->pos[1]};
+    for (int f = 0; f < 60; f++) klvFrame();
+    EXPECT_GT(std::hypot(w->chr[0]->pos[0] - was[0], w->chr[0]->pos[1] - was[1]), 0.5f) << "travelling with the path";
+    ASSERT_NO_FATAL_FAILURE(frame_shot("ending_staff_roll_3d.png"));
+
+    // runner events bind the slot's animation object to the runner's body, from its first frame
+    for (int r = 0; r < 2; r++) {
+        ASSERT_NE(w->runner[r].pw, nullptr) << r;
+        for (int k = 0; k < 4; k++) ASSERT_NE(w->runner[r].anm[k], nullptr) << r << "/" << k;
+    }
+    struct Case {
+        int id, runner, anm, slot;
+    } cases[] = {{103, 0, 13, 2}, {202, 1, 12, 1}, {150, 0, 10, 0}, {204, 1, 14, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ending_cb_snd_anim(nullptr, c.id, nullptr, 0);
+        const STAFFROLL_RUNNER& run = w->runner[c.runner];
+        EXPECT_EQ(run.anm_no, c.anm);
+        EXPECT_EQ(run.slot, c.slot);
+        KlvScnMdl* body = pw_get_pdisp(run.pw)->mdl;
+        EXPECT_EQ(body->GetAnmObj(ANMOBJTYPE_CHR), run.anm[c.slot]);
+        EXPECT_FLOAT_EQ(run.anm[c.slot]->GetFrame(), 0.0f);
+        for (int f = 0; f < 5; f++) klvFrame();
+        EXPECT_GT(run.anm[c.slot]->GetFrame(), 0.0f) << "playing";
+    }
+    EXPECT_EQ(pw_get_pdisp(w->runner[0].pw)->mdl->GetAnmObj(ANMOBJTYPE_CHR), w->runner[0].anm[0]) << "runner 0 kept its own";
+
+    // on into the photo room: the staff roll's characters and models are given back
+    gpStaffRollWork->mode.lNextMode = 4;
+    ASSERT_TRUE(until(in_photo, 3000));
+    EXPECT_EQ(gpStaffRollWork, nullptr);
+    for (int f = 0; f < 20; f++) klvFrame();
+    ASSERT_NO_FATAL_FAILURE(frame_shot("ending_photo_room_3d.png"));
+
+    // the photo room: eighteen characters on the set's places, the trophy of rank 3 on its node
+    ASSERT_NE(Photo_Holder(), nullptr);
+    MENU_PHOTO::CMenuPhoto* ph = Photo_Holder()->menu;
+    ASSERT_NE(ph->set, nullptr);
+    for (int p = 0; p < MENU_PHOTO::kPlaces; p++) {
+        SCOPED_TRACE(p);
+        ASSERT_NE(ph->member[p].pw, nullptr);
+        f32 at[3];
+        ASSERT_TRUE(node_pos(ph->set, ph->slot[p], at));
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(ph->member[p].pw->pos[k], at[k], 1e-3f);
+    }
+    EXPECT_EQ(ph->slot[0], 11);
+    EXPECT_EQ(ph->slot[1], 12);
+    EXPECT_EQ(ph->trophy_mdl, MENU_PHOTO::m_sTrophyTable[3]);
+    ASSERT_NE(ph->trophy, nullptr);
+    ResNode fx = ph->trophy->disp->mdl->GetResMdl().GetResNode(MENU_PHOTO::m_sEffectTable[3]);
+    ASSERT_TRUE(fx.IsValid());
+    EXPECT_FALSE(fx.IsVisible()) << "the shown trophy's effect node";
+    f32 tpos[3];
+    {
+        ResNode n = ph->set->disp->mdl->GetResMdl().GetResNode(MENU_PHOTO::kTrophyNode);
+        ASSERT_TRUE(n.IsValid());
+        Vec t;
+        n.GetTranslate(&t);
+        tpos[0] = t.z, tpos[1] = t.x, tpos[2] = t.y;
+    }
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(ph->trophy->pos[k], tpos[k], 1e-4f);
+    EXPECT_NE(map_wk.disp, nullptr) << "the rally's stadium";
+
+    // the script's flash and the photo's border are the child's two animations
+    ASSERT_NE(ph->child, nullptr);
+    static MENU_PHOTO::CMenuPhoto* cur;
+    cur = ph;
+    ASSERT_TRUE(until([] { return cur->event >= 4; }, 600)) << "the flash";
+    EXPECT_TRUE(ph->child->bVisible);
+    EXPECT_EQ(ph->child->lAnime, 0);
+    EXPECT_TRUE(ph->child->IsExec(0));
+    ASSERT_NO_FATAL_FAILURE(frame_shot("ending_photo_room_flash.png"));
+    ASSERT_TRUE(until([] { return cur->event >= 6; }, 600)) << "the border";
+    EXPECT_EQ(ph->child->lAnime, 1);
+    for (int f = 0; f < 10; f++) klvFrame();
+    ASSERT_NO_FATAL_FAILURE(frame_shot("ending_photo_room_border.png"));
+
+    // leaving: the photo room's characters, trophy, set and map are given back
+    ASSERT_TRUE(until([] { return mapprg != mpprg_photo && !MCHGIsExec(); }, 6000));
+    EXPECT_EQ(map_wk.disp, nullptr);
+    EXPECT_LE(pw_in_use(), before) << "every character of the ending freed";
+    fs::remove_all(fs::temp_directory_path() / ("ending_scene_" + std::to_string(getpid())));
+}
+
+}  // namespace
