@@ -213,4 +213,60 @@ TEST_F(StaffRoll, TheRollEndsWithTheSoundAnimationsTime) {
     EXPECT_EQ(f, 7) << "two frames to scrolling, four of time, one to change";
 }
 
+// The team's places: two front-row members in places 0 and 1 (a third is left out), nine more in
+// 2-10 (a tenth left out), one 0 uniform (a later 0 wears 34), the captain swapped into place 0 or,
+// without one, the lower id first; the staff in 11 and 12.
+TEST_F(StaffRoll, TheTeamsPlacesUniformsAndCaptain) {
+    auto team = [](bool captain, bool zero) {
+        SV_TEAM_INFO t{};
+        int i = 0;
+        auto add = [&](u32 id, s32 number, s32 flags) {
+            t.member[i].player = id;
+            t.member[i].number = number;
+            t.member[i].body = s32(id) + 1000;
+            t.member[i].flags = flags;
+            i++;
+        };
+        add(30, 5, 0x4000);
+        add(20, zero ? 0 : 6, 0x4000);
+        add(40, 7, 0x4000);
+        for (u32 id = 101; id <= 110; id++) add(id, id == 105 && zero ? 0 : s32(id - 100), id == 103 && captain ? 0x1 : 0);
+        t.manager = 300;
+        t.coach = 301;
+        return t;
+    };
+    struct Case {
+        bool captain, zero;
+        s32 own_zero;  // the player whose own number is 0 (0 none)
+        s32 ids[13], uniforms[11];
+    } cases[] = {
+        {true, true, 0, {103, 20, 101, 102, 30, 104, 105, 106, 107, 108, 109, 300, 301}, {3, 0, 1, 2, 5, 4, 34, 6, 7, 8, 9}},
+        {false, true, 0, {20, 30, 101, 102, 103, 104, 105, 106, 107, 108, 109, 300, 301}, {0, 5, 1, 2, 3, 4, 34, 6, 7, 8, 9}},
+        {false, false, 102, {20, 30, 101, 102, 103, 104, 105, 106, 107, 108, 109, 300, 301}, {6, 5, 1, 0, 3, 4, 5, 6, 7, 8, 9}},
+        {false, false, 0, {20, 30, 101, 102, 103, 104, 105, 106, 107, 108, 109, 300, 301}, {6, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    static s32 own_zero;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.captain << c.zero << c.own_zero);
+        own_zero = c.own_zero;
+        s32 ids[13], uni[13], tv[13];
+        StaffRoll_SetPlaces(team(c.captain, c.zero), ids, uni, tv, [](s32 id) { return id == own_zero ? 0 : 9; });
+        for (int p = 0; p < 13; p++) EXPECT_EQ(ids[p], c.ids[p]) << "place " << p;
+        for (int p = 0; p < 11; p++) EXPECT_EQ(uni[p], c.uniforms[p]) << "place " << p;
+        for (int p = 0; p < 11; p++) EXPECT_EQ(tv[p], ids[p] + 1000) << "the team value follows";
+    }
+}
+
+// The path's slots: place 0 the first, the staff their own, poses 1 and 3 from the back (10 down),
+// the others from the front (1 up); an empty place none.
+TEST_F(StaffRoll, PosesOneAndThreeStandAtTheBackOfThePath) {
+    static const s32 kinds[13] = {1, 1, 0, 3, 2, 0, 1, 0, 3, 0, 0, 0, 0};
+    s32 ids[13];
+    for (int p = 0; p < 13; p++) ids[p] = p == 7 ? 0 : 100 + p;
+    s32 slot[13];
+    StaffRoll_AssignSlots(ids, [](s32 p) { return kinds[p]; }, slot);
+    const s32 want[13] = {0, 10, 1, 9, 2, 3, 8, -1, 7, 4, 5, 11, 12};
+    for (int p = 0; p < 13; p++) EXPECT_EQ(slot[p], want[p]) << "place " << p;
+}
+
 }  // namespace
