@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/file_res.h"
 #include "app/mchg.h"
@@ -34,6 +35,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace nw4r::g3d;
 
+// Drawing costs ten times as much under the sanitizer: that build plays the ending undrawn and
+// leaves the pictures to the normal build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kDrawn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kDrawn = false;
+#else
+constexpr bool kDrawn = true;
+#endif
+#else
+constexpr bool kDrawn = true;
+#endif
+
 int pw_in_use() {
     int n = 0;
     for (const _PWORK& p : pwk) n += p.pchr > 0;
@@ -42,6 +57,10 @@ int pw_in_use() {
 
 // One frame with a picture of it kept as build/shots/NAME.
 void frame_shot(const char* name) {
+    if (!kDrawn) {
+        klvFrame();
+        return;
+    }
     HostOptions& o = hostOptions();
     const fs::path dir = fs::temp_directory_path() / ("ending_shots_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -98,8 +117,10 @@ bool node_pos(_PWORK* mdl, int slot, f32 out[3]) {
 }
 
 TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
-    ASSERT_TRUE(benchboot::boot({"ending", "--headless", "--wide", "--save", benchboot::freshSave("ending_scene"),
-                                 "--disc", GAME_BINARY_DIR "/disc", "--frames", "1000000"}));
+    std::vector<std::string> args = {"ending", "--headless", "--wide", "--save", benchboot::freshSave("ending_scene"),
+                                     "--disc", GAME_BINARY_DIR "/disc", "--frames", "1000000"};
+    if (!kDrawn) args.push_back("--no-render");
+    ASSERT_TRUE(benchboot::boot(args));
     hostOptions().shotsEvery = 0;  // only the pictures below
     ASSERT_TRUE(until(booted, 4000)) << "the boot (at " << cur_maph << ", " << cur_mapl << ")";
     for (int f = 0; f < 30; f++) klvFrame();
