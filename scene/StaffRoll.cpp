@@ -510,6 +510,7 @@ void stStaffRollWork::RESLoad() {
 }
 
 void stStaffRollWork::preExec() {
+    klvwk.flag |= KLV_FLAG_30FPS;  // the program change puts the rate back
     klvwk.cam_eye[0] = 0.0f, klvwk.cam_eye[1] = 15.0f, klvwk.cam_eye[2] = 12.0f;
     klvwk.cam_trg[0] = 0.0f, klvwk.cam_trg[1] = 0.0f, klvwk.cam_trg[2] = 12.0f;
     if (app_wk.mdl_tbl != nullptr) {

@@ -132,6 +132,7 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     ASSERT_TRUE(until(in_staffroll, 3000));
     for (int f = 0; f < 240; f++) klvFrame();
     stStaffRollWork* w = gpStaffRollWork;
+    EXPECT_TRUE(klvwk.flag & KLV_FLAG_30FPS) << "the roll runs at 30 frames a second";
 
     // the team and the runners stand on their nodes of the path and the runners' path
     ASSERT_NE(w->scene_mdl, nullptr);
@@ -177,6 +178,7 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     gpStaffRollWork->mode.lNextMode = 4;
     ASSERT_TRUE(until(in_photo, 3000));
     EXPECT_EQ(gpStaffRollWork, nullptr);
+    EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
     for (int f = 0; f < 20; f++) klvFrame();
     ASSERT_NO_FATAL_FAILURE(frame_shot("ending_photo_room_3d.png"));
 

@@ -486,14 +486,15 @@ std::vector<MasterFile> facial_timelines() {
 
 // File 4971 of the model archive: the ending's sound animation (no sounds; each event's user word
 // moves a runner: 100-199 the first, 200-299 the second; x02-x04 the three turns, others the run).
-// Its 4,800 frames (two display frames each) last until the sample credits' card has stood a while.
+// Its 9,600 frames (one display frame each: the roll runs at 30 a second) last until the sample
+// credits' card has stood a while.
 MasterFile ending_track() {
-    constexpr s32 kFrames = 4800;
+    constexpr s32 kFrames = 9600;
     std::vector<AnmSndRef> refs;
     std::vector<AnmSndEvent> events;
     const u32 cycle[4] = {0, 2, 3, 4};
     int n = 0;
-    for (s32 f = 60; f < kFrames - 60; f += 150, n++) {
+    for (s32 f = 60; f < kFrames - 60; f += 120, n++) {
         AnmSndEvent e;
         e.userParam = (n % 2 ? 200u : 100u) + cycle[(n / 2) % 4];
         refs.push_back({f, f + 1, 0x1 | 0x2, 0, 0, u32(events.size())});
