@@ -155,7 +155,8 @@ void draw_effect(const STRUC_LAYOUT* e, int px, int py, int alpha, int ot) {
 constexpr int kRankMax = 4;
 constexpr int kLineGap = 40;
 constexpr int kLayout = 30535;
-constexpr int kLoPanel = 0, kLoDesc = 1, kLoUses = 7, kLoIcon = 8, kLoRow = 33, kLoCount = 37, kLoPopup = 44;
+constexpr int kLoPanel = 0, kLoDesc = 1, kLoTrack = 2, kLoUses = 7, kLoIcon = 8, kLoRow = 33, kLoCount = 37, kLoPopup = 44;
+constexpr int kThumbH = 24;
 // the count digits at three quarters of the result screen's size
 constexpr int kDigitSize = 75, kDigitStep = 17;
 constexpr int kCutCount = 85;
@@ -1079,6 +1080,11 @@ void MenuSelectItem_WORK::Draw() {
             draw_cuts(this, one, 1, icon.x + dx, icon.y, 100, 0, layer + 2);
         }
         const Place count = place(this, kLoCount, {780, 124, 0, 0});
+        // a second item menu drawn in the same frame writes its rows through the second queue
+        static const MenuSelectItem_WORK* s_drawer = nullptr;
+        static s32 s_drawFrame = -1;
+        const bool second = s_drawFrame == klvwk.frame_count && s_drawer != this;
+        if (!second) s_drawFrame = klvwk.frame_count, s_drawer = this;
         for (int r = 0; r < ROWS; r++) {
             const int i = top + r;
             const Place box = place(this, kLoRow + r, {572, 120 + 40 * r, 260, 36});
@@ -1088,7 +1094,7 @@ void MenuSelectItem_WORK::Draw() {
             const bool here = MenuCmnTeamMember_ItemIsPossibleUse(items[i].item);
             if (r == row && !(flags & F_POPUP) && hiSsa == nullptr)
                 disp_bmask(layer + 1, (flags & F_BUSY) && effectTimer > 0 ? 0x70FFFFFFu : 0x50FFD060u, rowPos[r][0] - 6, rowPos[r][1] - 2, box.w, box.h);
-            std::snprintf(buf, sizeof buf, "%s%s", here ? "#W#Q10#=" : "#c444#r6#=", text(list_name(items[i].item)));
+            std::snprintf(buf, sizeof buf, "%s%s", here ? (second ? "#W#Q11#=" : "#W#Q10#=") : "#c444#r6#=", text(list_name(items[i].item)));
             disp_zen_ot(buf, rowPos[r][0] + 12, rowPos[r][1] + 4, 75, layer + 2);
             const int n = StockCuts(items[i].stock, cuts);
             if (iconCuts != nullptr) {
@@ -1098,8 +1104,19 @@ void MenuSelectItem_WORK::Draw() {
                 disp_zen_ot(buf, count.x + dx, rowPos[r][1] + 4, 75, layer + 2);
             }
         }
+        if ((flags & F_SCROLL) && itemCount > 1) {
+            // the thumb stands on the track in proportion to the pointed entry
+            const Place track = place(this, kLoTrack, {824, 120, 6, 156});
+            const int at = index() < 0 ? 0 : index() >= itemCount ? itemCount - 1 : index();
+            thumbY = track.y + (track.h - kThumbH) * at / (itemCount - 1);
+            disp_bmask(layer + 1, 0x40FFFFFFu, track.x + dx, track.y, track.w, track.h);
+            disp_bmask(layer + 2, 0x80FFD060u, track.x + dx - 1, thumbY, track.w + 2, kThumbH);
+        }
         const Place desc = place(this, kLoDesc, {608, 296, 212, 64});
-        if (itemCount == 0) disp_zen_ot(text(kMsgEmpty), desc.x + dx + 40, panel.y + 64, 75, layer + 2);
+        if (itemCount == 0) {
+            std::snprintf(buf, sizeof buf, "#W%s", text(kMsgEmpty));
+            disp_zenRect_ot(buf, panel.x + dx, place(this, kLoRow, {572, 120, 260, 36}).y + 60, panel.w, 75, layer + 2);
+        }
         disp_zen_ot(this->desc, desc.x + dx, desc.y, 60, layer + 2);
     }
     if ((flags & F_POPUP) && !(flags & F_PAUSED) && popup != nullptr) {

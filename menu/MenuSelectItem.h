@@ -130,6 +130,7 @@ struct MenuSelectItem_WORK {
     CSprAnim* hiSsa;
     MENU::SSCB::CSetCallback* menuCb;
     s32 hiRow;  // the row the highlight stands on, -1 none
+    s32 thumbY;  // where the scroll thumb was last drawn
     // The item icons, the count digits and marks: cuts given by the host (none: drawn as text) on
     // their texture page.
     const KLV_TEXCUT* iconCuts;

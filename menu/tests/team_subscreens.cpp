@@ -321,6 +321,67 @@ TEST_F(TeamSubScreens, ItemListCursor) {
     klvwk.pad[0] = KLV_PAD{};
 }
 
+std::vector<std::string> g_texts;
+
+// Drawing the list: with five or more entries the thumb runs down its track with the pointed
+// entry; a second item menu drawn in the same frame writes its rows through the second text
+// queue; an empty list says so.
+TEST_F(TeamSubScreens, ItemListDrawing) {
+    auto a = std::make_unique<MenuSelectItem_WORK>();
+    auto b = std::make_unique<MenuSelectItem_WORK>();
+    a->Init(0, 0);
+    b->Init(1, 1);
+    a->ot = b->ot = 3856;
+    auto idle = [](int, void*) {};
+    a->task->Push(idle, a.get());
+    b->task->Push(idle, b.get());
+    for (int side : {0, 1}) std::memset(match_setting.team[side].item_num, 0, sizeof match_setting.team[side].item_num);
+    for (int k : {0, 1, 2, 3, 5, 13}) match_setting.team[0].item_num[k] = 1;
+    match_setting.team[1].item_num[11] = 2;
+    a->make_itemlist();
+    b->make_itemlist();
+    ASSERT_EQ(a->itemCount, 6);
+    ASSERT_TRUE(a->flags & F_SCROLL);
+    zen_text_capture = [](const char* t, int, int, int) { g_texts.push_back(t != nullptr ? t : ""); };
+    auto draw = [&](std::initializer_list<MenuSelectItem_WORK*> works) {
+        g_texts.clear();
+        klvResetOT();
+        klvwk.frame_count++;
+        for (MenuSelectItem_WORK* w : works) w->Draw();
+    };
+    const STRUC_LAYOUT& track = a->layout[2];
+    std::vector<int> thumb;
+    for (int i = 0; i < 6; i++) {
+        a->top = i < 4 ? 0 : i - 3;
+        a->row = i - a->top;
+        draw({a.get()});
+        thumb.push_back(a->thumbY);
+    }
+    EXPECT_EQ(thumb.front(), s16(track.y));
+    EXPECT_EQ(thumb.back(), s16(track.y) + s16(track.dh) - 24) << "the last entry at the track's end";
+    EXPECT_TRUE(std::is_sorted(thumb.begin(), thumb.end()));
+    EXPECT_LT(thumb[2], thumb[3]);
+    auto rows = [](const char* queue) {
+        int n = 0;
+        for (const std::string& t : g_texts) n += t.find(queue) != std::string::npos;
+        return n;
+    };
+    draw({a.get(), b.get()});
+    EXPECT_EQ(rows("#W#Q10#="), 4) << "the first menu's rows";
+    EXPECT_EQ(rows("#W#Q11#="), 1) << "the second menu's row";
+    draw({b.get()});
+    EXPECT_EQ(rows("#W#Q10#="), 1) << "alone in its frame";
+    std::memset(match_setting.team[1].item_num, 0, sizeof match_setting.team[1].item_num);
+    b->make_itemlist();
+    draw({b.get()});
+    const char* empty = MESSGet(1, 170);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(rows(empty), 1);
+    zen_text_capture = nullptr;
+    a->Term();
+    b->Term();
+}
+
 // A Shift-JIS line is whole: every lead byte has its second byte.
 bool whole_sjis(const std::string& s) {
     for (size_t i = 0; i < s.size(); i++) {
