@@ -1053,72 +1053,77 @@ int draw_cuts(const MenuSelectItem_WORK* w, const int* cuts, int n, int x, int y
 
 }  // namespace
 
-// Drawn as a plain panel: four rows of names with their stock, the uses left, the description; the
-// popup above it; the effect over the target plates.
+// The list: the panel, four rows with their stock, the uses left, the pointed item's icon and
+// description, the scroll thumb.
+void MenuSelectItem_WORK::render_prim() {
+    const int layer = ot;
+    const Place panel = place(this, kLoPanel, {560, 96, 272, 280});
+    const int dx = drawnSlid;
+    if (panel.x + dx >= 852) return;
+    disp_bmask(layer, 0x7C000000u, panel.x + dx, panel.y, panel.w, panel.h);
+    char buf[64];
+    int cuts[3];
+    const int nUses = UsesCuts(IsRoom(), MatchSetting_GetItemUseLimit(side), GameParam(2189), cuts);
+    const Place uses = place(this, kLoUses, {760, 100, 0, 0});
+    if (iconCuts != nullptr) {
+        draw_cuts(this, cuts, nUses, uses.x + dx, uses.y - 4, kDigitSize, kDigitStep, layer + 1);
+    } else {
+        std::snprintf(buf, sizeof buf, "%d/%d", cuts[0], cuts[2]);
+        disp_zen_ot(buf, uses.x + dx, uses.y, 75, layer + 1);
+    }
+    if (iconCuts != nullptr && iconIndex >= 0 && iconIndex < kCutCount && itemCount > 0) {
+        const Place icon = place(this, kLoIcon, {574, 300, 28, 28});
+        const int one[1] = {iconIndex};
+        draw_cuts(this, one, 1, icon.x + dx, icon.y, 100, 0, layer + 2);
+    }
+    const Place count = place(this, kLoCount, {780, 124, 0, 0});
+    // a second item menu drawn in the same frame writes its rows through the second queue
+    static const MenuSelectItem_WORK* s_drawer = nullptr;
+    static s32 s_drawFrame = -1;
+    const bool second = s_drawFrame == klvwk.frame_count && s_drawer != this;
+    if (!second) s_drawFrame = klvwk.frame_count, s_drawer = this;
+    for (int r = 0; r < ROWS; r++) {
+        const int i = top + r;
+        const Place box = place(this, kLoRow + r, {572, 120 + 40 * r, 260, 36});
+        rowPos[r][0] = box.x + dx;
+        rowPos[r][1] = box.y;
+        if (i >= itemCount) continue;
+        const bool here = MenuCmnTeamMember_ItemIsPossibleUse(items[i].item);
+        if (r == row && !(flags & F_POPUP) && hiSsa == nullptr)
+            disp_bmask(layer + 1, (flags & F_BUSY) && effectTimer > 0 ? 0x70FFFFFFu : 0x50FFD060u, rowPos[r][0] - 6, rowPos[r][1] - 2, box.w, box.h);
+        std::snprintf(buf, sizeof buf, "%s%s", here ? (second ? "#W#Q11#=" : "#W#Q10#=") : "#c444#r6#=", text(list_name(items[i].item)));
+        disp_zen_ot(buf, rowPos[r][0] + 12, rowPos[r][1] + 4, 75, layer + 2);
+        const int n = StockCuts(items[i].stock, cuts);
+        if (iconCuts != nullptr) {
+            draw_cuts(this, cuts, n, count.x + dx, rowPos[r][1] + 6, kDigitSize, kDigitStep, layer + 2);
+        } else {
+            std::snprintf(buf, sizeof buf, "\x81\x7E%d", items[i].stock > 99 ? 99 : items[i].stock);
+            disp_zen_ot(buf, count.x + dx, rowPos[r][1] + 4, 75, layer + 2);
+        }
+    }
+    if ((flags & F_SCROLL) && itemCount > 1) {
+        // the thumb stands on the track in proportion to the pointed entry
+        const Place track = place(this, kLoTrack, {824, 120, 6, 156});
+        const int at = index() < 0 ? 0 : index() >= itemCount ? itemCount - 1 : index();
+        thumbY = track.y + (track.h - kThumbH) * at / (itemCount - 1);
+        disp_bmask(layer + 1, 0x40FFFFFFu, track.x + dx, track.y, track.w, track.h);
+        disp_bmask(layer + 2, 0x80FFD060u, track.x + dx - 1, thumbY, track.w + 2, kThumbH);
+    }
+    const Place desc = place(this, kLoDesc, {608, 296, 212, 64});
+    if (itemCount == 0) {
+        std::snprintf(buf, sizeof buf, "#W%s", text(kMsgEmpty));
+        disp_zenRect_ot(buf, panel.x + dx, place(this, kLoRow, {572, 120, 260, 36}).y + 60, panel.w, 75, layer + 2);
+    }
+    disp_zen_ot(this->desc, desc.x + dx, desc.y, 60, layer + 2);
+}
+
+// The sprite players, the list, the popup above it and the effect over the target plates.
 void MenuSelectItem_WORK::Draw() {
     if (task == nullptr || task->IsEmpty()) return;
     const int layer = ot;
     if (hiSsa != nullptr && !(flags & F_POPUP)) hiSsa->Draw();
     if (menuSsa != nullptr) menuSsa->Draw();
-    const Place panel = place(this, kLoPanel, {560, 96, 272, 280});
-    const int dx = drawnSlid;
-    if (panel.x + dx < 852) {
-        disp_bmask(layer, 0x7C000000u, panel.x + dx, panel.y, panel.w, panel.h);
-        char buf[64];
-        int cuts[3];
-        const int nUses = UsesCuts(IsRoom(), MatchSetting_GetItemUseLimit(side), GameParam(2189), cuts);
-        const Place uses = place(this, kLoUses, {760, 100, 0, 0});
-        if (iconCuts != nullptr) {
-            draw_cuts(this, cuts, nUses, uses.x + dx, uses.y - 4, kDigitSize, kDigitStep, layer + 1);
-        } else {
-            std::snprintf(buf, sizeof buf, "%d/%d", cuts[0], cuts[2]);
-            disp_zen_ot(buf, uses.x + dx, uses.y, 75, layer + 1);
-        }
-        if (iconCuts != nullptr && iconIndex >= 0 && iconIndex < kCutCount && itemCount > 0) {
-            const Place icon = place(this, kLoIcon, {574, 300, 28, 28});
-            const int one[1] = {iconIndex};
-            draw_cuts(this, one, 1, icon.x + dx, icon.y, 100, 0, layer + 2);
-        }
-        const Place count = place(this, kLoCount, {780, 124, 0, 0});
-        // a second item menu drawn in the same frame writes its rows through the second queue
-        static const MenuSelectItem_WORK* s_drawer = nullptr;
-        static s32 s_drawFrame = -1;
-        const bool second = s_drawFrame == klvwk.frame_count && s_drawer != this;
-        if (!second) s_drawFrame = klvwk.frame_count, s_drawer = this;
-        for (int r = 0; r < ROWS; r++) {
-            const int i = top + r;
-            const Place box = place(this, kLoRow + r, {572, 120 + 40 * r, 260, 36});
-            rowPos[r][0] = box.x + dx;
-            rowPos[r][1] = box.y;
-            if (i >= itemCount) continue;
-            const bool here = MenuCmnTeamMember_ItemIsPossibleUse(items[i].item);
-            if (r == row && !(flags & F_POPUP) && hiSsa == nullptr)
-                disp_bmask(layer + 1, (flags & F_BUSY) && effectTimer > 0 ? 0x70FFFFFFu : 0x50FFD060u, rowPos[r][0] - 6, rowPos[r][1] - 2, box.w, box.h);
-            std::snprintf(buf, sizeof buf, "%s%s", here ? (second ? "#W#Q11#=" : "#W#Q10#=") : "#c444#r6#=", text(list_name(items[i].item)));
-            disp_zen_ot(buf, rowPos[r][0] + 12, rowPos[r][1] + 4, 75, layer + 2);
-            const int n = StockCuts(items[i].stock, cuts);
-            if (iconCuts != nullptr) {
-                draw_cuts(this, cuts, n, count.x + dx, rowPos[r][1] + 6, kDigitSize, kDigitStep, layer + 2);
-            } else {
-                std::snprintf(buf, sizeof buf, "\x81\x7E%d", items[i].stock > 99 ? 99 : items[i].stock);
-                disp_zen_ot(buf, count.x + dx, rowPos[r][1] + 4, 75, layer + 2);
-            }
-        }
-        if ((flags & F_SCROLL) && itemCount > 1) {
-            // the thumb stands on the track in proportion to the pointed entry
-            const Place track = place(this, kLoTrack, {824, 120, 6, 156});
-            const int at = index() < 0 ? 0 : index() >= itemCount ? itemCount - 1 : index();
-            thumbY = track.y + (track.h - kThumbH) * at / (itemCount - 1);
-            disp_bmask(layer + 1, 0x40FFFFFFu, track.x + dx, track.y, track.w, track.h);
-            disp_bmask(layer + 2, 0x80FFD060u, track.x + dx - 1, thumbY, track.w + 2, kThumbH);
-        }
-        const Place desc = place(this, kLoDesc, {608, 296, 212, 64});
-        if (itemCount == 0) {
-            std::snprintf(buf, sizeof buf, "#W%s", text(kMsgEmpty));
-            disp_zenRect_ot(buf, panel.x + dx, place(this, kLoRow, {572, 120, 260, 36}).y + 60, panel.w, 75, layer + 2);
-        }
-        disp_zen_ot(this->desc, desc.x + dx, desc.y, 60, layer + 2);
-    }
+    render_prim();
     if ((flags & F_POPUP) && !(flags & F_PAUSED) && popup != nullptr) {
         if (flags & F_MASK) disp_bmask(ot + kMaskAbove, 0x40000000u, maskRect[0], maskRect[1], maskRect[2], maskRect[3]);
         popup->draw();

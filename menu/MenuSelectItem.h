@@ -140,6 +140,7 @@ struct MenuSelectItem_WORK {
     void PreExec();
     void Exec();
     void Draw();
+    void render_prim();
     void Term();
     void Pause(bool on);
     // The list as it stands: items of this place with a stock.

@@ -96,7 +96,7 @@ void Task_FavoriteMenuStart(int phase, void*) {
     if (phase == TASK_PHASE_EXEC) w->pTask->Pop(false);
 }
 
-void Task_FavoriteListStart(int phase, void*) {
+void Task_RegistFavoriteStart(int phase, void*) {
     TeamSettingS_WORK* w = W();
     if (phase == TASK_PHASE_START) {
         set2(TSS2_FAVORITE_LIST_OPEN);
@@ -110,9 +110,12 @@ void Task_FavoriteListStart(int phase, void*) {
     if (phase == TASK_PHASE_EXEC) w->pTask->Pop(false);
 }
 
+// The list in choose mode starts as in register mode.
+void Task_SelectFavoriteStart(int phase, void* work) { Task_RegistFavoriteStart(phase, work); }
+
 // The list has ended: the side is rebuilt from the club team (a load changed it) and the
 // favourite menu comes back.
-void Task_FavoriteListFinish(int phase, void*) {
+void Task_RegistFavoriteFinish(int phase, void*) {
     TeamSettingS_WORK* w = W();
     if (phase != TASK_PHASE_EXEC) return;
     clr2(TSS2_FAVORITE_LIST_OPEN);
@@ -123,6 +126,8 @@ void Task_FavoriteListFinish(int phase, void*) {
     set2(TSS2_RESERVE_SHOWN | TSS2_FAVORITE_APPLIED);
 }
 
+void Task_SelectFavoriteFinish(int phase, void* work) { Task_RegistFavoriteFinish(phase, work); }
+
 void Task_FavoriteMenuFinish(int phase, void*) {
     TeamSettingS_WORK* w = W();
     if (phase != TASK_PHASE_EXEC) return;
@@ -130,9 +135,10 @@ void Task_FavoriteMenuFinish(int phase, void*) {
     w->pTask->Pop(false);
     const int r = w->favorite.Result();
     if (r != SF_MODE_REGIST && r != SF_MODE_LOAD) return;  // cancelled: the leave step follows
-    w->pTask->Push(Task_FavoriteListFinish, w);
+    const bool regist = r == SF_MODE_REGIST;
+    w->pTask->Push(regist ? Task_RegistFavoriteFinish : Task_SelectFavoriteFinish, w);
     SelectFavorite_TaskStart(w->pTask, r);
-    w->pTask->Push(Task_FavoriteListStart, w);
+    w->pTask->Push(regist ? Task_RegistFavoriteStart : Task_SelectFavoriteStart, w);
 }
 
 void open_favorite_menu() {
