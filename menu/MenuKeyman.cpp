@@ -357,12 +357,13 @@ void MenuSelectKeyman_WORK::Exec() {
         return;
     }
     // without the window's sprites it slides in from the right edge and back
+    const int rest = restX > 0 ? restX : kWindowRest;
     if (slide > 0) {
         slide--;
-        windowX = kWindowRest + (852 - kWindowRest) * slide / kSlideFrames;
+        windowX = rest + (852 - rest) * slide / kSlideFrames;
     } else if (slide < 0) {
         slide++;
-        windowX = 852 - (852 - kWindowRest) * -slide / kSlideFrames;
+        windowX = 852 - (852 - rest) * -slide / kSlideFrames;
     }
 }
 

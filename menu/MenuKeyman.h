@@ -48,6 +48,7 @@ struct MenuSelectKeyman_WORK {
     WINDOW::SSCB::CSetCallback* callback;
     s32 windowX, windowY;
     s32 slide;                // frames left of the plain window's slide (in > 0, out < 0)
+    s32 restX;                // where the plain window stops, 0: at the right edge's place
     s16 ot[5];
     s16 gaugeUnit;
     s32 cursor;               // plate under the user's cursor, -1 none

@@ -540,8 +540,12 @@ void MenuMemberChange_WORK::SetRollover(int index) {
 
 void MenuMemberChange_WORK::PlateInStart() {
     load_row_picture(this);
-    if (ssa != nullptr) ssa->PlaySsa(0, otAnim, 0, 0, SSA_WIDE | SSA_KEEP, callback);
-    else areaX = areaY = 0;
+    if (ssa != nullptr) {
+        ssa->PlaySsa(0, otAnim, 0, 0, SSA_WIDE | SSA_KEEP, callback);
+    } else {
+        areaX = plainX * 16;
+        areaY = plainY * 16;
+    }
 }
 bool MenuMemberChange_WORK::IsPlateInEnd() const { return ssa == nullptr || ssa->SlotEnded(0); }
 void MenuMemberChange_WORK::PlateLoopStart() {

@@ -72,6 +72,7 @@ struct MenuMemberChange_WORK {
     s32 titleId;
     u32 flags;
     s32 texPage;  // the row's picture when this work loaded it, else -1
+    s32 plainX, plainY;  // where the row stands without its sprites (pixels)
 
     void Init(int side, int user, int layoutLabel);
     void PreExec();

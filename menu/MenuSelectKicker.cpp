@@ -403,8 +403,8 @@ void MenuKickerSelect_WORK::Exec() {
         else if (frames < 0) x = 852 - (852 - rest) * -frames++ / kSlideFrames;
         return x;
     };
-    kickerX = slide(kickerSlide, kickerShown != 0, kKickerRest);
-    memberX = slide(memberSlide, memberShown != 0, kMemberRest);
+    kickerX = slide(kickerSlide, kickerShown != 0, restX > 0 ? restX : kKickerRest);
+    memberX = slide(memberSlide, memberShown != 0, restX > 0 ? restX : kMemberRest);
 }
 
 void MenuKickerSelect_WORK::Draw() {

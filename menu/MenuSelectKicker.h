@@ -93,6 +93,7 @@ struct MenuKickerSelect_WORK {
     s32 kickerX, kickerY, memberX, memberY;
     s32 kickerShown, memberShown;  // 0 hidden, else the panel is in
     s32 kickerSlide, memberSlide;  // frames left of each panel's slide (in > 0, out < 0)
+    s32 restX;                     // where the plain panels stop, 0: at the right edge's place
 
     void Init(int side, int user);
     void PreExec();

@@ -156,6 +156,7 @@ void init_side_info() {
         setup_item(side);
         setup_keyman(side);
         setup_assist(side);
+        s.subReady = 1;
     }
 }
 
@@ -171,9 +172,12 @@ void create_cancel_popup() {
 
 void status_windows() {
     // The status and special-move windows of each side come with the panel's windows.
-    MenuTeamSettingM_WORK* w = W();
-    for (int side = 0; side < 2; side++) MenuCmnTeamMember_SetDispOrg(side, side == 0 ? 0 : 426, 0);
-    (void)w;
+    // Side 1's plates are mirrored into [W, 2W] of the plates' area (W its width): its origin puts
+    // them into the right half rather than past the screen's edge.
+    const STRUC_LAYOUT* area = main_entry(1);
+    const int mirrored = area != nullptr ? s16(area->w) : 0;
+    MenuCmnTeamMember_SetDispOrg(0, 0, 0);
+    MenuCmnTeamMember_SetDispOrg(1, 426 - mirrored, 0);
 }
 
 // ---- Steps on the exhibition flow's stacks (work: the menu work) ----
@@ -351,6 +355,7 @@ void MenuTeamSettingM_Match_Restart() {
     klvMcbOpen(0x3F002);
     load_textures(true);
     load_layouts();
+    status_windows();
     setup_supporter(1);
     setup_ready(1);
     setup_formation(1);

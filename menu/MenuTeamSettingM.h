@@ -3,6 +3,11 @@
 // team-setting short cut (the match variant, run by the result screen).
 #pragma once
 #include "library/klv_pspr.h"
+#include "menu/MenuKeyman.h"
+#include "menu/MenuMemberChange.h"
+#include "menu/MenuSelectAssist.h"
+#include "menu/MenuSelectItem.h"
+#include "menu/MenuSelectKicker.h"
 #include "menu/MenuTeamSetting_tactics.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "platform/types.h"
@@ -108,6 +113,12 @@ struct MenuTeamSettingM_SIDE {
     CSprAnim* readySsa;
     SpriteAnimationCallback* readyCb;
     MENU_TEAM_TACTICS::MenuTactics_WORK tactics;
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK memberChange;
+    MENU_SELECT_KEYMAN::MenuSelectKeyman_WORK keyman;
+    MENU_KICKER_SELECT::MenuKickerSelect_WORK kicker;
+    MENU_SELECT_ITEM::MenuSelectItem_WORK item;
+    MENU_SELECT_ASSIST::MenuSelectAssist_WORK assist;
+    u8 subReady;  // the sub-menu works above are set up (their Term may run)
     u16 accessMask;
     s32 fade;  // 0-64
     s16 disableWait;

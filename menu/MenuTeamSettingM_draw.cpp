@@ -488,8 +488,7 @@ void draw_side(int side) {
         if (s.benchSsa != nullptr) s.benchSsa->Draw();
         if (program_variant() && s.assistSsa != nullptr) s.assistSsa->Draw();
     }
-    if (sflag(side, TSM_SIDE_TACTICS)) s.tactics.Draw();
-    else if (sflag(side, TSM_SIDE_FORMATION) && s.formationSsa != nullptr) s.formationSsa->Draw();
+    draw_sub_menu(side);
     if (s.sideSsa != nullptr && s.sideSsaShown) s.sideSsa->Draw();
 }
 

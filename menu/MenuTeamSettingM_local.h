@@ -70,11 +70,14 @@ void set_rollover_assist(int side, int value);
 void close_cursors(int side);
 void show_side_ssa(int side, bool show);
 void replace_plates(int side);
-// The per-side part of the frame: sprites and the open sub-menu; ORs this frame's panel bits in.
+// The per-side part of the frame: sprites and the open sub-menu; sets this frame's panel bits.
 void exec_side(int side, u32& mask, bool& busy);
 void draw_side(int side);
+// The open sub-menu's drawing (the command list, member change, kickers, items, formation panel,
+// key player or assists).
+void draw_sub_menu(int side);
 
-// Set-up of the sub-menu works (command list; the others are hosted as shells until built).
+// Set-up of the sub-menu works.
 void setup_menu_tactics(int side);
 void setup_member_change(int side);
 void setup_kicker(int side);
@@ -94,6 +97,8 @@ void render_cnst();
 void ready_appear_field();
 void term_sprites();
 const STRUC_LAYOUT* main_entry(int n);
+// The screen's layouts in the work's order.
+enum : int { LO_MAIN_TABLE = 0, LO_KICKER_TABLE, LO_KMEMBER_TABLE, LO_KEYMAN_TABLE, LO_STAFF_TABLE, LO_ITEM_TABLE, LO_ASSIST_TABLE };
 const STRUC_LAYOUT* layout_entry(int table, int n);
 // Plays a slot of a player that may have no data (then nothing plays).
 void play(CSprAnim* a, int slot, int ot, int x, int y, u32 flags, SpriteAnimationCallback* cb);

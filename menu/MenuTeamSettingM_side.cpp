@@ -1,6 +1,8 @@
 // The two-side team setting's per-side commands: the first user's input on the idle step, the
 // status window, the command list and the sub-screens it opens, the formation change this screen
 // does itself and the coach/manager assignment.
+#include <cstring>
+
 #include "app/nc6uty.h"
 #include "app/sound.h"
 #include "app/task.h"
@@ -57,12 +59,6 @@ void add_access(int side) { W()->panelMask |= S(side).accessMask; }
 
 void busy(int side) { sset(side, TSM_SIDE_BUSY); }
 void not_busy(int side) { sclr(side, TSM_SIDE_BUSY); }
-
-// Sub-screens whose own modules are not in yet: they hand the side straight back to the host's
-// finish step.
-void sub_menu_shell(int phase, void* work) {
-    if (phase == TASK_PHASE_EXEC) S(side_of(work)).task->Pop(false);
-}
 
 void open_tactics(int side) {
     MENU_TEAM_TACTICS::MenuTactics_WORK& t = S(side).tactics;
@@ -143,8 +139,10 @@ int accept_main(int side, int user) {
         w->user[user].cursorPlayer = plate;
         if (IsButtonPushed_OK(user) || IsButtonPushed_Status(user)) {
             busy(side);
-            // the status window's own steps come with the panel's windows
-            run(side, {Task_StatusStart, Task_StatusFinish});
+            // run order: own start, the window's steps, own finish
+            s.task->Push(Task_StatusFinish, side_work(side));
+            MenuCmnTeamMember_StatusWindow_TaskStartUp(s.firstUser, side, plate, side == 1, nullptr, nullptr, s.task);
+            s.task->Push(Task_StatusStart, side_work(side));
             SNDSeSysOK(-1);
             return 1;
         }
@@ -162,7 +160,10 @@ int accept_main(int side, int user) {
     if (inside != w->user[user].assistRollover) {
         set_rollover_assist(side, inside);
     } else if (inside > 0 && IsButtonPushed_OK(user)) {
-        run(side, {Task_WaitAssistAnm, Task_SelectAssistStart, sub_menu_shell, Task_SelectAssistFinish});
+        s.task->Push(Task_SelectAssistFinish, side_work(side));
+        s.task->Push(MENU_SELECT_ASSIST::MainTask, &s.assist);
+        s.task->Push(Task_SelectAssistStart, side_work(side));
+        s.task->Push(Task_WaitAssistAnm, side_work(side));
         busy(side);
         SNDSeSysOK(-1);
     }
@@ -181,6 +182,8 @@ void Task_StatusStart(int phase, void* work) {
         MenuCsrPointer_DisableSide(side);
         close_cursors(side);
         set_rollover_assist(side, 0);
+        MenuCmnTeamMember_WazaWindow_EditSetting(side, false);
+        MenuCmnTeamMember_StatusWindow_EnableWaza(side, true);
         W()->panelMask |= side == 0 ? 0x0800 : 0x1000;
         show_side_ssa(side, false);
     } else if (phase == TASK_PHASE_EXEC) {
@@ -233,17 +236,33 @@ void Task_TacticsFinish(int phase, void* work) {
     s.task->Pop(true);
     switch (s.tactics.Result()) {
     case CMD_MEMBER:
-        run(side, {Task_MemberChangeStart, Task_SupporterOut, sub_menu_shell, Task_SupporterIn, Task_MemberChangeFinish});
+        s.task->Push(Task_MemberChangeFinish, work);
+        s.task->Push(Task_SupporterIn, work);
+        s.task->Push(MENU_MEMBER_CHANGE::MainTask, &s.memberChange);
+        s.task->Push(Task_SupporterOut, work);
+        s.task->Push(Task_MemberChangeStart, work);
         break;
     case CMD_KEYMAN:
-        run(side, {Task_SelectKeymanStart, Task_SupporterOut, sub_menu_shell, Task_SupporterIn, Task_SelectKeymanFinish});
+        s.task->Push(Task_SelectKeymanFinish, work);
+        s.task->Push(Task_SupporterIn, work);
+        s.task->Push(MENU_SELECT_KEYMAN::MainTask, &s.keyman);
+        s.task->Push(Task_SupporterOut, work);
+        s.task->Push(Task_SelectKeymanStart, work);
         break;
     case CMD_FORMATION:
         busy(side);
         run(side, {Task_SupporterOut, Task_FormationStart, Task_FormationLoop, Task_FormationOut});
         break;
-    case CMD_KICKER: run(side, {Task_SelectKickerStart, sub_menu_shell, Task_SelectKickerFinish}); break;
-    case CMD_ITEM: run(side, {Task_SelectItemStart, sub_menu_shell, Task_SelectItemFinish}); break;
+    case CMD_KICKER:
+        s.task->Push(Task_SelectKickerFinish, work);
+        s.task->Push(MENU_KICKER_SELECT::MainTask, &s.kicker);
+        s.task->Push(Task_SelectKickerStart, work);
+        break;
+    case CMD_ITEM:
+        s.task->Push(Task_SelectItemFinish, work);
+        s.task->Push(MENU_SELECT_ITEM::MainTask, &s.item);
+        s.task->Push(Task_SelectItemStart, work);
+        break;
     default:
         // cancelled: back to the idle step below
         if (has_users(side)) show_side_ssa(side, true);
@@ -466,6 +485,12 @@ void Task_SelectAssistStart(int phase, void* work) {
     MenuTeamSettingM_SIDE& s = S(side);
     if (phase == TASK_PHASE_START) {
         sset(side, TSM_SIDE_ASSIST);
+        s.assist.ResUser();
+        for (int i = 0; i < s.userCount; i++) {
+            const int u = s.users[i];
+            const int role = W()->user[u].role;
+            if (role == TSM_ROLE_COACH || role == TSM_ROLE_MANAGER) s.assist.SetUser(role, u);
+        }
         for (int i = 0; i < s.userCount; i++) MenuCsrPointer_Gray(s.users[i], false);
         MenuCsrPointer_EnableSide(side);
         close_cursors(side);
@@ -481,7 +506,15 @@ void Task_SelectAssistFinish(int phase, void* work) {
     MenuTeamSettingM_SIDE& s = S(side);
     if (phase == TASK_PHASE_START) {
         sclr(side, TSM_SIDE_ASSIST);
-        // the assist sub-menu reports no decision until it is in: the roles stay as they are
+        if (s.assist.flags & MENU_SELECT_ASSIST::F_END) {
+            for (int i = 0; i < s.userCount; i++) W()->user[s.users[i]].role = TSM_ROLE_PLAYER;
+            for (int role = 0; role < 2; role++) {
+                const int u = s.assist.assist[role].assistUser;
+                if (u < 0 || u >= 4) continue;
+                W()->user[u].role = role;
+                s.staff[role].user = u;
+            }
+        }
         add_access(side);
         for (int i = 0; i < s.userCount; i++) {
             const int u = s.users[i];
@@ -501,19 +534,52 @@ void Task_SelectAssistFinish(int phase, void* work) {
 
 void exec_side(int side, u32& mask, bool& busyNow) {
     MenuTeamSettingM_SIDE& s = S(side);
+    const u16 statusBit = side == 0 ? 0x0800 : 0x1000;
     if (s.readySsa != nullptr) s.readySsa->Exec(32, 0);
     if (!sflag(side, TSM_SIDE_AREA_OUT)) {
         if (s.benchSsa != nullptr) s.benchSsa->Exec(32, 0);
         if (program_variant() && s.assistSsa != nullptr) s.assistSsa->Exec(32, 0);
     }
+    bool status = false;
     if (sflag(side, TSM_SIDE_TACTICS)) {
         s.tactics.Exec();
-        if (s.tactics.flags & MENU_TEAM_TACTICS::F_RUNNING) busyNow = true;
+        busyNow = (s.tactics.flags & MENU_TEAM_TACTICS::F_RUNNING) != 0;
+    } else if (sflag(side, TSM_SIDE_MEMBER)) {
+        MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m = s.memberChange;
+        m.Exec();
+        busyNow = (m.flags & (MENU_MEMBER_CHANGE::F_STATUS | MENU_MEMBER_CHANGE::F_PLATE_IN)) != 0;
+        // a dragged plate is not pointed at by the side's own cursors
+        if (m.flags & MENU_MEMBER_CHANGE::F_SIZE_TEST) mask &= ~u32(s.accessMask);
+        status = (m.flags & MENU_MEMBER_CHANGE::F_STATUS) != 0;
+    } else if (sflag(side, TSM_SIDE_KICKER)) {
+        s.kicker.Exec();
+        status = (s.kicker.flags & MENU_KICKER_SELECT::F_STATUS) != 0;
+    } else if (sflag(side, TSM_SIDE_ITEM)) {
+        s.item.Exec();
+        busyNow = (s.item.flags & MENU_SELECT_ITEM::F_BUSY) != 0;
+        status = (s.item.flags & MENU_SELECT_ITEM::F_STATUS) != 0;
     } else if (sflag(side, TSM_SIDE_FORMATION)) {
         if (s.formationSsa != nullptr) s.formationSsa->Exec(32, 0);
+    } else if (sflag(side, TSM_SIDE_KEYMAN)) {
+        s.keyman.Exec();
+        status = (s.keyman.flags & MENU_SELECT_KEYMAN::F_STATUS) != 0;
+    } else if (sflag(side, TSM_SIDE_ASSIST)) {
+        s.assist.Exec();
+        busyNow = (s.assist.flags & MENU_SELECT_ASSIST::F_OUT) != 0;
     }
-    (void)mask;
+    if (status) mask |= statusBit;
     if (s.sideSsa != nullptr) s.sideSsa->Exec(32, 0);
+}
+
+void draw_sub_menu(int side) {
+    MenuTeamSettingM_SIDE& s = S(side);
+    if (sflag(side, TSM_SIDE_TACTICS)) s.tactics.Draw();
+    else if (sflag(side, TSM_SIDE_MEMBER)) s.memberChange.Draw();
+    else if (sflag(side, TSM_SIDE_KICKER)) s.kicker.Draw();
+    else if (sflag(side, TSM_SIDE_ITEM)) s.item.Draw();
+    else if (sflag(side, TSM_SIDE_FORMATION) && s.formationSsa != nullptr) s.formationSsa->Draw();
+    else if (sflag(side, TSM_SIDE_KEYMAN)) s.keyman.Draw();
+    else if (sflag(side, TSM_SIDE_ASSIST)) s.assist.Draw();
 }
 
 // ---- Sub-menu set-up ----
@@ -537,13 +603,167 @@ void setup_menu_tactics(int side) {
     if (help_on_side(side) && HELPBAR::GetWork() != nullptr) t.flags |= MENU_TEAM_TACTICS::F_HELP;
 }
 
-// Hosted as shells until their modules are in: nothing to fill.
-void setup_member_change(int) {}
-void setup_kicker(int) {}
-void setup_item(int) {}
-void setup_keyman(int) {}
-void setup_assist(int) {}
+// Sprite data (set, slot 1, slot 2) by variant and side of the sub-menus; a set the disc has no
+// row for leaves the sub-menu in its plain form.
+constexpr s32 kMemberData[2][2][3] = {{{857, 33049, 33051}, {858, 33050, 33052}},
+                                      {{1511, 33703, 33705}, {1512, 33704, 33706}}};
+constexpr s32 kKickerData[2][2][3] = {{{863, 33055, 33057}, {864, 33056, 33058}},
+                                      {{1517, 33709, 33711}, {1518, 33710, 33712}}};
+constexpr s32 kKickerMemberData[2][2][3] = {{{882, 33074, 33076}, {881, 33073, 33075}},
+                                            {{1534, 33726, 33728}, {1533, 33725, 33727}}};
+constexpr s32 kItemData[2][2][3] = {{{888, 33080, 33082}, {887, 33079, 33081}},
+                                    {{1539, 33732, 33733}, {1540, 33731, 33734}}};
+constexpr s32 kItemCursor[2][2] = {{33085, 33084}, {33737, 33736}};
+constexpr s32 kKeymanData[2][2][3] = {{{896, 33088, 33090}, {897, 33089, 33091}},
+                                      {{1548, 33740, 33742}, {1549, 33741, 33743}}};
+constexpr s32 kAssistWindow[2][3] = {{821, 33012, 33013}, {824, 33015, 33016}};
+constexpr int kMemberLayout = 30553, kBenchFrame[2] = {57, 58};
+constexpr int kKeymanLayout = 30554;
+constexpr int kKeymanTexSlot = 27;
+// Where a side's plain sub-menu windows stop: inside the side's half.
+constexpr int kPlainRest[2] = {180, 606};
 
-void term_sub_menus(int side) { S(side).tactics.Term(); }
+void copy_data(s32* out, const s32 (&data)[3]) {
+    const bool present = sprite_set_present(data[0]);
+    for (int i = 0; i < 3; i++) out[i] = present ? data[i] : 0;
+}
+
+// The sub-menus wait for the help bar they own: only one that runs is owned.
+bool help_owner(int side) { return help_on_side(side) && HELPBAR::GetWork() != nullptr; }
+
+int first_user(int side) { return S(side).firstUser < 4 ? S(side).firstUser : 0; }
+
+// Layout rows [first, first + n) as offsets.
+void offsets(int table, int first, int n, s32 (*out)[2]) {
+    for (int i = 0; i < n; i++) {
+        const STRUC_LAYOUT* e = layout_entry(table, first + i);
+        out[i][0] = e != nullptr ? s16(e->x) : 0;
+        out[i][1] = e != nullptr ? s16(e->y) : 0;
+    }
+}
+
+void setup_member_change(int side) {
+    MenuTeamSettingM_SIDE& s = S(side);
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m = s.memberChange;
+    m.hostTask = s.task;
+    copy_data(m.ssaLabel, kMemberData[variant()][side]);
+    m.otAnim = 3843;
+    m.otText = 3848;
+    m.otBase = 3846;
+    m.otFace = 3849;
+    m.otHeld = 3861;
+    m.otDrop = 3847;
+    m.rolloverValue = 3859;
+    m.titleId = 0;
+    std::memset(&m.area, 0, sizeof m.area);
+    if (const STRUC_LAYOUT* e = main_entry(1)) m.area = *e;
+    // the bench row stands in the side's bench frame
+    const STRUC_LAYOUT* bench = main_entry(kBenchFrame[side]);
+    m.plainX = bench != nullptr ? s16(bench->x) : 0;
+    m.plainY = bench != nullptr ? s16(bench->y) : 0;
+    m.flags = 0;
+    m.Init(side, first_user(side), kMemberLayout);
+    m.flags |= MENU_MEMBER_CHANGE::F_FLIP | (help_owner(side) ? MENU_MEMBER_CHANGE::F_HELP : 0u);
+}
+
+void setup_kicker(int side) {
+    MenuTeamSettingM_SIDE& s = S(side);
+    MENU_KICKER_SELECT::MenuKickerSelect_WORK& k = s.kicker;
+    k.parentTask = s.task;
+    k.otKicker = k.otMember = 3852;
+    k.otPlate = 3855;
+    k.rolloverValue = 3853;
+    k.titleTex = 0;
+    copy_data(k.kickerData, kKickerData[variant()][side]);
+    copy_data(k.memberData, kKickerMemberData[variant()][side]);
+    // the panel's origin (entry 0), then per side the role plates, the title and the role label's
+    // box: entries 9-15 for side 0, 1-7 for side 1
+    const int first = side == 0 ? 9 : 1;
+    s32 origin[1][2], title[1][2];
+    offsets(LO_KICKER_TABLE, 0, 1, origin);
+    k.kickerY = origin[0][1];
+    offsets(LO_KICKER_TABLE, first, MENU_KICKER_SELECT::ROLE_NUM, k.roleOffset);
+    offsets(LO_KICKER_TABLE, first + 5, 1, title);
+    k.titleOffset[0] = title[0][0], k.titleOffset[1] = title[0][1];
+    if (const STRUC_LAYOUT* b = layout_entry(LO_KICKER_TABLE, first + 6)) {
+        k.labelBox[0] = s16(b->x), k.labelBox[1] = s16(b->y), k.labelBox[2] = s16(b->w), k.labelBox[3] = s16(b->h);
+    }
+    offsets(LO_KMEMBER_TABLE, 0, 1, origin);
+    k.memberY = origin[0][1];
+    offsets(LO_KMEMBER_TABLE, 13, 1, title);
+    k.memberTitleOffset[0] = title[0][0], k.memberTitleOffset[1] = title[0][1];
+    offsets(LO_KMEMBER_TABLE, 2, 11, k.memberOffset);
+    k.restX = kPlainRest[side];
+    k.flags = 0;
+    k.Init(side, first_user(side));
+    k.flags |= MENU_KICKER_SELECT::F_NO_PITCH | (help_owner(side) ? MENU_KICKER_SELECT::F_HELP : 0);
+}
+
+void setup_item(int side) {
+    MenuTeamSettingM_SIDE& s = S(side);
+    MENU_SELECT_ITEM::MenuSelectItem_WORK& it = s.item;
+    it.hostTask = s.task;
+    it.ot = 3870;
+    it.titleTex = 0;
+    it.popupX = side == 0 ? 40 : 466, it.popupY = 200, it.popupW = 360;
+    // the mask covers the side's own half
+    it.maskRect[0] = side == 0 ? 0 : 426, it.maskRect[1] = 0, it.maskRect[2] = 426, it.maskRect[3] = 480;
+    copy_data(it.menuData, kItemData[variant()][side]);
+    for (int i = 0; i < 2; i++) it.hiData[i] = it.menuData[0] > 0 ? kItemCursor[variant()][i] : 0;
+    it.flags = 0;
+    it.Init(side, first_user(side));
+    it.flags |= MENU_SELECT_ITEM::F_WIDE | (help_owner(side) ? MENU_SELECT_ITEM::F_HELP : 0u);
+}
+
+void setup_keyman(int side) {
+    MenuTeamSettingM_SIDE& s = S(side);
+    MENU_SELECT_KEYMAN::MenuSelectKeyman_WORK& k = s.keyman;
+    k.parentTask = s.task;
+    k.layoutLabel = kKeymanLayout;
+    static const s16 kOt[5] = {3843, 3844, 3845, 3846, 3847};
+    std::memcpy(k.ot, kOt, sizeof kOt);
+    k.titleTex = 0;
+    k.texPage = W()->tex[kKeymanTexSlot];
+    copy_data(k.ssaData, kKeymanData[variant()][side]);
+    k.restX = kPlainRest[side];
+    k.flags = 0;
+    k.Init(side, first_user(side));
+    k.flags |= MENU_SELECT_KEYMAN::F_TWO_SIDE | (help_owner(side) ? MENU_SELECT_KEYMAN::F_HELP : 0);
+}
+
+void setup_assist(int side) {
+    // coaches and managers are handed out before the match only
+    if (match_variant()) return;
+    MenuTeamSettingM_SIDE& s = S(side);
+    MENU_SELECT_ASSIST::MenuSelectAssist_WORK& a = s.assist;
+    a.hostTask = s.task;
+    a.ot = 3852, a.maskOt = 3853;
+    a.layout = layout_entry(LO_ASSIST_TABLE, 0);
+    a.layoutRows = W()->layoutRows[LO_ASSIST_TABLE];
+    a.titleTex = 0;
+    copy_data(a.windowData, kAssistWindow[side]);
+    const bool present = a.windowData[0] > 0;
+    for (int i = 0; i < 3; i++) a.buttonData[i] = present ? 33021 + i : 0;
+    for (int i = 0; i < 2; i++) a.roleData[i] = present ? 33024 + i : 0;
+    for (int i = 0; i < 5; i++) a.joinData[i] = 0;
+    a.Init(side, first_user(side), false);
+    a.flags |= MENU_SELECT_ASSIST::F_SIDE | (help_owner(side) ? MENU_SELECT_ASSIST::F_HELP : 0u);
+    a.SetAssistTexture(s.staff[0].id > 0 ? s.staff[0].page : 0, s.staff[1].id > 0 ? s.staff[1].page : 0);
+    a.SetAssistID(s.staff[0].id, s.staff[1].id);
+    a.activeCount = s.userCount;
+    for (int i = 0; i < s.userCount; i++) a.activeUser[i] = s.users[i];
+}
+
+void term_sub_menus(int side) {
+    MenuTeamSettingM_SIDE& s = S(side);
+    s.tactics.Term();
+    if (!s.subReady) return;
+    s.memberChange.Term();
+    s.kicker.Term();
+    s.item.Term();
+    s.keyman.Term();
+    if (program_variant()) s.assist.Term();
+    s.subReady = 0;
+}
 
 }  // namespace TSM

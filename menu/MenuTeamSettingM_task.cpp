@@ -584,8 +584,7 @@ void MenuTeamSettingM_Exec() {
     if (w == nullptr || !flag(TSM_FLAG_ACTIVE) || !flag(TSM_FLAG_SIDES)) return;
     u32 mask = w->panelMask;
     bool busy[2] = {false, false};
-    u32 sideMask[2] = {0, 0};
-    for (int side = 0; side < 2; side++) exec_side(side, sideMask[side], busy[side]);
+    for (int side = 0; side < 2; side++) exec_side(side, mask, busy[side]);
     // A cancel asked while the other side is in a transition or a busy sub-menu is withdrawn, so
     // the two sides never run two pop-ups at once.
     for (int side = 0; side < 2; side++) {
@@ -600,8 +599,8 @@ void MenuTeamSettingM_Exec() {
     }
     if (busy[0] || busy[1]) w->flags |= TSM_FLAG_SUB_BUSY;
     else w->flags &= ~u32(TSM_FLAG_SUB_BUSY);
-    mask |= sideMask[0] | sideMask[1];
     MenuCmnTeamMember_Exec(mask);
+    MenuCmnTeamMember_ExecStatusWindow();
     // the match has no menu program to move the pointers and the help bar
     if (match_variant()) {
         MenuCsrPointer_Exec();

@@ -384,16 +384,20 @@ void MenuCmnTeamMember_PlacePlates(int side, const s32 codes[11], const STRUC_LA
     if (W() == nullptr || list == nullptr) return;
     for (int i = 0; i < 11; i++) list[i].flags = u32(list[i].flags) & ~kPlacedMark;
     const int W2 = area->w, H2 = area->h;
+    // the pitch the formation layouts are drawn for is the area's display size; an area smaller
+    // than it (the two-side setting's halves) takes the slots scaled down
+    const int DW = s16(area->dw) > 0 ? s16(area->dw) : W2, DH = s16(area->dh) > 0 ? s16(area->dh) : H2;
     for (int n = 0; n < 11; n++) {
         int i = 0;
         while (i < 11 && ((u32(list[i].flags) & kPlacedMark) || list[i].position != codes[n])) i++;
         if (i == 11) continue;  // nobody plays this code: the slot stays empty
         list[i].flags = u32(list[i].flags) | kPlacedMark;
         const STRUC_LAYOUT& e = slots[n];
-        int x = e.x, y = e.y;
+        const int sx = DW == W2 ? int(e.x) : int(e.x) * W2 / DW, sy = DH == H2 ? int(e.y) : int(e.y) * H2 / DH;
+        int x = sx, y = sy;
         if (flip) {
-            x = 2 * W2 - e.w - e.x;
-            y = 2 * (H2 / 2) - e.h / 2 - (e.y + e.h / 2);
+            x = 2 * W2 - e.w - sx;
+            y = 2 * (H2 / 2) - e.h / 2 - (sy + e.h / 2);
         }
         MenuCmnTeamMember_PrimPlayer& p = W()->plate[side][i];
         p.plyid = list[i].ply_id;

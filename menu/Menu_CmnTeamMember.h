@@ -132,7 +132,8 @@ void MenuCmnTeamMember_DrawSupporter();
 void MenuCmnTeamMember_RenderPrimSupporter(const MenuCmnTeamMember_PrimPlayerPrim* prim, int selected, bool mask);
 int MenuCmnTeamMember_GetCsrToPlayer(int user, bool bySize);
 // Places the side's players on a formation's slots (x, y, w, h of each slot entry inside the area
-// entry), mirrored for the far side with `flip`.
+// entry, scaled from the area's display size, the pitch the layouts are drawn for, when it has one),
+// mirrored for the far side with `flip`.
 void MenuCmnTeamMember_PlacePlates(int side, const s32 codes[11], const STRUC_LAYOUT* slots, const STRUC_LAYOUT* area,
                                    bool flip);
 // The plate of `side` under a point of the 852-pixel layout space (or, by size, overlapped most by a

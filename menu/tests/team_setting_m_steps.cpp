@@ -17,7 +17,9 @@
 #include "menu/MenuTeamSettingM.h"
 #include "menu/MenuTeamSettingM_local.h"
 #include "menu/tests/team_testing.h"
+#include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
+#include "ui/UtilityKit.h"
 #include "wifi/wifi.h"
 
 namespace {
@@ -285,6 +287,104 @@ TEST_F(TeamSettingMSteps, OnlineTimeLimitMakesTheLocalSideReady) {
     EXPECT_TRUE(task.IsEmpty()) << "accepted on time-out";
     EXPECT_EQ(st.match_setting_sent, 1);
     EXPECT_EQ(st.match_standby_sent, 1);
+}
+
+// The command list's entries open the real sub-screens on the side that chose them (the other side
+// goes on untouched), and every one of them, left with cancel, brings the command list back.
+TEST_F(TeamSettingMSteps, EachCommandOpensItsSubScreenOnItsOwnSideAndReturnsToTheList) {
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}, {1, 1}}));
+    struct Entry {
+        const char* name;
+        int entry;
+        u32 bit;
+    };
+    const Entry entries[] = {{"member change", 0, TSM_SIDE_MEMBER},
+                             {"key player", 1, TSM_SIDE_KEYMAN},
+                             {"kickers", 3, TSM_SIDE_KICKER},
+                             {"items", 4, TSM_SIDE_ITEM}};
+    constexpr u32 kSub = TSM_SIDE_MEMBER | TSM_SIDE_KEYMAN | TSM_SIDE_KICKER | TSM_SIDE_ITEM | TSM_SIDE_FORMATION;
+    for (int side = 0; side < 2; side++) {
+        const int user = side;
+        MenuTeamSettingM_SIDE& s = gpTeamSettingM_Work->side[side];
+        press(user, BTN_SETTING);
+        frames(30);
+        ASSERT_NE(side_flags(side) & TSM_SIDE_TACTICS, 0u);
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(testing::Message() << "side " << side << ", " << e.name);
+            for (int k = 0; k < 20 && s.tactics.cursor != e.entry; k++) {
+                hold_pad(user, s.tactics.cursor < e.entry ? PAD_DOWN : PAD_UP);
+                frames(3);
+            }
+            ASSERT_EQ(s.tactics.cursor, e.entry);
+            press(user, BTN_OK);
+            for (int k = 0; k < 120 && !(side_flags(side) & e.bit); k++) frame();
+            ASSERT_NE(side_flags(side) & e.bit, 0u) << "the sub-screen opened";
+            frames(40);
+            EXPECT_NE(side_flags(side) & e.bit, 0u) << "and stays open without input";
+            EXPECT_EQ(side_flags(side) & TSM_SIDE_TACTICS, 0u);
+            EXPECT_EQ(side_flags(1 - side) & (kSub | TSM_SIDE_TACTICS), 0u) << "the other side is untouched";
+            for (int k = 0; k < 400 && !(side_flags(side) & TSM_SIDE_TACTICS); k++) {
+                if (k % 20 == 0) hold(user, BTN_CANCEL);
+                frame();
+            }
+            EXPECT_EQ(side_flags(side) & kSub, 0u) << "left";
+            ASSERT_NE(side_flags(side) & TSM_SIDE_TACTICS, 0u) << "the command list is back";
+            frames(30);
+        }
+        for (int k = 0; k < 200 && (side_flags(side) & TSM_SIDE_TACTICS); k++) {
+            if (k % 20 == 0) hold(user, BTN_CANCEL);
+            frame();
+        }
+        EXPECT_EQ(side_flags(side) & TSM_SIDE_TACTICS, 0u) << "the list closed to the idle step";
+    }
+}
+
+// A member change on side 1's half of the split screen: the bench player dragged onto a starter
+// takes his place in the side's list, which is what the match reads at the restart.
+TEST_F(TeamSettingMSteps, AMemberChangeOnSideOneReachesTheSidesList) {
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}, {1, 1}}));
+    const int side = 1, user = 1;
+    MenuTeamSettingM_SIDE& s = gpTeamSettingM_Work->side[side];
+    const int outId = list[side][4].ply_id, inId = list[side][11].ply_id;
+    press(user, BTN_SETTING);
+    frames(30);
+    press(user, BTN_OK);
+    for (int k = 0; k < 120 && !(side_flags(side) & TSM_SIDE_MEMBER); k++) frame();
+    ASSERT_NE(side_flags(side) & TSM_SIDE_MEMBER, 0u);
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m = s.memberChange;
+    frames(40);
+    ASSERT_GT(m.reserveCount, 0);
+    ASSERT_EQ(m.reserve[0].plyid, inId);
+    // the bench row stands in side 1's half
+    const STRUC_LAYOUT* face = MenuCmnTeamMember_GetIndexIconsetLayout(2);
+    const int bx = m.areaX / 16 + m.reserve[0].x + (face != nullptr ? s16(face->x) : 0) + 4;
+    const int by = m.areaY / 16 + m.reserve[0].y + (face != nullptr ? s16(face->y) : 0) + 4;
+    EXPECT_GE(bx, 426);
+    // the pointer is in screen pixels, the places in wide-screen ones
+    const int wide = UtilityKit::getScreenWide43AutoOffSet();
+    MenuCsrPointer_SetCsr(user, bx - wide, by);
+    frame();
+    press(user, BTN_OK);
+    frames(3);
+    ASSERT_EQ(m.heldReserve, 0) << "the first bench player is held";
+    int px = 0, py = 0, plate = -1;
+    for (int k = 0; k < 11 && plate < 0; k++)
+        if (MenuCmnTeamMember_GetIndexToPlyID(k, side) == outId) plate = k;
+    ASSERT_GE(plate, 0);
+    MenuCmnTeamMember_GetIndexToPos(plate, side, &px, &py);
+    EXPECT_GE(px, 426) << "side 1's plates stand in its half";
+    EXPECT_LT(px, 852);
+    MenuCsrPointer_SetCsr(user, px - wide, py);
+    frame();
+    press(user, BTN_OK);
+    frames(3);
+    EXPECT_EQ(list[side][4].ply_id, inId) << "the bench player starts";
+    int out[5] = {}, in[5] = {};
+    ASSERT_EQ(MenuTeamSettingM_GetChangeMember(side, out, in), 1);
+    EXPECT_EQ(out[0], outId);
+    EXPECT_EQ(in[0], inId);
+    int out0[5] = {}, in0[5] = {};
+    EXPECT_EQ(MenuTeamSettingM_GetChangeMember(0, out0, in0), 0) << "side 0 unchanged";
 }
 
 }  // namespace
