@@ -252,6 +252,25 @@ bool on_pitch(int id) {
     return false;
 }
 
+// Whether a player on the pitch, of either side, uses one of the models of `gone` (the sample
+// teams share face and body models between players): those stay loaded.
+bool models_in_use(const PLAYER_DEF* gone) {
+    if (gone == nullptr) return false;
+    const s32 ids[4] = {gone->face_mdl[0], gone->face_mdl[1], gone->face_mdl[2], gone->body_mdl};
+    for (int side = 0; side < 2; side++) {
+        const PLAYER_DEF* list = PlyDefSideList(side);
+        if (list == nullptr) continue;
+        for (int k = 0; k < 11; k++) {
+            const PLAYER_DEF& q = list[k];
+            const s32 used[4] = {q.face_mdl[0], q.face_mdl[1], q.face_mdl[2], q.body_mdl};
+            for (s32 a : ids)
+                for (s32 b : used)
+                    if (a > 0 && a == b) return true;
+        }
+    }
+    return false;
+}
+
 bool side_changed(int side) {
     int out[5] = {}, in[5] = {};
     return MenuTeamSettingM_GetChangeMember(side, out, in) > 0;
@@ -531,7 +550,8 @@ void Match_Loading(int phase, void*) {
             int out[5] = {}, in[5] = {};
             MenuTeamSettingM_GetChangeMember(side, out, in);
             for (int k = 0; k < 5 && out[k] != 0; k++)
-                if (!on_pitch(out[k])) PLYMDL_Release(out[k], side, false);
+                if (!on_pitch(out[k]) && !models_in_use(GetPLYIDToPlayerEntryTeam(out[k], side)))
+                    PLYMDL_Release(out[k], side, false);
         }
         app_wk.fadeout_frames = FADE_FRAMES;
     }

@@ -279,7 +279,7 @@ void trace_lineup() {
         std::printf("match lineup %d", side);
         for (int i = 0; i < 22; i++) {
             const _PWORK* pw = get_pw(u8(i));
-            if ((pw->team & 1) != side) continue;
+            if (pw->side != side) continue;  // the side, not the end it plays to
             const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(pw->ply_id, side);
             std::printf(" %d:%d:%x", int(pw->ply_id), d != nullptr ? int(d->position) : -1,
                         d != nullptr ? unsigned(u32(d->flags) & 0x41F0u) : 0u);
@@ -288,15 +288,18 @@ void trace_lineup() {
     }
 }
 
-// A traced run says every change of the match state, for the test probes.
+// A traced run says every change of the match state, for the test probes, and the line-ups the
+// second half starts with when the interval (state 12) ends.
 void trace_state() {
     if (!hostOptions().trace || match_mgr.state == entry.state) return;
+    const bool intervalEnds = entry.state == 12;
     entry.state = match_mgr.state;
     char teams[23];
     for (int i = 0; i < 22; i++) teams[i] = char('0' + (get_pw(u8(i))->team & 1));
     teams[22] = 0;
     std::printf("match state %d frame %d goals %d-%d teams %s\n", int(match_mgr.state), int(entry.frames),
                 int(match_mgr.goal[0]), int(match_mgr.goal[1]), teams);
+    if (intervalEnds) trace_lineup();
 }
 
 // A traced run says who performs each special move as its performance starts, and when a move's

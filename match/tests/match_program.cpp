@@ -643,4 +643,41 @@ TEST(MatchRun, WithAUserTheResultScreenShowsAtHalfAndFullTime) {
     EXPECT_EQ(cpu.out.find("match result state"), std::string::npos);
 }
 
+// A member change on the half-time split screen: the user's side opens its command list (C), the
+// member change (A), drags the first bench player (the pointer moved with the pad from its start
+// below the plates) onto a starter, leaves both (B, B) and is ready (plus, then A on the question).
+// The second half starts with the bench player in the line-up and without the starter he replaced;
+// the models of the starter who left go unless a player on the pitch uses them too, so the restart
+// finds every model it builds its players from.
+TEST(MatchRun, AHalfTimeMemberChangeOnTheSplitScreenPlaysTheSecondHalf) {
+    if (!kNormalBuild) GTEST_SKIP() << "whole matches are for the normal build";
+    const fs::path dir = gametest::freshDir("match_halftime_member");
+    std::string presses;
+    for (int f = 300; f < 2764; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    // the setting opens at frame 2764 in this match
+    presses += "2790 0 C\n2793 0 -\n2840 0 A\n2843 0 -\n";
+    presses += "2900 0 LEFT\n2918 0 DOWN\n2924 0 -\n2935 0 A\n2938 0 -\n";
+    presses += "2950 0 RIGHT\n2967 0 UP\n3014 0 -\n3025 0 A\n3028 0 -\n";
+    presses += "3080 0 B\n3083 0 -\n3160 0 B\n3163 0 -\n3240 0 PLUS\n3243 0 -\n";
+    for (int f = 3280; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    std::ofstream(dir / "presses.txt") << presses;
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --no-render --trace --match 3,4 --seed 7 --match-pad 0:side0 --input " +
+                                                           (dir / "presses.txt").string());
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    const size_t at = r.out.find("member change side ");
+    ASSERT_NE(at, std::string::npos) << "no exchange on the split screen";
+    int side = -1, out = 0, in = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "member change side %d out %d in %d", &side, &out, &in), 3);
+    EXPECT_EQ(side, 0);
+    const size_t decided = r.out.find("team setting two-side decided", at);
+    ASSERT_NE(decided, std::string::npos);
+    const std::string head = "match lineup " + std::to_string(side);
+    const size_t line = r.out.find(head, decided);
+    ASSERT_NE(line, std::string::npos) << "the second half did not start";
+    const std::string lineup = r.out.substr(line, r.out.find('\n', line) - line) + " ";
+    EXPECT_NE(lineup.find(" " + std::to_string(in) + ":"), std::string::npos) << lineup;
+    EXPECT_EQ(lineup.find(" " + std::to_string(out) + ":"), std::string::npos) << lineup;
+    EXPECT_LT(line, r.out.find("result: 3 "));
+}
+
 }  // namespace
