@@ -332,7 +332,7 @@ TEST(MatchRun, AWholeMatchFromKickOffToFullTime) {
 // buttons drawn from `seed`. Random play passes, shoots, clears, charges and slides anywhere, so the
 // ball leaves the pitch over every line.
 // With `settingOpen` (the frame the half-time team setting opens in that match) both controllers
-// also press ready (plus) there and controller 0 answers the decision pop-up, six times over in
+// also press ready (plus) there and controller 0 answers the decision pop-up, ten times over in
 // case a random cancel took a side back.
 std::string randomPresses(unsigned seed, int settingOpen = 0) {
     std::mt19937 rnd(seed);
@@ -343,7 +343,7 @@ std::string randomPresses(unsigned seed, int settingOpen = 0) {
         for (int ch = 0; ch < 2; ch++)
             ev.emplace_back(f + ch, std::to_string(ch) + " " + buttons[rnd() % 8] + " stick " + axis[rnd() % 5] + " " +
                                         axis[rnd() % 5]);
-    for (int k = 0; settingOpen > 0 && k < 6; k++) {
+    for (int k = 0; settingOpen > 0 && k < 10; k++) {
         const int f = settingOpen + 30 + 150 * k;
         for (int ch = 0; ch < 2; ch++)
             for (int at : {f, f + 30}) {  // cancel twice: out of a command list or formation change
