@@ -401,6 +401,11 @@ void MenuTeamSettingM_Match_Term() {
     if (W() == nullptr) return;
     MenuTeamSettingM_Term_Side();
     MenuTeamSettingM_Term_Tex();
+    // the side players' slots and the decision pop-up (made while the screen ran) lie above the
+    // work-pool mark of the resources and go with them; the next opening builds them anew
+    term_side_sprites();
+    W()->decidePopup = nullptr;
+    W()->popup = nullptr;
 }
 
 void MenuTeamSettingM_Match_Term_All() {

@@ -382,8 +382,12 @@ void setup_side_ssa() {
 }
 
 void term_sprites() {
+    drop(W()->fieldSsa);
+    term_side_sprites();
+}
+
+void term_side_sprites() {
     MenuTeamSettingM_WORK* w = W();
-    drop(w->fieldSsa);
     for (MenuTeamSettingM_SIDE& s : w->side) {
         drop(s.benchSsa);
         drop(s.benchCb);

@@ -96,6 +96,9 @@ void set_cnst_prim();
 void render_cnst();
 void ready_appear_field();
 void term_sprites();
+// The per-side players only (the field's stays): their slots live in the work pool above the mark
+// the match's setting resources set, which goes when those are unloaded.
+void term_side_sprites();
 const STRUC_LAYOUT* main_entry(int n);
 // The screen's layouts in the work's order.
 enum : int { LO_MAIN_TABLE = 0, LO_KICKER_TABLE, LO_KMEMBER_TABLE, LO_KEYMAN_TABLE, LO_STAFF_TABLE, LO_ITEM_TABLE, LO_ASSIST_TABLE };

@@ -162,6 +162,36 @@ TEST(MenuRun, TwoControllersOnTwoSidesReachTheVersusScreen) {
     fs::remove_all(dir);
 }
 
+// Two controllers on two sides through the whole split-screen road (exhibition_pair_match_script.txt
+// after the pair script): the pre-match split screen, the match, the split screen at half time and
+// again at the interval before extra time (the match stays 0-0), each decided by both sides; the
+// screen opens a second time in the same match with its own sprites and question.
+TEST(MenuRun, TwoControllersSetUpOnTheSplitScreenBeforeTheMatchAndAtEachInterval) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_pair_match");
+    {
+        std::ofstream s(dir / "script.txt");
+        for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_pair_script.txt", "exhibition_pair_match_script.txt"})
+            s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
+    }
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 23000 --input script.txt");
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    std::vector<size_t> decided, intervals;
+    for (size_t at = r.out.find("team setting two-side decided"); at != std::string::npos;
+         at = r.out.find("team setting two-side decided", at + 1))
+        decided.push_back(at);
+    for (size_t at = r.out.find("match result state 12 "); at != std::string::npos; at = r.out.find("match result state 12 ", at + 1))
+        intervals.push_back(at);
+    ASSERT_EQ(decided.size(), 3u) << "before the match, at half time, before extra time";
+    ASSERT_EQ(intervals.size(), 2u);
+    const size_t match = r.out.find("mchg start H:3 L:4");
+    ASSERT_NE(match, std::string::npos);
+    EXPECT_LT(decided[0], match);
+    EXPECT_LT(intervals[0], decided[1]);
+    EXPECT_LT(decided[1], intervals[1]);
+    EXPECT_LT(intervals[1], decided[2]);
+    fs::remove_all(dir);
+}
+
 // A member change on the hub before an exhibition match (exhibition_member_script.txt): the bench
 // player brought in starts the match and the starter he replaced does not.
 TEST(MenuRun, AMemberChangeOnTheHubShowsInTheMatchLineup) {
