@@ -23,6 +23,7 @@
 #include "clubroom/clubroom.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
+#include "library/klv_file.h"
 #include "library/klv_mdl.h"
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
@@ -221,12 +222,15 @@ void CMenuPhoto::Load() {
     // 1.
     roombodylist_load();
     SetPlaces(g_Savedata_Usr.team, member, &captain, master_uniform, is_supporter);
-    // 2.-4. (no registry before the master data: no characters; no texture table: no child)
+    // 2.-4. (no registry before the master data: no characters, set or child)
     if (app_wk.mdl_tbl != nullptr) RegistMembers();
-    if (app_wk.texlist_tbl != nullptr) LoadChild();
     // 5.
     map = MapOf(match_setting.game_mode, MatchSetting_GetStadiumID());
-    if (app_wk.mdl_tbl != nullptr) MAPRegist(map, false);
+    if (app_wk.mdl_tbl != nullptr) {
+        klvMcbOpen(0x40000u + u32(map));
+        MAPRegist(map, false);
+        klvMcbClose();
+    }
     // 6.
     pTask->Create(4);
     trophy_idx = 0;
@@ -236,7 +240,6 @@ void CMenuPhoto::Load() {
         NSClubroomMenu::RallyGetVictoryParam(rank, value);
         trophy_idx = rank >= 0 && rank < 9 ? s32(rank) : 0;
         trophy_mdl = m_sTrophyTable[trophy_idx];
-        if (app_wk.mdl_tbl != nullptr && MDLGet(trophy_mdl)->label > 0) MDLRegist(trophy_mdl);
     }
     event = 0;
     time = 0;
@@ -363,12 +366,19 @@ void CMenuPhoto::RegistMembers() {
         if (t != nullptr) SetTeamDefToBodyExDirect(&def[p], def[p].position, g_Savedata_Usr.team.head0 & 1, t);
         Ending_SetPose(&def[p]);
         // 4.
+        klvMcbOpen(kPlayerBlock + u32(id));
         MDLRegist(def[p].face_mdl[0]);
         CHRRegist(def[p].body_mdl, id);
+        klvMcbClose();
     }
-    // 3.
-    if (MDLGet(kSetModel)->label > 0) MDLRegist(kSetModel);
     klvwk.flag &= ~0x10000000u;
+    // 3. the set, the trophies and the child
+    klvMcbOpen(kSetBlock);
+    if (MDLGet(kSetModel)->label > 0) MDLRegist(kSetModel);
+    for (int k = 0; m_sTrophyTable[k] != 0; k++)
+        if (MDLGet(m_sTrophyTable[k])->label > 0) MDLRegist(m_sTrophyTable[k]);
+    if (app_wk.texlist_tbl != nullptr) LoadChild();
+    klvMcbClose();
 }
 
 void CMenuPhoto::LoadChild() {

@@ -53,6 +53,8 @@ int VoiceEntry(int manager);
 int BodyTeam(int ply_id);
 // The set's model and its place nodes' trophy node.
 constexpr int kSetModel = 3878;
+// Load-cache blocks: a player's models (this + player id), the set with its trophies and child.
+constexpr u32 kPlayerBlock = 98816, kSetBlock = 245761;
 constexpr const char* kTrophyNode = "Pos_Trophy";
 // The child: the flash and the photo's border (sprite set 1788, pages from 158, layer 4000).
 constexpr int kChildSet = 1788, kChildFlash = 33978, kChildBorder = 33979;

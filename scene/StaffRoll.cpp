@@ -21,6 +21,7 @@
 #include "library/klvAnimSound.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
+#include "library/klv_file.h"
 #include "library/klv_mdl.h"
 #include "library/klv_melt.h"
 #include "library/klv_scene.h"
@@ -52,6 +53,7 @@ constexpr int kRunnerSet[4] = {11, 15, 16, 17};  // the runners' animation objec
 constexpr int kFront = 2, kTeamPlaces = 11;
 constexpr s32 kFlagFront = 0x4000, kFlagCaptain = 0x1, kSpare = 34;
 constexpr int kManager = 11, kCoach = 12;
+constexpr u32 kModelBlock = 245762, kPathBlock = 245763;  // load-cache blocks
 
 u32 align32(u32 n) { return (n + 31) & ~31u; }
 
@@ -332,8 +334,10 @@ void stStaffRollWork::RegistTeam() {
     for (int p = 0; p < kChars; p++) {
         if (ply_id[p] == 0) continue;
         Ending_SetPose(&def[p]);
+        klvMcbOpen(MENU_PHOTO::kPlayerBlock + u32(ply_id[p]));
         MDLRegist(def[p].face_mdl[0]);
         CHRRegist(def[p].body_mdl, ply_id[p]);
+        klvMcbClose();
     }
     klvwk.flag &= ~0x10000000u;
 }
@@ -588,11 +592,19 @@ void StaffRoll_Init() {
 
 void StaffRoll_RESLoad() {
     stStaffRollWork* w = gpStaffRollWork;
-    if (app_wk.mdl_tbl != nullptr)
-        for (int id : {STAFFROLL_MDL_RUN, STAFFROLL_MDL_GROUND, STAFFROLL_MDL_PATH})
-            if (MDLGet(id) != nullptr && MDLGet(id)->label > 0) MDLRegist(id);
+    auto regist = [](int id) {
+        if (app_wk.mdl_tbl != nullptr && MDLGet(id)->label > 0) MDLRegist(id);
+    };
+    klvMcbOpen(kModelBlock);
+    regist(STAFFROLL_MDL_RUN);
+    regist(STAFFROLL_MDL_GROUND);
+    klvMcbClose();
+    // the first strips are read through the path's block
+    klvMcbOpen(kPathBlock);
+    regist(STAFFROLL_MDL_PATH);
     roombodylist_load();
     w->regist_img();
+    klvMcbClose();
     w->RESLoad();
 }
 
