@@ -305,6 +305,8 @@ struct StagePair {
     bool aZero;       // a constant zero: the lerp is b * c alone
     u8 kind;          // which stagePair shape runs the stage
     bool whole[4];    // the input is one register, colour and alpha alike
+    bool readsRas, readsTex;  // some input changing per pixel reads the raster colour, the texel
+    bool in8;                 // every result lies in 0..255 already
 };
 
 // Pixel-engine settings of a batch, read once.
@@ -764,6 +766,11 @@ void buildPair(Batch& B) {
         const int ak = pp.aZero ? 1 : (v.dyn[0] ? 2 : 0);
         pp.kind = (u8)(pp.lerpConst ? (v.dyn[3] ? 1 : 0) : 2 + ak * 8 + v.dyn[1] * 4 + v.dyn[2] * 2 + v.dyn[3]);
         for (int j = 0; j < 4; j++) pp.whole[j] = v.cdyn[j] && v.adyn[j] && v.csrc[j] == v.asrc[j] && !v.crep[j];
+        pp.readsRas = pp.readsTex = false;
+        for (int j = 0; j < 4; j++) {
+            pp.readsRas = pp.readsRas || (v.cdyn[j] && v.csrc[j] == R_RAS) || (v.adyn[j] && v.asrc[j] == R_RAS);
+            pp.readsTex = pp.readsTex || (v.cdyn[j] && v.csrc[j] == R_TEX) || (v.adyn[j] && v.asrc[j] == R_TEX);
+        }
         if (sp.cout != sp.aout) B.pairMerges = true;
         const __m128i l = _mm_add_epi16(_mm_mullo_epi16(pp.k[0], pp.cInv), _mm_mullo_epi16(pp.k[1], pp.cP));
         const __m128i t = _mm_mulhi_epu16(_mm_add_epi16(l, pp.rnd), pp.mulhi);
@@ -780,6 +787,8 @@ void buildPair(Batch& B) {
                             _mm_movemask_epi8(_mm_cmpgt_epi16(pp.lo, _mm_setzero_si128())) == 0 &&
                             _mm_movemask_epi8(_mm_cmplt_epi16(pp.hi, _mm_set1_epi16(255))) == 0;
         pp.copyOf = (s8)(passes && (v.csrc[3] == R_RAS || v.csrc[3] == R_TEX) ? v.csrc[3] : -1);
+        pp.in8 = pp.copyOf >= 0 || (_mm_movemask_epi8(_mm_cmplt_epi16(pp.lo, _mm_setzero_si128())) == 0 &&
+                                    _mm_movemask_epi8(_mm_cmpgt_epi16(pp.hi, _mm_set1_epi16(255))) == 0);
     }
 }
 
@@ -968,22 +977,39 @@ void stageRowsLanes(const StagePair& pp, const FetchLanes* F, int rep, PairRegs*
 
 // runTevPair over nl pairs, stage by stage: each stage's shape is picked once for all of them
 // rather than once a pair. The texel of P[j].tex is the one textured stage's.
+// Only the registers a stage reads per pixel are set for it: an input taken as a constant reads its
+// register through a zero mask, so whatever an earlier stage left there adds nothing.
 void runTevRows(const Batch& B, PairRegs* P, int nl, __m128i* out) {
     const Regs& g = B.g;
     const __m128i zero = _mm_setzero_si128();
-    for (int j = 0; j < nl; j++) {
-        if (B.pairMerges) {
-            P[j].R[0] = B.regPair[0]; P[j].R[1] = B.regPair[1]; P[j].R[2] = B.regPair[2]; P[j].R[3] = B.regPair[3];
-        }
-        P[j].R[R_TEX] = zero;
-        out[j] = zero;
-    }
     const int n = g.numStages;
+    // the texel register reads zero until a textured stage sets it
+    bool texZero = false;
+    for (int i = 0; i < n && !B.draw.st[i].tex; i++) texZero = texZero || B.pair[i].readsTex;
+    if (B.pairMerges || texZero || n == 0)
+        for (int j = 0; j < nl; j++) {
+            if (B.pairMerges) {
+                P[j].R[0] = B.regPair[0]; P[j].R[1] = B.regPair[1]; P[j].R[2] = B.regPair[2]; P[j].R[3] = B.regPair[3];
+            }
+            if (texZero) P[j].R[R_TEX] = zero;
+            if (n == 0) out[j] = zero;
+        }
     for (int i = 0; i < n; i++) {
         const StageProg& sp = B.prog[i];
         const StageVec& v = B.vec[i];
         const StagePair& pp = B.pair[i];
-        if (sp.rasCh < 0) {
+        const bool last = i + 1 == n;
+        if (pp.copyOf == R_RAS && sp.rasCh >= 0 && v.rasIdentity && !v.acmp && (last || sp.cout == sp.aout)) {
+            // the channel colour passed on as it is: straight into the pixel or the register
+            if (last) {
+                for (int j = 0; j < nl; j++) out[j] = P[j].ras[sp.rasCh];
+                break;
+            }
+            for (int j = 0; j < nl; j++) P[j].R[sp.cout] = P[j].ras[sp.rasCh];
+            continue;
+        }
+        if (!pp.readsRas) {
+        } else if (sp.rasCh < 0) {
             for (int j = 0; j < nl; j++) P[j].R[R_RAS] = zero;
         } else if (v.rasIdentity) {
             for (int j = 0; j < nl; j++) P[j].R[R_RAS] = P[j].ras[sp.rasCh];
@@ -1081,6 +1107,7 @@ void runTevRows(const Batch& B, PairRegs* P, int nl, __m128i* out) {
             }
         }
     }
+    if (n > 0 && B.pair[n - 1].in8) return;
     const __m128i m255 = _mm_set1_epi16(255);
     for (int j = 0; j < nl; j++) out[j] = _mm_min_epi16(_mm_max_epi16(out[j], zero), m255);
 }
@@ -2356,6 +2383,15 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     y0 = std::max(y0, g.scTop - g.scOffY);
     y1 = std::min(y1, g.scBottom - g.scOffY);
     if (x0 >= x1 || y0 >= y1 || !band.ownsAny(y0, y1)) return;
+    // the first two rows' EFB lines, fetched while the set-up below runs (the rows loop asks for
+    // the later ones two rows ahead)
+    for (s32 y = y0; y < y0 + 2 && y < y1; y++) {
+        const u32 at = (u32)y * EFB_W;
+        __builtin_prefetch(gxwk.efbZ + at + x0);
+        __builtin_prefetch(gxwk.efbZ + at + x1 - 1);
+        __builtin_prefetch(gxwk.efbColor + at + x0);
+        __builtin_prefetch(gxwk.efbColor + at + x1 - 1);
+    }
 
     // edges: E(p) = (py - Yi) * (Xj - Xi) - (px - Xi) * (Yj - Yi), positive inside
     s64 eA[3], eB[3], eC[3];
