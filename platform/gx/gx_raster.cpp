@@ -2715,12 +2715,11 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     }
     if (xsBase > xeBase) return;
     auto step = [](EdgeWalk& e) {
-        e.q += e.sq;
+        // without a branch: whether the remainder carries follows no pattern the predictor learns
         e.r += e.sr;
-        if (e.r >= e.d) {
-            e.r -= e.d;
-            e.q++;
-        }
+        const s64 carry = -(s64)(e.r >= e.d);
+        e.r -= e.d & carry;
+        e.q += e.sq - carry;
     };
     // k rows at once: the same quotient and remainder as k single steps
     auto stepBy = [](EdgeWalk& e, s64 k) {
