@@ -1420,10 +1420,16 @@ void spanPairs(const Batch& B, const PairSpan& ps, [[maybe_unused]] int texStage
     u32* const efbZ = gxwk.efbZ;
     PairQueue& Q = t_pairs;
     Q.flush = flushPairs<EZ, BLEND, ONE>;
+    // a span level in depth (sprites, particles, flat layers) has one depth throughout
+    const bool zLevel = ps.dz == 0;
+    const s64 zl = (z + 32768) >> 16;
+    const u32 zLv = (u32)(zl < 0 ? 0 : (zl > 16777215 ? 16777215 : zl));
     for (s64 x = xs; x <= xe; x += 2, idx += 2) {
         const bool two = x < xe;
         u32 z0 = 0, z1 = 0;
-        if (needZ) {
+        if (needZ && zLevel) {
+            z0 = z1 = zLv;
+        } else if (needZ) {
             const s64 zr0 = (z + 32768) >> 16, zr1 = (z + ps.dz + 32768) >> 16;
             z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
             z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
