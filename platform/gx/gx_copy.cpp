@@ -48,6 +48,31 @@ void yuv4(const u32* px, u8* o) {
     _mm_storel_epi64((__m128i*)o, _mm_packus_epi16(w, zero));
 }
 
+// Eight pixels to four Y U Y V groups with the same sums as toYuv, each channel in a 16-bit lane:
+// Y's sum stays below 65536 (unsigned); U's and V's lie within +-32640 before their rounding term,
+// and floor((t + 128) / 256) is floor((floor(t / 2) + 64) / 128), which stays inside 16 bits.
+void yuv8(const u32* px, u8* o) {
+    const __m128i p0 = _mm_loadu_si128((const __m128i*)px), p1 = _mm_loadu_si128((const __m128i*)(px + 4));
+    const __m128i m8 = _mm_set1_epi32(255);
+    const __m128i r = _mm_packs_epi32(_mm_and_si128(p0, m8), _mm_and_si128(p1, m8));
+    const __m128i g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, 8), m8), _mm_and_si128(_mm_srli_epi32(p1, 8), m8));
+    const __m128i b = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, 16), m8), _mm_and_si128(_mm_srli_epi32(p1, 16), m8));
+    auto mul = [](__m128i v, int k) { return _mm_mullo_epi16(v, _mm_set1_epi16((s16)k)); };
+    const __m128i y = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(mul(r, 77), mul(g, 150)), _mm_add_epi16(mul(b, 29), _mm_set1_epi16(128))), 8);
+    auto chroma = [](__m128i t) {
+        return _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(_mm_srai_epi16(t, 1), _mm_set1_epi16(64)), 7), _mm_set1_epi16(128));
+    };
+    const __m128i u = chroma(_mm_sub_epi16(mul(b, 128), _mm_add_epi16(mul(r, 43), mul(g, 85))));
+    const __m128i v = chroma(_mm_sub_epi16(mul(r, 128), _mm_add_epi16(mul(g, 107), mul(b, 21))));
+    // each pair's chroma, (c0 + c1 + 1) >> 1, in the low half of its 32-bit lane
+    const __m128i lo16 = _mm_set1_epi32(0xFFFF), one = _mm_set1_epi32(1);
+    const __m128i ua = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_and_si128(u, lo16), _mm_srli_epi32(u, 16)), one), 1);
+    const __m128i va = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_and_si128(v, lo16), _mm_srli_epi32(v, 16)), one), 1);
+    const __m128i uv = _mm_or_si128(ua, _mm_slli_epi32(va, 16));  // U, V of each pair
+    const __m128i w0 = _mm_unpacklo_epi16(y, uv), w1 = _mm_unpackhi_epi16(y, uv);
+    _mm_storeu_si128((__m128i*)o, _mm_packus_epi16(w0, w1));
+}
+
 void clearRect(u32 left, u32 top, u32 wd, u32 ht) {
     GXState& g = gxwk;
     const u32 c = packRGBA(g.clearColor.r, g.clearColor.g, g.clearColor.b, g.clearColor.a);
@@ -170,6 +195,7 @@ void dispCopyLines(int w, int n) {
         }
         u8* o = out + (size_t)ly * stride * 2;
         u32 x = 0;
+        for (; x + 8 <= wd; x += 8) yuv8(&row[x], o + x * 2);
         for (; x + 4 <= wd; x += 4) yuv4(&row[x], o + x * 2);
         for (; x + 1 < wd + 1; x += 2) {
             const u32 c0 = row[x], c1 = x + 1 < wd ? row[x + 1] : row[x];

@@ -825,6 +825,45 @@ TEST(GxDraw, ColourSumsDrawnEightAtATimeMatchTheGeneralPath) {
 }
 
 // The display copy's vertical filter gives what the filter's sums give on the picture itself.
+// The display copy's conversion, eight, four and single pixels a step, against the sums one pixel
+// at a time (full-range BT.601, each pair's chroma the rounded mean), on random colours and the
+// extremes of each channel, for a width of whole steps and one with a tail.
+TEST(GxCopy, DisplayCopyMatchesItsSums) {
+    setup2D();
+    u32 seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed; };
+    const u32 extremes[] = {0x0000FFFFu, 0xFF0000FFu, 0x00FF00FFu, 0xFFFFFFFFu, 0x000000FFu, 0xFFFF00FFu, 0x00FFFF00u, 0xFF00FF00u};
+    std::vector<u32> pic(640 * 456);
+    for (u32 i = 0; i < pic.size(); i++) pic[i] = (i / 3) % 5 == 0 ? extremes[(i / 15) % 8] : next();
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) GXHostSetEfbColor(x, y, pic[y * 640 + x]);
+    auto yuv = [](u32 c, s32& y, s32& u, s32& v) {  // c as 0xRRGGBBAA
+        const s32 r = (s32)(c >> 24), g = (s32)(c >> 16 & 255), b = (s32)(c >> 8 & 255);
+        y = (77 * r + 150 * g + 29 * b + 128) >> 8;
+        u = 128 + ((-43 * r - 85 * g + 128 * b + 128) >> 8);
+        v = 128 + ((128 * r - 107 * g - 21 * b + 128) >> 8);
+    };
+    for (const u32 wd : {640u, 629u}) {
+        GXSetDispCopySrc(0, 0, (u16)wd, 456);
+        GXSetDispCopyDst((u16)wd, 456);
+        std::vector<u8> xfb(GXHostXfbSize(wd, 456));
+        GXCopyDisp(xfb.data(), GX_FALSE);
+        const u32 stride = (wd + 15) & ~15u;
+        size_t differ = 0;
+        for (u32 ly = 0; ly < 456; ly++)
+            for (u32 x = 0; x < wd; x += 2) {
+                const u8* o = &xfb[(size_t)ly * stride * 2 + x * 2];
+                s32 y0, u0, v0, y1, u1, v1;
+                yuv(pic[ly * 640 + x], y0, u0, v0);
+                yuv(pic[ly * 640 + (x + 1 < wd ? x + 1 : x)], y1, u1, v1);
+                auto mean = [](s32 a, s32 b) { return std::min((a + b + 1) >> 1, 255); };  // pure blue's U is 256
+                differ += o[0] != y0 || o[1] != mean(u0, u1);
+                if (x + 1 < wd) differ += o[2] != y1 || o[3] != mean(v0, v1);
+            }
+        EXPECT_EQ(differ, 0u) << "width " << wd;
+    }
+}
+
 TEST(GxCopy, VerticalFilterMatchesItsSums) {
     setup2D();
     u32 seed = 99;
