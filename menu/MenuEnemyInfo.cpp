@@ -35,9 +35,11 @@ constexpr int kTitleSlot = 10, kTitleTex = 30431;
 constexpr int kHelpText = 769, kHelpStatus = 758;
 constexpr int kHeadStarters = 178, kHeadBench = 177, kHeadFormation = 179;
 constexpr int kFormationName = 1134;
-constexpr int kPlayerName = 3400;
-constexpr int kPanelW = 236, kBenchRow = 30;
+constexpr int kPanelW = 248;
 constexpr int kLayer = 3848;
+// the bench row's draw orders: animation, text, base, face, held copy; and its pointer highlight
+constexpr s32 kBenchOt[5] = {3855, 3856, 3858, 3859, 3857};
+constexpr s32 kBenchRollover = 3851;
 // the panel's sprite set and its files at rest and going out
 constexpr int kPanelSet = 794, kPanelLoop = 32986, kPanelOut = 32985;
 
@@ -112,9 +114,9 @@ void Task_Loop(int phase, void*) {
     w->cursor = MenuCmnTeamMember_GetCsrToPlayer(w->user, false);
     MenuCmnTeamMember_Exec(w->access | 0x0001);
     if (w->cursor < 0) {
-        const int n = EnemyInfoS_GetCsrToBench();
+        const int n = w->bench.GetCsrToMember(0, 0);
         if (n >= 0) {
-            MenuCsrPointer_SetRollover(w->user, kLayer + 3, w->benchX, w->benchY + kBenchRow * n);
+            w->bench.SetRollover(n);
             w->cursor = 11 + n;
         }
     }
@@ -154,16 +156,6 @@ std::string styled(const char* text) { return std::string(MESSGet(0, 24)) + text
 
 }  // namespace
 
-int EnemyInfoS_GetCsrToBench() {
-    WORK* w = W();
-    if (w == nullptr) return -1;
-    for (int n = 0; n < w->benchNum; n++)
-        if (MenuCsrPointer_GetInnerToRect(w->user, w->benchX, w->benchY + kBenchRow * n, w->benchX + kPanelW,
-                                          w->benchY + kBenchRow * (n + 1) - 2, 0, 0))
-            return n;
-    return -1;
-}
-
 void EnemyInfoS_Init(int user, int side) {
     void* mem = MEMAlloc(sizeof(WORK), 8, MEMAREA_GWORK, 26);
     gpEnemyInfoS_Work = new (mem) WORK{};
@@ -173,8 +165,15 @@ void EnemyInfoS_Init(int user, int side) {
     w->side = side;
     w->user = user;
     w->cursor = -1;
-    w->benchX = 852;
     TeamSettingS_SlotLoad(kTitleTex, kTitleSlot);
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK& b = w->bench;
+    b.otAnim = kBenchOt[0];
+    b.otText = kBenchOt[1];
+    b.otBase = kBenchOt[2];
+    b.otFace = kBenchOt[3];
+    b.otHeld = kBenchOt[4];
+    b.rolloverValue = kBenchRollover;
+    b.Init(side, user, -1);
     w->ssa = new CSprAnim;
     w->ssa->SSA_alloc(3);
     SSALoadSet2(w->ssa, 0, kPanelSet);
@@ -188,6 +187,7 @@ void EnemyInfoS_Term() {
     if (w == nullptr) return;
     delete w->ssa;
     delete w->callback;
+    w->bench.Term();
     MEMFree(w->task->entries);
     MEMFree(w->task);
     MEMFree(w);
@@ -229,16 +229,10 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
             disp_zenRect_ot(styled(MESSGet(1, kFormationName + form[0])).c_str(), x, y, kPanelW - 16, 80, kLayer + 2);
         return 1;
     case 200:
-        w->benchX = x, w->benchY = y;
-        for (int n = 0; n < w->benchNum; n++) {
-            const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(w->bench[n], s);
-            if (d == nullptr) continue;
-            const int ry = y + kBenchRow * n;
-            disp_bmask(kLayer + 1, w->cursor == 11 + n ? 0xC0305878u : 0xC0202838u, x, ry, kPanelW, kBenchRow - 2);
-            char text[96];
-            std::snprintf(text, sizeof text, "%s%d %s", MESSGet(0, 20), int(d->number), NameTblGet(kPlayerName + d->ply_id));
-            disp_zenRect_ot(text, x + 8, ry + 2, kPanelW - 12, 65, kLayer + 2);
-        }
+        // the row's origin follows the part, so the pointer finds the plates where they are drawn
+        w->bench.areaX = int(px);
+        w->bench.areaY = int(py);
+        w->bench.DrawReserver(x, y);
         return 1;
     default: return 0;
     }
@@ -258,11 +252,8 @@ void EnemyInfoS_MainTask(int phase, void* hostTask) {
         w->task->Push(Task_Loop, w);
         w->task->Push(Task_PlateIn, w);
         w->task->Push(Task_Start, w);
-        // the shown side's bench: its listed players after the starters, supporters left out
-        w->benchNum = 0;
-        const PLAYER_DEF* list = PlyDefSideList(w->side);
-        for (int i = 11; list != nullptr && i < 16 && w->benchNum < ENEMY_INFOS::BENCH_MAX; i++)
-            if (list[i].ply_id != 0 && !PlyDefIsSupporter(&list[i])) w->bench[w->benchNum++] = list[i].ply_id;
+        w->bench.InitReserver(w->side);
+        w->bench.SetReserver(nullptr, nullptr, nullptr, nullptr);
         MenuCmnTeamMember_SetPrimPlayer(w->side, false, nullptr, nullptr, nullptr, nullptr, nullptr, true);
         break;
     }

@@ -1,6 +1,7 @@
 // Opponent information of the team setting: the other side's starters on the member panel, its
 // bench, team name and formation, read only; pointing at a player shows him.
 #pragma once
+#include "menu/MenuMemberChange.h"
 #include "platform/types.h"
 #include "ui/SprAnim.h"
 
@@ -9,7 +10,7 @@ class cTASK;
 namespace ENEMY_INFOS {
 namespace SSCB {
 // Keys 10, 20, 30 the headings of the starters, the bench and the formation; 100 the team name,
-// 300 the formation name, 200 the bench list (its place is where the pointer finds the bench).
+// 300 the formation name, 200 the bench's row of plates (its place is where the pointer finds them).
 class CSetCallback : public SpriteAnimationCallback {
 public:
     ~CSetCallback() override {}
@@ -18,7 +19,6 @@ public:
 };
 }  // namespace SSCB
 
-constexpr int BENCH_MAX = 5;
 enum : u8 {
     F_RUNNING = 0x1,
     F_ALIVE = 0x2,
@@ -29,13 +29,12 @@ struct WORK {
     s32 side;     // the side shown
     s32 user;
     s32 cursor;   // 0-10 a starter's plate, 11 + n bench entry n, -1 none
-    s32 bench[BENCH_MAX];  // bench player ids, 0 none
-    s32 benchNum;
-    u16 access;
-    u8 flags;
     CSprAnim* ssa;  // the panel: 0 in, 1 at rest, 2 out
     SSCB::CSetCallback* callback;
-    s32 benchX, benchY;  // the bench list's place, reported by its part
+    // the member change's reserve row, used only to show the bench and find the pointed entry
+    MENU_MEMBER_CHANGE::MenuMemberChange_WORK bench;
+    u16 access;
+    u8 flags;
 };
 }  // namespace ENEMY_INFOS
 
@@ -47,5 +46,3 @@ void EnemyInfoS_Draw();
 void EnemyInfoS_Term();
 // The screen's step on the host's stack (work: the host's cTASK).
 void EnemyInfoS_MainTask(int phase, void* hostTask);
-// The bench entry under the user's pointer, -1 none.
-int EnemyInfoS_GetCsrToBench();

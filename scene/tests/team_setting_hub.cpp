@@ -88,6 +88,14 @@ protected:
         }
         ASSERT_FALSE(has(TSS_POPUP_OPEN));
     }
+    // The pointer on the middle of the face of the opponent screen's bench plate k.
+    static void point_at_bench(int k) {
+        const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& b = gpEnemyInfoS_Work->bench;
+        const STRUC_LAYOUT* f = MenuCmnTeamMember_GetIndexIconsetLayout(2);
+        const int fx = f != nullptr ? s16(f->x) + s16(f->dw) / 2 : 24, fy = f != nullptr ? s16(f->y) + s16(f->dh) / 2 : 24;
+        fronttest::placeCursor(0, b.areaX / 16 + b.reserve[k].x + fx - UtilityKit::getScreenWide43AutoOffSet(),
+                               b.areaY / 16 + b.reserve[k].y + fy);
+    }
     // Frames until the hub has ended.
     bool ended() {
         return until([] { return gpTeamSettingS_Work == nullptr || !(gpTeamSettingS_Work->flags & TSS_ALIVE); }, 600);
@@ -490,7 +498,16 @@ TEST_F(TeamSettingHub, OpponentInformation) {
     EXPECT_EQ(W()->side, 1);
     EXPECT_EQ(MenuCmnTeamMember_GetUserSide(0), 1);
     ASSERT_NE(gpEnemyInfoS_Work, nullptr);
-    EXPECT_GT(gpEnemyInfoS_Work->benchNum, 0);
+    // the bench is the member change's reserve row: the shown side's listed players after the
+    // starters, in list order, supporters and empty slots left out
+    const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& bench = gpEnemyInfoS_Work->bench;
+    std::vector<int> benchIds;
+    const PLAYER_DEF* other = PlyDefSideList(1);
+    for (int i = 11; i < 16; i++)
+        if (other[i].ply_id != 0 && !ChkPlyIDToSupporter(other[i].ply_id)) benchIds.push_back(other[i].ply_id);
+    ASSERT_FALSE(benchIds.empty());
+    ASSERT_EQ(bench.reserveCount, int(benchIds.size()));
+    for (int k = 0; k < bench.reserveCount; k++) EXPECT_EQ(bench.reserve[k].plyid, benchIds[size_t(k)]) << k;
     int placed = 0;
     for (int i = 0; i < 11; i++) placed += gpMenuCmnTeamMember_Work->plate[1][i].slot >= 0;
     EXPECT_EQ(placed, 11);
@@ -500,10 +517,26 @@ TEST_F(TeamSettingHub, OpponentInformation) {
     MenuCsrPointer_SetCsr(0, x + 4, y + 4);
     frame();
     EXPECT_EQ(gpEnemyInfoS_Work->cursor, 3);
-    // the bench list stands where its part of the panel's sprite set puts it
+    // the row stands where its part of the panel's sprite set puts it, every plate on the panel
+    // (592 to the right edge) and below its headings
     ASSERT_NE(gpEnemyInfoS_Work->ssa, nullptr);
-    EXPECT_EQ(gpEnemyInfoS_Work->benchX, 606);
-    MenuCsrPointer_SetCsr(0, gpEnemyInfoS_Work->benchX + 20, gpEnemyInfoS_Work->benchY + 10);
+    EXPECT_EQ(bench.areaX / 16, 466);
+    EXPECT_EQ(bench.areaY / 16, 198);
+    for (int k = 0; k < bench.reserveCount; k++) {
+        SCOPED_TRACE(k);
+        const int left = bench.areaX / 16 + bench.reserve[k].x, top = bench.areaY / 16 + bench.reserve[k].y;
+        EXPECT_GE(left, 592);
+        EXPECT_LE(left + 48, 852);
+        EXPECT_GE(top, 198);
+        if (k > 0) EXPECT_GE(left, bench.areaX / 16 + bench.reserve[k - 1].x + 48) << "plates do not overlap";
+    }
+    // each bench plate is pointed at as entry 11 + k
+    for (int k = 0; k < bench.reserveCount; k++) {
+        point_at_bench(k);
+        frame();
+        EXPECT_EQ(gpEnemyInfoS_Work->cursor, 11 + k) << k;
+    }
+    point_at_bench(0);
     frame();
     EXPECT_EQ(gpEnemyInfoS_Work->cursor, 11);
     frame(A);
@@ -572,7 +605,7 @@ TEST_F(TeamSettingHub, StatusButtonOnTheSubScreens) {
             statusFlag = [] { return (gpEnemyInfoS_Work->flags & ENEMY_INFOS::F_STATUS) != 0; };
             // the first bench entry
             page = 11;
-            MenuCsrPointer_SetCsr(0, gpEnemyInfoS_Work->benchX + 20, gpEnemyInfoS_Work->benchY + 10);
+            point_at_bench(0);
         }
         frame();
         ASSERT_GE(page, 0);
