@@ -556,6 +556,35 @@ TEST_F(TeamSettingHub, OpponentInformation) {
     EXPECT_EQ(std::memcmp(&before, &match_setting.team[1], sizeof before), 0) << "nothing of the other side's match setting changes";
 }
 
+// An opponent with nobody on the bench: the row shows its empty text, and where its first plate
+// would stand the pointer finds nothing and the status button opens nothing.
+TEST_F(TeamSettingHub, OpponentInformationWithAnEmptyBench) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    PLAYER_DEF* other = PlyDefSideList(1);
+    for (int i = 11; i < 16; i++) other[i].ply_id = 0;
+    frame(MINUS);
+    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+    for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
+        frame(DOWN);
+        frame();
+    }
+    ASSERT_EQ(W()->tactics.cursor, 5);
+    frame(A);
+    ASSERT_TRUE(until([] { return HelpBar_GetTextID() == 769 && HelpBar_IsDispLoop(); }, 200));
+    for (int i = 0; i < 20; i++) frame();
+    const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& bench = gpEnemyInfoS_Work->bench;
+    EXPECT_EQ(bench.reserveCount, 0);
+    EXPECT_LT(bench.areaX / 16, 852) << "the row has come in with the panel";
+    fronttest::placeCursor(0, bench.areaX / 16 + 128 + 24 - UtilityKit::getScreenWide43AutoOffSet(), bench.areaY / 16 + 32);
+    frame();
+    EXPECT_EQ(gpEnemyInfoS_Work->cursor, -1);
+    shot("team_setting_opponent_empty_bench.png");
+    frame(0x20);  // status
+    for (int i = 0; i < 10; i++) frame();
+    EXPECT_EQ(gpEnemyInfoS_Work->flags & ENEMY_INFOS::F_STATUS, 0);
+    EXPECT_LT(MenuCmnTeamMember_StatusWindow_GetPage(1), 0);
+}
+
 // The status button on a player of the key player, kicker and opponent screens opens his status
 // window over the screen; closing it gives the screen back its help and its buttons, and cancel
 // then leaves it for the command menu.
