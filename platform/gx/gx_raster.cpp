@@ -1352,18 +1352,50 @@ struct PairQueue {
 };
 thread_local PairQueue t_pairs;
 
+// One pair's alpha test, late depth test, blend and write; the queue's and the sprite's.
+template <bool EZ, int BLEND>
+__attribute__((always_inline)) inline void writePair(const Batch& B, const PairQueue::Live& l, __m128i c) {
+    const Regs& g = B.g;
+    const __m128i zero = _mm_setzero_si128();
+    const u32 m = B.pe.mask, om = B.pe.omask, cb = B.pe.cbits;
+    u32* const efbC = gxwk.efbColor;
+    u32* const efbZ = gxwk.efbZ;
+    const u32 at = l.idx;
+    bool q0 = l.q0, q1 = l.q1;
+    if (!B.pe.alphaAlways) {
+        q0 = q0 && alphaPass(g, (u32)_mm_extract_epi16(c, 3));
+        q1 = q1 && alphaPass(g, (u32)_mm_extract_epi16(c, 7));
+    }
+    if (!EZ && g.zCompare) {
+        q0 = q0 && compare(g.zFunc, l.z0, efbZ[at]);
+        q1 = q1 && compare(g.zFunc, l.z1, efbZ[at + 1]);
+    }
+    const u32 d0 = efbC[at], d1 = l.two ? efbC[at + 1] : 0;
+    if (BLEND == 2) c = blendUniformLanes(B, c, _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero));
+    if (BLEND == 1) {
+        // (c * sf + d * (256 - sf) + 128) >> 8 per channel stays below 65536
+        const __m128i dv = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero);
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+        a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+        const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), a);
+        c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, ia)),
+                                         _mm_set1_epi16(128)), 8);
+    }
+    const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
+    if (q0) {
+        efbC[at] = (d0 & ~m) | ((u32)o & om) | cb;
+        if (B.pe.zWrite) efbZ[at] = l.z0;
+    }
+    if (q1) {
+        efbC[at + 1] = (d1 & ~m) | ((u32)(o >> 32) & om) | cb;
+        if (B.pe.zWrite) efbZ[at + 1] = l.z1;
+    }
+}
+
 // The queue's TEV and writes. EZ: depth tested before the TEV, BLEND: 1 source alpha blend, 2 a
 // blend by uniform factors. ONE: the batch is the single textured sprite stage.
 template <bool EZ, int BLEND, bool ONE>
 void flushPairs(const Batch& B, PairQueue& Q) {
-    const Regs& g = B.g;
-    const __m128i zero = _mm_setzero_si128();
-    const u8 zFunc = g.zFunc;
-    const bool lateZ = !EZ && g.zCompare;
-    const bool alphaAlways = B.pe.alphaAlways, zWrite = B.pe.zWrite;
-    const u32 m = B.pe.mask, om = B.pe.omask, cb = B.pe.cbits;
-    u32* const efbC = gxwk.efbColor;
-    u32* const efbZ = gxwk.efbZ;
     const int nl = Q.n;
     Q.n = 0;
     if (ONE) {
@@ -1371,40 +1403,7 @@ void flushPairs(const Batch& B, PairQueue& Q) {
     } else {
         runTevRows(B, Q.P, nl, Q.out);
     }
-    for (int j = 0; j < nl; j++) {
-        const PairQueue::Live& l = Q.L[j];
-        const u32 at = l.idx;
-        __m128i c = Q.out[j];
-        bool q0 = l.q0, q1 = l.q1;
-        if (!alphaAlways) {
-            q0 = q0 && alphaPass(g, (u32)_mm_extract_epi16(c, 3));
-            q1 = q1 && alphaPass(g, (u32)_mm_extract_epi16(c, 7));
-        }
-        if (lateZ) {
-            q0 = q0 && compare(zFunc, l.z0, efbZ[at]);
-            q1 = q1 && compare(zFunc, l.z1, efbZ[at + 1]);
-        }
-        const u32 d0 = efbC[at], d1 = l.two ? efbC[at + 1] : 0;
-        if (BLEND == 2) c = blendUniformLanes(B, c, _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero));
-        if (BLEND == 1) {
-            // (c * sf + d * (256 - sf) + 128) >> 8 per channel stays below 65536
-            const __m128i dv = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero);
-            __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
-            a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
-            const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), a);
-            c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, ia)),
-                                             _mm_set1_epi16(128)), 8);
-        }
-        const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
-        if (q0) {
-            efbC[at] = (d0 & ~m) | ((u32)o & om) | cb;
-            if (zWrite) efbZ[at] = l.z0;
-        }
-        if (q1) {
-            efbC[at + 1] = (d1 & ~m) | ((u32)(o >> 32) & om) | cb;
-            if (zWrite) efbZ[at + 1] = l.z1;
-        }
-    }
+    for (int j = 0; j < nl; j++) writePair<EZ, BLEND>(B, Q.L[j], Q.out[j]);
 }
 
 // Two pixels a step, queued (see PairQueue); the second of an odd tail is computed and dropped.
@@ -1440,26 +1439,37 @@ void spanPairs(const Batch& B, const PairSpan& ps, [[maybe_unused]] int texStage
             q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
         }
         if (q0 || q1) {
-            PairRegs& pr = Q.P[Q.n];
+            __m128i ras[2], tex = zero;
             if (NCH >= 1) {
                 const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv0, half), 16);
                 const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv0, ps.dcolv[0]), half), 16);
-                pr.ras[0] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+                ras[0] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
             } else {
-                pr.ras[0] = zero;
+                ras[0] = zero;
             }
             if (NCH >= 2) {
                 const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv1, half), 16);
                 const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv1, ps.dcolv[1]), half), 16);
-                pr.ras[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+                ras[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
             } else {
-                pr.ras[1] = zero;
+                ras[1] = zero;
             }
-            if (TEX == 1) pr.tex = samplePair(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv, ps.linear);
+            if (TEX == 1) tex = samplePair(*ps.ss, ufx, vfx, ufx + ps.du, vfx + ps.dv, ps.linear);
             // the dropped pixel of an odd tail may lie past the texture: sample the kept one twice
-            if (TEX == 2) pr.tex = samplePairInside(*ps.ss, ufx, vfx, two ? ufx + ps.du : ufx, two ? vfx + ps.dv : vfx);
-            Q.L[Q.n] = PairQueue::Live{idx, z0, z1, q0, q1, two};
-            if (++Q.n == kRowPairs) flushPairs<EZ, BLEND, ONE>(B, Q);
+            if (TEX == 2) tex = samplePairInside(*ps.ss, ufx, vfx, two ? ufx + ps.du : ufx, two ? vfx + ps.dv : vfx);
+            const PairQueue::Live live{idx, z0, z1, q0, q1, two};
+            if (ONE) {
+                // the sprite's one stage needs no queue: each pair is written at once, which a
+                // triangle covering each pixel once cannot tell from the queue's later writes
+                writePair<EZ, BLEND>(B, live, runTevPairSprite(B, ras, &tex));
+            } else {
+                PairRegs& pr = Q.P[Q.n];
+                pr.ras[0] = ras[0];
+                pr.ras[1] = ras[1];
+                pr.tex = tex;
+                Q.L[Q.n] = live;
+                if (++Q.n == kRowPairs) flushPairs<EZ, BLEND, ONE>(B, Q);
+            }
         }
         z += ps.dz2;
         if (NCH >= 1) colv0 = _mm_add_epi32(colv0, ps.dcolv2[0]);

@@ -511,6 +511,23 @@ void GXLoadTlut(const GXTlutObj* obj, u32 slot) {
     t.data.resize(obj->entries);
     const u8* p = (const u8*)obj->data;
     for (u32 i = 0; i < obj->entries; i++) t.data[i] = p ? (u16)(p[2 * i] << 8 | p[2 * i + 1]) : 0;
+    // A stamp names one palette's contents: a palette loaded again (every frame, or taking turns
+    // with others in the slot) keeps the stamp it had, so its textures stay decoded.
+    struct Seen {
+        u32 format = 0, stamp = 0;
+        std::vector<u16> data;
+    };
+    constexpr int kSeen = 8;
+    static Seen s_seen[16][kSeen];
+    static int s_next[16];
     static u32 s_stamp = 0;
+    for (Seen& e : s_seen[slot])
+        if (e.stamp && e.format == t.format && e.data == t.data) {
+            t.stamp = e.stamp;
+            return;
+        }
     t.stamp = ++s_stamp;
+    Seen& e = s_seen[slot][s_next[slot]];
+    s_next[slot] = (s_next[slot] + 1) % kSeen;
+    e.format = t.format, e.stamp = t.stamp, e.data = t.data;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <vector>
 
 #include "platform/gx/gx_host.h"
 #include "platform/nw4r/ef/ef_data.h"
@@ -698,16 +699,32 @@ void EffectSystem::Calc() {
 
 void EffectSystem::ZSort(u32 group, const DrawInfo& info) {
     if (group >= numGroup_) return;
-    u32 n = 0;
     for (Effect* e = groups_[group]; e; e = e->listNext) {
         const math::MTX34& r = e->GetRootMtx();
         const Vec p = {r[0][3], r[1][3], r[2][3]};
         Vec v;
         PSMTXMultVec(info.viewMtx, &p, &v);
         e->sortZ = v.z;
-        n++;
     }
-    // A stable insertion sort: most negative view z (farthest) first.
+    // Most negative view z (farthest) first, equal depths in list order. The list mostly stands
+    // sorted from the last frame: it is then left as it is. Otherwise a stable merge sort gives the
+    // insertion sort's order, unless a depth is not a number (no order): the insertion sort then.
+    bool inOrder = true, numbers = true;
+    for (Effect* e = groups_[group]; e; e = e->listNext) {
+        if (e->sortZ != e->sortZ) numbers = false;
+        if (e->listNext && !(e->sortZ <= e->listNext->sortZ)) inOrder = false;
+    }
+    if (inOrder && numbers) return;
+    if (numbers) {
+        static std::vector<Effect*> list;
+        list.clear();
+        for (Effect* e = groups_[group]; e; e = e->listNext) list.push_back(e);
+        std::stable_sort(list.begin(), list.end(), [](const Effect* a, const Effect* b) { return a->sortZ < b->sortZ; });
+        for (size_t i = 0; i + 1 < list.size(); i++) list[i]->listNext = list[i + 1];
+        list.back()->listNext = nullptr;
+        groups_[group] = list.front();
+        return;
+    }
     Effect* sorted = nullptr;
     for (Effect* e = groups_[group]; e;) {
         Effect* next = e->listNext;
@@ -718,7 +735,6 @@ void EffectSystem::ZSort(u32 group, const DrawInfo& info) {
         e = next;
     }
     groups_[group] = sorted;
-    (void)n;
 }
 
 // Quads in view space: identity position matrix, colour from the vertices, the texture modulated.
