@@ -879,8 +879,44 @@ void PLYDEFLoad_Team(int side, int team, int variant) {
 }
 
 namespace {
+// Sections 0 and 1 are the special-move scenes' combination voice rows and alternative voice
+// names; a row or name that leaves the block stops the load naming it.
 void set_exvoice(const Dc& v) {
     for (int k = 0; k < 4; k++) app_wk.exvoice[k] = v.sec(k);
+    // The rows end inside their section: up to the next section's start (or the block's end).
+    const u8* end = v.blk + v.size;
+    for (int k = 1; k < 4; k++)
+        if (app_wk.exvoice[k] > app_wk.exvoice[0] && app_wk.exvoice[k] < end) end = app_wk.exvoice[k];
+    const auto word = [&](const u8* p, const char* what, int i) {
+        if (p == nullptr || p < v.blk || end - p < 4) broken(40085, what, i);
+        return s32(get_be32(p));
+    };
+    // Empty sections: no rows, no names.
+    if (DCCount(v.blk, 0) == 0) app_wk.exvoice[0] = nullptr;
+    if (DCCount(v.blk, 1) == 0) app_wk.exvoice[1] = nullptr;
+    int i = 0;
+    if (const u8* r = app_wk.exvoice[0]; r != nullptr) {
+        for (; word(r, "combination row", i) != 0; i++) {
+            const s32 name = word(r + 8, "combination row", i);
+            if (name < 0 || name >= app_wk.waza_sec_num[0]) broken(40085, "combination name", i);
+            r += 12;
+            while (word(r, "combination row", i) != 0) r += 4;
+            r += 4;
+        }
+    }
+    app_wk.waza_vce_combi = app_wk.exvoice[0];
+    end = v.blk + v.size;
+    for (int k = 2; k < 4; k++)
+        if (app_wk.exvoice[k] > app_wk.exvoice[1] && app_wk.exvoice[k] < end) end = app_wk.exvoice[k];
+    const u8* a = app_wk.exvoice[1];
+    for (i = 0; a != nullptr; i++, a += 4) {
+        const u32 at = u32(word(a, "alternative voice", i));
+        if (at == 0) break;
+        const u32 base = klvAddr(v.blk);
+        if (at < base || at - base >= v.size || std::memchr(v.blk + (at - base), 0, v.size - (at - base)) == nullptr)
+            broken(40085, "alternative voice", i);
+    }
+    app_wk.waza_vce_alt = reinterpret_cast<const be<u32>*>(app_wk.exvoice[1]);
 }
 }  // namespace
 

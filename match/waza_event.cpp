@@ -13,6 +13,7 @@
 #include "chara/WazaNodeCalcWorldCallback.h"
 #include "chara/pchr_map.h"
 #include "library/klvAnimSound.h"
+#include "library/wii_debug.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_eff.h"
 #include "library/klv_work.h"
@@ -387,6 +388,8 @@ void wazVceSetup() {
         // 4.
         w.voice[0].load_req = 1;
     }
+    cprintf("wazVceSetup %s lines=%d trance=%d armed=%d avatar=%d (partner %d)\n", w.vce_name, w.voice_num, w.vce_trance, w.vce_armed,
+            w.vce_avatar, d0 != nullptr ? int(s16(d0->corv_ply_id)) : -1);
 }
 
 void wazaExecVoice() {

@@ -308,7 +308,7 @@ void Task_LoadStream(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         WAZA::LoadStream(0);
     } else if (phase == TASK_PHASE_EXEC) {
-        if (g_pWaza->stream_state == 0 || klvSndAnmLoadWait() == 2) mTask.Pop(false);
+        if (WAZA::StreamReady()) mTask.Pop(false);
     } else if (phase == TASK_PHASE_END) {
         app_wk.flag = (app_wk.flag & ~u32(APPF_WAZ_REGIST)) | APPF_WAZ_LOADED;
     }

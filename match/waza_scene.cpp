@@ -426,6 +426,8 @@ void WAZSetup(long move, int* players, int side, signed char) {
     reorder(move);
     // 4.
     w.players[WAZA_PLAYERS] = 0;
+    cprintf("WAZSetup move=%d players=%d,%d,%d,%d voice=%s\n", int(move), w.players[0], w.players[1], w.players[2], w.players[3],
+            w.vce_name);
 }
 
 // ---- Scene set-up ----
@@ -861,11 +863,19 @@ void LoadStream(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         LoadStream(TASK_PHASE_START);
     } else if (phase == TASK_PHASE_EXEC) {
-        if (w.stream_state == 0 || klvSndAnmLoadWait() == 2) task.Pop(false);
+        if (StreamReady()) task.Pop(false);
     } else if (phase == TASK_PHASE_END) {
         app_wk.flag = (app_wk.flag & ~u32(APPF_WAZ_REGIST)) | APPF_WAZ_LOADED;
         wazSetup(w.start_id, w.players);
     }
+}
+
+bool StreamReady() {
+    WAZA_WORK& w = W();
+    if (w.stream_state == 0) return true;
+    const int s = klvSndAnmLoadWait();
+    if (s == 0) w.stream_state = 0, w.stream_play = 0;
+    return s != 1;
 }
 
 // Starts the stream named by the track's first event label that begins with a letter.
@@ -922,14 +932,15 @@ void Exec(int phase, void*) {
     if (phase != TASK_PHASE_EXEC) return;
     // 1.
     if (w.stream_state != 0 && !w.stream_play) {
-        if (klvSndAnmLoadWait() == 2) {
-            klvSndAnmPlay();
-            w.stream_play = 1;
-        } else {
+        if (!StreamReady()) {
             w.speed = 0.0f;
             set_rates();
             wazaDrawResource();
             return;
+        }
+        if (w.stream_state != 0) {
+            klvSndAnmPlay();
+            w.stream_play = 1;
         }
     }
     // 8 (first half). Without a scene animation the scene ends at once.

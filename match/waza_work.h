@@ -170,6 +170,9 @@ extern cTASK task;
 void thDataLoad(void* arg);
 // Start (phase 0) of the scene's streamed sound; its state goes to stream_state.
 void LoadStream(int phase);
+// True when the scene has no stream or its stream is ready; a stream the sound layer refused or
+// lost is forgotten (the scene plays on without it instead of waiting for ever).
+bool StreamReady();
 // The scene's steps, in their order.
 void Start(int phase, void* work);
 void LoadStream(int phase, void* work);

@@ -158,4 +158,74 @@ TEST_F(WazaTables, BrokenAddressesIndicesAndCountsStopNamingTheContainer) {
     }
 }
 
+// Container 40085: 0 combination voice rows {move, first, name index, excluded..., 0} ended by a 0
+// move, 1 alternative voice names (addresses into 2) ended by 0, 2 their bytes, 3 empty. The
+// special-move tables are booted first (three names).
+struct Voices {
+    std::vector<DcSection> s = std::vector<DcSection>(4);
+    Voices() {
+        const s32 rows[] = {183, 301, 2, 56, 0, 183, 301, 1, 0, 0};
+        for (s32 w : rows) s[0].data.resize(s[0].data.size() + 4), put(s[0].data, s[0].data.size() - 4, w);
+        s[0].count = 2;
+        s[1].data.assign(12, 0);
+        s[1].count = 2;
+        s[1].pointers = {{0, 2, 0}, {4, 2, 4}};
+        const char bytes[] = "WZA\0WZB";
+        s[2].data.assign(bytes, bytes + sizeof bytes);
+    }
+};
+
+class WazaVoiceTables : public WazaTables {
+protected:
+    void voices(const Voices& v) {
+        std::string err;
+        const std::vector<u8> b = dcBuild(v.s, &err);
+        ASSERT_FALSE(b.empty()) << err;
+        vblk = std::make_unique<fuzz::ArenaBlock>(b.data(), b.size());
+        DCReloc(vblk->data(), vblk->size(), 40085);
+        MasterContainerSet(40085, vblk->data(), vblk->size());
+    }
+    std::unique_ptr<fuzz::ArenaBlock> vblk;
+};
+
+TEST_F(WazaVoiceTables, CombinationRowsAndAlternativesAreTheScenesVoiceLists) {
+    boot(Tables());
+    voices(Voices());
+    ASSERT_NE(app_wk.waza_vce_combi, nullptr);
+    EXPECT_EQ(get_be32(app_wk.waza_vce_combi + 20), 183u) << "the second row after the first's exclusion";
+    ASSERT_NE(app_wk.waza_vce_alt, nullptr);
+    EXPECT_STREQ(klvPtr<const char>(u32(app_wk.waza_vce_alt[0])), "WZA");
+    EXPECT_STREQ(klvPtr<const char>(u32(app_wk.waza_vce_alt[1])), "WZB");
+    EXPECT_EQ(u32(app_wk.waza_vce_alt[2]), 0u);
+    // Empty sections: no lists.
+    voices(Voices{} = [] {
+        Voices v;
+        for (DcSection& x : v.s) x = DcSection{};
+        return v;
+    }());
+    EXPECT_EQ(app_wk.waza_vce_combi, nullptr);
+    EXPECT_EQ(app_wk.waza_vce_alt, nullptr);
+
+    const struct {
+        const char* what;
+        std::function<void(Voices&)> breakIt;
+    } cases[] = {
+        {"combination name 0", [](Voices& v) { put(v.s[0].data, 8, 3); }},
+        {"combination name 1", [](Voices& v) { put(v.s[0].data, 28, -1); }},
+        {"combination row 1", [](Voices& v) {  // the excluded list runs to the section's end
+             put(v.s[0].data, 32, 7), put(v.s[0].data, 36, 7);
+             v.s[0].data.resize(48, 7);
+         }},
+        {"alternative voice 1", [](Voices& v) {
+             v.s[1].pointers.pop_back();
+             put(v.s[1].data, 4, 0x7fff0000);
+         }},
+    };
+    for (const auto& c : cases) {
+        Voices v;
+        c.breakIt(v);
+        EXPECT_DEATH(voices(v), std::string("data container broken : container=40085 ") + c.what) << c.what;
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/work.h"
 #include "clubroom/clubroom.h"
 #include "library/klv_work.h"
+#include "library/wii_sound.h"
 #include "library/wii_thread.h"
 #include "match/PlayerDef.h"
 #include "match/waza.h"
@@ -147,11 +148,15 @@ TEST_F(Regist, IdleQueueWaitTakesFiveFramesAndAStartedStreamIsWaitedFor) {
     WAZRegistExec();
     for (int i = 0; i < 10000 && !klvIsFinishedThread(&g_pWaza->thread); i++) run_threads();
     g_pWaza->stream_state = 1;  // as the scene player's start of a stream leaves it
+    g_Snd.anm.state = 1;        // the sound layer still preparing it
     for (int n = 0; n < 3; n++) WAZRegistExec();
     EXPECT_EQ(top(), WAZA_REGIST::Task_LoadStream);
     EXPECT_EQ(app_wk.flag & LOADED, 0u);
-    g_pWaza->stream_state = 0;
+    // The layer drops the stream (refused or lost): the load ends without it instead of waiting
+    // for ever.
+    g_Snd.anm.state = 0;
     WAZRegistExec();
+    EXPECT_EQ(g_pWaza->stream_state, 0);
     EXPECT_EQ(app_wk.flag & (APPF_WAZ_REGIST | LOADED), LOADED);
     EXPECT_EQ(g_pWaza->failmode, 1);
     EXPECT_EQ(g_pWaza->side, 1);

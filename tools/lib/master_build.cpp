@@ -68,7 +68,8 @@
 //              6  empty
 //              7  awakened prompt records (18 bytes by move id)
 //   dc40081  0 the move definitions (140 bytes by move id)
-//   dc40085  extra voice tables 0-3 (empty)
+//   dc40085  extra voice tables: 0 the special-move scenes' combination voice rows, 1 the
+//            alternative voice names (addresses into 2), 2 their bytes, 3 empty
 //   dc40091  0 the body-model table (25 words by team id 0..119)
 //   dc40109  0 the item records by id (12 bytes: 0 the name text shown in questions and by the club
 //            room's menus, 2 the description text, 4 the name text of the team setting's list,
@@ -675,6 +676,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         row.put32(effAt + 12 * u32(r.row) + 8, u32(wazaName(r.node)));
     }
     propSec.count = u32(propWords.size());
+    // Voice base names by move (string addresses at byte 96 of the scene records, into section 3).
+    std::vector<std::pair<int, s32>> voiceBase;
     DcSection kindSec, defSec, sceneKindSec, awakeSec;
     kindSec.count = defSec.count = sceneKindSec.count = awakeSec.count = u32(moveMax + 1);
     rec(kindSec, size_t(moveMax), WAZA_KIND_SIZE);
@@ -717,6 +720,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             k.put32(8, WAZA_NAME_MSG + m.id);
             k.put32(16, WAZA_NAME_MSG_AWAKE + m.id);
         }
+        if (m.id) voiceBase.push_back({m.id, wazaName(wazaVoiceBase(m.id))});
         k.put16(92, m.resident);
         k.put16(94, m.id ? 10 + 10 * m.rank : 0);
         // Move definition (140 bytes): 0 slot (the rank), 2 rank, 6 GP cost, 8 element, 10 category
@@ -809,8 +813,18 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     }
     // The kind records are reached through a pointer table (section 1), their names through the
     // name table (section 0, strings in section 3); one empty layout row (section 4, row 0 "none").
+    // The combination voice rows name their lines in the name table.
+    std::vector<s32> combiWords;
+    for (const WazaVoiceCombi& c : wazaVoiceCombis()) {
+        combiWords.insert(combiWords.end(), {c.move, c.first, wazaName(c.name)});
+        for (int x : c.excluded) combiWords.push_back(x);
+        combiWords.push_back(0);
+    }
+    combiWords.push_back(0);
     std::vector<DcSection> wazaSecs(8), wazaNames;
     dcStringTable(wazaNames, wazaNameList);
+    for (const auto& [id, name] : voiceBase)
+        kindSec.pointers.push_back({u32(WAZA_KIND_SIZE) * u32(id) + 96, 3, wazaNames[0].pointers[size_t(name)].offset});
     for (DcPointer& p : wazaNames[0].pointers) p.section = 3;
     wazaSecs[0] = wazaNames[0];
     wazaSecs[3] = wazaNames[1];
@@ -832,6 +846,24 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     wazaSecs[6] = propSec;
     wazaSecs[7] = awakeSec;
     container(40079, wazaSecs);
+    // Container 40085: 0 the combination voice rows {move, first player, name index, excluded
+    // players..., 0}, ended by a 0 move; 1 the alternative voice names (addresses into 2), ended by
+    // 0; 2 their bytes; 3 empty.
+    {
+        std::vector<DcSection> v(4);
+        for (s32 x : combiWords) {
+            v[0].data.resize(v[0].data.size() + 4);
+            Bytes{v[0].data, 0}.put32(v[0].data.size() - 4, u32(x));
+        }
+        v[0].count = u32(wazaVoiceCombis().size());
+        std::vector<DcSection> alt;
+        dcStringTable(alt, wazaVoiceAlternatives());
+        v[1] = alt[0];
+        for (DcPointer& p : v[1].pointers) p.section = 2;
+        v[1].data.resize(v[1].data.size() + 4, 0);
+        v[2] = alt[1];
+        container(40085, v);
+    }
 
     // Move names by move id (an id without a row names ""): section 0 the strings' bytes, its count
     // the number of names; section 1 their addresses, which header word 20 (section 1's address)
@@ -1307,7 +1339,6 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
 
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
     container(40011, relations(src, teams));
-    container(40085, std::vector<DcSection>(4));
     container(40109, {items(src), empty()});
 
     // ---- Resident pictures, cuts and layout of the boot ----

@@ -11,6 +11,7 @@
 // opens and closes the mouth (user words 0-3) over 60 frames.
 #include "tools/lib/waza_build.h"
 
+#include <cstdio>
 #include <string>
 
 #include "tools/lib/model_build.h"
@@ -168,9 +169,17 @@ mdlb::File scene_file(int tmpl) {
     return f;
 }
 
-std::vector<u8> track(u32 frames, const std::vector<std::pair<s32, u32>>& keys) {
+// A track: a labelled event at frame 0 naming the scene's stream (code 0 does nothing), then the
+// coded events.
+std::vector<u8> track(u32 frames, const std::vector<std::pair<s32, u32>>& keys, const std::string& stream) {
     std::vector<AnmSndRef> refs;
     std::vector<AnmSndEvent> events;
+    if (!stream.empty()) {
+        AnmSndEvent e;
+        e.label = stream;
+        refs.push_back({0, 1, 0x1 | 0x2, 0, 0, 0});
+        events.push_back(e);
+    }
     for (const auto& [frame, value] : keys) {
         AnmSndEvent e;
         e.userParam = value;
@@ -236,16 +245,42 @@ const std::vector<WazaEffectRow>& wazaEffectRows() {
     return r;
 }
 
+std::string wazaVoiceBase(int move) {
+    char b[16];
+    std::snprintf(b, sizeof b, "WZ%03d", move);
+    return b;
+}
+
+// Move 183 of players 301 and 56: the first row names 56 and is ruled out, the second is taken.
+const std::vector<WazaVoiceCombi>& wazaVoiceCombis() {
+    static const std::vector<WazaVoiceCombi> c = {
+        {183, 301, "WZ183_C1", {56}},
+        {183, 301, "WZ183_C2", {}},
+    };
+    return c;
+}
+
+// Player 301's move 1 speaks the first lines on one side of the pitch and the second on the other.
+const std::vector<std::string>& wazaVoiceAlternatives() {
+    static const std::vector<std::string> a = {"WZ001_A0_301", "WZ001_B0_301"};
+    return a;
+}
+
+const char* const kWazaFailStream = "WZSTRM_F";
+
+std::string wazaStreamLabel(int tmpl) { return "WZSTRM_" + std::to_string(tmpl); }
+
 std::vector<MasterFile> wazaSceneFiles() {
     std::vector<MasterFile> out;
     for (int k = 0; k < 4; k++) {
         out.push_back({"wazascene" + std::to_string(k) + ".glb", bytes(mdlb::writeGlb(scene_file(k)))});
         const s32 n = wazaTemplateFrames(k);
-        out.push_back({"wazatrack" + std::to_string(k) + ".bin", track(u32(n), template_events(k, n))});
+        out.push_back({"wazatrack" + std::to_string(k) + ".bin", track(u32(n), template_events(k, n), wazaStreamLabel(k))});
     }
     // The failed move's track: the scene jumps from the cut frame to the target, where the faces drop.
     out.push_back({"wazafail.bin", track(100, {{0, 540}, {0, 550}, {5, 1010}, {WAZA_FAIL_TARGET, 542}, {WAZA_FAIL_TARGET + 2, 552},
-                                               {WAZA_FAIL_TARGET + 4, 1000}, {98, 2000}})});
-    out.push_back({"grp4970.bin", track(60, {{0, 0}, {6, 2}, {12, 3}, {18, 1}, {24, 3}, {30, 2}, {36, 0}, {48, 1}, {54, 0}})});
+                                               {WAZA_FAIL_TARGET + 4, 1000}, {98, 2000}},
+                                           kWazaFailStream)});
+    out.push_back({"grp4970.bin", track(60, {{0, 0}, {6, 2}, {12, 3}, {18, 1}, {24, 3}, {30, 2}, {36, 0}, {48, 1}, {54, 0}}, "")});
     return out;
 }

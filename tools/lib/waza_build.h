@@ -28,5 +28,22 @@ struct WazaEffectRow {
     const char* node;
 };
 const std::vector<WazaEffectRow>& wazaEffectRows();
+// Voices. Every move's scene record names the base "WZ<id>" (three digits); the scene's numbered
+// lines are "<base>_A0_<ids>_<n>" (the participants' voice ids), a combination row's "<name>_<n>" or
+// one of an alternative pair. Which of these the sample sound archive holds is in
+// data/disc/sound/sounds.txt.
+std::string wazaVoiceBase(int move);
+struct WazaVoiceCombi {
+    int move, first;               // the move and its participant 0
+    const char* name;              // the lines' name (in the scene name table)
+    std::vector<int> excluded;     // own-side participants 1 and 2 that rule the row out
+};
+const std::vector<WazaVoiceCombi>& wazaVoiceCombis();
+// The alternative list: names taken two by two (an entry and the next one).
+const std::vector<std::string>& wazaVoiceAlternatives();
+// The streamed sound of each template's track ("WZSTRM_<k>") and of the failure track, named by
+// the track's first labelled event.
+std::string wazaStreamLabel(int tmpl);
+extern const char* const kWazaFailStream;
 // Files "wazascene<k>.glb", "wazatrack<k>.bin", "wazafail.bin" and "grp4970.bin" (the lip track).
 std::vector<MasterFile> wazaSceneFiles();
