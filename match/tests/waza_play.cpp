@@ -413,6 +413,12 @@ TEST_F(WazaPlay, VoiceNames) {
     app_wk.waza_vce_combi = combi.data();
     EXPECT_EQ(start({30, 12}, 0), "WZC_COMBO_0");
     EXPECT_EQ(start({12, 30}, 0), "WZA_A0_012_030_0") << "the row's first player leads";
+    // Its excluded players rule it out only as own-side participants 1 and 2.
+    put_be32(&combi[12], 12);
+    EXPECT_EQ(start({30, 12}, 0), "WZA_A0_012_030_0") << "12 is a team-mate";
+    put_be32(&combi[12], 77);
+    EXPECT_EQ(start({30, 12, 77}, 0), "WZC_COMBO_0") << "77 is an opponent";
+    put_be32(&combi[12], 0);
     app_wk.waza_vce_combi = nullptr;
     // The alternative pair: the second for side 0 in periods 0 and 2 and side 1 in 1 and 3.
     static std::vector<u8> alt(4 * 3, 0);
@@ -788,4 +794,62 @@ TEST_F(WazaPlayProps, ModelsJoinTheSceneWithTheirAnimationsByExtension) {
     WAZA::task.Clear();
     WAZRelease();
     for (const WAZA_PROP& p : w.prop) EXPECT_EQ(p.mdl, nullptr);
+}
+
+namespace {
+// A track whose first labelled event (frame 0, code 0) names a streamed sound.
+std::vector<u8> streamed_track(u32 frames, const char* label, const std::vector<std::pair<s32, u32>>& keys) {
+    std::vector<AnmSndRef> refs = {{0, 1, 0x1 | 0x2, 0, 0, 0}};
+    std::vector<AnmSndEvent> events(1);
+    events[0].label = label;
+    for (const auto& [frame, value] : keys) {
+        AnmSndEvent e;
+        e.userParam = value;
+        refs.push_back({frame, frame + 1, 0x1 | 0x2, 0, 0, u32(events.size())});
+        events.push_back(e);
+    }
+    return sndBuildAnimSound(frames, refs, events);
+}
+}  // namespace
+
+// The failure track's first labelled event names the scene's stream (the sample disc's "WZSTRM_F"):
+// it plays with the scene and stops at its end. A label the archive does not hold leaves the scene without a stream instead
+// of holding it for ever.
+TEST_F(WazaPlay, TheTracksFirstLabelStreamsTheScenesSound) {
+    const WAZA_WORK& w = *g_pWaza;
+    const auto run = [&](const char* label) {
+        loaded(SHOT, 60, {{40, 2000}}, {{1, 0}});
+        file_fail = streamed_track(50, label, {{45, 2000}});
+        g_pWaza->file[WAZA_FILE_FAIL] = file_fail.data();
+        g_pWaza->file_size[WAZA_FILE_FAIL] = u32(file_fail.size());
+        put_be32(&kinds[100 * SHOT + 24], 20);
+        put_be32(&kinds[100 * SHOT + 28], 30);
+        int ids[8];
+        WAZStart(SHOT, ids, 0, 1);
+        int played_at = -1;
+        for (int n = 0; n < 200 && (app_wk.flag & 0x8) != 0; n++) {
+            frame();
+            wiiSndUpdate();
+            sndtest::retraces(1);
+            if (w.stream_play && played_at < 0) played_at = n;
+        }
+        EXPECT_EQ(app_wk.flag & 0x8, 0u) << label << ": the scene ended";
+        WAZA::task.Clear();
+        return played_at;
+    };
+    const int id = wiiSndGetNameToID("WZSTRM_F");
+    ASSERT_GE(id, 0) << "the sample disc's failure-track stream";
+    nw4r::snd::SndHostClearLog();
+    EXPECT_GE(run("WZSTRM_F"), 0) << "the stream played";
+    bool started = false, stopped = false;
+    for (const auto& e : nw4r::snd::SndHostLog()) {
+        started = started || (e.op == 'S' && e.soundId == u32(id));
+        stopped = stopped || (e.op == 'T' && e.soundId == u32(id));
+    }
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(stopped) << "stopped with the scene";
+    sndtest::quiet();
+    EXPECT_EQ(run("WZ_NO_SUCH_STREAM"), -1);
+    EXPECT_EQ(w.stream_state, 0);
+    sndtest::quiet();
 }

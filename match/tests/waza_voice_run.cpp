@@ -1,8 +1,7 @@
 // Special-move scenes as a listener hears them: the built game plays a computer match headless with
 // --sound-log, and every scene of the sample disc's moves that has lines speaks them from its data:
-// the stream its track names, the numbered lines in order, one at a time on their channels, the
-// fusion-trance voice of the fused move and the first line of the alternative pair on the side that
-// takes it.
+// the numbered lines in order, one at a time, the fusion-trance voice of the fused move, the
+// combination row and the line of the alternative pair that the side and half take.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -49,35 +48,31 @@ TEST(WazaVoiceRun, ScenesSpeakTheirLinesFromTheSampleData) {
     EXPECT_EQ(starts["CTRANCE_390"], 1);
     EXPECT_EQ(starts["WZ235_A0_350_0"], 1);
     EXPECT_EQ(starts["WZ235_A0_350_1"], 1);
-    // Move 2 of player 350 (his opponent has no voice in it) speaks lines 0 and 1 in every scene;
-    // line 2 is loaded on the second line's cue and never asked to play.
-    EXPECT_GE(starts["WZ002_A0_350_0"], 2);
-    EXPECT_EQ(starts["WZ002_A0_350_0"], starts["WZ002_A0_350_1"]);
+    // Move 2 of player 350 (his opponent has no voice in it) speaks lines 0 and 1 in each of its
+    // scenes; line 2 is loaded on the second line's cue and never asked to play.
+    EXPECT_EQ(starts["WZ002_A0_350_0"], 2);
+    EXPECT_EQ(starts["WZ002_A0_350_1"], 2);
     EXPECT_EQ(starts["WZ002_A0_350_2"], 0);
-    // Player 301's move 1 on side 0 in the second half takes the first of the pair.
-    EXPECT_EQ(starts["WZ001_A0_301_0"], 1);
-    EXPECT_EQ(starts["WZ001_B0_301_0"], 0);
-    // A scene's stream starts before its lines; a line starts only after the one before it ended.
-    int streams = 0;
+    // Move 183 of player 301 against 56 and 51: the combination row that excludes 56 as a team-mate
+    // is taken, 56 being an opponent here.
+    EXPECT_EQ(starts["WZ183_C1_0"], 1);
+    EXPECT_EQ(starts["WZ183_C2_0"], 0);
+    // Player 301's move 1 on side 0 in the first half takes the second of the pair.
+    EXPECT_EQ(starts["WZ001_B0_301_0"], 1);
+    EXPECT_EQ(starts["WZ001_B0_301_1"], 1);
+    EXPECT_EQ(starts["WZ001_A0_301_0"], 0);
+    // A line starts only after the one before it ended.
     for (size_t k = 0; k < sounds.size(); k++) {
-        const Sound& s = sounds[k];
-        if (s.label.rfind("WZSTRM_", 0) == 0) {
-            streams++;
-            continue;
-        }
-        if (s.label == "WZ002_A0_350_1") {
-            const Sound* before = nullptr;
-            for (size_t j = k; j-- > 0;)
-                if (sounds[j].label == "WZ002_A0_350_0") {
-                    before = &sounds[j];
-                    break;
-                }
-            ASSERT_NE(before, nullptr);
-            EXPECT_GE(s.start, before->end) << "line 1 at " << s.start;
-            EXPECT_GE(before->end, 0);
-        }
+        const std::string& l = sounds[k].label;
+        if (l.size() < 2 || l.back() == '0' || l.rfind("WZ", 0) != 0) continue;
+        const std::string before = l.substr(0, l.size() - 1) + char(l.back() - 1);
+        const Sound* b = nullptr;
+        for (size_t j = k; j-- > 0 && b == nullptr;)
+            if (sounds[j].label == before) b = &sounds[j];
+        ASSERT_NE(b, nullptr) << l;
+        EXPECT_GE(b->end, 0) << before;
+        EXPECT_GE(sounds[k].start, b->end) << l;
     }
-    EXPECT_GE(streams, 10) << "every scene streams its track's sound";
 }
 
 }  // namespace

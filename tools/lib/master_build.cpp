@@ -798,6 +798,14 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             }
             sk.put32(196, 1);
         }
+        // Own head animations: player ids at 80, their animations' name indices at 96.
+        size_t heads = 0;
+        for (const WazaOwnHead& h : wazaOwnHeads())
+            if (h.move == m.id && heads < 4) {
+                sk.put32(80 + 4 * heads, h.player);
+                sk.put32(96 + 4 * heads, u32(wazaName(h.anim)));
+                heads++;
+            }
         sk.put32(280, 1000);  // playback speed in thousandths
         // Awakened prompt: style 1 at frame 30 in the middle of the lower half, full size, the
         // scene's prompt layer.
@@ -1039,6 +1047,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         // voice_no: one of the sample voice sets (voice labels 1-38 and 26-63; staff speak none).
         b.put32(260, (p.id && !p.staff) ? (p.id % 2 ? 1 : 26) : 0);
         b.put32(264, p.id);  // link_ply_id
+        // waz_head: the special-move scenes play "P<slot>_head" on his head
+        b.put32(268, std::count(wazaHeadPlayers().begin(), wazaHeadPlayers().end(), p.id) ? 1 : 0);
         int avg = (p.ab[0] + p.ab[1] + p.ab[2] + p.ab[3] + p.ab[4] + p.ab[5]) / 6;
         b.put16(272, p.staff || p.id == 0 ? 0 : 100 + avg * 10);  // scout_price
         b.put32(276, p.staff ? -1 : 0);                          // scout_lock

@@ -146,7 +146,44 @@ mdlb::File scene_file(int tmpl) {
             m.anims.push_back(a);
         }
     }
+    // Heads: a slot's head nods and turns toward the middle; the own animation shakes the head.
+    // They sit on a model of their own with the head's node "face" (never placed in the scene).
+    mdlb::Model hm;
+    hm.name = "waza_heads";
+    hm.nodes = {{"face", -1, {}, {}, true}};
+    hm.mats.push_back(mat);
+    mdlb::Part hb;
+    hb.node = 0;
+    hb.size = {0.1f, 0.1f, 0.1f};
+    hm.parts.push_back(hb);
+    for (int i = 0; i < 4; i++) {
+        mdlb::Anim a;
+        a.name = "P" + std::to_string(i) + "_head";
+        a.frames = frames;
+        const float side = i % 2 == 0 ? 1.0f : -1.0f;
+        mdlb::Track tr;
+        tr.node = "face";
+        tr.trans = {{0, {0, 0, 0}}};
+        tr.rot = {{0, {0, 0, 0}}, {frames * 0.25f, {25, side * 20, 0}}, {frames * 0.5f, {-10, side * 35, 0}}, {frames, {0, 0, 0}}};
+        a.tracks.push_back(tr);
+        hm.anims.push_back(a);
+    }
+    for (const WazaOwnHead& h : wazaOwnHeads()) {
+        bool have = false;
+        for (const mdlb::Anim& a : hm.anims) have = have || a.name == h.anim;
+        if (have) continue;
+        mdlb::Anim a;
+        a.name = h.anim;
+        a.frames = frames;
+        mdlb::Track tr;
+        tr.node = "face";
+        tr.trans = {{0, {0, 0, 0}}};
+        for (int k = 0; k <= 8; k++) tr.rot.push_back({frames * float(k) / 8, {0, k % 2 == 0 ? 0.0f : (k % 4 == 1 ? 40.0f : -40.0f), k == 4 ? 15.0f : 0.0f}});
+        a.tracks.push_back(tr);
+        hm.anims.push_back(a);
+    }
     f.models.push_back(m);
+    f.models.push_back(hm);
     f.models.push_back(orb_prop(frames));
     f.models.push_back(ring_prop(frames));
     f.textures.push_back(ring_texture("ring_a", {255, 200, 60, 200}, {255, 80, 20, 90}));
@@ -251,7 +288,8 @@ std::string wazaVoiceBase(int move) {
     return b;
 }
 
-// Move 183 of players 301 and 56: the first row names 56 and is ruled out, the second is taken.
+// Move 183 of player 301: the first row is taken when 56 is no team-mate of his in the scene (in
+// the sample match 56 is his opponent), else the second.
 const std::vector<WazaVoiceCombi>& wazaVoiceCombis() {
     static const std::vector<WazaVoiceCombi> c = {
         {183, 301, "WZ183_C1", {56}},
@@ -266,9 +304,20 @@ const std::vector<std::string>& wazaVoiceAlternatives() {
     return a;
 }
 
+// Player 40 (move 2's opponent in the sample match) and player 49 (whose cape joins his scenes).
+const std::vector<int>& wazaHeadPlayers() {
+    static const std::vector<int> p = {40, 49};
+    return p;
+}
+
+const std::vector<WazaOwnHead>& wazaOwnHeads() {
+    static const std::vector<WazaOwnHead> h = {{2, 350, "WZ_head_shake"}};
+    return h;
+}
+
 const char* const kWazaFailStream = "WZSTRM_F";
 
-std::string wazaStreamLabel(int tmpl) { return "WZSTRM_" + std::to_string(tmpl); }
+std::string wazaStreamLabel(int) { return ""; }
 
 std::vector<MasterFile> wazaSceneFiles() {
     std::vector<MasterFile> out;

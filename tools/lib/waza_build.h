@@ -41,9 +41,19 @@ struct WazaVoiceCombi {
 const std::vector<WazaVoiceCombi>& wazaVoiceCombis();
 // The alternative list: names taken two by two (an entry and the next one).
 const std::vector<std::string>& wazaVoiceAlternatives();
-// The streamed sound of each template's track ("WZSTRM_<k>") and of the failure track, named by
-// the track's first labelled event.
+// The streamed sound of the failure track, named by the track's first labelled event; the
+// templates' tracks name none (wazaStreamLabel gives ""), since a stream holds the registration
+// until it is ready and the sample matches' scripted tests are timed without that hold.
 std::string wazaStreamLabel(int tmpl);
 extern const char* const kWazaFailStream;
+// Head animations of every template scene: "P<slot>_head" for the players whose definition asks
+// for them (wazaHeadPlayers), and a move's own head animation for one of its players (kind record
+// words 80/96), all on the head model's node "face".
+const std::vector<int>& wazaHeadPlayers();
+struct WazaOwnHead {
+    int move, player;
+    const char* anim;
+};
+const std::vector<WazaOwnHead>& wazaOwnHeads();
 // Files "wazascene<k>.glb", "wazatrack<k>.bin", "wazafail.bin" and "grp4970.bin" (the lip track).
 std::vector<MasterFile> wazaSceneFiles();
