@@ -164,12 +164,15 @@ ScnMdlExpand* WAZCreateMdl(const PLAYER_DEF* def, ResFile& scene, int slot, int 
             if (body->GetResMdl().GetResNode(getNodeNameMant()).IsValid() && x->Size() < kids) x->PushBack(getNodeNameMant(), pm);
             pm->SetParent(body);
             RESObjAdd(pm, 0);
+            int swing = -1;
             if (mant && scene.p != nullptr) {
                 char name[16];
                 std::snprintf(name, sizeof name, "P%d_mant", slot);
                 ResMdl res = pm->GetResMdl();
-                if (AnmObj* a = WAZSlotAnm(MDLBind_rcha(scene, res, pm, name))) a->SetFrame(0.0f);
+                swing = MDLBind_rcha(scene, res, pm, name);
+                if (AnmObj* a = WAZSlotAnm(swing)) a->SetFrame(0.0f);
             }
+            cprintf("WAZCreateMdl part %d player %d slot %d cape animation %d\n", part, int(def->ply_id), slot, swing);
         }
     }
     // 6. The head character's offset, once per character and scene, moves the head's first node.

@@ -506,7 +506,8 @@ void setup_heads(ResFile& file, const u8* kind, int slot) {
     for (WAZA_MODEL_ENTRY& m : w.part[slot].mdl) {
         if (m.head == nullptr) continue;
         ResMdl mdl = m.head->GetResMdl();
-        MDLBind_rcha(file, mdl, m.head, own != nullptr ? own : name);
+        const int bound = MDLBind_rcha(file, mdl, m.head, own != nullptr ? own : name);
+        cprintf("wazSetup head %s player %d slot %d bound %d\n", own != nullptr ? own : name, m.ply_id, slot, bound);
     }
 }
 

@@ -182,8 +182,27 @@ mdlb::File scene_file(int tmpl) {
         a.tracks.push_back(tr);
         hm.anims.push_back(a);
     }
+    // Capes: the extra part of a participant who wears one swings with "P<slot>_mant" (on a model
+    // with the cape's root node "cape", never placed in the scene).
+    mdlb::Model cm;
+    cm.name = "waza_capes";
+    cm.nodes = {{"cape", -1, {}, {}, true}};
+    cm.mats.push_back(mat);
+    cm.parts.push_back(hb);
+    for (int i = 0; i < 4; i++) {
+        mdlb::Anim a;
+        a.name = "P" + std::to_string(i) + "_mant";
+        a.frames = frames;
+        mdlb::Track tr;
+        tr.node = "cape";
+        tr.trans = {{0, {0, 0, 0}}};
+        for (int k = 0; k <= 6; k++) tr.rot.push_back({frames * float(k) / 6, {k % 2 == 0 ? -10.0f : -45.0f, 0, k % 2 == 0 ? 0.0f : 8.0f}});
+        a.tracks.push_back(tr);
+        cm.anims.push_back(a);
+    }
     f.models.push_back(m);
     f.models.push_back(hm);
+    f.models.push_back(cm);
     f.models.push_back(orb_prop(frames));
     f.models.push_back(ring_prop(frames));
     f.textures.push_back(ring_texture("ring_a", {255, 200, 60, 200}, {255, 80, 20, 90}));

@@ -1,9 +1,11 @@
-// Special-move scenes as a listener hears them: the built game plays a computer match headless with
-// --sound-log, and every scene of the sample disc's moves that has lines speaks them from its data:
-// the numbered lines in order, one at a time, the fusion-trance voice of the fused move, the
-// combination row and the line of the alternative pair that the side and half take.
+// Special-move scenes of the sample disc in a computer match played headless: with --sound-log every
+// scene that has lines speaks them from its data (the numbered lines in order, one at a time, the
+// fusion-trance voice of the fused move, the combination row and the line of the alternative pair
+// that the side and half take); the trace shows the head animations and the capes' swing bound.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,10 +21,20 @@ struct Sound {
     long start = 0, end = -1;  // output frames; end -1: still sounding when the run ended
 };
 
-TEST(WazaVoiceRun, ScenesSpeakTheirLinesFromTheSampleData) {
-    const auto dir = gametest::freshDir("waza_voice_run");
-    const gametest::GameRun run = gametest::runGame(dir, "--match 3,4 --seed 7 --no-render --sound-log s.txt");
+// One run of the sample match for the tests of this file: its folder (with the sound log) and output.
+struct SampleMatch {
+    std::filesystem::path dir = gametest::freshDir("waza_sample_run");
+    gametest::GameRun run = gametest::runGame(dir, "--match 3,4 --seed 7 --no-render --trace --sound-log s.txt");
+};
+const SampleMatch& sampleMatch() {
+    static const SampleMatch m;
+    return m;
+}
+
+TEST(WazaSampleRun, ScenesSpeakTheirLinesFromTheSampleData) {
+    const gametest::GameRun& run = sampleMatch().run;
     ASSERT_EQ(run.status, 0) << run.out;
+    const std::filesystem::path& dir = sampleMatch().dir;
 
     std::ifstream log(dir / "s.txt");
     std::vector<Sound> sounds;
@@ -73,6 +85,29 @@ TEST(WazaVoiceRun, ScenesSpeakTheirLinesFromTheSampleData) {
         EXPECT_GE(b->end, 0) << before;
         EXPECT_GE(sounds[k].start, b->end) << l;
     }
+}
+
+// Move 2's own head animation for player 350, "P<slot>_head" for players 40 and 49 (whose
+// definitions ask for it), and player 49's and 50's capes (part 3895) swinging with "P<slot>_mant".
+TEST(WazaSampleRun, ScenesMoveTheHeadsAndCapesTheirDataNames) {
+    const gametest::GameRun& run = sampleMatch().run;
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::map<std::string, int> bound;
+    std::istringstream in(run.out);
+    for (std::string l; std::getline(in, l);) {
+        char anim[32];
+        int player = 0, slot = 0, at = 0, part = 0;
+        if (std::sscanf(l.c_str(), "wazSetup head %31s player %d slot %d bound %d", anim, &player, &slot, &at) == 4)
+            bound[std::string(anim) + " " + std::to_string(player)] += at >= 0 ? 1 : -1000;
+        else if (std::sscanf(l.c_str(), "WAZCreateMdl part %d player %d slot %d cape animation %d", &part, &player, &slot, &at) == 4)
+            bound["part " + std::to_string(part) + " P" + std::to_string(slot) + "_mant " + std::to_string(player)] += at >= 0 ? 1 : -1000;
+    }
+    EXPECT_EQ(bound["WZ_head_shake 350"], 2) << "both move 2 scenes";
+    EXPECT_GE(bound["P1_head 40"], 2);
+    EXPECT_GE(bound["P0_head 49"], 2);
+    EXPECT_GE(bound["part 3895 P0_mant 49"], 2);
+    EXPECT_GE(bound["part 3895 P1_mant 50"], 1);
+    for (const auto& [what, n] : bound) EXPECT_GT(n, 0) << what << " failed to bind";
 }
 
 }  // namespace
