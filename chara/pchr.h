@@ -290,6 +290,11 @@ const char* getNodeNameMant();
 const char* pchr_name(int index);  // resident name table entry, "" when absent
 
 // ---- animation ----
+// Resource files of scene models that have no display record to hold them (the special-move and
+// goal scenes' participants, their textures and capes): kept until the scene releases its resource
+// objects, then released together.
+void pchr_keep_resfile(nw4r::g3d::ResFile f);
+void pchr_release_resfiles();
 // The costume join of the players who wear a cape: the part model (made by the special-move scene's
 // model service when `body` is null) with its texture variant by the player's costume kind; null
 // when the part cannot be made.

@@ -235,6 +235,7 @@ void replace_tex(KlvScnMdl* m, const char* target, const char* source, int part)
             continue;
         }
         bind_in_place(m, target, tx);
+        pchr_keep_resfile(tf);
         return;
     }
 }
@@ -549,4 +550,17 @@ _PWORK* pw_aloc_id(_PWORK* pw, int ply_id, int side, u8 flags) {
     const PLAYER_DEF* def = GetPLYIDToPlayerEntryTeam(ply_id, side);
     if (def == nullptr) return nullptr;
     return pw_aloc_id(def, pw, ply_id, side, flags);
+}
+
+namespace {
+std::vector<nw4r::g3d::ResFileData*> g_sceneFiles;  // in the order they were kept
+}  // namespace
+
+void pchr_keep_resfile(nw4r::g3d::ResFile f) {
+    if (f.p != nullptr) g_sceneFiles.push_back(f.p);
+}
+
+void pchr_release_resfiles() {
+    for (nw4r::g3d::ResFileData* d : g_sceneFiles) nw4r::g3d::ResFile(d).Release();
+    g_sceneFiles.clear();
 }

@@ -15,6 +15,7 @@
 #include "app/work.h"
 #include "chara/Shadow.h"
 #include "chara/WazaNodeCalcWorldCallback.h"
+#include "chara/pchr.h"
 #include "chara/pchr_map.h"
 #include "clubroom/clubroom.h"
 #include "library/ScnObjCallback.h"
@@ -532,6 +533,7 @@ void GoalDirect_Release() {
     w.scene_anim = nullptr;
     // Destroying the group lets its children go; the models die with the release list.
     RESObjReleaseAddList();
+    pchr_release_resfiles();  // the files the released models were made from
     w.group = nullptr;
     std::memset(w.disp, 0, sizeof w.disp);
     std::memset(&w.ball_disp, 0, sizeof w.ball_disp);

@@ -57,10 +57,14 @@ void bind_textures(KlvScnMdl* m, const PCHRDT* src) {
         char name[32];
         std::snprintf(name, sizeof name, "texture file %d", int(ts->label[f]));
         ResFile tf = ResFile::Open(t, n, name);
+        bool used = false;
         for (u32 i = 0; i < tf.GetResTexNumEntries(); i++) {
             const char* tn = tf.GetResTexName(int(i));
-            if (!m->ForceBindTex(tn, tf.GetResTex(tn))) continue;
+            used = m->ForceBindTex(tn, tf.GetResTex(tn)) || used;
         }
+        // A file the model samples stays open with the scene.
+        if (used) pchr_keep_resfile(tf);
+        else tf.Release();
     }
 }
 
@@ -110,7 +114,11 @@ KlvScnMdl* WAZCreateMdlSub(PCHRDT* body, PCHRDT* head, bool keep_draw, bool copy
     if (!mdl.IsValid()) app_err_prt("character %d data broken : no model %u\n", chr_id(src), index);
     u32 bytes = 0;
     KlvScnMdl* m = KlvScnMdl::Construct(klvGetAllocator(1), &bytes, mdl, 0x180, 1, nullptr);
-    if (m == nullptr) return nullptr;
+    if (m == nullptr) {
+        rf.Release();
+        return nullptr;
+    }
+    pchr_keep_resfile(rf);
     bind_textures(m, src);
     m->EnableScnObjCallbackTiming(IScnObjCallback::CALLBACK_TIMING_A);
     m->EnableScnObjCallbackExecOp(ScnObj::EXECOP_DRAW_OPA);

@@ -1260,7 +1260,11 @@ void WAZRelease() {
     for (WAZA_LAYOUT& l : w.layout) delete_layout(l);
     if (w.snd_anm != nullptr) klvAnmDestroySndAnm3(w.snd_anm);
     w.snd_anm = nullptr;
-    if (w.group != nullptr) RESObjReleaseAddList();
+    if (w.group != nullptr) {
+        RESObjReleaseAddList();
+        pchr_release_resfiles();  // the files the released models were made from
+        cprintf("WAZRelease files %u\n", nw4r::g3d::ResFile::GetLiveNum());
+    }
     w.group = nullptr;
     if (w.resfile != nullptr) ResFile(static_cast<ResFileData*>(w.resfile)).Release();
     w.resfile = nullptr;

@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "app/mchg.h"
 #include "app/work.h"
 #include "chara/WazaNodeCalcWorldCallback.h"
+#include "chara/pchr.h"
 #include "chara/tests/chara_testing.h"
 #include "library/klvScnMdl.h"
 #include "library/wii_memory.h"
@@ -199,6 +201,28 @@ TEST_F(WazaMdl, ACapeWearsTheTextureOfItsCostumeKind) {
         EXPECT_STREQ(static_cast<KlvScnMdl*>(x->GetChild(1))->GetMatTexName(0), c.tex) << "kind " << c.kind;
         WAZBlockFree();
         for (auto& r : app_wk.resobj) r.obj = nullptr;
+    }
+}
+}  // namespace
+
+namespace {
+// The files a participant's models were read from (head, body, their texture files, the cape and
+// the texture its costume takes) stay open while the models live and go with the scene's release
+// list; three scenes in a row leave nothing behind.
+TEST_F(WazaMdl, TheFilesOfAParticipantGoWithTheScenesRelease) {
+    charatest::World w;
+    PLAYER_DEF& p = w.Player(0, 0, 191);  // head, body and the cape 3892
+    const u32 before = ResFile::GetLiveNum();
+    for (int n = 0; n < 3; n++) {
+        RESObjSetUseAddList(true);
+        ScnMdlExpand* x = WAZCreateMdl(&p, scene, 1, 0, 0, nullptr);
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(x->Size(), 2u);
+        EXPECT_GE(ResFile::GetLiveNum(), before + 3) << "head, body and cape files open with their models";
+        RESObjReleaseAddList();
+        pchr_release_resfiles();
+        WAZBlockFree();
+        EXPECT_EQ(ResFile::GetLiveNum(), before) << "scene " << n;
     }
 }
 }  // namespace

@@ -110,4 +110,20 @@ TEST(WazaSampleRun, ScenesMoveTheHeadsAndCapesTheirDataNames) {
     for (const auto& [what, n] : bound) EXPECT_GT(n, 0) << what << " failed to bind";
 }
 
+// Each scene's release gives back the resource files its models, their textures and capes were
+// read from: the files left open after a release do not grow from scene to scene.
+TEST(WazaSampleRun, AScenesReleaseGivesBackItsModelFiles) {
+    const gametest::GameRun& run = sampleMatch().run;
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<unsigned> live;
+    std::istringstream in(run.out);
+    for (std::string l; std::getline(in, l);) {
+        const size_t at = l.find("WAZRelease files ");
+        unsigned n = 0;
+        if (at != std::string::npos && std::sscanf(l.c_str() + at, "WAZRelease files %u", &n) == 1) live.push_back(n);
+    }
+    ASSERT_GE(live.size(), 10u) << "the sample match's scenes";
+    for (size_t k = 1; k < live.size(); k++) EXPECT_LE(live[k], live[0]) << "after scene " << k;
+}
+
 }  // namespace

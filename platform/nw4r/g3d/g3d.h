@@ -247,6 +247,8 @@ public:
     // The same without stopping: null and a message in *err on a fault.
     static ResFileData* Parse(const void* glb, u32 size, const char* fileName, std::string* err);
     void Release();
+    // Files read and not released yet (host memory they hold; a view for tests).
+    static u32 GetLiveNum();
     const char* GetName() const;
     ResMdl GetResMdl(const char* name) const;
     ResMdl GetResMdl(int idx) const;

@@ -639,6 +639,8 @@ void readTextures(const tinygltf::Model& m, ResFileData* f) {
     }
 }
 
+u32 g_liveFiles = 0;  // read by Parse, not yet released
+
 void freeFile(ResFileData* f) {
     if (!f) return;
     for (ResMdlData* m : f->mdls) delete m;
@@ -678,8 +680,11 @@ ResFileData* ResFile::Parse(const void* glb, u32 size, const char* fileName, std
         freeFile(f);
         return nullptr;
     }
+    g_liveFiles++;
     return f;
 }
+
+u32 ResFile::GetLiveNum() { return g_liveFiles; }
 
 ResFile ResFile::Open(const void* glb, u32 size, const char* fileName) {
     std::string err;
@@ -690,6 +695,7 @@ ResFile ResFile::Open(const void* glb, u32 size, const char* fileName) {
 
 void ResFile::Release() {
     if (p && !p->texs.empty()) GXInvalidateTexAll();  // decoded copies of the freed texels
+    if (p) g_liveFiles--;
     freeFile(p);
     p = nullptr;
 }
