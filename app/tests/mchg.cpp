@@ -228,8 +228,8 @@ TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
         bool fps30;
     };
     // Class 1 row 13 has no program: a 30-frame class whose change loads nothing (the match, class 3,
-    // loads from the disc, which this suite has not).
-    const Row rows[] = {{5, 0, true}, {489, 0, false}, {2, 8, true}, {6, 0, false},
+    // and the staff roll load from the disc, which this suite has not).
+    const Row rows[] = {{5, 0, true}, {489, 0, false}, {6, 0, false},
                         {1, 13, true}, {2, 7, false}, {492, 1, true}, {0, 0, false}};
     training_standin.stay = true;  // the mini-game's least form would leave at once
     for (const Row& r : rows) {
