@@ -1057,14 +1057,14 @@ int draw_cuts(const MenuSelectItem_WORK* w, const int* cuts, int n, int x, int y
 // description, the scroll thumb.
 void MenuSelectItem_WORK::render_prim() {
     const int layer = ot;
-    const Place panel = place(this, kLoPanel, {560, 96, 272, 280});
+    const Place panel = place(this, kLoPanel, {464, 96, 272, 280});
     const int dx = drawnSlid;
     if (panel.x + dx >= 852) return;
     disp_bmask(layer, 0x7C000000u, panel.x + dx, panel.y, panel.w, panel.h);
     char buf[64];
     int cuts[3];
     const int nUses = UsesCuts(IsRoom(), MatchSetting_GetItemUseLimit(side), GameParam(2189), cuts);
-    const Place uses = place(this, kLoUses, {760, 100, 0, 0});
+    const Place uses = place(this, kLoUses, {664, 100, 0, 0});
     if (iconCuts != nullptr) {
         draw_cuts(this, cuts, nUses, uses.x + dx, uses.y - 4, kDigitSize, kDigitStep, layer + 1);
     } else {
@@ -1072,11 +1072,11 @@ void MenuSelectItem_WORK::render_prim() {
         disp_zen_ot(buf, uses.x + dx, uses.y, 75, layer + 1);
     }
     if (iconCuts != nullptr && iconIndex >= 0 && iconIndex < kCutCount && itemCount > 0) {
-        const Place icon = place(this, kLoIcon, {574, 300, 28, 28});
+        const Place icon = place(this, kLoIcon, {478, 300, 28, 28});
         const int one[1] = {iconIndex};
         draw_cuts(this, one, 1, icon.x + dx, icon.y, 100, 0, layer + 2);
     }
-    const Place count = place(this, kLoCount, {780, 124, 0, 0});
+    const Place count = place(this, kLoCount, {684, 124, 0, 0});
     // a second item menu drawn in the same frame writes its rows through the second queue
     static const MenuSelectItem_WORK* s_drawer = nullptr;
     static s32 s_drawFrame = -1;
@@ -1084,7 +1084,7 @@ void MenuSelectItem_WORK::render_prim() {
     if (!second) s_drawFrame = klvwk.frame_count, s_drawer = this;
     for (int r = 0; r < ROWS; r++) {
         const int i = top + r;
-        const Place box = place(this, kLoRow + r, {572, 120 + 40 * r, 260, 36});
+        const Place box = place(this, kLoRow + r, {476, 120 + 40 * r, 260, 36});
         rowPos[r][0] = box.x + dx;
         rowPos[r][1] = box.y;
         if (i >= itemCount) continue;
@@ -1103,18 +1103,21 @@ void MenuSelectItem_WORK::render_prim() {
     }
     if ((flags & F_SCROLL) && itemCount > 1) {
         // the thumb stands on the track in proportion to the pointed entry
-        const Place track = place(this, kLoTrack, {824, 120, 6, 156});
+        const Place track = place(this, kLoTrack, {728, 120, 6, 156});
         const int at = index() < 0 ? 0 : index() >= itemCount ? itemCount - 1 : index();
         thumbY = track.y + (track.h - kThumbH) * at / (itemCount - 1);
         disp_bmask(layer + 1, 0x40FFFFFFu, track.x + dx, track.y, track.w, track.h);
         disp_bmask(layer + 2, 0x80FFD060u, track.x + dx - 1, thumbY, track.w + 2, kThumbH);
     }
-    const Place desc = place(this, kLoDesc, {608, 296, 212, 64});
+    const Place desc = place(this, kLoDesc, {512, 296, 212, 64});
     if (itemCount == 0) {
         std::snprintf(buf, sizeof buf, "#W%s", text(kMsgEmpty));
-        disp_zenRect_ot(buf, panel.x + dx, place(this, kLoRow, {572, 120, 260, 36}).y + 60, panel.w, 75, layer + 2);
+        disp_zenRect_ot(buf, panel.x + dx, place(this, kLoRow, {476, 120, 260, 36}).y + 60, panel.w, 75, layer + 2);
     }
-    disp_zen_ot(this->desc, desc.x + dx, desc.y, 60, layer + 2);
+    // laid out for the wide screen like the rest of the list, so a 4:3 screen moves it along
+    char line[sizeof this->desc + 4];
+    std::snprintf(line, sizeof line, "#W%s", this->desc);
+    disp_zen_ot(line, desc.x + dx, desc.y, 60, layer + 2);
 }
 
 // The sprite players, the list, the popup above it and the effect over the target plates.
@@ -1162,7 +1165,7 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         // the rows follow the animation; the panel and the texts slide with the first
         w->rowPos[key - 1][1] = int(y / 16);
         if (key == 1) {
-            const Place base = place(w, kLoRow, {572, 120, 260, 36});
+            const Place base = place(w, kLoRow, {476, 120, 260, 36});
             w->drawnSlid = int(x / 16) - base.x;
         }
         return 1;

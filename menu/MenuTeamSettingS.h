@@ -105,7 +105,8 @@ struct TeamSettingS_WORK {
     CSprAnim* pGuide;
     CSprAnim* pName;
     cTASK* pNameTask;
-    CSprAnim* pSupporter;
+    CSprAnim* pSupporter;  // set 725 before a match, 722 in the club room
+    CSprAnim* pEnemy;      // the opponent panel (set 722), before a match
     CSprAnim* pPlate;
     STRUC_LAYOUT* pSupLayout;  // 30536
     u32 nSupRows;
@@ -113,6 +114,8 @@ struct TeamSettingS_WORK {
     s32 nCtrlCuts;
     s32 supX, supY;      // where the supporter panel was last drawn
     s32 btnX, btnY;      // the assist button
+    s32 enemyX[2], enemyY[2];  // the opponent panel's coach and manager plates
+    s32 roomX[2], roomY[2];    // the club room's coach and manager plates
     s32 plateX, plateY;  // the decide plate
     MENU_TEAM_TACTICS::MenuTactics_WORK tactics;  // the command menu
     MENU_SELECT_ITEM::MenuSelectItem_WORK item;

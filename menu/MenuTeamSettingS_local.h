@@ -25,6 +25,16 @@ class CBtnCallback : public SpriteAnimationCallback {
 public:
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
 };
+// The opponent panel: the shown side's coach and manager plates from the match setting.
+class CEnemyCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+// The club room's panel: the picked coach and manager with their attribute cuts.
+class CRoomCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
 }  // namespace SUPPORTER::SSCB
 
 namespace PLATE {
@@ -67,6 +77,12 @@ void TeamSettingS_FieldAnim(int slot);
 bool TeamSettingS_FieldAnimEnded(int slot);
 void TeamSettingS_SupporterAnim(int slot);
 bool TeamSettingS_SupporterAnimEnded(int slot);
+// The opponent panel's entry (0), rest (1) or exit (2), the others ended.
+void TeamSettingS_EnemyAnim(int slot);
+bool TeamSettingS_EnemyAnimEnded(int slot);
+// The supporter panel's sprite players: the pre-match panel with the opponent's, or the club room's.
+void setup_supporter();
+void setup_supporter_room();
 void Task_SupporterOut(int phase, void* work);
 void Task_SupporterIn(int phase, void* work);
 

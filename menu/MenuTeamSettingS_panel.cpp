@@ -27,7 +27,8 @@ MENU_MEMBER_CHANGE::MenuMemberChange_WORK& reserve_list() { return W()->memberCh
 constexpr int kLayerField = 3846, kLayerPlate = 3844, kLayerGuide = 3850, kLayerHelp = 3867;
 constexpr int kSlotField = 22, kSlotSupporter = 21, kSlotName = 23, kSlotGuide = 24, kSlotPlate = 9;
 constexpr int kTexPlate = 30539;
-constexpr int kSetGuide = 714, kSetSupporter = 725, kSetName = 734, kSetPlate = 759;
+constexpr int kSetGuide = 714, kSetSupporter = 725, kSetSupporterRoom = 722, kSetName = 734, kSetPlate = 759;
+constexpr int kLayerEnemy = 3846;
 constexpr int kLayoutSupporter = 30536;
 constexpr int kCutsController = 30653;
 constexpr int kMsgAssist = 194, kMsgPlate = 126;
@@ -59,6 +60,28 @@ const STRUC_LAYOUT* sup_entry(int n) {
 
 int px(long v) { return int(v / 16); }
 
+// The offset between two member-panel layout entries (to - from).
+void panel_offset(int from, int to, int* dx, int* dy) {
+    const STRUC_LAYOUT* a = MenuCmnTeamMember_GetIndexLayout(from);
+    const STRUC_LAYOUT* b = MenuCmnTeamMember_GetIndexLayout(to);
+    *dx = (b ? s16(b->x) : 0) - (a ? s16(a->x) : 0);
+    *dy = (b ? s16(b->y) : 0) - (a ? s16(a->y) : 0);
+}
+
+// Key 10 the coach plate (entries 9 to 10), key 20 the manager plate (entries 4 to 5); -1 otherwise.
+int plate_role(const SSAL_USER_DATA* ud) {
+    if (ud == nullptr) return -1;
+    return ud->lRect[0] == 10 ? 0 : ud->lRect[0] == 20 ? 1 : -1;
+}
+
+void plate_pos(int role, long x, long y, s32* outX, s32* outY) {
+    int dx, dy;
+    if (role == 0) panel_offset(9, 10, &dx, &dy);
+    else panel_offset(4, 5, &dx, &dy);
+    *outX = px(x) + dx;
+    *outY = px(y) + dy;
+}
+
 }  // namespace
 
 namespace {
@@ -66,8 +89,16 @@ FIELD::SSCB::CSetCallback g_cbField;
 TEAMNAME::SSCB::CSetCallback g_cbName;
 SUPPORTER::SSCB::CMatchCallback g_cbSupporter;
 SUPPORTER::SSCB::CBtnCallback g_cbButton;
+SUPPORTER::SSCB::CEnemyCallback g_cbEnemy;
+SUPPORTER::SSCB::CRoomCallback g_cbRoom;
 PLATE::SSCB_PLATE::CSetCallback g_cbPlate;
 PLATE::SSCB_TEXT::CSetCallback g_cbPlateText;
+
+// The supporter panel's own callback: the club room's, or the pre-match one.
+SpriteAnimationCallback* sup_cb() {
+    if (flag(TSS_CLUB_ROOM)) return &g_cbRoom;
+    return &g_cbSupporter;
+}
 }  // namespace
 
 namespace FIELD::SSCB {
@@ -128,6 +159,31 @@ int CMatchCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud
     }
 }
 
+// Plates of the side the opponent information shows, by the staff its match setting names.
+int CEnemyCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {
+    TeamSettingS_WORK* w = W();
+    const int role = plate_role(ud);
+    if (w == nullptr || role < 0) return 0;
+    const int side = w->side & 1;
+    plate_pos(role, x, y, &w->enemyX[role], &w->enemyY[role]);
+    const MATCH_SETTING_TEAM& t = match_setting.team[side];
+    const int id = role == 0 ? t.coach_id : t.manager_id;
+    const int page = id < 1 ? -1 : g_nSuppoterTpage[side][role];
+    MenuCmnTeamMember_SetPrimSupporter(role, kLayerEnemy, page, w->enemyX[role], w->enemyY[role], nullptr, nullptr, nullptr);
+    return 0;
+}
+
+int CRoomCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR*) {
+    TeamSettingS_WORK* w = W();
+    const int role = plate_role(ud);
+    if (w == nullptr || role < 0) return 0;
+    plate_pos(role, x, y, &w->roomX[role], &w->roomY[role]);
+    const MenuSelectSupporter_WORK& s = w->supporter[role];
+    MenuCmnTeamMember_SetPrimSupporter(role, kLayerEnemy, s.facePage, w->roomX[role], w->roomY[role], s.faceUV, s.frameUV,
+                                       nullptr);
+    return 0;
+}
+
 int CBtnCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* prim) {
     if (ud != nullptr && prim != nullptr && ud->lRect[0] == 20) DispMenuText(kMsgAssist, prim->layer + 1, prim, true, kHelpSize);
     return 1;
@@ -150,6 +206,30 @@ int SSCB_TEXT::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER
 
 // ---- Set-up and release ----
 
+// Before a match: the panel with the assist button (set 725) and the opponent's panel (set 722).
+void setup_supporter() {
+    TeamSettingS_WORK* w = W();
+    w->pSupporter = new_player(7);
+    SSALoadSet2(w->pSupporter, 0, kSetSupporter);
+    static const int kSup[6] = {32917, 32916, 32927, 32928, 32929, 32930};
+    for (int i = 0; i < 6; i++) SSALoadSub(w->pSupporter, 1 + i, kSup[i]);
+    w->supX = 852, w->supY = 0;
+    w->pEnemy = new_player(3);
+    SSALoadSet2(w->pEnemy, 0, kSetSupporterRoom);
+    SSALoadSub(w->pEnemy, 1, 32914);
+    SSALoadSub(w->pEnemy, 2, 32913);
+}
+
+// The club room: the plates alone, without the assist button.
+void setup_supporter_room() {
+    TeamSettingS_WORK* w = W();
+    w->pSupporter = new_player(3);
+    SSALoadSet2(w->pSupporter, 0, kSetSupporterRoom);
+    SSALoadSub(w->pSupporter, 1, 32914);
+    SSALoadSub(w->pSupporter, 2, 32913);
+    w->supX = 852, w->supY = 0;
+}
+
 void TeamSettingS_PanelsInit() {
     TeamSettingS_WORK* w = W();
     w->pSupLayout = LOLoad(kLayoutSupporter, &w->nSupRows);
@@ -166,11 +246,8 @@ void TeamSettingS_PanelsInit() {
     SSALoadSub(w->pName, 2, 32925);
     w->pNameTask = new cTASK;
     w->pNameTask->Create(4);
-    w->pSupporter = new_player(7);
-    SSALoadSet2(w->pSupporter, 0, kSetSupporter);
-    static const int kSup[6] = {32917, 32916, 32927, 32928, 32929, 32930};
-    for (int i = 0; i < 6; i++) SSALoadSub(w->pSupporter, 1 + i, kSup[i]);
-    w->supX = 852, w->supY = 0;
+    if (flag(TSS_CLUB_ROOM)) setup_supporter_room();
+    else setup_supporter();
     TeamSettingS_SlotLoad(kTexPlate, kSlotPlate);
     w->pPlate = new_player(5);
     SSALoadSet2(w->pPlate, 0, kSetPlate);
@@ -185,6 +262,7 @@ void TeamSettingS_PanelsTerm() {
     free_player(w->pGuide);
     free_player(w->pName);
     free_player(w->pSupporter);
+    free_player(w->pEnemy);
     free_player(w->pPlate);
     if (w->pNameTask != nullptr) {
         MEMFree(w->pNameTask->entries);
@@ -206,6 +284,7 @@ void TeamSettingS_PanelsExec() {
     if (flag(TSS_PLATE_PRESENT)) w->pPlate->Exec(32, 0);
     if (!flag(TSS_CLUB_ROOM)) w->pGuide->Exec(32, 0);
     if (!flag(TSS_SUPPORTER_HIDDEN)) w->pSupporter->Exec(32, 0);
+    if (w->pEnemy != nullptr && flag(TSS_OPPONENT_OPEN)) w->pEnemy->Exec(32, 0);
 }
 
 void TeamSettingS_PanelsDraw() {
@@ -217,6 +296,9 @@ void TeamSettingS_PanelsDraw() {
     if (!flag(TSS_SUPPORTER_HIDDEN)) {
         w->pSupporter->Draw();
         MenuCmnTeamMember_DrawSupporter();
+    } else if (w->pEnemy != nullptr && flag(TSS_OPPONENT_OPEN)) {
+        w->pEnemy->Draw();
+        MenuCmnTeamMember_DrawSupporter();
     }
 }
 
@@ -227,7 +309,7 @@ void Task_FieldIn(int phase, void*) {
     switch (phase) {
     case TASK_PHASE_START:
         w->pField->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbField);
-        w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbSupporter);
+        w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, sup_cb());
         if (flag(TSS_ASSIST_OFF)) {
             w->pSupporter->PlaySsa(6, kLayerField, 852, 0, SSA_WIDE | SSA_LOOP, &g_cbButton);
         } else {
@@ -245,7 +327,7 @@ void Task_FieldIn(int phase, void*) {
         break;
     case TASK_PHASE_END:
         w->pSupporter->EndSsa(0);
-        w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbSupporter);
+        w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, sup_cb());
         if (flag(TSS_PLATE_PRESENT)) {
             w->pPlate->EndSsa(0);
             for (int s = 2; s <= 4; s++) {
@@ -355,7 +437,7 @@ void TeamSettingS_PanelsOut() {
     w->pField->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE, &g_cbField);
     w->pSupporter->EndSsa(0);
     w->pSupporter->EndSsa(1);
-    w->pSupporter->PlaySsa(2, kLayerField, 0, 0, SSA_WIDE, &g_cbSupporter);
+    w->pSupporter->PlaySsa(2, kLayerField, 0, 0, SSA_WIDE, sup_cb());
     if (!flag(TSS_CLUB_ROOM)) TeamSettingS_TeamName(false);
     if (reserve_shown()) {
         MENU_MEMBER_CHANGE::MenuMemberChange_WORK& r = reserve_list();
@@ -410,7 +492,7 @@ void Task_SupporterOut(int phase, void*) {
         for (int s = 3; s <= 6; s++) w->pSupporter->ShowSsa(s, false);
         w->pSupporter->EndSsa(0);
         w->pSupporter->EndSsa(1);
-        w->pSupporter->PlaySsa(2, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbSupporter);
+        w->pSupporter->PlaySsa(2, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, sup_cb());
     }
     if (phase == TASK_PHASE_EXEC && w->pSupporter->SlotEnded(2)) w->pTask->Pop(false);
     if (phase == TASK_PHASE_END) {
@@ -423,12 +505,12 @@ void Task_SupporterIn(int phase, void*) {
     TeamSettingS_WORK* w = W();
     if (phase == TASK_PHASE_START) {
         w->flags &= ~TSS_SUPPORTER_HIDDEN;
-        w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbSupporter);
+        w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, sup_cb());
     }
     if (phase == TASK_PHASE_EXEC && w->pSupporter->SlotEnded(0)) w->pTask->Pop(false);
     if (phase == TASK_PHASE_END) {
         w->pSupporter->EndSsa(0);
-        w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbSupporter);
+        w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, sup_cb());
     }
 }
 
@@ -445,7 +527,7 @@ void TeamSettingS_PanelsIn() {
     w->pField->EndSsa(1);
     w->pSupporter->EndSsa(2);
     w->pField->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbField);
-    w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, &g_cbSupporter);
+    w->pSupporter->PlaySsa(0, kLayerField, 0, 0, SSA_WIDE | SSA_KEEP, sup_cb());
     w->flags &= ~TSS_SUPPORTER_HIDDEN;
     if (reserve_shown()) reserve_list().PlateInStart();
 }
@@ -465,7 +547,7 @@ bool TeamSettingS_PanelsInDone() {
     // the supporter panel loops as soon as its own entry has ended
     if (sup && w->pSupporter->SlotFlags(1) == 0) {
         w->pSupporter->EndSsa(0);
-        w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, &g_cbSupporter);
+        w->pSupporter->PlaySsa(1, kLayerField, 0, 0, SSA_WIDE | SSA_LOOP, sup_cb());
     }
     // the reserve list rests in its loop once its entry has ended
     bool reserve = true;
@@ -506,7 +588,16 @@ bool TeamSettingS_FieldAnimEnded(int slot) { return W()->pField->SlotEnded(slot)
 void TeamSettingS_SupporterAnim(int slot) {
     TeamSettingS_WORK* w = W();
     for (int s = 0; s < 3; s++) w->pSupporter->EndSsa(s);
-    w->pSupporter->PlaySsa(slot, kLayerField, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : slot == 0 ? SSA_KEEP : 0), &g_cbSupporter);
+    w->pSupporter->PlaySsa(slot, kLayerField, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : slot == 0 ? SSA_KEEP : 0), sup_cb());
 }
 
 bool TeamSettingS_SupporterAnimEnded(int slot) { return W()->pSupporter->SlotEnded(slot); }
+
+void TeamSettingS_EnemyAnim(int slot) {
+    TeamSettingS_WORK* w = W();
+    if (w->pEnemy == nullptr) return;
+    for (int s = 0; s < 3; s++) w->pEnemy->EndSsa(s);
+    w->pEnemy->PlaySsa(slot, kLayerEnemy, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : slot == 0 ? SSA_KEEP : 0), &g_cbEnemy);
+}
+
+bool TeamSettingS_EnemyAnimEnded(int slot) { return W()->pEnemy == nullptr || W()->pEnemy->SlotEnded(slot); }

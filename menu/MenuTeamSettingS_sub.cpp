@@ -135,15 +135,21 @@ void Task_EnemyInfoReady(int phase, void*) {
         MenuCmnTeamMember_SelectSupporter(0, 4);
         MenuCmnTeamMember_SelectSupporter(1, 4);
         TeamSettingS_FieldAnim(0);
+        TeamSettingS_EnemyAnim(0);
         w->side = other;
     }
-    if (phase == TASK_PHASE_EXEC && TeamSettingS_FieldAnimEnded(0)) w->pTask->Pop(false);
+    if (phase == TASK_PHASE_EXEC && TeamSettingS_FieldAnimEnded(0) && TeamSettingS_EnemyAnimEnded(0)) w->pTask->Pop(false);
+    if (phase == TASK_PHASE_END) TeamSettingS_EnemyAnim(1);
 }
 
 void Task_EnemyInfoFinish1(int phase, void*) {
     TeamSettingS_WORK* w = W();
-    if (phase == TASK_PHASE_START) TeamSettingS_FieldAnim(1);
-    if (phase == TASK_PHASE_EXEC && TeamSettingS_FieldAnimEnded(1)) w->pTask->Pop(false);
+    if (phase == TASK_PHASE_START) {
+        TeamSettingS_FieldAnim(1);
+        TeamSettingS_EnemyAnim(2);
+    }
+    // either exit ending is enough
+    if (phase == TASK_PHASE_EXEC && (TeamSettingS_FieldAnimEnded(1) || TeamSettingS_EnemyAnimEnded(2))) w->pTask->Pop(false);
     if (phase == TASK_PHASE_END) {
         const int other = w->side;
         w->side = 1 - other;
@@ -155,6 +161,7 @@ void Task_EnemyInfoFinish1(int phase, void*) {
             const int c = w->users[i];
             if (w->user[c].role == TSS_ROLE_COACH || w->user[c].role == TSS_ROLE_MANAGER) MenuCmnTeamMember_SelectSupporter(w->user[c].role, c);
         }
+        if (w->pEnemy != nullptr) w->pEnemy->EndSsa(2);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "menu/MenuSelectSupporter.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "menu/MenuTeamSettingS.h"
+#include "menu/MenuTeamSettingS_local.h"
 #include "platform/host/present.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/HelpBar.h"
@@ -363,6 +364,69 @@ TEST_F(ClubTeamSetting, CommandsOpenTheirScreensAndComeBack) {
         EXPECT_FALSE(has(c.open));
         ASSERT_TRUE(loop_until([this] { return menu_ready(); }, 300)) << "the menu comes back";
     }
+    step(B);
+    ASSERT_TRUE(ended());
+}
+
+// The club room's panel (set 722, not the pre-match one with the assist button) carries the club's
+// coach and manager: each plate stands at its anchor part plus the member panel's offset for it
+// (coach entries 9 to 10, manager 4 to 5), with the face and frame cuts the pick gave.
+TEST_F(ClubTeamSetting, RoomPanelPlacesTheCoachAndManagerPlates) {
+    ASSERT_NO_FATAL_FAILURE(open(0));
+    ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
+    for (int i = 0; i < 20; i++) step();
+    const MenuCmnTeamMember_PrimPlayerPrim* prim = gpMenuCmnTeamMember_Work->supporterPrim;
+    // the sample panel at rest: both anchors at (608, 92); offsets (0, 8) and (0, 76)
+    const int at[2][2] = {{608, 100}, {608, 168}};
+    for (int role = 0; role < 2; role++) {
+        SCOPED_TRACE(role);
+        EXPECT_EQ(W()->roomX[role], at[role][0]);
+        EXPECT_EQ(W()->roomY[role], at[role][1]);
+        EXPECT_EQ(prim[role].x, at[role][0]);
+        EXPECT_EQ(prim[role].y, at[role][1]);
+        EXPECT_EQ(prim[role].ot, 3846);
+        EXPECT_GE(W()->supporter[role].facePage, 1);
+        EXPECT_EQ(prim[role].facePage, W()->supporter[role].facePage);
+    }
+    EXPECT_EQ(W()->pSupporter->SlotFlags(3), 0u) << "no assist button in the club room";
+    EXPECT_EQ(W()->pEnemy, nullptr);
+    shot("club_supporter_panel.png");
+
+    // the callback itself: keys, positions in 1/16 pixel, the pick's cut overrides
+    STRUC_LAYOUT face{}, frame{};
+    W()->supporter[0] = {5, 77, 0, &face, &frame};
+    W()->supporter[1] = {0, 0, -1, nullptr, nullptr};
+    struct Case {
+        long key, x, y;
+        int role, page, px, py;
+        const STRUC_LAYOUT *faceUV, *frameUV;
+    } cases[] = {
+        {10, 100 * 16, 50 * 16, 0, 77, 100, 58, &face, &frame},
+        {20, 100 * 16 + 15, 50 * 16, 1, -1, 100, 126, nullptr, nullptr},  // no manager: the empty plate
+        {10, -30 * 16, 0, 0, 77, -30, 8, &face, &frame},
+    };
+    SUPPORTER::SSCB::CRoomCallback cb;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        SSAL_USER_DATA ud{};
+        ud.lRect[0] = s32(c.key);
+        EXPECT_EQ(cb.CallbackFunction(nullptr, &ud, c.x, c.y, 0.f, nullptr), 0) << "the part is drawn as well";
+        const MenuCmnTeamMember_PrimPlayerPrim& p = prim[c.role];
+        EXPECT_EQ(p.facePage, c.page);
+        EXPECT_EQ(p.ot, 3846);
+        EXPECT_EQ(p.x, c.px);
+        EXPECT_EQ(p.y, c.py);
+        EXPECT_EQ(W()->roomX[c.role], c.px);
+        EXPECT_EQ(W()->roomY[c.role], c.py);
+        EXPECT_EQ(p.faceUV, c.faceUV);
+        EXPECT_EQ(p.frameUV, c.frameUV);
+    }
+    // another key places nothing
+    const MenuCmnTeamMember_PrimPlayerPrim before = prim[0];
+    SSAL_USER_DATA other{};
+    other.lRect[0] = 30;
+    EXPECT_EQ(cb.CallbackFunction(nullptr, &other, 0, 0, 0.f, nullptr), 0);
+    EXPECT_EQ(std::memcmp(&before, &prim[0], sizeof before), 0);
     step(B);
     ASSERT_TRUE(ended());
 }

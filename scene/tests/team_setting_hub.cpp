@@ -26,6 +26,7 @@
 #include "menu/MenuSelectFormation.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "menu/MenuTeamSettingS.h"
+#include "menu/MenuTeamSettingS_local.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "scene/tests/cursor_testing.h"
 #include "scene/tests/exhibition_testing.h"
@@ -585,6 +586,75 @@ TEST_F(TeamSettingHub, OpponentInformationWithAnEmptyBench) {
     EXPECT_LT(MenuCmnTeamMember_StatusWindow_GetPage(1), 0);
 }
 
+// The opponent information brings the opponent's panel (set 722): the shown side's coach and
+// manager plates from its match setting, at the anchor parts plus the member panel's offsets
+// (coach entries 9 to 10, manager 4 to 5); the panel leaves with the screen.
+TEST_F(TeamSettingHub, OpponentPanelShowsTheShownSidesStaff) {
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    match_setting.team[1].coach_id = 3;
+    match_setting.team[1].manager_id = 0;
+    frame(MINUS);
+    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+    for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
+        frame(DOWN);
+        frame();
+    }
+    frame(A);
+    ASSERT_TRUE(until([] { return HelpBar_GetTextID() == 769 && HelpBar_IsDispLoop(); }, 200));
+    for (int i = 0; i < 12; i++) frame();
+    ASSERT_NE(W()->pEnemy, nullptr);
+    EXPECT_NE(W()->pEnemy->SlotFlags(1), 0u) << "the panel rests in its loop";
+    const MenuCmnTeamMember_PrimPlayerPrim* prim = gpMenuCmnTeamMember_Work->supporterPrim;
+    // the sample panel at rest: both anchors at (608, 92)
+    EXPECT_EQ(prim[0].facePage, 116);
+    EXPECT_EQ(prim[1].facePage, -1) << "no manager: the empty plate";
+    EXPECT_EQ(prim[0].x, 608);
+    EXPECT_EQ(prim[0].y, 100);
+    EXPECT_EQ(prim[1].x, 608);
+    EXPECT_EQ(prim[1].y, 168);
+    shot("team_setting_opponent_panel.png");
+
+    struct Case {
+        int side, coach, manager;
+        long key;
+        int role, page, px, py;
+    } cases[] = {
+        {0, 4, 0, 10, 0, 98, 40, 28},
+        {1, 4, 0, 10, 0, 116, 40, 28},
+        {1, 0, 6, 10, 0, -1, 40, 28},
+        {1, -1, 6, 10, 0, -1, 40, 28},
+        {0, 0, 6, 20, 1, 99, 40, 96},
+        {1, 4, 6, 20, 1, 117, 40, 96},
+        {1, 4, 0, 20, 1, -1, 40, 96},
+    };
+    const MATCH_SETTING_TEAM keep[2] = {match_setting.team[0], match_setting.team[1]};
+    const int side = W()->side;
+    SUPPORTER::SSCB::CEnemyCallback cb;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " key " << c.key << " coach " << c.coach);
+        W()->side = c.side;
+        for (MATCH_SETTING_TEAM& t : match_setting.team) t.coach_id = 0, t.manager_id = 0;
+        match_setting.team[c.side].coach_id = s16(c.coach);
+        match_setting.team[c.side].manager_id = s16(c.manager);
+        SSAL_USER_DATA ud{};
+        ud.lRect[0] = s32(c.key);
+        EXPECT_EQ(cb.CallbackFunction(nullptr, &ud, 40 * 16 + 9, 20 * 16, 0.f, nullptr), 0) << "the part is drawn as well";
+        EXPECT_EQ(prim[c.role].facePage, c.page);
+        EXPECT_EQ(prim[c.role].ot, 3846);
+        EXPECT_EQ(prim[c.role].x, c.px);
+        EXPECT_EQ(prim[c.role].y, c.py);
+        EXPECT_EQ(prim[c.role].faceUV, nullptr);
+        EXPECT_EQ(W()->enemyX[c.role], c.px);
+        EXPECT_EQ(W()->enemyY[c.role], c.py);
+    }
+    W()->side = side;
+    match_setting.team[0] = keep[0], match_setting.team[1] = keep[1];
+    frame(B);
+    ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 200));
+    EXPECT_EQ(W()->pEnemy->SlotFlags(0) | W()->pEnemy->SlotFlags(1) | W()->pEnemy->SlotFlags(2), 0u) << "the panel has left";
+    EXPECT_NE(prim[0].x, 608) << "the own panel's plates again";
+}
+
 // The status button on a player of the key player, kicker and opponent screens opens his status
 // window over the screen; closing it gives the screen back its help and its buttons, and cancel
 // then leaves it for the command menu.
@@ -733,6 +803,11 @@ protected:
         if (!wide) {
             ASSERT_NO_FATAL_FAILURE(check_list_drawn(it));
             shot("team_setting_items.png");
+            const s8 keep = klvwk.wide;
+            klvwk.wide = 0;
+            frame();
+            shot("team_setting_items_4x3.png");
+            klvwk.wide = keep;
         }
         for (int i = 0; i < at; i++) {
             frame(DOWN);
@@ -845,6 +920,23 @@ protected:
         for (const fronttest::QueuedSprite& q : sink.sprites(it.ot + 1, it.ot + 2))
             if (q.tex == 13) got.push_back(cut_of(q));
         EXPECT_EQ(got, std::vector<int>(cuts, cuts + 3));
+        // the whole list is on the screen, 4:3 (the wide layout drawn 106 pixels to the left) and 16:9
+        const s8 wide = klvwk.wide;
+        for (const bool w : {false, true}) {
+            SCOPED_TRACE(w ? "16:9" : "4:3");
+            klvwk.wide = w;
+            frame();
+            const f32 right = w ? 852.f : 640.f;
+            int drawn = 0;
+            for (const fronttest::QueuedSprite& q : sink.sprites(it.ot, it.ot + 4)) {
+                SCOPED_TRACE(testing::Message() << "layer " << q.layer << " tex " << q.tex << " x " << q.x0 << "-" << q.x1 << " y " << q.y0);
+                EXPECT_GE(q.x0, 0.f);
+                EXPECT_LE(q.x1, right);
+                drawn++;
+            }
+            EXPECT_GT(drawn, 0);
+        }
+        klvwk.wide = wide;
     }
     // A GP item on the player of `plate`, his TP `below` under its maximum: the gauge of his status
     // window runs up first, the match record takes the TP once it stands. Wide: the window comes
