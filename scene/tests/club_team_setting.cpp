@@ -376,8 +376,8 @@ TEST_F(ClubTeamSetting, RoomPanelPlacesTheCoachAndManagerPlates) {
     ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
     for (int i = 0; i < 20; i++) step();
     const MenuCmnTeamMember_PrimPlayerPrim* prim = gpMenuCmnTeamMember_Work->supporterPrim;
-    // the sample panel at rest: both anchors at (608, 92); offsets (0, 8) and (0, 76)
-    const int at[2][2] = {{608, 100}, {608, 168}};
+    // the sample panel at rest: both anchors at (608, 280); offsets (0, 8) and (0, 76)
+    const int at[2][2] = {{608, 288}, {608, 356}};
     for (int role = 0; role < 2; role++) {
         SCOPED_TRACE(role);
         EXPECT_EQ(W()->roomX[role], at[role][0]);

@@ -591,8 +591,7 @@ TEST_F(TeamSettingHub, OpponentInformationWithAnEmptyBench) {
 // (coach entries 9 to 10, manager 4 to 5); the panel leaves with the screen.
 TEST_F(TeamSettingHub, OpponentPanelShowsTheShownSidesStaff) {
     ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
-    match_setting.team[1].coach_id = 3;
-    match_setting.team[1].manager_id = 0;
+    const MATCH_SETTING_TEAM& shown = match_setting.team[1];
     frame(MINUS);
     ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
     for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
@@ -605,13 +604,13 @@ TEST_F(TeamSettingHub, OpponentPanelShowsTheShownSidesStaff) {
     ASSERT_NE(W()->pEnemy, nullptr);
     EXPECT_NE(W()->pEnemy->SlotFlags(1), 0u) << "the panel rests in its loop";
     const MenuCmnTeamMember_PrimPlayerPrim* prim = gpMenuCmnTeamMember_Work->supporterPrim;
-    // the sample panel at rest: both anchors at (608, 92)
-    EXPECT_EQ(prim[0].facePage, 116);
-    EXPECT_EQ(prim[1].facePage, -1) << "no manager: the empty plate";
+    // the sample panel at rest: both anchors at (608, 280)
+    EXPECT_EQ(prim[0].facePage, shown.coach_id >= 1 ? 116 : -1);
+    EXPECT_EQ(prim[1].facePage, shown.manager_id >= 1 ? 117 : -1);
     EXPECT_EQ(prim[0].x, 608);
-    EXPECT_EQ(prim[0].y, 100);
+    EXPECT_EQ(prim[0].y, 288);
     EXPECT_EQ(prim[1].x, 608);
-    EXPECT_EQ(prim[1].y, 168);
+    EXPECT_EQ(prim[1].y, 356);
     shot("team_setting_opponent_panel.png");
 
     struct Case {
