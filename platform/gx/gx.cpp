@@ -392,6 +392,19 @@ void emitQuadAround(const S& g, E& emit, const OutVtx& a, const OutVtx& b, f32 h
 // One vertex into the primitive: transformed, lit, and assembled with those held before it.
 template <class S, class E>
 void assembleVertex(const S& g, Assembly& A, const InVtx& v, E& emit) {
+    const u32 held = g.prim == GX_TRIANGLES ? 3 : (g.prim == GX_QUADS ? 4 : 0);
+    if (A.count < held) {
+        // made where the primitive holds it: no copy of the vertex
+        A.index++;
+        OutVtx* const P = A.prim;
+        transformVertex(g, v, P[A.count]);
+        toScreen(g, P[A.count]);
+        if (++A.count < held) return;
+        emitTriangle(g, emit, P[0], P[1], P[2]);
+        if (held == 4) emitTriangle(g, emit, P[0], P[2], P[3]);
+        A.count = 0;
+        return;
+    }
     OutVtx o;
     const u32 i = A.index++;
     transformVertex(g, v, o);

@@ -2434,9 +2434,15 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
     for (int ch = 0; ch < 2 && ch < g.numChans; ch++)
         for (int k = 0; k < 4; k++) pc[ch][k] = plane(v[0]->col[ch][k], v[1]->col[ch][k], v[2]->col[ch][k]);
     const bool persp = !(v[0]->cw == v[1]->cw && v[0]->cw == v[2]->cw);
-    double iw[3];
-    for (int i = 0; i < 3; i++) iw[i] = 1.0 / v[i]->cw;
-    const Plane pw = plane(iw[0], iw[1], iw[2]);
+    // 1 / w is read by texture coordinates and fog alone
+    bool anyTexUsed = false;
+    for (int t = 0; t < 8; t++) anyTexUsed = anyTexUsed || B.draw.texUsed[t];
+    double iw[3] = {1.0, 1.0, 1.0};
+    Plane pw = {0.0, 0.0, 0.0};
+    if (anyTexUsed || g.fogType != GX_FOG_NONE) {
+        for (int i = 0; i < 3; i++) iw[i] = 1.0 / v[i]->cw;
+        pw = plane(iw[0], iw[1], iw[2]);
+    }
     Plane pt[8][3];
     bool projTex[8] = {};
     for (int t = 0; t < 8; t++) {
