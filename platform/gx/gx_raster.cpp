@@ -1370,7 +1370,9 @@ __attribute__((always_inline)) inline void writePair(const Batch& B, const PairQ
         q0 = q0 && compare(g.zFunc, l.z0, efbZ[at]);
         q1 = q1 && compare(g.zFunc, l.z1, efbZ[at + 1]);
     }
-    const u32 d0 = efbC[at], d1 = l.two ? efbC[at + 1] : 0;
+    // a pixel written whole without a blend never reads what it replaces
+    const bool keepDst = BLEND != 0 || m != 0xFFFFFFFFu;
+    const u32 d0 = keepDst ? efbC[at] : 0, d1 = keepDst && l.two ? efbC[at + 1] : 0;
     if (BLEND == 2) c = blendUniformLanes(B, c, _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero));
     if (BLEND == 1) {
         // (c * sf + d * (256 - sf) + 128) >> 8 per channel stays below 65536
