@@ -18,6 +18,7 @@
 #include "app/task.h"
 #include "app/work.h"
 #include "chara/PostEffect.h"
+#include "chara/Shadow.h"
 #include "chara/pchr.h"
 #include "chara/pchr_map.h"
 #include "clubroom/clubroom.h"
@@ -51,7 +52,8 @@ void Ending_SetPose(const PLAYER_DEF* def) {
     const s32 set = photo_anmid_tbl[Ending_Pose(def)];
     if (set == 0) return;
     PCHRDT* m = MDLGet(def->body_mdl);
-    if (m == nullptr || MDLIsRegist(def->body_mdl)) return;  // a body already shown keeps its set
+    // a body already shown, or shared with a place before, keeps its set
+    if (m == nullptr || MDLIsRegist(def->body_mdl) || (u32(m->flags) & MDLF_ANM_B)) return;
     m->flags = u32(m->flags) | MDLF_ANM_B;
     m->anm_b = set;
 }
@@ -205,6 +207,7 @@ CMenuPhoto::CMenuPhoto() : CSSMenuComponent(nullptr, 0) {
     map_made = 0;
     pages = 0;
     captain = -1;
+    supporters = 0;
     map = 19;
     trophy_idx = 0;
     trophy_mdl = 0;
@@ -348,6 +351,7 @@ bool set_node(_PWORK* set, const char* name, f32 pos[3], f32* dir) {
 
 void CMenuPhoto::RegistMembers() {
     const TEAM_DEF* club = getTeamDef(Ending_ClubTeam(), 0);
+    supporters = 0;
     klvwk.flag |= 0x10000000u;
     for (int p = 0; p < kPlaces; p++) {
         // 2. an empty place shows place 0's player
@@ -365,20 +369,39 @@ void CMenuPhoto::RegistMembers() {
         if (t == nullptr) t = club;
         if (t != nullptr) SetTeamDefToBodyExDirect(&def[p], def[p].position, g_Savedata_Usr.team.head0 & 1, t);
         Ending_SetPose(&def[p]);
-        // 4.
+        // a supporter's head and body come with the bodies (4.)
+        if (ChkPlyIDToSupporter(id)) {
+            supporters++;
+            continue;
+        }
         klvMcbOpen(kPlayerBlock + u32(id));
-        MDLRegist(def[p].face_mdl[0]);
-        CHRRegist(def[p].body_mdl, id);
+        CHRRegist(def[p].face_mdl[0], id);
         klvMcbClose();
     }
-    klvwk.flag &= ~0x10000000u;
-    // 3. the set, the trophies and the child
+    // 3. the poses, the set, the trophies and the child
     klvMcbOpen(kSetBlock);
+    RegistPoses();
     if (MDLGet(kSetModel)->label > 0) MDLRegist(kSetModel);
     for (int k = 0; m_sTrophyTable[k] != 0; k++)
         if (MDLGet(m_sTrophyTable[k])->label > 0) MDLRegist(m_sTrophyTable[k]);
     if (app_wk.texlist_tbl != nullptr) LoadChild();
     klvMcbClose();
+    // 4.
+    RegistBodies();
+    klvwk.flag &= ~0x10000000u;
+}
+
+void CMenuPhoto::RegistPoses() {
+    // the whole group, whoever wears it: the bodies then find their pose's set read
+    for (int id = kPoseAnmFirst; id <= kPoseAnmLast && id < app_wk.anmdt_num; id++) ANMRegist(id);
+}
+
+void CMenuPhoto::RegistBodies() {
+    for (int p = 0; p < kPlaces; p++) {
+        if (def[p].ply_id == 0) continue;
+        MDLRegist(def[p].body_mdl);
+        if (ChkPlyIDToSupporter(def[p].ply_id)) MDLRegist(def[p].face_mdl[0]);
+    }
 }
 
 void CMenuPhoto::LoadChild() {
@@ -408,6 +431,7 @@ void CMenuPhoto::CreateSet() {
         c->member = s8(p);
         c->flag |= PW_NOCOLLI;
         pw_change_face(c, 20);
+        Shadow_Init(c->disp, false, true, 0, false);
         pw_set_pos(c, 0.0f, 0.0f, 0.0f);
     }
     AssignSlots(member, place_pose_kind, slot);

@@ -14,7 +14,8 @@ extern const s32 photo_anmid_tbl[24];
 // A member's pose number (0-23) and pose kind (1 and 3 stand at the back).
 int Ending_Pose(const PLAYER_DEF* def);
 int Ending_PoseKind(const PLAYER_DEF* def);
-// Marks the body's model record with the pose's animation set (before the body is registered).
+// Marks the body's model record with the pose's animation set (before the body is registered; a
+// body model shared by several places takes the first one's).
 void Ending_SetPose(const PLAYER_DEF* def);
 // The name-table entry of carrier node 0 (slot k: this + k) in the ending's models.
 constexpr int ENDING_NODE_NAME = 3119;
@@ -55,6 +56,8 @@ int BodyTeam(int ply_id);
 constexpr int kSetModel = 3878;
 // Load-cache blocks: a player's models (this + player id), the set with its trophies and child.
 constexpr u32 kPlayerBlock = 98816, kSetBlock = 245761;
+// The pose animation sets, read as one group with the set.
+constexpr int kPoseAnmFirst = 64, kPoseAnmLast = 86;
 constexpr const char* kTrophyNode = "Pos_Trophy";
 // The child: the flash and the photo's border (sprite set 1788, pages from 158, layer 4000).
 constexpr int kChildSet = 1788, kChildFlash = 33978, kChildBorder = 33979;
@@ -73,6 +76,8 @@ public:
     void OnExit();
     // Load steps 2-4, Init's characters, set, trophy and map, and their release.
     void RegistMembers();
+    void RegistPoses();
+    void RegistBodies();
     void LoadChild();
     void CreateSet();
     void ReleaseSet();
@@ -85,6 +90,7 @@ public:
     u8 map_made;
     s32 pages;  // texture pages taken from 158
     s32 captain;
+    s32 supporters;  // places shown by a supporter (their models are read apart)
     s32 map;
     s32 trophy_idx;
     s32 trophy_mdl;  // 0 none

@@ -329,15 +329,21 @@ void stStaffRollWork::SetTeam(const SV_TEAM_INFO& team) {
 }
 
 void stStaffRollWork::RegistTeam() {
-    // 4. the bodies with their poses, the faces; the file's flag while they are read
-    klvwk.flag |= 0x10000000u;
+    // 2. the characters with their poses; a supporter's head and body come with the bodies
     for (int p = 0; p < kChars; p++) {
         if (ply_id[p] == 0) continue;
         Ending_SetPose(&def[p]);
+        if (ChkPlyIDToSupporter(ply_id[p])) continue;
         klvMcbOpen(MENU_PHOTO::kPlayerBlock + u32(ply_id[p]));
-        MDLRegist(def[p].face_mdl[0]);
-        CHRRegist(def[p].body_mdl, ply_id[p]);
+        CHRRegist(def[p].face_mdl[0], ply_id[p]);
         klvMcbClose();
+    }
+    // 4. the bodies, and the supporters' heads; the file's flag while they are read
+    klvwk.flag |= 0x10000000u;
+    for (int p = 0; p < kChars; p++) {
+        if (ply_id[p] == 0) continue;
+        MDLRegist(def[p].body_mdl);
+        if (ChkPlyIDToSupporter(ply_id[p])) MDLRegist(def[p].face_mdl[0]);
     }
     klvwk.flag &= ~0x10000000u;
 }

@@ -15,6 +15,7 @@
 #include "app/master.h"
 #include "app/savedata.h"
 #include "app/work.h"
+#include "chara/Shadow.h"
 #include "chara/pchr.h"
 #include "chara/pchr_map.h"
 #include "clubroom/clubroom.h"
@@ -107,6 +108,17 @@ bool in_photo() { return mapprg == mpprg_photo && !MCHGIsExec(); }
 // The boot data in: the first-save program (a fresh save) waits there for its user.
 bool booted() { return cur_maph == 0 && (cur_mapl == 2 || cur_mapl == 0) && !MCHGIsExec(); }
 
+// A character's blob shadow: a draw procedure on its display record carrying the shadow record.
+bool has_shadow(_PWORK* pw) {
+    if (pw == nullptr || pw->disp == nullptr) return false;
+    for (ScnObj* o : pw->disp->attach) {
+        if (o == nullptr || !o->IsDerivedFrom(ScnProc::GetTypeObjStatic())) continue;
+        const auto* r = static_cast<const SHADOW_REC*>(static_cast<ScnProc*>(o)->GetUserData());
+        if (r != nullptr && r->tag == SHADOW_TAG && r->enabled) return true;
+    }
+    return false;
+}
+
 // The world position (game frame, z up) of a node of a model.
 bool node_pos(_PWORK* mdl, int slot, f32 out[3]) {
     const int id = klvGetNodeID(mdl->disp, NameTblGet(ENDING_NODE_NAME + slot));
@@ -195,6 +207,25 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     }
     EXPECT_EQ(ph->slot[0], 11);
     EXPECT_EQ(ph->slot[1], 12);
+    for (int p = 0; p < MENU_PHOTO::kPlaces; p++) EXPECT_TRUE(has_shadow(ph->member[p].pw)) << "shadow of " << p;
+
+    // the pose sets are read as one group, each of them whoever wears it
+    for (int id = MENU_PHOTO::kPoseAnmFirst; id <= MENU_PHOTO::kPoseAnmLast; id++) {
+        ASSERT_LT(id, app_wk.anmdt_num);
+        EXPECT_TRUE(ANMGet(id)->flags & RESF_LOADED) << "pose set " << id;
+    }
+    // the coach and the manager are supporters: counted apart, their heads read with the bodies
+    int supporters = 0;
+    for (int p = 0; p < MENU_PHOTO::kPlaces; p++) {
+        SCOPED_TRACE(p);
+        const PLAYER_DEF& d = ph->def[p];
+        supporters += ChkPlyIDToSupporter(d.ply_id);
+        EXPECT_TRUE(MDLIsRegist(d.body_mdl));
+        EXPECT_TRUE(MDLIsRegist(d.face_mdl[0]));
+    }
+    EXPECT_TRUE(ChkPlyIDToSupporter(ph->def[16].ply_id));
+    EXPECT_TRUE(ChkPlyIDToSupporter(ph->def[17].ply_id));
+    EXPECT_EQ(ph->supporters, supporters);
     EXPECT_EQ(ph->trophy_mdl, MENU_PHOTO::m_sTrophyTable[3]);
     ASSERT_NE(ph->trophy, nullptr);
     ResNode fx = ph->trophy->disp->mdl->GetResMdl().GetResNode(MENU_PHOTO::m_sEffectTable[3]);
