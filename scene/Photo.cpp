@@ -75,6 +75,7 @@ namespace {
 
 constexpr int kScript = 1731;  // pairs (time in frames, event code)
 constexpr s32 kFrameUnits = 32;
+constexpr f32 kShadowLift = 0.02f, kShadowStep = 0.001f;  // spots never fight the floor or each other
 constexpr int kSlotOrder[kPlaces] = {11, 12, 0, 7, 1, 6, 2, 5, 3, 4, 8, 15, 9, 14, 10, 13, 16, 17};
 
 s32 master_uniform(s32 id) {
@@ -431,7 +432,8 @@ void CMenuPhoto::CreateSet() {
         c->member = s8(p);
         c->flag |= PW_NOCOLLI;
         pw_change_face(c, 20);
-        Shadow_Init(c->disp, false, true, 0, false);
+        // one spot, on the joined record where the shadow's setters look for it
+        Shadow_Init(pw_get_pdisp(c), false, false, 0, false);
         pw_set_pos(c, 0.0f, 0.0f, 0.0f);
     }
     AssignSlots(member, place_pose_kind, slot);
@@ -459,6 +461,8 @@ void CMenuPhoto::CreateSet() {
         pw_set_pos(c, pos[0], pos[1], pos[2]);
         c->dir = dir;
         pd_update_pos(c);
+        // the back rows stand on the riser: the spot lies where the feet are, not on the ground
+        Shadow_SetOffset(c, pos[2] + kShadowLift + kShadowStep * f32(p));
         // the pose's variants: 0-9 in the back row, 10-19 in the front (three for the heavy bodies)
         const int kinds = (def[p].body_type == 2 || def[p].body_type == 3) ? 3 : 10;
         const int base = p >= 16 || slot[p] < 8 ? 0 : 10;

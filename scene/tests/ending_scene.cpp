@@ -109,14 +109,15 @@ bool in_photo() { return mapprg == mpprg_photo && !MCHGIsExec(); }
 bool booted() { return cur_maph == 0 && (cur_mapl == 2 || cur_mapl == 0) && !MCHGIsExec(); }
 
 // A character's blob shadow: a draw procedure on its display record carrying the shadow record.
-bool has_shadow(_PWORK* pw) {
-    if (pw == nullptr || pw->disp == nullptr) return false;
-    for (ScnObj* o : pw->disp->attach) {
+const SHADOW_REC* shadow_of(_PWORK* pw) {
+    _PDISP* d = pw_get_pdisp(pw);
+    if (d == nullptr) return nullptr;
+    for (ScnObj* o : d->attach) {
         if (o == nullptr || !o->IsDerivedFrom(ScnProc::GetTypeObjStatic())) continue;
         const auto* r = static_cast<const SHADOW_REC*>(static_cast<ScnProc*>(o)->GetUserData());
-        if (r != nullptr && r->tag == SHADOW_TAG && r->enabled) return true;
+        if (r != nullptr && r->tag == SHADOW_TAG && r->enabled) return r;
     }
-    return false;
+    return nullptr;
 }
 
 // The world position (game frame, z up) of a node of a model.
@@ -207,7 +208,15 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     }
     EXPECT_EQ(ph->slot[0], 11);
     EXPECT_EQ(ph->slot[1], 12);
-    for (int p = 0; p < MENU_PHOTO::kPlaces; p++) EXPECT_TRUE(has_shadow(ph->member[p].pw)) << "shadow of " << p;
+    // each one's shadow lies at the height of its place (the riser's rows above the ground)
+    int raised = 0;
+    for (int p = 0; p < MENU_PHOTO::kPlaces; p++) {
+        const SHADOW_REC* r = shadow_of(ph->member[p].pw);
+        ASSERT_NE(r, nullptr) << "shadow of " << p;
+        EXPECT_NEAR(r->offset, ph->member[p].pw->pos[2] + 0.02f, 0.02f) << p;
+        raised += ph->member[p].pw->pos[2] > 0.1f;
+    }
+    EXPECT_GT(raised, 0) << "the riser's rows";
 
     // the pose sets are read as one group, each of them whoever wears it
     for (int id = MENU_PHOTO::kPoseAnmFirst; id <= MENU_PHOTO::kPoseAnmLast; id++) {
