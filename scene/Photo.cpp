@@ -379,6 +379,7 @@ void CMenuPhoto::RegistMembers() {
         CHRRegist(def[p].face_mdl[0], id);
         klvMcbClose();
     }
+    klvwk.flag &= ~0x10000000u;
     // 3. the poses, the set, the trophies and the child
     klvMcbOpen(kSetBlock);
     RegistPoses();
@@ -388,6 +389,7 @@ void CMenuPhoto::RegistMembers() {
     if (app_wk.texlist_tbl != nullptr) LoadChild();
     klvMcbClose();
     // 4.
+    klvwk.flag |= 0x10000000u;
     RegistBodies();
     klvwk.flag &= ~0x10000000u;
 }
