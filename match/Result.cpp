@@ -99,9 +99,11 @@ void* alloc_zero(u32 size, int align) {
     return p;
 }
 
+// A sprite over the whole 2D screen, its places in 1/16 pixel.
 void full_screen(PRIM_SPR& s, u32 col, int layer) {
     std::memset(&s, 0, sizeof s);
     s.col = col;
+    s.attr = SPR_SUBPIXEL;
     s.layer = s16(layer);
     s.pos[0][0] = 0;
     s.pos[0][1] = 0;
@@ -309,8 +311,9 @@ void Init() {
     w->veil.tex = -1;
     full_screen(w->picture, 0x80404040u, OT_PICTURE);
     w->picture.tex = TEX_CAPTURE;
-    w->picture.uv[1][0] = s16(klvwk.w2d * 16);
-    w->picture.uv[1][1] = s16(480 * 16);
+    // the whole capture, which has the frame buffer's size, stretched over the 2D screen
+    w->picture.uv[1][0] = s16(klvwk.scr_w * 16);
+    w->picture.uv[1][1] = s16(klvwk.scr_h * 16);
     w->exec_frame = -1;
     static const s16 slots[2][3] = {{7, 8, 9}, {10, 11, 12}};
     for (int t2 = 0; t2 < 2; t2++) {

@@ -1,6 +1,7 @@
 // The result screen on the sample disc: its goal pages and statistics, the interval's chain, the
 // capture, the short cut, online paging through the stand-in, and what its callbacks draw.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "match/stats.h"
 #include "match/tests/gui_testing.h"
 #include "menu/MenuTeamSettingM.h"
+#include "ui/MenuWork.h"
 #include "wifi/wifi.h"
 
 namespace {
@@ -248,6 +250,65 @@ TEST_F(ResultScreen, CaptureHookAndPicture) {
     EXPECT_EQ(w.picture.tex, TEX_CAPTURE);
     EXPECT_EQ(w.picture.layer, 3840);
     app_wk.flag &= ~u32(APPF_FREEZE_ANM);
+}
+
+// What a person sees behind the screens: the picture captured at layer 3840 stands over the whole
+// screen, neither cut nor stretched, dimmed to half, also once the scene under it is gone; the veil
+// darkens the whole screen.
+TEST_F(ResultScreen, CapturedPictureAndVeilCoverTheWholeScreen) {
+    WORK& w = *mpResult_Work;
+    int width = 0, height = 0;
+    // the scene: four quarters of four colours, under the capture's layer
+    const u32 quarter[4] = {0xE0A060u, 0x40C0E0u, 0xE0E0E0u, 0x2060A0u};
+    auto scene = [&] {
+        for (int q = 0; q < 4; q++) disp_bmask(100, 0x80000000u | quarter[q], q % 2 * 426, q / 2 * 240, 426, 240);
+    };
+    // a point well inside each quarter, near the centre and near the corners
+    auto points = [&](int q) {
+        const int cx = width / 2, cy = height / 2, sx = q % 2 ? 1 : -1, sy = q / 2 ? 1 : -1;
+        return std::vector<std::pair<int, int>>{{cx + 4 * sx, cy + 4 * sy}, {cx + (cx - 4) * sx, cy + (cy - 4) * sy}};
+    };
+    // the pixel against a colour scaled by num/128, each channel within 16
+    auto check = [&](const std::vector<u8>& rgb, int x, int y, u32 col, int num, const char* what) {
+        const u8* p = &rgb[(size_t(y) * width + x) * 3];
+        for (int c = 0; c < 3; c++) {
+            const int want = int((col >> (16 - 8 * c)) & 0xFF) * num / 128;
+            EXPECT_NEAR(p[c], want, 16) << what << " at " << x << "," << y << " channel " << c;
+        }
+    };
+    klvResetOT();
+    w.capture_pending = 1, w.picture_shown = 0, w.setting_active = 0;
+    w.veil.col = 0;
+    scene();
+    klvwk.frame_count++;
+    Result_Draw();
+    disctest::endSprites();
+    libtest::renderRGB(width, height);
+    klvResetOT();
+    // the frames after draw no scene: the picture alone
+    w.capture_pending = 0, w.picture_shown = 1;
+    klvwk.frame_count++;
+    Result_Draw();
+    disctest::shot("result_picture.png");
+    Result_Draw();
+    disctest::endSprites();
+    std::vector<u8> rgb = libtest::renderRGB(width, height);
+    klvResetOT();
+    for (int q = 0; q < 4; q++)
+        for (auto [x, y] : points(q)) check(rgb, x, y, quarter[q], 0x40, "picture");
+    // the veil at its strongest over the scene, while the screen runs
+    w.picture_shown = 0;
+    w.veil.col = 0x40000000u;
+    scene();
+    klvwk.frame_count++;
+    Result_Draw();
+    disctest::endSprites();
+    rgb = libtest::renderRGB(width, height);
+    klvResetOT();
+    for (int q = 0; q < 4; q++)
+        for (auto [x, y] : points(q)) check(rgb, x, y, quarter[q], 0x40, "veil");
+    w.veil.col = 0;
+    Result_ReleaseCapTex();
 }
 
 // Online: a page goes on when the peer moved on, or after the configured wait with a finish notice.
