@@ -22,6 +22,7 @@
 #include "library/klv_pad.h"
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
+#include "ui/UtilityKit.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/Menu_CmnTeamMember.h"
@@ -155,7 +156,7 @@ void draw_effect(const STRUC_LAYOUT* e, int px, int py, int alpha, int ot) {
 constexpr int kRankMax = 4;
 constexpr int kLineGap = 40;
 constexpr int kLayout = 30535;
-constexpr int kLoPanel = 0, kLoDesc = 1, kLoTrack = 2, kLoUses = 7, kLoIcon = 8, kLoRow = 33, kLoCount = 37, kLoPopup = 44;
+constexpr int kLoPanel = 0, kLoDesc = 1, kLoTrack = 2, kLoUses = 7, kLoIcon = 8, kLoRow = 33, kLoCount = 37;
 constexpr int kThumbH = 24;
 // the count digits at three quarters of the result screen's size
 constexpr int kDigitSize = 75, kDigitStep = 17;
@@ -173,6 +174,14 @@ Place place(const MenuSelectItem_WORK* w, int n, Place fallback) {
     if (w->layout == nullptr || n < 0 || u32(n) >= w->layoutRows) return fallback;
     const STRUC_LAYOUT& e = w->layout[n];
     return {s16(e.x), s16(e.y), s16(e.dw), s16(e.dh)};
+}
+
+// Where the wide form's popups stand: the host's place, else the fallback.
+Place wide_popup(const MenuSelectItem_WORK* w) {
+    if (w->wideX == 0 && w->wideY == 0) return {w->popupX, w->popupY, w->popupW, 0};
+    // a window moved into the left half stays on a 4:3 screen's part of the layout
+    const int edge = UtilityKit::getScreenWide43AutoOffSet() + 8;
+    return {w->wideX < edge ? edge : w->wideX, w->wideY, w->popupW, 0};
 }
 
 const KLV_PAD* pad_of(int user) {
@@ -338,7 +347,7 @@ void Task_Announce(int phase, void* work) {
                 w->popup->add_item_ownerdraw(0, w->popupW, 1, POPUP_OWNERDRAW, draw_line_owner, g_lines[i]);
             }
             (void)kLineGap;
-            const Place at = place(w, kLoPopup + w->side, {w->popupX, w->popupY, w->popupW, 0});
+            const Place at = wide_popup(w);
             w->popup->set_window_pos(at.x, at.y + 52);
         } else {
             w->popup->add_item(0, w->announceId, 0);
@@ -366,7 +375,7 @@ void Task_AskUseTeam(int phase, void* work) {
         u16 extra = 0;
         if (w->flags & F_WIDE) {
             w->popup->add_item_ownerdraw(0, w->popupW, 1, POPUP_OWNERDRAW, draw_line_owner, w->line);
-            const Place at = place(w, kLoPopup + w->side, {w->popupX, w->popupY, w->popupW, 0});
+            const Place at = wide_popup(w);
             w->popup->set_window_pos(at.x + (w->side == 1 ? 8 : -8), at.y);
             extra = POPUP_NO_MASK;
         } else {
@@ -1058,7 +1067,8 @@ int draw_cuts(const MenuSelectItem_WORK* w, const int* cuts, int n, int x, int y
 void MenuSelectItem_WORK::render_prim() {
     const int layer = ot;
     const Place panel = place(this, kLoPanel, {464, 96, 272, 280});
-    const int dx = drawnSlid;
+    // the host's offset moves the plain list; a sprite list stands where its animation puts it
+    const int dx = drawnSlid + (menuSsa == nullptr ? listDx : 0);
     if (panel.x + dx >= 852) return;
     disp_bmask(layer, 0x7C000000u, panel.x + dx, panel.y, panel.w, panel.h);
     char buf[64];
@@ -1177,6 +1187,15 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     return key == 100 || key == 200 ? 1 : 0;
 }
 }  // namespace MENU::SSCB
+
+void SetHostPlaces(MenuSelectItem_WORK& w, int dx) {
+    constexpr int kLoPopup = 44;
+    w.listDx = dx;
+    if (w.side < 0 || w.side > 1 || w.layout == nullptr || u32(kLoPopup + w.side) >= w.layoutRows) return;
+    const STRUC_LAYOUT& e = w.layout[kLoPopup + w.side];
+    w.wideX = s16(e.x) - (klvwk.wide ? 0 : UtilityKit::getScreenWide34OffSet()) + dx;
+    w.wideY = s16(e.y);
+}
 
 void MainTask(int phase, void* work) {
     MenuSelectItem_WORK* w = of(work);

@@ -113,6 +113,8 @@ struct MenuSelectItem_WORK {
     s32 popupX, popupY;
     s32 popupW;
     s32 maskRect[4];
+    s32 listDx;        // the plain list moved across by this much (the split screen's left half)
+    s32 wideX, wideY;  // where the wide form's popups stand, as the host hands them (x 0: the fallback)
     s32 titleTex;   // 0 or less: no title bar
     s32 effectTimer;
     s32 tpGain;  // TP the item in use adds
@@ -158,6 +160,11 @@ int StockCuts(int stock, int cuts[3]);
 // one digit up to 3, a slash between; in the club room the stand-in glyph for each digit.
 int UsesCuts(bool room, int left, int max, int cuts[3]);
 constexpr int CUT_TIMES = 10, CUT_SLASH = 11, CUT_ROOM = 12;
+
+// The host's places of an initialised work: the wide form's popups from layout rows 44 (side 0) and
+// 45 (side 1), their x 106 smaller when the screen is not wide, and the plain list, both moved
+// across by `dx`.
+void SetHostPlaces(MenuSelectItem_WORK& w, int dx);
 
 void MainTask(int phase, void* work);
 

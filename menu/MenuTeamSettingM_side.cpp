@@ -619,6 +619,7 @@ constexpr s32 kKeymanData[2][2][3] = {{{896, 33088, 33090}, {897, 33089, 33091}}
 constexpr s32 kAssistWindow[2][3] = {{821, 33012, 33013}, {824, 33015, 33016}};
 constexpr int kMemberLayout = 30553, kBenchFrame[2] = {57, 58};
 constexpr int kKeymanLayout = 30554;
+constexpr int kItemMark[2] = {59, 60};
 constexpr int kKeymanTexSlot = 27;
 // Where a side's plain sub-menu windows stop: inside the side's half.
 constexpr int kPlainRest[2] = {180, 606};
@@ -712,6 +713,9 @@ void setup_item(int side) {
     for (int i = 0; i < 2; i++) it.hiData[i] = it.menuData[0] > 0 ? kItemCursor[variant()][i] : 0;
     it.flags = 0;
     it.Init(side, first_user(side));
+    // side 0's list and popups stand in the left half
+    MENU_SELECT_ITEM::SetHostPlaces(it, side == 0 ? -426 : 0);
+    MenuCmnTeamMember_SetItemTeamOrg(side, main_entry(kItemMark[side]));
     it.flags |= MENU_SELECT_ITEM::F_WIDE | (help_owner(side) ? MENU_SELECT_ITEM::F_HELP : 0u);
 }
 

@@ -735,6 +735,8 @@ void setup_menu_tactics() {
 
 namespace {
 
+constexpr int kPanelItemMark = 35;
+
 // The item, assist and assist guide works.
 void setup_sub_works() {
     TeamSettingS_WORK* w = W();
@@ -751,6 +753,8 @@ void setup_sub_works() {
     it.iconCuts = match_gui_get_tcut_to_result_score(0);
     it.iconPage = kPageResultCuts;
     it.Init(w->side, w->mainUser);
+    MENU_SELECT_ITEM::SetHostPlaces(it, 0);
+    for (int side = 0; side < 2; side++) MenuCmnTeamMember_SetItemTeamOrg(side, MenuCmnTeamMember_GetIndexLayout(kPanelItemMark));
     it.flags |= MENU_SELECT_ITEM::F_HELP;
     MENU_SELECT_ASSIST::MenuSelectAssist_WORK& a = w->assist;
     a.hostTask = w->pTask;

@@ -18,6 +18,7 @@ MenuCmnTeamMember_WORK* gpMenuCmnTeamMember_Work = nullptr;
 namespace {
 MenuCmnTeamMember_WORK* W() { return gpMenuCmnTeamMember_Work; }
 constexpr u32 kItemEffect = 0x0020;
+constexpr int kIconItem = 22;
 constexpr u32 kPlacedMark = 0x80000000u;
 
 // The window flags stay until their steps clear them.
@@ -194,8 +195,20 @@ void render_plate(const PLAYER_DEF* def, int x, int y, int a, bool base, int ot)
     }
 }
 
+// The item mark's cell (icon-set entry 22) at (x, y), in the size given (0: its own).
+void draw_item_mark(int x, int y, int w, int h, int ot) {
+    const STRUC_LAYOUT* m = icon(kIconItem);
+    if (m == nullptr) return;
+    STRUC_LAYOUT c = *m;
+    if (w > 0 && h > 0) c.dw = s16(w), c.dh = s16(h);
+    draw_cell(&c, -1, x, y, u32(m->col), ot);
+}
+
 void draw_plates(int side) {
     MenuCmnTeamMember_WORK* w = W();
+    const bool items = (w->flags & kItemEffect) != 0;
+    const MenuCmnTeamMember_SIDETASK& t = w->sideTask[side];
+    if (items && MatchSetting_IsUsedItemTeam(side)) draw_item_mark(t.itemMarkX, t.itemMarkY, t.itemMarkW, t.itemMarkH, OT_FACE + 2);
     for (int i = 0; i < 11; i++) {
         const MenuCmnTeamMember_PrimPlayer& p = w->plate[side][i];
         if (p.def == nullptr || p.slot < 0) continue;
@@ -203,6 +216,8 @@ void draw_plates(int side) {
         for (int u = 0; u < 4; u++)
             if (w->pickup[u] == i && w->user[u].side == side) holder = u;
         render_plate(p.def, p.x, p.y, holder >= 0 ? 0x40 : 0x80, true, OT_FACE);
+        if (items && MatchSetting_IsUsedItemPlayer(side, p.plyid))
+            if (const STRUC_LAYOUT* m = icon(kIconItem)) draw_item_mark(p.x + s16(m->x), p.y + s16(m->y), 0, 0, OT_FACE + 2);
         if (holder >= 0) {
             // the held plate follows its user's pointer
             int cx = 0, cy = 0;
@@ -276,10 +291,25 @@ void MenuCmnTeamMember_SetDispOrg(int side, int x, int y) {
     if (w == nullptr || side < 0 || side > 1) return;
     w->orgX[side] = x;
     w->orgY[side] = y;
+    MenuCmnTeamMember_SIDETASK& t = w->sideTask[side];
+    t.itemMarkX = x + t.itemMarkDx;
+    t.itemMarkY = y + t.itemMarkDy;
     for (MenuCmnTeamMember_PrimPlayer& p : w->plate[side]) {
         p.x = x + p.rx;
         p.y = y + p.ry;
     }
+}
+
+void MenuCmnTeamMember_SetItemTeamOrg(int side, const STRUC_LAYOUT* entry) {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr || side < 0 || side > 1 || entry == nullptr) return;
+    MenuCmnTeamMember_SIDETASK& t = w->sideTask[side];
+    t.itemMarkDx = s16(entry->x);
+    t.itemMarkDy = s16(entry->y);
+    t.itemMarkW = s16(entry->dw);
+    t.itemMarkH = s16(entry->dh);
+    t.itemMarkX = w->orgX[side] + t.itemMarkDx;
+    t.itemMarkY = w->orgY[side] + t.itemMarkDy;
 }
 
 STRUC_LAYOUT* MenuCmnTeamMember_GetIndexLayout(int n) {

@@ -39,7 +39,8 @@ struct MenuCmnTeamMember_SIDETASK {
     s32 editMode;
     s32 winSide;
     s32 wazaType;
-    s32 itemMarkEntry;
+    s32 itemMarkDx, itemMarkDy;  // the side-wide item mark from the side's display origin
+    s32 itemMarkW, itemMarkH;    // its size (0: the item mark's own)
     s32 itemMarkX, itemMarkY;
     cTASK* host;
 };
@@ -140,6 +141,9 @@ void MenuCmnTeamMember_PlacePlates(int side, const s32 codes[11], const STRUC_LA
 // plate-sized rectangle there); -1 none.
 int MenuCmnTeamMember_GetPointToPlayer(int side, int x, int y, bool bySize);
 void MenuCmnTeamMember_SetDispItemEff(bool on);
+// Where the side's side-wide item mark is drawn: `entry` from the side's display origin (its display
+// size, when it has one, the mark's).
+void MenuCmnTeamMember_SetItemTeamOrg(int side, const STRUC_LAYOUT* entry);
 
 // An item's definition record of the master item table.
 struct ITEM_DEF {

@@ -10,12 +10,14 @@
 #include "library/klv_pad.h"
 #include "library/wii_pad.h"
 #include "library/klv_work.h"
+#include "library/klv_retc.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuSelectFormation.h"
 #include "menu/MenuTeamSetting.h"
 #include "menu/MenuTeamSettingM.h"
 #include "menu/MenuTeamSettingM_local.h"
+#include "menu/Menu_CmnTeamMember.h"
 #include "menu/tests/team_testing.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
@@ -337,6 +339,47 @@ TEST_F(TeamSettingMSteps, EachCommandOpensItsSubScreenOnItsOwnSideAndReturnsToTh
         }
         EXPECT_EQ(side_flags(side) & TSM_SIDE_TACTICS, 0u) << "the list closed to the idle step";
     }
+}
+
+// The item list of each side stands in its own half of the split screen, with its popups and the
+// side's side-wide item mark.
+TEST_F(TeamSettingMSteps, EachSidesItemListAndMarkStandInItsOwnHalf) {
+    // on a wide screen, where the popups keep their layout places
+    const s8 wide = klvwk.wide;
+    klvwk.wide = 1;
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}, {1, 1}}));
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(testing::Message() << "side " << side);
+        const int user = side, lo = side == 0 ? 0 : 426, hi = lo + 426;
+        MenuTeamSettingM_SIDE& s = gpTeamSettingM_Work->side[side];
+        press(user, BTN_SETTING);
+        frames(30);
+        for (int k = 0; k < 20 && s.tactics.cursor != 4; k++) {
+            hold_pad(user, s.tactics.cursor < 4 ? PAD_DOWN : PAD_UP);
+            frames(3);
+        }
+        press(user, BTN_OK);
+        for (int k = 0; k < 120 && !(side_flags(side) & TSM_SIDE_ITEM); k++) frame();
+        ASSERT_NE(side_flags(side) & TSM_SIDE_ITEM, 0u);
+        frames(40);
+        klvwk.frame_count++;
+        MenuTeamSettingM_Draw();
+        klvResetOT();
+        for (int r = 0; r < MENU_SELECT_ITEM::ROWS; r++) {
+            EXPECT_GE(s.item.rowPos[r][0], lo) << "row " << r;
+            EXPECT_LT(s.item.rowPos[r][0], hi) << "row " << r;
+        }
+        EXPECT_GE(s.item.wideX, lo);
+        EXPECT_LT(s.item.wideX, hi);
+        const MenuCmnTeamMember_SIDETASK& t = gpMenuCmnTeamMember_Work->sideTask[side];
+        EXPECT_GE(t.itemMarkX, lo);
+        EXPECT_LT(t.itemMarkX, hi);
+        for (int k = 0; k < 400 && (side_flags(side) & (TSM_SIDE_ITEM | TSM_SIDE_TACTICS)); k++) {
+            if (k % 20 == 0) hold(user, BTN_CANCEL);
+            frame();
+        }
+    }
+    klvwk.wide = wide;
 }
 
 // A member change on side 1's half of the split screen: the bench player dragged onto a starter
