@@ -36,10 +36,14 @@ constexpr int kHelpText = 769, kHelpStatus = 758;
 constexpr int kHeadStarters = 178, kHeadBench = 177, kHeadFormation = 179;
 constexpr int kFormationName = 1134;
 constexpr int kPanelW = 248;
-constexpr int kLayer = 3848;
+// the panel shares the bench row's animation order; its texts lie above it, under the row's plates
+constexpr int kLayer = 3855, kTextLayer = 3857;
 // the bench row's draw orders: animation, text, base, face, held copy; and its pointer highlight
 constexpr s32 kBenchOt[5] = {3855, 3856, 3858, 3859, 3857};
-constexpr s32 kBenchRollover = 3851;
+// above the panel and the row's faces, or the panel would hide it
+constexpr s32 kBenchRollover = 3860;
+// the supporter masks, over the plates where they lie
+constexpr int kMaskOt = 3852, kNoMove = -10000;
 // the panel's sprite set and its files at rest and going out
 constexpr int kPanelSet = 794, kPanelLoop = 32986, kPanelOut = 32985;
 
@@ -96,6 +100,14 @@ void Task_StatusFinish(int phase, void*) {
     if (phase == TASK_PHASE_EXEC) w->task->Pop(false);
 }
 
+// The player under the cursor: a starter's plate, or a bench plate, which counts only the bench's
+// real players and so is not a place in the side's list.
+int pointed_player(const WORK* w) {
+    if (w->cursor < 11) return MenuCmnTeamMember_GetIndexToPlyID(w->cursor, w->side);
+    const int n = w->cursor - 11;
+    return n < w->bench.reserveCount ? w->bench.reserve[n].plyid : 0;
+}
+
 void Task_Loop(int phase, void*) {
     WORK* w = W();
     if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) {
@@ -122,8 +134,10 @@ void Task_Loop(int phase, void*) {
     }
     // OK opens nothing here; the status window is the one way to look closer
     if (w->cursor >= 0 && IsButtonPushed_Status(w->user)) {
+        const int page = MenuCmnTeamMember_StatusWindow_GetPlyIDToPage(w->side, pointed_player(w));
+        if (page < 0) return;
         w->task->Push(Task_StatusFinish, w);
-        MenuCmnTeamMember_StatusWindow_TaskStart(w->user, w->side, w->cursor, w->task);
+        MenuCmnTeamMember_StatusWindow_TaskStart(w->user, w->side, page, w->task);
         w->task->Push(Task_StatusStart, w);
         SNDSeSysOK(-1);
         return;
@@ -203,6 +217,8 @@ void EnemyInfoS_Draw() {
     WORK* w = W();
     if (w == nullptr || !(w->flags & ENEMY_INFOS::F_ALIVE) || w->ssa == nullptr) return;
     w->ssa->Draw();
+    if (w->flags & ENEMY_INFOS::F_MASK_COACH) MenuCmnTeamMember_MaskKantoku(kMaskOt, kNoMove, kNoMove);
+    if (w->flags & ENEMY_INFOS::F_MASK_MANAGER) MenuCmnTeamMember_MaskManager(kMaskOt, kNoMove, kNoMove);
 }
 
 namespace ENEMY_INFOS::SSCB {
@@ -218,15 +234,15 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         const std::string head = std::string(MESSGet(0, 20)) + MESSGet(0, 26) + MESSGet(1, kHead[ud->lRect[0] / 10 - 1]);
         // the part's place is in 1/16 pixel like every other key's; passed as it comes the headings
         // would land sixteen times as far, off the screen
-        disp_zen_ot(head.c_str(), x, y, 65, kLayer + 2);
+        disp_zen_ot(head.c_str(), x, y, 65, kTextLayer);
         return 1;
     }
     case 100:
-        disp_zenRect_ot(styled(match_setting.team[s].team_name).c_str(), x, y + name_offset(s), kPanelW - 8, 100, kLayer + 2);
+        disp_zenRect_ot(styled(match_setting.team[s].team_name).c_str(), x, y + name_offset(s), kPanelW - 8, 100, kTextLayer);
         return 1;
     case 300:
         if (const s32* form = MatchSetting_GetForm(s))
-            disp_zenRect_ot(styled(MESSGet(1, kFormationName + form[0])).c_str(), x, y, kPanelW - 16, 80, kLayer + 2);
+            disp_zenRect_ot(styled(MESSGet(1, kFormationName + form[0])).c_str(), x, y, kPanelW - 16, 80, kTextLayer);
         return 1;
     case 200:
         // the row's origin follows the part, so the pointer finds the plates where they are drawn

@@ -23,6 +23,8 @@ enum : u8 {
     F_RUNNING = 0x1,
     F_ALIVE = 0x2,
     F_STATUS = 0x4,
+    F_MASK_COACH = 0x10,    // set by the host: the coach plate is darkened
+    F_MASK_MANAGER = 0x20,  // and the manager plate
 };
 struct WORK {
     cTASK* task;

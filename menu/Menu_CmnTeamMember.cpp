@@ -343,8 +343,13 @@ void MenuCmnTeamMember_GetIndexToPos(int index, int side, int* x, int* y) {
 void MenuCmnTeamMember_SetPrimSupporter(int role, int ot, int facePage, int dx, int dy, STRUC_LAYOUT* faceUV,
                                         STRUC_LAYOUT* frameUV, MenuCmnTeamMember_PrimPlayerPrim* out) {
     if (W() == nullptr || role < 0 || role > 1) return;
-    if (out == nullptr) out = &W()->supporterPrim[role];
+    const bool own = out == nullptr;
+    if (own) out = &W()->supporterPrim[role];
     *out = {facePage >= 1 ? facePage : -1, ot, dx == -2000 ? 0 : dx, dy == -2000 ? 0 : dy, faceUV, frameUV};
+    if (own) {
+        W()->maskX[role] = out->x;
+        W()->maskY[role] = out->y;
+    }
 }
 
 void MenuCmnTeamMember_RenderPrimSupporter(const MenuCmnTeamMember_PrimPlayerPrim* prim, int selected, bool mask) {
@@ -382,6 +387,28 @@ void MenuCmnTeamMember_SelectSupporter(int role, int user) {
 void MenuCmnTeamMember_SetMaskSupporter(int role, bool on) {
     if (W() != nullptr && (role == 0 || role == 1)) W()->supporter[role].mask = on;
 }
+
+namespace {
+constexpr int kNoMove = -10000;
+constexpr u32 kMaskCol = 0x40000000u;
+
+void mask_supporter(int role, int ot, int x, int y) {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr) return;
+    if (x != kNoMove) w->maskX[role] = x;
+    if (y != kNoMove) w->maskY[role] = y;
+    draw_at(1, PAGE_EMPTY, w->maskX[role], w->maskY[role], kMaskCol, ot);
+}
+}  // namespace
+
+void MenuCmnTeamMember_MaskPlayer(int ot) {
+    MenuCmnTeamMember_WORK* w = W();
+    if (w == nullptr) return;
+    if (const STRUC_LAYOUT* e = panel(30)) draw_cell(e, -1, w->orgX[w->side] + s16(e->x), w->orgY[w->side] + s16(e->y), kMaskCol, ot);
+}
+
+void MenuCmnTeamMember_MaskKantoku(int ot, int x, int y) { mask_supporter(0, ot, x, y); }
+void MenuCmnTeamMember_MaskManager(int ot, int x, int y) { mask_supporter(1, ot, x, y); }
 
 void MenuCmnTeamMember_SetRolloverCB(bool (*set)(int, int, int, int, bool), void (*res)(int, int)) {
     if (W() == nullptr) return;

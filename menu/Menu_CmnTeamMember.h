@@ -91,6 +91,9 @@ struct MenuCmnTeamMember_WORK {
     stStatusWindow* statusWindow[2];
     stHissatsuWazaWindow* wazaWindow[2];
     MenuCmnTeamMember_SIDETASK sideTask[2];
+    // Where the coach (0) and manager (1) masks lie: on the panel's own plate of that role until a
+    // host moves them.
+    s32 maskX[2], maskY[2];
 };
 
 extern MenuCmnTeamMember_WORK* gpMenuCmnTeamMember_Work;
@@ -106,6 +109,11 @@ int MenuCmnTeamMember_GetUserSide(int user);
 u16 MenuCmnTeamMember_GetUserToAccessFlag(int user);
 void MenuCmnTeamMember_SelectSupporter(int role, int user);
 void MenuCmnTeamMember_SetMaskSupporter(int role, bool on);
+// The darkening over the whole panel area, and over the coach or manager plate alone; the two plate
+// masks move to x or y first unless that value is -10000.
+void MenuCmnTeamMember_MaskPlayer(int ot);
+void MenuCmnTeamMember_MaskKantoku(int ot, int x, int y);
+void MenuCmnTeamMember_MaskManager(int ot, int x, int y);
 void MenuCmnTeamMember_ResRolloverAllUser();
 // A layout cell's texture rectangle on `page` (-1 untextured), shown at (x, y) in its display size.
 void MenuCmnTeamMember_DrawCell(const STRUC_LAYOUT* c, int page, int x, int y, u32 col, int ot);
@@ -201,6 +209,8 @@ void MenuCmnTeamMember_StatusWindow_SetNoDrawRank(int side, int parm, bool hide)
 int MenuCmnTeamMember_StatusWindow_GetRank(int side, int parm);
 void MenuCmnTeamMember_StatusWindow_UpdateParam(int side, int flag);
 int MenuCmnTeamMember_StatusWindow_GetPage(int side);
+// The side's status page of a player (pages leave out empty places and supporters); -1 none.
+int MenuCmnTeamMember_StatusWindow_GetPlyIDToPage(int side, int plyid);
 void MenuCmnTeamMember_StatusWindow_SetOT(int ot);
 void MenuCmnTeamMember_StatusWindow_SetArrowDraw(bool on);
 void MenuCmnTeamMember_StatusWindow_ReMapping(int side);

@@ -497,6 +497,13 @@ int MenuCmnTeamMember_StatusWindow_GetPage(int side) {
     if (sw == nullptr || sw->reqPage >= 0) return -1;
     return sw->curPage;
 }
+int MenuCmnTeamMember_StatusWindow_GetPlyIDToPage(int side, int plyid) {
+    const stStatusWindow* sw = SW(side);
+    if (sw == nullptr || plyid == 0) return -1;
+    for (int p = 0; p < sw->pageCount; p++)
+        if (sw->pages[p].playerId == plyid) return p;
+    return -1;
+}
 void MenuCmnTeamMember_StatusWindow_SetOT(int ot) {
     if (W() == nullptr) return;
     for (stStatusWindow* s : W()->statusWindow)

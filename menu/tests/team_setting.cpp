@@ -13,6 +13,7 @@
 #include "menu/MenuTeamSettingS.h"
 #include "app/file.h"
 #include "app/work.h"
+#include "library/klv_retc.h"
 #include "library/wii_video.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "ui/MenuCsrPointer.h"
@@ -237,6 +238,38 @@ TEST_F(TeamMemberPanelTest, PlatesOnTheFormationLayoutFollowTheOrigin) {
     EXPECT_EQ(placed, 11);
     EXPECT_NE(gpMenuCmnTeamMember_Work->flags & 0x0200u, 0u) << "side 0 shown";
     MEMFree(reinterpret_cast<u8*>(const_cast<STRUC_LAYOUT*>(lay)) - 8);
+}
+
+// The coach and manager masks lie on the panel's own plates (a plate built for another screen leaves
+// them); a host may move either coordinate, -10000 keeps it.
+TEST_F(TeamMemberPanelTest, SupporterMasksFollowThePlatesAndMoves) {
+    MenuCmnTeamMember_WORK* w = gpMenuCmnTeamMember_Work;
+    MenuCmnTeamMember_SetPrimSupporter(0, 3847, 5, 100, 200, nullptr, nullptr, nullptr);
+    MenuCmnTeamMember_SetPrimSupporter(1, 3847, -1, 300, -2000, nullptr, nullptr, nullptr);
+    MenuCmnTeamMember_PrimPlayerPrim elsewhere{};
+    MenuCmnTeamMember_SetPrimSupporter(0, 3847, 5, 7, 8, nullptr, nullptr, &elsewhere);
+    struct Step {
+        int role, x, y;  // a mask call (role -1: none)
+        int coachX, coachY, managerX, managerY;
+    };
+    const Step steps[] = {
+        {-1, 0, 0, 100, 200, 300, 0},
+        {0, -10000, -10000, 100, 200, 300, 0},
+        {0, 40, -10000, 40, 200, 300, 0},
+        {1, -10000, 60, 40, 200, 300, 60},
+        {1, 5, 6, 40, 200, 5, 6},
+    };
+    klvResetOT();
+    for (const Step& s : steps) {
+        if (s.role == 0) MenuCmnTeamMember_MaskKantoku(3852, s.x, s.y);
+        if (s.role == 1) MenuCmnTeamMember_MaskManager(3852, s.x, s.y);
+        EXPECT_EQ(w->maskX[0], s.coachX) << s.role << " " << s.x << "," << s.y;
+        EXPECT_EQ(w->maskY[0], s.coachY) << s.role << " " << s.x << "," << s.y;
+        EXPECT_EQ(w->maskX[1], s.managerX) << s.role << " " << s.x << "," << s.y;
+        EXPECT_EQ(w->maskY[1], s.managerY) << s.role << " " << s.x << "," << s.y;
+    }
+    MenuCmnTeamMember_MaskPlayer(3852);
+    klvResetOT();
 }
 
 // Rollovers: a callback that refuses resets; without a callback a cursor resting on one plate keeps

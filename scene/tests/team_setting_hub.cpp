@@ -654,6 +654,72 @@ TEST_F(TeamSettingHub, OpponentPanelShowsTheShownSidesStaff) {
     EXPECT_NE(prim[0].x, 608) << "the own panel's plates again";
 }
 
+// A bench with gaps: an empty place and a supporter between the players. Bench plate k is the k-th
+// real player, and the status button on it shows that player, not whoever follows in the list. The
+// coach and manager masks the host may ask for darken those plates where they lie.
+TEST_F(TeamSettingHub, OpponentBenchWithGapsShowsEachPlatesPlayer) {
+    constexpr u32 STATUS = 0x20;
+    ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+    PLAYER_DEF* other = PlyDefSideList(1);
+    int supporter = 0;
+    for (int i = 0; i < 16 && supporter == 0; i++)
+        if (other[i].ply_id != 0 && ChkPlyIDToSupporter(other[i].ply_id)) supporter = other[i].ply_id;
+    other[11].ply_id = 0;
+    if (supporter != 0) other[13].ply_id = supporter;
+    std::vector<int> want;
+    for (int i = 11; i < 16; i++)
+        if (other[i].ply_id != 0 && !ChkPlyIDToSupporter(other[i].ply_id)) want.push_back(other[i].ply_id);
+    ASSERT_GE(want.size(), 2u);
+    frame(MINUS);
+    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+    for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
+        frame(DOWN);
+        frame();
+    }
+    ASSERT_EQ(W()->tactics.cursor, 5);
+    frame(A);
+    ASSERT_TRUE(until([] { return HelpBar_GetTextID() == 769 && HelpBar_IsDispLoop(); }, 200));
+    for (int i = 0; i < 20; i++) frame();
+    const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& bench = gpEnemyInfoS_Work->bench;
+    ASSERT_EQ(bench.reserveCount, int(want.size()));
+    const auto open = [] { return (gpEnemyInfoS_Work->flags & ENEMY_INFOS::F_STATUS) != 0; };
+    for (int k = 0; k < bench.reserveCount; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(bench.reserve[k].plyid, want[size_t(k)]);
+        point_at_bench(k);
+        frame();
+        ASSERT_EQ(gpEnemyInfoS_Work->cursor, 11 + k);
+        frame(STATUS);
+        ASSERT_TRUE(until(open, 10));
+        ASSERT_TRUE(until([] { return MenuCmnTeamMember_StatusWindow_GetPage(1) >= 0; }, 120));
+        const stStatusWindow* sw = gpMenuCmnTeamMember_Work->statusWindow[1];
+        EXPECT_EQ(sw->pages[MenuCmnTeamMember_StatusWindow_GetPage(1)].playerId, want[size_t(k)]);
+        for (int i = 0; i < 10; i++) frame();
+        frame(B);
+        ASSERT_TRUE(until([&] { return !open(); }, 120));
+        for (int i = 0; i < 10; i++) frame();
+    }
+    // the masks: none unless asked for, then one over each plate at its own place
+    const auto masks = [this] {
+        std::vector<fronttest::QueuedSprite> v;
+        for (const fronttest::QueuedSprite& q : sink.sprites(3852, 3853))
+            if (q.tex == 43) v.push_back(q);
+        return v;
+    };
+    frame();
+    EXPECT_TRUE(masks().empty());
+    gpEnemyInfoS_Work->flags |= ENEMY_INFOS::F_MASK_COACH | ENEMY_INFOS::F_MASK_MANAGER;
+    frame();
+    const std::vector<fronttest::QueuedSprite> m = masks();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].col >> 24, 0x40u);
+    const MenuCmnTeamMember_WORK* p = gpMenuCmnTeamMember_Work;
+    EXPECT_EQ(m[1].x0 - m[0].x0, f32(p->supporterPrim[1].x - p->supporterPrim[0].x)) << "coach first, then manager";
+    EXPECT_EQ(m[1].y0 - m[0].y0, f32(p->supporterPrim[1].y - p->supporterPrim[0].y));
+    shot("team_setting_opponent_bench_gaps.png");
+    gpEnemyInfoS_Work->flags &= ~(ENEMY_INFOS::F_MASK_COACH | ENEMY_INFOS::F_MASK_MANAGER);
+}
+
 // The status button on a player of the key player, kicker and opponent screens opens his status
 // window over the screen; closing it gives the screen back its help and its buttons, and cancel
 // then leaves it for the command menu.
