@@ -661,11 +661,10 @@ TEST_F(TeamSettingHub, OpponentBenchWithGapsShowsEachPlatesPlayer) {
     constexpr u32 STATUS = 0x20;
     ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
     PLAYER_DEF* other = PlyDefSideList(1);
-    int supporter = 0;
-    for (int i = 0; i < 16 && supporter == 0; i++)
-        if (other[i].ply_id != 0 && ChkPlyIDToSupporter(other[i].ply_id)) supporter = other[i].ply_id;
+    const int coach = match_setting.team[1].coach_id;
+    ASSERT_TRUE(ChkPlyIDToSupporter(coach));
     other[11].ply_id = 0;
-    if (supporter != 0) other[13].ply_id = supporter;
+    other[13].ply_id = coach;
     std::vector<int> want;
     for (int i = 11; i < 16; i++)
         if (other[i].ply_id != 0 && !ChkPlyIDToSupporter(other[i].ply_id)) want.push_back(other[i].ply_id);
