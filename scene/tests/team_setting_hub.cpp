@@ -654,9 +654,10 @@ TEST_F(TeamSettingHub, OpponentPanelShowsTheShownSidesStaff) {
     EXPECT_NE(prim[0].x, 608) << "the own panel's plates again";
 }
 
-// A bench with gaps: an empty place and a supporter between the players. Bench plate k is the k-th
-// real player, and the status button on it shows that player, not whoever follows in the list. The
-// coach and manager masks the host may ask for darken those plates where they lie.
+// A bench with gaps: an empty place and a supporter between the players, and a player without a
+// match record (so without a status page). Bench plate k is the k-th real player, and the status
+// button on it shows that player, not whatever page follows; the player without a page opens
+// nothing. The coach and manager masks the host may ask for darken those plates where they lie.
 TEST_F(TeamSettingHub, OpponentBenchWithGapsShowsEachPlatesPlayer) {
     constexpr u32 STATUS = 0x20;
     ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
@@ -668,7 +669,11 @@ TEST_F(TeamSettingHub, OpponentBenchWithGapsShowsEachPlatesPlayer) {
     std::vector<int> want;
     for (int i = 11; i < 16; i++)
         if (other[i].ply_id != 0 && !ChkPlyIDToSupporter(other[i].ply_id)) want.push_back(other[i].ply_id);
-    ASSERT_GE(want.size(), 2u);
+    ASSERT_GE(want.size(), 3u);
+    const int unpaged = want[1];
+    MATCH_SETTING_PLAYER* rec = MatchSetting_GetPlayerInfo(1, unpaged);
+    ASSERT_NE(rec, nullptr);
+    rec->ply_id = 0x7FFF;
     frame(MINUS);
     ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
     for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
@@ -689,14 +694,19 @@ TEST_F(TeamSettingHub, OpponentBenchWithGapsShowsEachPlatesPlayer) {
         frame();
         ASSERT_EQ(gpEnemyInfoS_Work->cursor, 11 + k);
         frame(STATUS);
+        if (want[size_t(k)] == unpaged) {
+            for (int i = 0; i < 10; i++) frame();
+            EXPECT_FALSE(open()) << "no page: nothing opens";
+            continue;
+        }
         ASSERT_TRUE(until(open, 10));
         ASSERT_TRUE(until([] { return MenuCmnTeamMember_StatusWindow_GetPage(1) >= 0; }, 120));
         const stStatusWindow* sw = gpMenuCmnTeamMember_Work->statusWindow[1];
         EXPECT_EQ(sw->pages[MenuCmnTeamMember_StatusWindow_GetPage(1)].playerId, want[size_t(k)]);
-        for (int i = 0; i < 10; i++) frame();
+        for (int i = 0; i < 20; i++) frame();
         frame(B);
         ASSERT_TRUE(until([&] { return !open(); }, 120));
-        for (int i = 0; i < 10; i++) frame();
+        for (int i = 0; i < 20; i++) frame();
     }
     // the masks: none unless asked for, then one over each plate at its own place
     const auto masks = [this] {
