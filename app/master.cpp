@@ -93,6 +93,7 @@ void set_formations(const Dc& f);
 void set_names(const Dc& nm);
 void set_bodies(const Dc& bd);
 void set_move_kinds(const Dc& w);
+void set_waza_facial(const Dc& w);
 void set_move_defs(const Dc& w2);
 void set_sound_tables(const Dc& s);
 void set_team_info(const Dc& ti);
@@ -309,6 +310,24 @@ void set_move_kinds(const Dc& w) {
     // The boot's mark on move kind 155 needs the record to be there.
     if (app_wk.waza_num <= MOVE_KIND_PATCHED) broken(40079, "move kinds", app_wk.waza_num);
     put_be32(app_wk.waza_tbl + 100 * MOVE_KIND_PATCHED, 3);
+    set_waza_facial(w);
+}
+
+// Section 6 opens with the facial rows {move, participant, player, frame} (16 bytes) the scenes'
+// codes 910..913 read, ended by a move below 1. The section has no count: it ends where the next
+// section (or the relocation table) starts, and every row and the end mark lie before that.
+void set_waza_facial(const Dc& w) {
+    const u8* r = app_wk.waza_sec[6];
+    const u8* end = w.blk + w.size;
+    for (int k = 0; k < 8; k++)
+        if (app_wk.waza_sec[k] > r && app_wk.waza_sec[k] < end) end = app_wk.waza_sec[k];
+    if (const u8* reloc = w.blk + get_be32(w.blk + 4); reloc > r && reloc < end) end = reloc;
+    for (int i = 0;; i++, r += 16) {
+        if (end - r < 4) broken(40079, "facial row", i);
+        if (s32(get_be32(r)) < 1) break;
+        if (end - r < 16) broken(40079, "facial row", i);
+    }
+    app_wk.waza_facial = app_wk.waza_sec[6];
 }
 
 void set_move_defs(const Dc& w2) {

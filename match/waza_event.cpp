@@ -186,6 +186,8 @@ void facial_table(int slot, int code) {
         for (WAZA_MODEL_ENTRY& e : w.part[slot].mdl)
             if (e.def != nullptr && ChkPlyIDIsSame(e.ply_id, pid, 1) == 1) {
                 xchg_facical(code, frame);
+                cprintf("wazFacial move %d participant %d player %d frame %d shown %d\n", int(w.start_id), slot, int(e.ply_id), int(frame),
+                        int(e.head != nullptr && e.head->GetAnmObj(nw4r::g3d::ANMOBJTYPE_TEXSRT) != nullptr));
                 break;
             }
     }

@@ -24,6 +24,7 @@ namespace {
 
 constexpr u32 kMoves = 156;  // the boot marks scene record 155
 constexpr u32 kPool = 0x100000;
+constexpr u32 kProps = 48;  // the prop list after section 6's facial rows
 
 void put(std::vector<u8>& v, size_t at, s32 x) { put_be32(&v[at], u32(x)); }
 
@@ -34,9 +35,9 @@ void unrelocated(DcSection& s, size_t i, s32 v) {
 }
 
 // Sections: 0 names (addresses into 3), 1 kind pointers (into 2), 2 two kind records, 3 the
-// strings "", "WAZA_cam", "prop_a", 4 two layout rows, 5 scene records, 6 a prop list and an effect
-// table, 7 awakened records. Scene record m names kind record m; pointer m is record 1 for m = 3,
-// else record 0.
+// strings "", "WAZA_cam", "prop_a", 4 two layout rows, 5 scene records, 6 two facial rows and their
+// end mark, then a prop list (at 48) and an effect table (at 64), 7 awakened records. Scene record m
+// names kind record m; pointer m is record 1 for m = 3, else record 0.
 struct Tables {
     std::vector<DcSection> s = std::vector<DcSection>(8);
     Tables() {
@@ -65,7 +66,7 @@ struct Tables {
         put(s[2].data, 292 + 148, 0);
         put(s[2].data, 292 + 152, 2);
         put(s[2].data, 292 + 196, 1);
-        s[2].pointers = {{292 + 144, 6, 0}, {292 + 228, 6, 16}};
+        s[2].pointers = {{292 + 144, 6, kProps}, {292 + 228, 6, kProps + 16}};
         s[1].data.assign(4 * kMoves, 0);
         s[1].count = kMoves;
         for (u32 m = 0; m < kMoves; m++) s[1].pointers.push_back({4 * m, 2, m == 3 ? 292u : 0u});
@@ -77,11 +78,13 @@ struct Tables {
         s[5].data.assign(100 * kMoves, 0);
         s[5].count = kMoves;
         for (u32 m = 0; m < kMoves; m++) put(s[5].data, 100 * m + 20, s32(m));
-        s[6].data.assign(16 + 12 * 32, 0);
-        put(s[6].data, 0, 2);
-        put(s[6].data, 4, -1);
-        put(s[6].data, 8, 1);
-        put(s[6].data, 12, -1);
+        s[6].data.assign(kProps + 16 + 12 * 32, 0);
+        const s32 facial[] = {3, 0, 350, 23, 2, 1, 40, 7};
+        for (size_t i = 0; i < std::size(facial); i++) put(s[6].data, 4 * i, facial[i]);
+        put(s[6].data, kProps, 2);
+        put(s[6].data, kProps + 4, -1);
+        put(s[6].data, kProps + 8, 1);
+        put(s[6].data, kProps + 12, -1);
         s[7].data.assign(18 * kMoves, 0);
         s[7].count = kMoves;
     }
@@ -98,10 +101,11 @@ protected:
         app_wk.gwork_sp = 32;
     }
     // The container relocated in a heap block and read as the boot reads it.
-    void boot(const Tables& t) {
+    void boot(const Tables& t, const std::function<void(std::vector<u8>&)>& patch = {}) {
         std::string err;
-        const std::vector<u8> b = dcBuild(t.s, &err);
+        std::vector<u8> b = dcBuild(t.s, &err);
         ASSERT_FALSE(b.empty()) << err;
+        if (patch) patch(b);
         blk = std::make_unique<fuzz::ArenaBlock>(b.data(), b.size());
         DCReloc(blk->data(), blk->size(), 40079);
         MasterContainerSet(40079, blk->data(), blk->size());
@@ -139,7 +143,7 @@ TEST_F(WazaTables, BrokenAddressesIndicesAndCountsStopNamingTheContainer) {
         {"kind record 3", [](Tables& t) { unrelocated(t.s[1], 3, 16); }},
         {"kind record name 0", [](Tables& t) { put(t.s[2].data, 8, 3); }},
         {"kind record name 3", [](Tables& t) { put(t.s[2].data, 292 + 96, 9); }},
-        {"prop name 3", [](Tables& t) { put(t.s[6].data, 8, 7); }},
+        {"prop name 3", [](Tables& t) { put(t.s[6].data, kProps + 8, 7); }},
         {"prop group 3", [](Tables& t) { put(t.s[2].data, 292 + 148, 100000); }},
         {"layout row 0", [](Tables& t) { put(t.s[2].data, 196, 2); }},
         {"layout row name 1", [](Tables& t) { put(t.s[4].data, 20, 3); }},
@@ -155,6 +159,43 @@ TEST_F(WazaTables, BrokenAddressesIndicesAndCountsStopNamingTheContainer) {
         Tables t;
         c.breakIt(t);
         EXPECT_DEATH(boot(t), std::string("data container broken : container=40079 ") + c.what) << c.what;
+    }
+}
+
+// Section 6's facial rows are the table the scenes' codes 910..913 read; rows that run to the
+// section's end without the end mark, or end the block, stop the boot.
+TEST_F(WazaTables, FacialRowsOpenSectionSix) {
+    boot(Tables());
+    ASSERT_EQ(app_wk.waza_facial, app_wk.waza_sec[6]);
+    EXPECT_EQ(get_be32(app_wk.waza_facial + 16 + 8), 40u) << "the second row's player";
+    EXPECT_EQ(s32(get_be32(app_wk.waza_facial + 32)), 0) << "the end mark";
+
+    // Section 6 holds only rows: the kind record points at no props or effects.
+    const auto only_rows = [](Tables& t, std::vector<s32> words) {
+        t.s[2].pointers.clear();
+        for (size_t a : {292 + 144, 292 + 228}) put(t.s[2].data, a, 0);
+        for (size_t k = 0; k < 4; k++) put(t.s[2].data, 292 + 148 + 4 * k, -1);
+        t.s[6].data.assign(4 * words.size(), 0);
+        for (size_t i = 0; i < words.size(); i++) put(t.s[6].data, 4 * i, words[i]);
+    };
+    Tables ok;
+    only_rows(ok, {0});
+    boot(ok);
+    EXPECT_EQ(app_wk.waza_facial, app_wk.waza_sec[6]) << "an empty table";
+    // Section 7 (its unrelocated offset at header byte 12 + 8 x 7) starting 8 bytes into the first row.
+    const auto cut_row = [](std::vector<u8>& b) { put_be32(&b[12 + 8 * 7], get_be32(&b[12 + 8 * 6]) + 8); };
+    const struct {
+        const char* what;
+        std::vector<s32> rows;
+        std::function<void(std::vector<u8>&)> patch;
+    } cases[] = {
+        {"facial row 2", {3, 0, 350, 23, 2, 1, 40, 7}, {}},  // no end mark before section 7
+        {"facial row 0", {3, 0, 350, 23}, cut_row},
+    };
+    for (const auto& c : cases) {
+        Tables t;
+        only_rows(t, c.rows);
+        EXPECT_DEATH(boot(t, c.patch), std::string("data container broken : container=40079 ") + c.what) << c.what;
     }
 }
 

@@ -96,6 +96,7 @@ protected:
         app_wk.flag = 0;
         app_wk.waza_vce_combi = nullptr;
         app_wk.waza_vce_alt = nullptr;
+        app_wk.waza_facial = nullptr;
         app_wk.waza_sec[0] = nullptr;
         app_wk.waza_sec_num[0] = 0;
         app_wk.game_param = nullptr;
@@ -376,6 +377,45 @@ TEST_F(WazaPlay, EventsByCodeAndWhileSkipping) {
     for (WAZA_PARTICIPANT& p : w.part)
         for (WAZA_MODEL_ENTRY& e : p.mdl) e = WAZA_MODEL_ENTRY{};
     w.voice_num = 0;
+}
+
+// Facial rows {move, participant, player, frame}: code 910 + k gives participant k the frame of
+// each row of the started move that names k and a player of his; rows of another move, participant
+// or player, and rows after the end mark, do nothing.
+TEST_F(WazaPlay, FacialRowsGiveTheStartedMovesParticipantsTheirFrames) {
+    WAZA_WORK& w = *g_pWaza;
+    const s32 rows[] = {
+        KEEPER, 1, 77, 31,  // another move
+        SHOT, 1, 78, 35,    // another player
+        SHOT, 2, 77, 12,    // another participant
+        SHOT, 1, 77, 23,
+        0, 1, 77, 44,       // the end mark
+        SHOT, 1, 77, 46,
+    };
+    std::vector<u8> tbl(sizeof rows);
+    for (size_t i = 0; i < std::size(rows); i++) put_be32(&tbl[4 * i], u32(rows[i]));
+    app_wk.waza_facial = tbl.data();
+    static PLAYER_DEF def{};
+    for (WAZA_PARTICIPANT& p : w.part)
+        for (WAZA_MODEL_ENTRY& e : p.mdl) e = WAZA_MODEL_ENTRY{}, e.face = 50.0f;
+    w.part[1].mdl[0].def = &def, w.part[1].mdl[0].ply_id = 77;
+    w.part[2].mdl[0].def = &def, w.part[2].mdl[0].ply_id = 78;
+    w.start_id = SHOT;
+    wazEvent(911);
+    EXPECT_FLOAT_EQ(w.part[1].mdl[0].face, 23.0f);
+    EXPECT_FLOAT_EQ(w.part[2].mdl[0].face, 50.0f);
+    wazEvent(912);
+    EXPECT_FLOAT_EQ(w.part[2].mdl[0].face, 50.0f) << "participant 2 is not player 77";
+    w.start_id = KEEPER;
+    wazEvent(911);
+    EXPECT_FLOAT_EQ(w.part[1].mdl[0].face, 31.0f);
+    // No table: the codes do nothing.
+    app_wk.waza_facial = nullptr;
+    wazEvent(911);
+    EXPECT_FLOAT_EQ(w.part[1].mdl[0].face, 31.0f);
+    w.start_id = 0;
+    for (WAZA_PARTICIPANT& p : w.part)
+        for (WAZA_MODEL_ENTRY& e : p.mdl) e = WAZA_MODEL_ENTRY{};
 }
 
 TEST_F(WazaPlay, UnknownFaceAndOutlineCodesStopTheGame) {

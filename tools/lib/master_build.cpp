@@ -65,7 +65,9 @@
 //              5  the move kinds (100 bytes by move id; 8 and 16 the name and awakened name
 //                 messages 8000 + id and 8500 + id; word 5 the scene kind index, 24/28 the
 //                 failure cut and target frames)
-//              6  empty
+//              6  the facial rows (16 bytes {move, participant, player, frame}, ended by a zero
+//                 row; count the rows), then the prop lists and the effect table the kind records
+//                 point at
 //              7  awakened prompt records (18 bytes by move id)
 //   dc40081  0 the move definitions (140 bytes by move id)
 //   dc40085  extra voice tables: 0 the special-move scenes' combination voice rows, 1 the
@@ -655,14 +657,18 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         wazaNameList.push_back(n);
         return s32(wazaNameList.size() - 1);
     };
-    // Section 6: the prop list (each group a run of name indices ended by -1; every scene kind
-    // record with a move starts its groups 0.. at propStart), then the effect table (rows of three
-    // name indices by event row; -1 none) of the move that loads an effect project.
+    // Section 6: the facial rows {move, participant, player, frame} ended by a zero row, the prop
+    // list (each group a run of name indices ended by -1; every scene kind record with a move
+    // starts its groups 0.. at propStart) at propAt, then the effect table (rows of three name
+    // indices by event row; -1 none) of the move that loads an effect project.
     DcSection propSec;
     std::vector<s32> propStart;
     std::vector<s32> propWords;
+    for (const WazaFacialRow& f : wazaFacialRows()) propWords.insert(propWords.end(), {f.move, f.participant, f.player, f.frame});
+    propWords.insert(propWords.end(), 4, 0);
+    const u32 propAt = u32(4 * propWords.size());
     for (const auto& g : wazaPropGroups()) {
-        propStart.push_back(s32(propWords.size()));
+        propStart.push_back(s32(propWords.size()) - s32(propAt / 4));
         for (const std::string& n : g) propWords.push_back(wazaName(n));
         propWords.push_back(-1);
     }
@@ -675,7 +681,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         row.put32(effAt + 12 * u32(r.row) + 4, u32(wazaName(r.prop)));
         row.put32(effAt + 12 * u32(r.row) + 8, u32(wazaName(r.node)));
     }
-    propSec.count = u32(propWords.size());
+    propSec.count = u32(wazaFacialRows().size());
     // Voice base names by move (string addresses at byte 96 of the scene records, into section 3).
     std::vector<std::pair<int, s32>> voiceBase;
     DcSection kindSec, defSec, sceneKindSec, awakeSec;
@@ -776,7 +782,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         // Every move's scene shows the template's props; the effect project's move also places
         // effects on them.
         if (m.id > 0) {
-            sceneKindSec.pointers.push_back({u32(WAZA_SCENE_KIND_SIZE) * u32(m.id) + 144, 6, 0});
+            sceneKindSec.pointers.push_back({u32(WAZA_SCENE_KIND_SIZE) * u32(m.id) + 144, 6, propAt});
             for (size_t g = 0; g < propStart.size() && g < 4; g++) sk.put32(148 + 4 * g, u32(propStart[g]));
         }
         if (m.id == WAZA_FAIL_MOVE) {

@@ -55,5 +55,11 @@ struct WazaOwnHead {
     const char* anim;
 };
 const std::vector<WazaOwnHead>& wazaOwnHeads();
+// Facial rows (container 40079 section 6): the face frame a participant of a move shows on the
+// track's code 910 + participant when he is the row's player.
+struct WazaFacialRow {
+    int move, participant, player, frame;
+};
+const std::vector<WazaFacialRow>& wazaFacialRows();
 // Files "wazascene<k>.glb", "wazatrack<k>.bin", "wazafail.bin" and "grp4970.bin" (the lip track).
 std::vector<MasterFile> wazaSceneFiles();
