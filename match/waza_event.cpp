@@ -199,6 +199,7 @@ void wazSetFace(WAZA_MODEL_ENTRY& e, f32 frame) {
     WAZA_WORK& w = W();
     if (e.head == nullptr) return;
     AnmObj* a = e.head->GetAnmObj(ANMOBJTYPE_TEXSRT);
+    if (a == nullptr) a = WAZBindFaceAnm(e.def, e.head);
     if (a == nullptr) return;
     bool listed = false;
     for (int k = 0; k < w.head_anm_num; k++) listed = listed || w.head_anm[k] == a;

@@ -227,6 +227,30 @@ int WAZBodyCode(s32 type) {
     }
 }
 
+// Animation 0 of a head's character file, bound to the head and listed with the scene's resources
+// (a scene's face): the file is read again from a copy of the record's data, kept with the scene.
+AnmObj* WAZBindFaceAnm(const PLAYER_DEF* def, KlvScnMdl* head) {
+    if (def == nullptr || head == nullptr) return nullptr;
+    PCHRDT* hc = MDLGet(def->face_mdl[0]);
+    if (hc == nullptr || hc->data == 0u) return nullptr;
+    const u32 size = glb_size(klvPtr<const u8>(hc->data), hc->size);
+    if (size == 0) return nullptr;
+    u8* blk = static_cast<u8*>(WAZBlockAlloc(int(size)));
+    if (blk == nullptr) return nullptr;
+    std::memcpy(blk, klvPtr<const u8>(hc->data), size);
+    klvFlushChache(blk, int(size));
+    char name[32];
+    std::snprintf(name, sizeof name, "character %d", chr_id(hc));
+    ResFile rf = ResFile::Open(blk, size, name);
+    if (rf.GetResAnmTexSrtNumEntries() == 0) {
+        rf.Release();
+        return nullptr;
+    }
+    pchr_keep_resfile(rf);
+    ResMdl mdl = head->GetResMdl();
+    return WAZSlotAnm(MDLBind_rtsa(rf, mdl, head, 0));
+}
+
 AnmObj* WAZSlotAnm(int slot) { return slot >= 0 ? static_cast<AnmObj*>(app_wk.resobj[slot].obj) : nullptr; }
 
 void WAZMdlClearHeadOffsets() { std::memset(head_offset_done, 0, sizeof head_offset_done); }

@@ -227,6 +227,7 @@ void WAZAddedModels(int from, nw4r::g3d::KlvScnMdl** body, nw4r::g3d::KlvScnMdl*
 int WAZBodyCode(s32 type);
 // The animation a bind put in release slot `slot` (null for a failed bind, slot < 0).
 nw4r::g3d::AnmObj* WAZSlotAnm(int slot);
+nw4r::g3d::AnmObj* WAZBindFaceAnm(const PLAYER_DEF* def, nw4r::g3d::KlvScnMdl* head);
 // A new scene applies each character's head offset again.
 void WAZMdlClearHeadOffsets();
 // Releases a registered model unless a player of either side (the same player by list) still wears it.
