@@ -1,7 +1,8 @@
 // Special-move scenes of the sample disc in a computer match played headless: with --sound-log every
 // scene that has lines speaks them from its data (the numbered lines in order, one at a time, the
 // fusion-trance voice of the fused move, the combination row and the line of the alternative pair
-// that the side and half take); the trace shows the head animations and the capes' swing bound.
+// that the side and half take); the trace shows the head animations and the capes' swing bound and
+// the faces the facial rows give.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -108,6 +109,24 @@ TEST(WazaSampleRun, ScenesMoveTheHeadsAndCapesTheirDataNames) {
     EXPECT_GE(bound["part 3895 P0_mant 49"], 2);
     EXPECT_GE(bound["part 3895 P1_mant 50"], 1);
     for (const auto& [what, n] : bound) EXPECT_GT(n, 0) << what << " failed to bind";
+}
+
+// The facial rows of the sample data: player 350's face takes frame 23 on the track's code 910 in
+// his move 235 and in both move 2 scenes, through the face animation bound to his head.
+TEST(WazaSampleRun, FacialRowsTurnTheFacesTheirDataNames) {
+    const gametest::GameRun& run = sampleMatch().run;
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::map<std::string, int> shown;
+    std::istringstream in(run.out);
+    for (std::string l; std::getline(in, l);) {
+        const size_t at = l.find("wazFacial ");
+        int move = 0, slot = 0, player = 0, frame = 0, on = 0;
+        if (at != std::string::npos &&
+            std::sscanf(l.c_str() + at, "wazFacial move %d participant %d player %d frame %d shown %d", &move, &slot, &player, &frame, &on) == 5)
+            shown["move " + std::to_string(move) + " P" + std::to_string(slot) + " " + std::to_string(player) + " frame " +
+                  std::to_string(frame) + (on ? "" : " not shown")]++;
+    }
+    EXPECT_EQ(shown, (std::map<std::string, int>{{"move 2 P0 350 frame 23", 2}, {"move 235 P0 350 frame 23", 1}}));
 }
 
 // Each scene's release gives back the resource files its models, their textures and capes were

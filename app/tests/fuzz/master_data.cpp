@@ -2,8 +2,9 @@
 // as DCLoad does and read as the boot reads it (MasterContainerSet), in input order, so a later
 // container sees what earlier ones set (the player definitions read the game parameters and the
 // team information, the awakening pairs the definitions). What was accepted is then used as the
-// game uses it: parameter and name look-ups, player and move look-ups, and the save module's
-// accessors on its master tables (bond levels and special rows, union moves, awakening levels).
+// game uses it: parameter and name look-ups, player and move look-ups, the special moves' facial
+// rows, and the save module's accessors on its master tables (bond levels and special rows, union
+// moves, awakening levels).
 //
 // Input: chunks of [u8 container choice][u24 big-endian length][bytes]; a length past the input's
 // end takes the rest.
@@ -70,6 +71,8 @@ void use() {
         if (const PLAYER_DEF* d = GetPlayerDefMaster(id)) sink = sink + u32(d->waza[0][0].get());
         sink = sink + u32(GetPLYIDToListID(id, 2)) + u32(GetPlayersCompatibility(id, 411 - id));
     }
+    // The special-move scenes' facial rows, walked to their end mark as codes 910..913 do.
+    for (const u8* r = app_wk.waza_facial; r != nullptr && s32(get_be32(r)) >= 1; r += 16) sink = sink + get_be32(r + 12);
     Savedata_SetMaster();
     std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
     for (int p = 0; p < 412; p += 5) Savedata_SetWazaEnableFlag_PlyID(p);
