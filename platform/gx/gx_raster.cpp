@@ -1483,6 +1483,173 @@ void spanPairs(const Batch& B, const PairSpan& ps, [[maybe_unused]] int texStage
     }
 }
 
+// The sprite's span with every tap inside the texture: spanPairs<1, 2, EZ, BLEND, true> with the
+// batch's settings read once into registers, the stage's two inputs taken by masks, and the four
+// texels of a pair loaded once for the run of pairs that share them (a magnified texture's texel
+// covers several pixels). Each lerp a * (256 - f) + b * f + 128 is taken as a * 256 + 128 + (b - a) * f:
+// the same integer below 65536, which 16-bit lanes hold whatever the sign of b - a.
+struct SpriteLanes {
+    __m128i tm[2], rm[2], pm[2], k[2];  // b and c: texel, raster colour and alpha-spread masks, constant
+    int rep;                            // register spread into the third source: -1, R_TEX or R_RAS
+};
+
+bool spriteLanes(const Batch& B, SpriteLanes& sl) {
+    const StagePair& pp = B.pair[0];
+    const StageVec& v = B.vec[0];
+    if (!pp.lanesOk || B.pairMerges || !v.rasIdentity || !v.texIdentity || B.prog[0].rasCh != 0) return false;
+    if (pp.rep >= 0 && pp.rep != R_TEX && pp.rep != R_RAS) return false;
+    sl.rep = pp.rep;
+    const __m128i zero = _mm_setzero_si128();
+    for (int j = 0; j < 2; j++) {
+        const FetchLanes& f = pp.F[j + 1];
+        sl.tm[j] = sl.rm[j] = sl.pm[j] = zero;
+        sl.k[j] = f.k;
+        auto add = [&](u8 src, __m128i m) {
+            if (src == R_TEX) sl.tm[j] = _mm_or_si128(sl.tm[j], m);
+            else if (src == R_RAS) sl.rm[j] = _mm_or_si128(sl.rm[j], m);
+            else if (src == 6) sl.pm[j] = _mm_or_si128(sl.pm[j], m);
+            else return _mm_movemask_epi8(_mm_cmpeq_epi16(m, zero)) == 0xFFFF;
+            return true;
+        };
+        if (!add(f.cs, f.cm) || !add(f.as, f.am)) return false;
+    }
+    return true;
+}
+
+template <bool EZ, int BLEND>
+void spanSprite(const Batch& B, const PairSpan& ps, int, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i,
+                s64 ufx, s64 vfx) {
+    SpriteLanes sl;
+    if (!spriteLanes(B, sl)) {
+        spanPairs<1, 2, EZ, BLEND, true>(B, ps, 0, xs, xe, idx, z, colv0, _mm_setzero_si128(), ufx, vfx);
+        return;
+    }
+    const Regs& g = B.g;
+    const StagePair& pp = B.pair[0];
+    const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128(), m255 = _mm_set1_epi16(255);
+    const __m128i k128 = _mm_set1_epi16(128), c256 = _mm_set1_epi16(256);
+    const __m128i tb = sl.tm[0], rb = sl.rm[0], pb = sl.pm[0], kb = sl.k[0];
+    const __m128i tc = sl.tm[1], rc = sl.rm[1], pc = sl.pm[1], kc = sl.k[1];
+    const int rep = sl.rep;
+    const __m128i rnd = pp.rnd, mulhi = pp.mulhi, signM = pp.signM, div2M = pp.div2M, lo = pp.lo, hi = pp.hi;
+    const __m128i base = _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(pp.k[3], pp.bias), pp.scale), pp.one);
+    const __m128i dcol = ps.dcolv[0], dcol2 = ps.dcolv2[0];
+    const s64 du = ps.du, dv = ps.dv, du2 = 2 * du, dv2 = 2 * dv;
+    const Decoded* t = ps.ss->tex;
+    const s32 w = t->width;
+    const u32* const tx = t->texels.data();
+    const u8 zFunc = g.zFunc;
+    const bool zCompare = g.zCompare, zWrite = B.pe.zWrite, alphaAlways = B.pe.alphaAlways;
+    const bool needZ = EZ || zCompare || zWrite;
+    const u32 m = B.pe.mask, om = B.pe.omask, cb = B.pe.cbits;
+    const Regs gl = g;  // the alpha test's settings, out of reach of the frame buffer's stores
+    u32* const efbC = gxwk.efbColor;
+    u32* const efbZ = gxwk.efbZ;
+    const bool zLevel = ps.dz == 0;
+    const s64 zl = (z + 32768) >> 16;
+    const u32 zLv = (u32)(zl < 0 ? 0 : (zl > 16777215 ? 16777215 : zl));
+    const u32 *lastP = nullptr, *lastQ = nullptr;
+    __m128i tl = zero, dtop = zero, bl = zero, dbot = zero;
+    for (s64 x = xs; x <= xe; x += 2, idx += 2) {
+        const bool two = x < xe;
+        u32 z0 = 0, z1 = 0;
+        if (needZ && zLevel) {
+            z0 = z1 = zLv;
+        } else if (needZ) {
+            const s64 zr0 = (z + 32768) >> 16, zr1 = (z + ps.dz + 32768) >> 16;
+            z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
+            z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
+        }
+        bool q0 = true, q1 = two;
+        if (EZ) {
+            q0 = compare(zFunc, z0, efbZ[idx]);
+            q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
+        }
+        if (q0 || q1) {
+            const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv0, half), 16);
+            const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv0, dcol), half), 16);
+            const __m128i ras = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+            // the dropped pixel of an odd tail may lie past the texture: sample the kept one twice
+            const s64 u0 = ufx - 32768, v0 = vfx - 32768;
+            const s64 u1 = two ? u0 + du : u0, v1 = two ? v0 + dv : v0;
+            const u32* p = tx + (size_t)(s32)(v0 >> 16) * w + (s32)(u0 >> 16);
+            const u32* q = tx + (size_t)(s32)(v1 >> 16) * w + (s32)(u1 >> 16);
+            if (p != lastP || q != lastQ) {
+                lastP = p;
+                lastQ = q;
+                tl = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p[0]), _mm_cvtsi32_si128((int)q[0])), zero);
+                const __m128i tr = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p[1]), _mm_cvtsi32_si128((int)q[1])), zero);
+                bl = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p[w]), _mm_cvtsi32_si128((int)q[w])), zero);
+                const __m128i br = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p[w + 1]), _mm_cvtsi32_si128((int)q[w + 1])), zero);
+                dtop = _mm_sub_epi16(tr, tl);
+                dbot = _mm_sub_epi16(br, bl);
+                tl = _mm_add_epi16(_mm_slli_epi16(tl, 8), k128);
+                bl = _mm_add_epi16(_mm_slli_epi16(bl, 8), k128);
+            }
+            const u32 fu0 = (u32)(u0 >> 8) & 255, fu1 = (u32)(u1 >> 8) & 255, fv0 = (u32)(v0 >> 8) & 255, fv1 = (u32)(v1 >> 8) & 255;
+            const __m128i f = _mm_cvtsi32_si128((int)(fu0 | fu1 << 16));
+            const __m128i h = _mm_cvtsi32_si128((int)(fv0 | fv1 << 16));
+            const __m128i fu = _mm_unpacklo_epi32(_mm_unpacklo_epi16(f, f), _mm_unpacklo_epi16(f, f));
+            const __m128i fv = _mm_unpacklo_epi32(_mm_unpacklo_epi16(h, h), _mm_unpacklo_epi16(h, h));
+            const __m128i top = _mm_srli_epi16(_mm_add_epi16(tl, _mm_mullo_epi16(dtop, fu)), 8);
+            const __m128i bot = _mm_srli_epi16(_mm_add_epi16(bl, _mm_mullo_epi16(dbot, fu)), 8);
+            const __m128i tex = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(top, 8), k128), _mm_mullo_epi16(_mm_sub_epi16(bot, top), fv)), 8);
+            // the stage: b * c' rounded and scaled, d constant
+            __m128i spread = zero;
+            if (rep >= 0) {
+                const __m128i r = rep == R_TEX ? tex : ras;
+                spread = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r, 0xFF), 0xFF);
+            }
+            const __m128i b = _mm_or_si128(_mm_or_si128(_mm_and_si128(tex, tb), _mm_and_si128(ras, rb)),
+                                           _mm_or_si128(_mm_and_si128(spread, pb), kb));
+            const __m128i c = _mm_or_si128(_mm_or_si128(_mm_and_si128(tex, tc), _mm_and_si128(ras, rc)),
+                                           _mm_or_si128(_mm_and_si128(spread, pc), kc));
+            const __m128i C = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+            (void)c256;
+            __m128i tt = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(b, C), rnd), mulhi);
+            tt = _mm_sub_epi16(_mm_xor_si128(tt, signM), signM);
+            __m128i r = _mm_add_epi16(base, tt);
+            r = _mm_or_si128(_mm_andnot_si128(div2M, r), _mm_and_si128(_mm_srai_epi16(r, 1), div2M));
+            r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
+            __m128i col = _mm_min_epi16(_mm_max_epi16(r, zero), m255);
+            // the write
+            if (!alphaAlways) {
+                q0 = q0 && alphaPass(gl, (u32)_mm_extract_epi16(col, 3));
+                q1 = q1 && alphaPass(gl, (u32)_mm_extract_epi16(col, 7));
+            }
+            if (!EZ && zCompare) {
+                q0 = q0 && compare(zFunc, z0, efbZ[idx]);
+                q1 = q1 && compare(zFunc, z1, efbZ[idx + 1]);
+            }
+            const u32 d0 = efbC[idx], d1 = two ? efbC[idx + 1] : 0;
+            if (BLEND) {
+                const __m128i dvv = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)d0), _mm_cvtsi32_si128((int)d1)), zero);
+                if (BLEND == 2) col = blendUniformLanes(B, col, dvv);
+                if (BLEND == 1) {
+                    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(col, 0xFF), 0xFF);
+                    a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+                    const __m128i ia = _mm_sub_epi16(c256, a);
+                    col = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(col, a), _mm_mullo_epi16(dvv, ia)), k128), 8);
+                }
+            }
+            const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(col, zero));
+            if (q0) {
+                efbC[idx] = (d0 & ~m) | ((u32)o & om) | cb;
+                if (zWrite) efbZ[idx] = z0;
+            }
+            if (q1) {
+                efbC[idx + 1] = (d1 & ~m) | ((u32)(o >> 32) & om) | cb;
+                if (zWrite) efbZ[idx + 1] = z1;
+            }
+        }
+        z += ps.dz2;
+        colv0 = _mm_add_epi32(colv0, dcol2);
+        ufx += du2;
+        vfx += dv2;
+    }
+}
+
 using SpanFn = void (*)(const Batch&, const PairSpan&, int, s64, s64, u32, s64, __m128i, __m128i, s64, s64);
 
 template <int NCH, int TEX, bool ONE = false>
@@ -1494,7 +1661,14 @@ SpanFn pickSpan(bool ez, int blend) {
 }
 
 template <int TEX>
-SpanFn pickSpanSprite(bool ez, int blend) { return pickSpan<1, TEX, true>(ez, blend); }
+SpanFn pickSpanSprite(bool ez, int blend) {
+    if (TEX == 2) {
+        static constexpr SpanFn fns[2][3] = {{spanSprite<false, 0>, spanSprite<false, 1>, spanSprite<false, 2>},
+                                             {spanSprite<true, 0>, spanSprite<true, 1>, spanSprite<true, 2>}};
+        return fns[ez][blend];
+    }
+    return pickSpan<1, TEX, true>(ez, blend);
+}
 
 template <int NCH>
 SpanFn pickSpan(int tex, bool ez, int blend) {

@@ -1261,6 +1261,11 @@ struct ParticleCase {
     GXBlendFactor src, dst;
     GXCompare alpha;  // the alpha test against 0
     bool zWrite;
+    // quads' size, their texture coordinates kept this far from the edges (where taps stay inside
+    // the texture, spans take the sprite's own routine), how many
+    f32 scale = 1.0f, inset = 0.0f;
+    int quads = 600;
+    GXBlendMode mode = GX_BM_BLEND;
 };
 
 std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u32>* background = nullptr) {
@@ -1299,13 +1304,15 @@ std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u3
     GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
     GXSetZMode(GX_TRUE, GX_LEQUAL, c.zWrite ? GX_TRUE : GX_FALSE);
     GXSetAlphaCompare(c.alpha, 0, GX_AOP_AND, GX_ALWAYS, 0);
-    GXSetBlendMode(GX_BM_BLEND, c.src, c.dst, GX_LO_CLEAR);
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4 * 600);
-    for (int q = 0; q < 600; q++) {
-        const f32 x = f32(next() % 620) - 10.0f, y = f32(next() % 440) - 10.0f, h = 2.5f + f32(next() % 300) / 10.0f;
+    GXSetBlendMode(c.mode, c.src, c.dst, GX_LO_CLEAR);
+    GXBegin(GX_QUADS, GX_VTXFMT0, u16(4 * c.quads));
+    for (int q = 0; q < c.quads; q++) {
+        const f32 x = f32(next() % 620) - 10.0f, y = f32(next() % 440) - 10.0f,
+                  h = (2.5f + f32(next() % 300) / 10.0f) * c.scale;
         const f32 z = -1.0f - f32(next() % 9000) / 100.0f;
         const u32 col = next() << 8 | (next() & 255);
-        const f32 corner[4][4] = {{x - h, y - h, 0, 0}, {x + h, y - h, 1, 0}, {x + h, y + h, 1, 1}, {x - h, y + h, 0, 1}};
+        const f32 a = c.inset, b = 1.0f - c.inset;
+        const f32 corner[4][4] = {{x - h, y - h, a, a}, {x + h, y - h, b, a}, {x + h, y + h, b, b}, {x - h, y + h, a, b}};
         for (const auto& k : corner) {
             GXPosition3f32(k[0], k[1], z);
             GXColor1u32(col);
@@ -1332,6 +1339,16 @@ TEST(GxDraw, ParticlesDrawnInPairsMatchTheGeneralPath) {
         {"by destination alpha", GX_PF_RGBA6_Z24, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, GX_GREATER, false},
         {"by destination alpha, none kept", GX_PF_RGB565_Z16, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA, GX_GREATER, false},
         {"inverse source alpha over zero", GX_PF_RGBA6_Z24, GX_BL_INVSRCALPHA, GX_BL_ZERO, GX_NEQUAL, false},
+        // the menus' layers: small textures blown up many times, taps inside, over by source alpha
+        {"over, magnified", GX_PF_RGB8_Z24, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS, false, 8.0f, 0.1f, 16},
+        {"over, magnified, alpha tested, depth written", GX_PF_RGBA6_Z24, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_GREATER,
+         true, 5.0f, 0.03f, 24},
+        {"added, magnified", GX_PF_RGBA6_Z24, GX_BL_SRCALPHA, GX_BL_ONE, GX_GREATER, false, 4.0f, 0.05f, 40},
+        {"by destination alpha, magnified", GX_PF_RGBA6_Z24, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, GX_ALWAYS, false, 4.0f,
+         0.05f, 40},
+        {"unblended, magnified", GX_PF_RGB8_Z24, GX_BL_ONE, GX_BL_ZERO, GX_GREATER, false, 6.0f, 0.2f, 24, GX_BM_NONE},
+        {"over, minified, taps inside", GX_PF_RGB8_Z24, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS, false, 0.4f, 0.1f,
+         3000},
     };
     for (const ParticleCase& c : cases) {
         std::vector<u32> background;
@@ -1343,8 +1360,8 @@ TEST(GxDraw, ParticlesDrawnInPairsMatchTheGeneralPath) {
         // many pixels changed, many kept by the depth or the alpha test
         size_t changed = 0;
         for (size_t i = 0; i < fast.size(); i += 2) changed += fast[i] != background[i / 2];
-        EXPECT_GT(changed, 50000u) << c.name;
-        EXPECT_LT(changed, 640u * 456u - 20000u) << c.name;
+        EXPECT_GT(changed, c.scale < 1.0f ? 20000u : 50000u) << c.name;
+        if (c.scale == 1.0f) EXPECT_LT(changed, 640u * 456u - 20000u) << c.name;
     }
 }
 
