@@ -401,11 +401,12 @@ void MenuTeamSettingM_Match_Term() {
     if (W() == nullptr) return;
     MenuTeamSettingM_Term_Side();
     MenuTeamSettingM_Term_Tex();
-    // the side players' slots and the decision pop-up (made while the screen ran) lie above the
-    // work-pool mark of the resources and go with them; the next opening builds them anew
+    // the side players' slots, the decision pop-up and the layouts (loaded at the opening) lie above
+    // the work-pool mark of the resources and go with them; the next opening builds them anew
     term_side_sprites();
     W()->decidePopup = nullptr;
     W()->popup = nullptr;
+    for (STRUC_LAYOUT*& l : W()->layout) l = nullptr;
 }
 
 void MenuTeamSettingM_Match_Term_All() {
