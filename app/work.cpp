@@ -199,8 +199,11 @@ void gworkEx_restart() {
 
 void gworkEx_freeMem() {
     if (pgworkEx != 0) {
-        MEMFree(klvPtr<void>(pgworkEx));
+        void* block = klvPtr<void>(pgworkEx);
+        // Closed before the free: MEMFree keeps whatever lies inside an open extension, the
+        // extension's own block too, and each program that opened one would lose it to the heap.
         pgworkEx = pgworkEx_top = pgworkEx_end = pgworkEx_size = 0;
+        MEMFree(block);
     }
     gworkMemoryMode = 0;
 }

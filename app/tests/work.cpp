@@ -88,6 +88,7 @@ TEST_F(WorkPool, MarksNestAndProgramChangeResets) {
 }
 
 TEST_F(WorkPool, ExtensionPoolByMode) {
+    const u32 free2 = klvGetMemFreeSize(1);
     ASSERT_NE(gworkEx_allocMem(0x800), nullptr);
     EXPECT_EQ(gworkMemoryMode, 0);
     gwork_setExtendMode();
@@ -100,11 +101,14 @@ TEST_F(WorkPool, ExtensionPoolByMode) {
     gworkEx_freeMem();
     EXPECT_EQ(pgworkEx, 0u);
     EXPECT_EQ(gworkMemoryMode, 0);
+    // the heap has the extension back: a program opening one each time does not run the heap dry
+    EXPECT_EQ(klvGetMemFreeSize(1), free2);
 }
 
 // A block of the extension given back to MEMFree stays the extension's: the heap hands out nothing
 // inside the extension afterwards.
 TEST_F(WorkPool, FreeingAnExtensionBlockKeepsTheExtension) {
+    const u32 free2 = klvGetMemFreeSize(1);
     ASSERT_NE(gworkEx_allocMem(0x4000), nullptr);
     gwork_setExtendMode();
     std::vector<void*> blocks;
@@ -118,6 +122,7 @@ TEST_F(WorkPool, FreeingAnExtensionBlockKeepsTheExtension) {
     }
     for (void* h : heap) MEMFree(h);
     gworkEx_freeMem();
+    EXPECT_EQ(klvGetMemFreeSize(1), free2);
 }
 
 TEST_F(WorkPool, MemAllocAreas) {
