@@ -13,6 +13,7 @@
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
 #include "library/tests/lib_testing.h"
+#include "library/wii_memory.h"
 #include "platform/host/present.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
@@ -805,6 +806,7 @@ TEST_F(TeamSettingHub, StatusButtonOnTheSubScreens) {
 // Entering and leaving twenty times: each time the work pool and the texture pages are back where
 // they were before the hub loaded, but for the teams' pictures, which stay for the match.
 TEST_F(TeamSettingHub, ReenteringReturnsPoolAndPages) {
+    u32 heap = 0;  // MEM2 left once the program has closed: its pool extension goes back too
     for (int round = 0; round < 20; round++) {
         SCOPED_TRACE(round);
         SetUp();
@@ -827,6 +829,8 @@ TEST_F(TeamSettingHub, ReenteringReturnsPoolAndPages) {
         for (int p = 0; p < TPAGE_NUM; p++)
             if (!kept(p)) ASSERT_EQ(TEX_isUse(p), used[p]) << p;
         stop();
+        if (round == 0) heap = klvGetMemFreeSize(1);
+        EXPECT_EQ(klvGetMemFreeSize(1), heap);
     }
 }
 
