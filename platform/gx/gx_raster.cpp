@@ -217,6 +217,28 @@ __attribute__((always_inline)) inline __m128i samplePairInside(const StageSetup&
 
 inline bool compare(u8 func, u32 a, u32 b) { return ((func & 7) >> ((a >= b) + (a > b))) & 1; }
 
+// A span's depth in 16.16, rounded to the 24 bits the depth buffer holds.
+inline u32 depth24(s64 z) {
+    const s64 r = (z + 32768) >> 16;
+    return (u32)(r < 0 ? 0 : (r > 16777215 ? 16777215 : r));
+}
+
+// The depths of a pair of pixels and, with early depth, whether each passes against the buffer.
+template <bool EZ>
+inline void pairDepth(bool needZ, bool zLevel, u32 zLv, s64 z, s64 dz, u8 zFunc, const u32* efbZ, s64 idx,
+                      bool two, u32& z0, u32& z1, bool& q0, bool& q1) {
+    if (needZ && zLevel) {
+        z0 = z1 = zLv;
+    } else if (needZ) {
+        z0 = depth24(z);
+        z1 = depth24(z + dz);
+    }
+    if (EZ) {
+        q0 = compare(zFunc, z0, efbZ[idx]);
+        q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
+    }
+}
+
 inline bool alphaPass(const Regs& g, u32 a) {
     const bool p0 = compare(g.alphaComp0, a, g.alphaRef0);
     const bool p1 = compare(g.alphaComp1, a, g.alphaRef1);
@@ -1423,23 +1445,12 @@ void spanPairs(const Batch& B, const PairSpan& ps, [[maybe_unused]] int texStage
     Q.flush = flushPairs<EZ, BLEND, ONE>;
     // a span level in depth (sprites, particles, flat layers) has one depth throughout
     const bool zLevel = ps.dz == 0;
-    const s64 zl = (z + 32768) >> 16;
-    const u32 zLv = (u32)(zl < 0 ? 0 : (zl > 16777215 ? 16777215 : zl));
+    const u32 zLv = depth24(z);
     for (s64 x = xs; x <= xe; x += 2, idx += 2) {
         const bool two = x < xe;
         u32 z0 = 0, z1 = 0;
-        if (needZ && zLevel) {
-            z0 = z1 = zLv;
-        } else if (needZ) {
-            const s64 zr0 = (z + 32768) >> 16, zr1 = (z + ps.dz + 32768) >> 16;
-            z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
-            z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
-        }
         bool q0 = true, q1 = two;
-        if (EZ) {
-            q0 = compare(zFunc, z0, efbZ[idx]);
-            q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
-        }
+        pairDepth<EZ>(needZ, zLevel, zLv, z, ps.dz, zFunc, efbZ, idx, two, z0, z1, q0, q1);
         if (q0 || q1) {
             __m128i ras[2], tex = zero;
             if (NCH >= 1) {
@@ -1546,25 +1557,14 @@ void spanSprite(const Batch& B, const PairSpan& ps, int, s64 xs, s64 xe, u32 idx
     u32* const efbC = gxwk.efbColor;
     u32* const efbZ = gxwk.efbZ;
     const bool zLevel = ps.dz == 0;
-    const s64 zl = (z + 32768) >> 16;
-    const u32 zLv = (u32)(zl < 0 ? 0 : (zl > 16777215 ? 16777215 : zl));
+    const u32 zLv = depth24(z);
     const u32 *lastP = nullptr, *lastQ = nullptr;
     __m128i tl = zero, dtop = zero, bl = zero, dbot = zero;
     for (s64 x = xs; x <= xe; x += 2, idx += 2) {
         const bool two = x < xe;
         u32 z0 = 0, z1 = 0;
-        if (needZ && zLevel) {
-            z0 = z1 = zLv;
-        } else if (needZ) {
-            const s64 zr0 = (z + 32768) >> 16, zr1 = (z + ps.dz + 32768) >> 16;
-            z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
-            z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
-        }
         bool q0 = true, q1 = two;
-        if (EZ) {
-            q0 = compare(zFunc, z0, efbZ[idx]);
-            q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
-        }
+        pairDepth<EZ>(needZ, zLevel, zLv, z, ps.dz, zFunc, efbZ, idx, two, z0, z1, q0, q1);
         if (q0 || q1) {
             const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv0, half), 16);
             const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv0, dcol), half), 16);
