@@ -63,6 +63,17 @@ int Ending_ClubTeam() {
     return t > 0 ? t : 1;
 }
 
+void Ending_ReleaseAnmScn(nw4r::g3d::AnmScn*& scn) {
+    if (scn == nullptr) return;
+    if (klvGetScnRoot() != nullptr && klvGetScnRoot()->GetAnmScn() == scn) klvGetScnRoot()->RemoveAnmScn();
+    if (app_wk.scn_anm == scn) {
+        app_wk.scn_anm = nullptr;
+        app_wk.flag &= ~0x60u;
+    }
+    scn->Destroy();
+    scn = nullptr;
+}
+
 namespace MENU_PHOTO {
 
 const s32 m_sTrophyTable[10] = {3880, 3885, 3881, 3882, 3884, 3886, 3887, 3883, 3888, 0};
@@ -501,15 +512,7 @@ void CMenuPhoto::ReleaseSet() {
         if (m.pw != nullptr) pw_free(m.pw);
         m.pw = nullptr;
     }
-    if (scn != nullptr) {
-        if (klvGetScnRoot() != nullptr && klvGetScnRoot()->GetAnmScn() == scn) klvGetScnRoot()->RemoveAnmScn();
-        if (app_wk.scn_anm == scn) {
-            app_wk.scn_anm = nullptr;
-            app_wk.flag &= ~0x60u;
-        }
-        scn->Destroy();
-        scn = nullptr;
-    }
+    Ending_ReleaseAnmScn(scn);
     for (_PWORK** pw : {&trophy, &set}) {
         if (*pw != nullptr) pw_free(*pw);
         *pw = nullptr;

@@ -21,6 +21,8 @@ void Ending_SetPose(const PLAYER_DEF* def);
 constexpr int ENDING_NODE_NAME = 3119;
 // The club team's team (the bodies' kits).
 int Ending_ClubTeam();
+// Takes a scene animation off the scene root and the program's slot, and destroys it.
+void Ending_ReleaseAnmScn(nw4r::g3d::AnmScn*& scn);
 
 namespace MENU_PHOTO {
 

@@ -473,15 +473,7 @@ void stStaffRollWork::ReleaseScene() {
         if (c != nullptr) pw_free(c);
         c = nullptr;
     }
-    if (scn != nullptr) {
-        if (klvGetScnRoot() != nullptr && klvGetScnRoot()->GetAnmScn() == scn) klvGetScnRoot()->RemoveAnmScn();
-        if (app_wk.scn_anm == scn) {
-            app_wk.scn_anm = nullptr;
-            app_wk.flag &= ~0x60u;
-        }
-        scn->Destroy();
-        scn = nullptr;
-    }
+    Ending_ReleaseAnmScn(scn);
     if (mdl3879 != nullptr && mdl3879->disp != nullptr && mdl3879->disp->mdl != nullptr)
         mdl3879->disp->mdl->SetScnObjCallback(nullptr);
     for (_PWORK** m : {&scene_mdl, &mdl3879, &mdl3921}) {
