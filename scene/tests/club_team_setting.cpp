@@ -69,7 +69,10 @@ protected:
         HelpBar_Init();
         TitleBar_Init();
         MenuCsrPointer_Init(false);
-        SavingInfo_Init();
+        // the saving ball as the boot left it: its player lives in the boot's resident pool, and
+        // set up again here it would sit in this run's pool, which the next suite writes over
+        SavingInfo_StopBall();
+        SavingInfo_Stop();
         new (&nameWin) stNameWindow{};
         nameWin.init(stNameWindow::MODE_4, "", 0);
         nameWin.setOT(4110);
