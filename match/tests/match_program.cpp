@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -678,6 +679,77 @@ TEST(MatchRun, AHalfTimeMemberChangeOnTheSplitScreenPlaysTheSecondHalf) {
     EXPECT_NE(lineup.find(" " + std::to_string(in) + ":"), std::string::npos) << lineup;
     EXPECT_EQ(lineup.find(" " + std::to_string(out) + ":"), std::string::npos) << lineup;
     EXPECT_LT(line, r.out.find("result: 3 "));
+}
+
+// Every team edit on the half-time split screen: the member change above, then from the command
+// list the formation (two down, A; one right, A: the sample side's formation 3 becomes 4), the
+// kickers (one down, A; the pointer right onto the penalty role, A; down the member list's left
+// column onto the bench player just brought in, A; the pointer back up, B), the key player (two up,
+// A; the pointer onto the sample's key player 39, A to lift him, up onto player 41, A to drop the
+// role; B), B, ready. The second half starts with the formation, the incoming player the one penalty
+// taker and the key role on 41 beside the sample's other key player 43.
+TEST(MatchRun, HalfTimeTeamEditsOnTheSplitScreenReachTheSecondHalf) {
+    if (!kNormalBuild) GTEST_SKIP() << "whole matches are for the normal build";
+    const fs::path dir = gametest::freshDir("match_halftime_team_edit");
+    std::string presses;
+    for (int f = 300; f < 2764; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    // the setting opens at frame 2764 in this match; (frame, pad) pairs, "-" lets go
+    const std::vector<std::pair<int, const char*>> edits = {
+        // member change
+        {2790, "C"}, {2793, "-"}, {2840, "A"}, {2843, "-"}, {2900, "LEFT"}, {2918, "DOWN"}, {2924, "-"}, {2935, "A"},
+        {2938, "-"}, {2950, "RIGHT"}, {2967, "UP"}, {3014, "-"}, {3025, "A"}, {3028, "-"}, {3080, "B"}, {3083, "-"},
+        // formation
+        {3160, "DOWN"}, {3162, "-"}, {3200, "DOWN"}, {3202, "-"}, {3240, "A"}, {3242, "-"}, {3320, "RIGHT"},
+        {3322, "-"}, {3380, "A"}, {3382, "-"},
+        // kickers
+        {3460, "DOWN"}, {3462, "-"}, {3500, "A"}, {3502, "-"}, {3600, "RIGHT"}, {3610, "-"}, {3620, "A"}, {3622, "-"},
+        {3700, "DOWN"}, {3727, "-"}, {3745, "A"}, {3747, "-"}, {3760, "UP"}, {3776, "-"}, {3800, "B"}, {3802, "-"},
+        // key player
+        {3860, "UP"}, {3862, "-"}, {3880, "UP"}, {3882, "-"}, {3900, "A"}, {3902, "-"}, {4000, "RIGHT"}, {4010, "-"},
+        {4020, "DOWN"}, {4030, "-"}, {4040, "A"}, {4042, "-"}, {4060, "UP"}, {4070, "-"}, {4090, "A"}, {4092, "-"},
+        {4140, "B"}, {4142, "-"},
+        // the command list left, ready
+        {4220, "B"}, {4222, "-"}, {4300, "PLUS"}, {4302, "-"}};
+    for (const auto& [f, pad] : edits) presses += std::to_string(f) + " 0 " + pad + "\n";
+    for (int f = 4340; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    std::ofstream(dir / "presses.txt") << presses;
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --no-render --trace --match 3,4 --seed 7 --match-pad 0:side0 --input " +
+                                                           (dir / "presses.txt").string());
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    const size_t at = r.out.find("member change side ");
+    ASSERT_NE(at, std::string::npos) << "no exchange on the split screen";
+    int side = -1, out = 0, in = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "member change side %d out %d in %d", &side, &out, &in), 3);
+    ASSERT_EQ(side, 0);
+    const size_t decided = r.out.find("team setting two-side decided", at);
+    ASSERT_NE(decided, std::string::npos);
+    const size_t form = r.out.find("match formation 0 ", decided);
+    ASSERT_NE(form, std::string::npos) << "the second half did not start";
+    EXPECT_EQ(std::atoi(r.out.c_str() + form + std::strlen("match formation 0 ")), 4) << "one step on from formation 3";
+    const size_t line = r.out.find("match lineup 0", form);
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_LT(line, r.out.find("result: 3 "));
+    // id:code:role bits of each starter
+    std::istringstream players(r.out.substr(line, r.out.find('\n', line) - line).substr(std::strlen("match lineup 0")));
+    std::set<int> ids, codes;
+    std::vector<int> takers, keys;
+    for (std::string p; players >> p;) {
+        int id = 0, code = 0;
+        unsigned bits = 0;
+        ASSERT_EQ(std::sscanf(p.c_str(), "%d:%d:%x", &id, &code, &bits), 3) << p;
+        ids.insert(id);
+        codes.insert(code);
+        if (bits & 0x10) takers.push_back(id);
+        if (bits & 0x4000) keys.push_back(id);
+    }
+    EXPECT_EQ(ids.size(), 11u);
+    EXPECT_EQ(codes.size(), 11u) << "every starter on a code of his own";
+    EXPECT_TRUE(ids.count(in));
+    EXPECT_FALSE(ids.count(out));
+    EXPECT_EQ(takers, std::vector<int>{in}) << "the penalty role moved to the incoming player";
+    // the sample side's key players are 39 and 43; 39's role went to 41
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int>{41, 43}));
 }
 
 }  // namespace
