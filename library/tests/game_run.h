@@ -5,12 +5,41 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace gametest {
+
+// A traced run's "match lineup S" line: each starter as id:code:role bits (hex).
+struct Lineup {
+    std::set<int> ids, codes;
+    std::vector<int> takers, keys;  // penalty role (0x10) and key player (0x4000), keys sorted
+    bool whole = true;              // every entry read
+};
+inline Lineup readLineup(const std::string& out, size_t line) {
+    Lineup l;
+    const size_t head = out.find_first_of("0123456789", out.find("lineup", line)) + 1;
+    std::istringstream players(out.substr(head, out.find('\n', line) - head));
+    for (std::string p; players >> p;) {
+        int id = 0, code = 0;
+        unsigned bits = 0;
+        if (std::sscanf(p.c_str(), "%d:%d:%x", &id, &code, &bits) != 3) {
+            l.whole = false;
+            continue;
+        }
+        l.ids.insert(id);
+        l.codes.insert(code);
+        if (bits & 0x10) l.takers.push_back(id);
+        if (bits & 0x4000) l.keys.push_back(id);
+    }
+    std::sort(l.keys.begin(), l.keys.end());
+    return l;
+}
 
 // The boot notice (the strap) ends on a press once it has stood 60 frames: a script that means
 // to go past it presses at kStrapPress (kStrapLines), and the first save then starts kBootShift

@@ -729,27 +729,15 @@ TEST(MatchRun, HalfTimeTeamEditsOnTheSplitScreenReachTheSecondHalf) {
     const size_t line = r.out.find("match lineup 0", form);
     ASSERT_NE(line, std::string::npos);
     EXPECT_LT(line, r.out.find("result: 3 "));
-    // id:code:role bits of each starter
-    std::istringstream players(r.out.substr(line, r.out.find('\n', line) - line).substr(std::strlen("match lineup 0")));
-    std::set<int> ids, codes;
-    std::vector<int> takers, keys;
-    for (std::string p; players >> p;) {
-        int id = 0, code = 0;
-        unsigned bits = 0;
-        ASSERT_EQ(std::sscanf(p.c_str(), "%d:%d:%x", &id, &code, &bits), 3) << p;
-        ids.insert(id);
-        codes.insert(code);
-        if (bits & 0x10) takers.push_back(id);
-        if (bits & 0x4000) keys.push_back(id);
-    }
-    EXPECT_EQ(ids.size(), 11u);
-    EXPECT_EQ(codes.size(), 11u) << "every starter on a code of his own";
-    EXPECT_TRUE(ids.count(in));
-    EXPECT_FALSE(ids.count(out));
-    EXPECT_EQ(takers, std::vector<int>{in}) << "the penalty role moved to the incoming player";
+    const gametest::Lineup l = gametest::readLineup(r.out, line);
+    ASSERT_TRUE(l.whole) << r.out.substr(line, r.out.find('\n', line) - line);
+    EXPECT_EQ(l.ids.size(), 11u);
+    EXPECT_EQ(l.codes.size(), 11u) << "every starter on a code of his own";
+    EXPECT_TRUE(l.ids.count(in));
+    EXPECT_FALSE(l.ids.count(out));
+    EXPECT_EQ(l.takers, std::vector<int>{in}) << "the penalty role moved to the incoming player";
     // the sample side's key players are 39 and 43; 39's role went to 41
-    std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<int>{41, 43}));
+    EXPECT_EQ(l.keys, (std::vector<int>{41, 43}));
 }
 
 }  // namespace
