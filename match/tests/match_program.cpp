@@ -650,6 +650,21 @@ TEST(MatchRun, WithAUserTheResultScreenShowsAtHalfAndFullTime) {
 // The second half starts with the bench player in the line-up and without the starter he replaced;
 // the models of the starter who left go unless a player on the pitch uses them too, so the restart
 // finds every model it builds its players from.
+// Plays match 3,4 seed 7 with side 0 pressed by `presses` and reads the split screen's exchange at
+// half time from the trace (its place in the output in `at`).
+gametest::GameRun halftime_run(const fs::path& dir, const std::string& presses, int& side, int& out, int& in,
+                               size_t& at) {
+    std::ofstream(dir / "presses.txt") << presses;
+    gametest::GameRun r = gametest::runGame(dir, "--wide --no-render --trace --match 3,4 --seed 7 --match-pad 0:side0 --input " +
+                                                     (dir / "presses.txt").string());
+    EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    at = r.out.find("member change side ");
+    if (r.status != 0 || at == std::string::npos ||
+        std::sscanf(r.out.c_str() + at, "member change side %d out %d in %d", &side, &out, &in) != 3)
+        ADD_FAILURE() << "no exchange on the split screen";
+    return r;
+}
+
 TEST(MatchRun, AHalfTimeMemberChangeOnTheSplitScreenPlaysTheSecondHalf) {
     if (!kNormalBuild) GTEST_SKIP() << "whole matches are for the normal build";
     const fs::path dir = gametest::freshDir("match_halftime_member");
@@ -661,14 +676,10 @@ TEST(MatchRun, AHalfTimeMemberChangeOnTheSplitScreenPlaysTheSecondHalf) {
     presses += "2950 0 RIGHT\n2967 0 UP\n3014 0 -\n3025 0 A\n3028 0 -\n";
     presses += "3080 0 B\n3083 0 -\n3160 0 B\n3163 0 -\n3240 0 PLUS\n3243 0 -\n";
     for (int f = 3280; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
-    std::ofstream(dir / "presses.txt") << presses;
-    const gametest::GameRun r = gametest::runGame(dir, "--wide --no-render --trace --match 3,4 --seed 7 --match-pad 0:side0 --input " +
-                                                           (dir / "presses.txt").string());
-    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
-    const size_t at = r.out.find("member change side ");
-    ASSERT_NE(at, std::string::npos) << "no exchange on the split screen";
     int side = -1, out = 0, in = 0;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "member change side %d out %d in %d", &side, &out, &in), 3);
+    size_t at = 0;
+    const gametest::GameRun r = halftime_run(dir, presses, side, out, in, at);
+    if (HasFailure()) return;
     EXPECT_EQ(side, 0);
     const size_t decided = r.out.find("team setting two-side decided", at);
     ASSERT_NE(decided, std::string::npos);
@@ -712,14 +723,10 @@ TEST(MatchRun, HalfTimeTeamEditsOnTheSplitScreenReachTheSecondHalf) {
         {4220, "B"}, {4222, "-"}, {4300, "PLUS"}, {4302, "-"}};
     for (const auto& [f, pad] : edits) presses += std::to_string(f) + " 0 " + pad + "\n";
     for (int f = 4340; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
-    std::ofstream(dir / "presses.txt") << presses;
-    const gametest::GameRun r = gametest::runGame(dir, "--wide --no-render --trace --match 3,4 --seed 7 --match-pad 0:side0 --input " +
-                                                           (dir / "presses.txt").string());
-    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
-    const size_t at = r.out.find("member change side ");
-    ASSERT_NE(at, std::string::npos) << "no exchange on the split screen";
     int side = -1, out = 0, in = 0;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "member change side %d out %d in %d", &side, &out, &in), 3);
+    size_t at = 0;
+    const gametest::GameRun r = halftime_run(dir, presses, side, out, in, at);
+    if (HasFailure()) return;
     ASSERT_EQ(side, 0);
     const size_t decided = r.out.find("team setting two-side decided", at);
     ASSERT_NE(decided, std::string::npos);
