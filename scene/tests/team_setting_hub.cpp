@@ -90,6 +90,21 @@ protected:
         }
         ASSERT_FALSE(has(TSS_POPUP_OPEN));
     }
+    // The command menu's opponent information chosen (MINUS, the pointer on entry 5, A), and its
+    // help text shown.
+    void choose_opponent_info() {
+        frame(MINUS);
+        ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
+        for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
+            frame(DOWN);
+            frame();
+        }
+        ASSERT_EQ(W()->tactics.cursor, 5);
+        frame(A);
+    }
+    void wait_opponent_info() {
+        ASSERT_TRUE(until([] { return HelpBar_GetTextID() == 769 && HelpBar_IsDispLoop(); }, 200));
+    }
     // The pointer on the middle of the face of the opponent screen's bench plate k.
     static void point_at_bench(int k) {
         const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& b = gpEnemyInfoS_Work->bench;
@@ -485,17 +500,10 @@ TEST_F(TeamSettingHub, OpponentInformation) {
     ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
     const MATCH_SETTING_TEAM before = match_setting.team[1];
     const int supX = W()->supX, supY = W()->supY;
-    frame(MINUS);
-    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
-    for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
-        frame(DOWN);
-        frame();
-    }
-    ASSERT_EQ(W()->tactics.cursor, 5);
-    frame(A);
+    ASSERT_NO_FATAL_FAILURE(choose_opponent_info());
     ASSERT_TRUE(until([this] { return has(TSS_OPPONENT_OPEN); }, 120));
     EXPECT_FALSE(has(TSS_PLATE_PRESENT)) << "the decide plate is gone";
-    ASSERT_TRUE(until([] { return HelpBar_GetTextID() == 769 && HelpBar_IsDispLoop(); }, 200));
+    ASSERT_NO_FATAL_FAILURE(wait_opponent_info());
     for (int i = 0; i < 12; i++) frame();
     EXPECT_EQ(W()->side, 1);
     EXPECT_EQ(MenuCmnTeamMember_GetUserSide(0), 1);
@@ -564,15 +572,8 @@ TEST_F(TeamSettingHub, OpponentInformationWithAnEmptyBench) {
     ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
     PLAYER_DEF* other = PlyDefSideList(1);
     for (int i = 11; i < 16; i++) other[i].ply_id = 0;
-    frame(MINUS);
-    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
-    for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
-        frame(DOWN);
-        frame();
-    }
-    ASSERT_EQ(W()->tactics.cursor, 5);
-    frame(A);
-    ASSERT_TRUE(until([] { return HelpBar_GetTextID() == 769 && HelpBar_IsDispLoop(); }, 200));
+    ASSERT_NO_FATAL_FAILURE(choose_opponent_info());
+    ASSERT_NO_FATAL_FAILURE(wait_opponent_info());
     for (int i = 0; i < 20; i++) frame();
     const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& bench = gpEnemyInfoS_Work->bench;
     EXPECT_EQ(bench.reserveCount, 0);
@@ -593,14 +594,8 @@ TEST_F(TeamSettingHub, OpponentInformationWithAnEmptyBench) {
 TEST_F(TeamSettingHub, OpponentPanelShowsTheShownSidesStaff) {
     ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
     const MATCH_SETTING_TEAM& shown = match_setting.team[1];
-    frame(MINUS);
-    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
-    for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
-        frame(DOWN);
-        frame();
-    }
-    frame(A);
-    ASSERT_TRUE(until([] { return HelpBar_GetTextID() == 769 && HelpBar_IsDispLoop(); }, 200));
+    ASSERT_NO_FATAL_FAILURE(choose_opponent_info());
+    ASSERT_NO_FATAL_FAILURE(wait_opponent_info());
     for (int i = 0; i < 12; i++) frame();
     ASSERT_NE(W()->pEnemy, nullptr);
     EXPECT_NE(W()->pEnemy->SlotFlags(1), 0u) << "the panel rests in its loop";
@@ -675,15 +670,8 @@ TEST_F(TeamSettingHub, OpponentBenchWithGapsShowsEachPlatesPlayer) {
     MATCH_SETTING_PLAYER* rec = MatchSetting_GetPlayerInfo(1, unpaged);
     ASSERT_NE(rec, nullptr);
     rec->ply_id = 0x7FFF;
-    frame(MINUS);
-    ASSERT_TRUE(until([this] { return menu_ready(); }, 120));
-    for (int i = 0; i < 12 && W()->tactics.cursor != 5; i++) {
-        frame(DOWN);
-        frame();
-    }
-    ASSERT_EQ(W()->tactics.cursor, 5);
-    frame(A);
-    ASSERT_TRUE(until([] { return HelpBar_GetTextID() == 769 && HelpBar_IsDispLoop(); }, 200));
+    ASSERT_NO_FATAL_FAILURE(choose_opponent_info());
+    ASSERT_NO_FATAL_FAILURE(wait_opponent_info());
     for (int i = 0; i < 20; i++) frame();
     const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& bench = gpEnemyInfoS_Work->bench;
     ASSERT_EQ(bench.reserveCount, int(want.size()));
