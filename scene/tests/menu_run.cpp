@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <cstring>
 #include <sstream>
 #include <set>
@@ -190,6 +191,96 @@ TEST(MenuRun, TwoControllersSetUpOnTheSplitScreenBeforeTheMatchAndAtEachInterval
     EXPECT_LT(decided[1], intervals[1]);
     EXPECT_LT(intervals[1], decided[2]);
     fs::remove_all(dir);
+}
+
+// The same two controllers on to the end of the road (exhibition_pair_end_script.txt after the pair
+// scripts): extra time with the split screen between its periods, full time at 0-0 with its result
+// screen, the shoot-out won 1-0 by side 0 after its ten kicks, the game set and the post-match menu;
+// each of its choices, one run each (side by side), opens its own scene: team setting opens the
+// split screen again (both sides still have their users), team select its screen, the main menu
+// its own after its question. The normal build keeps pictures of the full-time result, the menu and
+// each scene in build/shots/.
+TEST(MenuRun, TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene) {
+    struct Choice {
+        const char* name;
+        const char* presses;  // after the menu opens with its cursor on the first choice
+        const char* program;  // the program it leads to
+        const char* opened;   // a line of that scene's opening, after the change
+    };
+    const Choice choices[] = {
+        {"team_setting", "34600 0 A\n34603 0 -\n", "(2,3)", "team setting two-side open"},
+        {"team_select", "34600 0 DOWN\n34603 0 -\n34640 0 A\n34643 0 -\n", "(2,1)", "mcb open id=3f0018"},
+        {"main_menu", "34600 0 DOWN\n34603 0 -\n34640 0 DOWN\n34643 0 -\n34680 0 A\n34683 0 -\n34760 0 A\n34763 0 -\n", "(2,7)",
+         "mcb open id=3f0007"},
+    };
+    constexpr size_t N = std::size(choices);
+    std::vector<fs::path> dirs;
+    for (const Choice& c : choices) dirs.push_back(gametest::freshDir(std::string("scene_menu_run_pair_end_") + c.name));
+    gametest::GameRun runs[N];
+    {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < N; i++) {
+            {
+                std::ofstream s(dirs[i] / "script.txt");
+                for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_pair_script.txt", "exhibition_pair_match_script.txt",
+                                      "exhibition_pair_end_script.txt"})
+                    s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
+                s << choices[i].presses;
+            }
+            std::string args = "--wide --trace --frames 35600 --input script.txt";
+            if (kDrawn) {
+                args += " --draw-shots-only --shot 35500:scene.png";
+                if (i == 1) args += " --shot 31100:fulltime.png --shot 34580:postmatch.png";
+            } else {
+                args += " --no-render";
+            }
+            threads.emplace_back([&runs, &dirs, i, args] { runs[i] = gametest::runGame(dirs[i], args); });
+        }
+        for (std::thread& t : threads) t.join();
+    }
+    for (size_t i = 0; i < N; i++) {
+        const Choice& c = choices[i];
+        const std::string& out = runs[i].out;
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(runs[i].status, 0) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+        EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(out)),
+                  std::string("(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)(3,4)(491,4)") + c.program);
+        // the split screen before the match and at each of the three intervals; results at the two
+        // intervals of play, then at full time
+        size_t decided = 0;
+        for (size_t at = out.find("team setting two-side decided"); at != std::string::npos; at = out.find("team setting two-side decided", at + 1))
+            decided++;
+        EXPECT_EQ(decided, 4u);
+        std::string results;
+        for (size_t at = out.find("match result state "); at != std::string::npos; at = out.find("match result state ", at + 1))
+            results += out.substr(at + 19, 2) + " ";
+        EXPECT_EQ(results, "12 12 12 11 ");
+        const size_t full = out.find("match state 11 ");
+        ASSERT_NE(full, std::string::npos);
+        EXPECT_NE(out.find(" goals 0-0 ", full), std::string::npos) << out.substr(full, 60);
+        // the shoot-out's last kick: ten kicks, 1-0
+        const size_t last = std::max(out.rfind("pk goal "), out.rfind("pk miss "));
+        ASSERT_NE(last, std::string::npos) << "no shoot-out";
+        int kicks = 0, side = 0, g0 = -1, g1 = -1;
+        ASSERT_EQ(std::sscanf(out.c_str() + last + 8, "%d %d %d %d", &kicks, &side, &g0, &g1), 4);
+        EXPECT_EQ(kicks, 10);
+        EXPECT_EQ(g0, 1);
+        EXPECT_EQ(g1, 0);
+        // the chosen scene opens after the change
+        const size_t change = out.rfind("--- mchg start");
+        EXPECT_NE(out.find(c.opened, change), std::string::npos) << out.substr(change, 400);
+        if (kDrawn) {
+            const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
+            fs::create_directories(shots);
+            std::error_code ec;
+            for (const char* f : {"scene.png", "fulltime.png", "postmatch.png"}) {
+                if (!fs::exists(dirs[i] / f)) continue;
+                const std::string name = std::string(f) == "scene.png" ? std::string("run_after_") + c.name + ".png" : std::string("run_") + f;
+                fs::copy_file(dirs[i] / f, shots / name, fs::copy_options::overwrite_existing, ec);
+            }
+        }
+        fs::remove_all(dirs[i]);
+    }
 }
 
 // A member change on the hub before an exhibition match (exhibition_member_script.txt): the bench
