@@ -371,7 +371,7 @@ void klvLoop3() {
     klvBeforeRender();
     if (!disc_err_showing()) {
         render_ot(0, 32);
-        if (klvsys.scn_root) draw_scene();
+        if (klvsys.scn_root && !(klvwk.flag & KLV_FLAG_NO_SCENE_DRAW)) draw_scene();
         GXSetAlphaUpdate(GX_FALSE);
         if (!(klvwk.flag & (KLV_FLAG_NO_EFF_DRAW1 | KLV_FLAG_NO_EFF_DRAW2))) effDraw();
         call_hook(klvwk.post_eff_hook);

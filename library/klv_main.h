@@ -31,6 +31,8 @@ u32 klvGetTimeMSec();
 void klvMchgCleanup();
 // The frame-rate bar of debug builds (frame loop step 15), KLV_RATEBAR_H pixels high.
 constexpr int KLV_RATEBAR_H = 8;
+// klvwk.flag: the scene is covered this frame; its passes run, its drawing is left out.
+constexpr u32 KLV_FLAG_NO_SCENE_DRAW = 0x8000;
 void draw_ratebar();
 void calc_vsync_cnted();
 // The frame step from a measured frame length (steps 2 to 4 of calc_vsync_cnted).

@@ -21,6 +21,7 @@
 #include "chara/Shadow.h"
 #include "chara/pchr.h"
 #include "library/klv_eff.h"
+#include "library/klv_main.h"
 #include "library/klv_melt.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
@@ -618,6 +619,7 @@ void Finish(int phase, void*) {
     } else if (phase == TASK_PHASE_END) {
         w.running = 0;
         w.setting_active = 0;
+        klvwk.flag &= ~u32(KLV_FLAG_NO_SCENE_DRAW);
         klvsys.zcmp_layer = w.saved_word;
         match_gui_settingres_unload();
         ZENResCAlpha();
@@ -833,6 +835,7 @@ void Result_ReInit() {
     w->members_changed = 0;
     w->exec_frame = -1;
     w->task->Clear();
+    klvwk.flag &= ~u32(KLV_FLAG_NO_SCENE_DRAW);
 }
 
 void Result_Start() {
@@ -947,6 +950,10 @@ void Result_Draw() {
     WORK* pw = mpResult_Work;
     if (pw == nullptr) return;
     WORK& w = *pw;
+    // Once taken, the capture stands in for the match over the whole screen: the scene under it is
+    // not drawn (it still runs; it is drawn while the capture is being taken).
+    if (w.picture_shown && !w.capture_pending) klvwk.flag |= KLV_FLAG_NO_SCENE_DRAW;
+    else klvwk.flag &= ~u32(KLV_FLAG_NO_SCENE_DRAW);
     if (w.setting_active) {
         MenuTeamSettingM_Draw();
     } else {

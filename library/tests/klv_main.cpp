@@ -102,6 +102,21 @@ TEST(KlvFrameLoop, HeadlessRunOrderStepsRateAndBlack) {
     g_calls.clear();
     klvFrame();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"loop1", "loop2", "loop3", "post", "loop4"}));
+    // A covered scene runs its passes and is not drawn (the hook after its opaque models is not
+    // reached); uncovered it is drawn again.
+    static int drawn = 0;
+    klvwk.post_opa_hook = [] { drawn++; };
+    klvFrame();
+    EXPECT_EQ(drawn, 1);
+    klvwk.flag |= KLV_FLAG_NO_SCENE_DRAW;
+    g_calls.clear();
+    klvFrame();
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"loop1", "loop2", "loop3", "post", "loop4"}));
+    klvwk.flag &= ~KLV_FLAG_NO_SCENE_DRAW;
+    klvFrame();
+    EXPECT_EQ(drawn, 2);
+    klvwk.post_opa_hook = nullptr;
     klvsys.scn_root = nullptr;
 
     // 30 frames per second: two retraces a swap and a step of 64.
@@ -114,7 +129,7 @@ TEST(KlvFrameLoop, HeadlessRunOrderStepsRateAndBlack) {
         EXPECT_EQ(klvwk.frame_step, 64);
     }
     klvwk.flag &= ~KLV_FLAG_30FPS;
-    EXPECT_EQ(klvwk.frame_count, 121);
+    EXPECT_EQ(klvwk.frame_count, 124);
 }
 
 TEST(KlvFrameLoop, DiscErrorStopsTheSceneAndReturns) {

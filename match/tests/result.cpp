@@ -10,6 +10,7 @@
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/task.h"
+#include "library/klv_main.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
 #include "platform/addr.h"
@@ -243,12 +244,20 @@ TEST_F(ResultScreen, CaptureHookAndPicture) {
     for (OT_TAG* t : disctest::packets(3840))
         hooked = hooked || (t->type == OTP_FUNC && klvPtr<OT_FUNC>(t->payload)->func == &RESULT::cap_exec_cb);
     EXPECT_TRUE(hooked);
+    EXPECT_EQ(klvwk.flag & KLV_FLAG_NO_SCENE_DRAW, 0u) << "the scene is drawn while it is being captured";
     klvResetOT();
     ASSERT_TRUE(until(WaitLoadRes, 20));
     EXPECT_EQ(w.capture_pending, 0);
     EXPECT_EQ(w.picture_shown, 1);
     EXPECT_EQ(w.picture.tex, TEX_CAPTURE);
     EXPECT_EQ(w.picture.layer, 3840);
+    // the picture stands in for the scene, which is no longer drawn, until the screen is left
+    klvwk.frame_count++;
+    Result_Draw();
+    EXPECT_NE(klvwk.flag & KLV_FLAG_NO_SCENE_DRAW, 0u);
+    klvResetOT();
+    Result_ReInit();
+    EXPECT_EQ(klvwk.flag & KLV_FLAG_NO_SCENE_DRAW, 0u);
     app_wk.flag &= ~u32(APPF_FREEZE_ANM);
 }
 
