@@ -242,8 +242,8 @@ void GXCopyDisp(void* dest, GXBool clear) {
         d.wMid = g.vfilter[2] + g.vfilter[3] + g.vfilter[4];
         d.wDn = g.vfilter[5] + g.vfilter[6];
     }
-    // each line reads the EFB's lines around it, so the clear waits for every line
-    rasterRows(dispCopyLines);
+    // each line reads the EFB's lines around it, so the clear (queued behind it) waits for every line
+    rasterRows(dispCopyLines, !clear);
     if (clear) {
         s_clear = {g.dispLeft, g.dispTop, g.dispWd, d.ht};
         rasterRows(clearRows);
@@ -326,7 +326,6 @@ void texCopyRows(int w, int n) {
 void GXCopyTex(void* dest, GXBool clear) {
     GXState& g = gxwk;
     if (!dest || !g.texWd || !g.texHt || GXHostNoRender()) return;
-    rasterSync();
     // with the box filter the picture is halved in each direction
     const u32 ow = g.texMip ? g.texWd / 2u : g.texWd, oh = g.texMip ? g.texHt / 2u : g.texHt;
     if (!ow || !oh) return;
@@ -339,7 +338,7 @@ void GXCopyTex(void* dest, GXBool clear) {
     c.mip = g.texMip;
     const u32 k = g.texMip ? 2u : 1u;
     c.inside = (u32)g.texLeft + k * ow <= (u32)EFB_W && (u32)g.texTop + k * oh <= (u32)EFB_H;
-    rasterRows(texCopyRows);
+    rasterRows(texCopyRows, !clear);
     if (clear) {
         s_clear = {g.texLeft, g.texTop, g.texWd, g.texHt};
         rasterRows(clearRows);

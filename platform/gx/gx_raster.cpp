@@ -3394,7 +3394,8 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
 // lets it go. One thread at a time per band keeps each pixel's triangles in submission order, and
 // any thread may take any band, so a worker the host leaves waiting holds nobody up; the command
 // side takes bands too while it waits. Reading or changing the EFB from the command side, and
-// dropping decoded textures, first waits for the queue to drain.
+// dropping decoded textures, first waits for the queue to drain. A whole-EFB job (a copy, a clear)
+// is queued like triangles; the bands wait at it for one another, so the command side need not.
 
 enum {
     kChunkTris = 512,
@@ -3428,6 +3429,7 @@ struct Chunk {
     u32 bands;  // a bit for each band with something to draw
     void (*job)(int w, int n);  // a whole-EFB job every thread runs its share of, instead of triangles
     mutable std::atomic<u32> partNext, partDone;  // the job's parts handed out and finished
+    std::atomic<u32> arrived;  // a bit for each band that has drawn everything before the job
     u8 batchOf[kChunkTris];
     s16 yMin[kChunkTris], yMax[kChunkTris];  // rows the triangle may touch, inclusive
     // each triangle's three vertices one after another from vtxAt, each cut to the leading bytes
@@ -3632,11 +3634,23 @@ void wake(Pool* p, std::atomic<int>& sleepers, std::condition_variable& cv) {
     cv.notify_all();
 }
 
+// Can band b go on with chunk `seq`? Not while it waits at a job for the other bands: a job reads
+// and writes rows of every band, so it starts once every band has drawn what was queued before it.
+// (A chunk's slot is not reused before every band is past it.)
+bool bandMayGo(Pool* p, int b, u32 seq) {
+    const Chunk& c = p->ring[seq % kChunks];
+    if (!c.job) return true;
+    const u32 a = c.arrived.load();
+    return a == (1u << kBands) - 1 || !(a & (1u << b));
+}
+
 // Is there a band with chunks to draw that nobody is drawing?
 bool claimable(Pool* p) {
     const u32 upto = p->published.load();
-    for (int b = 0; b < kBands; b++)
-        if (p->band[b].done.load() != upto && !p->band[b].busy.load()) return true;
+    for (int b = 0; b < kBands; b++) {
+        const u32 d = p->band[b].done.load();
+        if (d != upto && !p->band[b].busy.load() && bandMayGo(p, b, d)) return true;
+    }
     return false;
 }
 
@@ -3654,10 +3668,27 @@ bool help(Pool* p, int first) {
         const int b = (first + k) % kBands;
         Pool::BandState& st = p->band[b];
         // after letting a band go, look again: a chunk published meanwhile may have found it busy
-        while (st.done.load() != p->published.load() && !st.busy.exchange(true)) {
+        bool parked = false;
+        while (!parked && st.done.load() != p->published.load() && bandMayGo(p, b, st.done.load()) &&
+               !st.busy.exchange(true)) {
             const Band band = {kStripShift, kBands, b};
             for (u32 seq = st.done.load(); seq != p->published.load(); seq++) {
-                runChunk(p->ring[seq % kChunks], band);
+                Chunk& c = p->ring[seq % kChunks];
+                if (c.job) {
+                    const u32 bit = 1u << b;
+                    const u32 was = c.arrived.fetch_or(bit);
+                    if ((was | bit) != (1u << kBands) - 1) {
+                        // the band waits here for the others; its thread draws elsewhere
+                        parked = true;
+                        break;
+                    }
+                    if (!(was & bit)) {
+                        // the last band to arrive: whoever sleeps can take parts of the job
+                        wake(p, p->idleWorkers, p->workCv);
+                        wake(p, p->waitingMain, p->doneCv);
+                    }
+                }
+                runChunk(c, band);
                 st.done.store(seq + 1);
                 // the command side sleeps until everything it waits for is finished: woken once
                 if (p->waitingMain.load() && allDone(p, p->mainWaitsFor.load())) wake(p, p->waitingMain, p->doneCv);
@@ -3725,6 +3756,7 @@ Chunk& claim() {
         c.primNext.store(0);
         c.partNext.store(0);
         c.partDone.store(0);
+        c.arrived.store(0);
         p->open = true;
         p->batchIn = false;
     }
@@ -3960,17 +3992,19 @@ void rasterFlush() {
 
 void rasterSync() { drain(); }
 
-void rasterRows(void (*job)(int w, int n)) {
+void rasterRows(void (*job)(int w, int n), bool wait) {
     if (!s_pool) {
         job(0, 1);
         return;
     }
-    // a job reads and writes rows of every band: what is queued must be finished everywhere first
-    drain();
+    // queued behind what is queued: the threads start it once every band has drawn that
+    xfFinishPending();
+    publish();
     Chunk& c = claim();
     c.job = job;
     c.bands = (1u << kBands) - 1;
-    drain();
+    publish();
+    if (wait) waitDone(s_pool->fill);
 }
 
 void rasterSetChainPath(bool on) { g_chainOn = on; }

@@ -257,8 +257,10 @@ void rasterSetPairPath(bool on);
 int rasterThreads();
 void rasterFlush();  // hand what is queued to the workers without waiting
 void rasterSync();   // wait until everything queued is in the EFB; before the EFB is read or changed
-// Runs job(w, n) for w = 0 .. n - 1, one per thread, after what is queued; returns when all are done.
-void rasterRows(void (*job)(int w, int n));
+// Runs job(w, n) for w = 0 .. n - 1, shared among the threads once what is queued before it is drawn;
+// returns when all are done, or at once with !wait when the caller queues a later job (it then runs
+// after this one) and waits for that: what the job reads must not change meanwhile.
+void rasterRows(void (*job)(int w, int n), bool wait = true);
 
 // texturing
 void textureBind(u32 mapId);
