@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/gx/gx_state.h"
 
@@ -1527,6 +1528,159 @@ bool spriteLanes(const Batch& B, SpriteLanes& sl) {
     return true;
 }
 
+// Sprite spans four pixels a step where the processor has 256-bit integer lanes: the two-pixel
+// routine's lanes side by side, pixels 0 and 1 in the low half and 2 and 3 in the high (each half's
+// sums the same as a pair's), so the pictures are the same bytes with or without them.
+bool g_wideSprites = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+#define GX_AVX2 __attribute__((target("avx2")))
+
+GX_AVX2 inline __m256i both(__m128i v) { return _mm256_broadcastsi128_si256(v); }
+GX_AVX2 inline __m256i halves(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
+
+// Runs the sprite span from x on while four pixels remain, leaving x, idx and the steps' values
+// where the pair loop goes on.
+template <bool EZ, int BLEND>
+GX_AVX2 void spriteQuads(const Batch& B, const PairSpan& ps, const SpriteLanes& sl, const Regs& gl, s64& xr, s64 xe,
+                         u32& idxr, s64& zr, __m128i& colv0r, s64& ufxr, s64& vfxr) {
+    const StagePair& pp = B.pair[0];
+    const __m256i half = _mm256_set1_epi32(32768), zero = _mm256_setzero_si256(), m255 = _mm256_set1_epi16(255);
+    const __m256i k128 = _mm256_set1_epi16(128), c256 = _mm256_set1_epi16(256);
+    const __m256i tb = both(sl.tm[0]), rb = both(sl.rm[0]), pb = both(sl.pm[0]), kb = both(sl.k[0]);
+    const __m256i tc = both(sl.tm[1]), rc = both(sl.rm[1]), pc = both(sl.pm[1]), kc = both(sl.k[1]);
+    const int rep = sl.rep;
+    const __m256i rnd = both(pp.rnd), mulhi = both(pp.mulhi), signM = both(pp.signM), div2M = both(pp.div2M);
+    const __m256i lo = both(pp.lo), hi = both(pp.hi);
+    const __m256i base = both(_mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(pp.k[3], pp.bias), pp.scale), pp.one));
+    const __m128i dcol = ps.dcolv[0], dcol2 = ps.dcolv2[0];
+    const __m256i dcol4 = both(_mm_add_epi32(dcol2, dcol2));
+    // raster colours: pixels 0 and 2 in one register, 1 and 3 in the other, so one pack gives the pairs
+    __m256i ca = halves(colv0r, _mm_add_epi32(colv0r, dcol2));
+    __m256i cbv = halves(_mm_add_epi32(colv0r, dcol), _mm_add_epi32(_mm_add_epi32(colv0r, dcol2), dcol));
+    const s64 du = ps.du, dv = ps.dv;
+    const Decoded* t = ps.ss->tex;
+    const s32 w = t->width;
+    const u32* const tx = t->texels.data();
+    const u8 zFunc = gl.zFunc;
+    const bool zCompare = gl.zCompare, zWrite = B.pe.zWrite, alphaAlways = B.pe.alphaAlways;
+    const bool needZ = EZ || zCompare || zWrite;
+    const u32 m = B.pe.mask, om = B.pe.omask, cbits = B.pe.cbits;
+    const __m128i nm = _mm_set1_epi32((int)~m), omv = _mm_set1_epi32((int)om), cbv4 = _mm_set1_epi32((int)cbits);
+    u32* const efbC = gxwk.efbColor;
+    u32* const efbZ = gxwk.efbZ;
+    const bool zLevel = ps.dz == 0;
+    const u32 zLv = depth24(zr);
+    const s64 dz = ps.dz, dz2 = ps.dz2;
+    s64 x = xr, z = zr, ufx = ufxr, vfx = vfxr;
+    u32 idx = idxr;
+    const u32* last[4] = {nullptr, nullptr, nullptr, nullptr};
+    __m256i tl = zero, dtop = zero, bl = zero, dbot = zero;
+    for (; x + 3 <= xe; x += 4, idx += 4) {
+        u32 zs[4] = {0, 0, 0, 0};
+        bool q[4] = {true, true, true, true};
+        pairDepth<EZ>(needZ, zLevel, zLv, z, dz, zFunc, efbZ, idx, true, zs[0], zs[1], q[0], q[1]);
+        pairDepth<EZ>(needZ, zLevel, zLv, z + dz2, dz, zFunc, efbZ, idx + 2, true, zs[2], zs[3], q[2], q[3]);
+        if (q[0] || q[1] || q[2] || q[3]) {
+            const __m256i ras = _mm256_min_epi16(
+                _mm256_max_epi16(_mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(ca, half), 16),
+                                                    _mm256_srai_epi32(_mm256_add_epi32(cbv, half), 16)),
+                                 zero),
+                m255);
+            const u32* p[4];
+            u64 fu[4], fv[4];
+            for (int i = 0; i < 4; i++) {
+                const s64 u = ufx - 32768 + i * du, v = vfx - 32768 + i * dv;
+                p[i] = tx + (size_t)(s32)(v >> 16) * w + (s32)(u >> 16);
+                fu[i] = ((u64)(u >> 8) & 255) * 0x0001000100010001ull;
+                fv[i] = ((u64)(v >> 8) & 255) * 0x0001000100010001ull;
+            }
+            if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2] || p[3] != last[3]) {
+                for (int i = 0; i < 4; i++) last[i] = p[i];
+                tl = _mm256_cvtepu8_epi16(_mm_setr_epi32((int)p[0][0], (int)p[1][0], (int)p[2][0], (int)p[3][0]));
+                const __m256i tr = _mm256_cvtepu8_epi16(_mm_setr_epi32((int)p[0][1], (int)p[1][1], (int)p[2][1], (int)p[3][1]));
+                bl = _mm256_cvtepu8_epi16(_mm_setr_epi32((int)p[0][w], (int)p[1][w], (int)p[2][w], (int)p[3][w]));
+                const __m256i br =
+                    _mm256_cvtepu8_epi16(_mm_setr_epi32((int)p[0][w + 1], (int)p[1][w + 1], (int)p[2][w + 1], (int)p[3][w + 1]));
+                dtop = _mm256_sub_epi16(tr, tl);
+                dbot = _mm256_sub_epi16(br, bl);
+                tl = _mm256_add_epi16(_mm256_slli_epi16(tl, 8), k128);
+                bl = _mm256_add_epi16(_mm256_slli_epi16(bl, 8), k128);
+            }
+            const __m256i fuv = _mm256_setr_epi64x((long long)fu[0], (long long)fu[1], (long long)fu[2], (long long)fu[3]);
+            const __m256i fvv = _mm256_setr_epi64x((long long)fv[0], (long long)fv[1], (long long)fv[2], (long long)fv[3]);
+            const __m256i top = _mm256_srli_epi16(_mm256_add_epi16(tl, _mm256_mullo_epi16(dtop, fuv)), 8);
+            const __m256i bot = _mm256_srli_epi16(_mm256_add_epi16(bl, _mm256_mullo_epi16(dbot, fuv)), 8);
+            const __m256i tex = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(top, 8), k128), _mm256_mullo_epi16(_mm256_sub_epi16(bot, top), fvv)), 8);
+            __m256i spread = zero;
+            if (rep >= 0) {
+                const __m256i r = rep == R_TEX ? tex : ras;
+                spread = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(r, 0xFF), 0xFF);
+            }
+            const __m256i b = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tex, tb), _mm256_and_si256(ras, rb)),
+                                              _mm256_or_si256(_mm256_and_si256(spread, pb), kb));
+            const __m256i c = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(tex, tc), _mm256_and_si256(ras, rc)),
+                                              _mm256_or_si256(_mm256_and_si256(spread, pc), kc));
+            const __m256i C = _mm256_add_epi16(c, _mm256_srli_epi16(c, 7));
+            __m256i tt = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(b, C), rnd), mulhi);
+            tt = _mm256_sub_epi16(_mm256_xor_si256(tt, signM), signM);
+            __m256i r = _mm256_add_epi16(base, tt);
+            r = _mm256_or_si256(_mm256_andnot_si256(div2M, r), _mm256_and_si256(_mm256_srai_epi16(r, 1), div2M));
+            r = _mm256_min_epi16(_mm256_max_epi16(r, lo), hi);
+            __m256i col = _mm256_min_epi16(_mm256_max_epi16(r, zero), m255);
+            if (!alphaAlways) {
+                q[0] = q[0] && alphaPass(gl, (u32)_mm256_extract_epi16(col, 3));
+                q[1] = q[1] && alphaPass(gl, (u32)_mm256_extract_epi16(col, 7));
+                q[2] = q[2] && alphaPass(gl, (u32)_mm256_extract_epi16(col, 11));
+                q[3] = q[3] && alphaPass(gl, (u32)_mm256_extract_epi16(col, 15));
+            }
+            if (!EZ && zCompare)
+                for (int i = 0; i < 4; i++) q[i] = q[i] && compare(zFunc, zs[i], efbZ[idx + i]);
+            const __m128i d = _mm_loadu_si128((const __m128i*)(efbC + idx));
+            if (BLEND) {
+                const __m256i dvv = _mm256_cvtepu8_epi16(d);
+                if (BLEND == 2)
+                    col = halves(blendUniformLanes(B, _mm256_castsi256_si128(col), _mm256_castsi256_si128(dvv)),
+                                 blendUniformLanes(B, _mm256_extracti128_si256(col, 1), _mm256_extracti128_si256(dvv, 1)));
+                if (BLEND == 1) {
+                    __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(col, 0xFF), 0xFF);
+                    a = _mm256_add_epi16(a, _mm256_srli_epi16(a, 7));
+                    const __m256i ia = _mm256_sub_epi16(c256, a);
+                    col = _mm256_srli_epi16(
+                        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(col, a), _mm256_mullo_epi16(dvv, ia)), k128), 8);
+                }
+            }
+            // each half's pair of pixels in its low 64 bits, gathered into one register
+            const __m128i o = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(col, zero), 0x08));
+            const __m128i out = _mm_or_si128(_mm_or_si128(_mm_and_si128(d, nm), _mm_and_si128(o, omv)), cbv4);
+            if (q[0] && q[1] && q[2] && q[3]) {
+                _mm_storeu_si128((__m128i*)(efbC + idx), out);
+                if (zWrite)
+                    for (int i = 0; i < 4; i++) efbZ[idx + i] = zs[i];
+            } else {
+                alignas(16) u32 ov[4];
+                _mm_store_si128((__m128i*)ov, out);
+                for (int i = 0; i < 4; i++)
+                    if (q[i]) {
+                        efbC[idx + i] = ov[i];
+                        if (zWrite) efbZ[idx + i] = zs[i];
+                    }
+            }
+        }
+        z += 2 * dz2;
+        ca = _mm256_add_epi32(ca, dcol4);
+        cbv = _mm256_add_epi32(cbv, dcol4);
+        ufx += 4 * du;
+        vfx += 4 * dv;
+        colv0r = _mm_add_epi32(_mm_add_epi32(colv0r, dcol2), dcol2);
+    }
+    xr = x;
+    idxr = idx;
+    zr = z;
+    ufxr = ufx;
+    vfxr = vfx;
+}
+
 template <bool EZ, int BLEND>
 void spanSprite(const Batch& B, const PairSpan& ps, int, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i,
                 s64 ufx, s64 vfx) {
@@ -1560,7 +1714,9 @@ void spanSprite(const Batch& B, const PairSpan& ps, int, s64 xs, s64 xe, u32 idx
     const u32 zLv = depth24(z);
     const u32 *lastP = nullptr, *lastQ = nullptr;
     __m128i tl = zero, dtop = zero, bl = zero, dbot = zero;
-    for (s64 x = xs; x <= xe; x += 2, idx += 2) {
+    s64 x = xs;
+    if (g_wideSprites && xe - xs >= 3) spriteQuads<EZ, BLEND>(B, ps, sl, gl, x, xe, idx, z, colv0, ufx, vfx);
+    for (; x <= xe; x += 2, idx += 2) {
         const bool two = x < xe;
         u32 z0 = 0, z1 = 0;
         bool q0 = true, q1 = two;
@@ -1713,6 +1869,24 @@ inline s64 roundHalfAway(f32 f) {
 }
 
 inline s32 clampFx(s64 v, s64 lim) { return (s32)(v < -lim ? -lim : (v > lim ? lim : v)); }
+
+// Narrows k0 .. k1 to the pixels k whose texture coordinate c + k * d (16.16, taps at texel
+// centres) keeps both bilinear taps among the n texels of its axis.
+inline void insideRun(s64 c, s64 d, s64 n, s64& k0, s64& k1) {
+    // (c - 32768) >> 16 within 0 .. n - 2: c within lo .. hi
+    const s64 lo = 32768, hi = (n - 1) * 65536 + 32767;
+    auto floorDiv = [](s64 a, s64 b) { const s64 q = a / b; return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q; };
+    auto ceilDiv = [](s64 a, s64 b) { const s64 q = a / b; return (a % b != 0 && (a < 0) == (b < 0)) ? q + 1 : q; };
+    if (n < 2 || (d == 0 && (c < lo || c > hi))) {
+        k1 = k0 - 1;
+        return;
+    }
+    if (d == 0) return;
+    const s64 a = d > 0 ? ceilDiv(lo - c, d) : ceilDiv(hi - c, d);
+    const s64 b = d > 0 ? floorDiv(hi - c, d) : floorDiv(lo - c, d);
+    k0 = std::max(k0, a);
+    k1 = std::min(k1, b);
+}
 
 // The four planes of a colour channel, a, b and c apart, for planeRow4.
 struct Planes4 {
@@ -2990,8 +3164,35 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
                 const Decoded* tx = ps.ss->tex;
                 auto inside = [](s64 c, s64 n) { const s64 i = (c - 32768) >> 16; return i >= 0 && i <= n - 2; };
                 if (inside(u, tx->width) && inside(u + last * ps.du, tx->width) && inside(vv, tx->height) &&
-                    inside(vv + last * ps.dv, tx->height))
+                    inside(vv + last * ps.dv, tx->height)) {
                     fn = spanInside;
+                } else {
+                    // a span whose taps wrap or clamp only near its ends: its inside run on its own
+                    // (a pixel's colour does not depend on where its span starts)
+                    s64 k0 = 0, k1 = last;
+                    insideRun(u, ps.du, tx->width, k0, k1);
+                    insideRun(vv, ps.dv, tx->height, k0, k1);
+                    if (k1 - k0 >= 7 && inside(u + k0 * ps.du, tx->width) && inside(u + k1 * ps.du, tx->width) &&
+                        inside(vv + k0 * ps.dv, tx->height) && inside(vv + k1 * ps.dv, tx->height)) {
+                        const u32 at = (u32)y * EFB_W + (u32)xs;
+                        auto part = [&](SpanFn f, s64 a, s64 b) {
+                            if (a > b) return;
+                            __m128i c2[2];
+                            for (int ch = 0; ch < 2; ch++) {
+                                alignas(16) s32 t4[4];
+                                _mm_store_si128((__m128i*)t4, cv[ch]);
+                                for (int k = 0; k < 4; k++) t4[k] = (s32)((u32)t4[k] + (u32)a * (u32)dcol[ch][k]);
+                                c2[ch] = _mm_load_si128((const __m128i*)t4);
+                            }
+                            f(B, ps, ti, xs + a, xs + b, at + (u32)a, z + a * dz, c2[0], c2[1], u + a * ps.du,
+                              vv + a * ps.dv);
+                        };
+                        part(span, 0, k0 - 1);
+                        part(spanInside, k0, k1);
+                        part(span, k1 + 1, last);
+                        continue;
+                    }
+                }
             }
             fn(B, ps, ti, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
             continue;
@@ -4011,6 +4212,7 @@ void rasterSetChainPath(bool on) { g_chainOn = on; }
 void rasterSetSpecialRows(bool on) { g_specialRowsOn = on; }
 void rasterSetByteRows(bool on) { g_byteRowsOn = on; }
 void rasterSetPairPath(bool on) { g_pairsOn = on; }
+void rasterSetWideSprites(bool on) { g_wideSprites = on && __builtin_cpu_supports("avx2"); }
 
 void rasterSetThreads(int n) {
     n = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);

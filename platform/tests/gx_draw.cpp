@@ -1253,8 +1253,8 @@ TEST(GxDraw, LitModelsWritingAlphaIdsDrawnInPairsMatchTheGeneralPath) {
 
 // Particle quads: a bilinear texel times the vertex colour, alpha tested, depth tested without
 // writing it, blended by uniform factors (added by source alpha, as effects draw them). Drawn two
-// pixels at a time and through the general path and its general write, colours, alphas and depths
-// must agree bit for bit.
+// pixels at a time (the sprite's spans also four) and through the general path and its general
+// write, colours, alphas and depths must agree bit for bit.
 struct ParticleCase {
     const char* name;
     GXPixelFmt fmt;
@@ -1266,10 +1266,13 @@ struct ParticleCase {
     f32 scale = 1.0f, inset = 0.0f;
     int quads = 600;
     GXBlendMode mode = GX_BM_BLEND;
+    bool shaded = false;  // each corner its own colour
+    GXTexWrapMode wrap = GX_CLAMP;
 };
 
-std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u32>* background = nullptr) {
+std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u32>* background = nullptr, bool wide = true) {
     GXHostSetPairPath(pairs);
+    GXHostSetWideSprites(wide);
     setup2D();
     setScreen(100);
     GXSetPixelFmt(c.fmt, GX_ZC_LINEAR);
@@ -1285,7 +1288,7 @@ std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u3
     static std::vector<u8> texels(32 * 32 * 4);
     for (size_t i = 0; i < texels.size(); i++) texels[i] = (u8)(i % 4 == 0 ? (next() % 3 == 0 ? 0 : next()) : next());
     GXTexObj tex;
-    GXInitTexObj(&tex, texels.data(), 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObj(&tex, texels.data(), 32, 32, GX_TF_RGBA8, c.wrap, c.wrap, GX_FALSE);
     GXInitTexObjLOD(&tex, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&tex, GX_TEXMAP0);
     GXInvalidateTexAll();
@@ -1315,7 +1318,7 @@ std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u3
         const f32 corner[4][4] = {{x - h, y - h, a, a}, {x + h, y - h, b, a}, {x + h, y + h, b, b}, {x - h, y + h, a, b}};
         for (const auto& k : corner) {
             GXPosition3f32(k[0], k[1], z);
-            GXColor1u32(col);
+            GXColor1u32(c.shaded ? next() << 8 | (next() & 255) : col);
             GXTexCoord2f32(k[2], k[3]);
         }
     }
@@ -1328,6 +1331,7 @@ std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u3
             efb.push_back(GXHostGetEfbZ(x, y));
         }
     GXHostSetPairPath(true);
+    GXHostSetWideSprites(true);
     return efb;
 }
 
@@ -1349,14 +1353,29 @@ TEST(GxDraw, ParticlesDrawnInPairsMatchTheGeneralPath) {
         {"unblended, magnified", GX_PF_RGB8_Z24, GX_BL_ONE, GX_BL_ZERO, GX_GREATER, false, 6.0f, 0.2f, 24, GX_BM_NONE},
         {"over, minified, taps inside", GX_PF_RGB8_Z24, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS, false, 0.4f, 0.1f,
          3000},
+        {"over, magnified, shaded corners", GX_PF_RGB8_Z24, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS, false, 7.0f, 0.1f,
+         16, GX_BM_BLEND, true},
+        {"added, magnified, shaded, depth written", GX_PF_RGBA6_Z24, GX_BL_SRCALPHA, GX_BL_ONE, GX_GREATER, true, 5.0f,
+         0.05f, 30, GX_BM_BLEND, true},
+        // taps past the edges at both ends of each span, inside between: clamped, and wrapped
+        {"over, magnified, clamped at the ends", GX_PF_RGB8_Z24, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS, false, 8.0f,
+         -0.15f, 16, GX_BM_BLEND, true},
+        {"added, magnified, wrapped at the ends, depth written", GX_PF_RGBA6_Z24, GX_BL_SRCALPHA, GX_BL_ONE, GX_GREATER,
+         true, 5.0f, -0.3f, 30, GX_BM_BLEND, false, GX_REPEAT},
     };
     for (const ParticleCase& c : cases) {
         std::vector<u32> background;
-        const std::vector<u32> general = drawParticles(c, false, &background), fast = drawParticles(c, true);
-        size_t differ = 0, first = 0;
-        for (size_t i = 0; i < fast.size(); i++)
-            if (fast[i] != general[i] && differ++ == 0) first = i / 2;
-        EXPECT_EQ(differ, 0u) << c.name << ": first at x=" << first % 640 << " y=" << first / 640;
+        const std::vector<u32> general = drawParticles(c, false, &background);
+        // sprite spans four pixels a step (where the processor has the lanes for it) and two
+        std::vector<u32> fast;
+        for (const bool wide : {false, true}) {
+            fast = drawParticles(c, true, nullptr, wide);
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < fast.size(); i++)
+                if (fast[i] != general[i] && differ++ == 0) first = i / 2;
+            EXPECT_EQ(differ, 0u) << c.name << (wide ? ", wide" : ", narrow") << ": first at x=" << first % 640
+                                  << " y=" << first / 640;
+        }
         // many pixels changed, many kept by the depth or the alpha test
         size_t changed = 0;
         for (size_t i = 0; i < fast.size(); i += 2) changed += fast[i] != background[i / 2];
