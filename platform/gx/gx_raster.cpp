@@ -1573,8 +1573,32 @@ GX_AVX2 void spriteQuads(const Batch& B, const PairSpan& ps, const SpriteLanes& 
     const s64 dz = ps.dz, dz2 = ps.dz2;
     s64 x = xr, z = zr, ufx = ufxr, vfx = vfxr;
     u32 idx = idxr;
-    const u32* last[4] = {nullptr, nullptr, nullptr, nullptr};
-    __m256i tl = zero, dtop = zero, bl = zero, dbot = zero;
+    // a pair's four taps, widened and made ready for the lerps, kept while the next pair's are the
+    // same (a magnified texel covers several pixels): the two-pixel routine's reuse, pair by pair
+    struct Taps {
+        const u32 *p = nullptr, *q = nullptr;
+        __m128i tl, dtop, bl, dbot;
+    };
+    const __m128i z128 = _mm_setzero_si128(), k128h = _mm_set1_epi16(128);
+    auto load = [&](Taps& t, const u32* p, const u32* q) {
+        t.p = p;
+        t.q = q;
+        const __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p[0]), _mm_cvtsi32_si128((int)q[0])), z128);
+        const __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p[1]), _mm_cvtsi32_si128((int)q[1])), z128);
+        const __m128i c = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p[w]), _mm_cvtsi32_si128((int)q[w])), z128);
+        const __m128i d = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)p[w + 1]), _mm_cvtsi32_si128((int)q[w + 1])), z128);
+        t.dtop = _mm_sub_epi16(b, a);
+        t.dbot = _mm_sub_epi16(d, c);
+        t.tl = _mm_add_epi16(_mm_slli_epi16(a, 8), k128h);
+        t.bl = _mm_add_epi16(_mm_slli_epi16(c, 8), k128h);
+    };
+    Taps ta, tb2;
+    ta.tl = ta.dtop = ta.bl = ta.dbot = z128;
+    tb2 = ta;
+    // the four pixels' coordinates in 64-bit lanes, for their weights
+    const __m256i du4 = _mm256_set1_epi64x(4 * du), dv4 = _mm256_set1_epi64x(4 * dv), low8 = _mm256_set1_epi64x(255);
+    __m256i U = _mm256_setr_epi64x(ufx - 32768, ufx - 32768 + du, ufx - 32768 + 2 * du, ufx - 32768 + 3 * du);
+    __m256i V = _mm256_setr_epi64x(vfx - 32768, vfx - 32768 + dv, vfx - 32768 + 2 * dv, vfx - 32768 + 3 * dv);
     for (; x + 3 <= xe; x += 4, idx += 4) {
         u32 zs[4] = {0, 0, 0, 0};
         bool q[4] = {true, true, true, true};
@@ -1587,27 +1611,28 @@ GX_AVX2 void spriteQuads(const Batch& B, const PairSpan& ps, const SpriteLanes& 
                                  zero),
                 m255);
             const u32* p[4];
-            u64 fu[4], fv[4];
             for (int i = 0; i < 4; i++) {
                 const s64 u = ufx - 32768 + i * du, v = vfx - 32768 + i * dv;
                 p[i] = tx + (size_t)(s32)(v >> 16) * w + (s32)(u >> 16);
-                fu[i] = ((u64)(u >> 8) & 255) * 0x0001000100010001ull;
-                fv[i] = ((u64)(v >> 8) & 255) * 0x0001000100010001ull;
             }
-            if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2] || p[3] != last[3]) {
-                for (int i = 0; i < 4; i++) last[i] = p[i];
-                tl = _mm256_cvtepu8_epi16(_mm_setr_epi32((int)p[0][0], (int)p[1][0], (int)p[2][0], (int)p[3][0]));
-                const __m256i tr = _mm256_cvtepu8_epi16(_mm_setr_epi32((int)p[0][1], (int)p[1][1], (int)p[2][1], (int)p[3][1]));
-                bl = _mm256_cvtepu8_epi16(_mm_setr_epi32((int)p[0][w], (int)p[1][w], (int)p[2][w], (int)p[3][w]));
-                const __m256i br =
-                    _mm256_cvtepu8_epi16(_mm_setr_epi32((int)p[0][w + 1], (int)p[1][w + 1], (int)p[2][w + 1], (int)p[3][w + 1]));
-                dtop = _mm256_sub_epi16(tr, tl);
-                dbot = _mm256_sub_epi16(br, bl);
-                tl = _mm256_add_epi16(_mm256_slli_epi16(tl, 8), k128);
-                bl = _mm256_add_epi16(_mm256_slli_epi16(bl, 8), k128);
+            // the first pair's taps may be the last pair's of the group before
+            if (p[0] != tb2.p || p[1] != tb2.q) {
+                load(ta, p[0], p[1]);
+            } else {
+                ta = tb2;
             }
-            const __m256i fuv = _mm256_setr_epi64x((long long)fu[0], (long long)fu[1], (long long)fu[2], (long long)fu[3]);
-            const __m256i fvv = _mm256_setr_epi64x((long long)fv[0], (long long)fv[1], (long long)fv[2], (long long)fv[3]);
+            if (p[2] != ta.p || p[3] != ta.q) {
+                load(tb2, p[2], p[3]);
+            } else {
+                tb2 = ta;
+            }
+            const __m256i tl = halves(ta.tl, tb2.tl), dtop = halves(ta.dtop, tb2.dtop);
+            const __m256i bl = halves(ta.bl, tb2.bl), dbot = halves(ta.dbot, tb2.dbot);
+            // each pixel's weight in its four words
+            const __m256i fw = _mm256_and_si256(_mm256_srli_epi64(U, 8), low8);
+            const __m256i gw = _mm256_and_si256(_mm256_srli_epi64(V, 8), low8);
+            const __m256i fuv = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(fw, 0), 0);
+            const __m256i fvv = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(gw, 0), 0);
             const __m256i top = _mm256_srli_epi16(_mm256_add_epi16(tl, _mm256_mullo_epi16(dtop, fuv)), 8);
             const __m256i bot = _mm256_srli_epi16(_mm256_add_epi16(bl, _mm256_mullo_epi16(dbot, fuv)), 8);
             const __m256i tex = _mm256_srli_epi16(
@@ -1672,6 +1697,8 @@ GX_AVX2 void spriteQuads(const Batch& B, const PairSpan& ps, const SpriteLanes& 
         cbv = _mm256_add_epi32(cbv, dcol4);
         ufx += 4 * du;
         vfx += 4 * dv;
+        U = _mm256_add_epi64(U, du4);
+        V = _mm256_add_epi64(V, dv4);
         colv0r = _mm_add_epi32(_mm_add_epi32(colv0r, dcol2), dcol2);
     }
     xr = x;
