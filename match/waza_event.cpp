@@ -380,7 +380,12 @@ void wazVceSetup() {
         // 3.
         int avatar = w.players[0];
         if (w.start_id == 219 && d0 != nullptr && s16(d0->corv_ply_id) > 0) avatar = s16(d0->corv_ply_id);
-        else if (const int l = GetPLYIDToListID(w.players[0], 0); l > 0) avatar = l;
+        else if (GetPLYIDToListID(w.players[0], 0) > 0) {
+            // the list's first player stands for all its forms (the lines are named by player id)
+            s32 list[5];
+            GetPLYIDToListIDTbl(list, w.players[0], 0);
+            if (list[0] > 0) avatar = list[0];
+        }
         std::snprintf(name, sizeof name, "ARMED_%03d", avatar);
         w.vce_armed = wiiSndGetNameToID(name);
         if (w.vce_armed >= 0) appVceLoad(u32(w.vce_armed), 5, 0);

@@ -145,4 +145,101 @@ TEST(WazaSampleRun, AScenesReleaseGivesBackItsModelFiles) {
     for (size_t k = 1; k < live.size(); k++) EXPECT_LE(live[k], live[0]) << "after scene " << k;
 }
 
+// The other extra body parts in the scenes of computer matches of the teams their wearers start for:
+// the costume list's part 3891 and 191's 3892 swing with the scene's "P<slot>_mant", the others
+// (92's 3901, 189's 3894, 312's 3904, 336's 3905) are built without; every scene's release gives
+// back the files it read. (74's 3897 and 83's 3899 show only when they play for teams 2 and 3.)
+TEST(WazaSampleRun, ExtraPartsOfOtherTeamsAreBuiltSwingAndAreReleased) {
+    const struct Run {
+        const char* teams;
+        int seed;
+        std::map<int, bool> parts;  // part: swings
+    } runs[] = {
+        {"18,20", 2, {{3891, true}, {3904, false}}},
+        {"12,6", 7, {{3892, true}, {3901, false}}},
+        {"12,6", 8, {{3894, false}, {3901, false}}},
+        {"21,18", 2, {{3905, false}}},
+    };
+    const std::filesystem::path dir = gametest::freshDir("waza_parts_run");
+    for (const Run& r : runs) {
+        const std::string args = std::string("--match ") + r.teams + " --seed " + std::to_string(r.seed) + " --no-render --trace";
+        const gametest::GameRun run = gametest::runGame(dir, args);
+        ASSERT_EQ(run.status, 0) << args << "\n" << run.out;
+        std::map<int, int> built, swung;
+        std::vector<unsigned> live;
+        std::istringstream in(run.out);
+        for (std::string l; std::getline(in, l);) {
+            int part = 0, player = 0, slot = 0, at = 0;
+            unsigned n = 0;
+            // a file read on a loader thread meanwhile prints its line without an end
+            const size_t rel = l.find("WAZRelease files "), made = l.find("WAZCreateMdl part ");
+            if (made != std::string::npos &&
+                std::sscanf(l.c_str() + made, "WAZCreateMdl part %d player %d slot %d cape animation %d", &part, &player, &slot, &at) == 4) {
+                built[part]++;
+                swung[part] += at >= 0 ? 1 : 0;
+            } else if (rel != std::string::npos && std::sscanf(l.c_str() + rel, "WAZRelease files %u", &n) == 1) {
+                live.push_back(n);
+            }
+        }
+        for (const auto& [part, swings] : r.parts) {
+            EXPECT_GE(built[part], 1) << args << ": part " << part;
+            // (a goal cut-scene builds the scorers' parts too; its scene has no cape animation)
+            if (swings) EXPECT_GE(swung[part], 1) << args << ": part " << part;
+            else EXPECT_EQ(swung[part], 0) << args << ": part " << part;
+        }
+        ASSERT_FALSE(live.empty()) << args;
+        for (size_t k = 1; k < live.size(); k++) EXPECT_LE(live[k], live[0]) << args << ": after scene " << k;
+    }
+}
+
+// Team 4's first shooter (59) fires his spirit shot, move 243, whose spirit comes armed, in a
+// computer match: the scene loads his armed and avatar voices and its track plays them, the armed
+// one on the track's frame 10 and the avatar's 40 frames later, both while the scene shows.
+TEST(WazaSampleRun, AnArmedSpiritShotSpeaksItsArmedAndAvatarVoices) {
+    const std::filesystem::path dir = gametest::freshDir("waza_armed_run");
+    const gametest::GameRun run = gametest::runGame(dir, "--match 4,5 --seed 15 --no-render --trace --sound-log s.txt");
+    ASSERT_EQ(run.status, 0) << run.out;
+    int shot = -1, on = -1, off = -1, armed = -1, avatar = -1;
+    std::istringstream in(run.out);
+    for (std::string l; std::getline(in, l);) {
+        int user = 0, player = 0, kind = 0, move = 0, f = 0;
+        const size_t setup = l.find("wazVceSetup WZ243");
+        if (std::sscanf(l.c_str(), "match waza user %d player %d kind %d move %d frame %d", &user, &player, &kind, &move, &f) == 5 &&
+            move == 243 && shot < 0)
+            shot = f;
+        else if (shot >= 0 && on < 0 && std::sscanf(l.c_str(), "match scene on frame %d", &f) == 1) on = f;
+        else if (on >= 0 && off < 0 && std::sscanf(l.c_str(), "match scene off frame %d", &f) == 1) off = f;
+        else if (setup != std::string::npos && armed < 0)
+            ASSERT_EQ(std::sscanf(l.c_str() + l.find("armed="), "armed=%d avatar=%d", &armed, &avatar), 2) << l;
+    }
+    ASSERT_GE(shot, 0) << "no spirit shot 243 in the match";
+    ASSERT_GE(off, on);
+    EXPECT_GE(armed, 0) << "ARMED_059 loaded";
+    EXPECT_GE(avatar, 0) << "AVATAR_059 loaded";
+
+    // The sound log's times are 32 kHz sample frames; the match's music starts with its frame 0 and
+    // the match runs 30 frames a second.
+    constexpr double kPerFrame = 32000.0 / 30.0;
+    std::ifstream log(dir / "s.txt");
+    long music = -1;
+    std::map<std::string, std::vector<long>> starts;
+    for (std::string text; std::getline(log, text);) {
+        std::istringstream l(text);
+        long at = 0;
+        std::string op, label;
+        ASSERT_TRUE(l >> at >> op >> label) << text;
+        if (op != "S") continue;
+        if (music < 0 && label.rfind("BGM_", 0) == 0) music = at;
+        starts[label].push_back(at);
+    }
+    ASSERT_GE(music, 0);
+    ASSERT_EQ(starts["ARMED_059"].size(), 1u);
+    ASSERT_EQ(starts["AVATAR_059"].size(), 1u);
+    EXPECT_TRUE(starts["ARMED_350"].empty() && starts["AVATAR_350"].empty()) << "the performer's own lines";
+    const double a = (starts["ARMED_059"][0] - music) / kPerFrame, v = (starts["AVATAR_059"][0] - music) / kPerFrame;
+    EXPECT_NEAR(v - a, 40.0, 2.0) << "the track's codes 810 and 820";
+    EXPECT_GT(a, on) << "after the scene shows";
+    EXPECT_LT(v, off) << "before it is gone";
+}
+
 }  // namespace

@@ -47,6 +47,7 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::Label, DISC_TEAM_LOCKED_LABEL, DISC_TEAM_LOCKED_LABEL, "locked team picture"},
         {K::Label, DISC_WAZA_SCENE_LABEL, DISC_WAZA_SCENE_LABEL + DISC_WAZA_TEMPLATES - 1, "special-move scene files"},
         {K::Label, DISC_WAZA_TRACK_LABEL, DISC_WAZA_TRACK_LABEL + DISC_WAZA_TEMPLATES - 1, "special-move sound-animation tracks"},
+        {K::Label, DISC_WAZA_ARMED_TRACK_LABEL, DISC_WAZA_ARMED_TRACK_LABEL, "the armed spirit shots' track"},
         {K::Label, DISC_WAZA_FAIL_LABEL, DISC_WAZA_FAIL_LABEL, "a special move's failure track"},
         {K::Label, DISC_WAZA_EFFECT_LABEL, DISC_WAZA_EFFECT_LABEL + 1, "a special move's effect project and textures"},
         {K::Label, DISC_WAZA_LAYOUT_LABEL, DISC_WAZA_LAYOUT_LABEL + 2, "special-move layout archives"},

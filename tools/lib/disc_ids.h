@@ -32,6 +32,7 @@ constexpr int DISC_BROADCAST_B_LABEL = 35011;  // and 35011..35014
 // track and an effect project with its textures.
 constexpr int DISC_WAZA_SCENE_LABEL = 5001;    // scene file of template k: 5001 + k
 constexpr int DISC_WAZA_TRACK_LABEL = 5011;    // sound-animation track of template k: 5011 + k
+constexpr int DISC_WAZA_ARMED_TRACK_LABEL = 5015;  // the track of the shots with an armed spirit
 constexpr int DISC_WAZA_FAIL_LABEL = 5021;     // the failure-mode track
 constexpr int DISC_WAZA_EFFECT_LABEL = 5031;   // effect project 5031, its textures 5032
 constexpr int DISC_WAZA_TEMPLATES = 4;

@@ -58,8 +58,9 @@
 //              2  the scene kind records (292 bytes): 4 scene file, 8 camera name index, 16/48 the
 //                 slots and their target kinds (1 the performer, 2 a team-mate, 3 the opponent, 4
 //                 another opponent, 5 the fused performer), 96 head-animation names (-1), 144 no
-//                 props, 148 prop groups (-1), 164-196 no layouts, 212 the track, 216 the failure
-//                 track, 220/224 the effect project pair, 280 speed 1000 (waza_build.h templates)
+//                 props, 148 prop groups (-1), 164-196 no layouts, 212 the track (the armed
+//                 spirit shots' own, 5015, with their voices), 216 the failure track, 220/224 the
+//                 effect project pair, 280 speed 1000 (waza_build.h templates)
 //              3  the names' bytes
 //              4  layout rows (16 bytes), row 0 only ("none")
 //              5  the move kinds (100 bytes by move id; 8 and 16 the name and awakened name
@@ -778,7 +779,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         const int tmpl = wazaTemplateOf(m.kind, m.fusion != 0);
         sk.put32(4, DISC_WAZA_SCENE_LABEL + tmpl);
         sk.put32(8, WAZA_NAME_CAMERA);
-        sk.put32(212, DISC_WAZA_TRACK_LABEL + tmpl);
+        // A spirit shot of the second mashing set comes with an armed spirit (flag bit 1): its track
+        // calls the armed and avatar voices.
+        sk.put32(212, m.mash == 2 ? u32(DISC_WAZA_ARMED_TRACK_LABEL) : u32(DISC_WAZA_TRACK_LABEL + tmpl));
         // Every move's scene shows the template's props; the effect project's move also places
         // effects on them.
         if (m.id > 0) {

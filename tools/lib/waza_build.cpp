@@ -251,6 +251,9 @@ std::vector<u8> bytes(const std::vector<unsigned char>& v) { return std::vector<
 // line, post-effects, effects, rim colours, voices, lip-sync, the partner form and the end. The
 // outline colours read game words 111-126 only (words 127-130 are the text layer's, 138 on the
 // replay cameras').
+// The shoot template's variant for the spirit shots whose spirit comes armed (moves of flag bit 1).
+constexpr int WAZA_ARMED_TRACK = 4;
+
 std::vector<std::pair<s32, u32>> template_events(int tmpl, s32 n) {
     std::vector<std::pair<s32, u32>> k;
     for (u32 slot = 0; slot < 4; slot++) k.push_back({0, 540 + 10 * slot});
@@ -275,6 +278,12 @@ std::vector<std::pair<s32, u32>> template_events(int tmpl, s32 n) {
         k.push_back({n / 2 + 6, 1200});
     }
     if (tmpl == 1) k.push_back({n / 2, 250});  // speed lines in the duels
+    if (tmpl == WAZA_ARMED_TRACK) {
+        // The armed spirit's shout as the performer calls it up, then the spirit's own call as the
+        // shot leaves.
+        k.push_back({10, 810});
+        k.push_back({n / 2, 820});
+    }
     k.push_back({n - 12, 240});
     k.push_back({n - 12, 100});
     k.push_back({n - 11, 255});
@@ -352,6 +361,9 @@ std::vector<MasterFile> wazaSceneFiles() {
         const s32 n = wazaTemplateFrames(k);
         out.push_back({"wazatrack" + std::to_string(k) + ".bin", track(u32(n), template_events(k, n), wazaStreamLabel(k))});
     }
+    // The shoot template's track with the armed spirit's two voices.
+    const s32 n0 = wazaTemplateFrames(0);
+    out.push_back({"wazaarmed.bin", track(u32(n0), template_events(WAZA_ARMED_TRACK, n0), wazaStreamLabel(0))});
     // The failed move's track: the scene jumps from the cut frame to the target, where the faces drop.
     out.push_back({"wazafail.bin", track(100, {{0, 540}, {0, 550}, {5, 1010}, {WAZA_FAIL_TARGET, 542}, {WAZA_FAIL_TARGET + 2, 552},
                                                {WAZA_FAIL_TARGET + 4, 1000}, {98, 2000}},

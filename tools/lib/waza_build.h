@@ -61,5 +61,7 @@ struct WazaFacialRow {
     int move, participant, player, frame;
 };
 const std::vector<WazaFacialRow>& wazaFacialRows();
-// Files "wazascene<k>.glb", "wazatrack<k>.bin", "wazafail.bin" and "grp4970.bin" (the lip track).
+// Files "wazascene<k>.glb", "wazatrack<k>.bin", "wazaarmed.bin" (the shoot template's track for the
+// armed spirit shots: codes 810 and 820, the armed and the avatar voice), "wazafail.bin" and
+// "grp4970.bin" (the lip track).
 std::vector<MasterFile> wazaSceneFiles();

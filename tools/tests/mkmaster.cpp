@@ -259,7 +259,8 @@ TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
         u32 scene, track, fail, effect, lyt, lyt_awake;
     } cases[] = {{242, 5001, 5011, 5021, 5031, 0, 0}, {1, 5001, 5011, 0, 0, 5041, 5042}, {2, 5002, 5012, 0, 0, 5041, 0},
                  {155, 5003, 5013, 0, 0, 0, 0},      {407, 5004, 5014, 0, 0, 0, 0},      {219, 5004, 5014, 0, 0, 0, 0},
-                 {235, 5004, 5014, 0, 0, 0, 0},      {440, 5001, 5011, 0, 0, 0, 0}};
+                 {235, 5004, 5014, 0, 0, 0, 0},      {440, 5001, 5011, 0, 0, 0, 0},
+                 {243, 5001, 5015, 0, 0, 0, 0}};  // a spirit shot with an armed spirit: the track with its voices
     for (const Case& k : cases) {
         const u8* r = kind(k.id);
         EXPECT_EQ(get_be32(r + 4), k.scene) << k.id;
@@ -336,7 +337,7 @@ TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
     EXPECT_EQ(get_be32(kinds + 100 * 242 + 28), 70u);
     const u8* d235 = section(fileOf(*files, "dc40081.bin"), 0) + 140 * 235;
     EXPECT_EQ(get_be16(d235 + 134) & 1, 1) << "move 235 is a fusion move";
-    for (const char* f : {"wazascene0.glb", "wazascene3.glb", "wazatrack2.bin", "wazafail.bin", "grp4970.bin"})
+    for (const char* f : {"wazascene0.glb", "wazascene3.glb", "wazatrack2.bin", "wazaarmed.bin", "wazafail.bin", "grp4970.bin"})
         EXPECT_FALSE(fileOf(*files, f).empty()) << f;
 }
 
