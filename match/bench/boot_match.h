@@ -17,13 +17,14 @@ inline std::string& savePath() {
 }
 inline void removeSave() { std::filesystem::remove_all(savePath()); }
 
-// `teams` "A,B", on `threads` rasteriser threads, with `extra` options; the save file is a fresh
-// one named after `tag`. False when the start-up failed.
-inline bool boot(const char* tag, const char* teams, int threads, const std::vector<std::string>& extra = {}) {
+// `teams` "A,B" with `seed`, on `threads` rasteriser threads, with `extra` options; the save file is
+// a fresh one named after `tag`. False when the start-up failed.
+inline bool boot(const char* tag, const char* teams, int threads, const std::vector<std::string>& extra = {},
+                 const char* seed = "7") {
     const std::string save = benchboot::freshSave(tag);
     savePath() = save;
     std::vector<std::string> args = {"bench", "--headless", "--gx-threads", std::to_string(threads), "--match", teams,
-                                     "--seed", "7", "--save", save, "--disc", GAME_BINARY_DIR "/disc"};
+                                     "--seed", seed, "--save", save, "--disc", GAME_BINARY_DIR "/disc"};
     args.insert(args.end(), extra.begin(), extra.end());
     return benchboot::boot(std::move(args));
 }

@@ -4,8 +4,9 @@
 // rasteriser threads. "ratio_to_23" compares it with the graphics benchmark's frame of 23 running
 // humanoids on the pitch and the stadium shell (library/bench/g3d_bench.cpp), measured in the same
 // run on as many threads. Each measure runs in a child process: the program boots once per process.
-// BM_DrawnSceneFrame times the frames of the match's first special-move scene the same way (goal:
-// 60 frames per second) and counts what the scene held.
+// BM_DrawnSceneFrame times the frames of a special-move scene with four participants the same way
+// (the three performers and the keeper of the trinity shot of `--match 4,1 --seed 100`; goal: 60
+// frames per second) and counts what the scene held.
 // Goals: at least 30 frames per second ("goal_30"), and 120 (four times real time, "goal_120") on
 // four threads. Rates are wall-clock; the machine's load skews them ("fps_fastest_tenth", the rate of
 // the fastest tenth of the frames, the least).
@@ -149,46 +150,52 @@ void BM_DrawnMatchFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawnMatchFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// What a special-move scene of the same match holds while it plays, and its drawn frame rate.
+// What a special-move scene holds while it plays, and its drawn frame rate.
 struct SceneRates {
     double fps, fastest;
     double frames, participants, props, layouts, effects;
 };
 
-// The first special-move scene of the match, drawn: frames per second while it plays (from its
-// start to the end of its fade back), with what it held at its busiest frame.
+// The first special-move scene of the match with four participants, drawn: frames per second while
+// it plays (from its start to the end of its fade back), with what it held at its busiest frame.
 SceneRates scene_fps(int threads) {
     SceneRates r{-1.0, -1.0, 0, 0, 0, 0, 0};
-    if (!benchmatch::boot("bench_scene", "3,4", threads)) return r;
+    if (!benchmatch::boot("bench_scene", "4,1", threads, {}, "100")) return r;
     constexpr u32 kScene = 0x8;  // application bit: a special-move scene runs
-    while (!(app_wk.flag & kScene) && !MatchEntry_Done()) klvFrame();
-    std::vector<double> times;
-    const double t0 = now();
-    double t = t0;
-    while ((app_wk.flag & kScene) && !MatchEntry_Done() && times.size() < 2000) {
-        klvFrame();
-        const double t1 = now();
-        times.push_back(t1 - t);
-        t = t1;
-        if (g_pWaza == nullptr) continue;
-        int props = 0, effects = 0;
-        for (const WAZA_PROP& p : g_pWaza->prop) props += p.mdl != nullptr;
-        for (const WAZA_EFFECT& e : g_pWaza->eff) effects += e.prop >= 0;
-        const int layouts = g_pWaza->lyt_shown[0] + g_pWaza->lyt_shown[1];
-        r.participants = std::max(r.participants, double(g_pWaza->player_num));
-        r.props = std::max(r.props, double(props));
-        r.effects = std::max(r.effects, double(effects) + (g_pWaza->effline_shown ? 1 : 0));
-        r.layouts = std::max(r.layouts, double(layouts));
+    constexpr int kParticipants = 4;
+    while (!MatchEntry_Done()) {
+        while (!(app_wk.flag & kScene) && !MatchEntry_Done()) klvFrame();
+        r = SceneRates{-1.0, -1.0, 0, 0, 0, 0, 0};
+        std::vector<double> times;
+        const double t0 = now();
+        double t = t0;
+        while ((app_wk.flag & kScene) && !MatchEntry_Done() && times.size() < 2000) {
+            klvFrame();
+            const double t1 = now();
+            times.push_back(t1 - t);
+            t = t1;
+            if (g_pWaza == nullptr) continue;
+            int props = 0, effects = 0;
+            for (const WAZA_PROP& p : g_pWaza->prop) props += p.mdl != nullptr;
+            for (const WAZA_EFFECT& e : g_pWaza->eff) effects += e.prop >= 0;
+            const int layouts = g_pWaza->lyt_shown[0] + g_pWaza->lyt_shown[1];
+            r.participants = std::max(r.participants, double(g_pWaza->player_num));
+            r.props = std::max(r.props, double(props));
+            r.effects = std::max(r.effects, double(effects) + (g_pWaza->effline_shown ? 1 : 0));
+            r.layouts = std::max(r.layouts, double(layouts));
+        }
+        // A scene with fewer participants is played through; the next one is measured.
+        if (r.participants < kParticipants || times.empty()) continue;
+        r.frames = double(times.size());
+        std::sort(times.begin(), times.end());
+        const size_t tenth = std::max<size_t>(times.size() / 10, 1);
+        double sum = 0;
+        for (size_t i = 0; i < tenth; i++) sum += times[i];
+        r.fps = times.size() / (t - t0);
+        r.fastest = tenth / sum;
+        break;
     }
     benchmatch::removeSave();
-    if (times.empty()) return r;
-    r.frames = double(times.size());
-    std::sort(times.begin(), times.end());
-    const size_t tenth = std::max<size_t>(times.size() / 10, 1);
-    double sum = 0;
-    for (size_t i = 0; i < tenth; i++) sum += times[i];
-    r.fps = times.size() / (t - t0);
-    r.fastest = tenth / sum;
     return r;
 }
 
@@ -203,7 +210,7 @@ void BM_DrawnSceneFrame(benchmark::State& state) {
         state.SetIterationTime(now() - t0);
     }
     if (r.fps <= 0 || ref <= 0) {
-        state.SkipWithError("a measuring child failed or the match showed no scene");
+        state.SkipWithError("a measuring child failed or the match showed no scene of four participants");
         return;
     }
     state.counters["threads"] = threads;
