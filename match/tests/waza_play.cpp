@@ -18,6 +18,7 @@
 #include "library/klv_work.h"
 #include "library/tests/snd_testing.h"
 #include "library/wii_memory.h"
+#include "library/wii_sound.h"
 #include "match/PlayerDef.h"
 #include "match/Result.h"
 #include "match/gui.h"
@@ -484,6 +485,43 @@ TEST_F(WazaPlay, VoiceNames) {
     EXPECT_EQ(w.voice_num, 0);
     wazEvent(800);
     EXPECT_EQ(w.voice[0].play_req, 0);
+}
+
+// An armed-avatar move (flag bit 1) loads the armed and avatar voices of its performer; a player
+// with a character list speaks with the lines of the list's first player (355's are 350's).
+TEST_F(WazaPlay, ArmedMoveLoadsTheListsFirstPlayersVoices) {
+    WAZA_WORK& w = *g_pWaza;
+    put_be16(&defs2[140 * size_t(SHOT) + 134], 0x2);
+    std::vector<u8> lists(24, 0);
+    const s32 row[6] = {10005, 350, 355, 0, 0, 0};
+    for (int k = 0; k < 6; k++) put_be32(&lists[4 * size_t(k)], u32(row[k]));
+    const u8* before = app_wk.chara_list[0];
+    const s32 before_num = app_wk.chara_list_num[0];
+    app_wk.chara_list[0] = lists.data();
+    app_wk.chara_list_num[0] = 1;
+    const struct {
+        int player;
+        const char* armed;
+        const char* avatar;
+    } cases[] = {{355, "ARMED_350", "AVATAR_350"}, {350, "ARMED_350", "AVATAR_350"}, {59, "ARMED_059", "AVATAR_059"}};
+    for (const auto& c : cases) {
+        int list[5] = {c.player};
+        WAZSetPlayerList(list);
+        loaded(SHOT, 60, {});
+        int ids[8];
+        WAZStart(SHOT, ids, 0, 0);
+        until_setup();
+        frame();
+        EXPECT_GE(w.vce_armed, 0) << c.player;
+        EXPECT_EQ(w.vce_armed, wiiSndGetNameToID(c.armed)) << c.player;
+        EXPECT_EQ(w.vce_avatar, wiiSndGetNameToID(c.avatar)) << c.player;
+        WAZA::task.Clear();
+        WAZRelease();
+        app_wk.flag = 0;
+    }
+    app_wk.chara_list[0] = before;
+    app_wk.chara_list_num[0] = before_num;
+    put_be16(&defs2[140 * size_t(SHOT) + 134], 0);
 }
 
 // A line on channel 5 waits until every line before it has started and is silent.
