@@ -584,6 +584,9 @@ void MenuTeamSettingM_Exec() {
     if (w == nullptr || !flag(TSM_FLAG_ACTIVE) || !flag(TSM_FLAG_SIDES)) return;
     u32 mask = w->panelMask;
     bool busy[2] = {false, false};
+    // The field's entry and rest run here (the entry waits for its end); its leave is advanced by
+    // the leaving step.
+    if (w->fieldSsa != nullptr && ended(w->fieldSsa, 2)) w->fieldSsa->Exec(32, 0);
     for (int side = 0; side < 2; side++) exec_side(side, mask, busy[side]);
     // A cancel asked while the other side is in a transition or a busy sub-menu is withdrawn, so
     // the two sides never run two pop-ups at once.

@@ -71,6 +71,9 @@ protected:
         task.Create(8);
         task.Push(MenuTeamSettingM_MainTask, &task);
         task.Push(MenuTeamSettingM_Start, &task);
+        // through the entry animation to the main step
+        for (int k = 0; k < 120 && !(gpTeamSettingM_Work->flags & TSM_FLAG_RUNNING); k++) frame();
+        ASSERT_NE(gpTeamSettingM_Work->flags & TSM_FLAG_RUNNING, 0u) << "the screen opened";
         for (int k = 0; k < 3; k++) frame();
     }
     static void release() {
@@ -338,6 +341,80 @@ TEST_F(TeamSettingMSteps, EachCommandOpensItsSubScreenOnItsOwnSideAndReturnsToTh
             frame();
         }
         EXPECT_EQ(side_flags(side) & TSM_SIDE_TACTICS, 0u) << "the list closed to the idle step";
+    }
+}
+
+// The split screen and each side's sub-screens draw from the sample disc's sprite sets, not in their
+// plain forms: the name bands, the ready label and the staff board play, and each sub-screen's
+// window, reported by its own sprite, stands in the half of the side that opened it.
+TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) {
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}, {1, 1}}));
+    MenuTeamSettingM_WORK* w = gpTeamSettingM_Work;
+    ASSERT_TRUE(has_data(w->fieldSsa, 1)) << "the name bands";
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(testing::Message() << "side " << side);
+        const int user = side, lo = side == 0 ? 0 : 426, hi = lo + 426;
+        MenuTeamSettingM_SIDE& s = w->side[side];
+        EXPECT_TRUE(has_data(s.readySsa, 1));
+        EXPECT_TRUE(has_data(s.benchSsa, 1));
+        frames(30);
+        klvwk.frame_count++;
+        MenuTeamSettingM_Draw();
+        klvResetOT();
+        for (int role = 0; role < 2; role++) {
+            EXPECT_GE(s.staffX[role], lo) << "staff plate " << role << " from the board's sprite";
+            EXPECT_LT(s.staffX[role], hi) << "staff plate " << role;
+        }
+        press(user, BTN_SETTING);
+        frames(30);
+        ASSERT_NE(s.tactics.listSsa, nullptr) << "the command list's plates";
+        EXPECT_GE(s.tactics.entries[0].x, lo);
+        EXPECT_LT(s.tactics.entries[0].x, hi);
+        struct Sub {
+            const char* name;
+            int entry;
+            u32 bit;
+            bool sprite;  // the sub-screen's own player has data
+            int x;        // where its sprite put its window (pixels)
+        };
+        const auto sub = [&](int entry) -> Sub {
+            switch (entry) {
+            case 0: return {"member change", 0, TSM_SIDE_MEMBER, s.memberChange.ssa != nullptr, s.memberChange.areaX / 16};
+            case 1: return {"key player", 1, TSM_SIDE_KEYMAN, s.keyman.ssa != nullptr, s.keyman.windowX};
+            case 2: return {"formation", 2, TSM_SIDE_FORMATION, has_data(s.formationSsa, 0), s.formX};
+            case 3: return {"kickers", 3, TSM_SIDE_KICKER, s.kicker.kickerSsa != nullptr, s.kicker.kickerX};
+            default: return {"items", 4, TSM_SIDE_ITEM, s.item.menuSsa != nullptr, s.item.rowPos[0][0]};
+            }
+        };
+        for (int entry : {0, 1, 2, 3, 4}) {
+            SCOPED_TRACE(testing::Message() << sub(entry).name);
+            for (int k = 0; k < 20 && s.tactics.cursor != entry; k++) {
+                hold_pad(user, s.tactics.cursor < entry ? PAD_DOWN : PAD_UP);
+                frames(3);
+            }
+            ASSERT_EQ(s.tactics.cursor, entry);
+            press(user, BTN_OK);
+            for (int k = 0; k < 120 && !(side_flags(side) & sub(entry).bit); k++) frame();
+            ASSERT_NE(side_flags(side) & sub(entry).bit, 0u);
+            frames(40);
+            klvwk.frame_count++;
+            MenuTeamSettingM_Draw();
+            klvResetOT();
+            const Sub now = sub(entry);
+            EXPECT_TRUE(now.sprite) << "drawn from its sprite set";
+            EXPECT_GE(now.x, lo);
+            EXPECT_LT(now.x, hi);
+            for (int k = 0; k < 400 && !(side_flags(side) & TSM_SIDE_TACTICS); k++) {
+                if (k % 20 == 0) hold(user, BTN_CANCEL);
+                frame();
+            }
+            ASSERT_NE(side_flags(side) & TSM_SIDE_TACTICS, 0u);
+            frames(30);
+        }
+        for (int k = 0; k < 200 && (side_flags(side) & TSM_SIDE_TACTICS); k++) {
+            if (k % 20 == 0) hold(user, BTN_CANCEL);
+            frame();
+        }
     }
 }
 
