@@ -615,7 +615,7 @@ TEST(MatchRun, WithAUserTheResultScreenShowsAtHalfAndFullTime) {
     if (!kNormalBuild) GTEST_SKIP() << "whole matches are for the normal build";
     const fs::path dir = gametest::freshDir("match_result_screen");
     // A every 40 frames pages the result screens and answers the pop-ups; ready (plus) once on the
-    // half-time team setting, which opens at frame 2764 in this match.
+    // half-time team setting, which opens at frame 2783 in this match.
     std::string presses;
     for (int f = 300; f < 30000; f += 40) {
         presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
@@ -670,12 +670,13 @@ TEST(MatchRun, AHalfTimeMemberChangeOnTheSplitScreenPlaysTheSecondHalf) {
     const fs::path dir = gametest::freshDir("match_halftime_member");
     std::string presses;
     for (int f = 300; f < 2764; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
-    // the setting opens at frame 2764 in this match
-    presses += "2790 0 C\n2793 0 -\n2840 0 A\n2843 0 -\n";
-    presses += "2900 0 LEFT\n2918 0 DOWN\n2924 0 -\n2935 0 A\n2938 0 -\n";
-    presses += "2950 0 RIGHT\n2967 0 UP\n3014 0 -\n3025 0 A\n3028 0 -\n";
-    presses += "3080 0 B\n3083 0 -\n3160 0 B\n3163 0 -\n3240 0 PLUS\n3243 0 -\n";
-    for (int f = 3280; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    // the setting opens at frame 2783 in this match; each sub-screen and the command list come in and
+    // go out with their own animations
+    presses += "2835 0 C\n2838 0 -\n2932 0 A\n2935 0 -\n";
+    presses += "3049 0 LEFT\n3067 0 DOWN\n3073 0 -\n3084 0 A\n3087 0 -\n";
+    presses += "3099 0 RIGHT\n3116 0 UP\n3163 0 -\n3174 0 A\n3177 0 -\n";
+    presses += "3281 0 B\n3284 0 -\n3438 0 B\n3441 0 -\n3595 0 PLUS\n3598 0 -\n";
+    for (int f = 3638; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
     int side = -1, out = 0, in = 0;
     size_t at = 0;
     const gametest::GameRun r = halftime_run(dir, presses, side, out, in, at);
@@ -704,25 +705,25 @@ TEST(MatchRun, HalfTimeTeamEditsOnTheSplitScreenReachTheSecondHalf) {
     const fs::path dir = gametest::freshDir("match_halftime_team_edit");
     std::string presses;
     for (int f = 300; f < 2764; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
-    // the setting opens at frame 2764 in this match; (frame, pad) pairs, "-" lets go
+    // the setting opens at frame 2783 in this match; (frame, pad) pairs, "-" lets go
     const std::vector<std::pair<int, const char*>> edits = {
         // member change
-        {2790, "C"}, {2793, "-"}, {2840, "A"}, {2843, "-"}, {2900, "LEFT"}, {2918, "DOWN"}, {2924, "-"}, {2935, "A"},
-        {2938, "-"}, {2950, "RIGHT"}, {2967, "UP"}, {3014, "-"}, {3025, "A"}, {3028, "-"}, {3080, "B"}, {3083, "-"},
+        {2835, "C"}, {2838, "-"}, {2932, "A"}, {2935, "-"}, {3049, "LEFT"}, {3067, "DOWN"}, {3073, "-"}, {3084, "A"},
+        {3087, "-"}, {3099, "RIGHT"}, {3116, "UP"}, {3163, "-"}, {3174, "A"}, {3177, "-"}, {3281, "B"}, {3284, "-"},
         // formation
-        {3160, "DOWN"}, {3162, "-"}, {3200, "DOWN"}, {3202, "-"}, {3240, "A"}, {3242, "-"}, {3320, "RIGHT"},
-        {3322, "-"}, {3380, "A"}, {3382, "-"},
+        {3438, "DOWN"}, {3440, "-"}, {3516, "DOWN"}, {3518, "-"}, {3594, "A"}, {3596, "-"}, {3752, "RIGHT"},
+        {3754, "-"}, {3870, "A"}, {3872, "-"},
         // kickers
-        {3460, "DOWN"}, {3462, "-"}, {3500, "A"}, {3502, "-"}, {3600, "RIGHT"}, {3610, "-"}, {3620, "A"}, {3622, "-"},
-        {3700, "DOWN"}, {3727, "-"}, {3745, "A"}, {3747, "-"}, {3760, "UP"}, {3776, "-"}, {3800, "B"}, {3802, "-"},
+        {4028, "DOWN"}, {4030, "-"}, {4106, "A"}, {4108, "-"}, {4304, "RIGHT"}, {4314, "-"}, {4324, "A"}, {4326, "-"},
+        {4482, "DOWN"}, {4509, "-"}, {4527, "A"}, {4529, "-"}, {4542, "UP"}, {4558, "-"}, {4582, "B"}, {4584, "-"},
         // key player
-        {3860, "UP"}, {3862, "-"}, {3880, "UP"}, {3882, "-"}, {3900, "A"}, {3902, "-"}, {4000, "RIGHT"}, {4010, "-"},
-        {4020, "DOWN"}, {4030, "-"}, {4040, "A"}, {4042, "-"}, {4060, "UP"}, {4070, "-"}, {4090, "A"}, {4092, "-"},
-        {4140, "B"}, {4142, "-"},
+        {4700, "UP"}, {4702, "-"}, {4720, "UP"}, {4722, "-"}, {4740, "A"}, {4742, "-"}, {4938, "RIGHT"}, {4948, "-"},
+        {4958, "DOWN"}, {4968, "-"}, {4978, "A"}, {4980, "-"}, {4998, "UP"}, {5008, "-"}, {5028, "A"}, {5030, "-"},
+        {5126, "B"}, {5128, "-"},
         // the command list left, ready
-        {4220, "B"}, {4222, "-"}, {4300, "PLUS"}, {4302, "-"}};
+        {5284, "B"}, {5286, "-"}, {5442, "PLUS"}, {5444, "-"}};
     for (const auto& [f, pad] : edits) presses += std::to_string(f) + " 0 " + pad + "\n";
-    for (int f = 4340; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    for (int f = 5484; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
     int side = -1, out = 0, in = 0;
     size_t at = 0;
     const gametest::GameRun r = halftime_run(dir, presses, side, out, in, at);

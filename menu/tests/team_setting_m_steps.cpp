@@ -21,6 +21,7 @@
 #include "menu/tests/team_testing.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
+#include "ui/SprAnim.h"
 #include "ui/UtilityKit.h"
 #include "wifi/wifi.h"
 
@@ -30,7 +31,10 @@ using namespace TSM;
 
 class TeamSettingMSteps : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_once()); }
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(teamtest::boot_once());
+        SprAnim_Initialize();  // the application's start-up makes the player's scratch pools
+    }
     void SetUp() override {
         app_wk.gwork_top = app_wk.gwork_reset;
         saved_ms = match_setting;
@@ -98,6 +102,19 @@ protected:
         for (int k = 0; k < n; k++) frame();
     }
     static u32 side_flags(int side) { return gpTeamSettingM_Work->side[side].sideFlags; }
+    // The ready bit comes once the side's ready label has come in.
+    void until_ready(int side) {
+        for (int k = 0; k < 60 && !ready(side); k++) frame();
+    }
+    // Frames drawn as the result screen draws them (the sprites' parts report their places).
+    void frames_drawn(int n) {
+        for (int k = 0; k < n; k++) {
+            frame();
+            klvwk.frame_count++;
+            MenuTeamSettingM_Draw();
+            klvResetOT();
+        }
+    }
     static bool ready(int side) { return (side_flags(side) & TSM_SIDE_READY) != 0; }
     static bool popup() { return (gpTeamSettingM_Work->flags & TSM_FLAG_POPUP) != 0; }
     // The decision pop-up answered by controller 0 once it is open: yes is the first choice.
@@ -126,6 +143,8 @@ TEST_F(TeamSettingMSteps, AComputerSideIsReadyAtOnceAndBothReadyAskTheDecision) 
     EXPECT_FALSE(ready(0));
     EXPECT_FALSE(popup());
     press(0, BTN_READY);
+    // ready once the ready label has come in
+    for (int k = 0; k < 60 && !ready(0); k++) frame();
     frames(4);
     EXPECT_TRUE(ready(0));
     ASSERT_TRUE(popup());
@@ -145,19 +164,20 @@ TEST_F(TeamSettingMSteps, ReadinessIsTakenBackOnlyWhileTheOtherSideIsNotReady) {
     EXPECT_FALSE(task.IsEmpty()) << "cancel does not leave the match variant";
 
     press(1, BTN_READY);
-    frames(2);
+    until_ready(1);
     ASSERT_TRUE(ready(1));
     press(1, BTN_CANCEL);
     frames(2);
     EXPECT_FALSE(ready(1)) << "taken back while side 0 is not ready";
+    for (int k = 0; k < 60 && (side_flags(1) & TSM_SIDE_BUSY); k++) frame();
 
     press(0, BTN_READY);
-    frames(2);
+    until_ready(0);
     ASSERT_TRUE(ready(0));
     press(1, BTN_READY);
     frame();  // side 1 shows its ready label: side 0 can no longer take back
     press(0, BTN_CANCEL);
-    frames(4);
+    for (int k = 0; k < 60 && !popup(); k++) frame();
     EXPECT_TRUE(ready(0));
     ASSERT_TRUE(popup());
     answer(false);
@@ -182,6 +202,9 @@ TEST_F(TeamSettingMSteps, FormationChangeShowsLockedFormationsAndRestoresOnCance
         s.task->Push(Task_FormationStart, side_work(0));
         frames(2);
         ASSERT_NE(side_flags(0) & TSM_SIDE_FORMATION, 0u);
+        // the changes are taken once the panel has come in
+        for (int k = 0; k < 60 && !ended(s.formationSsa, 3); k++) frame();
+        frame();
     };
     auto step = [&](u32 dir) {
         hold_pad(0, dir);
@@ -274,6 +297,8 @@ TEST_F(TeamSettingMSteps, OnlineTimeLimitMakesTheLocalSideReady) {
     frames(3);
     EXPECT_EQ(gpTeamSettingM_Work->countdown, 0);
     EXPECT_EQ(side_flags(0) & TSM_SIDE_TACTICS, 0u) << "dropped without its leave";
+    // the standby goes once the ready label has come in
+    for (int k = 0; k < 60 && st.match_standby_sent == 0; k++) frame();
     frames(4);
     EXPECT_EQ(st.match_setting_sent, 1);
     EXPECT_EQ(st.match_standby_sent, 1);
@@ -357,18 +382,15 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
         MenuTeamSettingM_SIDE& s = w->side[side];
         EXPECT_TRUE(has_data(s.readySsa, 1));
         EXPECT_TRUE(has_data(s.benchSsa, 1));
-        frames(30);
-        klvwk.frame_count++;
-        MenuTeamSettingM_Draw();
-        klvResetOT();
+        frames_drawn(30);
         for (int role = 0; role < 2; role++) {
-            EXPECT_GE(s.staffX[role], lo) << "staff plate " << role << " from the board's sprite";
+            EXPECT_GT(s.staffX[role], lo) << "staff plate " << role << " from the board's sprite";
             EXPECT_LT(s.staffX[role], hi) << "staff plate " << role;
         }
         press(user, BTN_SETTING);
-        frames(30);
+        frames_drawn(60);
         ASSERT_NE(s.tactics.listSsa, nullptr) << "the command list's plates";
-        EXPECT_GE(s.tactics.entries[0].x, lo);
+        EXPECT_GT(s.tactics.entries[0].x, lo);
         EXPECT_LT(s.tactics.entries[0].x, hi);
         struct Sub {
             const char* name;
@@ -396,13 +418,10 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
             press(user, BTN_OK);
             for (int k = 0; k < 120 && !(side_flags(side) & sub(entry).bit); k++) frame();
             ASSERT_NE(side_flags(side) & sub(entry).bit, 0u);
-            frames(40);
-            klvwk.frame_count++;
-            MenuTeamSettingM_Draw();
-            klvResetOT();
+            frames_drawn(60);
             const Sub now = sub(entry);
             EXPECT_TRUE(now.sprite) << "drawn from its sprite set";
-            EXPECT_GE(now.x, lo);
+            EXPECT_GT(now.x, lo);
             EXPECT_LT(now.x, hi);
             for (int k = 0; k < 400 && !(side_flags(side) & TSM_SIDE_TACTICS); k++) {
                 if (k % 20 == 0) hold(user, BTN_CANCEL);
