@@ -368,7 +368,7 @@ std::string randomPresses(unsigned seed, int settingOpen = 0) {
 }
 
 // Host frames at which the half-time team setting opens in the user seeds' matches.
-constexpr int kUserSettingOpen[8] = {3659, 3851, 3958, 4029, 2889, 3590, 3532, 3716};
+constexpr int kUserSettingOpen[8] = {3678, 3870, 3977, 4048, 2908, 3609, 3551, 3735};
 
 // Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only), each
 // with its hash file: the computer plays both sides, or, with `users`, controllers 0 and 1 play
