@@ -208,9 +208,9 @@ TEST(MenuRun, TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene
         const char* opened;   // a line of that scene's opening, after the change
     };
     const Choice choices[] = {
-        {"team_setting", "34600 0 A\n34603 0 -\n", "(2,3)", "team setting two-side open"},
-        {"team_select", "34600 0 DOWN\n34603 0 -\n34640 0 A\n34643 0 -\n", "(2,1)", "mcb open id=3f0018"},
-        {"main_menu", "34600 0 DOWN\n34603 0 -\n34640 0 DOWN\n34643 0 -\n34680 0 A\n34683 0 -\n34760 0 A\n34763 0 -\n", "(2,7)",
+        {"team_setting", "34399 0 A\n34402 0 -\n", "(2,3)", "team setting two-side open"},
+        {"team_select", "34399 0 DOWN\n34402 0 -\n34439 0 A\n34442 0 -\n", "(2,1)", "mcb open id=3f0018"},
+        {"main_menu", "34399 0 DOWN\n34402 0 -\n34439 0 DOWN\n34442 0 -\n34479 0 A\n34482 0 -\n34559 0 A\n34562 0 -\n", "(2,7)",
          "mcb open id=3f0007"},
     };
     constexpr size_t N = std::size(choices);
@@ -229,8 +229,8 @@ TEST(MenuRun, TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene
             }
             std::string args = "--wide --trace --frames 35600 --input script.txt";
             if (kDrawn) {
-                args += " --draw-shots-only --shot 35500:scene.png";
-                if (i == 1) args += " --shot 31100:fulltime.png --shot 34580:postmatch.png";
+                args += " --draw-shots-only --shot 35299:scene.png";
+                if (i == 1) args += " --shot 30899:fulltime.png --shot 34379:postmatch.png";
             } else {
                 args += " --no-render";
             }
