@@ -345,21 +345,21 @@ std::string randomPresses(unsigned seed, int settingOpen = 0) {
             ev.emplace_back(f + ch, std::to_string(ch) + " " + buttons[rnd() % 8] + " stick " + axis[rnd() % 5] + " " +
                                         axis[rnd() % 5]);
     for (int k = 0; settingOpen > 0 && k < 10; k++) {
-        const int f = settingOpen + 30 + 150 * k;
+        const int f = settingOpen + 30 + 220 * k;
         for (int ch = 0; ch < 2; ch++)
-            for (int at : {f, f + 30}) {  // cancel twice: out of a command list or formation change
+            for (int at : {f, f + 50}) {  // cancel twice: out of a command list or formation change, each after its animation
                 ev.emplace_back(at + ch, std::to_string(ch) + " B stick 0 0");
                 ev.emplace_back(at + 2 + ch, std::to_string(ch) + " - stick 0 0");
             }
         for (int ch = 0; ch < 2; ch++) {
-            ev.emplace_back(f + 60 + ch, std::to_string(ch) + " PLUS stick 0 0");
-            ev.emplace_back(f + 62 + ch, std::to_string(ch) + " - stick 0 0");
+            ev.emplace_back(f + 100 + ch, std::to_string(ch) + " PLUS stick 0 0");
+            ev.emplace_back(f + 102 + ch, std::to_string(ch) + " - stick 0 0");
         }
         // a held stick would move the pop-up's cursor: up to yes, then decide
-        ev.emplace_back(f + 100, "0 UP stick 0 0");
-        ev.emplace_back(f + 102, "0 - stick 0 0");
-        ev.emplace_back(f + 104, "0 A stick 0 0");
-        ev.emplace_back(f + 106, "0 - stick 0 0");
+        ev.emplace_back(f + 140, "0 UP stick 0 0");
+        ev.emplace_back(f + 142, "0 - stick 0 0");
+        ev.emplace_back(f + 144, "0 A stick 0 0");
+        ev.emplace_back(f + 146, "0 - stick 0 0");
     }
     std::stable_sort(ev.begin(), ev.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string s;
