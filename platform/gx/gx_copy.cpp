@@ -325,10 +325,16 @@ void texCopyRows(int w, int n) {
 
 void GXCopyTex(void* dest, GXBool clear) {
     GXState& g = gxwk;
-    if (!dest || !g.texWd || !g.texHt || GXHostNoRender()) return;
+    if (!dest || !g.texWd || !g.texHt) return;
     // with the box filter the picture is halved in each direction
     const u32 ow = g.texMip ? g.texWd / 2u : g.texWd, oh = g.texMip ? g.texHt / 2u : g.texHt;
     if (!ow || !oh) return;
+    if (GXHostNoRender()) {
+        // Nothing was drawn, so the copy is empty: left alone, the texture would show whatever
+        // that memory held before (a freed picture's texels, as glyph-like noise).
+        std::memset(dest, 0, GXGetTexBufferSize((u16)ow, (u16)oh, g.texDstFmt, GX_FALSE, 0));
+        return;
+    }
     TexCopy& c = s_tex;
     c.dest = (u8*)dest;
     c.fmt = g.texDstFmt;

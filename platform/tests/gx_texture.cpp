@@ -295,6 +295,38 @@ TEST(GxTexture, ScreenCaptureIntoTextureDrawsBackTheSamePixels) {
     EXPECT_EQ(GXHostGetEfbColor(500, 100) >> 24, 70u);  // (0 + 100 + 40 + 140) / 4
 }
 
+// A copy of a frame that was not drawn (--no-render, the undrawn frames of --draw-shots-only) is
+// an empty texture, never what the memory held before (the frozen match behind the result screen
+// showed an old picture's texels as noise); the bytes past the copy are left alone.
+TEST(GxTexture, ACopyOfAnUndrawnFrameIsEmpty) {
+    setupTextured();
+    for (u32 y = 0; y < 16; y++)
+        for (u32 x = 0; x < 16; x++) GXHostSetEfbColor(x, y, rgba(200, 100, 50, 255));
+    struct Case {
+        GXTexFmt fmt;
+        GXBool box;
+        u32 bytes;
+    };
+    for (const Case c : {Case{GX_TF_RGB565, GX_FALSE, 16 * 16 * 2}, Case{GX_TF_RGBA8, GX_FALSE, 16 * 16 * 4},
+                         Case{GX_TF_RGBA8, GX_TRUE, 8 * 8 * 4}}) {
+        SCOPED_TRACE(testing::Message() << "format " << c.fmt << " box " << int(c.box));
+        alignas(32) static u8 buf[16 * 16 * 4 + 64];
+        std::memset(buf, 0xA5, sizeof buf);
+        GXSetTexCopySrc(0, 0, 16, 16);
+        GXSetTexCopyDst(c.box ? 8 : 16, c.box ? 8 : 16, c.fmt, c.box);
+        GXHostSetNoRender(true);
+        GXCopyTex(buf, GX_FALSE);
+        GXHostSetNoRender(false);
+        for (u32 i = 0; i < c.bytes; i++) ASSERT_EQ(buf[i], 0u) << i;
+        for (u32 i = c.bytes; i < sizeof buf; i++) ASSERT_EQ(buf[i], 0xA5u) << i;
+        // drawn, the copy is the frame again
+        GXCopyTex(buf, GX_FALSE);
+        bindTex(buf, c.box ? 8 : 16, c.box ? 8 : 16, c.fmt);
+        drawTex(200, 100, 4, 4);
+        EXPECT_EQ(GXHostGetEfbColor(200, 100) >> 27, 200u >> 3);
+    }
+}
+
 }  // namespace
 
 namespace {
