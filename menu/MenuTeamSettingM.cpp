@@ -364,6 +364,8 @@ void MenuTeamSettingM_Match_Restart() {
     w->panelMask = 0x01C0;
     set_cnst_prim();
     klvMcbClose();
+    // the field was set up at the match's load, before these pages were: its pictures now name them
+    if (w->fieldSsa != nullptr) SSATPageMapping(w->fieldSsa);
     w->countdown = MM_getParam(TSM_PARAM_TIME_LIMIT) * 1920;
 }
 

@@ -319,6 +319,45 @@ TEST_F(TeamSettingMSteps, OnlineTimeLimitMakesTheLocalSideReady) {
     EXPECT_EQ(st.match_standby_sent, 1);
 }
 
+// Online, the field's countdown digits come from the one online page the screen loads, where the
+// digit cuts find them; every picture of the field names a loaded page, offline too.
+TEST_F(TeamSettingMSteps, TheFieldsPicturesAndTheOnlineDigitsAreOnLoadedPages) {
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        if (online) {
+            match_setting.rule_flags |= MS_RULE_ONLINE;
+            app_wk.wifi_flag = APPW_MODE | 0x2;
+        }
+        ASSERT_NO_FATAL_FAILURE(open({{0, 0}}));
+        MenuTeamSettingM_WORK* w = gpTeamSettingM_Work;
+        const CSprAnim* field = w->fieldSsa;
+        ASSERT_TRUE(has_data(field, 1));
+        ASSERT_GT(field->SSA_getTextureMax(), 0);
+        bool digits = false;
+        for (int i = 0; i < field->SSA_getTextureMax(); i++) {
+            const int label = field->SSA_getFileLabel(i), page = field->SSA_getTexturePage(i);
+            SCOPED_TRACE(testing::Message() << "picture " << i << " label " << label);
+            EXPECT_GE(page, 1) << "mapped to a page";
+            EXPECT_EQ(TEX_getFileLabel(page), label) << "the page holds it";
+            digits |= label == 30867;
+        }
+        EXPECT_EQ(digits, online) << "the online page is one of the field's pictures";
+        if (online) {
+            ASSERT_NE(w->digitCut, nullptr);
+            int tw = 0, th = 0;
+            klvTexSize(w->tex[34], &tw, &th);
+            for (int d = 0; d < 10; d++) {
+                const KLV_TEXCUT& c = w->digitCut[d];
+                EXPECT_LE(c.u + c.w, tw) << "digit " << d << " inside the page";
+                EXPECT_LE(c.v + c.h, th) << "digit " << d;
+            }
+        }
+        task.Clear();
+        MenuTeamSettingM_Match_Term_All();
+        app_wk.gwork_top = app_wk.gwork_reset;
+    }
+}
+
 // The command list's entries open the real sub-screens on the side that chose them (the other side
 // goes on untouched), and every one of them, left with cancel, brings the command list back.
 TEST_F(TeamSettingMSteps, EachCommandOpensItsSubScreenOnItsOwnSideAndReturnsToTheList) {
