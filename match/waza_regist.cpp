@@ -311,6 +311,8 @@ void Task_LoadStream(int phase, void*) {
         if (WAZA::StreamReady()) mTask.Pop(false);
     } else if (phase == TASK_PHASE_END) {
         app_wk.flag = (app_wk.flag & ~u32(APPF_WAZ_REGIST)) | APPF_WAZ_LOADED;
+        cprintf("WAZRegist move=%d registered stream=%d frame=%d\n", g_pWaza->regist_id, g_pWaza->stream_state,
+                int(klvwk.frame_count));
     }
 }
 }  // namespace WAZA_REGIST

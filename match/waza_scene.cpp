@@ -1149,7 +1149,8 @@ void WAZStart(long move, int* players, int side, signed char fail) {
     }
     // 6.
     match_destroy_marker();
-    cprintf("WAZStart move=%d side=%d awake=%d frame=%d\n", int(move), side, int(g_pWaza != nullptr && g_pWaza->awake), int(klvwk.frame_count));
+    cprintf("WAZStart move=%d side=%d awake=%d fail=%d frame=%d\n", int(move), side, int(g_pWaza != nullptr && g_pWaza->awake),
+            int(fail != 0), int(klvwk.frame_count));
 }
 
 void WAZExec() {

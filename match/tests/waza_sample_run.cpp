@@ -88,6 +88,73 @@ TEST(WazaSampleRun, ScenesSpeakTheirLinesFromTheSampleData) {
     }
 }
 
+// Each scene of the sample match streams its track's sound: the stream its track's first labelled
+// event names (the shoot, duel, keeper and fusion templates' WZSTRM_0..3; a failed move without a
+// failure track has none) starts as the scene plays and the scene's end stops it ("T"), before the
+// stream, which lasts longer than its scene, would end by itself.
+TEST(WazaSampleRun, EachSceneStreamsItsTracksSoundUntilItsEnd) {
+    const gametest::GameRun& run = sampleMatch().run;
+    ASSERT_EQ(run.status, 0) << run.out;
+    struct Scene {
+        int move = 0, fail = 0, kind = -1;
+    };
+    std::vector<Scene> scenes;
+    std::istringstream in(run.out);
+    for (std::string l; std::getline(in, l);) {
+        Scene s;
+        int side = 0, awake = 0, kind = 0, move = 0;
+        if (std::sscanf(l.c_str(), "WAZStart move=%d side=%d awake=%d fail=%d", &s.move, &side, &awake, &s.fail) == 4)
+            scenes.push_back(s);
+        else if (std::sscanf(l.c_str(), "match scene start kind %d move %d", &kind, &move) == 2 && !scenes.empty() &&
+                 scenes.back().move == move)
+            scenes.back().kind = kind;
+    }
+    ASSERT_GE(scenes.size(), 10u) << "the sample match's scenes";
+    // Kinds 0 shoot, 1 offense, 2 defense, 3 keeper, 4 fusion, by their templates.
+    const char* const byKind[] = {"WZSTRM_0", "WZSTRM_1", "WZSTRM_1", "WZSTRM_2", "WZSTRM_3"};
+    const std::map<int, int> frames = {{0, 100}, {1, 90}, {2, 90}, {3, 90}, {4, 120}};
+    std::vector<std::string> want;
+    std::vector<int> wantFrames;
+    for (const Scene& s : scenes) {
+        ASSERT_TRUE(s.kind >= 0 && s.kind <= 4) << "move " << s.move;
+        if (s.fail && s.move != 242) continue;  // 242 is the sample's move with a failure track
+        want.push_back(s.fail ? "WZSTRM_F" : byKind[s.kind]);
+        wantFrames.push_back(s.fail ? 70 : frames.at(s.kind));
+    }
+
+    // The sound log's times are 32 kHz sample frames; the match runs 30 frames a second.
+    constexpr double kPerFrame = 32000.0 / 30.0;
+    std::ifstream log(sampleMatch().dir / "s.txt");
+    std::vector<std::string> started;
+    std::vector<long> at;
+    std::string playing;
+    for (std::string text; std::getline(log, text);) {
+        std::istringstream l(text);
+        long t = 0;
+        std::string op, label;
+        ASSERT_TRUE(l >> t >> op >> label) << text;
+        if (label.rfind("WZSTRM_", 0) != 0) continue;
+        if (op == "S") {
+            EXPECT_EQ(playing, "") << "a stream starts while " << playing << " still plays";
+            playing = label;
+            started.push_back(label);
+            at.push_back(t);
+        } else if (op == "T") {
+            ASSERT_EQ(label, playing) << "the scene stops its own stream";
+            const size_t k = started.size() - 1;
+            const double held = (t - at[k]) / kPerFrame;
+            if (k < wantFrames.size()) {
+                EXPECT_LE(held, wantFrames[k]) << "scene " << k << " " << label << ": stopped by the scene's end";
+                EXPECT_GE(held, wantFrames[k] - 10) << "scene " << k << " " << label;
+            }
+            playing.clear();
+        } else {
+            EXPECT_EQ(playing, "") << label << " ended by itself before its scene did";
+        }
+    }
+    EXPECT_EQ(started, want);
+}
+
 // Move 2's own head animation for player 350, "P<slot>_head" for players 40 and 49 (whose
 // definitions ask for it), and player 49's and 50's capes (part 3895) swinging with "P<slot>_mant".
 TEST(WazaSampleRun, ScenesMoveTheHeadsAndCapesTheirDataNames) {

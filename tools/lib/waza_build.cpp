@@ -352,6 +352,13 @@ const std::vector<WazaFacialRow>& wazaFacialRows() {
 
 const char* const kWazaFailStream = "WZSTRM_F";
 
+std::string wazaTrackStream(int track) {
+    if (track == WAZA_ARMED_TRACK) return "WZSTRM_A";
+    return "WZSTRM_" + std::to_string(track);
+}
+
+// Not named yet: with a stream registered a scene sets up a frame sooner, which moves every
+// computer match, and the seed- and frame-pinned tests have still to be re-timed to that.
 std::string wazaStreamLabel(int) { return ""; }
 
 std::vector<MasterFile> wazaSceneFiles() {
@@ -363,7 +370,7 @@ std::vector<MasterFile> wazaSceneFiles() {
     }
     // The shoot template's track with the armed spirit's two voices.
     const s32 n0 = wazaTemplateFrames(0);
-    out.push_back({"wazaarmed.bin", track(u32(n0), template_events(WAZA_ARMED_TRACK, n0), wazaStreamLabel(0))});
+    out.push_back({"wazaarmed.bin", track(u32(n0), template_events(WAZA_ARMED_TRACK, n0), wazaStreamLabel(WAZA_ARMED_TRACK))});
     // The failed move's track: the scene jumps from the cut frame to the target, where the faces drop.
     out.push_back({"wazafail.bin", track(100, {{0, 540}, {0, 550}, {5, 1010}, {WAZA_FAIL_TARGET, 542}, {WAZA_FAIL_TARGET + 2, 552},
                                                {WAZA_FAIL_TARGET + 4, 1000}, {98, 2000}},

@@ -41,10 +41,12 @@ struct WazaVoiceCombi {
 const std::vector<WazaVoiceCombi>& wazaVoiceCombis();
 // The alternative list: names taken two by two (an entry and the next one).
 const std::vector<std::string>& wazaVoiceAlternatives();
-// The streamed sound of the failure track, named by the track's first labelled event; the
-// templates' tracks name none (wazaStreamLabel gives ""), since a stream holds the registration
-// until it is ready and the sample matches' scripted tests are timed without that hold.
-std::string wazaStreamLabel(int tmpl);
+// The scene's streamed sound, named by its track's first labelled event (wazaStreamLabel): the
+// failure track names WZSTRM_F; the templates' tracks name none yet. Their streams are in the sample
+// archive: wazaTrackStream gives "WZSTRM_<k>" for template k's track, "WZSTRM_A" for the armed spirit
+// shots' track (4). Each runs a little past its scene, whose end stops it.
+std::string wazaStreamLabel(int track);
+std::string wazaTrackStream(int track);
 extern const char* const kWazaFailStream;
 // Head animations of every template scene: "P<slot>_head" for the players whose definition asks
 // for them (wazaHeadPlayers), and a move's own head animation for one of its players (kind record

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 
@@ -9,6 +10,8 @@
 #include "platform/dvd/dvd_host.h"
 #include "platform/nw4r/snd/snd.h"
 #include "tools/lib/sndarc_build.h"
+#include "tools/lib/tool_io.h"
+#include "tools/lib/waza_build.h"
 
 namespace {
 
@@ -77,6 +80,70 @@ TEST(MkSndArc, BuiltArchiveReadsBackWithItsKindsLoopsAndWaves) {
     EXPECT_EQ(arc.GetSoundType(0), nw4r::snd::SoundArchive::SOUND_TYPE_WAVE);
     EXPECT_EQ(arc.GetSoundType(1), nw4r::snd::SoundArchive::SOUND_TYPE_STRM);
     EXPECT_STREQ(arc.GetSoundLabelString(1), "BED");
+    arc.Close();
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// The streamed sounds of the sample disc's special-move scenes, read back from the sample archive
+// through the sound library: each is a stream that lasts past the frames its scene plays (the
+// failure track's scene jumps from the cut frame to the target), so the scene's end is what stops
+// it. The failure track names its stream by its first labelled event; the templates' tracks name
+// none yet.
+TEST(MkSndArc, SampleSceneStreamsOutlastTheirScenes) {
+    char tmpl[] = "/tmp/mksndarcXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string listDir = GAME_SOURCE_DIR "/data/disc/sound";
+    std::vector<u8> text;
+    ASSERT_TRUE(toolReadFile(listDir + "/sounds.txt", text));
+    SndArchiveSrc src;
+    std::string err;
+    ASSERT_TRUE(sndParseList(std::string(text.begin(), text.end()), listDir, "sounds.txt", src, &err)) << err;
+    const std::vector<u8> a = sndBuildArchive(src);
+    std::ofstream(dir + "/s.brsar", std::ios::binary).write((const char*)a.data(), a.size());
+    DVDHostSetRoot(dir);
+    DVDInit();
+    nw4r::snd::DvdSoundArchive arc;
+    ASSERT_TRUE(arc.Open("/s.brsar"));
+    std::vector<u8> h(arc.GetHeaderSize()), l(arc.GetLabelStringDataSize());
+    ASSERT_TRUE(arc.LoadHeader(h.data(), u32(h.size())));
+    ASSERT_TRUE(arc.LoadLabelStringData(l.data(), u32(l.size())));
+
+    const struct {
+        const char* file;
+        std::string stream;
+        int frames;  // scene frames the stream plays under, at 30 a second
+        bool named;  // the track's first labelled event names it
+    } cases[] = {
+        {"wazatrack0.bin", wazaTrackStream(0), wazaTemplateFrames(0), false},
+        {"wazatrack1.bin", wazaTrackStream(1), wazaTemplateFrames(1), false},
+        {"wazatrack2.bin", wazaTrackStream(2), wazaTemplateFrames(2), false},
+        {"wazatrack3.bin", wazaTrackStream(3), wazaTemplateFrames(3), false},
+        {"wazaarmed.bin", wazaTrackStream(4), wazaTemplateFrames(0), false},
+        {"wazafail.bin", "WZSTRM_F", 100 - (WAZA_FAIL_TARGET - WAZA_FAIL_CUT), true},
+    };
+    const std::vector<MasterFile> files = wazaSceneFiles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const MasterFile* f = nullptr;
+        for (const MasterFile& m : files)
+            if (m.name == c.file) f = &m;
+        ASSERT_NE(f, nullptr);
+        nw4r::snd::AnimSoundFileReader r;
+        ASSERT_TRUE(r.Setup(f->data.data()));
+        std::string label;
+        for (u32 i = 0; i < r.GetEventCount() && label.empty(); i++) {
+            const char* t = r.GetEventRef(i)->event->label;
+            if (t != nullptr && std::isalpha(static_cast<unsigned char>(t[0]))) label = t;
+        }
+        r.Shutdown();
+        EXPECT_EQ(label, c.named ? c.stream : "");
+        const u32 id = arc.ConvertLabelStringToSoundId(c.stream.c_str());
+        ASSERT_NE(id, nw4r::snd::SoundArchive::INVALID_ID);
+        EXPECT_EQ(arc.GetSoundType(id), nw4r::snd::SoundArchive::SOUND_TYPE_STRM);
+        const SndWave& w = src.sounds[id].wave;
+        EXPECT_GT(double(w.pcm.size()) / w.channels / w.rate * 30.0, c.frames) << "lasts past its scene";
+    }
     arc.Close();
     std::system(("rm -rf " + dir).c_str());
 }
