@@ -27,7 +27,7 @@ const char* kCube =
 
 Vec to3d(f32 x, f32 y, f32 z) { return Vec{y, z, x}; }
 
-void clearEfb() {
+void clearSceneEfb() {
     GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
     klvBeforeRender();
     klvDoneRender();
@@ -40,7 +40,7 @@ void drawScene() {
     r->CalcView();
     r->GatherDrawScnObj();
     r->ZSort();
-    clearEfb();
+    clearSceneEfb();
     GXSetAlphaUpdate(GX_TRUE);
     r->DrawOpa();
 }
