@@ -63,19 +63,39 @@ add_custom_command(
   DEPENDS mktexlist ${PROJECT_SOURCE_DIR}/data/disc/texlist.txt
   COMMENT "Making the texture-list table of the sample disc"
   VERBATIM)
-# Sprite animations from their sources (mkssa): data/sprites/NAME.txt makes gen:NAME.ssa.
+# Sprite animations from their sources (mkssa): data/sprites/NAME.txt makes gen:NAME.ssa. A process
+# per file spent most of its time starting (some 500 of them): one mkssa makes the files of a batch of
+# 64 sources, and a changed source makes its batch again. The folder is made here, not by each step
+# (ninja makes an output's folder too).
+file(MAKE_DIRECTORY ${GAME_DISC_GEN})
 file(GLOB disc_sprite_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/sprites/*.txt)
 set(disc_sprite_outputs)
+set(batch_srcs)
+set(batch_outputs)
+set(batch_args)
+set(batch 0)
+list(LENGTH disc_sprite_srcs sprite_count)
+set(i 0)
 foreach(src IN LISTS disc_sprite_srcs)
   get_filename_component(stem ${src} NAME_WE)
-  add_custom_command(
-    OUTPUT ${GAME_DISC_GEN}/${stem}.ssa
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
-    COMMAND mkssa ${src} ${GAME_DISC_GEN}/${stem}.ssa
-    DEPENDS mkssa ${src}
-    COMMENT "Making the sprite animation ${stem}"
-    VERBATIM)
-  list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/${stem}.ssa)
+  list(APPEND batch_srcs ${src})
+  list(APPEND batch_outputs ${GAME_DISC_GEN}/${stem}.ssa)
+  list(APPEND batch_args ${src} ${GAME_DISC_GEN}/${stem}.ssa)
+  math(EXPR i "${i} + 1")
+  list(LENGTH batch_srcs n)
+  if(n EQUAL 64 OR i EQUAL sprite_count)
+    add_custom_command(
+      OUTPUT ${batch_outputs}
+      COMMAND mkssa ${batch_args}
+      DEPENDS mkssa ${batch_srcs}
+      COMMENT "Making the sprite animations, batch ${batch}"
+      VERBATIM)
+    list(APPEND disc_sprite_outputs ${batch_outputs})
+    math(EXPR batch "${batch} + 1")
+    set(batch_srcs)
+    set(batch_outputs)
+    set(batch_args)
+  endif()
 endforeach()
 # The front-end screens' animations from their per-screen sources (mkscreen): every "anim NAME"
 # of data/screens/SCREEN.txt makes gen:NAME.ssa.
@@ -91,7 +111,6 @@ foreach(src IN LISTS disc_screen_srcs)
   endforeach()
   add_custom_command(
     OUTPUT ${screen_outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
     COMMAND mkscreen ${src} ${GAME_DISC_GEN}
     DEPENDS mkscreen ${src}
     COMMENT "Making the animations of the screen ${stem}"
@@ -104,7 +123,6 @@ foreach(src IN LISTS disc_dc_srcs)
   get_filename_component(stem ${src} NAME_WE)
   add_custom_command(
     OUTPUT ${GAME_DISC_GEN}/${stem}.bin
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
     COMMAND mkcontainer ${src} ${GAME_DISC_GEN}/${stem}.bin
     DEPENDS mkcontainer ${src}
     COMMENT "Making the data container ${stem}"
@@ -117,7 +135,6 @@ foreach(src IN LISTS disc_art_srcs)
   get_filename_component(stem ${src} NAME_WE)
   add_custom_command(
     OUTPUT ${GAME_DISC_GEN}/${stem}.tex
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
     COMMAND mkart ${src} ${GAME_DISC_GEN}/${stem}.tex --kvtx FF
     DEPENDS mkart ${src}
     COMMENT "Making the picture ${stem}"
