@@ -130,16 +130,34 @@ foreach(src IN LISTS disc_dc_srcs)
   list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/${stem}.bin)
 endforeach()
 # The project's own UI pictures from their descriptions (mkart): data/art/NAME.art makes gen:NAME.tex.
+# One mkart draws a batch of 32 (some 200 pictures).
 file(GLOB disc_art_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/art/*.art)
+set(batch_srcs)
+set(batch_outputs)
+set(batch_args)
+set(batch 0)
+list(LENGTH disc_art_srcs art_count)
+set(i 0)
 foreach(src IN LISTS disc_art_srcs)
   get_filename_component(stem ${src} NAME_WE)
-  add_custom_command(
-    OUTPUT ${GAME_DISC_GEN}/${stem}.tex
-    COMMAND mkart ${src} ${GAME_DISC_GEN}/${stem}.tex --kvtx FF
-    DEPENDS mkart ${src}
-    COMMENT "Making the picture ${stem}"
-    VERBATIM)
-  list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/${stem}.tex)
+  list(APPEND batch_srcs ${src})
+  list(APPEND batch_outputs ${GAME_DISC_GEN}/${stem}.tex)
+  list(APPEND batch_args ${src} ${GAME_DISC_GEN}/${stem}.tex)
+  math(EXPR i "${i} + 1")
+  list(LENGTH batch_srcs n)
+  if(n EQUAL 32 OR i EQUAL art_count)
+    add_custom_command(
+      OUTPUT ${batch_outputs}
+      COMMAND mkart ${batch_args} --kvtx FF
+      DEPENDS mkart ${batch_srcs}
+      COMMENT "Making the pictures, batch ${batch}"
+      VERBATIM)
+    list(APPEND disc_sprite_outputs ${batch_outputs})
+    math(EXPR batch "${batch} + 1")
+    set(batch_srcs)
+    set(batch_outputs)
+    set(batch_args)
+  endif()
 endforeach()
 # 3D models and animations.
 set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
