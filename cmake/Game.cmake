@@ -106,8 +106,10 @@ endfunction()
 # the same name to themselves (unnamed namespace, static: `kPi`, `bytes`, `run`) go to different units,
 # found from the names their lines declare at the start of a line. A file's `using namespace` reaches
 # the files after it in its unit: files that use different namespaces go to different units, and
-# files that use none come first in theirs. A file's own macros are undefined after it, and a
-# harness's entry is renamed around its include. 1 compiles every file alone.
+# files that use none come first in theirs. A file that names a helper as a header names something
+# (`BTN_OK`, `start`) would hide the header's from the files after it without a word from the
+# compiler: it comes last in its unit, one such file to a unit. A file's own macros are undefined
+# after it, and a harness's entry is renamed around its include. 1 compiles every file alone.
 set(GAME_TEST_UNITY 8 CACHE STRING "Test files a unity translation unit of a test program holds (1: none)")
 
 # The names a test file declares at the start of a line (functions, constants, types, macros): two
@@ -154,6 +156,22 @@ function(game_unity_names src var)
   set(${var}_using "${using}" PARENT_SCOPE)
 endfunction()
 
+# The names the headers declare at the start of a line, and their capitals' names (enumerators,
+# macros): a variable game_header_name_<name> each.
+macro(game_unity_header_names)
+  foreach(dir IN LISTS GAME_FOLDERS ITEMS tools)
+    file(GLOB_RECURSE hdrs ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    foreach(h IN LISTS hdrs)
+      game_unity_names(${h} hnames)
+      file(STRINGS ${h} hcaps REGEX "[A-Z][A-Z0-9_]*[A-Z0-9]")
+      string(REGEX MATCHALL "[A-Z][A-Z0-9_]*[A-Z0-9]" hcaps "${hcaps}")
+      foreach(n IN LISTS hnames hcaps)
+        set(game_header_name_${n} 1)
+      endforeach()
+    endforeach()
+  endforeach()
+endmacro()
+
 function(game_unity_sources mod var)
   set(srcs ${${var}})
   if(GAME_TEST_UNITY LESS_EQUAL 1)
@@ -170,11 +188,18 @@ function(game_unity_sources mod var)
     endif()
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
     game_unity_names(${src} names)
+    set(shadows FALSE)
+    foreach(n IN LISTS names)
+      string(LENGTH "${n}" len)
+      if(len GREATER 1 AND DEFINED game_header_name_${n})
+        set(shadows TRUE)
+      endif()
+    endforeach()
     # The first unit with room and none of the file's names.
     set(unit -1)
     set(k 0)
     while(k LESS units AND unit EQUAL -1)
-      if(count_${k} LESS GAME_TEST_UNITY AND
+      if(count_${k} LESS GAME_TEST_UNITY AND NOT (shadows AND shadow_${k}) AND
          (names_using STREQUAL "" OR using_${k} STREQUAL "" OR names_using STREQUAL using_${k}))
         set(unit ${k})
         foreach(n IN LISTS names)
@@ -194,8 +219,16 @@ function(game_unity_sources mod var)
       set(using_${unit} "")
       set(pre_${unit} "")
       set(post_${unit} "")
+      set(last_${unit} "")
+      set(shadow_${unit} FALSE)
     endif()
-    if(NOT names_using STREQUAL "")
+    if(shadows)
+      set(shadow_${unit} TRUE)
+      if(NOT names_using STREQUAL "")
+        set(using_${unit} ${names_using})
+      endif()
+      set(part last_${unit})
+    elseif(NOT names_using STREQUAL "")
       set(using_${unit} ${names_using})
       set(part post_${unit})
     else()
@@ -216,7 +249,7 @@ function(game_unity_sources mod var)
   set(k 0)
   while(k LESS units)
     set(unity ${PROJECT_BINARY_DIR}/unity/${mod}_${k}.cpp)
-    file(CONFIGURE OUTPUT ${unity} CONTENT "// Made by cmake/Game.cmake: test files of ${mod} in one translation unit.\n${pre_${k}}${post_${k}}")
+    file(CONFIGURE OUTPUT ${unity} CONTENT "// Made by cmake/Game.cmake: test files of ${mod} in one translation unit.\n${pre_${k}}${post_${k}}${last_${k}}")
     list(APPEND out ${unity})
     math(EXPR k "${k} + 1")
   endwhile()
@@ -256,6 +289,9 @@ function(game_add_tests_and_benches)
       endif()
     endforeach()
     list(REMOVE_DUPLICATES mods)
+    if(GAME_TEST_UNITY GREATER 1)
+      game_unity_header_names()
+    endif()
     set(pch_from)
     foreach(mod IN LISTS mods)
       set(t test_${mod})
