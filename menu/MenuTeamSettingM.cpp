@@ -37,6 +37,7 @@ constexpr int kModeTournament = 2;
 constexpr u32 kRoleTransform = 0x0C000000;  // transformation level bits of the role flags
 constexpr int kLayoutFiles[TSM_LAYOUT_NUM] = {30546, 30551, 30534, 30554, 30519, 30535, 30536};
 constexpr int kDigitCut = 30885;
+constexpr int kPanelOrgX = 106;
 
 // Resource table: texture slot -> label in the program and the match variant (0 not loaded).
 struct TexRow {
@@ -171,13 +172,11 @@ void create_cancel_popup() {
 }
 
 void status_windows() {
-    // The status and special-move windows of each side come with the panel's windows.
-    // Side 1's plates are mirrored into [W, 2W] of the plates' area (W its width): its origin puts
-    // them into the right half rather than past the screen's edge.
-    const STRUC_LAYOUT* area = main_entry(1);
-    const int mirrored = area != nullptr ? s16(area->w) : 0;
-    MenuCmnTeamMember_SetDispOrg(0, 0, 0);
-    MenuCmnTeamMember_SetDispOrg(1, 426 - mirrored, 0);
+    // The status and special-move windows of each side come with the panel's windows. Side 1's
+    // plates are side 0's mirrored to the right of the plates' area, so both sides share the
+    // origin: the left edge of what a 4:3 screen shows, where the panel's header stands in it too.
+    MenuCmnTeamMember_SetDispOrg(0, kPanelOrgX, 0);
+    MenuCmnTeamMember_SetDispOrg(1, kPanelOrgX, 0);
 }
 
 // ---- Steps on the exhibition flow's stacks (work: the menu work) ----

@@ -410,6 +410,7 @@ void set_cnst_prim() {
             s.frame[role].col = 0x80808080u;
             s.frame[role].tex = s16(role == 0 ? 47 : 48);
             s.frame[role].layer = kLayerFrame;
+            s.frame[role].attr = SPR_WIDE;
             if (f != nullptr) {
                 s.frame[role].pos[1][0] = s16(f->w), s.frame[role].pos[1][1] = s16(f->h);
                 s.frame[role].uv[0][0] = s16(s16(f->tu) * 16), s.frame[role].uv[0][1] = s16(s16(f->tv) * 16);
@@ -459,6 +460,7 @@ void render_cnst() {
                 sign.col = 0x80808080u;
                 sign.tex = s16(W()->tex[kSlotNoStaff]);
                 sign.layer = kLayerSign;
+                sign.attr = SPR_WIDE;
                 sign.pos[0][0] = s16(s.areaX + s16(e->x)), sign.pos[0][1] = s16(s.areaY + s16(e->y));
                 sign.pos[1][0] = s16(e->w), sign.pos[1][1] = s16(e->h);
                 klvSetSprt(&sign);

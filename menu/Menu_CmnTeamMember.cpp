@@ -243,7 +243,8 @@ void MenuCmnTeamMember_DrawCell(const STRUC_LAYOUT* c, int page, int x, int y, u
     if (c == nullptr || s16(c->dw) == 0 || s16(c->dh) == 0) return;
     PRIM_SPR s{};
     s.col = col;
-    s.attr = SPR_SUBPIXEL;
+    // places are in the 852-pixel layout, as the pointer's hit tests take them
+    s.attr = SPR_SUBPIXEL | SPR_WIDE;
     s.tex = s16(page);
     s.layer = s16(ot);
     s.pos[0][0] = s16(x * 16);

@@ -646,7 +646,7 @@ TEST(MatchRun, WithAUserTheResultScreenShowsAtHalfAndFullTime) {
 
 // A member change on the half-time split screen: the user's side opens its command list (C), the
 // member change (A), drags the first bench player (the pointer moved with the pad from its start
-// below the plates) onto a starter, leaves both (B, B) and is ready (plus, then A on the question).
+// below the plates, 27 frames right and 47 up onto player 36) onto a starter, leaves both (B, B) and is ready (plus, then A on the question).
 // The second half starts with the bench player in the line-up and without the starter he replaced;
 // the models of the starter who left go unless a player on the pitch uses them too, so the restart
 // finds every model it builds its players from.
@@ -674,7 +674,7 @@ TEST(MatchRun, AHalfTimeMemberChangeOnTheSplitScreenPlaysTheSecondHalf) {
     // go out with their own animations
     presses += "2835 0 C\n2838 0 -\n2932 0 A\n2935 0 -\n";
     presses += "3049 0 LEFT\n3067 0 DOWN\n3073 0 -\n3084 0 A\n3087 0 -\n";
-    presses += "3099 0 RIGHT\n3116 0 UP\n3163 0 -\n3174 0 A\n3177 0 -\n";
+    presses += "3088 0 RIGHT\n3115 0 UP\n3162 0 -\n3174 0 A\n3177 0 -\n";
     presses += "3281 0 B\n3284 0 -\n3438 0 B\n3441 0 -\n3595 0 PLUS\n3598 0 -\n";
     for (int f = 3638; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
     int side = -1, out = 0, in = 0;
@@ -709,7 +709,7 @@ TEST(MatchRun, HalfTimeTeamEditsOnTheSplitScreenReachTheSecondHalf) {
     const std::vector<std::pair<int, const char*>> edits = {
         // member change
         {2835, "C"}, {2838, "-"}, {2932, "A"}, {2935, "-"}, {3049, "LEFT"}, {3067, "DOWN"}, {3073, "-"}, {3084, "A"},
-        {3087, "-"}, {3099, "RIGHT"}, {3116, "UP"}, {3163, "-"}, {3174, "A"}, {3177, "-"}, {3281, "B"}, {3284, "-"},
+        {3087, "-"}, {3088, "RIGHT"}, {3115, "UP"}, {3162, "-"}, {3174, "A"}, {3177, "-"}, {3281, "B"}, {3284, "-"},
         // formation
         {3438, "DOWN"}, {3440, "-"}, {3516, "DOWN"}, {3518, "-"}, {3594, "A"}, {3596, "-"}, {3752, "RIGHT"},
         {3754, "-"}, {3870, "A"}, {3872, "-"},

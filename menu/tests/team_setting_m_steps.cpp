@@ -1,13 +1,16 @@
 // The two-side team setting's split screen run frame by frame: readiness and its taking back, the
 // decision pop-up, the program variant's cancel, the formation change and the online time limit.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <vector>
 
+#include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/task.h"
 #include "app/work.h"
 #include "library/klv_pad.h"
+#include "library/klv_pspr.h"
 #include "library/wii_pad.h"
 #include "library/klv_work.h"
 #include "library/klv_retc.h"
@@ -474,6 +477,51 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
             frame();
         }
     }
+}
+
+// What the idle split screen draws of each side (the name band, the plates, the staff board and
+// its plates, the ready label and the dim mask of a ready side, the bar over a side with users)
+// stands in that side's half of the screen, on a 4:3 screen (which shows the middle 640 pixels of
+// the wide layout) as on a wide one. The texts are checked on the wide screen only.
+TEST_F(TeamSettingMSteps, EachSidesScreenStandsInItsHalfOnBothScreens) {
+    const s8 wide = klvwk.wide;
+    ASSERT_NO_FATAL_FAILURE(open({{0, 0}, {1, 1}}));
+    press(1, BTN_READY);  // side 1's ready label too
+    frames_drawn(60);
+    ASSERT_TRUE(ready(1));
+    for (const s8 screen : {s8(0), s8(1)}) {
+        SCOPED_TRACE(screen ? "16:9" : "4:3");
+        klvwk.wide = screen;
+        const f32 width = screen ? 852.0f : 640.0f, mid = width / 2;
+        frame();
+        klvwk.frame_count++;
+        MenuTeamSettingM_Draw();
+        int left = 0, right = 0;
+        // the screen's layers above the help bar and below the pointers
+        for (int layer = 3843; layer < 3900; layer++)
+            for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) {
+                const OT_TAG* tag = klvPtr<OT_TAG>(a);
+                if (tag->type != OTP_SPR0) continue;
+                const ENTRY_INFO* info = klvPtr<ENTRY_INFO>(tag->payload);
+                // texts go where their parts' boxes are in the wide layout, also on a 4:3 screen
+                if (!screen && (info->tex == ZEN_TEX_SLOT || info->tex == ZEN_TEX_SLOT + 1)) continue;
+                for (int k = 0; k < info->count; k++) {
+                    const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(info->prm)[k];
+                    f32 x0 = e.xy[0][0], x1 = e.xy[0][0];
+                    for (const auto& c : e.xy) x0 = std::min(x0, c[0]), x1 = std::max(x1, c[0]);
+                    SCOPED_TRACE(testing::Message() << "layer " << layer << " page " << info->tex << " x " << x0 << " to " << x1
+                                                    << " y " << e.xy[0][1]);
+                    EXPECT_GE(x0, -0.5f) << "past the left edge";
+                    EXPECT_LE(x1, width + 0.5f) << "past the right edge";
+                    EXPECT_TRUE(x1 <= mid + 0.5f || x0 >= mid - 0.5f) << "over both halves";
+                    (x0 >= mid - 0.5f ? right : left)++;
+                }
+            }
+        klvResetOT();
+        EXPECT_GE(left, 11) << "side 0's plates at least";
+        EXPECT_GE(right, 11) << "side 1's plates at least";
+    }
+    klvwk.wide = wide;
 }
 
 // The item list of each side stands in its own half of the split screen, with its popups and the
