@@ -69,34 +69,43 @@ add_custom_command(
 # (ninja makes an output's folder too).
 file(MAKE_DIRECTORY ${GAME_DISC_GEN})
 file(GLOB disc_sprite_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/sprites/*.txt)
+# game_disc_batches(TOOL EXT SIZE SRCS... [ARGS extra...]): one TOOL process makes the files of SIZE
+# sources at a time (SRC OUT pairs, then the extra arguments), each source's gen:STEM.EXT; the outputs
+# join disc_sprite_outputs.
+function(game_disc_batches tool ext size)
+  cmake_parse_arguments(PARSE_ARGV 3 b "" "" "ARGS")
+  set(outputs ${disc_sprite_outputs})
+  set(srcs)
+  set(outs)
+  set(args)
+  set(batch 0)
+  list(LENGTH b_UNPARSED_ARGUMENTS count)
+  set(i 0)
+  foreach(src IN LISTS b_UNPARSED_ARGUMENTS)
+    get_filename_component(stem ${src} NAME_WE)
+    list(APPEND srcs ${src})
+    list(APPEND outs ${GAME_DISC_GEN}/${stem}.${ext})
+    list(APPEND args ${src} ${GAME_DISC_GEN}/${stem}.${ext})
+    math(EXPR i "${i} + 1")
+    list(LENGTH srcs n)
+    if(n EQUAL size OR i EQUAL count)
+      add_custom_command(
+        OUTPUT ${outs}
+        COMMAND ${tool} ${args} ${b_ARGS}
+        DEPENDS ${tool} ${srcs}
+        COMMENT "Making the ${ext} files with ${tool}, batch ${batch}"
+        VERBATIM)
+      list(APPEND outputs ${outs})
+      math(EXPR batch "${batch} + 1")
+      set(srcs)
+      set(outs)
+      set(args)
+    endif()
+  endforeach()
+  set(disc_sprite_outputs ${outputs} PARENT_SCOPE)
+endfunction()
 set(disc_sprite_outputs)
-set(batch_srcs)
-set(batch_outputs)
-set(batch_args)
-set(batch 0)
-list(LENGTH disc_sprite_srcs sprite_count)
-set(i 0)
-foreach(src IN LISTS disc_sprite_srcs)
-  get_filename_component(stem ${src} NAME_WE)
-  list(APPEND batch_srcs ${src})
-  list(APPEND batch_outputs ${GAME_DISC_GEN}/${stem}.ssa)
-  list(APPEND batch_args ${src} ${GAME_DISC_GEN}/${stem}.ssa)
-  math(EXPR i "${i} + 1")
-  list(LENGTH batch_srcs n)
-  if(n EQUAL 64 OR i EQUAL sprite_count)
-    add_custom_command(
-      OUTPUT ${batch_outputs}
-      COMMAND mkssa ${batch_args}
-      DEPENDS mkssa ${batch_srcs}
-      COMMENT "Making the sprite animations, batch ${batch}"
-      VERBATIM)
-    list(APPEND disc_sprite_outputs ${batch_outputs})
-    math(EXPR batch "${batch} + 1")
-    set(batch_srcs)
-    set(batch_outputs)
-    set(batch_args)
-  endif()
-endforeach()
+game_disc_batches(mkssa ssa 64 ${disc_sprite_srcs})
 # The front-end screens' animations from their per-screen sources (mkscreen): every "anim NAME"
 # of data/screens/SCREEN.txt makes gen:NAME.ssa.
 file(GLOB disc_screen_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/screens/*.txt)
@@ -132,33 +141,7 @@ endforeach()
 # The project's own UI pictures from their descriptions (mkart): data/art/NAME.art makes gen:NAME.tex.
 # One mkart draws a batch of 32 (some 200 pictures).
 file(GLOB disc_art_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/art/*.art)
-set(batch_srcs)
-set(batch_outputs)
-set(batch_args)
-set(batch 0)
-list(LENGTH disc_art_srcs art_count)
-set(i 0)
-foreach(src IN LISTS disc_art_srcs)
-  get_filename_component(stem ${src} NAME_WE)
-  list(APPEND batch_srcs ${src})
-  list(APPEND batch_outputs ${GAME_DISC_GEN}/${stem}.tex)
-  list(APPEND batch_args ${src} ${GAME_DISC_GEN}/${stem}.tex)
-  math(EXPR i "${i} + 1")
-  list(LENGTH batch_srcs n)
-  if(n EQUAL 32 OR i EQUAL art_count)
-    add_custom_command(
-      OUTPUT ${batch_outputs}
-      COMMAND mkart ${batch_args} --kvtx FF
-      DEPENDS mkart ${batch_srcs}
-      COMMENT "Making the pictures, batch ${batch}"
-      VERBATIM)
-    list(APPEND disc_sprite_outputs ${batch_outputs})
-    math(EXPR batch "${batch} + 1")
-    set(batch_srcs)
-    set(batch_outputs)
-    set(batch_args)
-  endif()
-endforeach()
+game_disc_batches(mkart tex 32 ${disc_art_srcs} ARGS --kvtx FF)
 # 3D models and animations.
 set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
 add_custom_command(

@@ -47,6 +47,21 @@ TEST(MkSndArc, ListErrorsNameTheLine) {
     EXPECT_NE(err.find("L:19: the sounds exceed 33554432 samples in all"), std::string::npos) << err;
 }
 
+// Builds the archive of `src` into DIR/s.brsar and opens it through the sound library with its
+// header and labels loaded (H and L hold them while ARC is open).
+void openBuiltArchive(const SndArchiveSrc& src, const std::string& dir, nw4r::snd::DvdSoundArchive& arc,
+                      std::vector<u8>& h, std::vector<u8>& l) {
+    const std::vector<u8> a = sndBuildArchive(src);
+    std::ofstream(dir + "/s.brsar", std::ios::binary).write((const char*)a.data(), a.size());
+    DVDHostSetRoot(dir);
+    DVDInit();
+    ASSERT_TRUE(arc.Open("/s.brsar"));
+    h.resize(arc.GetHeaderSize());
+    l.resize(arc.GetLabelStringDataSize());
+    ASSERT_TRUE(arc.LoadHeader(h.data(), u32(h.size())));
+    ASSERT_TRUE(arc.LoadLabelStringData(l.data(), u32(l.size())));
+}
+
 TEST(MkSndArc, BuiltArchiveReadsBackWithItsKindsLoopsAndWaves) {
     char tmpl[] = "/tmp/mksndarcXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -64,16 +79,10 @@ TEST(MkSndArc, BuiltArchiveReadsBackWithItsKindsLoopsAndWaves) {
         << err;
     ASSERT_EQ(src.sounds[0].wave.channels, 2);
     EXPECT_EQ(src.sounds[0].wave.pcm, (std::vector<s16>{1, 2, 3, 4, 5, 6}));
-    std::vector<u8> a = sndBuildArchive(src);
-    std::ofstream(dir + "/s.brsar", std::ios::binary).write((const char*)a.data(), a.size());
-
-    DVDHostSetRoot(dir);
-    DVDInit();
     nw4r::snd::DvdSoundArchive arc;
-    ASSERT_TRUE(arc.Open("/s.brsar"));
-    std::vector<u8> h(arc.GetHeaderSize()), l(arc.GetLabelStringDataSize());
-    ASSERT_TRUE(arc.LoadHeader(h.data(), u32(h.size())));
-    ASSERT_TRUE(arc.LoadLabelStringData(l.data(), u32(l.size())));
+    std::vector<u8> h, l;
+    ASSERT_NO_FATAL_FAILURE(openBuiltArchive(src, dir, arc, h, l));
+
     EXPECT_EQ(arc.ConvertLabelStringToSoundId("ONE"), 0u);
     EXPECT_EQ(arc.ConvertLabelStringToSoundId("BED"), 1u);
     EXPECT_EQ(arc.ConvertLabelStringToGroupId("GB"), 1u);
@@ -99,15 +108,9 @@ TEST(MkSndArc, SampleSceneStreamsOutlastTheirScenes) {
     SndArchiveSrc src;
     std::string err;
     ASSERT_TRUE(sndParseList(std::string(text.begin(), text.end()), listDir, "sounds.txt", src, &err)) << err;
-    const std::vector<u8> a = sndBuildArchive(src);
-    std::ofstream(dir + "/s.brsar", std::ios::binary).write((const char*)a.data(), a.size());
-    DVDHostSetRoot(dir);
-    DVDInit();
     nw4r::snd::DvdSoundArchive arc;
-    ASSERT_TRUE(arc.Open("/s.brsar"));
-    std::vector<u8> h(arc.GetHeaderSize()), l(arc.GetLabelStringDataSize());
-    ASSERT_TRUE(arc.LoadHeader(h.data(), u32(h.size())));
-    ASSERT_TRUE(arc.LoadLabelStringData(l.data(), u32(l.size())));
+    std::vector<u8> h, l;
+    ASSERT_NO_FATAL_FAILURE(openBuiltArchive(src, dir, arc, h, l));
 
     const struct {
         const char* file;
