@@ -843,6 +843,9 @@ void build(char* out, size_t n, bool menu, bool grey, const char* body) {
 }  // namespace
 
 void DispText(const char* text, int layer, const PRIM_SPR* sp, int dx, int dy, int flags, int scale) {
+    // A sprite laid out for the wide screen is drawn 106 pixels further left on a 4:3 one: its text
+    // goes with it.
+    if ((sp->attr & SPR_WIDE) && !klvwk.wide) dx -= 106;
     box_text(text, layer, sp->pos[0][0] / 16, sp->pos[0][1] / 16, sp->pos[2][0] / 16, dx, dy, flags, scale);
 }
 

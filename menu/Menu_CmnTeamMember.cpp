@@ -8,6 +8,7 @@
 #include "app/appli.h"
 #include "app/work.h"
 #include "library/klv_pspr.h"
+#include "library/klv_tex.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "ui/MenuCsrPointer.h"
@@ -281,9 +282,13 @@ void MenuCmnTeamMember_Draw() {
         for (int r = 0; r < 2; r++) MenuCmnTeamMember_RenderPrimSupporter(&w->supporterPrim[r], w->supporter[r].selected, w->supporter[r].mask);
     MenuCmnTeamMember_DrawStatusWindow();
     if (w->flags & kHeader) {
+        // Hosts that never load the header or the large emblem (the half-time screen) show none
+        // rather than the missing-texture box.
         const int s = w->side;
-        if (const STRUC_LAYOUT* h = panel(0)) draw_cell(h, PAGE_HEADER, w->orgX[s] + s16(h->x), w->orgY[s] + s16(h->y), 0x80808080u, OT_HEADER);
-        if (const STRUC_LAYOUT* e = panel(1)) draw_cell(e, PAGE_EMBLEM + s, w->orgX[s] + s16(e->x), w->orgY[s] + s16(e->y), 0x80808080u, OT_EMBLEM);
+        if (const STRUC_LAYOUT* h = panel(0); h && klvIsTexEnable(PAGE_HEADER))
+            draw_cell(h, PAGE_HEADER, w->orgX[s] + s16(h->x), w->orgY[s] + s16(h->y), 0x80808080u, OT_HEADER);
+        if (const STRUC_LAYOUT* e = panel(1); e && klvIsTexEnable(PAGE_EMBLEM + s))
+            draw_cell(e, PAGE_EMBLEM + s, w->orgX[s] + s16(e->x), w->orgY[s] + s16(e->y), 0x80808080u, OT_EMBLEM);
     }
 }
 

@@ -290,6 +290,9 @@ void CSprAnim::DrawPreviewParts(SSAL_PARTS* part, DRAW_PARAM* dp, int unit, int 
         if (dp->lFlag) prim.attr = (prim.attr & 0xFFFFu) | 0x10000u | SPR_WIDE;
         if (dp->pCallback->CallbackFunction(part, nullptr, prim.pos[TL][0], prim.pos[TL][1], dp->fAlpha, &prim)) return;
     }
+    // A user-data callback sees the part as wide-laid too, so that what it places on the part (a
+    // text, a sprite of its own) moves with it on a 4:3 screen.
+    if (dp->lFlag) prim.attr = (prim.attr & 0xFFFFu) | 0x10000u | SPR_WIDE;
     if (SSAL_USER_DATA* ud = part->UDAT.pKey && part->UDAT.lKeyNum > e ? &part->UDAT.pKey[e] : nullptr)
         if (SsdataDrawUserData(part, ud, prim.pos[TL][0], prim.pos[TL][1], dp, &prim)) return;
     if (dp->lFlag) prim.attr = (prim.attr & 0xFFFFu) | 0x10000u | SPR_WIDE;

@@ -417,6 +417,35 @@ TEST_F(Mess, LayoutBoxIsTheRectangleNotTheMirroredSize) {
     EXPECT_EQ(g_spr[0].pos[0][1], 53 * 16);
 }
 
+// A sprite laid out for the 852-pixel screen is drawn 106 pixels left on a 4:3 screen; the text
+// centred on it goes along. Layout boxes carry no such mark and stay where they are.
+TEST_F(Mess, TextOnAWideLaidSpriteFollowsItOnA43Screen) {
+    PRIM_SPR sp{};
+    sp.pos[0][0] = 300 * 16, sp.pos[0][1] = 40 * 16;
+    sp.pos[2][0] = 388 * 16, sp.pos[2][1] = 60 * 16;  // box 300 .. 388: a 22-pixel glyph at 333
+    const s8 keep = klvwk.wide;
+    struct Row { bool wideScreen; u32 attr; int x; } rows[] = {
+        {true, SPR_WIDE, 333}, {false, SPR_WIDE, 333 - 106}, {false, 0, 333}, {true, 0, 333}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "wide screen " << r.wideScreen << ", attr " << r.attr);
+        klvwk.wide = r.wideScreen ? 1 : 0;
+        sp.attr = r.attr;
+        g_spr.clear();
+        DispMenuText("#q\x82\xa0", 9, &sp, true, 100);
+        ASSERT_EQ(g_spr.size(), 1u);
+        EXPECT_EQ(g_spr[0].pos[0][0], r.x * 16);
+        EXPECT_EQ(g_spr[0].pos[0][1], 40 * 16);
+    }
+    klvwk.wide = 0;
+    STRUC_LAYOUT l{};
+    l.x = 300, l.y = 40, l.w = 88;
+    g_spr.clear();
+    DispText("#q\x82\xa0", 9, &l, 0, 0, 0, 100);
+    ASSERT_EQ(g_spr.size(), 1u);
+    EXPECT_EQ(g_spr[0].pos[0][0], 333 * 16);
+    klvwk.wide = keep;
+}
+
 // A font file of the given packed glyphs: count, offsets, glyphs (little-endian).
 std::vector<u8> font_file(const std::vector<std::vector<u8>>& glyphs) {
     std::vector<u8> f(4 + 4 * glyphs.size());

@@ -14,6 +14,9 @@
 #include "app/file.h"
 #include "app/work.h"
 #include "library/klv_retc.h"
+#include "library/klv_pspr.h"
+#include "library/klv_tex.h"
+#include "library/klv_work.h"
 #include "library/wii_video.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "ui/MenuCsrPointer.h"
@@ -269,6 +272,28 @@ TEST_F(TeamMemberPanelTest, SupporterMasksFollowThePlatesAndMoves) {
         EXPECT_EQ(w->maskY[1], s.managerY) << s.role << " " << s.x << "," << s.y;
     }
     MenuCmnTeamMember_MaskPlayer(3852);
+    klvResetOT();
+}
+
+// The header and the side's large emblem draw from their pages; a host that never loaded a page
+// (the half-time screen loads neither) gets nothing there rather than the missing-texture box.
+TEST_F(TeamMemberPanelTest, HeaderAndEmblemDrawOnlyFromLoadedPages) {
+    ASSERT_TRUE(klvIsTexEnable(136)) << "the panel's start loads the header";
+    ASSERT_FALSE(klvIsTexEnable(139)) << "the emblem is the host's to load";
+    auto count = [](int layer) {
+        int n = 0;
+        for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) n++;
+        return n;
+    };
+    klvResetOT();
+    MenuCmnTeamMember_Exec(0x0100);
+    MenuCmnTeamMember_Draw();
+    EXPECT_EQ(count(3843), 1) << "the header";
+    EXPECT_EQ(count(3844), 0) << "no emblem";
+    klvResetOT();
+    MenuCmnTeamMember_Exec(0);
+    MenuCmnTeamMember_Draw();
+    EXPECT_EQ(count(3843) + count(3844), 0) << "neither without the flag";
     klvResetOT();
 }
 

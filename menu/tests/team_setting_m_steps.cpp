@@ -503,8 +503,6 @@ TEST_F(TeamSettingMSteps, EachSidesScreenStandsInItsHalfOnBothScreens) {
                 const OT_TAG* tag = klvPtr<OT_TAG>(a);
                 if (tag->type != OTP_SPR0) continue;
                 const ENTRY_INFO* info = klvPtr<ENTRY_INFO>(tag->payload);
-                // texts go where their parts' boxes are in the wide layout, also on a 4:3 screen
-                if (!screen && (info->tex == ZEN_TEX_SLOT || info->tex == ZEN_TEX_SLOT + 1)) continue;
                 for (int k = 0; k < info->count; k++) {
                     const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(info->prm)[k];
                     f32 x0 = e.xy[0][0], x1 = e.xy[0][0];

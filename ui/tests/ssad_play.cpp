@@ -330,6 +330,27 @@ TEST_F(SsadPlay, UserDataAndCallbacks) {
     EXPECT_TRUE(packets(105).empty());
 }
 
+// What a part's user-data callback places on the part follows the part on a 4:3 screen, so it is
+// handed the part marked as wide-laid when the slot plays wide, and unmarked otherwise.
+TEST_F(SsadPlay, UserDataCallbacksSeeAWidePlayedPartAsWide) {
+    Ssad f(10, 2);
+    f.part(1, 0, -1).part(0, 0, -1, {0, 0, 8, 8}).user({{0, 2, {800, 0, 0, 0}, ""}});
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide slot" : "plain slot");
+        CSprAnim a;
+        ASSERT_EQ(load(a, f), 0);
+        a.SSA_set_texture(3, 1);
+        Recorder rec;
+        a.PlaySsa(0, 104, 5, 0, wide ? SSA_WIDE : 0, &rec);
+        a.Exec(32, 0);
+        a.Draw();
+        ASSERT_EQ(rec.prims.size(), 1u);
+        EXPECT_EQ(rec.ids[0], 800);
+        EXPECT_EQ((rec.prims[0].attr & SPR_WIDE) != 0, wide);
+        SetUp();
+    }
+}
+
 TEST_F(SsadPlay, RotationAboutTheOrigin) {
     // A 32 x 32 part with its origin at its centre, a quarter turn: the corners turn about it.
     Ssad f(10, 2);
