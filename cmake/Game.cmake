@@ -16,6 +16,9 @@ if(GAME_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # Position-dependent programs: the sanitizers' tables of globals and check sites are two million
+  # relocations in a test program, which every process applied at its start (half its start-up).
+  add_link_options(-no-pie)
 endif()
 if(GAME_FUZZ)
   # The libFuzzer build (clang): every library instrumented for coverage and checked by ASan/UBSan;

@@ -63,6 +63,18 @@ void* allocLo(int i, u32 size, u32 align) {
     MEMUnpoison(p, size);
     return p;
 }
+#if MEM_POISON
+// The sanitizer's shadow of an arena in huge pages: poisoning the 320 MB of arenas writes 40 MB of
+// shadow, ten thousand small page faults, which were half of a test process's start-up.
+void adviseHugeShadow(const u8* p, size_t n) {
+    size_t scale = 0, offset = 0;
+    __asan_get_shadow_mapping(&scale, &offset);
+    const uintptr_t page = 2u << 20;
+    const uintptr_t lo = ((reinterpret_cast<uintptr_t>(p) >> scale) + offset + page - 1) & ~(page - 1);
+    const uintptr_t hi = (((reinterpret_cast<uintptr_t>(p) + n) >> scale) + offset) & ~(page - 1);
+    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+}
+#endif
 } // namespace
 
 void OSiInitArenas() {
@@ -71,6 +83,10 @@ void OSiInitArenas() {
     arenaLo[1] = mapArena("MEM2", OS_MEM2_BASE, OS_MEM2_SIZE);
     arenaHi[1] = arenaLo[1] + OS_MEM2_SIZE;
     // Under AddressSanitizer nothing is usable until it is handed out.
+#if MEM_POISON
+    adviseHugeShadow(arenaLo[0], OS_MEM1_SIZE);
+    adviseHugeShadow(arenaLo[1], OS_MEM2_SIZE);
+#endif
     MEMPoison(arenaLo[0], OS_MEM1_SIZE);
     MEMPoison(arenaLo[1], OS_MEM2_SIZE);
 }
