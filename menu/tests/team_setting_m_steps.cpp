@@ -482,7 +482,7 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
 // What the idle split screen draws of each side (the name band, the plates, the staff board and
 // its plates, the ready label and the dim mask of a ready side, the bar over a side with users)
 // stands in that side's half of the screen, on a 4:3 screen (which shows the middle 640 pixels of
-// the wide layout) as on a wide one. The texts are checked on the wide screen only.
+// the wide layout) as on a wide one, texts included.
 TEST_F(TeamSettingMSteps, EachSidesScreenStandsInItsHalfOnBothScreens) {
     const s8 wide = klvwk.wide;
     ASSERT_NO_FATAL_FAILURE(open({{0, 0}, {1, 1}}));
