@@ -899,9 +899,13 @@ void GXHostSetQuadState() {
 bool GXHostVerticesUnused() { return g_noRender && !s_dl.active && !s_capture.on; }
 void GXSetMisc(u32, u32) {}
 void GXFlush() { rasterFlush(); }
-void GXDrawDone() { rasterSync(); }
+// Nothing the game reads waits here: a copy into a texture is finished before GXCopyTex returns, the
+// EFB is read through the host's views, and the XFB the display copy writes is waited for where it is
+// presented or freed (rasterTouch). So the command side goes on with the next frame while the threads
+// finish this one, as the console's processor would beside its graphics processor.
+void GXDrawDone() { rasterFlush(); }
 void GXSetDrawDone() { rasterFlush(); }
-void GXWaitDrawDone() { rasterSync(); }
+void GXWaitDrawDone() { rasterFlush(); }
 void GXPixModeSync() {}
 void GXInvalidateVtxCache() {}
 void GXInvalidateTexAll() { textureInvalidateAll(); }
@@ -1390,9 +1394,9 @@ namespace {
 inline u32 expand6(u32 v) { return (v << 2) | (v >> 4); }
 
 // The EFB keeps every channel as 8 bits; the 24 stored bits of a pixel are read in the other layout.
-void reinterpretRows(int w, int n) {
+void reinterpretRows(const void* arg, int w, int n) {
     GXState& g = gxwk;
-    const bool toRgba6 = g.pixelFmt == GX_PF_RGBA6_Z24;
+    const bool toRgba6 = *(const u8*)arg == GX_PF_RGBA6_Z24;
     const u32 first = (u32)((u64)EFB_H * w / n), last = (u32)((u64)EFB_H * (w + 1) / n);
     for (u32 i = first * EFB_W; i < last * EFB_W; i++) {
         const u32 c = g.efbColor[i];
@@ -1416,7 +1420,7 @@ void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16) {
     g.pixelFmt = (u8)pixFmt;
     const bool swap = (old == GX_PF_RGB8_Z24 && pixFmt == GX_PF_RGBA6_Z24) ||
                       (old == GX_PF_RGBA6_Z24 && pixFmt == GX_PF_RGB8_Z24);
-    if (swap && !GXHostNoRender()) rasterRows(reinterpretRows);
+    if (swap && !GXHostNoRender()) rasterRows(reinterpretRows, &g.pixelFmt, sizeof g.pixelFmt);
 }
 void GXSetFieldMask(GXBool, GXBool) {}
 void GXSetFieldMode(GXBool, GXBool) {}

@@ -7,7 +7,9 @@
 #include <emmintrin.h>
 
 #include "platform/gx/gx_host.h"
+#include "platform/gx/gx_memory.h"
 #include "platform/gx/gx_state.h"
+#include "platform/os/os.h"
 
 using namespace gxi;
 
@@ -73,12 +75,10 @@ void yuv8(const u32* px, u8* o) {
     _mm_storeu_si128((__m128i*)o, _mm_packus_epi16(w0, w1));
 }
 
-void clearRect(u32 left, u32 top, u32 wd, u32 ht) {
+void clearRect(u32 left, u32 top, u32 wd, u32 ht, u32 c, u32 z) {
     GXState& g = gxwk;
-    const u32 c = packRGBA(g.clearColor.r, g.clearColor.g, g.clearColor.b, g.clearColor.a);
     if (left >= (u32)EFB_W) return;
     const u32 n = std::min<u32>(wd, (u32)EFB_W - left);
-    const u32 z = g.clearZ & GX_MAX_Z24;
     for (u32 y = top; y < top + ht && y < (u32)EFB_H; y++) {
         std::fill_n(&g.efbColor[y * EFB_W + left], n, c);
         std::fill_n(&g.efbZ[y * EFB_W + left], n, z);
@@ -124,37 +124,40 @@ u32 GXSetDispCopyYScale(f32 vscale) {
 
 namespace {
 
-// A display copy in progress: every thread converts its share of the lines.
+// A display copy in progress: every thread converts its share of the lines. It keeps what it reads of
+// the copy state, as the command side goes on past a queued copy.
 struct DispCopy {
     u8* out;
     u32 stride, wd, ht, lines;
     u32 wUp, wMid, wDn;
-} s_disp;
+    u32 left, top;
+    f32 yScale;
+};
 
-void dispCopyLines(int w, int n) {
+void dispCopyLines(const void* arg, int w, int n) {
     const GXState& g = gxwk;
-    const DispCopy& d = s_disp;
+    const DispCopy& d = *(const DispCopy*)arg;
     const u32 stride = d.stride, wd = d.wd, ht = d.ht, srcHt = d.ht;
     const u32 wUp = d.wUp, wMid = d.wMid, wDn = d.wDn;
     u8* out = d.out;
     HostVec<u32> row(wd);  // copies run on the workers: the game's heaps stay as the game left them
     const u32 first = (u32)((u64)d.lines * w / n), last = (u32)((u64)d.lines * (w + 1) / n);
     for (u32 ly = first; ly < last; ly++) {
-        const u32 scaled = GXGetNumXfbLines((u16)srcHt, g.yScale);
-        const s32 sy = (s32)g.dispTop + (s32)((u64)ly * srcHt / (scaled ? scaled : 1));
+        const u32 scaled = GXGetNumXfbLines((u16)srcHt, d.yScale);
+        const s32 sy = (s32)d.top + (s32)((u64)ly * srcHt / (scaled ? scaled : 1));
         const bool unfiltered = wUp == 0 && wDn == 0 && wMid == 64;
-        if (unfiltered && sy >= 0 && sy < EFB_H && (u32)g.dispLeft + wd <= (u32)EFB_W) {
+        if (unfiltered && sy >= 0 && sy < EFB_H && (u32)d.left + wd <= (u32)EFB_W) {
             // the whole line lies inside the EFB: a straight copy
-            std::memcpy(row.data(), &g.efbColor[(u32)sy * EFB_W + g.dispLeft], wd * sizeof(u32));
-        } else if (!unfiltered && wUp + wMid + wDn <= 256 && (u32)g.dispLeft + wd <= (u32)EFB_W) {
+            std::memcpy(row.data(), &g.efbColor[(u32)sy * EFB_W + d.left], wd * sizeof(u32));
+        } else if (!unfiltered && wUp + wMid + wDn <= 256 && (u32)d.left + wd <= (u32)EFB_W) {
             // the filter on a line inside the EFB's width, two pixels a step: every weighted sum
             // stays below 65536, so 16-bit lanes hold it exactly
             const auto rowAt = [&](s32 y) {
-                return &g.efbColor[(u32)(y < 0 ? 0 : (y >= EFB_H ? EFB_H - 1 : y)) * EFB_W + g.dispLeft];
+                return &g.efbColor[(u32)(y < 0 ? 0 : (y >= EFB_H ? EFB_H - 1 : y)) * EFB_W + d.left];
             };
             const u32* pm = rowAt(sy);
-            const u32* pu = rowAt(sy > (s32)g.dispTop ? sy - 1 : sy);
-            const u32* pd = rowAt(sy + 1 < (s32)(g.dispTop + ht) ? sy + 1 : sy);
+            const u32* pu = rowAt(sy > (s32)d.top ? sy - 1 : sy);
+            const u32* pd = rowAt(sy + 1 < (s32)(d.top + ht) ? sy + 1 : sy);
             const __m128i zero = _mm_setzero_si128(), k32 = _mm_set1_epi16(32), k255 = _mm_set1_epi16(255);
             const __m128i ku = _mm_set1_epi16((s16)wUp), km = _mm_set1_epi16((s16)wMid), kd = _mm_set1_epi16((s16)wDn);
             const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
@@ -177,14 +180,14 @@ void dispCopyLines(int w, int n) {
             }
         } else {
             for (u32 x = 0; x < wd; x++) {
-                const s32 sx = (s32)g.dispLeft + (s32)x;
+                const s32 sx = (s32)d.left + (s32)x;
                 const u32 m = efbAt(sx, sy);
                 if (unfiltered) {
                     row[x] = m;
                     continue;
                 }
-                const u32 up = efbAt(sx, sy > (s32)g.dispTop ? sy - 1 : sy);
-                const u32 dn = efbAt(sx, sy + 1 < (s32)(g.dispTop + ht) ? sy + 1 : sy);
+                const u32 up = efbAt(sx, sy > (s32)d.top ? sy - 1 : sy);
+                const u32 dn = efbAt(sx, sy + 1 < (s32)(d.top + ht) ? sy + 1 : sy);
                 u32 c = 0;
                 for (int s = 0; s < 24; s += 8) {
                     const u32 v = (((up >> s) & 255) * wUp + ((m >> s) & 255) * wMid + ((dn >> s) & 255) * wDn + 32) >> 6;
@@ -212,15 +215,22 @@ void dispCopyLines(int w, int n) {
     }
 }
 
-// The clear after a copy, a share of the rows per thread.
+// The clear after a copy, a share of the rows per thread, with the clear values it was queued with.
 struct ClearBox {
     u32 left, top, wd, ht;
-} s_clear;
+    u32 color, z;
+};
 
-void clearRows(int w, int n) {
-    const ClearBox& c = s_clear;
+ClearBox clearBox(u32 left, u32 top, u32 wd, u32 ht) {
+    const GXState& g = gxwk;
+    return {left, top, wd, ht, packRGBA(g.clearColor.r, g.clearColor.g, g.clearColor.b, g.clearColor.a),
+            g.clearZ & GX_MAX_Z24};
+}
+
+void clearRows(const void* arg, int w, int n) {
+    const ClearBox& c = *(const ClearBox*)arg;
     const u32 first = (u32)((u64)c.ht * w / n), last = (u32)((u64)c.ht * (w + 1) / n);
-    clearRect(c.left, c.top + first, c.wd, last - first);
+    clearRect(c.left, c.top + first, c.wd, last - first, c.color, c.z);
 }
 
 }  // namespace
@@ -228,7 +238,7 @@ void clearRows(int w, int n) {
 void GXCopyDisp(void* dest, GXBool clear) {
     GXState& g = gxwk;
     if (!dest || GXHostNoRender()) return;
-    DispCopy& d = s_disp;
+    DispCopy d;
     d.out = (u8*)dest;
     d.stride = (g.dispDstWd + 15u) & ~15u;
     d.wd = std::min<u32>(g.dispWd, d.stride);
@@ -242,11 +252,19 @@ void GXCopyDisp(void* dest, GXBool clear) {
         d.wMid = g.vfilter[2] + g.vfilter[3] + g.vfilter[4];
         d.wDn = g.vfilter[5] + g.vfilter[6];
     }
+    d.left = g.dispLeft;
+    d.top = g.dispTop;
+    d.yScale = g.yScale;
+    // Into the game's memory (its XFB) the copy and its clear are queued, and the command side goes on
+    // with the next frame: the XFB is waited for where it is read (presented, a screenshot) or its heap
+    // frees it (rasterTouch). Into the host's memory (tests, benchmarks) the copy is there on return.
+    const bool queued = OSIsArenaAddress(dest);
     // each line reads the EFB's lines around it, so the clear (queued behind it) waits for every line
-    rasterRows(dispCopyLines, !clear);
+    rasterRows(dispCopyLines, &d, sizeof d, !clear && !queued);
+    if (queued) rasterWrites(dest, (size_t)d.lines * d.stride * 2);
     if (clear) {
-        s_clear = {g.dispLeft, g.dispTop, g.dispWd, d.ht};
-        rasterRows(clearRows);
+        const ClearBox c = clearBox(g.dispLeft, g.dispTop, g.dispWd, d.ht);
+        rasterRows(clearRows, &c, sizeof c, !queued);
     }
 }
 
@@ -264,11 +282,15 @@ struct TexCopy {
     u8* dest;
     u32 fmt, ow, oh, tileRows;
     bool mip, inside;  // inside: every source pixel lies in the EFB
-} s_tex;
+    u32 texLeft, texTop;
+};
 
-void texCopyRows(int w, int n) {
-    const GXState& g = gxwk;
-    const TexCopy& c = s_tex;
+void texCopyRows(const void* arg, int w, int n) {
+    const TexCopy& c = *(const TexCopy*)arg;
+    struct {
+        const u32 *efbColor, *efbZ;
+        u32 texLeft, texTop;
+    } const g = {gxwk.efbColor, gxwk.efbZ, c.texLeft, c.texTop};
     const u32 tilesY = (c.oh + c.tileRows - 1) / c.tileRows;
     const u32 first = (u32)((u64)tilesY * w / n), last = (u32)((u64)tilesY * (w + 1) / n);
     if (first >= last) return;
@@ -335,8 +357,10 @@ void GXCopyTex(void* dest, GXBool clear) {
         std::memset(dest, 0, GXGetTexBufferSize((u16)ow, (u16)oh, g.texDstFmt, GX_FALSE, 0));
         return;
     }
-    TexCopy& c = s_tex;
+    TexCopy c;
     c.dest = (u8*)dest;
+    c.texLeft = g.texLeft;
+    c.texTop = g.texTop;
     c.fmt = g.texDstFmt;
     c.ow = ow;
     c.oh = oh;
@@ -344,14 +368,18 @@ void GXCopyTex(void* dest, GXBool clear) {
     c.mip = g.texMip;
     const u32 k = g.texMip ? 2u : 1u;
     c.inside = (u32)g.texLeft + k * ow <= (u32)EFB_W && (u32)g.texTop + k * oh <= (u32)EFB_H;
-    rasterRows(texCopyRows, !clear);
+    // the texture is read (decoded) once it is copied: the command side waits for it
+    rasterRows(texCopyRows, &c, sizeof c, !clear);
     if (clear) {
-        s_clear = {g.texLeft, g.texTop, g.texWd, g.texHt};
-        rasterRows(clearRows);
+        const ClearBox b = clearBox(g.texLeft, g.texTop, g.texWd, g.texHt);
+        rasterRows(clearRows, &b, sizeof b);
     }
 }
 
+void GXHostTouchMemory(const void* p, size_t size) { rasterTouch(p, size); }
+
 void GXHostXfbToRGB(const void* xfb, u32 width, u32 height, u8* rgb) {
+    rasterTouch(xfb, GXHostXfbSize(width, height));  // a display copy into it may still be queued
     const u8* in = (const u8*)xfb;
     const u32 stride = (width + 15u) & ~15u;
     for (u32 y = 0; y < height; y++) {

@@ -3655,7 +3655,8 @@ struct Chunk {
     Batch batch[kChunkBatches];
     u32 nBatch, nTri;
     u32 bands;  // a bit for each band with something to draw
-    void (*job)(int w, int n);  // a whole-EFB job every thread runs its share of, instead of triangles
+    RowJob job;  // a whole-EFB job every thread runs its share of, instead of triangles
+    alignas(16) u8 jobArg[kRowJobArg];  // what it reads of the command side's state, copied when queued
     mutable std::atomic<u32> partNext, partDone;  // the job's parts handed out and finished
     std::atomic<u32> arrived;  // a bit for each band that has drawn everything before the job
     u8 batchOf[kChunkTris];
@@ -3744,7 +3745,7 @@ void runChunk(Chunk& c, const Band& band) {
     if (c.job) {
         // whoever comes takes the next part; a band is past the job once every part is finished
         for (u32 k; (k = c.partNext.fetch_add(1)) < (u32)kJobParts;) {
-            c.job((int)k, kJobParts);
+            c.job(c.jobArg, (int)k, kJobParts);
             if (c.partDone.fetch_add(1) + 1 == (u32)kJobParts) c.partDone.notify_all();
         }
         // a short spin, then sleep until the last part is finished
@@ -3807,6 +3808,8 @@ Batch s_batch;      // the batch being submitted
 u32 s_batchSerial;  // counts the batches made; unchanged while s_batch is reused
 u32 s_vtxBytes = sizeof(OutVtx);  // the leading bytes of a vertex the batch's triangles read
 Pool* s_pool;       // null: one thread, drawing at once
+// the bytes of the game's memory that queued jobs write (see rasterWrites), empty when lo == hi
+struct { uintptr_t lo, hi; } s_writes;
 int s_threads = 1;
 
 const Band kWhole = {kStripShift, 1, 0};
@@ -4218,21 +4221,38 @@ void rasterFlush() {
     publish();
 }
 
-void rasterSync() { drain(); }
+void rasterSync() {
+    drain();
+    s_writes = {};
+}
 
-void rasterRows(void (*job)(int w, int n), bool wait) {
+void rasterRows(RowJob job, const void* arg, u32 size, bool wait) {
     if (!s_pool) {
-        job(0, 1);
+        job(arg, 0, 1);
         return;
     }
+    if (size > (u32)kRowJobArg) std::abort();
     // queued behind what is queued: the threads start it once every band has drawn that
     xfFinishPending();
     publish();
     Chunk& c = claim();
     c.job = job;
+    std::memcpy(c.jobArg, arg, size);
     c.bands = (1u << kBands) - 1;
     publish();
     if (wait) waitDone(s_pool->fill);
+}
+
+void rasterWrites(const void* p, size_t n) {
+    if (!s_pool || !n) return;
+    const uintptr_t a = (uintptr_t)p, b = a + n;
+    if (s_writes.lo == s_writes.hi) s_writes = {a, b};
+    else s_writes = {std::min(s_writes.lo, a), std::max(s_writes.hi, b)};
+}
+
+void rasterTouch(const void* p, size_t n) {
+    const uintptr_t a = (uintptr_t)p, b = a + n;
+    if (s_writes.lo < s_writes.hi && a < s_writes.hi && s_writes.lo < b) rasterSync();
 }
 
 void rasterSetChainPath(bool on) { g_chainOn = on; }

@@ -258,10 +258,18 @@ void rasterSetWideSprites(bool on);
 int rasterThreads();
 void rasterFlush();  // hand what is queued to the workers without waiting
 void rasterSync();   // wait until everything queued is in the EFB; before the EFB is read or changed
-// Runs job(w, n) for w = 0 .. n - 1, shared among the threads once what is queued before it is drawn;
-// returns when all are done, or at once with !wait when the caller queues a later job (it then runs
-// after this one) and waits for that: what the job reads must not change meanwhile.
-void rasterRows(void (*job)(int w, int n), bool wait = true);
+// Runs job(arg, w, n) for w = 0 .. n - 1, shared among the threads once what is queued before it is
+// drawn; returns when all are done, or at once with !wait (it runs in its turn). The job reads a copy
+// of the size bytes at arg (at most kRowJobArg) made now, so the command side may change its state
+// meanwhile; whatever else it reads or writes by pointer must stay put until it is done.
+enum { kRowJobArg = 96 };
+using RowJob = void (*)(const void* arg, int w, int n);
+void rasterRows(RowJob job, const void* arg, u32 size, bool wait = true);
+// A queued job writes these bytes of the game's memory (a display copy into an XFB): the host's reads
+// of them and the heaps' frees and re-makes of them wait for it (rasterTouch).
+void rasterWrites(const void* p, size_t n);
+// Waits for the queued jobs that write into [p, p + n), if there are any.
+void rasterTouch(const void* p, size_t n);
 
 // texturing
 void textureBind(u32 mapId);

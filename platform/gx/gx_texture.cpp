@@ -339,26 +339,34 @@ u32 s_invalidations = 0;
 const u32 kKeepFor = 64;  // invalidations an unused entry survives
 const u32 kMaxTexSize = 1024;  // the largest side a texture may have
 
-// A large texture is decoded by every rasteriser thread, a share of the tile rows each.
+// A large texture is decoded by every rasteriser thread, a share of the tile rows each (the command
+// side waits for it: the texture object and the palette are read where they are).
 struct DecodeJob {
     const GXTexObj* obj;
     const Tlut* tlut;
     u32* out;
-} s_decode;
+};
 
-void decodeRows(int w, int n) {
-    const GXTexObj& o = *s_decode.obj;
+void decodeRows(const void* arg, int w, int n) {
+    const DecodeJob& d = *(const DecodeJob*)arg;
+    const GXTexObj& o = *d.obj;
     const u32 tilesY = (o.height + layoutOf(o.format).bh - 1) / layoutOf(o.format).bh;
     const u32 first = (u32)((u64)tilesY * w / n), last = (u32)((u64)tilesY * (w + 1) / n);
-    if (first < last) textureDecodeRows(o.image, o.format, o.width, o.height, s_decode.tlut, s_decode.out, first, last);
+    if (first < last) textureDecodeRows(o.image, o.format, o.width, o.height, d.tlut, d.out, first, last);
 }
 
 }  // namespace
 
+// Queued batches point at decoded textures, so what is queued may still read any entry: an entry is
+// dropped or decoded again in place only once it is drawn (the command side need not wait here, at
+// the start of a frame, for the last frame's end).
 void textureInvalidateAll() {
-    rasterSync();  // queued batches point at decoded textures
     s_invalidations++;
     rasterForgetBatch();
+    bool drop = false;
+    for (const auto& kv : s_cache) drop |= s_invalidations - kv.second.seen > kKeepFor;
+    if (!drop) return;
+    rasterSync();
     for (auto it = s_cache.begin(); it != s_cache.end();)
         it = s_invalidations - it->second.seen > kKeepFor ? s_cache.erase(it) : std::next(it);
 }
@@ -376,11 +384,14 @@ const Decoded* textureResolve(u32 mapId) {
     const size_t size = GXGetTexBufferSize(o.width, o.height, o.format, GX_FALSE, 0);
     const Tlut* tlut = o.ci ? &gxwk.tlut[slot] : nullptr;
     // every texel of the picture is written, so a decoded texture can be decoded over
-    auto decode = [&](u32* out) {
+    // in place: over texels that batches queued before may still read
+    auto decode = [&](u32* out, bool inPlace) {
         if ((u32)o.width * o.height >= 65536u && rasterThreads() > 1) {
-            s_decode = {&o, tlut, out};
-            rasterRows(decodeRows);
+            // queued behind them: it starts once they are drawn
+            const DecodeJob job = {&o, tlut, out};
+            rasterRows(decodeRows, &job, sizeof job);
         } else {
+            if (inPlace) rasterSync();
             textureDecode(o.image, o.format, o.width, o.height, tlut, out);
         }
     };
@@ -390,9 +401,8 @@ const Decoded* textureResolve(u32 mapId) {
         if (e.seen == s_invalidations) return e.d.get();
         e.seen = s_invalidations;
         if (e.bytes.size() == size && std::memcmp(e.bytes.data(), o.image, size) == 0) return e.d.get();
-        // changed (a copy into it): decoded again in place, as nothing queued reads it (the
-        // invalidation waited for the rasteriser)
-        decode(e.d->texels.data());
+        // changed (a copy into it): decoded again in place once nothing queued reads it
+        decode(e.d->texels.data(), true);
         e.bytes.assign((const u8*)o.image, (const u8*)o.image + size);
         return e.d.get();
     }
@@ -404,7 +414,7 @@ const Decoded* textureResolve(u32 mapId) {
     d->tlut = slot;
     d->tlutStamp = stamp;
     d->texels.resize((size_t)o.width * o.height);
-    decode(d->texels.data());
+    decode(d->texels.data(), false);
     const Decoded* p = d.get();
     Entry e;
     e.d = std::move(d);

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <cstdlib>
 #include <cstring>
+#include "platform/gx/gx_memory.h"
 #include "platform/mem/mem.h"
 #include "platform/mem/mem_poison.h"
 
@@ -179,6 +180,7 @@ MEMHeapHandle MEMCreateExpHeapEx(void* start, u32 size, u16 opt) {
     uintptr_t s = (A(start) + 7) & ~uintptr_t(7);
     uintptr_t e = (A(start) + size) & ~uintptr_t(7);
     if (!start || e < s + sizeof(MEMiHeapHead) + kMinRegion * 2) return nullptr;
+    GXHostTouchMemory(start, size);  // a queued display copy may still write it
     MEMiHeapHead* h = reinterpret_cast<MEMiHeapHead*>(s);
     std::memset(static_cast<void*>(h), 0, sizeof *h);
     h->magic = kHeapMagic;
@@ -196,6 +198,7 @@ void* MEMDestroyExpHeap(MEMHeapHandle heap) {
     if (!heap) return nullptr;
     pthread_mutex_destroy(&heap->lock);
     heap->magic = 0;
+    GXHostTouchMemory(heap->start, A(heap->end) - A(heap->start));
     MEMUnpoison(heap->start, heap->end - heap->start);  // the owner's memory again
     return heap;
 }
@@ -230,6 +233,7 @@ MEM_NO_POISON_CHECK void MEMFreeToExpHeap(MEMHeapHandle heap, void* block) {
     u->magic = 0;
     uintptr_t start = A(u) - u->gap;
     uintptr_t end = A(block) + u->size;
+    GXHostTouchMemory(P(start), end - start);  // a queued display copy may still write it
     MEMPoison(block, u->size);
     insertFree(heap, start, end - start);
 }

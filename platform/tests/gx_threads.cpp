@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
+#include "platform/mem/mem.h"
+#include "platform/os/os.h"
 #include "platform/mtx/mtx.h"
 #include "platform/tests/gx_scene.h"
 
@@ -364,3 +367,100 @@ TEST(GxThreads, PrimitivesBrokenOffMidwayAreTheSameOnEveryThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame with a display copy and its clear into an XFB in the game's memory, then GXDrawDone and the
+// next frame's state and drawing (the command side goes on while the copy may still be queued): the
+// XFB read back, and the EFB after the next frame's drawing.
+struct Queued {
+    std::vector<u8> rgb;
+    std::vector<u32> color;
+};
+
+// Perspective, the vertices of triangles() coloured as given, alpha blended.
+void blendedScene() {
+    Mtx44 p;
+    C_MTXPerspective(p, 60, 640.0f / 456.0f, 1, 100);
+    GXSetProjection(p, GX_PERSPECTIVE);
+    GXSetViewport(0, 0, 640, 456, 0, 1);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+}
+
+Queued queuedCopy(int threads, void* xfb) {
+    GXHostReset();
+    GXHostSetThreads(threads);
+    blendedScene();
+    Rng r{7};
+    triangles(r, 300, 64.0f);
+    GXSetCopyClear(GXColor{10, 20, 30, 0}, 0xFFFFFF);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    GXCopyDisp(xfb, GX_TRUE);
+    GXDrawDone();
+    // what the queued copy and clear read is theirs: changed at once
+    GXSetCopyClear(GXColor{200, 0, 0, 255}, 0);
+    GXSetDispCopySrc(8, 8, 64, 64);
+    triangles(r, 40, 0.0f);
+    Queued q;
+    q.rgb.resize(640 * 456 * 3);
+    GXHostXfbToRGB(xfb, 640, 456, q.rgb.data());
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) q.color.push_back(GXHostGetEfbColor(x, y));
+    GXHostSetThreads(1);
+    return q;
+}
+
+}  // namespace
+
+TEST(GxThreads, DisplayCopyIntoTheGamesMemoryGoesOnPastDrawDone) {
+    OSInit();
+    const u32 size = 1u << 20;
+    void* area = OSAllocFromMEM2ArenaLo(size, 32);
+    ASSERT_NE(area, nullptr);
+    MEMHeapHandle heap = MEMCreateExpHeap(area, size);
+    ASSERT_NE(heap, nullptr);
+    const u32 freeBefore = MEMGetTotalFreeSizeForExpHeap(heap);
+    void* xfb = MEMAllocFromExpHeapEx(heap, GXHostXfbSize(640, 456), 32);
+    ASSERT_NE(xfb, nullptr);
+    const Queued one = queuedCopy(1, xfb);
+    for (int threads : {4, 8}) {
+        SCOPED_TRACE(threads);
+        std::memset(xfb, 0, GXHostXfbSize(640, 456));
+        const Queued many = queuedCopy(threads, xfb);
+        EXPECT_EQ(firstDiff(one.rgb, many.rgb), -1) << "the XFB read back";
+        EXPECT_EQ(firstDiff(one.color, many.color), -1) << "the EFB after the next frame";
+    }
+    // freed while a copy into it is queued: the heap waits for it before it writes its records there
+    GXHostSetThreads(4);
+    blendedScene();
+    Rng r{9};
+    triangles(r, 300, 64.0f);
+    GXCopyDisp(xfb, GX_TRUE);
+    GXDrawDone();
+    MEMFreeToExpHeap(heap, xfb);
+    EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(heap), freeBefore);
+    void* again = MEMAllocFromExpHeapEx(heap, GXHostXfbSize(640, 456), 32);
+    EXPECT_EQ(again, xfb);
+    MEMFreeToExpHeap(heap, again);
+    MEMDestroyExpHeap(heap);
+    GXHostSetThreads(1);
+}
