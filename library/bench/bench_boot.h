@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "library/klv_main.h"
+#include "library/klv_work.h"
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/gx/gx_memory.h"
 #include "platform/dvd/dvd.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
@@ -24,6 +28,15 @@ inline std::string freshSave(const std::string& tag) {
     const std::string save = (std::filesystem::temp_directory_path() / (tag + "_" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(save);
     return save;
+}
+
+// Waits until the picture the last frame presented is in its XFB, the rasteriser's work before it
+// done, as a window waits before it shows the picture: the display copy into the game's XFB goes on
+// past GXDrawDone, so a frame timed to its GXDrawDone leaves out the copy and some of its drawing.
+inline void waitShown() {
+    const void* xfb = VIGetCurrentFrameBuffer();
+    const GXRenderModeObj* rm = static_cast<const GXRenderModeObj*>(klvsys.rmode);
+    if (xfb && rm) GXHostTouchMemory(xfb, GXHostXfbSize(rm->fbWidth, rm->xfbHeight));
 }
 
 // The program's start-up with `args` as its command line (the program's name first). False when

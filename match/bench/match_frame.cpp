@@ -1,7 +1,8 @@
 // Frame rate of the drawn match: the computer-v-computer match of `game --headless --match 3,4
 // --seed 7` at 640x456 (stadium, 23 skinned players with blob shadows, the ball and its trail), a
 // whole frame of the program (logic, scene, 2D, display copy) timed over open play, on 1, 2, 4 and 8
-// rasteriser threads. "ratio_to_23" compares it with the graphics benchmark's frame of 23 running
+// rasteriser threads (a display copy goes on past its frame's GXDrawDone: the run waits for the
+// last one at its end). "ratio_to_23" compares it with the graphics benchmark's frame of 23 running
 // humanoids on the pitch and the stadium shell (library/bench/g3d_bench.cpp), measured in the same
 // run on as many threads. Each measure runs in a child process: the program boots once per process.
 // BM_DrawnSceneFrame times the frames of a special-move scene with four participants the same way
@@ -100,6 +101,11 @@ Rates match_fps(int threads) {
         times.push_back(t1 - t);
         t = t1;
     }
+    // the last frames' pictures finished: their display copies go on past the frames' GXDrawDone
+    benchboot::waitShown();
+    const double end = now();
+    if (!times.empty()) times.back() += end - t;
+    t = end;
     benchmatch::removeSave();
     if (times.empty()) return {-1.0, -1.0};
     std::sort(times.begin(), times.end());
@@ -184,6 +190,10 @@ SceneRates scene_fps(int threads) {
             r.effects = std::max(r.effects, double(effects) + (g_pWaza->effline_shown ? 1 : 0));
             r.layouts = std::max(r.layouts, double(layouts));
         }
+        benchboot::waitShown();  // the scene's last picture finished
+        const double end = now();
+        if (!times.empty()) times.back() += end - t;
+        t = end;
         // A scene with fewer participants is played through; the next one is measured.
         if (r.participants < kParticipants || times.empty()) continue;
         r.frames = double(times.size());

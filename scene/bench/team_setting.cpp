@@ -2,8 +2,8 @@
 // software graphics processor, headless: the game booted in-process and led there by
 // scene/tests/boot_script.txt, menu_script.txt and exhibition_script.txt cut before the screen's
 // first press, so the screen idles on its main step. Once the screen has settled, frames are timed
-// with the rasteriser's work finished at the end of each. "frame_ms" is one frame, "share_of_frame"
-// its part of the 60 Hz frame (16.67 ms); the goal is at most a quarter ("goal_quarter").
+// up to the picture a window would show (each waits for its display copy, which goes on past
+// GXDrawDone, as the window does). "frame_ms" is one frame, "share_of_frame" its part of the 60 Hz frame (16.67 ms); the goal is at most a quarter ("goal_quarter").
 // Each run is a child process on 1 and on 4 rasteriser threads. Wall-clock: the machine's load skews it.
 #include <benchmark/benchmark.h>
 
@@ -68,11 +68,11 @@ Result measure(Screen screen, int threads) {
     while (klvwk.frame_count < limit && !onScreen(screen)) klvFrame();
     for (int i = 0; i < SETTLE && onScreen(screen); i++) klvFrame();
     if (!onScreen(screen)) return r;
-    GXDrawDone();
+    benchboot::waitShown();
     const auto t0 = Clock::now();
     for (int i = 0; i < TIMED; i++) {
         klvFrame();
-        GXDrawDone();
+        benchboot::waitShown();
     }
     const double spent = std::chrono::duration<double>(Clock::now() - t0).count();
     if (onScreen(screen)) r.frame = spent / TIMED;
