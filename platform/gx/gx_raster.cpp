@@ -3655,7 +3655,9 @@ struct Chunk {
     Batch batch[kChunkBatches];
     u32 nBatch, nTri;
     u32 bands;  // a bit for each band with something to draw
-    RowJob job;  // a whole-EFB job every thread runs its share of, instead of triangles
+    // a whole-EFB job every thread runs its share of, instead of triangles; atomic as an idle thread
+    // may look at a slot's job while the command side refills the slot (it then looks again)
+    std::atomic<RowJob> job;
     alignas(16) u8 jobArg[kRowJobArg];  // what it reads of the command side's state, copied when queued
     mutable std::atomic<u32> partNext, partDone;  // the job's parts handed out and finished
     std::atomic<u32> arrived;  // a bit for each band that has drawn everything before the job
@@ -3742,10 +3744,10 @@ void makePrims(Chunk& c) {
 }
 
 void runChunk(Chunk& c, const Band& band) {
-    if (c.job) {
+    if (const RowJob job = c.job.load(std::memory_order_relaxed)) {
         // whoever comes takes the next part; a band is past the job once every part is finished
         for (u32 k; (k = c.partNext.fetch_add(1)) < (u32)kJobParts;) {
-            c.job(c.jobArg, (int)k, kJobParts);
+            job(c.jobArg, (int)k, kJobParts);
             if (c.partDone.fetch_add(1) + 1 == (u32)kJobParts) c.partDone.notify_all();
         }
         // a short spin, then sleep until the last part is finished
@@ -3867,20 +3869,21 @@ void wake(Pool* p, std::atomic<int>& sleepers, std::condition_variable& cv) {
 
 // Can band b go on with chunk `seq`? Not while it waits at a job for the other bands: a job reads
 // and writes rows of every band, so it starts once every band has drawn what was queued before it.
-// (A chunk's slot is not reused before every band is past it.)
+// (A chunk's slot is not reused before every band is past it.) `seq` must be published: the band's
+// count of chunks done read first, then the count published, so that the one is not past the other
+// (a chunk not yet published is still being filled by the command side).
 bool bandMayGo(Pool* p, int b, u32 seq) {
     const Chunk& c = p->ring[seq % kChunks];
-    if (!c.job) return true;
+    if (!c.job.load(std::memory_order_relaxed)) return true;
     const u32 a = c.arrived.load();
     return a == (1u << kBands) - 1 || !(a & (1u << b));
 }
 
 // Is there a band with chunks to draw that nobody is drawing?
 bool claimable(Pool* p) {
-    const u32 upto = p->published.load();
     for (int b = 0; b < kBands; b++) {
         const u32 d = p->band[b].done.load();
-        if (d != upto && !p->band[b].busy.load() && bandMayGo(p, b, d)) return true;
+        if (d != p->published.load() && !p->band[b].busy.load() && bandMayGo(p, b, d)) return true;
     }
     return false;
 }
@@ -3900,12 +3903,12 @@ bool help(Pool* p, int first) {
         Pool::BandState& st = p->band[b];
         // after letting a band go, look again: a chunk published meanwhile may have found it busy
         bool parked = false;
-        while (!parked && st.done.load() != p->published.load() && bandMayGo(p, b, st.done.load()) &&
-               !st.busy.exchange(true)) {
+        for (u32 d; !parked && (d = st.done.load()) != p->published.load() && bandMayGo(p, b, d) &&
+                    !st.busy.exchange(true);) {
             const Band band = {kStripShift, kBands, b};
             for (u32 seq = st.done.load(); seq != p->published.load(); seq++) {
                 Chunk& c = p->ring[seq % kChunks];
-                if (c.job) {
+                if (c.job.load(std::memory_order_relaxed)) {
                     const u32 bit = 1u << b;
                     const u32 was = c.arrived.fetch_or(bit);
                     if ((was | bit) != (1u << kBands) - 1) {
@@ -3979,7 +3982,7 @@ Chunk& claim() {
         c.nTri = 0;
         c.vtxUsed = 0;
         c.bands = 0;
-        c.job = nullptr;
+        c.job.store(nullptr, std::memory_order_relaxed);
         if (s_tail.valid && s_tail.chunk == &c) saveTail();  // the slot is reused
         c.nPrim = 0;
         c.primVerts = 0;
@@ -4236,7 +4239,7 @@ void rasterRows(RowJob job, const void* arg, u32 size, bool wait) {
     xfFinishPending();
     publish();
     Chunk& c = claim();
-    c.job = job;
+    c.job.store(job, std::memory_order_relaxed);  // published with the chunk
     std::memcpy(c.jobArg, arg, size);
     c.bands = (1u << kBands) - 1;
     publish();
