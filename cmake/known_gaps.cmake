@@ -1,6 +1,3 @@
 # Read by ctest after the discovered tests: each known gap is a check that fails until it is mended.
 # Computer-only matches: no sample value sends the ball over a touch line or a defender's goal line.
 set_tests_properties(MatchRun.EightSeedsGoOverTheTouchLinesAndTheDefendersGoalLine PROPERTIES WILL_FAIL TRUE)
-# The sample's special-move tracks do not name their scenes' streams yet (the failure track does):
-# the computer match's scenes play without them.
-set_tests_properties(WazaSampleRun.EachSceneStreamsItsTracksSoundUntilItsEnd PROPERTIES WILL_FAIL TRUE)

@@ -368,7 +368,7 @@ std::string randomPresses(unsigned seed, int settingOpen = 0) {
 }
 
 // Host frames at which the half-time team setting opens in the user seeds' matches.
-constexpr int kUserSettingOpen[8] = {3678, 3870, 3977, 4048, 2908, 3609, 3551, 3735};
+constexpr int kUserSettingOpen[8] = {4564, 2924, 4132, 2945, 3619, 3609, 3551, 3255};
 
 // Eight whole matches of teams 3 and 4, seeds 100 to 107, played at once (normal build only), each
 // with its hash file: the computer plays both sides, or, with `users`, controllers 0 and 1 play
@@ -615,11 +615,11 @@ TEST(MatchRun, WithAUserTheResultScreenShowsAtHalfAndFullTime) {
     if (!kNormalBuild) GTEST_SKIP() << "whole matches are for the normal build";
     const fs::path dir = gametest::freshDir("match_result_screen");
     // A every 40 frames pages the result screens and answers the pop-ups; ready (plus) once on the
-    // half-time team setting, which opens at frame 2783 in this match.
+    // half-time team setting, which opens at frame 3863 in this match.
     std::string presses;
     for (int f = 300; f < 30000; f += 40) {
         presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
-        if (f == 2780) presses += "2800 0 PLUS\n2803 0 -\n";
+        if (f == 3860) presses += "3880 0 PLUS\n3883 0 -\n";
     }
     std::ofstream(dir / "presses.txt") << presses;
     const gametest::GameRun r = gametest::runGame(
@@ -669,14 +669,14 @@ TEST(MatchRun, AHalfTimeMemberChangeOnTheSplitScreenPlaysTheSecondHalf) {
     if (!kNormalBuild) GTEST_SKIP() << "whole matches are for the normal build";
     const fs::path dir = gametest::freshDir("match_halftime_member");
     std::string presses;
-    for (int f = 300; f < 2764; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
-    // the setting opens at frame 2783 in this match; each sub-screen and the command list come in and
+    for (int f = 300; f < 3844; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    // the setting opens at frame 3863 in this match; each sub-screen and the command list come in and
     // go out with their own animations
-    presses += "2835 0 C\n2838 0 -\n2932 0 A\n2935 0 -\n";
-    presses += "3049 0 LEFT\n3067 0 DOWN\n3073 0 -\n3084 0 A\n3087 0 -\n";
-    presses += "3088 0 RIGHT\n3115 0 UP\n3162 0 -\n3174 0 A\n3177 0 -\n";
-    presses += "3281 0 B\n3284 0 -\n3438 0 B\n3441 0 -\n3595 0 PLUS\n3598 0 -\n";
-    for (int f = 3638; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    presses += "3915 0 C\n3918 0 -\n4012 0 A\n4015 0 -\n";
+    presses += "4129 0 LEFT\n4147 0 DOWN\n4153 0 -\n4164 0 A\n4167 0 -\n";
+    presses += "4168 0 RIGHT\n4195 0 UP\n4242 0 -\n4254 0 A\n4257 0 -\n";
+    presses += "4361 0 B\n4364 0 -\n4518 0 B\n4521 0 -\n4675 0 PLUS\n4678 0 -\n";
+    for (int f = 4718; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
     int side = -1, out = 0, in = 0;
     size_t at = 0;
     const gametest::GameRun r = halftime_run(dir, presses, side, out, in, at);
@@ -704,26 +704,26 @@ TEST(MatchRun, HalfTimeTeamEditsOnTheSplitScreenReachTheSecondHalf) {
     if (!kNormalBuild) GTEST_SKIP() << "whole matches are for the normal build";
     const fs::path dir = gametest::freshDir("match_halftime_team_edit");
     std::string presses;
-    for (int f = 300; f < 2764; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
-    // the setting opens at frame 2783 in this match; (frame, pad) pairs, "-" lets go
+    for (int f = 300; f < 3844; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    // the setting opens at frame 3863 in this match; (frame, pad) pairs, "-" lets go
     const std::vector<std::pair<int, const char*>> edits = {
         // member change
-        {2835, "C"}, {2838, "-"}, {2932, "A"}, {2935, "-"}, {3049, "LEFT"}, {3067, "DOWN"}, {3073, "-"}, {3084, "A"},
-        {3087, "-"}, {3088, "RIGHT"}, {3115, "UP"}, {3162, "-"}, {3174, "A"}, {3177, "-"}, {3281, "B"}, {3284, "-"},
+        {3915, "C"}, {3918, "-"}, {4012, "A"}, {4015, "-"}, {4129, "LEFT"}, {4147, "DOWN"}, {4153, "-"}, {4164, "A"},
+        {4167, "-"}, {4168, "RIGHT"}, {4195, "UP"}, {4242, "-"}, {4254, "A"}, {4257, "-"}, {4361, "B"}, {4364, "-"},
         // formation
-        {3438, "DOWN"}, {3440, "-"}, {3516, "DOWN"}, {3518, "-"}, {3594, "A"}, {3596, "-"}, {3752, "RIGHT"},
-        {3754, "-"}, {3870, "A"}, {3872, "-"},
+        {4518, "DOWN"}, {4520, "-"}, {4596, "DOWN"}, {4598, "-"}, {4674, "A"}, {4676, "-"}, {4832, "RIGHT"},
+        {4834, "-"}, {4950, "A"}, {4952, "-"},
         // kickers
-        {4028, "DOWN"}, {4030, "-"}, {4106, "A"}, {4108, "-"}, {4304, "RIGHT"}, {4314, "-"}, {4324, "A"}, {4326, "-"},
-        {4482, "DOWN"}, {4509, "-"}, {4527, "A"}, {4529, "-"}, {4542, "UP"}, {4558, "-"}, {4582, "B"}, {4584, "-"},
+        {5108, "DOWN"}, {5110, "-"}, {5186, "A"}, {5188, "-"}, {5384, "RIGHT"}, {5394, "-"}, {5404, "A"}, {5406, "-"},
+        {5562, "DOWN"}, {5589, "-"}, {5607, "A"}, {5609, "-"}, {5622, "UP"}, {5638, "-"}, {5662, "B"}, {5664, "-"},
         // key player
-        {4700, "UP"}, {4702, "-"}, {4720, "UP"}, {4722, "-"}, {4740, "A"}, {4742, "-"}, {4938, "RIGHT"}, {4948, "-"},
-        {4958, "DOWN"}, {4968, "-"}, {4978, "A"}, {4980, "-"}, {4998, "UP"}, {5008, "-"}, {5028, "A"}, {5030, "-"},
-        {5126, "B"}, {5128, "-"},
+        {5780, "UP"}, {5782, "-"}, {5800, "UP"}, {5802, "-"}, {5820, "A"}, {5822, "-"}, {6018, "RIGHT"}, {6028, "-"},
+        {6038, "DOWN"}, {6048, "-"}, {6058, "A"}, {6060, "-"}, {6078, "UP"}, {6088, "-"}, {6108, "A"}, {6110, "-"},
+        {6206, "B"}, {6208, "-"},
         // the command list left, ready
-        {5284, "B"}, {5286, "-"}, {5442, "PLUS"}, {5444, "-"}};
+        {6364, "B"}, {6366, "-"}, {6522, "PLUS"}, {6524, "-"}};
     for (const auto& [f, pad] : edits) presses += std::to_string(f) + " 0 " + pad + "\n";
-    for (int f = 5484; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
+    for (int f = 6564; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
     int side = -1, out = 0, in = 0;
     size_t at = 0;
     const gametest::GameRun r = halftime_run(dir, presses, side, out, in, at);

@@ -32,49 +32,34 @@ const SampleMatch& sampleMatch() {
     return m;
 }
 
-TEST(WazaSampleRun, ScenesSpeakTheirLinesFromTheSampleData) {
-    const gametest::GameRun& run = sampleMatch().run;
-    ASSERT_EQ(run.status, 0) << run.out;
-    const std::filesystem::path& dir = sampleMatch().dir;
-
-    std::ifstream log(dir / "s.txt");
+// The scene lines a run's sound log shows: each start with its end, and the starts by label.
+struct SceneLines {
     std::vector<Sound> sounds;
     std::map<std::string, int> starts;
+};
+void readSceneLines(const std::filesystem::path& file, SceneLines& out) {
+    std::ifstream log(file);
     for (std::string text; std::getline(log, text);) {
         std::istringstream in(text);
         long at = 0;
         std::string op, label;
         ASSERT_TRUE(in >> at >> op >> label) << text;
         if (label.rfind("WZ", 0) != 0 && label.rfind("CTRANCE_", 0) != 0) continue;
+        if (label.rfind("WZSTRM_", 0) == 0) continue;  // the scenes' streams, not lines
         if (op == "S") {
-            sounds.push_back({label, at});
-            starts[label]++;
+            out.sounds.push_back({label, at});
+            out.starts[label]++;
         } else {
-            for (auto it = sounds.rbegin(); it != sounds.rend(); ++it)
+            for (auto it = out.sounds.rbegin(); it != out.sounds.rend(); ++it)
                 if (it->label == label && it->end < 0) {
                     it->end = at;
                     break;
                 }
         }
     }
-    // Move 235 (player 350, fused with 390): the trance voice, then the numbered lines.
-    EXPECT_EQ(starts["CTRANCE_390"], 1);
-    EXPECT_EQ(starts["WZ235_A0_350_0"], 1);
-    EXPECT_EQ(starts["WZ235_A0_350_1"], 1);
-    // Move 2 of player 350 (his opponent has no voice in it) speaks lines 0 and 1 in each of its
-    // scenes; line 2 is loaded on the second line's cue and never asked to play.
-    EXPECT_EQ(starts["WZ002_A0_350_0"], 2);
-    EXPECT_EQ(starts["WZ002_A0_350_1"], 2);
-    EXPECT_EQ(starts["WZ002_A0_350_2"], 0);
-    // Move 183 of player 301 against 56 and 51: the combination row that excludes 56 as a team-mate
-    // is taken, 56 being an opponent here.
-    EXPECT_EQ(starts["WZ183_C1_0"], 1);
-    EXPECT_EQ(starts["WZ183_C2_0"], 0);
-    // Player 301's move 1 on side 0 in the first half takes the second of the pair.
-    EXPECT_EQ(starts["WZ001_B0_301_0"], 1);
-    EXPECT_EQ(starts["WZ001_B0_301_1"], 1);
-    EXPECT_EQ(starts["WZ001_A0_301_0"], 0);
-    // A line starts only after the one before it ended.
+}
+// A line starts only after the one before it ended.
+void expectLinesInTurn(const std::vector<Sound>& sounds) {
     for (size_t k = 0; k < sounds.size(); k++) {
         const std::string& l = sounds[k].label;
         if (l.size() < 2 || l.back() == '0' || l.rfind("WZ", 0) != 0) continue;
@@ -85,6 +70,45 @@ TEST(WazaSampleRun, ScenesSpeakTheirLinesFromTheSampleData) {
         ASSERT_NE(b, nullptr) << l;
         EXPECT_GE(b->end, 0) << before;
         EXPECT_GE(sounds[k].start, b->end) << l;
+    }
+}
+
+TEST(WazaSampleRun, ScenesSpeakTheirLinesFromTheSampleData) {
+    const gametest::GameRun& run = sampleMatch().run;
+    ASSERT_EQ(run.status, 0) << run.out;
+    SceneLines sample;
+    ASSERT_NO_FATAL_FAILURE(readSceneLines(sampleMatch().dir / "s.txt", sample));
+    std::map<std::string, int>& starts = sample.starts;
+    // Move 235 (player 350, fused with 390): the trance voice, then the numbered lines.
+    EXPECT_EQ(starts["CTRANCE_390"], 1);
+    EXPECT_EQ(starts["WZ235_A0_350_0"], 1);
+    EXPECT_EQ(starts["WZ235_A0_350_1"], 1);
+    // Move 2 of player 350 (his opponent has no voice in it) speaks lines 0 and 1 in each of its
+    // three scenes; line 2 is loaded on the second line's cue and never asked to play.
+    EXPECT_EQ(starts["WZ002_A0_350_0"], 3);
+    EXPECT_EQ(starts["WZ002_A0_350_1"], 3);
+    EXPECT_EQ(starts["WZ002_A0_350_2"], 0);
+    expectLinesInTurn(sample.sounds);
+
+    // Two more matches of the same teams: in seed 9 player 301's move 183 against 56 and 58 takes
+    // the combination row that excludes 56 as a team-mate, 56 being an opponent there; in seed 41
+    // his move 1 on side 0 in the first half takes the second line of the alternative pair.
+    const std::filesystem::path dir = gametest::freshDir("waza_lines_run");
+    const struct {
+        int seed;
+        std::map<std::string, int> want;
+    } runs[] = {
+        {9, {{"WZ183_C1_0", 1}, {"WZ183_C2_0", 0}}},
+        {41, {{"WZ001_B0_301_0", 1}, {"WZ001_B0_301_1", 1}, {"WZ001_A0_301_0", 0}}},
+    };
+    for (const auto& r : runs) {
+        const std::string args = "--match 3,4 --seed " + std::to_string(r.seed) + " --no-render --sound-log s.txt";
+        const gametest::GameRun other = gametest::runGame(dir, args);
+        ASSERT_EQ(other.status, 0) << args << "\n" << other.out;
+        SceneLines lines;
+        ASSERT_NO_FATAL_FAILURE(readSceneLines(dir / "s.txt", lines));
+        for (const auto& [label, n] : r.want) EXPECT_EQ(lines.starts[label], n) << args << ": " << label;
+        expectLinesInTurn(lines.sounds);
     }
 }
 
@@ -170,7 +194,7 @@ TEST(WazaSampleRun, ScenesMoveTheHeadsAndCapesTheirDataNames) {
         else if (std::sscanf(l.c_str(), "WAZCreateMdl part %d player %d slot %d cape animation %d", &part, &player, &slot, &at) == 4)
             bound["part " + std::to_string(part) + " P" + std::to_string(slot) + "_mant " + std::to_string(player)] += at >= 0 ? 1 : -1000;
     }
-    EXPECT_EQ(bound["WZ_head_shake 350"], 2) << "both move 2 scenes";
+    EXPECT_EQ(bound["WZ_head_shake 350"], 3) << "the three move 2 scenes";
     EXPECT_GE(bound["P1_head 40"], 2);
     EXPECT_GE(bound["P0_head 49"], 2);
     EXPECT_GE(bound["part 3895 P0_mant 49"], 2);
@@ -179,7 +203,7 @@ TEST(WazaSampleRun, ScenesMoveTheHeadsAndCapesTheirDataNames) {
 }
 
 // The facial rows of the sample data: player 350's face takes frame 23 on the track's code 910 in
-// his move 235 and in both move 2 scenes, through the face animation bound to his head.
+// his move 235 and in his three move 2 scenes, through the face animation bound to his head.
 TEST(WazaSampleRun, FacialRowsTurnTheFacesTheirDataNames) {
     const gametest::GameRun& run = sampleMatch().run;
     ASSERT_EQ(run.status, 0) << run.out;
@@ -193,7 +217,7 @@ TEST(WazaSampleRun, FacialRowsTurnTheFacesTheirDataNames) {
             shown["move " + std::to_string(move) + " P" + std::to_string(slot) + " " + std::to_string(player) + " frame " +
                   std::to_string(frame) + (on ? "" : " not shown")]++;
     }
-    EXPECT_EQ(shown, (std::map<std::string, int>{{"move 2 P0 350 frame 23", 2}, {"move 235 P0 350 frame 23", 1}}));
+    EXPECT_EQ(shown, (std::map<std::string, int>{{"move 2 P0 350 frame 23", 3}, {"move 235 P0 350 frame 23", 1}}));
 }
 
 // Each scene's release gives back the resource files its models, their textures and capes were
@@ -222,7 +246,7 @@ TEST(WazaSampleRun, ExtraPartsOfOtherTeamsAreBuiltSwingAndAreReleased) {
         int seed;
         std::map<int, bool> parts;  // part: swings
     } runs[] = {
-        {"18,20", 2, {{3891, true}, {3904, false}}},
+        {"18,20", 3, {{3891, true}, {3904, false}}},
         {"12,6", 7, {{3892, true}, {3901, false}}},
         {"12,6", 8, {{3894, false}, {3901, false}}},
         {"21,18", 2, {{3905, false}}},
@@ -264,7 +288,7 @@ TEST(WazaSampleRun, ExtraPartsOfOtherTeamsAreBuiltSwingAndAreReleased) {
 // one on the track's frame 10 and the avatar's 40 frames later, both while the scene shows.
 TEST(WazaSampleRun, AnArmedSpiritShotSpeaksItsArmedAndAvatarVoices) {
     const std::filesystem::path dir = gametest::freshDir("waza_armed_run");
-    const gametest::GameRun run = gametest::runGame(dir, "--match 4,5 --seed 15 --no-render --trace --sound-log s.txt");
+    const gametest::GameRun run = gametest::runGame(dir, "--match 4,5 --seed 36 --no-render --trace --sound-log s.txt");
     ASSERT_EQ(run.status, 0) << run.out;
     int shot = -1, on = -1, off = -1, armed = -1, avatar = -1;
     std::istringstream in(run.out);

@@ -174,7 +174,7 @@ TEST(MenuRun, TwoControllersSetUpOnTheSplitScreenBeforeTheMatchAndAtEachInterval
         for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_pair_script.txt", "exhibition_pair_match_script.txt"})
             s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
     }
-    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 23000 --input script.txt");
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 19000 --input script.txt");
     ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
     std::vector<size_t> decided, intervals;
     for (size_t at = r.out.find("team setting two-side decided"); at != std::string::npos;
@@ -208,9 +208,9 @@ TEST(MenuRun, TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene
         const char* opened;   // a line of that scene's opening, after the change
     };
     const Choice choices[] = {
-        {"team_setting", "34399 0 A\n34402 0 -\n", "(2,3)", "team setting two-side open"},
-        {"team_select", "34399 0 DOWN\n34402 0 -\n34439 0 A\n34442 0 -\n", "(2,1)", "mcb open id=3f0018"},
-        {"main_menu", "34399 0 DOWN\n34402 0 -\n34439 0 DOWN\n34442 0 -\n34479 0 A\n34482 0 -\n34559 0 A\n34562 0 -\n", "(2,7)",
+        {"team_setting", "29580 0 A\n29583 0 -\n", "(2,3)", "team setting two-side open"},
+        {"team_select", "29580 0 DOWN\n29583 0 -\n29620 0 A\n29623 0 -\n", "(2,1)", "mcb open id=3f0018"},
+        {"main_menu", "29580 0 DOWN\n29583 0 -\n29620 0 DOWN\n29623 0 -\n29660 0 A\n29663 0 -\n29740 0 A\n29743 0 -\n", "(2,7)",
          "mcb open id=3f0007"},
     };
     constexpr size_t N = std::size(choices);
@@ -227,10 +227,10 @@ TEST(MenuRun, TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene
                     s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
                 s << choices[i].presses;
             }
-            std::string args = "--wide --trace --frames 35600 --input script.txt";
+            std::string args = "--wide --trace --frames 30781 --input script.txt";
             if (kDrawn) {
-                args += " --draw-shots-only --shot 35299:scene.png";
-                if (i == 1) args += " --shot 30899:fulltime.png --shot 34379:postmatch.png";
+                args += " --draw-shots-only --shot 30480:scene.png";
+                if (i == 1) args += " --shot 26080:fulltime.png --shot 29560:postmatch.png";
             } else {
                 args += " --no-render";
             }

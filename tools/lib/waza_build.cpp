@@ -357,9 +357,8 @@ std::string wazaTrackStream(int track) {
     return "WZSTRM_" + std::to_string(track);
 }
 
-// Not named yet: with a stream registered a scene sets up a frame sooner, which moves every
-// computer match, and the seed- and frame-pinned tests have still to be re-timed to that.
-std::string wazaStreamLabel(int) { return ""; }
+// Every template track names its stream; with a stream ready the scene sets up a frame sooner.
+std::string wazaStreamLabel(int track) { return wazaTrackStream(track); }
 
 std::vector<MasterFile> wazaSceneFiles() {
     std::vector<MasterFile> out;

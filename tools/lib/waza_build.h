@@ -42,9 +42,9 @@ const std::vector<WazaVoiceCombi>& wazaVoiceCombis();
 // The alternative list: names taken two by two (an entry and the next one).
 const std::vector<std::string>& wazaVoiceAlternatives();
 // The scene's streamed sound, named by its track's first labelled event (wazaStreamLabel): the
-// failure track names WZSTRM_F; the templates' tracks name none yet. Their streams are in the sample
-// archive: wazaTrackStream gives "WZSTRM_<k>" for template k's track, "WZSTRM_A" for the armed spirit
-// shots' track (4). Each runs a little past its scene, whose end stops it.
+// failure track names WZSTRM_F; wazaTrackStream gives "WZSTRM_<k>" for template k's track,
+// "WZSTRM_A" for the armed spirit shots' track (4). Each runs a little past its scene, whose end
+// stops it.
 std::string wazaStreamLabel(int track);
 std::string wazaTrackStream(int track);
 extern const char* const kWazaFailStream;

@@ -96,8 +96,7 @@ TEST(MkSndArc, BuiltArchiveReadsBackWithItsKindsLoopsAndWaves) {
 // The streamed sounds of the sample disc's special-move scenes, read back from the sample archive
 // through the sound library: each is a stream that lasts past the frames its scene plays (the
 // failure track's scene jumps from the cut frame to the target), so the scene's end is what stops
-// it. The failure track names its stream by its first labelled event; the templates' tracks name
-// none yet.
+// it. Every track names its stream by its first labelled event.
 TEST(MkSndArc, SampleSceneStreamsOutlastTheirScenes) {
     char tmpl[] = "/tmp/mksndarcXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -118,11 +117,11 @@ TEST(MkSndArc, SampleSceneStreamsOutlastTheirScenes) {
         int frames;  // scene frames the stream plays under, at 30 a second
         bool named;  // the track's first labelled event names it
     } cases[] = {
-        {"wazatrack0.bin", wazaTrackStream(0), wazaTemplateFrames(0), false},
-        {"wazatrack1.bin", wazaTrackStream(1), wazaTemplateFrames(1), false},
-        {"wazatrack2.bin", wazaTrackStream(2), wazaTemplateFrames(2), false},
-        {"wazatrack3.bin", wazaTrackStream(3), wazaTemplateFrames(3), false},
-        {"wazaarmed.bin", wazaTrackStream(4), wazaTemplateFrames(0), false},
+        {"wazatrack0.bin", wazaTrackStream(0), wazaTemplateFrames(0), true},
+        {"wazatrack1.bin", wazaTrackStream(1), wazaTemplateFrames(1), true},
+        {"wazatrack2.bin", wazaTrackStream(2), wazaTemplateFrames(2), true},
+        {"wazatrack3.bin", wazaTrackStream(3), wazaTemplateFrames(3), true},
+        {"wazaarmed.bin", wazaTrackStream(4), wazaTemplateFrames(0), true},
         {"wazafail.bin", "WZSTRM_F", 100 - (WAZA_FAIL_TARGET - WAZA_FAIL_CUT), true},
     };
     const std::vector<MasterFile> files = wazaSceneFiles();
