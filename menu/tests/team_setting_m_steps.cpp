@@ -434,6 +434,12 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
         ASSERT_NE(s.tactics.listSsa, nullptr) << "the command list's plates";
         EXPECT_GT(s.tactics.entries[0].x, lo);
         EXPECT_LT(s.tactics.entries[0].x, hi);
+        // every plate (the sample's are 254 pixels wide) inside the 320 pixels of the side's half
+        // that a 4:3 screen shows (106 to 746 of the wide layout)
+        for (int e = 0; e < s.tactics.count; e++) {
+            EXPECT_GE(s.tactics.entries[e].x, 106 + 320 * side) << "plate " << e;
+            EXPECT_LE(s.tactics.entries[e].x + 254, 426 + 320 * side) << "plate " << e;
+        }
         struct Sub {
             const char* name;
             int entry;
