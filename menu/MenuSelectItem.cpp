@@ -1078,7 +1078,7 @@ void MenuSelectItem_WORK::render_prim() {
     if (iconCuts != nullptr) {
         draw_cuts(this, cuts, nUses, uses.x + dx, uses.y - 4, kDigitSize, kDigitStep, layer + 1);
     } else {
-        std::snprintf(buf, sizeof buf, "%d/%d", cuts[0], cuts[2]);
+        std::snprintf(buf, sizeof buf, "#W%d/%d", cuts[0], cuts[2]);
         disp_zen_ot(buf, uses.x + dx, uses.y, 75, layer + 1);
     }
     if (iconCuts != nullptr && iconIndex >= 0 && iconIndex < kCutCount && itemCount > 0) {
@@ -1101,13 +1101,13 @@ void MenuSelectItem_WORK::render_prim() {
         const bool here = MenuCmnTeamMember_ItemIsPossibleUse(items[i].item);
         if (r == row && !(flags & F_POPUP) && hiSsa == nullptr)
             disp_bmask(layer + 1, (flags & F_BUSY) && effectTimer > 0 ? 0x70FFFFFFu : 0x50FFD060u, rowPos[r][0] - 6, rowPos[r][1] - 2, box.w, box.h);
-        std::snprintf(buf, sizeof buf, "%s%s", here ? (second ? "#W#Q11#=" : "#W#Q10#=") : "#c444#r6#=", text(list_name(items[i].item)));
+        std::snprintf(buf, sizeof buf, "%s%s", here ? (second ? "#W#Q11#=" : "#W#Q10#=") : "#W#c444#r6#=", text(list_name(items[i].item)));
         disp_zen_ot(buf, rowPos[r][0] + 12, rowPos[r][1] + 4, 75, layer + 2);
         const int n = StockCuts(items[i].stock, cuts);
         if (iconCuts != nullptr) {
             draw_cuts(this, cuts, n, count.x + dx, rowPos[r][1] + 6, kDigitSize, kDigitStep, layer + 2);
         } else {
-            std::snprintf(buf, sizeof buf, "\x81\x7E%d", items[i].stock > 99 ? 99 : items[i].stock);
+            std::snprintf(buf, sizeof buf, "#W\x81\x7E%d", items[i].stock > 99 ? 99 : items[i].stock);
             disp_zen_ot(buf, count.x + dx, rowPos[r][1] + 4, 75, layer + 2);
         }
     }

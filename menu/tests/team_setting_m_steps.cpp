@@ -471,10 +471,12 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
             EXPECT_TRUE(now.sprite) << "drawn from its sprite set";
             EXPECT_GT(now.x, lo);
             EXPECT_LT(now.x, hi);
-            if (entry == 2) {
-                // the formation bar (the sample's is 305 pixels wide) inside the side's 4:3 band
+            if (entry == 2 || entry == 4) {
+                // the formation bar and the item rows (the sample's are 305 and 260 pixels wide)
+                // inside the side's 4:3 band
+                const int width = entry == 2 ? 305 : 260;
                 EXPECT_GE(now.x, 106 + 320 * side);
-                EXPECT_LE(now.x + 305, 426 + 320 * side);
+                EXPECT_LE(now.x + width, 426 + 320 * side);
             }
             for (int k = 0; k < 400 && !(side_flags(side) & TSM_SIDE_TACTICS); k++) {
                 if (k % 20 == 0) hold(user, BTN_CANCEL);
