@@ -645,8 +645,9 @@ TEST(MatchRun, WithAUserTheResultScreenShowsAtHalfAndFullTime) {
 }
 
 // A member change on the half-time split screen: the user's side opens its command list (C), the
-// member change (A), drags the first bench player (the pointer moved with the pad from its start
-// below the plates, 27 frames right and 47 up onto player 36) onto a starter, leaves both (B, B) and is ready (plus, then A on the question).
+// member change (A), drags the first bench player (the pointer, where the command list left it, moved
+// with the pad 6 frames down onto his plate, then 9 frames right and 47 up onto player 36) onto a
+// starter, leaves both (B, B) and is ready (plus, then A on the question).
 // The second half starts with the bench player in the line-up and without the starter he replaced;
 // the models of the starter who left go unless a player on the pitch uses them too, so the restart
 // finds every model it builds its players from.
@@ -673,8 +674,8 @@ TEST(MatchRun, AHalfTimeMemberChangeOnTheSplitScreenPlaysTheSecondHalf) {
     // the setting opens at frame 3863 in this match; each sub-screen and the command list come in and
     // go out with their own animations
     presses += "3915 0 C\n3918 0 -\n4012 0 A\n4015 0 -\n";
-    presses += "4129 0 LEFT\n4147 0 DOWN\n4153 0 -\n4164 0 A\n4167 0 -\n";
-    presses += "4168 0 RIGHT\n4195 0 UP\n4242 0 -\n4254 0 A\n4257 0 -\n";
+    presses += "4147 0 DOWN\n4153 0 -\n4164 0 A\n4167 0 -\n";
+    presses += "4168 0 RIGHT\n4177 0 UP\n4224 0 -\n4254 0 A\n4257 0 -\n";
     presses += "4361 0 B\n4364 0 -\n4518 0 B\n4521 0 -\n4675 0 PLUS\n4678 0 -\n";
     for (int f = 4718; f < 30000; f += 40) presses += std::to_string(f) + " 0 A\n" + std::to_string(f + 3) + " 0 -\n";
     int side = -1, out = 0, in = 0;
@@ -708,8 +709,8 @@ TEST(MatchRun, HalfTimeTeamEditsOnTheSplitScreenReachTheSecondHalf) {
     // the setting opens at frame 3863 in this match; (frame, pad) pairs, "-" lets go
     const std::vector<std::pair<int, const char*>> edits = {
         // member change
-        {3915, "C"}, {3918, "-"}, {4012, "A"}, {4015, "-"}, {4129, "LEFT"}, {4147, "DOWN"}, {4153, "-"}, {4164, "A"},
-        {4167, "-"}, {4168, "RIGHT"}, {4195, "UP"}, {4242, "-"}, {4254, "A"}, {4257, "-"}, {4361, "B"}, {4364, "-"},
+        {3915, "C"}, {3918, "-"}, {4012, "A"}, {4015, "-"}, {4147, "DOWN"}, {4153, "-"}, {4164, "A"}, {4167, "-"},
+        {4168, "RIGHT"}, {4177, "UP"}, {4224, "-"}, {4254, "A"}, {4257, "-"}, {4361, "B"}, {4364, "-"},
         // formation
         {4518, "DOWN"}, {4520, "-"}, {4596, "DOWN"}, {4598, "-"}, {4674, "A"}, {4676, "-"}, {4832, "RIGHT"},
         {4834, "-"}, {4950, "A"}, {4952, "-"},

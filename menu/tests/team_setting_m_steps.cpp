@@ -478,6 +478,20 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
                 EXPECT_GE(now.x, 106 + 320 * side);
                 EXPECT_LE(now.x + width, 426 + 320 * side);
             }
+            if (entry == 0) {
+                // the bench row (as wide as its drop area) and each bench player's plate in it
+                const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& m = s.memberChange;
+                EXPECT_GE(now.x, 106 + 320 * side);
+                EXPECT_LE(now.x + s16(m.dropArea.w), 426 + 320 * side) << "the row, " << s16(m.dropArea.w) << " wide";
+                const STRUC_LAYOUT* plate = MenuCmnTeamMember_GetIndexIconsetLayout(1);
+                ASSERT_NE(plate, nullptr);
+                EXPECT_GT(m.reserveCount, 0);
+                for (int k = 0; k < m.reserveCount; k++) {
+                    const int px = now.x + m.reserve[k].x + s16(plate->x);
+                    EXPECT_GE(px, 106 + 320 * side) << "bench plate " << k;
+                    EXPECT_LE(px + s16(plate->dw), 426 + 320 * side) << "bench plate " << k;
+                }
+            }
             for (int k = 0; k < 400 && !(side_flags(side) & TSM_SIDE_TACTICS); k++) {
                 if (k % 20 == 0) hold(user, BTN_CANCEL);
                 frame();
