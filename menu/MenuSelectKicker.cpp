@@ -150,7 +150,7 @@ void Task_Loop(int phase, void* work) {
         if (IsButtonPushed_OK(w->user)) {
             char name[256];
             build(name, {MESSGet(1, kRoleText + r)});
-            build(w->info->memberTitle, {MESSGet(1, kMemberTitleText), name});
+            build(w->info->memberTitle, {"#W", MESSGet(1, kMemberTitleText), name});
             w->task->Push(Task_SelectOut, w);
             w->task->Push(Task_SelectLoop, w);
             w->task->Push(Task_SelectStart, w);
@@ -264,17 +264,19 @@ void plate_box(int layer, int x, int y, int wdt, int hgt, bool lit) {
 void draw_icon(int n, int page, int x, int y, u32 col, int ot) { MenuCmnTeamMember_DrawIconCell(n, page, x, y, col, ot); }
 
 // A starter's face plate with its corner at (x, y) (base, face, frame as the pitch shows them), his
-// number and short name beside it; the frame of the role's current holder greyed.
+// number and short name beside it; the frame of the role's current holder greyed. The panels'
+// plates are laid out for the wide screen and their texts (#W) go with them on a 4:3 one.
 void draw_member(const PLAYER_DEF* d, int x, int y, int wdt, int order, bool current) {
     if (d == nullptr || d->ply_id == 0) return;
     // the pitch's plates lay the base over the face (its middle is open) and the frame over both
     draw_icon(2, d->serial, x, y, 0x80808080u, order);
     draw_icon(3, kBasePage, x, y, 0x80808080u, order + 1);
     draw_icon(5, d->serial, x, y, current ? 0x80404040u : 0x80808080u, order + 2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%d", MESSGet(0, 20), int(d->number));
+    char text[160];
+    std::snprintf(text, sizeof text, "#W%s%d", MESSGet(0, 20), int(d->number));
     disp_zen_ot(text, x + 54, y + 2, 60, order + 2);
-    disp_zenRect_ot(NameTblGet(kPlayerName + d->ply_id), x + 52, y + 26, wdt - 54, 50, order + 2);
+    std::snprintf(text, sizeof text, "#W%s", NameTblGet(kPlayerName + d->ply_id));
+    disp_zenRect_ot(text, x + 52, y + 26, wdt - 54, 50, order + 2);
 }
 
 }  // namespace
@@ -282,7 +284,7 @@ void draw_member(const PLAYER_DEF* d, int x, int y, int wdt, int order, bool cur
 cKickerInfo::cKickerInfo(int s) : side(s), order(0) {
     std::memset(kickers, 0, sizeof kickers);
     std::memset(members, 0, sizeof members);
-    build(title, {MESSGet(0, 20), MESSGet(0, 26), "#r1#=", MESSGet(1, kTitleText)});
+    build(title, {"#W", MESSGet(0, 20), MESSGet(0, 26), "#r1#=", MESSGet(1, kTitleText)});
     for (int r = 0; r < ROLE_NUM; r++) build(roleLabel[r], {MESSGet(0, 20), "#x12#W#=", MESSGet(1, kRoleText + r)});
     memberTitle[0] = 0;
 }
@@ -426,13 +428,15 @@ void MenuKickerSelect_WORK::Draw() {
 
 void MenuKickerSelect_WORK::draw_kicker_panel() {
     const int x = kickerX, y = kickerY;
+    char text[256];
     disp_zen_ot(info->title, x + titleOffset[0], y + titleOffset[1], 75, otKicker + 1);
     if (hoveredRole >= 0 && memberShown == 0)
         disp_zenRect_ot(info->roleLabel[hoveredRole], labelBox[0], labelBox[1], labelBox[2], 65, otKicker + 1);
     for (int r = 0; r < ROLE_NUM; r++) {
         const int px = x + roleOffset[r][0], py = y + roleOffset[r][1];
         plate_box(otPlate - 1, px, py, kPlateW, kPlateH, r == hoveredRole);
-        disp_zenRect_ot(MESSGet(1, kRoleText + r), px + 124, py + 4, 100, 65, otPlate);
+        build(text, {"#W", MESSGet(1, kRoleText + r)});
+        disp_zenRect_ot(text, px + 124, py + 4, 100, 65, otPlate);
         draw_member(info->kickers[r].def, px + 4, py + 2, 118, otPlate, false);
     }
 }

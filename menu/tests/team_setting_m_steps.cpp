@@ -119,6 +119,33 @@ protected:
         }
     }
     static bool ready(int side) { return (side_flags(side) & TSM_SIDE_READY) != 0; }
+    // One frame drawn on a 4:3 screen: every sprite (texts included) on layers [first, last] lies
+    // within screen pixels [lo, hi]; the number of them.
+    int drawn_within_on_43(int first, int last, f32 lo, f32 hi) {
+        const s8 wide = klvwk.wide;
+        klvwk.wide = 0;
+        frame();
+        klvwk.frame_count++;
+        MenuTeamSettingM_Draw();
+        int n = 0;
+        for (int layer = first; layer <= last; layer++)
+            for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) {
+                const OT_TAG* tag = klvPtr<OT_TAG>(a);
+                if (tag->type != OTP_SPR0) continue;
+                const ENTRY_INFO* info = klvPtr<ENTRY_INFO>(tag->payload);
+                for (int k = 0; k < info->count; k++) {
+                    const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(info->prm)[k];
+                    f32 x0 = e.xy[0][0], x1 = e.xy[0][0];
+                    for (const auto& c : e.xy) x0 = std::min(x0, c[0]), x1 = std::max(x1, c[0]);
+                    EXPECT_GE(x0, lo - 0.5f) << "layer " << layer << " page " << info->tex << " x " << x0 << " to " << x1 << " y " << e.xy[0][1];
+                    EXPECT_LE(x1, hi + 0.5f) << "layer " << layer << " page " << info->tex << " x " << x0 << " to " << x1 << " y " << e.xy[0][1];
+                    n++;
+                }
+            }
+        klvResetOT();
+        klvwk.wide = wide;
+        return n;
+    }
     static bool popup() { return (gpTeamSettingM_Work->flags & TSM_FLAG_POPUP) != 0; }
     // The decision pop-up answered by controller 0 once it is open: yes is the first choice.
     void answer(bool yes) {
@@ -477,6 +504,25 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
                 const int width = entry == 2 ? 305 : 260;
                 EXPECT_GE(now.x, 106 + 320 * side);
                 EXPECT_LE(now.x + width, 426 + 320 * side);
+            }
+            if (entry == 3) {
+                // the kicker panel (its plates, role names, numbers and names: texts follow the
+                // wide-laid plates) and, once a role is picked, its member panel within the side's
+                // half of a 4:3 screen
+                MENU_KICKER_SELECT::MenuKickerSelect_WORK& k = s.kicker;
+                {
+                    SCOPED_TRACE("the kicker panel");
+                    EXPECT_GT(drawn_within_on_43(3852, 3857, 320.0f * side, 320.0f * side + 320), 20);
+                }
+                const int wide = UtilityKit::getScreenWide43AutoOffSet();
+                MenuCsrPointer_SetCsr(user, k.kickerX + k.roleOffset[0][0] + 20 - wide, k.kickerY + k.roleOffset[0][1] + 20);
+                frames(2);
+                press(user, BTN_OK);
+                frames_drawn(40);
+                EXPECT_NE(k.memberShown, 0) << "the member panel for the penalty role";
+                // its plates and faces (a name longer than its box runs a few pixels past its plate)
+                SCOPED_TRACE("its member panel");
+                EXPECT_GT(drawn_within_on_43(3852, 3856, 320.0f * side, 320.0f * side + 320), 40);
             }
             if (entry == 0) {
                 // the bench row (as wide as its drop area) and each bench player's plate in it
