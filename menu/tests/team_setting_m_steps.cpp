@@ -83,6 +83,20 @@ protected:
         ASSERT_NE(gpTeamSettingM_Work->flags & TSM_FLAG_RUNNING, 0u) << "the screen opened";
         for (int k = 0; k < 3; k++) frame();
     }
+    // Opens the program variant (before the match) with controllers on the given sides.
+    void open_program(std::initializer_list<std::pair<int, int>> users) {
+        for (auto [c, side] : users) MatchSetting_SetSide(c, side);
+        MenuCsrPointer_Init(false);
+        MenuTeamSettingM_Init();
+        ASSERT_NE(gpTeamSettingM_Work, nullptr);
+        gpTeamSettingM_Work->flags |= TSM_FLAG_PROGRAM;
+        task.Create(8);
+        task.Push(MenuTeamSettingM_MainTask, &task);
+        task.Push(MenuTeamSettingM_Start, &task);
+        for (int k = 0; k < 120 && !(gpTeamSettingM_Work->flags & TSM_FLAG_RUNNING); k++) frame();
+        ASSERT_NE(gpTeamSettingM_Work->flags & TSM_FLAG_RUNNING, 0u) << "the screen opened";
+        for (int k = 0; k < 3; k++) frame();
+    }
     static void release() {
         for (KLV_PAD& p : klvwk.pad) p.pressed = p.held = p.repeat = p.stick_pressed = p.stick_repeat = 0;
     }
@@ -550,6 +564,35 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
             frame();
         }
     }
+}
+
+// Before the match each side's staff board, its coach and manager plates and its assist button (and
+// the button's pointer rectangle) stand in the part of the side's half a 4:3 screen shows, 106-426
+// and 426-746 of the wide layout; drawn on a 4:3 screen nothing of them runs past its edges.
+TEST_F(TeamSettingMSteps, BeforeTheMatchEachSidesStaffBoardAndAssistButtonFitA43Screen) {
+    ASSERT_NO_FATAL_FAILURE(open_program({{0, 0}, {1, 1}}));
+    frames_drawn(40);
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(testing::Message() << "side " << side);
+        const int lo = 106 + 320 * side, hi = lo + 320;
+        const MenuTeamSettingM_SIDE& s = gpTeamSettingM_Work->side[side];
+        ASSERT_TRUE(has_data(s.benchSsa, 1)) << "the board's sprites";
+        ASSERT_TRUE(has_data(s.assistSsa, 0)) << "the button's sprites";
+        EXPECT_GE(s.areaX, lo) << "the board's left edge";
+        const STRUC_LAYOUT* plate = main_entry(51);
+        ASSERT_NE(plate, nullptr);
+        for (int role = 0; role < 2; role++) {
+            EXPECT_GE(s.staffX[role], lo) << "staff plate " << role;
+            EXPECT_LE(s.staffX[role] + s16(plate->w), hi) << "staff plate " << role;
+        }
+        const STRUC_LAYOUT* button = main_entry(61 + side);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(s.assistX, s16(button->x)) << "the pointer's rectangle on the button";
+        EXPECT_GE(s16(button->x), lo);
+        EXPECT_LE(s16(button->x) + s16(button->w), hi);
+    }
+    // the boards, plates, frames and buttons
+    EXPECT_GT(drawn_within_on_43(3843, 3849, 0, 640), 20);
 }
 
 // What the idle split screen draws of each side (the name band, the plates, the staff board and
