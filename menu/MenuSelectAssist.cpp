@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <new>
+#include <string>
 
 #include "app/file.h"
 #include "app/file_res.h"
@@ -69,6 +70,9 @@ void run(MenuSelectAssist_WORK* w, std::initializer_list<TASK_STEP> steps) {
     const TASK_STEP* s = steps.end();
     while (s != steps.begin()) w->task->Push(*--s, w);
 }
+
+// A text placed on the screen's wide-laid windows: it moves with them on a 4:3 screen.
+std::string wide_text(const char* text) { return std::string("#W") + text; }
 
 bool inside(int user, const s32 r[4]) { return MenuCsrPointer_GetInnerToRect(user, r[0], r[1], r[2], r[3], 0, 0) != 0; }
 
@@ -652,7 +656,7 @@ void MenuSelectAssist_WORK::Draw() {
             if (a.decideAnim != 0) disp_bmask(ot + 1, 0x60FFFFFFu, x0 + 4, y0 + 4, w - 8, h - 8);
         }
         if (held(this, r)) disp_bmask(ot + 1, kUserCol[a.assistUser] & 0x50FFFFFFu, x0 + 4, y0 + 4, w - 8, h - 8);
-        disp_zen_ot(MESSGet(1, r == 0 ? 233 : 234), x0 + 12, y0 + 8, 75, ot + 3);
+        disp_zen_ot(wide_text(MESSGet(1, r == 0 ? 233 : 234)).c_str(), x0 + 12, y0 + 8, 75, ot + 3);
         if (a.assistTex > 0) {
             MenuCmnTeamMember_PrimPlayerPrim prim{};
             MenuCmnTeamMember_SetPrimSupporter(r, ot + 2, a.assistTex, x0 + w / 2 - 40, y0 + 44, nullptr, nullptr, &prim);
@@ -660,20 +664,20 @@ void MenuSelectAssist_WORK::Draw() {
             const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(a.assistId);
             if (d != nullptr) {
                 char name[96];
-                std::snprintf(name, sizeof name, "%s%s", grey ? "#c444#=" : "", NameTblGet(d->name_no));
+                std::snprintf(name, sizeof name, "#W%s%s", grey ? "#c444#=" : "", NameTblGet(d->name_no));
                 disp_zen_ot(name, x0 + 12, y0 + h - 40, 75, ot + 3);
             }
         }
         if (held(this, r)) {
             char num[16];
-            std::snprintf(num, sizeof num, "%dP", a.assistUser + 1);
+            std::snprintf(num, sizeof num, "#W%dP", a.assistUser + 1);
             disp_zen_ot(num, x0 + w - 48, y0 + 8, 75, ot + 3);
         }
     }
     if (buttonSsa == nullptr) {
         const int by = btnRect[1] + slide;
         disp_bmask(ot, btnHover ? 0x80FFD060u : 0x70204060u, btnRect[0], by, btnRect[2] - btnRect[0], btnRect[3] - btnRect[1]);
-        disp_zen_ot(MESSGet(1, kMsgEnd), btnRect[0] + 40, by + 8, 75, ot + 1);
+        disp_zen_ot(wide_text(MESSGet(1, kMsgEnd)).c_str(), btnRect[0] + 40, by + 8, 75, ot + 1);
     }
     if (!(flags & F_JOIN)) return;
     for (int u = 1; u < 4; u++) {
@@ -690,7 +694,7 @@ void MenuSelectAssist_WORK::Draw() {
         if (joinSsa[u] == nullptr) disp_bmask(ot, j.slot == 2 ? kUserCol[u] : kSlotCol[j.slot], x, y, box[2] - box[0], box[3] - box[1]);
         char label[32];
         static const char* const kState[5] = {"--", "A", "OK", "...", "x"};
-        std::snprintf(label, sizeof label, "%dP %s", u + 1, kState[j.slot]);
+        std::snprintf(label, sizeof label, "#W%dP %s", u + 1, kState[j.slot]);
         // beside the controller's pictures when the panel shows them
         disp_zen_ot(label, x + (joinSsa[u] != nullptr ? kJoinTextX : 12), y + 8, 75, ot + 1);
     }
@@ -701,7 +705,7 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     if (ud == nullptr || work == nullptr) return 0;
     if (ud->lRect[0] != 200) return 1;
     const int layer = prim != nullptr ? prim->layer : work->ot;
-    disp_zen_ot(MESSGet(1, kMsgEnd), int(x / 16), int(y / 16), 75, layer + 1);
+    disp_zen_ot(wide_text(MESSGet(1, kMsgEnd)).c_str(), int(x / 16), int(y / 16), 75, layer + 1);
     return 1;
 }
 }  // namespace BUTTON::SSCB

@@ -570,7 +570,8 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
 // the button's pointer rectangle) stand in the part of the side's half a 4:3 screen shows, 106-426
 // and 426-746 of the wide layout; drawn on a 4:3 screen nothing of them runs past its edges.
 TEST_F(TeamSettingMSteps, BeforeTheMatchEachSidesStaffBoardAndAssistButtonFitA43Screen) {
-    ASSERT_NO_FATAL_FAILURE(open_program({{0, 0}, {1, 1}}));
+    // two users a side, so that each may open the coach and manager choice
+    ASSERT_NO_FATAL_FAILURE(open_program({{0, 0}, {2, 0}, {1, 1}, {3, 1}}));
     frames_drawn(40);
     for (int side = 0; side < 2; side++) {
         SCOPED_TRACE(testing::Message() << "side " << side);
@@ -593,6 +594,35 @@ TEST_F(TeamSettingMSteps, BeforeTheMatchEachSidesStaffBoardAndAssistButtonFitA43
     }
     // the boards, plates, frames and buttons
     EXPECT_GT(drawn_within_on_43(3843, 3849, 0, 640), 20);
+    // the choice's window, its coach and manager windows and its end button, texts included
+    for (int side = 0; side < 2; side++) {
+        SCOPED_TRACE(testing::Message() << "side " << side << ", the coach and manager choice");
+        const int lo = 106 + 320 * side, hi = lo + 320, user = side;
+        const MenuTeamSettingM_SIDE& s = gpTeamSettingM_Work->side[side];
+        ASSERT_EQ(side_flags(side) & TSM_SIDE_NO_ASSIST, 0u);
+        const STRUC_LAYOUT* button = main_entry(61 + side);
+        MenuCsrPointer_SetCsr(user, s16(button->x) + 10 - UtilityKit::getScreenWide43AutoOffSet(), s16(button->y) + 10);
+        frames(2);
+        press(user, BTN_OK);
+        for (int k = 0; k < 120 && !(side_flags(side) & TSM_SIDE_ASSIST); k++) frame();
+        ASSERT_NE(side_flags(side) & TSM_SIDE_ASSIST, 0u) << "the choice opened";
+        frames_drawn(60);
+        for (int role = 0; role < 2; role++) {
+            EXPECT_GE(s.assist.assist[role].rect[0], lo) << "role window " << role;
+            EXPECT_LE(s.assist.assist[role].rect[2], hi) << "role window " << role;
+        }
+        EXPECT_GE(s.assist.btnRect[0], lo) << "the end button";
+        EXPECT_LE(s.assist.btnRect[2], hi) << "the end button";
+        EXPECT_GT(drawn_within_on_43(3852, 3856, 320.0f * side, 320.0f * side + 320), 10);
+        // left by its end button
+        MenuCsrPointer_SetCsr(user, (s.assist.btnRect[0] + s.assist.btnRect[2]) / 2 - UtilityKit::getScreenWide43AutoOffSet(),
+                              (s.assist.btnRect[1] + s.assist.btnRect[3]) / 2);
+        frames(2);
+        press(user, BTN_OK);
+        for (int k = 0; k < 200 && (side_flags(side) & TSM_SIDE_ASSIST); k++) frame();
+        EXPECT_EQ(side_flags(side) & TSM_SIDE_ASSIST, 0u) << "left";
+        frames(30);
+    }
 }
 
 // What the idle split screen draws of each side (the name band, the plates, the staff board and
