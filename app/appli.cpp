@@ -373,8 +373,9 @@ void appLoop4() {
         if (pw->pchr <= 0 || (pw->kind & PW_KIND_SLEEP) || (pw->flag & PW_HIDE)) continue;
         if (pw->proc != nullptr) pw->proc(pw, pw->proc_arg);
     }
-    // Hair and capes move nothing but what is drawn: a run that draws nothing leaves them.
-    if (!GXHostNoRender()) {
+    // Hair and capes move nothing but what is drawn: a run that draws nothing leaves them. A run that
+    // draws only the frames before its screenshots moves them on every frame, as a drawn run does.
+    if (!GXHostNoRender() || hostOptions().drawShotsOnly) {
         colli::String_Exec();
         colli::Cloth_Exec();
     }

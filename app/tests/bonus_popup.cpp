@@ -32,7 +32,8 @@ TEST(BonusPopup, QuestionTextStaysInsideItsBox) {
         // Past the boot notice, a yes to the fresh-install question at frame 510; the bonus question
         // follows.
         std::ofstream(dir / "yes.txt") << gametest::kStrapLines << "510 0 A\n520 0 -\n";
-        const gametest::GameRun run = gametest::runGame(dir, "--input yes.txt --frames 640 --shot 630:q.png");
+        // only the frames just before the picture drawn: the picture of a run drawing every frame
+        const gametest::GameRun run = gametest::runGame(dir, "--input yes.txt --frames 640 --draw-shots-only --shot 630:q.png");
         ASSERT_EQ(run.status, 0) << run.out;
         texfmt::Image img;
         std::string why;

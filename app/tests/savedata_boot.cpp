@@ -75,7 +75,7 @@ TEST_F(SavedataBoot, TheGameLoadsASaveHoldingANewUser) {
     const fs::path home = dir / "nand/title/00010000/47414d45/data";
     // the strap's picture ends on a press after its first 60 frames; then the popups
     std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n200 0 A\n202 0 -\n650 0 A\n652 0 -\n690 0 A\n692 0 -\n";
-    gametest::GameRun r = gametest::runGame(dir, "--trace --frames 850 --input yes.txt");
+    gametest::GameRun r = gametest::runGame(dir, "--trace --no-render --frames 850 --input yes.txt");
     ASSERT_NE(r.out.find("savetask: saved\n"), std::string::npos) << r.out;
     // the file: the image with the new user in slot 0, padded as the game writes it
     Savedata_UpdateUsr(0);
@@ -84,7 +84,7 @@ TEST_F(SavedataBoot, TheGameLoadsASaveHoldingANewUser) {
     std::memcpy(file.data(), &g_Savedata, sizeof(SAVEDATA));
     std::ofstream(home / "savedata.bin", std::ios::binary).write(file.data(), std::streamsize(file.size()));
     std::ofstream(dir / "on.txt") << "200 0 A\n202 0 -\n";
-    r = gametest::runGame(dir, "--trace --frames 650 --input on.txt");
+    r = gametest::runGame(dir, "--trace --no-render --frames 650 --input on.txt");
     EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("savetask: slot 0 current\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("savetask: popup 8\n"), std::string::npos) << r.out;

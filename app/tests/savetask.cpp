@@ -31,9 +31,9 @@ protected:
         std::ofstream(dir / "on.txt") << gametest::kStrapLines;
     }
     void TearDown() override { fs::remove_all(dir); }
-    // Nothing here reads a picture: the sanitizer build leaves the drawing out.
+    // Nothing here reads a picture: nothing is drawn.
     gametest::GameRun boot(const std::string& args) {
-        return gametest::runGame(dir, std::string(gametest::kDrawnRuns ? "" : "--no-render ") + "--trace " + args);
+        return gametest::runGame(dir, "--no-render --trace " + args);
     }
     fs::path save() const { return dir / kHome / "savedata.bin"; }
     fs::path banner() const { return dir / kHome / "banner.bin"; }

@@ -204,7 +204,7 @@ TEST_F(SaveKill, AutosaveKilledAtRandomStepsLeavesTheOldOrTheNewImage) {
     EXPECT_TRUE(sawNew);
     // The game itself boots on what the kills left and makes the user current.
     std::ofstream(dir / "on.txt") << gametest::kStrapLines;  // past the boot notice
-    gametest::GameRun r = gametest::runGame(dir, "--trace --frames 460 --input on.txt");
+    gametest::GameRun r = gametest::runGame(dir, "--trace --no-render --frames 460 --input on.txt");
     EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("savetask: slot 0 current\n"), std::string::npos) << r.out;
 }

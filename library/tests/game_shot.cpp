@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "tools/lib/png_io.h"
@@ -54,4 +56,25 @@ TEST(GameShot, DefaultHeadlessRunEndsOnAPicture) {
     for (uint32_t px : img.argb) lit += (px & 0xFFFFFF) != 0;
     EXPECT_GT(lit, img.argb.size() / 20) << "the last screenshot is nearly black";
     fs::remove_all(dir);
+}
+
+// A run that draws only the frames before its screenshot gives the picture of a run drawing every
+// frame, byte for byte: the match's hair and capes move on the undrawn frames too (they stood where
+// the last drawn frame had left them, and the players' hair differed).
+TEST(GameShot, DrawingOnlyTheFramesBeforeTheShotGivesTheDrawnPicture) {
+    if (!gametest::kDrawnRuns) GTEST_SKIP() << "pictures are the normal build's";
+    namespace fs = std::filesystem;
+    const fs::path drawn = gametest::freshDir("game_shot_drawn"), shot = gametest::freshDir("game_shot_draw_only");
+    const std::string args = "--match 3,4 --match-pad 0:side0 --seed 7 --frames 341 ";
+    ASSERT_EQ(gametest::runGame(drawn, args + "--shot 340:out.png").status, 0);
+    ASSERT_EQ(gametest::runGame(shot, args + "--draw-shots-only --shot 340:out.png").status, 0);
+    auto bytes = [](const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    const std::string picture = bytes(drawn / "out.png");
+    ASSERT_FALSE(picture.empty());
+    EXPECT_TRUE(picture == bytes(shot / "out.png")) << "the pictures differ";
+    fs::remove_all(drawn);
+    fs::remove_all(shot);
 }

@@ -30,12 +30,13 @@ TEST(SoundRun, AudioOutHoldsTheFramesVirtualTimeAndRepeats) {
     std::ofstream(dir / "yes.txt") << "0 0 - ext nunchuk\n" << gametest::kStrapLines
                                    << "540 0 A\n542 0 -\n580 0 A\n582 0 -\n"
                                       "1500 0 HOME\n1502 0 -\n1520 0 HOME\n1522 0 -\n";
-    const std::string undrawn = gametest::kDrawnRuns ? "" : " --no-render";
+    // Only the frames just before each picture are drawn: the pictures of a run drawing every frame.
     gametest::GameRun a = gametest::runGame(dir, "--frames 1540 --input yes.txt --audio-out a.wav" +
-                                                     (gametest::kDrawnRuns ? std::string(" --shot 1498:before.png --shot 1510:open.png --shot 1535:closed.png") : undrawn));
+                                                     std::string(gametest::kDrawnRuns ? " --draw-shots-only --shot 1498:before.png --shot 1510:open.png --shot 1535:closed.png"
+                                                                                      : " --no-render"));
     // The second run in a folder of its own: it must not find the save file the first one made.
     std::filesystem::create_directories(dir / "b");
-    gametest::GameRun b = gametest::runGame(dir / "b", "--frames 1540 --input ../yes.txt --audio-out ../b.wav" + undrawn);
+    gametest::GameRun b = gametest::runGame(dir / "b", "--frames 1540 --no-render --input ../yes.txt --audio-out ../b.wav");
     ASSERT_EQ(a.status, 0) << a.out;
     ASSERT_EQ(b.status, 0) << b.out;
     unsigned long long frames = 0, retraces = 0, us = 0;

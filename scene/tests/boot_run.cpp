@@ -29,7 +29,8 @@ const char* const kShots[] = {"strap.png", "movie.png", "title.png"};
 gametest::GameRun boot(const fs::path& dir) {
     const std::string args = std::string("--trace --frames 1560 --input '") + kScript + "'";
     if (!gametest::kDrawnRuns) return gametest::runGame(dir, args + " --no-render");
-    return gametest::runGame(dir, args + " --shot 150:strap.png --shot 1000:movie.png --shot 1420:title.png");
+    // only the frames just before each picture drawn: the same pictures as a run drawing every frame
+    return gametest::runGame(dir, args + " --draw-shots-only --shot 150:strap.png --shot 1000:movie.png --shot 1420:title.png");
 }
 
 TEST(BootRun, PowerOnThroughTheMoviesAndTheTitle) {
@@ -52,7 +53,7 @@ TEST(BootRun, PowerOnThroughTheMoviesAndTheTitle) {
 
     // the next power-on loads the file instead of creating it
     const gametest::GameRun second = gametest::runGame(
-        dir, std::string("--trace --frames 700 --input '") + kScript + "'" + (gametest::kDrawnRuns ? "" : " --no-render"));
+        dir, std::string("--trace --no-render --frames 700 --input '") + kScript + "'");
     EXPECT_NE(second.out.find("savetask: loaded\n"), std::string::npos) << second.out;
     EXPECT_EQ(second.out.find("savetask: saved\n"), std::string::npos) << second.out;
     fs::remove_all(dir);

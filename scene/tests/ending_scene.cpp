@@ -26,6 +26,7 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "platform/gx/gx_host.h"
 #include "platform/host/options.h"
 #include "scene/Photo.h"
 #include "scene/StaffRoll.h"
@@ -54,6 +55,24 @@ int pw_in_use() {
     int n = 0;
     for (const _PWORK& p : pwk) n += p.pchr > 0;
     return n;
+}
+
+// Frames nobody looks at are played undrawn as a --draw-shots-only run plays them (hair and capes
+// still move), and the few before each picture drawn: the pictures are those of a run drawing every
+// frame, byte for byte.
+void draw_frames(bool on) {
+    if (!kDrawn) return;
+    hostOptions().drawShotsOnly = !on;  // with no --shot listed: every frame undrawn
+    GXHostSetNoRender(!on);
+}
+constexpr int kSettle = 4;  // the frames drawn before a picture
+
+// FRAMES frames, the last kSettle of them drawn.
+void frames_to_shot(int frames) {
+    for (int f = 0; f < frames; f++) {
+        if (f == frames - kSettle) draw_frames(true);
+        klvFrame();
+    }
 }
 
 // One frame with a picture of it kept as build/shots/NAME.
@@ -135,6 +154,7 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     if (!kDrawn) args.push_back("--no-render");
     ASSERT_TRUE(benchboot::boot(args));
     hostOptions().shotsEvery = 0;  // only the pictures below
+    draw_frames(false);
     ASSERT_TRUE(until(booted, 4000)) << "the boot (at " << cur_maph << ", " << cur_mapl << ")";
     for (int f = 0; f < 30; f++) klvFrame();
     const int before = pw_in_use();
@@ -161,9 +181,10 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
         EXPECT_FALSE(w->chr[p]->flag & PW_HIDE);
     }
     const f32 was[2] = {w->chr[0]->pos[0], w->chr[0]->pos[1]};
-    for (int f = 0; f < 60; f++) klvFrame();
+    frames_to_shot(60);
     EXPECT_GT(std::hypot(w->chr[0]->pos[0] - was[0], w->chr[0]->pos[1] - was[1]), 0.5f) << "travelling with the path";
     ASSERT_NO_FATAL_FAILURE(frame_shot("ending_staff_roll_3d.png"));
+    draw_frames(false);
 
     // runner events bind the slot's animation object to the runner's body, from its first frame
     for (int r = 0; r < 2; r++) {
@@ -192,8 +213,8 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     ASSERT_TRUE(until(in_photo, 3000));
     EXPECT_EQ(gpStaffRollWork, nullptr);
     EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
-    for (int f = 0; f < 20; f++) klvFrame();
-    ASSERT_NO_FATAL_FAILURE(frame_shot("ending_photo_room_3d.png"));
+    frames_to_shot(20);
+    ASSERT_NO_FATAL_FAILURE(frame_shot("ending_photo_room_3d.png"));  // drawn on to the border's picture
 
     // the photo room: eighteen characters on the set's places, the trophy of rank 3 on its node
     ASSERT_NE(Photo_Holder(), nullptr);
@@ -264,6 +285,7 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     EXPECT_EQ(ph->child->lAnime, 1);
     for (int f = 0; f < 10; f++) klvFrame();
     ASSERT_NO_FATAL_FAILURE(frame_shot("ending_photo_room_border.png"));
+    draw_frames(false);
 
     // leaving: the photo room's characters, trophy, set and map are given back
     ASSERT_TRUE(until([] { return mapprg != mpprg_photo && !MCHGIsExec(); }, 6000));

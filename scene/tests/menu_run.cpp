@@ -68,8 +68,10 @@ template <size_t N> gametest::GameRun run(const fs::path& dir, int frames, const
     }
     std::string args = "--wide --trace --frames " + std::to_string(frames) + " --input script.txt";
     if (!kDrawn) return gametest::runGame(dir, args + " --no-render");
+    // Only the frames just before each picture are drawn: the pictures are those of a run that draws
+    // every frame, byte for byte, at a small part of the cost.
     for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
-    return gametest::runGame(dir, args);
+    return gametest::runGame(dir, args + " --draw-shots-only");
 }
 
 void keep_shots(const fs::path& dir, const Shot* first, const Shot* last) {
@@ -115,7 +117,7 @@ TEST(MenuRun, PowerOnThroughANewUserAndTheExhibitionToTheMatchRules) {
 
     // the next power-on loads the file with its user
     const gametest::GameRun second = gametest::runGame(
-        dir, std::string("--trace --frames 700 --input '") + GAME_SOURCE_DIR "/scene/tests/boot_script.txt'");
+        dir, std::string("--trace --no-render --frames 700 --input '") + GAME_SOURCE_DIR "/scene/tests/boot_script.txt'");
     EXPECT_NE(second.out.find("savetask: loaded\n"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("savetask: slot 0 current\n"), std::string::npos) << second.out;
     fs::remove_all(dir);
@@ -154,7 +156,7 @@ TEST(MenuRun, TwoControllersOnTwoSidesReachTheVersusScreen) {
             s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
     }
     const gametest::GameRun r =
-        gametest::runGame(dir, std::string("--wide --trace --frames 4600 --input script.txt") + (kDrawn ? "" : " --no-render"));
+        gametest::runGame(dir, "--wide --trace --no-render --frames 4600 --input script.txt");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
               "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)");
