@@ -371,6 +371,12 @@ struct ChainProg {
     ChainStage st[16];
 };
 
+// The sprite span's inputs of its one stage as lane masks (see spriteLanes).
+struct SpriteLanes {
+    __m128i tm[2], rm[2], pm[2], k[2];  // b and c: texel, raster colour and alpha-spread masks, constant
+    int rep;                            // register spread into the third source: -1, R_TEX or R_RAS
+};
+
 // Everything a batch of triangles is drawn with, made once when the batch begins. A batch queued
 // for the worker threads is a copy, so the command side may change state while they draw.
 struct Batch {
@@ -388,6 +394,11 @@ struct Batch {
     bool pairMerges;
     PixelProg pe;
     ChainProg chain;
+    // the sprite span's lanes, found once for the batch rather than for every span
+    SpriteLanes sprite;
+    bool spriteOk;
+    int texStage;  // the one stage that samples a texture, or -1 (none, or more than one)
+    bool earlyZ;   // depth tested before the TEV (nothing after it can drop a pixel)
 };
 
 OpProg makeOp(u8 op, u8 bias, u8 scale, u8 clamp) {
@@ -1434,9 +1445,9 @@ void flushPairs(const Batch& B, PairQueue& Q) {
 // Two pixels a step, queued (see PairQueue); the second of an odd tail is computed and dropped.
 // NCH colour channels, TEX: 1 one stage samples a texture, 2 it does so bilinearly with every kept
 // pixel's taps inside the texture; EZ, BLEND and ONE as for flushPairs.
-template <int NCH, int TEX, bool EZ, int BLEND, bool ONE = false>
-void spanPairs(const Batch& B, const PairSpan& ps, [[maybe_unused]] int texStage, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
-               s64 ufx, s64 vfx) {
+template <int NCH, int TEX, bool EZ, int BLEND, bool ONE>
+__attribute__((always_inline)) inline void spanPairsInline(const Batch& B, const PairSpan& ps, s64 xs, s64 xe, u32 idx, s64 z,
+                                                           __m128i colv0, __m128i colv1, s64 ufx, s64 vfx) {
     const Regs& g = B.g;
     const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128(), m255 = _mm_set1_epi16(255);
     const u8 zFunc = g.zFunc;
@@ -1447,6 +1458,47 @@ void spanPairs(const Batch& B, const PairSpan& ps, [[maybe_unused]] int texStage
     // a span level in depth (sprites, particles, flat layers) has one depth throughout
     const bool zLevel = ps.dz == 0;
     const u32 zLv = depth24(z);
+    if constexpr (TEX == 0 && !ONE) {
+        // Colour alone: each pair goes into the queue's next slot whatever its tests gave and is
+        // kept by counting it (whether a pair passes its depth test follows no pattern a branch
+        // predictor learns); a slot past the count is written over by the next pair. The count is
+        // held here, where the queue's stores cannot be taken to change it.
+        int n = Q.n;
+        for (s64 x = xs; x <= xe; x += 2, idx += 2) {
+            const bool two = x < xe;
+            u32 z0 = 0, z1 = 0;
+            bool q0 = true, q1 = two;
+            pairDepth<EZ>(needZ, zLevel, zLv, z, ps.dz, zFunc, efbZ, idx, two, z0, z1, q0, q1);
+            PairRegs& pr = Q.P[n];
+            if (NCH >= 1) {
+                const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv0, half), 16);
+                const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv0, ps.dcolv[0]), half), 16);
+                pr.ras[0] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+            } else {
+                pr.ras[0] = zero;
+            }
+            if (NCH >= 2) {
+                const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv1, half), 16);
+                const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv1, ps.dcolv[1]), half), 16);
+                pr.ras[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+            } else {
+                pr.ras[1] = zero;
+            }
+            pr.tex = zero;
+            Q.L[n] = PairQueue::Live{idx, z0, z1, q0, q1, two};
+            n += (int)(q0 | q1);
+            if (n == kRowPairs) {
+                Q.n = n;
+                flushPairs<EZ, BLEND, ONE>(B, Q);
+                n = 0;
+            }
+            z += ps.dz2;
+            if (NCH >= 1) colv0 = _mm_add_epi32(colv0, ps.dcolv2[0]);
+            if (NCH >= 2) colv1 = _mm_add_epi32(colv1, ps.dcolv2[1]);
+        }
+        Q.n = n;
+        return;
+    }
     for (s64 x = xs; x <= xe; x += 2, idx += 2) {
         const bool two = x < xe;
         u32 z0 = 0, z1 = 0;
@@ -1495,16 +1547,17 @@ void spanPairs(const Batch& B, const PairSpan& ps, [[maybe_unused]] int texStage
     }
 }
 
+template <int NCH, int TEX, bool EZ, int BLEND, bool ONE = false>
+void spanPairs(const Batch& B, const PairSpan& ps, int, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i colv1,
+               s64 ufx, s64 vfx) {
+    spanPairsInline<NCH, TEX, EZ, BLEND, ONE>(B, ps, xs, xe, idx, z, colv0, colv1, ufx, vfx);
+}
+
 // The sprite's span with every tap inside the texture: spanPairs<1, 2, EZ, BLEND, true> with the
 // batch's settings read once into registers, the stage's two inputs taken by masks, and the four
 // texels of a pair loaded once for the run of pairs that share them (a magnified texture's texel
 // covers several pixels). Each lerp a * (256 - f) + b * f + 128 is taken as a * 256 + 128 + (b - a) * f:
 // the same integer below 65536, which 16-bit lanes hold whatever the sign of b - a.
-struct SpriteLanes {
-    __m128i tm[2], rm[2], pm[2], k[2];  // b and c: texel, raster colour and alpha-spread masks, constant
-    int rep;                            // register spread into the third source: -1, R_TEX or R_RAS
-};
-
 bool spriteLanes(const Batch& B, SpriteLanes& sl) {
     const StagePair& pp = B.pair[0];
     const StageVec& v = B.vec[0];
@@ -1711,8 +1764,7 @@ GX_AVX2 void spriteQuads(const Batch& B, const PairSpan& ps, const SpriteLanes& 
 template <bool EZ, int BLEND>
 void spanSprite(const Batch& B, const PairSpan& ps, int, s64 xs, s64 xe, u32 idx, s64 z, __m128i colv0, __m128i,
                 s64 ufx, s64 vfx) {
-    SpriteLanes sl;
-    if (!spriteLanes(B, sl)) {
+    if (!B.spriteOk) {
         spanPairs<1, 2, EZ, BLEND, true>(B, ps, 0, xs, xe, idx, z, colv0, _mm_setzero_si128(), ufx, vfx);
         return;
     }
@@ -1720,6 +1772,7 @@ void spanSprite(const Batch& B, const PairSpan& ps, int, s64 xs, s64 xe, u32 idx
     const StagePair& pp = B.pair[0];
     const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128(), m255 = _mm_set1_epi16(255);
     const __m128i k128 = _mm_set1_epi16(128), c256 = _mm_set1_epi16(256);
+    const SpriteLanes& sl = B.sprite;
     const __m128i tb = sl.tm[0], rb = sl.rm[0], pb = sl.pm[0], kb = sl.k[0];
     const __m128i tc = sl.tm[1], rc = sl.rm[1], pc = sl.pm[1], kc = sl.k[1];
     const int rep = sl.rep;
@@ -2443,6 +2496,12 @@ void buildBatch(Batch& B) {
     if (B.vecOk) buildPair(B);
     buildPixelProg(B);
     buildChain(B);
+    B.spriteOk = B.vecOk && spriteLanes(B, B.sprite);
+    B.texStage = -1;
+    for (int i = 0; i < g.numStages; i++)
+        if (B.draw.st[i].tex) B.texStage = B.texStage == -1 ? i : -2;
+    if (B.texStage < 0) B.texStage = -1;
+    B.earlyZ = g.zCompare && (g.zTexOp != GX_ZT_DISABLE ? g.zBeforeTex != 0 : g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS);
 }
 
 // The rows one thread draws: strips of 1 << shift rows dealt out in turn to n threads, this one
@@ -2747,7 +2806,377 @@ void byteRow(const Batch& B, ByteRows& br, s64 n, u32 idx, const s64* u, const s
     }
 }
 
-void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
+// Triangles drawn two pixels at a time whose set-up the general routine below would spend mostly on
+// what they do not use: colour alone (no texture, fog or chain programme; the lit models' shape), or
+// one affine textured stage (sprites, particles). The same sums in the same order as drawTriangle,
+// with the colour planes kept in registers and, for colour alone, the span routine inlined.
+
+// clampFx(roundFx(v), lim) for two values at once: a value clamped to +-lim before rounding rounds
+// to the clamped integer (the two low lanes of the result).
+inline __m128i roundClamp2(__m128d v, __m128d lim, __m128d nlim) {
+    const __m128d big = _mm_set1_pd(4.0e18), nbig = _mm_set1_pd(-4.0e18);
+    const __m128d in = _mm_and_pd(_mm_cmpgt_pd(v, nbig), _mm_cmplt_pd(v, big));
+    const __m128d vc = _mm_min_pd(_mm_max_pd(v, nlim), lim);
+    const __m128d up = _mm_cmpge_pd(vc, _mm_setzero_pd());
+    const __m128d rv = _mm_add_pd(vc, _mm_or_pd(_mm_and_pd(up, _mm_set1_pd(0.5)), _mm_andnot_pd(up, _mm_set1_pd(-0.5))));
+    const __m128i keep = _mm_shuffle_epi32(_mm_castpd_si128(in), _MM_SHUFFLE(3, 3, 2, 0));
+    return _mm_and_si128(_mm_cvttpd_epi32(rv), keep);
+}
+
+// drawTriangle's toFx: the floor, within +-1e15.
+inline s64 floorFx(double v) {
+    v = v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v);
+    const s64 t = (s64)v;
+    return (double)t > v ? t - 1 : t;
+}
+
+// A triangle's edges and bounds, as drawTriangle finds them.
+struct TriEdges {
+    const OutVtx* v[3];
+    s32 x0, x1, y0, y1;
+    double px[3], py[3], inv;
+    struct Walk {
+        s64 q, r, d, sq, sr;
+        int side;  // 1: first x inside, -1: last x inside, 0: level edge (q holds the edge value)
+    } ew[3];
+    int walk[3], nWalk;
+    s64 xsBase, xeBase;
+};
+
+// False when the triangle draws nothing in this band.
+bool triEdges(TriEdges& T, const Regs& g, const Band& band, const OutVtx& v0, const OutVtx& v1, const OutVtx& v2) {
+    const OutVtx** v = T.v;
+    v[0] = &v0, v[1] = &v1, v[2] = &v2;
+    s64 X[3], Y[3];
+    for (int i = 0; i < 3; i++) {
+        if (!std::isfinite(v[i]->sx) || !std::isfinite(v[i]->sy)) return false;
+        const f32 fx = v[i]->sx * 16.0f, fy = v[i]->sy * 16.0f;
+        if (std::fabs(fx) > 1.0e7f || std::fabs(fy) > 1.0e7f) return false;
+        X[i] = roundHalfAway(fx);
+        Y[i] = roundHalfAway(fy);
+    }
+    s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return false;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    const s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    s32 x0 = (s32)std::max<s64>(floorDiv(minX - 8, 16), 0), x1 = (s32)std::min<s64>(floorDiv(maxX + 8, 16) + 1, EFB_W);
+    s32 y0 = (s32)std::max<s64>(floorDiv(minY - 8, 16), 0), y1 = (s32)std::min<s64>(floorDiv(maxY + 8, 16) + 1, EFB_H);
+    x0 = std::max(x0, g.scLeft - g.scOffX);
+    x1 = std::min(x1, g.scRight - g.scOffX);
+    y0 = std::max(y0, g.scTop - g.scOffY);
+    y1 = std::min(y1, g.scBottom - g.scOffY);
+    if (x0 >= x1 || y0 >= y1 || !band.ownsAny(y0, y1)) return false;
+    for (s32 y = y0; y < y0 + 2 && y < y1; y++) {
+        const u32 at = (u32)y * EFB_W;
+        __builtin_prefetch(gxwk.efbZ + at + x0);
+        __builtin_prefetch(gxwk.efbZ + at + x1 - 1);
+        __builtin_prefetch(gxwk.efbColor + at + x0);
+        __builtin_prefetch(gxwk.efbColor + at + x1 - 1);
+    }
+    for (int i = 0; i < 3; i++) { T.px[i] = X[i] / 16.0; T.py[i] = Y[i] / 16.0; }
+    T.inv = 256.0 / (double)area;
+    const s64 pyc = 16 * (s64)y0 + 8;
+    s64 xsBase = x0, xeBase = x1 - 1;
+    T.nWalk = 0;
+    s32 skip = 0;
+    for (int i = 0; i < 3; i++) {
+        const int j = (i + 1) % 3;
+        const s64 dx = X[j] - X[i], dy = Y[j] - Y[i];
+        const s64 eA = -dy, eB = dx, eC = dy * X[i] - dx * Y[i];
+        const bool tl = dy < 0 || (dy == 0 && dx > 0);
+        TriEdges::Walk& e = T.ew[i];
+        const s64 A = eA * 16;
+        const s64 C = eA * 8 + eB * pyc + eC - (tl ? 0 : 1);
+        s64 n, step;
+        if (A > 0) { e.side = 1; e.d = A; n = -C + A - 1; step = -16 * eB; }
+        else if (A < 0) { e.side = -1; e.d = -A; n = C; step = 16 * eB; }
+        else { e.side = 0; e.d = 1; n = C; step = 16 * eB; }
+        e.q = floorDiv(n, e.d);
+        e.r = n - e.q * e.d;
+        e.sq = floorDiv(step, e.d);
+        e.sr = step - e.sq * e.d;
+    }
+    for (int i = 0; i < 3; i++) {
+        const TriEdges::Walk& e = T.ew[i];
+        if (e.side == 0) {
+            if (e.sq == 0) {
+                if (e.q < 0) return false;
+            } else if (e.sq > 0) {
+                if (e.q < 0) skip = (s32)std::max<s64>(skip, std::min<s64>(floorDiv(-e.q + e.sq - 1, e.sq), y1 - y0));
+            } else {
+                if (e.q < 0) return false;
+                y1 = (s32)std::min<s64>(y1, y0 + floorDiv(e.q, -e.sq) + 1);
+            }
+        } else if (e.sq == 0 && e.sr == 0) {
+            if (e.side > 0) xsBase = std::max(xsBase, e.q);
+            else xeBase = std::min(xeBase, e.q);
+        } else {
+            T.walk[T.nWalk++] = i;
+        }
+    }
+    if (xsBase > xeBase) return false;
+    skip = std::min(skip, y1 - y0);
+    if (skip > 0) {
+        for (int j = 0; j < T.nWalk; j++) {
+            TriEdges::Walk& e = T.ew[T.walk[j]];
+            const s64 r = e.r + skip * e.sr;
+            e.q += skip * e.sq + r / e.d;
+            e.r = r % e.d;
+        }
+        y0 += skip;
+    }
+    T.x0 = x0, T.x1 = x1, T.y0 = y0, T.y1 = y1;
+    T.xsBase = xsBase, T.xeBase = xeBase;
+    return true;
+}
+
+// Calls row(y, xs, xe) for each of the band's rows the triangle covers, as drawTriangle walks them.
+template <class Row>
+__attribute__((always_inline)) inline void triRows(TriEdges& T, const Band& band, Row&& row) {
+    const s32 y1 = T.y1;
+    const int nWalk = T.nWalk;
+    for (s32 y = T.y0; y < y1; y++) {
+        if (!band.owns(y)) {
+            const s32 to = std::min(band.next(y), y1);
+            for (int j = 0; j < nWalk; j++) {
+                TriEdges::Walk& e = T.ew[T.walk[j]];
+                const s64 r = e.r + (to - y) * e.sr;
+                e.q += (to - y) * e.sq + r / e.d;
+                e.r = r % e.d;
+            }
+            y = to - 1;
+            continue;
+        }
+        s64 xs = T.xsBase, xe = T.xeBase;
+        for (int j = 0; j < nWalk; j++) {
+            TriEdges::Walk& e = T.ew[T.walk[j]];
+            if (e.side > 0) xs = std::max(xs, e.q);
+            else xe = std::min(xe, e.q);
+            e.r += e.sr;
+            const s64 carry = -(s64)(e.r >= e.d);
+            e.r -= e.d & carry;
+            e.q += e.sq - carry;
+        }
+        if (xs > xe) continue;
+        if (y + 2 < y1) {
+            const u32 ahead = (u32)(y + 2) * EFB_W;
+            __builtin_prefetch(gxwk.efbZ + ahead + xs);
+            __builtin_prefetch(gxwk.efbZ + ahead + xe);
+            __builtin_prefetch(gxwk.efbColor + ahead + xs);
+            __builtin_prefetch(gxwk.efbColor + ahead + xe);
+        }
+        row(y, xs, xe);
+    }
+}
+
+// A triangle's depth and colour planes, and the steps along x the spans take.
+struct TriPlanes {
+    Plane pz;
+    __m128d pa[2][2], pb[2][2], pc[2][2];  // makePlane's a, b, c of each colour's four channels, two a lane
+    bool zFlat;
+    s64 zRow;
+};
+
+template <int NCH>
+__attribute__((always_inline)) inline void triPlanes(const TriEdges& T, TriPlanes& P, PairSpan& ps) {
+    const OutVtx* const* v = T.v;
+    const double zv[3] = {v[0]->sz, v[1]->sz, v[2]->sz};
+    P.pz = makePlane(T.px, T.py, zv, T.inv);
+    const __m128d x0d = _mm_set1_pd(T.px[0]), y0d = _mm_set1_pd(T.py[0]);
+    const __m128d x10 = _mm_set1_pd(T.px[1] - T.px[0]), x20 = _mm_set1_pd(T.px[2] - T.px[0]);
+    const __m128d y10 = _mm_set1_pd(T.py[1] - T.py[0]), y20 = _mm_set1_pd(T.py[2] - T.py[0]);
+    const __m128d invd = _mm_set1_pd(T.inv);
+    const __m128d s = _mm_set1_pd(65536.0), lim = _mm_set1_pd(16777216.0), nlim = _mm_set1_pd(-16777216.0);
+    for (int ch = 0; ch < 2; ch++) {
+        if (ch >= NCH) {
+            ps.dcolv[ch] = ps.dcolv2[ch] = _mm_setzero_si128();
+            continue;
+        }
+        __m128i d[2];
+        for (int h = 0; h < 2; h++) {
+            const __m128d c0 = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)(v[0]->col[ch] + 2 * h))));
+            const __m128d c1 = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)(v[1]->col[ch] + 2 * h))));
+            const __m128d c2 = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)(v[2]->col[ch] + 2 * h))));
+            const __m128d d1 = _mm_sub_pd(c1, c0), d2 = _mm_sub_pd(c2, c0);
+            const __m128d a = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, y20), _mm_mul_pd(d2, y10)), invd);
+            const __m128d b = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, x10), _mm_mul_pd(d1, x20)), invd);
+            P.pa[ch][h] = a;
+            P.pb[ch][h] = b;
+            P.pc[ch][h] = _mm_sub_pd(_mm_sub_pd(c0, _mm_mul_pd(a, x0d)), _mm_mul_pd(b, y0d));
+            d[h] = roundClamp2(_mm_mul_pd(a, s), lim, nlim);
+        }
+        ps.dcolv[ch] = _mm_unpacklo_epi64(d[0], d[1]);
+        ps.dcolv2[ch] = _mm_add_epi32(ps.dcolv[ch], ps.dcolv[ch]);
+    }
+    ps.dz = roundFx(P.pz.a * 65536.0);
+    ps.dz2 = 2 * ps.dz;
+    P.zFlat = P.pz.a == 0.0 && P.pz.b == 0.0;
+    P.zRow = roundFx(P.pz.c * 65536.0);
+}
+
+// A row's first depth and channel colours (planeRow4's sums; a level plane's are its constant's).
+template <int NCH>
+__attribute__((always_inline)) inline s64 rowStart(const TriPlanes& P, double fx, double fy, __m128i cv[2]) {
+    const __m128d scale = _mm_set1_pd(65536.0), lim = _mm_set1_pd(268435456.0), nlim = _mm_set1_pd(-268435456.0);
+    const __m128d vx = _mm_set1_pd(fx), vy = _mm_set1_pd(fy);
+    cv[0] = cv[1] = _mm_setzero_si128();
+    for (int ch = 0; ch < NCH; ch++) {
+        __m128i r[2];
+        for (int h = 0; h < 2; h++)
+            r[h] = roundClamp2(_mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(P.pa[ch][h], vx), _mm_mul_pd(P.pb[ch][h], vy)), P.pc[ch][h]), scale),
+                               lim, nlim);
+        cv[ch] = _mm_unpacklo_epi64(r[0], r[1]);
+    }
+    return P.zFlat ? P.zRow : roundFx((P.pz.a * fx + P.pz.b * fy + P.pz.c) * 65536.0);
+}
+
+template <int NCH, bool EZ, int BLEND>
+void drawColourTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1, const OutVtx& v2) {
+    TriEdges T;
+    if (!triEdges(T, B.g, band, v0, v1, v2)) return;
+    TriPlanes P;
+    PairSpan ps;
+    triPlanes<NCH>(T, P, ps);
+    ps.ss = nullptr;
+    ps.du = ps.dv = 0;
+    ps.linear = false;
+    triRows(T, band, [&](s32 y, s64 xs, s64 xe) {
+        __m128i cv[2];
+        const s64 z = rowStart<NCH>(P, xs + 0.5, y + 0.5, cv);
+        spanPairsInline<NCH, 0, EZ, BLEND, false>(B, ps, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], 0, 0);
+    });
+    if (t_pairs.n) flushPairs<EZ, BLEND, false>(B, t_pairs);
+}
+
+void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in);
+
+// One affine textured stage (st: its index), one or two colour channels; a projective triangle
+// takes the general routine.
+template <int NCH>
+void drawTexTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1, const OutVtx& v2) {
+    const int st = B.texStage;
+    const StageSetup& ss = B.draw.st[st];
+    const int t = ss.texcoord;
+    if (!(v0.cw == v1.cw && v0.cw == v2.cw) || !(v0.tex[t][2] == v1.tex[t][2] && v0.tex[t][2] == v2.tex[t][2])) {
+        drawTriangleGeneral(B, band, v0, v1, v2);
+        return;
+    }
+    const Regs& g = B.g;
+    TriEdges T;
+    if (!triEdges(T, g, band, v0, v1, v2)) return;
+    TriPlanes P;
+    PairSpan ps;
+    triPlanes<NCH>(T, P, ps);
+    const OutVtx* const* v = T.v;
+    const double q = 1.0 / v[0]->tex[t][2], m = 1.0;
+    Plane pt[2];
+    for (int k = 0; k < 2; k++) {
+        const double vals[3] = {v[0]->tex[t][k] * m * q, v[1]->tex[t][k] * m * q, v[2]->tex[t][k] * m * q};
+        pt[k] = makePlane(T.px, T.py, vals, T.inv);
+    }
+    // minification or magnification from the texel footprint of a pixel
+    const double du = pt[0].a * ss.tex->width, dv = pt[1].a * ss.tex->height;
+    const double eu = pt[0].b * ss.tex->width, ev = pt[1].b * ss.tex->height;
+    const bool linear = std::fabs(du * ev - dv * eu) > 1.0 ? ss.minLinear : ss.magLinear;
+    const double sw = ss.tex->width * 65536.0, sh = ss.tex->height * 65536.0;
+    const bool sprite = NCH == 1 && g.numStages == 1 && B.pair[0].kind == kPairSprite && !B.vec[0].acmp;
+    const int blend = B.pe.alphaBlend ? 1 : (B.pe.blendUniform ? 2 : 0);
+    const bool ez = B.earlyZ || (g.zCompare && !B.pe.zWrite);
+    const SpanFn span = sprite ? pickSpanSprite<1>(ez, blend) : pickSpan(NCH, 1, ez, blend);
+    const SpanFn spanInside = !linear ? nullptr : sprite ? pickSpanSprite<2>(ez, blend) : pickSpan(NCH, 2, ez, blend);
+    ps.ss = &ss;
+    ps.du = floorFx(pt[0].a * sw + 0.5);
+    ps.dv = floorFx(pt[1].a * sh + 0.5);
+    ps.linear = linear;
+    alignas(16) s32 dcol[2][4];
+    _mm_store_si128((__m128i*)dcol[0], ps.dcolv[0]);
+    _mm_store_si128((__m128i*)dcol[1], ps.dcolv[1]);
+    const Decoded* tx = ss.tex;
+    triRows(T, band, [&](s32 y, s64 xs, s64 xe) {
+        const double fy = y + 0.5, fx = xs + 0.5;
+        __m128i cv[2];
+        const s64 z = rowStart<NCH>(P, fx, fy, cv);
+        const s64 u = floorFx((pt[0].a * fx + pt[0].b * fy + pt[0].c) * sw);
+        const s64 vv = floorFx((pt[1].a * fx + pt[1].b * fy + pt[1].c) * sh);
+        SpanFn fn = span;
+        if (spanInside) {
+            // every drawn pixel's taps within the texture?
+            const s64 last = xe - xs;
+            auto inside = [](s64 c, s64 n) { const s64 i = (c - 32768) >> 16; return i >= 0 && i <= n - 2; };
+            if (inside(u, tx->width) && inside(u + last * ps.du, tx->width) && inside(vv, tx->height) &&
+                inside(vv + last * ps.dv, tx->height)) {
+                fn = spanInside;
+            } else {
+                // a span whose taps wrap or clamp only near its ends: its inside run on its own
+                s64 k0 = 0, k1 = last;
+                insideRun(u, ps.du, tx->width, k0, k1);
+                insideRun(vv, ps.dv, tx->height, k0, k1);
+                if (k1 - k0 >= 7 && inside(u + k0 * ps.du, tx->width) && inside(u + k1 * ps.du, tx->width) &&
+                    inside(vv + k0 * ps.dv, tx->height) && inside(vv + k1 * ps.dv, tx->height)) {
+                    const u32 at = (u32)y * EFB_W + (u32)xs;
+                    auto part = [&](SpanFn f, s64 a, s64 b) {
+                        if (a > b) return;
+                        __m128i c2[2];
+                        for (int ch = 0; ch < 2; ch++) {
+                            alignas(16) s32 t4[4];
+                            _mm_store_si128((__m128i*)t4, cv[ch]);
+                            for (int k = 0; k < 4; k++) t4[k] = (s32)((u32)t4[k] + (u32)a * (u32)dcol[ch][k]);
+                            c2[ch] = _mm_load_si128((const __m128i*)t4);
+                        }
+                        f(B, ps, st, xs + a, xs + b, at + (u32)a, z + a * ps.dz, c2[0], c2[1], u + a * ps.du, vv + a * ps.dv);
+                    };
+                    part(span, 0, k0 - 1);
+                    part(spanInside, k0, k1);
+                    part(span, k1 + 1, last);
+                    return;
+                }
+            }
+        }
+        fn(B, ps, st, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
+    });
+    if (t_pairs.n) t_pairs.flush(B, t_pairs);
+}
+
+using FastTriFn = void (*)(const Batch&, const Band&, const OutVtx&, const OutVtx&, const OutVtx&);
+template <int NCH>
+FastTriFn pickColourTri(bool ez, int blend) {
+    static constexpr FastTriFn fns[2][3] = {
+        {drawColourTriangle<NCH, false, 0>, drawColourTriangle<NCH, false, 1>, drawColourTriangle<NCH, false, 2>},
+        {drawColourTriangle<NCH, true, 0>, drawColourTriangle<NCH, true, 1>, drawColourTriangle<NCH, true, 2>}};
+    return fns[ez][blend];
+}
+
+// The routine for a batch's triangles (see buildBatch): one of the above, or the general one.
+FastTriFn fastTriFor(const Batch& B) {
+    const Regs& g = B.g;
+    if (!g_pairsOn || !B.vecOk || g.fogType != GX_FOG_NONE || B.chain.ok || B.draw.special ||
+        !(B.pe.plain || B.pe.alphaBlend || B.pe.blendUniform) || g.numChans > 2)
+        return drawTriangleGeneral;
+    const bool ez = B.earlyZ || (g.zCompare && !B.pe.zWrite);
+    const int blend = B.pe.alphaBlend ? 1 : (B.pe.blendUniform ? 2 : 0);
+    if (!B.draw.anyTex) {
+        switch (g.numChans) {
+        case 0: return pickColourTri<0>(ez, blend);
+        case 1: return pickColourTri<1>(ez, blend);
+        default: return pickColourTri<2>(ez, blend);
+        }
+    }
+    if (B.texStage >= 0 && g.numChans == 1) return drawTexTriangle<1>;
+    if (B.texStage >= 0 && g.numChans == 2) return drawTexTriangle<2>;
+    return drawTriangleGeneral;
+}
+
+void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1, const OutVtx& v2) {
+    fastTriFor(B)(B, band, v0, v1, v2);
+}
+
+void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     const Regs& g = B.g;
     const OutVtx* v[3] = {&v0, &v1in, &v2in};
     s64 X[3], Y[3];

@@ -1164,6 +1164,7 @@ struct LitCase {
     GXBlendMode blend;
     GXBlendFactor src, dst;
     GXCompare alpha;  // the alpha test against 100
+    bool level = false;  // each triangle at one depth (the graphics benchmarks' frame)
 };
 
 std::vector<u32> drawLit(const LitCase& c, bool pairs) {
@@ -1202,7 +1203,7 @@ std::vector<u32> drawLit(const LitCase& c, bool pairs) {
         const f32 x = f32(next() % 600), y = f32(next() % 420), z = -1.0f - f32(next() % 5000) / 100.0f;
         const f32 p[3][2] = {{x, y}, {x + 10 + f32(next() % 60), y + f32(next() % 9)}, {x + f32(next() % 7), y + 10 + f32(next() % 50)}};
         for (int k = 0; k < 3; k++) {
-            GXPosition3f32(p[k][0], p[k][1], z - f32(k));
+            GXPosition3f32(p[k][0], p[k][1], c.level ? z : z - f32(k));
             Vec n = {f32(next() % 100) / 100.0f - 0.5f, f32(next() % 100) / 100.0f - 0.5f, 1.0f};
             PSVECNormalize(&n, &n);
             GXNormal3f32(n.x, n.y, n.z);
@@ -1232,6 +1233,10 @@ TEST(GxDraw, LitModelsWritingAlphaIdsDrawnInPairsMatchTheGeneralPath) {
         {"alpha id, plain, textured, alpha tested", true, true, true, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LEQUAL},
         {"alpha id without alpha writes", true, false, false, GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS},
         {"no alpha id, blended", false, true, false, GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_ALWAYS},
+        // the benchmarks' frame: colour alone, written plain, each triangle level in depth
+        {"no alpha id, plain, level", false, true, false, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS, true},
+        {"no alpha id, added, alpha tested, level", false, true, false, GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_GREATER, true},
+        {"no alpha id, plain, textured, level", false, true, true, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS, true},
     };
     for (const LitCase& c : cases) {
         const std::vector<u32> general = drawLit(c, false), fast = drawLit(c, true);
