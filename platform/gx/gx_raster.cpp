@@ -2979,8 +2979,9 @@ __attribute__((always_inline)) inline void triRows(TriEdges& T, const Band& band
 struct TriPlanes {
     Plane pz;
     __m128d pa[2][2], pb[2][2], pc[2][2];  // makePlane's a, b, c of each colour's four channels, two a lane
-    bool zFlat;
+    bool zFlat, chFlat[2];
     s64 zRow;
+    __m128i chRow[2];  // a colour level in x and y: every row's start, 0 * x + 0 * y + c being c
 };
 
 template <int NCH>
@@ -2995,7 +2996,8 @@ __attribute__((always_inline)) inline void triPlanes(const TriEdges& T, TriPlane
     const __m128d s = _mm_set1_pd(65536.0), lim = _mm_set1_pd(16777216.0), nlim = _mm_set1_pd(-16777216.0);
     for (int ch = 0; ch < 2; ch++) {
         if (ch >= NCH) {
-            ps.dcolv[ch] = ps.dcolv2[ch] = _mm_setzero_si128();
+            ps.dcolv[ch] = ps.dcolv2[ch] = P.chRow[ch] = _mm_setzero_si128();
+            P.chFlat[ch] = true;
             continue;
         }
         __m128i d[2];
@@ -3010,6 +3012,16 @@ __attribute__((always_inline)) inline void triPlanes(const TriEdges& T, TriPlane
             P.pb[ch][h] = b;
             P.pc[ch][h] = _mm_sub_pd(_mm_sub_pd(c0, _mm_mul_pd(a, x0d)), _mm_mul_pd(b, y0d));
             d[h] = roundClamp2(_mm_mul_pd(a, s), lim, nlim);
+        }
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d level = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(P.pa[ch][0], zero), _mm_cmpeq_pd(P.pa[ch][1], zero)),
+                                         _mm_and_pd(_mm_cmpeq_pd(P.pb[ch][0], zero), _mm_cmpeq_pd(P.pb[ch][1], zero)));
+        P.chFlat[ch] = _mm_movemask_pd(level) == 3;
+        P.chRow[ch] = _mm_setzero_si128();
+        if (P.chFlat[ch]) {
+            const __m128d rs = _mm_set1_pd(65536.0), rlim = _mm_set1_pd(268435456.0), rnlim = _mm_set1_pd(-268435456.0);
+            P.chRow[ch] = _mm_unpacklo_epi64(roundClamp2(_mm_mul_pd(P.pc[ch][0], rs), rlim, rnlim),
+                                             roundClamp2(_mm_mul_pd(P.pc[ch][1], rs), rlim, rnlim));
         }
         ps.dcolv[ch] = _mm_unpacklo_epi64(d[0], d[1]);
         ps.dcolv2[ch] = _mm_add_epi32(ps.dcolv[ch], ps.dcolv[ch]);
@@ -3027,6 +3039,10 @@ __attribute__((always_inline)) inline s64 rowStart(const TriPlanes& P, double fx
     const __m128d vx = _mm_set1_pd(fx), vy = _mm_set1_pd(fy);
     cv[0] = cv[1] = _mm_setzero_si128();
     for (int ch = 0; ch < NCH; ch++) {
+        if (P.chFlat[ch]) {
+            cv[ch] = P.chRow[ch];
+            continue;
+        }
         __m128i r[2];
         for (int h = 0; h < 2; h++)
             r[h] = roundClamp2(_mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(P.pa[ch][h], vx), _mm_mul_pd(P.pb[ch][h], vy)), P.pc[ch][h]), scale),
