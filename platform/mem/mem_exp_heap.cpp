@@ -15,6 +15,11 @@ constexpr u16 kUsedMagic = 0x5544;      // "UD"
 constexpr u32 kFreeMagic = 0x46524545;  // "FREE"
 constexpr uintptr_t kHdr = 16;          // header before every block
 constexpr uintptr_t kMinRegion = 32;    // smallest free region kept on its own
+// Smallest rest of a region kept free after a block carved from it. Under AddressSanitizer a block
+// takes at least 40 bytes with its header and red zone, so a rest under 64 bytes seldom served one:
+// such slivers piled up by the hundred at the heap's low end, and every allocation and free walked
+// past them (an eighth of an undrawn match's time there). They go to the block's red zone instead.
+constexpr uintptr_t kMinRest = MEM_POISON ? 64 : kMinRegion;
 
 struct FreeRegion {
     u32 magic;
@@ -142,7 +147,7 @@ MEM_NO_POISON_CHECK void* carve(MEMiHeapHead* h, FreeRegion* r, uintptr_t hdr, u
         prev = reinterpret_cast<FreeRegion*>(rs);
         gap = 0;
     }
-    if (re - end >= kMinRegion) linkAfter(h, prev, makeFree(end, re - end));
+    if (re - end >= kMinRest) linkAfter(h, prev, makeFree(end, re - end));
     else end = re;
     UsedHdr* u = reinterpret_cast<UsedHdr*>(hdr);
     u->magic = kUsedMagic;
