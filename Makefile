@@ -34,15 +34,18 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	$(NICE) cmake --build $(BUILD) -j $(JOBS)
 
-# The sanitizer build uses the normal build's sample disc.
+# The sanitizer build uses the normal build's sample disc, and links the normal build's test objects
+# (the game, platform and tools it tests are its own, checked).
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DGAME_DISC_FROM=$(abspath $(BUILD)) -DGAME_SANITIZE=ON -DGAME_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-g1 -O1' -DCMAKE_C_FLAGS_DEBUG='-g1 -O1' $(PCH_FLAGS) $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DGAME_DISC_FROM=$(abspath $(BUILD)) -DGAME_TEST_OBJECTS_FROM=$(abspath $(BUILD)) -DGAME_SANITIZE=ON -DGAME_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-g1 -O1' -DCMAKE_C_FLAGS_DEBUG='-g1 -O1' $(PCH_FLAGS) $(CMAKE_FLAGS)
 
+# Its test programs once the normal tree (their objects) is built.
 build-asan: build asan-tree
-
-# The sanitizer tree alone; its programs find the normal build's disc once that is built.
-asan-tree: $(ASAN_BUILD)/build.ninja
 	$(NICE) cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# The sanitizer tree but its test programs, which need nothing of the normal tree: built beside it.
+asan-tree: $(ASAN_BUILD)/build.ninja
+	$(NICE) cmake --build $(ASAN_BUILD) -j $(JOBS) --target no_test_programs
 
 run: build
 	./$(BUILD)/game $(ARGS)

@@ -175,9 +175,35 @@ macro(game_unity_header_names)
   endforeach()
 endmacro()
 
+# A test file whose code depends on the build at compile time (its death tests look for a sanitizer
+# report from the file's own code, or exist only under the sanitizer; NDEBUG): each tree compiles it
+# itself, in units of such files alone (see GAME_TEST_OBJECTS_FROM). Others ask at run time
+# (platform/testing/test_tree.h).
+function(game_test_own_tree src var)
+  file(STRINGS ${src} hits REGEX "MEM_POISON|__SANITIZE_ADDRESS__|__has_feature|GAME_SANITIZE|NDEBUG|_DEBUG_DEATH")
+  if(hits)
+    set(${var} TRUE PARENT_SCOPE)
+  else()
+    set(${var} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The sources of test_<mod>: <var> becomes its unity units and the files compiled alone, and
+# <var>_own those of them each tree compiles itself.
 function(game_unity_sources mod var)
   set(srcs ${${var}})
+  set(own_out)
   if(GAME_TEST_UNITY LESS_EQUAL 1)
+    foreach(src IN LISTS srcs)
+      string(FIND "${src}" "${PROJECT_BINARY_DIR}/" in_build)
+      if(NOT in_build EQUAL 0)
+        game_test_own_tree(${src} own)
+        if(own)
+          list(APPEND own_out ${src})
+        endif()
+      endif()
+    endforeach()
+    set(${var}_own ${own_out} PARENT_SCOPE)
     return()
   endif()
   set(out)
@@ -190,6 +216,7 @@ function(game_unity_sources mod var)
       continue()
     endif()
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    game_test_own_tree(${src} own)
     game_unity_names(${src} names)
     set(shadows FALSE)
     foreach(n IN LISTS names)
@@ -202,7 +229,7 @@ function(game_unity_sources mod var)
     set(unit -1)
     set(k 0)
     while(k LESS units AND unit EQUAL -1)
-      if(count_${k} LESS GAME_TEST_UNITY AND NOT (shadows AND shadow_${k}) AND
+      if(count_${k} LESS GAME_TEST_UNITY AND NOT (shadows AND shadow_${k}) AND own_${k} STREQUAL own AND
          (names_using STREQUAL "" OR using_${k} STREQUAL "" OR names_using STREQUAL using_${k}))
         set(unit ${k})
         foreach(n IN LISTS names)
@@ -224,6 +251,7 @@ function(game_unity_sources mod var)
       set(post_${unit} "")
       set(last_${unit} "")
       set(shadow_${unit} FALSE)
+      set(own_${unit} ${own})
     endif()
     if(shadows)
       set(shadow_${unit} TRUE)
@@ -254,10 +282,32 @@ function(game_unity_sources mod var)
     set(unity ${PROJECT_BINARY_DIR}/unity/${mod}_${k}.cpp)
     file(CONFIGURE OUTPUT ${unity} CONTENT "// Made by cmake/Game.cmake: test files of ${mod} in one translation unit.\n${pre_${k}}${post_${k}}${last_${k}}")
     list(APPEND out ${unity})
+    if(own_${k})
+      list(APPEND own_out ${unity})
+    endif()
     math(EXPR k "${k} + 1")
   endwhile()
   set(${var} ${out} PARENT_SCOPE)
+  set(${var}_own ${own_out} PARENT_SCOPE)
 endfunction()
+
+# Every target of a folder and the folders below it.
+function(game_targets dir var)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subs)
+    game_targets(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# GAME_TEST_OBJECTS_FROM names a normal build tree whose test objects this tree's test programs link
+# instead of compiling them (the sanitizer build: the game, the platform and the tools they link stay
+# this tree's, checked; the tests' own code is the normal build's). Files whose code depends on the
+# sanitizer at compile time are still compiled here (game_test_own_tree). That tree must be built
+# first: the Makefile builds this one's no_test_programs beside it, and the rest once it is done.
+set(GAME_TEST_OBJECTS_FROM "" CACHE PATH "Normal build tree whose test objects the test programs link")
 
 # Called once every library exists: test_<folder>_<file> and bench_<folder>_<file> programs.
 function(game_add_tests_and_benches)
@@ -296,6 +346,7 @@ function(game_add_tests_and_benches)
       game_unity_header_names()
     endif()
     set(pch_from)
+    set(test_programs)
     foreach(mod IN LISTS mods)
       set(t test_${mod})
       if(fuzz_rows_${mod})
@@ -313,39 +364,104 @@ const bool kRegistered = FuzzReplayRegister(kHarnesses, sizeof kHarnesses / size
         list(APPEND srcs_${mod} ${table})
       endif()
       game_unity_sources(${mod} srcs_${mod})
-      add_executable(${t} ${srcs_${mod}})
-      if(GAME_TEST_UNITY GREATER 1)
-        # A type of a unit's file in an unnamed namespace is in an included file, which gcc warns of.
-        target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+      # What this tree compiles (`compiled`) and the other tree's objects it links (`linked`).
+      set(compiled ${srcs_${mod}})
+      set(linked)
+      set(made)
+      if(GAME_TEST_OBJECTS_FROM)
+        set(compiled ${srcs_${mod}_own})
+        foreach(src IN LISTS srcs_${mod})
+          if(NOT src IN_LIST compiled)
+            string(FIND "${src}" "${PROJECT_BINARY_DIR}/" in_build)
+            if(in_build EQUAL 0)
+              file(RELATIVE_PATH rel ${PROJECT_BINARY_DIR} ${src})
+              list(APPEND made ${rel})
+            else()
+              file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+            endif()
+            list(APPEND linked ${GAME_TEST_OBJECTS_FROM}/CMakeFiles/${t}.dir/${rel}.o)
+          endif()
+        endforeach()
+        set_source_files_properties(${linked} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+        # The other tree made its units (and its harness table) as this one did: else its objects
+        # would hold other files than this tree's lists.
+        set(check ${PROJECT_BINARY_DIR}/test_objects/${mod}.checked)
+        set(cmp)
+        set(both)
+        foreach(rel IN LISTS made)
+          list(APPEND cmp COMMAND ${CMAKE_COMMAND} -E compare_files ${GAME_TEST_OBJECTS_FROM}/${rel} ${PROJECT_BINARY_DIR}/${rel})
+          list(APPEND both ${GAME_TEST_OBJECTS_FROM}/${rel} ${PROJECT_BINARY_DIR}/${rel})
+        endforeach()
+        add_custom_command(OUTPUT ${check} ${cmp} COMMAND ${CMAKE_COMMAND} -E touch ${check} DEPENDS ${both}
+                           COMMENT "Checking the test units of ${GAME_TEST_OBJECTS_FROM} for test_${mod}" VERBATIM)
+        add_executable(${t} ${linked} ${check})
+        set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${check})
+        set_target_properties(${t} PROPERTIES LINKER_LANGUAGE CXX)
+        if(compiled)
+          # Its own files in a library of their own, which the sanitizer tree builds before the other
+          # tree's objects are there (no_test_programs).
+          add_library(${t}_own OBJECT ${compiled})
+          target_link_libraries(${t}_own PRIVATE toolkit game_all GTest::gtest GTest::gmock)
+          target_link_libraries(${t} PRIVATE ${t}_own)
+          set(compiling ${t}_own)
+        else()
+          set(compiling)
+        endif()
+      else()
+        add_executable(${t} ${compiled})
+        set(compiling ${t})
       endif()
       target_link_libraries(${t} PRIVATE toolkit game_all GTest::gtest GTest::gmock game_test_main)
-      target_compile_definitions(${t} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}" GAME_BINARY_DIR="${PROJECT_BINARY_DIR}")
-      # The tests' own code builds at -O1 (a third less compile time than -O2); the game they test
-      # keeps its build's level.
-      if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-        target_compile_options(${t} PRIVATE -O1)
-      elseif(GAME_SANITIZE)
-        # Under the sanitizers at -O0: every check stays, and the test files, which were half of
-        # that build's compile time, build in about half the time.
-        target_compile_options(${t} PRIVATE -O0)
-      endif()
-      # GAME_TEST_PCH (`make test` under CI, whose compiler cache starts empty): GoogleTest and the
-      # standard headers precompiled once for every test program, a quarter to a third of a test
-      # file's compile. Off elsewhere: a precompiled header differs from clone to clone, so the
-      # compiler cache could not give one clone's test objects to another.
-      if(GAME_TEST_PCH)
-        if(pch_from)
-          target_precompile_headers(${t} REUSE_FROM ${pch_from})
-        else()
-          target_precompile_headers(${t} PRIVATE <gtest/gtest.h> <algorithm> <array> <cmath>
-                                    <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional>
-                                    <map> <memory> <set> <sstream> <string> <vector>)
-          set(pch_from ${t})
+      foreach(c IN LISTS compiling)
+        if(GAME_TEST_UNITY GREATER 1)
+          # A type of a unit's file in an unnamed namespace is in an included file, which gcc warns of.
+          target_compile_options(${c} PRIVATE -Wno-subobject-linkage)
         endif()
-      endif()
+        # The build tree is asked at run time (platform/testing/test_tree.h): one tree's test objects
+        # may be linked by the other.
+        target_compile_definitions(${c} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        # The tests' own code builds at -O1 (a third less compile time than -O2); the game they test
+        # keeps its build's level.
+        if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+          target_compile_options(${c} PRIVATE -O1)
+        elseif(GAME_SANITIZE)
+          # Under the sanitizers at -O0: every check stays, and the test files, which were half of
+          # that build's compile time, build in about half the time.
+          target_compile_options(${c} PRIVATE -O0)
+        endif()
+        # GAME_TEST_PCH (`make test` under CI, whose compiler cache starts empty): GoogleTest and the
+        # standard headers precompiled once for every test program, a quarter to a third of a test
+        # file's compile. Off elsewhere: a precompiled header differs from clone to clone, so the
+        # compiler cache could not give one clone's test objects to another. A tree that links the
+        # other's test objects compiles too few files to need one.
+        if(GAME_TEST_PCH AND NOT GAME_TEST_OBJECTS_FROM)
+          if(pch_from)
+            target_precompile_headers(${c} REUSE_FROM ${pch_from})
+          else()
+            target_precompile_headers(${c} PRIVATE <gtest/gtest.h> <algorithm> <array> <cmath>
+                                      <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+                                      <map> <memory> <set> <sstream> <string> <vector>)
+            set(pch_from ${c})
+          endif()
+        endif()
+      endforeach()
       gtest_discover_tests(${t} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
       game_links_after_disc(${t})
+      list(APPEND test_programs ${t})
     endforeach()
+    # no_test_programs: the default build but the test programs. A tree that links the other tree's
+    # test objects builds it beside the other tree, and its test programs once that tree is built.
+    game_targets(${PROJECT_SOURCE_DIR} targets)
+    set(rest)
+    foreach(x IN LISTS targets)
+      get_target_property(type ${x} TYPE)
+      get_target_property(aside ${x} EXCLUDE_FROM_ALL)
+      if(NOT x IN_LIST test_programs AND NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT aside)
+        list(APPEND rest ${x})
+      endif()
+    endforeach()
+    add_custom_target(no_test_programs)
+    add_dependencies(no_test_programs ${rest})
   endif()
   if(GAME_BENCH)
     set(all_benches)

@@ -24,10 +24,11 @@
 #include "platform/dvd/dvd_host.h"
 #include "platform/endian.h"
 #include "platform/host/present.h"
+#include "platform/testing/test_tree.h"
 
 namespace disctest {
 
-inline std::string disc() { return GAME_BINARY_DIR "/disc"; }
+inline std::string disc() { return std::string(GAME_BINARY_DIR) + "/disc"; }
 inline bool discBuilt() { return std::filesystem::exists(disc() + "/UI.BIN"); }
 
 // False (and nothing started) when the sample disc is not built; the tests then fail in SetUp.

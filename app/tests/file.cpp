@@ -31,6 +31,7 @@
 #include "tools/lib/container.h"
 #include "tools/lib/klv_pack.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ TEST_F(FileTest, CutsAndLayoutsAreConvertedAtTheCursor) {
     u32 top = gwork_align(16);
     EXPECT_EQ(TCLoad(30003, &t, nullptr), 2);
     EXPECT_EQ(klvAddr(t), top);
-    EXPECT_EQ(app_wk.gwork_top, top + 32 + (MEM_POISON ? 16 : 0));  // and the sanitizer's red zone
+    EXPECT_EQ(app_wk.gwork_top, top + 32 + (gametest::sanitized() ? 16 : 0));  // and the sanitizer's red zone
 
     u32 at = gwork_align(16);
     STRUC_LAYOUT* l = LOLoad(30004);

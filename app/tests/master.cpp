@@ -35,6 +35,7 @@
 #include "tools/lib/container.h"
 #include "tools/lib/png_io.h"
 #include "tools/lib/tex_format.h"
+#include "platform/testing/test_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -97,7 +98,7 @@ TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) 
     const char* const movies[4] = {"op_logo", "op_logo_w", "op_title", "op_title_w"};
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(std::string(NameTblGet(2654 + k)), movies[k]);
-        EXPECT_TRUE(std::filesystem::exists(std::string(GAME_BINARY_DIR "/disc/movie/") + NameTblGet(2654 + k) + ".mo"))
+        EXPECT_TRUE(std::filesystem::exists((std::string(GAME_BINARY_DIR) + "/disc/movie/") + NameTblGet(2654 + k) + ".mo"))
             << movies[k];
     }
     EXPECT_EQ(std::string(MESSGet(0, 301)), "Drimarfio Rovers");

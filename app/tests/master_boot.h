@@ -17,6 +17,7 @@
 #include "platform/dvd/dvd_host.h"
 #include "platform/os/os.h"
 #include "scene/mapsys.h"
+#include "platform/testing/test_tree.h"
 
 namespace apptest {
 
@@ -24,10 +25,10 @@ constexpr u32 kMasterPool = 0x1000000;
 
 // Call with ASSERT_NO_FATAL_FAILURE from SetUpTestSuite.
 inline void boot_master_data() {
-    ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/DAT.BIN")) << "sample disc not built";
+    ASSERT_TRUE(std::filesystem::exists(std::string(GAME_BINARY_DIR) + "/disc/DAT.BIN")) << "sample disc not built";
     libtest::start2D(422, 0x80000);
     klvsys.deb_font_tex = 0;
-    DVDHostSetRoot(GAME_BINARY_DIR "/disc");
+    DVDHostSetRoot(std::string(GAME_BINARY_DIR) + "/disc");
     DVDHostSetLatency(0);
     klvwk.mode = 0;
     klvwk.flag = 0;

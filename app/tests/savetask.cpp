@@ -14,6 +14,7 @@
 #include <vector>
 #include "library/tests/game_run.h"
 #include "platform/endian.h"
+#include "platform/testing/test_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -175,7 +176,7 @@ Spawned spawnGame(const fs::path& dir, std::vector<std::string> args) {
         ::close(p[1]);
         if (chdir(dir.c_str()) != 0) _exit(5);
         // nothing drawn: the save task's popups and answers are the same, the run much shorter
-        std::vector<std::string> all = {GAME_BINARY_DIR "/game", "--headless", "--no-render", "--save", (dir / "nand").string(), "--trace"};
+        std::vector<std::string> all = {std::string(GAME_BINARY_DIR) + "/game", "--headless", "--no-render", "--save", (dir / "nand").string(), "--trace"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());

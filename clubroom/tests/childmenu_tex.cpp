@@ -16,6 +16,7 @@
 #include "platform/addr.h"
 #include "platform/dvd/dvd_host.h"
 #include "platform/os/os.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
         wiiInitMutex();
     }
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built";
+        ASSERT_TRUE(std::filesystem::exists(std::string(GAME_BINARY_DIR) + "/disc/UI.BIN")) << "sample disc not built";
         ChildMenu_TexInit();
     }
     void TearDown() override { ChildMenu_TexRel(); }

@@ -17,6 +17,7 @@
 #include "platform/addr.h"
 #include "platform/os/os.h"
 #include "tools/lib/motion_pack.h"
+#include "platform/testing/test_tree.h"
 
 using namespace mkmotion;
 

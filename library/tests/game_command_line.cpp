@@ -19,6 +19,7 @@
 #include "tools/lib/arc_build.h"
 #include "tools/lib/klv_pack.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <vector>
+#include "platform/testing/test_tree.h"
 
 namespace gametest {
 
@@ -50,17 +51,7 @@ inline constexpr const char* kStrapLines = "200 0 A\n202 0 -\n";
 
 // Drawing costs about ten times as much under the sanitizers: that build plays the long scripted runs
 // undrawn and leaves their pictures to the normal build.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kDrawnRuns = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kDrawnRuns = false;
-#else
-inline constexpr bool kDrawnRuns = true;
-#endif
-#else
-inline constexpr bool kDrawnRuns = true;
-#endif
+inline const bool kDrawnRuns = !sanitized();
 
 struct GameRun {
     int status = -1;  // exit code; -1 when the game did not exit by itself
@@ -70,7 +61,7 @@ struct GameRun {
 // `game --headless --save DIR/nand ARGS` with DIR as the working folder. Standard error joins the
 // output unless `err` sends it elsewhere.
 inline GameRun runGame(const std::filesystem::path& dir, const std::string& args, const char* err = "2>&1") {
-    const std::string cmd = "cd '" + dir.string() + "' && '" GAME_BINARY_DIR "/game' --headless --save '" +
+    const std::string cmd = "cd '" + dir.string() + "' && '" + GAME_BINARY_DIR + "/game' --headless --save '" +
                             (dir / "nand").string() + "' " + args + " " + err;
     GameRun r;
     FILE* p = popen(cmd.c_str(), "r");

@@ -23,6 +23,7 @@
 #include "platform/os/os.h"
 #include "tools/lib/arc_build.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

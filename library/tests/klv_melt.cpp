@@ -10,6 +10,7 @@
 #include "library/klv_melt.h"
 #include "tools/lib/klv_pack.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

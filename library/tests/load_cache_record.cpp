@@ -13,6 +13,7 @@
 #include "library/klv_disc.h"
 #include "platform/endian.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ GameRun runAndSignal(const fs::path& dir, int sig) {
     int fd[2];
     if (pipe(fd) != 0) return r;
     std::string save = (dir / "nand").string();
+    const std::string game = std::string(GAME_BINARY_DIR) + "/game";
     pid_t pid = fork();
     if (pid < 0) return r;
     if (pid == 0) {
@@ -34,7 +36,7 @@ GameRun runAndSignal(const fs::path& dir, int sig) {
         close(fd[0]);
         close(fd[1]);
         if (chdir(dir.c_str()) != 0) _exit(99);
-        execl(GAME_BINARY_DIR "/game", "game", "--headless", "--save", save.c_str(), "--frames", "1000000",
+        execl(game.c_str(), "game", "--headless", "--save", save.c_str(), "--frames", "1000000",
               "--trace-pads", (char*)nullptr);
         _exit(98);
     }

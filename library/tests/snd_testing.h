@@ -14,6 +14,7 @@
 #include "platform/dvd/dvd_host.h"
 #include "platform/nw4r/snd/snd_host.h"
 #include "platform/os/os.h"
+#include "platform/testing/test_tree.h"
 
 namespace sndtest {
 
@@ -26,7 +27,7 @@ inline void startSound() {
         ASSERT_EQ(klvInitMem(), 1);
     }
     wiiInitMutex();
-    DVDHostSetRoot(GAME_BINARY_DIR "/disc");
+    DVDHostSetRoot(std::string(GAME_BINARY_DIR) + "/disc");
     DVDInit();
     for (u16& v : klvwk.volume) v = 1000;
     klvSndInit();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/bench/bench_boot.h"
+#include "platform/testing/test_tree.h"
 
 namespace benchmatch {
 
@@ -24,7 +25,7 @@ inline bool boot(const char* tag, const char* teams, int threads, const std::vec
     const std::string save = benchboot::freshSave(tag);
     savePath() = save;
     std::vector<std::string> args = {"bench", "--headless", "--gx-threads", std::to_string(threads), "--match", teams,
-                                     "--seed", seed, "--save", save, "--disc", GAME_BINARY_DIR "/disc"};
+                                     "--seed", seed, "--save", save, "--disc", std::string(GAME_BINARY_DIR) + "/disc"};
     args.insert(args.end(), extra.begin(), extra.end());
     return benchboot::boot(std::move(args));
 }

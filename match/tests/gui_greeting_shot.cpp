@@ -28,6 +28,7 @@
 #include "platform/os/os.h"
 #include "ui/SprAnim.h"
 #include "wifi/wifi.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
         match_gui_init();
     }
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built";
+        ASSERT_TRUE(std::filesystem::exists(std::string(GAME_BINARY_DIR) + "/disc/UI.BIN")) << "sample disc not built";
         wifi_standin_reset();
         for (int u = 0; u < 4; u++) app_wk.user_pad[u] = s8(u);
         app_wk.flag |= APPF_NO_EMBLEM_LOAD;

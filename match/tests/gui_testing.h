@@ -23,6 +23,7 @@
 #include "platform/addr.h"
 #include "tools/lib/tex_format.h"
 #include "ui/SprAnim.h"
+#include "platform/testing/test_tree.h"
 
 namespace guitest {
 
@@ -47,7 +48,7 @@ inline bool startDiscGui() {
 class DiscGuiTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { startDiscGui(); }
-    void SetUp() override { ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/UI.BIN")) << "sample disc not built"; }
+    void SetUp() override { ASSERT_TRUE(std::filesystem::exists(std::string(GAME_BINARY_DIR) + "/disc/UI.BIN")) << "sample disc not built"; }
 };
 
 class GuiTest : public mitest::MatchInfoTest {

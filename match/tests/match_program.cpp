@@ -21,6 +21,7 @@
 #include "match/MatchSetting.h"
 #include "match/match.h"
 #include "match/matchmgr.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -126,13 +127,8 @@ TEST(MatchCommandLine, BadMatchOptionsAreRefused) {
 // Drawing costs about 30 ms a frame in the normal build and ten times that under the sanitizer, so
 // the sanitizer build plays shorter runs and leaves the drawn run to the normal build (`make test`
 // compares both builds' hashes of the same match frames: scripts/match-hash).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kPrefix = 400;
-constexpr bool kNormalBuild = false;
-#else
-constexpr int kPrefix = 800;
-constexpr bool kNormalBuild = true;
-#endif
+const bool kNormalBuild = !gametest::sanitized();
+const int kPrefix = kNormalBuild ? 800 : 400;
 constexpr int kFramesDrawn = 820;  // about 620 match frames
 constexpr int kWhole = 10000;  // a cap: a whole match ends within about 4,200, about 95 more a move scene, and waits for the commentary
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/tests/game_run.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ const std::string kInput = std::string(GAME_SOURCE_DIR) + "/match/tests/input/";
 
 // The normal build plays the whole match (about 5 s a run); the sanitizer build, ten times slower,
 // a prefix.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kWhole = false;
-#else
-constexpr bool kWhole = true;
-#endif
+const bool kWhole = !gametest::sanitized();
 
 std::string slurp(const fs::path& f) {
     std::ifstream in(f);

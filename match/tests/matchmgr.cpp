@@ -24,6 +24,7 @@
 #include "match/matchmgr.h"
 #include "platform/endian.h"
 #include "wifi/wifi.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -507,7 +508,11 @@ TEST_F(MatchMgr, StateEntryAndQueries) {
     EXPECT_EQ(match_mgr.avatar_timer, -1.0f);
     // Bad state numbers are never entered: a debug build stops, a release build ignores them.
     for (int bad : {-1, 22, 1000}) {
-        EXPECT_DEBUG_DEATH(MM_setStateF(MM_STATE(bad)), "");
+        if (gametest::asserts()) {
+            EXPECT_DEATH(MM_setStateF(MM_STATE(bad)), "");
+        } else {
+            MM_setStateF(MM_STATE(bad));
+        }
         EXPECT_EQ(match_mgr.state, MM_STATE_CORNERKICK);
     }
     // Pause and no-move queries.

@@ -15,22 +15,13 @@
 
 #include "library/tests/game_run.h"
 #include "scene/tests/front_testing.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kDrawn = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kDrawn = false;
-#else
-constexpr bool kDrawn = true;
-#endif
-#else
-constexpr bool kDrawn = true;
-#endif
+const bool kDrawn = !gametest::sanitized();
 
 const std::string kArgs = "--match 3,4 --seed 2 --match-pad 0:side0 --match-pad 1:side1 --match-shootout --trace "
                           "--input '" GAME_SOURCE_DIR "/match/tests/shootout_script.txt' ";
@@ -114,10 +105,10 @@ TEST(ShootoutRun, Pictures) {
                      "--shot 8950:board.png ");
     ASSERT_EQ(a.status, 0);
     std::error_code ec;
-    fs::create_directories(GAME_BINARY_DIR "/shots", ec);
+    fs::create_directories(std::string(GAME_BINARY_DIR) + "/shots", ec);
     for (const char* f : {"kicker.png", "runup.png", "save.png", "board.png"}) {
         EXPECT_TRUE(fs::exists(dir / f)) << f;
-        fs::copy_file(dir / f, fs::path(GAME_BINARY_DIR "/shots") / (std::string("shootout_") + f),
+        fs::copy_file(dir / f, (fs::path(GAME_BINARY_DIR) / "shots") / (std::string("shootout_") + f),
                       fs::copy_options::overwrite_existing, ec);
     }
 }

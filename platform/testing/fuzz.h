@@ -20,23 +20,12 @@
 #include "platform/os/os.h"
 #include "platform/os/os_host.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GAME_FUZZ_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GAME_FUZZ_ASAN 1
-#endif
-#endif
-#ifdef GAME_FUZZ_ASAN
-#include <sanitizer/asan_interface.h>
-#define FUZZ_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define FUZZ_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define FUZZ_POISON(p, n) ((void)(p), (void)(n))
-#define FUZZ_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
-
 namespace fuzz {
+
+// Marks memory unusable for the address sanitizer, and usable again (platform/testing/fuzz_poison.cpp:
+// nothing in a build without it).
+void poison(const void* p, size_t n);
+void unpoison(const void* p, size_t n);
 
 // A fatal stop of the game (sys_err_prt, OSPanic: exit 70) or a refused command line (exit 2).
 struct Refused {

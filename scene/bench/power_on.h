@@ -13,6 +13,7 @@
 #include "library/bench/bench_boot.h"
 #include "library/klv_main.h"
 #include "library/klv_work.h"
+#include "platform/testing/test_tree.h"
 
 namespace poweron {
 
@@ -31,7 +32,7 @@ Result run(const std::string& tag, Script&& script, bool drawn, s32 maph, s32 ma
     const std::string save = benchboot::freshSave(tag);
     const s32 limit = 5000;
     // a run of its own length: without one the headless run plays its default and writes screenshots
-    std::vector<std::string> args = {"bench", "--headless", "--save", save, "--disc", GAME_BINARY_DIR "/disc",
+    std::vector<std::string> args = {"bench", "--headless", "--save", save, "--disc", std::string(GAME_BINARY_DIR) + "/disc",
                                      "--input", script(save), "--frames", std::to_string(limit)};
     if (!drawn) args.push_back("--no-render");
     else args.insert(args.end(), {"--gx-threads", "4"});

@@ -33,6 +33,7 @@
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
 #include "ui/UtilityKit.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

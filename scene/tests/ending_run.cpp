@@ -29,6 +29,7 @@
 #include "scene/mapsys.h"
 #include "scene/tests/front_testing.h"
 #include "ui/SprAnim.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

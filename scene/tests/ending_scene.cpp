@@ -31,6 +31,7 @@
 #include "scene/Photo.h"
 #include "scene/StaffRoll.h"
 #include "scene/mapsys.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -39,17 +40,7 @@ using namespace nw4r::g3d;
 
 // Drawing costs ten times as much under the sanitizer: that build plays the ending undrawn and
 // leaves the pictures to the normal build.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kDrawn = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kDrawn = false;
-#else
-constexpr bool kDrawn = true;
-#endif
-#else
-constexpr bool kDrawn = true;
-#endif
+const bool kDrawn = !gametest::sanitized();
 
 int pw_in_use() {
     int n = 0;
@@ -150,7 +141,7 @@ bool node_pos(_PWORK* mdl, int slot, f32 out[3]) {
 
 TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     std::vector<std::string> args = {"ending", "--headless", "--wide", "--save", benchboot::freshSave("ending_scene"),
-                                     "--disc", GAME_BINARY_DIR "/disc", "--frames", "1000000"};
+                                     "--disc", std::string(GAME_BINARY_DIR) + "/disc", "--frames", "1000000"};
     if (!kDrawn) args.push_back("--no-render");
     ASSERT_TRUE(benchboot::boot(args));
     hostOptions().shotsEvery = 0;  // only the pictures below

@@ -13,6 +13,7 @@
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
 #include "wifi/wifi.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "library/tests/game_run.h"
 #include "platform/endian.h"
 #include "scene/tests/front_testing.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ std::vector<char> bytes(const fs::path& p) {
 
 // Drawing costs ten times as much under the sanitizer: that build plays the same scripts undrawn and
 // leaves the pictures to the normal build.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kDrawn = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kDrawn = false;
-#else
-constexpr bool kDrawn = true;
-#endif
-#else
-constexpr bool kDrawn = true;
-#endif
+const bool kDrawn = !gametest::sanitized();
 
 struct Shot {
     int frame;

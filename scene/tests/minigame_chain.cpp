@@ -13,6 +13,7 @@
 #include "scene/tests/exhibition_testing.h"
 #include "training/training.h"
 #include "ui/Popup.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

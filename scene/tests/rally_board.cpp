@@ -8,6 +8,7 @@
 #include "menu/MenuTeamSettingS.h"
 #include "platform/host/present.h"
 #include "scene/tests/exhibition_testing.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

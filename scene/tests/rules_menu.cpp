@@ -13,6 +13,7 @@
 #include "app/tests/disc_files.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/Popup.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

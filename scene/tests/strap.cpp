@@ -17,6 +17,7 @@
 #include "platform/os/os.h"
 #include "scene/StrapFile.h"
 #include "scene/mapsys.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ void fake_data_load() {
 class Strap : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(std::filesystem::exists(GAME_BINARY_DIR "/disc/strap.bin")) << "sample disc not built";
+        ASSERT_TRUE(std::filesystem::exists(std::string(GAME_BINARY_DIR) + "/disc/strap.bin")) << "sample disc not built";
         ASSERT_NO_FATAL_FAILURE(libtest::start2D(422, 0x200000));
-        DVDHostSetRoot(GAME_BINARY_DIR "/disc");
+        DVDHostSetRoot(std::string(GAME_BINARY_DIR) + "/disc");
         DVDHostSetLatency(0);
         constexpr u32 kPool = 0x1000000;
         u8* pool = (u8*)klvMemGet(kPool + 64, 64, 1);

@@ -15,6 +15,7 @@
 #include "platform/wpad/wpad_host.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/Popup.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

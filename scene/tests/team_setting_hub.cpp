@@ -37,6 +37,7 @@
 #include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
 #include "ui/UtilityKit.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

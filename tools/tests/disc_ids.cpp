@@ -8,6 +8,7 @@
 
 #include "tools/lib/disc_ids.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "tools/lib/layout_source.h"
 #include "tools/lib/ssa_build.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/endian.h"
 #include "tools/lib/layout_source.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "tools/lib/dc_source.h"
 #include "tools/lib/klv_pack.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +95,7 @@ TEST(ContainerSource, ErrorsNameTheLine) {
 }
 
 TEST(ContainerTool, LoadsThroughTheGame) {
-    const std::string tool = GAME_BINARY_DIR "/tools/mkcontainer";
+    const std::string tool = std::string(GAME_BINARY_DIR) + "/tools/mkcontainer";
     if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "mkcontainer not built";
     char tmpl[] = "/tmp/mkcontXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

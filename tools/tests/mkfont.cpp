@@ -8,6 +8,7 @@
 #include "library/klv_debug.h"
 #include "tools/lib/font_build.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST(FontBuild, GlyphsReadBackAsRasterised) {
     // The font the build made with mkfont for the sample disc: rasterising every glyph again here
     // would cost more than the rest of the tool tests together.
     std::vector<u8> font;
-    ASSERT_TRUE(toolReadFile(GAME_BINARY_DIR "/disc_gen/font0.bin", font));
+    ASSERT_TRUE(toolReadFile(std::string(GAME_BINARY_DIR) + "/disc_gen/font0.bin", font));
     ASSERT_FALSE(font.empty());
     klvFontCodeSet(0x4D8, 0x33C, 0x23C);
     const struct {

@@ -11,9 +11,10 @@
 #include "app/mess.h"
 #include "platform/endian.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 TEST(IconTool, EveryNamedPictureHasItsOwnCut) {
-    const std::string tool = GAME_BINARY_DIR "/tools/mkicons";
+    const std::string tool = std::string(GAME_BINARY_DIR) + "/tools/mkicons";
     if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "mkicons not built";
     char tmpl[] = "/tmp/mkiconsXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

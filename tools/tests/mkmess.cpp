@@ -16,6 +16,7 @@
 #include "tools/lib/klv_pack.h"
 #include "tools/lib/mess_build.h"
 #include "tools/lib/tool_io.h"
+#include "platform/testing/test_tree.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST(MessBuild, CharactersTheFontCannotDrawAreRefused) {
 }
 
 TEST(MessTool, RefusesWithTheMessageNumber) {
-    const std::string tool = GAME_BINARY_DIR "/tools/mkmess";
+    const std::string tool = std::string(GAME_BINARY_DIR) + "/tools/mkmess";
     if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "mkmess not built";
     char tmpl[] = "/tmp/mkmessXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -9,6 +9,7 @@
 
 #include "tools/lib/png_io.h"
 #include "tools/lib/tex_format.h"
+#include "platform/testing/test_tree.h"
 
 using namespace texfmt;
 using Bytes = std::vector<uint8_t>;

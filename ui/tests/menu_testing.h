@@ -30,6 +30,7 @@
 #include "platform/dvd/dvd_host.h"
 #include "platform/host/present.h"
 #include "ui/SprAnim.h"
+#include "platform/testing/test_tree.h"
 
 namespace menutest {
 
@@ -80,7 +81,7 @@ protected:
         press(0);
     }
     void TearDown() override { press(0); }
-    static std::string disc() { return GAME_BINARY_DIR "/disc"; }
+    static std::string disc() { return std::string(GAME_BINARY_DIR) + "/disc"; }
     // User 0's pad this frame: `fresh` newly pressed, `repeat` only repeating.
     static void press(u32 fresh, u32 repeat = 0) {
         KLV_PAD& p = klvwk.pad[0];

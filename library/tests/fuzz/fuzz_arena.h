@@ -21,14 +21,14 @@ public:
     explicit ArenaBlock(size_t size, s8 heap = KLV_MEM2) : size_(u32(size)), cap_((u32(size) + 63) & ~31u) {
         p_ = static_cast<u8*>(klvMemGet(cap_, 32, heap));
         if (!p_) std::abort();
-        FUZZ_POISON(p_ + size_, cap_ - size_);
+        poison(p_ + size_, cap_ - size_);
     }
     // A copy of the input.
     ArenaBlock(const uint8_t* data, size_t size, s8 heap = KLV_MEM2) : ArenaBlock(size, heap) {
         if (size) std::memcpy(p_, data, size);
     }
     ~ArenaBlock() {
-        FUZZ_UNPOISON(p_, cap_);
+        unpoison(p_, cap_);
         klvMemFree(p_);
     }
     ArenaBlock(const ArenaBlock&) = delete;
