@@ -10,6 +10,7 @@
 #include "app/mess.h"
 #include "app/task.h"
 #include "app/work.h"
+#include "library/klv_pspr.h"
 #include "match/MatchSetting.h"
 #include "menu/MenuTeamSettingS.h"
 #include "menu/MenuTeamSettingS_local.h"
@@ -117,9 +118,13 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     if (ud == nullptr || prim == nullptr || w == nullptr) return 1;
     switch (ud->lRect[0]) {
     case 10: {
+        // the text's own #W moves it with its wide-laid band on a 4:3 screen: the band's box is
+        // taken as laid out, or the name would move twice
         char text[96];
         std::snprintf(text, sizeof text, "#I1#W#=%s", match_setting.team[w->side].team_name);
-        DispMenuText(text, prim->layer + 1, prim, true, kNameSize);
+        PRIM_SPR band = *prim;
+        band.attr &= ~SPR_WIDE;
+        DispMenuText(text, prim->layer + 1, &band, true, kNameSize);
         break;
     }
     case 100: {

@@ -214,7 +214,8 @@ TEST_F(TeamMemberPanelTest, PlateUnderTheCursor) {
 }
 
 // The side's formation from the match setting is laid out by that formation's own layout inside
-// panel entry 2, and the plates follow the display origin (the field's anchor).
+// panel entry 2 (the slots scaled from the pitch they are drawn for, the entry's display size, to
+// the entry's own), and the plates follow the display origin (the field's anchor).
 TEST_F(TeamMemberPanelTest, PlatesOnTheFormationLayoutFollowTheOrigin) {
     const s32* form = MatchSetting_GetForm(0);
     ASSERT_NE(form, nullptr);
@@ -232,8 +233,8 @@ TEST_F(TeamMemberPanelTest, PlatesOnTheFormationLayoutFollowTheOrigin) {
         if (p.slot < 0) continue;
         placed++;
         EXPECT_EQ(list[i].position, form[3 + p.slot]) << i;
-        EXPECT_EQ(p.x, 30 + s16(area->x) + s16(lay[p.slot + 1].x)) << i;
-        EXPECT_EQ(p.y, -7 + s16(area->y) + s16(lay[p.slot + 1].y)) << i;
+        EXPECT_EQ(p.x, 30 + s16(area->x) + s16(lay[p.slot + 1].x) * s16(area->w) / s16(area->dw)) << i;
+        EXPECT_EQ(p.y, -7 + s16(area->y) + s16(lay[p.slot + 1].y) * s16(area->h) / s16(area->dh)) << i;
         int x = 0, y = 0;
         MenuCmnTeamMember_GetIndexToPos(i, 0, &x, &y);
         EXPECT_EQ(MenuCmnTeamMember_GetPointToPlayer(0, x + 1, y + 1, false), i);

@@ -114,6 +114,11 @@ protected:
         fronttest::placeCursor(0, b.areaX / 16 + b.reserve[k].x + fx - UtilityKit::getScreenWide43AutoOffSet(),
                                b.areaY / 16 + b.reserve[k].y + fy);
     }
+    // Controller 0's pointer on the middle of the assist button's rectangle.
+    void point_at_assist_button() const {
+        const STRUC_LAYOUT& b = W()->pSupLayout[41];
+        MenuCsrPointer_SetCsr(0, s16(b.x) + s16(b.dw) / 2 - UtilityKit::getScreenWide43AutoOffSet(), s16(b.y) + s16(b.dh) / 2);
+    }
     // Frames until the hub has ended.
     bool ended() {
         return until([] { return gpTeamSettingS_Work == nullptr || !(gpTeamSettingS_Work->flags & TSS_ALIVE); }, 600);
@@ -186,6 +191,43 @@ TEST_F(TeamSettingHub, Pictures) {
     for (int i = 0; i < 30; i++) frame();
     ASSERT_TRUE(has(TSS_POPUP_OPEN));
     shot("team_setting_decide.png");
+}
+
+// The hub is laid out for the wide screen within the 640 pixels a 4:3 screen shows of it (106-746):
+// drawn on a 4:3 screen, the field with its header and plates, the team name plate, the coach and
+// manager board with their plates, the assist button, the help lines, the ready plate and the guide
+// (texts included) stand inside its edges, and the assist button's pointer rectangle is where the
+// button is drawn.
+TEST_F(TeamSettingHub, AtRestEverythingFitsA43Screen) {
+    ASSERT_NO_FATAL_FAILURE(enter(1));
+    for (int i = 0; i < 30; i++) frame();
+    const STRUC_LAYOUT* button = W()->pSupLayout != nullptr && W()->nSupRows > 41 ? &W()->pSupLayout[41] : nullptr;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(W()->btnX, s16(button->x)) << "the pointer's rectangle on the drawn button";
+    EXPECT_EQ(W()->btnY, s16(button->y)) << "the pointer's rectangle on the drawn button";
+    EXPECT_GE(s16(button->x), 106);
+    EXPECT_LE(s16(button->x) + s16(button->dw), 746);
+    frame();
+    const std::vector<fronttest::QueuedSprite> wide = fronttest::FrameSink::sprites(3843, 3868);
+    wiiSetWideMode(0);
+    frame();
+    const std::vector<fronttest::QueuedSprite> narrow = fronttest::FrameSink::sprites(3843, 3868);
+    wiiSetWideMode(1);
+    EXPECT_GT(narrow.size(), 60u);
+    ASSERT_EQ(narrow.size(), wide.size());
+    // the title bar, laid from the wide screen's left edge on every menu, is not the hub's
+    const int title = TeamSettingS_GetTPage(4);
+    for (size_t k = 0; k < narrow.size(); k++) {
+        const fronttest::QueuedSprite& s = narrow[k];
+        if (s.tex == title && s.layer == 3850) continue;
+        const f32 x0 = std::min(s.x0, s.x1), x1 = std::max(s.x0, s.x1);
+        SCOPED_TRACE(testing::Message() << "layer " << s.layer << " page " << s.tex << " x " << x0 << " to " << x1 << " y " << s.y0);
+        EXPECT_GE(x0, -0.5f);
+        EXPECT_LE(x1, 640.5f);
+        // the wide screen's sprite (texts too: they go with their plates), 106 pixels further left
+        EXPECT_NEAR(s.x0, wide[k].x0 - 106, 0.5f);
+    }
+    for (int m : {95, 96, 97, 98, 99}) EXPECT_TRUE(sink.hasText(MESSGet(1, m))) << "help line " << m;
 }
 
 // Own-team modes write the users' roles as controller sides when the hub ends, cancelled too.
@@ -1111,7 +1153,7 @@ TEST_F(TeamSettingSubScreens, ItemAndCoachRoleReachTheMatch) {
     for (int i = 0; i < 40; i++) frame();
 
     // the assists from the button: user 1 takes the coach, user 0 ends
-    MenuCsrPointer_SetCsr(0, 700, 405);
+    point_at_assist_button();
     ASSERT_TRUE(until([this] { return W()->user[0].rollover == TSS_RO_ASSIST; }, 10));
     frame(A);
     ASSERT_TRUE(until([this] { return has(TSS_ASSISTS_OPEN) && W()->assist.task != nullptr && !W()->assist.task->IsEmpty(); }, 200));
@@ -1157,7 +1199,7 @@ TEST_F(TeamSettingSubScreens, JoinedRemoteTakesARoleInTheOwnTeamModes) {
     ASSERT_NO_FATAL_FAILURE(enter(4, {-1}));
     ASSERT_EQ(W()->userNum, 1);
     ASSERT_FALSE(has(TSS_ASSIST_OFF));
-    MenuCsrPointer_SetCsr(0, 700, 405);
+    point_at_assist_button();
     ASSERT_TRUE(until([this] { return W()->user[0].rollover == TSS_RO_ASSIST; }, 10));
     frame(A);
     MENU_SELECT_ASSIST::MenuSelectAssist_WORK& as = W()->assist;
