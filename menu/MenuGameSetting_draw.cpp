@@ -49,10 +49,14 @@ char* text(int buffer, int mess) {
     return w->szText[buffer];
 }
 
+// The places are the wide screen's, as the panels' sprites are: #W moves the text with them on a
+// 4:3 screen.
 void draw_in(const char* s, int item, int dx, int dy, int layer, int scale, bool lower = false) {
     const STRUC_LAYOUT* it = MenuGameSetting_Layout(item);
     if (it == nullptr) return;
-    DispText(s, layer, it, dx, dy + (lower ? (it->h - 16) / 2 : 0), 0, scale);
+    char wide[GS_TEXT + 2];
+    std::snprintf(wide, sizeof wide, "#W%s", s);
+    DispText(wide, layer, it, dx, dy + (lower ? (it->h - 16) / 2 : 0), 0, scale);
 }
 
 void draw_cell(int item, int tex, int layer, int dx, int dy, u32 colour = 0xFFFFFFFFu, int mode = 0) {

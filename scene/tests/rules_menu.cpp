@@ -1,12 +1,15 @@
 // The match rules menu as the exhibition chain's last sub-menu on the sample disc: the stadium and
 // rules written into the match setting, the remembered record and its save, leaving, the tournament's
 // fixed rows, the assist guide after a start, the carousel and the commentary panel.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "library/tests/lib_testing.h"
+#include "library/wii_video.h"
 #include "match/MatchSetting.h"
 #include "menu/MenuGameSetting.h"
 #include "platform/host/present.h"
@@ -273,6 +276,37 @@ TEST_F(RulesMenu, CarouselWraps) {
     ASSERT_TRUE(until([this] { return W()->nStadiumPos == 2; }, 60)) << "wraps below the first entry";
     W()->nStadiumNum = 1;
     for (const auto& p : parts) EXPECT_EQ(tex_of(p.key), pic(0)) << p.key;
+}
+
+// The menu is laid out for the wide screen within the 640 pixels a 4:3 screen shows of it (106-746):
+// drawn on a 4:3 screen at rest and with the rule board open, the stadium panel and its carousel,
+// the rules board with its labels and values, the start and commentary plates and the commentary
+// picture (texts included) stand inside its edges, each 106 pixels left of its wide place.
+TEST_F(RulesMenu, EverythingFitsA43Screen) {
+    ASSERT_NO_FATAL_FAILURE(enter(1));
+    for (int board = 0; board < 2; board++) {
+        SCOPED_TRACE(board ? "the rule board open" : "at rest");
+        if (board) {
+            frame(SETTING);
+            ASSERT_TRUE(until([this] { return has(GSF_RULE); }, 120));
+        }
+        for (int i = 0; i < 40; i++) frame();
+        const std::vector<fronttest::QueuedSprite> wide = fronttest::FrameSink::sprites(3843, 3852);
+        wiiSetWideMode(0);
+        frame();
+        const std::vector<fronttest::QueuedSprite> narrow = fronttest::FrameSink::sprites(3843, 3852);
+        wiiSetWideMode(1);
+        EXPECT_GT(narrow.size(), 40u);
+        ASSERT_EQ(narrow.size(), wide.size());
+        for (size_t k = 0; k < narrow.size(); k++) {
+            const fronttest::QueuedSprite& s = narrow[k];
+            const f32 x0 = std::min(s.x0, s.x1), x1 = std::max(s.x0, s.x1);
+            SCOPED_TRACE(testing::Message() << "layer " << s.layer << " page " << s.tex << " x " << x0 << " to " << x1 << " y " << s.y0);
+            EXPECT_GE(x0, -0.5f);
+            EXPECT_LE(x1, 640.5f);
+            EXPECT_NEAR(s.x0, wide[k].x0 - 106, 0.5f);
+        }
+    }
 }
 
 // The commentary panel reads a direction only when the cursor has stopped; Cancel keeps the old
