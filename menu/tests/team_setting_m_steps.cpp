@@ -32,6 +32,24 @@ namespace {
 
 using namespace TSM;
 
+// Calls f(layer, info, e, x0, x1) for every sprite e (texts included) on layers [first, last] of the
+// ordering table: the sprite's page info and the screen pixels it spans in x.
+template <class F>
+void tsm_sprite_spans(int first, int last, F&& f) {
+    for (int layer = first; layer <= last; layer++)
+        for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) {
+            const OT_TAG* tag = klvPtr<OT_TAG>(a);
+            if (tag->type != OTP_SPR0) continue;
+            const ENTRY_INFO* info = klvPtr<ENTRY_INFO>(tag->payload);
+            for (int k = 0; k < info->count; k++) {
+                const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(info->prm)[k];
+                f32 x0 = e.xy[0][0], x1 = e.xy[0][0];
+                for (const auto& c : e.xy) x0 = std::min(x0, c[0]), x1 = std::max(x1, c[0]);
+                f(layer, *info, e, x0, x1);
+            }
+        }
+}
+
 class TeamSettingMSteps : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -75,13 +93,7 @@ protected:
         MenuTeamSettingM_Match_Init();
         ASSERT_NE(gpTeamSettingM_Work, nullptr);
         MenuTeamSettingM_Match_Restart();
-        task.Create(8);
-        task.Push(MenuTeamSettingM_MainTask, &task);
-        task.Push(MenuTeamSettingM_Start, &task);
-        // through the entry animation to the main step
-        for (int k = 0; k < 120 && !(gpTeamSettingM_Work->flags & TSM_FLAG_RUNNING); k++) frame();
-        ASSERT_NE(gpTeamSettingM_Work->flags & TSM_FLAG_RUNNING, 0u) << "the screen opened";
-        for (int k = 0; k < 3; k++) frame();
+        start_tasks();
     }
     // Opens the program variant (before the match) with controllers on the given sides.
     void open_program(std::initializer_list<std::pair<int, int>> users) {
@@ -90,9 +102,14 @@ protected:
         MenuTeamSettingM_Init();
         ASSERT_NE(gpTeamSettingM_Work, nullptr);
         gpTeamSettingM_Work->flags |= TSM_FLAG_PROGRAM;
+        start_tasks();
+    }
+    // The screen's tasks started, then through the entry animation to the main step.
+    void start_tasks() {
         task.Create(8);
         task.Push(MenuTeamSettingM_MainTask, &task);
         task.Push(MenuTeamSettingM_Start, &task);
+        // through the entry animation to the main step
         for (int k = 0; k < 120 && !(gpTeamSettingM_Work->flags & TSM_FLAG_RUNNING); k++) frame();
         ASSERT_NE(gpTeamSettingM_Work->flags & TSM_FLAG_RUNNING, 0u) << "the screen opened";
         for (int k = 0; k < 3; k++) frame();
@@ -142,20 +159,11 @@ protected:
         klvwk.frame_count++;
         MenuTeamSettingM_Draw();
         int n = 0;
-        for (int layer = first; layer <= last; layer++)
-            for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) {
-                const OT_TAG* tag = klvPtr<OT_TAG>(a);
-                if (tag->type != OTP_SPR0) continue;
-                const ENTRY_INFO* info = klvPtr<ENTRY_INFO>(tag->payload);
-                for (int k = 0; k < info->count; k++) {
-                    const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(info->prm)[k];
-                    f32 x0 = e.xy[0][0], x1 = e.xy[0][0];
-                    for (const auto& c : e.xy) x0 = std::min(x0, c[0]), x1 = std::max(x1, c[0]);
-                    EXPECT_GE(x0, lo - 0.5f) << "layer " << layer << " page " << info->tex << " x " << x0 << " to " << x1 << " y " << e.xy[0][1];
-                    EXPECT_LE(x1, hi + 0.5f) << "layer " << layer << " page " << info->tex << " x " << x0 << " to " << x1 << " y " << e.xy[0][1];
-                    n++;
-                }
-            }
+        tsm_sprite_spans(first, last, [&](int layer, const ENTRY_INFO& info, const ENTRY_PRM& e, f32 x0, f32 x1) {
+            EXPECT_GE(x0, lo - 0.5f) << "layer " << layer << " page " << info.tex << " x " << x0 << " to " << x1 << " y " << e.xy[0][1];
+            EXPECT_LE(x1, hi + 0.5f) << "layer " << layer << " page " << info.tex << " x " << x0 << " to " << x1 << " y " << e.xy[0][1];
+            n++;
+        });
         klvResetOT();
         klvwk.wide = wide;
         return n;
@@ -644,23 +652,14 @@ TEST_F(TeamSettingMSteps, EachSidesScreenStandsInItsHalfOnBothScreens) {
         MenuTeamSettingM_Draw();
         int left = 0, right = 0;
         // the screen's layers above the help bar and below the pointers
-        for (int layer = 3843; layer < 3900; layer++)
-            for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) {
-                const OT_TAG* tag = klvPtr<OT_TAG>(a);
-                if (tag->type != OTP_SPR0) continue;
-                const ENTRY_INFO* info = klvPtr<ENTRY_INFO>(tag->payload);
-                for (int k = 0; k < info->count; k++) {
-                    const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(info->prm)[k];
-                    f32 x0 = e.xy[0][0], x1 = e.xy[0][0];
-                    for (const auto& c : e.xy) x0 = std::min(x0, c[0]), x1 = std::max(x1, c[0]);
-                    SCOPED_TRACE(testing::Message() << "layer " << layer << " page " << info->tex << " x " << x0 << " to " << x1
-                                                    << " y " << e.xy[0][1]);
-                    EXPECT_GE(x0, -0.5f) << "past the left edge";
-                    EXPECT_LE(x1, width + 0.5f) << "past the right edge";
-                    EXPECT_TRUE(x1 <= mid + 0.5f || x0 >= mid - 0.5f) << "over both halves";
-                    (x0 >= mid - 0.5f ? right : left)++;
-                }
-            }
+        tsm_sprite_spans(3843, 3899, [&](int layer, const ENTRY_INFO& info, const ENTRY_PRM& e, f32 x0, f32 x1) {
+            SCOPED_TRACE(testing::Message() << "layer " << layer << " page " << info.tex << " x " << x0 << " to " << x1
+                                            << " y " << e.xy[0][1]);
+            EXPECT_GE(x0, -0.5f) << "past the left edge";
+            EXPECT_LE(x1, width + 0.5f) << "past the right edge";
+            EXPECT_TRUE(x1 <= mid + 0.5f || x0 >= mid - 0.5f) << "over both halves";
+            (x0 >= mid - 0.5f ? right : left)++;
+        });
         klvResetOT();
         EXPECT_GE(left, 11) << "side 0's plates at least";
         EXPECT_GE(right, 11) << "side 1's plates at least";

@@ -1968,6 +1968,52 @@ inline void insideRun(s64 c, s64 d, s64 n, s64& k0, s64& k1) {
     k1 = std::min(k1, b);
 }
 
+// One row of a triangle with one affine textured stage (st) drawn by its span routines: by the
+// inside one (spanInside, linear taps that need no wrap or clamp; null for none) where every drawn
+// pixel's taps lie within the texture, else by span. dcol: the colour steps in ps.dcolv.
+__attribute__((always_inline)) inline void texSpanRow(const Batch& B, const PairSpan& ps, int st, SpanFn span,
+                                                      SpanFn spanInside, const s32 (&dcol)[2][4], s32 y, s64 xs, s64 xe,
+                                                      s64 z, const __m128i cv[2], s64 u, s64 vv) {
+    SpanFn fn = span;
+    if (spanInside) {
+        // every drawn pixel's taps within the texture?
+        const s64 last = xe - xs;
+        const Decoded* tx = ps.ss->tex;
+        auto inside = [](s64 c, s64 n) { const s64 i = (c - 32768) >> 16; return i >= 0 && i <= n - 2; };
+        if (inside(u, tx->width) && inside(u + last * ps.du, tx->width) && inside(vv, tx->height) &&
+            inside(vv + last * ps.dv, tx->height)) {
+            fn = spanInside;
+        } else {
+            // a span whose taps wrap or clamp only near its ends: its inside run on its own
+            // (a pixel's colour does not depend on where its span starts)
+            s64 k0 = 0, k1 = last;
+            insideRun(u, ps.du, tx->width, k0, k1);
+            insideRun(vv, ps.dv, tx->height, k0, k1);
+            if (k1 - k0 >= 7 && inside(u + k0 * ps.du, tx->width) && inside(u + k1 * ps.du, tx->width) &&
+                inside(vv + k0 * ps.dv, tx->height) && inside(vv + k1 * ps.dv, tx->height)) {
+                const u32 at = (u32)y * EFB_W + (u32)xs;
+                // inlined: it runs in the rows loops of the triangle routines
+                auto part = [&](SpanFn f, s64 a, s64 b) __attribute__((always_inline)) {
+                    if (a > b) return;
+                    __m128i c2[2];
+                    for (int ch = 0; ch < 2; ch++) {
+                        alignas(16) s32 t4[4];
+                        _mm_store_si128((__m128i*)t4, cv[ch]);
+                        for (int k = 0; k < 4; k++) t4[k] = (s32)((u32)t4[k] + (u32)a * (u32)dcol[ch][k]);
+                        c2[ch] = _mm_load_si128((const __m128i*)t4);
+                    }
+                    f(B, ps, st, xs + a, xs + b, at + (u32)a, z + a * ps.dz, c2[0], c2[1], u + a * ps.du, vv + a * ps.dv);
+                };
+                part(span, 0, k0 - 1);
+                part(spanInside, k0, k1);
+                part(span, k1 + 1, last);
+                return;
+            }
+        }
+    }
+    fn(B, ps, st, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
+}
+
 // The four planes of a colour channel, a, b and c apart, for planeRow4.
 struct Planes4 {
     alignas(16) double a[4], b[4], c[4];
@@ -3113,48 +3159,13 @@ void drawTexTriangle(const Batch& B, const Band& band, const OutVtx& v0, const O
     alignas(16) s32 dcol[2][4];
     _mm_store_si128((__m128i*)dcol[0], ps.dcolv[0]);
     _mm_store_si128((__m128i*)dcol[1], ps.dcolv[1]);
-    const Decoded* tx = ss.tex;
     triRows(T, band, [&](s32 y, s64 xs, s64 xe) {
         const double fy = y + 0.5, fx = xs + 0.5;
         __m128i cv[2];
         const s64 z = rowStart<NCH>(P, fx, fy, cv);
         const s64 u = floorFx((pt[0].a * fx + pt[0].b * fy + pt[0].c) * sw);
         const s64 vv = floorFx((pt[1].a * fx + pt[1].b * fy + pt[1].c) * sh);
-        SpanFn fn = span;
-        if (spanInside) {
-            // every drawn pixel's taps within the texture?
-            const s64 last = xe - xs;
-            auto inside = [](s64 c, s64 n) { const s64 i = (c - 32768) >> 16; return i >= 0 && i <= n - 2; };
-            if (inside(u, tx->width) && inside(u + last * ps.du, tx->width) && inside(vv, tx->height) &&
-                inside(vv + last * ps.dv, tx->height)) {
-                fn = spanInside;
-            } else {
-                // a span whose taps wrap or clamp only near its ends: its inside run on its own
-                s64 k0 = 0, k1 = last;
-                insideRun(u, ps.du, tx->width, k0, k1);
-                insideRun(vv, ps.dv, tx->height, k0, k1);
-                if (k1 - k0 >= 7 && inside(u + k0 * ps.du, tx->width) && inside(u + k1 * ps.du, tx->width) &&
-                    inside(vv + k0 * ps.dv, tx->height) && inside(vv + k1 * ps.dv, tx->height)) {
-                    const u32 at = (u32)y * EFB_W + (u32)xs;
-                    auto part = [&](SpanFn f, s64 a, s64 b) {
-                        if (a > b) return;
-                        __m128i c2[2];
-                        for (int ch = 0; ch < 2; ch++) {
-                            alignas(16) s32 t4[4];
-                            _mm_store_si128((__m128i*)t4, cv[ch]);
-                            for (int k = 0; k < 4; k++) t4[k] = (s32)((u32)t4[k] + (u32)a * (u32)dcol[ch][k]);
-                            c2[ch] = _mm_load_si128((const __m128i*)t4);
-                        }
-                        f(B, ps, st, xs + a, xs + b, at + (u32)a, z + a * ps.dz, c2[0], c2[1], u + a * ps.du, vv + a * ps.dv);
-                    };
-                    part(span, 0, k0 - 1);
-                    part(spanInside, k0, k1);
-                    part(span, k1 + 1, last);
-                    return;
-                }
-            }
-        }
-        fn(B, ps, st, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
+        texSpanRow(B, ps, st, span, spanInside, dcol, y, xs, xe, z, cv, u, vv);
     });
     if (t_pairs.n) t_pairs.flush(B, t_pairs);
 }
@@ -3629,44 +3640,8 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                 u = toFx((pt[t][0].a * fx + pt[t][0].b * fy + pt[t][0].c) * ts[ti].sw);
                 vv = toFx((pt[t][1].a * fx + pt[t][1].b * fy + pt[t][1].c) * ts[ti].sh);
             }
-            SpanFn fn = span;
-            if (spanInside) {
-                // every drawn pixel's taps within the texture?
-                const s64 last = xe - xs;
-                const Decoded* tx = ps.ss->tex;
-                auto inside = [](s64 c, s64 n) { const s64 i = (c - 32768) >> 16; return i >= 0 && i <= n - 2; };
-                if (inside(u, tx->width) && inside(u + last * ps.du, tx->width) && inside(vv, tx->height) &&
-                    inside(vv + last * ps.dv, tx->height)) {
-                    fn = spanInside;
-                } else {
-                    // a span whose taps wrap or clamp only near its ends: its inside run on its own
-                    // (a pixel's colour does not depend on where its span starts)
-                    s64 k0 = 0, k1 = last;
-                    insideRun(u, ps.du, tx->width, k0, k1);
-                    insideRun(vv, ps.dv, tx->height, k0, k1);
-                    if (k1 - k0 >= 7 && inside(u + k0 * ps.du, tx->width) && inside(u + k1 * ps.du, tx->width) &&
-                        inside(vv + k0 * ps.dv, tx->height) && inside(vv + k1 * ps.dv, tx->height)) {
-                        const u32 at = (u32)y * EFB_W + (u32)xs;
-                        auto part = [&](SpanFn f, s64 a, s64 b) {
-                            if (a > b) return;
-                            __m128i c2[2];
-                            for (int ch = 0; ch < 2; ch++) {
-                                alignas(16) s32 t4[4];
-                                _mm_store_si128((__m128i*)t4, cv[ch]);
-                                for (int k = 0; k < 4; k++) t4[k] = (s32)((u32)t4[k] + (u32)a * (u32)dcol[ch][k]);
-                                c2[ch] = _mm_load_si128((const __m128i*)t4);
-                            }
-                            f(B, ps, ti, xs + a, xs + b, at + (u32)a, z + a * dz, c2[0], c2[1], u + a * ps.du,
-                              vv + a * ps.dv);
-                        };
-                        part(span, 0, k0 - 1);
-                        part(spanInside, k0, k1);
-                        part(span, k1 + 1, last);
-                        continue;
-                    }
-                }
-            }
-            fn(B, ps, ti, xs, xe, (u32)y * EFB_W + (u32)xs, z, cv[0], cv[1], u, vv);
+            // ps.dz is dz here: the span routines are picked only where ps is set
+            texSpanRow(B, ps, ti, span, spanInside, dcol, y, xs, xe, z, cv, u, vv);
             continue;
         }
         s32 col[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
