@@ -62,7 +62,6 @@ TEST(GameShot, DefaultHeadlessRunEndsOnAPicture) {
 // frame, byte for byte: the match's hair and capes move on the undrawn frames too (they stood where
 // the last drawn frame had left them, and the players' hair differed).
 TEST(GameShot, DrawingOnlyTheFramesBeforeTheShotGivesTheDrawnPicture) {
-    if (!gametest::kDrawnRuns) GTEST_SKIP() << "pictures are the normal build's";
     namespace fs = std::filesystem;
     const fs::path drawn = gametest::freshDir("game_shot_drawn"), shot = gametest::freshDir("game_shot_draw_only");
     const std::string args = "--match 3,4 --match-pad 0:side0 --seed 7 --frames 341 ";
