@@ -1,9 +1,11 @@
 // Runs the built game headless, for the tests that play it end to end.
 #pragma once
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -54,12 +56,60 @@ inline constexpr const char* kStrapLines = "200 0 A\n202 0 -\n";
 inline const bool kDrawnRuns = !sanitized();
 
 struct GameRun {
-    int status = -1;  // exit code; -1 when the game did not exit by itself
-    std::string out;  // what it printed
+    int status = -1;       // exit code; -1 when the game did not exit by itself
+    std::string out;       // what it printed
+    bool stopped = false;  // ended by runGameUntil once its output held enough
 };
 
-// `game --headless --save DIR/nand ARGS` with DIR as the working folder. Standard error joins the
-// output unless `err` sends it elsewhere.
+// `game --headless --save DIR/nand ARGS` with DIR as the working folder, ended (killed) as soon as
+// `enough(out)` holds for what it has printed so far: a test that reads only the start of a long
+// run need not play the rest. `enough` is asked after every read, with the whole output so far.
+// Standard error joins the output unless `err` sends it elsewhere.
+template <class Enough>
+inline GameRun runGameUntil(const std::filesystem::path& dir, const std::string& args, Enough enough,
+                            const char* err = "2>&1") {
+    const std::string cmd = "cd '" + dir.string() + "' && exec '" + GAME_BINARY_DIR + "/game' --headless --save '" +
+                            (dir / "nand").string() + "' " + args + " " + err;
+    GameRun r;
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return r;
+    }
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[1 << 16];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        r.out.append(buf, size_t(n));
+        if (enough(r.out)) {
+            kill(pid, SIGKILL);
+            r.stopped = true;
+            break;
+        }
+    }
+    close(fds[0]);
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// `game --headless --save DIR/nand ARGS` with DIR as the working folder, played to its end.
+// Standard error joins the output unless `err` sends it elsewhere.
 inline GameRun runGame(const std::filesystem::path& dir, const std::string& args, const char* err = "2>&1") {
     const std::string cmd = "cd '" + dir.string() + "' && '" + GAME_BINARY_DIR + "/game' --headless --save '" +
                             (dir / "nand").string() + "' " + args + " " + err;

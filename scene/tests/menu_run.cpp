@@ -349,8 +349,13 @@ TEST(MenuRun, TheExhibitionMatchShowsItsResultsAndGoesBackToTeamSelect) {
         }
         return gametest::runGame(dir, "--wide --trace --no-render --frames 35000 --input script.txt");
     };
+    // The second play, whose save file must be the same, runs beside the first.
     const fs::path dir = gametest::freshDir("scene_menu_run_match");
+    const fs::path again = gametest::freshDir("scene_menu_run_match_again");
+    gametest::GameRun second;
+    std::thread other([&] { second = play(again); });
     const gametest::GameRun r = play(dir);
+    other.join();
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
               "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,0)(2,6)(3,13)(2,1)");
@@ -363,8 +368,7 @@ TEST(MenuRun, TheExhibitionMatchShowsItsResultsAndGoesBackToTeamSelect) {
     EXPECT_NE(r.out.find("match replay on"), std::string::npos) << "a goal replay";
     EXPECT_NE(r.out.find("match replay restored 1"), std::string::npos);
     EXPECT_EQ(r.out.find("match replay restored 0"), std::string::npos);
-    const fs::path again = gametest::freshDir("scene_menu_run_match_again");
-    ASSERT_EQ(play(again).status, 0);
+    ASSERT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(bytes(again / kSave), bytes(dir / kSave));
     fs::remove_all(dir);
     fs::remove_all(again);
@@ -414,8 +418,24 @@ TEST(MenuRun, GoalReplaysLeftAloneRunToTheirEndAndGiveTheMatchBack) {
             }
         }
         fs::remove_all(dir / "nand");
-        r = gametest::runGame(dir, "--wide --trace --no-render --frames 40000 --input script.txt");
-        ASSERT_EQ(r.status, 0) << r.out;
+        // The rounds before the last read up to the replay they learn about (the one left alone last
+        // round, else the first still cancelled): the game ends once its off line is printed. The
+        // last round plays the whole road.
+        const size_t needed = cuts.size() + (cuts.empty() || cuts.back().longer != 800 ? 1 : 0);
+        const std::string key = "match replay off";
+        auto enough = [&, seen = size_t(0), offs = size_t(0)](const std::string& out) mutable {
+            for (size_t at; (at = out.find(key, seen)) != std::string::npos; seen = at + 1, offs++) {
+                if (out.find('\n', at) == std::string::npos) {
+                    seen = at;
+                    return false;
+                }
+            }
+            seen = std::max(seen, out.size() - std::min(out.size(), key.size()));
+            return offs >= needed;
+        };
+        const std::string args = "--wide --trace --no-render --frames 40000 --input script.txt";
+        r = round < 5 ? gametest::runGameUntil(dir, args, enough) : gametest::runGame(dir, args);
+        ASSERT_TRUE(r.stopped || r.status == 0) << r.status << "\n" << r.out;
         EXPECT_EQ(r.out.find("match replay restored 0"), std::string::npos);
         size_t at = r.out.find("match replay on");
         for (size_t n = 0; at != std::string::npos; n++, at = r.out.find("match replay on", at + 1)) {
