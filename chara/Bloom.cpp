@@ -32,7 +32,7 @@ void Bloom_LastStage(int i, GXTevScale scale) {
     GXSetTevColorOp((GXTevStageID)i, GX_TEV_ADD, GX_TB_ZERO, scale, GX_TRUE, GX_TEVPREV);
 }
 
-// 1. the four buffers, all or none
+// 1. the four buffers, all or none; they live for this call and only its passes read them
 bool Bloom_Alloc(BLOOM_BUF& b, u32 w, u32 h) {
     b.intensity = PostEffect_Alloc(PostEffect_BufSize(w, h, GX_TF_I8));
     b.colour = PostEffect_Alloc(PostEffect_BufSize(w, h, GX_TF_RGB565));
@@ -68,7 +68,7 @@ void Bloom_BrightPass(const BLOOM_BUF& b, u32 w, u32 h) {
     }
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
     PostEffect_Quad(0.0f, 0.0f, (f32)w, (f32)h);
-    PostEffect_Copy(b.half, GX_TF_RGB565, w, h, true, true);
+    PostEffect_CopyForPass(b.half, GX_TF_RGB565, w, h, true, true);
 }
 
 // 4. eight taps two texels out, doubled, halved into the quarter-size buffer
@@ -82,7 +82,7 @@ void Bloom_Blur1(const BLOOM_BUF& b, u32 w, u32 h) {
     for (int i = 0; i < 8; i++) Bloom_TapStage(i, GX_TEV_KCSEL_1_8);
     Bloom_LastStage(7, GX_CS_SCALE_2);
     PostEffect_Quad(0.0f, 0.0f, (f32)(w / 2), (f32)(h / 2));
-    PostEffect_Copy(b.quarter, GX_TF_RGB565, w / 2, h / 2, true, true);
+    PostEffect_CopyForPass(b.quarter, GX_TF_RGB565, w / 2, h / 2, true, true);
 }
 
 // 5. seven taps along the axes; the bloom level weakens the first taps
@@ -97,7 +97,7 @@ void Bloom_Blur2(const BLOOM_BUF& b, u32 w, u32 h) {
     for (int i = 0; i < 7; i++) Bloom_TapStage(i, i < level ? GX_TEV_KCSEL_1_8 : GX_TEV_KCSEL_1_2);
     Bloom_LastStage(6, level == 7 ? GX_CS_SCALE_1 : GX_CS_DIVIDE_2);
     PostEffect_Quad(0.0f, 0.0f, (f32)(w / 4), (f32)(h / 4));
-    PostEffect_Copy(b.quarter, GX_TF_RGB565, w / 4, h / 4, false, false);
+    PostEffect_CopyForPass(b.quarter, GX_TF_RGB565, w / 4, h / 4, false, false);
 }
 
 // 6. eight taps four texels out, added to the frame, then into the quarter-size buffer
@@ -112,7 +112,7 @@ void Bloom_Blur3(const BLOOM_BUF& b, u32 w, u32 h) {
     Bloom_LastStage(7, GX_CS_SCALE_1);
     GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
     PostEffect_Quad(0.0f, 0.0f, (f32)(w / 4), (f32)(h / 4));
-    PostEffect_Copy(b.quarter, GX_TF_RGB565, w / 4, h / 4, false, true);
+    PostEffect_CopyForPass(b.quarter, GX_TF_RGB565, w / 4, h / 4, false, true);
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
 }
 
@@ -157,8 +157,8 @@ void Bloom_Exec() {
     BLOOM_BUF b;
     if (!Bloom_Alloc(b, w, h)) return;
     // 2. the frame as colour and as intensity
-    PostEffect_Copy(b.colour, GX_TF_RGB565, w, h, false, false);
-    PostEffect_Copy(b.intensity, GX_TF_I8, w, h, false, false);
+    PostEffect_CopyForPass(b.colour, GX_TF_RGB565, w, h, false, false);
+    PostEffect_CopyForPass(b.intensity, GX_TF_I8, w, h, false, false);
     PostEffect_BeginPass(w, h);
     Bloom_BrightPass(b, w, h);
     Bloom_Blur1(b, w, h);

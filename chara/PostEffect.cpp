@@ -6,6 +6,7 @@
 
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
+#include "platform/gx/gx_host.h"
 #include "platform/host/options.h"
 #include "platform/nw4r/g3d/g3d.h"
 
@@ -67,12 +68,22 @@ void PostEffect_Quad(f32 x0, f32 y0, f32 x1, f32 y1) {
 }
 
 // The area w x h at the top left into dst; half: 2 x 2 box filtered to w/2 x h/2.
-void PostEffect_Copy(void* dst, u32 fmt, u32 w, u32 h, bool half, bool clear) {
+namespace {
+void copyFrame(void* dst, u32 fmt, u32 w, u32 h, bool half, bool clear, bool copy) {
     GXSetTexCopySrc(0, 0, (u16)w, (u16)h);
     GXSetTexCopyDst((u16)(half ? w / 2 : w), (u16)(half ? h / 2 : h), fmt, half ? GX_TRUE : GX_FALSE);
-    GXCopyTex(dst, clear ? GX_TRUE : GX_FALSE);
+    if (copy) GXCopyTex(dst, clear ? GX_TRUE : GX_FALSE);
     GXPixModeSync();
     GXInvalidateTexAll();
+}
+}  // namespace
+
+void PostEffect_Copy(void* dst, u32 fmt, u32 w, u32 h, bool half, bool clear) {
+    copyFrame(dst, fmt, w, h, half, clear, true);
+}
+
+void PostEffect_CopyForPass(void* dst, u32 fmt, u32 w, u32 h, bool half, bool clear) {
+    copyFrame(dst, fmt, w, h, half, clear, !GXHostNoRender());
 }
 
 void PostEffect_InitTex(GXTexObj* obj, void* buf, u32 w, u32 h, u32 fmt, bool linear) {

@@ -13,6 +13,9 @@ void PostEffect_BeginPass(u32 w, u32 h);
 void PostEffect_EndPass();
 void PostEffect_Quad(f32 x0, f32 y0, f32 x1, f32 y1);
 void PostEffect_Copy(void* dst, u32 fmt, u32 w, u32 h, bool half, bool clear);
+// The same for a buffer read only by the passes of the same effect call: while nothing is drawn those
+// passes draw nothing, so the copy (an emptying of the buffer then) is left out.
+void PostEffect_CopyForPass(void* dst, u32 fmt, u32 w, u32 h, bool half, bool clear);
 void PostEffect_InitTex(GXTexObj* obj, void* buf, u32 w, u32 h, u32 fmt, bool linear);
 // Taps of a multi-tap blur: texture matrix i moves the lookup by (dx, dy) texels of a w x h texture.
 void PostEffect_LoadTaps(const f32 (*taps)[2], int n, u32 w, u32 h);

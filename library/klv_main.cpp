@@ -317,7 +317,7 @@ void klvDiscWaitFrame() {
     render_ot(kFirst, kEnd);
     klvDoneRender();
     klvSwapBuffers();
-    for (int i = kFirst; i < kEnd && klvsys.ot; i++) klvsys.ot[i] = saved[i - kFirst];
+    for (int i = kFirst; i < kEnd && klvsys.ot; i++) klvsys.ot[i] = saved[i - kFirst], klvMarkOTLayer(i);
     wiiResetChk();
 }
 

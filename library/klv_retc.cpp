@@ -27,6 +27,33 @@ void set_zwrite(s8 on) {
 }
 
 GXColor rgb_of(u32 c) { return GXColor{(u8)(c >> 16), (u8)(c >> 8), (u8)c, 255}; }
+
+// The layers of the table `ot_marked` that may hold packets, a bit each: a frame fills a few dozen
+// of the 4,128, and only those are walked and emptied. Another table is walked and emptied whole.
+OT_LAYER* ot_marked = nullptr;
+constexpr int kOtWords = (KLV_OT_LAYERS + 63) / 64;
+u64 ot_used[kOtWords];
+
+void mark_layer(int layer) {
+    if (klvsys.ot == ot_marked) ot_used[layer >> 6] |= u64(1) << (layer & 63);
+}
+
+// Draws the packets of layer i and empties it.
+void draw_layer(int i) {
+    for (u32 a = klvsys.ot[i].first; a != 0;) {
+        OT_TAG* t = klvPtr<OT_TAG>(a);
+        if (t->type == OTP_FUNC) {
+            OT_FUNC* f = klvPtr<OT_FUNC>(t->payload);
+            if (f->func) f->func(f->arg);
+            klvResetRenderFlag();  // the procedure may have changed any GPU state
+        } else if (t->type >= OTP_SPR0 && t->type <= OTP_BOXL) {
+            if (otp_exec[t->type - 1]) otp_exec[t->type - 1](klvPtr<void>(t->payload));
+        }
+        a = t->next;
+    }
+    klvsys.ot[i].first = 0;
+    klvsys.ot[i].pad = 0;
+}
 }  // namespace
 
 // ---- drawing order table -------------------------------------------------------------------------
@@ -41,6 +68,7 @@ OT_TAG* entry_ottag(int layer, u32 type, int size) {
     t->next = l.first;
     t->payload = klvAddr(reinterpret_cast<void*>(payload));
     l.first = klvAddr(t);
+    mark_layer(layer);
     klvsys.pkt_ptr = reinterpret_cast<u8*>(align_up(payload + (uintptr_t)size, 4));
     return t;
 }
@@ -56,23 +84,30 @@ void render_ot(int first, int end) {
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     if (first < 0) first = 0;
     if (end > KLV_OT_LAYERS) end = KLV_OT_LAYERS;
-    for (int i = first; i < end && klvsys.ot; i++) {
-        for (u32 a = klvsys.ot[i].first; a != 0;) {
-            OT_TAG* t = klvPtr<OT_TAG>(a);
-            if (t->type == OTP_FUNC) {
-                OT_FUNC* f = klvPtr<OT_FUNC>(t->payload);
-                if (f->func) f->func(f->arg);
-                klvResetRenderFlag();  // the procedure may have changed any GPU state
-            } else if (t->type >= OTP_SPR0 && t->type <= OTP_BOXL) {
-                if (otp_exec[t->type - 1]) otp_exec[t->type - 1](klvPtr<void>(t->payload));
+    if (klvsys.ot != nullptr && klvsys.ot == ot_marked) {
+        // The marked layers in order; a procedure may queue packets into a later layer, so each
+        // step reads the bits afresh.
+        for (int i = first; i < end && klvsys.ot == ot_marked;) {
+            const u64 bits = ot_used[i >> 6] & (~u64(0) << (i & 63));
+            if (bits == 0) {
+                i = (i | 63) + 1;
+                continue;
             }
-            a = t->next;
+            i = (i & ~63) + __builtin_ctzll(bits);
+            if (i >= end) break;
+            draw_layer(i);
+            ot_used[i >> 6] &= ~(u64(1) << (i & 63));
+            i++;
         }
-        klvsys.ot[i].first = 0;
-        klvsys.ot[i].pad = 0;
+    } else {
+        for (int i = first; i < end && klvsys.ot; i++) draw_layer(i);
     }
     nw4r::g3d::G3DState::Invalidate(0x7FF);
     klvResetRenderFlag();
+}
+
+void klvMarkOTLayer(int layer) {
+    if (layer >= 0 && layer < KLV_OT_LAYERS && klvsys.ot && klvsys.ot[layer].first != 0) mark_layer(layer);
 }
 
 int klvZtoOT(float z) {
@@ -93,8 +128,15 @@ void klvResetOT() {
         klvsys.pkt_ptr = start;
         klvsys.pkt_end = start + half;
     }
-    if (klvsys.ot)
+    if (klvsys.ot && klvsys.ot == ot_marked) {
+        for (int k = 0; k < kOtWords; k++)
+            for (u64 bits = ot_used[k]; bits != 0; bits &= bits - 1)
+                klvsys.ot[k * 64 + __builtin_ctzll(bits)] = OT_LAYER{0, 0};
+    } else if (klvsys.ot) {
         for (int i = 0; i < KLV_OT_LAYERS; i++) klvsys.ot[i] = OT_LAYER{0, 0};
+    }
+    ot_marked = klvsys.ot;
+    for (u64& w : ot_used) w = 0;
     klvResetRenderFlag();
 }
 

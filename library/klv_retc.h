@@ -46,6 +46,8 @@ OT_TAG* entry_ottag(int layer, u32 type, int size);
 void klvSetOTFunc(int layer, OT_FUNC* f);
 // Draws layers first .. end-1 and empties them.
 void render_ot(int first, int end);
+// A layer filled other than by entry_ottag (put back as it was) is walked and emptied again.
+void klvMarkOTLayer(int layer);
 // Layer for a view depth: the far plane low, the near plane at 4086.
 int klvZtoOT(float z);
 

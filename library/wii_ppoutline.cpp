@@ -5,6 +5,7 @@
 
 #include "library/klv_work.h"
 #include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
 #include "platform/mtx/mtx.h"
 #include "platform/nw4r/g3d/g3d.h"
 
@@ -26,7 +27,9 @@ GXColor rgbaColor(u32 c) { return GXColor{u8(c >> 24), u8(c >> 16), u8(c >> 8), 
 void copyAlpha(u16 w, u16 h) {
     GXSetTexCopySrc(0, 0, w, h);
     GXSetTexCopyDst(w, h, GX_CTF_A8, GX_FALSE);
-    GXCopyTex(TexBuff, GX_FALSE);
+    // Only the passes below read it, and they draw nothing while nothing is drawn (where the copy
+    // would only empty it, a full screen's clearing each frame).
+    if (!GXHostNoRender()) GXCopyTex(TexBuff, GX_FALSE);
     GXPixModeSync();
     GXInvalidateTexAll();
     GXTexObj obj;

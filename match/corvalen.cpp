@@ -44,8 +44,8 @@ int move_rank(int move) {
     return d == nullptr ? 0 : s16(get_be16(d)) & 3;
 }
 
-bool same_character(int base, int id) {
-    const int list = GetPLYIDToListID(id, 0);
+// `list` is id's character list (GetPLYIDToListID(id, 0)), found once for the whole table.
+bool same_character(int base, int id, int list) {
     return list != 0 ? ChkPLYIDInListID(list, base, 0) != 0 : base == id;
 }
 
@@ -59,8 +59,9 @@ const CORVALEN_DATA* GetCorvalenData(int n) {
 }
 
 const CORVALEN_DATA* GetCorvalenData(int id, int slot) {
+    const int list = GetPLYIDToListID(id, 0);
     for (const CORVALEN_DATA* r = g_CorvalenTable; r->base_id != -1; r++)
-        if (r->slot == slot && same_character(r->base_id, id)) return r;
+        if (r->slot == slot && same_character(r->base_id, id, list)) return r;
     return nullptr;
 }
 

@@ -7,7 +7,12 @@
 // ---- Memory arenas -------------------------------------------------------------------------
 // Both arenas are mapped at fixed low addresses so that every heap address fits 32 bits.
 constexpr u32 OS_MEM1_BASE = 0x40000000u;
-constexpr u32 OS_MEM2_BASE = 0x50000000u;
+// A build run under valgrind, whose own code sits at 0x58000000, moves MEM2 up
+// (-DOS_MEM2_BASE_AT=0x60000000u; see docs/undrawn-frame.md).
+#ifndef OS_MEM2_BASE_AT
+#define OS_MEM2_BASE_AT 0x50000000u
+#endif
+constexpr u32 OS_MEM2_BASE = OS_MEM2_BASE_AT;
 constexpr u32 OS_MEM1_SIZE = 64u << 20;
 constexpr u32 OS_MEM2_SIZE = 256u << 20;
 
