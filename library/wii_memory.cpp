@@ -6,6 +6,7 @@
 #include <new>
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
+#include "platform/mem/mem.h"
 #include "platform/os/os.h"
 
 void* Arena1;
@@ -53,13 +54,12 @@ void setAllocator(MEMAllocator* a, const MEMAllocatorFunc* f, MEMHeapHandle heap
     a->heapParam2 = 0;
 }
 
-// Before the heaps exist (static construction) the C library serves new. The host's C++ ABI
-// promises 16-byte alignment from plain new, so that is the least we ask the heap for.
-thread_local bool host_new = false;
-
+// Before the heaps exist (static construction), and while MEMHostNew holds, the C library serves
+// new. The host's C++ ABI promises 16-byte alignment from plain new, so that is the least we ask
+// the heap for.
 void* newBlock(size_t size, size_t align = alignof(std::max_align_t)) {
     if (align < alignof(std::max_align_t)) align = alignof(std::max_align_t);
-    if (!klvsys.mem1_heap || host_new) {
+    if (!klvsys.mem1_heap || MEMHostNew) {
         if (align <= alignof(std::max_align_t)) return std::malloc(size ? size : 1);
         return std::aligned_alloc(align, (size + align - 1) / align * align);
     }
@@ -74,8 +74,8 @@ void deleteBlock(void* p) {
 }
 } // namespace
 
-KlvHostNew::KlvHostNew() : prev_(host_new) { host_new = true; }
-KlvHostNew::~KlvHostNew() { host_new = prev_; }
+KlvHostNew::KlvHostNew() : prev_(MEMHostNew) { MEMHostNew = true; }
+KlvHostNew::~KlvHostNew() { MEMHostNew = prev_; }
 
 int klvInitMem() {
     klvsys.mem1_size = static_cast<u32>(static_cast<u8*>(OSGetMEM1ArenaHi()) - static_cast<u8*>(OSGetMEM1ArenaLo()));

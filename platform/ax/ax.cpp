@@ -85,7 +85,7 @@ void fromDma(s16* out, u32 frames) {
 }
 
 void mix(s16* out, u32 frames, bool heard = true) {
-    std::memset(out, 0, size_t(frames) * 4);
+    if (heard) std::memset(out, 0, size_t(frames) * 4);  // unheard, nothing reads it
     // The mix runs on while the DMA chain replaces it, so the sound library's voices keep time.
     if (ax.mixer) ax.mixer(heard ? out : nullptr, frames);
     if (ax.dmaCb) fromDma(out, frames);

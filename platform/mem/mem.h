@@ -41,3 +41,7 @@ struct MEMAllocator {
 void MEMInitAllocatorForExpHeap(MEMAllocator* allocator, MEMHeapHandle heap, int align);
 void* MEMAllocFromAllocator(MEMAllocator* allocator, u32 size);
 void MEMFreeToAllocator(MEMAllocator* allocator, void* block);
+
+// While true on a thread, the program's new on that thread is served by the host's C library, not
+// the console's heaps (the game's operator new reads it): memory the host keeps for itself.
+extern thread_local bool MEMHostNew;

@@ -299,3 +299,5 @@ void MEMInitAllocatorForExpHeap(MEMAllocator* allocator, MEMHeapHandle heap, int
 
 void* MEMAllocFromAllocator(MEMAllocator* allocator, u32 size) { return allocator->pFunc->pfAlloc(allocator, size); }
 void MEMFreeToAllocator(MEMAllocator* allocator, void* block) { allocator->pFunc->pfFree(allocator, block); }
+
+thread_local bool MEMHostNew = false;

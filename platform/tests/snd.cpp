@@ -169,6 +169,9 @@ TEST_F(SndTest, UnheardRetracesMoveSoundsOnAsAHeardMixWould) {
         SoundHandle a, b;
         ASSERT_EQ(player.StartSound(&a, "SE_A"), SoundStartable::START_SUCCESS);
         ASSERT_EQ(player.StartSound(&b, "ST_B"), SoundStartable::START_SUCCESS);
+        // Steps of a fraction of a frame: the ends fall between frames.
+        a.SetPitch(0.37f);
+        b.SetPitch(1.29f);
         player.Update();
         if (heard) {
             render(u32(got[0].frames));

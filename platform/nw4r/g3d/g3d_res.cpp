@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/nw4r/g3d/g3d_data.h"
+#include "platform/mem/mem.h"
 #include "platform/os/os.h"
 
 namespace nw4r {
@@ -656,17 +658,61 @@ void freeFile(ResFileData* f) {
 
 }  // namespace
 
-ResFileData* ResFile::Parse(const void* glb, u32 size, const char* fileName, std::string* err) {
+namespace {
+
+// The game opens the same few files again and again (every player's body and head, a special move's
+// models each time it plays: some 25 different files in 300 opens of a match). A file's glTF parse
+// depends on its bytes alone, so the parses are kept, in the host's memory, each beside a copy of
+// the bytes it came from; a file whose bytes equal a kept one's takes that parse. The resource
+// objects are still built anew from it for every open.
+struct KeptParse {
+    std::vector<u8> bytes;
+    tinygltf::Model model;
+};
+constexpr size_t kKeptBytes = 16u << 20;  // bytes of the files kept; the oldest go first past it
+// Shared: a parse in use stays while a later open lets it go.
+std::vector<std::shared_ptr<const KeptParse>> kept;
+size_t keptBytes = 0;
+
+struct HostNew {
+    bool was = MEMHostNew;
+    HostNew() { MEMHostNew = true; }
+    ~HostNew() { MEMHostNew = was; }
+};
+
+// The parse of glb, kept or new; null when the bytes are not a glTF binary (e says why).
+std::shared_ptr<const KeptParse> parseKept(const u8* glb, u32 size, std::string& e) {
+    for (const auto& k : kept)
+        if (k->bytes.size() == size && std::memcmp(k->bytes.data(), glb, size) == 0) return k;
+    HostNew host;  // the parse and its copy are the host's, outside the console's heaps
+    auto k = std::make_shared<KeptParse>();
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks(tinygltf::FsCallbacks{fsNoExists, fsExpand, fsNoRead, fsNoWrite, nullptr});
     loader.SetImageLoader(pngImage, nullptr);
-    tinygltf::Model m;
-    std::string e, w;
+    std::string w;
+    if (!loader.LoadBinaryFromMemory(&k->model, &e, &w, glb, size)) return nullptr;
+    k->bytes.assign(glb, glb + size);
+    keptBytes += size;
+    while (!kept.empty() && keptBytes > kKeptBytes) {
+        keptBytes -= kept.front()->bytes.size();
+        kept.erase(kept.begin());
+    }
+    kept.push_back(k);
+    return k;
+}
+
+}  // namespace
+
+ResFileData* ResFile::Parse(const void* glb, u32 size, const char* fileName, std::string* err) {
+    std::string e;
     const char* nm = fileName ? fileName : "?";
-    if (!glb || size < 20 || !loader.LoadBinaryFromMemory(&m, &e, &w, static_cast<const unsigned char*>(glb), size)) {
+    const std::shared_ptr<const KeptParse> parsed =
+        glb && size >= 20 ? parseKept(static_cast<const u8*>(glb), size, e) : nullptr;
+    if (!parsed) {
         if (err) *err = std::string(nm) + ": not a valid glTF binary" + (e.empty() ? "" : ": " + e);
         return nullptr;
     }
+    const tinygltf::Model& m = parsed->model;
     auto* f = new ResFileData;
     f->name = nm;
     try {

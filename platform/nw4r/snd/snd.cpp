@@ -166,7 +166,8 @@ void mix_sound(Sound& s, s32* acc, u32 n) {
     const u64 stepFx = u64(double(s.pitch) * double(s.rate) / double(AX_SAMPLE_RATE) * 4294967296.0);
     const u64 endFx = u64(s.frames) << 32;
     if (!acc) {
-        for (u32 k = 0; k < n; k++) {
+        // The steps of the loop below taken a run at a time: up to the end, or the tick's last.
+        for (u32 k = 0; k < n;) {
             if (s.pos >= endFx) {
                 if (!s.loop) {
                     s.frames = 0;
@@ -177,8 +178,21 @@ void mix_sound(Sound& s, s32* acc, u32 n) {
                     s.pos = u64(s.loopStart) << 32;
                     return;
                 }
+                if (s.pos >= endFx) {  // a loop shorter than a step: one step, as the loop takes it
+                    s.pos += stepFx;
+                    k++;
+                    continue;
+                }
             }
-            s.pos += stepFx;
+            // pos < endFx: every step of the run starts below the end, and the step after it would
+            // meet the end (or the tick is over).
+            u64 run = n - k;
+            if (stepFx != 0) {
+                const unsigned __int128 toEnd = (unsigned __int128)(endFx - s.pos) + stepFx - 1;
+                run = std::min<u64>(run, u64(toEnd / stepFx));
+            }
+            s.pos += stepFx * run;
+            k += u32(run);
         }
         return;
     }
