@@ -2854,7 +2854,7 @@ void byteRow(const Batch& B, ByteRows& br, s64 n, u32 idx, const s64* u, const s
 
 // Triangles drawn two pixels at a time whose set-up the general routine below would spend mostly on
 // what they do not use: colour alone (no texture, fog or chain programme; the lit models' shape), or
-// one affine textured stage (sprites, particles). The same sums in the same order as drawTriangle,
+// one affine textured stage (sprites, particles). The same sums in the same order as drawTriangleGeneral,
 // with the colour planes kept in registers and, for colour alone, the span routine inlined.
 
 // clampFx(roundFx(v), lim) for two values at once: a value clamped to +-lim before rounding rounds
@@ -2869,14 +2869,16 @@ inline __m128i roundClamp2(__m128d v, __m128d lim, __m128d nlim) {
     return _mm_and_si128(_mm_cvttpd_epi32(rv), keep);
 }
 
-// drawTriangle's toFx: the floor, within +-1e15.
+// The floor, within +-1e15: truncation, one lower for negative fractions.
 inline s64 floorFx(double v) {
     v = v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v);
     const s64 t = (s64)v;
     return (double)t > v ? t - 1 : t;
 }
 
-// A triangle's edges and bounds, as drawTriangle finds them.
+// A triangle's edges and bounds. Each edge bounds the span on one side: the bound is a floor
+// division whose numerator grows by a fixed step per row, so quotient and remainder are carried from
+// row to row.
 struct TriEdges {
     const OutVtx* v[3];
     s32 x0, x1, y0, y1;
@@ -2918,6 +2920,8 @@ bool triEdges(TriEdges& T, const Regs& g, const Band& band, const OutVtx& v0, co
     y0 = std::max(y0, g.scTop - g.scOffY);
     y1 = std::min(y1, g.scBottom - g.scOffY);
     if (x0 >= x1 || y0 >= y1 || !band.ownsAny(y0, y1)) return false;
+    // the first two rows' EFB lines, fetched while the set-up runs (the rows ask for the later ones
+    // two rows ahead)
     for (s32 y = y0; y < y0 + 2 && y < y1; y++) {
         const u32 at = (u32)y * EFB_W;
         __builtin_prefetch(gxwk.efbZ + at + x0);
@@ -2948,9 +2952,12 @@ bool triEdges(TriEdges& T, const Regs& g, const Band& band, const OutVtx& v0, co
         e.sq = floorDiv(step, e.d);
         e.sr = step - e.sq * e.d;
     }
+    // edges whose bound does not move from row to row (vertical ones) narrow the x range once;
+    // a level edge only decides which rows are inside at all, so it narrows the y range once
     for (int i = 0; i < 3; i++) {
         const TriEdges::Walk& e = T.ew[i];
         if (e.side == 0) {
+            // the edge value on row y0 + k is q + k * sq (d is 1)
             if (e.sq == 0) {
                 if (e.q < 0) return false;
             } else if (e.sq > 0) {
@@ -2969,6 +2976,7 @@ bool triEdges(TriEdges& T, const Regs& g, const Band& band, const OutVtx& v0, co
     if (xsBase > xeBase) return false;
     skip = std::min(skip, y1 - y0);
     if (skip > 0) {
+        // k rows at once: the same quotient and remainder as k single steps
         for (int j = 0; j < T.nWalk; j++) {
             TriEdges::Walk& e = T.ew[T.walk[j]];
             const s64 r = e.r + skip * e.sr;
@@ -2982,13 +2990,15 @@ bool triEdges(TriEdges& T, const Regs& g, const Band& band, const OutVtx& v0, co
     return true;
 }
 
-// Calls row(y, xs, xe) for each of the band's rows the triangle covers, as drawTriangle walks them.
+// Calls row(y, xs, xe) for each of the band's rows the triangle covers; every triangle routine walks
+// its rows here.
 template <class Row>
 __attribute__((always_inline)) inline void triRows(TriEdges& T, const Band& band, Row&& row) {
     const s32 y1 = T.y1;
     const int nWalk = T.nWalk;
     for (s32 y = T.y0; y < y1; y++) {
         if (!band.owns(y)) {
+            // the rows of other threads' strips are passed over at once
             const s32 to = std::min(band.next(y), y1);
             for (int j = 0; j < nWalk; j++) {
                 TriEdges::Walk& e = T.ew[T.walk[j]];
@@ -3004,6 +3014,7 @@ __attribute__((always_inline)) inline void triRows(TriEdges& T, const Band& band
             TriEdges::Walk& e = T.ew[T.walk[j]];
             if (e.side > 0) xs = std::max(xs, e.q);
             else xe = std::min(xe, e.q);
+            // without a branch: whether the remainder carries follows no pattern the predictor learns
             e.r += e.sr;
             const s64 carry = -(s64)(e.r >= e.d);
             e.r -= e.d & carry;
@@ -3011,6 +3022,8 @@ __attribute__((always_inline)) inline void triRows(TriEdges& T, const Band& band
         }
         if (xs > xe) continue;
         if (y + 2 < y1) {
+            // the EFB's rows lie 2.5 KB apart, beyond what the hardware prefetcher follows: ask for
+            // the lines two rows down (spans move a few pixels a row) while this row draws
             const u32 ahead = (u32)(y + 2) * EFB_W;
             __builtin_prefetch(gxwk.efbZ + ahead + xs);
             __builtin_prefetch(gxwk.efbZ + ahead + xe);
@@ -3205,59 +3218,15 @@ void drawTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutV
 
 void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1in, const OutVtx& v2in) {
     const Regs& g = B.g;
-    const OutVtx* v[3] = {&v0, &v1in, &v2in};
-    s64 X[3], Y[3];
-    for (int i = 0; i < 3; i++) {
-        if (!std::isfinite(v[i]->sx) || !std::isfinite(v[i]->sy)) return;
-        const f32 fx = v[i]->sx * 16.0f, fy = v[i]->sy * 16.0f;
-        if (std::fabs(fx) > 1.0e7f || std::fabs(fy) > 1.0e7f) return;
-        X[i] = roundHalfAway(fx);
-        Y[i] = roundHalfAway(fy);
-    }
-    s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        std::swap(X[1], X[2]);
-        std::swap(Y[1], Y[2]);
-        area = -area;
-    }
-    // bounds in pixels, clipped to the scissor and the EFB
-    s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    s32 x0 = (s32)std::max<s64>(floorDiv(minX - 8, 16), 0), x1 = (s32)std::min<s64>(floorDiv(maxX + 8, 16) + 1, EFB_W);
-    s32 y0 = (s32)std::max<s64>(floorDiv(minY - 8, 16), 0), y1 = (s32)std::min<s64>(floorDiv(maxY + 8, 16) + 1, EFB_H);
-    x0 = std::max(x0, g.scLeft - g.scOffX);
-    x1 = std::min(x1, g.scRight - g.scOffX);
-    y0 = std::max(y0, g.scTop - g.scOffY);
-    y1 = std::min(y1, g.scBottom - g.scOffY);
-    if (x0 >= x1 || y0 >= y1 || !band.ownsAny(y0, y1)) return;
-    // the first two rows' EFB lines, fetched while the set-up below runs (the rows loop asks for
-    // the later ones two rows ahead)
-    for (s32 y = y0; y < y0 + 2 && y < y1; y++) {
-        const u32 at = (u32)y * EFB_W;
-        __builtin_prefetch(gxwk.efbZ + at + x0);
-        __builtin_prefetch(gxwk.efbZ + at + x1 - 1);
-        __builtin_prefetch(gxwk.efbColor + at + x0);
-        __builtin_prefetch(gxwk.efbColor + at + x1 - 1);
-    }
-
-    // edges: E(p) = (py - Yi) * (Xj - Xi) - (px - Xi) * (Yj - Yi), positive inside
-    s64 eA[3], eB[3], eC[3];
-    bool tl[3];
-    for (int i = 0; i < 3; i++) {
-        const int j = (i + 1) % 3;
-        const s64 dx = X[j] - X[i], dy = Y[j] - Y[i];
-        eA[i] = -dy;
-        eB[i] = dx;
-        eC[i] = dy * X[i] - dx * Y[i];
-        tl[i] = dy < 0 || (dy == 0 && dx > 0);
-    }
+    // edges and bounds (triEdges; a triangle that draws nothing here returns before its set-up)
+    TriEdges te;
+    if (!triEdges(te, g, band, v0, v1in, v2in)) return;
+    const OutVtx* const* v = te.v;
+    const double* px = te.px;
+    const double* py = te.py;
+    const double inv = te.inv;
 
     // attribute planes
-    double px[3], py[3];
-    for (int i = 0; i < 3; i++) { px[i] = X[i] / 16.0; py[i] = Y[i] / 16.0; }
-    const double inv = 256.0 / (double)area;
     auto plane = [&](double a, double b, double c) {
         const double vals[3] = {a, b, c};
         return makePlane(px, py, vals, inv);
@@ -3358,11 +3327,6 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
     // the common case runs two pixels at a time
     const bool shortcuts = g_pairsOn;
     const bool pairs = shortcuts && B.vecOk && !fog && !anyProj && (B.pe.plain || B.pe.alphaBlend || B.pe.blendUniform);
-    auto toFx = [](double v) -> s64 {
-        v = v < -1.0e15 ? -1.0e15 : (v > 1.0e15 ? 1.0e15 : v);
-        const s64 t = (s64)v;  // exact floor: truncation, one lower for negative fractions
-        return (double)t > v ? t - 1 : t;
-    };
 
     // steps along x, the same for every row; colour steps are bounded so sums cannot overflow
     const s64 dz = roundFx(pz.a * 65536.0);
@@ -3375,8 +3339,8 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
     for (int j = 0; j < nAffine; j++) {
         const int i = affine[j];
         const int t = ts[i].coord;
-        dufx[i] = toFx(pt[t][0].a * ts[i].sw + 0.5);
-        dvfx[i] = toFx(pt[t][1].a * ts[i].sh + 0.5);
+        dufx[i] = floorFx(pt[t][0].a * ts[i].sw + 0.5);
+        dvfx[i] = floorFx(pt[t][1].a * ts[i].sh + 0.5);
     }
     // planes level in x and y give every row the same start value: 0 * x + 0 * y + c is c
     const bool zFlat = pz.a == 0.0 && pz.b == 0.0;
@@ -3522,97 +3486,8 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                     for (int c = 0; c < 3; c++) rowChans[i] |= (u8)(1 << B.chain.st[i].tch[j][c]);
     }
 
-    // each edge bounds the span on one side: the bound is a floor division whose numerator grows
-    // by a fixed step per row, so quotient and remainder are carried from row to row
-    struct EdgeWalk {
-        s64 q, r, d, sq, sr;
-        int side;  // 1: first x inside, -1: last x inside, 0: level edge (q holds the edge value)
-    } ew[3];
-    {
-        const s64 pyc = 16 * (s64)y0 + 8;
-        for (int i = 0; i < 3; i++) {
-            EdgeWalk& e = ew[i];
-            const s64 A = eA[i] * 16;
-            const s64 C = eA[i] * 8 + eB[i] * pyc + eC[i] - (tl[i] ? 0 : 1);
-            s64 n, step;
-            if (A > 0) { e.side = 1; e.d = A; n = -C + A - 1; step = -16 * eB[i]; }
-            else if (A < 0) { e.side = -1; e.d = -A; n = C; step = 16 * eB[i]; }
-            else { e.side = 0; e.d = 1; n = C; step = 16 * eB[i]; }
-            e.q = floorDiv(n, e.d);
-            e.r = n - e.q * e.d;
-            e.sq = floorDiv(step, e.d);
-            e.sr = step - e.sq * e.d;
-        }
-    }
-    // edges whose bound does not move from row to row (vertical ones) narrow the x range once;
-    // a level edge only decides which rows are inside at all, so it narrows the y range once
-    s64 xsBase = x0, xeBase = x1 - 1;
-    int walk[3], nWalk = 0;
-    s32 skip = 0;
-    for (int i = 0; i < 3; i++) {
-        const EdgeWalk& e = ew[i];
-        if (e.side == 0) {
-            // the edge value on row y0 + k is q + k * sq (d is 1)
-            if (e.sq == 0) {
-                if (e.q < 0) return;
-            } else if (e.sq > 0) {
-                if (e.q < 0) skip = (s32)std::max<s64>(skip, std::min<s64>(floorDiv(-e.q + e.sq - 1, e.sq), y1 - y0));
-            } else {
-                if (e.q < 0) return;
-                y1 = (s32)std::min<s64>(y1, y0 + floorDiv(e.q, -e.sq) + 1);
-            }
-        } else if (e.sq == 0 && e.sr == 0) {
-            if (e.side > 0) xsBase = std::max(xsBase, e.q);
-            else xeBase = std::min(xeBase, e.q);
-        } else {
-            walk[nWalk++] = i;
-        }
-    }
-    if (xsBase > xeBase) return;
-    auto step = [](EdgeWalk& e) {
-        // without a branch: whether the remainder carries follows no pattern the predictor learns
-        e.r += e.sr;
-        const s64 carry = -(s64)(e.r >= e.d);
-        e.r -= e.d & carry;
-        e.q += e.sq - carry;
-    };
-    // k rows at once: the same quotient and remainder as k single steps
-    auto stepBy = [](EdgeWalk& e, s64 k) {
-        const s64 r = e.r + k * e.sr;
-        e.q += k * e.sq + r / e.d;
-        e.r = r % e.d;
-    };
-    skip = std::min(skip, y1 - y0);
-    if (skip > 0) {
-        for (int j = 0; j < nWalk; j++) stepBy(ew[walk[j]], skip);
-        y0 += skip;
-    }
-    for (s32 y = y0; y < y1; y++) {
-        if (!band.owns(y)) {
-            // the rows of other threads' strips are passed over at once
-            const s32 to = std::min(band.next(y), y1);
-            for (int j = 0; j < nWalk; j++) stepBy(ew[walk[j]], to - y);
-            y = to - 1;
-            continue;
-        }
-        // span: the x range where every edge is inside
-        s64 xs = xsBase, xe = xeBase;
-        for (int j = 0; j < nWalk; j++) {
-            EdgeWalk& e = ew[walk[j]];
-            if (e.side > 0) xs = std::max(xs, e.q);
-            else xe = std::min(xe, e.q);
-            step(e);
-        }
-        if (xs > xe) continue;
-        if (y + 2 < y1) {
-            // the EFB's rows lie 2.5 KB apart, beyond what the hardware prefetcher follows: ask for
-            // the lines two rows down (spans move a few pixels a row) while this row draws
-            const u32 ahead = (u32)(y + 2) * EFB_W;
-            __builtin_prefetch(gxwk.efbZ + ahead + xs);
-            __builtin_prefetch(gxwk.efbZ + ahead + xe);
-            __builtin_prefetch(gxwk.efbColor + ahead + xs);
-            __builtin_prefetch(gxwk.efbColor + ahead + xe);
-        }
+    // the rows (triRows), each drawn by the first of the ways below that applies
+    triRows(te, band, [&](s32 y, s64 xs, s64 xe) __attribute__((always_inline)) {
         const double fy = y + 0.5, fx = xs + 0.5;
         s64 z = zFlat ? zRow : roundFx((pz.a * fx + pz.b * fy + pz.c) * 65536.0);
         if (byteRows) {
@@ -3621,11 +3496,11 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                 const int i = affine[j];
                 if (sameAs[j] >= 0) continue;
                 const int t = ts[i].coord;
-                bu[br.sample[i]] = toFx((pt[t][0].a * fx + pt[t][0].b * fy + pt[t][0].c) * ts[i].sw);
-                bv[br.sample[i]] = toFx((pt[t][1].a * fx + pt[t][1].b * fy + pt[t][1].c) * ts[i].sh);
+                bu[br.sample[i]] = floorFx((pt[t][0].a * fx + pt[t][0].b * fy + pt[t][0].c) * ts[i].sw);
+                bv[br.sample[i]] = floorFx((pt[t][1].a * fx + pt[t][1].b * fy + pt[t][1].c) * ts[i].sh);
             }
             byteRow(B, br, xe - xs + 1, (u32)y * EFB_W + (u32)xs, bu, bv);
-            continue;
+            return;
         }
         if (span && !chainTri) {
             // only what the span routine reads
@@ -3637,12 +3512,12 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
             if (nAffine == 1) {
                 ti = affine[0];
                 const int t = ts[ti].coord;
-                u = toFx((pt[t][0].a * fx + pt[t][0].b * fy + pt[t][0].c) * ts[ti].sw);
-                vv = toFx((pt[t][1].a * fx + pt[t][1].b * fy + pt[t][1].c) * ts[ti].sh);
+                u = floorFx((pt[t][0].a * fx + pt[t][0].b * fy + pt[t][0].c) * ts[ti].sw);
+                vv = floorFx((pt[t][1].a * fx + pt[t][1].b * fy + pt[t][1].c) * ts[ti].sh);
             }
             // ps.dz is dz here: the span routines are picked only where ps is set
             texSpanRow(B, ps, ti, span, spanInside, dcol, y, xs, xe, z, cv, u, vv);
-            continue;
+            return;
         }
         s32 col[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         for (int ch = 0; ch < nch; ch++)
@@ -3659,8 +3534,8 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
         for (int j = 0; j < nAffine; j++) {
             const int i = affine[j];
             const int t = ts[i].coord;
-            ufx[i] = toFx(tc[t][0] * ts[i].sw);
-            vfx[i] = toFx(tc[t][1] * ts[i].sh);
+            ufx[i] = floorFx(tc[t][0] * ts[i].sw);
+            vfx[i] = floorFx(tc[t][1] * ts[i].sh);
         }
         s16 ras[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         u32 tex[16];
@@ -3747,7 +3622,7 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                                 texel = rb.memoVal[i][slot];
                             } else {
                                 indOffset(ss, it, s, tt);
-                                texel = sample(ss, toFx(s * 65536.0), toFx(tt * 65536.0), linear[i]);
+                                texel = sample(ss, floorFx(s * 65536.0), floorFx(tt * 65536.0), linear[i]);
                                 if (memo[i]) {
                                     rb.memoOk[i][slot] = 1;
                                     rb.memoKey[i][slot] = it;
@@ -3764,15 +3639,15 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                     // texel coordinates first, then the fetches
                     const double sw = ts[i].sw, sh = ts[i].sh;
                     if (qFlat(t)) {
-                        floorRow(S, sw, 1.0, n, rb.u, [&](s64 k) { return toFx(S[k] * sw); });
-                        floorRow(T, sh, 1.0, n, rb.v, [&](s64 k) { return toFx(T[k] * sh); });
+                        floorRow(S, sw, 1.0, n, rb.u, [&](s64 k) { return floorFx(S[k] * sw); });
+                        floorRow(T, sh, 1.0, n, rb.v, [&](s64 k) { return floorFx(T[k] * sh); });
                     } else {
                         for (s64 k = 0; k < n; k++) {
                             double s = S[k], tt = T[k];
                             const double q = Q[k];
                             if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }
-                            rb.u[k] = toFx(s * sw);
-                            rb.v[k] = toFx(tt * sh);
+                            rb.u[k] = floorFx(s * sw);
+                            rb.v[k] = floorFx(tt * sh);
                         }
                     }
                     sampleRow(ss, linear[i], rb.u, rb.v, n, out);
@@ -3792,7 +3667,7 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                     if (B.chain.regs) chainEight<true>(B, rowLanes, smp, kOwnTexels, d, std::min<s64>(8, n - o));
                     else chainEight<false>(B, rowLanes, smp, kOwnTexels, d, std::min<s64>(8, n - o));
                 }
-                continue;
+                return;
             }
             const __m128i zero = _mm_setzero_si128();
             const __m128i rv[2] = {zero, zero};
@@ -3803,7 +3678,7 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                 fogRow(g, rb.z, n, rb.fog);
                 if (rowsFogConst) {
                     fogConstRow(B, constC, rb.fog, rb.live, n, gxwk.efbColor + idx);
-                    continue;
+                    return;
                 }
             }
             auto put = [&](s64 k, u32 c) {
@@ -3852,7 +3727,7 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                 if (l0) put(k, (u32)o);
                 if (l1) put(k + 1, (u32)(o >> 32));
             }
-            continue;
+            return;
         }
         if (pairs) {
             // two pixels a step; the second of an odd tail is computed and dropped. A span whose
@@ -3877,7 +3752,7 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                 }
                 if (fits) {
                     chainRow(B, cr, xs, xe, idx);
-                    continue;
+                    return;
                 }
             }
             const __m128i half = _mm_set1_epi32(32768), zero = _mm_setzero_si128();
@@ -3951,7 +3826,7 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                     vfx[i] += 2 * dvfx[i];
                 }
             }
-            continue;
+            return;
         }
         for (s64 x = xs; x <= xe; x++, idx++) {
             const s64 zr = (z + 32768) >> 16;
@@ -3976,9 +3851,9 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                             if (q != 0.0 && q != 1.0) { s /= q; tt /= q; }  // dividing by 1 changes nothing
                             if (ss.ind >= 0) {
                                 indirect(B, ss, tc, s, tt);
-                                tex[i] = sample(ss, toFx(s * 65536.0), toFx(tt * 65536.0), linear[i]);
+                                tex[i] = sample(ss, floorFx(s * 65536.0), floorFx(tt * 65536.0), linear[i]);
                             } else {
-                                tex[i] = sample(ss, toFx(s * ts[i].sw), toFx(tt * ts[i].sh), linear[i]);
+                                tex[i] = sample(ss, floorFx(s * ts[i].sw), floorFx(tt * ts[i].sh), linear[i]);
                             }
                         }
                     }
@@ -4029,7 +3904,7 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                     if (B.draw.texUsed[t])
                         for (int k = 0; k < 3; k++) tc[t][k] += pt[t][k].a;
         }
-    }
+    });
     // the spans' queued pairs are written before the next triangle draws
     if (span && t_pairs.n) t_pairs.flush(B, t_pairs);
 }
