@@ -148,23 +148,24 @@ void lightChannel(const S& g, int ch, const f32 eyePos[3], const f32 eyeNrm[3], 
     for (int part = 0; part < 2; part++) {  // 0 colour, 1 alpha
         const Chan& c = g.chan[ch + part * 2];
         const int n0 = part == 0 ? 0 : 3, n1 = part == 0 ? 3 : 4;
-        f32 mat[4], amb[4];
-        const GXColor& mr = g.mat[ch];
-        const GXColor& ar = g.amb[ch];
-        const f32 vtx[4] = {v.clr[ch][0], v.clr[ch][1], v.clr[ch][2], v.clr[ch][3]};
-        const f32 regm[4] = {(f32)mr.r, (f32)mr.g, (f32)mr.b, (f32)mr.a};
-        const f32 rega[4] = {(f32)ar.r, (f32)ar.g, (f32)ar.b, (f32)ar.a};
-        for (int k = 0; k < 4; k++) {
-            mat[k] = c.matSrc == GX_SRC_VTX ? vtx[k] : regm[k];
-            amb[k] = c.ambSrc == GX_SRC_VTX ? vtx[k] : rega[k];
-        }
+        // each source read only where it is used (a vertex's lighting runs for every vertex)
+        auto source = [&](u8 src, const GXColor& reg, f32 to[4]) {
+            if (src == GX_SRC_VTX) {
+                for (int k = 0; k < 4; k++) to[k] = v.clr[ch][k];
+            } else {
+                to[0] = (f32)reg.r, to[1] = (f32)reg.g, to[2] = (f32)reg.b, to[3] = (f32)reg.a;
+            }
+        };
+        f32 mat[4], sum[4];
+        source(c.matSrc, g.mat[ch], mat);
         if (!c.enable) {
-            for (int k = n0; k < n1; k++) out[k] = mat[k];
+            if (part == 0) out[0] = mat[0], out[1] = mat[1], out[2] = mat[2];
+            else out[3] = mat[3];
             continue;
         }
-        f32 sum[4] = {amb[0], amb[1], amb[2], amb[3]};
-        for (int li = 0; li < 8; li++) {
-            if (!(c.lightMask & (1u << li))) continue;
+        source(c.ambSrc, g.amb[ch], sum);
+        for (u32 lm = c.lightMask & 255u; lm; lm &= lm - 1) {
+            const int li = __builtin_ctz(lm);
             const GXLightObj& L = g.light[li];
             f32 ld[3] = {L.pos.x - eyePos[0], L.pos.y - eyePos[1], L.pos.z - eyePos[2]};
             const f32 dist2 = ld[0] * ld[0] + ld[1] * ld[1] + ld[2] * ld[2];

@@ -1386,23 +1386,37 @@ struct PairQueue {
 };
 thread_local PairQueue t_pairs;
 
+// The settings a pair's write reads, taken from the batch into locals once for a run of pairs: the
+// frame buffer's stores could otherwise be taken to change the batch, and each read again.
+struct PairWrite {
+    const Batch& B;
+    u32 m, om, cb;
+    u32* efbC;
+    u32* efbZ;
+    bool alphaAlways, zCompare, zWrite;
+    u8 zFunc;
+    explicit PairWrite(const Batch& b)
+        : B(b), m(b.pe.mask), om(b.pe.omask), cb(b.pe.cbits), efbC(gxwk.efbColor), efbZ(gxwk.efbZ),
+          alphaAlways(b.pe.alphaAlways), zCompare(b.g.zCompare), zWrite(b.pe.zWrite), zFunc(b.g.zFunc) {}
+};
+
 // One pair's alpha test, late depth test, blend and write; the queue's and the sprite's.
 template <bool EZ, int BLEND>
-__attribute__((always_inline)) inline void writePair(const Batch& B, const PairQueue::Live& l, __m128i c) {
-    const Regs& g = B.g;
+__attribute__((always_inline)) inline void writePair(const PairWrite& W, const PairQueue::Live& l, __m128i c) {
+    const Batch& B = W.B;
     const __m128i zero = _mm_setzero_si128();
-    const u32 m = B.pe.mask, om = B.pe.omask, cb = B.pe.cbits;
-    u32* const efbC = gxwk.efbColor;
-    u32* const efbZ = gxwk.efbZ;
+    const u32 m = W.m, om = W.om, cb = W.cb;
+    u32* const efbC = W.efbC;
+    u32* const efbZ = W.efbZ;
     const u32 at = l.idx;
     bool q0 = l.q0, q1 = l.q1;
-    if (!B.pe.alphaAlways) {
-        q0 = q0 && alphaPass(g, (u32)_mm_extract_epi16(c, 3));
-        q1 = q1 && alphaPass(g, (u32)_mm_extract_epi16(c, 7));
+    if (!W.alphaAlways) {
+        q0 = q0 && alphaPass(B.g, (u32)_mm_extract_epi16(c, 3));
+        q1 = q1 && alphaPass(B.g, (u32)_mm_extract_epi16(c, 7));
     }
-    if (!EZ && g.zCompare) {
-        q0 = q0 && compare(g.zFunc, l.z0, efbZ[at]);
-        q1 = q1 && compare(g.zFunc, l.z1, efbZ[at + 1]);
+    if (!EZ && W.zCompare) {
+        q0 = q0 && compare(W.zFunc, l.z0, efbZ[at]);
+        q1 = q1 && compare(W.zFunc, l.z1, efbZ[at + 1]);
     }
     // a pixel written whole without a blend never reads what it replaces
     const bool keepDst = BLEND != 0 || m != 0xFFFFFFFFu;
@@ -1420,11 +1434,11 @@ __attribute__((always_inline)) inline void writePair(const Batch& B, const PairQ
     const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(c, zero));
     if (q0) {
         efbC[at] = (d0 & ~m) | ((u32)o & om) | cb;
-        if (B.pe.zWrite) efbZ[at] = l.z0;
+        if (W.zWrite) efbZ[at] = l.z0;
     }
     if (q1) {
         efbC[at + 1] = (d1 & ~m) | ((u32)(o >> 32) & om) | cb;
-        if (B.pe.zWrite) efbZ[at + 1] = l.z1;
+        if (W.zWrite) efbZ[at + 1] = l.z1;
     }
 }
 
@@ -1439,7 +1453,8 @@ void flushPairs(const Batch& B, PairQueue& Q) {
     } else {
         runTevRows(B, Q.P, nl, Q.out);
     }
-    for (int j = 0; j < nl; j++) writePair<EZ, BLEND>(B, Q.L[j], Q.out[j]);
+    const PairWrite W(B);
+    for (int j = 0; j < nl; j++) writePair<EZ, BLEND>(W, Q.L[j], Q.out[j]);
 }
 
 // Two pixels a step, queued (see PairQueue); the second of an odd tail is computed and dropped.
@@ -1527,7 +1542,7 @@ __attribute__((always_inline)) inline void spanPairsInline(const Batch& B, const
             if (ONE) {
                 // the sprite's one stage needs no queue: each pair is written at once, which a
                 // triangle covering each pixel once cannot tell from the queue's later writes
-                writePair<EZ, BLEND>(B, live, runTevPairSprite(B, ras, &tex));
+                writePair<EZ, BLEND>(PairWrite(B), live, runTevPairSprite(B, ras, &tex));
             } else {
                 PairRegs& pr = Q.P[Q.n];
                 pr.ras[0] = ras[0];
