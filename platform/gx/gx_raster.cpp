@@ -218,6 +218,9 @@ __attribute__((always_inline)) inline __m128i samplePairInside(const StageSetup&
 
 inline bool compare(u8 func, u32 a, u32 b) { return ((func & 7) >> ((a >= b) + (a > b))) & 1; }
 
+// A depth test: less or equal, the usual one, as itself (the predictor learns the one branch).
+inline bool depthPass(u8 func, u32 a, u32 b) { return func == GX_LEQUAL ? a <= b : compare(func, a, b); }
+
 // A span's depth in 16.16, rounded to the 24 bits the depth buffer holds.
 inline u32 depth24(s64 z) {
     const s64 r = (z + 32768) >> 16;
@@ -235,8 +238,14 @@ inline void pairDepth(bool needZ, bool zLevel, u32 zLv, s64 z, s64 dz, u8 zFunc,
         z1 = depth24(z + dz);
     }
     if (EZ) {
-        q0 = compare(zFunc, z0, efbZ[idx]);
-        q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
+        // as depthPass, the second pixel's test without a branch
+        if (zFunc == GX_LEQUAL) {
+            q0 = z0 <= efbZ[idx];
+            q1 = two & (z1 <= efbZ[idx + (s64)two]);
+        } else {
+            q0 = compare(zFunc, z0, efbZ[idx]);
+            q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
+        }
     }
 }
 
@@ -1282,7 +1291,7 @@ inline __m128i blendUniformLanes(const Batch& B, __m128i c, __m128i dv) {
 inline void writePlain(const Batch& B, u32 idx, u32 c, u32 z, bool zDone) {
     const Regs& g = B.g;
     if (!B.pe.alphaAlways && !alphaPass(g, c >> 24)) return;
-    if (!zDone && g.zCompare && !compare(g.zFunc, z, gxwk.efbZ[idx])) return;
+    if (!zDone && g.zCompare && !depthPass(g.zFunc, z, gxwk.efbZ[idx])) return;
     gxwk.efbColor[idx] = (gxwk.efbColor[idx] & ~B.pe.mask) | (c & B.pe.omask) | B.pe.cbits;
     if (B.pe.zWrite) gxwk.efbZ[idx] = z;
 }
@@ -1291,7 +1300,7 @@ inline void writePlain(const Batch& B, u32 idx, u32 c, u32 z, bool zDone) {
 inline void writeAlphaBlend(const Batch& B, u32 idx, u32 c, u32 z, bool zDone) {
     const Regs& g = B.g;
     if (!B.pe.alphaAlways && !alphaPass(g, c >> 24)) return;
-    if (!zDone && g.zCompare && !compare(g.zFunc, z, gxwk.efbZ[idx])) return;
+    if (!zDone && g.zCompare && !depthPass(g.zFunc, z, gxwk.efbZ[idx])) return;
     const u32 d = gxwk.efbColor[idx];
     const u32 a = c >> 24;
     const u32 sf = a + (a >> 7), df = 256 - sf;
@@ -1307,7 +1316,7 @@ inline void writePixelFog(const Batch& B, u32 idx, const s16 col[4], u32 z, s32 
     const Regs& g = B.g;
     if (!(g.alphaComp0 == GX_ALWAYS && g.alphaComp1 == GX_ALWAYS) && !alphaPass(g, (u32)col[3])) return;
     if (!zDone && g.zCompare) {
-        if (!compare(g.zFunc, z, gxwk.efbZ[idx])) return;
+        if (!depthPass(g.zFunc, z, gxwk.efbZ[idx])) return;
     }
     u32 r = (u32)col[0], gg = (u32)col[1], b = (u32)col[2], a = (u32)col[3];
     if (g.fogType != GX_FOG_NONE) {
@@ -1415,8 +1424,8 @@ __attribute__((always_inline)) inline void writePair(const PairWrite& W, const P
         q1 = q1 && alphaPass(B.g, (u32)_mm_extract_epi16(c, 7));
     }
     if (!EZ && W.zCompare) {
-        q0 = q0 && compare(W.zFunc, l.z0, efbZ[at]);
-        q1 = q1 && compare(W.zFunc, l.z1, efbZ[at + 1]);
+        q0 = q0 && depthPass(W.zFunc, l.z0, efbZ[at]);
+        q1 = q1 && depthPass(W.zFunc, l.z1, efbZ[at + 1]);
     }
     // a pixel written whole without a blend never reads what it replaces
     const bool keepDst = BLEND != 0 || m != 0xFFFFFFFFu;
@@ -1454,6 +1463,19 @@ void flushPairs(const Batch& B, PairQueue& Q) {
         runTevRows(B, Q.P, nl, Q.out);
     }
     const PairWrite W(B);
+    if (EZ && BLEND == 0 && W.alphaAlways && W.m == 0xFFFFFFFFu && W.zWrite) {
+        // tested, written whole with its depth: writePair with nothing left to decide
+        const u32 om = W.om, cb = W.cb;
+        u32* const efbC = W.efbC;
+        u32* const efbZ = W.efbZ;
+        for (int j = 0; j < nl; j++) {
+            const PairQueue::Live& l = Q.L[j];
+            const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(Q.out[j], _mm_setzero_si128()));
+            if (l.q0) efbC[l.idx] = ((u32)o & om) | cb, efbZ[l.idx] = l.z0;
+            if (l.q1) efbC[l.idx + 1] = ((u32)(o >> 32) & om) | cb, efbZ[l.idx + 1] = l.z1;
+        }
+        return;
+    }
     for (int j = 0; j < nl; j++) writePair<EZ, BLEND>(W, Q.L[j], Q.out[j]);
 }
 
@@ -1478,7 +1500,12 @@ __attribute__((always_inline)) inline void spanPairsInline(const Batch& B, const
         // kept by counting it (whether a pair passes its depth test follows no pattern a branch
         // predictor learns); a slot past the count is written over by the next pair. The count is
         // held here, where the queue's stores cannot be taken to change it.
+        // Each pixel's colour sums carry the rounding's half from the start (integer sums in any
+        // order, the same values); a slot's texel is never read, a batch of colour alone has none.
         int n = Q.n;
+        __m128i c00 = _mm_add_epi32(colv0, half), c01 = _mm_add_epi32(c00, ps.dcolv[0]);
+        __m128i c10 = _mm_add_epi32(colv1, half), c11 = _mm_add_epi32(c10, ps.dcolv[1]);
+        const __m128i dc0 = ps.dcolv2[0], dc1 = ps.dcolv2[1];
         for (s64 x = xs; x <= xe; x += 2, idx += 2) {
             const bool two = x < xe;
             u32 z0 = 0, z1 = 0;
@@ -1486,20 +1513,17 @@ __attribute__((always_inline)) inline void spanPairsInline(const Batch& B, const
             pairDepth<EZ>(needZ, zLevel, zLv, z, ps.dz, zFunc, efbZ, idx, two, z0, z1, q0, q1);
             PairRegs& pr = Q.P[n];
             if (NCH >= 1) {
-                const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv0, half), 16);
-                const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv0, ps.dcolv[0]), half), 16);
+                const __m128i a0 = _mm_srai_epi32(c00, 16), a1 = _mm_srai_epi32(c01, 16);
                 pr.ras[0] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
             } else {
                 pr.ras[0] = zero;
             }
             if (NCH >= 2) {
-                const __m128i a0 = _mm_srai_epi32(_mm_add_epi32(colv1, half), 16);
-                const __m128i a1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(colv1, ps.dcolv[1]), half), 16);
+                const __m128i a0 = _mm_srai_epi32(c10, 16), a1 = _mm_srai_epi32(c11, 16);
                 pr.ras[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
             } else {
                 pr.ras[1] = zero;
             }
-            pr.tex = zero;
             Q.L[n] = PairQueue::Live{idx, z0, z1, q0, q1, two};
             n += (int)(q0 | q1);
             if (n == kRowPairs) {
@@ -1508,8 +1532,8 @@ __attribute__((always_inline)) inline void spanPairsInline(const Batch& B, const
                 n = 0;
             }
             z += ps.dz2;
-            if (NCH >= 1) colv0 = _mm_add_epi32(colv0, ps.dcolv2[0]);
-            if (NCH >= 2) colv1 = _mm_add_epi32(colv1, ps.dcolv2[1]);
+            if (NCH >= 1) c00 = _mm_add_epi32(c00, dc0), c01 = _mm_add_epi32(c01, dc0);
+            if (NCH >= 2) c10 = _mm_add_epi32(c10, dc1), c11 = _mm_add_epi32(c11, dc1);
         }
         Q.n = n;
         return;
@@ -1728,7 +1752,7 @@ GX_AVX2 void spriteQuads(const Batch& B, const PairSpan& ps, const SpriteLanes& 
                 q[3] = q[3] && alphaPass(gl, (u32)_mm256_extract_epi16(col, 15));
             }
             if (!EZ && zCompare)
-                for (int i = 0; i < 4; i++) q[i] = q[i] && compare(zFunc, zs[i], efbZ[idx + i]);
+                for (int i = 0; i < 4; i++) q[i] = q[i] && depthPass(zFunc, zs[i], efbZ[idx + i]);
             const __m128i d = _mm_loadu_si128((const __m128i*)(efbC + idx));
             if (BLEND) {
                 const __m256i dvv = _mm256_cvtepu8_epi16(d);
@@ -1870,8 +1894,8 @@ void spanSprite(const Batch& B, const PairSpan& ps, int, s64 xs, s64 xe, u32 idx
                 q1 = q1 && alphaPass(gl, (u32)_mm_extract_epi16(col, 7));
             }
             if (!EZ && zCompare) {
-                q0 = q0 && compare(zFunc, z0, efbZ[idx]);
-                q1 = q1 && compare(zFunc, z1, efbZ[idx + 1]);
+                q0 = q0 && depthPass(zFunc, z0, efbZ[idx]);
+                q1 = q1 && depthPass(zFunc, z1, efbZ[idx + 1]);
             }
             const u32 d0 = efbC[idx], d1 = two ? efbC[idx + 1] : 0;
             if (BLEND) {
@@ -2906,8 +2930,10 @@ struct TriEdges {
     s64 xsBase, xeBase;
 };
 
-// False when the triangle draws nothing in this band.
-bool triEdges(TriEdges& T, const Regs& g, const Band& band, const OutVtx& v0, const OutVtx& v1, const OutVtx& v2) {
+// False when the triangle draws nothing in this band. Inlined: the general routine, called for
+// every triangle of a projective batch, would pay for the call and the struct kept in memory.
+__attribute__((always_inline)) inline bool triEdges(TriEdges& T, const Regs& g, const Band& band, const OutVtx& v0, const OutVtx& v1,
+                                                   const OutVtx& v2) {
     const OutVtx** v = T.v;
     v[0] = &v0, v[1] = &v1, v[2] = &v2;
     s64 X[3], Y[3];
@@ -3563,7 +3589,7 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
             for (s64 k = 0; k < n; k++) {
                 const s64 zr = (z + 32768) >> 16;
                 const u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
-                const bool live = !testZ || compare(g.zFunc, zi, gxwk.efbZ[idx + k]);
+                const bool live = !testZ || depthPass(g.zFunc, zi, gxwk.efbZ[idx + k]);
                 rb.live[k] = live;
                 rb.z[k] = zi;
                 if (live && fog && B.draw.zTexOp == GX_ZT_DISABLE) rb.ez[k] = (f32)(w != 0.0 ? 1.0 / w : 0.0);
@@ -3776,8 +3802,8 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                 const s64 zr0 = (z + 32768) >> 16, zr1 = (z + dz + 32768) >> 16;
                 const u32 z0 = (u32)(zr0 < 0 ? 0 : (zr0 > 16777215 ? 16777215 : zr0));
                 const u32 z1 = (u32)(zr1 < 0 ? 0 : (zr1 > 16777215 ? 16777215 : zr1));
-                const bool p0 = !earlyZ || compare(g.zFunc, z0, gxwk.efbZ[idx]);
-                const bool p1 = two && (!earlyZ || compare(g.zFunc, z1, gxwk.efbZ[idx + 1]));
+                const bool p0 = !earlyZ || depthPass(g.zFunc, z0, gxwk.efbZ[idx]);
+                const bool p1 = two && (!earlyZ || depthPass(g.zFunc, z1, gxwk.efbZ[idx + 1]));
                 if (p0 || p1) {
                     __m128i rv[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
                     for (int ch = 0; ch < nch; ch++) {
@@ -3805,8 +3831,8 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
                         q1 = q1 && alphaPass(g, (u32)_mm_extract_epi16(c, 7));
                     }
                     if (!earlyZ && g.zCompare) {
-                        q0 = q0 && compare(g.zFunc, z0, gxwk.efbZ[idx]);
-                        q1 = q1 && compare(g.zFunc, z1, gxwk.efbZ[idx + 1]);
+                        q0 = q0 && depthPass(g.zFunc, z0, gxwk.efbZ[idx]);
+                        q1 = q1 && depthPass(g.zFunc, z1, gxwk.efbZ[idx + 1]);
                     }
                     if (q0 || q1) {
                         const u32 d0 = gxwk.efbColor[idx], d1 = two ? gxwk.efbColor[idx + 1] : 0;
@@ -3846,7 +3872,7 @@ void drawTriangleGeneral(const Batch& B, const Band& band, const OutVtx& v0, con
         for (s64 x = xs; x <= xe; x++, idx++) {
             const s64 zr = (z + 32768) >> 16;
             u32 zi = (u32)(zr < 0 ? 0 : (zr > 16777215 ? 16777215 : zr));
-            if (!earlyZ || compare(g.zFunc, zi, gxwk.efbZ[idx])) {
+            if (!earlyZ || depthPass(g.zFunc, zi, gxwk.efbZ[idx])) {
                 if (!B.vecOk)
                     for (int ch = 0; ch < nch; ch++)
                         for (int k = 0; k < 4; k++) {
