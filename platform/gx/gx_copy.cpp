@@ -75,13 +75,24 @@ void yuv8(const u32* px, u8* o) {
     _mm_storeu_si128((__m128i*)o, _mm_packus_epi16(w0, w1));
 }
 
+// n words of v, eight a step (the compiler's own fill goes one word a step)
+inline void fill32(u32* p, u32 n, u32 v) {
+    const __m128i vv = _mm_set1_epi32((int)v);
+    u32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128((__m128i*)(p + i), vv);
+        _mm_storeu_si128((__m128i*)(p + i + 4), vv);
+    }
+    for (; i < n; i++) p[i] = v;
+}
+
 void clearRect(u32 left, u32 top, u32 wd, u32 ht, u32 c, u32 z) {
     GXState& g = gxwk;
     if (left >= (u32)EFB_W) return;
     const u32 n = std::min<u32>(wd, (u32)EFB_W - left);
     for (u32 y = top; y < top + ht && y < (u32)EFB_H; y++) {
-        std::fill_n(&g.efbColor[y * EFB_W + left], n, c);
-        std::fill_n(&g.efbZ[y * EFB_W + left], n, z);
+        fill32(&g.efbColor[y * EFB_W + left], n, c);
+        fill32(&g.efbZ[y * EFB_W + left], n, z);
     }
 }
 

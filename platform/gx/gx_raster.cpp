@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <emmintrin.h>
@@ -1506,34 +1507,58 @@ __attribute__((always_inline)) inline void spanPairsInline(const Batch& B, const
         __m128i c00 = _mm_add_epi32(colv0, half), c01 = _mm_add_epi32(c00, ps.dcolv[0]);
         __m128i c10 = _mm_add_epi32(colv1, half), c11 = _mm_add_epi32(c10, ps.dcolv[1]);
         const __m128i dc0 = ps.dcolv2[0], dc1 = ps.dcolv2[1];
-        for (s64 x = xs; x <= xe; x += 2, idx += 2) {
-            const bool two = x < xe;
-            u32 z0 = 0, z1 = 0;
-            bool q0 = true, q1 = two;
-            pairDepth<EZ>(needZ, zLevel, zLv, z, ps.dz, zFunc, efbZ, idx, two, z0, z1, q0, q1);
-            PairRegs& pr = Q.P[n];
-            if (NCH >= 1) {
-                const __m128i a0 = _mm_srai_epi32(c00, 16), a1 = _mm_srai_epi32(c01, 16);
-                pr.ras[0] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
-            } else {
-                pr.ras[0] = zero;
+        // the loop made for a level depth and for a test of less or equal, decided once a span
+        auto pairs = [&](auto levelZ, auto lessEq) __attribute__((always_inline)) {
+            constexpr bool ZL = decltype(levelZ)::value, LEQ = decltype(lessEq)::value;
+            for (s64 x = xs; x <= xe; x += 2, idx += 2) {
+                const bool two = x < xe;
+                u32 z0 = 0, z1 = 0;
+                bool q0 = true, q1 = two;
+                if (ZL) {
+                    z0 = z1 = zLv;
+                } else if (needZ) {
+                    z0 = depth24(z);
+                    z1 = depth24(z + ps.dz);
+                }
+                if (EZ && LEQ) {
+                    q0 = z0 <= efbZ[idx];
+                    q1 = two & (z1 <= efbZ[idx + (s64)two]);
+                } else if (EZ) {
+                    q0 = compare(zFunc, z0, efbZ[idx]);
+                    q1 = two && compare(zFunc, z1, efbZ[idx + 1]);
+                }
+                PairRegs& pr = Q.P[n];
+                if (NCH >= 1) {
+                    const __m128i a0 = _mm_srai_epi32(c00, 16), a1 = _mm_srai_epi32(c01, 16);
+                    pr.ras[0] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+                } else {
+                    pr.ras[0] = zero;
+                }
+                if (NCH >= 2) {
+                    const __m128i a0 = _mm_srai_epi32(c10, 16), a1 = _mm_srai_epi32(c11, 16);
+                    pr.ras[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
+                } else {
+                    pr.ras[1] = zero;
+                }
+                Q.L[n] = PairQueue::Live{idx, z0, z1, q0, q1, two};
+                n += (int)(q0 | q1);
+                if (n == kRowPairs) {
+                    Q.n = n;
+                    flushPairs<EZ, BLEND, ONE>(B, Q);
+                    n = 0;
+                }
+                if (!ZL) z += ps.dz2;
+                if (NCH >= 1) c00 = _mm_add_epi32(c00, dc0), c01 = _mm_add_epi32(c01, dc0);
+                if (NCH >= 2) c10 = _mm_add_epi32(c10, dc1), c11 = _mm_add_epi32(c11, dc1);
             }
-            if (NCH >= 2) {
-                const __m128i a0 = _mm_srai_epi32(c10, 16), a1 = _mm_srai_epi32(c11, 16);
-                pr.ras[1] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a0, a1), zero), m255);
-            } else {
-                pr.ras[1] = zero;
-            }
-            Q.L[n] = PairQueue::Live{idx, z0, z1, q0, q1, two};
-            n += (int)(q0 | q1);
-            if (n == kRowPairs) {
-                Q.n = n;
-                flushPairs<EZ, BLEND, ONE>(B, Q);
-                n = 0;
-            }
-            z += ps.dz2;
-            if (NCH >= 1) c00 = _mm_add_epi32(c00, dc0), c01 = _mm_add_epi32(c01, dc0);
-            if (NCH >= 2) c10 = _mm_add_epi32(c10, dc1), c11 = _mm_add_epi32(c11, dc1);
+        };
+        const bool leq = EZ && zFunc == GX_LEQUAL;
+        if (needZ && zLevel) {
+            if (leq) pairs(std::true_type{}, std::true_type{});
+            else pairs(std::true_type{}, std::false_type{});
+        } else {
+            if (leq) pairs(std::false_type{}, std::true_type{});
+            else pairs(std::false_type{}, std::false_type{});
         }
         Q.n = n;
         return;
