@@ -1469,12 +1469,18 @@ void flushPairs(const Batch& B, PairQueue& Q) {
         const u32 om = W.om, cb = W.cb;
         u32* const efbC = W.efbC;
         u32* const efbZ = W.efbZ;
-        for (int j = 0; j < nl; j++) {
-            const PairQueue::Live& l = Q.L[j];
-            const u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(Q.out[j], _mm_setzero_si128()));
-            if (l.q0) efbC[l.idx] = ((u32)o & om) | cb, efbZ[l.idx] = l.z0;
-            if (l.q1) efbC[l.idx + 1] = ((u32)(o >> 32) & om) | cb, efbZ[l.idx + 1] = l.z1;
-        }
+        auto write = [&](auto plain) __attribute__((always_inline)) {
+            // plain: the colour's own bytes, no constant alpha
+            for (int j = 0; j < nl; j++) {
+                const PairQueue::Live& l = Q.L[j];
+                u64 o = (u64)_mm_cvtsi128_si64(_mm_packus_epi16(Q.out[j], _mm_setzero_si128()));
+                if (!decltype(plain)::value) o = (o & ((u64)om << 32 | om)) | ((u64)cb << 32 | cb);
+                if (l.q0) efbC[l.idx] = (u32)o, efbZ[l.idx] = l.z0;
+                if (l.q1) efbC[l.idx + 1] = (u32)(o >> 32), efbZ[l.idx + 1] = l.z1;
+            }
+        };
+        if (om == 0xFFFFFFFFu && cb == 0) write(std::true_type{});
+        else write(std::false_type{});
         return;
     }
     for (int j = 0; j < nl; j++) writePair<EZ, BLEND>(W, Q.L[j], Q.out[j]);
