@@ -900,13 +900,20 @@ void GXHostSetQuadState() {
 bool GXHostVerticesUnused() { return g_noRender && !s_dl.active && !s_capture.on; }
 void GXSetMisc(u32, u32) {}
 void GXFlush() { rasterFlush(); }
-// Nothing the game reads waits here: a copy into a texture is finished before GXCopyTex returns, the
-// EFB is read through the host's views, and the XFB the display copy writes is waited for where it is
-// presented or freed (rasterTouch). So the command side goes on with the next frame while the threads
-// finish this one, as the console's processor would beside its graphics processor.
-void GXDrawDone() { rasterFlush(); }
+// Only the texture copies queued are waited for here (the game may read them next; a copy queued early
+// in the frame is long finished): the EFB is read through the host's views, and the XFB the display
+// copy writes is waited for where it is presented or freed (rasterTouch). So the command side goes on
+// with the next frame while the threads finish this one, as the console's processor would beside its
+// graphics processor.
+void GXDrawDone() {
+    rasterFlush();
+    rasterWaitCopies();
+}
 void GXSetDrawDone() { rasterFlush(); }
-void GXWaitDrawDone() { rasterFlush(); }
+void GXWaitDrawDone() {
+    rasterFlush();
+    rasterWaitCopies();
+}
 void GXPixModeSync() {}
 void GXInvalidateVtxCache() {}
 void GXInvalidateTexAll() { textureInvalidateAll(); }

@@ -379,11 +379,14 @@ void GXCopyTex(void* dest, GXBool clear) {
     c.mip = g.texMip;
     const u32 k = g.texMip ? 2u : 1u;
     c.inside = (u32)g.texLeft + k * ow <= (u32)EFB_W && (u32)g.texTop + k * oh <= (u32)EFB_H;
-    // the texture is read (decoded) once it is copied: the command side waits for it
-    rasterRows(texCopyRows, &c, sizeof c, !clear);
+    // Queued behind the drawing, and the command side goes on: the texture's bytes are read once the
+    // copy is finished (a texture resolved from them decodes them in turn behind it, or waits), and
+    // GXDrawDone and the heaps' frees wait for it.
+    rasterRows(texCopyRows, &c, sizeof c, false);
+    rasterCopied(dest, GXGetTexBufferSize((u16)ow, (u16)oh, g.texDstFmt, GX_FALSE, 0));
     if (clear) {
         const ClearBox b = clearBox(g.texLeft, g.texTop, g.texWd, g.texHt);
-        rasterRows(clearRows, &b, sizeof b);
+        rasterRows(clearRows, &b, sizeof b, false);
     }
 }
 

@@ -4179,6 +4179,12 @@ u32 s_vtxBytes = sizeof(OutVtx);  // the leading bytes of a vertex the batch's t
 Pool* s_pool;       // null: one thread, drawing at once
 // the bytes of the game's memory that queued jobs write (see rasterWrites), empty when lo == hi
 struct { uintptr_t lo, hi; } s_writes;
+// The texture copies queued and not yet seen finished: the bytes each writes, and its mark.
+struct QueuedCopy {
+    uintptr_t lo, hi;
+    u32 mark;
+};
+HostVec<QueuedCopy> s_copies;
 int s_threads = 1;
 
 const Band kWhole = {kStripShift, 1, 0};
@@ -4375,6 +4381,7 @@ void stopPool() {
     Pool* p = s_pool;
     if (!p) return;
     drain();
+    s_copies.clear();
     if (s_tail.valid && s_tail.chunk) saveTail();
     p->quit.store(true);
     { std::lock_guard<std::mutex> lk(p->m); }
@@ -4594,6 +4601,7 @@ void rasterFlush() {
 void rasterSync() {
     drain();
     s_writes = {};
+    s_copies.clear();
 }
 
 void rasterRows(RowJob job, const void* arg, u32 size, bool wait) {
@@ -4623,6 +4631,46 @@ void rasterWrites(const void* p, size_t n) {
 void rasterTouch(const void* p, size_t n) {
     const uintptr_t a = (uintptr_t)p, b = a + n;
     if (s_writes.lo < s_writes.hi && a < s_writes.hi && s_writes.lo < b) rasterSync();
+}
+
+namespace {
+void forgetFinishedCopies() {
+    size_t k = 0;
+    for (const QueuedCopy& c : s_copies)
+        if (!rasterDone(c.mark)) s_copies[k++] = c;
+    s_copies.resize(k);
+}
+}  // namespace
+
+u32 rasterMark() { return s_pool ? s_pool->fill : 0; }
+
+bool rasterDone(u32 mark) { return !s_pool || allDone(s_pool, mark); }
+
+void rasterWait(u32 mark) {
+    if (!rasterDone(mark)) waitDone(mark);
+}
+
+void rasterCopied(const void* p, size_t n) {
+    if (!s_pool || !n) return;
+    rasterWrites(p, n);
+    forgetFinishedCopies();
+    s_copies.push_back({(uintptr_t)p, (uintptr_t)p + n, rasterMark()});
+}
+
+u32 rasterCopyPending(const void* p, size_t n) {
+    if (s_copies.empty()) return 0;
+    forgetFinishedCopies();
+    const uintptr_t a = (uintptr_t)p, b = a + n;
+    u32 mark = 0;
+    for (const QueuedCopy& c : s_copies)
+        if (a < c.hi && c.lo < b) mark = c.mark;  // the list is in queue order
+    return mark;
+}
+
+void rasterWaitCopies() {
+    if (s_copies.empty()) return;
+    rasterWait(s_copies.back().mark);
+    s_copies.clear();
 }
 
 void rasterSetChainPath(bool on) { g_chainOn = on; }

@@ -270,6 +270,16 @@ void rasterRows(RowJob job, const void* arg, u32 size, bool wait = true);
 void rasterWrites(const void* p, size_t n);
 // Waits for the queued jobs that write into [p, p + n), if there are any.
 void rasterTouch(const void* p, size_t n);
+// A texture copy queued into [p, p + n) (rasterWrites too): the command side goes on, and reads the
+// bytes only once it is finished (rasterCopyPending, rasterWait; GXDrawDone waits for every one).
+void rasterCopied(const void* p, size_t n);
+// The mark to wait for when a texture copy still queued writes into [p, p + n); 0 when none does.
+u32 rasterCopyPending(const void* p, size_t n);
+void rasterWaitCopies();  // until every texture copy queued is finished
+// Marks of what is queued so far (0 with one thread, drawing at once): finished, and waited for.
+u32 rasterMark();
+bool rasterDone(u32 mark);
+void rasterWait(u32 mark);
 
 // texturing
 void textureBind(u32 mapId);

@@ -327,6 +327,7 @@ struct Entry {
     std::unique_ptr<Decoded, DecodedDelete> d;
     HostVec<u8> bytes;
     u32 seen = 0;        // the invalidation count when last checked or decoded
+    u32 queued = 0;      // the mark of its decode queued behind a texture copy, which fills `bytes` too
 };
 std::map<Key, Entry, std::less<Key>, HostAlloc<std::pair<const Key, Entry>>> s_cache;
 
@@ -353,6 +354,25 @@ void decodeRows(const void* arg, int w, int n) {
     const u32 tilesY = (o.height + layoutOf(o.format).bh - 1) / layoutOf(o.format).bh;
     const u32 first = (u32)((u64)tilesY * w / n), last = (u32)((u64)tilesY * (w + 1) / n);
     if (first < last) textureDecodeRows(o.image, o.format, o.width, o.height, d.tlut, d.out, first, last);
+}
+
+// The decode of a texture a queued copy writes, queued behind it: the command side has not seen the
+// bytes, so each share of the job also keeps its share of them for the next comparison.
+struct CopiedDecodeJob {
+    GXTexObj obj;
+    u32* out;
+    u8* bytes;
+    u32 size;
+};
+
+void copiedDecodeRows(const void* arg, int w, int n) {
+    const CopiedDecodeJob& d = *(const CopiedDecodeJob*)arg;
+    const GXTexObj& o = d.obj;
+    const u32 tilesY = (o.height + layoutOf(o.format).bh - 1) / layoutOf(o.format).bh;
+    const u32 first = (u32)((u64)tilesY * w / n), last = (u32)((u64)tilesY * (w + 1) / n);
+    if (first < last) textureDecodeRows(o.image, o.format, o.width, o.height, nullptr, d.out, first, last);
+    const u32 b0 = (u32)((u64)d.size * w / n), b1 = (u32)((u64)d.size * (w + 1) / n);
+    std::memcpy(d.bytes + b0, (const u8*)o.image + b0, b1 - b0);
 }
 
 }  // namespace
@@ -395,11 +415,30 @@ const Decoded* textureResolve(u32 mapId) {
             textureDecode(o.image, o.format, o.width, o.height, tlut, out);
         }
     };
+    // Bytes a queued texture copy writes are not read here: a large texture (not colour-indexed) is
+    // decoded behind the copy, as changed; anything else waits for the copy.
+    u32 copy = rasterCopyPending(o.image, size);
+    const bool behindCopy = copy && !o.ci && (u32)o.width * o.height >= 65536u;
+    if (copy && !behindCopy) rasterWait(copy);
+    auto decodeBehindCopy = [&](Entry& e) {
+        e.bytes.resize(size);
+        const CopiedDecodeJob job = {o, e.d->texels.data(), e.bytes.data(), (u32)size};
+        rasterRows(copiedDecodeRows, &job, sizeof job, false);
+        e.queued = rasterMark();
+    };
     auto it = s_cache.find(key);
     if (it != s_cache.end()) {
         Entry& e = it->second;
         if (e.seen == s_invalidations) return e.d.get();
         e.seen = s_invalidations;
+        if (behindCopy) {
+            decodeBehindCopy(e);
+            return e.d.get();
+        }
+        if (e.queued) {
+            rasterWait(e.queued);  // its bytes are being kept
+            e.queued = 0;
+        }
         if (e.bytes.size() == size && std::memcmp(e.bytes.data(), o.image, size) == 0) return e.d.get();
         // changed (a copy into it): decoded again in place once nothing queued reads it
         decode(e.d->texels.data(), true);
@@ -414,12 +453,16 @@ const Decoded* textureResolve(u32 mapId) {
     d->tlut = slot;
     d->tlutStamp = stamp;
     d->texels.resize((size_t)o.width * o.height);
-    decode(d->texels.data(), false);
     const Decoded* p = d.get();
     Entry e;
     e.d = std::move(d);
-    e.bytes.assign((const u8*)o.image, (const u8*)o.image + size);
     e.seen = s_invalidations;
+    if (behindCopy) {
+        decodeBehindCopy(e);
+    } else {
+        decode(e.d->texels.data(), false);
+        e.bytes.assign((const u8*)o.image, (const u8*)o.image + size);
+    }
     s_cache.emplace(key, std::move(e));
     return p;
 }
@@ -520,6 +563,7 @@ void GXLoadTlut(const GXTlutObj* obj, u32 slot) {
     t.entries = obj->entries;
     t.data.resize(obj->entries);
     const u8* p = (const u8*)obj->data;
+    if (const u32 copy = rasterCopyPending(p, 2u * obj->entries)) rasterWait(copy);  // a texture copy into it
     for (u32 i = 0; i < obj->entries; i++) t.data[i] = p ? (u16)(p[2 * i] << 8 | p[2 * i + 1]) : 0;
     // A stamp names one palette's contents: a palette loaded again (every frame, or taking turns
     // with others in the slot) keeps the stamp it had, so its textures stay decoded.

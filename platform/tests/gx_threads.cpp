@@ -246,6 +246,76 @@ TEST(GxThreads, LargeTexturesDecodeTheSameOnEveryThreadCount) {
     GXHostSetThreads(1);
 }
 
+// A large texture copied from the EFB and drawn from at once: with threads the copy and the texture's
+// decode are queued behind the drawing (nobody waits), so the copy must still see everything drawn
+// before it, its decode the copy, and the drawing after it the new texels. Each round copies a new
+// picture into the same memory (the third the same one again), in place of the last; a small copy
+// read back on the processor waits for its copy. Every thread count gives one thread's EFB and bytes.
+TEST(GxThreads, LargeTextureCopiesDrawnFromAtOnceAreTheSameOnEveryThreadCount) {
+    const u16 w = 320, h = 228;  // 72,960 texels: decoded by the threads
+    static std::vector<u8> src, copy, small;
+    std::vector<u32> want;
+    std::vector<u8> wantCopy, wantSmall;
+    for (int threads : {1, 4, 8}) {
+        SCOPED_TRACE(threads);
+        gxtest::setup2D();
+        GXHostSetThreads(threads);
+        gxtest::setTexturedState();
+        gxtest::fillEfb(0);
+        Rng r{31337};
+        copy.assign(GXGetTexBufferSize(w, h, GX_TF_RGBA8, GX_FALSE, 0), 0);
+        small.assign(GXGetTexBufferSize(16, 16, GX_TF_RGBA8, GX_FALSE, 0), 0);
+        auto draw = [](GXTexObj& obj, f32 x, f32 y) {
+            GXLoadTexObj(&obj, GX_TEXMAP0);
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            GXPosition3f32(x, y, 0); GXTexCoord2f32(0, 0);
+            GXPosition3f32(x + w, y, 0); GXTexCoord2f32(1, 0);
+            GXPosition3f32(x + w, y + h, 0); GXTexCoord2f32(1, 1);
+            GXPosition3f32(x, y + h, 0); GXTexCoord2f32(0, 1);
+            GXEnd();
+        };
+        GXTexObj objCopy;
+        GXInitTexObj(&objCopy, copy.data(), w, h, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        GXInitTexObjLOD(&objCopy, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        std::vector<u32> got;
+        for (int round = 0; round < 4; round++) {
+            if (round != 2) {
+                src.assign(GXGetTexBufferSize(w, h, GX_TF_RGB565, GX_FALSE, 0), 0);
+                for (u8& b : src) b = (u8)r.next();
+            }
+            GXTexObj objSrc;
+            GXInitTexObj(&objSrc, src.data(), w, h, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
+            GXInitTexObjLOD(&objSrc, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+            GXInvalidateTexAll();
+            draw(objSrc, 0, 0);
+            GXSetTexCopySrc(0, 0, w, h);
+            GXSetTexCopyDst(w, h, GX_TF_RGBA8, GX_FALSE);
+            GXCopyTex(copy.data(), GX_FALSE);
+            GXInvalidateTexAll();
+            draw(objCopy, (f32)(round % 2) * w, (f32)h);
+            // the copy drawn from again in the same frame, over the place it was copied from
+            draw(objCopy, 160, 0);
+            GXSetTexCopySrc(150, 10, 16, 16);
+            GXSetTexCopyDst(16, 16, GX_TF_RGBA8, GX_FALSE);
+            GXCopyTex(small.data(), GX_FALSE);
+            GXDrawDone();
+            got.insert(got.end(), small.begin(), small.end());
+        }
+        for (u32 y = 0; y < 456; y++)
+            for (u32 x = 0; x < 640; x++) got.push_back(GXHostGetEfbColor(x, y));
+        if (threads == 1) {
+            want = got;
+            wantCopy = copy;
+            EXPECT_GT(distinct(want), 10000u);
+        } else {
+            const long d = firstDiff(want, got);
+            EXPECT_EQ(d, -1);
+            EXPECT_EQ(firstDiff(wantCopy, copy), -1) << "texture copy";
+        }
+    }
+    GXHostSetThreads(1);
+}
+
 // Primitives the worker threads are handed whole, broken off midway: a matrix, a light or the cull
 // mode changed inside one, a flush or an EFB read inside one, vertices after GXEnd that continue a
 // strip, a fan or a line strip (once after the threads were replaced), lit and with a
