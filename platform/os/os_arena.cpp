@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include "platform/mem/mem_poison.h"
 #include "platform/os/os_internal.h"
 
@@ -30,7 +31,8 @@ bool rangeIsFree(uintptr_t base, uintptr_t size) {
 }
 
 u8* mapArena(const char* name, u32 base, u32 size) {
-    const int prot = PROT_READ | PROT_WRITE;
+    // Under AddressSanitizer an arena stays closed until the process first asks for it (openArena).
+    const int prot = MEM_POISON ? PROT_NONE : PROT_READ | PROT_WRITE;
     const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
     void* want = reinterpret_cast<void*>(static_cast<uintptr_t>(base));
     void* p = mmap(want, size, prot, flags | MAP_FIXED_NOREPLACE, -1, 0);
@@ -55,8 +57,10 @@ u8* alignUp(u8* p, u32 align) {
     return reinterpret_cast<u8*>((a + align - 1) / align * align);
 }
 
+void openArena(int i);
+
 void* allocLo(int i, u32 size, u32 align) {
-    OSInit();
+    openArena(i);
     u8* p = alignUp(arenaLo[i], align);
     if (p + size > arenaHi[i] || p + size < p) return nullptr;
     arenaLo[i] = alignUp(p + size, align);
@@ -75,6 +79,31 @@ void adviseHugeShadow(const u8* p, size_t n) {
     if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
 }
 #endif
+
+// An arena is opened the first time the process asks for it. Under AddressSanitizer it is mapped
+// without access until then and its shadow poisoned only then: writing the shadow of 320 MB was
+// most of a test process's start-up, and most test processes never use an arena. A stray access
+// into an arena nobody asked for faults.
+void openArena(int i) {
+    OSInit();
+#if MEM_POISON
+    static std::once_flag opened[2];
+    std::call_once(opened[i], [i] {
+        const u32 size = i == 0 ? OS_MEM1_SIZE : OS_MEM2_SIZE;
+        u8* base = reinterpret_cast<u8*>(static_cast<uintptr_t>(i == 0 ? OS_MEM1_BASE : OS_MEM2_BASE));
+        if (mprotect(base, size, PROT_READ | PROT_WRITE) != 0) {
+            std::fprintf(stderr, "cannot open the %s arena: %s\n", i == 0 ? "MEM1" : "MEM2", std::strerror(errno));
+            std::fflush(stderr);
+            _exit(OS_EXIT_FATAL);
+        }
+        // Nothing is usable until it is handed out.
+        adviseHugeShadow(base, size);
+        MEMPoison(base, size);
+    });
+#else
+    (void)i;
+#endif
+}
 } // namespace
 
 void OSiInitArenas() {
@@ -82,22 +111,15 @@ void OSiInitArenas() {
     arenaHi[0] = arenaLo[0] + OS_MEM1_SIZE;
     arenaLo[1] = mapArena("MEM2", OS_MEM2_BASE, OS_MEM2_SIZE);
     arenaHi[1] = arenaLo[1] + OS_MEM2_SIZE;
-    // Under AddressSanitizer nothing is usable until it is handed out.
-#if MEM_POISON
-    adviseHugeShadow(arenaLo[0], OS_MEM1_SIZE);
-    adviseHugeShadow(arenaLo[1], OS_MEM2_SIZE);
-#endif
-    MEMPoison(arenaLo[0], OS_MEM1_SIZE);
-    MEMPoison(arenaLo[1], OS_MEM2_SIZE);
 }
 
-void* OSGetMEM1ArenaLo() { OSInit(); return arenaLo[0]; }
-void* OSGetMEM1ArenaHi() { OSInit(); return arenaHi[0]; }
-void* OSGetMEM2ArenaLo() { OSInit(); return arenaLo[1]; }
-void* OSGetMEM2ArenaHi() { OSInit(); return arenaHi[1]; }
-void OSSetMEM1ArenaLo(void* p) { OSInit(); arenaLo[0] = static_cast<u8*>(p); }
-void OSSetMEM1ArenaHi(void* p) { OSInit(); arenaHi[0] = static_cast<u8*>(p); }
-void OSSetMEM2ArenaLo(void* p) { OSInit(); arenaLo[1] = static_cast<u8*>(p); }
-void OSSetMEM2ArenaHi(void* p) { OSInit(); arenaHi[1] = static_cast<u8*>(p); }
+void* OSGetMEM1ArenaLo() { openArena(0); return arenaLo[0]; }
+void* OSGetMEM1ArenaHi() { openArena(0); return arenaHi[0]; }
+void* OSGetMEM2ArenaLo() { openArena(1); return arenaLo[1]; }
+void* OSGetMEM2ArenaHi() { openArena(1); return arenaHi[1]; }
+void OSSetMEM1ArenaLo(void* p) { openArena(0); arenaLo[0] = static_cast<u8*>(p); }
+void OSSetMEM1ArenaHi(void* p) { openArena(0); arenaHi[0] = static_cast<u8*>(p); }
+void OSSetMEM2ArenaLo(void* p) { openArena(1); arenaLo[1] = static_cast<u8*>(p); }
+void OSSetMEM2ArenaHi(void* p) { openArena(1); arenaHi[1] = static_cast<u8*>(p); }
 void* OSAllocFromMEM1ArenaLo(u32 size, u32 align) { return allocLo(0, size, align); }
 void* OSAllocFromMEM2ArenaLo(u32 size, u32 align) { return allocLo(1, size, align); }

@@ -4,6 +4,7 @@
 #include "platform/addr.h"
 #include "platform/endian.h"
 #include "platform/os/os.h"
+#include "platform/testing/test_tree.h"
 
 TEST(ByteOrder, FieldsReadAndWriteTheirOwnOrder) {
     const u8 bytes[] = {0x12, 0x34, 0x56, 0x78, 0x3F, 0x80, 0x00, 0x00, 0xFF, 0xFE};
@@ -65,4 +66,26 @@ TEST(ArenaAddresses, FitThirtyTwoBitsAndStayPositive) {
     ASSERT_EQ(rest, lo);
     rest[hi - lo - 1] = 0x5A;
     EXPECT_EQ(hi[-1], 0x5A);
+}
+
+// Under the sanitizer an arena is closed until the process first asks for it: a stray read faults.
+// Once asked for, what is not handed out reads as poisoned. (memcpy through a pointer: the
+// sanitizer's own copy checks the range, as this file's code is compiled without the checks.)
+TEST(ArenaAddressesDeathTest, AnArenaIsClosedUntilAskedForAndPoisonedPastWhatIsHandedOut) {
+    if (!gametest::sanitized()) {
+        // Mapped for use from the start.
+        volatile u8* m2 = static_cast<u8*>(OSGetMEM2ArenaHi()) - 1;
+        *m2 = 7;
+        EXPECT_EQ(*m2, 7);
+        return;
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    void* (*volatile copy)(void*, const void*, size_t) = std::memcpy;
+    u8 byte = 0;
+    const void* far = reinterpret_cast<const void*>(static_cast<uintptr_t>(OS_MEM2_BASE + (32u << 20)));
+    EXPECT_DEATH(copy(&byte, far, 1), "SEGV");
+    ASSERT_TRUE(OSGetMEM2ArenaLo());
+    EXPECT_DEATH(copy(&byte, far, 1), "use-after-poison");
+    const void* handed = OSAllocFromMEM2ArenaLo(16, 32);
+    copy(&byte, handed, 1);
 }
