@@ -4177,14 +4177,16 @@ Batch s_batch;      // the batch being submitted
 u32 s_batchSerial;  // counts the batches made; unchanged while s_batch is reused
 u32 s_vtxBytes = sizeof(OutVtx);  // the leading bytes of a vertex the batch's triangles read
 Pool* s_pool;       // null: one thread, drawing at once
-// the bytes of the game's memory that queued jobs write (see rasterWrites), empty when lo == hi
-struct { uintptr_t lo, hi; } s_writes;
-// The texture copies queued and not yet seen finished: the bytes each writes, and its mark.
-struct QueuedCopy {
+// The bytes of the game's memory that queued jobs write (see rasterWrites), each range with the mark
+// its job is finished at, in queue order; those seen finished are dropped. Kept apart rather than as
+// one span: a span from an XFB to a texture copy's buffer took in the heaps between them, and every
+// free there waited for the whole queue.
+struct QueuedWrite {
     uintptr_t lo, hi;
     u32 mark;
+    bool copy;  // a texture copy's
 };
-HostVec<QueuedCopy> s_copies;
+HostVec<QueuedWrite> s_writes;
 int s_threads = 1;
 
 const Band kWhole = {kStripShift, 1, 0};
@@ -4381,7 +4383,7 @@ void stopPool() {
     Pool* p = s_pool;
     if (!p) return;
     drain();
-    s_copies.clear();
+    s_writes.clear();  // their marks count this pool's chunks
     if (s_tail.valid && s_tail.chunk) saveTail();
     p->quit.store(true);
     { std::lock_guard<std::mutex> lk(p->m); }
@@ -4600,8 +4602,7 @@ void rasterFlush() {
 
 void rasterSync() {
     drain();
-    s_writes = {};
-    s_copies.clear();
+    s_writes.clear();
 }
 
 void rasterRows(RowJob job, const void* arg, u32 size, bool wait) {
@@ -4621,27 +4622,6 @@ void rasterRows(RowJob job, const void* arg, u32 size, bool wait) {
     if (wait) waitDone(s_pool->fill);
 }
 
-void rasterWrites(const void* p, size_t n) {
-    if (!s_pool || !n) return;
-    const uintptr_t a = (uintptr_t)p, b = a + n;
-    if (s_writes.lo == s_writes.hi) s_writes = {a, b};
-    else s_writes = {std::min(s_writes.lo, a), std::max(s_writes.hi, b)};
-}
-
-void rasterTouch(const void* p, size_t n) {
-    const uintptr_t a = (uintptr_t)p, b = a + n;
-    if (s_writes.lo < s_writes.hi && a < s_writes.hi && s_writes.lo < b) rasterSync();
-}
-
-namespace {
-void forgetFinishedCopies() {
-    size_t k = 0;
-    for (const QueuedCopy& c : s_copies)
-        if (!rasterDone(c.mark)) s_copies[k++] = c;
-    s_copies.resize(k);
-}
-}  // namespace
-
 u32 rasterMark() { return s_pool ? s_pool->fill : 0; }
 
 bool rasterDone(u32 mark) { return !s_pool || allDone(s_pool, mark); }
@@ -4650,27 +4630,50 @@ void rasterWait(u32 mark) {
     if (!rasterDone(mark)) waitDone(mark);
 }
 
-void rasterCopied(const void* p, size_t n) {
-    if (!s_pool || !n) return;
-    rasterWrites(p, n);
-    forgetFinishedCopies();
-    s_copies.push_back({(uintptr_t)p, (uintptr_t)p + n, rasterMark()});
+namespace {
+
+void forgetFinishedWrites() {
+    size_t k = 0;
+    for (const QueuedWrite& w : s_writes)
+        if (!rasterDone(w.mark)) s_writes[k++] = w;
+    s_writes.resize(k);
 }
 
-u32 rasterCopyPending(const void* p, size_t n) {
-    if (s_copies.empty()) return 0;
-    forgetFinishedCopies();
+void queuedWrite(const void* p, size_t n, bool copy) {
+    if (!s_pool || !n) return;
+    forgetFinishedWrites();
+    if (s_writes.size() >= 64) rasterSync();  // never this many in a frame; kept bounded
+    s_writes.push_back({(uintptr_t)p, (uintptr_t)p + n, rasterMark(), copy});
+}
+
+// The mark of the last queued job that writes into [p, p + n), or 0.
+u32 lastWriteInto(const void* p, size_t n) {
+    if (s_writes.empty()) return 0;
+    forgetFinishedWrites();
     const uintptr_t a = (uintptr_t)p, b = a + n;
     u32 mark = 0;
-    for (const QueuedCopy& c : s_copies)
-        if (a < c.hi && c.lo < b) mark = c.mark;  // the list is in queue order
+    for (const QueuedWrite& w : s_writes)
+        if (a < w.hi && w.lo < b) mark = w.mark;
     return mark;
 }
 
+}  // namespace
+
+void rasterWrites(const void* p, size_t n) { queuedWrite(p, n, false); }
+
+void rasterTouch(const void* p, size_t n) {
+    if (const u32 mark = lastWriteInto(p, n)) rasterWait(mark);
+}
+
+void rasterCopied(const void* p, size_t n) { queuedWrite(p, n, true); }
+
+u32 rasterCopyPending(const void* p, size_t n) { return lastWriteInto(p, n); }
+
 void rasterWaitCopies() {
-    if (s_copies.empty()) return;
-    rasterWait(s_copies.back().mark);
-    s_copies.clear();
+    u32 mark = 0;
+    for (const QueuedWrite& w : s_writes)
+        if (w.copy) mark = w.mark;
+    if (mark) rasterWait(mark);
 }
 
 void rasterSetChainPath(bool on) { g_chainOn = on; }

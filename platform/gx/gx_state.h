@@ -265,15 +265,16 @@ void rasterSync();   // wait until everything queued is in the EFB; before the E
 enum { kRowJobArg = 96 };
 using RowJob = void (*)(const void* arg, int w, int n);
 void rasterRows(RowJob job, const void* arg, u32 size, bool wait = true);
-// A queued job writes these bytes of the game's memory (a display copy into an XFB): the host's reads
-// of them and the heaps' frees and re-makes of them wait for it (rasterTouch).
+// The job queued last writes these bytes of the game's memory (a display copy into an XFB) or reads
+// them (a decode behind a texture copy): the host's reads of them and the heaps' frees and re-makes of
+// them wait for it (rasterTouch).
 void rasterWrites(const void* p, size_t n);
 // Waits for the queued jobs that write into [p, p + n), if there are any.
 void rasterTouch(const void* p, size_t n);
-// A texture copy queued into [p, p + n) (rasterWrites too): the command side goes on, and reads the
+// A texture copy queued into [p, p + n) (as rasterWrites): the command side goes on, and reads the
 // bytes only once it is finished (rasterCopyPending, rasterWait; GXDrawDone waits for every one).
 void rasterCopied(const void* p, size_t n);
-// The mark to wait for when a texture copy still queued writes into [p, p + n); 0 when none does.
+// The mark to wait for when a job still queued (a copy) writes into [p, p + n); 0 when none does.
 u32 rasterCopyPending(const void* p, size_t n);
 void rasterWaitCopies();  // until every texture copy queued is finished
 // Marks of what is queued so far (0 with one thread, drawing at once): finished, and waited for.

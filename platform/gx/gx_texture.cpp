@@ -424,6 +424,7 @@ const Decoded* textureResolve(u32 mapId) {
         e.bytes.resize(size);
         const CopiedDecodeJob job = {o, e.d->texels.data(), e.bytes.data(), (u32)size};
         rasterRows(copiedDecodeRows, &job, sizeof job, false);
+        rasterWrites(o.image, size);  // it reads them: a heap's free of them waits for it too
         e.queued = rasterMark();
     };
     auto it = s_cache.find(key);
