@@ -17,14 +17,7 @@ namespace {
 u32 rgba(u32 r, u32 g, u32 b, u32 a) { return r << 24 | g << 16 | b << 8 | a; }
 u32 expand6(u32 v) { return v << 2 | v >> 4; }
 
-void drawTex(f32 x, f32 y, f32 w, f32 h) {
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    GXPosition3f32(x, y, 0); GXTexCoord2f32(0, 0);
-    GXPosition3f32(x + w, y, 0); GXTexCoord2f32(1, 0);
-    GXPosition3f32(x + w, y + h, 0); GXTexCoord2f32(1, 1);
-    GXPosition3f32(x, y + h, 0); GXTexCoord2f32(0, 1);
-    GXEnd();
-}
+void drawTex(f32 x, f32 y, f32 w, f32 h) { gxtest::texQuad(x, y, w, h); }
 
 void bindTex(const void* data, u16 w, u16 h, GXTexFmt fmt, GXTexMapID map = GX_TEXMAP0, GXTexFilter f = GX_NEAR) {
     static GXTexObj obj[8];

@@ -73,6 +73,16 @@ inline void fillEfb(u32 rgba) {
         for (u32 x = 0; x < 640; x++) GXHostSetEfbColor(x, y, rgba);
 }
 
+// A quad at depth 0 with texture coordinates 0..1 over it.
+inline void texQuad(f32 x, f32 y, f32 w, f32 h) {
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition3f32(x, y, 0); GXTexCoord2f32(0, 0);
+    GXPosition3f32(x + w, y, 0); GXTexCoord2f32(1, 0);
+    GXPosition3f32(x + w, y + h, 0); GXTexCoord2f32(1, 1);
+    GXPosition3f32(x, y + h, 0); GXTexCoord2f32(0, 1);
+    GXEnd();
+}
+
 inline void quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 rgba) {
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     GXPosition3f32(x0, y0, z); GXColor1u32(rgba);

@@ -267,12 +267,7 @@ TEST(GxThreads, LargeTextureCopiesDrawnFromAtOnceAreTheSameOnEveryThreadCount) {
         small.assign(GXGetTexBufferSize(16, 16, GX_TF_RGBA8, GX_FALSE, 0), 0);
         auto draw = [](GXTexObj& obj, f32 x, f32 y) {
             GXLoadTexObj(&obj, GX_TEXMAP0);
-            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-            GXPosition3f32(x, y, 0); GXTexCoord2f32(0, 0);
-            GXPosition3f32(x + w, y, 0); GXTexCoord2f32(1, 0);
-            GXPosition3f32(x + w, y + h, 0); GXTexCoord2f32(1, 1);
-            GXPosition3f32(x, y + h, 0); GXTexCoord2f32(0, 1);
-            GXEnd();
+            gxtest::texQuad(x, y, w, h);
         };
         GXTexObj objCopy;
         GXInitTexObj(&objCopy, copy.data(), w, h, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
