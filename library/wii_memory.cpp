@@ -74,9 +74,6 @@ void deleteBlock(void* p) {
 }
 } // namespace
 
-KlvHostNew::KlvHostNew() : prev_(MEMHostNew) { MEMHostNew = true; }
-KlvHostNew::~KlvHostNew() { MEMHostNew = prev_; }
-
 int klvInitMem() {
     klvsys.mem1_size = static_cast<u32>(static_cast<u8*>(OSGetMEM1ArenaHi()) - static_cast<u8*>(OSGetMEM1ArenaLo()));
     klvsys.mem2_size = static_cast<u32>(static_cast<u8*>(OSGetMEM2ArenaHi()) - static_cast<u8*>(OSGetMEM2ArenaLo()));

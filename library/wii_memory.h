@@ -12,16 +12,7 @@ int klvInitMem();
 // While one is alive, new on this thread is served by the host's C library, as before the heaps
 // exist: code of the host's own (the data tools) run inside a game process keeps the memory it
 // has as a program of its own. delete finds either kind of block.
-class KlvHostNew {
-public:
-    KlvHostNew();
-    ~KlvHostNew();
-    KlvHostNew(const KlvHostNew&) = delete;
-    KlvHostNew& operator=(const KlvHostNew&) = delete;
-
-private:
-    bool prev_;
-};
+using KlvHostNew = MEMHostNewScope;
 // Positive alignment: from the head; negative: from the tail.
 void* klvMemGet(u32 size, int align, s8 selector);
 void klvMemFree(void* p);

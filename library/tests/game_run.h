@@ -61,6 +61,13 @@ struct GameRun {
     bool stopped = false;  // ended by runGameUntil once its output held enough
 };
 
+// The shell line of `game --headless --save DIR/nand ARGS` with DIR as the working folder (the shell
+// gives way to the game, so that the game is the child a caller may end).
+inline std::string gameCommand(const std::filesystem::path& dir, const std::string& args, const char* err) {
+    return "cd '" + dir.string() + "' && exec '" + GAME_BINARY_DIR + "/game' --headless --save '" +
+           (dir / "nand").string() + "' " + args + " " + err;
+}
+
 // `game --headless --save DIR/nand ARGS` with DIR as the working folder, ended (killed) as soon as
 // `enough(out)` holds for what it has printed so far: a test that reads only the start of a long
 // run need not play the rest. `enough` is asked after every read, with the whole output so far.
@@ -68,8 +75,7 @@ struct GameRun {
 template <class Enough>
 inline GameRun runGameUntil(const std::filesystem::path& dir, const std::string& args, Enough enough,
                             const char* err = "2>&1") {
-    const std::string cmd = "cd '" + dir.string() + "' && exec '" + GAME_BINARY_DIR + "/game' --headless --save '" +
-                            (dir / "nand").string() + "' " + args + " " + err;
+    const std::string cmd = gameCommand(dir, args, err);
     GameRun r;
     int fds[2];
     if (pipe(fds) != 0) return r;
@@ -111,8 +117,7 @@ inline GameRun runGameUntil(const std::filesystem::path& dir, const std::string&
 // `game --headless --save DIR/nand ARGS` with DIR as the working folder, played to its end.
 // Standard error joins the output unless `err` sends it elsewhere.
 inline GameRun runGame(const std::filesystem::path& dir, const std::string& args, const char* err = "2>&1") {
-    const std::string cmd = "cd '" + dir.string() + "' && '" + GAME_BINARY_DIR + "/game' --headless --save '" +
-                            (dir / "nand").string() + "' " + args + " " + err;
+    const std::string cmd = gameCommand(dir, args, err);
     GameRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

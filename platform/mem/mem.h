@@ -45,3 +45,15 @@ void MEMFreeToAllocator(MEMAllocator* allocator, void* block);
 // While true on a thread, the program's new on that thread is served by the host's C library, not
 // the console's heaps (the game's operator new reads it): memory the host keeps for itself.
 extern thread_local bool MEMHostNew;
+
+// MEMHostNew held while one is alive on this thread.
+class MEMHostNewScope {
+public:
+    MEMHostNewScope() : prev_(MEMHostNew) { MEMHostNew = true; }
+    ~MEMHostNewScope() { MEMHostNew = prev_; }
+    MEMHostNewScope(const MEMHostNewScope&) = delete;
+    MEMHostNewScope& operator=(const MEMHostNewScope&) = delete;
+
+private:
+    bool prev_;
+};

@@ -674,17 +674,11 @@ constexpr size_t kKeptBytes = 16u << 20;  // bytes of the files kept; the oldest
 std::vector<std::shared_ptr<const KeptParse>> kept;
 size_t keptBytes = 0;
 
-struct HostNew {
-    bool was = MEMHostNew;
-    HostNew() { MEMHostNew = true; }
-    ~HostNew() { MEMHostNew = was; }
-};
-
 // The parse of glb, kept or new; null when the bytes are not a glTF binary (e says why).
 std::shared_ptr<const KeptParse> parseKept(const u8* glb, u32 size, std::string& e) {
     for (const auto& k : kept)
         if (k->bytes.size() == size && std::memcmp(k->bytes.data(), glb, size) == 0) return k;
-    HostNew host;  // the parse and its copy are the host's, outside the console's heaps
+    MEMHostNewScope host;  // the parse and its copy are the host's, outside the console's heaps
     auto k = std::make_shared<KeptParse>();
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks(tinygltf::FsCallbacks{fsNoExists, fsExpand, fsNoRead, fsNoWrite, nullptr});
