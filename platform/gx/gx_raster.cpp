@@ -4188,6 +4188,9 @@ struct QueuedWrite {
 };
 HostVec<QueuedWrite> s_writes;
 int s_threads = 1;
+// Marks (see rasterMark) go on counting from one pool to the next, so that a mark kept from an earlier
+// pool (a texture's queued decode) reads as finished, never as a chunk the new pool has yet to draw.
+u32 s_markBase = 0;
 
 const Band kWhole = {kStripShift, 1, 0};
 
@@ -4389,6 +4392,7 @@ void stopPool() {
     { std::lock_guard<std::mutex> lk(p->m); }
     p->workCv.notify_all();
     for (std::thread& t : p->threads) t.join();
+    s_markBase = p->fill;
     s_pool = nullptr;
     delete p;
 }
@@ -4396,6 +4400,9 @@ void stopPool() {
 void startPool(int n) {
     Pool* p = new Pool;
     p->n = n;
+    p->fill = s_markBase;
+    p->published.store(s_markBase);
+    for (Pool::BandState& b : p->band) b.done.store(s_markBase);
     void* mem = std::aligned_alloc(alignof(Chunk), sizeof(Chunk) * kChunks);
     if (!mem) throw std::bad_alloc();
     Chunk* ring = (Chunk*)mem;

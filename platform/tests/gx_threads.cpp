@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
 #include "platform/mem/mem.h"
@@ -309,6 +311,48 @@ TEST(GxThreads, LargeTextureCopiesDrawnFromAtOnceAreTheSameOnEveryThreadCount) {
         }
     }
     GXHostSetThreads(1);
+}
+
+// A large copy drawn from at once is decoded behind the copy, and its texture remembers where in the
+// queue that decode is. After the threads are replaced, drawing the copy again must not wait for that
+// place in the new queue (which starts again): it was finished before the old threads stopped. Run in
+// a child with an alarm, as the fault is a wait that never ends.
+TEST(GxThreadsDeathTest, ACopyDecodedBehindTheQueueIsDrawnAgainOnNewThreads) {
+    auto run = [] {
+        alarm(60);
+        const u16 w = 320, h = 228;
+        std::vector<u8> src(GXGetTexBufferSize(w, h, GX_TF_RGB565, GX_FALSE, 0));
+        std::vector<u8> copy(GXGetTexBufferSize(w, h, GX_TF_RGBA8, GX_FALSE, 0), 0);
+        Rng r{77};
+        for (u8& b : src) b = (u8)r.next();
+        GXTexObj objSrc, objCopy;
+        GXInitTexObj(&objSrc, src.data(), w, h, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        GXInitTexObj(&objCopy, copy.data(), w, h, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        gxtest::setup2D();
+        gxtest::setTexturedState();
+        for (int threads : {4, 8, 2}) {
+            GXHostSetThreads(threads);
+            // the last round's copy, changed by nothing since
+            GXInvalidateTexAll();
+            GXLoadTexObj(&objCopy, GX_TEXMAP0);
+            gxtest::texQuad(w, h, w, h);
+            // the copy queued and drawn from at once: its decode goes behind it in the queue
+            for (int i = 0; i < 8; i++) {
+                GXLoadTexObj(&objSrc, GX_TEXMAP0);
+                gxtest::texQuad((f32)(i * 8), 0, w, h);
+            }
+            GXSetTexCopySrc(0, 0, w, h);
+            GXSetTexCopyDst(w, h, GX_TF_RGBA8, GX_FALSE);
+            GXCopyTex(copy.data(), GX_FALSE);
+            GXInvalidateTexAll();
+            GXLoadTexObj(&objCopy, GX_TEXMAP0);
+            gxtest::texQuad(0, h, w, h);
+            GXDrawDone();
+        }
+        GXHostSetThreads(1);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 // Primitives the worker threads are handed whole, broken off midway: a matrix, a light or the cull
