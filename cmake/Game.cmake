@@ -469,6 +469,8 @@ endfunction()
 # first: the Makefile builds this one's no_test_programs beside it, and the rest once it is done.
 set(GAME_TEST_OBJECTS_FROM "" CACHE PATH "Normal build tree whose test objects the test programs link")
 
+option(GAME_TEST_LAUNCHER "Run each test in a child forked from its program's test server" ON)
+
 # Called once every library exists: test_<folder>_<file> and bench_<folder>_<file> programs.
 function(game_add_tests_and_benches)
   if(GAME_TESTS)
@@ -605,6 +607,11 @@ const bool kRegistered = FuzzReplayRegister(kHarnesses, sizeof kHarnesses / size
           endif()
         endif()
       endforeach()
+      if(GAME_TEST_LAUNCHER)
+        # Each test a child forked from the program's server (platform/testing/test_launcher.cpp).
+        set_target_properties(${t} PROPERTIES CROSSCOMPILING_EMULATOR $<TARGET_FILE:test_launcher>)
+        add_dependencies(${t} test_launcher)
+      endif()
       gtest_discover_tests(${t} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
       game_links_after_disc(${t})
       list(APPEND test_programs ${t})

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include "platform/os/os.h"
+#include "platform/testing/fork_server.h"
 
 namespace {
 // A suite whose set-up failed would have its tests reported as skipped, and ctest counts a
@@ -21,6 +22,8 @@ class SuiteSetUpFailure : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started by the test launcher as its server: what follows runs in a forked child per test.
+    gametest::forkServeIfAsked(&argc, &argv);
     OSInit();  // the test runner is the main thread of priority 16
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new SuiteSetUpFailure);
