@@ -146,7 +146,10 @@ void serve(const char* path, int ready, int* argc, char*** argv) {
             close(conn);
             continue;
         }
-        const pid_t pid = fork();
+        // _Fork, not fork: the server holds no lock, and the sanitizer's fork handlers (which lock
+        // and unlock every bucket of its stack table, a copy of each of its pages in the child and
+        // again in the server) were half of a served test's cost.
+        const pid_t pid = _Fork();
         if (pid == 0) {
             // The child: the client's streams, a process group of its own (killed whole with the
             // client), and no life beyond the server's.
