@@ -140,6 +140,13 @@ void serve(const char* path, int ready, int* argc, char*** argv) {
         if (!(fds[0].revents & POLLIN)) continue;
         const int conn = accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
         if (conn < 0) continue;
+        // Only our own user's launchers: the socket's folder is private, and this holds if it is not.
+        ucred peer{};
+        socklen_t len = sizeof peer;
+        if (getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != geteuid()) {
+            close(conn);
+            continue;
+        }
         std::vector<std::string> args;
         int io[3];
         if (!readRequest(conn, &args, io)) {
