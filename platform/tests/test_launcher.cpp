@@ -26,24 +26,23 @@ extern char** environ;
 
 namespace {
 
-// The probes run only when a LauncherTest starts them (GAME_LAUNCHER_PROBE: a folder of theirs).
+// The probes are disabled: they run only when a LauncherTest asks for them by name, with a folder of
+// theirs in GAME_LAUNCHER_PROBE.
 const char* probeDir() { return std::getenv("GAME_LAUNCHER_PROBE"); }
 
-TEST(LauncherProbe, Fails) {
-    if (!probeDir()) GTEST_SKIP() << "run by LauncherTest";
+TEST(LauncherProbe, DISABLED_Fails) {
     std::printf("probe out served=%d\n", int(gametest::forkServed()));
     std::fprintf(stderr, "probe err\n");
     FAIL() << "probe failure";
 }
 
-TEST(LauncherProbe, Aborts) {
-    if (!probeDir()) GTEST_SKIP() << "run by LauncherTest";
+TEST(LauncherProbe, DISABLED_Aborts) {
     std::fflush(stdout);
     std::abort();
 }
 
-TEST(LauncherProbe, Sleeps) {
-    if (!probeDir()) GTEST_SKIP() << "run by LauncherTest";
+TEST(LauncherProbe, DISABLED_Sleeps) {
+    ASSERT_NE(probeDir(), nullptr);
     std::ofstream(std::string(probeDir()) + "/pid.tmp") << getpid() << "\n";
     std::rename((std::string(probeDir()) + "/pid.tmp").c_str(), (std::string(probeDir()) + "/pid").c_str());
     std::this_thread::sleep_for(std::chrono::seconds(120));
@@ -97,22 +96,27 @@ std::string slurp(const std::string& path) {
 
 std::string program() { return std::string(GAME_BINARY_DIR) + "/test_platform"; }
 
+// The command line that runs one probe.
+std::vector<std::string> probe(const std::string& name) {
+    return {program(), "--gtest_also_run_disabled_tests", "--gtest_filter=LauncherProbe.DISABLED_" + name};
+}
+
 TEST(LauncherTest, ServedTestsEndAndPrintAsTheProgramWould) {
     const std::string dir = testdir::make("launcher");
     ASSERT_FALSE(dir.empty());
     // Twice: the first starts the server, the second finds it.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const Launched l = launch(dir, {program(), "--gtest_filter=LauncherProbe.Fails"});
+        const Launched l = launch(dir, probe("Fails"));
         const int status = waitFor(l);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
         const std::string out = slurp(l.out);
         EXPECT_NE(out.find("probe out served=1"), std::string::npos) << out;
         EXPECT_NE(out.find("probe err"), std::string::npos) << out;
-        EXPECT_NE(out.find("[  FAILED  ] LauncherProbe.Fails"), std::string::npos) << out;
+        EXPECT_NE(out.find("[  FAILED  ] LauncherProbe.DISABLED_Fails"), std::string::npos) << out;
     }
-    const Launched l = launch(dir, {program(), "--gtest_filter=LauncherProbe.Aborts"});
+    const Launched l = launch(dir, probe("Aborts"));
     const int status = waitFor(l);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
@@ -121,7 +125,7 @@ TEST(LauncherTest, ServedTestsEndAndPrintAsTheProgramWould) {
 TEST(LauncherTest, AKilledLauncherTakesItsTestWithIt) {
     const std::string dir = testdir::make("launcher");
     ASSERT_FALSE(dir.empty());
-    const Launched l = launch(dir, {program(), "--gtest_filter=LauncherProbe.Sleeps"});
+    const Launched l = launch(dir, probe("Sleeps"));
     pid_t test = 0;
     for (int i = 0; i < 1200 && test == 0; ++i) {
         std::ifstream(dir + "/pid") >> test;
@@ -144,7 +148,7 @@ TEST(LauncherTest, WithoutAServerTheProgramRunsItself) {
     const std::string dir = testdir::make("launcher");
     ASSERT_FALSE(dir.empty());
     // No folder for the socket.
-    Launched l = launch(dir, {program(), "--gtest_filter=LauncherProbe.Fails"}, {"GAME_TEST_SERVER_DIR=/proc/none"});
+    Launched l = launch(dir, probe("Fails"), {"GAME_TEST_SERVER_DIR=/proc/none"});
     int status = waitFor(l);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
