@@ -472,14 +472,7 @@ endfunction()
 # first: the Makefile builds this one's no_test_programs beside it, and the rest once it is done.
 set(GAME_TEST_OBJECTS_FROM "" CACHE PATH "Normal build tree whose test objects the test programs link")
 
-# Off under the sanitizers: there a forked child copies on write about as much as a new process
-# maps and faults in, and saved no CPU on a lightly loaded machine (docs/build-time.md).
-if(GAME_SANITIZE)
-  set(launcher_default OFF)
-else()
-  set(launcher_default ON)
-endif()
-option(GAME_TEST_LAUNCHER "Run each test in a child forked from its program's test server" ${launcher_default})
+option(GAME_TEST_LAUNCHER "Run each test in a child forked from its program's test server" ON)
 
 # Called once every library exists: test_<folder>_<file> and bench_<folder>_<file> programs.
 function(game_add_tests_and_benches)

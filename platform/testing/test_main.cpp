@@ -27,5 +27,13 @@ int main(int argc, char** argv) {
     OSInit();  // the test runner is the main thread of priority 16
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new SuiteSetUpFailure);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    if (gametest::forkServed()) {
+        // A served child ends without the exit-time teardown: every static destructor and the
+        // sanitizer's unregistering of every global would write pages the child shares with its
+        // server, a copy of each, about a third of an empty test's cost.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
