@@ -4014,7 +4014,7 @@ struct Prim {
     u8 batch;
     std::atomic<u32> done{0};
     HostVec<u8> tri;   // its triangles: three cut vertices each, and room to read the last whole
-    HostVec<s16> ys;   // the rows each may touch, inclusive
+    HostVec<u8> bands;  // each one's bands (bandMask)
     u32 nTri, used;
 };
 
@@ -4029,7 +4029,7 @@ struct Chunk {
     mutable std::atomic<u32> partNext, partDone;  // the job's parts handed out and finished
     std::atomic<u32> arrived;  // a bit for each band that has drawn everything before the job
     u8 batchOf[kChunkTris];
-    s16 yMin[kChunkTris], yMax[kChunkTris];  // rows the triangle may touch, inclusive
+    u8 triBands[kChunkTris];  // the bands each triangle may touch (bandMask)
     // each triangle's three vertices one after another from vtxAt, each cut to the leading bytes
     // its batch reads (vtxBytes); the room after the last lets a cut vertex be read as a whole
     u32 vtxAt[kChunkTris];
@@ -4044,14 +4044,15 @@ struct Chunk {
     std::atomic<u32> primNext;  // the next primitive to be made into triangles
 };
 
-// Does a triangle over rows y0..y1 touch a row of this band?
-inline bool touches(const Band& b, s32 y0, s32 y1) {
-    if (b.n == 1) return true;
-    const s32 s0 = y0 >> b.shift, s1 = y1 >> b.shift;
-    if (s1 - s0 + 1 >= b.n) return true;
-    for (s32 s = s0; s <= s1; s++)
-        if (s % b.n == b.w) return true;
-    return false;
+// A bit for each band with a row in y0..y1 (inclusive). Worked out once, where the triangle is
+// queued or assembled: every band tests its bit instead of walking the strips again.
+inline u32 bandMask(s32 y0, s32 y1) {
+    static_assert(kBands <= 8 && (kBands & (kBands - 1)) == 0);
+    const s32 s0 = y0 >> kStripShift, s1 = y1 >> kStripShift;
+    if (s1 - s0 + 1 >= kBands) return (1u << kBands) - 1;
+    u32 m = 0;
+    for (s32 s = s0; s <= s1; s++) m |= 1u << (s & (kBands - 1));
+    return m;
 }
 
 // The rows a triangle may touch, a little wide (the rasteriser finds the exact ones); false when it
@@ -4091,8 +4092,7 @@ void primTriangle(void* ctx, const OutVtx& a, const OutVtx& b, const OutVtx& c) 
     if (pr.tri.size() < need) pr.tri.resize(std::max(need, 2 * pr.tri.size()));
     putCut(pr.tri.data() + pr.used, o.k, a, b, c);
     pr.used += 3 * o.k;
-    pr.ys.push_back((s16)y0);
-    pr.ys.push_back((s16)y1);
+    pr.bands.push_back((u8)bandMask(y0, y1));
     pr.nTri++;
 }
 
@@ -4102,7 +4102,7 @@ void makePrims(Chunk& c) {
         Prim& pr = c.prim[k];
         pr.nTri = 0;
         pr.used = 0;
-        pr.ys.clear();
+        pr.bands.clear();
         PrimOut o = {&pr, c.vtxBytes[pr.batch]};
         xfAssemble(pr.xf, c.inv.data() + pr.at, pr.keep, pr.n, primTriangle, &o);
         pr.done.store(1, std::memory_order_release);
@@ -4123,6 +4123,10 @@ void runChunk(Chunk& c, const Band& band) {
         return;
     }
     if (c.nPrim) makePrims(c);
+    const u32 bit = band.n == 1 ? (1u << kBands) - 1 : 1u << band.w;
+    // the routine of the last batch drawn: picked once per batch rather than once per triangle
+    u32 fnBatch = ~0u;
+    FastTriFn fn = nullptr;
     for (u32 i = 0; i < c.nTri; i++) {
         if (c.batchOf[i] == kPrimItem) {
             Prim& pr = c.prim[c.vtxAt[i]];
@@ -4132,15 +4136,19 @@ void runChunk(Chunk& c, const Band& band) {
             const Batch& B = c.batch[pr.batch];
             const u32 k = c.vtxBytes[pr.batch];
             const u8* t = pr.tri.data();
-            for (u32 j = 0; j < pr.nTri; j++, t += 3 * k)
-                if (touches(band, pr.ys[2 * j], pr.ys[2 * j + 1]))
-                    drawTriangle(B, band, *(const OutVtx*)t, *(const OutVtx*)(t + k), *(const OutVtx*)(t + 2 * k));
+            for (u32 j = 0; j < pr.nTri; j++, t += 3 * k) {
+                if (!(pr.bands[j] & bit)) continue;
+                if (fnBatch != pr.batch) fn = fastTriFor(B), fnBatch = pr.batch;
+                fn(B, band, *(const OutVtx*)t, *(const OutVtx*)(t + k), *(const OutVtx*)(t + 2 * k));
+            }
             continue;
         }
-        if (!touches(band, c.yMin[i], c.yMax[i])) continue;
+        if (!(c.triBands[i] & bit)) continue;
         const u8* t = c.vtx + c.vtxAt[i];
         const u32 k = c.vtxBytes[c.batchOf[i]];
-        drawTriangle(c.batch[c.batchOf[i]], band, *(const OutVtx*)t, *(const OutVtx*)(t + k), *(const OutVtx*)(t + 2 * k));
+        const Batch& B = c.batch[c.batchOf[i]];
+        if (fnBatch != c.batchOf[i]) fn = fastTriFor(B), fnBatch = c.batchOf[i];
+        fn(B, band, *(const OutVtx*)t, *(const OutVtx*)(t + k), *(const OutVtx*)(t + 2 * k));
     }
 }
 
@@ -4444,12 +4452,9 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     chunkBatch(ch);
     const u32 i = ch.nTri++;
     ch.batchOf[i] = (u8)(ch.nBatch - 1);
-    ch.yMin[i] = (s16)y0;
-    ch.yMax[i] = (s16)y1;
-    const s32 s0 = y0 >> kStripShift, s1 = y1 >> kStripShift;
-    if (s1 - s0 + 1 >= kBands) ch.bands = (1u << kBands) - 1;
-    else
-        for (s32 k = s0; k <= s1; k++) ch.bands |= 1u << (k % kBands);
+    const u32 m = bandMask(y0, y1);
+    ch.triBands[i] = (u8)m;
+    ch.bands |= m;
     ch.vtxAt[i] = ch.vtxUsed;
     putCut(ch.vtx + ch.vtxUsed, s_vtxBytes, a, b, c);
     ch.vtxUsed += 3 * s_vtxBytes;
