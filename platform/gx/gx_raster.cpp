@@ -4069,6 +4069,28 @@ inline bool triRows(const OutVtx& a, const OutVtx& b, const OutVtx& c, s32& y0, 
     return true;
 }
 
+// The bands whose rows the triangle routines may draw: their bounds before the scissor, worked out as
+// triEdges does. None when its box holds no pixel's centre (a triangle smaller than a pixel, or off
+// the EFB; most of a distant model's): it draws nothing and is not queued. A vertex not finite or far
+// out (which triEdges turns away) is left to the wider rows of triRows.
+inline u32 drawnBands(const OutVtx& a, const OutVtx& b, const OutVtx& c, s32 wideY0, s32 wideY1) {
+    const OutVtx* const v[3] = {&a, &b, &c};
+    s64 X[3], Y[3];
+    for (int i = 0; i < 3; i++) {
+        if (!std::isfinite(v[i]->sx) || !std::isfinite(v[i]->sy)) return bandMask(wideY0, wideY1);
+        const f32 fx = v[i]->sx * 16.0f, fy = v[i]->sy * 16.0f;
+        if (std::fabs(fx) > 1.0e7f || std::fabs(fy) > 1.0e7f) return bandMask(wideY0, wideY1);
+        X[i] = roundHalfAway(fx);
+        Y[i] = roundHalfAway(fy);
+    }
+    const s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const s64 x0 = std::max<s64>(floorDiv(minX - 8, 16), 0), x1 = std::min<s64>(floorDiv(maxX + 8, 16) + 1, EFB_W);
+    const s64 y0 = std::max<s64>(floorDiv(minY - 8, 16), 0), y1 = std::min<s64>(floorDiv(maxY + 8, 16) + 1, EFB_H);
+    if (x0 >= x1 || y0 >= y1) return 0;
+    return bandMask((s32)y0, (s32)y1 - 1);
+}
+
 // Three vertices cut to their leading k bytes (a multiple of 16), one after another.
 inline void putCut(u8* at, u32 k, const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     // whole 16-byte pieces (a vertex is 160 bytes): a few moves instead of a call per vertex
@@ -4088,11 +4110,13 @@ void primTriangle(void* ctx, const OutVtx& a, const OutVtx& b, const OutVtx& c) 
     Prim& pr = *o.pr;
     s32 y0, y1;
     if (!triRows(a, b, c, y0, y1)) return;
+    const u32 m = drawnBands(a, b, c, y0, y1);
+    if (!m) return;
     const size_t need = pr.used + 3 * o.k + sizeof(OutVtx);
     if (pr.tri.size() < need) pr.tri.resize(std::max(need, 2 * pr.tri.size()));
     putCut(pr.tri.data() + pr.used, o.k, a, b, c);
     pr.used += 3 * o.k;
-    pr.bands.push_back((u8)bandMask(y0, y1));
+    pr.bands.push_back((u8)m);
     pr.nTri++;
 }
 
@@ -4443,6 +4467,8 @@ void chunkBatch(Chunk& ch) {
 void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     s32 y0, y1;
     if (!triRows(a, b, c, y0, y1)) return;
+    const u32 m = drawnBands(a, b, c, y0, y1);
+    if (!m) return;
     Pool* p = s_pool;
     if (p->open) {
         const Chunk& cur = p->ring[p->fill % kChunks];
@@ -4452,7 +4478,6 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     chunkBatch(ch);
     const u32 i = ch.nTri++;
     ch.batchOf[i] = (u8)(ch.nBatch - 1);
-    const u32 m = bandMask(y0, y1);
     ch.triBands[i] = (u8)m;
     ch.bands |= m;
     ch.vtxAt[i] = ch.vtxUsed;
