@@ -133,7 +133,7 @@ endfunction()
 # declare): <var>_local, the names it keeps to itself (static, constexpr, inline, an unnamed
 # namespace's), its macros and its using-declarations, those that can hide a header's or clash with
 # it; the enumerators of its unscoped enums count as names; a qualified name (`Foo::bar(`) declares
-# nothing new; and std's namespace counts too.
+# nothing new; std's namespace counts too; <var>_opens: whether it opens a named namespace.
 function(game_unity_names src var)
   set(lib FALSE)
   if(ARGV2 STREQUAL "LIB")
@@ -255,12 +255,12 @@ function(game_unity_names src var)
 endfunction()
 
 # What the unit rules read of a file of the source tree, kept in unity/scan-<hash of this file>.cmake
-# by the file's hash (a later configure reads only the files that changed): gus_<id>_inc, the project headers it
-# includes (a quoted include found beside the file or below the source tree, as the compiler's -I
-# finds it; a system header declares only std's names and the C library's, which no rule here
-# reads); with HEADER, gus_<id>_names, the names game_unity_names reads in it and its capitals'
-# names (enumerators, macros), and gus_<id>_using; with LIB, gus_<id>_names, _local, _macros and
-# _using (game_unity_names ... LIB). <id> is the path below the source tree as an identifier.
+# by each file's hash (a later configure reads again only the files that changed): gus_<id>_inc, the
+# project headers it includes (a quoted include found beside the file or below the source tree, as
+# the compiler's -I finds it; a system header declares std's names and the C library's, which no
+# rule here reads either); with HEADER, gus_<id>_names, the names game_unity_names reads in it and
+# its capitals' names (enumerators, macros), and gus_<id>_using; with LIB, gus_<id>_names, _local,
+# _macros, _using and _opens (game_unity_names ... LIB). <id>: the path below the source tree.
 function(game_unity_scan src kind)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
   string(MAKE_C_IDENTIFIER "${rel}" id)
@@ -338,12 +338,12 @@ function(game_unity_scan_save)
   set(out "# Made by cmake/Game.cmake (game_unity_scan): what the unit rules read of each file.\n")
   foreach(rel IN LISTS gus_files)
     string(MAKE_C_IDENTIFIER "${rel}" id)
-    string(APPEND out "set(gus_${id} \"${gus_${id}}\")\n")
-    foreach(v inc names local macros using opens)
-      if(DEFINED gus_${id}_${v})
-        string(APPEND out "set(gus_${id}_${v} \"${gus_${id}_${v}}\")\n")
-      endif()
-    endforeach()
+    string(APPEND out "set(gus_${id} \"${gus_${id}}\")\nset(gus_${id}_inc \"${gus_${id}_inc}\")\n"
+           "set(gus_${id}_names \"${gus_${id}_names}\")\nset(gus_${id}_using \"${gus_${id}_using}\")\n")
+    if(gus_${id} MATCHES "^LIB")
+      string(APPEND out "set(gus_${id}_local \"${gus_${id}_local}\")\nset(gus_${id}_macros \"${gus_${id}_macros}\")\n"
+             "set(gus_${id}_opens \"${gus_${id}_opens}\")\n")
+    endif()
   endforeach()
   file(GLOB old ${PROJECT_BINARY_DIR}/unity/scan-*.cmake)
   if(old)
@@ -483,7 +483,7 @@ function(game_unity_sources mod var)
     endforeach()
     set(last_ok TRUE)
     if(shadows AND GU_LIB AND names_using MATCHES "(^|,)std(::|,|$)")
-      # Its own names could meet the standard headers' that the files before it bring in.
+      # Its own names could meet those of the standard headers that the files before it bring in.
       set(last_ok FALSE)
     endif()
     # The first unit with room and none of the file's names.
@@ -600,9 +600,14 @@ endfunction()
 
 # The game's libraries, the platform and the toolkit compile up to GAME_UNITY sources to a unit
 # (unity/lib/<library>_<n>.cpp), by the test units' rules (game_unity_sources): a game file, too,
-# spent most of its compile on the headers it shares with its folder. A source made in the build
-# tree, a C file, or one with compile options of its own (the sanitizer tree's rasteriser) stays
-# alone. 1 compiles every source alone.
+# spent most of its compile on the headers it shares with its folder. A file that keeps to itself a
+# name some header declares comes last in its unit, one such file to a unit, and only where no
+# header that the files before it reach (game_unity_reach) and it does not declares one of its own
+# names: such a header could add an overload of its helper's name, or a constant of the same name,
+# without a word from the compiler. It sees no namespace it does not use itself, and one that uses
+# std stays alone (the standard headers the files before it bring in are not read). A source made
+# in the build tree, a C file, or one with compile options of its own (the sanitizer tree's
+# rasteriser) stays alone. 1 compiles every source alone.
 set(GAME_UNITY 8 CACHE STRING "Sources a unity translation unit of a game library holds (1: none)")
 
 # Called once every library and its sources' properties exist.
