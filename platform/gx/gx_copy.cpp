@@ -307,7 +307,12 @@ void texCopyRows(const void* arg, int w, int n) {
     if (first >= last) return;
     const u32 y0 = first * c.tileRows, y1 = std::min(last * c.tileRows, c.oh);
     const u32 ow = c.ow;
-    HostVec<u32> rgba((size_t)ow * (y1 - y0)), z((size_t)ow * (y1 - y0));  // as above
+    // Kept by each thread from copy to copy: a picture's rows are megabytes, and the heap handed
+    // their pages back to the system after every copy, to fault them in again at the next.
+    // Every row below is written whole before it is read.
+    thread_local HostVec<u32> rgba, z;  // as above
+    rgba.resize((size_t)ow * (y1 - y0));
+    z.resize((size_t)ow * (y1 - y0));
     for (u32 y = y0; y < y1; y++) {
         u32* const orow = &rgba[(size_t)(y - y0) * ow];
         u32* const zrow = &z[(size_t)(y - y0) * ow];
