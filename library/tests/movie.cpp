@@ -15,6 +15,7 @@
 #include "library/dvdControl.h"
 #include "library/klv_work.h"
 #include "library/movie.h"
+#include "library/tests/game_run.h"
 #include "library/tests/lib_testing.h"
 #include "platform/ax/ax_host.h"
 #include "platform/dvd/dvd_host.h"
@@ -30,8 +31,7 @@ namespace {
 
 fs::path dir() {
     static fs::path d = [] {
-        fs::path p = fs::temp_directory_path() / ("movie_test_" + std::to_string(getpid()));
-        fs::remove_all(p);
+        fs::path p = gametest::freshDir("movie_test");
         fs::create_directories(p / "movie");
         return p;
     }();

@@ -23,6 +23,19 @@ namespace gametest {
 namespace {
 
 bool gServed = false;
+bool gEnding = false;
+int gStatus = 0;
+
+// Registered before any static object of the program is made, so run after all of their
+// destructors: a served child ends here, without the modules' teardown (the sanitizer
+// unregistering every global, a write to the shadow of each), which would copy pages the child
+// shares with its server, about a third of an empty test's cost.
+void servedExit() {
+    if (!gEnding) return;
+    std::fflush(nullptr);
+    std::_Exit(gStatus);
+}
+__attribute__((constructor(101))) void armServedExit() { std::atexit(servedExit); }
 
 // A server with no child running ends after this long without a request.
 constexpr int kIdleMs = 20000;
@@ -217,5 +230,11 @@ void forkServeIfAsked(int* argc, char*** argv) {
 }
 
 bool forkServed() { return gServed; }
+
+void servedEnding(int status) {
+    if (!gServed) return;
+    gStatus = status;
+    gEnding = true;
+}
 
 }  // namespace gametest

@@ -32,4 +32,10 @@ void forkServeIfAsked(int* argc, char*** argv);
 // True in a child of the fork server.
 bool forkServed();
 
+// Called by main with its status once the tests have run. A served child then runs the exit
+// handlers of what the program made (its statics' destructors, the tests' cleanups) as any
+// process does, and ends with that status before the teardown of the program's modules and
+// libraries.
+void servedEnding(int status);
+
 } // namespace gametest

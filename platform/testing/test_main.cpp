@@ -28,12 +28,6 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new SuiteSetUpFailure);
     const int status = RUN_ALL_TESTS();
-    if (gametest::forkServed()) {
-        // A served child ends without the exit-time teardown: every static destructor and the
-        // sanitizer's unregistering of every global would write pages the child shares with its
-        // server, a copy of each, about a third of an empty test's cost.
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
+    gametest::servedEnding(status);
     return status;
 }

@@ -48,6 +48,16 @@ TEST(LauncherProbe, DISABLED_Sleeps) {
     std::this_thread::sleep_for(std::chrono::seconds(120));
 }
 
+// What a test leaves to its program's exit (a function-local static's destructor) still runs.
+TEST(LauncherProbe, DISABLED_LeavesWorkToItsExit) {
+    ASSERT_NE(probeDir(), nullptr);
+    std::printf("served=%d\n", int(gametest::forkServed()));
+    static struct AtExit {
+        ~AtExit() { std::ofstream(std::string(probeDir()) + "/exited") << "yes\n"; }
+    } atExit;
+    (void)atExit;
+}
+
 struct Launched {
     pid_t pid = -1;
     std::string out;  // stdout and stderr
@@ -120,6 +130,17 @@ TEST(LauncherTest, ServedTestsEndAndPrintAsTheProgramWould) {
     const int status = waitFor(l);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
+}
+
+TEST(LauncherTest, AServedTestsExitHandlersRun) {
+    const std::string dir = testdir::make("launcher");
+    ASSERT_FALSE(dir.empty());
+    const Launched l = launch(dir, probe("LeavesWorkToItsExit"));
+    const int status = waitFor(l);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(l.out);
+    EXPECT_NE(slurp(l.out).find("served=1"), std::string::npos) << slurp(l.out);
+    EXPECT_EQ(slurp(dir + "/exited"), "yes\n");
 }
 
 TEST(LauncherTest, AKilledLauncherTakesItsTestWithIt) {
