@@ -2961,13 +2961,11 @@ struct TriEdges {
     s64 xsBase, xeBase;
 };
 
-// False when the triangle draws nothing in this band. Inlined: the general routine, called for
-// every triangle of a projective batch, would pay for the call and the struct kept in memory.
-__attribute__((always_inline)) inline bool triEdges(TriEdges& T, const Regs& g, const Band& band, const OutVtx& v0, const OutVtx& v1,
-                                                   const OutVtx& v2) {
-    const OutVtx** v = T.v;
-    v[0] = &v0, v[1] = &v1, v[2] = &v2;
-    s64 X[3], Y[3];
+// A triangle's corners in 1/16 pixel as the rasteriser rounds them, and the box of the pixel
+// centres they may cover, clamped to the EFB (x0..x1 and y0..y1, the ends excluded; empty when the
+// triangle covers none). False for a corner not finite or far out, which draws nothing.
+__attribute__((always_inline)) inline bool triBox(const OutVtx* const v[3], s64 X[3], s64 Y[3], s32& x0, s32& x1, s32& y0,
+                                                 s32& y1) {
     for (int i = 0; i < 3; i++) {
         if (!std::isfinite(v[i]->sx) || !std::isfinite(v[i]->sy)) return false;
         const f32 fx = v[i]->sx * 16.0f, fy = v[i]->sy * 16.0f;
@@ -2975,6 +2973,22 @@ __attribute__((always_inline)) inline bool triEdges(TriEdges& T, const Regs& g, 
         X[i] = roundHalfAway(fx);
         Y[i] = roundHalfAway(fy);
     }
+    const s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    x0 = (s32)std::max<s64>(floorDiv(minX - 8, 16), 0), x1 = (s32)std::min<s64>(floorDiv(maxX + 8, 16) + 1, EFB_W);
+    y0 = (s32)std::max<s64>(floorDiv(minY - 8, 16), 0), y1 = (s32)std::min<s64>(floorDiv(maxY + 8, 16) + 1, EFB_H);
+    return true;
+}
+
+// False when the triangle draws nothing in this band. Inlined: the general routine, called for
+// every triangle of a projective batch, would pay for the call and the struct kept in memory.
+__attribute__((always_inline)) inline bool triEdges(TriEdges& T, const Regs& g, const Band& band, const OutVtx& v0, const OutVtx& v1,
+                                                   const OutVtx& v2) {
+    const OutVtx** v = T.v;
+    v[0] = &v0, v[1] = &v1, v[2] = &v2;
+    s64 X[3], Y[3];
+    s32 x0, x1, y0, y1;
+    if (!triBox(v, X, Y, x0, x1, y0, y1)) return false;
     s64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return false;
     if (area < 0) {
@@ -2983,10 +2997,6 @@ __attribute__((always_inline)) inline bool triEdges(TriEdges& T, const Regs& g, 
         std::swap(Y[1], Y[2]);
         area = -area;
     }
-    const s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    const s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    s32 x0 = (s32)std::max<s64>(floorDiv(minX - 8, 16), 0), x1 = (s32)std::min<s64>(floorDiv(maxX + 8, 16) + 1, EFB_W);
-    s32 y0 = (s32)std::max<s64>(floorDiv(minY - 8, 16), 0), y1 = (s32)std::min<s64>(floorDiv(maxY + 8, 16) + 1, EFB_H);
     x0 = std::max(x0, g.scLeft - g.scOffX);
     x1 = std::min(x1, g.scRight - g.scOffX);
     y0 = std::max(y0, g.scTop - g.scOffY);
@@ -4076,19 +4086,10 @@ inline bool triRows(const OutVtx& a, const OutVtx& b, const OutVtx& c, s32& y0, 
 inline u32 drawnBands(const OutVtx& a, const OutVtx& b, const OutVtx& c, s32 wideY0, s32 wideY1) {
     const OutVtx* const v[3] = {&a, &b, &c};
     s64 X[3], Y[3];
-    for (int i = 0; i < 3; i++) {
-        if (!std::isfinite(v[i]->sx) || !std::isfinite(v[i]->sy)) return bandMask(wideY0, wideY1);
-        const f32 fx = v[i]->sx * 16.0f, fy = v[i]->sy * 16.0f;
-        if (std::fabs(fx) > 1.0e7f || std::fabs(fy) > 1.0e7f) return bandMask(wideY0, wideY1);
-        X[i] = roundHalfAway(fx);
-        Y[i] = roundHalfAway(fy);
-    }
-    const s64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    const s64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    const s64 x0 = std::max<s64>(floorDiv(minX - 8, 16), 0), x1 = std::min<s64>(floorDiv(maxX + 8, 16) + 1, EFB_W);
-    const s64 y0 = std::max<s64>(floorDiv(minY - 8, 16), 0), y1 = std::min<s64>(floorDiv(maxY + 8, 16) + 1, EFB_H);
+    s32 x0, x1, y0, y1;
+    if (!triBox(v, X, Y, x0, x1, y0, y1)) return bandMask(wideY0, wideY1);
     if (x0 >= x1 || y0 >= y1) return 0;
-    return bandMask((s32)y0, (s32)y1 - 1);
+    return bandMask(y0, y1 - 1);
 }
 
 // Three vertices cut to their leading k bytes (a multiple of 16), one after another.
