@@ -86,14 +86,29 @@ inline void fill32(u32* p, u32 n, u32 v) {
     for (; i < n; i++) p[i] = v;
 }
 
-void clearRect(u32 left, u32 top, u32 wd, u32 ht, u32 c, u32 z) {
+// The same past the caches: the lines are not read first from wherever they lie
+inline void streamFill32(u32* p, u32 n, u32 v) {
+    const __m128i vv = _mm_set1_epi32((int)v);
+    u32 i = 0;
+    for (; i < n && ((uintptr_t)(p + i) & 15); i++) p[i] = v;
+    for (; i + 4 <= n; i += 4) _mm_stream_si128((__m128i*)(p + i), vv);
+    for (; i < n; i++) p[i] = v;
+}
+
+void clearRect(u32 left, u32 top, u32 wd, u32 ht, u32 c, u32 z, bool stream = false) {
     GXState& g = gxwk;
     if (left >= (u32)EFB_W) return;
     const u32 n = std::min<u32>(wd, (u32)EFB_W - left);
     for (u32 y = top; y < top + ht && y < (u32)EFB_H; y++) {
-        fill32(&g.efbColor[y * EFB_W + left], n, c);
-        fill32(&g.efbZ[y * EFB_W + left], n, z);
+        if (stream) {
+            streamFill32(&g.efbColor[y * EFB_W + left], n, c);
+            streamFill32(&g.efbZ[y * EFB_W + left], n, z);
+        } else {
+            fill32(&g.efbColor[y * EFB_W + left], n, c);
+            fill32(&g.efbZ[y * EFB_W + left], n, z);
+        }
     }
+    if (stream) _mm_sfence();  // in memory before the band is handed on
 }
 
 inline u32 efbAt(s32 x, s32 y) {
@@ -238,10 +253,16 @@ ClearBox clearBox(u32 left, u32 top, u32 wd, u32 ht) {
             g.clearZ & GX_MAX_Z24};
 }
 
-void clearRows(const void* arg, int w, int n) {
+void clearRows(const void* arg, s32 shift, s32 n, s32 w) {
     const ClearBox& c = *(const ClearBox*)arg;
-    const u32 first = (u32)((u64)c.ht * w / n), last = (u32)((u64)c.ht * (w + 1) / n);
-    clearRect(c.left, c.top + first, c.wd, last - first, c.color, c.z);
+    const u32 end = std::min<u32>(c.top + c.ht, (u32)EFB_H);
+    for (u32 y = c.top, next; y < end; y = next) {
+        const u32 strip = y >> shift;
+        next = std::min<u32>((strip + 1) << shift, end);
+        // With several threads the rows were last drawn and copied on other processors; streamed
+        // stores spare fetching every line from their caches only to overwrite it.
+        if (n == 1 || (s32)(strip % (u32)n) == w) clearRect(c.left, y, c.wd, next - y, c.color, c.z, n > 1);
+    }
 }
 
 }  // namespace
@@ -275,7 +296,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
     if (queued) rasterWrites(dest, (size_t)d.lines * d.stride * 2);
     if (clear) {
         const ClearBox c = clearBox(g.dispLeft, g.dispTop, g.dispWd, d.ht);
-        rasterRows(clearRows, &c, sizeof c, !queued);
+        rasterBandRows(clearRows, &c, sizeof c, !queued);
     }
 }
 
@@ -391,7 +412,7 @@ void GXCopyTex(void* dest, GXBool clear) {
     rasterCopied(dest, GXGetTexBufferSize((u16)ow, (u16)oh, g.texDstFmt, GX_FALSE, 0));
     if (clear) {
         const ClearBox b = clearBox(g.texLeft, g.texTop, g.texWd, g.texHt);
-        rasterRows(clearRows, &b, sizeof b, false);
+        rasterBandRows(clearRows, &b, sizeof b, false);
     }
 }
 

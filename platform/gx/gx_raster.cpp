@@ -4035,6 +4035,8 @@ struct Chunk {
     // a whole-EFB job every thread runs its share of, instead of triangles; atomic as an idle thread
     // may look at a slot's job while the command side refills the slot (it then looks again)
     std::atomic<RowJob> job;
+    // or a job every band runs on its own rows as it comes to it, no band waiting for another
+    std::atomic<BandRowJob> bandJob;
     alignas(16) u8 jobArg[kRowJobArg];  // what it reads of the command side's state, copied when queued
     mutable std::atomic<u32> partNext, partDone;  // the job's parts handed out and finished
     std::atomic<u32> arrived;  // a bit for each band that has drawn everything before the job
@@ -4136,6 +4138,10 @@ void makePrims(Chunk& c) {
 }
 
 void runChunk(Chunk& c, const Band& band) {
+    if (const BandRowJob job = c.bandJob.load(std::memory_order_relaxed)) {
+        job(c.jobArg, band.shift, band.n, band.w);
+        return;
+    }
     if (const RowJob job = c.job.load(std::memory_order_relaxed)) {
         // whoever comes takes the next part; a band is past the job once every part is finished
         for (u32 k; (k = c.partNext.fetch_add(1)) < (u32)kJobParts;) {
@@ -4394,6 +4400,7 @@ Chunk& claim() {
         c.vtxUsed = 0;
         c.bands = 0;
         c.job.store(nullptr, std::memory_order_relaxed);
+        c.bandJob.store(nullptr, std::memory_order_relaxed);
         if (s_tail.valid && s_tail.chunk == &c) saveTail();  // the slot is reused
         c.nPrim = 0;
         c.primVerts = 0;
@@ -4654,6 +4661,22 @@ void rasterRows(RowJob job, const void* arg, u32 size, bool wait) {
     publish();
     Chunk& c = claim();
     c.job.store(job, std::memory_order_relaxed);  // published with the chunk
+    std::memcpy(c.jobArg, arg, size);
+    c.bands = (1u << kBands) - 1;
+    publish();
+    if (wait) waitDone(s_pool->fill);
+}
+
+void rasterBandRows(BandRowJob job, const void* arg, u32 size, bool wait) {
+    if (!s_pool) {
+        job(arg, kStripShift, 1, 0);
+        return;
+    }
+    if (size > (u32)kRowJobArg) std::abort();
+    xfFinishPending();
+    publish();
+    Chunk& c = claim();
+    c.bandJob.store(job, std::memory_order_relaxed);  // published with the chunk
     std::memcpy(c.jobArg, arg, size);
     c.bands = (1u << kBands) - 1;
     publish();

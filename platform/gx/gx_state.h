@@ -265,6 +265,11 @@ void rasterSync();   // wait until everything queued is in the EFB; before the E
 enum { kRowJobArg = 96 };
 using RowJob = void (*)(const void* arg, int w, int n);
 void rasterRows(RowJob job, const void* arg, u32 size, bool wait = true);
+// A job on rows whose pixels depend on nothing but the same rows (a clear): each thread runs it on
+// the rows it draws (strips of 1 << shift rows dealt out in turn to n, this one being w) when it
+// comes to it in the queue, without waiting for the others, and on the rows its caches hold.
+using BandRowJob = void (*)(const void* arg, s32 shift, s32 n, s32 w);
+void rasterBandRows(BandRowJob job, const void* arg, u32 size, bool wait = true);
 // The job queued last writes these bytes of the game's memory (a display copy into an XFB) or reads
 // them (a decode behind a texture copy): the host's reads of them and the heaps' frees and re-makes of
 // them wait for it (rasterTouch).

@@ -141,8 +141,8 @@ Frame drawFrame(int threads) {
             GXEnd();
         }
         if (b == 30) {
-            // a texture copy with clear, drawn from afterwards
-            GXSetTexCopySrc(100, 80, 64, 64);
+            // a texture copy with clear (its rows not on the bands' strips), drawn from afterwards
+            GXSetTexCopySrc(100, 87, 64, 64);
             GXSetTexCopyDst(64, 64, GX_TF_RGBA8, GX_FALSE);
             GXCopyTex(texC.data(), GX_TRUE);
             GXInvalidateTexAll();
