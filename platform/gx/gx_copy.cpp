@@ -255,13 +255,17 @@ ClearBox clearBox(u32 left, u32 top, u32 wd, u32 ht) {
 
 void clearRows(const void* arg, s32 shift, s32 n, s32 w) {
     const ClearBox& c = *(const ClearBox*)arg;
+    if (n == 1) {
+        clearRect(c.left, c.top, c.wd, c.ht, c.color, c.z);
+        return;
+    }
     const u32 end = std::min<u32>(c.top + c.ht, (u32)EFB_H);
     for (u32 y = c.top, next; y < end; y = next) {
         const u32 strip = y >> shift;
         next = std::min<u32>((strip + 1) << shift, end);
-        // With several threads the rows were last drawn and copied on other processors; streamed
-        // stores spare fetching every line from their caches only to overwrite it.
-        if (n == 1 || (s32)(strip % (u32)n) == w) clearRect(c.left, y, c.wd, next - y, c.color, c.z, n > 1);
+        // The rows were last drawn and copied on other processors: streamed stores spare fetching
+        // every line from their caches only to overwrite it.
+        if ((s32)(strip % (u32)n) == w) clearRect(c.left, y, c.wd, next - y, c.color, c.z, true);
     }
 }
 
