@@ -4377,9 +4377,12 @@ void publish() {
     if (!p->open) return;
     _mm_sfence();  // the streamed vertices are in memory before a worker may read them
     p->published.store(p->fill + 1);
-    // a sleeping worker for each band given something to draw
-    const int bands = __builtin_popcount(p->ring[p->fill % kChunks].bands);
+    // a sleeping worker for each band given something to draw that no thread is drawing (a thread
+    // drawing a band looks again for chunks published meanwhile before it lets the band go)
     if (int idle = p->idleWorkers.load()) {
+        const u32 m = p->ring[p->fill % kChunks].bands;
+        int bands = 0;
+        for (int b = 0; b < kBands; b++) bands += (m >> b & 1) && !p->band[b].busy.load();
         { std::lock_guard<std::mutex> lk(p->m); }
         if (bands >= idle) p->workCv.notify_all();
         else
