@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d_data.h"
@@ -1208,24 +1209,47 @@ void ScnRoot::GatherDrawScnObj() {
         this, false);
 }
 
+namespace {
+// A drawn object with its sort keys, read once per sort: an insertion sort compares an object many
+// times over, and the sanitizer build checks the object's type on each read through its pointer.
+struct SortEntry {
+    ScnObj* o;
+    u8 prio;
+    f32 depth;
+};
+thread_local std::vector<SortEntry> t_sortEntries;
+}  // namespace
+
 // Opaque: by priority, in entry order within one priority. Translucent: by priority, then far to near.
 void ScnRoot::ZSort() {
-    for (u32 i = 1; i < numOpa_; i++) {
-        ScnObj* o = opa_[i];
+    std::vector<SortEntry>& e = t_sortEntries;
+    ScnObj** const opa = opa_;
+    const u32 numOpa = numOpa_;
+    e.clear();
+    for (u32 i = 0; i < numOpa; i++) e.push_back({opa[i], opa[i]->GetPriorityDrawOpa(), 0.0f});
+    for (u32 i = 1; i < numOpa; i++) {
+        const SortEntry o = e[i];
         u32 j = i;
-        while (j > 0 && opa_[j - 1]->GetPriorityDrawOpa() > o->GetPriorityDrawOpa()) opa_[j] = opa_[j - 1], j--;
-        opa_[j] = o;
+        while (j > 0 && e[j - 1].prio > o.prio) e[j] = e[j - 1], j--;
+        e[j] = o;
     }
-    for (u32 i = 1; i < numXlu_; i++) {
-        ScnObj* o = xlu_[i];
+    for (u32 i = 0; i < numOpa; i++) opa[i] = e[i].o;
+
+    ScnObj** const xlu = xlu_;
+    const u32 numXlu = numXlu_;
+    e.clear();
+    for (u32 i = 0; i < numXlu; i++) e.push_back({xlu[i], xlu[i]->GetPriorityDrawXlu(), xlu[i]->GetValueForSortXlu()});
+    auto before = [](const SortEntry& a, const SortEntry& b) {
+        if (a.prio != b.prio) return a.prio < b.prio;
+        return a.depth > b.depth;
+    };
+    for (u32 i = 1; i < numXlu; i++) {
+        const SortEntry o = e[i];
         u32 j = i;
-        auto before = [](ScnObj* a, ScnObj* b) {
-            if (a->GetPriorityDrawXlu() != b->GetPriorityDrawXlu()) return a->GetPriorityDrawXlu() < b->GetPriorityDrawXlu();
-            return a->GetValueForSortXlu() > b->GetValueForSortXlu();
-        };
-        while (j > 0 && before(o, xlu_[j - 1])) xlu_[j] = xlu_[j - 1], j--;
-        xlu_[j] = o;
+        while (j > 0 && before(o, e[j - 1])) e[j] = e[j - 1], j--;
+        e[j] = o;
     }
+    for (u32 i = 0; i < numXlu; i++) xlu[i] = e[i].o;
 }
 
 void ScnRoot::LoadLightSet(int idx, u32* diffMask, GXColor* amb) {
