@@ -310,12 +310,15 @@ f32 AnmObjChrBlend::GetFrame() const {
     return 0.0f;
 }
 // The children lie apart in the heap: each is asked for ahead of its turn, so that their loads
-// overlap.
+// overlap. The list and its length are read once: a child's step does not change them, and the
+// sanitizer build checks a read through `this` anew after every call.
 void AnmObjChrBlend::UpdateFrame() {
     constexpr int kAhead = 8;
-    for (int i = 0; i < num_; i++) {
-        if (i + kAhead < num_ && kids_[i + kAhead]) __builtin_prefetch(&kids_[i + kAhead]->frame_, 1);
-        if (kids_[i]) kids_[i]->UpdateFrame();
+    AnmObjChrRes* const* const kids = kids_;
+    const int n = num_;
+    for (int i = 0; i < n; i++) {
+        if (i + kAhead < n && kids[i + kAhead]) __builtin_prefetch(&kids[i + kAhead]->frame_, 1);
+        if (kids[i]) kids[i]->UpdateFrame();
     }
 }
 void AnmObjChrBlend::SetUpdateRate(f32 r) {
