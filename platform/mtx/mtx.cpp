@@ -8,9 +8,16 @@
 #include <cmath>
 #include <cstring>
 
+// A row a store: every rotation starts from here, and the sanitizer build checks each store.
 void PSMTXIdentity(Mtx m) {
+#if !defined(__SSE2__)
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 4; c++) m[r][c] = (r == c) ? 1.0f : 0.0f;
+#else
+    _mm_storeu_ps(m[0], _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f));
+    _mm_storeu_ps(m[1], _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
+    _mm_storeu_ps(m[2], _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
+#endif
 }
 
 void PSMTXCopy(const Mtx src, Mtx dst) {
