@@ -231,8 +231,11 @@ const ClaimSteps& claim_steps_now() {
     return c;
 }
 
+// Word by word: each player fills 89 steps a frame, and a memcpy of 12 bytes is a checked call in
+// the sanitizer build.
 void set_correct(u8 g, int step, u32 ok, const float* pos) {
-    std::memcpy(match_info.correct_pt[g][step], pos, sizeof match_info.correct_pt[0][0]);
+    f32* to = match_info.correct_pt[g][step];
+    to[0] = pos[0], to[1] = pos[1], to[2] = pos[2];
     match_info.correct_ok[g][step] = ok;
 }
 
@@ -281,7 +284,7 @@ void calc_ball_correct(_PWORK* p) {
             pt[2] = fut[2] <= h ? fut[2] : prev[2];
             if (match_info.correct_frame[g] == -1) match_info.correct_frame[g] = n;
         } else {
-            std::memcpy(pt, fut, sizeof pt);
+            pt[0] = fut[0], pt[1] = fut[1], pt[2] = fut[2];
         }
         // g.
         set_correct(g, n, ok, pt);
