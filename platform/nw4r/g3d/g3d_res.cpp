@@ -24,6 +24,16 @@ struct Fail {
 
 [[noreturn]] void fail(const std::string& m) { throw Fail{m}; }
 
+// A name looked for in a list: its length taken once and each entry's length compared before its
+// bytes, so that most entries are passed over without a call. Some of these look-ups run every
+// frame, and a string compare is a checked call in the sanitizer build.
+struct Sought {
+    explicit Sought(const char* n) : s(n), len(std::strlen(n)) {}
+    bool is(const std::string& name) const { return name.size() == len && std::memcmp(name.data(), s, len) == 0; }
+    const char* s;
+    size_t len;
+};
+
 // The disc is the only source: a .glb never reads another file.
 bool fsNoExists(const std::string&, void*) { return false; }
 std::string fsExpand(const std::string& s, void*) { return s; }
@@ -742,17 +752,21 @@ void ResFile::Release() {
 
 const char* ResFile::GetName() const { return p ? p->name.c_str() : ""; }
 ResMdl ResFile::GetResMdl(const char* name) const {
-    if (p && name)
+    if (p && name) {
+        const Sought n(name);
         for (ResMdlData* m : p->mdls)
-            if (m->name == name) return ResMdl(m);
+            if (n.is(m->name)) return ResMdl(m);
+    }
     return ResMdl();
 }
 ResMdl ResFile::GetResMdl(int i) const { return p && i >= 0 && (size_t)i < p->mdls.size() ? ResMdl(p->mdls[i]) : ResMdl(); }
 u32 ResFile::GetResMdlNumEntries() const { return p ? (u32)p->mdls.size() : 0; }
 ResAnmChr ResFile::GetResAnmChr(const char* name) const {
-    if (p && name)
+    if (p && name) {
+        const Sought n(name);
         for (ResAnmChrData* a : p->anms)
-            if (a->name == name) return ResAnmChr(a);
+            if (n.is(a->name)) return ResAnmChr(a);
+    }
     return ResAnmChr();
 }
 ResAnmChr ResFile::GetResAnmChr(int i) const { return p && i >= 0 && (size_t)i < p->anms.size() ? ResAnmChr(p->anms[i]) : ResAnmChr(); }
@@ -772,17 +786,21 @@ ResAnmChr ResFile::MustGetResAnmChr(const char* name) const {
 const char* ResMdl::GetName() const { return p ? p->name.c_str() : ""; }
 const char* ResMdl::GetFileName() const { return p && p->file ? p->file->name.c_str() : ""; }
 ResNode ResMdl::GetResNode(const char* name) const {
-    if (p && name)
+    if (p && name) {
+        const Sought s(name);
         for (ResNodeData& n : p->nodes)
-            if (n.name == name) return ResNode(&n);
+            if (s.is(n.name)) return ResNode(&n);
+    }
     return ResNode();
 }
 ResNode ResMdl::GetResNode(int id) const { return p && id >= 0 && (size_t)id < p->nodes.size() ? ResNode(&p->nodes[id]) : ResNode(); }
 u32 ResMdl::GetResNodeNumEntries() const { return p ? (u32)p->nodes.size() : 0; }
 ResMat ResMdl::GetResMat(const char* name) const {
-    if (p && name)
+    if (p && name) {
+        const Sought n(name);
         for (ResMatData& m : p->mats)
-            if (m.name == name) return ResMat(&m);
+            if (n.is(m.name)) return ResMat(&m);
+    }
     return ResMat();
 }
 ResMat ResMdl::GetResMat(int id) const { return p && id >= 0 && (size_t)id < p->mats.size() ? ResMat(&p->mats[id]) : ResMat(); }
@@ -861,9 +879,11 @@ const char* ResAnmChr::GetName() const { return p ? p->name.c_str() : ""; }
 f32 ResAnmChr::GetNumFrame() const { return p ? p->frames : 0.0f; }
 AnmPolicy ResAnmChr::GetAnmPolicy() const { return p ? p->policy : ANM_POLICY_ONETIME; }
 int ResAnmChr::GetNodeAnmIndex(const char* name) const {
-    if (p && name)
+    if (p && name) {
+        const Sought n(name);
         for (size_t i = 0; i < p->tracks.size(); i++)
-            if (p->tracks[i].node == name) return (int)i;
+            if (n.is(p->tracks[i].node)) return (int)i;
+    }
     return -1;
 }
 void ResAnmChr::GetAnmResult(ChrAnmResult* r, int idx, f32 fr) const {
@@ -906,9 +926,11 @@ f32 clampFrame(const D* d, f32 fr) { return fr < 0.0f ? 0.0f : fr > d->frames ? 
 GXColor colorOf(const f32* v) { return GXColor{clampByte(v[0]), clampByte(v[1]), clampByte(v[2]), clampByte(v[3])}; }
 template <class T>
 int trackIndex(const std::vector<T>& tracks, std::string T::*key, const char* name) {
-    if (name)
+    if (name) {
+        const Sought n(name);
         for (size_t i = 0; i < tracks.size(); i++)
-            if (tracks[i].*key == name) return (int)i;
+            if (n.is(tracks[i].*key)) return (int)i;
+    }
     return -1;
 }
 }  // namespace
@@ -1034,9 +1056,11 @@ bool ResAnmScn::GetFogResult(FogAnmResult* r, u32 ref, f32 fr) const {
 
 #define G3D_LOOKUP(Kind, Data, list)                                                                  \
     Kind ResFile::Get##Kind(const char* name) const {                                                 \
-        if (p && name)                                                                                \
+        if (p && name) {                                                                              \
+            const Sought n(name);                                                                     \
             for (Data* a : p->list)                                                                   \
-                if (a->name == name) return Kind(a);                                                  \
+                if (n.is(a->name)) return Kind(a);                                                    \
+        }                                                                                             \
         return Kind();                                                                                \
     }                                                                                                 \
     Kind ResFile::Get##Kind(int i) const {                                                            \
@@ -1086,9 +1110,11 @@ bool ResTex::GetTexObjParam(void** image, u16* w, u16* h, GXTexFmt* fmt, GXBool*
     return true;
 }
 ResTex ResFile::GetResTex(const char* name) const {
-    if (p && name)
+    if (p && name) {
+        const Sought n(name);
         for (ResTexData* t : p->texs)
-            if (t->name == name) return ResTex(t);
+            if (n.is(t->name)) return ResTex(t);
+    }
     return ResTex();
 }
 u32 ResFile::GetResTexNumEntries() const { return p ? (u32)p->texs.size() : 0; }
