@@ -311,14 +311,15 @@ f32 AnmObjChrBlend::GetFrame() const {
 }
 // The children lie apart in the heap: each is asked for ahead of its turn, so that their loads
 // overlap. The list and its length are read once: a child's step does not change them, and the
-// sanitizer build checks a read through `this` anew after every call.
+// sanitizer build checks a read through `this` anew after every call. A child's step is its
+// UpdateFrame worked in place, which that build checks once instead of at the call and inside it.
 void AnmObjChrBlend::UpdateFrame() {
     constexpr int kAhead = 8;
     AnmObjChrRes* const* const kids = kids_;
     const int n = num_;
     for (int i = 0; i < n; i++) {
         if (i + kAhead < n && kids[i + kAhead]) __builtin_prefetch(&kids[i + kAhead]->frame_, 1);
-        if (kids[i]) kids[i]->UpdateFrame();
+        if (AnmObjChrRes* const c = kids[i]) c->frame_ = nextFrame(c->policy_, c->numFrame_, c->frame_ + c->rate_);
     }
 }
 void AnmObjChrBlend::SetUpdateRate(f32 r) {
