@@ -231,12 +231,12 @@ const ClaimSteps& claim_steps_now() {
     return c;
 }
 
-// Word by word: each player fills 89 steps a frame, and a memcpy of 12 bytes is a checked call in
-// the sanitizer build.
-void set_correct(u8 g, int step, u32 ok, const float* pos) {
-    f32* to = match_info.correct_pt[g][step];
-    to[0] = pos[0], to[1] = pos[1], to[2] = pos[2];
-    match_info.correct_ok[g][step] = ok;
+// A step of a player's row of the claim table, word by word: each player fills 89 steps a frame,
+// and in the sanitizer build a memcpy of 12 bytes is a checked call and each index into the whole
+// table a check of its own.
+inline void set_correct(f32 (*pts)[3], u32* oks, int step, u32 ok, const float* pos) {
+    pts[step][0] = pos[0], pts[step][1] = pos[1], pts[step][2] = pos[2];
+    oks[step] = ok;
 }
 
 }  // namespace
@@ -245,6 +245,8 @@ void calc_ball_correct(_PWORK* p) {
     const u8 g = p->ply_no;
     if (g >= MI_PLAYERS) return;
     const ClaimSteps& steps = claim_steps_now();
+    f32(*const pts)[3] = match_info.correct_pt[g];
+    u32* const oks = match_info.correct_ok[g];
     // 1.
     match_info.correct_frame[g] = -1;
     const float* prev = steps.ball;
@@ -287,13 +289,13 @@ void calc_ball_correct(_PWORK* p) {
             pt[0] = fut[0], pt[1] = fut[1], pt[2] = fut[2];
         }
         // g.
-        set_correct(g, n, ok, pt);
+        set_correct(pts, oks, n, ok, pt);
         // h. a point 1.5 beyond a line ends the row
         bool clamped = false;
         if (std::fabs(pt[0]) >= mx) pt[0] = pt[0] < 0.0f ? -mx : mx, clamped = true;
         if (std::fabs(pt[1]) >= my) pt[1] = pt[1] < 0.0f ? -my : my, clamped = true;
         if (clamped) {
-            for (int k = n + 1; k < MI_CORRECT_STEPS; k++) set_correct(g, k, ok, pt);
+            for (int k = n + 1; k < MI_CORRECT_STEPS; k++) set_correct(pts, oks, k, ok, pt);
             return;
         }
         // i.
