@@ -28,7 +28,7 @@ void AABB_Init(_AABB* box, const _OBB* obb) {
 
 // Corners of both boxes, so negative half-extents are tolerated.
 void AABB_Merge(_AABB* out, const _AABB* a, const _AABB* b) {
-    _Vec3D lo, hi;
+    _Vec3D lo = {0.0f, 0.0f, 0.0f}, hi = lo;  // each axis set below (the compiler cannot tell)
     for (int i = 0; i < 3; ++i) {
         f32 v[4] = {a->center[i] - a->half[i], a->center[i] + a->half[i], b->center[i] - b->half[i],
                     b->center[i] + b->half[i]};

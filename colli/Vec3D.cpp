@@ -26,26 +26,11 @@ bool Vec3D_IsValid(const _Vec3D* v) {
 void Vec3D_Set(_Vec3D* v, f32 x, f32 y, f32 z) { v->x = x; v->y = y; v->z = z; }
 void Vec3D_SetZero(_Vec3D* v) { v->x = v->y = v->z = 0.0f; }
 
-void Vec3D_Add(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) { PSVECAdd(V(a), V(b), V(out)); }
-void Vec3D_Add(_Vec3D* a, const _Vec3D* b) { Vec3D_Add(a, a, b); }
-
-void Vec3D_Sub(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) { PSVECSubtract(V(a), V(b), V(out)); }
-void Vec3D_Sub(_Vec3D* a, const _Vec3D* b) { Vec3D_Sub(a, a, b); }
-
 void Vec3D_MulAdd(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) {
     out->x += a->x * b->x;
     out->y += a->y * b->y;
     out->z += a->z * b->z;
 }
-
-f32 Vec3D_Dot(const _Vec3D* a, const _Vec3D* b) { return PSVECDotProduct(V(a), V(b)); }
-
-void Vec3D_Cross(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) { PSVECCrossProduct(V(a), V(b), V(out)); }
-
-void Vec3D_Scalar(_Vec3D* out, const _Vec3D* v, f32 s) { PSVECScale(V(v), V(out), s); }
-void Vec3D_Scalar(_Vec3D* v, f32 s) { Vec3D_Scalar(v, v, s); }
-void Vec3D_Scale(_Vec3D* out, const _Vec3D* v, f32 s) { Vec3D_Scalar(out, v, s); }
-void Vec3D_Scale(_Vec3D* v, f32 s) { Vec3D_Scalar(v, v, s); }
 
 void Vec3D_Neg(_Vec3D* out, const _Vec3D* v) {
     out->x = -v->x;

@@ -14,17 +14,29 @@ static_assert(sizeof(_Vec3D) == 12);
 bool Vec3D_IsValid(const _Vec3D* v);
 void Vec3D_Set(_Vec3D* v, f32 x, f32 y, f32 z);
 void Vec3D_SetZero(_Vec3D* v);
-void Vec3D_Add(_Vec3D* out, const _Vec3D* a, const _Vec3D* b);
-void Vec3D_Add(_Vec3D* a, const _Vec3D* b);
-void Vec3D_Sub(_Vec3D* out, const _Vec3D* a, const _Vec3D* b);
-void Vec3D_Sub(_Vec3D* a, const _Vec3D* b);
+// The smallest ones are inline, the platform's vector sums written out: the collisions call them
+// in their innermost loops (and the sanitizer build, at -O1, would not inline them from a file of
+// their own).
+inline void Vec3D_Add(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) {
+    out->x = a->x + b->x; out->y = a->y + b->y; out->z = a->z + b->z;
+}
+inline void Vec3D_Add(_Vec3D* a, const _Vec3D* b) { Vec3D_Add(a, a, b); }
+inline void Vec3D_Sub(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) {
+    out->x = a->x - b->x; out->y = a->y - b->y; out->z = a->z - b->z;
+}
+inline void Vec3D_Sub(_Vec3D* a, const _Vec3D* b) { Vec3D_Sub(a, a, b); }
 void Vec3D_MulAdd(_Vec3D* out, const _Vec3D* a, const _Vec3D* b);
-f32 Vec3D_Dot(const _Vec3D* a, const _Vec3D* b);
-void Vec3D_Cross(_Vec3D* out, const _Vec3D* a, const _Vec3D* b);
-void Vec3D_Scalar(_Vec3D* out, const _Vec3D* v, f32 s);
-void Vec3D_Scalar(_Vec3D* v, f32 s);
-void Vec3D_Scale(_Vec3D* out, const _Vec3D* v, f32 s);
-void Vec3D_Scale(_Vec3D* v, f32 s);
+inline f32 Vec3D_Dot(const _Vec3D* a, const _Vec3D* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+inline void Vec3D_Cross(_Vec3D* out, const _Vec3D* a, const _Vec3D* b) {
+    const _Vec3D r = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
+    *out = r;
+}
+inline void Vec3D_Scalar(_Vec3D* out, const _Vec3D* v, f32 s) {
+    out->x = v->x * s; out->y = v->y * s; out->z = v->z * s;
+}
+inline void Vec3D_Scalar(_Vec3D* v, f32 s) { Vec3D_Scalar(v, v, s); }
+inline void Vec3D_Scale(_Vec3D* out, const _Vec3D* v, f32 s) { Vec3D_Scalar(out, v, s); }
+inline void Vec3D_Scale(_Vec3D* v, f32 s) { Vec3D_Scalar(v, v, s); }
 void Vec3D_Neg(_Vec3D* out, const _Vec3D* v);
 void Vec3D_Neg(_Vec3D* v);
 f32 Vec3D_Magnitude(const _Vec3D* v);
