@@ -4653,21 +4653,32 @@ void rasterSync() {
     s_writes.clear();
 }
 
+namespace {
+
+// A whole-EFB job of either kind, in a chunk of its own behind what is queued.
+void queueJob(RowJob rows, BandRowJob bands, const void* arg, u32 size, bool wait) {
+    if (size > (u32)kRowJobArg) std::abort();
+    xfFinishPending();
+    publish();
+    Chunk& c = claim();
+    // published with the chunk
+    c.job.store(rows, std::memory_order_relaxed);
+    c.bandJob.store(bands, std::memory_order_relaxed);
+    std::memcpy(c.jobArg, arg, size);
+    c.bands = (1u << kBands) - 1;
+    publish();
+    if (wait) waitDone(s_pool->fill);
+}
+
+}  // namespace
+
 void rasterRows(RowJob job, const void* arg, u32 size, bool wait) {
     if (!s_pool) {
         job(arg, 0, 1);
         return;
     }
-    if (size > (u32)kRowJobArg) std::abort();
-    // queued behind what is queued: the threads start it once every band has drawn that
-    xfFinishPending();
-    publish();
-    Chunk& c = claim();
-    c.job.store(job, std::memory_order_relaxed);  // published with the chunk
-    std::memcpy(c.jobArg, arg, size);
-    c.bands = (1u << kBands) - 1;
-    publish();
-    if (wait) waitDone(s_pool->fill);
+    // the threads start it once every band has drawn what is queued before it
+    queueJob(job, nullptr, arg, size, wait);
 }
 
 void rasterBandRows(BandRowJob job, const void* arg, u32 size, bool wait) {
@@ -4675,15 +4686,7 @@ void rasterBandRows(BandRowJob job, const void* arg, u32 size, bool wait) {
         job(arg, kStripShift, 1, 0);
         return;
     }
-    if (size > (u32)kRowJobArg) std::abort();
-    xfFinishPending();
-    publish();
-    Chunk& c = claim();
-    c.bandJob.store(job, std::memory_order_relaxed);  // published with the chunk
-    std::memcpy(c.jobArg, arg, size);
-    c.bands = (1u << kBands) - 1;
-    publish();
-    if (wait) waitDone(s_pool->fill);
+    queueJob(nullptr, job, arg, size, wait);
 }
 
 u32 rasterMark() { return s_pool ? s_pool->fill : 0; }
