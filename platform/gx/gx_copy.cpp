@@ -332,6 +332,12 @@ void texCopyRows(const void* arg, int w, int n) {
     if (first >= last) return;
     const u32 y0 = first * c.tileRows, y1 = std::min(last * c.tileRows, c.oh);
     const u32 ow = c.ow;
+    if (c.inside && !c.mip) {
+        // encoded straight from the EFB's rows
+        const size_t at = (size_t)(g.texTop + y0) * EFB_W + g.texLeft;
+        textureEncodeRows(c.dest, c.fmt, (u16)ow, (u16)c.oh, &g.efbColor[at], &g.efbZ[at], first, last, EFB_W);
+        return;
+    }
     // Kept by each thread from copy to copy: a picture's rows are megabytes, and the heap handed
     // their pages back to the system after every copy, to fault them in again at the next.
     // Every row below is written whole before it is read.
@@ -341,14 +347,7 @@ void texCopyRows(const void* arg, int w, int n) {
     for (u32 y = y0; y < y1; y++) {
         u32* const orow = &rgba[(size_t)(y - y0) * ow];
         u32* const zrow = &z[(size_t)(y - y0) * ow];
-        if (c.inside) {
-            // no clamping: the rows straight from the EFB
-            if (!c.mip) {
-                const size_t at = (size_t)(g.texTop + y) * EFB_W + g.texLeft;
-                std::memcpy(orow, &g.efbColor[at], ow * sizeof(u32));
-                std::memcpy(zrow, &g.efbZ[at], ow * sizeof(u32));
-                continue;
-            }
+        if (c.inside) {  // halved, without clamping
             const size_t at = (size_t)(g.texTop + 2 * y) * EFB_W + g.texLeft;
             const u32* r0 = &g.efbColor[at];
             const u32* r1 = r0 + EFB_W;

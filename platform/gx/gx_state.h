@@ -293,8 +293,10 @@ const Decoded* textureResolve(u32 mapId);
 void textureInvalidateAll();
 u32 texelFetch(const Decoded* t, s32 u, s32 v);
 void textureEncode(void* dest, u32 format, u16 width, u16 height, const u32* rgba, const u32* z);
-// The tile rows first .. last - 1 alone; rgba and z hold the picture from row first * tileRows on.
-void textureEncodeRows(void* dest, u32 format, u16 width, u16 height, const u32* rgba, const u32* z, u32 first, u32 last);
+// The tile rows first .. last - 1 alone; rgba and z hold the picture from row first * tileRows on,
+// rows of `stride` texels (0: the width).
+void textureEncodeRows(void* dest, u32 format, u16 width, u16 height, const u32* rgba, const u32* z, u32 first, u32 last,
+                       u32 stride = 0);
 u32 textureTileRows(u32 format);  // texel rows per tile
 void textureDecode(const void* src, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out);
 void textureDecodeRows(const void* src, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out, u32 first, u32 last);

@@ -8,6 +8,8 @@
 #include <new>
 #include <tuple>
 
+#include <emmintrin.h>
+
 #include "platform/gx/gx_state.h"
 
 namespace gxi {
@@ -111,7 +113,17 @@ void textureDecodeRows(const void* srcv, u32 format, u16 width, u16 height, cons
             if (fmt == GX_TF_CMPR) {
                 for (int b = 0; b < 4; b++) decodeCmprBlock(t + b * 8, tmp + (b >> 1) * 32 + (b & 1) * 4, 8);
             } else if (fmt == GX_TF_I8) {
-                // the movie's planes: one byte to all four channels, without the format switch
+                // the movie's planes and the outline's copy: one byte to all four channels
+                if ((tx + 1) * 8 <= width && (ty + 1) * 4 <= height) {
+                    u32* o = out + (size_t)ty * 4 * width + tx * 8;
+                    for (u32 y = 0; y < 4; y++, o += width) {
+                        const __m128i b = _mm_loadl_epi64((const __m128i*)(t + 8 * y));
+                        const __m128i w2 = _mm_unpacklo_epi8(b, b);
+                        _mm_storeu_si128((__m128i*)o, _mm_unpacklo_epi16(w2, w2));
+                        _mm_storeu_si128((__m128i*)(o + 4), _mm_unpackhi_epi16(w2, w2));
+                    }
+                    continue;
+                }
                 for (u32 i = 0; i < n; i++) tmp[i] = t[i] * 0x01010101u;
             } else if (fmt == GX_TF_RGB565) {
                 // the full-screen effects' copies
@@ -169,14 +181,23 @@ namespace {
 
 // The copy formats of the full-screen effects, for pictures of whole tiles: every texel written
 // once, the same values as the general encoder.
-void encodeWholeTiles(u8* dest, u32 format, u32 width, u32 tilesX, const Layout& L, u32 tileBytes, const u32* rgba,
+void encodeWholeTiles(u8* dest, u32 format, u32 stride, u32 tilesX, const Layout& L, u32 tileBytes, const u32* rgba,
                       const u32* z, u32 first, u32 last) {
     for (u32 ty = first; ty < last; ty++) {
         for (u32 tx = 0; tx < tilesX; tx++) {
             u8* t = dest + (size_t)(ty * tilesX + tx) * tileBytes;
-            const u32* src = rgba + (size_t)(ty - first) * L.bh * width + tx * L.bw;
-            const u32* zs = z ? z + (size_t)(ty - first) * L.bh * width + tx * L.bw : nullptr;
-            for (u32 y = 0; y < L.bh; y++, src += width, zs = zs ? zs + width : nullptr) {
+            const u32* src = rgba + (size_t)(ty - first) * L.bh * stride + tx * L.bw;
+            const u32* zs = z ? z + (size_t)(ty - first) * L.bh * stride + tx * L.bw : nullptr;
+            if (format == GX_CTF_A8) {  // the outline's copy: the alpha bytes of eight texels at once
+                for (u32 y = 0; y < 4; y++, src += stride) {
+                    const __m128i a = _mm_srli_epi32(_mm_loadu_si128((const __m128i*)src), 24);
+                    const __m128i b = _mm_srli_epi32(_mm_loadu_si128((const __m128i*)(src + 4)), 24);
+                    const __m128i w = _mm_packs_epi32(a, b);
+                    _mm_storel_epi64((__m128i*)(t + 8 * y), _mm_packus_epi16(w, w));
+                }
+                continue;
+            }
+            for (u32 y = 0; y < L.bh; y++, src += stride, zs = zs ? zs + stride : nullptr) {
                 for (u32 x = 0; x < L.bw; x++) {
                     const u32 i = y * L.bw + x, c = src[x];
                     switch (format) {
@@ -214,8 +235,9 @@ void encodeWholeTiles(u8* dest, u32 format, u32 width, u32 tilesX, const Layout&
 }  // namespace
 
 void textureEncodeRows(void* destv, u32 format, u16 width, u16 height, const u32* rgba, const u32* z, u32 first,
-                       u32 last) {
+                       u32 last, u32 stride) {
     u8* dest = (u8*)destv;
+    if (!stride) stride = width;
     const u32 fmt = baseFormat(format);
     const Layout L = layoutOf(format);
     const u32 tilesX = (width + L.bw - 1) / L.bw;
@@ -224,7 +246,7 @@ void textureEncodeRows(void* destv, u32 format, u16 width, u16 height, const u32
     const bool whole = width % L.bw == 0 && height % L.bh == 0;
     if (whole && (format == GX_TF_RGB565 || format == GX_TF_I8 || format == GX_CTF_A8 || format == GX_TF_RGBA8 ||
                   format == GX_TF_Z24X8)) {
-        encodeWholeTiles(dest, format, width, tilesX, L, tileBytes, rgba, z, first, last);
+        encodeWholeTiles(dest, format, stride, tilesX, L, tileBytes, rgba, z, first, last);
         return;
     }
     auto lum = [](u32 c) { return ((c & 255) * 77 + ((c >> 8) & 255) * 150 + ((c >> 16) & 255) * 29 + 128) >> 8; };
@@ -257,8 +279,8 @@ void textureEncodeRows(void* destv, u32 format, u16 width, u16 height, const u32
                 for (u32 x = 0; x < L.bw; x++) {
                     const u32 i = y * L.bw + x;
                     const u32 px = std::min<u32>(tx * L.bw + x, width - 1u), py = std::min<u32>(ty * L.bh + y, height - 1u);
-                    const u32 c = rgba[(size_t)(py - rowBase) * width + px];
-                    const u32 zz = z ? z[(size_t)(py - rowBase) * width + px] : 0;
+                    const u32 c = rgba[(size_t)(py - rowBase) * stride + px];
+                    const u32 zz = z ? z[(size_t)(py - rowBase) * stride + px] : 0;
                     const u32 r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255, a = c >> 24;
                     switch (fmt) {
                     case GX_TF_I4: {

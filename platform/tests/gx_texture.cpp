@@ -1,6 +1,7 @@
 // Texel formats, palettes, filtering, wrapping, the texture cache and EFB-to-texture copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -293,6 +294,36 @@ TEST(GxTexture, ScreenCaptureIntoTextureDrawsBackTheSamePixels) {
     bindTex(half, 4, 4, GX_TF_RGBA8);
     drawTex(500, 100, 4, 4);
     EXPECT_EQ(GXHostGetEfbColor(500, 100) >> 24, 70u);  // (0 + 100 + 40 + 140) / 4
+}
+
+// A copy from the middle of the picture encodes its box's own pixels, row after row, the texels past
+// a partial tile repeating the box's last column and row.
+TEST(GxTexture, CopyFromInsideThePictureTakesItsBoxsPixels) {
+    setupTextured();
+    for (u32 y = 0; y < 40; y++)
+        for (u32 x = 0; x < 80; x++) GXHostSetEfbColor(x, y, rgba(x * 3, y * 5, (x * y) & 255, (x * 7 + y * 13) & 255));
+    auto lum = [](u32 c) { return ((c >> 24) * 77 + ((c >> 16) & 255) * 150 + ((c >> 8) & 255) * 29 + 128) >> 8; };
+    struct Case {
+        GXTexFmt fmt;
+        u32 w, h;
+    };
+    for (const Case c : {Case{(GXTexFmt)GX_CTF_A8, 16, 8}, Case{(GXTexFmt)GX_CTF_A8, 12, 6}, Case{GX_TF_I8, 16, 8}}) {
+        SCOPED_TRACE(testing::Message() << "format " << c.fmt << " " << c.w << "x" << c.h);
+        const u32 left = 41, top = 19, pw = (c.w + 7) & ~7u, ph = (c.h + 3) & ~3u;
+        std::vector<u32> raw(pw * ph);
+        for (u32 y = 0; y < ph; y++)
+            for (u32 x = 0; x < pw; x++) {
+                const u32 px = GXHostGetEfbColor(left + std::min(x, c.w - 1), top + std::min(y, c.h - 1));
+                raw[y * pw + x] = c.fmt == GX_TF_I8 ? lum(px) : px & 255;
+            }
+        alignas(32) static u8 buf[16 * 8];
+        GXSetTexCopySrc((u16)left, (u16)top, (u16)c.w, (u16)c.h);
+        GXSetTexCopyDst((u16)c.w, (u16)c.h, c.fmt, GX_FALSE);
+        GXCopyTex(buf, GX_FALSE);
+        GXDrawDone();
+        const std::vector<u8> want = tile(raw, pw, ph, 8, 4, 8);
+        for (u32 i = 0; i < want.size(); i++) ASSERT_EQ(buf[i], want[i]) << i;
+    }
 }
 
 // A copy of a frame that was not drawn (--no-render, the undrawn frames of --draw-shots-only) is
