@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d_data.h"
 
@@ -178,7 +180,9 @@ void ScnMdlSimple::Draw(bool opa) {
     Mtx cam;
     if (root) root->GetCurrentCamera().GetCameraMtx(cam);
     else PSMTXIdentity(cam);
-    Mtx skin[256];
+    // each joint's skinning matrix by columns (the three rows in the low lanes), so a vertex's blend
+    // and transform are a few vector operations with the same sums in the same order as by rows
+    __m128 skin[256][4];
     bool skinReady = false;
     int fmt = -1;  // vertex format set: 0 without, 1 with texture coordinates
     for (const Shape& sh : d.shapes) {
@@ -200,8 +204,10 @@ void ScnMdlSimple::Draw(bool opa) {
         }
         if (!skinReady) {
             for (const ResNodeData& n : d.nodes) {
-                if (n.hasInvBind) PSMTXConcat(nodeWorld_[n.id], n.invBind, skin[n.id]);
-                else PSMTXCopy(nodeWorld_[n.id], skin[n.id]);
+                Mtx m;
+                if (n.hasInvBind) PSMTXConcat(nodeWorld_[n.id], n.invBind, m);
+                else PSMTXCopy(nodeWorld_[n.id], m);
+                for (int c = 0; c < 4; c++) skin[n.id][c] = _mm_setr_ps(m[0][c], m[1][c], m[2][c], 0.0f);
             }
             skinReady = true;
         }
@@ -209,16 +215,29 @@ void ScnMdlSimple::Draw(bool opa) {
         s_pos.resize(nv);
         s_nrm.resize(nv);
         for (size_t v = 0; v < nv; v++) {
-            Mtx m = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+            // the weighted sum of the joints' matrices, then the position (with the translation) and
+            // the normal (without), as by rows: ((m0 * x + m1 * y) + m2 * z) + m3
+            __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0;
             for (int k = 0; k < 4; k++) {
                 const f32 w = sh.weights[v * 4 + k];
                 if (w == 0.0f) continue;
-                const Mtx& s = skin[sh.joints[v * 4 + k]];
-                for (int r = 0; r < 3; r++)
-                    for (int c = 0; c < 4; c++) m[r][c] += s[r][c] * w;
+                const __m128* s = skin[sh.joints[v * 4 + k]];
+                const __m128 wv = _mm_set1_ps(w);
+                c0 = _mm_add_ps(c0, _mm_mul_ps(s[0], wv));
+                c1 = _mm_add_ps(c1, _mm_mul_ps(s[1], wv));
+                c2 = _mm_add_ps(c2, _mm_mul_ps(s[2], wv));
+                c3 = _mm_add_ps(c3, _mm_mul_ps(s[3], wv));
             }
-            PSMTXMultVec(m, &sh.pos[v], &s_pos[v]);
-            PSMTXMultVecSR(m, &sh.nrm[v], &s_nrm[v]);
+            const Vec& p = sh.pos[v];
+            const Vec& q = sh.nrm[v];
+            alignas(16) f32 P[4], N[4];
+            _mm_store_ps(P, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y))),
+                                                  _mm_mul_ps(c2, _mm_set1_ps(p.z))),
+                                       c3));
+            _mm_store_ps(N, _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(q.x)), _mm_mul_ps(c1, _mm_set1_ps(q.y))),
+                                       _mm_mul_ps(c2, _mm_set1_ps(q.z))));
+            s_pos[v] = {P[0], P[1], P[2]};
+            s_nrm[v] = {N[0], N[1], N[2]};
             const f32 l2 = PSVECSquareMag(&s_nrm[v]);
             if (l2 > 0.0f) PSVECScale(&s_nrm[v], &s_nrm[v], 1.0f / std::sqrt(l2));
         }
