@@ -7,6 +7,9 @@
 #include <cstring>
 #include <mutex>
 #include "platform/mem/mem_poison.h"
+#if MEM_POISON
+#include <sanitizer/lsan_interface.h>
+#endif
 #include "platform/os/os_internal.h"
 
 namespace {
@@ -48,6 +51,10 @@ u8* mapArena(const char* name, u32 base, u32 size) {
         std::fflush(stderr);
         _exit(OS_EXIT_FATAL);
     }
+#if MEM_POISON
+    // the game keeps pointers to the host's blocks in its own heaps: the leak check reads them there
+    __lsan_register_root_region(p, size);
+#endif
     return static_cast<u8*>(p);
 }
 
