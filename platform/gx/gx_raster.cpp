@@ -4007,7 +4007,7 @@ enum {
     kChunkBatches = 16,
     kChunks = 16,
     kStripShift = 4,  // strips of 16 rows
-    kBands = 8,       // dealt out in turn to the bands
+    kBands = 16,      // dealt out in turn to the bands
     kMaxThreads = 8,
     kJobParts = 32,   // a whole-EFB job's share, finer than the bands so the threads end together
     kChunkPrims = 64,
@@ -4024,7 +4024,7 @@ struct Prim {
     u8 batch;
     std::atomic<u32> done{0};
     HostVec<u8> tri;   // its triangles: three cut vertices each, and room to read the last whole
-    HostVec<u8> bands;  // each one's bands (bandMask)
+    HostVec<u16> bands;  // each one's bands (bandMask)
     u32 nTri, used;
 };
 
@@ -4041,7 +4041,7 @@ struct Chunk {
     mutable std::atomic<u32> partNext, partDone;  // the job's parts handed out and finished
     std::atomic<u32> arrived;  // a bit for each band that has drawn everything before the job
     u8 batchOf[kChunkTris];
-    u8 triBands[kChunkTris];  // the bands each triangle may touch (bandMask)
+    u16 triBands[kChunkTris];  // the bands each triangle may touch (bandMask)
     // each triangle's three vertices one after another from vtxAt, each cut to the leading bytes
     // its batch reads (vtxBytes); the room after the last lets a cut vertex be read as a whole
     u32 vtxAt[kChunkTris];
@@ -4059,7 +4059,7 @@ struct Chunk {
 // A bit for each band with a row in y0..y1 (inclusive). Worked out once, where the triangle is
 // queued or assembled: every band tests its bit instead of walking the strips again.
 inline u32 bandMask(s32 y0, s32 y1) {
-    static_assert(kBands <= 8 && (kBands & (kBands - 1)) == 0);
+    static_assert(kBands <= 16 && (kBands & (kBands - 1)) == 0);
     const s32 s0 = y0 >> kStripShift, s1 = y1 >> kStripShift;
     if (s1 - s0 + 1 >= kBands) return (1u << kBands) - 1;
     u32 m = 0;
@@ -4119,7 +4119,7 @@ void primTriangle(void* ctx, const OutVtx& a, const OutVtx& b, const OutVtx& c) 
     if (pr.tri.size() < need) pr.tri.resize(std::max(need, 2 * pr.tri.size()));
     putCut(pr.tri.data() + pr.used, o.k, a, b, c);
     pr.used += 3 * o.k;
-    pr.bands.push_back((u8)m);
+    pr.bands.push_back((u16)m);
     pr.nTri++;
 }
 
@@ -4489,7 +4489,7 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     chunkBatch(ch);
     const u32 i = ch.nTri++;
     ch.batchOf[i] = (u8)(ch.nBatch - 1);
-    ch.triBands[i] = (u8)m;
+    ch.triBands[i] = (u16)m;
     ch.bands |= m;
     ch.vtxAt[i] = ch.vtxUsed;
     putCut(ch.vtx + ch.vtxUsed, s_vtxBytes, a, b, c);
