@@ -299,7 +299,9 @@ void textureEncodeRows(void* dest, u32 format, u16 width, u16 height, const u32*
                        u32 stride = 0);
 u32 textureTileRows(u32 format);  // texel rows per tile
 void textureDecode(const void* src, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out);
-void textureDecodeRows(const void* src, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out, u32 first, u32 last);
+// stream: the texels stored past the caches (fenced by the caller), for a picture other threads read
+void textureDecodeRows(const void* src, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out, u32 first, u32 last,
+                       bool stream = false);
 
 inline u32 packRGBA(u32 r, u32 g, u32 b, u32 a) { return r | (g << 8) | (b << 16) | (a << 24); }
 

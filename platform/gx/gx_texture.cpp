@@ -99,7 +99,7 @@ void textureDecode(const void* srcv, u32 format, u16 width, u16 height, const Tl
 }
 
 void textureDecodeRows(const void* srcv, u32 format, u16 width, u16 height, const Tlut* tlut, u32* out, u32 first,
-                       u32 last) {
+                       u32 last, bool stream) {
     const u8* src = (const u8*)srcv;
     const u32 fmt = baseFormat(format);
     const Layout L = layoutOf(format);
@@ -116,11 +116,18 @@ void textureDecodeRows(const void* srcv, u32 format, u16 width, u16 height, cons
                 // the movie's planes and the outline's copy: one byte to all four channels
                 if ((tx + 1) * 8 <= width && (ty + 1) * 4 <= height) {
                     u32* o = out + (size_t)ty * 4 * width + tx * 8;
+                    const bool past = stream && ((uintptr_t)out & 15) == 0 && width % 4 == 0;
                     for (u32 y = 0; y < 4; y++, o += width) {
                         const __m128i b = _mm_loadl_epi64((const __m128i*)(t + 8 * y));
                         const __m128i w2 = _mm_unpacklo_epi8(b, b);
-                        _mm_storeu_si128((__m128i*)o, _mm_unpacklo_epi16(w2, w2));
-                        _mm_storeu_si128((__m128i*)(o + 4), _mm_unpackhi_epi16(w2, w2));
+                        const __m128i lo = _mm_unpacklo_epi16(w2, w2), hi = _mm_unpackhi_epi16(w2, w2);
+                        if (past) {
+                            _mm_stream_si128((__m128i*)o, lo);
+                            _mm_stream_si128((__m128i*)(o + 4), hi);
+                        } else {
+                            _mm_storeu_si128((__m128i*)o, lo);
+                            _mm_storeu_si128((__m128i*)(o + 4), hi);
+                        }
                     }
                     continue;
                 }
@@ -392,7 +399,9 @@ void copiedDecodeRows(const void* arg, int w, int n) {
     const GXTexObj& o = d.obj;
     const u32 tilesY = (o.height + layoutOf(o.format).bh - 1) / layoutOf(o.format).bh;
     const u32 first = (u32)((u64)tilesY * w / n), last = (u32)((u64)tilesY * (w + 1) / n);
-    if (first < last) textureDecodeRows(o.image, o.format, o.width, o.height, nullptr, d.out, first, last);
+    // with several threads the texels go past this processor's cache: the bands read them elsewhere
+    if (first < last) textureDecodeRows(o.image, o.format, o.width, o.height, nullptr, d.out, first, last, n > 1);
+    _mm_sfence();
     const u32 b0 = (u32)((u64)d.size * w / n), b1 = (u32)((u64)d.size * (w + 1) / n);
     std::memcpy(d.bytes + b0, (const u8*)o.image + b0, b1 - b0);
 }

@@ -256,58 +256,67 @@ TEST(GxThreads, LargeTexturesDecodeTheSameOnEveryThreadCount) {
 TEST(GxThreads, LargeTextureCopiesDrawnFromAtOnceAreTheSameOnEveryThreadCount) {
     const u16 w = 320, h = 228;  // 72,960 texels: decoded by the threads
     static std::vector<u8> src, copy, small;
-    std::vector<u32> want;
-    std::vector<u8> wantCopy, wantSmall;
-    for (int threads : {1, 4, 8}) {
-        SCOPED_TRACE(threads);
-        gxtest::setup2D();
-        GXHostSetThreads(threads);
-        gxtest::setTexturedState();
-        gxtest::fillEfb(0);
-        Rng r{31337};
-        copy.assign(GXGetTexBufferSize(w, h, GX_TF_RGBA8, GX_FALSE, 0), 0);
-        small.assign(GXGetTexBufferSize(16, 16, GX_TF_RGBA8, GX_FALSE, 0), 0);
-        auto draw = [](GXTexObj& obj, f32 x, f32 y) {
-            GXLoadTexObj(&obj, GX_TEXMAP0);
-            gxtest::texQuad(x, y, w, h);
-        };
-        GXTexObj objCopy;
-        GXInitTexObj(&objCopy, copy.data(), w, h, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
-        GXInitTexObjLOD(&objCopy, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-        std::vector<u32> got;
-        for (int round = 0; round < 4; round++) {
-            if (round != 2) {
-                src.assign(GXGetTexBufferSize(w, h, GX_TF_RGB565, GX_FALSE, 0), 0);
-                for (u8& b : src) b = (u8)r.next();
+    // a colour copy, and an eight-bit one of the alpha (the outline's), whose decode the threads store
+    // past the caches; its picture's alpha varies
+    struct Format {
+        u32 copy;
+        GXTexFmt tex, src;
+    };
+    for (const Format f : {Format{GX_TF_RGBA8, GX_TF_RGBA8, GX_TF_RGB565}, Format{GX_CTF_A8, GX_TF_I8, GX_TF_RGB5A3}}) {
+        SCOPED_TRACE(f.copy);
+        std::vector<u32> want;
+        std::vector<u8> wantCopy, wantSmall;
+        for (int threads : {1, 4, 8}) {
+            SCOPED_TRACE(threads);
+            gxtest::setup2D();
+            GXHostSetThreads(threads);
+            gxtest::setTexturedState();
+            gxtest::fillEfb(0);
+            Rng r{31337};
+            copy.assign(GXGetTexBufferSize(w, h, f.tex, GX_FALSE, 0), 0);
+            small.assign(GXGetTexBufferSize(16, 16, GX_TF_RGBA8, GX_FALSE, 0), 0);
+            auto draw = [](GXTexObj& obj, f32 x, f32 y) {
+                GXLoadTexObj(&obj, GX_TEXMAP0);
+                gxtest::texQuad(x, y, w, h);
+            };
+            GXTexObj objCopy;
+            GXInitTexObj(&objCopy, copy.data(), w, h, f.tex, GX_CLAMP, GX_CLAMP, GX_FALSE);
+            GXInitTexObjLOD(&objCopy, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+            std::vector<u32> got;
+            for (int round = 0; round < 4; round++) {
+                if (round != 2) {
+                    src.assign(GXGetTexBufferSize(w, h, f.src, GX_FALSE, 0), 0);
+                    for (u8& b : src) b = (u8)r.next();
+                }
+                GXTexObj objSrc;
+                GXInitTexObj(&objSrc, src.data(), w, h, f.src, GX_CLAMP, GX_CLAMP, GX_FALSE);
+                GXInitTexObjLOD(&objSrc, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                GXInvalidateTexAll();
+                draw(objSrc, 0, 0);
+                GXSetTexCopySrc(0, 0, w, h);
+                GXSetTexCopyDst(w, h, f.copy, GX_FALSE);
+                GXCopyTex(copy.data(), GX_FALSE);
+                GXInvalidateTexAll();
+                draw(objCopy, (f32)(round % 2) * w, (f32)h);
+                // the copy drawn from again in the same frame, over the place it was copied from
+                draw(objCopy, 160, 0);
+                GXSetTexCopySrc(150, 10, 16, 16);
+                GXSetTexCopyDst(16, 16, GX_TF_RGBA8, GX_FALSE);
+                GXCopyTex(small.data(), GX_FALSE);
+                GXDrawDone();
+                got.insert(got.end(), small.begin(), small.end());
             }
-            GXTexObj objSrc;
-            GXInitTexObj(&objSrc, src.data(), w, h, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
-            GXInitTexObjLOD(&objSrc, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-            GXInvalidateTexAll();
-            draw(objSrc, 0, 0);
-            GXSetTexCopySrc(0, 0, w, h);
-            GXSetTexCopyDst(w, h, GX_TF_RGBA8, GX_FALSE);
-            GXCopyTex(copy.data(), GX_FALSE);
-            GXInvalidateTexAll();
-            draw(objCopy, (f32)(round % 2) * w, (f32)h);
-            // the copy drawn from again in the same frame, over the place it was copied from
-            draw(objCopy, 160, 0);
-            GXSetTexCopySrc(150, 10, 16, 16);
-            GXSetTexCopyDst(16, 16, GX_TF_RGBA8, GX_FALSE);
-            GXCopyTex(small.data(), GX_FALSE);
-            GXDrawDone();
-            got.insert(got.end(), small.begin(), small.end());
-        }
-        for (u32 y = 0; y < 456; y++)
-            for (u32 x = 0; x < 640; x++) got.push_back(GXHostGetEfbColor(x, y));
-        if (threads == 1) {
-            want = got;
-            wantCopy = copy;
-            EXPECT_GT(distinct(want), 10000u);
-        } else {
-            const long d = firstDiff(want, got);
-            EXPECT_EQ(d, -1);
-            EXPECT_EQ(firstDiff(wantCopy, copy), -1) << "texture copy";
+            for (u32 y = 0; y < 456; y++)
+                for (u32 x = 0; x < 640; x++) got.push_back(GXHostGetEfbColor(x, y));
+            if (threads == 1) {
+                want = got;
+                wantCopy = copy;
+                EXPECT_GT(distinct(want), 10000u);
+            } else {
+                const long d = firstDiff(want, got);
+                EXPECT_EQ(d, -1);
+                EXPECT_EQ(firstDiff(wantCopy, copy), -1) << "texture copy";
+            }
         }
     }
     GXHostSetThreads(1);
