@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include "platform/gx/gx_host.h"
 #include "platform/gx/gx_state.h"
 #include "platform/host/options.h"
@@ -846,6 +849,22 @@ void xfAssemble(const XfState& xf, const u8* in, u32 stride, u32 n, void (*emit)
     }
 }
 
+void xfAssembleIndexed(const XfState& xf, const u8* in, u32 stride, u32 nv, const u16* idx, u32 n,
+                       void (*emit)(void* ctx, const OutVtx&, const OutVtx&, const OutVtx&), void* ctx) {
+    // each vertex made once, as the primitive's assembly makes it where it holds it
+    thread_local HostVec<OutVtx> made;
+    if (made.size() < nv) made.resize(nv);
+    InVtx v;
+    std::memset(&v, 0, sizeof v);  // the bytes past the kept ones, as a vertex taken back has them
+    for (u32 i = 0; i < nv; i++, in += stride) {
+        std::memcpy(&v, in, stride);
+        transformVertex(xf, v, made[i]);
+        toScreen(xf, made[i]);
+    }
+    auto out = [emit, ctx](const OutVtx& a, const OutVtx& b, const OutVtx& c) { emit(ctx, a, b, c); };
+    for (u32 k = 0; k + 3 <= n; k += 3) emitTriangle(xf, out, made[idx[k]], made[idx[k + 1]], made[idx[k + 2]]);
+}
+
 }  // namespace gxi
 
 namespace {
@@ -973,6 +992,79 @@ void GXEnd() {
     gxwk.inBegin = 0;
     if (s_defer) endKept();
     s_asm.count = 0;
+}
+
+void GXHostIndexedTriangles(GXVtxFmt fmt, const u16* idx, u16 n, const f32* pos, const f32* nrm, const f32* tex,
+                            bool texZero, u32 nv) {
+    const bool withTex = tex || texZero;
+    for (u32 i = 0; i < n; i++)
+        if (idx[i] >= nv) n = 0;  // an index past the arrays: nothing drawn
+    auto given = [&] {
+        for (u32 i = 0; i < n; i++) {
+            const u32 k = idx[i];
+            GXPosition3f32(pos[3 * k], pos[3 * k + 1], pos[3 * k + 2]);
+            if (nrm) GXNormal3f32(nrm[3 * k], nrm[3 * k + 1], nrm[3 * k + 2]);
+            if (tex) GXTexCoord2f32(tex[2 * k], tex[2 * k + 1]);
+            else if (texZero) GXTexCoord2f32(0.0f, 0.0f);
+        }
+    };
+    GXBegin(GX_TRIANGLES, fmt, n);
+    GXState& g = gxwk;
+    // queued whole only where the calls would be queued one by one and each lands where it is meant
+    bool whole = s_defer && !s_dl.active && !s_capture.on && n > 0;
+    if (whole) {
+        u8 want[3];
+        u32 count = 0;
+        want[count++] = GX_VA_POS;
+        if (nrm) want[count++] = GX_VA_NRM;
+        if (withTex) want[count++] = GX_VA_TEX0;
+        whole = g.attrCount == count && g.attrCursor == 0 && std::memcmp(g.attrOrder, want, count) == 0;
+    }
+    if (!whole) {
+        given();
+        GXEnd();
+        return;
+    }
+    const u32 keep = keptBytes(g);
+    takeXf(rasterPrimOpen(keep));
+    u8* at;
+    u16* ix;
+    rasterPrimIndexed(nv, n, at, ix);
+    // each vertex as the calls would leave it: the one GXBegin set up, its attributes written over it
+    InVtx v = s_cur;
+    if (nrm) v.haveNrm = 1;
+    auto fill = [&](u32 k) {
+        v.pos[0] = pos[3 * k], v.pos[1] = pos[3 * k + 1], v.pos[2] = pos[3 * k + 2];
+        if (nrm) v.nrm[0] = nrm[3 * k], v.nrm[1] = nrm[3 * k + 1], v.nrm[2] = nrm[3 * k + 2];
+        if (withTex) v.tex[0][0] = tex ? tex[2 * k] : 0.0f, v.tex[0][1] = tex ? tex[2 * k + 1] : 0.0f;
+    };
+    // made in registers from the first vertex's 16-byte lines (a vertex written field by field and
+    // read back whole waits for its stores), and streamed past the caches as vertices given one by
+    // one are: the flags and x, y; z and the normal; the first texture coordinate
+    static_assert(offsetof(InVtx, pos) == 8 && offsetof(InVtx, nrm) == 20 && offsetof(InVtx, tex) == 64, "InVtx layout");
+    __m128 line[sizeof(InVtx) / 16];
+    std::memcpy(line, &v, sizeof line);
+    const u32 lines = keep / 16;
+    for (u32 k = 0; k < nv; k++, at += keep) {
+        const f32* const p = pos + 3 * k;
+        const __m128 l0 = _mm_shuffle_ps(line[0], _mm_setr_ps(p[0], p[1], 0.0f, 0.0f), _MM_SHUFFLE(1, 0, 1, 0));
+        const __m128 l1 = nrm ? _mm_setr_ps(p[2], nrm[3 * k], nrm[3 * k + 1], nrm[3 * k + 2])
+                              : _mm_setr_ps(p[2], v.nrm[0], v.nrm[1], v.nrm[2]);
+        _mm_stream_ps((f32*)at, l0);
+        _mm_stream_ps((f32*)(at + 16), l1);
+        for (u32 l = 2; l < lines; l++) {
+            __m128 x = line[l];
+            if (l == 4 && withTex)
+                x = _mm_shuffle_ps(tex ? _mm_setr_ps(tex[2 * k], tex[2 * k + 1], 0.0f, 0.0f) : _mm_setzero_ps(), x, _MM_SHUFFLE(3, 2, 1, 0));
+            _mm_stream_ps((f32*)(at + 16 * l), x);
+        }
+    }
+    std::memcpy(ix, idx, sizeof(u16) * n);
+    fill(idx[n - 1]);
+    s_cur = v;
+    s_kept = n;
+    g.vtxLeft = 0;
+    GXEnd();
 }
 
 void GXPosition3f32(f32 x, f32 y, f32 z) {

@@ -1,5 +1,6 @@
 // Host side of the graphics stand-in: direct views of the EFB for tests and presentation helpers.
 #pragma once
+#include "platform/gx/gx_enum.h"
 #include "platform/types.h"
 
 enum { GX_HOST_EFB_WIDTH = 640, GX_HOST_EFB_HEIGHT = 528 };
@@ -54,6 +55,14 @@ bool GXHostNoRender();
 // Immediate vertices between GXBegin and GXEnd would go nowhere: nothing is drawn, no display list
 // is being recorded and no capture is on. A caller may then leave them out (the begin and end stay).
 bool GXHostVerticesUnused();
+
+// A primitive of triangles given by indices into vertex arrays: the same as GXBegin(GX_TRIANGLES,
+// fmt, n), then for each index k GXPosition3f32 of pos[3k..], GXNormal3f32 of nrm[3k..] when nrm is
+// given, GXTexCoord2f32 of tex[2k..] when tex is given (or of zeros when texZero), and GXEnd. With
+// worker threads the arrays are queued once, and each of the nv vertices is transformed once
+// however many triangles take it. Every index must be below nv.
+void GXHostIndexedTriangles(GXVtxFmt fmt, const u16* idx, u16 n, const f32* pos, const f32* nrm, const f32* tex,
+                            bool texZero, u32 nv);
 
 // The host libraries' 2D quads (layouts, effects): direct position, colour and one texture
 // coordinate, the vertex colour times one texture, no culling. Callers set blend, depth and alpha.

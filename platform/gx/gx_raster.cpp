@@ -4021,6 +4021,8 @@ const u8 kPrimItem = 0xFF;  // batchOf of an item that is a queued primitive, vt
 struct Prim {
     XfState xf;
     u32 at, n, keep;  // its vertices in the chunk's store: from byte `at`, n of `keep` bytes
+    // or, given indexed (nv > 0), nv vertices from `at` and the n indices that take them from idxAt
+    u32 nv, idxAt;
     u8 batch;
     std::atomic<u32> done{0};
     HostVec<u8> tri;   // its triangles: three cut vertices each, and room to read the last whole
@@ -4131,7 +4133,11 @@ void makePrims(Chunk& c) {
         pr.used = 0;
         pr.bands.clear();
         PrimOut o = {&pr, c.vtxBytes[pr.batch]};
-        xfAssemble(pr.xf, c.inv.data() + pr.at, pr.keep, pr.n, primTriangle, &o);
+        if (pr.nv)
+            xfAssembleIndexed(pr.xf, c.inv.data() + pr.at, pr.keep, pr.nv, (const u16*)(c.inv.data() + pr.idxAt), pr.n,
+                              primTriangle, &o);
+        else
+            xfAssemble(pr.xf, c.inv.data() + pr.at, pr.keep, pr.n, primTriangle, &o);
         pr.done.store(1, std::memory_order_release);
         pr.done.notify_all();
     }
@@ -4250,13 +4256,19 @@ inline void expand(const u8* src, u32 keep, InVtx& v) {
     std::memcpy(&v, src, keep);
 }
 
+// The k-th vertex of a queued primitive, as it was given.
+inline const u8* primVertex(const Chunk& c, const Prim& pr, u32 k) {
+    const u8* in = c.inv.data() + pr.at;
+    if (pr.nv) k = ((const u16*)(c.inv.data() + pr.idxAt))[k];
+    return in + (size_t)k * pr.keep;
+}
+
 void tailFrom(const Chunk& c, const Prim& pr, XfState& xf, u32& n, InVtx v[3]) {
     xf = pr.xf;
     n = pr.n;
-    const u8* in = c.inv.data() + pr.at;
-    expand(in, pr.keep, v[0]);
-    expand(in + (size_t)(pr.n >= 2 ? pr.n - 2 : 0) * pr.keep, pr.keep, v[1]);
-    expand(in + (size_t)(pr.n - 1) * pr.keep, pr.keep, v[2]);
+    expand(primVertex(c, pr, 0), pr.keep, v[0]);
+    expand(primVertex(c, pr, pr.n >= 2 ? pr.n - 2 : 0), pr.keep, v[1]);
+    expand(primVertex(c, pr, pr.n - 1), pr.keep, v[2]);
 }
 
 void saveTail() {
@@ -4587,6 +4599,7 @@ XfState& rasterPrimOpen(u32 keep) {
     Prim& pr = ch.prim[ch.nPrim++];
     pr.at = ch.invUsed;
     pr.n = 0;
+    pr.nv = 0;
     pr.keep = keep;
     pr.batch = (u8)(ch.nBatch - 1);
     pr.done.store(0, std::memory_order_relaxed);
@@ -4605,6 +4618,19 @@ void rasterPrimVertex(const InVtx& v) {
     pr.n++;
 }
 
+void rasterPrimIndexed(u32 nv, u32 n, u8*& at, u16*& idx) {
+    Chunk& ch = s_pool->ring[s_pool->fill % kChunks];
+    Prim& pr = ch.prim[ch.nPrim - 1];
+    const size_t vtx = (size_t)nv * pr.keep, ix = ((size_t)n * sizeof(u16) + 15) & ~(size_t)15;
+    if (ch.invUsed + vtx + ix > ch.inv.size()) ch.inv.resize(std::max({2 * ch.inv.size(), ch.invUsed + vtx + ix, (size_t)256 * 1024}));
+    pr.nv = nv;
+    pr.n = n;
+    pr.idxAt = pr.at + (u32)vtx;
+    at = ch.inv.data() + pr.at;
+    idx = (u16*)(ch.inv.data() + pr.idxAt);
+    ch.invUsed = pr.idxAt + (u32)ix;
+}
+
 void rasterPrimClose() {
     Pool* p = s_pool;
     Chunk& ch = p->ring[p->fill % kChunks];
@@ -4621,7 +4647,7 @@ void rasterPrimTakeBack(XfState& xf, HostVec<InVtx>& in) {
     const Prim& pr = ch.prim[ch.nPrim - 1];
     xf = pr.xf;
     in.resize(pr.n);
-    for (u32 k = 0; k < pr.n; k++) expand(ch.inv.data() + pr.at + (size_t)k * pr.keep, pr.keep, in[k]);
+    for (u32 k = 0; k < pr.n; k++) expand(primVertex(ch, pr, k), pr.keep, in[k]);
     ch.invUsed = pr.at;
     ch.nPrim--;
     ch.nTri--;

@@ -236,6 +236,10 @@ void rasterForgetBatch();  // decoded textures may go: the next batch is made af
 XfState& rasterPrimOpen(u32 keep);  // at its first vertex: its place in the queue; the caller fills in its state
 void rasterPrimVertex(const InVtx& v);
 void rasterPrimClose();  // at its end
+// The open primitive, of triangles, given whole as nv vertices and the n indices that take them in
+// turn (see GXHostIndexedTriangles): room for the vertices, each of the kept bytes, from *at, and
+// for the indices from *idx. Each vertex is transformed once, however often it is taken.
+void rasterPrimIndexed(u32 nv, u32 n, u8*& at, u16*& idx);
 // The open primitive taken back out of the queue: its state and its vertices (the bytes past the
 // kept ones zero).
 void rasterPrimTakeBack(XfState& xf, HostVec<InVtx>& in);
@@ -244,6 +248,9 @@ void rasterPrimTail(XfState& xf, u32& n, InVtx tail[3]);
 // Transforms, assembles and clips n vertices of one primitive from its start (each `stride` bytes
 // of an InVtx's leading bytes), handing each triangle to emit.
 void xfAssemble(const XfState& xf, const u8* in, u32 stride, u32 n, void (*emit)(void* ctx, const OutVtx&, const OutVtx&, const OutVtx&), void* ctx);
+// The same for a primitive of triangles given as nv vertices and n indices into them.
+void xfAssembleIndexed(const XfState& xf, const u8* in, u32 stride, u32 nv, const u16* idx, u32 n,
+                       void (*emit)(void* ctx, const OutVtx&, const OutVtx&, const OutVtx&), void* ctx);
 // A primitive whose vertices are queued but not closed is drawn from them on the command side now
 // (before the queue is handed over or the transform state changes), and the rest of it as it comes.
 void xfFinishPending();

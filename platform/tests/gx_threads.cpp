@@ -490,6 +490,177 @@ TEST(GxThreads, PrimitivesBrokenOffMidwayAreTheSameOnEveryThreadCount) {
     }
 }
 
+// Meshes given as arrays and indices (GXHostIndexedTriangles), or the same vertices given one call
+// at a time: a lit grid bent through the near plane and culled by its winding, a textured one, one
+// with a texture but no coordinates (zeros), a mesh larger than a queued chunk, vertices sent after a
+// mesh's end without a new GXBegin, a vertex description the arrays do not fill (given call by call
+// there), a mesh recorded into a display list and an index past the arrays.
+struct Mesh {
+    std::vector<f32> pos, nrm, uv;
+    std::vector<u16> idx;
+};
+
+Mesh grid(Rng& r, int w, int h, f32 z0, f32 bend) {
+    Mesh m;
+    for (int y = 0; y <= h; y++)
+        for (int x = 0; x <= w; x++) {
+            const f32 u = (f32)x / w, v = (f32)y / h;
+            m.pos.insert(m.pos.end(), {-13 + 26 * u + r.in(-0.2f, 0.2f), -9 + 18 * v, z0 + bend * (u - 0.5f) * (u - 0.5f) * 4});
+            m.nrm.insert(m.nrm.end(), {r.in(-1, 1), r.in(-1, 1), 1});
+            m.uv.insert(m.uv.end(), {u * 3, v * 2});
+        }
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const u16 a = (u16)(y * (w + 1) + x), b = (u16)(a + 1), c = (u16)(a + w + 1), d = (u16)(c + 1);
+            // every fifth quad wound the other way, so that back-face culling drops some
+            if ((x + y) % 5 == 0) m.idx.insert(m.idx.end(), {a, b, c, b, d, c});
+            else m.idx.insert(m.idx.end(), {a, c, b, b, c, d});
+        }
+    return m;
+}
+
+void meshCalls(const Mesh& m, const u16* idx, u32 n, bool nrm, int tex) {
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, (u16)n);
+    for (u32 i = 0; i < n; i++) {
+        const u32 k = idx[i];
+        GXPosition3f32(m.pos[3 * k], m.pos[3 * k + 1], m.pos[3 * k + 2]);
+        if (nrm) GXNormal3f32(m.nrm[3 * k], m.nrm[3 * k + 1], m.nrm[3 * k + 2]);
+        if (tex == 1) GXTexCoord2f32(m.uv[2 * k], m.uv[2 * k + 1]);
+        if (tex == 2) GXTexCoord2f32(0, 0);
+    }
+    GXEnd();
+}
+
+void meshGiven(const Mesh& m, bool indexed, bool nrm, int tex, u32 from = 0, u32 n = ~0u) {
+    n = std::min<u32>(n, (u32)m.idx.size() - from);
+    if (indexed)
+        GXHostIndexedTriangles(GX_VTXFMT0, m.idx.data() + from, (u16)n, m.pos.data(), nrm ? m.nrm.data() : nullptr,
+                               tex == 1 ? m.uv.data() : nullptr, tex == 2, (u32)m.pos.size() / 3);
+    else
+        meshCalls(m, m.idx.data() + from, n, nrm, tex);
+}
+
+void meshFormat(bool nrm, bool tex, bool clr) {
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    if (nrm) GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    if (clr) GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    if (tex) GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+}
+
+std::vector<u32> indexedMeshes(int threads, bool indexed) {
+    GXHostReset();
+    GXHostSetThreads(threads);
+    Rng r{99};
+    const Mesh near = grid(r, 24, 16, -6, 9), flat = grid(r, 60, 40, -20, -6), small = grid(r, 8, 6, -9, 2);
+    Mtx44 p;
+    C_MTXPerspective(p, 60, 640.0f / 456.0f, 1, 100);
+    GXSetProjection(p, GX_PERSPECTIVE);
+    GXSetViewport(0, 0, 640, 456, 0, 1);
+    Mtx id, moved;
+    PSMTXIdentity(id);
+    PSMTXTrans(moved, 2.0f, 1.0f, -1.0f);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXLoadNrmMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXLightObj light;
+    GXInitLightPos(&light, -6, 9, 4);
+    GXInitLightColor(&light, GXColor{255, 230, 190, 255});
+    GXInitLightAttn(&light, 1, 0, 0, 1, 0, 0);
+    GXLoadLightObjImm(&light, GX_LIGHT0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{50, 40, 60, 255});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{200, 180, 160, 200});
+    static std::vector<u8> texels(32 * 32 * 4);
+    for (u8& b : texels) b = (u8)r.next();
+    GXTexObj obj;
+    GXInitTexObj(&obj, texels.data(), 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_COPY);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetCopyClear(GXColor{10, 20, 30, 0}, 0xFFFFFF);
+    std::vector<u8> xfb(GXHostXfbSize(640, 456));
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    auto lit = [] {
+        GXSetNumTevStages(1);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    };
+    auto textured = [] {
+        GXSetNumTevStages(1);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    };
+    // lit, culled by winding, through the near plane
+    lit();
+    meshFormat(true, false, false);
+    GXSetCullMode(GX_CULL_BACK);
+    meshGiven(near, indexed, true, 0);
+    GXSetCullMode(GX_CULL_NONE);
+    // textured, larger than a chunk's vertices, in two pieces under two matrices
+    textured();
+    meshFormat(true, true, false);
+    meshGiven(flat, indexed, true, 1, 0, 6000);
+    GXLoadPosMtxImm(moved, GX_PNMTX0);
+    meshGiven(flat, indexed, true, 1, 6000);
+    // a texture without coordinates, then vertices after its end continuing it
+    meshGiven(small, indexed, true, 2);
+    for (int k = 0; k < 6; k++) {
+        GXPosition3f32(r.in(-8, 8), r.in(-6, 6), r.in(-15, -5));
+        GXNormal3f32(0, 0, 1);
+        GXTexCoord2f32(0, 0);
+    }
+    // no normal, and a description with a colour the arrays do not give
+    meshFormat(false, true, false);
+    meshGiven(small, indexed, false, 1);
+    meshFormat(true, true, true);
+    meshGiven(small, indexed, true, 1);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    // recorded into a display list, then called
+    meshFormat(true, true, false);
+    alignas(32) static u8 list[256 * 1024];
+    GXBeginDisplayList(list, sizeof list);
+    meshGiven(small, indexed, true, 1, 0, 60);
+    const u32 used = GXEndDisplayList();
+    GXLoadPosMtxImm(moved, GX_PNMTX0);
+    GXCallDisplayList(list, used);
+    // an index past the arrays: nothing drawn
+    if (indexed) {
+        Mesh bad = small;
+        bad.idx[4] = (u16)(bad.pos.size() / 3);
+        meshGiven(bad, true, true, 1);
+    }
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            efb.push_back(GXHostGetEfbColor(x, y));
+            efb.push_back(GXHostGetEfbZ(x, y));
+        }
+    GXHostSetThreads(1);
+    return efb;
+}
+
+TEST(GxThreads, IndexedTrianglesDrawAsTheirCallsOnEveryThreadCount) {
+    const std::vector<u32> calls = indexedMeshes(1, false);
+    std::vector<u32> colors;
+    for (size_t i = 0; i < calls.size(); i += 2) colors.push_back(calls[i]);
+    EXPECT_GT(distinct(colors), 5000u);  // lit and textured meshes over much of the frame
+    for (int threads : {1, 2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        const long d = firstDiff(calls, indexedMeshes(threads, true));
+        EXPECT_EQ(d, -1) << "differs at x " << d / 2 % 640 << ", y " << d / 2 / 640;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -152,15 +152,10 @@ void submit(const Shape& sh, const Vec* pos, const Vec* nrm, bool tex) {
     const u32 n = (u32)sh.idx.size();
     for (u32 base = 0; base < n;) {
         const u32 cnt = std::min<u32>(n - base, 65535 / 3 * 3);
-        GXBegin(GX_TRIANGLES, GX_VTXFMT0, (u16)cnt);
-        for (u32 i = 0; i < cnt; i++) {
-            const u16 k = sh.idx[base + i];
-            GXPosition3f32(pos[k].x, pos[k].y, pos[k].z);
-            GXNormal3f32(nrm[k].x, nrm[k].y, nrm[k].z);
-            if (uv) GXTexCoord2f32(sh.uv[k * 2], sh.uv[k * 2 + 1]);
-            else if (tex) GXTexCoord2f32(0.0f, 0.0f);
-        }
-        GXEnd();
+        // position, normal and texture coordinate of each index (zeros for a texture without them)
+        static_assert(sizeof(Vec) == 3 * sizeof(f32));
+        GXHostIndexedTriangles(GX_VTXFMT0, sh.idx.data() + base, (u16)cnt, reinterpret_cast<const f32*>(pos), reinterpret_cast<const f32*>(nrm),
+                               uv ? sh.uv.data() : nullptr, tex && !uv, (u32)sh.pos.size());
         base += cnt;
     }
 }
