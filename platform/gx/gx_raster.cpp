@@ -4012,6 +4012,7 @@ enum {
     kJobParts = 32,   // a whole-EFB job's share, finer than the bands so the threads end together
     kChunkPrims = 64,
     kChunkPrimVerts = 2048,  // a chunk with this many vertices of queued primitives is handed over
+    kBatchSlots = 256,       // a frame of the match makes about 130 batches
 };
 
 const u8 kPrimItem = 0xFF;  // batchOf of an item that is a queued primitive, vtxAt its index
@@ -4031,7 +4032,7 @@ struct Prim {
 };
 
 struct Chunk {
-    Batch batch[kChunkBatches];
+    const Batch* batch[kChunkBatches];  // in the pool's batch slots
     u32 nBatch, nTri;
     u32 bands;  // a bit for each band with something to draw
     // a whole-EFB job every thread runs its share of, instead of triangles; atomic as an idle thread
@@ -4170,7 +4171,7 @@ void runChunk(Chunk& c, const Band& band) {
             // made by another thread: a short spin, then sleep until it is
             for (int spins = 0; spins < 1024 && !pr.done.load(std::memory_order_acquire); spins++) _mm_pause();
             while (!pr.done.load(std::memory_order_acquire)) pr.done.wait(0);
-            const Batch& B = c.batch[pr.batch];
+            const Batch& B = *c.batch[pr.batch];
             const u32 k = c.vtxBytes[pr.batch];
             const u8* t = pr.tri.data();
             for (u32 j = 0; j < pr.nTri; j++, t += 3 * k) {
@@ -4183,7 +4184,7 @@ void runChunk(Chunk& c, const Band& band) {
         if (!(c.triBands[i] & bit)) continue;
         const u8* t = c.vtx + c.vtxAt[i];
         const u32 k = c.vtxBytes[c.batchOf[i]];
-        const Batch& B = c.batch[c.batchOf[i]];
+        const Batch& B = *c.batch[c.batchOf[i]];
         if (fnBatch != c.batchOf[i]) fn = fastTriFor(B), fnBatch = c.batchOf[i];
         fn(B, band, *(const OutVtx*)t, *(const OutVtx*)(t + k), *(const OutVtx*)(t + 2 * k));
     }
@@ -4200,6 +4201,14 @@ struct Pool {
         }
     };
     std::unique_ptr<Chunk[], RingFree> ring;
+    // the batches made while the pool runs, each made in a slot of its own and queued by its place:
+    // a slot is made again once every chunk that holds it is finished
+    struct SlotsFree {
+        void operator()(Batch* b) const { std::free(b); }
+    };
+    std::unique_ptr<Batch[], SlotsFree> slots;
+    u32 slotUse[kBatchSlots] = {};  // the mark each slot's last chunk is finished at
+    u32 slotNext = 0;
     // sequence numbers of chunks: published to the workers, and finished in each band
     alignas(64) std::atomic<u32> published{0};
     struct alignas(64) BandState {
@@ -4218,7 +4227,9 @@ struct Pool {
     bool batchIn = false;  // the current batch is in it, as its last batch
 };
 
-Batch s_batch;      // the batch being submitted
+Batch s_batchOne;              // made here on one thread
+Batch* s_batch = &s_batchOne;  // the batch being submitted: s_batchOne or a pool's slot
+int s_batchSlot = -1;          // its slot, or -1
 u32 s_batchSerial;  // counts the batches made; unchanged while s_batch is reused
 u32 s_vtxBytes = sizeof(OutVtx);  // the leading bytes of a vertex the batch's triangles read
 Pool* s_pool;       // null: one thread, drawing at once
@@ -4404,6 +4415,18 @@ void publish() {
     p->open = false;
 }
 
+// The slot the next batch is made in, in turn, once every chunk holding what it held is finished.
+Batch* batchSlot(int& slot) {
+    Pool* p = s_pool;
+    const u32 k = p->slotNext++ % kBatchSlots;
+    if (const u32 use = p->slotUse[k]) {
+        if ((s32)(use - p->fill) > 0) publish();  // the chunk being filled holds it
+        if (!allDone(p, use)) waitDone(use);
+    }
+    slot = (int)k;
+    return &p->slots[k];
+}
+
 Chunk& claim() {
     Pool* p = s_pool;
     Chunk& c = p->ring[p->fill % kChunks];
@@ -4441,6 +4464,11 @@ void stopPool() {
     Pool* p = s_pool;
     if (!p) return;
     drain();
+    if (s_batchSlot >= 0) {  // the batch being submitted outlives the slots
+        s_batchOne = *s_batch;
+        s_batch = &s_batchOne;
+        s_batchSlot = -1;
+    }
     s_writes.clear();  // their marks count this pool's chunks
     if (s_tail.valid && s_tail.chunk) saveTail();
     p->quit.store(true);
@@ -4463,6 +4491,11 @@ void startPool(int n) {
     Chunk* ring = (Chunk*)mem;
     for (int i = 0; i < kChunks; i++) new (&ring[i]) Chunk;
     p->ring.reset(ring);
+    static_assert(std::is_trivially_destructible_v<Batch>);
+    void* slots = std::aligned_alloc(alignof(Batch), sizeof(Batch) * kBatchSlots);
+    if (!slots) throw std::bad_alloc();
+    for (int i = 0; i < kBatchSlots; i++) new ((Batch*)slots + i) Batch;
+    p->slots.reset((Batch*)slots);
     s_pool = p;
     try {
         for (int w = 0; w < n; w++) p->threads.emplace_back(workerMain, p, w);
@@ -4478,11 +4511,21 @@ void startPool(int n) {
 void chunkBatch(Chunk& ch) {
     Pool* p = s_pool;
     if (p->batchIn) return;
+    // a batch made before the pool started (vertices going on past a change of threads) moves into
+    // a slot: the pool's first, which no chunk holds
+    if (s_batchSlot < 0) {
+        int slot;
+        Batch* const b = batchSlot(slot);
+        *b = *s_batch;
+        s_batch = b;
+        s_batchSlot = slot;
+    }
     // a batch reused since the last one was queued is that one
-    if (ch.nBatch == 0 || (ch.lastSerial != s_batchSerial && std::memcmp(&ch.batch[ch.nBatch - 1], &s_batch, sizeof(Batch)) != 0)) {
+    if (ch.nBatch == 0 || (ch.lastSerial != s_batchSerial && std::memcmp(ch.batch[ch.nBatch - 1], s_batch, sizeof(Batch)) != 0)) {
         ch.vtxBytes[ch.nBatch] = s_vtxBytes;
         ch.batch[ch.nBatch++] = s_batch;
     }
+    p->slotUse[s_batchSlot] = p->fill + 1;
     ch.lastSerial = s_batchSerial;
     p->batchIn = true;
 }
@@ -4539,11 +4582,11 @@ bool sameTextures() {
     bool same = true;
     for (int k = 0; k < g.numIndStages && k < 4; k++) {
         const IndStage& is = g.ind[k];
-        if (is.map < 8 && is.coord < 8) same &= usable(textureResolve(is.map)) == s_batch.draw.ind[k].ss.tex;
+        if (is.map < 8 && is.coord < 8) same &= usable(textureResolve(is.map)) == s_batch->draw.ind[k].ss.tex;
     }
     for (int i = 0; i < g.numStages; i++) {
         const TevStage& st = g.stage[i];
-        if (st.map < 8 && st.coord < 8) same &= usable(textureResolve(st.map)) == s_batch.draw.st[i].tex;
+        if (st.map < 8 && st.coord < 8) same &= usable(textureResolve(st.map)) == s_batch->draw.st[i].tex;
     }
     return same;
 }
@@ -4559,7 +4602,11 @@ void beginBatch() {
     BatchKey k;
     makeKey(k);
     if (s_keyValid && std::memcmp(&k, &s_key, sizeof k) == 0 && sameTextures()) return;
-    buildBatch(s_batch);
+    int slot = -1;
+    Batch* const b = s_pool ? batchSlot(slot) : &s_batchOne;
+    buildBatch(*b);
+    s_batch = b;
+    s_batchSlot = slot;
     s_key = k;
     s_keyValid = true;
     s_batchSerial++;
@@ -4575,10 +4622,10 @@ void rasterBegin() {
     static_assert(offsetof(OutVtx, col) == 8 * sizeof(f32) && offsetof(OutVtx, tex) == 16 * sizeof(f32), "OutVtx layout");
     int lastTex = -1;
     for (int t = 0; t < 8; t++)
-        if (s_batch.draw.texUsed[t]) lastTex = t;
+        if (s_batch->draw.texUsed[t]) lastTex = t;
     static_assert(sizeof(OutVtx) % 16 == 0, "OutVtx copied in 16-byte pieces");
     s_vtxBytes = lastTex >= 0 ? (u32)(offsetof(OutVtx, tex) + sizeof(OutVtx::tex[0]) * (lastTex + 1))
-                              : (u32)(offsetof(OutVtx, col) + sizeof(OutVtx::col[0]) * std::min<u32>(s_batch.g.numChans, 2));
+                              : (u32)(offsetof(OutVtx, col) + sizeof(OutVtx::col[0]) * std::min<u32>(s_batch->g.numChans, 2));
     s_vtxBytes = (s_vtxBytes + 15) & ~15u;
 }
 
@@ -4665,7 +4712,7 @@ void rasterPrimTail(XfState& xf, u32& n, InVtx tail[3]) {
 
 void rasterTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     if (s_pool) queueTriangle(a, b, c);
-    else drawTriangle(s_batch, kWhole, a, b, c);
+    else drawTriangle(*s_batch, kWhole, a, b, c);
 }
 
 void rasterFlush() {

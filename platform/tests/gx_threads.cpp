@@ -743,3 +743,54 @@ TEST(GxThreads, DisplayCopyIntoTheGamesMemoryGoesOnPastDrawDone) {
     MEMDestroyExpHeap(heap);
     GXHostSetThreads(1);
 }
+
+namespace {
+
+// Batches by the hundred, each a triangle in a colour of its own: more than the threads keep made at
+// once, so the places they are made in are used again. Among them a run of batches begun and ended
+// without a vertex (made, never queued) after one that is queued and not yet handed on, so that a
+// batch is made again where the queued one still waits to be drawn.
+std::vector<u32> manyBatches(int threads) {
+    GXHostReset();
+    GXHostSetThreads(threads);
+    blendedScene();
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetNumTevStages(1);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_C0, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
+    std::vector<u8> xfb(GXHostXfbSize(640, 456));
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    Rng r{31337};
+    auto batch = [&r](int i, bool drawn) {
+        GXSetTevColor(GX_TEVREG0, GXColor{(u8)(i * 7), (u8)(i * 13), (u8)(255 - i), 255});
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, drawn ? 3 : 0);
+        const f32 x = r.in(-12, 12), y = r.in(-8, 8), z = r.in(-25, -5);
+        for (int k = 0; drawn && k < 3; k++) vertex(r, x + r.in(-3, 3), y + r.in(-3, 3), z, 64);
+        GXEnd();
+    };
+    for (int i = 0; i < 700; i++) batch(i, true);
+    batch(1000, true);
+    for (int i = 0; i < 300; i++) batch(2000 + i, false);
+    for (int i = 0; i < 20; i++) batch(3000 + i, true);
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) efb.push_back(GXHostGetEfbColor(x, y));
+    GXHostSetThreads(1);
+    return efb;
+}
+
+TEST(GxThreads, BatchesByTheHundredAreTheSameOnEveryThreadCount) {
+    const std::vector<u32> one = manyBatches(1);
+    EXPECT_GT(distinct(one), 500u);
+    for (int threads : {2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        const long d = firstDiff(one, manyBatches(threads));
+        EXPECT_EQ(d, -1) << "differs at x " << d % 640 << ", y " << d / 640;
+    }
+}
+
+}  // namespace
