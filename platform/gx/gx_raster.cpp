@@ -4288,10 +4288,11 @@ void saveTail() {
     s_tail.chunk = nullptr;
 }
 
-// A short spin, then sleep until the condition holds.
+// A spin of some 50 microseconds, then sleep until the condition holds: the next chunk or job of a
+// frame often comes within that, and a thread woken from sleep may take longer than that to run.
 template <class Cond>
 void waitUntil(Pool* p, std::atomic<int>& sleepers, std::condition_variable& cv, Cond cond) {
-    for (int i = 0; i < 256; i++) {
+    for (int i = 0; i < 2500; i++) {
         if (cond()) return;
         _mm_pause();
     }
