@@ -387,8 +387,9 @@ struct SpriteLanes {
     int rep;                            // register spread into the third source: -1, R_TEX or R_RAS
 };
 
-// Everything a batch of triangles is drawn with, made once when the batch begins. A batch queued
-// for the worker threads is a copy, so the command side may change state while they draw.
+// Everything a batch of triangles is drawn with, made once when the batch begins. With worker
+// threads each is made in a slot of its own (batchSlot), kept until every chunk holding it is drawn,
+// so the command side may change state while they draw.
 struct Batch {
     Regs g;
     DrawSetup draw;
@@ -4049,7 +4050,7 @@ struct Chunk {
     // its batch reads (vtxBytes); the room after the last lets a cut vertex be read as a whole
     u32 vtxAt[kChunkTris];
     u32 vtxBytes[kChunkBatches];
-    u32 lastSerial;  // the serial of the submitted batch its last batch is a copy of
+    u32 lastSerial;  // the serial of the submitted batch its last batch is
     u32 vtxUsed;
     alignas(64) u8 vtx[(kChunkTris * 3 + 1) * sizeof(OutVtx)];
     Prim prim[kChunkPrims];
@@ -4289,7 +4290,7 @@ void saveTail() {
 }
 
 // A spin of some 50 microseconds, then sleep until the condition holds: the next chunk or job of a
-// frame often comes within that, and a thread woken from sleep may take longer than that to run.
+// frame often comes within that, and a sleeping thread is slow to wake.
 template <class Cond>
 void waitUntil(Pool* p, std::atomic<int>& sleepers, std::condition_variable& cv, Cond cond) {
     for (int i = 0; i < 2500; i++) {
