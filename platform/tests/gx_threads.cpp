@@ -54,9 +54,8 @@ void triangles(Rng& r, int count, f32 alphaLo) {
     GXEnd();
 }
 
-// Perspective over the 640 x 456 frame, identity model view, direct positions, colours and texture
-// coordinates (the vertices of triangles()), one vertex-colour channel.
-void perspectiveVertices() {
+// Perspective over the 640 x 456 frame, identity model view and normal matrices.
+void perspectiveView() {
     Mtx44 p;
     C_MTXPerspective(p, 60, 640.0f / 456.0f, 1, 100);
     GXSetProjection(p, GX_PERSPECTIVE);
@@ -64,7 +63,14 @@ void perspectiveVertices() {
     Mtx id;
     PSMTXIdentity(id);
     GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXLoadNrmMtxImm(id, GX_PNMTX0);
     GXSetCurrentMtx(GX_PNMTX0);
+}
+
+// That view with direct positions, colours and texture coordinates (the vertices of triangles()),
+// one vertex-colour channel.
+void perspectiveVertices() {
+    perspectiveView();
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
@@ -184,6 +190,31 @@ long firstDiff(const std::vector<T>& a, const std::vector<T>& b) {
     for (size_t i = 0; i < a.size(); i++)
         if (a[i] != b[i]) return (long)i;
     return -1;
+}
+
+// The picture's colour and depth, each pixel's one after the other, back on one thread.
+std::vector<u32> efbAndBack() {
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            efb.push_back(GXHostGetEfbColor(x, y));
+            efb.push_back(GXHostGetEfbZ(x, y));
+        }
+    GXHostSetThreads(1);
+    return efb;
+}
+
+// A picture (efbAndBack) that covers much of the frame, and the same drawn on each thread count.
+template <class Draw>
+void expectSameOnThreads(const std::vector<u32>& one, std::initializer_list<int> counts, Draw draw) {
+    std::vector<u32> colors;
+    for (size_t i = 0; i < one.size(); i += 2) colors.push_back(one[i]);
+    EXPECT_GT(distinct(colors), 5000u);
+    for (int threads : counts) {
+        SCOPED_TRACE(threads);
+        const long d = firstDiff(one, draw(threads));
+        EXPECT_EQ(d, -1) << "differs at x " << d / 2 % 640 << ", y " << d / 2 / 640;
+    }
 }
 
 TEST(GxThreads, DemandingFrameIsTheSameOnEveryThreadCount) {
@@ -372,16 +403,10 @@ std::vector<u32> brokenPrimitives(int threads) {
     GXHostReset();
     GXHostSetThreads(threads);
     Rng r{4242};
-    Mtx44 p;
-    C_MTXPerspective(p, 60, 640.0f / 456.0f, 1, 100);
-    GXSetProjection(p, GX_PERSPECTIVE);
-    GXSetViewport(0, 0, 640, 456, 0, 1);
+    perspectiveView();
     Mtx id, moved;
     PSMTXIdentity(id);
     PSMTXTrans(moved, 1.5f, -0.5f, -2.0f);
-    GXLoadPosMtxImm(id, GX_PNMTX0);
-    GXLoadNrmMtxImm(id, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
@@ -468,26 +493,11 @@ std::vector<u32> brokenPrimitives(int threads) {
         if (threads > 1) GXHostSetThreads(round % 2 ? threads : 2);
         for (int k = 0; k < 3; k++) vtx();
     }
-    std::vector<u32> efb;
-    for (u32 y = 0; y < 456; y++)
-        for (u32 x = 0; x < 640; x++) {
-            efb.push_back(GXHostGetEfbColor(x, y));
-            efb.push_back(GXHostGetEfbZ(x, y));
-        }
-    GXHostSetThreads(1);
-    return efb;
+    return efbAndBack();
 }
 
 TEST(GxThreads, PrimitivesBrokenOffMidwayAreTheSameOnEveryThreadCount) {
-    const std::vector<u32> one = brokenPrimitives(1);
-    std::vector<u32> colors;
-    for (size_t i = 0; i < one.size(); i += 2) colors.push_back(one[i]);
-    EXPECT_GT(distinct(colors), 5000u);  // the primitives cover much of the frame
-    for (int threads : {2, 4, 8}) {
-        SCOPED_TRACE(threads);
-        const long d = firstDiff(one, brokenPrimitives(threads));
-        EXPECT_EQ(d, -1) << "differs at x " << d / 2 % 640 << ", y " << d / 2 / 640;
-    }
+    expectSameOnThreads(brokenPrimitives(1), {2, 4, 8}, brokenPrimitives);
 }
 
 // Meshes given as arrays and indices (GXHostIndexedTriangles), or the same vertices given one call
@@ -557,16 +567,10 @@ std::vector<u32> indexedMeshes(int threads, bool indexed) {
     GXHostSetThreads(threads);
     Rng r{99};
     const Mesh near = grid(r, 24, 16, -6, 9), flat = grid(r, 60, 40, -20, -6), small = grid(r, 8, 6, -9, 2);
-    Mtx44 p;
-    C_MTXPerspective(p, 60, 640.0f / 456.0f, 1, 100);
-    GXSetProjection(p, GX_PERSPECTIVE);
-    GXSetViewport(0, 0, 640, 456, 0, 1);
+    perspectiveView();
     Mtx id, moved;
     PSMTXIdentity(id);
     PSMTXTrans(moved, 2.0f, 1.0f, -1.0f);
-    GXLoadPosMtxImm(id, GX_PNMTX0);
-    GXLoadNrmMtxImm(id, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
     GXLightObj light;
     GXInitLightPos(&light, -6, 9, 4);
     GXInitLightColor(&light, GXColor{255, 230, 190, 255});
@@ -639,26 +643,11 @@ std::vector<u32> indexedMeshes(int threads, bool indexed) {
         bad.idx[4] = (u16)(bad.pos.size() / 3);
         meshGiven(bad, true, true, 1);
     }
-    std::vector<u32> efb;
-    for (u32 y = 0; y < 456; y++)
-        for (u32 x = 0; x < 640; x++) {
-            efb.push_back(GXHostGetEfbColor(x, y));
-            efb.push_back(GXHostGetEfbZ(x, y));
-        }
-    GXHostSetThreads(1);
-    return efb;
+    return efbAndBack();
 }
 
 TEST(GxThreads, IndexedTrianglesDrawAsTheirCallsOnEveryThreadCount) {
-    const std::vector<u32> calls = indexedMeshes(1, false);
-    std::vector<u32> colors;
-    for (size_t i = 0; i < calls.size(); i += 2) colors.push_back(calls[i]);
-    EXPECT_GT(distinct(colors), 5000u);  // lit and textured meshes over much of the frame
-    for (int threads : {1, 2, 4, 8}) {
-        SCOPED_TRACE(threads);
-        const long d = firstDiff(calls, indexedMeshes(threads, true));
-        EXPECT_EQ(d, -1) << "differs at x " << d / 2 % 640 << ", y " << d / 2 / 640;
-    }
+    expectSameOnThreads(indexedMeshes(1, false), {1, 2, 4, 8}, [](int threads) { return indexedMeshes(threads, true); });
 }
 
 }  // namespace
