@@ -6,6 +6,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS  ?= 1
 FUZZ       ?=
 JOBS       ?= $(shell nproc)
+# Jobs of each tree when `make test` builds and tests both at once: three quarters of the cores each.
+# Sixteen jobs on eight cores took a fifth more processor time than twelve for the same work (their
+# page faults and caches contend), and ended later.
+TEST_JOBS  ?= $(shell n=$$(nproc); echo $$(( n > 2 ? (n * 3 + 3) / 4 : n )))
 ARGS       ?=
 NICE       ?=
 CMAKE_FLAGS ?=
@@ -74,7 +78,7 @@ test-match-hash: build build-asan
 # time-outs are not meant for a machine three times over-committed. Each step's output shows whole
 # once it is done.
 test:
-	@$(MAKE) --no-print-directory -j 5 --output-sync=target NICE='nice -n 10' test-normal test-asan test-match-hash
+	@$(MAKE) --no-print-directory -j 5 --output-sync=target NICE='nice -n 10' JOBS=$(TEST_JOBS) test-normal test-asan test-match-hash
 
 bench: build
 	cmake --build $(BUILD) --target benches -j $(JOBS)
