@@ -4008,7 +4008,7 @@ enum {
     kChunkBatches = 16,
     kChunks = 16,
     kStripShift = 4,  // strips of 16 rows
-    kBands = 16,      // dealt out in turn to the bands
+    kBands = 32,      // dealt out in turn to the bands
     kMaxThreads = 8,
     kJobParts = 32,   // a whole-EFB job's share, finer than the bands so the threads end together
     kChunkPrims = 64,
@@ -4016,6 +4016,7 @@ enum {
     kBatchSlots = 256,       // a frame of the match makes about 130 batches
 };
 
+const u32 kAllBands = ~0u >> (32 - kBands);  // a bit for every band
 const u8 kPrimItem = 0xFF;  // batchOf of an item that is a queued primitive, vtxAt its index
 
 // A primitive queued with its vertices as given (see rasterPrimOpen): made into triangles by the
@@ -4028,7 +4029,7 @@ struct Prim {
     u8 batch;
     std::atomic<u32> done{0};
     HostVec<u8> tri;   // its triangles: three cut vertices each, and room to read the last whole
-    HostVec<u16> bands;  // each one's bands (bandMask)
+    HostVec<u32> bands;  // each one's bands (bandMask)
     u32 nTri, used;
 };
 
@@ -4045,7 +4046,7 @@ struct Chunk {
     mutable std::atomic<u32> partNext, partDone;  // the job's parts handed out and finished
     std::atomic<u32> arrived;  // a bit for each band that has drawn everything before the job
     u8 batchOf[kChunkTris];
-    u16 triBands[kChunkTris];  // the bands each triangle may touch (bandMask)
+    u32 triBands[kChunkTris];  // the bands each triangle may touch (bandMask)
     // each triangle's three vertices one after another from vtxAt, each cut to the leading bytes
     // its batch reads (vtxBytes); the room after the last lets a cut vertex be read as a whole
     u32 vtxAt[kChunkTris];
@@ -4063,9 +4064,9 @@ struct Chunk {
 // A bit for each band with a row in y0..y1 (inclusive). Worked out once, where the triangle is
 // queued or assembled: every band tests its bit instead of walking the strips again.
 inline u32 bandMask(s32 y0, s32 y1) {
-    static_assert(kBands <= 16 && (kBands & (kBands - 1)) == 0);
+    static_assert(kBands <= 32 && (kBands & (kBands - 1)) == 0);
     const s32 s0 = y0 >> kStripShift, s1 = y1 >> kStripShift;
-    if (s1 - s0 + 1 >= kBands) return (1u << kBands) - 1;
+    if (s1 - s0 + 1 >= kBands) return kAllBands;
     u32 m = 0;
     for (s32 s = s0; s <= s1; s++) m |= 1u << (s & (kBands - 1));
     return m;
@@ -4123,7 +4124,7 @@ void primTriangle(void* ctx, const OutVtx& a, const OutVtx& b, const OutVtx& c) 
     if (pr.tri.size() < need) pr.tri.resize(std::max(need, 2 * pr.tri.size()));
     putCut(pr.tri.data() + pr.used, o.k, a, b, c);
     pr.used += 3 * o.k;
-    pr.bands.push_back((u16)m);
+    pr.bands.push_back(m);
     pr.nTri++;
 }
 
@@ -4162,7 +4163,7 @@ void runChunk(Chunk& c, const Band& band) {
         return;
     }
     if (c.nPrim) makePrims(c);
-    const u32 bit = band.n == 1 ? (1u << kBands) - 1 : 1u << band.w;
+    const u32 bit = band.n == 1 ? kAllBands : 1u << band.w;
     // the routine of the last batch drawn: picked once per batch rather than once per triangle
     u32 fnBatch = ~0u;
     FastTriFn fn = nullptr;
@@ -4318,7 +4319,7 @@ bool bandMayGo(Pool* p, int b, u32 seq) {
     const Chunk& c = p->ring[seq % kChunks];
     if (!c.job.load(std::memory_order_relaxed)) return true;
     const u32 a = c.arrived.load();
-    return a == (1u << kBands) - 1 || !(a & (1u << b));
+    return a == kAllBands || !(a & (1u << b));
 }
 
 // Is there a band with chunks to draw that nobody is drawing?
@@ -4353,7 +4354,7 @@ bool help(Pool* p, int first) {
                 if (c.job.load(std::memory_order_relaxed)) {
                     const u32 bit = 1u << b;
                     const u32 was = c.arrived.fetch_or(bit);
-                    if ((was | bit) != (1u << kBands) - 1) {
+                    if ((was | bit) != kAllBands) {
                         // the band waits here for the others; its thread draws elsewhere
                         parked = true;
                         break;
@@ -4546,7 +4547,7 @@ void queueTriangle(const OutVtx& a, const OutVtx& b, const OutVtx& c) {
     chunkBatch(ch);
     const u32 i = ch.nTri++;
     ch.batchOf[i] = (u8)(ch.nBatch - 1);
-    ch.triBands[i] = (u16)m;
+    ch.triBands[i] = m;
     ch.bands |= m;
     ch.vtxAt[i] = ch.vtxUsed;
     putCut(ch.vtx + ch.vtxUsed, s_vtxBytes, a, b, c);
@@ -4644,7 +4645,7 @@ XfState& rasterPrimOpen(u32 keep) {
     const u32 i = ch.nTri++;
     ch.batchOf[i] = kPrimItem;
     ch.vtxAt[i] = ch.nPrim;
-    ch.bands = (1u << kBands) - 1;  // its rows are known once it is made
+    ch.bands = kAllBands;  // its rows are known once it is made
     Prim& pr = ch.prim[ch.nPrim++];
     pr.at = ch.invUsed;
     pr.n = 0;
@@ -4740,7 +4741,7 @@ void queueJob(RowJob rows, BandRowJob bands, const void* arg, u32 size, bool wai
     c.job.store(rows, std::memory_order_relaxed);
     c.bandJob.store(bands, std::memory_order_relaxed);
     std::memcpy(c.jobArg, arg, size);
-    c.bands = (1u << kBands) - 1;
+    c.bands = kAllBands;
     publish();
     if (wait) waitDone(s_pool->fill);
 }
