@@ -321,14 +321,12 @@ struct TexCopy {
     u32 texLeft, texTop;
 };
 
-void texCopyRows(const void* arg, int w, int n) {
-    const TexCopy& c = *(const TexCopy*)arg;
+// Reads and encodes the tile rows first..last (exclusive).
+void copyTiles(const TexCopy& c, u32 first, u32 last) {
     struct {
         const u32 *efbColor, *efbZ;
         u32 texLeft, texTop;
     } const g = {gxwk.efbColor, gxwk.efbZ, c.texLeft, c.texTop};
-    const u32 tilesY = (c.oh + c.tileRows - 1) / c.tileRows;
-    const u32 first = (u32)((u64)tilesY * w / n), last = (u32)((u64)tilesY * (w + 1) / n);
     if (first >= last) return;
     const u32 y0 = first * c.tileRows, y1 = std::min(last * c.tileRows, c.oh);
     const u32 ow = c.ow;
@@ -383,6 +381,35 @@ void texCopyRows(const void* arg, int w, int n) {
     textureEncodeRows(c.dest, c.fmt, (u16)ow, (u16)c.oh, rgba.data(), z.data(), first, last);
 }
 
+u32 tilesDown(const TexCopy& c) { return (c.oh + c.tileRows - 1) / c.tileRows; }
+
+void texCopyRows(const void* arg, int w, int n) {
+    const TexCopy& c = *(const TexCopy*)arg;
+    const u32 tilesY = tilesDown(c);
+    copyTiles(c, (u32)((u64)tilesY * w / n), (u32)((u64)tilesY * (w + 1) / n));
+}
+
+// The EFB rows one tile row reads.
+u32 tileSpan(const TexCopy& c) { return c.tileRows * (c.mip ? 2u : 1u); }
+
+// A copy whose tile rows each read rows of one strip only (it starts at a tile row's edge inside the
+// EFB): each band copies its own strips' tile rows as it comes to the copy, waiting for no other.
+bool byBands(const TexCopy& c) {
+    const u32 span = tileSpan(c);
+    return c.inside && c.texTop % span == 0 && (1u << kRasterStripShift) % span == 0;
+}
+
+void texCopyBand(const void* arg, int shift, int n, int w) {
+    const TexCopy& c = *(const TexCopy*)arg;
+    const u32 span = tileSpan(c), tilesY = tilesDown(c);
+    const u32 top = c.texTop, bottom = top + tilesY * span;  // the EFB rows read, tile rows whole
+    for (u32 s = top >> shift; (s << shift) < bottom; s++) {
+        if ((s % (u32)n) != (u32)w) continue;
+        const u32 r0 = std::max(s << shift, top), r1 = std::min((s + 1) << shift, bottom);
+        copyTiles(c, (r0 - top) / span, (r1 - top) / span);
+    }
+}
+
 }  // namespace
 
 void GXCopyTex(void* dest, GXBool clear) {
@@ -411,7 +438,8 @@ void GXCopyTex(void* dest, GXBool clear) {
     // Queued behind the drawing, and the command side goes on: the texture's bytes are read once the
     // copy is finished (a texture resolved from them decodes them in turn behind it, or waits), and
     // GXDrawDone and the heaps' frees wait for it.
-    rasterRows(texCopyRows, &c, sizeof c, false);
+    if (byBands(c)) rasterBandRows(texCopyBand, &c, sizeof c, false);
+    else rasterRows(texCopyRows, &c, sizeof c, false);
     rasterCopied(dest, GXGetTexBufferSize((u16)ow, (u16)oh, g.texDstFmt, GX_FALSE, 0));
     if (clear) {
         const ClearBox b = clearBox(g.texLeft, g.texTop, g.texWd, g.texHt);

@@ -4007,7 +4007,7 @@ enum {
     kChunkTris = 512,
     kChunkBatches = 16,
     kChunks = 16,
-    kStripShift = 4,  // strips of 16 rows
+    kStripShift = kRasterStripShift,  // strips of 16 rows
     kBands = 32,      // dealt out in turn to the bands
     kMaxThreads = 8,
     kJobParts = 32,   // a whole-EFB job's share, finer than the bands so the threads end together

@@ -30,6 +30,7 @@ struct Rng {
 struct Frame {
     std::vector<u32> color, z;  // the whole EFB
     std::vector<u8> xfb, texCopy;
+    std::vector<u8> stripCopy, alphaCopy;  // copies each band makes of its own strips
 };
 
 void vertex(Rng& r, f32 x, f32 y, f32 z, f32 alphaLo) {
@@ -89,16 +90,22 @@ Frame drawFrame(int threads) {
     // textures: RGBA8 and a C8 with an RGB5A3 palette, random texels; the EFB copy target
     static std::vector<u8> texA(32 * 32 * 4), texB(64 * 64), pal(512);
     static std::vector<u8> texC(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, GX_FALSE, 0));
+    static std::vector<u8> texD(GXGetTexBufferSize(100, 90, GX_TF_RGB565, GX_FALSE, 0));
+    static std::vector<u8> texE(GXGetTexBufferSize(640, 456, GX_TF_I8, GX_FALSE, 0));
     for (u8& b : texA) b = (u8)r.next();
     for (u8& b : texB) b = (u8)r.next();
+    // the copy targets start out alike, whatever a run before left in them
+    for (std::vector<u8>* t : {&texC, &texD, &texE}) std::fill(t->begin(), t->end(), 0xA5);
     for (u8& b : pal) b = (u8)r.next();
-    GXTexObj objA, objB, objC;
+    GXTexObj objA, objB, objC, objD;
     GXInitTexObj(&objA, texA.data(), 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
     GXInitTexObjLOD(&objA, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXInitTexObjCI(&objB, texB.data(), 64, 64, GX_TF_C8, GX_MIRROR, GX_CLAMP, GX_FALSE, GX_TLUT0);
     GXInitTexObjLOD(&objB, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXInitTexObj(&objC, texC.data(), 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjLOD(&objC, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXInitTexObj(&objD, texD.data(), 100, 90, GX_TF_RGB565, GX_REPEAT, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&objD, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXTlutObj tlut;
     GXInitTlutObj(&tlut, pal.data(), GX_TL_RGB5A3, 256);
     GXLoadTlut(&tlut, GX_TLUT0);
@@ -121,7 +128,7 @@ Frame drawFrame(int threads) {
 
     const GXBlendFactor src[4] = {GX_BL_ONE, GX_BL_SRCALPHA, GX_BL_ONE, GX_BL_DSTALPHA};
     const GXBlendFactor dst[4] = {GX_BL_ZERO, GX_BL_INVSRCALPHA, GX_BL_ONE, GX_BL_INVDSTALPHA};
-    bool copied = false;
+    bool copied = false, stripCopied = false;
     for (int b = 0; b < 60; b++) {
         // every batch changes what the queued ones were drawn with
         const int mode = b % 5;
@@ -138,7 +145,7 @@ Frame drawFrame(int threads) {
         GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, b % 2 ? GX_CC_CPREV : GX_CC_C0);
         if (b % 9 == 4) GXSetScissor(64 + b, 40 + b, 300, 200);
         else GXSetScissor(0, 0, 640, 456);
-        GXLoadTexObj(copied && b % 3 == 0 ? &objC : (b % 2 ? &objA : &objB), GX_TEXMAP0);
+        GXLoadTexObj(stripCopied && b % 3 == 1 ? &objD : (copied && b % 3 == 0 ? &objC : (b % 2 ? &objA : &objB)), GX_TEXMAP0);
         triangles(r, 40, b % 5 == 1 ? 0.0f : 128.0f);
         if (b == 20) {
             GXSetLineWidth(18, GX_TO_ZERO);
@@ -153,6 +160,21 @@ Frame drawFrame(int threads) {
             GXCopyTex(texC.data(), GX_TRUE);
             GXInvalidateTexAll();
             copied = true;
+        }
+        if (b == 45) {
+            // halved from a tile row's edge on the strips (row 48, half-size tile rows of 8 EFB rows),
+            // its last tile row short, with clear, drawn from afterwards
+            GXSetTexCopySrc(30, 48, 200, 180);
+            GXSetTexCopyDst(100, 90, GX_TF_RGB565, GX_TRUE);
+            GXCopyTex(texD.data(), GX_TRUE);
+            GXInvalidateTexAll();
+            stripCopied = true;
+        }
+        if (b == 50) {
+            // the whole EFB's alpha, as the outline takes it
+            GXSetTexCopySrc(0, 0, 640, 456);
+            GXSetTexCopyDst(640, 456, GX_CTF_A8, GX_FALSE);
+            GXCopyTex(texE.data(), GX_FALSE);
         }
         if (b == 40) {
             // the texture's memory changes: its old decoded texels go while batches drawn with them wait
@@ -169,6 +191,8 @@ Frame drawFrame(int threads) {
     GXCopyDisp(f.xfb.data(), GX_FALSE);
     GXDrawDone();
     f.texCopy = texC;
+    f.stripCopy = texD;
+    f.alphaCopy = texE;
     for (u32 y = 0; y < GX_HOST_EFB_HEIGHT; y++)
         for (u32 x = 0; x < GX_HOST_EFB_WIDTH; x++) {
             f.color.push_back(GXHostGetEfbColor(x, y));
@@ -237,6 +261,8 @@ TEST(GxThreads, DemandingFrameIsTheSameOnEveryThreadCount) {
         EXPECT_EQ(z, -1) << "depth differs at x " << z % 640 << ", y " << z / 640;
         EXPECT_EQ(firstDiff(one.xfb, many.xfb), -1) << "display copy";
         EXPECT_EQ(firstDiff(one.texCopy, many.texCopy), -1) << "texture copy";
+        EXPECT_EQ(firstDiff(one.stripCopy, many.stripCopy), -1) << "texture copy on the strips";
+        EXPECT_EQ(firstDiff(one.alphaCopy, many.alphaCopy), -1) << "alpha copy";
     }
 }
 
