@@ -10,13 +10,6 @@ JOBS       ?= $(shell nproc)
 # Sixteen jobs on eight cores took a fifth more processor time than twelve for the same work (their
 # page faults and caches contend), and ended later.
 TEST_JOBS  ?= $(shell n=$$(nproc); echo $$(( n > 2 ? (n * 3 + 3) / 4 : n )))
-# Of those twice three quarters, while both trees compile, the normal tree takes seven eighths of the
-# cores and the sanitizer tree's own part five: that part has about two fifths of the work, so both
-# end together, rather than the normal tree's test units going on alone at three quarters.
-TEST_BUILD_JOBS ?= $(shell n=$$(nproc); echo $$(( n > 2 ? (n * 7 + 7) / 8 : n )))
-TEST_ASAN_TREE_JOBS ?= $(shell n=$$(nproc); echo $$(( n > 2 ? (n * 5 + 7) / 8 : n )))
-BUILD_JOBS ?= $(JOBS)
-ASAN_TREE_JOBS ?= $(JOBS)
 ARGS       ?=
 NICE       ?=
 CMAKE_FLAGS ?=
@@ -43,7 +36,7 @@ $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' $(PCH_FLAGS) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
-	$(NICE) cmake --build $(BUILD) -j $(BUILD_JOBS)
+	$(NICE) cmake --build $(BUILD) -j $(JOBS)
 
 # The sanitizer build uses the normal build's sample disc, and links the normal build's test objects
 # (the game, platform and tools it tests are its own, checked).
@@ -56,7 +49,7 @@ build-asan: build asan-tree
 
 # The sanitizer tree but its test programs, which need nothing of the normal tree: built beside it.
 asan-tree: $(ASAN_BUILD)/build.ninja
-	$(NICE) cmake --build $(ASAN_BUILD) -j $(ASAN_TREE_JOBS) --target no_test_programs
+	$(NICE) cmake --build $(ASAN_BUILD) -j $(JOBS) --target no_test_programs
 
 run: build
 	./$(BUILD)/game $(ARGS)
@@ -85,8 +78,7 @@ test-match-hash: build build-asan
 # time-outs are not meant for a machine three times over-committed. Each step's output shows whole
 # once it is done.
 test:
-	@$(MAKE) --no-print-directory -j 5 --output-sync=target NICE='nice -n 10' JOBS=$(TEST_JOBS) \
-	  BUILD_JOBS=$(TEST_BUILD_JOBS) ASAN_TREE_JOBS=$(TEST_ASAN_TREE_JOBS) test-normal test-asan test-match-hash
+	@$(MAKE) --no-print-directory -j 5 --output-sync=target NICE='nice -n 10' JOBS=$(TEST_JOBS) test-normal test-asan test-match-hash
 
 bench: build
 	cmake --build $(BUILD) --target benches -j $(JOBS)
