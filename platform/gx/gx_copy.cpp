@@ -150,8 +150,8 @@ u32 GXSetDispCopyYScale(f32 vscale) {
 
 namespace {
 
-// A display copy in progress: every thread converts its share of the lines. It keeps what it reads of
-// the copy state, as the command side goes on past a queued copy.
+// A display copy in progress: every band converts the lines read from its strips. It keeps what it
+// reads of the copy state, as the command side goes on past a queued copy.
 struct DispCopy {
     u8* out;
     u32 stride, wd, ht, lines;
@@ -160,17 +160,26 @@ struct DispCopy {
     f32 yScale;
 };
 
-void dispCopyLines(const void* arg, int w, int n) {
+// The EFB line that XFB line ly is read from.
+s32 dispSourceLine(const DispCopy& d, u32 ly) {
+    const u32 scaled = GXGetNumXfbLines((u16)d.ht, d.yScale);
+    return (s32)d.top + (s32)((u64)ly * d.ht / (scaled ? scaled : 1));
+}
+
+// The same inside the EFB: the line whose neighbours the filter reads (a line past an edge reads the
+// edge's).
+s32 dispReadLine(const DispCopy& d, u32 ly) { return std::clamp(dispSourceLine(d, ly), 0, EFB_H - 1); }
+
+void dispCopyLines(const DispCopy& d, u32 first, u32 last) {
     const GXState& g = gxwk;
-    const DispCopy& d = *(const DispCopy*)arg;
-    const u32 stride = d.stride, wd = d.wd, ht = d.ht, srcHt = d.ht;
+    const u32 stride = d.stride, wd = d.wd, ht = d.ht;
     const u32 wUp = d.wUp, wMid = d.wMid, wDn = d.wDn;
     u8* out = d.out;
-    HostVec<u32> row(wd);  // copies run on the workers: the game's heaps stay as the game left them
-    const u32 first = (u32)((u64)d.lines * w / n), last = (u32)((u64)d.lines * (w + 1) / n);
+    if (first >= last) return;
+    thread_local HostVec<u32> row;  // copies run on the workers: the game's heaps stay as the game left them
+    row.resize(wd);
     for (u32 ly = first; ly < last; ly++) {
-        const u32 scaled = GXGetNumXfbLines((u16)srcHt, d.yScale);
-        const s32 sy = (s32)d.top + (s32)((u64)ly * srcHt / (scaled ? scaled : 1));
+        const s32 sy = dispSourceLine(d, ly);
         const bool unfiltered = wUp == 0 && wDn == 0 && wMid == 64;
         if (unfiltered && sy >= 0 && sy < EFB_H && (u32)d.left + wd <= (u32)EFB_W) {
             // the whole line lies inside the EFB: a straight copy
@@ -241,6 +250,31 @@ void dispCopyLines(const void* arg, int w, int n) {
     }
 }
 
+// The first XFB line read from EFB row `row` or below (the lines' rows only grow).
+u32 dispFirstLineFrom(const DispCopy& d, s32 row) {
+    u32 lo = 0, hi = d.lines;
+    while (lo < hi) {
+        const u32 mid = (lo + hi) / 2;
+        if (dispReadLine(d, mid) < row) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+// Each band converts the lines read from its own strips; the filter reads a row either side, so the
+// job is queued to wait for the neighbouring bands rather than for every band.
+void dispCopyBand(const void* arg, s32 shift, s32 n, s32 w) {
+    const DispCopy& d = *(const DispCopy*)arg;
+    if (n == 1) {
+        dispCopyLines(d, 0, d.lines);
+        return;
+    }
+    for (s32 s = w; (s << shift) < EFB_H; s += n)
+        dispCopyLines(d, dispFirstLineFrom(d, s << shift), dispFirstLineFrom(d, (s + 1) << shift));
+}
+
+void noRows(const void*, s32, s32, s32) {}
+
 // The clear after a copy, a share of the rows per thread, with the clear values it was queued with.
 struct ClearBox {
     u32 left, top, wd, ht;
@@ -295,12 +329,15 @@ void GXCopyDisp(void* dest, GXBool clear) {
     // with the next frame: the XFB is waited for where it is read (presented, a screenshot) or its heap
     // frees it (rasterTouch). Into the host's memory (tests, benchmarks) the copy is there on return.
     const bool queued = OSIsArenaAddress(dest);
-    // each line reads the EFB's lines around it, so the clear (queued behind it) waits for every line
-    rasterRows(dispCopyLines, &d, sizeof d, !clear && !queued);
+    // each line reads the EFB's lines around it, so what is queued behind it waits for the
+    // neighbouring bands' lines before changing a band's rows: the clear, or else nothing
+    rasterBandRows(dispCopyBand, &d, sizeof d, false, true);
     if (queued) rasterWrites(dest, (size_t)d.lines * d.stride * 2);
     if (clear) {
         const ClearBox c = clearBox(g.dispLeft, g.dispTop, g.dispWd, d.ht);
-        rasterBandRows(clearRows, &c, sizeof c, !queued);
+        rasterBandRows(clearRows, &c, sizeof c, !queued, true);
+    } else {
+        rasterBandRows(noRows, &d, 0, !queued, true);
     }
 }
 

@@ -4042,6 +4042,9 @@ struct Chunk {
     std::atomic<RowJob> job;
     // or a job every band runs on its own rows as it comes to it, no band waiting for another
     std::atomic<BandRowJob> bandJob;
+    // a band job that reads the rows next to a band's own (a filtered display copy), or one behind
+    // it: a band starts it once the bands either side have finished everything queued before it
+    std::atomic<bool> nearRows;
     alignas(16) u8 jobArg[kRowJobArg];  // what it reads of the command side's state, copied when queued
     mutable std::atomic<u32> partNext, partDone;  // the job's parts handed out and finished
     std::atomic<u32> arrived;  // a bit for each band that has drawn everything before the job
@@ -4310,6 +4313,12 @@ void wake(Pool* p, std::atomic<int>& sleepers, std::condition_variable& cv) {
     cv.notify_all();
 }
 
+// Have the bands drawing the strips above and below band b's finished the chunks before `seq`?
+bool neighboursPast(Pool* p, int b, u32 seq) {
+    return (s32)(p->band[(b + kBands - 1) % kBands].done.load() - seq) >= 0 &&
+           (s32)(p->band[(b + 1) % kBands].done.load() - seq) >= 0;
+}
+
 // Can band b go on with chunk `seq`? Not while it waits at a job for the other bands: a job reads
 // and writes rows of every band, so it starts once every band has drawn what was queued before it.
 // (A chunk's slot is not reused before every band is past it.) `seq` must be published: the band's
@@ -4317,6 +4326,7 @@ void wake(Pool* p, std::atomic<int>& sleepers, std::condition_variable& cv) {
 // (a chunk not yet published is still being filled by the command side).
 bool bandMayGo(Pool* p, int b, u32 seq) {
     const Chunk& c = p->ring[seq % kChunks];
+    if (c.nearRows.load(std::memory_order_relaxed)) return neighboursPast(p, b, seq);
     if (!c.job.load(std::memory_order_relaxed)) return true;
     const u32 a = c.arrived.load();
     return a == kAllBands || !(a & (1u << b));
@@ -4351,6 +4361,10 @@ bool help(Pool* p, int first) {
             const Band band = {kStripShift, kBands, b};
             for (u32 seq = st.done.load(); seq != p->published.load(); seq++) {
                 Chunk& c = p->ring[seq % kChunks];
+                if (c.nearRows.load(std::memory_order_relaxed) && !neighboursPast(p, b, seq)) {
+                    parked = true;  // its thread draws elsewhere; a neighbour's thread wakes it
+                    break;
+                }
                 if (c.job.load(std::memory_order_relaxed)) {
                     const u32 bit = 1u << b;
                     const u32 was = c.arrived.fetch_or(bit);
@@ -4367,6 +4381,11 @@ bool help(Pool* p, int first) {
                 }
                 runChunk(c, band);
                 st.done.store(seq + 1);
+                if (seq + 1 != p->published.load() && p->ring[(seq + 1) % kChunks].nearRows.load(std::memory_order_relaxed)) {
+                    // a neighbour may be parked at it, waiting for this band
+                    wake(p, p->idleWorkers, p->workCv);
+                    wake(p, p->waitingMain, p->doneCv);
+                }
                 // the command side sleeps until everything it waits for is finished: woken once
                 if (p->waitingMain.load() && allDone(p, p->mainWaitsFor.load())) wake(p, p->waitingMain, p->doneCv);
             }
@@ -4442,6 +4461,7 @@ Chunk& claim() {
         c.bands = 0;
         c.job.store(nullptr, std::memory_order_relaxed);
         c.bandJob.store(nullptr, std::memory_order_relaxed);
+        c.nearRows.store(false, std::memory_order_relaxed);
         if (s_tail.valid && s_tail.chunk == &c) saveTail();  // the slot is reused
         c.nPrim = 0;
         c.primVerts = 0;
@@ -4732,7 +4752,7 @@ void rasterSync() {
 namespace {
 
 // A whole-EFB job of either kind, in a chunk of its own behind what is queued.
-void queueJob(RowJob rows, BandRowJob bands, const void* arg, u32 size, bool wait) {
+void queueJob(RowJob rows, BandRowJob bands, const void* arg, u32 size, bool wait, bool nearRows = false) {
     if (size > (u32)kRowJobArg) std::abort();
     xfFinishPending();
     publish();
@@ -4740,6 +4760,7 @@ void queueJob(RowJob rows, BandRowJob bands, const void* arg, u32 size, bool wai
     // published with the chunk
     c.job.store(rows, std::memory_order_relaxed);
     c.bandJob.store(bands, std::memory_order_relaxed);
+    c.nearRows.store(nearRows, std::memory_order_relaxed);
     std::memcpy(c.jobArg, arg, size);
     c.bands = kAllBands;
     publish();
@@ -4757,12 +4778,12 @@ void rasterRows(RowJob job, const void* arg, u32 size, bool wait) {
     queueJob(job, nullptr, arg, size, wait);
 }
 
-void rasterBandRows(BandRowJob job, const void* arg, u32 size, bool wait) {
+void rasterBandRows(BandRowJob job, const void* arg, u32 size, bool wait, bool nearRows) {
     if (!s_pool) {
         job(arg, kStripShift, 1, 0);
         return;
     }
-    queueJob(nullptr, job, arg, size, wait);
+    queueJob(nullptr, job, arg, size, wait, nearRows);
 }
 
 u32 rasterMark() { return s_pool ? s_pool->fill : 0; }

@@ -276,8 +276,11 @@ void rasterRows(RowJob job, const void* arg, u32 size, bool wait = true);
 // the rows it draws (strips of 1 << shift rows dealt out in turn to n, this one being w) when it
 // comes to it in the queue, without waiting for the others, and on the rows its caches hold.
 using BandRowJob = void (*)(const void* arg, s32 shift, s32 n, s32 w);
+// With nearRows the job may also read the rows next to a band's strips (one above and one below):
+// a band starts it once the bands of the strips either side have drawn what is queued before it.
+// What is queued behind such a job and writes those rows must be queued with nearRows too.
 constexpr s32 kRasterStripShift = 4;  // the shift every band job is given
-void rasterBandRows(BandRowJob job, const void* arg, u32 size, bool wait = true);
+void rasterBandRows(BandRowJob job, const void* arg, u32 size, bool wait = true, bool nearRows = false);
 // The job queued last writes these bytes of the game's memory (a display copy into an XFB) or reads
 // them (a decode behind a texture copy): the host's reads of them and the heaps' frees and re-makes of
 // them wait for it (rasterTouch).

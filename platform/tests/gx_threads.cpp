@@ -31,6 +31,7 @@ struct Frame {
     std::vector<u32> color, z;  // the whole EFB
     std::vector<u8> xfb, texCopy;
     std::vector<u8> stripCopy, alphaCopy;  // copies each band makes of its own strips
+    std::vector<u8> midXfb, clearedXfb;  // display copies with drawing after them
 };
 
 void vertex(Rng& r, f32 x, f32 y, f32 z, f32 alphaLo) {
@@ -129,6 +130,10 @@ Frame drawFrame(int threads) {
     const GXBlendFactor src[4] = {GX_BL_ONE, GX_BL_SRCALPHA, GX_BL_ONE, GX_BL_DSTALPHA};
     const GXBlendFactor dst[4] = {GX_BL_ZERO, GX_BL_INVSRCALPHA, GX_BL_ONE, GX_BL_INVDSTALPHA};
     bool copied = false, stripCopied = false;
+    Frame f;
+    f.midXfb.assign(GXHostXfbSize(640, 456), 0);
+    f.clearedXfb.assign(GXHostXfbSize(640, 300), 0);
+    const u8 vfilter[7] = {8, 8, 10, 12, 10, 8, 8};
     for (int b = 0; b < 60; b++) {
         // every batch changes what the queued ones were drawn with
         const int mode = b % 5;
@@ -176,17 +181,32 @@ Frame drawFrame(int threads) {
             GXSetTexCopyDst(640, 456, GX_CTF_A8, GX_FALSE);
             GXCopyTex(texE.data(), GX_FALSE);
         }
+        if (b == 25) {
+            // filtered and stretched from row 20 without a clear: each line reads the rows either
+            // side of its own, which the next batches draw over
+            GXSetCopyFilter(GX_FALSE, nullptr, GX_TRUE, vfilter);
+            GXSetDispCopySrc(0, 20, 640, 400);
+            GXSetDispCopyDst(640, 456);
+            GXSetDispCopyYScale(456.0f / 400.0f);
+            GXCopyDisp(f.midXfb.data(), GX_FALSE);
+            GXSetDispCopyYScale(1.0f);
+        }
+        if (b == 35) {
+            // filtered, then a band of rows cleared and drawn over
+            GXSetDispCopySrc(0, 100, 640, 300);
+            GXSetDispCopyDst(640, 300);
+            GXCopyDisp(f.clearedXfb.data(), GX_TRUE);
+            GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
+        }
         if (b == 40) {
             // the texture's memory changes: its old decoded texels go while batches drawn with them wait
             for (u8& t : texA) t = (u8)r.next();
             GXInvalidateTexAll();
         }
     }
-    const u8 vfilter[7] = {8, 8, 10, 12, 10, 8, 8};
     GXSetCopyFilter(GX_FALSE, nullptr, GX_TRUE, vfilter);
     GXSetDispCopySrc(0, 0, 640, 456);
     GXSetDispCopyDst(640, 456);
-    Frame f;
     f.xfb.assign(GXHostXfbSize(640, 456), 0);
     GXCopyDisp(f.xfb.data(), GX_FALSE);
     GXDrawDone();
@@ -253,6 +273,11 @@ TEST(GxThreads, DemandingFrameIsTheSameOnEveryThreadCount) {
     EXPECT_GT(distinct(colors), 20000u);
     EXPECT_GT(distinct(alphas), 100u);
     EXPECT_GT(distinct(depths), 20000u);
+    // the display copies along the way hold pictures of their own
+    for (const std::vector<u8>* x : {&one.midXfb, &one.clearedXfb}) {
+        EXPECT_GT(distinct(std::vector<u32>(x->begin(), x->end())), 200u);
+        EXPECT_NE(std::vector<u8>(one.xfb.begin(), one.xfb.begin() + x->size()), *x);
+    }
     for (int threads : {4, 3}) {
         SCOPED_TRACE(threads);
         const Frame many = drawFrame(threads);
@@ -260,6 +285,8 @@ TEST(GxThreads, DemandingFrameIsTheSameOnEveryThreadCount) {
         EXPECT_EQ(c, -1) << "colour or alpha differs at x " << c % 640 << ", y " << c / 640;
         EXPECT_EQ(z, -1) << "depth differs at x " << z % 640 << ", y " << z / 640;
         EXPECT_EQ(firstDiff(one.xfb, many.xfb), -1) << "display copy";
+        EXPECT_EQ(firstDiff(one.midXfb, many.midXfb), -1) << "display copy drawn over";
+        EXPECT_EQ(firstDiff(one.clearedXfb, many.clearedXfb), -1) << "display copy cleared";
         EXPECT_EQ(firstDiff(one.texCopy, many.texCopy), -1) << "texture copy";
         EXPECT_EQ(firstDiff(one.stripCopy, many.stripCopy), -1) << "texture copy on the strips";
         EXPECT_EQ(firstDiff(one.alphaCopy, many.alphaCopy), -1) << "alpha copy";
