@@ -9,7 +9,8 @@
 // (the three performers and the keeper of the trinity shot of `--match 4,1 --seed 100`; goal: 60
 // frames per second) and counts what the scene held.
 // Goals: at least 30 frames per second ("goal_30"), and 120 (four times real time, "goal_120") on
-// four threads. Rates are wall-clock; the machine's load skews them ("fps_fastest_tenth", the rate of
+// four threads. BM_DrawnMatchScaling sets four threads against one, measured in turn five times each
+// so that the machine's changes of speed fall on both alike (goal: three times, "goal_3x"). Rates are wall-clock; the machine's load skews them ("fps_fastest_tenth", the rate of
 // the fastest tenth of the frames, the least).
 #include <benchmark/benchmark.h>
 
@@ -155,6 +156,38 @@ void BM_DrawnMatchFrame(benchmark::State& state) {
     if (threads == 4) state.counters["goal_120"] = fps >= 120.0 ? 1 : 0;
 }
 BENCHMARK(BM_DrawnMatchFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_DrawnMatchScaling(benchmark::State& state) {
+    constexpr int kRounds = 5;
+    std::vector<double> one, four, ratios;
+    for (auto _ : state) {
+        const double t0 = now();
+        for (int r = 0; r < kRounds; r++) {
+            one.push_back(in_child([] { return match_fps(1); }).fps);
+            four.push_back(in_child([] { return match_fps(4); }).fps);
+            ratios.push_back(four.back() / one.back());
+        }
+        state.SetIterationTime(now() - t0);
+    }
+    if (*std::min_element(one.begin(), one.end()) <= 0 || *std::min_element(four.begin(), four.end()) <= 0) {
+        state.SkipWithError("a measuring child failed");
+        return;
+    }
+    const double ratio = median(four) / median(one);
+    state.counters["fps_1"] = median(one);
+    state.counters["fps_4"] = median(four);
+    state.counters["ratio_4_to_1"] = ratio;
+    state.counters["ratio_least"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_most"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["goal_3x"] = ratio >= 3.0 ? 1 : 0;
+}
+BENCHMARK(BM_DrawnMatchScaling)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // What a special-move scene holds while it plays, and its drawn frame rate.
 struct SceneRates {
