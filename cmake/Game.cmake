@@ -677,26 +677,6 @@ set(GAME_TEST_OBJECTS_FROM "" CACHE PATH "Normal build tree whose test objects t
 
 option(GAME_TEST_LAUNCHER "Run each test in a child forked from its program's test server" ON)
 
-# What every target compiling the tests' own files is built with.
-function(game_test_compile_settings c)
-  if(GAME_TEST_UNITY GREATER 1)
-    # A type of a unit's file in an unnamed namespace is in an included file, which gcc warns of.
-    target_compile_options(${c} PRIVATE -Wno-subobject-linkage)
-  endif()
-  # The build tree is asked at run time (platform/testing/test_tree.h): one tree's test objects
-  # may be linked by the other.
-  target_compile_definitions(${c} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # The tests' own code builds at -O1 (a third less compile time than -O2); the game they test
-  # keeps its build's level.
-  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    target_compile_options(${c} PRIVATE -O1)
-  elseif(GAME_SANITIZE)
-    # Under the sanitizers at -O0: every check stays, and the test files, which were half of
-    # that build's compile time, build in about half the time.
-    target_compile_options(${c} PRIVATE -O0)
-  endif()
-endfunction()
-
 # Called once every library exists: test_<folder>_<file> and bench_<folder>_<file> programs.
 function(game_add_tests_and_benches)
   if(GAME_TESTS)
@@ -733,25 +713,7 @@ function(game_add_tests_and_benches)
     if(GAME_TEST_UNITY GREATER 1)
       game_unity_header_names()
     endif()
-    # GAME_TEST_PCH (`make test` under CI, whose compiler cache starts empty): GoogleTest and the
-    # standard headers precompiled once for every test program, a quarter to a third of a test
-    # file's compile. Off elsewhere: a precompiled header differs from clone to clone, so the
-    # compiler cache could not give one clone's test objects to another. A tree that links the
-    # other's test objects compiles too few files to need one. The header is made by a target of its
-    # own: the test files that reuse it wait for that target whole, and a test program's whole is
-    # its link, which waits for the disc.
     set(pch_from)
-    if(GAME_TEST_PCH AND NOT GAME_TEST_OBJECTS_FROM)
-      set(pch_src ${PROJECT_BINARY_DIR}/test_pch.cpp)
-      file(CONFIGURE OUTPUT ${pch_src} CONTENT "// Made by cmake/Game.cmake: the test programs' precompiled header.\n")
-      add_library(test_pch OBJECT ${pch_src})
-      target_link_libraries(test_pch PRIVATE toolkit game_all GTest::gtest GTest::gmock game_test_main)
-      game_test_compile_settings(test_pch)
-      target_precompile_headers(test_pch PRIVATE <gtest/gtest.h> <algorithm> <array> <cmath>
-                                <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional>
-                                <map> <memory> <set> <sstream> <string> <vector>)
-      set(pch_from test_pch)
-    endif()
     set(test_programs)
     foreach(mod IN LISTS mods)
       set(t test_${mod})
@@ -819,9 +781,36 @@ const bool kRegistered = FuzzReplayRegister(kHarnesses, sizeof kHarnesses / size
       endif()
       target_link_libraries(${t} PRIVATE toolkit game_all GTest::gtest GTest::gmock game_test_main)
       foreach(c IN LISTS compiling)
-        game_test_compile_settings(${c})
-        if(pch_from)
-          target_precompile_headers(${c} REUSE_FROM ${pch_from})
+        if(GAME_TEST_UNITY GREATER 1)
+          # A type of a unit's file in an unnamed namespace is in an included file, which gcc warns of.
+          target_compile_options(${c} PRIVATE -Wno-subobject-linkage)
+        endif()
+        # The build tree is asked at run time (platform/testing/test_tree.h): one tree's test objects
+        # may be linked by the other.
+        target_compile_definitions(${c} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        # The tests' own code builds at -O1 (a third less compile time than -O2); the game they test
+        # keeps its build's level.
+        if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+          target_compile_options(${c} PRIVATE -O1)
+        elseif(GAME_SANITIZE)
+          # Under the sanitizers at -O0: every check stays, and the test files, which were half of
+          # that build's compile time, build in about half the time.
+          target_compile_options(${c} PRIVATE -O0)
+        endif()
+        # GAME_TEST_PCH (`make test` under CI, whose compiler cache starts empty): GoogleTest and the
+        # standard headers precompiled once for every test program, a quarter to a third of a test
+        # file's compile. Off elsewhere: a precompiled header differs from clone to clone, so the
+        # compiler cache could not give one clone's test objects to another. A tree that links the
+        # other's test objects compiles too few files to need one.
+        if(GAME_TEST_PCH AND NOT GAME_TEST_OBJECTS_FROM)
+          if(pch_from)
+            target_precompile_headers(${c} REUSE_FROM ${pch_from})
+          else()
+            target_precompile_headers(${c} PRIVATE <gtest/gtest.h> <algorithm> <array> <cmath>
+                                      <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+                                      <map> <memory> <set> <sstream> <string> <vector>)
+            set(pch_from ${c})
+          endif()
         endif()
       endforeach()
       if(GAME_TEST_LAUNCHER)
