@@ -185,7 +185,7 @@ void dispCopyLines(const DispCopy& d, u32 first, u32 last) {
             // the whole line lies inside the EFB: a straight copy
             std::memcpy(row.data(), &g.efbColor[(u32)sy * EFB_W + d.left], wd * sizeof(u32));
         } else if (!unfiltered && wUp + wMid + wDn <= 256 && (u32)d.left + wd <= (u32)EFB_W) {
-            // the filter on a line inside the EFB's width, two pixels a step: every weighted sum
+            // the filter on a line inside the EFB's width, four pixels a step: every weighted sum
             // stays below 65536, so 16-bit lanes hold it exactly
             const auto rowAt = [&](s32 y) {
                 return &g.efbColor[(u32)(y < 0 ? 0 : (y >= EFB_H ? EFB_H - 1 : y)) * EFB_W + d.left];
@@ -197,12 +197,22 @@ void dispCopyLines(const DispCopy& d, u32 first, u32 last) {
             const __m128i ku = _mm_set1_epi16((s16)wUp), km = _mm_set1_epi16((s16)wMid), kd = _mm_set1_epi16((s16)wDn);
             const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
             u32 x = 0;
+            const auto filter = [&](__m128i up, __m128i mid, __m128i dn) {
+                const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(up, ku), _mm_mullo_epi16(mid, km)), _mm_mullo_epi16(dn, kd));
+                return _mm_min_epi16(_mm_srli_epi16(_mm_add_epi16(v, k32), 6), k255);
+            };
+            for (; x + 4 <= wd; x += 4) {
+                const __m128i up = _mm_loadu_si128((const __m128i*)(pu + x));
+                const __m128i mid = _mm_loadu_si128((const __m128i*)(pm + x));
+                const __m128i dn = _mm_loadu_si128((const __m128i*)(pd + x));
+                const __m128i lo = filter(_mm_unpacklo_epi8(up, zero), _mm_unpacklo_epi8(mid, zero), _mm_unpacklo_epi8(dn, zero));
+                const __m128i hi = filter(_mm_unpackhi_epi8(up, zero), _mm_unpackhi_epi8(mid, zero), _mm_unpackhi_epi8(dn, zero));
+                _mm_storeu_si128((__m128i*)(row.data() + x), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+            }
             for (; x + 2 <= wd; x += 2) {
-                const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pu + x)), zero);
-                const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pm + x)), zero);
-                const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pd + x)), zero);
-                __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(u, ku), _mm_mullo_epi16(m, km)), _mm_mullo_epi16(d, kd));
-                v = _mm_min_epi16(_mm_srli_epi16(_mm_add_epi16(v, k32), 6), k255);
+                const __m128i v = filter(_mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pu + x)), zero),
+                                         _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pm + x)), zero),
+                                         _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pd + x)), zero));
                 _mm_storel_epi64((__m128i*)(row.data() + x), _mm_and_si128(_mm_packus_epi16(v, zero), rgb));
             }
             for (; x < wd; x++) {
