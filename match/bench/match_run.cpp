@@ -11,6 +11,8 @@
 
 #include "match/bench/boot_match.h"
 
+#include <x86intrin.h>
+
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -35,15 +37,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 enum Part { BALL, CLAIMS, ACTIONS, CHARACTERS, PARTS };
-double spent[PARTS];
+// Time-stamp counter ticks: some 140 parts a frame are timed, and the clock's own calls cost a few
+// per cent of an undrawn frame, which the game does not spend. The shares are ticks over the match's.
+u64 spent[PARTS];
 bool timing = false;
 
 template <class F>
 void timed(Part part, F&& f) {
     if (!timing) return f();
-    const auto t0 = Clock::now();
+    const u64 t0 = __rdtsc();
     f();
-    spent[part] += std::chrono::duration<double>(Clock::now() - t0).count();
+    spent[part] += __rdtsc() - t0;
 }
 
 }  // namespace
@@ -88,15 +92,17 @@ Result play(bool drawn) {
     while (MatchEntry_Frames() == 0) klvFrame();  // the boot and the change to the match
     const auto t0 = Clock::now();
     const double c0 = cpu_now();
+    const u64 ticks0 = __rdtsc();
     const s32 limit = 100000;
     timing = true;
     while (!MatchEntry_Done() && MatchEntry_Frames() < limit) klvFrame();
     timing = false;
+    const u64 ticks = __rdtsc() - ticks0;
     r.wall = std::chrono::duration<double>(Clock::now() - t0).count();
     r.cpu = cpu_now() - c0;
     r.frames = MatchEntry_Frames();
     r.ended = MatchEntry_Done() ? 1.0 : 0.0;
-    for (int k = 0; k < PARTS; k++) r.pct[k] = 100.0 * spent[k] / r.wall;
+    for (int k = 0; k < PARTS; k++) r.pct[k] = ticks ? 100.0 * double(spent[k]) / double(ticks) : 0.0;
     benchmatch::removeSave();
     return r;
 }
