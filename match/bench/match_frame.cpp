@@ -10,8 +10,9 @@
 // frames per second) and counts what the scene held.
 // Goals: at least 30 frames per second ("goal_30"), and 120 (four times real time, "goal_120") on
 // four threads. BM_DrawnMatchScaling sets four threads against one, measured in turn five times each
-// so that the machine's changes of speed fall on both alike (goal: three times, "goal_3x"). Rates are wall-clock; the machine's load skews them ("fps_fastest_tenth", the rate of
-// the fastest tenth of the frames, the least).
+// so that the machine's changes of speed fall on both alike (goal: three times, "goal_3x"). Rates are
+// wall-clock; the machine's load skews them ("fps_fastest_tenth", the rate of the fastest tenth of
+// the frames, the least).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
