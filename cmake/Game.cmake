@@ -42,9 +42,10 @@ function(game_lto_objects target)
 endfunction()
 function(game_lto_link target)
   if(GAME_LTO_ON)
-    # The program's own files stay outside (a benchmark's link-time wraps must be plain code). Eight
-    # parts compiled at once: the default's hundred or so cost a fifth more processor time.
-    target_link_options(${target} PRIVATE -flto=auto --param=lto-partitions=8 -fuse-ld=gold)
+    # The program's own files stay outside (a benchmark's link-time wraps must be plain code). Four
+    # parts compiled at once: the default's hundred or so took half as much processor time again,
+    # and `make test` links the game while both trees compile.
+    target_link_options(${target} PRIVATE -flto=auto --param=lto-partitions=4 -fuse-ld=gold)
   endif()
 endfunction()
 
