@@ -19,7 +19,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 8G
 
-.PHONY: deps build build-tests build-asan asan-tree run test test-normal test-asan test-match-hash bench fuzz clean
+.PHONY: deps build build-asan asan-tree run test test-normal test-asan test-match-hash bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -35,12 +35,7 @@ endif
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' $(PCH_FLAGS) $(CMAKE_FLAGS)
 
-# The test programs first (with the tools and the disc they wait for), then the rest: the sanitizer
-# tree links their objects and goes on while this one links the game whole.
-build-tests: deps $(BUILD)/build.ninja
-	$(NICE) cmake --build $(BUILD) -j $(JOBS) --target test_programs
-
-build: build-tests
+build: deps $(BUILD)/build.ninja
 	$(NICE) cmake --build $(BUILD) -j $(JOBS)
 
 # The sanitizer build uses the normal build's sample disc, and links the normal build's test objects
@@ -48,8 +43,8 @@ build: build-tests
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DGAME_DISC_FROM=$(abspath $(BUILD)) -DGAME_TEST_OBJECTS_FROM=$(abspath $(BUILD)) -DGAME_SANITIZE=ON -DGAME_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-g1 -O1' -DCMAKE_C_FLAGS_DEBUG='-g1 -O1' $(PCH_FLAGS) $(CMAKE_FLAGS)
 
-# Its test programs once the normal tree's test programs (their objects) are built.
-build-asan: build-tests asan-tree
+# Its test programs once the normal tree (their objects) is built.
+build-asan: build asan-tree
 	$(NICE) cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The sanitizer tree but its test programs, which need nothing of the normal tree: built beside it.

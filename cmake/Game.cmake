@@ -858,11 +858,6 @@ const bool kRegistered = FuzzReplayRegister(kHarnesses, sizeof kHarnesses / size
     endforeach()
     add_custom_target(no_test_programs)
     add_dependencies(no_test_programs ${rest})
-    # The test programs alone, with the tools and the disc they wait for: `make test` builds them
-    # before the rest of the tree (the game's whole-program link), as the other tree links their
-    # objects.
-    add_custom_target(test_programs)
-    add_dependencies(test_programs ${test_programs})
   endif()
   if(GAME_BENCH)
     set(all_benches)
