@@ -33,7 +33,10 @@ endif()
 # with lld, and only these few links pay for the whole-program pass, with a linker that reads gcc's
 # intermediate code. The sanitizer and fuzzing builds stay as they are.
 if(GAME_LTO AND NOT GAME_SANITIZE AND NOT GAME_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(GAME_LTO_ON TRUE)
+  check_linker_flag(CXX -fuse-ld=gold GAME_HAVE_GOLD)
+  if(GAME_HAVE_GOLD)
+    set(GAME_LTO_ON TRUE)
+  endif()
 endif()
 function(game_lto_objects target)
   if(GAME_LTO_ON)
