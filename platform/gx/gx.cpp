@@ -894,7 +894,7 @@ void GXHostSetChainPath(bool on) { rasterSetChainPath(on); }
 void GXHostSetSpecialRows(bool on) { rasterSetSpecialRows(on); }
 void GXHostSetByteRows(bool on) { rasterSetByteRows(on); }
 void GXHostSetPairPath(bool on) { rasterSetPairPath(on); }
-void GXHostSetWideSprites(bool on) { rasterSetWideSprites(on); }
+void GXHostSetWideSpans(bool on) { rasterSetWideSpans(on); }
 void GXHostSetNoRender(bool on) { g_noRender = on; }
 bool GXHostNoRender() { return g_noRender; }
 void GXHostSetQuadState() {

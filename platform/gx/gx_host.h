@@ -44,9 +44,10 @@ void GXHostSetByteRows(bool on);
 // general write. The pixels are the same either way (tests compare the two).
 void GXHostSetPairPath(bool on);
 
-// Sprite spans four pixels a step where the processor has 256-bit integer lanes (on by default
-// there); off, two at a time. The pixels are the same either way (tests compare the two).
-void GXHostSetWideSprites(bool on);
+// Sprite spans, and lit models' plain spans, four pixels a step where the processor has 256-bit
+// integer lanes (on by default there); off, two at a time. The pixels are the same either way
+// (tests compare the two).
+void GXHostSetWideSpans(bool on);
 
 // Nothing drawn: every command is accepted, vertices are neither transformed nor rasterised and the
 // EFB and texture copies write nothing (--no-render; GXInit takes it from the command line).

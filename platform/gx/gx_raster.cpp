@@ -408,6 +408,7 @@ struct Batch {
     // the sprite span's lanes, found once for the batch rather than for every span
     SpriteLanes sprite;
     bool spriteOk;
+    bool quadOk;   // colour alone, depth tested first, written plain: the four-pixel span's TEV can run it
     int texStage;  // the one stage that samples a texture, or -1 (none, or more than one)
     bool earlyZ;   // depth tested before the TEV (nothing after it can drop a pixel)
 };
@@ -885,6 +886,41 @@ __attribute__((always_inline)) inline __m128i stagePair(const StageVec& v, const
     return _mm_min_epi16(_mm_max_epi16(r, pp.lo), pp.hi);
 }
 
+// Calls f.template operator()<AK, DB, DC, DD, LC>() with the shape a stage's kind names (see
+// stagePair).
+template <class F>
+__attribute__((always_inline)) inline void withStageShape(int kind, F&& f) {
+    switch (kind) {
+    case 0: f.template operator()<0, false, false, false, true>(); break;
+    case 1: f.template operator()<0, false, false, true, true>(); break;
+    case 2: f.template operator()<0, false, false, false, false>(); break;
+    case 3: f.template operator()<0, false, false, true, false>(); break;
+    case 4: f.template operator()<0, false, true, false, false>(); break;
+    case 5: f.template operator()<0, false, true, true, false>(); break;
+    case 6: f.template operator()<0, true, false, false, false>(); break;
+    case 7: f.template operator()<0, true, false, true, false>(); break;
+    case 8: f.template operator()<0, true, true, false, false>(); break;
+    case 9: f.template operator()<0, true, true, true, false>(); break;
+    case 10: f.template operator()<1, false, false, false, false>(); break;
+    case 11: f.template operator()<1, false, false, true, false>(); break;
+    case 12: f.template operator()<1, false, true, false, false>(); break;
+    case 13: f.template operator()<1, false, true, true, false>(); break;
+    case 14: f.template operator()<1, true, false, false, false>(); break;
+    case 15: f.template operator()<1, true, false, true, false>(); break;
+    case 16: f.template operator()<1, true, true, false, false>(); break;
+    case 17: f.template operator()<1, true, true, true, false>(); break;
+    case 18: f.template operator()<2, false, false, false, false>(); break;
+    case 19: f.template operator()<2, false, false, true, false>(); break;
+    case 20: f.template operator()<2, false, true, false, false>(); break;
+    case 21: f.template operator()<2, false, true, true, false>(); break;
+    case 22: f.template operator()<2, true, false, false, false>(); break;
+    case 23: f.template operator()<2, true, false, true, false>(); break;
+    case 24: f.template operator()<2, true, true, false, false>(); break;
+    case 25: f.template operator()<2, true, true, true, false>(); break;
+    default: break;
+    }
+}
+
 // ras: channel colours of both pixels; texv: their texels per stage. Returns both pixels as
 // 16-bit lanes (pixel 0 low), each channel 0..255.
 __attribute__((always_inline)) inline __m128i runTevPair(const Batch& B, const __m128i ras[2], const __m128i* texv) {
@@ -907,35 +943,9 @@ __attribute__((always_inline)) inline __m128i runTevPair(const Batch& B, const _
         if (B.draw.st[i].tex) {
             R[R_TEX] = v.texIdentity ? texv[i] : swizzle2(texv[i], sp.texSw);
         }
-        switch (pp.kind) {
-        case 0: res = stagePair<0, false, false, false, true>(v, pp, R); break;
-        case 1: res = stagePair<0, false, false, true, true>(v, pp, R); break;
-        case 2: res = stagePair<0, false, false, false, false>(v, pp, R); break;
-        case 3: res = stagePair<0, false, false, true, false>(v, pp, R); break;
-        case 4: res = stagePair<0, false, true, false, false>(v, pp, R); break;
-        case 5: res = stagePair<0, false, true, true, false>(v, pp, R); break;
-        case 6: res = stagePair<0, true, false, false, false>(v, pp, R); break;
-        case 7: res = stagePair<0, true, false, true, false>(v, pp, R); break;
-        case 8: res = stagePair<0, true, true, false, false>(v, pp, R); break;
-        case 9: res = stagePair<0, true, true, true, false>(v, pp, R); break;
-        case 10: res = stagePair<1, false, false, false, false>(v, pp, R); break;
-        case 11: res = stagePair<1, false, false, true, false>(v, pp, R); break;
-        case 12: res = stagePair<1, false, true, false, false>(v, pp, R); break;
-        case 13: res = stagePair<1, false, true, true, false>(v, pp, R); break;
-        case 14: res = stagePair<1, true, false, false, false>(v, pp, R); break;
-        case 15: res = stagePair<1, true, false, true, false>(v, pp, R); break;
-        case 16: res = stagePair<1, true, true, false, false>(v, pp, R); break;
-        case 17: res = stagePair<1, true, true, true, false>(v, pp, R); break;
-        case 18: res = stagePair<2, false, false, false, false>(v, pp, R); break;
-        case 19: res = stagePair<2, false, false, true, false>(v, pp, R); break;
-        case 20: res = stagePair<2, false, true, false, false>(v, pp, R); break;
-        case 21: res = stagePair<2, false, true, true, false>(v, pp, R); break;
-        case 22: res = stagePair<2, true, false, false, false>(v, pp, R); break;
-        case 23: res = stagePair<2, true, false, true, false>(v, pp, R); break;
-        case 24: res = stagePair<2, true, true, false, false>(v, pp, R); break;
-        case 25: res = stagePair<2, true, true, true, false>(v, pp, R); break;
-        default: break;
-        }
+        withStageShape(pp.kind, [&]<int AK, bool DB, bool DC, bool DD, bool LC>() __attribute__((always_inline)) {
+            res = stagePair<AK, DB, DC, DD, LC>(v, pp, R);
+        });
         if (v.acmp) {
             // alpha d + (a OP b ? c : 0), clamped; a, b and c already hold 8 bits
             const __m128i a = fetchPair(v, pp, R, 0), b = fetchPair(v, pp, R, 1);
@@ -1073,63 +1083,13 @@ void runTevRows(const Batch& B, PairRegs* P, int nl, __m128i* out) {
         if (pp.copyOf >= 0) {
             for (int j = 0; j < nl; j++) out[j] = P[j].R[pp.copyOf];
         } else if (pp.lanesOk) {
-            switch (pp.kind) {
-            case 0: stageRowsLanes<0, false, false, false, true>(pp, F, rep, P, nl, out); break;
-            case 1: stageRowsLanes<0, false, false, true, true>(pp, F, rep, P, nl, out); break;
-            case 2: stageRowsLanes<0, false, false, false, false>(pp, F, rep, P, nl, out); break;
-            case 3: stageRowsLanes<0, false, false, true, false>(pp, F, rep, P, nl, out); break;
-            case 4: stageRowsLanes<0, false, true, false, false>(pp, F, rep, P, nl, out); break;
-            case 5: stageRowsLanes<0, false, true, true, false>(pp, F, rep, P, nl, out); break;
-            case 6: stageRowsLanes<0, true, false, false, false>(pp, F, rep, P, nl, out); break;
-            case 7: stageRowsLanes<0, true, false, true, false>(pp, F, rep, P, nl, out); break;
-            case 8: stageRowsLanes<0, true, true, false, false>(pp, F, rep, P, nl, out); break;
-            case 9: stageRowsLanes<0, true, true, true, false>(pp, F, rep, P, nl, out); break;
-            case 10: stageRowsLanes<1, false, false, false, false>(pp, F, rep, P, nl, out); break;
-            case 11: stageRowsLanes<1, false, false, true, false>(pp, F, rep, P, nl, out); break;
-            case 12: stageRowsLanes<1, false, true, false, false>(pp, F, rep, P, nl, out); break;
-            case 13: stageRowsLanes<1, false, true, true, false>(pp, F, rep, P, nl, out); break;
-            case 14: stageRowsLanes<1, true, false, false, false>(pp, F, rep, P, nl, out); break;
-            case 15: stageRowsLanes<1, true, false, true, false>(pp, F, rep, P, nl, out); break;
-            case 16: stageRowsLanes<1, true, true, false, false>(pp, F, rep, P, nl, out); break;
-            case 17: stageRowsLanes<1, true, true, true, false>(pp, F, rep, P, nl, out); break;
-            case 18: stageRowsLanes<2, false, false, false, false>(pp, F, rep, P, nl, out); break;
-            case 19: stageRowsLanes<2, false, false, true, false>(pp, F, rep, P, nl, out); break;
-            case 20: stageRowsLanes<2, false, true, false, false>(pp, F, rep, P, nl, out); break;
-            case 21: stageRowsLanes<2, false, true, true, false>(pp, F, rep, P, nl, out); break;
-            case 22: stageRowsLanes<2, true, false, false, false>(pp, F, rep, P, nl, out); break;
-            case 23: stageRowsLanes<2, true, false, true, false>(pp, F, rep, P, nl, out); break;
-            case 24: stageRowsLanes<2, true, true, false, false>(pp, F, rep, P, nl, out); break;
-            case 25: stageRowsLanes<2, true, true, true, false>(pp, F, rep, P, nl, out); break;
-            default: break;
-            }
-        } else switch (pp.kind) {
-        case 0: stageRows<0, false, false, false, true>(v, pp, P, nl, out); break;
-        case 1: stageRows<0, false, false, true, true>(v, pp, P, nl, out); break;
-        case 2: stageRows<0, false, false, false, false>(v, pp, P, nl, out); break;
-        case 3: stageRows<0, false, false, true, false>(v, pp, P, nl, out); break;
-        case 4: stageRows<0, false, true, false, false>(v, pp, P, nl, out); break;
-        case 5: stageRows<0, false, true, true, false>(v, pp, P, nl, out); break;
-        case 6: stageRows<0, true, false, false, false>(v, pp, P, nl, out); break;
-        case 7: stageRows<0, true, false, true, false>(v, pp, P, nl, out); break;
-        case 8: stageRows<0, true, true, false, false>(v, pp, P, nl, out); break;
-        case 9: stageRows<0, true, true, true, false>(v, pp, P, nl, out); break;
-        case 10: stageRows<1, false, false, false, false>(v, pp, P, nl, out); break;
-        case 11: stageRows<1, false, false, true, false>(v, pp, P, nl, out); break;
-        case 12: stageRows<1, false, true, false, false>(v, pp, P, nl, out); break;
-        case 13: stageRows<1, false, true, true, false>(v, pp, P, nl, out); break;
-        case 14: stageRows<1, true, false, false, false>(v, pp, P, nl, out); break;
-        case 15: stageRows<1, true, false, true, false>(v, pp, P, nl, out); break;
-        case 16: stageRows<1, true, true, false, false>(v, pp, P, nl, out); break;
-        case 17: stageRows<1, true, true, true, false>(v, pp, P, nl, out); break;
-        case 18: stageRows<2, false, false, false, false>(v, pp, P, nl, out); break;
-        case 19: stageRows<2, false, false, true, false>(v, pp, P, nl, out); break;
-        case 20: stageRows<2, false, true, false, false>(v, pp, P, nl, out); break;
-        case 21: stageRows<2, false, true, true, false>(v, pp, P, nl, out); break;
-        case 22: stageRows<2, true, false, false, false>(v, pp, P, nl, out); break;
-        case 23: stageRows<2, true, false, true, false>(v, pp, P, nl, out); break;
-        case 24: stageRows<2, true, true, false, false>(v, pp, P, nl, out); break;
-        case 25: stageRows<2, true, true, true, false>(v, pp, P, nl, out); break;
-        default: break;
+            withStageShape(pp.kind, [&]<int AK, bool DB, bool DC, bool DD, bool LC>() __attribute__((always_inline)) {
+                stageRowsLanes<AK, DB, DC, DD, LC>(pp, F, rep, P, nl, out);
+            });
+        } else {
+            withStageShape(pp.kind, [&]<int AK, bool DB, bool DC, bool DD, bool LC>() __attribute__((always_inline)) {
+                stageRows<AK, DB, DC, DD, LC>(v, pp, P, nl, out);
+            });
         }
         if (v.acmp) {
             for (int j = 0; j < nl; j++) {
@@ -1652,12 +1612,32 @@ bool spriteLanes(const Batch& B, SpriteLanes& sl) {
     return true;
 }
 
-// Sprite spans four pixels a step where the processor has 256-bit integer lanes: the two-pixel
-// routine's lanes side by side, pixels 0 and 1 in the low half and 2 and 3 in the high (each half's
-// sums the same as a pair's), so the pictures are the same bytes with or without them.
-bool g_wideSprites = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+// Whether colourQuads can run a batch's TEV: colour alone, each stage the raster colour passed on,
+// a register copied or a shape of lanes (runTevRows' own cases), none comparing.
+bool quadStagesOk(const Batch& B) {
+    if (B.draw.anyTex) return false;
+    const int n = B.g.numStages;
+    for (int i = 0; i < n; i++) {
+        const StageProg& sp = B.prog[i];
+        const StageVec& v = B.vec[i];
+        const StagePair& pp = B.pair[i];
+        if (v.acmp || B.draw.st[i].tex) return false;
+        if (pp.copyOf == R_RAS && sp.rasCh >= 0 && v.rasIdentity && (i + 1 == n || sp.cout == sp.aout)) continue;
+        if (pp.readsRas && sp.rasCh >= 0 && !v.rasIdentity) return false;
+        if (pp.copyOf < 0 && !pp.lanesOk) return false;
+    }
+    return true;
+}
+
+// Sprite spans, and plain spans of colour alone (colourQuads), four pixels a step where the
+// processor has 256-bit integer lanes: the two-pixel routine's lanes side by side, pixels 0 and 1 in
+// the low half and 2 and 3 in the high (each half's sums the same as a pair's), so the pictures are
+// the same bytes with or without them.
+bool g_wideSpans = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 #define GX_AVX2 __attribute__((target("avx2")))
+// lambdas take no target of the function they are made in
+#define GX_AVX2_INLINE __attribute__((target("avx2"), always_inline))
 
 GX_AVX2 inline __m256i both(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 GX_AVX2 inline __m256i halves(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
@@ -1866,7 +1846,7 @@ void spanSprite(const Batch& B, const PairSpan& ps, int, s64 xs, s64 xe, u32 idx
     const u32 *lastP = nullptr, *lastQ = nullptr;
     __m128i tl = zero, dtop = zero, bl = zero, dbot = zero;
     s64 x = xs;
-    if (g_wideSprites && xe - xs >= 3) spriteQuads<EZ, BLEND>(B, ps, sl, gl, x, xe, idx, z, colv0, ufx, vfx);
+    if (g_wideSpans && xe - xs >= 3) spriteQuads<EZ, BLEND>(B, ps, sl, gl, x, xe, idx, z, colv0, ufx, vfx);
     for (; x <= xe; x += 2, idx += 2) {
         const bool two = x < xe;
         u32 z0 = 0, z1 = 0;
@@ -2614,6 +2594,7 @@ void buildBatch(Batch& B) {
     buildPixelProg(B);
     buildChain(B);
     B.spriteOk = B.vecOk && spriteLanes(B, B.sprite);
+    B.quadOk = B.vecOk && quadStagesOk(B);
     B.texStage = -1;
     for (int i = 0; i < g.numStages; i++)
         if (B.draw.st[i].tex) B.texStage = B.texStage == -1 ? i : -2;
@@ -3194,6 +3175,224 @@ __attribute__((always_inline)) inline s64 rowStart(const TriPlanes& P, double fx
     return P.zFlat ? P.zRow : roundFx((P.pz.a * fx + P.pz.b * fy + P.pz.c) * 65536.0);
 }
 
+// rowStart with a colour's four channels in one register: the same sums, lane by lane.
+template <int NCH>
+GX_AVX2_INLINE inline s64 rowStartWide(const TriPlanes& P, double fx, double fy, __m128i cv[2]) {
+    const __m256d scale = _mm256_set1_pd(65536.0), lim = _mm256_set1_pd(268435456.0), nlim = _mm256_set1_pd(-268435456.0);
+    const __m256d big = _mm256_set1_pd(4.0e18), nbig = _mm256_set1_pd(-4.0e18), zero = _mm256_setzero_pd();
+    const __m256d vx = _mm256_set1_pd(fx), vy = _mm256_set1_pd(fy);
+    const __m256i low32 = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    cv[0] = cv[1] = _mm_setzero_si128();
+    for (int ch = 0; ch < NCH; ch++) {
+        if (P.chFlat[ch]) {
+            cv[ch] = P.chRow[ch];
+            continue;
+        }
+        const __m256d a = _mm256_loadu_pd((const double*)P.pa[ch]), b = _mm256_loadu_pd((const double*)P.pb[ch]);
+        const __m256d c = _mm256_loadu_pd((const double*)P.pc[ch]);
+        const __m256d v = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, vx), _mm256_mul_pd(b, vy)), c), scale);
+        // roundClamp2's steps
+        const __m256d in = _mm256_and_pd(_mm256_cmp_pd(v, nbig, _CMP_GT_OQ), _mm256_cmp_pd(v, big, _CMP_LT_OQ));
+        const __m256d vc = _mm256_min_pd(_mm256_max_pd(v, nlim), lim);
+        const __m256d up = _mm256_cmp_pd(vc, zero, _CMP_GE_OQ);
+        const __m256d rv = _mm256_add_pd(vc, _mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(0.5), up));
+        const __m128i keep = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), low32));
+        cv[ch] = _mm_and_si128(_mm256_cvttpd_epi32(rv), keep);
+    }
+    return P.zFlat ? P.zRow : roundFx((P.pz.a * fx + P.pz.b * fy + P.pz.c) * 65536.0);
+}
+
+// A stage of colourQuads: the StagePair's constants and lanes in both 128-bit halves, made once a
+// triangle so each step reads them as they are.
+struct QuadStage {
+    __m256i tK, cP, cInv, k0, k1, k3, rnd, mulhi, signM, bias, scale, one, div2M, lo, hi;
+    __m256i cm[4], am[4], k[4];
+    u8 cs[4], as[4];
+    s8 rep, copyOf, rasCh, pass;  // pass: the raster colour of this channel passed on unchanged, or -1
+    u8 cout, aout;
+    bool readsRas, split;
+    __m256i (*shape)(const QuadStage&, __m256i*);  // stageQuad of the stage's kind
+};
+
+// stageRowsLanes' sums for two pairs at once.
+template <int AK, bool DB, bool DC, bool DD, bool LC>
+GX_AVX2 __m256i stageQuad(const QuadStage& q, __m256i* R) {
+    if (q.rep >= 0) R[6] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(R[q.rep], 0xFF), 0xFF);
+    auto fetch = [&](int j) GX_AVX2_INLINE {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(R[q.cs[j]], q.cm[j]), _mm256_and_si256(R[q.as[j]], q.am[j])), q.k[j]);
+    };
+    __m256i t = q.tK;
+    if (!LC) {
+        __m256i C = q.cP, Cinv = q.cInv;
+        if (DC) {
+            const __m256i c = fetch(2);
+            C = _mm256_add_epi16(c, _mm256_srli_epi16(c, 7));
+            Cinv = _mm256_sub_epi16(_mm256_set1_epi16(256), C);
+        }
+        const __m256i b = DB ? fetch(1) : q.k1;
+        __m256i l = _mm256_mullo_epi16(b, C);
+        if (AK != 1) l = _mm256_add_epi16(l, _mm256_mullo_epi16(AK == 2 ? fetch(0) : q.k0, Cinv));
+        t = _mm256_mulhi_epu16(_mm256_add_epi16(l, q.rnd), q.mulhi);
+        t = _mm256_sub_epi16(_mm256_xor_si256(t, q.signM), q.signM);
+    }
+    const __m256i d = DD ? fetch(3) : q.k3;
+    const __m256i base = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_add_epi16(d, q.bias), q.scale), q.one);
+    __m256i r = _mm256_add_epi16(base, t);
+    r = _mm256_or_si256(_mm256_andnot_si256(q.div2M, r), _mm256_and_si256(_mm256_srai_epi16(r, 1), q.div2M));
+    return _mm256_min_epi16(_mm256_max_epi16(r, q.lo), q.hi);
+}
+
+GX_AVX2 inline void makeQuadStages(const Batch& B, QuadStage* qs) {
+    const int n = B.g.numStages;
+    for (int i = 0; i < n; i++) {
+        const StageProg& sp = B.prog[i];
+        const StagePair& pp = B.pair[i];
+        QuadStage& q = qs[i];
+        q.pass = -1;
+        q.cout = sp.cout, q.aout = sp.aout, q.split = sp.cout != sp.aout;
+        if (pp.copyOf == R_RAS && sp.rasCh >= 0 && B.vec[i].rasIdentity && (i + 1 == n || !q.split)) {
+            q.pass = sp.rasCh;
+            continue;
+        }
+        q.readsRas = pp.readsRas;
+        q.rasCh = sp.rasCh;
+        q.copyOf = pp.copyOf;
+        q.rep = pp.rep;
+        q.shape = nullptr;
+        withStageShape(pp.kind, [&]<int AK, bool DB, bool DC, bool DD, bool LC>() { q.shape = stageQuad<AK, DB, DC, DD, LC>; });
+        if (pp.copyOf >= 0) continue;
+        q.tK = both(pp.tK), q.cP = both(pp.cP), q.cInv = both(pp.cInv);
+        q.k0 = both(pp.k[0]), q.k1 = both(pp.k[1]), q.k3 = both(pp.k[3]);
+        q.rnd = both(pp.rnd), q.mulhi = both(pp.mulhi), q.signM = both(pp.signM), q.bias = both(pp.bias);
+        q.scale = both(pp.scale), q.one = both(pp.one), q.div2M = both(pp.div2M), q.lo = both(pp.lo), q.hi = both(pp.hi);
+        for (int j = 0; j < 4; j++) {
+            q.cm[j] = both(pp.F[j].cm), q.am[j] = both(pp.F[j].am), q.k[j] = both(pp.F[j].k);
+            q.cs[j] = pp.F[j].cs, q.as[j] = pp.F[j].as;
+        }
+    }
+}
+
+// A triangle of colour alone, depth tested before the TEV and written without a blend or alpha
+// test (drawColourTriangle's EZ, BLEND 0 case with Batch::quadOk), four pixels a step: the depths
+// tested at once, the TEV run on the step when any passes (runTevRows' stages on two pairs in one
+// register) and the passing pixels written by mask. A triangle covers each pixel once, so writing
+// at once rather than through the pair queue gives the same picture.
+template <int NCH, bool LEQ>
+GX_AVX2 void colourQuads(const Batch& B, const Band& band, TriEdges& T, const TriPlanes& P, const PairSpan& ps) {
+    const int n = B.g.numStages;
+    QuadStage qs[16];
+    makeQuadStages(B, qs);
+    const __m256i zero = _mm256_setzero_si256(), m255 = _mm256_set1_epi16(255), half = _mm256_set1_epi32(32768);
+    const __m256i maskRGB = both(kMaskRGB2), maskA = both(kMaskA2);
+    const bool in8 = n > 0 && B.pair[n - 1].in8;
+    __m256i Rinit[4];
+    for (int k = 0; k < 4; k++) Rinit[k] = B.pairMerges ? both(B.regPair[k]) : zero;
+    const u8 zFunc = B.g.zFunc;
+    const bool zWrite = B.pe.zWrite;
+    const u32 m = B.pe.mask, om = B.pe.omask, cbits = B.pe.cbits;
+    const bool keepDst = m != 0xFFFFFFFFu, plainOut = om == 0xFFFFFFFFu && cbits == 0;
+    const __m128i nm = _mm_set1_epi32((int)~m), omv = _mm_set1_epi32((int)om), cbv = _mm_set1_epi32((int)cbits);
+    u32* const efbC = gxwk.efbColor;
+    u32* const efbZ = gxwk.efbZ;
+    const s64 dz = ps.dz;
+    const bool zLevel = dz == 0;
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3), all = _mm_set1_epi32(-1);
+    // each channel's colours: pixels 0 and 2 in one register, 1 and 3 in the other (spriteQuads' layout)
+    __m256i dcol4[2];
+    for (int ch = 0; ch < 2; ch++) dcol4[ch] = both(_mm_add_epi32(ps.dcolv2[ch], ps.dcolv2[ch]));
+    auto tev = [&](const __m256i ras[2]) GX_AVX2_INLINE {
+        __m256i R[7];
+        R[0] = Rinit[0], R[1] = Rinit[1], R[2] = Rinit[2], R[3] = Rinit[3];
+        R[R_TEX] = R[R_RAS] = R[6] = zero;
+        __m256i res = zero;
+        for (int i = 0; i < n; i++) {
+            const QuadStage& q = qs[i];
+            const bool last = i + 1 == n;
+            if (q.pass >= 0) {
+                if (last) {
+                    res = ras[q.pass];
+                    break;
+                }
+                R[q.cout] = ras[q.pass];
+                continue;
+            }
+            if (q.readsRas) R[R_RAS] = q.rasCh < 0 ? zero : ras[q.rasCh];
+            if (q.copyOf >= 0) {
+                res = R[q.copyOf];
+            } else {
+                res = q.shape(q, R);
+            }
+            if (last) break;
+            if (!q.split) {
+                R[q.cout] = res;
+            } else {
+                R[q.cout] = _mm256_or_si256(_mm256_and_si256(R[q.cout], maskA), _mm256_and_si256(res, maskRGB));
+                R[q.aout] = _mm256_or_si256(_mm256_and_si256(R[q.aout], maskRGB), _mm256_and_si256(res, maskA));
+            }
+        }
+        return in8 ? res : _mm256_min_epi16(_mm256_max_epi16(res, zero), m255);
+    };
+    auto rows = [&](auto levelZ) GX_AVX2_INLINE {
+        constexpr bool ZL = decltype(levelZ)::value;
+        triRows(T, band, [&](s32 y, s64 xs, s64 xe) GX_AVX2 {
+            __m128i cv[2];
+            s64 z = rowStartWide<NCH>(P, xs + 0.5, y + 0.5, cv);
+            const __m128i zLv = _mm_set1_epi32((int)depth24(z));
+            __m256i ca[2], cb[2];
+            for (int ch = 0; ch < NCH; ch++) {
+                const __m128i c0 = _mm_add_epi32(cv[ch], _mm256_castsi256_si128(half));
+                ca[ch] = halves(c0, _mm_add_epi32(c0, ps.dcolv2[ch]));
+                cb[ch] = halves(_mm_add_epi32(c0, ps.dcolv[ch]), _mm_add_epi32(_mm_add_epi32(c0, ps.dcolv2[ch]), ps.dcolv[ch]));
+            }
+            u32 idx = (u32)y * EFB_W + (u32)xs;
+            for (s64 x = xs; x <= xe; x += 4, idx += 4) {
+                const bool full = xe - x >= 3;
+                const __m128i valid = full ? all : _mm_cmpgt_epi32(_mm_set1_epi32((int)(xe - x + 1)), lane);
+                const __m128i zv = ZL ? zLv : _mm_setr_epi32((int)depth24(z), (int)depth24(z + dz), (int)depth24(z + 2 * dz),
+                                                             (int)depth24(z + 3 * dz));
+                const __m128i ez = full ? _mm_loadu_si128((const __m128i*)(efbZ + idx)) : _mm_maskload_epi32((const int*)(efbZ + idx), valid);
+                __m128i pass;
+                if (LEQ) {
+                    // depths hold 24 bits: the signed compare is the unsigned one
+                    pass = _mm_andnot_si128(_mm_cmpgt_epi32(zv, ez), valid);
+                } else {
+                    alignas(16) u32 zs[4], es[4];
+                    alignas(16) s32 ok[4];
+                    _mm_store_si128((__m128i*)zs, zv);
+                    _mm_store_si128((__m128i*)es, ez);
+                    for (int k = 0; k < 4; k++) ok[k] = -(s32)compare(zFunc, zs[k], es[k]);
+                    pass = _mm_and_si128(_mm_load_si128((const __m128i*)ok), valid);
+                }
+                const int pm = _mm_movemask_ps(_mm_castsi128_ps(pass));
+                if (pm) {
+                    __m256i ras[2] = {zero, zero};
+                    for (int ch = 0; ch < NCH; ch++)
+                        ras[ch] = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(_mm256_srai_epi32(ca[ch], 16), _mm256_srai_epi32(cb[ch], 16)), zero), m255);
+                    const __m256i res = tev(ras);
+                    __m128i o = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(res, zero), 0x08));
+                    if (keepDst) {
+                        const __m128i d = full ? _mm_loadu_si128((const __m128i*)(efbC + idx)) : _mm_maskload_epi32((const int*)(efbC + idx), valid);
+                        o = _mm_or_si128(_mm_or_si128(_mm_and_si128(d, nm), _mm_and_si128(o, omv)), cbv);
+                    } else if (!plainOut) {
+                        o = _mm_or_si128(_mm_and_si128(o, omv), cbv);
+                    }
+                    if (pm == 15) {
+                        _mm_storeu_si128((__m128i*)(efbC + idx), o);
+                        if (zWrite) _mm_storeu_si128((__m128i*)(efbZ + idx), zv);
+                    } else {
+                        _mm_maskstore_epi32((int*)(efbC + idx), pass, o);
+                        if (zWrite) _mm_maskstore_epi32((int*)(efbZ + idx), pass, zv);
+                    }
+                }
+                if (!ZL) z += 4 * dz;
+                for (int ch = 0; ch < NCH; ch++) ca[ch] = _mm256_add_epi32(ca[ch], dcol4[ch]), cb[ch] = _mm256_add_epi32(cb[ch], dcol4[ch]);
+            }
+        });
+    };
+    if (zLevel) rows(std::true_type{});
+    else rows(std::false_type{});
+}
+
 template <int NCH, bool EZ, int BLEND>
 void drawColourTriangle(const Batch& B, const Band& band, const OutVtx& v0, const OutVtx& v1, const OutVtx& v2) {
     TriEdges T;
@@ -3204,6 +3403,13 @@ void drawColourTriangle(const Batch& B, const Band& band, const OutVtx& v0, cons
     ps.ss = nullptr;
     ps.du = ps.dv = 0;
     ps.linear = false;
+    if constexpr (EZ && BLEND == 0) {
+        if (g_wideSpans && B.quadOk && B.pe.alphaAlways) {
+            if (B.g.zFunc == GX_LEQUAL) colourQuads<NCH, true>(B, band, T, P, ps);
+            else colourQuads<NCH, false>(B, band, T, P, ps);
+            return;
+        }
+    }
     triRows(T, band, [&](s32 y, s64 xs, s64 xe) {
         __m128i cv[2];
         const s64 z = rowStart<NCH>(P, xs + 0.5, y + 0.5, cv);
@@ -4844,7 +5050,7 @@ void rasterSetChainPath(bool on) { g_chainOn = on; }
 void rasterSetSpecialRows(bool on) { g_specialRowsOn = on; }
 void rasterSetByteRows(bool on) { g_byteRowsOn = on; }
 void rasterSetPairPath(bool on) { g_pairsOn = on; }
-void rasterSetWideSprites(bool on) { g_wideSprites = on && __builtin_cpu_supports("avx2"); }
+void rasterSetWideSpans(bool on) { g_wideSpans = on && __builtin_cpu_supports("avx2"); }
 
 void rasterSetThreads(int n) {
     n = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);

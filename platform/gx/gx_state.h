@@ -261,7 +261,7 @@ void rasterSetChainPath(bool on);
 void rasterSetSpecialRows(bool on);
 void rasterSetByteRows(bool on);
 void rasterSetPairPath(bool on);
-void rasterSetWideSprites(bool on);
+void rasterSetWideSpans(bool on);
 int rasterThreads();
 void rasterFlush();  // hand what is queued to the workers without waiting
 void rasterSync();   // wait until everything queued is in the EFB; before the EFB is read or changed

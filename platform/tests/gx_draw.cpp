@@ -1165,10 +1165,13 @@ struct LitCase {
     GXBlendFactor src, dst;
     GXCompare alpha;  // the alpha test against 100
     bool level = false;  // each triangle at one depth (the graphics benchmarks' frame)
+    GXCompare depth = GX_LEQUAL;
+    bool wide = true;  // plain spans four pixels a step where the processor can
 };
 
 std::vector<u32> drawLit(const LitCase& c, bool pairs) {
     GXHostSetPairPath(pairs);
+    GXHostSetWideSpans(c.wide);
     setup2D();
     fillEfb(0x10203040);
     setScreen(100);
@@ -1176,6 +1179,7 @@ std::vector<u32> drawLit(const LitCase& c, bool pairs) {
     PSMTXIdentity(id);
     GXLoadNrmMtxImm(id, GX_PNMTX0);
     setLitTriangleState();
+    GXSetZMode(GX_TRUE, c.depth, GX_TRUE);
     static std::vector<u8> texels(64 * 64 * 4);
     u32 seed = 99;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
@@ -1221,6 +1225,7 @@ std::vector<u32> drawLit(const LitCase& c, bool pairs) {
         }
     GXSetDstAlpha(GX_FALSE, 0);
     GXHostSetPairPath(true);
+    GXHostSetWideSpans(true);
     return efb;
 }
 
@@ -1237,6 +1242,12 @@ TEST(GxDraw, LitModelsWritingAlphaIdsDrawnInPairsMatchTheGeneralPath) {
         {"no alpha id, plain, level", false, true, false, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS, true},
         {"no alpha id, added, alpha tested, level", false, true, false, GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_GREATER, true},
         {"no alpha id, plain, textured, level", false, true, true, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS, true},
+        // plain spans four pixels a step, and the same two at a time
+        {"no alpha id, plain", false, true, false, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS},
+        {"no alpha id, plain, depth less", false, true, false, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS, false, GX_LESS},
+        {"no alpha id, plain, level, depth less", false, true, false, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS, true, GX_LESS},
+        {"alpha id, plain, two at a time", true, true, false, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS, false, GX_LEQUAL, false},
+        {"no alpha id, plain, level, two at a time", false, true, false, GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_ALWAYS, true, GX_LEQUAL, false},
     };
     for (const LitCase& c : cases) {
         const std::vector<u32> general = drawLit(c, false), fast = drawLit(c, true);
@@ -1277,7 +1288,7 @@ struct ParticleCase {
 
 std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u32>* background = nullptr, bool wide = true) {
     GXHostSetPairPath(pairs);
-    GXHostSetWideSprites(wide);
+    GXHostSetWideSpans(wide);
     setup2D();
     setScreen(100);
     GXSetPixelFmt(c.fmt, GX_ZC_LINEAR);
@@ -1336,7 +1347,7 @@ std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u3
             efb.push_back(GXHostGetEfbZ(x, y));
         }
     GXHostSetPairPath(true);
-    GXHostSetWideSprites(true);
+    GXHostSetWideSpans(true);
     return efb;
 }
 
