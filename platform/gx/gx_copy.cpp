@@ -181,9 +181,10 @@ void dispCopyLines(const DispCopy& d, u32 first, u32 last) {
     for (u32 ly = first; ly < last; ly++) {
         const s32 sy = dispSourceLine(d, ly);
         const bool unfiltered = wUp == 0 && wDn == 0 && wMid == 64;
+        const u32* src = row.data();
         if (unfiltered && sy >= 0 && sy < EFB_H && (u32)d.left + wd <= (u32)EFB_W) {
-            // the whole line lies inside the EFB: a straight copy
-            std::memcpy(row.data(), &g.efbColor[(u32)sy * EFB_W + d.left], wd * sizeof(u32));
+            // the whole line lies inside the EFB: converted where it lies
+            src = &g.efbColor[(u32)sy * EFB_W + d.left];
         } else if (!unfiltered && wUp + wMid + wDn <= 256 && (u32)d.left + wd <= (u32)EFB_W) {
             // the filter on a line inside the EFB's width, four pixels a step: every weighted sum
             // stays below 65536, so 16-bit lanes hold it exactly
@@ -243,10 +244,10 @@ void dispCopyLines(const DispCopy& d, u32 first, u32 last) {
         }
         u8* o = out + (size_t)ly * stride * 2;
         u32 x = 0;
-        for (; x + 8 <= wd; x += 8) yuv8(&row[x], o + x * 2);
-        for (; x + 4 <= wd; x += 4) yuv4(&row[x], o + x * 2);
+        for (; x + 8 <= wd; x += 8) yuv8(&src[x], o + x * 2);
+        for (; x + 4 <= wd; x += 4) yuv4(&src[x], o + x * 2);
         for (; x + 1 < wd + 1; x += 2) {
-            const u32 c0 = row[x], c1 = x + 1 < wd ? row[x + 1] : row[x];
+            const u32 c0 = src[x], c1 = x + 1 < wd ? src[x + 1] : src[x];
             s32 y0, u0, v0, y1, u1, v1;
             toYuv(c0 & 255, (c0 >> 8) & 255, (c0 >> 16) & 255, y0, u0, v0);
             toYuv(c1 & 255, (c1 >> 8) & 255, (c1 >> 16) & 255, y1, u1, v1);
