@@ -3202,6 +3202,22 @@ GX_AVX2_INLINE inline s64 rowStartWide(const TriPlanes& P, double fx, double fy,
     return P.zFlat ? P.zRow : roundFx((P.pz.a * fx + P.pz.b * fy + P.pz.c) * 65536.0);
 }
 
+// colourQuads' steps with a pixel passing, queued while a triangle's rows are walked: each step's
+// register file, channel colours, passing lanes and depths. The TEV then runs over the queue stage
+// by stage and each step is written (a triangle covers each pixel once, so holding its writes back
+// changes nothing).
+struct QuadSlot {
+    __m256i R[7];
+    __m256i ras[2];
+    __m128i pass, z;
+    u32 idx;
+    int pm;  // the passing lanes' bits
+};
+constexpr int kQuadSlots = 32;
+
+struct QuadStage;
+using QuadRowsFn = void (*)(const QuadStage&, QuadSlot*, int, __m256i*);
+
 // A stage of colourQuads: the StagePair's constants and lanes in both 128-bit halves, made once a
 // triangle so each step reads them as they are.
 struct QuadStage {
@@ -3211,35 +3227,42 @@ struct QuadStage {
     s8 rep, copyOf, rasCh, pass;  // pass: the raster colour of this channel passed on unchanged, or -1
     u8 cout, aout;
     bool readsRas, split;
-    __m256i (*shape)(const QuadStage&, __m256i*);  // stageQuad of the stage's kind
+    QuadRowsFn rows;  // stageQuadRows of the stage's kind
 };
 
-// stageRowsLanes' sums for two pairs at once.
+// stageRowsLanes' sums, two pairs a step, over n queued steps.
 template <int AK, bool DB, bool DC, bool DD, bool LC>
-GX_AVX2 __m256i stageQuad(const QuadStage& q, __m256i* R) {
-    if (q.rep >= 0) R[6] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(R[q.rep], 0xFF), 0xFF);
-    auto fetch = [&](int j) GX_AVX2_INLINE {
-        return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(R[q.cs[j]], q.cm[j]), _mm256_and_si256(R[q.as[j]], q.am[j])), q.k[j]);
-    };
-    __m256i t = q.tK;
-    if (!LC) {
-        __m256i C = q.cP, Cinv = q.cInv;
-        if (DC) {
-            const __m256i c = fetch(2);
-            C = _mm256_add_epi16(c, _mm256_srli_epi16(c, 7));
-            Cinv = _mm256_sub_epi16(_mm256_set1_epi16(256), C);
+GX_AVX2 void stageQuadRows(const QuadStage& q, QuadSlot* S, int n, __m256i* out) {
+    const __m256i tK = q.tK, cP = q.cP, cInv0 = q.cInv, k0 = q.k0, k1 = q.k1, k3 = q.k3;
+    const __m256i rnd = q.rnd, mulhi = q.mulhi, signM = q.signM, bias = q.bias, scale = q.scale, one = q.one;
+    const __m256i div2M = q.div2M, lo = q.lo, hi = q.hi, c256 = _mm256_set1_epi16(256);
+    const int rep = q.rep;
+    for (int j = 0; j < n; j++) {
+        __m256i* R = S[j].R;
+        if (rep >= 0) R[6] = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(R[rep], 0xFF), 0xFF);
+        auto fetch = [&](int f) GX_AVX2_INLINE {
+            return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(R[q.cs[f]], q.cm[f]), _mm256_and_si256(R[q.as[f]], q.am[f])), q.k[f]);
+        };
+        __m256i t = tK;
+        if (!LC) {
+            __m256i C = cP, Cinv = cInv0;
+            if (DC) {
+                const __m256i c = fetch(2);
+                C = _mm256_add_epi16(c, _mm256_srli_epi16(c, 7));
+                Cinv = _mm256_sub_epi16(c256, C);
+            }
+            const __m256i b = DB ? fetch(1) : k1;
+            __m256i l = _mm256_mullo_epi16(b, C);
+            if (AK != 1) l = _mm256_add_epi16(l, _mm256_mullo_epi16(AK == 2 ? fetch(0) : k0, Cinv));
+            t = _mm256_mulhi_epu16(_mm256_add_epi16(l, rnd), mulhi);
+            t = _mm256_sub_epi16(_mm256_xor_si256(t, signM), signM);
         }
-        const __m256i b = DB ? fetch(1) : q.k1;
-        __m256i l = _mm256_mullo_epi16(b, C);
-        if (AK != 1) l = _mm256_add_epi16(l, _mm256_mullo_epi16(AK == 2 ? fetch(0) : q.k0, Cinv));
-        t = _mm256_mulhi_epu16(_mm256_add_epi16(l, q.rnd), q.mulhi);
-        t = _mm256_sub_epi16(_mm256_xor_si256(t, q.signM), q.signM);
+        const __m256i d = DD ? fetch(3) : k3;
+        const __m256i base = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_add_epi16(d, bias), scale), one);
+        __m256i r = _mm256_add_epi16(base, t);
+        r = _mm256_or_si256(_mm256_andnot_si256(div2M, r), _mm256_and_si256(_mm256_srai_epi16(r, 1), div2M));
+        out[j] = _mm256_min_epi16(_mm256_max_epi16(r, lo), hi);
     }
-    const __m256i d = DD ? fetch(3) : q.k3;
-    const __m256i base = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_add_epi16(d, q.bias), q.scale), q.one);
-    __m256i r = _mm256_add_epi16(base, t);
-    r = _mm256_or_si256(_mm256_andnot_si256(q.div2M, r), _mm256_and_si256(_mm256_srai_epi16(r, 1), q.div2M));
-    return _mm256_min_epi16(_mm256_max_epi16(r, q.lo), q.hi);
 }
 
 GX_AVX2 inline void makeQuadStages(const Batch& B, QuadStage* qs) {
@@ -3258,8 +3281,8 @@ GX_AVX2 inline void makeQuadStages(const Batch& B, QuadStage* qs) {
         q.rasCh = sp.rasCh;
         q.copyOf = pp.copyOf;
         q.rep = pp.rep;
-        q.shape = nullptr;
-        withStageShape(pp.kind, [&]<int AK, bool DB, bool DC, bool DD, bool LC>() { q.shape = stageQuad<AK, DB, DC, DD, LC>; });
+        q.rows = nullptr;
+        withStageShape(pp.kind, [&]<int AK, bool DB, bool DC, bool DD, bool LC>() { q.rows = stageQuadRows<AK, DB, DC, DD, LC>; });
         if (pp.copyOf >= 0) continue;
         q.tK = both(pp.tK), q.cP = both(pp.cP), q.cInv = both(pp.cInv);
         q.k0 = both(pp.k[0]), q.k1 = both(pp.k[1]), q.k3 = both(pp.k[3]);
@@ -3272,21 +3295,29 @@ GX_AVX2 inline void makeQuadStages(const Batch& B, QuadStage* qs) {
     }
 }
 
+// The queue of colourQuads, one a thread.
+struct QuadQueue {
+    QuadSlot S[kQuadSlots];
+    __m256i out[kQuadSlots];
+    int n = 0;
+};
+thread_local QuadQueue t_quads;
+
 // A triangle of colour alone, depth tested before the TEV and written without a blend or alpha
 // test (drawColourTriangle's EZ, BLEND 0 case with Batch::quadOk), four pixels a step: the depths
-// tested at once, the TEV run on the step when any passes (runTevRows' stages on two pairs in one
-// register) and the passing pixels written by mask. A triangle covers each pixel once, so writing
-// at once rather than through the pair queue gives the same picture.
+// tested at once, the steps with a pixel passing queued, the TEV run over the queue stage by stage
+// (runTevRows' stages on two pairs in one register) and the passing pixels written by mask.
 template <int NCH, bool LEQ>
 GX_AVX2 void colourQuads(const Batch& B, const Band& band, TriEdges& T, const TriPlanes& P, const PairSpan& ps) {
-    const int n = B.g.numStages;
+    const int ns = B.g.numStages;
     QuadStage qs[16];
     makeQuadStages(B, qs);
     const __m256i zero = _mm256_setzero_si256(), m255 = _mm256_set1_epi16(255), half = _mm256_set1_epi32(32768);
     const __m256i maskRGB = both(kMaskRGB2), maskA = both(kMaskA2);
-    const bool in8 = n > 0 && B.pair[n - 1].in8;
+    const bool in8 = ns > 0 && B.pair[ns - 1].in8;
+    const bool merges = B.pairMerges;
     __m256i Rinit[4];
-    for (int k = 0; k < 4; k++) Rinit[k] = B.pairMerges ? both(B.regPair[k]) : zero;
+    for (int k = 0; k < 4; k++) Rinit[k] = merges ? both(B.regPair[k]) : zero;
     const u8 zFunc = B.g.zFunc;
     const bool zWrite = B.pe.zWrite;
     const u32 m = B.pe.mask, om = B.pe.omask, cbits = B.pe.cbits;
@@ -3297,41 +3328,71 @@ GX_AVX2 void colourQuads(const Batch& B, const Band& band, TriEdges& T, const Tr
     const s64 dz = ps.dz;
     const bool zLevel = dz == 0;
     const __m128i lane = _mm_setr_epi32(0, 1, 2, 3), all = _mm_set1_epi32(-1);
-    // each channel's colours: pixels 0 and 2 in one register, 1 and 3 in the other (spriteQuads' layout)
-    __m256i dcol4[2];
-    for (int ch = 0; ch < 2; ch++) dcol4[ch] = both(_mm_add_epi32(ps.dcolv2[ch], ps.dcolv2[ch]));
-    auto tev = [&](const __m256i ras[2]) GX_AVX2_INLINE {
-        __m256i R[7];
-        R[0] = Rinit[0], R[1] = Rinit[1], R[2] = Rinit[2], R[3] = Rinit[3];
-        R[R_TEX] = R[R_RAS] = R[6] = zero;
-        __m256i res = zero;
-        for (int i = 0; i < n; i++) {
+    QuadQueue& Q = t_quads;
+    QuadSlot* const S = Q.S;
+    __m256i* const out = Q.out;
+    // the queue's TEV, stage by stage, and its writes
+    auto flush = [&](int n) GX_AVX2_INLINE {
+        for (int j = 0; j < n; j++) {
+            __m256i* R = S[j].R;
+            R[R_TEX] = zero;
+            if (merges) R[0] = Rinit[0], R[1] = Rinit[1], R[2] = Rinit[2], R[3] = Rinit[3];
+        }
+        if (ns == 0)
+            for (int j = 0; j < n; j++) out[j] = zero;
+        for (int i = 0; i < ns; i++) {
             const QuadStage& q = qs[i];
-            const bool last = i + 1 == n;
+            const bool last = i + 1 == ns;
             if (q.pass >= 0) {
                 if (last) {
-                    res = ras[q.pass];
+                    for (int j = 0; j < n; j++) out[j] = S[j].ras[q.pass];
                     break;
                 }
-                R[q.cout] = ras[q.pass];
+                for (int j = 0; j < n; j++) S[j].R[q.cout] = S[j].ras[q.pass];
                 continue;
             }
-            if (q.readsRas) R[R_RAS] = q.rasCh < 0 ? zero : ras[q.rasCh];
+            if (q.readsRas)
+                for (int j = 0; j < n; j++) S[j].R[R_RAS] = q.rasCh < 0 ? zero : S[j].ras[q.rasCh];
             if (q.copyOf >= 0) {
-                res = R[q.copyOf];
+                for (int j = 0; j < n; j++) out[j] = S[j].R[q.copyOf];
             } else {
-                res = q.shape(q, R);
+                q.rows(q, S, n, out);
             }
             if (last) break;
             if (!q.split) {
-                R[q.cout] = res;
+                for (int j = 0; j < n; j++) S[j].R[q.cout] = out[j];
             } else {
-                R[q.cout] = _mm256_or_si256(_mm256_and_si256(R[q.cout], maskA), _mm256_and_si256(res, maskRGB));
-                R[q.aout] = _mm256_or_si256(_mm256_and_si256(R[q.aout], maskRGB), _mm256_and_si256(res, maskA));
+                for (int j = 0; j < n; j++) {
+                    __m256i* R = S[j].R;
+                    R[q.cout] = _mm256_or_si256(_mm256_and_si256(R[q.cout], maskA), _mm256_and_si256(out[j], maskRGB));
+                    R[q.aout] = _mm256_or_si256(_mm256_and_si256(R[q.aout], maskRGB), _mm256_and_si256(out[j], maskA));
+                }
             }
         }
-        return in8 ? res : _mm256_min_epi16(_mm256_max_epi16(res, zero), m255);
+        for (int j = 0; j < n; j++) {
+            const QuadSlot& sl = S[j];
+            const __m256i res = in8 ? out[j] : _mm256_min_epi16(_mm256_max_epi16(out[j], zero), m255);
+            __m128i o = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(res, zero), 0x08));
+            const u32 idx = sl.idx;
+            if (keepDst) {
+                const __m128i d = _mm_maskload_epi32((const int*)(efbC + idx), sl.pass);
+                o = _mm_or_si128(_mm_or_si128(_mm_and_si128(d, nm), _mm_and_si128(o, omv)), cbv);
+            } else if (!plainOut) {
+                o = _mm_or_si128(_mm_and_si128(o, omv), cbv);
+            }
+            if (sl.pm == 15) {
+                _mm_storeu_si128((__m128i*)(efbC + idx), o);
+                if (zWrite) _mm_storeu_si128((__m128i*)(efbZ + idx), sl.z);
+            } else {
+                _mm_maskstore_epi32((int*)(efbC + idx), sl.pass, o);
+                if (zWrite) _mm_maskstore_epi32((int*)(efbZ + idx), sl.pass, sl.z);
+            }
+        }
     };
+    // each channel's colours: pixels 0 and 2 in one register, 1 and 3 in the other (spriteQuads' layout)
+    __m256i dcol4[2];
+    for (int ch = 0; ch < 2; ch++) dcol4[ch] = both(_mm_add_epi32(ps.dcolv2[ch], ps.dcolv2[ch]));
+    int n = 0;
     auto rows = [&](auto levelZ) GX_AVX2_INLINE {
         constexpr bool ZL = decltype(levelZ)::value;
         triRows(T, band, [&](s32 y, s64 xs, s64 xe) GX_AVX2 {
@@ -3364,25 +3425,16 @@ GX_AVX2 void colourQuads(const Batch& B, const Band& band, TriEdges& T, const Tr
                     pass = _mm_and_si128(_mm_load_si128((const __m128i*)ok), valid);
                 }
                 const int pm = _mm_movemask_ps(_mm_castsi128_ps(pass));
-                if (pm) {
-                    __m256i ras[2] = {zero, zero};
-                    for (int ch = 0; ch < NCH; ch++)
-                        ras[ch] = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(_mm256_srai_epi32(ca[ch], 16), _mm256_srai_epi32(cb[ch], 16)), zero), m255);
-                    const __m256i res = tev(ras);
-                    __m128i o = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(res, zero), 0x08));
-                    if (keepDst) {
-                        const __m128i d = full ? _mm_loadu_si128((const __m128i*)(efbC + idx)) : _mm_maskload_epi32((const int*)(efbC + idx), valid);
-                        o = _mm_or_si128(_mm_or_si128(_mm_and_si128(d, nm), _mm_and_si128(o, omv)), cbv);
-                    } else if (!plainOut) {
-                        o = _mm_or_si128(_mm_and_si128(o, omv), cbv);
-                    }
-                    if (pm == 15) {
-                        _mm_storeu_si128((__m128i*)(efbC + idx), o);
-                        if (zWrite) _mm_storeu_si128((__m128i*)(efbZ + idx), zv);
-                    } else {
-                        _mm_maskstore_epi32((int*)(efbC + idx), pass, o);
-                        if (zWrite) _mm_maskstore_epi32((int*)(efbZ + idx), pass, zv);
-                    }
+                // every step goes into the next slot and is kept by counting it (whether one passes
+                // follows no pattern a branch predictor learns)
+                QuadSlot& sl = S[n];
+                for (int ch = 0; ch < NCH; ch++)
+                    sl.ras[ch] = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(_mm256_srai_epi32(ca[ch], 16), _mm256_srai_epi32(cb[ch], 16)), zero), m255);
+                sl.pass = pass, sl.z = zv, sl.idx = idx, sl.pm = pm;
+                n += pm != 0;
+                if (n == kQuadSlots) {
+                    flush(n);
+                    n = 0;
                 }
                 if (!ZL) z += 4 * dz;
                 for (int ch = 0; ch < NCH; ch++) ca[ch] = _mm256_add_epi32(ca[ch], dcol4[ch]), cb[ch] = _mm256_add_epi32(cb[ch], dcol4[ch]);
@@ -3391,6 +3443,7 @@ GX_AVX2 void colourQuads(const Batch& B, const Band& band, TriEdges& T, const Tr
     };
     if (zLevel) rows(std::true_type{});
     else rows(std::false_type{});
+    if (n) flush(n);
 }
 
 template <int NCH, bool EZ, int BLEND>
