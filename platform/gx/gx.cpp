@@ -148,6 +148,8 @@ bool s_tailKept;  // the last primitive was queued so; vertices without a new GX
 // Lighting of one channel pair for a vertex, in eye space.
 template <class S>
 void lightChannel(const S& g, int ch, const f32 eyePos[3], const f32 eyeNrm[3], const InVtx& v, f32 out[4]) {
+    f32 lm4[2][4] = {}, ls4[2][4] = {};  // each part's material and light sums
+    bool lit[2];
     for (int part = 0; part < 2; part++) {  // 0 colour, 1 alpha
         const Chan& c = g.chan[ch + part * 2];
         const int n0 = part == 0 ? 0 : 3, n1 = part == 0 ? 3 : 4;
@@ -159,8 +161,10 @@ void lightChannel(const S& g, int ch, const f32 eyePos[3], const f32 eyeNrm[3], 
                 to[0] = (f32)reg.r, to[1] = (f32)reg.g, to[2] = (f32)reg.b, to[3] = (f32)reg.a;
             }
         };
-        f32 mat[4], sum[4];
+        f32* const mat = lm4[part];
+        f32* const sum = ls4[part];
         source(c.matSrc, g.mat[ch], mat);
+        lit[part] = c.enable;
         if (!c.enable) {
             if (part == 0) out[0] = mat[0], out[1] = mat[1], out[2] = mat[2];
             else out[3] = mat[3];
@@ -173,7 +177,12 @@ void lightChannel(const S& g, int ch, const f32 eyePos[3], const f32 eyeNrm[3], 
             f32 ld[3] = {L.pos.x - eyePos[0], L.pos.y - eyePos[1], L.pos.z - eyePos[2]};
             const f32 dist2 = ld[0] * ld[0] + ld[1] * ld[1] + ld[2] * ld[2];
             const f32 dist = std::sqrt(dist2);
-            if (dist > 0.0f) { ld[0] /= dist; ld[1] /= dist; ld[2] /= dist; }
+            if (dist > 0.0f) {
+                // one division for the three: each lane rounds as its own would
+                alignas(16) f32 q[4];
+                _mm_store_ps(q, _mm_div_ps(_mm_setr_ps(ld[0], ld[1], ld[2], 1.0f), _mm_set1_ps(dist)));
+                ld[0] = q[0], ld[1] = q[1], ld[2] = q[2];
+            }
             f32 diff = 1.0f;
             if (c.diffFn != GX_DF_NONE) {
                 diff = ld[0] * eyeNrm[0] + ld[1] * eyeNrm[1] + ld[2] * eyeNrm[2];
@@ -204,13 +213,16 @@ void lightChannel(const S& g, int ch, const f32 eyePos[3], const f32 eyeNrm[3], 
             const f32 lc[4] = {(f32)L.color.r, (f32)L.color.g, (f32)L.color.b, (f32)L.color.a};
             for (int k = n0; k < n1; k++) sum[k] += lc[k] * diff * attn;
         }
-        for (int k = n0; k < n1; k++) {
-            f32 s = sum[k];
-            if (s < 0.0f) s = 0.0f;
-            if (s > 255.0f) s = 255.0f;
-            out[k] = mat[k] * s / 255.0f;
-        }
     }
+    // clamped and scaled: the lit parts' channels in one division
+    const __m128 m = _mm_setr_ps(lm4[0][0], lm4[0][1], lm4[0][2], lm4[1][3]);
+    const __m128 s = _mm_setr_ps(ls4[0][0], ls4[0][1], ls4[0][2], ls4[1][3]);
+    // max and min with the bound first keep a NaN sum as it is, as the scalar tests did
+    const __m128 c = _mm_min_ps(_mm_set1_ps(255.0f), _mm_max_ps(_mm_setzero_ps(), s));
+    alignas(16) f32 r[4];
+    _mm_store_ps(r, _mm_div_ps(_mm_mul_ps(m, c), _mm_set1_ps(255.0f)));
+    if (lit[0]) out[0] = r[0], out[1] = r[1], out[2] = r[2];
+    if (lit[1]) out[3] = r[3];
 }
 
 template <class S>

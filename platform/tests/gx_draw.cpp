@@ -497,6 +497,47 @@ TEST(GxDraw, SpotLightLightsOnlyInsideItsCone) {
     EXPECT_EQ(GXHostGetEfbColor(142, 100) >> 8, 0u);
 }
 
+// A channel's colour and alpha lit apart or together: a lit part with a light of the colour wanted
+// (no ambient, a white material, no diffuse or attenuation terms) draws what an unlit part of that
+// colour draws.
+TEST(GxDraw, ColourAndAlphaLitApartOrTogether) {
+    const GXColor light{100, 50, 200, 64}, material{30, 60, 90, 128};
+    auto draw = [&](bool litColour, bool litAlpha, GXColor unlit) {
+        setup2D();
+        fillEfb(0);
+        GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+        Mtx id;
+        PSMTXIdentity(id);
+        GXLoadNrmMtxImm(id, GX_PNMTX0);
+        GXLightObj lt;
+        GXInitLightPos(&lt, 100, 100, 10);
+        GXInitLightColor(&lt, light);
+        GXLoadLightObjImm(&lt, GX_LIGHT0);
+        GXSetChanAmbColor(GX_COLOR0A0, GXColor{0, 0, 0, 0});
+        // the lit parts read a white material, the unlit ones the colour given
+        GXSetChanMatColor(GX_COLOR0A0, GXColor{litColour ? (u8)255 : unlit.r, litColour ? (u8)255 : unlit.g,
+                                               litColour ? (u8)255 : unlit.b, litAlpha ? (u8)255 : unlit.a});
+        GXSetChanCtrl(GX_COLOR0, litColour, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_NONE, GX_AF_NONE);
+        GXSetChanCtrl(GX_ALPHA0, litAlpha, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_NONE, GX_AF_NONE);
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const f32 c[4][2] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+        for (auto& v : c) {
+            GXPosition3f32(v[0], v[1], 0);
+            GXNormal3f32(0, 0, 1);
+            GXColor1u32(0xFFFFFFFF);
+        }
+        GXEnd();
+        return GXHostGetEfbColor(15, 15);
+    };
+    for (int k = 0; k < 4; k++) {
+        const bool litColour = k & 1, litAlpha = k & 2;
+        const GXColor want{litColour ? light.r : material.r, litColour ? light.g : material.g,
+                           litColour ? light.b : material.b, litAlpha ? light.a : material.a};
+        EXPECT_EQ(draw(litColour, litAlpha, material), draw(false, false, want)) << "colour lit " << litColour << ", alpha lit " << litAlpha;
+    }
+}
+
 }  // namespace
 
 // Comparing stages: d + (a OP b ? c : 0), worked out by hand for each comparison.
