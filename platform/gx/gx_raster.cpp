@@ -3207,8 +3207,7 @@ GX_AVX2_INLINE inline s64 rowStartWide(const TriPlanes& P, double fx, double fy,
 // by stage and each step is written (a triangle covers each pixel once, so holding its writes back
 // changes nothing).
 struct QuadSlot {
-    __m256i R[7];
-    __m256i ras[2];
+    __m256i R[9];  // the register file, a register's alpha spread (6), and the channel colours (7, 8)
     __m128i pass, z;
     u32 idx;
     int pm;  // the passing lanes' bits
@@ -3225,7 +3224,7 @@ struct QuadStage {
     __m256i cm[4], am[4], k[4];
     u8 cs[4], as[4];
     s8 rep, copyOf, rasCh, pass;  // pass: the raster colour of this channel passed on unchanged, or -1
-    u8 cout, aout;
+    u8 cout, aout, coutWas, aoutWas;  // the registers written, and where their old values lie
     bool readsRas, split;
     QuadRowsFn rows;  // stageQuadRows of the stage's kind
 };
@@ -3265,33 +3264,44 @@ GX_AVX2 void stageQuadRows(const QuadStage& q, QuadSlot* S, int n, __m256i* out)
     }
 }
 
+// A register holding a channel colour unchanged is read where the colour lies (at[r]: 7 + the
+// channel), rather than copied into it for every step.
 GX_AVX2 inline void makeQuadStages(const Batch& B, QuadStage* qs) {
     const int n = B.g.numStages;
+    u8 at[7] = {0, 1, 2, 3, 4, 5, 6};
     for (int i = 0; i < n; i++) {
         const StageProg& sp = B.prog[i];
         const StagePair& pp = B.pair[i];
         QuadStage& q = qs[i];
         q.pass = -1;
         q.cout = sp.cout, q.aout = sp.aout, q.split = sp.cout != sp.aout;
+        q.coutWas = at[sp.cout], q.aoutWas = at[sp.aout];
         if (pp.copyOf == R_RAS && sp.rasCh >= 0 && B.vec[i].rasIdentity && (i + 1 == n || !q.split)) {
             q.pass = sp.rasCh;
+            at[sp.cout] = (u8)(7 + sp.rasCh);
             continue;
         }
-        q.readsRas = pp.readsRas;
+        // the stage's inputs, read before it writes: the raster register is its channel's colour,
+        // or a zero written for the stage
+        q.readsRas = pp.readsRas && sp.rasCh < 0;
+        if (pp.readsRas) at[R_RAS] = sp.rasCh < 0 ? (u8)R_RAS : (u8)(7 + sp.rasCh);
         q.rasCh = sp.rasCh;
-        q.copyOf = pp.copyOf;
-        q.rep = pp.rep;
+        q.copyOf = pp.copyOf >= 0 ? (s8)at[pp.copyOf] : (s8)-1;
+        q.rep = pp.rep >= 0 ? (s8)at[pp.rep] : (s8)-1;
         q.rows = nullptr;
         withStageShape(pp.kind, [&]<int AK, bool DB, bool DC, bool DD, bool LC>() { q.rows = stageQuadRows<AK, DB, DC, DD, LC>; });
-        if (pp.copyOf >= 0) continue;
-        q.tK = both(pp.tK), q.cP = both(pp.cP), q.cInv = both(pp.cInv);
-        q.k0 = both(pp.k[0]), q.k1 = both(pp.k[1]), q.k3 = both(pp.k[3]);
-        q.rnd = both(pp.rnd), q.mulhi = both(pp.mulhi), q.signM = both(pp.signM), q.bias = both(pp.bias);
-        q.scale = both(pp.scale), q.one = both(pp.one), q.div2M = both(pp.div2M), q.lo = both(pp.lo), q.hi = both(pp.hi);
-        for (int j = 0; j < 4; j++) {
-            q.cm[j] = both(pp.F[j].cm), q.am[j] = both(pp.F[j].am), q.k[j] = both(pp.F[j].k);
-            q.cs[j] = pp.F[j].cs, q.as[j] = pp.F[j].as;
+        if (pp.copyOf < 0) {
+            q.tK = both(pp.tK), q.cP = both(pp.cP), q.cInv = both(pp.cInv);
+            q.k0 = both(pp.k[0]), q.k1 = both(pp.k[1]), q.k3 = both(pp.k[3]);
+            q.rnd = both(pp.rnd), q.mulhi = both(pp.mulhi), q.signM = both(pp.signM), q.bias = both(pp.bias);
+            q.scale = both(pp.scale), q.one = both(pp.one), q.div2M = both(pp.div2M), q.lo = both(pp.lo), q.hi = both(pp.hi);
+            for (int j = 0; j < 4; j++) {
+                q.cm[j] = both(pp.F[j].cm), q.am[j] = both(pp.F[j].am), q.k[j] = both(pp.F[j].k);
+                q.cs[j] = at[pp.F[j].cs], q.as[j] = at[pp.F[j].as];
+            }
         }
+        at[sp.cout] = sp.cout;
+        at[sp.aout] = sp.aout;
     }
 }
 
@@ -3344,15 +3354,14 @@ GX_AVX2 void colourQuads(const Batch& B, const Band& band, TriEdges& T, const Tr
             const QuadStage& q = qs[i];
             const bool last = i + 1 == ns;
             if (q.pass >= 0) {
-                if (last) {
-                    for (int j = 0; j < n; j++) out[j] = S[j].ras[q.pass];
-                    break;
-                }
-                for (int j = 0; j < n; j++) S[j].R[q.cout] = S[j].ras[q.pass];
+                // the later stages read the colour where it lies (makeQuadStages)
+                if (last)
+                    for (int j = 0; j < n; j++) out[j] = S[j].R[7 + q.pass];
+                if (last) break;
                 continue;
             }
             if (q.readsRas)
-                for (int j = 0; j < n; j++) S[j].R[R_RAS] = q.rasCh < 0 ? zero : S[j].ras[q.rasCh];
+                for (int j = 0; j < n; j++) S[j].R[R_RAS] = zero;
             if (q.copyOf >= 0) {
                 for (int j = 0; j < n; j++) out[j] = S[j].R[q.copyOf];
             } else {
@@ -3364,8 +3373,8 @@ GX_AVX2 void colourQuads(const Batch& B, const Band& band, TriEdges& T, const Tr
             } else {
                 for (int j = 0; j < n; j++) {
                     __m256i* R = S[j].R;
-                    R[q.cout] = _mm256_or_si256(_mm256_and_si256(R[q.cout], maskA), _mm256_and_si256(out[j], maskRGB));
-                    R[q.aout] = _mm256_or_si256(_mm256_and_si256(R[q.aout], maskRGB), _mm256_and_si256(out[j], maskA));
+                    R[q.cout] = _mm256_or_si256(_mm256_and_si256(R[q.coutWas], maskA), _mm256_and_si256(out[j], maskRGB));
+                    R[q.aout] = _mm256_or_si256(_mm256_and_si256(R[q.aoutWas], maskRGB), _mm256_and_si256(out[j], maskA));
                 }
             }
         }
@@ -3429,7 +3438,8 @@ GX_AVX2 void colourQuads(const Batch& B, const Band& band, TriEdges& T, const Tr
                 // follows no pattern a branch predictor learns)
                 QuadSlot& sl = S[n];
                 for (int ch = 0; ch < NCH; ch++)
-                    sl.ras[ch] = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(_mm256_srai_epi32(ca[ch], 16), _mm256_srai_epi32(cb[ch], 16)), zero), m255);
+                    sl.R[7 + ch] = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(_mm256_srai_epi32(ca[ch], 16), _mm256_srai_epi32(cb[ch], 16)), zero), m255);
+                for (int ch = NCH; ch < 2; ch++) sl.R[7 + ch] = zero;
                 sl.pass = pass, sl.z = zv, sl.idx = idx, sl.pm = pm;
                 n += pm != 0;
                 if (n == kQuadSlots) {

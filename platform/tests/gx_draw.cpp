@@ -1308,6 +1308,152 @@ TEST(GxDraw, LitModelsWritingAlphaIdsDrawnInPairsMatchTheGeneralPath) {
 }
 
 
+// Programmes of colour alone written plain, depth tested first: drawn four pixels a step, two at a
+// time and through the general path, colours and depths must agree bit for bit. Each programme
+// reads a register in another way: the channel colour passed on and read back, colour and alpha
+// written to different registers, an alpha spread over the colour, a constant register copied, the
+// second channel, and a register's alpha kept from its set value.
+struct ColourProgram {
+    const char* name;
+    void (*set)();
+};
+
+std::vector<u32> drawColourProgram(const ColourProgram& c, bool pairs, bool wide) {
+    GXHostSetPairPath(pairs);
+    GXHostSetWideSpans(wide);
+    setup2D();
+    setScreen(100);
+    GXSetNumChans(2);
+    GXSetVtxDesc(GX_VA_CLR1, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetTevColor(GX_TEVREG0, GXColor{200, 40, 90, 77});
+    GXSetTevColor(GX_TEVREG1, GXColor{10, 250, 128, 200});
+    GXSetTevColor(GX_TEVREG2, GXColor{64, 64, 192, 33});
+    c.set();
+    u32 seed = 5;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            GXHostSetEfbColor(x, y, 0x10203040u);
+            GXHostSetEfbZ(x, y, 0x400000u + (next() & 0x7FFFFF));
+        }
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 300);
+    for (int t = 0; t < 300; t++) {
+        const f32 x = f32(next() % 600), y = f32(next() % 420), z = -1.0f - f32(next() % 9000) / 100.0f;
+        const f32 p[3][2] = {{x, y}, {x + 5 + f32(next() % 40), y + f32(next() % 9)}, {x + f32(next() % 7), y + 5 + f32(next() % 40)}};
+        for (int k = 0; k < 3; k++) {
+            GXPosition3f32(p[k][0], p[k][1], t % 2 ? z : z - f32(k));
+            GXColor1u32(next());
+            GXColor1u32(next());
+        }
+    }
+    GXEnd();
+    GXDrawDone();
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            efb.push_back(GXHostGetEfbColor(x, y));
+            efb.push_back(GXHostGetEfbZ(x, y));
+        }
+    GXHostSetPairPath(true);
+    GXHostSetWideSpans(true);
+    return efb;
+}
+
+TEST(GxDraw, ColourProgrammesDrawnFourPixelsAStepMatchTheGeneralPath) {
+    const ColourProgram programmes[] = {
+        {"the colour passed on and modulated by a register", [] {
+             GXSetNumTevStages(2);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_C0, GX_CC_ZERO);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_A0, GX_CA_ZERO);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
+        {"colour and alpha to different registers", [] {
+             GXSetNumTevStages(2);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_C1, GX_CC_ZERO);
+             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+             GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG2);
+             GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_C2, GX_CC_RASC, GX_CC_ZERO);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_A2, GX_CA_APREV, GX_CA_ZERO);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
+        {"an alpha spread over the colour, the second channel", [] {
+             GXSetNumTevStages(2);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
+             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_CPREV, GX_CC_RASC, GX_CC_APREV, GX_CC_ZERO);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_APREV, GX_CA_RASA, GX_CA_A1, GX_CA_ZERO);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
+        {"a register copied, then the colour added", [] {
+             GXSetNumTevStages(2);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C1);
+             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1);
+             GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
+        {"the colour passed on, then its colour replaced and its alpha kept", [] {
+             GXSetNumTevStages(3);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG1);
+             GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             GXSetTevColorIn(GX_TEVSTAGE2, GX_CC_ZERO, GX_CC_CPREV, GX_CC_APREV, GX_CC_ZERO);
+             GXSetTevAlphaIn(GX_TEVSTAGE2, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+             GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
+        {"a register's colour written, its set alpha read", [] {
+             GXSetNumTevStages(2);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+             GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG0);
+             GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_C0, GX_CC_A0, GX_CC_ZERO);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_A0, GX_CA_APREV, GX_CA_ZERO);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
+    };
+    for (const ColourProgram& c : programmes) {
+        const std::vector<u32> general = drawColourProgram(c, false, true);
+        for (const bool wide : {true, false}) {
+            const std::vector<u32> fast = drawColourProgram(c, true, wide);
+            size_t differ = 0, first = 0, drawn = 0;
+            for (size_t i = 0; i < fast.size(); i++)
+                if (fast[i] != general[i] && differ++ == 0) first = i / 2;
+            for (size_t i = 0; i < fast.size(); i += 2) drawn += fast[i] != 0x10203040u;
+            EXPECT_EQ(differ, 0u) << c.name << (wide ? ", four a step" : ", two a step") << ": first at x=" << first % 640
+                                  << " y=" << first / 640;
+            EXPECT_GT(drawn, 20000u) << c.name;
+        }
+    }
+}
+
 // Particle quads: a bilinear texel times the vertex colour, alpha tested, depth tested without
 // writing it, blended by uniform factors (added by source alpha, as effects draw them). Drawn two
 // pixels at a time (the sprite's spans also four) and through the general path and its general
