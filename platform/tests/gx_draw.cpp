@@ -252,7 +252,8 @@ TEST(GxDraw, FogBlendsTowardsTheFogColour) {
     EXPECT_EQ(GXHostGetEfbColor(320, 228), 0x01FE00FFu);  // 1 - 2^-8 of the fog colour
 }
 
-TEST(GxDraw, LitVertexColour) {
+// setup2D with a normal per vertex and the identity normal matrix, on a black EFB.
+void setupNormals2D() {
     setup2D();
     fillEfb(0);
     GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
@@ -260,6 +261,22 @@ TEST(GxDraw, LitVertexColour) {
     Mtx id;
     PSMTXIdentity(id);
     GXLoadNrmMtxImm(id, GX_PNMTX0);
+}
+
+// A square facing the eye, its normal (0, 0, 1), in one vertex colour.
+void normalSquare(f32 x, f32 y, f32 size, u32 rgba) {
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const f32 c[4][2] = {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
+    for (auto& v : c) {
+        GXPosition3f32(v[0], v[1], 0);
+        GXNormal3f32(0, 0, 1);
+        GXColor1u32(rgba);
+    }
+    GXEnd();
+}
+
+TEST(GxDraw, LitVertexColour) {
+    setupNormals2D();
     GXLightObj lt;
     GXInitLightPos(&lt, 0, 0, 1.0e6f);
     GXInitLightColor(&lt, GXColor{255, 128, 0, 255});
@@ -268,14 +285,7 @@ TEST(GxDraw, LitVertexColour) {
     GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT2, GX_DF_CLAMP, GX_AF_NONE);
     GXSetChanAmbColor(GX_COLOR0A0, GXColor{0, 0, 64, 255});
     GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    const f32 xy[4][2] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
-    for (auto& v : xy) {
-        GXPosition3f32(v[0], v[1], 0);
-        GXNormal3f32(0, 0, 1);
-        GXColor1u32(0x000000FF);
-    }
-    GXEnd();
+    normalSquare(0, 0, 8, 0x000000FF);
     // ambient (0, 0, 64) + light (255, 128, 0) facing the normal; alpha from the vertex
     EXPECT_EQ(GXHostGetEfbColor(4, 4), 0xFF8040FFu);
 }
@@ -463,13 +473,7 @@ TEST(GxDraw, NearPlaneClipsAPerspectiveTriangle) {
 namespace {
 
 TEST(GxDraw, SpotLightLightsOnlyInsideItsCone) {
-    setup2D();
-    fillEfb(0);
-    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
-    Mtx id;
-    PSMTXIdentity(id);
-    GXLoadNrmMtxImm(id, GX_PNMTX0);
+    setupNormals2D();
     // a spot at (100, 100, 10) pointing down the -z axis, 30 degree cone
     GXLightObj lt;
     GXInitLightPos(&lt, 100, 100, 10);
@@ -481,18 +485,8 @@ TEST(GxDraw, SpotLightLightsOnlyInsideItsCone) {
     GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_NONE, GX_AF_SPOT);
     GXSetChanAmbColor(GX_COLOR0A0, GXColor{0, 0, 0, 255});
     GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
-    auto square = [](f32 x, f32 y) {
-        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-        const f32 c[4][2] = {{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}};
-        for (auto& v : c) {
-            GXPosition3f32(v[0], v[1], 0);
-            GXNormal3f32(0, 0, 1);
-            GXColor1u32(0xFFFFFFFF);
-        }
-        GXEnd();
-    };
-    square(98, 98);   // under the spot
-    square(140, 98);  // 40 to the side: about 76 degrees off the axis
+    normalSquare(98, 98, 4, 0xFFFFFFFF);   // under the spot
+    normalSquare(140, 98, 4, 0xFFFFFFFF);  // 40 to the side: about 76 degrees off the axis
     EXPECT_EQ(GXHostGetEfbColor(100, 100) >> 8, 0xFFFFFFu);
     EXPECT_EQ(GXHostGetEfbColor(142, 100) >> 8, 0u);
 }
@@ -503,13 +497,7 @@ TEST(GxDraw, SpotLightLightsOnlyInsideItsCone) {
 TEST(GxDraw, ColourAndAlphaLitApartOrTogether) {
     const GXColor light{100, 50, 200, 64}, material{30, 60, 90, 128};
     auto draw = [&](bool litColour, bool litAlpha, GXColor unlit) {
-        setup2D();
-        fillEfb(0);
-        GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
-        Mtx id;
-        PSMTXIdentity(id);
-        GXLoadNrmMtxImm(id, GX_PNMTX0);
+        setupNormals2D();
         GXLightObj lt;
         GXInitLightPos(&lt, 100, 100, 10);
         GXInitLightColor(&lt, light);
@@ -520,14 +508,7 @@ TEST(GxDraw, ColourAndAlphaLitApartOrTogether) {
                                                litColour ? (u8)255 : unlit.b, litAlpha ? (u8)255 : unlit.a});
         GXSetChanCtrl(GX_COLOR0, litColour, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_NONE, GX_AF_NONE);
         GXSetChanCtrl(GX_ALPHA0, litAlpha, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_NONE, GX_AF_NONE);
-        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-        const f32 c[4][2] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
-        for (auto& v : c) {
-            GXPosition3f32(v[0], v[1], 0);
-            GXNormal3f32(0, 0, 1);
-            GXColor1u32(0xFFFFFFFF);
-        }
-        GXEnd();
+        normalSquare(10, 10, 10, 0xFFFFFFFF);
         return GXHostGetEfbColor(15, 15);
     };
     for (int k = 0; k < 4; k++) {
@@ -963,6 +944,19 @@ struct SpecialCase {
     f32 dt = 0.0f;  // added to every t coordinate
 };
 
+
+// Waits for the drawing, then reads every pixel's colour and depth.
+std::vector<u32> drawnEfb() {
+    GXDrawDone();
+    std::vector<u32> efb;
+    for (u32 y = 0; y < 456; y++)
+        for (u32 x = 0; x < 640; x++) {
+            efb.push_back(GXHostGetEfbColor(x, y));
+            efb.push_back(GXHostGetEfbZ(x, y));
+        }
+    return efb;
+}
+
 std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
     GXHostSetSpecialRows(rows);
     setup2D();
@@ -1034,13 +1028,7 @@ std::vector<u32> drawSpecial(const SpecialCase& c, bool rows) {
         GXTexCoord2f32(p[2], p[3] + c.dt);
     }
     GXEnd();
-    GXDrawDone();
-    std::vector<u32> efb;
-    for (u32 y = 0; y < 456; y++)
-        for (u32 x = 0; x < 640; x++) {
-            efb.push_back(GXHostGetEfbColor(x, y));
-            efb.push_back(GXHostGetEfbZ(x, y));
-        }
+    const std::vector<u32> efb = drawnEfb();
     GXSetNumIndStages(0);
     GXSetZTexture(GX_ZT_DISABLE, GX_TF_Z8, 0);
     GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, GXColor{0, 0, 0, 0});
@@ -1257,13 +1245,7 @@ std::vector<u32> drawLit(const LitCase& c, bool pairs) {
         }
     }
     GXEnd();
-    GXDrawDone();
-    std::vector<u32> efb;
-    for (u32 y = 0; y < 456; y++)
-        for (u32 x = 0; x < 640; x++) {
-            efb.push_back(GXHostGetEfbColor(x, y));
-            efb.push_back(GXHostGetEfbZ(x, y));
-        }
+    const std::vector<u32> efb = drawnEfb();
     GXSetDstAlpha(GX_FALSE, 0);
     GXHostSetPairPath(true);
     GXHostSetWideSpans(true);
@@ -1313,10 +1295,39 @@ TEST(GxDraw, LitModelsWritingAlphaIdsDrawnInPairsMatchTheGeneralPath) {
 // reads a register in another way: the channel colour passed on and read back, colour and alpha
 // written to different registers, an alpha spread over the colour, a constant register copied, the
 // second channel, and a register's alpha kept from its set value.
+struct TevStep {
+    GXChannelID chan;
+    bool pass;  // GX_PASSCLR; else the inputs and ops below
+    GXTevColorArg c[4];
+    GXTevAlphaArg a[4];
+    GXTevOp op;
+    GXTevBias bias;
+    GXTevScale scale;
+    GXBool clamp;
+    GXTevRegID cout, aout;
+};
 struct ColourProgram {
     const char* name;
-    void (*set)();
+    int n;
+    TevStep st[3];
 };
+
+void setColourProgram(const ColourProgram& c) {
+    GXSetNumTevStages((u8)c.n);
+    for (int i = 0; i < c.n; i++) {
+        const TevStep& t = c.st[i];
+        const GXTevStageID s = GXTevStageID(GX_TEVSTAGE0 + i);
+        GXSetTevOrder(s, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, t.chan);
+        if (t.pass) {
+            GXSetTevOp(s, GX_PASSCLR);
+            continue;
+        }
+        GXSetTevColorIn(s, t.c[0], t.c[1], t.c[2], t.c[3]);
+        GXSetTevAlphaIn(s, t.a[0], t.a[1], t.a[2], t.a[3]);
+        GXSetTevColorOp(s, t.op, t.bias, t.scale, t.clamp, t.cout);
+        GXSetTevAlphaOp(s, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, t.aout);
+    }
+}
 
 std::vector<u32> drawColourProgram(const ColourProgram& c, bool pairs, bool wide) {
     GXHostSetPairPath(pairs);
@@ -1331,7 +1342,7 @@ std::vector<u32> drawColourProgram(const ColourProgram& c, bool pairs, bool wide
     GXSetTevColor(GX_TEVREG0, GXColor{200, 40, 90, 77});
     GXSetTevColor(GX_TEVREG1, GXColor{10, 250, 128, 200});
     GXSetTevColor(GX_TEVREG2, GXColor{64, 64, 192, 33});
-    c.set();
+    setColourProgram(c);
     u32 seed = 5;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
     for (u32 y = 0; y < 456; y++)
@@ -1350,94 +1361,44 @@ std::vector<u32> drawColourProgram(const ColourProgram& c, bool pairs, bool wide
         }
     }
     GXEnd();
-    GXDrawDone();
-    std::vector<u32> efb;
-    for (u32 y = 0; y < 456; y++)
-        for (u32 x = 0; x < 640; x++) {
-            efb.push_back(GXHostGetEfbColor(x, y));
-            efb.push_back(GXHostGetEfbZ(x, y));
-        }
+    const std::vector<u32> efb = drawnEfb();
     GXHostSetPairPath(true);
     GXHostSetWideSpans(true);
     return efb;
 }
 
 TEST(GxDraw, ColourProgrammesDrawnFourPixelsAStepMatchTheGeneralPath) {
+    constexpr GXTevColorArg CZ = GX_CC_ZERO;
+    constexpr GXTevAlphaArg AZ = GX_CA_ZERO;
+    const TevStep pass0{GX_COLOR0A0, true}, pass1{GX_COLOR1A1, true};
     const ColourProgram programmes[] = {
-        {"the colour passed on and modulated by a register", [] {
-             GXSetNumTevStages(2);
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_C0, GX_CC_ZERO);
-             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_A0, GX_CA_ZERO);
-             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
-             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-         }},
-        {"colour and alpha to different registers", [] {
-             GXSetNumTevStages(2);
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_C1, GX_CC_ZERO);
-             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-             GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG2);
-             GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_C2, GX_CC_RASC, GX_CC_ZERO);
-             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_A2, GX_CA_APREV, GX_CA_ZERO);
-             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_TRUE, GX_TEVPREV);
-             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-         }},
-        {"an alpha spread over the colour, the second channel", [] {
-             GXSetNumTevStages(2);
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
-             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_CPREV, GX_CC_RASC, GX_CC_APREV, GX_CC_ZERO);
-             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_APREV, GX_CA_RASA, GX_CA_A1, GX_CA_ZERO);
-             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-         }},
-        {"a register copied, then the colour added", [] {
-             GXSetNumTevStages(2);
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C1);
-             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1);
-             GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-             GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-         }},
-        {"the colour passed on, then its colour replaced and its alpha kept", [] {
-             GXSetNumTevStages(3);
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
-             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1);
-             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG1);
-             GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-             GXSetTevColorIn(GX_TEVSTAGE2, GX_CC_ZERO, GX_CC_CPREV, GX_CC_APREV, GX_CC_ZERO);
-             GXSetTevAlphaIn(GX_TEVSTAGE2, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-             GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-             GXSetTevAlphaOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-         }},
-        {"a register's colour written, its set alpha read", [] {
-             GXSetNumTevStages(2);
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-             GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG0);
-             GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_C0, GX_CC_A0, GX_CC_ZERO);
-             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_A0, GX_CA_APREV, GX_CA_ZERO);
-             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
-             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-         }},
+        {"the colour passed on and modulated by a register", 2,
+         {pass0, {GX_COLOR_NULL, false, {CZ, GX_CC_CPREV, GX_CC_C0, CZ}, {AZ, GX_CA_APREV, GX_CA_A0, AZ}, GX_TEV_ADD, GX_TB_ZERO,
+                  GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV, GX_TEVPREV}}},
+        {"colour and alpha to different registers", 2,
+         {{GX_COLOR0A0, false, {CZ, GX_CC_RASC, GX_CC_C1, CZ}, {AZ, AZ, AZ, GX_CA_RASA}, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_SCALE_1,
+           GX_TRUE, GX_TEVREG2, GX_TEVPREV},
+          {GX_COLOR0A0, false, {CZ, GX_CC_C2, GX_CC_RASC, CZ}, {AZ, GX_CA_A2, GX_CA_APREV, AZ}, GX_TEV_ADD, GX_TB_ZERO,
+           GX_CS_DIVIDE_2, GX_TRUE, GX_TEVPREV, GX_TEVPREV}}},
+        {"an alpha spread over the colour, the second channel", 2,
+         {pass1, {GX_COLOR0A0, false, {GX_CC_CPREV, GX_CC_RASC, GX_CC_APREV, CZ}, {GX_CA_APREV, GX_CA_RASA, GX_CA_A1, AZ},
+                  GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV, GX_TEVPREV}}},
+        {"a register copied, then the colour added", 2,
+         {{GX_COLOR0A0, false, {CZ, CZ, CZ, GX_CC_C1}, {AZ, AZ, AZ, GX_CA_A1}, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE,
+           GX_TEVPREV, GX_TEVPREV},
+          {GX_COLOR0A0, false, {CZ, CZ, CZ, GX_CC_RASC}, {AZ, AZ, AZ, GX_CA_APREV}, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1,
+           GX_TRUE, GX_TEVPREV, GX_TEVPREV}}},
+        {"the colour passed on, then its colour replaced and its alpha kept", 3,
+         {pass0,
+          {GX_COLOR_NULL, false, {CZ, CZ, CZ, GX_CC_C0}, {AZ, AZ, AZ, GX_CA_A1}, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE,
+           GX_TEVPREV, GX_TEVREG1},
+          {GX_COLOR_NULL, false, {CZ, GX_CC_CPREV, GX_CC_APREV, CZ}, {AZ, AZ, AZ, GX_CA_APREV}, GX_TEV_ADD, GX_TB_ZERO,
+           GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV, GX_TEVPREV}}},
+        {"a register's colour written, its set alpha read", 2,
+         {{GX_COLOR0A0, false, {CZ, CZ, CZ, GX_CC_RASC}, {AZ, AZ, AZ, GX_CA_RASA}, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE,
+           GX_TEVREG0, GX_TEVPREV},
+          {GX_COLOR_NULL, false, {CZ, GX_CC_C0, GX_CC_A0, CZ}, {AZ, GX_CA_A0, GX_CA_APREV, AZ}, GX_TEV_ADD, GX_TB_ZERO,
+           GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV, GX_TEVPREV}}},
     };
     for (const ColourProgram& c : programmes) {
         const std::vector<u32> general = drawColourProgram(c, false, true);
@@ -1526,13 +1487,7 @@ std::vector<u32> drawParticles(const ParticleCase& c, bool pairs, std::vector<u3
         }
     }
     GXEnd();
-    GXDrawDone();
-    std::vector<u32> efb;
-    for (u32 y = 0; y < 456; y++)
-        for (u32 x = 0; x < 640; x++) {
-            efb.push_back(GXHostGetEfbColor(x, y));
-            efb.push_back(GXHostGetEfbZ(x, y));
-        }
+    const std::vector<u32> efb = drawnEfb();
     GXHostSetPairPath(true);
     GXHostSetWideSpans(true);
     return efb;
