@@ -3309,7 +3309,6 @@ GX_AVX2 inline void makeQuadStages(const Batch& B, QuadStage* qs) {
 struct QuadQueue {
     QuadSlot S[kQuadSlots];
     __m256i out[kQuadSlots];
-    int n = 0;
 };
 thread_local QuadQueue t_quads;
 
