@@ -3223,9 +3223,9 @@ struct QuadStage {
     __m256i tK, cP, cInv, k0, k1, k3, rnd, mulhi, signM, bias, scale, one, div2M, lo, hi;
     __m256i cm[4], am[4], k[4];
     u8 cs[4], as[4];
-    s8 rep, copyOf, rasCh, pass;  // pass: the raster colour of this channel passed on unchanged, or -1
+    s8 rep, copyOf, pass;  // pass: the raster colour of this channel passed on unchanged, or -1
     u8 cout, aout, coutWas, aoutWas;  // the registers written, and where their old values lie
-    bool readsRas, split;
+    bool zeroRas, split;  // zeroRas: the stage reads the raster register without a channel
     QuadRowsFn rows;  // stageQuadRows of the stage's kind
 };
 
@@ -3283,9 +3283,8 @@ GX_AVX2 inline void makeQuadStages(const Batch& B, QuadStage* qs) {
         }
         // the stage's inputs, read before it writes: the raster register is its channel's colour,
         // or a zero written for the stage
-        q.readsRas = pp.readsRas && sp.rasCh < 0;
+        q.zeroRas = pp.readsRas && sp.rasCh < 0;
         if (pp.readsRas) at[R_RAS] = sp.rasCh < 0 ? (u8)R_RAS : (u8)(7 + sp.rasCh);
-        q.rasCh = sp.rasCh;
         q.copyOf = pp.copyOf >= 0 ? (s8)at[pp.copyOf] : (s8)-1;
         q.rep = pp.rep >= 0 ? (s8)at[pp.rep] : (s8)-1;
         q.rows = nullptr;
@@ -3354,12 +3353,11 @@ GX_AVX2 void colourQuads(const Batch& B, const Band& band, TriEdges& T, const Tr
             const bool last = i + 1 == ns;
             if (q.pass >= 0) {
                 // the later stages read the colour where it lies (makeQuadStages)
-                if (last)
-                    for (int j = 0; j < n; j++) out[j] = S[j].R[7 + q.pass];
-                if (last) break;
-                continue;
+                if (!last) continue;
+                for (int j = 0; j < n; j++) out[j] = S[j].R[7 + q.pass];
+                break;
             }
-            if (q.readsRas)
+            if (q.zeroRas)
                 for (int j = 0; j < n; j++) S[j].R[R_RAS] = zero;
             if (q.copyOf >= 0) {
                 for (int j = 0; j < n; j++) out[j] = S[j].R[q.copyOf];
