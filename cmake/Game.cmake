@@ -814,10 +814,10 @@ const bool kRegistered = FuzzReplayRegister(kHarnesses, sizeof kHarnesses / size
         # The build tree is asked at run time (platform/testing/test_tree.h): one tree's test objects
         # may be linked by the other.
         target_compile_definitions(${c} PRIVATE GAME_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-        # The tests' own code builds at -O1 (a third less compile time than -O2); the game they test
-        # keeps its build's level.
+        # The tests' own code builds at -Og (a sixth less compile time than -O1, which took a third
+        # less than -O2); the game they test keeps its build's level.
         if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-          target_compile_options(${c} PRIVATE -O1)
+          target_compile_options(${c} PRIVATE -Og)
         elseif(GAME_SANITIZE)
           # Under the sanitizers at -O0: every check stays, and the test files, which were half of
           # that build's compile time, build in about half the time.
