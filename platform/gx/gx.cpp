@@ -837,7 +837,7 @@ GXFifoObj* GXInit(void* base, u32 size) {
     resetState();
     s_fifo.base = base;
     s_fifo.size = size;
-    for (u32 i = 0; i < EFB_W * EFB_H; i++) { gxwk.efbColor[i] = 0; gxwk.efbZ[i] = GX_MAX_Z24; }
+    efbClear(0, GX_MAX_Z24);
     return &s_fifo;
 }
 void GXHostReset() { GXInit(nullptr, 0); }

@@ -121,6 +121,8 @@ inline u32 efbAt(s32 x, s32 y) {
 
 }  // namespace
 
+void gxi::efbClear(u32 color, u32 z) { clearRect(0, 0, EFB_W, EFB_H, color, z); }
+
 void GXSetCopyClear(GXColor color, u32 z) {
     gxwk.clearColor = color;
     gxwk.clearZ = z & GX_MAX_Z24;

@@ -265,6 +265,7 @@ void rasterSetWideSpans(bool on);
 int rasterThreads();
 void rasterFlush();  // hand what is queued to the workers without waiting
 void rasterSync();   // wait until everything queued is in the EFB; before the EFB is read or changed
+void efbClear(u32 color, u32 z);  // the whole EFB, written as a copy's clear writes it
 // Runs job(arg, w, n) for w = 0 .. n - 1, shared among the threads once what is queued before it is
 // drawn; returns when all are done, or at once with !wait (it runs in its turn). The job reads a copy
 // of the size bytes at arg (at most kRowJobArg) made now, so the command side may change its state
