@@ -51,6 +51,9 @@ u8* mapArena(const char* name, u32 base, u32 size) {
         std::fflush(stderr);
         _exit(OS_EXIT_FATAL);
     }
+    // In huge pages: the game fills its heaps densely, and a small page fault a 4 KB page was a
+    // tenth of a game process's start-up.
+    madvise(p, size, MADV_HUGEPAGE);
 #if MEM_POISON
     // the game keeps pointers to the host's blocks in its own heaps: the leak check reads them there
     __lsan_register_root_region(p, size);
@@ -76,14 +79,16 @@ void* allocLo(int i, u32 size, u32 align) {
 }
 #if MEM_POISON
 // The sanitizer's shadow of an arena in huge pages: poisoning the 320 MB of arenas writes 40 MB of
-// shadow, ten thousand small page faults, which were half of a test process's start-up.
+// shadow, ten thousand small page faults, which were half of a test process's start-up. The shadow's
+// offset is not a multiple of a huge page: the advice takes in the huge pages at both ends, whose
+// other part shadows the memory beside the arena, else their 4 KB pages fault one by one.
 void adviseHugeShadow(const u8* p, size_t n) {
     size_t scale = 0, offset = 0;
     __asan_get_shadow_mapping(&scale, &offset);
     const uintptr_t page = 2u << 20;
-    const uintptr_t lo = ((reinterpret_cast<uintptr_t>(p) >> scale) + offset + page - 1) & ~(page - 1);
-    const uintptr_t hi = (((reinterpret_cast<uintptr_t>(p) + n) >> scale) + offset) & ~(page - 1);
-    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+    const uintptr_t lo = ((reinterpret_cast<uintptr_t>(p) >> scale) + offset) & ~(page - 1);
+    const uintptr_t hi = (((reinterpret_cast<uintptr_t>(p) + n) >> scale) + offset + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
 }
 #endif
 
