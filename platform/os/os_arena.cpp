@@ -51,8 +51,8 @@ u8* mapArena(const char* name, u32 base, u32 size) {
         std::fflush(stderr);
         _exit(OS_EXIT_FATAL);
     }
-    // In huge pages: the game fills its heaps densely, and a small page fault a 4 KB page was a
-    // tenth of a game process's start-up.
+    // In huge pages: the game fills its heaps densely, and a page fault a 4 KB page was a quarter
+    // of a short game run's processor time.
     madvise(p, size, MADV_HUGEPAGE);
 #if MEM_POISON
     // the game keeps pointers to the host's blocks in its own heaps: the leak check reads them there
