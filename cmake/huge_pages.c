@@ -50,7 +50,7 @@ void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t off) {
             if (p != MAP_FAILED) madvise(p, len, MADV_HUGEPAGE);
             return p;
         }
-        if ((prot & PROT_WRITE) && isPrecompiledHeader(fd)) {
+        if ((prot & PROT_WRITE) && off % sysconf(_SC_PAGESIZE) == 0 && isPrecompiledHeader(fd)) {
             void* p = readIn(addr, len, prot, flags, fd, off);
             if (p) return p;
         }
