@@ -234,13 +234,19 @@ void* DCLoad(int n, s8 mode, u32* blkSize) {
     return blk;
 }
 
-u8* DCSectionChecked(const void* blk, u32 size, int n, int k, u32 elem, u32 count) {
+u32 DCCountChecked(const void* blk, u32 size, int n, int k) {
     const u8* b = static_cast<const u8*>(blk);
-    // The header was checked by the relocation; the section's place and its elements are not.
+    // The relocation checked the header's own words; a block may still end before section k's entry.
     if (size < 12 || k < 0 || u32(k) >= get_be32(b) || 20 + 8 * u64(k) > size)
         app_err_prt("data container broken : container=%d no section %d\n", n, k);
+    return get_be32(b + 16 + 8 * k);
+}
+
+u8* DCSectionChecked(const void* blk, u32 size, int n, int k, u32 elem, u32 count) {
+    const u8* b = static_cast<const u8*>(blk);
+    const u32 own = DCCountChecked(blk, size, n, k);
     const u32 at = get_be32(b + 12 + 8 * k) - klvAddr(blk);
-    if (count == DC_SECTION_COUNT) count = get_be32(b + 16 + 8 * k);
+    if (count == DC_SECTION_COUNT) count = own;
     if (at > size || (elem != 0 && count > (size - at) / elem))
         app_err_prt("data container broken : container=%d section %d\n", n, k);
     return klvPtr<u8>(klvAddr(blk) + at);

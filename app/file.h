@@ -88,6 +88,9 @@ void* DCLoad(int n, s8 mode, u32* size = nullptr);
 // Section k of a relocated container, and its element count.
 inline u8* DCSection(const void* blk, int k) { return klvPtr<u8>(get_be32(static_cast<const u8*>(blk) + 12 + 8 * k)); }
 inline u32 DCCount(const void* blk, int k) { return get_be32(static_cast<const u8*>(blk) + 16 + 8 * k); }
+// The count word of section k of container n (a relocated block of size bytes), read once the header
+// is known to hold section k's entry. Fatal "data container broken : container=%d no section %d" if not.
+u32 DCCountChecked(const void* blk, u32 size, int n, int k);
 // Section k of container n (a relocated block of size bytes) holding `count` elements of `elem`
 // bytes (DC_SECTION_COUNT: the section's own count). Fatal "data container broken : container=%d …"
 // when the block has no section k or the elements do not lie inside the block.

@@ -61,6 +61,8 @@ struct Dc {
         sec(k, elem);
         return s32(DCCount(blk, k));
     }
+    // The count word of section k, once the header is known to hold it.
+    u32 count(int k) const { return DCCountChecked(blk, size, n, k); }
     u32 sections() const { return size >= 12 ? get_be32(blk) : 0; }
 };
 
@@ -518,7 +520,7 @@ void onm_teams() {
         app_wk.team_param_num[t] = c.num(1, TEAM_PARAM_ROW);
         app_wk.team_param_tbl[t] = c.sec(1);
         // The team's 16 x 16 bond table, when it has one.
-        app_wk.team_tbl3[t] = DCCount(c.blk, 2) == 0 ? nullptr : c.sec(2, TEAM_BOND_BYTES, 1);
+        app_wk.team_tbl3[t] = c.count(2) == 0 ? nullptr : c.sec(2, TEAM_BOND_BYTES, 1);
     }
     for (int t = TEAM_FILE_NUM + 1; t < TEAM_NUM; t++) {
         TEAM_DEF* d = static_cast<TEAM_DEF*>(claim(sizeof(TEAM_DEF), 8, MEMAREA_GWORK, 30));
@@ -548,7 +550,7 @@ void set_bonds(const Dc& bo) {
     app_wk.kizuna_row = bo.sec(1);
     for (s32 i = 0; i < app_wk.kizuna_row_num; i++)
         if (app_wk.kizuna_row[i] >= app_wk.kizuna_paramup_num && app_wk.kizuna_row[i] != 0) broken(40011, "keyman row", i);
-    app_wk.compat_mtx = DCCount(bo.blk, 2) == 0 ? nullptr : bo.sec(2, 16, 1);
+    app_wk.compat_mtx = bo.count(2) == 0 ? nullptr : bo.sec(2, 16, 1);
     app_wk.compat_pair_num = bo.num(3, 6);
     app_wk.compat_pair = bo.sec(3);
     for (int k = 0; k < 3; k++) {

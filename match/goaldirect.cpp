@@ -400,7 +400,7 @@ void FinishAdjust(int phase, void*) {
 const ptr32<GOALDIRECT_REC>* GoalDirect_SetList(u8* blk, u32 size) {
     const int n = GOALDIRECT_LIST_CONTAINER;
     u8* table = DCSectionChecked(blk, size, n, 0, 4, LIST_ENTRIES);
-    const u32 recs = DCCount(blk, 1);
+    const u32 recs = DCCountChecked(blk, size, n, 1);
     u8* rec0 = DCSectionChecked(blk, size, n, 1, sizeof(GOALDIRECT_REC), recs);
     const u32 base = klvAddr(blk), rec_at = klvAddr(rec0);
     for (int k = 0; k < LIST_ENTRIES; k++) {

@@ -56,7 +56,7 @@ bool copy_cut(char* out, int cap, const char* text, int* len) {
 
 COMMENT_DATA* ClubroomComment_Check(void* blk, u32 size, int n) {
     u8* base = static_cast<u8*>(blk);
-    const u32 count = DCCount(blk, 0);
+    const u32 count = DCCountChecked(blk, size, n, 0);
     auto* data = reinterpret_cast<COMMENT_DATA*>(DCSectionChecked(blk, size, n, 0, sizeof(COMMENT_DATA), count));
     const u32 first = klvAddr(base);
     bool ended = false;

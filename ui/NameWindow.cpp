@@ -195,7 +195,7 @@ void stNameWindow::foldWord(char* w) {
 
 char** stNameWindow::loadNgWords(void* blk, u32 size, int n, s32* count) {
     u8* base = static_cast<u8*>(blk);
-    const u32 num = DCCount(blk, 0);
+    const u32 num = DCCountChecked(blk, size, n, 0);
     auto* list = reinterpret_cast<be<u32>*>(DCSectionChecked(blk, size, n, 0, 4, num));
     const u32 first = klvAddr(base);
     for (u32 i = 0; i < num; i++) {

@@ -261,6 +261,16 @@ TEST_F(FileTest, BrokenContainerIsRefused) {
     put_be32(&empty[4], 12);  // S = 0, K = 0
     DCReloc(empty.data(), 16);
     EXPECT_EQ(get_be32(&empty[4]), 12u);
+    // A header that ends before a section's entry: its count word is never read from past the block.
+    std::vector<u8> bare(12, 0);
+    put_be32(&bare[4], 8);  // S = 0, K = 0
+    DCReloc(bare.data(), 12);
+    EXPECT_DEATH(DCCountChecked(bare.data(), 12, 40117, 0), "data container broken : container=40117 no section 0");
+    c = sample_container();
+    DCReloc(c.data(), u32(c.size()), 9);
+    EXPECT_EQ(DCCountChecked(c.data(), u32(c.size()), 9, 0), 2u);
+    EXPECT_DEATH(DCCountChecked(c.data(), 20, 9, 1), "container=9 no section 1");
+    EXPECT_DEATH(DCCountChecked(c.data(), u32(c.size()), 9, 2), "container=9 no section 2");
 }
 
 TEST_F(FileTest, CutsAndLayoutsAreConvertedAtTheCursor) {
