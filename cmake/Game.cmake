@@ -74,6 +74,11 @@ function(game_module name)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   game_lto_objects(${name})
+  # The game's own code stays free of warnings: in the normal gcc build a warning stops it (the
+  # instrumented builds' optimisers see other paths and warn differently).
+  if(GAME_WERROR AND NOT GAME_SANITIZE AND NOT GAME_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Werror)
+  endif()
   if(NOT name STREQUAL "platform")
     target_link_libraries(${name} PUBLIC platform)
   endif()

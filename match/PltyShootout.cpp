@@ -116,7 +116,7 @@ void give_back_scene() {
     if (w->carried == nullptr) return;
     app_wk.scn_anm = static_cast<nw4r::g3d::AnmScn*>(w->carried);
     w->carried = nullptr;
-    app_wk.flag |= APPF_SCN_DIRLIGHT | APPF_MAP_SCNANM;
+    app_wk.flag |= u32(APPF_SCN_DIRLIGHT) | u32(APPF_MAP_SCNANM);
     app_wk.flag &= ~APPF_MAP_SCNANM_SET;
 }
 

@@ -75,8 +75,6 @@ bool more_groups() {
     return false;
 }
 
-void hide(PRIM_SPR& p) { p.layer = 0; }
-
 // ---- Entry steps ----
 
 void Entry_Slide(MEMBERCHANGE_STRIP& st, int side) {

@@ -2,6 +2,7 @@
 // scene camera, props, effects and the sound-animation track), placed on the pitch by side and
 // period, played frame by frame as a chain of task steps, faded out, released and handed back.
 // The track's events are handled in waza_event.cpp.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -360,14 +361,10 @@ void name_voice(long move, int side) {
             break;
         }
     }
-    // f.
-    std::snprintf(w.vce_name, sizeof w.vce_name, "%s_0", name);
-}
-
-bool registered(const int* list, int id) {
-    for (int k = 0; k < WAZA_PLAYERS && list[k] != 0; k++)
-        if (list[k] == id || list_rep(list[k]) == list_rep(id)) return true;
-    return false;
+    // f. (a name too long for the field is cut before its suffix)
+    const size_t keep = std::min(std::strlen(name), sizeof w.vce_name - 3);
+    std::memcpy(w.vce_name, name, keep);
+    std::memcpy(w.vce_name + keep, "_0", 3);
 }
 
 void reorder(long move) {

@@ -169,7 +169,7 @@ void Task_Out(int phase, void*) {
 
 using namespace MENU_MG_MODESELECT;
 
-int SSA_BUTTON::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32,
+int SSA_BUTTON::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32,
                                                PRIM_SPR*) {
     MenuMgModeSelect_WORK* w = gpMenuMgModeSelect_Work;
     if (w == nullptr || ud == nullptr) return 0;  // the plates and effects draw as they are

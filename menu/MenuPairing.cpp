@@ -221,8 +221,6 @@ void bg_Out(int phase, void* p) {
     }
 }
 
-void set_ask_pushes(WORK* w);
-
 void play_title(int slot, u32 flags, int cb) {
     WORK* w = W();
     if (w->pTitle != nullptr) w->pTitle->PlaySsa(slot, kLayerTitle, 0, 0, flags, &w->titleCb[cb - 1]);

@@ -340,9 +340,11 @@ void Task_Announce(int phase, void* work) {
             for (int i = 0; i < n; i++) {
                 // more than one line takes the smaller size
                 if (n > 1 && std::strncmp(g_lines[i], "#Y24#=", 6) != 0) {
-                    char tmp[128];
-                    std::snprintf(tmp, sizeof tmp, "#Y24#=%s", g_lines[i]);
-                    std::snprintf(g_lines[i], sizeof g_lines[i], "%s", tmp);
+                    // the size code goes in front; a line too long for both loses its end
+                    const size_t len = strnlen(g_lines[i], sizeof g_lines[i] - 7);
+                    std::memmove(g_lines[i] + 6, g_lines[i], len);
+                    std::memcpy(g_lines[i], "#Y24#=", 6);
+                    g_lines[i][6 + len] = 0;
                 }
                 w->popup->add_item_ownerdraw(0, w->popupW, 1, POPUP_OWNERDRAW, draw_line_owner, g_lines[i]);
             }
@@ -868,27 +870,27 @@ void Task_Out(int phase, void* work) {
 }  // namespace
 
 RULE decide_rule(int side, int item, int stock) {
-    if (stock <= 0) return {DO_BAD, 0};
-    if (!IsRoom() && !MatchSetting_IsItemUseLimit(side)) return {DO_MESSAGE, kMsgNoUse};
-    if (!MenuCmnTeamMember_ItemIsPossibleUse(item)) return {DO_BAD, 0};
+    if (stock <= 0) return {DO_BAD, 0, 0};
+    if (!IsRoom() && !MatchSetting_IsItemUseLimit(side)) return {DO_MESSAGE, kMsgNoUse, 0};
+    if (!MenuCmnTeamMember_ItemIsPossibleUse(item)) return {DO_BAD, 0, 0};
     if (MenuSelectItem_GetItemToType(item) == 1) {
-        if (!MatchSetting_IsEntryUseItem(side)) return {DO_MESSAGE, kMsgNoUse};
-        if (MatchSetting_IsUsedItemTeam(side)) return {DO_MESSAGE, kMsgTwice};
-        return {DO_ASK_TEAM, 0};
+        if (!MatchSetting_IsEntryUseItem(side)) return {DO_MESSAGE, kMsgNoUse, 0};
+        if (MatchSetting_IsUsedItemTeam(side)) return {DO_MESSAGE, kMsgTwice, 0};
+        return {DO_ASK_TEAM, 0, 0};
     }
-    return {DO_SELECT_PLAYER, 0};
+    return {DO_SELECT_PLAYER, 0, 0};
 }
 
 RULE player_rule(int side, int item, int slot) {
-    if (slot < 0 || slot >= MS_PLAYERS) return {DO_BAD, 0};
+    if (slot < 0 || slot >= MS_PLAYERS) return {DO_BAD, 0, 0};
     if (!MatchSetting_IsEntryUseItem(side) || !(IsRoom() || MatchSetting_GetItemUseLimit(side) > 0))
-        return {DO_MESSAGE, kMsgNoUse};
+        return {DO_MESSAGE, kMsgNoUse, 0};
     const bool param = MenuSelectItem_GetItemToParam(item) >= 0;
     // the rank the player's status page shows, bonuses of items and the key-player role left out
     if (param &&
         StatusWindow_Rank(MenuCmnTeamMember_StatusPageValue(&match_setting.team[side].player[slot],
                                                             MenuSelectItem_GetItemToParam(item))) > kRankMax)
-        return {DO_MESSAGE, kMsgRank};
+        return {DO_MESSAGE, kMsgRank, 0};
     if (!MatchSetting_IsEnableUseItem(side, slot, item)) return {DO_MESSAGE, param ? kMsgRank : kMsgTwice, 1};
     return {DO_ASK_PLAYER, 0, 0};
 }

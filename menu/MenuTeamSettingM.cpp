@@ -141,7 +141,7 @@ void init_side_info() {
     MenuTeamSettingM_WORK* w = W();
     for (int side = 0; side < 2; side++) {
         MenuTeamSettingM_SIDE& s = w->side[side];
-        s.sideFlags = match_variant() ? TSM_SIDE_MATCH : 0;
+        s.sideFlags = match_variant() ? u32(TSM_SIDE_MATCH) : 0u;
         if (s.task == nullptr) {
             s.task = new (MEMAlloc(sizeof(cTASK), 8, MEMAREA_GWORK, WORK_TAG)) cTASK;
             s.task->Create(24);

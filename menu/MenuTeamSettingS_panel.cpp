@@ -584,7 +584,7 @@ void TeamSettingS_FieldAnim(int slot) {
     TeamSettingS_WORK* w = W();
     w->pField->EndSsa(1 - slot);
     w->pField->EndSsa(slot);
-    w->pField->PlaySsa(slot, kLayerField, 0, 0, SSA_WIDE | (slot == 0 ? SSA_KEEP : 0), &g_cbField);
+    w->pField->PlaySsa(slot, kLayerField, 0, 0, SSA_WIDE | (slot == 0 ? u32(SSA_KEEP) : 0u), &g_cbField);
 }
 
 bool TeamSettingS_FieldAnimEnded(int slot) { return W()->pField->SlotEnded(slot); }
@@ -593,7 +593,7 @@ bool TeamSettingS_FieldAnimEnded(int slot) { return W()->pField->SlotEnded(slot)
 void TeamSettingS_SupporterAnim(int slot) {
     TeamSettingS_WORK* w = W();
     for (int s = 0; s < 3; s++) w->pSupporter->EndSsa(s);
-    w->pSupporter->PlaySsa(slot, kLayerField, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : slot == 0 ? SSA_KEEP : 0), sup_cb());
+    w->pSupporter->PlaySsa(slot, kLayerField, 0, 0, SSA_WIDE | (slot == 1 ? u32(SSA_LOOP) : slot == 0 ? u32(SSA_KEEP) : 0u), sup_cb());
 }
 
 bool TeamSettingS_SupporterAnimEnded(int slot) { return W()->pSupporter->SlotEnded(slot); }
@@ -602,7 +602,7 @@ void TeamSettingS_EnemyAnim(int slot) {
     TeamSettingS_WORK* w = W();
     if (w->pEnemy == nullptr) return;
     for (int s = 0; s < 3; s++) w->pEnemy->EndSsa(s);
-    w->pEnemy->PlaySsa(slot, kLayerEnemy, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : slot == 0 ? SSA_KEEP : 0), &g_cbEnemy);
+    w->pEnemy->PlaySsa(slot, kLayerEnemy, 0, 0, SSA_WIDE | (slot == 1 ? u32(SSA_LOOP) : slot == 0 ? u32(SSA_KEEP) : 0u), &g_cbEnemy);
 }
 
 bool TeamSettingS_EnemyAnimEnded(int slot) { return W()->pEnemy == nullptr || W()->pEnemy->SlotEnded(slot); }

@@ -206,8 +206,8 @@ void Task_Room_LoadRes(int phase, void*) {
             w->texStack = nullptr;
         }
         const SV_TEAM_INFO& team = record()->team;
-        w->supporter[0] = {team.coach.get(), g_nSuppoterTpage[w->side][0], -1};
-        w->supporter[1] = {team.manager.get(), g_nSuppoterTpage[w->side][1], -1};
+        w->supporter[0] = {team.coach.get(), g_nSuppoterTpage[w->side][0], -1, nullptr, nullptr};
+        w->supporter[1] = {team.manager.get(), g_nSuppoterTpage[w->side][1], -1, nullptr, nullptr};
         if (flag2(TSS2_FAVORITE_APPLIED))
             MenuTeamSettingS_PrimTeamFaceFromFavorite(record(), w->side, false);
         else

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "app/debug.h"
 #include "app/file.h"
@@ -277,8 +278,7 @@ void mpprg_sys_strap(int step) {
     switch (step) {
     case MAPPRG_DATASET:
         klvwk.flag |= 0x10000000u;
-        w = gpStrap_Work = (STRAP_WORK*)gwork_alloc(sizeof(STRAP_WORK), 32);
-        std::memset(w, 0, sizeof *w);
+        w = gpStrap_Work = new (gwork_alloc(sizeof(STRAP_WORK), 32)) STRAP_WORK{};
         w->task.Create(12);
         break;
     case MAPPRG_TOPLOOP: mpTOPLOOP(); break;
@@ -711,8 +711,7 @@ void mpprg_sys_title(int step) {
     switch (step) {
     case MAPPRG_DATASET:
         MatchSetting_Init();
-        w = mpMapTemp = (TTL_WORK*)gwork_alloc(sizeof(TTL_WORK), 32);
-        std::memset(w, 0, sizeof *w);
+        w = mpMapTemp = new (gwork_alloc(sizeof(TTL_WORK), 32)) TTL_WORK{};
         klvwk.flag |= 0x10000000u;
         w->spr = new CSprAnim;
         w->spr->SSA_alloc(8);
