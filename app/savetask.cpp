@@ -142,6 +142,16 @@ std::pair<TASK_STEP, void*> error(int message) {
     mpSaveWork->err_msg = message;
     return {Task_Error, reinterpret_cast<void*>(intptr_t(message))};
 }
+// Ends the running state with an error popup: a screen faded out (a save between two scenes) fades
+// in first, so that the popup is seen.
+void fail(int message) {
+    if (app_wk.fade_mode == 0) {
+        next({error(message)});
+        return;
+    }
+    app_wk.fadein_frames = 60;
+    next({st(Task_FadeIn, T()), error(message)});
+}
 std::pair<TASK_STEP, void*> ask(int popup) { return {Task_AskContinue, reinterpret_cast<void*>(intptr_t(popup))}; }
 
 bool first_save_program() { return cur_maph == 0 && cur_mapl == 2; }
@@ -335,10 +345,7 @@ void Task_ChkFile(int phase, void*) {
         job(Flash_ChkFile(g_SaveFileName, callback));
     } else if (phase == TASK_PHASE_EXEC && job_done()) {
         if (W().cb_result == FLASH_RESULT_OK) next({st(Task_ChkBanner)});
-        else if (app_wk.fade_mode != 0) {
-            app_wk.fadein_frames = 60;
-            next({st(Task_FadeIn, T()), error(711)});
-        } else next({error(711)});
+        else fail(711);
     }
 }
 
@@ -355,7 +362,7 @@ void Task_ChkBanner(int phase, void*) {
             else next({st(Task_ChkFree)});
         } else {
             if (W().flags & SF_BANNER) next({st(Task_Save)});
-            else next({error(711)});
+            else fail(711);
         }
     }
 }
@@ -366,7 +373,7 @@ void Task_ChkBannerSize(int phase, void*) {
         W().file_size = 0;
         job(Flash_GetFileSize(g_BannerFileName, &W().file_size, callback));
     } else if (phase == TASK_PHASE_EXEC && job_done()) {
-        if (W().cb_result != FLASH_RESULT_OK) next({error(710)});
+        if (W().cb_result != FLASH_RESULT_OK) fail(710);
         else if (W().file_size == kBannerSize) next({st(Task_Load)});
         else next({st(Task_Broken)});
     }
@@ -388,7 +395,7 @@ void Task_Load(int phase, void*) {
             } else if (n != kNoCount && n < SAVEDATA_FILE_SIZE) {
                 next({st(Task_Broken)});  // a file cut short is a damaged one
             } else {
-                next({error(710)});
+                fail(710);
             }
             return;
         }
@@ -498,7 +505,7 @@ void Task_Create(int phase, void*) {
                 W().flags |= SF_FILE;
                 next({st(Task_Save), st(Task_HidePopup), st(Task_CheckRondales)});
             } else {
-                next({error(711)});
+                fail(711);
             }
         }
     }
@@ -518,7 +525,7 @@ void Task_Save(int phase, void*) {
             if (W().flags & SF_BANNER) next({});
             else next({st(Task_Delete, const_cast<char*>(g_BannerFileName)), st(Task_CreateBanner)});
         } else {
-            next({error(711)});
+            fail(711);
         }
     }
 }
@@ -535,7 +542,7 @@ void Task_CreateBanner(int phase, void*) {
             W().flags |= SF_BANNER;
             next({st(Task_SaveBanner)});
         } else {
-            next({error(711)});
+            fail(711);
         }
     }
 }
@@ -556,7 +563,7 @@ void Task_SaveBanner(int phase, void*) {
         hold_off();
         if (!job_done()) return;
         if (W().cb_result == FLASH_RESULT_OK && W().written == kBannerSize) next({});
-        else next({error(711)});
+        else fail(711);
     } else if (phase == TASK_PHASE_END) {
         if (W().banner) MEMFree(W().banner);
         W().banner = nullptr;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -35,6 +36,7 @@ constexpr u32 kSysInodes = 0x1000;
 
 struct NandState {
     bool ready = false;
+    bool causeSaid = false;  // the save folder's fault has been said on stderr
     std::string root;
     u32 homeBlocks = kHomeBlocks, homeInodes = kHomeInodes, sysBlocks = kSysBlocks, sysInodes = kSysInodes;
     NANDHostStepHook hook = nullptr;
@@ -47,6 +49,7 @@ void step(const char* name) {
     if (g_nand.hook) g_nand.hook(name);
 }
 
+// Makes every folder of the path; false with errno set at the first that is no folder.
 bool mkdirs(const std::string& dir) {
     std::string cur;
     size_t i = 0;
@@ -54,10 +57,35 @@ bool mkdirs(const std::string& dir) {
         size_t j = dir.find('/', i);
         if (j == std::string::npos) j = dir.size();
         cur = dir.substr(0, j);
-        if (!cur.empty() && mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        struct stat st;
+        if (!cur.empty() && mkdir(cur.c_str(), 0755) != 0) {
+            if (errno != EEXIST) return false;
+            if (stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+        }
         i = j + 1;
     }
     return true;
+}
+
+// A flash call failed with the host's error `e`: when the cause lies with the save folder (it cannot
+// be written, it is no folder, its disc is full), the player is told once which folder and why; the
+// game itself only sees a flash error.
+void say_host_cause(int e) {
+    const char* reason;
+    switch (e) {
+    case EACCES: case EPERM: case EROFS: reason = "not writable"; break;
+    case ENOTDIR: reason = "not a folder"; break;
+    case ENOSPC: case EDQUOT: reason = "its disc is full"; break;
+    case EIO: reason = "its disc cannot be written"; break;
+    default: return;
+    }
+    if (g_nand.causeSaid) return;
+    g_nand.causeSaid = true;
+    std::fprintf(stderr, "game: save folder %s: %s (%s); the game cannot save\n", g_nand.root.c_str(), reason,
+                 std::strerror(e));
 }
 
 std::string default_root() {
@@ -72,6 +100,7 @@ std::string default_root() {
 }
 
 void set_root(const std::string& dir) {
+    g_nand.causeSaid = false;
     g_nand.root = dir.empty() ? default_root() : dir;
     while (g_nand.root.size() > 1 && g_nand.root.back() == '/') g_nand.root.pop_back();
     g_nand.ready = true;
@@ -246,6 +275,7 @@ Op* make(s32 (*work)(Op*), const char* fault, NANDCallback cb, NANDCommandBlock*
 }
 
 s32 errno_result(int e) {
+    say_host_cause(e);
     switch (e) {
     case ENOENT: case ENOTDIR: return NAND_RESULT_NOEXISTS;
     case EEXIST: return NAND_RESULT_EXISTS;
@@ -263,7 +293,10 @@ bool write_all(int fd, const u8* p, u32 len, off_t at, bool steps) {
         u32 piece = std::min<u32>(len - done, 0x10000);
         ssize_t n = pwrite(fd, p + done, piece, at + done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            say_host_cause(n < 0 ? errno : ENOSPC);
+            return false;
+        }
         done += u32(n);
         if (steps) step("safe-write");
     }
@@ -394,6 +427,7 @@ s32 w_safe_close(Op* op) {
     fi->hostSafe = false;
     step("safe-sync");
     if (!ok || hp.empty() || rename(tmp.c_str(), hp.c_str()) != 0) {
+        if (!hp.empty()) say_host_cause(errno);
         unlink(tmp.c_str());
         return NAND_RESULT_FATAL_ERROR;
     }
@@ -491,7 +525,10 @@ s32 NANDInit() {
     ensure_ready();
     s32 v;
     if (hostFaultTake("nand.init", &v)) return v;
-    if (!mkdirs(g_nand.root + kHome)) return NAND_RESULT_FATAL_ERROR;
+    if (!mkdirs(g_nand.root + kHome)) {
+        say_host_cause(errno);
+        return NAND_RESULT_FATAL_ERROR;
+    }
     remove_temps(g_nand.root);  // a run killed during a safe write left its temporary file
     return NAND_RESULT_OK;
 }

@@ -202,6 +202,31 @@ TEST_F(NandTest, EveryCallTakesItsInjectedResult) {
         EXPECT_TRUE(hostFaultKnown(n)) << n;
 }
 
+// A save folder the host cannot use: the flash calls fail as flash errors, and the player is told
+// once which folder and why. A missing file is the game's own business: nothing is said.
+TEST_F(NandTest, UnusableSaveFolderIsNamedOnceWithItsReason) {
+    testing::internal::CaptureStderr();
+    NANDFileInfo fi;
+    EXPECT_EQ(run(NANDOpenAsync("missing", &fi, NAND_ACCESS_READ, done, &cb)), NAND_RESULT_NOEXISTS);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The folder is a file.
+    const std::string file = base + "/file";
+    std::ofstream(file) << "x";
+    NANDHostSetRoot(file);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NANDInit(), NAND_RESULT_FATAL_ERROR);
+    EXPECT_NE(create("y"), NAND_RESULT_OK);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "game: save folder " + file + ": not a folder (Not a directory); the game cannot save\n");
+    // A folder below a file.
+    NANDHostSetRoot(file + "/nand/");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NANDInit(), NAND_RESULT_FATAL_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "game: save folder " + file + "/nand: not a folder (Not a directory); the game cannot save\n");
+    NANDHostSetRoot(root);
+}
+
 TEST(NandBanner, HeaderBytes) {
     static u8 banner[0xF0A0];
     std::memset(banner, 0xEE, sizeof banner);
