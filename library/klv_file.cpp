@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "library/klv_disc.h"
+#include "library/klv_melt.h"
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "library/wii_file.h"
@@ -85,7 +86,7 @@ void rec_start() {
     // Asked to record where nothing can be written: say so now, not with an empty result at exit.
     std::string probe = rec_path(klvsys.mcb_idx_path);
     FILE* f = std::fopen(probe.c_str(), "wb");
-    if (!f) sys_err_prt("Can not record the load cache into %s\n", rec_dir().c_str());
+    if (!f) hostOutputFailed("--record-load-cache " + rec_dir() + ": " + probe + " cannot be written (" + std::strerror(errno) + ")");
     std::fclose(f);
     for (u32 id : klv_disc_mcb_ids) {
         if (g_rec.used >= klvsys.mcb_entries - 16) break;
@@ -193,6 +194,8 @@ void klvFileLoadBegin(int ftyp, int offset, int size, u8* dst) {
     bk_size = size;
     bk_buff = dst;
     bk_mcb_ofs = -1;
+    // A broken packed stream in what is read here names the archive.
+    klvUnpackNameSource(dst, u32(size), ftyp >= 0 && ftyp < klv_ftyp_max ? klv_ftyp_fname[ftyp] : nullptr, u32(offset));
     if (klvsys.mcb_state == KLV_MCB_OPEN || klvsys.mcb_state == KLV_MCB_MAKE) {
         int pos = mcb_find(ftyp, offset, size);
         if (pos >= 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include "library/wii_debug.h"
 #include "platform/endian.h"
 
@@ -13,10 +14,36 @@ u32 klvUnpackSize;
 
 namespace {
 
-[[noreturn]] void melt_fatal(int line, const char* what) {
-    char msg[128];
+// The last reads, newest last: what a broken stream came from.
+struct Source {
+    uintptr_t at = 0;
+    u32 size = 0, offset = 0;
+    char file[64] = {};
+};
+constexpr int kSources = 16;
+Source sources[kSources];
+int next_source = 0;
+std::mutex sources_lock;
+
+// "FILE at OFFSET" of the read that holds p, or "" when no kept read does.
+void source_of(const void* p, char* out, size_t cap) {
+    std::lock_guard<std::mutex> l(sources_lock);
+    out[0] = 0;
+    const uintptr_t a = uintptr_t(p);
+    for (int k = 1; k <= kSources; k++) {
+        const Source& s = sources[(next_source - k + kSources) % kSources];
+        if (s.size != 0 && a >= s.at && a - s.at < s.size) {
+            std::snprintf(out, cap, "\nin %s at 0x%x", s.file, s.offset);
+            return;
+        }
+    }
+}
+
+[[noreturn]] void melt_fatal(int line, const char* what, const void* src) {
+    char msg[128], from[96];
     std::snprintf(msg, sizeof msg, "%s", what);
-    sys_err_prt("FAILED klv_melt:%d Lines\n%s", line, msg);
+    source_of(src, from, sizeof from);
+    sys_err_prt("FAILED klv_melt:%d Lines\n%s%s", line, msg, from);
     std::abort();  // sys_err_prt does not return; never go on with a broken stream
 }
 
@@ -59,12 +86,22 @@ inline void copy_back(u8* q, size_t d, size_t n) {
 
 } // namespace
 
+void klvUnpackNameSource(const void* buf, u32 size, const char* file, u32 offset) {
+    std::lock_guard<std::mutex> l(sources_lock);
+    Source& s = sources[next_source];
+    next_source = (next_source + 1) % kSources;
+    s.at = uintptr_t(buf);
+    s.size = size;
+    s.offset = offset;
+    std::snprintf(s.file, sizeof s.file, "%s", file != nullptr ? file : "?");
+}
+
 bool klvUnpackHasHeader(const u8* src, u32 size) {
     return src != nullptr && size >= 4 && std::memcmp(src, KLV_MELT_MAGIC, 4) == 0;
 }
 
 u32 klvUnpackGetSize(const u8* src, u32 size) {
-    if (size < KLV_MELT_HEADER_SIZE || !klvUnpackHasHeader(src, size)) melt_fatal(__LINE__, "klvUnpackGetSize() : no header");
+    if (size < KLV_MELT_HEADER_SIZE || !klvUnpackHasHeader(src, size)) melt_fatal(__LINE__, "klvUnpackGetSize() : no header", src);
     return get_le32(src + 4);
 }
 
@@ -75,7 +112,7 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
     bool header = false;
     size_t hsize = 0;
     if (in >= 4 && klvUnpackHasHeader(src, 4)) {
-        if (in < KLV_MELT_HEADER_SIZE) melt_fatal(__LINE__, "klvUnpack() : header cut short");
+        if (in < KLV_MELT_HEADER_SIZE) melt_fatal(__LINE__, "klvUnpack() : header cut short", src);
         header = true;
         hsize = get_le32(src + 4);
         if (hsize < room) room = hsize;
@@ -88,7 +125,7 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
     const bool apart = d0 + room <= s0 || (srcSize != KLV_MELT_NOLIMIT && s0 + in <= d0);
     const bool wide = header && apart;
     for (;;) {
-        if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends before the end token");
+        if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends before the end token", src);
         u32 t = *p++;
         in--;
         if (t == 0) break;
@@ -107,17 +144,17 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
             continue;
         }
         if (t & 0x80) {
-            if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a copy");
+            if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a copy", src);
             size_t d = ((t & 0x1F) << 8) | *p++;
             in--;
-            if (d == 0 || d > size_t(q - dst)) melt_fatal(__LINE__, "klvUnpack() : copy before the start of the output");
+            if (d == 0 || d > size_t(q - dst)) melt_fatal(__LINE__, "klvUnpack() : copy before the start of the output", src);
             // The continuations extend the same copy: it is made once, at its whole length.
             size_t n = ((t >> 5) & 3) + 4;
             while (in != 0 && (*p & 0xE0) == 0x60) {
                 n += *p++ & 0x1F;
                 in--;
             }
-            if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
+            if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size", src);
             if (wide && d >= 8 && n + kSlack <= room) {
                 // Whole chunks, each read wholly before it is written; up to a chunk past the end.
                 if (d >= 32) {
@@ -139,16 +176,16 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
         } else if (t & 0x40) {
             u32 n;
             if (t & 0x10) {
-                if (in < 2) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a fill");
+                if (in < 2) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a fill", src);
                 n = (((t & 0x0F) << 8) | *p++) + 4;
                 in--;
             } else {
-                if (in < 1) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a fill");
+                if (in < 1) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a fill", src);
                 n = (t & 0x0F) + 4;
             }
             u8 v = *p++;
             in--;
-            if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
+            if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size", src);
             if (fast && n <= kSlack) std::memset(q, v, kSlack);
             else fill_run(q, v, n);
             q += n;
@@ -156,14 +193,14 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
         } else {
             u32 n;
             if (t & 0x20) {
-                if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a literal run");
+                if (in == 0) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a literal run", src);
                 n = ((t & 0x1F) << 8) | *p++;
                 in--;
             } else {
                 n = t & 0x1F;
             }
-            if (n > in) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a literal run");
-            if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size");
+            if (n > in) melt_fatal(__LINE__, "klvUnpack() : packed data ends inside a literal run", src);
+            if (n > room) melt_fatal(__LINE__, "klvUnpack() : output beyond the unpacked size", src);
             copy_run(q, p, n);
             p += n;
             in -= n;
@@ -172,7 +209,7 @@ void klvUnpack(u8* src, u8* dst, u32 srcSize, u32 dstSize) {
         }
     }
     // A stream that ends early would leave the rest of the promised output as it was.
-    if (header && size_t(q - dst) != hsize) melt_fatal(__LINE__, "klvUnpack() : output shorter than the unpacked size");
+    if (header && size_t(q - dst) != hsize) melt_fatal(__LINE__, "klvUnpack() : output shorter than the unpacked size", src);
     klvUnpackSrc = p;
     klvUnpackDst = q;
     klvUnpackSize = u32(q - dst);

@@ -13,6 +13,10 @@ extern u8* klvUnpackSrc;
 extern u8* klvUnpackDst;
 extern u32 klvUnpackSize;
 
+// The file that the `size` bytes at buf were read from: a fatal unpack of data inside them names it
+// (the last few reads are kept).
+void klvUnpackNameSource(const void* buf, u32 size, const char* file, u32 offset);
+
 // True when the size bytes readable at src start with the magic.
 bool klvUnpackHasHeader(const u8* src, u32 size);
 

@@ -86,6 +86,13 @@ TEST(KlvMeltDeath, GetSizeWithoutMagicStops) {
     EXPECT_DEATH(klvUnpackGetSize(s.data(), u32(s.size())), "klvUnpackGetSize\\(\\) : no header");
     std::vector<u8> bare = {0x03, 0x61, 0x62, 0x63, 0x00};
     EXPECT_DEATH(klvUnpackGetSize(bare.data(), u32(bare.size())), "no header");
+    // Read from a file: the file is named, wherever in the read the stream starts.
+    klvUnpackNameSource(s.data(), u32(s.size()), "/UI.BIN", 0x1800);
+    EXPECT_DEATH(klvUnpackGetSize(s.data(), u32(s.size())), "no header\nin /UI.BIN at 0x1800");
+    std::vector<u8> cut = {0xFC, 0xAA, 0x55, 0xA7, 9, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x61};
+    klvUnpackNameSource(cut.data(), u32(cut.size()), "/GRP.BIN", 0x800);
+    std::vector<u8> out(16);
+    EXPECT_DEATH(klvUnpack(cut.data(), out.data(), u32(cut.size()), u32(out.size())), "in /GRP.BIN at 0x800");
 }
 
 // A buffer shorter than a header is refused from its size alone: its bytes, whatever follows them
