@@ -51,7 +51,9 @@ build-asan: build asan-tree
 asan-tree: $(ASAN_BUILD)/build.ninja
 	$(NICE) cmake --build $(ASAN_BUILD) -j $(JOBS) --target no_test_programs
 
-run: build
+# Only what the game needs (the game, the tools, the disc): the test programs are `make test`'s.
+run: deps $(BUILD)/build.ninja
+	$(NICE) cmake --build $(BUILD) -j $(JOBS) --target run_programs
 	./$(BUILD)/game $(ARGS)
 
 # A tree without timings of its own (a fresh clone) starts from cmake/test_costs.txt, the longest

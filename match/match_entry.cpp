@@ -124,8 +124,25 @@ struct Entry {
 };
 Entry entry;
 
+// The team ids --match takes: "1 to 20" (runs of the table's teams with names).
+std::string team_ids() {
+    std::string ids;
+    for (int t = 1; t < app_wk.team_info_num;) {
+        if (MatchSetting_GetDefTeamNameID(t) < 1) {
+            t++;
+            continue;
+        }
+        int last = t;
+        while (last + 1 < app_wk.team_info_num && MatchSetting_GetDefTeamNameID(last + 1) >= 1) last++;
+        ids += (ids.empty() ? "" : ", ") + std::to_string(t) + (last > t ? " to " + std::to_string(last) : "");
+        t = last + 1;
+    }
+    return ids.empty() ? "none" : ids;
+}
+
 [[noreturn]] void bad_team(int side, int team, const char* why) {
-    std::fprintf(stderr, "game: --match: team %d (side %d) %s (see --help)\n", team, side, why);
+    std::fprintf(stderr, "game: --match: team %d (side %d) %s; the teams are %s (see --help)\n", team, side, why,
+                 team_ids().c_str());
     std::exit(OS_EXIT_BAD_COMMAND_LINE);
 }
 
@@ -436,9 +453,16 @@ void MatchEntry_Start() {
     MatchSetting_Init();
     enter_side(0, o.matchTeam[0]);
     enter_side(1, o.matchTeam[1]);
-    // Controllers given by --match-pad join with their side code; the others stay out.
-    for (int k = 0; k < MS_CONTROLLERS; k++)
-        MatchSetting_SetSide(k, k < 4 && o.matchPad[k] >= 0 ? o.matchPad[k] : int(MS_SIDE_NONE));
+    // Controllers given by --match-pad join with their side code; the others stay out. Without a
+    // script the match waits on their presses, which a run without a window never gets: said once.
+    for (int k = 0; k < MS_CONTROLLERS; k++) {
+        const bool joins = k < 4 && o.matchPad[k] >= 0;
+        MatchSetting_SetSide(k, joins ? o.matchPad[k] : int(MS_SIDE_NONE));
+        if (joins && o.input.empty())
+            std::fprintf(stderr, "game: --match-pad without --input: the match waits for controller %d%s\n", k,
+                         o.headless ? " (a run without a window has no keyboard: give an --input script)"
+                                    : " (the keyboard or a game controller)");
+    }
     match_setting.rule_flags = u16(MATCH_RULES | (o.matchShootout ? MS_RULE_SHOOTOUT : 0));
     match_setting.half_length = MATCH_HALF_LENGTH;
     match_setting.cpu_level = 0;
@@ -448,10 +472,11 @@ void MatchEntry_Start() {
     const int row = MatchSetting_GetTeamToStadium(o.matchTeam[0]);
     MatchSetting_SetStadium(row);
     if (!o.stateHash.empty()) {
-        entry.out = std::fopen(o.stateHash.c_str(), "w");
+        std::string why;
+        entry.out = hostOpenOutput(o.stateHash, "w", &why);
         if (entry.out == nullptr) {
             std::fprintf(stderr, "game: --state-hash %s: cannot write this file (%s) (see --help)\n", o.stateHash.c_str(),
-                         std::strerror(errno));
+                         why.c_str());
             std::exit(OS_EXIT_BAD_COMMAND_LINE);
         }
         hostOutputOnClose(close_state_hash);

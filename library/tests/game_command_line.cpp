@@ -7,8 +7,10 @@
 #include "library/tests/game_run.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <vector>
 #include <string>
 
@@ -63,19 +65,108 @@ TEST(GameCommandLine, RefusedBeforeTheFirstFrame) {
         {"--shots-every 5 not_a_folder/shots", "--shots-every 5 not_a_folder/shots: cannot write into the folder"},
         {"--shots-every 5 /proc/shots", "--shots-every 5 /proc/shots: cannot"},
         {"--audio-out no_such_folder/a.wav", "--audio-out no_such_folder/a.wav: cannot write this file"},
-        {"--input long.txt", "input script line 2: longer than 4096 characters"},
-        {"--input /dev/zero", "input script line 1: longer than 4096 characters"},
+        {"--input long.txt", "game: --input long.txt: input script line 2: longer than 4096 characters"},
+        {"--input /dev/zero", "game: --input /dev/zero: input script line 1: longer than 4096 characters"},
+        // Random bytes stop at their first line, shown without the bytes themselves.
+        {"--input noise.bin", "game: --input noise.bin: input script line 1: bad frame '\\x1B[2J\\x07\\xFF'"},
+        {"--input /dev/urandom", "game: --input /dev/urandom: input script line "},
+        // Options that cannot go together, or twice, or with words after their value.
+        {"--model-view --match 3,4", "--model-view cannot be taken with --match"},
+        {"--match-shootout", "--match-shootout needs --match"},
+        {"--remote '0:classic extra'", "--remote needs N:core|nunchuk|classic"},
+        {"--remote 1:core --remote 1:classic", "--remote: channel 1 is given twice"},
+        {"--frames 30 --tv pal --tv ntsc", "--tv is given twice"},
+        {"--wide --wide", "--wide is given twice"},
+        // What to type instead.
+        {"-h", "unknown option -h: type game --help for the options"},
+        {"--tv=pal", "unknown option --tv=pal: give the value as the next word, --tv pal"},
+        {"--tv", "--tv needs an argument: --tv ntsc|pal|eurgb60"},
+        {"--record-load-cache not_a_folder", "--record-load-cache not_a_folder: cannot write into the folder"},
+        {"--record-load-cache not_a_folder/rec", "--record-load-cache not_a_folder/rec: cannot write into the folder"},
+        {"--record-load-cache /proc/rec/", "--record-load-cache /proc/rec: cannot make the folder"},
     };
     std::ofstream(dir / "long.txt") << "0 0 A\n0 0 - # " << std::string(5000, 'x') << "\n";
+    std::ofstream(dir / "noise.bin") << "\x1b[2J\x07\xff 0 A\n";
     for (const Case& c : cases) {
         const gametest::GameRun run = gametest::runGame(dir, "--trace-pads --frames 20 " + c.args);
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
         EXPECT_EQ(run.out.find("pads "), std::string::npos) << c.args << ": a frame was played";
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << c.args << ": a raw byte was echoed";
     }
     // Accepted: a leap day, every language of the list.
     const gametest::GameRun ok = gametest::runGame(dir, "--clock '2012-02-29 23:59:59' --lang zh-hant --frames 1");
     EXPECT_EQ(ok.status, 0) << ok.out;
+    // Output folders given with a trailing slash, made when missing.
+    const gametest::GameRun folders =
+        gametest::runGame(dir, "--frames 21 --shots-every 10 shots/ --record-load-cache rec/ --remote 0:core --remote 1:classic");
+    EXPECT_EQ(folders.status, 0) << folders.out;
+    EXPECT_TRUE(fs::exists(dir / "shots" / "frame000020.png"));
+    EXPECT_TRUE(fs::is_directory(dir / "rec"));
+    // Without a home folder the save folder has no default: it is asked for, nothing is written here.
+    const std::string cmd = "cd '" + dir.string() + "' && env -u HOME -u XDG_DATA_HOME '" + GAME_BINARY_DIR +
+                            "/game' --headless --frames 1 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string homeless;
+    for (char buf[512]; std::fgets(buf, sizeof buf, p);) homeless += buf;
+    const int st = pclose(p);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << homeless;
+    EXPECT_NE(homeless.find("game: neither HOME nor XDG_DATA_HOME is set: give the save folder with --save DIR"),
+              std::string::npos) << homeless;
+    EXPECT_FALSE(fs::exists(dir / ".local"));
+    fs::remove_all(dir);
+}
+
+// Every option's text starts in one column: on the option's line, or on the next when the option
+// with its argument is too long for the column.
+TEST(GameCommandLine, HelpColumnsLineUp) {
+    const fs::path dir = gametest::freshDir("game_help");
+    const gametest::GameRun help = gametest::runGame(dir, "--help");
+    ASSERT_EQ(help.status, 0) << help.out;
+    std::istringstream in(help.out.substr(help.out.find("options:\n") + 9, help.out.find("\nexit codes:") - help.out.find("options:\n") - 9));
+    size_t column = 0;
+    int options = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        ASSERT_GE(line.size(), 3u) << line;
+        const bool option = line.compare(0, 4, "  --") == 0;
+        size_t at = line.find_first_not_of(' ', option ? line.find("  ", 2) : 0);
+        if (option && line.find("  ", 2) == std::string::npos) continue;  // its text on the next line
+        options += option ? 1 : 0;
+        if (column == 0) column = at;
+        EXPECT_EQ(at, column) << line;
+    }
+    EXPECT_GT(options, 30);
+    fs::remove_all(dir);
+}
+
+// A team id outside the sample table names the ids there are.
+TEST(GameCommandLine, BadTeamNamesTheTeams) {
+    const fs::path dir = gametest::freshDir("game_bad_team");
+    const gametest::GameRun run = gametest::runGame(dir, "--match 0,4 --no-render");
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.out.find("game: --match: team 0 (side 0) is not in the team table; the teams are 1 to "),
+              std::string::npos) << run.out;
+    fs::remove_all(dir);
+}
+
+// Standard output that cannot take what the run prints fails it (74), said on standard error; a
+// named pipe nobody reads is refused at once, not waited on.
+TEST(GameCommandLine, StandardOutputAndPipesThatCannotBeWritten) {
+    const fs::path dir = gametest::freshDir("game_stdout");
+    const gametest::GameRun help = gametest::runGame(dir, "--help", "2>&1 >/dev/full");
+    EXPECT_EQ(help.status, 74) << help.out;
+    EXPECT_NE(help.out.find("game: standard output cannot be written (No space left on device)"), std::string::npos) << help.out;
+    const gametest::GameRun run = gametest::runGame(dir, "--frames 2 --trace-pads", "2>&1 >/dev/full");
+    EXPECT_EQ(run.status, 74) << run.out;
+    EXPECT_NE(run.out.find("game: standard output cannot be written"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("exit: an output could not be written (74)"), std::string::npos) << run.out;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const gametest::GameRun pipe = gametest::runGame(dir, "--frames 30 --sound-log pipe");
+    EXPECT_EQ(pipe.status, 2) << pipe.out;
+    EXPECT_NE(pipe.out.find("game: --sound-log pipe: cannot be written (a named pipe that nobody reads)"), std::string::npos)
+        << pipe.out;
     fs::remove_all(dir);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/host/faults.h"
 #include "platform/host/options.h"
 #include "platform/os/os.h"
+#include "platform/os/os_host.h"
 #include "tools/lib/arc_build.h"
 #include "tools/lib/tool_io.h"
 #include "platform/testing/test_tree.h"
@@ -393,7 +394,8 @@ TEST_F(KlvFileTest, StaleOrMissingIndexStops) {
 
 TEST_F(KlvFileTest, RecorderStopsWhenItCannotWrite) {
     hostOptions().recordLoadCache = dir + "/no/such/dir";
-    EXPECT_DEATH(mcb_init(), "Can not record the load cache into .*/no/such/dir");
+    EXPECT_EXIT(mcb_init(), ::testing::ExitedWithCode(OS_EXIT_OUTPUT),
+                "game: --record-load-cache .*/no/such/dir: .*/no/such/dir/.* cannot be written \\(No such file");
     hostOptions().recordLoadCache.clear();
 }
 

@@ -157,12 +157,12 @@ u64 AXHostFramesRendered() { return ax.framesRendered; }
 
 bool AXHostOpenWav(const std::string& path) {
     if (ax.wav) std::fclose(ax.wav);
-    ax.wav = std::fopen(path.c_str(), "wb");
+    std::string why;
+    ax.wav = hostOpenOutput(path, "wb", &why);
     ax.wavPath = path;
     ax.wavFrames = 0;
     if (!ax.wav) {
-        std::fprintf(stderr, "game: --audio-out %s: cannot be written (%s) (see --help)\n", path.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "game: --audio-out %s: cannot be written (%s) (see --help)\n", path.c_str(), why.c_str());
         return false;
     }
     u8 h[44];

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -97,9 +98,9 @@ bool parseLine(const std::string& raw, int prev_frame, Parsed* p, std::string* w
     for (std::string t; in >> t;) tok.push_back(t);
     long frame = 0, chan = 0;
     if (tok.size() < 3) return *why = "expected FRAME CHANNEL BUTTONS", false;
-    if (!parseInt(tok[0], 0, 100000000, &frame)) return *why = "bad frame '" + tok[0] + "'", false;
+    if (!parseInt(tok[0], 0, 100000000, &frame)) return *why = "bad frame '" + hostShownWord(tok[0]) + "'", false;
     if (frame < prev_frame) return *why = "frame " + tok[0] + " is before the previous line's", false;
-    if (!parseInt(tok[1], 0, 3, &chan)) return *why = "bad channel '" + tok[1] + "' (0-3)", false;
+    if (!parseInt(tok[1], 0, 3, &chan)) return *why = "bad channel '" + hostShownWord(tok[1]) + "' (0-3)", false;
     *p = Parsed{};
     p->line.frame = (int)frame;
     p->line.chan = (int)chan;
@@ -112,7 +113,7 @@ bool parseLine(const std::string& raw, int prev_frame, Parsed* p, std::string* w
             std::string n = names.substr(pos, plus == std::string::npos ? std::string::npos : plus - pos);
             const ButtonName* b = std::find_if(std::begin(kButtons), std::end(kButtons),
                                                [&](const ButtonName& k) { return n == k.name; });
-            if (b == std::end(kButtons)) return *why = "unknown button '" + n + "'", false;
+            if (b == std::end(kButtons)) return *why = "unknown button '" + hostShownWord(n) + "'", false;
             p->core |= b->core;
             p->classic |= b->classic;
             if (plus == std::string::npos) break;
@@ -174,7 +175,7 @@ bool parseLine(const std::string& raw, int prev_frame, Parsed* p, std::string* w
             seen_lowbat = true;
             p->line.state.lowbat = true;
         } else {
-            return *why = "unexpected '" + w + "'", false;
+            return *why = "unexpected '" + hostShownWord(w) + "'", false;
         }
     }
     return true;
@@ -386,44 +387,30 @@ std::string tooLong(int n) {
     return "input script line " + std::to_string(n) + ": longer than " + std::to_string(HOST_INPUT_LINE_MAX) +
            " characters";
 }
-}  // namespace
 
-bool hostInputReadScript(std::istream& in, std::string* text, std::string* error) {
-    text->clear();
-    std::string line;
-    int n = 1;
-    for (int c; (c = in.get()) != EOF;) {
-        if (c == '\n') {
-            *text += line;
-            *text += '\n';
-            line.clear();
-            n++;
-        } else if (line.size() >= HOST_INPUT_LINE_MAX) {
-            if (error) *error = tooLong(n);
-            return false;
-        } else {
-            line += char(c);
-        }
-    }
-    *text += line;
-    return true;
-}
-
-bool hostInputLoadScript(const std::string& text, std::string* error) {
+// A script read line by line, each line checked as it comes: a stream that is no script (random
+// bytes) stops at its first bad line, not at its end.
+struct ScriptReader {
     std::vector<Parsed> lines;
-    std::istringstream in(text);
-    std::string raw;
-    int n = 0;
-    int prev = 0;
-    while (std::getline(in, raw)) {
+    int n = 0;     // lines seen
+    int prev = 0;  // the last line's frame
+    size_t bytes = 0;
+
+    bool line(std::string raw, std::string* error) {
         n++;
+        bytes += raw.size() + 1;
         if (raw.size() > HOST_INPUT_LINE_MAX) {
             if (error) *error = tooLong(n);
             return false;
         }
+        if (bytes > HOST_INPUT_SCRIPT_MAX) {
+            if (error) *error = "input script line " + std::to_string(n) + ": the script is longer than " +
+                                std::to_string(HOST_INPUT_SCRIPT_MAX) + " bytes";
+            return false;
+        }
         size_t hash = raw.find('#');
         if (hash != std::string::npos) raw.erase(hash);
-        if (raw.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (raw.find_first_not_of(" \t\r") == std::string::npos) return true;
         Parsed p;
         std::string why;
         if (!parseLine(raw, prev, &p, &why)) {
@@ -432,10 +419,52 @@ bool hostInputLoadScript(const std::string& text, std::string* error) {
         }
         prev = p.line.frame;
         lines.push_back(p);
+        return true;
     }
-    g_script = std::move(lines);
-    g_next = 0;
-    g_scripted = true;
+
+    void take() {
+        g_script = std::move(lines);
+        g_next = 0;
+        g_scripted = true;
+    }
+};
+}  // namespace
+
+bool hostInputReadScript(std::istream& in, std::string* text, std::string* error) {
+    text->clear();
+    ScriptReader r;
+    std::string line;
+    char buf[512];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        const size_t got = size_t(in.gcount());
+        for (size_t i = 0; i < got;) {
+            const char* nl = static_cast<const char*>(std::memchr(buf + i, '\n', got - i));
+            const size_t end = nl != nullptr ? size_t(nl - buf) : got;
+            line.append(buf + i, end - i);
+            if (line.size() > HOST_INPUT_LINE_MAX) {
+                if (error) *error = tooLong(r.n + 1);
+                return false;
+            }
+            i = end;
+            if (nl == nullptr) continue;
+            if (!r.line(line, error)) return false;
+            *text += line;
+            *text += '\n';
+            line.clear();
+            i++;
+        }
+    }
+    if (!line.empty() && !r.line(line, error)) return false;
+    *text += line;
+    return true;
+}
+
+bool hostInputLoadScript(const std::string& text, std::string* error) {
+    ScriptReader r;
+    std::istringstream in(text);
+    for (std::string raw; std::getline(in, raw);)
+        if (!r.line(raw, error)) return false;
+    r.take();
     return true;
 }
 
@@ -453,14 +482,15 @@ void hostInputReset() {
 void hostInputInit() {
     const HostOptions& o = hostOptions();
     if (!o.input.empty()) {
+        const std::string file = hostShownWord(o.input, std::string::npos);
         std::ifstream f(o.input, std::ios::binary);
         if (!f) {
-            std::fprintf(stderr, "input script %s: cannot be read\n", o.input.c_str());
+            std::fprintf(stderr, "game: --input %s: cannot be read (see --help)\n", file.c_str());
             std::exit(OS_EXIT_BAD_COMMAND_LINE);
         }
         std::string text, err;
         if (!hostInputReadScript(f, &text, &err) || !hostInputLoadScript(text, &err)) {
-            std::fprintf(stderr, "%s\n", err.c_str());
+            std::fprintf(stderr, "game: --input %s: %s (see --help)\n", file.c_str(), err.c_str());
             std::exit(OS_EXIT_BAD_COMMAND_LINE);
         }
     } else if (!o.headless && SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) {

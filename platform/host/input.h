@@ -8,14 +8,20 @@
 union SDL_Event;
 
 // Opens the run's input source from hostOptions(): the script of --input (a malformed line prints
-// "input script line N: ..." and exits with code 2 before the first frame), else live input.
+// "game: --input FILE: input script line N: ..." and exits with code 2 before the first frame), else
+// live input.
 void hostInputInit();
 
 // The longest script line taken (comment included); a longer one is a bad line.
 constexpr size_t HOST_INPUT_LINE_MAX = 4096;
 
-// Reads a script's text from a file or stream, stopping at the first line longer than
-// HOST_INPUT_LINE_MAX (false with "input script line N: ..."): an endless line never fills memory.
+// The longest script taken, in bytes.
+constexpr size_t HOST_INPUT_SCRIPT_MAX = size_t(16) << 20;
+
+// Reads a script's text from a file or stream, checking each line as it comes: it stops at the
+// first bad line, at a line longer than HOST_INPUT_LINE_MAX or once the script passes
+// HOST_INPUT_SCRIPT_MAX bytes (false with "input script line N: ..."), so an endless stream never
+// fills memory.
 bool hostInputReadScript(std::istream& in, std::string* text, std::string* error);
 
 // Parses a script text; false with the message ("input script line N: ...") on the first bad line.

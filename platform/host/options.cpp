@@ -1,10 +1,12 @@
 // The command line of `game`: one table, one line per option.
 #include "platform/host/options.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/host/faults.h"
@@ -23,6 +25,7 @@ struct OptionDef {
     const char* arg;   // argument shown by --help; null: the option takes none
     const char* help;
     OptionFn fn;
+    bool repeatable = false;  // else a second one is a bad command line
 };
 
 bool parseInt(const char* s, long long lo, long long hi, long long* out) {
@@ -63,13 +66,31 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Something of that name is there (a file where a folder is wanted cannot be made a folder).
+bool folderExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// A folder's path without its trailing slashes ("shots/" is the folder shots; "/" stays).
+std::string folderPath(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
 // The folder a file or folder path lies in.
 std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string p = folderPath(path);
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
 }
 
 bool writableFolder(const std::string& dir) { return isFolder(dir) && access(dir.c_str(), W_OK | X_OK) == 0; }
+
+// An output folder made when the run starts: one that can be written, or one that can be made.
+bool outputFolderUsable(const std::string& dir) {
+    return isFolder(dir) ? writableFolder(dir) : !folderExists(dir) && writableFolder(folderOf(dir));
+}
 
 // An output file: not a folder, in a folder that can be written. Checked when the command line is
 // read; whether its bytes can be written is seen only as the run writes them.
@@ -154,8 +175,8 @@ const char* optShotsEvery(HostOptions& o, const char* a) {
         return "--shots-every needs N DIR";
     // The folder is made when the run starts: it must be one that can be written, or be makeable.
     static std::string err;
-    const std::string dir = s.substr(sp + 1);
-    if (isFolder(dir) ? !writableFolder(dir) : !writableFolder(folderOf(dir))) {
+    const std::string dir = folderPath(s.substr(sp + 1));
+    if (!outputFolderUsable(dir)) {
         err = "--shots-every " + s + ": cannot write into the folder " + dir;
         return err.c_str();
     }
@@ -172,14 +193,37 @@ const char* optTv(HostOptions& o, const char* a) {
     return nullptr;
 }
 
+// Channels given to --remote by this command line.
+unsigned remotesGiven;
+
 const char* optRemote(HostOptions& o, const char* a) {
-    int ch;
-    char kind[16];
-    if (std::sscanf(a, "%d:%15s", &ch, kind) != 2 || ch < 0 || ch > 3) return "--remote needs N:core|nunchuk|classic";
-    if (!std::strcmp(kind, "core")) o.remote[ch] = HOST_REMOTE_CORE;
-    else if (!std::strcmp(kind, "nunchuk")) o.remote[ch] = HOST_REMOTE_NUNCHUK;
-    else if (!std::strcmp(kind, "classic")) o.remote[ch] = HOST_REMOTE_CLASSIC;
-    else return "--remote needs N:core|nunchuk|classic";
+    static std::string err;
+    const char* colon = std::strchr(a, ':');
+    long long ch;
+    if (!colon || !parseInt(std::string(a, colon).c_str(), 0, 3, &ch)) return "--remote needs N:core|nunchuk|classic (N 0 to 3)";
+    if (remotesGiven & (1u << ch)) {
+        err = "--remote: channel " + std::to_string(ch) + " is given twice";
+        return err.c_str();
+    }
+    remotesGiven |= 1u << ch;
+    const std::string kind = colon + 1;  // the whole rest: no trailing words
+    if (kind == "core") o.remote[ch] = HOST_REMOTE_CORE;
+    else if (kind == "nunchuk") o.remote[ch] = HOST_REMOTE_NUNCHUK;
+    else if (kind == "classic") o.remote[ch] = HOST_REMOTE_CLASSIC;
+    else return "--remote needs N:core|nunchuk|classic (N 0 to 3)";
+    return nullptr;
+}
+
+// --record-load-cache: a folder made when the run starts, as --shots-every's.
+const char* optRecordLoadCache(HostOptions& o, const char* a) {
+    static std::string err;
+    const std::string dir = folderPath(a);
+    if (dir.empty()) return "--record-load-cache needs a folder";
+    if (!outputFolderUsable(dir)) {
+        err = std::string("--record-load-cache ") + a + ": cannot write into the folder " + dir;
+        return err.c_str();
+    }
+    o.recordLoadCache = dir;
     return nullptr;
 }
 
@@ -269,13 +313,22 @@ const char* optSoundLog(HostOptions& o, const char* a) { return outputFile("--so
 
 void printHelp();
 
+// The end of a listing (--help and friends): 0, or 74 when standard output could not take it.
+[[noreturn]] void listed() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "game: standard output cannot be written (%s)\n", std::strerror(errno));
+        std::exit(OS_EXIT_OUTPUT);
+    }
+    std::exit(0);
+}
+
 const OptionDef table[] = {
     {"--headless", nullptr, "run without a window", [](HostOptions& o, const char*) -> const char* { o.headless = true; return nullptr; }},
     {"--frames", "N", "request power-off after N frames", optFrames},
     {"--disc", "DIR", "disc root (default: the sample disc of the build tree)", optDisc},
     {"--save", "DIR", "flash memory root", [](HostOptions& o, const char* a) -> const char* { o.save = a; return nullptr; }},
     {"--input", "FILE", "input script", optInput},
-    {"--shot", "FRAME:FILE.png", "screenshot of a frame before --frames (repeatable)", optShot},
+    {"--shot", "FRAME:FILE.png", "screenshot of a frame before --frames (repeatable)", optShot, true},
     {"--shots-every", "N DIR", "a screenshot every N frames into DIR", optShotsEvery},
     {"--tv", "ntsc|pal|eurgb60", "TV format", optTv},
     {"--wide", nullptr, "16:9 screen", [](HostOptions& o, const char*) -> const char* { o.wide = true; return nullptr; }},
@@ -283,11 +336,11 @@ const OptionDef table[] = {
     {"--lang", HOST_LANG_LIST, "console language (default ja)", optLang},
     {"--clock", "\"YYYY-MM-DD hh:mm:ss\"", "start of the calendar (default 2012-01-01 10:00:00)", optClock},
     {"--fast", nullptr, "virtual clock in a window, as fast as possible", [](HostOptions& o, const char*) -> const char* { o.fast = true; return nullptr; }},
-    {"--fault", "NAME=VALUE[@frameF][xN]", "inject a platform fault (repeatable)", [](HostOptions& o, const char* a) -> const char* { static std::string e; if (!hostFaultParse(a, &e)) return e.c_str(); o.faults.push_back(a); return nullptr; }},
-    {"--help-faults", nullptr, "the fault names of every family", [](HostOptions&, const char*) -> const char* { hostFaultsPrintHelp(stdout); std::exit(0); }},
+    {"--fault", "NAME=VALUE[@frameF][xN]", "inject a platform fault (repeatable)", [](HostOptions& o, const char* a) -> const char* { static std::string e; if (!hostFaultParse(a, &e)) return e.c_str(); o.faults.push_back(a); return nullptr; }, true},
+    {"--help-faults", nullptr, "the fault names of every family", [](HostOptions&, const char*) -> const char* { hostFaultsPrintHelp(stdout); listed(); }},
     {"--trace", nullptr, "print the debug lines of a debug build", [](HostOptions& o, const char*) -> const char* { o.trace = true; return nullptr; }},
-    {"--remote", "N:core|nunchuk|classic", "controller kind of channel N", optRemote},
-    {"--record-load-cache", "DIR", "record the load cache into DIR", [](HostOptions& o, const char* a) -> const char* { o.recordLoadCache = a; return nullptr; }},
+    {"--remote", "N:core|nunchuk|classic", "controller kind of channel N (repeatable, a channel once)", optRemote, true},
+    {"--record-load-cache", "DIR", "record the load cache into DIR (made if missing)", optRecordLoadCache},
     {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
 #ifdef GAME_DEBUG
     {"--program", "C,E", "debug build: start in program class C, entry E through the program scheduler", optProgram},
@@ -297,7 +350,7 @@ const OptionDef table[] = {
     {"--sound-log", "FILE", "write each sound's start, stop and end (\"FRAME S|T|E LABEL\", FRAME the output's 32 kHz sample frame) to FILE", optSoundLog},
     {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default: the host's cores, up to 4); the picture is the same", optGxThreads},
     {"--match", "A,B", "play one match of teams A and B (the computer plays both unless --match-pad), print the result and power off", optMatch},
-    {"--match-pad", "N:side0|side1|coach0|manager0|coach1|manager1", "with --match: controller N (0-3) joins as a player of a side, or as a side's coach or manager (repeatable; channel N of --input plays it)", optMatchPad},
+    {"--match-pad", "N:side0|side1|coach0|manager0|coach1|manager1", "with --match: controller N (0-3) joins as a player of a side, or as a side's coach or manager (repeatable; channel N of --input plays it)", optMatchPad, true},
     {"--match-shootout", nullptr, "with --match: a draw at full time goes to the penalty shoot-out, whose score the result line adds", [](HostOptions& o, const char*) -> const char* { o.matchShootout = true; return nullptr; }},
     {"--seed", "N", "with --match: seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
     {"--state-hash", "FILE", "with --match: write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
@@ -305,36 +358,74 @@ const OptionDef table[] = {
     {"--draw-shots-only", nullptr, "with --shot: draw only the few frames before each screenshot, the others as --no-render (a cheap run with its pictures)", [](HostOptions& o, const char*) -> const char* { o.drawShotsOnly = true; return nullptr; }},
     {"--post-effect", "blur|crossfade|defocus|bloom|dof", "keep one full-screen post-effect installed over the run (debug)", optPostEffect},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
-    {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); std::exit(0); }},
-    {"--help", nullptr, "this list and the exit codes", [](HostOptions&, const char*) -> const char* { printHelp(); std::exit(0); }},
+    {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); listed(); }},
+    {"--help", nullptr, "this list and the exit codes", [](HostOptions&, const char*) -> const char* { printHelp(); listed(); }},
 };
 
 void printHelp() {
+    // An option too long for the column has its text on the next line, in the column.
+    constexpr int kColumn = 32;
     std::printf("usage: game [options]\n\noptions:\n");
     for (const OptionDef& d : table) {
         std::string left = d.name;
         if (d.arg) left += std::string(" ") + d.arg;
-        std::printf("  %-40s %s\n", left.c_str(), d.help);
+        if (int(left.size()) < kColumn) std::printf("  %-*s %s\n", kColumn, left.c_str(), d.help);
+        else std::printf("  %s\n  %-*s %s\n", left.c_str(), kColumn, "", d.help);
     }
     std::printf("\nexit codes:\n"
-                "  %d  power off (also the end of --frames)\n"
-                "  %d  bad command line or input script\n"
-                "  %d  restart\n"
-                "  %d  return to the Wii Menu\n"
-                "  %d  go to the data manager\n"
-                "  %d  fatal error\n"
-                "  %d  an output asked for (--shot, --shots-every, --state-hash, --audio-out, --sound-log,\n"
-                "      --record-load-cache) could not be written or taken (one found unwritable before the\n"
-                "      first frame is a bad command line)\n",
+                "  %-3d power off (also the end of --frames)\n"
+                "  %-3d bad command line or input script\n"
+                "  %-3d restart\n"
+                "  %-3d return to the Wii Menu\n"
+                "  %-3d go to the data manager\n"
+                "  %-3d fatal error\n"
+                "  %-3d an output asked for (--shot, --shots-every, --state-hash, --audio-out, --sound-log,\n"
+                "      --record-load-cache, standard output) could not be written or taken (one found\n"
+                "      unwritable before the first frame is a bad command line)\n",
                 OS_EXIT_POWER_OFF, OS_EXIT_BAD_COMMAND_LINE, OS_EXIT_RESTART, OS_EXIT_MENU,
                 OS_EXIT_DATA_MANAGER, OS_EXIT_FATAL, OS_EXIT_OUTPUT);
 }
 
+bool hostEnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != 0;
+}
+
 [[noreturn]] void badCommandLine(const char* text) {
-    std::fprintf(stderr, "game: %s (see --help)\n", text);
+    std::fprintf(stderr, "game: %s (see --help)\n", hostShownWord(text, std::string::npos).c_str());
     OSHostExitEarly(OS_EXIT_BAD_COMMAND_LINE);
 }
+
+// What to type for a word that is no option: -h, or --opt=value.
+std::string unknownOption(const char* a) {
+    std::string text = "unknown option " + hostShownWord(a);
+    if (!std::strcmp(a, "-h") || !std::strcmp(a, "-help") || !std::strcmp(a, "-?")) return text + ": type game --help for the options";
+    const char* eq = std::strchr(a, '=');
+    if (!std::strncmp(a, "--", 2) && eq != nullptr) {
+        const std::string name(a, eq);
+        for (const OptionDef& d : table)
+            if (name == d.name && d.arg != nullptr)
+                return text + ": give the value as the next word, " + name + " " + hostShownWord(eq + 1);
+    }
+    return text;
+}
 } // namespace
+
+std::string hostShownWord(const std::string& word, size_t max) {
+    std::string out;
+    for (size_t n = 0; n < word.size(); n++) {
+        if (n == max) return out + "...";
+        const unsigned char c = static_cast<unsigned char>(word[n]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
 
 const char* const hostLangCodes[10] = {"ja", "en", "de", "fr", "es", "it", "nl", "zh-hans", "zh-hant", "ko"};
 
@@ -365,17 +456,24 @@ void hostParseOptions(int argc, char** argv) {
     HostOptions& o = options;
     o.gxThreads = 0;
     padsGiven = 0;
+    remotesGiven = 0;
+    std::vector<const OptionDef*> given;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         const OptionDef* def = nullptr;
         for (const OptionDef& d : table)
             if (!std::strcmp(d.name, a)) def = &d;
-        if (!def) badCommandLine((std::string("unknown option ") + a).c_str());
+        if (!def) badCommandLine(unknownOption(a).c_str());
+        if (!def->repeatable) {
+            for (const OptionDef* g : given)
+                if (g == def) badCommandLine((std::string(def->name) + " is given twice").c_str());
+            given.push_back(def);
+        }
         const char* err;
         if (!def->arg) {
             err = def->fn(o, nullptr);
         } else {
-            if (i + 1 >= argc) badCommandLine((std::string(a) + " needs an argument").c_str());
+            if (i + 1 >= argc) badCommandLine((std::string(a) + " needs an argument: " + a + " " + def->arg).c_str());
             std::string arg = argv[++i];
             // Options whose argument has two words may take them as two command-line words.
             if (std::strchr(def->arg, ' ') && arg.find(' ') == std::string::npos && i + 1 < argc &&
@@ -392,7 +490,12 @@ void hostParseOptions(int argc, char** argv) {
             if (n >= 0) badCommandLine("--match-pad needs --match");
         if (o.seedGiven) badCommandLine("--seed needs --match (it seeds the match)");
         if (!o.stateHash.empty()) badCommandLine("--state-hash needs --match (it hashes the match's frames)");
+        if (o.matchShootout) badCommandLine("--match-shootout needs --match (it is a rule of the match)");
     }
+    if (o.modelView && o.matchTeam[0] >= 0) badCommandLine("--model-view cannot be taken with --match (each is a whole run)");
+    // The save folder's default lies below the home folder: without one, nothing is written elsewhere.
+    if (o.save.empty() && !hostEnvSet("XDG_DATA_HOME") && !hostEnvSet("HOME"))
+        badCommandLine("neither HOME nor XDG_DATA_HOME is set: give the save folder with --save DIR");
     if (o.noRender && !o.shots.empty()) badCommandLine("--shot cannot be taken with --no-render (nothing is drawn)");
     if (o.noRender && o.shotsEvery > 0) badCommandLine("--shots-every cannot be taken with --no-render (nothing is drawn)");
     if (o.drawShotsOnly && (o.noRender || o.shots.empty() || o.shotsEvery > 0))

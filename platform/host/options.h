@@ -66,6 +66,10 @@ HostOptions& hostOptions();
 // the reason and exits with code 2.
 void hostParseOptions(int argc, char** argv);
 
+// A word from outside (a command line, an input script) as it may be printed: control bytes and
+// bytes past ASCII as \xNN, cut after `max` characters.
+std::string hostShownWord(const std::string& word, size_t max = 64);
+
 // Whether the graphics processor draws FRAME: not under --no-render, and under --draw-shots-only
 // only the few frames up to each --shot (the picture settles: copies and effects of the frame
 // before are drawn).

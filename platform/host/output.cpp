@@ -1,8 +1,13 @@
 // The outputs a command line asks for, closed and checked at the end of a run.
 #include "platform/host/output.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/ax/ax_host.h"
 #include "platform/host/present.h"
@@ -14,6 +19,22 @@ std::vector<HostOutputCloseFn>& closers() {
     return list;
 }
 }  // namespace
+
+FILE* hostOpenOutput(const std::string& path, const char* mode, std::string* why) {
+    // Without O_NONBLOCK the open of a named pipe waits for a reader, for ever and deaf to signals.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        *why = errno == ENXIO ? "a named pipe that nobody reads" : std::strerror(errno);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* f = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, mode);
+    if (f == nullptr) {
+        *why = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
 
 void hostOutputFailed(const std::string& what) {
     std::fflush(stdout);

@@ -3,7 +3,12 @@
 // command line (exit 2); found while the run writes or closes it, the run ends with
 // OS_EXIT_OUTPUT (74).
 #pragma once
+#include <cstdio>
 #include <string>
+
+// Opens an output file for writing (mode "w" or "wb"), null with the reason in *why when it cannot
+// be. A named pipe that nobody reads is refused at once rather than waited on.
+FILE* hostOpenOutput(const std::string& path, const char* mode, std::string* why);
 
 // Says "game: WHAT" on standard error and ends the run with OS_EXIT_OUTPUT.
 [[noreturn]] void hostOutputFailed(const std::string& what);

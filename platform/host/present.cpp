@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <png.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -29,8 +31,31 @@ struct Presenter {
     bool powerRaised = false;
     bool defaultShots = false;  // the headless run's own screenshots, not asked for
     std::vector<u8> rgb;
+    // Progress lines of a headless run on a terminal's stderr: the frame and time of the last one.
+    bool progress = false;
+    int progressFrame = -1;
+    std::chrono::steady_clock::time_point progressAt;
 };
 Presenter pr;
+
+// Long headless work (a drawn match takes a minute) says every few seconds how far it is, on stderr
+// only: stdout is the run's own output. The wall clock is read here only, never by the game.
+void say_progress(int frame) {
+    if (!pr.progress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (pr.progressFrame < 0) {
+        pr.progressFrame = frame;
+        pr.progressAt = now;
+        return;
+    }
+    const double s = std::chrono::duration<double>(now - pr.progressAt).count();
+    if (s < 5.0) return;
+    const int frames = hostOptions().frames;
+    std::fprintf(stderr, "game: frame %d%s, %.0f fps\n", frame,
+                 frames >= 0 ? (" of " + std::to_string(frames)).c_str() : "", (frame - pr.progressFrame) / s);
+    pr.progressFrame = frame;
+    pr.progressAt = now;
+}
 
 void to_rgb(const void* xfb, u32 w, u32 h, bool black) {
     pr.rgb.assign((size_t)w * h * 3, 0);
@@ -147,7 +172,8 @@ void hostPresentOpen() {
     } else {
         o.virtualClock = o.fast;
     }
-    // The screenshot folder is made now: one that cannot be made is found before the first frame.
+    // The screenshot and recording folders are made now: one that cannot be made is found before the
+    // first frame.
     std::string why;
     if (o.shotsEvery > 0 && !make_dir(o.shotsDir, &why)) {
         if (!pr.defaultShots) {
@@ -158,10 +184,17 @@ void hostPresentOpen() {
         std::printf("headless: cannot make %s (%s): no screenshots\n", o.shotsDir.c_str(), why.c_str());
         o.shotsEvery = 0;
     }
+    if (!o.recordLoadCache.empty() && !make_dir(o.recordLoadCache, &why)) {
+        std::fprintf(stderr, "game: --record-load-cache %s: cannot make the folder (%s) (see --help)\n",
+                     o.recordLoadCache.c_str(), why.c_str());
+        OSHostExitEarly(OS_EXIT_BAD_COMMAND_LINE);
+    }
+    pr.progress = pr.headless && isatty(STDERR_FILENO);
+    pr.progressFrame = -1;
     // Sound: a WAV file when asked for, the audio device with a window.
     if (!o.audioOut.empty() && !AXHostOpenWav(o.audioOut)) OSHostExitEarly(OS_EXIT_BAD_COMMAND_LINE);
-    if (!o.soundLog.empty() && !nw4r::snd::SndHostOpenLogFile(o.soundLog)) {
-        std::fprintf(stderr, "game: --sound-log %s: cannot be written (%s) (see --help)\n", o.soundLog.c_str(), std::strerror(errno));
+    if (!o.soundLog.empty() && !nw4r::snd::SndHostOpenLogFile(o.soundLog, &why)) {
+        std::fprintf(stderr, "game: --sound-log %s: cannot be written (%s) (see --help)\n", o.soundLog.c_str(), why.c_str());
         OSHostExitEarly(OS_EXIT_BAD_COMMAND_LINE);
     }
     if (!pr.headless) AXHostOpenDevice();
@@ -192,6 +225,7 @@ void hostPresentFrame(const void* xfb, u32 width, u32 xfbHeight, bool black) {
         if (shot) write_shots(frame, width, xfbHeight);
         if (!pr.headless && !hostOptions().noRender) show(width, xfbHeight);
         if (hostOptions().drawShotsOnly) GXHostSetNoRender(!hostDrawsFrame(frame + 1));
+        say_progress(frame);
         int frames = hostOptions().frames;
         if (frames >= 0 && frame + 1 >= frames && !pr.powerRaised) {
             pr.powerRaised = true;
@@ -210,8 +244,9 @@ bool hostWritePng(const std::string& path, const u8* rgb, u32 width, u32 height,
         else std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), reason.c_str());
         return false;
     };
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return failed(std::strerror(errno));
+    std::string reason;
+    FILE* f = hostOpenOutput(path, "wb", &reason);
+    if (!f) return failed(reason);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -253,4 +288,6 @@ void hostPresentReset() {
     pr.flushes = 0;
     pr.powerRaised = false;
     pr.defaultShots = false;
+    pr.progress = false;
+    pr.progressFrame = -1;
 }

@@ -1,8 +1,10 @@
 // Console print, panic, reset/power callbacks and the exits.
 #include <unistd.h>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "platform/host/output.h"
 #include "platform/os/os_internal.h"
 
@@ -45,7 +47,12 @@ void OSHostExitEarly(OSHostExitKind kind) {
 }
 
 void OSiExit(OSHostExitKind kind) {
-    std::fflush(stdout);  // what the run printed comes before its exit line
+    // What the run printed comes before its exit line; a standard output that could not take it
+    // (a full disc, a closed descriptor) fails the run like any other output.
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && kind == OS_EXIT_POWER_OFF) {
+        std::fprintf(stderr, "game: standard output cannot be written (%s)\n", std::strerror(errno));
+        kind = OS_EXIT_OUTPUT;
+    }
     // The outputs asked for are finished first (a WAV gets its sizes): one that could not be
     // written makes a power-off a failed run.
     if (!hostOutputsClose() && kind == OS_EXIT_POWER_OFF) kind = OS_EXIT_OUTPUT;

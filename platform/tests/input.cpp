@@ -77,6 +77,24 @@ TEST_F(InputScript, OverlongLinesAreRefusedWithTheirNumber) {
     EXPECT_FALSE(hostInputReadScript(endless, &text, &err));
     EXPECT_EQ(err, "input script line 1: longer than 4096 characters");
     EXPECT_LE(zeros.served, HOST_INPUT_LINE_MAX + 512);
+    // Random bytes (as /dev/urandom gives) stop at their first line, which is shown without its bytes.
+    std::istringstream noise(std::string("\x01\xFF\x9B[2J 0 A\n") + std::string(100000, '\x07'));
+    EXPECT_FALSE(hostInputReadScript(noise, &text, &err));
+    EXPECT_EQ(err, "input script line 1: bad frame '\\x01\\xFF\\x9B[2J'");
+    // An endless stream of sound lines stops at the script's bound.
+    struct Comments : std::streambuf {
+        std::string line = "#" + std::string(4000, 'c') + "\n";
+        size_t served = 0;
+        int_type underflow() override {
+            served += line.size();
+            setg(line.data(), line.data(), line.data() + line.size());
+            return '#';
+        }
+    } comments;
+    std::istream many(&comments);
+    EXPECT_FALSE(hostInputReadScript(many, &text, &err));
+    EXPECT_NE(err.find("the script is longer than 16777216 bytes"), std::string::npos) << err;
+    EXPECT_LE(comments.served, HOST_INPUT_SCRIPT_MAX + 8192);
     // Sound lines of a file come through whole, the last one without its newline too.
     std::istringstream file("0 0 A\n\n5 0 -");
     ASSERT_TRUE(hostInputReadScript(file, &text, &err)) << err;

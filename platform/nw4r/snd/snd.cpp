@@ -815,9 +815,10 @@ int SndHostActiveSounds() {
     return n;
 }
 
-bool SndHostOpenLogFile(const std::string& path) {
+bool SndHostOpenLogFile(const std::string& path, std::string* why) {
     SndHostCloseLogFile();
-    detail::st.logFile = std::fopen(path.c_str(), "w");
+    std::string reason;
+    detail::st.logFile = hostOpenOutput(path, "w", why != nullptr ? why : &reason);
     detail::st.logPath = path;
     if (detail::st.logFile == nullptr) return false;
     std::atexit(SndHostCloseLogFile);

@@ -43,7 +43,7 @@ void SndHostReset();
 // "FRAME OP LABEL": the output's sample frame (32 kHz, as a recording of the output holds it), the
 // op letter above, the sound's label or "#id". False when the file cannot be written. The file is
 // closed by SndHostCloseLogFile or at exit.
-bool SndHostOpenLogFile(const std::string& path);
+bool SndHostOpenLogFile(const std::string& path, std::string* why = nullptr);
 void SndHostCloseLogFile();
 
 }  // namespace snd
