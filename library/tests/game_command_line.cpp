@@ -75,7 +75,7 @@ TEST(GameCommandLine, RefusedBeforeTheFirstFrame) {
         {"--match-shootout", "--match-shootout needs --match"},
         {"--remote '0:classic extra'", "--remote needs N:core|nunchuk|classic"},
         {"--remote 1:core --remote 1:classic", "--remote: channel 1 is given twice"},
-        {"--frames 30 --tv pal --tv ntsc", "--tv is given twice"},
+        {"--tv pal --tv ntsc", "--tv is given twice"},
         {"--wide --wide", "--wide is given twice"},
         // What to type instead.
         {"-h", "unknown option -h: type game --help for the options"},
@@ -88,7 +88,9 @@ TEST(GameCommandLine, RefusedBeforeTheFirstFrame) {
     std::ofstream(dir / "long.txt") << "0 0 A\n0 0 - # " << std::string(5000, 'x') << "\n";
     std::ofstream(dir / "noise.bin") << "\x1b[2J\x07\xff 0 A\n";
     for (const Case& c : cases) {
-        const gametest::GameRun run = gametest::runGame(dir, "--trace-pads --frames 20 " + c.args);
+        // A frame count of its own, or one that ends a run the case would not end.
+        const std::string frames = c.args.find("--frames") == std::string::npos ? "--frames 20 " : "";
+        const gametest::GameRun run = gametest::runGame(dir, "--trace-pads " + frames + c.args);
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
         EXPECT_EQ(run.out.find("pads "), std::string::npos) << c.args << ": a frame was played";
@@ -167,6 +169,31 @@ TEST(GameCommandLine, StandardOutputAndPipesThatCannotBeWritten) {
     EXPECT_EQ(pipe.status, 2) << pipe.out;
     EXPECT_NE(pipe.out.find("game: --sound-log pipe: cannot be written (a named pipe that nobody reads)"), std::string::npos)
         << pipe.out;
+    fs::remove_all(dir);
+}
+
+// A disc archive whose packed data is damaged stops the boot as damaged data (70), naming the
+// archive and the place the broken stream was read from.
+TEST(GameCommandLine, DamagedArchiveNamesTheFile) {
+    const fs::path dir = gametest::freshDir("game_damaged_archive");
+    fs::create_directories(dir / "disc");
+    // The disc keeps no link that leads out of it: the other files are linked hard where they can be.
+    for (const auto& e : fs::directory_iterator(fs::path(GAME_BINARY_DIR) / "disc")) {
+        const fs::path to = dir / "disc" / e.path().filename();
+        std::error_code ec;
+        if (e.path().filename() == "UI.BIN" || e.is_directory()) fs::copy(e.path(), to, fs::copy_options::recursive);
+        else if (fs::create_hard_link(e.path(), to, ec); ec) fs::copy_file(e.path(), to);
+    }
+    {
+        // Everything after the archive's index zeroed: no entry is packed data any more.
+        std::fstream f(dir / "disc/UI.BIN", std::ios::in | std::ios::out | std::ios::binary);
+        const std::string zeros(fs::file_size(dir / "disc/UI.BIN") - KLV_ARC_INDEX_BYTES, '\0');
+        f.seekp(KLV_ARC_INDEX_BYTES);
+        f.write(zeros.data(), std::streamsize(zeros.size()));
+    }
+    const gametest::GameRun run = gametest::runGame(dir, "--disc disc --frames 300");
+    EXPECT_EQ(run.status, 70) << run.out;
+    EXPECT_NE(run.out.find("no header\nin UI.BIN at 0x"), std::string::npos) << run.out;
     fs::remove_all(dir);
 }
 
