@@ -33,15 +33,30 @@ size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
+struct Refused {
+    std::string args;
+    const char* says;
+};
+
+// Each command line ends with exit code 2 and its message before the first frame, echoing no raw byte.
+void expectRefused(const fs::path& dir, const std::vector<Refused>& cases) {
+    for (const Refused& c : cases) {
+        // A frame count of its own, or one that ends a run the case would not end.
+        const std::string frames = c.args.find("--frames") == std::string::npos ? "--frames 20 " : "";
+        const gametest::GameRun run = gametest::runGame(dir, "--trace-pads " + frames + c.args);
+        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
+        EXPECT_EQ(run.out.find("pads "), std::string::npos) << c.args << ": a frame was played";
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << c.args << ": a raw byte was echoed";
+    }
+}
+
 TEST(GameCommandLine, RefusedBeforeTheFirstFrame) {
     const fs::path dir = gametest::freshDir("game_command_line");
     fs::create_directories(dir / "empty_disc");
     fs::create_directories(dir / "a_folder");
     std::ofstream(dir / "not_a_folder") << "x";
-    struct Case {
-        std::string args;
-        const char* says;
-    } cases[] = {
+    const std::vector<Refused> cases = {
         {"--disc no_such_disc", "--disc no_such_disc: no such folder"},
         {"--disc empty_disc", "--disc empty_disc holds none of the game's archives (GRP.BIN,"},
         {"--input a_folder", "--input a_folder: is a folder"},
@@ -67,6 +82,22 @@ TEST(GameCommandLine, RefusedBeforeTheFirstFrame) {
         {"--audio-out no_such_folder/a.wav", "--audio-out no_such_folder/a.wav: cannot write this file"},
         {"--input long.txt", "game: --input long.txt: input script line 2: longer than 4096 characters"},
         {"--input /dev/zero", "game: --input /dev/zero: input script line 1: longer than 4096 characters"},
+    };
+    std::ofstream(dir / "long.txt") << "0 0 A\n0 0 - # " << std::string(5000, 'x') << "\n";
+    expectRefused(dir, cases);
+    // Accepted: a leap day, every language of the list.
+    const gametest::GameRun ok = gametest::runGame(dir, "--clock '2012-02-29 23:59:59' --lang zh-hant --frames 1");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    fs::remove_all(dir);
+}
+
+// Words that are no script, options that cannot go together or twice, and what to type instead;
+// output folders given with a trailing slash are made; without a home the save folder is asked for.
+TEST(GameCommandLine, RefusedCombinationsSayWhatToType) {
+    const fs::path dir = gametest::freshDir("game_command_words");
+    std::ofstream(dir / "not_a_folder") << "x";
+    std::ofstream(dir / "noise.bin") << "\x1b[2J\x07\xff 0 A\n";
+    expectRefused(dir, {
         // Random bytes stop at their first line, shown without the bytes themselves.
         {"--input noise.bin", "game: --input noise.bin: input script line 1: bad frame '\\x1B[2J\\x07\\xFF'"},
         {"--input /dev/urandom", "game: --input /dev/urandom: input script line "},
@@ -84,21 +115,7 @@ TEST(GameCommandLine, RefusedBeforeTheFirstFrame) {
         {"--record-load-cache not_a_folder", "--record-load-cache not_a_folder: cannot write into the folder"},
         {"--record-load-cache not_a_folder/rec", "--record-load-cache not_a_folder/rec: cannot write into the folder"},
         {"--record-load-cache /proc/rec/", "--record-load-cache /proc/rec: cannot make the folder"},
-    };
-    std::ofstream(dir / "long.txt") << "0 0 A\n0 0 - # " << std::string(5000, 'x') << "\n";
-    std::ofstream(dir / "noise.bin") << "\x1b[2J\x07\xff 0 A\n";
-    for (const Case& c : cases) {
-        // A frame count of its own, or one that ends a run the case would not end.
-        const std::string frames = c.args.find("--frames") == std::string::npos ? "--frames 20 " : "";
-        const gametest::GameRun run = gametest::runGame(dir, "--trace-pads " + frames + c.args);
-        EXPECT_EQ(run.status, 2) << c.args << "\n" << run.out;
-        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
-        EXPECT_EQ(run.out.find("pads "), std::string::npos) << c.args << ": a frame was played";
-        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << c.args << ": a raw byte was echoed";
-    }
-    // Accepted: a leap day, every language of the list.
-    const gametest::GameRun ok = gametest::runGame(dir, "--clock '2012-02-29 23:59:59' --lang zh-hant --frames 1");
-    EXPECT_EQ(ok.status, 0) << ok.out;
+    });
     // Output folders given with a trailing slash, made when missing.
     const gametest::GameRun folders =
         gametest::runGame(dir, "--frames 21 --shots-every 10 shots/ --record-load-cache rec/ --remote 0:core --remote 1:classic");
