@@ -123,8 +123,8 @@ int CMenuTrainingTutorial::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_D
     const int frameTex = lOwnTex[1] > 0 ? int(lOwnTex[1]) : -1;
     if (panel == 11) {
         MenuWork_DrawSprite(cell(12), sThumb[lGame], int(lOT), dx, dy, 0, 0, false);
-        text_at(13, MESSGet(0, szExpains[lGame]), 83, false, 0);
-        text_at(14, MESSGet(0, kTitleExplain), 83, true, kTitleColour);
+        text_at(13, MESSGet(1, szExpains[lGame]), 83, false, 0);
+        text_at(14, MESSGet(1, kTitleExplain), 83, true, kTitleColour);
         return 1;
     }
     for (int r = 0; r < 3; r++) {
@@ -138,8 +138,8 @@ int CMenuTrainingTutorial::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_D
         }
         for (int f : {17, 16, 15}) MenuWork_DrawSprite(cell(f), frameTex, int(lOT), rx, ry, 0, 0, false);
     }
-    for (int i = 0; i < 3; i++) text_at(8 + i, MESSGet(0, manual(lGame, i)), 75, false, 0);
-    text_at(7, MESSGet(0, kTitleControls), 83, true, kTitleColour);
+    for (int i = 0; i < 3; i++) text_at(8 + i, MESSGet(1, manual(lGame, i)), 75, false, 0);
+    text_at(7, MESSGet(1, kTitleControls), 83, true, kTitleColour);
     for (int f : {3, 2, 1}) MenuWork_DrawSprite(cell(f), frameTex, int(lOT), dx, dy, 0, 0, false);
     return 1;
 }

@@ -169,6 +169,13 @@ bool trParamFileRead(const u8* blk, u32 size, TR_PARAM_FILE* out) {
     return true;
 }
 
+void tkSubCls::hud_pos(int n, long* x, long* y) const {
+    *x = *y = 0;
+    if (hud_lo == nullptr || n < 0 || n >= hud_lo_num) return;
+    *x = long(s16(hud_lo[n].x)) * 16;
+    *y = long(s16(hud_lo[n].y)) * 16;
+}
+
 s32 tkSubCls::P(int n) const {
     if (n < 0 || u32(n) >= prm_num[0]) return 0;
     return s32(get_be32(prm_sec[0] + 4 * n));
@@ -384,7 +391,11 @@ void tkSubCls::tkLoop3() {
     if (result_shown) tkResultDraw();
     if (scn_mode == 0 && !result_shown) {
         const int L = ply_num == 2 ? 91 : ply_num == 3 ? 93 : 96;
-        for (int k = 0; k < ply_num; k++) draw_plwind(k, L + k, L + k, gage[k], gage_mark[k]);
+        for (int k = 0; k < ply_num; k++) {
+            long x, y;
+            hud_pos(L + k, &x, &y);
+            draw_plwind(k, int(x), int(y), gage[k], gage_mark[k]);
+        }
     }
     tr_pause_menu();
 }

@@ -288,6 +288,8 @@ public:
     cSSA_TitleBar ssa_titlebar;
     cSSA_HelpBar ssa_helpbar;
 
+    // HUD layout record n's position in 1/16 pixel (0, 0 before the HUD is loaded).
+    void hud_pos(int n, long* x, long* y) const;
     // Parameter word n (0 beyond the section).
     s32 P(int n) const;
     // Steps of the constructor and the top loop.

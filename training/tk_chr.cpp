@@ -96,6 +96,7 @@ int tkSubCls::tkTestMember(int* out, int n) {
     for (int k = 0; k < 4; k++) chr_id[k] = 0, ply_idx[k] = k;
     for (int k = 0; k < n && k < got; k++) out[k] = chr_id[k] = ids[k];
     PLAYER_DEF* list = side_list(0);
+    if (list == nullptr) return team[0];
     const TEAM_DEF* td = getTeamDef(team[0], 0);
     for (int j = 0; j < got; j++) {
         PLAYER_DEF& d = list[j];

@@ -132,6 +132,7 @@ void cSSA_ST::load_init(tkSubCls* g) {
     TEXLoad(30483, 160);
     TEXLoad(30482, 161);
     TEXLoad(30371 + g->game, 162);
+    spr.SSA_set_DirectUseTextureMax(3);
     spr.SSA_set_DirectUseTextureIdx(0, 160);
     spr.SSA_set_DirectUseTextureIdx(1, 161);
     spr.SSA_set_DirectUseTextureIdx(2, 162);
@@ -226,7 +227,7 @@ int cSSA_HE::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA*, lon
     if (prim == nullptr) return 1;
     if (!is(part, "Btn")) return 1;
     char text[512];
-    std::snprintf(text, sizeof text, "%s%s%s", NameTblGet(4), NameTblGet(26), MESSGet(0, mess));
+    std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, 4), MESSGet(0, 26), MESSGet(1, mess));
     if (!klvwk.wide && mess == kHelpWide) x -= 512;
     ZENSetOT(tbl[drawing].ot);
     disp_zenf(text, int(x), int(y), kHelpScale);
@@ -240,13 +241,6 @@ void cSSA_TR::load_init(tkSubCls* g) {
 }
 
 namespace {
-// HUD layout record n's position in 1/16 pixel (none before the HUD is loaded).
-void hud_pos(const tkSubCls* g, int n, long* x, long* y) {
-    *x = *y = 0;
-    if (g->hud_lo == nullptr || n < 0 || n >= g->hud_lo_num) return;
-    *x = long(s16(g->hud_lo[n].x)) * 16;
-    *y = long(s16(g->hud_lo[n].y)) * 16;
-}
 void move_prim(PRIM_SPR* prim, long dx, long dy) {
     for (auto& p : prim->pos) p[0] = s16(p[0] + dx), p[1] = s16(p[1] + dy);
 }
@@ -259,8 +253,8 @@ int cSSA_TR::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA*, lon
         const int n = game->ply_num;
         const int L = n == 2 ? 74 : n == 3 ? 76 : 79;
         long x0, y0, x1, y1;
-        hud_pos(game, 105, &x0, &y0);
-        hud_pos(game, L + s - 1, &x1, &y1);
+        game->hud_pos(105, &x0, &y0);
+        game->hud_pos(L + s - 1, &x1, &y1);
         move_prim(prim, x0 + x1, y0 + y1);
         static const char* const kinds[3] = {"bonus_20", "bonus_50", "bonus_100"};
         for (int k = 0; k < 3; k++)
@@ -294,7 +288,7 @@ int cSSA_TR::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA*, lon
     }
     if (s == 14) {
         long x, y;
-        hud_pos(game, 114 - idx14, &x, &y);
+        game->hud_pos(114 - idx14, &x, &y);
         move_prim(prim, x, y);
     }
     return 0;
@@ -310,9 +304,10 @@ int cSSA_TitleBar::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, lo
 void cSSA_HelpBar::load_init(tkSubCls* g) { game = g; }
 int cSSA_HelpBar::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) { return 0; }
 
-void disp_waku_zen(const char* text, long x, long y, const SSAL_PARTS* part, int, int layer) {
-    const int w = part == nullptr ? 0 : int(part->lAreaRight - part->lAreaLeft);
-    disp_zenRect_ot(text, int(x / 16), int(y / 16), w, 100, layer);
+void disp_waku_zen(const char* text, long x, long y, const SSAL_PARTS*, int, int layer) {
+    // The part's place in the 852-pixel layout; on a 4:3 screen the layout sits 106 pixels left.
+    ZENSetOT(layer);
+    disp_zenf(text, int(x) - (klvwk.wide ? 0 : 1696), int(y), 1000);
 }
 
 const char* str_get_1line(const char* text, int n, char* out, int size) {

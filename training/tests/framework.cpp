@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "app/file.h"
 #include "app/mchg.h"
+#include "library/klv_pspr.h"
 #include "app/work.h"
 #include "clubroom/clubroom.h"
 #include "colli/OctTree.h"
@@ -94,7 +97,8 @@ TEST_F(Framework, ParticipantsAndTheirClass) {
     const struct {
         int sides[4];
         int num, cls;
-    } cases[] = {{{0, 1, 2, 2}, 2, 1}, {{0, 0, 2, 2}, 2, 2}, {{0, 0, 0, 2}, 3, 3}};
+    } cases[] = {{{0, 1, 2, 2}, 2, 1}, {{0, 0, 2, 2}, 2, 2}, {{0, 0, 0, 2}, 3, 3}, {{0, 2, 2, 2}, 4, 4}};
+    app_wk.user_contype[1] = app_wk.user_contype[2] = app_wk.user_contype[3] = -1;
     for (const auto& c : cases) {
         g = std::make_unique<tkSubCls>();
         g->mode = 1;
@@ -106,7 +110,13 @@ TEST_F(Framework, ParticipantsAndTheirClass) {
         const int cls = g->ply_num == 2 ? g->human_num : g->ply_num;
         EXPECT_EQ(g->ply_num, c.num);
         EXPECT_EQ(cls, c.cls);
-        EXPECT_EQ(g->com_flag[1], c.sides[1] == 1 ? 1 : 0);
+        EXPECT_EQ(g->mode, 1) << "the mode is kept";
+        if (c.num == 4) {
+            EXPECT_EQ(g->pad_no[3], 3) << "one character: the debug set of four";
+            EXPECT_EQ(g->com_flag[1], 1) << "controller 1 is not connected";
+        } else {
+            EXPECT_EQ(g->com_flag[1], c.sides[1] == 1 ? 1 : 0);
+        }
     }
 }
 
@@ -283,6 +293,59 @@ TEST(TrainingText, LinesAreCutOnCharacterBoundaries) {
     // two-byte characters never split, even at the output's end
     str_get_1line("\x82\xA0\x82\xA2\x82\xA4\x82\xA6", 0, out, 6);
     EXPECT_STREQ(out, "\x82\xA0\x82\xA2");
+}
+
+}  // namespace
+
+namespace {
+
+// Without data a player runs nothing and clears its flags.
+TEST_F(Framework, APlayerWithoutDataRunsNothing) {
+    cSSA_TR tr;
+    tr.set_cssa_work(18, tr.run_, tr.t_, nullptr);
+    tr.run_[3] = 1;
+    EXPECT_FALSE(tr.exec());
+    EXPECT_EQ(tr.run_[3], 0);
+}
+
+// A combo of 12 shows 1 in the tens part and 2 in the units part, nothing in the one-digit part.
+TEST_F(Framework, TheComboShowsItsTwoDigits) {
+    cSSA_TR tr;
+    signed char run[18] = {};
+    unsigned long times[18] = {};
+    static cSSA::SSA_TBL tbl[18] = {};
+    tr.set_cssa_work(18, run, times, tbl);
+    tr.game = g.get();
+    tr.drawing = 9;
+    tr.combo[0] = 12;
+    SSAL_PARTS part{};
+    PRIM_SPR prim{};
+    const struct {
+        const char* name;
+        int drawn;
+    } cases[] = {{"Combo_1_pos", 1}, {"Combo_01_pos", 0}, {"Combo_10_pos", 0}};
+    for (const auto& c : cases) {
+        std::snprintf(part.szName, sizeof part.szName, "%s", c.name);
+        EXPECT_EQ(tr.CallbackFunction(&part, nullptr, 0, 0, 1.0f, &prim), c.drawn) << c.name;
+    }
+    tr.combo[0] = 7;
+    std::snprintf(part.szName, sizeof part.szName, "Combo_01_pos");
+    EXPECT_EQ(tr.CallbackFunction(&part, nullptr, 0, 0, 1.0f, &prim), 1) << "no tens below 10";
+    std::snprintf(part.szName, sizeof part.szName, "Combo_1_pos");
+    EXPECT_EQ(tr.CallbackFunction(&part, nullptr, 0, 0, 1.0f, &prim), 0);
+}
+
+// The inset texture cut: one texel in from each edge.
+TEST_F(Framework, ACutLosesATexelAtEachEdge) {
+    KLV_TEXCUT cut{};
+    cut.u = 10, cut.v = 20, cut.w = 30, cut.h = 40;
+    PRIM_SPR prim{};
+    cSSA::set_tcut_to_uv4(&cut, &prim, 0, 136);
+    EXPECT_EQ(prim.uv[0][0], 11 * 16);
+    EXPECT_EQ(prim.uv[0][1], 21 * 16);
+    EXPECT_EQ(prim.uv[1][0], (39 - 11) * 16);
+    EXPECT_EQ(prim.uv[1][1], (59 - 21) * 16);
+    EXPECT_EQ(prim.tex, 136);
 }
 
 }  // namespace

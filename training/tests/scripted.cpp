@@ -4,11 +4,13 @@
 // the game select (2, 13). Twice, with the same log and pictures; pictures at 16:9 and 4:3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,16 +24,22 @@
 #include "app/work.h"
 #include "library/klv_calc.h"
 #include "library/klv_pad.h"
+#include "library/klv_main.h"
 #include "library/klv_work.h"
 #include "library/tests/g3d_testing.h"
 #include "library/tests/lib_testing.h"
 #include "library/wii_thread.h"
 #include "library/wii_video.h"
 #include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "app/sound.h"
+#include "library/klv_pspr.h"
+#include "library/wii_memory.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "menu/MenuTrainingTutorial.h"
 #include "platform/host/present.h"
 #include "platform/os/os.h"
+#include "platform/vi/vi.h"
 #include "scene/tests/front_testing.h"
 #include "training/tkSubCls.h"
 #include "training/training.h"
@@ -57,6 +65,7 @@ protected:
         if (booted) return;
         ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
         ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());
+        VIInit();  // the retraces the frame's buffer swap waits for
         SprAnim_Initialize();
         wiiInitMutex();
         booted = true;
@@ -81,6 +90,7 @@ protected:
         training_shell = TRAINING_SHELL{0, 90};
     }
     void tick() {
+        klvResetOT();  // each frame queues its own sprites
         klvwk.frame_count++;
         g_taskMCHG.Update();
         if (mapprg != nullptr && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_EXEC);
@@ -95,10 +105,16 @@ protected:
         }
         return cond() ? max : -1;
     }
+    // The frame as the library draws it (the stage and the characters, then the sprites).
     std::vector<u8> shot(const std::string& name) {
+        if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
         disctest::endSprites();
-        int w = 0, h = 0;
-        std::vector<u8> rgb = libtest::renderRGB(w, h);
+        klvLoop3();
+        GXDrawDone();  // the copy to the frame buffer is the graphics processor's
+        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
+        const int w = rm->fbWidth, h = rm->xfbHeight;
+        std::vector<u8> rgb(size_t(w) * h * 3);
+        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
@@ -129,7 +145,7 @@ protected:
         klvwk.pad[0].kind = PAD_KIND_WII;
         menu_mg_standin = MENU_MG_STANDIN{};
         menu_mg_standin.game = 4;
-        training_shell = TRAINING_SHELL{1, 170};
+        training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
         EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && game() != nullptr; }, 4000), 0);
@@ -151,6 +167,11 @@ protected:
             return false;
         };
         const int base = int(game()->frame);  // the script counts from here
+        training_shell.frames = base + 170;
+        // The frame buffer's copy clears the next frame with the game's clear colour, whatever an
+        // earlier run left.
+        klvResetOT();
+        klvLoop3();
         int at = 0;
         std::string what, arg;
         bool more = next(&at, &what, &arg);
@@ -189,8 +210,10 @@ protected:
 
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
     const RunLog a = run(true);
-    EXPECT_EQ(a.log, "(2,13)(5,4) F30:START F40:START+st F75:SHOT+st+he F80:SHOT+st+he F110:HOWTO+st+he+howto "
-                     "F140:SHOT+st+he+howto F150:0+st+he F150:0+st+he (2,13)(5,4)(2,13)");
+    // each action with what runs after it: start panel, help line, the window (closing at 150)
+    EXPECT_EQ(a.log, "(2,13)(5,4) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
+                     "F110:SHOT+st+he+howto F140:0+st+he+howto F142:0+st+he+howto F150:SHOT+st+he+howto "
+                     "F170:SHOT+st+he (2,13)(5,4)(2,13)");
     TearDown();
     SetUp();
     const RunLog b = run(true);
@@ -201,6 +224,178 @@ TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
     SetUp();
     const RunLog c = run(false);
     EXPECT_EQ(c.log, a.log) << "the same run on a 4:3 screen";
+}
+
+}  // namespace
+
+namespace {
+
+// The framework's services over the sample disc's master data and files.
+class TrainingDisc : public TrainingRun {
+protected:
+    void SetUp() override {
+        TrainingRun::SetUp();
+        g = std::make_unique<tkSubCls>();
+        klvRndInit(11);
+    }
+    std::unique_ptr<tkSubCls> g;
+};
+
+// The debug team: 16 distinct eligible ids, faces on pages 82 + j, the list ended after them; the
+// extra member in the first empty entry.
+TEST_F(TrainingDisc, TheDebugTeamDrawsEligibleMembers) {
+    g->mode = -1;
+    int out[4] = {};
+    const int team = g->tkTestMember(out, 4);
+    EXPECT_GE(team, 1);
+    EXPECT_LE(team, 24);
+    const PLAYER_DEF* list = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
+    std::vector<int> ids;
+    for (int j = 0; j < 16; j++) {
+        const int id = list[j].ply_id;
+        ASSERT_GE(id, 1) << j;
+        ASSERT_LE(id, 411) << j;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << "drawn twice: " << id;
+        ids.push_back(id);
+        EXPECT_NE(GetPlayerDefMaster(id)->chara_kind, 2) << id;
+        for (int n = 246; n < 246 + 64 && GameParam(n) != 0; n++) EXPECT_NE(GameParam(n), id);
+        for (int n = 256; n < 256 + 64 && GameParam(n) != 0; n++) EXPECT_NE(GameParam(n), id);
+        EXPECT_EQ(list[j].serial, 82 + j);
+        EXPECT_EQ(list[j].team_id, team);
+    }
+    EXPECT_EQ(list[16].ply_id, 0) << "the list ends after the sixteen";
+    for (int k = 0; k < 4; k++) EXPECT_EQ(out[k], ids[size_t(k)]);
+    const PLAYER_DEF* kappa = g->tkMakeKappaDef();
+    EXPECT_EQ(g->tkGetKappaIdx(), 16);
+    EXPECT_EQ(kappa->ply_id, 189);
+}
+
+// In a caravan duel participant 1 is the away side's and its face goes to page 100 + its index.
+TEST_F(TrainingDisc, ACaravanOpponentsFaceTakesTheAwayPages) {
+    MatchSetting_Init();
+    match_setting.game_mode = 7;
+    g->ply_num = 2;
+    g->ply_idx[0] = 2, g->ply_idx[1] = 3;
+    g->team[0] = 30;
+    g->tkChrTexLoad(2);
+    const PLAYER_DEF* home = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
+    const PLAYER_DEF* away = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[1]);
+    EXPECT_EQ(home[2].serial, 84);
+    EXPECT_EQ(away[3].serial, 103);
+    match_setting.game_mode = 1;
+}
+
+// The music: never the previous draw (the sample has four tracks), one track always the first;
+// its start waits 2,880 step units.
+TEST_F(TrainingDisc, TheMusicNeverRepeatsItsLastDraw) {
+    ASSERT_GT(SNDGetParam(33), 0);
+    int last = -1;
+    for (int i = 0; i < 40; i++) {
+        g->tkLoopTop();
+        int r = 0;
+        while (SNDGetParam(32 + r) != g->bgm_id) r++;
+        EXPECT_NE(r, last) << i;
+        last = r;
+        EXPECT_EQ(g->bgm_delay, 2880);
+    }
+    // one track: the word after it made 0
+    u8* w = const_cast<u8*>(app_wk.snd_tbl[0]) + 4 * 33;
+    u8 keep[4];
+    std::memcpy(keep, w, 4);
+    std::memset(w, 0, 4);
+    for (int i = 0; i < 5; i++) {
+        g->tkLoopTop();
+        EXPECT_EQ(g->bgm_id, SNDGetParam(32));
+    }
+    std::memcpy(w, keep, 4);
+}
+
+// The texture registry asks in a training program: MEM1 while the budget holds, else MEM2.
+TEST_F(TrainingDisc, TheRegistryPlacesATrainingTextureByTheAnswer) {
+    cur_maph = 5;
+    for (u32 used : {0u, 0x800000u}) {
+        tkSubCls::texmem_mem1_sz = used;
+        const u32 free1 = klvGetMemFreeSize(0);
+        ASSERT_GT(TEXRegist(1, 8), 0);
+        const u32 took = free1 - klvGetMemFreeSize(0);
+        if (used == 0) {
+            EXPECT_GT(took, 0u) << "in MEM1";
+            EXPECT_GT(tkSubCls::texmem_mem1_sz, 0u) << "counted";
+        } else {
+            EXPECT_EQ(took, 0u) << "past the budget: MEM2";
+            EXPECT_EQ(tkSubCls::texmem_mem1_sz, used);
+        }
+        TEXRelease(TEXGet(1));
+    }
+    cur_maph = 2;
+    tkSubCls::texmem_mem1_sz = 0;
+}
+
+// The how-to-play window: not closed before its first start; in a training program Setting leaves
+// it open and Cancel closes it; elsewhere Setting closes it; one dim quad while shown.
+TEST_F(TrainingDisc, TheHowToPlayWindow) {
+    using namespace MENU_TRAININGTUTORIAL;
+    TrainingTutorial_Init(179, 4115);
+    EXPECT_FALSE(TrainingTutorial_IsClosed()) << "the steps wait for the first start";
+    auto frames = [](int n, u32 press = 0) {
+        for (int i = 0; i < n; i++) {
+            klvwk.pad[0].pressed = i == 0 ? press : 0;
+            klvResetOT();
+            TrainingTutorial_Exec();
+            TrainingTutorial_Draw();
+        }
+        klvwk.pad[0].pressed = 0;
+    };
+    for (int cls : {5, 2}) {
+        cur_maph = cls;
+        TrainingTutorial_Start(3);
+        frames(30);
+        // Setting: the Nunchuk's C and the remote's minus
+        frames(1, 0x10010u);
+        frames(20);
+        EXPECT_EQ(TrainingTutorial_IsClosed(), cls != 5) << "class " << cls;
+        if (cls == 5) {
+            klvResetOT();
+            TrainingTutorial_Draw();
+            klvSetSprtMend();
+            int dims = 0;
+            for (u32 a = klvsys.ot[4115].first; a; a = klvPtr<OT_TAG>(a)->next) {
+                const ENTRY_INFO* e = klvPtr<ENTRY_INFO>(klvPtr<OT_TAG>(a)->payload);
+                for (int k = 0; k < e->count; k++)
+                    if (klvPtr<ENTRY_PRM>(e->prm)[k].col[0] == 0x40000000u) dims++;
+            }
+            EXPECT_EQ(dims, 1);
+            frames(1, 0x4020u);  // Cancel
+            frames(20);
+            EXPECT_TRUE(TrainingTutorial_IsClosed());
+            klvResetOT();
+            TrainingTutorial_Draw();
+            klvSetSprtMend();
+            EXPECT_EQ(klvsys.ot[4115].first, 0u) << "hidden: nothing drawn";
+        }
+    }
+    TrainingTutorial_Term();
+    EXPECT_EQ(g_pTrainingTutorial, nullptr);
+    cur_maph = 2;
+}
+
+// The sprite players: a running slot is not restarted; an in animation starts its loop in the
+// pass in which it ends.
+TEST_F(TrainingDisc, SpritePlayersChainTheirSlots) {
+    cSSA_HE he;
+    he.load_init(g.get());
+    he.start(1, 0);
+    for (int i = 0; i < 4; i++) he.exec();
+    const unsigned long t = he.time(1);
+    EXPECT_GT(t, 0u);
+    he.start(1, 0);
+    EXPECT_EQ(he.time(1), t) << "not restarted";
+    int pass = 0;
+    while (he.running(1) && pass < 100) he.exec(), pass++;
+    EXPECT_TRUE(he.running(2)) << "the loop started in the pass the in animation ended";
+    EXPECT_LE(he.time(2), 32u) << "started in this pass";
+    he.end2(1, 3);
+    EXPECT_FALSE(he.is_run());
 }
 
 }  // namespace
