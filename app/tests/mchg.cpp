@@ -233,6 +233,7 @@ TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
     // a change under them would hand the pool they are writing to the next program.
     for (int i = 0; i < 1200 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) frame();
     ASSERT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
+    app_wk.gwork_reset = gwork_align(64);  // as the strap keeps the resident data below the changes' pool
     struct Row {
         s32 h, l;
         bool fps30;

@@ -313,20 +313,20 @@ TEST_F(TrainingDisc, TheMusicNeverRepeatsItsLastDraw) {
 // The texture registry asks in a training program: MEM1 while the budget holds, else MEM2.
 TEST_F(TrainingDisc, TheRegistryPlacesATrainingTextureByTheAnswer) {
     cur_maph = 5;
-    for (u32 used : {0u, 0x800000u}) {
-        tkSubCls::texmem_mem1_sz = used;
+    // what MEM1 gives for the set with the answer MEM1, then MEM2 (the registry's own records
+    // come from MEM1 both times)
+    u32 took[2] = {}, size = 0;
+    for (int k = 0; k < 2; k++) {
+        tkSubCls::texmem_mem1_sz = k == 0 ? 0u : 0x800000u;
         const u32 free1 = klvGetMemFreeSize(0);
         ASSERT_GT(TEXRegist(1, 8), 0);
-        const u32 took = free1 - klvGetMemFreeSize(0);
-        if (used == 0) {
-            EXPECT_GT(took, 0u) << "in MEM1";
-            EXPECT_GT(tkSubCls::texmem_mem1_sz, 0u) << "counted";
-        } else {
-            EXPECT_EQ(took, 0u) << "past the budget: MEM2";
-            EXPECT_EQ(tkSubCls::texmem_mem1_sz, used);
-        }
+        took[k] = free1 - klvGetMemFreeSize(0);
+        if (k == 0) size = tkSubCls::texmem_mem1_sz;
         TEXRelease(TEXGet(1));
     }
+    EXPECT_GT(size, 0u) << "counted against the budget";
+    EXPECT_EQ(tkSubCls::texmem_mem1_sz, 0x800000u) << "past the budget nothing is counted";
+    EXPECT_GE(took[0] - took[1], size) << "the texture in MEM1 only while the budget holds";
     cur_maph = 2;
     tkSubCls::texmem_mem1_sz = 0;
 }
