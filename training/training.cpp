@@ -126,7 +126,7 @@ private:
         if (pw == nullptr) return;
         pw->flag |= PW_NOCOLLI;
         pw_set_pos(pw, x, y, 0.0f);
-        pw->dir = -1.5707964f;  // facing the camera
+        pw->dir = -1.5707964f;  // facing the camera, which looks along +y
         tkSetGndFit(pw);
         pw_ini_anm(pw, 0, 0);
     }
