@@ -87,7 +87,7 @@ protected:
         mapprg = nullptr;
         g_taskMCHG.Clear();
         app_wk.flag = 0;
-        training_shell = TRAINING_SHELL{0, 90};
+        training_shell = TRAINING_SHELL{0, 150};
     }
     void tick() {
         klvResetOT();  // each frame queues its own sprites
