@@ -225,7 +225,8 @@ void TEXRegist_Slot(TEXDT* t, int k, int tag) {
     u32 size = 0;
     u8* src = unpack_temp(f, label, &size);
     void* dst = nullptr;
-    if (cur_maph == 5 && trGetTexMemTyp(int(size)) != 0) {
+    // The training games choose per texture: 0 MEM1 (counted against their budget), 1 MEM2.
+    if (cur_maph == 5 && trGetTexMemTyp(int(size)) == 0) {
         dst = alloc_or_die(size, 32, MEMAREA_MEM1, 8);
     } else {
         if ((t->flags & RESF_GWORK) != 0) {

@@ -278,6 +278,7 @@ struct APP_WORK {
     void* ball_scene[2];         // the ball's physics scenes: real, prediction
     u32 colli_size;
     void* balltail_obj;
+    s32 room_state[7];           // the club-room state the training results need
     SSA_CACHE ssa[SSA_CACHE_NUM];  // sprite-file cache
 };
 extern APP_WORK app_wk;

@@ -5,7 +5,8 @@ namespace NSClubroomResThread {
 int isCanUseHomeButton_BstLoadThread();
 }
 
-enum BST_STARTUP { BST_STARTUP_0 = 0, BST_STARTUP_1 = 1 };
+// 2: back from club-room special training by a change of game.
+enum BST_STARTUP { BST_STARTUP_0 = 0, BST_STARTUP_1 = 1, BST_STARTUP_2 = 2 };
 
 struct SV_TEAM_INFO;
 struct SAVEDATA_RIM;

@@ -16,7 +16,7 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 3 + 412> a{};
+    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 3 + 412 + 28> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers
@@ -51,6 +51,10 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     // the ending: the photo room's set, the staff roll's models and path, and the ending's players
     for (u32 id : {0x3C001u, 0x3C002u, 0x3C003u}) a[n++] = id;
     for (u32 p = 0; p < 412; p++) a[n++] = 0x18200u + p;
+    // the training games (framework, models, animations by game) and their stage
+    for (u32 g = 0; g < 9; g++)
+        for (u32 k = 0; k < 3; k++) a[n++] = 0x60000u + 10u * g + k;
+    a[n++] = 0x4001Fu;
     return a;
 }();
 constexpr int KLV_DISC_MCB_ENTRIES = 4096;  // index entries of "mcb0.bln"

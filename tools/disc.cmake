@@ -189,6 +189,16 @@ add_custom_command(
   COMMENT "Making the ending's models"
   VERBATIM)
 list(APPEND disc_sprite_outputs ${disc_ending_models})
+# The training's stage with its collision octree and the medals (data/models/training.txt).
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/training.txt ${GAME_DISC_GEN}
+  COMMAND mkoctree ${PROJECT_SOURCE_DIR}/data/models/training.txt ${GAME_DISC_GEN}
+  DEPENDS mkmodel mkoctree ${PROJECT_SOURCE_DIR}/data/models/training.txt
+  COMMENT "Making the training's models"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct)
 # The players' animation set: the clips on the humanoid's skeleton and the animation-source table
 # naming one per number (mkanimtbl from the animation table).
 set(disc_anims ${PROJECT_SOURCE_DIR}/data/models/anims.csv)
@@ -225,7 +235,7 @@ add_custom_command(
   COMMENT "Making the stadium octree of the sample disc"
   VERBATIM)
 # Effect projects and their texture projects (mkeffect), one pair per effect record.
-set(disc_effects match goal player waza)
+set(disc_effects match goal player waza training)
 set(disc_effect_outputs)
 foreach(e IN LISTS disc_effects)
   set(src ${PROJECT_SOURCE_DIR}/data/effects/${e}.efx)

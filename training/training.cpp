@@ -1,53 +1,215 @@
-// Training mini-games: least forms until the games are built. Each program returns at once through
-// the training framework's return step, by the user's post-game choice a test sets, else by mode.
+// The nine training programs: each builds its game object on the loader thread and runs it. The games
+// are shells until each is built: participants in a row on the training stage under the follow camera,
+// spectators behind them, leaving through the framework's return.
 #include "training/training.h"
 
+#include <cstring>
+#include <new>
+
+#include "app/appli.h"
 #include "app/data.h"
+#include "app/debug.h"
+#include "app/file.h"
 #include "app/mchg.h"
 #include "app/work.h"
-#include "clubroom/clubroom.h"
-#include "match/MatchSetting.h"
-#include "scene/mapsys.h"
-#include "ui/MenuWork.h"
+#include "chara/Shadow.h"
+#include "chara/pchr.h"
+#include "chara/pchr_map.h"
+#include "library/klv_eff.h"
+#include "library/klv_file.h"
+#include "library/klv_work.h"
+#include "match/PlayerDef.h"
+#include "training/tkSubCls.h"
 
-TRAINING_STANDIN training_standin;
-
-void tkSubCls::tkMchgReturn() {
-    training_standin.returns++;
-    switch (training_standin.choice) {
-    case 12: MCHGSet(2, 12, 15); return;
-    case 13: MCHGSet(2, 13, 15); return;
-    default: break;
-    }
-    if (match_setting.game_mode == 7) {
-        MCHGSet(492, 1, 15);
-    } else if (MenuWork_IsFromRoomTokkun()) {
-        MCHGSet(4, ClubroomEventManager::getMapLabel(), 15);
-    } else if (training_standin.growth) {
-        MCHGSet(2, 24, 15);
-    } else {
-        MCHGSet(2, 7, 15);
-    }
-}
+TRAINING_SHELL training_shell = {0, 150};
 
 namespace {
-// On the first frame after the change: a change set while one is under way (the top loop) is lost.
-void least_game(int step) {
-    if (step == MAPPRG_EXEC && !(app_wk.flag & APPF_MCHG) && !training_standin.stay) tkSubCls::tkMchgReturn();
-}
+
+constexpr int kStage = 31;
+constexpr u32 kStageBlock = 0x4001F;
+constexpr int kEffectGroup = 4;
+constexpr f32 kRowStep = 1.6f;   // metres between participants
+constexpr f32 kCrowdY = 4.0f;    // the spectators' row behind them
+
+// The shell every game is until its own is built.
+class trShellGame : public tkSubCls {
+public:
+    void construct(int limit) {
+        const u32 B = 0x60000u + 10u * u32(cur_mapl);
+        klvMcbOpen(B);
+        tkConstructor();
+        klvMcbClose();
+        const int n = tkGetPlyNum();
+        int list[4];
+        tkTestMember(list, n);
+        spectators = tkGetGalleryMember(limit);
+        klvMcbOpen(B + 2);
+        tkChrAnmLoad();
+        klvMcbClose();
+        tkChrLoad(n, spectators);
+        klvMcbOpen(B + 1);
+        tkResEntryCommon();
+        EFFRegist(kEffectGroup);
+        klvEffRelocate();
+        klvMcbClose();
+        klvMcbOpen(kStageBlock);
+        MAPRegist(kStage, false);
+        ShadowOffset = 0.0f;
+        klvMcbClose();
+        tkChrTexLoad(n);
+        tkSeLoad();
+    }
+    void toploop() {
+        MAPCreate(kStage, false);
+        // The stage has no scene animation of its own: the library's default light over a sky.
+        saved_mode = klvwk.mode;
+        lit = 1;
+        saved_clear = klvwk.clear_col;
+        klvwk.mode &= u16(~0x10u);
+        klvwk.light_dir[0] = 1.0f, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2.0f;
+        klvwk.light_col = 0xFFFFFF;
+        klvwk.ambient_col = 0x505050;
+        klvwk.clear_col = 0x80A8D8;
+        const int n = tkGetPlyNum();
+        for (int k = 0; k < n; k++) {
+            PLAYER_DEF* def = tkGetPlyDef(k);
+            ply[k] = pw_aloc_id(def, nullptr, def->ply_id, trGetCharacter(k), 0x11);
+            place(ply[k], (f32(k) - f32(n - 1) * 0.5f) * kRowStep, 0.0f);
+        }
+        for (int i = 0; i < spectators; i++) {
+            PLAYER_DEF* def = tkGetGalleryDef(i);
+            crowd[i] = pw_aloc_id(def, nullptr, def->ply_id, 0, 0x11);
+            place(crowd[i], (f32(i) - f32(spectators - 1) * 0.5f) * kRowStep, kCrowdY);
+        }
+        target(trg);
+        tkCamInit(trg);
+        app_wk.loop_hook = CameraSetPerspective;
+        app_wk.flag |= APPF_HOME_OK;
+        tkLoopTop();
+    }
+    void loop1() {
+        if ((klvwk.pause_a & 0x4) || (app_wk.flag & APPF_MCHG)) return;
+        tkLoop1();
+        tkGalleryCtrl(crowd, spectators, 0);
+        target(trg);
+        tkCamExec(trg, 0);
+        if (!left && training_shell.frames >= 0 && s32(frame) >= training_shell.frames && !howto_open) {
+            left = 1;
+            tkMchgReturn(training_shell.kind);
+        }
+    }
+    void loop3() {
+        if (klvwk.pause_a & 0x4) return;
+        tkLoop3();
+        for (int k = 0; k < tkGetPlyNum(); k++) pd_update_pos(ply[k]);
+        for (int i = 0; i < spectators; i++) pd_update_pos(crowd[i]);
+    }
+
+    // The library's lighting as the program found it.
+    void restore_light() {
+        if (!lit) return;
+        klvwk.mode = saved_mode;
+        klvwk.clear_col = saved_clear;
+    }
+
+    s32 spectators;
+    u16 saved_mode;
+    u32 saved_clear;
+    s8 lit;
+    _PWORK* ply[4];
+    _PWORK* crowd[16];
+    f32 trg[3];
+    s8 left;
+
+private:
+    static void place(_PWORK* pw, f32 x, f32 y) {
+        if (pw == nullptr) return;
+        pw->flag |= PW_NOCOLLI;
+        pw_set_pos(pw, x, y, 0.0f);
+        pw->dir = -1.5707964f;  // facing the camera, which looks along +y
+        tkSetGndFit(pw);
+        pw_ini_anm(pw, 0, 0);
+    }
+    // The middle of the participants, at the framing's height.
+    void target(f32* t) {
+        t[0] = t[1] = t[2] = 0.0f;
+        const int n = tkGetPlyNum();
+        int m = 0;
+        for (int k = 0; k < n; k++) {
+            if (ply[k] == nullptr) continue;
+            for (int i = 0; i < 3; i++) t[i] += ply[k]->pos[i];
+            m++;
+        }
+        if (m > 0)
+            for (int i = 0; i < 3; i++) t[i] /= f32(m);
+        t[2] += f32(trGetCamParam(0)[1]) / 100.0f;
+    }
+};
+
 }  // namespace
 
-void mpprg_minigame_001(int step) { least_game(step); }
-void mpprg_minigame_002(int step) { least_game(step); }
-void mpprg_minigame_003(int step) { least_game(step); }
-void mpprg_minigame_004(int step) { least_game(step); }
-void mpprg_minigame_005(int step) { least_game(step); }
-void mpprg_minigame_006(int step) { least_game(step); }
-void mpprg_minigame_007(int step) { least_game(step); }
-void mpprg_minigame_008(int step) { least_game(step); }
-void mpprg_minigame_009(int step) { least_game(step); }
+class MAPCLS_MINIGAME_001 : public trShellGame {};
+class MAPCLS_MINIGAME_002 : public trShellGame {};
+class MAPCLS_MINIGAME_003 : public trShellGame {};
+class MAPCLS_MINIGAME_004 : public trShellGame {};
+class MAPCLS_MINIGAME_005 : public trShellGame {};
+class MAPCLS_MINIGAME_006 : public trShellGame {};
+class MAPCLS_MINIGAME_007 : public trShellGame {};
+class MAPCLS_MINIGAME_008 : public trShellGame {};
+class MAPCLS_MINIGAME_009 : public trShellGame {};
+
+MAPCLS_MINIGAME_001* mprg_tr001;
+MAPCLS_MINIGAME_002* mprg;
+MAPCLS_MINIGAME_003* mprg_tr003;
+MAPCLS_MINIGAME_004* mprg_tr004;
+MAPCLS_MINIGAME_005* mprg_tr005;
+MAPCLS_MINIGAME_006* mprg_tr006;
+MAPCLS_MINIGAME_007* mprg_tr007;
+MAPCLS_MINIGAME_008* mprg_tr008;
+MAPCLS_MINIGAME_009* mprg_tr009;
+
+namespace {
+
+// The game object from the work pool, cleared and constructed on the loader thread.
+template <class T, T*& inst, int kLimit>
+void threadLoadFunc() {
+    void* mem = MEMAlloc(sizeof(T), 16, MEMAREA_GWORK, 25);
+    if (mem == nullptr) app_err_prt("mpprg_minigame_%03d: no memory for the game object", cur_mapl + 1);
+    std::memset(mem, 0, sizeof(T));
+    T* g = new (mem) T();
+    g->construct(kLimit);
+    inst = g;
+}
+
+template <class T, T*& inst, int kLimit>
+void program(int step) {
+    switch (step) {
+    case MAPPRG_DATASET: app_wk.loader_a = threadLoadFunc<T, inst, kLimit>; break;
+    case MAPPRG_TOPLOOP: inst->toploop(); break;
+    case MAPPRG_EXEC: inst->loop1(); break;
+    case MAPPRG_DRAW: inst->loop3(); break;
+    case MAPPRG_CLEANUP:
+        if (inst != nullptr) {
+            inst->restore_light();
+            inst->tkDestructor();
+            inst->~T();
+        }
+        inst = nullptr;
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void mpprg_minigame_001(int step) { program<MAPCLS_MINIGAME_001, mprg_tr001, 10>(step); }
+void mpprg_minigame_002(int step) { program<MAPCLS_MINIGAME_002, mprg, 10>(step); }
+void mpprg_minigame_003(int step) { program<MAPCLS_MINIGAME_003, mprg_tr003, 10>(step); }
+void mpprg_minigame_004(int step) { program<MAPCLS_MINIGAME_004, mprg_tr004, 10>(step); }
+void mpprg_minigame_005(int step) { program<MAPCLS_MINIGAME_005, mprg_tr005, 9>(step); }
+void mpprg_minigame_006(int step) { program<MAPCLS_MINIGAME_006, mprg_tr006, 10>(step); }
+void mpprg_minigame_007(int step) { program<MAPCLS_MINIGAME_007, mprg_tr007, 10>(step); }
+void mpprg_minigame_008(int step) { program<MAPCLS_MINIGAME_008, mprg_tr008, 10>(step); }
+void mpprg_minigame_009(int step) { program<MAPCLS_MINIGAME_009, mprg_tr009, 10>(step); }
 void mpprg_deb_03(int) {}
 void training_score_init() {}  // placeholder until the training records are built
-
-int trGetTexMemTyp(int) { return 0; }  // placeholder until the training games: the usual heaps
-void trBallSePlay(int, int) {}  // placeholder: no training sounds yet

@@ -13,23 +13,16 @@ void mpprg_minigame_009(int step);
 void mpprg_deb_03(int step);
 // Clears the training records of a new user.
 void training_score_init();
-// Non-zero when a texture of `size` bytes belongs in MEM1 during a training game.
+// 0 when a texture of `size` bytes belongs in MEM1 during a training game (counted against the
+// training's MEM1 budget), 1 for MEM2.
 int trGetTexMemTyp(int size);
-// The training mini-games' ball sound of a surface kind at a volume (0-128).
+// The training mini-games' ball sound at a volume (0-128); the first argument is not read.
 void trBallSePlay(int kind, int volume);
 
-// The training framework's return step: back to character select (2, 12) or game select (2, 13)
-// by the user's post-game choice, else by mode to the main menu, the caravan, the growth results
-// or the club room.
-namespace tkSubCls {
-void tkMchgReturn();
-}
-// What the least-form games answer (tests set it): the post-game choice (12, 13, 0 none) and
-// whether the growth results follow; the returns made; `stay` keeps a game on its program.
-struct TRAINING_STANDIN {
-    int choice;
-    int growth;
-    int returns;
-    bool stay;
+// Until each game is built its program is a shell on the training stage: it leaves through the
+// framework's return with `kind` once it has run `frames` frames (a negative count stays).
+struct TRAINING_SHELL {
+    int kind;
+    int frames;
 };
-extern TRAINING_STANDIN training_standin;
+extern TRAINING_SHELL training_shell;

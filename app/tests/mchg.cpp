@@ -17,6 +17,7 @@
 #include "platform/nw4r/g3d/g3d.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
+#include "platform/dvd/dvd_host.h"
 #include "platform/os/os.h"
 #include "scene/mapsys.h"
 #include "training/training.h"
@@ -50,6 +51,12 @@ void menu(int step) {
             log("menu " + std::to_string(step));
         }
     }
+}
+
+// The boot with its resident data from the sample disc, for the changes to programs that read it.
+void strap_with_data(int step) {
+    if (step == MAPPRG_DATASET) app_wk.loader_a = STRAP::thDataLoad;
+    strap(step);
 }
 
 // The title loads from the disc, which this suite has not.
@@ -217,28 +224,33 @@ TEST_F(Scheduler, DiscErrorStopsProgramStepsButNotTheChange) {
 
 TEST_F(Scheduler, FrameRateIsChosenAtTheEndOfEachChange) {
     g_loads = false;
+    DVDHostSetRoot(std::string(GAME_BINARY_DIR) + "/disc");
+    DVDHostSetLatency(0);
+    mpprg_sys[1] = strap_with_data;
     RUN_CHANGE();
-    ASSERT_EQ(mapprg, strap);
+    ASSERT_EQ(mapprg, strap_with_data);
     // Nothing leaves the strap before its boot loads are done (the strap itself waits for them):
     // a change under them would hand the pool they are writing to the next program.
-    for (int i = 0; i < 50 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) frame();
+    for (int i = 0; i < 1200 && !klvIsFinishedThread(&app_wk.mchg_thread); i++) frame();
     ASSERT_TRUE(klvIsFinishedThread(&app_wk.mchg_thread));
+    app_wk.gwork_reset = gwork_align(64);  // as the strap keeps the resident data below the changes' pool
     struct Row {
         s32 h, l;
         bool fps30;
     };
-    // Class 1 row 13 has no program: a 30-frame class whose change loads nothing (the match, class 3,
-    // and the staff roll load from the disc, which this suite has not).
-    const Row rows[] = {{5, 0, true}, {489, 0, false}, {6, 0, false},
+    // Class 1 row 13 has no program: a 30-frame class whose change loads nothing; the training game
+    // (its real program) and the staff roll load from the sample disc (the match, class 3, would
+    // load a whole match).
+    const Row rows[] = {{5, 0, true}, {489, 0, false}, {2, 8, true}, {6, 0, false},
                         {1, 13, true}, {2, 7, false}, {492, 1, true}, {0, 0, false}};
-    training_standin.stay = true;  // the mini-game's least form would leave at once
+    training_shell.frames = -1;  // the game stays on its program
     for (const Row& r : rows) {
         MCHGSet(r.h, r.l, 1);
         RUN_CHANGE();
         EXPECT_EQ(MCHGIsExec(), 0) << r.h << "," << r.l;
         EXPECT_EQ((klvwk.flag & KLV_FLAG_30FPS) != 0, r.fps30) << r.h << "," << r.l;
     }
-    training_standin.stay = false;
+    training_shell = TRAINING_SHELL{0, 150};
 }
 
 TEST_F(Scheduler, ProgramChangeResetsTheWorkPoolAboveTheBootData) {

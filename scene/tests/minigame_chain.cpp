@@ -43,7 +43,7 @@ protected:
         ExhibitionRun::SetUp();
         MINIGAME::ResetSubMenus();
         menu_mg_standin = MENU_MG_STANDIN{};
-        training_standin = TRAINING_STANDIN{};
+        training_shell = TRAINING_SHELL{0, 0};
         *MenuCaravan_GetCaravanData() = CARAVAN_DATA{};
         g_Savedata_Usr.flag = 0;
     }
@@ -126,6 +126,27 @@ protected:
         return ms() != nullptr && !ms()->task.IsEmpty() && ms()->task.entries[ms()->task.top].step == MENU_MG_MODESELECT::Task_Main &&
                ms()->task.entries[ms()->task.top].runs > 0;
     }
+    // A training program from its data set to its first frames, entered from the mini-game menu,
+    // then cleaned up.
+    static void run_game(int l) {
+        cur_maph = 5, cur_mapl = l, last_maph = 2, last_mapl = 12;
+        MAPPRG prg = mpprg_get(5, l);
+        app_wk.loader_a = nullptr;
+        prg(MAPPRG_DATASET);
+        if (void (*f)() = app_wk.loader_a) {
+            app_wk.loader_a = nullptr;
+            f();
+        }
+        prg(MAPPRG_TOPLOOP);
+        for (int i = 0; i < 3 && !(app_wk.flag & APPF_MCHG); i++) {
+            klvwk.frame_count++;
+            prg(MAPPRG_EXEC);
+            prg(MAPPRG_DRAW);
+        }
+        prg(MAPPRG_CLEANUP);
+        g_taskMCHG.Clear();
+        app_wk.flag &= ~APPF_MCHG;
+    }
     bool mg_running = false;
 };
 
@@ -201,25 +222,25 @@ TEST_F(Minigame, ResultStepsOfTheChain) {
     }
 }
 
-// The least-form games return at once by the post-game choice or by mode.
-TEST_F(Minigame, TheLeastFormGamesReturnByChoiceAndMode) {
+// The games (shells until each is built) leave through the framework's return by the kind a test
+// sets and the mode their constructor read: change game (2, 13), change character (2, 12), quit to
+// the main menu, the caravan or the club room.
+TEST_F(Minigame, TheGamesReturnByKindAndMode) {
     const struct {
-        int choice, mode;
+        int kind, mode;
         bool tokkun;
         int h, l;
-    } cases[] = {{12, 3, false, 2, 12}, {13, 3, false, 2, 13}, {0, 3, false, 2, 7}, {0, 7, false, 492, 1}, {0, 4, true, 4, 77}};
+    } cases[] = {{2, 3, false, 2, 12}, {1, 3, false, 2, 13}, {0, 3, false, 2, 7}, {0, 7, false, 492, 1}, {0, 4, true, 4, 77}};
     for (const auto& c : cases) {
         programs.clear();
-        training_standin.choice = c.choice;
+        training_shell = TRAINING_SHELL{c.kind, 0};
         match_setting.game_mode = s16(c.mode);
         g_Savedata_Usr.flag = c.tokkun ? 0x100u : 0u;
         clubroom_map_log.label = 77;
-        mpprg_minigame_004(MAPPRG_EXEC);
+        run_game(3);
         ASSERT_FALSE(programs.empty());
         EXPECT_EQ(programs.last().h, c.h);
         EXPECT_EQ(programs.last().l, c.l);
-        g_taskMCHG.Clear();
-        app_wk.flag &= ~APPF_MCHG;
     }
 }
 
@@ -308,7 +329,7 @@ namespace {
 // again there, the flow resumes character select.
 TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
     menu_mg_standin.game = 3;
-    training_standin.choice = 12;
+    training_shell = TRAINING_SHELL{2, 0};
     match_setting.rule_flags = 0;
     match_setting.minigame_order[0] = 6;
     start_mg(11);
@@ -333,11 +354,9 @@ TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
     EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, 6, 15})) << "free play: the selected-game byte, not the code";
     EXPECT_EQ(match_setting.team[0].team_id, TEAMSELECT_QX::ListTeam(0));
     stop_mg();
-    // the game's program returns by the user's choice
-    mpprg_minigame_001(MAPPRG_EXEC);
+    // the game's program returns by the kind it leaves with
+    run_game(0);
     EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 12, 15}));
-    g_taskMCHG.Clear();
-    app_wk.flag &= ~APPF_MCHG;
     // back in the flow: character select first, resumed
     start_mg(12, 5, 0);
     ASSERT_TRUE(mg_until([] { return menu_mg_standin.character_num == 2; }, 600));

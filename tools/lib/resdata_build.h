@@ -59,7 +59,7 @@ constexpr int RES_GRP_PART = 23, RES_GRP_PARTTEX = 24;  // cape.glb, capetex.glb
 constexpr int RES_GRP_STADIUM = 25, RES_GRP_STADIUM_OCT = 6;  // the maps' model file and collision
 // Stadiums 4, 7 and 8 have model files of their own (labels 34-36).
 constexpr int RES_GRP_STADIUM4 = 34, RES_GRP_STADIUM7 = 35, RES_GRP_STADIUM8 = 36;
-constexpr int RES_MAP_NUM = 22;              // map records 0..21: "none" and one per stadium id
+constexpr int RES_MAP_NUM = 35;              // map records 0..34: "none", one per stadium id, the modes' stages
 constexpr int RES_MDL_PART = 3890;          // the extra parts 3890..3905 (cape.glb, texture set 13)
 constexpr int RES_MDL_PART_END = 3906;
 // The title scene: the stage (title.glb: two models, the stage's animations, the scene animation),
@@ -76,7 +76,16 @@ constexpr int RES_GRP_PHOTO_SET = 37, RES_GRP_TROPHY = 38, RES_GRP_ENDING = 39, 
               RES_GRP_ENDING_MAP = 41;
 // Animation sets 64-86: the poses of the photo room and the staff roll (the players' animations).
 constexpr int RES_ANMSET_POSE_FIRST = 64, RES_ANMSET_POSE_LAST = 86;
-constexpr int RES_MDL_NUM = 4018;  // records up to the front-end screens' models (4017)
+// The training (data/models/training.txt): its stage, map 31 (GRP 61, collision GRP 62), the medals
+// 4085-4088 (GRP 63), the games' animation sets 10-34 and 127-141 (the players' file) and effect
+// record 4 (GRP 107 and 108, data/effects/training.efx).
+constexpr int RES_MAP_TRAINING = 31;
+constexpr int RES_GRP_TRAINING = 61, RES_GRP_TRAINING_OCT = 62, RES_GRP_MEDAL = 63;
+constexpr int RES_MDL_MEDAL = 4085, RES_MEDAL_NUM = 4;
+constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
+constexpr int RES_ANMSET_NUM = 142;
+constexpr int RES_EFFECT_NUM = 7;
+constexpr int RES_MDL_NUM = 4089;  // records up to the training's medals (4088)
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1
 // is the bodies' number texture "num00" (the kits hold "num00" ... "num99", RES_NUM_TEX_SIZE
 // square); every face has the hair string of node-position table 0 and the cape cloth of the

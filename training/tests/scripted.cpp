@@ -1,0 +1,401 @@
+// The training scripted run on the sample disc: the mini-game chain's game select (least form)
+// enters program (5, 4) with two participants from the controller slots; the start panel and the
+// help line start, the how-to-play window opens and Cancel closes it; the game (a shell) leaves for
+// the game select (2, 13). Twice, with the same log and pictures; pictures at 16:9 and 4:3.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/data.h"
+#include "app/mchg.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/tests/disc_files.h"
+#include "app/tests/master_boot.h"
+#include "app/work.h"
+#include "library/klv_calc.h"
+#include "library/klv_pad.h"
+#include "library/klv_main.h"
+#include "library/klv_work.h"
+#include "library/tests/g3d_testing.h"
+#include "library/tests/lib_testing.h"
+#include "library/wii_thread.h"
+#include "library/wii_video.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "app/sound.h"
+#include "library/klv_pspr.h"
+#include "library/wii_memory.h"
+#include "menu/MenuMgCharacterSelect.h"
+#include "menu/MenuTrainingTutorial.h"
+#include "platform/host/present.h"
+#include "platform/os/os.h"
+#include "platform/vi/vi.h"
+#include "scene/tests/front_testing.h"
+#include "training/tkSubCls.h"
+#include "training/training.h"
+#include "ui/SprAnim.h"
+#include "platform/testing/test_tree.h"
+
+class MAPCLS_MINIGAME_005;
+extern MAPCLS_MINIGAME_005* mprg_tr005;
+
+namespace {
+
+void neighbour(int) {}
+
+struct RunLog {
+    std::string log;
+    std::vector<std::vector<u8>> shots;
+};
+
+class TrainingRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static bool booted = false;
+        if (booted) return;
+        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+        ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());
+        VIInit();  // the retraces the frame's buffer swap waits for
+        SprAnim_Initialize();
+        wiiInitMutex();
+        booted = true;
+    }
+    void SetUp() override {
+        app_wk.gwork_top = app_wk.gwork_reset;
+        app_wk.flag = 0;
+        app_wk.fade_mode = 0;
+        g_taskMCHG.Clear();
+        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+        klvwk.frame_step = 32;
+        klvwk.frame_step_f = 32.0f;
+        klvwk.frames_f = 1.0f;
+        cur_maph = 2, cur_mapl = 7, last_maph = 2, last_mapl = 7;
+        mapprg = neighbour;
+    }
+    void TearDown() override {
+        if (mapprg != nullptr && mapprg != neighbour) mapprg(MAPPRG_CLEANUP);
+        mapprg = nullptr;
+        g_taskMCHG.Clear();
+        app_wk.flag = 0;
+        training_shell = TRAINING_SHELL{0, 150};
+    }
+    void tick() {
+        klvResetOT();  // each frame queues its own sprites
+        klvwk.frame_count++;
+        g_taskMCHG.Update();
+        if (mapprg != nullptr && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_EXEC);
+        appFadeExec();
+        if (mapprg != nullptr && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_DRAW);
+        if (MCHGIsExec()) OSSleepMilliseconds(1);
+    }
+    int until(const std::function<bool()>& cond, int max) {
+        for (int i = 0; i < max; i++) {
+            if (cond()) return i;
+            tick();
+        }
+        return cond() ? max : -1;
+    }
+    // The frame as the library draws it (the stage and the characters, then the sprites).
+    std::vector<u8> shot(const std::string& name) {
+        if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
+        disctest::endSprites();
+        klvLoop3();
+        GXDrawDone();  // the copy to the frame buffer is the graphics processor's
+        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
+        const int w = rm->fbWidth, h = rm->xfbHeight;
+        std::vector<u8> rgb(size_t(w) * h * 3);
+        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+        return rgb;
+    }
+    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr005); }
+
+    // One run of the script at a screen width; its log and pictures.
+    RunLog run(bool wide) {
+        RunLog r;
+        wiiSetWideMode(wide ? 1 : 0);
+        klvRndInit(7);
+        MatchSetting_Init();
+        match_setting.game_mode = 3;
+        match_setting.rule_flags = MS_RULE_MG_MODE;
+        // two participants: a person on controller 0, the computer on slot 1
+        MatchSetting_SetTeamID(0, 1);
+        MatchSetting_EntryPlayerForMatch(0, 1, 0);
+        const PLAYER_DEF* home = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
+        for (int s = 0; s < 4; s++) match_setting.controller[s] = MATCH_CONTROLLER{2, 0, 0};
+        match_setting.controller[0] = MATCH_CONTROLLER{0, s32(home[0].ply_id), 0};
+        match_setting.controller[1] = MATCH_CONTROLLER{1, s32(home[1].ply_id), 0};
+        for (int u = 0; u < 4; u++) {
+            app_wk.user_pad[u] = s8(u);
+            app_wk.user_contype[u] = u == 0 ? 0 : -1;
+            klvwk.pad[u] = KLV_PAD{};
+        }
+        klvwk.pad[0].kind = PAD_KIND_WII;
+        menu_mg_standin = MENU_MG_STANDIN{};
+        menu_mg_standin.game = 4;
+        training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
+        fronttest::ProgramLog log;
+        MCHGSet(2, 13, 15);
+        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && game() != nullptr; }, 4000), 0);
+        r.log = log.str();
+        if (game() == nullptr) return r;
+        EXPECT_EQ(game()->tkGetPlyNum(), 2);
+        EXPECT_EQ(game()->ply_class, 1) << "a person and the computer";
+        EXPECT_EQ(game()->mode, 1) << "a single game";
+        std::ifstream script(GAME_SOURCE_DIR "/training/tests/training_script.txt");
+        std::string line;
+        auto next = [&](int* f, std::string* what, std::string* arg) {
+            while (std::getline(script, line)) {
+                if (line.empty() || line[0] == '#') continue;
+                std::istringstream s(line);
+                s >> *f >> *what;
+                std::getline(s >> std::ws, *arg);
+                return true;
+            }
+            return false;
+        };
+        const int base = int(game()->frame);  // the script counts from here
+        training_shell.frames = base + 170;
+        // The frame buffer's copy clears the next frame with the game's clear colour, whatever an
+        // earlier run left.
+        klvResetOT();
+        klvLoop3();
+        int at = 0;
+        std::string what, arg;
+        bool more = next(&at, &what, &arg);
+        while (more && game() != nullptr) {
+            const int now = int(game()->frame) - base;
+            if (now < at) {
+                tick();
+                continue;
+            }
+            char entry[96];
+            std::snprintf(entry, sizeof entry, " F%d:%s", now, what.c_str());
+            r.log += entry;
+            if (what == "START") game()->ssa_st.start(1, 0);
+            else if (what == "HELP") game()->ssa_he.mess = 7530, game()->ssa_he.start(1, 0);
+            else if (what == "HOWTO") MENU_TRAININGTUTORIAL::TrainingTutorial_Start(game()->game), game()->howto_open = 1;
+            else if (what == "SHOT") {
+                r.shots.push_back(shot(arg + (wide ? "_16x9.png" : "_4x3.png")));
+            } else {
+                const int pad = std::atoi(what.c_str());
+                // a remote alone or with a Nunchuk: both layouts' bits
+                const u32 bits = arg == "A" ? 0x8010u : arg == "B" ? 0x4020u : 0u;
+                klvwk.pad[pad].pressed = klvwk.pad[pad].held = bits;
+                tick();
+                klvwk.pad[pad].pressed = klvwk.pad[pad].held = 0;
+            }
+            r.log += game()->ssa_st.is_run() ? "+st" : "";
+            r.log += game()->ssa_he.is_run() ? "+he" : "";
+            r.log += game()->howto_open ? "+howto" : "";
+            more = next(&at, &what, &arg);
+        }
+        EXPECT_GE(until([&] { return log.changes().size() >= 3; }, 2000), 0) << "the shell did not leave";
+        r.log += " " + log.str();
+        return r;
+    }
+};
+
+TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
+    const RunLog a = run(true);
+    // each action with what runs after it: start panel, help line, the window (closing at 150)
+    EXPECT_EQ(a.log, "(2,13)(5,4) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
+                     "F110:SHOT+st+he+howto F140:0+st+he+howto F142:0+st+he+howto F150:SHOT+st+he+howto "
+                     "F170:SHOT+st+he (2,13)(5,4)(2,13)");
+    TearDown();
+    SetUp();
+    const RunLog b = run(true);
+    EXPECT_EQ(a.log, b.log);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    TearDown();
+    SetUp();
+    const RunLog c = run(false);
+    EXPECT_EQ(c.log, a.log) << "the same run on a 4:3 screen";
+}
+
+}  // namespace
+
+namespace {
+
+// The framework's services over the sample disc's master data and files.
+class TrainingDisc : public TrainingRun {
+protected:
+    void SetUp() override {
+        TrainingRun::SetUp();
+        g = std::make_unique<tkSubCls>();
+        klvRndInit(11);
+    }
+    std::unique_ptr<tkSubCls> g;
+};
+
+// The debug team: 16 distinct eligible ids, faces on pages 82 + j, the list ended after them; the
+// extra member in the first empty entry.
+TEST_F(TrainingDisc, TheDebugTeamDrawsEligibleMembers) {
+    g->mode = -1;
+    int out[4] = {};
+    const int team = g->tkTestMember(out, 4);
+    EXPECT_GE(team, 1);
+    EXPECT_LE(team, 24);
+    const PLAYER_DEF* list = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
+    std::vector<int> ids;
+    for (int j = 0; j < 16; j++) {
+        const int id = list[j].ply_id;
+        ASSERT_GE(id, 1) << j;
+        ASSERT_LE(id, 411) << j;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << "drawn twice: " << id;
+        ids.push_back(id);
+        EXPECT_NE(GetPlayerDefMaster(id)->chara_kind, 2) << id;
+        for (int n = 246; n < 246 + 64 && GameParam(n) != 0; n++) EXPECT_NE(GameParam(n), id);
+        for (int n = 256; n < 256 + 64 && GameParam(n) != 0; n++) EXPECT_NE(GameParam(n), id);
+        EXPECT_EQ(list[j].serial, 82 + j);
+        EXPECT_EQ(list[j].team_id, team);
+    }
+    EXPECT_EQ(list[16].ply_id, 0) << "the list ends after the sixteen";
+    for (int k = 0; k < 4; k++) EXPECT_EQ(out[k], ids[size_t(k)]);
+    const PLAYER_DEF* kappa = g->tkMakeKappaDef();
+    EXPECT_EQ(g->tkGetKappaIdx(), 16);
+    EXPECT_EQ(kappa->ply_id, 189);
+}
+
+// In a caravan duel participant 1 is the away side's and its face goes to page 100 + its index.
+TEST_F(TrainingDisc, ACaravanOpponentsFaceTakesTheAwayPages) {
+    MatchSetting_Init();
+    match_setting.game_mode = 7;
+    g->ply_num = 2;
+    g->ply_idx[0] = 2, g->ply_idx[1] = 3;
+    g->team[0] = 30;
+    g->tkChrTexLoad(2);
+    const PLAYER_DEF* home = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
+    const PLAYER_DEF* away = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[1]);
+    EXPECT_EQ(home[2].serial, 84);
+    EXPECT_EQ(away[3].serial, 103);
+    match_setting.game_mode = 1;
+}
+
+// The music: never the previous draw (the sample has four tracks), one track always the first;
+// its start waits 2,880 step units.
+TEST_F(TrainingDisc, TheMusicNeverRepeatsItsLastDraw) {
+    ASSERT_GT(SNDGetParam(33), 0);
+    int last = -1;
+    for (int i = 0; i < 40; i++) {
+        g->tkLoopTop();
+        int r = 0;
+        while (SNDGetParam(32 + r) != g->bgm_id) r++;
+        EXPECT_NE(r, last) << i;
+        last = r;
+        EXPECT_EQ(g->bgm_delay, 2880);
+    }
+    // one track: the word after it made 0
+    u8* w = const_cast<u8*>(app_wk.snd_tbl[0]) + 4 * 33;
+    u8 keep[4];
+    std::memcpy(keep, w, 4);
+    std::memset(w, 0, 4);
+    for (int i = 0; i < 5; i++) {
+        g->tkLoopTop();
+        EXPECT_EQ(g->bgm_id, SNDGetParam(32));
+    }
+    std::memcpy(w, keep, 4);
+}
+
+// The texture registry asks in a training program: MEM1 while the budget holds, else MEM2.
+TEST_F(TrainingDisc, TheRegistryPlacesATrainingTextureByTheAnswer) {
+    cur_maph = 5;
+    // what MEM1 gives for the set with the answer MEM1, then MEM2 (the registry's own records
+    // come from MEM1 both times)
+    u32 took[2] = {}, size = 0;
+    for (int k = 0; k < 2; k++) {
+        tkSubCls::texmem_mem1_sz = k == 0 ? 0u : 0x800000u;
+        const u32 free1 = klvGetMemFreeSize(0);
+        ASSERT_GT(TEXRegist(1, 8), 0);
+        took[k] = free1 - klvGetMemFreeSize(0);
+        if (k == 0) size = tkSubCls::texmem_mem1_sz;
+        TEXRelease(TEXGet(1));
+    }
+    EXPECT_GT(size, 0u) << "counted against the budget";
+    EXPECT_EQ(tkSubCls::texmem_mem1_sz, 0x800000u) << "past the budget nothing is counted";
+    EXPECT_GE(took[0] - took[1], size) << "the texture in MEM1 only while the budget holds";
+    cur_maph = 2;
+    tkSubCls::texmem_mem1_sz = 0;
+}
+
+// The how-to-play window: not closed before its first start; in a training program Setting leaves
+// it open and Cancel closes it; elsewhere Setting closes it; one dim quad while shown.
+TEST_F(TrainingDisc, TheHowToPlayWindow) {
+    using namespace MENU_TRAININGTUTORIAL;
+    TrainingTutorial_Init(179, 4115);
+    EXPECT_FALSE(TrainingTutorial_IsClosed()) << "the steps wait for the first start";
+    auto frames = [](int n, u32 press = 0) {
+        for (int i = 0; i < n; i++) {
+            klvwk.pad[0].pressed = i == 0 ? press : 0;
+            klvResetOT();
+            TrainingTutorial_Exec();
+            TrainingTutorial_Draw();
+        }
+        klvwk.pad[0].pressed = 0;
+    };
+    for (int cls : {5, 2}) {
+        cur_maph = cls;
+        TrainingTutorial_Start(3);
+        frames(30);
+        // Setting: the Nunchuk's C and the remote's minus
+        frames(1, 0x10010u);
+        frames(20);
+        EXPECT_EQ(TrainingTutorial_IsClosed(), cls != 5) << "class " << cls;
+        if (cls == 5) {
+            klvResetOT();
+            TrainingTutorial_Draw();
+            klvSetSprtMend();
+            int dims = 0;
+            for (u32 a = klvsys.ot[4115].first; a; a = klvPtr<OT_TAG>(a)->next) {
+                const ENTRY_INFO* e = klvPtr<ENTRY_INFO>(klvPtr<OT_TAG>(a)->payload);
+                for (int k = 0; k < e->count; k++)
+                    if (klvPtr<ENTRY_PRM>(e->prm)[k].col[0] == 0x40000000u) dims++;
+            }
+            EXPECT_EQ(dims, 1);
+            frames(1, 0x4020u);  // Cancel
+            frames(20);
+            EXPECT_TRUE(TrainingTutorial_IsClosed());
+            klvResetOT();
+            TrainingTutorial_Draw();
+            klvSetSprtMend();
+            EXPECT_EQ(klvsys.ot[4115].first, 0u) << "hidden: nothing drawn";
+        }
+    }
+    TrainingTutorial_Term();
+    EXPECT_EQ(g_pTrainingTutorial, nullptr);
+    cur_maph = 2;
+}
+
+// The sprite players: a running slot is not restarted; an in animation starts its loop in the
+// pass in which it ends.
+TEST_F(TrainingDisc, SpritePlayersChainTheirSlots) {
+    cSSA_HE he;
+    he.load_init(g.get());
+    he.start(1, 0);
+    for (int i = 0; i < 4; i++) he.exec();
+    const unsigned long t = he.time(1);
+    EXPECT_GT(t, 0u);
+    he.start(1, 0);
+    EXPECT_EQ(he.time(1), t) << "not restarted";
+    int pass = 0;
+    while (he.running(1) && pass < 100) he.exec(), pass++;
+    EXPECT_TRUE(he.running(2)) << "the loop started in the pass the in animation ended";
+    EXPECT_LE(he.time(2), 32u) << "started in this pass";
+    he.end2(1, 3);
+    EXPECT_FALSE(he.is_run());
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// The training framework: what the nine mini-games share (program shape, construction on the loader
+// thread, the training mode and the return program, participants and spectators, the parameter file,
+// the follow camera, pad input, gauges, music, voices, effects and the HUD's sprite players).
+#pragma once
+#include "platform/types.h"
+#include "ui/SprAnim.h"
+
+struct _PWORK;
+struct PLAYER_DEF;
+struct PRIM_SPR;
+struct KLV_TEXCUT;
+struct KLV_PAD;
+struct STRUC_LAYOUT;
+constexpr int TR_CAM_HALVES = 121;  // 11 a game, the shared record from 110
+class cPopup;
+class tkSubCls;
+
+// ---- HUD sprite players ----
+class cSSA : public SpriteAnimationCallback {
+public:
+    // One slot of a player's table (slot 0 unused).
+    struct SSA_TBL {
+        s32 label;  // slot 1: the sprite set, later slots: a sub-animation
+        u8 flags;   // TBL_* below
+        s8 next;    // the slot that follows with TBL_CHAIN
+        s16 ot;     // drawing layer
+    };
+    enum : u8 { TBL_CALLBACK = 0x1, TBL_CHAIN = 0x2, TBL_LOOP = 0x4, TBL_KEEP = 0x8 };
+    ~cSSA() override;
+    void set_cssa_work(int n, signed char* running, unsigned long* times, SSA_TBL* table);
+    void start(int slot, unsigned long flags);
+    bool exec();
+    bool is_run() const;
+    void end2(int first, int last);
+    static void set_tcut_to_uv4(const KLV_TEXCUT* cut, PRIM_SPR* prim, signed char flip, short page);
+    // Loads slot 1's set and the later sub-animations; keeps the game.
+    void load_tbl(tkSubCls* game);
+    bool running(int slot) const { return slot > 0 && slot < num && run[slot] != 0; }
+    unsigned long time(int slot) const { return slot > 0 && slot < num ? times_[slot] : 0; }
+
+    s32 num = 0;
+    signed char* run = nullptr;
+    unsigned long* times_ = nullptr;
+    CSprAnim spr;
+    SSA_TBL* tbl = nullptr;
+    s32 drawing = 0;  // the slot being drawn
+    tkSubCls* game = nullptr;
+};
+
+// Start panel: the game's name and rules.
+class cSSA_ST : public cSSA {
+public:
+    void load_init(tkSubCls* g);
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+    signed char run_[4] = {};
+    unsigned long t_[4] = {};
+    char last_se[64] = {};
+};
+// Triathlon overview: the three games, then the points panel.
+class cSSA_TO : public cSSA {
+public:
+    void load_init(tkSubCls* g);
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+    signed char run_[7] = {};
+    unsigned long t_[7] = {};
+};
+// Help line: one training message beside the button.
+class cSSA_HE : public cSSA {
+public:
+    void load_init(tkSubCls* g);
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+    signed char run_[4] = {};
+    unsigned long t_[4] = {};
+    s32 mess = 0;  // the help text (main message table)
+};
+// Bonus and combo pop-ups.
+class cSSA_TR : public cSSA {
+public:
+    void load_init(tkSubCls* g);
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+    signed char run_[18] = {};
+    unsigned long t_[18] = {};
+    s32 combo[2] = {};
+    s32 bonus = 15;  // 15, 20, 25 or 30
+    s32 idx14 = 0;
+};
+// The result players (their screens are built with the results).
+class cSSA_RT : public cSSA {
+public:
+    void load_init(tkSubCls* g);
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+class cSSA_RS : public cSSA {
+public:
+    void load_init(tkSubCls* g);
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+class cSSA_TitleBar : public cSSA {
+public:
+    void load_init(tkSubCls* g);
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+class cSSA_HelpBar : public cSSA {
+public:
+    void load_init(tkSubCls* g);
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+};
+
+// A snapshot of the library camera, in this order.
+struct CAMPUSH {
+    f32 val, roll, yaw, pitch, dist, hdist, hdiff;
+    f32 eye[3], trg[3], dir[3];
+};
+static_assert(sizeof(CAMPUSH) == 16 * 4);
+
+struct TKCAM_WORK {
+    s16 fov;
+    f32 speed;  // the eye's
+    f32 dist, yaw, pitch;
+    f32 trg[3];  // the eased target
+    CAMPUSH a;   // the game's camera
+    CAMPUSH b;   // the camera the frame started with
+};
+
+// Training modes.
+enum : s8 { TRMODE_DEBUG = -1, TRMODE_ROOM = 0, TRMODE_SINGLE = 1, TRMODE_CARAVAN = 2, TRMODE_VERSUS = 3, TRMODE_TRIATHLON = 4 };
+
+class tkSubCls {
+public:
+    // ---- Statics kept across program changes ----
+    static void* m_melt_buff;
+    static u32 texmem_mem1_sz;
+    static s8 ret_map_bakf, ret_map_typ;
+    static s32 ret_maph, ret_mapl;
+    static s8 g_tri_game_idx;
+    static s8 g_tri_game_no[3];
+    static s8 g_tri_ply_atc[4];
+    static s32 g_tri_ttlpnt[4];
+    static s8 tr_ball_se_enb;
+    static s8 last_deb_mchgf;
+    static s8 bgm_last;  // the previous music draw (-1 none)
+    static tkSubCls* running;  // the game object of the running program, for the free services
+
+    // ---- Life cycle ----
+    void tkConstructor();
+    void tkResEntryCommon();
+    void tkDestructor();
+    void tkLoopTop();
+    void tkLoop1();
+    void tkLoop3();
+    void tkMchgReturn(int kind);
+
+    // ---- Participants and characters ----
+    int tkGetPlyNum() const { return ply_num; }
+    int tkGetPlyIdx(int k) const { return k >= 0 && k < 4 ? ply_idx[k] : 0; }
+    PLAYER_DEF* tkGetPlyDef(int k);
+    int tkGetGalleryIdx(int i) const { return i >= 0 && i < 16 ? gallery[i] : 0; }
+    PLAYER_DEF* tkGetGalleryDef(int i);
+    int tkGetKappaIdx() const { return kappa_idx; }
+    PLAYER_DEF* tkGetKappaDef();
+    int tkTestMember(int* out, int n);
+    int tkGetGalleryMember(int limit);
+    PLAYER_DEF* tkMakeKappaDef();
+    void tkChrAnmLoad();
+    void tkChrLoad(int n, int spectators);
+    void tkChrTexLoad(int n);
+    static void tkChgAnm(_PWORK* pw, short anm);
+    static int tkChkAnmNo(_PWORK* pw);
+    static bool tkChkAnmEnd(_PWORK* pw);
+    static void tkPauseAnm(_PWORK* pw, int on);
+    static f32 tkGetAnmFrame(_PWORK* pw);
+    static void tkChgAnmBland(_PWORK* pw, short from, short to, f32 rate);
+    static void tkSetAnmBlendRate(_PWORK* pw, f32 rate);
+    static bool tkChkAnmBland(_PWORK* pw);
+    static void tkCalPosFront(const f32* pos, f32 angle, f32 dist, f32* out);
+    static void tkColliCalc(_PWORK* pw);
+    static void tkSetDsppos(_PWORK* pw);
+    static void tkSetGndFit(_PWORK* pw);
+    static void tkPwSetScale(_PWORK* pw, f32 s);
+    static f32 tkCalSinVal(f32 period, f32 phase, f32 amp, unsigned t);
+    static f32 tkCalCosVal(f32 period, f32 phase, f32 amp, unsigned t);
+    static bool tkChkNodeExist(_PWORK* pw, const char* name);
+    static int tkGetNode(_PWORK* pw, const char* name);
+    void tkGalleryCtrl(_PWORK** list, int count, int base);
+
+    // ---- Camera ----
+    const s16* trGetCamParam(int kind) const;
+    f32 trGetCamParamLen() const;
+    void tkCamInit(f32* target);
+    void tkCamExec(f32* target, int immediate);
+    static void tkCamPush(CAMPUSH* c);
+    static void tkCamPop(const CAMPUSH* c);
+
+    // ---- Input, gauges, sound, effects ----
+    int tkPadInput(int k, KLV_PAD* out);
+    static void padcnv1_bitchgR(unsigned long& word);
+    void tkSetPowGage(int k, int value, int mark);
+    void tkClearGage();
+    void tkClearBgm();
+    static void tkSeLoad();
+    void trFixVce(int slot, int i);
+    void trChrVce(int slot, _PWORK* pw, int line);
+    void trChrVce(int slot, _PWORK* pw, int line, int* timer);
+    void trChrVceRnd(int slot, _PWORK* pw, int lo, int hi, int* timer);
+    static unsigned long trEffCreate(const char* name, f32 angle, const f32* pos, f32 dz);
+    static void trEffDestroy(unsigned long handle);
+
+    // ---- Owned by the pause menu, the HUD displays and the results (built with them) ----
+    void tr_pause_menu();
+    void ui_dataset();
+    void draw_plwind(int k, int x, int y, int value, int mark);
+    void tkSceneAnmExec();
+    void clr_tp_kz();
+    void tkResultExe();
+    void tkResultDraw();
+    void tkResultCam();
+
+    // ---- The object (cleared to zero by the loader before the constructor) ----
+    u32 frame;
+    s8 game;  // 0-8
+    s8 mode;
+    s8 telop;
+    s8 cam_freeze;
+    s8 ply_class;
+    s8 ply_num, human_num, com_num;
+    s8 pad_no[4];
+    s8 com_flag[4];
+    s8 gage[4];
+    s8 gage_mark[4];
+    s8 bonus_kind[4];
+    s8 balloon_num;
+    s8 balloon[4];
+    s32 anm_cnt[4];
+    s16 tpage_map[32];
+    u16 popup_flag;
+    s16 tpage_icon;
+    s16 tpage_hud;
+    // The parameter file's sections.
+    u8* prm_file;
+    const u8* prm_sec[5];
+    u32 prm_num[5];
+    s16 cam_tbl[TR_CAM_HALVES];  // section 4 in host order (zeros where the file has none)
+    const STRUC_LAYOUT* hud_lo;  // the HUD layout once loaded
+    s32 hud_lo_num;
+    s8 special;
+    // Results (their Part fills these).
+    s8 result_rank;
+    s8 result_flags;
+    TKCAM_WORK* cam;
+    s8 scn_state, scn_mode;
+    u32 scn_frame;
+    s32 scn_timer;
+    s8 finish_telop;
+    s8 tri_turn_num;
+    s8 tri_turn[4];
+    s32 team[2];
+    s32 chr_id[4];
+    s32 ply_idx[4];
+    s32 gallery[16];
+    s32 gallery_num;
+    s32 kappa_idx;
+    u8 plydef_save[20 * 328];
+    s8 pause_ok, pause_open;
+    s16 pause_item;
+    cPopup* popup_main;
+    s8 howto_open, confirm_open;
+    cPopup* popup_confirm;
+    s32 bgm_id, bgm_delay, bgm2_id, bgm2_delay;
+    s32 count_last, count_zoom;
+    s8 helpbar_shown;
+    u8* scn_file;
+    void* scn_anm_save;
+    f32 scn_cam_pos[3];
+    f32 scn_cam_ang[2];
+    s8 result_shown;
+    void** result_buf[2];
+    s32 room_words[7];
+    cSSA_ST ssa_st;
+    cSSA_TO ssa_to;
+    cSSA_HE ssa_he;
+    cSSA_TR ssa_tr;
+    cSSA_RT ssa_rt;
+    cSSA_RS ssa_rs;
+    cSSA_TitleBar ssa_titlebar;
+    cSSA_HelpBar ssa_helpbar;
+
+    // HUD layout record n's position in 1/16 pixel (0, 0 before the HUD is loaded).
+    void hud_pos(int n, long* x, long* y) const;
+    // Parameter word n (0 beyond the section).
+    s32 P(int n) const;
+    // Steps of the constructor and the top loop.
+    void choose_mode();
+    void choose_participants();
+    void load_params();
+    void stage_nodes();
+};
+
+// The parameter file's sections, checked: false (nothing taken) when a section is missing, its
+// entries leave the block or a name pointer does not end inside it.
+struct TR_PARAM_FILE {
+    const u8* sec[5];
+    u32 num[5];
+};
+bool trParamFileRead(const u8* blk, u32 size, TR_PARAM_FILE* out);
+
+// Cuts line n of a text at the "#n" code into out (size bytes, ended, never splitting a two-byte
+// character); the position after the copied text.
+const char* str_get_1line(const char* text, int n, char* out, int size);
+
+// Debug-build lines of the training (the release build prints none).
+void trLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The side under which participant k's character is built.
+int trGetCharacter(int participant);
