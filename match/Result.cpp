@@ -20,6 +20,8 @@
 #include "app/work.h"
 #include "chara/Shadow.h"
 #include "chara/pchr.h"
+#include "colli/phys_cloth.h"
+#include "colli/phys_string.h"
 #include "library/klv_eff.h"
 #include "library/klv_main.h"
 #include "library/klv_melt.h"
@@ -625,6 +627,9 @@ void Finish(int phase, void*) {
 
 void UpdatePlayerInfo() {
     WORK& w = W();
+    // substitutes come on with hair and capes of their own: the old players' works are dropped
+    colli::String_InitWorks();
+    colli::Cloth_InitWorks();
     w.members_changed = (side_changed(0) || side_changed(1)) ? 1 : 0;
     MDLSyncLoadInit(s8(w.members_changed));
     for (int side = 0; side < 2; side++) {

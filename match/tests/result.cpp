@@ -10,6 +10,8 @@
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/task.h"
+#include "colli/phys_cloth.h"
+#include "colli/phys_string.h"
 #include "library/klv_main.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
@@ -424,6 +426,16 @@ TEST_F(ResultScreen, ScoreDigitsPeriodLinesAndTimes) {
 }
 
 // The score board, a goal page and the statistics as the sample disc draws them.
+// The half-time reload starts from empty string and cloth works: the players coming on build
+// their own hair and capes.
+TEST_F(ResultScreen, TheHalfTimeReloadClearsTheStringAndClothWorks) {
+    colli::StringWorkBuff[0].flags = 1;
+    colli::ClothWorkBuff[0].flags = 1;
+    UpdatePlayerInfo();
+    EXPECT_EQ(colli::StringWorkBuff[0].flags, 0);
+    EXPECT_EQ(colli::ClothWorkBuff[0].flags, 0);
+}
+
 TEST_F(ResultScreen, Pictures) {
     goal(0, 0, 12, 0);
     goal(1, 0, 33, 0);
