@@ -139,6 +139,10 @@ const STRUC_LAYOUT* lo(int row) {
     const WORK& w = W();
     return w.layout != nullptr && row >= 0 && u32(row) < w.layout_rows ? &w.layout[row] : nullptr;
 }
+// At full time the game set comes first: the result screen, started with it, waits under it and
+// shows its pages (and takes its picture of the match) once a person has passed it.
+bool under_game_set() { return (GUI::g_Work.state & GUI_ST_GAMESET) != 0; }
+
 int lo_x(int row) { const STRUC_LAYOUT* l = lo(row); return l != nullptr ? int(l->x) : 0; }
 int lo_y(int row) { const STRUC_LAYOUT* l = lo(row); return l != nullptr ? int(l->y) : 0; }
 
@@ -942,6 +946,7 @@ int Result_Exec() {
     // The match core and the GUI's phase drawing both ask every frame: the steps run once.
     if (w.exec_frame == klvwk.frame_count) return w.running;
     w.exec_frame = klvwk.frame_count;
+    if (under_game_set()) return w.running;
     if (!w.task->IsEmpty()) w.task->Update();
     if (w.setting_active) MenuTeamSettingM_Exec();
     else w.player->Exec(32, 0);
@@ -950,7 +955,7 @@ int Result_Exec() {
 
 void Result_Draw() {
     WORK* pw = mpResult_Work;
-    if (pw == nullptr) return;
+    if (pw == nullptr || under_game_set()) return;
     WORK& w = *pw;
     // Once taken, the capture stands in for the match over the whole screen: the scene under it is
     // not drawn (it still runs; it is drawn while the capture is being taken).

@@ -147,6 +147,25 @@ TEST_F(ResultScreen, SevenAndTwoGoalsPageThenStatistics) {
     EXPECT_TRUE(w.task->IsEmpty());
 }
 
+// Started at full time with the game set, the result screen waits under it: nothing of it runs or
+// is drawn until the game set has been passed.
+TEST_F(ResultScreen, ThePagesWaitForTheGameSet) {
+    goal(0, 9000, 10, 0);
+    Result_Start();
+    const std::vector<TASK_STEP> before = chain();
+    GUI::g_Work.state |= GUI_ST_GAMESET;
+    for (int k = 0; k < 120; k++) {
+        ASSERT_EQ(frame(), 1);
+        const u8* at = klvsys.pkt_ptr;
+        Result_Draw();
+        ASSERT_EQ(klvsys.pkt_ptr, at) << "nothing drawn over the game set";
+    }
+    EXPECT_EQ(chain(), before) << "no step ran under the game set";
+    EXPECT_EQ(mpResult_Work->exec_frame, klvwk.frame_count);
+    GUI::g_Work.state &= ~u32(GUI_ST_GAMESET);
+    EXPECT_TRUE(until(PlayerLoop)) << "the pages once it has gone";
+}
+
 // No goals: no goal page, the statistics follow the score board. An own goal is named by message
 // 62, a scorer the sides do not list by message 134.
 TEST_F(ResultScreen, GoalListsAndTheirNames) {
