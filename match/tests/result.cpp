@@ -1,9 +1,11 @@
 // The result screen on the sample disc: its goal pages and statistics, the interval's chain, the
 // capture, the short cut, online paging through the stand-in, and what its callbacks draw.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/file_res.h"
@@ -475,6 +477,31 @@ TEST_F(ResultScreen, Pictures) {
     Result_Draw();
     disctest::shot("result_stats.png");
     klvResetOT();
+}
+
+// After extra time the score board shows all four period lines; the first ("1ST") stands below the
+// team names, which are written at size 1500 (36 pixels high).
+TEST_F(ResultScreen, AllFourPeriodLinesStandBelowTheTeamNames) {
+    std::snprintf(match_setting.team[0].team_name, sizeof match_setting.team[0].team_name, "Home Side");
+    std::snprintf(match_setting.team[1].team_name, sizeof match_setting.team[1].team_name, "Away Side");
+    match_mgr.period = 3;
+    goal(0, 9000, 1, 0);
+    Result_Start();
+    ASSERT_TRUE(until(PlayerLoop));
+    static std::vector<std::pair<std::string, int>> at;
+    zen_text_capture = [](const char* t, int, int y, int) { at.emplace_back(t, y); };
+    at.clear();
+    for (int k = 0; k < 3; k++) frame();
+    zen_text_capture = nullptr;
+    int nameBottom = -1, firstLine = 1 << 30, lines = 0;
+    const std::string count = std::string(MESSGet(0, 6));
+    for (const auto& [t, y] : at) {
+        if (t.find("Home Side") != std::string::npos) nameBottom = std::max(nameBottom, y + 36 * 16);
+        if (t.rfind(count, 0) == 0 && t.find("#j#=") != std::string::npos) firstLine = std::min(firstLine, y), lines++;
+    }
+    ASSERT_GE(nameBottom, 0) << "the names are drawn";
+    EXPECT_GE(lines, 8) << "two counts on each of the four lines";
+    EXPECT_GE(firstLine, nameBottom) << "the first period line overlaps the team names";
 }
 
 }  // namespace
