@@ -310,7 +310,13 @@ int Exec() {
         if (w.popup) w.popup->draw();
         if (w.bonus) w.bonus->draw();
     }
-    return (w.flags & SF_RUN) && !w.task->IsEmpty() ? 1 : 0;
+    if (w.task->IsEmpty()) {
+        // The caller pops its entry on this answer and may not call again (a copy, rename or delete
+        // with the autosave off): the chain ends here, resets allowed, or power and reset stay off.
+        if (w.flags & SF_HOLDOFF) allow_resets();
+        return 0;
+    }
+    return (w.flags & SF_RUN) ? 1 : 0;
 }
 
 void ExecUnderPause() {

@@ -309,6 +309,7 @@ void Scene_PostPK(PKMAPBUFF* w) {
     hold_back_scene();
     if (w->board != nullptr) w->board->ScreenOut();
     match_gui_gameset_start(w->goals[0], w->goals[1]);
+    MatchEntry_ShootoutGameSet(w->goals[0], w->goals[1], w->kicks);
     w->end_voice_step = 0;
     w->end_voice_timer = 0.0f;
 }

@@ -20,6 +20,8 @@
 #include "app/work.h"
 #include "chara/Shadow.h"
 #include "chara/pchr.h"
+#include "colli/phys_cloth.h"
+#include "colli/phys_string.h"
 #include "library/klv_eff.h"
 #include "library/klv_main.h"
 #include "library/klv_melt.h"
@@ -28,6 +30,7 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/gui.h"
 #include "match/gui_memberchange.h"
 #include "match/gui_settingres.h"
 #include "match/match_entry.h"
@@ -39,7 +42,6 @@
 #include "match/waza.h"
 #include "menu/MenuTeamSetting.h"
 #include "menu/MenuTeamSettingM.h"
-#include "ui/UtilityKit.h"
 #include "wifi/wifi.h"
 
 namespace RESULT {
@@ -137,17 +139,18 @@ const STRUC_LAYOUT* lo(int row) {
     const WORK& w = W();
     return w.layout != nullptr && row >= 0 && u32(row) < w.layout_rows ? &w.layout[row] : nullptr;
 }
+// At full time the game set comes first: the result screen, started with it, waits under it and
+// shows its pages (and takes its picture of the match) once a person has passed it.
+bool under_game_set() { return (GUI::g_Work.state & GUI_ST_GAMESET) != 0; }
+
 int lo_x(int row) { const STRUC_LAYOUT* l = lo(row); return l != nullptr ? int(l->x) : 0; }
 int lo_y(int row) { const STRUC_LAYOUT* l = lo(row); return l != nullptr ? int(l->y) : 0; }
-
-// Texts are placed in 1/16 pixel, as the parts are; parts in wide layout move left on a 4:3 display.
-int wide_shift16() { return 16 * UtilityKit::getScreenWide43AutoOffSet(); }
 
 void help_line() {
     char text[256];
     std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, 4), MESSGet(0, 26), MESSGet(1, 807));
     ZENSetBtnHelpUser(MatchSetting_GetMainUser());
-    disp_zen_ot(text, lo_x(LO_HELP) - UtilityKit::getScreenWide43AutoOffSet(), lo_y(LO_HELP), FONT_SCORE, OT_HELP);
+    disp_zen_ot(text, GUI::PartTextX(lo_x(LO_HELP)), lo_y(LO_HELP), FONT_SCORE, OT_HELP);
 }
 
 // The paging rule: whether this page is left now; online the peer or the time-out may decide it.
@@ -628,6 +631,9 @@ void Finish(int phase, void*) {
 
 void UpdatePlayerInfo() {
     WORK& w = W();
+    // substitutes come on with hair and capes of their own: the old players' works are dropped
+    colli::String_InitWorks();
+    colli::Cloth_InitWorks();
     w.members_changed = (side_changed(0) || side_changed(1)) ? 1 : 0;
     MDLSyncLoadInit(s8(w.members_changed));
     for (int side = 0; side < 2; side++) {
@@ -677,7 +683,7 @@ int CScoreCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud
                       match_setting.team[s].team_name);
         ZENSetOT(prim != nullptr ? prim->layer : OT_SCORE);
         const int w = disp_zenf(text, -16000, -16000, 1000);
-        text16(text, int(x) - wide_shift16() + (part_width(prim) - w) / 2, int(y), 1000,
+        text16(text, GUI::PartTextX(int(x), 16) + (part_width(prim) - w) / 2, int(y), 1000,
                prim != nullptr ? prim->layer : OT_SCORE, alpha);
         return 1;
     }
@@ -706,7 +712,7 @@ int CScoreCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud
     case 503: {
         const int v = PeriodLine(int(match_mgr.period), key);
         if (v < 0) return 1;
-        const int cx = int(x) + part_width(prim) / 2 - wide_shift16();
+        const int cx = GUI::PartTextX(int(x), 16) + part_width(prim) / 2;
         if (const KLV_TEXCUT* c = match_gui_get_tcut_to_parts(33 + v)) {
             PRIM_SPR icon{};
             icon.tex = PAGE_PARTS;
@@ -745,18 +751,18 @@ int CPlayerCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* u
     if (at < 0 || at >= l.count || at >= GOAL_MAX) return 1;
     const GOAL& g = l.goal[at];
     // Both lists keep to the rows the player placed, which move left on a 4:3 display.
-    const int shift = wide_shift16();
+    const int xs = GUI::PartTextX(int(x), 16);
     const int base = LO_LIST_NAME + 3 * t;
     const int layer = prim != nullptr ? prim->layer : OT_LIST;
     char text[256];
     std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 12), g.name != nullptr ? g.name : "");
-    text16(text, int(x) - shift + lo_x(base) * 16, int(y) + lo_y(base) * 16, 900, layer, alpha);
+    text16(text, xs + lo_x(base) * 16, int(y) + lo_y(base) * 16, 900, layer, alpha);
     char mins[64];
     std::snprintf(mins, sizeof mins, MESSGet(1, (g.period & 1) ? 64 : 63), int(g.time / 3600));
-    text16(mins, int(x) - shift + lo_x(base + 1) * 16, int(y) + lo_y(base + 1) * 16, 800, layer, alpha);
+    text16(mins, xs + lo_x(base + 1) * 16, int(y) + lo_y(base + 1) * 16, 800, layer, alpha);
     if (const KLV_TEXCUT* c = match_gui_get_tcut_to_parts(33 + g.period)) {
         PRIM_SPR icon{};
-        make_sprtprim(c, &icon, (int(x) - shift) + lo_x(base + 2) * 16, int(y) + lo_y(base + 2) * 16, 0x10, alpha);
+        make_sprtprim(c, &icon, xs + lo_x(base + 2) * 16, int(y) + lo_y(base + 2) * 16, 0x10, alpha);
         icon.tex = PAGE_PARTS;
         icon.layer = OT_ICON;
         klvSetSprt(&icon);
@@ -791,7 +797,7 @@ int CDetailCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* u
         v[0] = h, v[1] = a;
     }
     const int layer = prim != nullptr ? prim->layer : OT_STATS;
-    const int xs = int(x) - wide_shift16();
+    const int xs = GUI::PartTextX(int(x), 16);
     char text[256];
     std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, 8), MESSGet(0, 26), MESSGet(1, LABEL[key]));
     ZENSetOT(layer);
@@ -940,6 +946,7 @@ int Result_Exec() {
     // The match core and the GUI's phase drawing both ask every frame: the steps run once.
     if (w.exec_frame == klvwk.frame_count) return w.running;
     w.exec_frame = klvwk.frame_count;
+    if (under_game_set()) return w.running;
     if (!w.task->IsEmpty()) w.task->Update();
     if (w.setting_active) MenuTeamSettingM_Exec();
     else w.player->Exec(32, 0);
@@ -948,7 +955,7 @@ int Result_Exec() {
 
 void Result_Draw() {
     WORK* pw = mpResult_Work;
-    if (pw == nullptr) return;
+    if (pw == nullptr || under_game_set()) return;
     WORK& w = *pw;
     // Once taken, the capture stands in for the match over the whole screen: the scene under it is
     // not drawn (it still runs; it is drawn while the capture is being taken).
@@ -958,7 +965,7 @@ void Result_Draw() {
         MenuTeamSettingM_Draw();
     } else {
         if (w.capture_pending) {
-            static OT_FUNC f{cap_exec_cb, nullptr};
+            static OT_FUNC f{RESULT::cap_exec_cb, nullptr};
             klvSetOTFunc(OT_PICTURE, &f);
         }
         w.player->Draw();

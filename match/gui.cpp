@@ -2,6 +2,7 @@
 // works; the per-match loads; the start with the side lists; the fixed exec and draw order; the
 // clean-up at every program change; the pause menu's screen capture.
 #include "match/gui.h"
+#include "ui/UtilityKit.h"
 
 #include <cstring>
 #include <new>
@@ -383,6 +384,8 @@ KLV_TEXCUT* GUI::LoadCuts(int flab, u32 rows) {
     if (u32(n) < rows) app_err_prt("match_gui: cut file %d has %d rows, %u needed\n", flab, n, rows);
     return t;
 }
+
+int GUI::PartTextX(int x, int unit) { return x - unit * UtilityKit::getScreenWide43AutoOffSet(); }
 
 STRUC_LAYOUT* GUI::LoadLayout(int flab, u32 rows) {
     u32 n = 0;

@@ -89,6 +89,10 @@ extern GUI_WORK g_Work;
 // naming the file.
 KLV_TEXCUT* LoadCuts(int flab, u32 rows);
 STRUC_LAYOUT* LoadLayout(int flab, u32 rows);
+// The x of a text drawn at a part's or a layout entry's place: the part, laid out for the wide
+// picture, is drawn further left on a 4:3 display and a text is not moved by itself. `unit` is 16
+// for a place in 1/16 pixel.
+int PartTextX(int x, int unit = 1);
 }
 
 // Texture pages of the GUI.

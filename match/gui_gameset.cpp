@@ -30,7 +30,6 @@
 #include "match/match_gui.h"
 #include "match/matchmgr.h"
 #include "ui/HelpBar.h"
-#include "ui/UtilityKit.h"
 #include "wifi/wifi.h"
 
 namespace GAMESET {
@@ -165,13 +164,9 @@ void Greetings_Place() {
     }
 }
 
-// Texts are placed in 1/16 pixel, as the parts are; a part in wide layout moves left on a 4:3
-// display when drawn, a text does not by itself.
-int wide_shift16() { return 16 * UtilityKit::getScreenWide43AutoOffSet(); }
-
 void text_at_part(const char* text, long x, long y, int scale, int layer) {
     ZENSetOT(layer);
-    disp_zenf(text, int(x) - wide_shift16(), int(y), scale);
+    disp_zenf(text, GUI::PartTextX(int(x), 16), int(y), scale);
 }
 
 bool Digit(const SSAL_USER_DATA& ud, PRIM_SPR* p) {
@@ -239,7 +234,7 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
                                                                          : prim->pos[1][0])
                                           : 0;
         ZENSetOT(layer + 1);
-        disp_zenf(text, int(x) - wide_shift16() + (partW - w) / 2, int(y), 1200);
+        disp_zenf(text, GUI::PartTextX(int(x), 16) + (partW - w) / 2, int(y), 1200);
         return 1;
     }
     case 1:

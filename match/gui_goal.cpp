@@ -22,7 +22,6 @@
 #include "match/gui.h"
 #include "match/gui_parts.h"
 #include "match/match_gui.h"
-#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -83,13 +82,9 @@ void show_emblem(PRIM_SPR* p, int side) {
     prim_size_from_cut(p, t[CUT_EMBLEM]);
 }
 
-// Texts are placed in 1/16 pixel, as the parts are; a part in wide layout moves left on a 4:3
-// display when drawn, a text does not by itself.
-int wide_shift() { return UtilityKit::getScreenWide43AutoOffSet(); }
-
 void title_text(int x16, int y16, s16 layer, const char* text) {
     ZENSetOT(layer);
-    disp_zenf(text, x16 - 16 * wide_shift(), y16, 1000);
+    disp_zenf(text, GUI::PartTextX(x16, 16), y16, 1000);
 }
 
 const char* team_name(int side) { return match_setting.team[side & 1].team_name; }
@@ -124,7 +119,7 @@ void Step() {
 void Lines_Draw(long x, long y) {
     const STRUC_LAYOUT* l = GUI::g_Work.layout2;
     if (l == nullptr) return;
-    const int px = int(x / 16) - wide_shift(), py = int(y / 16);
+    const int x0 = int(x / 16), px = GUI::PartTextX(x0), py = int(y / 16);
     ZENSetOT(OT_BAR_TEXT);
     disp_zenRect(mpWork->lines[0], px + l[3].x, py + l[3].y, l[3].w, 125);
     for (int k = 1; k < mpWork->lineCount && k < 3; k++) {
@@ -135,7 +130,7 @@ void Lines_Draw(long x, long y) {
             PRIM_SPR s{};
             s.tex = PAGE_DIGIT;
             s.layer = s16(OT_BAR_TEXT);
-            make_sprt_layout(&l[e], &s, 39, px + wide_shift() + l[e].x + dx, py + l[e].y + dy, 1.0f);
+            make_sprt_layout(&l[e], &s, 39, x0 + l[e].x + dx, py + l[e].y + dy, 1.0f);
             klvSetSprt(&s);
         }
     }

@@ -68,7 +68,7 @@ void line(int entry, int message, int controller) {
     if (l == nullptr) return;
     char text[512];
     std::snprintf(text, sizeof text, "%s%s#s%d#=%s", MESSGet(0, 4), MESSGet(0, 26), controller, MESSGet(1, message));
-    disp_zen_ot(text, l[entry].x, l[entry].y, 75, OT_TEXT);
+    disp_zen_ot(text, GUI::PartTextX(l[entry].x), l[entry].y, 75, OT_TEXT);
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ void match_disp_replay(int user) {
     make_sprt_layout(&lyt(LYT_REPLAY_BOX), &box, 39, -2000, -2000, 1.0f);
     // 2.
     const std::string caption = std::string(MESSGet(0, 24)) + MESSGet(1, 5);
-    disp_zen_ot(caption.c_str(), lyt(LYT_REPLAY_TEXT).x, lyt(LYT_REPLAY_TEXT).y, 100, OT_REPLAY_TEXT);
+    disp_zen_ot(caption.c_str(), GUI::PartTextX(lyt(LYT_REPLAY_TEXT).x), lyt(LYT_REPLAY_TEXT).y, 100, OT_REPLAY_TEXT);
     // 3.
     const int ext = wiiConGetExtension(user);
     const int cut = ext == 1 ? 0 : (ext == 2 ? 9 : 3);
@@ -314,6 +314,6 @@ void match_disp_replay(int user) {
     const std::string prompt = std::string(MESSGet(0, 4)) + MESSGet(0, 26) + MESSGet(1, 6);
     const s32 keep = zen_wk.btn_user;
     ZENSetBtnHelpUser(user);
-    disp_zen_ot(prompt.c_str(), lyt(LYT_REPLAY_PROMPT).x, lyt(LYT_REPLAY_PROMPT).y, 75, OT_REPLAY_TEXT);
+    disp_zen_ot(prompt.c_str(), GUI::PartTextX(lyt(LYT_REPLAY_PROMPT).x), lyt(LYT_REPLAY_PROMPT).y, 75, OT_REPLAY_TEXT);
     zen_wk.btn_user = keep;
 }

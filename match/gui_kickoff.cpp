@@ -37,7 +37,7 @@ void draw_name(int side, long x, long y, const PRIM_SPR* prim) {
     const int w = (prim->pos[3][0] - prim->pos[0][0]) / 16;
     ZENSetOT(prim->layer);
     ZENSetCAlpha(u8(prim->col >> 24));
-    disp_zenRect(text, int(x / 16), int(y / 16), w, NAME_SIZE);
+    disp_zenRect(text, GUI::PartTextX(int(x / 16)), int(y / 16), w, NAME_SIZE);
     ZENResCAlpha();
 }
 

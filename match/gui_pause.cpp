@@ -161,6 +161,8 @@ void guide_free() {
 
 const STRUC_LAYOUT* lyt(int e) { return W().layout != nullptr && e >= 0 && e < LAYOUT_ROWS ? &W().layout[e] : nullptr; }
 
+void Loop_Close();
+
 void leave_common() {
     app_wk.flag &= ~APPF_PAUSE_LEAVE;
     klvEffDisp(false);
@@ -178,6 +180,10 @@ void Ask(int phase, cPopup* q, void (*yes)()) {
         q->draw();
         if (r == 0) return;
         if (r > 0 && q->nDecideId == 1) {
+            // the main step under the question is dropped without its end: what it took at the
+            // pause (the display word among it) goes back here, or the fade out shows the pitch
+            // without its players
+            Loop_Close();
             w.tasks->Clear();
             yes();
         } else {
@@ -263,7 +269,7 @@ void Loop_DrawTitle() {
     const STRUC_LAYOUT* l = GUI::g_Work.layout;
     if (l == nullptr) return;
     ZENSetCAlpha(u8(a));
-    disp_zenRect_ot(MESSGet(1, 627), l[LYT_TITLE].x, l[LYT_TITLE].y + w.shift, l[LYT_TITLE].w, 85, OT_TOP);
+    disp_zenRect_ot(MESSGet(1, 627), GUI::PartTextX(l[LYT_TITLE].x), l[LYT_TITLE].y + w.shift, l[LYT_TITLE].w, 85, OT_TOP);
     ZENResCAlpha();
 }
 
@@ -282,7 +288,7 @@ void text_line(const char* prefix, const char* body, const STRUC_LAYOUT* e, int 
     if (e == nullptr) return;
     char text[512];
     std::snprintf(text, sizeof text, "%s%s", prefix, body);
-    disp_zen_ot(text, e->x + W().guideX, e->y + W().guideY, scale, OT_TOP);
+    disp_zen_ot(text, GUI::PartTextX(e->x + W().guideX), e->y + W().guideY, scale, OT_TOP);
 }
 
 }  // namespace

@@ -662,6 +662,11 @@ void MatchEntry_ShootoutEnded(int goals0, int goals1, int kicks) {
     hostInputRequestPower();
 }
 
+void MatchEntry_ShootoutGameSet(int goals0, int goals1, int kicks) {
+    // Nobody can answer the shoot-out's game set: the run ends on it, as a match's does.
+    if (entry.pk_pending && !any_pad_user()) MatchEntry_ShootoutEnded(goals0, goals1, kicks);
+}
+
 bool MatchEntry_ShootoutAwaited() { return entry.pk_pending; }
 
 void MatchEntry_ShootoutTrace(const char* what, int a, int b, int c, int d) {

@@ -31,6 +31,8 @@ s32 MatchEntry_Frames();
 // The shoot-out after a drawn match of --match-shootout: its score joins the result line, then the
 // run powers off.
 void MatchEntry_ShootoutEnded(int goals0, int goals1, int kicks);
+// The shoot-out's game set has started; without a person to pass it the run ends there.
+void MatchEntry_ShootoutGameSet(int goals0, int goals1, int kicks);
 // A --match run waits for its shoot-out.
 bool MatchEntry_ShootoutAwaited();
 // A traced shoot-out event (--trace): "pk WHAT A B C D".

@@ -26,6 +26,7 @@
 #include "colli/phys_string.h"
 #include "library/klv_file.h"
 #include "library/klv_mdl.h"
+#include "library/wii_debug.h"
 #include "library/wii_thread.h"
 #include "library/klv_eff.h"
 #include "library/klv_work.h"
@@ -431,7 +432,7 @@ void start_waza(ReplayFrame* cur, ReplayFrame* next) {
     }
     Replay_Replay(cur, true);
     klvwk.speed = 128;
-    OSReport("--- replay waza %d speed %d frame %d ---\n", int(cur->wazaId), int(klvwk.speed), int(klvwk.frame_count));
+    cprintf("--- replay waza %d speed %d frame %d ---\n", int(cur->wazaId), int(klvwk.speed), int(klvwk.frame_count));
 }
 
 void update_map() {
@@ -455,7 +456,7 @@ void waza_frame() {
     if ((app_wk.flag & 0x18u) != 0x18u) return;
     Work->flags &= ~RF_WAZA_SCENE;
     app_wk.flag &= ~0x800u;
-    OSReport("--- replay waza end speed %d frame %d ---\n", int(klvwk.speed), int(klvwk.frame_count));
+    cprintf("--- replay waza end speed %d frame %d ---\n", int(klvwk.speed), int(klvwk.frame_count));
     set_multiplier();
     Replay_EffectClear();
     MAPSetScale(1.0f, true);

@@ -15,6 +15,7 @@
 #include "library/klv_calc.h"
 #include "library/klv_mdl.h"
 #include "library/klvScnMdl.h"
+#include "library/wii_debug.h"
 #include "match/PlayerDef.h"
 #include "match/PsoShoot.h"
 #include "match/matchmgr.h"
@@ -544,7 +545,7 @@ void RepScene_Analysis(ReplayWork* w) {
     if (w->kind == 1 || w->kind == 2) RepScene_MakeShootSceneCat(w);
     for (int i = SceneWork->firstCat; i < SceneWork->catCount; i++) {
         const RepCat& c = SceneWork->cat[i];
-        OSReport("cat(%u) Type(%u) [%u - %u] Algo(%u)\n", unsigned(i), unsigned(c.type), unsigned(c.startFrame),
+        cprintf("cat(%u) Type(%u) [%u - %u] Algo(%u)\n", unsigned(i), unsigned(c.type), unsigned(c.startFrame),
                  unsigned(c.endFrame), unsigned(c.algo));
     }
 }
@@ -614,7 +615,7 @@ void RepScene_Exec(ReplayWork* w) {
         }
     }
     if (change) change_cat(w);
-    if (s->curCat >= 0) OSReport("--- cat = %u / %u ---\n", unsigned(s->curCat), unsigned(s->catCount));
+    if (s->curCat >= 0) cprintf("--- cat = %u / %u ---\n", unsigned(s->curCat), unsigned(s->catCount));
 }
 
 void RepScene_HideSetplayNode(ReplayWork* w, const RepCat* cat, const ReplayFrame* f) {

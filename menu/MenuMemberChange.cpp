@@ -251,7 +251,7 @@ void Task_Loop(int phase, void* work) {
         w->pickedIndex = plate;
         int x = 0, y = 0;
         MenuCmnTeamMember_GetIndexToPos(plate, w->side, &x, &y);
-        MenuCsrPointer_SetRollover(w->user, w->rolloverValue, x - UtilityKit::getScreenWide43AutoOffSet(), y);
+        MenuCsrPointer_SetRollover(w->user, w->rolloverValue, x, y);
         if (IsButtonPushed_OK(w->user)) {
             w->heldPlate = plate;
             w->task->Push(Task_SelectMember, w);
@@ -535,7 +535,7 @@ void MenuMemberChange_WORK::SetRollover(int index) {
     if (index < 0 || index >= reserveCount) return;
     s32 r[4];
     face_rect(this, index, r);
-    MenuCsrPointer_SetRollover(user, rolloverValue, r[0] - UtilityKit::getScreenWide43AutoOffSet(), r[1]);
+    MenuCsrPointer_SetRollover(user, rolloverValue, r[0], r[1]);
 }
 
 void MenuMemberChange_WORK::PlateInStart() {

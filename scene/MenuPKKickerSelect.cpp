@@ -23,6 +23,7 @@
 #include "match/match_gui.h"
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -87,6 +88,11 @@ constexpr int LO_NAME = 7, LO_KEEPER = 8, LO_ICON = 9, LO_NUMBER = 13;
 constexpr s32 HIDDEN_Y = 480;
 
 CSprAnim* board() { return gpPKWork != nullptr ? gpPKWork->pBoard : nullptr; }
+
+// The board is laid out for the 640-pixel picture and drawn as laid (not as a wide layout): on a
+// wide screen everything played at the board's origin moves to the middle. Places taken from its
+// parts (the cursor row) have it already.
+long centre_x() { return klvwk.wide ? UtilityKit::getScreenWide34OffSet() : 0; }
 
 void play(int slot, long ot, u32 flags, SpriteAnimationCallback* cb, long x = 0, long y = 0) {
     if (CSprAnim* b = board()) b->PlaySsa(slot, ot, x, y, flags, cb);
@@ -379,13 +385,13 @@ void kickerselect_Side_ReadyStart(int phase, void* work) {
         side_stop(side, S_NEXT);
         side_stop(side, S_READY_LOOP);
         side_stop(side, S_READY_OUT);
-        side_play(side, S_READY_IN, OT_READY, SSA_KEEP, 0, 0);
+        side_play(side, S_READY_IN, OT_READY, SSA_KEEP, centre_x(), 0);
         anim_start();
     } else if (phase == 2 && (s.nUserNum == 0 || anim_done())) {
         s.pTask->Pop(false);
     } else if (phase == 3) {
         side_stop(side, S_READY_IN);
-        side_play(side, S_READY_LOOP, OT_READY, SSA_LOOP, 0, 0);
+        side_play(side, S_READY_LOOP, OT_READY, SSA_LOOP, centre_x(), 0);
     }
 }
 
@@ -412,7 +418,7 @@ void kickerselect_Side_ReadyOut(int phase, void* work) {
         anim_start();
         side_stop(side, S_READY_IN);
         side_stop(side, S_READY_LOOP);
-        side_play(side, S_READY_OUT, OT_READY, 0, 0, 0);
+        side_play(side, S_READY_OUT, OT_READY, 0, centre_x(), 0);
     } else if (phase == 2 && anim_done()) {
         s.pTask->Pop(false);
     }
@@ -427,7 +433,7 @@ void kickerselect_Telop(int phase, void*) {
     PK_KICKER_WORK* w = gpPKWork;
     if (phase == 0) {
         anim_start();
-        if (w->pTelop != nullptr) w->pTelop->PlaySsa(0, OT_BOARD, 0, 0, SSA_KEEP, w->pTelopCb);
+        if (w->pTelop != nullptr) w->pTelop->PlaySsa(0, OT_BOARD, centre_x(), 0, SSA_KEEP, w->pTelopCb);
     } else if (phase == 2 && anim_done()) {
         w->pTask->Pop(false);
     } else if (phase == 3 && w->pTelop != nullptr) {
@@ -441,12 +447,12 @@ void kickerselect_Start(int phase, void*) {
         for (PK_KICKER_SIDE& s : w->side) s.cCursor = -1, s.cSource = -1;
         anim_start();
         w->bBoardShown = 1;
-        play(SLOT_OPEN, OT_BOARD, SSA_KEEP, w->pBoardCb);
+        play(SLOT_OPEN, OT_BOARD, SSA_KEEP, w->pBoardCb, centre_x());
     } else if (phase == 2 && anim_done()) {
         w->pTask->Pop(false);
     } else if (phase == 3) {
         stop(SLOT_OPEN);
-        play(SLOT_LOOP, OT_BOARD, SSA_LOOP, w->pBoardCb);
+        play(SLOT_LOOP, OT_BOARD, SSA_LOOP, w->pBoardCb, centre_x());
     }
 }
 
@@ -528,7 +534,7 @@ void kickerselect_Out(int phase, void*) {
         HelpBar_Hide();
         anim_start();
         stop(SLOT_LOOP);
-        play(SLOT_CLOSE, OT_BOARD, 0, w->pBoardCb);
+        play(SLOT_CLOSE, OT_BOARD, 0, w->pBoardCb, centre_x());
         for (int side = 0; side < 2; side++) {
             side_stop(side, S_CURSOR);
             side_stop(side, S_XCHG);
@@ -536,7 +542,7 @@ void kickerselect_Out(int phase, void*) {
             side_stop(side, S_ICON);
             side_stop(side, S_READY_IN);
             side_stop(side, S_READY_LOOP);
-            side_play(side, S_READY_OUT, OT_READY, 0, 0, 0);
+            side_play(side, S_READY_OUT, OT_READY, 0, centre_x(), 0);
         }
         w->bBoardShown = 0;
     } else if (phase == 2) {

@@ -11,7 +11,6 @@
 #include "library/klv_work.h"
 #include "scene/SelectSavedata.h"
 #include "ui/Popup.h"
-#include "ui/UtilityKit.h"
 
 using namespace SELECTSAVEDATA;
 
@@ -40,7 +39,7 @@ u32 dirs() {
 }
 
 // The title bar with a texture of the screen's table, kept in view on a 4:3 screen.
-void title_start(int entry) { TitleBar_Start(W()->tex[entry], UtilityKit::getScreenWide43AutoOffSet(), 0); }
+void title_start(int entry) { TitleBar_Start(W()->tex[entry], 0, 0); }
 
 // The slot board's slot ended (or nothing plays at all).
 bool board_ended(int slot) { return W()->pBoard == nullptr || W()->pBoard->SlotEnded(slot); }

@@ -19,6 +19,8 @@
 #include "library/tests/game_run.h"
 #include "library/wii_flash.h"
 #include "library/wii_memory.h"
+#include "library/wii_reset.h"
+#include "app/task.h"
 #include "platform/addr.h"
 #include "platform/endian.h"
 #include "platform/nand/nand_host.h"
@@ -173,6 +175,48 @@ TEST_F(SaveLoad, ASaveFilePopupShowsItsHelpBarAndTheErrorPopupHoldsThePointers) 
     w.task->Clear();
     MenuCsrPointer_Term();
     HelpBar_Term();
+}
+
+// A copy, rename or delete from the save-slot select writes with resets held off; the caller's
+// entry pops on the frame the chain ends and nothing calls the save task again (the autosave is
+// off there), so that last frame must give power and reset back: idling on the board or going
+// back to the title, a power request (the end of --frames) is then taken.
+TEST_F(SaveLoad, EveryBoardEntryGivesResetsBackAsItEnds) {
+    SAVETASK::WORK& w = *SAVETASK::mpSaveWork;
+    put(SAVEDATA_FILE_SIZE);
+    static cTASK caller;
+    caller.Create(4);
+    SAVETASK_COPY copy{0, 2, &caller};
+    SAVETASK_NAME name{1, 3, "Q", &caller};
+    SAVETASK_SLOT del{2, &caller};
+    struct Case {
+        const char* what;
+        TASK_STEP step;
+        void* arg;
+    } cases[] = {{"copy", Savetask_Copy, &copy}, {"rename", Savetask_Name, &name}, {"delete", Savetask_Delete, &del}};
+    for (const Case& c : cases) {
+        w.task->Clear();
+        w.popup = nullptr;
+        w.flags = SAVETASK::SF_RUN;
+        app_wk.flag |= 0x04000000u;
+        wiiResetEnable(true);
+        caller.Clear();
+        caller.Push(c.step, c.arg);
+        bool held = false;
+        for (int i = 0; i < 2000 && !caller.IsEmpty(); i++) {
+            Flash_Exec();
+            caller.Update();
+            OSHostPoll();
+            held |= (wiiwk.reset_req & WII_REQ_HOLD) != 0;
+        }
+        ASSERT_TRUE(caller.IsEmpty()) << c.what;
+        EXPECT_TRUE(held) << c.what << ": the write held resets off";
+        EXPECT_NE(w.popup, w.pop[SAVETASK::POP_ERROR]) << c.what << ": the write succeeded";
+        // idling: the board's frames no longer run the save task
+        for (int i = 0; i < 120; i++) OSHostPoll();
+        EXPECT_EQ(wiiwk.reset_req & WII_REQ_HOLD, 0) << c.what << ": power and reset allowed again";
+        EXPECT_NE(app_wk.flag & 0x04000000u, 0u) << c.what << ": the HOME button menu allowed again";
+    }
 }
 
 }  // namespace

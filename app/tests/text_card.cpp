@@ -14,6 +14,7 @@
 
 #include "library/tests/lib_testing.h"
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
 #include "app/work.h"
@@ -194,6 +195,38 @@ TEST(TextCard, StylePrefixesLeaveTheTextAfterThemWhole) {
         EXPECT_EQ(disp_zen((std::string(m) + text).c_str(), 0, 0, 100), whole) << "entry " << id << ": " << m;
     }
     EXPECT_GT(prefixes, 0);
+    disctest::endSprites();
+}
+
+// The sample texts say what the default controller (the Wii Remote with its Nunchuk) does: the
+// setting button is C and the status button Z, never the minus or 1 and 2 of the remote alone; the
+// saving and loading indicator's entries are what it does, not mode names; the team setting's hub
+// and command menu have titles of their own.
+TEST(TextCard, SampleTextsNameTheNunchuksButtonsAndTheIndicatorsWork) {
+    ASSERT_TRUE(disctest::startFiles(32, 0x40000, 0x400000)) << "sample disc not built";
+    disctest::loadMessages();
+    struct Case {
+        int table, id;
+        const char* has;
+        const char* hasNot;
+    } cases[] = {{1, 97, "Ｃボタン", "－"},       {1, 754, "Ｃボタン", "－"}, {1, 764, "Ｃボタン", "－"},
+                 {1, 798, "Ｃで名前", "１で名前"}, {1, 798, "Ｚでコピー", "２で"}, {1, 801, "Ｃボタン", "－"},
+                 {1, 2, "セーブ", "練習"},         {1, 3, "ロード", "大会"}};
+    for (const Case& c : cases) {
+        const std::string m = MESSGet(c.table, c.id);
+        EXPECT_NE(m.find(sj(c.has)), std::string::npos) << c.id;
+        EXPECT_EQ(m.find(sj(c.hasNot)), std::string::npos) << c.id;
+    }
+    // the spare page is 16 x 16 texels; a title plate is not
+    for (int label : {30437, 30449}) {
+        int w = 0, h = 0;
+        const int page = 31;
+        TEXLoad(label, page);
+        klvTexSize(page, &w, &h);
+        EXPECT_EQ(w, 256) << label;
+        EXPECT_EQ(h, 32) << label;
+        klvTexRelease(page);
+    }
     disctest::endSprites();
 }
 

@@ -258,4 +258,51 @@ TEST_F(GuiPause, TheGuideLoadsItsTexturesOnTheFirstVisitOnly) {
     for (int p : pages) EXPECT_EQ(TEX_getFileLabel(p), 0) << "given back on close";
 }
 
+// Leaving the match through a question's yes drops the main step without its end; what the pause
+// took (the display word that draws the players, the picture's colour) is given back all the same,
+// so the fade out never shows the pitch without its players.
+TEST_F(GuiPause, LeavingTheMatchGivesBackTheDisplayWord) {
+    const u32 ok = appButtonMask(BTN_OK, wiiConGetExtension(0));
+    struct Case {
+        const char* what;
+        int cursor;  // the choice in the main menu: resume, guide, abort, main menu
+        TASK_STEP ask, leave;
+        cPopup* WORK::*popup;
+    } cases[] = {{"abort", 2, pause_AskAbort, pause_ExecAbort, &WORK::askAbort},
+                 {"main menu", 3, pause_AskMainMenu, pause_GotoMainMenu, &WORK::askMainMenu}};
+    for (const Case& c : cases) {
+        match_setting.game_mode = 1;
+        build();
+        match_gui_pause_start(0);
+        until_open();
+        ASSERT_EQ(klvwk.disp_ctrl, 0u) << c.what;
+        for (int k = 0; k < 12 && mpWork->menu->nCursor != c.cursor; k++) {
+            klvwk.pad[0].repeat = PAD_DOWN;
+            frame(PAD_DOWN);
+            klvwk.pad[0].repeat = 0;
+        }
+        ASSERT_EQ(mpWork->menu->nCursor, c.cursor) << c.what;
+        frame(ok);
+        for (int k = 0; k < 60 && (top() != c.ask || (mpWork->*c.popup)->sPhase != cPopup::PHASE_OPEN); k++) frame();
+        ASSERT_EQ(top(), c.ask) << c.what;
+        cPopup* q = mpWork->*c.popup;
+        for (int k = 0; k < 12 && q->nCursor != 0; k++) {
+            klvwk.pad[0].repeat = PAD_UP;
+            frame(PAD_UP);
+            klvwk.pad[0].repeat = 0;
+        }
+        ASSERT_EQ(q->nCursor, 0) << c.what << ": on yes";
+        frame(ok);
+        for (int k = 0; k < 60 && top() == c.ask; k++) frame();
+        ASSERT_NE(top(), pause_Loop) << c.what << ": answered yes";
+        // on to the program change, which ends the menu
+        for (int k = 0; k < 100 && top() != c.leave; k++) frame();
+        ASSERT_EQ(top(), c.leave) << c.what;
+        EXPECT_EQ(klvwk.disp_ctrl, KLV_DISP_NOWLOADING) << c.what;
+        EXPECT_EQ(GUI::g_Work.captureSprite.col, 0x80404040u) << c.what;
+        klvwk.disp_ctrl = KLV_DISP_NOWLOADING;
+        g_taskMCHG.Clear();
+    }
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 #include "chara/PostEffect.h"
 #include "chara/pchr.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "match/Result.h"
 #include "match/replay.h"
 #include "match/replay_cam.h"
 #include "match/replay_scene.h"
+#include "platform/host/options.h"
 
 namespace {
 
@@ -186,6 +188,25 @@ TEST_F(Scene, AnEmptyAnalysisPlaysTheWholeRing) {
     EXPECT_EQ(s->cat[0].endFrame, 49);
     EXPECT_EQ(s->cat[0].algo, 2);
     EXPECT_EQ(RepCam_GetCamType(s->cat[0].camera), RCT_GAME);
+}
+
+// The analysis's category lines are debug output: the released game prints them only with --trace.
+TEST_F(Scene, TheCategoryLinesAreTraceOutputOnly) {
+    HostOptions& o = hostOptions();
+    const bool trace = o.trace;
+    const u32 flag = klvwk.flag;
+    klvwk.flag |= KLV_FLAG_CPRINT;
+    for (bool on : {false, true}) {
+        o.trace = on;
+        ring(100);
+        chr(35, {11, 0.5f, 0.0f, 52});
+        testing::internal::CaptureStdout();
+        analyse();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("cat(0)") != std::string::npos, on || !klvIsReleaseBuild()) << out;
+    }
+    o.trace = trace;
+    klvwk.flag = flag;
 }
 
 TEST(RepCam, GoalCameraByNet) {

@@ -1,15 +1,19 @@
 // The result screen on the sample disc: its goal pages and statistics, the interval's chain, the
 // capture, the short cut, online paging through the stand-in, and what its callbacks draw.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/file_res.h"
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/task.h"
+#include "colli/phys_cloth.h"
+#include "colli/phys_string.h"
 #include "library/klv_main.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
@@ -143,6 +147,25 @@ TEST_F(ResultScreen, SevenAndTwoGoalsPageThenStatistics) {
     for (int k = 0; k < 400 && r != 0; k++) r = frame();
     EXPECT_EQ(r, 0);
     EXPECT_TRUE(w.task->IsEmpty());
+}
+
+// Started at full time with the game set, the result screen waits under it: nothing of it runs or
+// is drawn until the game set has been passed.
+TEST_F(ResultScreen, ThePagesWaitForTheGameSet) {
+    goal(0, 9000, 10, 0);
+    Result_Start();
+    const std::vector<TASK_STEP> before = chain();
+    GUI::g_Work.state |= GUI_ST_GAMESET;
+    for (int k = 0; k < 120; k++) {
+        ASSERT_EQ(frame(), 1);
+        const u8* at = klvsys.pkt_ptr;
+        Result_Draw();
+        ASSERT_EQ(klvsys.pkt_ptr, at) << "nothing drawn over the game set";
+    }
+    EXPECT_EQ(chain(), before) << "no step ran under the game set";
+    EXPECT_EQ(mpResult_Work->exec_frame, klvwk.frame_count);
+    GUI::g_Work.state &= ~u32(GUI_ST_GAMESET);
+    EXPECT_TRUE(until(PlayerLoop)) << "the pages once it has gone";
 }
 
 // No goals: no goal page, the statistics follow the score board. An own goal is named by message
@@ -424,6 +447,16 @@ TEST_F(ResultScreen, ScoreDigitsPeriodLinesAndTimes) {
 }
 
 // The score board, a goal page and the statistics as the sample disc draws them.
+// The half-time reload starts from empty string and cloth works: the players coming on build
+// their own hair and capes.
+TEST_F(ResultScreen, TheHalfTimeReloadClearsTheStringAndClothWorks) {
+    colli::StringWorkBuff[0].flags = 1;
+    colli::ClothWorkBuff[0].flags = 1;
+    UpdatePlayerInfo();
+    EXPECT_EQ(colli::StringWorkBuff[0].flags, 0);
+    EXPECT_EQ(colli::ClothWorkBuff[0].flags, 0);
+}
+
 TEST_F(ResultScreen, Pictures) {
     goal(0, 0, 12, 0);
     goal(1, 0, 33, 0);
@@ -444,6 +477,31 @@ TEST_F(ResultScreen, Pictures) {
     Result_Draw();
     disctest::shot("result_stats.png");
     klvResetOT();
+}
+
+// After extra time the score board shows all four period lines; the first ("1ST") stands below the
+// team names, which are written at size 1500 (36 pixels high).
+TEST_F(ResultScreen, AllFourPeriodLinesStandBelowTheTeamNames) {
+    std::snprintf(match_setting.team[0].team_name, sizeof match_setting.team[0].team_name, "Home Side");
+    std::snprintf(match_setting.team[1].team_name, sizeof match_setting.team[1].team_name, "Away Side");
+    match_mgr.period = 3;
+    goal(0, 9000, 1, 0);
+    Result_Start();
+    ASSERT_TRUE(until(PlayerLoop));
+    static std::vector<std::pair<std::string, int>> at;
+    zen_text_capture = [](const char* t, int, int y, int) { at.emplace_back(t, y); };
+    at.clear();
+    for (int k = 0; k < 3; k++) frame();
+    zen_text_capture = nullptr;
+    int nameBottom = -1, firstLine = 1 << 30, lines = 0;
+    const std::string count = std::string(MESSGet(0, 6));
+    for (const auto& [t, y] : at) {
+        if (t.find("Home Side") != std::string::npos) nameBottom = std::max(nameBottom, y + 36 * 16);
+        if (t.rfind(count, 0) == 0 && t.find("#j#=") != std::string::npos) firstLine = std::min(firstLine, y), lines++;
+    }
+    ASSERT_GE(nameBottom, 0) << "the names are drawn";
+    EXPECT_GE(lines, 8) << "two counts on each of the four lines";
+    EXPECT_GE(firstLine, nameBottom) << "the first period line overlaps the team names";
 }
 
 }  // namespace

@@ -97,6 +97,18 @@ TEST(ShootoutRun, DrawnMatchGoesToTheShootoutAndOnAfterIt) {
 
 // The pictures: the kicker order, a run-up, a save and the board in sudden death (4-4 after the
 // columns have scrolled).
+// Without a person nobody passes the shoot-out's game set: the run ends there with the result
+// line, the shoot-out's score added (seed 4 draws 0-0).
+TEST(ShootoutRun, WithoutAUserTheRunEndsAtTheShootoutsGameSet) {
+    const fs::path dir = gametest::freshDir("shootout_nobody");
+    const gametest::GameRun a = gametest::runGame(dir, "--match 3,4 --seed 4 --match-shootout --no-render --frames 14000");
+    ASSERT_EQ(a.status, 0) << a.out;
+    const std::string r = resultLine(a.out);
+    EXPECT_EQ(r.rfind("result: 3 0-0 4 ", 0), 0u) << a.out;
+    EXPECT_NE(r.find(" pk "), std::string::npos) << r;
+    fs::remove_all(dir);
+}
+
 TEST(ShootoutRun, Pictures) {
     if (!kDrawn) GTEST_SKIP() << "pictures are the normal build's";
     const fs::path dir = gametest::freshDir("shootout_pictures");

@@ -733,6 +733,8 @@ TEST_F(TeamSettingMSteps, AMemberChangeOnSideOneReachesTheSidesList) {
     const int wide = UtilityKit::getScreenWide43AutoOffSet();
     MenuCsrPointer_SetCsr(user, bx - wide, by);
     frame();
+    // the highlight is a wide-laid sprite: its place is the face's own, moved with it on 4:3
+    EXPECT_EQ(MENUCSRPOINTER::GetWork()->user[user].nRollX, bx - 4) << "4:3 offset " << wide;
     press(user, BTN_OK);
     frames(3);
     ASSERT_EQ(m.heldReserve, 0) << "the first bench player is held";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/mess.h"
@@ -156,6 +157,35 @@ TEST_F(PKKickerSelectTest, TheBoardDrawsItsTitleTeamNamesAndRows) {
     for (int key : {90, 0, 800}) {
         ud.lRect[0] = key;
         EXPECT_EQ(telop.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, nullptr), key == 90 ? 0 : 1) << "key " << key;
+    }
+}
+
+// The board is laid out for the 640-pixel picture: on a wide screen all of it (rows, names, title)
+// stands 106 pixels further right, in the middle of the 852.
+TEST_F(PKKickerSelectTest, TheBoardStandsInTheMiddleOfAWideScreen) {
+    MatchSetting_SetSide(0, 0);
+    static std::vector<std::pair<std::string, int>> at;
+    zen_text_capture = [](const char* t, int x, int, int layer) {
+        if (layer >= 3843 && layer <= 3848) at.emplace_back(t, x);  // the board's layers, not the help bar
+    };
+    std::vector<std::pair<std::string, int>> drawn[2];
+    const s8 keep = klvwk.wide;
+    for (int wide : {0, 1}) {
+        klvwk.wide = s8(wide);
+        open();
+        frames(4);
+        at.clear();
+        MenuPKKickerSelect_Draw();
+        drawn[wide] = at;
+        MenuPKKickerSelect_Term();
+    }
+    klvwk.wide = keep;
+    zen_text_capture = nullptr;
+    ASSERT_FALSE(drawn[0].empty());
+    ASSERT_EQ(drawn[0].size(), drawn[1].size());
+    for (size_t i = 0; i < drawn[0].size(); i++) {
+        EXPECT_EQ(drawn[1][i].first, drawn[0][i].first);
+        EXPECT_EQ(drawn[1][i].second - drawn[0][i].second, 106 * 16) << drawn[0][i].first;
     }
 }
 

@@ -215,11 +215,9 @@ TEST_F(TeamSettingHub, AtRestEverythingFitsA43Screen) {
     wiiSetWideMode(1);
     EXPECT_GT(narrow.size(), 60u);
     ASSERT_EQ(narrow.size(), wide.size());
-    // the title bar, laid from the wide screen's left edge on every menu, is not the hub's
-    const int title = TeamSettingS_GetTPage(4);
+    // the title bar among them
     for (size_t k = 0; k < narrow.size(); k++) {
         const fronttest::QueuedSprite& s = narrow[k];
-        if (s.tex == title && s.layer == 3850) continue;
         const f32 x0 = std::min(s.x0, s.x1), x1 = std::max(s.x0, s.x1);
         SCOPED_TRACE(testing::Message() << "layer " << s.layer << " page " << s.tex << " x " << x0 << " to " << x1 << " y " << s.y0);
         EXPECT_GE(x0, -0.5f);
