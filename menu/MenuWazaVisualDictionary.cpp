@@ -40,6 +40,7 @@
 MWVD_WORK* s_pMWVDWork = nullptr;
 WVD_PRG_WORK* s_pWVDWork = nullptr;
 
+WVD_MOVIE_LOG wvd_movie_log;
 s32 NS_WAZZKN::s_bgmNo = -1;
 s32 NS_WAZZKN::s_bgmMax = 0;
 
@@ -545,7 +546,10 @@ void _execMovieSwitch() {
             continue;
         }
         case 2:
-            if (Movie_IsPlay() && w->requestedMovie != -1 && w->requestedMovie != w->playingMovie) Movie_Stop();
+            if (Movie_IsPlay() && w->requestedMovie != -1 && w->requestedMovie != w->playingMovie) {
+                Movie_Stop();
+                wvd_movie_log.stops++;
+            }
             if (Movie_IsPlay()) return;
             w->playingMovie = -1;
             s.lNextMode = 0;
@@ -579,10 +583,14 @@ void _execMovieNone() {
     char path[256];
     std::snprintf(path, sizeof path, "movie/%s.mo", name);
     Movie_Play(path);
+    std::snprintf(wvd_movie_log.path, sizeof wvd_movie_log.path, "%s", path);
+    wvd_movie_log.plays++;
     const STRUC_LAYOUT* r = w->layout[0] != nullptr && w->layoutRows[0] > u32(4 + w->requestedMovie) ? &w->layout[0][4 + w->requestedMovie] : nullptr;
     if (r != nullptr) {
         const f32 rx = UtilityKit::getScreenSizeRateX(), ry = UtilityKit::getScreenSizeRateY();
-        Movie_SetDrawArea(f32(r->x - w->offset43) * rx, f32(r->y.get()) * ry, f32(r->dw.get()) * rx, f32(r->dh.get()) * ry);
+        const f32 area[4] = {f32(r->x - w->offset43) * rx, f32(r->y.get()) * ry, f32(r->dw.get()) * rx, f32(r->dh.get()) * ry};
+        Movie_SetDrawArea(area[0], area[1], area[2], area[3]);
+        std::memcpy(wvd_movie_log.area, area, sizeof area);
     }
     w->playingMovie = w->requestedMovie;
     w->requestedMovie = -1;

@@ -284,6 +284,14 @@ void _execMovieSwitch();
 // Resident name of category `category`'s movie of picture variant `variant`, or null; the name
 // holds no path separator or "..".
 const char* _movieName(int variant, int category);
+// What the top menu last asked of the movie player: the file, its rectangle in screen pixels, and
+// how many movies it started and stopped.
+struct WVD_MOVIE_LOG {
+    char path[64];
+    f32 area[4];
+    int plays, stops;
+};
+extern WVD_MOVIE_LOG wvd_movie_log;
 // Whether a move is obtained, its variants (at most `capacity`) and whether it is a change result.
 bool _isWazObtained(int move);
 bool _isChangedWaz(int move);

@@ -178,7 +178,7 @@ void top_input() {
         if (item >= 0) {
             const STRUC_LAYOUT& r = w->layout[0][item];
             w->topMgr->SSM_PlaySsa(1, 0, LOOP);
-            w->topMgr->SSM_SSA_SetOffset(1, r.x.get() - w->offset43, r.y.get());
+            w->topMgr->SSM_SSA_SetOffset(1, r.x.get(), r.y.get());
             SNDSeSysCLICK(-1);
         } else {
             w->requestedMovie = -2;
@@ -248,7 +248,7 @@ void _taskMenu_TopMenuDecide(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         const STRUC_LAYOUT& r = w->layout[0][w->category];
         w->topMgr->SSM_PlaySsa(1, 1, ONCE);
-        w->topMgr->SSM_SSA_SetOffset(1, r.x.get() - w->offset43, r.y.get());
+        w->topMgr->SSM_SSA_SetOffset(1, r.x.get(), r.y.get());
         MenuCsrPointer_Disable(w->user);
     } else if (phase == TASK_PHASE_EXEC) {
         if (!top_playing(1) || w->topMgr->SSM_isSsaPlayExcludeLoop(1) == 0) T()->Pop(false);
