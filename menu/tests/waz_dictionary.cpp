@@ -421,6 +421,7 @@ protected:
     }
     static void shot(const char* name) {
         disctest::endSprites();
+        if (klvwk.post_eff_hook != nullptr) klvwk.post_eff_hook();  // a playing movie
         int w = 0, h = 0;
         std::vector<u8> rgb = libtest::renderRGB(w, h);
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
@@ -474,8 +475,6 @@ TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
     ASSERT_TRUE(until_dict([] { return W()->mode == MODE_GROUPS && W()->pTask->entries[W()->pTask->top].step == _taskMenu_WazListLoop; }));
     EXPECT_EQ(W()->builtCategory, 2);
     EXPECT_EQ(W()->sortedType, 0);
-    for (int i = 0; i < 30; i++) frame_dict();
-    shot("wvd_list.png");
     // The sort window: the element order re-sorts the list.
     frame_dict(MINUS);
     ASSERT_TRUE(at(_taskMenu_SortWindowLoop));
@@ -500,8 +499,12 @@ TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
     ASSERT_EQ(W()->mode, MODE_MOVES);
     ASSERT_NE(W()->selected, nullptr);
     const int seen = W()->selected->move;
+    EXPECT_FALSE(Savedata_ChkWazaZukanNotNewFlag(seen));
     frame_dict();
     EXPECT_TRUE(Savedata_ChkWazaZukanNotNewFlag(seen));
+    press_dict(DOWN);
+    for (int i = 0; i < 20; i++) frame_dict();
+    shot("wvd_list.png");
     // The detail window with its thumbnail, and back.
     frame_dict(PLUS);
     ASSERT_TRUE(at(_taskMenu_WazDetailLoop));
