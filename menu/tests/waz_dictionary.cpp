@@ -398,7 +398,7 @@ protected:
         frame_dict(b);
         frame_dict();
     }
-    TASK_STEP top() const {
+    static TASK_STEP top() {
         cTASK* t = W() != nullptr ? W()->pTask : nullptr;
         return t == nullptr || t->IsEmpty() ? nullptr : t->entries[t->top].step;
     }
@@ -467,6 +467,16 @@ TEST_F(WazDict, TheTopMenuPlaysTheMovieOfTheItemUnderThePointer) {
 TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
     fronttest::ProgramLog log;
     start_dict();
+    // Categories 0 and 3 in and out: each is built once.
+    for (int c : {0, 3}) {
+        point(c);
+        frame_dict(A);
+        ASSERT_TRUE(until_dict([] { return W()->mode == MODE_GROUPS && top() == _taskMenu_WazListLoop; })) << c;
+        EXPECT_EQ(W()->builtCategory, c);
+        EXPECT_GT(W()->moveNum, 0) << c;
+        frame_dict(B);
+        ASSERT_TRUE(until_dict([] { return W()->mode == MODE_TOP; })) << c;
+    }
     // The pointer on item 2 asks for its movie; A builds category 2's list in level order.
     point(2);
     EXPECT_EQ(W()->category, 2);

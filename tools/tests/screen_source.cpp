@@ -28,7 +28,7 @@ TEST(ScreenSource, SpritesAndKeysBecomeParts) {
         "screen s\nslot 2 file 32000 a\nslot 1 set 7 a\nanim a 100\n"
         "sprite logo 1 4 8 20 10 at 100 50 from 10 fade 10 until 80 out 20 slide 0 -40 10\n"
         "key call 1000 at 5 6 from 30 args 1 2 3\n"
-        "sprite face 0 0 0 8 8 at 1 1 from 5 callback 10 2 -1 0\n";
+        "sprite face 0 1 1 8 8 at 1 1 from 5 callback 10 2 -1 0\n";
     ScreenSource src;
     std::string err;
     ASSERT_TRUE(screenParse(text, "s.txt", &src, &err)) << err;
