@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int MOVE_IDS = 476;
-constexpr int PLAYER_ID_LIMIT = 416;
+constexpr int PLAYER_ID_LIMIT = 412;  // the master data defines players 1-411
 constexpr int NAME_BOUNDARY = 7339;
 constexpr int UNKNOWN_UNIFORM_TEXT = 4111;
 constexpr int UNKNOWN_EMBLEM = 58;

@@ -215,6 +215,24 @@ TEST_F(WazDictList, SortsCutTheListIntoGroups) {
     EXPECT_EQ(group(0), std::vector<int>{M_CAT1});
 }
 
+TEST_F(WazDictList, MovieNamesThatLeaveTheFolderPlayNothing) {
+    ASSERT_NE(app_wk.name_tbl, nullptr);
+    be<u32>* entry = const_cast<be<u32>*>(app_wk.name_tbl) + 2674;
+    const u32 kept = entry->get();
+    char* name = static_cast<char*>(gwork_alloc(16, 4));
+    for (const char* bad : {"a/b", "a\\b", "..", "x..y", ""}) {
+        std::strcpy(name, bad);
+        *entry = klvAddr(name);
+        EXPECT_EQ(_movieName(0, 0), nullptr) << bad;
+    }
+    std::strcpy(name, "wvd_ok");
+    *entry = klvAddr(name);
+    EXPECT_STREQ(_movieName(0, 0), "wvd_ok");
+    EXPECT_EQ(_movieName(4, 0), nullptr);
+    EXPECT_EQ(_movieName(0, -1), nullptr);
+    *entry = kept;
+}
+
 // ---- Callbacks over fixture work records ----
 
 class WazDictCallbacks : public WazDictList {};
@@ -419,7 +437,10 @@ protected:
         app_wk.flag &= ~APPF_MCHG;
         dict_running = false;
     }
+    // Drawing costs ten times as much under the sanitizers: that build leaves the pictures to the
+    // normal one.
     static void shot(const char* name) {
+        if (gametest::sanitized()) return;
         disctest::endSprites();
         if (klvwk.post_eff_hook != nullptr) klvwk.post_eff_hook();  // a playing movie
         int w = 0, h = 0;
