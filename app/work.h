@@ -188,6 +188,18 @@ struct APP_WORK {
     const u8* waza_vce_combi;    // combination voice rows {move, first player, name index, excluded..., 0}, 0 ended
     const be<u32>* waza_vce_alt; // alternative voice names (string addresses), 0 ended
     const u8* waza_facial;       // facial rows {move, participant, player, frame}, ended by a move below 1
+    // The move-change tables (container 40083) while the match or the dictionary holds them: the
+    // definition pool and index with the definition count, the rules (5 words) and their count, the
+    // player-set pool and index with the set count; the pools' word counts bound every read.
+    const be<s32>* wazchg_def_pool;
+    const be<s32>* wazchg_def_idx;
+    s32 wazchg_def_num;
+    const be<s32>* wazchg_rule;
+    s32 wazchg_rule_num;
+    const be<s32>* wazchg_plyr_pool;
+    const be<s32>* wazchg_plyr_idx;
+    s32 wazchg_plyr_num;
+    s32 wazchg_def_pool_num, wazchg_plyr_pool_num;
     u8* snd_sec[7];              // container 40103's sections
     // Section 6: the commentary lines, two label addresses (one per commentator) by line number.
     const u8* brd_line_tbl;

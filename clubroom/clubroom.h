@@ -102,6 +102,9 @@ int RallyGetTeamID(long game);
 void RallyGetVictoryParam(long& rank, long& value);
 // The special training the club room started (0 none): the mini-game it plays.
 int BSTTrainingType();
+// Copies a Shift-JIS string with its katakana turned into hiragana (sorting by reading), at most
+// dstSize - 1 bytes and never half a character; dst always ends with a zero.
+void CnvKatakanaToHiraganaString(const char* src, char* dst, int dstSize);
 // Special training: the kind under way (0 none) and its level.
 int TokkunGetKind();
 int TokkunGetLevel();

@@ -38,6 +38,28 @@ void NSClubroomMenu::RallyGetVictoryParam(long& rank, long& value) {
 }
 int NSClubroomMenu::BSTTrainingType() { return rally_standin.bst_training; }
 
+// Katakana 0x8340-0x837E and 0x8380-0x8393 have hiragana at 0x829F-0x82DD and 0x82DE-0x82F1; the
+// others (vu, the small ka and ke, the long-vowel mark) stay.
+void NSClubroomMenu::CnvKatakanaToHiraganaString(const char* src, char* dst, int dstSize) {
+    if (dst == nullptr || dstSize <= 0) return;
+    int n = 0;
+    for (const u8* s = reinterpret_cast<const u8*>(src); s != nullptr && *s != 0;) {
+        const bool wide = (*s >= 0x81 && *s <= 0x9F) || (*s >= 0xE0 && *s <= 0xFC);
+        const int len = wide && s[1] != 0 ? 2 : 1;
+        if (n + len > dstSize - 1) break;
+        u8 a = s[0], b = len == 2 ? s[1] : 0;
+        if (a == 0x83 && b >= 0x40 && b <= 0x93 && b != 0x7F) {
+            const int h = b < 0x7F ? 0x9F + (b - 0x40) : 0xDE + (b - 0x80);
+            a = 0x82;
+            b = u8(h);
+        }
+        dst[n++] = char(a);
+        if (len == 2) dst[n++] = char(b);
+        s += len;
+    }
+    dst[n] = 0;
+}
+
 // ---- The team mode ----
 
 int ClubroomMenu::coach = 0;

@@ -9,14 +9,14 @@
 constexpr int KLV_DISC_ARC_COUNT = 5;
 inline const char* const klv_disc_arc_name[KLV_DISC_ARC_COUNT] = {"GRP.BIN", "SCN.BIN", "SCN_SH.BIN", "UI.BIN", "DAT.BIN"};
 // Raised whenever the archives' contents change, so a recorded cache of older archives is refused.
-inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x20120001u, 0x20120001u, 0x20120004u, 0x20120004u};
+inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x20120001u, 0x20120001u, 0x20120005u, 0x20120005u};
 
 // Load-cache block ids: boot data, the stadiums (0x40000 + stadium ids 1 to 21), the team textures of teams 1 to 24, then the match's loads: the
 // two animation blocks, one block per player id (0 to 411), the option models of each team's
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 3 + 412 + 28> a{};
+    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 28> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers
@@ -48,6 +48,8 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     for (u32 id : {0x3F0025u, 0x3F0011u, 0x3F0012u, 0x3F001u, 0x3F002u}) a[n++] = id;
     // the mini-game flow
     a[n++] = 0x3F001Au;
+    // the special-move dictionary's resource loads
+    for (u32 id : {0x3F0031u, 0x3F0032u}) a[n++] = id;
     // the ending: the photo room's set, the staff roll's models and path, and the ending's players
     for (u32 id : {0x3C001u, 0x3C002u, 0x3C003u}) a[n++] = id;
     for (u32 p = 0; p < 412; p++) a[n++] = 0x18200u + p;

@@ -8,7 +8,6 @@
 MENU_MG_STANDIN menu_mg_standin;
 
 int MenuMgCharacterSelectThread_isCanUseHomeButton() { return 1; }
-void mpprg_waza_visual_dictionary(int) {}
 
 namespace {
 template <bool Game> void standin_step(int phase, void* p) {

@@ -1,4 +1,5 @@
-// Mode menu services: the mini-game character and game select, the special-move dictionary.
+// Mode menu services: the mini-game character and game select, the special-move dictionary's
+// program (menu/MenuWazaVisualDictionary.cpp).
 #pragma once
 #include "platform/types.h"
 

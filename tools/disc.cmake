@@ -312,6 +312,26 @@ foreach(m IN ITEMS "op_logo;logo;320" "op_logo_w;logo;416" "op_title;title;320" 
     VERBATIM)
   list(APPEND disc_movies ${GAME_DISC_DIR}/movie/${name}.mo)
 endforeach()
+# The special-move dictionary's top-menu movies: picture variant v of each category (name-table
+# entries 2674 + 4 v + category), small and silent, one second each.
+foreach(cat IN ITEMS shoot offense defense keeper)
+  foreach(v RANGE 3)
+    math(EXPR rem "${v} % 2")
+    if(rem)
+      set(scene logo)
+    else()
+      set(scene title)
+    endif()
+    add_custom_command(
+      OUTPUT ${GAME_DISC_DIR}/movie/wvd_${cat}${v}.mo
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_DIR}/movie
+      COMMAND mkmovie ${GAME_DISC_DIR}/movie/wvd_${cat}${v}.mo ${scene} 112 80 30 30 0
+      DEPENDS mkmovie
+      COMMENT "Making the movie wvd_${cat}${v}"
+      VERBATIM)
+    list(APPEND disc_movies ${GAME_DISC_DIR}/movie/wvd_${cat}${v}.mo)
+  endforeach()
+endforeach()
 # The stamp says the disc is whole; the test programs' and the game's links wait for it (not their
 # compiles). Tests run the archive tools too; they come with the disc.
 add_custom_command(

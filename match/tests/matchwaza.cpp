@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/file.h"
+#include "library/klv_work.h"
+#include "library/wii_memory.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/Result.h"
@@ -16,6 +19,9 @@
 #include "match/tests/match_info.h"
 #include "match/waza.h"
 #include "match/tests/waza_moves.h"
+#include "menu/WazDt.h"
+#include "platform/os/os.h"
+#include "tools/lib/container.h"
 
 using mitest::MatchInfoTest;
 
@@ -274,6 +280,44 @@ TEST_F(Trigger, AChargedHolderWithoutAMoveStartsNothingButTheRecordIsWritten) {
     waza_start_check();
     EXPECT_EQ(match_mgr.state, MM_STATE_WAZAPFM);
     EXPECT_EQ(w().waza_id, SHOOT_PLAIN);
+}
+
+TEST_F(Trigger, TheRulesPlayerPerformsTheVariant) {
+    // Container 40083: move SHOOT_PLAIN becomes SHOOT_VARIANT for player set 1, the holder alone.
+    constexpr int SHOOT_VARIANT = 13;
+    move(SHOOT_VARIANT, 0, 1, 1);
+    const auto sec = [](std::initializer_list<s32> w, u32 elem) {
+        DcSection d;
+        for (s32 v : w) d.data.insert(d.data.end(), {u8(u32(v) >> 24), u8(u32(v) >> 16), u8(u32(v) >> 8), u8(v)});
+        d.count = u32(w.size()) / elem;
+        return d;
+    };
+    std::string err;
+    OSInit();
+    if (klvsys.mem1_heap == nullptr) ASSERT_EQ(klvInitMem(), 1);
+    const std::vector<u8> b = dcBuild({sec({SHOOT_PLAIN, 0, 1, 0}, 1), sec({0, 0}, 1), sec({0, 0, 0, 0, 0, SHOOT_VARIANT, 1, 0, 0, 0}, 5),
+                                 sec({0, 1, pl(HOLDER)->ply_id, 0}, 1), sec({0, 0}, 1)},
+                                      &err);
+    ASSERT_FALSE(b.empty()) << err;
+    u8* blk = static_cast<u8*>(klvMemGet(u32(b.size()), 32, KLV_MEM2));
+    std::memcpy(blk, b.data(), b.size());
+    DCReloc(blk, u32(b.size()), 40083);
+    NS_WAZDT::SetWazChangeData(blk, u32(b.size()));
+    match_info.mi_state = MI_STATE_DRIBBLE;
+    give(0, HOLDER);
+    pl(HOLDER)->shoot_lv = 3;
+    match_info.button[0][2] = 1;
+    match_info.pl_waza[HOLDER][0] = SHOOT_PLAIN;
+    waza_start_check();
+    EXPECT_EQ(match_mgr.state, MM_STATE_WAZAPFM);
+    EXPECT_EQ(w().waza_id, SHOOT_VARIANT);
+    // Another performer keeps the move.
+    pl(HOLDER)->ply_id = s16(pl(HOLDER)->ply_id + 1);
+    match_mgr.state = MM_STATE_INPLAY;
+    waza_start_check();
+    EXPECT_EQ(w().waza_id, SHOOT_PLAIN);
+    NS_WAZDT::ReleaseWazChangeData();
+    klvMemFree(blk);
 }
 
 TEST_F(Trigger, AShotsChargeLightsTheBall) {

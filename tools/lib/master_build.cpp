@@ -367,6 +367,61 @@ int player_line(int position) {
     return position == 0 ? 0 : position < 10 ? 1 : position < 20 ? 2 : position < 34 ? 3 : 2;
 }
 
+// What the special-move dictionary reads of a move. The definition's owner list (ten ids at byte 54):
+// the players holding the move, in id order. The move kind record: 12 the name's reading (message
+// WAZA_READING_MSG + id, katakana), 68 the thumbnail picture (one by kind), 72 the replay's stadium,
+// 76-82 the user's team and uniform kind, the rival's team and uniform kind (s16), 84-90 the four
+// default participants by scene slot (s16): the first owner, the partners (else team-mates of the
+// owner), the rival team's keeper for a shot and its first outfield player otherwise.
+constexpr int WAZA_READING_MSG = 9000;
+constexpr int WAZA_THUMB_LABEL = 30931;  // + kind
+constexpr int STADIUMS = 21;
+void wazaDictionary(const std::vector<Move>& moves, const std::vector<Player>& players, const std::vector<Team>& teams,
+                    DcSection& kindSec, DcSection& defSec) {
+    for (const Move& m : moves) {
+        if (m.id <= 0) continue;
+        std::vector<const Player*> owners;
+        for (const Player& p : players) {
+            if (p.id == 0 || p.staff || owners.size() >= 10) continue;
+            bool has = p.union_waza == m.id;
+            for (const auto& row : p.waza)
+                for (s16 w : row) has = has || w == m.id;
+            if (has) owners.push_back(&p);
+        }
+        Bytes d = rec(defSec, size_t(m.id), WAZA_DEF_SIZE);
+        for (size_t i = 0; i < owners.size(); i++) d.put16(54 + 2 * i, u16(owners[i]->id));
+        Bytes k = rec(kindSec, size_t(m.id), WAZA_KIND_SIZE);
+        if (!m.name.empty()) k.put32(12, u32(WAZA_READING_MSG + m.id));
+        k.put32(68, u32(WAZA_THUMB_LABEL + m.kind));
+        k.put32(72, u32(1 + m.id % STADIUMS));
+        if (owners.empty()) continue;
+        const Player& own = *owners[0];
+        const int team = own.team >= 1 && own.team <= 24 ? own.team : 1 + m.id % 24;
+        const int rivalTeam = team % 24 + 1;
+        k.put16(76, u16(team));
+        k.put16(78, 0);
+        k.put16(80, u16(rivalTeam));
+        k.put16(82, 1);
+        // Partners: the definition's, else team-mates of the owner in member order.
+        std::vector<int> mates;
+        for (int j = 0; j < 10; j++)
+            if (const s16 v = s16(d.v[d.base + 26 + 2 * size_t(j)] << 8 | d.v[d.base + 27 + 2 * size_t(j)]); v > 0) mates.push_back(v);
+        for (const Member& mb : teams[size_t(team)].members)
+            if (mb.player != own.id && mb.player > 0 && players[size_t(mb.player)].position != 0) mates.push_back(mb.player);
+        const Team& rt = teams[size_t(rivalTeam)];
+        const int rival = m.kind == 0 ? rt.members[0].player : rt.members[1].player;
+        int mate = 0;
+        for (int i = 0; i < 4; i++) {
+            int v = 0;
+            const int slotKind = i == 0 ? 1 : m.kind == 0 && i < m.performers ? 2 : i == (m.kind == 0 ? m.performers : 1) ? 3 : 0;
+            if (slotKind == 1) v = own.id;
+            else if (slotKind == 2 && size_t(mate) < mates.size()) v = mates[size_t(mate++)];
+            else if (slotKind == 3) v = rival;
+            k.put16(84 + 2 * size_t(i), u16(v));
+        }
+    }
+}
+
 // The k-th move of a kind for a player: moves of one kind are spread by the player's id.
 // The awakening experience a player needs for stages 1, 2 and 3.
 constexpr int kAwakeThreshold[3] = {1000, 3000, 6000};
@@ -862,7 +917,6 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     wazaSecs[5] = kindSec;
     wazaSecs[6] = propSec;
     wazaSecs[7] = awakeSec;
-    container(40079, wazaSecs);
     // Container 40085: 0 the combination voice rows {move, first player, name index, excluded
     // players..., 0}, ended by a 0 move; 1 the alternative voice names (addresses into 2), ended by
     // 0; 2 their bytes; 3 empty.
@@ -1021,6 +1075,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         bondRows.push_back(br);
         learnRows.push_back({u, shooter[0]->waza[0][0], 0, 0});
     }
+    wazaDictionary(moves, players, teams, wazaSecs[5], defSec);
+    container(40079, wazaSecs);
     container(40081, {defSec});
 
     // PLAYER_DEF table and the 96-byte records.

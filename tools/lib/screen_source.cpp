@@ -134,7 +134,7 @@ bool screenParse(const std::string& text, const std::string& file, ScreenSource*
             part_names.clear();
         } else if (k == "sprite" || k == "key") {
             if (anim == nullptr) return fail(k + " before any anim");
-            if (anim->parts.size() >= 32) return fail("more than 32 parts in " + anim->name);
+            if (anim->parts.size() >= 64) return fail("more than 64 parts in " + anim->name);
             ScreenPart p;
             p.key = k == "key";
             if (!word(&p.name)) return fail(k + " needs a name");
@@ -159,7 +159,11 @@ bool screenParse(const std::string& text, const std::string& file, ScreenSource*
                 else if (o == "until") ok = whole(0, kFramesMax, &p.until);
                 else if (o == "out") ok = whole(1, kFramesMax, &p.out);
                 else if (o == "blink") ok = whole(2, kFramesMax, &p.blink);
-                else if (o == "zoom") {
+                else if (o == "callback") {
+                    p.callback = true;
+                    ok = whole(0, 0x7FFFFFFF, &p.id) && whole(-0x7FFFFFFF, 0x7FFFFFFF, &p.args[0]) &&
+                         whole(-0x7FFFFFFF, 0x7FFFFFFF, &p.args[1]) && whole(-0x7FFFFFFF, 0x7FFFFFFF, &p.args[2]);
+                } else if (o == "zoom") {
                     ok = more() && real(t[i++], &p.zoom) && p.zoom > 0.0 && p.zoom <= 16.0 && whole(1, kFramesMax, &p.zoomLen);
                 } else if (o == "slide") {
                     ok = whole(-kPosMax, kPosMax, &p.slide[0]) && whole(-kPosMax, kPosMax, &p.slide[1]) && whole(1, kFramesMax, &p.slideLen);
@@ -229,6 +233,11 @@ std::string screenAnimSsaSource(const ScreenAnim& a) {
             tran.put(p.until + p.out, 0, "step");
         }
         tran.write(s, "tran");
+        if (p.callback) {
+            s += "  user " + std::to_string(p.from) + " callback " + std::to_string(p.id);
+            for (s32 v : p.args) s += " " + std::to_string(v);
+            s += "\n";
+        }
         if (p.zoomLen > 0) {
             if (p.from > 0) sca.put(0, p.zoom, "step");
             sca.put(p.from, p.zoom, "linear");

@@ -10,10 +10,11 @@
 //   slot N file LABEL ANIM              play slot N holds file LABEL, made from ANIM
 //   anim NAME FRAMES                    starts an animation of FRAMES frames
 //   sprite NAME PICTURE X Y W H at CX CY [from F] [fade N] [until F] [out N] [blink N]
-//          [zoom S N] [slide DX DY N]
+//          [zoom S N] [slide DX DY N] [callback ID A B C]
 //       a picture's rectangle centred at (CX, CY): shown from frame F (fading in over N frames),
 //       until frame F (fading out over N), blinking with a period of N frames, growing from scale
-//       S to 1 over N frames, sliding in from (CX + DX, CY + DY) over N frames
+//       S to 1 over N frames, sliding in from (CX + DX, CY + DY) over N frames; its part callback
+//       is called with key ID (user-data word 2) and the arguments (words 3 to 5) from frame F on
 //   key NAME ID at CX CY [from F] [args A B C]
 //       an undrawn point whose part callback carries key ID (user-data word 2) and the arguments
 //       (words 3 to 5) from frame F on
@@ -36,6 +37,7 @@ struct ScreenSlot {
 
 struct ScreenPart {
     bool key = false;  // an undrawn key point
+    bool callback = false;  // a drawn part that calls the part callback with id and args
     std::string name;
     s32 picture = 0;
     s32 image[4] = {0, 0, 0, 0};

@@ -27,7 +27,8 @@ TEST(ScreenSource, SpritesAndKeysBecomeParts) {
     const std::string text =
         "screen s\nslot 2 file 32000 a\nslot 1 set 7 a\nanim a 100\n"
         "sprite logo 1 4 8 20 10 at 100 50 from 10 fade 10 until 80 out 20 slide 0 -40 10\n"
-        "key call 1000 at 5 6 from 30 args 1 2 3\n";
+        "key call 1000 at 5 6 from 30 args 1 2 3\n"
+        "sprite face 0 1 1 8 8 at 1 1 from 5 callback 10 2 -1 0\n";
     ScreenSource src;
     std::string err;
     ASSERT_TRUE(screenParse(text, "s.txt", &src, &err)) << err;
@@ -54,6 +55,14 @@ TEST(ScreenSource, SpritesAndKeysBecomeParts) {
     EXPECT_EQ(call->user.keys[0].frame, 30);
     EXPECT_EQ(call->user.keys[0].rect[0], 1000);
     EXPECT_EQ(call->user.keys[0].rect[3], 3);
+    // a drawn part with a callback: its key and arguments from its first frame
+    const SsaPart* face = part(a, "face");
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->picture, 0);
+    ASSERT_EQ(face->user.keys.size(), 1u);
+    EXPECT_EQ(face->user.keys[0].frame, 5);
+    EXPECT_EQ(face->user.keys[0].rect[0], 10);
+    EXPECT_EQ(face->user.keys[0].rect[2], -1);
 }
 
 TEST(ScreenSource, BadSourcesAreRefusedNamingTheLine) {
@@ -68,6 +77,7 @@ TEST(ScreenSource, BadSourcesAreRefusedNamingTheLine) {
         {head + "sprite p 0 0 0 0 8 at 1 1\n", ":3: sprite of no size"},
         {head + "sprite p 64 0 0 8 8 at 1 1\n", ":3: sprite needs a picture"},
         {head + "key k 5 at 1 1 fade 2\n", ":3: unknown option fade"},
+        {head + "sprite p 0 0 0 8 8 at 1 1 callback 3 1\n", ":3: bad value after callback"},
         {"screen s\nslot 1 file 9 missing\n", "slot 1 names a missing anim missing"},
         {"screen s\nslot 1 set 9 a\nslot 1 set 9 a\nanim a 1\n", ":3: slot 1 named twice"},
         {"screen s\ntexture 30014 134\ntexture 30015 134\n", ":3: texture page 134 named twice"},

@@ -1,0 +1,590 @@
+// The special-move dictionary: its move list over a fixture of a dozen moves (what is listed, the
+// groups of the sorts), its callbacks over fixture work records, and the program run in-process on
+// the sample disc as the club room enters it: the top menu's movies, the list, the sort and detail
+// windows and the way out (pictures in build/shots/).
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/master.h"
+#include "app/mess.h"
+#include "app/tests/disc_files.h"
+#include "library/tests/lib_testing.h"
+#include "match/PlayerDef.h"
+#include "match/waza.h"
+#include "menu/MenuWazaVisualDictionary.h"
+#include "platform/host/present.h"
+#include "platform/testing/test_tree.h"
+#include "scene/tests/cursor_testing.h"
+#include "scene/tests/exhibition_testing.h"
+#include "tools/lib/container.h"
+#include "ui/Popup.h"
+#include "ui/SSManager.h"
+#include "ui/UtilityKit.h"
+
+namespace {
+
+using namespace exhibitiontest;
+using namespace NSMWVD;
+
+constexpr u32 PLUS = 0x20, LEFT = 0x100, DOWN = 0x400, UP = 0x800;
+
+// ---- The list over a fixture ----
+
+constexpr int kMoves = 20;
+
+// Moves of the fixture (category 0 unless said): a change base and its result, unobtained, no scene,
+// one of category 1, two with the reading equal to the name sort's boundary "ka", two sharing a
+// reading, fusion, armed and avatar moves, a two-performer one and levels 0-2.
+enum { M_BASE = 1, M_RESULT, M_UNKNOWN, M_NOSCENE, M_CAT1, M_KA, M_KA2, M_SAME_A, M_SAME_B, M_FUSION, M_ARMED,
+       M_AVATAR, M_PAIR, M_LV0, M_NOOWNER };
+
+class WazDictList : public ExhibitionRun {
+protected:
+    u8* rec = nullptr;
+    u8* def = nullptr;
+    u8* kindRecs = nullptr;
+    be<u32>* kindPtr = nullptr;
+    APP_WORK saved{};
+    static MWVD_WORK& work() {
+        static MWVD_WORK w;
+        return w;
+    }
+
+    void SetUp() override {
+        ExhibitionRun::SetUp();
+        std::memcpy(static_cast<void*>(&saved), &app_wk, sizeof saved);
+        rec = static_cast<u8*>(gwork_alloc(100 * kMoves, 16));
+        def = static_cast<u8*>(gwork_alloc(WAZDT_DEF_SIZE * kMoves, 16));
+        kindRecs = static_cast<u8*>(gwork_alloc(292 * kMoves, 16));
+        kindPtr = static_cast<be<u32>*>(gwork_alloc(4 * kMoves, 16));
+        std::memset(rec, 0, 100 * kMoves);
+        std::memset(def, 0, WAZDT_DEF_SIZE * kMoves);
+        std::memset(kindRecs, 0, 292 * kMoves);
+        for (int m = 0; m < kMoves; m++) {
+            kindPtr[m] = klvAddr(kindRecs + 292 * m);
+            for (int k = 0; k < 3; k++) put_be32(kindRecs + 292 * m + 48 + 4 * k, u32(k + 1));  // player, team-mate, rival
+        }
+        app_wk.waza_tbl = rec;
+        app_wk.waza_num = kMoves;
+        app_wk.waza_tbl2 = def;
+        app_wk.waza_tbl2_num = kMoves;
+        app_wk.waza_sec[WAZ_KIND_PTR_SECTION] = reinterpret_cast<u8*>(kindPtr);
+        app_wk.waza_sec_num[WAZ_KIND_PTR_SECTION] = kMoves;
+        NS_WAZDT::ReleaseWazChangeData();
+        MWVD_WORK& w = work();
+        std::memset(static_cast<void*>(&w), 0, sizeof w);
+        s_pMWVDWork = &w;
+        w.layout[1] = LOLoad(30687, &w.layoutRows[1]);
+        for (s32& t : w.menuTex) t = -1;
+        static s32 changed[1] = {M_RESULT};
+        w.changedMoves = changed;
+        w.changedMoveNum = 1;
+        for (int id = 1; id <= 30; id++) Savedata_SetPlayerFlag(id, 0, true);
+        //   move        cat level flags perf reading
+        move(M_BASE, 0, 1, 0, 1, 9001);
+        move(M_RESULT, 0, 2, 0, 1, 9002);
+        move(M_UNKNOWN, 0, 1, 0, 1, 9003);
+        move(M_NOSCENE, 0, 1, 0, 1, 9004);
+        put_be32(rec + 100 * M_NOSCENE + 20, 0);
+        move(M_CAT1, 1, 1, 0, 1, 9005);
+        move(M_KA, 0, 1, 0, 1, 7339);
+        move(M_KA2, 0, 1, 0, 1, 7339);
+        move(M_SAME_A, 0, 1, 0, 1, 9006);
+        move(M_SAME_B, 0, 1, 0, 1, 9006);
+        move(M_FUSION, 0, 1, 0x4, 1, 9007);
+        move(M_ARMED, 0, 1, 0x2, 1, 9008);
+        move(M_AVATAR, 0, 1, 0x1, 1, 9009);
+        move(M_PAIR, 0, 1, 0, 2, 9010);
+        move(M_LV0, 0, 0, 0, 1, 9011);
+        move(M_NOOWNER, 0, 1, 0, 1, 9012);
+        put_be16(def + WAZDT_DEF_SIZE * M_NOOWNER + WAZDT_OWNER_AT, 0);
+        for (int m = 1; m < kMoves; m++)
+            if (m != M_UNKNOWN) Savedata_SetWazaEnableFlag(m, true);
+        install_change();
+    }
+    void TearDown() override {
+        s_pMWVDWork = nullptr;
+        NS_WAZDT::ReleaseWazChangeData();
+        std::memcpy(&app_wk, static_cast<void*>(&saved), sizeof saved);
+        ExhibitionRun::TearDown();
+    }
+    void move(int m, int cat, int level, int flags, int performers, int reading) {
+        u8* r = rec + 100 * m;
+        put_be32(r, u32(cat));
+        put_be32(r + 8, u32(8000 + m));
+        put_be32(r + 12, u32(reading));
+        put_be32(r + 20, u32(m));
+        put_be32(r + 72, 1);
+        for (int k = 0; k < 3; k++) put_be16(r + 84 + 2 * k, u16(10 + k));
+        u8* d = def + WAZDT_DEF_SIZE * m;
+        put_be16(d + 2, u16(level));
+        put_be16(d + 134, u16(flags));
+        put_be16(d + WAZDT_PARTICIPANTS_AT, u16(performers));
+        put_be16(d + WAZDT_OWNER_AT, 10);
+    }
+    // M_BASE becomes M_RESULT for player 10: the result is listed inside its base.
+    void install_change() {
+        const auto sec = [](std::initializer_list<s32> v, u32 count) {
+            DcSection s;
+            for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
+            s.count = count;
+            return s;
+        };
+        std::string err;
+        const std::vector<u8> b = dcBuild({sec({M_BASE, 0, 1, 0}, 4), sec({0, 0}, 2), sec({0, 0, 0, 0, 0, M_RESULT, 0, 0, 0, 0}, 2),
+                                           sec({0, 0}, 2), sec({0}, 1)},
+                                          &err);
+        u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
+        std::memcpy(blk, b.data(), b.size());
+        DCReloc(blk, u32(b.size()), 40083);
+        NS_WAZDT::SetWazChangeData(blk, u32(b.size()));
+    }
+    const WazViewInfo* find(int m) const {
+        for (int i = 0; i < work().moveNum; i++)
+            if (work().list[i].move == m) return &work().list[i];
+        return nullptr;
+    }
+    // The moves of group g in sorted order.
+    std::vector<int> group(int g) const {
+        std::vector<int> v;
+        for (int k = 0; const WazViewInfo* r = _wazAt(g, k); k++) v.push_back(r->move);
+        return v;
+    }
+};
+
+TEST_F(WazDictList, WhichMovesAreListedAndHow) {
+    _createWazList(0);
+    EXPECT_EQ(work().builtCategory, 0);
+    EXPECT_EQ(find(M_RESULT), nullptr) << "a change result is shown inside its base";
+    EXPECT_EQ(find(M_NOSCENE), nullptr) << "a move without a scene is not listed";
+    EXPECT_EQ(find(M_CAT1), nullptr);
+    EXPECT_EQ(find(M_NOOWNER), nullptr) << "a move no player owns is not listed";
+    ASSERT_NE(find(M_UNKNOWN), nullptr);
+    EXPECT_EQ(find(M_UNKNOWN)->obtained, 0);
+    EXPECT_EQ(find(M_UNKNOWN)->player, -1) << "an unknown entry holds its move alone";
+    const WazViewInfo* base = find(M_BASE);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->obtained, 1);
+    EXPECT_EQ(base->player, 10);
+    EXPECT_EQ(base->partner1, 11);
+    EXPECT_EQ(base->rival, 12);
+    EXPECT_EQ(base->stadium, 1);
+    // The unknown move's row: the unknown name, no move name.
+    _sortWazList(0, 0);
+    work().groupCursor = find(M_UNKNOWN)->group;
+    int row = 0;
+    while (_wazAt(work().groupCursor, row) != nullptr && _wazAt(work().groupCursor, row)->move != M_UNKNOWN) row++;
+    sink.Frame();
+    EXPECT_TRUE(_spriteSettingWazListList(row, 0, 0));
+    EXPECT_TRUE(sink.hasText(MESSGet(1, 7337)));
+    EXPECT_FALSE(sink.hasText(MESSGet(1, 8000 + M_UNKNOWN)));
+    EXPECT_FALSE(_spriteSettingWazListList(row + 5, 0, 0)) << "a row past the group draws nothing";
+}
+
+TEST_F(WazDictList, SortsCutTheListIntoGroups) {
+    _createWazList(0);
+    // Level: fusion, armed, avatar, several performers, level 2+, 1, 0.
+    _sortWazList(0, 0);
+    EXPECT_EQ(work().groupNum, 7);
+    EXPECT_EQ(group(0), std::vector<int>{M_FUSION});
+    EXPECT_EQ(group(1), std::vector<int>{M_ARMED});
+    EXPECT_EQ(group(2), std::vector<int>{M_AVATAR});
+    EXPECT_EQ(group(3), std::vector<int>{M_PAIR});
+    EXPECT_TRUE(group(4).empty());
+    EXPECT_EQ(group(6), std::vector<int>{M_LV0});
+    // An empty group still moves the next one's start on.
+    EXPECT_EQ(work().groups[5].first, work().groups[4].first + work().groups[4].count);
+    EXPECT_EQ(work().groups[4].first, 4);
+    // Equal readings order by move id.
+    const std::vector<int> lv1 = group(5);
+    const auto at = [&](int m) { return std::find(lv1.begin(), lv1.end(), m) - lv1.begin(); };
+    EXPECT_LT(at(M_SAME_A), at(M_SAME_B));
+    EXPECT_LT(at(M_KA), at(M_KA2));
+    // Name: a reading equal to a boundary goes to the next group.
+    _sortWazList(0, 1);
+    EXPECT_EQ(work().groupNum, 10);
+    EXPECT_EQ(find(M_KA)->group, 1);
+    EXPECT_EQ(find(M_BASE)->group, 1) << "ko... is past ka, before sa";
+    // Category 1's special sort has one group.
+    _createWazList(1);
+    _sortWazList(1, 2);
+    EXPECT_EQ(work().groupNum, 1);
+    EXPECT_EQ(group(0), std::vector<int>{M_CAT1});
+}
+
+TEST_F(WazDictList, MovieNamesThatLeaveTheFolderPlayNothing) {
+    ASSERT_NE(app_wk.name_tbl, nullptr);
+    be<u32>* entry = const_cast<be<u32>*>(app_wk.name_tbl) + 2674;
+    const u32 kept = entry->get();
+    char* name = static_cast<char*>(gwork_alloc(16, 4));
+    for (const char* bad : {"a/b", "a\\b", "..", "x..y", ""}) {
+        std::strcpy(name, bad);
+        *entry = klvAddr(name);
+        EXPECT_EQ(_movieName(0, 0), nullptr) << bad;
+    }
+    std::strcpy(name, "wvd_ok");
+    *entry = klvAddr(name);
+    EXPECT_STREQ(_movieName(0, 0), "wvd_ok");
+    EXPECT_EQ(_movieName(4, 0), nullptr);
+    EXPECT_EQ(_movieName(0, -1), nullptr);
+    *entry = kept;
+}
+
+// ---- Callbacks over fixture work records ----
+
+class WazDictCallbacks : public WazDictList {};
+
+PRIM_SPR part_at(int x, int y) {
+    PRIM_SPR p{};
+    for (auto& c : p.pos) c[0] = s16(16 * x), c[1] = s16(16 * y);
+    return p;
+}
+
+SSAL_USER_DATA ud(int key, int a1 = 0, int a2 = 0, int a3 = 0) {
+    SSAL_USER_DATA u{};
+    u.lRect[0] = key, u.lRect[1] = a1, u.lRect[2] = a2, u.lRect[3] = a3;
+    return u;
+}
+
+TEST_F(WazDictCallbacks, ScrollThumbStandsAtTheBarsTopWithOneMove) {
+    _createWazList(0);
+    _sortWazList(0, 0);
+    MWVD_WORK& w = work();
+    w.groupCursor = 0;  // one move
+    w.moveCursor = 0;
+    NSMWVD_CB::WAZ_LIST_WINDOW::CSetCallback cb;
+    PRIM_SPR top = part_at(640, 174), thumb = part_at(640, 350);
+    const SSAL_USER_DATA origin = ud(4, 0), bar = ud(4, 1);
+    EXPECT_EQ(cb.CallbackFunction(nullptr, &origin, 16 * 640, 16 * 174, 1.0f, &top), 1);
+    EXPECT_EQ(cb.CallbackFunction(nullptr, &bar, 16 * 640, 16 * 350, 1.0f, &thumb), 0);
+    EXPECT_EQ(thumb.pos[0][1], 16 * 174);
+    // The last of several moves: the thumb keeps its own place.
+    w.groupCursor = 5;
+    w.moveCursor = w.groups[5].count - 1;
+    thumb = part_at(640, 350);
+    cb.CallbackFunction(nullptr, &bar, 16 * 640, 16 * 350, 1.0f, &thumb);
+    EXPECT_EQ(thumb.pos[0][1], 16 * 350);
+}
+
+TEST_F(WazDictCallbacks, StadiumIconsShowTheNeighboursWrapping) {
+    MWVD_WORK& w = work();
+    w.stadiumNum = 3;
+    const int st[3] = {3, 5, 9};
+    for (int i = 0; i < 3; i++) w.stadiums[i] = st[i], w.stadiumTex[st[i]] = 100 + i;
+    NSMWVD_CB::STADIUM_SELECT_ICON::CSetCallback cb;
+    const struct {
+        int cursor, arg, tex;
+    } cases[] = {{0, -1, 102}, {0, 1, 101}, {2, 1, 100}, {1, 0, 101}};
+    for (const auto& c : cases) {
+        w.stadiumCursor = c.cursor;
+        PRIM_SPR p{};
+        const SSAL_USER_DATA u = ud(0, c.arg);
+        EXPECT_EQ(cb.CallbackFunction(nullptr, &u, 0, 0, 1.0f, &p), 0);
+        EXPECT_EQ(p.tex, c.tex) << c.cursor << " " << c.arg;
+    }
+    w.stadiumNum = 0;
+    PRIM_SPR p{};
+    const SSAL_USER_DATA u = ud(0, 1);
+    EXPECT_EQ(cb.CallbackFunction(nullptr, &u, 0, 0, 1.0f, &p), 1) << "no stadium: hidden";
+}
+
+TEST_F(WazDictCallbacks, UniformRowsPastTheListDrawNothing) {
+    MWVD_WORK& w = work();
+    _initUniformData();
+    ASSERT_GT(w.uniformNum, 2);
+    w.uniformScroll = w.uniformNum - 2;
+    NSMWVD_CB::UNIFORM_SELECT_LIST_ICON::CSetCallback inside(1), past(2);
+    const SSAL_USER_DATA text = ud(0), emblem = ud(1);
+    PRIM_SPR p{};
+    sink.Frame();
+    EXPECT_EQ(past.CallbackFunction(nullptr, &text, 0, 0, 1.0f, &p), 1);
+    EXPECT_TRUE(sink.texts().empty());
+    EXPECT_EQ(past.CallbackFunction(nullptr, &emblem, 0, 0, 1.0f, &p), 1);
+    inside.CallbackFunction(nullptr, &text, 0, 0, 1.0f, &p);
+    EXPECT_FALSE(sink.texts().empty());
+}
+
+TEST_F(WazDictCallbacks, NewMarksFollowTheScreen) {
+    MWVD_WORK& w = work();
+    PLAYER_DEF seen{}, unseen{};
+    seen.ply_id = 21;
+    unseen.ply_id = 22;
+    Savedata_SetPlayerFlag(21, 3, true);
+    w.cells[0].def = &seen;
+    w.cells[1].def = &unseen;
+    w.cellNum = 2;
+    w.mode = MODE_PLAYER_WINDOW;
+    const SSAL_USER_DATA u = ud(0);
+    const auto shown = [&](int i) {
+        NSMWVD_CB::CMN_NEW_ICON::CSetCallback cb(i);
+        PRIM_SPR p{};
+        const bool s = cb.CallbackFunction(nullptr, &u, 0, 0, 1.0f, &p) == 0;
+        return s && p.layer == 3864;
+    };
+    EXPECT_FALSE(shown(0)) << "a player already seen";
+    EXPECT_TRUE(shown(1)) << "a player not yet seen shows the mark";
+    EXPECT_FALSE(shown(2)) << "an empty cell";
+    // On the top menu: a category with an unseen move.
+    w.mode = MODE_TOP;
+    w.newFlags[2] = 1;
+    NSMWVD_CB::CMN_NEW_ICON::CSetCallback two(2), three(3), four(4);
+    PRIM_SPR p{};
+    EXPECT_EQ(two.CallbackFunction(nullptr, &u, 0, 0, 1.0f, &p), 0);
+    EXPECT_EQ(three.CallbackFunction(nullptr, &u, 0, 0, 1.0f, &p), 1);
+    EXPECT_EQ(four.CallbackFunction(nullptr, &u, 0, 0, 1.0f, &p), 1);
+}
+
+// The ink of each text drawn (the renderer's fixed colour, or its default).
+std::vector<u32>& inks() {
+    static std::vector<u32> v;
+    return v;
+}
+
+TEST_F(WazDictCallbacks, TheSortButtonOfAnOptionOffIsDimmed) {
+    MWVD_WORK& w = work();
+    w.category = 1;
+    const SSAL_USER_DATA u = ud(0);
+    auto* const prev = zen_text_capture;
+    zen_text_capture = [](const char*, int, int, int) { inks().push_back(zen_wk.fix_on ? zen_wk.fix_col & 0xFFFFFFu : 0x808080u); };
+    for (int k = 0; k < SORT_OPTIONS; k++) {
+        NSMWVD_CB::SORT_BUTTON::CSetCallback cb(k);
+        PRIM_SPR p{};
+        inks().clear();
+        EXPECT_EQ(cb.CallbackFunction(nullptr, &u, 0, 0, 1.0f, &p), 1);
+        ASSERT_EQ(inks().size(), 1u) << k;
+        EXPECT_EQ(inks()[0] == 0x404040u, k == 2) << "option " << k << " of category 1";
+    }
+    zen_text_capture = prev;
+}
+
+// ---- The program on the sample disc ----
+
+class WazDict : public ExhibitionRun {
+protected:
+    void SetUp() override {
+        ExhibitionRun::SetUp();
+        for (int id = 1; id <= 411; id++) Savedata_SetPlayerFlag(id, 0, true);
+        for (int m = 1; m < 468; m++) Savedata_SetWazaEnableFlag(m, true);
+        wvd_movie_log = WVD_MOVIE_LOG{};
+        clubroom_map_log.label = 3;  // the room the club room would return to
+    }
+    void TearDown() override {
+        stop_dict();
+        ExhibitionRun::TearDown();
+    }
+    void start_dict() {
+        cur_maph = 2;
+        cur_mapl = 33;
+        last_maph = 4;
+        last_mapl = 3;
+        app_wk.loader_a = nullptr;
+        mpprg_waza_visual_dictionary(MAPPRG_DATASET);
+        if (void (*f)() = app_wk.loader_a) {
+            app_wk.loader_a = nullptr;
+            f();
+        }
+        mpprg_waza_visual_dictionary(MAPPRG_TOPLOOP);
+        dict_running = true;
+        ASSERT_TRUE(until_dict([] { return W() != nullptr && W()->mode == MODE_TOP; }));
+    }
+    static MWVD_WORK* W() { return s_pMWVDWork; }
+    bool frame_dict(u32 pressed = 0, u32 repeat = 0) {
+        KLV_PAD& pad = klvwk.pad[0];
+        pad.kind = PAD_KIND_WII;
+        pad.pressed = pressed;
+        pad.repeat = pressed | repeat;
+        pad.held = pressed | repeat;
+        klvwk.frame_count++;
+        mpprg_waza_visual_dictionary(MAPPRG_EXEC);
+        sink.Frame();
+        mpprg_waza_visual_dictionary(MAPPRG_DRAW);
+        if (s_pWVDWork != nullptr && (s_pWVDWork->pMenuWork->nFlags & MENUWORK_LOADING)) OSSleepMilliseconds(1);
+        if (s_pMWVDWork != nullptr && s_pMWVDWork->playingMovie >= 0) OSSleepMilliseconds(17);  // the movie's thread decodes
+        return !(app_wk.flag & APPF_MCHG);
+    }
+    bool until_dict(const std::function<bool()>& cond, int max = 3000) {
+        for (int i = 0; i < max; i++) {
+            if (cond()) return true;
+            if (!frame_dict()) return cond();
+        }
+        return false;
+    }
+    void press_dict(u32 b) {
+        frame_dict(b);
+        frame_dict();
+    }
+    static TASK_STEP top() {
+        cTASK* t = W() != nullptr ? W()->pTask : nullptr;
+        return t == nullptr || t->IsEmpty() ? nullptr : t->entries[t->top].step;
+    }
+    bool at(TASK_STEP s) { return until_dict([&] { return top() == s; }); }
+    void point(int item) {
+        const STRUC_LAYOUT& r = W()->layout[0][item];
+        fronttest::placeCursor(0, r.x.get() + r.dw.get() / 2 - W()->offset43, r.y.get() + r.dh.get() / 2);
+        frame_dict();
+    }
+    void point_off() {
+        fronttest::placeCursor(0, 20, 20);
+        frame_dict();
+    }
+    void stop_dict() {
+        if (!dict_running) return;
+        mpprg_waza_visual_dictionary(MAPPRG_CLEANUP);
+        g_taskMCHG.Clear();
+        app_wk.flag &= ~APPF_MCHG;
+        dict_running = false;
+    }
+    // Drawing costs ten times as much under the sanitizers: that build leaves the pictures to the
+    // normal one.
+    static void shot(const char* name) {
+        if (gametest::sanitized()) return;
+        disctest::endSprites();
+        if (klvwk.post_eff_hook != nullptr) klvwk.post_eff_hook();  // a playing movie
+        int w = 0, h = 0;
+        std::vector<u8> rgb = libtest::renderRGB(w, h);
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+    }
+    bool dict_running = false;
+};
+
+TEST_F(WazDict, TheTopMenuPlaysTheMovieOfTheItemUnderThePointer) {
+    wiiSetWideMode(0);
+    start_dict();
+    ASSERT_EQ(W()->offset43, 106);
+    point(2);
+    ASSERT_EQ(wvd_movie_log.plays, 1);
+    const std::string want = std::string("movie/") + NameTblGet(2674 + 4 * W()->pictureVariant + 2) + ".mo";
+    EXPECT_EQ(wvd_movie_log.path, want);
+    const STRUC_LAYOUT& r = W()->layout[0][6];
+    const f32 rx = UtilityKit::getScreenSizeRateX(), ry = UtilityKit::getScreenSizeRateY();
+    EXPECT_FLOAT_EQ(wvd_movie_log.area[0], f32(r.x.get() - 106) * rx);
+    EXPECT_FLOAT_EQ(wvd_movie_log.area[1], f32(r.y.get()) * ry);
+    EXPECT_FLOAT_EQ(wvd_movie_log.area[2], f32(r.dw.get()) * rx);
+    ASSERT_TRUE(until_dict([] { return W()->movieSwitch.lMode == 2; }, 200));
+    shot("wvd_top_movie.png");
+    // Another item while it plays: the movie stops and the other starts once it has ended.
+    point(1);
+    EXPECT_TRUE(until_dict([] { return wvd_movie_log.plays == 2; }, 200));
+    EXPECT_EQ(wvd_movie_log.stops, 1);
+    EXPECT_NE(std::string(wvd_movie_log.path).find(NameTblGet(2674 + 4 * W()->pictureVariant + 1)), std::string::npos);
+    EXPECT_EQ(W()->playingMovie, 1);
+    // Off the items: the request becomes -2, which stops the movie and is then dropped.
+    point_off();
+    EXPECT_TRUE(until_dict([] { return W()->playingMovie == -1 && W()->requestedMovie == -1; }, 200));
+    for (int i = 0; i < 10; i++) frame_dict();
+    EXPECT_EQ(wvd_movie_log.plays, 2);
+    // A cancel request before a movie starts.
+    W()->requestedMovie = -2;
+    frame_dict();
+    EXPECT_EQ(W()->requestedMovie, -1);
+    EXPECT_EQ(wvd_movie_log.plays, 2);
+}
+
+TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
+    fronttest::ProgramLog log;
+    start_dict();
+    // Categories 0 and 3 in and out: each is built once.
+    for (int c : {0, 3}) {
+        point(c);
+        frame_dict(A);
+        ASSERT_TRUE(until_dict([] { return W()->mode == MODE_GROUPS && top() == _taskMenu_WazListLoop; })) << c;
+        EXPECT_EQ(W()->builtCategory, c);
+        EXPECT_GT(W()->moveNum, 0) << c;
+        frame_dict(B);
+        ASSERT_TRUE(until_dict([] { return W()->mode == MODE_TOP; })) << c;
+    }
+    // The pointer on item 2 asks for its movie; A builds category 2's list in level order.
+    point(2);
+    EXPECT_EQ(W()->category, 2);
+    EXPECT_EQ(W()->playingMovie, 2);
+    frame_dict(A);
+    ASSERT_TRUE(until_dict([] { return W()->mode == MODE_GROUPS && W()->pTask->entries[W()->pTask->top].step == _taskMenu_WazListLoop; }));
+    EXPECT_EQ(W()->builtCategory, 2);
+    EXPECT_EQ(W()->sortedType, 0);
+    // The sort window: the element order re-sorts the list.
+    frame_dict(MINUS);
+    ASSERT_TRUE(at(_taskMenu_SortWindowLoop));
+    for (int i = 0; i < 3; i++) press_dict(DOWN);
+    EXPECT_EQ(W()->sortCursor, 3);
+    shot("wvd_sort.png");
+    frame_dict(A);
+    ASSERT_TRUE(until_dict([] { return W()->sortedType == 3 && W()->pTask->entries[W()->pTask->top].step == _taskMenu_WazListLoop; }));
+    EXPECT_EQ(W()->groupNum, 5);
+    // Holding left stops at group 0; a fresh press wraps to the last group.
+    W()->groupCursor = 2;
+    for (int i = 0; i < 5; i++) frame_dict(0, LEFT);
+    EXPECT_EQ(W()->groupCursor, 0);
+    frame_dict(LEFT);
+    EXPECT_EQ(W()->groupCursor, W()->groupNum - 1);
+    // A group with moves: its first move is selected and marked seen.
+    int g = 0;
+    while (g < W()->groupNum && W()->groups[g].count == 0) g++;
+    ASSERT_LT(g, W()->groupNum);
+    W()->groupCursor = g;
+    frame_dict(A);
+    ASSERT_EQ(W()->mode, MODE_MOVES);
+    ASSERT_NE(W()->selected, nullptr);
+    const int seen = W()->selected->move;
+    EXPECT_FALSE(Savedata_ChkWazaZukanNotNewFlag(seen));
+    frame_dict();
+    EXPECT_TRUE(Savedata_ChkWazaZukanNotNewFlag(seen));
+    press_dict(DOWN);
+    for (int i = 0; i < 20; i++) frame_dict();
+    shot("wvd_list.png");
+    // The detail window with its thumbnail, and back.
+    frame_dict(PLUS);
+    ASSERT_TRUE(at(_taskMenu_WazDetailLoop));
+    EXPECT_GE(W()->menuTex[THUMB_TEX], 0);
+    for (int i = 0; i < 10; i++) frame_dict();
+    shot("wvd_detail.png");
+    frame_dict(B);
+    ASSERT_TRUE(until_dict([] { return W()->mode == MODE_MOVES && W()->pTask->entries[W()->pTask->top].step == _taskMenu_WazListLoop; }));
+    // Cancel twice: the top menu; category 1 refuses the special sort and keeps the window.
+    frame_dict(B);
+    EXPECT_EQ(W()->mode, MODE_GROUPS);
+    frame_dict(B);
+    ASSERT_TRUE(at(_taskMenu_TopMenuLoop));
+    ASSERT_TRUE(until_dict([] { return W()->mode == MODE_TOP; }));
+    point(1);
+    frame_dict(A);
+    ASSERT_TRUE(until_dict([] { return W()->mode == MODE_GROUPS && W()->pTask->entries[W()->pTask->top].step == _taskMenu_WazListLoop; }));
+    frame_dict(MINUS);
+    ASSERT_TRUE(at(_taskMenu_SortWindowLoop));
+    press_dict(DOWN);
+    press_dict(DOWN);
+    frame_dict(A);
+    for (int i = 0; i < 5; i++) frame_dict();
+    EXPECT_EQ(top(), _taskMenu_SortWindowLoop) << "option 2 is off for category 1";
+    EXPECT_EQ(W()->sortType, 0);
+    frame_dict(B);
+    ASSERT_TRUE(at(_taskMenu_WazListLoop));
+    frame_dict(B);
+    ASSERT_TRUE(at(_taskMenu_TopMenuLoop));
+    ASSERT_TRUE(until_dict([] { return W()->mode == MODE_TOP; }));
+    // Cancel opens the end question on its second choice; cancelling it returns.
+    frame_dict(B);
+    ASSERT_TRUE(until_dict([] { return W()->pPopup != nullptr; }));
+    EXPECT_EQ(top(), _taskMenu_EndMenuPopup);
+    EXPECT_EQ(W()->pPopup->nCursorId, 2);
+    ASSERT_TRUE(until_dict([] { return W()->pPopup->sPhase == cPopup::PHASE_OPEN; }));
+    frame_dict(B);
+    ASSERT_TRUE(at(_taskMenu_TopMenuLoop));
+    // Choice 1 ends the dictionary; the next frame goes back to the club room.
+    frame_dict(B);
+    ASSERT_TRUE(until_dict([] { return W()->pPopup != nullptr && W()->pPopup->sPhase == cPopup::PHASE_OPEN; }));
+    press_dict(UP);
+    frame_dict(A);
+    ASSERT_TRUE(until_dict([] { return W() == nullptr || W()->pMenuWork->cResult == -1; }));
+    EXPECT_TRUE(until_dict([&] { return !log.empty(); }));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.last().h, 4);
+    EXPECT_EQ(log.last().l, 3);
+    EXPECT_EQ(log.last().flags, 14);
+}
+
+}  // namespace
