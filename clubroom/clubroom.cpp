@@ -1,7 +1,6 @@
 // Club room: placeholders until the club room is built.
 #include "clubroom/clubroom.h"
 
-int NSClubroomResThread::isCanUseHomeButton_BstLoadThread() { return 1; }
 CLUBROOM_MAP_LOG clubroom_map_log = {0, 0, 0, 0, -1};
 void ClubroomEventManager::setBstStartUpMode(BST_STARTUP mode) { clubroom_map_log.startup = int(mode); }
 void ClubroomEventManager::setStartMapType(int type) {

@@ -1,9 +1,7 @@
 // Club room and club room menu services the application core calls.
 #pragma once
 
-namespace NSClubroomResThread {
-int isCanUseHomeButton_BstLoadThread();
-}
+#include "clubroom/clubroom_resThread.h"
 
 enum BST_STARTUP { BST_STARTUP_0 = 0, BST_STARTUP_1 = 1 };
 
@@ -119,19 +117,21 @@ struct RALLY_STANDIN {
 };
 extern RALLY_STANDIN rally_standin;
 
-// The room's texture queue, also serving the match: loads queued from the main thread, run in
-// order on the queue's own loader thread.
+// The room's texture queue on the resource loading thread, also serving other programs' menus.
 void ChildMenu_TexInit();
-// Waits for the loader thread and frees the pages it was given.
+// Waits for the loader thread and frees the pages handed out since ChildMenu_TexInit.
 void ChildMenu_TexRel();
 // Queues a texture load; the page (a negative page: the page already holding the label, else a
-// free one of the room's range), or -1 for a label of 0 or less or no free page.
+// free one of the room's range), or -1 for a label of 0 or less, no free page or a full queue.
 int ChildMenu_TexSyncLoadEntry(int label, int page);
-// Queues the opening of a load-cache block for the loads queued after it.
-void ChildMenu_SyncLoadMcbEntry(int id);
+// Queues the opening of a load-cache block for the loads queued after it: the item's index or -1.
+int ChildMenu_SyncLoadMcbEntry(int id);
 void ChildMenu_TexSyncLoadStart();
 // 1 while the loader thread is not running (idle, or its queue done).
 int ChildMenu_TexSyncIsLoaded();
+// Frees a page of the room's range (lower pages are left alone); all used pages of the range.
+void ChildMenu_TexFree(int page);
+void ChildMenu_TexFreeAll();
 constexpr int CHILDMENU_PAGE_FIRST = 286;
 constexpr int CHILDMENU_PAGE_LAST = 421;  // the last page the texture table holds
 }
@@ -166,28 +166,3 @@ void mpprg_riverbedFirstTutorial(int step);
 
 // Packs the user's club room team into a Wii Remote team record (-1: the user's own team).
 void SetRimData(SAVEDATA_RIM* rim, int team);
-
-// The room's resource thread: items entered from the main thread run in order on a thread of its
-// own once started; a release asks a running item to stop, skips the items not yet run, waits for
-// the thread's end and forgets the items (their owners delete them).
-class ClubroomThread {
-public:
-    struct item {
-        virtual ~item() = default;
-        virtual void exec() = 0;
-        bool done = false;  // set by the thread once exec has returned
-    };
-    static constexpr int ITEM_MAX = 32;
-
-    static void initialize();
-    // True from the start until the thread has run its last item.
-    static bool isExec();
-    // False when the queue is full or the thread is running.
-    static bool entryItem(item* it);
-    // Starts the thread on the items entered; with `wait` returns only once they have run.
-    static void start(bool wait);
-    static void release();
-    // True once a release asked the running item to stop; long items poll it.
-    static bool isStopRequest();
-    static int itemCount();
-};
