@@ -1,40 +1,12 @@
 // Club room: placeholders until the club room is built.
 #include "clubroom/clubroom.h"
 
-CLUBROOM_MAP_LOG clubroom_map_log = {0, 0, 0, 0, -1};
-void ClubroomEventManager::setBstStartUpMode(BST_STARTUP mode) { clubroom_map_log.startup = int(mode); }
-void ClubroomEventManager::setStartMapType(int type) {
-    clubroom_map_log.set_num++;
-    clubroom_map_log.type = type;
-}
-int ClubroomEventManager::getMapLabel() {
-    clubroom_map_log.get_num++;
-    return clubroom_map_log.label;
-}
-CLUBROOM_EVENT_LOG clubroom_event_log;
-void ClubroomEventManager::addEventPlayerParamFromID(int ply_id, int kind) {
-    clubroom_event_log = CLUBROOM_EVENT_LOG{clubroom_event_log.num + 1, ply_id, kind};
-}
 void mpprg_clubroom(int) {}
 void mpprg_clubroom_view(int) {}
 void mpprg_clubroomFirstTutorial(int) {}
 void mpprg_riverbedFirstTutorial(int) {}
 
-// Placeholders until the club room's data is built: an empty starting team, nothing else kept.
-void ClubroomEventManager::initTeamInfoFromData(SV_TEAM_INFO&) {}
-void ClubroomEventManager::InitFavoriteData() {}
-void ClubroomEventManager::resetSyugyoAll() {}
-void ClubroomEventManager::resetBstStartUpMode() {}
-void ClubroomEventManager::resetStartMapType() {}
-void ClubroomEventManager::resetEventParamAll() {}
-void ClubroomEventManager::initEventFlag() {}
-void ClubroomEventManager::initEventPlayerParam() {}
-void ClubroomEventManager::loadEventData() {}
-void ClubroomEventManager::releaseEventData() {}
 void SetRimData(SAVEDATA_RIM*, int) {}
-
-// Away (1) and back but not collected (2).
-bool ClubroomEventManager::isSyugyoLeaveState(int state) { return state == 1 || state == 2; }
 
 void ClubroomActor::release(bool) {
     releaseNum++;

@@ -1,50 +1,11 @@
 // Club room and club room menu services the application core calls.
 #pragma once
 
+#include "clubroom/clubroom_event_manager.h"
 #include "clubroom/clubroom_resThread.h"
-
-enum BST_STARTUP { BST_STARTUP_0 = 0, BST_STARTUP_1 = 1 };
 
 struct SV_TEAM_INFO;
 struct SAVEDATA_RIM;
-
-class ClubroomEventManager {
-public:
-    // The starting team of a new user, favourites, away training, the event data.
-    static void initTeamInfoFromData(SV_TEAM_INFO& team);
-    static void InitFavoriteData();
-    static void resetSyugyoAll();
-    static void loadEventData();
-    static void releaseEventData();
-    static void setBstStartUpMode(BST_STARTUP mode);
-    static void setStartMapType(int type);
-    static int getMapLabel();
-    // The main menu's way into the room starts it afresh.
-    static void resetBstStartUpMode();
-    static void resetStartMapType();
-    static void resetEventParamAll();
-    static void initEventFlag();
-    static void initEventPlayerParam();
-    // Counts a club-room event of a player (the match's special moves and conceded goals).
-    static void addEventPlayerParamFromID(int ply_id, int kind);
-    // True for the away-training states whose members are away from the club (away, back but
-    // not collected).
-    static bool isSyugyoLeaveState(int state);
-};
-// What the club-room event placeholder was given (it keeps the calls until the events are built).
-struct CLUBROOM_EVENT_LOG {
-    int num;
-    int ply_id, kind;  // the latest call
-};
-extern CLUBROOM_EVENT_LOG clubroom_event_log;
-// The map calls the placeholder keeps until the club room's maps are built: the type last set and
-// the label getMapLabel answers (0 unless a test sets another).
-struct CLUBROOM_MAP_LOG {
-    int set_num, type;
-    int get_num, label;
-    int startup;  // the start-up mode last set (-1 none)
-};
-extern CLUBROOM_MAP_LOG clubroom_map_log;
 
 // A character of the room; what the comment window reads and writes of it, and its model's
 // reloads (the placeholder records them until the room's models are built).

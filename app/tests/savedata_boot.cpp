@@ -91,7 +91,7 @@ TEST_F(SavedataBoot, TheGameLoadsASaveHoldingANewUser) {
     fs::remove_all(dir);
 }
 
-// Team 1's union move as the disc defines it: the move and one partner it names.
+// A team's union move as the disc defines it: the move and one partner it names.
 struct Union {
     int move = 0, partner = 0;
 };
@@ -105,7 +105,7 @@ Union team_union(int team) {
 }
 
 TEST_F(SavedataBoot, AUnionMoveIsEnabledWhenItsPartnerJoins) {
-    const Union u = team_union(1);
+    const Union u = team_union(2);  // a new save starts with team 1's players
     ASSERT_GT(u.move, 0);
     ASSERT_GT(u.partner, 0);
     ASSERT_FALSE(Savedata_ChkPlayerFlag(u.partner, 2)) << "the partner is not in the starting team";
