@@ -1,32 +1,73 @@
-// Club room: placeholders until the club room is built.
+// The club room program: the manager's life over the program's steps.
 #include "clubroom/clubroom.h"
 
-void mpprg_clubroom(int) {}
+#include "app/data.h"
+#include "app/file.h"
+#include "app/mchg.h"
+#include "app/savedata.h"
+#include "app/work.h"
+#include "library/klv_work.h"
+#include "library/wii_video.h"
+#include "ui/MenuCsrPointer.h"
+
+namespace {
+u8 s_bExit = 0;
+u32 s_uUnpackBufSizeOld = 0;
+}  // namespace
+
+void mpprg_clubroom(int step) {
+    switch (step) {
+    case MAPPRG_DATASET:
+        s_bExit = 0;
+        gworkEx_allocMem(ClubroomManager::_EX_GWORK_SIZE);
+        s_uUnpackBufSizeOld = UnpackbfSetSize(0x100000);
+        ClubroomManager::create();
+        ClubroomManager::getInstance()->registLoad();
+        break;
+    case MAPPRG_TOPLOOP:
+        if (klvsys.prog) {
+            app_wk.flag |= 0x08000000u;
+            wiiSetProgFilter(true);
+        }
+        ClubroomManager::getInstance()->preMain();
+        app_wk.flag |= APPF_HOME_OK;
+        break;
+    case MAPPRG_EXEC:
+        if (app_wk.flag & APPF_MCHG) {
+            MenuCsrPointer_Show(0, false);
+        } else if (!s_bExit && ClubroomManager::getInstance()->main() != 0) {
+            s_bExit = 1;
+        }
+        break;
+    case MAPPRG_DRAW: ClubroomManager::getInstance()->draw(); break;
+    case MAPPRG_CLEANUP:
+        if (ClubroomManager* m = ClubroomManager::getInstance()) m->terminate();
+        ClubroomManager::release();
+        UnpackbfSetSize(s_uUnpackBufSizeOld);
+        gworkEx_freeMem();
+        break;
+    default: break;
+    }
+}
+
 void mpprg_clubroom_view(int) {}
-void mpprg_clubroomFirstTutorial(int) {}
-void mpprg_riverbedFirstTutorial(int) {}
+
+namespace {
+// The first visits (stubs until the tutorial is built): the place's start map type, the visit's
+// save flag at the end, then the room.
+void first_visit(int step, int mapType, int flag) {
+    switch (step) {
+    case MAPPRG_DATASET: ClubroomEventManager::setStartMapType(mapType); break;
+    case MAPPRG_EXEC:
+        if (!(app_wk.flag & APPF_MCHG)) MCHGSet(4, ClubroomEventManager::getMapLabel(), 14);
+        break;
+    case MAPPRG_CLEANUP: Savedata_SetFlag(flag, true); break;
+    default: break;
+    }
+}
+}  // namespace
+
+void mpprg_clubroomFirstTutorial(int step) { first_visit(step, 0, 3277); }
+void mpprg_riverbedFirstTutorial(int step) { first_visit(step, 1, 3278); }
 
 void SetRimData(SAVEDATA_RIM*, int) {}
-
-void ClubroomActor::release(bool) {
-    releaseNum++;
-    playerId = 0;
-    loading = false;
-}
-void ClubroomActor::reqReLoad(int player, int uni, int bod, int vflag, int var) {
-    reloadNum++;
-    playerId = player, uniform = uni, body = bod, variantFlag = vflag, variant = var;
-    loading = true;
-}
-ClubroomManager* ClubroomManager::getInstance() {
-    static ClubroomManager manager;
-    return &manager;
-}
-bool ClubroomManager::isAllActorLoaded() {
-    bool all = true;
-    for (ClubroomActor& a : actor) {
-        if (a.loading && !holdLoads) a.loading = false;
-        all = all && !a.loading;
-    }
-    return all;
-}

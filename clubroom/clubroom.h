@@ -2,40 +2,11 @@
 #pragma once
 
 #include "clubroom/clubroom_event_manager.h"
+#include "clubroom/clubroom_manager.h"
 #include "clubroom/clubroom_resThread.h"
 
 struct SV_TEAM_INFO;
 struct SAVEDATA_RIM;
-
-// A character of the room; what the comment window reads and writes of it, and its model's
-// reloads (the placeholder records them until the room's models are built).
-class ClubroomActor {
-public:
-    enum { TALK_NONE = 0, TALK_IDLE = 1, TALK_LOUD = 2, TALK_SOFT = 3 };
-    int playerId = 0;
-    int talkState = 0;    // 2 and 3 are talking
-    int talkRequest = 0;  // 0, 1, 2 or 3
-    // The model as last requested.
-    int uniform = 0, body = 0, variantFlag = 0, variant = 0;
-    bool loading = false;
-    int reloadNum = 0, releaseNum = 0;
-
-    void release(bool full);
-    void reqReLoad(int player, int uniform, int body, int variantFlag, int variant);
-};
-
-// The room: members 0-15, then the two staff actors 16 and 17.
-class ClubroomManager {
-public:
-    static constexpr int kActors = 18;
-    static ClubroomManager* getInstance();
-    ClubroomActor* getActor(int n) { return n >= 0 && n < kActors ? &actor[n] : nullptr; }
-    // True when every actor's model has loaded; the placeholder finishes the requested loads at
-    // the first poll unless holdLoads is set.
-    bool isAllActorLoaded();
-    ClubroomActor actor[kActors];
-    bool holdLoads = false;
-};
 
 namespace NSClubroomMenu {
 void MatchEnd();
