@@ -10,6 +10,7 @@
 #include "app/file_res.h"
 #include "app/master.h"
 #include "app/mchg.h"
+#include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
@@ -370,6 +371,8 @@ void ClubroomManager::preMain() {
         klvwk.cam_trg[0] = trg->x, klvwk.cam_trg[1] = trg->y, klvwk.cam_trg[2] = trg->z;
         klvwk.cam_fov = 45;
     }
+    // the room's opening mode fades it in (the modes come with the room's state machine)
+    appFadeIn(30);
 }
 
 void ClubroomManager::preMainCommon(bool) {
