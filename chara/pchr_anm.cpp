@@ -50,7 +50,13 @@ int bind_chr(ResMdl& mdl, KlvScnMdl* scn, ResAnmChr res, bool strict = false) {
     u32 size = 0;
     AnmObjChrRes* o = AnmObjChrRes::Construct(anm_heap(), &size, res, ResMdl(), false);
     if (o == nullptr) return -1;
-    const bool ok = o->Bind(mdl);
+    bool ok = o->Bind(mdl);
+    if (strict && ok) {
+        // bound only when it moves a node of the model
+        ChrAnmResult r;
+        ok = false;
+        for (u32 n = 0; n < mdl.GetResNodeNumEntries() && !ok; n++) ok = o->GetResult(&r, n);
+    }
     if (strict && !ok) {
         o->Destroy();
         return -1;

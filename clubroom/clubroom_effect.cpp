@@ -81,13 +81,17 @@ bool ClubroomEffect::release() {
     return true;
 }
 
+void ClubroomEffect::placeOf(const colli::_Vec3D& base, const Setting& s, const _PWORK* owner, const float eye[3], float p[3]) {
+    p[0] = base.x + s.x, p[1] = base.y + s.y, p[2] = base.z + s.z;
+    if ((s.flags & 0x2) && owner != nullptr) p[2] += owner->height - 0.3f;
+    const f32 dx = p[0] - eye[0], dy = p[1] - eye[1];
+    if (std::sqrt(dx * dx + dy * dy) < kHideDistance) p[2] = kHiddenHeight;
+}
+
 bool ClubroomEffect::update() {
     if (m_handle == 0) return false;
-    f32 p[3] = {m_base.x + m_setting->x, m_base.y + m_setting->y, m_base.z + m_setting->z};
-    if ((m_setting->flags & 0x2) && m_owner != nullptr) p[2] += m_owner->height - 0.3f;
-    // too close to the eye on the floor plane: lifted out of view
-    const f32 dx = p[0] - klvwk.cam_eye[0], dy = p[1] - klvwk.cam_eye[1];
-    if (std::sqrt(dx * dx + dy * dy) < kHideDistance) p[2] = kHiddenHeight;
+    f32 p[3];
+    placeOf(m_base, *m_setting, m_owner, klvwk.cam_eye, p);
     klvEffSetPos(m_handle, 0.0f, p);
     return true;
 }

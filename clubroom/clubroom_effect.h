@@ -24,6 +24,10 @@ public:
     static void termAll();
     static bool isRoomEffectInit();
 
+    // Where an effect of that setting shows: its base plus the offset (and the owner's height),
+    // lifted out of view within 5.0 of the eye on the floor plane.
+    static void placeOf(const colli::_Vec3D& base, const Setting& s, const _PWORK* owner, const float eye[3], float out[3]);
+
     void initialize();
     bool generate(int id, bool actor, _PWORK* owner, const colli::_Vec3D* pos, float facing);
     bool release();
