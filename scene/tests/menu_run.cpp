@@ -514,15 +514,15 @@ TEST(MenuRun, ANewGameEntersTheClubRoom) {
         to_main_menu(s);
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
     }
-    std::string args = "--wide --trace --frames 2720 --input script.txt";
-    args += kDrawn ? " --shot 2715:clubroom.png --draw-shots-only" : " --no-render";
+    std::string args = "--wide --trace --frames 2900 --input script.txt";
+    args += kDrawn ? " --shot 2890:clubroom.png --draw-shots-only" : " --no-render";
     const gametest::GameRun r = gametest::runGame(dir, args);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
               "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,25)(4,5)");
     for (const char* block : {"mcb open id=50005", "mcb open id=50105", "mcb open id=1c002", "mcb open id=1c00c9"})
         EXPECT_NE(r.out.find(block), std::string::npos) << block;
-    const Shot shot = {2715, "clubroom.png"};
+    const Shot shot = {2890, "clubroom.png"};
     keep_shots(dir, &shot, &shot + 1);
     fs::remove_all(dir);
 }

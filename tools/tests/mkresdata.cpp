@@ -98,8 +98,9 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     EXPECT_EQ(sets[38].label[0], RES_BALLTAIL);
     EXPECT_EQ(sets[38].flags, 0u);
     // Maps 1..21, one per stadium id: the shared model file (label, texture set, collision label),
-    // but maps 4, 7 and 8 with files of their own (labels 34-36).
-    ASSERT_EQ(DCCount(reg.data(), 6), 22u);
+    // but maps 4, 7 and 8 with files of their own (labels 34-36); the club room's 22-30 (labels
+    // 60-68, no collision).
+    ASSERT_EQ(DCCount(reg.data(), 6), 35u);
     const u8* maps = static_cast<const u8*>(DCSection(reg.data(), 6));
     const u8 none[24] = {};
     EXPECT_EQ(std::memcmp(maps, none, 24), 0);
@@ -108,21 +109,26 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
         const u8 wantMap[24] = {0, 0, 0, label, 0, 0, 0, 0, 0, 0, 0, 6};
         EXPECT_EQ(std::memcmp(maps + 24 * k, wantMap, 24), 0) << "map " << k;
     }
+    for (int k = 22; k <= 30; k++) {
+        const u8 wantRoom[24] = {0, 0, 0, u8(60 + k - 22)};
+        EXPECT_EQ(std::memcmp(maps + 24 * k, wantRoom, 24), 0) << "map " << k;
+    }
     // texture sets 1..8 the faces (GRP 11..18), 9..12 the kits (GRP 19..22)
     for (int k = 1; k <= 12; k++) EXPECT_EQ(sets[k].label[0], 10 + k) << "set " << k;
     // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move
-    // file; set 64, the title's second bodies', and 64-86, the ending's poses, the same
-    ASSERT_EQ(DCCount(reg.data(), 2), 87u);
+    // file; set 64, the title's second bodies', 64-86, the ending's poses, and 35-63, the club
+    // room's, the same
+    ASSERT_EQ(DCCount(reg.data(), 2), 142u);
     const u8 wantAnm[40] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
-    for (int set : {1, 64, 75, 86}) {
+    for (int set : {1, 35, 63, 64, 75, 86}) {
         const u8* anm = static_cast<const u8*>(DCSection(reg.data(), 2)) + 60 * set;
         EXPECT_EQ(std::memcmp(anm, wantAnm, 40), 0) << "set " << set;
     }
-    // Effects 1 to 3 name the model archive's effect and texture projects.
-    ASSERT_EQ(DCCount(reg.data(), 3), 4u);
+    // Effects 1 to 3 and 5 name the model archive's effect and texture projects (4 the training's).
+    ASSERT_EQ(DCCount(reg.data(), 3), 7u);
     const u8* effs = DCSection(reg.data(), 3);
-    const u8 want[4][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}};
-    for (int k = 0; k < 4; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
+    const u8 want[7][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}, {0, 0, 0, 0}, {0, 109, 0, 110}, {0, 0, 0, 0}};
+    for (int k = 0; k < 7; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
     // model records (label, texture set, animation set, -, radius, height): the ball GRP.BIN 9,
     // radius and resting height 0.11; face 1003 the face model 7 with texture set 3; body 1131
     // (uniform 1, column 4: club-room field, body type 0) the humanoid 8, away field kit 11, set 1
