@@ -119,7 +119,9 @@ void Savedata_InitUsrData(const char* name, int faceIcon) {
     u.marker = SAVEDATA_USR_MARKER;
     u.length = SAVEDATA_USR_LENGTH;
     training_score_init();
-    ClubroomEventManager::initTeamInfoFromData(u.team);
+    // the club's initial team; without the room's event data the team stays empty
+    if (const stRoomInitTeamMember* first = ClubroomEventManager::getInitTeam(0))
+        ClubroomEventManager::initTeamInfoFromData(&u.team, first);
     Savedata_InitFlagSaveData(u.team);
     if (g_pPlayerParam && g_pPlayerWazaRow) {
         Savedata_InitPlayerParam(g_pPlayerParam);
@@ -167,7 +169,7 @@ void Savedata_LoadUsrDataResource() {
     // The copies read 412 growth entries and 411 move rows: the sections must hold them.
     g_pPlayerParam = DCSectionChecked(g_usrDataDc, size, 40009, 3, 20, SAVEDATA_PLAYERS);
     g_pPlayerWazaRow = DCSectionChecked(g_usrDataDc, size, 40009, 7, 48, SAVEDATA_PLAYERS - 1);
-    ClubroomEventManager::loadEventData();
+    ClubroomEventManager::loadResData();
 }
 
 void Savedata_ReleaseUsrDataResource() {
@@ -175,7 +177,7 @@ void Savedata_ReleaseUsrDataResource() {
     g_pPlayerWazaRow = nullptr;
     if (g_usrDataDc) MEMFree(g_usrDataDc);
     g_usrDataDc = nullptr;
-    ClubroomEventManager::releaseEventData();
+    ClubroomEventManager::releaseResData();
 }
 
 void Savedata_SetUsr(int slot) {

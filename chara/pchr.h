@@ -311,6 +311,13 @@ int MDLBind_rtpa(nw4r::g3d::ResFile& file, nw4r::g3d::ResMdl& mdl, nw4r::g3d::Kl
 int MDLBind_rtsa(nw4r::g3d::ResFile& file, nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, const char* name);
 int MDLBind_rtsa(nw4r::g3d::ResFile& file, nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, int index);
 bool IsMDLBind_rtsa(void* scn);
+// One animation of a file bound to a model and set on it: its resource handle, or -1 when it does
+// not bind to the model.
+int MDLBind_rcha_sub(nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, nw4r::g3d::ResAnmChr& res);
+int MDLBind_rcla_sub(nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, nw4r::g3d::ResAnmClr& res);
+int MDLBind_rtsa_sub(nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, nw4r::g3d::ResAnmTexSrt& res);
+int MDLBind_rtpa_sub(nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, nw4r::g3d::ResAnmTexPat& res);
+int MDLBind_rvia_sub(nw4r::g3d::ResMdl& mdl, nw4r::g3d::KlvScnMdl* scn, nw4r::g3d::ResAnmVis& res);
 void pa_set_anm(_PANM* a, int no);
 void pw_ini_anm(_PWORK* pw, int no, int face_record);
 void pw_mix_anm(_PWORK* pw, int no, int mix_no, int face_record, const char* node);

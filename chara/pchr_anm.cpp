@@ -31,21 +31,36 @@ int bind_finish(AnmObj* o, KlvScnMdl* scn, bool bound, const char* name) {
     return RESObjAdd(o, 3);
 }
 
+// `strict`: an animation that does not bind to the model is destroyed and gives -1.
 template <class Res, class Obj>
-int bind_sub(ResMdl& mdl, KlvScnMdl* scn, Res res) {
+int bind_sub(ResMdl& mdl, KlvScnMdl* scn, Res res, bool strict = false) {
     if (!res.IsValid()) return -1;
     u32 size = 0;
     Obj* o = Obj::Construct(anm_heap(), &size, res, ResMdl());
     if (o == nullptr) return -1;
     const bool ok = o->Bind(mdl);
+    if (strict && !ok) {
+        o->Destroy();
+        return -1;
+    }
     return bind_finish(o, scn, ok, res.GetName());
 }
-int bind_chr(ResMdl& mdl, KlvScnMdl* scn, ResAnmChr res) {
+int bind_chr(ResMdl& mdl, KlvScnMdl* scn, ResAnmChr res, bool strict = false) {
     if (!res.IsValid()) return -1;
     u32 size = 0;
     AnmObjChrRes* o = AnmObjChrRes::Construct(anm_heap(), &size, res, ResMdl(), false);
     if (o == nullptr) return -1;
-    const bool ok = o->Bind(mdl);
+    bool ok = o->Bind(mdl);
+    if (strict && ok) {
+        // bound only when it moves a node of the model
+        ChrAnmResult r;
+        ok = false;
+        for (u32 n = 0; n < mdl.GetResNodeNumEntries() && !ok; n++) ok = o->GetResult(&r, n);
+    }
+    if (strict && !ok) {
+        o->Destroy();
+        return -1;
+    }
     return bind_finish(o, scn, ok, res.GetName());
 }
 
@@ -85,7 +100,7 @@ void set_face_frame(_PWORK* pw, f32 frame) {
 
 // ---- binding ----
 #define MDLBIND_KIND(fn, Res, Obj, Get, Num)                                                          \
-    int fn##_sub(ResMdl& mdl, KlvScnMdl* scn, Res& res) { return bind_sub<Res, Obj>(mdl, scn, res); } \
+    int fn##_sub(ResMdl& mdl, KlvScnMdl* scn, Res& res) { return bind_sub<Res, Obj>(mdl, scn, res, true); } \
     int fn(ResFile& file, ResMdl& mdl, KlvScnMdl* scn, const char* name) {                            \
         if (file.Num() == 0) return -1;                                                               \
         return bind_sub<Res, Obj>(mdl, scn, file.Get(name));                                          \
@@ -100,7 +115,7 @@ MDLBIND_KIND(MDLBind_rtpa, ResAnmTexPat, AnmObjTexPatRes, GetResAnmTexPat, GetRe
 MDLBIND_KIND(MDLBind_rtsa, ResAnmTexSrt, AnmObjTexSrtRes, GetResAnmTexSrt, GetResAnmTexSrtNumEntries)
 #undef MDLBIND_KIND
 
-int MDLBind_rcha_sub(ResMdl& mdl, KlvScnMdl* scn, ResAnmChr& res) { return bind_chr(mdl, scn, res); }
+int MDLBind_rcha_sub(ResMdl& mdl, KlvScnMdl* scn, ResAnmChr& res) { return bind_chr(mdl, scn, res, true); }
 int MDLBind_rcha(ResFile& file, ResMdl& mdl, KlvScnMdl* scn, const char* name) {
     if (file.GetResAnmChrNumEntries() == 0) return -1;
     return bind_chr(mdl, scn, file.GetResAnmChr(name));

@@ -1,61 +1,73 @@
-// Club room: placeholders until the club room is built.
+// The club room program: the manager's life over the program's steps.
 #include "clubroom/clubroom.h"
 
-int NSClubroomResThread::isCanUseHomeButton_BstLoadThread() { return 1; }
-CLUBROOM_MAP_LOG clubroom_map_log = {0, 0, 0, 0, -1};
-void ClubroomEventManager::setBstStartUpMode(BST_STARTUP mode) { clubroom_map_log.startup = int(mode); }
-void ClubroomEventManager::setStartMapType(int type) {
-    clubroom_map_log.set_num++;
-    clubroom_map_log.type = type;
-}
-int ClubroomEventManager::getMapLabel() {
-    clubroom_map_log.get_num++;
-    return clubroom_map_log.label;
-}
-CLUBROOM_EVENT_LOG clubroom_event_log;
-void ClubroomEventManager::addEventPlayerParamFromID(int ply_id, int kind) {
-    clubroom_event_log = CLUBROOM_EVENT_LOG{clubroom_event_log.num + 1, ply_id, kind};
-}
-void mpprg_clubroom(int) {}
-void mpprg_clubroom_view(int) {}
-void mpprg_clubroomFirstTutorial(int) {}
-void mpprg_riverbedFirstTutorial(int) {}
+#include "app/data.h"
+#include "app/file.h"
+#include "app/mchg.h"
+#include "app/savedata.h"
+#include "app/work.h"
+#include "library/klv_work.h"
+#include "library/wii_video.h"
+#include "ui/MenuCsrPointer.h"
 
-// Placeholders until the club room's data is built: an empty starting team, nothing else kept.
-void ClubroomEventManager::initTeamInfoFromData(SV_TEAM_INFO&) {}
-void ClubroomEventManager::InitFavoriteData() {}
-void ClubroomEventManager::resetSyugyoAll() {}
-void ClubroomEventManager::resetBstStartUpMode() {}
-void ClubroomEventManager::resetStartMapType() {}
-void ClubroomEventManager::resetEventParamAll() {}
-void ClubroomEventManager::initEventFlag() {}
-void ClubroomEventManager::initEventPlayerParam() {}
-void ClubroomEventManager::loadEventData() {}
-void ClubroomEventManager::releaseEventData() {}
-void SetRimData(SAVEDATA_RIM*, int) {}
+namespace {
+u8 s_bExit = 0;
+u32 s_uUnpackBufSizeOld = 0;
+}  // namespace
 
-// Away (1) and back but not collected (2).
-bool ClubroomEventManager::isSyugyoLeaveState(int state) { return state == 1 || state == 2; }
-
-void ClubroomActor::release(bool) {
-    releaseNum++;
-    playerId = 0;
-    loading = false;
-}
-void ClubroomActor::reqReLoad(int player, int uni, int bod, int vflag, int var) {
-    reloadNum++;
-    playerId = player, uniform = uni, body = bod, variantFlag = vflag, variant = var;
-    loading = true;
-}
-ClubroomManager* ClubroomManager::getInstance() {
-    static ClubroomManager manager;
-    return &manager;
-}
-bool ClubroomManager::isAllActorLoaded() {
-    bool all = true;
-    for (ClubroomActor& a : actor) {
-        if (a.loading && !holdLoads) a.loading = false;
-        all = all && !a.loading;
+void mpprg_clubroom(int step) {
+    switch (step) {
+    case MAPPRG_DATASET:
+        s_bExit = 0;
+        gworkEx_allocMem(ClubroomManager::_EX_GWORK_SIZE);
+        s_uUnpackBufSizeOld = UnpackbfSetSize(0x100000);
+        ClubroomManager::create();
+        ClubroomManager::getInstance()->registLoad();
+        break;
+    case MAPPRG_TOPLOOP:
+        if (klvsys.prog) {
+            app_wk.flag |= 0x08000000u;
+            wiiSetProgFilter(true);
+        }
+        ClubroomManager::getInstance()->preMain();
+        app_wk.flag |= APPF_HOME_OK;
+        break;
+    case MAPPRG_EXEC:
+        if (app_wk.flag & APPF_MCHG) {
+            MenuCsrPointer_Show(0, false);
+        } else if (!s_bExit && ClubroomManager::getInstance()->main() != 0) {
+            s_bExit = 1;
+        }
+        break;
+    case MAPPRG_DRAW: ClubroomManager::getInstance()->draw(); break;
+    case MAPPRG_CLEANUP:
+        if (ClubroomManager* m = ClubroomManager::getInstance()) m->terminate();
+        ClubroomManager::release();
+        UnpackbfSetSize(s_uUnpackBufSizeOld);
+        gworkEx_freeMem();
+        break;
+    default: break;
     }
-    return all;
 }
+
+void mpprg_clubroom_view(int) {}
+
+namespace {
+// The first visits (stubs until the tutorial is built): the place's start map type, the visit's
+// save flag at the end, then the room.
+void first_visit(int step, int mapType, int flag) {
+    switch (step) {
+    case MAPPRG_DATASET: ClubroomEventManager::setStartMapType(mapType); break;
+    case MAPPRG_EXEC:
+        if (!(app_wk.flag & APPF_MCHG)) MCHGSet(4, ClubroomEventManager::getMapLabel(), 14);
+        break;
+    case MAPPRG_CLEANUP: Savedata_SetFlag(flag, true); break;
+    default: break;
+    }
+}
+}  // namespace
+
+void mpprg_clubroomFirstTutorial(int step) { first_visit(step, 0, 3277); }
+void mpprg_riverbedFirstTutorial(int step) { first_visit(step, 1, 3278); }
+
+void SetRimData(SAVEDATA_RIM*, int) {}

@@ -1,83 +1,12 @@
 // Club room and club room menu services the application core calls.
 #pragma once
 
-namespace NSClubroomResThread {
-int isCanUseHomeButton_BstLoadThread();
-}
-
-// 2: back from club-room special training by a change of game.
-enum BST_STARTUP { BST_STARTUP_0 = 0, BST_STARTUP_1 = 1, BST_STARTUP_2 = 2 };
+#include "clubroom/clubroom_event_manager.h"
+#include "clubroom/clubroom_manager.h"
+#include "clubroom/clubroom_resThread.h"
 
 struct SV_TEAM_INFO;
 struct SAVEDATA_RIM;
-
-class ClubroomEventManager {
-public:
-    // The starting team of a new user, favourites, away training, the event data.
-    static void initTeamInfoFromData(SV_TEAM_INFO& team);
-    static void InitFavoriteData();
-    static void resetSyugyoAll();
-    static void loadEventData();
-    static void releaseEventData();
-    static void setBstStartUpMode(BST_STARTUP mode);
-    static void setStartMapType(int type);
-    static int getMapLabel();
-    // The main menu's way into the room starts it afresh.
-    static void resetBstStartUpMode();
-    static void resetStartMapType();
-    static void resetEventParamAll();
-    static void initEventFlag();
-    static void initEventPlayerParam();
-    // Counts a club-room event of a player (the match's special moves and conceded goals).
-    static void addEventPlayerParamFromID(int ply_id, int kind);
-    // True for the away-training states whose members are away from the club (away, back but
-    // not collected).
-    static bool isSyugyoLeaveState(int state);
-};
-// What the club-room event placeholder was given (it keeps the calls until the events are built).
-struct CLUBROOM_EVENT_LOG {
-    int num;
-    int ply_id, kind;  // the latest call
-};
-extern CLUBROOM_EVENT_LOG clubroom_event_log;
-// The map calls the placeholder keeps until the club room's maps are built: the type last set and
-// the label getMapLabel answers (0 unless a test sets another).
-struct CLUBROOM_MAP_LOG {
-    int set_num, type;
-    int get_num, label;
-    int startup;  // the start-up mode last set (-1 none)
-};
-extern CLUBROOM_MAP_LOG clubroom_map_log;
-
-// A character of the room; what the comment window reads and writes of it, and its model's
-// reloads (the placeholder records them until the room's models are built).
-class ClubroomActor {
-public:
-    enum { TALK_NONE = 0, TALK_IDLE = 1, TALK_LOUD = 2, TALK_SOFT = 3 };
-    int playerId = 0;
-    int talkState = 0;    // 2 and 3 are talking
-    int talkRequest = 0;  // 0, 1, 2 or 3
-    // The model as last requested.
-    int uniform = 0, body = 0, variantFlag = 0, variant = 0;
-    bool loading = false;
-    int reloadNum = 0, releaseNum = 0;
-
-    void release(bool full);
-    void reqReLoad(int player, int uniform, int body, int variantFlag, int variant);
-};
-
-// The room: members 0-15, then the two staff actors 16 and 17.
-class ClubroomManager {
-public:
-    static constexpr int kActors = 18;
-    static ClubroomManager* getInstance();
-    ClubroomActor* getActor(int n) { return n >= 0 && n < kActors ? &actor[n] : nullptr; }
-    // True when every actor's model has loaded; the placeholder finishes the requested loads at
-    // the first poll unless holdLoads is set.
-    bool isAllActorLoaded();
-    ClubroomActor actor[kActors];
-    bool holdLoads = false;
-};
 
 namespace NSClubroomMenu {
 void MatchEnd();
@@ -123,19 +52,21 @@ struct RALLY_STANDIN {
 };
 extern RALLY_STANDIN rally_standin;
 
-// The room's texture queue, also serving the match: loads queued from the main thread, run in
-// order on the queue's own loader thread.
+// The room's texture queue on the resource loading thread, also serving other programs' menus.
 void ChildMenu_TexInit();
-// Waits for the loader thread and frees the pages it was given.
+// Waits for the loader thread and frees the pages handed out since ChildMenu_TexInit.
 void ChildMenu_TexRel();
 // Queues a texture load; the page (a negative page: the page already holding the label, else a
-// free one of the room's range), or -1 for a label of 0 or less or no free page.
+// free one of the room's range), or -1 for a label of 0 or less, no free page or a full queue.
 int ChildMenu_TexSyncLoadEntry(int label, int page);
-// Queues the opening of a load-cache block for the loads queued after it.
-void ChildMenu_SyncLoadMcbEntry(int id);
+// Queues the opening of a load-cache block for the loads queued after it: the item's index or -1.
+int ChildMenu_SyncLoadMcbEntry(int id);
 void ChildMenu_TexSyncLoadStart();
 // 1 while the loader thread is not running (idle, or its queue done).
 int ChildMenu_TexSyncIsLoaded();
+// Frees a page of the room's range (lower pages are left alone); all used pages of the range.
+void ChildMenu_TexFree(int page);
+void ChildMenu_TexFreeAll();
 constexpr int CHILDMENU_PAGE_FIRST = 286;
 constexpr int CHILDMENU_PAGE_LAST = 421;  // the last page the texture table holds
 }
@@ -170,28 +101,3 @@ void mpprg_riverbedFirstTutorial(int step);
 
 // Packs the user's club room team into a Wii Remote team record (-1: the user's own team).
 void SetRimData(SAVEDATA_RIM* rim, int team);
-
-// The room's resource thread: items entered from the main thread run in order on a thread of its
-// own once started; a release asks a running item to stop, skips the items not yet run, waits for
-// the thread's end and forgets the items (their owners delete them).
-class ClubroomThread {
-public:
-    struct item {
-        virtual ~item() = default;
-        virtual void exec() = 0;
-        bool done = false;  // set by the thread once exec has returned
-    };
-    static constexpr int ITEM_MAX = 32;
-
-    static void initialize();
-    // True from the start until the thread has run its last item.
-    static bool isExec();
-    // False when the queue is full or the thread is running.
-    static bool entryItem(item* it);
-    // Starts the thread on the items entered; with `wait` returns only once they have run.
-    static void start(bool wait);
-    static void release();
-    // True once a release asked the running item to stop; long items poll it.
-    static bool isStopRequest();
-    static int itemCount();
-};

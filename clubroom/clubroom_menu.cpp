@@ -94,6 +94,7 @@ int ClubroomMenu::execModeTeam() {
     running = false;
     MenuTeamSettingS_Room_Tex_Term();
     ClubroomManager* room = ClubroomManager::getInstance();
+    if (room == nullptr) return 0;
     const SV_TEAM_INFO& team = g_Savedata_Usr.team;
     if (team.coach.get() != coach) {
         ClubroomActor* a = room->getActor(16);

@@ -9,14 +9,14 @@
 constexpr int KLV_DISC_ARC_COUNT = 5;
 inline const char* const klv_disc_arc_name[KLV_DISC_ARC_COUNT] = {"GRP.BIN", "SCN.BIN", "SCN_SH.BIN", "UI.BIN", "DAT.BIN"};
 // Raised whenever the archives' contents change, so a recorded cache of older archives is refused.
-inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120006u, 0x20120001u, 0x20120001u, 0x20120005u, 0x20120005u};
+inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120008u, 0x20120001u, 0x20120001u, 0x20120006u, 0x20120006u};
 
 // Load-cache block ids: boot data, the stadiums (0x40000 + stadium ids 1 to 21), the team textures of teams 1 to 24, then the match's loads: the
 // two animation blocks, one block per player id (0 to 411), the option models of each team's
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 28> a{};
+    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 28 + 24 + 2 * 25 * 7 + 412> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers
@@ -57,6 +57,18 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     for (u32 g = 0; g < 9; g++)
         for (u32 k = 0; k < 3; k++) a[n++] = 0x60000u + 10u * g + k;
     a[n++] = 0x4001Fu;
+    // the club room: its menus, its resources, maps 22-30, the seasons' objects, the room items,
+    // the players' animations of the room and the riverbed, the medals and the trophies
+    for (u32 id : {0x50000u, 0x50005u, 0x55000u, 0x1C002u, 0x1C003u, 0x3C000u}) a[n++] = id;
+    for (u32 k = 0; k <= 8; k++) a[n++] = 0x50100u + k;
+    for (u32 k = 0x51004u; k <= 0x5100Cu; k++) a[n++] = k;
+    // the bodies of the room's players by team (1 to 24, and 0) and kit: the first matching body
+    // model j (0 to 5), or 0x10 for none
+    for (u32 kit : {0x100000u, 0x180000u})
+        for (u32 t = 0; t <= 24; t++)
+            for (u32 j : {0u, 1u, 2u, 3u, 4u, 5u, 0x10u}) a[n++] = kit + t * 256 + j;
+    // the coach and the manager: one block per supporter id
+    for (u32 p = 0; p < 412; p++) a[n++] = 0x1C0000u + p;
     return a;
 }();
 constexpr int KLV_DISC_MCB_ENTRIES = 4096;  // index entries of "mcb0.bln"

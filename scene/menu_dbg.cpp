@@ -48,7 +48,6 @@ namespace DEB_05KIT {
 
 WORK* gpWork;
 
-void ASYNC_ITEM::exec() { TEXLoadPage(kAsyncLabel, page); }
 
 namespace {
 
@@ -214,7 +213,7 @@ void func_Term02(void* area, u32) {
 // press while it runs releases it.
 void func_init05(void* area, u32) {
     ASYNC_TEST* t = new (area) ASYNC_TEST{};
-    for (int i = 0; i < kAsyncItems; i++) t->item[i].page = NSClubroomMenu::CHILDMENU_PAGE_FIRST + i;
+    for (int i = 0; i < kAsyncItems; i++) t->page[i] = NSClubroomMenu::CHILDMENU_PAGE_FIRST + i;
     ClubroomThread::initialize();
 }
 void func_Main05(void* area, u32) {
@@ -224,10 +223,11 @@ void func_Main05(void* area, u32) {
         ClubroomThread::release();
         return;
     }
-    ClubroomThread::release();  // forget the items of the last run
-    ASYNC_ITEM& it = t->item[t->count % kAsyncItems];
-    if (TEX_isUse(it.page)) TEXFree(it.page);
-    TEX_PageSet(it.page, kAsyncLabel);
+    ClubroomThread::initialize();  // forget the items of the last run
+    const s32 page = t->page[t->count % kAsyncItems];
+    if (TEX_isUse(page)) TEXFree(page);
+    TEX_PageSet(page, kAsyncLabel);
+    const ClubroomThreadLoadItem it{ClubroomThreadLoadItem::KIND_TEX, kAsyncLabel, page};
     ClubroomThread::entryItem(&it);
     ClubroomThread::start(false);
     t->count++;
@@ -241,8 +241,8 @@ void func_Draw05(void* area, u32) {
 void func_Term05(void* area, u32) {
     ASYNC_TEST* t = static_cast<ASYNC_TEST*>(area);
     ClubroomThread::release();
-    for (const ASYNC_ITEM& it : t->item)
-        if (TEX_isUse(it.page)) TEXFree(it.page);
+    for (s32 page : t->page)
+        if (TEX_isUse(page)) TEXFree(page);
     t->~ASYNC_TEST();
 }
 

@@ -64,14 +64,9 @@ struct CHARVIEW_TEST {
     bool closing;
 };
 
-struct ASYNC_ITEM : ClubroomThread::item {
-    s32 page = -1;
-    void exec() override;  // loads the label into its page
-};
-
 struct ASYNC_TEST {
-    ASYNC_ITEM item[kAsyncItems];
-    s32 count;  // threads created
+    s32 page[kAsyncItems];  // the pages the presses load into, in turn
+    s32 count;              // threads created
 };
 
 struct NAME_TEST {

@@ -199,6 +199,20 @@ add_custom_command(
   COMMENT "Making the training's models"
   VERBATIM)
 list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct)
+# The club room's maps and objects (data/models/room.txt).
+set(disc_room_models)
+foreach(n IN ITEMS map22 map23 map24 map25 map26 map27 map28 map29 map30 obj trophy hold tobrin item calendar
+        ibox uniform emblem signboard pc food)
+  list(APPEND disc_room_models ${GAME_DISC_GEN}/room_${n}.glb)
+endforeach()
+add_custom_command(
+  OUTPUT ${disc_room_models}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/room.txt ${GAME_DISC_GEN}
+  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/room.txt
+  COMMENT "Making the club room's models"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${disc_room_models})
 # The players' animation set: the clips on the humanoid's skeleton and the animation-source table
 # naming one per number (mkanimtbl from the animation table).
 set(disc_anims ${PROJECT_SOURCE_DIR}/data/models/anims.csv)
@@ -235,7 +249,7 @@ add_custom_command(
   COMMENT "Making the stadium octree of the sample disc"
   VERBATIM)
 # Effect projects and their texture projects (mkeffect), one pair per effect record.
-set(disc_effects match goal player waza training)
+set(disc_effects match goal player waza training room)
 set(disc_effect_outputs)
 foreach(e IN LISTS disc_effects)
   set(src ${PROJECT_SOURCE_DIR}/data/effects/${e}.efx)

@@ -123,9 +123,10 @@ TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) 
     EXPECT_EQ(file_resolve(40016).size, before.size);
     gwork_sp_init();
     // The effect records name the disc's projects: each registers through the effect system's checks.
+    // (record 5 is the club room's)
     ASSERT_EQ(app_wk.effdt_num, 7);
     const EFFDT* effs = reinterpret_cast<const EFFDT*>(app_wk.effdt_tbl);
-    for (int k = 1; k <= 4; k++) {
+    for (int k = 1; k <= 5; k++) {
         EFFRegist(k);
         EXPECT_NE(effs[k].flags & RESF_LOADED, 0u) << "effect " << k;
         EXPECT_GT(effs[k].size, 0u) << "effect " << k;

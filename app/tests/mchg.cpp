@@ -389,9 +389,12 @@ TEST_F(Scheduler, NextProgramAfterAMatch) {
     }
     // after the bond results
     const Row kizuna[] = {{7, 0, 0, 0, 492, 1}, {8, 0, 0, 0, 2, 29}, {9, 0, 0, 0, 1, 28},
-                          {1, 0, 0, 0, 2, 7},   {4, 0, 0, 0, 4, 9}};
-    // the club room answers the room to return to; mode 4 asks for map type 1 first
-    clubroom_map_log = CLUBROOM_MAP_LOG{0, 0, 0, 9};
+                          {1, 0, 0, 0, 2, 7},   {4, 0, 0, 0, 4, 2}};
+    // the club room answers the room to return to (the old club room in autumn: 2); mode 4 asks
+    // for the riverbed and the match child menu first
+    ClubroomEventManager::initialize();
+    g_Savedata_Usr.w228 = 1;
+    g_Savedata_Usr.w22c = 2;
     for (const Row& r : kizuna) {
         app_wk.flag &= ~APPF_MCHG;
         match_setting.game_mode = r.mode;
@@ -399,10 +402,9 @@ TEST_F(Scheduler, NextProgramAfterAMatch) {
         EXPECT_EQ(cur_maph, r.h) << "mode " << r.mode;
         EXPECT_EQ(cur_mapl, r.l) << "mode " << r.mode;
     }
-    EXPECT_EQ(clubroom_map_log.set_num, 1);
-    EXPECT_EQ(clubroom_map_log.type, 1);
-    EXPECT_EQ(clubroom_map_log.get_num, 1);
-    clubroom_map_log = CLUBROOM_MAP_LOG{};
+    EXPECT_EQ(ClubroomEventManager::getStartMapType(), 1);
+    EXPECT_EQ(ClubroomEventManager::getBstStartUpMode(), BST_STARTUP_1);
+    ClubroomEventManager::initialize();
     app_wk.wifi_flag = 0;
     match_setting = MATCH_SETTING{};
 }

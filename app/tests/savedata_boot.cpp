@@ -91,7 +91,28 @@ TEST_F(SavedataBoot, TheGameLoadsASaveHoldingANewUser) {
     fs::remove_all(dir);
 }
 
-// Team 1's union move as the disc defines it: the move and one partner it names.
+// A new user starts with the club room's first initial team (team 1's players with its staff):
+// the last five on the bench, the first marked, and favourites named in Shift-JIS from the
+// initial teams 0, 1 and 2 (the disc holds three).
+TEST_F(SavedataBoot, ANewUserStartsWithTheRoomsFirstTeamAndThreeFavourites) {
+    const SV_TEAM_INFO& t = g_Savedata_Usr.team;
+    EXPECT_EQ(t.coach.get(), 201);
+    EXPECT_EQ(t.manager.get(), 198);
+    for (int m = 0; m < 16; m++) EXPECT_EQ(t.member[m].player.get(), u32(m + 1)) << m;
+    EXPECT_EQ(t.member[0].flags.get() & 0x8, 0x8);
+    for (int m = 0; m < 16; m++) EXPECT_EQ((t.member[m].flags.get() & SV_MEMBER_BENCH) != 0, m >= 11) << m;
+    const char* const names[3] = {"\x82\xa8\x82\xab\x82\xc9\x82\xa2\x82\xe8\x82\x50",
+                                  "\x82\xa8\x82\xab\x82\xc9\x82\xa2\x82\xe8\x82\x51",
+                                  "\x82\xa8\x82\xab\x82\xc9\x82\xa2\x82\xe8\x82\x52"};
+    for (int i = 0; i < 3; i++) {
+        const SV_FAVORITE& f = g_Savedata_Usr.favorite[i];
+        EXPECT_STREQ(f.name, names[i]) << i;
+        EXPECT_EQ(f.data.team.member[1].player.get(), u32(16 * i + 2)) << "initial team " << i;
+        EXPECT_EQ(std::memcmp(f.data.wazaset, g_Savedata_Usr.wazaset, sizeof f.data.wazaset), 0) << "moves copied";
+    }
+}
+
+// A team's union move as the disc defines it: the move and one partner it names.
 struct Union {
     int move = 0, partner = 0;
 };
@@ -105,7 +126,7 @@ Union team_union(int team) {
 }
 
 TEST_F(SavedataBoot, AUnionMoveIsEnabledWhenItsPartnerJoins) {
-    const Union u = team_union(1);
+    const Union u = team_union(2);  // a new save starts with team 1's players
     ASSERT_GT(u.move, 0);
     ASSERT_GT(u.partner, 0);
     ASSERT_FALSE(Savedata_ChkPlayerFlag(u.partner, 2)) << "the partner is not in the starting team";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/nc6uty.h"
+#include "app/savedata.h"
 #include "library/klv_scene.h"
 #include "clubroom/clubroom.h"
 #include "match/Result.h"
@@ -69,7 +70,7 @@ protected:
         wrtest::reset();
         replay_waza_log = REPLAY_WAZA_LOG{};
         *broadcast = BROADCAST_WORK{0, -1};
-        clubroom_event_log = CLUBROOM_EVENT_LOG{};
+        ClubroomEventManager::initEventPlayerParam();
         StatsInit();
         match_info.off_tm = 0;
         match_info.main_pl[0] = USER;
@@ -210,18 +211,31 @@ TEST_F(Handover, BlockedShootThatLostEarnsNoSharedExperience) {
 // and make no club-room report; another keeper move does all three.
 TEST_F(Handover, KeeperOwnMovesAreNotBooked) {
     give(0, GK1);
+    // the room counts its players' moves in its own matches
+    const s16 mode = match_setting.game_mode;
+    const SV_TEAM_INFO team = g_Savedata_Usr.team;
+    match_setting.game_mode = 4;
+    g_Savedata_Usr.team.member[0].player = u32(pl(GK1)->ply_id);
+    auto room_events = [] {
+        int n = 0;
+        for (int m = 0; m < 16; m++)
+            for (int p = 0; p < 7; p++) n += ClubroomEventManager::getEventPlayerParam(m, p);
+        return n;
+    };
     for (int id : {85, 86, int(KEEPER)}) {
         const MATCH_PLAYER_RESULT before = result(GK1);
-        const int specials = stats->team[1].special, room = clubroom_event_log.num;
+        const int specials = stats->team[1].special, room = room_events();
         ready(3, GK1, USER, id, 0, 1);
         ASSERT_TRUE(waza_start());
         const bool booked = id == KEEPER;
         EXPECT_EQ(result(GK1).tp_exp - before.tp_exp, booked ? 7 : 0) << id;
         EXPECT_EQ(result(GK1).awake_exp - before.awake_exp, booked ? 2 : 0) << id;
         EXPECT_EQ(stats->team[1].special - specials, booked ? 1 : 0) << id;
-        EXPECT_EQ(clubroom_event_log.num - room, booked ? 1 : 0) << id;
+        EXPECT_EQ(room_events() - room, booked ? 1 : 0) << id;
         app_wk.flag = 0;
     }
+    match_setting.game_mode = mode;
+    g_Savedata_Usr.team = team;
 }
 
 // Without supporters every kind ends in play (state 0); a keeper move with both supporters ready

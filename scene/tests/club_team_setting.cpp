@@ -37,6 +37,12 @@
 
 namespace {
 
+// The room's manager as the program creates it, made afresh.
+void fresh_room() {
+    ClubroomManager::release();
+    ClubroomManager::create();
+}
+
 using namespace exhibitiontest;
 
 constexpr u32 DOWN = 0x400, UP = 0x800, PLUS = 0x20;
@@ -77,7 +83,7 @@ protected:
         new (&nameWin) stNameWindow{};
         nameWin.init(stNameWindow::MODE_4, "", 0);
         nameWin.setOT(4110);
-        *ClubroomManager::getInstance() = ClubroomManager{};
+        fresh_room();
         Savedata_InitSavedata();
         fixture_save();
         app_wk.flag |= APPF_HOME_OK;
@@ -342,9 +348,9 @@ TEST_F(ClubTeamSetting, LeavingWritesTheClubTeamBack) {
     EXPECT_FALSE(MenuTeamSettingS_IsBranchOrganize());
     close();
     // the room reloaded the coach actor whose id changed, not the manager
-    EXPECT_EQ(ClubroomManager::getInstance()->actor[16].reloadNum, 1);
-    EXPECT_EQ(ClubroomManager::getInstance()->actor[16].playerId, s.other);
-    EXPECT_EQ(ClubroomManager::getInstance()->actor[17].reloadNum, 0);
+    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[16].reloadNum, 1);
+    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[16].playerId, s.other);
+    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[17].reloadNum, 0);
 }
 
 // The room's command menu: key player, formation, kickers and the coach and manager characters
@@ -507,22 +513,22 @@ TEST(ClubFavorites, ActorsReloadOnlyForChangedMembers) {
         {"manager", [](SV_FAVORITE_DATA& f) { f.team.manager = 311; }, 1, 0},
     };
     for (const Case& c : cases) {
-        *ClubroomManager::getInstance() = ClubroomManager{};
+        fresh_room();
         std::memcpy(&fav, &cur, sizeof fav);
         c.change(fav);
         EXPECT_EQ(SelectFavorite_ReloadActors(fav, cur), c.reloads) << c.what;
         int released = 0;
-        for (const ClubroomActor& a : ClubroomManager::getInstance()->actor) released += a.releaseNum;
+        for (const ClubroomActor& a : ClubroomManager::getInstance()->m_actor) released += a.releaseNum;
         EXPECT_EQ(released, c.released) << c.what;
     }
     // the reload's values: flag bit 2 as the variant flag, variant 0 with bit 1, else 31
-    *ClubroomManager::getInstance() = ClubroomManager{};
+    fresh_room();
     std::memcpy(&fav, &cur, sizeof fav);
     fav.team.member[5].flags = 2 | 4;
     fav.team.member[6].player = 250;
     fav.team.coach = 310;
     SelectFavorite_ReloadActors(fav, cur);
-    const ClubroomActor* a = ClubroomManager::getInstance()->actor;
+    const ClubroomActor* a = ClubroomManager::getInstance()->m_actor;
     EXPECT_EQ(a[5].playerId, 105);
     EXPECT_EQ(a[5].variantFlag, 1);
     EXPECT_EQ(a[5].variant, 0);
@@ -531,7 +537,7 @@ TEST(ClubFavorites, ActorsReloadOnlyForChangedMembers) {
     EXPECT_EQ(a[6].uniform, 6);
     EXPECT_EQ(a[16].playerId, 310);
     EXPECT_EQ(a[17].reloadNum, 0);
-    *ClubroomManager::getInstance() = ClubroomManager{};
+    fresh_room();
 }
 
 // The favourite's name is only ever an argument: the message's first %s takes it, a second %s or
@@ -825,7 +831,7 @@ TEST_F(ClubTeamSetting, ScriptedRunSavesAndASecondRunLoadsTheFavourite) {
     Savedata_SetUsr(1);
     g_Savedata_Usr.team.member[2].player = 99;
     g_Savedata_Usr.team.member[5].player = 98;
-    *ClubroomManager::getInstance() = ClubroomManager{};
+    fresh_room();
     ASSERT_NO_FATAL_FAILURE(open(2));
     ASSERT_NO_FATAL_FAILURE(open_list(SF_MODE_LOAD, 2));
     step(A);
@@ -833,8 +839,8 @@ TEST_F(ClubTeamSetting, ScriptedRunSavesAndASecondRunLoadsTheFavourite) {
     ASSERT_NO_FATAL_FAILURE(answer(true));
     ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }));
     EXPECT_EQ(std::memcmp(TeamSettingS_RoomTeam(), fav2 + 20, 14344), 0) << "the favourite is the club team again";
-    EXPECT_EQ(ClubroomManager::getInstance()->actor[2].reloadNum, 1);
-    EXPECT_EQ(ClubroomManager::getInstance()->actor[5].reloadNum, 1);
+    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[2].reloadNum, 1);
+    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[5].reloadNum, 1);
     step(B);
     ASSERT_TRUE(ended());
     fs::remove(file);

@@ -5,6 +5,7 @@
 
 #include "app/file_res.h"
 #include "app/savedata.h"
+#include "clubroom/tests/mcb_hold.h"
 #include "library/klv_pad.h"
 #include "scene/menu_dbg.h"
 #include "scene/tests/exhibition_testing.h"
@@ -149,19 +150,9 @@ TEST_F(DebugScene, CharacterViewClosesAndReopensOnOtherData) {
     EXPECT_TRUE(restarted());
 }
 
-// An item that holds the thread until a release asks it to stop.
-struct HOLD_ITEM : ClubroomThread::item {
-    std::atomic<bool> started{false}, sawStop{false};
-    void exec() override {
-        started = true;
-        while (!ClubroomThread::isStopRequest()) OSSleepMicroseconds(100);
-        sawStop = true;
-    }
-};
-
 // The loading thread: each press queues a texture load on the room's resource thread and starts
-// it; the load lands in its page. A press while the thread runs releases it: the running item is
-// asked to stop, the items after it never run and the thread has ended when the press returns.
+// it; the load lands in its page. A press while the thread runs releases it: the running item
+// ends, the items after it never run and the thread has ended when the press returns.
 TEST_F(DebugScene, LoadingThreadLoadsOnAPressAndAPressWhileRunningReleasesIt) {
     open(5);
     ASYNC_TEST* t = test<ASYNC_TEST>();
@@ -169,27 +160,25 @@ TEST_F(DebugScene, LoadingThreadLoadsOnAPressAndAPressWhileRunningReleasesIt) {
         press(PAD_A);
         EXPECT_EQ(t->count, n);
         while (ClubroomThread::isExec()) OSSleepMicroseconds(100);
-        const ASYNC_ITEM& it = t->item[n - 1];
-        EXPECT_TRUE(it.done);
-        EXPECT_EQ(TEX_getFileLabel(it.page), kAsyncLabel) << "the load's page";
+        EXPECT_EQ(TEX_getFileLabel(t->page[n - 1]), kAsyncLabel) << "the load's page";
     }
 
-    ClubroomThread::release();
-    HOLD_ITEM hold;
-    ASYNC_ITEM after;
-    after.page = t->item[2].page;
-    ASSERT_TRUE(ClubroomThread::entryItem(&hold));
-    ASSERT_TRUE(ClubroomThread::entryItem(&after));
-    ClubroomThread::start(false);
-    ASSERT_TRUE(ClubroomThread::isExec());
-    EXPECT_FALSE(ClubroomThread::entryItem(&after)) << "no entries while it runs";
-    while (!hold.started) OSSleepMicroseconds(100);
-    press(PAD_A);
+    const s32 page = t->page[2];
+    ClubroomThread::initialize();
+    {
+        clubroomtest::McbHold hold;
+        const ClubroomThreadLoadItem block{ClubroomThreadLoadItem::KIND_MCB, 0x3F0000, 0};
+        const ClubroomThreadLoadItem load{ClubroomThreadLoadItem::KIND_TEX, kAsyncLabel, page};
+        ASSERT_EQ(ClubroomThread::entryItem(&block), 0);
+        ASSERT_EQ(ClubroomThread::entryItem(&load), 1);
+        ClubroomThread::start(false);
+        ASSERT_TRUE(ClubroomThread::isExec());
+        press(PAD_A);
+    }
     EXPECT_FALSE(ClubroomThread::isExec());
-    EXPECT_TRUE(hold.sawStop);
-    EXPECT_FALSE(after.done) << "skipped after the release";
+    EXPECT_NE(TEX_getFileLabel(page), kAsyncLabel) << "skipped after the release";
     EXPECT_EQ(t->count, 2) << "the press released, it did not start another";
-    EXPECT_EQ(ClubroomThread::itemCount(), 0);
+    EXPECT_EQ(ClubroomThread::getInstance()->count, 0);
     step(0x20);
     EXPECT_TRUE(restarted());
     close();

@@ -111,17 +111,18 @@ TEST_F(ExhibitionChain, ClubRoomBackFollowsTheRallyInterruptRule) {
     struct Case {
         int mode, can;
         int on, off, startup, map_type;
-    } cases[] = {{5, 1, 1, 0, 7, 0}, {5, 0, 0, 1, -1, 0}, {4, 0, 0, 0, -1, 1}};
+    } cases[] = {{5, 1, 1, 0, 7, 0}, {5, 0, 0, 1, BST_STARTUP_NONE, 0}, {4, 0, 0, 0, BST_STARTUP_NONE, 1}};
     for (const Case& c : cases) {
         SetUp();
         NSClubroomMenu::rally_standin.can_interrupt = c.can;
-        clubroom_map_log.label = 3;
+        g_Savedata_Usr.w228 = 1;  // the old club room in winter: label 3
+        g_Savedata_Usr.w22c = 3;
         run(2, c.mode, {-1});
         EXPECT_EQ(programs.last(), (fronttest::ProgramChange{4, 3, 11})) << c.mode << c.can;
         EXPECT_EQ(NSClubroomMenu::rally_standin.interrupt_on_num, c.on);
         EXPECT_EQ(NSClubroomMenu::rally_standin.interrupt_off_num, c.off);
-        EXPECT_EQ(clubroom_map_log.startup, c.startup);
-        EXPECT_EQ(clubroom_map_log.type, c.map_type);
+        EXPECT_EQ(ClubroomEventManager::getBstStartUpMode(), c.startup);
+        EXPECT_EQ(ClubroomEventManager::getStartMapType(), c.map_type);
         stop();
         programs.clear();
     }

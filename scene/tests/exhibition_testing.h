@@ -98,7 +98,7 @@ protected:
         fake() = Fake{};
         EXHIBITION::ResetSubMenus();
         NSClubroomMenu::rally_standin = {};
-        clubroom_map_log = CLUBROOM_MAP_LOG{0, 0, 0, 0, -1};
+        ClubroomEventManager::initialize();
     }
     void TearDown() override {
         stop();

@@ -130,7 +130,8 @@ TEST_F(MainMenuTest, EveryRowGoesToItsProgramWithItsFlags) {
         fronttest::ProgramChange change;
         int mode;
     } cases[] = {
-        {0, false, {2, 25, 10}, 0}, {0, true, {4, 0, 10}, 0},  {1, false, {2, 0, 11}, 1},
+        // the club room's label of a cleared save: the club room in spring
+        {0, false, {2, 25, 10}, 0}, {0, true, {4, 4, 10}, 0},  {1, false, {2, 0, 11}, 1},
         {2, false, {2, 16, 27}, 2}, {3, false, {2, 11, 43}, 3}, {4, false, {2, 14, 27}, 0},
         {5, false, {2, 29, 26}, 8},
     };

@@ -471,6 +471,17 @@ TEST(MenuRun, GoalReplaysLeftAloneRunToTheirEndAndGiveTheMatchBack) {
     fs::remove_all(dir);
 }
 
+// The boot and menu scripts up to the main menu (the menu script before the exhibition's choice).
+void to_main_menu(std::ofstream& s) {
+    s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+    std::ifstream menu(GAME_SOURCE_DIR "/scene/tests/menu_script.txt");
+    for (std::string line; std::getline(menu, line);) {
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= 2450) continue;  // the exhibition's choice
+        s << line << "\n";
+    }
+}
+
 // The main menu's mini-game row (minigame_script.txt in place of the menu script's exhibition
 // choice): mode select's free play, team select's first team, the least-form character and game
 // select, the game's program (5, 1) and back to the main menu; undrawn, the pictures are the
@@ -479,13 +490,7 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGameAndBack) {
     const fs::path dir = gametest::freshDir("scene_menu_run_minigame");
     {
         std::ofstream s(dir / "script.txt");
-        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
-        std::ifstream menu(GAME_SOURCE_DIR "/scene/tests/menu_script.txt");
-        for (std::string line; std::getline(menu, line);) {
-            int frame = 0;
-            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= 2450) continue;  // the exhibition's choice
-            s << line << "\n";
-        }
+        to_main_menu(s);
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_script.txt").rdbuf();
     }
     const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 3700 --input script.txt");
@@ -496,6 +501,29 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGameAndBack) {
     EXPECT_NE(mode, std::string::npos) << "mode select loaded";
     EXPECT_NE(team, std::string::npos) << "team select loaded";
     EXPECT_LT(mode, team);
+    fs::remove_all(dir);
+}
+
+// A new game's first visit of the club room (clubroom_script.txt after the menu script): the main
+// menu's club room icon, the first visit's stand-in (2, 25) and the room (4, 5: the club room in
+// summer, a new save's); its first load opens the room's blocks, and the room is drawn.
+TEST(MenuRun, ANewGameEntersTheClubRoom) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_clubroom");
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+    }
+    std::string args = "--wide --trace --frames 2900 --input script.txt";
+    args += kDrawn ? " --shot 2890:clubroom.png --draw-shots-only" : " --no-render";
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,25)(4,5)");
+    for (const char* block : {"mcb open id=50005", "mcb open id=50105", "mcb open id=1c002", "mcb open id=1c00c9"})
+        EXPECT_NE(r.out.find(block), std::string::npos) << block;
+    const Shot shot = {2890, "clubroom.png"};
+    keep_shots(dir, &shot, &shot + 1);
     fs::remove_all(dir);
 }
 

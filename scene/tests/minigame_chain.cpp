@@ -198,7 +198,7 @@ TEST_F(Minigame, ResultStepsOfTheChain) {
         {"a game beyond 8 starts program 0", 13, 3, false, {9}, "G", 5, 0},
         {"caravan: back to the caravan", 12, 7, false, {-1}, "C", 492, 1},
         {"caravan: its mini-game", 12, 7, false, {1}, "C", 5, 6},
-        {"special training: back to the club room", 12, 4, true, {-1}, "C", 4, 77},
+        {"special training: back to the club room", 12, 4, true, {-1}, "C", 4, 5},
         {"special training: its game", 12, 4, true, {1}, "C", 5, 3},
     };
     for (const Case& c : cases) {
@@ -208,7 +208,8 @@ TEST_F(Minigame, ResultStepsOfTheChain) {
         programs.clear();
         g_Savedata_Usr.flag = c.tokkun ? 0x100u : 0u;
         NSClubroomMenu::rally_standin.bst_training = 3;
-        clubroom_map_log.label = 77;
+        g_Savedata_Usr.w228 = 0;  // the club room in summer: label 5
+        g_Savedata_Usr.w22c = 1;
         MenuCaravan_GetCaravanData()->minigame = 6;
         match_setting.rule_flags |= MS_RULE_MG_MODE;
         start_mg(c.entry, 2, 7, c.mode);
@@ -230,13 +231,14 @@ TEST_F(Minigame, TheGamesReturnByKindAndMode) {
         int kind, mode;
         bool tokkun;
         int h, l;
-    } cases[] = {{2, 3, false, 2, 12}, {1, 3, false, 2, 13}, {0, 3, false, 2, 7}, {0, 7, false, 492, 1}, {0, 4, true, 4, 77}};
+    } cases[] = {{2, 3, false, 2, 12}, {1, 3, false, 2, 13}, {0, 3, false, 2, 7}, {0, 7, false, 492, 1}, {0, 4, true, 4, 5}};
     for (const auto& c : cases) {
         programs.clear();
         training_shell = TRAINING_SHELL{c.kind, 0};
         match_setting.game_mode = s16(c.mode);
         g_Savedata_Usr.flag = c.tokkun ? 0x100u : 0u;
-        clubroom_map_log.label = 77;
+        g_Savedata_Usr.w228 = 0;  // the club room in summer: label 5
+        g_Savedata_Usr.w22c = 1;
         run_game(3);
         ASSERT_FALSE(programs.empty());
         EXPECT_EQ(programs.last().h, c.h);

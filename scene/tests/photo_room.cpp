@@ -185,7 +185,8 @@ TEST_F(PhotoRoom, SuccessorsByModeAndItem25) {
         std::memset(&g_Savedata_Tmp, 0xFF, sizeof g_Savedata_Tmp);  // something to save
         match_setting.game_mode = s16(c.mode);
         Savedata_SetItemNum(25, c.item ? 1 : 0);
-        clubroom_map_log.label = 6;
+        g_Savedata_Usr.w228 = 0;  // the club room in autumn: label 6
+        g_Savedata_Usr.w22c = 2;
         fronttest::ProgramLog log;
         Photo_Successor();
         ASSERT_EQ(log.changes().size(), 1u);
@@ -193,7 +194,6 @@ TEST_F(PhotoRoom, SuccessorsByModeAndItem25) {
         EXPECT_EQ((app_wk.flag & APPF_AUTOSAVE_PEND) != 0, c.autosave);
     }
     Savedata_SetItemNum(25, 0);
-    clubroom_map_log.label = 0;
 }
 
 }  // namespace

@@ -388,6 +388,20 @@ std::vector<u8> registries() {
     mdls.push_back({RES_MDL_ENDING_RUN, RES_GRP_ENDING_RUN, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_ENDING_MAP, RES_GRP_ENDING_MAP, 0, 0, 0.1f, 0.1f});
     for (int k = 0; k < RES_MEDAL_NUM; k++) mdls.push_back({RES_MDL_MEDAL + k, RES_GRP_MEDAL, 0, 0, 0.2f, 0.6f});
+    // the club room's objects by file label
+    mdls.push_back({RES_MDL_ROOM_OBJ, RES_GRP_ROOM_OBJ, 0, 0, 0.3f, 2.5f});
+    auto room = [&](int first, int last, int label, float r, float h) {
+        for (int id = first; id <= last; id++) mdls.push_back({id, label, 0, 0, r, h});
+    };
+    room(3924, 3932, 70, 0.15f, 0.4f);
+    room(3933, 3943, 71, 0.1f, 0.1f);
+    room(3944, 3944, 72, 0.3f, 0.8f);
+    room(3945, 3957, 73, 0.2f, 0.3f);
+    room(3958, 3961, 74, 0.2f, 0.5f);
+    room(3962, 3996, 73, 0.2f, 0.3f);
+    room(3997, 3997, 75, 0.5f, 0.6f);
+    for (int k = 0; k < 4; k++) room(3999 + k, 3999 + k, 76 + k, 0.4f, 1.0f);
+    room(4003, 4011, 80, 0.25f, 0.1f);
     for (const Mdl& m : mdls) {
         u8* r = &s[0].data[size_t(m.id) * 92];
         auto f32be = [&](int at, float v) {
@@ -411,15 +425,20 @@ std::vector<u8> registries() {
     for (int k = RES_ANMSET_POSE_FIRST; k <= RES_ANMSET_POSE_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     for (int k : {10, 127})
         for (int j = k; j < k + (k == 10 ? 25 : 15); j++) put_be32(&s[2].data[size_t(60 * j + 16)], u32(RES_GRP_ANIMS));
+    // the club room's players, coaches and managers move with the players' file too
+    for (int k = RES_ANMSET_ROOM_FIRST; k <= RES_ANMSET_ROOM_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     table(3, RES_EFFECT_NUM, 28);
     table(6, RES_MAP_NUM, 24);
-    for (int k = 1; k < 22; k++) {
+    for (int k = 1; k < RES_MAP_ROOM_FIRST; k++) {
         const int file = k == 4 ? RES_GRP_STADIUM4 : k == 7 ? RES_GRP_STADIUM7 : k == 8 ? RES_GRP_STADIUM8 : RES_GRP_STADIUM;
         put_be32(&s[6].data[size_t(24 * k)], u32(file));
         put_be32(&s[6].data[size_t(24 * k + 8)], u32(RES_GRP_STADIUM_OCT));
     }
     put_be32(&s[6].data[size_t(24 * RES_MAP_TRAINING)], u32(RES_GRP_TRAINING));
     put_be32(&s[6].data[size_t(24 * RES_MAP_TRAINING + 8)], u32(RES_GRP_TRAINING_OCT));
+    // the club room's maps: no collision
+    for (int k = RES_MAP_ROOM_FIRST; k <= RES_MAP_ROOM_LAST; k++)
+        put_be32(&s[6].data[size_t(24 * k)], u32(RES_GRP_ROOM_MAP + k - RES_MAP_ROOM_FIRST));
     put_be32(&s[1].data[38 * 40 + 16], u32(RES_BALLTAIL));  // set 38, slot 0's label
     for (int k = 0; k < RES_MDL_FACE_NUM; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_FACE + k) + 16)], u32(RES_GRP_FACETEX + k));
     for (int k = 0; k < 4; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_KIT + k) + 16)], u32(RES_GRP_KITTEX + k));
@@ -431,6 +450,8 @@ std::vector<u8> registries() {
     }
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_TRAINING)], u16(RES_GRP_TRAINING_EFF));
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_TRAINING + 2)], u16(RES_GRP_TRAINING_EFF + 1));
+    put_be16(&s[3].data[size_t(28 * RES_EFFECT_ROOM)], u16(109));
+    put_be16(&s[3].data[size_t(28 * RES_EFFECT_ROOM + 2)], u16(110));
     s[10] = builder_tables();
     std::string err;
     std::vector<u8> dc = dcBuild(s, &err);

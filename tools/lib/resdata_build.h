@@ -59,7 +59,7 @@ constexpr int RES_GRP_PART = 23, RES_GRP_PARTTEX = 24;  // cape.glb, capetex.glb
 constexpr int RES_GRP_STADIUM = 25, RES_GRP_STADIUM_OCT = 6;  // the maps' model file and collision
 // Stadiums 4, 7 and 8 have model files of their own (labels 34-36).
 constexpr int RES_GRP_STADIUM4 = 34, RES_GRP_STADIUM7 = 35, RES_GRP_STADIUM8 = 36;
-constexpr int RES_MAP_NUM = 35;              // map records 0..34: "none", one per stadium id, the modes' stages
+constexpr int RES_MAP_NUM = 35;              // map records 0..34: "none", one per stadium id (1..21), the club room's 22..30, the training's stage 31
 constexpr int RES_MDL_PART = 3890;          // the extra parts 3890..3905 (cape.glb, texture set 13)
 constexpr int RES_MDL_PART_END = 3906;
 // The title scene: the stage (title.glb: two models, the stage's animations, the scene animation),
@@ -76,16 +76,24 @@ constexpr int RES_GRP_PHOTO_SET = 37, RES_GRP_TROPHY = 38, RES_GRP_ENDING = 39, 
               RES_GRP_ENDING_MAP = 41;
 // Animation sets 64-86: the poses of the photo room and the staff roll (the players' animations).
 constexpr int RES_ANMSET_POSE_FIRST = 64, RES_ANMSET_POSE_LAST = 86;
-// The training (data/models/training.txt): its stage, map 31 (GRP 61, collision GRP 62), the medals
-// 4085-4088 (GRP 63), the games' animation sets 10-34 and 127-141 (the players' file) and effect
+// The training (data/models/training.txt): its stage, map 31 (GRP 81, collision GRP 82), the medals
+// 4085-4088 (GRP 83), the games' animation sets 10-34 and 127-141 (the players' file) and effect
 // record 4 (GRP 107 and 108, data/effects/training.efx).
 constexpr int RES_MAP_TRAINING = 31;
-constexpr int RES_GRP_TRAINING = 61, RES_GRP_TRAINING_OCT = 62, RES_GRP_MEDAL = 63;
+constexpr int RES_GRP_TRAINING = 81, RES_GRP_TRAINING_OCT = 82, RES_GRP_MEDAL = 83;
 constexpr int RES_MDL_MEDAL = 4085, RES_MEDAL_NUM = 4;
 constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
-constexpr int RES_ANMSET_NUM = 142;
-constexpr int RES_EFFECT_NUM = 7;
-constexpr int RES_MDL_NUM = 4089;  // records up to the training's medals (4088)
+// The club room (room.txt, GRP labels 60-80): maps 22..30 (labels 60-68), the riverbed's object
+// 3922 (69), the trophies 3924-3932 (70), held items 3933-3943 (71), the tobrin 3944 (72), the room
+// items 3945-3996 (73; the calendars 3958-3961: 74), the item box 3997 (75), uniform rack 3999 (76),
+// emblem 4000 (77), signboard 4001 (78), computer 4002 (79), the food 4003-4011 (80); effect record
+// 5 (labels 109, 110); animation sets 35-63 (the players' file).
+constexpr int RES_MAP_ROOM_FIRST = 22, RES_MAP_ROOM_LAST = 30, RES_GRP_ROOM_MAP = 60;
+constexpr int RES_MDL_ROOM_OBJ = 3922, RES_GRP_ROOM_OBJ = 69;
+constexpr int RES_ANMSET_ROOM_FIRST = 35, RES_ANMSET_ROOM_LAST = 63;
+constexpr int RES_EFFECT_ROOM = 5, RES_EFFECT_NUM = 7;
+constexpr int RES_ANMSET_NUM = 142;  // animation sets 0..141
+constexpr int RES_MDL_NUM = 4089;  // records up to 4088
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1
 // is the bodies' number texture "num00" (the kits hold "num00" ... "num99", RES_NUM_TEX_SIZE
 // square); every face has the hair string of node-position table 0 and the cape cloth of the

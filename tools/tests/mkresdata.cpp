@@ -98,7 +98,8 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     EXPECT_EQ(sets[38].label[0], RES_BALLTAIL);
     EXPECT_EQ(sets[38].flags, 0u);
     // Maps 1..21, one per stadium id: the shared model file (label, texture set, collision label),
-    // but maps 4, 7 and 8 with files of their own (labels 34-36); map 31 the training stage (61, 62).
+    // but maps 4, 7 and 8 with files of their own (labels 34-36); the club room's 22-30 (labels
+    // 60-68, no collision); map 31 the training stage (81, 82).
     ASSERT_EQ(DCCount(reg.data(), 6), 35u);
     const u8* maps = static_cast<const u8*>(DCSection(reg.data(), 6));
     const u8 none[24] = {};
@@ -108,26 +109,30 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
         const u8 wantMap[24] = {0, 0, 0, label, 0, 0, 0, 0, 0, 0, 0, 6};
         EXPECT_EQ(std::memcmp(maps + 24 * k, wantMap, 24), 0) << "map " << k;
     }
-    const u8 wantStage[24] = {0, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0, 62};
+    for (int k = 22; k <= 30; k++) {
+        const u8 wantRoom[24] = {0, 0, 0, u8(60 + k - 22)};
+        EXPECT_EQ(std::memcmp(maps + 24 * k, wantRoom, 24), 0) << "map " << k;
+    }
+    const u8 wantStage[24] = {0, 0, 0, 81, 0, 0, 0, 0, 0, 0, 0, 82};
     EXPECT_EQ(std::memcmp(maps + 24 * 31, wantStage, 24), 0) << "the training stage";
-    for (int k : {22, 30, 32, 34}) EXPECT_EQ(std::memcmp(maps + 24 * k, none, 24), 0) << "map " << k;
+    for (int k : {32, 34}) EXPECT_EQ(std::memcmp(maps + 24 * k, none, 24), 0) << "map " << k;
     // texture sets 1..8 the faces (GRP 11..18), 9..12 the kits (GRP 19..22)
     for (int k = 1; k <= 12; k++) EXPECT_EQ(sets[k].label[0], 10 + k) << "set " << k;
     // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move
-    // file; set 64, the title's second bodies', 64-86, the ending's poses, and the training games'
-    // 10-34 and 127-141, the same
+    // file; set 64, the title's second bodies', 64-86, the ending's poses, the club room's 35-63
+    // and the training games' 10-34 and 127-141, the same
     ASSERT_EQ(DCCount(reg.data(), 2), 142u);
     const u8 wantAnm[40] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
-    for (int set : {1, 64, 75, 86, 10, 34, 127, 141}) {
+    for (int set : {1, 10, 34, 35, 63, 64, 75, 86, 127, 141}) {
         const u8* anm = static_cast<const u8*>(DCSection(reg.data(), 2)) + 60 * set;
         EXPECT_EQ(std::memcmp(anm, wantAnm, 40), 0) << "set " << set;
     }
     // Effects 1 to 3 and 4 (the training's) name the model archive's effect and texture projects;
-    // record 5 is the club room's, 6 spare.
+    // record 5 the club room's, 6 spare.
     ASSERT_EQ(DCCount(reg.data(), 3), 7u);
     const u8* effs = DCSection(reg.data(), 3);
-    const u8 want[5][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}, {0, 107, 0, 108}};
-    for (int k = 0; k < 5; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
+    const u8 want[7][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}, {0, 107, 0, 108}, {0, 109, 0, 110}, {0, 0, 0, 0}};
+    for (int k = 0; k < 7; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
     // model records (label, texture set, animation set, -, radius, height): the ball GRP.BIN 9,
     // radius and resting height 0.11; face 1003 the face model 7 with texture set 3; body 1131
     // (uniform 1, column 4: club-room field, body type 0) the humanoid 8, away field kit 11, set 1
