@@ -1,0 +1,286 @@
+// The options program in-process on the sample disc: the sound and game pages editing the user's
+// option block, what leaving with or without saving keeps, and the password table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "app/mchg.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/task.h"
+#include "app/tests/master_boot.h"
+#include "app/work.h"
+#include "library/klv_pad.h"
+#include "library/klv_work.h"
+#include "library/wii_pad.h"
+#include "library/wii_video.h"
+#include "menu/MenuSetting.h"
+#include "menu/SettingPassword.h"
+#include "platform/endian.h"
+#include "scene/MenuProgram.h"
+#include "scene/mapsys.h"
+#include "scene/tests/front_testing.h"
+#include "ui/NameWindow.h"
+#include "ui/Popup.h"
+
+namespace {
+
+using namespace MENU_SETTING;
+using PRG = MAPPRG_MENU<CMenuSetting>;
+
+class Options : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+        SprAnim_Initialize();
+    }
+    void SetUp() override {
+        static const s8 sp = app_wk.gwork_sp;
+        app_wk.gwork_top = app_wk.gwork_reset;
+        app_wk.gwork_sp = sp;
+        app_wk.flag = 0;
+        app_wk.fade_mode = 0;
+        g_taskMCHG.Clear();
+        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+        g_Savedata_Usr.vol_bgm = 500;
+        g_Savedata_Usr.vol_se = 750;
+        g_Savedata_Usr.vol_voice = 1000;
+        g_Savedata_Usr.rumble = 1;
+        g_Savedata_Usr.option = 0x15F;
+        g_Savedata_Usr.play_unit = 1234;
+        SavedataSys()->cur_slot = 0;
+        g_sDataUser = -1;
+        Setting_ApplySound();
+        for (int u = 0; u < 4; u++) {
+            app_wk.user_pad[u] = s8(u);
+            klvwk.pad[u] = KLV_PAD{};
+            klvwk.pad[u].kind = u == 0 ? PAD_KIND_WII : PAD_KIND_NONE;
+        }
+        wiiSetWideMode(1);
+        klvwk.frame_step = 32;
+        klvwk.frame_step_f = 32.0f;
+        klvwk.frames_f = 1.0f;
+    }
+    void TearDown() override { stop(); }
+
+    void start() {
+        cur_maph = 2;
+        cur_mapl = 14;
+        last_maph = 2;
+        last_mapl = 7;
+        app_wk.loader_a = nullptr;
+        mpprg_setting(MAPPRG_DATASET);
+        if (void (*f)() = app_wk.loader_a) {
+            app_wk.loader_a = nullptr;
+            f();
+        }
+        mpprg_setting(MAPPRG_TOPLOOP);
+        running = true;
+    }
+    void stop() {
+        if (!running) return;
+        mpprg_setting(MAPPRG_CLEANUP);
+        g_taskMCHG.Clear();
+        app_wk.flag &= ~APPF_MCHG;
+        running = false;
+    }
+    static CMenuSetting* menu() { return PRG::menu(); }
+    static u32 btn(int b) { return appButtonMask(b, wiiConGetExtension(0)); }
+    bool frame(u32 p = 0) {
+        klvwk.pad[0].pressed = klvwk.pad[0].repeat = klvwk.pad[0].held = p;
+        klvwk.frame_count++;
+        appFadeExec();
+        mpprg_setting(MAPPRG_EXEC);
+        sink.Frame();
+        mpprg_setting(MAPPRG_DRAW);
+        klvwk.pad[0].pressed = klvwk.pad[0].repeat = klvwk.pad[0].held = 0;
+        return !(app_wk.flag & APPF_MCHG);
+    }
+    bool until(const std::function<bool()>& cond, int max = 600) {
+        for (int i = 0; i < max; i++) {
+            if (cond()) return true;
+            if (!frame()) return cond();
+        }
+        return cond();
+    }
+    void settle(int n = 30) { until([] { return false; }, n); }
+    static int depth(const KIT_UTILITY::CSSMenuComponent* c) { return c->pTask->capacity - c->pTask->top; }
+    // The top page waits in its loop (its stack: in, loop, out less the in).
+    bool at_top() {
+        return until([] { return menu()->pSet0 != nullptr && menu()->pSet0->bVisible && depth(menu()->pSet0) == 2 && depth(menu()) == 1; });
+    }
+    bool in_page(const CMenuSettingPage* g) {
+        return until([g] { return g->bVisible && depth(g) == 1; });
+    }
+    // Answers the open question: the first choice or the second.
+    void answer(bool first) {
+        ASSERT_TRUE(until([] { return menu()->pSet0->pOpen != nullptr; }));
+        settle();
+        if (first) frame(PAD_UP);
+        frame(btn(BTN_OK));
+        settle(20);
+    }
+
+    bool running = false;
+    fronttest::ProgramLog programs;
+    fronttest::FrameSink sink;
+};
+
+TEST_F(Options, LeavingWithoutSavingPutsBackTheEntryCopy) {
+    start();
+    const SAVEDATA_USR entry = g_Savedata_Usr;
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    EXPECT_EQ(menu()->pSet1->aValue[0], 2);
+    frame(PAD_RIGHT);
+    EXPECT_EQ(u16(g_Savedata_Usr.vol_bgm), 750);
+    EXPECT_EQ(klvwk.volume[KLV_VOL_BGM], 750);
+    frame(btn(BTN_OK));  // accepted
+    ASSERT_TRUE(at_top());
+    g_Savedata_Usr.play_unit = 1300;  // time goes on meanwhile
+    frame(btn(BTN_CANCEL));
+    ASSERT_NO_FATAL_FAILURE(answer(false));  // save? no
+    ASSERT_NO_FATAL_FAILURE(answer(true));   // leave without saving? yes
+    ASSERT_TRUE(until([] { return false; }, 300) || !programs.empty());
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 7, 47}));
+    EXPECT_EQ(u32(g_Savedata_Usr.play_unit), 1300u) << "the time played stays";
+    g_Savedata_Usr.play_unit = entry.play_unit;
+    EXPECT_EQ(std::memcmp(&g_Savedata_Usr, &entry, sizeof entry), 0);
+    EXPECT_EQ(klvwk.volume[KLV_VOL_BGM], 500);
+}
+
+TEST_F(Options, VibrationOffThenCancelLeavesItOn) {
+    start();
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    for (int i = 0; i < 3; i++) frame(PAD_DOWN);
+    frame(PAD_RIGHT);
+    ASSERT_TRUE(until([] { return menu()->pSet1->aValue[3] == 1; }));
+    EXPECT_EQ(u16(g_Savedata_Usr.rumble), 0);
+    EXPECT_EQ(klvwk.vib_off, 1);
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(at_top());
+    EXPECT_EQ(u16(g_Savedata_Usr.rumble), 1);
+    EXPECT_EQ(klvwk.vib_off, 0);
+}
+
+TEST_F(Options, SoundLevelsAreVolumesInQuarters) {
+    const struct {
+        u16 volume;
+        s8 level;
+    } cases[] = {{0, 0}, {249, 0}, {250, 1}, {999, 3}, {1000, 4}};
+    for (const auto& c : cases) {
+        SetUp();
+        g_Savedata_Usr.vol_se = c.volume;
+        start();
+        ASSERT_TRUE(at_top());
+        frame(PAD_DOWN);
+        frame(btn(BTN_OK));
+        ASSERT_TRUE(in_page(menu()->pSet1));
+        EXPECT_EQ(menu()->pSet1->aValue[1], c.level) << c.volume;
+        stop();
+    }
+}
+
+TEST_F(Options, GamePageDefaultKeepsExtraTimeAndShootOut) {
+    for (u16 rule : {u16(0x000), u16(0x003), u16(0x001)}) {
+        SetUp();
+        g_Savedata_Usr.option = rule;
+        start();
+        ASSERT_TRUE(at_top());
+        frame(btn(BTN_OK));  // item 0: the game page
+        ASSERT_TRUE(in_page(menu()->pSet3));
+        frame(btn(BTN_SETTING));
+        ASSERT_TRUE(at_top()) << "the default step closes the page as accepted";
+        EXPECT_EQ(u16(g_Savedata_Usr.option) & 0x3, rule & 0x3) << rule;
+        EXPECT_EQ(u16(g_Savedata_Usr.option) & 0x15C, 0x15C) << rule;
+        stop();
+    }
+}
+
+TEST_F(Options, WithoutSaveDataTheSaveItemIsRefused) {
+    app_wk.flag |= APPF_NOSAVE;
+    start();
+    ASSERT_TRUE(at_top());
+    frame(PAD_UP);  // wraps to item 4
+    ASSERT_EQ(menu()->pSet0->nCursor, 4);
+    frame(btn(BTN_OK));
+    settle(60);
+    EXPECT_EQ(menu()->pSet0->nResult, 0);
+    EXPECT_EQ(depth(menu()->pSet0), 2) << "still in the loop";
+    EXPECT_TRUE(programs.empty());
+}
+
+// ---- The password table the tool made ----
+
+class OptionsPassword : public Options {
+protected:
+    // Types a word as the name window's result and confirms it.
+    void enter(const char* word) {
+        stNameWindow* n = menu()->pName;
+        n->setName(word);
+        n->modeSwitch.lPrevMode = stNameWindow::M_DECIDE;
+        n->modeSwitch.lMode = stNameWindow::M_FINISHED;
+        std::snprintf(n->name, sizeof n->name, "%s", word);
+    }
+};
+
+TEST_F(OptionsPassword, ToolMadeTableUnlocksOnceAndPadsShortWords) {
+    start();
+    ASSERT_TRUE(at_top());
+    ASSERT_TRUE(menu()->bPassword) << "the sample's table reads";
+    const SETTING_PASSWORD_TABLE& t = menu()->password;
+    // a listed word finds its slot; a word that is its first letters does not
+    EXPECT_EQ(SettingPassword_Find(t, "KICKOFF"), 0);
+    EXPECT_EQ(SettingPassword_Find(t, "EXTRATIME"), 7);
+    EXPECT_EQ(SettingPassword_Find(t, "KICK"), -1);
+    EXPECT_EQ(SettingPassword_Find(t, "KICKOFFX"), -1);
+    // a short word compares as its zero-padded 16 bytes
+    char padded[17] = "CORNER";
+    EXPECT_EQ(SettingPassword_Find(t, padded), 2);
+    u8 a[SETTING_PASSWORD_LEN], b[SETTING_PASSWORD_LEN];
+    SettingPassword_Scramble("CORNER", a);
+    SettingPassword_Scramble("CORNER\0\0\0\0", b);
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+    // the first use unlocks the player, the second reports it
+    const int player = t.player[0];
+    ASSERT_FALSE(Savedata_ChkPlayerFlag(player, 0));
+    for (int i = 0; i < 3; i++) frame(PAD_DOWN);  // item 3
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([] { return menu()->pName != nullptr && menu()->pTask->capacity - menu()->pTask->top == 2; }));
+    enter("KICKOFF");
+    ASSERT_TRUE(until([] { return menu()->pPassOpen != nullptr; }));
+    EXPECT_EQ(menu()->pPassOpen, menu()->pPassOk);
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(player, 0));
+    settle();
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(at_top());
+    for (int i = 0; i < 3; i++) frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([] { return menu()->pTask->capacity - menu()->pTask->top == 2; }));
+    enter("KICKOFF");
+    ASSERT_TRUE(until([] { return menu()->pPassOpen != nullptr; }));
+    EXPECT_EQ(menu()->pPassOpen, menu()->pPassNg) << "already unlocked";
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(player, 0));
+}
+
+TEST(OptionsPasswordFile, ReaderRefusesOtherSizesAndPlayers) {
+    u8 file[SETTING_PASSWORD_FILE] = {};
+    SETTING_PASSWORD_TABLE t{};
+    EXPECT_TRUE(SettingPassword_Read(file, sizeof file, &t));
+    EXPECT_FALSE(SettingPassword_Read(file, sizeof file - 1, &t));
+    EXPECT_FALSE(SettingPassword_Read(nullptr, sizeof file, &t));
+    put_be32(file + SETTING_PASSWORDS * SETTING_PASSWORD_SLOT + 4 * 3, 412);
+    EXPECT_FALSE(SettingPassword_Read(file, sizeof file, &t));
+    put_be32(file + SETTING_PASSWORDS * SETTING_PASSWORD_SLOT + 4 * 3, 411);
+    EXPECT_TRUE(SettingPassword_Read(file, sizeof file, &t));
+    EXPECT_EQ(t.player[3], 411);
+}
+
+}  // namespace
