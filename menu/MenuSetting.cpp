@@ -130,8 +130,7 @@ void Top_Saving(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
         SavingInfo_Start(0);
     } else if (phase == TASK_PHASE_EXEC && !SavingInfo_IsExec()) {
-        p->pTask->Pop(true);
-        p->pTask->Push(Top_Out, p);
+        p->pTask->Pop(true);  // the page closes
     }
 }
 
@@ -166,8 +165,7 @@ void Top_Question(int phase, void* work) {
         p->nResult = 1;
         if (q == p->pLeave) p->bSaved = 0;
         p->pTask->Pop(true);
-        p->pTask->Pop(true);
-        p->pTask->Push(Top_Out, p);
+        p->pTask->Pop(true);  // the loop: the page closes
     } else {
         p->nResult = 0;
         p->pTask->Pop(false);
@@ -187,8 +185,7 @@ void Top_Decide(int phase, void* work) {
             p->pTask->Pop(false);
         } else {
             p->pTask->Pop(true);
-            p->pTask->Pop(true);
-            p->pTask->Push(Top_Out, p);
+            p->pTask->Pop(true);  // the loop: the page closes
         }
     }
 }

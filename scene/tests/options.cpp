@@ -254,6 +254,7 @@ TEST_F(OptionsPassword, ToolMadeTableUnlocksOnceAndPadsShortWords) {
     for (int i = 0; i < 3; i++) frame(PAD_DOWN);  // item 3
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([] { return menu()->pName != nullptr && menu()->pTask->capacity - menu()->pTask->top == 2; }));
+    frame();
     enter("KICKOFF");
     ASSERT_TRUE(until([] { return menu()->pPassOpen != nullptr; }));
     EXPECT_EQ(menu()->pPassOpen, menu()->pPassOk);
@@ -261,9 +262,10 @@ TEST_F(OptionsPassword, ToolMadeTableUnlocksOnceAndPadsShortWords) {
     settle();
     frame(btn(BTN_OK));
     ASSERT_TRUE(at_top());
-    for (int i = 0; i < 3; i++) frame(PAD_DOWN);
+    EXPECT_EQ(menu()->pSet0->nCursor, 3) << "the cursor stays on the password";
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([] { return menu()->pTask->capacity - menu()->pTask->top == 2; }));
+    frame();
     enter("KICKOFF");
     ASSERT_TRUE(until([] { return menu()->pPassOpen != nullptr; }));
     EXPECT_EQ(menu()->pPassOpen, menu()->pPassNg) << "already unlocked";

@@ -133,11 +133,14 @@ protected:
     static CMenuTournament* menu() { return Tournament_GetEntry(); }
     static MENU_TOURNAMENT::CMenuTournamentEntry* entry() { return menu()->pEntry; }
     static int state(int c) { return entry()->pIcon[c]->nState; }
+    // The entry loop has started (its first frame puts the cursors home).
     bool in_loop() {
-        return until([] {
+        const bool ok = until([] {
             const cTASK* t = entry()->pTask;
             return entry()->bVisible && !t->IsEmpty() && t->capacity - t->top == 1 && entry()->aRect[3][2] > 0;
         });
+        frame();
+        return ok;
     }
     // Points controller c at window w and drops its icon there.
     void drop(int c, int w) {
@@ -288,7 +291,7 @@ TEST_F(TournamentBracket, FourTeamCupWithOneEntryDrawsComputerTeamsAndPlaysItsSe
     match_setting.win_lose = s8(mine == 0 ? 1 : -1);
     start(19);
     ASSERT_TRUE(until([&] { return info()->current == semi + 1; }, 600));
-    EXPECT_EQ(info()->node[m_st4Match[semi][MR_WINNER]][3], 0) << "the entry moved on";
+    EXPECT_EQ(table()->node[m_st4Match[semi][MR_WINNER]].entry, 0) << "the entry moved on";
 }
 
 TEST_F(TournamentBracket, WinLoseZeroReplaysTheSameMatch) {
@@ -320,8 +323,11 @@ TEST_F(TournamentBracket, EightTeamCupNeverPairsTwoEntriesFirst) {
         entries(1, {{1, 1}, {2, 2}, {3, 4}, {4, 8}});
         start(20);
         // each entry stops its wheel after a while
-        ASSERT_TRUE(until([] { return table()->nEntry == 0 && table()->nTimer2 != 0; }, 300));
         for (int e = 0; e < 4; e++) {
+            ASSERT_TRUE(until([e] {
+                const CMenuTournamentTableMain* m = table();
+                return m->nEntry == e && m->nTimer <= 0 && m->node[m->nHighlight].entry == e;
+            }, 300));
             for (int i = 0; i < 7 + 5 * e + seed; i++) frame();
             u32 p[4] = {};
             p[e] = ok(e);
