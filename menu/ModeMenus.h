@@ -6,6 +6,7 @@
 #include "menu/MenuSetting.h"
 #include "menu/MenuTournament.h"
 #include "menu/MenuTournamentTable.h"
+#include "menu/MenuTutorial.h"
 #include "ui/SSComponent.h"
 
 class cTASK;
@@ -33,13 +34,6 @@ public:
     u32 nResult;
 };
 }  // namespace MENU_COMMON
-
-namespace MENU_TUTORIAL {
-class CMenuTutorial : public MENU_COMMON::CModeScreen {
-public:
-    CMenuTutorial() : CModeScreen(3) {}
-};
-}  // namespace MENU_TUTORIAL
 
 namespace MENU_VICTORY {
 class CMenuVictory : public MENU_COMMON::CModeScreen {
