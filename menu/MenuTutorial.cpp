@@ -195,6 +195,8 @@ void AlgoIn(int phase, void* work) {
         m->SetAnime(0, kOnce);
         for (KIT_UTILITY::CSSComponent* r : m->pRow) r->SetVisible(true);
         m->pList->SetVisible(true);
+        if (m->pLayout[1] != nullptr && m->nLayoutRows[1] > 20)
+            m->pList->SetOffset(s16(m->pLayout[1][20].x), s16(m->pLayout[1][20].y));
         m->fTarget = 0.0f;
     } else if (phase == TASK_PHASE_EXEC && !m->IsExec(0)) {
         m->pTask->Pop(false);

@@ -14,8 +14,10 @@
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
+#include "ui/ClubroomComment.h"
 #include "library/wii_video.h"
 #include "menu/MenuSetting.h"
+#include "menu/MenuTutorial.h"
 #include "menu/SettingPassword.h"
 #include "platform/endian.h"
 #include "scene/MenuProgram.h"
@@ -283,6 +285,175 @@ TEST(OptionsPasswordFile, ReaderRefusesOtherSizesAndPlayers) {
     put_be32(file + SETTING_PASSWORDS * SETTING_PASSWORD_SLOT + 4 * 3, 411);
     EXPECT_TRUE(SettingPassword_Read(file, sizeof file, &t));
     EXPECT_EQ(t.player[3], 411);
+}
+
+}  // namespace
+
+namespace {
+
+using MENU_TUTORIAL::CMenuTutorial;
+using TPRG = MAPPRG_MENU<CMenuTutorial>;
+
+// The tutorial program from the options, on the sample's lectures.
+class Tutorial : public Options {
+protected:
+    void TearDown() override {
+        stopTutorial();
+        extension_typ[0] = -1;
+    }
+    void startTutorial(int ext) {
+        extension_typ[0] = s8(ext);
+        cur_maph = 2;
+        cur_mapl = 15;
+        last_maph = 2;
+        last_mapl = 14;
+        app_wk.loader_a = nullptr;
+        mpprg_tutorial(MAPPRG_DATASET);
+        if (void (*f)() = app_wk.loader_a) {
+            app_wk.loader_a = nullptr;
+            f();
+        }
+        mpprg_tutorial(MAPPRG_TOPLOOP);
+        tutorial = true;
+    }
+    void stopTutorial() {
+        if (!tutorial) return;
+        mpprg_tutorial(MAPPRG_CLEANUP);
+        g_taskMCHG.Clear();
+        app_wk.flag &= ~APPF_MCHG;
+        tutorial = false;
+    }
+    static CMenuTutorial* tut() { return TPRG::menu(); }
+    // Newly pressed (`now`) and repeated (`rep`) words for one frame.
+    bool tframe(u32 now = 0, u32 rep = 0) {
+        klvwk.pad[0].pressed = now;
+        klvwk.pad[0].repeat = now | rep;
+        klvwk.pad[0].held = now | rep;
+        klvwk.frame_count++;
+        appFadeExec();
+        mpprg_tutorial(MAPPRG_EXEC);
+        sink.Frame();
+        mpprg_tutorial(MAPPRG_DRAW);
+        klvwk.pad[0].pressed = klvwk.pad[0].repeat = klvwk.pad[0].held = 0;
+        return !(app_wk.flag & APPF_MCHG);
+    }
+    bool tuntil(const std::function<bool()>& cond, int max = 600) {
+        for (int i = 0; i < max; i++) {
+            if (cond()) return true;
+            if (!tframe()) return cond();
+        }
+        return cond();
+    }
+    // The topic list waits for input (its stack: the loop and the out-step).
+    bool in_list() { return tuntil([] { return depth(tut()) == 2; }) && tframe(); }
+    bool in_lecture() { return tuntil([] { return depth(tut()) == 4 && tut()->pWindow->bVisible && !tut()->pWindow->SlotEnded(1); }); }
+    // Opens topic t from the top of the list.
+    bool open_topic(int t) {
+        if (!in_list()) return false;
+        for (int i = 0; i < t; i++) tframe(PAD_DOWN);
+        tframe(btn(BTN_OK));
+        return in_lecture() && tframe();
+    }
+    bool tutorial = false;
+};
+
+TEST_F(Tutorial, ControllerPagesStartInTheLayoutOfTheFirstRemote) {
+    const struct {
+        int ext, layout;
+    } cases[] = {{2, 0}, {1, 2}, {0, 1}, {-1, 1}};
+    for (const auto& c : cases) {
+        startTutorial(c.ext);
+        EXPECT_EQ(tut()->nController, c.layout) << c.ext;
+        EXPECT_EQ(tut()->nLast, 5) << "the sample's six topics";
+        EXPECT_NE(tut()->pLecturer, nullptr) << "the lecturer stands in the room";
+        stopTutorial();
+    }
+}
+
+TEST_F(Tutorial, OkCompletesTheCommentAndRightTurnsEvenWhileTyping) {
+    startTutorial(1);
+    ASSERT_TRUE(open_topic(1));
+    ASSERT_EQ(tut()->nPageNum, 2);
+    ASSERT_TRUE(tut()->pComment->IsTyping());
+    tframe(btn(BTN_OK));
+    EXPECT_FALSE(tut()->pComment->IsTyping()) << "the comment shows whole";
+    EXPECT_EQ(tut()->nPage, 0) << "without turning";
+    tframe(btn(BTN_OK));
+    EXPECT_EQ(tut()->nPage, 1) << "a second OK turns";
+    tframe(PAD_LEFT);
+    EXPECT_EQ(tut()->nPage, 0);
+    ASSERT_TRUE(tut()->pComment->IsTyping());
+    tframe(PAD_RIGHT);
+    EXPECT_EQ(tut()->nPage, 1) << "right turns while typing";
+    tframe(PAD_RIGHT);
+    EXPECT_EQ(tut()->nPage, 1) << "the last page stays";
+}
+
+TEST_F(Tutorial, SettingButtonSwitchesTheLayoutOnControllerPagesOnly) {
+    startTutorial(1);
+    ASSERT_TRUE(open_topic(1));  // page 0 is worded for the controller
+    tframe(btn(BTN_SETTING));
+    ASSERT_TRUE(tuntil([] { return depth(tut()) == 4; }));
+    EXPECT_EQ(tut()->nController, 0) << "from Nunchuk (2) to the Classic Controller (0)";
+    tframe(btn(BTN_OK));
+    tframe(btn(BTN_OK));
+    ASSERT_EQ(tut()->nPage, 1);  // a page for every controller
+    tframe(btn(BTN_SETTING));
+    settle(30);
+    EXPECT_EQ(tut()->nController, 0);
+}
+
+TEST_F(Tutorial, FreshUpOnTheFirstTopicWrapsAndARepeatDoesNot) {
+    startTutorial(1);
+    ASSERT_TRUE(in_list());
+    tframe(0, PAD_UP);  // held: the repeat alone
+    EXPECT_EQ(tut()->nCursor, 0);
+    tframe(PAD_UP);
+    EXPECT_EQ(tut()->nCursor, 5);
+    EXPECT_EQ(tut()->nScroll, 1) << "last - 4";
+    tframe(PAD_DOWN);
+    EXPECT_EQ(tut()->nCursor, 0);
+    EXPECT_EQ(tut()->nScroll, 0);
+    // a list of fewer than five topics has nothing to scroll
+    tut()->data.topicNum = 3;
+    tut()->nLast = 2;
+    tframe(PAD_UP);
+    EXPECT_EQ(tut()->nCursor, 2);
+    EXPECT_EQ(tut()->nScroll, 0);
+}
+
+TEST_F(Tutorial, TheEndQuestionsFirstChoiceEndsIt) {
+    startTutorial(1);
+    ASSERT_TRUE(in_list());
+    tframe(btn(BTN_CANCEL));
+    ASSERT_TRUE(tuntil([] { return tut()->bPopup && tut()->pPopup->bOpen; }));
+    EXPECT_EQ(tut()->nHelp, 979);
+    for (int i = 0; i < 30; i++) tframe();
+    tframe(PAD_UP);
+    tframe(btn(BTN_OK));
+    ASSERT_TRUE(tuntil([] { return false; }, 300) || !programs.empty());
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 14, 15})) << "back to the options";
+}
+
+TEST(TutorialText, FormatsTakeOneStringAndAnythingElseLiterally) {
+    const struct {
+        const char* fmt;
+        const char* arg;
+        const char* want;
+    } cases[] = {
+        {"%s to pass", "A", "A to pass"}, {"no argument", "A", "no argument"}, {"100%% sure %s", "x", "100% sure x"},
+        {"%d goals", "A", "%d goals"},   {"%s and %s", "A", "%s and %s"},    {"%s", nullptr, "%s"},
+        {"%n%s", "A", "%n%s"},           {"end %", "A", "end %"},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        Tutorial_Format(out, sizeof out, c.fmt, c.arg);
+        EXPECT_STREQ(out, c.want) << c.fmt;
+    }
+    char small[4];
+    Tutorial_Format(small, sizeof small, "%sxyz", "abc");
+    EXPECT_STREQ(small, "abc");
 }
 
 }  // namespace

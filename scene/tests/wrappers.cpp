@@ -94,7 +94,12 @@ TEST_F(Wrappers, TutorialReturnsWhereItCameFrom) {
     };
     for (const Case& c : cases) {
         SetUp();
-        run(mpprg_tutorial, 2, 15, c.fromH, c.fromL);
+        // the end question answered: the screen's stack empties
+        run(mpprg_tutorial, 2, 15, c.fromH, c.fromL, [] {
+            MENU_TUTORIAL::CMenuTutorial* m = MAPPRG_MENU<MENU_TUTORIAL::CMenuTutorial>::menu();
+            ASSERT_NE(m, nullptr);
+            m->pTask->Clear();
+        });
         EXPECT_TRUE(app_wk.flag & APPF_MCHG) << c.fromL;
         EXPECT_EQ(cur_maph, c.h) << c.fromL;
         EXPECT_EQ(cur_mapl, c.l) << c.fromL;
