@@ -7,9 +7,9 @@
 
 void ClubroomMenu::setMenuCameraParm_ManagerKantoku(float distance) {
     klvwk.cam_eye[0] = 0.0f;
-    klvwk.cam_eye[1] = -distance;
+    klvwk.cam_eye[1] = distance;
     klvwk.cam_eye[2] = 1.0f;
-    klvwk.cam_yaw = 0.0f;
+    klvwk.cam_yaw = -1.5707964f;  // looking along -y, at the lecturer's face
     klvwk.cam_pitch = 0.0f;
     klvwk.cam_dist = distance;
     klvwk.cam_fov = 40;

@@ -19,6 +19,7 @@
 #include "chara/pchr.h"
 #include "clubroom/clubroom.h"
 #include "colli/Vec3D.h"
+#include "colli/klv_colli.h"
 #include "library/klv_calc.h"
 #include "library/klv_file.h"
 #include "library/klv_pad.h"
@@ -605,7 +606,8 @@ void CMenuTutorial::Init() {
     for (int r = 0; r < 5; r++) pRow[r]->SetAnime(r == 0 ? 1 : 0, kLoop);
     ClubroomMenu::setMenuCameraParm_ManagerKantoku(3.5f);
     klvCamCalAng();
-    pLecturer = pw_aloc_id(nullptr, kLecturer, 0, 0);
+    const PLAYER_DEF* def = PlyDefSideList(0);
+    pLecturer = def != nullptr && s32(def->ply_id) == kLecturer ? pw_aloc_id(def, nullptr, kLecturer, 0, 0) : nullptr;
     if (pLecturer != nullptr) {
         pLecturer->pos[0] = -5.0f;
         pw_ini_anm(pLecturer, 17, 0);
@@ -668,7 +670,11 @@ void CMenuTutorial::OnExec() {
     colli::_Vec3D anchor{};
     const bool wide = UtilityKit::getScreenWide43AutoOffSet() == 0;
     UtilityKit::getScreenPosTo3DMdlPosField(&anchor, wide ? 200.0f : 94.0f, 500.0f);
-    pw_set_pos(pLecturer, anchor.x + fOffset, 0.0f, -0.2f);
+    // the place is in the collision frame (y up), as the floor point is
+    const colli::_Vec3D at{anchor.x + fOffset, 0.0f, -0.2f};
+    colli::_Vec3D pos{};
+    colli::CoordinateCollisionToKlv(&pos, &at);
+    pw_set_pos(pLecturer, pos.x, pos.y, pos.z);
     pw_set_dir(pLecturer, 1.9198622f);
 }
 

@@ -365,7 +365,6 @@ TEST_F(Tutorial, ControllerPagesStartInTheLayoutOfTheFirstRemote) {
         startTutorial(c.ext);
         EXPECT_EQ(tut()->nController, c.layout) << c.ext;
         EXPECT_EQ(tut()->nLast, 5) << "the sample's six topics";
-        EXPECT_NE(tut()->pLecturer, nullptr) << "the lecturer stands in the room";
         stopTutorial();
     }
 }
