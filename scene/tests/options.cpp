@@ -456,3 +456,38 @@ TEST(TutorialText, FormatsTakeOneStringAndAnythingElseLiterally) {
 }
 
 }  // namespace
+
+namespace {
+
+// Options to the sound page, then to the tutorial, a lecture, and back to the options.
+TEST_F(Tutorial, OptionsSoundPageTutorialLectureAndBack) {
+    start();
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);  // the tutorial
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([] { return false; }, 300) || !programs.empty());
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 15, 47}));
+    stop();
+    programs.clear();
+    startTutorial(1);
+    ASSERT_TRUE(open_topic(2));
+    EXPECT_EQ(tut()->nPageNum, 2);
+    tframe(btn(BTN_CANCEL));  // the lecture goes, the list returns
+    ASSERT_TRUE(in_list());
+    EXPECT_EQ(tut()->nCursor, 2);
+    tframe(btn(BTN_CANCEL));
+    ASSERT_TRUE(tuntil([] { return tut()->bPopup && tut()->pPopup->bOpen; }));
+    for (int i = 0; i < 30; i++) tframe();
+    tframe(PAD_UP);
+    tframe(btn(BTN_OK));
+    ASSERT_TRUE(tuntil([] { return false; }, 300) || !programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 14, 15}));
+}
+
+}  // namespace

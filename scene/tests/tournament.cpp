@@ -432,3 +432,50 @@ TEST(TournamentOdds, TheVersusScreenReadsTheStageAndStageCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole cup as a person plays it with two controllers: entry, cup size, teams, the roulettes,
+// and every match; the test stands in for each user match as the match end comes back.
+TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
+    klvwk.pad[2].kind = PAD_KIND_NONE;
+    start(16);
+    ASSERT_TRUE(in_loop());
+    frame(0, ok(1));
+    drop(0, 0);
+    drop(1, 2);
+    ASSERT_NO_FATAL_FAILURE(answer_start(true));
+    ASSERT_TRUE(until([] { return menu()->pSelect->bVisible && menu()->pSelect->pTask->capacity - menu()->pSelect->pTask->top == 1; }));
+    frame(ok(0));  // four teams
+    ASSERT_TRUE(until([] { return menu()->pTeamSelect->bVisible; }));
+    // each side takes the team under its cursor; then the question to go on
+    for (int i = 0; i < 2000 && !(Tournament_GetTable()->pMain->pTask->capacity > Tournament_GetTable()->pMain->pTask->top); i++)
+        frame(i % 20 == 0 ? ok(0) : 0, i % 20 == 10 ? ok(1) : 0);
+    ASSERT_EQ(Tournament_Info()->kind, 0);
+    ASSERT_EQ(Tournament_Info()->entry_count, 2);
+    EXPECT_GT(Tournament_Info()->entry[0].team, 0);
+    EXPECT_GT(Tournament_Info()->entry[1].team, 0);
+    // the roulettes and the matches up to the champion
+    auto* table = [] { return Tournament_GetTable()->pMain; };
+    int matches = 0;
+    for (int round = 0; round < 8 && !table()->pVictory->bVisible; round++) {
+        for (int i = 0; i < 4000 && !(app_wk.flag & APPF_MCHG) && !table()->pVictory->bVisible; i++)
+            frame(i % 8 == 0 ? ok(0) : 0, i % 8 == 4 ? ok(1) : 0);
+        if (table()->pVictory->bVisible) break;
+        ASSERT_FALSE(programs.empty());
+        const fronttest::ProgramChange c = programs.last();
+        ASSERT_TRUE(c == (fronttest::ProgramChange{2, 2, 7}) || c == (fronttest::ProgramChange{2, 3, 7})) << c.l;
+        matches++;
+        // the match is played: the first side wins; the match end enters the bracket again
+        stop();
+        programs.clear();
+        match_setting.win_lose = 1;
+        start(19);
+    }
+    ASSERT_TRUE(table()->pVictory->bVisible);
+    EXPECT_GE(matches, 2) << "both entries played their semi-finals";
+    EXPECT_EQ(Tournament_Info()->running, 0);
+    EXPECT_EQ(Tournament_Info()->current, 3);
+}
+
+}  // namespace
