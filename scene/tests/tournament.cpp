@@ -396,7 +396,9 @@ TEST(TournamentOdds, StrengthsStayInsideTheChanceTableAndTheDrawIsStrict) {
         for (int b = 1; b <= 24; b++) {
             const int d = std::abs(word(1769 + a) - word(1769 + b));
             EXPECT_LE(d, 4) << a << " " << b;
-            if (d == 0) EXPECT_EQ(AutoBattleChance(a, b), 50);
+            if (d == 0) {
+                EXPECT_EQ(AutoBattleChance(a, b), 50);
+            }
             if (word(1769 + a) < word(1769 + b) && lo == 0) lo = a, hi = b;
         }
     }
@@ -456,7 +458,7 @@ TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
     EXPECT_GT(Tournament_Info()->entry[0].team, 0);
     EXPECT_GT(Tournament_Info()->entry[1].team, 0);
     // the roulettes and the matches up to the champion
-    auto* table = [] { return Tournament_GetTable()->pMain; };
+    auto table = [] { return Tournament_GetTable()->pMain; };
     int matches = 0;
     for (int round = 0; round < 8 && !table()->pVictory->bVisible; round++) {
         for (int i = 0; i < 4000 && !(app_wk.flag & APPF_MCHG) && !table()->pVictory->bVisible; i++)
