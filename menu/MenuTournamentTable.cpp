@@ -845,6 +845,7 @@ void CMenuTournamentTableMain::Load() {
     pNoticeInner = new KIT_UTILITY::CSSComponent(this, 1);
     load(pNoticeInner, 0, 33923, kSetTable);
     pNoticeInner->SetOT(kLayerNotice + 1);
+    pNoticeInner->SetCallback(this);
     pNoticeInner->SetVisible(false);
     for (CBattleEmblem*& e : pEmblem) e = new CBattleEmblem(this);
     pEmblem[2]->SetOT(kLayerEmblem + 1);
@@ -939,7 +940,25 @@ u32 CMenuTournamentTableMain::Controllers(int n) const {
 
 bool CMenuTournamentTableMain::OkFrom(u32 mask) const { return pushed_ok(mask); }
 
-void CMenuTournamentTableMain::OnDraw() {}
+// The bracket's lines: from each contestant up to the node the winner moves to, lit once the
+// match is decided.
+void CMenuTournamentTableMain::OnDraw() {
+    for (int i = 0; i < nMatchNum; i++) {
+        const MATCH& mt = match[i];
+        const TEAMINFO& w = node[mt.row[MR_WINNER]];
+        if (w.alpha <= 0.0f) continue;
+        for (int k = 0; k < 2; k++) {
+            const TEAMINFO& c = node[mt.row[MR_FIRST + k]];
+            const bool lit = i < nCurrent && mt.side == k;
+            const u32 col = lit ? 0x80C0A020u : 0x80506070u;
+            const int midY = (c.y + w.y) / 2;
+            const int x0 = c.x < w.x ? c.x : w.x, x1 = c.x < w.x ? w.x : c.x;
+            disp_bmask(kLayerFrame - 1, col, c.x - 1, midY, 3, c.y - 12 - midY);
+            disp_bmask(kLayerFrame - 1, col, x0, midY, x1 - x0 + 2, 3);
+            disp_bmask(kLayerFrame - 1, col, w.x - 1, w.y + 12, 3, midY - w.y - 12);
+        }
+    }
+}
 
 int CMenuTournamentTableMain::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
                                                PRIM_SPR*) {

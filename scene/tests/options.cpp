@@ -31,7 +31,7 @@ namespace {
 using namespace MENU_SETTING;
 using PRG = MAPPRG_MENU<CMenuSetting>;
 
-class Options : public ::testing::Test {
+class OptionsMenu : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
@@ -129,7 +129,7 @@ protected:
     fronttest::FrameSink sink;
 };
 
-TEST_F(Options, LeavingWithoutSavingPutsBackTheEntryCopy) {
+TEST_F(OptionsMenu, LeavingWithoutSavingPutsBackTheEntryCopy) {
     start();
     const SAVEDATA_USR entry = g_Savedata_Usr;
     ASSERT_TRUE(at_top());
@@ -155,7 +155,7 @@ TEST_F(Options, LeavingWithoutSavingPutsBackTheEntryCopy) {
     EXPECT_EQ(klvwk.volume[KLV_VOL_BGM], 500);
 }
 
-TEST_F(Options, VibrationOffThenCancelLeavesItOn) {
+TEST_F(OptionsMenu, VibrationOffThenCancelLeavesItOn) {
     start();
     ASSERT_TRUE(at_top());
     frame(PAD_DOWN);
@@ -172,7 +172,7 @@ TEST_F(Options, VibrationOffThenCancelLeavesItOn) {
     EXPECT_EQ(klvwk.vib_off, 0);
 }
 
-TEST_F(Options, SoundLevelsAreVolumesInQuarters) {
+TEST_F(OptionsMenu, SoundLevelsAreVolumesInQuarters) {
     const struct {
         u16 volume;
         s8 level;
@@ -190,7 +190,7 @@ TEST_F(Options, SoundLevelsAreVolumesInQuarters) {
     }
 }
 
-TEST_F(Options, GamePageDefaultKeepsExtraTimeAndShootOut) {
+TEST_F(OptionsMenu, GamePageDefaultKeepsExtraTimeAndShootOut) {
     for (u16 rule : {u16(0x000), u16(0x003), u16(0x001)}) {
         SetUp();
         g_Savedata_Usr.option = rule;
@@ -206,7 +206,7 @@ TEST_F(Options, GamePageDefaultKeepsExtraTimeAndShootOut) {
     }
 }
 
-TEST_F(Options, WithoutSaveDataTheSaveItemIsRefused) {
+TEST_F(OptionsMenu, WithoutSaveDataTheSaveItemIsRefused) {
     app_wk.flag |= APPF_NOSAVE;
     start();
     ASSERT_TRUE(at_top());
@@ -221,7 +221,7 @@ TEST_F(Options, WithoutSaveDataTheSaveItemIsRefused) {
 
 // ---- The password table the tool made ----
 
-class OptionsPassword : public Options {
+class OptionsMenuPassword : public OptionsMenu {
 protected:
     // Types a word as the name window's result and confirms it.
     void enter(const char* word) {
@@ -233,7 +233,7 @@ protected:
     }
 };
 
-TEST_F(OptionsPassword, ToolMadeTableUnlocksOnceAndPadsShortWords) {
+TEST_F(OptionsMenuPassword, ToolMadeTableUnlocksOnceAndPadsShortWords) {
     start();
     ASSERT_TRUE(at_top());
     ASSERT_TRUE(menu()->bPassword) << "the sample's table reads";
@@ -295,7 +295,7 @@ using MENU_TUTORIAL::CMenuTutorial;
 using TPRG = MAPPRG_MENU<CMenuTutorial>;
 
 // The tutorial program from the options, on the sample's lectures.
-class Tutorial : public Options {
+class TutorialMenu : public OptionsMenu {
 protected:
     void TearDown() override {
         stopTutorial();
@@ -357,7 +357,7 @@ protected:
     bool tutorial = false;
 };
 
-TEST_F(Tutorial, ControllerPagesStartInTheLayoutOfTheFirstRemote) {
+TEST_F(TutorialMenu, ControllerPagesStartInTheLayoutOfTheFirstRemote) {
     const struct {
         int ext, layout;
     } cases[] = {{2, 0}, {1, 2}, {0, 1}, {-1, 1}};
@@ -369,7 +369,7 @@ TEST_F(Tutorial, ControllerPagesStartInTheLayoutOfTheFirstRemote) {
     }
 }
 
-TEST_F(Tutorial, OkCompletesTheCommentAndRightTurnsEvenWhileTyping) {
+TEST_F(TutorialMenu, OkCompletesTheCommentAndRightTurnsEvenWhileTyping) {
     startTutorial(1);
     ASSERT_TRUE(open_topic(1));
     ASSERT_EQ(tut()->nPageNum, 2);
@@ -388,7 +388,7 @@ TEST_F(Tutorial, OkCompletesTheCommentAndRightTurnsEvenWhileTyping) {
     EXPECT_EQ(tut()->nPage, 1) << "the last page stays";
 }
 
-TEST_F(Tutorial, SettingButtonSwitchesTheLayoutOnControllerPagesOnly) {
+TEST_F(TutorialMenu, SettingButtonSwitchesTheLayoutOnControllerPagesOnly) {
     startTutorial(1);
     ASSERT_TRUE(open_topic(1));  // page 0 is worded for the controller
     tframe(btn(BTN_SETTING));
@@ -402,7 +402,7 @@ TEST_F(Tutorial, SettingButtonSwitchesTheLayoutOnControllerPagesOnly) {
     EXPECT_EQ(tut()->nController, 0);
 }
 
-TEST_F(Tutorial, FreshUpOnTheFirstTopicWrapsAndARepeatDoesNot) {
+TEST_F(TutorialMenu, FreshUpOnTheFirstTopicWrapsAndARepeatDoesNot) {
     startTutorial(1);
     ASSERT_TRUE(in_list());
     tframe(0, PAD_UP);  // held: the repeat alone
@@ -421,7 +421,7 @@ TEST_F(Tutorial, FreshUpOnTheFirstTopicWrapsAndARepeatDoesNot) {
     EXPECT_EQ(tut()->nScroll, 0);
 }
 
-TEST_F(Tutorial, TheEndQuestionsFirstChoiceEndsIt) {
+TEST_F(TutorialMenu, TheEndQuestionsFirstChoiceEndsIt) {
     startTutorial(1);
     ASSERT_TRUE(in_list());
     tframe(btn(BTN_CANCEL));
@@ -460,7 +460,7 @@ TEST(TutorialText, FormatsTakeOneStringAndAnythingElseLiterally) {
 namespace {
 
 // Options to the sound page, then to the tutorial, a lecture, and back to the options.
-TEST_F(Tutorial, OptionsSoundPageTutorialLectureAndBack) {
+TEST_F(TutorialMenu, OptionsSoundPageTutorialLectureAndBack) {
     start();
     ASSERT_TRUE(at_top());
     frame(PAD_DOWN);
