@@ -500,7 +500,7 @@ void Password_Entry(int phase, void* work) {
         n->reset();
         n->setWindowAnm(0);
         n->enableCollisionTest(true);
-        TitleBar_Start(TEXGetTPageToFlab(30738), 0, 0);
+        TitleBar_Start(TEXGetTPageToFlab(30738), 0, 0);  // loaded with the menu
         HelpBar_Start(n->getHelpStrID());
         return;
     }
@@ -707,6 +707,7 @@ void CMenuSetting::Load() {
     const be<s32>* l = TEXListGet(kSet);
     for (int i = 1; l != nullptr && l[0] != 0 && l[i] != 0; i++) TEXLoad(l[i], 159 + i);
     TEXLoad(30414, kTitlePage);
+    MenuTEXLoad_Alloc(30738);
     pSet0 = new CMenuSettingSet0(this);
     pSet1 = new CMenuSettingPage(this, true);
     pSet3 = new CMenuSettingPage(this, false);

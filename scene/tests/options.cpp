@@ -23,6 +23,7 @@
 #include "scene/MenuProgram.h"
 #include "scene/mapsys.h"
 #include "scene/tests/front_testing.h"
+#include "scene/tests/program_testing.h"
 #include "ui/NameWindow.h"
 #include "ui/Popup.h"
 
@@ -33,17 +34,9 @@ using PRG = MAPPRG_MENU<CMenuSetting>;
 
 class OptionsMenu : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
-        SprAnim_Initialize();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(progtest::boot()); }
     void SetUp() override {
-        static const s8 sp = app_wk.gwork_sp;
-        app_wk.gwork_top = app_wk.gwork_reset;
-        app_wk.gwork_sp = sp;
-        app_wk.flag = 0;
-        app_wk.fade_mode = 0;
-        g_taskMCHG.Clear();
+        progtest::fresh(1);
         std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
         g_Savedata_Usr.vol_bgm = 500;
         g_Savedata_Usr.vol_se = 750;
@@ -54,58 +47,18 @@ protected:
         SavedataSys()->cur_slot = 0;
         g_sDataUser = -1;
         Setting_ApplySound();
-        for (int u = 0; u < 4; u++) {
-            app_wk.user_pad[u] = s8(u);
-            klvwk.pad[u] = KLV_PAD{};
-            klvwk.pad[u].kind = u == 0 ? PAD_KIND_WII : PAD_KIND_NONE;
-        }
-        wiiSetWideMode(1);
-        klvwk.frame_step = 32;
-        klvwk.frame_step_f = 32.0f;
-        klvwk.frames_f = 1.0f;
     }
     void TearDown() override { stop(); }
 
-    void start() {
-        cur_maph = 2;
-        cur_mapl = 14;
-        last_maph = 2;
-        last_mapl = 7;
-        app_wk.loader_a = nullptr;
-        mpprg_setting(MAPPRG_DATASET);
-        if (void (*f)() = app_wk.loader_a) {
-            app_wk.loader_a = nullptr;
-            f();
-        }
-        mpprg_setting(MAPPRG_TOPLOOP);
-        running = true;
-    }
-    void stop() {
-        if (!running) return;
-        mpprg_setting(MAPPRG_CLEANUP);
-        g_taskMCHG.Clear();
-        app_wk.flag &= ~APPF_MCHG;
-        running = false;
-    }
+    void start() { prg.start(2, 14, 2, 7); }
+    void stop() { prg.stop(); }
     static CMenuSetting* menu() { return PRG::menu(); }
     static u32 btn(int b) { return appButtonMask(b, wiiConGetExtension(0)); }
-    bool frame(u32 p = 0) {
-        klvwk.pad[0].pressed = klvwk.pad[0].repeat = klvwk.pad[0].held = p;
-        klvwk.frame_count++;
-        appFadeExec();
-        mpprg_setting(MAPPRG_EXEC);
-        sink.Frame();
-        mpprg_setting(MAPPRG_DRAW);
-        klvwk.pad[0].pressed = klvwk.pad[0].repeat = klvwk.pad[0].held = 0;
-        return !(app_wk.flag & APPF_MCHG);
+    bool frame(u32 p = 0, u32 rep = 0) {
+        const u32 now[4] = {p, 0, 0, 0};
+        return prg.frame(now, rep);
     }
-    bool until(const std::function<bool()>& cond, int max = 600) {
-        for (int i = 0; i < max; i++) {
-            if (cond()) return true;
-            if (!frame()) return cond();
-        }
-        return cond();
-    }
+    bool until(const std::function<bool()>& cond, int max = 600) { return prg.until(cond, max); }
     void settle(int n = 30) { until([] { return false; }, n); }
     static int depth(const KIT_UTILITY::CSSMenuComponent* c) { return c->pTask->capacity - c->pTask->top; }
     // The top page waits in its loop (its stack: in, loop, out less the in).
@@ -124,9 +77,8 @@ protected:
         settle(20);
     }
 
-    bool running = false;
+    progtest::Program prg{mpprg_setting};
     fronttest::ProgramLog programs;
-    fronttest::FrameSink sink;
 };
 
 TEST_F(OptionsMenu, LeavingWithoutSavingPutsBackTheEntryCopy) {
@@ -299,51 +251,21 @@ class TutorialMenu : public OptionsMenu {
 protected:
     void TearDown() override {
         stopTutorial();
+        OptionsMenu::TearDown();
         extension_typ[0] = -1;
     }
     void startTutorial(int ext) {
         extension_typ[0] = s8(ext);
-        cur_maph = 2;
-        cur_mapl = 15;
-        last_maph = 2;
-        last_mapl = 14;
-        app_wk.loader_a = nullptr;
-        mpprg_tutorial(MAPPRG_DATASET);
-        if (void (*f)() = app_wk.loader_a) {
-            app_wk.loader_a = nullptr;
-            f();
-        }
-        mpprg_tutorial(MAPPRG_TOPLOOP);
-        tutorial = true;
+        tprg.start(2, 15, 2, 14);
     }
-    void stopTutorial() {
-        if (!tutorial) return;
-        mpprg_tutorial(MAPPRG_CLEANUP);
-        g_taskMCHG.Clear();
-        app_wk.flag &= ~APPF_MCHG;
-        tutorial = false;
-    }
+    void stopTutorial() { tprg.stop(); }
     static CMenuTutorial* tut() { return TPRG::menu(); }
     // Newly pressed (`now`) and repeated (`rep`) words for one frame.
     bool tframe(u32 now = 0, u32 rep = 0) {
-        klvwk.pad[0].pressed = now;
-        klvwk.pad[0].repeat = now | rep;
-        klvwk.pad[0].held = now | rep;
-        klvwk.frame_count++;
-        appFadeExec();
-        mpprg_tutorial(MAPPRG_EXEC);
-        sink.Frame();
-        mpprg_tutorial(MAPPRG_DRAW);
-        klvwk.pad[0].pressed = klvwk.pad[0].repeat = klvwk.pad[0].held = 0;
-        return !(app_wk.flag & APPF_MCHG);
+        const u32 p[4] = {now, 0, 0, 0};
+        return tprg.frame(p, rep);
     }
-    bool tuntil(const std::function<bool()>& cond, int max = 600) {
-        for (int i = 0; i < max; i++) {
-            if (cond()) return true;
-            if (!tframe()) return cond();
-        }
-        return cond();
-    }
+    bool tuntil(const std::function<bool()>& cond, int max = 600) { return tprg.until(cond, max); }
     // The topic list waits for input (its stack: the loop and the out-step).
     bool in_list() { return tuntil([] { return depth(tut()) == 2; }) && tframe(); }
     bool in_lecture() { return tuntil([] { return depth(tut()) == 4 && tut()->pWindow->bVisible && !tut()->pWindow->SlotEnded(1); }); }
@@ -354,7 +276,7 @@ protected:
         tframe(btn(BTN_OK));
         return in_lecture() && tframe();
     }
-    bool tutorial = false;
+    progtest::Program tprg{mpprg_tutorial};
 };
 
 TEST_F(TutorialMenu, ControllerPagesStartInTheLayoutOfTheFirstRemote) {

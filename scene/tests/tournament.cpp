@@ -27,6 +27,7 @@
 #include "scene/Tournament.h"
 #include "scene/mapsys.h"
 #include "scene/tests/front_testing.h"
+#include "scene/tests/program_testing.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
 
@@ -39,77 +40,28 @@ constexpr u32 kDown = PAD_DOWN;
 
 class Tournament : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
-        SprAnim_Initialize();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(progtest::boot()); }
     void SetUp() override {
-        static const s8 sp = app_wk.gwork_sp;
-        app_wk.gwork_top = app_wk.gwork_reset;
-        app_wk.gwork_sp = sp;
+        progtest::fresh(3);
         TEAMSELECT_QX::gpMenuTeamSelectQX_Work = nullptr;
-        app_wk.flag = 0;
-        app_wk.fade_mode = 0;
-        g_taskMCHG.Clear();
         std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
         for (int t = 1; t <= 24; t++) Savedata_SetFlag(49 + t, true);
         MatchSetting_Init();
-        for (int u = 0; u < 4; u++) {
-            app_wk.user_pad[u] = s8(u);
-            app_wk.user_contype[u] = 0;
-            klvwk.pad[u] = KLV_PAD{};
-            klvwk.pad[u].kind = u < 3 ? PAD_KIND_WII : PAD_KIND_NONE;
-        }
-        wiiSetWideMode(1);
-        klvwk.frame_step = 32;
-        klvwk.frame_step_f = 32.0f;
-        klvwk.frames_f = 1.0f;
+        for (int u = 0; u < 4; u++) app_wk.user_contype[u] = 0;
         klvRndInit(7);
     }
     void TearDown() override { stop(); }
 
-    void start(int l) {
-        cur_maph = 2;
-        cur_mapl = l;
-        last_maph = 2;
-        last_mapl = 7;
-        app_wk.loader_a = nullptr;
-        mpprg_tournament(MAPPRG_DATASET);
-        if (void (*f)() = app_wk.loader_a) {
-            app_wk.loader_a = nullptr;
-            f();
-        }
-        mpprg_tournament(MAPPRG_TOPLOOP);
-        running = true;
-    }
-    void stop() {
-        if (!running) return;
-        mpprg_tournament(MAPPRG_CLEANUP);
-        g_taskMCHG.Clear();
-        app_wk.flag &= ~APPF_MCHG;
-        running = false;
-    }
+    void start(int l) { prg.start(2, l, 2, 7); }
+    void stop() { prg.stop(); }
     static u32 ok(int c) { return appButtonMask(BTN_OK, wiiConGetExtension(c)); }
     static u32 cancel(int c) { return appButtonMask(BTN_CANCEL, wiiConGetExtension(c)); }
     // One frame with these newly pressed words per controller.
     bool frame(u32 p0 = 0, u32 p1 = 0, u32 p2 = 0, u32 p3 = 0) {
         const u32 p[4] = {p0, p1, p2, p3};
-        for (int u = 0; u < 4; u++) klvwk.pad[u].pressed = klvwk.pad[u].repeat = klvwk.pad[u].held = p[u];
-        klvwk.frame_count++;
-        appFadeExec();
-        mpprg_tournament(MAPPRG_EXEC);
-        sink.Frame();
-        mpprg_tournament(MAPPRG_DRAW);
-        for (int u = 0; u < 4; u++) klvwk.pad[u].pressed = klvwk.pad[u].repeat = klvwk.pad[u].held = 0;
-        return !(app_wk.flag & APPF_MCHG);
+        return prg.frame(p);
     }
-    bool until(const std::function<bool()>& cond, int max = 600) {
-        for (int i = 0; i < max; i++) {
-            if (cond()) return true;
-            if (!frame()) return cond();
-        }
-        return cond();
-    }
+    bool until(const std::function<bool()>& cond, int max = 600) { return prg.until(cond, max); }
     // Presses `p` on controller c every few frames until the condition holds.
     bool press_until(int c, u32 p, const std::function<bool()>& cond, int max = 600) {
         for (int i = 0; i < max; i++) {
@@ -121,9 +73,8 @@ protected:
         return cond();
     }
 
-    bool running = false;
+    progtest::Program prg{mpprg_tournament};
     fronttest::ProgramLog programs;
-    fronttest::FrameSink sink;
 };
 
 // ---- Entry ----
@@ -389,7 +340,7 @@ TEST_F(TournamentBracket, ChampionScreensFirstChoiceGoesBackToTeamSelect) {
 
 // The odds of an auto battle over the sample's strengths, and the strict draw at its edges.
 TEST(TournamentOdds, StrengthsStayInsideTheChanceTableAndTheDrawIsStrict) {
-    ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+    ASSERT_NO_FATAL_FAILURE(progtest::boot());
     auto word = [](int w) { return s32(get_be32(app_wk.game_param + 4 * w)); };
     int lo = 0, hi = 0;
     for (int a = 1; a <= 24; a++) {
