@@ -20,6 +20,7 @@
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
 #include "menu/MenuTeamSelectQX.h"
+#include "platform/endian.h"
 #include "menu/MenuText.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuBG.h"
@@ -27,6 +28,11 @@
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
 #include "ui/UtilityKit.h"
+
+int Tournament_Param(int word) {
+    if (app_wk.game_param == nullptr || word < 0 || word >= app_wk.game_param_num) return 0;
+    return s32(get_be32(app_wk.game_param + 4 * word));
+}
 
 namespace MENU_TOURNAMENT {
 
@@ -51,11 +57,7 @@ const KLV_PAD& main_pad() {
     return klvwk.pad[p >= 0 && p < 4 ? p : 0];
 }
 
-int param(int word) {
-    if (app_wk.game_param == nullptr || word < 0 || word >= app_wk.game_param_num) return 0;
-    const u8* w = app_wk.game_param + 4 * word;
-    return s32((u32(w[0]) << 24) | (u32(w[1]) << 16) | (u32(w[2]) << 8) | w[3]);
-}
+int param(int word) { return Tournament_Param(word); }
 
 void load_set(KIT_UTILITY::CSSComponent* c, int slot, int label, int set) {
     SSALoadSub(c, slot, label);

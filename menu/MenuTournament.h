@@ -39,6 +39,10 @@ struct TOURNAMENT_INFO {
 static_assert(sizeof(TOURNAMENT_INFO) == sizeof(MATCH_SETTING_TOURNAMENT));
 static_assert(offsetof(TOURNAMENT_INFO, kind) == offsetof(MATCH_SETTING_TOURNAMENT, flag));
 
+// Word n of the game parameter block (0 outside it): the entry's voice timer, the controllers'
+// colours, the auto battle's strengths and chances.
+int Tournament_Param(int word);
+
 // The record over the match setting's tournament tail.
 inline TOURNAMENT_INFO* Tournament_Info() { return reinterpret_cast<TOURNAMENT_INFO*>(&match_setting.tournament); }
 

@@ -49,11 +49,7 @@ constexpr int kLayerNotice = 3900;
 constexpr u32 kOnce = 0x50, kLoop = 0x48;
 constexpr int kFrame = 32;  // frame-step units of one frame
 
-int param(int word) {
-    if (app_wk.game_param == nullptr || word < 0 || word >= app_wk.game_param_num) return 0;
-    const u8* w = app_wk.game_param + 4 * word;
-    return s32((u32(w[0]) << 24) | (u32(w[1]) << 16) | (u32(w[2]) << 8) | w[3]);
-}
+int param(int word) { return Tournament_Param(word); }
 
 void load(KIT_UTILITY::CSSComponent* c, int slot, int label, int set) {
     SSALoadSub(c, slot, label);
