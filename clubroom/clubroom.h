@@ -87,6 +87,8 @@ public:
     static void drawModeTeam();
     static void terminate();
     static bool isOrganize() { return organize; }
+    // The menu camera of the coach and manager views (ClubroomMenuCamera.cpp).
+    static void setMenuCameraParm_ManagerKantoku(float distance);
 
 private:
     static int coach, manager;

@@ -16,11 +16,11 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120008u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 5 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 28 + 24 + 2 * 25 * 7 + 412> a{};
+    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 28 + 24 + 2 * 25 * 7 + 412> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
-    // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers
-    for (u32 id : {0x3F0001u, 0x3F0002u, 0x3F0022u, 0x3F0024u, 0x3F0027u}) a[n++] = id;
+    // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers (the tutorial's three loads last)
+    for (u32 id : {0x3F0001u, 0x3F0002u, 0x3F0022u, 0x3F0024u, 0x3F0027u, 0x3F0028u, 0x3F0029u, 0x3F002Au}) a[n++] = id;
     // the save-slot select and the main menu
     a[n++] = 0x3F0021u;
     a[n++] = 0x3F0007u;

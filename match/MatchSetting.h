@@ -103,10 +103,12 @@ struct MATCH_CONTROLLER {
     s32 character_sub;
 };
 
-// The tournament menus' work; the program change after a tournament match reads `flag`.
-struct MATCH_SETTING_TOURNAMENT {
+// The tournament menus' record (TOURNAMENT_INFO, menu/MenuTournament.h, laid over it); the program
+// change after a tournament match reads `flag`, the record's kind byte.
+struct alignas(4) MATCH_SETTING_TOURNAMENT {
+    u8 head[6];
     u8 flag;
-    u8 work[255];
+    u8 work[8173];
 };
 
 struct MATCH_SETTING {

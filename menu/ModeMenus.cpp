@@ -1,4 +1,4 @@
-// Mode menus in their least form: each ends at once with the result of g_ModeMenuEnd.
+// Mode menus still in their least form: each ends at once with the result of g_ModeMenuEnd.
 #include "menu/ModeMenus.h"
 
 #include "app/task.h"
@@ -24,7 +24,3 @@ void MenuKizunaResult_Draw() {}
 void MenuKizunaResult_Term() {}
 void MenuKizunaResult_Finish() {}
 int MenuKizunaResult_GetResult() { return kizuna_result; }
-
-// Stubs until the bracket keeps its stages: the first of four.
-int MENU_TOURNAMENT::GetStage() { return 0; }
-int MENU_TOURNAMENT::GetStageNum() { return 4; }

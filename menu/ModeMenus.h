@@ -1,8 +1,12 @@
 // Mode menus behind the scene wrappers: options, tutorial, victory, tournament entry and bracket,
-// training record and the growth results. In their least form each screen ends at once with the
-// result that g_ModeMenuEnd holds (1 unless a caller sets another).
+// training record and the growth results. The screens still in their least form end at once with
+// the result that g_ModeMenuEnd holds (1 unless a caller sets another).
 #pragma once
 #include "platform/types.h"
+#include "menu/MenuSetting.h"
+#include "menu/MenuTournament.h"
+#include "menu/MenuTournamentTable.h"
+#include "menu/MenuTutorial.h"
 #include "ui/SSComponent.h"
 
 class cTASK;
@@ -31,53 +35,12 @@ public:
 };
 }  // namespace MENU_COMMON
 
-namespace MENU_SETTING {
-class CMenuSetting : public MENU_COMMON::CModeScreen {
-public:
-    CMenuSetting() : CModeScreen(0), bChanged(0) {}
-    void OnTopLoop() override {
-        CModeScreen::OnTopLoop();
-        bChanged = g_ModeMenuEnd.changed;
-    }
-    u8 bChanged;
-};
-}  // namespace MENU_SETTING
-
-namespace MENU_TUTORIAL {
-class CMenuTutorial : public MENU_COMMON::CModeScreen {
-public:
-    CMenuTutorial() : CModeScreen(3) {}
-};
-}  // namespace MENU_TUTORIAL
-
 namespace MENU_VICTORY {
 class CMenuVictory : public MENU_COMMON::CModeScreen {
 public:
     CMenuVictory() : CModeScreen(3) {}
 };
 }  // namespace MENU_VICTORY
-
-namespace MENU_TOURNAMENT {
-class CMenuTournament : public MENU_COMMON::CModeScreen {
-public:
-    CMenuTournament() : CModeScreen(0) {}
-    void OnTopLoop(bool first) {
-        bFirst = first ? 1 : 0;
-        CModeScreen::OnTopLoop();
-    }
-    u8 bFirst = 0;
-};
-// The bracket's current stage (0 first) and its number of stages.
-int GetStage();
-int GetStageNum();
-}  // namespace MENU_TOURNAMENT
-
-namespace MENU_TOURNAMENTTABLE {
-class CMenuTournamentTable : public MENU_COMMON::CModeScreen {
-public:
-    CMenuTournamentTable() : CModeScreen(0) {}
-};
-}  // namespace MENU_TOURNAMENTTABLE
 
 namespace MENU_TRAININGRECORD {
 class CMenuTrainingRecord {

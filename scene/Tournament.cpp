@@ -11,6 +11,8 @@
 #include "library/klv_file.h"
 #include "library/klv_work.h"
 #include "menu/ModeMenus.h"
+#include "menu/MenuTournamentTable.h"
+#include "scene/Tournament.h"
 #include "scene/mapsys.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuBG.h"
@@ -34,7 +36,7 @@ public:
 
 CMapprgTournament* g_pMapTemp;
 
-bool idle(const MENU_COMMON::CModeScreen* m) { return m->pTask == nullptr || m->pTask->IsEmpty(); }
+bool idle(const KIT_UTILITY::CSSMenuComponent* m) { return m->pTask == nullptr || m->pTask->IsEmpty(); }
 
 void thDataLoad() {
     g_pMapTemp->OnDatset();
@@ -80,9 +82,9 @@ void logic() {
         }
         return;
     }
-    if (h->pTable == nullptr) return;
+    if (h->pTable == nullptr || h->pTable->pMain == nullptr) return;
     h->pTable->OnLoop1();
-    if (appFadeIsBusy() || !idle(h->pTable)) return;
+    if (appFadeIsBusy() || !idle(h->pTable->pMain) || (app_wk.flag & APPF_MCHG)) return;
     switch (h->pTable->nResult) {
     case 0:
         if (h->pEntry == nullptr) break;
@@ -98,6 +100,11 @@ void logic() {
 }
 
 }  // namespace
+
+MENU_TOURNAMENT::CMenuTournament* Tournament_GetEntry() { return g_pMapTemp != nullptr ? g_pMapTemp->pEntry : nullptr; }
+MENU_TOURNAMENTTABLE::CMenuTournamentTable* Tournament_GetTable() {
+    return g_pMapTemp != nullptr ? g_pMapTemp->pTable : nullptr;
+}
 
 void mpprg_tournament(int step) {
     switch (step) {

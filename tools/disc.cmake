@@ -138,6 +138,22 @@ foreach(src IN LISTS disc_dc_srcs)
     VERBATIM)
   list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/${stem}.bin)
 endforeach()
+# The tutorial's lectures (mklecture, its texts checked against the font): gen:dc40113.bin.
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/dc40113.bin
+  COMMAND mklecture ${PROJECT_SOURCE_DIR}/data/disc/lecture.txt ${GAME_DISC_GEN}/font0.bin ${GAME_DISC_GEN}/dc40113.bin
+  DEPENDS mklecture ${PROJECT_SOURCE_DIR}/data/disc/lecture.txt ${GAME_DISC_GEN}/font0.bin
+  COMMENT "Making the tutorial's lectures"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/dc40113.bin)
+# The options' password table (mkpassword, through the game's scrambling): gen:password.bin.
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/password.bin
+  COMMAND mkpassword ${PROJECT_SOURCE_DIR}/data/disc/password.txt ${GAME_DISC_GEN}/password.bin
+  DEPENDS mkpassword ${PROJECT_SOURCE_DIR}/data/disc/password.txt
+  COMMENT "Making the options' password table"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/password.bin)
 # The project's own UI pictures from their descriptions (mkart): data/art/NAME.art makes gen:NAME.tex.
 # One mkart draws a batch of 32 (some 200 pictures).
 file(GLOB disc_art_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/art/*.art)

@@ -1,32 +1,31 @@
 // The mode menus' wrapper programs: each screen's end mapped to its successor.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/mchg.h"
 #include "app/task.h"
 #include "app/work.h"
 #include "library/klv_work.h"
-#include "library/tests/lib_testing.h"
+#include "app/tests/master_boot.h"
 #include "menu/ModeMenus.h"
 #include "platform/addr.h"
+#include "scene/MenuProgram.h"
 #include "scene/mapsys.h"
 
 namespace {
 
 class Wrappers : public ::testing::Test {
 protected:
+    // The real screens load from the sample disc.
     static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(libtest::start2D());
-        constexpr u32 kPool = 0x100000;
-        u8* pool = (u8*)klvMemGet(kPool + 64, 64, 1);
-        ASSERT_NE(pool, nullptr);
-        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-        app_wk.gwork_end = app_wk.gwork_base + kPool;
-        app_wk.gwork_sp = 32;
-        klvsys.mcb_buf = (u8*)klvMemGet(0x10000, 32, 1);  // the training record opens a load-cache block
-        klvsys.mcb_buf_size = 0x10000;
-        MCHGInit();
+        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+        SprAnim_Initialize();
     }
     void SetUp() override {
+        static const s8 sp = app_wk.gwork_sp;
+        app_wk.gwork_top = app_wk.gwork_reset;
+        app_wk.gwork_sp = sp;
         app_wk.flag = 0;
         g_ModeMenuEnd = {1, 0, 0};
         g_taskMCHG.Clear();
@@ -34,8 +33,9 @@ protected:
     void TearDown() override { g_ModeMenuEnd = {1, 0, 0}; }
 
     // Runs a program from its data set to the first frame that changes the program; the loader
-    // entry, when it registers one, runs in place.
-    void run(MAPPRG prg, int h, int l, int fromH, int fromL) {
+    // entry, when it registers one, runs in place. `ended` stands in for the screen's own end
+    // once its top loop has run.
+    void run(MAPPRG prg, int h, int l, int fromH, int fromL, const std::function<void()>& ended = nullptr) {
         cur_maph = h;
         cur_mapl = l;
         last_maph = fromH;
@@ -45,6 +45,7 @@ protected:
         if (app_wk.loader_a != nullptr) app_wk.loader_a();
         app_wk.loader_a = nullptr;
         prg(MAPPRG_TOPLOOP);
+        if (ended) ended();
         for (int i = 0; i < 4 && !(app_wk.flag & APPF_MCHG); i++) {
             prg(MAPPRG_EXEC);
             prg(MAPPRG_DRAW);
@@ -69,9 +70,14 @@ TEST_F(Wrappers, OptionsByResultAndChange) {
     };
     for (const Case& c : cases) {
         SetUp();
-        g_ModeMenuEnd.result = c.result;
-        g_ModeMenuEnd.changed = c.changed;
-        run(mpprg_setting, 2, 14, 2, 7);
+        // the screen's result and saved flag as its last step leaves them
+        run(mpprg_setting, 2, 14, 2, 7, [&] {
+            MENU_SETTING::CMenuSetting* m = MAPPRG_MENU<MENU_SETTING::CMenuSetting>::menu();
+            ASSERT_NE(m, nullptr);
+            m->nResult = c.result;
+            m->bChanged = c.changed;
+            m->pTask->Clear();
+        });
         EXPECT_EQ(cur_maph, c.h) << c.result;
         EXPECT_EQ(cur_mapl, c.l) << c.result;
         EXPECT_EQ(autosave(), c.autosave) << c.result << " " << int(c.changed);
@@ -88,7 +94,12 @@ TEST_F(Wrappers, TutorialReturnsWhereItCameFrom) {
     };
     for (const Case& c : cases) {
         SetUp();
-        run(mpprg_tutorial, 2, 15, c.fromH, c.fromL);
+        // the end question answered: the screen's stack empties
+        run(mpprg_tutorial, 2, 15, c.fromH, c.fromL, [] {
+            MENU_TUTORIAL::CMenuTutorial* m = MAPPRG_MENU<MENU_TUTORIAL::CMenuTutorial>::menu();
+            ASSERT_NE(m, nullptr);
+            m->pTask->Clear();
+        });
         EXPECT_TRUE(app_wk.flag & APPF_MCHG) << c.fromL;
         EXPECT_EQ(cur_maph, c.h) << c.fromL;
         EXPECT_EQ(cur_mapl, c.l) << c.fromL;

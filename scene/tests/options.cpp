@@ -1,0 +1,415 @@
+// The options program in-process on the sample disc: the sound and game pages editing the user's
+// option block, what leaving with or without saving keeps, and the password table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "app/mchg.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/task.h"
+#include "app/tests/master_boot.h"
+#include "app/work.h"
+#include "library/klv_pad.h"
+#include "library/klv_work.h"
+#include "library/wii_pad.h"
+#include "ui/ClubroomComment.h"
+#include "library/wii_video.h"
+#include "menu/MenuSetting.h"
+#include "menu/MenuTutorial.h"
+#include "menu/SettingPassword.h"
+#include "platform/endian.h"
+#include "scene/MenuProgram.h"
+#include "scene/mapsys.h"
+#include "scene/tests/front_testing.h"
+#include "scene/tests/program_testing.h"
+#include "ui/NameWindow.h"
+#include "ui/Popup.h"
+
+namespace {
+
+using namespace MENU_SETTING;
+using PRG = MAPPRG_MENU<CMenuSetting>;
+
+class OptionsMenu : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(progtest::boot()); }
+    void SetUp() override {
+        progtest::fresh(1);
+        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+        g_Savedata_Usr.vol_bgm = 500;
+        g_Savedata_Usr.vol_se = 750;
+        g_Savedata_Usr.vol_voice = 1000;
+        g_Savedata_Usr.rumble = 1;
+        g_Savedata_Usr.option = 0x15F;
+        g_Savedata_Usr.play_unit = 1234;
+        SavedataSys()->cur_slot = 0;
+        g_sDataUser = -1;
+        Setting_ApplySound();
+    }
+    void TearDown() override { stop(); }
+
+    void start() { prg.start(2, 14, 2, 7); }
+    void stop() { prg.stop(); }
+    static CMenuSetting* menu() { return PRG::menu(); }
+    static u32 btn(int b) { return appButtonMask(b, wiiConGetExtension(0)); }
+    bool frame(u32 p = 0, u32 rep = 0) {
+        const u32 now[4] = {p, 0, 0, 0};
+        return prg.frame(now, rep);
+    }
+    bool until(const std::function<bool()>& cond, int max = 600) { return prg.until(cond, max); }
+    void settle(int n = 30) { until([] { return false; }, n); }
+    static int depth(const KIT_UTILITY::CSSMenuComponent* c) { return c->pTask->capacity - c->pTask->top; }
+    // The top page waits in its loop (its stack: in, loop, out less the in).
+    bool at_top() {
+        return until([] { return menu()->pSet0 != nullptr && menu()->pSet0->bVisible && depth(menu()->pSet0) == 2 && depth(menu()) == 1; });
+    }
+    bool in_page(const CMenuSettingPage* g) {
+        return until([g] { return g->bVisible && depth(g) == 1; });
+    }
+    // Answers the open question: the first choice or the second.
+    void answer(bool first) {
+        ASSERT_TRUE(until([] { return menu()->pSet0->pOpen != nullptr; }));
+        settle();
+        if (first) frame(PAD_UP);
+        frame(btn(BTN_OK));
+        settle(20);
+    }
+
+    progtest::Program prg{mpprg_setting};
+    fronttest::ProgramLog programs;
+};
+
+TEST_F(OptionsMenu, LeavingWithoutSavingPutsBackTheEntryCopy) {
+    start();
+    const SAVEDATA_USR entry = g_Savedata_Usr;
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    EXPECT_EQ(menu()->pSet1->aValue[0], 2);
+    frame(PAD_RIGHT);
+    EXPECT_EQ(u16(g_Savedata_Usr.vol_bgm), 750);
+    EXPECT_EQ(klvwk.volume[KLV_VOL_BGM], 750);
+    frame(btn(BTN_OK));  // accepted
+    ASSERT_TRUE(at_top());
+    g_Savedata_Usr.play_unit = 1300;  // time goes on meanwhile
+    frame(btn(BTN_CANCEL));
+    ASSERT_NO_FATAL_FAILURE(answer(false));  // save? no
+    ASSERT_NO_FATAL_FAILURE(answer(true));   // leave without saving? yes
+    ASSERT_TRUE(until([] { return false; }, 300) || !programs.empty());
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 7, 47}));
+    EXPECT_EQ(u32(g_Savedata_Usr.play_unit), 1300u) << "the time played stays";
+    g_Savedata_Usr.play_unit = entry.play_unit;
+    EXPECT_EQ(std::memcmp(&g_Savedata_Usr, &entry, sizeof entry), 0);
+    EXPECT_EQ(klvwk.volume[KLV_VOL_BGM], 500);
+}
+
+TEST_F(OptionsMenu, VibrationOffThenCancelLeavesItOn) {
+    start();
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    for (int i = 0; i < 3; i++) frame(PAD_DOWN);
+    frame(PAD_RIGHT);
+    ASSERT_TRUE(until([] { return menu()->pSet1->aValue[3] == 1; }));
+    EXPECT_EQ(u16(g_Savedata_Usr.rumble), 0);
+    EXPECT_EQ(klvwk.vib_off, 1);
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(at_top());
+    EXPECT_EQ(u16(g_Savedata_Usr.rumble), 1);
+    EXPECT_EQ(klvwk.vib_off, 0);
+}
+
+TEST_F(OptionsMenu, SoundLevelsAreVolumesInQuarters) {
+    const struct {
+        u16 volume;
+        s8 level;
+    } cases[] = {{0, 0}, {249, 0}, {250, 1}, {999, 3}, {1000, 4}};
+    for (const auto& c : cases) {
+        SetUp();
+        g_Savedata_Usr.vol_se = c.volume;
+        start();
+        ASSERT_TRUE(at_top());
+        frame(PAD_DOWN);
+        frame(btn(BTN_OK));
+        ASSERT_TRUE(in_page(menu()->pSet1));
+        EXPECT_EQ(menu()->pSet1->aValue[1], c.level) << c.volume;
+        stop();
+    }
+}
+
+TEST_F(OptionsMenu, GamePageDefaultKeepsExtraTimeAndShootOut) {
+    for (u16 rule : {u16(0x000), u16(0x003), u16(0x001)}) {
+        SetUp();
+        g_Savedata_Usr.option = rule;
+        start();
+        ASSERT_TRUE(at_top());
+        frame(btn(BTN_OK));  // item 0: the game page
+        ASSERT_TRUE(in_page(menu()->pSet3));
+        frame(btn(BTN_SETTING));
+        ASSERT_TRUE(at_top()) << "the default step closes the page as accepted";
+        EXPECT_EQ(u16(g_Savedata_Usr.option) & 0x3, rule & 0x3) << rule;
+        EXPECT_EQ(u16(g_Savedata_Usr.option) & 0x15C, 0x15C) << rule;
+        stop();
+    }
+}
+
+TEST_F(OptionsMenu, WithoutSaveDataTheSaveItemIsRefused) {
+    app_wk.flag |= APPF_NOSAVE;
+    start();
+    ASSERT_TRUE(at_top());
+    frame(PAD_UP);  // wraps to item 4
+    ASSERT_EQ(menu()->pSet0->nCursor, 4);
+    frame(btn(BTN_OK));
+    settle(60);
+    EXPECT_EQ(menu()->pSet0->nResult, 0);
+    EXPECT_EQ(depth(menu()->pSet0), 2) << "still in the loop";
+    EXPECT_TRUE(programs.empty());
+}
+
+// ---- The password table the tool made ----
+
+class OptionsMenuPassword : public OptionsMenu {
+protected:
+    // Types a word as the name window's result and confirms it.
+    void enter(const char* word) {
+        stNameWindow* n = menu()->pName;
+        n->setName(word);
+        n->modeSwitch.lPrevMode = stNameWindow::M_DECIDE;
+        n->modeSwitch.lMode = stNameWindow::M_FINISHED;
+        std::snprintf(n->name, sizeof n->name, "%s", word);
+    }
+};
+
+TEST_F(OptionsMenuPassword, ToolMadeTableUnlocksOnceAndPadsShortWords) {
+    start();
+    ASSERT_TRUE(at_top());
+    ASSERT_TRUE(menu()->bPassword) << "the sample's table reads";
+    const SETTING_PASSWORD_TABLE& t = menu()->password;
+    // a listed word finds its slot; a word that is its first letters does not
+    EXPECT_EQ(SettingPassword_Find(t, "KICKOFF"), 0);
+    EXPECT_EQ(SettingPassword_Find(t, "EXTRATIME"), 7);
+    EXPECT_EQ(SettingPassword_Find(t, "KICK"), -1);
+    EXPECT_EQ(SettingPassword_Find(t, "KICKOFFX"), -1);
+    // a short word compares as its zero-padded 16 bytes
+    char padded[17] = "CORNER";
+    EXPECT_EQ(SettingPassword_Find(t, padded), 2);
+    u8 a[SETTING_PASSWORD_LEN], b[SETTING_PASSWORD_LEN];
+    SettingPassword_Scramble("CORNER", a);
+    SettingPassword_Scramble("CORNER\0\0\0\0", b);
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+    // the first use unlocks the player, the second reports it
+    const int player = t.player[0];
+    ASSERT_FALSE(Savedata_ChkPlayerFlag(player, 0));
+    for (int i = 0; i < 3; i++) frame(PAD_DOWN);  // item 3
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([] { return menu()->pName != nullptr && menu()->pTask->capacity - menu()->pTask->top == 2; }));
+    frame();
+    enter("KICKOFF");
+    ASSERT_TRUE(until([] { return menu()->pPassOpen != nullptr; }));
+    EXPECT_EQ(menu()->pPassOpen, menu()->pPassOk);
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(player, 0));
+    settle();
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(at_top());
+    EXPECT_EQ(menu()->pSet0->nCursor, 3) << "the cursor stays on the password";
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([] { return menu()->pTask->capacity - menu()->pTask->top == 2; }));
+    frame();
+    enter("KICKOFF");
+    ASSERT_TRUE(until([] { return menu()->pPassOpen != nullptr; }));
+    EXPECT_EQ(menu()->pPassOpen, menu()->pPassNg) << "already unlocked";
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(player, 0));
+}
+
+TEST(OptionsPasswordFile, ReaderRefusesOtherSizesAndPlayers) {
+    u8 file[SETTING_PASSWORD_FILE] = {};
+    SETTING_PASSWORD_TABLE t{};
+    EXPECT_TRUE(SettingPassword_Read(file, sizeof file, &t));
+    EXPECT_FALSE(SettingPassword_Read(file, sizeof file - 1, &t));
+    EXPECT_FALSE(SettingPassword_Read(nullptr, sizeof file, &t));
+    put_be32(file + SETTING_PASSWORDS * SETTING_PASSWORD_SLOT + 4 * 3, 412);
+    EXPECT_FALSE(SettingPassword_Read(file, sizeof file, &t));
+    put_be32(file + SETTING_PASSWORDS * SETTING_PASSWORD_SLOT + 4 * 3, 411);
+    EXPECT_TRUE(SettingPassword_Read(file, sizeof file, &t));
+    EXPECT_EQ(t.player[3], 411);
+}
+
+}  // namespace
+
+namespace {
+
+using MENU_TUTORIAL::CMenuTutorial;
+using TPRG = MAPPRG_MENU<CMenuTutorial>;
+
+// The tutorial program from the options, on the sample's lectures.
+class TutorialMenu : public OptionsMenu {
+protected:
+    void TearDown() override {
+        stopTutorial();
+        OptionsMenu::TearDown();
+        extension_typ[0] = -1;
+    }
+    void startTutorial(int ext) {
+        extension_typ[0] = s8(ext);
+        tprg.start(2, 15, 2, 14);
+    }
+    void stopTutorial() { tprg.stop(); }
+    static CMenuTutorial* tut() { return TPRG::menu(); }
+    // Newly pressed (`now`) and repeated (`rep`) words for one frame.
+    bool tframe(u32 now = 0, u32 rep = 0) {
+        const u32 p[4] = {now, 0, 0, 0};
+        return tprg.frame(p, rep);
+    }
+    bool tuntil(const std::function<bool()>& cond, int max = 600) { return tprg.until(cond, max); }
+    // The topic list waits for input (its stack: the loop and the out-step).
+    bool in_list() { return tuntil([] { return depth(tut()) == 2; }) && tframe(); }
+    bool in_lecture() { return tuntil([] { return depth(tut()) == 4 && tut()->pWindow->bVisible && !tut()->pWindow->SlotEnded(1); }); }
+    // Opens topic t from the top of the list.
+    bool open_topic(int t) {
+        if (!in_list()) return false;
+        for (int i = 0; i < t; i++) tframe(PAD_DOWN);
+        tframe(btn(BTN_OK));
+        return in_lecture() && tframe();
+    }
+    progtest::Program tprg{mpprg_tutorial};
+};
+
+TEST_F(TutorialMenu, ControllerPagesStartInTheLayoutOfTheFirstRemote) {
+    const struct {
+        int ext, layout;
+    } cases[] = {{2, 0}, {1, 2}, {0, 1}, {-1, 1}};
+    for (const auto& c : cases) {
+        startTutorial(c.ext);
+        EXPECT_EQ(tut()->nController, c.layout) << c.ext;
+        EXPECT_EQ(tut()->nLast, 5) << "the sample's six topics";
+        stopTutorial();
+    }
+}
+
+TEST_F(TutorialMenu, OkCompletesTheCommentAndRightTurnsEvenWhileTyping) {
+    startTutorial(1);
+    ASSERT_TRUE(open_topic(1));
+    ASSERT_EQ(tut()->nPageNum, 2);
+    ASSERT_TRUE(tut()->pComment->IsTyping());
+    tframe(btn(BTN_OK));
+    EXPECT_FALSE(tut()->pComment->IsTyping()) << "the comment shows whole";
+    EXPECT_EQ(tut()->nPage, 0) << "without turning";
+    tframe(btn(BTN_OK));
+    EXPECT_EQ(tut()->nPage, 1) << "a second OK turns";
+    tframe(PAD_LEFT);
+    EXPECT_EQ(tut()->nPage, 0);
+    ASSERT_TRUE(tut()->pComment->IsTyping());
+    tframe(PAD_RIGHT);
+    EXPECT_EQ(tut()->nPage, 1) << "right turns while typing";
+    tframe(PAD_RIGHT);
+    EXPECT_EQ(tut()->nPage, 1) << "the last page stays";
+}
+
+TEST_F(TutorialMenu, SettingButtonSwitchesTheLayoutOnControllerPagesOnly) {
+    startTutorial(1);
+    ASSERT_TRUE(open_topic(1));  // page 0 is worded for the controller
+    tframe(btn(BTN_SETTING));
+    ASSERT_TRUE(tuntil([] { return depth(tut()) == 4; }));
+    EXPECT_EQ(tut()->nController, 0) << "from Nunchuk (2) to the Classic Controller (0)";
+    tframe(btn(BTN_OK));
+    tframe(btn(BTN_OK));
+    ASSERT_EQ(tut()->nPage, 1);  // a page for every controller
+    tframe(btn(BTN_SETTING));
+    settle(30);
+    EXPECT_EQ(tut()->nController, 0);
+}
+
+TEST_F(TutorialMenu, FreshUpOnTheFirstTopicWrapsAndARepeatDoesNot) {
+    startTutorial(1);
+    ASSERT_TRUE(in_list());
+    tframe(0, PAD_UP);  // held: the repeat alone
+    EXPECT_EQ(tut()->nCursor, 0);
+    tframe(PAD_UP);
+    EXPECT_EQ(tut()->nCursor, 5);
+    EXPECT_EQ(tut()->nScroll, 1) << "last - 4";
+    tframe(PAD_DOWN);
+    EXPECT_EQ(tut()->nCursor, 0);
+    EXPECT_EQ(tut()->nScroll, 0);
+    // a list of fewer than five topics has nothing to scroll
+    tut()->data.topicNum = 3;
+    tut()->nLast = 2;
+    tframe(PAD_UP);
+    EXPECT_EQ(tut()->nCursor, 2);
+    EXPECT_EQ(tut()->nScroll, 0);
+}
+
+TEST_F(TutorialMenu, TheEndQuestionsFirstChoiceEndsIt) {
+    startTutorial(1);
+    ASSERT_TRUE(in_list());
+    tframe(btn(BTN_CANCEL));
+    ASSERT_TRUE(tuntil([] { return tut()->bPopup && tut()->pPopup->bOpen; }));
+    EXPECT_EQ(tut()->nHelp, 979);
+    for (int i = 0; i < 30; i++) tframe();
+    tframe(PAD_UP);
+    tframe(btn(BTN_OK));
+    ASSERT_TRUE(tuntil([] { return false; }, 300) || !programs.empty());
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 14, 15})) << "back to the options";
+}
+
+TEST(TutorialText, FormatsTakeOneStringAndAnythingElseLiterally) {
+    const struct {
+        const char* fmt;
+        const char* arg;
+        const char* want;
+    } cases[] = {
+        {"%s to pass", "A", "A to pass"}, {"no argument", "A", "no argument"}, {"100%% sure %s", "x", "100% sure x"},
+        {"%d goals", "A", "%d goals"},   {"%s and %s", "A", "%s and %s"},    {"%s", nullptr, "%s"},
+        {"%n%s", "A", "%n%s"},           {"end %", "A", "end %"},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        Tutorial_Format(out, sizeof out, c.fmt, c.arg);
+        EXPECT_STREQ(out, c.want) << c.fmt;
+    }
+    char small[4];
+    Tutorial_Format(small, sizeof small, "%sxyz", "abc");
+    EXPECT_STREQ(small, "abc");
+}
+
+}  // namespace
+
+namespace {
+
+// Options to the sound page, then to the tutorial, a lecture, and back to the options.
+TEST_F(TutorialMenu, OptionsSoundPageTutorialLectureAndBack) {
+    start();
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);  // the tutorial
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([] { return false; }, 300) || !programs.empty());
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 15, 47}));
+    stop();
+    programs.clear();
+    startTutorial(1);
+    ASSERT_TRUE(open_topic(2));
+    EXPECT_EQ(tut()->nPageNum, 2);
+    tframe(btn(BTN_CANCEL));  // the lecture goes, the list returns
+    ASSERT_TRUE(in_list());
+    EXPECT_EQ(tut()->nCursor, 2);
+    tframe(btn(BTN_CANCEL));
+    ASSERT_TRUE(tuntil([] { return tut()->bPopup && tut()->pPopup->bOpen; }));
+    for (int i = 0; i < 30; i++) tframe();
+    tframe(PAD_UP);
+    tframe(btn(BTN_OK));
+    ASSERT_TRUE(tuntil([] { return false; }, 300) || !programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 14, 15}));
+}
+
+}  // namespace

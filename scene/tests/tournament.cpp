@@ -1,0 +1,434 @@
+// The tournament program in-process on the sample disc: the entry windows and the entries they
+// make, the bracket's draw, its matches, the auto battle's odds, resuming after a match and the
+// champion screen's way on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "app/mchg.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/task.h"
+#include "app/tests/master_boot.h"
+#include "app/work.h"
+#include "library/klv_calc.h"
+#include "library/klv_pad.h"
+#include "library/klv_work.h"
+#include "library/wii_pad.h"
+#include "library/wii_video.h"
+#include "match/MatchSetting.h"
+#include "menu/MenuTeamSelectQX_local.h"
+#include "menu/MenuTournament.h"
+#include "menu/MenuTournamentTable.h"
+#include "platform/endian.h"
+#include "platform/os/os.h"
+#include "scene/Tournament.h"
+#include "scene/mapsys.h"
+#include "scene/tests/front_testing.h"
+#include "scene/tests/program_testing.h"
+#include "ui/MenuCsrPointer.h"
+#include "ui/Popup.h"
+
+namespace {
+
+using namespace MENU_TOURNAMENTTABLE;
+using MENU_TOURNAMENT::CMenuTournament;
+
+constexpr u32 kDown = PAD_DOWN;
+
+class Tournament : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(progtest::boot()); }
+    void SetUp() override {
+        progtest::fresh(3);
+        TEAMSELECT_QX::gpMenuTeamSelectQX_Work = nullptr;
+        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+        for (int t = 1; t <= 24; t++) Savedata_SetFlag(49 + t, true);
+        MatchSetting_Init();
+        for (int u = 0; u < 4; u++) app_wk.user_contype[u] = 0;
+        klvRndInit(7);
+    }
+    void TearDown() override { stop(); }
+
+    void start(int l) { prg.start(2, l, 2, 7); }
+    void stop() { prg.stop(); }
+    static u32 ok(int c) { return appButtonMask(BTN_OK, wiiConGetExtension(c)); }
+    static u32 cancel(int c) { return appButtonMask(BTN_CANCEL, wiiConGetExtension(c)); }
+    // One frame with these newly pressed words per controller.
+    bool frame(u32 p0 = 0, u32 p1 = 0, u32 p2 = 0, u32 p3 = 0) {
+        const u32 p[4] = {p0, p1, p2, p3};
+        return prg.frame(p);
+    }
+    bool until(const std::function<bool()>& cond, int max = 600) { return prg.until(cond, max); }
+    // Presses `p` on controller c every few frames until the condition holds.
+    bool press_until(int c, u32 p, const std::function<bool()>& cond, int max = 600) {
+        for (int i = 0; i < max; i++) {
+            if (cond()) return true;
+            u32 pads[4] = {};
+            if (i % 4 == 0) pads[c] = p;
+            if (!frame(pads[0], pads[1], pads[2], pads[3])) return cond();
+        }
+        return cond();
+    }
+
+    progtest::Program prg{mpprg_tournament};
+    fronttest::ProgramLog programs;
+};
+
+// ---- Entry ----
+
+class TournamentEntry : public Tournament {
+protected:
+    static CMenuTournament* menu() { return Tournament_GetEntry(); }
+    static MENU_TOURNAMENT::CMenuTournamentEntry* entry() { return menu()->pEntry; }
+    static int state(int c) { return entry()->pIcon[c]->nState; }
+    // The entry loop has started (its first frame puts the cursors home).
+    bool in_loop() {
+        const bool ok = until([] {
+            const cTASK* t = entry()->pTask;
+            return entry()->bVisible && !t->IsEmpty() && t->capacity - t->top == 1 && entry()->aRect[3][2] > 0;
+        });
+        frame();
+        return ok;
+    }
+    // Points controller c at window w and drops its icon there.
+    void drop(int c, int w) {
+        const s32* r = entry()->aRect[w];
+        MenuCsrPointer_SetCsr(c, (r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+        frame();
+        u32 p[4] = {};
+        p[c] = ok(c);
+        frame(p[0], p[1], p[2], p[3]);
+    }
+    bool question_open() { return until([] { return entry()->pStart->bOpen && entry()->pStart->sPhase != 0; }); }
+    void answer_start(bool yes) {
+        ASSERT_TRUE(question_open());
+        until([] { return false; }, 30);  // the popup opens
+        if (!yes) frame(kDown);
+        frame(ok(0));
+    }
+};
+
+TEST_F(TournamentEntry, WindowsMakeEntriesInWindowOrder) {
+    start(16);
+    ASSERT_TRUE(in_loop());
+    EXPECT_EQ(state(0), 4);  // the first controller starts joined
+    EXPECT_EQ(state(1), 2);
+    EXPECT_EQ(state(3), 1);
+    frame(0, ok(1), ok(2));
+    EXPECT_EQ(state(1), 4);
+    EXPECT_EQ(state(2), 4);
+    drop(0, 1);
+    drop(2, 1);
+    drop(1, 3);
+    ASSERT_NO_FATAL_FAILURE(answer_start(true));
+    ASSERT_TRUE(until([] { return menu()->pSelect->bVisible; }));
+    const TOURNAMENT_INFO* info = Tournament_Info();
+    ASSERT_EQ(info->entry_count, 2);
+    EXPECT_EQ(info->entry[0].window, 1);
+    EXPECT_EQ(info->entry[0].count, 2);
+    EXPECT_EQ(info->entry[0].mask, 0b101);
+    EXPECT_EQ(info->entry[1].window, 3);
+    EXPECT_EQ(info->entry[1].count, 1);
+    EXPECT_EQ(info->entry[1].mask, 0b010);
+}
+
+TEST_F(TournamentEntry, FirstControllerAloneAndOtherAnswers) {
+    klvwk.pad[1].kind = klvwk.pad[2].kind = PAD_KIND_NONE;
+    start(16);
+    ASSERT_TRUE(in_loop());
+    drop(0, 2);
+    // anything but the first choice takes the icons out of their windows again
+    ASSERT_NO_FATAL_FAILURE(answer_start(false));
+    ASSERT_TRUE(until([] { return !entry()->pStart->bOpen; }));
+    frame();
+    EXPECT_EQ(state(0), 4);
+    for (const auto* w : entry()->pWindow) EXPECT_EQ(w->pSlot[0], nullptr);
+    drop(0, 0);
+    ASSERT_NO_FATAL_FAILURE(answer_start(true));
+    ASSERT_TRUE(until([] { return menu()->pSelect->bVisible; }));
+    const TOURNAMENT_INFO* info = Tournament_Info();
+    ASSERT_EQ(info->entry_count, 1);
+    EXPECT_EQ(info->entry[0].window, 0);
+    EXPECT_EQ(info->entry[0].count, 1);
+    EXPECT_EQ(info->entry[0].mask, 1);
+}
+
+TEST_F(TournamentEntry, JoinedIconOutsideAWindowHoldsTheQuestionBack) {
+    start(16);
+    ASSERT_TRUE(in_loop());
+    frame(0, ok(1));
+    drop(0, 0);
+    EXPECT_FALSE(until([] { return entry()->pStart->bOpen != 0; }, 60)) << "controller 1 has not entered";
+    frame(0, cancel(1));  // back to waiting: the question may come
+    EXPECT_EQ(state(1), 2);
+    EXPECT_TRUE(question_open());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Bracket ----
+
+class TournamentBracket : public Tournament {
+protected:
+    static CMenuTournamentTableMain* table() { return Tournament_GetTable()->pMain; }
+    static TOURNAMENT_INFO* info() { return Tournament_Info(); }
+    // A fresh record: entries given as (team, controller mask) in order.
+    static void entries(int kind, std::initializer_list<std::pair<int, int>> list) {
+        std::memset(static_cast<void*>(info()), 0, sizeof *info());
+        info()->kind = u8(kind);
+        for (const auto& [team, mask] : list) {
+            TOURNAMENT_ENTRY& e = info()->entry[info()->entry_count];
+            e.window = info()->entry_count;
+            e.team = e.emblem_team = team;
+            e.mask = mask;
+            e.count = __builtin_popcount(unsigned(mask));
+            info()->entry_count++;
+        }
+    }
+    // A running record with the four places of a four-team cup filled: entry index or -(team).
+    static void placed(std::initializer_list<int> places, int current) {
+        int n = 0;
+        for (int p : places) {
+            s32* node = info()->node[n++];
+            node[1] = node[2] = p >= 0 ? info()->entry[p].team : -p;
+            node[3] = p >= 0 ? p : -1;
+        }
+        for (int i = n; i < TOURNAMENT_NODES; i++) info()->node[i][3] = -1;
+        info()->running = 1;
+        info()->current = s16(current);
+    }
+    // OK on every controller until the program changes or the condition holds.
+    bool play_on(const std::function<bool()>& cond, int max = 3000) {
+        for (int i = 0; i < max; i++) {
+            if (cond()) return true;
+            const u32 p = i % 6 == 0 ? ok(0) : 0;
+            if (!frame(p, i % 6 == 0 ? ok(1) : 0, i % 6 == 0 ? ok(2) : 0, i % 6 == 0 ? ok(3) : 0)) return cond();
+        }
+        return cond();
+    }
+    static bool changed() { return (app_wk.flag & APPF_MCHG) != 0; }
+};
+
+TEST_F(TournamentBracket, FourTeamCupWithOneEntryDrawsComputerTeamsAndPlaysItsSemiFinal) {
+    entries(0, {{5, 1}});
+    start(19);
+    ASSERT_TRUE(play_on([] { return changed(); }));
+    std::set<int> com;
+    for (int n = 0; n < 4; n++) {
+        const s32* node = info()->node[n];
+        if (node[3] == 0) continue;
+        EXPECT_EQ(node[3], -1);
+        EXPECT_TRUE(node[1] >= 1 && node[1] <= 24 && node[1] != 5) << node[1];
+        com.insert(node[1]);
+    }
+    EXPECT_EQ(com.size(), 3u) << "three distinct computer teams";
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 2, 7}));
+    EXPECT_EQ(match_setting.game_mode, 2);
+    EXPECT_EQ(info()->running, 1);
+    const int semi = info()->current;
+    const int mine = info()->node[m_st4Match[semi][MR_FIRST]][3] == 0 ? 0 : 1;
+    EXPECT_EQ(MatchSetting_GetSide(0), mine);
+    EXPECT_EQ(MatchSetting_GetSide(1), 3);
+
+    // back from the match as the match end comes back: the entry won
+    stop();
+    programs.clear();
+    match_setting.win_lose = s8(mine == 0 ? 1 : -1);
+    start(19);
+    ASSERT_TRUE(until([&] { return info()->current == semi + 1; }, 600));
+    EXPECT_EQ(table()->node[m_st4Match[semi][MR_WINNER]].entry, 0) << "the entry moved on";
+}
+
+TEST_F(TournamentBracket, WinLoseZeroReplaysTheSameMatch) {
+    entries(0, {{5, 1}});
+    placed({0, -7, -8, -9}, 0);
+    match_setting.win_lose = 0;
+    start(19);
+    ASSERT_TRUE(play_on([] { return changed(); }));
+    EXPECT_EQ(info()->current, 0);
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 2, 7}));
+}
+
+TEST_F(TournamentBracket, TwoEntriesMeetingPlayTheTwoSidedFlow) {
+    entries(0, {{5, 1}, {6, 2}});
+    placed({0, 1, -7, -8}, 0);
+    start(19);
+    ASSERT_TRUE(play_on([] { return changed(); }));
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 3, 7}));
+    EXPECT_EQ(MatchSetting_GetSide(0), 0);
+    EXPECT_EQ(MatchSetting_GetSide(1), 1);
+}
+
+TEST_F(TournamentBracket, EightTeamCupNeverPairsTwoEntriesFirst) {
+    klvwk.pad[3].kind = PAD_KIND_WII;
+    for (int seed : {1, 2, 3}) {
+        SetUp();
+        klvwk.pad[3].kind = PAD_KIND_WII;
+        klvRndInit(u32(seed));
+        entries(1, {{1, 1}, {2, 2}, {3, 4}, {4, 8}});
+        start(20);
+        // each entry stops its wheel after a while
+        for (int e = 0; e < 4; e++) {
+            ASSERT_TRUE(until([e] {
+                const CMenuTournamentTableMain* m = table();
+                return m->nEntry == e && m->nTimer <= 0 && m->node[m->nHighlight].entry == e;
+            }, 300));
+            for (int i = 0; i < 7 + 5 * e + seed; i++) frame();
+            u32 p[4] = {};
+            p[e] = ok(e);
+            frame(p[0], p[1], p[2], p[3]);
+        }
+        ASSERT_TRUE(until([] {
+            for (int n = 0; n < 8; n++)
+                if (table()->node[n].team <= 0) return false;
+            return true;
+        }));
+        for (int k = 0; k < 4; k++)
+            EXPECT_FALSE(table()->node[2 * k].entry >= 0 && table()->node[2 * k + 1].entry >= 0) << seed << " " << k;
+        stop();
+    }
+}
+
+TEST_F(TournamentBracket, BackFromThePreMatchScreenStartsAtTeamSelect) {
+    entries(0, {{5, 1}});
+    placed({0, -7, -8, -9}, 0);
+    start(19);
+    ASSERT_TRUE(until([] { return table()->pStart->bVisible && table()->pStart->pTask->capacity - table()->pStart->pTask->top == 2; }));
+    frame(cancel(0));
+    ASSERT_TRUE(until([] { return table()->pStart->pQuit->sPhase != 0 && table()->pStart->pQuit->bOpen; }));
+    until([] { return false; }, 30);
+    frame(PAD_UP);
+    frame(ok(0));
+    ASSERT_TRUE(until([] { return Tournament_GetEntry()->pTeamSelect->bVisible; }, 300));
+    EXPECT_EQ(info()->running, 0);
+    EXPECT_FALSE(Tournament_GetEntry()->pEntry->bVisible);
+    EXPECT_FALSE(Tournament_GetEntry()->pSelect->bVisible);
+}
+
+TEST_F(TournamentBracket, ChampionScreensFirstChoiceGoesBackToTeamSelect) {
+    entries(0, {{5, 1}});
+    placed({0, -7, -8, -9}, 2);
+    // the semi-finals are played: the entry and team 8 meet in the final
+    info()->result[0] = 0;
+    info()->result[1] = 1;
+    const s32 n4[4] = {0, 5, 8, 0}, n5[4] = {0, 8, 8, -1};
+    std::memcpy(info()->node[4], n4, sizeof n4);
+    std::memcpy(info()->node[5], n5, sizeof n5);
+    match_setting.win_lose = 1;
+    start(19);
+    ASSERT_TRUE(until([] { return table()->pVictory->bVisible; }, 900));
+    EXPECT_EQ(info()->running, 0);
+    ASSERT_TRUE(press_until(0, ok(0), [] { return table()->pVictory->pOpen == table()->pVictory->pExit; }, 900));
+    until([] { return false; }, 30);
+    frame(PAD_UP);
+    frame(PAD_UP);
+    frame(ok(0));
+    ASSERT_TRUE(until([] { return table()->pVictory->pOpen != nullptr && table()->pVictory->pOpen != table()->pVictory->pExit; }));
+    until([] { return false; }, 30);
+    frame(PAD_UP);
+    frame(ok(0));
+    ASSERT_TRUE(until([] { return changed(); }, 600));
+    EXPECT_EQ(table()->pVictory->nResult, 1);
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 18, 15}));
+}
+
+// The odds of an auto battle over the sample's strengths, and the strict draw at its edges.
+TEST(TournamentOdds, StrengthsStayInsideTheChanceTableAndTheDrawIsStrict) {
+    ASSERT_NO_FATAL_FAILURE(progtest::boot());
+    auto word = [](int w) { return s32(get_be32(app_wk.game_param + 4 * w)); };
+    int lo = 0, hi = 0;
+    for (int a = 1; a <= 24; a++) {
+        for (int b = 1; b <= 24; b++) {
+            const int d = std::abs(word(1769 + a) - word(1769 + b));
+            EXPECT_LE(d, 4) << a << " " << b;
+            if (d == 0) {
+                EXPECT_EQ(AutoBattleChance(a, b), 50);
+            }
+            if (word(1769 + a) < word(1769 + b) && lo == 0) lo = a, hi = b;
+        }
+    }
+    ASSERT_NE(lo, 0) << "the sample has teams of different strength";
+    const int diff = std::abs(word(1769 + lo) - word(1769 + hi));
+    u8* w = const_cast<u8*>(app_wk.game_param) + 4 * (1765 + diff);
+    const u32 keep = get_be32(w);
+    put_be32(w, 50);
+    EXPECT_EQ(AutoBattleChance(lo, hi), 100);
+    EXPECT_EQ(AutoBattleChance(hi, lo), 0);
+    for (int seed = 0; seed < 200; seed++) {
+        klvRndInit(u32(seed));
+        EXPECT_EQ(AutoBattle(lo, hi), -1) << "chance 100: the second always wins";
+        EXPECT_EQ(AutoBattle(hi, lo), 1) << "chance 0: never";
+    }
+    put_be32(w, keep);
+}
+
+TEST(TournamentOdds, TheVersusScreenReadsTheStageAndStageCount) {
+    TOURNAMENT_INFO* info = Tournament_Info();
+    const struct {
+        u8 kind;
+        s16 current;
+        int stage, stages;
+    } cases[] = {{0, 0, 0, 2}, {0, 1, 0, 2}, {0, 2, 1, 2}, {1, 3, 0, 3}, {1, 5, 1, 3}, {1, 6, 2, 3}};
+    for (const auto& c : cases) {
+        info->kind = c.kind;
+        info->current = c.current;
+        EXPECT_EQ(MENU_TOURNAMENT::GetStage(), c.stage) << int(c.kind) << " " << c.current;
+        EXPECT_EQ(MENU_TOURNAMENT::GetStageNum(), c.stages);
+    }
+    std::memset(static_cast<void*>(info), 0, sizeof *info);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole cup as a person plays it with two controllers: entry, cup size, teams, the roulettes,
+// and every match; the test stands in for each user match as the match end comes back.
+TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
+    klvwk.pad[2].kind = PAD_KIND_NONE;
+    start(16);
+    ASSERT_TRUE(in_loop());
+    frame(0, ok(1));
+    drop(0, 0);
+    drop(1, 2);
+    ASSERT_NO_FATAL_FAILURE(answer_start(true));
+    ASSERT_TRUE(until([] { return menu()->pSelect->bVisible && menu()->pSelect->pTask->capacity - menu()->pSelect->pTask->top == 1; }));
+    frame(ok(0));  // four teams
+    ASSERT_TRUE(until([] { return menu()->pTeamSelect->bVisible; }));
+    // each side takes the team under its cursor; then the question to go on
+    for (int i = 0; i < 2000 && !(Tournament_GetTable()->pMain->pTask->capacity > Tournament_GetTable()->pMain->pTask->top); i++)
+        frame(i % 20 == 0 ? ok(0) : 0, i % 20 == 10 ? ok(1) : 0);
+    ASSERT_EQ(Tournament_Info()->kind, 0);
+    ASSERT_EQ(Tournament_Info()->entry_count, 2);
+    EXPECT_GT(Tournament_Info()->entry[0].team, 0);
+    EXPECT_GT(Tournament_Info()->entry[1].team, 0);
+    // the roulettes and the matches up to the champion
+    auto table = [] { return Tournament_GetTable()->pMain; };
+    int matches = 0;
+    for (int round = 0; round < 8 && !table()->pVictory->bVisible; round++) {
+        for (int i = 0; i < 4000 && !(app_wk.flag & APPF_MCHG) && !table()->pVictory->bVisible; i++)
+            frame(i % 8 == 0 ? ok(0) : 0, i % 8 == 4 ? ok(1) : 0);
+        if (table()->pVictory->bVisible) break;
+        ASSERT_FALSE(programs.empty());
+        const fronttest::ProgramChange c = programs.last();
+        ASSERT_TRUE(c == (fronttest::ProgramChange{2, 2, 7}) || c == (fronttest::ProgramChange{2, 3, 7})) << c.l;
+        matches++;
+        // the match is played: the first side wins; the match end enters the bracket again
+        stop();
+        programs.clear();
+        match_setting.win_lose = 1;
+        start(19);
+    }
+    ASSERT_TRUE(table()->pVictory->bVisible);
+    EXPECT_GE(matches, 2) << "both entries played their semi-finals";
+    EXPECT_EQ(Tournament_Info()->running, 0);
+    EXPECT_EQ(Tournament_Info()->current, 3);
+}
+
+}  // namespace
