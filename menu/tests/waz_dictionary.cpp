@@ -11,6 +11,7 @@
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
+#include "clubroom/clubroom.h"
 #include "library/tests/lib_testing.h"
 #include "match/PlayerDef.h"
 #include "match/waza.h"
@@ -369,7 +370,9 @@ protected:
         for (int id = 1; id <= 411; id++) Savedata_SetPlayerFlag(id, 0, true);
         for (int m = 1; m < 468; m++) Savedata_SetWazaEnableFlag(m, true);
         wvd_movie_log = WVD_MOVIE_LOG{};
-        clubroom_map_log.label = 3;  // the room the club room would return to
+        // the room the club room would return to: label 3
+        ClubroomEventManager::setRoomType(1);
+        ClubroomEventManager::setSeason(3);
     }
     void TearDown() override {
         stop_dict();

@@ -127,21 +127,23 @@ TEST_F(Framework, TheReturnProgramByModeAndKind) {
         int h, l, startup;
     } cases[] = {
         {-1, 0, 3, 5, 4, -1}, {1, 2, 3, 2, 12, -1}, {3, 1, 3, 2, 13, -1}, {4, 0, 3, 2, 7, -1},
-        {2, 0, 7, 492, 1, -1}, {0, 5, 3, 2, 24, -1}, {0, 2, 3, 2, 12, -1}, {0, 1, 3, 4, 77, 2},
-        {0, 0, 3, 4, 77, -1},
+        {2, 0, 7, 492, 1, -1}, {0, 5, 3, 2, 24, -1}, {0, 2, 3, 2, 12, -1}, {0, 1, 3, 4, 5, 2},
+        {0, 0, 3, 4, 5, -1},
     };
     for (const auto& c : cases) {
         g_changes.clear();
         cur_maph = 5, cur_mapl = 4;
-        clubroom_map_log.label = 77;
-        clubroom_map_log.startup = -1;
+        ClubroomEventManager::setRoomType(0);  // the club room in summer: label 5
+        ClubroomEventManager::setSeason(1);
+        ClubroomEventManager::resetBstStartUpMode();
         match_setting.game_mode = s16(c.game_mode);
         g->mode = s8(c.mode);
         g->tkMchgReturn(c.kind);
         ASSERT_EQ(g_changes.size(), 1u) << c.mode << "/" << c.kind;
         EXPECT_EQ(g_changes[0].h, c.h) << c.mode << "/" << c.kind;
         EXPECT_EQ(g_changes[0].l, c.l) << c.mode << "/" << c.kind;
-        EXPECT_EQ(clubroom_map_log.startup, c.startup) << c.mode << "/" << c.kind;
+        EXPECT_EQ(ClubroomEventManager::getBstStartUpMode(), c.startup < 0 ? BST_STARTUP_NONE : BST_STARTUP(c.startup))
+            << c.mode << "/" << c.kind;
         g_taskMCHG.Clear();
         app_wk.flag &= ~APPF_MCHG;
     }

@@ -1,4 +1,5 @@
 // The options' password file: the reader over the input, then a few words looked up in what it read.
+#include <initializer_list>
 #include "menu/SettingPassword.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
