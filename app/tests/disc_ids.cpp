@@ -1,21 +1,31 @@
 // The ids the boot's records name on the sample disc: every player's face picture and name entry,
 // every team's emblems, name entry and kit list resolve to what the sources say, and none of them
-// is an id the game names itself (data/disc/fixed_ids.txt).
+// is an id the game names itself (data/disc/fixed_ids.txt). The save bytes, game-parameter words
+// and messages the game's code chose lie where the save layout puts them, clear of the ids the
+// modes still to come name.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include <cstddef>
+
 #include "app/file.h"
 #include "app/file_res.h"
 #include "app/master.h"
+#include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "match/PlayerDef.h"
+#include "match/PsoCamera.h"
+#include "match/Result.h"
+#include "match/match.h"
+#include "menu/MenuTeamSettingM.h"
 #include "platform/endian.h"
 #include "tools/lib/csv_source.h"
 #include "tools/lib/disc_ids.h"
+#include "tools/lib/mess_build.h"
 #include "tools/lib/tool_io.h"
 
 namespace {
@@ -94,6 +104,87 @@ TEST_F(DiscIdsBoot, KitListsNameTheKitPictures) {
         EXPECT_EQ(l[1].get(), DISC_KIT_AWAY_LABEL + t);
         EXPECT_EQ(l[2].get(), 0);
         for (int k = 0; k < 2; k++) EXPECT_TRUE(onDisc(l[k].get())) << l[k].get();
+    }
+}
+
+DiscFixedIds fixed_table() {
+    std::vector<u8> b;
+    DiscFixedIds t;
+    std::string err;
+    EXPECT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/fixed_ids.txt", b));
+    EXPECT_TRUE(discFixedIdsParse(std::string(b.begin(), b.end()), t, &err)) << err;
+    return t;
+}
+
+// Each field, word or message that once sat on an id of a mode still to come: where it lies now
+// (the save layout's offset, or the id the game's code chose), and where it lay, which the fixed
+// table keeps for that mode.
+struct MovedId {
+    const char* what;
+    DiscIdKind kind;
+    s64 now, expected, was;
+};
+const MovedId kMoved[] = {
+    {"rally flags", DiscIdKind::SaveByte, s64(offsetof(SAVEDATA_USR, rally) + offsetof(SV_RALLY, flags)), 0xAC68, 0x67804},
+    {"rally result", DiscIdKind::SaveByte, s64(offsetof(SAVEDATA_USR, rally) + offsetof(SV_RALLY, result)), 0xAC6A, 0x67800},
+    {"last training game", DiscIdKind::SaveByte, s64(offsetof(SAVEDATA_USR, last_game)), 0x6776B, 0x6778E},
+    {"club-room match level", DiscIdKind::SaveByte,
+     s64(offsetof(SAVEDATA_USR, bst_match) + offsetof(SV_BST_MATCH, last) + offsetof(SV_BST_MATCH_LAST, level)), 0xACB3, 0x67777},
+    {"shoot-out reaction camera time", DiscIdKind::GameParam, PSO_PRM_REACT_TIME, 2900, 297},
+    {"shoot-out reaction camera height", DiscIdKind::GameParam, PSO_PRM_REACT_HEIGHT, 2901, 298},
+    {"shoot-out reaction camera side", DiscIdKind::GameParam, PSO_PRM_REACT_SIDE, 2902, 299},
+    {"shoot-out reaction camera forward", DiscIdKind::GameParam, PSO_PRM_REACT_FWD, 2903, 300},
+    {"shoot-out field of view", DiscIdKind::GameParam, PSO_PRM_FOV, 2904, 301},
+    {"growth band bonus", DiscIdKind::GameParam, RESULT::GP_BAND_BONUS, 2905, 1950},
+    {"growth bouquet bonus", DiscIdKind::GameParam, RESULT::GP_BOUQUET_BONUS, 2906, 1951},
+    {"growth bond rank 2", DiscIdKind::GameParam, RESULT::GP_RANK2, 2907, 1952},
+    {"growth bond rank 3", DiscIdKind::GameParam, RESULT::GP_RANK3, 2908, 1953},
+    {"growth awakening TP", DiscIdKind::GameParam, RESULT::GP_AWAKE_TP, 2909, 1954},
+    {"growth awakening parameters", DiscIdKind::GameParam, RESULT::GP_AWAKE_PARAM, 2910, 1955},
+    {"two-side setting time limit", DiscIdKind::GameParam, TSM_PARAM_TIME_LIMIT, 2911, 1956},
+    {"two-side decision time limit", DiscIdKind::GameParam, TSM_PARAM_DECIDE_LIMIT, 2912, 1957},
+    {"online time-out dialog", DiscIdKind::Message, MESS_MATCH_TIMEOUT, 2536, 2532},
+    {"online wait dialog", DiscIdKind::Message, MESS_MATCH_WAIT, 2537, 2533},
+    {"online dropout dialog", DiscIdKind::Message, MESS_MATCH_DROPOUT, 2538, 2534},
+};
+
+TEST(DiscIdsMoved, FieldsWordsAndMessagesLeftTheIdsOfModesToCome) {
+    const DiscFixedIds f = fixed_table();
+    const CsvTable words = csvRead(GAME_SOURCE_DIR "/data/master/game_param.csv");
+    std::vector<u8> src;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", src));
+    MessTables mess;
+    std::string err;
+    ASSERT_TRUE(messParse(std::string(src.begin(), src.end()), mess, &err)) << err;
+    ASSERT_GE(mess.size(), 2u);
+    auto word_listed = [&](s64 n) {
+        for (const CsvRow& r : words.rows)
+            if (r.num("word", 0, 0x7FFFFFFF) == n) return true;
+        return false;
+    };
+    for (const MovedId& m : kMoved) {
+        SCOPED_TRACE(m.what);
+        EXPECT_EQ(m.now, m.expected);
+        EXPECT_EQ(f.firstIn(m.kind, m.was, m.was), m.was) << "the fixed table keeps the old place";
+        if (m.kind == DiscIdKind::SaveByte) continue;  // the save layout's own offsets
+        EXPECT_EQ(f.firstIn(m.kind, m.now, m.now), -1);
+        if (m.kind == DiscIdKind::GameParam) {
+            EXPECT_TRUE(word_listed(m.now)) << "the sample's word moved with it";
+            EXPECT_FALSE(word_listed(m.was));
+        } else {
+            ASSERT_LT(size_t(m.now), mess[1].size());
+            EXPECT_FALSE(mess[1][size_t(m.now)].empty()) << "the sample's text moved with it";
+            EXPECT_TRUE(size_t(m.was) >= mess[1].size() || mess[1][size_t(m.was)].empty());
+        }
+    }
+    // The formations' descriptions: every one has its text, none on an id the game names.
+    const CsvTable forms = csvRead(GAME_SOURCE_DIR "/data/master/formations.csv");
+    ASSERT_FALSE(forms.rows.empty());
+    for (const CsvRow& r : forms.rows) {
+        const s64 d = r.num("desc", 1, 0xFFFF);
+        EXPECT_EQ(f.firstIn(DiscIdKind::Message, d, d), -1) << "formation " << r.text("name");
+        ASSERT_LT(size_t(d), mess[1].size());
+        EXPECT_FALSE(mess[1][size_t(d)].empty()) << "formation " << r.text("name");
     }
 }
 

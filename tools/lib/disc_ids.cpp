@@ -7,10 +7,11 @@
 
 namespace {
 
-const char* const kKindNames[int(DiscIdKind::Count)] = {"label", "name", "texlist", "model", "lc"};
+const char* const kKindNames[int(DiscIdKind::Count)] = {"label", "name", "texlist", "model", "lc", "mess", "prm", "save"};
 
-// Ids a kind can take at all: file labels to 49999, the rest to 32 bits.
-constexpr s64 kIdMax[int(DiscIdKind::Count)] = {49999, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+// Ids a kind can take at all: file labels to 49999, user-record bytes within a user slot
+// (0x68548 bytes), the rest to 32 bits.
+constexpr s64 kIdMax[int(DiscIdKind::Count)] = {49999, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x68547};
 
 bool parse_id(const std::string& s, s64 max, s64& v) {
     if (s.empty() || s.size() > 12 || !(s[0] >= '0' && s[0] <= '9')) return false;
@@ -63,6 +64,11 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::TexList, DISC_TEXLIST_KIT + 1, DISC_TEXLIST_KIT + 24, "team kits"},
         {K::Model, 1001, 1008, "player faces"},
         {K::Model, 1101, 1136, "player bodies"},
+        {K::Message, 1146, 1156, "formation descriptions"},
+        {K::Message, 2536, 2538, "the online match's dialogs"},
+        {K::GameParam, 2900, 2904, "the shoot-out's reaction camera and field of view"},
+        {K::GameParam, 2905, 2910, "growth"},
+        {K::GameParam, 2911, 2912, "the two-side team setting's online time limits"},
     };
     return own;
 }

@@ -9,8 +9,9 @@
 #include <vector>
 #include "platform/types.h"
 
-enum class DiscIdKind { Label, Name, TexList, Model, LoadCache, Count };
-// "label", "name", "texlist", "model", "lc": the kinds as the table names them.
+// Message ids (table 1), game-parameter words and user-record bytes follow the data's ids.
+enum class DiscIdKind { Label, Name, TexList, Model, LoadCache, Message, GameParam, SaveByte, Count };
+// "label", "name", "texlist", "model", "lc", "mess", "prm", "save": the kinds as the table names them.
 const char* discIdKindName(DiscIdKind k);
 
 // UI.BIN labels (file label 30000 + file number). Bases leave room for every player id (0..411)
