@@ -1,6 +1,11 @@
 // Club room: placeholders until the club room is built.
 #include "clubroom/clubroom.h"
 
+#include <cstring>
+
+#include "app/pad_mem.h"
+#include "app/savedata.h"
+
 int NSClubroomResThread::isCanUseHomeButton_BstLoadThread() { return 1; }
 CLUBROOM_MAP_LOG clubroom_map_log = {0, 0, 0, 0, -1};
 void ClubroomEventManager::setBstStartUpMode(BST_STARTUP mode) { clubroom_map_log.startup = int(mode); }
@@ -32,7 +37,6 @@ void ClubroomEventManager::initEventFlag() {}
 void ClubroomEventManager::initEventPlayerParam() {}
 void ClubroomEventManager::loadEventData() {}
 void ClubroomEventManager::releaseEventData() {}
-void SetRimData(SAVEDATA_RIM*, int) {}
 
 // Away (1) and back but not collected (2).
 bool ClubroomEventManager::isSyugyoLeaveState(int state) { return state == 1 || state == 2; }
@@ -58,4 +62,14 @@ bool ClubroomManager::isAllActorLoaded() {
         all = all && !a.loading;
     }
     return all;
+}
+
+// Slot 0-2 carries that favourite line-up, any other value the current team; the players' move
+// settings come from the user's current ones either way.
+void SetRimData(SAVEDATA_RIM* rim, int slot) {
+    std::memset(static_cast<void*>(rim), 0, sizeof *rim);
+    rim->version = SAVEDATA_RIM_VERSION;
+    const SV_TEAM_INFO& team = slot >= 0 && slot < SAVEDATA_FAVORITES ? g_Savedata_Usr.favorite[slot].data.team : g_Savedata_Usr.team;
+    PADMEM_PackTeam(rim, g_Savedata_Usr, team);
+    PADMEM_SetCheck(rim);
 }
