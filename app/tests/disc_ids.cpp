@@ -5,11 +5,14 @@
 // modes still to come name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <cstddef>
 
 #include "app/file.h"
 #include "app/file_res.h"
@@ -186,6 +189,64 @@ TEST(DiscIdsMoved, FieldsWordsAndMessagesLeftTheIdsOfModesToCome) {
         ASSERT_LT(size_t(d), mess[1].size());
         EXPECT_FALSE(mess[1][size_t(d)].empty()) << "formation " << r.text("name");
     }
+}
+
+// The menu-item texts (table 1) the match's interface and the menus name: every call that takes a
+// text id with a number, or with a constant its file sets to a number, finds a text on the sample
+// disc, so a blank title or help bar fails here.
+std::string first_arg(const std::string& src, size_t at) {
+    size_t e = at;
+    while (e < src.size() && src[e] != ',' && src[e] != ')' && src[e] != '\n') e++;
+    std::string a = src.substr(at, e - at);
+    while (!a.empty() && a.back() == ' ') a.pop_back();
+    return a;
+}
+
+long text_id(const std::string& src, const std::string& arg) {
+    auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+    if (digits(arg)) return std::stol(arg);
+    if (arg.empty() || arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") != std::string::npos)
+        return -1;
+    // "NAME = 123" in the same file
+    for (size_t at = src.find(arg + " = "); at != std::string::npos; at = src.find(arg + " = ", at + 1)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(src[at - 1])) || src[at - 1] == '_')) continue;
+        const std::string v = first_arg(src, at + arg.size() + 3);
+        const std::string n = v.substr(0, v.find_first_of(";, "));
+        if (digits(n)) return std::stol(n);
+    }
+    return -1;
+}
+
+TEST(SampleMessages, TheMatchInterfaceAndMenusFindEveryTextTheyName) {
+    std::vector<u8> b;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
+    MessTables mess;
+    std::string err;
+    ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
+    ASSERT_GE(mess.size(), 2u);
+    const char* const calls[] = {"MESSGet(1, ", "HelpBar_Start(", "HelpBar_SetTextID(", "HelpBar_Push("};
+    int found = 0;
+    for (const char* dir : {"/match", "/menu"}) {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(std::string(GAME_SOURCE_DIR) + dir))
+            if (e.path().extension() == ".cpp") files.push_back(e.path().string());
+        std::sort(files.begin(), files.end());
+        for (const std::string& f : files) {
+            if (std::string(dir) == "/match" && f.find("/gui") == std::string::npos) continue;
+            std::vector<u8> t;
+            ASSERT_TRUE(toolReadFile(f, t));
+            const std::string src(t.begin(), t.end());
+            for (const char* c : calls)
+                for (size_t at = src.find(c); at != std::string::npos; at = src.find(c, at + 1)) {
+                    const long id = text_id(src, first_arg(src, at + std::strlen(c)));
+                    if (id < 0) continue;
+                    found++;
+                    EXPECT_TRUE(size_t(id) < mess[1].size() && !mess[1][size_t(id)].empty())
+                        << f.substr(f.rfind('/') + 1) << " names text " << id;
+                }
+        }
+    }
+    EXPECT_GT(found, 50) << "the calls were found";
 }
 
 }  // namespace
