@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/PsoCamera.h"
 #include "match/Result.h"
@@ -29,6 +31,7 @@
 #include "tools/lib/csv_source.h"
 #include "tools/lib/disc_ids.h"
 #include "tools/lib/mess_build.h"
+#include "tools/lib/resdata_build.h"
 #include "tools/lib/tool_io.h"
 
 namespace {
@@ -107,6 +110,45 @@ TEST_F(DiscIdsBoot, KitListsNameTheKitPictures) {
         EXPECT_EQ(l[1].get(), DISC_KIT_AWAY_LABEL + t);
         EXPECT_EQ(l[2].get(), 0);
         for (int k = 0; k < 2; k++) EXPECT_TRUE(onDisc(l[k].get())) << l[k].get();
+    }
+}
+
+// How far apart two colours (RGB) look: the red-weighted distance, 0 to about 765.
+double colour_distance(u32 a, u32 b) {
+    const double r = ((a >> 16 & 0xFF) + (b >> 16 & 0xFF)) / 2.0;
+    const double dr = double(a >> 16 & 0xFF) - double(b >> 16 & 0xFF), dg = double(a >> 8 & 0xFF) - double(b >> 8 & 0xFF),
+                 db = double(a & 0xFF) - double(b & 0xFF);
+    return std::sqrt((2 + r / 256) * dr * dr + 4 * dg * dg + (2 + (255 - r) / 256) * db * db);
+}
+
+// Every pairing of the sample teams: both sides start in their first kit and a side of the same
+// club changes to its second; the field players' body models then wear kit files of their own whose
+// shirts differ clearly, and differ from the keepers' kits.
+TEST_F(DiscIdsBoot, EveryPairingOfTeamsWearsKitsToldApart) {
+    auto shirt = [](int team, int uniform, int* label) -> u32 {
+        PLAYER_DEF d{};
+        d.team_id = team;
+        const PCHRDT* m = MDLGet(GetTeamDefToBody(&d, 1, uniform, getTeamDef(team, 0), 0));
+        const TEXDT* set = m != nullptr ? TEXGet(m->texset.get()) : nullptr;
+        *label = set != nullptr ? set->label[0].get() : -1;
+        const int k = *label - RES_GRP_TEAMKIT;
+        if (k < 0 || k >= RES_TEAMKIT_NUM) return 0xFFFFFFFF;
+        return resTeamKitShirt(k / 2 + 1, k % 2);
+    };
+    for (int a = 1; a <= 24; a++) {
+        for (int u = 0; u < 2; u++) {
+            int l = 0;
+            const u32 c = shirt(a, u, &l);
+            ASSERT_NE(c, 0xFFFFFFFFu) << "team " << a << " uniform " << u << " wears file " << l;
+            for (int k = 0; k < 2; k++) EXPECT_GE(colour_distance(c, resKeeperShirt(k)), 100.0) << "team " << a << " uniform " << u;
+        }
+        for (int b = 1; b <= 24; b++) {
+            const int ub = MatchSetting_ChkSameTeam(a, b) ? 1 : 0;
+            int la = 0, lb = 0;
+            const u32 ca = shirt(a, 0, &la), cb = shirt(b, ub, &lb);
+            EXPECT_NE(la, lb) << a << " v " << b;
+            EXPECT_GE(colour_distance(ca, cb), 100.0) << a << " v " << b;
+        }
     }
 }
 

@@ -52,6 +52,7 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::Label, DISC_WAZA_FAIL_LABEL, DISC_WAZA_FAIL_LABEL, "a special move's failure track"},
         {K::Label, DISC_WAZA_EFFECT_LABEL, DISC_WAZA_EFFECT_LABEL + 1, "a special move's effect project and textures"},
         {K::Label, DISC_WAZA_LAYOUT_LABEL, DISC_WAZA_LAYOUT_LABEL + 2, "special-move layout archives"},
+        {K::Label, 6001, 6048, "the teams' own field kits"},
         {K::Label, 33640, 33640, "the keeper move selection's base panel (sprite set 1451)"},
         {K::Label, 33674, 33674, "the keeper avatar's mashing prompt (sprite set 1484)"},
         {K::Label, 35101, 35101, "the saving indicator's panel animation (sprite set 598)"},
@@ -64,11 +65,13 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::TexList, DISC_TEXLIST_KIT + 1, DISC_TEXLIST_KIT + 24, "team kits"},
         {K::Model, 1001, 1008, "player faces"},
         {K::Model, 1101, 1136, "player bodies"},
+        {K::Model, 1201, 1248, "player bodies in the teams' own kits"},
         {K::Message, 1146, 1156, "formation descriptions"},
         {K::Message, 2536, 2538, "the online match's dialogs"},
         {K::GameParam, 2900, 2904, "the shoot-out's reaction camera and field of view"},
         {K::GameParam, 2905, 2910, "growth"},
         {K::GameParam, 2911, 2912, "the two-side team setting's online time limits"},
+        {K::GameParam, 3200, 3343, "the teams' own kits' body models"},
     };
     return own;
 }

@@ -76,6 +76,22 @@ constexpr int RES_GRP_PHOTO_SET = 37, RES_GRP_TROPHY = 38, RES_GRP_ENDING = 39, 
               RES_GRP_ENDING_MAP = 41;
 // Animation sets 64-86: the poses of the photo room and the staff roll (the players' animations).
 constexpr int RES_ANMSET_POSE_FIRST = 64, RES_ANMSET_POSE_LAST = 86;
+// Each team's own field kits: model record 1201 + 2 (t - 1) + u (uniform u of team t, every body
+// type), texture set 39 + 2 (t - 1) + u, GRP label 6001 + 2 (t - 1) + u (teamkit1..48.glb), named
+// by game parameter words 3200 + 6 (t - 1) + 3 u + type. The keepers keep the shared kits.
+constexpr int RES_MDL_TEAMKIT = 1201;
+constexpr int RES_TEXSET_TEAMKIT = 39;
+constexpr int RES_GRP_TEAMKIT = 6001;
+constexpr int RES_PARAM_TEAMKIT = 3200;
+constexpr int RES_TEAMKIT_NUM = 48;
+constexpr int RES_TEXSET_NUM = RES_TEXSET_TEAMKIT + RES_TEAMKIT_NUM;
+// Shirt and shorts colours (RGB) of team t's uniform u (0 home, 1 away), t 1..24. Home shirts of any
+// two teams differ clearly, and so do each team's home and away shirts and the shirts of the
+// teams counted as one club (1 and 4); no field shirt is near the keepers' kits.
+u32 resTeamKitShirt(int t, int u);
+u32 resTeamKitShorts(int t, int u);
+// The keepers' shirts (RGB) of uniform u.
+u32 resKeeperShirt(int u);
 constexpr int RES_MDL_NUM = 4018;  // records up to the front-end screens' models (4017)
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1
 // is the bodies' number texture "num00" (the kits hold "num00" ... "num99", RES_NUM_TEX_SIZE
