@@ -33,6 +33,7 @@
 #include "tools/lib/mess_build.h"
 #include "tools/lib/resdata_build.h"
 #include "tools/lib/tool_io.h"
+#include "ui/MenuWork.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(DiscIdsBoot, PlayersFacesAndNamesResolveClearOfTheGamesIds) {
     EXPECT_EQ(checked, 411);
 }
 
-TEST_F(DiscIdsBoot, TeamsEmblemsAndNamesResolveClearOfTheGamesIds) {
+TEST_F(DiscIdsBoot, TeamsEmblemsNamesAndFaceSheetsResolveClearOfTheGamesIds) {
     const DiscFixedIds f = fixed();
     const CsvTable teams = csvRead(GAME_SOURCE_DIR "/data/master/teams.csv");
     ASSERT_NE(app_wk.team_info, nullptr);
@@ -89,6 +90,14 @@ TEST_F(DiscIdsBoot, TeamsEmblemsAndNamesResolveClearOfTheGamesIds) {
             EXPECT_EQ(f.firstIn(DiscIdKind::Label, l, l), -1) << "team " << t << " emblem " << l;
             EXPECT_TRUE(seen.insert(l).second) << "team " << t << " shares emblem " << l;
         }
+        // the face sheets of the scouting and the squad (team information words 36 and 40)
+        for (int at : {36, 40}) {
+            const s32 sheet = s32(get_be32(info + at));
+            EXPECT_TRUE(onDisc(sheet)) << "team " << t << " face sheet " << sheet << " (word " << at << ")";
+            EXPECT_EQ(f.firstIn(DiscIdKind::Label, sheet, sheet), -1) << "team " << t << " face sheet " << sheet;
+        }
+        EXPECT_EQ(_stTeamFaceTex::getFlabTeamN(t), s32(get_be32(info + 40)));
+        EXPECT_EQ(_stTeamFaceTex::getFlabScout(t), s32(get_be32(info + 36)));
         EXPECT_EQ(std::string(NameTblGet(name)), r.text("name")) << "team " << t;
         EXPECT_EQ(f.firstIn(DiscIdKind::Name, name, name), -1) << "team " << t << " name entry " << name;
         checked++;

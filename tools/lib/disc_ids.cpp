@@ -46,6 +46,7 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::Label, DISC_COMMENTATOR_A_LABEL, DISC_BROADCAST_A_LABEL + 2, "commentator and broadcast overlay bars"},
         {K::Label, DISC_COMMENTATOR_B_LABEL, DISC_BROADCAST_B_LABEL + 3, "commentator and broadcast overlay bars"},
         {K::Label, DISC_TEAM_LOCKED_LABEL, DISC_TEAM_LOCKED_LABEL, "locked team picture"},
+        {K::Label, DISC_TEAM_FACES_LABEL + 1, DISC_TEAM_FACES_LABEL + 24, "team face sheets"},
         {K::Label, DISC_WAZA_SCENE_LABEL, DISC_WAZA_SCENE_LABEL + DISC_WAZA_TEMPLATES - 1, "special-move scene files"},
         {K::Label, DISC_WAZA_TRACK_LABEL, DISC_WAZA_TRACK_LABEL + DISC_WAZA_TEMPLATES - 1, "special-move sound-animation tracks"},
         {K::Label, DISC_WAZA_ARMED_TRACK_LABEL, DISC_WAZA_ARMED_TRACK_LABEL, "the armed spirit shots' track"},

@@ -22,6 +22,7 @@ constexpr int DISC_EMBLEM_LL_LABEL = 35400;    // large emblem of team t: 35400 
 constexpr int DISC_KIT_HOME_LABEL = 34400;     // home kit picture of team t (1..24)
 constexpr int DISC_KIT_AWAY_LABEL = 34500;     // away kit picture of team t (1..24)
 constexpr int DISC_TEAM_LOCKED_LABEL = 35300;  // the picture of a team not yet usable
+constexpr int DISC_TEAM_FACES_LABEL = 35500;   // face sheet of team t (1..24): its members' faces
 constexpr int DISC_BALLTAIL_LABEL = 34601;     // the ball trail's texture file
 constexpr int DISC_OPT_TEX_LABEL = 34701;      // option textures, 34701..34709
 constexpr int DISC_COMMENTATOR_A_LABEL = 35000;  // the first commentator's picture

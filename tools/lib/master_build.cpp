@@ -1243,6 +1243,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         i.put32(20, tm.formation);
         i.put32(24, TEAM_NAME_ENTRY + t);
         i.put32(32, 0);  // parameter word index of the armed forms' body model: none
+        i.put32(36, DISC_TEAM_FACES_LABEL + t);  // the face sheets of the scouting and the squad: one picture
+        i.put32(40, DISC_TEAM_FACES_LABEL + t);
         i.put32(44, 1 + t % 5);
         i.put32(48, t % 3 == 0 ? 1 : 0);
         i.put32(52, t % 4 == 0 ? 1 : 0);
@@ -1364,6 +1366,13 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
     container(40011, relations(src, teams));
     container(40109, {items(src), empty()});
+
+    // ---- The teams' face sheets: the members' faces in member order ----
+    for (int t = 1; t <= 24; t++) {
+        std::vector<int> ids;
+        for (const Member& mb : teams[size_t(t)].members) ids.push_back(mb.player);
+        out.push_back({"ui" + std::to_string(DISC_TEAM_FACES_LABEL + t) + ".tex", resFaceSheet(ids)});
+    }
 
     // ---- Resident pictures, cuts and layout of the boot ----
     struct Pic {

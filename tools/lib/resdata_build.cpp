@@ -72,7 +72,7 @@ std::vector<u8> kvtx(const Image& img) {
     return t;
 }
 
-std::vector<u8> face(int id) {
+Image face_image(int id) {
     static const u32 skin[4] = {0xFFF0C8A0, 0xFFD8A878, 0xFFB07850, 0xFF805838};
     static const u32 hair[5] = {0xFF201810, 0xFF603010, 0xFFC09030, 0xFF909090, 0xFFA02010};
     Image img = blank(32, 0x00000000);
@@ -86,8 +86,10 @@ std::vector<u8> face(int id) {
         }
     for (int ex : {11, 19}) img.at(ex, 16) = img.at(ex + 1, 16) = 0xFF102030;
     for (int x = 13; x < 19; x++) img.at(x, 24) = 0xFF803030;
-    return kvtx(img);
+    return img;
 }
+
+std::vector<u8> face(int id) { return kvtx(face_image(id)); }
 
 std::vector<u8> emblem(int t, int size) {
     Image img = blank(size, 0x00000000);
@@ -517,3 +519,14 @@ u32 resTeamKitShirt(int t, int u) { return t >= 1 && t <= 24 ? kTeamKit[t][u & 1
 // White shorts under a dark shirt, dark ones under a light shirt.
 u32 resTeamKitShorts(int t, int u) { return brightness(resTeamKitShirt(t, u)) < 110 ? 0xF2F2F2 : 0x202020; }
 u32 resKeeperShirt(int u) { return u == 0 ? 0xE6C828 : 0x28AA46; }
+
+std::vector<u8> resFaceSheet(const std::vector<int>& ids) {
+    Image img = blank(128, 0x00000000);
+    for (size_t k = 0; k < ids.size() && k < 16; k++) {
+        if (ids[k] <= 0) continue;
+        const Image f = face_image(ids[k]);
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) img.at(32 * int(k % 4) + x, 32 * int(k / 4) + y) = f.argb[size_t(32 * y + x)];
+    }
+    return kvtx(img);
+}

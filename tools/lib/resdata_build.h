@@ -110,3 +110,7 @@ constexpr int RES_TEXLIST_NUM = 2099;     // sets 0..2098 (data/disc/texlist.txt
 std::vector<u8> goalnetTpl(int size);
 
 std::vector<ResFile> resdataBuild();
+
+// A team's face sheet: the faces of up to 16 player ids (0: none) in a 128 x 128 picture, four
+// 32 x 32 cells a row in the order given.
+std::vector<u8> resFaceSheet(const std::vector<int>& ids);
