@@ -397,7 +397,7 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     // A player with an extra part (191: part 3893 at the cape node) finds it and its lists on the disc.
     EXPECT_GT(CHRRegist(0, 191), 0);
     PLAYER_DEF d191 = *GetPlayerDefMaster(191);
-    d191.body_mdl = 1101;
+    d191.body_mdl = PlyDefSideList(0)[1].body_mdl;  // a body the match loaded
     MDLRegist(d191.face_mdl[0]);
     _PWORK* caped = pw_aloc_id(&d191, &pwk[30], 191, 0, 1);
     ASSERT_NE(caped, nullptr);
