@@ -37,17 +37,19 @@
 
 namespace {
 
+DiscFixedIds fixed_table() {
+    std::vector<u8> b;
+    DiscFixedIds t;
+    std::string err;
+    EXPECT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/fixed_ids.txt", b));
+    EXPECT_TRUE(discFixedIdsParse(std::string(b.begin(), b.end()), t, &err)) << err;
+    return t;
+}
+
 class DiscIdsBoot : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
-    static DiscFixedIds fixed() {
-        std::vector<u8> b;
-        DiscFixedIds t;
-        std::string err;
-        EXPECT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/fixed_ids.txt", b));
-        EXPECT_TRUE(discFixedIdsParse(std::string(b.begin(), b.end()), t, &err)) << err;
-        return t;
-    }
+    static DiscFixedIds fixed() { return fixed_table(); }
 };
 
 bool onDisc(int label) { return file_resolve(label).size > 0; }
@@ -159,15 +161,6 @@ TEST_F(DiscIdsBoot, EveryPairingOfTeamsWearsKitsToldApart) {
             EXPECT_GE(colour_distance(ca, cb), 100.0) << a << " v " << b;
         }
     }
-}
-
-DiscFixedIds fixed_table() {
-    std::vector<u8> b;
-    DiscFixedIds t;
-    std::string err;
-    EXPECT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/fixed_ids.txt", b));
-    EXPECT_TRUE(discFixedIdsParse(std::string(b.begin(), b.end()), t, &err)) << err;
-    return t;
 }
 
 // Each field, word or message that once sat on an id of a mode still to come: where it lies now
