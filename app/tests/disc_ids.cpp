@@ -133,7 +133,7 @@ double colour_distance(u32 a, u32 b) {
 }
 
 // Every pairing of the sample teams: both sides start in their first kit and a side of the same
-// club changes to its second; the field players' body models then wear kit files of their own whose
+// club changes to its second (any other second kit is apart from every first kit too); the field players' body models then wear kit files of their own whose
 // shirts differ clearly, and differ from the keepers' kits.
 TEST_F(DiscIdsBoot, EveryPairingOfTeamsWearsKitsToldApart) {
     auto shirt = [](int team, int uniform, int* label) -> u32 {
@@ -159,6 +159,8 @@ TEST_F(DiscIdsBoot, EveryPairingOfTeamsWearsKitsToldApart) {
             const u32 ca = shirt(a, 0, &la), cb = shirt(b, ub, &lb);
             EXPECT_NE(la, lb) << a << " v " << b;
             EXPECT_GE(colour_distance(ca, cb), 100.0) << a << " v " << b;
+            // a second side put in its second kit (as --match does) is told apart as well
+            if (b != a) EXPECT_GE(colour_distance(ca, shirt(b, 1, &lb)), 100.0) << a << " v " << b << " in its second kit";
         }
     }
 }

@@ -86,8 +86,8 @@ constexpr int RES_PARAM_TEAMKIT = 3200;
 constexpr int RES_TEAMKIT_NUM = 48;
 constexpr int RES_TEXSET_NUM = RES_TEXSET_TEAMKIT + RES_TEAMKIT_NUM;
 // Shirt and shorts colours (RGB) of team t's uniform u (0 home, 1 away), t 1..24. Home shirts of any
-// two teams differ clearly, and so do each team's home and away shirts and the shirts of the
-// teams counted as one club (1 and 4); no field shirt is near the keepers' kits.
+// two teams differ clearly, every away shirt differs from every home shirt, and no field shirt is
+// near the keepers' kits.
 u32 resTeamKitShirt(int t, int u);
 u32 resTeamKitShorts(int t, int u);
 // The keepers' shirts (RGB) of uniform u.
