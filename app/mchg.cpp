@@ -333,17 +333,17 @@ void MCHGSet_MatchEnd() {
         break;
     case 5:
         NSClubroomMenu::MatchEnd();
-        g_Savedata_Usr.rally_result = result;
+        g_Savedata_Usr.rally.result = s8(result);
         NSClubroomMenu::RallyInterruptOff();
         if (result <= 0) {
-            g_Savedata_Usr.rally_flag = (g_Savedata_Usr.rally_flag | 0x1) & ~0x4u;
+            g_Savedata_Usr.rally.flags = u16((g_Savedata_Usr.rally.flags | 0x1) & ~0x4);
             Savedata_ChangePlayerCondition();
             MCHGSet(2, 24, 15);
         } else if (NSClubroomMenu::RallyIsNextGame()) {
             if (NSClubroomMenu::RallyCanInterrupt(2)) NSClubroomMenu::RallyInterruptOn(2);
             MCHGSet(2, 24, 15);
         } else {
-            g_Savedata_Usr.rally_flag = (g_Savedata_Usr.rally_flag | 0x1) & ~0x4u;
+            g_Savedata_Usr.rally.flags = u16((g_Savedata_Usr.rally.flags | 0x1) & ~0x4);
             Savedata_ChangePlayerCondition();
             if (NSClubroomMenu::RallyIsVictory()) {
                 NSClubroomMenu::RallyGetTrophy();
@@ -393,7 +393,7 @@ void MCHGSet_KizunaResultEnd() {
         break;
     case 5:
         NSClubroomMenu::RallyInterruptOff();
-        if (g_Savedata_Usr.rally_result > 0 && NSClubroomMenu::RallyNextGame()) {
+        if (g_Savedata_Usr.rally.result > 0 && NSClubroomMenu::RallyNextGame()) {
             MCHGSet(2, 27, 3);
         } else {
             ClubroomEventManager::setBstStartUpMode(BST_STARTUP_0);

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 #include "app/nc6uty.h"
+#include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
 #include "library/klv_work.h"
+#include "platform/endian.h"
 #include "platform/wpad/wpad.h"
 #include "ui/SprAnim.h"
 
@@ -29,6 +31,42 @@ void cal_csum(const u8* data, int length, u32 out[2]) {
     }
     out[0] = sum;
     out[1] = mix;
+}
+
+int RIM_PlayerEntry(const RIM_TEAM& team, int k) {
+    auto id = [&](int i) { return get_be32(team.head + 16 + 20 * i); };
+    if (k < 0 || k >= 16 || id(k) == 0) return -1;
+    int n = 0;
+    for (int i = 0; i < k; i++) n += id(i) != 0;
+    return n;
+}
+
+void PADMEM_PackTeam(SAVEDATA_RIM* rim, const SAVEDATA_USR& usr, const SV_TEAM_INFO& team) {
+    RIM_TEAM& rt = *reinterpret_cast<RIM_TEAM*>(rim->team);
+    std::memset(static_cast<void*>(&rt), 0, sizeof rt);
+    std::memcpy(rt.team_name, usr.team_name, sizeof rt.team_name - 1);
+    std::memcpy(rt.head, &team, sizeof rt.head);
+    rt.emblem = s16(usr.emblem);
+    std::memcpy(rt.item, usr.item, sizeof rt.item);
+    // an id outside the player table has no record and no bonds, but keeps its entry
+    auto member = [&](int k) -> int {
+        const u32 p = team.member[k].player;
+        return p < SAVEDATA_PLAYERS ? int(p) : 0;
+    };
+    int entry = 0;
+    for (int i = 0; i < 16; i++) {
+        if (team.member[i].player == 0u) continue;
+        RIM_PLAYER& rp = rt.player[entry++];
+        const int p = member(i);
+        if (p == 0) continue;
+        std::memcpy(&rp, &usr.player[p], RIM_PLAYER_SAVE_BYTES);
+        for (int m = 0; m < 17; m++) rp.waza[m] = s16(usr.wazaset[p][m]);
+        for (int j = 0; j < 16; j++) {
+            const int q = member(j);
+            if (j == i || q == 0) continue;
+            rt.kizuna[i][j] = s8(u16(usr.kizuna[Savedata_getPlayeData_KizunaIndex(p, q)].level) & 0xFF);
+        }
+    }
 }
 
 void PADMEM_SetCheck(SAVEDATA_RIM* rim) {

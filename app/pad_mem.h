@@ -20,29 +20,47 @@ struct SAVEDATA_RIM {
 static_assert(sizeof(SAVEDATA_RIM) == 1940 && offsetof(SAVEDATA_RIM, version) == 8 &&
               offsetof(SAVEDATA_RIM, team) == 12);
 
-// The team a record carries (from byte 12): the header and member entries as the side builder
-// reads them, the team name, the bond matrix by member entry, per member his mode flags,
-// parameters, awakening and move setting, and the item stocks. Big-endian.
+// The team a record carries (from byte 12): the team name, the team block as the side builder
+// reads it, one player entry per occupied member slot (packed in slot order: the first 44 bytes of
+// the player's save record, then his move setting), the emblem, the bond table by member slot and
+// the item counts. Big-endian.
 struct RIM_PLAYER {
-    be<u32> mode_flags;  // 0x1/0x2 mode marks, 0x10 stage 2, 0x20 level, 0x40 move 407
+    be<u32> mode_flags;  // the save record's flag word: 0x1/0x2 mode marks, 0x10 stage 2, 0x20 level, 0x40 move 407
+    be<s32> tp_exp;
     u8 param[25];        // seven (value, cap) pairs, three more bytes, eight unused
-    u8 pad[3];
+    u8 pad_21[3];
     be<s32> awake_level;
     be<s32> awake_bonus;
     be<s16> waza[17];    // 16 moves kind by kind, then the union move
-    u8 pad2[2];
+    u8 pad_4e[2];
 };
 struct RIM_TEAM {
+    char team_name[20];  // zero-terminated
     u8 head[336];        // SV_TEAM_HEAD: kit, team id, formation, manager, coach, 16 entries
-    char team_name[22];
-    be<s16> emblem;      // the team id whose pictures show the emblem
-    s8 kizuna[16][16];
     RIM_PLAYER player[16];
+    be<s16> emblem;      // the team id whose pictures show the emblem
+    s8 kizuna[16][16];   // [i][j]: the bond of member slots i and j
     s8 item[32];
+    u8 pad_792[2];
 };
-static_assert(sizeof(RIM_PLAYER) == 76 && offsetof(RIM_PLAYER, awake_level) == 32 && offsetof(RIM_PLAYER, waza) == 40);
-static_assert(sizeof(RIM_TEAM) == 1864 && offsetof(RIM_TEAM, emblem) == 358 && offsetof(RIM_TEAM, kizuna) == 360 && offsetof(RIM_TEAM, player) == 616 &&
-              sizeof(RIM_TEAM) <= SAVEDATA_RIM_SIZE - 12);
+constexpr int RIM_PLAYER_SAVE_BYTES = 44;  // the part of a player's save record an entry carries
+static_assert(sizeof(RIM_PLAYER) == 80 && offsetof(RIM_PLAYER, tp_exp) == 4 && offsetof(RIM_PLAYER, param) == 8 &&
+              offsetof(RIM_PLAYER, awake_level) == 36 && offsetof(RIM_PLAYER, awake_bonus) == 40 &&
+              offsetof(RIM_PLAYER, waza) == RIM_PLAYER_SAVE_BYTES);
+// Offsets in the record: the team starts at byte 12.
+static_assert(sizeof(RIM_TEAM) == SAVEDATA_RIM_SIZE - 12 && 12 + offsetof(RIM_TEAM, head) == 32 &&
+              12 + offsetof(RIM_TEAM, player) == 368 && 12 + offsetof(RIM_TEAM, emblem) == 0x670 &&
+              12 + offsetof(RIM_TEAM, kizuna) == 1650 && 12 + offsetof(RIM_TEAM, item) == 0x772);
+// The player entry of member slot k: entries are packed, so it is the number of occupied slots
+// (player id not 0) before k; -1 when slot k is empty or outside 0-15.
+int RIM_PlayerEntry(const RIM_TEAM& team, int k);
+
+struct SAVEDATA_USR;
+struct SV_TEAM_INFO;
+// Fills the team part of a record (bytes 12 on; version and check words untouched) from a user
+// record and one of its team blocks: the name, the team block, the players' entries and bonds, the
+// emblem and the item counts.
+void PADMEM_PackTeam(SAVEDATA_RIM* rim, const SAVEDATA_USR& usr, const SV_TEAM_INFO& team);
 
 // The check words: the sum of the bytes data[8..length-1] and a running XOR of the sums.
 void cal_csum(const u8* data, int length, u32 out[2]);

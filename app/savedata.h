@@ -100,6 +100,42 @@ struct SAVEDATA_RULE {  // the remembered match rules of a mode (SV_GAME_RULE)
     u8 v[4];               // half-length code, computer level, commentary choice (signed bytes), 0
 };
 
+// The rally record: its flags (0x1 ended, result not shown; 0x2 victory; 0x4 suspended; 0x8 easy
+// mode; bits 8-15 kept across rallies), the last game's result (positive: won), the rank and the
+// opponents, the current game's levels and the three games' records.
+struct SV_RALLY {
+    be<u16> flags;
+    s8 result;
+    s8 victory_sub;
+    s8 rank;
+    s8 team[3];
+    be<s32> game_flags;   // bit 0: the rank's trophy was not yet won when the game was set up
+    be<s16> games;
+    be<s16> game_idx;     // games set up so far
+    be<s16> com_level;    // raw computer level of the current game
+    be<s16> prm_level;
+    u8 game[3][16];
+};
+// The club room match record: the last match, then one record per opponent team number.
+struct SV_BST_MATCH_LAST {
+    be<s16> position;     // the opponent's board position
+    be<s16> result;       // 1 won, 0 drawn, -1 lost
+    be<u16> pending;
+    u8 medal_up;
+    s8 level;             // level of the last match, 0-2
+};
+struct SV_BST_MATCH_TEAM {
+    be<s16> games, wins, losses;
+    s8 medal;             // best medal grade, 0 none, 1-4
+    u8 spare;
+};
+struct SV_BST_MATCH {
+    SV_BST_MATCH_LAST last;
+    SV_BST_MATCH_TEAM team[24];
+};
+static_assert(sizeof(SV_RALLY) == 68 && offsetof(SV_RALLY, result) == 2 && offsetof(SV_RALLY, game) == 20);
+static_assert(sizeof(SV_BST_MATCH) == 200 && offsetof(SV_BST_MATCH_LAST, level) == 7);
+
 struct SAVEDATA_USR {
     be<u32> marker;      // 0 empty, 0x48 present
     be<u32> length;
@@ -118,7 +154,8 @@ struct SAVEDATA_USR {
     SV_FAVORITE favorite[SAVEDATA_FAVORITES];
     u8 pad_aa84[4];
     SV_ROOM_SYUGYO syugyo[SAVEDATA_SYUGYO];
-    u8 mode_ac68[0xAD74 - 0xAC68];
+    SV_RALLY rally;
+    SV_BST_MATCH bst_match;
     SAVEDATA_PLAYER player[SAVEDATA_PLAYERS];
     SAVEDATA_KIZUNA kizuna[SAVEDATA_KIZUNA_NUM];
     SV_TEAM_INFO team;
@@ -126,7 +163,8 @@ struct SAVEDATA_USR {
     be<s16> face;
     be<s16> emblem2;
     be<s16> emblem;
-    u8 pad_6776a[2];
+    u8 pad_6776a;
+    u8 last_game;        // the last training game started from the mini-game flow
     be<u16> vol_bgm;
     be<u16> vol_voice;
     be<u16> vol_se;
@@ -138,11 +176,7 @@ struct SAVEDATA_USR {
     SAVEDATA_RULE rule[2];
     u8 pad_67786[2];
     u8 work_67788[120];               // [4] = 14 for a new record; [5] caravan maps cleared
-    // club room rally state (the club room's region; place chosen here)
-    s8 rally_result;
-    u8 pad_67801[3];
-    be<u32> rally_flag;
-    u8 mode_67808[SAVEDATA_USR_SIZE - 0x67808];
+    u8 mode_67800[SAVEDATA_USR_SIZE - 0x67800];
 };
 
 struct SAVEDATA {
@@ -165,10 +199,12 @@ static_assert(offsetof(SAVEDATA_USR, user_name) == 0x200 && offsetof(SAVEDATA_US
 static_assert(offsetof(SAVEDATA_USR, w228) == 0x228 && offsetof(SAVEDATA_USR, w22c) == 0x22C);
 static_assert(offsetof(SAVEDATA_USR, favorite) == 0x230 && offsetof(SAVEDATA_USR, pad_aa84) == 0xAA84);
 static_assert(offsetof(SAVEDATA_USR, syugyo) == 0xAA88 && offsetof(SAVEDATA_USR, player) == 0xAD74);
+static_assert(offsetof(SAVEDATA_USR, rally) == 0xAC68 && offsetof(SAVEDATA_USR, bst_match) == 0xACAC);
 static_assert(offsetof(SAVEDATA_USR, kizuna) == 0x10E04 && offsetof(SAVEDATA_USR, team) == 0x63F5C);
 static_assert(offsetof(SAVEDATA_USR, wazaset) == offsetof(SAVEDATA_USR, team) + offsetof(SV_FAVORITE_DATA, wazaset));
 static_assert(offsetof(SAVEDATA_USR, wazaset) == 0x640AC && offsetof(SAVEDATA_USR, face) == 0x67764);
 static_assert(offsetof(SAVEDATA_USR, emblem2) == 0x67766 && offsetof(SAVEDATA_USR, emblem) == 0x67768);
+static_assert(offsetof(SAVEDATA_USR, last_game) == 0x6776B);
 static_assert(offsetof(SAVEDATA_USR, vol_bgm) == 0x6776C && offsetof(SAVEDATA_USR, vol_voice) == 0x6776E);
 static_assert(offsetof(SAVEDATA_USR, vol_se) == 0x67770 && offsetof(SAVEDATA_USR, rumble) == 0x67772);
 static_assert(offsetof(SAVEDATA_USR, option) == 0x67774 && offsetof(SAVEDATA_USR, b67776) == 0x67776);

@@ -154,9 +154,10 @@ bool MatchSetting_ChkSavedTeam(const void* saved) {
         if (e.ply_id == 0) continue;
         if (e.ply_id < 1 || e.ply_id > PLYDEF_ID_MAX || e.ply_id >= app_wk.plydef_num) return bad("player", e.ply_id);
         if (e.position < 0 || e.position >= app_wk.pos_num) return bad("position", e.position);
-        const s32 level = rt.player[k].awake_level;
+        const RIM_PLAYER& p = rt.player[RIM_PlayerEntry(rt, k)];
+        const s32 level = p.awake_level;
         if (level < 0 || level > 3) return bad("awakening level", level);
-        for (const be<s16>& w : rt.player[k].waza)
+        for (const be<s16>& w : p.waza)
             if (w < 0 || w >= app_wk.waza_tbl2_num) return bad("move", w);
         members++;
     }
@@ -193,8 +194,8 @@ void MatchSetting_EntryPlayerForMatch(int side, void* saved) {
     const int team = h.team_id;
     const TEAM_DEF* tdef = getTeamDef(team, 0);
     t.uniform = u8(h.uniform.get());
-    t.coach_id = h.coach_id;
-    t.manager_id = h.manager_id;
+    t.coach_id = s16(h.coach_id.get());
+    t.manager_id = s16(h.manager_id.get());
     t.formation = u8(h.formation.get());
     MatchSetting_InitExp();
     // 4. Starters, then the bench, each in entry order; no supporters, no player twice.
@@ -214,7 +215,7 @@ void MatchSetting_EntryPlayerForMatch(int side, void* saved) {
     for (int b = 0; b < n; b++) {
         const int k = order[b];
         const SV_TEAM_ENTRY& e = h.entry[k];
-        const RIM_PLAYER& sp = rt.player[k];
+        const RIM_PLAYER& sp = rt.player[RIM_PlayerEntry(rt, k)];
         MATCH_SETTING_PLAYER& r = t.player[b];
         PLAYER_DEF& d = list[b];
         r.item_flags = 0;

@@ -173,9 +173,8 @@ struct SV_TEAM_HEAD {
     be<s16> uniform;
     be<s16> team_id;
     be<s32> formation;
-    be<s16> manager_id;
-    be<s16> coach_id;
-    u8 rsv[4];
+    be<s32> manager_id;
+    be<s32> coach_id;
     SV_TEAM_ENTRY entry[16];
 };
 static_assert(sizeof(SV_TEAM_ENTRY) == 20 && sizeof(SV_TEAM_HEAD) == 336 && offsetof(SV_TEAM_HEAD, entry) == 16);

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr f32 kHalfPi = 1.5707964f;
-constexpr int PRM_FOV = 301;
 
 void lerp3(f32* out, const f32* a, const f32* b, f32 s) {
     for (int k = 0; k < 3; k++) out[k] = a[k] + (b[k] - a[k]) * s;
@@ -23,7 +22,7 @@ void lerp3(f32* out, const f32* a, const f32* b, f32 s) {
 
 void to_scene(const f32* eye, const f32* target) {
     for (int k = 0; k < 3; k++) klvwk.cam_eye[k] = eye[k], klvwk.cam_trg[k] = target[k];
-    const s32 fov = MM_getParam(PRM_FOV);
+    const s32 fov = MM_getParam(PSO_PRM_FOV);
     if (fov > 0) klvwk.cam_fov = fov;
     klvwk.cam_roll = 0.0f;
     klvCamCalAng();

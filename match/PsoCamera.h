@@ -7,6 +7,14 @@
 struct _PWORK;
 namespace colli { struct _Vec3D; }
 
+// Game parameter words of the shoot-out's reaction camera (duration in thousandths of a second,
+// target height, side and forward distances in hundredths) and of its field of view (degrees).
+constexpr int PSO_PRM_REACT_TIME = 2900;
+constexpr int PSO_PRM_REACT_HEIGHT = 2901;
+constexpr int PSO_PRM_REACT_SIDE = 2902;
+constexpr int PSO_PRM_REACT_FWD = 2903;
+constexpr int PSO_PRM_FOV = 2904;
+
 struct PsoChrCamera {
     f32 elapsed, duration, speed;
     f32 eye[3], target[3];

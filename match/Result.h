@@ -111,6 +111,16 @@ struct STRUC_LAYOUT;
 
 namespace RESULT {
 
+// Game parameter words of the growth: the bond and awakening percentages while the friendship band
+// or the bouquet is owned, the average bond gains of bond ranks 2 and 3, and the first awakening's
+// rises of the TP and of each saved parameter byte.
+constexpr int GP_BAND_BONUS = 2905;
+constexpr int GP_BOUQUET_BONUS = 2906;
+constexpr int GP_RANK2 = 2907;
+constexpr int GP_RANK3 = 2908;
+constexpr int GP_AWAKE_TP = 2909;
+constexpr int GP_AWAKE_PARAM = 2910;
+
 constexpr int GOAL_MAX = 100;
 constexpr int DATA_SLOTS = 17;
 constexpr int PAGE_ROWS = 6;

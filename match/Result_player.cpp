@@ -18,18 +18,17 @@ u8 g_trTPKZupf = 0;
 
 namespace {
 
+using RESULT::GP_AWAKE_PARAM;
+using RESULT::GP_AWAKE_TP;
+using RESULT::GP_BAND_BONUS;
+using RESULT::GP_BOUQUET_BONUS;
+using RESULT::GP_RANK2;
+using RESULT::GP_RANK3;
+
 constexpr int kLevels[3] = {50, 75, 100};
 constexpr int kParamBytes = 12;  // the six (value, limit) pairs after TP and its maximum
 
 PLAYER_RESULT_TABLES& R() { return app_wk.ply_result; }
-
-// Growth parameter words.
-constexpr int GP_BAND_BONUS = 1950;
-constexpr int GP_BOUQUET_BONUS = 1951;
-constexpr int GP_RANK2 = 1952;
-constexpr int GP_RANK3 = 1953;
-constexpr int GP_AWAKE_TP = 1954;
-constexpr int GP_AWAKE_PARAM = 1955;
 
 int bond(int a, int b) {
     const SAVEDATA_KIZUNA* k = Savedata_getPlayeData_KizunaData(a, b);

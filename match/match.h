@@ -50,9 +50,9 @@ extern s32 message_timer;
 enum {
     MESS_MATCH_DIALOG_OK = 2528,
     HELP_MATCH_DIALOG = 2530,
-    MESS_MATCH_TIMEOUT = 2532,
-    MESS_MATCH_WAIT = 2533,
-    MESS_MATCH_DROPOUT = 2534,  // 2531 is the help text of a popup's two choices
+    MESS_MATCH_TIMEOUT = 2536,
+    MESS_MATCH_WAIT = 2537,
+    MESS_MATCH_DROPOUT = 2538,  // 2531 is the help text of a popup's two choices
 };
 
 // 0 no dialog; 1 the online time-out dialog; 2 the opponent dropped out.

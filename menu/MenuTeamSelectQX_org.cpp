@@ -82,35 +82,8 @@ void copyWiiSavedata(int slot, SAVEDATA_RIM* out) {
         return;
     }
     Savedata_GetUserData(slot, usr);
-    // 2.
-    RIM_TEAM& rt = *reinterpret_cast<RIM_TEAM*>(out->team);
-    std::memcpy(rt.head, &usr->team, sizeof rt.head);
-    std::memcpy(rt.item, usr->item, sizeof rt.item);
-    std::memcpy(rt.team_name, usr->team_name, sizeof rt.team_name);
-    rt.team_name[sizeof rt.team_name - 1] = '\0';
-    rt.emblem = s16(usr->emblem);
-    // 3. ids outside the player table have no record and no bonds
-    auto member = [&](int k) -> int {
-        const u32 p = usr->team.member[k].player;
-        return p < SAVEDATA_PLAYERS ? int(p) : 0;
-    };
-    for (int i = 0; i < 16; i++) {
-        RIM_PLAYER& rp = rt.player[i];
-        std::memset(&rp, 0, sizeof rp);
-        std::memset(rt.kizuna[i], 0, sizeof rt.kizuna[i]);
-        const int p = member(i);
-        if (p == 0) continue;
-        const SAVEDATA_PLAYER& sp = usr->player[p];
-        rp.mode_flags = u32(sp.flag);
-        std::memcpy(rp.param, sp.param, sizeof sp.param);
-        rp.awake_level = s32(sp.awake_lv);
-        for (int m = 0; m < 17; m++) rp.waza[m] = s16(usr->wazaset[p][m]);
-        for (int j = 0; j < 16; j++) {
-            const int q = member(j);
-            if (j == i || q == 0) continue;
-            rt.kizuna[i][j] = s8(u16(usr->kizuna[Savedata_getPlayeData_KizunaIndex(p, q)].level) & 0xFF);
-        }
-    }
+    // 2-3. the team block, items, name and emblem, then each member's entry and bonds
+    PADMEM_PackTeam(out, *usr, usr->team);
     // 4.
     gwork_pop();
 }

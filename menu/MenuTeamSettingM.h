@@ -161,8 +161,8 @@ struct MenuTeamSettingM_WORK {
 extern MenuTeamSettingM_WORK* gpTeamSettingM_Work;
 
 // Game parameter words of the online time limits (seconds): the setting and the decision pop-up.
-constexpr int TSM_PARAM_TIME_LIMIT = 1956;
-constexpr int TSM_PARAM_DECIDE_LIMIT = 1957;
+constexpr int TSM_PARAM_TIME_LIMIT = 2911;
+constexpr int TSM_PARAM_DECIDE_LIMIT = 2912;
 
 // Program variant: the exhibition flow's entry and its loader.
 void MenuTeamSettingM_TaskStart(_stMenuWork* menuWork);

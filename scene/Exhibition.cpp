@@ -108,7 +108,7 @@ void setup_bst_strength() {
     int strength = 1;
     if (match_setting.game_mode == MODE_CLUBROOM) {
         if (Savedata_IsBSTGameMedal()) {
-            const u8 medal = g_Savedata_Usr.b67777;
+            const s8 medal = g_Savedata_Usr.bst_match.last.level;
             strength = medal == 2 ? 3 : medal == 1 ? 2 : 1;
         }
     } else {

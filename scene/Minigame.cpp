@@ -188,7 +188,7 @@ void task_ResultGameSelect(int phase, void* p) {
         return;
     }
     const int game = (match_setting.rule_flags & MS_RULE_MG_MODE) ? code : match_setting.minigame_order[0];
-    g_Savedata_Usr.work_67788[kLastGameByte] = u8(game);
+    g_Savedata_Usr.last_game = u8(game);
     MCHGSet(5, game >= 1 && game <= 8 ? game : 0, 15);
 }
 

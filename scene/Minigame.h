@@ -18,8 +18,6 @@ int Minigame_IsRecover();
 signed char Minigame_GetResult();
 
 namespace MINIGAME {
-// The user save's byte keeping the last game played.
-constexpr int kLastGameByte = 6;
 // The sub-menus the chain starts; tests put scripted ones in.
 struct SUBMENU {
     void (*mode_select)(_stMenuWork*);

@@ -1,8 +1,16 @@
 // The ids the boot's records name on the sample disc: every player's face picture and name entry,
 // every team's emblems, name entry and kit list resolve to what the sources say, and none of them
-// is an id the game names itself (data/disc/fixed_ids.txt).
+// is an id the game names itself (data/disc/fixed_ids.txt). The save bytes, game-parameter words
+// and messages the game's code chose lie where the save layout puts them, clear of the ids the
+// modes still to come name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,27 +18,38 @@
 #include "app/file.h"
 #include "app/file_res.h"
 #include "app/master.h"
+#include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/PsoCamera.h"
+#include "match/Result.h"
+#include "match/match.h"
+#include "menu/MenuTeamSettingM.h"
 #include "platform/endian.h"
 #include "tools/lib/csv_source.h"
 #include "tools/lib/disc_ids.h"
+#include "tools/lib/mess_build.h"
+#include "tools/lib/resdata_build.h"
 #include "tools/lib/tool_io.h"
+#include "ui/MenuWork.h"
 
 namespace {
+
+DiscFixedIds fixed_table() {
+    std::vector<u8> b;
+    DiscFixedIds t;
+    std::string err;
+    EXPECT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/fixed_ids.txt", b));
+    EXPECT_TRUE(discFixedIdsParse(std::string(b.begin(), b.end()), t, &err)) << err;
+    return t;
+}
 
 class DiscIdsBoot : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
-    static DiscFixedIds fixed() {
-        std::vector<u8> b;
-        DiscFixedIds t;
-        std::string err;
-        EXPECT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/fixed_ids.txt", b));
-        EXPECT_TRUE(discFixedIdsParse(std::string(b.begin(), b.end()), t, &err)) << err;
-        return t;
-    }
+    static DiscFixedIds fixed() { return fixed_table(); }
 };
 
 bool onDisc(int label) { return file_resolve(label).size > 0; }
@@ -58,7 +77,7 @@ TEST_F(DiscIdsBoot, PlayersFacesAndNamesResolveClearOfTheGamesIds) {
     EXPECT_EQ(checked, 411);
 }
 
-TEST_F(DiscIdsBoot, TeamsEmblemsAndNamesResolveClearOfTheGamesIds) {
+TEST_F(DiscIdsBoot, TeamsEmblemsNamesAndFaceSheetsResolveClearOfTheGamesIds) {
     const DiscFixedIds f = fixed();
     const CsvTable teams = csvRead(GAME_SOURCE_DIR "/data/master/teams.csv");
     ASSERT_NE(app_wk.team_info, nullptr);
@@ -73,6 +92,14 @@ TEST_F(DiscIdsBoot, TeamsEmblemsAndNamesResolveClearOfTheGamesIds) {
             EXPECT_EQ(f.firstIn(DiscIdKind::Label, l, l), -1) << "team " << t << " emblem " << l;
             EXPECT_TRUE(seen.insert(l).second) << "team " << t << " shares emblem " << l;
         }
+        // the face sheets of the scouting and the squad (team information words 36 and 40)
+        for (int at : {36, 40}) {
+            const s32 sheet = s32(get_be32(info + at));
+            EXPECT_TRUE(onDisc(sheet)) << "team " << t << " face sheet " << sheet << " (word " << at << ")";
+            EXPECT_EQ(f.firstIn(DiscIdKind::Label, sheet, sheet), -1) << "team " << t << " face sheet " << sheet;
+        }
+        EXPECT_EQ(_stTeamFaceTex::getFlabTeamN(t), s32(get_be32(info + 40)));
+        EXPECT_EQ(_stTeamFaceTex::getFlabScout(t), s32(get_be32(info + 36)));
         EXPECT_EQ(std::string(NameTblGet(name)), r.text("name")) << "team " << t;
         EXPECT_EQ(f.firstIn(DiscIdKind::Name, name, name), -1) << "team " << t << " name entry " << name;
         checked++;
@@ -95,6 +122,177 @@ TEST_F(DiscIdsBoot, KitListsNameTheKitPictures) {
         EXPECT_EQ(l[2].get(), 0);
         for (int k = 0; k < 2; k++) EXPECT_TRUE(onDisc(l[k].get())) << l[k].get();
     }
+}
+
+// How far apart two colours (RGB) look: the red-weighted distance, 0 to about 765.
+double colour_distance(u32 a, u32 b) {
+    const double r = ((a >> 16 & 0xFF) + (b >> 16 & 0xFF)) / 2.0;
+    const double dr = double(a >> 16 & 0xFF) - double(b >> 16 & 0xFF), dg = double(a >> 8 & 0xFF) - double(b >> 8 & 0xFF),
+                 db = double(a & 0xFF) - double(b & 0xFF);
+    return std::sqrt((2 + r / 256) * dr * dr + 4 * dg * dg + (2 + (255 - r) / 256) * db * db);
+}
+
+// Every pairing of the sample teams: both sides start in their first kit and a side of the same
+// club changes to its second (any other second kit is apart from every first kit too); the field players' body models then wear kit files of their own whose
+// shirts differ clearly, and differ from the keepers' kits.
+TEST_F(DiscIdsBoot, EveryPairingOfTeamsWearsKitsToldApart) {
+    auto shirt = [](int team, int uniform, int* label) -> u32 {
+        PLAYER_DEF d{};
+        d.team_id = team;
+        const PCHRDT* m = MDLGet(GetTeamDefToBody(&d, 1, uniform, getTeamDef(team, 0), 0));
+        const TEXDT* set = m != nullptr ? TEXGet(m->texset.get()) : nullptr;
+        *label = set != nullptr ? set->label[0].get() : -1;
+        const int k = *label - RES_GRP_TEAMKIT;
+        if (k < 0 || k >= RES_TEAMKIT_NUM) return 0xFFFFFFFF;
+        return resTeamKitShirt(k / 2 + 1, k % 2);
+    };
+    for (int a = 1; a <= 24; a++) {
+        for (int u = 0; u < 2; u++) {
+            int l = 0;
+            const u32 c = shirt(a, u, &l);
+            ASSERT_NE(c, 0xFFFFFFFFu) << "team " << a << " uniform " << u << " wears file " << l;
+            for (int k = 0; k < 2; k++) EXPECT_GE(colour_distance(c, resKeeperShirt(k)), 100.0) << "team " << a << " uniform " << u;
+        }
+        for (int b = 1; b <= 24; b++) {
+            const int ub = MatchSetting_ChkSameTeam(a, b) ? 1 : 0;
+            int la = 0, lb = 0;
+            const u32 ca = shirt(a, 0, &la), cb = shirt(b, ub, &lb);
+            EXPECT_NE(la, lb) << a << " v " << b;
+            EXPECT_GE(colour_distance(ca, cb), 100.0) << a << " v " << b;
+            // a second side put in its second kit (as --match does) is told apart as well
+            if (b != a) EXPECT_GE(colour_distance(ca, shirt(b, 1, &lb)), 100.0) << a << " v " << b << " in its second kit";
+        }
+    }
+}
+
+// Each field, word or message that once sat on an id of a mode still to come: where it lies now
+// (the save layout's offset, or the id the game's code chose), and where it lay, which the fixed
+// table keeps for that mode.
+struct MovedId {
+    const char* what;
+    DiscIdKind kind;
+    s64 now, expected, was;
+};
+const MovedId kMoved[] = {
+    {"rally flags", DiscIdKind::SaveByte, s64(offsetof(SAVEDATA_USR, rally) + offsetof(SV_RALLY, flags)), 0xAC68, 0x67804},
+    {"rally result", DiscIdKind::SaveByte, s64(offsetof(SAVEDATA_USR, rally) + offsetof(SV_RALLY, result)), 0xAC6A, 0x67800},
+    {"last training game", DiscIdKind::SaveByte, s64(offsetof(SAVEDATA_USR, last_game)), 0x6776B, 0x6778E},
+    {"club-room match level", DiscIdKind::SaveByte,
+     s64(offsetof(SAVEDATA_USR, bst_match) + offsetof(SV_BST_MATCH, last) + offsetof(SV_BST_MATCH_LAST, level)), 0xACB3, 0x67777},
+    {"shoot-out reaction camera time", DiscIdKind::GameParam, PSO_PRM_REACT_TIME, 2900, 297},
+    {"shoot-out reaction camera height", DiscIdKind::GameParam, PSO_PRM_REACT_HEIGHT, 2901, 298},
+    {"shoot-out reaction camera side", DiscIdKind::GameParam, PSO_PRM_REACT_SIDE, 2902, 299},
+    {"shoot-out reaction camera forward", DiscIdKind::GameParam, PSO_PRM_REACT_FWD, 2903, 300},
+    {"shoot-out field of view", DiscIdKind::GameParam, PSO_PRM_FOV, 2904, 301},
+    {"growth band bonus", DiscIdKind::GameParam, RESULT::GP_BAND_BONUS, 2905, 1950},
+    {"growth bouquet bonus", DiscIdKind::GameParam, RESULT::GP_BOUQUET_BONUS, 2906, 1951},
+    {"growth bond rank 2", DiscIdKind::GameParam, RESULT::GP_RANK2, 2907, 1952},
+    {"growth bond rank 3", DiscIdKind::GameParam, RESULT::GP_RANK3, 2908, 1953},
+    {"growth awakening TP", DiscIdKind::GameParam, RESULT::GP_AWAKE_TP, 2909, 1954},
+    {"growth awakening parameters", DiscIdKind::GameParam, RESULT::GP_AWAKE_PARAM, 2910, 1955},
+    {"two-side setting time limit", DiscIdKind::GameParam, TSM_PARAM_TIME_LIMIT, 2911, 1956},
+    {"two-side decision time limit", DiscIdKind::GameParam, TSM_PARAM_DECIDE_LIMIT, 2912, 1957},
+    {"online time-out dialog", DiscIdKind::Message, MESS_MATCH_TIMEOUT, 2536, 2532},
+    {"online wait dialog", DiscIdKind::Message, MESS_MATCH_WAIT, 2537, 2533},
+    {"online dropout dialog", DiscIdKind::Message, MESS_MATCH_DROPOUT, 2538, 2534},
+};
+
+TEST(DiscIdsMoved, FieldsWordsAndMessagesLeftTheIdsOfModesToCome) {
+    const DiscFixedIds f = fixed_table();
+    const CsvTable words = csvRead(GAME_SOURCE_DIR "/data/master/game_param.csv");
+    std::vector<u8> src;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", src));
+    MessTables mess;
+    std::string err;
+    ASSERT_TRUE(messParse(std::string(src.begin(), src.end()), mess, &err)) << err;
+    ASSERT_GE(mess.size(), 2u);
+    auto word_listed = [&](s64 n) {
+        for (const CsvRow& r : words.rows)
+            if (r.num("word", 0, 0x7FFFFFFF) == n) return true;
+        return false;
+    };
+    for (const MovedId& m : kMoved) {
+        SCOPED_TRACE(m.what);
+        EXPECT_EQ(m.now, m.expected);
+        EXPECT_EQ(f.firstIn(m.kind, m.was, m.was), m.was) << "the fixed table keeps the old place";
+        if (m.kind == DiscIdKind::SaveByte) continue;  // the save layout's own offsets
+        EXPECT_EQ(f.firstIn(m.kind, m.now, m.now), -1);
+        if (m.kind == DiscIdKind::GameParam) {
+            EXPECT_TRUE(word_listed(m.now)) << "the sample's word moved with it";
+            EXPECT_FALSE(word_listed(m.was));
+        } else {
+            ASSERT_LT(size_t(m.now), mess[1].size());
+            EXPECT_FALSE(mess[1][size_t(m.now)].empty()) << "the sample's text moved with it";
+            EXPECT_TRUE(size_t(m.was) >= mess[1].size() || mess[1][size_t(m.was)].empty());
+        }
+    }
+    // The formations' descriptions: every one has its text, none on an id the game names.
+    const CsvTable forms = csvRead(GAME_SOURCE_DIR "/data/master/formations.csv");
+    ASSERT_FALSE(forms.rows.empty());
+    for (const CsvRow& r : forms.rows) {
+        const s64 d = r.num("desc", 1, 0xFFFF);
+        EXPECT_EQ(f.firstIn(DiscIdKind::Message, d, d), -1) << "formation " << r.text("name");
+        ASSERT_LT(size_t(d), mess[1].size());
+        EXPECT_FALSE(mess[1][size_t(d)].empty()) << "formation " << r.text("name");
+    }
+}
+
+// The menu-item texts (table 1) the match's interface and the menus name: every call that takes a
+// text id with a number, or with a constant its file sets to a number, finds a text on the sample
+// disc, so a blank title or help bar fails here.
+std::string first_arg(const std::string& src, size_t at) {
+    size_t e = at;
+    while (e < src.size() && src[e] != ',' && src[e] != ')' && src[e] != '\n') e++;
+    std::string a = src.substr(at, e - at);
+    while (!a.empty() && a.back() == ' ') a.pop_back();
+    return a;
+}
+
+long text_id(const std::string& src, const std::string& arg) {
+    auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+    if (digits(arg)) return std::stol(arg);
+    if (arg.empty() || arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") != std::string::npos)
+        return -1;
+    // "NAME = 123" in the same file
+    for (size_t at = src.find(arg + " = "); at != std::string::npos; at = src.find(arg + " = ", at + 1)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(src[at - 1])) || src[at - 1] == '_')) continue;
+        const std::string v = first_arg(src, at + arg.size() + 3);
+        const std::string n = v.substr(0, v.find_first_of(";, "));
+        if (digits(n)) return std::stol(n);
+    }
+    return -1;
+}
+
+TEST(SampleMessages, TheMatchInterfaceAndMenusFindEveryTextTheyName) {
+    std::vector<u8> b;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
+    MessTables mess;
+    std::string err;
+    ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
+    ASSERT_GE(mess.size(), 2u);
+    const char* const calls[] = {"MESSGet(1, ", "HelpBar_Start(", "HelpBar_SetTextID(", "HelpBar_Push("};
+    int found = 0;
+    for (const char* dir : {"/match", "/menu"}) {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(std::string(GAME_SOURCE_DIR) + dir))
+            if (e.path().extension() == ".cpp") files.push_back(e.path().string());
+        std::sort(files.begin(), files.end());
+        for (const std::string& f : files) {
+            if (std::string(dir) == "/match" && f.find("/gui") == std::string::npos) continue;
+            std::vector<u8> t;
+            ASSERT_TRUE(toolReadFile(f, t));
+            const std::string src(t.begin(), t.end());
+            for (const char* c : calls)
+                for (size_t at = src.find(c); at != std::string::npos; at = src.find(c, at + 1)) {
+                    const long id = text_id(src, first_arg(src, at + std::strlen(c)));
+                    if (id < 0) continue;
+                    found++;
+                    EXPECT_TRUE(size_t(id) < mess[1].size() && !mess[1][size_t(id)].empty())
+                        << f.substr(f.rfind('/') + 1) << " names text " << id;
+                }
+        }
+    }
+    EXPECT_GT(found, 50) << "the calls were found";
 }
 
 }  // namespace

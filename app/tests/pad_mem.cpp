@@ -1,4 +1,4 @@
-// Wii Remote memory task: the team record's check words against hand-computed bytes, saving with
+// Wii Remote memory task: the team record's layout and check words against hand-written bytes, saving with
 // the plain and the overwrite question, writes that read back different, transient failures and
 // loading the records of every remote.
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <vector>
 #include "app/nc6uty.h"
 #include "app/pad_mem.h"
+#include "app/savedata.h"
+#include "clubroom/clubroom.h"
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
@@ -44,6 +46,79 @@ TEST(TeamRecord, CheckWordsCoverBytes16To1939) {
     rim.version = 17;
     EXPECT_TRUE(PADMEM_IsValid(&rim, false));
     EXPECT_FALSE(PADMEM_IsValid(&rim, true));
+}
+
+// The club team packed into a record: every byte from the version on against a hand-written image.
+// Member slot 1 is empty, so slot 2's player takes the second entry while his bonds keep row 2.
+TEST(TeamRecord, SetRimDataPacksTheClubTeamAtTheRecordsOffsets) {
+    SAVEDATA_USR& u = g_Savedata_Usr;
+    std::memset(static_cast<void*>(&u), 0, sizeof u);
+    std::memcpy(u.team_name, "ABC", 4);
+    u.team.head0 = 1;
+    u.team.emblem = 7;
+    u.team.formation = 3;
+    u.team.manager = 196;
+    u.team.coach = 203;
+    u.team.member[0].player = 20;
+    u.team.member[0].flags = 0x2000;
+    u.team.member[2].player = 25;
+    u.player[20].flag = 0x11223344u;
+    u.player[20].tp_exp = 0x01020304;
+    u.player[20].param[0] = 0xAA;
+    u.player[20].awake_lv = 2;
+    u.player[20].awake_exp = 0x0506;
+    u.player[20].waza_ex[0] = 0x7777;  // past the 44 bytes an entry carries
+    u.player[25].param[16] = 0xBB;
+    u.wazaset[20][0] = 0x0102;
+    u.wazaset[20][16] = 0x0304;
+    u.wazaset[25][0] = 0x0A0B;
+    Savedata_getPlayeData_KizunaData(20, 25)->level = 0x0123;
+    u.emblem = 0x42;
+    u.item[0] = 5;
+    u.item[31] = 9;
+    static SAVEDATA_RIM rim;
+    std::memset(&rim, 0xEE, sizeof rim);
+    SetRimData(&rim, -1);
+
+    struct Bytes {
+        int at;
+        std::vector<u8> v;
+    };
+    const Bytes want[] = {
+        {8, {0, 0, 0, 18}},                        // version
+        {12, {'A', 'B', 'C'}},                     // team name
+        {32, {0, 1, 0, 7, 0, 0, 0, 3}},            // kit choice, uniform team, formation
+        {40, {0, 0, 0, 196, 0, 0, 0, 203}},        // manager, coach
+        {48, {0, 0, 0, 20}},                       // member 0's player
+        {64, {0, 0, 0x20, 0}},                     // and his flags
+        {88, {0, 0, 0, 25}},                       // member 2's player
+        {368, {0x11, 0x22, 0x33, 0x44, 1, 2, 3, 4, 0xAA}},  // entry 0: flag word, TP experience, parameters
+        {404, {0, 0, 0, 2, 0, 0, 5, 6}},           // awakening level and experience
+        {412, {1, 2}},                             // move setting: the first move ...
+        {444, {3, 4}},                             // ... and the union move
+        {448 + 24, {0xBB}},                        // entry 1 (member 2): the last parameter byte
+        {448 + 44, {0x0A, 0x0B}},                  // and his first move
+        {0x670, {0, 0x42}},                        // emblem
+        {1650 + 2, {0x23}},                        // bonds of slots 0 and 2, low byte
+        {1650 + 2 * 16, {0x23}},
+        {0x772, {5}},                              // item counts
+        {0x772 + 31, {9}},
+    };
+    u8 image[SAVEDATA_RIM_SIZE] = {};
+    for (const Bytes& b : want) std::memcpy(image + b.at, b.v.data(), b.v.size());
+    const u8* got = reinterpret_cast<const u8*>(&rim);
+    for (u32 i = 8; i < SAVEDATA_RIM_SIZE; i++) EXPECT_EQ(got[i], image[i]) << "byte " << i;
+    EXPECT_TRUE(PADMEM_IsValid(&rim, true));
+
+    // A favourite line-up: its own team block, the user's name, emblem and items.
+    u.favorite[1].data.team.formation = 9;
+    u.favorite[1].data.team.member[0].player = 25;
+    SetRimData(&rim, 1);
+    EXPECT_EQ(got[36 + 3], 9);
+    EXPECT_EQ(got[48 + 3], 25);
+    EXPECT_EQ(got[368 + 24], 0xBB) << "entry 0 is now player 25";
+    EXPECT_EQ(got[0x670 + 1], 0x42);
+    EXPECT_TRUE(PADMEM_IsValid(&rim, true));
 }
 
 class PadMem : public testing::Test {

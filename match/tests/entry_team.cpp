@@ -269,7 +269,7 @@ TEST(EntryTeam, BothSidesOnTheirKickOffPositions) {
 
 
 // The sample disc's own data: the master data gives every player a face of the sample faces and a
-// body by kit and body type, the registries give the models their texture sets and the bodies the
+// body by kit (a keeper's also by body type), the registries give the models their texture sets and the bodies the
 // players' animation set, so the match's 22 characters come out distinct and animated.
 TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
@@ -312,8 +312,12 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
             ASSERT_GT(pw->pchr, 0);
             const int keeper = d.position == 0 ? 1 : 0;
             EXPECT_EQ(pw->pchr, 1001 + d.ply_id % 8) << "the player's own sample face";
-            EXPECT_EQ(d.body_mdl, 1101 + 3 * (6 * u + keeper) + d.body_type) << "body by kit and body type";
-            EXPECT_EQ(TEXGet(MDLGet(d.body_mdl)->texset)->label[0], 19 + 2 * u + keeper) << "the kit's textures";
+            // keepers wear the shared kits by body type, field players their team's own kit
+            const int team = match_setting.team[s].team_id;
+            const int kit = 2 * (team - 1) + u;  // model 1201 + kit, file 6001 + kit
+            EXPECT_EQ(d.body_mdl, keeper ? 1101 + 3 * (6 * u + keeper) + d.body_type : 1201 + kit) << "body by kit";
+            EXPECT_EQ(TEXGet(MDLGet(d.body_mdl)->texset)->label[0], keeper ? 19 + 2 * u + keeper : 6001 + kit)
+                << "the kit's textures";
             EXPECT_EQ(TEXGet(MDLGet(pw->pchr)->texset)->label[0], 11 + d.ply_id % 8) << "the face's textures";
             faces.insert(pw->pchr);
             bodies.insert(d.body_mdl);
@@ -393,7 +397,7 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
     // A player with an extra part (191: part 3893 at the cape node) finds it and its lists on the disc.
     EXPECT_GT(CHRRegist(0, 191), 0);
     PLAYER_DEF d191 = *GetPlayerDefMaster(191);
-    d191.body_mdl = 1101;
+    d191.body_mdl = PlyDefSideList(0)[1].body_mdl;  // a body the match loaded
     MDLRegist(d191.face_mdl[0]);
     _PWORK* caped = pw_aloc_id(&d191, &pwk[30], 191, 0, 1);
     ASSERT_NE(caped, nullptr);

@@ -31,7 +31,7 @@ protected:
         OSInit();
         static bool heaps = klvInitMem() != 0;
         ASSERT_TRUE(heaps);
-        // Menu texts 2528 to 2534 read "m<id>", so a popup line shows which message it holds.
+        // Menu texts 2528 to 2538 read "m<id>", so a popup line shows which message it holds.
         static char* text = static_cast<char*>(klvMemGet(kMessages * 8, 32, 0));
         static be<u32> table[kMessages];
         for (int n = 0; n < kMessages; n++) {
@@ -41,7 +41,7 @@ protected:
         }
         messages = table;
     }
-    static constexpr int kMessages = 2535;
+    static constexpr int kMessages = 2539;
     static inline const be<u32>* messages = nullptr;
     MESS_TABLE savedMess{};
     // The dialogs come from the program's work pool: a small one of the test's.
@@ -179,7 +179,7 @@ TEST_F(MatchOnline, ASilentPartnerGetsTheTimeOutDialogAfter600Frames) {
     EXPECT_TRUE(app_wk.wifi_flag & STOP);
     EXPECT_TRUE(DIALOG::isOpen);
     EXPECT_TRUE(DIALOG::pDialog->bOpen);
-    EXPECT_EQ(message0(DIALOG::pDialog), 2532);
+    EXPECT_EQ(message0(DIALOG::pDialog), MESS_MATCH_TIMEOUT);
     EXPECT_EQ(DIALOG::pDialog->wOpenFlags, 0x10) << "cancelling disabled";
     EXPECT_EQ(DIALOG::pDialog->nCursor, 0);
     EXPECT_TRUE(HelpBar_IsDisp()) << "the help bar shows with the notice";
@@ -209,7 +209,7 @@ TEST_F(MatchOnline, AWaitingLockStepShowsTheWaitPopupAfter1920StepUnits) {
     frames(1);
     EXPECT_EQ(message_timer, 1920);
     EXPECT_TRUE(DIALOG::isMessInit);
-    EXPECT_EQ(message0(DIALOG::pMessage), 2533);
+    EXPECT_EQ(message0(DIALOG::pMessage), MESS_MATCH_WAIT);
     // In step again: the timer and the indicator stop.
     wifi_standin_set_frame(true);
     frames(1);
@@ -271,7 +271,7 @@ TEST_F(MatchOnline, DropoutNowShowsTheNoticeThenThePostMatchMenu) {
     EXPECT_EQ(is_dialog, 2);
     EXPECT_EQ(match_mgr.step, 0);
     EXPECT_TRUE(DIALOG::isOpen);
-    EXPECT_EQ(message0(DIALOG::pDialog), 2534);
+    EXPECT_EQ(message0(DIALOG::pDialog), MESS_MATCH_DROPOUT);
     EXPECT_FALSE(app_wk.wifi_flag & SYNC_CHECK);
     EXPECT_TRUE(app_wk.wifi_flag & STOP);
     frames(3);

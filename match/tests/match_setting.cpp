@@ -752,6 +752,14 @@ TEST_F(MatchSettingTest, SavedTeamEntry) {
     EXPECT_EQ(match_setting.team[0].keyman[0], 209);
     EXPECT_EQ(match_setting.team[0].keyman[1], 210);
     EXPECT_TRUE(list(0)[0].flags & PLYDEF_SHOW_MARK) << "no marked player: the first";
+
+    // An empty member slot: the player entries are packed, the bonds keep the slots.
+    Rim gap(14, kSixteen);
+    gap.head().entry[2].ply_id = 0;
+    MatchSetting_EntryPlayerForMatch(0, &gap.rec);
+    EXPECT_EQ(match_setting.team[0].player[2].ply_id, 212);
+    EXPECT_EQ(match_setting.team[0].player[2].waza[0][0], 3) << "entry 2 belongs to member slot 3";
+    EXPECT_EQ(match_setting.team[0].player[2].kizuna[3], 34) << "bond row 3, column 4";
 }
 
 // Out-of-range values of a saved record are refused before any is used as an index.

@@ -237,8 +237,8 @@ TEST_F(ResultGrowth, AwakeningExperienceStopsAt9999AndRisesOneStagePerCall) {
         EXPECT_EQ(R().info[0].new_waza, 0) << "no move came with the stage";
     }
     const SAVEDATA_PLAYER& a = *Savedata_getPlayerData(id);
-    EXPECT_EQ(a.param[0], tp0 + GameParam(1954)) << "the first awakening raises the TP once";
-    EXPECT_EQ(a.param[2], 30 + GameParam(1955));
+    EXPECT_EQ(a.param[0], tp0 + GameParam(RESULT::GP_AWAKE_TP)) << "the first awakening raises the TP once";
+    EXPECT_EQ(a.param[2], 30 + GameParam(RESULT::GP_AWAKE_PARAM));
     EXPECT_TRUE(a.flag.get() & 0x08u);
 }
 

@@ -218,7 +218,7 @@ TEST_F(Minigame, ResultStepsOfTheChain) {
         ASSERT_FALSE(programs.empty()) << c.what;
         EXPECT_EQ(programs.last().h, c.h) << c.what;
         EXPECT_EQ(programs.last().l, c.l) << c.what;
-        if (c.h == 5 && c.entry != 12) EXPECT_EQ(g_Savedata_Usr.work_67788[MINIGAME::kLastGameByte], fake().log.back() == 'G' ? u8(c.codes.back()) : 0) << c.what;
+        if (c.h == 5 && c.entry != 12) EXPECT_EQ(g_Savedata_Usr.last_game, fake().log.back() == 'G' ? u8(c.codes.back()) : 0) << c.what;
         stop_mg();
     }
 }

@@ -159,7 +159,7 @@ TEST_F(OrgTeam, CopyOfASaveSlotFillsTheRecordWithoutVersionOrCheckWords) {
     EXPECT_EQ(rt.player[4].param[16], 20);
     EXPECT_EQ(rt.player[4].waza[0], 5);
     EXPECT_EQ(rt.player[6].awake_level, 2);
-    EXPECT_EQ(u32(rt.player[13].mode_flags), 0u);
+    EXPECT_EQ(u32(rt.player[11].mode_flags), 0u) << "member 13 (entry 11: members 11 and 12 are empty) has no record";
     EXPECT_EQ(u32(rim.version), 0u);
     EXPECT_EQ(u32(rim.sum), 0u);
     EXPECT_EQ(u32(rim.mix), 0u);

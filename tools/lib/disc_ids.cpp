@@ -7,10 +7,11 @@
 
 namespace {
 
-const char* const kKindNames[int(DiscIdKind::Count)] = {"label", "name", "texlist", "model", "lc"};
+const char* const kKindNames[int(DiscIdKind::Count)] = {"label", "name", "texlist", "model", "lc", "mess", "prm", "save"};
 
-// Ids a kind can take at all: file labels to 49999, the rest to 32 bits.
-constexpr s64 kIdMax[int(DiscIdKind::Count)] = {49999, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+// Ids a kind can take at all: file labels to 49999, user-record bytes within a user slot
+// (0x68548 bytes), the rest to 32 bits.
+constexpr s64 kIdMax[int(DiscIdKind::Count)] = {49999, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x68547};
 
 bool parse_id(const std::string& s, s64 max, s64& v) {
     if (s.empty() || s.size() > 12 || !(s[0] >= '0' && s[0] <= '9')) return false;
@@ -45,12 +46,14 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::Label, DISC_COMMENTATOR_A_LABEL, DISC_BROADCAST_A_LABEL + 2, "commentator and broadcast overlay bars"},
         {K::Label, DISC_COMMENTATOR_B_LABEL, DISC_BROADCAST_B_LABEL + 3, "commentator and broadcast overlay bars"},
         {K::Label, DISC_TEAM_LOCKED_LABEL, DISC_TEAM_LOCKED_LABEL, "locked team picture"},
+        {K::Label, DISC_TEAM_FACES_LABEL + 1, DISC_TEAM_FACES_LABEL + 24, "team face sheets"},
         {K::Label, DISC_WAZA_SCENE_LABEL, DISC_WAZA_SCENE_LABEL + DISC_WAZA_TEMPLATES - 1, "special-move scene files"},
         {K::Label, DISC_WAZA_TRACK_LABEL, DISC_WAZA_TRACK_LABEL + DISC_WAZA_TEMPLATES - 1, "special-move sound-animation tracks"},
         {K::Label, DISC_WAZA_ARMED_TRACK_LABEL, DISC_WAZA_ARMED_TRACK_LABEL, "the armed spirit shots' track"},
         {K::Label, DISC_WAZA_FAIL_LABEL, DISC_WAZA_FAIL_LABEL, "a special move's failure track"},
         {K::Label, DISC_WAZA_EFFECT_LABEL, DISC_WAZA_EFFECT_LABEL + 1, "a special move's effect project and textures"},
         {K::Label, DISC_WAZA_LAYOUT_LABEL, DISC_WAZA_LAYOUT_LABEL + 2, "special-move layout archives"},
+        {K::Label, 6001, 6048, "the teams' own field kits"},
         {K::Label, 33640, 33640, "the keeper move selection's base panel (sprite set 1451)"},
         {K::Label, 33674, 33674, "the keeper avatar's mashing prompt (sprite set 1484)"},
         {K::Label, 35101, 35101, "the saving indicator's panel animation (sprite set 598)"},
@@ -63,6 +66,13 @@ const std::vector<DiscIdRange>& discOwnIds() {
         {K::TexList, DISC_TEXLIST_KIT + 1, DISC_TEXLIST_KIT + 24, "team kits"},
         {K::Model, 1001, 1008, "player faces"},
         {K::Model, 1101, 1136, "player bodies"},
+        {K::Model, 1201, 1248, "player bodies in the teams' own kits"},
+        {K::Message, 1146, 1156, "formation descriptions"},
+        {K::Message, 2536, 2538, "the online match's dialogs"},
+        {K::GameParam, 2900, 2904, "the shoot-out's reaction camera and field of view"},
+        {K::GameParam, 2905, 2910, "growth"},
+        {K::GameParam, 2911, 2912, "the two-side team setting's online time limits"},
+        {K::GameParam, 3200, 3343, "the teams' own kits' body models"},
     };
     return own;
 }

@@ -9,8 +9,9 @@
 #include <vector>
 #include "platform/types.h"
 
-enum class DiscIdKind { Label, Name, TexList, Model, LoadCache, Count };
-// "label", "name", "texlist", "model", "lc": the kinds as the table names them.
+// Message ids (table 1), game-parameter words and user-record bytes follow the data's ids.
+enum class DiscIdKind { Label, Name, TexList, Model, LoadCache, Message, GameParam, SaveByte, Count };
+// "label", "name", "texlist", "model", "lc", "mess", "prm", "save": the kinds as the table names them.
 const char* discIdKindName(DiscIdKind k);
 
 // UI.BIN labels (file label 30000 + file number). Bases leave room for every player id (0..411)
@@ -21,6 +22,7 @@ constexpr int DISC_EMBLEM_LL_LABEL = 35400;    // large emblem of team t: 35400 
 constexpr int DISC_KIT_HOME_LABEL = 34400;     // home kit picture of team t (1..24)
 constexpr int DISC_KIT_AWAY_LABEL = 34500;     // away kit picture of team t (1..24)
 constexpr int DISC_TEAM_LOCKED_LABEL = 35300;  // the picture of a team not yet usable
+constexpr int DISC_TEAM_FACES_LABEL = 35500;   // face sheet of team t (1..24): its members' faces
 constexpr int DISC_BALLTAIL_LABEL = 34601;     // the ball trail's texture file
 constexpr int DISC_OPT_TEX_LABEL = 34701;      // option textures, 34701..34709
 constexpr int DISC_COMMENTATOR_A_LABEL = 35000;  // the first commentator's picture

@@ -109,7 +109,9 @@
 // in the middle of play, when only the models of the players who started are loaded, and the
 // base player is one of them.
 // Body models: every team row 1-24 of dc40091 names, in words 8 + 6u + c, the game parameter word
-// 3000 + 3 * (6u + c) whose next three words (by body type) hold the model ids (game_param.csv).
+// whose next three words (by body type) hold the model ids (game_param.csv): for the keepers'
+// columns (c odd) 3000 + 3 * (6u + c), the shared kits; for the field columns the team's own kit
+// of uniform u (RES_PARAM_TEAMKIT).
 // Team parameter rows scale the sixth parameter (speed) as 2 * (speed - 20), so the sample spreads
 // over every rank; the bonds and keyman rows follow fixed rules below (bond_value, keyman rows).
 //
@@ -129,6 +131,7 @@
 #include "tools/lib/disc_ids.h"
 #include "tools/lib/falloff_build.h"
 #include "tools/lib/layout_source.h"
+#include "tools/lib/resdata_build.h"
 #include "tools/lib/sndarc_build.h"
 #include "tools/lib/tex_format.h"
 #include "tools/lib/tool_io.h"
@@ -1283,7 +1286,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         Bytes b = rec(body, size_t(t), 100);
         b.put32(0, t);
         if (t < 1 || t > 24) continue;
-        for (int w = 0; w < 12; w++) b.put32(size_t(4 * (8 + w)), BODY_PARAM_BASE + 3 * w);
+        // keepers (odd columns) wear the shared kits, field players their team's own
+        for (int w = 0; w < 12; w++)
+            b.put32(size_t(4 * (8 + w)), w % 2 ? BODY_PARAM_BASE + 3 * w : RES_PARAM_TEAMKIT + 6 * (t - 1) + 3 * (w / 6));
         const Team& tm = teams[size_t(t)];
         Bytes i = rec(info, size_t(t), TEAM_INFO_SIZE);
         i.put32(0, tm.name_mess);
@@ -1294,6 +1299,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         i.put32(20, tm.formation);
         i.put32(24, TEAM_NAME_ENTRY + t);
         i.put32(32, 0);  // parameter word index of the armed forms' body model: none
+        i.put32(36, DISC_TEAM_FACES_LABEL + t);  // the face sheets of the scouting and the squad: one picture
+        i.put32(40, DISC_TEAM_FACES_LABEL + t);
         i.put32(44, 1 + t % 5);
         i.put32(48, t % 3 == 0 ? 1 : 0);
         i.put32(52, t % 4 == 0 ? 1 : 0);
@@ -1415,6 +1422,13 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
     container(40011, relations(src, teams));
     container(40109, {items(src), empty()});
+
+    // ---- The teams' face sheets: the members' faces in member order ----
+    for (int t = 1; t <= 24; t++) {
+        std::vector<int> ids;
+        for (const Member& mb : teams[size_t(t)].members) ids.push_back(mb.player);
+        out.push_back({"ui" + std::to_string(DISC_TEAM_FACES_LABEL + t) + ".tex", resFaceSheet(ids)});
+    }
 
     // ---- Resident pictures, cuts and layout of the boot ----
     struct Pic {

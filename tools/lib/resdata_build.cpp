@@ -1,7 +1,8 @@
 // The texture pages' data of the sample disc (see resdata_build.h). The pictures are simple,
 // deterministic drawings: a face is a skin-coloured oval with hair and eyes chosen from the player
-// id; an emblem a shield in two colours of the team; a kit a shirt in the team's colours. Team
-// colours come from one fixed palette by team number (the master data's kit colours are its own).
+// id; an emblem a shield in two colours of the team; a kit a shirt in the team's kit colours (the
+// table below, which the 3D kits share). Emblem colours come from one fixed palette by team number
+// (the master data's kit colours are its own).
 //
 // Files:
 //   face%03d.tex      UI 36001..36411, 32x32 (FS)
@@ -19,7 +20,8 @@
 //   facetex%d.glb     GRP 11..18, the faces' texture sets: "expr" and "hair" in a skin tone and a
 //                     hair colour; kit%d.glb GRP 19..22, the kits' texture sets: "shirt", "shorts",
 //                     "sock" (home field, home keeper, away field, away keeper) and the uniform
-//                     numbers "num00" ... "num99"; capetex.glb GRP 24,
+//                     numbers "num00" ... "num99"; teamkit%d.glb GRP 6001..6048, the same for each
+//                     team's own field kits (texture sets 39..86); capetex.glb GRP 24,
 //                     the extra parts' set 13: "mavik_mant", "mavik_mant_b", "sorvald_mant_awey"
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
@@ -70,7 +72,7 @@ std::vector<u8> kvtx(const Image& img) {
     return t;
 }
 
-std::vector<u8> face(int id) {
+Image face_image(int id) {
     static const u32 skin[4] = {0xFFF0C8A0, 0xFFD8A878, 0xFFB07850, 0xFF805838};
     static const u32 hair[5] = {0xFF201810, 0xFF603010, 0xFFC09030, 0xFF909090, 0xFFA02010};
     Image img = blank(32, 0x00000000);
@@ -84,8 +86,10 @@ std::vector<u8> face(int id) {
         }
     for (int ex : {11, 19}) img.at(ex, 16) = img.at(ex + 1, 16) = 0xFF102030;
     for (int x = 13; x < 19; x++) img.at(x, 24) = 0xFF803030;
-    return kvtx(img);
+    return img;
 }
+
+std::vector<u8> face(int id) { return kvtx(face_image(id)); }
 
 std::vector<u8> emblem(int t, int size) {
     Image img = blank(size, 0x00000000);
@@ -100,9 +104,20 @@ std::vector<u8> emblem(int t, int size) {
     return kvtx(img);
 }
 
+// Field shirts by team (home, away), chosen apart from one another and from the keepers' kits.
+const u32 kTeamKit[25][2] = {{0, 0},
+                               {0xD02828, 0x10A088}, {0x2858D0, 0xD0E888}, {0x588870, 0x28D088}, {0xB8A028, 0xE82870},
+                               {0x882888, 0x5828E8}, {0xE87028, 0x7088E8}, {0x282828, 0x10A088}, {0xE8E8E8, 0xE870E8},
+                               {0x40B8E8, 0xD01070}, {0x882840, 0x7088E8}, {0x588828, 0xA0E810}, {0xD058A0, 0x8810D0},
+                               {0x285888, 0xE82870}, {0xD0A070, 0x5828E8}, {0x70D0A0, 0x10A088}, {0xB85858, 0xA0E810},
+                               {0x4010A0, 0xB810B8}, {0xA0A0B8, 0xE82870}, {0x107040, 0xD01070}, {0xE8A0B8, 0xD0E8A0},
+                               {0x885810, 0x10A0B8}, {0x88D0E8, 0xD01070}, {0xA0D058, 0x58D028}, {0x7058B8, 0xD070E8}};
+
+u32 brightness(u32 rgb) { return (3 * ((rgb >> 16) & 0xFF) + 6 * ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 10; }
+
 std::vector<u8> kit(int t, bool away) {
     Image img = blank(32, 0x00000000);
-    const u32 body = team_colour(t, away ? 2 : 0), trim = team_colour(t, away ? 0 : 1);
+    const u32 body = 0xFF000000 | resTeamKitShirt(t, away), trim = 0xFF000000 | resTeamKitShorts(t, away);
     for (int y = 4; y < 30; y++)
         for (int x = 0; x < 32; x++) {
             bool sleeve = y < 14 && (x < 8 || x >= 24);
@@ -278,6 +293,23 @@ std::vector<u8> kittex(int k) {
     return std::vector<u8>(glb.begin(), glb.end());
 }
 
+// Team t's field kit of uniform u: as above, in the team's colours.
+std::vector<u8> teamkittex(int t, int u) {
+    const u32 shirt = resTeamKitShirt(t, u), shorts = resTeamKitShorts(t, u);
+    mdlb::File f;
+    f.name = "teamkit" + std::to_string(2 * (t - 1) + u + 1) + ".glb";
+    const std::vector<Pic> pics = {{"shirt", 4, 4, shirt, 0, 0}, {"shorts", 4, 4, shorts, 0, 0}, {"sock", 4, 4, shirt, 0, 0}};
+    for (const Pic& p : pics) {
+        mdlb::Texture tx;
+        tx.name = p.name, tx.w = p.w, tx.h = p.h;
+        for (int c = 0; c < 3; c++) tx.color[c] = int((p.rgb >> (16 - 8 * c)) & 0xFF);
+        f.textures.push_back(tx);
+    }
+    for (int n = 0; n < 100; n++) f.textures.push_back(number_tex(n, shirt));
+    const std::vector<unsigned char> glb = mdlb::writeGlb(f);
+    return std::vector<u8>(glb.begin(), glb.end());
+}
+
 // Section 10 of the registries: the model builder's tables, found through an index of ten words
 // at its start (each an address and a count): 0 the texture-name table (string addresses by
 // index), 8 the character table (12-byte entries: character id, a word, a value), 16 the
@@ -376,6 +408,8 @@ std::vector<u8> registries() {
         const int u = k / 18, keeper = (k / 3) % 2;
         mdls.push_back({RES_MDL_BODY + k, RES_GRP_BODY, RES_TEXSET_KIT + 2 * u + keeper, RES_ANMSET_PLAYER, 0.4f, 1.8f});
     }
+    for (int k = 0; k < RES_TEAMKIT_NUM; k++)
+        mdls.push_back({RES_MDL_TEAMKIT + k, RES_GRP_BODY, RES_TEXSET_TEAMKIT + k, RES_ANMSET_PLAYER, 0.4f, 1.8f});
     for (int id = RES_MDL_PART; id < RES_MDL_PART_END; id++) mdls.push_back({id, RES_GRP_PART, RES_TEXSET_PART, 0, 0.4f, 1.8f});
     mdls.push_back({RES_MDL_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
     mdls.push_back({RES_MDL_TITLE_STAGE, RES_GRP_TITLE, 0, 0, 0.1f, 0.1f});
@@ -415,10 +449,12 @@ std::vector<u8> registries() {
         f32be(16, m.radius);
         f32be(20, m.height);
         for (int k = 0; k < 3; k++) f32be(36 + 4 * k, 1.0f);
-        if (m.id >= RES_MDL_BODY && m.id < RES_MDL_BODY + RES_MDL_BODY_NUM) put_be32(r + 48, u32(RES_TEXNAME_NUMBER));
+        if ((m.id >= RES_MDL_BODY && m.id < RES_MDL_BODY + RES_MDL_BODY_NUM) ||
+            (m.id >= RES_MDL_TEAMKIT && m.id < RES_MDL_TEAMKIT + RES_TEAMKIT_NUM))
+            put_be32(r + 48, u32(RES_TEXNAME_NUMBER));
         if (m.id >= RES_FACE_OFS_FIRST && m.id < RES_MDL_FACE + RES_MDL_FACE_NUM) f32be(28, RES_FACE_OFS_Y);
     }
-    table(1, 39, 40);
+    table(1, RES_TEXSET_NUM, 40);
     table(2, RES_ANMSET_NUM, 60);
     put_be32(&s[2].data[60 * RES_ANMSET_PLAYER + 16], u32(RES_GRP_ANIMS));  // set 1, file 0's label
     // the title's copy (64) and the ending's poses (64-86) are the same file
@@ -442,6 +478,8 @@ std::vector<u8> registries() {
     put_be32(&s[1].data[38 * 40 + 16], u32(RES_BALLTAIL));  // set 38, slot 0's label
     for (int k = 0; k < RES_MDL_FACE_NUM; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_FACE + k) + 16)], u32(RES_GRP_FACETEX + k));
     for (int k = 0; k < 4; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_KIT + k) + 16)], u32(RES_GRP_KITTEX + k));
+    for (int k = 0; k < RES_TEAMKIT_NUM; k++)
+        put_be32(&s[1].data[size_t(40 * (RES_TEXSET_TEAMKIT + k) + 16)], u32(RES_GRP_TEAMKIT + k));
     put_be32(&s[1].data[40 * RES_TEXSET_PART + 16], u32(RES_GRP_PARTTEX));
     // Effects 1 to 3: the match, goal and player projects, each an effect file and its texture file.
     for (int k = 1; k <= 3; k++) {
@@ -496,9 +534,27 @@ std::vector<ResFile> resdataBuild() {
     out.push_back({"dc40075.bin", registries()});
     for (int k = 0; k < RES_MDL_FACE_NUM; k++) out.push_back({fmt("facetex%d.glb", k + 1), facetex(k)});
     for (int k = 0; k < 4; k++) out.push_back({fmt("kit%d.glb", k + 1), kittex(k)});
+    for (int t = 1; t <= 24; t++)
+        for (int u = 0; u < 2; u++) out.push_back({fmt("teamkit%d.glb", 2 * (t - 1) + u + 1), teamkittex(t, u)});
     // the extra parts' replacements: the Mavik capes of teams 1 and 4 and of teams 2 and 33, the away cape
     out.push_back({"capetex.glb", texfile("capetex.glb", {{"mavik_mant", 4, 4, 0xE0B020, 0, 0},
                                                           {"mavik_mant_b", 4, 4, 0x202020, 0, 0},
                                                           {"sorvald_mant_awey", 4, 4, 0xE0E0E0, 0, 0}})});
     return out;
+}
+
+u32 resTeamKitShirt(int t, int u) { return t >= 1 && t <= 24 ? kTeamKit[t][u & 1] : 0xC82828; }
+// White shorts under a dark shirt, dark ones under a light shirt.
+u32 resTeamKitShorts(int t, int u) { return brightness(resTeamKitShirt(t, u)) < 110 ? 0xF2F2F2 : 0x202020; }
+u32 resKeeperShirt(int u) { return u == 0 ? 0xE6C828 : 0x28AA46; }
+
+std::vector<u8> resFaceSheet(const std::vector<int>& ids) {
+    Image img = blank(128, 0x00000000);
+    for (size_t k = 0; k < ids.size() && k < 16; k++) {
+        if (ids[k] <= 0) continue;
+        const Image f = face_image(ids[k]);
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) img.at(32 * int(k % 4) + x, 32 * int(k / 4) + y) = f.argb[size_t(32 * y + x)];
+    }
+    return kvtx(img);
 }

@@ -94,6 +94,22 @@ constexpr int RES_ANMSET_ROOM_FIRST = 35, RES_ANMSET_ROOM_LAST = 63;
 constexpr int RES_EFFECT_ROOM = 5, RES_EFFECT_NUM = 7;
 constexpr int RES_ANMSET_NUM = 142;  // animation sets 0..141
 constexpr int RES_MDL_NUM = 4089;  // records up to 4088
+// Each team's own field kits: model record 1201 + 2 (t - 1) + u (uniform u of team t, every body
+// type), texture set 39 + 2 (t - 1) + u, GRP label 6001 + 2 (t - 1) + u (teamkit1..48.glb), named
+// by game parameter words 3200 + 6 (t - 1) + 3 u + type. The keepers keep the shared kits.
+constexpr int RES_MDL_TEAMKIT = 1201;
+constexpr int RES_TEXSET_TEAMKIT = 39;
+constexpr int RES_GRP_TEAMKIT = 6001;
+constexpr int RES_PARAM_TEAMKIT = 3200;
+constexpr int RES_TEAMKIT_NUM = 48;
+constexpr int RES_TEXSET_NUM = RES_TEXSET_TEAMKIT + RES_TEAMKIT_NUM;
+// Shirt and shorts colours (RGB) of team t's uniform u (0 home, 1 away), t 1..24. Home shirts of any
+// two teams differ clearly, every away shirt differs from every home shirt, and no field shirt is
+// near the keepers' kits.
+u32 resTeamKitShirt(int t, int u);
+u32 resTeamKitShorts(int t, int u);
+// The keepers' shirts (RGB) of uniform u.
+u32 resKeeperShirt(int u);
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1
 // is the bodies' number texture "num00" (the kits hold "num00" ... "num99", RES_NUM_TEX_SIZE
 // square); every face has the hair string of node-position table 0 and the cape cloth of the
@@ -111,3 +127,7 @@ constexpr int RES_TEXLIST_NUM = 2099;     // sets 0..2098 (data/disc/texlist.txt
 std::vector<u8> goalnetTpl(int size);
 
 std::vector<ResFile> resdataBuild();
+
+// A team's face sheet: the faces of up to 16 player ids (0: none) in a 128 x 128 picture, four
+// 32 x 32 cells a row in the order given.
+std::vector<u8> resFaceSheet(const std::vector<int>& ids);

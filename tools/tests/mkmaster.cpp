@@ -512,7 +512,7 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
          "a spirit shot (non-fusion, mashing) has one performer"},
         // a move id the save's move flags cannot hold (a user record would be refused at load)
         {"moves.csv", "463,Zenith Trinity,", "468,Zenith Trinity,", "move id 468 not below 468"},
-        {"formations.csv", "1,4-4-2,30141,1161,0,", "1,4-4-2,30141,1161,1,", "slot 0 and only slot 0 holds the keeper"},
+        {"formations.csv", "1,4-4-2,30141,1146,0,", "1,4-4-2,30141,1146,1,", "slot 0 and only slot 0 holds the keeper"},
         {"formations.csv", "1,4-4-2,30141,", "1,4-4-2,60000,", "field \"layout\""},
         {"positions.csv", "1,RB,-3000,", "1,RB,9000,", "field \"x\" out of range -5250..5250: 9000"},
         {"game_param.csv", "4,4725,", "4,4700,", "word 4 (goal-line half length) must be 4725"},

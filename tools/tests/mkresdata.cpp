@@ -93,10 +93,13 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     std::vector<u8> reg = fileOf(*files, "dc40075.bin");
     DCReloc(reg.data(), u32(reg.size()), 40075);
     EXPECT_EQ(get_be32(reg.data()), 11u);
-    EXPECT_EQ(DCCount(reg.data(), 1), 39u);
+    EXPECT_EQ(DCCount(reg.data(), 1), u32(RES_TEXSET_NUM));
     const TEXDT* sets = reinterpret_cast<const TEXDT*>(DCSection(reg.data(), 1));
     EXPECT_EQ(sets[38].label[0], RES_BALLTAIL);
     EXPECT_EQ(sets[38].flags, 0u);
+    // each team's own kits after it
+    EXPECT_EQ(sets[RES_TEXSET_TEAMKIT].label[0], RES_GRP_TEAMKIT);
+    EXPECT_EQ(sets[RES_TEXSET_NUM - 1].label[0], RES_GRP_TEAMKIT + RES_TEAMKIT_NUM - 1);
     // Maps 1..21, one per stadium id: the shared model file (label, texture set, collision label),
     // but maps 4, 7 and 8 with files of their own (labels 34-36); the club room's 22-30 (labels
     // 60-68, no collision); map 31 the training stage (81, 82).
