@@ -583,7 +583,7 @@ void _execMovieNone() {
     char path[256];
     std::snprintf(path, sizeof path, "movie/%s.mo", name);
     Movie_Play(path);
-    std::snprintf(wvd_movie_log.path, sizeof wvd_movie_log.path, "%s", path);
+    std::snprintf(wvd_movie_log.path, sizeof wvd_movie_log.path, "movie/%s.mo", name);
     wvd_movie_log.plays++;
     const STRUC_LAYOUT* r = w->layout[0] != nullptr && w->layoutRows[0] > u32(4 + w->requestedMovie) ? &w->layout[0][4 + w->requestedMovie] : nullptr;
     if (r != nullptr) {
