@@ -13,6 +13,8 @@ const HostFaultName kNames[] = {
     {"dvd.status", "drive status reported by DVDGetDriveStatus (4 no disc, 5 cover open, 6 wrong disc, 11 retry, -1 fatal)"},
     {"dvd.open", "DVDOpen/DVDFastOpen fail (value ignored)"},
     {"dvd.read", "DVDReadAsyncPrio fails to queue the read (value ignored)"},
+    {"dwc.login", "the online login fails with the value as its error code (error type 3)"},
+    {"dwc.profanity", "the online name check cannot start (error code the value)"},
     {"nand.init", "NANDInit fails with the result"},
     {"nand.open", "NANDOpenAsync completes with the result"},
     {"nand.close", "NANDCloseAsync completes with the result"},
@@ -30,6 +32,8 @@ const HostFaultName kNames[] = {
     {"nand.gettype", "NANDGetType fails with the result"},
     {"wpad.gamedata.read", "WPADReadGameData completes with the result (-1 none, -2/-3 transient, -5, -6)"},
     {"wpad.gamedata.write", "WPADWriteGameData completes with the result (nothing written)"},
+    {"so.init", "SOInit returns the value"},
+    {"so.startup", "SOStartup returns the value"},
     {"os.createthread", "OSCreateThread fails (value ignored): the thread is not created"},
     {"wpad.read", "read status of a connected Wii Remote's KPADRead sample (-2 busy, -3 transfer error, -7 corrupted)"},
 };

@@ -1,0 +1,82 @@
+// The online library stand-in: login, friends, presence and the name check against our own
+// service (game-service), under the calls the online layer makes. Its records are of our own
+// layout. Callbacks run only inside DWC_ProcessFriendsMatch, on the calling thread.
+#pragma once
+#include "platform/types.h"
+
+// The library's user data: the identity the service issued, kept in the save (64 bytes).
+struct DWCUserData {
+    u8 bytes[64];
+};
+// One friend record (12 bytes): kind, flags, then the friend code.
+struct DWCFriendData {
+    u8 bytes[12];
+};
+static_assert(sizeof(DWCUserData) == 64 && sizeof(DWCFriendData) == 12);
+
+typedef void* (*DWCAllocEx)(int kind, u32 size, int align);
+typedef void (*DWCFreeEx)(int kind, void* block, u32 size);
+typedef void (*DWCLoginCallback)(int error, int profileID, void* param);
+typedef void (*DWCUpdateServersCallback)(int error, BOOL changed, void* param);
+typedef void (*DWCFriendStatusCallback)(int index, u8 status, const char* data, void* param);
+typedef void (*DWCDeleteFriendListCallback)(int deletedIndex, int srcIndex, void* param);
+
+// Library error types and the status values a friend can have.
+enum { DWC_ERROR_NONE = 0, DWC_ERROR_NETWORK = 20 };
+enum { DWC_STATUS_OFFLINE = 0, DWC_STATUS_ONLINE = 1, DWC_STATUS_MATCH_ANYBODY = 2, DWC_STATUS_PLAYING = 3 };
+enum { DWC_PROFANITY_STATE_NOT_INITIALIZED = 0, DWC_PROFANITY_STATE_PROCESSING = 1,
+       DWC_PROFANITY_STATE_SUCCESS = 2, DWC_PROFANITY_STATE_ERROR = 3 };
+
+// Our codes for the stand-in's own failures.
+enum : int {
+    DWC_CODE_UNREACHABLE = -20110,  // no service at the address (type 5)
+    DWC_CODE_REFUSED = -20101,      // the service refused the login (type 3)
+    DWC_CODE_LOST = -20103,         // the service went away (type 5)
+    DWC_CODE_NO_LINK = -23001,      // the peer link did not come up (type 2)
+};
+
+int DWC_Init(int mode, const char* gameName, u32 gameCode, DWCAllocEx alloc, DWCFreeEx free);
+void DWC_Shutdown();
+void DWC_SetReportLevel(u32 level);
+void DWC_Printf(u32 level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+void DWC_CreateUserData(DWCUserData* data);
+BOOL DWC_CheckUserData(const DWCUserData* data);
+void DWC_ReportUserData(const DWCUserData* data);
+BOOL DWC_CheckDirtyFlag(const DWCUserData* data);
+void DWC_ClearDirtyFlag(DWCUserData* data);
+
+void DWC_InitFriendsMatch(DWCUserData* data, int productID, const char* secretKey, int sendBufSize,
+                          int recvBufSize, DWCFriendData* friendList, int friendListLen);
+void DWC_ShutdownFriendsMatch();
+BOOL DWC_LoginAsync(const u16* ingameName, const char* reserved, DWCLoginCallback cb, void* param);
+void DWC_ProcessFriendsMatch();
+
+int DWC_GetLastErrorEx(int* code, int* type);
+void DWC_ClearError();
+
+BOOL DWC_SetOwnStatusData(const void* data, u32 size);
+u8 DWC_GetFriendStatusData(const DWCFriendData* friendData, char* data, int* size);
+
+u64 DWC_CreateFriendKey(const DWCUserData* data);
+BOOL DWC_CheckFriendKey(const DWCUserData* data, u64 code);
+void DWC_CreateFriendKeyToken(DWCFriendData* token, u64 code);
+BOOL DWC_IsValidFriendData(const DWCFriendData* data);
+BOOL DWC_IsEqualFriendData(const DWCFriendData* a, const DWCFriendData* b);
+BOOL DWC_IsBuddyFriendData(const DWCFriendData* data);
+BOOL DWC_WasBuddyFriendData(const DWCFriendData* data);
+BOOL DWC_CanChangeFriendList();
+void DWC_DeleteBuddyFriendData(DWCFriendData* data);
+BOOL DWC_UpdateServersAsync(const char* reserved, DWCUpdateServersCallback updateCb, void* updateParam,
+                            DWCFriendStatusCallback statusCb, void* statusParam,
+                            DWCDeleteFriendListCallback deleteCb, void* deleteParam);
+
+BOOL DWC_CheckProfanityAsync(const u16** words, int wordsNum, const char* reserved, int timeout, char* result,
+                             int* badWordsNum);
+int DWC_CheckProfanityProcess();
+
+// Host side: the service's address ("HOST:PORT"; the command line's --online unless set here).
+void DWCHostSetService(const char* hostPort);
+// Whether the stand-in is searching for a match (a friend list cannot change meanwhile); tests and
+// the match-making calls set it.
+void DWCHostSetSearching(bool searching);
