@@ -17,6 +17,7 @@
 
 #include "library/tests/game_run.h"
 #include "platform/dwc/dwc_wire.h"
+#include "platform/types.h"
 
 using namespace dwcwire;
 
