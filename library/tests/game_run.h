@@ -188,12 +188,13 @@ struct Child {
             buf.append(b, size_t(n));
         }
     }
-    // Sends one command line and returns its answer.
-    std::string ask(const std::string& cmd, int ms = 8000) {
+    // Sends one command line; false when the child cannot take it.
+    bool tell(const std::string& cmd) {
         const std::string l = cmd + "\n";
-        if (in < 0 || write(in, l.data(), l.size()) != ssize_t(l.size())) return "";
-        return line(ms);
+        return in >= 0 && write(in, l.data(), l.size()) == ssize_t(l.size());
     }
+    // Sends one command line and returns its answer.
+    std::string ask(const std::string& cmd, int ms = 8000) { return tell(cmd) ? line(ms) : ""; }
     void signal_(int sig) {
         if (pid > 0) kill(pid, sig);
     }

@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,12 +21,14 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/dwc/dwc_internal.h"
+#include "platform/dwc/dwc_link.h"
 #include "platform/dwc/dwc_wire.h"
 #include "platform/host/faults.h"
 #include "platform/host/options.h"
@@ -57,7 +60,26 @@ u32 checkWord(const u8* p) {
 }
 void seal(DWCUserData* d) { put32(d->bytes + UD_CHECK, checkWord(d->bytes)); }
 
-enum class Req : u8 { LOGIN, FRIENDS, STATUS, PROFANITY };
+enum class Req : u8 { LOGIN, FRIENDS, STATUS, PROFANITY, MATCH };
+
+// What the game asks of the peer link, and what the network thread publishes of it.
+struct LinkShare {
+    bool openReq = false, startReq = false, closeReq = false;
+    dwclink::Faults faults;
+    int timeoutMs = 10000;
+    u8 aid = 0;
+    std::string partnerHost;
+    u16 partnerPort = 0;
+    u64 token = 0;
+    std::deque<std::pair<int, std::vector<u8>>> sendQ;
+    int queuedReliable = 0;
+    // Published.
+    u16 port = 0;
+    bool openFailed = false;
+    bool up = false, failed = false;
+    int unacked = 0;
+    std::deque<dwclink::Received> recv;
+};
 
 struct Net {
     std::mutex lock;
@@ -69,6 +91,8 @@ struct Net {
     std::deque<std::pair<Header, std::vector<u8>>> inbox;
     bool failed = false;   // could not connect, or the service went away
     bool connected = false;
+    LinkShare link;
+    u64 events = 0;        // grows with everything published for the pump
 };
 
 struct State {
@@ -107,6 +131,34 @@ struct State {
     int errorCode = 0;
     int errorType = 0;
     Net* net = nullptr;
+    u64 seenEvents = 0;
+    // Match-making: 0 idle, 1 opening the link's port, 2 searching, 3 a candidate being judged,
+    // 4 linking, 5 connected.
+    int match = 0;
+    bool friendSearch = false;
+    std::string key;
+    std::vector<u64> wanted;
+    std::vector<std::pair<std::string, const int*>> intKeys;
+    std::vector<std::pair<std::string, s32>> candidate;
+    DWCMatchedSCCallback matchedCb = nullptr;
+    void* matchedParam = nullptr;
+    DWCEvalPlayerCallback evalCb = nullptr;
+    void* evalParam = nullptr;
+    u8 myAid = 0;
+    u32 keepAliveMs = 10000;
+    std::chrono::steady_clock::time_point linkDeadline;
+    void* recvBuf[2] = {};
+    u32 recvSize[2] = {};
+    DWCConnectionClosedCallback closedCb = nullptr;
+    void* closedParam = nullptr;
+    DWCUserSendCallback sendCb = nullptr;
+    void* sendParam = nullptr;
+    DWCUserRecvCallback recvCb = nullptr;
+    void* recvParam = nullptr;
+    DWCSuspendCallback suspendCb = nullptr;
+    void* suspendParam = nullptr;
+    bool suspendDue = false;
+    BOOL suspendValue = FALSE;
 };
 
 State& st() {
@@ -162,7 +214,7 @@ int connectTo(const std::string& hp) {
 
 void netMain(Net* n, std::string address) {
     errno = 0;
-    const int fd = connectTo(address);
+    int fd = connectTo(address);
     {
         std::lock_guard<std::mutex> l(n->lock);
         n->connected = fd >= 0;
@@ -170,16 +222,64 @@ void netMain(Net* n, std::string address) {
     }
     n->cv.notify_all();
     if (fd < 0) return;
+    {
+        std::lock_guard<std::mutex> l(n->lock);
+        n->events++;
+    }
     std::vector<u8> in;
+    dwclink::Link* link = nullptr;
+    std::string localHost = "127.0.0.1";
+    {
+        sockaddr_storage a{};
+        socklen_t len = sizeof a;
+        char host[INET6_ADDRSTRLEN];
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 && a.ss_family == AF_INET &&
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&a)->sin_addr, host, sizeof host))
+            localHost = host;
+    }
     for (;;) {
         std::vector<u8> out;
+        std::deque<std::pair<int, std::vector<u8>>> sends;
+        bool open = false, start = false, closeLink = false;
+        LinkShare req;
         {
             std::lock_guard<std::mutex> l(n->lock);
             if (n->stop) break;
             out.swap(n->out);
+            LinkShare& k = n->link;
+            open = k.openReq, start = k.startReq, closeLink = k.closeReq;
+            k.openReq = k.startReq = k.closeReq = false;
+            req.faults = k.faults, req.timeoutMs = k.timeoutMs, req.aid = k.aid;
+            req.partnerHost = k.partnerHost, req.partnerPort = k.partnerPort, req.token = k.token;
+            sends.swap(k.sendQ);
+            // Handed to ENet below: counted as unacknowledged from now on.
+            for (auto& q : sends) k.unacked += q.first == 0 ? 1 : 0;
+        }
+        // The peer link, run by this thread alone.
+        if (closeLink && link) {
+            delete link;
+            link = nullptr;
+        }
+        u16 port = 0;
+        bool openFailed = false;
+        if (open) {
+            delete link;
+            link = new dwclink::Link;
+            port = link->open(localHost, req.faults, req.timeoutMs);
+            if (port == 0) {
+                delete link;
+                link = nullptr;
+                openFailed = true;
+            }
+        }
+        if (start && link && !link->start(req.aid, req.partnerHost, req.partnerPort, req.token)) openFailed = true;
+        if (link) {
+            link->setTimeout(req.timeoutMs);
+            for (auto& [channel, data] : sends) link->send(channel, data.data(), data.size());
+            link->service(0);
         }
         size_t sent = 0;
-        while (sent < out.size()) {
+        while (fd >= 0 && sent < out.size()) {
             const ssize_t w = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
             if (w > 0) sent += size_t(w);
             else if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -187,14 +287,42 @@ void netMain(Net* n, std::string address) {
                 poll(&p, 1, 100);
             } else break;
         }
-        pollfd p[2] = {{fd, POLLIN, 0}, {n->wake[0], POLLIN, 0}};
-        poll(p, 2, 200);
+        {
+            std::lock_guard<std::mutex> l(n->lock);
+            LinkShare& k = n->link;
+            const bool wasUp = k.up, wasFailed = k.failed;
+            const int wasUnacked = k.unacked;
+            k.queuedReliable = 0;
+            for (auto& q : k.sendQ) k.queuedReliable += q.first == 0 ? 1 : 0;
+            if (open) k.port = port;
+            if (openFailed) k.openFailed = true;
+            if (closeLink && !open) k.port = 0;
+            k.up = link && link->up();
+            k.failed = link && link->failed();
+            k.unacked = link ? link->unacked() : 0;
+            bool got = false;
+            if (link)
+                while (!link->inbox.empty()) {
+                    k.recv.push_back(std::move(link->inbox.front()));
+                    link->inbox.pop_front();
+                    got = true;
+                }
+            if (got || open || openFailed || k.up != wasUp || k.failed != wasFailed || k.unacked != wasUnacked) {
+                n->events++;
+                n->cv.notify_all();
+            }
+        }
+        // Without the service (it went away) the link runs on until it ends.
+        std::vector<pollfd> p = {{fd, short(fd >= 0 ? POLLIN : 0), 0}, {n->wake[0], POLLIN, 0}};
+        if (link)
+            for (int lf : link->fds()) p.push_back({lf, POLLIN, 0});
+        poll(p.data(), p.size(), link ? 2 : 200);
         if (p[1].revents & POLLIN) {
             char drain[64];
             while (read(n->wake[0], drain, sizeof drain) > 0) {}
         }
         bool lost = false;
-        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (fd >= 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             u8 buf[8192];
             const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
             if (r > 0) in.insert(in.end(), buf, buf + r);
@@ -225,11 +353,18 @@ void netMain(Net* n, std::string address) {
             std::lock_guard<std::mutex> l(n->lock);
             for (auto& g : got) n->inbox.push_back(std::move(g));
             if (lost) n->failed = true;
+            if (!got.empty() || lost) n->events++;
         }
         if (!got.empty() || lost) n->cv.notify_all();
-        if (lost) break;
+        if (lost) {
+            close(fd);
+            fd = -1;
+            in.clear();
+        }
+        if (fd < 0 && !link) break;
     }
-    close(fd);
+    delete link;
+    if (fd >= 0) close(fd);
 }
 
 void netStart(State& s) {
@@ -304,6 +439,121 @@ void failAll(State& s, int code, int type, Calls* calls) {
     s.loggedIn = false;
     if (s.profanityState == DWC_PROFANITY_STATE_PROCESSING) s.profanityState = DWC_PROFANITY_STATE_ERROR;
     s.pending.clear();
+}
+
+void linkRequest(State& s, bool open, bool start, bool close) {
+    if (!s.net) return;
+    {
+        std::lock_guard<std::mutex> l(s.net->lock);
+        LinkShare& k = s.net->link;
+        if (open) {
+            k.openReq = true;
+            k.port = 0;
+            k.openFailed = false;
+            k.faults = dwclink::faultsFromOptions();
+        }
+        k.startReq |= start;
+        if (close) {
+            k.closeReq = true;
+            k.sendQ.clear();
+            k.up = k.failed = false;
+            k.unacked = 0;
+            k.recv.clear();
+        }
+        k.timeoutMs = int(s.keepAliveMs);
+    }
+    if (s.net->wake[1] >= 0) (void)!write(s.net->wake[1], "x", 1);
+}
+
+// Back to no match: the link closed, the service told, the friend list free again.
+void matchReset(State& s) {
+    if (s.match != 0 && s.net && s.loggedIn) request(s, Req::MATCH, T_MATCH_CANCEL, Writer());
+    linkRequest(s, false, false, true);
+    s.match = 0;
+    s.searching = false;
+}
+
+void matchFail(State& s, int code, int type, Calls* calls) {
+    setError(s, code, type);
+    DWCMatchedSCCallback cb = s.matchedCb;
+    void* p = s.matchedParam;
+    matchReset(s);
+    if (cb) calls->push_back([cb, code, p] { cb(code, FALSE, TRUE, FALSE, 0, p); });
+}
+
+void closed(State& s, Calls* calls) {
+    DWCConnectionClosedCallback cb = s.closedCb;
+    void* p = s.closedParam;
+    const BOOL server = s.myAid == 0;
+    const u8 aid = u8(1 - s.myAid);
+    matchReset(s);
+    if (cb) calls->push_back([cb, server, aid, p] { cb(0, FALSE, server, aid, 0, p); });
+}
+
+void evalAnswer(bool accept) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.match != 3 || !s.net) return;
+    Writer w;
+    w.u8(accept ? 1 : 0);
+    request(s, Req::MATCH, T_MATCH_EVAL, w);
+    if (!accept) s.match = 2;
+}
+
+void matchStep(State& s, LinkShare& link, Calls* calls) {
+    if (s.match == 1) {
+        if (link.openFailed) {
+            matchFail(s, DWC_CODE_NO_LINK, 2, calls);
+        } else if (link.port != 0) {
+            Writer w;
+            w.u32(link.port);
+            if (s.friendSearch) {
+                w.u8(u8(s.wanted.size()));
+                for (u64 c : s.wanted) w.u64(c);
+            } else {
+                w.str(s.key);
+            }
+            w.u8(u8(s.intKeys.size()));
+            for (auto& [name, v] : s.intKeys) w.str(name), w.s32(v ? *v : 0);
+            request(s, Req::MATCH, s.friendSearch ? T_MATCH_FRIENDS : T_MATCH_OPEN, w);
+            s.match = 2;
+        }
+    }
+    if (s.match == 4) {
+        if (link.up) {
+            s.match = 5;
+            DWCMatchedSCCallback cb = s.matchedCb;
+            void* p = s.matchedParam;
+            const BOOL server = s.myAid == 0;
+            if (cb) calls->push_back([cb, server, p] { cb(0, FALSE, TRUE, server, 0, p); });
+        } else if (link.failed || std::chrono::steady_clock::now() > s.linkDeadline) {
+            matchFail(s, DWC_CODE_NO_LINK, 2, calls);
+        }
+    }
+    if (s.match == 5) {
+        const u8 aid = u8(1 - s.myAid);
+        for (auto& r : link.recv) {
+            DWCUserRecvCallback cb = s.recvCb;
+            void* p = s.recvParam;
+            void* buf = s.recvBuf[aid];
+            const u32 room = s.recvSize[aid];
+            if (!cb || !buf) continue;
+            auto data = std::make_shared<std::vector<u8>>(std::move(r.data));
+            calls->push_back([cb, p, buf, room, aid, data] {
+                const size_t n = data->size() < room ? data->size() : room;
+                std::memcpy(buf, data->data(), n);
+                cb(aid, static_cast<u8*>(buf), int(n), p);
+            });
+        }
+        if (link.failed) closed(s, calls);
+    }
+    if (s.suspendDue) {
+        s.suspendDue = false;
+        DWCSuspendCallback cb = s.suspendCb;
+        void* p = s.suspendParam;
+        const BOOL v = s.suspendValue;
+        if (cb) calls->push_back([cb, v, p] { cb(0, v, p); });
+    }
 }
 
 void onFrame(State& s, const Header& h, const std::vector<u8>& p, Calls* calls) {
@@ -390,6 +640,47 @@ void onFrame(State& s, const Header& h, const std::vector<u8>& p, Calls* calls) 
         }
         break;
     }
+    case T_MATCH_CANDIDATE: {
+        if (s.match != 2 && s.match != 3) return;
+        u32 profile = 0;
+        u8 count = 0;
+        r.u32(&profile), r.u8(&count);
+        s.candidate.clear();
+        for (int i = 0; i < count; i++) {
+            std::string name;
+            int32_t v = 0;
+            r.str(&name, kMaxKeyName), r.s32(&v);
+            s.candidate.emplace_back(name, v);
+        }
+        s.match = 3;
+        DWCEvalPlayerCallback cb = s.evalCb;
+        void* ep = s.evalParam;
+        calls->push_back([cb, ep] { evalAnswer(cb == nullptr || cb(0, ep) > 0); });
+        break;
+    }
+    case T_MATCH_FOUND: {
+        if (s.match != 3 || !s.net) return;
+        u8 aid = 0;
+        std::string host;
+        u32 port = 0;
+        u64 token = 0;
+        r.u8(&aid), r.str(&host, kMaxHost), r.u32(&port), r.u64(&token);
+        s.myAid = aid;
+        {
+            std::lock_guard<std::mutex> l(s.net->lock);
+            LinkShare& k = s.net->link;
+            k.aid = aid, k.partnerHost = host, k.partnerPort = u16(port), k.token = token;
+        }
+        linkRequest(s, false, true, false);
+        s.match = 4;
+        s.linkDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        break;
+    }
+    case T_PARTNER_GONE:
+        if (s.match == 5) closed(s, calls);
+        else if (s.match == 4) matchFail(s, DWC_CODE_NO_LINK, 2, calls);
+        else if (s.match == 3) s.match = 2;
+        break;
     case T_PROFANITY_OK: {
         if (kind != Req::PROFANITY || s.profanityState != DWC_PROFANITY_STATE_PROCESSING) return;
         u8 count = 0;
@@ -471,6 +762,17 @@ void DWC_ShutdownFriendsMatch() {
     s.user = nullptr;
     s.friends = nullptr;
     s.friendCount = 0;
+    s.match = 0;
+    s.searching = false;
+    s.intKeys.clear();
+    s.candidate.clear();
+    s.matchedCb = nullptr;
+    s.evalCb = nullptr;
+    s.closedCb = nullptr;
+    s.recvCb = nullptr;
+    s.sendCb = nullptr;
+    s.recvBuf[0] = s.recvBuf[1] = nullptr;
+    s.seenEvents = 0;
 }
 
 void DWC_Shutdown() {
@@ -562,23 +864,34 @@ void DWC_ProcessFriendsMatch() {
         if (!n) return;
         std::deque<std::pair<Header, std::vector<u8>>> inbox;
         bool failed = false, connected = false;
+        LinkShare link;
         {
             std::unique_lock<std::mutex> nl(n->lock);
             // Under the virtual clock no time passes while the game waits: give the service up to
             // one retrace of real time to answer what is open.
-            const bool open = !s.pending.empty() || (!n->connected && !n->failed);
-            if (n->inbox.empty() && open && hostOptions().virtualClock)
-                n->cv.wait_for(nl, std::chrono::microseconds(16683),
-                               [n] { return !n->inbox.empty() || n->failed; });
+            const bool open = !s.pending.empty() || (!n->connected && !n->failed) || s.match != 0;
+            if (n->inbox.empty() && n->link.recv.empty() && open && hostOptions().virtualClock) {
+                const u64 seen = s.seenEvents;
+                n->cv.wait_for(nl, std::chrono::microseconds(16683), [n, seen] { return n->events != seen || n->failed; });
+            }
+            s.seenEvents = n->events;
             inbox.swap(n->inbox);
             failed = n->failed;
             connected = n->connected;
+            link.port = n->link.port;
+            link.openFailed = n->link.openFailed;
+            link.up = n->link.up;
+            link.failed = n->link.failed;
+            link.unacked = n->link.unacked;
+            link.queuedReliable = n->link.queuedReliable;
+            link.recv.swap(n->link.recv);
         }
         for (auto& [h, p] : inbox) onFrame(s, h, p, &calls);
         if (failed) {
             const bool was = s.loggedIn || s.loginOpen;
             if (was) failAll(s, connected ? DWC_CODE_LOST : DWC_CODE_UNREACHABLE, 5, &calls);
         }
+        matchStep(s, link, &calls);
     }
     for (auto& c : calls) c();
 }
@@ -734,3 +1047,208 @@ void DWCHostSetSearching(bool searching) {
     std::lock_guard<std::mutex> l(s.lock);
     s.searching = searching;
 }
+
+// ---- Match-making and the peer link ----
+
+namespace {
+
+std::string keyOfFilter(const char* filter) {
+    const std::string f = filter ? filter : "";
+    const std::string head = "key_str='";
+    if (f.compare(0, head.size(), head) == 0 && f.size() > head.size() && f.back() == '\'')
+        return f.substr(head.size(), f.size() - head.size() - 1);
+    return f;
+}
+
+BOOL startSearch(State& s, bool friends, const char* filter, const u8* list, int listLen,
+                 DWCMatchedSCCallback matchedCb, void* matchedParam, DWCEvalPlayerCallback evalCb, void* evalParam) {
+    s32 fault = 0;
+    if (hostFaultTake("dwc.match", &fault)) {
+        setError(s, fault, 2);
+        return FALSE;
+    }
+    if (!s.loggedIn || !s.net || s.match != 0) return FALSE;
+    s.friendSearch = friends;
+    s.key = keyOfFilter(filter).substr(0, kMaxKey);
+    s.wanted.clear();
+    if (friends) {
+        for (int i = 0; i < (list ? listLen : s.friendCount) && i < s.friendCount; i++) {
+            const int slot = list ? list[i] : i;
+            if (slot >= 0 && slot < s.friendCount && s.friends[slot].bytes[FD_KIND] == 1)
+                s.wanted.push_back(get64(s.friends[slot].bytes + FD_CODE));
+        }
+    }
+    s.matchedCb = matchedCb;
+    s.matchedParam = matchedParam;
+    s.evalCb = evalCb;
+    s.evalParam = evalParam;
+    s.match = 1;
+    s.searching = true;
+    linkRequest(s, true, false, false);
+    return TRUE;
+}
+
+}  // namespace
+
+void DWC_SetConnectionKeepAliveTime(u32 ms) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    s.keepAliveMs = ms < 1000 ? 1000 : ms;
+}
+
+u8 DWC_AddMatchKeyInt(u8 keyID, const char* name, const int* value) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (!name || !value) return 0;
+    const std::string n = std::string(name).substr(0, kMaxKeyName);
+    for (auto& k : s.intKeys)
+        if (k.first == n) return k.second = value, keyID;
+    if (int(s.intKeys.size()) < kMaxKeys) s.intKeys.emplace_back(n, value);
+    return keyID;
+}
+
+u8 DWC_AddMatchKeyString(u8 keyID, const char* name, const char* value) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (name && value && std::strcmp(name, "key_str") == 0) s.key = std::string(value).substr(0, kMaxKey);
+    return keyID;
+}
+
+BOOL DWC_ConnectToAnybodyAsync(u8, u8, const char* filter, DWCMatchedSCCallback matchedCb, void* matchedParam,
+                               DWCNewClientCallback, void*, DWCEvalPlayerCallback evalCb, void* evalParam,
+                               DWCConnectAttemptCallback, u8*, void*) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    return startSearch(s, false, filter, nullptr, 0, matchedCb, matchedParam, evalCb, evalParam);
+}
+
+BOOL DWC_ConnectToFriendsAsync(u8, const u8* list, int listLen, u8, DWCMatchedSCCallback matchedCb,
+                               void* matchedParam, DWCNewClientCallback, void*, DWCEvalPlayerCallback evalCb,
+                               void* evalParam, DWCConnectAttemptCallback, u8*, void*) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    return startSearch(s, true, nullptr, list, listLen, matchedCb, matchedParam, evalCb, evalParam);
+}
+
+int DWC_GetMatchIntValue(int, const char* name, int, int defaultValue) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    for (auto& [n, v] : s.candidate)
+        if (name && n == name) return v;
+    return defaultValue;
+}
+
+BOOL DWC_RequestSuspendMatchAsync(BOOL suspend, DWCSuspendCallback cb, void* param) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.match != 5) return FALSE;
+    s.suspendCb = cb;
+    s.suspendParam = param;
+    s.suspendValue = suspend;
+    s.suspendDue = true;
+    s.searching = false;
+    return TRUE;
+}
+
+void DWC_CloseAllConnectionsHard() {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    matchReset(s);
+}
+
+u8 DWC_GetMyAID() {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    return s.myAid;
+}
+
+int DWC_GetNumConnectionHost() {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    return s.match == 5 ? 2 : s.loggedIn ? 1 : 0;
+}
+
+int DWC_GetAIDList(u8** list) {
+    static u8 aids[2] = {0, 1};
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (list) *list = aids;
+    return s.match == 5 ? 2 : 1;
+}
+
+BOOL DWC_IsValidAID(u8 aid) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.match != 5 || aid > 1) return FALSE;
+    if (aid == s.myAid) return TRUE;
+    std::lock_guard<std::mutex> nl(s.net->lock);
+    return s.net->link.up && !s.net->link.failed ? TRUE : FALSE;
+}
+
+void DWC_SetRecvBuffer(u8 aid, void* buffer, u32 size) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (aid > 1) return;
+    s.recvBuf[aid] = buffer;
+    s.recvSize[aid] = size;
+}
+
+void DWC_SetConnectionClosedCallback(DWCConnectionClosedCallback cb, void* param) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    s.closedCb = cb;
+    s.closedParam = param;
+}
+
+void DWC_SetUserSendCallback(DWCUserSendCallback cb, void* param) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    s.sendCb = cb;
+    s.sendParam = param;
+}
+
+void DWC_SetUserRecvCallback(DWCUserRecvCallback cb, void* param) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    s.recvCb = cb;
+    s.recvParam = param;
+}
+
+namespace {
+// Reliable packets handed over and not yet acknowledged (queued ones included).
+int unackedLocked(State& s) {
+    std::lock_guard<std::mutex> nl(s.net->lock);
+    int n = s.net->link.unacked;
+    for (auto& q : s.net->link.sendQ) n += q.first == 0 ? 1 : 0;
+    return n;
+}
+
+BOOL sendOn(u8 aid, const void* buffer, int size, int channel) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.match != 5 || aid > 1 || aid == s.myAid || !buffer || !dwclink::packetValid(size_t(size < 0 ? 0 : size)))
+        return FALSE;
+    if (channel == 0 && unackedLocked(s) >= dwclink::kMaxUnacked) return FALSE;
+    {
+        std::lock_guard<std::mutex> nl(s.net->lock);
+        if (!s.net->link.up) return FALSE;
+        const u8* b = static_cast<const u8*>(buffer);
+        s.net->link.sendQ.emplace_back(channel, std::vector<u8>(b, b + size));
+    }
+    if (s.net->wake[1] >= 0) (void)!write(s.net->wake[1], "x", 1);
+    return TRUE;
+}
+}  // namespace
+
+BOOL DWC_IsSendableReliable(u8 aid) {
+    s32 fault = 0;
+    if (hostFaultTake("dwc.sendable", &fault)) return FALSE;
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.match != 5 || aid > 1 || aid == s.myAid) return FALSE;
+    return unackedLocked(s) < dwclink::kMaxUnacked ? TRUE : FALSE;
+}
+
+BOOL DWC_SendReliable(u8 aid, const void* buffer, int size) { return sendOn(aid, buffer, size, 0); }
+
+BOOL DWC_SendUnreliable(u8 aid, const void* buffer, int size) { return sendOn(aid, buffer, size, 1); }

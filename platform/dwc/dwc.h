@@ -75,6 +75,47 @@ BOOL DWC_CheckProfanityAsync(const u16** words, int wordsNum, const char* reserv
                              int* badWordsNum);
 int DWC_CheckProfanityProcess();
 
+// ---- Match-making and the peer link (two games: AID 0, the lower profile id, and AID 1) ----
+typedef void (*DWCMatchedSCCallback)(int error, BOOL cancel, BOOL self, BOOL isServer, int index, void* param);
+typedef void (*DWCNewClientCallback)(int index, void* param);
+typedef int (*DWCEvalPlayerCallback)(int index, void* param);
+typedef BOOL (*DWCConnectAttemptCallback)(u8* userData, void* param);
+typedef void (*DWCConnectionClosedCallback)(int error, BOOL isLocal, BOOL isServer, u8 aid, int index, void* param);
+typedef void (*DWCUserSendCallback)(int size, u8 aid, void* param);
+typedef void (*DWCUserRecvCallback)(u8 aid, u8* buffer, int size, void* param);
+typedef void (*DWCSuspendCallback)(int result, BOOL suspend, void* data);
+
+void DWC_SetConnectionKeepAliveTime(u32 ms);
+u8 DWC_AddMatchKeyInt(u8 keyID, const char* name, const int* value);
+u8 DWC_AddMatchKeyString(u8 keyID, const char* name, const char* value);
+// The filter names the key string: only "key_str='...'"; equal keys match.
+BOOL DWC_ConnectToAnybodyAsync(u8 numEntry, u8 maxEntry, const char* filter, DWCMatchedSCCallback matchedCb,
+                               void* matchedParam, DWCNewClientCallback newClientCb, void* newClientParam,
+                               DWCEvalPlayerCallback evalCb, void* evalParam, DWCConnectAttemptCallback attemptCb,
+                               u8* userData, void* attemptParam);
+// A friend search: friends (slots of the friend list; null: all) who search for this player too.
+BOOL DWC_ConnectToFriendsAsync(u8 numEntry, const u8* friendIdxList, int friendIdxListLen, u8 maxEntry,
+                               DWCMatchedSCCallback matchedCb, void* matchedParam, DWCNewClientCallback newClientCb,
+                               void* newClientParam, DWCEvalPlayerCallback evalCb, void* evalParam,
+                               DWCConnectAttemptCallback attemptCb, u8* userData, void* attemptParam);
+// The candidate's int key as its evaluation reads it.
+int DWC_GetMatchIntValue(int index, const char* name, int idx, int defaultValue);
+BOOL DWC_RequestSuspendMatchAsync(BOOL suspend, DWCSuspendCallback cb, void* param);
+void DWC_CloseAllConnectionsHard();
+u8 DWC_GetMyAID();
+int DWC_GetNumConnectionHost();
+int DWC_GetAIDList(u8** list);
+BOOL DWC_IsValidAID(u8 aid);
+void DWC_SetRecvBuffer(u8 aid, void* buffer, u32 size);
+void DWC_SetConnectionClosedCallback(DWCConnectionClosedCallback cb, void* param);
+void DWC_SetUserSendCallback(DWCUserSendCallback cb, void* param);
+void DWC_SetUserRecvCallback(DWCUserRecvCallback cb, void* param);
+// Reliable and ordered (false while 64 reliable packets wait unacknowledged), and unreliable; at
+// most 1,408 bytes a packet.
+BOOL DWC_IsSendableReliable(u8 aid);
+BOOL DWC_SendReliable(u8 aid, const void* buffer, int size);
+BOOL DWC_SendUnreliable(u8 aid, const void* buffer, int size);
+
 // Host side: the service's address ("HOST:PORT"; the command line's --online unless set here).
 void DWCHostSetService(const char* hostPort);
 // Whether the stand-in is searching for a match (a friend list cannot change meanwhile); tests and

@@ -149,6 +149,36 @@ bool payloadValid(uint8_t type, const uint8_t* p, size_t n) {
         if (r.u8(&count) && count > kFriends) return false;
         for (int i = 0; i < count; i++) r.u32(&w), r.s32(&s);
         break;
+    case T_MATCH_OPEN:
+        if (r.u32(&w) && (w == 0 || w > 65535)) return false;
+        r.str(&str, kMaxKey);
+        if (r.u8(&count) && count > kMaxKeys) return false;
+        for (int i = 0; i < count; i++) r.str(&str, kMaxKeyName), r.s32(&s);
+        break;
+    case T_MATCH_FRIENDS:
+        if (r.u32(&w) && (w == 0 || w > 65535)) return false;
+        if (r.u8(&count) && count > kFriends) return false;
+        for (int i = 0; i < count; i++) r.u64(&q);
+        if (r.u8(&count) && count > kMaxKeys) return false;
+        for (int i = 0; i < count; i++) r.str(&str, kMaxKeyName), r.s32(&s);
+        break;
+    case T_MATCH_CANDIDATE:
+        r.u32(&w);
+        if (r.u8(&count) && count > kMaxKeys) return false;
+        for (int i = 0; i < count; i++) r.str(&str, kMaxKeyName), r.s32(&s);
+        break;
+    case T_MATCH_EVAL:
+        if (r.u8(&b) && b > 1) return false;
+        break;
+    case T_MATCH_FOUND:
+        if (r.u8(&b) && b > 1) return false;
+        r.str(&str, kMaxHost);
+        if (r.u32(&w) && (w == 0 || w > 65535)) return false;
+        r.u64(&q);
+        break;
+    case T_MATCH_CANCEL:
+    case T_PARTNER_GONE:
+        break;
     default:
         return false;
     }

@@ -19,6 +19,10 @@ constexpr int kSecretSize = 32;
 constexpr int kMaxWords = 16;
 constexpr size_t kMaxWordBytes = 96;    // one word, UTF-8
 constexpr size_t kMaxRankData = 764;    // a ranking record's own data
+constexpr size_t kMaxKey = 127;         // a match key string
+constexpr size_t kMaxKeyName = 31;      // an int key's name
+constexpr int kMaxKeys = 8;
+constexpr size_t kMaxHost = 63;
 
 // Frame types. Requests come from a game, answers carry the request's id; pushes carry id 0.
 enum Type : uint8_t {
@@ -35,6 +39,13 @@ enum Type : uint8_t {
     T_RANK_PUT = 11,     // category u32, score s32, data string (max kMaxRankData)
     T_RANK_GET = 12,     // category u32, count u8 (at most 32)
     T_RANK_LIST = 13,    // count u8, then count x (profile u32, score s32)
+    T_MATCH_OPEN = 14,   // UDP port u32, key string (max kMaxKey), count u8 (max kMaxKeys) x int key
+    T_MATCH_FRIENDS = 15,  // UDP port u32, count u8 (max 32) x friend code u64, count u8 x int key
+    T_MATCH_CANDIDATE = 16,  // push: profile u32, count u8 x int key
+    T_MATCH_EVAL = 17,   // accept u8 (0 or 1)
+    T_MATCH_FOUND = 18,  // push: own AID u8, partner host string (max 63), partner port u32, token u64
+    T_MATCH_CANCEL = 19, // empty: leave the search or the match
+    T_PARTNER_GONE = 20, // push: empty
     T_TYPE_END
 };
 

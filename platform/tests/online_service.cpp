@@ -119,7 +119,7 @@ TEST(OnlineWire, HeaderAndPayloadAgainstBytes) {
         {{0x44, 0x57, 0x02, 0x07, 0, 0, 0, 1, 0, 0, 0, 0}, false},             // version
         {{0x57, 0x44, 0x01, 0x07, 0, 0, 0, 1, 0, 0, 0, 0}, false},             // magic
         {{0x44, 0x57, 0x01, 0x00, 0, 0, 0, 1, 0, 0, 0, 0}, false},             // type 0
-        {{0x44, 0x57, 0x01, 0x0E, 0, 0, 0, 1, 0, 0, 0, 0}, false},             // unknown type
+        {{0x44, 0x57, 0x01, 0x30, 0, 0, 0, 1, 0, 0, 0, 0}, false},             // unknown type
         {{0x44, 0x57, 0x01, 0x07, 0, 0, 0, 1, 0, 0, 0x40, 0x00}, true},        // 16 KB
         {{0x44, 0x57, 0x01, 0x07, 0, 0, 0, 1, 0, 0, 0x40, 0x01}, false},       // above 16 KB
     };
@@ -338,4 +338,103 @@ TEST_F(TwoPeers, FriendsBecomeMutualSeeStatusThenWasMutual) {
     EXPECT_EQ(a.ask("del 0"), "ok");
     EXPECT_EQ(a.ask("update"), "update 0 0");
     EXPECT_EQ(b.ask("wait 3 2 0"), "friend 3 2 0 -1 -");
+}
+
+namespace {
+// Both log in (A first: profile 1, AID 0) and search with the same key; each answers its
+// `matched ERR AID` line.
+void searchBoth(gametest::Child& a, gametest::Child& b, std::string* ma, std::string* mb, int waitMs = 15000) {
+    ASSERT_EQ(a.ask("login").rfind("login 0 ", 0), 0u);
+    ASSERT_EQ(b.ask("login").rfind("login 0 ", 0), 0u);
+    const std::string cmd = "search MAS_ANY_0_0 0 " + std::to_string(waitMs);
+    ASSERT_TRUE(a.tell(cmd));
+    ASSERT_TRUE(b.tell(cmd));
+    *ma = a.line(waitMs + 5000);
+    *mb = b.line(waitMs + 5000);
+}
+}  // namespace
+
+TEST_F(TwoPeers, OpenSearchPairsTheTwoWithAidZeroTheLowerProfile) {
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    EXPECT_EQ(ma, "matched 0 0");
+    EXPECT_EQ(mb, "matched 0 1");
+    EXPECT_EQ(a.ask("valid"), "1");
+    EXPECT_EQ(b.ask("valid"), "1");
+    ASSERT_TRUE(a.tell("sendrel 50"));
+    EXPECT_EQ(b.ask("recvcheck 50"), "recv 50 ok");
+    EXPECT_EQ(a.line(), "sent 50");
+}
+
+TEST_F(TwoPeers, ARejectingEvaluationOnEitherSidePreventsThePair) {
+    for (gametest::Child* rejecting : {&a, &b}) {
+        TearDown();
+        SetUp();
+        ASSERT_EQ(rejecting->ask("reject 1"), "ok");
+        std::string ma, mb;
+        searchBoth(a, b, &ma, &mb, 1500);
+        EXPECT_EQ(ma, "matched -2 -1") << (rejecting == &a ? "A" : "B") << " rejects";
+        EXPECT_EQ(mb, "matched -2 -1") << (rejecting == &a ? "A" : "B") << " rejects";
+    }
+}
+
+TEST_F(TwoPeers, ReliablePacketsArriveWholeOnceInOrderThroughALossyLink) {
+    for (gametest::Child* c : {&a, &b})
+        for (const char* f : {"net.loss=30", "net.delay=20", "net.jitter=20", "net.reorder=10", "net.dup=5"})
+            ASSERT_EQ(c->ask(std::string("fault ") + f), "ok");
+    ASSERT_EQ(b.ask("fault net.seed=7"), "ok");
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    ASSERT_EQ(ma, "matched 0 0");
+    ASSERT_EQ(mb, "matched 0 1");
+    ASSERT_TRUE(a.tell("sendrel 10000 10000"));
+    EXPECT_EQ(b.ask("recvcheck 10000 10000", 15000), "recv 10000 ok");
+    EXPECT_EQ(a.line(15000), "sent 10000");
+}
+
+TEST_F(TwoPeers, AStoppedPartnerFillsTheReliableWindow) {
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    ASSERT_EQ(ma, "matched 0 0");
+    ASSERT_EQ(mb, "matched 0 1");
+    b.signal_(SIGSTOP);
+    // 64 wait unacknowledged: not sendable, and the next send is refused.
+    EXPECT_EQ(a.ask("fill 100"), "filled 64 0 0");
+    b.signal_(SIGCONT);
+    EXPECT_EQ(a.ask("waitsendable 3000"), "1");
+    EXPECT_EQ(b.ask("valid"), "1");
+}
+
+TEST_F(TwoPeers, AKilledPartnerEndsTheLinkThroughTheServiceOrItsTimeOut) {
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    ASSERT_EQ(ma, "matched 0 0");
+    b.end();
+    const int ms = std::atoi(a.ask("waitinvalid 2000", 5000).c_str());
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 2000);
+}
+
+TEST_F(TwoPeers, WithoutTheServiceTheLinkTimesOut) {
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    ASSERT_EQ(ma, "matched 0 0");
+    svc.end();
+    EXPECT_EQ(a.ask("valid"), "1");  // the link does not need the service
+    b.end();
+    const int ms = std::atoi(a.ask("waitinvalid 10000", 15000).c_str());
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 10000);
+}
+
+TEST_F(TwoPeers, FriendSearchPairsMutualFriends) {
+    const u64 ca = code(a.ask("login")), cb = code(b.ask("login"));
+    ASSERT_EQ(a.ask("add 0 " + std::to_string(cb)), "ok");
+    ASSERT_EQ(b.ask("add 0 " + std::to_string(ca)), "ok");
+    ASSERT_EQ(a.ask("update"), "update 0 0");
+    ASSERT_EQ(b.ask("update"), "update 0 1");
+    ASSERT_TRUE(a.tell("friends"));
+    ASSERT_TRUE(b.tell("friends"));
+    EXPECT_EQ(a.line(20000), "matched 0 0");
+    EXPECT_EQ(b.line(20000), "matched 0 1");
 }

@@ -203,7 +203,7 @@ TEST_F(Online, NameCheckPublishesOnlyACleanName) {
     ASSERT_TRUE(frames([&] { return m->process == 0; }));
     EXPECT_EQ(m->bad_words, 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(m->status), "Kenta");
-    EXPECT_EQ(m->status_timer, 9600);
+    EXPECT_EQ(m->status_timer, 9600 - 32);  // 300 frames, one already counted in the same update
     EXPECT_EQ(m->status[76], 0x02);
     EXPECT_EQ(m->status[77], 0x05);
 }

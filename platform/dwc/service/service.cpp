@@ -104,12 +104,25 @@ void hashSecret(const uint8_t* secret, const uint8_t* salt, uint8_t* out) {
 
 // ---- Clients ----
 
+enum Search { S_IDLE, S_OPEN, S_FRIENDS, S_PROPOSED, S_MATCHED };
+
 struct Client {
     int fd = -1;
     int64_t since = 0;
     uint32_t pid = 0;  // 0 until logged in
     std::vector<uint8_t> in, out;
     bool closing = false;  // close once the queued answer is written
+    std::string host;      // the address it connected from, given to its match partner
+    // Match-making.
+    int search = S_IDLE;
+    int kind = S_IDLE;     // S_OPEN or S_FRIENDS while proposed or matched
+    std::string key;
+    std::vector<std::pair<std::string, int32_t>> ints;
+    std::vector<uint32_t> wanted;    // a friend search: the friends it lists
+    std::vector<uint32_t> rejected;  // candidates refused in this search
+    uint32_t udp = 0;
+    int partner = -1;
+    int eval = -1;
 };
 
 struct Presence {
@@ -150,12 +163,142 @@ private:
     bool rankPut(Client& c, uint32_t id, Reader& r);
     bool rankGet(Client& c, uint32_t id, Reader& r);
     bool lists(uint32_t owner, uint32_t other);
+    bool matchStart(Client& c, uint8_t type, uint32_t id, Reader& r);
+    bool matchEval(Client& c, uint32_t id, Reader& r);
+    void matchLeave(Client& c);
+    void tryPair(Client& c);
+    void setPresence(Client& c, uint8_t p) {
+        presence[c.pid].presence = p;
+        pushTo(c.pid, false);
+    }
 };
+
+void Service::tryPair(Client& c) {
+    if (c.search != S_OPEN && c.search != S_FRIENDS) return;
+    for (auto& [fd, o] : clients) {
+        if (fd == c.fd || o.pid == 0 || o.pid == c.pid || o.closing || o.search != c.search) continue;
+        auto refused = [](const Client& a, const Client& b) {
+            return std::find(a.rejected.begin(), a.rejected.end(), b.pid) != a.rejected.end();
+        };
+        if (refused(c, o) || refused(o, c)) continue;
+        if (c.search == S_OPEN && o.key != c.key) continue;
+        if (c.search == S_FRIENDS) {
+            auto wants = [](const Client& a, const Client& b) {
+                return std::find(a.wanted.begin(), a.wanted.end(), b.pid) != a.wanted.end();
+            };
+            if (!wants(c, o) || !wants(o, c) || !lists(c.pid, o.pid) || !lists(o.pid, c.pid)) continue;
+        }
+        for (Client* x : {&c, &o}) {
+            Client& y = x == &c ? o : c;
+            x->kind = x->search;
+            x->search = S_PROPOSED;
+            x->partner = y.fd;
+            x->eval = -1;
+            Writer w;
+            w.u32(y.pid);
+            w.u8(uint8_t(y.ints.size()));
+            for (auto& [name, v] : y.ints) w.str(name), w.s32(v);
+            send(*x, T_MATCH_CANDIDATE, 0, w);
+        }
+        return;
+    }
+}
+
+bool Service::matchStart(Client& c, uint8_t type, uint32_t id, Reader& r) {
+    matchLeave(c);
+    c.ints.clear();
+    c.wanted.clear();
+    c.rejected.clear();
+    c.key.clear();
+    uint8_t count = 0;
+    r.u32(&c.udp);
+    if (type == T_MATCH_OPEN) {
+        r.str(&c.key, kMaxKey);
+    } else {
+        r.u8(&count);
+        for (int i = 0; i < count; i++) {
+            uint64_t code = 0;
+            r.u64(&code);
+            if (friendCodeValid(code)) c.wanted.push_back(uint32_t(code / 10000));
+        }
+    }
+    r.u8(&count);
+    for (int i = 0; i < count; i++) {
+        std::string name;
+        int32_t v = 0;
+        r.str(&name, kMaxKeyName), r.s32(&v);
+        c.ints.emplace_back(name, v);
+    }
+    c.search = type == T_MATCH_OPEN ? S_OPEN : S_FRIENDS;
+    send(c, T_OK, id, Writer());
+    setPresence(c, 2);
+    tryPair(c);
+    return true;
+}
+
+bool Service::matchEval(Client& c, uint32_t id, Reader& r) {
+    uint8_t accept = 0;
+    r.u8(&accept);
+    send(c, T_OK, id, Writer());
+    if (c.search != S_PROPOSED || !clients.count(c.partner)) return true;
+    c.eval = accept;
+    Client& o = clients[c.partner];
+    if (o.eval < 0) return true;
+    if (c.eval == 1 && o.eval == 1) {
+        uint64_t token = 0;
+        while (token == 0) randombytes_buf(&token, sizeof token);
+        for (Client* x : {&c, &o}) {
+            Client& y = x == &c ? o : c;
+            x->search = S_MATCHED;
+            Writer w;
+            w.u8(x->pid < y.pid ? 0 : 1);
+            w.str(y.host);
+            w.u32(y.udp);
+            w.u64(token);
+            send(*x, T_MATCH_FOUND, 0, w);
+        }
+        setPresence(c, 3);
+        setPresence(o, 3);
+        return true;
+    }
+    // Refused on either side: both search on without each other.
+    for (Client* x : {&c, &o}) {
+        Client& y = x == &c ? o : c;
+        x->rejected.push_back(y.pid);
+        x->search = x->kind;
+        x->partner = -1;
+    }
+    tryPair(c);
+    tryPair(o);
+    return true;
+}
+
+void Service::matchLeave(Client& c) {
+    if (c.search == S_IDLE) return;
+    auto it = clients.find(c.partner);
+    if ((c.search == S_PROPOSED || c.search == S_MATCHED) && it != clients.end() && it->second.partner == c.fd) {
+        Client& o = it->second;
+        send(o, T_PARTNER_GONE, 0, Writer());
+        o.partner = -1;
+        if (o.search == S_MATCHED) {
+            o.search = S_IDLE;
+            setPresence(o, 1);
+        } else {
+            o.search = o.kind;
+            tryPair(o);
+        }
+    }
+    c.search = S_IDLE;
+    c.partner = -1;
+    if (!c.closing && c.pid != 0) setPresence(c, 1);
+}
 
 void Service::drop(int fd, const char* why) {
     auto it = clients.find(fd);
     if (it == clients.end()) return;
     if (why) std::printf("client %d closed: %s\n", fd, why);
+    it->second.closing = true;
+    matchLeave(it->second);
     const uint32_t pid = it->second.pid;
     close(fd);
     clients.erase(it);
@@ -177,6 +320,16 @@ void Service::accept(int listener) {
     Client c;
     c.fd = fd;
     c.since = nowMs();
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    char host[INET6_ADDRSTRLEN] = "127.0.0.1";
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
+        if (peer.ss_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, host, sizeof host);
+        else if (peer.ss_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, host, sizeof host);
+    }
+    c.host = host;
     clients[fd] = std::move(c);
 }
 
@@ -234,6 +387,15 @@ bool Service::handle(Client& c, const Header& h, const uint8_t* p) {
         return rankPut(c, h.id, r);
     case T_RANK_GET:
         return rankGet(c, h.id, r);
+    case T_MATCH_OPEN:
+    case T_MATCH_FRIENDS:
+        return matchStart(c, h.type, h.id, r);
+    case T_MATCH_EVAL:
+        return matchEval(c, h.id, r);
+    case T_MATCH_CANCEL:
+        matchLeave(c);
+        send(c, T_OK, h.id, Writer());
+        return true;
     default:
         break;
     }

@@ -1,7 +1,9 @@
 // dwc-peer: one game's online library driven line by line from standard input, for the tests that
 // run two games against game-service. Each command prints one line.
-//   service HOST:PORT | login | code | check CODE | add SLOT CODE | del SLOT | update |
-//   status TEXT | friend SLOT | wait SLOT FLAGS PRESENCE | quit
+//   service HOST:PORT | fault NAME=VALUE | keepalive MS | login | code | check CODE |
+//   add SLOT CODE | del SLOT | update | status TEXT | friend SLOT | wait SLOT FLAGS PRESENCE |
+//   reject 0|1 | search KEY RANK | friends | sendrel N | recvcheck N | fill N | waitsendable MS |
+//   valid | waitinvalid MS | quit
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/dwc/dwc.h"
+#include "platform/host/faults.h"
 
 namespace {
 
@@ -22,7 +25,47 @@ int g_updateError = -1;
 BOOL g_changed = FALSE;
 bool g_updateDone = false;
 
+int g_rank = 0;
+bool g_reject = false;
+int g_matchError = 1, g_matchAid = -1;
+bool g_matchDone = false;
+u8 g_recvBuf[2048];
+u32 g_received = 0, g_expect = 0;
+bool g_recvBad = false;
+
 using Clock = std::chrono::steady_clock;
+
+int partnerAid() { return 1 - DWC_GetMyAID(); }
+
+void onMatched(int error, BOOL, BOOL, BOOL isServer, int, void*) {
+    g_matchError = error;
+    g_matchAid = error == 0 ? (isServer ? 0 : 1) : -1;
+    g_matchDone = true;
+    if (error == 0) DWC_SetRecvBuffer(u8(partnerAid()), g_recvBuf, sizeof g_recvBuf);
+}
+
+int onEval(int, void*) { return g_reject ? 0 : 1; }
+
+// Sequence numbers must come whole, once and in order.
+void onRecv(u8, u8* buf, int size, void*) {
+    u32 seq = 0;
+    if (size < 4) {
+        g_recvBad = true;
+        return;
+    }
+    std::memcpy(&seq, buf, 4);
+    for (int i = 4; i < size; i++) g_recvBad |= buf[i] != u8(seq + i);
+    g_recvBad |= seq != g_expect;
+    g_expect = seq + 1;
+    g_received++;
+}
+
+bool sendSeq(u32 seq) {
+    u8 p[64];
+    std::memcpy(p, &seq, 4);
+    for (int i = 4; i < int(sizeof p); i++) p[i] = u8(seq + i);
+    return DWC_SendReliable(u8(partnerAid()), p, sizeof p) != 0;
+}
 
 template <class Done>
 bool pumpUntil(Done done, int ms = 5000) {
@@ -120,12 +163,89 @@ int main() {
                 std::printf("bad slot\n");
                 continue;
             }
+            pumpFor(50);
             pumpUntil([&] {
                 int size = 0;
                 char data[88];
                 return flagsOf(slot) == flags && DWC_GetFriendStatusData(&g_friends[slot], data, &size) == presence;
             });
             std::printf("%s\n", friendLine(slot).c_str());
+        } else if (cmd == "fault") {
+            std::string f, err;
+            in >> f;
+            std::printf("%s\n", hostFaultParse(f, &err) ? "ok" : err.c_str());
+        } else if (cmd == "keepalive") {
+            unsigned ms = 0;
+            in >> ms;
+            DWC_SetConnectionKeepAliveTime(ms);
+            std::printf("ok\n");
+        } else if (cmd == "reject") {
+            int r = 0;
+            in >> r;
+            g_reject = r != 0;
+            std::printf("ok\n");
+        } else if (cmd == "search" || cmd == "friends") {
+            std::string key;
+            if (cmd == "search") in >> key >> g_rank;
+            g_matchDone = false;
+            DWC_SetUserRecvCallback(onRecv, nullptr);
+            BOOL ok;
+            if (cmd == "search") {
+                DWC_AddMatchKeyInt(0, "USER_RANK", &g_rank);
+                ok = DWC_ConnectToAnybodyAsync(2, 2, ("key_str='" + key + "'").c_str(), onMatched, nullptr, nullptr,
+                                               nullptr, onEval, nullptr, nullptr, nullptr, nullptr);
+            } else {
+                ok = DWC_ConnectToFriendsAsync(2, nullptr, 32, 2, onMatched, nullptr, nullptr, nullptr, onEval, nullptr,
+                                               nullptr, nullptr, nullptr);
+            }
+            if (!ok) {
+                std::printf("matched -1 -1\n");
+                continue;
+            }
+            int wait = 15000;
+            in >> wait;
+            pumpUntil([] { return g_matchDone; }, wait);
+            std::printf("matched %d %d\n", g_matchDone ? g_matchError : -2, g_matchAid);
+        } else if (cmd == "sendrel") {
+            u32 n = 0, sent = 0;
+            int ms = 60000;
+            in >> n >> ms;
+            const auto end = Clock::now() + std::chrono::milliseconds(ms);
+            while (sent < n && Clock::now() < end) {
+                if (DWC_IsSendableReliable(u8(partnerAid())) && sendSeq(sent)) sent++;
+                else DWC_ProcessFriendsMatch();
+            }
+            std::printf("sent %u\n", sent);
+        } else if (cmd == "recvcheck") {
+            u32 n = 0;
+            int ms = 60000;
+            in >> n >> ms;
+            pumpUntil([n] { return g_received >= n || g_recvBad; }, ms);
+            pumpFor(200);  // nothing more, nothing twice
+            std::printf("recv %u %s\n", g_received, g_recvBad ? "bad" : "ok");
+        } else if (cmd == "fill") {
+            u32 n = 0, sent = 0;
+            in >> n;
+            while (sent < n && DWC_IsSendableReliable(u8(partnerAid())) && sendSeq(sent)) sent++;
+            pumpFor(100);
+            const int sendable = DWC_IsSendableReliable(u8(partnerAid())) ? 1 : 0;
+            const int next = sendSeq(sent) ? 1 : 0;
+            std::printf("filled %u %d %d\n", sent, sendable, next);
+        } else if (cmd == "waitsendable") {
+            int ms = 0;
+            in >> ms;
+            const bool ok = pumpUntil([] { return DWC_IsSendableReliable(u8(partnerAid())) != 0; }, ms);
+            std::printf("%d\n", ok ? 1 : 0);
+        } else if (cmd == "valid") {
+            pumpFor(20);
+            std::printf("%d\n", DWC_IsValidAID(u8(partnerAid())) ? 1 : 0);
+        } else if (cmd == "waitinvalid") {
+            int ms = 0;
+            in >> ms;
+            const auto start = Clock::now();
+            const bool ok = pumpUntil([] { return !DWC_IsValidAID(u8(partnerAid())); }, ms);
+            const long took = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+            std::printf("%ld\n", ok ? took : -1L);
         } else if (cmd == "quit") {
             break;
         } else {
