@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "library/tests/game_run.h"
+#include "platform/dwc/dwc_link.h"
 #include "platform/dwc/dwc_wire.h"
 #include "platform/types.h"
 
@@ -437,4 +440,107 @@ TEST_F(TwoPeers, FriendSearchPairsMutualFriends) {
     ASSERT_TRUE(b.tell("friends"));
     EXPECT_EQ(a.line(20000), "matched 0 0");
     EXPECT_EQ(b.line(20000), "matched 0 1");
+}
+
+namespace {
+// An ENet host of the test on 127.0.0.1, for hostile and hand-made peers.
+struct TestHost {
+    ENetHost* host = nullptr;
+    TestHost() {
+        enet_initialize();
+        ENetAddress a;
+        enet_address_set_host(&a, "127.0.0.1");
+        a.port = 0;
+        host = enet_host_create(&a, 4, 2, 0, 0);
+    }
+    ~TestHost() {
+        if (host) enet_host_destroy(host);
+    }
+    u16 port() const {
+        ENetAddress a;
+        enet_socket_get_address(host->socket, &a);
+        return a.port;
+    }
+    // The next event of `type` within `ms` (its peer, and a received packet's data).
+    bool waitFor(ENetEventType type, int ms, ENetPeer** peer = nullptr, std::vector<u8>* data = nullptr) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        ENetEvent ev;
+        while (std::chrono::steady_clock::now() < end) {
+            if (enet_host_service(host, &ev, 10) <= 0) continue;
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (data) data->assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                enet_packet_destroy(ev.packet);
+            }
+            if (ev.type == type) {
+                if (peer) *peer = ev.peer;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+void sendPacket(ENetPeer* p, const std::vector<u8>& b) {
+    enet_peer_send(p, 0, enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE));
+}
+}  // namespace
+
+TEST_F(TwoPeers, HostilePeersAreRefusedAndTheLinkStays) {
+    ASSERT_EQ(a.ask("login").rfind("login 0 1 ", 0), 0u);
+    Raw t(port);
+    firstLogin(t);
+    TestHost mine, stranger;
+    ASSERT_NE(mine.host, nullptr);
+    ASSERT_NE(stranger.host, nullptr);
+    ASSERT_TRUE(a.tell("search K 0 15000"));
+    Writer open;
+    open.u32(mine.port()), open.str("K"), open.u8(0);
+    t.send(open.frame(T_MATCH_OPEN, 2));
+    // The test judges its candidate, then learns A's endpoint and the token.
+    u8 aid = 9;
+    std::string host;
+    u32 udp = 0;
+    u64 token = 0;
+    for (int i = 0; i < 20 && aid == 9; i++) {
+        std::vector<u8> p;
+        const Header h = t.recv(&p);
+        ASSERT_NE(h.type, 0) << "no answer from the service";
+        if (h.type == T_MATCH_CANDIDATE) {
+            Writer yes;
+            yes.u8(1);
+            t.send(yes.frame(T_MATCH_EVAL, 3));
+        } else if (h.type == T_MATCH_FOUND) {
+            Reader r(p.data(), p.size());
+            r.u8(&aid), r.str(&host, kMaxHost), r.u32(&udp), r.u64(&token);
+        }
+    }
+    ASSERT_EQ(aid, 1);
+    ENetAddress to;
+    enet_address_set_host(&to, host.c_str());
+    to.port = u16(udp);
+    // A stranger whose first packet carries a wrong token is disconnected.
+    ENetPeer* s = enet_host_connect(stranger.host, &to, 2, 0);
+    ASSERT_TRUE(stranger.waitFor(ENET_EVENT_TYPE_CONNECT, 3000));
+    std::vector<u8> bad(12);
+    dwclink::makeToken(bad.data(), 1, token ^ 1);
+    sendPacket(s, bad);
+    EXPECT_TRUE(stranger.waitFor(ENET_EVENT_TYPE_DISCONNECT, 3000));
+    // The partner with the right token: the link comes up on both sides.
+    ENetPeer* me = enet_host_connect(mine.host, &to, 2, 0);
+    ASSERT_TRUE(mine.waitFor(ENET_EVENT_TYPE_CONNECT, 3000));
+    std::vector<u8> good(12), got;
+    dwclink::makeToken(good.data(), 1, token);
+    sendPacket(me, good);
+    ASSERT_TRUE(mine.waitFor(ENET_EVENT_TYPE_RECEIVE, 3000, nullptr, &got));
+    EXPECT_TRUE(dwclink::tokenValid(got.data(), got.size(), 0, token));
+    EXPECT_EQ(a.line(5000), "matched 0 0");
+    // Above one datagram: dropped, the link stays, the next packet arrives.
+    sendPacket(me, std::vector<u8>(1409, 0xAB));
+    std::vector<u8> seq0(64);
+    for (size_t i = 4; i < seq0.size(); i++) seq0[i] = u8(i);
+    sendPacket(me, seq0);
+    ASSERT_TRUE(a.tell("recvcheck 1 3000"));
+    mine.waitFor(ENET_EVENT_TYPE_DISCONNECT, 500);  // keeps our host sending meanwhile
+    EXPECT_EQ(a.line(5000), "recv 1 ok");
+    EXPECT_EQ(a.ask("valid"), "1");
 }
