@@ -1042,6 +1042,19 @@ void DWCHostSetService(const char* hostPort) {
     s.service = hostPort ? hostPort : "";
 }
 
+void DWCHostHearFriend(DWCFriendData* record, u8 flags, u8 presence, const void* status) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (!record || record->bytes[FD_KIND] != 1) return;
+    record->bytes[FD_FLAGS] = flags;
+    FriendState f;
+    f.flags = flags;
+    f.presence = presence;
+    f.has_status = status != nullptr;
+    if (status) std::memcpy(f.status, status, kStatusSize);
+    s.heard[get64(record->bytes + FD_CODE)] = f;
+}
+
 void DWCHostSetSearching(bool searching) {
     State& s = st();
     std::lock_guard<std::mutex> l(s.lock);

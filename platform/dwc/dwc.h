@@ -121,3 +121,6 @@ void DWCHostSetService(const char* hostPort);
 // Whether the stand-in is searching for a match (a friend list cannot change meanwhile); tests and
 // the match-making calls set it.
 void DWCHostSetSearching(bool searching);
+// Tests: the library has heard from the service about the friend of `record` (flags 1 mutual, 2
+// was mutual; presence; its 88-byte status record, or none).
+void DWCHostHearFriend(DWCFriendData* record, u8 flags, u8 presence, const void* status);

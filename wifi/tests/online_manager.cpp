@@ -3,6 +3,7 @@
 // online errors, the nickname check; the friend roster's refusals; the error classification.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -318,4 +319,56 @@ TEST_F(Online, PendingErrorIsKeptAndDiscErrorWaitsForTheMatch) {
     EXPECT_TRUE(e->ExecDialogError());
     EXPECT_EQ(e->dialog, 1);
     EXPECT_EQ(e->popup->bOpen, 1);
+}
+
+TEST_F(Online, FriendStatusReadsNamesFacesAndInvitations) {
+    wifi_create();
+    wifi::CUserData& r = gp_wifi->roster;
+    const u64 mine = dwcwire::friendCode(7), other = dwcwire::friendCode(12), third = dwcwire::friendCode(30);
+    r.svdt->my_code = mine;
+    ASSERT_EQ(r.AddFriend(2, other), 0);
+    // A status record: text, invite target (big-endian), face, withdrawn flag.
+    auto record = [](const char* text, u64 target, u8 face, bool withdrawn) {
+        std::array<u8, 88> rec{};
+        std::memset(rec.data(), 'x', 64);  // no terminator inside the field
+        std::memcpy(rec.data(), text, std::strlen(text) + (std::strlen(text) < 63 ? 1 : 0));
+        for (int i = 0; i < 8; i++) rec[size_t(64 + i)] = u8(target >> (56 - 8 * i));
+        rec[73] = face;
+        rec[74] = withdrawn ? 1 : 0;
+        return rec;
+    };
+    struct Case {
+        const char* what;
+        u8 flags;
+        bool has;
+        const char* text;
+        u64 target;
+        bool withdrawn;
+        int want;
+        const char* name;  // the entry's nickname afterwards
+    };
+    const std::string digits = r.svdt->friends[2].nickname;
+    const std::string long63(63, 'x');
+    const Case cases[] = {
+        {"not mutual", 0, true, "Ann", 0, false, -5, digits.c_str()},
+        {"was mutual", 2, true, "Ann", 0, false, -5, digits.c_str()},
+        {"no record yet", 1, false, "", 0, false, 1, digits.c_str()},
+        {"a name", 1, true, "Ann", 0, false, 1, "Ann"},
+        {"'_' keeps the name", 1, true, "_", 0, false, 1, "Ann"},
+        {"invites this player", 1, true, "Ann", mine, false, -2, "Ann"},
+        {"invitation withdrawn", 1, true, "Ann", mine, true, -3, "Ann"},
+        {"invites another", 1, true, "Ann", third, false, -3, "Ann"},
+        {"withdrawn from another", 1, true, "Ann", third, true, 1, "Ann"},
+        {"text codes neutralised", 1, true, "#c0F0Bo", 0, false, 1, "\x81\x94" "c0F0Bo"},
+        {"no terminator", 1, true, long63.c_str(), 0, false, 1, long63.c_str()},
+    };
+    for (const Case& c : cases) {
+        const auto rec = record(c.text, c.target, 0x21, c.withdrawn);
+        DWCHostHearFriend(&r.friends[2], c.flags, 1, c.has ? rec.data() : nullptr);
+        r.svdt->friends[2].face = 0xFF;
+        EXPECT_EQ(r.GetFriendStat(2), c.want) << c.what;
+        EXPECT_STREQ(r.svdt->friends[2].nickname, c.name) << c.what;
+        const bool read = c.flags == 1 && c.has;
+        EXPECT_EQ(r.svdt->friends[2].face, read ? 0x21 : 0xFF) << c.what;
+    }
 }
