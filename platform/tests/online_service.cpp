@@ -46,12 +46,13 @@ struct Raw {
     void send(const std::vector<u8>& b) { (void)!::send(fd, b.data(), b.size(), MSG_NOSIGNAL); }
     // One whole frame within `ms`: its header and payload; type 0 when the service closed or said
     // nothing.
+    std::vector<u8> in;  // bytes read past the last frame taken
     Header recv(std::vector<u8>* payload, int ms = 3000) {
-        std::vector<u8> in;
         Header h;
         for (;;) {
             if (in.size() >= kHeaderSize && readHeader(in.data(), &h) && in.size() >= kHeaderSize + h.length) {
                 payload->assign(in.begin() + kHeaderSize, in.begin() + long(kHeaderSize + h.length));
+                in.erase(in.begin(), in.begin() + long(kHeaderSize + h.length));
                 return h;
             }
             pollfd p{fd, POLLIN, 0};
