@@ -1,6 +1,6 @@
-// The online library stand-in: login, friends, presence and the name check against our own
-// service (game-service), under the calls the online layer makes. Its records are of our own
-// layout. Callbacks run only inside DWC_ProcessFriendsMatch, on the calling thread.
+// The online library stand-in: login, friends, presence, the name check, match-making and the peer
+// link against our own service (game-service), under the calls the online layer makes. Its records
+// are of our own layout. Callbacks run only inside DWC_ProcessFriendsMatch, on the calling thread.
 #pragma once
 #include "platform/types.h"
 
