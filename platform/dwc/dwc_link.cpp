@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,24 @@ ENetAddress enetOf(const sockaddr_in& a) {
     e.host = a.sin_addr.s_addr;
     e.port = ntohs(a.sin_port);
     return e;
+}
+
+// ENet doubles a reliable command's retransmit time-out at each loss, without end. Where more than
+// half the round trips fail (30 % lost each way loses 51 %), the expected wait of a packet grows
+// without bound: our window fills with packets waiting seconds, and the side that only acknowledges
+// goes unanswered for its ping's whole time-out and drops the link. Our window (64 packets) already
+// bounds what is in flight, so a command goes again at the peer's current time-out (round trip and
+// four deviations, at least kMinRetransmitMs). Held there it has reached its limit: the link still
+// ends once nothing is acknowledged for ENet's minimum time-out.
+constexpr uint32_t kMinRetransmitMs = 50;
+
+void holdRetransmits(ENetPeer* p) {
+    const uint32_t most = std::max(kMinRetransmitMs, p->roundTripTime + 4 * p->roundTripTimeVariance);
+    for (ENetList* list : {&p->sentReliableCommands, &p->outgoingCommands})
+        for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it)) {
+            ENetOutgoingCommand* c = reinterpret_cast<ENetOutgoingCommand*>(it);
+            if (c->roundTripTimeout > most) c->roundTripTimeout = c->roundTripTimeoutLimit = most;
+        }
 }
 
 }  // namespace
@@ -306,6 +325,7 @@ void Link::service(int waitMs) {
     }
     if (r < 0) failed_ = true;
     enet_host_flush(h);
+    if (peer_) holdRetransmits(static_cast<ENetPeer*>(peer_));
     relay();
     (void)waitMs;
 }

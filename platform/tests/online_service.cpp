@@ -298,7 +298,7 @@ struct TwoPeers : testing::Test {
     gametest::Child svc, a, b;
     int port = 0;
     void SetUp() override {
-        port = gametest::startService(svc, gametest::freshDir("svc_peers"), 60);
+        port = gametest::startService(svc, gametest::freshDir("svc_peers"), 150);
         ASSERT_GT(port, 0);
         const std::string service = "service 127.0.0.1:" + std::to_string(port);
         for (gametest::Child* c : {&a, &b}) {
@@ -391,9 +391,10 @@ TEST_F(TwoPeers, ReliablePacketsArriveWholeOnceInOrderThroughALossyLink) {
     searchBoth(a, b, &ma, &mb);
     ASSERT_EQ(ma, "matched 0 0");
     ASSERT_EQ(mb, "matched 0 1");
-    ASSERT_TRUE(a.tell("sendrel 10000 10000"));
-    EXPECT_EQ(b.ask("recvcheck 10000 10000", 15000), "recv 10000 ok");
-    EXPECT_EQ(a.line(15000), "sent 10000");
+    // 64 packets a round trip at most, and half the round trips fail: about 25 s.
+    ASSERT_TRUE(a.tell("sendrel 10000 90000"));
+    EXPECT_EQ(b.ask("recvcheck 10000 90000", 95000), "recv 10000 ok");
+    EXPECT_EQ(a.line(5000), "sent 10000");
 }
 
 TEST_F(TwoPeers, AStoppedPartnerFillsTheReliableWindow) {
