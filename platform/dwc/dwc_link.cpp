@@ -186,6 +186,7 @@ bool Link::start(uint8_t aid, const std::string& partnerHost, uint16_t partnerPo
 
 std::vector<int> Link::fds() const {
     std::vector<int> v;
+    if (partnerAddr_.empty()) return v;  // not run before the match (see service)
     if (host_) v.push_back(int(static_cast<ENetHost*>(host_)->socket));
     if (relayFd_ >= 0) v.push_back(relayFd_);
     return v;
@@ -299,7 +300,9 @@ void Link::relay() {
 }
 
 void Link::service(int waitMs) {
-    if (!host_) return;
+    // Not before the match names the partner and the token: the partner may connect and send its
+    // token before our own match notice is read, and a token checked too early fails.
+    if (!host_ || partnerAddr_.empty()) return;
     ENetHost* h = static_cast<ENetHost*>(host_);
     relay();
     ENetEvent ev;
