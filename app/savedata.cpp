@@ -71,8 +71,8 @@ void Savedata_InitSavedata() {
     SAVEDATA_SYS& s = g_Savedata.sys;
     s.version = SAVEDATA_VERSION;
     s.length = SAVEDATA_SYS_SIZE - 8;
-    std::memcpy(s.nickname, kDefaultNickname, sizeof kDefaultNickname);
-    s.nick_face = 35;
+    std::memcpy(s.online.nickname, kDefaultNickname, sizeof kDefaultNickname);
+    s.online.nick_face = 35;
     s.cur_slot = 0;
     for (auto& u : g_Savedata.usr) u.marker = 0;
     g_Savedata_Usr.marker = SAVEDATA_USR_MARKER;
@@ -600,9 +600,9 @@ void Savedata_GetBonus(s8 mask, int slot) {
 void Savedata_SetNickname(const char* name, short face) {
     SAVEDATA_SYS& s = g_Savedata.sys;
     if (name) {
-        s.nick_face = face;
-        std::memset(s.nickname, 0, sizeof s.nickname);
-        std::strncpy(s.nickname, name, sizeof s.nickname - 1);
+        s.online.nick_face = face;
+        std::memset(s.online.nickname, 0, sizeof s.online.nickname);
+        std::strncpy(s.online.nickname, name, sizeof s.online.nickname - 1);
         s.flag = s.flag | 1u;
     } else {
         s.flag = s.flag & ~1u;

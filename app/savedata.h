@@ -22,16 +22,37 @@ constexpr s32 SAVEDATA_ITEM_MAX = 99;
 constexpr u32 SAVEDATA_PLAYTIME_HOUR = 6912000;  // frame-step units in an hour
 constexpr u32 SAVEDATA_PLAYTIME_MINUTE = 115200;
 
+// One friend of the online record: its face as it last published it (0xFF not yet known), its
+// friend code (0: empty entry) and its nickname (until it publishes one, its code as 12 digits).
+struct USER_SVDT_FRIEND {
+    u8 pad_00;
+    u8 face;
+    u8 pad_02[6];
+    be<u64> code;
+    char nickname[64];
+};
+
+// The online user record: own friend code, nickname and face, the last uploaded ranking score, the
+// 32 friends, then the ranking records.
+struct USER_SVDT {
+    be<u64> my_code;
+    char nickname[18];
+    be<s16> nick_face;
+    be<s32> rank_score;
+    USER_SVDT_FRIEND friends[32];
+    u8 ranking[9152 - 2592];
+};
+
 struct SAVEDATA_SYS {
     be<u32> version;
     be<u32> length;
     be<u32> flag;        // bit 0: the online nickname is set
     s8 cur_slot;
     s8 bonus_mask;       // earlier-title bonus already granted
-    u8 opt_0e[0x1D8 - 0xE];
-    char nickname[18];
-    be<s16> nick_face;
-    u8 rest[SAVEDATA_SYS_SIZE - 0x1EC];  // options screen and online layer
+    u8 opt_0e[2];
+    u8 dwc_user[64];        // the online library's user data
+    u8 dwc_friend[32][12];  // its friend records, slot n friend n
+    USER_SVDT online;
 };
 
 struct SAVEDATA_PLAYER {
@@ -186,7 +207,9 @@ struct SAVEDATA {
 
 static_assert(sizeof(SAVEDATA_SYS) == 9616);
 static_assert(offsetof(SAVEDATA_SYS, cur_slot) == 0xC && offsetof(SAVEDATA_SYS, bonus_mask) == 0xD);
-static_assert(offsetof(SAVEDATA_SYS, nickname) == 0x1D8 && offsetof(SAVEDATA_SYS, nick_face) == 0x1EA);
+static_assert(offsetof(SAVEDATA_SYS, dwc_user) == 0x10 && offsetof(SAVEDATA_SYS, online) == 0x1D0 &&
+              offsetof(SAVEDATA_SYS, online.nickname) == 0x1D8 && offsetof(SAVEDATA_SYS, online.nick_face) == 0x1EA);
+static_assert(sizeof(USER_SVDT) == 9152 && sizeof(USER_SVDT_FRIEND) == 80 && offsetof(USER_SVDT, friends) == 32);
 static_assert(sizeof(SAVEDATA_PLAYER) == 60 && offsetof(SAVEDATA_PLAYER, tp_exp) == 0x04 &&
               offsetof(SAVEDATA_PLAYER, param) == 0x08 && offsetof(SAVEDATA_PLAYER, awake_lv) == 0x24 &&
               offsetof(SAVEDATA_PLAYER, awake_exp) == 0x28 && offsetof(SAVEDATA_PLAYER, waza_ex) == 0x2C);

@@ -164,8 +164,8 @@ void MatchSetting_SetTeamID(int side, int team) {
 
 void MatchSetting_SetNickname(int side) {
     const SAVEDATA_SYS* sys = SavedataSys();
-    char name[sizeof sys->nickname + 1] = {};
-    std::memcpy(name, sys->nickname, sizeof sys->nickname);
+    char name[sizeof sys->online.nickname + 1] = {};
+    std::memcpy(name, sys->online.nickname, sizeof sys->online.nickname);
     set_name(match_setting.team[side].team_name, name);
 }
 

@@ -6,6 +6,7 @@
 #include "app/task.h"
 #include "library/klv_work.h"
 #include "menu/MenuTeamSelectQX.h"
+#include "wifi/wifi_manager.h"
 
 namespace {
 bool standin_frame = true;
@@ -43,12 +44,14 @@ void wifi_standin_reset() {
     standin_frame = true;
 }
 
-namespace {
-void note(const char* name) {
+void wifi_standin_note(const char* name) {
     std::vector<std::string>& c = wifi_standin().calls;
     if (c.size() >= 512) c.erase(c.begin(), c.begin() + 256);
     c.push_back(name);
 }
+
+namespace {
+void note(const char* name) { wifi_standin_note(name); }
 }  // namespace
 
 int check_adjust_frame() { return wifi_standin().adjust ? 1 : 0; }
@@ -68,10 +71,25 @@ void exec_sync_frame() {
 }
 void send_sync_frame() { note("send_sync_frame"); }
 void save_deb_info() {}
-int wifi_func_is_error_return_match() { return wifi_standin().error_kind == WIFI_STANDIN::ERR_RETURN_MATCH; }
-int wifi_func_is_error_return_disconnect() { return wifi_standin().error_kind == WIFI_STANDIN::ERR_DISCONNECT; }
-int wifi_func_is_error_fatal() { return wifi_standin().error_kind == WIFI_STANDIN::ERR_FATAL; }
+// With a manager the error object answers; without one, the offline script.
+int wifi_func_is_error_return_match() {
+    if (gp_wifi) return wifi::CError::Inst()->GetErrorType() == 3;
+    return wifi_standin().error_kind == WIFI_STANDIN::ERR_RETURN_MATCH;
+}
+int wifi_func_is_error_return_disconnect() {
+    if (gp_wifi) return wifi::CError::Inst()->GetErrorType() == 5;
+    return wifi_standin().error_kind == WIFI_STANDIN::ERR_DISCONNECT;
+}
+int wifi_func_is_error_fatal() {
+    if (gp_wifi) return wifi::CError::Inst()->GetErrorType() == 6;
+    return wifi_standin().error_kind == WIFI_STANDIN::ERR_FATAL;
+}
 void wifi_func_clear_error() {
+    wifi::CError::Inst()->Clear();
+    if (gp_wifi) {
+        gp_wifi->ranking.ErrorClear();
+        return;
+    }
     note("wifi_func_clear_error");
     wifi_standin().error = false;
 }
@@ -90,24 +108,42 @@ void wifi_func_error_dialog_draw() { note("wifi_func_error_dialog_draw"); }
 wifi::MATCH_USER_INFO* wifi::MatchUserInfo(long aid) { return &wifi_standin().user_info[aid & 1]; }
 void wifi::ClearMatchInfo() { note("wifi::ClearMatchInfo"); }
 
-void wifi_loop1() {}
+void wifi_loop1() {
+    if (gp_wifi) gp_wifi->Loop1();
+}
 void wifi_loop3() {}
-int can_wifi_func_close_match() { return 0; }
-int can_wifi_func_logout() { return 0; }
-void wifi_func_close_match() { note("wifi_func_close_match"); }
-void wifi_func_logout() { note("wifi_func_logout"); }
-int wifi_func_chk_error() { return wifi_standin().error ? 1 : 0; }
+int can_wifi_func_close_match() {
+    if (gp_wifi) return gp_wifi->match.thread_state != 1 && !gp_wifi->match.inside;
+    return 0;
+}
+int can_wifi_func_logout() {
+    if (gp_wifi) return gp_wifi->login_state >= 2;
+    return 0;
+}
+void wifi_func_close_match() {
+    if (gp_wifi) {
+        gp_wifi->match.CloseConnection();
+        return;
+    }
+    note("wifi_func_close_match");
+}
+void wifi_func_logout() {
+    if (gp_wifi) {
+        gp_wifi->Logout();
+        return;
+    }
+    note("wifi_func_logout");
+}
+int wifi_func_chk_error() {
+    if (gp_wifi) return wifi::CError::Inst()->IsError() ? 1 : 0;
+    return wifi_standin().error ? 1 : 0;
+}
 // The frame log is empty in this build.
 void wifi_log_frame_info() {}
 void wifi_log(const char*, ...) {}
 void mpprg_wifimenu(int) {}
+// A debug program slot with nothing to do.
 void mpprg_deb_wifi_test(int) {}
-
-wifi::CError* wifi::CError::Inst() {
-    static CError inst;
-    return &inst;
-}
-void wifi::CError::SetAppError(ERROR_TYPE_APPLI) {}
 
 // No lock-step runs: every frame is in step, nothing is adjusted, sent or received. Without a
 // transport to hide there is no input delay: the frame executed is the frame just recorded.
@@ -137,13 +173,16 @@ void load_key_data(wifi::KEY_DATA* keys) {
 }
 void save_hash_data() {}
 // Without a connection this console is the home node on side 0.
-int MyAID() { return 0; }
+int MyAID() { return gp_wifi ? gp_wifi->match.own_aid : 0; }
 int MySide() { return 0; }
 int EnSide() { return 1; }
 void MySideInit() {}
 void BallSideInit() {}
 int BallSide() { return 0; }
-wifi::USER_INFO* UserInfo(long) { return nullptr; }
+wifi::USER_INFO* UserInfo(long aid) {
+    if (gp_wifi == nullptr || !is_wifi_connect() || aid < 0 || aid > 1) return nullptr;
+    return &gp_wifi->match.user_info[aid];
+}
 s32 wifi_random_seed() { return 0; }
 void wifi_func_clear_opponent_greeting() {
     for (int& g : wifi_standin().opponent_greeting) g = 0;
@@ -197,7 +236,6 @@ void wifi_func_clear_match_setting() {
     wifi_standin().peer_match_setting = false;
     wifi_standin().peer_match_standby = false;
 }
-void wifi_release() { note("wifi_release"); }
 int wifi_func_chk_need_save() { return wifi_standin().need_save ? 1 : 0; }
 void wifi_func_save_userdata() { note("wifi_func_save_userdata"); }
 s32 wifi_func_calc_ranking_score(long, long, long, bool) { return 0; }

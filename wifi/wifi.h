@@ -26,13 +26,46 @@ void wifi_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void mpprg_wifimenu(int step);
 void mpprg_deb_wifi_test(int step);
 
-enum ERROR_TYPE_APPLI { ERROR_TYPE_APPLI_DISC = 5 };
+// The game's own online errors (kinds).
+enum ERROR_TYPE_APPLI {
+    ERROR_TYPE_APPLI_NONE = 0,
+    ERROR_TYPE_APPLI_OTHER = 1,
+    ERROR_TYPE_APPLI_SAVE = 2,      // online play is not possible with the save as it is
+    ERROR_TYPE_APPLI_PARENTAL = 3,  // the console's parental controls restrict online messaging
+    ERROR_TYPE_APPLI_RANKING = 4,   // a ranking request failed
+    ERROR_TYPE_APPLI_DISC = 5,      // a disc error interrupted online play
+};
+
+class cPopup;
 
 namespace wifi {
+// The one record of the current online error: its type, code and message, and its dialog.
 class CError {
 public:
     static CError* Inst();
-    void SetAppError(ERROR_TYPE_APPLI type);
+    void Alloc();
+    void Free();
+    void Clear();
+    bool IsError() const { return type != 0; }
+    s32 GetErrorType() const { return type; }
+    s32 ErrorCheck();
+    void SetNETError(s32 code);
+    void SetAppError(ERROR_TYPE_APPLI kind);
+    // The classifications: the error type, with the message copied into `text` when not null.
+    s32 GetErrorType(s32 code, s32 libType, char* text);
+    s32 GetErrorType(s32 kind, char* text);
+    bool ExecDialogError();
+    bool DrawDialogError();
+
+    s32 type;          // 0 none, 1-4 the library's, 5 others, 6 fatal
+    char text[512];
+    s32 code;          // absolute value
+    s32 lib_type;      // 0 for an application error
+    s32 appli;
+    s32 dialog;        // 0 closed, 1 showing the error, 2 waiting for the match to close
+    cPopup* popup;     // the error, with its one choice
+    cPopup* notice;    // a line without a choice
+    s32 message;       // the message id of `text`
 };
 
 // One user's input of a frame as the lock-step exchanges it (big-endian, 8 bytes).
@@ -200,6 +233,8 @@ struct WIFI_STANDIN {
     std::vector<std::string> calls;
 };
 WIFI_STANDIN& wifi_standin();
+// Records a call in the offline script's `calls`.
+void wifi_standin_note(const char* name);
 
 // What the online menu's team select asks of the online layer, played by the stand-in: the
 // matching countdown (step units; negative: not enabled) runs down by the frame step on each

@@ -1,11 +1,13 @@
 // Runs the built game headless, for the tests that play it end to end.
 #pragma once
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -126,6 +128,102 @@ inline GameRun runGame(const std::filesystem::path& dir, const std::string& args
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// A program of the build tree run as a child with pipes to its standard input and output (standard
+// error stays the test's), ended with SIGKILL when the record goes.
+struct Child {
+    pid_t pid = -1;
+    int in = -1, out = -1;
+    std::string buf;
+
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { end(); }
+
+    bool start(const std::vector<std::string>& argv) {
+        int to[2], from[2];
+        if (pipe(to) != 0) return false;
+        if (pipe(from) != 0) {
+            close(to[0]), close(to[1]);
+            return false;
+        }
+        std::fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            dup2(to[0], STDIN_FILENO);
+            dup2(from[1], STDOUT_FILENO);
+            close(to[0]), close(to[1]), close(from[0]), close(from[1]);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(to[0]);
+        close(from[1]);
+        in = to[1];
+        out = from[0];
+        signal(SIGPIPE, SIG_IGN);
+        return pid > 0;
+    }
+    // The next line it prints, within `ms`; empty when none came.
+    std::string line(int ms = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const size_t nl = buf.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = buf.substr(0, nl);
+                buf.erase(0, nl + 1);
+                return l;
+            }
+            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+            if (left <= 0 || out < 0) return "";
+            pollfd p{out, POLLIN, 0};
+            if (poll(&p, 1, left) <= 0) continue;
+            char b[4096];
+            const ssize_t n = read(out, b, sizeof b);
+            if (n <= 0) return "";
+            buf.append(b, size_t(n));
+        }
+    }
+    // Sends one command line; false when the child cannot take it.
+    bool tell(const std::string& cmd) {
+        const std::string l = cmd + "\n";
+        return in >= 0 && write(in, l.data(), l.size()) == ssize_t(l.size());
+    }
+    // Sends one command line and returns its answer.
+    std::string ask(const std::string& cmd, int ms = 8000) { return tell(cmd) ? line(ms) : ""; }
+    void signal_(int sig) {
+        if (pid > 0) kill(pid, sig);
+    }
+    // SIGKILL (or `sig`) and reaped; the exit status, -1 when killed.
+    int end(int sig = SIGKILL) {
+        int status = -1;
+        if (pid > 0) {
+            kill(pid, sig);
+            int st = 0;
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            pid = -1;
+        }
+        if (in >= 0) close(in);
+        if (out >= 0) close(out);
+        in = out = -1;
+        return status;
+    }
+};
+
+// game-service on 127.0.0.1 with its store in `dir`, on a free port (its first line), ending by
+// itself after `lifetime` seconds. The port, or 0 when it did not start.
+inline int startService(Child& svc, const std::filesystem::path& dir, int lifetime = 60,
+                        const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv = {std::string(GAME_BINARY_DIR) + "/game-service", "--listen", "127.0.0.1",
+                                     "--port", "0", "--dir", dir.string(), "--lifetime", std::to_string(lifetime)};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    if (!svc.start(argv)) return 0;
+    return std::atoi(svc.line().c_str());
 }
 
 // The folders freshDir made, removed when the test program ends (not by a forked child).

@@ -305,6 +305,24 @@ const char* optSeed(HostOptions& o, const char* a) {
     return nullptr;
 }
 
+// HOST:PORT, HOST a name or an address ([v6] in brackets), PORT 1 to 65535.
+const char* optOnline(HostOptions& o, const char* a) {
+    static std::string err;
+    const std::string v = a;
+    const size_t colon = v.rfind(':');
+    long long port = 0;
+    std::string host = colon == std::string::npos ? "" : v.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const bool hostOk = !host.empty() && host.find_first_of(" \t/") == std::string::npos &&
+                        (host.find(':') == std::string::npos || v.front() == '[');
+    if (!hostOk || colon == std::string::npos || !parseInt(v.substr(colon + 1).c_str(), 1, 65535, &port)) {
+        err = std::string("--online ") + a + ": expected HOST:PORT";
+        return err.c_str();
+    }
+    o.online = v;
+    return nullptr;
+}
+
 const char* optStateHash(HostOptions& o, const char* a) { return outputFile("--state-hash", a, &o.stateHash); }
 
 const char* optAudioOut(HostOptions& o, const char* a) { return outputFile("--audio-out", a, &o.audioOut); }
@@ -342,6 +360,7 @@ const OptionDef table[] = {
     {"--remote", "N:core|nunchuk|classic", "controller kind of channel N (repeatable, a channel once)", optRemote, true},
     {"--record-load-cache", "DIR", "record the load cache into DIR (made if missing)", optRecordLoadCache},
     {"--dvd-latency", "US", "disc read latency in virtual microseconds", optDvdLatency},
+    {"--online", "HOST:PORT", "the online service (game-service; default 127.0.0.1:28910)", optOnline},
 #ifdef GAME_DEBUG
     {"--program", "C,E", "debug build: start in program class C, entry E through the program scheduler", optProgram},
 #endif

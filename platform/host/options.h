@@ -36,6 +36,7 @@ struct HostOptions {
                                 HOST_REMOTE_NUNCHUK};
     std::string recordLoadCache;    // --record-load-cache DIR
     s64 dvdLatencyUs = 0;           // --dvd-latency US (virtual microseconds)
+    std::string online;             // --online HOST:PORT: the online service; empty: the default
     bool modelView = false;         // --model-view: boot into the model viewer
     std::string audioOut;           // --audio-out FILE.wav: what the mixer played (headless)
     std::string soundLog;           // --sound-log FILE: the sounds started, stopped and ended, by output frame

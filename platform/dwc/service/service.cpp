@@ -1,0 +1,715 @@
+// game-service: the online service the games log in to (identities, friends, presence, the name
+// check, rankings). One thread, one poll loop; every change is committed to DIR/service.db before
+// its answer is sent, so a service killed at any moment loses no answered request.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sodium.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dwc/dwc_wire.h"
+
+using namespace dwcwire;
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitDir = 74;
+constexpr int kLoginDeadlineMs = 5000;
+constexpr int32_t kRefused = -20101;
+constexpr int kSaltSize = 16;
+
+volatile sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- The store ----
+
+class Store {
+public:
+    ~Store() {
+        if (db_) sqlite3_close(db_);
+    }
+    bool open(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return false;
+        sqlite3_busy_timeout(db_, 2000);
+        return exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL") &&
+               exec("CREATE TABLE IF NOT EXISTS profiles(pid INTEGER PRIMARY KEY AUTOINCREMENT,"
+                    " user_id INTEGER UNIQUE NOT NULL, salt BLOB NOT NULL, hash BLOB NOT NULL)") &&
+               exec("CREATE TABLE IF NOT EXISTS friends(owner INTEGER, slot INTEGER, friend INTEGER,"
+                    " PRIMARY KEY(owner, slot))") &&
+               exec("CREATE INDEX IF NOT EXISTS friends_by_friend ON friends(friend)") &&
+               exec("CREATE TABLE IF NOT EXISTS pairs(a INTEGER, b INTEGER, PRIMARY KEY(a, b))") &&
+               exec("CREATE TABLE IF NOT EXISTS ranks(pid INTEGER, category INTEGER, score INTEGER,"
+                    " data BLOB, PRIMARY KEY(pid, category))");
+    }
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool begin() { return exec("BEGIN IMMEDIATE"); }
+    bool commit() { return exec("COMMIT"); }
+    void rollback() { exec("ROLLBACK"); }
+
+    // A statement with its values bound in order; step() until done.
+    struct Stmt {
+        sqlite3_stmt* s = nullptr;
+        int at = 1;
+        ~Stmt() { sqlite3_finalize(s); }
+        Stmt& i(int64_t v) { sqlite3_bind_int64(s, at++, v); return *this; }
+        Stmt& b(const void* p, int n) { sqlite3_bind_blob(s, at++, p, n, SQLITE_TRANSIENT); return *this; }
+        bool row() { return sqlite3_step(s) == SQLITE_ROW; }
+        bool run() { return sqlite3_step(s) == SQLITE_DONE; }
+        int64_t col(int c) const { return sqlite3_column_int64(s, c); }
+        std::string blob(int c) const {
+            const void* p = sqlite3_column_blob(s, c);
+            return p ? std::string(static_cast<const char*>(p), size_t(sqlite3_column_bytes(s, c))) : std::string();
+        }
+    };
+    std::unique_ptr<Stmt> prep(const char* sql) {
+        auto st = std::make_unique<Stmt>();
+        if (sqlite3_prepare_v2(db_, sql, -1, &st->s, nullptr) != SQLITE_OK) return nullptr;
+        return st;
+    }
+    int64_t lastId() { return sqlite3_last_insert_rowid(db_); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+void hashSecret(const uint8_t* secret, const uint8_t* salt, uint8_t* out) {
+    crypto_generichash(out, 32, secret, kSecretSize, salt, kSaltSize);
+}
+
+// ---- Clients ----
+
+enum Search { S_IDLE, S_OPEN, S_FRIENDS, S_PROPOSED, S_MATCHED };
+
+struct Client {
+    int fd = -1;
+    int64_t since = 0;
+    uint32_t pid = 0;  // 0 until logged in
+    std::vector<uint8_t> in, out;
+    bool closing = false;  // close once the queued answer is written
+    std::string host;      // the address it connected from, given to its match partner
+    // Match-making.
+    int search = S_IDLE;
+    int kind = S_IDLE;     // S_OPEN or S_FRIENDS while proposed or matched
+    std::string key;
+    std::vector<std::pair<std::string, int32_t>> ints;
+    std::vector<uint32_t> wanted;    // a friend search: the friends it lists
+    std::vector<uint32_t> rejected;  // candidates refused in this search
+    uint32_t udp = 0;
+    int partner = -1;
+    int eval = -1;
+};
+
+struct Presence {
+    uint8_t presence = 0;
+    bool has_status = false;
+    uint8_t status[kStatusSize] = {};
+};
+
+class Service {
+public:
+    Store store;
+    std::vector<std::string> words;  // lower-case
+    std::map<int, Client> clients;   // by descriptor
+    std::map<uint32_t, Presence> presence;
+
+    void serve(int listener, int64_t deadline);
+
+private:
+    void accept(int listener);
+    void readFrom(Client& c);
+    bool handle(Client& c, const Header& h, const uint8_t* p);
+    void drop(int fd, const char* why);
+    void send(Client& c, uint8_t type, uint32_t id, const Writer& w) {
+        const std::vector<uint8_t> f = w.frame(type, id);
+        c.out.insert(c.out.end(), f.begin(), f.end());
+    }
+    void error(Client& c, uint32_t id, int32_t code, int32_t type) {
+        Writer w;
+        w.s32(code);
+        w.s32(type);
+        send(c, T_ERROR, id, w);
+    }
+    bool login(Client& c, uint32_t id, Reader& r);
+    bool friends(Client& c, uint32_t id, Reader& r);
+    FriendState stateOf(uint32_t viewer, uint32_t other);
+    void pushTo(uint32_t about, bool only_mutual);
+    bool profanity(Client& c, uint32_t id, Reader& r);
+    bool rankPut(Client& c, uint32_t id, Reader& r);
+    bool rankGet(Client& c, uint32_t id, Reader& r);
+    bool lists(uint32_t owner, uint32_t other);
+    bool matchStart(Client& c, uint8_t type, uint32_t id, Reader& r);
+    bool matchEval(Client& c, uint32_t id, Reader& r);
+    void matchLeave(Client& c);
+    void tryPair(Client& c);
+    void setPresence(Client& c, uint8_t p) {
+        presence[c.pid].presence = p;
+        pushTo(c.pid, false);
+    }
+};
+
+void Service::tryPair(Client& c) {
+    if (c.search != S_OPEN && c.search != S_FRIENDS) return;
+    for (auto& [fd, o] : clients) {
+        if (fd == c.fd || o.pid == 0 || o.pid == c.pid || o.closing || o.search != c.search) continue;
+        auto refused = [](const Client& a, const Client& b) {
+            return std::find(a.rejected.begin(), a.rejected.end(), b.pid) != a.rejected.end();
+        };
+        if (refused(c, o) || refused(o, c)) continue;
+        if (c.search == S_OPEN && o.key != c.key) continue;
+        if (c.search == S_FRIENDS) {
+            auto wants = [](const Client& a, const Client& b) {
+                return std::find(a.wanted.begin(), a.wanted.end(), b.pid) != a.wanted.end();
+            };
+            if (!wants(c, o) || !wants(o, c) || !lists(c.pid, o.pid) || !lists(o.pid, c.pid)) continue;
+        }
+        for (Client* x : {&c, &o}) {
+            Client& y = x == &c ? o : c;
+            x->kind = x->search;
+            x->search = S_PROPOSED;
+            x->partner = y.fd;
+            x->eval = -1;
+            Writer w;
+            w.u32(y.pid);
+            w.u8(uint8_t(y.ints.size()));
+            for (auto& [name, v] : y.ints) w.str(name), w.s32(v);
+            send(*x, T_MATCH_CANDIDATE, 0, w);
+        }
+        return;
+    }
+}
+
+bool Service::matchStart(Client& c, uint8_t type, uint32_t id, Reader& r) {
+    matchLeave(c);
+    c.ints.clear();
+    c.wanted.clear();
+    c.rejected.clear();
+    c.key.clear();
+    uint8_t count = 0;
+    r.u32(&c.udp);
+    if (type == T_MATCH_OPEN) {
+        r.str(&c.key, kMaxKey);
+    } else {
+        r.u8(&count);
+        for (int i = 0; i < count; i++) {
+            uint64_t code = 0;
+            r.u64(&code);
+            if (friendCodeValid(code)) c.wanted.push_back(uint32_t(code / 10000));
+        }
+    }
+    r.u8(&count);
+    for (int i = 0; i < count; i++) {
+        std::string name;
+        int32_t v = 0;
+        r.str(&name, kMaxKeyName), r.s32(&v);
+        c.ints.emplace_back(name, v);
+    }
+    c.search = type == T_MATCH_OPEN ? S_OPEN : S_FRIENDS;
+    send(c, T_OK, id, Writer());
+    setPresence(c, 2);
+    tryPair(c);
+    return true;
+}
+
+bool Service::matchEval(Client& c, uint32_t id, Reader& r) {
+    uint8_t accept = 0;
+    r.u8(&accept);
+    send(c, T_OK, id, Writer());
+    if (c.search != S_PROPOSED || !clients.count(c.partner)) return true;
+    c.eval = accept;
+    Client& o = clients[c.partner];
+    if (o.eval < 0) return true;
+    if (c.eval == 1 && o.eval == 1) {
+        uint64_t token = 0;
+        while (token == 0) randombytes_buf(&token, sizeof token);
+        for (Client* x : {&c, &o}) {
+            Client& y = x == &c ? o : c;
+            x->search = S_MATCHED;
+            Writer w;
+            w.u8(x->pid < y.pid ? 0 : 1);
+            w.str(y.host);
+            w.u32(y.udp);
+            w.u64(token);
+            send(*x, T_MATCH_FOUND, 0, w);
+        }
+        setPresence(c, 3);
+        setPresence(o, 3);
+        return true;
+    }
+    // Refused on either side: both search on without each other.
+    for (Client* x : {&c, &o}) {
+        Client& y = x == &c ? o : c;
+        x->rejected.push_back(y.pid);
+        x->search = x->kind;
+        x->partner = -1;
+    }
+    tryPair(c);
+    tryPair(o);
+    return true;
+}
+
+void Service::matchLeave(Client& c) {
+    if (c.search == S_IDLE) return;
+    auto it = clients.find(c.partner);
+    if ((c.search == S_PROPOSED || c.search == S_MATCHED) && it != clients.end() && it->second.partner == c.fd) {
+        Client& o = it->second;
+        send(o, T_PARTNER_GONE, 0, Writer());
+        o.partner = -1;
+        if (o.search == S_MATCHED) {
+            o.search = S_IDLE;
+            setPresence(o, 1);
+        } else {
+            o.search = o.kind;
+            tryPair(o);
+        }
+    }
+    c.search = S_IDLE;
+    c.partner = -1;
+    if (!c.closing && c.pid != 0) setPresence(c, 1);
+}
+
+void Service::drop(int fd, const char* why) {
+    auto it = clients.find(fd);
+    if (it == clients.end()) return;
+    if (why) std::printf("client %d closed: %s\n", fd, why);
+    it->second.closing = true;
+    matchLeave(it->second);
+    const uint32_t pid = it->second.pid;
+    close(fd);
+    clients.erase(it);
+    if (pid != 0) {
+        bool still = false;
+        for (auto& [f, c] : clients) still |= c.pid == pid;
+        if (!still) {
+            presence[pid].presence = 0;
+            pushTo(pid, false);
+        }
+    }
+}
+
+void Service::accept(int listener) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    Client c;
+    c.fd = fd;
+    c.since = nowMs();
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    char host[INET6_ADDRSTRLEN] = "127.0.0.1";
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
+        if (peer.ss_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, host, sizeof host);
+        else if (peer.ss_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, host, sizeof host);
+    }
+    c.host = host;
+    clients[fd] = std::move(c);
+}
+
+void Service::readFrom(Client& c) {
+    uint8_t buf[8192];
+    for (;;) {
+        const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            c.in.insert(c.in.end(), buf, buf + n);
+            if (c.in.size() > kHeaderSize + kMaxPayload + sizeof buf) break;
+            continue;
+        }
+        if (n == 0) return drop(c.fd, nullptr);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        return drop(c.fd, "read failed");
+    }
+    const int fd = c.fd;
+    size_t used = 0;
+    while (clients.count(fd) && !c.closing && c.in.size() - used >= kHeaderSize) {
+        Header h;
+        if (!readHeader(c.in.data() + used, &h)) return drop(fd, "malformed frame header");
+        if (c.in.size() - used < kHeaderSize + h.length) break;
+        const uint8_t* p = c.in.data() + used + kHeaderSize;
+        if (!payloadValid(h.type, p, h.length)) return drop(fd, "malformed frame payload");
+        if (!handle(c, h, p)) return;
+        used += kHeaderSize + h.length;
+    }
+    if (clients.count(fd)) c.in.erase(c.in.begin(), c.in.begin() + long(used));
+}
+
+bool Service::handle(Client& c, const Header& h, const uint8_t* p) {
+    Reader r(p, h.length);
+    if (c.pid == 0 && h.type != T_LOGIN) {
+        drop(c.fd, "request before login");
+        return false;
+    }
+    switch (h.type) {
+    case T_LOGIN:
+        if (c.pid != 0) break;
+        return login(c, h.id, r);
+    case T_FRIENDS:
+        return friends(c, h.id, r);
+    case T_STATUS: {
+        Presence& me = presence[c.pid];
+        r.bytes(me.status, kStatusSize);
+        me.has_status = true;
+        send(c, T_OK, h.id, Writer());
+        pushTo(c.pid, true);
+        return true;
+    }
+    case T_PROFANITY:
+        return profanity(c, h.id, r);
+    case T_RANK_PUT:
+        return rankPut(c, h.id, r);
+    case T_RANK_GET:
+        return rankGet(c, h.id, r);
+    case T_MATCH_OPEN:
+    case T_MATCH_FRIENDS:
+        return matchStart(c, h.type, h.id, r);
+    case T_MATCH_EVAL:
+        return matchEval(c, h.id, r);
+    case T_MATCH_CANCEL:
+        matchLeave(c);
+        send(c, T_OK, h.id, Writer());
+        return true;
+    default:
+        break;
+    }
+    drop(c.fd, "unexpected frame type");
+    return false;
+}
+
+bool Service::login(Client& c, uint32_t id, Reader& r) {
+    uint64_t user = 0;
+    uint32_t pid = 0, game = 0;
+    uint8_t secret[kSecretSize];
+    r.u64(&user), r.u32(&pid), r.u32(&game), r.bytes(secret, kSecretSize);
+    if (!store.begin()) return error(c, id, kRefused, 3), c.closing = true, true;
+    if (user == 0) {
+        // A first login: the service issues the identity.
+        uint8_t salt[kSaltSize], hash[32];
+        randombytes_buf(secret, kSecretSize);
+        randombytes_buf(salt, kSaltSize);
+        hashSecret(secret, salt, hash);
+        bool made = false;
+        for (int tries = 0; tries < 4 && !made; tries++) {
+            randombytes_buf(&user, sizeof user);
+            user &= 0x7FFFFFFFFFFFFFFFull;
+            if (user == 0) continue;
+            auto st = store.prep("INSERT INTO profiles(user_id, salt, hash) VALUES(?,?,?)");
+            made = st && st->i(int64_t(user)).b(salt, kSaltSize).b(hash, 32).run();
+        }
+        if (!made || !store.commit()) {
+            store.rollback();
+            error(c, id, kRefused, 3);
+            c.closing = true;
+            return true;
+        }
+        pid = uint32_t(store.lastId());
+        sodium_memzero(salt, sizeof salt);
+    } else {
+        auto st = store.prep("SELECT pid, salt, hash FROM profiles WHERE user_id=?");
+        bool good = false;
+        if (st && st->i(int64_t(user & 0x7FFFFFFFFFFFFFFFull)).row() && uint64_t(user) <= 0x7FFFFFFFFFFFFFFFull) {
+            const std::string salt = st->blob(1), hash = st->blob(2);
+            uint8_t got[32];
+            if (salt.size() == kSaltSize && hash.size() == 32) {
+                hashSecret(secret, reinterpret_cast<const uint8_t*>(salt.data()), got);
+                good = sodium_memcmp(got, hash.data(), 32) == 0 && uint32_t(st->col(0)) == pid;
+            }
+        }
+        store.rollback();
+        if (!good) {
+            sodium_memzero(secret, sizeof secret);
+            error(c, id, kRefused, 3);
+            c.closing = true;
+            std::printf("client %d: login refused\n", c.fd);
+            return true;
+        }
+    }
+    c.pid = pid;
+    Writer w;
+    w.u64(user);
+    w.u32(pid);
+    w.bytes(secret, kSecretSize);
+    w.u64(friendCode(pid));
+    sodium_memzero(secret, sizeof secret);
+    send(c, T_LOGIN_OK, id, w);
+    presence[pid].presence = 1;
+    pushTo(pid, false);
+    return true;
+}
+
+bool Service::lists(uint32_t owner, uint32_t other) {
+    auto st = store.prep("SELECT 1 FROM friends WHERE owner=? AND friend=?");
+    return st && st->i(owner).i(other).row();
+}
+
+FriendState Service::stateOf(uint32_t viewer, uint32_t other) {
+    FriendState s;
+    if (other == 0 || other == viewer) return s;
+    const bool mine = lists(viewer, other), theirs = lists(other, viewer);
+    if (mine && theirs) {
+        s.flags = FS_MUTUAL;
+        auto it = presence.find(other);
+        if (it != presence.end()) {
+            s.presence = it->second.presence;
+            s.has_status = it->second.has_status;
+            std::memcpy(s.status, it->second.status, kStatusSize);
+        }
+    } else if (mine) {
+        auto st = store.prep("SELECT 1 FROM pairs WHERE a=? AND b=?");
+        if (st && st->i(std::min(viewer, other)).i(std::max(viewer, other)).row()) s.flags = FS_WAS_MUTUAL;
+    }
+    return s;
+}
+
+// Tells every logged-in client that lists `about` how it now sees it (only mutual friends for a
+// status change).
+void Service::pushTo(uint32_t about, bool only_mutual) {
+    std::vector<uint32_t> owners;
+    if (auto st = store.prep("SELECT DISTINCT owner FROM friends WHERE friend=?")) {
+        st->i(about);
+        while (st->row()) owners.push_back(uint32_t(st->col(0)));
+    }
+    for (auto& [fd, c] : clients) {
+        if (c.pid == 0 || c.pid == about || c.closing) continue;
+        if (std::find(owners.begin(), owners.end(), c.pid) == owners.end()) continue;
+        const FriendState s = stateOf(c.pid, about);
+        if (only_mutual && !(s.flags & FS_MUTUAL)) continue;
+        Writer w;
+        w.u64(friendCode(about));
+        w.state(s);
+        send(c, T_PUSH_FRIEND, 0, w);
+    }
+}
+
+bool Service::friends(Client& c, uint32_t id, Reader& r) {
+    uint64_t codes[kFriends];
+    for (uint64_t& q : codes) r.u64(&q);
+    bool ok = store.begin();
+    if (auto del = store.prep("DELETE FROM friends WHERE owner=?"); ok) ok = del && del->i(c.pid).run();
+    for (int i = 0; ok && i < kFriends; i++) {
+        if (!friendCodeValid(codes[i])) continue;
+        const uint32_t other = uint32_t(codes[i] / 10000);
+        if (other == c.pid) continue;
+        auto ins = store.prep("INSERT OR REPLACE INTO friends(owner, slot, friend) VALUES(?,?,?)");
+        ok = ins && ins->i(c.pid).i(i).i(other).run();
+        if (ok && lists(other, c.pid)) {
+            auto pair = store.prep("INSERT OR IGNORE INTO pairs(a, b) VALUES(?,?)");
+            ok = pair && pair->i(std::min(c.pid, other)).i(std::max(c.pid, other)).run();
+        }
+    }
+    if (!ok || !store.commit()) {
+        store.rollback();
+        error(c, id, -20102, 5);
+        return true;
+    }
+    Writer w;
+    for (uint64_t code : codes) {
+        FriendState s;
+        if (friendCodeValid(code)) s = stateOf(c.pid, uint32_t(code / 10000));
+        w.state(s);
+    }
+    send(c, T_FRIENDS_OK, id, w);
+    // Everyone who lists this player sees the change (a friend removed sees was-mutual).
+    pushTo(c.pid, false);
+    return true;
+}
+
+bool Service::profanity(Client& c, uint32_t id, Reader& r) {
+    uint8_t count = 0;
+    r.u8(&count);
+    Writer w;
+    w.u8(count);
+    int32_t bad = 0;
+    for (int i = 0; i < count; i++) {
+        std::string word;
+        r.str(&word, kMaxWordBytes);
+        for (char& ch : word) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        bool hit = false;
+        for (const std::string& b : words) hit |= !b.empty() && word.find(b) != std::string::npos;
+        w.u8(hit ? 1 : 0);
+        bad += hit ? 1 : 0;
+    }
+    w.s32(bad);
+    send(c, T_PROFANITY_OK, id, w);
+    return true;
+}
+
+bool Service::rankPut(Client& c, uint32_t id, Reader& r) {
+    uint32_t category = 0;
+    int32_t score = 0;
+    std::string data;
+    r.u32(&category), r.s32(&score), r.str(&data, kMaxRankData);
+    bool ok = store.begin();
+    auto st = store.prep("INSERT OR REPLACE INTO ranks(pid, category, score, data) VALUES(?,?,?,?)");
+    ok = ok && st && st->i(c.pid).i(category).i(score).b(data.data(), int(data.size())).run();
+    if (!ok || !store.commit()) {
+        store.rollback();
+        error(c, id, -20102, 5);
+        return true;
+    }
+    send(c, T_OK, id, Writer());
+    return true;
+}
+
+bool Service::rankGet(Client& c, uint32_t id, Reader& r) {
+    uint32_t category = 0;
+    uint8_t count = 0;
+    r.u32(&category), r.u8(&count);
+    std::vector<std::pair<uint32_t, int32_t>> rows;
+    if (auto st = store.prep("SELECT pid, score FROM ranks WHERE category=? ORDER BY score DESC, pid LIMIT ?")) {
+        st->i(category).i(count);
+        while (st->row()) rows.emplace_back(uint32_t(st->col(0)), int32_t(st->col(1)));
+    }
+    Writer w;
+    w.u8(uint8_t(rows.size()));
+    for (auto& [pid, score] : rows) w.u32(pid), w.s32(score);
+    send(c, T_RANK_LIST, id, w);
+    return true;
+}
+
+void Service::serve(int listener, int64_t deadline) {
+    while (!g_stop && (deadline < 0 || nowMs() < deadline)) {
+        std::vector<pollfd> fds;
+        fds.push_back({listener, POLLIN, 0});
+        for (auto& [fd, c] : clients) fds.push_back({fd, short(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
+        const int n = poll(fds.data(), fds.size(), 100);
+        if (n < 0 && errno != EINTR) break;
+        if (fds[0].revents & POLLIN) accept(listener);
+        for (size_t i = 1; i < fds.size(); i++) {
+            auto it = clients.find(fds[i].fd);
+            if (it == clients.end()) continue;
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(it->second);
+        }
+        // Write what is queued; close those that are done or late.
+        const int64_t now = nowMs();
+        std::vector<int> gone;
+        for (auto& [fd, c] : clients) {
+            while (!c.out.empty()) {
+                const ssize_t w = ::send(fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+                if (w > 0) {
+                    c.out.erase(c.out.begin(), c.out.begin() + w);
+                    continue;
+                }
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                c.closing = true;
+                c.out.clear();
+                break;
+            }
+            if (c.closing && c.out.empty()) gone.push_back(fd);
+            else if (c.pid == 0 && now - c.since > kLoginDeadlineMs) gone.push_back(fd);
+        }
+        for (int fd : gone) drop(fd, clients[fd].closing ? "refused" : "no login within 5 s");
+    }
+    while (!clients.empty()) drop(clients.begin()->first, nullptr);
+}
+
+bool parseInt(const char* s, long lo, long hi, long* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s, &end, 10);
+    if (!*s || *end || errno || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+int usage(const char* why) {
+    std::fprintf(stderr, "game-service: %s\nusage: game-service [--listen ADDR] [--port N] [--dir DIR] [--words FILE] [--lifetime S]\n", why);
+    return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string addr = "127.0.0.1", dir = ".", wordsFile;
+    long port = 28910, lifetime = -1;
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--help") {
+            std::printf("usage: game-service [--listen ADDR] [--port N] [--dir DIR] [--words FILE] [--lifetime S]\n");
+            return 0;
+        }
+        if (i + 1 >= argc) return usage(("missing value after " + a).c_str());
+        const char* v = argv[++i];
+        if (a == "--listen") addr = v;
+        else if (a == "--port") {
+            if (!parseInt(v, 0, 65535, &port)) return usage("--port wants 0 to 65535");
+        } else if (a == "--dir") dir = v;
+        else if (a == "--words") wordsFile = v;
+        else if (a == "--lifetime") {
+            if (!parseInt(v, 1, 86400 * 365, &lifetime)) return usage("--lifetime wants seconds above 0");
+        } else return usage(("unknown option " + a).c_str());
+    }
+    if (sodium_init() < 0) return kExitDir;
+    Service svc;
+    if (!svc.store.open(dir + "/service.db")) {
+        std::fprintf(stderr, "game-service: %s is not usable\n", dir.c_str());
+        return kExitDir;
+    }
+    if (!wordsFile.empty()) {
+        std::ifstream in(wordsFile);
+        if (!in) return usage(("cannot read " + wordsFile).c_str());
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            for (char& ch : line) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            svc.words.push_back(line);
+        }
+    }
+    addrinfo hints{}, *res = nullptr;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    if (getaddrinfo(addr.c_str(), std::to_string(port).c_str(), &hints, &res) != 0 || !res)
+        return usage(("cannot use address " + addr).c_str());
+    const int listener = socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (listener < 0 || bind(listener, res->ai_addr, res->ai_addrlen) != 0 || listen(listener, 64) != 0) {
+        freeaddrinfo(res);
+        std::fprintf(stderr, "game-service: cannot listen on %s:%ld: %s\n", addr.c_str(), port, std::strerror(errno));
+        return kExitUsage;
+    }
+    freeaddrinfo(res);
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &len);
+    const int got = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                                : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    std::printf("%d\n", got);
+    std::fflush(stdout);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    svc.serve(listener, lifetime > 0 ? nowMs() + lifetime * 1000 : -1);
+    close(listener);
+    return 0;
+}

@@ -1,0 +1,548 @@
+// The online service and the online library stand-in: the wire format against hand-laid bytes,
+// hostile clients, the store surviving a kill, and two games' libraries making friends through it.
+// Every process runs on 127.0.0.1, ends by itself (--lifetime) and is killed at the end of its test.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/tests/game_run.h"
+#include "platform/dwc/dwc_link.h"
+#include "platform/dwc/dwc_wire.h"
+#include "platform/types.h"
+
+using namespace dwcwire;
+
+namespace {
+
+// A raw client of the service.
+struct Raw {
+    int fd = -1;
+    explicit Raw(int port) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(u16(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~Raw() {
+        if (fd >= 0) close(fd);
+    }
+    void send(const std::vector<u8>& b) { (void)!::send(fd, b.data(), b.size(), MSG_NOSIGNAL); }
+    // One whole frame within `ms`: its header and payload; type 0 when the service closed or said
+    // nothing.
+    std::vector<u8> in;  // bytes read past the last frame taken
+    Header recv(std::vector<u8>* payload, int ms = 3000) {
+        Header h;
+        for (;;) {
+            if (in.size() >= kHeaderSize && readHeader(in.data(), &h) && in.size() >= kHeaderSize + h.length) {
+                payload->assign(in.begin() + kHeaderSize, in.begin() + long(kHeaderSize + h.length));
+                in.erase(in.begin(), in.begin() + long(kHeaderSize + h.length));
+                return h;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, ms) <= 0) return Header{};
+            u8 b[4096];
+            const ssize_t n = ::recv(fd, b, sizeof b, 0);
+            if (n <= 0) return Header{};
+            in.insert(in.end(), b, b + n);
+        }
+    }
+    // Whether the service has closed this connection (within `ms`).
+    bool closedBy(int ms = 3000) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        u8 b[256];
+        for (;;) {
+            const ssize_t n = ::recv(fd, b, sizeof b, MSG_DONTWAIT);
+            if (n == 0) return true;
+            if (n < 0) return errno != EAGAIN;
+            if (poll(&p, 1, ms) <= 0) return false;
+        }
+    }
+};
+
+std::vector<u8> loginFrame(u64 user, u32 profile, const u8* secret, u32 id = 1) {
+    Writer w;
+    w.u64(user);
+    w.u32(profile);
+    w.u32(0x50454552);
+    u8 zero[kSecretSize] = {};
+    w.bytes(secret ? secret : zero, kSecretSize);
+    return w.frame(T_LOGIN, id);
+}
+
+struct Identity {
+    u64 user = 0;
+    u32 profile = 0;
+    u8 secret[kSecretSize] = {};
+    u64 code = 0;
+};
+
+Identity firstLogin(Raw& c) {
+    Identity id;
+    c.send(loginFrame(0, 0, nullptr));
+    std::vector<u8> p;
+    const Header h = c.recv(&p);
+    EXPECT_EQ(h.type, T_LOGIN_OK);
+    Reader r(p.data(), p.size());
+    r.u64(&id.user), r.u32(&id.profile), r.bytes(id.secret, kSecretSize), r.u64(&id.code);
+    return id;
+}
+
+}  // namespace
+
+TEST(OnlineWire, HeaderAndPayloadAgainstBytes) {
+    // magic "DW", version 1, type 7 (OK), request id 0x01020304, length 0
+    const u8 ok[12] = {0x44, 0x57, 0x01, 0x07, 0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0};
+    Header h;
+    ASSERT_TRUE(readHeader(ok, &h));
+    EXPECT_EQ(h.type, T_OK);
+    EXPECT_EQ(h.id, 0x01020304u);
+    EXPECT_EQ(Writer().frame(T_OK, 0x01020304u), std::vector<u8>(ok, ok + 12));
+    struct Case {
+        u8 bytes[12];
+        bool valid;
+    };
+    const Case cases[] = {
+        {{0x44, 0x57, 0x02, 0x07, 0, 0, 0, 1, 0, 0, 0, 0}, false},             // version
+        {{0x57, 0x44, 0x01, 0x07, 0, 0, 0, 1, 0, 0, 0, 0}, false},             // magic
+        {{0x44, 0x57, 0x01, 0x00, 0, 0, 0, 1, 0, 0, 0, 0}, false},             // type 0
+        {{0x44, 0x57, 0x01, 0x30, 0, 0, 0, 1, 0, 0, 0, 0}, false},             // unknown type
+        {{0x44, 0x57, 0x01, 0x07, 0, 0, 0, 1, 0, 0, 0x40, 0x00}, true},        // 16 KB
+        {{0x44, 0x57, 0x01, 0x07, 0, 0, 0, 1, 0, 0, 0x40, 0x01}, false},       // above 16 KB
+    };
+    for (const Case& c : cases) EXPECT_EQ(readHeader(c.bytes, &h), c.valid) << int(c.bytes[3]);
+    // A name-check request: one word "ab" (length 2, then the bytes); a word above its maximum or
+    // a count of 0 is refused.
+    const u8 word[] = {1, 0, 2, 'a', 'b'};
+    EXPECT_TRUE(payloadValid(T_PROFANITY, word, sizeof word));
+    EXPECT_FALSE(payloadValid(T_PROFANITY, word, sizeof word - 1));
+    const u8 none[] = {0};
+    EXPECT_FALSE(payloadValid(T_PROFANITY, none, 1));
+    const u8 tooLong[] = {1, 0, 97};
+    EXPECT_FALSE(payloadValid(T_PROFANITY, tooLong, sizeof tooLong));
+    const u8 extra[] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(payloadValid(T_ERROR, extra, sizeof extra));
+    EXPECT_TRUE(payloadValid(T_ERROR, extra, 8));
+}
+
+TEST(OnlineWire, FriendCodesCatchAnyChangedDigit) {
+    for (u32 profile : {1u, 2u, 37u, 12345678u, 99999999u}) {
+        const u64 code = friendCode(profile);
+        ASSERT_TRUE(friendCodeValid(code));
+        EXPECT_LT(code, 1000000000000ull);
+        for (u64 place = 1; place < 1000000000000ull; place *= 10) {
+            const int digit = int(code / place % 10);
+            for (int to = 0; to < 10; to++) {
+                if (to == digit) continue;
+                EXPECT_FALSE(friendCodeValid(code + (u64(to) - u64(digit)) * place)) << code << " at " << place;
+            }
+        }
+    }
+    EXPECT_FALSE(friendCodeValid(0));
+    EXPECT_FALSE(friendCodeValid(5));
+}
+
+TEST(OnlineService, HostileClientsAreClosedAndOthersServedOn) {
+    const auto dir = gametest::freshDir("svc_hostile");
+    gametest::Child svc;
+    const int port = gametest::startService(svc, dir, 30);
+    ASSERT_GT(port, 0);
+    Raw good(port);
+    const Identity me = firstLogin(good);
+    ASSERT_NE(me.profile, 0u);
+    EXPECT_EQ(me.code, friendCode(me.profile));
+
+    Writer oversize;
+    std::vector<u8> big = oversize.frame(T_OK, 1);
+    big[8] = 0, big[9] = 0, big[10] = 0x40, big[11] = 0x01;  // 16,385 bytes announced
+    std::vector<u8> unknown = Writer().frame(T_OK, 1);
+    unknown[3] = 0x7F;
+    Writer status;
+    u8 rec[kStatusSize] = {};
+    status.bytes(rec, sizeof rec);
+    u8 wrong[kSecretSize];
+    std::memcpy(wrong, me.secret, sizeof wrong);
+    wrong[0] ^= 1;
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+    };
+    const Case cases[] = {
+        {"oversize length", big},
+        {"unknown type", unknown},
+        {"request before login", status.frame(T_STATUS, 1)},
+        {"wrong secret", loginFrame(me.user, me.profile, wrong)},
+    };
+    for (const Case& c : cases) {
+        Raw bad(port);
+        bad.send(c.bytes);
+        EXPECT_TRUE(bad.closedBy()) << c.what;
+        // The logged-in client is still served.
+        good.send(status.frame(T_STATUS, 7));
+        std::vector<u8> p;
+        const Header h = good.recv(&p);
+        EXPECT_EQ(h.type, T_OK) << c.what;
+        EXPECT_EQ(h.id, 7u) << c.what;
+    }
+    // The right secret logs in again as the same profile.
+    Raw again(port);
+    again.send(loginFrame(me.user, me.profile, me.secret));
+    std::vector<u8> p;
+    EXPECT_EQ(again.recv(&p).type, T_LOGIN_OK);
+}
+
+TEST(OnlineService, AnsweredChangesSurviveAKill) {
+    const auto dir = gametest::freshDir("svc_kill");
+    std::vector<Identity> ids;
+    std::vector<std::pair<u32, s32>> ranked;  // answered ranking puts
+    std::vector<std::pair<size_t, size_t>> friendsAnswered;
+    {
+        gametest::Child svc;
+        const int port = gametest::startService(svc, dir, 30);
+        ASSERT_GT(port, 0);
+        std::vector<std::unique_ptr<Raw>> clients;
+        for (int i = 0; i < 4; i++) {
+            clients.push_back(std::make_unique<Raw>(port));
+            ids.push_back(firstLogin(*clients.back()));
+        }
+        // A burst from every client; the service dies in its middle.
+        u32 rid = 10;
+        for (int round = 0; round < 40; round++) {
+            for (size_t i = 0; i < clients.size(); i++) {
+                Writer w;
+                if (round % 2 == 0) {
+                    w.u32(1), w.s32(s32(round * 10 + int(i))), w.str("x");
+                    clients[i]->send(w.frame(T_RANK_PUT, ++rid));
+                } else {
+                    const size_t other = (i + 1 + size_t(round / 2) % 3) % clients.size();
+                    for (int s = 0; s < kFriends; s++) w.u64(s == 0 ? ids[other].code : 0);
+                    clients[i]->send(w.frame(T_FRIENDS, ++rid));
+                }
+                if (round == 21 && i == 1) svc.signal_(SIGKILL);
+                std::vector<u8> p;
+                Header h;
+                do h = clients[i]->recv(&p, 1000);
+                while (h.type == T_PUSH_FRIEND);
+                if (h.type == T_OK) ranked.emplace_back(ids[i].profile, s32(round * 10 + int(i)));
+                if (h.type == T_FRIENDS_OK) friendsAnswered.emplace_back(i, (i + 1 + size_t(round / 2) % 3) % clients.size());
+            }
+        }
+        svc.end();
+    }
+    ASSERT_FALSE(ranked.empty());
+    gametest::Child svc;
+    const int port = gametest::startService(svc, dir, 30);
+    ASSERT_GT(port, 0);
+    // Every identity logs in; each one's last answered score and friend list are there.
+    std::vector<std::unique_ptr<Raw>> clients;
+    for (const Identity& id : ids) {
+        clients.push_back(std::make_unique<Raw>(port));
+        clients.back()->send(loginFrame(id.user, id.profile, id.secret));
+        std::vector<u8> p;
+        ASSERT_EQ(clients.back()->recv(&p).type, T_LOGIN_OK);
+    }
+    Writer get;
+    get.u32(1), get.u8(32);
+    clients[0]->send(get.frame(T_RANK_GET, 99));
+    std::vector<u8> p;
+    Header h;
+    do h = clients[0]->recv(&p);
+    while (h.type == T_PUSH_FRIEND);
+    ASSERT_EQ(h.type, T_RANK_LIST);
+    Reader r(p.data(), p.size());
+    u8 count = 0;
+    r.u8(&count);
+    std::map<u32, s32> scores;
+    for (int i = 0; i < count; i++) {
+        u32 pid = 0;
+        s32 score = 0;
+        r.u32(&pid), r.s32(&score);
+        scores[pid] = score;
+    }
+    std::map<u32, s32> last;
+    for (auto& [pid, score] : ranked) last[pid] = score;
+    for (auto& [pid, score] : last) EXPECT_EQ(scores[pid], score) << "profile " << pid;
+    // The last answered friend list of each client comes back as its list: its friend is listed
+    // (mutual or not, the state is known).
+    std::map<size_t, size_t> lastFriend;
+    for (auto& [i, other] : friendsAnswered) lastFriend[i] = other;
+    for (auto& [i, other] : lastFriend) {
+        Writer w;
+        for (int s = 0; s < kFriends; s++) w.u64(s == 0 ? ids[other].code : 0);
+        clients[i]->send(w.frame(T_FRIENDS, 200));
+        do h = clients[i]->recv(&p);
+        while (h.type == T_PUSH_FRIEND);
+        EXPECT_EQ(h.type, T_FRIENDS_OK) << "client " << i;
+    }
+}
+
+namespace {
+struct TwoPeers : testing::Test {
+    gametest::Child svc, a, b;
+    int port = 0;
+    void SetUp() override {
+        port = gametest::startService(svc, gametest::freshDir("svc_peers"), 150);
+        ASSERT_GT(port, 0);
+        const std::string service = "service 127.0.0.1:" + std::to_string(port);
+        for (gametest::Child* c : {&a, &b}) {
+            ASSERT_TRUE(c->start({std::string(GAME_BINARY_DIR) + "/dwc-peer"}));
+            ASSERT_EQ(c->ask(service), "ok");
+        }
+    }
+    void TearDown() override {
+        a.end();
+        b.end();
+        svc.end();
+    }
+    static u64 code(const std::string& login) {
+        int err = 0, pid = 0;
+        unsigned long long c = 0;
+        return std::sscanf(login.c_str(), "login %d %d %llu", &err, &pid, &c) == 3 && err == 0 ? c : 0;
+    }
+};
+}  // namespace
+
+TEST_F(TwoPeers, FriendsBecomeMutualSeeStatusThenWasMutual) {
+    const u64 ca = code(a.ask("login")), cb = code(b.ask("login"));
+    ASSERT_NE(ca, 0u);
+    ASSERT_NE(cb, 0u);
+    EXPECT_NE(ca, cb);
+    // A fresh service folder gives known codes: profiles follow first logins.
+    EXPECT_EQ(ca, friendCode(1));
+    EXPECT_EQ(cb, friendCode(2));
+    EXPECT_EQ(a.ask("check " + std::to_string(cb)), "1");
+    EXPECT_EQ(a.ask("check " + std::to_string(cb + 10)), "0");
+    EXPECT_EQ(a.ask("add 0 " + std::to_string(cb)), "ok");
+    EXPECT_EQ(a.ask("update"), "update 0 0");  // one-sided: not mutual yet
+    EXPECT_EQ(b.ask("add 3 " + std::to_string(ca)), "ok");
+    EXPECT_EQ(b.ask("update"), "update 0 1");
+    EXPECT_EQ(a.ask("status Alice"), "ok");
+    EXPECT_EQ(b.ask("status Bob"), "ok");
+    // Mutual (flags 1), logged in (1), with the other's record.
+    EXPECT_EQ(a.ask("wait 0 1 1"), "friend 0 1 1 88 Bob");
+    EXPECT_EQ(b.ask("wait 3 1 1"), "friend 3 1 1 88 Alice");
+    // A deletes B: B sees was-mutual (flags 2) and no status.
+    EXPECT_EQ(a.ask("del 0"), "ok");
+    EXPECT_EQ(a.ask("update"), "update 0 0");
+    EXPECT_EQ(b.ask("wait 3 2 0"), "friend 3 2 0 -1 -");
+}
+
+namespace {
+// Both log in (A first: profile 1, AID 0) and search with the same key; each answers its
+// `matched ERR AID` line.
+void searchBoth(gametest::Child& a, gametest::Child& b, std::string* ma, std::string* mb, int waitMs = 15000) {
+    ASSERT_EQ(a.ask("login").rfind("login 0 ", 0), 0u);
+    ASSERT_EQ(b.ask("login").rfind("login 0 ", 0), 0u);
+    const std::string cmd = "search MAS_ANY_0_0 0 " + std::to_string(waitMs);
+    ASSERT_TRUE(a.tell(cmd));
+    ASSERT_TRUE(b.tell(cmd));
+    *ma = a.line(waitMs + 5000);
+    *mb = b.line(waitMs + 5000);
+}
+}  // namespace
+
+TEST_F(TwoPeers, OpenSearchPairsTheTwoWithAidZeroTheLowerProfile) {
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    EXPECT_EQ(ma, "matched 0 0");
+    EXPECT_EQ(mb, "matched 0 1");
+    EXPECT_EQ(a.ask("valid"), "1");
+    EXPECT_EQ(b.ask("valid"), "1");
+    ASSERT_TRUE(a.tell("sendrel 50"));
+    EXPECT_EQ(b.ask("recvcheck 50"), "recv 50 ok");
+    EXPECT_EQ(a.line(), "sent 50");
+}
+
+TEST_F(TwoPeers, ARejectingEvaluationOnEitherSidePreventsThePair) {
+    for (gametest::Child* rejecting : {&a, &b}) {
+        TearDown();
+        SetUp();
+        ASSERT_EQ(rejecting->ask("reject 1"), "ok");
+        std::string ma, mb;
+        searchBoth(a, b, &ma, &mb, 1500);
+        EXPECT_EQ(ma, "matched -2 -1") << (rejecting == &a ? "A" : "B") << " rejects";
+        EXPECT_EQ(mb, "matched -2 -1") << (rejecting == &a ? "A" : "B") << " rejects";
+    }
+}
+
+TEST_F(TwoPeers, ReliablePacketsArriveWholeOnceInOrderThroughALossyLink) {
+    for (gametest::Child* c : {&a, &b})
+        for (const char* f : {"net.loss=30", "net.delay=20", "net.jitter=20", "net.reorder=10", "net.dup=5"})
+            ASSERT_EQ(c->ask(std::string("fault ") + f), "ok");
+    ASSERT_EQ(b.ask("fault net.seed=7"), "ok");
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    ASSERT_EQ(ma, "matched 0 0");
+    ASSERT_EQ(mb, "matched 0 1");
+    // 64 packets a round trip at most, and half the round trips fail: about 25 s.
+    ASSERT_TRUE(a.tell("sendrel 10000 90000"));
+    EXPECT_EQ(b.ask("recvcheck 10000 90000", 95000), "recv 10000 ok");
+    EXPECT_EQ(a.line(5000), "sent 10000");
+}
+
+TEST_F(TwoPeers, AStoppedPartnerFillsTheReliableWindow) {
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    ASSERT_EQ(ma, "matched 0 0");
+    ASSERT_EQ(mb, "matched 0 1");
+    b.signal_(SIGSTOP);
+    // 64 wait unacknowledged: not sendable, and the next send is refused.
+    EXPECT_EQ(a.ask("fill 100"), "filled 64 0 0");
+    b.signal_(SIGCONT);
+    EXPECT_EQ(a.ask("waitsendable 3000"), "1");
+    EXPECT_EQ(b.ask("valid"), "1");
+}
+
+TEST_F(TwoPeers, AKilledPartnerEndsTheLinkThroughTheServiceOrItsTimeOut) {
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    ASSERT_EQ(ma, "matched 0 0");
+    b.end();
+    const int ms = std::atoi(a.ask("waitinvalid 2000", 5000).c_str());
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 2000);
+}
+
+TEST_F(TwoPeers, WithoutTheServiceTheLinkTimesOut) {
+    std::string ma, mb;
+    searchBoth(a, b, &ma, &mb);
+    ASSERT_EQ(ma, "matched 0 0");
+    svc.end();
+    EXPECT_EQ(a.ask("valid"), "1");  // the link does not need the service
+    b.end();
+    const int ms = std::atoi(a.ask("waitinvalid 10000", 15000).c_str());
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 10000);
+}
+
+TEST_F(TwoPeers, FriendSearchPairsMutualFriends) {
+    const u64 ca = code(a.ask("login")), cb = code(b.ask("login"));
+    ASSERT_EQ(a.ask("add 0 " + std::to_string(cb)), "ok");
+    ASSERT_EQ(b.ask("add 0 " + std::to_string(ca)), "ok");
+    ASSERT_EQ(a.ask("update"), "update 0 0");
+    ASSERT_EQ(b.ask("update"), "update 0 1");
+    ASSERT_TRUE(a.tell("friends"));
+    ASSERT_TRUE(b.tell("friends"));
+    EXPECT_EQ(a.line(20000), "matched 0 0");
+    EXPECT_EQ(b.line(20000), "matched 0 1");
+}
+
+namespace {
+// An ENet host of the test on 127.0.0.1, for hostile and hand-made peers.
+struct TestHost {
+    ENetHost* host = nullptr;
+    TestHost() {
+        enet_initialize();
+        ENetAddress a;
+        enet_address_set_host(&a, "127.0.0.1");
+        a.port = 0;
+        host = enet_host_create(&a, 4, 2, 0, 0);
+    }
+    ~TestHost() {
+        if (host) enet_host_destroy(host);
+    }
+    u16 port() const {
+        ENetAddress a;
+        enet_socket_get_address(host->socket, &a);
+        return a.port;
+    }
+    // The next event of `type` within `ms` (its peer, and a received packet's data).
+    bool waitFor(ENetEventType type, int ms, ENetPeer** peer = nullptr, std::vector<u8>* data = nullptr) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        ENetEvent ev;
+        while (std::chrono::steady_clock::now() < end) {
+            if (enet_host_service(host, &ev, 10) <= 0) continue;
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (data) data->assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                enet_packet_destroy(ev.packet);
+            }
+            if (ev.type == type) {
+                if (peer) *peer = ev.peer;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+void sendPacket(ENetPeer* p, const std::vector<u8>& b) {
+    enet_peer_send(p, 0, enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE));
+}
+}  // namespace
+
+TEST_F(TwoPeers, HostilePeersAreRefusedAndTheLinkStays) {
+    ASSERT_EQ(a.ask("login").rfind("login 0 1 ", 0), 0u);
+    Raw t(port);
+    firstLogin(t);
+    TestHost mine, stranger;
+    ASSERT_NE(mine.host, nullptr);
+    ASSERT_NE(stranger.host, nullptr);
+    ASSERT_TRUE(a.tell("search K 0 15000"));
+    Writer open;
+    open.u32(mine.port()), open.str("K"), open.u8(0);
+    t.send(open.frame(T_MATCH_OPEN, 2));
+    // The test judges its candidate, then learns A's endpoint and the token.
+    u8 aid = 9;
+    std::string host;
+    u32 udp = 0;
+    u64 token = 0;
+    for (int i = 0; i < 20 && aid == 9; i++) {
+        std::vector<u8> p;
+        const Header h = t.recv(&p);
+        ASSERT_NE(h.type, 0) << "no answer from the service";
+        if (h.type == T_MATCH_CANDIDATE) {
+            Writer yes;
+            yes.u8(1);
+            t.send(yes.frame(T_MATCH_EVAL, 3));
+        } else if (h.type == T_MATCH_FOUND) {
+            Reader r(p.data(), p.size());
+            r.u8(&aid), r.str(&host, kMaxHost), r.u32(&udp), r.u64(&token);
+        }
+    }
+    ASSERT_EQ(aid, 1);
+    ENetAddress to;
+    enet_address_set_host(&to, host.c_str());
+    to.port = u16(udp);
+    // A stranger whose first packet carries a wrong token is disconnected.
+    ENetPeer* s = enet_host_connect(stranger.host, &to, 2, 0);
+    ASSERT_TRUE(stranger.waitFor(ENET_EVENT_TYPE_CONNECT, 3000));
+    std::vector<u8> bad(12);
+    dwclink::makeToken(bad.data(), 1, token ^ 1);
+    sendPacket(s, bad);
+    EXPECT_TRUE(stranger.waitFor(ENET_EVENT_TYPE_DISCONNECT, 3000));
+    // The partner with the right token: the link comes up on both sides.
+    ENetPeer* me = enet_host_connect(mine.host, &to, 2, 0);
+    ASSERT_TRUE(mine.waitFor(ENET_EVENT_TYPE_CONNECT, 3000));
+    std::vector<u8> good(12), got;
+    dwclink::makeToken(good.data(), 1, token);
+    sendPacket(me, good);
+    ASSERT_TRUE(mine.waitFor(ENET_EVENT_TYPE_RECEIVE, 3000, nullptr, &got));
+    EXPECT_TRUE(dwclink::tokenValid(got.data(), got.size(), 0, token));
+    EXPECT_EQ(a.line(5000), "matched 0 0");
+    // Above one datagram: dropped, the link stays, the next packet arrives.
+    sendPacket(me, std::vector<u8>(1409, 0xAB));
+    std::vector<u8> seq0(64);
+    for (size_t i = 4; i < seq0.size(); i++) seq0[i] = u8(i);
+    sendPacket(me, seq0);
+    ASSERT_TRUE(a.tell("recvcheck 1 3000"));
+    mine.waitFor(ENET_EVENT_TYPE_DISCONNECT, 500);  // keeps our host sending meanwhile
+    EXPECT_EQ(a.line(5000), "recv 1 ok");
+    EXPECT_EQ(a.ask("valid"), "1");
+}
