@@ -7,6 +7,5 @@ set_tests_properties(MatchRun.EightSeedsGoOverTheTouchLinesAndTheDefendersGoalLi
 set_tests_properties(MatchUser.AScriptedUserChargesAFullShotAndRepeatsBitForBit
                      MatchSpecialShot.AScriptedUsersFullChargeFiresHisSpecialShotThroughItsScene
                      WazaSampleRun.ScenesMoveTheHeadsAndCapesTheirDataNames
-                     MenuRun.TwoControllersSetUpOnTheSplitScreenBeforeTheMatchAndAtEachInterval
                      MenuRun.TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene
                      PROPERTIES WILL_FAIL TRUE)
