@@ -65,12 +65,12 @@ void Task_Close(int phase, void* w) {
 
 }  // namespace
 
+// The base component owns the window's task stack and frees it.
 CMenuTrainingTutorial::CMenuTrainingTutorial() : CSSMenuComponent(nullptr, 3) {
-    pTask = new cTASK;
     for (short& s : sThumb) s = -1;
 }
 
-CMenuTrainingTutorial::~CMenuTrainingTutorial() { delete pTask; }
+CMenuTrainingTutorial::~CMenuTrainingTutorial() = default;
 
 void CMenuTrainingTutorial::Load() {
     // The set's first label is its sprite file; its two textures follow.
