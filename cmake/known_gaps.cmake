@@ -4,6 +4,5 @@ set_tests_properties(MatchRun.EightSeedsGoOverTheTouchLinesAndTheDefendersGoalLi
 # A new save now starts with the club's first team, and with the teams' own kits the half-time
 # interval reloads one kit file fewer (the second half starts 3 frames earlier): these scripted
 # matches, timed to the old save and kits, meet other situations until they are re-timed.
-set_tests_properties(WazaSampleRun.ScenesMoveTheHeadsAndCapesTheirDataNames
-                     MenuRun.TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene
+set_tests_properties(MenuRun.TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene
                      PROPERTIES WILL_FAIL TRUE)
