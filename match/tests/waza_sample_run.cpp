@@ -181,25 +181,34 @@ TEST(WazaSampleRun, EachSceneStreamsItsTracksSoundUntilItsEnd) {
 
 // Move 2's own head animation for player 350, "P<slot>_head" for players 40 and 49 (whose
 // definitions ask for it), and player 49's and 50's capes (part 3895) swinging with "P<slot>_mant".
+// Player 50 takes part in a scene of the sample match's teams in seed 30, in slot 1.
 TEST(WazaSampleRun, ScenesMoveTheHeadsAndCapesTheirDataNames) {
     const gametest::GameRun& run = sampleMatch().run;
     ASSERT_EQ(run.status, 0) << run.out;
-    std::map<std::string, int> bound;
-    std::istringstream in(run.out);
-    for (std::string l; std::getline(in, l);) {
-        char anim[32];
-        int player = 0, slot = 0, at = 0, part = 0;
-        if (std::sscanf(l.c_str(), "wazSetup head %31s player %d slot %d bound %d", anim, &player, &slot, &at) == 4)
-            bound[std::string(anim) + " " + std::to_string(player)] += at >= 0 ? 1 : -1000;
-        else if (std::sscanf(l.c_str(), "WAZCreateMdl part %d player %d slot %d cape animation %d", &part, &player, &slot, &at) == 4)
-            bound["part " + std::to_string(part) + " P" + std::to_string(slot) + "_mant " + std::to_string(player)] += at >= 0 ? 1 : -1000;
-    }
+    const gametest::GameRun other =
+        gametest::runGame(gametest::freshDir("waza_capes_run"), "--match 3,4 --seed 30 --no-render --trace");
+    ASSERT_EQ(other.status, 0) << other.out;
+    std::map<std::string, int> bound, boundOther;
+    const auto readBound = [](const std::string& out, std::map<std::string, int>& into) {
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);) {
+            char anim[32];
+            int player = 0, slot = 0, at = 0, part = 0;
+            if (std::sscanf(l.c_str(), "wazSetup head %31s player %d slot %d bound %d", anim, &player, &slot, &at) == 4)
+                into[std::string(anim) + " " + std::to_string(player)] += at >= 0 ? 1 : -1000;
+            else if (std::sscanf(l.c_str(), "WAZCreateMdl part %d player %d slot %d cape animation %d", &part, &player, &slot, &at) == 4)
+                into["part " + std::to_string(part) + " P" + std::to_string(slot) + "_mant " + std::to_string(player)] += at >= 0 ? 1 : -1000;
+        }
+    };
+    readBound(run.out, bound);
+    readBound(other.out, boundOther);
     EXPECT_EQ(bound["WZ_head_shake 350"], 3) << "the three move 2 scenes";
     EXPECT_GE(bound["P1_head 40"], 2);
     EXPECT_GE(bound["P0_head 49"], 2);
     EXPECT_GE(bound["part 3895 P0_mant 49"], 2);
-    EXPECT_GE(bound["part 3895 P1_mant 50"], 1);
+    EXPECT_GE(boundOther["part 3895 P1_mant 50"], 1) << "seed 30";
     for (const auto& [what, n] : bound) EXPECT_GT(n, 0) << what << " failed to bind";
+    for (const auto& [what, n] : boundOther) EXPECT_GT(n, 0) << what << " failed to bind (seed 30)";
 }
 
 // The facial rows of the sample data: player 350's face takes frame 23 on the track's code 910 in

@@ -201,9 +201,9 @@ TEST(MenuRun, TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene
         const char* opened;   // a line of that scene's opening, after the change
     };
     const Choice choices[] = {
-        {"team_setting", "29580 0 A\n29583 0 -\n", "(2,3)", "team setting two-side open"},
-        {"team_select", "29580 0 DOWN\n29583 0 -\n29620 0 A\n29623 0 -\n", "(2,1)", "mcb open id=3f0018"},
-        {"main_menu", "29580 0 DOWN\n29583 0 -\n29620 0 DOWN\n29623 0 -\n29660 0 A\n29663 0 -\n29740 0 A\n29743 0 -\n", "(2,7)",
+        {"team_setting", "30019 0 A\n30022 0 -\n", "(2,3)", "team setting two-side open"},
+        {"team_select", "30019 0 DOWN\n30022 0 -\n30059 0 A\n30062 0 -\n", "(2,1)", "mcb open id=3f0018"},
+        {"main_menu", "30019 0 DOWN\n30022 0 -\n30059 0 DOWN\n30062 0 -\n30099 0 A\n30102 0 -\n30179 0 A\n30182 0 -\n", "(2,7)",
          "mcb open id=3f0007"},
     };
     constexpr size_t N = std::size(choices);
@@ -220,10 +220,10 @@ TEST(MenuRun, TwoControllersPlayToTheShootOutAndEachPostMatchChoiceOpensItsScene
                     s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + f).rdbuf();
                 s << choices[i].presses;
             }
-            std::string args = "--wide --trace --frames 30781 --input script.txt";
+            std::string args = "--wide --trace --frames 31220 --input script.txt";
             if (kDrawn) {
-                args += " --draw-shots-only --shot 30480:scene.png";
-                if (i == 1) args += " --shot 26080:fulltime.png --shot 29560:postmatch.png";
+                args += " --draw-shots-only --shot 30919:scene.png";
+                if (i == 1) args += " --shot 26415:fulltime.png --shot 29999:postmatch.png";
             } else {
                 args += " --no-render";
             }
