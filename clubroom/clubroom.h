@@ -89,6 +89,10 @@ public:
     static bool isOrganize() { return organize; }
     // The menu camera of the coach and manager views (ClubroomMenuCamera.cpp).
     static void setMenuCameraParm_ManagerKantoku(float distance);
+    // The object the balloon shows (an actor slot 0-17, a room object's number, 10000 none), the
+    // one the cursor test found this frame, and the layer's frame step.
+    static s32 m_curObject, m_nextObject;
+    static int execute();
 
 private:
     static int coach, manager;

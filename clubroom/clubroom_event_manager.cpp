@@ -3,13 +3,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/debug.h"
 #include "app/file.h"
 #include "app/savedata.h"
+#include "app/work.h"
+#include "library/klv_calc.h"
+#include "match/PlayerDef.h"
 #include "match/MatchSetting.h"
 #include "platform/addr.h"
+#include "platform/endian.h"
 #include "ui/MenuTpData.h"
+#include "ui/UtilityKit.h"
 
 ClubroomEventManager::Record ClubroomEventManager::s_evtmgr;
 const s32 ClubroomEventManager::s_mapLabel[2][4] = {{4, 5, 6, 7}, {0, 1, 2, 3}};
@@ -220,12 +227,6 @@ void ClubroomEventManager::setTokkunPlayerID(int k, int id) { s_evtmgr.tokkun_id
 int ClubroomEventManager::getTokkunPlayerID(int k) { return s_evtmgr.tokkun_id[k]; }
 void ClubroomEventManager::setTrophyClass(int trophy, int value) { Savedata_SetFlag(2002 + trophy, value == 0); }
 int ClubroomEventManager::getTrophyClass(int trophy) { return Savedata_ChkFlag(2002 + trophy) ? 0 : -1; }
-
-// ---- Placement (stubs until character placement is built) ----
-
-void ClubroomEventManager::checkSpecialPossetFromParam() {}
-int ClubroomEventManager::makePossetNo(int mapType, int) { return mapType != 0 ? 20 : 0; }
-bool ClubroomEventManager::isUseEventItem(int) { return false; }
 
 // ---- Team data ----
 
@@ -456,3 +457,382 @@ void ClubroomEventManager::initialize() {
     s_evtmgr.tokkun_type = -1;
     for (s32& id : s_evtmgr.tokkun_id) id = -1;
 }
+
+// ---- Placement ----
+
+namespace {
+
+using EM = ClubroomEventManager;
+
+const char* const s_chpossetNameTbl[EM::POSSET_NUM] = {
+    "部室・日常配置タイプA", "部室・日常配置タイプB", "部室・日常配置タイプC", "部室・大祝勝会", "部室・祝勝会",
+    "部室・ミーティングA", "部室・ミーティングB", "部室・クールダウンA", "部室・クールダウンB", "部室・特殊配置",
+    "旧部室・日常配置タイプA", "旧部室・日常配置タイプB", "旧部室・日常配置タイプC", "旧部室・大祝勝会", "旧部室・祝勝会",
+    "旧部室・ミーティングA", "旧部室・ミーティングB", "旧部室・クールダウンA", "旧部室・クールダウンB", "旧部室・特殊配置",
+    "河川敷・日常配置タイプA", "河川敷・日常配置タイプB", "河川敷・日常配置タイプC", "河川敷・リフレッシュA", "河川敷・リフレッシュB",
+    "河川敷・休憩A", "河川敷・休憩B"};
+
+s32 member_id(int m) { return s32(g_Savedata_Usr.team.member[m].player.get()); }
+// The character of a placement slot: a member, the coach (16) or the manager (17).
+s32 slot_id(int slot) {
+    if (slot == 16) return g_Savedata_Usr.team.coach.get();
+    if (slot == 17) return g_Savedata_Usr.team.manager.get();
+    return slot >= 0 && slot < EM::MEMBERS ? member_id(slot) : 0;
+}
+u32 save_flags(s32 id) {
+    const SAVEDATA_PLAYER* p = id > 0 ? Savedata_getPlayerData(id) : nullptr;
+    return p != nullptr ? p->flag.get() : 0u;
+}
+const PLAYER_DEF* def_of(s32 id) { return id > 0 ? UtilityKit::getPlayerDefAddrBase(id) : nullptr; }
+s32 param(int i) { return EM::getRoomParam(i); }
+
+// The share of the way to the next awakening stage (0 at the last stage or without a threshold).
+f32 growth_ratio(s32 id) {
+    const SAVEDATA_PLAYER* p = id > 0 ? Savedata_getPlayerData(id) : nullptr;
+    const PLAYER_DEF* d = def_of(id);
+    if (p == nullptr || d == nullptr || app_wk.awake_thr_tbl == nullptr) return 0.0f;
+    const s32 stage = p->awake_lv.get(), row = d->awake_row.get();
+    if (stage < 0 || stage >= 3 || row < 0 || row >= app_wk.awake_thr_num) return 0.0f;
+    auto thr = [&](int k) { return s32(get_be32(app_wk.awake_thr_tbl + 12 * row + 4 * k)); };
+    const s32 next = thr(stage), prev = stage > 0 ? thr(stage - 1) : 0;
+    if (next <= 0 || next == prev) return 0.0f;
+    return f32(p->awake_exp.get() - prev) / f32(next - prev);
+}
+
+struct Cand {
+    int slot;
+    s32 id, score;
+    f32 ratio;
+};
+
+}  // namespace
+
+void ClubroomEventManager::checkSpecialPossetFromParam() {
+    if (!isResData()) return;
+    const s32* T = s_evtmgr.team_parm;
+    // 1. the meeting score of the last match
+    if (!isEventFlag(0x04 | 0x08)) {
+        s32 score = T[0] > 0 ? param(67) : T[0] < 0 ? param(68) : 0;
+        if (T[1] >= param(69)) score += param(70);
+        if (T[1] <= param(71)) score += param(72);
+        for (int k = 2; k <= 7; k++)
+            if (T[k] >= param(73 + 2 * (k - 2))) score += param(74 + 2 * (k - 2));
+        if (score >= param(65)) setEventFlag(0x04);
+        else if (score <= param(66)) setEventFlag(0x08);
+    }
+    // 2. a newcomer never placed
+    if (!isEventFlag(0x40))
+        for (int m = 0; m < MEMBERS; m++)
+            if (member_id(m) > 0 && !(save_flags(member_id(m)) & 0x4u)) {
+                setEventFlag(0x40);
+                return;
+            }
+    // 3. members new since the room opened
+    if (!isEventFlag(0x40)) {
+        int n = 0;
+        for (int m = 0; m < MEMBERS; m++) {
+            const s32 id = member_id(m);
+            if (id <= 0) continue;
+            bool kept = false;
+            for (int k = 0; k < MEMBERS && !kept; k++) kept = s32(s_oldTeamSavedata.member[k].player.get()) == id;
+            if (!kept) n++;
+        }
+        if (n >= param(97)) setEventFlag(0x40);
+    }
+}
+
+int ClubroomEventManager::makePossetNo(int mapType, int roomType) {
+    const u16 f = s_evtmgr.flags;
+    if (mapType != 0) {
+        for (int b = 0; b < 4; b++)
+            if (f & (1u << b)) return 23 + b;
+        return 20 + klvRndi(0, 2);
+    }
+    for (int b = 0; b < 7; b++)
+        if (f & (1u << b)) return (roomType == 0 ? 3 : 13) + b;
+    return (roomType == 1 ? 10 : 0) + klvRndi(0, 2);
+}
+
+void ClubroomEventManager::makePossetData(int set, bool debug) {
+    for (Slot& s : s_evtmgr.slot) s = Slot{-1, -1, 0};
+    if (!isResData() || set < 0 || set >= POSSET_NUM) return;
+    const int first = getCharPosIdxTbl(set)->first, count = getCharPosIdxTbl(set)->count;
+    std::vector<int> occ1(size_t(count), -1), occ2(size_t(count), -1), used;
+    std::vector<int> taken;  // map nodes already taken
+    auto place = [&](int j) { return getCharPosTbl(first + j); };
+    auto is_taken = [&](int node) { return std::find(taken.begin(), taken.end(), node) != taken.end(); };
+    // 2. the coach and the manager
+    for (int k = 0; k < 2; k++)
+        for (int j = 0; j < count; j++) {
+            if (s32(place(j)->order) != 100 + k) continue;
+            if (occ1[size_t(j)] == -1) occ1[size_t(j)] = 16 + k;
+            taken.push_back(place(j)->node);
+            s_evtmgr.slot[16 + k] = Slot{first + j, -1, 0};
+            break;
+        }
+    // 3. the special training's places
+    int t = s_evtmgr.tokkun_type;
+    if (debug && s_evtmgr.dbg_tokkun >= 0) t = s_evtmgr.dbg_tokkun;
+    if (t >= 0 && t < TOKKUN_TYPES) {
+        if (debug)
+            for (int m = 0; m < MEMBERS; m++) {
+                const Slot& d = s_evtmgr.dbg_slot[m];
+                if (d.mode == 2 && d.pos >= 0 && d.pos <= 3) s_evtmgr.tokkun_id[d.pos] = member_id(m);
+            }
+        const stRoomTokkunPos* rows = reinterpret_cast<const stRoomTokkunPos*>(s_evtmgr.table[TBL_TOKKUNPOS]);
+        for (int k = 0; k < 4; k++) {
+            taken.push_back(rows[4 * t + k].node);
+            const s32 id = s_evtmgr.tokkun_id[k];
+            if (id <= 0) continue;
+            for (int m = 0; m < MEMBERS; m++)
+                if (member_id(m) == id) {
+                    if (s_evtmgr.slot[m].pos == -1) s_evtmgr.slot[m] = Slot{4 * t + k, -1, 2};
+                    break;
+                }
+        }
+    }
+    // 4. the debug placements
+    if (debug) {
+        for (int m = 0; m < MEMBERS; m++) {
+            const Slot& d = s_evtmgr.dbg_slot[m];
+            if (d.pos < 0 || d.pos >= count || s_evtmgr.slot[m].pos != -1) continue;
+            std::vector<int>& occ = d.mode == 1 ? occ2 : occ1;
+            if ((d.mode != 0 && d.mode != 1) || occ[size_t(d.pos)] != -1) continue;
+            occ[size_t(d.pos)] = m;
+            s_evtmgr.slot[m] = Slot{first + d.pos, -1, d.mode};
+            taken.push_back(place(d.pos)->node);
+        }
+        for (int m = 0; m < MEMBERS; m++) {
+            const Slot& d = s_evtmgr.dbg_slot[m];
+            if (d.pos < 0 || d.pos >= count || s_evtmgr.slot[m].pos != first + d.pos) continue;
+            const int other = s_evtmgr.slot[m].mode == 1 ? occ1[size_t(d.pos)] : occ2[size_t(d.pos)];
+            if (other >= 0) s_evtmgr.slot[m].partner = other;
+        }
+    }
+    // 5. the candidates
+    std::vector<Cand> cand;
+    for (int m = 0; m < MEMBERS; m++) {
+        const s32 id = member_id(m);
+        if (id < 1 || s_evtmgr.slot[m].pos != -1) continue;
+        s32 score = 0;
+        for (int k = 0; k < PLAYER_PARMS; k++) score += param(87 + k) * s_evtmgr.player_parm[m][k];
+        cand.push_back(Cand{m, id, score, growth_ratio(id)});
+    }
+    // 6. the order of the places: by order word, ties drawn
+    std::vector<int> order;
+    std::vector<bool> ordered(size_t(count), false);
+    for (;;) {
+        std::vector<int> best;
+        s32 bestOrder = 0;
+        for (int j = 0; j < count; j++) {
+            const stRoomCharPos* p = place(j);
+            if (ordered[size_t(j)] || occ1[size_t(j)] != -1 || occ2[size_t(j)] != -1) continue;
+            if (s32(p->order) < 0 || s32(p->order) > 99 || s32(p->chance) == 0 || is_taken(p->node)) continue;
+            if (best.empty() || s32(p->order) < bestOrder) best.clear(), bestOrder = p->order;
+            if (s32(p->order) == bestOrder) best.push_back(j);
+        }
+        if (best.empty()) break;
+        const int j = best[size_t(klvRndi(0, int(best.size()) - 1))];
+        ordered[size_t(j)] = true;
+        order.push_back(j);
+    }
+    // 7.-8. the passes: the first strict, the later relaxed
+    std::vector<bool> done(size_t(count), false);
+    auto take = [&](size_t i) {
+        const Cand c = cand[i];
+        cand[i] = cand.back();
+        cand.pop_back();
+        return c;
+    };
+    auto pick = [&](const std::vector<size_t>& from) { return from.empty() ? -1 : int(from[size_t(klvRndi(0, int(from.size()) - 1))]); };
+    for (int pass = 0; !cand.empty(); pass++) {
+        const bool relaxed = pass > 0;
+        bool placed = false;
+        for (int j : order) {
+            if (cand.empty()) break;
+            const stRoomCharPos* p = place(j);
+            if (done[size_t(j)] || occ1[size_t(j)] != -1 || occ2[size_t(j)] != -1) continue;
+            const s32 chance = p->chance;
+            if (!relaxed && chance >= 0 && chance <= 99 && klvRndi(0, 99) >= chance) continue;
+            const s32 type = p->type;
+            int a = -1, b = -1;
+            std::vector<size_t> list;
+            switch (type) {
+            case 26:
+            case 31:
+                for (size_t i = 0; i < cand.size(); i++) {
+                    const u32 f = save_flags(cand[i].id);
+                    if (relaxed || (type == 26 ? !(f & 0x4u) : (f & 0x8u) != 0)) list.push_back(i);
+                }
+                a = pick(list);
+                break;
+            case 30:
+            case 32:
+            case 33: {
+                const bool low = type == 33;
+                const f32 thr = relaxed ? 0.0f : type == 30 ? f32(param(96)) / 100.0f : f32(param(low ? 86 : 85));
+                auto value = [&](const Cand& c) { return type == 30 ? c.ratio : f32(c.score); };
+                bool any = false;
+                f32 best = 0.0f;
+                for (size_t i = 0; i < cand.size(); i++) {
+                    const f32 v = value(cand[i]);
+                    if (low ? v > thr : v < thr) continue;
+                    if (!any || (low ? v < best : v > best)) best = v, any = true;
+                }
+                for (size_t i = 0; any && i < cand.size(); i++)
+                    if (value(cand[i]) == best) list.push_back(i);
+                a = pick(list);
+                break;
+            }
+            case 27:
+            case 28:
+            case 29: {
+                if (s32(p->node) < 0 || s32(p->pair_node) < 0 || cand.size() < 2) break;
+                if (type == 27) {
+                    const be<s32>* pairs = reinterpret_cast<const be<s32>*>(s_evtmgr.table[TBL_PAIRCHAR]);
+                    for (int r = 0; r < s_evtmgr.count[TBL_PAIRCHAR] && a < 0; r++) {
+                        const be<s32>* rec = pairs + 5 * r;
+                        for (size_t i = 0; i < cand.size() && a < 0; i++) {
+                            if (!relaxed && cand[i].id != s32(rec[0])) continue;
+                            for (int k = 1; k <= 4 && a < 0 && s32(rec[k]) >= 1; k++)
+                                for (size_t o = 0; o < cand.size(); o++)
+                                    if (o != i && (relaxed || cand[o].id == s32(rec[k]))) {
+                                        a = int(i), b = int(o);
+                                        break;
+                                    }
+                        }
+                    }
+                } else {
+                    const bool weak = type == 29;
+                    const s32 thr = relaxed ? 0 : param(weak ? 95 : 94);
+                    std::vector<std::pair<size_t, size_t>> pairs;
+                    s32 best = 0;
+                    for (size_t i = 0; i < cand.size(); i++)
+                        for (size_t o = i + 1; o < cand.size(); o++) {
+                            const SAVEDATA_KIZUNA* k = Savedata_getPlayeData_KizunaData(cand[i].id, cand[o].id);
+                            const s32 v = k != nullptr ? s32(k->level.get()) : 0;
+                            if (weak ? v > thr : v < thr) continue;
+                            if (pairs.empty() || (weak ? v < best : v > best)) pairs.clear(), best = v;
+                            if (v == best) pairs.emplace_back(i, o);
+                        }
+                    if (!pairs.empty()) {
+                        const auto& pr = pairs[size_t(klvRndi(0, int(pairs.size()) - 1))];
+                        a = int(pr.first), b = int(pr.second);
+                    }
+                }
+                if (a >= 0 && klvRndi(0, 1) == 1) std::swap(a, b);
+                break;
+            }
+            case 3: case 8: case 10: case 12: case 14: case 16: case 19: case 22:
+                for (size_t i = 0; i < cand.size(); i++) {
+                    const PLAYER_DEF* d = def_of(cand[i].id);
+                    if (relaxed || d == nullptr || !(u32(d->flags) & 0x1000u)) list.push_back(i);
+                }
+                a = pick(list);
+                break;
+            default: a = klvRndi(0, int(cand.size()) - 1); break;
+            }
+            if (a < 0) continue;
+            const int aSlot = cand[size_t(a)].slot;
+            occ1[size_t(j)] = aSlot;
+            s_evtmgr.slot[aSlot] = Slot{first + j, -1, 0};
+            if (b >= 0) {
+                const int bSlot = cand[size_t(b)].slot;
+                s_evtmgr.slot[aSlot].partner = bSlot;
+                occ2[size_t(j)] = bSlot;
+                s_evtmgr.slot[bSlot] = Slot{first + j, aSlot, 1};
+                // the later index first, so that the earlier one stays valid
+                take(size_t(std::max(a, b)));
+                take(size_t(std::min(a, b)));
+            } else {
+                take(size_t(a));
+            }
+            done[size_t(j)] = true;
+            placed = true;
+        }
+        if (!placed) break;  // the places left take nobody: the rest stay unplaced
+    }
+}
+
+void ClubroomEventManager::resetPossetPlayerFlag() {
+    for (int m = 0; m < MEMBERS; m++) {
+        SAVEDATA_PLAYER* p = member_id(m) > 0 ? Savedata_getPlayerData(member_id(m)) : nullptr;
+        if (p != nullptr) p->flag = (p->flag.get() | 0x4u) & ~0x8u;
+    }
+}
+
+void ClubroomEventManager::settingCharPossetData(int slot, int variant, int* action, int* node, int* facing, int* selector, int* script) {
+    *action = -1, *node = 0, *facing = 0, *selector = 0, *script = -1;
+    if (!isResData() || slot < 0 || slot >= SLOTS) return;
+    // 1.
+    const s32 id = slot_id(slot);
+    const PLAYER_DEF* d = def_of(id);
+    const int kind = slot == 16 ? 2 : slot == 17 ? 3 : (d != nullptr && s32(d->motion_kind) == 3 ? 1 : 0);
+    const Slot& s = s_evtmgr.slot[slot];
+    // 2.
+    if (s.mode == 2) {
+        const stRoomTokkunPos& r = reinterpret_cast<const stRoomTokkunPos*>(s_evtmgr.table[TBL_TOKKUNPOS])[s.pos];
+        const bool alt = d != nullptr && (u32(d->flags) & 0x2000u);
+        *node = r.node;
+        *action = alt ? r.act_2000 : r.act;
+        *facing = alt ? r.facing_2000 : r.facing;
+        *selector = r.selector;
+        return;
+    }
+    // 3.
+    const stRoomCharPos* p = getCharPosTbl(s.pos >= 0 ? s.pos : 0);
+    const s32 type = p->type;
+    const u32 flags = save_flags(id);
+    int v = (flags & 1u) ? 1 : (flags & 2u) ? 2 : 0;
+    if ((type == 32 && v == 2) || (type == 33 && v == 1)) {
+        v = 0;
+        if (SAVEDATA_PLAYER* sp = Savedata_getPlayerData(id)) sp->flag = sp->flag.get() & ~0x3u;
+    }
+    // 4.
+    const stRoomIdx* idx = reinterpret_cast<const stRoomIdx*>(s_evtmgr.table[TBL_CHARACT_IDX]) + kind;
+    const stRoomCharAct* acts = reinterpret_cast<const stRoomCharAct*>(s_evtmgr.table[TBL_CHARACT]);
+    const stRoomCharAct* rec = nullptr;
+    for (int i = 0; i < idx->count && rec == nullptr; i++) {
+        const stRoomCharAct& a = acts[idx->first + i];
+        if (s32(a.pos_type) != type) continue;
+        const s32 who = a.who;
+        const s32 cond = d != nullptr ? s32(d->chara_kind) : -1;
+        const bool match = who > 0 ? who == id : who == -2 ? cond == 0 : who == -3 ? cond == 1 : true;
+        if (match) rec = &a;
+    }
+    // 5.
+    if (rec != nullptr) {
+        int n = 0;
+        while (n < 3 && s32(rec->variant[v][n]) >= 0) n++;
+        *action = n < 2 ? s32(rec->variant[v][0]) : s32(rec->variant[v][klvRndi(0, n - 1)]);
+        *selector = rec->variant[v][3];
+    }
+    // 6.
+    if (isPairPosAct(type)) {
+        const bool second = s.mode == 1;
+        *node = second ? p->pair_node : p->node;
+        *facing = second ? p->pair_facing : p->facing;
+        *script = second ? p->script[1] : p->script[0];
+    } else {
+        *node = p->node;
+        *facing = p->facing;
+        *script = p->script[variant != 0 ? 1 : 0];
+    }
+    if (rec == nullptr) *script = -1;
+}
+
+int ClubroomEventManager::getPosActNameMsg(int slot, int* name, int* partner) {
+    *name = *partner = -1;
+    if (slot < 0 || slot >= SLOTS) return 0;
+    const PLAYER_DEF* d = def_of(slot_id(slot));
+    if (d == nullptr) return 0;
+    *name = d->name_no;
+    const int o = s_evtmgr.slot[slot].partner;
+    const PLAYER_DEF* od = o >= 0 && o < SLOTS ? def_of(slot_id(o)) : nullptr;
+    if (od != nullptr) *partner = od->name_no;
+    return 1;
+}
+
+bool ClubroomEventManager::isUseEventItem(int set) { return set == 3 || set == 4 || set == 9 || set == 13 || set == 14 || set == 19; }
+
+const char* ClubroomEventManager::getChpossetName(int set) { return set >= 0 && set < POSSET_NUM ? s_chpossetNameTbl[set] : ""; }

@@ -57,6 +57,11 @@ static_assert(sizeof(stRoomAction) == 64 && sizeof(stRoomCharAct) == 56 && sizeo
 
 class ClubroomEventManager {
 public:
+    // A placement slot: the place (a CharPosTbl index, or a TokkunPosTbl row in mode 2), the
+    // partner's slot and the mode (0 alone or first of a pair, 1 second, 2 special training).
+    struct Slot {
+        s32 pos, partner, mode;
+    };
     enum {
         TBL_ACT, TBL_CHARACT, TBL_CHARACT_IDX, TBL_CHARPOS, TBL_CHARPOS_IDX, TBL_TOKKUNPOS, TBL_CMD_DATA,
         TBL_CMD_IDX, TBL_PAIRCHAR, TBL_JOINTITEM, TBL_INITTEAM, TBL_ROOMPARAM, TBL_NUM
@@ -118,10 +123,19 @@ public:
     static void setTrophyClass(int trophy, int value);
     static int getTrophyClass(int trophy);
 
-    // Placement (least form: the club room's set 0, the riverbed's 20).
+    // Placement: the position set of a visit, who stands at which place of it and what he does there.
     static void checkSpecialPossetFromParam();
     static int makePossetNo(int mapType, int roomType);
+    // Members left over when a pass places nobody stay unplaced.
+    static void makePossetData(int set, bool debug);
+    static void resetPossetPlayerFlag();
+    // A slot without a matching action choice takes action -1 (the manager's 0) and no script.
+    static void settingCharPossetData(int slot, int variant, int* action, int* node, int* facing, int* selector, int* script);
+    static int getPosActNameMsg(int slot, int* name, int* partner);
+    static bool isPairPosAct(int type) { return type >= 27 && type <= 29; }
     static bool isUseEventItem(int set);
+    static const char* getChpossetName(int set);
+    static const Slot* getPossetSlot(int slot) { return slot >= 0 && slot < SLOTS ? &s_evtmgr.slot[slot] : nullptr; }
 
     // Team data.
     static void keepSaveData();
@@ -168,9 +182,6 @@ public:
 
     static void initialize();
 
-    struct Slot {
-        s32 pos, partner, mode;
-    };
     struct Record {
         Slot slot[SLOTS];
         s32 startup;

@@ -2,6 +2,9 @@
 // holding the map, the 18 characters, the room's objects and their effects; its loads run on the
 // program loader thread.
 #pragma once
+#include "chara/ChrAttach.h"
+#include "clubroom/clubroom_actor.h"
+#include "clubroom/clubroom_camera.h"
 #include "clubroom/clubroom_effect.h"
 #include "clubroom/clubroom_item.h"
 #include "clubroom/clubroom_map.h"
@@ -10,28 +13,6 @@
 
 class cFacialManager;
 class ClubroomManager;
-
-// A character of the room; what the comment window reads and writes of it, and its model's
-// reloads (the placeholder records them until the room's actors are built).
-class ClubroomActor {
-public:
-    enum { TALK_NONE = 0, TALK_IDLE = 1, TALK_LOUD = 2, TALK_SOFT = 3 };
-    int playerId = 0;
-    int talkState = 0;    // 2 and 3 are talking
-    int talkRequest = 0;  // 0, 1, 2 or 3
-    // The model as last requested.
-    int uniform = 0, body = 0, variantFlag = 0, variant = 0;
-    bool loading = false;
-    int reloadNum = 0, releaseNum = 0;
-    PLAYER_DEF* def = nullptr;  // the slot's definition copy
-    int slot = -1;
-
-    void initialize(ClubroomManager* manager, cFacialManager* facial, int slot, PLAYER_DEF* def, int flags);
-    void release(bool full);
-    void reqReLoad(int player, int uniform, int body, int variantFlag, int variant);
-    // The body id of a coach or manager (-1 none).
-    static int getKantokuAndManagerBodyID(int id);
-};
 
 class ClubroomManager {
 public:
@@ -63,13 +44,49 @@ public:
     void resetItemPosition();
 
     ClubroomActor* getActor(int n) { return n >= 0 && n < kActors ? &m_actor[n] : nullptr; }
-    bool holdLoads = false;
-    // True when every actor's model has loaded; the placeholder finishes the requested loads at
-    // the first poll unless holdLoads is set.
+    // True when no actor is reloading its model or has a reload pending.
     bool isAllActorLoaded();
-    float getShadowHeightOffset() const { return 0.0f; }
-    u32 getShadowColorRGBA() const { return m_shadowColor; }
     ClubroomMap& map() { return m_map; }
+
+    // ---- actors, shadows and held items ----
+    void restartActorAction(int slot);
+    void makeCharPosset(int set);
+    void actorUseMotionSetting(int slot);
+    void saveActorState(int slot);
+    void loadActorState();
+    ClubroomActor* getActorFromPlayerID(int id);
+    int getActorIdx(int id);
+    int getWhiteBoardNearNode(bool flag) const;
+    u32 getShadowColorRGBA() const;
+    float getShadowHeightOffset() const { return 0.002f; }
+    void setCircleShadowDraw(bool on);
+    // Clears every projected shadow; the arguments change nothing.
+    void setProjectionShadow(int slot, bool flag);
+    void setAll3DModelDrawOnOff(bool on);
+    void setPause(bool pause, bool force);
+    void physRestart();
+    ClubroomItem* getAttachItem(int n) { return n >= 0 && n < ClubroomItem::JOINT_ITEMS ? &m_jointItem[n] : nullptr; }
+    ChrAttachWork* allocAttachItemAttachWork(int n) { return n >= 0 && n < ClubroomItem::JOINT_ITEMS ? &m_jointItemWork[n] : nullptr; }
+    // The first free held item of that kind (0-10), marked used; -1 when none is free.
+    int allocAttachItemHandle(int kind);
+    void relAttachItem(int n);
+    void changeEmblemTexture();
+    static u32 cnvKey(int key, int channel);
+    static int getBNXEmblemLL(int team);
+    static int getBNXChangeClothBG();
+
+    // ---- per-frame services ----
+    void execMap();
+    void chkCursorHit3DObject();
+    void execInfoBar();
+    void execItem();
+    int get2DHitTrophy(float x, float y);
+    void BgmStop(bool force);
+    void soundRule();
+    static int GetBgmType(int riverTime, int roomType, int season);
+    static int GetEnvSeType(int riverTime, int season);
+    static void GetEnvSeID(int* out, int type);
+    void helpBarSettingCursor();
 
     // The character resources of the first load: {load-cache block, first, second} in the order
     // registered, and the number of blocks opened for them.
@@ -86,6 +103,7 @@ public:
     ClubroomItem m_trophy[ClubroomItem::TROPHIES];
     ClubroomEffect m_signboardEffect;
     ClubroomItem m_jointItem[ClubroomItem::JOINT_ITEMS];
+    ChrAttachWork m_jointItemWork[ClubroomItem::JOINT_ITEMS] = {};
     u64 m_jointItemUseMask = 0;
     u8 m_bEventItem = 0;
     s32 m_foodType = -1;
@@ -98,11 +116,40 @@ public:
     s32 m_mapType = 0, m_roomType = 0, m_season = 0, m_possetNo = -1, m_riverTime = -1, m_riverTimeCount = 0;
     f32 m_riverPos[4] = {}, m_riverHalf[2] = {1.0f, 1.0f}, m_riverPrevFrame = 0.0f;
     s32 m_syugyoState = 0;
+    ClubroomCamera m_camera;
+    UtilityKit::CModeSwitch m_mode;
+    // The room's sounds: the music restart countdown, the music and ambient types and the four
+    // ambient slots {sound id, handle}.
+    f32 m_bgmRestartTimer = -1.0f;
+    s32 m_bgmType = -1, m_envSeType = -1;
+    s32 m_loopSe[4][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+    // The objects' animation state.
+    struct ItemAnm {
+        f32 calendarRest = 0.0f;
+        u8 calendarRun = 0, calendarStop = 0;
+        f32 iboxFrame = 0.0f;
+        u8 iboxOpenSe = 0, iboxCloseSe = 0;
+        u8 rackRun = 0;
+        f32 notePC = 0.0f;
+        f32 tobrinTimer = 0.0f, tobrinNext = 0.0f;
+        u8 tobrinPlaying = 0;
+    } m_itemAnm;
+    // The state saveActorState keeps for a child menu.
+    struct SavedActor {
+        u8 valid = 0;
+        f32 eye[3] = {}, at[3] = {};
+        f32 fov = 30.0f;
+        s32 slot = -1;
+        colli::_Vec3D pos{};
+        f32 facing = 0.0f;
+        s32 action = -1;
+        colli::_Vec4D quat{0.0f, 0.0f, 0.0f, 1.0f};
+        f32 look[3] = {0.0f, 0.0f, 1.0f};
+    } m_saved;
     const u8* m_pTrainingParamTbl = nullptr;
     PLAYER_DEF m_def[kActors];
     CharRegist m_charRegist[2 * kPlayers + 2 * 2];
     s32 m_charRegistNum = 0, m_charBlockOpens = 0;
-    u32 m_shadowColor = 0;
     s32 m_frame = 0;  // frames run by main
 
 private:
@@ -110,6 +157,8 @@ private:
     void registPlayers();
     void registStaff();
     void placeItems();
+    void riverTimeStep();
+    int nearest_actor(const colli::_Vec2D& p);
 };
 
 // The program loader's functions of the room (the first load and the three reloads).
