@@ -242,7 +242,7 @@ void ClubroomActor::execReLoad() {
     const Request r = m_req;
     m_req = Request();
     generatePlayer(r.away);
-    body = r.team, uniform = r.number, variantFlag = r.away, variant = r.position;
+    playerId = r.player, body = r.team, uniform = r.number, variantFlag = r.away, variant = r.position;
     talkRequest = 1;
     if (m_pw != nullptr) Shadow_Disable(m_pw);
     colli::String_InitResNode(def->face_mdl[1]);

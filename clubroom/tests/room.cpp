@@ -115,7 +115,10 @@ TEST_F(RoomProgram, TheRoomsAndTheRiverbedOpenWithTheirObjects) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->m_map.getMapId(), c.map);
         EXPECT_EQ(EM::getStartMapType(), 0) << "read once and reset";
-        EXPECT_EQ(m->m_possetNo, c.mapType ? 20 : 0);
+        // a new save's members were never placed: the club rooms' special arrangement for them, an
+        // everyday one on the riverbed
+        if (c.mapType) EXPECT_TRUE(m->m_possetNo >= 20 && m->m_possetNo <= 22) << m->m_possetNo;
+        else EXPECT_EQ(m->m_possetNo, m->m_roomType == 0 ? 9 : 19);
         EXPECT_EQ(m->m_calendar.isGenerate(), c.mapType == 0);
         EXPECT_EQ(m->m_tobrin.isGenerate(), c.mapType != 0);
         EXPECT_EQ(m->m_map.object().isGenerate(), c.mapType != 0);
@@ -186,6 +189,8 @@ TEST_F(RoomProgram, ASeasonReloadKeepsThePlayersAndTheSoundGroups) {
     ClubroomManager* m = enter(5, 0);
     const s32 groups = app_wk.snd_grp_word;
     ASSERT_NE(groups, -1);
+    _PWORK* works[ClubroomManager::kPlayers];
+    for (int s = 0; s < ClubroomManager::kPlayers; s++) works[s] = m->m_actor[s].getWork();
     m->releaseCommon(false);
     m->m_season = 2;
     m->m_bLoadBusy = 1;
@@ -193,7 +198,10 @@ TEST_F(RoomProgram, ASeasonReloadKeepsThePlayersAndTheSoundGroups) {
     EXPECT_EQ(m->m_bLoadBusy, 0);
     m->preMainCommon(false);
     EXPECT_EQ(app_wk.snd_grp_word, groups);
-    for (int s = 0; s < ClubroomManager::kPlayers; s++) EXPECT_EQ(m->m_actor[s].releaseNum, 0) << s;
+    for (int s = 0; s < ClubroomManager::kPlayers; s++) {
+        EXPECT_EQ(m->m_actor[s].getWork(), works[s]) << s;
+        if (s32(g_Savedata_Usr.team.member[s].player.get()) > 0) EXPECT_NE(works[s], nullptr) << "a member has a model " << s;
+    }
     EXPECT_EQ(m->m_calendar.getModel(), ClubroomItem::getCalendarKind(0, 2));
     EXPECT_TRUE(m->m_itemBox.isGenerate()) << "kept";
     EXPECT_EQ(m->m_map.getMapId(), 28);

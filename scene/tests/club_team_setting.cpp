@@ -43,6 +43,11 @@ void fresh_room() {
     ClubroomManager::create();
 }
 
+// The player an actor was last asked to wear: its pending reload's, else its model's (-1 none).
+int requested(const ClubroomActor& a) { return a.isLoadPending() ? a.request().player : a.playerId; }
+// Whether an actor was asked for nothing since the room was made.
+bool untouched(const ClubroomActor& a) { return !a.isLoadPending() && a.getModelState() == ClubroomActor::MODEL_EMPTY && a.playerId == -1; }
+
 using namespace exhibitiontest;
 
 constexpr u32 DOWN = 0x400, UP = 0x800, PLUS = 0x20;
@@ -156,6 +161,9 @@ protected:
         pad.pressed = pad.repeat = pad.held = p0;
         klvwk.frame_count++;
         alive_ = ClubroomMenu::execModeTeam() != 0;
+        // the room's characters, as the room's frame runs them after its menus
+        if (ClubroomManager* room = ClubroomManager::getInstance())
+            for (ClubroomActor& a : room->m_actor) a.execute();
         HelpBar_Exec();
         TitleBar_Exec();
         MenuCsrPointer_Exec();
@@ -348,9 +356,8 @@ TEST_F(ClubTeamSetting, LeavingWritesTheClubTeamBack) {
     EXPECT_FALSE(MenuTeamSettingS_IsBranchOrganize());
     close();
     // the room reloaded the coach actor whose id changed, not the manager
-    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[16].reloadNum, 1);
-    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[16].playerId, s.other);
-    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[17].reloadNum, 0);
+    EXPECT_EQ(requested(ClubroomManager::getInstance()->m_actor[16]), s.other);
+    EXPECT_TRUE(untouched(ClubroomManager::getInstance()->m_actor[17]));
 }
 
 // The room's command menu: key player, formation, kickers and the coach and manager characters
@@ -518,7 +525,7 @@ TEST(ClubFavorites, ActorsReloadOnlyForChangedMembers) {
         c.change(fav);
         EXPECT_EQ(SelectFavorite_ReloadActors(fav, cur), c.reloads) << c.what;
         int released = 0;
-        for (const ClubroomActor& a : ClubroomManager::getInstance()->m_actor) released += a.releaseNum;
+        for (const ClubroomActor& a : ClubroomManager::getInstance()->m_actor) released += a.playerId == 0 ? 1 : 0;
         EXPECT_EQ(released, c.released) << c.what;
     }
     // the reload's values: flag bit 2 as the variant flag, variant 0 with bit 1, else 31
@@ -529,14 +536,14 @@ TEST(ClubFavorites, ActorsReloadOnlyForChangedMembers) {
     fav.team.coach = 310;
     SelectFavorite_ReloadActors(fav, cur);
     const ClubroomActor* a = ClubroomManager::getInstance()->m_actor;
-    EXPECT_EQ(a[5].playerId, 105);
-    EXPECT_EQ(a[5].variantFlag, 1);
-    EXPECT_EQ(a[5].variant, 0);
-    EXPECT_EQ(a[6].playerId, 250);
-    EXPECT_EQ(a[6].variant, 31);
-    EXPECT_EQ(a[6].uniform, 6);
-    EXPECT_EQ(a[16].playerId, 310);
-    EXPECT_EQ(a[17].reloadNum, 0);
+    EXPECT_EQ(a[5].request().player, 105);
+    EXPECT_EQ(a[5].request().away, 1);
+    EXPECT_EQ(a[5].request().position, 0);
+    EXPECT_EQ(a[6].request().player, 250);
+    EXPECT_EQ(a[6].request().position, 31);
+    EXPECT_EQ(a[6].request().number, 6);
+    EXPECT_EQ(a[16].request().player, 310);
+    EXPECT_TRUE(untouched(a[17]));
     fresh_room();
 }
 
@@ -656,7 +663,7 @@ TEST_F(ClubTeamSetting, LoadRefusalAndSavingBall) {
     step();
     ASSERT_TRUE(loop_until([this] { return list_ready() && F()->cursor == 0; }, 30));
     EXPECT_EQ(F()->refused, 0);
-    ClubroomManager::getInstance()->holdLoads = true;
+    ClubroomActor::s_holdModelLoader = true;
     step(A);
     ASSERT_NO_FATAL_FAILURE(answer(true));
     ASSERT_TRUE(loop_until([this] { return (F()->flags & SFV_SAVING) != 0; }, 30));
@@ -664,7 +671,7 @@ TEST_F(ClubTeamSetting, LoadRefusalAndSavingBall) {
     EXPECT_TRUE(SavingInfo_IsExec());
     for (int i = 0; i < 20; i++) step();
     EXPECT_TRUE(F()->flags & SFV_SAVING) << "until every actor has loaded";
-    ClubroomManager::getInstance()->holdLoads = false;
+    ClubroomActor::s_holdModelLoader = false;
     ASSERT_TRUE(loop_until([this] { return !(F()->flags & SFV_SAVING); }, 30));
     EXPECT_EQ(u.team.member[0].player, 40u);
     EXPECT_EQ(std::memcmp(TeamSettingS_RoomTeam(), &u.favorite[0].data, sizeof(SV_FAVORITE_DATA)), 0);
@@ -839,8 +846,8 @@ TEST_F(ClubTeamSetting, ScriptedRunSavesAndASecondRunLoadsTheFavourite) {
     ASSERT_NO_FATAL_FAILURE(answer(true));
     ASSERT_TRUE(loop_until([this] { return favorite_menu_ready(); }));
     EXPECT_EQ(std::memcmp(TeamSettingS_RoomTeam(), fav2 + 20, 14344), 0) << "the favourite is the club team again";
-    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[2].reloadNum, 1);
-    EXPECT_EQ(ClubroomManager::getInstance()->m_actor[5].reloadNum, 1);
+    EXPECT_EQ(requested(ClubroomManager::getInstance()->m_actor[2]), s32(g_Savedata_Usr.team.member[2].player.get()));
+    EXPECT_EQ(requested(ClubroomManager::getInstance()->m_actor[5]), s32(g_Savedata_Usr.team.member[5].player.get()));
     step(B);
     ASSERT_TRUE(ended());
     fs::remove(file);
