@@ -522,6 +522,7 @@ bool ClubroomActor::execCommand() {
 
 void ClubroomActor::executeKubifuri() {
     if (m_paused || !m_headTurn || m_pw == nullptr || m_action.getCurrent() < 0 || !EM::isResData()) return;
+    if (m_action.getCurrent() >= EM::getTableCount(EM::TBL_ACT)) return;
     const stRoomAction* act = EM::getActTbl(m_action.getCurrent());
     const u32 off = UtilityKit::stKubifuriWork::FLAG_NO_LOOK;
     switch (s32(act->head)) {

@@ -22,6 +22,9 @@ CClubroomAction::stActionFuncPack* fill_table(CClubroomAction::stActionFuncPack*
 
 ClubroomActor* owner_of(CClubroomAction* r) { return static_cast<ClubroomActor*>(r->getOwner()); }
 
+// The record of an action id, null outside the table (a forced debug action may be anything).
+const stRoomAction* act_of(int id) { return EM::isResData() && id >= 0 && id < EM::getTableCount(EM::TBL_ACT) ? EM::getActTbl(id) : nullptr; }
+
 void start_emote(ClubroomActor* c, int emote) {
     ClubroomEffect& e = c->emote();
     if (emote == -1) {
@@ -78,8 +81,9 @@ CClubroomAction::stActionFuncPack* getROOM_ACTFuncPackAddr() { return s_filled; 
 
 int funcROOM_ACT_Default(CClubroomAction* r) {
     ClubroomActor* c = owner_of(r);
-    if (c == nullptr || !EM::isResData()) return 1;
-    const stRoomAction& a = *EM::getActTbl(r->getCurrent());
+    const stRoomAction* ap = act_of(r->getCurrent());
+    if (c == nullptr || ap == nullptr) return 1;
+    const stRoomAction& a = *ap;
     // 1. the first main call
     if (r->getStepCount() == 0) {
         if (s32(a.anm) != -1) c->setAnimation(a.anm, r->getBlend());
@@ -91,7 +95,7 @@ int funcROOM_ACT_Default(CClubroomAction* r) {
         hold_items(c, a);
     }
     // 2.
-    if (c->emote().getId() >= 0 && EM::isResData()) {
+    if (c->emote().getId() >= 0) {
         colli::_Vec3D p = c->getHeadPos();
         p.z += f32(EM::getRoomParam(64)) / 100.0f;
         c->emote().setPos(&p);
@@ -113,9 +117,9 @@ int funcROOM_ACT_Default(CClubroomAction* r) {
 
 int funcROOM_ACT_Default_Des(CClubroomAction* r) {
     ClubroomActor* c = owner_of(r);
-    if (c == nullptr || !EM::isResData()) return 1;
-    const stRoomAction& a = *EM::getActTbl(r->getCurrent());
-    if (s32(a.emote_keep) == -1 && c->emote().getId() >= 0) c->emote().release();
+    const stRoomAction* a = act_of(r->getCurrent());
+    if (c == nullptr || a == nullptr) return 1;
+    if (s32(a->emote_keep) == -1 && c->emote().getId() >= 0) c->emote().release();
     return 1;
 }
 

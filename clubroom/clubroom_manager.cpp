@@ -991,7 +991,7 @@ void ClubroomManager::chkCursorHit3DObject() {
     ClubroomMenu::m_nextObject = hit;
     if (hit >= 0 && hit < kActors && EM::isResData()) {
         CClubroomAction& r = m_actor[hit].action();
-        if (r.getCurrent() >= 0) {
+        if (r.getCurrent() >= 0 && r.getCurrent() < EM::getTableCount(EM::TBL_ACT)) {
             const s32 pick = EM::getActTbl(r.getCurrent())->pick;
             if (pick >= 0) r.setReq(pick, 10, false);
         }

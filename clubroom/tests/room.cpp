@@ -15,6 +15,7 @@
 #include "app/work.h"
 #include "chara/pchr.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/tests/room_program.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
 #include "library/klv_work.h"
@@ -26,68 +27,7 @@ namespace {
 
 using EM = ClubroomEventManager;
 using namespace nw4r::g3d;
-
-class RoomProgram : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static bool booted = false;
-        if (booted) return;
-        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
-        SprAnim_Initialize();
-        booted = true;
-    }
-    void SetUp() override {
-        app_wk.gwork_top = app_wk.gwork_reset;
-        app_wk.flag = 0;
-        app_wk.fade_mode = 0;
-        g_taskMCHG.Clear();
-        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
-        MatchSetting_Init();
-        EM::initialize();
-        klvwk.frame_step = 32;
-        pdsp_reset();
-        // a new save's team
-        EM::loadResData();
-        EM::initTeamInfoFromData(&g_Savedata_Usr.team, EM::getInitTeam(0));
-        EM::releaseResData();
-    }
-    void TearDown() override {
-        if (ClubroomManager::getInstance() != nullptr) mpprg_clubroom(MAPPRG_CLEANUP);
-        app_wk.flag = 0;
-        g_taskMCHG.Clear();
-        cur_mapl = 0;
-    }
-    // The program entered on `entry` at a place, up to its first frames.
-    ClubroomManager* enter(int entry, int mapType) {
-        cur_mapl = entry;
-        EM::setStartMapType(mapType);
-        EXPECT_EQ(ClubroomManager::getInstance(), nullptr) << "none before the program";
-        mpprg_clubroom(MAPPRG_DATASET);
-        ClubroomManager* m = ClubroomManager::getInstance();
-        EXPECT_NE(m, nullptr) << "from step 0";
-        if (void (*load)() = app_wk.loader_a) {
-            app_wk.loader_a = nullptr;
-            load();
-        }
-        mpprg_clubroom(MAPPRG_TOPLOOP);
-        for (int f = 0; f < 3; f++) {
-            mpprg_clubroom(MAPPRG_EXEC);
-            mpprg_clubroom(MAPPRG_DRAW);
-        }
-        EXPECT_EQ(ClubroomManager::getInstance(), m) << "to step 6";
-        return m;
-    }
-    void leave() {
-        mpprg_clubroom(MAPPRG_CLEANUP);
-        EXPECT_EQ(ClubroomManager::getInstance(), nullptr) << "none after step 6";
-        // what the program change clears
-        RESObjRelease();
-        pwk_clr();
-        panm_clr();
-        pdsp_clr();
-        pdsp_reset();
-    }
-};
+using clubroomtest::RoomProgram;
 
 TEST_F(RoomProgram, EntriesChooseTheRoomTypeAndSeason) {
     const int type[9] = {1, 1, 1, 1, 0, 0, 0, 0, 0}, season[9] = {0, 1, 2, 3, 0, 1, 2, 3, 1};
@@ -117,8 +57,11 @@ TEST_F(RoomProgram, TheRoomsAndTheRiverbedOpenWithTheirObjects) {
         EXPECT_EQ(EM::getStartMapType(), 0) << "read once and reset";
         // a new save's members were never placed: the club rooms' special arrangement for them, an
         // everyday one on the riverbed
-        if (c.mapType) EXPECT_TRUE(m->m_possetNo >= 20 && m->m_possetNo <= 22) << m->m_possetNo;
-        else EXPECT_EQ(m->m_possetNo, m->m_roomType == 0 ? 9 : 19);
+        if (c.mapType) {
+            EXPECT_TRUE(m->m_possetNo >= 20 && m->m_possetNo <= 22) << m->m_possetNo;
+        } else {
+            EXPECT_EQ(m->m_possetNo, m->m_roomType == 0 ? 9 : 19);
+        }
         EXPECT_EQ(m->m_calendar.isGenerate(), c.mapType == 0);
         EXPECT_EQ(m->m_tobrin.isGenerate(), c.mapType != 0);
         EXPECT_EQ(m->m_map.object().isGenerate(), c.mapType != 0);
@@ -200,7 +143,9 @@ TEST_F(RoomProgram, ASeasonReloadKeepsThePlayersAndTheSoundGroups) {
     EXPECT_EQ(app_wk.snd_grp_word, groups);
     for (int s = 0; s < ClubroomManager::kPlayers; s++) {
         EXPECT_EQ(m->m_actor[s].getWork(), works[s]) << s;
-        if (s32(g_Savedata_Usr.team.member[s].player.get()) > 0) EXPECT_NE(works[s], nullptr) << "a member has a model " << s;
+        if (s32(g_Savedata_Usr.team.member[s].player.get()) > 0) {
+            EXPECT_NE(works[s], nullptr) << "a member has a model " << s;
+        }
     }
     EXPECT_EQ(m->m_calendar.getModel(), ClubroomItem::getCalendarKind(0, 2));
     EXPECT_TRUE(m->m_itemBox.isGenerate()) << "kept";
