@@ -1,0 +1,334 @@
+// The room's characters on the sample disc with event tables of the test's own: room actions and
+// their endings, faces, emotes and held items; command scripts; the manager's actor and held-item
+// services.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "chara/ChrAttach.h"
+#include "chara/pchr.h"
+#include "clubroom/clubroom.h"
+#include "clubroom/tests/room_program.h"
+#include "library/klv_work.h"
+#include "platform/endian.h"
+
+namespace {
+
+using clubroomtest::RoomProgram;
+using EM = ClubroomEventManager;
+
+// Event tables of a test, put in place of the loaded ones.
+struct Tables {
+    std::vector<stRoomAction> act;
+    std::vector<be<s16>> cmd;
+    std::vector<stRoomCmdIdx> cmdIdx;
+    std::vector<be<s32>> param = std::vector<be<s32>>(EM::ROOMPARAM_NUM, be<s32>(0));
+    std::vector<u8> joint = std::vector<u8>(448 * EM::JOINTITEM_KINDS, 0);
+    const u8* saved[EM::TBL_NUM];
+    s32 savedCount[EM::TBL_NUM];
+
+    // anm, next, pick, end mode, loops, loops extra, time extra, face, facial, head, emote, keep,
+    // -, left, right, item animation
+    int action(std::initializer_list<s32> w) {
+        stRoomAction a;
+        s32 v[16] = {-1, -1, -1, 0, 0, 0, 0, -1, 0, 2, -1, 0, 0, -1, -1, 0};
+        int k = 0;
+        for (s32 x : w) v[k++] = x;
+        be<s32>* out = reinterpret_cast<be<s32>*>(&a);
+        for (int i = 0; i < 16; i++) out[i] = v[i];
+        act.push_back(a);
+        return int(act.size()) - 1;
+    }
+    int script(std::initializer_list<s16> words) {
+        stRoomCmdIdx i;
+        i.start = s32(cmd.size());
+        i.size = s32(2 * words.size());
+        for (s16 w : words) cmd.push_back(be<s16>(w));
+        cmdIdx.push_back(i);
+        return int(cmdIdx.size()) - 1;
+    }
+    void install() {
+        for (int k = 0; k < EM::TBL_NUM; k++) saved[k] = EM::s_evtmgr.table[k], savedCount[k] = EM::s_evtmgr.count[k];
+        auto put = [](int t, const void* p, size_t n) {
+            EM::s_evtmgr.table[t] = static_cast<const u8*>(p);
+            EM::s_evtmgr.count[t] = s32(n);
+        };
+        put(EM::TBL_ACT, act.data(), act.size());
+        put(EM::TBL_CMD_DATA, cmd.data(), cmd.size());
+        put(EM::TBL_CMD_IDX, cmdIdx.data(), cmdIdx.size());
+        put(EM::TBL_ROOMPARAM, param.data(), param.size());
+        put(EM::TBL_JOINTITEM, joint.data(), EM::JOINTITEM_KINDS);
+    }
+    void restore() {
+        for (int k = 0; k < EM::TBL_NUM; k++) EM::s_evtmgr.table[k] = saved[k], EM::s_evtmgr.count[k] = savedCount[k];
+    }
+};
+
+class RoomCharacters : public RoomProgram {
+protected:
+    ClubroomManager* m = nullptr;
+    Tables t;
+    void SetUp() override {
+        RoomProgram::SetUp();
+        m = enter(5, 0);
+        ASSERT_NE(m, nullptr);
+        ASSERT_NE(m->m_actor[0].getWork(), nullptr) << "member 0 has a model";
+        t.param[56] = 360;
+        ClubroomMenu::m_curObject = 10000;
+    }
+    void TearDown() override {
+        t.restore();
+        ClubroomMenu::m_curObject = 10000;
+        klvwk.frame_step = 32;
+        RoomProgram::TearDown();
+    }
+    // The actor placed with that action and script at the origin, facing 0.
+    ClubroomActor& place(int slot, int action, int script = -1) {
+        ClubroomActor& a = m->m_actor[slot];
+        const ClubroomActor::stActionDataInit init{m, action, 0.0f, 0.0f, 0.0f, 0, 0, script};
+        a.actionSetting(&init);
+        return a;
+    }
+    static int frames_until(ClubroomActor& a, int max, bool (*done)(ClubroomActor&)) {
+        for (int f = 1; f <= max; f++) {
+            a.execute();
+            if (done(a)) return f;
+        }
+        return -1;
+    }
+};
+
+_PANM* body_anm(ClubroomActor& a) {
+    _PWORK* w = a.getWork();
+    _PDISP* d = (w->kind & PW_KIND_HEAD) && w->disp->next != nullptr ? w->disp->next : w->disp;
+    return d->anm;
+}
+
+TEST_F(RoomCharacters, ActionsRequestAndEnd) {
+    const int stand = t.action({}), timed = t.action({-1, stand, -1, 0});
+    const int looped = t.action({-1, stand, -1, -1, 1, 0}), held = t.action({-1, -1, -1, -2});
+    const int five = t.action({-1, -1}), pickEnd = t.action({-1, stand, -1, -2});
+    t.install();
+    ClubroomActor& a = place(0, five);
+    a.execute();
+    CClubroomAction& r = a.action();
+    ASSERT_EQ(r.getCurrent(), five);
+    for (int f = 0; f < 3; f++) a.execute();
+    EXPECT_GT(r.getStepCount(), 0);
+    EXPECT_FALSE(r.setReq(five, 10, false)) << "already running";
+    EXPECT_EQ(r.getRequest(), -1);
+    EXPECT_TRUE(r.setReq(five, 10, true));
+    a.execute();
+    EXPECT_EQ(r.getCurrent(), five);
+    EXPECT_EQ(r.getStepCount(), 0) << "forced: restarted";
+    EXPECT_EQ(r.getBlend(), 10);
+
+    r.setReq(timed, 10, false);
+    r.setReq(stand, 5, false);
+    a.execute();
+    EXPECT_EQ(r.getCurrent(), stand) << "the later request wins";
+
+    // end mode 0: the next action asked at the second main call
+    r.setReq(timed, 10, true);
+    a.execute();
+    EXPECT_EQ(r.getRequest(), -1);
+    a.execute();
+    EXPECT_EQ(r.getRequest(), stand);
+    a.execute();
+    EXPECT_EQ(r.getCurrent(), stand);
+
+    // end mode -1, one loop: the first animation end
+    r.setReq(looped, 10, true);
+    for (int f = 0; f < 5; f++) a.execute();
+    EXPECT_EQ(r.getCurrent(), looped);
+    EXPECT_EQ(r.getRequest(), -1);
+    body_anm(a)->flag |= 0x1;
+    a.execute();
+    EXPECT_EQ(r.getLoopCount(), 1);
+    EXPECT_EQ(r.getRequest(), stand);
+
+    // next -1 with end mode -2: never ends, pointed at or not
+    r.setReq(held, 10, true);
+    for (int f = 0; f < 20; f++) a.execute();
+    EXPECT_EQ(r.getCurrent(), held);
+    EXPECT_EQ(r.getRequest(), -1);
+    // with a next action, -2 ends once the character is no longer pointed at
+    ClubroomMenu::m_curObject = 0;
+    r.setReq(pickEnd, 10, true);
+    for (int f = 0; f < 5; f++) a.execute();
+    EXPECT_EQ(r.getCurrent(), pickEnd);
+    ClubroomMenu::m_curObject = 10000;
+    a.execute();
+    EXPECT_EQ(r.getRequest(), stand);
+}
+
+TEST_F(RoomCharacters, EmotesAndHeldItems) {
+    const int emoteA = t.action({-1, -1, -1, 0, 0, 0, 0, -1, 0, 2, 3, 0});
+    const int emoteA2 = t.action({-1, -1, -1, 0, 0, 0, 0, -1, 0, 2, 3, 0});
+    const int none = t.action({-1, -1, -1, 0, 0, 0, 0, -1, 0, 2, -1, 0});
+    const int cupR = t.action({-1, -1, -1, 0, 0, 0, 0, -1, 0, 2, -1, 0, 0, -1, 3, 1});
+    const int cupKept = t.action({-1, -1, -1, 0, 0, 0, 0, -1, 0, 2, -1, 0, 0, -1, 3, 0});
+    const int ballL = t.action({-1, -1, -1, 0, 0, 0, 0, -1, 0, 2, -1, 0, 0, 2, -1, 0});
+    t.install();
+    ClubroomActor& a = place(0, emoteA);
+    a.execute();
+    ASSERT_EQ(a.emote().getId(), 3);
+    const u32 handle = a.emote().getHandle();
+    a.action().setReq(emoteA2, 10, false);
+    a.execute();
+    EXPECT_EQ(a.emote().getHandle(), handle) << "the same emote keeps running";
+    a.action().setReq(none, 10, false);
+    a.execute();
+    EXPECT_EQ(a.emote().getId(), -1) << "removed at the first frame";
+
+    a.action().setReq(cupR, 10, false);
+    a.execute();
+    const int h = a.getItemHandle(1);
+    ASSERT_GE(h, 7);
+    ASSERT_LE(h, 10);
+    EXPECT_EQ(a.getItemKind(1), 3);
+    ChrAttachWork* work = m->allocAttachItemAttachWork(h);
+    const ChrAttachWork before = *work;
+    EXPECT_EQ(before.place, reinterpret_cast<const f32*>(EM::getJointItemDataTbl(3) + 56 * s32(a.def->body_type) + 28))
+        << "the right hand's block of the body kind";
+    ClubroomItem* item = m->getAttachItem(h);
+    EXPECT_FALSE(item->isForceNoDraw());
+    item->setAnmFrame(ClubroomItem::ANM_CHR, 5.0f);
+    a.action().setReq(cupKept, 10, false);
+    a.execute();
+    EXPECT_EQ(a.getItemHandle(1), h) << "kept, not attached again";
+    EXPECT_EQ(std::memcmp(work, &before, sizeof before), 0);
+    EXPECT_EQ(item->getAnmFrame(ClubroomItem::ANM_CHR), 0.0f);
+    a.action().setReq(none, 10, false);
+    a.execute();
+    EXPECT_EQ(a.getItemHandle(1), -1);
+    EXPECT_TRUE(item->isForceNoDraw()) << "let go and hidden";
+    EXPECT_EQ(m->m_jointItemUseMask & (u64(1) << h), 0u);
+
+    // the manager's body kind 4 holds with the block of kind 6
+    ClubroomActor& mgr = m->m_actor[17];
+    ASSERT_NE(mgr.getWork(), nullptr);
+    mgr.def->body_type = 4;
+    place(17, ballL);
+    mgr.execute();
+    ASSERT_GE(mgr.getItemHandle(0), 0);
+    EXPECT_EQ(m->allocAttachItemAttachWork(mgr.getItemHandle(0))->place,
+              reinterpret_cast<const f32*>(EM::getJointItemDataTbl(2) + 56 * 6));
+}
+
+bool script_ended(ClubroomActor& a) { return a.getScript() < 0; }
+bool stay_left(ClubroomActor& a) { return a.getOpcode() != ClubroomActor::CMD_STAY; }
+bool turned(ClubroomActor& a) { return a.getOpcode() != ClubroomActor::CMD_TURN; }
+
+TEST_F(RoomCharacters, ScriptsWaitTurnLoopAndEnd) {
+    const int stand = t.action({});
+    const int stay100 = t.script({3, -1, 100, 0, -1, 0, 2, 4, 4, 4});
+    const int turn170 = t.script({5, -1, 170, 2, 4, 4, 4});
+    const int looping = t.script({3, -1, 10, 0, -1, 0, 0, -3});
+    const int loneSet = t.script({2, 9, 9, 9});
+    const int snap = t.script({4, -1, 0, -1, 5, 6, 7, 8});
+    const int spin = t.script({0, 0});
+    t.install();
+    // STAY 100: 60 frames at 60 Hz, 30 frame steps of 2 at 30 Hz
+    ClubroomActor& a = place(0, stand, stay100);
+    EXPECT_EQ(frames_until(a, 200, stay_left), 60);
+    place(0, stand, stay100);
+    klvwk.frame_step = 64;
+    EXPECT_EQ(frames_until(a, 200, stay_left), 30);
+    klvwk.frame_step = 32;
+    // TURN by 170 degrees at 360 a second: 29 frames
+    place(0, stand, turn170);
+    EXPECT_EQ(frames_until(a, 200, turned), 29);
+    EXPECT_FLOAT_EQ(a.getFacing(), 170.0f);
+    // LOOP -3 goes back to the first command: the script never ends
+    place(0, stand, looping);
+    EXPECT_EQ(frames_until(a, 100, script_ended), -1);
+    EXPECT_EQ(a.getScript(), looping);
+    // a lone SET ends in its first frame; the placement's action stays
+    place(0, stand, loneSet);
+    a.execute();
+    EXPECT_EQ(a.getScript(), -1);
+    EXPECT_EQ(a.getSelector(), 9);
+    EXPECT_EQ(a.action().getCurrent(), stand);
+    // MOVE_TO_POINT with -1 first: snaps to where it stands, done
+    ClubroomActor& b = m->m_actor[1];
+    const ClubroomActor::stActionDataInit init{m, stand, 1.5f, -2.0f, 0.25f, 0, 0, snap};
+    b.actionSetting(&init);
+    b.execute();
+    EXPECT_EQ(b.getScript(), -1);
+    EXPECT_FLOAT_EQ(b.getPos().x, 1.5f);
+    EXPECT_FLOAT_EQ(b.getPos().y, -2.0f);
+    // a script of only LOOP 0 waits for the next frame instead of spinning
+    place(0, stand, spin);
+    for (int f = 0; f < 3; f++) a.execute();
+    EXPECT_EQ(a.getScript(), spin);
+}
+
+TEST_F(RoomCharacters, PointedCharactersHoldStillAndAnEmptyReloadEmpties) {
+    const int stand = t.action({});
+    const int stay = t.script({3, -1, 10, 0, -1, 0});
+    const int turn = t.script({5, -1, 90});
+    t.install();
+    ClubroomMenu::m_curObject = 0;
+    ClubroomActor& a = place(0, stand, stay);
+    for (int f = 0; f < 30; f++) a.execute();
+    EXPECT_EQ(a.getOpcode(), ClubroomActor::CMD_STAY) << "held while pointed at";
+    place(0, stand, turn);
+    for (int f = 0; f < 30; f++) a.execute();
+    EXPECT_FLOAT_EQ(a.getFacing(), 0.0f);
+    ClubroomMenu::m_curObject = 10000;
+    EXPECT_EQ(frames_until(a, 30, turned), 16) << "90 degrees at 6 a frame";
+
+    EXPECT_TRUE(a.reqReLoad(0, -1, -1, -1, -1));
+    EXPECT_FALSE(m->isAllActorLoaded());
+    a.execute();
+    EXPECT_EQ(a.getModelState(), ClubroomActor::MODEL_EMPTY);
+    EXPECT_EQ(a.getWork(), nullptr);
+    EXPECT_EQ(a.playerId, 0);
+    EXPECT_TRUE(m->isAllActorLoaded());
+}
+
+TEST_F(RoomCharacters, ManagerServices) {
+    // held items of kind 7: slots 17-24 in order, then none until one is let go
+    m->m_jointItemUseMask = 0;
+    for (int n = 17; n <= 24; n++) EXPECT_EQ(m->allocAttachItemHandle(7), n);
+    EXPECT_EQ(m->allocAttachItemHandle(7), -1);
+    m->relAttachItem(20);
+    EXPECT_EQ(m->allocAttachItemHandle(7), 20);
+    for (int k : {-1, 11, 100}) EXPECT_EQ(m->allocAttachItemHandle(k), -1) << k;
+    // the saved state of an empty slot: only the camera
+    klvwk.cam_eye[0] = 3.0f;
+    klvwk.cam_fov = 33;
+    m->m_actor[15].release(true);
+    m->saveActorState(15);
+    klvwk.cam_eye[0] = 9.0f;
+    klvwk.cam_fov = 20;
+    m->loadActorState();
+    EXPECT_EQ(klvwk.cam_eye[0], 3.0f);
+    EXPECT_EQ(klvwk.cam_fov, 33);
+    EXPECT_EQ(m->m_saved.slot, -1);
+    EXPECT_EQ(m->m_saved.valid, 0);
+    // pausing with the same value and no force does nothing
+    m->setPause(false, true);
+    m->m_actor[0].requestPause();
+    m->setPause(false, false);
+    m->m_actor[0].execute();
+    m->m_actor[0].execute();
+    EXPECT_TRUE(m->m_actor[0].isPaused()) << "the actor's own request, untouched";
+    m->setPause(false, true);
+    EXPECT_FALSE(m->m_actor[0].isPaused());
+    // lookups
+    EXPECT_EQ(ClubroomActor::getKantokuAndManagerBodyID(198), 61);
+    EXPECT_EQ(ClubroomActor::getKantokuAndManagerBodyID(5), -1);
+    m->m_mapType = 1;
+    for (int room : {0, 1}) {
+        m->m_roomType = room;
+        EXPECT_EQ(ClubroomManager::getBNXChangeClothBG(), 30215);
+    }
+    m->m_mapType = 0;
+    EXPECT_EQ(ClubroomManager::getBNXChangeClothBG(), 30214);
+}
+
+}  // namespace
