@@ -750,7 +750,7 @@ void ClubroomEventManager::makePossetData(int set, bool debug) {
             done[size_t(j)] = true;
             placed = true;
         }
-        if (!placed) break;  // the places left take nobody: the rest stay unplaced
+        if (!placed && relaxed) break;  // the places left take nobody even relaxed: the rest stay unplaced
     }
 }
 
