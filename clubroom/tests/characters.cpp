@@ -11,8 +11,12 @@
 #include "chara/pchr.h"
 #include "clubroom/clubroom.h"
 #include "clubroom/tests/room_program.h"
+#include "library/klv_calc.h"
 #include "library/klv_work.h"
 #include "platform/endian.h"
+#include "ui/InfoBar.h"
+#include "ui/MenuCsrPointer.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -26,8 +30,9 @@ struct Tables {
     std::vector<stRoomCmdIdx> cmdIdx;
     std::vector<be<s32>> param = std::vector<be<s32>>(EM::ROOMPARAM_NUM, be<s32>(0));
     std::vector<u8> joint = std::vector<u8>(448 * EM::JOINTITEM_KINDS, 0);
-    const u8* saved[EM::TBL_NUM];
-    s32 savedCount[EM::TBL_NUM];
+    const u8* saved[EM::TBL_NUM] = {};
+    s32 savedCount[EM::TBL_NUM] = {};
+    bool installed = false;
 
     // anm, next, pick, end mode, loops, loops extra, time extra, face, facial, head, emote, keep,
     // -, left, right, item animation
@@ -50,7 +55,9 @@ struct Tables {
         return int(cmdIdx.size()) - 1;
     }
     void install() {
-        for (int k = 0; k < EM::TBL_NUM; k++) saved[k] = EM::s_evtmgr.table[k], savedCount[k] = EM::s_evtmgr.count[k];
+        if (!installed)
+            for (int k = 0; k < EM::TBL_NUM; k++) saved[k] = EM::s_evtmgr.table[k], savedCount[k] = EM::s_evtmgr.count[k];
+        installed = true;
         auto put = [](int t, const void* p, size_t n) {
             EM::s_evtmgr.table[t] = static_cast<const u8*>(p);
             EM::s_evtmgr.count[t] = s32(n);
@@ -62,6 +69,8 @@ struct Tables {
         put(EM::TBL_JOINTITEM, joint.data(), EM::JOINTITEM_KINDS);
     }
     void restore() {
+        if (!installed) return;
+        installed = false;
         for (int k = 0; k < EM::TBL_NUM; k++) EM::s_evtmgr.table[k] = saved[k], EM::s_evtmgr.count[k] = savedCount[k];
     }
 };
@@ -329,6 +338,168 @@ TEST_F(RoomCharacters, ManagerServices) {
     }
     m->m_mapType = 0;
     EXPECT_EQ(ClubroomManager::getBNXChangeClothBG(), 30214);
+}
+
+}  // namespace
+
+namespace {
+
+class RoomServices : public RoomProgram {
+protected:
+    Tables t;
+    void TearDown() override {
+        t.restore();
+        ClubroomMenu::m_curObject = ClubroomMenu::m_nextObject = 10000;
+        RoomProgram::TearDown();
+    }
+    // The loaded room parameters with the riverbed's times of day: starts 0, 100, 200; holds at
+    // 50, 150, 250 for 40 frames.
+    void riverbed_times() {
+        const be<s32>* p = EM::getRoomParamTop();
+        for (int i = 0; i < EM::ROOMPARAM_NUM; i++) t.param[size_t(i)] = p[i];
+        for (int k = 0; k < 3; k++) {
+            t.param[size_t(29 + 3 * k)] = 100 * k;
+            t.param[size_t(30 + 3 * k)] = 100 * k + 50;
+            t.param[size_t(31 + 3 * k)] = 40;
+        }
+        t.param[50] = t.param[52] = -1;
+        const std::vector<stRoomAction> keep(reinterpret_cast<const stRoomAction*>(EM::getTable(EM::TBL_ACT)),
+                                             reinterpret_cast<const stRoomAction*>(EM::getTable(EM::TBL_ACT)) + EM::getTableCount(EM::TBL_ACT));
+        t.act = keep;
+        const be<s16>* c = reinterpret_cast<const be<s16>*>(EM::getTable(EM::TBL_CMD_DATA));
+        t.cmd.assign(c, c + EM::getTableCount(EM::TBL_CMD_DATA));
+        const stRoomCmdIdx* ci = reinterpret_cast<const stRoomCmdIdx*>(EM::getTable(EM::TBL_CMD_IDX));
+        t.cmdIdx.assign(ci, ci + EM::getTableCount(EM::TBL_CMD_IDX));
+        std::memcpy(t.joint.data(), EM::getJointItemDataTbl(0), t.joint.size());
+        t.install();
+    }
+};
+
+TEST_F(RoomServices, TheRiverbedsTimeOfDayChangesTheSounds) {
+    ClubroomManager* m = enter(5, 1);
+    ASSERT_NE(m, nullptr);
+    riverbed_times();
+    m->m_riverTime = 0;
+    m->m_riverTimeCount = 40;  // the hold is over
+    m->soundRule();
+    m->m_mode.lMode = 2;
+    m->m_mode.lNextMode = -1;
+    m->m_map.setAnmFrame(-1, 1, 100.0f);
+    m->execMap();
+    EXPECT_EQ(m->m_riverTime, 1);
+    EXPECT_EQ(m->m_bgmType, -1) << "the music stopped";
+    EXPECT_EQ(m->m_envSeType, -1) << "the ambient sounds stopped";
+    EXPECT_EQ(m->m_bgmRestartTimer, 120.0f);
+    for (int f = 0; f < 130 && m->m_bgmType < 0; f++) m->main();
+    EXPECT_EQ(m->m_bgmType, 9);
+    EXPECT_EQ(m->m_envSeType, 5);
+    for (int i = 0; i < 4; i++)
+        if (m->m_loopSe[i][0] >= 0) EXPECT_EQ(m->m_loopSe[i][0], EM::getRoomParam(42 + i)) << i;
+}
+
+TEST_F(RoomServices, TheHoldCountsTwiceInTheFreeRoom) {
+    ClubroomManager* m = enter(5, 1);
+    ASSERT_NE(m, nullptr);
+    riverbed_times();
+    for (int mode : {2, 19}) {
+        m->m_riverTime = 0;
+        m->m_riverTimeCount = 0;
+        m->m_mode.lMode = mode;
+        m->m_mode.lNextMode = -1;
+        m->m_map.setAnmFrame(-1, 1, 60.0f);
+        m->execMap();
+        EXPECT_EQ(m->m_riverTimeCount, mode == 2 ? 2 : 1) << mode;
+    }
+}
+
+TEST_F(RoomServices, InfoBarAndItemBox) {
+    ClubroomManager* m = enter(5, 0);
+    ASSERT_NE(m, nullptr);
+    InfoBar_Init();
+    m->m_mode.lMode = 2;
+    m->m_mode.lNextMode = -1;
+    ClubroomMenu::m_curObject = 1000;
+    m->execInfoBar();
+    EXPECT_EQ(InfoBar_getString(), 2784);
+    InfoBar_setFormat(5);
+    m->execInfoBar();
+    EXPECT_EQ(INFOBAR::GetWork()->nNextFormat, 5) << "the same id is not written again";
+    ClubroomMenu::m_curObject = 1001;
+    m->execInfoBar();
+    EXPECT_EQ(InfoBar_getString(), 2789);
+    ClubroomMenu::m_curObject = 0;
+    m->execInfoBar();
+    int name = -1, partner = -1;
+    ASSERT_EQ(EM::getPosActNameMsg(0, &name, &partner), 1);
+    EXPECT_EQ(InfoBar_getString(), s32(m->m_actor[0].def->name_no));
+    m->m_mode.lMode = 8;
+    m->execInfoBar();
+    EXPECT_EQ(INFOBAR::GetWork()->nNextId, 0) << "cleared while looking around";
+    InfoBar_Term();
+
+    // the lid opens half a frame a frame under the cursor and its sound starts once per approach
+    ASSERT_TRUE(m->m_itemBox.isGenerate());
+    m->m_hitObject = 1001;
+    m->execItem();
+    EXPECT_EQ(m->m_itemAnm.iboxFrame, 0.5f);
+    EXPECT_EQ(m->m_itemAnm.iboxOpenSe, 1);
+    m->execItem();
+    EXPECT_EQ(m->m_itemAnm.iboxFrame, 1.0f);
+    m->m_hitObject = -1;
+    m->execItem();
+    EXPECT_EQ(m->m_itemAnm.iboxOpenSe, 0) << "the next approach plays it again";
+    EXPECT_LT(m->m_itemAnm.iboxFrame, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor at a screen point (the 4:3 offset taken back as the room adds it).
+void cursor_at(const colli::_Vec2D& p) {
+    MenuCsrPointer_Init(true);
+    MenuCsrPointer_Start(0, 0x1018, int(p.x) - UtilityKit::getScreenWide43AutoOffSet(), int(p.y));
+}
+
+TEST_F(RoomServices, ObjectsInFrontOfACharacterAndCharactersInFrontOfTheWall) {
+    ClubroomManager* m = enter(5, 0);
+    ASSERT_NE(m, nullptr);
+    m->m_mode.lMode = 2;
+    m->m_mode.lNextMode = -1;
+    struct Case {
+        ClubroomItem* item;
+        int id;
+        f32 a, b, c, d;
+        bool objectWins;
+    } const cases[] = {{&m->m_itemBox, 1001, -0.5f, -0.6f, 1.0f, 1.05f, true}, {&m->m_calendar, 1000, -0.6f, 0.2f, 1.2f, 1.75f, false}};
+    ClubroomActor& a = m->m_actor[0];
+    for (const Case& c : cases) {
+        // the character stands on the object's spot; the cursor on the object's box centre
+        a.setPos(colli::_Vec3D{c.item->getPosX(), c.item->getPosY(), c.item->getPosZ() - 0.3f});
+        a.execute();
+        // looked at square on, as the room's free camera does
+        klvwk.cam_eye[0] = c.item->getPosX(), klvwk.cam_eye[1] = c.item->getPosY() + 6.0f, klvwk.cam_eye[2] = c.item->getPosZ() + 1.0f;
+        klvwk.cam_trg[0] = c.item->getPosX(), klvwk.cam_trg[1] = c.item->getPosY(), klvwk.cam_trg[2] = c.item->getPosZ() + 0.5f;
+        klvCalCamMat();
+        colli::_Vec2D s0, s2;
+        const colli::_Vec3D o0{-c.a, 0.0f, -c.b}, o2{-c.a - c.c, 0.0f, -c.b - c.d};
+        c.item->get2DPos(&s0, &o0);
+        c.item->get2DPos(&s2, &o2);
+        const colli::_Vec2D mid{0.5f * (s0.x + s2.x), 0.5f * (s0.y + s2.y)};
+        ASSERT_GE(c.item->chkHit2D(&mid, c.a, c.b, c.c, c.d), 0.0f) << c.id;
+        if (a.chkHit2D(&mid) < 0.0f) {
+            ADD_FAILURE() << "the character is not under the cursor at " << c.id;
+            continue;
+        }
+        cursor_at(mid);
+        m->chkCursorHit3DObject();
+        EXPECT_EQ(ClubroomMenu::m_nextObject, c.objectWins ? c.id : 0) << c.id;
+        m->m_mode.lMode = 8;
+        m->chkCursorHit3DObject();
+        EXPECT_EQ(ClubroomMenu::m_nextObject, 0) << "looking around hits characters only";
+        m->m_mode.lMode = 2;
+    }
+    MenuCsrPointer_Term();
 }
 
 }  // namespace
