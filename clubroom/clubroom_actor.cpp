@@ -37,18 +37,6 @@ constexpr s32 kStaffBody[][2] = {{196, 62}, {195, 63}, {198, 61}, {197, 64}, {27
                                  {199, 85}, {200, 65}, {201, 66}, {202, 67}, {203, 68}, {281, 96}, {282, 97},
                                  {406, 98}, {407, 99}, {408, 101}, {0, 0}};
 
-int cmd_size(int op) {
-    switch (op) {
-    case ClubroomActor::CMD_LOOP: return 4;
-    case ClubroomActor::CMD_LINK: return 14;
-    case ClubroomActor::CMD_SET: return 8;
-    case ClubroomActor::CMD_STAY: return 12;
-    case ClubroomActor::CMD_MOVE_TO_POINT: return 16;
-    case ClubroomActor::CMD_TURN: return 6;
-    default: return 0;
-    }
-}
-
 // Frames of 60 Hz in the last frame step.
 f32 step60() { return f32(klvwk.frame_step) / 32.0f; }
 
@@ -376,7 +364,7 @@ s32 arg(const u8* top, int cursor, int k) { return s16(get_be16(top + cursor + 2
 bool ClubroomActor::parseCommand() {
     if (!m_advance || m_scriptTop == nullptr || m_scriptStop) return false;
     // 1.
-    m_cursor += m_opcode >= 0 ? cmd_size(m_opcode) : 0;
+    m_cursor += m_opcode >= 0 ? EM::getCommandSize(m_opcode) : 0;
     // 2.
     if (m_cursor >= m_scriptSize) {
         m_scriptIdx = -1;
@@ -392,7 +380,7 @@ bool ClubroomActor::parseCommand() {
     m_waypoint = 0;
     m_advance = 0;
     m_opcode = s16(get_be16(m_scriptTop + m_cursor));
-    if (m_cursor + cmd_size(m_opcode) > m_scriptSize) m_opcode = -2;  // cut short: waits until placed again
+    if (m_cursor + EM::getCommandSize(m_opcode) > m_scriptSize) m_opcode = -2;  // cut short: waits until placed again
     if (m_opcode == CMD_STAY) {
         const s32 time = arg(m_scriptTop, m_cursor, 1), timeX = arg(m_scriptTop, m_cursor, 2);
         const s32 loops = arg(m_scriptTop, m_cursor, 3), loopsX = arg(m_scriptTop, m_cursor, 4);
@@ -409,7 +397,7 @@ bool ClubroomActor::parseCommand() {
 
 void ClubroomActor::skipCommands(int n) {
     for (int k = 0; k < n; k++) {
-        const int s = cmd_size(s16(get_be16(m_scriptTop + m_cursor)));
+        const int s = EM::getCommandSize(s16(get_be16(m_scriptTop + m_cursor)));
         if (s == 0 || m_cursor + s >= m_scriptSize) break;
         m_cursor += s;
     }

@@ -20,7 +20,7 @@ class ClubroomActor {
 public:
     enum { TALK_NONE = 0, TALK_IDLE = 1, TALK_LOUD = 2, TALK_SOFT = 3 };
     enum { MODEL_EMPTY = -1, MODEL_RELOAD = 0, MODEL_LOADING = 1, MODEL_READY = 2 };
-    enum { CMD_LOOP = 0, CMD_LINK = 1, CMD_SET = 2, CMD_STAY = 3, CMD_MOVE_TO_POINT = 4, CMD_TURN = 5 };
+    enum { CMD_LOOP = 0, CMD_LINK = 1, CMD_SET = 2, CMD_STAY = 3, CMD_MOVE_TO_POINT = 4, CMD_TURN = 5 };  // as the event data's
     static constexpr int DEF_SIZE = 328;
 
     // The placement's hand-over to actionSetting.

@@ -120,6 +120,17 @@ void ClubroomEventData_Check(const void* blk, u32 size) {
         const s32 start = word(EM::TBL_CMD_IDX, r, 0), bytes = word(EM::TBL_CMD_IDX, r, 1);
         if (start < 0 || bytes < 0 || bytes % 2 != 0 || u64(start) + u64(bytes) / 2 > cnt[EM::TBL_CMD_DATA])
             broken("script outside the command data", EM::TBL_CMD_IDX, int(r));
+        // the actions and nodes its commands name (a command cut short by the end is never run)
+        const u8* top = tbl[EM::TBL_CMD_DATA] + 2 * u32(start);
+        auto arg = [&](s32 at, int k) { return s32(s16(get_be16(top + at + 2 + 2 * k))); };
+        for (s32 at = 0; at + 2 <= bytes;) {
+            const int op = s16(get_be16(top + at)), n = EM::getCommandSize(op);
+            if (n == 0 || at + n > bytes) break;
+            if (op == EM::CMD_STAY || op == EM::CMD_MOVE_TO_POINT || op == EM::CMD_TURN) action(arg(at, 0), EM::TBL_CMD_IDX, r);
+            if (op == EM::CMD_MOVE_TO_POINT)
+                for (int k = 2; k < 7 && arg(at, k) >= 0; k++) node(arg(at, k), EM::TBL_CMD_IDX, r);
+            at += n;
+        }
     }
     if (cnt[EM::TBL_JOINTITEM] < u32(EM::JOINTITEM_KINDS)) broken("held items missing", EM::TBL_JOINTITEM, 0);
     if (cnt[EM::TBL_ROOMPARAM] < u32(EM::ROOMPARAM_NUM)) broken("room parameters missing", EM::TBL_ROOMPARAM, 0);
@@ -140,6 +151,11 @@ void ClubroomEventManager::releaseResData() {
         s_evtmgr.table[k] = nullptr;
         s_evtmgr.count[k] = 0;
     }
+}
+
+int ClubroomEventManager::getCommandSize(int op) {
+    static constexpr int kSize[CMD_NUM] = {4, 14, 8, 12, 16, 6};
+    return op >= 0 && op < CMD_NUM ? kSize[op] : 0;
 }
 
 const stRoomAction* ClubroomEventManager::getActTbl(int action) {

@@ -84,6 +84,9 @@ public:
     static int getActionCommandIdxTblMax();
     static const be<s16>* getActionCommandData(int script);
     static int getActionCommandDataSize(int script);
+    // The command opcodes of the scripts and their sizes in bytes (0 for any other opcode).
+    enum { CMD_LOOP, CMD_LINK, CMD_SET, CMD_STAY, CMD_MOVE_TO_POINT, CMD_TURN, CMD_NUM };
+    static int getCommandSize(int op);
     static int getTableCount(int table) { return s_evtmgr.count[table]; }
     static const u8* getTable(int table) { return s_evtmgr.table[table]; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "app/file.h"
@@ -233,6 +234,14 @@ TEST_F(EventManager, InitialTeamPutsTheFlaggedMemberFirstAndTheLastFiveOnTheBenc
 
 // ---- The container ----
 
+// Script 0 made of these words.
+void script(std::vector<DcSection>& s, std::initializer_list<int> words) {
+    s[6].count = u32(words.size());
+    s[6].data.clear();
+    for (int w : words) s[6].data.push_back(u8(u32(w) >> 8)), s[6].data.push_back(u8(w));
+    put_be32(&s[7].data[4], u32(2 * words.size()));
+}
+
 // A container of the twelve tables with the least counts, and `patch` applied to it.
 std::vector<u8> event_container(void (*patch)(std::vector<DcSection>&) = nullptr) {
     const u32 size[12] = {64, 56, 8, 36, 8, 24, 2, 8, 20, 448, 268, 4};
@@ -288,6 +297,8 @@ TEST_F(EventData, BrokenReferencesStopTheGameNamingTheContainer) {
         {"a script past the data", [](std::vector<DcSection>& s) { put_be32(&s[7].data[4], 10); }, "script outside"},
         {"26 sets", [](std::vector<DcSection>& s) { s[4].count = 26; }, "position sets"},
         {"139 parameters", [](std::vector<DcSection>& s) { s[11].count = 139; }, "room parameters"},
+        {"a script waiting in action 2", [](std::vector<DcSection>& s) { script(s, {3, 2, 0, 0, -1, 0}); }, "action id"},
+        {"a walk to node 100", [](std::vector<DcSection>& s) { script(s, {4, -1, 0, 5, 100, -1, -1, -1}); }, "node"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,8 +312,9 @@ TEST_F(EventData, TheDiscsEventDataLoadsAndItsTablesRead) {
     EXPECT_GE(EM::getTableCount(EM::TBL_INITTEAM), 1);
     EXPECT_EQ(EM::getRoomParam(108), 300);
     for (int set = 0; set < EM::POSSET_NUM; set++) EXPECT_GT(EM::getCharPosIdxTbl(set)->count.get(), 0) << set;
-    EXPECT_EQ(EM::getActionCommandDataSize(1), 4);
-    EXPECT_EQ(EM::getActionCommandData(1) - EM::getActionCommandData(0), 2);
+    EXPECT_EQ(EM::getActionCommandDataSize(1), 22) << "script 1: SET and LINK";
+    EXPECT_EQ(EM::getActionCommandData(1) - EM::getActionCommandData(0), 20);
+    EXPECT_EQ(EM::getTableCount(EM::TBL_ACT), EM::ACTION_MAX) << "every action id has its record";
     EM::releaseResData();
     EXPECT_EQ(EM::getRoomParamTop(), nullptr);
     EXPECT_EQ(EM::getInitTeam(0), nullptr);
