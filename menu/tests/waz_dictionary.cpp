@@ -590,4 +590,290 @@ TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
     EXPECT_EQ(log.last().flags, 14);
 }
 
+
+// ---- The scene set-up and the replay's preparation over a fixture ----
+
+// Moves of the set-up (their kind records' participants: player, team-mate, rival unless said):
+// M_DUO owned by A and B with partners P and Q (B and P one character), changing to M_SOLO (one
+// performer) for its owner C and, in the dictionary only, to M_PAIRED when Q partners; M_ANY takes
+// any standard body as partner.
+enum { M_DUO = 16, M_SOLO, M_PAIRED, M_ANY };
+enum { A = 301, B, P, Q, C, R, Z, X, Y };
+
+class WazDictScene : public WazDictList {
+protected:
+    PLAYER_DEF* defs = nullptr;
+    void SetUp() override {
+        WazDictList::SetUp();
+        const size_t n = size_t(app_wk.plydef_num);
+        defs = static_cast<PLAYER_DEF*>(gwork_alloc(u32(sizeof(PLAYER_DEF) * n), 16));
+        std::memcpy(static_cast<void*>(defs), app_wk.plydef_tbl, sizeof(PLAYER_DEF) * n);
+        app_wk.plydef_tbl = reinterpret_cast<u8*>(defs);
+        for (int id = A; id <= Y; id++) {
+            defs[id].team_id = 2;
+            defs[id].param_row = id - A;
+            defs[id].body_type = 0;
+        }
+        // Character list 1: B and P are one character.
+        u8* chara = static_cast<u8*>(gwork_alloc(24, 4));
+        std::memset(chara, 0, 24);
+        put_be32(chara, 10000);
+        put_be32(chara + 4, B);
+        put_be32(chara + 8, P);
+        app_wk.chara_list[1] = chara;
+        app_wk.chara_list_num[1] = 1;
+        for (int m = M_DUO; m <= M_ANY; m++) {
+            put_be16(rec + 100 * m + 76, 2);
+            put_be16(rec + 100 * m + 80, 3);
+            put_be16(rec + 100 * m + 82, 1);
+        }
+        move(M_DUO, 0, 1, 0, 2, 9013);
+        owners(M_DUO, {A, B});
+        partners(M_DUO, {P, Q});
+        defaults(M_DUO, {A, P, R});
+        move(M_SOLO, 0, 1, 0, 1, 9014);
+        owners(M_SOLO, {C});
+        kinds(M_SOLO, {1, 3, 0, 0});
+        defaults(M_SOLO, {C, R, 0});
+        move(M_PAIRED, 0, 1, 0, 2, 9015);
+        owners(M_PAIRED, {A});
+        partners(M_PAIRED, {Q});
+        defaults(M_PAIRED, {A, Q, R});
+        move(M_ANY, 0, 1, 0, 2, 9016);
+        defaults(M_ANY, {A, Z, R});
+        // M_DUO: C's own variant M_SOLO; with Q as first partner the dictionary plays M_PAIRED.
+        changes({M_DUO, 1, 1, 2, 0}, {0, 0, 0, 0, 0, M_SOLO, -1, 0, 0, 0, M_PAIRED, 0, -1, 0, 0});
+        work().players[0] = -1;
+        work().playerNum = 0;
+    }
+    void owners(int m, std::initializer_list<int> ids) {
+        int k = 0;
+        for (int id : ids) put_be16(def + WAZDT_DEF_SIZE * m + WAZDT_OWNER_AT + 2 * k++, u16(id));
+    }
+    void partners(int m, std::initializer_list<int> ids) {
+        int k = 0;
+        for (int id : ids) put_be16(def + WAZDT_DEF_SIZE * m + WAZDT_PARTNER_AT + 2 * k++, u16(id));
+    }
+    void defaults(int m, std::initializer_list<int> ids) {
+        int k = 0;
+        for (int id : ids) put_be16(rec + 100 * m + 84 + 2 * k++, u16(id));
+    }
+    void kinds(int m, std::initializer_list<int> ks) {
+        int k = 0;
+        for (int v : ks) put_be32(kindRecs + 292 * m + 48 + 4 * k++, u32(v));
+    }
+    void changes(std::initializer_list<s32> pool, std::initializer_list<s32> rules) {
+        const auto sec = [](std::initializer_list<s32> v, u32 count) {
+            DcSection s;
+            for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
+            s.count = count;
+            return s;
+        };
+        std::string err;
+        const std::vector<u8> b = dcBuild({sec(pool, u32(pool.size())), sec({0, 0}, 2), sec(rules, u32(rules.size() / 5)),
+                                           sec({0, 0}, 2), sec({0}, 1)},
+                                          &err);
+        u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
+        std::memcpy(blk, b.data(), b.size());
+        DCReloc(blk, u32(b.size()), 40083);
+        NS_WAZDT::SetWazChangeData(blk, u32(b.size()));
+    }
+    void available(std::initializer_list<int> ids) {
+        MWVD_WORK& w = work();
+        w.playerNum = 0;
+        for (int id : ids) w.players[w.playerNum++] = id;
+        for (int i = w.playerNum; i < PLAYER_IDS; i++) w.players[i] = -1;
+        std::memcpy(w.shuffled, w.players, sizeof w.shuffled);
+        for (int id : ids) Savedata_SetPlayerFlag(id, 0, true);
+    }
+    WazViewInfo& record(int m) {
+        WazViewInfo& r = work().list[0];
+        std::memset(&r, 0xFF, sizeof r);
+        r.move = m;
+        r.obtained = 1;
+        _initWazListFromWazData(&r, m);
+        work().selected = &r;
+        return r;
+    }
+};
+
+TEST_F(WazDictScene, ChoosingAPlayerClearsHisCharacterAndRefillsFromTheDefaults) {
+    available({A, B, P, Q, C, R});
+    WazViewInfo& r = record(M_DUO);
+    ASSERT_EQ(r.player, A);
+    ASSERT_EQ(r.partner1, P);
+    _initWazSceneMenu();
+    _settingWazScenePlayerWindow(0);
+    _selWazScenePlayer(&r, defs + B);
+    EXPECT_EQ(r.player, B);
+    EXPECT_EQ(r.partner1, Q) << "P is B's character: cleared, then the next default partner";
+    EXPECT_EQ(r.rival, R);
+}
+
+TEST_F(WazDictScene, APlayerWhoOwnsAnotherVariantSwitchesTheItems) {
+    available({A, B, P, Q, C, R});
+    WazViewInfo& r = record(M_DUO);
+    _initWazSceneMenu();
+    _initWazSceneMenuPartner();
+    EXPECT_EQ(std::vector<u8>(work().sceneItemOn, work().sceneItemOn + 5), (std::vector<u8>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(work().partnerItemOn[0], 1);
+    EXPECT_EQ(work().partnerItemOn[1], 0) << "one team-mate slot";
+    _settingWazScenePlayerWindow(0);
+    EXPECT_EQ(work().cellNum, 4) << "A, B with his other form P, and C of the variant";
+    _selWazScenePlayer(&r, defs + C);
+    EXPECT_EQ(_getWazVariant(&r), M_SOLO);
+    EXPECT_EQ(r.partner1, -1) << "the variant has no partner";
+    EXPECT_EQ(work().sceneItemOn[1], 0);
+    EXPECT_EQ(work().partnerItemOn[0], 0);
+    _selWazScenePlayer(&r, defs + A);
+    EXPECT_EQ(_getWazVariant(&r), M_DUO);
+    EXPECT_EQ(work().sceneItemOn[1], 1);
+    EXPECT_EQ(work().partnerItemOn[0], 1);
+}
+
+TEST_F(WazDictScene, PartnerPagesTeamByTeam) {
+    // Team 2 (organisation row 1) holds the candidates A..Y at positions 0-8.
+    available({A, B, P, Q, C, R, Z, X, Y});
+    record(M_ANY);
+    _settingWazScenePlayerWindow(1);
+    EXPECT_EQ(work().windowTeam, 1);
+    EXPECT_EQ(work().cellNum, 8) << "all but the player's own character";
+    EXPECT_EQ(work().pageSwitch[0] + work().pageSwitch[1], 0) << "one team, one page: no arrows";
+    // Twenty candidates on team 2: two pages that flip.
+    std::vector<int> ids;
+    for (int k = 0; k < 20; k++) ids.push_back(340 + k);
+    MWVD_WORK& w = work();
+    w.playerNum = 0;
+    for (int id : ids) {
+        defs[id].team_id = 2, defs[id].param_row = id - 340, defs[id].body_type = 0;
+        w.players[w.playerNum++] = id;
+    }
+    _settingWazScenePlayerWindow(1);
+    EXPECT_EQ(w.cellNum, 20);
+    EXPECT_EQ(w.pageSwitch[0], 0);
+    EXPECT_EQ(w.pageSwitch[1], 1);
+    const int slides[3][2] = {{1, 1}, {1, 0}, {-1, 1}};  // direction, page after it
+    for (const auto& s : slides) {
+        _settingWazScenePlayerWindowPageSlide(s[0]);
+        EXPECT_EQ(w.page, s[1]);
+        EXPECT_EQ(w.windowTeam, 1);
+    }
+    // A second team (team 3, row 2) with two: right from page 1 goes there, left comes back to
+    // team 2's last page.
+    for (int id : {360, 361}) {
+        defs[id].team_id = 3, defs[id].param_row = id - 360, defs[id].body_type = 4;
+        w.players[w.playerNum++] = id;
+    }
+    _settingWazScenePlayerWindow(1);
+    EXPECT_EQ(w.pageSwitch[0], 1);
+    _settingWazScenePlayerWindowPageSlide(1);
+    EXPECT_EQ(w.page, 1);
+    _settingWazScenePlayerWindowPageSlide(1);
+    EXPECT_EQ(w.windowTeam, 2);
+    EXPECT_EQ(w.windowTeamId, 3);
+    EXPECT_EQ(w.cellNum, 2);
+    EXPECT_EQ(w.page, 0);
+    _settingWazScenePlayerWindowPageSlide(-1);
+    EXPECT_EQ(w.windowTeam, 1);
+    EXPECT_EQ(w.page, 1) << "back to a team: its last page";
+}
+
+TEST_F(WazDictScene, MoreFittingPlayersThanCellsKeepTheFirst32) {
+    // Seven owners of five forms each: 35 players.
+    u8* chara = static_cast<u8*>(gwork_alloc(24 * 7, 4));
+    std::vector<int> owned;
+    for (int c = 0; c < 7; c++) {
+        put_be32(chara + 24 * c, u32(10000 + c));
+        for (int k = 0; k < 5; k++) {
+            const int id = 200 + 5 * c + k;
+            put_be32(chara + 24 * c + 4 + 4 * k, u32(id));
+            Savedata_SetPlayerFlag(id, 0, true);
+            owned.push_back(id);
+        }
+    }
+    app_wk.chara_list[1] = chara;
+    app_wk.chara_list_num[1] = 7;
+    owners(M_ANY, {200, 205, 210, 215, 220, 225, 230});
+    record(M_ANY);
+    _settingWazScenePlayerWindow(0);
+    ASSERT_EQ(work().cellNum, 32);
+    EXPECT_EQ(work().cells[31].def->ply_id.get(), owned[31]);
+    EXPECT_EQ(work().pageSwitch[1], 1);
+}
+
+TEST_F(WazDictScene, ThePreviewOfAMove) {
+    available({A, B, P, Q, C, R, Z});
+    WazViewInfo& r = record(M_DUO);
+    ASSERT_NE(PlyDefSideList(0), nullptr);
+    // The window's variant keeps the players' rule; the replay takes the full, dictionary-only rules.
+    r.partner1 = Q;
+    EXPECT_EQ(_getWazVariant(&r), M_DUO);
+    _initWazPreview(&r);
+    const auto& rp = work().replay;
+    EXPECT_EQ(rp.move, M_PAIRED);
+    EXPECT_EQ(std::vector<s32>(rp.players, rp.players + 5), (std::vector<s32>{A, Q, R, 0, 0}));
+    ASSERT_NE(rp.defs[1], nullptr);
+    EXPECT_EQ(rp.defs[1]->team_id.get(), r.userTeam);
+    EXPECT_EQ(rp.defs[2]->ply_id.get(), R);
+    EXPECT_EQ(GetPLYIDToPlayerEntryTeam(R, 1), rp.defs[2]) << "the rival stands in side 1's list";
+    EXPECT_EQ(rp.mapId, g_StadiumDef[r.stadium].id);
+    // Uniforms: one team's uniform of one kind on both sides (teams 1 and 4 count as one).
+    const struct {
+        int userTeam, userKind, rivalTeam, rivalKind, want;
+    } cases[] = {{1, 0, 4, 0, 1}, {4, 1, 1, 1, 0}, {2, 0, 2, 0, 1}, {1, 0, 4, 1, 1}, {2, 0, 3, 0, 0}};
+    for (const auto& c : cases) {
+        r.userTeam = c.userTeam, r.userUniform = c.userKind, r.rivalTeam = c.rivalTeam, r.rivalUniform = c.rivalKind;
+        _initWazPreview(&r);
+        EXPECT_EQ(rp.uniform[2], c.want) << c.userTeam << "/" << c.userKind << " " << c.rivalTeam << "/" << c.rivalKind;
+        EXPECT_EQ(rp.uniform[0], c.userKind);
+    }
+}
+
+TEST_F(WazDictScene, PlayerChangesShowOnTheUsersSideOnly) {
+    available({A, B, P, Q, C, R, Z});
+    WazViewInfo& r = record(M_SOLO);
+    r.rival = C;
+    const auto sec = [](std::initializer_list<s32> v, u32 count) {
+        DcSection s;
+        for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
+        s.count = count;
+        return s;
+    };
+    std::string err;
+    // C shows as Y in M_SOLO (exact rule 1).
+    const std::vector<u8> b = dcBuild({sec({M_SOLO, 1, 0}, 3), sec({0, 0}, 2), sec({0, 0, 0, 0, 0, 1, C, Y}, 2)}, &err);
+    u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
+    std::memcpy(blk, b.data(), b.size());
+    DCReloc(blk, u32(b.size()), 40129);
+    _setPlayerChangeData(blk, u32(b.size()));
+    _initWazPreview(&r);
+    EXPECT_EQ(work().replay.players[0], Y);
+    EXPECT_EQ(work().replay.players[1], C) << "the rival side keeps its player";
+    EXPECT_EQ(work().replay.defs[0]->ply_id.get(), Y);
+    work().plyChgIdx = nullptr;
+}
+
+TEST_F(WazDictScene, RivalTeamParticipantsAndOddKinds) {
+    available({A, B, P, Z});
+    WazViewInfo& r = record(M_SOLO);
+    r.rival = R;
+    // A rival team-mate: a random player who is no performer's character (B is P's).
+    kinds(M_SOLO, {1, 4, 0, 0});
+    r.partner1 = A;
+    r.partner2 = P;
+    for (int i = 0; i < 10; i++) {
+        _initWazPreview(&r);
+        EXPECT_EQ(work().replay.players[1], Z);
+    }
+    // Nobody left to draw: no participant.
+    available({A, P, B});
+    _initWazPreview(&r);
+    EXPECT_EQ(work().replay.players[1], 0);
+    EXPECT_EQ(work().replay.defs[1], nullptr);
+    // A kind outside 1-8 is skipped; the list still ends at the first kind of 0.
+    kinds(M_SOLO, {1, 9, 3, 0});
+    _initWazPreview(&r);
+    EXPECT_EQ(std::vector<s32>(work().replay.players, work().replay.players + 5), (std::vector<s32>{C, 0, R, 0, 0}));
+}
+
 }  // namespace
