@@ -551,8 +551,8 @@ void _drawSprite(const STRUC_LAYOUT* layout, int first, int last, int dx, int dy
     for (int e = first; e <= last; e++) {
         if (e < 0 || u32(e) >= rows) continue;
         PRIM_SPR prim{};
-        make_sprt_layout(&layout[e], &prim, s8(bright ? 0x20 : 0x22), -2000, -2000, 1.0f);
-        for (auto& p : prim.pos) p[0] = s16(p[0] + dx), p[1] = s16(p[1] + dy);
+        // the place moves; a plain sprite's second corner word is its size and stays
+        make_sprt_layout(&layout[e], &prim, s8(bright ? 0x20 : 0x22), layout[e].x + dx, layout[e].y + dy, 1.0f);
         prim.tex = s16(page);
         prim.layer = s16(layer);
         if (colourMode == 1) prim.col = colour;

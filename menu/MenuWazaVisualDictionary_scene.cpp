@@ -67,8 +67,8 @@ void draw_face(const PLAYER_DEF* d, bool second, int entry, int dx, int dy, int 
     const KLV_TEXCUT* cut = face_cut(d, second);
     if (cut == nullptr || w->layout[2] == nullptr || u32(entry) >= w->layoutRows[2]) return;
     PRIM_SPR prim{};
-    make_sprt_layout(&w->layout[2][entry], &prim, s8(0x22), -2000, -2000, 1.0f);
-    for (auto& p : prim.pos) p[0] = s16(p[0] + dx), p[1] = s16(p[1] + dy);
+    const STRUC_LAYOUT& at = w->layout[2][entry];
+    make_sprt_layout(&at, &prim, s8(0x22), at.x + dx, at.y + dy, 1.0f);
     MenuWork_SettingSprite(&prim, const_cast<KLV_TEXCUT*>(cut), _stTeamFaceTex::getTexpageFromTeam(d->team_id.get()), layer);
     prim.col = (prim.col & 0x00FFFFFFu) | (alpha << 24);
     klvSetSprt(&prim);
