@@ -28,7 +28,10 @@
 #include "library/klv_work.h"
 #include "library/movie.h"
 #include "library/wii_thread.h"
+#include "app/file_res.h"
+#include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "match/gui.h"
 #include "match/waza.h"
 #include "ui/HelpBar.h"
 #include "ui/HissatsuWaza.h"
@@ -58,6 +61,10 @@ constexpr int BG_TEX_ROOM1 = 30900;
 constexpr int LAYOUTS[3] = {30898, 30687, 30132};
 constexpr int CUTS[2] = {31352, 32525};
 constexpr int MOVIE_NAME = 2674;
+constexpr int MCB_MATCH_GUI = 0x3F000;
+constexpr int MCB_STADIUM = 0x40000;
+constexpr int MCB_PLAYER = 0x18000;
+constexpr int MCB_TEAM = 0x20000;
 constexpr int BGM_PARAM = 93;
 constexpr int REC_SIZE = 100;
 constexpr int TEAM_FACES = 26;
@@ -433,8 +440,16 @@ void _resLoad() {
         w->menuTex[i] = MenuTEXLoad_Alloc(label);
         w->menuTexLoaded[i] = had ? 0 : 1;
     }
-    // The stadium table names no pictures: the stadium select shows none until it does.
-    for (s32& p : w->stadiumTex) p = -1;
+    // The stadium select's pictures: the picture label of each stadium row.
+    w->stadiumTex[0] = -1;
+    for (int s = 1; s < NSMWVD::STADIUMS && s < STADIUM_DEF_NUM; s++) {
+        const int label = g_StadiumDef[s].map;
+        w->stadiumTex[s] = -1;
+        if (label <= 0) continue;
+        const bool had = TEXGetTPageToFlab(label) >= 0;
+        w->stadiumTex[s] = MenuTEXLoad_Alloc(label);
+        w->stadiumTexLoaded[s] = had ? 0 : 1;
+    }
     for (int n = 1; n <= TEAM_FACES; n++) {
         const int label = _stTeamFaceTex::getFlabTeamN(n);
         if (label > 0) _stTeamFaceTex::setTexpage(n, MenuTEXLoad_Alloc(label));
@@ -457,10 +472,39 @@ void _resLoadWazThumbnail() {
     klvUnlockMutex(0);
 }
 
-// Stub until the replay is built: nothing to load; the replay steps see the load done.
 void _resLoadPreWaz() {
+    MWVD_WORK* w = W();
+    if (w == nullptr) return;
+    klvMcbOpen(MCB_MATCH_GUI);
+    match_gui_texload();
+    klvMcbClose();
+    klvMcbOpen(u32(MCB_STADIUM + w->replay.mapId));
+    MAPRegist(w->replay.mapId, false);
+    klvMcbClose();
+    // Body models by uniform kind: the team whose uniform they wear, then up to four models.
+    struct {
+        int team;
+        int models[4];
+        int count;
+    } lists[2] = {{-1, {}, 0}, {-1, {}, 0}};
+    for (int i = 0; i < 4 && w->replay.players[i] > 0; i++) {
+        const PLAYER_DEF* d = w->replay.defs[i];
+        if (d == nullptr) continue;
+        klvMcbOpen(u32(MCB_PLAYER + w->replay.players[i]));
+        CHRRegist(d->face_mdl[0], w->replay.players[i]);
+        klvMcbClose();
+        auto& l = lists[w->replay.uniform[i] == 1 ? 1 : 0];
+        l.team = d->team_id.get();
+        if (l.count < 4) l.models[l.count++] = d->body_mdl.get();
+    }
+    for (int kind = 0; kind < 2; kind++) {
+        if (lists[kind].team <= 0) continue;
+        klvMcbOpen(u32(MCB_TEAM + lists[kind].team + (kind == 1 ? 0x100 : 0)));
+        for (int k = 0; k < lists[kind].count; k++) MDLRegist(lists[kind].models[k]);
+        klvMcbClose();
+    }
     klvLockMutex(0);
-    if (W() != nullptr) W()->frameFlags &= u16(~NSMWVD::FF_PRELOAD);
+    w->frameFlags &= u16(~NSMWVD::FF_PRELOAD);
     klvUnlockMutex(0);
 }
 
@@ -507,8 +551,8 @@ void _drawSprite(const STRUC_LAYOUT* layout, int first, int last, int dx, int dy
     for (int e = first; e <= last; e++) {
         if (e < 0 || u32(e) >= rows) continue;
         PRIM_SPR prim{};
-        make_sprt_layout(&layout[e], &prim, s8(bright ? 0x20 : 0x22), -2000, -2000, 1.0f);
-        for (auto& p : prim.pos) p[0] = s16(p[0] + dx), p[1] = s16(p[1] + dy);
+        // the place moves; a plain sprite's second corner word is its size and stays
+        make_sprt_layout(&layout[e], &prim, s8(bright ? 0x20 : 0x22), layout[e].x + dx, layout[e].y + dy, 1.0f);
         prim.tex = s16(page);
         prim.layer = s16(layer);
         if (colourMode == 1) prim.col = colour;

@@ -359,7 +359,7 @@ void _taskMenu_WazDetailToWazList(int phase, void* work);
 // Redraws the sort buttons for option c (the option under the cursor on button player 0).
 void _sortButtonRedraw(int c);
 
-// Stubs until the scene set-up and the replay are built: each pops at once.
+// The scene set-up and the replay.
 void _taskMenu_WazPreviewPreLoad(int phase, void* work);
 void _taskMenu_WazPreviewPreLoadWait(int phase, void* work);
 void _taskMenu_WazPreviewWazLoad(int phase, void* work);
@@ -370,8 +370,49 @@ void _taskMenu_WazPreviewToWazList(int phase, void* work);
 void _taskMenu_WazListToWazScene(int phase, void* work);
 void _taskMenu_WazSceneIn(int phase, void* work);
 void _taskMenu_WazSceneLoop(int phase, void* work);
+void _taskMenu_WazSceneMenuDecide(int phase, void* work);
+void _taskMenu_WazSceneOut(int phase, void* work);
 void _taskMenu_WazSceneUpperWindowOut(int phase, void* work);
 void _taskMenu_WazSceneToWazList(int phase, void* work);
-// Stubs until the scene set-up is built: nothing to show (they answer false).
-bool _spriteSettingPlayerSimpleIcom(PRIM_SPR* prim, int n, int side, bool big);
-bool _spriteSettingWazScenePlayerIcon(int icon, int x, int y);
+void _taskMenu_WazSceneMenuOut(int phase, void* work);
+void _taskMenu_WazSceneMenuPartnerIn(int phase, void* work);
+void _taskMenu_WazSceneMenuPartnerLoop(int phase, void* work);
+void _taskMenu_WazSceneMenuPartnerOut(int phase, void* work);
+void _taskMenu_WazSceneMenuIn(int phase, void* work);
+void _taskMenu_WazScenePlayerWindow(int phase, void* work);
+void _taskMenu_StadiumSelectIn(int phase, void* work);
+void _taskMenu_StadiumSelectLoop(int phase, void* work);
+void _taskMenu_StadiumSelectOut(int phase, void* work);
+void _taskMenu_UniformSelectIn(int phase, void* work);
+void _taskMenu_UniformSelectLoop(int phase, void* work);
+void _taskMenu_UniformSelectDecide(int phase, void* work);
+void _taskMenu_UniformSelectOut(int phase, void* work);
+
+// The scene set-up's preparation.
+// Word `word` of the game parameter block (0 past its end).
+int _wvdGameParam(int word);
+// The move a record's performers perform: the players' rule of the move's first change definition.
+int _getWazVariant(const NSMWVD::WazViewInfo* rec);
+void _initWazSceneMenu();
+void _initWazSceneMenuPartner();
+void _settingWazScenePlayerWindow(int item);
+bool _settingWazScenePlayerWindowOpPartnerByPageChange(int team, int direction, bool probe, int move, int player);
+bool _settingWazScenePlayerWindowRivalByPageChange(int team, int direction, bool probe);
+void _settingWazScenePlayerWindowPageSlide(int direction);
+void _selWazScenePlayer(NSMWVD::WazViewInfo* rec, PLAYER_DEF* def, int unused = 0);
+bool _spriteSettingWazScenePlayerIcon(int cell, int x, int y);
+void _anmWazSceneTeamArw(int direction, bool on);
+void _anmStadiumSelectIcon(int direction, bool first, bool on);
+void _initUniformSelectListIdx(const NSMWVD::WazViewInfo* rec, bool rival);
+void _anmUniformSelectListIcon(int cursorRow, bool on);
+void _anmUniformSelectCharaArrow(int direction, bool on);
+bool _spriteSettingPlayerSimpleIcom(PRIM_SPR* prim, int slot, bool rival, bool alternative);
+void _initWazPreview(const NSMWVD::WazViewInfo* rec);
+// Move-list rules the set-up shares: a body that any-partner moves accept, a move that takes any
+// such partner, a player in the character list of `listed`, a player who is a performer's character.
+bool _isStandardBodyPlayer(int id);
+bool _isAnyPartnerWaz(int move);
+bool _isInPlayerListOf(int id, int listed);
+bool _isSameAsPerformer(const NSMWVD::WazViewInfo* rec, int id);
+// Shuffles the shuffled players in place (random picks take them in order).
+void _shufflePlayers();

@@ -43,29 +43,6 @@ int category_of(int m) { return _wazRec32(m, 0); }
 int reading_of(int m) { return _wazRec32(m, 12); }
 int kind_index_of(int m) { return _wazRec32(m, 20); }
 
-bool standard_body(int id) {
-    const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(id);
-    if (d == nullptr) return false;
-    const int b = d->body_type.get();
-    return b == 0 || b == 4 || b == 5;
-}
-
-bool any_partner(int m) { return participants_of(m) >= 2 && partner_of(m, 0) <= 0; }
-
-bool same_as_performer(const NSMWVD::WazViewInfo* r, int id) {
-    for (int p : {r->player, r->partner1, r->partner2})
-        if (p > 0 && ChkPlyIDIsSame(id, p, 1)) return true;
-    return false;
-}
-
-bool in_list_of(int id, int listed) {
-    s32 ids[5];
-    GetPLYIDToListIDTbl(ids, listed, 1);
-    for (int k = 0; k < 5 && ids[k] > 0; k++)
-        if (ids[k] == id) return true;
-    return false;
-}
-
 const char* mess(int id) {
     const char* s = MESSGet(1, id);
     return s != nullptr ? s : "";
@@ -123,6 +100,29 @@ void play_set(CSprAnim* s, int n) {
 }
 
 }  // namespace
+
+bool _isStandardBodyPlayer(int id) {
+    const PLAYER_DEF* d = UtilityKit::getPlayerDefAddrBase(id);
+    if (d == nullptr) return false;
+    const int b = d->body_type.get();
+    return b == 0 || b == 4 || b == 5;
+}
+
+bool _isAnyPartnerWaz(int m) { return participants_of(m) >= 2 && partner_of(m, 0) <= 0; }
+
+bool _isSameAsPerformer(const NSMWVD::WazViewInfo* r, int id) {
+    for (int p : {r->player, r->partner1, r->partner2})
+        if (p > 0 && ChkPlyIDIsSame(id, p, 1)) return true;
+    return false;
+}
+
+bool _isInPlayerListOf(int id, int listed) {
+    s32 ids[5];
+    GetPLYIDToListIDTbl(ids, listed, 1);
+    for (int k = 0; k < 5 && ids[k] > 0; k++)
+        if (ids[k] == id) return true;
+    return false;
+}
 
 NSMWVD::WazViewInfo* _wazAt(int group, int m) {
     MWVD_WORK* w = W();
@@ -196,7 +196,7 @@ bool _initWazListFromWazData(NSMWVD::WazViewInfo* r, int move) {
         for (int i = 0; i < 4; i++) {
             if (!want(kinds[i].get()) || seen++ != occurrence) continue;
             int cand = _wazRec16(move, 84 + 2 * i);
-            if (!rival && cand > 0 && same_as_performer(r, cand)) cand = _getNoSelectWazPlayerID(r, move, partner);
+            if (!rival && cand > 0 && _isSameAsPerformer(r, cand)) cand = _getNoSelectWazPlayerID(r, move, partner);
             if (cand <= 0 || cand >= PLAYER_ID_LIMIT) {
                 field = W()->playerNum > 0 ? W()->players[klvRndi(0, W()->playerNum - 1)] : -1;
                 ok = false;
@@ -223,26 +223,31 @@ bool _initWazListFromWazData(NSMWVD::WazViewInfo* r, int move) {
 
 int _getNoSelectWazPlayerID(const NSMWVD::WazViewInfo* r, int move, bool partner) {
     MWVD_WORK* w = W();
-    const bool any = partner && any_partner(move);
+    const bool any = partner && _isAnyPartnerWaz(move);
     for (int k = 0; k < WAZDT_LIST_LEN; k++) {
         const int id = partner ? partner_of(move, k) : owner_of(move, k);
-        if (id <= 0 || same_as_performer(r, id)) continue;
+        if (id <= 0 || _isSameAsPerformer(r, id)) continue;
         s32 ids[5];
         GetPLYIDToListIDTbl(ids, id, 1);
         for (int j = 0; j < 5 && ids[j] > 0; j++)
             if (Savedata_ChkPlayerFlag(ids[j], 0)) return ids[j];
     }
     if (!any || w->playerNum <= 0) return -1;
+    _shufflePlayers();
+    for (int i = 0; i < w->playerNum; i++) {
+        const int id = w->shuffled[i];
+        if (id <= 0) break;
+        if (!_isSameAsPerformer(r, id) && _isStandardBodyPlayer(id)) return id;
+    }
+    return -1;
+}
+
+void _shufflePlayers() {
+    MWVD_WORK* w = W();
     for (int i = 0; i < w->playerNum; i++) {
         const int j = klvRndi(0, w->playerNum - 1);
         if (j != i) std::swap(w->shuffled[i], w->shuffled[j]);
     }
-    for (int i = 0; i < w->playerNum; i++) {
-        const int id = w->shuffled[i];
-        if (id <= 0) break;
-        if (!same_as_performer(r, id) && standard_body(id)) return id;
-    }
-    return -1;
 }
 
 void _removePlayerIDOfWazMismatch(NSMWVD::WazViewInfo* r, int move) {
@@ -250,7 +255,7 @@ void _removePlayerIDOfWazMismatch(NSMWVD::WazViewInfo* r, int move) {
     if (r->player > 0) {
         bool keep = false;
         for (int k = 0; k < WAZDT_LIST_LEN && !keep; k++)
-            if (owner_of(move, k) > 0) keep = in_list_of(r->player, owner_of(move, k));
+            if (owner_of(move, k) > 0) keep = _isInPlayerListOf(r->player, owner_of(move, k));
         if (!keep) r->player = -1;
     }
     s32* partners[2] = {&r->partner1, &r->partner2};
@@ -261,9 +266,9 @@ void _removePlayerIDOfWazMismatch(NSMWVD::WazViewInfo* r, int move) {
             continue;
         }
         if (p <= 0) continue;
-        bool keep = any_partner(move) && standard_body(p);
+        bool keep = _isAnyPartnerWaz(move) && _isStandardBodyPlayer(p);
         for (int j = 0; j < WAZDT_LIST_LEN && !keep; j++)
-            if (partner_of(move, j) > 0) keep = in_list_of(p, partner_of(move, j));
+            if (partner_of(move, j) > 0) keep = _isInPlayerListOf(p, partner_of(move, j));
         if (!keep) p = -1;
     }
 }

@@ -7,8 +7,18 @@
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/sound.h"
+#include "app/file_res.h"
 #include "app/task.h"
+#include "app/work.h"
+#include "chara/Shadow.h"
+#include "chara/pchr_map.h"
 #include "library/klv_calc.h"
+#include "library/klv_pad.h"
+#include "library/klv_work.h"
+#include "library/wii_thread.h"
+#include "match/PlayerDef.h"
+#include "match/gui.h"
+#include "match/waza.h"
 #include "menu/MenuWazaVisualDictionary.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuCsrPointer.h"
@@ -24,7 +34,6 @@ namespace {
 
 constexpr u32 ONCE = SSA_WIDE | SSA_KEEP;  // 0x50
 constexpr u32 LOOP = SSA_WIDE | SSA_LOOP;  // 0x48
-constexpr int PAD_LEFT = 0x100, PAD_RIGHT = 0x200, PAD_DOWN = 0x400, PAD_UP = 0x800;
 constexpr int POPUP_LAYER = 3869;
 constexpr int POINTER_LAYER = 4120;
 
@@ -697,25 +706,686 @@ void _taskMenu_WazDetailToWazList(int phase, void*) {
     if (phase == TASK_PHASE_END) W()->mode = MODE_MOVES;
 }
 
-// ---- Stubs of the scene set-up and the replay: each pops at once ----
+// ---- Scene menu ----
 
-#define WVD_STUB_STEP(NAME) \
-    void NAME(int phase, void*) { \
-        if (phase == TASK_PHASE_EXEC) T()->Pop(false); \
+namespace {
+
+constexpr int SLIDE_SE = 255;
+constexpr u32 GOAL_NETS_HIDDEN = 0x400;  // app_wk.flag: the goal nets are not drawn
+constexpr u32 SCENE_RUNNING = 0x8;       // app_wk.flag: the scene player plays a scene
+constexpr int SCENE_LAYER = 3845;
+
+const KLV_PAD* user_pad() {
+    const int slot = app_wk.user_pad[W()->user];
+    return slot >= 0 && slot < KLV_PAD_MAX ? &klvwk.pad[slot] : nullptr;
+}
+
+void slide_sound() { SNDSePlay(SLIDE_SE, 128, 128); }
+
+// The menu icons for n items with cursor c: the item under the cursor on icon player 0.
+void redraw_icons(int n, int c, const u8* on) {
+    MWVD_WORK* w = W();
+    for (int k = 0; k < n; k++)
+        if (w->menuIcon[k] != nullptr) w->menuIcon[k]->EndSsa(0), w->menuIcon[k]->EndSsa(1);
+    for (int k = 0; k < n; k++) {
+        const int p = MenuWork_GetButtonSsaIdx(c, k);
+        if (p < 0 || p >= MENU_ICONS || w->menuIcon[p] == nullptr) continue;
+        w->menuIcon[p]->PlaySsa(p == 0 || on[k] ? 0 : 1, 3847, 0, 0, LOOP, w->cbMenuIcon[p]);
+        static_cast<NSMWVD_CB::WAZ_SCENE_MENU_ICON::CSetCallback*>(w->cbMenuIcon[p])->index = k;
     }
-WVD_STUB_STEP(_taskMenu_WazPreviewPreLoad)
-WVD_STUB_STEP(_taskMenu_WazPreviewPreLoadWait)
-WVD_STUB_STEP(_taskMenu_WazPreviewWazLoad)
-WVD_STUB_STEP(_taskMenu_WazPreviewIn)
-WVD_STUB_STEP(_taskMenu_WazPreviewLoop)
-WVD_STUB_STEP(_taskMenu_WazPreviewOut)
-WVD_STUB_STEP(_taskMenu_WazPreviewToWazList)
-WVD_STUB_STEP(_taskMenu_WazListToWazScene)
-WVD_STUB_STEP(_taskMenu_WazSceneIn)
-WVD_STUB_STEP(_taskMenu_WazSceneLoop)
-WVD_STUB_STEP(_taskMenu_WazSceneUpperWindowOut)
-WVD_STUB_STEP(_taskMenu_WazSceneToWazList)
-#undef WVD_STUB_STEP
+}
 
-bool _spriteSettingPlayerSimpleIcom(PRIM_SPR*, int, int, bool) { return false; }
-bool _spriteSettingWazScenePlayerIcon(int, int, int) { return false; }
+void end_icons(int n) {
+    for (int k = 0; k < n; k++)
+        if (CSprAnim* s = W()->menuIcon[k]) s->EndSsa(0), s->EndSsa(1);
+}
+
+// Up/down over n items, stepping over items that are off; true when the cursor moved.
+bool menu_cursor(int* cursor, int n, const u8* on) {
+    const int c = *cursor;
+    int step = 0;
+    if ((repeat(PAD_UP) && c > 0) || (press(PAD_UP) && c == 0)) step--;
+    if ((repeat(PAD_DOWN) && c < n - 1) || (press(PAD_DOWN) && c == n - 1)) step++;
+    if (step == 0) return false;
+    int to = c;
+    do to = (to + step + n) % n;
+    while (!on[to] && to != c);
+    SNDSeSysCLICK(-1);
+    if (to == c) return false;
+    *cursor = to;
+    redraw_icons(n, to, on);
+    return true;
+}
+
+void scene_window(int anm, u32 flags) { W()->sceneWin->PlaySsa(anm, SCENE_LAYER, 0, 0, flags, W()->cbSceneWin); }
+
+void scene_out_start(bool group2) {
+    MWVD_WORK* w = W();
+    w->sceneWin->EndSsa(1);
+    if (group2) w->topMgr->SSM_PlaySsa(2, 2, ONCE);
+    w->topMgr->SSM_PlaySsa(4, 3, LOOP);
+    scene_window(2, ONCE);
+    w->sceneMgr->SSM_PlaySsa(0, 2, ONCE);
+    HelpBar_Hide();
+    TitleBar_Hide(false);
+}
+
+bool scene_out_done(bool group2) {
+    MWVD_WORK* w = W();
+    return bars_gone() && ended(w->sceneWin, 2) && !w->sceneMgr->SSM_isSsaPlayExcludeLoop(0) && !(group2 && group2_out());
+}
+
+void scene_out_end(bool group2) {
+    MWVD_WORK* w = W();
+    w->mode = MODE_NONE;
+    if (group2) w->topMgr->SSM_EndSsa(2);
+    w->sceneWin->EndSsa(2);
+    w->sceneMgr->SSM_EndSsa(0);
+    if (w->playerIconFrame != nullptr) w->playerIconFrame->EndSsa(0);
+    w->sceneMgr->SSM_EndSsa(1);
+    _anmWazSceneTeamArw(0, false);
+    end_icons(MENU_ICONS);
+}
+
+// One of the select windows (stadium, uniforms) comes in with its title and help.
+void select_in_start(int mode, CSprAnim* win, SpriteAnimationCallback* cb, int helpId, int title) {
+    MWVD_WORK* w = W();
+    w->mode = mode;
+    win->PlaySsa(0, SCENE_LAYER, 0, 0, ONCE, cb);
+    help(helpId);
+    TitleBar_Start(w->menuTex[title], 0, 0);
+}
+
+void select_in_end(CSprAnim* win, SpriteAnimationCallback* cb) {
+    win->EndSsa(0);
+    W()->topMgr->SSM_PlaySsa(4, 1, LOOP);
+    win->PlaySsa(1, SCENE_LAYER, 0, 0, LOOP, cb);
+}
+
+void select_out_start(CSprAnim* win, SpriteAnimationCallback* cb) {
+    win->EndSsa(1);
+    W()->topMgr->SSM_PlaySsa(4, 3, LOOP);
+    win->PlaySsa(2, SCENE_LAYER, 0, 0, ONCE, cb);
+    HelpBar_Hide();
+    TitleBar_Hide(false);
+}
+
+void select_out_end(CSprAnim* win) {
+    W()->mode = MODE_NONE;
+    win->EndSsa(2);
+}
+
+}  // namespace
+
+void _taskMenu_WazListToWazScene(int phase, void*) {
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        _initWazSceneMenu();
+        _settingWazScenePlayerWindow(W()->sceneCursor);
+    }
+}
+
+void _taskMenu_WazSceneIn(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->mode = MODE_SCENE;
+        w->partnerMode = 0;
+        w->gridCursor = -1;
+        if (w->topMgr->SSM_GetAnmNo(2) != 1) w->topMgr->SSM_PlaySsa(2, 0, ONCE);
+        scene_window(0, ONCE);
+        w->sceneMgr->SSM_PlaySsa(0, 0, ONCE);
+        if (w->playerIconFrame != nullptr) w->playerIconFrame->PlaySsa(0, 3853, 0, 0, LOOP, w->cbPlayerIconFrame);
+        w->sceneMgr->SSM_PlaySsa(1, 0, LOOP);
+        _anmWazSceneTeamArw(0, true);
+        redraw_icons(MENU_ICONS, w->sceneCursor, w->sceneItemOn);
+        help(7360);
+        TitleBar_Start(w->menuTex[5], 0, 0);
+    } else if (phase == TASK_PHASE_EXEC) {
+        const bool groupIn = w->topMgr->SSM_GetAnmNo(2) == 0 && group2_out();
+        if (bars_in() && !groupIn && ended(w->sceneWin, 0) && !w->sceneMgr->SSM_isSsaPlayExcludeLoop(0)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        w->sceneWin->EndSsa(0);
+        if (w->topMgr->SSM_GetAnmNo(2) != 1) w->topMgr->SSM_PlaySsa(2, 1, LOOP);
+        w->topMgr->SSM_PlaySsa(4, 1, LOOP);
+        scene_window(1, LOOP);
+        w->sceneMgr->SSM_PlaySsa(0, 1, LOOP);
+    }
+}
+
+void _taskMenu_WazSceneLoop(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_RESUME) {
+        w->mode = MODE_SCENE;
+        help(7360);
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    if (IsButtonPushed_Cancel(w->user)) {
+        T()->Pop(false);
+        SNDSeSysCANCEL(-1);
+        return;
+    }
+    if (IsButtonPushed_OK(w->user)) {
+        const int c = w->sceneCursor;
+        if (c < 0 || c >= 5 || !w->sceneItemOn[c]) {
+            SNDSeSysBAD(-1);
+            return;
+        }
+        SNDSeSysOK(-1);
+        switch (c) {
+        case 1:
+            push_run({_taskMenu_WazSceneMenuDecide, _taskMenu_WazSceneMenuOut, _taskMenu_WazSceneMenuPartnerIn,
+                      _taskMenu_WazSceneMenuPartnerLoop, _taskMenu_WazSceneMenuPartnerOut, _taskMenu_WazSceneMenuIn});
+            break;
+        case 3:
+            push_run({_taskMenu_WazSceneMenuDecide, _taskMenu_WazSceneOut, _taskMenu_StadiumSelectIn, _taskMenu_StadiumSelectLoop,
+                      _taskMenu_StadiumSelectOut, _taskMenu_WazSceneIn});
+            break;
+        case 4:
+            push_run({_taskMenu_WazSceneMenuDecide, _taskMenu_WazSceneOut, _taskMenu_UniformSelectIn, _taskMenu_UniformSelectLoop,
+                      _taskMenu_UniformSelectOut, _taskMenu_WazSceneIn});
+            break;
+        default: push_run({_taskMenu_WazSceneMenuDecide, _taskMenu_WazScenePlayerWindow}); break;
+        }
+        return;
+    }
+    menu_cursor(&w->sceneCursor, 5, w->sceneItemOn);
+}
+
+void _taskMenu_WazSceneMenuDecide(int phase, void*) {
+    CSprAnim* icon = W()->menuIcon[0];
+    SpriteAnimationCallback* cb = W()->cbMenuIcon[0];
+    if (phase == TASK_PHASE_START) {
+        icon->EndSsa(0);
+        icon->PlaySsa(1, 3847, 0, 0, ONCE, cb);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (ended(icon, 1)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        icon->EndSsa(1);
+        icon->PlaySsa(0, 3847, 0, 0, LOOP, cb);
+    }
+}
+
+void _taskMenu_WazSceneOut(int phase, void*) {
+    if (phase == TASK_PHASE_START) scene_out_start(true);
+    else if (phase == TASK_PHASE_EXEC && scene_out_done(true)) T()->Pop(false);
+    else if (phase == TASK_PHASE_END) scene_out_end(true);
+}
+
+void _taskMenu_WazSceneUpperWindowOut(int phase, void*) {
+    if (phase == TASK_PHASE_START) scene_out_start(false);
+    else if (phase == TASK_PHASE_EXEC && scene_out_done(false)) T()->Pop(false);
+    else if (phase == TASK_PHASE_END) scene_out_end(false);
+}
+
+void _taskMenu_WazSceneToWazList(int phase, void*) {
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+    if (phase == TASK_PHASE_END) W()->mode = MODE_MOVES;
+}
+
+// ---- Partner menu ----
+
+void _taskMenu_WazSceneMenuOut(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->sceneWin->EndSsa(1);
+        scene_window(2, ONCE);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (ended(w->sceneWin, 2)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        w->sceneWin->EndSsa(2);
+        end_icons(MENU_ICONS);
+    }
+}
+
+void _taskMenu_WazSceneMenuPartnerIn(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        _initWazSceneMenuPartner();
+        w->partnerMode = 1;
+        scene_window(3, ONCE);
+        redraw_icons(2, w->partnerCursor, w->partnerItemOn);
+        help(7360);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (ended(w->sceneWin, 3)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        w->sceneWin->EndSsa(3);
+        scene_window(4, LOOP);
+    }
+}
+
+void _taskMenu_WazSceneMenuPartnerLoop(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_RESUME) {
+        w->mode = MODE_SCENE;
+        help(7360);
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    if (IsButtonPushed_Cancel(w->user)) {
+        T()->Pop(false);
+        SNDSeSysCANCEL(-1);
+        return;
+    }
+    if (IsButtonPushed_OK(w->user)) {
+        const int c = w->partnerCursor;
+        if (c >= 0 && c < 2 && w->partnerItemOn[c]) {
+            push_run({_taskMenu_WazSceneMenuDecide, _taskMenu_WazScenePlayerWindow});
+            SNDSeSysOK(-1);
+        } else {
+            SNDSeSysBAD(-1);
+        }
+        return;
+    }
+    menu_cursor(&w->partnerCursor, 2, w->partnerItemOn);
+}
+
+void _taskMenu_WazSceneMenuPartnerOut(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->sceneWin->EndSsa(4);
+        scene_window(5, ONCE);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (ended(w->sceneWin, 5)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        w->partnerMode = 0;
+        w->sceneWin->EndSsa(5);
+        end_icons(2);
+    }
+}
+
+void _taskMenu_WazSceneMenuIn(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->partnerMode = 0;
+        scene_window(0, ONCE);
+        redraw_icons(MENU_ICONS, w->sceneCursor, w->sceneItemOn);
+        help(7360);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (ended(w->sceneWin, 0)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        w->sceneWin->EndSsa(0);
+        scene_window(1, LOOP);
+    }
+}
+
+// ---- Player window ----
+
+namespace {
+
+constexpr int GRID_COLS = 4;
+constexpr int PAGE_ROW = 4;  // the grid's first row: the page row
+
+void turn_page(int step) {
+    MWVD_WORK* w = W();
+    w->sceneMgr->SSM_PlaySsa(2, 1, ONCE);
+    w->sceneMgr->SSM_NextPlaySsa(2, 0, LOOP, 2);
+    _anmWazSceneTeamArw(step, true);
+    _settingWazScenePlayerWindowPageSlide(step);
+    slide_sound();
+}
+
+void player_window_move() {
+    MWVD_WORK* w = W();
+    const KLV_PAD* pad = user_pad();
+    if (pad == nullptr) return;
+    const int old = w->gridCursor + PAGE_ROW;
+    int cur = old, dx = 0, dy = 0;
+    MenuWork_CursorMove(&cur, &dx, &dy, pad, PAGE_ROW + 16, GRID_COLS, 1, 0);
+    const bool pages = w->pageSwitch[0] || w->pageSwitch[1];
+    if (dx != 0) {
+        if (old < PAGE_ROW) {
+            if (pages) turn_page(dx);
+        } else {
+            w->sceneMgr->SSM_EndSsa(2);
+            const bool wrapped = (dx > 0 && cur % GRID_COLS == 0) || (dx < 0 && cur % GRID_COLS == GRID_COLS - 1);
+            if (pages && wrapped) turn_page(dx);
+            else SNDSeSysCLICK(-1);
+        }
+    }
+    if (dy != 0) {
+        bool accepted = true;
+        if (w->sceneCursor == 0 && cur < PAGE_ROW) {
+            // The user's player window has no page row.
+            if (dy > 0) cur += GRID_COLS;
+            else if (press(PAD_UP)) cur += 4 * GRID_COLS;
+            else accepted = false, cur = old;
+        }
+        if (accepted) {
+            if (cur < PAGE_ROW) w->sceneMgr->SSM_PlaySsa(2, 0, LOOP);
+            else w->sceneMgr->SSM_EndSsa(2);
+            SNDSeSysCLICK(-1);
+        }
+    }
+    w->gridCursor = cur - PAGE_ROW;
+}
+
+}  // namespace
+
+void _taskMenu_WazScenePlayerWindow(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->mode = MODE_PLAYER_WINDOW;
+        if (w->sceneCursor != w->windowItem) _settingWazScenePlayerWindow(w->sceneCursor);
+        w->gridCursor = 0;
+        _anmWazSceneTeamArw(0, true);
+        w->overlayOpen = 1;
+        w->topMgr->SSM_SSA_SetOT(2, 3853);
+        MenuCsrPointer_SetRolloverFlag(w->user, true);
+        help(7361);
+    } else if (phase == TASK_PHASE_END) {
+        w->overlayOpen = 0;
+        w->topMgr->SSM_SSA_SetOT(2, SCENE_LAYER);
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    const int g = w->gridCursor, i = w->page * 16 + g;
+    PLAYER_DEF* d = g >= 0 && g < 16 && i < 32 ? w->cells[i].def : nullptr;
+    MenuCsrPointer_ResRollover(w->user);
+    if (d != nullptr) Savedata_SetPlayerFlag(d->ply_id.get(), 3, true);
+    const auto leave = [&] {
+        w->gridCursor = -1;
+        _anmWazSceneTeamArw(0, true);
+        w->sceneMgr->SSM_EndSsa(2);
+        T()->Pop(false);
+    };
+    if (IsButtonPushed_Cancel(w->user)) {
+        leave();
+        SNDSeSysCANCEL(-1);
+        return;
+    }
+    if (IsButtonPushed_OK(w->user)) {
+        if (d != nullptr && w->cells[i].choosable) {
+            w->gridCursor = -1;
+            _selWazScenePlayer(w->selected, d);
+            leave();
+            SNDSeSysOK(-1);
+        } else {
+            SNDSeSysBAD(-1);
+        }
+        return;
+    }
+    player_window_move();
+}
+
+// ---- Stadium select ----
+
+void _taskMenu_StadiumSelectIn(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->stadiumCursor = 0;
+        for (int i = 0; i < w->stadiumNum && w->selected != nullptr; i++)
+            if (w->stadiums[i] == w->selected->stadium) {
+                w->stadiumCursor = i;
+                break;
+            }
+        w->pendingStadium = -1;
+        select_in_start(MODE_STADIUM, w->stadiumWin, w->cbStadiumWin, 7363, 6);
+        _anmStadiumSelectIcon(0, true, true);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (bars_in() && ended(w->stadiumWin, 0)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        select_in_end(w->stadiumWin, w->cbStadiumWin);
+        _anmStadiumSelectIcon(0, false, true);
+    }
+}
+
+void _taskMenu_StadiumSelectLoop(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_RESUME) {
+        w->mode = MODE_STADIUM;
+        help(7363);
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    CSprAnim* icon = w->stadiumIcon;
+    if (!ended(icon, 2) || !ended(icon, 3)) return;
+    if (ended(icon, 1)) _anmStadiumSelectIcon(0, false, true);
+    if (w->pendingStadium >= 0) {
+        w->stadiumCursor = w->pendingStadium;
+        w->pendingStadium = -1;
+    }
+    if (IsButtonPushed_Cancel(w->user)) {
+        T()->Pop(false);
+        SNDSeSysCANCEL(-1);
+        return;
+    }
+    if (IsButtonPushed_OK(w->user)) {
+        if (w->selected != nullptr && w->stadiumCursor < w->stadiumNum) w->selected->stadium = w->stadiums[w->stadiumCursor];
+        T()->Pop(false);
+        SNDSeSysOK(-1);
+        return;
+    }
+    const KLV_PAD* pad = user_pad();
+    int c = w->stadiumCursor, dx = 0;
+    if (pad != nullptr && MenuWork_CursorMoveXOnly(&c, &dx, pad, w->stadiumNum, MWCSR_WRAP_X_REPEAT) && c != w->stadiumCursor) {
+        _anmStadiumSelectIcon(dx, false, true);
+        w->pendingStadium = c;
+        SNDSeSysCLICK(-1);
+    }
+}
+
+void _taskMenu_StadiumSelectOut(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        select_out_start(w->stadiumWin, w->cbStadiumWin);
+        _anmStadiumSelectIcon(0, true, true);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (bars_gone() && ended(w->stadiumWin, 2)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        select_out_end(w->stadiumWin);
+        _anmStadiumSelectIcon(0, false, false);
+    }
+}
+
+// ---- Uniform select ----
+
+namespace {
+
+void uniform_rows() {
+    const MWVD_WORK* w = W();
+    _anmUniformSelectListIcon(w->uniformCursor - w->uniformScroll, true);
+}
+
+void uniform_chara() {
+    MWVD_WORK* w = W();
+    if (w->uniformChara == nullptr) return;
+    w->uniformChara->EndSsa(0);
+    w->uniformChara->EndSsa(1);
+    w->uniformChara->PlaySsa(w->uniformSide ? 1 : 0, 3847, 0, 0, LOOP, w->cbUniformChara);
+}
+
+}  // namespace
+
+void _taskMenu_UniformSelectIn(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->uniformSide = 0;
+        _initUniformSelectListIdx(w->selected, false);
+        select_in_start(MODE_UNIFORM, w->uniformWin, w->cbUniformWin, 7364, 7);
+        uniform_rows();
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (bars_in() && ended(w->uniformWin, 0)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        select_in_end(w->uniformWin, w->cbUniformWin);
+        _anmUniformSelectCharaArrow(0, true);
+        uniform_chara();
+        if (w->uniformHelp != nullptr) w->uniformHelp->PlaySsa(0, 3847, 0, 0, LOOP, w->cbUniformHelp);
+    }
+}
+
+void _taskMenu_UniformSelectLoop(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_RESUME) {
+        w->mode = MODE_UNIFORM;
+        help(7364);
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    CSprAnim* arrow = w->sideArrow;
+    if (!ended(arrow, 1) || !ended(arrow, 2)) return;
+    if (ended(arrow, 0)) _anmUniformSelectCharaArrow(0, true);
+    WazViewInfo* r = w->selected;
+    if (IsButtonPushed_Cancel(w->user)) {
+        T()->Pop(false);
+        SNDSeSysCANCEL(-1);
+        return;
+    }
+    if (IsButtonPushed_OK(w->user)) {
+        const int c = w->uniformCursor;
+        if (c >= 0 && c < w->uniformNum && w->uniforms[c].owned) {
+            T()->Push(_taskMenu_UniformSelectDecide, nullptr);
+            SNDSeSysOK(-1);
+        } else {
+            SNDSeSysBAD(-1);
+        }
+        return;
+    }
+    if (IsButtonPushed_Setting(w->user) && r != nullptr) {
+        s32& kind = w->uniformSide == 0 ? r->userUniform : r->rivalUniform;
+        kind = kind == 1 ? 0 : 1;
+        SNDSeSysOK(-1);
+    }
+    const KLV_PAD* pad = user_pad();
+    if (pad == nullptr) return;
+    int c = w->uniformCursor, dx = 0, dy = 0;
+    MenuWork_CursorMove(&c, &dx, &dy, pad, w->uniformNum, 1, 0, 0);
+    if (c != w->uniformCursor) {
+        w->uniformScroll = MenuWork_CalcScrollY(c, w->uniformScroll, w->uniformNum, 1, 7);
+        w->uniformCursor = c;
+        uniform_rows();
+        SNDSeSysCLICK(-1);
+    }
+    if (dx != 0 && r != nullptr && r->rival > 0) {
+        w->uniformSide = w->uniformSide ? 0 : 1;
+        _anmUniformSelectCharaArrow(dx, true);
+        uniform_chara();
+        _initUniformSelectListIdx(r, w->uniformSide != 0);
+        uniform_rows();
+        slide_sound();
+    }
+}
+
+void _taskMenu_UniformSelectDecide(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->decidedUniform = w->uniformCursor;
+        w->uniformMark->EndSsa(0);
+        w->uniformMark->PlaySsa(1, 3849, 0, 0, ONCE, nullptr);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (ended(w->uniformMark, 1)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        const int d = w->decidedUniform;
+        if (w->selected != nullptr && d >= 0 && d < w->uniformNum)
+            (w->uniformSide == 0 ? w->selected->userTeam : w->selected->rivalTeam) = w->uniforms[d].team;
+        uniform_rows();
+    }
+}
+
+void _taskMenu_UniformSelectOut(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        _anmUniformSelectCharaArrow(0, false);
+        if (w->uniformChara != nullptr) w->uniformChara->EndSsa(0), w->uniformChara->EndSsa(1);
+        if (w->uniformHelp != nullptr) w->uniformHelp->EndSsa(0);
+        select_out_start(w->uniformWin, w->cbUniformWin);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (bars_gone() && ended(w->uniformWin, 2)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        select_out_end(w->uniformWin);
+        _anmUniformSelectListIcon(0, false);
+    }
+}
+
+// ---- Replay ----
+
+void _taskMenu_WazPreviewPreLoad(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        gwork_push();
+        w->topMgr->SSM_PlaySsa(3, 0, LOOP);
+        _initWazPreview(w->selected);
+        w->frameFlags |= FF_PRELOAD;
+        w->pMenuWork->pfnLoad = _resLoadPreWaz;
+        w->pMenuWork->taskStart_Load(false, false, false);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (T()->entries[T()->top].runs >= 4) T()->Pop(false);
+    }
+}
+
+void _taskMenu_WazPreviewPreLoadWait(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_EXEC) {
+        klvLockMutex(0);
+        const bool loading = (w->frameFlags & FF_PRELOAD) != 0;
+        klvUnlockMutex(0);
+        if (!loading) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        MAPCreate(w->replay.mapId, false);
+        app_wk.flag |= GOAL_NETS_HIDDEN;
+        const f32 eye[3] = {0.0f, 36.0f, 12.0f};
+        std::memcpy(klvwk.cam_eye, eye, sizeof eye);
+        std::memset(klvwk.cam_trg, 0, sizeof klvwk.cam_trg);
+        klvwk.cam_fov = _wvdGameParam(44);
+        klvCamCalAng();
+        WAZMemAlloc();
+    }
+}
+
+void _taskMenu_WazPreviewWazLoad(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        WAZRegist(w->replay.move, 0, false, w->replay.players);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (T()->entries[T()->top].runs >= 4 && !(app_wk.flag & APPF_WAZ_REGIST)) T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        UtilityKit::setFrameRate(false);
+    }
+}
+
+void _taskMenu_WazPreviewIn(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->mode = MODE_REPLAY;
+        app_wk.flag &= ~GOAL_NETS_HIDDEN;
+        // The scene player fills eight slots: the block's own five words stay as they are.
+        int slots[8] = {};
+        std::memcpy(slots, w->replay.players, sizeof w->replay.players);
+        WAZStart(w->replay.move, slots, 0, 0);
+        w->frameFlags |= FF_SCENE;
+    } else if (phase == TASK_PHASE_EXEC) {
+        T()->Pop(false);
+    }
+}
+
+void _taskMenu_WazPreviewLoop(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->topMgr->SSM_EndSsa(3);
+        w->topMgr->SSM_PlaySsa(4, 3, LOOP);
+        w->mode = MODE_REPLAY;
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (app_wk.flag & SCENE_RUNNING) return;
+        app_wk.flag |= GOAL_NETS_HIDDEN;
+        UtilityKit::setFrameRate(true);
+        T()->Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        w->frameFlags &= u16(~FF_SCENE);
+    }
+}
+
+void _taskMenu_WazPreviewOut(int phase, void*) {
+    MWVD_WORK* w = W();
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+    if (phase != TASK_PHASE_END) return;
+    w->mode = MODE_NONE;
+    Shadow_CleanupTexDrawOrtho();
+    match_gui_term(true);
+    WAZRelease();
+    WAZMemFree();
+    MAPDestroy();
+    MAPRelease(w->replay.mapId);
+    PLYMDL_ReleaseForce_Side(0);
+    PLYMDL_ReleaseForce_Side(1);
+    gwork_pop();
+}
+
+void _taskMenu_WazPreviewToWazList(int phase, void*) {
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+    if (phase == TASK_PHASE_END) W()->mode = MODE_MOVES;
+}

@@ -1,12 +1,18 @@
 // The special-move dictionary's list on the sample disc's master data: building the list of the
 // category with the most moves, and sorting it in each of the five orders (/0 level ... /4 TP).
-// "ms" is one sort; the goal is under 1 ms ("goal_1ms").
+// "ms" is one sort; the goal is under 1 ms ("goal_1ms"). BM_DictionaryReplayLoad: the replay's
+// resource load (`_resLoadPreWaz`: the match interface's pictures, the stadium, the performers'
+// characters and bodies) of the list's first obtained move with a rival, timed on the calling thread
+// as the loader thread runs it, and released again between runs; "s" is one load, the goal under
+// 0.5 s ("goal_500ms"). Times are wall-clock; the machine's load skews them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/savedata.h"
 #include "app/work.h"
@@ -15,6 +21,7 @@
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
 #include "library/wii_video.h"
+#include "match/gui.h"
 #include "menu/MenuWazaVisualDictionary.h"
 #include "platform/addr.h"
 #include "platform/dvd/dvd_host.h"
@@ -87,6 +94,36 @@ void BM_DictionaryBuild(benchmark::State& st) {
     st.counters["moves"] = g_work.moveNum;
 }
 BENCHMARK(BM_DictionaryBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_DictionaryReplayLoad(benchmark::State& st) {
+    start();
+    NSMWVD::WazViewInfo* rec = nullptr;
+    for (int i = 0; i < g_work.moveNum && rec == nullptr; i++)
+        if (g_work.list[i].obtained && g_work.list[i].rival > 0) rec = &g_work.list[i];
+    if (rec == nullptr) {
+        st.SkipWithError("no obtained move with a rival");
+        return;
+    }
+    _initWazPreview(rec);
+    double spent = 0;
+    for (auto _ : st) {
+        g_work.frameFlags |= NSMWVD::FF_PRELOAD;
+        const auto t0 = std::chrono::steady_clock::now();
+        _resLoadPreWaz();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        st.SetIterationTime(s);
+        spent += s;
+        MAPRelease(g_work.replay.mapId);
+        PLYMDL_ReleaseForce_Side(0);
+        PLYMDL_ReleaseForce_Side(1);
+        match_gui_term(true);
+    }
+    const double sec = spent / double(st.iterations());
+    st.counters["s"] = sec;
+    st.counters["goal_500ms"] = sec < 0.5 ? 1 : 0;
+    st.counters["performers"] = double(std::count_if(g_work.replay.players, g_work.replay.players + 4, [](s32 p) { return p > 0; }));
+}
+BENCHMARK(BM_DictionaryReplayLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 BENCHMARK_MAIN();

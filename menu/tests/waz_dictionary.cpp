@@ -10,19 +10,24 @@
 
 #include "app/master.h"
 #include "app/mess.h"
+#include "app/nc6uty.h"
 #include "app/tests/disc_files.h"
 #include "clubroom/clubroom.h"
 #include "library/tests/lib_testing.h"
+#include "library/wii_sound.h"
 #include "match/PlayerDef.h"
 #include "match/waza.h"
 #include "menu/MenuWazaVisualDictionary.h"
 #include "platform/host/present.h"
+#include "platform/nw4r/snd/snd_host.h"
 #include "platform/testing/test_tree.h"
 #include "scene/tests/cursor_testing.h"
 #include "scene/tests/exhibition_testing.h"
 #include "tools/lib/container.h"
 #include "ui/Popup.h"
 #include "ui/SSManager.h"
+#include "ui/MenuTpData.h"
+#include "ui/MenuWork.h"
 #include "ui/UtilityKit.h"
 
 namespace {
@@ -30,7 +35,7 @@ namespace {
 using namespace exhibitiontest;
 using namespace NSMWVD;
 
-constexpr u32 PLUS = 0x20, LEFT = 0x100, DOWN = 0x400, UP = 0x800;
+constexpr u32 PLUS = 0x20, LEFT = 0x100, RIGHT = 0x200, DOWN = 0x400, UP = 0x800;
 
 // ---- The list over a fixture ----
 
@@ -404,6 +409,14 @@ protected:
         mpprg_waza_visual_dictionary(MAPPRG_EXEC);
         sink.Frame();
         mpprg_waza_visual_dictionary(MAPPRG_DRAW);
+        // The library's and the application's frame: the sound's update, the fade, a registered
+        // scene's load and the retrace wait that lets its loader run.
+        wiiSndUpdate();
+        appFadeExec();
+        if (app_wk.flag & APPF_WAZ_REGIST) {
+            WAZRegistExec();
+            OSSleepMicroseconds(500);
+        }
         if (s_pWVDWork != nullptr && (s_pWVDWork->pMenuWork->nFlags & MENUWORK_LOADING)) OSSleepMilliseconds(1);
         if (s_pMWVDWork != nullptr && s_pMWVDWork->playingMovie >= 0) OSSleepMilliseconds(17);  // the movie's thread decodes
         return !(app_wk.flag & APPF_MCHG);
@@ -588,6 +601,523 @@ TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
     EXPECT_EQ(log.last().h, 4);
     EXPECT_EQ(log.last().l, 3);
     EXPECT_EQ(log.last().flags, 14);
+}
+
+
+// ---- The scene set-up and the replay's preparation over a fixture ----
+
+// Moves of the set-up (their kind records' participants: player, team-mate, rival unless said):
+// M_DUO owned by PA and PB with partners PP and PQ (PB and PP one character), changing to M_SOLO (one
+// performer) for its owner PC and, in the dictionary only, to M_PAIRED when PQ partners; M_ANY takes
+// any standard body as partner.
+enum { M_DUO = 16, M_SOLO, M_PAIRED, M_ANY };
+enum { PA = 301, PB, PP, PQ, PC, PR, PZ, PX, PY };
+
+class WazDictScene : public WazDictList {
+protected:
+    PLAYER_DEF* defs = nullptr;
+    void SetUp() override {
+        WazDictList::SetUp();
+        const size_t n = size_t(app_wk.plydef_num);
+        defs = static_cast<PLAYER_DEF*>(gwork_alloc(u32(sizeof(PLAYER_DEF) * n), 16));
+        std::memcpy(static_cast<void*>(defs), app_wk.plydef_tbl, sizeof(PLAYER_DEF) * n);
+        app_wk.plydef_tbl = reinterpret_cast<u8*>(defs);
+        for (int id = PA; id <= PY; id++) {
+            defs[id].team_id = 2;
+            defs[id].param_row = id - PA;
+            defs[id].body_type = 0;
+        }
+        // Character list 1: PB and PP are one character.
+        u8* chara = static_cast<u8*>(gwork_alloc(24, 4));
+        std::memset(chara, 0, 24);
+        put_be32(chara, 10000);
+        put_be32(chara + 4, PB);
+        put_be32(chara + 8, PP);
+        app_wk.chara_list[1] = chara;
+        app_wk.chara_list_num[1] = 1;
+        for (int m = M_DUO; m <= M_ANY; m++) {
+            put_be16(rec + 100 * m + 76, 2);
+            put_be16(rec + 100 * m + 80, 3);
+            put_be16(rec + 100 * m + 82, 1);
+        }
+        move(M_DUO, 0, 1, 0, 2, 9013);
+        owners(M_DUO, {PA, PB});
+        partners(M_DUO, {PP, PQ});
+        defaults(M_DUO, {PA, PP, PR});
+        move(M_SOLO, 0, 1, 0, 1, 9014);
+        owners(M_SOLO, {PC});
+        kinds(M_SOLO, {1, 3, 0, 0});
+        defaults(M_SOLO, {PC, PR, 0});
+        move(M_PAIRED, 0, 1, 0, 2, 9015);
+        owners(M_PAIRED, {PA});
+        partners(M_PAIRED, {PQ});
+        defaults(M_PAIRED, {PA, PQ, PR});
+        move(M_ANY, 0, 1, 0, 2, 9016);
+        defaults(M_ANY, {PA, PZ, PR});
+        // M_DUO: PC's own variant M_SOLO; with PQ as first partner the dictionary plays M_PAIRED.
+        changes({M_DUO, 1, 1, 2, 0}, {0, 0, 0, 0, 0, M_SOLO, -1, 0, 0, 0, M_PAIRED, 0, -1, 0, 0});
+        work().players[0] = -1;
+        work().playerNum = 0;
+    }
+    void owners(int m, std::initializer_list<int> ids) {
+        int k = 0;
+        for (int id : ids) put_be16(def + WAZDT_DEF_SIZE * m + WAZDT_OWNER_AT + 2 * k++, u16(id));
+    }
+    void partners(int m, std::initializer_list<int> ids) {
+        int k = 0;
+        for (int id : ids) put_be16(def + WAZDT_DEF_SIZE * m + WAZDT_PARTNER_AT + 2 * k++, u16(id));
+    }
+    void defaults(int m, std::initializer_list<int> ids) {
+        int k = 0;
+        for (int id : ids) put_be16(rec + 100 * m + 84 + 2 * k++, u16(id));
+    }
+    void kinds(int m, std::initializer_list<int> ks) {
+        int k = 0;
+        for (int v : ks) put_be32(kindRecs + 292 * m + 48 + 4 * k++, u32(v));
+    }
+    void changes(std::initializer_list<s32> pool, std::initializer_list<s32> rules) {
+        const auto sec = [](std::initializer_list<s32> v, u32 count) {
+            DcSection s;
+            for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
+            s.count = count;
+            return s;
+        };
+        std::string err;
+        const std::vector<u8> b = dcBuild({sec(pool, u32(pool.size())), sec({0, 0}, 2), sec(rules, u32(rules.size() / 5)),
+                                           sec({0, 0}, 2), sec({0}, 1)},
+                                          &err);
+        u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
+        std::memcpy(blk, b.data(), b.size());
+        DCReloc(blk, u32(b.size()), 40083);
+        NS_WAZDT::SetWazChangeData(blk, u32(b.size()));
+    }
+    void available(std::initializer_list<int> ids) {
+        MWVD_WORK& w = work();
+        w.playerNum = 0;
+        for (int id : ids) w.players[w.playerNum++] = id;
+        for (int i = w.playerNum; i < PLAYER_IDS; i++) w.players[i] = -1;
+        std::memcpy(w.shuffled, w.players, sizeof w.shuffled);
+        for (int id : ids) Savedata_SetPlayerFlag(id, 0, true);
+    }
+    WazViewInfo& record(int m) {
+        WazViewInfo& r = work().list[0];
+        std::memset(&r, 0xFF, sizeof r);
+        r.move = m;
+        r.obtained = 1;
+        _initWazListFromWazData(&r, m);
+        work().selected = &r;
+        return r;
+    }
+};
+
+TEST_F(WazDictScene, ChoosingAPlayerClearsHisCharacterAndRefillsFromTheDefaults) {
+    available({PA, PB, PP, PQ, PC, PR});
+    WazViewInfo& r = record(M_DUO);
+    ASSERT_EQ(r.player, PA);
+    ASSERT_EQ(r.partner1, PP);
+    _initWazSceneMenu();
+    _settingWazScenePlayerWindow(0);
+    _selWazScenePlayer(&r, defs + PB);
+    EXPECT_EQ(r.player, PB);
+    EXPECT_EQ(r.partner1, PQ) << "PP is PB's character: cleared, then the next default partner";
+    EXPECT_EQ(r.rival, PR);
+}
+
+TEST_F(WazDictScene, APlayerWhoOwnsAnotherVariantSwitchesTheItems) {
+    available({PA, PB, PP, PQ, PC, PR});
+    WazViewInfo& r = record(M_DUO);
+    _initWazSceneMenu();
+    _initWazSceneMenuPartner();
+    EXPECT_EQ(std::vector<u8>(work().sceneItemOn, work().sceneItemOn + 5), (std::vector<u8>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(work().partnerItemOn[0], 1);
+    EXPECT_EQ(work().partnerItemOn[1], 0) << "one team-mate slot";
+    _settingWazScenePlayerWindow(0);
+    EXPECT_EQ(work().cellNum, 4) << "PA, PB with his other form PP, and PC of the variant";
+    _selWazScenePlayer(&r, defs + PC);
+    EXPECT_EQ(_getWazVariant(&r), M_SOLO);
+    EXPECT_EQ(r.partner1, -1) << "the variant has no partner";
+    EXPECT_EQ(work().sceneItemOn[1], 0);
+    EXPECT_EQ(work().partnerItemOn[0], 0);
+    _selWazScenePlayer(&r, defs + PA);
+    EXPECT_EQ(_getWazVariant(&r), M_DUO);
+    EXPECT_EQ(work().sceneItemOn[1], 1);
+    EXPECT_EQ(work().partnerItemOn[0], 1);
+}
+
+TEST_F(WazDictScene, PartnerPagesTeamByTeam) {
+    // Team 2 (organisation row 1) holds the candidates PA..PY at positions 0-8.
+    available({PA, PB, PP, PQ, PC, PR, PZ, PX, PY});
+    record(M_ANY);
+    _settingWazScenePlayerWindow(1);
+    EXPECT_EQ(work().windowTeam, 1);
+    EXPECT_EQ(work().cellNum, 8) << "all but the player's own character";
+    EXPECT_EQ(work().pageSwitch[0] + work().pageSwitch[1], 0) << "one team, one page: no arrows";
+    // Twenty candidates on team 2: two pages that flip.
+    std::vector<int> ids;
+    for (int k = 0; k < 20; k++) ids.push_back(340 + k);
+    MWVD_WORK& w = work();
+    w.playerNum = 0;
+    for (int id : ids) {
+        defs[id].team_id = 2, defs[id].param_row = id - 340, defs[id].body_type = 0;
+        w.players[w.playerNum++] = id;
+    }
+    _settingWazScenePlayerWindow(1);
+    EXPECT_EQ(w.cellNum, 20);
+    EXPECT_EQ(w.pageSwitch[0], 0);
+    EXPECT_EQ(w.pageSwitch[1], 1);
+    const int slides[3][2] = {{1, 1}, {1, 0}, {-1, 1}};  // direction, page after it
+    for (const auto& s : slides) {
+        _settingWazScenePlayerWindowPageSlide(s[0]);
+        EXPECT_EQ(w.page, s[1]);
+        EXPECT_EQ(w.windowTeam, 1);
+    }
+    // PA second team (team 3, row 2) with two: right from page 1 goes there, left comes back to
+    // team 2's last page.
+    for (int id : {360, 361}) {
+        defs[id].team_id = 3, defs[id].param_row = id - 360, defs[id].body_type = 4;
+        w.players[w.playerNum++] = id;
+    }
+    _settingWazScenePlayerWindow(1);
+    EXPECT_EQ(w.pageSwitch[0], 1);
+    _settingWazScenePlayerWindowPageSlide(1);
+    EXPECT_EQ(w.page, 1);
+    _settingWazScenePlayerWindowPageSlide(1);
+    EXPECT_EQ(w.windowTeam, 2);
+    EXPECT_EQ(w.windowTeamId, 3);
+    EXPECT_EQ(w.cellNum, 2);
+    EXPECT_EQ(w.page, 0);
+    _settingWazScenePlayerWindowPageSlide(-1);
+    EXPECT_EQ(w.windowTeam, 1);
+    EXPECT_EQ(w.page, 1) << "back to a team: its last page";
+}
+
+TEST_F(WazDictScene, MoreFittingPlayersThanCellsKeepTheFirst32) {
+    // Seven owners of five forms each: 35 players.
+    u8* chara = static_cast<u8*>(gwork_alloc(24 * 7, 4));
+    std::vector<int> owned;
+    for (int c = 0; c < 7; c++) {
+        put_be32(chara + 24 * c, u32(10000 + c));
+        for (int k = 0; k < 5; k++) {
+            const int id = 200 + 5 * c + k;
+            put_be32(chara + 24 * c + 4 + 4 * k, u32(id));
+            Savedata_SetPlayerFlag(id, 0, true);
+            owned.push_back(id);
+        }
+    }
+    app_wk.chara_list[1] = chara;
+    app_wk.chara_list_num[1] = 7;
+    owners(M_ANY, {200, 205, 210, 215, 220, 225, 230});
+    record(M_ANY);
+    _settingWazScenePlayerWindow(0);
+    ASSERT_EQ(work().cellNum, 32);
+    EXPECT_EQ(work().cells[31].def->ply_id.get(), owned[31]);
+    EXPECT_EQ(work().pageSwitch[1], 1);
+}
+
+TEST_F(WazDictScene, ThePreviewOfAMove) {
+    available({PA, PB, PP, PQ, PC, PR, PZ});
+    WazViewInfo& r = record(M_DUO);
+    ASSERT_NE(PlyDefSideList(0), nullptr);
+    // The window's variant keeps the players' rule; the replay takes the full, dictionary-only rules.
+    r.partner1 = PQ;
+    EXPECT_EQ(_getWazVariant(&r), M_DUO);
+    _initWazPreview(&r);
+    const auto& rp = work().replay;
+    EXPECT_EQ(rp.move, M_PAIRED);
+    EXPECT_EQ(std::vector<s32>(rp.players, rp.players + 5), (std::vector<s32>{PA, PQ, PR, 0, 0}));
+    ASSERT_NE(rp.defs[1], nullptr);
+    EXPECT_EQ(rp.defs[1]->team_id.get(), r.userTeam);
+    EXPECT_EQ(rp.defs[2]->ply_id.get(), PR);
+    EXPECT_EQ(GetPLYIDToPlayerEntryTeam(PR, 1), rp.defs[2]) << "the rival stands in side 1's list";
+    EXPECT_EQ(rp.mapId, g_StadiumDef[r.stadium].id);
+    // Uniforms: one team's uniform of one kind on both sides (teams 1 and 4 count as one).
+    const struct {
+        int userTeam, userKind, rivalTeam, rivalKind, want;
+    } cases[] = {{1, 0, 4, 0, 1}, {4, 1, 1, 1, 0}, {2, 0, 2, 0, 1}, {1, 0, 4, 1, 1}, {2, 0, 3, 0, 0}};
+    for (const auto& c : cases) {
+        r.userTeam = c.userTeam, r.userUniform = c.userKind, r.rivalTeam = c.rivalTeam, r.rivalUniform = c.rivalKind;
+        _initWazPreview(&r);
+        EXPECT_EQ(rp.uniform[2], c.want) << c.userTeam << "/" << c.userKind << " " << c.rivalTeam << "/" << c.rivalKind;
+        EXPECT_EQ(rp.uniform[0], c.userKind);
+    }
+}
+
+TEST_F(WazDictScene, PlayerChangesShowOnTheUsersSideOnly) {
+    available({PA, PB, PP, PQ, PC, PR, PZ});
+    WazViewInfo& r = record(M_SOLO);
+    r.rival = PC;
+    const auto sec = [](std::initializer_list<s32> v, u32 count) {
+        DcSection s;
+        for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
+        s.count = count;
+        return s;
+    };
+    std::string err;
+    // PC shows as PY in M_SOLO (exact rule 1).
+    const std::vector<u8> b = dcBuild({sec({M_SOLO, 1, 0}, 3), sec({0, 0}, 2), sec({0, 0, 0, 0, 0, 1, PC, PY}, 2)}, &err);
+    u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
+    std::memcpy(blk, b.data(), b.size());
+    DCReloc(blk, u32(b.size()), 40129);
+    _setPlayerChangeData(blk, u32(b.size()));
+    _initWazPreview(&r);
+    EXPECT_EQ(work().replay.players[0], PY);
+    EXPECT_EQ(work().replay.players[1], PC) << "the rival side keeps its player";
+    EXPECT_EQ(work().replay.defs[0]->ply_id.get(), PY);
+    work().plyChgIdx = nullptr;
+}
+
+TEST_F(WazDictScene, RivalTeamParticipantsAndOddKinds) {
+    available({PA, PB, PP, PZ});
+    WazViewInfo& r = record(M_SOLO);
+    r.rival = PR;
+    // PA rival team-mate: a random player who is no performer's character (PB is PP's).
+    kinds(M_SOLO, {1, 4, 0, 0});
+    r.partner1 = PA;
+    r.partner2 = PP;
+    for (int i = 0; i < 10; i++) {
+        _initWazPreview(&r);
+        EXPECT_EQ(work().replay.players[1], PZ);
+    }
+    // Nobody left to draw: no participant.
+    available({PA, PP, PB});
+    _initWazPreview(&r);
+    EXPECT_EQ(work().replay.players[1], 0);
+    EXPECT_EQ(work().replay.defs[1], nullptr);
+    // PA kind outside 1-8 is skipped; the list still ends at the first kind of 0.
+    kinds(M_SOLO, {1, 9, 3, 0});
+    _initWazPreview(&r);
+    EXPECT_EQ(std::vector<s32>(work().replay.players, work().replay.players + 5), (std::vector<s32>{PC, 0, PR, 0, 0}));
+}
+
+
+// ---- The scene set-up and the replay on the sample disc ----
+
+class WazDictReplay : public WazDict {
+protected:
+    void SetUp() override {
+        WazDict::SetUp();
+        for (int f = 1; f <= 24; f++) Savedata_SetFlag(f, true);
+        for (int s = 1; s < STADIUMS; s++) Savedata_SetFlag(81 + s, true);  // every stadium open
+        for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++)
+            if (const MENU_TP_DATA::UniformData* u = MENU_TP_DATA::GetUniformData(i)) Savedata_SetUniformFlagFromTeamID(u->team, 2, true);
+    }
+    // Into category 0's move list; the scene set-up's notice shows the first time only.
+    void enter_list(bool notice) {
+        point(0);
+        frame_dict(A);
+        ASSERT_TRUE(until_dict([] { return W()->mode == MODE_GROUPS && (top() == _taskMenu_WazListLoop || W()->pPopup != nullptr); }));
+        if (notice) {
+            ASSERT_NE(W()->pPopup, nullptr);
+            ASSERT_TRUE(until_dict([] { return W()->pPopup->sPhase == cPopup::PHASE_OPEN; }));
+            shot("wvd_scene_notice.png");
+            frame_dict(A);
+            ASSERT_TRUE(entered(_taskMenu_WazListLoop));
+            EXPECT_TRUE(Savedata_ChkFlag(3390));
+        }
+        ASSERT_TRUE(entered(_taskMenu_WazListLoop));
+        EXPECT_EQ(W()->pPopup, nullptr);
+    }
+    // The move list on the first obtained move whose players' variant `want` accepts.
+    template <class Want>
+    bool select(Want want) {
+        for (int g = 0; g < W()->groupNum; g++)
+            for (int m = 0; m < W()->groups[g].count; m++) {
+                const WazViewInfo* r = _wazAt(g, m);
+                if (r == nullptr || !r->obtained || !want(_getWazVariant(r))) continue;
+                W()->groupCursor = g;
+                frame_dict(A);
+                for (int k = 0; k < m; k++) press_dict(DOWN);
+                return W()->mode == MODE_MOVES && W()->selected == r;
+            }
+        return false;
+    }
+    static int own_team_slots(int move) {
+        const be<s32>* k = WAZGetMdlType(move);
+        int n = 0;
+        for (int i = 0; k != nullptr && i < 4; i++) n += WAZIsGroupOwnGroup(k[i].get()) ? 1 : 0;
+        return n;
+    }
+    // The step is on top and has started.
+    bool entered(TASK_STEP s) {
+        if (!at(s)) return false;
+        frame_dict();
+        return top() == s;
+    }
+    void scene_item(int item) {
+        while (W()->sceneCursor != item) press_dict(DOWN);
+    }
+    // The replay of the selected move, from OK to the list; checks what each step leaves.
+    void replay(const char* shotName) {
+        const WazViewInfo* sel = W()->selected;
+        const s8 sp = app_wk.gwork_sp;
+        const u32 topMark = app_wk.gwork_top;
+        frame_dict(A);
+        ASSERT_TRUE(at(_taskMenu_WazPreviewPreLoadWait));
+        ASSERT_TRUE(until_dict([] { return top() != _taskMenu_WazPreviewPreLoadWait; }));
+        EXPECT_FALSE(W()->frameFlags & FF_PRELOAD);
+        EXPECT_EQ(std::vector<f32>(klvwk.cam_eye, klvwk.cam_eye + 3), (std::vector<f32>{0, 36, 12}));
+        EXPECT_EQ(std::vector<f32>(klvwk.cam_trg, klvwk.cam_trg + 3), (std::vector<f32>{0, 0, 0}));
+        EXPECT_EQ(klvwk.cam_fov, _wvdGameParam(44));
+        EXPECT_TRUE(app_wk.flag & 0x400u) << "the goal nets stay undrawn";
+        ASSERT_TRUE(until_dict([] { return W()->mode == MODE_REPLAY && (W()->frameFlags & FF_SCENE); }));
+        EXPECT_TRUE(klvwk.flag & KLV_FLAG_30FPS);
+        EXPECT_TRUE(app_wk.flag & 0x8u) << "the scene plays";
+        for (int i = 0; i < 40; i++) frame_dict();
+        shot(shotName);
+        ASSERT_TRUE(until_dict([] { return top() == _taskMenu_WazListLoop; }, 6000));
+        EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
+        EXPECT_EQ(W()->mode, MODE_MOVES);
+        EXPECT_EQ(W()->selected, sel);
+        EXPECT_EQ(app_wk.gwork_sp, sp);
+        EXPECT_EQ(app_wk.gwork_top, topMark);
+    }
+};
+
+TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
+    start_dict();
+    enter_list(true);
+    ASSERT_TRUE(W()->sceneUnlocked);
+    ASSERT_TRUE(select([](int v) { return own_team_slots(v) > 0 && _isAnyPartnerWaz(v); }));
+    WazViewInfo* r = W()->selected;
+    // The scene menu.
+    frame_dict(MINUS);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
+    EXPECT_EQ(W()->mode, MODE_SCENE);
+    EXPECT_TRUE(W()->sceneItemOn[1]);
+    for (int i = 0; i < 20; i++) frame_dict();
+    shot("wvd_scene_menu.png");
+    // The user's player: no page row (up on repeat stays, a press wraps to the last row).
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_WazScenePlayerWindow));
+    EXPECT_EQ(W()->mode, MODE_PLAYER_WINDOW);
+    EXPECT_EQ(W()->gridCursor, 0);
+    frame_dict(0, UP);
+    EXPECT_EQ(W()->gridCursor, 0);
+    frame_dict(UP);
+    EXPECT_EQ(W()->gridCursor, 12);
+    frame_dict(DOWN);
+    EXPECT_EQ(W()->gridCursor, 0) << "down from the last row: the first player row";
+    const int owner = W()->cells[0].def->ply_id.get();
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
+    EXPECT_EQ(r->player, owner);
+    // The partners: the first partner from another team's window.
+    scene_item(1);
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneMenuPartnerLoop));
+    EXPECT_TRUE(W()->partnerMode);
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_WazScenePlayerWindow));
+    ASSERT_TRUE(W()->pageSwitch[0]) << "partners on more than one team";
+    const int firstTeam = W()->windowTeam;
+    frame_dict(UP);
+    EXPECT_LT(W()->gridCursor, 0) << "the partner window has a page row";
+    frame_dict(RIGHT);
+    if (W()->windowTeam == firstTeam) frame_dict(RIGHT);  // first its own second page
+    EXPECT_NE(W()->windowTeam, firstTeam);
+    for (int i = 0; i < 20; i++) frame_dict();
+    // Player cells on screen: a face per cell, the new mark on those not seen yet.
+    const int shown = std::min(16, W()->cellNum - 16 * W()->page);
+    const int facePage = _stTeamFaceTex::getTexpageFromTeam(W()->windowTeamId);
+    int faces = 0;
+    for (const auto& s : fronttest::FrameSink::sprites(3855, 3856)) faces += s.tex == facePage ? 1 : 0;
+    EXPECT_EQ(faces, shown);
+    EXPECT_FALSE(fronttest::FrameSink::sprites(3864, 3865).empty()) << "players not yet seen";
+    shot("wvd_player_window.png");
+    for (int i = 0; i < W()->cellNum; i++) Savedata_SetPlayerFlag(W()->cells[i].def->ply_id.get(), 3, true);
+    frame_dict();
+    EXPECT_TRUE(fronttest::FrameSink::sprites(3864, 3865).empty()) << "all seen: no marks";
+    frame_dict(DOWN);
+    const int partner = W()->cells[16 * W()->page + W()->gridCursor].def->ply_id.get();
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneMenuPartnerLoop));
+    EXPECT_EQ(r->partner1, partner);
+    frame_dict(B);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
+    // The stadium: one step right, decided.
+    scene_item(3);
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_StadiumSelectLoop));
+    ASSERT_GT(W()->stadiumNum, 1);
+    const int from = W()->stadiumCursor;
+    frame_dict(RIGHT);
+    ASSERT_TRUE(until_dict([] { return W()->pendingStadium < 0; }));
+    EXPECT_EQ(W()->stadiumCursor, (from + 1) % W()->stadiumNum);
+    shot("wvd_stadium.png");
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
+    EXPECT_EQ(r->stadium, W()->stadiums[(from + 1) % W()->stadiumNum]);
+    // The uniforms: over to the rival's side, another uniform decided; the window stays open.
+    scene_item(4);
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_UniformSelectLoop));
+    ASSERT_GT(r->rival, 0);
+    press_dict(RIGHT);
+    ASSERT_TRUE(until_dict([] { return W()->uniformSide == 1 && W()->sideArrow->SlotEnded(2); }));
+    const int rivalTeam = r->rivalTeam;
+    press_dict(DOWN);
+    const int picked = W()->uniforms[W()->uniformCursor].team;
+    ASSERT_NE(picked, rivalTeam);
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_UniformSelectLoop));
+    EXPECT_EQ(r->rivalTeam, picked);
+    const int kind = r->rivalUniform;
+    frame_dict(MINUS);
+    EXPECT_EQ(r->rivalUniform, kind == 1 ? 0 : 1) << "the setting button flips the side's kind";
+    for (int i = 0; i < 10; i++) frame_dict();
+    shot("wvd_uniform.png");
+    frame_dict(B);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
+    frame_dict(B);
+    ASSERT_TRUE(until_dict([] { return W()->mode == MODE_MOVES && top() == _taskMenu_WazListLoop; }));
+    EXPECT_EQ(W()->selected, r);
+    // Its replay with the choices, then another move's with its defaults.
+    replay("wvd_replay_combined.png");
+    EXPECT_EQ(W()->replay.players[0], owner);
+    press_dict(DOWN);
+    ASSERT_NE(W()->selected, r);
+    replay("wvd_replay_other.png");
+    // Leaving and coming back: no second notice.
+    frame_dict(B);
+    frame_dict(B);
+    ASSERT_TRUE(until_dict([] { return W()->mode == MODE_TOP; }));
+    enter_list(false);
+}
+
+TEST_F(WazDictReplay, SelectEdges) {
+    wiiSetWideMode(0);
+    Savedata_SetFlag(3390, true);
+    start_dict();
+    enter_list(false);
+    // A single performer's move: no rival side to switch to in the uniforms, silently.
+    ASSERT_TRUE(select([](int v) { return own_team_slots(v) == 0; }));
+    WazViewInfo* r = W()->selected;
+    r->rival = -1;
+    r->stadium = 99;
+    frame_dict(MINUS);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
+    shot("wvd_scene_menu_43.png");
+    scene_item(3);
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_StadiumSelectLoop));
+    EXPECT_EQ(W()->stadiumCursor, 0) << "a stadium not in the list: the first entry";
+    for (int i = 0; i < 10; i++) frame_dict();
+    shot("wvd_stadium_43.png");
+    frame_dict(B);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
+    EXPECT_EQ(r->stadium, 99) << "cancel keeps the choice";
+    scene_item(4);
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_UniformSelectLoop));
+    const int side = W()->uniformSide, cursor = W()->uniformCursor;
+    nw4r::snd::SndHostClearLog();
+    press_dict(RIGHT);
+    press_dict(LEFT);
+    EXPECT_EQ(W()->uniformSide, side);
+    EXPECT_EQ(W()->uniformCursor, cursor);
+    for (const nw4r::snd::SndLogEntry& e : nw4r::snd::SndHostLog()) EXPECT_NE(e.op, nw4r::snd::SNDLOG_START) << "silently";
+    EXPECT_TRUE(W()->sideArrow->SlotEnded(0) && W()->sideArrow->SlotEnded(1) && W()->sideArrow->SlotEnded(2)) << "no arrows";
+    shot("wvd_uniform_43.png");
 }
 
 }  // namespace
