@@ -24,6 +24,7 @@
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 ENEMY_INFOS::WORK* gpEnemyInfoS_Work = nullptr;
 
@@ -46,6 +47,10 @@ constexpr s32 kBenchRollover = 3860;
 constexpr int kMaskOt = 3852, kNoMove = -10000;
 // the panel's sprite set and its files at rest and going out
 constexpr int kPanelSet = 794, kPanelLoop = 32986, kPanelOut = 32985;
+// A 4:3 screen shows 640 of the layout's 852 pixels, fewer than the field and the panel beside it
+// take: there the panel stands against the screen's right edge and the field, its right edge
+// meeting the panel's, keeps its left touch line on the screen.
+constexpr int kPanelShift43 = -108, kFieldShift43 = -28;
 
 WORK* W() { return gpEnemyInfoS_Work; }
 
@@ -64,7 +69,7 @@ void play(int slot) {
     WORK* w = W();
     if (w->ssa == nullptr) return;
     for (int n = 0; n < 3; n++) w->ssa->EndSsa(n);
-    w->ssa->PlaySsa(slot, kLayer, 0, 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : SSA_KEEP), w->callback);
+    w->ssa->PlaySsa(slot, kLayer, EnemyInfoS_PanelShiftX(), 0, SSA_WIDE | (slot == 1 ? SSA_LOOP : SSA_KEEP), w->callback);
 }
 
 bool played(int slot) { return W()->ssa == nullptr || W()->ssa->SlotEnded(slot); }
@@ -166,9 +171,13 @@ int name_offset(int side) {
     return s32(get_be32(app_wk.team_info + 100 * team + 96));
 }
 
-std::string styled(const char* text) { return std::string(MESSGet(0, 24)) + text; }
+// "#W": the text moves with its wide-laid panel on a 4:3 screen, as the panel's sprites do.
+std::string styled(const char* text) { return std::string("#W") + MESSGet(0, 24) + text; }
 
 }  // namespace
+
+int EnemyInfoS_PanelShiftX() { return UtilityKit::is43Monitor() ? kPanelShift43 : 0; }
+int EnemyInfoS_FieldShiftX() { return UtilityKit::is43Monitor() ? kFieldShift43 : 0; }
 
 void EnemyInfoS_Init(int user, int side) {
     void* mem = MEMAlloc(sizeof(WORK), 8, MEMAREA_GWORK, 26);
@@ -231,10 +240,14 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     case 20:
     case 30: {
         static const int kHead[3] = {kHeadStarters, kHeadBench, kHeadFormation};
-        const std::string head = std::string(MESSGet(0, 20)) + MESSGet(0, 26) + MESSGet(1, kHead[ud->lRect[0] / 10 - 1]);
+        // The starters' heading stands over the field at the screen's left edge, left of what a
+        // 4:3 screen shows of the layout: there it keeps its screen place rather than go with the
+        // panel. The others move with the panel (#W).
+        const bool starters = ud->lRect[0] == 10;
+        const std::string head = std::string(starters ? "" : "#W") + MESSGet(0, 20) + MESSGet(0, 26) + MESSGet(1, kHead[ud->lRect[0] / 10 - 1]);
         // the part's place is in 1/16 pixel like every other key's; passed as it comes the headings
         // would land sixteen times as far, off the screen
-        disp_zen_ot(head.c_str(), x, y, 65, kTextLayer);
+        disp_zen_ot(head.c_str(), starters ? x - EnemyInfoS_PanelShiftX() : x, y, 65, kTextLayer);
         return 1;
     }
     case 100:

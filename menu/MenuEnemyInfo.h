@@ -48,3 +48,7 @@ void EnemyInfoS_Draw();
 void EnemyInfoS_Term();
 // The screen's step on the host's stack (work: the host's cTASK).
 void EnemyInfoS_MainTask(int phase, void* hostTask);
+// Layout pixels the panel (with the other side's coach and manager plates) and the other side's
+// field are moved by: 0 on a wide screen; on a 4:3 screen the two do not fit side by side as laid.
+int EnemyInfoS_PanelShiftX();
+int EnemyInfoS_FieldShiftX();

@@ -425,7 +425,7 @@ void MenuMemberChange_WORK::Init(int s, int u, int layoutLabel) {
         SSALoadSub(ssa, 1, ssaLabel[1]);
         SSALoadSub(ssa, 2, ssaLabel[2]);
     }
-    std::snprintf(emptyText, sizeof emptyText, "%s%s%s", MESSGet(0, 20), MESSGet(0, 26), MESSGet(1, kMsgEmpty));
+    std::snprintf(emptyText, sizeof emptyText, "#W%s%s%s", MESSGet(0, 20), MESSGet(0, 26), MESSGet(1, kMsgEmpty));
     emptyWidth = 0;
     std::memset(&dropArea, 0, sizeof dropArea);
     std::memset(&emptyBox, 0, sizeof emptyBox);

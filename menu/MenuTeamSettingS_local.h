@@ -73,7 +73,8 @@ void Task_TeamName_Out(int phase, void* work);
 // The assist button's pressed animation: started / given back; the second reports it played.
 void TeamSettingS_AssistButtonPress(bool on);
 bool TeamSettingS_AssistButtonPressed();
-void TeamSettingS_FieldAnim(int slot);
+// `dx`: layout pixels the field is moved by (the other side's field on a 4:3 screen).
+void TeamSettingS_FieldAnim(int slot, int dx = 0);
 bool TeamSettingS_FieldAnimEnded(int slot);
 void TeamSettingS_SupporterAnim(int slot);
 bool TeamSettingS_SupporterAnimEnded(int slot);

@@ -13,6 +13,7 @@
 #include "library/klv_pspr.h"
 #include "match/MatchSetting.h"
 #include "menu/MenuTeamSettingS.h"
+#include "menu/MenuEnemyInfo.h"
 #include "menu/MenuTeamSettingS_local.h"
 #include "menu/Menu_CmnTeamMember.h"
 #include "ui/SprAnim.h"
@@ -580,11 +581,11 @@ void TeamSettingS_RoomOutEnd() {
 }
 
 // The field's entry (slot 0) or exit (slot 1) played once, the other ended.
-void TeamSettingS_FieldAnim(int slot) {
+void TeamSettingS_FieldAnim(int slot, int dx) {
     TeamSettingS_WORK* w = W();
     w->pField->EndSsa(1 - slot);
     w->pField->EndSsa(slot);
-    w->pField->PlaySsa(slot, kLayerField, 0, 0, SSA_WIDE | (slot == 0 ? u32(SSA_KEEP) : 0u), &g_cbField);
+    w->pField->PlaySsa(slot, kLayerField, dx, 0, SSA_WIDE | (slot == 0 ? u32(SSA_KEEP) : 0u), &g_cbField);
 }
 
 bool TeamSettingS_FieldAnimEnded(int slot) { return W()->pField->SlotEnded(slot); }
@@ -602,7 +603,7 @@ void TeamSettingS_EnemyAnim(int slot) {
     TeamSettingS_WORK* w = W();
     if (w->pEnemy == nullptr) return;
     for (int s = 0; s < 3; s++) w->pEnemy->EndSsa(s);
-    w->pEnemy->PlaySsa(slot, kLayerEnemy, 0, 0, SSA_WIDE | (slot == 1 ? u32(SSA_LOOP) : slot == 0 ? u32(SSA_KEEP) : 0u), &g_cbEnemy);
+    w->pEnemy->PlaySsa(slot, kLayerEnemy, EnemyInfoS_PanelShiftX(), 0, SSA_WIDE | (slot == 1 ? u32(SSA_LOOP) : slot == 0 ? u32(SSA_KEEP) : 0u), &g_cbEnemy);
 }
 
 bool TeamSettingS_EnemyAnimEnded(int slot) { return W()->pEnemy == nullptr || W()->pEnemy->SlotEnded(slot); }

@@ -134,7 +134,7 @@ void Task_EnemyInfoReady(int phase, void*) {
         place_side(other);
         MenuCmnTeamMember_SelectSupporter(0, 4);
         MenuCmnTeamMember_SelectSupporter(1, 4);
-        TeamSettingS_FieldAnim(0);
+        TeamSettingS_FieldAnim(0, EnemyInfoS_FieldShiftX());
         TeamSettingS_EnemyAnim(0);
         w->side = other;
     }
@@ -145,7 +145,7 @@ void Task_EnemyInfoReady(int phase, void*) {
 void Task_EnemyInfoFinish1(int phase, void*) {
     TeamSettingS_WORK* w = W();
     if (phase == TASK_PHASE_START) {
-        TeamSettingS_FieldAnim(1);
+        TeamSettingS_FieldAnim(1, EnemyInfoS_FieldShiftX());
         TeamSettingS_EnemyAnim(2);
     }
     // either exit ending is enough

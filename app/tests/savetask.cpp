@@ -305,4 +305,84 @@ TEST_F(SaveErrors, SignalsEndTheRunInEveryStateOfTheBoot) {
     }
 }
 
+// A copy, rename or delete on the save-slot select writes with power and reset held off; after it,
+// whether the run idles on the board or goes back to the title, the end of --frames (a power
+// request) is taken. The user is made by the scripted new game, then each run boots with its file
+// and acts on the board (with the Nunchuk: Z copies, C renames, + and - together delete).
+TEST_F(SaveBoot, TheBoardsWritesGiveResetsBackForTheEndOfTheRun) {
+    // the new game of the scripted road, to its save
+    {
+        std::ofstream s(dir / "new.txt");
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+        std::ifstream menu(GAME_SOURCE_DIR "/scene/tests/menu_script.txt");
+        for (std::string line; std::getline(menu, line);) {
+            long frame = 0;
+            if (std::istringstream(line) >> frame && frame >= 2440) break;  // the main menu's choice
+            s << line << '\n';
+        }
+    }
+    const gametest::GameRun made = boot("--frames 2440 --input new.txt");
+    ASSERT_EQ(made.status, 0) << made.out;
+    ASSERT_NE(made.out.find("savetask: saved\n"), std::string::npos) << made.out;
+    const std::vector<char> img = read(save()), ban = read(banner());
+
+    // With a current user the title leads to the board, which reads the buttons from frame 1700
+    // (presses up to 1230 as the boot script's, none that would choose a slot).
+    std::string head = "0 0 - ext nunchuk\n";
+    {
+        std::ifstream boot(GAME_SOURCE_DIR "/scene/tests/boot_script.txt");
+        for (std::string line; std::getline(boot, line);) {
+            long frame = 0;
+            if (line.empty() || line[0] == '#' || !(std::istringstream(line) >> frame) || frame == 0) continue;
+            if (frame > 1232) break;
+            head += line + "\n";
+        }
+    }
+    struct Case {
+        const char* what;
+        const char* lines;  // from the board on
+        int back;           // a frame by which the board is back, its write done
+    } cases[] = {
+        {"copy", "1700 0 Z\n1702 0 -\n1780 0 A\n1782 0 -\n1820 0 RIGHT\n1822 0 -\n1840 0 A\n1842 0 -\n", 2200},
+        // a character added on the name window, + and yes; then the face and yes
+        {"rename", "1700 0 C\n1702 0 -\n1780 0 LEFT\n1782 0 -\n1790 0 A\n1792 0 -\n1800 0 PLUS\n1802 0 -\n1840 0 A\n1842 0 -\n"
+                   "2400 0 A\n2402 0 -\n2460 0 A\n2462 0 -\n", 2800},
+        // both questions open on no
+        {"delete", "1700 0 PLUS+MINUS\n1704 0 -\n1770 0 UP\n1772 0 -\n1780 0 A\n1782 0 -\n1840 0 UP\n1842 0 -\n1850 0 A\n1852 0 -\n", 2200},
+    };
+    struct Run {
+        const Case* c;
+        bool title;
+        fs::path dir;
+        Spawned g;
+    };
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+        for (const bool title : {false, true}) {
+            const fs::path d = dir / (std::string(c.what) + (title ? "_title" : "_board"));
+            fs::create_directories(d / kHome);
+            write(d / kHome / "savedata.bin", img);
+            write(d / kHome / "banner.bin", ban);
+            std::ofstream script(d / "board.txt");
+            script << head << c.lines;
+            // B, and yes to going back to the title (the question opens on no)
+            if (title) script << c.back << " 0 B\n" << c.back + 2 << " 0 -\n" << c.back + 60 << " 0 UP\n" << c.back + 62 << " 0 -\n"
+                              << c.back + 70 << " 0 A\n" << c.back + 72 << " 0 -\n";
+            script.close();
+            runs.push_back({&c, title, d, {}});
+        }
+    }
+    for (Run& r : runs) r.g = spawnGame(r.dir, words("--frames " + std::to_string(r.c->back + 600) + " --input board.txt"));
+    for (Run& r : runs) {
+        SCOPED_TRACE(std::string(r.c->what) + (r.title ? ", back to the title" : ", idling on the board"));
+        const int status = r.g.finish();
+        EXPECT_EQ(status, 0) << "--frames ends the run\n" << r.g.out;
+        std::vector<std::string> want = {"savetask: loaded\n", "--- mchg start H:2 L:21 ---", "savetask: saved\n"};
+        if (r.title) want.push_back("--- mchg start H:0 L:0 ---");
+        want.push_back("exit: power off");
+        EXPECT_TRUE(inOrder(r.g.out, want));
+        EXPECT_NE(read(r.dir / kHome / "savedata.bin"), img) << "the board's write reached the file";
+    }
+}
+
 }  // namespace

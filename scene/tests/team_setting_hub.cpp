@@ -41,6 +41,13 @@
 
 namespace {
 
+// A box of screen pixels grown by the sprites added to it.
+struct Span {
+    f32 x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    void add(f32 a, f32 b, f32 c, f32 d) { x0 = std::min(x0, a), x1 = std::max(x1, b), y0 = std::min(y0, c), y1 = std::max(y1, d); }
+    bool empty() const { return x0 > x1; }
+};
+
 // Frames of the opening: the field and supporter panels slide in, the voice plays.
 constexpr int kOpening = 40;
 
@@ -627,6 +634,58 @@ TEST_F(TeamSettingHub, OpponentInformationWithAnEmptyBench) {
     for (int i = 0; i < 10; i++) frame();
     EXPECT_EQ(gpEnemyInfoS_Work->flags & ENEMY_INFOS::F_STATUS, 0);
     EXPECT_LT(MenuCmnTeamMember_StatusWindow_GetPage(1), 0);
+}
+
+// On a 4:3 screen the opponent information stands inside the 640 pixels: the other side's field,
+// the panel with its bench row, and the coach and manager plates; the panel's texts (name,
+// headings, formation, an empty bench's line) are written on the panel; the pointer finds the
+// bench plates where they are drawn.
+TEST_F(TeamSettingHub, OpponentInformationFitsA43Screen) {
+    for (const bool emptyBench : {false, true}) {
+        SCOPED_TRACE(emptyBench ? "empty bench" : "bench");
+        ASSERT_NO_FATAL_FAILURE(enter(1, {1}));
+        wiiSetWideMode(0);
+        if (emptyBench)
+            for (int i = 11; i < 16; i++) PlyDefSideList(1)[i].ply_id = 0;
+        ASSERT_NO_FATAL_FAILURE(choose_opponent_info());
+        ASSERT_TRUE(until([this] { return has(TSS_OPPONENT_OPEN); }, 120));
+        ASSERT_NO_FATAL_FAILURE(wait_opponent_info());
+        for (int i = 0; i < 20; i++) frame();
+        const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& bench = gpEnemyInfoS_Work->bench;
+        EXPECT_EQ(bench.reserveCount == 0, emptyBench);
+        const std::vector<fronttest::QueuedSprite> drawn = fronttest::FrameSink::sprites(3843, 3868);
+        EXPECT_GT(drawn.size(), 40u);
+        Span panel;  // the panel's backing (its animation's order)
+        for (const fronttest::QueuedSprite& s : drawn) {
+            const f32 x0 = std::min(s.x0, s.x1), x1 = std::max(s.x0, s.x1);
+            SCOPED_TRACE(testing::Message() << "layer " << s.layer << " page " << s.tex << " x " << x0 << " to " << x1 << " y " << s.y0);
+            EXPECT_GE(x0, -0.5f);
+            EXPECT_LE(x1, 640.5f);
+            if (s.layer == 3855) panel.add(x0, x1, s.y0, std::max(s.y0, s.y1));
+        }
+        ASSERT_FALSE(panel.empty());
+        int onPanel = 0;
+        for (const fronttest::QueuedSprite& s : drawn) {
+            // the texts' glyphs below the panel's top edge (the starters' heading stands above it)
+            if (s.layer != 3857 || s.y0 < panel.y0) continue;
+            SCOPED_TRACE(testing::Message() << "glyph x " << s.x0 << " y " << s.y0);
+            EXPECT_GE(std::min(s.x0, s.x1), panel.x0);
+            EXPECT_LE(std::max(s.x0, s.x1), panel.x1);
+            onPanel++;
+        }
+        EXPECT_GT(onPanel, 10);
+        for (int k = 0; k < bench.reserveCount; k++) {
+            point_at_bench(k);
+            frame();
+            EXPECT_EQ(gpEnemyInfoS_Work->cursor, 11 + k) << k;
+        }
+        shot(emptyBench ? "team_setting_opponent_empty_bench_43.png" : "team_setting_opponent_43.png");
+        frame(B);
+        ASSERT_TRUE(until([this] { return has(TSS_COMMAND_OPEN); }, 200)) << "the menu comes back";
+        // the next case from a fresh start, as the next test would
+        TearDown();
+        SetUp();
+    }
 }
 
 // The opponent information brings the opponent's panel (set 722): the shown side's coach and

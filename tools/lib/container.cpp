@@ -1,24 +1,26 @@
 // Data container, texture-cut and layout file writers.
 #include "tools/lib/container.h"
 
-#include <set>
+#include <vector>
 
 #include "platform/endian.h"
 
 bool dcCheckPointers(const std::vector<DcSection>& secs, std::string* err) {
+    // One mark per word of the section: a table of many pointers checks in linear time, and the
+    // message is only made for the pointer that fails.
+    std::vector<bool> named;
     for (size_t k = 0; k < secs.size(); k++) {
-        std::set<u32> words;
+        named.assign(secs[k].data.size() / 4, false);
         for (const DcPointer& p : secs[k].pointers) {
-            const std::string at = "section " + std::to_string(k) + ": pointer at " + std::to_string(p.at);
+            auto fail = [&](const char* why) {
+                if (err) *err = "section " + std::to_string(k) + ": pointer at " + std::to_string(p.at) + why;
+                return false;
+            };
             if (u64(p.at) + 4 > secs[k].data.size() || (p.at & 3) || p.section < 0 || size_t(p.section) >= secs.size() ||
-                p.offset > secs[size_t(p.section)].data.size()) {
-                if (err) *err = at + " does not fit (word inside the section, 4-aligned, target inside its section)";
-                return false;
-            }
-            if (!words.insert(p.at).second) {
-                if (err) *err = at + " is named twice (it would be relocated twice)";
-                return false;
-            }
+                p.offset > secs[size_t(p.section)].data.size())
+                return fail(" does not fit (word inside the section, 4-aligned, target inside its section)");
+            if (named[p.at / 4]) return fail(" is named twice (it would be relocated twice)");
+            named[p.at / 4] = true;
         }
     }
     return true;

@@ -142,13 +142,15 @@ bool messConvert(const MessTables& utf8, const std::vector<u8>& font, MessTables
     sjis.assign(utf8.size(), {});
     ToSjis to_sjis;
     for (size_t t = 0; t < utf8.size(); t++) {
+        sjis[t].reserve(utf8[t].size());
         for (size_t m = 0; m < utf8[t].size(); m++) {
             auto fail = [&](const std::string& why) {
                 if (err) *err = "table " + std::to_string(t) + " message " + std::to_string(m) + ": " + why;
                 return false;
             };
             std::string s;
-            if (!to_sjis(utf8[t][m], s)) return fail("not convertible to Shift-JIS");
+            // gaps in the numbering are empty messages: nothing to convert or draw
+            if (!utf8[t][m].empty() && !to_sjis(utf8[t][m], s)) return fail("not convertible to Shift-JIS");
             for (size_t i = 0; i < s.size(); i++) {
                 u8 b = u8(s[i]);
                 if (b == '\n' || (b >= 0x20 && b < 0x7F)) continue;
