@@ -1026,6 +1026,8 @@ void CMenuTournamentTable::OnDatset() {
     }
     pMain = new CMenuTournamentTableMain(this);
     pMain->Load();
+    EFFRegist(6);
+    klvEffRelocate();
     SNDLoadSEGrp(12);
     SNDLoadSEGrpMenu();
 }

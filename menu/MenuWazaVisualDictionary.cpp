@@ -327,8 +327,7 @@ void _thDataLoad() {
     HelpBar_Init();
     TitleBar_Init();
     MenuCsrPointer_Init(true);
-    // The save keeps no room type until the club room's rooms are built: the first room's picture.
-    const int room = 0;
+    const int room = ClubroomEventManager::getRoomType();
     s_pWVDWork->bgTex = MenuTEXLoad_Alloc(room == 1 ? BG_TEX_ROOM1 : BG_TEX);
     CSprAnim* bg = new CSprAnim;
     bg->SSA_alloc(1);
@@ -507,8 +506,8 @@ void _drawSprite(const STRUC_LAYOUT* layout, int first, int last, int dx, int dy
     for (int e = first; e <= last; e++) {
         if (e < 0 || u32(e) >= rows) continue;
         PRIM_SPR prim{};
-        make_sprt_layout(&layout[e], &prim, s8(bright ? 0x20 : 0x22), -2000, -2000, 1.0f);
-        for (auto& p : prim.pos) p[0] = s16(p[0] + dx), p[1] = s16(p[1] + dy);
+        // the place moves; a plain sprite's second corner word is its size and stays
+        make_sprt_layout(&layout[e], &prim, s8(bright ? 0x20 : 0x22), layout[e].x + dx, layout[e].y + dy, 1.0f);
         prim.tex = s16(page);
         prim.layer = s16(layer);
         if (colourMode == 1) prim.col = colour;
