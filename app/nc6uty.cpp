@@ -276,6 +276,10 @@ void SavingInfo_SetOffsetBall(int x, int y, int layer) {
 void SavingInfo_StopBall() {
     SAVING::ss3.EndSsa(1);
     SAVING::sCurSsa = 0;
+    // A ball shown alone (a wait, no saving panel playing) leaves nothing to run: the indicator
+    // ends here, or it would read as a save in progress for the rest of the program and keep every
+    // help bar hidden.
+    if (SAVING::sAction == 1 && SAVING::ss3.SlotFlags(0) == 0) SAVING::sAction = 2;
 }
 
 void SavingInfo_Stop() {

@@ -83,9 +83,26 @@ void put(const STRUC_LAYOUT* lo, u32 rows, int r, int page, int layer, int x, in
     if (lo == nullptr || r < 0 || u32(r) >= rows || page < 0) return;
     const STRUC_LAYOUT& l = lo[r];
     PRIM_SPR p{};
-    make_sprt_layout(&l, &p, 32, l.x + x, l.y + y, alpha);
+    // (x, y) is already on the picture (4:3 included): no second shift
+    make_sprt_layout(&l, &p, 0, l.x + x, l.y + y, alpha);
     p.tex = s16(page);
     p.layer = s16(layer);
+    klvSetSprt(&p);
+}
+
+// Controller c's badge (cut 4 + c of the bracket's cuts) centred at (x, y), size pixels a side, in
+// the controller's colour.
+void put_badge(const CMenuTournamentTableMain* m, int c, int layer, int x, int y, int size, f32 alpha) {
+    if (m->pCut == nullptr || 4 + c >= m->nCuts || g_nTPage[0] < 0) return;
+    PRIM_SPR p{};
+    set_tcut_to_uv(&m->pCut[4 + c], &p, 0);
+    p.col = (u32(alpha * 128.0f) << 24) | (u32(param(196 + c)) & 0xFFFFFFu);
+    p.tex = s16(g_nTPage[0]);
+    p.layer = s16(layer);
+    p.pos[0][0] = s16(x - size / 2);
+    p.pos[0][1] = s16(y - size / 2);
+    p.pos[1][0] = s16(size);
+    p.pos[1][1] = s16(size);
     klvSetSprt(&p);
 }
 
@@ -714,8 +731,11 @@ void Start_Out(int phase, void* work) {
     else if (phase == TASK_PHASE_EXEC && s->SlotEnded(2)) s->pTask->Pop(false);
 }
 
-// A contestant's panel: large emblem, name, entry label and controller badges.
-void draw_team(const TEAMINFO& t, const TOURNAMENT_INFO* info, int x, int y, int layer) {
+// A contestant's panel: large emblem, name, entry label and controller badges, placed by the
+// screens' layout from `first` (by the entry's number of controllers: first[count - 1]), and the
+// three decorations that follow the one-controller row.
+void draw_team(const CMenuTournamentTableMain* m, const TEAMINFO& t, const int (&first)[4], int x, int y, int layer) {
+    const TOURNAMENT_INFO* info = m->pInfo;
     const TOURNAMENT_ENTRY* en = t.entry >= 0 ? &info->entry[t.entry] : nullptr;
     const int emblem = t.team == TOURNAMENT_OWN_TEAM && en != nullptr ? s16(get_be16(en->rim.team + 34 - 12)) : t.emblem_team;
     put_emblem(large_emblem_page(emblem), layer, x, y - 40, 96, 96, 1.0f);
@@ -724,14 +744,25 @@ void draw_team(const TEAMINFO& t, const TOURNAMENT_INFO* info, int x, int y, int
         std::snprintf(name, sizeof name, "%.32s", reinterpret_cast<const char*>(en->rim.team + 12 - 12));
     else
         std::snprintf(name, sizeof name, "%s", t.team > 0 ? MatchSetting_GetDefTeamName(t.team) : "");
-    disp_zenCX_ot(name, y + 30, 80, layer + 1);
-    (void)x;
+    MenuText_Centre(name, x, y + 30, 80, layer + 1);
+    const STRUC_LAYOUT* lo = m->pLayoutStart;
+    const u32 rows = m->nLayoutStartRows;
+    for (int d = 1; d <= 3; d++) put(lo, rows, first[0] + d, g_nTPage[24], layer, x, y, 1.0f);
     if (en != nullptr) {
         MenuText_Centre(651 + en->window, x, y + 60, 70, layer + 1);
-        for (int c = 0, k = 0; c < 4; c++)
-            if (en->mask & (1 << c)) disp_bmask(layer + 1, 0xFF000000u | u32(param(196 + c)), x - 40 + 22 * k++, y + 84, 16, 16);
+        int count = 0;
+        for (int c = 0; c < 4; c++) count += (en->mask >> c) & 1;
+        for (int c = 0, k = 0; c < 4 && count > 0; c++) {
+            if (!(en->mask & (1 << c))) continue;
+            const int r = first[count - 1] + k++;
+            if (lo != nullptr && u32(r) < rows) put_badge(m, c, layer + 2, x + lo[r].x, y + lo[r].y, lo[r].dw, 1.0f);
+        }
     }
 }
+
+// The first layout row of the badges for 1 to 4 controllers: pre-match and champion screens.
+constexpr int kStartBadges[4] = {9, 7, 4, 0};
+constexpr int kVictoryBadges[4] = {25, 23, 20, 16};
 }  // namespace
 
 void CMenuTournamentTableStart::Init() {
@@ -750,10 +781,10 @@ void CMenuTournamentTableStart::OnDraw() {
 int CMenuTournamentTableStart::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32,
                                                 PRIM_SPR*) {
     if (ud == nullptr) return 0;
-    const int px = int(x / 16), py = int(y / 16);
+    const int px = int(x / 16) - UtilityKit::getScreenWide43AutoOffSet(), py = int(y / 16);
     switch (ud->lRect[0]) {
     case 1:  // a contestant's panel (argument 0 or 1)
-        draw_team(team[ud->lRect[1] & 1], pMain->pInfo, px, py, kLayerStart + 1);
+        draw_team(pMain, team[ud->lRect[1] & 1], kStartBadges, px, py, kLayerStart + 1);
         return 1;
     case 2: {  // the title: the match of the cup
         const int k = pMain->nCurrent;
@@ -809,7 +840,7 @@ void CMenuTournamentTableVictory::OnDraw() {
 int CMenuTournamentTableVictory::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32,
                                                   PRIM_SPR*) {
     if (ud == nullptr || ud->lRect[0] != 1) return 0;
-    draw_team(team, pMain->pInfo, int(x / 16), int(y / 16), kLayerStart + 1);
+    draw_team(pMain, team, kVictoryBadges, int(x / 16) - UtilityKit::getScreenWide43AutoOffSet(), int(y / 16), kLayerStart + 1);
     return 1;
 }
 
@@ -818,7 +849,7 @@ int CMenuTournamentTableVictory::CallbackFunction(const SSAL_PARTS*, const SSAL_
 CMenuTournamentTableMain::CMenuTournamentTableMain(KIT_UTILITY::CSSComponent* parent)
     : CSSMenuComponent(parent, 6), nResult(0), pStart(nullptr), pVictory(nullptr), pNotice(nullptr),
       pNoticeInner(nullptr), pEmblem{}, pLine{}, pLayout(nullptr), nLayoutRows(0), pLayoutStart(nullptr),
-      nLayoutStartRows(0), pCut(nullptr), node{}, match{}, aCom{}, nComNum(0), nWinnerEmblem(0), nCurrent(0),
+      nLayoutStartRows(0), pCut(nullptr), nCuts(0), node{}, match{}, aCom{}, nComNum(0), nWinnerEmblem(0), nCurrent(0),
       nMatchNum(0), nTimer(0), nTimer2(0), nLineLength(0), nSound(-1), nKind(0), bKind8(0), pInfo(Tournament_Info()),
       aStage{}, nEntry(0), aFree{}, nFreeNum(0), aOrder{}, nOrderPos(0), nOrderNum(0), nHighlight(0) {}
 
@@ -852,7 +883,7 @@ void CMenuTournamentTableMain::Load() {
     }
     pLayout = LOLoad(30717, &nLayoutRows);
     pLayoutStart = LOLoad(30721, &nLayoutStartRows);
-    TCLoad(30718, &pCut, nullptr);
+    nCuts = TCLoad(30718, &pCut, nullptr);
     pTask->Create(8);
 }
 
@@ -989,7 +1020,7 @@ int CMenuTournamentTableMain::CallbackFunction(const SSAL_PARTS*, const SSAL_USE
                 for (int c = 0, k = 0; c < 4; c++)
                     if (pInfo->entry[t.entry].mask & (1 << c) && pLayout != nullptr && u32(7 + k) < nLayoutRows) {
                         const STRUC_LAYOUT& l = pLayout[7 + k++];
-                        disp_bmask(kLayerFrame + 2, 0xFF000000u | u32(param(196 + c)), px + l.x, py + l.y, 10, 10);
+                        put_badge(this, c, kLayerFrame + 2, px + l.x, py + l.y, 12, alpha);
                     }
         } else if (t.flags & TI_WINNER && t.emblem_team > 0 && n == nHighlight) {
             put_emblem(emblem_page(t.emblem_team), kLayerFrame + 1, px, py, 24, 24, alpha);
@@ -1026,6 +1057,8 @@ void CMenuTournamentTable::OnDatset() {
     }
     pMain = new CMenuTournamentTableMain(this);
     pMain->Load();
+    EFFRegist(6);
+    klvEffRelocate();
     SNDLoadSEGrp(12);
     SNDLoadSEGrpMenu();
 }

@@ -111,7 +111,8 @@ public:
     u32 nLayoutRows;
     STRUC_LAYOUT* pLayoutStart;  // 30721
     u32 nLayoutStartRows;
-    KLV_TEXCUT* pCut;
+    KLV_TEXCUT* pCut;  // 30718
+    s32 nCuts;
     TEAMINFO node[TOURNAMENT_NODES];
     MATCH match[7];
     s32 aCom[8];

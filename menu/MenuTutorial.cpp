@@ -540,6 +540,7 @@ void CMenuTutorial::Load() {
         *def = *master;
         def->ply_id = kLecturer;
         if (const TEAM_DEF* team = getTeamDef(def->team_id, 0); team != nullptr) SetTeamDefToBody(def, 1, 0, team);
+        if (PCHRDT* m = MDLGet(def->body_mdl); m != nullptr) m->flags = u32(m->flags) | MDLF_ANM_A;
         CHRRegist(def->face_mdl[0], kLecturer);
         MDLRegist(def->body_mdl);
     }

@@ -334,8 +334,7 @@ void _thDataLoad() {
     HelpBar_Init();
     TitleBar_Init();
     MenuCsrPointer_Init(true);
-    // The save keeps no room type until the club room's rooms are built: the first room's picture.
-    const int room = 0;
+    const int room = ClubroomEventManager::getRoomType();
     s_pWVDWork->bgTex = MenuTEXLoad_Alloc(room == 1 ? BG_TEX_ROOM1 : BG_TEX);
     CSprAnim* bg = new CSprAnim;
     bg->SSA_alloc(1);

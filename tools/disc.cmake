@@ -265,7 +265,7 @@ add_custom_command(
   COMMENT "Making the stadium octree of the sample disc"
   VERBATIM)
 # Effect projects and their texture projects (mkeffect), one pair per effect record.
-set(disc_effects match goal player waza training room)
+set(disc_effects match goal player waza training room cup)
 set(disc_effect_outputs)
 foreach(e IN LISTS disc_effects)
   set(src ${PROJECT_SOURCE_DIR}/data/effects/${e}.efx)

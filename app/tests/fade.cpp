@@ -259,6 +259,15 @@ TEST(Saving, StartWithAutosaveOffChangesNothing) {
     EXPECT_EQ(SavingInfo_IsExec(), 0);
 }
 
+// A loading wait shows the ball alone; once stopped nothing runs, so help bars stay up.
+TEST(Saving, ABallShownAloneEndsWithItsStop) {
+    SAVING::sAction = 2;
+    SavingInfo_StartBall(852, 0, 4120, false);
+    EXPECT_EQ(SavingInfo_IsExec(), 1);
+    SavingInfo_StopBall();
+    EXPECT_EQ(SavingInfo_IsExec(), 0);
+}
+
 TEST(Slide, MovesAtLeastOneUnitAndArrives) {
     klvwk.frame_step = 32;
     CSlide s{0, 10 * 32, 0, 1};

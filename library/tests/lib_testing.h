@@ -41,4 +41,19 @@ inline std::vector<u8> renderRGB(int& w, int& h) {
     return rgb;
 }
 
+// The same in the frame's order: the layers below 32, then the post-effect hook (a playing movie),
+// then the rest over it.
+inline std::vector<u8> renderFrameRGB(int& w, int& h) {
+    klvBeforeRender();
+    render_ot(0, 32);
+    if (klvwk.post_eff_hook != nullptr) klvwk.post_eff_hook();
+    render_ot(32, KLV_OT_LAYERS);
+    klvDoneRender();
+    GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
+    w = rm->fbWidth, h = rm->xfbHeight;
+    std::vector<u8> rgb(size_t(w) * h * 3);
+    GXHostXfbToRGB(FrameBuffer[FrameBufferNo], w, h, rgb.data());
+    return rgb;
+}
+
 }  // namespace libtest

@@ -458,9 +458,8 @@ protected:
     static void shot(const char* name) {
         if (gametest::sanitized()) return;
         disctest::endSprites();
-        if (klvwk.post_eff_hook != nullptr) klvwk.post_eff_hook();  // a playing movie
         int w = 0, h = 0;
-        std::vector<u8> rgb = libtest::renderRGB(w, h);
+        std::vector<u8> rgb = libtest::renderFrameRGB(w, h);  // a playing movie over the low layers
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));

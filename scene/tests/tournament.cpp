@@ -11,9 +11,11 @@
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/task.h"
+#include "app/tests/disc_files.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "library/klv_calc.h"
+#include "library/klv_eff.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
@@ -22,8 +24,11 @@
 #include "menu/MenuTeamSelectQX_local.h"
 #include "menu/MenuTournament.h"
 #include "menu/MenuTournamentTable.h"
+#include "library/tests/lib_testing.h"
 #include "platform/endian.h"
+#include "platform/host/present.h"
 #include "platform/os/os.h"
+#include "platform/testing/test_tree.h"
 #include "scene/Tournament.h"
 #include "scene/mapsys.h"
 #include "scene/tests/front_testing.h"
@@ -71,6 +76,23 @@ protected:
             if (!frame(pads[0], pads[1], pads[2], pads[3])) return cond();
         }
         return cond();
+    }
+
+    // The picture of this frame in 16:9 and in 4:3 (build/shots/NAME_wide.png, NAME_43.png); drawing
+    // costs ten times as much under the sanitizers, so that build leaves the pictures to the other.
+    void shots(const char* name) {
+        if (gametest::sanitized()) return;
+        for (int wide : {1, 0}) {
+            wiiSetWideMode(wide);
+            frame();
+            disctest::endSprites();
+            int w = 0, h = 0;
+            std::vector<u8> rgb = libtest::renderRGB(w, h);
+            const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+            std::filesystem::create_directories(dir);
+            EXPECT_TRUE(hostWritePng((dir / (std::string(name) + (wide ? "_wide.png" : "_43.png"))).string(), rgb.data(), w, h));
+        }
+        wiiSetWideMode(1);
     }
 
     progtest::Program prg{mpprg_tournament};
@@ -411,9 +433,16 @@ TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
     // the roulettes and the matches up to the champion
     auto table = [] { return Tournament_GetTable()->pMain; };
     int matches = 0;
+    bool preMatchShot = false;
     for (int round = 0; round < 8 && !table()->pVictory->bVisible; round++) {
-        for (int i = 0; i < 4000 && !(app_wk.flag & APPF_MCHG) && !table()->pVictory->bVisible; i++)
+        for (int i = 0; i < 4000 && !(app_wk.flag & APPF_MCHG) && !table()->pVictory->bVisible; i++) {
+            if (!preMatchShot && table()->pStart->bVisible && i % 8 == 7) {
+                for (int k = 0; k < 30; k++) frame();
+                shots("cup_prematch");
+                preMatchShot = true;
+            }
             frame(i % 8 == 0 ? ok(0) : 0, i % 8 == 4 ? ok(1) : 0);
+        }
         if (table()->pVictory->bVisible) break;
         ASSERT_FALSE(programs.empty());
         const fronttest::ProgramChange c = programs.last();
@@ -426,6 +455,10 @@ TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
         start(19);
     }
     ASSERT_TRUE(table()->pVictory->bVisible);
+    // the champion screen opens with the confetti of the cup's effect project
+    if (klvEffIsInit()) EXPECT_TRUE(klvEffIsEnable(u32(table()->pVictory->nEffect)));
+    for (int k = 0; k < 40; k++) frame();
+    shots("cup_champion");
     EXPECT_GE(matches, 2) << "both entries played their semi-finals";
     EXPECT_EQ(Tournament_Info()->running, 0);
     EXPECT_EQ(Tournament_Info()->current, 3);

@@ -450,8 +450,10 @@ std::vector<u8> registries() {
         f32be(20, m.height);
         for (int k = 0; k < 3; k++) f32be(36 + 4 * k, 1.0f);
         if ((m.id >= RES_MDL_BODY && m.id < RES_MDL_BODY + RES_MDL_BODY_NUM) ||
-            (m.id >= RES_MDL_TEAMKIT && m.id < RES_MDL_TEAMKIT + RES_TEAMKIT_NUM))
+            (m.id >= RES_MDL_TEAMKIT && m.id < RES_MDL_TEAMKIT + RES_TEAMKIT_NUM)) {
             put_be32(r + 48, u32(RES_TEXNAME_NUMBER));
+            put_be32(r + 12, u32(m.anm));  // the bodies' own motion (flag 0x100) is the players' set
+        }
         if (m.id >= RES_FACE_OFS_FIRST && m.id < RES_MDL_FACE + RES_MDL_FACE_NUM) f32be(28, RES_FACE_OFS_Y);
     }
     table(1, RES_TEXSET_NUM, 40);
@@ -490,6 +492,8 @@ std::vector<u8> registries() {
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_TRAINING + 2)], u16(RES_GRP_TRAINING_EFF + 1));
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_ROOM)], u16(109));
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_ROOM + 2)], u16(110));
+    put_be16(&s[3].data[size_t(28 * RES_EFFECT_CUP)], u16(RES_GRP_CUP_EFF));
+    put_be16(&s[3].data[size_t(28 * RES_EFFECT_CUP + 2)], u16(RES_GRP_CUP_EFF + 1));
     s[10] = builder_tables();
     std::string err;
     std::vector<u8> dc = dcBuild(s, &err);

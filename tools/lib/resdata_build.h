@@ -92,6 +92,8 @@ constexpr int RES_MAP_ROOM_FIRST = 22, RES_MAP_ROOM_LAST = 30, RES_GRP_ROOM_MAP 
 constexpr int RES_MDL_ROOM_OBJ = 3922, RES_GRP_ROOM_OBJ = 69;
 constexpr int RES_ANMSET_ROOM_FIRST = 35, RES_ANMSET_ROOM_LAST = 63;
 constexpr int RES_EFFECT_ROOM = 5, RES_EFFECT_NUM = 7;
+// The cup's champion screen: effect record 6 (GRP labels 7700, 7701; data/effects/cup.efx).
+constexpr int RES_EFFECT_CUP = 6, RES_GRP_CUP_EFF = 7700;
 constexpr int RES_ANMSET_NUM = 142;  // animation sets 0..141
 constexpr int RES_MDL_NUM = 4089;  // records up to 4088
 // Each team's own field kits: model record 1201 + 2 (t - 1) + u (uniform u of team t, every body
