@@ -333,7 +333,10 @@ void tkSubCls::tkDestructor() {
     klvwk.pause_b &= u16(~0x0300u);
     delete popup_confirm;
     delete popup_main;
-    popup_confirm = popup_main = nullptr;
+    delete res.popup;
+    popup_confirm = popup_main = res.popup = nullptr;
+    if (res.ann.entries != nullptr) MEMFree(res.ann.entries);
+    res.ann = cTASK{};
     MENU_TRAININGTUTORIAL::TrainingTutorial_Term();
     truiTelopUnload();
     if (m_melt_buff != nullptr) {

@@ -3,6 +3,7 @@
 // the follow camera, pad input, gauges, music, voices, effects and the HUD's sprite players).
 #pragma once
 #include "platform/types.h"
+#include "app/task.h"
 #include "ui/SprAnim.h"
 
 struct _PWORK;
@@ -98,6 +99,8 @@ class cSSA_RS : public cSSA {
 public:
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    s8 medal_stage = 0;  // 1 once the medal's entry mark is reached, then 2-6 by the results
+    s8 se_pending = 0;
 };
 class cSSA_TitleBar : public cSSA {
 public:
@@ -108,6 +111,7 @@ class cSSA_HelpBar : public cSSA {
 public:
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    s32 mess = 0;  // the help message shown (0 none)
 };
 
 // A snapshot of the library camera, in this order.
@@ -124,6 +128,36 @@ struct TKCAM_WORK {
     f32 trg[3];  // the eased target
     CAMPUSH a;   // the game's camera
     CAMPUSH b;   // the camera the frame started with
+};
+
+// The results' work (the game fills the scores, texts, kind and the home rank before the first call).
+struct TR_RESULT {
+    // From the game.
+    s32 total;
+    s32 score[4];
+    char score_text[4][128];
+    s8 score_kind;  // 2: lower is better
+    // The sequence.
+    s8 init, mode, help_shown, decided;
+    s8 saving;  // 0 none, 1 saving, -1 done or not needed
+    s8 stored;  // the decision kept while saving
+    s32 elapsed, vce_timer;
+    s8 lvup, kzup, awake, newrec, win;
+    s8 banners, banner_place[3];
+    s8 grp_state[3];  // fusion unlocks, new moves, awakenings: 0 idle, -1 pending, 1 running
+    s32 grp_delay[3];
+    s8 ann_done;
+    cTASK ann;
+    cPopup* popup;
+    char total_text[16];
+    s8 rank[4];
+    s32 tri_pnt[4];
+    s8 tri_rank[4];
+    s32 medal_timer;
+    f32 medal_spin, medal_speed, medal_scale;
+    s8 cam_on;
+    f32 cam_trg[3], cam_dist, cam_yaw, cam_pitch, cam_amp, cam_period;
+    u32 cam_timer;
 };
 
 // Training modes.
@@ -209,15 +243,49 @@ public:
     static unsigned long trEffCreate(const char* name, f32 angle, const f32* pos, f32 dz);
     static void trEffDestroy(unsigned long handle);
 
-    // ---- Owned by the pause menu, the HUD displays and the results (built with them) ----
+    // ---- Pause menu ----
     void tr_pause_menu();
+    void pmenu_enable(int on);
+    void tr_help_set(int id);
+    void pause_help_hide();
+    void pause_confirm_open(int item);
+    void pause_outcome(int item);
+
+    // ---- Records ----
+    bool tkRegScore(int score);
+
+    // ---- Owned by the HUD displays (built with them) ----
     void ui_dataset();
     void draw_plwind(int k, int x, int y, int value, int mark);
     void tkSceneAnmExec();
+
+    // ---- Results ----
+    enum { RES_MENU = 1, RES_RETURN = 2 };
     void clr_tp_kz();
     void tkResultExe();
     void tkResultDraw();
-    void tkResultCam();
+    void tkResultCam(f32 x, f32 y);
+    void tkResultCont();
+    void res_cal_rank();
+    void res_cal_ttlrank();
+    void add_kizuna_tp_up();
+    static int getManagerToVceIdx(int id);
+    static void kizunaresult_AnnCTrance(int phase, void* index);
+    static void kizunaresult_AnnWazaBrandNew(int phase, void* index);
+    static void kizunaresult_AnnAwake(int phase, void* index);
+    bool res_better(s32 a, s32 b) const;
+    void res_room_gains();
+    void res_ann_pending();
+    void res_first();
+    void ann_popup(int lines);
+    void ann_show();
+    bool ann_step(int phase);
+    void res_announce();
+    void res_medal();
+    void res_voice();
+    void res_camera();
+    void res_decide(int kind);
+    void res_input();
 
     // ---- The object (cleared to zero by the loader before the constructor) ----
     u32 frame;
@@ -277,6 +345,7 @@ public:
     f32 scn_cam_pos[3];
     f32 scn_cam_ang[2];
     s8 result_shown;
+    TR_RESULT res;
     void** result_buf[2];
     s32 room_words[7];
     cSSA_ST ssa_st;
@@ -313,6 +382,17 @@ const char* str_get_1line(const char* text, int n, char* out, int size);
 
 // Debug-build lines of the training (the release build prints none).
 void trLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes a message format with string arguments: the format's conversions (%s, %d with an optional
+// width) must be exactly `kinds` ("s", "sd", ...), else the format is copied as it stands.
+void trFormat(char* out, int size, const char* fmt, const char* kinds, const char* const* args);
+
+// The pause menu's items (id, message) for a training mode, in play or with the result shown; the
+// count. `base` is the mode's first message (trPauseMenuBase).
+int trPauseMenuItems(int mode, bool shown, int base, int (*out)[2]);
+int trPauseMenuBase(int mode);
+// The confirmation of a menu item: its first text line, line count, yes and no; false for none.
+bool trPauseConfirm(int item, int mode, bool shown, int* first, int* lines, int* yes, int* no);
 
 // The side under which participant k's character is built.
 int trGetCharacter(int participant);

@@ -212,4 +212,3 @@ void mpprg_minigame_007(int step) { program<MAPCLS_MINIGAME_007, mprg_tr007, 10>
 void mpprg_minigame_008(int step) { program<MAPCLS_MINIGAME_008, mprg_tr008, 10>(step); }
 void mpprg_minigame_009(int step) { program<MAPCLS_MINIGAME_009, mprg_tr009, 10>(step); }
 void mpprg_deb_03(int) {}
-void training_score_init() {}  // placeholder until the training records are built
