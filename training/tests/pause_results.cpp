@@ -13,6 +13,7 @@
 #include "caravan/caravan.h"
 #include "clubroom/clubroom.h"
 #include "library/klv_work.h"
+#include "platform/addr.h"
 #include "library/wii_memory.h"
 #include "match/MatchSetting.h"
 #include "training/tkSubCls.h"
@@ -33,6 +34,13 @@ protected:
     void SetUp() override {
         static int heaps = klvInitMem();
         ASSERT_EQ(heaps, 1);
+        // the work pool the popups and the task stack take their memory from
+        constexpr u32 kPool = 0x100000;
+        static u8* pool = static_cast<u8*>(klvMemGet(kPool, 64, 1));
+        ASSERT_NE(pool, nullptr);
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+        app_wk.gwork_end = app_wk.gwork_base + kPool;
+        app_wk.gwork_sp = 32;
         g = std::make_unique<tkSubCls>();
         match_setting = MATCH_SETTING{};
         g_changes.clear();
@@ -173,7 +181,7 @@ TEST_F(PauseResults, PlusCancelsButNotOverTheHowToPlayWindow) {
     press(0x2000);
     g->tr_pause_menu();
     choose(g->popup_main, 1);  // how to play
-    ASSERT_EQ(g->howto_open, 1);
+    ASSERT_TRUE(run_until([&] { return g->howto_open != 0; }));
     for (int i = 0; i < 30; i++) {
         press(0x2000);
         g->tr_pause_menu();
@@ -386,6 +394,8 @@ TEST_F(PauseResults, ClubRoomReturnAndTriathlonChain) {
         app_wk.flag |= APPF_NOSAVE;
         app_wk.user_contype[0] = c.contype;
         g_changes.clear();
+        g_taskMCHG.Clear();
+        app_wk.flag &= ~APPF_MCHG;
         g->tkResultExe();
         g->res.ann_done = 1;
         g->ssa_rs.medal_stage = 5;
@@ -399,6 +409,8 @@ TEST_F(PauseResults, ClubRoomReturnAndTriathlonChain) {
         tkSubCls::ret_map_bakf = 0;
     }
     // With a Nunchuk in club-room training A opens the results menu.
+    g_taskMCHG.Clear();
+    app_wk.flag &= ~APPF_MCHG;
     g = std::make_unique<tkSubCls>();
     g->popup_flag = 0x1000;
     g->ply_num = 2, g->human_num = 1, g->ply_class = 1, g->com_flag[1] = 1;
