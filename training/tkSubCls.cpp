@@ -338,6 +338,11 @@ void tkSubCls::tkDestructor() {
     if (res.ann.entries != nullptr) MEMFree(res.ann.entries);
     res.ann = cTASK{};
     MENU_TRAININGTUTORIAL::TrainingTutorial_Term();
+    if (scn_anm != nullptr) {
+        scene_release();
+        app_wk.flag &= ~(0x00040000u | 0x20u);
+    }
+    ui_release();
     truiTelopUnload();
     if (m_melt_buff != nullptr) {
         UnpackbfSetBuff(nullptr, 0);

@@ -4,14 +4,15 @@
 #pragma once
 #include "platform/types.h"
 #include "app/task.h"
+#include "library/klv_pspr.h"
 #include "ui/SprAnim.h"
 
 struct _PWORK;
 struct PLAYER_DEF;
-struct PRIM_SPR;
 struct KLV_TEXCUT;
 struct KLV_PAD;
 struct STRUC_LAYOUT;
+namespace nw4r { namespace g3d { class AnmScnRes; struct ResFileData; } }
 constexpr int TR_CAM_HALVES = 121;  // 11 a game, the shared record from 110
 class cPopup;
 class tkSubCls;
@@ -89,28 +90,61 @@ public:
     s32 bonus = 15;  // 15, 20, 25 or 30
     s32 idx14 = 0;
 };
-// The result players (their screens are built with the results).
+// The opening's two bands.
 class cSSA_RT : public cSSA {
 public:
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    signed char run_[7] = {};
+    unsigned long t_[7] = {};
 };
+// The result screen.
 class cSSA_RS : public cSSA {
 public:
+    static constexpr int kFaceParts = 64;
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    void set_atc_mode(int n);
+    void draw_facewind(int x, int y, int participant);
+    void collect(const SSAL_PARTS* part, const PRIM_SPR* prim);
+    void draw_text(const char* text, const PRIM_SPR& box, int align, long dx, long dy, int layer);
+    int face_slot(const SSAL_PARTS* part, int n) const;
+    int total_slot(const SSAL_PARTS* part, int n) const;
+    int score_place(const char* name) const;
+    int score_digit(const SSAL_PARTS* part, long y, PRIM_SPR* prim);
+    void banner_sound();
+    void per_rank(PRIM_SPR* prim, const s8* ranks, int lo, int hi, const PRIM_SPR* shape_of_rank);
+    void tri_totals(const SSAL_PARTS* part, PRIM_SPR* prim);
+    // The parts of a triathlon total's digits, units first (-1 none).
+    static void tri_digit_parts(s32 total, int* out);
+    signed char run_[36] = {};
+    unsigned long t_[36] = {};
+    s8 atc_mode = 0;     // the opening's turn panel (1-4), 0 in the results
     s8 medal_stage = 0;  // 1 once the medal's entry mark is reached, then 2-6 by the results
     s8 se_pending = 0;
+    s8 collect_ended = 0, pos_known = 0, total_se = 0;
+    s32 face_num = 0;
+    char face_name[kFaceParts][64] = {};
+    PRIM_SPR face_spr[kFaceParts] = {};
+    long total_x[4] = {}, total_y[4] = {};
+    s16 place_x[3] = {}, place_y[3] = {};
+    PRIM_SPR rank_shape[12] = {};
+    PRIM_SPR tri_part[8] = {};
+    u8 tri_have = 0;
 };
 class cSSA_TitleBar : public cSSA {
 public:
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    signed char run_[3] = {};
+    unsigned long t_[3] = {};
 };
 class cSSA_HelpBar : public cSSA {
 public:
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    signed char run_[4] = {};
+    unsigned long t_[4] = {};
     s32 mess = 0;  // the help message shown (0 none)
 };
 
@@ -254,10 +288,52 @@ public:
     // ---- Records ----
     bool tkRegScore(int score);
 
-    // ---- Owned by the HUD displays (built with them) ----
+    // ---- HUD displays ----
+    static void (*hud_observer)(const PRIM_SPR&);  // sees every HUD sprite (tests)
+    static void (*se_observer)(int);               // sees every sound effect of the kit (tests)
+    void trSe(int se);
     void ui_dataset();
+    void ui_release();
+    const STRUC_LAYOUT* lot(int rec) const;
+    void hud_put(PRIM_SPR& p);
+    bool lot_prim(int rec, int layer, long dx, long dy, PRIM_SPR* p) const;
+    void lot_draw(int rec, int layer, long dx, long dy);
+    void digit_draw(int rec, int d, bool styleB, int layer, long dx, long dy, u32 col);
+    long lot_mid(int L) const;
+    long lot_y(int L) const;
+    long lot_x(int rec) const;
+    long lot_right(int rec) const;
+    void centred_digits(int n, const int* recs, int count, int sep, int L, int layer);
+    void tkLot1Draw(int rec, int layer);
+    void tkAnnTime2(int t, int L, int layer);
+    void tkAnnNumb(int n, int L, int layer);
+    void tkAnnLen(int n, int L, int layer);
+    void tkNumADrawRed(int rec, int d, int t, int layer, int dx, int dy);
+    void score_counter(int k, int n, int L, int layer, int units, int tens, int icon, int label);
+    void tkScoreHon(int k, int n, int L, int layer);
+    void tkScoreHai(int k, int n, int L, int layer);
+    void tkScoreKai(int k, int n, int L, int layer);
+    void icon_draw(int k, int rec, int layer, long dx, long dy);
+    void gauge_bar(int bar, int a, int b, long dx, long dy, int layer);
+    void tkStaminaGage(int full, int a, int b, int L, int layer);
+    static int tyre_value(int a, int b);
+    void tkTyreGage(int a, int b, int L, int layer);
+    void tkTyreBtn(int k, int L, int layer);
     void draw_plwind(int k, int x, int y, int value, int mark);
+    void trMarkerDraw(_PWORK* pw, int k);
+
+    // ---- Opening and captions ----
+    void tkOpeningStart();
+    bool tkOpeningExec() const;
+    void tkTelopFinish();
+    void tkTelopMiss();
+    bool IsTelopRun() const;
+    nw4r::g3d::AnmScnRes* scene_anm() const;
+    void tkSceneAnmStart(int plain);
     void tkSceneAnmExec();
+    void tkSceneAnmGetCam();
+    int IsSceneAnmExec() const;
+    void scene_release();
 
     // ---- Results ----
     enum { RES_MENU = 1, RES_RETURN = 2 };
@@ -303,7 +379,7 @@ public:
     s8 balloon_num;
     s8 balloon[4];
     s32 anm_cnt[4];
-    s16 tpage_map[32];
+    s16 tpage_map[40];
     u16 popup_flag;
     s16 tpage_icon;
     s16 tpage_hud;
@@ -342,6 +418,11 @@ public:
     s8 helpbar_shown;
     u8* scn_file;
     void* scn_anm_save;
+    void* scn_anm;                      // the opening's scene animation
+    nw4r::g3d::ResFileData* scn_res;    // the scene animations' file
+    KLV_TEXCUT* hud_cut;                // the HUD's digit cuts
+    KLV_TEXCUT* hud_cut2;
+    f32 scn_cam_trg[3];
     f32 scn_cam_pos[3];
     f32 scn_cam_ang[2];
     s8 result_shown;
