@@ -157,6 +157,16 @@ struct SV_BST_MATCH {
 static_assert(sizeof(SV_RALLY) == 68 && offsetof(SV_RALLY, result) == 2 && offsetof(SV_RALLY, game) == 20);
 static_assert(sizeof(SV_BST_MATCH) == 200 && offsetof(SV_BST_MATCH_LAST, level) == 7);
 
+// A training mini-game's record entry; entry 0 of a table is the best.
+struct SV_TR_RECORD {
+    be<s32> score;      // in the game's own unit
+    be<s16> grade;      // 4 - rank: 4 platinum ... 1 bronze
+    be<s16> team;       // the emblem team of the home side
+    be<s16> player[4];  // the participants' player IDs (0 none)
+};
+static_assert(sizeof(SV_TR_RECORD) == 16);
+constexpr int TR_RECORD_GAMES = 10, TR_RECORD_ENTRIES = 5;
+
 struct SAVEDATA_USR {
     be<u32> marker;      // 0 empty, 0x48 present
     be<u32> length;
@@ -197,7 +207,9 @@ struct SAVEDATA_USR {
     SAVEDATA_RULE rule[2];
     u8 pad_67786[2];
     u8 work_67788[120];               // [4] = 14 for a new record; [5] caravan maps cleared
-    u8 mode_67800[SAVEDATA_USR_SIZE - 0x67800];
+    SV_TR_RECORD tr_record[TR_RECORD_GAMES][4][TR_RECORD_ENTRIES];  // game, player-count class - 1, entry
+    u8 tr_medal[4][TR_RECORD_GAMES];  // player-count class - 1, game: bit 3 - rank per medal won
+    u8 pad_684a8[SAVEDATA_USR_SIZE - 0x684A8];
 };
 
 struct SAVEDATA {
@@ -232,6 +244,7 @@ static_assert(offsetof(SAVEDATA_USR, vol_bgm) == 0x6776C && offsetof(SAVEDATA_US
 static_assert(offsetof(SAVEDATA_USR, vol_se) == 0x67770 && offsetof(SAVEDATA_USR, rumble) == 0x67772);
 static_assert(offsetof(SAVEDATA_USR, option) == 0x67774 && offsetof(SAVEDATA_USR, b67776) == 0x67776);
 static_assert(offsetof(SAVEDATA_USR, rule) == 0x6777A && offsetof(SAVEDATA_USR, work_67788) == 0x67788);
+static_assert(offsetof(SAVEDATA_USR, tr_record) == 0x67800 && offsetof(SAVEDATA_USR, tr_medal) == 0x68480);
 static_assert(sizeof(SAVEDATA_USR) == 427336);
 static_assert(sizeof(SAVEDATA) == 1718960 && SAVEDATA_FILE_SIZE == 1718976);
 

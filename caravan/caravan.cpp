@@ -1,7 +1,11 @@
 // Caravan mode: placeholders until the caravan is built.
 #include "caravan/caravan.h"
 
-void MenuCaravan_SetWinLose(s8) {}
+namespace {
+s8 caravan_winlose;
+}
+void MenuCaravan_SetWinLose(s8 result) { caravan_winlose = result; }
+s8 MenuCaravan_GetWinLose() { return caravan_winlose; }
 int MenuCaravan_IsStaffRoll() { return 0; }
 void mpprg_caravan(int) {}
 

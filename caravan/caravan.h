@@ -3,6 +3,8 @@
 #include "platform/types.h"
 
 void MenuCaravan_SetWinLose(s8 result);
+// The last caravan duel's result as set (1 won, 0 lost).
+s8 MenuCaravan_GetWinLose();
 int MenuCaravan_IsStaffRoll();
 void mpprg_caravan(int step);
 

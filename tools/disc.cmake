@@ -205,16 +205,23 @@ add_custom_command(
   COMMENT "Making the ending's models"
   VERBATIM)
 list(APPEND disc_sprite_outputs ${disc_ending_models})
-# The training's stage with its collision octree and the medals (data/models/training.txt).
+# The training's stage with its collision octree and the medals, the openings' scene animations and
+# mini-game 5's models (data/models/training.txt).
+set(disc_training_more ${GAME_DISC_GEN}/tr_scene.glb ${GAME_DISC_GEN}/tr005_belt.glb ${GAME_DISC_GEN}/tr005_post.glb
+    ${GAME_DISC_GEN}/tr005_goal.glb)
+foreach(k 0 1 2 3)
+  list(APPEND disc_training_more ${GAME_DISC_GEN}/tr005_rope${k}.glb)
+endforeach()
 add_custom_command(
-  OUTPUT ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct
+  OUTPUT ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct ${disc_training_more}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
   COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/training.txt ${GAME_DISC_GEN}
   COMMAND mkoctree ${PROJECT_SOURCE_DIR}/data/models/training.txt ${GAME_DISC_GEN}
   DEPENDS mkmodel mkoctree ${PROJECT_SOURCE_DIR}/data/models/training.txt
   COMMENT "Making the training's models"
   VERBATIM)
-list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct)
+list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct
+     ${disc_training_more})
 # The club room's maps and objects (data/models/room.txt).
 set(disc_room_models)
 foreach(n IN ITEMS map22 map23 map24 map25 map26 map27 map28 map29 map30 obj trophy hold tobrin item calendar

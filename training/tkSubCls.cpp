@@ -333,8 +333,16 @@ void tkSubCls::tkDestructor() {
     klvwk.pause_b &= u16(~0x0300u);
     delete popup_confirm;
     delete popup_main;
-    popup_confirm = popup_main = nullptr;
+    delete res.popup;
+    popup_confirm = popup_main = res.popup = nullptr;
+    if (res.ann.entries != nullptr) MEMFree(res.ann.entries);
+    res.ann = cTASK{};
     MENU_TRAININGTUTORIAL::TrainingTutorial_Term();
+    if (scn_anm != nullptr) {
+        scene_release();
+        app_wk.flag &= ~(0x00040000u | 0x20u);
+    }
+    ui_release();
     truiTelopUnload();
     if (m_melt_buff != nullptr) {
         UnpackbfSetBuff(nullptr, 0);

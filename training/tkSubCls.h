@@ -3,14 +3,16 @@
 // the follow camera, pad input, gauges, music, voices, effects and the HUD's sprite players).
 #pragma once
 #include "platform/types.h"
+#include "app/task.h"
+#include "library/klv_pspr.h"
 #include "ui/SprAnim.h"
 
 struct _PWORK;
 struct PLAYER_DEF;
-struct PRIM_SPR;
 struct KLV_TEXCUT;
 struct KLV_PAD;
 struct STRUC_LAYOUT;
+namespace nw4r { namespace g3d { class AnmScnRes; struct ResFileData; } }
 constexpr int TR_CAM_HALVES = 121;  // 11 a game, the shared record from 110
 class cPopup;
 class tkSubCls;
@@ -88,26 +90,62 @@ public:
     s32 bonus = 15;  // 15, 20, 25 or 30
     s32 idx14 = 0;
 };
-// The result players (their screens are built with the results).
+// The opening's two bands.
 class cSSA_RT : public cSSA {
 public:
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    signed char run_[7] = {};
+    unsigned long t_[7] = {};
 };
+// The result screen.
 class cSSA_RS : public cSSA {
 public:
+    static constexpr int kFaceParts = 64;
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    void set_atc_mode(int n);
+    void draw_facewind(int x, int y, int participant);
+    void collect(const SSAL_PARTS* part, const PRIM_SPR* prim);
+    void draw_text(const char* text, const PRIM_SPR& box, int align, long dx, long dy, int layer);
+    int face_slot(const SSAL_PARTS* part, int n) const;
+    int total_slot(const SSAL_PARTS* part, int n) const;
+    int score_place(const char* name) const;
+    int score_digit(const SSAL_PARTS* part, long y, PRIM_SPR* prim);
+    void banner_sound();
+    void per_rank(PRIM_SPR* prim, const s8* ranks, int lo, int hi, const PRIM_SPR* shape_of_rank);
+    void tri_totals(const SSAL_PARTS* part, PRIM_SPR* prim);
+    // The parts of a triathlon total's digits, units first (-1 none).
+    static void tri_digit_parts(s32 total, int* out);
+    signed char run_[36] = {};
+    unsigned long t_[36] = {};
+    s8 atc_mode = 0;     // the opening's turn panel (1-4), 0 in the results
+    s8 medal_stage = 0;  // 1 once the medal's entry mark is reached, then 2-6 by the results
+    s8 se_pending = 0;
+    s8 collect_ended = 0, pos_known = 0, total_se = 0;
+    s32 face_num = 0;
+    char face_name[kFaceParts][64] = {};
+    PRIM_SPR face_spr[kFaceParts] = {};
+    long total_x[4] = {}, total_y[4] = {};
+    s16 place_x[3] = {}, place_y[3] = {};
+    PRIM_SPR rank_shape[12] = {};
+    PRIM_SPR tri_part[8] = {};
+    u8 tri_have = 0;
 };
 class cSSA_TitleBar : public cSSA {
 public:
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    signed char run_[3] = {};
+    unsigned long t_[3] = {};
 };
 class cSSA_HelpBar : public cSSA {
 public:
     void load_init(tkSubCls* g);
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) override;
+    signed char run_[4] = {};
+    unsigned long t_[4] = {};
+    s32 mess = 0;  // the help message shown (0 none)
 };
 
 // A snapshot of the library camera, in this order.
@@ -124,6 +162,36 @@ struct TKCAM_WORK {
     f32 trg[3];  // the eased target
     CAMPUSH a;   // the game's camera
     CAMPUSH b;   // the camera the frame started with
+};
+
+// The results' work (the game fills the scores, texts, kind and the home rank before the first call).
+struct TR_RESULT {
+    // From the game.
+    s32 total;
+    s32 score[4];
+    char score_text[4][128];
+    s8 score_kind;  // 2: lower is better
+    // The sequence.
+    s8 init, mode, help_shown, decided;
+    s8 saving;  // 0 none, 1 saving, -1 done or not needed
+    s8 stored;  // the decision kept while saving
+    s32 elapsed, vce_timer;
+    s8 lvup, kzup, awake, newrec, win;
+    s8 banners, banner_place[3];
+    s8 grp_state[3];  // fusion unlocks, new moves, awakenings: 0 idle, -1 pending, 1 running
+    s32 grp_delay[3];
+    s8 ann_done;
+    cTASK ann;
+    cPopup* popup;
+    char total_text[16];
+    s8 rank[4];
+    s32 tri_pnt[4];
+    s8 tri_rank[4];
+    s32 medal_timer;
+    f32 medal_spin, medal_speed, medal_scale;
+    s8 cam_on;
+    f32 cam_trg[3], cam_dist, cam_yaw, cam_pitch, cam_amp, cam_period;
+    u32 cam_timer;
 };
 
 // Training modes.
@@ -209,15 +277,91 @@ public:
     static unsigned long trEffCreate(const char* name, f32 angle, const f32* pos, f32 dz);
     static void trEffDestroy(unsigned long handle);
 
-    // ---- Owned by the pause menu, the HUD displays and the results (built with them) ----
+    // ---- Pause menu ----
     void tr_pause_menu();
+    void pmenu_enable(int on);
+    void tr_help_set(int id);
+    void pause_help_hide();
+    void pause_confirm_open(int item);
+    void pause_outcome(int item);
+
+    // ---- Records ----
+    bool tkRegScore(int score);
+
+    // ---- HUD displays ----
+    static void (*hud_observer)(const PRIM_SPR&);  // sees every HUD sprite (tests)
+    static void (*se_observer)(int);               // sees every sound effect of the kit (tests)
+    void trSe(int se);
     void ui_dataset();
+    void ui_release();
+    const STRUC_LAYOUT* lot(int rec) const;
+    void hud_put(PRIM_SPR& p);
+    bool lot_prim(int rec, int layer, long dx, long dy, PRIM_SPR* p) const;
+    void lot_draw(int rec, int layer, long dx, long dy);
+    void digit_draw(int rec, int d, bool styleB, int layer, long dx, long dy, u32 col);
+    long lot_mid(int L) const;
+    long lot_y(int L) const;
+    long lot_x(int rec) const;
+    long lot_right(int rec) const;
+    void centred_digits(int n, const int* recs, int count, int sep, int L, int layer);
+    void tkLot1Draw(int rec, int layer);
+    void tkAnnTime2(int t, int L, int layer);
+    void tkAnnNumb(int n, int L, int layer);
+    void tkAnnLen(int n, int L, int layer);
+    void tkNumADrawRed(int rec, int d, int t, int layer, int dx, int dy);
+    void score_counter(int k, int n, int L, int layer, int units, int tens, int icon, int label);
+    void tkScoreHon(int k, int n, int L, int layer);
+    void tkScoreHai(int k, int n, int L, int layer);
+    void tkScoreKai(int k, int n, int L, int layer);
+    void icon_draw(int k, int rec, int layer, long dx, long dy);
+    void gauge_bar(int bar, int a, int b, long dx, long dy, int layer);
+    void tkStaminaGage(int full, int a, int b, int L, int layer);
+    static int tyre_value(int a, int b);
+    void tkTyreGage(int a, int b, int L, int layer);
+    void tkTyreBtn(int k, int L, int layer);
     void draw_plwind(int k, int x, int y, int value, int mark);
+    void trMarkerDraw(_PWORK* pw, int k);
+
+    // ---- Opening and captions ----
+    void tkOpeningStart();
+    bool tkOpeningExec() const;
+    void tkTelopFinish();
+    void tkTelopMiss();
+    bool IsTelopRun() const;
+    nw4r::g3d::AnmScnRes* scene_anm() const;
+    void tkSceneAnmStart(int plain);
     void tkSceneAnmExec();
+    void tkSceneAnmGetCam();
+    int IsSceneAnmExec() const;
+    void scene_release();
+
+    // ---- Results ----
+    enum { RES_MENU = 1, RES_RETURN = 2 };
     void clr_tp_kz();
     void tkResultExe();
     void tkResultDraw();
-    void tkResultCam();
+    void tkResultCam(f32 x, f32 y);
+    void tkResultCont();
+    void res_cal_rank();
+    void res_cal_ttlrank();
+    void add_kizuna_tp_up();
+    static int getManagerToVceIdx(int id);
+    static void kizunaresult_AnnCTrance(int phase, void* index);
+    static void kizunaresult_AnnWazaBrandNew(int phase, void* index);
+    static void kizunaresult_AnnAwake(int phase, void* index);
+    bool res_better(s32 a, s32 b) const;
+    void res_room_gains();
+    void res_ann_pending();
+    void res_first();
+    void ann_popup(int lines);
+    void ann_show();
+    bool ann_step(int phase);
+    void res_announce();
+    void res_medal();
+    void res_voice();
+    void res_camera();
+    void res_decide(int kind);
+    void res_input();
 
     // ---- The object (cleared to zero by the loader before the constructor) ----
     u32 frame;
@@ -235,7 +379,7 @@ public:
     s8 balloon_num;
     s8 balloon[4];
     s32 anm_cnt[4];
-    s16 tpage_map[32];
+    s16 tpage_map[40];
     u16 popup_flag;
     s16 tpage_icon;
     s16 tpage_hud;
@@ -274,9 +418,15 @@ public:
     s8 helpbar_shown;
     u8* scn_file;
     void* scn_anm_save;
+    void* scn_anm;                      // the opening's scene animation
+    nw4r::g3d::ResFileData* scn_res;    // the scene animations' file
+    KLV_TEXCUT* hud_cut;                // the HUD's digit cuts
+    KLV_TEXCUT* hud_cut2;
+    f32 scn_cam_trg[3];
     f32 scn_cam_pos[3];
     f32 scn_cam_ang[2];
     s8 result_shown;
+    TR_RESULT res;
     void** result_buf[2];
     s32 room_words[7];
     cSSA_ST ssa_st;
@@ -313,6 +463,17 @@ const char* str_get_1line(const char* text, int n, char* out, int size);
 
 // Debug-build lines of the training (the release build prints none).
 void trLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes a message format with string arguments: the format's conversions (%s, %d with an optional
+// width) must be exactly `kinds` ("s", "sd", ...), else the format is copied as it stands.
+void trFormat(char* out, int size, const char* fmt, const char* kinds, const char* const* args);
+
+// The pause menu's items (id, message) for a training mode, in play or with the result shown; the
+// count. `base` is the mode's first message (trPauseMenuBase).
+int trPauseMenuItems(int mode, bool shown, int base, int (*out)[2]);
+int trPauseMenuBase(int mode);
+// The confirmation of a menu item: its first text line, line count, yes and no; false for none.
+bool trPauseConfirm(int item, int mode, bool shown, int* first, int* lines, int* yes, int* no);
 
 // The side under which participant k's character is built.
 int trGetCharacter(int participant);

@@ -294,16 +294,6 @@ int cSSA_TR::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA*, lon
     return 0;
 }
 
-// The result players: their screens come with the results.
-void cSSA_RT::load_init(tkSubCls* g) { game = g; }
-int cSSA_RT::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) { return 0; }
-void cSSA_RS::load_init(tkSubCls* g) { game = g; }
-int cSSA_RS::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) { return 0; }
-void cSSA_TitleBar::load_init(tkSubCls* g) { game = g; }
-int cSSA_TitleBar::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) { return 0; }
-void cSSA_HelpBar::load_init(tkSubCls* g) { game = g; }
-int cSSA_HelpBar::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) { return 0; }
-
 void disp_waku_zen(const char* text, long x, long y, const SSAL_PARTS*, int, int layer) {
     // The part's place in the 852-pixel layout; on a 4:3 screen the layout sits 106 pixels left.
     ZENSetOT(layer);

@@ -1,26 +1,5 @@
-// What the framework calls of the pause menu, the HUD displays and opening, the results and the
-// games' camera hooks: least forms until those are built.
-#include "menu/MenuTrainingTutorial.h"
+// What the framework calls of the games' camera hooks: least forms until those games are built.
 #include "training/tkSubCls.h"
-
-// The pause menu (least form): while its how-to-play item has opened the window, runs and draws it.
-void tkSubCls::tr_pause_menu() {
-    if (!howto_open) return;
-    MENU_TRAININGTUTORIAL::TrainingTutorial_Exec();
-    MENU_TRAININGTUTORIAL::TrainingTutorial_Draw();
-    if (MENU_TRAININGTUTORIAL::TrainingTutorial_IsClosed()) howto_open = 0;
-}
-
-// The HUD displays and the opening (least forms: no HUD resources, no player windows, no scene).
-void tkSubCls::ui_dataset() {}
-void tkSubCls::draw_plwind(int, int, int, int, int) {}
-void tkSubCls::tkSceneAnmExec() {}
-
-// The results (least forms).
-void tkSubCls::clr_tp_kz() {}
-void tkSubCls::tkResultExe() {}
-void tkSubCls::tkResultDraw() {}
-void tkSubCls::tkResultCam() { cam_freeze = 1; }
 
 // The games' camera hooks (least forms: no change).
 bool tr003_camera_ext() { return false; }

@@ -20,6 +20,7 @@
 #include "library/klv_work.h"
 #include "match/PlayerDef.h"
 #include "training/tkSubCls.h"
+#include "training/tr_program.h"
 
 TRAINING_SHELL training_shell = {0, 150};
 
@@ -152,7 +153,6 @@ class MAPCLS_MINIGAME_001 : public trShellGame {};
 class MAPCLS_MINIGAME_002 : public trShellGame {};
 class MAPCLS_MINIGAME_003 : public trShellGame {};
 class MAPCLS_MINIGAME_004 : public trShellGame {};
-class MAPCLS_MINIGAME_005 : public trShellGame {};
 class MAPCLS_MINIGAME_006 : public trShellGame {};
 class MAPCLS_MINIGAME_007 : public trShellGame {};
 class MAPCLS_MINIGAME_008 : public trShellGame {};
@@ -162,54 +162,18 @@ MAPCLS_MINIGAME_001* mprg_tr001;
 MAPCLS_MINIGAME_002* mprg;
 MAPCLS_MINIGAME_003* mprg_tr003;
 MAPCLS_MINIGAME_004* mprg_tr004;
-MAPCLS_MINIGAME_005* mprg_tr005;
 MAPCLS_MINIGAME_006* mprg_tr006;
 MAPCLS_MINIGAME_007* mprg_tr007;
 MAPCLS_MINIGAME_008* mprg_tr008;
 MAPCLS_MINIGAME_009* mprg_tr009;
 
-namespace {
-
-// The game object from the work pool, cleared and constructed on the loader thread.
-template <class T, T*& inst, int kLimit>
-void threadLoadFunc() {
-    void* mem = MEMAlloc(sizeof(T), 16, MEMAREA_GWORK, 25);
-    if (mem == nullptr) app_err_prt("mpprg_minigame_%03d: no memory for the game object", cur_mapl + 1);
-    std::memset(mem, 0, sizeof(T));
-    T* g = new (mem) T();
-    g->construct(kLimit);
-    inst = g;
-}
-
-template <class T, T*& inst, int kLimit>
-void program(int step) {
-    switch (step) {
-    case MAPPRG_DATASET: app_wk.loader_a = threadLoadFunc<T, inst, kLimit>; break;
-    case MAPPRG_TOPLOOP: inst->toploop(); break;
-    case MAPPRG_EXEC: inst->loop1(); break;
-    case MAPPRG_DRAW: inst->loop3(); break;
-    case MAPPRG_CLEANUP:
-        if (inst != nullptr) {
-            inst->restore_light();
-            inst->tkDestructor();
-            inst->~T();
-        }
-        inst = nullptr;
-        break;
-    default: break;
-    }
-}
-
-}  // namespace
 
 void mpprg_minigame_001(int step) { program<MAPCLS_MINIGAME_001, mprg_tr001, 10>(step); }
 void mpprg_minigame_002(int step) { program<MAPCLS_MINIGAME_002, mprg, 10>(step); }
 void mpprg_minigame_003(int step) { program<MAPCLS_MINIGAME_003, mprg_tr003, 10>(step); }
 void mpprg_minigame_004(int step) { program<MAPCLS_MINIGAME_004, mprg_tr004, 10>(step); }
-void mpprg_minigame_005(int step) { program<MAPCLS_MINIGAME_005, mprg_tr005, 9>(step); }
 void mpprg_minigame_006(int step) { program<MAPCLS_MINIGAME_006, mprg_tr006, 10>(step); }
 void mpprg_minigame_007(int step) { program<MAPCLS_MINIGAME_007, mprg_tr007, 10>(step); }
 void mpprg_minigame_008(int step) { program<MAPCLS_MINIGAME_008, mprg_tr008, 10>(step); }
 void mpprg_minigame_009(int step) { program<MAPCLS_MINIGAME_009, mprg_tr009, 10>(step); }
 void mpprg_deb_03(int) {}
-void training_score_init() {}  // placeholder until the training records are built

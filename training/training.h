@@ -1,5 +1,6 @@
 // Training mini-game programs.
 #pragma once
+#include "platform/types.h"
 
 void mpprg_minigame_001(int step);
 void mpprg_minigame_002(int step);
@@ -11,8 +12,19 @@ void mpprg_minigame_007(int step);
 void mpprg_minigame_008(int step);
 void mpprg_minigame_009(int step);
 void mpprg_deb_03(int step);
-// Clears the training records of a new user.
+// Writes the default training records of a new user (medals and new-entry marks untouched).
 void training_score_init();
+// The training record table of game index `game` (0-9) and player-count class `cls` (1-4), five
+// entries, the best first (null outside).
+struct SV_TR_RECORD;
+SV_TR_RECORD* trRecordTable(int game, int cls);
+// The save flag of an entry's new-entry mark.
+int trRecordMarkFlag(int game, int cls, int entry);
+// Enters a score with the entry's other fields, moving the lower entries and their marks down; true
+// for a strictly better best.
+bool trRecordEnter(int game, int cls, s32 score, const SV_TR_RECORD& entry);
+// Adds the medal of rank 0-3 to the medal byte of (game, class).
+void trRecordSetMedal(int game, int cls, int rank);
 // 0 when a texture of `size` bytes belongs in MEM1 during a training game (counted against the
 // training's MEM1 budget), 1 for MEM2.
 int trGetTexMemTyp(int size);

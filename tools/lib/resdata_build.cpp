@@ -422,6 +422,10 @@ std::vector<u8> registries() {
     mdls.push_back({RES_MDL_ENDING_RUN, RES_GRP_ENDING_RUN, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_ENDING_MAP, RES_GRP_ENDING_MAP, 0, 0, 0.1f, 0.1f});
     for (int k = 0; k < RES_MEDAL_NUM; k++) mdls.push_back({RES_MDL_MEDAL + k, RES_GRP_MEDAL, 0, 0, 0.2f, 0.6f});
+    for (int k = 0; k < 6; k++) mdls.push_back({RES_MDL_TR005_BELT + k, RES_GRP_TR005, 0, 0, 0.2f, 0.1f});
+    for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR005_ROPE + k, RES_GRP_TR005 + 1 + k, 0, 0, 0.1f, 0.1f});
+    mdls.push_back({RES_MDL_TR005_POST, RES_GRP_TR005 + 5, 0, 0, 0.1f, 0.9f});
+    mdls.push_back({RES_MDL_TR005_GOAL, RES_GRP_TR005 + 6, 0, 0, 1.0f, 2.0f});
     // the club room's objects by file label
     mdls.push_back({RES_MDL_ROOM_OBJ, RES_GRP_ROOM_OBJ, 0, 0, 0.3f, 2.5f});
     auto room = [&](int first, int last, int label, float r, float h) {

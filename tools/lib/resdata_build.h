@@ -82,6 +82,10 @@ constexpr int RES_ANMSET_POSE_FIRST = 64, RES_ANMSET_POSE_LAST = 86;
 constexpr int RES_MAP_TRAINING = 31;
 constexpr int RES_GRP_TRAINING = 81, RES_GRP_TRAINING_OCT = 82, RES_GRP_MEDAL = 83;
 constexpr int RES_MDL_MEDAL = 4085, RES_MEDAL_NUM = 4;
+// Mini-game 5's models: the belts 4048-4053 (GRP 7000), the ropes 4054-4057 (7001-7004), the post
+// 4058 (7005), the goal 4059 (7006).
+constexpr int RES_MDL_TR005_BELT = 4048, RES_MDL_TR005_ROPE = 4054, RES_MDL_TR005_POST = 4058, RES_MDL_TR005_GOAL = 4059;
+constexpr int RES_GRP_TR005 = 7000;
 constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
 // The club room (room.txt, GRP labels 60-80): maps 22..30 (labels 60-68), the riverbed's object
 // 3922 (69), the trophies 3924-3932 (70), held items 3933-3943 (71), the tobrin 3944 (72), the room

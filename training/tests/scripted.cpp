@@ -1,5 +1,5 @@
 // The training scripted run on the sample disc: the mini-game chain's game select (least form)
-// enters program (5, 4) with two participants from the controller slots; the start panel and the
+// enters program (5, 2) with two participants from the controller slots; the start panel and the
 // help line start, the how-to-play window opens and Cancel closes it; the game (a shell) leaves for
 // the game select (2, 13). Twice, with the same log and pictures; pictures at 16:9 and 4:3.
 #include <gtest/gtest.h>
@@ -43,11 +43,12 @@
 #include "scene/tests/front_testing.h"
 #include "training/tkSubCls.h"
 #include "training/training.h"
+#include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "platform/testing/test_tree.h"
 
-class MAPCLS_MINIGAME_005;
-extern MAPCLS_MINIGAME_005* mprg_tr005;
+class MAPCLS_MINIGAME_003;
+extern MAPCLS_MINIGAME_003* mprg_tr003;
 
 namespace {
 
@@ -120,7 +121,7 @@ protected:
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
         return rgb;
     }
-    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr005); }
+    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr003); }
 
     // One run of the script at a screen width; its log and pictures.
     RunLog run(bool wide) {
@@ -144,7 +145,7 @@ protected:
         }
         klvwk.pad[0].kind = PAD_KIND_WII;
         menu_mg_standin = MENU_MG_STANDIN{};
-        menu_mg_standin.game = 4;
+        menu_mg_standin.game = 2;
         training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
@@ -186,7 +187,15 @@ protected:
             r.log += entry;
             if (what == "START") game()->ssa_st.start(1, 0);
             else if (what == "HELP") game()->ssa_he.mess = 7530, game()->ssa_he.start(1, 0);
-            else if (what == "HOWTO") MENU_TRAININGTUTORIAL::TrainingTutorial_Start(game()->game), game()->howto_open = 1;
+            else if (what == "HOWTO") {
+                // as the pause menu's item opens it: the menu open, its popup closed behind the window
+                tkSubCls* g = game();
+                g->pause_open = 1;
+                g->popup_main = new cPopup();
+                g->popup_main->alloc(1, 4114);
+                g->howto_open = 1;
+                MENU_TRAININGTUTORIAL::TrainingTutorial_Start(g->game);
+            }
             else if (what == "SHOT") {
                 r.shots.push_back(shot(arg + (wide ? "_16x9.png" : "_4x3.png")));
             } else {
@@ -211,9 +220,9 @@ protected:
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
     const RunLog a = run(true);
     // each action with what runs after it: start panel, help line, the window (closing at 150)
-    EXPECT_EQ(a.log, "(2,13)(5,4) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
+    EXPECT_EQ(a.log, "(2,13)(5,2) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
                      "F110:SHOT+st+he+howto F140:0+st+he+howto F142:0+st+he+howto F150:SHOT+st+he+howto "
-                     "F170:SHOT+st+he (2,13)(5,4)(2,13)");
+                     "F170:SHOT+st+he (2,13)(5,2)(2,13)");
     TearDown();
     SetUp();
     const RunLog b = run(true);
