@@ -561,6 +561,13 @@ void set_bonds(const Dc& bo) {
     app_wk.kizuna_level_num = bo.num(7, KIZUNA_LEVEL_ROW);
     if (app_wk.kizuna_level_num < KIZUNA_LEVEL_ROWS) broken(40011, "bond levels", app_wk.kizuna_level_num);
     app_wk.kizuna_level = bo.sec(7);
+    // 8 the bond-event hints, 9 the bond events, 10 the team attribute rows.
+    app_wk.kizuna_hint_num = bo.num(8, 8);
+    app_wk.kizuna_hint = bo.sec(8);
+    app_wk.kizuna_event_num = bo.num(9, 12);
+    app_wk.kizuna_event = bo.sec(9);
+    app_wk.team_attr_num = bo.num(10, 28);
+    app_wk.team_attr_tbl = bo.sec(10);
 }
 
 void set_shop(const Dc& sh) {

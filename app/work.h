@@ -226,6 +226,14 @@ struct APP_WORK {
     s32 kizuna_row_num;
     const u8* kizuna_level;      // bond level thresholds: rows of three s16 by level
     s32 kizuna_level_num;
+    // Bond events: hint rows (move, three event keys; s16) and event rows (three players, three
+    // keys; s16); the team attribute rows (28 bytes, the attribute word at byte 16).
+    const u8* kizuna_hint;
+    s32 kizuna_hint_num;
+    const u8* kizuna_event;
+    s32 kizuna_event_num;
+    const u8* team_attr_tbl;
+    s32 team_attr_num;
     f32 wide_rate;               // widescreen factor of the match markers' x offsets
     u8 assist_dpd[4];            // per controller slot: 2 when its user assists with the pointer
     u8* shop_hdr;                // container 40109's header, sections 0 and 1 with counts

@@ -39,7 +39,9 @@
 //            compatibility, 3 compatibility pairs (s16 id, id, value), 4-6 the character-list
 //            tables (24-byte rows: list id 10000 + n, five player ids, 0 ended), 7 the bond level
 //            thresholds (rows of three s16 by level 0..100: the points a pair of compatibility 0,
-//            above 0 and below 0 needs to climb from that level; level 0 climbs by row 1)
+//            above 0 and below 0 needs to climb from that level; level 0 climbs by row 1), 8 bond-
+//            event hints (8 bytes: move, three event keys, s16), 9 bond events (12 bytes: three
+//            players, three event keys, s16), 10 team attribute rows (28 bytes, word at 16)
 //   dc40013  0 formation rows (14 words: id, the team setting's layout file, the description text,
 //            the 11 slots' position codes), 1 position rows by code (7 words: kick-off x, y, lane
 //            0-6 by x (0 the centre, odd toward positive x, even toward negative x), depth
@@ -441,7 +443,7 @@ int move_pick(const std::vector<int>& ofKind, int player, int k) {
 // the byte per player id naming his row, the element compatibility (same element 1, the next in
 // the cycle 2, the one before -2, the opposite 0), a few compatibility pairs, the character lists.
 std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, const std::vector<Team>& teams) {
-    std::vector<DcSection> secs(8);
+    std::vector<DcSection> secs(11);
     DcSection& kz = secs[0];
     kz.count = KIZUNA_ROWS;
     rec(kz, KIZUNA_ROWS - 1, 48);
@@ -497,6 +499,15 @@ std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, con
         b.put16(2, 8 * L + 50 * L * L / 100);   // above 0
         b.put16(4, 14 * L + 56 * L * L / 100);  // below 0
     }
+    // 8 the bond-event hints and 9 the bond events stay empty: every combination move of the
+    // sample is learnt with its players. 10 the team attribute rows by position code (the word at
+    // byte 16 picks the card's attribute frame: 1000-1002, anything else the plain one).
+    secs[8].count = 0;
+    secs[9].count = 0;
+    DcSection& attr = secs[10];
+    static const int kAttr[4] = {1000, 1001, 1002, 0};
+    attr.count = 4;
+    for (int i = 0; i < 4; i++) rec(attr, size_t(i), 28).put32(16, kAttr[i]);
     const CsvTable& cl = source(src, "charalists.csv");
     csvUnique(cl, {"table", "list"});
     for (const CsvRow& r : cl.rows) {
