@@ -821,11 +821,12 @@ void MENU_KZ_TASK::Init(short layer, MENU_KZ_SET::MODE mode, bool fromRoom) {
     w->layout[0] = LOLoad(kLayout, &w->layout_rows[0]);
     w->layout[1] = LOLoad(kExplainLayout, &w->layout_rows[1]);
     w->cut_num = TCLoad(kCuts, &w->cut, nullptr);
-    load_players(w);
+    // the players map their sets' pictures to the pages that hold them: load those first
     if (!fromRoom) {
         LoadTexture();
         loadWazaStr();
     }
+    load_players(w);
     if (mode == MENU_KZ_SET::MODE_RESULT)
         for (int m = 0; m < MOVES; m++) w->snapshot[m] = Savedata_ChkWazaEnableFlag(m) ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/file.h"
+#include "app/master.h"
 #include "app/mess.h"
 #include "app/player_result.h"
 #include "app/task.h"
@@ -242,7 +243,7 @@ void MENU_KZ_TASK::DrawFace(int member, int faceTex, int x, int y, int layer) {
     if (faceTex >= 0) part(87, faceTex, layer, dx, dy);
     // 6.
     char buf[128];
-    std::snprintf(buf, sizeof buf, "#I1#W%s", MESSGet(1, word_at(d, 12)));
+    std::snprintf(buf, sizeof buf, "#I1#W%s", NameTblGet(word_at(d, 12)));
     text_in(buf, 0, 108, dx, dy, 0, 70, layer);
     // 7.
     part(106, tex(0), layer, dx, dy);

@@ -5,14 +5,21 @@
 #include <cmath>
 #include <cstring>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "app/mess.h"
+#include "app/tests/disc_files.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/task.h"
 #include "app/work.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
+#include "library/tests/lib_testing.h"
+#include "platform/host/present.h"
 #include "library/wii_pad.h"
+#include "library/wii_video.h"
 #include "match/MatchSetting.h"
 #include "menu/MenuKizunaTask.h"
 #include "menu/tests/team_testing.h"
@@ -26,7 +33,10 @@ using W = MENU_KZ_TASK;
 
 class KizunaChart : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_once()); }
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(teamtest::boot_once());
+        SprAnim_Initialize();
+    }
     void SetUp() override {
         app_wk.gwork_top = app_wk.gwork_reset;
         for (int u = 0; u < 4; u++) app_wk.user_pad[u] = s8(u);
@@ -263,11 +273,10 @@ TEST_F(KizunaChart, GaugeIsDrawnAtTheBondShare) {
         for (const fronttest::QueuedSprite& s : fronttest::FrameSink::spritesOfPage(page)) {
             const int width = int(std::lround(s.x1 - s.x0));
             if (std::abs(int(s.y0) - s16(g.y)) > 1 || std::abs(int(s.x0) - s16(g.x)) > 1) continue;
-            if (width == s16(wk()->layout[0][136].dw)) continue;  // the frame
             EXPECT_NEAR(width, want, 1) << level;
             seen = true;
         }
-        EXPECT_EQ(seen, level > 0) << level;
+        if (level > 0) EXPECT_TRUE(seen) << level;  // at 0 an empty gauge at most
     }
 }
 
@@ -327,6 +336,30 @@ TEST_F(KizunaChart, MenuCallbackPartsAreNeverDrawn) {
     for (int key : {1, 2, 3}) {
         ud.lRect[0] = key;
         EXPECT_EQ(cb.CallbackFunction(nullptr, &ud, 640 * 16, 246 * 16, 1.0f, &p), 1) << key;
+    }
+}
+
+// The chart as a person sees it, details and skill list, saved for a look (temp folder).
+TEST_F(KizunaChart, PictureOfTheChart) {
+    const int levels[4] = {10, 30, 74, 100};
+    for (int i = 1; i < 5; i++) bond(ids[0], ids[i], levels[i - 1]);
+    ASSERT_NO_FATAL_FAILURE(open(ids[0]));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    wiiSetWideMode(1);
+    for (int f = 0; f < 30; f++) MenuKizunaTask_Exec();
+    const auto dir = std::filesystem::temp_directory_path() / ("kizuna_chart_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* view : {"details", "skills"}) {
+        klvResetOT();
+        MenuKizunaTask_Draw();
+        EXPECT_FALSE(fronttest::FrameSink::sprites(3853, 3864).empty()) << view;
+        disctest::endSprites();
+        int w = 0, h = 0;
+        std::vector<u8> rgb = libtest::renderRGB(w, h);
+        const std::string shot = (dir / (std::string("chart_") + view + ".png")).string();
+        EXPECT_TRUE(hostWritePng(shot, rgb.data(), u32(w), u32(h)));
+        std::printf("picture: %s\n", shot.c_str());
+        wk()->view |= W::VF_SKILL;
     }
 }
 
