@@ -576,6 +576,17 @@ void set_shop(const Dc& sh) {
         app_wk.shop_sec[k] = sh.sec(k, 12);
         app_wk.shop_num[k] = s32(DCCount(sh.blk, k));
     }
+    // 2 the opponents' points, 3 the outcomes, 4 the rally prizes, 5-7 the rally victory values.
+    app_wk.bst_opp_num = sh.num(2, 16);
+    app_wk.bst_opp = sh.sec(2);
+    app_wk.bst_outcome_num = sh.num(3, 12);
+    app_wk.bst_outcome = sh.sec(3);
+    app_wk.rally_prize_num = sh.num(4, 48);
+    app_wk.rally_prize = sh.sec(4);
+    for (int k = 0; k < 3; k++) {
+        app_wk.rally_victory_num[k] = sh.num(5 + k, 8);
+        app_wk.rally_victory[k] = sh.sec(5 + k);
+    }
 }
 
 // 8. File 4973, unpacked at the cursor and kept there.

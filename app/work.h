@@ -239,6 +239,18 @@ struct APP_WORK {
     u8* shop_hdr;                // container 40109's header, sections 0 and 1 with counts
     u8* shop_sec[2];
     s32 shop_num[2];
+    // Growth results' prizes of container 40109: opponents' points (four s32: team, grades 0-2),
+    // outcomes (three s32: key, kind, value), rally prizes (48-byte rows: six item and chance
+    // pairs) and the rally victory values (two s32: first win, later win) of the bond experience
+    // bonus, the awakening experience bonus and the points.
+    const u8* bst_opp;
+    s32 bst_opp_num;
+    const u8* bst_outcome;
+    s32 bst_outcome_num;
+    const u8* rally_prize;
+    s32 rally_prize_num;
+    const u8* rally_victory[3];
+    s32 rally_victory_num[3];
     u8* tbl40013_hdr;
     u8* tbl40091;
     u8* exvoice[4];              // container 40085 (exvoice_load)

@@ -276,7 +276,9 @@ TEST_F(KizunaChart, GaugeIsDrawnAtTheBondShare) {
             EXPECT_NEAR(width, want, 1) << level;
             seen = true;
         }
-        if (level > 0) EXPECT_TRUE(seen) << level;  // at 0 an empty gauge at most
+        if (level > 0) {
+            EXPECT_TRUE(seen) << level;  // at 0 an empty gauge at most
+        }
     }
 }
 
