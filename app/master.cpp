@@ -561,6 +561,13 @@ void set_bonds(const Dc& bo) {
     app_wk.kizuna_level_num = bo.num(7, KIZUNA_LEVEL_ROW);
     if (app_wk.kizuna_level_num < KIZUNA_LEVEL_ROWS) broken(40011, "bond levels", app_wk.kizuna_level_num);
     app_wk.kizuna_level = bo.sec(7);
+    // 8 the bond-event hints, 9 the bond events, 10 the team attribute rows.
+    app_wk.kizuna_hint_num = bo.num(8, 8);
+    app_wk.kizuna_hint = bo.sec(8);
+    app_wk.kizuna_event_num = bo.num(9, 12);
+    app_wk.kizuna_event = bo.sec(9);
+    app_wk.team_attr_num = bo.num(10, 28);
+    app_wk.team_attr_tbl = bo.sec(10);
 }
 
 void set_shop(const Dc& sh) {
@@ -568,6 +575,17 @@ void set_shop(const Dc& sh) {
     for (int k = 0; k < 2; k++) {
         app_wk.shop_sec[k] = sh.sec(k, 12);
         app_wk.shop_num[k] = s32(DCCount(sh.blk, k));
+    }
+    // 2 the opponents' points, 3 the outcomes, 4 the rally prizes, 5-7 the rally victory values.
+    app_wk.bst_opp_num = sh.num(2, 16);
+    app_wk.bst_opp = sh.sec(2);
+    app_wk.bst_outcome_num = sh.num(3, 12);
+    app_wk.bst_outcome = sh.sec(3);
+    app_wk.rally_prize_num = sh.num(4, 48);
+    app_wk.rally_prize = sh.sec(4);
+    for (int k = 0; k < 3; k++) {
+        app_wk.rally_victory_num[k] = sh.num(5 + k, 8);
+        app_wk.rally_victory[k] = sh.sec(5 + k);
     }
 }
 

@@ -226,11 +226,31 @@ struct APP_WORK {
     s32 kizuna_row_num;
     const u8* kizuna_level;      // bond level thresholds: rows of three s16 by level
     s32 kizuna_level_num;
+    // Bond events: hint rows (move, three event keys; s16) and event rows (three players, three
+    // keys; s16); the team attribute rows (28 bytes, the attribute word at byte 16).
+    const u8* kizuna_hint;
+    s32 kizuna_hint_num;
+    const u8* kizuna_event;
+    s32 kizuna_event_num;
+    const u8* team_attr_tbl;
+    s32 team_attr_num;
     f32 wide_rate;               // widescreen factor of the match markers' x offsets
     u8 assist_dpd[4];            // per controller slot: 2 when its user assists with the pointer
     u8* shop_hdr;                // container 40109's header, sections 0 and 1 with counts
     u8* shop_sec[2];
     s32 shop_num[2];
+    // Growth results' prizes of container 40109: opponents' points (four s32: team, grades 0-2),
+    // outcomes (three s32: key, kind, value), rally prizes (48-byte rows: six item and chance
+    // pairs) and the rally victory values (two s32: first win, later win) of the bond experience
+    // bonus, the awakening experience bonus and the points.
+    const u8* bst_opp;
+    s32 bst_opp_num;
+    const u8* bst_outcome;
+    s32 bst_outcome_num;
+    const u8* rally_prize;
+    s32 rally_prize_num;
+    const u8* rally_victory[3];
+    s32 rally_victory_num[3];
     u8* tbl40013_hdr;
     u8* tbl40091;
     u8* exvoice[4];              // container 40085 (exvoice_load)

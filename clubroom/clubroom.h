@@ -19,6 +19,8 @@ int RallyCanInterrupt(long n);
 int RallyIsNextGame();
 int RallyNextGame();
 int RallyIsVictory();
+// The won rally is the first victory of its rank.
+int RallyIsVictoryFirst();
 void RallyGetTrophy();
 // The rally's stage and level (0 until the rally is built) and its easy mode.
 void RallyGetLevel(int* stage, int* level);
@@ -48,6 +50,9 @@ struct RALLY_STANDIN {
     int team_idx;         // 1-based index of its coming game (0 read as the first)
     int team[3];          // the opponents by game (0 read as none)
     int victory_rank;     // rank of the won rally (trophy index)
+    int victory;          // the rally is won
+    int victory_first;    // the won rally is the first victory of its rank
+    int victory_value;    // the second value of the victory
     int bst_training;     // the special training under way (0 none): its mini-game number
 };
 extern RALLY_STANDIN rally_standin;

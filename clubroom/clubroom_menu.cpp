@@ -11,7 +11,8 @@ void NSClubroomMenu::RallyInterruptOn(long) { rally_standin.interrupt_on_num++; 
 int NSClubroomMenu::RallyCanInterrupt(long) { return rally_standin.can_interrupt; }
 int NSClubroomMenu::RallyIsNextGame() { return 0; }
 int NSClubroomMenu::RallyNextGame() { return 0; }
-int NSClubroomMenu::RallyIsVictory() { return 0; }
+int NSClubroomMenu::RallyIsVictory() { return rally_standin.victory; }
+int NSClubroomMenu::RallyIsVictoryFirst() { return rally_standin.victory_first; }
 void NSClubroomMenu::RallyGetTrophy() {}
 void NSClubroomMenu::RallyGetLevel(int* stage, int* level) {
     if (stage != nullptr) *stage = 0;
@@ -34,7 +35,7 @@ int NSClubroomMenu::RallyGetTeamID(long game) {
 }
 void NSClubroomMenu::RallyGetVictoryParam(long& rank, long& value) {
     rank = rally_standin.victory_rank;
-    value = 0;
+    value = rally_standin.victory_value;
 }
 int NSClubroomMenu::BSTTrainingType() { return rally_standin.bst_training; }
 

@@ -1,11 +1,12 @@
 // Mode menus behind the scene wrappers: options, tutorial, victory, tournament entry and bracket,
-// training record and the growth results. The screens still in their least form end at once with
+// training record and (menu/MenuKizunaResult.h) the growth results. The screens still in their least form end at once with
 // the result that g_ModeMenuEnd holds (1 unless a caller sets another).
 #pragma once
 #include "platform/types.h"
 #include "menu/MenuSetting.h"
 #include "menu/MenuTournament.h"
 #include "menu/MenuTournamentTable.h"
+#include "menu/MenuKizunaResult.h"
 #include "menu/MenuTutorial.h"
 #include "ui/SSComponent.h"
 
@@ -54,12 +55,3 @@ public:
 };
 }  // namespace MENU_TRAININGRECORD
 
-// Growth results screen on a task stack of its host.
-void MenuKizunaResult_Init();
-void MenuKizunaResult_MainTask(int phase, void* stack);
-void MenuKizunaResult_Exec();
-void MenuKizunaResult_Draw();
-void MenuKizunaResult_Term();
-void MenuKizunaResult_Finish();
-// 1 once the screen has ended, with its result.
-int MenuKizunaResult_GetResult();

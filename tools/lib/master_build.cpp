@@ -39,7 +39,9 @@
 //            compatibility, 3 compatibility pairs (s16 id, id, value), 4-6 the character-list
 //            tables (24-byte rows: list id 10000 + n, five player ids, 0 ended), 7 the bond level
 //            thresholds (rows of three s16 by level 0..100: the points a pair of compatibility 0,
-//            above 0 and below 0 needs to climb from that level; level 0 climbs by row 1)
+//            above 0 and below 0 needs to climb from that level; level 0 climbs by row 1), 8 bond-
+//            event hints (8 bytes: move, three event keys, s16), 9 bond events (12 bytes: three
+//            players, three event keys, s16), 10 team attribute rows (28 bytes, word at 16)
 //   dc40013  0 formation rows (14 words: id, the team setting's layout file, the description text,
 //            the 11 slots' position codes), 1 position rows by code (7 words: kick-off x, y, lane
 //            0-6 by x (0 the centre, odd toward positive x, even toward negative x), depth
@@ -77,7 +79,7 @@
 //   dc40109  0 the item records by id (12 bytes: 0 the name text shown in questions and by the club
 //            room's menus, 2 the description text, 4 the name text of the team setting's list,
 //            6 unused, 8 the place of use (1 team setting and match, 2 club room), 9 the icon index,
-//            10 unused); 1 the shop entries (empty)
+//            10 unused); 1 the shop entries (empty); 2-7 the growth results' prizes (growth_prizes)
 //   dc40115  0 team information, 100 bytes by team 0..119 (44 the rating marks, 48 and 52 the two
 //            badges), 1 the team picture table, five s32 labels by team 0..119: emblem, large
 //            emblem, home kit, away kit, the locked picture
@@ -306,6 +308,56 @@ DcSection items(const std::map<std::string, CsvTable>& src) {
     return s;
 }
 
+// Container 40109 after the items and the (empty) shop entries: 2 the opponents' points (rows of
+// four s32: team id, points at grade 0, 1, 2), 3 the outcomes (rows of three s32: key, kind, value;
+// keys -2 lost, -1 drawn, 1.. won by that many goals; kind 1 adds the value, 2 takes that per cent
+// of the base), 4 the rally prizes (a 48-byte row per rally rank: six pairs of item id and chance in
+// 100), 5-7 the rally victory values per rank (first win, later win): bond experience bonus,
+// awakening experience bonus, points.
+std::vector<DcSection> growth_prizes(DcSection items) {
+    std::vector<DcSection> secs(8);
+    secs[0] = std::move(items);
+    DcSection& opp = secs[2];
+    for (int t = 1; t <= 24; t++) {
+        Bytes b = rec(opp, size_t(t - 1), 16);
+        b.put32(0, t);
+        b.put32(4, 100 + 5 * t);
+        b.put32(8, 150 + 8 * t);
+        b.put32(12, 220 + 12 * t);
+    }
+    opp.count = 24;
+    static const int kOutcome[][3] = {{-2, 2, 30}, {-1, 2, 60}, {1, 1, 50}, {2, 1, 100}, {3, 1, 150}};
+    DcSection& out = secs[3];
+    for (size_t i = 0; i < 5; i++) {
+        Bytes b = rec(out, i, 12);
+        for (int k = 0; k < 3; k++) b.put32(size_t(4 * k), kOutcome[i][k]);
+    }
+    out.count = 5;
+    // prizes: the room's training items (1-6) often, the rarer ones (18-23) at the higher ranks
+    DcSection& prize = secs[4];
+    for (int r = 0; r < 10; r++) {
+        Bytes b = rec(prize, size_t(r), 48);
+        const int pairs[6][2] = {{1 + r % 6, 30}, {2 + (r + 2) % 5, 20}, {18 + r % 6, 5 + r},
+                                 {7 + r % 4, 10}, {12, 5}, {24 + r % 2, r >= 5 ? 5 : 0}};
+        for (int k = 0; k < 6; k++) {
+            b.put32(size_t(8 * k), pairs[k][0]);
+            b.put32(size_t(8 * k + 4), pairs[k][1]);
+        }
+    }
+    prize.count = 10;
+    for (int v = 0; v < 3; v++) {
+        DcSection& vt = secs[size_t(5 + v)];
+        for (int r = 0; r < 10; r++) {
+            const int first = v == 2 ? 500 + 250 * r : 200 + 50 * r;
+            Bytes b = rec(vt, size_t(r), 8);
+            b.put32(0, first);
+            b.put32(4, first / 2);
+        }
+        vt.count = 10;
+    }
+    return secs;
+}
+
 // Bond of member a toward member b of team t: values around the level thresholds 50, 75 and 100.
 int bond_value(int t, int a, int b) {
     static const int v[8] = {49, 50, 51, 74, 75, 76, 99, 100};
@@ -441,7 +493,7 @@ int move_pick(const std::vector<int>& ofKind, int player, int k) {
 // the byte per player id naming his row, the element compatibility (same element 1, the next in
 // the cycle 2, the one before -2, the opposite 0), a few compatibility pairs, the character lists.
 std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, const std::vector<Team>& teams) {
-    std::vector<DcSection> secs(8);
+    std::vector<DcSection> secs(11);
     DcSection& kz = secs[0];
     kz.count = KIZUNA_ROWS;
     rec(kz, KIZUNA_ROWS - 1, 48);
@@ -497,6 +549,15 @@ std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, con
         b.put16(2, 8 * L + 50 * L * L / 100);   // above 0
         b.put16(4, 14 * L + 56 * L * L / 100);  // below 0
     }
+    // 8 the bond-event hints and 9 the bond events stay empty: every combination move of the
+    // sample is learnt with its players. 10 the team attribute rows by position code (the word at
+    // byte 16 picks the card's attribute frame: 1000-1002, anything else the plain one).
+    secs[8].count = 0;
+    secs[9].count = 0;
+    DcSection& attr = secs[10];
+    static const int kAttr[4] = {1000, 1001, 1002, 0};
+    attr.count = 4;
+    for (int i = 0; i < 4; i++) rec(attr, size_t(i), 28).put32(16, kAttr[i]);
     const CsvTable& cl = source(src, "charalists.csv");
     csvUnique(cl, {"table", "list"});
     for (const CsvRow& r : cl.rows) {
@@ -1421,7 +1482,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
 
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
     container(40011, relations(src, teams));
-    container(40109, {items(src), empty()});
+    container(40109, growth_prizes(items(src)));
 
     // ---- The teams' face sheets: the members' faces in member order ----
     for (int t = 1; t <= 24; t++) {

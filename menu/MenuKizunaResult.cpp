@@ -1,0 +1,974 @@
+// The growth results screen: its set-up (gains, points, rally prizes, the friendship band), the
+// announcements in their fixed order, the point count-up, the card grid with the bond chart, saving
+// and the way on.
+#include "menu/MenuKizunaResult.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "app/appli.h"
+#include "app/file.h"
+#include "app/master.h"
+#include "app/mchg.h"
+#include "app/mess.h"
+#include "app/nc6uty.h"
+#include "app/player_result.h"
+#include "app/savedata.h"
+#include "app/sound.h"
+#include "app/task.h"
+#include "app/work.h"
+#include "clubroom/clubroom.h"
+#include "clubroom/clubroom_event_manager.h"
+#include "library/klv_calc.h"
+#include "library/klv_work.h"
+#include "library/wii_debug.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "match/Result.h"
+#include "match/matchmgr.h"
+#include "match/waza.h"
+#include "menu/MenuKizunaTask.h"
+#include "platform/endian.h"
+#include "ui/HelpBar.h"
+#include "ui/MenuWork.h"
+#include "ui/Popup.h"
+#include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
+
+KIZUNA_RESULT_WORK* gpKizunaResult_Work = nullptr;
+
+namespace {
+
+constexpr int TASK_DEPTH = 60;
+constexpr int POINT_MAX = SAVEDATA_POINT_MAX;
+constexpr int POPUP_LAYER = 3857;
+constexpr int CHART_LAYER = 3853;
+constexpr int TEXT_LAYER = 3851;
+constexpr int CARD_LAYER = 3845;
+constexpr int BAND_ITEM = 26;
+constexpr int TICK = 128;
+constexpr int WAIT = 1440;
+constexpr int SND_ANNOUNCE = 89, SND_AWAKE = 238, SND_COUNT = 273;
+constexpr u32 APP_NO_GAINS = 0x10000000u;
+
+int ended_result;
+
+KIZUNA_RESULT_WORK* W() { return gpKizunaResult_Work; }
+cTASK* T() { return W()->task; }
+
+// Pushes steps so that they run in the order given.
+void push_run(std::initializer_list<TASK_STEP> steps) {
+    for (auto it = steps.end(); it != steps.begin();) T()->Push(*--it, T());
+}
+
+bool easy_mode() { return (u32(g_Savedata_Usr.flag) & 0x2u) != 0; }
+int easy_pct() { return GameParam(KIZUNA_RESULT_EASY_WORD); }
+int round10(int v) { return (v + 9) / 10 * 10; }
+s32 word(const u8* row, int k) { return s32(get_be32(row + 4 * k)); }
+
+// The opponent row's points at grade g (0 when the team has no row).
+int opponent_points(int team, int g) {
+    for (int i = 0; i < app_wk.bst_opp_num && app_wk.bst_opp != nullptr; i++) {
+        const u8* r = app_wk.bst_opp + 16 * size_t(i);
+        if (word(r, 0) == team) return word(r, 1 + g);
+    }
+    return 0;
+}
+
+// The outcome row for key k: an exact row, else the largest key above 1 and below k.
+const u8* outcome_row(int k) {
+    const u8* best = nullptr;
+    for (int i = 0; i < app_wk.bst_outcome_num && app_wk.bst_outcome != nullptr; i++) {
+        const u8* r = app_wk.bst_outcome + 12 * size_t(i);
+        if (word(r, 0) == k) return r;
+        if (word(r, 0) > 1 && word(r, 0) < k && (best == nullptr || word(r, 0) > word(best, 0))) best = r;
+    }
+    return best;
+}
+
+int goals(int side) {
+    const u8* g = MM_getGoal(u8(side), true);
+    return g != nullptr ? *g : 0;
+}
+
+void play_se(int id) { SNDSePlay(id, 128, 128); }
+
+bool changing_program() { return (app_wk.flag & APPF_MCHG) != 0; }
+
+cPopup* new_popup(int count) {
+    cPopup* p = new (std::nothrow) cPopup;
+    if (p != nullptr) p->alloc(count, POPUP_LAYER);
+    return p;
+}
+
+void drop_popup(cPopup*& p) {
+    delete p;
+    p = nullptr;
+}
+
+void help(int id) { MenuWork_HelpBarStart(id); }
+
+const PLAYER_DEF* side_def(int index) {
+    PLAYER_DEF* l = PlyDefSideList(0);
+    return l != nullptr && index >= 0 && index < 16 ? &l[index] : nullptr;
+}
+
+const char* player_name(int id) {
+    const PLAYER_DEF* d = id > 0 ? GetPlayerDefMaster(id) : nullptr;
+    return d != nullptr ? NameTblGet(s32(d->name_no)) : "";
+}
+
+const char* move_name(int move) {
+    if (app_wk.waza_tbl == nullptr || move <= 0 || move >= app_wk.waza_num) return "";
+    return MESSGet(1, s32(get_be32(app_wk.waza_tbl + 100 * size_t(move) + 8)));
+}
+
+// A message with the conversions the call passes; a text whose format asks for other conversions
+// is drawn as it stands.
+void format(char* out, size_t n, int message, std::initializer_list<const char*> args) {
+    const char* f = MESSGet(1, message);
+    size_t conv = 0;
+    bool ok = true;
+    for (const char* c = f; *c; c++) {
+        if (*c != '%') continue;
+        if (c[1] == '%') {
+            c++;
+            continue;
+        }
+        if (c[1] != 's') ok = false;
+        conv++;
+    }
+    if (!ok || conv > args.size()) {
+        std::snprintf(out, n, "%s", f);
+        return;
+    }
+    const char* a[3] = {"", "", ""};
+    size_t i = 0;
+    for (const char* s : args)
+        if (i < 3) a[i++] = s;
+    std::snprintf(out, n, f, a[0], a[1], a[2]);
+}
+
+void format_num(char* out, size_t n, int message, std::initializer_list<int> args) {
+    const char* f = MESSGet(1, message);
+    size_t conv = 0;
+    bool ok = true;
+    for (const char* c = f; *c; c++) {
+        if (*c != '%') continue;
+        if (c[1] == '%') {
+            c++;
+            continue;
+        }
+        const char* d = c + 1;
+        while (*d >= '0' && *d <= '9') d++;
+        if (*d != 'd') ok = false;
+        conv++;
+    }
+    if (!ok || conv > args.size()) {
+        std::snprintf(out, n, "%s", f);
+        return;
+    }
+    int a[3] = {0, 0, 0};
+    size_t i = 0;
+    for (int v : args)
+        if (i < 3) a[i++] = v;
+    std::snprintf(out, n, f, a[0], a[1], a[2]);
+}
+
+// ---- Announcements -------------------------------------------------------------------------
+
+// phase 0 opens the popup, phase 2 waits for it, phase 3 clears it (and drops a built one).
+bool popup_step(int phase, cPopup*& built, cPopup* given, int helpText, int sound, bool closeOnChange) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->popup = given != nullptr ? given : built;
+        if (w->popup != nullptr) w->popup->open(0, 128);
+        w->flags |= KZR_POPUP;
+        if (helpText > 0) help(helpText);
+        if (sound > 0) play_se(sound);
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        if (w->popup == nullptr || (closeOnChange && changing_program()) || w->popup->exec(w->user) != 0) {
+            T()->Pop(false);
+            return true;
+        }
+    }
+    if (phase == TASK_PHASE_END) {
+        w->flags &= ~KZR_POPUP;
+        w->popup = nullptr;
+        drop_popup(built);
+    }
+    return false;
+}
+
+cPopup* s_built = nullptr;  // the popup a chained step built for its row
+
+void Task_AnnGetMissanga(int phase, void*) {
+    cPopup* none = nullptr;
+    popup_step(phase, none, W()->bandPopup, 4947, SND_ANNOUNCE, false);
+}
+
+void Task_AnnGetItem(int phase, void*) {
+    cPopup* none = nullptr;
+    popup_step(phase, none, W()->itemPopup, 4947, SND_ANNOUNCE, false);
+}
+
+void Task_AnnVelkPoint(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        s_built = new_popup(8);
+        char line[POPUP_TEXT_SIZE];
+        s_built->add_item(0, 4920, 0);
+        if (match_setting.game_mode == 4 && w->resultSign >= 0) {
+            format_num(line, sizeof line, 4923, {w->basePoints});
+            s_built->add_item(0, line, 2);
+            format_num(line, sizeof line, w->resultSign > 0 ? 4924 : 4925, {w->bonusValue / 100, w->bonusValue % 100 / 10});
+            s_built->add_item(0, line, 2);
+        }
+        format_num(line, sizeof line, 4921, {w->addPoints});
+        s_built->add_item(0, line, 0);
+        s_built->add_item(0, 4922, 0);
+        s_built->add_item(1, 2528, POPUP_CHOICE);
+    }
+    popup_step(phase, s_built, nullptr, 4946, SND_ANNOUNCE, true);
+}
+
+void Task_AddVelkPoint(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->tick = TICK;
+        w->target = std::min(POINT_MAX, w->balance + w->addPoints);
+        help(4947);
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        if (IsButtonPushed_OK(w->user)) {
+            T()->Pop(false);
+            return;
+        }
+        w->tick -= klvwk.frame_step;
+        if (w->tick <= 0) {
+            if (w->balance >= w->target) {
+                T()->Pop(false);
+                return;
+            }
+            play_se(SND_COUNT);
+            w->tick = TICK;
+            w->balance += std::min(10, w->target - w->balance);
+        }
+    }
+    if (phase == TASK_PHASE_END) w->balance = w->target;
+}
+
+void Task_AnnAwakeStart(int phase, void*) {
+    if (phase == TASK_PHASE_START) play_se(SND_AWAKE);
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+}
+
+void Task_AnnAwake(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    const int row = w->annRow;
+    if (phase == TASK_PHASE_START) {
+        const AWAKE_RESULT_INFO& a = r.awake[row];
+        s_built = new_popup(8);
+        char line[POPUP_TEXT_SIZE];
+        const char* name = player_name(a.ply_id);
+        format(line, sizeof line, a.stage == 1 ? 4937 : a.stage == 2 ? 4938 : 4939, {name});
+        s_built->add_item(0, line, 0);
+        if (a.stage >= 2) {
+            if (a.waza_id[0] != 0) s_built->add_item(0, 4940, 0);
+            for (int k = 0; k < 3; k++) {
+                if (a.waza_id[k] == 0) continue;
+                const u8* d = app_wk.waza_tbl2 != nullptr && a.waza_id[k] < app_wk.waza_tbl2_num ? app_wk.waza_tbl2 + 140 * size_t(a.waza_id[k]) : nullptr;
+                const int kind = d != nullptr ? s16(get_be16(d + 134)) : 0;
+                format(line, sizeof line, kind == 2 ? 4942 : 4941, {move_name(a.waza_id[k])});
+                s_built->add_item(0, line, 0);
+            }
+        }
+        s_built->add_item(1, 2528, POPUP_CHOICE);
+    }
+    if (popup_step(phase, s_built, nullptr, 0, 0, true)) {
+        if (changing_program()) {
+            T()->Clear();
+            return;
+        }
+        if (row + 1 < std::min(r.awake_num, AWAKE_RESULT_MAX)) {
+            w->annRow = row + 1;
+            T()->Push(Task_AnnAwake, T());
+        }
+    }
+}
+
+void Task_AnnCTrance(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    const int row = w->annRow;
+    if (phase == TASK_PHASE_START) {
+        const int text = r.join_event[row];
+        s_built = new_popup(4);
+        s_built->add_item(0, MESSGet(2, text), 0);
+        s_built->add_item(0, MESSGet(2, text + 2), 0);
+        s_built->add_item(0, MESSGet(2, text + 1), 0);
+        s_built->add_item(1, 2528, POPUP_CHOICE);
+    }
+    if (popup_step(phase, s_built, nullptr, 0, row == 0 ? SND_AWAKE : 0, false) &&
+        row + 1 < std::min(r.join_event_num, JOIN_EVENT_MAX)) {
+        w->annRow = row + 1;
+        T()->Push(Task_AnnCTrance, T());
+    }
+}
+
+void Task_AnnWazaStart(int phase, void*) {
+    if (phase == TASK_PHASE_START) play_se(SND_AWAKE);
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+    if (phase == TASK_PHASE_END) MenuWork_HelpBarStart(2530);
+}
+
+void Task_AnnWazaFinish(int phase, void*) {
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+}
+
+// How many of the row's first `users` players the definition's users name.
+int users_found(const u8* d, const WAZA_GET_INFO& g, int users) {
+    int c = 0;
+    for (int i = 0; i < users && i < 3; i++) {
+        const int id = g.ply_id[i];
+        if (id <= 0) continue;
+        const int list = GetPLYIDToListID(id, 0);
+        for (int k = 0; k < 10; k++) {
+            const int u = s16(get_be16(d + WAZ_USER_OFFSET + 2 * k));
+            if (u == 0) continue;
+            if (list >= 1 ? GetPLYIDToListID(u, 0) == list : u == id) {
+                c++;
+                break;
+            }
+        }
+    }
+    return c;
+}
+
+void Task_AnnWazaBrandNew(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    const int row = w->annRow;
+    const WAZA_GET_INFO& g = r.waza_get[row];
+    if (phase == TASK_PHASE_START && g.waza_id >= 0) {
+        s_built = new_popup(6);
+        char line[POPUP_TEXT_SIZE];
+        const int move = g.waza_id;
+        if (move == 407) {
+            s_built->add_item(0, 4936, 0);
+        } else {
+            const u8* d = app_wk.waza_tbl2 != nullptr && move < app_wk.waza_tbl2_num ? app_wk.waza_tbl2 + 140 * size_t(move) : nullptr;
+            const int users = d != nullptr ? s16(get_be16(d + 20)) : 1;
+            const int c = d != nullptr ? users_found(d, g, users) : 0;
+            auto lineA = [&] {
+                format(line, sizeof line, 4929, {player_name(g.ply_id[0])});
+                s_built->add_item(0, line, 0);
+            };
+            if (users == 2) {
+                if (c == 2) {
+                    format(line, sizeof line, 4933, {player_name(g.ply_id[0]), player_name(g.ply_id[1])});
+                    s_built->add_item(0, line, 0);
+                } else {
+                    lineA();
+                    format(line, sizeof line, 4932, {player_name(g.ply_id[1])});
+                    s_built->add_item(0, line, 0);
+                }
+            } else if (users == 3) {
+                if (c == 3) {
+                    format(line, sizeof line, 4935, {player_name(g.ply_id[0]), player_name(g.ply_id[1]), player_name(g.ply_id[2])});
+                    s_built->add_item(0, line, 0);
+                } else {
+                    lineA();
+                    format(line, sizeof line, 4934, {player_name(g.ply_id[1]), player_name(g.ply_id[2])});
+                    s_built->add_item(0, line, 0);
+                }
+            } else {
+                lineA();
+            }
+            format(line, sizeof line, WAZIsAvatarArmed(move) ? 4931 : 4930, {move_name(move)});
+            s_built->add_item(0, line, 0);
+            s_built->add_item(0, 4928, 0);
+        }
+        s_built->add_item(1, 2528, POPUP_CHOICE);
+    }
+    bool done;
+    if (g.waza_id < 0) {
+        // a row that is not announced
+        done = phase == TASK_PHASE_EXEC;
+        if (done) T()->Pop(false);
+    } else {
+        done = popup_step(phase, s_built, nullptr, 0, 0, true);
+    }
+    if (!done) return;
+    if (changing_program()) {
+        T()->Clear();
+        return;
+    }
+    if (row + 1 < std::min(r.waza_get_num, WAZA_GET_MAX)) {
+        w->annRow = row + 1;
+        T()->Push(Task_AnnWazaBrandNew, T());
+    }
+}
+
+// A chained group's first row: the row counter restarts.
+template <TASK_STEP step> void first_row(int phase, void* work) {
+    if (phase == TASK_PHASE_START) W()->annRow = 0;
+    step(phase, work);
+}
+
+// ---- Browsing ------------------------------------------------------------------------------
+
+void Task_Start(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        TitleBar_Start(MenuTEX_Alloc(30473), 0, 0);
+        W()->flags |= KZR_INOUT;
+    }
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+    if (phase == TASK_PHASE_END) W()->flags &= ~KZR_INOUT;
+}
+
+void Task_PreLoop(int phase, void*) {
+    if (phase == TASK_PHASE_START) MenuWork_HelpBarStart(app_wk.ply_result.info_num > 1 ? 4945 : 4948);
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+}
+
+void Task_Decide(int phase, void*) {
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+}
+
+void Task_Hide(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->flags |= KZR_INOUT;
+        HelpBar_Hide();
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        w->flags |= KZR_HIDDEN;
+        w->flags &= ~KZR_INOUT;
+        T()->Pop(false);
+    }
+}
+
+int card_player(int card) {
+    const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    if (card < 0 || card >= std::min(r.info_num, PLAYER_RESULT_MAX)) return 0;
+    const PLAYER_DEF* d = side_def(r.info[card].list_idx);
+    return d != nullptr ? s32(d->ply_id) : r.info[card].ply_id;
+}
+
+void Task_Kizuna(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        MenuKizunaTask_Start(card_player(w->cursor), true);
+        w->flags |= KZR_CHART;
+    }
+    if (phase == TASK_PHASE_EXEC && MenuKizunaTask_Exec() == 0) T()->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->flags &= ~(KZR_CHART | KZR_HIDDEN);
+        HelpBar_Start(4945);
+    }
+}
+
+void Task_Show(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) w->flags = u16((w->flags & ~KZR_HIDDEN) | KZR_INOUT);
+    if (phase == TASK_PHASE_EXEC) {
+        w->flags &= ~KZR_INOUT;
+        T()->Pop(false);
+    }
+}
+
+void Task_Save(int phase, void*);
+void Task_Out(int phase, void*);
+void Task_AskMain(int phase, void*);
+void Task_GotoSyugyo(int phase, void*);
+
+void Task_Loop(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->flags |= KZR_CURSOR;
+        w->cursor = 0;
+    }
+    if (phase == TASK_PHASE_END) w->flags &= ~KZR_CURSOR;
+    if (phase != TASK_PHASE_EXEC) return;
+    const int entries = std::min(app_wk.ply_result.info_num, PLAYER_RESULT_MAX);
+    auto rep = [w](int bits) { return UtilityKit::isPad(w->user, bits, UtilityKit::PADSTATE_REP); };
+    const int old = w->cursor;
+    if (rep(PAD_LEFT) && w->cursor % 4 > 0) w->cursor--;
+    else if (rep(PAD_RIGHT) && w->cursor % 4 < 3) w->cursor++;
+    else if (rep(PAD_UP) && w->cursor >= 4) w->cursor -= 4;
+    else if (rep(PAD_DOWN) && w->cursor < 12) w->cursor += 4;
+    if (w->cursor != old) SNDSeSysCLICK(-1);
+    if (!HelpBar_IsDisp()) return;
+    if (IsButtonPushed_OK(w->user)) {
+        if (entries > 1 && w->cursor < entries) {
+            push_run({Task_Decide, Task_Hide, Task_Kizuna, Task_Show});
+            SNDSeSysOK(-1);
+        } else if (w->cursor >= entries) {
+            SNDSeSysBAD(-1);
+        }
+    } else if (IsButtonPushed_Cancel(w->user)) {
+        if (w->origin == 1) {
+            T()->Push(Task_AskMain, T());
+        } else {
+            T()->Pop(false);
+            if (w->origin == 2) push_run({Task_Save, Task_Out, Task_GotoSyugyo});
+            else push_run({Task_Save, Task_Out});
+        }
+        SNDSeSysCANCEL(-1);
+    } else if (IsButtonPushed_Status(w->user)) {
+        // the status and move windows are not built yet: a card is acknowledged, an empty one refused
+        if (w->cursor < entries) SNDSeSysOK(-1);
+        else SNDSeSysBAD(-1);
+    }
+}
+
+// ---- Saving and the way on -----------------------------------------------------------------
+
+void Task_Save(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    const bool noSave = (app_wk.flag & APPF_NOSAVE) != 0;
+    if (phase == TASK_PHASE_START) {
+        if (w->origin != 1) {
+            Savedata_SetVelkorPoint(w->balance);
+            w->saved = 1;
+        }
+        const int mode = match_setting.game_mode;
+        if (mode == 4 || mode == 5 || mode == 7) MatchSetting_SubUseItemForSavedata(0);
+        if (!noSave) {
+            app_wk.flag |= APPF_AUTOSAVE_OK;
+            SavingInfo_Start(0);
+        }
+    }
+    if (phase == TASK_PHASE_EXEC && (noSave || w->origin == 1 || !SavingInfo_IsExec())) T()->Pop(false);
+}
+
+void Task_Out(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        TitleBar_Hide(false);
+        HelpBar_Hide();
+        w->flags |= KZR_INOUT;
+    }
+    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+    if (phase == TASK_PHASE_END) w->flags &= ~KZR_INOUT;
+}
+
+void goto_room(int startUp, bool syugyo) {
+    ClubroomEventManager::setStartMapType(1);
+    if (startUp >= 0) ClubroomEventManager::setBstStartUpMode(BST_STARTUP(startUp));
+    if (syugyo) ClubroomEventManager::setEventFlag(0x80);
+    MCHGSet(4, ClubroomEventManager::getMapLabel(), 15);
+}
+
+void Task_GotoRetry(int phase, void*) {
+    if (phase != TASK_PHASE_EXEC) return;
+    if (match_setting.game_mode == 6) ClubroomEventManager::resetEventParamAll();
+    MCHGSet(5, NSClubroomMenu::BSTTrainingType(), 11);
+    T()->Pop(false);
+}
+void Task_GotoChangeChr(int phase, void*) {
+    if (phase != TASK_PHASE_EXEC) return;
+    MCHGSet(2, 12, 15);
+    T()->Pop(false);
+}
+void Task_GotoChangeTokun(int phase, void*) {
+    if (phase != TASK_PHASE_EXEC) return;
+    goto_room(2, false);
+    T()->Pop(false);
+}
+void Task_GotoRoom(int phase, void*) {
+    if (phase != TASK_PHASE_EXEC) return;
+    goto_room(-1, false);
+    T()->Pop(false);
+}
+void Task_GotoSyugyo(int phase, void*) {
+    if (phase != TASK_PHASE_EXEC) return;
+    goto_room(3, true);
+    T()->Pop(false);
+}
+void Task_GotoCaravan(int phase, void*) {
+    if (phase != TASK_PHASE_EXEC) return;
+    MCHGSet(492, 1, 15);
+    T()->Pop(false);
+}
+
+// The confirmation of the room or the caravan: 7 goes, none or 8 back to the question.
+void ask_confirm(int phase, cPopup* p, TASK_STEP go) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->popup = p;
+        if (p != nullptr) p->open(0, 0);
+        w->flags |= KZR_POPUP;
+    }
+    if (phase == TASK_PHASE_EXEC && (p == nullptr || p->exec(w->user) != 0)) {
+        const int id = p != nullptr && p->nDecideId >= 0 ? p->nDecideId : -1;
+        T()->Pop(id == 7);
+        if (id == 7) {
+            T()->Pop(true);  // the question too
+            push_run({Task_Save, Task_Out, go});
+        }
+    }
+    if (phase == TASK_PHASE_END) w->flags &= ~KZR_POPUP;
+}
+
+void Task_AskRoom(int phase, void*) { ask_confirm(phase, W()->roomPopup, Task_GotoRoom); }
+void Task_AskCaravan(int phase, void*) { ask_confirm(phase, W()->caravanPopup, Task_GotoCaravan); }
+
+void Task_AskMain(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    cPopup* p = w->destPopup;
+    if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) {
+        w->popup = p;
+        if (p != nullptr) p->open(w->remembered, 0);
+        w->flags |= KZR_POPUP;
+        if (phase == TASK_PHASE_START && p != nullptr) HelpBar_Push(p->get_selectnum_to_helpid());
+    }
+    if (phase == TASK_PHASE_END) w->flags &= ~KZR_POPUP;
+    if (phase != TASK_PHASE_EXEC) return;
+    if (p != nullptr && p->exec(w->user) == 0) return;
+    const int id = p != nullptr && p->nDecideId >= 0 ? p->nDecideId : -1;
+    if (id < 0) {
+        w->remembered = 0;
+        T()->Pop(false);
+        HelpBar_Pop();
+        return;
+    }
+    w->remembered = p->nCursor;
+    switch (id) {
+    case 5: T()->Push(Task_AskRoom, T()); break;
+    case 6: T()->Push(Task_AskCaravan, T()); break;
+    case 2:
+    case 3:
+    case 4:
+        T()->Pop(false);
+        push_run({Task_Save, Task_Out, id == 2 ? Task_GotoRetry : id == 3 ? Task_GotoChangeChr : Task_GotoChangeTokun});
+        break;
+    default: break;
+    }
+}
+
+void build_destinations(KIZUNA_RESULT_WORK* w) {
+    const bool caravan = match_setting.game_mode == 7;
+    w->destPopup = new_popup(6);
+    if (caravan) {
+        w->destPopup->add_item(2, 1277, POPUP_CHOICE);
+        w->destPopup->add_item(3, 1279, POPUP_CHOICE);
+        w->destPopup->add_item(6, 1280, POPUP_CHOICE);
+    } else {
+        w->destPopup->add_item(2, 1270, POPUP_CHOICE);
+        w->destPopup->add_item(4, 1271, POPUP_CHOICE);
+        w->destPopup->add_item(3, 1272, POPUP_CHOICE);
+        w->destPopup->add_item(5, 1273, POPUP_CHOICE);
+    }
+    cPopup*& ask = caravan ? w->caravanPopup : w->roomPopup;
+    ask = new_popup(6);
+    ask->add_item(1, caravan ? 1281 : 1274, 0);
+    ask->add_item(7, caravan ? 1282 : 1275, POPUP_CHOICE);
+    ask->add_item(8, caravan ? 1283 : 1276, POPUP_CHOICE);
+}
+
+}  // namespace
+
+// ---- Set-up --------------------------------------------------------------------------------
+
+void BSTGame_point_setup() {
+    KIZUNA_RESULT_WORK* w = W();
+    const bool easy = easy_mode();
+    const bool caravan = match_setting.game_mode == 7;
+    // 1.
+    int g = std::clamp(int(g_Savedata_Usr.bst_match.last.level), 0, 2);
+    if (easy || caravan) g = 0;
+    // 2.
+    int base = opponent_points(match_setting.team[1].team_id, g);
+    if (easy) base = base * easy_pct() / 100;
+    base = round10(base);
+    w->basePoints = base;
+    // 3.
+    w->resultSign = match_setting.win_lose;
+    int k = goals(0) - goals(1);
+    if (caravan) k = 1;
+    if (w->resultSign == 0) k = -1;
+    else if (w->resultSign < 0) k = -2;
+    // 4.
+    const u8* row = outcome_row(k);
+    const int kind = row != nullptr ? word(row, 1) : 0;
+    int value = row != nullptr ? word(row, 2) : 0;
+    w->bonusValue = value;
+    // 5.
+    int points;
+    if (row == nullptr) {
+        points = base;  // no outcome applies: the base alone
+    } else if (kind == 1) {
+        if (easy) value = value * easy_pct() / 100;
+        points = base + value;
+    } else if (kind == 2) {
+        points = base * value / 100;
+    } else {
+        points = easy ? value * easy_pct() / 100 : value;
+    }
+    match_setting.result_exp_bonus[2] = round10(points);
+}
+
+void BSTRally_item_point_setup(bool victory) {
+    KIZUNA_RESULT_WORK* w = W();
+    const bool easy = NSClubroomMenu::RallyIsEasyMode() != 0;
+    // 1.
+    int points = opponent_points(match_setting.team[1].team_id, 0);
+    if (easy) points = points * easy_pct() / 100;
+    match_setting.result_exp_bonus[2] = round10(points);
+    for (s32& i : w->wonItems) i = -1;
+    if (!victory) return;
+    // 2.1
+    long rank = 0, second = 0;
+    NSClubroomMenu::RallyGetVictoryParam(rank, second);
+    const int r = int(rank);
+    const bool first = NSClubroomMenu::RallyIsVictoryFirst() != 0;
+    // 2.2
+    int won[3] = {-1, -1, -1};
+    if (app_wk.rally_prize != nullptr && r >= 0 && r < app_wk.rally_prize_num) {
+        const u8* row = app_wk.rally_prize + 48 * size_t(r);
+        for (int d = 0; d < 3; d++) {
+            int n = klvRndi(0, 99);
+            for (int p = 0; p < 6; p++) {
+                const int item = word(row, 2 * p), chance = word(row, 2 * p + 1);
+                if (n < chance) {
+                    Savedata_SetItemNum(item, Savedata_GetItemNum(item) + 1);
+                    cprintf("ITEM : %2d\n", item);
+                    won[d] = item;
+                    break;
+                }
+                n -= chance;
+            }
+        }
+    }
+    // 2.3
+    int value[3] = {0, 0, 0};
+    for (int v = 0; v < 3; v++)
+        if (app_wk.rally_victory[v] != nullptr && r >= 0 && r < app_wk.rally_victory_num[v])
+            value[v] = word(app_wk.rally_victory[v] + 8 * size_t(r), first ? 0 : 1);
+    match_setting.result_exp_bonus[0] = value[0];
+    match_setting.result_exp_bonus[1] = value[1];
+    int add = value[2];
+    if (easy) add = add * easy_pct() / 100;
+    match_setting.result_exp_bonus[2] += round10(add);
+    // 2.4 items 18 and above first, each group ascending; the empty draws last
+    std::sort(won, won + 3, [](int a, int b) {
+        if ((a < 0) != (b < 0)) return b < 0;
+        if ((a >= 18) != (b >= 18)) return a >= 18;
+        return a < b;
+    });
+    int count = 0;
+    for (int i = 0; i < 3 && won[i] >= 0; i++) w->wonItems[count++] = won[i];
+    // 2.5
+    if (count == 0) return;
+    w->itemPopup = new_popup(2 + count);
+    w->itemPopup->add_item(0, 669, 0);
+    for (int i = 0; i < count; i++) {
+        char line[POPUP_TEXT_SIZE];
+        const int item = w->wonItems[i];
+        const int name = app_wk.shop_sec[0] != nullptr && item < app_wk.shop_num[0] ? s16(get_be16(app_wk.shop_sec[0] + 12 * size_t(item))) : 0;
+        std::snprintf(line, sizeof line, "%s%s%s", MESSGet(0, 48), MESSGet(1, 670), MESSGet(1, name));
+        w->itemPopup->add_item(0, line, 0);
+    }
+    w->itemPopup->add_item(1, 2528, POPUP_CHOICE);
+}
+
+void BSTGame_chk_missanga() {
+    KIZUNA_RESULT_WORK* w = W();
+    const int mode = match_setting.game_mode;
+    if (mode != 4 && mode != 5 && mode != 7) return;
+    if (Savedata_GetItemNum(BAND_ITEM) > 0 || match_setting.win_lose <= 0 || match_setting.team[1].team_id != 15) return;
+    bool a = false, b = false, c = false;
+    for (int i = 0; i < 16; i++) {
+        const PLAYER_DEF* d = side_def(i);
+        const int id = d != nullptr ? s32(d->ply_id) : 0;
+        a = a || id == 193;
+        b = b || id == 194;
+        c = c || id == 192 || id == 309;
+    }
+    if (int(a) + int(b) + int(c) != 3) return;
+    Savedata_SetItemNum(BAND_ITEM, 1);
+    w->bandPopup = new_popup(4);
+    w->bandPopup->add_item(1, 4943, 0);
+    w->bandPopup->add_item(1, 4944, 0);
+    w->bandPopup->add_item(7, 2528, POPUP_CHOICE);
+    w->flags |= KZR_BAND;
+}
+
+namespace {
+
+void info_setup(KIZUNA_RESULT_WORK* w) {
+    PLAYER_DEF* list = PlyDefSideList(0);
+    if (list == nullptr) return;
+    if (w->origin == 1) {
+        Result_SortPlayerResult(list);
+    } else if (w->origin == 2) {
+        MENU_KZ_SET::SETUP_DATA s{};
+        int n = 0;
+        for (int i = 0; i < 16; i++)
+            if (s32(list[i].ply_id) > 0) {
+                s.pair[n][0] = s32(list[i].ply_id);
+                s.pair[n++][1] = i;
+            }
+        MenuKizunaTask_SetSetupData(&s);
+    } else {
+        for (int i = 0; i < 16; i++) {
+            const int id = s32(list[i].ply_id);
+            if (id > 0 && !ChkPlyIDToSupporter(id)) list[i].entry_no = MatchSetting_GetPlyidToDef(0, id);
+        }
+        Result_CollectPlayerResult(0, list);
+    }
+}
+
+}  // namespace
+
+void MenuKizunaResult_Init() {
+    ended_result = 0;
+    // 1.
+    KIZUNA_RESULT_WORK* w = static_cast<KIZUNA_RESULT_WORK*>(gwork_alloc(sizeof(KIZUNA_RESULT_WORK), 4));
+    *w = KIZUNA_RESULT_WORK{};
+    gpKizunaResult_Work = w;
+    w->task = new (gwork_alloc(sizeof(cTASK), 4)) cTASK;
+    w->task->Create(TASK_DEPTH);
+    w->origin = MenuWork_IsFromRoomTokkun() ? 1 : MenuWork_IsFromRoomSyugyo() ? 2 : 0;
+    w->screenX = 852;
+    for (s32& i : w->wonItems) i = -1;
+    // 3.
+    MenuKizunaTask_Init(CHART_LAYER, MENU_KZ_SET::MODE_RESULT, false);
+    // 4. the growth tables from a fresh load, the extra messages
+    u32 size = 0;
+    if (u8* blk = static_cast<u8*>(DCLoad(40009, -1, &size))) MasterContainerSet(40009, blk, size);
+    MESSTLoad();
+    // 5.
+    if (w->origin == 0) MatchSetting_ResetResultExpBonus();
+    // 6.
+    switch (match_setting.game_mode) {
+    case 5:
+        if (match_setting.win_lose > 0)
+            BSTRally_item_point_setup(!NSClubroomMenu::RallyIsNextGame() && NSClubroomMenu::RallyIsVictory());
+        MatchSetting_RestoreWazaSetting(0);
+        break;
+    case 4:
+    case 7:
+        BSTGame_point_setup();
+        MatchSetting_RestoreWazaSetting(0);
+        break;
+    default: break;
+    }
+    // 7.
+    w->balance = Savedata_GetVelkorPoint();
+    w->addPoints = w->balance < POINT_MAX ? match_setting.result_exp_bonus[2] : 0;
+    // 8.
+    if (!(app_wk.flag & APP_NO_GAINS)) info_setup(w);
+    // 9.
+    BSTGame_chk_missanga();
+    // 10.
+    if (w->origin == 1) build_destinations(w);
+}
+
+// ---- Program steps -------------------------------------------------------------------------
+
+void MenuKizunaResult_MainTask(int phase, void* stack) {
+    KIZUNA_RESULT_WORK* w = W();
+    cTASK* host = static_cast<cTASK*>(stack);
+    if (w == nullptr) {
+        if (phase == TASK_PHASE_EXEC) host->Pop(false);
+        return;
+    }
+    if (phase == TASK_PHASE_START) {
+        const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+        // 1.
+        T()->Clear();
+        app_wk.wait_time = WAIT;
+        // pushed last-first: the steps run band, items, points, awakenings, fusion, new moves, then
+        // the card grid
+        push_run({Task_PreLoop, Task_Loop});
+        // 2.
+        if (r.waza_get_num > 0 && w->origin != 1)
+            push_run({Task_WaitTime, Task_AnnWazaStart, first_row<Task_AnnWazaBrandNew>, Task_AnnWazaFinish});
+        // 3.
+        if (r.join_event_num > 0) push_run({Task_WaitTime, first_row<Task_AnnCTrance>});
+        // 4.
+        if (r.awake_num > 0 && w->origin != 1) push_run({Task_WaitTime, Task_AnnAwakeStart, first_row<Task_AnnAwake>});
+        // 5.
+        if (w->addPoints > 0) push_run({Task_WaitTime, Task_AnnVelkPoint, Task_AddVelkPoint});
+        // 6.
+        if (w->itemPopup != nullptr) push_run({Task_WaitTime, Task_AnnGetItem});
+        if (w->flags & KZR_BAND) push_run({Task_WaitTime, Task_AnnGetMissanga});
+        // 7.
+        push_run({Task_Start});
+        w->screenX = 852;
+        MenuKizunaTask_PreExec();
+        w->flags = u16((w->flags & KZR_BAND) | KZR_RUN | KZR_MAIN);
+    }
+    if (phase == TASK_PHASE_EXEC) {
+        T()->Update();
+        if (T()->IsEmpty()) {
+            w->flags &= ~KZR_MAIN;
+            ended_result = 1;
+            host->Pop(false);
+        }
+    }
+}
+
+void MenuKizunaResult_Exec() {
+    KIZUNA_RESULT_WORK* w = W();
+    if (w == nullptr || !(w->flags & KZR_RUN) || (w->flags & KZR_HIDDEN)) return;
+}
+
+void MenuKizunaResult_Draw() {
+    KIZUNA_RESULT_WORK* w = W();
+    if (w == nullptr || !(w->flags & KZR_RUN)) return;
+    if (!(w->flags & KZR_HIDDEN)) {
+        char line[128];
+        ZENSetOT(TEXT_LAYER);
+        std::snprintf(line, sizeof line, "%s%s%s", MESSGet(0, 36), MESSGet(0, 24), MESSGet(1, 4926));
+        disp_zen(line, 130, 72, 65);
+        std::snprintf(line, sizeof line, "%s%s#x16#=%d%s%s", MESSGet(0, 38), MESSGet(0, 24), w->balance, MESSGet(0, 40), MESSGet(1, 4927));
+        ZENSetOT(TEXT_LAYER + 1);
+        disp_zenRectR(line, 420, 72, 300, 65);
+        const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+        for (int i = 0; i < 16; i++) {
+            const int x = 130 + 150 * (i % 4), y = 110 + 78 * (i / 4);
+            disp_bmask(CARD_LAYER, i < r.info_num ? 0x60304060u : 0x30202020u, x, y, 140, 70);
+            if ((w->flags & KZR_CURSOR) && i == w->cursor) disp_bmask(CARD_LAYER + 1, 0x40FFE060u, x - 3, y - 3, 146, 76);
+            if (i >= std::min(r.info_num, PLAYER_RESULT_MAX)) continue;
+            const PLAYER_RESULT_INFO& e = r.info[i];
+            ZENSetOT(CARD_LAYER + 2);
+            disp_zen(player_name(card_player(i)), x + 6, y + 6, 60);
+            if (e.tp_lvup >= 1) {
+                std::snprintf(line, sizeof line, "TP+%d", e.tp_lvup);
+                disp_zen(line, x + 6, y + 40, 60);
+            }
+            if (e.new_waza) disp_bmask(CARD_LAYER + 2, 0x80FF6040u, x + 120, y + 6, 12, 12);
+            if (e.awakened) disp_bmask(CARD_LAYER + 2, 0x8040C0FFu, x + 120, y + 24, 12, 12);
+            if (e.kizuna_rank >= 1) disp_bmask(CARD_LAYER + 2, 0x40FFFFFFu + 0x20000000u * u32(e.kizuna_rank - 1), x + 100, y + 44, 34, 20);
+        }
+    }
+    if ((w->flags & KZR_POPUP) && w->popup != nullptr) w->popup->draw();
+    if (w->flags & KZR_CHART) MenuKizunaTask_Draw();
+}
+
+void MenuKizunaResult_Term() {
+    KIZUNA_RESULT_WORK* w = W();
+    if (w != nullptr) {
+        if (w->task != nullptr) MEMFree(w->task->entries);
+        w->task = nullptr;
+        for (cPopup** p : {&w->destPopup, &w->roomPopup, &w->caravanPopup, &w->itemPopup, &w->bandPopup}) drop_popup(*p);
+        drop_popup(s_built);
+        gpKizunaResult_Work = nullptr;
+    }
+    MenuKizunaTask_Term();
+    MatchSetting_InitExp();
+}
+
+void MenuKizunaResult_Finish() {
+    if (W() != nullptr) W()->flags &= ~KZR_RUN;
+}
+
+int MenuKizunaResult_GetResult() { return ended_result; }
