@@ -10,17 +10,29 @@
 
 #include "app/mchg.h"
 #include "app/tests/master_boot.h"
+#include "app/work.h"
 #include "app/savedata.h"
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "library/klv_work.h"
+#include "match/MatchSetting.h"
+#include "scene/tests/front_testing.h"
 
 namespace {
+
+// One boot for every suite of the binary.
+void boot_once() {
+    static bool booted = false;
+    if (booted) return;
+    ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+    booted = true;
+}
 
 // A caravan work over a grid the test draws; the stack is the mode's own.
 class CaravanMap : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(boot_once()); }
     void SetUp() override {
         std::memset(&g_Savedata_Usr.work_67788, 0, sizeof g_Savedata_Usr.work_67788);
         g_Savedata_Usr.work_67788.cur_map = 1;
@@ -272,6 +284,94 @@ TEST_F(CaravanMap, EventChains) {
     work->flag = 0;
     EXPECT_FALSE(AnalyzeEvent(4, 2, false, true));
     EXPECT_TRUE(task.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The program on the sample disc: a map entered afresh or on a return, and the next program.
+class CaravanProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(boot_once()); }
+    void SetUp() override {
+        app_wk.gwork_top = app_wk.gwork_reset;
+        std::memset(&g_Savedata_Usr.work_67788, 0, sizeof g_Savedata_Usr.work_67788);
+    }
+    void TearDown() override {
+        MenuCaravan_Term();
+        app_wk.flag &= ~APPF_MCHG;
+        g_taskMCHG.Clear();
+    }
+    void enter(int map, int entry) {
+        g_Savedata_Usr.work_67788.cur_map = u8(map);
+        cur_maph = 492;
+        cur_mapl = entry;
+        MenuCaravan_Init();
+        MenuCaravan_RESLoad();
+        MenuCaravan_PreStart();
+    }
+};
+
+TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
+    enter(0, 0);
+    ASSERT_NE(gpCaravan_Work, nullptr);
+    EXPECT_EQ(g_Savedata_Usr.work_67788.cur_map, 1);
+    EXPECT_EQ(u32(g_Savedata_Usr.work_67788.flags) & 0x11, 0x10u);
+    EXPECT_EQ(gpCaravan_Work->player_cell[0], 1);
+    EXPECT_EQ(gpCaravan_Work->player_cell[1], 8);
+    EXPECT_EQ(run_order(*gpCaravan_Work->task), "WaitFadeIn StartCamera StartCameraWait StartSprite ControlPlayer");
+    // pan limits from the map's type 2 and 3 records; type 4 widens only on 4:3
+    const s32* l = gpCaravan_Work->limit;
+    EXPECT_EQ(std::vector<s32>(l, l + 4), (std::vector<s32>{-5, 15, 15, -5}));
+    EXPECT_EQ(gpCaravan_Work->limit2[0], klvwk.wide ? -10 : -13);
+}
+
+TEST_F(CaravanProgram, ReturnKeepsTheMapAndHandlesTheResult) {
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv.cell[0][0] = 8;  // the goal match of map 1
+    sv.cell[0][1] = 1;
+    sv.result[0] = 1;
+    enter(1, 1);
+    EXPECT_EQ(sv.cur_map, 1);
+    EXPECT_TRUE(Savedata_IsCaravanMapClear(1));
+    EXPECT_TRUE(gpCaravan_Work->flag & CARAVAN_FLAG_MAP_CLEARED);
+    EXPECT_EQ(run_order(*gpCaravan_Work->task), "WaitFadeIn ReturnCaravan ControlPlayer");
+    MenuCaravan_Term();
+    enter(1, 1);  // a second return clears nothing again
+    EXPECT_FALSE(gpCaravan_Work->flag & CARAVAN_FLAG_MAP_CLEARED);
+}
+
+TEST_F(CaravanProgram, NextProgramByTheEventUnderTheMarker) {
+    fronttest::ProgramLog log;
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv.map_flags[0] = CARAVAN_MAP_POS_VALID;
+    struct Case {
+        int x, y;
+        const char* want;
+    } cases[] = {{5, 8, "(2,27)"}, {1, 5, "(5,6)"}, {9, 5, "(492,2)"}, {5, 5, ""}};
+    g_CaravanData = CARAVAN_MATCH_DATA{18, 1, 2, 6, 0, 1, 150};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        sv.cell[0][0] = s8(c.x);
+        sv.cell[0][1] = s8(c.y);
+        enter(1, 0);
+        log.clear();
+        app_wk.flag &= ~APPF_MCHG;
+        g_taskMCHG.Clear();
+        setup_select();
+        EXPECT_EQ(log.str(), c.want);
+        if (std::string(c.want) == "(2,27)") {
+            EXPECT_EQ(log.last().flags, 11);
+            EXPECT_EQ(match_setting.game_mode, 7);
+            EXPECT_EQ(match_setting.special_opponent, 1);
+        }
+        MenuCaravan_Term();
+    }
+    sv.cell[0][0] = 1;
+    sv.cell[0][1] = 8;
+    enter(1, 0);
+    EXPECT_DEATH(setup_select(), "Faild caravan next map \\[0\\]");
 }
 
 }  // namespace
