@@ -127,6 +127,8 @@ struct ROUTE_SETTING {
 };
 extern const ROUTE_SETTING g_RouteSetting[8];
 extern const s32 g_nCaravanMapTbl[4];
+// Caravan animation sets by body type.
+extern const s32 caravan_anmid_tbl[25];
 
 // Checks a map container (relocated, `size` bytes): event indices inside the table, terminators,
 // roads inside the grid. A fault stops the game naming the container.
