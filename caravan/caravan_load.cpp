@@ -63,9 +63,13 @@ void register_second_model(const PLAYER_DEF& d) {
     if (app_wk.mdl_tbl == nullptr || id <= 0 || id >= app_wk.mdl_num) return;
     PCHRDT* m = MDLGet(id);
     if (m == nullptr || s32(m->label) == 0) return;
-    m->flags = u32(m->flags) | 0x400u;
     const int body = s32(d.body_type);
-    m->anm_b = s32(d.ply_id) == 189 ? caravan_anmid_tbl[24] : caravan_anmid_tbl[body >= 0 && body < 25 ? body : 0];
+    const s32 set = s32(d.ply_id) == 189 ? caravan_anmid_tbl[24] : caravan_anmid_tbl[body >= 0 && body < 25 ? body : 0];
+    // a set the animation table does not hold leaves the model its own
+    if (set > 0 && set < app_wk.anmdt_num && u32(set) < ANMSrcNum()) {
+        m->flags = u32(m->flags) | 0x400u;
+        m->anm_b = set;
+    }
     MDLRegist(id);
 }
 

@@ -252,6 +252,8 @@ void dispose_mdl();
 // The marker model a cell gets: its name and file index (a null name for an empty cell); the
 // cell's cleared bit is set where the rule says so.
 const char* caravan_marker_model(int x, int y, int* file);
+// Names and file index of the pieces of a road of len steps in direction d.
+void caravan_piece(int d, int len, int* file, const char** normal, const char** arrow);
 // Whether the normal piece of (x, y) in direction d is hidden by the route visibility rule.
 bool caravan_route_hidden(int x, int y, int d);
 // The world position of a cell (its node in the cell-position model, game frame); false when the

@@ -375,3 +375,198 @@ TEST_F(CaravanProgram, NextProgramByTheEventUnderTheMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+// The room team as the save holds it: (player, position, flags) per member.
+struct Member {
+    s32 id, pos, flags;
+};
+void set_room(std::initializer_list<Member> ms) {
+    SV_TEAM_INFO& t = g_Savedata_Usr.team;
+    for (SV_TEAM_MEMBER& m : t.member) m = SV_TEAM_MEMBER{};
+    int i = 0;
+    for (const Member& m : ms) {
+        t.member[i].player = u32(m.id);
+        t.member[i].number = 10 + i;
+        t.member[i].position = m.pos;
+        t.member[i].flags = m.flags;
+        i++;
+    }
+}
+// Player ids of the sample, split by whether they are supporters.
+std::vector<s32> players(bool supporter, size_t n) {
+    std::vector<s32> out;
+    for (s32 id = 1; id <= PLYDEF_ID_MAX && out.size() < n; id++) {
+        const PLAYER_DEF* d = GetPlayerDefMaster(id);
+        if (d != nullptr && s32(d->ply_id) == id && (ChkPlyIDToSupporter(id) != 0) == supporter) out.push_back(id);
+    }
+    return out;
+}
+
+TEST_F(CaravanProgram, SupportersTakeNoSlotAndAReturnKeepsTheMap) {
+    SV_TEAM_INFO saved = g_Savedata_Usr.team;
+    const std::vector<s32> p = players(false, 3), sup = players(true, 1);
+    ASSERT_EQ(p.size(), 3u);
+    ASSERT_EQ(sup.size(), 1u);
+    set_room({{p[0], 0, 0}, {sup[0], 5, 0}, {p[1], 5, 0x8}, {p[2], 6, 0}});
+    g_Savedata_Usr.work_67788.cur_map = 2;
+    cur_mapl = 1;
+    MenuCaravan_Init();
+    EXPECT_EQ(g_Savedata_Usr.work_67788.cur_map, 2);
+    EXPECT_EQ(gpCaravan_Work->map, 2);
+    const PLAYER_DEF* l = PlyDefSideList(0);
+    EXPECT_EQ(s32(l[0].ply_id), p[0]);
+    EXPECT_EQ(s32(l[1].ply_id), p[1]);
+    EXPECT_EQ(u32(l[1].flags) & PLYDEF_SHOW_MARK, PLYDEF_SHOW_MARK);  // the lead player
+    EXPECT_EQ(s32(l[2].ply_id), p[2]);
+    EXPECT_EQ(s32(l[3].ply_id), 0);
+    g_Savedata_Usr.team = saved;
+}
+
+TEST_F(CaravanProgram, MatchAgainstTheOwnClubAndDuelSides) {
+    fronttest::ProgramLog log;
+    SV_TEAM_INFO saved = g_Savedata_Usr.team;
+    const s16 club = g_Savedata_Usr.emblem;
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv.map_flags[0] = CARAVAN_MAP_POS_VALID;
+    // the match cell of map 1 (5, 8) against team 18, the room team being club 18 in its first kit
+    sv.cell[0][0] = 5;
+    sv.cell[0][1] = 8;
+    g_Savedata_Usr.team.head0 = u16(g_Savedata_Usr.team.head0 & ~1u);
+    g_Savedata_Usr.flag = 0x2;
+    g_CaravanData = CARAVAN_MATCH_DATA{18, 1, 3, 0, 0, 0, 0};
+    enter(1, 0);
+    setup_select();
+    const int own = match_setting.team[0].team_id;
+    if (MatchSetting_ChkSameTeam(own, 18)) EXPECT_EQ(match_setting.team[1].uniform, 1 - match_setting.team[0].uniform);
+    EXPECT_EQ(match_setting.team[1].team_id, 18);
+    EXPECT_EQ(match_setting.cpu_level, 3);
+    EXPECT_EQ(match_setting.stadium_row, MatchSetting_GetTeamToStadium(18));
+    EXPECT_EQ(match_setting.rule_flags & 0x200, 0x200);
+    EXPECT_EQ(log.str(), "(2,27)");
+    MenuCaravan_Term();
+    app_wk.flag &= ~APPF_MCHG;
+    g_taskMCHG.Clear();
+
+    // a duel: keepers by the rules, entry numbers from 82
+    const std::vector<s32> p = players(false, 5);
+    ASSERT_EQ(p.size(), 5u);
+    set_room({{p[0], 0, 0x1}, {p[1], 0, 0}, {p[2], 0, 0}, {p[3], 7, 0x8}, {p[4], 8, 0}});
+    sv.cell[0][0] = 1;  // the duel cell (1, 5)
+    sv.cell[0][1] = 5;
+    g_CaravanData = CARAVAN_MATCH_DATA{3, 0, 0, 8, 2, 3, p[4]};
+    g_Savedata_Usr.emblem = 1;
+    log.clear();
+    enter(1, 0);
+    setup_select();
+    EXPECT_EQ(log.str(), "(5,8)");
+    EXPECT_EQ(log.last().flags, 11);
+    const PLAYER_DEF* l = PlyDefSideList(0);
+    for (int k = 0; k < 5; k++) EXPECT_EQ(s32(l[k].serial), 82 + k) << k;
+    EXPECT_EQ(s32(l[1].position), 0);  // the first keeper without the bench flag
+    EXPECT_EQ(s32(l[0].position), 0);  // the benched keeper keeps its own position word
+    EXPECT_EQ(match_setting.team[0].player[3].ply_id, p[3]);
+    const PLAYER_DEF* l1 = PlyDefSideList(1);
+    EXPECT_EQ(s32(l1[0].ply_id), p[4]);
+    EXPECT_EQ(s32(l1[0].serial), 100);
+    EXPECT_EQ(s32(l1[0].team_id), 3);
+    EXPECT_EQ(MatchSetting_GetCharacter(1, 0), 1);  // side 1 with the opposing character
+    EXPECT_EQ(MatchSetting_GetCharacter(1, 1), 3);
+    g_Savedata_Usr.team = saved;
+    g_Savedata_Usr.emblem = club;
+    g_Savedata_Usr.flag = 0;
+}
+
+TEST_F(CaravanProgram, LostReturnStepsBackUnlessARematch) {
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv.cell[0][0] = 5;
+    sv.cell[0][1] = 8;
+    sv.last_dir[0] = 2;  // the reverse is direction 6, at angle pi/2: 1.5 back along -x
+    sv.result[0] = 0;
+    enter(1, 1);
+    const f32 x0 = gpCaravan_Work->player_pos[0], y0 = gpCaravan_Work->player_pos[1];
+    MenuCaravan_Term();
+    sv.map_flags[0] = CARAVAN_MAP_REMATCH;
+    enter(1, 1);
+    const f32 x1 = gpCaravan_Work->player_pos[0], y1 = gpCaravan_Work->player_pos[1];
+    EXPECT_NEAR(x1 - x0, 1.5f, 1e-4f);
+    EXPECT_NEAR(y1 - y0, 0.0f, 1e-4f);
+    EXPECT_NEAR(klvwk.cam_trg[0], x1, 1e-4f);
+}
+
+TEST_F(CaravanProgram, MapJumpArrivesOnItsTargetOrTheStart) {
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv.jump_target = 3;  // map 1's jump cell (9, 5)
+    enter(1, 2);
+    EXPECT_EQ(gpCaravan_Work->player_cell[0], 9);
+    EXPECT_EQ(gpCaravan_Work->player_cell[1], 5);
+    EXPECT_EQ(run_order(*gpCaravan_Work->task), "WaitFadeIn ReturnCaravan ControlPlayer");
+    MenuCaravan_Term();
+    sv.jump_target = 77;  // no such cell
+    enter(1, 2);
+    EXPECT_EQ(gpCaravan_Work->player_cell[0], 1);
+    EXPECT_EQ(gpCaravan_Work->player_cell[1], 8);
+}
+
+TEST_F(CaravanProgram, MarkerModelsAndRoadPieces) {
+    enter(2, 0);
+    struct Case {
+        int x, y;
+        const char* name;
+        int file;
+        bool clears;
+    } cases[] = {
+        {0, 4, "point00", 0, true},   // the start
+        {3, 0, "point10", 5, true},   // a waypoint of the nine-step road
+        {9, 9, "point02", 2, false},  // the goal match
+        {0, 0, "point04", 4, true},   // a map jump
+        {5, 4, "point04", 4, false},  // a condition up
+        {9, 0, "point01", 1, false},  // a match
+        {1, 1, nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::memset(&g_Savedata_Usr.work_67788.cleared, 0, sizeof g_Savedata_Usr.work_67788.cleared);
+        int k = -1;
+        const char* n = caravan_marker_model(c.x, c.y, &k);
+        EXPECT_EQ(n == nullptr ? std::string("-") : std::string(n), c.name == nullptr ? "-" : c.name) << c.x << c.y;
+        EXPECT_EQ(k, c.file) << c.x << c.y;
+        EXPECT_EQ(caravan_is_cleared(2, c.x + 10 * c.y), c.clears) << c.x << c.y;
+    }
+    struct Piece {
+        int d, len, file;
+        const char *normal, *arrow;
+    } pieces[] = {{1, 3, 6, "route12", "arrow06"}, {0, 2, 1, "route01", "arrow01"}, {0, 4, 3, "route03", "arrow03"},
+                  {5, 4, 7, "route13", "arrow07"}, {2, 5, 0, "route00", "arrow00"}, {3, 1, 4, "route10", "arrow04"}};
+    for (const Piece& p : pieces) {
+        int k = -1;
+        const char *n = nullptr, *a = nullptr;
+        caravan_piece(p.d, p.len, &k, &n, &a);
+        EXPECT_EQ(k, p.file) << p.d << p.len;
+        EXPECT_STREQ(n, p.normal);
+        EXPECT_STREQ(a, p.arrow);
+    }
+    // the road south of the team 18 match is closed until another map opens bit 1; the goal
+    // match against team 24 stays hidden until revealed
+    g_Savedata_Usr.work_67788.revealed[1][9 >> 3] = u8(1u << (9 & 7));  // the team 18 match shown
+    EXPECT_TRUE(caravan_route_hidden(9, 0, 2));
+    g_Savedata_Usr.work_67788.opened_route = 0x2;
+    EXPECT_FALSE(caravan_route_hidden(9, 0, 2));
+    EXPECT_TRUE(caravan_route_hidden(9, 9, 4));
+    g_Savedata_Usr.work_67788.revealed[1][99 >> 3] = u8(1u << (99 & 7));
+    EXPECT_FALSE(caravan_route_hidden(9, 9, 4));
+}
+
+TEST_F(CaravanProgram, PanLimitsWidenOnlyOnNarrowScreens) {
+    enter(1, 0);
+    const s8 wide = klvwk.wide;
+    klvwk.wide = 1;
+    caravan_set_limits();
+    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{-10, 10, 10, -10}));
+    klvwk.wide = 0;
+    caravan_set_limits();
+    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{-13, 10, 13, -10}));
+    klvwk.wide = wide;
+}
+
+}  // namespace
