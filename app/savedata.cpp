@@ -148,8 +148,8 @@ void Savedata_InitUsrData(const char* name, int faceIcon) {
     std::memset(u.kizuna, 0, sizeof u.kizuna);
     MatchSetting_SetSelectTeam();
     MatchSetting_SetSelectStadium();
-    std::memset(u.work_67788, 0, sizeof u.work_67788);
-    u.work_67788[4] = 14;
+    std::memset(&u.work_67788, 0, sizeof u.work_67788);
+    u.work_67788.b4 = 14;
     for (auto& r : u.rule) {
         r.kind = 3;
         r.v[0] = 1;
@@ -611,11 +611,11 @@ void Savedata_SetNickname(const char* name, short face) {
 
 bool Savedata_IsCaravanMapClear(unsigned map) {
     unsigned b = map % 64;
-    return b < 8 && (usr().work_67788[5] >> b & 1);
+    return b < 8 && (usr().work_67788.map_clear >> b & 1);
 }
 void Savedata_SetCaravanMapClear(unsigned map) {
     unsigned b = map % 64;
-    if (b < 8) usr().work_67788[5] = u8(usr().work_67788[5] | 1u << b);
+    if (b < 8) usr().work_67788.map_clear = u8(usr().work_67788.map_clear | 1u << b);
 }
 
 void Savedata_InitFlagSaveData(SV_TEAM_INFO& team) {

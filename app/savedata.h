@@ -166,6 +166,30 @@ struct SV_TR_RECORD {
 };
 static_assert(sizeof(SV_TR_RECORD) == 16);
 constexpr int TR_RECORD_GAMES = 10, TR_RECORD_ENTRIES = 5;
+// The caravan block of the user record (120 bytes at 0x67788). Cell bitmaps: bit (cell & 7) of byte
+// (cell >> 3), cell = column + 10 * row.
+constexpr int SV_CARAVAN_MAPS = 3;
+constexpr int SV_CARAVAN_CELL_BYTES = 13;
+struct SV_CARAVAN {
+    be<u32> flags;       // 0x1 the won match is the final one; 0x10 entered; 0x40/0x100 match/duel started ...
+    u8 b4;               // 14 in a new record
+    u8 map_clear;        // bit (1 << map)
+    u8 cur_map;          // 1-3; 0 in a new record
+    u8 jump_target;      // first grid word of the arrival cell of a map jump
+    s8 cell[SV_CARAVAN_MAPS][2];                         // saved marker cell (column, row)
+    u8 cleared[SV_CARAVAN_MAPS][SV_CARAVAN_CELL_BYTES];
+    u8 revealed[SV_CARAVAN_MAPS][SV_CARAVAN_CELL_BYTES];
+    s8 result[SV_CARAVAN_MAPS];                          // last match or duel: 1 won, 0 lost
+    s8 last_dir[SV_CARAVAN_MAPS];                        // direction of the last move before it
+    u8 pad_62[2];
+    be<u32> map_flags[SV_CARAVAN_MAPS];  // 0x1 start seen, 0x2 position valid, 0x4 result pending, 0x8 rematch
+    be<u32> other_route;                 // bits 1-24: routes other maps opened
+    be<u32> opened_route;                // one bit per type-2 road record
+};
+static_assert(sizeof(SV_CARAVAN) == 120 && offsetof(SV_CARAVAN, cell) == 0x8 && offsetof(SV_CARAVAN, cleared) == 0xE &&
+              offsetof(SV_CARAVAN, revealed) == 0x35 && offsetof(SV_CARAVAN, result) == 0x5C &&
+              offsetof(SV_CARAVAN, last_dir) == 0x5F && offsetof(SV_CARAVAN, map_flags) == 0x64 &&
+              offsetof(SV_CARAVAN, opened_route) == 0x74);
 
 struct SAVEDATA_USR {
     be<u32> marker;      // 0 empty, 0x48 present
@@ -206,7 +230,7 @@ struct SAVEDATA_USR {
     u8 pad_67778[2];
     SAVEDATA_RULE rule[2];
     u8 pad_67786[2];
-    u8 work_67788[120];               // [4] = 14 for a new record; [5] caravan maps cleared
+    SV_CARAVAN work_67788;            // the caravan's journey
     SV_TR_RECORD tr_record[TR_RECORD_GAMES][4][TR_RECORD_ENTRIES];  // game, player-count class - 1, entry
     u8 tr_medal[4][TR_RECORD_GAMES];  // player-count class - 1, game: bit 3 - rank per medal won
     u8 pad_684a8[SAVEDATA_USR_SIZE - 0x684A8];

@@ -136,6 +136,7 @@ struct MATCH_SETTING {
     MATCH_PLAYER_RESULT result[2][MS_PLAYERS];
     MATCH_SETTING_TOURNAMENT tournament;
     u8 online[16];
+    s32 special_opponent;  // set by the caravan for its special opponents
 };
 extern MATCH_SETTING match_setting;
 

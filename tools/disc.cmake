@@ -126,6 +126,18 @@ foreach(src IN LISTS disc_screen_srcs)
     VERBATIM)
   list(APPEND disc_sprite_outputs ${screen_outputs})
 endforeach()
+# The caravan's maps from their readable sources (mkcaravan): data/caravan/mapN.txt makes the
+# container 40119 + 2N.
+foreach(n 1 2 3)
+  math(EXPR label "40119 + 2 * ${n}")
+  add_custom_command(
+    OUTPUT ${GAME_DISC_GEN}/dc${label}.bin
+    COMMAND mkcaravan ${PROJECT_SOURCE_DIR}/data/caravan/map${n}.txt ${GAME_DISC_GEN}/dc${label}.bin
+    DEPENDS mkcaravan ${PROJECT_SOURCE_DIR}/data/caravan/map${n}.txt
+    COMMENT "Making the caravan map ${n}"
+    VERBATIM)
+  list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/dc${label}.bin)
+endforeach()
 # Data containers from their readable sources (mkcontainer): data/disc/dc/NAME.dc makes gen:NAME.bin.
 file(GLOB disc_dc_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/disc/dc/*.dc)
 foreach(src IN LISTS disc_dc_srcs)

@@ -267,7 +267,7 @@ TEST_F(SavedataTest, PointsItemsAndCaps) {
     EXPECT_TRUE(Savedata_IsOwnedMisanga());
     EXPECT_FALSE(Savedata_IsBouquet());
     Savedata_SetCaravanMapClear(9);
-    EXPECT_EQ(g_Savedata_Usr.work_67788[5], 0);
+    EXPECT_EQ(g_Savedata_Usr.work_67788.map_clear, 0);
     EXPECT_FALSE(Savedata_IsCaravanMapClear(9));
     Savedata_SetCaravanMapClear(66);  // map mod 64
     EXPECT_TRUE(Savedata_IsCaravanMapClear(2));

@@ -44,7 +44,7 @@ protected:
         MINIGAME::ResetSubMenus();
         menu_mg_standin = MENU_MG_STANDIN{};
         training_shell = TRAINING_SHELL{0, 0};
-        *MenuCaravan_GetCaravanData() = CARAVAN_DATA{};
+        *MenuCaravan_GetCaravanData() = CARAVAN_MATCH_DATA{};
         g_Savedata_Usr.flag = 0;
     }
     void TearDown() override {

@@ -1,0 +1,475 @@
+// The caravan map scene: camera, placement of the map character by entry kind, the map's models,
+// pan limits and the first tasks of the map.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/file_res.h"
+#include "app/mchg.h"
+#include "app/savedata.h"
+#include "app/sound.h"
+#include "app/work.h"
+#include "caravan/caravan.h"
+#include "caravan/caravan_task.h"
+#include "caravan/caravan_work.h"
+#include "chara/pchr.h"
+#include "library/klv_calc.h"
+#include "library/klv_mdl.h"
+#include "library/klv_work.h"
+#include "platform/addr.h"
+#include "platform/nw4r/g3d/g3d.h"
+#include "platform/os/os.h"
+
+using namespace nw4r::g3d;
+
+namespace {
+
+constexpr int kCellModel = 4089;
+constexpr int kMarkerFile = 4095, kRouteFile = 4101, kArrowFile = 4109, kEventFile = 4117;
+constexpr s32 kAppearTeam[4] = {12, 15, 24, 18};
+constexpr u16 kHidden = 0x1, kKeepHidden = 0x200, kOwn = 0x4000;
+
+Caravan_WORK* wk() { return gpCaravan_Work; }
+s32 cam_word(int byte) { return caravan_param(byte); }
+
+// Opens a registered model's file; null when the model is not loaded.
+void* open_model_file(int id) {
+    if (app_wk.mdl_tbl == nullptr || id <= 0 || id >= app_wk.mdl_num || !MDLIsRegist(id)) return nullptr;
+    const PCHRDT* m = MDLGet(id);
+    if (m == nullptr || u32(m->data) == 0) return nullptr;
+    char name[24];
+    std::snprintf(name, sizeof name, "model %d", id);
+    std::string err;
+    return ResFile::Parse(klvPtr<const u8>(u32(m->data)), u32(m->size), name, &err);
+}
+
+bool appear_team(s32 team) {
+    for (s32 t : kAppearTeam)
+        if (t == team) return true;
+    return false;
+}
+// A match against an appearing team whose cell is not revealed yet.
+bool unrevealed_match(int x, int y) {
+    const CARAVAN_CELL* c = caravan_cell(x, y);
+    const CARAVAN_EVENT_DATA* e = c != nullptr ? caravan_event(c->value) : nullptr;
+    return e != nullptr && s32(e->kind) == CARAVAN_EV_MATCH && appear_team(e->team) &&
+           !caravan_is_revealed(wk()->map, x + CARAVAN_GRID * y);
+}
+
+void set_camera_target(f32 x, f32 y) {
+    klvwk.cam_trg[0] = x;
+    klvwk.cam_trg[1] = y;
+    klvwk.cam_trg[2] = 0.8f;
+    klvCamCalCam();
+}
+
+}  // namespace
+
+// ---- Cells ----
+
+bool caravan_cell_pos(int x, int y, f32* out) {
+    Caravan_WORK* w = wk();
+    char name[8];
+    std::snprintf(name, sizeof name, "P%d%d", y, x);
+    ResFile f(w != nullptr ? static_cast<ResFileData*>(w->file[38]) : nullptr);
+    ResMdl mdl = f.IsValid() ? f.GetResMdl(0) : ResMdl();
+    ResNode n = mdl.IsValid() ? mdl.GetResNode(name) : ResNode();
+    if (!n.IsValid()) {
+        OSReport("Invalid location Note %s\n", name);
+        return false;
+    }
+    Vec t;
+    n.GetTranslate(&t);
+    // the model is Y-up, the game Z-up
+    out[0] = t.z;
+    out[1] = t.x;
+    out[2] = t.y;
+    return true;
+}
+
+void caravan_player_cell(int* x, int* y) {
+    Caravan_WORK* w = wk();
+    *x = w->player_cell[0];
+    *y = w->player_cell[1];
+}
+
+// ---- Models ----
+
+_PDISP* dispose_mdl_sub(void* file, const char* name, const f32* pos, bool) {
+    ResFile f(static_cast<ResFileData*>(file));
+    if (!f.IsValid()) return nullptr;
+    ResMdl mdl = f.GetResMdl(name);
+    if (!mdl.IsValid()) return nullptr;
+    _PDISP* d = pd_aloc();
+    if (d == nullptr) return nullptr;
+    d->use = 1;
+    d->scale[0] = d->scale[1] = d->scale[2] = 1.0f;
+    d->flag = u16(d->flag | kOwn);
+    klvCreateMdl(d, mdl.p, nullptr, false);
+    std::memcpy(d->pos, pos, sizeof d->pos);
+    MDLBind_rcha(f, mdl, d->mdl, 0);
+    MDLBind_rtsa(f, mdl, d->mdl, 0);
+    MDLBind_rcla(f, mdl, d->mdl, 0);
+    MDLBind_rtpa(f, mdl, d->mdl, 0);
+    MDLBind_rvia(f, mdl, d->mdl, 0);
+    return d;
+}
+
+const char* caravan_marker_model(int x, int y, int* file) {
+    const CARAVAN_CELL* c = caravan_cell(x, y);
+    const int map = wk()->map, cell = x + CARAVAN_GRID * y;
+    *file = 0;
+    if (c == nullptr || s32(c->value) == 0) return nullptr;
+    const s32 v = c->value;
+    auto pick = [&](int k, const char* name, bool clear) {
+        *file = k;
+        if (clear) caravan_set_cleared(map, cell);
+        return name;
+    };
+    if (v == CARAVAN_CELL_START) return pick(0, "point00", true);
+    if (v == CARAVAN_CELL_WAYPOINT) return pick(5, "point10", true);
+    const CARAVAN_EVENT_DATA* e = caravan_event(v);
+    const s32 kind = e != nullptr ? s32(e->kind) : 0;
+    const bool cleared = caravan_is_cleared(map, cell);
+    if (kind == CARAVAN_EV_MATCH && (u32(c->road) & CARAVAN_ROAD_GOAL)) return pick(2, "point02", false);
+    if (kind == CARAVAN_EV_OTHER) {
+        const s32 sub = e->sub;
+        if (sub == CARAVAN_SUB_JUMP) return pick(4, "point04", true);
+        if ((sub == CARAVAN_SUB_ITEM || sub == CARAVAN_SUB_ITEMGAME) && s32(e->chara) == 0 && cleared)
+            return pick(5, "point10", false);
+        if (sub == CARAVAN_SUB_GATE && cleared) return pick(5, "point10", false);
+        return pick(4, "point04", false);
+    }
+    if (kind == CARAVAN_EV_DUEL) return pick(3, "point03", false);
+    if (kind == CARAVAN_EV_NONE) return pick(5, "point10", true);
+    return pick(1, "point01", false);
+}
+
+// Names and file index of the pieces of a road of length len in direction d.
+void caravan_piece(int d, int len, int* file, const char** normal, const char** arrow) {
+    static const char* const kStraight[] = {"route01", "route02", "route03"};
+    static const char* const kDiagonal[] = {"route11", "route12", "route13"};
+    static const char* const kArrowS[] = {"arrow01", "arrow02", "arrow03"};
+    static const char* const kArrowD[] = {"arrow05", "arrow06", "arrow07"};
+    const bool diag = d & 1;
+    if (len >= 2 && len <= 4) {
+        *file = diag ? len + 3 : len - 1;
+        *normal = diag ? kDiagonal[len - 2] : kStraight[len - 2];
+        *arrow = diag ? kArrowD[len - 2] : kArrowS[len - 2];
+    } else {
+        *file = diag ? 4 : 0;
+        *normal = g_RouteSetting[d].name;
+        *arrow = diag ? "arrow04" : "arrow00";
+    }
+}
+
+bool caravan_route_hidden(int x, int y, int d) {
+    const CARAVAN_CELL* c = caravan_cell(x, y);
+    if (c == nullptr) return false;
+    return road_pass_chk(c->value, d, nullptr) == 0 || unrevealed_match(x, y);
+}
+
+void dispose_mdl_bg() {
+    Caravan_WORK* w = wk();
+    const int id = w->bg != nullptr ? s32(w->bg[w->map].model) : 0;
+    w->file[39] = open_model_file(id);
+    // the first anchor cell places the background
+    for (int y = 0; y < CARAVAN_GRID; y++)
+        for (int x = 0; x < CARAVAN_GRID; x++) {
+            if (!(u32(caravan_cell(x, y)->road) & CARAVAN_ROAD_ANCHOR)) continue;
+            f32 p[3] = {0, 0, 0};
+            caravan_cell_pos(x, y, p);
+            w->anchor[0] = p[0];
+            w->anchor[1] = p[1];
+            return;
+        }
+}
+
+void dispose_mdl() {
+    Caravan_WORK* w = wk();
+    for (int k = 0; k < 38; k++) w->file[k] = open_model_file(kMarkerFile + k);
+    f32 p[3] = {0, 0, 0};
+    for (int y = 0; y < CARAVAN_GRID; y++)
+        for (int x = 0; x < CARAVAN_GRID; x++) {
+            const CARAVAN_CELL* c = caravan_cell(x, y);
+            const s32 v = c->value;
+            if (v == 0) continue;
+            caravan_cell_pos(x, y, p);
+            Caravan_WORK::_MARKER& m = w->marker[y][x];
+            int k = 0;
+            const char* name = caravan_marker_model(x, y, &k);
+            m.mdl = dispose_mdl_sub(w->file[k], name, p, true);
+            if (m.mdl != nullptr) {
+                m.mdl->ang = klvCalRegularAng(float(M_PI) + klvwk.cam_yaw);
+                if (unrevealed_match(x, y)) m.mdl->flag = u16(m.mdl->flag | kHidden | kKeepHidden);
+            }
+            if (v == CARAVAN_CELL_START) {
+                w->start_pos[0] = p[0];
+                w->start_pos[1] = p[1];
+                w->start_cell[0] = s8(x);
+                w->start_cell[1] = s8(y);
+            }
+            for (int d = 0; d < 8; d++) {
+                if (!(u32(c->road) >> d & 1)) continue;
+                const int len = get_route_length(x, y, d, false);
+                const int fx = x + len * g_RouteSetting[d].dx, fy = y + len * g_RouteSetting[d].dy;
+                const CARAVAN_CELL* far = caravan_cell(fx, fy);
+                if (d >= 4 && far != nullptr && (u32(far->road) >> (d - 4) & 1)) {
+                    m.route[d] = w->marker[fy][fx].route[d - 4];
+                    m.arrow[d] = w->marker[fy][fx].arrow[d - 4];
+                    continue;
+                }
+                int fk = 0;
+                const char *normal = nullptr, *arrow = nullptr;
+                caravan_piece(d, len, &fk, &normal, &arrow);
+                m.route[d] = dispose_mdl_sub(w->file[kRouteFile - kMarkerFile + fk], normal, p, false);
+                m.arrow[d] = dispose_mdl_sub(w->file[kArrowFile - kMarkerFile + fk], arrow, p, false);
+                for (_PDISP* r : {m.route[d], m.arrow[d]}) {
+                    if (r == nullptr) continue;
+                    r->ang = g_RouteSetting[d].rot;
+                    r->lod_val2 = len > 4 ? 1.0f : f32(len);
+                }
+                if (m.arrow[d] != nullptr) m.arrow[d]->flag = u16(m.arrow[d]->flag | kHidden | kKeepHidden);
+            }
+            const CARAVAN_EVENT_DATA* e = caravan_event(v);
+            if (e != nullptr && s32(e->kind) == CARAVAN_EV_OTHER && s32(e->sub) == CARAVAN_SUB_GATE &&
+                !caravan_is_cleared(w->map, x + CARAVAN_GRID * y)) {
+                if (const CARAVAN_ROAD_SETTING_DATA* r = get_roaddata(v, nullptr)) {
+                    const int d = s32(r->dir) & 7;
+                    const int len = get_route_length(x, y, d, false);
+                    int fk = 0;
+                    const char *normal = nullptr, *arrow = nullptr;
+                    caravan_piece(d, len, &fk, &normal, &arrow);
+                    m.event_route[d] = dispose_mdl_sub(w->file[kEventFile - kMarkerFile + fk], normal, p, false);
+                    if (m.event_route[d] != nullptr) {
+                        m.event_route[d]->ang = g_RouteSetting[d].rot;
+                        m.event_route[d]->lod_val2 = len > 4 ? 1.0f : f32(len);
+                    }
+                }
+            }
+        }
+}
+
+namespace {
+// The route visibility rule over every normal piece.
+void apply_route_rule() {
+    for (int y = 0; y < CARAVAN_GRID; y++)
+        for (int x = 0; x < CARAVAN_GRID; x++)
+            for (int d = 0; d < 8; d++) {
+                _PDISP* r = wk()->marker[y][x].route[d];
+                if (r != nullptr && caravan_route_hidden(x, y, d)) r->flag = u16(r->flag | kHidden);
+            }
+}
+void set_hidden(_PDISP* d, bool hide) {
+    if (d != nullptr) d->flag = u16(hide ? (d->flag | kHidden) : (d->flag & ~kHidden));
+}
+}  // namespace
+
+void disp_all_object(bool show) {
+    Caravan_WORK* w = wk();
+    for (auto& row : w->marker)
+        for (Caravan_WORK::_MARKER& m : row) {
+            for (_PDISP* d : {m.mdl, m.holder})
+                if (d != nullptr && !(show && (d->flag & kKeepHidden))) set_hidden(d, !show);
+            for (int d = 0; d < 8; d++) {
+                set_hidden(m.route[d], !show);
+                set_hidden(m.arrow[d], !show);
+                set_hidden(m.event_route[d], !show);
+            }
+        }
+    if (!show) return;
+    apply_route_rule();
+    for (auto& row : w->marker)
+        for (Caravan_WORK::_MARKER& m : row)
+            for (_PDISP* a : m.arrow)
+                if (a != nullptr) a->flag = u16(a->flag | kHidden | kKeepHidden);
+}
+
+void disp_mdl(bool show) {
+    if (show) app_wk.flag &= ~0x400u;
+    else app_wk.flag |= 0x400u;
+}
+
+void screen_cap_callback(void*) {
+    if (wk() != nullptr) wk()->flag |= CARAVAN_FLAG_CAPTURE;
+}
+
+void caravan_set_limits() {
+    Caravan_WORK* w = wk();
+    f32 a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+    caravan_cell_pos(0, 0, a);
+    caravan_cell_pos(1, 1, b);
+    w->spacing = b[0] - a[0];
+    w->bg_anchor[0] = w->anchor[0];
+    w->bg_anchor[1] = w->anchor[1];
+    s32* l = w->limit;
+    l[0] = s32(-w->anchor[0]);
+    l[1] = s32(45.0f - w->anchor[1]);
+    l[2] = s32(45.0f - w->anchor[0]);
+    l[3] = s32(-w->anchor[1]);
+    w->limit_world = 0;
+    s32* l2 = w->limit2;
+    l2[0] = -25;
+    l2[1] = 25;
+    l2[2] = 25;
+    l2[3] = -25;
+    const CARAVAN_TARGET_DATA *t2 = nullptr, *t3 = nullptr, *t4 = nullptr;
+    for (const CARAVAN_TARGET_DATA* t = w->target; t != nullptr && s32(t->type) != 0; t++) {
+        const s32 ty = t->type;
+        if (ty == 2 && t2 == nullptr) t2 = t;
+        if (ty == 3 && t3 == nullptr) t3 = t;
+        if (ty == 4 && t4 == nullptr) t4 = t;
+    }
+    auto take = [](const CARAVAN_TARGET_DATA* t, s32* out) {
+        out[1] = s32(t->w[0]) / 100;
+        out[3] = -s32(t->w[1]) / 100;
+        out[0] = -s32(t->w[2]) / 100;
+        out[2] = s32(t->w[3]) / 100;
+    };
+    if (t2 != nullptr) {
+        take(t2, l);
+        w->limit_world = s32(t2->w[4]) != 0 ? 1 : 0;
+    }
+    if (t3 != nullptr) take(t3, l2);
+    if (t4 != nullptr && klvwk.wide == 0) {
+        l2[0] = s32(f32(l2[0]) - f32(s32(t4->w[0])) / 100.0f);
+        l2[2] = s32(f32(l2[2]) + f32(s32(t4->w[1])) / 100.0f);
+    }
+}
+
+// ---- The scene build ----
+
+namespace {
+
+// 4. the map character's cell and position by entry kind.
+void place_player(f32* pos) {
+    Caravan_WORK* w = wk();
+    const SV_CARAVAN& sv = caravan_sv();
+    const int mi = w->map - 1;
+    int x = sv.cell[mi][0], y = sv.cell[mi][1];
+    bool lookup = true;
+    if (cur_mapl == 0 && !(caravan_map_flags(w->map) & CARAVAN_MAP_POS_VALID)) {
+        x = w->start_cell[0];
+        y = w->start_cell[1];
+        pos[0] = w->start_pos[0];
+        pos[1] = w->start_pos[1];
+        lookup = false;
+    } else if (cur_mapl == 2) {
+        // a target that matches no cell leaves the marker on the start point
+        x = w->start_cell[0];
+        y = w->start_cell[1];
+        pos[0] = w->start_pos[0];
+        pos[1] = w->start_pos[1];
+        lookup = false;
+        for (int cy = 0; cy < CARAVAN_GRID && !lookup; cy++)
+            for (int cx = 0; cx < CARAVAN_GRID && !lookup; cx++)
+                if (s32(caravan_cell(cx, cy)->value) == sv.jump_target && sv.jump_target != 0) {
+                    x = cx;
+                    y = cy;
+                    lookup = true;
+                }
+    }
+    if (x < 0 || x >= CARAVAN_GRID || y < 0 || y >= CARAVAN_GRID) x = y = 0;
+    if (lookup) caravan_cell_pos(x, y, pos);
+    w->player_cell[0] = s16(x);
+    w->player_cell[1] = s16(y);
+}
+
+// 24. the stored result of the last match or duel on this map.
+void handle_result(f32* pos) {
+    Caravan_WORK* w = wk();
+    const int base = caravan_bgm_base(w->map);
+    const int mi = w->map - 1;
+    if (caravan_sv().result[mi] == 1) {
+        const CARAVAN_CELL* c = caravan_cell(w->player_cell[0], w->player_cell[1]);
+        const CARAVAN_EVENT_DATA* e = c != nullptr ? caravan_event(c->value) : nullptr;
+        if (e != nullptr && s32(e->kind) == CARAVAN_EV_MATCH && (u32(c->road) & CARAVAN_ROAD_GOAL) &&
+            !Savedata_IsCaravanMapClear(w->map)) {
+            Savedata_SetCaravanMapClear(w->map);
+            w->flag |= CARAVAN_FLAG_MAP_CLEARED;
+        }
+        w->bgm_req = SNDGetParam(base + ((w->flag & CARAVAN_FLAG_MAP_CLEARED) ? 8 : 6));
+        return;
+    }
+    if (!(caravan_map_flags(w->map) & CARAVAN_MAP_REMATCH)) {
+        static const f32 kDirAng[8] = {0.0f, -float(M_PI) / 4, -float(M_PI) / 2, -3 * float(M_PI) / 4,
+                                       float(M_PI), 3 * float(M_PI) / 4, float(M_PI) / 2, float(M_PI) / 4};
+        const int d = (caravan_sv().last_dir[mi] + 4) & 7;
+        pos[0] -= 1.5f * std::sin(kDirAng[d]);
+        pos[1] += 1.5f * std::cos(kDirAng[d]);
+        set_camera_target(pos[0], pos[1]);
+    }
+    w->bgm_req = SNDGetParam(base + 7);
+}
+
+}  // namespace
+
+void MenuCaravan_PreStart() {
+    Caravan_WORK* w = wk();
+    if (w == nullptr || w->grid == nullptr) return;
+    // 1. the map camera
+    for (int i = 0; i < 14; i++) w->cam_param[i] = cam_word(0x1E8C + 4 * i);
+    klvwk.cam_dist = f32(cam_word(0x1E8C)) / 100.0f;
+    klvwk.cam_yaw = f32(cam_word(0x1E90)) * 2 * float(M_PI) / 360.0f;
+    klvwk.cam_pitch = f32(cam_word(0x1E94)) * 2 * float(M_PI) / 360.0f;
+    klvwk.cam_fov = cam_word(0x1E98);
+    // 3. background and models
+    w->file[38] = open_model_file(kCellModel);
+    dispose_mdl_bg();
+    dispose_mdl();
+    // 4-5. the map character
+    f32* pos = w->player_pos;
+    place_player(pos);
+    set_camera_target(pos[0], pos[1]);
+    // 7. model heights
+    if (app_wk.mdl_tbl != nullptr && app_wk.mdl_num > 369) {
+        w->h_min = w->h_max = f32(MDLGet(1)->height);
+        for (int i = 2; i <= 369; i++) {
+            const f32 h = MDLGet(i)->height;
+            if (h < w->h_min) w->h_min = h;
+            if (h > w->h_max) w->h_max = h;
+        }
+    }
+    // 11-12. closed roads, spacing and limits
+    apply_route_rule();
+    caravan_set_limits();
+    // 13-14. the targets
+    set_target_marker();
+    w->next_goal_shown = w->next_goal;
+    // 21. the task stack
+    w->task->Clear();
+    w->task->Push(Task_ControlPlayer, nullptr);
+    // 22-23.
+    w->roll_cell[0] = w->roll_cell[1] = -1;
+    w->flag &= ~(CARAVAN_FLAG_MENU | CARAVAN_FLAG_ROLLOVER);
+    // 24-25. by entry kind
+    const u32 mf = caravan_map_flags(w->map);
+    if (cur_mapl == 1 || (cur_mapl == 0 && (mf & CARAVAN_MAP_RESULT))) handle_result(pos);
+    if (cur_mapl == 0 && !(mf & CARAVAN_MAP_RESULT)) {
+        w->task->Push(Task_StartSprite, nullptr);
+        if (!(mf & CARAVAN_MAP_START_SEEN)) {
+            w->task->Push(Task_StartCameraWait, nullptr);
+            w->task->Push(Task_StartCamera, nullptr);
+            w->flag |= CARAVAN_FLAG_START_WAIT;
+        }
+    } else {
+        w->task->Push(Task_ReturnCaravan, nullptr);
+    }
+    // 26.
+    w->tips = 0;
+    w->task->Push(Task_WaitFadeIn, nullptr);
+    klvwk.flag |= 0x20000000u;
+}
+
+void caravan_exec_markers() {
+    Caravan_WORK* w = wk();
+    w->flag &= ~CARAVAN_FLAG_MARKER_ANIM;
+}
+
+void caravan_term_scene() {
+    Caravan_WORK* w = wk();
+    for (void*& f : w->file) {
+        if (f != nullptr) ResFile(static_cast<ResFileData*>(f)).Release();
+        f = nullptr;
+    }
+}

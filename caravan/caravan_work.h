@@ -1,0 +1,268 @@
+// Caravan mode inside: the map data as loaded (big-endian records), the mode work and the map
+// services the event steps share.
+#pragma once
+#include "app/task.h"
+#include "match/PlayerDef.h"
+#include "platform/endian.h"
+#include "platform/types.h"
+
+struct _PDISP;
+struct _PWORK;
+struct SV_CARAVAN;
+namespace nw4r::g3d { class AnmScnRes; }
+
+constexpr int CARAVAN_GRID = 10;
+constexpr int CARAVAN_CELLS = CARAVAN_GRID * CARAVAN_GRID;
+constexpr int CARAVAN_TASKS = 16;
+
+// Cell contents besides event indices.
+enum : s32 { CARAVAN_CELL_START = 1000, CARAVAN_CELL_WAYPOINT = 1001 };
+// Road word marks besides the eight direction bits.
+enum : u32 { CARAVAN_ROAD_GOAL = 0x40000000u, CARAVAN_ROAD_ANCHOR = 0x80000000u };
+// Event kinds and the subkinds of 2002.
+enum : s32 { CARAVAN_EV_MATCH = 2000, CARAVAN_EV_DUEL = 2001, CARAVAN_EV_OTHER = 2002, CARAVAN_EV_NONE = 2003 };
+enum : s32 {
+    CARAVAN_SUB_ASSIST = 1,
+    CARAVAN_SUB_ITEM = 2,
+    CARAVAN_SUB_ITEMGAME = 3,
+    CARAVAN_SUB_SHUFFLE = 4,
+    CARAVAN_SUB_CONDUP = 5,
+    CARAVAN_SUB_JUMP = 6,
+    CARAVAN_SUB_GATE = 7,
+};
+
+// Mode flags of the work.
+enum : u32 {
+    CARAVAN_FLAG_POINTER = 0x1,
+    CARAVAN_FLAG_POPUP = 0x4,
+    CARAVAN_FLAG_ROLLOVER = 0x8,
+    CARAVAN_FLAG_ARMED = 0x10,
+    CARAVAN_FLAG_PASSED = 0x20,
+    CARAVAN_FLAG_MARKER_ANIM = 0x40,
+    CARAVAN_FLAG_ROUTE_CHANGED = 0x80,
+    CARAVAN_FLAG_FIRST_VISIT = 0x100,
+    CARAVAN_FLAG_UI = 0x200,
+    CARAVAN_FLAG_UI_ACTION = 0x400,
+    CARAVAN_FLAG_CHARACTER = 0x800,
+    CARAVAN_FLAG_CONDITION = 0x1000,
+    CARAVAN_FLAG_ITEM_GAME = 0x2000,
+    CARAVAN_FLAG_MENU = 0x4000,
+    CARAVAN_FLAG_WAZA = 0x8000,
+    CARAVAN_FLAG_WAZA_WINDOW = 0x10000,
+    CARAVAN_FLAG_KIZUNA = 0x20000,
+    CARAVAN_FLAG_PANEL = 0x40000,
+    CARAVAN_FLAG_CAPTURE = 0x100000,
+    CARAVAN_FLAG_ROUTE_INIT = 0x200000,
+    CARAVAN_FLAG_START_WAIT = 0x4000000,
+    CARAVAN_FLAG_MAP_CLEARED = 0x8000000,
+    CARAVAN_FLAG_BIRD_VIEW = 0x10000000,
+};
+
+// Caravan block flags (save) and the per-map flags.
+enum : u32 { CARAVAN_SV_ENDING = 0x1, CARAVAN_SV_ENTERED = 0x10 };
+enum : u32 { CARAVAN_MAP_START_SEEN = 0x1, CARAVAN_MAP_POS_VALID = 0x2, CARAVAN_MAP_RESULT = 0x4, CARAVAN_MAP_REMATCH = 0x8 };
+
+// ---- Map data (containers 40121/40123/40125, 40119) ----
+
+struct CARAVAN_CELL {
+    be<s32> value;  // 0, an event index, 1000 start, 1001 waypoint
+    be<u32> road;   // bit d: a road leaves in direction d; goal and anchor marks
+};
+static_assert(sizeof(CARAVAN_CELL) == 8);
+
+struct CARAVAN_EVENT_DATA {
+    be<s32> kind;
+    be<s32> team;    // 2002: not read
+    be<s32> sub;     // match: level; duel: mini-game 1-9; 2002: subkind
+    be<s32> arg3;    // match: computer level; item id; item game; target map; gate count
+    be<s32> arg4;    // item count; item set; arrival cell value
+    be<s32> voice5;
+    be<s32> voice6;
+    be<s32> chara;   // player id of the event's character (0 none)
+    be<s32> box;     // item box appearance
+    be<s32> text9;
+    be<s32> text10;
+    be<s32> face;
+    be<s32> scout[3];
+    be<s32> scout_ex[5];
+};
+static_assert(sizeof(CARAVAN_EVENT_DATA) == 80);
+
+struct CARAVAN_ROAD_SETTING_DATA {
+    be<s32> key;    // cell value of the road's start cell (0 ends the table)
+    be<s32> w1;
+    be<s32> dir;
+    be<s32> type;   // 1 a cell must be cleared, 2 save flags
+    be<s32> req[3]; // type 1: cell, second cell, view cell; type 2: three save flag ids
+    be<s32> bit;    // type 2: bit of the opened-route word
+};
+static_assert(sizeof(CARAVAN_ROAD_SETTING_DATA) == 32);
+
+struct CARAVAN_BG_DATA {
+    be<s32> model;
+    be<s32> name_text;
+    be<s32> band_h;
+    be<u32> band_top, band_bottom;
+    be<u32> band_attr;
+};
+static_assert(sizeof(CARAVAN_BG_DATA) == 24);
+
+struct CARAVAN_TARGET_DATA {
+    be<s32> type;   // 1 target, 2-4 camera limits (0 ends the table)
+    be<s32> w[6];
+};
+static_assert(sizeof(CARAVAN_TARGET_DATA) == 28);
+
+struct CARAVAN_APPEAR_DATA {
+    be<s32> cell;   // 0 ends the table
+    be<s32> need[15];
+};
+static_assert(sizeof(CARAVAN_APPEAR_DATA) == 64);
+
+struct ROUTE_SETTING {
+    const char* name;
+    f32 rot;
+    s32 dx, dy;
+    s32 pad;
+};
+extern const ROUTE_SETTING g_RouteSetting[8];
+extern const s32 g_nCaravanMapTbl[4];
+// Caravan animation sets by body type.
+extern const s32 caravan_anmid_tbl[25];
+
+// Checks a map container (relocated, `size` bytes): event indices inside the table, terminators,
+// roads inside the grid. A fault stops the game naming the container.
+void CaravanMap_Check(const void* blk, u32 size, int label);
+// Checks the common container 40119 (background records for three maps, the terminated tables).
+void CaravanCommon_Check(const void* blk, u32 size, int label);
+
+// ---- The work ----
+
+struct Caravan_WORK {
+    struct _MARKER {
+        _PDISP* mdl;
+        s32 corner[4][3];
+        _PWORK* chara;
+        PLAYER_DEF def;
+        _PDISP* holder;
+        _PDISP* route[8];
+        _PDISP* arrow[8];
+        _PDISP* event_route[8];
+        _PDISP* roll_disp;
+        f32 roll_pos[3];
+        f32 roll_ang;
+        u8 gold;
+        u8 roll;
+    };
+
+    u8 map;                                  // 1-3
+    cTASK* task;
+    void* popup;
+    nw4r::g3d::AnmScnRes* scn_anm[4];
+    s32 scn_anm_frames;
+    u8 start_seq;
+    void* map_scene;                         // the map's scene file
+    // Tables set by the loads.
+    CARAVAN_BG_DATA* bg;
+    CARAVAN_CELL* grid;                      // 100 cells, row-major
+    CARAVAN_ROAD_SETTING_DATA* road;
+    CARAVAN_EVENT_DATA* event;
+    u32 event_num;
+    CARAVAN_TARGET_DATA* target;
+    be<s32>* anm_tbl;
+    be<s32>* name_tex;
+    be<s32>* uniform_set;
+    CARAVAN_APPEAR_DATA* appear;
+    CARAVAN_ROAD_SETTING_DATA* road_map[4];
+    void* random_item;
+    be<s32>* rally;
+    u32 rally_num;
+    _PWORK* player;                          // the map character
+    s16 player_cell[2];                      // its cell (column, row)
+    f32 player_pos[3];
+    _PWORK* match_player;
+    f32 start_pos[2];
+    s8 start_cell[2];
+    s8 move_dir;
+    _PWORK* bg_chara[2];
+    s8 route_map[CARAVAN_GRID][CARAVAN_GRID];
+    s8 target_cell[4][2];
+    s32 next_goal;
+    s32 next_goal_shown;
+    s8 roll_cell[2];
+    f32 spacing;
+    f32 anchor[2];
+    s32 limit[4];                            // left, up, right, down
+    s32 limit2[4];
+    u8 limit_world;
+    void* file[40];                          // background and decoration model files
+    _MARKER marker[CARAVAN_GRID][CARAVAN_GRID];
+    s32 gather;
+    s8 tally[8];
+    s32 cam_param[14];
+    f32 bg_anchor[2];
+    s32 item_num;
+    const void* item_tbl;
+    f32 h_min, h_max;
+    s32 tex_page;
+    s32 team_emblem;
+    u32 ui_request;
+    s16 emblem[25];
+    s16 duel_icon[2][9];
+    u8 step;
+    s8 other_route;
+    s32 tips;
+    s32 bgm_cur, bgm_req, bgm_map;
+    s32 name_tex_slot[2];
+    u32 flag;
+};
+extern Caravan_WORK* gpCaravan_Work;
+
+// ---- Save block and map services ----
+SV_CARAVAN& caravan_sv();
+int caravan_cur_map();                               // the save's current map, 1-3
+bool caravan_is_cleared(int map, int cell);          // cell = column + 10 * row
+void caravan_set_cleared(int map, int cell);
+bool caravan_is_revealed(int map, int cell);
+u32 caravan_map_flags(int map);
+
+// Cells of the work's grid (null outside).
+CARAVAN_CELL* caravan_cell(int x, int y);
+// The event record of a cell value (null for 0, 1000, 1001 or an index outside the table).
+CARAVAN_EVENT_DATA* caravan_event(s32 value);
+int caravan_bgm_base(int map);  // 114, 125, 136
+// A word of the game parameter block by byte offset (0 beyond the block).
+s32 caravan_param(int byte);
+
+int get_route_length(int x, int y, int dir, bool reverse);
+int road_pass_chk(int key, int dir, CARAVAN_ROAD_SETTING_DATA* after);
+void remake_settingdata();
+CARAVAN_ROAD_SETTING_DATA* get_roaddata(int value, CARAVAN_ROAD_SETTING_DATA* after);
+CARAVAN_ROAD_SETTING_DATA* get_roaddata_req(int value, int, CARAVAN_ROAD_SETTING_DATA* after);
+CARAVAN_ROAD_SETTING_DATA* get_roaddata_other_map(int map, int flag, CARAVAN_ROAD_SETTING_DATA* after);
+bool AnalyzeEvent(int x, int y, bool pop, bool force);
+
+// Scene services.
+void disp_all_object(bool show);
+void disp_mdl(bool show);
+void screen_cap_callback(void*);
+_PDISP* dispose_mdl_sub(void* file, const char* name, const f32* pos, bool blend);
+void dispose_mdl_bg();
+void dispose_mdl();
+// The marker model a cell gets: its name and file index (a null name for an empty cell); the
+// cell's cleared bit is set where the rule says so.
+const char* caravan_marker_model(int x, int y, int* file);
+// Names and file index of the pieces of a road of len steps in direction d.
+void caravan_piece(int d, int len, int* file, const char** normal, const char** arrow);
+// Whether the normal piece of (x, y) in direction d is hidden by the route visibility rule.
+bool caravan_route_hidden(int x, int y, int d);
+// The world position of a cell (its node in the cell-position model, game frame); false when the
+// node is missing (out keeps its value).
+bool caravan_cell_pos(int x, int y, f32* out);
+// Pan limits and cell spacing from the map's camera records.
+void caravan_set_limits();
+// The map character's cell (the saved cell while there is no character).
+void caravan_player_cell(int* x, int* y);
+// Per-frame marker walk and the scene's clean-up at the program change.
+void caravan_exec_markers();
+void caravan_term_scene();
