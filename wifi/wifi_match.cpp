@@ -406,13 +406,13 @@ void CMatch::_SendDivisionDataRequest(const RECV_DATA_HEADER*, const DIVISION_DE
 void CMatch::RecvDivision(const RECV_DATA_HEADER* h, const void* piece) {
     if (h->aid > 1) return;
     if (piece == nullptr || h->length != PIECE_DATA) {
-        eprintf("wifi cmd %d rejected: piece of %d bytes\n", int(CMD_PIECE), int(h->length));
+        wifi_reject(CMD_PIECE, "wrong payload size");
         return;
     }
     RECV_DATA_DIVISION& d = division[h->aid];
     const int r = d.Unite(*h, static_cast<const u8*>(piece));
     if (r < 0) {
-        eprintf("wifi cmd %d rejected: piece outside the transfer\n", int(CMD_PIECE));
+        wifi_reject(CMD_PIECE, "piece outside the transfer");
         return;
     }
     if (r == 0) return;
@@ -433,7 +433,9 @@ void CMatch::recvCallback(u8 aid, u8* buffer, int size, void*) {
         std::memcpy(&h, buffer + at, PACKET_HEADER);
         const s32 length = h.length;
         if (length < 0 || length > size - at - PACKET_HEADER) {
-            eprintf("wifi cmd %d rejected: length %d outside the datagram\n", int(s16(h.command)), int(length));
+            char why[64];
+            std::snprintf(why, sizeof why, "length %d outside the datagram", int(length));
+            wifi_reject(s16(h.command), why);
             return;
         }
         u8* data = buffer + at + PACKET_HEADER;
@@ -442,6 +444,7 @@ void CMatch::recvCallback(u8 aid, u8* buffer, int size, void*) {
                     int(s16(h.sub)));
             cprintf("wifi cmd check sub error!!!\ntype[%x] cmd[%d,%d]", unsigned(h.kind), int(s16(h.command)),
                     int(s16(h.sub)));
+            wifi_reject(s16(h.command), "checksum mismatch");
         } else {
             h.aid = aid;
             if (h.kind & 0x80) recv_command_menu(&h, length > 0 ? data : nullptr);
