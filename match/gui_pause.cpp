@@ -280,7 +280,7 @@ void yes_room() { push_in_order({EXHIBITION_MENU::Task_WaitHideHelpBar, pause_De
 void yes_abort() { push_in_order({EXHIBITION_MENU::Task_WaitHideHelpBar, pause_Destruct, pause_ExecAbort}); }
 void yes_dropout() {
     push_in_order({pause_Destruct});
-    send_commandR(COMMAND_DROPOUT, nullptr, 0);
+    send_commandR(COMMAND_DROPOUT, 0, nullptr, 0);
     set_dropout(true);
 }
 

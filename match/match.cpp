@@ -693,7 +693,7 @@ void match_set_matching(int matching[4][3]) {
         for (int j = 0; j < 11; j++) {
             _PWORK* p = get_pw(u8(t * 11 + j));
             if (local_side && t != own) {  // the partner's users are numbered 4 to 7
-                p->user = u8(j < 4 && partner != nullptr && partner->user_on[j] != 0 ? j + 4 : 8);
+                p->user = u8(j < 4 && partner != nullptr && partner->setting.pad[j] != 0 ? j + 4 : 8);
             } else {
                 p->user = u8(j < num[t] ? list[t][j] : 8);
             }

@@ -34,6 +34,7 @@
 #include "platform/host/output.h"
 #include "platform/host/present.h"
 #include "platform/os/os_host.h"
+#include "wifi/wifi.h"
 
 namespace {
 
@@ -182,17 +183,22 @@ template <class H>
 void hash_info(H& h) {
     const MATCH_INFO& i = match_info;
     h.u(i.off_tm), h.f(i.off_time), h.u(i.kick_owner), h.s(i.mi_state), h.s(i.state_frames);
-    h.u(i.user_bit[0]), h.u(i.user_bit[1]), h.u(i.main_pl[0]), h.u(i.main_pl[1]);
+    // Online the users' bits are each console's own (its users 0-3, the peer's 4-7).
+    if (!is_wifi_key()) h.u(i.user_bit[0]), h.u(i.user_bit[1]);
+    h.u(i.main_pl[0]), h.u(i.main_pl[1]);
     h.f(i.offside_line_y[0]), h.f(i.offside_line_y[1]), h.u(i.shoot_slowed), h.s(i.shoot_pw_num);
     for (int t = 0; t < 2; t++) h.f(i.press_time[t]), h.u(i.press_on[t]);
 }
+
+// Online the own users 0-3 and the peer's 4-7 swap between the consoles: both hash alike.
+u8 hashed_user(u8 user) { return is_wifi_key() && user >= 4 ? u8(user - 4) : user; }
 
 template <class H>
 void hash_players(H& h) {
     for (int n = 0; n < 22; n++) {
         const _PWORK* p = get_pw(u8(n));
         h.v3(p->pos), h.v3(p->mvec), h.f(p->dir);
-        h.s(p->act), h.u(p->act_req), h.u(p->act_tm), h.u(p->user), h.u(p->team), h.u(p->team_no);
+        h.s(p->act), h.u(p->act_req), h.u(p->act_tm), h.u(hashed_user(p->user)), h.u(p->team), h.u(p->team_no);
         h.f(p->hero_time), h.f(p->shoot_power);
     }
     for (int side = 0; side < 2; side++)

@@ -1032,10 +1032,7 @@ void Finish(int phase, void*) {
 void FinishAvatar(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         app_wk.wifi_flag &= ~WIFI_SCENE;
-        if (match_info.mash_count >= 0) {
-            const be<s32> v = match_info.mash_count;
-            send_commandR(COMMAND_AVATAR_MASH, &v, int(sizeof v));
-        }
+        if (match_info.mash_count >= 0) send_commandR(COMMAND_AVATAR_MASH, s16(match_info.mash_count), nullptr, 0);
     }
     if (phase == TASK_PHASE_EXEC) {
         if (app_wk.wifi_flag & WIFI_AVATAR_DONE) match_info.mash_count = 0;

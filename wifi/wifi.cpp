@@ -8,25 +8,10 @@
 #include "menu/MenuTeamSelectQX.h"
 #include "wifi/wifi_manager.h"
 
-namespace {
-bool standin_frame = true;
-}
-
 int is_wifi_mode() { return (app_wk.wifi_flag & 0x1) ? 1 : 0; }
 int is_wifi_connect() { return (app_wk.wifi_flag & 0x2) ? 1 : 0; }
 int is_wifi_key() { return (app_wk.wifi_flag & 0x2) ? 1 : 0; }
-int check_same_frame() { return standin_frame ? 1 : 0; }
-int check_exec_frame() { return standin_frame ? 1 : 0; }
-int check_sync_none() { return 1; }
-void wifi_standin_set_frame(bool executed) { standin_frame = executed; }
 
-void set_sync_pause(bool on) {
-    if (on) {
-        app_wk.wifi_flag |= 0x400;
-    } else {
-        app_wk.wifi_flag &= ~0x400u;
-    }
-}
 
 WIFI_STANDIN& wifi_standin() {
     static WIFI_STANDIN w;
@@ -41,7 +26,7 @@ WIFI_MATCHING_STANDIN& wifi_matching_standin() {
 void wifi_standin_reset() {
     wifi_standin() = WIFI_STANDIN();
     wifi_matching_standin() = WIFI_MATCHING_STANDIN();
-    standin_frame = true;
+    wifi_standin_set_frame(true);
 }
 
 void wifi_standin_note(const char* name) {
@@ -54,22 +39,6 @@ namespace {
 void note(const char* name) { wifi_standin_note(name); }
 }  // namespace
 
-int check_adjust_frame() { return wifi_standin().adjust ? 1 : 0; }
-int check_adjust_frame2() { return wifi_standin().adjust2 ? 1 : 0; }
-int check_sync_reset() { return wifi_standin().sync_reset ? 1 : 0; }
-int CheckOnlyTimer(long) { return wifi_standin().only_timer ? 1 : 0; }
-int CheckFrameTimer(long frames) { return wifi_standin().frame_timer >= frames * 32 ? 1 : 0; }
-void ResetFrameTimer() {
-    note("ResetFrameTimer");
-    wifi_standin().frame_timer = 0;
-}
-// A silent partner lets the frame timer run; an answer resets it.
-void exec_sync_frame() {
-    note("exec_sync_frame");
-    WIFI_STANDIN& w = wifi_standin();
-    w.frame_timer = w.partner_silent ? w.frame_timer + klvwk.frame_step : 0;
-}
-void send_sync_frame() { note("send_sync_frame"); }
 void save_deb_info() {}
 // With a manager the error object answers; without one, the offline script.
 int wifi_func_is_error_return_match() {
@@ -105,8 +74,6 @@ int wifi_func_error_dialog_exec() {
     return 0;
 }
 void wifi_func_error_dialog_draw() { note("wifi_func_error_dialog_draw"); }
-wifi::MATCH_USER_INFO* wifi::MatchUserInfo(long aid) { return &wifi_standin().user_info[aid & 1]; }
-void wifi::ClearMatchInfo() { note("wifi::ClearMatchInfo"); }
 
 void wifi_loop1() {
     if (gp_wifi) gp_wifi->Loop1();
@@ -145,45 +112,12 @@ void mpprg_wifimenu(int) {}
 // A debug program slot with nothing to do.
 void mpprg_deb_wifi_test(int) {}
 
-// No lock-step runs: every frame is in step, nothing is adjusted, sent or received. Without a
-// transport to hide there is no input delay: the frame executed is the frame just recorded.
-int check_sync_frame() { return wifi_standin().sync_frame ? 1 : 0; }
-void set_sync_start(bool) {}
-void set_sync_adjust(long) {}
-s32 sync_count() { return wifi_standin().sync_counter; }
-void save_event_data(signed char) {}
-// A null record set is a frame without input.
-void save_key_data(wifi::KEY_DATA* keys) {
-    WIFI_STANDIN& w = wifi_standin();
-    for (int k = 0; k < 4; k++) w.own_keys[k] = keys != nullptr ? keys[k] : wifi::KEY_DATA{};
-}
-// Both consoles' records of the frame: this console's as users 0-3, the partner's as 4-7 (on the
-// partner's console the two halves swap). Each executed frame takes the partner's next queued one.
-void load_key_data(wifi::KEY_DATA* keys) {
-    WIFI_STANDIN& w = wifi_standin();
-    std::array<wifi::KEY_DATA, 4> partner = {};
-    if (!w.partner_keys.empty()) {
-        partner = w.partner_keys.front();
-        w.partner_keys.pop_front();
-    }
-    for (int k = 0; k < 4; k++) {
-        keys[k] = w.own_keys[k];
-        keys[4 + k] = partner[size_t(k)];
-    }
-}
-void save_hash_data() {}
 // Without a connection this console is the home node on side 0.
 int MyAID() { return gp_wifi ? gp_wifi->match.own_aid : 0; }
-int MySide() { return 0; }
-int EnSide() { return 1; }
-void MySideInit() {}
-void BallSideInit() {}
-int BallSide() { return 0; }
 wifi::USER_INFO* UserInfo(long aid) {
     if (gp_wifi == nullptr || !is_wifi_connect() || aid < 0 || aid > 1) return nullptr;
     return &gp_wifi->match.user_info[aid];
 }
-s32 wifi_random_seed() { return 0; }
 void wifi_func_clear_opponent_greeting() {
     for (int& g : wifi_standin().opponent_greeting) g = 0;
 }
@@ -206,10 +140,6 @@ int wifi_func_ranking(bool start, bool) {
     const int r = w.ranking.front();
     w.ranking.pop_front();
     return r;
-}
-void send_commandR(int command, const void*, int) {
-    note("send_commandR");
-    wifi_standin().commands.push_back(command);
 }
 void wifi_func_get_result_next() {
     note("wifi_func_get_result_next");

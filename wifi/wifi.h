@@ -4,6 +4,7 @@
 #include <deque>
 #include <string>
 #include <vector>
+#include "app/pad_mem.h"
 #include "platform/endian.h"
 #include "platform/types.h"
 
@@ -122,8 +123,8 @@ void wifi_func_set_opponent_greeting(int slot, int kind);
 int wifi_func_get_opponent_greeting(int slot);
 // The ranking upload: start (true), then step it until it answers 0 (done) or below 0 (failed).
 int wifi_func_ranking(bool start, bool cancel);
-// Sends a command reliably (with data of `size` bytes).
-void send_commandR(int command, const void* data, int size);
+// Sends a match command reliably (with `length` bytes of data).
+void send_commandR(short command, short sub, const void* data, long length);
 // The result screen's paging between the consoles: this console moves to the next page or has
 // finished the screen; whether the peer has done either.
 void wifi_func_get_result_next();
@@ -177,10 +178,42 @@ int wifi_func_error_dialog_exec();
 void wifi_func_error_dialog_draw();
 
 namespace wifi {
-// The match-info block of an online console: which of its four users play.
-struct MATCH_USER_INFO {
-    u8 user_on[4];
+// ---- A user's match settings (command 203) and its block of the lock-step record ----
+
+struct NETWORK_SETTING {
+    be<s32> flags;  // 1 controllers, 2 input delay, 4 team, 8 stadium
+    u8 pad[4];      // non-zero: the console's controller slot plays
+    be<s16> delay;
+    be<s16> stadium;
+    be<s32> team_id;  // 0: the record that follows
+    SAVEDATA_RIM rim;
 };
+static_assert(sizeof(NETWORK_SETTING) == 1956);
+
+// A console's ring of frames, and the newest of them that each key-data packet carries.
+constexpr int KEY_RING = 60;
+constexpr int KEY_SENT = 20;
+constexpr int KEY_BYTES = KEY_SENT * 40;
+
+// One frame of a console's input (40 bytes, big-endian as stored and sent).
+struct KEY_FRAME {
+    s8 valid;
+    s8 event;
+    u8 hash_valid;
+    u8 hash;
+    be<s32> frame;
+    KEY_DATA pad[4];
+};
+static_assert(sizeof(KEY_FRAME) == 40);
+
+struct MATCH_USER_INFO {
+    NETWORK_SETTING setting;
+    s32 frame;
+    s32 slot;
+    s32 unused;
+    KEY_FRAME ring[KEY_RING];
+};
+
 MATCH_USER_INFO* MatchUserInfo(long aid);
 void ClearMatchInfo();
 }  // namespace wifi

@@ -322,12 +322,8 @@ void CManager::ExecLogin() {
     if (login_state == 3) login_state = 4;
 }
 
-// ---- Stubs of the match connection and the ranking client, for their own modules ----
+// ---- Stubs of the ranking client, for its own module ----
 
-int CMatch::StartMatch(int, int) { return 1; }
-int CMatch::CloseConnection() { return 1; }
-void CMatch::ExecMatching() {}
-void CMatch::SetMatchCallback() {}
 void CRanking::Init(CUserData*) {}
 void CRanking::Exec() {}
 void CRanking::LibExit() {}
@@ -335,5 +331,3 @@ void CRanking::ErrorClear() {}
 
 }  // namespace wifi
 
-void CreateMatchInfo() {}
-void DeleteMatchInfo() {}

@@ -6,6 +6,7 @@
 #include "platform/dwc/dwc.h"
 #include "platform/types.h"
 #include "wifi/wifi.h"
+#include "wifi/wifi_match.h"
 
 namespace wifi {
 
@@ -35,23 +36,6 @@ public:
 
 private:
     void requestUpdate();
-};
-
-// The match connection (built with online matches; idle until then).
-class CMatch {
-public:
-    s8 mode = 0;
-    s8 thread_state = 0;  // 0 not running, 1 started, 2 in its loop
-    s8 inside = 0;        // the match thread is inside the library's processing
-    s8 state = 0;         // connection state, 0 idle
-    s8 own_aid = 0;
-    USER_INFO user_info[2] = {};
-
-    int StartMatch(int mode, int friendIndex);
-    int GetMatchStatus() const { return state; }
-    int CloseConnection();
-    void ExecMatching();
-    void SetMatchCallback();
 };
 
 // The ranking client (built with the rankings; idle until then).

@@ -339,8 +339,8 @@ TEST_F(MatchOnline, AnUnexecutedFrameHasNoLength) {
 // The online binding follows the change of ends: this console's controllers to the team shown as
 // their side, the partner's users 4 to 7 on the other.
 TEST_F(MatchOnline, OnlineBindingGoesThroughTheTeamShownAsTheSide) {
-    wifi_standin().user_info[1].user_on[0] = 1;
-    wifi_standin().user_info[1].user_on[2] = 1;
+    wifi_standin().user_info[1].setting.pad[0] = 1;
+    wifi_standin().user_info[1].setting.pad[2] = 1;
     struct Case {
         int rows[4];
         u32 period;

@@ -69,7 +69,7 @@ bool play_to_a_pause_moment(int limit) {
 TEST(MatchPauseOnline, ThePartnersUsersNeverOpenThePauseThisConsolesUserDoes) {
     ASSERT_TRUE(benchmatch::boot("match_pause_online", "3,4", 1, {"--no-render", "--match-pad", "0:side0"}));
     wifi_standin_reset();
-    for (int j = 0; j < 4; j++) wifi_standin().user_info[1].user_on[j] = 1;
+    for (int j = 0; j < 4; j++) wifi_standin().user_info[1].setting.pad[j] = 1;
     app_wk.wifi_flag |= WIFI_MODE | WIFI_KEY;
 
     // With users on both sides the kick-off waits for its restart time.
