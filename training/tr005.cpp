@@ -45,6 +45,7 @@ constexpr f32 kMinY = 22.4f, kXMax = 6.0f;
 constexpr int kAnmReady = 7, kAnmRun = 2, kAnmKick = 9, kAnmFlung = 8, kAnmFall = 6, kAnmUp = 5;
 constexpr int kAnmSpectator = 10;
 constexpr u32 kBtnDash = 0x10, kBtnKick = 0x20;
+const f32 kRest[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // a ball placed without a turn
 
 f32 dist2d(const f32* a, const f32* b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
@@ -194,7 +195,7 @@ void MAPCLS_MINIGAME_005::toploop() {
         BallInit(B.pw);
         bctrl_start();
         bctrl_disable_future();
-        bctrl_set_pos(B.pos, nullptr);
+        bctrl_set_pos(B.pos, kRest);
         if (b >= n) {
             bctrl_disable_gravity();
             bctrl_hide_ball();
@@ -353,13 +354,15 @@ void MAPCLS_MINIGAME_005::chr_ctrl(int k) {
     const s32 full = P(772) > 0 ? P(772) : 1;
     KLV_PAD pad;
     const bool human = tkPadInput(k, &pad) >= 0 && state < 5;
-    const u32 pressed = human ? pad.pressed : 0;
+    u32 pressed = human ? pad.pressed : 0;
+    // the computer dashes with presses of its own
+    if (com_flag[k] && state < 5 && klvRndi(0, 99) < P(775)) pressed |= kBtnDash;
     f32 mv[2] = {0.0f, 0.0f};
     p.rope_idle = 0;
     switch (p.phase) {
     case PH_GETUP:
         p.power_reset = 1;
-        if (tkChkAnmEnd(pw)) set_phase(k, PH_READY);
+        if (anm_done(k)) set_phase(k, PH_READY);
         break;
     case PH_LYING:
         p.power_reset = 1;
@@ -368,7 +371,7 @@ void MAPCLS_MINIGAME_005::chr_ctrl(int k) {
         break;
     case PH_FALLING:
         p.power_reset = 1;
-        if (tkChkAnmEnd(pw)) {
+        if (anm_done(k)) {
             set_phase(k, PH_LYING);
             p.phase_tm = klvRndi(128, 640);
         } else if (p.phase_tm > 0) {
@@ -378,7 +381,7 @@ void MAPCLS_MINIGAME_005::chr_ctrl(int k) {
         break;
     case PH_LANDING:
         p.power_reset = 1;
-        if (tkChkAnmEnd(pw)) set_phase(k, PH_READY);
+        if (anm_done(k)) set_phase(k, PH_READY);
         break;
     case PH_FLUNG: {
         p.power_reset = 1;
@@ -495,8 +498,17 @@ void MAPCLS_MINIGAME_005::chr_ctrl(int k) {
 void MAPCLS_MINIGAME_005::set_phase(int k, int phase) {
     TR005_PLY& p = ply[k];
     p.phase = s8(phase);
+    p.anm_tm = 0;
     static const s16 anm[PH_NUM] = {kAnmFall, kAnmFall, kAnmFlung, kAnmKick, kAnmUp, kAnmUp, kAnmRun, kAnmReady};
     if (p.pw != nullptr && phase >= 0 && phase < PH_NUM) tkChgAnm(p.pw, anm[phase]);
+}
+
+// A one-shot phase animation has ended; a character whose animation reports no end (no animation
+// bound) is held no longer than a second.
+bool MAPCLS_MINIGAME_005::anm_done(int k) {
+    TR005_PLY& p = ply[k];
+    p.anm_tm += s32(klvwk.frame_step);
+    return tkChkAnmEnd(p.pw) || p.anm_tm >= kSec;
 }
 
 void MAPCLS_MINIGAME_005::set_anm_speed(_PWORK* pw, int speed) {
@@ -630,7 +642,7 @@ void MAPCLS_MINIGAME_005::cal_ball_setpos(int b) {
     bctrl_hide_ball();
     B.shadow = 0;
     trEffCreate("EFF_Hit03", 0.0f, B.pos, 0.0f);
-    bctrl_set_pos(at, nullptr);
+    bctrl_set_pos(at, kRest);
     std::memcpy(B.pos, at, sizeof at);
     B.flight = 0;
     B.respawn = 32 * klvRndi(P(797), P(798)) + 1;

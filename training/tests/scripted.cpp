@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/data.h"
+#include "app/appli.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
@@ -37,11 +39,13 @@
 #include "library/wii_memory.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "menu/MenuTrainingTutorial.h"
+#include "platform/gx/gx_host.h"
 #include "platform/host/present.h"
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
 #include "scene/tests/front_testing.h"
 #include "training/tkSubCls.h"
+#include "training/tr005.h"
 #include "training/training.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
@@ -216,6 +220,181 @@ protected:
         return r;
     }
 };
+
+// Mini-game 5 from the chain's game select: a person and the computer; A through the opening, A for
+// power and B to kick in play, the pause menu opened and cancelled, time up, the results with the
+// medal, A for the results menu, quit and yes: the caravan-less way back (2, 7).
+struct Mg5Log {
+    std::string log;
+    s32 score[2] = {};
+    s8 rank = -1;
+    std::vector<std::vector<u8>> shots;
+};
+
+class Mg5Run : public TrainingRun {
+protected:
+    static MAPCLS_MINIGAME_005* mg() { return mprg_tr005; }
+    // The library's frame: the program's logic and the characters (skipped while a logic-pause word
+    // is set), then the drawing step.
+    void frame() {
+        klvResetOT();
+        klvwk.frame_count++;
+        if (klvwk.pause_a == 0 && klvwk.pause_b == 0) {
+            appLoop1();
+            appLoop2();
+        }
+        appFadeExec();
+        if (mapprg != nullptr && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_DRAW);
+        // the scene's frame (animations move), its pixels only for a picture
+        GXHostSetNoRender(!render_next);
+        if (render_next && app_wk.loop_hook != nullptr) app_wk.loop_hook();
+        if (render_next) disctest::endSprites();
+        klvLoop3();
+        GXHostSetNoRender(false);
+        if (MCHGIsExec()) OSSleepMilliseconds(1);
+    }
+    bool render_next = false;
+    // The next frame drawn and kept as a picture.
+    std::vector<u8> picture(std::string name) {
+        // two frames drawn: a frame's copy clears the next with the colour it was made with
+        render_next = true;
+        frame();
+        frame();
+        render_next = false;
+        GXDrawDone();
+        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
+        const int w = rm->fbWidth, h = rm->xfbHeight;
+        std::vector<u8> rgb(size_t(w) * h * 3);
+        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+        return rgb;
+    }
+    void press(u32 bits) {
+        klvwk.pad[0].pressed = klvwk.pad[0].held = bits;
+        frame();
+        klvwk.pad[0].pressed = klvwk.pad[0].held = 0;
+        klvwk.pad[0].l_mag = 0.0f;
+    }
+    Mg5Log run5(bool shots) {
+        Mg5Log r;
+        wiiSetWideMode(1);
+        klvRndInit(7);
+        tkSubCls::bgm_last = -1;  // the music draw avoids the last game's
+        MatchSetting_Init();
+        match_setting.game_mode = 3;
+        match_setting.rule_flags = MS_RULE_MG_MODE;
+        MatchSetting_SetTeamID(0, 1);
+        MatchSetting_EntryPlayerForMatch(0, 1, 0);
+        const PLAYER_DEF* home = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
+        for (int s = 0; s < 4; s++) match_setting.controller[s] = MATCH_CONTROLLER{2, 0, 0};
+        match_setting.controller[0] = MATCH_CONTROLLER{0, s32(home[0].ply_id), 0};
+        match_setting.controller[1] = MATCH_CONTROLLER{1, s32(home[1].ply_id), 0};
+        for (int u = 0; u < 4; u++) {
+            app_wk.user_pad[u] = s8(u);
+            app_wk.user_contype[u] = u == 0 ? 1 : -1;
+            klvwk.pad[u] = KLV_PAD{};
+        }
+        klvwk.pad[0].kind = PAD_KIND_WII;
+        app_wk.flag |= APPF_NOSAVE;
+        menu_mg_standin = MENU_MG_STANDIN{};
+        menu_mg_standin.game = 4;
+        fronttest::ProgramLog log;
+        MCHGSet(2, 13, 15);
+        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && mg() != nullptr; }, 4000), 0);
+        r.log = log.str();
+        if (mg() == nullptr) return r;
+        const u32 kA = 0x8010, kB = 0x4020, kPlus = 0x2000;
+        int last_state = -1, last_scn = -1, play = 0;
+        bool paused_once = false, decided = false, quit = false, opened = false;
+        for (int f = 0; f < 6000 && mg() != nullptr && log.changes().size() < 3; f++) {
+            MAPCLS_MINIGAME_005* g = mg();
+            if (g->state != last_state) {
+                r.log += " S" + std::to_string(g->state);
+                last_state = g->state;
+            }
+            if (g->IsSceneAnmExec() && g->scn_state != last_scn) {
+                r.log += " O" + std::to_string(g->scn_state);
+                last_scn = g->scn_state;
+            }
+            if (g->state == 1 && g->scn_state == 3 && !opened) {
+                opened = true;
+                if (shots) r.shots.push_back(picture("tr005_opening.png"));
+                press(kA);
+                continue;
+            }
+            if (g->state == 4) {
+                play++;
+                if (play == 300 && shots) r.shots.push_back(picture("tr005_play.png"));
+                if (play == 400 && !paused_once) {
+                    paused_once = true;
+                    press(kPlus);
+                    for (int i = 0; i < 30; i++) frame();
+                    r.log += g->pause_open ? " pause" : " no-pause";
+                    if (shots) r.shots.push_back(picture("tr005_pause.png"));
+                    press(kPlus);
+                    for (int i = 0; i < 60 && g->pause_open; i++) frame();
+                    r.log += g->pause_open ? " still-paused" : " resumed";
+                    continue;
+                }
+                // dash towards the nearest ball, and kick once it is within reach
+                const _PWORK* me = g->ply[0].pw;
+                if (me != nullptr) {
+                    f32 best = 1000.0f, to = 0.0f;
+                    for (int b = 0; b < g->in_play; b++)
+                        if (std::fabs(g->ball[b].pos[0] - me->pos[0]) < best)
+                            best = std::fabs(g->ball[b].pos[0] - me->pos[0]), to = g->ball[b].pos[0] - me->pos[0];
+                    klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 120.0f : 0.0f;
+                    klvwk.pad[0].l_ang = (to > 0 ? 0.0f : 3.14159265f) - klvwk.cam_yaw + 1.5707963f;
+                }
+                const bool near = me != nullptr && me->pos[1] > 28.2f && g->ply[0].phase == MAPCLS_MINIGAME_005::PH_RUN;
+                press(near ? kB : (play % 2 ? kA : 0));
+                continue;
+            }
+            if (g->state == 7 && !decided) {
+                if (g->ssa_rs.medal_stage >= 5 && g->res.elapsed >= 4800 && g->res.ann_done) {
+                    if (shots) r.shots.push_back(picture("tr005_results.png"));
+                    r.score[0] = g->res.score[0], r.score[1] = g->res.score[1], r.rank = g->result_rank;
+                    press(kA);
+                    decided = g->res.decided != 0;
+                    r.log += decided ? " menu" : " no-menu";
+                    continue;
+                }
+                frame();
+                continue;
+            }
+            if (decided && !quit && g->popup_main != nullptr && g->popup_main->sPhase == cPopup::PHASE_OPEN) {
+                g->popup_main->nCursor = 3;  // quit
+                press(kA);
+                quit = true;
+                continue;
+            }
+            if (quit && g->popup_confirm != nullptr && g->popup_confirm->sPhase == cPopup::PHASE_OPEN) {
+                press(kA);  // yes, the cursor's first choice
+                continue;
+            }
+            frame();
+        }
+        r.log += " " + log.str();
+        return r;
+    }
+};
+
+TEST_F(Mg5Run, FromTheOpeningToTheResultsAndBackAlike) {
+    const Mg5Log a = run5(true);
+    EXPECT_EQ(a.log, "(2,13)(5,4) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 menu (2,13)(5,4)(2,7)");
+    EXPECT_GT(a.score[0] + a.score[1], 0) << "balls were kicked";
+    TearDown();
+    SetUp();
+    const Mg5Log b = run5(true);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
 
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
     const RunLog a = run(true);
