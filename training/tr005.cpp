@@ -601,10 +601,12 @@ int MAPCLS_MINIGAME_005::chr_ball_kick(_PWORK* pw, int k) {
         } else if (pad_no[k] >= 0 && pad_no[k] < 4) {
             tail = BallTailType(BALL_TAIL_MG1P + pad_no[k]), eff = user_eff[int(pad_no[k])];
         }
-        bctrl_set_work(&B.bc);
-        bctrl_enable_gravity();
-        bctrl_set_pass(at, to, 0.2f, height, true, true, tail);
-        bctrl_get_work(&B.bc);
+        if (B.bc.body != nullptr) {  // a ball with its controller built
+            bctrl_set_work(&B.bc);
+            bctrl_enable_gravity();
+            bctrl_set_pass(at, to, 0.2f, height, true, true, tail);
+            bctrl_get_work(&B.bc);
+        }
         trEffCreate(eff, pw->dir, at, 0.0f);
         B.flight = kFlight;
         B.respawn = 0;
