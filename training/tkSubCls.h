@@ -187,6 +187,8 @@ struct TR_RESULT {
     s8 rank[4];
     s32 tri_pnt[4];
     s8 tri_rank[4];
+    _PWORK* medal;
+    unsigned long medal_eff;
     s32 medal_timer;
     f32 medal_spin, medal_speed, medal_scale;
     s8 cam_on;
@@ -358,6 +360,8 @@ public:
     bool ann_step(int phase);
     void res_announce();
     void res_medal();
+    void medal_build();
+    void medal_place();
     void res_voice();
     void res_camera();
     void res_decide(int kind);
