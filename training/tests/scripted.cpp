@@ -227,6 +227,7 @@ protected:
 struct Mg5Log {
     std::string log;
     s32 score[2] = {};
+    s32 total[2] = {};  // triathlon totals
     s8 rank = -1;
     std::vector<std::vector<u8>> shots;
 };
@@ -277,14 +278,15 @@ protected:
         klvwk.pad[0].pressed = klvwk.pad[0].held = 0;
         klvwk.pad[0].l_mag = 0.0f;
     }
-    Mg5Log run5(bool shots) {
+    Mg5Log run5(bool shots, bool triathlon = false) {
         Mg5Log r;
         wiiSetWideMode(1);
         klvRndInit(7);
         tkSubCls::bgm_last = -1;  // the music draw avoids the last game's
         MatchSetting_Init();
         match_setting.game_mode = 3;
-        match_setting.rule_flags = MS_RULE_MG_MODE;
+        match_setting.rule_flags = triathlon ? 0 : MS_RULE_MG_MODE;
+        for (s8& g : match_setting.minigame_order) g = 4;
         MatchSetting_SetTeamID(0, 1);
         MatchSetting_EntryPlayerForMatch(0, 1, 0);
         const PLAYER_DEF* home = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
@@ -306,10 +308,22 @@ protected:
         r.log = log.str();
         if (mg() == nullptr) return r;
         const u32 kA = 0x8010, kB = 0x4020, kPlus = 0x2000;
+        const size_t changes = triathlon ? 5 : 3;
+        size_t seen = 0;  // the program changes when the game started
         int last_state = -1, last_scn = -1, play = 0;
-        bool paused_once = false, decided = false, quit = false, opened = false;
-        for (int f = 0; f < 6000 && mg() != nullptr && log.changes().size() < 3; f++) {
+        bool paused_once = triathlon, decided = false, quit = false, opened = false;
+        for (int f = 0; f < 20000 && log.changes().size() < changes; f++) {
             MAPCLS_MINIGAME_005* g = mg();
+            if (g == nullptr || MCHGIsExec()) {
+                frame();
+                continue;
+            }
+            if (log.changes().size() != seen) {  // a game of its own: its opening, play and results afresh
+                seen = log.changes().size();
+                last_state = last_scn = -1, play = 0;
+                decided = quit = opened = false;
+                if (triathlon) r.log += " T" + std::to_string(tkSubCls::g_tri_game_idx);
+            }
             if (g->state != last_state) {
                 r.log += " S" + std::to_string(g->state);
                 last_state = g->state;
@@ -322,6 +336,10 @@ protected:
                 opened = true;
                 if (shots) r.shots.push_back(picture("tr005_opening.png"));
                 press(kA);
+                continue;
+            }
+            if (g->state == 1 && (g->scn_state == 1 || g->scn_state == 5)) {  // the triathlon's panels
+                press(f % 10 == 0 ? kA : 0);
                 continue;
             }
             if (g->state == 4) {
@@ -353,19 +371,21 @@ protected:
                 continue;
             }
             if (g->state == 7 && !decided) {
-                if (g->ssa_rs.medal_stage >= 5 && g->res.elapsed >= 4800 && g->res.ann_done) {
+                const bool medal = g->res.mode >= TRMODE_CARAVAN || g->ssa_rs.medal_stage >= 5;
+                if (medal && g->res.elapsed >= 4800 && g->res.ann_done) {
                     if (shots) r.shots.push_back(picture("tr005_results.png"));
                     r.score[0] = g->res.score[0], r.score[1] = g->res.score[1], r.rank = g->result_rank;
+                    const bool last = !triathlon || tkSubCls::g_tri_game_idx == 2;
                     press(kA);
                     decided = g->res.decided != 0;
-                    r.log += decided ? " menu" : " no-menu";
+                    r.log += !decided ? " no-menu" : last ? " menu" : " next";
                     continue;
                 }
                 frame();
                 continue;
             }
             if (decided && !quit && g->popup_main != nullptr && g->popup_main->sPhase == cPopup::PHASE_OPEN) {
-                g->popup_main->nCursor = 3;  // quit
+                g->popup_main->nCursor = g->popup_main->nChoices - 1;  // quit, the last item
                 press(kA);
                 quit = true;
                 continue;
@@ -377,6 +397,7 @@ protected:
             frame();
         }
         r.log += " " + log.str();
+        for (int k = 0; k < 2; k++) r.total[k] = tkSubCls::g_tri_ttlpnt[k];
         return r;
     }
 };
@@ -394,6 +415,19 @@ TEST_F(Mg5Run, FromTheOpeningToTheResultsAndBackAlike) {
     EXPECT_EQ(a.rank, b.rank);
     ASSERT_EQ(a.shots.size(), b.shots.size());
     for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+// A triathlon of three mini-game 5 runs: A after the first and second results starts the next game
+// at once (the framework's triathlon chaining), after the third it opens the results menu; quit.
+TEST_F(Mg5Run, ATriathlonOfThreeRunsChains) {
+    tkSubCls::ret_map_bakf = 0;
+    const Mg5Log a = run5(false, true);
+    // the first game's overview (1); the second game is participant 0's turn game (4, 5); the third
+    // has no turn panel (turns fall on the first and second game only)
+    EXPECT_EQ(a.log, "(2,13)(5,4) T0 S1 O1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 next T1 S1 O2 O3 O4 O5 O9 O10 S2 S3 S4 S5 S6 S7 next "
+                     "T2 S1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 menu (2,13)(5,4)(5,4)(5,4)(2,7)");
+    EXPECT_GT(a.total[0] + a.total[1], 0);
+    EXPECT_EQ(tkSubCls::g_tri_game_idx, 2);
 }
 
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
