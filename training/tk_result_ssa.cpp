@@ -41,11 +41,8 @@ cSSA::SSA_TBL rs_tbl[36] = {
 constexpr int kFaceLayer = 4113;
 constexpr int kHelpTextLayer = 4115;
 
-bool is(const SSAL_PARTS* part, const char* name) { return part != nullptr && std::strcmp(part->szName, name) == 0; }
-
-void move_prim(PRIM_SPR* p, long dx, long dy) {
-    for (auto& v : p->pos) v[0] = s16(v[0] + dx), v[1] = s16(v[1] + dy);
-}
+bool is(const SSAL_PARTS* part, const char* name) { return trPartIs(part, name); }
+void move_prim(PRIM_SPR* p, long dx, long dy) { trMovePrim(p, dx, dy); }
 
 // A digit image: the part's own cell moved to digit d's (5 across, 2 down, 36 x 44 texels).
 void digit_cell(PRIM_SPR* p, int d) {

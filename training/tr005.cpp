@@ -27,6 +27,7 @@
 #include "match/ballctrl.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "training/tr_program.h"
+#include "training/training.h"
 
 using namespace nw4r::g3d;
 
@@ -96,14 +97,8 @@ f32 MAPCLS_MINIGAME_005::row_x(int k) const { return 1.25f * f32(ply_num - 1) - 
 void MAPCLS_MINIGAME_005::toploop() {
     // 1.
     MAPCreate(kStage, false);
-    saved_mode = klvwk.mode;
-    saved_clear = klvwk.clear_col;
+    trDaylightSet(&saved_mode, &saved_clear);
     lit = 1;
-    klvwk.mode &= u16(~0x10u);
-    klvwk.light_dir[0] = 1.0f, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2.0f;
-    klvwk.light_col = 0xFFFFFF;
-    klvwk.ambient_col = 0x505050;
-    klvwk.clear_col = 0x80A8D8;
     const int n = ply_num;
     // 2. six balls
     for (int b = 0; b < 6; b++) {
@@ -217,8 +212,7 @@ void MAPCLS_MINIGAME_005::toploop() {
 
 void MAPCLS_MINIGAME_005::restore_light() {
     if (!lit) return;
-    klvwk.mode = saved_mode;
-    klvwk.clear_col = saved_clear;
+    trDaylightRestore(saved_mode, saved_clear);
 }
 
 // ---- Per frame ----

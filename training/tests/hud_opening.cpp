@@ -110,6 +110,19 @@ TEST_F(Hud, TimesOfTwoAndThreeDigitsShareOneCentre) {
     EXPECT_EQ(a, (376 + 50) * 16);    // the box's middle
 }
 
+TEST_F(Hud, ScorePlatesShowTheirPlacesFromTheirThresholds) {
+    for (int r : {13, 14, 15, 16}) layout[size_t(r)] = rec(0, 100 - 16 * (r - 13), 0, 16, 24);
+    const struct {
+        int n;
+        size_t digits;
+    } cases[] = {{0, 1}, {7, 1}, {10, 2}, {999, 3}, {1000, 4}, {-3, 1}};
+    for (const auto& c : cases) {
+        g_sprites.clear();
+        g->tkScorePnt(0, c.n, 74, 4106);
+        EXPECT_EQ(g_sprites.size(), c.digits + 2) << c.n;  // the digits, the icon, the plate
+    }
+}
+
 TEST_F(Hud, TheTyreGaugeKeepsItsEnds) {
     const struct {
         int a, b, shown;

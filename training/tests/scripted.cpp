@@ -127,15 +127,8 @@ protected:
     }
     static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr003); }
 
-    // One run of the script at a screen width; its log and pictures.
-    RunLog run(bool wide) {
-        RunLog r;
-        wiiSetWideMode(wide ? 1 : 0);
-        klvRndInit(7);
-        MatchSetting_Init();
-        match_setting.game_mode = 3;
-        match_setting.rule_flags = MS_RULE_MG_MODE;
-        // two participants: a person on controller 0, the computer on slot 1
+    // Two participants: a person on controller 0 (its controller style), the computer on slot 1.
+    static void two_participants(int style) {
         MatchSetting_SetTeamID(0, 1);
         MatchSetting_EntryPlayerForMatch(0, 1, 0);
         const PLAYER_DEF* home = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
@@ -144,10 +137,21 @@ protected:
         match_setting.controller[1] = MATCH_CONTROLLER{1, s32(home[1].ply_id), 0};
         for (int u = 0; u < 4; u++) {
             app_wk.user_pad[u] = s8(u);
-            app_wk.user_contype[u] = u == 0 ? 0 : -1;
+            app_wk.user_contype[u] = u == 0 ? style : -1;
             klvwk.pad[u] = KLV_PAD{};
         }
         klvwk.pad[0].kind = PAD_KIND_WII;
+    }
+
+    // One run of the script at a screen width; its log and pictures.
+    RunLog run(bool wide) {
+        RunLog r;
+        wiiSetWideMode(wide ? 1 : 0);
+        klvRndInit(7);
+        MatchSetting_Init();
+        match_setting.game_mode = 3;
+        match_setting.rule_flags = MS_RULE_MG_MODE;
+        two_participants(0);
         menu_mg_standin = MENU_MG_STANDIN{};
         menu_mg_standin.game = 2;
         training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
@@ -287,18 +291,7 @@ protected:
         match_setting.game_mode = 3;
         match_setting.rule_flags = triathlon ? 0 : MS_RULE_MG_MODE;
         for (s8& g : match_setting.minigame_order) g = 4;
-        MatchSetting_SetTeamID(0, 1);
-        MatchSetting_EntryPlayerForMatch(0, 1, 0);
-        const PLAYER_DEF* home = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
-        for (int s = 0; s < 4; s++) match_setting.controller[s] = MATCH_CONTROLLER{2, 0, 0};
-        match_setting.controller[0] = MATCH_CONTROLLER{0, s32(home[0].ply_id), 0};
-        match_setting.controller[1] = MATCH_CONTROLLER{1, s32(home[1].ply_id), 0};
-        for (int u = 0; u < 4; u++) {
-            app_wk.user_pad[u] = s8(u);
-            app_wk.user_contype[u] = u == 0 ? 1 : -1;
-            klvwk.pad[u] = KLV_PAD{};
-        }
-        klvwk.pad[0].kind = PAD_KIND_WII;
+        two_participants(1);
         app_wk.flag |= APPF_NOSAVE;
         menu_mg_standin = MENU_MG_STANDIN{};
         menu_mg_standin.game = 4;
