@@ -10,6 +10,7 @@
 #include "app/sound.h"
 #include "app/work.h"
 #include "chara/pchr.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
@@ -338,7 +339,14 @@ void tkSubCls::trMarkerDraw(_PWORK* pw, int k) {
     if (pw == nullptr || k < 0 || k >= ply_num) return;
     // 1.
     f32 w[3] = {pw->pos[0], pw->pos[1], pw->pos[2] + 1.6f};
-    if (pw->disp != nullptr && tkChkNodeExist(pw, "head")) pw_get_nodepos(pw, tkGetNode(pw, "head"), w);
+    _PDISP* d = pw->disp;
+    if (d != nullptr && d->next != nullptr && d->next->mdl != nullptr && (pw->kind & PW_KIND_HEAD)) d = d->next;
+    if (d != nullptr && d->mdl != nullptr) {
+        nw4r::g3d::ResNode head = d->mdl->GetResMdl().GetResNode("head");
+        Mtx m;
+        // the library frame from the 3D library's (z, x, y)
+        if (head.IsValid() && d->mdl->GetScnMtxPos(m, head.GetID())) w[0] = m[2][3], w[1] = m[0][3], w[2] = m[1][3];
+    }
     w[0] += pw->mvec[0], w[1] += pw->mvec[1];
     w[2] += 0.2f;
     f32 s[3];
