@@ -340,6 +340,7 @@ void tkSubCls::tkDestructor() {
     MENU_TRAININGTUTORIAL::TrainingTutorial_Term();
     if (scn_anm != nullptr) {
         scene_release();
+        app_wk.scn_anm = static_cast<nw4r::g3d::AnmScn*>(scn_anm_save);
         app_wk.flag &= ~(0x00040000u | 0x20u);
     }
     ui_release();

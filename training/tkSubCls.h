@@ -187,6 +187,8 @@ struct TR_RESULT {
     s8 rank[4];
     s32 tri_pnt[4];
     s8 tri_rank[4];
+    _PWORK* medal;
+    unsigned long medal_eff;
     s32 medal_timer;
     f32 medal_spin, medal_speed, medal_scale;
     s8 cam_on;
@@ -310,6 +312,11 @@ public:
     void tkAnnLen(int n, int L, int layer);
     void tkNumADrawRed(int rec, int d, int t, int layer, int dx, int dy);
     void score_counter(int k, int n, int L, int layer, int units, int tens, int icon, int label);
+    void score_digits(int n, const int* recs, int count, int shown, long dx, long dy, int layer);
+    void tkScoreLen(int n, int L, int layer);
+    void tkScoreTime(int k, int t, int L, int layer);
+    void tkScorePnt(int k, int n, int L, int layer);
+    void tkScorePow(int k, int n, int L, int layer);
     void tkScoreHon(int k, int n, int L, int layer);
     void tkScoreHai(int k, int n, int L, int layer);
     void tkScoreKai(int k, int n, int L, int layer);
@@ -358,6 +365,8 @@ public:
     bool ann_step(int phase);
     void res_announce();
     void res_medal();
+    void medal_build();
+    void medal_place();
     void res_voice();
     void res_camera();
     void res_decide(int kind);
@@ -467,6 +476,10 @@ void trLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Writes a message format with string arguments: the format's conversions (%s, %d with an optional
 // width) must be exactly `kinds` ("s", "sd", ...), else the format is copied as it stands.
 void trFormat(char* out, int size, const char* fmt, const char* kinds, const char* const* args);
+
+// A sprite part by name; a sprite primitive moved (1/16 pixel).
+bool trPartIs(const SSAL_PARTS* part, const char* name);
+void trMovePrim(PRIM_SPR* prim, long dx, long dy);
 
 // The pause menu's items (id, message) for a training mode, in play or with the result shown; the
 // count. `base` is the mode's first message (trPauseMenuBase).

@@ -10,6 +10,7 @@
 #include "app/sound.h"
 #include "app/work.h"
 #include "chara/pchr.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
@@ -198,6 +199,54 @@ void tkSubCls::score_counter(int k, int n, int L, int layer, int units, int tens
     if (n >= 10) digit_draw(tens, n / 10 % 10, true, layer, dx, dy, 0);
     icon_draw(k, icon, layer, dx, dy);
 }
+// Digits of n in records (units first): the first `shown` always, the higher places only when n
+// reaches them; style B, moved by L's place.
+void tkSubCls::score_digits(int n, const int* recs, int count, int shown, long dx, long dy, int layer) {
+    int v = n < 0 ? 0 : n, p = 1;
+    for (int i = 0; i < count; i++, p *= 10) {
+        if (i >= shown && n < p) break;
+        digit_draw(recs[i], n < 0 && i == 0 ? -1 : v % 10, true, layer, dx, dy, 0);
+        v /= 10;
+    }
+}
+
+void tkSubCls::tkScoreLen(int n, int L, int layer) {
+    static const int recs[3] = {3, 2, 1};
+    const long dx = lot_x(L), dy = lot_y(L);
+    lot_draw(4, layer, dx, dy);
+    lot_draw(5, layer, dx, dy);
+    score_digits(n, recs, 3, 2, dx, dy, layer);
+}
+
+void tkSubCls::tkScoreTime(int k, int t, int L, int layer) {
+    const long dx = lot_x(L), dy = lot_y(L);
+    lot_draw(25, layer, dx, dy);
+    icon_draw(k, 26, layer, dx, dy);
+    if (t < 0) {
+        for (int r : {27, 28, 29}) lot_draw(r, layer, dx, dy);
+        return;
+    }
+    lot_draw(24, layer, dx, dy);
+    static const int recs[4] = {23, 22, 21, 20};
+    score_digits(t, recs, 4, 2, dx, dy, layer);
+}
+
+void tkSubCls::tkScorePnt(int k, int n, int L, int layer) {
+    const long dx = lot_x(L), dy = lot_y(L);
+    static const int recs[4] = {16, 15, 14, 13};
+    score_digits(n, recs, 4, 1, dx, dy, layer);
+    icon_draw(k, 18, layer, dx, dy);
+    lot_draw(17, layer, dx, dy);
+}
+
+void tkSubCls::tkScorePow(int k, int n, int L, int layer) {
+    const long dx = lot_x(L), dy = lot_y(L);
+    static const int recs[3] = {9, 8, 7};
+    score_digits(n, recs, 3, 1, dx, dy, layer);
+    icon_draw(k, 11, layer, dx, dy);
+    lot_draw(10, layer, dx, dy);
+}
+
 void tkSubCls::tkScoreHon(int k, int n, int L, int layer) { score_counter(k, n, L, layer, 32, 31, 34, 33); }
 void tkSubCls::tkScoreHai(int k, int n, int L, int layer) { score_counter(k, n, L, layer, 37, 36, 39, 38); }
 void tkSubCls::tkScoreKai(int k, int n, int L, int layer) { score_counter(k, n, L, layer, 42, 41, 44, 43); }
@@ -290,7 +339,14 @@ void tkSubCls::trMarkerDraw(_PWORK* pw, int k) {
     if (pw == nullptr || k < 0 || k >= ply_num) return;
     // 1.
     f32 w[3] = {pw->pos[0], pw->pos[1], pw->pos[2] + 1.6f};
-    if (pw->disp != nullptr && tkChkNodeExist(pw, "head")) pw_get_nodepos(pw, tkGetNode(pw, "head"), w);
+    _PDISP* d = pw->disp;
+    if (d != nullptr && d->next != nullptr && d->next->mdl != nullptr && (pw->kind & PW_KIND_HEAD)) d = d->next;
+    if (d != nullptr && d->mdl != nullptr) {
+        nw4r::g3d::ResNode head = d->mdl->GetResMdl().GetResNode("head");
+        Mtx m;
+        // the library frame from the 3D library's (z, x, y)
+        if (head.IsValid() && d->mdl->GetScnMtxPos(m, head.GetID())) w[0] = m[2][3], w[1] = m[0][3], w[2] = m[1][3];
+    }
     w[0] += pw->mvec[0], w[1] += pw->mvec[1];
     w[2] += 0.2f;
     f32 s[3];

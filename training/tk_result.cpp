@@ -14,6 +14,8 @@
 #include "app/sound.h"
 #include "app/work.h"
 #include "caravan/caravan.h"
+#include "chara/pchr.h"
+#include "library/klvScnMdl.h"
 #include "clubroom/clubroom.h"
 #include "library/klv_calc.h"
 #include "library/klv_pad.h"
@@ -22,6 +24,7 @@
 #include "match/PlayerDef.h"
 #include "match/Result.h"
 #include "match/waza.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "training/tkSubCls.h"
 #include "training/training.h"
 #include "ui/HissatsuWaza.h"
@@ -271,7 +274,52 @@ void tkSubCls::res_first() {
     default: break;
     }
     ssa_rs.se_pending = 1;
+    medal_build();
     SNDSePlay(40, 128, 128);
+}
+
+// The medal of the home rank, small and translucent over the dimmed scene.
+void tkSubCls::medal_build() {
+    static const s16 models[4] = {4086, 4087, 4085, 4088};
+    const int r = result_rank >= 0 && result_rank < 4 ? result_rank : 3;
+    res.medal = pw_aloc(nullptr, models[r], 1);
+    res.medal_scale = 1.0f;
+    if (res.medal == nullptr) return;
+    res.medal->flag |= PW_NOCOLLI;
+    _PDISP* d = res.medal->disp;
+    if (d != nullptr) {
+        d->scale[0] = d->scale[1] = d->scale[2] = 0.55f;
+        if (d->mdl != nullptr) d->mdl->SetPriorityDrawXlu(255);
+    }
+    medal_place();
+}
+
+// In front of the camera, a little left of and below its middle; out of view until it enters (and
+// in the modes without a medal).
+void tkSubCls::medal_place() {
+    _PWORK* m = res.medal;
+    if (m == nullptr) return;
+    const f32* eye = res.cam_on ? klvwk.cam_eye : scn_cam_pos;
+    const f32 a = klvwk.cam_yaw - 0.1396263f, p = klvwk.cam_pitch - 0.1012291f;
+    f32 at[3] = {eye[0] + 3.0f * std::cos(p) * std::cos(a), eye[1] + 3.0f * std::cos(p) * std::sin(a),
+                 eye[2] + 3.0f * std::sin(p)};
+    const bool shown = res.mode == TRMODE_SINGLE && ssa_rs.medal_stage >= 1;
+    if (!shown) at[2] = 100.0f;
+    pw_set_pos(m, at[0], at[1], at[2]);
+    m->dir = klvwk.cam_yaw + 3.14159265f;
+    _PDISP* d = m->disp;
+    if (d == nullptr) return;
+    const f32 sc = 0.55f * (shown ? res.medal_scale : 1.0f);
+    d->scale[0] = d->scale[1] = d->scale[2] = sc;
+    d->ang_x = 0.1f;  // a small tilt towards the camera
+    if (d->mdl != nullptr) {
+        nw4r::g3d::ResNode c = d->mdl->GetResMdl().GetResNode("center");
+        if (c.IsValid()) c.SetRotate(Vec{0.0f, res.medal_spin * 57.29578f, 0.0f});
+    }
+    if (shown && ssa_rs.medal_stage >= 5 && res.medal_eff == 0) {
+        static const char* effects[4] = {"EFFl_Platinum", "EFFl_Gold", "EFFl_Silver", "EFFl_Bronze"};
+        res.medal_eff = trEffCreate(effects[result_rank & 3], 0.0f, at, 0.0f);
+    }
 }
 
 // ---- Announcements ----
@@ -561,6 +609,7 @@ void tkSubCls::tkResultExe() {
     }
     if (!res.ann_done) res_announce();
     res_medal();
+    medal_place();
     res_voice();
     res_camera();
     res_input();

@@ -41,11 +41,8 @@ cSSA::SSA_TBL rs_tbl[36] = {
 constexpr int kFaceLayer = 4113;
 constexpr int kHelpTextLayer = 4115;
 
-bool is(const SSAL_PARTS* part, const char* name) { return part != nullptr && std::strcmp(part->szName, name) == 0; }
-
-void move_prim(PRIM_SPR* p, long dx, long dy) {
-    for (auto& v : p->pos) v[0] = s16(v[0] + dx), v[1] = s16(v[1] + dy);
-}
+bool is(const SSAL_PARTS* part, const char* name) { return trPartIs(part, name); }
+void move_prim(PRIM_SPR* p, long dx, long dy) { trMovePrim(p, dx, dy); }
 
 // A digit image: the part's own cell moved to digit d's (5 across, 2 down, 36 x 44 texels).
 void digit_cell(PRIM_SPR* p, int d) {
@@ -70,6 +67,9 @@ void cSSA_RT::load_init(tkSubCls* g) {
     spr.SSA_set_DirectUseTextureMax(10);
     spr.SSA_set_DirectUseTextureIdx(3, 139);
     spr.SSA_set_DirectUseTextureIdx(9, 140);
+    // the bands' files are the menu background's: their strip on the help bar's page, no marker
+    spr.SSA_set_DirectUseTextureIdx(2, 11);
+    spr.SSA_set_DirectUseTextureIdx(5, -1);
 }
 
 int cSSA_RT::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* prim) {
@@ -154,7 +154,7 @@ void cSSA_RS::draw_text(const char* text, const PRIM_SPR& box, int align, long d
     const int size = int(height * 1000 / 384);
     long x = left;
     if (align != 0) {
-        const long w = long(disp_zen(text, -32000, -32000, size)) * 16;
+        const long w = disp_zenf(text, ZEN_MEASURE_X, ZEN_MEASURE_X, size);
         x = align == 1 ? left + (width / 2 - w / 2) : left + width - w;
     }
     if (!klvwk.wide) x -= 1696;

@@ -92,7 +92,7 @@ void tkSubCls::scene_release() {
     AnmScnRes* a = scene_anm();
     if (a == nullptr) return;
     if (klvGetScnRoot() != nullptr && klvGetScnRoot()->GetAnmScn() == a) klvGetScnRoot()->RemoveAnmScn();
-    if (app_wk.scn_anm == a) app_wk.scn_anm = static_cast<AnmScn*>(scn_anm_save);
+    if (app_wk.scn_anm == a) app_wk.scn_anm = nullptr;
     a->Destroy();
     scn_anm = nullptr;
 }
@@ -188,6 +188,7 @@ void tkSubCls::tkSceneAnmExec() {
         scn_timer += step;
         if (scn_timer < kEndWait) break;
         scene_release();
+        app_wk.scn_anm = static_cast<AnmScn*>(scn_anm_save);
         app_wk.flag &= ~kScnFlags;
         tr_ball_se_enb = 1;
         scn_mode = 0;

@@ -35,9 +35,15 @@ constexpr int kPointText = 7532, kHelpWide = 7530;
 constexpr int kHelpScale = 750;
 constexpr int kDigitCut = 55, kDigitPage = 136;
 
-bool is(const SSAL_PARTS* part, const char* name) { return part != nullptr && std::strcmp(part->szName, name) == 0; }
+bool is(const SSAL_PARTS* part, const char* name) { return trPartIs(part, name); }
 
 }  // namespace
+
+bool trPartIs(const SSAL_PARTS* part, const char* name) { return part != nullptr && std::strcmp(part->szName, name) == 0; }
+
+void trMovePrim(PRIM_SPR* prim, long dx, long dy) {
+    for (auto& p : prim->pos) p[0] = s16(p[0] + dx), p[1] = s16(p[1] + dy);
+}
 
 cSSA::~cSSA() = default;
 
@@ -241,9 +247,7 @@ void cSSA_TR::load_init(tkSubCls* g) {
 }
 
 namespace {
-void move_prim(PRIM_SPR* prim, long dx, long dy) {
-    for (auto& p : prim->pos) p[0] = s16(p[0] + dx), p[1] = s16(p[1] + dy);
-}
+void move_prim(PRIM_SPR* prim, long dx, long dy) { trMovePrim(prim, dx, dy); }
 }  // namespace
 
 int cSSA_TR::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR* prim) {

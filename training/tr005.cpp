@@ -27,6 +27,7 @@
 #include "match/ballctrl.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "training/tr_program.h"
+#include "training/training.h"
 
 using namespace nw4r::g3d;
 
@@ -45,6 +46,7 @@ constexpr f32 kMinY = 22.4f, kXMax = 6.0f;
 constexpr int kAnmReady = 7, kAnmRun = 2, kAnmKick = 9, kAnmFlung = 8, kAnmFall = 6, kAnmUp = 5;
 constexpr int kAnmSpectator = 10;
 constexpr u32 kBtnDash = 0x10, kBtnKick = 0x20;
+const f32 kRest[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // a ball placed without a turn
 
 f32 dist2d(const f32* a, const f32* b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
@@ -95,14 +97,8 @@ f32 MAPCLS_MINIGAME_005::row_x(int k) const { return 1.25f * f32(ply_num - 1) - 
 void MAPCLS_MINIGAME_005::toploop() {
     // 1.
     MAPCreate(kStage, false);
-    saved_mode = klvwk.mode;
-    saved_clear = klvwk.clear_col;
+    trDaylightSet(&saved_mode, &saved_clear);
     lit = 1;
-    klvwk.mode &= u16(~0x10u);
-    klvwk.light_dir[0] = 1.0f, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2.0f;
-    klvwk.light_col = 0xFFFFFF;
-    klvwk.ambient_col = 0x505050;
-    klvwk.clear_col = 0x80A8D8;
     const int n = ply_num;
     // 2. six balls
     for (int b = 0; b < 6; b++) {
@@ -194,7 +190,7 @@ void MAPCLS_MINIGAME_005::toploop() {
         BallInit(B.pw);
         bctrl_start();
         bctrl_disable_future();
-        bctrl_set_pos(B.pos, nullptr);
+        bctrl_set_pos(B.pos, kRest);
         if (b >= n) {
             bctrl_disable_gravity();
             bctrl_hide_ball();
@@ -216,8 +212,7 @@ void MAPCLS_MINIGAME_005::toploop() {
 
 void MAPCLS_MINIGAME_005::restore_light() {
     if (!lit) return;
-    klvwk.mode = saved_mode;
-    klvwk.clear_col = saved_clear;
+    trDaylightRestore(saved_mode, saved_clear);
 }
 
 // ---- Per frame ----
@@ -353,13 +348,15 @@ void MAPCLS_MINIGAME_005::chr_ctrl(int k) {
     const s32 full = P(772) > 0 ? P(772) : 1;
     KLV_PAD pad;
     const bool human = tkPadInput(k, &pad) >= 0 && state < 5;
-    const u32 pressed = human ? pad.pressed : 0;
+    u32 pressed = human ? pad.pressed : 0;
+    // the computer dashes with presses of its own
+    if (com_flag[k] && state < 5 && klvRndi(0, 99) < P(775)) pressed |= kBtnDash;
     f32 mv[2] = {0.0f, 0.0f};
     p.rope_idle = 0;
     switch (p.phase) {
     case PH_GETUP:
         p.power_reset = 1;
-        if (tkChkAnmEnd(pw)) set_phase(k, PH_READY);
+        if (anm_done(k)) set_phase(k, PH_READY);
         break;
     case PH_LYING:
         p.power_reset = 1;
@@ -368,7 +365,7 @@ void MAPCLS_MINIGAME_005::chr_ctrl(int k) {
         break;
     case PH_FALLING:
         p.power_reset = 1;
-        if (tkChkAnmEnd(pw)) {
+        if (anm_done(k)) {
             set_phase(k, PH_LYING);
             p.phase_tm = klvRndi(128, 640);
         } else if (p.phase_tm > 0) {
@@ -378,7 +375,7 @@ void MAPCLS_MINIGAME_005::chr_ctrl(int k) {
         break;
     case PH_LANDING:
         p.power_reset = 1;
-        if (tkChkAnmEnd(pw)) set_phase(k, PH_READY);
+        if (anm_done(k)) set_phase(k, PH_READY);
         break;
     case PH_FLUNG: {
         p.power_reset = 1;
@@ -495,8 +492,17 @@ void MAPCLS_MINIGAME_005::chr_ctrl(int k) {
 void MAPCLS_MINIGAME_005::set_phase(int k, int phase) {
     TR005_PLY& p = ply[k];
     p.phase = s8(phase);
+    p.anm_tm = 0;
     static const s16 anm[PH_NUM] = {kAnmFall, kAnmFall, kAnmFlung, kAnmKick, kAnmUp, kAnmUp, kAnmRun, kAnmReady};
     if (p.pw != nullptr && phase >= 0 && phase < PH_NUM) tkChgAnm(p.pw, anm[phase]);
+}
+
+// A one-shot phase animation has ended; a character whose animation reports no end (no animation
+// bound) is held no longer than a second.
+bool MAPCLS_MINIGAME_005::anm_done(int k) {
+    TR005_PLY& p = ply[k];
+    p.anm_tm += s32(klvwk.frame_step);
+    return tkChkAnmEnd(p.pw) || p.anm_tm >= kSec;
 }
 
 void MAPCLS_MINIGAME_005::set_anm_speed(_PWORK* pw, int speed) {
@@ -589,10 +595,12 @@ int MAPCLS_MINIGAME_005::chr_ball_kick(_PWORK* pw, int k) {
         } else if (pad_no[k] >= 0 && pad_no[k] < 4) {
             tail = BallTailType(BALL_TAIL_MG1P + pad_no[k]), eff = user_eff[int(pad_no[k])];
         }
-        bctrl_set_work(&B.bc);
-        bctrl_enable_gravity();
-        bctrl_set_pass(at, to, 0.2f, height, true, true, tail);
-        bctrl_get_work(&B.bc);
+        if (B.bc.body != nullptr) {  // a ball with its controller built
+            bctrl_set_work(&B.bc);
+            bctrl_enable_gravity();
+            bctrl_set_pass(at, to, 0.2f, height, true, true, tail);
+            bctrl_get_work(&B.bc);
+        }
         trEffCreate(eff, pw->dir, at, 0.0f);
         B.flight = kFlight;
         B.respawn = 0;
@@ -630,7 +638,7 @@ void MAPCLS_MINIGAME_005::cal_ball_setpos(int b) {
     bctrl_hide_ball();
     B.shadow = 0;
     trEffCreate("EFF_Hit03", 0.0f, B.pos, 0.0f);
-    bctrl_set_pos(at, nullptr);
+    bctrl_set_pos(at, kRest);
     std::memcpy(B.pos, at, sizeof at);
     B.flight = 0;
     B.respawn = 32 * klvRndi(P(797), P(798)) + 1;

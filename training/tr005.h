@@ -16,6 +16,7 @@ struct TR005_PLY {
     s8 rope_idle;    // no rope pull this frame
     s8 kicked;       // a ball was kicked in the last kick
     s8 missed_close; // the last kick missed close to the post
+    s32 anm_tm;  // time in the phase's animation
     s32 phase_tm, power, full_tm, windup, pullback, recover;
     s32 score;
     s32 rush_tm, dust_tm, chatter_tm;
@@ -57,6 +58,7 @@ public:
     static void set_anm_speed(_PWORK* pw, int speed);
     void move(int k, f32* mv);
     void ball_drop(int ball);
+    bool anm_done(int k);
 
     s8 state;
     s8 hurry, first_kick, goal_hit, lit;

@@ -24,6 +24,21 @@
 
 TRAINING_SHELL training_shell = {0, 150};
 
+void trDaylightSet(u16* mode, u32* clear) {
+    *mode = klvwk.mode;
+    *clear = klvwk.clear_col;
+    klvwk.mode &= u16(~0x10u);
+    klvwk.light_dir[0] = 1.0f, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2.0f;
+    klvwk.light_col = 0xFFFFFF;
+    klvwk.ambient_col = 0x505050;
+    klvwk.clear_col = 0x80A8D8;
+}
+
+void trDaylightRestore(u16 mode, u32 clear) {
+    klvwk.mode = mode;
+    klvwk.clear_col = clear;
+}
+
 namespace {
 
 constexpr int kStage = 31;
@@ -63,14 +78,8 @@ public:
     void toploop() {
         MAPCreate(kStage, false);
         // The stage has no scene animation of its own: the library's default light over a sky.
-        saved_mode = klvwk.mode;
+        trDaylightSet(&saved_mode, &saved_clear);
         lit = 1;
-        saved_clear = klvwk.clear_col;
-        klvwk.mode &= u16(~0x10u);
-        klvwk.light_dir[0] = 1.0f, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2.0f;
-        klvwk.light_col = 0xFFFFFF;
-        klvwk.ambient_col = 0x505050;
-        klvwk.clear_col = 0x80A8D8;
         const int n = tkGetPlyNum();
         for (int k = 0; k < n; k++) {
             PLAYER_DEF* def = tkGetPlyDef(k);
@@ -109,8 +118,7 @@ public:
     // The library's lighting as the program found it.
     void restore_light() {
         if (!lit) return;
-        klvwk.mode = saved_mode;
-        klvwk.clear_col = saved_clear;
+        trDaylightRestore(saved_mode, saved_clear);
     }
 
     s32 spectators;

@@ -31,6 +31,11 @@ int trGetTexMemTyp(int size);
 // The training mini-games' ball sound at a volume (0-128); the first argument is not read.
 void trBallSePlay(int kind, int volume);
 
+// The stage has no scene animation of its own: the library's default light over a sky, the
+// library's mode and clear colour kept for the restore.
+void trDaylightSet(u16* mode, u32* clear);
+void trDaylightRestore(u16 mode, u32 clear);
+
 // Until each game is built its program is a shell on the training stage: it leaves through the
 // framework's return with `kind` once it has run `frames` frames (a negative count stays).
 struct TRAINING_SHELL {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/data.h"
+#include "app/appli.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
@@ -37,11 +39,13 @@
 #include "library/wii_memory.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "menu/MenuTrainingTutorial.h"
+#include "platform/gx/gx_host.h"
 #include "platform/host/present.h"
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
 #include "scene/tests/front_testing.h"
 #include "training/tkSubCls.h"
+#include "training/tr005.h"
 #include "training/training.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
@@ -123,15 +127,8 @@ protected:
     }
     static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr003); }
 
-    // One run of the script at a screen width; its log and pictures.
-    RunLog run(bool wide) {
-        RunLog r;
-        wiiSetWideMode(wide ? 1 : 0);
-        klvRndInit(7);
-        MatchSetting_Init();
-        match_setting.game_mode = 3;
-        match_setting.rule_flags = MS_RULE_MG_MODE;
-        // two participants: a person on controller 0, the computer on slot 1
+    // Two participants: a person on controller 0 (its controller style), the computer on slot 1.
+    static void two_participants(int style) {
         MatchSetting_SetTeamID(0, 1);
         MatchSetting_EntryPlayerForMatch(0, 1, 0);
         const PLAYER_DEF* home = reinterpret_cast<const PLAYER_DEF*>(app_wk.plydef_list[0]);
@@ -140,10 +137,21 @@ protected:
         match_setting.controller[1] = MATCH_CONTROLLER{1, s32(home[1].ply_id), 0};
         for (int u = 0; u < 4; u++) {
             app_wk.user_pad[u] = s8(u);
-            app_wk.user_contype[u] = u == 0 ? 0 : -1;
+            app_wk.user_contype[u] = u == 0 ? style : -1;
             klvwk.pad[u] = KLV_PAD{};
         }
         klvwk.pad[0].kind = PAD_KIND_WII;
+    }
+
+    // One run of the script at a screen width; its log and pictures.
+    RunLog run(bool wide) {
+        RunLog r;
+        wiiSetWideMode(wide ? 1 : 0);
+        klvRndInit(7);
+        MatchSetting_Init();
+        match_setting.game_mode = 3;
+        match_setting.rule_flags = MS_RULE_MG_MODE;
+        two_participants(0);
         menu_mg_standin = MENU_MG_STANDIN{};
         menu_mg_standin.game = 2;
         training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
@@ -216,6 +224,204 @@ protected:
         return r;
     }
 };
+
+// Mini-game 5 from the chain's game select: a person and the computer; A through the opening, A for
+// power and B to kick in play, the pause menu opened and cancelled, time up, the results with the
+// medal, A for the results menu, quit and yes: the caravan-less way back (2, 7).
+struct Mg5Log {
+    std::string log;
+    s32 score[2] = {};
+    s32 total[2] = {};  // triathlon totals
+    s8 rank = -1;
+    std::vector<std::vector<u8>> shots;
+};
+
+class Mg5Run : public TrainingRun {
+protected:
+    static MAPCLS_MINIGAME_005* mg() { return mprg_tr005; }
+    // The library's frame: the program's logic and the characters (skipped while a logic-pause word
+    // is set), then the drawing step.
+    void frame() {
+        klvResetOT();
+        klvwk.frame_count++;
+        if (klvwk.pause_a == 0 && klvwk.pause_b == 0) {
+            appLoop1();
+            appLoop2();
+        }
+        appFadeExec();
+        if (mapprg != nullptr && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_DRAW);
+        // the scene's frame (animations move), its pixels only for a picture
+        GXHostSetNoRender(!render_next);
+        if (render_next && app_wk.loop_hook != nullptr) app_wk.loop_hook();
+        if (render_next) disctest::endSprites();
+        klvLoop3();
+        GXHostSetNoRender(false);
+        if (MCHGIsExec()) OSSleepMilliseconds(1);
+    }
+    bool render_next = false;
+    // The next frame drawn and kept as a picture.
+    std::vector<u8> picture(std::string name) {
+        // two frames drawn: a frame's copy clears the next with the colour it was made with
+        render_next = true;
+        frame();
+        frame();
+        render_next = false;
+        GXDrawDone();
+        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
+        const int w = rm->fbWidth, h = rm->xfbHeight;
+        std::vector<u8> rgb(size_t(w) * h * 3);
+        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+        return rgb;
+    }
+    void press(u32 bits) {
+        klvwk.pad[0].pressed = klvwk.pad[0].held = bits;
+        frame();
+        klvwk.pad[0].pressed = klvwk.pad[0].held = 0;
+        klvwk.pad[0].l_mag = 0.0f;
+    }
+    Mg5Log run5(bool shots, bool triathlon = false) {
+        Mg5Log r;
+        wiiSetWideMode(1);
+        klvRndInit(7);
+        tkSubCls::bgm_last = -1;  // the music draw avoids the last game's
+        MatchSetting_Init();
+        match_setting.game_mode = 3;
+        match_setting.rule_flags = triathlon ? 0 : MS_RULE_MG_MODE;
+        for (s8& g : match_setting.minigame_order) g = 4;
+        two_participants(1);
+        app_wk.flag |= APPF_NOSAVE;
+        menu_mg_standin = MENU_MG_STANDIN{};
+        menu_mg_standin.game = 4;
+        fronttest::ProgramLog log;
+        MCHGSet(2, 13, 15);
+        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && mg() != nullptr; }, 4000), 0);
+        r.log = log.str();
+        if (mg() == nullptr) return r;
+        const u32 kA = 0x8010, kB = 0x4020, kPlus = 0x2000;
+        const size_t changes = triathlon ? 5 : 3;
+        size_t seen = 0;  // the program changes when the game started
+        int last_state = -1, last_scn = -1, play = 0;
+        bool paused_once = triathlon, decided = false, quit = false, opened = false;
+        for (int f = 0; f < 20000 && log.changes().size() < changes; f++) {
+            MAPCLS_MINIGAME_005* g = mg();
+            if (g == nullptr || MCHGIsExec()) {
+                frame();
+                continue;
+            }
+            if (log.changes().size() != seen) {  // a game of its own: its opening, play and results afresh
+                seen = log.changes().size();
+                last_state = last_scn = -1, play = 0;
+                decided = quit = opened = false;
+                if (triathlon) r.log += " T" + std::to_string(tkSubCls::g_tri_game_idx);
+            }
+            if (g->state != last_state) {
+                r.log += " S" + std::to_string(g->state);
+                last_state = g->state;
+            }
+            if (g->IsSceneAnmExec() && g->scn_state != last_scn) {
+                r.log += " O" + std::to_string(g->scn_state);
+                last_scn = g->scn_state;
+            }
+            if (g->state == 1 && g->scn_state == 3 && !opened) {
+                opened = true;
+                if (shots) r.shots.push_back(picture("tr005_opening.png"));
+                press(kA);
+                continue;
+            }
+            if (g->state == 1 && (g->scn_state == 1 || g->scn_state == 5)) {  // the triathlon's panels
+                press(f % 10 == 0 ? kA : 0);
+                continue;
+            }
+            if (g->state == 4) {
+                play++;
+                if (play == 300 && shots) r.shots.push_back(picture("tr005_play.png"));
+                if (play == 400 && !paused_once) {
+                    paused_once = true;
+                    press(kPlus);
+                    for (int i = 0; i < 30; i++) frame();
+                    r.log += g->pause_open ? " pause" : " no-pause";
+                    if (shots) r.shots.push_back(picture("tr005_pause.png"));
+                    press(kPlus);
+                    for (int i = 0; i < 60 && g->pause_open; i++) frame();
+                    r.log += g->pause_open ? " still-paused" : " resumed";
+                    continue;
+                }
+                // dash towards the nearest ball, and kick once it is within reach
+                const _PWORK* me = g->ply[0].pw;
+                if (me != nullptr) {
+                    f32 best = 1000.0f, to = 0.0f;
+                    for (int b = 0; b < g->in_play; b++)
+                        if (std::fabs(g->ball[b].pos[0] - me->pos[0]) < best)
+                            best = std::fabs(g->ball[b].pos[0] - me->pos[0]), to = g->ball[b].pos[0] - me->pos[0];
+                    klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 120.0f : 0.0f;
+                    klvwk.pad[0].l_ang = (to > 0 ? 0.0f : 3.14159265f) - klvwk.cam_yaw + 1.5707963f;
+                }
+                const bool near = me != nullptr && me->pos[1] > 28.2f && g->ply[0].phase == MAPCLS_MINIGAME_005::PH_RUN;
+                press(near ? kB : (play % 2 ? kA : 0));
+                continue;
+            }
+            if (g->state == 7 && !decided) {
+                const bool medal = g->res.mode >= TRMODE_CARAVAN || g->ssa_rs.medal_stage >= 5;
+                if (medal && g->res.elapsed >= 4800 && g->res.ann_done) {
+                    if (shots) r.shots.push_back(picture("tr005_results.png"));
+                    r.score[0] = g->res.score[0], r.score[1] = g->res.score[1], r.rank = g->result_rank;
+                    const bool last = !triathlon || tkSubCls::g_tri_game_idx == 2;
+                    press(kA);
+                    decided = g->res.decided != 0;
+                    r.log += !decided ? " no-menu" : last ? " menu" : " next";
+                    continue;
+                }
+                frame();
+                continue;
+            }
+            if (decided && !quit && g->popup_main != nullptr && g->popup_main->sPhase == cPopup::PHASE_OPEN) {
+                g->popup_main->nCursor = g->popup_main->nChoices - 1;  // quit, the last item
+                press(kA);
+                quit = true;
+                continue;
+            }
+            if (quit && g->popup_confirm != nullptr && g->popup_confirm->sPhase == cPopup::PHASE_OPEN) {
+                press(kA);  // yes, the cursor's first choice
+                continue;
+            }
+            frame();
+        }
+        r.log += " " + log.str();
+        for (int k = 0; k < 2; k++) r.total[k] = tkSubCls::g_tri_ttlpnt[k];
+        return r;
+    }
+};
+
+TEST_F(Mg5Run, FromTheOpeningToTheResultsAndBackAlike) {
+    const Mg5Log a = run5(true);
+    EXPECT_EQ(a.log, "(2,13)(5,4) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 menu (2,13)(5,4)(2,7)");
+    EXPECT_GT(a.score[0] + a.score[1], 0) << "balls were kicked";
+    TearDown();
+    SetUp();
+    const Mg5Log b = run5(true);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+// A triathlon of three mini-game 5 runs: A after the first and second results starts the next game
+// at once (the framework's triathlon chaining), after the third it opens the results menu; quit.
+TEST_F(Mg5Run, ATriathlonOfThreeRunsChains) {
+    tkSubCls::ret_map_bakf = 0;
+    const Mg5Log a = run5(false, true);
+    // the first game's overview (1); the second game is participant 0's turn game (4, 5); the third
+    // has no turn panel (turns fall on the first and second game only)
+    EXPECT_EQ(a.log, "(2,13)(5,4) T0 S1 O1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 next T1 S1 O2 O3 O4 O5 O9 O10 S2 S3 S4 S5 S6 S7 next "
+                     "T2 S1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 menu (2,13)(5,4)(5,4)(5,4)(2,7)");
+    EXPECT_GT(a.total[0] + a.total[1], 0);
+    EXPECT_EQ(tkSubCls::g_tri_game_idx, 2);
+}
 
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
     const RunLog a = run(true);

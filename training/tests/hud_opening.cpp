@@ -1,0 +1,400 @@
+// The training HUD kit (count zoom, centred times, gauges), the opening's state machine, the
+// finish caption, the result screen's score digits and triathlon totals, and mini-game 5's rules
+// (kick reach, rope pull, balls joining and respawning, the landing, the rank).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/file.h"
+#include "app/work.h"
+#include "chara/pchr.h"
+#include "library/klv_pspr.h"
+#include "library/klv_work.h"
+#include "library/wii_memory.h"
+#include "platform/addr.h"
+#include "platform/endian.h"
+#include "training/tkSubCls.h"
+#include "training/tr005.h"
+#include "ui/SprAnim.h"
+
+namespace {
+
+std::vector<PRIM_SPR> g_sprites;
+std::vector<int> g_se;
+void take_sprite(const PRIM_SPR& p) { g_sprites.push_back(p); }
+void take_se(int se) { g_se.push_back(se); }
+
+// A layout record as the file holds it (big-endian through the record's own fields).
+STRUC_LAYOUT rec(int tex, int x, int y, int dw, int dh, u32 col = 0x80808080) {
+    STRUC_LAYOUT l{};
+    l.f0 = s16(tex), l.x = s16(x), l.y = s16(y), l.w = 16, l.h = 16, l.dw = s16(dw), l.dh = s16(dh), l.col = col;
+    return l;
+}
+
+class Hud : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g = std::make_unique<tkSubCls>();
+        layout.assign(124, rec(-1, 0, 0, 0, 0));
+        layout[52] = rec(-1, 376, 12, 100, 64);                 // the count's box
+        layout[57] = rec(-1, 0, 0, 0, 0, 0x80F03020);          // the zoom's red
+        for (int i = 0; i < 3; i++) layout[59 + i] = rec(0, 32 * i, 0, 32, 56);
+        for (int i = 0; i < 4; i++) layout[69 + i] = rec(0, 24 * i + (i >= 2 ? 8 : 0), 0, 24, 32);
+        layout[73] = rec(0, 48, 0, 8, 32);
+        layout[102] = rec(1, 0, 0, 200, 16);
+        layout[103] = rec(1, 2, 2, 200, 12);
+        g->hud_lo = layout.data();
+        g->hud_lo_num = s32(layout.size());
+        for (s16& t : g->tpage_map) t = -1;
+        g->tpage_map[0] = 136, g->tpage_map[1] = 137;
+        g_sprites.clear();
+        g_se.clear();
+        tkSubCls::hud_observer = take_sprite;
+        tkSubCls::se_observer = take_se;
+        klvwk.frame_step = 32;
+        klvwk.frames_f = 1.0f;
+    }
+    void TearDown() override {
+        tkSubCls::hud_observer = nullptr;
+        tkSubCls::se_observer = nullptr;
+    }
+    // The drawn digits' horizontal middle (1/16 pixel; the separator, drawn last, left out).
+    static long middle() {
+        long lo = 1 << 30, hi = -(1 << 30);
+        for (size_t i = 0; i + 1 < g_sprites.size(); i++) {
+            const PRIM_SPR& p = g_sprites[i];
+            lo = std::min<long>(lo, p.pos[0][0]);
+            hi = std::max<long>(hi, long(p.pos[0][0]) + p.pos[1][0]);
+        }
+        return (lo + hi) / 2;
+    }
+    std::unique_ptr<tkSubCls> g;
+    std::vector<STRUC_LAYOUT> layout;
+};
+
+TEST_F(Hud, TheCountZoomsOnAChangeAndSoundsUnlessZero) {
+    const struct {
+        int n;
+        s32 zoom;
+        bool se;
+    } steps[] = {{7, 640, true}, {7, 608, false}, {7, 576, false}, {8, 640, true}, {0, 640, false}, {0, 608, false}};
+    for (const auto& s : steps) {
+        g_se.clear();
+        g_sprites.clear();
+        g->tkAnnNumb(s.n, 52, 4106);
+        EXPECT_EQ(g->count_zoom, s.zoom) << s.n;
+        EXPECT_EQ(!g_se.empty() && g_se[0] == 82, s.se) << s.n;
+        ASSERT_EQ(g_sprites.size(), 1u);
+        // grown by zoom x 192 / 1920 (1/16 pixel) on every side, in the red of record 57
+        EXPECT_EQ(g_sprites[0].pos[1][0], 32 * 16 + 2 * (s.zoom * 192 / 1920));
+        EXPECT_EQ(g_sprites[0].col, 0x80F03020u);
+    }
+}
+
+TEST_F(Hud, TimesOfTwoAndThreeDigitsShareOneCentre) {
+    g->tkAnnTime2(59, 52, 4106);
+    const long a = middle();
+    const size_t two = g_sprites.size();
+    g_sprites.clear();
+    g->tkAnnTime2(123, 52, 4106);
+    EXPECT_EQ(two, 3u);               // two digits and the separator
+    EXPECT_EQ(g_sprites.size(), 4u);  // three digits and the separator
+    EXPECT_EQ(middle(), a);
+    EXPECT_EQ(a, (376 + 50) * 16);    // the box's middle
+}
+
+TEST_F(Hud, ScorePlatesShowTheirPlacesFromTheirThresholds) {
+    for (int r : {13, 14, 15, 16}) layout[size_t(r)] = rec(0, 100 - 16 * (r - 13), 0, 16, 24);
+    const struct {
+        int n;
+        size_t digits;
+    } cases[] = {{0, 1}, {7, 1}, {10, 2}, {999, 3}, {1000, 4}, {-3, 1}};
+    for (const auto& c : cases) {
+        g_sprites.clear();
+        g->tkScorePnt(0, c.n, 74, 4106);
+        EXPECT_EQ(g_sprites.size(), c.digits + 2) << c.n;  // the digits, the icon, the plate
+    }
+}
+
+TEST_F(Hud, TheTyreGaugeKeepsItsEnds) {
+    const struct {
+        int a, b, shown;
+    } cases[] = {{3, 100, 8}, {1, 100, 8}, {0, 100, 0}, {50, 100, 50}, {97, 100, 92}, {100, 100, 100}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tkSubCls::tyre_value(c.a, c.b), c.shown) << c.a;
+        g_sprites.clear();
+        g->tkTyreGage(c.a, c.b, 102, 4106);
+        ASSERT_EQ(g_sprites.size(), 2u);
+        EXPECT_EQ(g_sprites[0].pos[1][0], 200 * 16 * c.shown / 100) << c.a;
+    }
+}
+
+TEST_F(Hud, TheFinishCaptionStartsOnce) {
+    g->tkTelopFinish();
+    EXPECT_TRUE(g->IsTelopRun());
+    g->telop = 0;  // the caption has ended
+    g->tkTelopFinish();
+    EXPECT_FALSE(g->IsTelopRun());
+}
+
+// ---- The opening ----
+
+class Opening : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g = std::make_unique<tkSubCls>();
+        g->ply_num = 2, g->com_flag[1] = 1, g->pad_no[0] = 0;
+        app_wk.user_contype[0] = 1;
+        klvwk.frame_step = 32;
+        klvwk.frames_f = 1.0f;
+        tkSubCls::tr_ball_se_enb = 0;
+    }
+    // Runs the opening to its end, pressing A whenever it waits; the states in order.
+    std::vector<int> walk() {
+        static int saved;
+        std::vector<int> seen;
+        g->scn_mode = 1;
+        g->scn_state = 0, g->scn_timer = 0;
+        g->scn_anm_save = &saved;
+        app_wk.flag |= 0x00040000u | 0x20u;
+        for (int f = 0; f < 2000 && g->scn_mode != 0; f++) {
+            if (seen.empty() || seen.back() != g->scn_state) seen.push_back(g->scn_state);
+            const bool waits = g->scn_state == 1 || g->scn_state == 3 || g->scn_state == 5;
+            klvwk.pad[0].pressed = waits && f % 5 == 0 ? 0x10 : 0;
+            g->tkSceneAnmExec();
+        }
+        klvwk.pad[0].pressed = 0;
+        EXPECT_EQ(static_cast<void*>(app_wk.scn_anm), static_cast<void*>(&saved));
+        return seen;
+    }
+    std::unique_ptr<tkSubCls> g;
+};
+
+TEST_F(Opening, SingleAndTriathlonGamesWalkTheirPanels) {
+    g->mode = TRMODE_SINGLE;
+    EXPECT_EQ(walk(), (std::vector<int>{0, 2, 3, 9, 10}));
+    EXPECT_EQ(app_wk.flag & (0x00040000u | 0x20u), 0u);
+    EXPECT_EQ(tkSubCls::tr_ball_se_enb, 1);
+
+    g->mode = TRMODE_TRIATHLON;
+    tkSubCls::g_tri_game_idx = 0;
+    tkSubCls::g_tri_ply_atc[0] = 1, tkSubCls::g_tri_ply_atc[1] = 2;
+    EXPECT_EQ(walk(), (std::vector<int>{0, 1, 2, 3, 9, 10}));
+
+    tkSubCls::g_tri_game_idx = 1;  // participant 0's turn game
+    EXPECT_EQ(walk(), (std::vector<int>{0, 2, 3, 4, 5, 9, 10}));
+    EXPECT_EQ(g->tri_turn_num, 1);
+    EXPECT_EQ(g->tri_turn[0], 0);
+    EXPECT_EQ(g->ssa_rs.atc_mode, 0);  // the turn panel ended with the opening
+    tkSubCls::g_tri_game_idx = 0;
+}
+
+// ---- The result screen's digits ----
+
+TEST(ResultScreen, ScoreDigitsAndTriathlonTotals) {
+    auto g = std::make_unique<tkSubCls>();
+    g->ssa_rs.game = g.get();
+    SSAL_PARTS part{};
+    auto show = [&](int game, int total, const char* name, long y, PRIM_SPR* p) {
+        g->game = s8(game);
+        std::snprintf(g->res.total_text, sizeof g->res.total_text, "%8d", total);
+        std::snprintf(part.szName, sizeof part.szName, "%s", name);
+        *p = PRIM_SPR{};
+        return g->ssa_rs.score_digit(&part, y, p);
+    };
+    PRIM_SPR p;
+    // mini-game 1, 0.5 m: the units place shows 0, the tens place is hidden
+    EXPECT_EQ(show(0, 5, "M_num_pos_0_1", 2000, &p), 0);
+    EXPECT_EQ(p.uv[0][0], 0 + 576 * 0);
+    EXPECT_EQ(p.uv[0][1], 704 * 1);  // 5: the second row
+    EXPECT_EQ(show(0, 5, "M_num_pos_1_0", 2000, &p), 0);
+    EXPECT_EQ(p.uv[0][0], 0);
+    EXPECT_EQ(show(0, 5, "M_num_pos_10_0", 2000, &p), 1);
+    // mini-game 5: its own parts, digit 7 moved by (2 x 576, 1 x 704); the other groups hidden
+    EXPECT_EQ(show(4, 17, "C_num_pos_1", 2000, &p), 0);
+    EXPECT_EQ(p.uv[1][0], 2 * 576);
+    EXPECT_EQ(p.uv[3][1], 704);
+    EXPECT_EQ(show(4, 17, "C_num_pos_10", 2000, &p), 0);
+    EXPECT_EQ(show(4, 17, "unit_count", 2000, &p), 0);
+    EXPECT_EQ(show(4, 17, "P_num_pos_1", 2000, &p), 1);
+    EXPECT_EQ(show(4, 17, "C_num_pos_1", 1000, &p), 1);  // above the screen's top
+    // triathlon totals: one, two or three digit parts (units first)
+    const struct {
+        s32 total;
+        int parts[3];
+    } t[] = {{7, {2, -1, -1}}, {42, {3, 4, -1}}, {100, {5, 6, 7}}, {999, {5, 6, 7}}};
+    for (const auto& c : t) {
+        int out[3];
+        cSSA_RS::tri_digit_parts(c.total, out);
+        EXPECT_EQ(std::vector<int>(out, out + 3), std::vector<int>(c.parts, c.parts + 3)) << c.total;
+    }
+}
+
+// The sample's result screen: the medal's entry marks, and face-window animations that the screen
+// can collect (at most 64 parts).
+TEST(ResultScreen, SampleDataCarriesTheMarksAndFewFaceParts) {
+    std::ifstream src(GAME_SOURCE_DIR "/data/screens/tr_result.txt");
+    ASSERT_TRUE(src.good());
+    std::map<std::string, std::vector<std::string>> parts;
+    std::string line, anim;
+    while (std::getline(src, line)) {
+        std::istringstream w(line);
+        std::string word, name;
+        w >> word >> name;
+        if (word == "anim") anim = name;
+        else if (word == "sprite" || word == "key") parts[anim].push_back(name);
+    }
+    const auto& medal = parts["tr_rs_medal"];
+    EXPECT_NE(std::find(medal.begin(), medal.end(), "Medal_IN"), medal.end());
+    EXPECT_NE(std::find(medal.begin(), medal.end(), "Medal_IN_after_NewRec"), medal.end());
+    for (const char* a : {"tr_rs_face", "tr_rs_face_tri"}) {
+        ASSERT_FALSE(parts[a].empty()) << a;
+        EXPECT_LE(parts[a].size(), 64u) << a;
+    }
+}
+
+// ---- Mini-game 5 ----
+
+class Mg5 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g = std::make_unique<MAPCLS_MINIGAME_005>();
+        params.assign(900 * 4, 0);
+        g->prm_sec[0] = params.data();
+        g->prm_num[0] = 900;
+        g->ply_num = 2, g->human_num = 1, g->ply_class = 1;
+        g->com_flag[1] = 1;
+        g->pad_no[0] = 0, g->pad_no[1] = 1;
+        for (int k = 0; k < 2; k++) {
+            pw[k] = _PWORK{};
+            g->ply[k].pw = &pw[k];
+            g->ply[k].post[0] = g->row_x(k), g->ply[k].post[1] = 22.0f;
+            pw[k].pos[0] = g->row_x(k), pw[k].pos[1] = 23.0f;
+            g->ply[k].phase = MAPCLS_MINIGAME_005::PH_READY;
+        }
+        for (int b = 0; b < 6; b++) g->ball[b].pw = &balls[b];
+        klvwk.frame_step = 32;
+        klvwk.frames_f = 1.0f;
+        app_wk.user_contype[0] = 1;
+        for (KLV_PAD& p : klvwk.pad) p.pressed = 0, p.l_mag = 0.0f;
+        P(772, 100), P(773, 14), P(774, 3), P(784, 20);
+    }
+    void P(int n, u32 v) {
+        for (int b = 0; b < 4; b++) params[size_t(4 * n + b)] = u8(v >> (24 - 8 * b));
+    }
+    std::unique_ptr<MAPCLS_MINIGAME_005> g;
+    std::vector<u8> params;
+    _PWORK pw[2];
+    _PWORK balls[6];
+};
+
+TEST_F(Mg5, AKickTakesEveryBallWithinReach) {
+    // participant 0 at (1.25, 23) facing +y: the kick point (1.25, 23.3, 0.2)
+    pw[0].dir = 1.5707964f;
+    const f32 spots[6][3] = {{1.25f, 23.3f, 0.2f}, {1.8f, 23.6f, 0.5f}, {1.25f, 24.11f, 0.2f},
+                             {1.25f, 23.3f, 1.01f}, {0.46f, 23.3f, 0.2f}, {-5.0f, 30.0f, 0.0f}};
+    for (int b = 0; b < 6; b++) std::memcpy(g->ball[b].pos, spots[b], sizeof spots[b]);
+    EXPECT_EQ(g->chr_ball_kick(&pw[0], 0), 3);  // 0, 1 and 4 (0.79 across); 2 and 3 (0.81 off) out of reach
+    EXPECT_EQ(g->first_kick, 1);
+    EXPECT_EQ(g->ball[0].flight, 7680);
+    EXPECT_EQ(g->ball[2].flight, 0);
+}
+
+TEST_F(Mg5, TheRopePullsHarderTheFurtherOut) {
+    const struct {
+        f32 dx, dy;
+        int mode, straight;
+        f32 stretch;
+        f32 fx, fy;
+    } cases[] = {{0.0f, 1.0f, 0, 0, 0.0f, 0.0f, 0.0f},  {0.0f, 4.0f, 0, 0, 3.0f, 0.0f, -0.15f},
+                 {3.0f, 2.0f, 0, 0, 2.0f, -0.0832f, -0.0555f}, {1.0f, 6.0f, 0, 1, 5.0f, 0.0f, -0.25f},
+                 {0.0f, 2.0f, 2, 0, 6.0f, 0.0f, -0.3f}};
+    for (const auto& c : cases) {
+        pw[0].pos[0] = g->ply[0].post[0] + c.dx, pw[0].pos[1] = 22.0f + c.dy;
+        f32 fx, fy;
+        EXPECT_NEAR(g->cal_gomlen_pow(0, &fx, &fy, c.mode, c.straight), c.stretch, 1e-4) << c.dx << " " << c.dy;
+        EXPECT_NEAR(fx, c.fx, 1e-3);
+        EXPECT_NEAR(fy, c.fy, 1e-3);
+    }
+}
+
+TEST_F(Mg5, BallsJoinOneAFrameAfterTheFirstKickAndRespawn) {
+    P(785, 4), P(786, 10), P(787, 6), P(797, 8), P(798, 24);
+    g->state = 4;
+    g->remain = 30 * 1920;
+    g->in_play = 2;
+    g->game_ctrl();
+    EXPECT_EQ(g->in_play, 2);  // nothing joins before a kick
+    g->first_kick = 1;
+    for (int f = 0; f < 5; f++) g->game_ctrl();
+    EXPECT_EQ(g->in_play, 4);
+    for (int b : {2, 3}) {  // placed over the row and dropped at once
+        EXPECT_EQ(g->ball[b].shadow, 1);
+        EXPECT_EQ(g->ball[b].respawn, 0);
+        EXPECT_NEAR(g->ball[b].pos[1], 29.0f, 0.75f);
+        EXPECT_FLOAT_EQ(g->ball[b].pos[2], 10.0f);
+        EXPECT_GE(g->ball[b].pos[0], g->ply[1].post[0] - 1.0f);
+        EXPECT_LE(g->ball[b].pos[0], g->ply[0].post[0] + 1.0f);
+    }
+    g->remain = 9 * 1920;  // the hurry moment: up to P[787]
+    for (int f = 0; f < 5; f++) g->game_ctrl();
+    EXPECT_EQ(g->hurry, 1);
+    EXPECT_EQ(g->in_play, 6);
+
+    // a kicked ball respawns past y = 35.0 at once, else when its flight time runs out
+    TR005_BALL& B = g->ball[0];
+    B.flight = 7680, B.pos[1] = 35.5f;
+    g->ball_ctrl(0);
+    EXPECT_EQ(g->goal_hit, 1);
+    EXPECT_GT(B.respawn, 0);
+    EXPECT_EQ(B.flight, 0);
+    B.flight = 64, B.respawn = 0, B.pos[1] = 30.0f;
+    g->ball_ctrl(0);
+    EXPECT_EQ(B.respawn, 0);
+    g->ball_ctrl(0);
+    EXPECT_GT(B.respawn, 0);
+}
+
+TEST_F(Mg5, AFlungHumanWhoPressesLandsOnItsFeet) {
+    g->state = 4;
+    for (bool presses : {false, true}) {
+        TR005_PLY& p = g->ply[0];
+        p.phase = MAPCLS_MINIGAME_005::PH_FLUNG;
+        p.recover = 0, p.kicked = p.missed_close = 0;
+        pw[0].pos[0] = p.post[0], pw[0].pos[1] = 23.5f;
+        for (int f = 0; f < 60 && p.phase == MAPCLS_MINIGAME_005::PH_FLUNG; f++) {
+            klvwk.pad[0].pressed = presses && f == 0 ? 0x20 : 0;
+            g->chr_ctrl(0);
+        }
+        klvwk.pad[0].pressed = 0;
+        EXPECT_FLOAT_EQ(pw[0].pos[1], 22.4f);
+        EXPECT_EQ(p.phase, presses ? MAPCLS_MINIGAME_005::PH_LANDING : MAPCLS_MINIGAME_005::PH_FALLING) << presses;
+    }
+}
+
+TEST_F(Mg5, TheRankComesFromTheClassThresholds) {
+    P(799, 30), P(800, 22), P(801, 14);  // class 1
+    P(803, 40), P(804, 30), P(805, 20);  // class 2
+    const struct {
+        int cls;
+        s32 a, b;
+        int rank;
+    } cases[] = {{1, 20, 10, 0}, {1, 15, 7, 1}, {1, 14, 0, 2}, {1, 6, 7, 3}, {2, 20, 10, 1}, {2, 12, 7, 3}, {2, 25, 15, 0}};
+    for (const auto& c : cases) {
+        g->ply_class = s8(c.cls);
+        g->ply[0].score = c.a, g->ply[1].score = c.b;
+        g->set_score();
+        EXPECT_EQ(g->result_rank, c.rank) << c.cls << " " << c.a + c.b;
+        EXPECT_EQ(g->res.total, c.a + c.b);
+        EXPECT_EQ(g->res.score[1], c.b);
+    }
+}
+
+}  // namespace
