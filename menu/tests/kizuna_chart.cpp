@@ -11,6 +11,7 @@
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
 #include "app/nc6uty.h"
+#include "app/player_result.h"
 #include "app/savedata.h"
 #include "app/task.h"
 #include "app/work.h"
@@ -252,6 +253,33 @@ TEST_F(KizunaChart, PartnerStepAndBack) {
     MenuKizunaTask_Exec();
     EXPECT_EQ(wk()->task->entries[wk()->task->top].step, W::Task_CurrentChange);
     EXPECT_EQ(wk()->view & W::VF_PARTNER, 0u);
+}
+
+TEST_F(KizunaChart, ResultsModeRiseEffectsAndGlow) {
+    // the current member rose by 5 toward member 1 (two bands), by 1 toward member 2; member 3 has
+    // no growth entry; member 4 did not rise
+    const int now[4] = {60, 31, 80, 40};
+    for (int i = 1; i < 5; i++) bond(ids[0], ids[i], now[i - 1]);
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    const int entry[5] = {0, 1, 2, -1, 3};
+    for (int i = 0; i < 5; i++)
+        if (entry[i] >= 0) r.info[entry[i]].ply_id = ids[i];
+    r.info_num = 4;
+    r.info[0].kizuna_before[1] = 55;
+    r.info[0].kizuna_lvup[1] = 2;
+    r.info[0].kizuna_before[2] = 30;
+    r.info[0].kizuna_before[3] = 40;
+    ASSERT_NO_FATAL_FAILURE(open(ids[0], MENU_KZ_SET::MODE_RESULT));
+    // line k toward member k + 1: the effect slot playing (0 rise >= 3, 1 rise 2, 2 rise 1)
+    const int effect[4] = {0, 2, -1, -1};
+    for (int k = 0; k < 4; k++) {
+        ASSERT_NE(wk()->effect[k], nullptr);
+        for (int a = 0; a < 6; a++)
+            EXPECT_EQ(wk()->effect[k]->SlotFlags(a) != 0, a == effect[k]) << "line " << k << " effect " << a;
+        EXPECT_EQ(wk()->cb_line[k]->rise, k == 0 ? 2 : 0) << "line " << k;
+    }
+    r = PLAYER_RESULT_TABLES{};
 }
 
 // ---- Drawing ----
