@@ -925,13 +925,15 @@ void MenuKizunaResult_Draw() {
     KIZUNA_RESULT_WORK* w = W();
     if (w == nullptr || !(w->flags & KZR_RUN)) return;
     if (!(w->flags & KZR_HIDDEN)) {
+        // the cards are laid out for the wide screen; texts take the 4:3 shift themselves
+        const int shift = klvwk.wide ? 0 : 106;
         char line[128];
         ZENSetOT(TEXT_LAYER);
         std::snprintf(line, sizeof line, "%s%s%s", MESSGet(0, 36), MESSGet(0, 24), MESSGet(1, 4926));
-        disp_zen(line, 130, 72, 65);
+        disp_zen(line, 130 - shift, 72, 65);
         std::snprintf(line, sizeof line, "%s%s#x16#=%d%s%s", MESSGet(0, 38), MESSGet(0, 24), w->balance, MESSGet(0, 40), MESSGet(1, 4927));
         ZENSetOT(TEXT_LAYER + 1);
-        disp_zenRectR(line, 420, 72, 300, 65);
+        disp_zenRectR(line, 420 - shift, 72, 290, 65);
         const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
         for (int i = 0; i < 16; i++) {
             const int x = 130 + 150 * (i % 4), y = 110 + 78 * (i / 4);
@@ -940,14 +942,14 @@ void MenuKizunaResult_Draw() {
             if (i >= std::min(r.info_num, PLAYER_RESULT_MAX)) continue;
             const PLAYER_RESULT_INFO& e = r.info[i];
             ZENSetOT(CARD_LAYER + 2);
-            disp_zen(player_name(card_player(i)), x + 6, y + 6, 60);
+            disp_zen(player_name(card_player(i)), x + 6 - shift, y + 6, 60);
             if (e.tp_lvup >= 1) {
                 std::snprintf(line, sizeof line, "TP+%d", e.tp_lvup);
-                disp_zen(line, x + 6, y + 40, 60);
+                disp_zen(line, x + 6 - shift, y + 44, 60);
             }
-            if (e.new_waza) disp_bmask(CARD_LAYER + 2, 0x80FF6040u, x + 120, y + 6, 12, 12);
-            if (e.awakened) disp_bmask(CARD_LAYER + 2, 0x8040C0FFu, x + 120, y + 24, 12, 12);
-            if (e.kizuna_rank >= 1) disp_bmask(CARD_LAYER + 2, 0x40FFFFFFu + 0x20000000u * u32(e.kizuna_rank - 1), x + 100, y + 44, 34, 20);
+            if (e.new_waza) disp_bmask(CARD_LAYER + 2, 0x80FF6040u, x + 122, y + 6, 12, 12);
+            if (e.awakened) disp_bmask(CARD_LAYER + 2, 0x8040C0FFu, x + 122, y + 24, 12, 12);
+            if (e.kizuna_rank >= 1) disp_bmask(CARD_LAYER + 2, 0x40FF80A0u + 0x20000000u * u32(e.kizuna_rank - 1), x + 96, y + 44, 38, 20);
         }
     }
     if ((w->flags & KZR_POPUP) && w->popup != nullptr) w->popup->draw();
