@@ -4,6 +4,7 @@
 #include "menu/MenuKizunaResult.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -32,8 +33,11 @@
 #include "menu/MenuKizunaTask.h"
 #include "platform/endian.h"
 #include "ui/HelpBar.h"
+#include "ui/HissatsuWaza.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
 #include "ui/UtilityKit.h"
 
@@ -482,6 +486,116 @@ void Task_Show(int phase, void*) {
     }
 }
 
+// ---- Status and move windows ----------------------------------------------------------------
+
+void Task_Status_In(int phase, void*);
+void Task_Status_Loop(int phase, void*);
+void Task_Status_Out(int phase, void*);
+void Task_Waza_Loop(int phase, void*);
+void Task_Waza_Out(int phase, void*);
+
+void Task_Status_Start(int phase, void*) {
+    if (phase == TASK_PHASE_START) HelpBar_Hide();
+    if (phase == TASK_PHASE_EXEC && !HelpBar_IsDisp()) T()->Pop(false);
+}
+
+int page_of_card(int card) {
+    KIZUNA_RESULT_WORK* w = W();
+    const int id = card_player(card);
+    for (int p = 0; w->status != nullptr && p < w->status->pageCount && p < 16; p++)
+        if (w->pagePlayer[p] == id) return p;
+    return 0;
+}
+
+void Task_Status_In(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    stStatusWindow* sw = w->status;
+    if (phase == TASK_PHASE_START) {
+        help(sw->pageCount > 1 ? 758 : 775);
+        if (!(w->winState & 0x20)) sw->setPage(page_of_card(w->cursor), true);
+        sw->setWindowAnm(0, false);
+        w->winState = u8((w->winState | 0x1 | 0x20) & ~0x10);
+    }
+    if (phase == TASK_PHASE_EXEC && sw->isWindowAnmEnd()) T()->Pop(false);
+}
+
+void Task_Status_Loop(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    stStatusWindow* sw = w->status;
+    if (phase == TASK_PHASE_START) {
+        w->winState = u8((w->winState & ~0x1) | 0x2);
+        sw->setWindowAnm(1, false);
+    }
+    if (phase == TASK_PHASE_END) HelpBar_Hide();
+    if (phase != TASK_PHASE_EXEC) return;
+    auto rep = [w](int bits) { return UtilityKit::isPad(w->user, bits, UtilityKit::PADSTATE_REP); };
+    if (rep(PAD_LEFT) || rep(PAD_RIGHT)) {
+        if (rep(PAD_LEFT)) sw->changePageBack();
+        else sw->changePageForward();
+        if (sw->pageCount > 1) SNDSeSysCLICK(-1);
+    } else if (IsButtonPushed_OK(w->user)) {
+        w->waza->setPage2(sw->curPage);
+        T()->Pop(false);
+        push_run({Task_Status_Out, Task_Waza_Loop});
+        SNDSeSysOK(-1);
+    } else if (IsButtonPushed_Cancel(w->user)) {
+        T()->Pop(false);
+        push_run({Task_Status_Out, Task_PreLoop});
+        ResFlagCTranceSel(0);
+        w->winState |= 0x40;
+        SNDSeSysCANCEL(-1);
+    }
+}
+
+void Task_Status_Out(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->winState = u8((w->winState & ~0x2) | 0x4);
+        w->status->setWindowAnm(2, false);
+    }
+    if (phase == TASK_PHASE_EXEC && w->status->isWindowAnmEnd()) T()->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->winState &= ~0x4;
+        if (w->winState & 0x40) w->winState &= ~(0x40 | 0x20);
+    }
+}
+
+void Task_Waza_Loop(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    stHissatsuWazaWindow* ww = w->waza;
+    if (phase == TASK_PHASE_START) {
+        ww->setOpen(false);
+        w->winState |= 0x8;
+        w->waitTimer = 480;
+        help(ww->helpId);
+    }
+    if (phase == TASK_PHASE_END) HelpBar_Hide();
+    if (phase != TASK_PHASE_EXEC) return;
+    if (HelpBar_GetTextID() != ww->helpId) HelpBar_SetTextID(ww->helpId);
+    if (w->waitTimer > 0) {
+        w->waitTimer -= klvwk.frame_step;
+        return;
+    }
+    if (!ww->isOpen()) {
+        T()->Pop(false);
+        T()->Push(Task_Waza_Out, T());
+    }
+}
+
+void Task_Waza_Out(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    stHissatsuWazaWindow* ww = w->waza;
+    if (phase == TASK_PHASE_START) {
+        w->status->setPage(ww->page, false);
+        w->winState = u8((w->winState & ~0x8) | 0x10);
+    }
+    if (phase == TASK_PHASE_EXEC && ww->modeSwitch.lMode == stHissatsuWazaWindow::SEL_CLOSED && ww->modeSwitch.lNextMode <= 0) {
+        w->winState &= ~0x10;
+        T()->Pop(false);
+        push_run({Task_Status_Start, Task_Status_In, Task_Status_Loop});
+    }
+}
+
 void Task_Save(int phase, void*);
 void Task_Out(int phase, void*);
 void Task_AskMain(int phase, void*);
@@ -520,10 +634,14 @@ void Task_Loop(int phase, void*) {
             else push_run({Task_Save, Task_Out});
         }
         SNDSeSysCANCEL(-1);
-    } else if (IsButtonPushed_Status(w->user)) {
-        // the status and move windows are not built yet: a card is acknowledged, an empty one refused
-        if (w->cursor < entries) SNDSeSysOK(-1);
-        else SNDSeSysBAD(-1);
+    }
+    if (IsButtonPushed_Status(w->user)) {
+        if (w->cursor < entries && w->status != nullptr && w->status->pageCount > 0) {
+            push_run({Task_Status_Start, Task_Status_In, Task_Status_Loop});
+            SNDSeSysOK(-1);
+        } else {
+            SNDSeSysBAD(-1);
+        }
     }
 }
 
@@ -869,6 +987,32 @@ void MenuKizunaResult_Init() {
     BSTGame_chk_missanga();
     // 10.
     if (w->origin == 1) build_destinations(w);
+    // 11.
+    w->status = new stStatusWindow;
+    w->status->init(3855, 0);
+    w->waza = new stHissatsuWazaWindow;
+    w->waza->init(3856, stHissatsuWazaWindow::TYPE_SINGLE, stHissatsuWazaWindow::RESMODE_INIT, stHissatsuWazaWindow::USER_0,
+                  stHissatsuWazaWindow::MODE_VIEW, stHissatsuWazaWindow::WINSIDE_LEFT, stHissatsuWazaWindow::DEPTH_LIST);
+    w->waza->NotifyNew_Enable();
+    if (!(app_wk.flag & APP_NO_GAINS)) {
+        w->winState = 0;
+        w->status->pageCount = 0;
+        w->waza->pageCount = 0;
+        PLAYER_DEF* list = PlyDefSideList(0);
+        for (int i = 0; i < 16 && list != nullptr; i++) {
+            const int id = s32(list[i].ply_id);
+            if (id <= 0 || ChkPlyIDToSupporter(id)) continue;
+            w->pagePlayer[w->status->pageCount] = id;
+            stStatusData page{};
+            page.init(&list[i], w->origin == 2 ? 2 : 1);
+            w->status->registPage(&page);
+            auto* wp = new stHissatsuWazaData{};
+            wp->init(&list[i], true);
+            wp->setFromSaveData();
+            w->waza->registPage(wp);
+            delete wp;
+        }
+    }
 }
 
 // ---- Program steps -------------------------------------------------------------------------
@@ -888,7 +1032,12 @@ void MenuKizunaResult_MainTask(int phase, void* stack) {
         // pushed last-first: the steps run band, items, points, awakenings, fusion, new moves, then
         // the card grid
         push_run({Task_PreLoop, Task_Loop});
-        // 2.
+        // 2. (new moves and awakenings are marked new in the move window whatever the origin)
+        for (int i = 0; i < std::min(r.waza_get_num, WAZA_GET_MAX) && w->waza != nullptr; i++)
+            w->waza->NotifyNew_Set(std::abs(int(r.waza_get[i].waza_id)));
+        for (int i = 0; i < std::min(r.awake_num, AWAKE_RESULT_MAX) && w->waza != nullptr; i++)
+            for (s16 m : r.awake[i].waza_id)
+                if (m != 0) w->waza->NotifyNew_Set(m);
         if (r.waza_get_num > 0 && w->origin != 1)
             push_run({Task_WaitTime, Task_AnnWazaStart, first_row<Task_AnnWazaBrandNew>, Task_AnnWazaFinish});
         // 3.
@@ -919,6 +1068,8 @@ void MenuKizunaResult_MainTask(int phase, void* stack) {
 void MenuKizunaResult_Exec() {
     KIZUNA_RESULT_WORK* w = W();
     if (w == nullptr || !(w->flags & KZR_RUN) || (w->flags & KZR_HIDDEN)) return;
+    if ((w->winState & 0x7) && w->status != nullptr) w->status->exec();
+    if ((w->winState & 0x18) && w->waza != nullptr) w->waza->exec();
 }
 
 void MenuKizunaResult_Draw() {
@@ -952,6 +1103,11 @@ void MenuKizunaResult_Draw() {
             if (e.kizuna_rank >= 1) disp_bmask(CARD_LAYER + 2, 0x40FF80A0u + 0x20000000u * u32(e.kizuna_rank - 1), x + 96, y + 44, 38, 20);
         }
     }
+    if (!(w->flags & KZR_HIDDEN)) {
+        if ((w->winState & 0x7) && w->status != nullptr) w->status->draw();
+        if ((w->winState & 0x18) && w->waza != nullptr) w->waza->draw();
+        if (w->winState & 0x20) disp_bmask(3854, 0x40000000u, 0, 0, 852, 480);
+    }
     if ((w->flags & KZR_POPUP) && w->popup != nullptr) w->popup->draw();
     if (w->flags & KZR_CHART) MenuKizunaTask_Draw();
 }
@@ -963,6 +1119,12 @@ void MenuKizunaResult_Term() {
         w->task = nullptr;
         for (cPopup** p : {&w->destPopup, &w->roomPopup, &w->caravanPopup, &w->itemPopup, &w->bandPopup}) drop_popup(*p);
         drop_popup(s_built);
+        if (w->status != nullptr) w->status->term();
+        if (w->waza != nullptr) w->waza->term();
+        delete w->status;
+        delete w->waza;
+        w->status = nullptr;
+        w->waza = nullptr;
         gpKizunaResult_Work = nullptr;
     }
     MenuKizunaTask_Term();

@@ -33,6 +33,7 @@
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
+#include "ui/StatusWindow.h"
 
 namespace {
 
@@ -228,6 +229,8 @@ protected:
     void frame(u32 bits = 0) {
         press(bits);
         host.Update();
+        MenuKizunaResult_Exec();
+        HelpBar_Exec();  // as the program runs it
         KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
         cPopup* p = w != nullptr && (w->flags & KZR_POPUP) ? w->popup : nullptr;
         if (p != nullptr && p != open && p->nItems > 0) {
@@ -366,6 +369,36 @@ TEST_F(KizunaResultRun, PictureOfTheAnnouncementAndTheGrid) {
     ASSERT_NE(w->flags & KZR_CURSOR, 0);
     EXPECT_EQ(w->balance, 1230 + w->addPoints);
     shot("grid.png");
+}
+
+// One entry: OK on the grid does nothing, Status opens the status window; an empty card refuses.
+TEST_F(KizunaResultRun, OneEntryGridOkDoesNothingStatusOpens) {
+    match_setting.game_mode = 0;
+    MenuKizunaResult_Init();
+    KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+    ASSERT_NE(w->status, nullptr);
+    ASSERT_GT(w->status->pageCount, 0) << "a page per player of side 0";
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    r.info_num = 1;
+    r.info[0].ply_id = w->pagePlayer[0];
+    r.info[0].list_idx = -1;
+    ASSERT_NO_FATAL_FAILURE(host.Create(4));
+    host.Push(MenuKizunaResult_MainTask, &host);
+    for (int f = 0; f < 100 && !(w->flags & KZR_CURSOR); f++) frame();
+    ASSERT_NE(w->flags & KZR_CURSOR, 0);
+    for (int f = 0; f < 5; f++) frame(f == 0 ? button(BTN_OK) : 0);
+    EXPECT_EQ(w->flags & (KZR_CHART | KZR_HIDDEN | KZR_INOUT), 0) << "no bond chart for a single entry";
+    // an empty card: Status refused
+    frame(0x200);
+    EXPECT_EQ(w->cursor, 1);
+    for (int f = 0; f < 5; f++) frame(f == 0 ? button(BTN_STATUS) : 0);
+    EXPECT_EQ(w->winState, 0);
+    frame(0x100);
+    EXPECT_EQ(w->cursor, 0);
+    for (int f = 0; f < 60 && !(w->winState & 0x2); f++) frame(f == 0 ? button(BTN_STATUS) : 0);
+    EXPECT_NE(w->winState & 0x2, 0) << "the status window is open";
+    EXPECT_NE(w->winState & 0x20, 0) << "the grid dimmed behind it";
 }
 
 }  // namespace
