@@ -124,10 +124,6 @@ const char* player_name(int id) {
     return d != nullptr ? NameTblGet(s32(d->name_no)) : "";
 }
 
-const char* move_name(int move) {
-    if (app_wk.waza_tbl == nullptr || move <= 0 || move >= app_wk.waza_num) return "";
-    return MESSGet(1, s32(get_be32(app_wk.waza_tbl + 100 * size_t(move) + 8)));
-}
 
 // A message with the conversions the call passes; a text whose format asks for other conversions
 // is drawn as it stands.
@@ -287,7 +283,7 @@ void Task_AnnAwake(int phase, void*) {
                 if (a.waza_id[k] == 0) continue;
                 const u8* d = app_wk.waza_tbl2 != nullptr && a.waza_id[k] < app_wk.waza_tbl2_num ? app_wk.waza_tbl2 + 140 * size_t(a.waza_id[k]) : nullptr;
                 const int kind = d != nullptr ? s16(get_be16(d + 134)) : 0;
-                format(line, sizeof line, kind == 2 ? 4942 : 4941, {move_name(a.waza_id[k])});
+                format(line, sizeof line, kind == 2 ? 4942 : 4941, {MenuKizuna_MoveName(a.waza_id[k])});
                 s_built->add_item(0, line, 0);
             }
         }
@@ -393,7 +389,7 @@ void Task_AnnWazaBrandNew(int phase, void*) {
             } else {
                 lineA();
             }
-            format(line, sizeof line, WAZIsAvatarArmed(move) ? 4931 : 4930, {move_name(move)});
+            format(line, sizeof line, WAZIsAvatarArmed(move) ? 4931 : 4930, {MenuKizuna_MoveName(move)});
             s_built->add_item(0, line, 0);
             s_built->add_item(0, 4928, 0);
         }
