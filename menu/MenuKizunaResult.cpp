@@ -180,11 +180,12 @@ void format_num(char* out, size_t n, int message, std::initializer_list<int> arg
 // ---- Announcements -------------------------------------------------------------------------
 
 // phase 0 opens the popup, phase 2 waits for it, phase 3 clears it (and drops a built one).
-bool popup_step(int phase, cPopup*& built, cPopup* given, int helpText, int sound, bool closeOnChange) {
+bool popup_step(int phase, cPopup*& built, cPopup* given, int helpText, int sound, bool closeOnChange,
+                u16 openFlags = POPUP_ALT_BG) {
     KIZUNA_RESULT_WORK* w = W();
     if (phase == TASK_PHASE_START) {
         w->popup = given != nullptr ? given : built;
-        if (w->popup != nullptr) w->popup->open(0, 128);
+        if (w->popup != nullptr) w->popup->open(0, openFlags);
         w->flags |= KZR_POPUP;
         if (helpText > 0) help(helpText);
         if (sound > 0) play_se(sound);
@@ -232,7 +233,7 @@ void Task_AnnVelkPoint(int phase, void*) {
         s_built->add_item(0, 4922, 0);
         s_built->add_item(1, 2528, POPUP_CHOICE);
     }
-    popup_step(phase, s_built, nullptr, 4946, SND_ANNOUNCE, true);
+    popup_step(phase, s_built, nullptr, 4946, SND_ANNOUNCE, true, POPUP_ALT_BG | POPUP_NO_CANCEL);
 }
 
 void Task_AddVelkPoint(int phase, void*) {
@@ -424,7 +425,9 @@ template <TASK_STEP step> void first_row(int phase, void* work) {
 
 void Task_Start(int phase, void*) {
     if (phase == TASK_PHASE_START) {
-        TitleBar_Start(MenuTEX_Alloc(30473), 0, 0);
+        // the title picture, when the disc holds it
+        const int page = TEXGetTPageToFlab(30473);
+        if (page > 0) TitleBar_Start(page, 0, 0);
         W()->flags |= KZR_INOUT;
     }
     if (phase == TASK_PHASE_EXEC) T()->Pop(false);
