@@ -125,36 +125,9 @@ const char* player_name(int id) {
 }
 
 
-// A message with the conversions the call passes; a text whose format asks for other conversions
-// is drawn as it stands.
-void format(char* out, size_t n, int message, std::initializer_list<const char*> args) {
-    const char* f = MESSGet(1, message);
-    size_t conv = 0;
-    bool ok = true;
-    for (const char* c = f; *c; c++) {
-        if (*c != '%') continue;
-        if (c[1] == '%') {
-            c++;
-            continue;
-        }
-        if (c[1] != 's') ok = false;
-        conv++;
-    }
-    if (!ok || conv > args.size()) {
-        std::snprintf(out, n, "%s", f);
-        return;
-    }
-    const char* a[3] = {"", "", ""};
-    size_t i = 0;
-    for (const char* s : args)
-        if (i < 3) a[i++] = s;
-    std::snprintf(out, n, f, a[0], a[1], a[2]);
-}
-
-void format_num(char* out, size_t n, int message, std::initializer_list<int> args) {
-    const char* f = MESSGet(1, message);
-    size_t conv = 0;
-    bool ok = true;
+// Whether a message's format asks only for `conv` conversions (with optional widths), at most n.
+bool takes_only(const char* f, char conv, size_t n) {
+    size_t count = 0;
     for (const char* c = f; *c; c++) {
         if (*c != '%') continue;
         if (c[1] == '%') {
@@ -163,18 +136,32 @@ void format_num(char* out, size_t n, int message, std::initializer_list<int> arg
         }
         const char* d = c + 1;
         while (*d >= '0' && *d <= '9') d++;
-        if (*d != 'd') ok = false;
-        conv++;
+        if (*d != conv) return false;
+        count++;
     }
-    if (!ok || conv > args.size()) {
-        std::snprintf(out, n, "%s", f);
-        return;
-    }
+    return count <= n;
+}
+
+// A message with the conversions the call passes; a text whose format asks for other conversions
+// is drawn as it stands.
+void format(char* out, size_t n, int message, std::initializer_list<const char*> args) {
+    const char* f = MESSGet(1, message);
+    const char* a[3] = {"", "", ""};
+    size_t i = 0;
+    for (const char* v : args)
+        if (i < 3) a[i++] = v;
+    if (takes_only(f, 's', args.size())) std::snprintf(out, n, f, a[0], a[1], a[2]);
+    else std::snprintf(out, n, "%s", f);
+}
+
+void format_num(char* out, size_t n, int message, std::initializer_list<int> args) {
+    const char* f = MESSGet(1, message);
     int a[3] = {0, 0, 0};
     size_t i = 0;
     for (int v : args)
         if (i < 3) a[i++] = v;
-    std::snprintf(out, n, f, a[0], a[1], a[2]);
+    if (takes_only(f, 'd', args.size())) std::snprintf(out, n, f, a[0], a[1], a[2]);
+    else std::snprintf(out, n, "%s", f);
 }
 
 // ---- Announcements -------------------------------------------------------------------------
