@@ -123,7 +123,10 @@ void MENU_KZ_TASK::DrawKizuna(int x, int y, int layer) {
     for (int p = 39; p <= 41; p++) part(p, tex(13), layer, hx, hy);
     // 2. the cards
     DrawFace(w->current, cur.face_tex, dx + cx(0, 71), dy + cy(0, 71), layer);
-    for (int p = 78; p <= 80; p++) part(p, tex(13), layer, dx, dy);
+    // The frame parts stand at the partner card; the current card's own are moved onto it, so they
+    // never cover the partner's band colour.
+    const int ox = cx(0, 71) - cx(0, 70), oy = cy(0, 71) - cy(0, 70);
+    for (int p = 78; p <= 80; p++) part(p, tex(13), layer, dx + ox, dy + oy);
     if (partner >= 0) {
         DrawFace(partner, w->team[partner].face_tex, dx + cx(0, 70), dy + cy(0, 70), layer);
         for (int p = 72 + 3 * band; p <= 74 + 3 * band; p++) part(p, tex(13), layer, dx, dy);

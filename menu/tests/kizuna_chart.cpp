@@ -1,11 +1,13 @@
 // The bond chart on the sample disc: a five-member team given as setup data, its lines and partner
 // order, the start member, the bonus rows, the skill-list cursor, the chart's drawing and its close.
+#include <set>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 
 #include "app/mess.h"
@@ -307,6 +309,33 @@ TEST_F(KizunaChart, GaugeIsDrawnAtTheBondShare) {
         if (level > 0) {
             EXPECT_TRUE(seen) << level;  // at 0 an empty gauge at most
         }
+    }
+}
+
+// Where the partner card stands only its band's frame is drawn; the current card's frame stays on
+// the current card.
+TEST_F(KizunaChart, PartnerCardFrameTakesItsBandColour) {
+    ASSERT_NO_FATAL_FAILURE(open(ids[0]));
+    const STRUC_LAYOUT* lo = wk()->layout[0];
+    ASSERT_NE(lo, nullptr);
+    const int page = wk()->tex[13];
+    ASSERT_GT(page, 0);
+    const int partner_x = s16(lo[72].x), current_x = partner_x + s16(lo[71].x) - s16(lo[70].x);
+    fronttest::FrameSink sink;
+    for (const auto& [level, band] : {std::pair{10, 0}, {30, 1}, {74, 2}, {100, 4}}) {
+        bond(ids[0], ids[1], level);
+        wk()->partner_csr = 0;
+        sink.Frame();
+        W::DrawKizuna(s16(lo[0].x), s16(lo[0].y), 3860);
+        std::set<int> at_partner, at_current;
+        for (const fronttest::QueuedSprite& s : fronttest::FrameSink::spritesOfPage(page)) {
+            if (std::abs(int(s.y0) - s16(lo[72].y)) > 1) continue;  // the top strips only
+            const int u = int(std::lround(s.u0 * 64));
+            if (std::abs(int(s.x0) - partner_x) <= 1) at_partner.insert(u);
+            if (std::abs(int(s.x0) - current_x) <= 1) at_current.insert(u);
+        }
+        EXPECT_EQ(at_partner, std::set<int>{s16(lo[72 + 3 * band].tu)}) << level;
+        EXPECT_EQ(at_current.count(s16(lo[78].tu)), 1u) << level;
     }
 }
 
