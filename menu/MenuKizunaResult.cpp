@@ -4,6 +4,7 @@
 #include "menu/MenuKizunaResult.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -32,8 +33,11 @@
 #include "menu/MenuKizunaTask.h"
 #include "platform/endian.h"
 #include "ui/HelpBar.h"
+#include "ui/HissatsuWaza.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
 #include "ui/UtilityKit.h"
 
@@ -120,41 +124,10 @@ const char* player_name(int id) {
     return d != nullptr ? NameTblGet(s32(d->name_no)) : "";
 }
 
-const char* move_name(int move) {
-    if (app_wk.waza_tbl == nullptr || move <= 0 || move >= app_wk.waza_num) return "";
-    return MESSGet(1, s32(get_be32(app_wk.waza_tbl + 100 * size_t(move) + 8)));
-}
 
-// A message with the conversions the call passes; a text whose format asks for other conversions
-// is drawn as it stands.
-void format(char* out, size_t n, int message, std::initializer_list<const char*> args) {
-    const char* f = MESSGet(1, message);
-    size_t conv = 0;
-    bool ok = true;
-    for (const char* c = f; *c; c++) {
-        if (*c != '%') continue;
-        if (c[1] == '%') {
-            c++;
-            continue;
-        }
-        if (c[1] != 's') ok = false;
-        conv++;
-    }
-    if (!ok || conv > args.size()) {
-        std::snprintf(out, n, "%s", f);
-        return;
-    }
-    const char* a[3] = {"", "", ""};
-    size_t i = 0;
-    for (const char* s : args)
-        if (i < 3) a[i++] = s;
-    std::snprintf(out, n, f, a[0], a[1], a[2]);
-}
-
-void format_num(char* out, size_t n, int message, std::initializer_list<int> args) {
-    const char* f = MESSGet(1, message);
-    size_t conv = 0;
-    bool ok = true;
+// Whether a message's format asks only for `conv` conversions (with optional widths), at most n.
+bool takes_only(const char* f, char conv, size_t n) {
+    size_t count = 0;
     for (const char* c = f; *c; c++) {
         if (*c != '%') continue;
         if (c[1] == '%') {
@@ -163,28 +136,43 @@ void format_num(char* out, size_t n, int message, std::initializer_list<int> arg
         }
         const char* d = c + 1;
         while (*d >= '0' && *d <= '9') d++;
-        if (*d != 'd') ok = false;
-        conv++;
+        if (*d != conv) return false;
+        count++;
     }
-    if (!ok || conv > args.size()) {
-        std::snprintf(out, n, "%s", f);
-        return;
-    }
+    return count <= n;
+}
+
+// A message with the conversions the call passes; a text whose format asks for other conversions
+// is drawn as it stands.
+void format(char* out, size_t n, int message, std::initializer_list<const char*> args) {
+    const char* f = MESSGet(1, message);
+    const char* a[3] = {"", "", ""};
+    size_t i = 0;
+    for (const char* v : args)
+        if (i < 3) a[i++] = v;
+    if (takes_only(f, 's', args.size())) std::snprintf(out, n, f, a[0], a[1], a[2]);
+    else std::snprintf(out, n, "%s", f);
+}
+
+void format_num(char* out, size_t n, int message, std::initializer_list<int> args) {
+    const char* f = MESSGet(1, message);
     int a[3] = {0, 0, 0};
     size_t i = 0;
     for (int v : args)
         if (i < 3) a[i++] = v;
-    std::snprintf(out, n, f, a[0], a[1], a[2]);
+    if (takes_only(f, 'd', args.size())) std::snprintf(out, n, f, a[0], a[1], a[2]);
+    else std::snprintf(out, n, "%s", f);
 }
 
 // ---- Announcements -------------------------------------------------------------------------
 
 // phase 0 opens the popup, phase 2 waits for it, phase 3 clears it (and drops a built one).
-bool popup_step(int phase, cPopup*& built, cPopup* given, int helpText, int sound, bool closeOnChange) {
+bool popup_step(int phase, cPopup*& built, cPopup* given, int helpText, int sound, bool closeOnChange,
+                u16 openFlags = POPUP_ALT_BG) {
     KIZUNA_RESULT_WORK* w = W();
     if (phase == TASK_PHASE_START) {
         w->popup = given != nullptr ? given : built;
-        if (w->popup != nullptr) w->popup->open(0, 128);
+        if (w->popup != nullptr) w->popup->open(0, openFlags);
         w->flags |= KZR_POPUP;
         if (helpText > 0) help(helpText);
         if (sound > 0) play_se(sound);
@@ -232,7 +220,7 @@ void Task_AnnVelkPoint(int phase, void*) {
         s_built->add_item(0, 4922, 0);
         s_built->add_item(1, 2528, POPUP_CHOICE);
     }
-    popup_step(phase, s_built, nullptr, 4946, SND_ANNOUNCE, true);
+    popup_step(phase, s_built, nullptr, 4946, SND_ANNOUNCE, true, POPUP_ALT_BG | POPUP_NO_CANCEL);
 }
 
 void Task_AddVelkPoint(int phase, void*) {
@@ -283,7 +271,7 @@ void Task_AnnAwake(int phase, void*) {
                 if (a.waza_id[k] == 0) continue;
                 const u8* d = app_wk.waza_tbl2 != nullptr && a.waza_id[k] < app_wk.waza_tbl2_num ? app_wk.waza_tbl2 + 140 * size_t(a.waza_id[k]) : nullptr;
                 const int kind = d != nullptr ? s16(get_be16(d + 134)) : 0;
-                format(line, sizeof line, kind == 2 ? 4942 : 4941, {move_name(a.waza_id[k])});
+                format(line, sizeof line, kind == 2 ? 4942 : 4941, {MenuKizuna_MoveName(a.waza_id[k])});
                 s_built->add_item(0, line, 0);
             }
         }
@@ -389,7 +377,7 @@ void Task_AnnWazaBrandNew(int phase, void*) {
             } else {
                 lineA();
             }
-            format(line, sizeof line, WAZIsAvatarArmed(move) ? 4931 : 4930, {move_name(move)});
+            format(line, sizeof line, WAZIsAvatarArmed(move) ? 4931 : 4930, {MenuKizuna_MoveName(move)});
             s_built->add_item(0, line, 0);
             s_built->add_item(0, 4928, 0);
         }
@@ -424,7 +412,9 @@ template <TASK_STEP step> void first_row(int phase, void* work) {
 
 void Task_Start(int phase, void*) {
     if (phase == TASK_PHASE_START) {
-        TitleBar_Start(MenuTEX_Alloc(30473), 0, 0);
+        // the title picture, when the disc holds it
+        const int page = TEXGetTPageToFlab(30473);
+        if (page > 0) TitleBar_Start(page, 0, 0);
         W()->flags |= KZR_INOUT;
     }
     if (phase == TASK_PHASE_EXEC) T()->Pop(false);
@@ -482,6 +472,116 @@ void Task_Show(int phase, void*) {
     }
 }
 
+// ---- Status and move windows ----------------------------------------------------------------
+
+void Task_Status_In(int phase, void*);
+void Task_Status_Loop(int phase, void*);
+void Task_Status_Out(int phase, void*);
+void Task_Waza_Loop(int phase, void*);
+void Task_Waza_Out(int phase, void*);
+
+void Task_Status_Start(int phase, void*) {
+    if (phase == TASK_PHASE_START) HelpBar_Hide();
+    if (phase == TASK_PHASE_EXEC && !HelpBar_IsDisp()) T()->Pop(false);
+}
+
+int page_of_card(int card) {
+    KIZUNA_RESULT_WORK* w = W();
+    const int id = card_player(card);
+    for (int p = 0; w->status != nullptr && p < w->status->pageCount && p < 16; p++)
+        if (w->pagePlayer[p] == id) return p;
+    return 0;
+}
+
+void Task_Status_In(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    stStatusWindow* sw = w->status;
+    if (phase == TASK_PHASE_START) {
+        help(sw->pageCount > 1 ? 758 : 775);
+        if (!(w->winState & 0x20)) sw->setPage(page_of_card(w->cursor), true);
+        sw->setWindowAnm(0, false);
+        w->winState = u8((w->winState | 0x1 | 0x20) & ~0x10);
+    }
+    if (phase == TASK_PHASE_EXEC && sw->isWindowAnmEnd()) T()->Pop(false);
+}
+
+void Task_Status_Loop(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    stStatusWindow* sw = w->status;
+    if (phase == TASK_PHASE_START) {
+        w->winState = u8((w->winState & ~0x1) | 0x2);
+        sw->setWindowAnm(1, false);
+    }
+    if (phase == TASK_PHASE_END) HelpBar_Hide();
+    if (phase != TASK_PHASE_EXEC) return;
+    auto rep = [w](int bits) { return UtilityKit::isPad(w->user, bits, UtilityKit::PADSTATE_REP); };
+    if (rep(PAD_LEFT) || rep(PAD_RIGHT)) {
+        if (rep(PAD_LEFT)) sw->changePageBack();
+        else sw->changePageForward();
+        if (sw->pageCount > 1) SNDSeSysCLICK(-1);
+    } else if (IsButtonPushed_OK(w->user)) {
+        w->waza->setPage2(sw->curPage);
+        T()->Pop(false);
+        push_run({Task_Status_Out, Task_Waza_Loop});
+        SNDSeSysOK(-1);
+    } else if (IsButtonPushed_Cancel(w->user)) {
+        T()->Pop(false);
+        push_run({Task_Status_Out, Task_PreLoop});
+        ResFlagCTranceSel(0);
+        w->winState |= 0x40;
+        SNDSeSysCANCEL(-1);
+    }
+}
+
+void Task_Status_Out(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        w->winState = u8((w->winState & ~0x2) | 0x4);
+        w->status->setWindowAnm(2, false);
+    }
+    if (phase == TASK_PHASE_EXEC && w->status->isWindowAnmEnd()) T()->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        w->winState &= ~0x4;
+        if (w->winState & 0x40) w->winState &= ~(0x40 | 0x20);
+    }
+}
+
+void Task_Waza_Loop(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    stHissatsuWazaWindow* ww = w->waza;
+    if (phase == TASK_PHASE_START) {
+        ww->setOpen(false);
+        w->winState |= 0x8;
+        w->waitTimer = 480;
+        help(ww->helpId);
+    }
+    if (phase == TASK_PHASE_END) HelpBar_Hide();
+    if (phase != TASK_PHASE_EXEC) return;
+    if (HelpBar_GetTextID() != ww->helpId) HelpBar_SetTextID(ww->helpId);
+    if (w->waitTimer > 0) {
+        w->waitTimer -= klvwk.frame_step;
+        return;
+    }
+    if (!ww->isOpen()) {
+        T()->Pop(false);
+        T()->Push(Task_Waza_Out, T());
+    }
+}
+
+void Task_Waza_Out(int phase, void*) {
+    KIZUNA_RESULT_WORK* w = W();
+    stHissatsuWazaWindow* ww = w->waza;
+    if (phase == TASK_PHASE_START) {
+        w->status->setPage(ww->page, false);
+        w->winState = u8((w->winState & ~0x8) | 0x10);
+    }
+    if (phase == TASK_PHASE_EXEC && ww->modeSwitch.lMode == stHissatsuWazaWindow::SEL_CLOSED && ww->modeSwitch.lNextMode <= 0) {
+        w->winState &= ~0x10;
+        T()->Pop(false);
+        push_run({Task_Status_Start, Task_Status_In, Task_Status_Loop});
+    }
+}
+
 void Task_Save(int phase, void*);
 void Task_Out(int phase, void*);
 void Task_AskMain(int phase, void*);
@@ -520,10 +620,14 @@ void Task_Loop(int phase, void*) {
             else push_run({Task_Save, Task_Out});
         }
         SNDSeSysCANCEL(-1);
-    } else if (IsButtonPushed_Status(w->user)) {
-        // the status and move windows are not built yet: a card is acknowledged, an empty one refused
-        if (w->cursor < entries) SNDSeSysOK(-1);
-        else SNDSeSysBAD(-1);
+    }
+    if (IsButtonPushed_Status(w->user)) {
+        if (w->cursor < entries && w->status != nullptr && w->status->pageCount > 0) {
+            push_run({Task_Status_Start, Task_Status_In, Task_Status_Loop});
+            SNDSeSysOK(-1);
+        } else {
+            SNDSeSysBAD(-1);
+        }
     }
 }
 
@@ -869,6 +973,32 @@ void MenuKizunaResult_Init() {
     BSTGame_chk_missanga();
     // 10.
     if (w->origin == 1) build_destinations(w);
+    // 11.
+    w->status = new stStatusWindow;
+    w->status->init(3855, 0);
+    w->waza = new stHissatsuWazaWindow;
+    w->waza->init(3856, stHissatsuWazaWindow::TYPE_SINGLE, stHissatsuWazaWindow::RESMODE_INIT, stHissatsuWazaWindow::USER_0,
+                  stHissatsuWazaWindow::MODE_VIEW, stHissatsuWazaWindow::WINSIDE_LEFT, stHissatsuWazaWindow::DEPTH_LIST);
+    w->waza->NotifyNew_Enable();
+    if (!(app_wk.flag & APP_NO_GAINS)) {
+        w->winState = 0;
+        w->status->pageCount = 0;
+        w->waza->pageCount = 0;
+        PLAYER_DEF* list = PlyDefSideList(0);
+        for (int i = 0; i < 16 && list != nullptr; i++) {
+            const int id = s32(list[i].ply_id);
+            if (id <= 0 || ChkPlyIDToSupporter(id)) continue;
+            w->pagePlayer[w->status->pageCount] = id;
+            stStatusData page{};
+            page.init(&list[i], w->origin == 2 ? 2 : 1);
+            w->status->registPage(&page);
+            auto* wp = new stHissatsuWazaData{};
+            wp->init(&list[i], true);
+            wp->setFromSaveData();
+            w->waza->registPage(wp);
+            delete wp;
+        }
+    }
 }
 
 // ---- Program steps -------------------------------------------------------------------------
@@ -888,7 +1018,12 @@ void MenuKizunaResult_MainTask(int phase, void* stack) {
         // pushed last-first: the steps run band, items, points, awakenings, fusion, new moves, then
         // the card grid
         push_run({Task_PreLoop, Task_Loop});
-        // 2.
+        // 2. (new moves and awakenings are marked new in the move window whatever the origin)
+        for (int i = 0; i < std::min(r.waza_get_num, WAZA_GET_MAX) && w->waza != nullptr; i++)
+            w->waza->NotifyNew_Set(std::abs(int(r.waza_get[i].waza_id)));
+        for (int i = 0; i < std::min(r.awake_num, AWAKE_RESULT_MAX) && w->waza != nullptr; i++)
+            for (s16 m : r.awake[i].waza_id)
+                if (m != 0) w->waza->NotifyNew_Set(m);
         if (r.waza_get_num > 0 && w->origin != 1)
             push_run({Task_WaitTime, Task_AnnWazaStart, first_row<Task_AnnWazaBrandNew>, Task_AnnWazaFinish});
         // 3.
@@ -919,19 +1054,23 @@ void MenuKizunaResult_MainTask(int phase, void* stack) {
 void MenuKizunaResult_Exec() {
     KIZUNA_RESULT_WORK* w = W();
     if (w == nullptr || !(w->flags & KZR_RUN) || (w->flags & KZR_HIDDEN)) return;
+    if ((w->winState & 0x7) && w->status != nullptr) w->status->exec();
+    if ((w->winState & 0x18) && w->waza != nullptr) w->waza->exec();
 }
 
 void MenuKizunaResult_Draw() {
     KIZUNA_RESULT_WORK* w = W();
     if (w == nullptr || !(w->flags & KZR_RUN)) return;
     if (!(w->flags & KZR_HIDDEN)) {
+        // the cards are laid out for the wide screen; texts take the 4:3 shift themselves
+        const int shift = klvwk.wide ? 0 : 106;
         char line[128];
         ZENSetOT(TEXT_LAYER);
         std::snprintf(line, sizeof line, "%s%s%s", MESSGet(0, 36), MESSGet(0, 24), MESSGet(1, 4926));
-        disp_zen(line, 130, 72, 65);
+        disp_zen(line, 130 - shift, 72, 65);
         std::snprintf(line, sizeof line, "%s%s#x16#=%d%s%s", MESSGet(0, 38), MESSGet(0, 24), w->balance, MESSGet(0, 40), MESSGet(1, 4927));
         ZENSetOT(TEXT_LAYER + 1);
-        disp_zenRectR(line, 420, 72, 300, 65);
+        disp_zenRectR(line, 420 - shift, 72, 290, 65);
         const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
         for (int i = 0; i < 16; i++) {
             const int x = 130 + 150 * (i % 4), y = 110 + 78 * (i / 4);
@@ -940,15 +1079,20 @@ void MenuKizunaResult_Draw() {
             if (i >= std::min(r.info_num, PLAYER_RESULT_MAX)) continue;
             const PLAYER_RESULT_INFO& e = r.info[i];
             ZENSetOT(CARD_LAYER + 2);
-            disp_zen(player_name(card_player(i)), x + 6, y + 6, 60);
+            disp_zen(player_name(card_player(i)), x + 6 - shift, y + 6, 60);
             if (e.tp_lvup >= 1) {
                 std::snprintf(line, sizeof line, "TP+%d", e.tp_lvup);
-                disp_zen(line, x + 6, y + 40, 60);
+                disp_zen(line, x + 6 - shift, y + 44, 60);
             }
-            if (e.new_waza) disp_bmask(CARD_LAYER + 2, 0x80FF6040u, x + 120, y + 6, 12, 12);
-            if (e.awakened) disp_bmask(CARD_LAYER + 2, 0x8040C0FFu, x + 120, y + 24, 12, 12);
-            if (e.kizuna_rank >= 1) disp_bmask(CARD_LAYER + 2, 0x40FFFFFFu + 0x20000000u * u32(e.kizuna_rank - 1), x + 100, y + 44, 34, 20);
+            if (e.new_waza) disp_bmask(CARD_LAYER + 2, 0x80FF6040u, x + 122, y + 6, 12, 12);
+            if (e.awakened) disp_bmask(CARD_LAYER + 2, 0x8040C0FFu, x + 122, y + 24, 12, 12);
+            if (e.kizuna_rank >= 1) disp_bmask(CARD_LAYER + 2, 0x40FF80A0u + 0x20000000u * u32(e.kizuna_rank - 1), x + 96, y + 44, 38, 20);
         }
+    }
+    if (!(w->flags & KZR_HIDDEN)) {
+        if ((w->winState & 0x7) && w->status != nullptr) w->status->draw();
+        if ((w->winState & 0x18) && w->waza != nullptr) w->waza->draw();
+        if (w->winState & 0x20) disp_bmask(3854, 0x40000000u, 0, 0, 852, 480);
     }
     if ((w->flags & KZR_POPUP) && w->popup != nullptr) w->popup->draw();
     if (w->flags & KZR_CHART) MenuKizunaTask_Draw();
@@ -961,6 +1105,12 @@ void MenuKizunaResult_Term() {
         w->task = nullptr;
         for (cPopup** p : {&w->destPopup, &w->roomPopup, &w->caravanPopup, &w->itemPopup, &w->bandPopup}) drop_popup(*p);
         drop_popup(s_built);
+        if (w->status != nullptr) w->status->term();
+        if (w->waza != nullptr) w->waza->term();
+        delete w->status;
+        delete w->waza;
+        w->status = nullptr;
+        w->waza = nullptr;
         gpKizunaResult_Work = nullptr;
     }
     MenuKizunaTask_Term();

@@ -7,6 +7,8 @@
 
 class cTASK;
 class cPopup;
+struct stStatusWindow;
+struct stHissatsuWazaWindow;
 
 // Flags of the screen.
 enum : u16 {
@@ -43,6 +45,11 @@ struct KIZUNA_RESULT_WORK {
     s32 annRow;            // row of the chained announcement steps
     s32 wonItems[3];       // rally prizes, ordered, -1 empty
     s32 saved;             // the balance was written (test seam)
+    stStatusWindow* status;     // one page per player of side 0's list
+    stHissatsuWazaWindow* waza;
+    u8 winState;                // 0x1-0x4 status in, open, out; 0x8, 0x10 moves open, closing;
+                                // 0x20 dimmed; 0x40 back to the grid
+    s32 pagePlayer[16];         // the player of each window page
 };
 extern KIZUNA_RESULT_WORK* gpKizunaResult_Work;
 

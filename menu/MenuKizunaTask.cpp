@@ -68,10 +68,6 @@ int user_at(const u8* d, int k) { return def16(d, WAZ_USER_OFFSET + 2 * k); }
 int partner_at(const u8* d, int k) { return def16(d, WAZ_PARTNER_OFFSET + 2 * k); }
 bool always_learnt(const u8* d) { return def16(d, 132) != 0; }
 
-const char* move_name(int move) {
-    if (app_wk.waza_tbl == nullptr || move <= 0 || move >= app_wk.waza_num) return "";
-    return MESSGet(1, s32(get_be32(app_wk.waza_tbl + 100 * size_t(move) + 8)));
-}
 
 // The bond-event rows of the bond data container: hint rows name a move and up to three event
 // keys, event rows three players and three keys.
@@ -179,6 +175,11 @@ void free_players(W::WORK* w);
 }  // namespace
 
 // ---- Bond bands ----------------------------------------------------------------------------
+
+const char* MenuKizuna_MoveName(int move) {
+    if (app_wk.waza_tbl == nullptr || move <= 0 || move >= app_wk.waza_num) return "";
+    return MESSGet(1, s32(get_be32(app_wk.waza_tbl + 100 * size_t(move) + 8)));
+}
 
 int MenuKizuna_LineAnm(int level) {
     if (level <= 0) return 6;
@@ -431,7 +432,7 @@ void MENU_KZ_TASK::CreateSkillList(int partner) {
             // 5.
             s.valid = 1;
             s.move = m;
-            s.name = move_name(m);
+            s.name = MenuKizuna_MoveName(m);
             s.users = users_of(d);
             w->skill_num++;
         }

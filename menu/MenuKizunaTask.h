@@ -184,6 +184,8 @@ public:
     static void Task_Close(int phase, void* work);
 };
 
+// A move's name (its move-name record's message), "" for no move.
+const char* MenuKizuna_MoveName(int move);
 // Line animation (1-6) and band (0-4) of a bond level.
 int MenuKizuna_LineAnm(int level);
 int MenuKizuna_Band(int level);

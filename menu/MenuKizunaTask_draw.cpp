@@ -68,10 +68,6 @@ const u8* move_def(int move) {
     return app_wk.waza_tbl2 + DEF_SIZE * size_t(move);
 }
 
-const char* move_name(int move) {
-    if (app_wk.waza_tbl == nullptr || move <= 0 || move >= app_wk.waza_num) return "";
-    return MESSGet(1, s32(get_be32(app_wk.waza_tbl + 100 * size_t(move) + 8)));
-}
 
 int crossings(int cur, int other) {
     if (wk()->mode != MENU_KZ_SET::MODE_RESULT) return 0;
@@ -127,7 +123,10 @@ void MENU_KZ_TASK::DrawKizuna(int x, int y, int layer) {
     for (int p = 39; p <= 41; p++) part(p, tex(13), layer, hx, hy);
     // 2. the cards
     DrawFace(w->current, cur.face_tex, dx + cx(0, 71), dy + cy(0, 71), layer);
-    for (int p = 78; p <= 80; p++) part(p, tex(13), layer, dx, dy);
+    // The frame parts stand at the partner card; the current card's own are moved onto it, so they
+    // never cover the partner's band colour.
+    const int ox = cx(0, 71) - cx(0, 70), oy = cy(0, 71) - cy(0, 70);
+    for (int p = 78; p <= 80; p++) part(p, tex(13), layer, dx + ox, dy + oy);
     if (partner >= 0) {
         DrawFace(partner, w->team[partner].face_tex, dx + cx(0, 70), dy + cy(0, 70), layer);
         for (int p = 72 + 3 * band; p <= 74 + 3 * band; p++) part(p, tex(13), layer, dx, dy);
@@ -296,7 +295,7 @@ void MENU_KZ_TASK::DrawWazExplain() {
     const int dx = w->explain_pos[0] + (klvwk.wide ? 0 : kWideShift), dy = w->explain_pos[1];
     const int layer = w->layer + 9;
     char buf[256];
-    std::snprintf(buf, sizeof buf, "#P13#Q10#I1#=#z80%s", move_name(w->explain_move));
+    std::snprintf(buf, sizeof buf, "#P13#Q10#I1#=#z80%s", MenuKizuna_MoveName(w->explain_move));
     text_in(buf, 1, 374, dx, dy, 0, 100, layer);
     if (d != nullptr) {
         text_in(getWazaStr(s32(get_be32(d + 76))), 1, 375, dx, dy, 1, 100, layer);

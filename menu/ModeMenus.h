@@ -1,6 +1,7 @@
-// Mode menus behind the scene wrappers: options, tutorial, victory, tournament entry and bracket,
-// training record and (menu/MenuKizunaResult.h) the growth results. The screens still in their least form end at once with
-// the result that g_ModeMenuEnd holds (1 unless a caller sets another).
+// Mode menus behind the scene wrappers: options, tutorial, tournament entry and bracket, training
+// record; the championship (menu/MenuVictory.h) and the growth results (menu/MenuKizunaResult.h).
+// The screens still in their least form end at once with the result that g_ModeMenuEnd holds (1
+// unless a caller sets another).
 #pragma once
 #include "platform/types.h"
 #include "menu/MenuSetting.h"
@@ -35,13 +36,6 @@ public:
     u32 nResult;
 };
 }  // namespace MENU_COMMON
-
-namespace MENU_VICTORY {
-class CMenuVictory : public MENU_COMMON::CModeScreen {
-public:
-    CMenuVictory() : CModeScreen(3) {}
-};
-}  // namespace MENU_VICTORY
 
 namespace MENU_TRAININGRECORD {
 class CMenuTrainingRecord {

@@ -1,7 +1,7 @@
 // Victory program: a wrapper around the victory screen, created on the loader thread.
 #include "app/mchg.h"
 #include "app/work.h"
-#include "menu/ModeMenus.h"
+#include "menu/MenuVictory.h"
 #include "scene/MenuProgram.h"
 #include "scene/mapsys.h"
 

@@ -1,16 +1,19 @@
 // The bond chart on the sample disc: a five-member team given as setup data, its lines and partner
 // order, the start member, the bonus rows, the skill-list cursor, the chart's drawing and its close.
+#include <set>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
 #include "app/nc6uty.h"
+#include "app/player_result.h"
 #include "app/savedata.h"
 #include "app/task.h"
 #include "app/work.h"
@@ -254,6 +257,33 @@ TEST_F(KizunaChart, PartnerStepAndBack) {
     EXPECT_EQ(wk()->view & W::VF_PARTNER, 0u);
 }
 
+TEST_F(KizunaChart, ResultsModeRiseEffectsAndGlow) {
+    // the current member rose by 5 toward member 1 (two bands), by 1 toward member 2; member 3 has
+    // no growth entry; member 4 did not rise
+    const int now[4] = {60, 31, 80, 40};
+    for (int i = 1; i < 5; i++) bond(ids[0], ids[i], now[i - 1]);
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    const int entry[5] = {0, 1, 2, -1, 3};
+    for (int i = 0; i < 5; i++)
+        if (entry[i] >= 0) r.info[entry[i]].ply_id = ids[i];
+    r.info_num = 4;
+    r.info[0].kizuna_before[1] = 55;
+    r.info[0].kizuna_lvup[1] = 2;
+    r.info[0].kizuna_before[2] = 30;
+    r.info[0].kizuna_before[3] = 40;
+    ASSERT_NO_FATAL_FAILURE(open(ids[0], MENU_KZ_SET::MODE_RESULT));
+    // line k toward member k + 1: the effect slot playing (0 rise >= 3, 1 rise 2, 2 rise 1)
+    const int effect[4] = {0, 2, -1, -1};
+    for (int k = 0; k < 4; k++) {
+        ASSERT_NE(wk()->effect[k], nullptr);
+        for (int a = 0; a < 6; a++)
+            EXPECT_EQ(wk()->effect[k]->SlotFlags(a) != 0, a == effect[k]) << "line " << k << " effect " << a;
+        EXPECT_EQ(wk()->cb_line[k]->rise, k == 0 ? 2 : 0) << "line " << k;
+    }
+    r = PLAYER_RESULT_TABLES{};
+}
+
 // ---- Drawing ----
 
 TEST_F(KizunaChart, GaugeIsDrawnAtTheBondShare) {
@@ -279,6 +309,33 @@ TEST_F(KizunaChart, GaugeIsDrawnAtTheBondShare) {
         if (level > 0) {
             EXPECT_TRUE(seen) << level;  // at 0 an empty gauge at most
         }
+    }
+}
+
+// Where the partner card stands only its band's frame is drawn; the current card's frame stays on
+// the current card.
+TEST_F(KizunaChart, PartnerCardFrameTakesItsBandColour) {
+    ASSERT_NO_FATAL_FAILURE(open(ids[0]));
+    const STRUC_LAYOUT* lo = wk()->layout[0];
+    ASSERT_NE(lo, nullptr);
+    const int page = wk()->tex[13];
+    ASSERT_GT(page, 0);
+    const int partner_x = s16(lo[72].x), current_x = partner_x + s16(lo[71].x) - s16(lo[70].x);
+    fronttest::FrameSink sink;
+    for (const auto& [level, band] : {std::pair{10, 0}, {30, 1}, {74, 2}, {100, 4}}) {
+        bond(ids[0], ids[1], level);
+        wk()->partner_csr = 0;
+        sink.Frame();
+        W::DrawKizuna(s16(lo[0].x), s16(lo[0].y), 3860);
+        std::set<int> at_partner, at_current;
+        for (const fronttest::QueuedSprite& s : fronttest::FrameSink::spritesOfPage(page)) {
+            if (std::abs(int(s.y0) - s16(lo[72].y)) > 1) continue;  // the top strips only
+            const int u = int(std::lround(s.u0 * 64));
+            if (std::abs(int(s.x0) - partner_x) <= 1) at_partner.insert(u);
+            if (std::abs(int(s.x0) - current_x) <= 1) at_current.insert(u);
+        }
+        EXPECT_EQ(at_partner, std::set<int>{s16(lo[72 + 3 * band].tu)}) << level;
+        EXPECT_EQ(at_current.count(s16(lo[78].tu)), 1u) << level;
     }
 }
 

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "app/mchg.h"
 #include "app/mess.h"
+#include "app/tests/disc_files.h"
+#include "library/tests/lib_testing.h"
+#include "platform/host/present.h"
+#include "ui/TitleBar.h"
 #include "app/nc6uty.h"
 #include "app/player_result.h"
 #include "app/savedata.h"
@@ -27,6 +33,7 @@
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
+#include "ui/StatusWindow.h"
 
 namespace {
 
@@ -222,6 +229,8 @@ protected:
     void frame(u32 bits = 0) {
         press(bits);
         host.Update();
+        MenuKizunaResult_Exec();
+        HelpBar_Exec();  // as the program runs it
         KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
         cPopup* p = w != nullptr && (w->flags & KZR_POPUP) ? w->popup : nullptr;
         if (p != nullptr && p != open && p->nItems > 0) {
@@ -311,6 +320,85 @@ TEST_F(KizunaResultRun, FullBalanceAddsNothing) {
     MenuKizunaResult_Init();
     EXPECT_EQ(gpKizunaResult_Work->addPoints, 0);
     EXPECT_EQ(gpKizunaResult_Work->balance, 99999999);
+}
+
+// The points announcement and the card grid as a person sees them, saved for a look (temp folder).
+TEST_F(KizunaResultRun, PictureOfTheAnnouncementAndTheGrid) {
+    match_setting.game_mode = 4;
+    match_setting.win_lose = 1;
+    match_setting.team[1].team_id = 3;
+    *MM_getGoal(0, true) = 2;
+    *MM_getGoal(1, true) = 0;
+    Savedata_SetVelkorPoint(1230);
+    MenuKizunaResult_Init();
+    KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    r.info_num = 6;
+    for (int i = 0; i < 6; i++) {
+        r.info[i].ply_id = 1 + 3 * i;
+        r.info[i].list_idx = -1;
+        r.info[i].tp_lvup = u8(i % 3);
+        r.info[i].kizuna_rank = u8(i % 4);
+        r.info[i].new_waza = u8(i == 2);
+    }
+    ASSERT_NO_FATAL_FAILURE(host.Create(4));
+    host.Push(MenuKizunaResult_MainTask, &host);
+    const auto dir = std::filesystem::temp_directory_path() / ("kizuna_result_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto shot = [&](const char* name) {
+        klvResetOT();
+        MenuKizunaResult_Draw();
+        disctest::endSprites();
+        int pw = 0, ph = 0;
+        std::vector<u8> rgb = libtest::renderRGB(pw, ph);
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(hostWritePng(path, rgb.data(), u32(pw), u32(ph)));
+        std::printf("picture: %s\n", path.c_str());
+    };
+    bool popupShot = false;
+    for (int f = 0; f < 600 && !(w->flags & KZR_CURSOR); f++) {
+        const bool onPopup = (w->flags & KZR_POPUP) && w->popup != nullptr && w->popup->sPhase == cPopup::PHASE_OPEN;
+        if (onPopup && !popupShot) {
+            shot("points.png");
+            popupShot = true;
+        }
+        frame(onPopup ? button(BTN_OK) : 0);
+    }
+    ASSERT_TRUE(popupShot);
+    ASSERT_NE(w->flags & KZR_CURSOR, 0);
+    EXPECT_EQ(w->balance, 1230 + w->addPoints);
+    shot("grid.png");
+}
+
+// One entry: OK on the grid does nothing, Status opens the status window; an empty card refuses.
+TEST_F(KizunaResultRun, OneEntryGridOkDoesNothingStatusOpens) {
+    match_setting.game_mode = 0;
+    MenuKizunaResult_Init();
+    KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+    ASSERT_NE(w->status, nullptr);
+    ASSERT_GT(w->status->pageCount, 0) << "a page per player of side 0";
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    r.info_num = 1;
+    r.info[0].ply_id = w->pagePlayer[0];
+    r.info[0].list_idx = -1;
+    ASSERT_NO_FATAL_FAILURE(host.Create(4));
+    host.Push(MenuKizunaResult_MainTask, &host);
+    for (int f = 0; f < 100 && !(w->flags & KZR_CURSOR); f++) frame();
+    ASSERT_NE(w->flags & KZR_CURSOR, 0);
+    for (int f = 0; f < 5; f++) frame(f == 0 ? button(BTN_OK) : 0);
+    EXPECT_EQ(w->flags & (KZR_CHART | KZR_HIDDEN | KZR_INOUT), 0) << "no bond chart for a single entry";
+    // an empty card: Status refused
+    frame(0x200);
+    EXPECT_EQ(w->cursor, 1);
+    for (int f = 0; f < 5; f++) frame(f == 0 ? button(BTN_STATUS) : 0);
+    EXPECT_EQ(w->winState, 0);
+    frame(0x100);
+    EXPECT_EQ(w->cursor, 0);
+    for (int f = 0; f < 60 && !(w->winState & 0x2); f++) frame(f == 0 ? button(BTN_STATUS) : 0);
+    EXPECT_NE(w->winState & 0x2, 0) << "the status window is open";
+    EXPECT_NE(w->winState & 0x20, 0) << "the grid dimmed behind it";
 }
 
 }  // namespace

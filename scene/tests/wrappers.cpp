@@ -9,6 +9,7 @@
 #include "library/klv_work.h"
 #include "app/tests/master_boot.h"
 #include "menu/ModeMenus.h"
+#include "menu/MenuVictory.h"
 #include "platform/addr.h"
 #include "scene/MenuProgram.h"
 #include "scene/mapsys.h"
@@ -107,7 +108,8 @@ TEST_F(Wrappers, TutorialReturnsWhereItCameFrom) {
 }
 
 TEST_F(Wrappers, SuccessorsOfTheOtherWrappers) {
-    run(mpprg_victory, 2, 22, 3, 0);
+    // the championship's own end (its timeline and OK) stood in for by emptying its steps
+    run(mpprg_victory, 2, 22, 3, 0, [] { MAPPRG_MENU<MENU_VICTORY::CMenuVictory>::menu()->pTask->Clear(); });
     EXPECT_EQ(cur_mapl, 23);
     SetUp();
     run(mpprg_training_record, 2, 10, 2, 13);

@@ -1,0 +1,56 @@
+// The championship screen (program 2, 22): after a won club-room rally, 11 players of the club on
+// the stage, each in a victory pose, the trophy, the manager's voice and a caption, scripted by a
+// timeline of events in the game parameters; the first controller's OK leads on to the photo room.
+#pragma once
+#include "menu/ModeMenus.h"
+#include "platform/types.h"
+
+namespace MENU_VICTORY {
+
+constexpr int PLAYERS = 11;
+constexpr int EVENTS = 10;
+constexpr int TIMELINE_WORD = 1709;  // pairs of (time in frames, kind)
+constexpr int CAMERA_WORD = 1753;    // eye x, y, z, pitch, distance, mode
+
+class CMenuVictory : public MENU_COMMON::CModeScreen {
+public:
+    CMenuVictory();
+    ~CMenuVictory() override;
+    void OnDatset() override;
+    void OnTopLoop() override;
+    void OnLoop1() override;
+    void OnLoop3() override;
+    void OnExit() override;
+    void Init() override;
+
+    // Tables of the screen.
+    static const s32 m_sTrophyTable[10];
+    static const s32 m_sVoiceTable[8][2];
+    static const s32 anmid_tbl[6];
+    static const s32 place_order[PLAYERS];
+
+    // Players: places 0-1 the key players, 2-10 the others (0: none).
+    s32 plyId[PLAYERS];
+    s32 plyValue[PLAYERS];
+    s32 marked;            // place of the marked player, -1 none
+    s32 stagePos[PLAYERS]; // stage position of each chosen player (by its index in plyId)
+    s32 pose[PLAYERS];
+    s32 trophyIndex, secondValue;
+    s32 trophyModel;
+    s32 voice;             // -1 none
+    s32 clock;             // frame-step units since the scene started
+    s32 events;            // timeline events run (0-10)
+    u8 eventKind[EVENTS];  // kinds in the order they ran
+    u8 captionHidden;
+    u8 trophyShown;
+    u8 noPlayers;          // bit 28 of the application state: the stage shows the trophy alone
+
+    // Steps of the screen (also the tests' hooks).
+    void ChoosePlayers();
+    void Placement();
+    void InitAnimation();
+    void ChooseVoice();
+    void RunTimeline();
+};
+
+}  // namespace MENU_VICTORY
