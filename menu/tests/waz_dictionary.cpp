@@ -8,13 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "app/appli.h"
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/tests/disc_files.h"
 #include "clubroom/clubroom.h"
 #include "library/tests/lib_testing.h"
+#include "library/klv_main.h"
+#include "library/tests/g3d_testing.h"
+#include "library/wii_video.h"
 #include "library/wii_sound.h"
+#include "platform/gx/gx_host.h"
+#include "platform/vi/vi.h"
 #include "match/PlayerDef.h"
 #include "match/waza.h"
 #include "menu/MenuWazaVisualDictionary.h"
@@ -894,8 +900,14 @@ TEST_F(WazDictScene, RivalTeamParticipantsAndOddKinds) {
 
 class WazDictReplay : public WazDict {
 protected:
+    static void SetUpTestSuite() {
+        WazDict::SetUpTestSuite();
+        ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());  // the stadium's and the scene's models
+        VIInit();  // the retraces the frame's buffer swap waits for
+    }
     void SetUp() override {
         WazDict::SetUp();
+        pdsp_reset();  // the program change's fresh character displays
         for (int f = 1; f <= 24; f++) Savedata_SetFlag(f, true);
         for (int s = 1; s < STADIUMS; s++) Savedata_SetFlag(81 + s, true);  // every stadium open
         for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++)
@@ -937,6 +949,27 @@ protected:
         for (int i = 0; k != nullptr && i < 4; i++) n += WAZIsGroupOwnGroup(k[i].get()) ? 1 : 0;
         return n;
     }
+    // A frame of the replay as the library draws it: the backdrop, the stadium and performers, then
+    // the menus over them.
+    static void shot3d(const char* name) {
+        if (gametest::sanitized()) return;
+        disctest::endSprites();
+        // The application's drawing hook enters the characters' and the stadium's models.
+        void (*const hook)() = klvAppHooks.appLoop3;
+        const u32 flag = app_wk.flag;
+        klvAppHooks.appLoop3 = appLoop3;
+        app_wk.flag |= APPF_INIT;
+        klvLoop3();
+        klvAppHooks.appLoop3 = hook;
+        app_wk.flag = (app_wk.flag & ~u32(APPF_INIT)) | (flag & APPF_INIT);
+        GXDrawDone();  // the copy to the frame buffer is the graphics processor's
+        const GXRenderModeObj* rm = static_cast<const GXRenderModeObj*>(klvsys.rmode);
+        std::vector<u8> rgb(size_t(rm->fbWidth) * rm->xfbHeight * 3);
+        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], rm->fbWidth, rm->xfbHeight, rgb.data());
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), rm->fbWidth, rm->xfbHeight));
+    }
     // The step is on top and has started.
     bool entered(TASK_STEP s) {
         if (!at(s)) return false;
@@ -963,7 +996,7 @@ protected:
         EXPECT_TRUE(klvwk.flag & KLV_FLAG_30FPS);
         EXPECT_TRUE(app_wk.flag & 0x8u) << "the scene plays";
         for (int i = 0; i < 40; i++) frame_dict();
-        shot(shotName);
+        shot3d(shotName);
         ASSERT_TRUE(until_dict([] { return top() == _taskMenu_WazListLoop; }, 6000));
         EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
         EXPECT_EQ(W()->mode, MODE_MOVES);
