@@ -1061,6 +1061,13 @@ TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
     frame_dict();
     EXPECT_TRUE(fronttest::FrameSink::sprites(3864, 3865).empty()) << "all seen: no marks";
     frame_dict(DOWN);
+    ASSERT_GE(W()->gridCursor, 0);
+    // Right past the last column: the cursor wraps and, with more than one page, the page turns.
+    while (W()->gridCursor % 4 != 3) press_dict(RIGHT);
+    const int team = W()->windowTeam, page = W()->page;
+    press_dict(RIGHT);
+    EXPECT_EQ(W()->gridCursor % 4, 0);
+    EXPECT_TRUE(W()->windowTeam != team || W()->page != page);
     const int partner = W()->cells[16 * W()->page + W()->gridCursor].def->ply_id.get();
     frame_dict(A);
     ASSERT_TRUE(entered(_taskMenu_WazSceneMenuPartnerLoop));
@@ -1130,6 +1137,17 @@ TEST_F(WazDictReplay, SelectEdges) {
     frame_dict(MINUS);
     ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
     shot("wvd_scene_menu_43.png");
+    // One page of the user's player: right past the last column only wraps.
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_WazScenePlayerWindow));
+    ASSERT_FALSE(W()->pageSwitch[0] || W()->pageSwitch[1]);
+    for (int i = 0; i < 3; i++) press_dict(RIGHT);
+    EXPECT_EQ(W()->gridCursor, 3);
+    press_dict(RIGHT);
+    EXPECT_EQ(W()->gridCursor, 0);
+    EXPECT_EQ(W()->page, 0);
+    frame_dict(B);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
     scene_item(3);
     frame_dict(A);
     ASSERT_TRUE(entered(_taskMenu_StadiumSelectLoop));
