@@ -45,6 +45,22 @@ constexpr u32 PLUS = 0x20, LEFT = 0x100, RIGHT = 0x200, DOWN = 0x400, UP = 0x800
 
 // ---- The list over a fixture ----
 
+// A container section of big-endian words.
+DcSection sec(std::initializer_list<s32> v, u32 count) {
+    DcSection s;
+    for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
+    s.count = count;
+    return s;
+}
+
+// A container's bytes in the work pool, relocated as the loader leaves them.
+u8* relocated(const std::vector<u8>& b, int label) {
+    u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
+    std::memcpy(blk, b.data(), b.size());
+    DCReloc(blk, u32(b.size()), label);
+    return blk;
+}
+
 constexpr int kMoves = 20;
 
 // Moves of the fixture (category 0 unless said): a change base and its result, unobtained, no scene,
@@ -139,20 +155,11 @@ protected:
     }
     // M_BASE becomes M_RESULT for player 10: the result is listed inside its base.
     void install_change() {
-        const auto sec = [](std::initializer_list<s32> v, u32 count) {
-            DcSection s;
-            for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
-            s.count = count;
-            return s;
-        };
         std::string err;
         const std::vector<u8> b = dcBuild({sec({M_BASE, 0, 1, 0}, 4), sec({0, 0}, 2), sec({0, 0, 0, 0, 0, M_RESULT, 0, 0, 0, 0}, 2),
                                            sec({0, 0}, 2), sec({0}, 1)},
                                           &err);
-        u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
-        std::memcpy(blk, b.data(), b.size());
-        DCReloc(blk, u32(b.size()), 40083);
-        NS_WAZDT::SetWazChangeData(blk, u32(b.size()));
+        NS_WAZDT::SetWazChangeData(relocated(b, 40083), u32(b.size()));
     }
     const WazViewInfo* find(int m) const {
         for (int i = 0; i < work().moveNum; i++)
@@ -682,20 +689,11 @@ protected:
         for (int v : ks) put_be32(kindRecs + 292 * m + 48 + 4 * k++, u32(v));
     }
     void changes(std::initializer_list<s32> pool, std::initializer_list<s32> rules) {
-        const auto sec = [](std::initializer_list<s32> v, u32 count) {
-            DcSection s;
-            for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
-            s.count = count;
-            return s;
-        };
         std::string err;
         const std::vector<u8> b = dcBuild({sec(pool, u32(pool.size())), sec({0, 0}, 2), sec(rules, u32(rules.size() / 5)),
                                            sec({0, 0}, 2), sec({0}, 1)},
                                           &err);
-        u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
-        std::memcpy(blk, b.data(), b.size());
-        DCReloc(blk, u32(b.size()), 40083);
-        NS_WAZDT::SetWazChangeData(blk, u32(b.size()));
+        NS_WAZDT::SetWazChangeData(relocated(b, 40083), u32(b.size()));
     }
     void available(std::initializer_list<int> ids) {
         MWVD_WORK& w = work();
@@ -852,19 +850,10 @@ TEST_F(WazDictScene, PlayerChangesShowOnTheUsersSideOnly) {
     available({PA, PB, PP, PQ, PC, PR, PZ});
     WazViewInfo& r = record(M_SOLO);
     r.rival = PC;
-    const auto sec = [](std::initializer_list<s32> v, u32 count) {
-        DcSection s;
-        for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
-        s.count = count;
-        return s;
-    };
     std::string err;
     // PC shows as PY in M_SOLO (exact rule 1).
     const std::vector<u8> b = dcBuild({sec({M_SOLO, 1, 0}, 3), sec({0, 0}, 2), sec({0, 0, 0, 0, 0, 1, PC, PY}, 2)}, &err);
-    u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
-    std::memcpy(blk, b.data(), b.size());
-    DCReloc(blk, u32(b.size()), 40129);
-    _setPlayerChangeData(blk, u32(b.size()));
+    _setPlayerChangeData(relocated(b, 40129), u32(b.size()));
     _initWazPreview(&r);
     EXPECT_EQ(work().replay.players[0], PY);
     EXPECT_EQ(work().replay.players[1], PC) << "the rival side keeps its player";
