@@ -1117,6 +1117,10 @@ TEST_F(WazDictReplay, SelectEdges) {
     wiiSetWideMode(0);
     Savedata_SetFlag(3390, true);
     start_dict();
+    // The sample's player changes: move 3 shows player 192's character in its second form.
+    EXPECT_EQ(_getChangePlayerIDCore(3, 192), 204);
+    EXPECT_EQ(_getChangePlayerIDCore(3, 7), -1);
+    EXPECT_EQ(_getChangePlayerIDCore(1, 7), 8);
     enter_list(false);
     // A single performer's move: no rival side to switch to in the uniforms, silently.
     ASSERT_TRUE(select([](int v) { return own_team_slots(v) == 0; }));
