@@ -940,24 +940,50 @@ protected:
     }
     // A frame of the replay as the library draws it: the backdrop, the stadium and performers, then
     // the menus over them.
-    static void shot3d(const char* name) {
-        if (gametest::sanitized()) return;
+    static std::vector<u8> frame3d(bool scene, int& w, int& h) {
         disctest::endSprites();
-        // The application's drawing hook enters the characters' and the stadium's models.
-        void (*const hook)() = klvAppHooks.appLoop3;
-        const u32 flag = app_wk.flag;
+        // The library's frame empties the scene first: the program's drawing step, which runs the
+        // scene player, runs inside it, and the application's hooks and lighting mode are the game's.
+        const KLV_APP_HOOKS hooks = klvAppHooks;
+        const MAPPRG prg = mapprg;
+        const u32 flag = app_wk.flag, kflag = klvwk.flag;
+        const u16 mode = klvwk.mode;
+        klvResetOT();
         klvAppHooks.appLoop3 = appLoop3;
+        klvAppHooks.appLoop3_PostUpdate = appLoop3_PostUpdate;
+        klvAppHooks.appLoop4 = appLoop4;
+        mapprg = mpprg_waza_visual_dictionary;
+        klvwk.mode |= 0x10;
+        if (!scene) klvwk.flag |= KLV_FLAG_NO_SCENE_DRAW;
         app_wk.flag |= APPF_INIT;
         klvLoop3();
-        klvAppHooks.appLoop3 = hook;
+        klvAppHooks = hooks;
+        mapprg = prg;
+        klvwk.mode = mode;
+        klvwk.flag = (klvwk.flag & ~KLV_FLAG_NO_SCENE_DRAW) | (kflag & KLV_FLAG_NO_SCENE_DRAW);
         app_wk.flag = (app_wk.flag & ~u32(APPF_INIT)) | (flag & APPF_INIT);
         GXDrawDone();  // the copy to the frame buffer is the graphics processor's
         const GXRenderModeObj* rm = static_cast<const GXRenderModeObj*>(klvsys.rmode);
-        std::vector<u8> rgb(size_t(rm->fbWidth) * rm->xfbHeight * 3);
-        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], rm->fbWidth, rm->xfbHeight, rgb.data());
+        w = rm->fbWidth, h = rm->xfbHeight;
+        std::vector<u8> rgb(size_t(w) * h * 3);
+        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
+        return rgb;
+    }
+    // The replay's picture, and the performers on it: a good part of the frame differs from the
+    // same frame without the scene.
+    static void shot3d(const char* name) {
+        if (gametest::sanitized()) return;
+        int w = 0, h = 0;
+        const std::vector<u8> backdrop = frame3d(false, w, h);
+        const std::vector<u8> rgb = frame3d(true, w, h);
+        ASSERT_EQ(rgb.size(), backdrop.size());
+        size_t differ = 0;
+        for (size_t p = 0; p + 2 < rgb.size(); p += 3)
+            differ += std::abs(rgb[p] - backdrop[p]) + std::abs(rgb[p + 1] - backdrop[p + 1]) + std::abs(rgb[p + 2] - backdrop[p + 2]) > 48;
+        EXPECT_GT(differ, size_t(w) * h / 50) << "the stadium and performers drawn";
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
         std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), rm->fbWidth, rm->xfbHeight));
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
     }
     // The step is on top and has started.
     bool entered(TASK_STEP s) {
