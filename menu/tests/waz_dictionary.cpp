@@ -8,13 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "app/appli.h"
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/tests/disc_files.h"
 #include "clubroom/clubroom.h"
 #include "library/tests/lib_testing.h"
+#include "library/klv_main.h"
+#include "library/tests/g3d_testing.h"
+#include "library/wii_video.h"
 #include "library/wii_sound.h"
+#include "platform/gx/gx_host.h"
+#include "platform/vi/vi.h"
 #include "match/PlayerDef.h"
 #include "match/waza.h"
 #include "menu/MenuWazaVisualDictionary.h"
@@ -38,6 +44,22 @@ using namespace NSMWVD;
 constexpr u32 PLUS = 0x20, LEFT = 0x100, RIGHT = 0x200, DOWN = 0x400, UP = 0x800;
 
 // ---- The list over a fixture ----
+
+// A container section of big-endian words.
+DcSection sec(std::initializer_list<s32> v, u32 count) {
+    DcSection s;
+    for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
+    s.count = count;
+    return s;
+}
+
+// A container's bytes in the work pool, relocated as the loader leaves them.
+u8* relocated(const std::vector<u8>& b, int label) {
+    u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
+    std::memcpy(blk, b.data(), b.size());
+    DCReloc(blk, u32(b.size()), label);
+    return blk;
+}
 
 constexpr int kMoves = 20;
 
@@ -133,20 +155,11 @@ protected:
     }
     // M_BASE becomes M_RESULT for player 10: the result is listed inside its base.
     void install_change() {
-        const auto sec = [](std::initializer_list<s32> v, u32 count) {
-            DcSection s;
-            for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
-            s.count = count;
-            return s;
-        };
         std::string err;
         const std::vector<u8> b = dcBuild({sec({M_BASE, 0, 1, 0}, 4), sec({0, 0}, 2), sec({0, 0, 0, 0, 0, M_RESULT, 0, 0, 0, 0}, 2),
                                            sec({0, 0}, 2), sec({0}, 1)},
                                           &err);
-        u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
-        std::memcpy(blk, b.data(), b.size());
-        DCReloc(blk, u32(b.size()), 40083);
-        NS_WAZDT::SetWazChangeData(blk, u32(b.size()));
+        NS_WAZDT::SetWazChangeData(relocated(b, 40083), u32(b.size()));
     }
     const WazViewInfo* find(int m) const {
         for (int i = 0; i < work().moveNum; i++)
@@ -675,20 +688,11 @@ protected:
         for (int v : ks) put_be32(kindRecs + 292 * m + 48 + 4 * k++, u32(v));
     }
     void changes(std::initializer_list<s32> pool, std::initializer_list<s32> rules) {
-        const auto sec = [](std::initializer_list<s32> v, u32 count) {
-            DcSection s;
-            for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
-            s.count = count;
-            return s;
-        };
         std::string err;
         const std::vector<u8> b = dcBuild({sec(pool, u32(pool.size())), sec({0, 0}, 2), sec(rules, u32(rules.size() / 5)),
                                            sec({0, 0}, 2), sec({0}, 1)},
                                           &err);
-        u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
-        std::memcpy(blk, b.data(), b.size());
-        DCReloc(blk, u32(b.size()), 40083);
-        NS_WAZDT::SetWazChangeData(blk, u32(b.size()));
+        NS_WAZDT::SetWazChangeData(relocated(b, 40083), u32(b.size()));
     }
     void available(std::initializer_list<int> ids) {
         MWVD_WORK& w = work();
@@ -845,19 +849,10 @@ TEST_F(WazDictScene, PlayerChangesShowOnTheUsersSideOnly) {
     available({PA, PB, PP, PQ, PC, PR, PZ});
     WazViewInfo& r = record(M_SOLO);
     r.rival = PC;
-    const auto sec = [](std::initializer_list<s32> v, u32 count) {
-        DcSection s;
-        for (s32 x : v) s.data.insert(s.data.end(), {u8(u32(x) >> 24), u8(u32(x) >> 16), u8(u32(x) >> 8), u8(x)});
-        s.count = count;
-        return s;
-    };
     std::string err;
     // PC shows as PY in M_SOLO (exact rule 1).
     const std::vector<u8> b = dcBuild({sec({M_SOLO, 1, 0}, 3), sec({0, 0}, 2), sec({0, 0, 0, 0, 0, 1, PC, PY}, 2)}, &err);
-    u8* blk = static_cast<u8*>(gwork_alloc(u32(b.size()), 16));
-    std::memcpy(blk, b.data(), b.size());
-    DCReloc(blk, u32(b.size()), 40129);
-    _setPlayerChangeData(blk, u32(b.size()));
+    _setPlayerChangeData(relocated(b, 40129), u32(b.size()));
     _initWazPreview(&r);
     EXPECT_EQ(work().replay.players[0], PY);
     EXPECT_EQ(work().replay.players[1], PC) << "the rival side keeps its player";
@@ -893,8 +888,14 @@ TEST_F(WazDictScene, RivalTeamParticipantsAndOddKinds) {
 
 class WazDictReplay : public WazDict {
 protected:
+    static void SetUpTestSuite() {
+        WazDict::SetUpTestSuite();
+        ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());  // the stadium's and the scene's models
+        VIInit();  // the retraces the frame's buffer swap waits for
+    }
     void SetUp() override {
         WazDict::SetUp();
+        pdsp_reset();  // the program change's fresh character displays
         for (int f = 1; f <= 24; f++) Savedata_SetFlag(f, true);
         for (int s = 1; s < STADIUMS; s++) Savedata_SetFlag(81 + s, true);  // every stadium open
         for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++)
@@ -936,6 +937,53 @@ protected:
         for (int i = 0; k != nullptr && i < 4; i++) n += WAZIsGroupOwnGroup(k[i].get()) ? 1 : 0;
         return n;
     }
+    // A frame of the replay as the library draws it: the backdrop, the stadium and performers, then
+    // the menus over them.
+    static std::vector<u8> frame3d(bool scene, int& w, int& h) {
+        disctest::endSprites();
+        // The library's frame empties the scene first: the program's drawing step, which runs the
+        // scene player, runs inside it, and the application's hooks and lighting mode are the game's.
+        const KLV_APP_HOOKS hooks = klvAppHooks;
+        const MAPPRG prg = mapprg;
+        const u32 flag = app_wk.flag, kflag = klvwk.flag;
+        const u16 mode = klvwk.mode;
+        klvResetOT();
+        klvAppHooks.appLoop3 = appLoop3;
+        klvAppHooks.appLoop3_PostUpdate = appLoop3_PostUpdate;
+        klvAppHooks.appLoop4 = appLoop4;
+        mapprg = mpprg_waza_visual_dictionary;
+        klvwk.mode |= 0x10;
+        if (!scene) klvwk.flag |= KLV_FLAG_NO_SCENE_DRAW;
+        app_wk.flag |= APPF_INIT;
+        klvLoop3();
+        klvAppHooks = hooks;
+        mapprg = prg;
+        klvwk.mode = mode;
+        klvwk.flag = (klvwk.flag & ~KLV_FLAG_NO_SCENE_DRAW) | (kflag & KLV_FLAG_NO_SCENE_DRAW);
+        app_wk.flag = (app_wk.flag & ~u32(APPF_INIT)) | (flag & APPF_INIT);
+        GXDrawDone();  // the copy to the frame buffer is the graphics processor's
+        const GXRenderModeObj* rm = static_cast<const GXRenderModeObj*>(klvsys.rmode);
+        w = rm->fbWidth, h = rm->xfbHeight;
+        std::vector<u8> rgb(size_t(w) * h * 3);
+        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
+        return rgb;
+    }
+    // The replay's picture, and the performers on it: a good part of the frame differs from the
+    // same frame without the scene.
+    static void shot3d(const char* name) {
+        if (gametest::sanitized()) return;
+        int w = 0, h = 0;
+        const std::vector<u8> backdrop = frame3d(false, w, h);
+        const std::vector<u8> rgb = frame3d(true, w, h);
+        ASSERT_EQ(rgb.size(), backdrop.size());
+        size_t differ = 0;
+        for (size_t p = 0; p + 2 < rgb.size(); p += 3)
+            differ += std::abs(rgb[p] - backdrop[p]) + std::abs(rgb[p + 1] - backdrop[p + 1]) + std::abs(rgb[p + 2] - backdrop[p + 2]) > 48;
+        EXPECT_GT(differ, size_t(w) * h / 50) << "the stadium and performers drawn";
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+    }
     // The step is on top and has started.
     bool entered(TASK_STEP s) {
         if (!at(s)) return false;
@@ -962,7 +1010,7 @@ protected:
         EXPECT_TRUE(klvwk.flag & KLV_FLAG_30FPS);
         EXPECT_TRUE(app_wk.flag & 0x8u) << "the scene plays";
         for (int i = 0; i < 40; i++) frame_dict();
-        shot(shotName);
+        shot3d(shotName);
         ASSERT_TRUE(until_dict([] { return top() == _taskMenu_WazListLoop; }, 6000));
         EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
         EXPECT_EQ(W()->mode, MODE_MOVES);
@@ -1027,6 +1075,13 @@ TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
     frame_dict();
     EXPECT_TRUE(fronttest::FrameSink::sprites(3864, 3865).empty()) << "all seen: no marks";
     frame_dict(DOWN);
+    ASSERT_GE(W()->gridCursor, 0);
+    // Right past the last column: the cursor wraps and, with more than one page, the page turns.
+    while (W()->gridCursor % 4 != 3) press_dict(RIGHT);
+    const int team = W()->windowTeam, page = W()->page;
+    press_dict(RIGHT);
+    EXPECT_EQ(W()->gridCursor % 4, 0);
+    EXPECT_TRUE(W()->windowTeam != team || W()->page != page);
     const int partner = W()->cells[16 * W()->page + W()->gridCursor].def->ply_id.get();
     frame_dict(A);
     ASSERT_TRUE(entered(_taskMenu_WazSceneMenuPartnerLoop));
@@ -1087,6 +1142,10 @@ TEST_F(WazDictReplay, SelectEdges) {
     wiiSetWideMode(0);
     Savedata_SetFlag(3390, true);
     start_dict();
+    // The sample's player changes: move 3 shows player 192's character in its second form.
+    EXPECT_EQ(_getChangePlayerIDCore(3, 192), 204);
+    EXPECT_EQ(_getChangePlayerIDCore(3, 7), -1);
+    EXPECT_EQ(_getChangePlayerIDCore(1, 7), 8);
     enter_list(false);
     // A single performer's move: no rival side to switch to in the uniforms, silently.
     ASSERT_TRUE(select([](int v) { return own_team_slots(v) == 0; }));
@@ -1096,6 +1155,17 @@ TEST_F(WazDictReplay, SelectEdges) {
     frame_dict(MINUS);
     ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
     shot("wvd_scene_menu_43.png");
+    // One page of the user's player: right past the last column only wraps.
+    frame_dict(A);
+    ASSERT_TRUE(entered(_taskMenu_WazScenePlayerWindow));
+    ASSERT_FALSE(W()->pageSwitch[0] || W()->pageSwitch[1]);
+    for (int i = 0; i < 3; i++) press_dict(RIGHT);
+    EXPECT_EQ(W()->gridCursor, 3);
+    press_dict(RIGHT);
+    EXPECT_EQ(W()->gridCursor, 0);
+    EXPECT_EQ(W()->page, 0);
+    frame_dict(B);
+    ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
     scene_item(3);
     frame_dict(A);
     ASSERT_TRUE(entered(_taskMenu_StadiumSelectLoop));
