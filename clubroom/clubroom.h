@@ -97,7 +97,10 @@ public:
     // The object the balloon shows (an actor slot 0-17, a room object's number, 10000 none), the
     // one the cursor test found this frame, and the layer's frame step.
     static s32 m_curObject, m_nextObject;
+    static void initialize();
     static int execute();
+    static void draw();
+    static void terminateLayer();
 
 private:
     static int coach, manager;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/appli.h"
 #include "clubroom/clubroom_event_manager.h"
 #include "colli/Math.h"
 #include "library/klv_calc.h"
@@ -173,6 +174,7 @@ void ClubroomCamera::update(colli::_Vec3D* eye, colli::_Vec3D* target) {
         klvwk.cam_trg[k] = b * own[1][k] + (1.0f - b) * klvwk.cam_trg[k];
     }
     klvwk.cam_fov = s32(m_fov);
+    appCameraPlaced();  // over the map's scene animation
     if (m_timer < 600.0f) m_timer += step60();
     m_mapChanged = 0;
 }

@@ -120,6 +120,7 @@ void ClubroomManager::initialize() {
     m_pFacialMgr = new cFacialManager;
     m_map.initialize();
     m_camera.initialize();
+    ClubroomMenu::initialize();
     ClubroomMenu::m_curObject = ClubroomMenu::m_nextObject = 10000;
     NSClubroomMenu::ChildMenu_TexInit();
     std::memset(static_cast<void*>(m_def), 0, sizeof m_def);
@@ -486,6 +487,8 @@ int ClubroomManager::main() {
         } else if (m_mode.lCount > 30) {
             m_mode.lNextMode = 2;
         }
+    } else if (m_mode.lMode == 2 && m_mode.lCount == 0) {
+        MenuCsrPointer_Start(0, 0x1018, UtilityKit::getScreenSizeX() / 2 + UtilityKit::getScreenWide43AutoOffSet(), UtilityKit::getScreenSizeY() / 2);
     }
     // 4.
     if (m_bExit) return 1;
@@ -513,7 +516,7 @@ int ClubroomManager::main() {
     return r;
 }
 
-void ClubroomManager::draw() {}
+void ClubroomManager::draw() { ClubroomMenu::draw(); }
 
 void ClubroomManager::terminate() {
     releaseCommon(true);
@@ -521,6 +524,7 @@ void ClubroomManager::terminate() {
     for (ClubroomItem& j : m_jointItem) j.release();
     ClubroomEffect::termAll();
     Shadow_CleanupTexDrawOrtho();
+    ClubroomMenu::terminateLayer();
     delete m_pFacialMgr;
     m_pFacialMgr = nullptr;
     relWazaStr();

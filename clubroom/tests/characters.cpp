@@ -503,3 +503,36 @@ TEST_F(RoomServices, ObjectsInFrontOfACharacterAndCharactersInFrontOfTheWall) {
 }
 
 }  // namespace
+
+namespace {
+
+// The riverbed opened at each of its times of day: the time follows the map's frame, and the music
+// and ambient sounds are the time's.
+TEST_F(RoomServices, TheRiverbedAtItsThreeTimesOfDay) {
+    for (int time = 0; time < 3; time++) {
+        SCOPED_TRACE(time);
+        ClubroomManager* m = enter(5, 1);
+        ASSERT_NE(m, nullptr);
+        riverbed_times();
+        m->BgmStop(true);
+        m->m_riverTime = (time + 2) % 3;  // the time before
+        m->m_riverTimeCount = 40;
+        m->m_mode.lMode = 2;
+        m->m_mode.lNextMode = -1;
+        m->m_map.setAnmFrame(-1, 1, 100.0f * time + 1.0f);
+        m->execMap();
+        EXPECT_EQ(m->m_riverTime, time);
+        m->m_bgmRestartTimer = 1.0f;
+        m->main();
+        EXPECT_EQ(m->m_bgmType, ClubroomManager::GetBgmType(time, m->m_roomType, m->m_season));
+        EXPECT_EQ(m->m_bgmType, time == 0 ? 8 : 9);
+        EXPECT_EQ(m->m_envSeType, time + 4);
+        int ids[4];
+        ClubroomManager::GetEnvSeID(ids, time + 4);
+        for (int i = 0; i < 4; i++) EXPECT_EQ(ids[i], EM::getRoomParam(38 + 4 * time + i)) << i;
+        t.restore();
+        leave();
+    }
+}
+
+}  // namespace

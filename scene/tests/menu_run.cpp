@@ -527,4 +527,37 @@ TEST(MenuRun, ANewGameEntersTheClubRoom) {
     fs::remove_all(dir);
 }
 
+// The room under the pointer (clubroom_pointer_script.txt after the room's entry): the calendar, the
+// item box, a player and the coach; the item box's lid sound starts once as the pointer comes and
+// its closing sound once as it leaves.
+TEST(MenuRun, TheClubRoomUnderThePointer) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_clubroom_pointer");
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_pointer_script.txt").rdbuf();
+    }
+    const Shot shots[] = {{2850, "room_calendar.png"}, {2930, "room_itembox.png"}, {2990, "room_player.png"}, {3040, "room_coach.png"}};
+    std::string args = "--wide --frames 3050 --input script.txt --sound-log sounds.txt";
+    if (kDrawn) {
+        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
+        args += " --draw-shots-only";
+    } else {
+        args += " --no-render";
+    }
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ifstream log(dir / "sounds.txt");
+    int open = 0, close = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find(" S SE_0243") != std::string::npos) open++;
+        if (line.find(" S SE_0244") != std::string::npos) close++;
+    }
+    EXPECT_EQ(open, 1) << "once per approach";
+    EXPECT_EQ(close, 1);
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    fs::remove_all(dir);
+}
+
 }  // namespace
