@@ -95,6 +95,18 @@ void enter_maps(bool wide) {
         EXPECT_FLOAT_EQ(w->spacing, 5.0f);
         EXPECT_EQ(w->player_cell[0], sx);
         EXPECT_EQ(w->player_cell[1], sy);
+        if (map == 1) {
+            // the road between (1, 5) and (5, 5) is one pair of pieces, built from its west end
+            ASSERT_NE(w->marker[5][1].route[0], nullptr);
+            EXPECT_EQ(w->marker[5][5].route[4], w->marker[5][1].route[0]);
+            EXPECT_EQ(w->marker[5][5].arrow[4], w->marker[5][1].arrow[0]);
+            EXPECT_EQ(w->marker[5][1].arrow[0]->flag & 0x201, 0x201) << "highlights start hidden";
+        }
+        if (map == 2) {
+            // the goal match against team 24 waits hidden until its team appears
+            ASSERT_NE(w->marker[9][9].mdl, nullptr);
+            EXPECT_EQ(w->marker[9][9].mdl->flag & 0x201, 0x201);
+        }
         for (int f = 0; f < 30; f++) {
             if (f == 26) draw_frames(true);
             klvFrame();
