@@ -133,6 +133,10 @@ extern const s32 caravan_anmid_tbl[25];
 // Checks a map container (relocated, `size` bytes): event indices inside the table, terminators,
 // roads inside the grid. A fault stops the game naming the container.
 void CaravanMap_Check(const void* blk, u32 size, int label);
+// Loads the characters of the work's event cells into their markers; a supporter as the character
+// of a match or duel stops the game.
+struct Caravan_WORK;
+void caravan_load_cell_charas(Caravan_WORK* w);
 // Checks the common container 40119 (background records for three maps, the terminated tables).
 void CaravanCommon_Check(const void* blk, u32 size, int label);
 
