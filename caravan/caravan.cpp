@@ -270,6 +270,9 @@ void MenuCaravan_Term() {
         caravan_term_scene();
         if (w->task != nullptr) {
             w->task->Clear();
+            MEMFree(w->task->entries);
+            w->task->entries = nullptr;
+            w->task->capacity = w->task->top = 0;
             w->task->~cTASK();
         }
         gpCaravan_Work = nullptr;

@@ -95,8 +95,10 @@ void load_event_textures(Caravan_WORK* w) {
     }
 }
 
+}  // namespace
+
 // 7: the characters standing on event cells.
-void load_cell_charas(Caravan_WORK* w) {
+void caravan_load_cell_charas(Caravan_WORK* w) {
     match_setting.team[0].uniform = 0;
     match_setting.team[1].uniform = 1;
     for (int half = 0; half < 2; half++) {
@@ -147,8 +149,6 @@ void load_cell_charas(Caravan_WORK* w) {
         }
     }
 }
-
-}  // namespace
 
 const s32 caravan_anmid_tbl[25] = {103, 104, 106, 105, 107, 108, 0,   110, 111, 109, 112, 113, 114,
                                    116, 115, 117, 121, 118, 119, 120, 122, 123, 124, 125, 126};
@@ -220,5 +220,5 @@ void MenuCaravan_RESLoad() {
     for (int id : {103, 104, 106, 105, 107, 108})
         if (id < app_wk.anmdt_num && u32(id) < ANMSrcNum()) ANMRegist(id);
     klvMcbClose();
-    load_cell_charas(w);
+    caravan_load_cell_charas(w);
 }

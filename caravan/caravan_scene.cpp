@@ -24,7 +24,7 @@ using namespace nw4r::g3d;
 
 namespace {
 
-constexpr int kCellModel = 4089;
+constexpr int kCellModel = 4089, kSecondBg = 4094;
 constexpr int kMarkerFile = 4095, kRouteFile = 4101, kArrowFile = 4109, kEventFile = 4117;
 constexpr s32 kAppearTeam[4] = {12, 15, 24, 18};
 constexpr u16 kHidden = 0x1, kKeepHidden = 0x200, kOwn = 0x4000;
@@ -71,7 +71,7 @@ bool caravan_cell_pos(int x, int y, f32* out) {
     Caravan_WORK* w = wk();
     char name[8];
     std::snprintf(name, sizeof name, "P%d%d", y, x);
-    ResFile f(w != nullptr ? static_cast<ResFileData*>(w->file[38]) : nullptr);
+    ResFile f(w != nullptr ? static_cast<ResFileData*>(w->pos_file) : nullptr);
     ResMdl mdl = f.IsValid() ? f.GetResMdl(0) : ResMdl();
     ResNode n = mdl.IsValid() ? mdl.GetResNode(name) : ResNode();
     if (!n.IsValid()) {
@@ -169,10 +169,22 @@ bool caravan_route_hidden(int x, int y, int d) {
     return road_pass_chk(c->value, d, nullptr) == 0 || unrevealed_match(x, y);
 }
 
+namespace {
+// A background: model 0 of a registered model's file, at the origin.
+_PDISP* make_bg(int id, void** file) {
+    *file = open_model_file(id);
+    ResFile f(static_cast<ResFileData*>(*file));
+    const f32 origin[3] = {0, 0, 0};
+    return f.IsValid() ? dispose_mdl_sub(f.p, f.GetResMdl(0).GetName(), origin, false) : nullptr;
+}
+}  // namespace
+
 void dispose_mdl_bg() {
     Caravan_WORK* w = wk();
-    const int id = w->bg != nullptr ? s32(w->bg[w->map].model) : 0;
-    w->file[39] = open_model_file(id);
+    _PDISP* bg = make_bg(w->bg != nullptr ? s32(w->bg[w->map].model) : 0, &w->file[38]);
+    w->bg_disp[0] = bg;
+    // the second background belongs to map 2
+    w->bg_disp[1] = w->map == 2 ? make_bg(kSecondBg, &w->file[39]) : nullptr;
     // the first anchor cell places the background
     for (int y = 0; y < CARAVAN_GRID; y++)
         for (int x = 0; x < CARAVAN_GRID; x++) {
@@ -181,6 +193,14 @@ void dispose_mdl_bg() {
             caravan_cell_pos(x, y, p);
             w->anchor[0] = p[0];
             w->anchor[1] = p[1];
+            for (_PDISP* d : w->bg_disp) {
+                if (d == nullptr) continue;
+                d->pos[0] = p[0];
+                d->pos[1] = p[1];
+                d->pos[2] = f32(caravan_param(0x1E74)) / 1000.0f;
+                d->scale[0] = d->scale[1] = f32(caravan_param(0x1E7C)) / 1000.0f;
+                d->ang_y = f32(caravan_param(0x1E78)) * float(M_PI) / 180.0f;
+            }
             return;
         }
 }
@@ -414,7 +434,7 @@ void MenuCaravan_PreStart() {
     klvwk.cam_pitch = f32(cam_word(0x1E94)) * 2 * float(M_PI) / 360.0f;
     klvwk.cam_fov = cam_word(0x1E98);
     // 3. background and models
-    w->file[38] = open_model_file(kCellModel);
+    w->pos_file = open_model_file(kCellModel);
     dispose_mdl_bg();
     dispose_mdl();
     // 4-5. the map character
@@ -468,8 +488,28 @@ void caravan_exec_markers() {
 
 void caravan_term_scene() {
     Caravan_WORK* w = wk();
+    // the displays hold models of the files: they go before them (shared pieces once)
+    auto drop = [](_PDISP*& d) {
+        if (d != nullptr && d->use != 0) {
+            pdsp_clr_sub(d);
+            d->use = 0;
+        }
+        d = nullptr;
+    };
+    for (auto& row : w->marker)
+        for (Caravan_WORK::_MARKER& m : row) {
+            drop(m.mdl);
+            for (int d = 0; d < 8; d++) {
+                drop(m.route[d]);
+                drop(m.arrow[d]);
+                drop(m.event_route[d]);
+            }
+        }
+    for (_PDISP*& d : w->bg_disp) drop(d);
     for (void*& f : w->file) {
         if (f != nullptr) ResFile(static_cast<ResFileData*>(f)).Release();
         f = nullptr;
     }
+    if (w->pos_file != nullptr) ResFile(static_cast<ResFileData*>(w->pos_file)).Release();
+    w->pos_file = nullptr;
 }

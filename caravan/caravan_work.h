@@ -133,6 +133,10 @@ extern const s32 caravan_anmid_tbl[25];
 // Checks a map container (relocated, `size` bytes): event indices inside the table, terminators,
 // roads inside the grid. A fault stops the game naming the container.
 void CaravanMap_Check(const void* blk, u32 size, int label);
+// Loads the characters of the work's event cells into their markers; a supporter as the character
+// of a match or duel stops the game.
+struct Caravan_WORK;
+void caravan_load_cell_charas(Caravan_WORK* w);
 // Checks the common container 40119 (background records for three maps, the terminated tables).
 void CaravanCommon_Check(const void* blk, u32 size, int label);
 
@@ -185,6 +189,7 @@ struct Caravan_WORK {
     s8 start_cell[2];
     s8 move_dir;
     _PWORK* bg_chara[2];
+    _PDISP* bg_disp[2];                      // the map's backgrounds (the second on map 2 only)
     s8 route_map[CARAVAN_GRID][CARAVAN_GRID];
     s8 target_cell[4][2];
     s32 next_goal;
@@ -195,7 +200,8 @@ struct Caravan_WORK {
     s32 limit[4];                            // left, up, right, down
     s32 limit2[4];
     u8 limit_world;
-    void* file[40];                          // background and decoration model files
+    void* file[40];                          // decoration model files 0-37, backgrounds 38-39
+    void* pos_file;                          // the cell-position model's file
     _MARKER marker[CARAVAN_GRID][CARAVAN_GRID];
     s32 gather;
     s8 tally[8];

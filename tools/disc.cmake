@@ -248,6 +248,19 @@ add_custom_command(
   COMMENT "Making the club room's models"
   VERBATIM)
 list(APPEND disc_sprite_outputs ${disc_room_models})
+# The caravan's cell positions, grounds and decoration models (data/models/caravan.txt).
+set(disc_caravan_models)
+foreach(n IN ITEMS pos bg1 bg2 bg3 bg2b deco)
+  list(APPEND disc_caravan_models ${GAME_DISC_GEN}/caravan_${n}.glb)
+endforeach()
+add_custom_command(
+  OUTPUT ${disc_caravan_models}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/caravan.txt ${GAME_DISC_GEN}
+  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/caravan.txt
+  COMMENT "Making the caravan's models"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${disc_caravan_models})
 # The players' animation set: the clips on the humanoid's skeleton and the animation-source table
 # naming one per number (mkanimtbl from the animation table).
 set(disc_anims ${PROJECT_SOURCE_DIR}/data/models/anims.csv)

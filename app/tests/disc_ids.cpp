@@ -206,9 +206,10 @@ TEST(DiscIdsMoved, FieldsWordsAndMessagesLeftTheIdsOfModesToCome) {
     std::string err;
     ASSERT_TRUE(messParse(std::string(src.begin(), src.end()), mess, &err)) << err;
     ASSERT_GE(mess.size(), 2u);
+    // The caravan's own parameters took the words the project's left.
     auto word_listed = [&](s64 n) {
         for (const CsvRow& r : words.rows)
-            if (r.num("word", 0, 0x7FFFFFFF) == n) return true;
+            if (r.num("word", 0, 0x7FFFFFFF) == n) return r.text("note", true).rfind("caravan:", 0) != 0;
         return false;
     };
     for (const MovedId& m : kMoved) {

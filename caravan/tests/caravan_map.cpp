@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
@@ -325,6 +326,11 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
     const s32* l = gpCaravan_Work->limit;
     EXPECT_EQ(std::vector<s32>(l, l + 4), (std::vector<s32>{-5, 15, 15, -5}));
     EXPECT_EQ(gpCaravan_Work->limit2[0], klvwk.wide ? -10 : -13);
+    // the duel of mini-game 9 has its two icons in entry 8
+    EXPECT_EQ(gpCaravan_Work->duel_icon[0][8], TEXGetTPageToFlab(30838));
+    EXPECT_EQ(gpCaravan_Work->duel_icon[1][8], TEXGetTPageToFlab(30847));
+    EXPECT_GE(gpCaravan_Work->duel_icon[0][8], 0);
+    EXPECT_EQ(gpCaravan_Work->duel_icon[0][0], 0);
 }
 
 TEST_F(CaravanProgram, ReturnKeepsTheMapAndHandlesTheResult) {
@@ -567,6 +573,25 @@ TEST_F(CaravanProgram, PanLimitsWidenOnlyOnNarrowScreens) {
     caravan_set_limits();
     EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{-13, 10, 13, -10}));
     klvwk.wide = wide;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CaravanProgram, CellCharactersAndSupporters) {
+    const std::vector<s32> p = players(false, 1), sup = players(true, 1);
+    ASSERT_EQ(p.size(), 1u);
+    ASSERT_EQ(sup.size(), 1u);
+    enter(1, 0);
+    Caravan_WORK* w = gpCaravan_Work;
+    CARAVAN_EVENT_DATA& duel = w->event[4];  // the duel on (1, 5)
+    duel.chara = p[0];
+    caravan_load_cell_charas(w);
+    EXPECT_EQ(s32(w->marker[5][1].def.ply_id), p[0]);
+    EXPECT_EQ(s32(w->marker[8][5].def.ply_id), 0) << "a match without a character";
+    duel.chara = sup[0];
+    EXPECT_DEATH(caravan_load_cell_charas(w), "Faild set marker character \\[" + std::to_string(sup[0]) + "\\]");
 }
 
 }  // namespace

@@ -440,6 +440,11 @@ std::vector<u8> registries() {
     room(3997, 3997, 75, 0.5f, 0.6f);
     for (int k = 0; k < 4; k++) room(3999 + k, 3999 + k, 76 + k, 0.4f, 1.0f);
     room(4003, 4011, 80, 0.25f, 0.1f);
+    // the caravan's models
+    room(RES_MDL_CARAVAN_POS, RES_MDL_CARAVAN_POS, RES_GRP_CARAVAN, 0.1f, 0.1f);
+    for (int k = 0; k < 3; k++) room(4090 + k, 4090 + k, RES_GRP_CARAVAN + 1 + k, 30.0f, 2.0f);
+    room(4094, 4094, RES_GRP_CARAVAN + 4, 30.0f, 7.0f);
+    room(4095, 4132, RES_GRP_CARAVAN + 5, 1.5f, 1.0f);
     for (const Mdl& m : mdls) {
         u8* r = &s[0].data[size_t(m.id) * 92];
         auto f32be = [&](int at, float v) {

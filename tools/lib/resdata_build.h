@@ -99,7 +99,10 @@ constexpr int RES_EFFECT_ROOM = 5, RES_EFFECT_NUM = 7;
 // The cup's champion screen: effect record 6 (GRP labels 7700, 7701; data/effects/cup.efx).
 constexpr int RES_EFFECT_CUP = 6, RES_GRP_CUP_EFF = 7700;
 constexpr int RES_ANMSET_NUM = 142;  // animation sets 0..141
-constexpr int RES_MDL_NUM = 4089;  // records up to 4088
+constexpr int RES_MDL_NUM = 4133;  // records up to 4132
+// The caravan (caravan.txt, GRP labels 7100-7105): the cell positions 4089 (7100), the grounds
+// 4090-4092 (7101-7103), map 2's clouds 4094 (7104), the decoration records 4095-4132 (7105).
+constexpr int RES_MDL_CARAVAN_POS = 4089, RES_GRP_CARAVAN = 7100;
 // Each team's own field kits: model record 1201 + 2 (t - 1) + u (uniform u of team t, every body
 // type), texture set 39 + 2 (t - 1) + u, GRP label 6001 + 2 (t - 1) + u (teamkit1..48.glb), named
 // by game parameter words 3200 + 6 (t - 1) + 3 u + type. The keepers keep the shared kits.
