@@ -25,6 +25,7 @@
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
+#include "match/matchrnd.h"
 #include "match/stats.h"
 #include "match/matchwaza_pfm.h"
 #include "match/replay.h"
@@ -227,6 +228,11 @@ void hash_ball(H& h) {
 
 template <class H>
 void hash_random(H& h) {
+    if (is_wifi_key()) {  // online the match's own generator; the library's is each console's
+        const u64 st = MatchRandomState();
+        h.u(u32(st)), h.u(u32(st >> 32)), h.s(MatchRandomCount());
+        return;
+    }
     s32 next = 0;
     const u32* t = klvRndTable(&next);
     for (int k = 0; k < 521; k++) h.u(t[k]);
