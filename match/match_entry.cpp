@@ -25,20 +25,24 @@
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
+#include "match/matchrnd.h"
 #include "match/stats.h"
 #include "match/matchwaza_pfm.h"
 #include "match/replay.h"
 #include "match/waza.h"
+#include "platform/host/faults.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/host/output.h"
 #include "platform/host/present.h"
 #include "platform/os/os_host.h"
-#include "wifi/wifi.h"
+#include "wifi/wifi_manager.h"
+#include "wifi/wifi_match.h"
 
 namespace {
 
 constexpr u32 APPF_WAZ_SCENE_RUN = 0x8;  // the application's flag: a special-move scene runs
+constexpr u32 WIFI_SYNC_CHECK = 0x200;   // the lock-step checks this frame
 constexpr u16 MATCH_RULES = MS_RULE_OFFSIDE | MS_RULE_FOUL;
 constexpr s8 MATCH_HALF_LENGTH = 2;
 constexpr s16 MATCH_GAME_MODE = 1;
@@ -224,6 +228,11 @@ void hash_ball(H& h) {
 
 template <class H>
 void hash_random(H& h) {
+    if (is_wifi_key()) {  // online the match's own generator; the library's is each console's
+        const u64 st = MatchRandomState();
+        h.u(u32(st)), h.u(u32(st >> 32)), h.s(MatchRandomCount());
+        return;
+    }
     s32 next = 0;
     const u32* t = klvRndTable(&next);
     for (int k = 0; k < 521; k++) h.u(t[k]);
@@ -449,12 +458,129 @@ bool close_state_hash() {
     return ok;
 }
 
+void open_state_hash() {
+    const HostOptions& o = hostOptions();
+    if (o.stateHash.empty()) return;
+    std::string why;
+    entry.out = hostOpenOutput(o.stateHash, "w", &why);
+    if (entry.out == nullptr) {
+        std::fprintf(stderr, "game: --state-hash %s: cannot write this file (%s) (see --help)\n", o.stateHash.c_str(),
+                     why.c_str());
+        std::exit(OS_EXIT_BAD_COMMAND_LINE);
+    }
+    hostOutputOnClose(close_state_hash);
+}
+
+// ---- The online match of the command line: login, an open search, the settings exchange ----
+
+constexpr int ONLINE_WAIT_FRAMES = 60 * 60;  // a step that waits longer ends the run
+constexpr int ONLINE_DELAY = 5;
+constexpr u16 ONLINE_RULES_ON = MS_RULE_OFFSIDE | MS_RULE_FOUL | MS_RULE_ONLINE;
+constexpr u16 ONLINE_RULES_OFF = MS_RULE_EXTRA_TIME | MS_RULE_SHOOTOUT;
+
+struct OnlineEntry {
+    int step = 0;
+    int waited = 0;
+};
+OnlineEntry online;
+
+[[noreturn]] void online_fail(const char* what) {
+    std::fprintf(stderr, "game: --online-match: %s\n", what);
+    std::fflush(stdout);
+    OSHostExit(OS_EXIT_OUTPUT);
+}
+
+// The probe of a desync: on the AID 1 console one byte of the ball's position flips, once, after
+// the lock-step frame the fault names.
+void online_poke() {
+    static bool poked = false;
+    s32 at = 0;
+    if (poked || MyAID() != 1 || !hostFaultPeek("match.poke", &at) || sync_count() != at) return;
+    poked = true;
+    if (bctrl.body != nullptr) reinterpret_cast<u8*>(&bctrl.body->pos.x)[1] ^= 0xFF;
+    if (bctrl.pw != nullptr) reinterpret_cast<u8*>(&bctrl.pw->pos[0])[1] ^= 0xFF;
+    std::printf("match poke frame %d\n", int(at));
+}
+
+// The own settings as the menus fill them: the sample team, its stadium, the computer plays.
+void fill_own_setting(int team) {
+    wifi::NETWORK_SETTING& s = *NetworkSetting();
+    std::memset(&s, 0, sizeof s);
+    s.flags = 0xF;
+    s.delay = s16(ONLINE_DELAY);
+    s.stadium = s16(MatchSetting_GetTeamToStadium(team));
+    s.team_id = team;
+}
+
+// The match setting as the online menus hand it over.
+void online_rules() {
+    match_setting.rule_flags = u16((match_setting.rule_flags & ~ONLINE_RULES_OFF) | ONLINE_RULES_ON);
+    match_setting.half_length = 1;
+    match_setting.broadcast = 0;
+    match_setting.cpu_level = 0;
+    match_setting.game_mode = MATCH_GAME_MODE;
+    match_setting.team[0].uniform = 0;
+    match_setting.team[1].uniform = 1;
+}
+
 }  // namespace
 
-bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0; }
+bool MatchEntry_Online() { return hostOptions().onlineMatch >= 0; }
+
+// One frame of the way to the match; the match program is requested at its end.
+void MatchEntry_OnlineStep() {
+    if (online.step >= 6) return;
+    if (++online.waited > ONLINE_WAIT_FRAMES) online_fail("no opponent within a minute of frames");
+    wifi::CManager* m = gp_wifi;
+    switch (online.step) {
+    case 0:
+        wifi_create();
+        gp_wifi->ChangeName("PLAYER");
+        gp_wifi->Login();
+        online.step = 1;
+        break;
+    case 1:
+        if (m->GetLoginStatus() < 0 || wifi_func_chk_error()) online_fail("the login failed");
+        if (m->GetLoginStatus() == 2 && m->match.StartMatch(0, -1) == 0) online.step = 2;
+        break;
+    case 2:
+        if (m->match.GetMatchStatus() < 0 || wifi_func_chk_error()) online_fail("the search failed");
+        if (m->match.GetMatchStatus() == 4) {
+            wifi::MATCH_GAME_INFO::mHomeID = 0;
+            clear_setting();
+            clear_user_mode(-2);
+            fill_own_setting(hostOptions().onlineMatch);
+            send_user_info();
+            set_mysetting();
+            send_mysetting();
+            online.step = 3;
+        }
+        break;
+    case 3:
+        if (!check_user_info(-1) || !check_setting(-2)) break;
+        MatchSetting_Init();
+        set_match_setting();
+        online_rules();
+        Savedata_InitSetting(false);
+        send_user_mode(2);
+        online.step = 4;
+        break;
+    case 4:
+        if (!check_user_mode(2, -1)) break;
+        open_state_hash();
+        online.step = 6;
+        MCHGSet(3, match_setting.stadium_row, MCHG_FLAG_FADEIN | MCHG_FLAG_NOAUTOSAVE);
+        break;
+    default: break;
+    }
+    if (m != nullptr && wifi_func_chk_error() && online.step >= 2) online_fail("an online error");
+}
+
+bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0 || MatchEntry_Online(); }
 
 void MatchEntry_Start() {
     const HostOptions& o = hostOptions();
+    if (MatchEntry_Online()) return;
     wazapfm_log = WAZAPFM_LOG{};
     MatchSetting_Init();
     enter_side(0, o.matchTeam[0]);
@@ -477,16 +603,7 @@ void MatchEntry_Start() {
     match_setting.team[1].uniform = 1;
     const int row = MatchSetting_GetTeamToStadium(o.matchTeam[0]);
     MatchSetting_SetStadium(row);
-    if (!o.stateHash.empty()) {
-        std::string why;
-        entry.out = hostOpenOutput(o.stateHash, "w", &why);
-        if (entry.out == nullptr) {
-            std::fprintf(stderr, "game: --state-hash %s: cannot write this file (%s) (see --help)\n", o.stateHash.c_str(),
-                         why.c_str());
-            std::exit(OS_EXIT_BAD_COMMAND_LINE);
-        }
-        hostOutputOnClose(close_state_hash);
-    }
+    open_state_hash();
     // No user slot is chosen on this road: the match plays with a new user's settings (the button
     // guides shown among them).
     Savedata_InitSetting(false);
@@ -532,8 +649,13 @@ void MatchEntry_Frame() {
     entry.words_kept = entry.out == nullptr;
     if (entry.words_kept) state_words(entry.words);
     else entry.hash = MatchStateHash();
-    if (entry.out != nullptr &&  // whole lines, whenever the run ends
-        (std::fprintf(entry.out, "%d %016llx\n", int(entry.frames), (unsigned long long)entry.hash) < 0 ||
+    // Online, a line for each frame both consoles execute in lock-step, by its relative number.
+    const bool online_run = MatchEntry_Online();
+    const bool line = !online_run || ((app_wk.wifi_flag & WIFI_SYNC_CHECK) && check_same_frame());
+    if (online_run) online_poke();
+    if (entry.out != nullptr && line &&  // whole lines, whenever the run ends
+        (std::fprintf(entry.out, "%d %016llx\n", int(online_run ? sync_count() : entry.frames),
+                      (unsigned long long)entry.hash) < 0 ||
          std::fflush(entry.out) != 0)) {
         const std::string why = std::strerror(errno);
         std::fclose(entry.out);
@@ -586,8 +708,10 @@ void report() {
     if (!close_state_hash()) OSHostExit(OS_EXIT_OUTPUT);
     if (entry.words_kept) entry.hash = entry.words.hash(), entry.words_kept = false;
     const HostOptions& o = hostOptions();
-    std::printf("result: %d %d-%d %d frames=%d hash=%016llx", o.matchTeam[0], int(entry.pk_played ? entry.score[0] : *MM_getGoal(0, true)),
-                int(entry.pk_played ? entry.score[1] : *MM_getGoal(1, true)), o.matchTeam[1], int(entry.frames), (unsigned long long)entry.hash);
+    const int team0 = MatchEntry_Online() ? match_setting.team[0].team_id : o.matchTeam[0];
+    const int team1 = MatchEntry_Online() ? match_setting.team[1].team_id : o.matchTeam[1];
+    std::printf("result: %d %d-%d %d frames=%d hash=%016llx", team0, int(entry.pk_played ? entry.score[0] : *MM_getGoal(0, true)),
+                int(entry.pk_played ? entry.score[1] : *MM_getGoal(1, true)), team1, int(entry.frames), (unsigned long long)entry.hash);
     if (entry.pk_played) std::printf(" pk %d-%d kicks=%d", int(entry.pk[0]), int(entry.pk[1]), int(entry.pk_kicks));
     std::printf("\n");
     if (o.trace)

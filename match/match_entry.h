@@ -5,8 +5,13 @@
 #pragma once
 #include "platform/types.h"
 
-// Whether the command line asks for a match.
+// Whether the command line asks for a match (--match or --online-match).
 bool MatchEntry_Requested();
+// --online-match: one frame of the way to the match (login, an open search, the settings of both
+// users); the match program is requested at its end. A step that fails or waits a minute of frames
+// ends the run.
+bool MatchEntry_Online();
+void MatchEntry_OnlineStep();
 // After the resident load: checks both teams (one not in the table ends the run with exit 2, one
 // whose data cannot field a side is a fatal data error, exit 70), fills the match
 // setting, seeds the library's generator and requests the match program.

@@ -12,12 +12,21 @@ u32 last_random;
 
 namespace {
 
+// Online draws come from a generator of their own: the library's is also drawn by presentation in
+// frames one console holds and the other runs, so the two consoles' tables part.
+u64 online_state = 1;
+
 u32 draw_raw() {
-    last_random = klvRnd();
+    online_state ^= online_state >> 12;
+    online_state ^= online_state << 25;
+    online_state ^= online_state >> 27;
+    last_random = u32((online_state * 0x2545F4914F6CDD1Dull) >> 32);
     return last_random;
 }
 
 }  // namespace
+
+u64 MatchRandomState() { return online_state; }
 
 s32 _MatchRandomi(long lo, long hi, const char* file, long line) {
     if (!is_wifi_key()) return klvRndi(int(lo), int(hi));
@@ -50,6 +59,7 @@ void MatchRandomInit() {
     if (is_wifi_key()) wifi_log("Random Init [seed=%d]\n", s32(seed));
     cprintf("Random Init [seed=%d]\n", s32(seed));
     klvRndInit(seed);
+    online_state = 0x9E3779B97F4A7C15ull ^ seed;
 }
 
 s32 MatchRandomCount() { return rnd_call_count; }

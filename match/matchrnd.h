@@ -8,6 +8,8 @@ s32 _MatchRandomi(long lo, long hi, const char* file = __builtin_FILE(), long li
 f32 _MatchRandomf(float lo, float hi, const char* file = __builtin_FILE(), long line = __builtin_LINE());
 void MatchRandomInit();
 s32 MatchRandomCount();
+// The state of the online draws' generator (both consoles hold the same one).
+u64 MatchRandomState();
 int MatchCheckCount();
 
 extern s32 rnd_call_count;

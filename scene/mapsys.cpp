@@ -252,6 +252,8 @@ void match_way(int step) {
             app_wk.gwork_reset = gwork_align(64);
             MatchEntry_Start();
         }
+    } else if (step == MAPPRG_EXEC && MatchEntry_Online()) {
+        MatchEntry_OnlineStep();
     }
 }
 

@@ -274,6 +274,7 @@ int check_setting(signed char who) { return wifi::MatchInfo() && check_user(pred
 // ---- The match built from both settings ----
 
 void set_match_setting() {
+    MySideInit();  // the sides follow the home AID, whatever the record held before
     wifi::LOAD_DELAY_FRAME = 0;
     for (int k = 0; k < MS_CONTROLLERS; k++) {
         MatchSetting_SetSide(k, int(MS_SIDE_NONE));

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <system_error>
 #include <vector>
 #include "platform/testing/test_tree.h"
@@ -128,6 +129,17 @@ inline GameRun runGame(const std::filesystem::path& dir, const std::string& args
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// Games run side by side (each `game --headless --save DIR/nand ARGS` in its own DIR), each played
+// to its end; their runs in the order given.
+inline std::vector<GameRun> runGamesSideBySide(const std::vector<std::pair<std::filesystem::path, std::string>>& games) {
+    std::vector<GameRun> runs(games.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < games.size(); i++)
+        threads.emplace_back([&runs, &games, i] { runs[i] = runGame(games[i].first, games[i].second); });
+    for (std::thread& t : threads) t.join();
+    return runs;
 }
 
 // A program of the build tree run as a child with pipes to its standard input and output (standard

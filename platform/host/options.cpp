@@ -251,6 +251,13 @@ const char* optMatch(HostOptions& o, const char* a) {
     return nullptr;
 }
 
+const char* optOnlineMatch(HostOptions& o, const char* a) {
+    long long t;
+    if (!parseInt(a, 1, 127, &t)) return "--online-match needs a team id A (1 to 127)";
+    o.onlineMatch = static_cast<int>(t);
+    return nullptr;
+}
+
 #ifdef GAME_DEBUG
 const char* optProgram(HostOptions& o, const char* a) {
     const char* comma = std::strchr(a, ',');
@@ -369,10 +376,11 @@ const OptionDef table[] = {
     {"--sound-log", "FILE", "write each sound's start, stop and end (\"FRAME S|T|E LABEL\", FRAME the output's 32 kHz sample frame) to FILE", optSoundLog},
     {"--gx-threads", "N", "rasteriser threads, 1 to 8 (default: the host's cores, up to 4); the picture is the same", optGxThreads},
     {"--match", "A,B", "play one match of teams A and B (the computer plays both unless --match-pad), print the result and power off", optMatch},
+    {"--online-match", "A", "log in to the --online service, find an opponent by an open search, play one online match with team A, print the result (home side first) and power off", optOnlineMatch},
     {"--match-pad", "N:side0|side1|coach0|manager0|coach1|manager1", "with --match: controller N (0-3) joins as a player of a side, or as a side's coach or manager (repeatable; channel N of --input plays it)", optMatchPad, true},
     {"--match-shootout", nullptr, "with --match: a draw at full time goes to the penalty shoot-out, whose score the result line adds", [](HostOptions& o, const char*) -> const char* { o.matchShootout = true; return nullptr; }},
     {"--seed", "N", "with --match: seed of the library's random numbers just before the match (default: the start-up seed)", optSeed},
-    {"--state-hash", "FILE", "with --match: write a hash of the match state per match frame (\"F HASH\") to FILE", optStateHash},
+    {"--state-hash", "FILE", "with --match: write a hash of the match state per match frame (\"F HASH\") to FILE; with --online-match, per executed lock-step frame (\"RELATIVE-FRAME HASH\")", optStateHash},
     {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move; hair, capes and the nets' strips, only seen, are left)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
     {"--draw-shots-only", nullptr, "with --shot: draw only the few frames before each screenshot, the others as --no-render (a cheap run with its pictures)", [](HostOptions& o, const char*) -> const char* { o.drawShotsOnly = true; return nullptr; }},
     {"--post-effect", "blur|crossfade|defocus|bloom|dof", "keep one full-screen post-effect installed over the run (debug)", optPostEffect},
@@ -508,9 +516,11 @@ void hostParseOptions(int argc, char** argv) {
         for (int n : o.matchPad)
             if (n >= 0) badCommandLine("--match-pad needs --match");
         if (o.seedGiven) badCommandLine("--seed needs --match (it seeds the match)");
-        if (!o.stateHash.empty()) badCommandLine("--state-hash needs --match (it hashes the match's frames)");
+        if (!o.stateHash.empty() && o.onlineMatch < 0)
+            badCommandLine("--state-hash needs --match or --online-match (it hashes the match's frames)");
         if (o.matchShootout) badCommandLine("--match-shootout needs --match (it is a rule of the match)");
     }
+    if (o.onlineMatch >= 0 && o.matchTeam[0] >= 0) badCommandLine("--online-match cannot be taken with --match (each is a whole run)");
     if (o.modelView && o.matchTeam[0] >= 0) badCommandLine("--model-view cannot be taken with --match (each is a whole run)");
     // The save folder's default lies below the home folder: without one, nothing is written elsewhere.
     if (o.save.empty() && !hostEnvSet("XDG_DATA_HOME") && !hostEnvSet("HOME"))

@@ -41,6 +41,7 @@ struct HostOptions {
     std::string audioOut;           // --audio-out FILE.wav: what the mixer played (headless)
     std::string soundLog;           // --sound-log FILE: the sounds started, stopped and ended, by output frame
     int gxThreads = 1;              // --gx-threads N; a parsed command line without it: the host's cores, up to 4
+    int onlineMatch = -1;           // --online-match A: the sample team of an online match; -1: none
     int matchTeam[2] = {-1, -1};    // --match A,B: the team ids of sides 0 and 1; -1: no match
     bool seedGiven = false;         // --seed N: the library generator's seed just before the match
     u32 seed = 0;

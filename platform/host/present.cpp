@@ -157,7 +157,7 @@ void hostPresentOpen() {
             std::printf("could not open a window (%s): running without one\n", SDL_GetError());
         o.headless = true;
         o.virtualClock = true;
-        if (o.frames < 0 && o.matchTeam[0] < 0) {  // a match run ends with the match
+        if (o.frames < 0 && o.matchTeam[0] < 0 && o.onlineMatch < 0) {  // a match run ends with the match
             o.frames = 1800;
             hostCheckShotFrames();
             if (o.shots.empty() && o.shotsEvery == 0 && !o.noRender) {
