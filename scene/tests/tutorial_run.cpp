@@ -33,13 +33,7 @@ std::string script(const std::string& save) {
     fs::create_directories(save);
     const std::string path = save + "/script.txt";
     std::ofstream s(path);
-    s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
-    std::ifstream menu(GAME_SOURCE_DIR "/scene/tests/menu_script.txt");
-    for (std::string line; std::getline(menu, line);) {
-        long frame = 0;
-        if (std::istringstream(line) >> frame && frame >= 2450) break;  // the exhibition's choice
-        s << line << '\n';
-    }
+    benchboot::writeMainMenuScript(s);
     return path;
 }
 
@@ -65,21 +59,7 @@ void frame_shot(const std::string& name) {
         klvFrame();
         return;
     }
-    HostOptions& o = hostOptions();
-    const fs::path dir = fs::temp_directory_path() / ("tutorial_shots_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    o.shotsDir = dir.string();
-    o.shotsEvery = 1;
-    klvFrame();
-    o.shotsEvery = 0;
-    fs::path newest;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (newest.empty() || e.path().filename() > newest.filename()) newest = e.path();
-    ASSERT_FALSE(newest.empty()) << "no picture";
-    const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
-    fs::create_directories(shots);
-    fs::copy_file(newest, shots / name, fs::copy_options::overwrite_existing);
-    fs::remove_all(dir);
+    ASSERT_TRUE(benchboot::frameShot(fs::path(GAME_BINARY_DIR) / "shots" / name)) << "no picture";
 }
 
 // The turn (radians, in [0, pi]) between where the lecturer faces and the camera's place, on the
