@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
@@ -54,7 +55,12 @@ protected:
     void TearDown() override { stop(); }
 
     void start(int l) { prg.start(2, l, 2, 7); }
-    void stop() { prg.stop(); }
+    // The program change that follows a run releases what it registered (the cup's effect project
+    // lives in the run's pool, which the next run takes again).
+    void stop() {
+        prg.stop();
+        cleanup_data();
+    }
     static u32 ok(int c) { return appButtonMask(BTN_OK, wiiConGetExtension(c)); }
     static u32 cancel(int c) { return appButtonMask(BTN_CANCEL, wiiConGetExtension(c)); }
     // One frame with these newly pressed words per controller.
