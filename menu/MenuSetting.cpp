@@ -279,7 +279,13 @@ void Page_Close(int phase, void* work) {
             g->SetAnime(2, kOnce);
         else
             g->PlaySsa(0, g->lOT, 0, 0, kReverse, g);
-        g->pArrow->SetVisible(false);
+        // accepted, the arrows flash as the page goes
+        if (accepted) g->pArrow->SetAnime(4, kOnce);
+        else g->pArrow->SetVisible(false);
+        if (g->pRowCursor != nullptr) {
+            g->pRowCursor->SetVisible(false);
+            for (KIT_UTILITY::CSSComponent* z : g->pZero) z->SetVisible(false);
+        }
         if (!g->bSound) {
             u16 rule = usr().option;
             for (int r = 0; r < 5; r++) {
@@ -334,13 +340,24 @@ void Page_Loop(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
         g->SetAnime(1, kLoop);
         g->pArrow->SetVisible(true);
+        g->pArrow->SetAnime(0, kLoop);
+        if (g->pRowCursor != nullptr) {
+            g->pRowCursor->SetVisible(true);
+            g->pRowCursor->SetAnime(0, kLoop);
+            for (KIT_UTILITY::CSSComponent* z : g->pZero) z->SetAnime(0, kLoop);
+        }
         page_info(g);
         return;
     }
     if (phase != TASK_PHASE_EXEC) return;
+    // a step of the arrows or the cursor's move has run: standing again
+    if (g->nMoveTo < 0 && (g->pArrow->lAnime == 2 || g->pArrow->lAnime == 3) && g->pArrow->SlotEnded(g->pArrow->lAnime))
+        g->pArrow->SetAnime(0, kLoop);
+    if (g->pRowCursor != nullptr && g->pRowCursor->lAnime == 1 && g->pRowCursor->SlotEnded(1))
+        g->pRowCursor->SetAnime(0, kLoop);
     // the arrow's move runs to its end before the value changes
     if (g->nMoveTo >= 0) {
-        if (!g->pArrow->SlotEnded(1)) return;
+        if (!g->pArrow->SlotEnded(g->pArrow->lAnime)) return;
         g->aValue[g->nRow] = s8(g->nMoveTo);
         if (g->bSound) store_vibration(g->nMoveTo);
         g->nMoveTo = -1;
@@ -362,6 +379,7 @@ void Page_Loop(int phase, void* work) {
     }
     if (move_cursor(&g->nRow, g->Rows())) {
         SNDSeSysCLICK(-1);
+        if (g->pRowCursor != nullptr) g->pRowCursor->SetAnime(1, kOnce);
         page_info(g);
         return;
     }
@@ -375,6 +393,7 @@ void Page_Loop(int phase, void* work) {
         g->aValue[row] = s8(level);
         store_sound_row(row, level);
         SNDSeSysCLICK(-1);
+        g->pArrow->SetAnime(raise ? 3 : 2, kOnce);
         if (row == 0 && raise && !klvBgmPlayChk(0)) SNDBgmPlayGameSetting();
         if (row == 2) {
             if (level == 0) klvVceStop(0);
@@ -386,7 +405,7 @@ void Page_Loop(int phase, void* work) {
     const int v = g->aValue[row];
     if ((d < 0 && v == 1) || (d > 0 && v == 0)) {
         SNDSeSysCLICK(-1);
-        g->pArrow->SetAnime(1, kOnce);
+        g->pArrow->SetAnime(d < 0 ? 2 : 3, kOnce);
         g->nMoveTo = 1 - v;
     }
 }
@@ -632,14 +651,24 @@ int CMenuSettingSet0::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
 
 CMenuSettingPage::CMenuSettingPage(KIT_UTILITY::CSSComponent* parent, bool sound)
     : CSSMenuComponent(parent, 3), bSound(sound), nResult(0), nRow(0), aValue{}, nTimer(0), pArrow(nullptr),
-      nMoveTo(-1) {}
+      pZero{}, pRowCursor(nullptr), nMoveTo(-1) {}
 
 void CMenuSettingPage::Load() {
     load_anims(this, bSound ? 33503 : 33509, 3);
     SetCallback(this);
     SetOT(bSound ? kLayerSound : kLayerGame);
-    pArrow = new CMenuSettingIcon(this, bSound ? 33512 : 33528, 2);
+    pArrow = new CMenuSettingIcon(this, bSound ? 33512 : 33528, 5);
     pArrow->SetOT(bSound ? 3898 : 3903);
+    if (bSound) {
+        for (KIT_UTILITY::CSSComponent*& z : pZero) {
+            z = new KIT_UTILITY::CSSComponent(this, 1);
+            load_anims(z, 33517, 1);
+            z->SetOT(3898);
+        }
+        pRowCursor = new KIT_UTILITY::CSSComponent(this, 2);
+        load_anims(pRowCursor, 33518, 2);
+        pRowCursor->SetOT(3897);
+    }
     pTask->Create(4);
 }
 
@@ -663,6 +692,7 @@ int CMenuSettingPage::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
     case 1:  // a row's label
         MenuText_Centre(bSound ? 589 + a1 : 547 + a1, px, py, 75, layer);
         if (a1 == nRow) {
+            if (pRowCursor != nullptr) pRowCursor->SetOffset(px, py);
             pArrow->SetOffset(px, py);
             pArrow->nValue = aValue[a1];
             pArrow->nNum = bSound && a1 <= 2 ? 5 : 2;
@@ -670,6 +700,8 @@ int CMenuSettingPage::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
         return 1;
     case 2:  // a row's value
         if (bSound && a1 <= 2) {
+            pZero[a1]->SetOffset(px, py);
+            pZero[a1]->SetVisible(aValue[a1] == 0);
             for (int l = 0; l < 5; l++)
                 disp_bmask(layer, l <= aValue[a1] - 1 ? 0xFFFFD040 : 0x80405060, px + 24 * l, py - 8, 18, 16);
         } else {

@@ -56,6 +56,8 @@ public:
     s8 aValue[5];
     s32 nTimer;  // the game page's default step
     CMenuSettingIcon* pArrow;
+    KIT_UTILITY::CSSComponent* pZero[3];   // the sound page's volume rows: shown at level 0
+    KIT_UTILITY::CSSComponent* pRowCursor;  // the sound page's: standing, moving
     s32 nMoveTo;  // the value the arrow's move animation leads to, -1 none
 };
 

@@ -540,6 +540,18 @@ int _getChangePlayerIDCore(int move, int player) {
     return -1;
 }
 
+PRIM_SPR _layoutSprite(const STRUC_LAYOUT& l, int dx, int dy, int page, int layer, u32 colour, int colourMode,
+                       bool bright) {
+    PRIM_SPR prim{};
+    // the place moves; a plain sprite's second corner word is its size and stays
+    make_sprt_layout(&l, &prim, s8(bright ? 0x20 : 0x22), l.x + dx, l.y + dy, 1.0f);
+    prim.tex = s16(page);
+    prim.layer = s16(layer);
+    if (colourMode == 1) prim.col = colour;
+    else if (colourMode == 2) prim.col = (prim.col & 0x00FFFFFFu) | (colour & 0xFF000000u);
+    return prim;
+}
+
 void _drawSprite(const STRUC_LAYOUT* layout, int first, int last, int dx, int dy, int page, int layer, u32 colour,
                  int colourMode, bool bright) {
     const MWVD_WORK* w = W();
@@ -549,13 +561,7 @@ void _drawSprite(const STRUC_LAYOUT* layout, int first, int last, int dx, int dy
         if (w->layout[i] == layout) rows = w->layoutRows[i];
     for (int e = first; e <= last; e++) {
         if (e < 0 || u32(e) >= rows) continue;
-        PRIM_SPR prim{};
-        // the place moves; a plain sprite's second corner word is its size and stays
-        make_sprt_layout(&layout[e], &prim, s8(bright ? 0x20 : 0x22), layout[e].x + dx, layout[e].y + dy, 1.0f);
-        prim.tex = s16(page);
-        prim.layer = s16(layer);
-        if (colourMode == 1) prim.col = colour;
-        else if (colourMode == 2) prim.col = (prim.col & 0x00FFFFFFu) | (colour & 0xFF000000u);
+        PRIM_SPR prim = _layoutSprite(layout[e], dx, dy, page, layer, colour, colourMode, bright);
         klvSetSprt(&prim);
     }
 }

@@ -275,6 +275,10 @@ void _setPlayerChangeData(const void* blk, u32 size);
 // The player shown in place of `player` in a replay of `move` (the first definition of the move
 // decides), or -1.
 int _getChangePlayerIDCore(int move, int player);
+// The sprite of layout row `l` moved by (dx, dy) on texture page `page`; colour mode 1 takes
+// `colour`, 2 only its alpha.
+PRIM_SPR _layoutSprite(const STRUC_LAYOUT& l, int dx, int dy, int page, int layer, u32 colour, int colourMode,
+                       bool bright);
 void _drawSprite(const STRUC_LAYOUT* layout, int first, int last, int dx, int dy, int page, int layer, u32 colour,
                  int colourMode, bool bright);
 void _topMenuNewSetting();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,42 @@ inline std::string freshSave(const std::string& tag) {
     const std::string save = (std::filesystem::temp_directory_path() / (tag + "_" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(save);
     return save;
+}
+
+#ifdef GAME_SOURCE_DIR
+// Writes the boot script and the menu script up to the main menu (before its exhibition choice)
+// into `s`: a run led by them rests on the main menu.
+inline void writeMainMenuScript(std::ostream& s) {
+    s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+    std::ifstream menu(GAME_SOURCE_DIR "/scene/tests/menu_script.txt");
+    for (std::string line; std::getline(menu, line);) {
+        long frame = 0;
+        if (std::istringstream(line) >> frame && frame >= 2450) break;  // the exhibition's choice
+        s << line << '\n';
+    }
+}
+#endif
+
+// One frame, drawn and kept as `dest` (a PNG) through the program's own screenshots; false when no
+// picture came.
+inline bool frameShot(const std::filesystem::path& dest) {
+    HostOptions& o = hostOptions();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("frame_shot_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    o.shotsDir = dir.string();
+    o.shotsEvery = 1;
+    klvFrame();
+    o.shotsEvery = 0;
+    std::filesystem::path newest;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (newest.empty() || e.path().filename() > newest.filename()) newest = e.path();
+    bool ok = !newest.empty();
+    if (ok) {
+        std::filesystem::create_directories(dest.parent_path());
+        std::filesystem::copy_file(newest, dest, std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove_all(dir);
+    return ok;
 }
 
 // Waits until the picture the last frame presented is in its XFB, the rasteriser's work before it

@@ -29,16 +29,21 @@ inline void start2D(int texNum = 0, u32 texBytes = 0x40000) {
     }
 }
 
-// Draws every layer, copies the frame to the frame buffer and returns the presented picture as RGB.
-inline std::vector<u8> renderRGB(int& w, int& h) {
-    klvBeforeRender();
-    render_ot(0, KLV_OT_LAYERS);
-    klvDoneRender();
+// The picture the last render presented, as RGB.
+inline std::vector<u8> presentedRGB(int& w, int& h) {
     GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
     w = rm->fbWidth, h = rm->xfbHeight;
     std::vector<u8> rgb(size_t(w) * h * 3);
     GXHostXfbToRGB(FrameBuffer[FrameBufferNo], w, h, rgb.data());
     return rgb;
+}
+
+// Draws every layer, copies the frame to the frame buffer and returns the presented picture as RGB.
+inline std::vector<u8> renderRGB(int& w, int& h) {
+    klvBeforeRender();
+    render_ot(0, KLV_OT_LAYERS);
+    klvDoneRender();
+    return presentedRGB(w, h);
 }
 
 // The same in the frame's order: the layers below 32, then the post-effect hook (a playing movie),
@@ -49,11 +54,7 @@ inline std::vector<u8> renderFrameRGB(int& w, int& h) {
     if (klvwk.post_eff_hook != nullptr) klvwk.post_eff_hook();
     render_ot(32, KLV_OT_LAYERS);
     klvDoneRender();
-    GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-    w = rm->fbWidth, h = rm->xfbHeight;
-    std::vector<u8> rgb(size_t(w) * h * 3);
-    GXHostXfbToRGB(FrameBuffer[FrameBufferNo], w, h, rgb.data());
-    return rgb;
+    return presentedRGB(w, h);
 }
 
 }  // namespace libtest

@@ -288,6 +288,29 @@ TEST_F(WazDictCallbacks, ScrollThumbStandsAtTheBarsTopWithOneMove) {
     EXPECT_EQ(thumb.pos[0][1], 16 * 350);
 }
 
+// A list row's pieces move with the row; their display size stays the layout's (a mirrored piece's
+// four corners all move).
+TEST(WazDictRows, LayoutPiecesMoveWithTheRowAndKeepTheirSize) {
+    STRUC_LAYOUT plate{};
+    plate.x = 240, plate.y = 196, plate.w = 62, plate.h = 62, plate.tu = 65, plate.tv = 1, plate.dw = 360, plate.dh = 46;
+    plate.col = 0x80808080u;
+    PRIM_SPR p = _layoutSprite(plate, 10, 50, 7, 3847, 0, 0, false);
+    EXPECT_EQ(p.pos[0][0], 250);
+    EXPECT_EQ(p.pos[0][1], 246);
+    EXPECT_EQ(p.pos[1][0], 360);
+    EXPECT_EQ(p.pos[1][1], 46);
+    EXPECT_EQ(p.tex, 7);
+    EXPECT_EQ(p.layer, 3847);
+    p = _layoutSprite(plate, 0, 0, 7, 3846, 0x40000000u, 2, false);
+    EXPECT_EQ(p.col, 0x40808080u) << "the pulse takes the alpha only";
+    STRUC_LAYOUT mirrored = plate;
+    mirrored.dw = -360;
+    p = _layoutSprite(mirrored, 10, 50, 7, 3847, 0, 0, false);
+    EXPECT_EQ(p.pos[0][0], 250 + 360);
+    EXPECT_EQ(p.pos[1][0], 250);
+    EXPECT_EQ(p.pos[2][1], 246 + 46);
+}
+
 TEST_F(WazDictCallbacks, StadiumIconsShowTheNeighboursWrapping) {
     MWVD_WORK& w = work();
     w.stadiumNum = 3;

@@ -72,21 +72,7 @@ void frame_shot(const char* name) {
         klvFrame();
         return;
     }
-    HostOptions& o = hostOptions();
-    const fs::path dir = fs::temp_directory_path() / ("ending_shots_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    o.shotsDir = dir.string();
-    o.shotsEvery = 1;
-    klvFrame();
-    o.shotsEvery = 0;
-    fs::path newest;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (newest.empty() || e.path().filename() > newest.filename()) newest = e.path();
-    ASSERT_FALSE(newest.empty()) << "no picture";
-    const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
-    fs::create_directories(shots);
-    fs::copy_file(newest, shots / name, fs::copy_options::overwrite_existing);
-    fs::remove_all(dir);
+    ASSERT_TRUE(benchboot::frameShot(fs::path(GAME_BINARY_DIR) / "shots" / name)) << "no picture";
 }
 
 bool until(bool (*cond)(), int frames) {

@@ -388,6 +388,9 @@ TEST_F(TutorialMenu, OptionsSoundPageTutorialLectureAndBack) {
     frame(PAD_DOWN);
     frame(btn(BTN_OK));
     ASSERT_TRUE(in_page(menu()->pSet1));
+    frame(0, PAD_LEFT);
+    for (int i = 0; i < 20; i++) frame();
+    prg.shots("options_sound");
     frame(btn(BTN_OK));
     ASSERT_TRUE(at_top());
     frame(PAD_DOWN);  // the tutorial

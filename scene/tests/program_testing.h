@@ -4,15 +4,22 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/mchg.h"
 #include "app/nc6uty.h"
+#include "app/tests/disc_files.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
+#include "library/tests/lib_testing.h"
 #include "library/wii_video.h"
+#include "platform/host/present.h"
+#include "platform/testing/test_tree.h"
 #include "scene/mapsys.h"
 #include "app/data.h"
 #include "scene/tests/front_testing.h"
@@ -101,6 +108,24 @@ public:
         return cond();
     }
     bool running() const { return running_; }
+    // One more frame drawn in 16:9 and one in 4:3, kept as build/shots/NAME_wide.png and NAME_43.png;
+    // drawing costs ten times as much under the sanitizers, so that build leaves the pictures to the
+    // other.
+    void shots(const char* name) {
+        if (gametest::sanitized()) return;
+        const u32 none[4] = {};
+        for (int wide : {1, 0}) {
+            wiiSetWideMode(wide);
+            frame(none);
+            disctest::endSprites();
+            int w = 0, h = 0;
+            std::vector<u8> rgb = libtest::renderRGB(w, h);
+            const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+            std::filesystem::create_directories(dir);
+            EXPECT_TRUE(hostWritePng((dir / (std::string(name) + (wide ? "_wide.png" : "_43.png"))).string(), rgb.data(), w, h));
+        }
+        wiiSetWideMode(1);
+    }
 
 private:
     MAPPRG prg_;

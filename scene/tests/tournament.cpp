@@ -7,11 +7,11 @@
 #include <functional>
 #include <set>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/task.h"
-#include "app/tests/disc_files.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "library/klv_calc.h"
@@ -24,11 +24,8 @@
 #include "menu/MenuTeamSelectQX_local.h"
 #include "menu/MenuTournament.h"
 #include "menu/MenuTournamentTable.h"
-#include "library/tests/lib_testing.h"
 #include "platform/endian.h"
-#include "platform/host/present.h"
 #include "platform/os/os.h"
-#include "platform/testing/test_tree.h"
 #include "scene/Tournament.h"
 #include "scene/mapsys.h"
 #include "scene/tests/front_testing.h"
@@ -58,7 +55,12 @@ protected:
     void TearDown() override { stop(); }
 
     void start(int l) { prg.start(2, l, 2, 7); }
-    void stop() { prg.stop(); }
+    // The program change that follows a run releases what it registered (the cup's effect project
+    // lives in the run's pool, which the next run takes again).
+    void stop() {
+        prg.stop();
+        cleanup_data();
+    }
     static u32 ok(int c) { return appButtonMask(BTN_OK, wiiConGetExtension(c)); }
     static u32 cancel(int c) { return appButtonMask(BTN_CANCEL, wiiConGetExtension(c)); }
     // One frame with these newly pressed words per controller.
@@ -76,23 +78,6 @@ protected:
             if (!frame(pads[0], pads[1], pads[2], pads[3])) return cond();
         }
         return cond();
-    }
-
-    // The picture of this frame in 16:9 and in 4:3 (build/shots/NAME_wide.png, NAME_43.png); drawing
-    // costs ten times as much under the sanitizers, so that build leaves the pictures to the other.
-    void shots(const char* name) {
-        if (gametest::sanitized()) return;
-        for (int wide : {1, 0}) {
-            wiiSetWideMode(wide);
-            frame();
-            disctest::endSprites();
-            int w = 0, h = 0;
-            std::vector<u8> rgb = libtest::renderRGB(w, h);
-            const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-            std::filesystem::create_directories(dir);
-            EXPECT_TRUE(hostWritePng((dir / (std::string(name) + (wide ? "_wide.png" : "_43.png"))).string(), rgb.data(), w, h));
-        }
-        wiiSetWideMode(1);
     }
 
     progtest::Program prg{mpprg_tournament};
@@ -438,7 +423,7 @@ TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
         for (int i = 0; i < 4000 && !(app_wk.flag & APPF_MCHG) && !table()->pVictory->bVisible; i++) {
             if (!preMatchShot && table()->pStart->bVisible && i % 8 == 7) {
                 for (int k = 0; k < 30; k++) frame();
-                shots("cup_prematch");
+                prg.shots("cup_prematch");
                 preMatchShot = true;
             }
             frame(i % 8 == 0 ? ok(0) : 0, i % 8 == 4 ? ok(1) : 0);
@@ -458,7 +443,7 @@ TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
     // the champion screen opens with the confetti of the cup's effect project
     if (klvEffIsInit()) EXPECT_TRUE(klvEffIsEnable(u32(table()->pVictory->nEffect)));
     for (int k = 0; k < 40; k++) frame();
-    shots("cup_champion");
+    prg.shots("cup_champion");
     EXPECT_GE(matches, 2) << "both entries played their semi-finals";
     EXPECT_EQ(Tournament_Info()->running, 0);
     EXPECT_EQ(Tournament_Info()->current, 3);

@@ -131,14 +131,15 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
         EXPECT_EQ(std::memcmp(anm, wantAnm, 40), 0) << "set " << set;
     }
     // Effects 1 to 3 and 4 (the training's) name the model archive's effect and texture projects;
-    // record 5 the club room's, 6 spare.
+    // record 5 the club room's, 6 the cup's (7700 and 7701).
     ASSERT_EQ(DCCount(reg.data(), 3), 7u);
     const u8* effs = DCSection(reg.data(), 3);
-    const u8 want[7][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}, {0, 107, 0, 108}, {0, 109, 0, 110}, {0, 0, 0, 0}};
+    const u8 want[7][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}, {0, 107, 0, 108}, {0, 109, 0, 110}, {0x1E, 0x14, 0x1E, 0x15}};
     for (int k = 0; k < 7; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
-    // model records (label, texture set, animation set, -, radius, height): the ball GRP.BIN 9,
-    // radius and resting height 0.11; face 1003 the face model 7 with texture set 3; body 1131
-    // (uniform 1, column 4: club-room field, body type 0) the humanoid 8, away field kit 11, set 1
+    // model records (label, texture set, animation set, own-motion set, radius, height): the ball
+    // GRP.BIN 9, radius and resting height 0.11; face 1003 the face model 7 with texture set 3; body
+    // 1131 (uniform 1, column 4: club-room field, body type 0) the humanoid 8, away field kit 11, set
+    // 1 for both
     ASSERT_EQ(DCCount(reg.data(), 0), u32(RES_MDL_NUM));
     const u8* mdl = static_cast<const u8*>(DCSection(reg.data(), 0));
     struct {
@@ -147,7 +148,7 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     } recs[] = {
         {RES_MDL_BALL, {0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3D, 0xE1, 0x47, 0xAE, 0x3D, 0xE1, 0x47, 0xAE}},
         {1003, {0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0x3E, 0xCC, 0xCC, 0xCD, 0x3F, 0xE6, 0x66, 0x66}},
-        {1131, {0, 0, 0, 8, 0, 0, 0, 11, 0, 0, 0, 1, 0, 0, 0, 0, 0x3E, 0xCC, 0xCC, 0xCD, 0x3F, 0xE6, 0x66, 0x66}},
+        {1131, {0, 0, 0, 8, 0, 0, 0, 11, 0, 0, 0, 1, 0, 0, 0, 1, 0x3E, 0xCC, 0xCC, 0xCD, 0x3F, 0xE6, 0x66, 0x66}},
         {1137, {}},
         // past the extra parts the title's stage and carrier nodes (GRP 26, 27) and its ball
         {3906, {}},

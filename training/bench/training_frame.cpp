@@ -30,13 +30,7 @@ std::string script(const std::string& save) {
     std::filesystem::create_directories(save);
     const std::string path = save + "/script.txt";
     std::ofstream s(path);
-    s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
-    std::ifstream menu(GAME_SOURCE_DIR "/scene/tests/menu_script.txt");
-    for (std::string line; std::getline(menu, line);) {
-        long frame = 0;
-        if (std::istringstream(line) >> frame && frame >= 2450) break;  // the exhibition's choice
-        s << line << '\n';
-    }
+    benchboot::writeMainMenuScript(s);
     s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_script.txt").rdbuf();
     return path;
 }
