@@ -1,6 +1,7 @@
 // The growth results screen: the friendly-match, caravan and rally points on hand-written tables,
 // the friendship band, and a scripted run of the announcements, the count-up and the way out.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstring>
 #include <filesystem>
@@ -368,7 +369,59 @@ TEST_F(KizunaResultRun, PictureOfTheAnnouncementAndTheGrid) {
     ASSERT_TRUE(popupShot);
     ASSERT_NE(w->flags & KZR_CURSOR, 0);
     EXPECT_EQ(w->balance, 1230 + w->addPoints);
+    for (int f = 0; f < 30; f++) frame();  // the rise effects grown, the cursor at rest
     shot("grid.png");
+}
+
+// The screen slides in with its opening and the grid waits for it; each card that rose plays the
+// effect of its grade, with or without a bond bonus; going to the bond chart waits for the closing.
+TEST_F(KizunaResultRun, ScreenAnimationsCarryTheCards) {
+    match_setting.game_mode = 0;
+    MenuKizunaResult_Init();
+    KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+    ASSERT_NE(w->ssa, nullptr);
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    const struct {
+        u8 grade, bonuses;
+        int slot;  // the effect's first slot, -1 none
+    } cards[] = {{3, 0, 6}, {3, 1, 57}, {2, 0, 23}, {2, 2, 74}, {1, 0, 40}, {1, 1, 91}, {0, 1, -1}};
+    r.info_num = 7;
+    for (int i = 0; i < 7; i++) {
+        r.info[i].ply_id = 1 + i;
+        r.info[i].list_idx = -1;
+        r.info[i].kizuna_rank = cards[i].grade;
+        r.info[i].kizuna_reward = cards[i].bonuses;
+    }
+    ASSERT_NO_FATAL_FAILURE(host.Create(4));
+    host.Push(MenuKizunaResult_MainTask, &host);
+    std::vector<int> xs;
+    auto step = [&](u32 bits) {
+        frame(bits);
+        klvResetOT();
+        MenuKizunaResult_Draw();
+        disctest::endSprites();
+        xs.push_back(w->screenX);
+    };
+    int frames = 0;
+    for (; frames < 100 && !(w->flags & KZR_CURSOR); frames++) step(0);
+    ASSERT_NE(w->flags & KZR_CURSOR, 0);
+    EXPECT_GT(frames, 10) << "the grid waits for the opening";
+    EXPECT_EQ(w->screenX, 0);
+    EXPECT_TRUE(std::is_sorted(xs.rbegin(), xs.rend())) << "in from the right, never back";
+    EXPECT_TRUE(std::any_of(xs.begin(), xs.end(), [](int x) { return x > 0 && x < 852; })) << "it slides";
+    for (int i = 0; i < 7; i++) {
+        for (int first : {6, 23, 40, 57, 74, 91})
+            EXPECT_EQ(w->ssa->SlotFlags(first + i) != 0, first == cards[i].slot) << "card " << i << " slot " << first + i;
+    }
+    EXPECT_NE(w->ssa->SlotFlags(4), 0u) << "the card cursor";
+    step(button(BTN_OK));
+    int hide = 0;
+    for (; hide < 100 && !(w->flags & KZR_HIDDEN); hide++) step(0);
+    ASSERT_NE(w->flags & KZR_HIDDEN, 0);
+    EXPECT_GT(hide, 10) << "the bond chart waits for the decide flash and the closing";
+    EXPECT_EQ(w->ssa->SlotFlags(4), 0u) << "the cursor hidden";
+    EXPECT_GT(w->screenX, 0) << "the screen went out";
 }
 
 // One entry: OK on the grid does nothing, Status opens the status window; an empty card refuses.
