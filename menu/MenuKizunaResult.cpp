@@ -69,7 +69,8 @@ constexpr int RISE_FILES[6] = {32862, 32863, 32864, 32865, 32866, 32867};
 constexpr int RISE_SLOT[3][2] = {{6, 57}, {23, 74}, {40, 91}};
 constexpr int RISE_LAYER[3] = {3848, 3849, 3850};
 constexpr int LAYOUT = 30676;
-constexpr int PART_FRAME = 0, PART_EFFECT = 4, PART_CARD = 15;
+constexpr int PART_FRAME = 0, PART_FACE = 1, PART_FACE_FRAME = 2, PART_EFFECT = 4, PART_CARD = 15;
+constexpr int FACE_CUTS = 31351;
 // The screen's pages; the title picture (30473) and 30275 are loaded where the disc holds them.
 constexpr int TEX_LABELS[8] = {30523, 30688, 30689, 30275, 30117, 30690, 30696, 30473};
 constexpr int TEX_CARDS = 5;
@@ -1064,6 +1065,7 @@ void MenuKizunaResult_Init() {
     for (s32& i : w->wonItems) i = -1;
     // 2. the sets map their pictures to the pages that hold them: load those first
     w->layout = LOLoad(LAYOUT, &w->layoutRows);
+    w->cutFaceNum = TCLoad(FACE_CUTS, &w->cutFace, nullptr);
     load_textures(w);
     ssa_setup(w);
     // 3.
@@ -1206,11 +1208,20 @@ void MenuKizunaResult_Draw() {
                                     i < r.info_num ? 0 : 2, false);
             if (i >= std::min(r.info_num, PLAYER_RESULT_MAX)) continue;
             const PLAYER_RESULT_INFO& e = r.info[i];
+            // the face (cut 2 of the match display's faces) in its frame (cut 4)
+            const PLAYER_DEF* def = side_def(e.list_idx);
+            const int face = def != nullptr ? s32(def->face_tex) : -1;
+            if (face > 0 && w->cutFaceNum > 4) {
+                MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(PART_FACE)), &w->cutFace[2], face, CARD_LAYER + 1, x, y, 0, 0, false);
+                MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(PART_FACE_FRAME)), &w->cutFace[4], face, CARD_LAYER + 2, x, y, 0, 0, false);
+            }
+            // the name under the face, the level-ups beside it
+            const int tx = x + cell_x(PART_FACE) + (cell(PART_FACE) ? s16(cell(PART_FACE)->dw) : 0) + 6;
             ZENSetOT(CARD_LAYER + 2);
-            disp_zen(player_name(card_player(i)), x + 6 - shift, y + 6, 60);
+            disp_zen(player_name(card_player(i)), x + 6 - shift, y + 52, 55);
             if (e.tp_lvup >= 1) {
                 std::snprintf(line, sizeof line, "TP+%d", e.tp_lvup);
-                disp_zen(line, x + 6 - shift, y + 44, 60);
+                disp_zen(line, tx - shift, y + 18, 60);
             }
             if (e.new_waza) disp_bmask(CARD_LAYER + 2, 0x80FF6040u, x + 122, y + 6, 12, 12);
             if (e.awakened) disp_bmask(CARD_LAYER + 2, 0x8040C0FFu, x + 122, y + 24, 12, 12);

@@ -11,6 +11,7 @@ class cPopup;
 struct stStatusWindow;
 struct stHissatsuWazaWindow;
 struct STRUC_LAYOUT;
+struct KLV_TEXCUT;
 
 namespace SSCB {
 namespace MAIN {
@@ -69,6 +70,8 @@ struct KIZUNA_RESULT_WORK {
     SSCB::MAIN::CSetCallback* cb;
     STRUC_LAYOUT* layout;
     u32 layoutRows;
+    KLV_TEXCUT* cutFace;        // the match display's face cuts
+    s32 cutFaceNum;
     s32 tex[8];                 // the screen's texture pages (-1 not loaded)
     u8 texOwn[8];               // pages this screen filled, freed at the end
 };

@@ -338,7 +338,7 @@ TEST_F(KizunaResultRun, PictureOfTheAnnouncementAndTheGrid) {
     r.info_num = 6;
     for (int i = 0; i < 6; i++) {
         r.info[i].ply_id = 1 + 3 * i;
-        r.info[i].list_idx = -1;
+        r.info[i].list_idx = i;  // side 0's players, with their faces
         r.info[i].tp_lvup = u8(i % 3);
         r.info[i].kizuna_rank = u8(i % 4);
         r.info[i].new_waza = u8(i == 2);
