@@ -70,7 +70,8 @@ constexpr int RISE_SLOT[3][2] = {{6, 57}, {23, 74}, {40, 91}};
 constexpr int RISE_LAYER[3] = {3848, 3849, 3850};
 constexpr int LAYOUT = 30676;
 constexpr int PART_FRAME = 0, PART_FACE = 1, PART_FACE_FRAME = 2, PART_EFFECT = 4, PART_CARD = 15;
-constexpr int FACE_CUTS = 31351;
+constexpr int PART_LEVEL_LABEL = 8, PART_DIGIT = 10, PART_TENS = 12, PART_ONES = 13;
+constexpr int FACE_CUTS = 31351, CUTS = 30698, CUT_DIGIT = 10;
 // The screen's pages; the title picture (30473) and 30275 are loaded where the disc holds them.
 constexpr int TEX_LABELS[8] = {30523, 30688, 30689, 30275, 30117, 30690, 30696, 30473};
 constexpr int TEX_CARDS = 5;
@@ -212,6 +213,14 @@ void set_locate_kizunaup(bool start) {
 
 void end_rise_effects() {
     for (int slot = 6; slot < SLOTS; slot++) ssa_end(slot);
+}
+
+// A level-up digit from the screen's cuts on the cards' page.
+void digit(int part, int d, int x, int y) {
+    const KIZUNA_RESULT_WORK* w = W();
+    if (w->cut == nullptr || CUT_DIGIT + d >= w->cutNum) return;
+    MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(part)), &w->cut[CUT_DIGIT + d], w->tex[TEX_CARDS], CARD_LAYER + 2, x, y, 0, 0,
+                        false);
 }
 
 void show_cursor(bool show) {
@@ -1066,6 +1075,7 @@ void MenuKizunaResult_Init() {
     // 2. the sets map their pictures to the pages that hold them: load those first
     w->layout = LOLoad(LAYOUT, &w->layoutRows);
     w->cutFaceNum = TCLoad(FACE_CUTS, &w->cutFace, nullptr);
+    w->cutNum = TCLoad(CUTS, &w->cut, nullptr);
     load_textures(w);
     ssa_setup(w);
     // 3.
@@ -1216,12 +1226,16 @@ void MenuKizunaResult_Draw() {
                 MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(PART_FACE_FRAME)), &w->cutFace[4], face, CARD_LAYER + 2, x, y, 0, 0, false);
             }
             // the name under the face, the level-ups beside it
-            const int tx = x + cell_x(PART_FACE) + (cell(PART_FACE) ? s16(cell(PART_FACE)->dw) : 0) + 6;
             ZENSetOT(CARD_LAYER + 2);
             disp_zen(player_name(card_player(i)), x + 6 - shift, y + 52, 55);
             if (e.tp_lvup >= 1) {
-                std::snprintf(line, sizeof line, "TP+%d", e.tp_lvup);
-                disp_zen(line, tx - shift, y + 18, 60);
+                disp_zen("TP+", x + cell_x(PART_LEVEL_LABEL) - shift, y + cell_y(PART_LEVEL_LABEL), 60);
+                if (e.tp_lvup < 10) {
+                    digit(PART_DIGIT, e.tp_lvup, x, y);
+                } else {
+                    digit(PART_TENS, e.tp_lvup / 10 % 10, x, y);
+                    digit(PART_ONES, e.tp_lvup % 10, x, y);
+                }
             }
             if (e.new_waza) disp_bmask(CARD_LAYER + 2, 0x80FF6040u, x + 122, y + 6, 12, 12);
             if (e.awakened) disp_bmask(CARD_LAYER + 2, 0x8040C0FFu, x + 122, y + 24, 12, 12);

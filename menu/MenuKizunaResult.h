@@ -72,6 +72,8 @@ struct KIZUNA_RESULT_WORK {
     u32 layoutRows;
     KLV_TEXCUT* cutFace;        // the match display's face cuts
     s32 cutFaceNum;
+    KLV_TEXCUT* cut;            // the screen's texture cuts (10-19 the digits)
+    s32 cutNum;
     s32 tex[8];                 // the screen's texture pages (-1 not loaded)
     u8 texOwn[8];               // pages this screen filled, freed at the end
 };

@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "app/file.h"
 #include "app/mchg.h"
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
@@ -422,6 +424,34 @@ TEST_F(KizunaResultRun, ScreenAnimationsCarryTheCards) {
     EXPECT_GT(hide, 10) << "the bond chart waits for the decide flash and the closing";
     EXPECT_EQ(w->ssa->SlotFlags(4), 0u) << "the cursor hidden";
     EXPECT_GT(w->screenX, 0) << "the screen went out";
+}
+
+// Level-ups show as digit cuts on the cards' page: one digit below 10, two from 10 on.
+TEST_F(KizunaResultRun, LevelUpsAreDrawnAsDigits) {
+    match_setting.game_mode = 0;
+    MenuKizunaResult_Init();
+    KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+    ASSERT_GT(w->tex[5], 0);
+    ASSERT_GE(w->cutNum, 20);
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    r.info_num = 3;
+    const u8 levels[3] = {7, 12, 0};
+    for (int i = 0; i < 3; i++) {
+        r.info[i].ply_id = 1 + i;
+        r.info[i].list_idx = -1;
+        r.info[i].tp_lvup = levels[i];
+    }
+    w->flags |= KZR_RUN;
+    w->screenX = 0;
+    fronttest::FrameSink sink;
+    sink.Frame();
+    MenuKizunaResult_Draw();
+    std::multiset<int> drawn;  // the digits' left texel
+    for (const fronttest::QueuedSprite& q : fronttest::FrameSink::spritesOfPage(w->tex[5]))
+        if (std::lround(q.y1 - q.y0) == 18) drawn.insert(int(std::lround(q.u0 * 256)));
+    auto u = [w](int d) { return s16(w->cut[10 + d].u); };
+    EXPECT_EQ(drawn, (std::multiset<int>{u(7), u(1), u(2)}));
 }
 
 // One entry: OK on the grid does nothing, Status opens the status window; an empty card refuses.
