@@ -11,6 +11,7 @@
 
 #include "app/appli.h"
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/mchg.h"
 #include "app/mess.h"
@@ -56,6 +57,27 @@ constexpr int TICK = 128;
 constexpr int WAIT = 1440;
 constexpr int SND_ANNOUNCE = 89, SND_AWAKE = 238, SND_COUNT = 273;
 constexpr u32 APP_NO_GAINS = 0x10000000u;
+
+// The main sprite player: the screen's own animations, then six bond-rise effects per card.
+constexpr int SCREEN_LAYER = 3843, CURSOR_LAYER = 3844;
+constexpr int ANM_OPEN = 0, ANM_LOOP = 1, ANM_CLOSE = 2, ANM_CURSOR = 4, ANM_DECIDE = 5;
+constexpr int SLOTS = 108, CARDS = 16;
+constexpr int MAIN_SET = 669;
+constexpr int MAIN_FILES[5] = {32860, 32861, 32873, 32874, 32875};
+// Rise effects by grade 3, 2, 1: their files, first slots (no bonus, a bonus unlocked) and layers.
+constexpr int RISE_FILES[6] = {32862, 32863, 32864, 32865, 32866, 32867};
+constexpr int RISE_SLOT[3][2] = {{6, 57}, {23, 74}, {40, 91}};
+constexpr int RISE_LAYER[3] = {3848, 3849, 3850};
+constexpr int LAYOUT = 30676;
+constexpr int PART_FRAME = 0, PART_FACE = 1, PART_FACE_FRAME = 2, PART_EFFECT = 4, PART_CARD = 15;
+constexpr int PART_LEVEL_LABEL = 8, PART_DIGIT = 10, PART_TENS = 12, PART_ONES = 13;
+constexpr int FACE_CUTS = 31351, CUTS = 30698, CUT_DIGIT = 10;
+// The screen's pages; the title picture (30473) and 30275 are loaded where the disc holds them.
+constexpr int TEX_LABELS[8] = {30523, 30688, 30689, 30275, 30117, 30690, 30696, 30473};
+constexpr int TEX_CARDS = 5;
+constexpr int FIRST_OWNED_PAGE = 21;
+constexpr u32 ONCE = SSA_WIDE | SSA_KEEP;
+constexpr u32 LOOP = SSA_WIDE | SSA_LOOP;
 
 int ended_result;
 
@@ -124,6 +146,87 @@ const char* player_name(int id) {
     return d != nullptr ? NameTblGet(s32(d->name_no)) : "";
 }
 
+
+// ---- The main sprite player and the card places ---------------------------------------------
+
+const STRUC_LAYOUT* cell(int i) {
+    const KIZUNA_RESULT_WORK* w = W();
+    return w->layout != nullptr && i >= 0 && u32(i) < w->layoutRows ? &w->layout[i] : nullptr;
+}
+int cell_x(int i) { return cell(i) ? s16(cell(i)->x) : 0; }
+int cell_y(int i) { return cell(i) ? s16(cell(i)->y) : 0; }
+// A card's place on screen, from the screen position.
+int card_x(int card) { return W()->screenX + cell_x(PART_CARD + card); }
+int card_y(int card) { return W()->screenY + cell_y(PART_CARD + card); }
+
+void ssa_play(int slot, int layer, int x, int y, u32 flags, SpriteAnimationCallback* cb = nullptr) {
+    if (W()->ssa != nullptr) W()->ssa->PlaySsa(slot, layer, x, y, flags, cb);
+}
+void ssa_end(int slot) {
+    if (W()->ssa != nullptr) W()->ssa->EndSsa(slot);
+}
+bool ssa_ended(int slot) { return W()->ssa == nullptr || W()->ssa->SlotEnded(slot); }
+
+void load_textures(KIZUNA_RESULT_WORK* w) {
+    for (int i = 0; i < 8; i++) {
+        w->tex[i] = -1;
+        const int held = TEXGetTPageToFlab(TEX_LABELS[i]);
+        if (held > 0 && TEX_isUse(held)) {
+            w->tex[i] = held;
+        } else if (TEX_LABELS[i] != 30275 && TEX_LABELS[i] != 30473) {
+            w->tex[i] = MenuTEXLoad_Alloc(TEX_LABELS[i]);
+            w->texOwn[i] = w->tex[i] >= FIRST_OWNED_PAGE;
+        }
+    }
+}
+
+// The player: slot 0 the set, slots 1-5 the screen's files, then each rise file once for 16 slots.
+void ssa_setup(KIZUNA_RESULT_WORK* w) {
+    w->cb = new SSCB::MAIN::CSetCallback;
+    w->ssa = new CSprAnim;
+    w->ssa->SSA_alloc(SLOTS);
+    SSALoadSet2(w->ssa, 0, MAIN_SET);
+    for (int k = 0; k < 5; k++) SSALoadSub(w->ssa, 1 + k, MAIN_FILES[k]);
+    for (int f = 0; f < 6; f++) {
+        int size = 0;
+        u8* data = SSALoadSub(RISE_FILES[f], &size);
+        for (int i = 0; i < CARDS; i++) w->ssa->SSA_load_data(6 + 17 * f + i, data, size);
+    }
+    SSASetTPage(w->ssa, MAIN_SET);
+}
+
+// Plays (start) or moves the bond-rise effects of every card that rose.
+void set_locate_kizunaup(bool start) {
+    const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    for (int i = 0; i < std::min(r.info_num, CARDS); i++) {
+        const int grade = r.info[i].kizuna_rank;
+        if (grade < 1 || grade > 3) continue;
+        const int x = card_x(i) + cell_x(PART_EFFECT), y = card_y(i) + cell_y(PART_EFFECT);
+        const int* slots = RISE_SLOT[3 - grade];
+        if (start) {
+            ssa_play(slots[r.info[i].kizuna_reward > 0 ? 1 : 0] + i, RISE_LAYER[3 - grade], x, y, LOOP);
+        } else if (W()->ssa != nullptr) {
+            for (int v = 0; v < 2; v++) W()->ssa->SSA_SetOffset(slots[v] + i, x, y);
+        }
+    }
+}
+
+void end_rise_effects() {
+    for (int slot = 6; slot < SLOTS; slot++) ssa_end(slot);
+}
+
+// A level-up digit from the screen's cuts on the cards' page.
+void digit(int part, int d, int x, int y) {
+    const KIZUNA_RESULT_WORK* w = W();
+    if (w->cut == nullptr || CUT_DIGIT + d >= w->cutNum) return;
+    MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(part)), &w->cut[CUT_DIGIT + d], w->tex[TEX_CARDS], CARD_LAYER + 2, x, y, 0, 0,
+                        false);
+}
+
+void show_cursor(bool show) {
+    if (show) ssa_play(ANM_CURSOR, CURSOR_LAYER, card_x(W()->cursor), card_y(W()->cursor), LOOP);
+    else ssa_end(ANM_CURSOR);
+}
 
 // Whether a message's format asks only for `conv` conversions (with optional widths), at most n.
 bool takes_only(const char* f, char conv, size_t n) {
@@ -416,9 +519,14 @@ void Task_Start(int phase, void*) {
         const int page = TEXGetTPageToFlab(30473);
         if (page > 0) TitleBar_Start(page, 0, 0);
         W()->flags |= KZR_INOUT;
+        ssa_play(ANM_OPEN, SCREEN_LAYER, 0, 0, ONCE, W()->cb);
     }
-    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
-    if (phase == TASK_PHASE_END) W()->flags &= ~KZR_INOUT;
+    if (phase == TASK_PHASE_EXEC && ssa_ended(ANM_OPEN)) T()->Pop(false);
+    if (phase == TASK_PHASE_END) {
+        W()->flags &= ~KZR_INOUT;
+        ssa_end(ANM_OPEN);
+        ssa_play(ANM_LOOP, SCREEN_LAYER, 0, 0, LOOP, W()->cb);
+    }
 }
 
 void Task_PreLoop(int phase, void*) {
@@ -427,16 +535,22 @@ void Task_PreLoop(int phase, void*) {
 }
 
 void Task_Decide(int phase, void*) {
-    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+    if (phase == TASK_PHASE_START) ssa_play(ANM_DECIDE, CURSOR_LAYER, card_x(W()->cursor), card_y(W()->cursor), ONCE);
+    if (phase == TASK_PHASE_EXEC && ssa_ended(ANM_DECIDE)) T()->Pop(false);
+    if (phase == TASK_PHASE_END) ssa_end(ANM_DECIDE);
 }
 
 void Task_Hide(int phase, void*) {
     KIZUNA_RESULT_WORK* w = W();
     if (phase == TASK_PHASE_START) {
         w->flags |= KZR_INOUT;
+        ssa_end(ANM_LOOP);
+        ssa_play(ANM_CLOSE, SCREEN_LAYER, 0, 0, ONCE, w->cb);
+        show_cursor(false);
         HelpBar_Hide();
     }
-    if (phase == TASK_PHASE_EXEC) {
+    if (phase == TASK_PHASE_EXEC && ssa_ended(ANM_CLOSE)) {
+        ssa_end(ANM_CLOSE);
         w->flags |= KZR_HIDDEN;
         w->flags &= ~KZR_INOUT;
         T()->Pop(false);
@@ -465,9 +579,16 @@ void Task_Kizuna(int phase, void*) {
 
 void Task_Show(int phase, void*) {
     KIZUNA_RESULT_WORK* w = W();
-    if (phase == TASK_PHASE_START) w->flags = u16((w->flags & ~KZR_HIDDEN) | KZR_INOUT);
-    if (phase == TASK_PHASE_EXEC) {
+    if (phase == TASK_PHASE_START) {
+        w->flags = u16((w->flags & ~KZR_HIDDEN) | KZR_INOUT);
+        ssa_end(ANM_CLOSE);
+        ssa_play(ANM_OPEN, SCREEN_LAYER, 0, 0, ONCE, w->cb);
+    }
+    if (phase == TASK_PHASE_EXEC && ssa_ended(ANM_OPEN)) {
         w->flags &= ~KZR_INOUT;
+        ssa_end(ANM_OPEN);
+        ssa_play(ANM_LOOP, SCREEN_LAYER, 0, 0, LOOP, w->cb);
+        show_cursor(true);
         T()->Pop(false);
     }
 }
@@ -591,7 +712,9 @@ void Task_Loop(int phase, void*) {
     KIZUNA_RESULT_WORK* w = W();
     if (phase == TASK_PHASE_START) {
         w->flags |= KZR_CURSOR;
+        set_locate_kizunaup(true);
         w->cursor = 0;
+        show_cursor(true);
     }
     if (phase == TASK_PHASE_END) w->flags &= ~KZR_CURSOR;
     if (phase != TASK_PHASE_EXEC) return;
@@ -602,7 +725,10 @@ void Task_Loop(int phase, void*) {
     else if (rep(PAD_RIGHT) && w->cursor % 4 < 3) w->cursor++;
     else if (rep(PAD_UP) && w->cursor >= 4) w->cursor -= 4;
     else if (rep(PAD_DOWN) && w->cursor < 12) w->cursor += 4;
-    if (w->cursor != old) SNDSeSysCLICK(-1);
+    if (w->cursor != old) {
+        if (w->ssa != nullptr) w->ssa->SSA_SetOffset(ANM_CURSOR, card_x(w->cursor), card_y(w->cursor));
+        SNDSeSysCLICK(-1);
+    }
     if (!HelpBar_IsDisp()) return;
     if (IsButtonPushed_OK(w->user)) {
         if (entries > 1 && w->cursor < entries) {
@@ -656,9 +782,13 @@ void Task_Out(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         TitleBar_Hide(false);
         HelpBar_Hide();
+        end_rise_effects();
+        show_cursor(false);
+        ssa_end(ANM_LOOP);
+        ssa_play(ANM_CLOSE, SCREEN_LAYER, 0, 0, ONCE, w->cb);
         w->flags |= KZR_INOUT;
     }
-    if (phase == TASK_PHASE_EXEC) T()->Pop(false);
+    if (phase == TASK_PHASE_EXEC && ssa_ended(ANM_CLOSE)) T()->Pop(false);
     if (phase == TASK_PHASE_END) w->flags &= ~KZR_INOUT;
 }
 
@@ -942,6 +1072,12 @@ void MenuKizunaResult_Init() {
     w->origin = MenuWork_IsFromRoomTokkun() ? 1 : MenuWork_IsFromRoomSyugyo() ? 2 : 0;
     w->screenX = 852;
     for (s32& i : w->wonItems) i = -1;
+    // 2. the sets map their pictures to the pages that hold them: load those first
+    w->layout = LOLoad(LAYOUT, &w->layoutRows);
+    w->cutFaceNum = TCLoad(FACE_CUTS, &w->cutFace, nullptr);
+    w->cutNum = TCLoad(CUTS, &w->cut, nullptr);
+    load_textures(w);
+    ssa_setup(w);
     // 3.
     MenuKizunaTask_Init(CHART_LAYER, MENU_KZ_SET::MODE_RESULT, false);
     // 4. the growth tables from a fresh load, the extra messages
@@ -1054,6 +1190,7 @@ void MenuKizunaResult_MainTask(int phase, void* stack) {
 void MenuKizunaResult_Exec() {
     KIZUNA_RESULT_WORK* w = W();
     if (w == nullptr || !(w->flags & KZR_RUN) || (w->flags & KZR_HIDDEN)) return;
+    if (w->ssa != nullptr) w->ssa->Exec(32, 0);
     if ((w->winState & 0x7) && w->status != nullptr) w->status->exec();
     if ((w->winState & 0x18) && w->waza != nullptr) w->waza->exec();
 }
@@ -1062,31 +1199,46 @@ void MenuKizunaResult_Draw() {
     KIZUNA_RESULT_WORK* w = W();
     if (w == nullptr || !(w->flags & KZR_RUN)) return;
     if (!(w->flags & KZR_HIDDEN)) {
+        if (w->ssa != nullptr) w->ssa->Draw();
         // the cards are laid out for the wide screen; texts take the 4:3 shift themselves
         const int shift = klvwk.wide ? 0 : 106;
         char line[128];
         ZENSetOT(TEXT_LAYER);
         std::snprintf(line, sizeof line, "%s%s%s", MESSGet(0, 36), MESSGet(0, 24), MESSGet(1, 4926));
-        disp_zen(line, 130 - shift, 72, 65);
+        disp_zen(line, w->screenX + cell_x(31) - shift, w->screenY + cell_y(31), 65);
         std::snprintf(line, sizeof line, "%s%s#x16#=%d%s%s", MESSGet(0, 38), MESSGet(0, 24), w->balance, MESSGet(0, 40), MESSGet(1, 4927));
         ZENSetOT(TEXT_LAYER + 1);
-        disp_zenRectR(line, 420 - shift, 72, 290, 65);
+        disp_zenRectR(line, w->screenX + cell_x(32) - shift, w->screenY + cell_y(32), cell(32) ? s16(cell(32)->w) : 0, 65);
         const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
-        for (int i = 0; i < 16; i++) {
-            const int x = 130 + 150 * (i % 4), y = 110 + 78 * (i / 4);
-            disp_bmask(CARD_LAYER, i < r.info_num ? 0x60304060u : 0x30202020u, x, y, 140, 70);
-            if ((w->flags & KZR_CURSOR) && i == w->cursor) disp_bmask(CARD_LAYER + 1, 0x40FFE060u, x - 3, y - 3, 146, 76);
+        for (int i = 0; i < CARDS; i++) {
+            const int x = card_x(i), y = card_y(i);
+            // every card, filled or empty, on its panel; the empty ones dimmed
+            if (const STRUC_LAYOUT* c = cell(PART_FRAME))
+                MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(c), w->tex[TEX_CARDS], CARD_LAYER, x, y, i < r.info_num ? 0 : 0x40000000u,
+                                    i < r.info_num ? 0 : 2, false);
             if (i >= std::min(r.info_num, PLAYER_RESULT_MAX)) continue;
             const PLAYER_RESULT_INFO& e = r.info[i];
+            // the face (cut 2 of the match display's faces) in its frame (cut 4)
+            const PLAYER_DEF* def = side_def(e.list_idx);
+            const int face = def != nullptr ? s32(def->face_tex) : -1;
+            if (face > 0 && w->cutFaceNum > 4) {
+                MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(PART_FACE)), &w->cutFace[2], face, CARD_LAYER + 1, x, y, 0, 0, false);
+                MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(PART_FACE_FRAME)), &w->cutFace[4], face, CARD_LAYER + 2, x, y, 0, 0, false);
+            }
+            // the name under the face, the level-ups beside it
             ZENSetOT(CARD_LAYER + 2);
-            disp_zen(player_name(card_player(i)), x + 6 - shift, y + 6, 60);
+            disp_zen(player_name(card_player(i)), x + 6 - shift, y + 52, 55);
             if (e.tp_lvup >= 1) {
-                std::snprintf(line, sizeof line, "TP+%d", e.tp_lvup);
-                disp_zen(line, x + 6 - shift, y + 44, 60);
+                disp_zen("TP+", x + cell_x(PART_LEVEL_LABEL) - shift, y + cell_y(PART_LEVEL_LABEL), 60);
+                if (e.tp_lvup < 10) {
+                    digit(PART_DIGIT, e.tp_lvup, x, y);
+                } else {
+                    digit(PART_TENS, e.tp_lvup / 10 % 10, x, y);
+                    digit(PART_ONES, e.tp_lvup % 10, x, y);
+                }
             }
             if (e.new_waza) disp_bmask(CARD_LAYER + 2, 0x80FF6040u, x + 122, y + 6, 12, 12);
             if (e.awakened) disp_bmask(CARD_LAYER + 2, 0x8040C0FFu, x + 122, y + 24, 12, 12);
-            if (e.kizuna_rank >= 1) disp_bmask(CARD_LAYER + 2, 0x40FF80A0u + 0x20000000u * u32(e.kizuna_rank - 1), x + 96, y + 44, 38, 20);
         }
     }
     if (!(w->flags & KZR_HIDDEN)) {
@@ -1109,6 +1261,12 @@ void MenuKizunaResult_Term() {
         if (w->waza != nullptr) w->waza->term();
         delete w->status;
         delete w->waza;
+        delete w->ssa;
+        delete w->cb;
+        w->ssa = nullptr;
+        w->cb = nullptr;
+        for (int i = 0; i < 8; i++)
+            if (w->texOwn[i] && w->tex[i] >= FIRST_OWNED_PAGE) TEXFree(w->tex[i]);
         w->status = nullptr;
         w->waza = nullptr;
         gpKizunaResult_Work = nullptr;
@@ -1122,3 +1280,12 @@ void MenuKizunaResult_Finish() {
 }
 
 int MenuKizunaResult_GetResult() { return ended_result; }
+
+int SSCB::MAIN::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long x, long y, f32, PRIM_SPR*) {
+    KIZUNA_RESULT_WORK* w = W();
+    if (w == nullptr) return 1;
+    w->screenX = s32(x / 16);
+    w->screenY = s32(y / 16);
+    if (w->flags & KZR_INOUT) set_locate_kizunaup(false);
+    return 1;
+}

@@ -4,11 +4,27 @@
 // player cards with the bond chart — then saving and the way on.
 #pragma once
 #include "platform/types.h"
+#include "ui/SprAnim.h"
 
 class cTASK;
 class cPopup;
 struct stStatusWindow;
 struct stHissatsuWazaWindow;
+struct STRUC_LAYOUT;
+struct KLV_TEXCUT;
+
+namespace SSCB {
+namespace MAIN {
+// The screen's anchor: keeps its place as the screen position and, while the screen moves in or
+// out, takes the bond-rise effects with it. The anchor itself is not drawn.
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace MAIN
+}  // namespace SSCB
 
 // Flags of the screen.
 enum : u16 {
@@ -50,6 +66,16 @@ struct KIZUNA_RESULT_WORK {
     u8 winState;                // 0x1-0x4 status in, open, out; 0x8, 0x10 moves open, closing;
                                 // 0x20 dimmed; 0x40 back to the grid
     s32 pagePlayer[16];         // the player of each window page
+    CSprAnim* ssa;              // the main sprite player (108 slots)
+    SSCB::MAIN::CSetCallback* cb;
+    STRUC_LAYOUT* layout;
+    u32 layoutRows;
+    KLV_TEXCUT* cutFace;        // the match display's face cuts
+    s32 cutFaceNum;
+    KLV_TEXCUT* cut;            // the screen's texture cuts (10-19 the digits)
+    s32 cutNum;
+    s32 tex[8];                 // the screen's texture pages (-1 not loaded)
+    u8 texOwn[8];               // pages this screen filled, freed at the end
 };
 extern KIZUNA_RESULT_WORK* gpKizunaResult_Work;
 

@@ -1,13 +1,16 @@
 // The growth results screen: the friendly-match, caravan and rally points on hand-written tables,
 // the friendship band, and a scripted run of the announcements, the count-up and the way out.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "app/file.h"
 #include "app/mchg.h"
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
@@ -337,7 +340,7 @@ TEST_F(KizunaResultRun, PictureOfTheAnnouncementAndTheGrid) {
     r.info_num = 6;
     for (int i = 0; i < 6; i++) {
         r.info[i].ply_id = 1 + 3 * i;
-        r.info[i].list_idx = -1;
+        r.info[i].list_idx = i;  // side 0's players, with their faces
         r.info[i].tp_lvup = u8(i % 3);
         r.info[i].kizuna_rank = u8(i % 4);
         r.info[i].new_waza = u8(i == 2);
@@ -368,7 +371,87 @@ TEST_F(KizunaResultRun, PictureOfTheAnnouncementAndTheGrid) {
     ASSERT_TRUE(popupShot);
     ASSERT_NE(w->flags & KZR_CURSOR, 0);
     EXPECT_EQ(w->balance, 1230 + w->addPoints);
+    for (int f = 0; f < 30; f++) frame();  // the rise effects grown, the cursor at rest
     shot("grid.png");
+}
+
+// The screen slides in with its opening and the grid waits for it; each card that rose plays the
+// effect of its grade, with or without a bond bonus; going to the bond chart waits for the closing.
+TEST_F(KizunaResultRun, ScreenAnimationsCarryTheCards) {
+    match_setting.game_mode = 0;
+    MenuKizunaResult_Init();
+    KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+    ASSERT_NE(w->ssa, nullptr);
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    const struct {
+        u8 grade, bonuses;
+        int slot;  // the effect's first slot, -1 none
+    } cards[] = {{3, 0, 6}, {3, 1, 57}, {2, 0, 23}, {2, 2, 74}, {1, 0, 40}, {1, 1, 91}, {0, 1, -1}};
+    r.info_num = 7;
+    for (int i = 0; i < 7; i++) {
+        r.info[i].ply_id = 1 + i;
+        r.info[i].list_idx = -1;
+        r.info[i].kizuna_rank = cards[i].grade;
+        r.info[i].kizuna_reward = cards[i].bonuses;
+    }
+    ASSERT_NO_FATAL_FAILURE(host.Create(4));
+    host.Push(MenuKizunaResult_MainTask, &host);
+    std::vector<int> xs;
+    auto step = [&](u32 bits) {
+        frame(bits);
+        klvResetOT();
+        MenuKizunaResult_Draw();
+        disctest::endSprites();
+        xs.push_back(w->screenX);
+    };
+    int frames = 0;
+    for (; frames < 100 && !(w->flags & KZR_CURSOR); frames++) step(0);
+    ASSERT_NE(w->flags & KZR_CURSOR, 0);
+    EXPECT_GT(frames, 10) << "the grid waits for the opening";
+    EXPECT_EQ(w->screenX, 0);
+    EXPECT_TRUE(std::is_sorted(xs.rbegin(), xs.rend())) << "in from the right, never back";
+    EXPECT_TRUE(std::any_of(xs.begin(), xs.end(), [](int x) { return x > 0 && x < 852; })) << "it slides";
+    for (int i = 0; i < 7; i++) {
+        for (int first : {6, 23, 40, 57, 74, 91})
+            EXPECT_EQ(w->ssa->SlotFlags(first + i) != 0, first == cards[i].slot) << "card " << i << " slot " << first + i;
+    }
+    EXPECT_NE(w->ssa->SlotFlags(4), 0u) << "the card cursor";
+    step(button(BTN_OK));
+    int hide = 0;
+    for (; hide < 100 && !(w->flags & KZR_HIDDEN); hide++) step(0);
+    ASSERT_NE(w->flags & KZR_HIDDEN, 0);
+    EXPECT_GT(hide, 10) << "the bond chart waits for the decide flash and the closing";
+    EXPECT_EQ(w->ssa->SlotFlags(4), 0u) << "the cursor hidden";
+    EXPECT_GT(w->screenX, 0) << "the screen went out";
+}
+
+// Level-ups show as digit cuts on the cards' page: one digit below 10, two from 10 on.
+TEST_F(KizunaResultRun, LevelUpsAreDrawnAsDigits) {
+    match_setting.game_mode = 0;
+    MenuKizunaResult_Init();
+    KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+    ASSERT_GT(w->tex[5], 0);
+    ASSERT_GE(w->cutNum, 20);
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    r.info_num = 3;
+    const u8 levels[3] = {7, 12, 0};
+    for (int i = 0; i < 3; i++) {
+        r.info[i].ply_id = 1 + i;
+        r.info[i].list_idx = -1;
+        r.info[i].tp_lvup = levels[i];
+    }
+    w->flags |= KZR_RUN;
+    w->screenX = 0;
+    fronttest::FrameSink sink;
+    sink.Frame();
+    MenuKizunaResult_Draw();
+    std::multiset<int> drawn;  // the digits' left texel
+    for (const fronttest::QueuedSprite& q : fronttest::FrameSink::spritesOfPage(w->tex[5]))
+        if (std::lround(q.y1 - q.y0) == 18) drawn.insert(int(std::lround(q.u0 * 256)));
+    auto u = [w](int d) { return s16(w->cut[10 + d].u); };
+    EXPECT_EQ(drawn, (std::multiset<int>{u(7), u(1), u(2)}));
 }
 
 // One entry: OK on the grid does nothing, Status opens the status window; an empty card refuses.

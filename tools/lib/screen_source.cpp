@@ -154,6 +154,7 @@ bool screenParse(const std::string& text, const std::string& file, ScreenSource*
                 bool ok = true;
                 if (o == "from") ok = whole(0, kFramesMax, &p.from);
                 else if (p.key && o == "args") ok = whole(-0x7FFFFFFF, 0x7FFFFFFF, &p.args[0]) && whole(-0x7FFFFFFF, 0x7FFFFFFF, &p.args[1]) && whole(-0x7FFFFFFF, 0x7FFFFFFF, &p.args[2]);
+                else if (o == "slide") ok = whole(-kPosMax, kPosMax, &p.slide[0]) && whole(-kPosMax, kPosMax, &p.slide[1]) && whole(1, kFramesMax, &p.slideLen);
                 else if (p.key) return fail("unknown option " + o);
                 else if (o == "fade") ok = whole(1, kFramesMax, &p.fade);
                 else if (o == "until") ok = whole(0, kFramesMax, &p.until);
@@ -165,8 +166,6 @@ bool screenParse(const std::string& text, const std::string& file, ScreenSource*
                          whole(-0x7FFFFFFF, 0x7FFFFFFF, &p.args[1]) && whole(-0x7FFFFFFF, 0x7FFFFFFF, &p.args[2]);
                 } else if (o == "zoom") {
                     ok = more() && real(t[i++], &p.zoom) && p.zoom > 0.0 && p.zoom <= 16.0 && whole(1, kFramesMax, &p.zoomLen);
-                } else if (o == "slide") {
-                    ok = whole(-kPosMax, kPosMax, &p.slide[0]) && whole(-kPosMax, kPosMax, &p.slide[1]) && whole(1, kFramesMax, &p.slideLen);
                 } else {
                     return fail("unknown option " + o);
                 }

@@ -15,9 +15,9 @@
 //       until frame F (fading out over N), blinking with a period of N frames, growing from scale
 //       S to 1 over N frames, sliding in from (CX + DX, CY + DY) over N frames; its part callback
 //       is called with key ID (user-data word 2) and the arguments (words 3 to 5) from frame F on
-//   key NAME ID at CX CY [from F] [args A B C]
+//   key NAME ID at CX CY [from F] [slide DX DY N] [args A B C]
 //       an undrawn point whose part callback carries key ID (user-data word 2) and the arguments
-//       (words 3 to 5) from frame F on
+//       (words 3 to 5) from frame F on; it may slide like a sprite
 // Statements after an anim line belong to it. Names are unique within their kind.
 #pragma once
 #include <string>

@@ -27,7 +27,7 @@ TEST(ScreenSource, SpritesAndKeysBecomeParts) {
     const std::string text =
         "screen s\nslot 2 file 32000 a\nslot 1 set 7 a\nanim a 100\n"
         "sprite logo 1 4 8 20 10 at 100 50 from 10 fade 10 until 80 out 20 slide 0 -40 10\n"
-        "key call 1000 at 5 6 from 30 args 1 2 3\n"
+        "key call 1000 at 5 6 from 30 slide 100 0 10 args 1 2 3\n"
         "sprite face 0 1 1 8 8 at 1 1 from 5 callback 10 2 -1 0\n";
     ScreenSource src;
     std::string err;
@@ -55,6 +55,8 @@ TEST(ScreenSource, SpritesAndKeysBecomeParts) {
     EXPECT_EQ(call->user.keys[0].frame, 30);
     EXPECT_EQ(call->user.keys[0].rect[0], 1000);
     EXPECT_EQ(call->user.keys[0].rect[3], 3);
+    // a key slides like a sprite: in from 100 to the right over frames 30 to 40
+    EXPECT_EQ(keys(*call, SSAK_POSX), (std::vector<std::pair<s32, s32>>{{0, 105000}, {30, 105000}, {40, 5000}}));
     // a drawn part with a callback: its key and arguments from its first frame
     const SsaPart* face = part(a, "face");
     ASSERT_NE(face, nullptr);
