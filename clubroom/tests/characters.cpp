@@ -58,10 +58,7 @@ struct Tables {
         if (!installed)
             for (int k = 0; k < EM::TBL_NUM; k++) saved[k] = EM::s_evtmgr.table[k], savedCount[k] = EM::s_evtmgr.count[k];
         installed = true;
-        auto put = [](int t, const void* p, size_t n) {
-            EM::s_evtmgr.table[t] = static_cast<const u8*>(p);
-            EM::s_evtmgr.count[t] = s32(n);
-        };
+        auto put = clubroomtest::putTable;
         put(EM::TBL_ACT, act.data(), act.size());
         put(EM::TBL_CMD_DATA, cmd.data(), cmd.size());
         put(EM::TBL_CMD_IDX, cmdIdx.data(), cmdIdx.size());
