@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "app/master.h"
 #include "chara/ChrAttach.h"
 #include "chara/pchr.h"
 #include "clubroom/clubroom.h"
@@ -428,7 +430,20 @@ TEST_F(RoomServices, InfoBarAndItemBox) {
     m->execInfoBar();
     int name = -1, partner = -1;
     ASSERT_EQ(EM::getPosActNameMsg(0, &name, &partner), 1);
-    EXPECT_EQ(InfoBar_getString(), s32(m->m_actor[0].def->name_no));
+    const int nameNo = m->m_actor[0].def->name_no;
+    EXPECT_EQ(InfoBar_getString(), nameNo);
+    EXPECT_EQ(InfoBar_getSource(), INFOBAR::SRC_NAME) << "a character's name is no menu text";
+    const f32 rate = klvwk.frames_f;
+    klvwk.frames_f = 1.0f;  // the bar fades at 60 Hz
+    for (int i = 0; i < 120 && INFOBAR::GetWork()->nCurId != nameNo; i++) InfoBar_Exec();
+    klvwk.frames_f = rate;
+    char text[256];
+    INFOBAR::BuildText(text, sizeof text);
+    ASSERT_NE(*NameTblGet(nameNo), 0);
+    EXPECT_NE(std::string(text).find(NameTblGet(nameNo)), std::string::npos) << text;
+    ClubroomMenu::m_curObject = 1000;
+    m->execInfoBar();
+    EXPECT_EQ(InfoBar_getSource(), INFOBAR::SRC_MESSAGE);
     m->m_mode.lMode = 8;
     m->execInfoBar();
     EXPECT_EQ(INFOBAR::GetWork()->nNextId, 0) << "cleared while looking around";
