@@ -14,9 +14,11 @@
 #include "clubroom/clubroom.h"
 #include "clubroom/tests/room_program.h"
 #include "library/klv_calc.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_work.h"
 #include "platform/endian.h"
 #include "ui/InfoBar.h"
+#include "ui/MenuTpData.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/UtilityKit.h"
 
@@ -545,6 +547,38 @@ TEST_F(RoomServices, TheRiverbedAtItsThreeTimesOfDay) {
         t.restore();
         leave();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The emblem on the wall wears the saved team emblem: its texture, taken from the emblem model's own
+// texture file, is bound under the name of the file's first texture.
+TEST_F(RoomServices, TheEmblemWearsTheSavedTeamsEmblem) {
+    ClubroomManager* m = enter(5, 0);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->m_emblem.isGenerate());
+    _PDISP* d = m->m_emblem.getWork()->disp;
+    ASSERT_NE(d->texres[0], nullptr) << "the emblem's model record names a texture set with the team emblems";
+    nw4r::g3d::ResFile file(static_cast<nw4r::g3d::ResFileData*>(d->texres[0]));
+    const std::string first = file.GetResTexName(0);
+    // a saved emblem other than the file's first texture
+    const MENU_TP_DATA::EmblemData* e = nullptr;
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM && e == nullptr; i++) {
+        const MENU_TP_DATA::EmblemData* c = MENU_TP_DATA::GetEmblemData(i);
+        if (c != nullptr && c->texture != nullptr && first != c->texture && file.GetResTex(c->texture).IsValid()) e = c;
+    }
+    ASSERT_NE(e, nullptr) << "the emblem file holds the team emblems";
+    g_Savedata_Usr.emblem = e->emblem;
+    m->changeEmblemTexture();
+    int sampled = 0;
+    for (u32 i = 0; i < d->mdl->GetNumMat(); i++) {
+        if (d->mdl->GetMatState(i)->texBound == nullptr) continue;
+        EXPECT_STREQ(d->mdl->GetMatTexName(i), e->texture) << i;
+        sampled++;
+    }
+    EXPECT_GT(sampled, 0) << "a material of the first texture's name samples the emblem";
 }
 
 }  // namespace
