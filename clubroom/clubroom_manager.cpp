@@ -1023,6 +1023,7 @@ void ClubroomManager::execInfoBar() {
     if (mode != 2) return;
     const int obj = ClubroomMenu::m_curObject;
     int msg = -1, a = -1, b = -1;
+    int src = INFOBAR::SRC_MESSAGE;
     switch (obj) {
     case 1000: msg = 2784; break;
     case 1001: msg = 2789; break;
@@ -1035,9 +1036,11 @@ void ClubroomManager::execInfoBar() {
             const int cls = EM::getTrophyClass(obj - 2000);
             if (cls >= 0) msg = 2799 + (obj - 2000) + 9 * cls;
         } else if (obj >= 0 && obj < kActors) {
+            // a character is named by his short name: the menu texts hold no names
             const ClubroomActor& ac = m_actor[obj];
             msg = ac.getWork() != nullptr && ac.def != nullptr ? s32(ac.def->name_no) : -1;
             if (msg >= 0 && !EM::getPosActNameMsg(obj, &a, &b)) msg = 0;
+            if (msg > 0) src = INFOBAR::SRC_NAME;
         }
         break;
     }
@@ -1045,7 +1048,9 @@ void ClubroomManager::execInfoBar() {
         if (InfoBar_getString() != -1) InfoBar_setString(0, -1, -1);
         return;
     }
-    if (InfoBar_getString() != msg) InfoBar_setString(msg, a, b);
+    if (InfoBar_getString() == msg && InfoBar_getSource() == src) return;
+    if (src == INFOBAR::SRC_NAME) InfoBar_setName(msg);
+    else InfoBar_setString(msg, a, b);
 }
 
 void ClubroomManager::helpBarSettingCursor() {

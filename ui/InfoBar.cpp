@@ -5,9 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "app/master.h"
 #include "app/mess.h"
 #include "app/work.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 
 namespace INFOBAR {
 namespace {
@@ -22,14 +24,6 @@ WORK* pw = nullptr;
 
 f32 down(f32 v, f32 d) { return v - d < 0.0f ? 0.0f : v - d; }
 f32 up(f32 v, f32 d) { return v + d > 1.0f ? 1.0f : v + d; }
-
-void take_pending() {
-    pw->nCurId = pw->nNextId, pw->nCurArg = pw->nNextArg;
-    pw->nCurStrId = pw->nNextStrId, pw->nCurFormat = pw->nNextFormat;
-    pw->nNextId = pw->nNextArg = pw->nNextStrId = pw->nNextFormat = -1;
-    pw->fPosX[0] = 0.0f, pw->fPosX[1] = kSpacing;
-    pw->fTime = 0.0f;
-}
 
 // The message as a format whose "%s" takes the second message; nothing else of it is read as a
 // conversion, and a missing message is an empty text.
@@ -49,6 +43,27 @@ void format_body(char* out, int size, const char* fmt, const char* arg) {
     out[n] = 0;
 }
 
+// The current text without its style: a name-table entry, or a message with its inserted message.
+void build_body(char* out, int size) {
+    if (pw->nCurSrc == SRC_NAME) std::snprintf(out, size_t(size), "%s", NameTblGet(pw->nCurId));
+    else format_body(out, size, MESSGet(1, pw->nCurId), pw->nCurStrId >= 0 ? MESSGet(1, pw->nCurStrId) : "");
+}
+
+void take_pending() {
+    pw->nCurId = pw->nNextId, pw->nCurArg = pw->nNextArg;
+    pw->nCurStrId = pw->nNextStrId, pw->nCurFormat = pw->nNextFormat;
+    pw->nCurSrc = pw->nNextSrc;
+    pw->nNextId = pw->nNextArg = pw->nNextStrId = pw->nNextFormat = -1;
+    pw->nNextSrc = SRC_MESSAGE;
+    pw->fPosX[0] = 0.0f, pw->fPosX[1] = kSpacing;
+    pw->fTime = 0.0f;
+    if (pw->nCurId > 0) {
+        char body[512];
+        build_body(body, sizeof body);
+        cprintf("infobar: %s\n", body);  // a traced run shows what the bar says
+    }
+}
+
 }  // namespace
 
 const WORK* GetWork() { return pw; }
@@ -57,7 +72,7 @@ void BuildText(char* out, int size) {
     out[0] = 0;
     if (pw == nullptr || pw->nCurId <= 0) return;
     char body[512];
-    format_body(body, sizeof body, MESSGet(1, pw->nCurId), pw->nCurStrId >= 0 ? MESSGet(1, pw->nCurStrId) : "");
+    build_body(body, sizeof body);
     const char* prefix = pw->nCurFormat >= 0 ? MESSGet(0, 2 * pw->nCurFormat) : "";
     std::snprintf(out, size_t(size), "#r5#Q0#Re3%s%s", prefix, body);
 }
@@ -72,6 +87,7 @@ void InfoBar_Init() {
     new (&pw->mode) UtilityKit::CModeSwitch;
     pw->nCurId = pw->nCurArg = pw->nCurStrId = pw->nCurFormat = -1;
     pw->nNextId = pw->nNextArg = pw->nNextStrId = pw->nNextFormat = -1;
+    pw->nCurSrc = pw->nNextSrc = INFOBAR::SRC_MESSAGE;
     pw->fTextAlpha = 0.0f;
     pw->fBarAlpha = 1.0f;
     pw->fTime = 0.0f;
@@ -95,6 +111,17 @@ void InfoBar_setString(int id, int arg, int strId) {
     if (pw == nullptr) return;
     pw->nNextId = id, pw->nNextArg = arg, pw->nNextStrId = strId;
     pw->nNextFormat = -1;
+    pw->nNextSrc = INFOBAR::SRC_MESSAGE;
+}
+
+void InfoBar_setName(int entry) {
+    InfoBar_setString(entry, -1, -1);
+    if (pw != nullptr && entry > 0) pw->nNextSrc = INFOBAR::SRC_NAME;
+}
+
+int InfoBar_getSource() {
+    if (pw == nullptr) return INFOBAR::SRC_MESSAGE;
+    return pw->nNextId != -1 ? pw->nNextSrc : pw->nCurSrc;
 }
 
 void InfoBar_setFormat(int format) {

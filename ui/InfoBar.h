@@ -15,7 +15,10 @@ struct WORK {
     s32 nNextId, nNextArg, nNextStrId, nNextFormat;  // nNextId -1 nothing pending, 0 a clear
     f32 fTextAlpha, fBarAlpha;
     UtilityKit::CModeSwitch mode;  // 0 bar fade-in, 1 fade-out, 16 steady
+    s32 nCurSrc, nNextSrc;         // where the id points: SRC_MESSAGE or SRC_NAME
 };
+
+enum { SRC_MESSAGE = 0, SRC_NAME = 1 };
 
 enum { MODE_BAR_IN = 0, MODE_OUT = 1, MODE_STEADY = 16 };
 
@@ -31,6 +34,10 @@ void InfoBar_Term();
 void InfoBar_setString(int id, int arg, int strId);
 void InfoBar_setFormat(int format);
 int InfoBar_getString();
+// A name as the text: the resident name table's entry (a character's short name has no message).
+void InfoBar_setName(int entry);
+// Where the pending (else current) id points: INFOBAR::SRC_MESSAGE or SRC_NAME.
+int InfoBar_getSource();
 void InfoBar_setOt(int ot);
 void InfoBar_Exec();
 void InfoBar_Draw();

@@ -5,16 +5,20 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "app/master.h"
 #include "chara/ChrAttach.h"
 #include "chara/pchr.h"
 #include "clubroom/clubroom.h"
 #include "clubroom/tests/room_program.h"
 #include "library/klv_calc.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_work.h"
 #include "platform/endian.h"
 #include "ui/InfoBar.h"
+#include "ui/MenuTpData.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/UtilityKit.h"
 
@@ -58,10 +62,7 @@ struct Tables {
         if (!installed)
             for (int k = 0; k < EM::TBL_NUM; k++) saved[k] = EM::s_evtmgr.table[k], savedCount[k] = EM::s_evtmgr.count[k];
         installed = true;
-        auto put = [](int t, const void* p, size_t n) {
-            EM::s_evtmgr.table[t] = static_cast<const u8*>(p);
-            EM::s_evtmgr.count[t] = s32(n);
-        };
+        auto put = clubroomtest::putTable;
         put(EM::TBL_ACT, act.data(), act.size());
         put(EM::TBL_CMD_DATA, cmd.data(), cmd.size());
         put(EM::TBL_CMD_IDX, cmdIdx.data(), cmdIdx.size());
@@ -431,7 +432,20 @@ TEST_F(RoomServices, InfoBarAndItemBox) {
     m->execInfoBar();
     int name = -1, partner = -1;
     ASSERT_EQ(EM::getPosActNameMsg(0, &name, &partner), 1);
-    EXPECT_EQ(InfoBar_getString(), s32(m->m_actor[0].def->name_no));
+    const int nameNo = m->m_actor[0].def->name_no;
+    EXPECT_EQ(InfoBar_getString(), nameNo);
+    EXPECT_EQ(InfoBar_getSource(), INFOBAR::SRC_NAME) << "a character's name is no menu text";
+    const f32 rate = klvwk.frames_f;
+    klvwk.frames_f = 1.0f;  // the bar fades at 60 Hz
+    for (int i = 0; i < 120 && INFOBAR::GetWork()->nCurId != nameNo; i++) InfoBar_Exec();
+    klvwk.frames_f = rate;
+    char text[256];
+    INFOBAR::BuildText(text, sizeof text);
+    ASSERT_NE(*NameTblGet(nameNo), 0);
+    EXPECT_NE(std::string(text).find(NameTblGet(nameNo)), std::string::npos) << text;
+    ClubroomMenu::m_curObject = 1000;
+    m->execInfoBar();
+    EXPECT_EQ(InfoBar_getSource(), INFOBAR::SRC_MESSAGE);
     m->m_mode.lMode = 8;
     m->execInfoBar();
     EXPECT_EQ(INFOBAR::GetWork()->nNextId, 0) << "cleared while looking around";
@@ -533,6 +547,38 @@ TEST_F(RoomServices, TheRiverbedAtItsThreeTimesOfDay) {
         t.restore();
         leave();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The emblem on the wall wears the saved team emblem: its texture, taken from the emblem model's own
+// texture file, is bound under the name of the file's first texture.
+TEST_F(RoomServices, TheEmblemWearsTheSavedTeamsEmblem) {
+    ClubroomManager* m = enter(5, 0);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->m_emblem.isGenerate());
+    _PDISP* d = m->m_emblem.getWork()->disp;
+    ASSERT_NE(d->texres[0], nullptr) << "the emblem's model record names a texture set with the team emblems";
+    nw4r::g3d::ResFile file(static_cast<nw4r::g3d::ResFileData*>(d->texres[0]));
+    const std::string first = file.GetResTexName(0);
+    // a saved emblem other than the file's first texture
+    const MENU_TP_DATA::EmblemData* e = nullptr;
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM && e == nullptr; i++) {
+        const MENU_TP_DATA::EmblemData* c = MENU_TP_DATA::GetEmblemData(i);
+        if (c != nullptr && c->texture != nullptr && first != c->texture && file.GetResTex(c->texture).IsValid()) e = c;
+    }
+    ASSERT_NE(e, nullptr) << "the emblem file holds the team emblems";
+    g_Savedata_Usr.emblem = e->emblem;
+    m->changeEmblemTexture();
+    int sampled = 0;
+    for (u32 i = 0; i < d->mdl->GetNumMat(); i++) {
+        if (d->mdl->GetMatState(i)->texBound == nullptr) continue;
+        EXPECT_STREQ(d->mdl->GetMatTexName(i), e->texture) << i;
+        sampled++;
+    }
+    EXPECT_GT(sampled, 0) << "a material of the first texture's name samples the emblem";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/tests/room_program.h"
 #include "library/klv_calc.h"
 #include "platform/endian.h"
 
@@ -49,10 +50,7 @@ struct Tables {
     void install(int set = 0) {
         for (stRoomIdx& i : posIdx) i.first = 0, i.count = 0;
         posIdx[size_t(set)].count = s32(pos.size());
-        auto put = [](int t, const void* p, size_t n) {
-            EM::s_evtmgr.table[t] = static_cast<const u8*>(p);
-            EM::s_evtmgr.count[t] = s32(n);
-        };
+        auto put = clubroomtest::putTable;
         put(EM::TBL_ACT, actions.data(), actions.size());
         put(EM::TBL_CHARPOS, pos.data(), pos.size());
         put(EM::TBL_CHARPOS_IDX, posIdx.data(), posIdx.size());

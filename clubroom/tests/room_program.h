@@ -19,6 +19,12 @@ namespace clubroomtest {
 
 using EM = ClubroomEventManager;
 
+// A table of the event data put in place of the loaded one.
+inline void putTable(int t, const void* p, size_t n) {
+    EM::s_evtmgr.table[t] = static_cast<const u8*>(p);
+    EM::s_evtmgr.count[t] = s32(n);
+}
+
 class RoomProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

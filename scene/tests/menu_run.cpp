@@ -529,7 +529,8 @@ TEST(MenuRun, ANewGameEntersTheClubRoom) {
 
 // The room under the pointer (clubroom_pointer_script.txt after the room's entry): the calendar, the
 // item box, a player and the coach; the item box's lid sound starts once as the pointer comes and
-// its closing sound once as it leaves.
+// its closing sound once as it leaves; the info bar names what the pointer rests on (the
+// characters by their short names, traced as the bar takes each text).
 TEST(MenuRun, TheClubRoomUnderThePointer) {
     const fs::path dir = gametest::freshDir("scene_menu_run_clubroom_pointer");
     {
@@ -539,7 +540,7 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_pointer_script.txt").rdbuf();
     }
     const Shot shots[] = {{2850, "room_calendar.png"}, {2930, "room_itembox.png"}, {2990, "room_player.png"}, {3040, "room_coach.png"}};
-    std::string args = "--wide --frames 3050 --input script.txt --sound-log sounds.txt";
+    std::string args = "--wide --frames 3050 --input script.txt --sound-log sounds.txt --trace";
     if (kDrawn) {
         for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
         args += " --draw-shots-only";
@@ -556,6 +557,17 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
     }
     EXPECT_EQ(open, 1) << "once per approach";
     EXPECT_EQ(close, 1);
+    // the bar's texts in order: the pointer rests on the member of id 14 from frame 2960 and on the
+    // coach (201) from 3016; it passes other members on its ways
+    std::vector<std::string> bar;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("infobar: ", 0) == 0) bar.push_back(line.substr(9));
+    const auto at = [&](const char* text) { return std::find(bar.begin(), bar.end(), text); };
+    ASSERT_NE(at("Nokren Silrafen"), bar.end()) << r.out;
+    EXPECT_LT(at("Nokren Silrafen"), at("Dojunok Torfen"));
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.back(), "Dojunok Torfen") << "the coach's name stays while the pointer rests on him";
     keep_shots(dir, std::begin(shots), std::end(shots));
     fs::remove_all(dir);
 }
