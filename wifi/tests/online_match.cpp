@@ -121,4 +121,19 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
     EXPECT_GT(common, 300);
 }
 
+// Both links lose, delay, reorder and repeat datagrams: the lock-step still runs every frame alike.
+TEST(OnlineMatch, ALossyLinkInBothDirectionsKeepsTheLockStep) {
+    const std::string faults =
+        "--fault net.loss=10 --fault net.delay=20 --fault net.jitter=20 --fault net.reorder=10 --fault net.dup=5";
+    const Pair p = play("online_match_lossy", faults);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
+        EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
+    }
+    int common = 0;
+    const std::vector<int> d = differing(p, &common);
+    EXPECT_GT(common, 100);
+    EXPECT_TRUE(d.empty()) << "first differing lock-step frame " << d.front();
+}
+
 }  // namespace
