@@ -12,7 +12,7 @@ struct PLAYER_DEF;
 struct KLV_TEXCUT;
 struct KLV_PAD;
 struct STRUC_LAYOUT;
-namespace nw4r { namespace g3d { class AnmScnRes; struct ResFileData; } }
+namespace nw4r { namespace g3d { class AnmScnRes; class ScnProc; struct ResFileData; } }
 constexpr int TR_CAM_HALVES = 121;  // 11 a game, the shared record from 110
 class cPopup;
 class tkSubCls;
@@ -328,6 +328,11 @@ public:
     void tkTyreBtn(int k, int L, int layer);
     void draw_plwind(int k, int x, int y, int value, int mark);
     void trMarkerDraw(_PWORK* pw, int k);
+    void onm_cut_draw(int cut, long x, long y, int layer);
+    int face_page(int k);
+    void fuki_face_put(long cx, long cy, long w, long h, int page, int layer);
+    void disp_fuki_face(_PWORK* pw, int x, int y, int scale, short page);
+    void disp_fuki_face7(_PWORK* pw, int x, int y, int scale, short page);
 
     // ---- Opening and captions ----
     void tkOpeningStart();
@@ -478,6 +483,8 @@ void trLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void trFormat(char* out, int size, const char* fmt, const char* kinds, const char* const* args);
 
 // A sprite part by name; a sprite primitive moved (1/16 pixel).
+// Scene procedure of the results: dims the scene behind the medal.
+void result_mask_draw(nw4r::g3d::ScnProc* proc, bool opaque);
 bool trPartIs(const SSAL_PARTS* part, const char* name);
 void trMovePrim(PRIM_SPR* prim, long dx, long dy);
 

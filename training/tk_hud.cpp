@@ -335,6 +335,96 @@ void tkSubCls::draw_plwind(int k, int x, int y, int gauge, int mark) {
     lot_draw(84, 4107, x, y);
 }
 
+// An onomatopoeia cut of table 0 as a sprite at (x, y), 1/16 pixels.
+void tkSubCls::onm_cut_draw(int cut, long x, long y, int layer) {
+    KLV_TEXCUT* cuts = get_onm_tcut(0);
+    if (cuts == nullptr) return;
+    const KLV_TEXCUT& c = cuts[cut];
+    PRIM_SPR p{};
+    p.tex = kIconPage;
+    p.layer = s16(layer);
+    p.col = 0x80808080u;
+    p.attr = SPR_SUBPIXEL | SPR_WIDE | SPR_SEMI1;
+    p.pos[0][0] = s16(x), p.pos[0][1] = s16(y);
+    p.pos[1][0] = s16(c.w.get() * 16), p.pos[1][1] = s16(c.h.get() * 16);
+    cSSA::set_tcut_to_uv4(&c, &p, 0, kIconPage);
+    hud_put(p);
+}
+
+int tkSubCls::face_page(int k) {
+    const PLAYER_DEF* def = tkGetPlyDef(k);
+    return def != nullptr ? int(def->serial) : -1;
+}
+
+// The participant's face, w x h (1/16 pixels) centred at (cx, cy).
+void tkSubCls::fuki_face_put(long cx, long cy, long w, long h, int page, int layer) {
+    PRIM_SPR f{};
+    f.tex = s16(page);
+    f.layer = s16(layer);
+    f.col = 0x80808080u;
+    f.attr = SPR_SUBPIXEL | SPR_WIDE | SPR_SEMI1;
+    f.pos[0][0] = s16(cx - w / 2), f.pos[0][1] = s16(cy - h / 2);
+    f.pos[1][0] = s16(w), f.pos[1][1] = s16(h);
+    KLV_TEXCUT* face = truiGetFaseTcut();
+    if (face != nullptr) cSSA::set_tcut_to_uv4(face, &f, 0, s16(page));
+    hud_put(f);
+}
+
+// The face size of the onomatopoeia layout at scale / 10000 of 1376.
+static void fuki_face_size(int scale, long* w, long* h) {
+    const STRUC_LAYOUT* l = get_onm_lot(0) != nullptr ? &get_onm_lot(0)[164] : nullptr;
+    *w = l != nullptr ? long(l->dw) * 16 * scale * 1376 / 10000 : 0;
+    *h = l != nullptr ? long(l->dh) * 16 * scale * 1376 / 10000 : 0;
+}
+
+void tkSubCls::disp_fuki_face(_PWORK*, int x, int y, int scale, short page) {
+    long fw, fh;
+    fuki_face_size(scale, &fw, &fh);
+    fuki_face_put(x + 224, y + 608, fw, fh, page, 4104);
+    KLV_TEXCUT* cuts = get_onm_tcut(0);
+    if (cuts == nullptr) return;
+    const KLV_TEXCUT& c = cuts[54];
+    const long bw = long(c.w.get()) * 16 * scale * 1600 / 10000, bh = long(c.h.get()) * 16 * scale * 1600 / 10000;
+    PRIM_SPR b{};
+    b.tex = kIconPage;
+    b.layer = 4104;
+    b.col = 0x80808080u;
+    b.attr = SPR_SUBPIXEL | SPR_WIDE | SPR_SEMI1;
+    b.pos[0][0] = s16(x + 160 - bw / 2), b.pos[0][1] = s16(y + 640 - bh / 2);
+    b.pos[1][0] = s16(bw), b.pos[1][1] = s16(bh);
+    cSSA::set_tcut_to_uv4(&c, &b, 0, kIconPage);
+    hud_put(b);
+}
+
+// The bottom-edge form: the balloon turned on its side (its width from the cut's height and its
+// height from the cut's width), its texture moved in at the top left against the neighbouring cut.
+void tkSubCls::disp_fuki_face7(_PWORK*, int x, int y, int scale, short page) {
+    long fw, fh;
+    fuki_face_size(scale, &fw, &fh);
+    fuki_face_put(x, y - 32, fw, fh, page, 4109);
+    KLV_TEXCUT* cuts = get_onm_tcut(0);
+    if (cuts == nullptr) return;
+    const KLV_TEXCUT& c = cuts[54];
+    const long bw = long(c.h.get()) * 16 * scale * 1792 / 10000, bh = long(c.w.get()) * 16 * scale * 1792 / 10000;
+    PRIM_SPR b{};
+    b.tex = kIconPage;
+    b.layer = 4109;
+    b.col = 0x80808080u;
+    b.attr = SPR_SUBPIXEL | SPR_WIDE | SPR_SEMI1;
+    b.pos[0][0] = s16(x - bw / 2), b.pos[0][1] = s16(y + 32 - bh / 2);
+    b.pos[1][0] = s16(bw), b.pos[1][1] = s16(bh);
+    cSSA::set_tcut_to_uv4(&c, &b, 0, kIconPage);
+    b.uv[0][0] = s16(b.uv[0][0] + 8), b.uv[0][1] = s16(b.uv[0][1] + 8);
+    b.uv[1][0] = s16(b.uv[1][0] - 8), b.uv[1][1] = s16(b.uv[1][1] - 8);
+    hud_put(b);
+}
+
+// A triangle wave from -50 to 50 over 20 counts.
+static long marker_bob(s32 count) {
+    const int p = int(((count % 20) + 20) % 20);
+    return p < 10 ? p * 10 - 50 : 150 - p * 10;
+}
+
 void tkSubCls::trMarkerDraw(_PWORK* pw, int k) {
     if (pw == nullptr || k < 0 || k >= ply_num) return;
     // 1.
@@ -348,7 +438,14 @@ void tkSubCls::trMarkerDraw(_PWORK* pw, int k) {
         if (head.IsValid() && d->mdl->GetScnMtxPos(m, head.GetID())) w[0] = m[2][3], w[1] = m[0][3], w[2] = m[1][3];
     }
     w[0] += pw->mvec[0], w[1] += pw->mvec[1];
-    w[2] += 0.2f;
+    f32 raise = 0.2f;
+    if (game == 7) {
+        static const f32 by_body[6] = {0.2f, 0.4f, 0.2f, 0.4f, 0.2f, 0.2f};
+        const PLAYER_DEF* def = tkGetPlyDef(k);
+        const int body = def != nullptr ? int(def->body_type) : 0;
+        raise = body >= 0 && body < 6 ? by_body[body] : 0.2f;
+    }
+    w[2] += raise;
     f32 s[3];
     klvCnvScreen(s, w);
     // 2.
@@ -356,25 +453,39 @@ void tkSubCls::trMarkerDraw(_PWORK* pw, int k) {
     if (cuts == nullptr) return;
     const int mark = com_flag[k] ? 42 : 38 + (pad_no[k] & 3), tail = com_flag[k] ? 47 : 43 + (pad_no[k] & 3);
     const long mw = long(cuts[mark].w.get()) * 16;
+    const long sw = long(klvwk.w2d) * 16;
+    // 3. high above the view: a marker at the bottom edge under the character's x
+    if (game == 6 && w[1] - klvwk.cam_trg[1] > 5.0f) {
+        long x = sw / 2 - long(pw->pos[0] * 120.0f * 16.0f);
+        if (x > sw - 384) x = sw - 384;
+        if (x < 384) x = 384;
+        onm_cut_draw(mark, x - 256, 6592, 4109);
+        disp_fuki_face7(pw, int(x), 7040, 75, s16(face_page(k)));
+        return;
+    }
     // 4.
     long x = long(s[0] * 16.0f) - mw / 2;
-    const long sw = long(klvwk.w2d) * 16;
     if (x > sw - mw) x = sw - mw;
     if (x < 0) x = 0;
     long y = long(s[1] * 16.0f) - 448;
     if (y < 0) y = 0;
     if (y > 7104) y = 7104;
-    // 6.
-    for (int part = 0; part < 2; part++) {
-        const KLV_TEXCUT& c = cuts[part == 0 ? mark : tail];
-        PRIM_SPR p{};
-        p.tex = kIconPage;
-        p.layer = 4104;
-        p.col = 0x80808080u;
-        p.attr = SPR_SUBPIXEL | SPR_WIDE | SPR_SEMI1;
-        p.pos[0][0] = s16(x), p.pos[0][1] = s16(part == 0 ? y : y + 256);
-        p.pos[1][0] = s16(c.w.get() * 16), p.pos[1][1] = s16(c.h.get() * 16);
-        cSSA::set_tcut_to_uv4(&c, &p, 0, kIconPage);
-        hud_put(p);
+    // 5. off the left edge (or just back from it): the face balloon in the participant's row
+    if (game == 3) {
+        if (x == 0 || (x <= 150 && balloon[k])) {
+            static const long row[4] = {4800, 4000, 3200, 2400};
+            static const s32 shift[4] = {5, 15, 10, 0};
+            if (x < 512) x = 512;
+            y = row[k & 3] + marker_bob(anm_cnt[0] + shift[k & 3]);
+            disp_fuki_face(pw, int(x), int(y), 75, s16(face_page(k)));
+            onm_cut_draw(mark, x + 512, y + 256, 4104);
+            balloon_num++;
+            balloon[k] = 1;
+            return;
+        }
+        balloon[k] = 0;
     }
+    // 6.
+    onm_cut_draw(mark, x, y, 4104);
+    onm_cut_draw(tail, x, y + 256, 4104);
 }

@@ -24,6 +24,8 @@
 #include "match/PlayerDef.h"
 #include "match/Result.h"
 #include "match/waza.h"
+#include "library/wii_memory.h"
+#include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "training/tkSubCls.h"
 #include "training/training.h"
@@ -291,7 +293,52 @@ void tkSubCls::medal_build() {
         d->scale[0] = d->scale[1] = d->scale[2] = 0.55f;
         if (d->mdl != nullptr) d->mdl->SetPriorityDrawXlu(255);
     }
+    // the dimming behind it, drawn just before it
+    const int slot = scnproc_alloc(d);
+    if (slot < 0) return;
+    nw4r::g3d::ScnProc* mask = nw4r::g3d::ScnProc::Construct(klvGetAllocator(0), nullptr, result_mask_draw, false, true, 0);
+    if (mask == nullptr) return;
+    mask->SetPriorityDrawXlu(254);
+    d->attach[slot] = mask;
     medal_place();
+}
+
+// A black quad over the whole screen at alpha 64, without depth, then the scene camera's projection
+// again for the medal.
+void result_mask_draw(nw4r::g3d::ScnProc*, bool opaque) {
+    if (opaque || GXHostNoRender()) return;
+    Mtx44 p;
+    C_MTXOrtho(p, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    GXSetProjection(p, GX_ORTHOGRAPHIC);
+    Mtx m;
+    PSMTXIdentity(m);
+    GXLoadPosMtxImm(m, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXSetNumIndStages(0);
+    GXSetNumTexGens(0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    static const f32 corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (const auto& c : corner) {
+        GXPosition3f32(c[0], c[1], -0.5f);
+        GXColor1u32(0x00000040u);
+    }
+    GXEnd();
+    if (klvsys.scn_root != nullptr) static_cast<nw4r::g3d::ScnRoot*>(klvsys.scn_root)->GetCurrentCamera().GXSetProjection();
+    nw4r::g3d::G3DState::Invalidate(0x7ff);
 }
 
 // In front of the camera, a little left of and below its middle; out of view until it enters (and

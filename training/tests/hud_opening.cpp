@@ -18,6 +18,8 @@
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
+#include "match/PlayerDef.h"
+#include "match/gui.h"
 #include "platform/addr.h"
 #include "platform/endian.h"
 #include "training/tkSubCls.h"
@@ -194,6 +196,99 @@ TEST_F(Opening, SingleAndTriathlonGamesWalkTheirPanels) {
     EXPECT_EQ(g->tri_turn[0], 0);
     EXPECT_EQ(g->ssa_rs.atc_mode, 0);  // the turn panel ended with the opening
     tkSubCls::g_tri_game_idx = 0;
+}
+
+// ---- Markers over the participants ----
+
+class Marker : public Hud {
+protected:
+    void SetUp() override {
+        Hud::SetUp();
+        for (int i = 0; i < 64; i++) cuts[i].w = 16, cuts[i].h = 24;
+        cuts[54].w = 40, cuts[54].h = 20;  // the balloon
+        onm_layout[164].dw = 48, onm_layout[164].dh = 48;
+        saved_cuts = GUI::g_Work.cutParts, saved_layout = GUI::g_Work.layout;
+        GUI::g_Work.cutParts = cuts;
+        GUI::g_Work.layout = onm_layout;
+        saved_list = app_wk.plydef_list[0];
+        defs[0].serial = 70, defs[1].serial = 71;
+        app_wk.plydef_list[0] = reinterpret_cast<u8*>(defs);
+        g->ply_num = 2, g->ply_idx[1] = 1, g->com_flag[1] = 1;
+        saved_w2d = klvwk.w2d, saved_scr_w = klvwk.scr_w;
+        klvwk.scr_w = 640;
+        std::memset(&pw, 0, sizeof pw);
+    }
+    void TearDown() override {
+        GUI::g_Work.cutParts = saved_cuts, GUI::g_Work.layout = saved_layout;
+        app_wk.plydef_list[0] = saved_list;
+        klvwk.w2d = saved_w2d, klvwk.scr_w = saved_scr_w;
+        Hud::TearDown();
+    }
+    KLV_TEXCUT cuts[64] = {};
+    STRUC_LAYOUT onm_layout[165] = {};
+    PLAYER_DEF defs[2] = {};
+    _PWORK pw;
+    KLV_TEXCUT* saved_cuts = nullptr;
+    STRUC_LAYOUT* saved_layout = nullptr;
+    u8* saved_list = nullptr;
+    decltype(klvwk.w2d) saved_w2d{};
+    decltype(klvwk.scr_w) saved_scr_w{};
+};
+
+// At the left edge of mini-game 4 the computer's marker becomes its face balloon in its row, bobbing
+// with the animation counter; away from the edge the flag clears and the marker and tail return.
+TEST_F(Marker, AtTheLeftEdgeOfTheRaceTheFaceBalloonStandsInTheRow) {
+    g->game = 3;
+    klvwk.w2d = 0;  // the projected point at the very left
+    g->anm_cnt[0] = 5;  // participant 1 is 15 counts on: the wave's bottom
+    g->trMarkerDraw(&pw, 1);
+    ASSERT_EQ(g_sprites.size(), 3u);
+    const long y = 4000;  // participant 1's row
+    EXPECT_EQ(g_sprites[0].tex, 71);  // the face in the participant's own page
+    EXPECT_EQ(g_sprites[0].pos[1][0], 48 * 16 * 75 * 1376 / 10000);
+    EXPECT_EQ(g_sprites[0].pos[0][0] + g_sprites[0].pos[1][0] / 2, 512 + 224);
+    EXPECT_EQ(g_sprites[0].pos[0][1] + g_sprites[0].pos[1][1] / 2, y - 50 + 608);
+    EXPECT_EQ(g_sprites[1].pos[1][0], 40 * 16 * 75 * 1600 / 10000);  // the balloon
+    EXPECT_EQ(g_sprites[2].pos[0][0], 512 + 512);                      // the marker beside it
+    EXPECT_EQ(g_sprites[2].pos[0][1], y - 50 + 256);
+    EXPECT_EQ(g->balloon[1], 1);
+    EXPECT_EQ(g->balloon_num, 1);
+
+    g_sprites.clear();
+    klvwk.w2d = 852;  // back in the middle
+    g->trMarkerDraw(&pw, 1);
+    ASSERT_EQ(g_sprites.size(), 2u);
+    EXPECT_EQ(g->balloon[1], 0);
+    EXPECT_EQ(g_sprites[0].pos[0][0], 852 * 8 - 16 * 8);
+    EXPECT_EQ(g_sprites[1].pos[0][1], g_sprites[0].pos[0][1] + 256);
+}
+
+// High above the view in mini-game 7 the marker drops to the bottom edge under the character's x,
+// with the balloon on its side, at layer 4109; a character low enough keeps the head marker.
+TEST_F(Marker, HighAboveTheViewTheMarkerWaitsAtTheBottomEdge) {
+    g->game = 6;
+    klvwk.w2d = 852;
+    klvwk.cam_trg[1] = 0.0f;
+    pw.pos[1] = 5.5f, pw.pos[0] = 1.0f;
+    g->trMarkerDraw(&pw, 0);
+    ASSERT_EQ(g_sprites.size(), 3u);
+    const long x = 852 * 8 - 120 * 16;
+    EXPECT_EQ(g_sprites[0].pos[0][0], x - 256);
+    EXPECT_EQ(g_sprites[0].pos[0][1], 6592);
+    EXPECT_EQ(g_sprites[2].pos[1][0], 20 * 16 * 75 * 1792 / 10000);  // width from the cut's height
+    EXPECT_EQ(g_sprites[2].pos[1][1], 40 * 16 * 75 * 1792 / 10000);
+    for (const PRIM_SPR& p : g_sprites) EXPECT_EQ(p.layer, 4109);
+
+    g_sprites.clear();
+    pw.pos[0] = -40.0f;  // far to the side: held inside the edge
+    g->trMarkerDraw(&pw, 0);
+    EXPECT_EQ(g_sprites[0].pos[0][0], 852 * 16 - 384 - 256);
+
+    g_sprites.clear();
+    pw.pos[1] = 4.0f;
+    g->trMarkerDraw(&pw, 0);
+    ASSERT_EQ(g_sprites.size(), 2u);
+    EXPECT_EQ(g_sprites[0].layer, 4104);
 }
 
 // ---- The result screen's digits ----
