@@ -1071,6 +1071,11 @@ TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
     for (const auto& s : fronttest::FrameSink::sprites(3855, 3856)) faces += s.tex == facePage ? 1 : 0;
     EXPECT_EQ(faces, shown);
     EXPECT_FALSE(fronttest::FrameSink::sprites(3864, 3865).empty()) << "players not yet seen";
+    const char* teamName = MatchSetting_GetDefTeamName(W()->windowTeamId);
+    ASSERT_NE(teamName, nullptr);
+    bool header = false;
+    for (const auto& t : sink.texts()) header |= t.layer == 3858 && t.text.find(teamName) != std::string::npos;
+    EXPECT_TRUE(header) << "the window's header names its team";
     shot("wvd_player_window.png");
     for (int i = 0; i < W()->cellNum; i++) Savedata_SetPlayerFlag(W()->cells[i].def->ply_id.get(), 3, true);
     frame_dict();
