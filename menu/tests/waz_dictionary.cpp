@@ -1125,6 +1125,10 @@ TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
     frame_dict(MINUS);
     EXPECT_EQ(r->rivalUniform, kind == 1 ? 0 : 1) << "the setting button flips the side's kind";
     for (int i = 0; i < 10; i++) frame_dict();
+    for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++) {
+        const char* name = MESSGet(1, MENU_TP_DATA::GetUniformData(i)->name);
+        EXPECT_TRUE(name != nullptr && *name != 0) << "uniform row " << i << " has a name";
+    }
     shot("wvd_uniform.png");
     frame_dict(B);
     ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));
