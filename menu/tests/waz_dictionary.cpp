@@ -1012,6 +1012,10 @@ protected:
         EXPECT_TRUE(app_wk.flag & 0x8u) << "the scene plays";
         for (int i = 0; i < 40; i++) frame_dict();
         shot3d(shotName);
+        // The sample scenes hide the stadium after their opening and show it again near their end.
+        ASSERT_TRUE(until_dict([] { return !(app_wk.flag & 0x400u); }));
+        const std::string name(shotName);
+        if (app_wk.flag & 0x8u) shot3d((name.substr(0, name.size() - 4) + "_stadium.png").c_str());
         ASSERT_TRUE(until_dict([] { return top() == _taskMenu_WazListLoop; }, 6000));
         EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
         EXPECT_EQ(W()->mode, MODE_MOVES);
