@@ -1037,6 +1037,23 @@ TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
     EXPECT_EQ(W()->mode, MODE_SCENE);
     EXPECT_TRUE(W()->sceneItemOn[1]);
     for (int i = 0; i < 20; i++) frame_dict();
+    // The top band: each performer's face on its team's face page, left to right in role order.
+    std::vector<fronttest::QueuedSprite> band;
+    for (const auto& s : fronttest::FrameSink::sprites(2, 3))
+        if (s.y1 < 80) band.push_back(s);
+    ASSERT_FALSE(band.empty());
+    const int sheet = std::max_element(band.begin(), band.end(), [](const auto& a, const auto& b) {
+                          return a.x1 - a.x0 < b.x1 - b.x0;
+                      })->tex;  // the band's own sheet
+    std::sort(band.begin(), band.end(), [](const auto& a, const auto& b) { return a.x0 < b.x0; });
+    std::vector<int> bandPages, performerPages;
+    for (const auto& s : band)
+        if (s.tex != sheet) bandPages.push_back(s.tex);
+    for (const int id : {r->player, r->partner1, r->partner2, r->rival})
+        if (const PLAYER_DEF* d = id > 0 ? UtilityKit::getPlayerDefAddrBase(id) : nullptr)
+            performerPages.push_back(_stTeamFaceTex::getTexpageFromTeam(d->team_id.get()));
+    ASSERT_FALSE(performerPages.empty());
+    EXPECT_EQ(bandPages, performerPages) << "the performers' faces in the top band";
     shot("wvd_scene_menu.png");
     // The user's player: no page row (up on repeat stays, a press wraps to the last row).
     frame_dict(A);
