@@ -1149,6 +1149,8 @@ TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
     for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++) {
         const char* name = MESSGet(1, MENU_TP_DATA::GetUniformData(i)->name);
         EXPECT_TRUE(name != nullptr && *name != 0) << "uniform row " << i << " has a name";
+        const int emblem = MENU_TP_DATA::GetUniformEmblemID(MENU_TP_DATA::GetUniformData(i));
+        EXPECT_TRUE(emblem > 0 && emblem <= W()->cutNum[1]) << "uniform row " << i << " has an emblem cut";
     }
     shot("wvd_uniform.png");
     frame_dict(B);
