@@ -10,6 +10,7 @@
 #include "app/savedata.h"
 #include "app/work.h"
 #include "library/klv_pspr.h"
+#include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuWazaVisualDictionary.h"
 #include "ui/HissatsuWaza.h"
@@ -278,9 +279,11 @@ int NSMWVD_CB::WAZ_SCENE::CSetCallback::CallbackFunction(const SSAL_PARTS*, cons
                 DispText(buf, 3858, prim, 0, -6, 0, 100);
             }
         } else if ((w->windowItem == 1 || w->windowItem == 2) && w->windowTeamId > 0 && app_wk.team_info != nullptr &&
-                   w->windowTeamId < 120) {
+                   w->windowTeamId < app_wk.team_info_num) {
+            // The record's name number is a common word's, as for every other team name.
             const u8* t = app_wk.team_info + 100 * size_t(w->windowTeamId);
-            std::snprintf(buf, sizeof buf, "%s%s", sys(24), mess(s32(get_be32(t))));
+            const char* name = MatchSetting_GetDefTeamName(w->windowTeamId);
+            std::snprintf(buf, sizeof buf, "%s%s", sys(24), name != nullptr ? name : "");
             DispText(buf, 3858, prim, 0, s32(get_be32(t + 96)), 0, 80);
         }
         return 1;

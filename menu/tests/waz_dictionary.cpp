@@ -1034,6 +1034,10 @@ protected:
         EXPECT_TRUE(app_wk.flag & 0x8u) << "the scene plays";
         for (int i = 0; i < 40; i++) frame_dict();
         shot3d(shotName);
+        // The sample scenes hide the stadium after their opening and show it again near their end.
+        ASSERT_TRUE(until_dict([] { return !(app_wk.flag & 0x400u); }));
+        const std::string name(shotName);
+        if (app_wk.flag & 0x8u) shot3d((name.substr(0, name.size() - 4) + "_stadium.png").c_str());
         ASSERT_TRUE(until_dict([] { return top() == _taskMenu_WazListLoop; }, 6000));
         EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
         EXPECT_EQ(W()->mode, MODE_MOVES);
@@ -1055,6 +1059,23 @@ TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
     EXPECT_EQ(W()->mode, MODE_SCENE);
     EXPECT_TRUE(W()->sceneItemOn[1]);
     for (int i = 0; i < 20; i++) frame_dict();
+    // The top band: each performer's face on its team's face page, left to right in role order.
+    std::vector<fronttest::QueuedSprite> band;
+    for (const auto& s : fronttest::FrameSink::sprites(2, 3))
+        if (s.y1 < 80) band.push_back(s);
+    ASSERT_FALSE(band.empty());
+    const int sheet = std::max_element(band.begin(), band.end(), [](const auto& a, const auto& b) {
+                          return a.x1 - a.x0 < b.x1 - b.x0;
+                      })->tex;  // the band's own sheet
+    std::sort(band.begin(), band.end(), [](const auto& a, const auto& b) { return a.x0 < b.x0; });
+    std::vector<int> bandPages, performerPages;
+    for (const auto& s : band)
+        if (s.tex != sheet) bandPages.push_back(s.tex);
+    for (const int id : {r->player, r->partner1, r->partner2, r->rival})
+        if (const PLAYER_DEF* d = id > 0 ? UtilityKit::getPlayerDefAddrBase(id) : nullptr)
+            performerPages.push_back(_stTeamFaceTex::getTexpageFromTeam(d->team_id.get()));
+    ASSERT_FALSE(performerPages.empty());
+    EXPECT_EQ(bandPages, performerPages) << "the performers' faces in the top band";
     shot("wvd_scene_menu.png");
     // The user's player: no page row (up on repeat stays, a press wraps to the last row).
     frame_dict(A);
@@ -1093,6 +1114,11 @@ TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
     for (const auto& s : fronttest::FrameSink::sprites(3855, 3856)) faces += s.tex == facePage ? 1 : 0;
     EXPECT_EQ(faces, shown);
     EXPECT_FALSE(fronttest::FrameSink::sprites(3864, 3865).empty()) << "players not yet seen";
+    const char* teamName = MatchSetting_GetDefTeamName(W()->windowTeamId);
+    ASSERT_NE(teamName, nullptr);
+    bool header = false;
+    for (const auto& t : sink.texts()) header |= t.layer == 3858 && t.text.find(teamName) != std::string::npos;
+    EXPECT_TRUE(header) << "the window's header names its team";
     shot("wvd_player_window.png");
     for (int i = 0; i < W()->cellNum; i++) Savedata_SetPlayerFlag(W()->cells[i].def->ply_id.get(), 3, true);
     frame_dict();
@@ -1142,6 +1168,12 @@ TEST_F(WazDictReplay, SettingUpACombinedMoveAndReplaying) {
     frame_dict(MINUS);
     EXPECT_EQ(r->rivalUniform, kind == 1 ? 0 : 1) << "the setting button flips the side's kind";
     for (int i = 0; i < 10; i++) frame_dict();
+    for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++) {
+        const char* name = MESSGet(1, MENU_TP_DATA::GetUniformData(i)->name);
+        EXPECT_TRUE(name != nullptr && *name != 0) << "uniform row " << i << " has a name";
+        const int emblem = MENU_TP_DATA::GetUniformEmblemID(MENU_TP_DATA::GetUniformData(i));
+        EXPECT_TRUE(emblem > 0 && emblem <= W()->cutNum[1]) << "uniform row " << i << " has an emblem cut";
+    }
     shot("wvd_uniform.png");
     frame_dict(B);
     ASSERT_TRUE(entered(_taskMenu_WazSceneLoop));

@@ -5,7 +5,8 @@
 // (0, 2, 3, 4, 5) in slot i (0-3) along its own path, the two props (wazaPropGroups: a glowing orb
 // that rises and flies at the opponent, a patterned ring on the ground under the performer) with
 // their node, colour, visibility, texture-pattern and texture-move animations, and the scene
-// animation "WAZA_cam" (camera 0).
+// animation "WAZA_cam" (camera 0, and the scene's own sun and ambient light, so that the scene is lit
+// on any stage, the dictionary's bare replay stage as well).
 // A track's events carry the scene's event codes as user words (template_events): every family of
 // codes appears; the scene ends on code 2000 two frames before the camera flight does. The lip track (GRP.BIN 4970)
 // opens and closes the mouth (user words 0-3) over 60 frames.
@@ -221,6 +222,16 @@ mdlb::File scene_file(int tmpl) {
     cam.keys["near"] = {{0, {0.5f}}};
     cam.keys["far"] = {{0, {300}}};
     s.objs.push_back(cam);
+    mdlb::SceneObj sun;
+    sun.kind = "light";
+    sun.keys["enable"] = {{0, {1}}};
+    sun.keys["color"] = {{0, {255, 246, 230, 255}}};
+    sun.keys["dir"] = {{0, {-0.4f, -0.8f, -0.45f}}};
+    s.objs.push_back(sun);
+    mdlb::SceneObj amb;
+    amb.kind = "ambient";
+    amb.keys["color"] = {{0, {96, 100, 110, 255}}};
+    s.objs.push_back(amb);
     f.scenes.push_back(s);
     return f;
 }
