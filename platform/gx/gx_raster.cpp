@@ -4749,10 +4749,13 @@ void drain() {
     waitDone(s_pool->fill);
 }
 
-void stopPool() {
+// At the program's exit (atExit) the command side's thread_locals, the rows a copy or a primitive is
+// made in, are already destroyed (a thread's go before the atexit functions run): it draws nothing
+// then, and leaves what is queued to the workers.
+void stopPool(bool atExit = false) {
     Pool* p = s_pool;
     if (!p) return;
-    drain();
+    if (!atExit) drain();
     if (s_batchSlot >= 0) {  // the batch being submitted outlives the slots
         s_batchOne = *s_batch;
         s_batch = &s_batchOne;
@@ -5118,7 +5121,7 @@ void rasterSetThreads(int n) {
     static bool s_atExit = false;
     if (!s_atExit) {
         // workers stop before the statics they read (the texture cache) are destroyed
-        std::atexit([] { stopPool(); });
+        std::atexit([] { stopPool(true); });
         s_atExit = true;
     }
     stopPool();

@@ -786,6 +786,42 @@ TEST(GxThreads, DisplayCopyIntoTheGamesMemoryGoesOnPastDrawDone) {
     GXHostSetThreads(1);
 }
 
+// A program drawing every frame ends with its last frames still queued, and the workers are stopped
+// at its exit, after the command side's thread_locals (the rows a display copy or a primitive's
+// vertices are made in) are destroyed: nothing may be drawn into them then. Frames on one thread
+// first, so that the command side has made them; then frames left queued as the child exits as a
+// program does, a few times over (the command side draws a share of the queue only when it comes to
+// a band first).
+TEST(GxThreadsDeathTest, ExitWithFramesQueuedEndsCleanly) {
+    static const u8 kDeflicker[7] = {8, 8, 10, 12, 10, 8, 8};
+    for (int round = 0; round < 4; round++) {
+        SCOPED_TRACE(round);
+        auto run = [] {
+            alarm(60);
+            // in the game's memory, as a game's XFB: the copy into it is queued
+            OSInit();
+            void* const xfb = OSAllocFromMEM2ArenaLo(GXHostXfbSize(640, 456), 32);
+            for (int threads : {1, 4}) {
+                GXHostReset();
+                GXHostSetThreads(threads);
+                Rng r{11};
+                for (int frame = 0; frame < 6; frame++) {
+                    blendedScene();
+                    // enough that the workers are still drawing it at the exit
+                    triangles(r, 3000, 64.0f);
+                    GXSetDispCopySrc(0, 0, 640, 456);
+                    GXSetDispCopyDst(640, 456);
+                    GXSetCopyFilter(GX_FALSE, nullptr, GX_TRUE, kDeflicker);  // its rows are made apart
+                    GXCopyDisp(xfb, GX_TRUE);
+                    if (threads == 1) GXDrawDone();
+                }
+            }
+            std::exit(0);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    }
+}
+
 namespace {
 
 // Batches by the hundred, each a triangle in a colour of its own: more than the threads keep made at
