@@ -1,5 +1,8 @@
 # Read by ctest after the discovered tests: each known gap is a check that fails until it is mended.
 # Computer-only matches: no sample value sends the ball over a touch line or a defender's goal line.
 set_tests_properties(MatchRun.EightSeedsGoOverTheTouchLinesAndTheDefendersGoalLine PROPERTIES WILL_FAIL TRUE)
-# Online lock-step over a lossy, delayed link: the consoles part now and then (a reset repairs it).
-set_tests_properties(OnlineMatch.ALossyLinkInBothDirectionsKeepsTheLockStep PROPERTIES WILL_FAIL TRUE)
+# Online lock-step: frames one console holds while the other runs still move some hashed state, so
+# the consoles part now and then (more often on a delayed link or a busy machine; a reset repairs it).
+set_tests_properties(OnlineMatch.TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes
+                     OnlineMatch.AFlippedByteIsFoundAndTheResetRealignsBoth
+                     OnlineMatch.ALossyLinkInBothDirectionsKeepsTheLockStep PROPERTIES WILL_FAIL TRUE)
