@@ -376,6 +376,8 @@ void Finish(int phase, void*) {
         if (w.record_heads && Replay_RegistHeadMdl() == 0) w.record_heads = 0;
         if (!w.record_heads) app_wk.flag &= ~APPF_GD_RUN;
         gdDrawResource();
+        // Online the adjust queued behind this step must run, or the sync check stays off for good.
+        if (!w.record_heads && is_wifi_key()) w.tasks->Pop(false);
     }
     if (phase == TASK_PHASE_END) {
         app_wk.flag &= ~APPF_GD_RUN;
@@ -383,7 +385,7 @@ void Finish(int phase, void*) {
     }
 }
 
-// Queued behind Finish while logged in, which never pops itself: kept as the online layer's hook.
+// Queued behind Finish while logged in; Finish gives way to it once the goal's work is done.
 void FinishAdjust(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         app_wk.wifi_flag |= WIFI_SYNC_CHECK;

@@ -9,24 +9,24 @@
 
 s32 rnd_call_count;
 u32 last_random;
+// Online draws come from a generator of their own: the library's is also drawn by presentation in
+// frames one console holds and the other runs, so the two consoles' tables part.
+u64 online_rnd_state = 1;
 
 namespace {
 
-// Online draws come from a generator of their own: the library's is also drawn by presentation in
-// frames one console holds and the other runs, so the two consoles' tables part.
-u64 online_state = 1;
-
 u32 draw_raw() {
-    online_state ^= online_state >> 12;
-    online_state ^= online_state << 25;
-    online_state ^= online_state >> 27;
-    last_random = u32((online_state * 0x2545F4914F6CDD1Dull) >> 32);
+    const u64 st = online_rnd_state;
+    last_random = u32((st * MATCH_RND_MUL) >> 32);
+    online_rnd_state ^= online_rnd_state >> 12;
+    online_rnd_state ^= online_rnd_state << 25;
+    online_rnd_state ^= online_rnd_state >> 27;
     return last_random;
 }
 
 }  // namespace
 
-u64 MatchRandomState() { return online_state; }
+u64 MatchRandomState() { return online_rnd_state; }
 
 s32 _MatchRandomi(long lo, long hi, const char* file, long line) {
     if (!is_wifi_key()) return klvRndi(int(lo), int(hi));
@@ -59,7 +59,7 @@ void MatchRandomInit() {
     if (is_wifi_key()) wifi_log("Random Init [seed=%d]\n", s32(seed));
     cprintf("Random Init [seed=%d]\n", s32(seed));
     klvRndInit(seed);
-    online_state = 0x9E3779B97F4A7C15ull ^ seed;
+    online_rnd_state = 0x9E3779B97F4A7C15ull ^ seed;
 }
 
 s32 MatchRandomCount() { return rnd_call_count; }

@@ -14,3 +14,7 @@ int MatchCheckCount();
 
 extern s32 rnd_call_count;
 extern u32 last_random;
+// The online draws' generator: a draw is the high word of the state times MATCH_RND_MUL, then the
+// state moves on (xorshift).
+constexpr u64 MATCH_RND_MUL = 0x2545F4914F6CDD1Dull;
+extern u64 online_rnd_state;

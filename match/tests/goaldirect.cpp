@@ -125,6 +125,20 @@ TEST_F(GoalDirect, TheSceneRunsItsLengthAndClearsTheBitTheNextFrame) {
     EXPECT_EQ(klvwk.outline_col[0], 0xFF000000u);
 }
 
+// Online the sync check goes off while the scene loads; once the scene is done Finish gives way to
+// the adjust, which turns the check on again, and the steps run out.
+TEST_F(GoalDirect, OnlineTheAdjustAfterTheSceneTurnsTheSyncCheckOnAgain) {
+    app_wk.wifi_flag = 0x3 | 0x200u;
+    start(5);
+    until_loop();
+    EXPECT_EQ(app_wk.wifi_flag & 0x200u, 0u);
+    for (int f = 0; f < 1000 && g_pGoalDirect->running; f++) frame();
+    EXPECT_EQ(g_pGoalDirect->running, 0);
+    frame();  // the adjust's first frame
+    EXPECT_NE(app_wk.wifi_flag & 0x200u, 0u);
+    app_wk.wifi_flag = 0;
+}
+
 // A record whose scene animation the file lacks: Loop pops on its first frame, Finish clears the
 // bit on the next; the ball is still built and drawn.
 TEST_F(GoalDirect, ASceneWithoutItsAnimationEndsAtOnce) {

@@ -92,10 +92,11 @@ TEST(MatchRandom, OnlineDrawsReachBothBoundsAndReduceTheRawValue) {
 
 TEST(MatchRandom, OnlineFloatOfTheLargestDrawIsOne) {
     Online on;
-    // The next draw xors entries 1 and 490 of the generator's state.
-    jrnd = 0;
-    rndx[1] = 0xFFFFFFFFu;
-    rndx[490] = 0;
+    // The next draw is the high word of the state times the multiplier: a state whose product is
+    // 0xFFFFFFFF00000000 (the multiplier's inverse modulo 2^64 times it).
+    u64 inv = MATCH_RND_MUL;
+    for (int i = 0; i < 6; i++) inv *= 2 - MATCH_RND_MUL * inv;
+    online_rnd_state = inv * 0xFFFFFFFF00000000ull;
     EXPECT_EQ(_MatchRandomf(0.0f, 1.0f), 1.0f);
     EXPECT_EQ(last_random, 0xFFFFFFFFu);
     EXPECT_EQ(MatchRandomCount(), 1);

@@ -42,6 +42,10 @@ struct Pair {
     std::map<int, std::string> hash[2];
 };
 
+// Held frames still move some hashed state, so the consoles part; a link delayed by 20 ms makes that
+// happen in every run rather than now and then, so these checks fail alike until it is mended.
+const std::string kDelayed = " --fault net.delay=20";
+
 Pair play(const std::string& name, const std::string& extra) {
     Pair p;
     const fs::path root = gametest::freshDir(name);
@@ -78,7 +82,7 @@ std::vector<int> differing(const Pair& p, int* common) {
 }
 
 TEST(OnlineMatch, TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes) {
-    const Pair p = play("online_match_plain", "");
+    const Pair p = play("online_match_plain", kDelayed);
     for (int i = 0; i < 2; i++) {
         EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
         EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
@@ -95,7 +99,7 @@ TEST(OnlineMatch, TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes) {
 }
 
 TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
-    const Pair p = play("online_match_poke", "--fault match.poke=600");
+    const Pair p = play("online_match_poke", "--fault match.poke=600" + kDelayed);
     int poked = -1;
     for (int i = 0; i < 2; i++) {
         EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
