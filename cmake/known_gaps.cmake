@@ -4,7 +4,7 @@ set_tests_properties(MatchRun.EightSeedsGoOverTheTouchLinesAndTheDefendersGoalLi
 # The sample's emblem on the club room's wall has no texture set holding the team emblems.
 set_tests_properties(RoomServices.TheEmblemWearsTheSavedTeamsEmblem PROPERTIES WILL_FAIL TRUE)
 # Online lock-step: frames one console holds while the other runs still move some hashed state, so
-# the consoles part; on a link delayed by 20 ms, as these tests run, every time (a reset repairs it).
+# the consoles part; on a link delayed by 60 ms, as these tests run, in every run (a reset repairs it).
 set_tests_properties(OnlineMatch.TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes
                      OnlineMatch.AFlippedByteIsFoundAndTheResetRealignsBoth
                      OnlineMatch.ALossyLinkInBothDirectionsKeepsTheLockStep PROPERTIES WILL_FAIL TRUE)

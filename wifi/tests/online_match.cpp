@@ -42,9 +42,9 @@ struct Pair {
     std::map<int, std::string> hash[2];
 };
 
-// Held frames still move some hashed state, so the consoles part; a link delayed by 20 ms makes that
+// Held frames still move some hashed state, so the consoles part; a link delayed by 60 ms makes that
 // happen in every run rather than now and then, so these checks fail alike until it is mended.
-const std::string kDelayed = " --fault net.delay=20";
+const std::string kDelayed = " --fault net.delay=60";
 
 Pair play(const std::string& name, const std::string& extra) {
     Pair p;
