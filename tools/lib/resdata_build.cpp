@@ -22,14 +22,16 @@
 //                     "sock" (home field, home keeper, away field, away keeper) and the uniform
 //                     numbers "num00" ... "num99"; teamkit%d.glb GRP 6001..6048, the same for each
 //                     team's own field kits (texture sets 39..86); capetex.glb GRP 24,
-//                     the extra parts' set 13: "mavik_mant", "mavik_mant_b", "sorvald_mant_awey"
+//                     the extra parts' set 13: "mavik_mant", "mavik_mant_b", "sorvald_mant_awey";
+//                     roomemblem.glb GRP 7300, the wall emblem's set 87 (record 4000): its plate
+//                     "rem_emblem", then every "GDS_emb_*" team emblem
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
 //                     1101..1136, the extra parts 3890..3905, the ball 3889 and the title's
 //                     3917..3919, the main menu's icons 4012..4017, the ending's 3878..3888, 3920
 //                     and 3921; the others empty;
 //                     see resdata_build.h), 1
-//                     texture sets (40 bytes, sets 0..38; 1..8 the faces, 9..12 the kits, 38 the ball
+//                     texture sets (40 bytes, sets 0..87; 1..8 the faces, 9..12 the kits, 38 the ball
 //                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb, and 64-86, the poses, the same file), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
 //                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 (maps 4, 7 and 8: GRP 34-36,
@@ -49,6 +51,7 @@
 #include "tools/lib/container.h"
 #include "tools/lib/model_build.h"
 #include "tools/lib/tex_format.h"
+#include "ui/MenuTpData.h"
 
 namespace {
 
@@ -91,8 +94,8 @@ Image face_image(int id) {
 
 std::vector<u8> face(int id) { return kvtx(face_image(id)); }
 
-std::vector<u8> emblem(int t, int size) {
-    Image img = blank(size, 0x00000000);
+Image emblem_image(int t, int size, u32 ground) {
+    Image img = blank(size, ground);
     const u32 a = team_colour(t, 0), b = team_colour(t, 1);
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++) {
@@ -101,7 +104,36 @@ std::vector<u8> emblem(int t, int size) {
             if (std::abs(2 * x - size + 1) > 2 * half) continue;
             img.at(x, y) = ((x * 4 / size) + t) % 2 ? a : b;
         }
-    return kvtx(img);
+    return img;
+}
+
+std::vector<u8> emblem(int t, int size) { return kvtx(emblem_image(t, size, 0x00000000)); }
+
+// The club room's wall emblem's texture set: first the plate's own picture (an empty shield), bound
+// where the model samples it, then every team emblem by its name in the team menus' table; the room
+// binds the saved team's under the first name. Opaque on the plate's ground: the wall draws no alpha.
+std::vector<u8> room_emblem_tex() {
+    constexpr int kSize = 32;
+    constexpr u32 kGround = 0xFFE8E0B0;
+    mdlb::File f;
+    f.name = "roomemblem.glb";
+    auto add = [&](const char* name, const Image& img) {
+        mdlb::Texture t;
+        t.name = name, t.w = img.w, t.h = img.h;
+        for (u32 c : img.argb) t.rgba.push_back(c << 8 | c >> 24);
+        f.textures.push_back(t);
+    };
+    Image plain = blank(kSize, kGround);
+    const Image shape = emblem_image(1, kSize, 0);
+    for (size_t k = 0; k < plain.argb.size(); k++)
+        if (shape.argb[k] != 0) plain.argb[k] = 0xFFA0A0A8;
+    add(RES_ROOM_EMBLEM_TEX, plain);
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM; i++) {
+        const MENU_TP_DATA::EmblemData* e = MENU_TP_DATA::GetEmblemData(i);
+        if (e != nullptr && e->texture != nullptr) add(e->texture, emblem_image(e->emblem, kSize, kGround));
+    }
+    const std::vector<unsigned char> glb = mdlb::writeGlb(f);
+    return std::vector<u8>(glb.begin(), glb.end());
 }
 
 // Field shirts by team (home, away), chosen apart from one another and from the keepers' kits.
@@ -439,6 +471,8 @@ std::vector<u8> registries() {
     room(3962, 3996, 73, 0.2f, 0.3f);
     room(3997, 3997, 75, 0.5f, 0.6f);
     for (int k = 0; k < 4; k++) room(3999 + k, 3999 + k, 76 + k, 0.4f, 1.0f);
+    for (Mdl& m : mdls)
+        if (m.id == RES_MDL_ROOM_EMBLEM) m.texset = RES_TEXSET_ROOM_EMBLEM;  // the team emblems
     room(4003, 4011, 80, 0.25f, 0.1f);
     // the caravan's models
     room(RES_MDL_CARAVAN_POS, RES_MDL_CARAVAN_POS, RES_GRP_CARAVAN, 0.1f, 0.1f);
@@ -492,6 +526,7 @@ std::vector<u8> registries() {
     for (int k = 0; k < RES_TEAMKIT_NUM; k++)
         put_be32(&s[1].data[size_t(40 * (RES_TEXSET_TEAMKIT + k) + 16)], u32(RES_GRP_TEAMKIT + k));
     put_be32(&s[1].data[40 * RES_TEXSET_PART + 16], u32(RES_GRP_PARTTEX));
+    put_be32(&s[1].data[40 * RES_TEXSET_ROOM_EMBLEM + 16], u32(RES_GRP_ROOM_EMBLEM_TEX));
     // Effects 1 to 3: the match, goal and player projects, each an effect file and its texture file.
     for (int k = 1; k <= 3; k++) {
         put_be16(&s[3].data[size_t(28 * k)], u16(RES_EFFECT_FIRST + 2 * (k - 1)));
@@ -553,6 +588,7 @@ std::vector<ResFile> resdataBuild() {
     out.push_back({"capetex.glb", texfile("capetex.glb", {{"mavik_mant", 4, 4, 0xE0B020, 0, 0},
                                                           {"mavik_mant_b", 4, 4, 0x202020, 0, 0},
                                                           {"sorvald_mant_awey", 4, 4, 0xE0E0E0, 0, 0}})});
+    out.push_back({"roomemblem.glb", room_emblem_tex()});
     return out;
 }
 

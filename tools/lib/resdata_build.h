@@ -111,7 +111,13 @@ constexpr int RES_TEXSET_TEAMKIT = 39;
 constexpr int RES_GRP_TEAMKIT = 6001;
 constexpr int RES_PARAM_TEAMKIT = 3200;
 constexpr int RES_TEAMKIT_NUM = 48;
-constexpr int RES_TEXSET_NUM = RES_TEXSET_TEAMKIT + RES_TEAMKIT_NUM;
+// The club room's wall emblem (record 4000): texture set 87, file roomemblem.glb (GRP label 7300),
+// its first texture the plate's own picture, which the room replaces by the saved team's emblem.
+constexpr int RES_MDL_ROOM_EMBLEM = 4000;
+constexpr int RES_TEXSET_ROOM_EMBLEM = RES_TEXSET_TEAMKIT + RES_TEAMKIT_NUM;
+constexpr int RES_GRP_ROOM_EMBLEM_TEX = 7300;
+constexpr const char* RES_ROOM_EMBLEM_TEX = "rem_emblem";
+constexpr int RES_TEXSET_NUM = RES_TEXSET_ROOM_EMBLEM + 1;
 // Shirt and shorts colours (RGB) of team t's uniform u (0 home, 1 away), t 1..24. Home shirts of any
 // two teams differ clearly, every away shirt differs from every home shirt, and no field shirt is
 // near the keepers' kits.

@@ -99,7 +99,10 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     EXPECT_EQ(sets[38].flags, 0u);
     // each team's own kits after it
     EXPECT_EQ(sets[RES_TEXSET_TEAMKIT].label[0], RES_GRP_TEAMKIT);
-    EXPECT_EQ(sets[RES_TEXSET_NUM - 1].label[0], RES_GRP_TEAMKIT + RES_TEAMKIT_NUM - 1);
+    EXPECT_EQ(sets[RES_TEXSET_TEAMKIT + RES_TEAMKIT_NUM - 1].label[0], RES_GRP_TEAMKIT + RES_TEAMKIT_NUM - 1);
+    // the club room's wall emblem: its record names the set of the team emblems
+    EXPECT_EQ(sets[RES_TEXSET_ROOM_EMBLEM].label[0], RES_GRP_ROOM_EMBLEM_TEX);
+    EXPECT_EQ(get_be32(static_cast<const u8*>(DCSection(reg.data(), 0)) + 92 * RES_MDL_ROOM_EMBLEM + 4), u32(RES_TEXSET_ROOM_EMBLEM));
     // Maps 1..21, one per stadium id: the shared model file (label, texture set, collision label),
     // but maps 4, 7 and 8 with files of their own (labels 34-36); the club room's 22-30 (labels
     // 60-68, no collision); map 31 the training stage (81, 82).
