@@ -4,13 +4,16 @@
 
 #include <vector>
 
+#include "library/klv_eff.h"
 #include "library/klv_retc.h"
+#include "library/klv_scene.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
 #include "library/wii_video.h"
 #include "platform/gx/gx.h"
 #include "platform/gx/gx_host.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "platform/os/os.h"
 
 namespace libtest {
@@ -46,11 +49,17 @@ inline std::vector<u8> renderRGB(int& w, int& h) {
     return presentedRGB(w, h);
 }
 
-// The same in the frame's order: the layers below 32, then the post-effect hook (a playing movie),
-// then the rest over it.
-inline std::vector<u8> renderFrameRGB(int& w, int& h) {
+// The same in the frame's order: the layers below 32, then (with `scene3D`) the scene through its
+// camera and the particles unless hidden, then the post-effect hook (a playing movie), then the rest
+// over it.
+inline std::vector<u8> renderFrameRGB(int& w, int& h, bool scene3D = false) {
     klvBeforeRender();
     render_ot(0, 32);
+    if (scene3D && klvsys.scn_root) {
+        klvGetScnRoot()->DrawOpa();
+        klvGetScnRoot()->DrawXlu();
+        if (!(klvwk.flag & (KLV_FLAG_NO_EFF_DRAW1 | KLV_FLAG_NO_EFF_DRAW2))) effDraw();
+    }
     if (klvwk.post_eff_hook != nullptr) klvwk.post_eff_hook();
     render_ot(32, KLV_OT_LAYERS);
     klvDoneRender();

@@ -18,6 +18,7 @@
 #include "library/klv_eff.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
+#include "library/tests/g3d_testing.h"
 #include "library/wii_pad.h"
 #include "library/wii_video.h"
 #include "match/MatchSetting.h"
@@ -83,6 +84,20 @@ protected:
     progtest::Program prg{mpprg_tournament};
     fronttest::ProgramLog programs;
 };
+
+// One step of the particles as the frame loop takes it: the camera the program placed goes to the
+// scene camera, whose view and depth range the particles are moved in.
+void step_particles() {
+    if (!klvEffIsInit() || !klvsys.scn_root) return;
+    klvCalCamMat();
+    nw4r::g3d::Camera cam = klvGetScnRoot()->GetCamera(0);
+    Vec eye;
+    cam.GetPosition(&eye);
+    const f32 pos[3] = {eye.x, eye.y, eye.z};
+    f32 fovy, aspect, nearZ, farZ;
+    cam.GetProjectionParam(&fovy, &aspect, &nearZ, &farZ);
+    klvEffCalc(klvsys.cam_mtx, pos, nearZ, farZ);
+}
 
 // ---- Entry ----
 
@@ -442,8 +457,34 @@ TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
     ASSERT_TRUE(table()->pVictory->bVisible);
     // the champion screen opens with the confetti of the cup's effect project
     if (klvEffIsInit()) EXPECT_TRUE(klvEffIsEnable(u32(table()->pVictory->nEffect)));
-    for (int k = 0; k < 40; k++) frame();
+    // the game's scene and the library's camera values, which the tests' boot leaves out
+    ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());
+    wiiSetWideMode(1);
+    if (klvwk.cam_far == 0.0f) klvwk.cam_near = 0.1f, klvwk.cam_far = 1280.0f;
+    for (int k = 0; k < 40; k++) {
+        frame();
+        step_particles();
+    }
     prg.shots("cup_champion");
+    // the confetti shows over the screen: the frame drawn with the particles differs from the next
+    // one without them by far more than the screen's own animation does from frame to frame (~1.5%)
+    int w = 0, h = 0;
+    auto picture = [&] {
+        frame();
+        disctest::endSprites();
+        return libtest::renderFrameRGB(w, h, true);
+    };
+    const std::vector<u8> with = picture();
+    klvEffDisp(false);
+    const std::vector<u8> without = picture();
+    klvEffDisp(true);
+    size_t changed = 0;
+    for (size_t i = 0; i + 2 < with.size(); i += 3) changed += std::memcmp(&with[i], &without[i], 3) != 0;
+    EXPECT_GT(changed * 100, size_t(w) * h * 5) << changed << " of " << w * h << " pixels";
+    if (!gametest::sanitized()) {
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        EXPECT_TRUE(hostWritePng((dir / "cup_champion_3d.png").string(), with.data(), w, h));
+    }
     EXPECT_GE(matches, 2) << "both entries played their semi-finals";
     EXPECT_EQ(Tournament_Info()->running, 0);
     EXPECT_EQ(Tournament_Info()->current, 3);
