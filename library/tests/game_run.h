@@ -207,8 +207,30 @@ struct Child {
     }
     // Sends one command line and returns its answer.
     std::string ask(const std::string& cmd, int ms = 8000) { return tell(cmd) ? line(ms) : ""; }
+    // A stop is only sent by kill(): the child's threads may still run a moment after it returns, so
+    // a SIGSTOP waits (2 s at most) until every thread of the child shows as stopped.
     void signal_(int sig) {
-        if (pid > 0) kill(pid, sig);
+        if (pid <= 0) return;
+        kill(pid, sig);
+        if (sig != SIGSTOP) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!allStopped() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool allStopped() const {
+        std::error_code ec;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+        for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+            std::FILE* f = std::fopen((t.path() / "stat").c_str(), "r");
+            if (f == nullptr) continue;
+            char buf[512] = {};
+            const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+            std::fclose(f);
+            // The state follows the command name's closing parenthesis.
+            const char* close = std::strrchr(buf, ')');
+            if (n == 0 || close == nullptr || close[1] == 0 || (close[2] != 'T' && close[2] != 't')) return false;
+        }
+        return !ec;
     }
     // SIGKILL (or `sig`) and reaped; the exit status, -1 when killed.
     int end(int sig = SIGKILL) {
