@@ -94,6 +94,24 @@ void select_move() {
     w->selected = _wazAt(w->groupCursor, w->moveCursor);
 }
 
+// Cancel leaves the step with its sound.
+bool pop_on_cancel() {
+    if (!IsButtonPushed_Cancel(W()->user)) return false;
+    T()->Pop(false);
+    SNDSeSysCANCEL(-1);
+    return true;
+}
+
+// The scene menus' loops: back in the scene mode with its help when resumed; input only while
+// executing, and cancel leaves the menu.
+bool scene_menu_input(int phase) {
+    if (phase == TASK_PHASE_RESUME) {
+        W()->mode = MODE_SCENE;
+        help(7360);
+    }
+    return phase == TASK_PHASE_EXEC && !pop_on_cancel();
+}
+
 }  // namespace
 
 // ---- The outer steps ----
@@ -853,17 +871,8 @@ void _taskMenu_WazSceneIn(int phase, void*) {
 }
 
 void _taskMenu_WazSceneLoop(int phase, void*) {
+    if (!scene_menu_input(phase)) return;
     MWVD_WORK* w = W();
-    if (phase == TASK_PHASE_RESUME) {
-        w->mode = MODE_SCENE;
-        help(7360);
-    }
-    if (phase != TASK_PHASE_EXEC) return;
-    if (IsButtonPushed_Cancel(w->user)) {
-        T()->Pop(false);
-        SNDSeSysCANCEL(-1);
-        return;
-    }
     if (IsButtonPushed_OK(w->user)) {
         const int c = w->sceneCursor;
         if (c < 0 || c >= 5 || !w->sceneItemOn[c]) {
@@ -954,17 +963,8 @@ void _taskMenu_WazSceneMenuPartnerIn(int phase, void*) {
 }
 
 void _taskMenu_WazSceneMenuPartnerLoop(int phase, void*) {
+    if (!scene_menu_input(phase)) return;
     MWVD_WORK* w = W();
-    if (phase == TASK_PHASE_RESUME) {
-        w->mode = MODE_SCENE;
-        help(7360);
-    }
-    if (phase != TASK_PHASE_EXEC) return;
-    if (IsButtonPushed_Cancel(w->user)) {
-        T()->Pop(false);
-        SNDSeSysCANCEL(-1);
-        return;
-    }
     if (IsButtonPushed_OK(w->user)) {
         const int c = w->partnerCursor;
         if (c >= 0 && c < 2 && w->partnerItemOn[c]) {
@@ -1141,11 +1141,7 @@ void _taskMenu_StadiumSelectLoop(int phase, void*) {
         w->stadiumCursor = w->pendingStadium;
         w->pendingStadium = -1;
     }
-    if (IsButtonPushed_Cancel(w->user)) {
-        T()->Pop(false);
-        SNDSeSysCANCEL(-1);
-        return;
-    }
+    if (pop_on_cancel()) return;
     if (IsButtonPushed_OK(w->user)) {
         if (w->selected != nullptr && w->stadiumCursor < w->stadiumNum) w->selected->stadium = w->stadiums[w->stadiumCursor];
         T()->Pop(false);
@@ -1221,11 +1217,7 @@ void _taskMenu_UniformSelectLoop(int phase, void*) {
     if (!ended(arrow, 1) || !ended(arrow, 2)) return;
     if (ended(arrow, 0)) _anmUniformSelectCharaArrow(0, true);
     WazViewInfo* r = w->selected;
-    if (IsButtonPushed_Cancel(w->user)) {
-        T()->Pop(false);
-        SNDSeSysCANCEL(-1);
-        return;
-    }
+    if (pop_on_cancel()) return;
     if (IsButtonPushed_OK(w->user)) {
         const int c = w->uniformCursor;
         if (c >= 0 && c < w->uniformNum && w->uniforms[c].owned) {
