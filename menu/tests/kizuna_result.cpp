@@ -61,10 +61,7 @@ protected:
         SprAnim_Initialize();
     }
     void SetUp() override {
-        app_wk.gwork_top = app_wk.gwork_reset;
-        for (int u = 0; u < 4; u++) app_wk.user_pad[u] = s8(u);
-        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
-        MatchSetting_Init();
+        teamtest::fresh_menu_state();
         HELPBAR::InitWithoutData();
         klvwk.frame_step = 32;
         klvwk.frames_f = 1.0f;

@@ -1,7 +1,12 @@
 // One boot of the sample disc's master data for every suite of the team menus' test program.
 #pragma once
 
+#include <cstring>
+
+#include "app/savedata.h"
 #include "app/tests/master_boot.h"
+#include "app/work.h"
+#include "match/MatchSetting.h"
 
 namespace teamtest {
 
@@ -11,6 +16,15 @@ inline void boot_once() {
     if (booted) return;
     ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
     booted = true;
+}
+
+// A menu test's fresh start: the game work's heap emptied, user u on pad u, an empty save record and
+// the match setting's defaults.
+inline void fresh_menu_state() {
+    app_wk.gwork_top = app_wk.gwork_reset;
+    for (int u = 0; u < 4; u++) app_wk.user_pad[u] = s8(u);
+    std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+    MatchSetting_Init();
 }
 
 }  // namespace teamtest
