@@ -359,9 +359,15 @@ void tkSubCls::medal_place() {
     const f32 sc = 0.55f * (shown ? res.medal_scale : 1.0f);
     d->scale[0] = d->scale[1] = d->scale[2] = sc;
     d->ang_x = 0.1f;  // a small tilt towards the camera
-    if (d->mdl != nullptr) {
-        nw4r::g3d::ResNode c = d->mdl->GetResMdl().GetResNode("center");
-        if (c.IsValid()) c.SetRotate(Vec{0.0f, res.medal_spin * 57.29578f, 0.0f});
+    // A medal without its model or its "center" node skips the turn.
+    if (d->mdl == nullptr) {
+        trLog("pMdl none\n");
+    } else if (const nw4r::g3d::ResMdl mdl = d->mdl->GetResMdl(); !mdl.IsValid()) {
+        trLog("pMdl->GetResMdl() none\n");
+    } else if (nw4r::g3d::ResNode c = mdl.GetResNode("center"); !c.IsValid()) {
+        trLog("node none [center]\n");
+    } else {
+        c.SetRotate(Vec{0.0f, res.medal_spin * 57.29578f, 0.0f});
     }
     if (shown && ssa_rs.medal_stage >= 5 && res.medal_eff == 0) {
         static const char* effects[4] = {"EFFl_Platinum", "EFFl_Gold", "EFFl_Silver", "EFFl_Bronze"};
