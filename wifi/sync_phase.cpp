@@ -189,6 +189,7 @@ void build_player(wifi::SEND_RESET_PLAYER* r, int team, int member) {
     std::memset(r, 0, sizeof *r);
     r->team = u8(team);
     r->member = u8(member);
+    if (p == nullptr) return;  // no such player on the pitch: an empty record
     std::memcpy(r->pos, p->pos, sizeof r->pos);
     std::memcpy(r->mvec, p->mvec, sizeof r->mvec);
     r->dir = p->dir;
@@ -385,6 +386,7 @@ void send_sync_reset_match() {
 
 void reset_reset_player(const wifi::SEND_RESET_PLAYER* r) {
     _PWORK* p = get_pw(r->team, r->member);
+    if (p == nullptr) return;
     MP_endHeroTime(p);
     MP_endOffSpTime(p, 0);
     MP_endDefSpTime(p, 0);
