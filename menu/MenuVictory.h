@@ -2,15 +2,21 @@
 // the stage, each in a victory pose, the trophy, the manager's voice and a caption, scripted by a
 // timeline of events in the game parameters; the first controller's OK leads on to the photo room.
 #pragma once
+#include "match/PlayerDef.h"
 #include "menu/ModeMenus.h"
 #include "platform/types.h"
+
+struct _PWORK;
+class cFacial;
 
 namespace MENU_VICTORY {
 
 constexpr int PLAYERS = 11;
 constexpr int EVENTS = 10;
 constexpr int TIMELINE_WORD = 1709;  // pairs of (time in frames, kind)
-constexpr int CAMERA_WORD = 1753;    // eye x, y, z, pitch, distance, mode
+constexpr int CAMERA_WORD = 1753;    // eye x, y, z, pitch, distance, field of view
+constexpr int STAGE_MODEL = 3879;
+constexpr u32 PLAYER_BLOCK = 0x18400;  // load-cache block of a player's models: this + id
 
 class CMenuVictory : public MENU_COMMON::CModeScreen {
 public:
@@ -45,12 +51,32 @@ public:
     u8 trophyShown;
     u8 noPlayers;          // bit 28 of the application state: the stage shows the trophy alone
 
+    // The scene.
+    PLAYER_DEF def[PLAYERS];  // as shown: the club's kit and team, the mark
+    _PWORK* chr[PLAYERS];
+    _PWORK* stage;
+    _PWORK* trophy;
+    f32 trophyPos[3];         // the game's frame
+    cFacial* blink;
+    u32 effect;               // the shine that follows the trophy (0 none)
+    u32 burst[2];             // the confetti and the trophy's arrival
+    u16 savedMode;            // the library's mode and light, given back at the end
+    f32 savedLight[3];
+    u32 savedAmbient;
+
     // Steps of the screen (also the tests' hooks).
     void ChoosePlayers();
     void Placement();
     void InitAnimation();
     void ChooseVoice();
     void RunTimeline();
+    void BuildDefs();
+    void CreateScene();
+    void SetCamera();
+    void SetLight(bool on);
+    void TrophyAnimation(int index, bool texture);
+    void FollowShine();
+    void ReleaseScene();
 };
 
 }  // namespace MENU_VICTORY

@@ -21,6 +21,10 @@ void Ending_SetPose(const PLAYER_DEF* def);
 constexpr int ENDING_NODE_NAME = 3119;
 // The club team's team (the bodies' kits).
 int Ending_ClubTeam();
+// A model of the registry shown at the origin with its first animation (null without it).
+_PWORK* Ending_StageModel(int id);
+// A node of a shown model in the game's frame (z up) and its facing; false without it.
+bool Ending_StageNode(_PWORK* set, const char* name, f32 pos[3], f32* dir);
 // Takes a scene animation off the scene root and the program's slot, and destroys it.
 void Ending_ReleaseAnmScn(nw4r::g3d::AnmScn*& scn);
 

@@ -32,7 +32,7 @@
 //                     and 3921; the others empty;
 //                     see resdata_build.h), 1
 //                     texture sets (40 bytes, sets 0..87; 1..8 the faces, 9..12 the kits, 38 the ball
-//                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb, and 64-86, the poses, the same file), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
+//                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb, and 64-92, the poses, the same file), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
 //                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 (maps 4, 7 and 8: GRP 34-36,
 //                     the shared map with their own parts) and its collision
@@ -502,7 +502,7 @@ std::vector<u8> registries() {
     table(1, RES_TEXSET_NUM, 40);
     table(2, RES_ANMSET_NUM, 60);
     put_be32(&s[2].data[60 * RES_ANMSET_PLAYER + 16], u32(RES_GRP_ANIMS));  // set 1, file 0's label
-    // the title's copy (64) and the ending's poses (64-86) are the same file
+    // the title's copy (64) and the poses (64-92) are the same file
     for (int k = RES_ANMSET_POSE_FIRST; k <= RES_ANMSET_POSE_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     for (int k : {10, 127})
         for (int j = k; j < k + (k == 10 ? 25 : 15); j++) put_be32(&s[2].data[size_t(60 * j + 16)], u32(RES_GRP_ANIMS));

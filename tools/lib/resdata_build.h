@@ -74,8 +74,9 @@ constexpr int RES_MDL_PHOTO_SET = 3878, RES_MDL_TROPHY = 3880, RES_TROPHY_NUM = 
 constexpr int RES_MDL_ENDING = 3920, RES_MDL_ENDING_RUN = 3921, RES_MDL_ENDING_MAP = 3879;
 constexpr int RES_GRP_PHOTO_SET = 37, RES_GRP_TROPHY = 38, RES_GRP_ENDING = 39, RES_GRP_ENDING_RUN = 40,
               RES_GRP_ENDING_MAP = 41;
-// Animation sets 64-86: the poses of the photo room and the staff roll (the players' animations).
-constexpr int RES_ANMSET_POSE_FIRST = 64, RES_ANMSET_POSE_LAST = 86;
+// Animation sets 64-92: the poses of the photo room and the staff roll, and the championship's 87-92
+// (the players' animations).
+constexpr int RES_ANMSET_POSE_FIRST = 64, RES_ANMSET_POSE_LAST = 92;
 // The training (data/models/training.txt): its stage, map 31 (GRP 81, collision GRP 82), the medals
 // 4085-4088 (GRP 83), the games' animation sets 10-34 and 127-141 (the players' file) and effect
 // record 4 (GRP 107 and 108, data/effects/training.efx).

@@ -125,11 +125,11 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     // texture sets 1..8 the faces (GRP 11..18), 9..12 the kits (GRP 19..22)
     for (int k = 1; k <= 12; k++) EXPECT_EQ(sets[k].label[0], 10 + k) << "set " << k;
     // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move
-    // file; set 64, the title's second bodies', 64-86, the ending's poses, the club room's 35-63
+    // file; set 64, the title's second bodies', 64-92, the ending's and the championship's poses, the club room's 35-63
     // and the training games' 10-34 and 127-141, the same
     ASSERT_EQ(DCCount(reg.data(), 2), 142u);
     const u8 wantAnm[40] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
-    for (int set : {1, 10, 34, 35, 63, 64, 75, 86, 127, 141}) {
+    for (int set : {1, 10, 34, 35, 63, 64, 75, 86, 87, 92, 127, 141}) {
         const u8* anm = static_cast<const u8*>(DCSection(reg.data(), 2)) + 60 * set;
         EXPECT_EQ(std::memcmp(anm, wantAnm, 40), 0) << "set " << set;
     }
