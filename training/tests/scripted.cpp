@@ -20,6 +20,7 @@
 #include "app/appli.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
+#include "app/player_result.h"
 #include "app/savedata.h"
 #include "app/tests/disc_files.h"
 #include "app/tests/master_boot.h"
@@ -28,6 +29,7 @@
 #include "library/klv_pad.h"
 #include "library/klv_main.h"
 #include "library/klv_work.h"
+#include "library/wii_pad.h"
 #include "library/tests/g3d_testing.h"
 #include "library/tests/lib_testing.h"
 #include "library/wii_thread.h"
@@ -37,6 +39,8 @@
 #include "app/sound.h"
 #include "library/klv_pspr.h"
 #include "library/wii_memory.h"
+#include "clubroom/clubroom_event_manager.h"
+#include "menu/MenuKizunaResult.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "menu/MenuTrainingTutorial.h"
 #include "platform/gx/gx_host.h"
@@ -47,6 +51,7 @@
 #include "training/tkSubCls.h"
 #include "training/tr005.h"
 #include "training/training.h"
+#include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "platform/testing/test_tree.h"
@@ -282,7 +287,9 @@ protected:
         klvwk.pad[0].pressed = klvwk.pad[0].held = 0;
         klvwk.pad[0].l_mag = 0.0f;
     }
-    Mg5Log run5(bool shots, bool triathlon = false) {
+    // `room`: started from the club room's special training (its flag set as the room sets it): C on
+    // the results leads on, and the run stops once the growth results are entered.
+    Mg5Log run5(bool shots, bool triathlon = false, bool room = false) {
         Mg5Log r;
         wiiSetWideMode(1);
         klvRndInit(7);
@@ -293,6 +300,11 @@ protected:
         for (s8& g : match_setting.minigame_order) g = 4;
         two_participants(1);
         app_wk.flag |= APPF_NOSAVE;
+        if (room) {
+            g_Savedata_Usr.flag = u32(g_Savedata_Usr.flag) | 0x100u;
+            ClubroomEventManager::setRoomType(0);  // the club room in summer: label 5
+            ClubroomEventManager::setSeason(1);
+        }
         menu_mg_standin = MENU_MG_STANDIN{};
         menu_mg_standin.game = 4;
         fronttest::ProgramLog log;
@@ -300,7 +312,7 @@ protected:
         EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && mg() != nullptr; }, 4000), 0);
         r.log = log.str();
         if (mg() == nullptr) return r;
-        const u32 kA = 0x8010, kB = 0x4020, kPlus = 0x2000;
+        const u32 kA = 0x8010, kB = 0x4020, kPlus = 0x2000, kC = 0x10000;
         const size_t changes = triathlon ? 5 : 3;
         size_t seen = 0;  // the program changes when the game started
         int last_state = -1, last_scn = -1, play = 0;
@@ -369,11 +381,21 @@ protected:
                     if (shots) r.shots.push_back(picture("tr005_results.png"));
                     r.score[0] = g->res.score[0], r.score[1] = g->res.score[1], r.rank = g->result_rank;
                     const bool last = !triathlon || tkSubCls::g_tri_game_idx == 2;
+                    if (room) {
+                        press(kC);
+                        r.log += " C";
+                        decided = true;
+                        continue;
+                    }
                     press(kA);
                     decided = g->res.decided != 0;
                     r.log += !decided ? " no-menu" : last ? " menu" : " next";
                     continue;
                 }
+                frame();
+                continue;
+            }
+            if (room && decided) {
                 frame();
                 continue;
             }
@@ -408,6 +430,86 @@ TEST_F(Mg5Run, FromTheOpeningToTheResultsAndBackAlike) {
     EXPECT_EQ(a.rank, b.rank);
     ASSERT_EQ(a.shots.size(), b.shots.size());
     for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+// Club-room special training of mini-game 5: C on the results enters the growth results, which
+// announce, count and show the cards; OK on a card opens the bond chart, Cancel closes it; Cancel
+// on the grid asks where to go, and the club room and yes lead back to it (pictures of the
+// announcement, the grid and the chart in build/shots/).
+TEST_F(Mg5Run, ClubRoomTrainingGrowsThroughTheResultsAndTheBondChartBackToTheClubRoom) {
+    const Mg5Log a = run5(false, false, true);
+    EXPECT_EQ(a.log, "(2,13)(5,4) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 C (2,13)(5,4)(2,24)");
+    // the training's gains bring no announcement after special training; a fusion unlock as a
+    // gain collection may leave it (read when the screen starts) gives one
+    PLAYER_RESULT_TABLES& gains = app_wk.ply_result;
+    gains.join_event_num = 1;
+    gains.join_event[0] = 10;
+    for (int f = 0; f < 2000 && (mapprg != mpprg_kizuna_result || MCHGIsExec()); f++) frame();
+    ASSERT_EQ(mapprg, mpprg_kizuna_result);
+    ASSERT_GT(gains.info_num, 1) << "the trained team's cards";
+    fronttest::ProgramLog log;
+    const u32 kA = 0x8010, kB = 0x4020, kSetting = appButtonMask(BTN_SETTING, wiiConGetExtension(0));
+    std::string steps;
+    bool chartSeen = false, gridShot = false, annShot = false;
+    int chartFrames = 0;
+    for (int f = 0; f < 8000 && log.changes().empty(); f++) {
+        KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+        if (w == nullptr || MCHGIsExec()) {
+            frame();
+            continue;
+        }
+        cPopup* p = (w->flags & KZR_POPUP) ? w->popup : nullptr;
+        if (p != nullptr && p->sPhase == cPopup::PHASE_OPEN) {
+            // the destination: the club room, then yes; any other popup is an announcement
+            const int want = p == w->destPopup ? 5 : p == w->roomPopup ? 7 : -1;
+            if (want < 0) {
+                if (!annShot) picture("kizuna_result_announcement.png"), annShot = true;
+                steps += " ann";
+            } else {
+                int choice = 0;
+                for (int i = 0; i < p->nItems; i++)
+                    if (p->pItems[i].nId == want) break;
+                    else if (p->pItems[i].wFlags & POPUP_CHOICE) choice++;
+                p->nCursor = choice;
+                steps += want == 5 ? " room" : " yes";
+            }
+            press(kA);
+            continue;
+        }
+        if (w->flags & KZR_CHART) {
+            // the details, then the skill list, then back
+            chartFrames++;
+            if (chartFrames == 90) {
+                picture("kizuna_chart_from_results.png");
+                steps += " chart";
+                press(kSetting);
+            } else if (chartFrames == 150) {
+                picture("kizuna_chart_skills_from_results.png");
+                steps += " skills";
+                chartSeen = true;
+                press(kB);
+            } else {
+                frame();
+            }
+            continue;
+        }
+        if ((w->flags & KZR_CURSOR) && HelpBar_IsDisp() && !(w->flags & (KZR_INOUT | KZR_POPUP))) {
+            if (!gridShot) {
+                for (int i = 0; i < 30; i++) frame();
+                picture("kizuna_result_grid.png");
+                gridShot = true;
+            }
+            if (steps.size() < 5 || steps.compare(steps.size() - 5, 5, " grid") != 0) steps += " grid";
+            press(chartSeen ? kB : kA);
+            continue;
+        }
+        frame();
+    }
+    EXPECT_TRUE(chartSeen) << steps;
+    // (the grid stays under the saving step that follows the answer)
+    EXPECT_EQ(steps.rfind(" ann grid chart skills grid room yes", 0), 0u) << "the announcement, a card's chart, back, away: " << steps;
+    ASSERT_FALSE(log.changes().empty()) << steps;
+    EXPECT_EQ(log.last(), (fronttest::ProgramChange{4, 5, 15})) << steps;
 }
 
 // A triathlon of three mini-game 5 runs: A after the first and second results starts the next game
