@@ -400,9 +400,10 @@ void Task_AnnCTrance(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         const int text = r.join_event[row];
         s_built = new_popup(4);
+        // the unlock's own line, then the table's two closing fragments, as the training shows them
         s_built->add_item(0, MESSGet(2, text), 0);
-        s_built->add_item(0, MESSGet(2, text + 2), 0);
-        s_built->add_item(0, MESSGet(2, text + 1), 0);
+        s_built->add_item(0, MESSGet(2, 2), 0);
+        s_built->add_item(0, MESSGet(2, 1), 0);
         s_built->add_item(1, 2528, POPUP_CHOICE);
     }
     if (popup_step(phase, s_built, nullptr, 0, row == 0 ? SND_AWAKE : 0, false) &&
