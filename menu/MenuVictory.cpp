@@ -253,13 +253,10 @@ void CMenuVictory::BuildDefs() {
         d.team_id = team;
         if (p == marked) d.flags = u32(d.flags) | 1u;
         if (club != nullptr) SetTeamDefToBodyExDirect(&d, d.position, kit & 1, club);
-        PCHRDT* body = d.body_mdl > 0 && d.body_mdl < app_wk.mdl_num ? MDLGet(d.body_mdl) : nullptr;
         const int type = s32(d.body_type);
-        if (body != nullptr && !MDLIsRegist(d.body_mdl) && type >= 0 && type < 6) {
-            body->flags = u32(body->flags) | MDLF_ANM_B;
-            body->anm_b = anmid_tbl[type];
-            if (anmid_tbl[type] < app_wk.anmdt_num) ANMRegist(anmid_tbl[type]);
-        }
+        const s32 set = type >= 0 && type < 6 ? anmid_tbl[type] : 0;
+        Ending_MarkPoseSet(d.body_mdl, set);
+        if (set > 0 && set < app_wk.anmdt_num) ANMRegist(set);
         klvMcbOpen(PLAYER_BLOCK + u32(d.ply_id));
         CHRRegist(d.face_mdl[0], d.ply_id);
         klvMcbClose();

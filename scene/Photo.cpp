@@ -48,12 +48,14 @@ int Ending_Pose(const PLAYER_DEF* def) {
 int Ending_PoseKind(const PLAYER_DEF* def) { return Ending_Pose(def) % 4; }
 
 void Ending_SetPose(const PLAYER_DEF* def) {
-    if (def == nullptr || def->body_mdl <= 0 || app_wk.mdl_tbl == nullptr || def->body_mdl >= app_wk.mdl_num) return;
-    const s32 set = photo_anmid_tbl[Ending_Pose(def)];
-    if (set == 0) return;
-    PCHRDT* m = MDLGet(def->body_mdl);
+    if (def != nullptr) Ending_MarkPoseSet(def->body_mdl, photo_anmid_tbl[Ending_Pose(def)]);
+}
+
+void Ending_MarkPoseSet(int body_mdl, s32 set) {
+    if (set == 0 || body_mdl <= 0 || app_wk.mdl_tbl == nullptr || body_mdl >= app_wk.mdl_num) return;
+    PCHRDT* m = MDLGet(body_mdl);
     // a body already shown, or shared with a place before, keeps its set
-    if (m == nullptr || MDLIsRegist(def->body_mdl) || (u32(m->flags) & MDLF_ANM_B)) return;
+    if (m == nullptr || MDLIsRegist(body_mdl) || (u32(m->flags) & MDLF_ANM_B)) return;
     m->flags = u32(m->flags) | MDLF_ANM_B;
     m->anm_b = set;
 }

@@ -17,6 +17,8 @@ int Ending_PoseKind(const PLAYER_DEF* def);
 // Marks the body's model record with the pose's animation set (before the body is registered; a
 // body model shared by several places takes the first one's).
 void Ending_SetPose(const PLAYER_DEF* def);
+// The same with a pose animation set of the caller's choice (0: none).
+void Ending_MarkPoseSet(int body_mdl, s32 set);
 // The name-table entry of carrier node 0 (slot k: this + k) in the ending's models.
 constexpr int ENDING_NODE_NAME = 3119;
 // The club team's team (the bodies' kits).

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,11 +121,13 @@ void rally_side() {
     }
 }
 
-// Controller 0 presses A from the next frame on, for two frames.
-void press_a() {
-    const int f = int(klvwk.frame_count) + 1;
+// Controller 0 holds `button` for two frames from the next one (an input script of two lines).
+void script_press(const char* button) {
+    const long at = long(klvwk.frame_count) + 1;
+    std::ostringstream script;
+    script << at << " 0 " << button << '\n' << at + 2 << " 0 -\n";
     std::string err;
-    ASSERT_TRUE(hostInputLoadScript(std::to_string(f) + " 0 A\n" + std::to_string(f + 2) + " 0 -\n", &err)) << err;
+    ASSERT_TRUE(hostInputLoadScript(script.str(), &err)) << err;
 }
 
 bool in_staffroll() { return mapprg == mpprg_staffroll && !MCHGIsExec() && gpStaffRollWork != nullptr; }
@@ -395,7 +398,7 @@ TEST(EndingScene, AWonRallyPosesTheClubRoundTheTrophyAndLeadsOnToThePhotoRoom) {
     draw_frames(false);
 
     // OK, the wait, then the photo room; the stage's characters and models are given back
-    ASSERT_NO_FATAL_FAILURE(press_a());
+    ASSERT_NO_FATAL_FAILURE(script_press("A"));
     ASSERT_TRUE(until(in_photo, 600));
     EXPECT_EQ(cur_mapl, 23);
     ASSERT_NE(Photo_Holder(), nullptr);
