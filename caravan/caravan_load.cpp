@@ -342,6 +342,9 @@ void CaravanMap_Check(const void* blk, u32 size, int label) {
 }
 
 void CaravanCommon_Check(const void* blk, u32 size, int label) {
+    // one record per map and the unused record 0, read by map number
+    if (DCCountChecked(blk, size, label, 0) < 4)
+        app_err_prt("caravan data broken : container=%d table 0 holds fewer than 4 maps\n", label);
     DCSectionChecked(blk, size, label, 0, sizeof(CARAVAN_BG_DATA), 4);
     // the name-texture pairs end with player id 0 (entry 0 unused)
     const u32 n = DCCountChecked(blk, size, label, 2);

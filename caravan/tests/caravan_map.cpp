@@ -19,6 +19,7 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "scene/tests/front_testing.h"
+#include "ui/SprAnim.h"
 
 namespace {
 
@@ -592,6 +593,39 @@ TEST_F(CaravanProgram, CellCharactersAndSupporters) {
     EXPECT_EQ(s32(w->marker[8][5].def.ply_id), 0) << "a match without a character";
     duel.chara = sup[0];
     EXPECT_DEATH(caravan_load_cell_charas(w), "Faild set marker character \\[" + std::to_string(sup[0]) + "\\]");
+}
+
+}  // namespace
+
+namespace {
+
+// What each map's loads bring: the appearing teams' players for the teams the map's matches face,
+// the four start shots of its scene file, the prizes of its item games and the sprite players.
+TEST_F(CaravanProgram, LoadsByMap) {
+    for (int map = 1; map <= 3; map++) {
+        SCOPED_TRACE(map);
+        enter(map, 0);
+        Caravan_WORK* w = gpCaravan_Work;
+        ASSERT_NE(w, nullptr);
+        u32 faced = 0;
+        for (u32 e = 1; e < w->event_num; e++)
+            for (int i = 0; i < 4; i++)
+                if (s32(w->event[e].kind) == CARAVAN_EV_MATCH && s32(w->event[e].team) == CARAVAN_APPEAR::nAppearTeam[i])
+                    faced |= 1u << i;
+        EXPECT_EQ(CARAVAN_APPEAR::nAppearFlag[map - 1], faced);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(w->spr[CARAVAN_SPR_APPEAR + i] != nullptr, (faced >> i & 1) != 0) << "appearing team " << i;
+        for (int i = CARAVAN_SPR_START; i < CARAVAN_SPR_APPEAR; i++) {
+            ASSERT_NE(w->spr[i], nullptr) << "player " << i;
+            EXPECT_TRUE(w->spr[i]->HasParts()) << "player " << i;
+        }
+        EXPECT_EQ(w->spr[CARAVAN_SPR_CONDITION]->sSlotNum, 60);
+        for (int i = 0; i < 4; i++) EXPECT_NE(w->scn_anm[i], nullptr) << "start shot " << i;
+        EXPECT_EQ(w->scn_anm_frames, 180);
+        EXPECT_GT(w->random_item_num, 0u);
+        EXPECT_GE(w->ui_tex, 0);
+        MenuCaravan_Term();
+    }
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ bool caravanParseItems(const std::string& src, std::vector<DcSection>& out, std:
             if (c == s32(g)) return fail("group " + std::to_string(g) + " split by another group");
         prizes.rows.push_back({s32(g), s32(item), s32(rank)});
     }
+    line_no = 0;
     if (prizes.rows.empty()) return fail("no prizes");
     if (!ranks_complete()) return fail("group " + std::to_string(prizes.rows.back()[0]) + " lacks a rank");
     out.assign(1, prizes.section(false));
