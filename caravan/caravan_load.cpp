@@ -9,6 +9,7 @@
 #include "app/debug.h"
 #include "app/file.h"
 #include "app/file_res.h"
+#include "app/nc6uty_sprt.h"
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
@@ -312,6 +313,65 @@ void caravan_load_cell_charas(Caravan_WORK* w) {
             break;
         }
     }
+}
+
+namespace {
+// The lead player's definition (flag 0x1 of side 0), the map character's.
+const PLAYER_DEF* lead_def() {
+    const PLAYER_DEF* list = PlyDefSideList(0);
+    for (int k = 0; list != nullptr && k < SIDE_MEMBERS; k++)
+        if (s32(list[k].ply_id) > 0 && (u32(list[k].flags) & PLYDEF_SHOW_MARK)) return &list[k];
+    return nullptr;
+}
+s32 model_of(int player) {
+    const PLAYER_DEF* m = GetPlayerDefMaster(player);
+    return m != nullptr ? s32(m->chara_kind) : 0;
+}
+}  // namespace
+
+bool chk_mdl_use(int player, bool with_map_chara) {
+    const Caravan_WORK* w = gpCaravan_Work;
+    const s32 model = model_of(player);
+    if (with_map_chara) {
+        const PLAYER_DEF* lead = lead_def();
+        if (lead != nullptr && model_of(lead->ply_id) == model) return true;
+    }
+    if (w == nullptr) return false;
+    for (const auto& row : w->marker)
+        for (const Caravan_WORK::_MARKER& m : row)
+            if (s32(m.def.ply_id) > 0 && s32(m.def.chara_kind) == model) return true;
+    return false;
+}
+
+void make_face_spr(int row, PLAYER_DEF* def, int x, int y) {
+    Caravan_WORK* w = gpCaravan_Work;
+    if (w == nullptr || row < 0 || row >= CARAVAN_FACE_ROWS) return;
+    CARAVAN_FACE_ROW& r = w->face_row[row];
+    r.used = 0;
+    if (def == nullptr || s32(def->ply_id) < 1 || w->panel_lo == nullptr || w->panel_lo_num <= 30) return;
+    int c = 1;
+    if (const SAVEDATA_PLAYER* sv = Savedata_getPlayerData(def->ply_id)) c = (u32(sv->flag) & 0x1) ? 2 : (u32(sv->flag) & 0x2) ? 0 : 1;
+    const struct {
+        s32 tex;
+        s16 layer;
+        const KLV_TEXCUT* cut;
+        bool moved;
+    } parts[4] = {
+        {w->cond_bg_tex[0], 3851, w->panel_cut[0] + 5, true},
+        {def->face_tex, 3853, w->panel_cut[2] + 2, true},
+        {def->face_tex, 3854, w->panel_cut[2] + 4, true},
+        {w->cond_bg_tex[1], 3855, w->panel_cut[3] + 90 + c, false},
+    };
+    for (int k = 0; k < 4; k++) {
+        const STRUC_LAYOUT& l = w->panel_lo[27 + k];
+        PRIM_SPR& p = r.prim[k];
+        make_sprt_layout(&l, &p, 0, l.x + (parts[k].moved ? x : 0), l.y + (parts[k].moved ? y : 0), 1.0f);
+        p.col = 0x80808080u;
+        p.tex = s16(parts[k].tex);
+        p.layer = parts[k].layer;
+        if (parts[k].cut != nullptr) set_tcut_to_uv(parts[k].cut, &p, 0);
+    }
+    r.used = 1;
 }
 
 const s32 caravan_anmid_tbl[25] = {103, 104, 106, 105, 107, 108, 0,   110, 111, 109, 112, 113, 114,

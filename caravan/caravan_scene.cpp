@@ -9,6 +9,7 @@
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include "match/PlayerDef.h"
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
@@ -492,6 +493,26 @@ void MenuCaravan_PreStart() {
             if (h > w->h_max) w->h_max = h;
         }
     }
+    // 8. the windows' pages
+    if (w->status_win != nullptr && w->waza_win != nullptr) {
+        PLAYER_DEF* list = PlyDefSideList(0);
+        w->status_win->pageCount = 0;
+        for (int i = 0; list != nullptr && i < SIDE_MEMBERS; i++) {
+            if (s32(list[i].ply_id) <= 0) continue;
+            stStatusData page{};
+            page.init(&list[i], 1);
+            w->status_win->registPage(&page);
+        }
+        w->waza_win->pageCount = 0;
+        for (int i = 0; list != nullptr && i < SIDE_MEMBERS; i++) {
+            if (s32(list[i].ply_id) <= 0) continue;
+            stHissatsuWazaData page{};
+            page.init(&list[i], true);
+            page.setFromSaveData();
+            w->waza_win->registPage(&page);
+        }
+        MenuKizunaTask_PreExec();
+    }
     // 11-12. closed roads, spacing and limits
     apply_route_rule();
     caravan_set_limits();
@@ -510,6 +531,11 @@ void MenuCaravan_PreStart() {
     w->task->Push(Task_ControlPlayer, nullptr);
     MenuCsrPointer_Use(0, false);
     // 22-23.
+    if (w->roll_cell[0] >= 0 && w->roll_cell[1] >= 0) {
+        w->marker[w->roll_cell[1]][w->roll_cell[0]].roll &= ~1u;
+        if (w->spr[CARAVAN_SPR_MAIN] != nullptr) w->spr[CARAVAN_SPR_MAIN]->EndSsa(9);
+        InfoBar_setString(0, -1, -1);
+    }
     w->roll_cell[0] = w->roll_cell[1] = -1;
     w->flag &= ~(CARAVAN_FLAG_MENU | CARAVAN_FLAG_ROLLOVER);
     // 24-25. by entry kind

@@ -2,6 +2,7 @@
 // services the event steps share.
 #pragma once
 #include "app/task.h"
+#include "library/klv_pspr.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 #include "platform/types.h"
@@ -175,6 +176,12 @@ void CaravanMap_Check(const void* blk, u32 size, int label);
 // of a match or duel stops the game.
 struct Caravan_WORK;
 void caravan_load_cell_charas(Caravan_WORK* w);
+// Whether a player's character model is still shown on the map: by the map character (with
+// `with_map_chara`) or by a cell's character.
+bool chk_mdl_use(int player, bool with_map_chara);
+// Row `row` of the condition panel's faces for a definition, moved by (x, y); an empty row without
+// a player.
+void make_face_spr(int row, PLAYER_DEF* def, int x, int y);
 // Checks the common container 40119 (background records for three maps, the terminated tables).
 void CaravanCommon_Check(const void* blk, u32 size, int label);
 // Checks the prize container 40127 against the events of a map: every item game's group present as
@@ -182,6 +189,13 @@ void CaravanCommon_Check(const void* blk, u32 size, int label);
 u32 CaravanItems_Check(const void* blk, u32 size, int label, const CARAVAN_EVENT_DATA* events, u32 event_num);
 
 // ---- The work ----
+
+// One row of the condition panel's faces: frame, face, face overlay and condition mark.
+struct CARAVAN_FACE_ROW {
+    PRIM_SPR prim[4];
+    u8 used;
+};
+constexpr int CARAVAN_FACE_ROWS = 16;
 
 struct Caravan_WORK {
     struct _MARKER {
@@ -282,6 +296,7 @@ struct Caravan_WORK {
     stStatusWindow* status_win;
     stHissatsuWazaWindow* waza_win;
     s32 cap_tex;                             // the screen-capture page
+    CARAVAN_FACE_ROW face_row[CARAVAN_FACE_ROWS];
     u32 flag;
 };
 extern Caravan_WORK* gpCaravan_Work;
