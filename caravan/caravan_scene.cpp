@@ -42,6 +42,8 @@ namespace {
 
 constexpr int kCellModel = 4089, kSecondBg = 4094;
 constexpr int kMarkerFile = 4095, kRouteFile = 4101, kArrowFile = 4109, kEventFile = 4117;
+// Indexes of the object files (4125-4130) and the item files (4131, 4132) among the decoration files.
+constexpr int kObjectFileIndex = 4125 - kMarkerFile, kItemFileIndex = 4131 - kMarkerFile;
 constexpr u16 kHidden = 0x1, kKeepHidden = 0x200, kOwn = 0x4000;
 
 Caravan_WORK* wk() { return gpCaravan_Work; }
@@ -519,6 +521,22 @@ void MenuCaravan_PreStart() {
     // 13-14. the targets
     set_target_marker();
     w->next_goal_shown = w->next_goal;
+    // 15-16. the shuffle boxes and the show model, hidden at the origin
+    const f32 origin[3] = {0, 0, 0};
+    for (int b = 0; b < 3; b++)
+        for (int k = 0; k < 2; k++) {
+            _PDISP* d = dispose_mdl_sub(w->file[kItemFileIndex + k], k == 0 ? "obj04" : "obj04_gold", origin, true);
+            if (d != nullptr) {
+                if (_PANM* a = d->anm; a != nullptr && a->anm_num > 1) {
+                    if (a->old_no != 1) a->blend_cnt = 0;
+                    pa_set_anm(a, 1);
+                }
+                d->flag = u16((d->flag | kHidden) & ~kOwn);
+            }
+            w->shuffle_box[b][k] = d;
+        }
+    w->show_mdl = dispose_mdl_sub(w->file[kObjectFileIndex + 2], "obj02", origin, false);
+    if (w->show_mdl != nullptr) w->show_mdl->flag = u16((w->show_mdl->flag | kHidden) & ~kOwn);
     // 17. the capture page
     w->cap_tex = MenuTEX_Alloc(-1);
     // 20.
@@ -582,6 +600,9 @@ void caravan_term_scene() {
             }
         }
     for (_PDISP*& d : w->bg_disp) drop(d);
+    for (auto& box : w->shuffle_box)
+        for (_PDISP*& d : box) drop(d);
+    drop(w->show_mdl);
     for (void*& f : w->file) {
         if (f != nullptr) ResFile(static_cast<ResFileData*>(f)).Release();
         f = nullptr;

@@ -297,6 +297,8 @@ struct Caravan_WORK {
     stHissatsuWazaWindow* waza_win;
     s32 cap_tex;                             // the screen-capture page
     CARAVAN_FACE_ROW face_row[CARAVAN_FACE_ROWS];
+    _PDISP* shuffle_box[3][2];               // the item games' boxes, plain and gold
+    _PDISP* show_mdl;                        // "obj02", shown by the other-map route check
     u32 flag;
 };
 extern Caravan_WORK* gpCaravan_Work;

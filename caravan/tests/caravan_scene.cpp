@@ -109,6 +109,15 @@ void enter_maps(bool wide) {
             ASSERT_NE(w->marker[9][9].mdl, nullptr);
             EXPECT_EQ(w->marker[9][9].mdl->flag & 0x201, 0x201);
         }
+        // the item games' boxes and the show model wait hidden at the origin
+        for (auto& box : w->shuffle_box)
+            for (_PDISP* d : box) {
+                ASSERT_NE(d, nullptr);
+                EXPECT_EQ(d->flag & 0x4001, 0x1);
+                EXPECT_EQ(d->pos[0], 0.0f);
+            }
+        ASSERT_NE(w->show_mdl, nullptr);
+        EXPECT_EQ(w->show_mdl->flag & 0x4001, 0x1);
         for (int f = 0; f < 30; f++) {
             if (f == 26) draw_frames(true);
             klvFrame();
