@@ -12,16 +12,12 @@
 #include "app/tests/master_boot.h"
 #include "caravan/caravan_work.h"
 #include "library/tests/fuzz/fuzz_arena.h"
+#include "platform/testing/be_words.h"
 #include "tools/lib/container.h"
 
 namespace {
 
-std::vector<u8> words(std::initializer_list<u32> w) {
-    std::vector<u8> out;
-    for (u32 v : w)
-        for (int s = 24; s >= 0; s -= 8) out.push_back(u8(v >> s));
-    return out;
-}
+std::vector<u8> words(std::initializer_list<u32> w) { return gametest::beWords(w); }
 
 DcSection section(std::vector<u8> data, u32 count) {
     DcSection s;

@@ -22,6 +22,15 @@ bool number(const std::string& t, long long lo, long long hi, long long* out) {
     return true;
 }
 
+// The words of a source line, its comment dropped.
+std::vector<std::string> statement(std::string line) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream ls(line);
+    std::vector<std::string> tok;
+    for (std::string t; ls >> t;) tok.push_back(t);
+    return tok;
+}
+
 void put32(std::vector<u8>& d, u32 v) {
     for (int s = 24; s >= 0; s -= 8) d.push_back(u8(v >> s));
 }
@@ -56,10 +65,7 @@ bool caravanParseMap(const std::string& src, std::vector<DcSection>& out, std::s
     };
     while (std::getline(in, line)) {
         line_no++;
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream ls(line);
-        std::vector<std::string> tok;
-        for (std::string t; ls >> t;) tok.push_back(t);
+        const std::vector<std::string> tok = statement(line);
         if (tok.empty()) continue;
         const std::string& op = tok[0];
         if (op == "row") {
@@ -161,10 +167,7 @@ bool caravanParseItems(const std::string& src, std::vector<DcSection>& out, std:
     };
     while (std::getline(in, line)) {
         line_no++;
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream ls(line);
-        std::vector<std::string> tok;
-        for (std::string t; ls >> t;) tok.push_back(t);
+        const std::vector<std::string> tok = statement(line);
         if (tok.empty()) continue;
         if (tok[0] != "prize") return fail("unknown statement " + tok[0]);
         long long g, item, rank;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/be_words.h"
 #include "tools/lib/caravan_build.h"
 
 namespace {
@@ -15,12 +16,7 @@ std::string grid(const char* row0, const char* row9) {
     return s + "row " + row9 + "\n";
 }
 
-std::vector<u8> words(std::initializer_list<u32> w) {
-    std::vector<u8> out;
-    for (u32 v : w)
-        for (int s = 24; s >= 0; s -= 8) out.push_back(u8(v >> s));
-    return out;
-}
+std::vector<u8> words(std::initializer_list<u32> w) { return gametest::beWords(w); }
 
 TEST(CaravanSource, GivesTheseRecords) {
     const std::string src = grid("S!A . 1 . . . . . . .", ". . . . . . . . . 2!G") +
