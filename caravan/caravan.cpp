@@ -18,7 +18,9 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuKizunaTask.h"
 #include "ui/ClubroomComment.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/ClubroomUI.h"
 #include "ui/HelpBar.h"
 #include "ui/InfoBar.h"
@@ -295,6 +297,8 @@ void MenuCaravan_Draw() {
                      CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3,
                      CARAVAN_SPR_CLEAR});
     if (w->flag & CARAVAN_FLAG_PANEL) draw_players(w, {CARAVAN_SPR_TEAM});
+    if ((w->flag & CARAVAN_FLAG_WAZA_WINDOW) && w->waza_win != nullptr) w->waza_win->draw();
+    if (w->flag & CARAVAN_FLAG_KIZUNA) MenuKizunaTask_Draw();
     HelpBar_Draw();
     TitleBar_Draw();
     InfoBar_Draw();
