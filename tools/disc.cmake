@@ -138,6 +138,13 @@ foreach(n 1 2 3)
     VERBATIM)
   list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/dc${label}.bin)
 endforeach()
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/dc40127.bin
+  COMMAND mkcaravan --items ${PROJECT_SOURCE_DIR}/data/caravan/items.txt ${GAME_DISC_GEN}/dc40127.bin
+  DEPENDS mkcaravan ${PROJECT_SOURCE_DIR}/data/caravan/items.txt
+  COMMENT "Making the caravan's item-game prizes"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/dc40127.bin)
 # Data containers from their readable sources (mkcontainer): data/disc/dc/NAME.dc makes gen:NAME.bin.
 file(GLOB disc_dc_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/disc/dc/*.dc)
 foreach(src IN LISTS disc_dc_srcs)
@@ -250,7 +257,7 @@ add_custom_command(
 list(APPEND disc_sprite_outputs ${disc_room_models})
 # The caravan's cell positions, grounds and decoration models (data/models/caravan.txt).
 set(disc_caravan_models)
-foreach(n IN ITEMS pos bg1 bg2 bg3 bg2b deco)
+foreach(n IN ITEMS pos bg1 bg2 bg3 bg2b deco scn1 scn2 scn3)
   list(APPEND disc_caravan_models ${GAME_DISC_GEN}/caravan_${n}.glb)
 endforeach()
 add_custom_command(
@@ -297,7 +304,7 @@ add_custom_command(
   COMMENT "Making the stadium octree of the sample disc"
   VERBATIM)
 # Effect projects and their texture projects (mkeffect), one pair per effect record.
-set(disc_effects match goal player waza training room cup)
+set(disc_effects match goal player waza training room cup caravan)
 set(disc_effect_outputs)
 foreach(e IN LISTS disc_effects)
   set(src ${PROJECT_SOURCE_DIR}/data/effects/${e}.efx)

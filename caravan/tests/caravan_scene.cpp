@@ -1,6 +1,7 @@
 // The caravan's maps in the game booted in this process (once per process): each map entered
 // afresh, its ground, markers and roads built from the sample's models, and a return through
-// (492, 1). Pictures of the three maps are kept in build/shots/ (16:9 and 4:3).
+// (492, 1). Pictures of the three maps and their start banners are kept in build/shots/ (16:9 and
+// 4:3).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "platform/gx/gx_host.h"
 #include "platform/host/options.h"
 #include "platform/testing/test_tree.h"
+#include "ui/SprAnim.h"
 
 namespace {
 
@@ -107,11 +109,33 @@ void enter_maps(bool wide) {
             ASSERT_NE(w->marker[9][9].mdl, nullptr);
             EXPECT_EQ(w->marker[9][9].mdl->flag & 0x201, 0x201);
         }
+        // the item games' boxes and the show model wait hidden at the origin
+        for (auto& box : w->shuffle_box)
+            for (_PDISP* d : box) {
+                ASSERT_NE(d, nullptr);
+                EXPECT_EQ(d->flag & 0x4001, 0x1);
+                EXPECT_EQ(d->pos[0], 0.0f);
+            }
+        ASSERT_NE(w->show_mdl, nullptr);
+        EXPECT_EQ(w->show_mdl->flag & 0x4001, 0x1);
         for (int f = 0; f < 30; f++) {
             if (f == 26) draw_frames(true);
             klvFrame();
         }
         ASSERT_NO_FATAL_FAILURE(frame_shot("caravan_map" + std::to_string(map) + (wide ? "_wide.png" : "_4x3.png")));
+        // the map's start banner as its start step plays it, held in the middle of the screen
+        CSprAnim* banner = w->spr[CARAVAN_SPR_START];
+        ASSERT_NE(banner, nullptr);
+        w->flag |= CARAVAN_FLAG_UI;
+        banner->PlaySsa(0, 0xF15, 0, 0, 0x40, nullptr);
+        for (int f = 0; f < 40; f++) {
+            if (f == 36) draw_frames(true);
+            klvFrame();
+        }
+        EXPECT_FALSE(banner->SlotEnded(0)) << "the banner holds";
+        ASSERT_NO_FATAL_FAILURE(frame_shot("caravan_start" + std::to_string(map) + (wide ? "_wide.png" : "_4x3.png")));
+        banner->EndSsa(0);
+        w->flag &= ~CARAVAN_FLAG_UI;
         draw_frames(false);
     }
     // leaving through a return: the map comes back with its return step

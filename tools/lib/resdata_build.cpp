@@ -508,6 +508,7 @@ std::vector<u8> registries() {
         for (int j = k; j < k + (k == 10 ? 25 : 15); j++) put_be32(&s[2].data[size_t(60 * j + 16)], u32(RES_GRP_ANIMS));
     // the club room's players, coaches and managers move with the players' file too
     for (int k = RES_ANMSET_ROOM_FIRST; k <= RES_ANMSET_ROOM_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
+    for (int k = RES_ANMSET_CARAVAN_FIRST; k <= RES_ANMSET_CARAVAN_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     table(3, RES_EFFECT_NUM, 28);
     table(6, RES_MAP_NUM, 24);
     for (int k = 1; k < RES_MAP_ROOM_FIRST; k++) {
@@ -538,6 +539,8 @@ std::vector<u8> registries() {
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_ROOM + 2)], u16(110));
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_CUP)], u16(RES_GRP_CUP_EFF));
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_CUP + 2)], u16(RES_GRP_CUP_EFF + 1));
+    put_be16(&s[3].data[size_t(28 * RES_EFFECT_CARAVAN)], u16(RES_GRP_CARAVAN_EFF));
+    put_be16(&s[3].data[size_t(28 * RES_EFFECT_CARAVAN + 2)], u16(RES_GRP_CARAVAN_EFF + 1));
     s[10] = builder_tables();
     std::string err;
     std::vector<u8> dc = dcBuild(s, &err);

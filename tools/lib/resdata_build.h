@@ -96,7 +96,7 @@ constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
 constexpr int RES_MAP_ROOM_FIRST = 22, RES_MAP_ROOM_LAST = 30, RES_GRP_ROOM_MAP = 60;
 constexpr int RES_MDL_ROOM_OBJ = 3922, RES_GRP_ROOM_OBJ = 69;
 constexpr int RES_ANMSET_ROOM_FIRST = 35, RES_ANMSET_ROOM_LAST = 63;
-constexpr int RES_EFFECT_ROOM = 5, RES_EFFECT_NUM = 7;
+constexpr int RES_EFFECT_ROOM = 5, RES_EFFECT_NUM = 8;
 // The cup's champion screen: effect record 6 (GRP labels 7700, 7701; data/effects/cup.efx).
 constexpr int RES_EFFECT_CUP = 6, RES_GRP_CUP_EFF = 7700;
 constexpr int RES_ANMSET_NUM = 142;  // animation sets 0..141
@@ -104,6 +104,10 @@ constexpr int RES_MDL_NUM = 4133;  // records up to 4132
 // The caravan (caravan.txt, GRP labels 7100-7105): the cell positions 4089 (7100), the grounds
 // 4090-4092 (7101-7103), map 2's clouds 4094 (7104), the decoration records 4095-4132 (7105).
 constexpr int RES_MDL_CARAVAN_POS = 4089, RES_GRP_CARAVAN = 7100;
+// The caravan's effects, record 7 (GRP 111, 112; data/effects/caravan.efx), and its characters'
+// animation sets 103-126 (the players' file).
+constexpr int RES_EFFECT_CARAVAN = 7, RES_GRP_CARAVAN_EFF = 111;
+constexpr int RES_ANMSET_CARAVAN_FIRST = 103, RES_ANMSET_CARAVAN_LAST = 126;
 // Each team's own field kits: model record 1201 + 2 (t - 1) + u (uniform u of team t, every body
 // type), texture set 39 + 2 (t - 1) + u, GRP label 6001 + 2 (t - 1) + u (teamkit1..48.glb), named
 // by game parameter words 3200 + 6 (t - 1) + 3 u + type. The keepers keep the shared kits.
@@ -137,7 +141,7 @@ constexpr int RES_FACE_OFS_FIRST = 1005;
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
 constexpr int RES_TEXLIST_KIT_BASE = DISC_TEXLIST_KIT;   // texture list 400 + t: kits of team t
-constexpr int RES_TEXLIST_NUM = 2099;     // sets 0..2098 (data/disc/texlist.txt)
+constexpr int RES_TEXLIST_NUM = 8604;     // sets 0..8603 (data/disc/texlist.txt)
 
 // The goal net's mesh picture, size x size RGBA8 (a TPL that repeats): lines every 4 pixels.
 std::vector<u8> goalnetTpl(int size);

@@ -129,16 +129,16 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     // and the training games' 10-34 and 127-141, the same
     ASSERT_EQ(DCCount(reg.data(), 2), 142u);
     const u8 wantAnm[40] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
-    for (int set : {1, 10, 34, 35, 63, 64, 75, 86, 87, 92, 127, 141}) {
+    for (int set : {1, 10, 34, 35, 63, 64, 75, 86, 87, 92, 103, 126, 127, 141}) {
         const u8* anm = static_cast<const u8*>(DCSection(reg.data(), 2)) + 60 * set;
         EXPECT_EQ(std::memcmp(anm, wantAnm, 40), 0) << "set " << set;
     }
     // Effects 1 to 3 and 4 (the training's) name the model archive's effect and texture projects;
-    // record 5 the club room's, 6 the cup's (7700 and 7701).
-    ASSERT_EQ(DCCount(reg.data(), 3), 7u);
+    // record 5 the club room's, 6 the cup's (7700 and 7701), 7 the caravan's.
+    ASSERT_EQ(DCCount(reg.data(), 3), 8u);
     const u8* effs = DCSection(reg.data(), 3);
-    const u8 want[7][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}, {0, 107, 0, 108}, {0, 109, 0, 110}, {0x1E, 0x14, 0x1E, 0x15}};
-    for (int k = 0; k < 7; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
+    const u8 want[8][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}, {0, 107, 0, 108}, {0, 109, 0, 110}, {0x1E, 0x14, 0x1E, 0x15}, {0, 111, 0, 112}};
+    for (int k = 0; k < 8; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
     // model records (label, texture set, animation set, own-motion set, radius, height): the ball
     // GRP.BIN 9, radius and resting height 0.11; face 1003 the face model 7 with texture set 3; body
     // 1131 (uniform 1, column 4: club-room field, body type 0) the humanoid 8, away field kit 11, set
