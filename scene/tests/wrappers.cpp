@@ -115,8 +115,11 @@ TEST_F(Wrappers, SuccessorsOfTheOtherWrappers) {
     run(mpprg_training_record, 2, 10, 2, 13);
     EXPECT_FALSE(app_wk.flag & APPF_MCHG) << "stays until the record is finished";
     SetUp();
-    g_ModeMenuEnd.finished = 1;
-    run(mpprg_training_record, 2, 10, 2, 13);
+    // the records screen's own end (Cancel, closing, clearing) stood in for by emptying its steps
+    run(mpprg_training_record, 2, 10, 2, 13, [] {
+        ASSERT_NE(MENU_TRAININGRECORD::g_pMenuTrainingRecord, nullptr);
+        MENU_TRAININGRECORD::g_pMenuTrainingRecord->m_Task.Clear();
+    });
     EXPECT_EQ(cur_mapl, 13);
 }
 
