@@ -8,13 +8,11 @@ struct _stMenuWork;
 int MenuMgCharacterSelectThread_isCanUseHomeButton();
 void mpprg_waza_visual_dictionary(int step);
 
-// Character and game select of the mini-games: least forms until the mode menus are built. Each
-// runs one frame and ends with Minigame_SetResult of the code a test set (game select: the game).
+// Character select of the mini-games: least form until it is built. It runs one frame and ends
+// with Minigame_SetResult of the code a test set.
 void MenuMgCharacterSelect_TaskStart(_stMenuWork* work);
-void MenuMgGameSelect_TaskStart(_stMenuWork* work);
 struct MENU_MG_STANDIN {
     s8 character = 1;  // negative: back
-    s8 game = 1;
-    int character_num = 0, game_num = 0;  // starts
+    int character_num = 0;  // starts
 };
 extern MENU_MG_STANDIN menu_mg_standin;

@@ -2,6 +2,8 @@
 // save, shows one table at a time and clears the marks on leaving.
 #include "menu/MenuTrainingRecord.h"
 
+#include "menu/MenuMgGameSelect.h"
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -72,8 +74,10 @@ void play(CSprAnim* s, int slot, int layer, u32 flags, SpriteAnimationCallback* 
     if (s != nullptr) s->PlaySsa(slot, layer, 0, 0, flags, cb);
 }
 
-// The box of a part's sprite in 1/16 pixel: left, top, width, height.
-void prim_box(const PRIM_SPR* p, long* x, long* y, long* w, long* h) {
+}  // namespace
+}  // namespace MENU_TRAININGRECORD
+
+void MenuTrainingRecord_PartBox(const PRIM_SPR* p, long* x, long* y, long* w, long* h) {
     if (p->attr & SPR_FREE_POS) {
         *x = p->pos[0][0], *y = p->pos[0][1];
         *w = p->pos[2][0] - p->pos[0][0], *h = p->pos[2][1] - p->pos[0][1];
@@ -83,33 +87,35 @@ void prim_box(const PRIM_SPR* p, long* x, long* y, long* w, long* h) {
     if (!(p->attr & SPR_SUBPIXEL)) *x *= 16, *y *= 16, *w *= 16, *h *= 16;
 }
 
-// A text at a 1/16-pixel position, sprites' 4:3 shift applied.
-void text_at(const char* text, long x, long y, int size, int layer) {
+void MenuTrainingRecord_Text(const char* text, long x, long y, int size, int layer) {
     if (!klvwk.wide) x -= 1696;
     ZENSetOT(layer);
     disp_zenf(text, int(x), int(y), size * 10);
 }
 
-int text_width(const char* text, int size) { return disp_zenf(text, ZEN_MEASURE_X, 0, size * 10); }
+int MenuTrainingRecord_TextWidth(const char* text, int size) { return disp_zenf(text, ZEN_MEASURE_X, 0, size * 10); }
+
+void MenuTrainingRecord_CellUV(PRIM_SPR* prim, int page, int cell, int cols) {
+    int w = 0, h = 0;
+    klvTexSize(page, &w, &h);
+    if (cols < 1) cols = 1;
+    // a 256-texel sheet of four: 64 texels (1024 in 1/16 texel) a cell
+    const int step = (w > 0 ? w / cols : 64) * 16, stepV = (h > 0 && cols == 1 ? h : w > 0 ? w / cols : 64) * 16;
+    const int u = cell % cols * step, v = cell / cols * stepV;
+    if (prim->attr & SPR_FREE_UV) {
+        const int c[4][2] = {{u, v}, {u, v + stepV}, {u + step, v + stepV}, {u + step, v}};
+        for (int i = 0; i < 4; i++) prim->uv[i][0] = s16(c[i][0]), prim->uv[i][1] = s16(c[i][1]);
+    } else {
+        prim->uv[0][0] = s16(u), prim->uv[0][1] = s16(v), prim->uv[1][0] = s16(step), prim->uv[1][1] = s16(stepV);
+    }
+}
+
+namespace MENU_TRAININGRECORD {
+namespace {
 
 const KLV_PAD& user0_pad() {
     const int p = app_wk.user_pad[0];
     return klvwk.pad[p >= 0 && p <= 3 ? p : 0];
-}
-
-// A sheet holds four faces to a row: 64 texels each on a 256-texel sheet (1024 in 1/16 texel), the
-// sheet's quarter on another size.
-void set_face_uv(PRIM_SPR* prim, int page, int cell) {
-    int w = 0, h = 0;
-    klvTexSize(page, &w, &h);
-    const int step = (w > 0 ? w / 4 : 64) * 16;
-    const int u = cell % 4 * step, v = cell / 4 * step;
-    if (prim->attr & SPR_FREE_UV) {
-        const int c[4][2] = {{u, v}, {u, v + step}, {u + step, v + step}, {u + step, v}};
-        for (int i = 0; i < 4; i++) prim->uv[i][0] = s16(c[i][0]), prim->uv[i][1] = s16(c[i][1]);
-    } else {
-        prim->uv[0][0] = s16(u), prim->uv[0][1] = s16(v), prim->uv[1][0] = s16(step), prim->uv[1][1] = s16(step);
-    }
 }
 
 u32 with_alpha(s32 word) { return u32(word) | 0xFF000000u; }
@@ -129,11 +135,11 @@ int CRankSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
         MenuTrainingRecord_ScoreText(text, sizeof text, MESSGet(0, 92), MESSGet(1, 4342 + int(r.game)), r.game,
                                      r.score);
         long bx, by, bw, bh;
-        prim_box(prim, &bx, &by, &bw, &bh);
-        long margin = text_width(text, kTextScore);
+        MenuTrainingRecord_PartBox(prim, &bx, &by, &bw, &bh);
+        long margin = MenuTrainingRecord_TextWidth(text, kTextScore);
         if (r.game == 0) margin = (r.score < 100 ? 72 : 92) * 16;
         if (r.game == 3) margin = 92 * 16;
-        text_at(text, bx + bw - margin, by, kTextScore, prim->layer + 1);
+        MenuTrainingRecord_Text(text, bx + bw - margin, by, kTextScore, prim->layer + 1);
         prim->tex = -1;
         return 0;
     }
@@ -150,7 +156,7 @@ int CRankSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
         const int page = _stTeamFaceTex::getTexpageFromTeam(int(r.face_team[j]));
         if (page <= 0) return 1;
         prim->tex = s16(page);
-        set_face_uv(prim, page, int(r.face_cell[j]));
+        MenuTrainingRecord_CellUV(prim, page, int(r.face_cell[j]), 4);  // four faces to a row
         return 0;
     }
     case 3:
@@ -195,15 +201,15 @@ int CWindowCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* u
                                       PRIM_SPR* prim) {
     if (ud == nullptr || prim == nullptr) return 0;
     long bx, by, bw, bh;
-    prim_box(prim, &bx, &by, &bw, &bh);
+    MenuTrainingRecord_PartBox(prim, &bx, &by, &bw, &bh);
     if (ud->lRect[0] == 1) {
         const int msg = ud->lRect[1] == 0 ? 4293 + int(game) : 4303 + int(cls);
-        text_at(MESSGet(1, msg), bx, by, kTextWindow, prim->layer + 1);
+        MenuTrainingRecord_Text(MESSGet(1, msg), bx, by, kTextWindow, prim->layer + 1);
         prim->tex = -1;
         return 0;
     }
     if (ud->lRect[0] == 2) {
-        text_at(MESSGet(1, 4302), bx, by, kTextWindow, prim->layer + 1);
+        MenuTrainingRecord_Text(MESSGet(1, 4302), bx, by, kTextWindow, prim->layer + 1);
         return 1;
     }
     return 0;
@@ -509,4 +515,3 @@ void MenuTrainingRecord_ScoreText(char* out, int size, const char* prefix, const
     std::snprintf(out, size_t(size), "%s%s", prefix != nullptr ? prefix : "", num);
 }
 
-int MenuMgGameSelect_GetIndex(int position) { return int(GameParam(297 + position)); }

@@ -107,5 +107,11 @@ void MenuTrainingRecord_Load();
 // A score in a game's own format (games 0 and 3: tenths as two numbers) after `prefix`; a format
 // whose conversions are not the ones passed is drawn as it stands.
 void MenuTrainingRecord_ScoreText(char* out, int size, const char* prefix, const char* format, long game, long score);
-// The game at a list position: game parameter word 297 + position.
-int MenuMgGameSelect_GetIndex(int position);
+// A part's sprite box in 1/16 pixel (left, top, width, height); a text at a 1/16-pixel place with
+// the sprites' 4:3 shift, and a text's width (1/16 pixel), at a text size.
+void MenuTrainingRecord_PartBox(const PRIM_SPR* prim, long* x, long* y, long* w, long* h);
+void MenuTrainingRecord_Text(const char* text, long x, long y, int size, int layer);
+int MenuTrainingRecord_TextWidth(const char* text, int size);
+// A part's texture coordinates set to cell `cell` of a page cut in `cols` square cells a row (one
+// column: the whole page).
+void MenuTrainingRecord_CellUV(PRIM_SPR* prim, int page, int cell, int cols);
