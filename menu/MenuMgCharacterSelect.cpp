@@ -7,7 +7,6 @@
 
 MENU_MG_STANDIN menu_mg_standin;
 
-int MenuMgCharacterSelectThread_isCanUseHomeButton() { return 1; }
 
 namespace {
 void standin_step(int phase, void* p) {
