@@ -49,6 +49,7 @@ constexpr u32 kLoop = 0x48, kOnce = 0x50;
 constexpr int kFaceTeams = 26;
 constexpr int kTextScore = 100, kTextWindow = 75;
 int g_cutNum;
+s32 s_facePrev[_stTeamFaceTex::NUM];  // the face-sheet table as another screen left it
 
 CMenuTrainingRecord* M(void* p) { return static_cast<CMenuTrainingRecord*>(p); }
 
@@ -250,6 +251,7 @@ void CMenuTrainingRecord::Load() {
     // 2. the teams' face sheets
     for (int i = 1; i <= kFaceTeams && i < _stTeamFaceTex::NUM; i++) {
         m_sFaceCnstList[i] = 0;
+        s_facePrev[i] = _stTeamFaceTex::page[i];
         const int flab = _stTeamFaceTex::getFlabTeamN(i);
         if (flab <= 0) continue;
         const int held = TEXGetTPageToFlab(flab);
@@ -334,7 +336,7 @@ void CMenuTrainingRecord::OnExit() {
     }
     for (int i = 1; i <= kFaceTeams && i < _stTeamFaceTex::NUM; i++) {
         if (m_sFaceCnstList[i])
-            _stTeamFaceTex::setTexpage(i, -1);  // another screen's page: left loaded
+            _stTeamFaceTex::setTexpage(i, s_facePrev[i]);  // another screen's page: left as it was
         else
             _stTeamFaceTex::texFree(i);
     }

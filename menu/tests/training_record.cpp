@@ -24,6 +24,7 @@
 #include "platform/host/present.h"
 #include "training/training.h"
 #include "ui/HelpBar.h"
+#include "ui/MenuWork.h"
 
 namespace {
 
@@ -176,6 +177,11 @@ TEST_F(TrainingRecordRun, GamesAndClassesCycleLeavingClearsTheMarks) {
     // a page another screen holds stays loaded; the screen's own go
     const int held = TEXLoad_Alloc(30363);
     ASSERT_GT(held, 0);
+    // another screen's face sheet of team 1, in the shared face table
+    const int face = TEXLoad_Alloc(_stTeamFaceTex::getFlabTeamN(1));
+    ASSERT_GT(face, 0);
+    _stTeamFaceTex::init();
+    _stTeamFaceTex::setTexpage(1, face);
     Savedata_SetFlag(3391, true);
     Savedata_SetFlag(3571, true);
     Savedata_SetFlag(3572, true);
@@ -213,7 +219,12 @@ TEST_F(TrainingRecordRun, GamesAndClassesCycleLeavingClearsTheMarks) {
     EXPECT_EQ(g_sTrainingNo, 1) << "the shown position is kept for the next showing";
     EXPECT_EQ(TEX_getFileLabel(held), 30363) << "another screen's page is left loaded";
     EXPECT_EQ(TEX_isUse(own), 0);
+    EXPECT_EQ(_stTeamFaceTex::page[1], face) << "the other screen's face table entry is kept";
+    EXPECT_EQ(TEX_getFileLabel(face), _stTeamFaceTex::getFlabTeamN(1));
+    EXPECT_EQ(_stTeamFaceTex::page[2], -1) << "the screen's own sheets go";
     TEXFree(held);
+    TEXFree(face);
+    _stTeamFaceTex::init();
 }
 
 TEST_F(TrainingRecordRun, PictureOfATable) {
