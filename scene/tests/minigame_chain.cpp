@@ -432,7 +432,11 @@ protected:
 
 TEST_F(MinigameGameSelect, SingleGameCarouselRowsHowToPlayRankingAndStart) {
     g_Savedata_Usr.last_game = u8(GameParam(297 + 4));
+    trRecordSetMedal(GameParam(297 + 4), 1, 0);  // a platinum and a bronze medal of the shown game
+    trRecordSetMedal(GameParam(297 + 4), 1, 3);
     ASSERT_NO_FATAL_FAILURE(start_select(MS_RULE_MG_MODE));
+    for (int i = 0; i < 20; i++) mg_frame();
+    shot("minigame_select_single.png");
     EXPECT_EQ(gs()->cursor, 4) << "the cursor starts on the last game played";
     EXPECT_EQ(gs()->count, 9);
     EXPECT_EQ(gs()->row, 2);
