@@ -7,19 +7,16 @@
 
 MENU_MG_STANDIN menu_mg_standin;
 
-int MenuMgCharacterSelectThread_isCanUseHomeButton() { return 1; }
 
 namespace {
-template <bool Game> void standin_step(int phase, void* p) {
+void standin_step(int phase, void* p) {
     if (phase == TASK_PHASE_EXEC) static_cast<_stMenuWork*>(p)->pTaskExec->Pop(false);
-    if (phase == TASK_PHASE_END) Minigame_SetResult(Game ? menu_mg_standin.game : menu_mg_standin.character);
-}
-template <bool Game> void standin_start(_stMenuWork* w) {
-    (Game ? menu_mg_standin.game_num : menu_mg_standin.character_num)++;
-    w->pfnLoad = nullptr;
-    w->pTaskExec->Push(standin_step<Game>, w);
+    if (phase == TASK_PHASE_END) Minigame_SetResult(menu_mg_standin.character);
 }
 }  // namespace
 
-void MenuMgCharacterSelect_TaskStart(_stMenuWork* w) { standin_start<false>(w); }
-void MenuMgGameSelect_TaskStart(_stMenuWork* w) { standin_start<true>(w); }
+void MenuMgCharacterSelect_TaskStart(_stMenuWork* w) {
+    menu_mg_standin.character_num++;
+    w->pfnLoad = nullptr;
+    w->pTaskExec->Push(standin_step, w);
+}

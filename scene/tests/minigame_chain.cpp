@@ -7,7 +7,13 @@
 #include "caravan/caravan.h"
 #include "library/tests/lib_testing.h"
 #include "menu/MenuMgCharacterSelect.h"
+#include "menu/MenuMgGameSelect.h"
 #include "menu/MenuMgModeSelect.h"
+#include "menu/MenuTrainingRecord.h"
+#include "menu/MenuTrainingTutorial.h"
+#include "library/klv_calc.h"
+#include "match/PlayerDef.h"
+#include "platform/endian.h"
 #include "platform/host/present.h"
 #include "scene/Minigame.h"
 #include "scene/tests/exhibition_testing.h"
@@ -146,6 +152,11 @@ protected:
         prg(MAPPRG_CLEANUP);
         g_taskMCHG.Clear();
         app_wk.flag &= ~APPF_MCHG;
+    }
+    static bool game_select_loop() {
+        const MenuBgGameSelect_WORK* w = gpMenuBgGameSelect_Work;
+        return w != nullptr && !w->task.IsEmpty() && w->task.entries[w->task.top].step == MENU_MG_GAMESELECT::Task_Loop &&
+               w->task.entries[w->task.top].runs > 0;
     }
     bool mg_running = false;
 };
@@ -330,7 +341,6 @@ namespace {
 // the game's program, which returns to character select (2, 12) by the user's choice; entered
 // again there, the flow resumes character select.
 TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
-    menu_mg_standin.game = 3;
     training_shell = TRAINING_SHELL{2, 0};
     match_setting.rule_flags = 0;
     match_setting.minigame_order[0] = 6;
@@ -349,11 +359,19 @@ TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
         return w == nullptr || w->pDecidePopup->sPhase == cPopup::PHASE_OPEN;
     }, 600));
     mg_press(A);
+    // free play: three random picks in the game select, confirmed
+    ASSERT_TRUE(mg_until(game_select_loop, 3000));
+    for (int k = 0; k < 3; k++) {
+        mg_press(A);
+        ASSERT_TRUE(mg_until([] { return game_select_loop() || gpMenuBgGameSelect_Work->pickCount == 3; }, 600));
+    }
+    ASSERT_TRUE(mg_until([] { return gpMenuBgGameSelect_Work->pPopup->sPhase == cPopup::PHASE_OPEN; }, 600));
+    mg_press(A);
     mg_to_change(3000);
     EXPECT_EQ(menu_mg_standin.character_num, 1);
-    EXPECT_EQ(menu_mg_standin.game_num, 1);
     ASSERT_FALSE(programs.empty());
-    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, 6, 15})) << "free play: the selected-game byte, not the code";
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, match_setting.minigame_order[0], 15}))
+        << "free play: the selected-game byte, not the code";
     EXPECT_EQ(match_setting.team[0].team_id, TEAMSELECT_QX::ListTeam(0));
     stop_mg();
     // the game's program returns by the kind it leaves with
@@ -362,8 +380,178 @@ TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
     // back in the flow: character select first, resumed
     start_mg(12, 5, 0);
     ASSERT_TRUE(mg_until([] { return menu_mg_standin.character_num == 2; }, 600));
-    ASSERT_TRUE(mg_until([] { return menu_mg_standin.game_num == 2; }, 600));
+    ASSERT_TRUE(mg_until(game_select_loop, 600));
     stop_mg();
+}
+
+}  // namespace
+
+namespace {
+
+// The mini-game select as built, entered at (2, 13) with the other sub-menus scripted.
+class MinigameGameSelect : public Minigame {
+protected:
+    void SetUp() override {
+        Minigame::SetUp();
+        for (int p = 0; p < 9; p++) order_[p] = GameParam(297 + p);
+        // positions 4 and 6 hold each other's game: the list, not the position, names the game
+        set_word(297 + 4, order_[6]);
+        set_word(297 + 6, order_[4]);
+    }
+    void TearDown() override {
+        Minigame::TearDown();
+        for (int p = 0; p < 9; p++) set_word(297 + p, order_[p]);
+    }
+    static void set_word(int n, s32 v) { put_be32(const_cast<u8*>(app_wk.game_param) + 4 * n, u32(v)); }
+    static MenuBgGameSelect_WORK* gs() { return gpMenuBgGameSelect_Work; }
+    static bool at(TASK_STEP step) {
+        const MenuBgGameSelect_WORK* w = gs();
+        return w != nullptr && !w->task.IsEmpty() && w->task.entries[w->task.top].step == step &&
+               w->task.entries[w->task.top].runs > 0;
+    }
+    static bool in_loop() { return game_select_loop(); }
+    // Presses and waits for the loop again.
+    void act(u32 b) {
+        mg_press(b);
+        ASSERT_TRUE(mg_until(in_loop, 600));
+    }
+    void start_select(u16 flags) {
+        mg_fakes("MTC");
+        match_setting.rule_flags = flags;
+        start_mg(13);
+        ASSERT_TRUE(mg_until(in_loop, 600));
+    }
+    // Answers the open start question.
+    void answer(bool yes) {
+        ASSERT_TRUE(mg_until([] { return gs() != nullptr && gs()->pPopup->sPhase == cPopup::PHASE_OPEN; }, 600));
+        if (!yes) mg_press(PAD_DOWN);
+        mg_press(A);
+    }
+    s32 order_[9] = {};
+};
+
+TEST_F(MinigameGameSelect, SingleGameCarouselRowsHowToPlayRankingAndStart) {
+    g_Savedata_Usr.last_game = u8(GameParam(297 + 4));
+    trRecordSetMedal(GameParam(297 + 4), 1, 0);  // a platinum and a bronze medal of the shown game
+    trRecordSetMedal(GameParam(297 + 4), 1, 3);
+    ASSERT_NO_FATAL_FAILURE(start_select(MS_RULE_MG_MODE));
+    for (int i = 0; i < 20; i++) mg_frame();
+    shot("minigame_select_single.png");
+    EXPECT_EQ(gs()->cursor, 4) << "the cursor starts on the last game played";
+    EXPECT_EQ(gs()->count, 9);
+    EXPECT_EQ(gs()->row, 2);
+    ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    EXPECT_EQ(gs()->cursor, 5);
+    for (int i = 0; i < 6; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_LEFT));
+    EXPECT_EQ(gs()->cursor, 8) << "the carousel wraps";
+    ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    EXPECT_EQ(gs()->cursor, 0);
+    for (int i = 0; i < 4; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    // Setting opens the how-to-play window of the shown game; Cancel closes it
+    mg_press(MINUS);
+    ASSERT_TRUE(mg_until([] { return at(MENU_MG_GAMESELECT::Task_HowToPlay); }, 100));
+    EXPECT_EQ(MENU_TRAININGTUTORIAL::g_pTrainingTutorial->lGame, GameParam(297 + 4));
+    for (int i = 0; i < 40; i++) mg_frame();
+    shot("minigame_howtoplay.png");
+    mg_press(B);
+    ASSERT_TRUE(mg_until(in_loop, 600));
+    EXPECT_EQ(gs()->cursor, 4);
+    // rows: down to the start button, down to the ranking button, up again
+    ASSERT_NO_FATAL_FAILURE(act(PAD_DOWN));
+    EXPECT_EQ(gs()->row, 0);
+    ASSERT_NO_FATAL_FAILURE(act(PAD_DOWN));
+    EXPECT_EQ(gs()->row, 1);
+    // the ranking view of the shown game, and back on the ranking button
+    mg_press(A);
+    ASSERT_TRUE(mg_until([] { return at(MENU_MG_GAMESELECT::Task_RankingLoop); }, 600));
+    EXPECT_TRUE(gs()->flags & MGGS_RANKING);
+    EXPECT_EQ(gs()->pRecords->m_Row[0].game, GameParam(297 + 4));
+    EXPECT_EQ(g_Savedata_Usr.last_game, GameParam(297 + 4));
+    for (int i = 0; i < 60; i++) mg_frame();
+    mg_press(B);
+    ASSERT_TRUE(mg_until(in_loop, 900));
+    EXPECT_FALSE(gs()->flags & MGGS_RANKING);
+    EXPECT_EQ(gs()->row, 1);
+    EXPECT_EQ(gs()->cursor, 4);
+    ASSERT_NO_FATAL_FAILURE(act(PAD_UP));
+    EXPECT_EQ(gs()->row, 0);
+    mg_press(A);
+    answer(true);
+    mg_to_change();
+    EXPECT_EQ(Minigame_GetResult(), GameParam(297 + 4)) << "the result is word 297 + cursor";
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, GameParam(297 + 4), 15}));
+}
+
+TEST_F(MinigameGameSelect, VersusDownStaysAndCancelLeavesAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_select(MS_RULE_MG_MODE | MS_RULE_MG_PLAY));
+    ASSERT_NO_FATAL_FAILURE(act(PAD_DOWN));
+    EXPECT_EQ(gs()->row, 0);
+    ASSERT_NO_FATAL_FAILURE(act(PAD_DOWN));
+    EXPECT_EQ(gs()->row, 0) << "no ranking in versus mode";
+    for (int i = 0; i < 20; i++) mg_frame();
+    shot("minigame_select_versus.png");
+    mg_press(B);
+    ASSERT_TRUE(mg_until([] { return !fake().log.empty(); }, 600));
+    EXPECT_EQ(fake().log, "C") << "cancel goes back to the character select";
+    EXPECT_EQ(Minigame_GetResult(), -1);
+}
+
+TEST_F(MinigameGameSelect, TriathlonPicksTakeBacksAndTheRandomFill) {
+    ASSERT_NO_FATAL_FAILURE(start_select(0));
+    EXPECT_EQ(gs()->count, 10);
+    EXPECT_EQ(gs()->cursor, MGGS_RANDOM);
+    mg_press(MINUS);
+    for (int i = 0; i < 3; i++) mg_frame();
+    EXPECT_TRUE(in_loop()) << "Setting on the random item does nothing";
+    // position 2, then take it back, then position 2 again
+    for (int i = 0; i < 3; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    EXPECT_EQ(gs()->cursor, 2);
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    EXPECT_EQ(gs()->pickCount, 1) << "a game is picked once";
+    ASSERT_NO_FATAL_FAILURE(act(B));
+    EXPECT_EQ(gs()->pickCount, 0);
+    EXPECT_FALSE(gs()->items[2].picked);
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    for (int i = 0; i < 3; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_LEFT));
+    EXPECT_EQ(gs()->cursor, MGGS_RANDOM);
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    for (int i = 0; i < 10; i++) mg_frame();
+    shot("minigame_select_triathlon.png");
+    mg_press(A);
+    // declining takes back the third pick
+    answer(false);
+    ASSERT_TRUE(mg_until(in_loop, 600));
+    EXPECT_EQ(gs()->pickCount, 2);
+    EXPECT_EQ(gs()->picks[2], -1);
+    mg_press(A);
+    klvRndInit(11);
+    answer(true);
+    mg_to_change();
+    const s8* order = match_setting.minigame_order;
+    const int picked = GameParam(297 + 2);
+    EXPECT_EQ(order[0], picked);
+    EXPECT_NE(order[1], order[2]);
+    for (int k = 1; k < 3; k++) {
+        EXPECT_NE(order[k], picked) << k;
+        EXPECT_GE(order[k], 0);
+        EXPECT_LE(order[k], 8);
+    }
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, order[0], 15}));
+}
+
+TEST_F(MinigameGameSelect, RandomTriathlonPicksAreDistinctAndAvoidThePicked) {
+    for (u32 seed = 1; seed <= 40; seed++) {
+        klvRndInit(seed);
+        const s8 picks[3] = {MGGS_RANDOM, 2, MGGS_RANDOM};
+        s8 out[3] = {-1, -1, -1};
+        MenuMgGameSelect_TriathlonGames(picks, out);
+        EXPECT_EQ(out[1], MenuMgGameSelect_GetIndex(2));
+        EXPECT_NE(out[0], out[2]) << seed;
+        for (int k : {0, 2}) EXPECT_NE(out[k], out[1]) << seed;
+    }
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ mdlb::File animTableFile(const std::vector<AnimRow>& rows, const mdlb::Model& sk
 constexpr int ANIM_SET_TITLE = 64;
 // The poses (the photo room and the staff roll 64-86, the championship 87-92): copies of the players' set.
 constexpr int ANIM_SET_POSE_LAST = 92;
+// The mini-game character select's sets 96-101 (by body type), copies of the players' set.
+constexpr int ANIM_SET_MGCS_FIRST = 96, ANIM_SET_MGCS_LAST = 101;
 // The animation-source table (container 40077): section 0 empty, section 1 the players' set and
 // sections 64-92 its copies (the sets between empty), one
 // 36-byte entry per number 0..largest (big-endian): +0 address of the clip name (0 for a number the

@@ -509,6 +509,8 @@ std::vector<u8> registries() {
     // the club room's players, coaches and managers move with the players' file too
     for (int k = RES_ANMSET_ROOM_FIRST; k <= RES_ANMSET_ROOM_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     for (int k = RES_ANMSET_CARAVAN_FIRST; k <= RES_ANMSET_CARAVAN_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
+    // the mini-game character select's (96-101, by body type) too
+    for (int k = 96; k <= 101; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     table(3, RES_EFFECT_NUM, 28);
     table(6, RES_MAP_NUM, 24);
     for (int k = 1; k < RES_MAP_ROOM_FIRST; k++) {

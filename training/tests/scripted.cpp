@@ -48,6 +48,7 @@
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
 #include "scene/tests/front_testing.h"
+#include "scene/tests/minigame_testing.h"
 #include "training/tkSubCls.h"
 #include "training/tr005.h"
 #include "training/training.h"
@@ -98,6 +99,7 @@ protected:
         g_taskMCHG.Clear();
         app_wk.flag = 0;
         training_shell = TRAINING_SHELL{0, 150};
+        MINIGAME::ResetSubMenus();
     }
     void tick() {
         klvResetOT();  // each frame queues its own sprites
@@ -157,8 +159,7 @@ protected:
         match_setting.game_mode = 3;
         match_setting.rule_flags = MS_RULE_MG_MODE;
         two_participants(0);
-        menu_mg_standin = MENU_MG_STANDIN{};
-        menu_mg_standin.game = 2;
+        mgtest::script_game_select(2);
         training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
@@ -305,8 +306,7 @@ protected:
             ClubroomEventManager::setRoomType(0);  // the club room in summer: label 5
             ClubroomEventManager::setSeason(1);
         }
-        menu_mg_standin = MENU_MG_STANDIN{};
-        menu_mg_standin.game = 4;
+        mgtest::script_game_select(4);
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
         EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && mg() != nullptr; }, 4000), 0);
