@@ -241,7 +241,7 @@ foreach(g 001 002)
     list(APPEND disc_tr${g} ${GAME_DISC_GEN}/tr${g}_${n}.glb)
   endforeach()
 endforeach()
-list(APPEND disc_tr001 ${GAME_DISC_GEN}/tr001_caravan.glb ${GAME_DISC_GEN}/tr001_belt.glb ${GAME_DISC_GEN}/tr001_marker.glb)
+list(APPEND disc_tr001 ${GAME_DISC_GEN}/tr001_caravan.glb)
 list(APPEND disc_tr002 ${GAME_DISC_GEN}/tr002_frame.glb ${GAME_DISC_GEN}/tr002_base.glb)
 foreach(g 001 002)
   add_custom_command(
