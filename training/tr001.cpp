@@ -121,6 +121,7 @@ void MAPCLS_MINIGAME_001::toploop() {
     trDaylightSet(&saved_mode, &saved_clear);
     lit = 1;
     car_y0 = car_y = kStartY;
+    tirerot = 0.0f;
     caravan = pw_aloc(nullptr, kCaravan, 1);
     if (caravan != nullptr) {
         caravan->flag |= PW_NOCOLLI;
@@ -293,6 +294,44 @@ void MAPCLS_MINIGAME_001::boost_start() {
     ssa_tr.start(16, 0);
 }
 
+// Steps 4-7 of the pull: the press, the power, the boost's run and the full-power time; after the
+// last participant the boost starts for all once everyone has held full power long enough.
+void MAPCLS_MINIGAME_001::pull_power(int k, bool pressed) {
+    TR001_PLY& p = ply[k];
+    const s32 step = s32(klvwk.frame_step);
+    const s32 M = P(512) > 0 ? P(512) : 1;
+    const TR001_STAGE& st = stage_tbl[p.stage];
+    // 4.
+    if (pressed) p.presses++;
+    // 5.
+    if (pressed || p.boost_tm > 0) {
+        p.power += st.gain;
+        if (p.power > M + st.gain) p.power = M + st.gain;
+    } else {
+        p.power -= step * st.loss / 32;
+        if (p.power < 0) p.power = 0;
+    }
+    // 6.-7.
+    if (p.boost_tm > 0) {
+        if (p.aura != 0 && p.pw != nullptr) klvEffSetPos(u32(p.aura), p.pw->dir, p.pw->pos);
+        p.boost_tm -= step;
+        if (p.boost_tm <= 0) {
+            p.boost_tm = 0;
+            p.power = 0;
+            p.full_tm = 0;
+            trEffDestroy(p.aura);
+            p.aura = 0;
+            if (k == 0 && bcam != 0) {
+                bcam = 0;
+                if (cam != nullptr) tkCamExec(trg, 1);
+            }
+        }
+    } else {
+        p.full_tm = p.power < M ? 0 : p.full_tm + step;
+    }
+    if (k == ply_num - 1 && boost_ready()) boost_start();
+}
+
 void MAPCLS_MINIGAME_001::chr_ctrl(int k) {
     TR001_PLY& p = ply[k];
     _PWORK* pw = p.pw;
@@ -301,7 +340,6 @@ void MAPCLS_MINIGAME_001::chr_ctrl(int k) {
     const f32 f = klvwk.frames_f;
     if (state == 4) {
         const s32 M = P(512) > 0 ? P(512) : 1;
-        const TR001_STAGE& st = stage_tbl[p.stage];
         const int L = special ? 1 : 0;
         // 1.
         tkChgAnm(pw, kAnmPull);
@@ -324,34 +362,7 @@ void MAPCLS_MINIGAME_001::chr_ctrl(int k) {
             KLV_PAD pad;
             pressed = tkPadInput(k, &pad) >= 0 && (pad.pressed & kBtnPull) != 0;
         }
-        if (pressed) p.presses++;
-        // 5.
-        if (pressed || p.boost_tm > 0) {
-            p.power += st.gain;
-            if (p.power > M + st.gain) p.power = M + st.gain;
-        } else {
-            p.power -= step * st.loss / 32;
-            if (p.power < 0) p.power = 0;
-        }
-        // 6.-7.
-        if (p.boost_tm > 0) {
-            if (p.aura != 0) klvEffSetPos(u32(p.aura), pw->dir, pw->pos);
-            p.boost_tm -= step;
-            if (p.boost_tm <= 0) {
-                p.boost_tm = 0;
-                p.power = 0;
-                p.full_tm = 0;
-                trEffDestroy(p.aura);
-                p.aura = 0;
-                if (k == 0) {
-                    bcam = 0;
-                    tkCamExec(trg, 1);
-                }
-            }
-        } else {
-            p.full_tm = p.power < M ? 0 : p.full_tm + step;
-        }
-        if (k == ply_num - 1 && boost_ready()) boost_start();
+        pull_power(k, pressed);
         // 8.
         tkSetPowGage(k, p.power * 100 / M, p.boost_tm > 0 ? 1 : 0);
         // 9.
@@ -374,9 +385,15 @@ void MAPCLS_MINIGAME_001::chr_ctrl(int k) {
         set_anm_speed(pw, 96 + 10 * k);
         trEffDestroy(p.aura);
         p.aura = 0;
-        const int now = tkChkAnmNo(pw);
-        if (now != kAnmEnd1 && now != kAnmEnd2) tkChgAnm(pw, kAnmEnd1);
-        else if (now == kAnmEnd1 && tkChkAnmEnd(pw)) tkChgAnm(pw, kAnmEnd2);
+        // the second after the first has ended (one that reports no end is held a second)
+        p.anm_tm += step;
+        if (p.end_anm == 0) {
+            p.end_anm = 1, p.anm_tm = 0;
+            tkChgAnm(pw, kAnmEnd1);
+        } else if (p.end_anm == 1 && (tkChkAnmEnd(pw) || p.anm_tm >= kSec)) {
+            p.end_anm = 2;
+            tkChgAnm(pw, kAnmEnd2);
+        }
     } else {
         set_anm_speed(pw, 128 + 6 * k);
         if (!p.wait_drawn) {
@@ -412,8 +429,8 @@ void MAPCLS_MINIGAME_001::car_ctrl() {
     speed += 0.01f * a * f;
     if (speed < 0.0f) speed = 0.0f;
     // 3.
+    if (speed > 0.0f) car_y += speed * f;
     if (speed > 0.0f && caravan != nullptr) {
-        car_y += speed * f;
         tirerot += (speed / 0.014f) * 0.0174533f * f / kDeg;
         tirerot = std::fmod(tirerot, 360.0f);
         rock = std::fmod(rock + 7.0f * speed * f, 2.0f * kPi);

@@ -21,6 +21,8 @@ struct TR001_PLY {
     unsigned long aura;
     s32 wait;       // the idle wait drawn once before play
     s8 wait_drawn;
+    s8 end_anm;     // after play: 0, then the first and the second animation
+    s32 anm_tm;
     f32 rope_h[11];
     f32 rope_d[11];  // each inner point's last change
 };
@@ -42,6 +44,7 @@ public:
     void game_ctrl();
     void car_ctrl();
     void chr_ctrl(int participant);
+    void pull_power(int participant, bool pressed);
     void rope_ctrl(int participant);
     void set_score();
     static void rope_pw_cb(void* pw, unsigned long arg);

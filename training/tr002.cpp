@@ -230,7 +230,15 @@ void MAPCLS_MINIGAME_002::chr_anmsnd_cb(_PWORK* pw, const u8*, PCHRDT*) {
     if (g == nullptr || pw == nullptr || pw->sub_id < kSoundNo || pw->sub_id >= kSoundNo + g->ply_num) return;
     TR002_PLY& p = g->ply[pw->sub_id - kSoundNo];
     p.hit = 1;
-    p.hit_anm = s16(tkChkAnmNo(pw));
+    p.hit_anm = p.anm;
+}
+
+// The participant's animation as the game asked for it (the display may show it on the head's
+// record, which the framework's number does not read).
+void MAPCLS_MINIGAME_002::set_anm(int k, int anm) {
+    ply[k].anm = s8(anm);
+    ply[k].anm_tm = 0;
+    tkChgAnm(ply[k].pw, short(anm));
 }
 
 bool MAPCLS_MINIGAME_002::tyre_near(int k) const {
@@ -261,59 +269,68 @@ void MAPCLS_MINIGAME_002::charge_eff(int k, int level) {
     if (p.eff != 0) klvEffSetPos(u32(p.eff), p.pw->dir, p.pw->pos);
 }
 
+TR002_HIT MAPCLS_MINIGAME_002::hit_calc(s32 power, f32 tyre_y, s32 wear_left) const {
+    TR002_HIT h{};
+    const s32 full = P(551) > 0 ? P(551) : 1;
+    // 1. a full charge counts four times for the flight and the grades
+    h.D = power >= full ? 4 * power : power;
+    h.flight = 0.001f * f32(P(553)) * f32(h.D) / f32(full);
+    // 3. the wear by the plain power
+    h.wear = power * P(552) / full;
+    h.critical = tyre_y > 2.0f - f32(P(558)) / 1000.0f && tyre_y < 2.0f - f32(P(557)) / 1000.0f;
+    if (h.critical) h.wear = h.wear * P(559) / 100;
+    // 4.
+    h.c = power < full / 3 ? 0 : power < 2 * full / 3 ? 1 : 2;
+    h.q = power * 3 / full + 1;
+    if (h.q > 3) h.q = 3;
+    // 5.-6.
+    h.burst = wear_left - h.wear <= 0;
+    h.grade = h.D > full * P(567) / 100 ? 2 : h.D > full * P(566) / 100 ? 1 : 0;
+    h.h = h.D > full * P(561) / 100 ? 2 : h.D > full * P(560) / 100 ? 1 : 0;
+    h.points = P(563 + h.h) + (h.burst ? P(569 + h.grade) : 0);
+    return h;
+}
+
 void MAPCLS_MINIGAME_002::punch(int k) {
     TR002_PLY& p = ply[k];
     TR002_ROPE& r = rope[k];
     const f32* tyre = r.node[kTyre].pos;
     if (!(tyre[1] > 0.3f && tyre[2] < 1.7f)) return;
-    const s32 full = P(551) > 0 ? P(551) : 1;
-    // 1.-2. flight
-    const s32 D = p.power >= full ? 4 * p.power : p.power;
-    r.vy = -(0.001f * f32(P(553)) * f32(D) / f32(full) + klvRndf(0.04f, 0.07f));
+    const TR002_HIT h = hit_calc(p.power, tyre[1], p.wear);
+    // 2. the tyre's flight
+    r.vy = -(h.flight + klvRndf(0.04f, 0.07f));
     r.vz = klvRndf(-0.02f, 0.01f);
     r.set_vy = r.set_vz = 1;
     r.wobble = r.wobble0 = klvRndi(320, 480);
-    // 3. wear, by the plain power
-    s32 wear = p.power * P(552) / full;
-    const bool critical = tyre[1] > 2.0f - f32(P(558)) / 1000.0f && tyre[1] < 2.0f - f32(P(557)) / 1000.0f;
-    if (critical) wear = wear * P(559) / 100;
-    // 4.
-    const int c = p.power < full / 3 ? 0 : p.power < 2 * full / 3 ? 1 : 2;
-    int q = p.power * 3 / full + 1;
-    if (q > 3) q = 3;
     f32 hand[3];
     trNodeWorld(p.pw, "arm2R", nullptr, hand);
     char name[24];
     // 5.
-    p.wear -= wear;
-    s32 points = 0;
-    if (p.wear > 0) {
+    p.wear -= h.wear;
+    if (!h.burst) {
         trChrVce(k, p.pw, klvRndi(3, 6));
     } else {
         p.wear = 0;
         p.gone = 1;
-        std::snprintf(name, sizeof name, "EFF_smash%02d", q);
+        std::snprintf(name, sizeof name, "EFF_smash%02d", h.q);
         trEffCreate(name, p.pw->dir, tyre, 0.0f);
-        p.grade = s8(D > full * P(567) / 100 ? 2 : D > full * P(566) / 100 ? 1 : 0);
+        p.grade = s8(h.grade);
         bonus_kind[k] = p.grade;
-        points += P(569 + p.grade);
         trChrVce(k, p.pw, 7);
-        trSe(56 + c);
+        trSe(56 + h.c);
         ssa_tr.start(k + 1, 0);
     }
     // 6.
-    const int h = D > full * P(561) / 100 ? 2 : D > full * P(560) / 100 ? 1 : 0;
-    points += P(563 + h);
-    p.score += points;
+    p.score += h.points;
     // 7.
-    if (critical) {
+    if (h.critical) {
         trEffCreate("EFF_critical", p.pw->dir, hand, 0.0f);
     } else {
-        std::snprintf(name, sizeof name, "EFF_Hit%02d", q);
+        std::snprintf(name, sizeof name, "EFF_Hit%02d", h.q);
         trEffCreate(name, p.pw->dir, hand, 0.0f);
     }
-    trSe(51 + c);
-    if (critical) trSe(72 + c);
+    trSe(51 + h.c);
+    if (h.critical) trSe(72 + h.c);
 }
 
 void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
@@ -326,7 +343,7 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
     // 1. before play
     if (state < 4) {
         set_anm_speed(pw, 128);
-        tkChgAnm(pw, kAnmReady);
+        if (p.anm != kAnmReady) set_anm(k, kAnmReady);
         if (p.frames < 2 && ++p.frames == 2) pw_set_pos(pw, p.rest_x, 2.0f, pw->pos[2]);
         tkSetGndFit(pw);
         return;
@@ -335,14 +352,13 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
     if (state > 4) {
         charge_eff(k, 0);
         p.prompt = 0;
-        const int now = tkChkAnmNo(pw);
-        if (now != kAnmEnd1 && now != kAnmEnd2) tkChgAnm(pw, kAnmEnd1);
-        else if (now == kAnmEnd1 && tkChkAnmEnd(pw)) tkChgAnm(pw, kAnmEnd2);
+        if (p.anm != kAnmEnd1 && p.anm != kAnmEnd2) set_anm(k, kAnmEnd1);
+        else if (p.anm == kAnmEnd1 && anm_done(k)) set_anm(k, kAnmEnd2);
         return;
     }
     // 2. a gone tyre (and one not hung up yet): wait for the new one
     if (p.gone || rope[k].setup != -1) {
-        if (tkChkAnmNo(pw) != kAnmReady && anm_done(k)) tkChgAnm(pw, kAnmReady);
+        if (p.anm != kAnmReady && anm_done(k)) set_anm(k, kAnmReady);
         charge_eff(k, 0);
         tkSetPowGage(k, 0, 0);
         return;
@@ -353,7 +369,7 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
     const f32* tyre = rope[k].node[kTyre].pos;
     int gauge = 0;
     rope[k].hold = 0;
-    switch (tkChkAnmNo(pw)) {
+    switch (p.anm) {
     case kAnmPunch:
         // 4.
         if (!p.hit && p.anm_tm >= kHitLate) p.hit = 1;
@@ -361,7 +377,7 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
             p.hit = 2;
             punch(k);
         }
-        if (anm_done(k)) tkChgAnm(pw, kAnmReady), p.anm_tm = 0;
+        if (anm_done(k)) set_anm(k, kAnmReady);
         break;
     case kAnmGrab:
         // 5.
@@ -369,8 +385,7 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
         p.shove_tm += step / 2;
         if (p.shove_tm > 832) p.shove_tm = 832;
         if (anm_done(k)) {
-            tkChgAnm(pw, kAnmHold);
-            p.anm_tm = 0;
+            set_anm(k, kAnmHold);
             p.prompt = 1;
         }
         gauge = p.shove * 100 / shove_full;
@@ -384,8 +399,7 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
             p.shove += step;
             if (p.shove > shove_full) p.shove = shove_full;
         } else if (p.shove > 0) {
-            tkChgAnm(pw, kAnmShove);
-            p.anm_tm = 0;
+            set_anm(k, kAnmShove);
             p.shoved = 0;
             p.prompt = 0;
         }
@@ -403,8 +417,7 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
             p.shove = 0;
         }
         if (anm_done(k) || p.shove_tm >= 1728) {
-            tkChgAnm(pw, kAnmReady);
-            p.anm_tm = 0;
+            set_anm(k, kAnmReady);
             p.shove_tm = 0;
             pw_set_pos(pw, p.rest_x, 2.0f, pw->pos[2]);
         }
@@ -412,10 +425,9 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
         break;
     default: {
         // 3. ready
-        if (tkChkAnmNo(pw) != kAnmReady) tkChgAnm(pw, kAnmReady);
+        if (p.anm != kAnmReady) set_anm(k, kAnmReady);
         if (tyre_near(k)) {
-            tkChgAnm(pw, kAnmGrab);
-            p.anm_tm = 0;
+            set_anm(k, kAnmGrab);
             p.shove_tm = 0;
             p.hit = 0;
             p.charge = 0;
@@ -432,8 +444,7 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
                 if (below) trChrVce(k, pw, 8);
             }
         } else if (p.charge > 0) {
-            tkChgAnm(pw, kAnmPunch);
-            p.anm_tm = 0;
+            set_anm(k, kAnmPunch);
             p.hit = 0;
             p.power = p.charge;
             p.charge = 0;

@@ -43,7 +43,19 @@ struct TR002_PLY {
     s8 eff_lv;
     s8 frames;    // frames before play, for the place on its second
     s8 shoved;    // the shove's push was given
-    s32 anm_tm;   // time in the current one-shot animation
+    s32 anm_tm;   // time in the current animation
+    s8 anm;       // the animation asked for
+};
+
+// What a punch does: its counted power D (four times the power at a full charge), the tyre's flight
+// (without its random part), the wear, the critical window, the sound and effect levels, the hit
+// and burst grades and the points (the burst bonus included when it bursts the tyre).
+struct TR002_HIT {
+    s32 D, wear;
+    f32 flight;
+    bool critical, burst;
+    int c, q, h, grade;
+    s32 points;
 };
 
 class MAPCLS_MINIGAME_002 : public tkSubCls {
@@ -66,10 +78,12 @@ public:
     void rope_first(int k);
     void rope_step(int k, bool loose);
     void rope_pose(int k);
-    // A hit of power `power` on participant k's tyre (its animation's hit moment).
+    // Participant k's punch lands (its animation's hit moment).
     void punch(int k);
+    TR002_HIT hit_calc(s32 power, f32 tyre_y, s32 wear_left) const;
     void charge_eff(int k, int level);
     bool anm_done(int k);
+    void set_anm(int k, int anm);
     bool tyre_near(int k) const;
 
     s8 state;
