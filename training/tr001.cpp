@@ -547,6 +547,7 @@ void tr001_camera_ext() {
     }
     if (g->bcam != 2) return;
     const s16* rec = g->trGetCamParam(2);
+    if (rec[0] <= 0) return;  // no boost view in the file: the eye cannot stand on the target
     if (!g->pause_open) g->bcam_tm += u32(klvwk.frame_step);
     klvwk.cam_dist = f32(rec[0]) / 100.0f;
     klvwk.cam_pitch = f32(rec[2]) * kDeg;
