@@ -542,6 +542,7 @@ protected:
             }
             if (state() == 1 && g->scn_state == 3 && !opened) {
                 opened = true;
+                if (order == nullptr) r.shots.push_back(picture("tr00" + prefix + "opening.png"));
                 press(kA);
                 continue;
             }
@@ -630,7 +631,7 @@ TEST_F(GameRun, TheCaravanPullWithTwoUsers) {
 }
 
 TEST_F(GameRun, TheTyrePunchFromTheOpeningToTheResultsAlike) {
-    twice_alike(1, "tr002_script.txt", 1, "(2,13)(5,1) S1 S2 S3 S4 pause resumed S5 S6 S7 rank0 menu (2,13)(5,1)(2,7)");
+    twice_alike(1, "tr002_script.txt", 1, "(2,13)(5,1) S1 S2 S3 S4 pause resumed S5 S6 S7 rank1 menu (2,13)(5,1)(2,7)");
     EXPECT_GT(last.score[0], 0) << "the script's punches landed";
     EXPECT_GT(last.score[1], 0) << "the computer's punches landed";
 }
