@@ -241,6 +241,25 @@ add_custom_command(
   VERBATIM)
 list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct
      ${disc_training_more})
+# Mini-games 1 and 2's models (data/models/tr001.txt, tr002.txt).
+foreach(g 001 002)
+  set(disc_tr${g})
+  foreach(n IN ITEMS rope0 rope1 rope2 rope3)
+    list(APPEND disc_tr${g} ${GAME_DISC_GEN}/tr${g}_${n}.glb)
+  endforeach()
+endforeach()
+list(APPEND disc_tr001 ${GAME_DISC_GEN}/tr001_caravan.glb)
+list(APPEND disc_tr002 ${GAME_DISC_GEN}/tr002_frame.glb ${GAME_DISC_GEN}/tr002_base.glb)
+foreach(g 001 002)
+  add_custom_command(
+    OUTPUT ${disc_tr${g}}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+    COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/tr${g}.txt ${GAME_DISC_GEN}
+    DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/tr${g}.txt
+    COMMENT "Making mini-game ${g}'s models"
+    VERBATIM)
+  list(APPEND disc_sprite_outputs ${disc_tr${g}})
+endforeach()
 # The club room's maps and objects (data/models/room.txt).
 set(disc_room_models)
 foreach(n IN ITEMS map22 map23 map24 map25 map26 map27 map28 map29 map30 obj trophy hold tobrin item calendar

@@ -458,6 +458,13 @@ std::vector<u8> registries() {
     for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR005_ROPE + k, RES_GRP_TR005 + 1 + k, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_TR005_POST, RES_GRP_TR005 + 5, 0, 0, 0.1f, 0.9f});
     mdls.push_back({RES_MDL_TR005_GOAL, RES_GRP_TR005 + 6, 0, 0, 1.0f, 2.0f});
+    mdls.push_back({RES_MDL_TR001_CARAVAN, RES_GRP_TR001, 0, 0, 1.2f, 2.0f});
+    for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR001_ROPE + k, RES_GRP_TR001 + 1 + k, 0, 0, 0.1f, 0.1f});
+    for (int k = 0; k < 6; k++) mdls.push_back({RES_MDL_TR001_BELT + k, RES_GRP_TR005, 0, 0, 0.2f, 0.1f});
+    mdls.push_back({RES_MDL_TR001_MARKER, RES_GRP_TR005 + 5, 0, 0, 0.1f, 0.9f});
+    mdls.push_back({RES_MDL_TR002_BASE, RES_GRP_TR002_BASE, 0, 0, 0.1f, 0.1f});
+    for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR002_ROPE + k, RES_GRP_TR002 + k, 0, 0, 0.4f, 0.4f});
+    mdls.push_back({RES_MDL_TR002_FRAME, RES_GRP_TR002 + 4, 0, 0, 0.2f, 3.6f});
     // the club room's objects by file label
     mdls.push_back({RES_MDL_ROOM_OBJ, RES_GRP_ROOM_OBJ, 0, 0, 0.3f, 2.5f});
     auto room = [&](int first, int last, int label, float r, float h) {

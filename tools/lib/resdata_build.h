@@ -87,6 +87,14 @@ constexpr int RES_MDL_MEDAL = 4085, RES_MEDAL_NUM = 4;
 // 4058 (7005), the goal 4059 (7006).
 constexpr int RES_MDL_TR005_BELT = 4048, RES_MDL_TR005_ROPE = 4054, RES_MDL_TR005_POST = 4058, RES_MDL_TR005_GOAL = 4059;
 constexpr int RES_GRP_TR005 = 7000;
+// Mini-game 1's models (tr001.txt): the caravan 4018 (GRP 7820), the ropes 4019-4022 (7821-7824);
+// its belts 4023-4028 are mini-game 5's belt file and its marker 4030 mini-game 5's post.
+constexpr int RES_MDL_TR001_CARAVAN = 4018, RES_MDL_TR001_ROPE = 4019, RES_MDL_TR001_BELT = 4023, RES_MDL_TR001_MARKER = 4030;
+constexpr int RES_GRP_TR001 = 7820;
+// Mini-game 2's models (tr002.txt): the base 4036 (GRP 7819), the tyre ropes 4031-4034 (7825-7828),
+// the frame 4035 (7829).
+constexpr int RES_MDL_TR002_ROPE = 4031, RES_MDL_TR002_FRAME = 4035, RES_MDL_TR002_BASE = 4036;
+constexpr int RES_GRP_TR002_BASE = 7819, RES_GRP_TR002 = 7825;
 constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
 // The club room (room.txt, GRP labels 60-80): maps 22..30 (labels 60-68), the riverbed's object
 // 3922 (69), the trophies 3924-3932 (70), held items 3933-3943 (71), the tobrin 3944 (72), the room
