@@ -40,6 +40,7 @@
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
 #include "scene/tests/front_testing.h"
+#include "scene/tests/minigame_testing.h"
 #include "training/tr001.h"
 #include "training/tr002.h"
 #include "training/training.h"
@@ -466,8 +467,7 @@ protected:
             for (int i = 0; i < 3; i++) match_setting.minigame_order[i] = order[i];
         participants(humans, total);
         app_wk.flag |= APPF_NOSAVE;
-        menu_mg_standin = MENU_MG_STANDIN{};
-        menu_mg_standin.game = s8(game_index);
+        mgtest::script_game_select(game_index);
         for (int k = 0; k < 4; k++) hold_frames[k] = 0, last_held[k] = 0;
         MCHGSet(2, 13, 15);
     }
