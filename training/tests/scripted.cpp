@@ -1,5 +1,5 @@
 // The training scripted run on the sample disc: the mini-game chain's game select (least form)
-// enters program (5, 2) with two participants from the controller slots; the start panel and the
+// enters program (5, 3) with two participants from the controller slots; the start panel and the
 // help line start, the how-to-play window opens and Cancel closes it; the game (a shell) leaves for
 // the game select (2, 13). Twice, with the same log and pictures; pictures at 16:9 and 4:3.
 #include <gtest/gtest.h>
@@ -51,8 +51,8 @@
 #include "ui/SprAnim.h"
 #include "platform/testing/test_tree.h"
 
-class MAPCLS_MINIGAME_003;
-extern MAPCLS_MINIGAME_003* mprg_tr003;
+class MAPCLS_MINIGAME_004;
+extern MAPCLS_MINIGAME_004* mprg_tr004;
 
 namespace {
 
@@ -125,7 +125,7 @@ protected:
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
         return rgb;
     }
-    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr003); }
+    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr004); }
 
     // Two participants: a person on controller 0 (its controller style), the computer on slot 1.
     static void two_participants(int style) {
@@ -153,7 +153,7 @@ protected:
         match_setting.rule_flags = MS_RULE_MG_MODE;
         two_participants(0);
         menu_mg_standin = MENU_MG_STANDIN{};
-        menu_mg_standin.game = 2;
+        menu_mg_standin.game = 3;
         training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
@@ -426,9 +426,9 @@ TEST_F(Mg5Run, ATriathlonOfThreeRunsChains) {
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
     const RunLog a = run(true);
     // each action with what runs after it: start panel, help line, the window (closing at 150)
-    EXPECT_EQ(a.log, "(2,13)(5,2) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
+    EXPECT_EQ(a.log, "(2,13)(5,3) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
                      "F110:SHOT+st+he+howto F140:0+st+he+howto F142:0+st+he+howto F150:SHOT+st+he+howto "
-                     "F170:SHOT+st+he (2,13)(5,2)(2,13)");
+                     "F170:SHOT+st+he (2,13)(5,3)(2,13)");
     TearDown();
     SetUp();
     const RunLog b = run(true);
