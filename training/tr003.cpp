@@ -635,7 +635,12 @@ void MAPCLS_MINIGAME_003::ball_ctrl() {
         return;
     }
     // 3. the ground
-    if (state != 4 || !bctrl_chk_bound() || contacts >= 2 || bpos[2] > 0.5f) return;
+    if (state == 4 && bctrl_chk_bound() && bpos[2] <= 0.5f) ground_contact();
+}
+
+// A ground contact in play: the combo and the multiplier start again; the second ends the ball.
+void MAPCLS_MINIGAME_003::ground_contact() {
+    if (contacts >= 2) return;
     combo = 0, mult = 10;
     contacts++;
     trSe(klvRndi(76, 81));

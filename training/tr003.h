@@ -63,6 +63,7 @@ public:
     void chr_kick(int k, KLV_PAD* pad);
     void shot(int k);
     void ball_ctrl();
+    void ground_contact();
     void tree_ctrl();
     void tree_pose();
     void set_score();

@@ -185,8 +185,8 @@ std::vector<u8> animTableSource(const std::vector<AnimRow>& rows) {
     set.data.resize((set.data.size() + 3) & ~size_t(3), 0);
     std::string err;
     // the title's second bodies play the players' animations as set 64, the ending's poses as
-    // sets 64-86
-    std::vector<DcSection> sections(ANIM_SET_POSE_LAST + 1);
+    // sets 64-86; the table reaches the training's last set
+    std::vector<DcSection> sections(ANIM_SET_TRAINING_LAST + 1);
     sections[1] = set;
     for (int k = ANIM_SET_TITLE; k <= ANIM_SET_POSE_LAST; k++) {
         sections[size_t(k)] = set;

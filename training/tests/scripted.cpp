@@ -45,7 +45,9 @@
 #include "platform/vi/vi.h"
 #include "scene/tests/front_testing.h"
 #include "training/tkSubCls.h"
+#include "training/tr003.h"
 #include "training/tr005.h"
+#include "training/tr006.h"
 #include "training/training.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
@@ -238,7 +240,6 @@ struct Mg5Log {
 
 class Mg5Run : public TrainingRun {
 protected:
-    static MAPCLS_MINIGAME_005* mg() { return mprg_tr005; }
     // The library's frame: the program's logic and the characters (skipped while a logic-pause word
     // is set), then the drawing step.
     void frame() {
@@ -282,7 +283,12 @@ protected:
         klvwk.pad[0].pressed = klvwk.pad[0].held = 0;
         klvwk.pad[0].l_mag = 0.0f;
     }
-    Mg5Log run5(bool shots, bool triathlon = false) {
+    // A game from the chain's game select (game index `game`, the game object `inst`, its results
+    // state) through its opening, play (`play` steps one frame of play: its input, then a frame),
+    // the pause menu opened and closed once, its results and back; pictures named by `name`.
+    template <class G>
+    Mg5Log run_game(G*& inst, int game, const char* name, int result_state, bool shots, bool triathlon,
+                    const std::function<void(G*, int)>& play_frame) {
         Mg5Log r;
         wiiSetWideMode(1);
         klvRndInit(7);
@@ -290,23 +296,24 @@ protected:
         MatchSetting_Init();
         match_setting.game_mode = 3;
         match_setting.rule_flags = triathlon ? 0 : MS_RULE_MG_MODE;
-        for (s8& g : match_setting.minigame_order) g = 4;
+        for (s8& g : match_setting.minigame_order) g = s8(game);
         two_participants(1);
         app_wk.flag |= APPF_NOSAVE;
         menu_mg_standin = MENU_MG_STANDIN{};
-        menu_mg_standin.game = 4;
+        menu_mg_standin.game = game;
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
-        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && mg() != nullptr; }, 4000), 0);
+        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && inst != nullptr; }, 4000), 0);
         r.log = log.str();
-        if (mg() == nullptr) return r;
-        const u32 kA = 0x8010, kB = 0x4020, kPlus = 0x2000;
+        if (inst == nullptr) return r;
+        const std::string pic = name;
+        const u32 kA = 0x8010, kPlus = 0x2000;
         const size_t changes = triathlon ? 5 : 3;
         size_t seen = 0;  // the program changes when the game started
         int last_state = -1, last_scn = -1, play = 0;
         bool paused_once = triathlon, decided = false, quit = false, opened = false;
         for (int f = 0; f < 20000 && log.changes().size() < changes; f++) {
-            MAPCLS_MINIGAME_005* g = mg();
+            G* g = inst;
             if (g == nullptr || MCHGIsExec()) {
                 frame();
                 continue;
@@ -327,7 +334,7 @@ protected:
             }
             if (g->state == 1 && g->scn_state == 3 && !opened) {
                 opened = true;
-                if (shots) r.shots.push_back(picture("tr005_opening.png"));
+                if (shots) r.shots.push_back(picture(pic + "_opening.png"));
                 press(kA);
                 continue;
             }
@@ -337,36 +344,25 @@ protected:
             }
             if (g->state == 4) {
                 play++;
-                if (play == 300 && shots) r.shots.push_back(picture("tr005_play.png"));
+                if (play == 300 && shots) r.shots.push_back(picture(pic + "_play.png"));
                 if (play == 400 && !paused_once) {
                     paused_once = true;
                     press(kPlus);
                     for (int i = 0; i < 30; i++) frame();
                     r.log += g->pause_open ? " pause" : " no-pause";
-                    if (shots) r.shots.push_back(picture("tr005_pause.png"));
+                    if (shots) r.shots.push_back(picture(pic + "_pause.png"));
                     press(kPlus);
                     for (int i = 0; i < 60 && g->pause_open; i++) frame();
                     r.log += g->pause_open ? " still-paused" : " resumed";
                     continue;
                 }
-                // dash towards the nearest ball, and kick once it is within reach
-                const _PWORK* me = g->ply[0].pw;
-                if (me != nullptr) {
-                    f32 best = 1000.0f, to = 0.0f;
-                    for (int b = 0; b < g->in_play; b++)
-                        if (std::fabs(g->ball[b].pos[0] - me->pos[0]) < best)
-                            best = std::fabs(g->ball[b].pos[0] - me->pos[0]), to = g->ball[b].pos[0] - me->pos[0];
-                    klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 120.0f : 0.0f;
-                    klvwk.pad[0].l_ang = (to > 0 ? 0.0f : 3.14159265f) - klvwk.cam_yaw + 1.5707963f;
-                }
-                const bool near = me != nullptr && me->pos[1] > 28.2f && g->ply[0].phase == MAPCLS_MINIGAME_005::PH_RUN;
-                press(near ? kB : (play % 2 ? kA : 0));
+                play_frame(g, play);
                 continue;
             }
-            if (g->state == 7 && !decided) {
+            if (g->state == result_state && !decided) {
                 const bool medal = g->res.mode >= TRMODE_CARAVAN || g->ssa_rs.medal_stage >= 5;
                 if (medal && g->res.elapsed >= 4800 && g->res.ann_done) {
-                    if (shots) r.shots.push_back(picture("tr005_results.png"));
+                    if (shots) r.shots.push_back(picture(pic + "_results.png"));
                     r.score[0] = g->res.score[0], r.score[1] = g->res.score[1], r.rank = g->result_rank;
                     const bool last = !triathlon || tkSubCls::g_tri_game_idx == 2;
                     press(kA);
@@ -392,6 +388,23 @@ protected:
         r.log += " " + log.str();
         for (int k = 0; k < 2; k++) r.total[k] = tkSubCls::g_tri_ttlpnt[k];
         return r;
+    }
+    Mg5Log run5(bool shots, bool triathlon = false) {
+        const u32 kA = 0x8010, kB = 0x4020;
+        return run_game<MAPCLS_MINIGAME_005>(mprg_tr005, 4, "tr005", 7, shots, triathlon, [&](MAPCLS_MINIGAME_005* g, int play) {
+            // dash towards the nearest ball, and kick once it is within reach
+            const _PWORK* me = g->ply[0].pw;
+            if (me != nullptr) {
+                f32 best = 1000.0f, to = 0.0f;
+                for (int b = 0; b < g->in_play; b++)
+                    if (std::fabs(g->ball[b].pos[0] - me->pos[0]) < best)
+                        best = std::fabs(g->ball[b].pos[0] - me->pos[0]), to = g->ball[b].pos[0] - me->pos[0];
+                klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 120.0f : 0.0f;
+                klvwk.pad[0].l_ang = (to > 0 ? 0.0f : 3.14159265f) - klvwk.cam_yaw + 1.5707963f;
+            }
+            const bool near = me != nullptr && me->pos[1] > 28.2f && g->ply[0].phase == MAPCLS_MINIGAME_005::PH_RUN;
+            press(near ? kB : (play % 2 ? kA : 0));
+        });
     }
 };
 
@@ -421,6 +434,122 @@ TEST_F(Mg5Run, ATriathlonOfThreeRunsChains) {
                      "T2 S1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 menu (2,13)(5,4)(5,4)(5,4)(2,7)");
     EXPECT_GT(a.total[0] + a.total[1], 0);
     EXPECT_EQ(tkSubCls::g_tri_game_idx, 2);
+}
+
+// The tree shot and cannon blocking played from their input scripts (training/tests/tr00N_script.txt):
+// a person on controller 0 beside the computer, from the chain's game select to the results.
+class ScriptedRun : public Mg5Run {
+protected:
+    struct Step {
+        int from;
+        std::string what, arg;
+    };
+    static std::vector<Step> script(const char* file) {
+        std::vector<Step> out;
+        std::ifstream in(std::string(GAME_SOURCE_DIR "/training/tests/") + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream w(line);
+            Step s;
+            w >> s.from >> s.what >> s.arg;
+            out.push_back(s);
+        }
+        return out;
+    }
+    static const Step* at(const std::vector<Step>& steps, int play) {
+        const Step* cur = nullptr;
+        for (const Step& s : steps)
+            if (s.from <= play) cur = &s;
+        return cur;
+    }
+    // The stick towards a place on the ground (full deflection), or let go when near.
+    static void stick_to(const f32* me, const f32* to, f32 near) {
+        const f32 dx = to[0] - me[0], dy = to[1] - me[1];
+        klvwk.pad[0].l_mag = std::hypot(dx, dy) > near ? 120.0f : 0.0f;
+        klvwk.pad[0].l_ang = std::atan2(dy, dx) - klvwk.cam_yaw + 1.5707963f;
+    }
+    static u32 button(const std::string& b) { return b == "B" ? 0x4020u : 0x8010u; }
+
+    Mg5Log run3(bool shots) {
+        const std::vector<Step> steps = script("tr003_script.txt");
+        return run_game<MAPCLS_MINIGAME_003>(mprg_tr003, 2, "tr003", 8, shots, false, [&](MAPCLS_MINIGAME_003* g, int play) {
+            const Step* s = at(steps, play);
+            const _PWORK* me = g->ply[0].pw;
+            if (s == nullptr || s->what != "CHASE" || me == nullptr) {
+                press(0);
+                return;
+            }
+            // behind the ball's place a few frames ahead, on the side away from the tree
+            f32 fut[3];
+            bctrl_get_future_pos(8, fut);
+            const f32 d = std::hypot(fut[0], fut[1]);
+            const f32 spot[2] = {fut[0] + (d > 0.0f ? 0.5f * fut[0] / d : 0.5f), fut[1] + (d > 0.0f ? 0.5f * fut[1] / d : 0.0f)};
+            stick_to(me->pos, spot, 0.15f);
+            const bool live = g->kickable && g->contacts < 2 && g->next_delay <= 0 && g->ply[0].mode == 0;
+            const bool near = std::hypot(g->bpos[0] - me->pos[0], g->bpos[1] - me->pos[1]) < 1.2f && g->bpos[2] < 1.6f;
+            press(live && near && play % 2 == 0 ? button(s->arg) : 0);
+        });
+    }
+    Mg5Log run6(bool shots) {
+        const std::vector<Step> steps = script("tr006_script.txt");
+        return run_game<MAPCLS_MINIGAME_006>(mprg_tr006, 5, "tr006", 7, shots, false, [&](MAPCLS_MINIGAME_006* g, int play) {
+            const Step* s = at(steps, play);
+            const _PWORK* me = g->ply[0].pw;
+            if (s == nullptr || s->what != "GUARD" || me == nullptr) {
+                press(0);
+                return;
+            }
+            // the nearest place inside the field where a shot will cross
+            f32 best = 1e9f, spot[2] = {me->pos[0], me->pos[1]}, close = 1e9f;
+            for (const TR006_BALL& B : g->ball) {
+                if (!B.in_play || B.kicked) continue;
+                close = std::fmin(close, std::hypot(B.pos[0] - me->pos[0], B.pos[1] - me->pos[1]));
+                for (const auto& q : B.path) {
+                    if (q[0] < g->X0 || q[0] > g->X1 || q[1] < g->Y0 || q[1] > g->Y1) continue;
+                    const f32 e = std::hypot(q[0] - me->pos[0], q[1] - me->pos[1]);
+                    if (e < best) best = e, spot[0] = q[0], spot[1] = q[1];
+                }
+            }
+            stick_to(me->pos, spot, 0.3f);
+            const bool free = g->ply[0].action == MAPCLS_MINIGAME_006::ACT_FREE;
+            press(free && close < 1.6f ? button(s->arg) : 0);
+        });
+    }
+};
+
+TEST_F(ScriptedRun, TheTreeShotFromTheOpeningToTheResultsAlike) {
+    const Mg5Log a = run3(true);
+    EXPECT_EQ(a.log, "(2,13)(5,2) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S7 S8 menu (2,13)(5,2)(2,7)")
+        << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
+    EXPECT_GT(a.score[0], 0) << "the scripted player scored";
+    EXPECT_LT(a.rank, 3) << "a medal better than bronze";
+    TearDown();
+    SetUp();
+    const Mg5Log b = run3(true);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
+    const Mg5Log a = run6(true);
+    EXPECT_EQ(a.log, "(2,13)(5,5) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 menu (2,13)(5,5)(2,7)")
+        << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
+    EXPECT_GT(a.score[0], 0) << "the scripted player blocked shots";
+    EXPECT_LT(a.rank, 3) << "a medal better than bronze";
+    TearDown();
+    SetUp();
+    const Mg5Log b = run6(true);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
 }
 
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
