@@ -25,6 +25,9 @@
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "library/klv_calc.h"
+#include "platform/nw4r/g3d/g3d.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_scene.h"
 #include "library/klv_pad.h"
 #include "library/klv_main.h"
 #include "library/klv_work.h"
@@ -251,8 +254,20 @@ protected:
         }
         appFadeExec();
         if (mapprg != nullptr && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_DRAW);
-        // the scene's frame (animations move), its pixels only for a picture
+        // the scene's frame (animations move), its pixels only for a picture: for a picture the
+        // camera and the characters' models go into the scene as the application's frame puts them
         GXHostSetNoRender(!render_next);
+        if (render_next) {
+            klvCalCamMat();
+            for (int i = 0; i < pdsp_num && pdsp != nullptr; i++) {
+                _PDISP* d = &pdsp[i];
+                if (!d->use || (d->flag & 0x1) || d->mdl_near == nullptr) continue;
+                d->mdl = d->mdl_near, d->mdlx = d->mdlx_near;
+                klvScenePushBack(d->mdlx ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : static_cast<nw4r::g3d::ScnObj*>(d->mdl));
+                for (nw4r::g3d::ScnObj* o : d->attach)
+                    if (o) klvScenePushBack(o);
+            }
+        }
         if (render_next && app_wk.loop_hook != nullptr) app_wk.loop_hook();
         if (render_next) disctest::endSprites();
         klvLoop3();
