@@ -263,6 +263,8 @@ protected:
                 _PDISP* d = &pdsp[i];
                 if (!d->use || (d->flag & 0x1) || d->mdl_near == nullptr) continue;
                 d->mdl = d->mdl_near, d->mdlx = d->mdlx_near;
+                d->mdl->SetAlphaID(0);
+                d->mdl->UpdateFalloff(klvwk.frames_f / 60.0f);
                 klvScenePushBack(d->mdlx ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : static_cast<nw4r::g3d::ScnObj*>(d->mdl));
                 for (nw4r::g3d::ScnObj* o : d->attach)
                     if (o) klvScenePushBack(o);
@@ -303,7 +305,7 @@ protected:
     // the pause menu opened and closed once, its results and back; pictures named by `name`.
     template <class G>
     Mg5Log run_game(G*& inst, int game, const char* name, int result_state, bool shots, bool triathlon,
-                    const std::function<void(G*, int)>& play_frame) {
+                    const std::function<void(G*, int)>& play_frame, int users = 1) {
         Mg5Log r;
         wiiSetWideMode(1);
         klvRndInit(7);
@@ -313,6 +315,11 @@ protected:
         match_setting.rule_flags = triathlon ? 0 : MS_RULE_MG_MODE;
         for (s8& g : match_setting.minigame_order) g = s8(game);
         two_participants(1);
+        if (users == 2) {  // a second person on controller 1 in place of the computer
+            match_setting.controller[1].side = 0;
+            app_wk.user_contype[1] = 1;
+            klvwk.pad[1].kind = PAD_KIND_WII;
+        }
         app_wk.flag |= APPF_NOSAVE;
         menu_mg_standin = MENU_MG_STANDIN{};
         menu_mg_standin.game = game;
@@ -506,30 +513,39 @@ protected:
             press(live && near && play % 2 == 0 ? button(s->arg) : 0);
         });
     }
-    Mg5Log run6(bool shots) {
+    // The scripted guard of participant k on its controller: the stick and the button of this frame.
+    static void guard(MAPCLS_MINIGAME_006* g, int k, const Step* s) {
+        KLV_PAD& pad = klvwk.pad[k];
+        pad.pressed = pad.held = 0, pad.l_mag = 0.0f;
+        const _PWORK* me = g->ply[k].pw;
+        if (s == nullptr || s->what != "GUARD" || me == nullptr) return;
+        // the nearest place inside the field where a shot will cross
+        f32 best = 1e9f, spot[2] = {me->pos[0], me->pos[1]}, close = 1e9f;
+        for (const TR006_BALL& B : g->ball) {
+            if (!B.in_play || B.kicked) continue;
+            close = std::fmin(close, std::hypot(B.pos[0] - me->pos[0], B.pos[1] - me->pos[1]));
+            for (const auto& q : B.path) {
+                if (q[0] < g->X0 || q[0] > g->X1 || q[1] < g->Y0 || q[1] > g->Y1) continue;
+                const f32 e = std::hypot(q[0] - me->pos[0], q[1] - me->pos[1]);
+                if (e < best) best = e, spot[0] = q[0], spot[1] = q[1];
+            }
+        }
+        const f32 dx = spot[0] - me->pos[0], dy = spot[1] - me->pos[1];
+        pad.l_mag = std::hypot(dx, dy) > 0.3f ? 120.0f : 0.0f;
+        pad.l_ang = std::atan2(dy, dx) - klvwk.cam_yaw + 1.5707963f;
+        if (g->ply[k].action == MAPCLS_MINIGAME_006::ACT_FREE && close < 1.6f) pad.pressed = pad.held = button(s->arg);
+    }
+    Mg5Log run6(bool shots, int users = 1) {
         const std::vector<Step> steps = script("tr006_script.txt");
-        return run_game<MAPCLS_MINIGAME_006>(mprg_tr006, 5, "tr006", 7, shots, false, [&](MAPCLS_MINIGAME_006* g, int play) {
-            const Step* s = at(steps, play);
-            const _PWORK* me = g->ply[0].pw;
-            if (s == nullptr || s->what != "GUARD" || me == nullptr) {
-                press(0);
-                return;
-            }
-            // the nearest place inside the field where a shot will cross
-            f32 best = 1e9f, spot[2] = {me->pos[0], me->pos[1]}, close = 1e9f;
-            for (const TR006_BALL& B : g->ball) {
-                if (!B.in_play || B.kicked) continue;
-                close = std::fmin(close, std::hypot(B.pos[0] - me->pos[0], B.pos[1] - me->pos[1]));
-                for (const auto& q : B.path) {
-                    if (q[0] < g->X0 || q[0] > g->X1 || q[1] < g->Y0 || q[1] > g->Y1) continue;
-                    const f32 e = std::hypot(q[0] - me->pos[0], q[1] - me->pos[1]);
-                    if (e < best) best = e, spot[0] = q[0], spot[1] = q[1];
-                }
-            }
-            stick_to(me->pos, spot, 0.3f);
-            const bool free = g->ply[0].action == MAPCLS_MINIGAME_006::ACT_FREE;
-            press(free && close < 1.6f ? button(s->arg) : 0);
-        });
+        return run_game<MAPCLS_MINIGAME_006>(
+            mprg_tr006, 5, "tr006", 7, shots, false,
+            [&](MAPCLS_MINIGAME_006* g, int play) {
+                const Step* s = at(steps, play);
+                for (int k = 0; k < users; k++) guard(g, k, s);
+                frame();
+                for (int k = 0; k < users; k++) klvwk.pad[k].pressed = klvwk.pad[k].held = 0, klvwk.pad[k].l_mag = 0.0f;
+            },
+            users);
     }
 };
 
@@ -565,6 +581,15 @@ TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
     EXPECT_EQ(a.rank, b.rank);
     ASSERT_EQ(a.shots.size(), b.shots.size());
     for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+// Two people on controllers 0 and 1 guard by the same script: player-count class 2, both block.
+TEST_F(ScriptedRun, CannonBlockingForTwoUsers) {
+    const Mg5Log a = run6(false, 2);
+    EXPECT_EQ(a.log, "(2,13)(5,5) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 menu (2,13)(5,5)(2,7)");
+    EXPECT_GT(a.score[0], 0);
+    EXPECT_GT(a.score[1], 0);
+    EXPECT_LT(a.rank, 3) << a.score[0] << " " << a.score[1];
 }
 
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
