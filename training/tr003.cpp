@@ -262,13 +262,13 @@ void MAPCLS_MINIGAME_003::toploop() {
     trg[0] = 0.0f, trg[1] = 0.0f, trg[2] = f32(trGetCamParam(0)[1]) / 100.0f;
     tkCamInit(trg);
     app_wk.loop_hook = CameraSetPerspective;
-    app_wk.flag |= APPF_HOME_OK;
+    app_wk.flag |= APPF_HOME_OK | APPF_CHR_LIGHT;
     tkLoopTop();
     state = 0;
-    app_wk.flag |= 0x04080000u;
 }
 
 void MAPCLS_MINIGAME_003::restore_light() {
+    app_wk.flag &= ~APPF_CHR_LIGHT;
     if (!lit) return;
     trDaylightRestore(saved_mode, saved_clear);
 }
@@ -425,9 +425,8 @@ void MAPCLS_MINIGAME_003::chr_move(int k, KLV_PAD* pad, int computer) {
         tkChgAnm(pw, kAnmReady);
         p.moving = 0;
     }
-    const bool live = kickable && contacts < 2 && next_delay <= 0 && ball != nullptr;
     // 2.
-    if (live && (pad->pressed & (kBtnA | kBtnB))) {
+    if (ball != nullptr && (pad->pressed & (kBtnA | kBtnB))) {
         p.btn = (pad->pressed & kBtnA) ? 0 : 1;
         const f32 reach = f32(computer ? P(724 + level()) : P(723)) / 1000.0f;
         const f32 aim = std::atan2(-bpos[1], -bpos[0]);

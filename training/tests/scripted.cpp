@@ -303,9 +303,15 @@ protected:
     // A game from the chain's game select (game index `game`, the game object `inst`, its results
     // state) through its opening, play (`play` steps one frame of play: its input, then a frame),
     // the pause menu opened and closed once, its results and back; pictures named by `name`.
-    template <class G>
-    Mg5Log run_game(G*& inst, int game, const char* name, int result_state, bool shots, bool triathlon,
-                    const std::function<void(G*, int)>& play_frame, int users = 1) {
+    // What the run needs of the running game: the object, its state, its results state, a frame of
+    // its play.
+    struct GameHooks {
+        std::function<tkSubCls*()> current;
+        std::function<int(tkSubCls*)> state;
+        std::function<int(tkSubCls*)> results;
+        std::function<void(tkSubCls*, int)> play;
+    };
+    Mg5Log run_core(const s8* order, const char* name, bool shots, bool triathlon, const GameHooks& h, int users) {
         Mg5Log r;
         wiiSetWideMode(1);
         klvRndInit(7);
@@ -313,7 +319,7 @@ protected:
         MatchSetting_Init();
         match_setting.game_mode = 3;
         match_setting.rule_flags = triathlon ? 0 : MS_RULE_MG_MODE;
-        for (s8& g : match_setting.minigame_order) g = s8(game);
+        for (int k = 0; k < 3; k++) match_setting.minigame_order[k] = order[k];
         two_participants(1);
         if (users == 2) {  // a second person on controller 1 in place of the computer
             match_setting.controller[1].side = 0;
@@ -322,12 +328,12 @@ protected:
         }
         app_wk.flag |= APPF_NOSAVE;
         menu_mg_standin = MENU_MG_STANDIN{};
-        menu_mg_standin.game = game;
+        menu_mg_standin.game = order[0];
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
-        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && inst != nullptr; }, 4000), 0);
+        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && h.current() != nullptr; }, 4000), 0);
         r.log = log.str();
-        if (inst == nullptr) return r;
+        if (h.current() == nullptr) return r;
         const std::string pic = name;
         const u32 kA = 0x8010, kPlus = 0x2000;
         const size_t changes = triathlon ? 5 : 3;
@@ -335,7 +341,7 @@ protected:
         int last_state = -1, last_scn = -1, play = 0;
         bool paused_once = triathlon, decided = false, quit = false, opened = false;
         for (int f = 0; f < 20000 && log.changes().size() < changes; f++) {
-            G* g = inst;
+            tkSubCls* g = h.current();
             if (g == nullptr || MCHGIsExec()) {
                 frame();
                 continue;
@@ -346,25 +352,26 @@ protected:
                 decided = quit = opened = false;
                 if (triathlon) r.log += " T" + std::to_string(tkSubCls::g_tri_game_idx);
             }
-            if (g->state != last_state) {
-                r.log += " S" + std::to_string(g->state);
-                last_state = g->state;
+            const int state = h.state(g);
+            if (state != last_state) {
+                r.log += " S" + std::to_string(state);
+                last_state = state;
             }
             if (g->IsSceneAnmExec() && g->scn_state != last_scn) {
                 r.log += " O" + std::to_string(g->scn_state);
                 last_scn = g->scn_state;
             }
-            if (g->state == 1 && g->scn_state == 3 && !opened) {
+            if (state == 1 && g->scn_state == 3 && !opened) {
                 opened = true;
                 if (shots) r.shots.push_back(picture(pic + "_opening.png"));
                 press(kA);
                 continue;
             }
-            if (g->state == 1 && (g->scn_state == 1 || g->scn_state == 5)) {  // the triathlon's panels
+            if (state == 1 && (g->scn_state == 1 || g->scn_state == 5)) {  // the triathlon's panels
                 press(f % 10 == 0 ? kA : 0);
                 continue;
             }
-            if (g->state == 4) {
+            if (state == 4) {
                 play++;
                 if (play == 300 && shots) r.shots.push_back(picture(pic + "_play.png"));
                 if (play == 400 && !paused_once) {
@@ -378,10 +385,10 @@ protected:
                     r.log += g->pause_open ? " still-paused" : " resumed";
                     continue;
                 }
-                play_frame(g, play);
+                h.play(g, play);
                 continue;
             }
-            if (g->state == result_state && !decided) {
+            if (state == h.results(g) && !decided) {
                 const bool medal = g->res.mode >= TRMODE_CARAVAN || g->ssa_rs.medal_stage >= 5;
                 if (medal && g->res.elapsed >= 4800 && g->res.ann_done) {
                     if (shots) r.shots.push_back(picture(pic + "_results.png"));
@@ -410,6 +417,14 @@ protected:
         r.log += " " + log.str();
         for (int k = 0; k < 2; k++) r.total[k] = tkSubCls::g_tri_ttlpnt[k];
         return r;
+    }
+    template <class G>
+    Mg5Log run_game(G*& inst, int game, const char* name, int result_state, bool shots, bool triathlon,
+                    const std::function<void(G*, int)>& play_frame, int users = 1) {
+        const s8 order[3] = {s8(game), s8(game), s8(game)};
+        const GameHooks h{[&] { return static_cast<tkSubCls*>(inst); }, [](tkSubCls* g) { return int(static_cast<G*>(g)->state); },
+                          [=](tkSubCls*) { return result_state; }, [&](tkSubCls* g, int play) { play_frame(static_cast<G*>(g), play); }};
+        return run_core(order, name, shots, triathlon, h, users);
     }
     Mg5Log run5(bool shots, bool triathlon = false) {
         const u32 kA = 0x8010, kB = 0x4020;
@@ -493,25 +508,28 @@ protected:
     }
     static u32 button(const std::string& b) { return b == "B" ? 0x4020u : 0x8010u; }
 
+    // A frame of the tree shot's scripted player.
+    void chase(MAPCLS_MINIGAME_003* g, int play, const std::vector<Step>& steps) {
+        const Step* s = at(steps, play);
+        const _PWORK* me = g->ply[0].pw;
+        if (s == nullptr || s->what != "CHASE" || me == nullptr) {
+            press(0);
+            return;
+        }
+        // behind the ball's place a few frames ahead, on the side away from the tree
+        f32 fut[3];
+        bctrl_get_future_pos(8, fut);
+        const f32 d = std::hypot(fut[0], fut[1]);
+        const f32 spot[2] = {fut[0] + (d > 0.0f ? 0.5f * fut[0] / d : 0.5f), fut[1] + (d > 0.0f ? 0.5f * fut[1] / d : 0.0f)};
+        stick_to(me->pos, spot, 0.15f);
+        const bool live = g->kickable && g->contacts < 2 && g->next_delay <= 0 && g->ply[0].mode == 0;
+        const bool near = std::hypot(g->bpos[0] - me->pos[0], g->bpos[1] - me->pos[1]) < 1.2f && g->bpos[2] < 1.6f;
+        press(live && near && play % 2 == 0 ? button(s->arg) : 0);
+    }
     Mg5Log run3(bool shots) {
         const std::vector<Step> steps = script("tr003_script.txt");
-        return run_game<MAPCLS_MINIGAME_003>(mprg_tr003, 2, "tr003", 8, shots, false, [&](MAPCLS_MINIGAME_003* g, int play) {
-            const Step* s = at(steps, play);
-            const _PWORK* me = g->ply[0].pw;
-            if (s == nullptr || s->what != "CHASE" || me == nullptr) {
-                press(0);
-                return;
-            }
-            // behind the ball's place a few frames ahead, on the side away from the tree
-            f32 fut[3];
-            bctrl_get_future_pos(8, fut);
-            const f32 d = std::hypot(fut[0], fut[1]);
-            const f32 spot[2] = {fut[0] + (d > 0.0f ? 0.5f * fut[0] / d : 0.5f), fut[1] + (d > 0.0f ? 0.5f * fut[1] / d : 0.0f)};
-            stick_to(me->pos, spot, 0.15f);
-            const bool live = g->kickable && g->contacts < 2 && g->next_delay <= 0 && g->ply[0].mode == 0;
-            const bool near = std::hypot(g->bpos[0] - me->pos[0], g->bpos[1] - me->pos[1]) < 1.2f && g->bpos[2] < 1.6f;
-            press(live && near && play % 2 == 0 ? button(s->arg) : 0);
-        });
+        return run_game<MAPCLS_MINIGAME_003>(mprg_tr003, 2, "tr003", 8, shots, false,
+                                             [&](MAPCLS_MINIGAME_003* g, int play) { chase(g, play, steps); });
     }
     // The scripted guard of participant k on its controller: the stick and the button of this frame.
     static void guard(MAPCLS_MINIGAME_006* g, int k, const Step* s) {
@@ -535,17 +553,31 @@ protected:
         pad.l_ang = std::atan2(dy, dx) - klvwk.cam_yaw + 1.5707963f;
         if (g->ply[k].action == MAPCLS_MINIGAME_006::ACT_FREE && close < 1.6f) pad.pressed = pad.held = button(s->arg);
     }
+    // A frame of cannon blocking's scripted players.
+    void guards(MAPCLS_MINIGAME_006* g, int play, const std::vector<Step>& steps, int users) {
+        const Step* s = at(steps, play);
+        for (int k = 0; k < users; k++) guard(g, k, s);
+        frame();
+        for (int k = 0; k < users; k++) klvwk.pad[k].pressed = klvwk.pad[k].held = 0, klvwk.pad[k].l_mag = 0.0f;
+    }
     Mg5Log run6(bool shots, int users = 1) {
         const std::vector<Step> steps = script("tr006_script.txt");
         return run_game<MAPCLS_MINIGAME_006>(
-            mprg_tr006, 5, "tr006", 7, shots, false,
-            [&](MAPCLS_MINIGAME_006* g, int play) {
-                const Step* s = at(steps, play);
-                for (int k = 0; k < users; k++) guard(g, k, s);
-                frame();
-                for (int k = 0; k < users; k++) klvwk.pad[k].pressed = klvwk.pad[k].held = 0, klvwk.pad[k].l_mag = 0.0f;
-            },
-            users);
+            mprg_tr006, 5, "tr006", 7, shots, false, [&](MAPCLS_MINIGAME_006* g, int play) { guards(g, play, steps, users); }, users);
+    }
+    // A triathlon of the tree shot, cannon blocking and the tree shot again.
+    Mg5Log run_tri() {
+        const std::vector<Step> s3 = script("tr003_script.txt"), s6 = script("tr006_script.txt");
+        const s8 order[3] = {2, 5, 2};
+        const GameHooks h{[] { return mprg_tr003 != nullptr ? static_cast<tkSubCls*>(mprg_tr003) : static_cast<tkSubCls*>(mprg_tr006); },
+                          [](tkSubCls* g) { return g->game == 2 ? int(static_cast<MAPCLS_MINIGAME_003*>(g)->state)
+                                                                : int(static_cast<MAPCLS_MINIGAME_006*>(g)->state); },
+                          [](tkSubCls* g) { return g->game == 2 ? 8 : 7; },
+                          [&](tkSubCls* g, int play) {
+                              if (g->game == 2) chase(static_cast<MAPCLS_MINIGAME_003*>(g), play, s3);
+                              else guards(static_cast<MAPCLS_MINIGAME_006*>(g), play, s6, 1);
+                          }};
+        return run_core(order, "tri", false, true, h, 1);
     }
 };
 
@@ -581,6 +613,24 @@ TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
     EXPECT_EQ(a.rank, b.rank);
     ASSERT_EQ(a.shots.size(), b.shots.size());
     for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+// A triathlon of these games: results chain into the next game, points add up, the same twice.
+TEST_F(ScriptedRun, ATriathlonOfTreeShotCannonBlockingAndTreeShotAlike) {
+    tkSubCls::ret_map_bakf = 0;
+    const Mg5Log a = run_tri();
+    // the overview before the first game; participant 0's turn panel before the second
+    EXPECT_EQ(a.log, "(2,13)(5,2) T0 S1 O1 O2 O3 O9 O10 S2 S3 S4 S5 S7 S8 next T1 S1 O2 O3 O4 O5 O9 O10 S2 S3 S4 S5 S6 S7 next "
+                     "T2 S1 O2 O3 O9 O10 S2 S3 S4 S5 S7 S8 menu (2,13)(5,2)(5,5)(5,2)(2,7)");
+    EXPECT_GT(a.total[0] + a.total[1], 0);
+    EXPECT_EQ(tkSubCls::g_tri_game_idx, 2);
+    TearDown();
+    SetUp();
+    tkSubCls::ret_map_bakf = 0;
+    const Mg5Log b = run_tri();
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.total[0], b.total[0]);
+    EXPECT_EQ(a.total[1], b.total[1]);
 }
 
 // Two people on controllers 0 and 1 guard by the same script: player-count class 2, both block.
