@@ -194,6 +194,26 @@ TEST_F(TreeShot, AContactTooHighKicksWithoutAShot) {
     }
 }
 
+// From x = 8.5 on, the camera backs off 1.7 a unit, up to x = 11; back at its distance below.
+TEST_F(TreeShot, TheCameraBacksOffAsPlayMovesOut) {
+    TKCAM_WORK cam = {};
+    cam.dist = 20.0f;
+    g->cam = &cam;
+    klvwk.cam_dist = 20.0f;
+    const struct {
+        f32 ball, ply;
+        f32 dist;
+    } cases[] = {{5.0f, 8.0f, 20.0f}, {9.5f, 7.0f, 21.7f}, {6.0f, 10.0f, 22.55f}, {13.0f, 12.0f, 24.25f}, {8.49f, 0.0f, 20.0f}};
+    for (const auto& c : cases) {
+        g->bpos[0] = c.ball;
+        pw[0].pos[0] = c.ply, pw[1].pos[0] = 0.0f;
+        const f32 before = klvwk.cam_dist;
+        EXPECT_EQ(g->camera_ext(), before != c.dist) << c.ball << " " << c.ply;
+        EXPECT_NEAR(klvwk.cam_dist, c.dist, 1e-4) << c.ball << " " << c.ply;
+    }
+    g->cam = nullptr;
+}
+
 // ---- Cannon blocking ----
 
 class Cannon : public ::testing::Test {
