@@ -254,18 +254,30 @@ protected:
         }
         appFadeExec();
         if (mapprg != nullptr && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_DRAW);
-        // the scene's frame (animations move), its pixels only for a picture: for a picture the
-        // scene camera takes the library's as the application's frame sets it
+        // the scene's frame (animations move), its pixels only for a picture; the camera and the
+        // characters' models enter the scene as the application's third hook puts them
         GXHostSetNoRender(!render_next);
-        if (render_next) {
-            if (klvwk.cam_far == 0.0f) klvwk.cam_near = 0.1f, klvwk.cam_far = 1280.0f;  // the tests' boot leaves them out
-            klvCalCamMat();
-        }
+        const KLV_APP_HOOKS keep = klvAppHooks;
+        klvAppHooks.appLoop3 = scene_models;
         if (render_next && app_wk.loop_hook != nullptr) app_wk.loop_hook();
         if (render_next) disctest::endSprites();
         klvLoop3();
+        klvAppHooks = keep;
         GXHostSetNoRender(false);
         if (MCHGIsExec()) OSSleepMilliseconds(1);
+    }
+    static void scene_models() {
+        if (klvwk.cam_far == 0.0f) klvwk.cam_near = 0.1f, klvwk.cam_far = 1280.0f;  // the tests' boot leaves them out
+        klvCalCamMat();
+        for (int i = 0; i < pdsp_num && pdsp != nullptr; i++) {
+            _PDISP* d = &pdsp[i];
+            if (!d->use || (d->flag & 0x1) || d->mdl_near == nullptr) continue;
+            d->mdl = d->mdl_near, d->mdlx = d->mdlx_near;
+            d->mdl->SetAlphaID(0);
+            klvScenePushBack(d->mdlx ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : static_cast<nw4r::g3d::ScnObj*>(d->mdl));
+            for (nw4r::g3d::ScnObj* o : d->attach)
+                if (o) klvScenePushBack(o);
+        }
     }
     bool render_next = false;
     // The next frame drawn and kept as a picture.
