@@ -231,6 +231,9 @@ set(disc_training_more ${GAME_DISC_GEN}/tr_scene.glb ${GAME_DISC_GEN}/tr005_belt
 foreach(k 0 1 2 3)
   list(APPEND disc_training_more ${GAME_DISC_GEN}/tr005_rope${k}.glb)
 endforeach()
+# mini-game 3's tree, mini-game 6's cannon and stage 32 with its octree
+list(APPEND disc_training_more ${GAME_DISC_GEN}/tr003_tree.glb ${GAME_DISC_GEN}/tr006_cannon.glb
+     ${GAME_DISC_GEN}/tr006_stage.glb ${GAME_DISC_GEN}/tr006_stage.oct)
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct ${disc_training_more}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}

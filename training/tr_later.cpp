@@ -2,7 +2,6 @@
 #include "training/tkSubCls.h"
 
 // The games' camera hooks (least forms: no change).
-bool tr003_camera_ext() { return false; }
 bool tr004_camera_ext() { return false; }
 bool tr007_camera_ext() { return false; }
 bool tr009_camera_ext() { return false; }

@@ -465,6 +465,8 @@ std::vector<u8> registries() {
     mdls.push_back({RES_MDL_TR002_BASE, RES_GRP_TR002_BASE, 0, 0, 0.1f, 0.1f});
     for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR002_ROPE + k, RES_GRP_TR002 + k, 0, 0, 0.4f, 0.4f});
     mdls.push_back({RES_MDL_TR002_FRAME, RES_GRP_TR002 + 4, 0, 0, 0.2f, 3.6f});
+    mdls.push_back({RES_MDL_TR003_TREE, RES_GRP_TR003, 0, 0, 1.2f, 50.0f});
+    mdls.push_back({RES_MDL_TR006_CANNON, RES_GRP_TR003 + 1, 0, 0, 0.8f, 1.2f});
     // the club room's objects by file label
     mdls.push_back({RES_MDL_ROOM_OBJ, RES_GRP_ROOM_OBJ, 0, 0, 0.3f, 2.5f});
     auto room = [&](int first, int last, int label, float r, float h) {
@@ -527,6 +529,8 @@ std::vector<u8> registries() {
     }
     put_be32(&s[6].data[size_t(24 * RES_MAP_TRAINING)], u32(RES_GRP_TRAINING));
     put_be32(&s[6].data[size_t(24 * RES_MAP_TRAINING + 8)], u32(RES_GRP_TRAINING_OCT));
+    put_be32(&s[6].data[size_t(24 * RES_MAP_TR006)], u32(RES_GRP_TR006_STAGE));
+    put_be32(&s[6].data[size_t(24 * RES_MAP_TR006 + 8)], u32(RES_GRP_TR006_STAGE_OCT));
     // the club room's maps: no collision
     for (int k = RES_MAP_ROOM_FIRST; k <= RES_MAP_ROOM_LAST; k++)
         put_be32(&s[6].data[size_t(24 * k)], u32(RES_GRP_ROOM_MAP + k - RES_MAP_ROOM_FIRST));

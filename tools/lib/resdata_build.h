@@ -59,7 +59,7 @@ constexpr int RES_GRP_PART = 23, RES_GRP_PARTTEX = 24;  // cape.glb, capetex.glb
 constexpr int RES_GRP_STADIUM = 25, RES_GRP_STADIUM_OCT = 6;  // the maps' model file and collision
 // Stadiums 4, 7 and 8 have model files of their own (labels 34-36).
 constexpr int RES_GRP_STADIUM4 = 34, RES_GRP_STADIUM7 = 35, RES_GRP_STADIUM8 = 36;
-constexpr int RES_MAP_NUM = 35;              // map records 0..34: "none", one per stadium id (1..21), the club room's 22..30, the training's stage 31
+constexpr int RES_MAP_NUM = 35;              // map records 0..34: "none", one per stadium id (1..21), the club room's 22..30, the training's stage 31, mini-game 6's 32
 constexpr int RES_MDL_PART = 3890;          // the extra parts 3890..3905 (cape.glb, texture set 13)
 constexpr int RES_MDL_PART_END = 3906;
 // The title scene: the stage (title.glb: two models, the stage's animations, the scene animation),
@@ -95,6 +95,10 @@ constexpr int RES_GRP_TR001 = 7820;
 // the frame 4035 (7829).
 constexpr int RES_MDL_TR002_ROPE = 4031, RES_MDL_TR002_FRAME = 4035, RES_MDL_TR002_BASE = 4036;
 constexpr int RES_GRP_TR002_BASE = 7819, RES_GRP_TR002 = 7825;
+// Mini-game 3's tree 4037 (GRP 7830) and mini-game 6's cannon 4060 (7831) and stage, map 32 (7832,
+// collision 7833).
+constexpr int RES_MDL_TR003_TREE = 4037, RES_MDL_TR006_CANNON = 4060, RES_GRP_TR003 = 7830;
+constexpr int RES_MAP_TR006 = 32, RES_GRP_TR006_STAGE = 7832, RES_GRP_TR006_STAGE_OCT = 7833;
 constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
 // The club room (room.txt, GRP labels 60-80): maps 22..30 (labels 60-68), the riverbed's object
 // 3922 (69), the trophies 3924-3932 (70), held items 3933-3943 (71), the tobrin 3944 (72), the room

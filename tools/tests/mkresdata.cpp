@@ -121,7 +121,10 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     }
     const u8 wantStage[24] = {0, 0, 0, 81, 0, 0, 0, 0, 0, 0, 0, 82};
     EXPECT_EQ(std::memcmp(maps + 24 * 31, wantStage, 24), 0) << "the training stage";
-    for (int k : {32, 34}) EXPECT_EQ(std::memcmp(maps + 24 * k, none, 24), 0) << "map " << k;
+    // map 32 mini-game 6's stage (7832, 7833)
+    const u8 wantStage6[24] = {0, 0, 0x1E, 0x98, 0, 0, 0, 0, 0, 0, 0x1E, 0x99};
+    EXPECT_EQ(std::memcmp(maps + 24 * 32, wantStage6, 24), 0) << "mini-game 6's stage";
+    EXPECT_EQ(std::memcmp(maps + 24 * 34, none, 24), 0) << "map 34";
     // texture sets 1..8 the faces (GRP 11..18), 9..12 the kits (GRP 19..22)
     for (int k = 1; k <= 12; k++) EXPECT_EQ(sets[k].label[0], 10 + k) << "set " << k;
     // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move

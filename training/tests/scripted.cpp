@@ -1,5 +1,5 @@
 // The training scripted run on the sample disc: the mini-game chain's game select (least form)
-// enters program (5, 2) with two participants from the controller slots; the start panel and the
+// enters program (5, 3) with two participants from the controller slots; the start panel and the
 // help line start, the how-to-play window opens and Cancel closes it; the game (a shell) leaves for
 // the game select (2, 13). Twice, with the same log and pictures; pictures at 16:9 and 4:3.
 #include <gtest/gtest.h>
@@ -26,6 +26,9 @@
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "library/klv_calc.h"
+#include "platform/nw4r/g3d/g3d.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_scene.h"
 #include "library/klv_pad.h"
 #include "library/klv_main.h"
 #include "library/klv_work.h"
@@ -50,15 +53,17 @@
 #include "scene/tests/front_testing.h"
 #include "scene/tests/minigame_testing.h"
 #include "training/tkSubCls.h"
+#include "training/tr003.h"
 #include "training/tr005.h"
+#include "training/tr006.h"
 #include "training/training.h"
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "platform/testing/test_tree.h"
 
-class MAPCLS_MINIGAME_003;
-extern MAPCLS_MINIGAME_003* mprg_tr003;
+class MAPCLS_MINIGAME_004;
+extern MAPCLS_MINIGAME_004* mprg_tr004;
 
 namespace {
 
@@ -132,7 +137,7 @@ protected:
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
         return rgb;
     }
-    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr003); }
+    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr004); }
 
     // Two participants: a person on controller 0 (its controller style), the computer on slot 1.
     static void two_participants(int style) {
@@ -159,7 +164,7 @@ protected:
         match_setting.game_mode = 3;
         match_setting.rule_flags = MS_RULE_MG_MODE;
         two_participants(0);
-        mgtest::script_game_select(2);
+        mgtest::script_game_select(3);
         training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
@@ -244,7 +249,6 @@ struct Mg5Log {
 
 class Mg5Run : public TrainingRun {
 protected:
-    static MAPCLS_MINIGAME_005* mg() { return mprg_tr005; }
     // The library's frame: the program's logic and the characters (skipped while a logic-pause word
     // is set), then the drawing step.
     void frame() {
@@ -256,13 +260,30 @@ protected:
         }
         appFadeExec();
         if (mapprg != nullptr && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_DRAW);
-        // the scene's frame (animations move), its pixels only for a picture
+        // the scene's frame (animations move), its pixels only for a picture; the camera and the
+        // characters' models enter the scene as the application's third hook puts them
         GXHostSetNoRender(!render_next);
+        const KLV_APP_HOOKS keep = klvAppHooks;
+        klvAppHooks.appLoop3 = scene_models;
         if (render_next && app_wk.loop_hook != nullptr) app_wk.loop_hook();
         if (render_next) disctest::endSprites();
         klvLoop3();
+        klvAppHooks = keep;
         GXHostSetNoRender(false);
         if (MCHGIsExec()) OSSleepMilliseconds(1);
+    }
+    static void scene_models() {
+        if (klvwk.cam_far == 0.0f) klvwk.cam_near = 0.1f, klvwk.cam_far = 1280.0f;  // the tests' boot leaves them out
+        klvCalCamMat();
+        for (int i = 0; i < pdsp_num && pdsp != nullptr; i++) {
+            _PDISP* d = &pdsp[i];
+            if (!d->use || (d->flag & 0x1) || d->mdl_near == nullptr) continue;
+            d->mdl = d->mdl_near, d->mdlx = d->mdlx_near;
+            d->mdl->SetAlphaID(0);
+            klvScenePushBack(d->mdlx ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : static_cast<nw4r::g3d::ScnObj*>(d->mdl));
+            for (nw4r::g3d::ScnObj* o : d->attach)
+                if (o) klvScenePushBack(o);
+        }
     }
     bool render_next = false;
     // The next frame drawn and kept as a picture.
@@ -290,7 +311,18 @@ protected:
     }
     // `room`: started from the club room's special training (its flag set as the room sets it): C on
     // the results leads on, and the run stops once the growth results are entered.
-    Mg5Log run5(bool shots, bool triathlon = false, bool room = false) {
+    // A game from the chain's game select (game index `game`, the game object `inst`, its results
+    // state) through its opening, play (`play` steps one frame of play: its input, then a frame),
+    // the pause menu opened and closed once, its results and back; pictures named by `name`.
+    // What the run needs of the running game: the object, its state, its results state, a frame of
+    // its play.
+    struct GameHooks {
+        std::function<tkSubCls*()> current;
+        std::function<int(tkSubCls*)> state;
+        std::function<int(tkSubCls*)> results;
+        std::function<void(tkSubCls*, int)> play;
+    };
+    Mg5Log run_core(const s8* order, const char* name, bool shots, bool triathlon, const GameHooks& h, int users, bool room = false) {
         Mg5Log r;
         wiiSetWideMode(1);
         klvRndInit(7);
@@ -298,27 +330,33 @@ protected:
         MatchSetting_Init();
         match_setting.game_mode = 3;
         match_setting.rule_flags = triathlon ? 0 : MS_RULE_MG_MODE;
-        for (s8& g : match_setting.minigame_order) g = 4;
+        for (int k = 0; k < 3; k++) match_setting.minigame_order[k] = order[k];
         two_participants(1);
+        if (users == 2) {  // a second person on controller 1 in place of the computer
+            match_setting.controller[1].side = 0;
+            app_wk.user_contype[1] = 1;
+            klvwk.pad[1].kind = PAD_KIND_WII;
+        }
         app_wk.flag |= APPF_NOSAVE;
         if (room) {
             g_Savedata_Usr.flag = u32(g_Savedata_Usr.flag) | 0x100u;
             ClubroomEventManager::setRoomType(0);  // the club room in summer: label 5
             ClubroomEventManager::setSeason(1);
         }
-        mgtest::script_game_select(4);
+        mgtest::script_game_select(order[0]);
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
-        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && mg() != nullptr; }, 4000), 0);
+        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && h.current() != nullptr; }, 4000), 0);
         r.log = log.str();
-        if (mg() == nullptr) return r;
-        const u32 kA = 0x8010, kB = 0x4020, kPlus = 0x2000, kC = 0x10000;
+        if (h.current() == nullptr) return r;
+        const std::string pic = name;
+        const u32 kA = 0x8010, kPlus = 0x2000, kC = 0x10000;
         const size_t changes = triathlon ? 5 : 3;
         size_t seen = 0;  // the program changes when the game started
         int last_state = -1, last_scn = -1, play = 0;
         bool paused_once = triathlon, decided = false, quit = false, opened = false;
         for (int f = 0; f < 20000 && log.changes().size() < changes; f++) {
-            MAPCLS_MINIGAME_005* g = mg();
+            tkSubCls* g = h.current();
             if (g == nullptr || MCHGIsExec()) {
                 frame();
                 continue;
@@ -329,56 +367,46 @@ protected:
                 decided = quit = opened = false;
                 if (triathlon) r.log += " T" + std::to_string(tkSubCls::g_tri_game_idx);
             }
-            if (g->state != last_state) {
-                r.log += " S" + std::to_string(g->state);
-                last_state = g->state;
+            const int state = h.state(g);
+            if (state != last_state) {
+                r.log += " S" + std::to_string(state);
+                last_state = state;
             }
             if (g->IsSceneAnmExec() && g->scn_state != last_scn) {
                 r.log += " O" + std::to_string(g->scn_state);
                 last_scn = g->scn_state;
             }
-            if (g->state == 1 && g->scn_state == 3 && !opened) {
+            if (state == 1 && g->scn_state == 3 && !opened) {
                 opened = true;
-                if (shots) r.shots.push_back(picture("tr005_opening.png"));
+                if (shots) r.shots.push_back(picture(pic + "_opening.png"));
                 press(kA);
                 continue;
             }
-            if (g->state == 1 && (g->scn_state == 1 || g->scn_state == 5)) {  // the triathlon's panels
+            if (state == 1 && (g->scn_state == 1 || g->scn_state == 5)) {  // the triathlon's panels
                 press(f % 10 == 0 ? kA : 0);
                 continue;
             }
-            if (g->state == 4) {
+            if (state == 4) {
                 play++;
-                if (play == 300 && shots) r.shots.push_back(picture("tr005_play.png"));
+                if (play == 300 && shots) r.shots.push_back(picture(pic + "_play.png"));
                 if (play == 400 && !paused_once) {
                     paused_once = true;
                     press(kPlus);
                     for (int i = 0; i < 30; i++) frame();
                     r.log += g->pause_open ? " pause" : " no-pause";
-                    if (shots) r.shots.push_back(picture("tr005_pause.png"));
+                    if (shots) r.shots.push_back(picture(pic + "_pause.png"));
                     press(kPlus);
                     for (int i = 0; i < 60 && g->pause_open; i++) frame();
                     r.log += g->pause_open ? " still-paused" : " resumed";
                     continue;
                 }
-                // dash towards the nearest ball, and kick once it is within reach
-                const _PWORK* me = g->ply[0].pw;
-                if (me != nullptr) {
-                    f32 best = 1000.0f, to = 0.0f;
-                    for (int b = 0; b < g->in_play; b++)
-                        if (std::fabs(g->ball[b].pos[0] - me->pos[0]) < best)
-                            best = std::fabs(g->ball[b].pos[0] - me->pos[0]), to = g->ball[b].pos[0] - me->pos[0];
-                    klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 120.0f : 0.0f;
-                    klvwk.pad[0].l_ang = (to > 0 ? 0.0f : 3.14159265f) - klvwk.cam_yaw + 1.5707963f;
-                }
-                const bool near = me != nullptr && me->pos[1] > 28.2f && g->ply[0].phase == MAPCLS_MINIGAME_005::PH_RUN;
-                press(near ? kB : (play % 2 ? kA : 0));
+                h.play(g, play);
                 continue;
             }
-            if (g->state == 7 && !decided) {
+            if (state == h.results(g) && !decided) {
                 const bool medal = g->res.mode >= TRMODE_CARAVAN || g->ssa_rs.medal_stage >= 5;
                 if (medal && g->res.elapsed >= 4800 && g->res.ann_done) {
-                    if (shots) r.shots.push_back(picture("tr005_results.png"));
+                    if (shots) r.shots.push_back(picture(pic + "_results.png"));
                     r.score[0] = g->res.score[0], r.score[1] = g->res.score[1], r.rank = g->result_rank;
                     const bool last = !triathlon || tkSubCls::g_tri_game_idx == 2;
                     if (room) {
@@ -414,6 +442,31 @@ protected:
         r.log += " " + log.str();
         for (int k = 0; k < 2; k++) r.total[k] = tkSubCls::g_tri_ttlpnt[k];
         return r;
+    }
+    template <class G>
+    Mg5Log run_game(G*& inst, int game, const char* name, int result_state, bool shots, bool triathlon,
+                    const std::function<void(G*, int)>& play_frame, int users = 1, bool room = false) {
+        const s8 order[3] = {s8(game), s8(game), s8(game)};
+        const GameHooks h{[&] { return static_cast<tkSubCls*>(inst); }, [](tkSubCls* g) { return int(static_cast<G*>(g)->state); },
+                          [=](tkSubCls*) { return result_state; }, [&](tkSubCls* g, int play) { play_frame(static_cast<G*>(g), play); }};
+        return run_core(order, name, shots, triathlon, h, users, room);
+    }
+    Mg5Log run5(bool shots, bool triathlon = false, bool room = false) {
+        const u32 kA = 0x8010, kB = 0x4020;
+        return run_game<MAPCLS_MINIGAME_005>(mprg_tr005, 4, "tr005", 7, shots, triathlon, [&](MAPCLS_MINIGAME_005* g, int play) {
+            // dash towards the nearest ball, and kick once it is within reach
+            const _PWORK* me = g->ply[0].pw;
+            if (me != nullptr) {
+                f32 best = 1000.0f, to = 0.0f;
+                for (int b = 0; b < g->in_play; b++)
+                    if (std::fabs(g->ball[b].pos[0] - me->pos[0]) < best)
+                        best = std::fabs(g->ball[b].pos[0] - me->pos[0]), to = g->ball[b].pos[0] - me->pos[0];
+                klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 120.0f : 0.0f;
+                klvwk.pad[0].l_ang = (to > 0 ? 0.0f : 3.14159265f) - klvwk.cam_yaw + 1.5707963f;
+            }
+            const bool near = me != nullptr && me->pos[1] > 28.2f && g->ply[0].phase == MAPCLS_MINIGAME_005::PH_RUN;
+            press(near ? kB : (play % 2 ? kA : 0));
+        }, 1, room);
     }
 };
 
@@ -525,12 +578,181 @@ TEST_F(Mg5Run, ATriathlonOfThreeRunsChains) {
     EXPECT_EQ(tkSubCls::g_tri_game_idx, 2);
 }
 
+// The tree shot and cannon blocking played from their input scripts (training/tests/tr00N_script.txt):
+// a person on controller 0 beside the computer, from the chain's game select to the results.
+class ScriptedRun : public Mg5Run {
+protected:
+    struct Step {
+        int from;
+        std::string what, arg;
+    };
+    static std::vector<Step> script(const char* file) {
+        std::vector<Step> out;
+        std::ifstream in(std::string(GAME_SOURCE_DIR "/training/tests/") + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream w(line);
+            Step s;
+            w >> s.from >> s.what >> s.arg;
+            out.push_back(s);
+        }
+        return out;
+    }
+    static const Step* at(const std::vector<Step>& steps, int play) {
+        const Step* cur = nullptr;
+        for (const Step& s : steps)
+            if (s.from <= play) cur = &s;
+        return cur;
+    }
+    // The stick towards a place on the ground (full deflection), or let go when near.
+    static void stick_to(const f32* me, const f32* to, f32 near) {
+        const f32 dx = to[0] - me[0], dy = to[1] - me[1];
+        klvwk.pad[0].l_mag = std::hypot(dx, dy) > near ? 120.0f : 0.0f;
+        klvwk.pad[0].l_ang = std::atan2(dy, dx) - klvwk.cam_yaw + 1.5707963f;
+    }
+    static u32 button(const std::string& b) { return b == "B" ? 0x4020u : 0x8010u; }
+
+    // A frame of the tree shot's scripted player.
+    void chase(MAPCLS_MINIGAME_003* g, int play, const std::vector<Step>& steps) {
+        const Step* s = at(steps, play);
+        const _PWORK* me = g->ply[0].pw;
+        if (s == nullptr || s->what != "CHASE" || me == nullptr) {
+            press(0);
+            return;
+        }
+        // behind the ball's place a few frames ahead, on the side away from the tree
+        f32 fut[3];
+        bctrl_get_future_pos(8, fut);
+        const f32 d = std::hypot(fut[0], fut[1]);
+        const f32 spot[2] = {fut[0] + (d > 0.0f ? 0.5f * fut[0] / d : 0.5f), fut[1] + (d > 0.0f ? 0.5f * fut[1] / d : 0.0f)};
+        stick_to(me->pos, spot, 0.15f);
+        const bool live = g->kickable && g->contacts < 2 && g->next_delay <= 0 && g->ply[0].mode == 0;
+        const bool near = std::hypot(g->bpos[0] - me->pos[0], g->bpos[1] - me->pos[1]) < 1.2f && g->bpos[2] < 1.6f;
+        press(live && near && play % 2 == 0 ? button(s->arg) : 0);
+    }
+    Mg5Log run3(bool shots) {
+        const std::vector<Step> steps = script("tr003_script.txt");
+        return run_game<MAPCLS_MINIGAME_003>(mprg_tr003, 2, "tr003", 8, shots, false,
+                                             [&](MAPCLS_MINIGAME_003* g, int play) { chase(g, play, steps); });
+    }
+    // The scripted guard of participant k on its controller: the stick and the button of this frame.
+    static void guard(MAPCLS_MINIGAME_006* g, int k, const Step* s) {
+        KLV_PAD& pad = klvwk.pad[k];
+        pad.pressed = pad.held = 0, pad.l_mag = 0.0f;
+        const _PWORK* me = g->ply[k].pw;
+        if (s == nullptr || s->what != "GUARD" || me == nullptr) return;
+        // the nearest place inside the field where a shot will cross
+        f32 best = 1e9f, spot[2] = {me->pos[0], me->pos[1]}, close = 1e9f;
+        for (const TR006_BALL& B : g->ball) {
+            if (!B.in_play || B.kicked) continue;
+            close = std::fmin(close, std::hypot(B.pos[0] - me->pos[0], B.pos[1] - me->pos[1]));
+            for (const auto& q : B.path) {
+                if (q[0] < g->X0 || q[0] > g->X1 || q[1] < g->Y0 || q[1] > g->Y1) continue;
+                const f32 e = std::hypot(q[0] - me->pos[0], q[1] - me->pos[1]);
+                if (e < best) best = e, spot[0] = q[0], spot[1] = q[1];
+            }
+        }
+        const f32 dx = spot[0] - me->pos[0], dy = spot[1] - me->pos[1];
+        pad.l_mag = std::hypot(dx, dy) > 0.3f ? 120.0f : 0.0f;
+        pad.l_ang = std::atan2(dy, dx) - klvwk.cam_yaw + 1.5707963f;
+        if (g->ply[k].action == MAPCLS_MINIGAME_006::ACT_FREE && close < 1.6f) pad.pressed = pad.held = button(s->arg);
+    }
+    // A frame of cannon blocking's scripted players.
+    void guards(MAPCLS_MINIGAME_006* g, int play, const std::vector<Step>& steps, int users) {
+        const Step* s = at(steps, play);
+        for (int k = 0; k < users; k++) guard(g, k, s);
+        frame();
+        for (int k = 0; k < users; k++) klvwk.pad[k].pressed = klvwk.pad[k].held = 0, klvwk.pad[k].l_mag = 0.0f;
+    }
+    Mg5Log run6(bool shots, int users = 1) {
+        const std::vector<Step> steps = script("tr006_script.txt");
+        return run_game<MAPCLS_MINIGAME_006>(
+            mprg_tr006, 5, "tr006", 7, shots, false, [&](MAPCLS_MINIGAME_006* g, int play) { guards(g, play, steps, users); }, users);
+    }
+    // A triathlon of the tree shot, cannon blocking and the tree shot again.
+    Mg5Log run_tri() {
+        const std::vector<Step> s3 = script("tr003_script.txt"), s6 = script("tr006_script.txt");
+        const s8 order[3] = {2, 5, 2};
+        const GameHooks h{[] { return mprg_tr003 != nullptr ? static_cast<tkSubCls*>(mprg_tr003) : static_cast<tkSubCls*>(mprg_tr006); },
+                          [](tkSubCls* g) { return g->game == 2 ? int(static_cast<MAPCLS_MINIGAME_003*>(g)->state)
+                                                                : int(static_cast<MAPCLS_MINIGAME_006*>(g)->state); },
+                          [](tkSubCls* g) { return g->game == 2 ? 8 : 7; },
+                          [&](tkSubCls* g, int play) {
+                              if (g->game == 2) chase(static_cast<MAPCLS_MINIGAME_003*>(g), play, s3);
+                              else guards(static_cast<MAPCLS_MINIGAME_006*>(g), play, s6, 1);
+                          }};
+        return run_core(order, "tri", false, true, h, 1);
+    }
+};
+
+TEST_F(ScriptedRun, TheTreeShotFromTheOpeningToTheResultsAlike) {
+    const Mg5Log a = run3(true);
+    EXPECT_EQ(a.log, "(2,13)(5,2) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S7 S8 menu (2,13)(5,2)(2,7)")
+        << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
+    EXPECT_GT(a.score[0], 0) << "the scripted player scored";
+    EXPECT_LT(a.rank, 3) << "a medal better than bronze";
+    TearDown();
+    SetUp();
+    const Mg5Log b = run3(true);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
+    const Mg5Log a = run6(true);
+    EXPECT_EQ(a.log, "(2,13)(5,5) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 menu (2,13)(5,5)(2,7)")
+        << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
+    EXPECT_GT(a.score[0], 0) << "the scripted player blocked shots";
+    EXPECT_LT(a.rank, 3) << "a medal better than bronze";
+    TearDown();
+    SetUp();
+    const Mg5Log b = run6(true);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+// A triathlon of these games: results chain into the next game, points add up, the same twice.
+TEST_F(ScriptedRun, ATriathlonOfTreeShotCannonBlockingAndTreeShotAlike) {
+    tkSubCls::ret_map_bakf = 0;
+    const Mg5Log a = run_tri();
+    // the overview before the first game; participant 0's turn panel before the second
+    EXPECT_EQ(a.log, "(2,13)(5,2) T0 S1 O1 O2 O3 O9 O10 S2 S3 S4 S5 S7 S8 next T1 S1 O2 O3 O4 O5 O9 O10 S2 S3 S4 S5 S6 S7 next "
+                     "T2 S1 O2 O3 O9 O10 S2 S3 S4 S5 S7 S8 menu (2,13)(5,2)(5,5)(5,2)(2,7)");
+    EXPECT_GT(a.total[0] + a.total[1], 0);
+    EXPECT_EQ(tkSubCls::g_tri_game_idx, 2);
+    TearDown();
+    SetUp();
+    tkSubCls::ret_map_bakf = 0;
+    const Mg5Log b = run_tri();
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.total[0], b.total[0]);
+    EXPECT_EQ(a.total[1], b.total[1]);
+}
+
+// Two people on controllers 0 and 1 guard by the same script: player-count class 2, both block.
+TEST_F(ScriptedRun, CannonBlockingForTwoUsers) {
+    const Mg5Log a = run6(false, 2);
+    EXPECT_EQ(a.log, "(2,13)(5,5) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 menu (2,13)(5,5)(2,7)");
+    EXPECT_GT(a.score[0], 0);
+    EXPECT_GT(a.score[1], 0);
+    EXPECT_LT(a.rank, 3) << a.score[0] << " " << a.score[1];
+}
+
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
     const RunLog a = run(true);
     // each action with what runs after it: start panel, help line, the window (closing at 150)
-    EXPECT_EQ(a.log, "(2,13)(5,2) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
+    EXPECT_EQ(a.log, "(2,13)(5,3) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
                      "F110:SHOT+st+he+howto F140:0+st+he+howto F142:0+st+he+howto F150:SHOT+st+he+howto "
-                     "F170:SHOT+st+he (2,13)(5,2)(2,13)");
+                     "F170:SHOT+st+he (2,13)(5,3)(2,13)");
     TearDown();
     SetUp();
     const RunLog b = run(true);
