@@ -350,7 +350,6 @@ protected:
     Tables t;
     void TearDown() override {
         t.restore();
-        ClubroomManager::getInstance()->m_menu.m_curObject = ClubroomManager::getInstance()->m_menu.m_nextObject = 10000;
         RoomProgram::TearDown();
     }
     // The loaded room parameters with the riverbed's times of day: starts 0, 100, 200; holds at

@@ -539,8 +539,8 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_pointer_script.txt").rdbuf();
     }
-    const Shot shots[] = {{2850, "room_calendar.png"}, {2930, "room_itembox.png"}, {2990, "room_player.png"}, {3040, "room_coach.png"}};
-    std::string args = "--wide --frames 3050 --input script.txt --sound-log sounds.txt --trace";
+    const Shot shots[] = {{2950, "room_calendar.png"}, {3030, "room_itembox.png"}, {3090, "room_player.png"}, {3140, "room_coach.png"}};
+    std::string args = "--wide --frames 3150 --input script.txt --sound-log sounds.txt --trace";
     if (kDrawn) {
         for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
         args += " --draw-shots-only";
@@ -557,8 +557,8 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
     }
     EXPECT_EQ(open, 1) << "once per approach";
     EXPECT_EQ(close, 1);
-    // the bar's texts in order: the pointer rests on the member of id 14 from frame 2960 and on the
-    // coach (201) from 3016; it passes other members on its ways
+    // the bar's texts in order: the pointer rests on the member of id 14 from frame 3060 and on the
+    // coach (201) from 3116; it passes other members on its ways
     std::vector<std::string> bar;
     std::istringstream out(r.out);
     for (std::string line; std::getline(out, line);)
