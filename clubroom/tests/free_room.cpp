@@ -599,12 +599,14 @@ TEST_F(StartUp, TheTutorialChoiceByFlags) {
     visit();
     EXPECT_EQ(m->m_tutorialId, 0);
     EXPECT_TRUE(Savedata_ChkFlag(3286));
-    // ids 2-8 only after a visit that chose none
-    m->m_lastTutorialId = 0;
+    // ids 2-8 only after a visit that chose none; 30 for the flags 1-24 seen first
     Savedata_SetFlag(3287, true);
     visit();
-    EXPECT_NE(m->m_tutorialId, 2);
-    m->m_lastTutorialId = -1;
+    EXPECT_EQ(m->m_tutorialId, 30) << "not 2: the last visit chose one";
+    EXPECT_TRUE(Savedata_ChkFlag(3354) && Savedata_ChkFlag(3355));
+    Savedata_SetFlag(2, true);
+    visit();
+    EXPECT_EQ(m->m_tutorialId, -1) << "31 not right after 30";
     visit();
     EXPECT_EQ(m->m_tutorialId, 2);
     EXPECT_TRUE(Savedata_ChkFlag(3288));
@@ -613,19 +615,17 @@ TEST_F(StartUp, TheTutorialChoiceByFlags) {
     Savedata_SetFlag(2036, true), Savedata_SetFlag(2038, true);
     visit();
     EXPECT_EQ(m->m_tutorialId, 20);
-    EXPECT_TRUE(Savedata_ChkFlag(3345) && Savedata_ChkFlag(3347) && !Savedata_ChkFlag(3346));
+    EXPECT_TRUE(Savedata_ChkFlag(3344) && Savedata_ChkFlag(3345) && Savedata_ChkFlag(3347) && !Savedata_ChkFlag(3346));
     Savedata_SetFlag(2037, true);
     visit();
     EXPECT_EQ(m->m_tutorialId, 21);
     EXPECT_TRUE(Savedata_ChkFlag(3346));
-    // 30, then 31 never right after 30 or 31
     visit();
-    EXPECT_EQ(m->m_tutorialId, 30);
-    Savedata_SetFlag(2, true);
+    EXPECT_EQ(m->m_tutorialId, 31) << "flag 2 is new";
+    EXPECT_TRUE(Savedata_ChkFlag(3356));
+    Savedata_SetFlag(3, true);
     visit();
-    EXPECT_EQ(m->m_tutorialId, -1) << "not right after 30";
-    visit();
-    EXPECT_EQ(m->m_tutorialId, 31);
+    EXPECT_EQ(m->m_tutorialId, -1) << "31 not right after 31";
     // the riverbed: 11 never right after 10
     clear();
     tutorials_seen();
@@ -646,19 +646,25 @@ TEST_F(StartUp, TheTutorialChoiceByFlags) {
 TEST_F(StartUp, AChainOfTutorialsThenTheRoom16FramesAfterTheLast) {
     Savedata_SetFlag(3288, false);
     Savedata_SetFlag(3289, false);
+    Savedata_SetFlag(3344, false);
+    Savedata_SetFlag(2040, true);
     open();
     ASSERT_TRUE(until(6));
-    int frames = 0, shown = 0;
+    int frames = 0, shown = 0, after = -1;
     while (m->m_mode.lMode != 2 && frames < 2000) {
         const bool ready = m->m_menu.popup() != nullptr && m->m_menu.popup()->sPhase == cPopup::PHASE_OPEN;
         frame(ready ? btn(BTN_OK) : 0);
         frames++;
-        if (ready) shown++;
+        if (ready) shown++, after = -1;
+        if (m->m_mode.lMode == 6 && m->m_mode.lCount == 0 && m->m_mode.lPrevMode == 6) after = 0;
+        else if (after >= 0) after++;
     }
     EXPECT_EQ(m->m_mode.lMode, 2);
-    EXPECT_EQ(shown, 1) << "one of ids 2-8 on a visit; the next after another visit";
+    EXPECT_EQ(shown, 2) << "tutorial 2, then 20 (ids 2-8 one a visit)";
+    EXPECT_TRUE(Savedata_ChkFlag(3349));
     EXPECT_TRUE(Savedata_ChkFlag(3288));
     EXPECT_FALSE(Savedata_ChkFlag(3289));
+    EXPECT_EQ(after, 17) << "the room is free on the 17th frame after the last pop-up closed (counts 0-16)";
 }
 
 TEST_F(StartUp, TheSignboardIntroductionLeadsToTheItemBoxOneOnce) {
@@ -674,7 +680,7 @@ TEST_F(StartUp, TheSignboardIntroductionLeadsToTheItemBoxOneOnce) {
                    ? appButtonMask(BTN_OK, wiiConGetExtension(0))
                    : 0;
     });
-    EXPECT_EQ(modes, (std::vector<int>{6, 16, 6, 15, 6, 2}));
+    EXPECT_EQ(modes, (std::vector<int>{6, 16, 15, 6, 2})) << "the signboard hands on to the item box";
     EXPECT_TRUE(Savedata_ChkFlag(3284));
     EXPECT_TRUE(Savedata_ChkFlag(3280));
     EXPECT_GE(m->m_itemBox.effect().getId(), 0) << "the item box's effect runs";
