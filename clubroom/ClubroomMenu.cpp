@@ -1,6 +1,9 @@
 // The club room's 2D layer: loads, icons, arrows, balloon, hint panel and the child-menu dispatch.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app/file.h"
 #include "app/file_res.h"

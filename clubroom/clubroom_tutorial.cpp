@@ -1,5 +1,8 @@
 // The room's start-up requests, tutorial pop-ups and introductions (mode 6, 15 and 16), the camera's
 // return from an introduction and the away-training check of the free room.
+#include <algorithm>
+#include <cmath>
+
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
@@ -92,7 +95,6 @@ void ClubroomManager::modeTutorial() {
     if (m_mode.lCount == 0) {
         // 1.
         const int su = EM::getBstStartUpMode();
-        bool chosen = false;
         if (su != BST_STARTUP_NONE) {
             EM::resetBstStartUpMode();
             if (su >= 0 && su <= 7) {
@@ -102,12 +104,10 @@ void ClubroomManager::modeTutorial() {
             }
         }
         // 2.
-        if (!chosen) {
-            m_tutorialId = m_mapType == 0 ? club_tutorial(m_lastTutorialId) : river_tutorial(m_lastTutorialId);
-            // 3.
-            m_subMode = {m_tutorialId >= 0 ? 0 : 48, -1, -1, 0, 0, 0};
-            m_lastTutorialId = m_tutorialId;
-        }
+        m_tutorialId = m_mapType == 0 ? club_tutorial(m_lastTutorialId) : river_tutorial(m_lastTutorialId);
+        // 3.
+        m_subMode = {m_tutorialId >= 0 ? 0 : 48, -1, -1, 0, 0, 0};
+        m_lastTutorialId = m_tutorialId;
     }
     m_subMode.update();
     switch (m_subMode.lMode) {
