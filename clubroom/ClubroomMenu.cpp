@@ -254,11 +254,10 @@ void ClubroomMenu::terminate() {
     m_arrowSpp = nullptr;
     delete m_arrowCb;
     m_arrowCb = nullptr;
+    // the controllers own their players
     m_actorArrow.ctrl.rel();
-    delete m_actorArrow.spp;
     m_actorArrow.spp = nullptr;
     m_fukidashi.rel();
-    delete m_fukidashiSpp;
     m_fukidashiSpp = nullptr;
     if (m_pPopup != nullptr && !m_popupPool) delete m_pPopup;
     m_pPopup = nullptr;
