@@ -451,6 +451,7 @@ TEST_F(FreeRoom, AChangeOfPlaceReloadsBehindTheHomeBlockEvenWithoutALoaderThread
         frame(0x1000);
         ASSERT_TRUE(until(43, 30));
         EXPECT_EQ(app_wk.mchg_nest, 1) << "the HOME button menu is kept away";
+        EXPECT_TRUE(app_wk.flag & APPF_NOWLOADING) << "the now-loading mark";
         if (fault) hostFaultSet("os.createthread", 0, 1);
         frame();
         frame();
@@ -462,8 +463,21 @@ TEST_F(FreeRoom, AChangeOfPlaceReloadsBehindTheHomeBlockEvenWithoutALoaderThread
         ASSERT_TRUE(until(2, 600));
         EXPECT_EQ(app_wk.mchg_nest, 0);
         EXPECT_EQ(m->m_mapType, map ^ 1);
+        EXPECT_FALSE(app_wk.flag & APPF_NOWLOADING);
         free_room();
     }
+    // a season change: no now-loading mark, the sound groups stay
+    const s32 groups = app_wk.snd_grp_word;
+    m->reqMode(45);
+    ASSERT_TRUE(until(46, 30));
+    EXPECT_EQ(app_wk.mchg_nest, 1);
+    for (int i = 0; i < 600 && m->m_mode.lMode == 46; i++) {
+        EXPECT_FALSE(app_wk.flag & APPF_NOWLOADING);
+        frame();
+    }
+    ASSERT_TRUE(until(2, 600));
+    EXPECT_EQ(app_wk.snd_grp_word, groups);
+    EXPECT_EQ(app_wk.mchg_nest, 0);
 }
 
 TEST_F(FreeRoom, TheTeamIconOpensTheTeamSettingAndItsEndReturnsToTheRoom) {
