@@ -162,8 +162,6 @@ class MAPCLS_MINIGAME_002 : public trShellGame {};
 class MAPCLS_MINIGAME_003 : public trShellGame {};
 class MAPCLS_MINIGAME_004 : public trShellGame {};
 class MAPCLS_MINIGAME_006 : public trShellGame {};
-class MAPCLS_MINIGAME_007 : public trShellGame {};
-class MAPCLS_MINIGAME_008 : public trShellGame {};
 class MAPCLS_MINIGAME_009 : public trShellGame {};
 
 MAPCLS_MINIGAME_001* mprg_tr001;
@@ -171,8 +169,6 @@ MAPCLS_MINIGAME_002* mprg;
 MAPCLS_MINIGAME_003* mprg_tr003;
 MAPCLS_MINIGAME_004* mprg_tr004;
 MAPCLS_MINIGAME_006* mprg_tr006;
-MAPCLS_MINIGAME_007* mprg_tr007;
-MAPCLS_MINIGAME_008* mprg_tr008;
 MAPCLS_MINIGAME_009* mprg_tr009;
 
 
@@ -181,7 +177,5 @@ void mpprg_minigame_002(int step) { program<MAPCLS_MINIGAME_002, mprg, 10>(step)
 void mpprg_minigame_003(int step) { program<MAPCLS_MINIGAME_003, mprg_tr003, 10>(step); }
 void mpprg_minigame_004(int step) { program<MAPCLS_MINIGAME_004, mprg_tr004, 10>(step); }
 void mpprg_minigame_006(int step) { program<MAPCLS_MINIGAME_006, mprg_tr006, 10>(step); }
-void mpprg_minigame_007(int step) { program<MAPCLS_MINIGAME_007, mprg_tr007, 10>(step); }
-void mpprg_minigame_008(int step) { program<MAPCLS_MINIGAME_008, mprg_tr008, 10>(step); }
 void mpprg_minigame_009(int step) { program<MAPCLS_MINIGAME_009, mprg_tr009, 10>(step); }
 void mpprg_deb_03(int) {}
