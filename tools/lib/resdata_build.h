@@ -86,6 +86,12 @@ constexpr int RES_MDL_MEDAL = 4085, RES_MEDAL_NUM = 4;
 // 4058 (7005), the goal 4059 (7006).
 constexpr int RES_MDL_TR005_BELT = 4048, RES_MDL_TR005_ROPE = 4054, RES_MDL_TR005_POST = 4058, RES_MDL_TR005_GOAL = 4059;
 constexpr int RES_GRP_TR005 = 7000;
+// Mini-games 7 and 8 (training.txt, GRP labels 7840-7853): map 33, the slope (7840, collision 7841),
+// map 34, a field (7842, 7843); stadium 20's own map (7844, sample.txt); the board 4062 (7845), the
+// obstacles 4063-4065 (7846-7848); the table, bowl, empty bowl, chopsticks and cup 4070-4074 (7849-7853).
+constexpr int RES_MAP_TR007 = 33, RES_MAP_TR_FIELD = 34, RES_GRP_TR007_MAP = 7840;
+constexpr int RES_GRP_STADIUM20 = 7844, RES_GRP_TR007 = 7845, RES_GRP_TR008 = 7849;
+constexpr int RES_MDL_TR007_BOARD = 4062, RES_MDL_TR008_TABLE = 4070;
 constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
 // The club room (room.txt, GRP labels 60-80): maps 22..30 (labels 60-68), the riverbed's object
 // 3922 (69), the trophies 3924-3932 (70), held items 3933-3943 (71), the tobrin 3944 (72), the room
