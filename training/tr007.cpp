@@ -666,7 +666,8 @@ void MAPCLS_MINIGAME_007::chr_ctrl(int k) {
             r.pushed_off = 1;
             tr7ChgAnm(pw, ANM_PUSH, 0);
         } else if (r.anm == ANM_PUSH) {
-            if (tkChkAnmEnd(pw)) tr7ChgAnm(pw, ANM_RIDE, P(896));
+            r.crash_tm += step;  // a push-off with no animation bound lasts a second
+            if (tkChkAnmEnd(pw) || r.crash_tm >= 1920) r.crash_tm = 0, tr7ChgAnm(pw, ANM_RIDE, P(896));
         } else {
             const int want = r.boost > 0 ? (lean < 0 ? ANM_LEAN_BOOST_L : lean > 0 ? ANM_LEAN_BOOST_R : ANM_BOOST)
                                          : (lean < 0 ? ANM_LEAN_L : lean > 0 ? ANM_LEAN_R : ANM_RIDE);

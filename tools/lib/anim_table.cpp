@@ -186,7 +186,7 @@ std::vector<u8> animTableSource(const std::vector<AnimRow>& rows) {
     std::string err;
     // the title's second bodies play the players' animations as set 64, the ending's poses as
     // sets 64-86
-    std::vector<DcSection> sections(ANIM_SET_POSE_LAST + 1);
+    std::vector<DcSection> sections(ANIM_SET_LAST + 1);
     sections[1] = set;
     for (int k = ANIM_SET_TITLE; k <= ANIM_SET_POSE_LAST; k++) {
         sections[size_t(k)] = set;

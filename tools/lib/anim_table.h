@@ -38,6 +38,9 @@ mdlb::File animTableFile(const std::vector<AnimRow>& rows, const mdlb::Model& sk
 constexpr int ANIM_SET_TITLE = 64;
 // The ending's poses (the photo room and the staff roll): sets 64-86, copies of the players' set.
 constexpr int ANIM_SET_POSE_LAST = 86;
+// The last set a program registers (the training games' sets run to 141; those past the poses are
+// empty like the sets before them).
+constexpr int ANIM_SET_LAST = 141;
 // The animation-source table (container 40077): section 0 empty, section 1 the players' set and
 // sections 64-86 its copies (the sets between empty), one
 // 36-byte entry per number 0..largest (big-endian): +0 address of the clip name (0 for a number the
