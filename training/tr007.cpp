@@ -96,11 +96,7 @@ void MAPCLS_MINIGAME_007::construct(int limit) {
 
 // ---- Course index and objects ----
 
-int MAPCLS_MINIGAME_007::area_of(f32 y) const {
-    const int i = int((kTop - y) * 8.0f);
-    if (i >= kAreaMax) app_err_prt("area_num ovr");
-    return i;
-}
+int MAPCLS_MINIGAME_007::area_of(f32 y) const { return int((kTop - y) * 8.0f); }
 
 void MAPCLS_MINIGAME_007::course_init() {
     area_num = int(8.0f * (kTop - kBottom));
@@ -146,6 +142,7 @@ void MAPCLS_MINIGAME_007::set_obj1(int first, int last, int height, int kind) {
         for (int d = 0; d < 101; d++) {
             y = -f32(first < last ? klvRndi(first, last) : first) / 100.0f;
             const int i = area_of(y);
+            if (i >= kAreaMax) app_err_prt("area_num ovr");  // a course past the slope's last area
             if (i >= 0 && i < area_num && !area[i].used) {
                 at = i;
                 break;
@@ -323,7 +320,6 @@ void MAPCLS_MINIGAME_007::loop1() {
     const f32 deg = 0.017453292f;
     if (pace_y < kTop - f32(P(888)) && cam != nullptr && cam->pitch < -f32(P(889)) * deg) {
         cam->pitch += 0.0034907f;
-        cam->a.pitch = cam->pitch;
         tilting = 1;
     }
     const _PWORK* p = rider[kPace].pw;
@@ -332,8 +328,8 @@ void MAPCLS_MINIGAME_007::loop1() {
         trg[1] = p->pos[1] + f32(P(886)) / 100.0f;
         trg[2] = p->pos[2] + f32(P(887)) / 100.0f;
     }
-    if (cam != nullptr && tilting) cam->a.pitch = cam->pitch;
-    tkCamExec(trg, 0);
+    // as at set-up: the eye placed at once (a slope this steep outruns the eye's catch-up)
+    tkCamExec(trg, 1);
     if (state == 7) tkResultExe();
 }
 

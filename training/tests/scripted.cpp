@@ -686,7 +686,12 @@ protected:
             }
             if (g->state == 4) {
                 play++;
-                if (shots && (play == 240 || play == 900)) r.shots.push_back(picture(std::string(name) + "_play" + std::to_string(play) + ".png"));
+                if (shots && (play == 240 || play == 900)) {
+                    // the scene's matrices of a drawn frame place the markers of the next
+                    const std::string shot = std::string(name) + "_play" + std::to_string(play) + ".png";
+                    picture(shot);
+                    r.shots.push_back(picture(shot));
+                }
                 input(g, play);
                 continue;
             }
@@ -859,6 +864,8 @@ TEST_F(MgRun, TheBoardRideCourseIsPlacedFromItsTable) {
             if (areas[size_t(i)].used && areas[size_t(j)].used)
                 EXPECT_FALSE(std::fabs(areas[size_t(i)].pos[0] - areas[size_t(j)].pos[0]) < 1.0f &&
                              std::fabs(areas[size_t(i)].pos[1] - areas[size_t(j)].pos[1]) < 1.0f) << i << " " << j;
+    // a course reaching past the last area number stops with the game's message
+    EXPECT_DEATH(g->set_obj1(106000, 106000, 0, 0), "area_num ovr");
     g->area = nullptr;  // the game's own is in the work pool
     MAPCLS_MINIGAME_007::ground_fn = stage;
 }
