@@ -301,8 +301,8 @@ void MAPCLS_MINIGAME_007::loop1() {
     tkLoop1();
     game_ctrl();
     for (TR007_RIDER& r : rider) r.bump_dir = 0;
-    // 2.
-    for (int i = 0; i < 8 && chr_colli(); i++) {
+    // 2. (riders meet only once they move: before play they stand in their row)
+    for (int i = 0; i < 8 && state == 4 && chr_colli(); i++) {
     }
     // 3.
     for (int k = 0; k < ply_num; k++) chr_ctrl(k);
@@ -420,7 +420,7 @@ void MAPCLS_MINIGAME_007::finish_ride(int k) {
         tr7ChgAnm(pw, ANM_STOPPED, 4);
     }
     const s32 step = s32(klvwk.frame_step);
-    const f32 slide = 0.12f * f32(r.stop_tm) / 1920.0f * (1.0f + 0.4f * f32(3 - (k < 4 ? k : 3)));
+    const f32 slide = 0.12f * f32(r.stop_tm) / 1920.0f * (1.0f + 0.4f * f32(3 - k));
     r.stop_tm = r.stop_tm > step ? r.stop_tm - step : 0;
     r.prev[0] = pw->pos[0], r.prev[1] = pw->pos[1];
     f32 z = ground(pw->pos[0], pw->pos[1] - slide);
@@ -517,10 +517,10 @@ void MAPCLS_MINIGAME_007::chr_ctrl(int k) {
             l = mag / 128.0f * std::sin(a);
         }
     }
-    if (r.stun > 0 || r.crashed) s = l = 0.0f;
+    if (r.stun > 0) s = l = 0.0f;
     // 5. the boost
     const f32 d = f * f32(P(890)) / 1000.0f;
-    if (!pace && (press & kBtnBoost) && r.stun == 0 && r.boost == 0 && r.boost_cool == 0 && !r.crashed) {
+    if (!pace && (press & kBtnBoost) && r.stun == 0 && r.boost == 0 && r.boost_cool == 0) {
         r.boost = P(899) * 32;
         trSe(301);
     }
@@ -755,7 +755,7 @@ int MAPCLS_MINIGAME_007::chk_obj_hit(TR007_RIDER* r, int) {
     for (int i = me - 16; i < me + 24; i++) {
         if (i < 0 || i >= area_num || !area[i].used) continue;
         const TR007_AREA& a = area[i];
-        if (std::fabs(a.pos[2] - a.height - pw->pos[2]) >= 2.0f) continue;
+        if (std::fabs(a.pos[2] - pw->pos[2]) >= 2.0f) continue;
         const f32 reach = f32(a.kind < 0 ? P(897) : P(898)) / 100.0f;
         for (int q = 0; q <= 4; q++) {
             const f32 t = f32(q) / 4.0f;
@@ -886,8 +886,9 @@ void shadow_proc_draw(ScnProc* proc, bool opaque) {
 void MAPCLS_MINIGAME_007::draw_shadow_pw(int viaOrderingTable) {
     if (area == nullptr) return;
     if (viaOrderingTable == 0) {
-        if (shadow_proc == nullptr && rider[kPace].pw != nullptr && rider[kPace].pw->disp != nullptr) {
-            _PDISP* d = rider[kPace].pw->disp;
+        // the procedure rides on the first rider's display (the pace rider's is hidden)
+        if (shadow_proc == nullptr && rider[0].pw != nullptr && rider[0].pw->disp != nullptr) {
+            _PDISP* d = rider[0].pw->disp;
             const int slot = scnproc_alloc(d);
             if (slot < 0) return;
             shadow_proc = ScnProc::Construct(klvGetAllocator(0), nullptr, shadow_proc_draw, false, true, 0);

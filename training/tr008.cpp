@@ -159,7 +159,7 @@ void MAPCLS_MINIGAME_008::toploop() {
         crowd[i] = pw_aloc_id(def, nullptr, def->ply_id, 0, 0x11);
         if (crowd[i] == nullptr) continue;
         crowd[i]->flag |= PW_NOCOLLI;
-        const f32 x = f32((i + 1) / 2) * (i % 2 ? -1.0f : 1.0f) + klvRndf(-0.25f, 0.25f);
+        const f32 x = f32(i + 1) / 2.0f * (i % 2 ? -1.0f : 1.0f) + klvRndf(-0.25f, 0.25f);
         const f32 y = -6.0f + klvRndf(-1.0f, 1.0f);
         f32 rx, ry;
         rotate(table_yaw, x, y, &rx, &ry);

@@ -116,7 +116,7 @@ TEST(AnimTable, SourceTableEntries) {
     const std::vector<u8> dc = animTableSource(rows);
     ASSERT_GE(dc.size(), 32u);
     const auto be = [&](size_t at) { return u32(dc[at]) << 24 | u32(dc[at + 1]) << 16 | u32(dc[at + 2]) << 8 | dc[at + 3]; };
-    ASSERT_EQ(be(0), 87u) << "sections: the empty set 0, the players' set and its copies 64-86";
+    ASSERT_EQ(be(0), u32(ANIM_SET_LAST + 1)) << "sections: the empty set 0, the players' set, its copies 64-86, empty sets to the training's last";
     EXPECT_EQ(be(16), 0u);
     ASSERT_EQ(be(24), 4u) << "entries 0..3";
     const size_t sec = be(20);
