@@ -336,23 +336,6 @@ void MAPCLS_MINIGAME_007::loop1() {
 void MAPCLS_MINIGAME_007::game_ctrl() {
     const s32 step = s32(klvwk.frame_step);
     switch (state) {
-    case 0:
-        tkSceneAnmStart(0);
-        state = 1;
-        break;
-    case 1:
-        if (IsSceneAnmExec() == 0) state = 2;
-        break;
-    case 2:
-        sub_timer = 0;
-        tkOpeningStart();
-        state = 3;
-        break;
-    case 3:
-        if (tkOpeningExec()) break;
-        trSe(36);
-        state = 4;
-        break;
     case 4:
         pmenu_enable(1);
         remain = remain > step ? remain - step : 0;
@@ -364,21 +347,13 @@ void MAPCLS_MINIGAME_007::game_ctrl() {
             state = 5;
         }
         break;
-    case 5:
-        pmenu_enable(0);
-        trSe(39);
-        tkTelopFinish();
-        tkClearGage();
-        tkClearBgm();
-        state = 6;
+    default:
+        if (tkFlowCommon(&state, &sub_timer)) {
+            set_score();
+            tkResultCam(0.0f, -1062.0f);
+            state = 7;
+        }
         break;
-    case 6:
-        if (IsTelopRun()) break;
-        set_score();
-        tkResultCam(0.0f, -1062.0f);
-        state = 7;
-        break;
-    default: break;
     }
 }
 
@@ -935,10 +910,10 @@ void MAPCLS_MINIGAME_007::loop3() {
     if (cam_freeze) return;
     draw_shadow_pw(0);
     if (IsSceneAnmExec()) return;
-    tpage_map[0] = 136, tpage_map[1] = 137, tpage_map[2] = tpage_map[34], tpage_map[3] = tpage_map[35], tpage_map[4] = -1;
+    tkHudPages();
     constexpr int layer = 4106;
     tkAnnLen(int((pace_y - kBottom) * 999.9f / 1050.0f), 52, layer);
-    const int base = ply_num == 2 ? 74 : ply_num == 3 ? 76 : 79;
+    const int base = tkScoreBase();
     for (int k = 0; k < ply_num; k++) tkScorePnt(k, rider[k].points, base + k, layer);
     for (int r : {53, 56, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, layer);
     for (int k = 0; k < ply_num; k++) trMarkerDraw(rider[k].pw, k);
