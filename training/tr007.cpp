@@ -57,6 +57,18 @@ f32 stage_ground(f32 x, f32 y) { return colli::trGetGroundHigh(x, y); }
 
 f32 clampf(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// A node's place in the library frame from the scene's last world matrices; false without one.
+bool node_pos(_PWORK* pw, const char* name, f32* out) {
+    _PDISP* d = pw == nullptr ? nullptr : pw->disp;
+    if (d != nullptr && d->next != nullptr && d->next->mdl != nullptr && (pw->kind & PW_KIND_HEAD)) d = d->next;
+    if (d == nullptr || d->mdl == nullptr) return false;
+    ResNode n = d->mdl->GetResMdl().GetResNode(name);
+    Mtx m;
+    if (!n.IsValid() || !d->mdl->GetScnMtxPos(m, n.GetID())) return false;
+    out[0] = m[2][3], out[1] = m[0][3], out[2] = m[1][3];  // the library frame from the 3D library's (z, x, y)
+    return true;
+}
+
 }  // namespace
 
 f32 (*MAPCLS_MINIGAME_007::ground_fn)(f32, f32) = stage_ground;
@@ -662,10 +674,7 @@ void MAPCLS_MINIGAME_007::strap(int k) {
         return;
     }
     f32 C[3], B[3], root[3];
-    const int n1 = tkGetNode(r.board, "joint1"), nh = tkGetNode(r.pw, "hand2L"), nr = tkGetNode(r.pw, "root");
-    if (n1 < 0 || nh < 0 || nr < 0 || !pw_get_nodepos(r.board, n1, C) || !pw_get_nodepos(r.pw, nh, B) ||
-        !pw_get_nodepos(r.pw, nr, root))
-        return;
+    if (!node_pos(r.board, "joint1", C) || !node_pos(r.pw, "hand2L", B) || !node_pos(r.pw, "root", root)) return;
     const PLAYER_DEF* def = tkGetPlyDef(k);
     const int b = def != nullptr ? int(def->body_type.get()) : 0;
     const f32 s = r.pw->disp->scale[0] > 0.0f ? r.pw->disp->scale[0] : 1.0f;
