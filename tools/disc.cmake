@@ -182,7 +182,7 @@ set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/ball.glb ${GAME_DISC_GEN}/pitch.glb ${GAME_DISC_GEN}/goal.glb
          ${GAME_DISC_GEN}/stadium.glb ${GAME_DISC_GEN}/face.glb ${GAME_DISC_GEN}/cape.glb ${GAME_DISC_GEN}/map.glb
-         ${GAME_DISC_GEN}/map4.glb ${GAME_DISC_GEN}/map7.glb ${GAME_DISC_GEN}/map8.glb
+         ${GAME_DISC_GEN}/map4.glb ${GAME_DISC_GEN}/map7.glb ${GAME_DISC_GEN}/map8.glb ${GAME_DISC_GEN}/map20.glb
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
   COMMAND mkmodel ${disc_models} ${GAME_DISC_GEN}
   DEPENDS mkmodel ${disc_models}
@@ -234,6 +234,11 @@ endforeach()
 # mini-game 3's tree, mini-game 6's cannon and stage 32 with its octree
 list(APPEND disc_training_more ${GAME_DISC_GEN}/tr003_tree.glb ${GAME_DISC_GEN}/tr006_cannon.glb
      ${GAME_DISC_GEN}/tr006_stage.glb ${GAME_DISC_GEN}/tr006_stage.oct)
+# mini-games 7 and 8: the slope (map 33), the field (map 34) and their models
+foreach(n IN ITEMS tr007_slope.glb tr007_slope.oct tr_field.glb tr_field.oct tr007_board.glb tr007_rock.glb
+        tr007_stump.glb tr007_snowman.glb tr008_table.glb tr008_bowl.glb tr008_empty.glb tr008_sticks.glb tr008_cup.glb)
+  list(APPEND disc_training_more ${GAME_DISC_GEN}/${n})
+endforeach()
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct ${disc_training_more}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}

@@ -220,6 +220,14 @@ public:
     void tkResEntryCommon();
     void tkDestructor();
     void tkLoopTop();
+    // The flow every game shares around its play (state 4): 0-3 the scene animation and the opening,
+    // 5 time up (no pause menu, the end sound, caption, gauges and music), 6 the caption's end. True
+    // in state 6 once the caption has ended: the game scores, aims the results camera and takes 7.
+    bool tkFlowCommon(s8* state, s32* sub_timer);
+    // The HUD's texture-page map as the games draw their displays (entries 0 to 4).
+    void tkHudPages();
+    // The first layout record of the participants' score plates (2, 3 or 4 participants).
+    int tkScoreBase() const { return ply_num == 2 ? 74 : ply_num == 3 ? 76 : 79; }
     void tkLoop1();
     void tkLoop3();
     void tkMchgReturn(int kind);

@@ -28,6 +28,7 @@
 #include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "training/tkSubCls.h"
+#include "training/tr007.h"
 #include "training/training.h"
 #include "ui/HissatsuWaza.h"
 #include "ui/Popup.h"
@@ -337,6 +338,7 @@ void result_mask_draw(nw4r::g3d::ScnProc*, bool opaque) {
         GXColor1u32(0x00000040u);
     }
     GXEnd();
+    tr7_draw_shadow_pw(1);  // the board ride's medal shadows over the dimmed scene
     if (klvsys.scn_root != nullptr) static_cast<nw4r::g3d::ScnRoot*>(klvsys.scn_root)->GetCurrentCamera().GXSetProjection();
     nw4r::g3d::G3DState::Invalidate(0x7ff);
 }

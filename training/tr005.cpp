@@ -239,23 +239,6 @@ void MAPCLS_MINIGAME_005::game_ctrl() {
     const int c = ply_class;
     const s32 step = s32(klvwk.frame_step);
     switch (state) {
-    case 0:
-        tkSceneAnmStart(0);
-        state = 1;
-        break;
-    case 1:
-        if (IsSceneAnmExec() == 0) state = 2;
-        break;
-    case 2:
-        sub_timer = 0;
-        tkOpeningStart();
-        state = 3;
-        break;
-    case 3:
-        if (tkOpeningExec()) break;
-        trSe(36);
-        state = 4;
-        break;
     case 4:
         pmenu_enable(1);
         remain -= step;
@@ -282,21 +265,13 @@ void MAPCLS_MINIGAME_005::game_ctrl() {
             }
         }
         break;
-    case 5:
-        pmenu_enable(0);
-        trSe(39);
-        tkTelopFinish();
-        tkClearGage();
-        tkClearBgm();
-        state = 6;
+    default:
+        if (tkFlowCommon(&state, &sub_timer)) {
+            set_score();
+            tkResultCam(0.0f, 23.0f);
+            state = 7;
+        }
         break;
-    case 6:
-        if (IsTelopRun()) break;
-        set_score();
-        tkResultCam(0.0f, 23.0f);
-        state = 7;
-        break;
-    default: break;
     }
 }
 
@@ -755,10 +730,10 @@ void MAPCLS_MINIGAME_005::loop3() {
         if (crowd[i] != nullptr) pd_update_pos(crowd[i]);
     if (goal != nullptr) pd_update_pos(goal);
     if (IsSceneAnmExec() || cam_freeze) return;
-    tpage_map[0] = 136, tpage_map[1] = 137, tpage_map[2] = tpage_map[34], tpage_map[3] = tpage_map[35], tpage_map[4] = -1;
+    tkHudPages();
     constexpr int layer = 4106;
     tkAnnNumb((remain + 1600) / kSec, 52, layer);
-    const int base = ply_num == 2 ? 74 : ply_num == 3 ? 76 : 79;
+    const int base = tkScoreBase();
     for (int k = 0; k < ply_num; k++) tkScoreHon(k, ply[k].score, base + k, layer);
     for (int r : {53, 55, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, layer);
     _PWORK* pws[4] = {};

@@ -3,5 +3,4 @@
 
 // The games' camera hooks (least forms: no change).
 bool tr004_camera_ext() { return false; }
-bool tr007_camera_ext() { return false; }
 bool tr009_camera_ext() { return false; }

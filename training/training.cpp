@@ -158,18 +158,12 @@ private:
 }  // namespace
 
 class MAPCLS_MINIGAME_004 : public trShellGame {};
-class MAPCLS_MINIGAME_007 : public trShellGame {};
-class MAPCLS_MINIGAME_008 : public trShellGame {};
 class MAPCLS_MINIGAME_009 : public trShellGame {};
 
 MAPCLS_MINIGAME_004* mprg_tr004;
-MAPCLS_MINIGAME_007* mprg_tr007;
-MAPCLS_MINIGAME_008* mprg_tr008;
 MAPCLS_MINIGAME_009* mprg_tr009;
 
 
 void mpprg_minigame_004(int step) { program<MAPCLS_MINIGAME_004, mprg_tr004, 10>(step); }
-void mpprg_minigame_007(int step) { program<MAPCLS_MINIGAME_007, mprg_tr007, 10>(step); }
-void mpprg_minigame_008(int step) { program<MAPCLS_MINIGAME_008, mprg_tr008, 10>(step); }
 void mpprg_minigame_009(int step) { program<MAPCLS_MINIGAME_009, mprg_tr009, 10>(step); }
 void mpprg_deb_03(int) {}

@@ -34,7 +34,7 @@
 //                     texture sets (40 bytes, sets 0..87; 1..8 the faces, 9..12 the kits, 38 the ball
 //                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb, and 64-92, the poses, the same file), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
-//                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 (maps 4, 7 and 8: GRP 34-36,
+//                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 (maps 4, 7 and 8: GRP 34-36, map 20: GRP 7844,
 //                     the shared map with their own parts) and its collision
 //                     GRP 6), each with its "none" record 0; 10 the model builder's tables
 //                     (builder_tables below); sections 4, 5 and 7 to 9 empty. The bodies' number
@@ -467,6 +467,8 @@ std::vector<u8> registries() {
     mdls.push_back({RES_MDL_TR002_FRAME, RES_GRP_TR002 + 4, 0, 0, 0.2f, 3.6f});
     mdls.push_back({RES_MDL_TR003_TREE, RES_GRP_TR003, 0, 0, 1.2f, 50.0f});
     mdls.push_back({RES_MDL_TR006_CANNON, RES_GRP_TR003 + 1, 0, 0, 0.8f, 1.2f});
+    for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR007_BOARD + k, RES_GRP_TR007 + k, 0, 0, k == 0 ? 0.3f : 0.4f, 0.6f});
+    for (int k = 0; k < 5; k++) mdls.push_back({RES_MDL_TR008_TABLE + k, RES_GRP_TR008 + k, 0, 0, k == 0 ? 1.5f : 0.1f, k == 0 ? 0.35f : 0.1f});
     // the club room's objects by file label
     mdls.push_back({RES_MDL_ROOM_OBJ, RES_GRP_ROOM_OBJ, 0, 0, 0.3f, 2.5f});
     auto room = [&](int first, int last, int label, float r, float h) {
@@ -523,7 +525,8 @@ std::vector<u8> registries() {
     table(3, RES_EFFECT_NUM, 28);
     table(6, RES_MAP_NUM, 24);
     for (int k = 1; k < RES_MAP_ROOM_FIRST; k++) {
-        const int file = k == 4 ? RES_GRP_STADIUM4 : k == 7 ? RES_GRP_STADIUM7 : k == 8 ? RES_GRP_STADIUM8 : RES_GRP_STADIUM;
+        const int file = k == 4 ? RES_GRP_STADIUM4 : k == 7 ? RES_GRP_STADIUM7 : k == 8 ? RES_GRP_STADIUM8
+                         : k == 20 ? RES_GRP_STADIUM20 : RES_GRP_STADIUM;
         put_be32(&s[6].data[size_t(24 * k)], u32(file));
         put_be32(&s[6].data[size_t(24 * k + 8)], u32(RES_GRP_STADIUM_OCT));
     }
@@ -531,6 +534,10 @@ std::vector<u8> registries() {
     put_be32(&s[6].data[size_t(24 * RES_MAP_TRAINING + 8)], u32(RES_GRP_TRAINING_OCT));
     put_be32(&s[6].data[size_t(24 * RES_MAP_TR006)], u32(RES_GRP_TR006_STAGE));
     put_be32(&s[6].data[size_t(24 * RES_MAP_TR006 + 8)], u32(RES_GRP_TR006_STAGE_OCT));
+    for (int k = 0; k < 2; k++) {
+        put_be32(&s[6].data[size_t(24 * (RES_MAP_TR007 + k))], u32(RES_GRP_TR007_MAP + 2 * k));
+        put_be32(&s[6].data[size_t(24 * (RES_MAP_TR007 + k) + 8)], u32(RES_GRP_TR007_MAP + 2 * k + 1));
+    }
     // the club room's maps: no collision
     for (int k = RES_MAP_ROOM_FIRST; k <= RES_MAP_ROOM_LAST; k++)
         put_be32(&s[6].data[size_t(24 * k)], u32(RES_GRP_ROOM_MAP + k - RES_MAP_ROOM_FIRST));

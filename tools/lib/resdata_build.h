@@ -99,6 +99,12 @@ constexpr int RES_GRP_TR002_BASE = 7819, RES_GRP_TR002 = 7825;
 // collision 7833).
 constexpr int RES_MDL_TR003_TREE = 4037, RES_MDL_TR006_CANNON = 4060, RES_GRP_TR003 = 7830;
 constexpr int RES_MAP_TR006 = 32, RES_GRP_TR006_STAGE = 7832, RES_GRP_TR006_STAGE_OCT = 7833;
+// Mini-games 7 and 8 (training.txt, GRP labels 7840-7853): map 33, the slope (7840, collision 7841),
+// map 34, a field (7842, 7843); stadium 20's own map (7844, sample.txt); the board 4062 (7845), the
+// obstacles 4063-4065 (7846-7848); the table, bowl, empty bowl, chopsticks and cup 4070-4074 (7849-7853).
+constexpr int RES_MAP_TR007 = 33, RES_MAP_TR_FIELD = 34, RES_GRP_TR007_MAP = 7840;
+constexpr int RES_GRP_STADIUM20 = 7844, RES_GRP_TR007 = 7845, RES_GRP_TR008 = 7849;
+constexpr int RES_MDL_TR007_BOARD = 4062, RES_MDL_TR008_TABLE = 4070;
 constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
 // The club room (room.txt, GRP labels 60-80): maps 22..30 (labels 60-68), the riverbed's object
 // 3922 (69), the trophies 3924-3932 (70), held items 3933-3943 (71), the tobrin 3944 (72), the room

@@ -104,15 +104,16 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     EXPECT_EQ(sets[RES_TEXSET_ROOM_EMBLEM].label[0], RES_GRP_ROOM_EMBLEM_TEX);
     EXPECT_EQ(get_be32(static_cast<const u8*>(DCSection(reg.data(), 0)) + 92 * RES_MDL_ROOM_EMBLEM + 4), u32(RES_TEXSET_ROOM_EMBLEM));
     // Maps 1..21, one per stadium id: the shared model file (label, texture set, collision label),
-    // but maps 4, 7 and 8 with files of their own (labels 34-36); the club room's 22-30 (labels
-    // 60-68, no collision); map 31 the training stage (81, 82).
+    // but maps 4, 7, 8 and 20 with files of their own (labels 34-36, 7844); the club room's 22-30
+    // (labels 60-68, no collision); map 31 the training stage (81, 82); 33 the board ride's slope
+    // (7840, 7841) and 34 a field (7842, 7843).
     ASSERT_EQ(DCCount(reg.data(), 6), 35u);
     const u8* maps = static_cast<const u8*>(DCSection(reg.data(), 6));
     const u8 none[24] = {};
     EXPECT_EQ(std::memcmp(maps, none, 24), 0);
     for (int k = 1; k < 22; k++) {
-        const u8 label = k == 4 ? 34 : k == 7 ? 35 : k == 8 ? 36 : 25;
-        const u8 wantMap[24] = {0, 0, 0, label, 0, 0, 0, 0, 0, 0, 0, 6};
+        const int label = k == 4 ? 34 : k == 7 ? 35 : k == 8 ? 36 : k == 20 ? 7844 : 25;
+        const u8 wantMap[24] = {0, 0, u8(label >> 8), u8(label), 0, 0, 0, 0, 0, 0, 0, 6};
         EXPECT_EQ(std::memcmp(maps + 24 * k, wantMap, 24), 0) << "map " << k;
     }
     for (int k = 22; k <= 30; k++) {
@@ -124,7 +125,11 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     // map 32 mini-game 6's stage (7832, 7833)
     const u8 wantStage6[24] = {0, 0, 0x1E, 0x98, 0, 0, 0, 0, 0, 0, 0x1E, 0x99};
     EXPECT_EQ(std::memcmp(maps + 24 * 32, wantStage6, 24), 0) << "mini-game 6's stage";
-    EXPECT_EQ(std::memcmp(maps + 24 * 34, none, 24), 0) << "map 34";
+    for (int k : {33, 34}) {
+        const int label = 7840 + 2 * (k - 33);
+        const u8 want[24] = {0, 0, u8(label >> 8), u8(label), 0, 0, 0, 0, 0, 0, u8((label + 1) >> 8), u8(label + 1)};
+        EXPECT_EQ(std::memcmp(maps + 24 * k, want, 24), 0) << "map " << k;
+    }
     // texture sets 1..8 the faces (GRP 11..18), 9..12 the kits (GRP 19..22)
     for (int k = 1; k <= 12; k++) EXPECT_EQ(sets[k].label[0], 10 + k) << "set " << k;
     // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move

@@ -56,6 +56,12 @@
 #include "training/tr003.h"
 #include "training/tr005.h"
 #include "training/tr006.h"
+#include "training/tr007.h"
+#include "training/tr008.h"
+#include "app/file_res_wk.h"
+#include "chara/pchr_map.h"
+#include "platform/endian.h"
+#include "library/klvScnMdl.h"
 #include "training/training.h"
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
@@ -936,5 +942,447 @@ TEST_F(TrainingDisc, SpritePlayersChainTheirSlots) {
     he.end2(1, 3);
     EXPECT_FALSE(he.is_run());
 }
+
+}  // namespace
+
+namespace {
+
+// Mini-games 7 and 8 from the chain's game select, as mini-game 5's run: a person and the computer,
+// the opening, play with the person's own input, time up, the results, quit and yes.
+struct GameLog {
+    std::string log;
+    s32 score[2] = {};
+    s8 rank = -1;
+    std::vector<std::vector<u8>> shots;
+};
+
+class MgRun : public Mg5Run {
+protected:
+    // Enters mini-game `game` (index) and runs frames until `stop` holds or the game is in play.
+    template <class G>
+    G* enter(G*& inst, int game, fronttest::ProgramLog& log) {
+        wiiSetWideMode(1);
+        klvRndInit(7);
+        tkSubCls::bgm_last = -1;
+        MatchSetting_Init();
+        match_setting.game_mode = 3;
+        match_setting.rule_flags = MS_RULE_MG_MODE;
+        for (s8& g : match_setting.minigame_order) g = s8(game);
+        two_participants(1);
+        app_wk.flag |= APPF_NOSAVE;
+        mgtest::script_game_select(game);
+        MCHGSet(2, 13, 15);
+        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && inst != nullptr; }, 4000), 0);
+        return inst;
+    }
+    // Until the game is in play (the opening skipped with A).
+    template <class G>
+    bool to_play(G*& inst) {
+        for (int f = 0; f < 3000 && inst != nullptr; f++) {
+            if (inst->state == 4) return true;
+            const bool panel = inst->state == 1 && (inst->scn_state == 3 || inst->scn_state == 1 || inst->scn_state == 5);
+            press(panel && f % 10 == 0 ? 0x8010u : 0u);
+        }
+        return false;
+    }
+    template <class G>
+    GameLog run_game(G*& inst, int game, const char* name, const std::function<void(G*, int)>& input, bool shots) {
+        GameLog r;
+        fronttest::ProgramLog log;
+        if (enter(inst, game, log) == nullptr) return r;
+        r.log = log.str();
+        int last_state = -1, last_scn = -1, play = 0;
+        bool decided = false, quit = false, opened = false;
+        for (int f = 0; f < 30000 && log.changes().size() < 3; f++) {
+            G* g = inst;
+            if (g == nullptr || MCHGIsExec()) {
+                frame();
+                continue;
+            }
+            if (g->state != last_state) r.log += " S" + std::to_string(last_state = g->state);
+            if (g->IsSceneAnmExec() && g->scn_state != last_scn) r.log += " O" + std::to_string(last_scn = g->scn_state);
+            if (g->state == 1 && g->scn_state == 3 && !opened) {
+                opened = true;
+                if (shots) r.shots.push_back(picture(std::string(name) + "_opening.png"));
+                press(0x8010);
+                continue;
+            }
+            if (g->state == 4) {
+                play++;
+                if (shots && (play == 240 || play == 900)) {
+                    // the scene's matrices of a drawn frame place the markers of the next
+                    const std::string shot = std::string(name) + "_play" + std::to_string(play) + ".png";
+                    picture(shot);
+                    r.shots.push_back(picture(shot));
+                }
+                input(g, play);
+                continue;
+            }
+            if (g->state == 7 && !decided) {
+                const bool medal = g->res.mode >= TRMODE_CARAVAN || g->ssa_rs.medal_stage >= 5;
+                if (medal && g->res.elapsed >= 4800 && g->res.ann_done) {
+                    if (shots) r.shots.push_back(picture(std::string(name) + "_results.png"));
+                    r.score[0] = g->res.score[0], r.score[1] = g->res.score[1], r.rank = g->result_rank;
+                    press(0x8010);
+                    decided = g->res.decided != 0;
+                    r.log += decided ? " menu" : " no-menu";
+                    continue;
+                }
+                frame();
+                continue;
+            }
+            if (decided && !quit && g->popup_main != nullptr && g->popup_main->sPhase == cPopup::PHASE_OPEN) {
+                g->popup_main->nCursor = g->popup_main->nChoices - 1;
+                press(0x8010);
+                quit = true;
+                continue;
+            }
+            if (quit && g->popup_confirm != nullptr && g->popup_confirm->sPhase == cPopup::PHASE_OPEN) {
+                press(0x8010);
+                continue;
+            }
+            frame();
+        }
+        r.log += " " + log.str();
+        return r;
+    }
+    // The board rider's input: boost when ready, steer for the nearest medal ahead.
+    static void ride(MAPCLS_MINIGAME_007* g, int play) {
+        const _PWORK* me = g->rider[0].pw;
+        f32 to = 0.0f;
+        for (int i = 0; me != nullptr && g->area != nullptr && i < g->area_num; i++) {
+            const TR007_AREA& a = g->area[i];
+            if (!a.used || a.kind < 0 || a.pos[1] > me->pos[1] - 0.5f) continue;
+            if (a.pos[1] < me->pos[1] - 12.0f) break;
+            to = a.pos[0] - me->pos[0];
+            break;
+        }
+        const f32 yaw = klvwk.cam_yaw;
+        klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 128.0f : 0.0f;
+        klvwk.pad[0].l_ang = (to > 0 ? 1.5707963f : 4.712389f) - yaw;
+        klvwk.pad[0].pressed = klvwk.pad[0].held = play % 50 == 0 ? 0x8010u : 0u;
+    }
+};
+
+// A frame with the pad as the input left it.
+#define MG_FRAME() (frame(), klvwk.pad[0].pressed = klvwk.pad[0].held = 0, klvwk.pad[0].l_mag = 0.0f)
+
+TEST_F(MgRun, TheBoardRideFromTheOpeningToTheResultsAlike) {
+    auto input = [this](MAPCLS_MINIGAME_007* g, int play) {
+        ride(g, play);
+        MG_FRAME();
+    };
+    const GameLog a = run_game<MAPCLS_MINIGAME_007>(mprg_tr007, 6, "tr007", input, true);
+    EXPECT_EQ(a.log, "(2,13)(5,6) S1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 menu (2,13)(5,6)(2,7)");
+    EXPECT_GT(a.score[0] + a.score[1], 0) << "medals were taken";
+    EXPECT_EQ(app_wk.flag & APPF_FREEZE_CHR, 0u) << "the flag ends with the game";
+    TearDown();
+    SetUp();
+    const GameLog b = run_game<MAPCLS_MINIGAME_007>(mprg_tr007, 6, "tr007", input, true);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+TEST_F(MgRun, TheRiceBowlRaceFromTheOpeningToTheResultsAlike) {
+    auto input = [this](MAPCLS_MINIGAME_008* g, int play) {
+        // eat on every other frame; cool down once the puffs start
+        const bool hot = g->ply[0].heat >= g->P(948) && g->ply[0].anm == 8;
+        klvwk.pad[0].pressed = klvwk.pad[0].held = hot ? 0x4020u : play % 2 ? 0x8010u : 0u;
+        MG_FRAME();
+    };
+    const GameLog a = run_game<MAPCLS_MINIGAME_008>(mprg_tr008, 7, "tr008", input, true);
+    EXPECT_EQ(a.log, "(2,13)(5,7) S1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 menu (2,13)(5,7)(2,7)");
+    EXPECT_GT(a.score[0], 0) << "bowls were emptied";
+    EXPECT_GT(a.score[1], 0) << "the computer ate too";
+    TearDown();
+    SetUp();
+    const GameLog b = run_game<MAPCLS_MINIGAME_008>(mprg_tr008, 7, "tr008", input, true);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+// Parameter words of a test: the sample's, with some replaced (big-endian as the file).
+struct Words {
+    std::vector<u8> bytes;
+    void take(tkSubCls* g) {
+        bytes.assign(g->prm_sec[0], g->prm_sec[0] + 4 * g->prm_num[0]);
+        g->prm_sec[0] = bytes.data();
+    }
+    void set(int n, s32 v) { put_be32(&bytes[size_t(4 * n)], u32(v)); }
+};
+
+f32 flat_ground(f32 x, f32) { return std::fabs(x) <= 6.0f ? 0.0f : -200.0f; }
+// No ground above y = -12.
+f32 late_ground(f32 x, f32 y) { return y > -12.0f ? -200.0f : flat_ground(x, y); }
+
+// The course over flat synthetic ground: one object an area, a range with no free area gives up,
+// a groundless range widens until it reaches ground; the sample's course never reaches past the
+// last area number.
+TEST_F(MgRun, TheBoardRideCourseIsPlacedFromItsTable) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_007* g = enter(mprg_tr007, 6, log);
+    ASSERT_NE(g, nullptr);
+    // every course record of the sample, widened all 128 times, stays within the area numbers
+    for (int w = 1153; g->P(w) != 0; w += 13) {
+        EXPECT_LT(g->P(w), g->P(w + 1));
+        EXPECT_LE(int((1.0f + f32(g->P(w + 1) + 10 * 128) / 100.0f) * 8.0f), MAPCLS_MINIGAME_007::kAreaMax - 1) << w;
+    }
+    auto* const stage = MAPCLS_MINIGAME_007::ground_fn;
+    std::vector<TR007_AREA> areas(8400);
+    g->area = areas.data();
+    for (int i = 0; i < 8400; i++) areas[size_t(i)] = TR007_AREA{}, areas[size_t(i)].pos[1] = 1.0f - f32(i) / 8.0f, areas[size_t(i)].slot = -1;
+    auto used = [&] {
+        int n = 0;
+        for (const TR007_AREA& a : areas) n += a.used;
+        return n;
+    };
+    MAPCLS_MINIGAME_007::ground_fn = flat_ground;
+    // one place (first not below last): the first object takes it, the second finds none
+    g->set_obj1(1000, 1000, 50, 2);
+    ASSERT_EQ(used(), 1);
+    const TR007_AREA& m = areas[88];
+    EXPECT_TRUE(m.used);
+    EXPECT_EQ(m.kind, 2);
+    EXPECT_EQ(m.model, 4085);
+    EXPECT_FLOAT_EQ(m.scale, 2.0f);
+    EXPECT_NEAR(m.pos[2], 0.5f + 1.0f, 1e-5f) << "the height word plus 1.0 over the ground";
+    EXPECT_FLOAT_EQ(m.shadow[3][2], 0.1f);
+    g->set_obj1(1000, 1000, 0, -1);
+    EXPECT_EQ(used(), 1) << "no free area in 101 draws: nothing placed";
+    // an obstacle in a range: its own area, model, scale and facing
+    g->set_obj1(2000, 2400, 0, -1);
+    ASSERT_EQ(used(), 2);
+    for (const TR007_AREA& a : areas)
+        if (a.used && a.kind < 0) {
+            EXPECT_GE(a.model, 4063);
+            EXPECT_LE(a.model, 4065);
+            EXPECT_FLOAT_EQ(a.scale, 1.5f);
+            EXPECT_GE(a.dir, 1.3962634f);
+            EXPECT_LE(a.dir, 1.7453293f);
+            EXPECT_LE(a.pos[1], -20.0f);
+            EXPECT_GE(a.pos[1], -24.0f);
+        }
+    // groundless at first: the range widens by 10 at each end per retry until it reaches ground
+    MAPCLS_MINIGAME_007::ground_fn = late_ground;
+    g->set_obj1(900, 900, 0, 0);
+    ASSERT_EQ(used(), 3);
+    int at = -1;
+    for (int i = 0; i < 8400; i++)
+        if (areas[size_t(i)].used && areas[size_t(i)].kind == 0) at = i;
+    ASSERT_GE(at, 0);
+    EXPECT_LE(areas[size_t(at)].pos[1], -12.0f);
+    EXPECT_GE(areas[size_t(at)].pos[1], -(900.0f + 10.0f * 128.0f) / 100.0f);
+    // a crowded spot: a second object within 1.0 is not placed there
+    MAPCLS_MINIGAME_007::ground_fn = flat_ground;
+    for (int k = 0; k < 30; k++) g->set_obj1(3000, 3100, 0, 1);
+    for (int i = 0; i < 8400; i++)
+        for (int j = i + 1; j < 8400 && j <= i + 8; j++)
+            if (areas[size_t(i)].used && areas[size_t(j)].used)
+                EXPECT_FALSE(std::fabs(areas[size_t(i)].pos[0] - areas[size_t(j)].pos[0]) < 1.0f &&
+                             std::fabs(areas[size_t(i)].pos[1] - areas[size_t(j)].pos[1]) < 1.0f) << i << " " << j;
+    // a course reaching past the last area number stops with the game's message
+    EXPECT_DEATH(g->set_obj1(106000, 106000, 0, 0), "area_num ovr");
+    g->area = nullptr;  // the game's own is in the work pool
+    MAPCLS_MINIGAME_007::ground_fn = stage;
+}
+
+// Riders in play over flat ground: a medal adds its points, an obstacle crashes the rider back
+// behind the pace line, and until it is back in the band it takes nothing; the pace rider never
+// collects or crashes.
+TEST_F(MgRun, BoardRidersCollectCrashAndRecover) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_007* g = enter(mprg_tr007, 6, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(to_play(mprg_tr007));
+    auto* const stage = MAPCLS_MINIGAME_007::ground_fn;
+    Words w;
+    w.take(g);
+    for (int k = 0; k < 4; k++) w.set(905 + k, 10 + k);
+    MAPCLS_MINIGAME_007::ground_fn = flat_ground;
+    for (int i = 0; i < g->area_num; i++) {
+        TR007_AREA& a = g->area[i];
+        if (a.pw != nullptr) pw_free(a.pw);
+        a.pw = nullptr, a.slot = -1, a.used = 0;
+    }
+    for (_PWORK*& s : g->shown) s = nullptr;
+    auto put = [&](f32 y, f32 x, int kind) {
+        const int i = g->area_of(y);
+        TR007_AREA& a = g->area[i];
+        a = TR007_AREA{};
+        a.used = 1, a.kind = s8(kind), a.slot = -1;
+        a.pos[0] = x, a.pos[1] = 1.0f - f32(i) / 8.0f, a.pos[2] = kind < 0 ? 0.0f : 1.0f;
+        a.height = kind < 0 ? 0.0f : 1.0f;
+        a.model = s16(kind < 0 ? 4063 : 4085);
+        return i;
+    };
+    auto run = [&](int frames) {
+        for (int f = 0; f < frames && g->state == 4; f++) MG_FRAME();
+    };
+    TR007_RIDER& r = g->rider[0];
+    TR007_RIDER& pace = g->rider[4];
+    const f32 x0 = r.pw->pos[0];
+    const s32 before = r.points;
+    // a medal of kind 2 just ahead of rider 0
+    const int medal = put(r.pw->pos[1] - 3.0f, x0, 2);
+    run(30);
+    EXPECT_FALSE(g->area[medal].used) << "taken";
+    EXPECT_EQ(r.points, before + 12) << "P[905 + kind]";
+    // an obstacle ahead: the crash, then the way back behind the pace line
+    const int rock = put(r.pw->pos[1] - 3.0f, r.pw->pos[0], -1);
+    run(30);
+    EXPECT_TRUE(r.crashed || r.recover) << "crashed";
+    f32 most = r.offset;
+    bool took = false;
+    const s32 pts = r.points;
+    for (int f = 0; f < 400 && (r.crashed || r.recover); f++) {
+        if (f == 20) put(r.pw->pos[1] - 1.0f, r.pw->pos[0], 0);  // a medal in its way while it recovers
+        MG_FRAME();
+        most = std::fmax(most, r.offset);
+        took = took || r.points != pts;
+    }
+    EXPECT_GT(most, 2.0f) << "behind the band";
+    EXPECT_LE(most, 20.0f);
+    EXPECT_FALSE(took) << "nothing taken before it is back in the band";
+    EXPECT_FALSE(r.crashed || r.recover) << "back in the band";
+    EXPECT_FLOAT_EQ(r.offset, 2.0f);
+    (void)rock;
+    // the pace rider rides through a medal and an obstacle
+    const int pm = put(pace.pw->pos[1] - 2.0f, pace.pw->pos[0], 3);
+    const int po = put(pace.pw->pos[1] - 4.0f, pace.pw->pos[0], -1);
+    run(20);
+    EXPECT_TRUE(g->area[pm].used);
+    EXPECT_TRUE(g->area[po].used);
+    EXPECT_EQ(pace.points, 0);
+    EXPECT_FALSE(pace.crashed);
+    EXPECT_EQ(pace.trail, 0u);
+    MAPCLS_MINIGAME_007::ground_fn = stage;
+}
+
+// The eater: rush bites after the aura hold heat by the bites taken; an overheat sits out and
+// cools; a cool-down in time only loses the power; the 47th bowl counts with the stack at 46;
+// two bowls, copies of one model, show their own rice.
+TEST_F(MgRun, RiceBowlEatersHeatRushCoolAndStack) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_008* g = enter(mprg_tr008, 7, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(to_play(mprg_tr008));
+    TR008_PLY& p = g->ply[0];
+    const int full = g->P(946), rush = g->P(943), heat = g->P(950);
+    ASSERT_GT(full, 2);
+    // the rush threshold reached: no whole-stage bite until the aura hold has run out
+    p.power = rush, p.aura_on = 0, p.aura_hold = 0, p.stage = 3, p.bites = full, p.heat = 0;
+    g->aura_ctrl(0);
+    EXPECT_GT(p.aura_hold, 0);
+    g->eat_bite(0);
+    EXPECT_EQ(p.bites, full - 1) << "a single bite while the aura holds";
+    p.aura_hold = 0;
+    // a rush bite with two bites left takes two and heats by two
+    p.bites = 2, p.heat = 0;
+    g->eat_bite(0);
+    EXPECT_EQ(p.stage, 2);
+    EXPECT_EQ(p.bites, full);
+    EXPECT_EQ(p.heat, 2 * heat) << "heated by the bites taken, not by the rush";
+    // the overheat sits out P[953] x 32 and then cools
+    p.heat = g->P(947) - 1, p.stage = 1, p.bites = 1, p.overheat = 0;
+    g->eat_bite(0);
+    EXPECT_TRUE(p.overheat);
+    EXPECT_EQ(p.stage, 0);
+    g->set_anm(0, 8);
+    g->eat_cycle_end(0);
+    EXPECT_EQ(p.anm, 9);
+    EXPECT_EQ(p.power, 0);
+    int frames = 0;
+    while (p.anm == 9 && frames < 2000) g->chr_ctrl(0), frames++;
+    EXPECT_EQ(frames, g->P(953)) << "sat out P[953] x 32 step units";
+    EXPECT_EQ(p.anm, 11);
+    for (int f = 0; f < 400 && p.anm != 7; f++) g->chr_ctrl(0);
+    EXPECT_EQ(p.anm, 7);
+    EXPECT_EQ(p.heat, 0);
+    EXPECT_FALSE(p.overheat);
+    // a cool-down pressed in time: the power is lost, no sitting out
+    p.heat = g->P(948), p.power = 50;
+    g->set_anm(0, 8);
+    g->eat_input(0, 0x20);
+    g->chr_ctrl(0);
+    EXPECT_EQ(p.anm, 11);
+    EXPECT_EQ(p.power, 0);
+    bool sat = false;
+    for (int f = 0; f < 400 && p.anm != 7; f++) g->chr_ctrl(0), sat = sat || p.anm == 9;
+    EXPECT_FALSE(sat);
+    EXPECT_EQ(p.heat, 0);
+    // the 47th bowl counts; the stack stays at 46
+    p.count = 46, p.stage = 0, p.overheat = 0, p.power = 10;
+    g->set_anm(0, 8);
+    g->eat_cycle_end(0);
+    EXPECT_EQ(p.count, 47);
+    int shown = 0;
+    for (_PWORK* b : p.stack) shown += b != nullptr && !(b->flag & PW_HIDE);
+    EXPECT_LE(shown, 46);
+    EXPECT_EQ(p.stage, 3);
+    // two bowls of one model show their own rice
+    g->ply[0].stage = 3, g->ply[1].stage = 1;
+    g->bowl_show(0);
+    g->bowl_show(1);
+    auto visible = [](const _PWORK* bowl, const char* name) {
+        nw4r::g3d::ResNode n = bowl->disp->mdl->GetResMdl().GetResNode(name);
+        return n.IsValid() && n.IsVisible();
+    };
+    ASSERT_NE(g->ply[0].bowl, nullptr);
+    ASSERT_NE(g->ply[1].bowl, nullptr);
+    EXPECT_TRUE(visible(g->ply[0].bowl, "rice_00"));
+    EXPECT_FALSE(visible(g->ply[0].bowl, "rice_02"));
+    EXPECT_FALSE(visible(g->ply[1].bowl, "rice_00"));
+    EXPECT_TRUE(visible(g->ply[1].bowl, "rice_02"));
+}
+
+// Stadium 20 has a map file of its own for the race: the shared map's nodes in the same order and
+// places, the same collision, and the race's "offset05" and "position", where the top loop finds them.
+TEST_F(MgRun, StageTwentyServesTheMatchAndTheRace) {
+    const MAPDT* maps = map_tbl();
+    ASSERT_NE(maps, nullptr);
+    EXPECT_NE(maps[20].label.get(), maps[1].label.get()) << "a file of its own";
+    EXPECT_EQ(maps[20].colli_label.get(), maps[1].colli_label.get()) << "the match's collision";
+    EXPECT_EQ(maps[20].texset.get(), maps[1].texset.get());
+    auto read = [](const char* name) {
+        std::ifstream f(std::string(GAME_BINARY_DIR) + "/disc_gen/" + name, std::ios::binary);
+        return std::vector<u8>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<u8> shared = read("map.glb"), own = read("map20.glb");
+    std::string err;
+    nw4r::g3d::ResFile a(nw4r::g3d::ResFile::Parse(shared.data(), u32(shared.size()), "map", &err));
+    nw4r::g3d::ResFile b(nw4r::g3d::ResFile::Parse(own.data(), u32(own.size()), "map20", &err));
+    ASSERT_TRUE(a.IsValid() && b.IsValid()) << err;
+    nw4r::g3d::ResMdl ma = a.GetResMdl(0), mb = b.GetResMdl(0);
+    ASSERT_EQ(ma.GetResNodeNumEntries() + 2, mb.GetResNodeNumEntries());
+    for (u32 i = 0; i < ma.GetResNodeNumEntries(); i++) {
+        nw4r::g3d::ResNode na = ma.GetResNode(int(i)), nb = mb.GetResNode(int(i));
+        EXPECT_STREQ(na.GetName(), nb.GetName());
+        Vec ta, tb;
+        na.GetTranslate(&ta);
+        nb.GetTranslate(&tb);
+        EXPECT_TRUE(ta.x == tb.x && ta.y == tb.y && ta.z == tb.z) << na.GetName();
+    }
+    EXPECT_EQ(ma.GetResMatNumEntries(), mb.GetResMatNumEntries());
+    a.Release();
+    b.Release();
+    // the race on the map: its places found
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_008* g = enter(mprg_tr008, 7, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(map_wk.disp, nullptr);
+    nw4r::g3d::ResMdl m = map_wk.disp->mdl->GetResMdl();
+    EXPECT_TRUE(m.GetResNode("offset05").IsValid());
+    EXPECT_TRUE(m.GetResNode("position").IsValid());
+    for (int k = 0; k < 2; k++) EXPECT_NE(g->ply[k].bowl, nullptr);
+}
+
+#undef MG_FRAME
 
 }  // namespace
