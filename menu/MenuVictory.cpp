@@ -21,12 +21,15 @@
 #include "library/klv_eff.h"
 #include "library/klv_file.h"
 #include "library/klv_mdl.h"
+#include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuText.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "scene/Photo.h"
 #include "ui/HelpBar.h"
+#include "ui/UtilityKit.h"
 
 namespace MENU_VICTORY {
 
@@ -52,17 +55,25 @@ constexpr u32 KIT_BLOCK = 0x20000, SECOND_KIT = 0x100;
 constexpr f32 CONFETTI_HEIGHT = 2.5f;
 constexpr const char* TROPHY_NODE = "Pos_Trophy";
 constexpr const char* SHINE_NODE = "root";
+constexpr int CAPTION_FILES[3] = {33977, 33975, 33976};  // by animation
+constexpr int PROMPT_SIZE = 75;
+constexpr u32 SSA_ONCE = SSA_KEEP | SSA_WIDE, SSA_LOOPED = SSA_LOOP | SSA_WIDE;
 
 CMenuVictory* self(void* w) { return static_cast<CMenuVictory*>(w); }
 
 void AlgoStart(int phase, void* w) {
-    if (phase == TASK_PHASE_START && appFadeIsBusy()) appFadeIn(FADE_FRAMES);
+    if (phase == TASK_PHASE_START) {
+        if (appFadeIsBusy()) appFadeIn(FADE_FRAMES);
+        self(w)->SetAnime(CAPTION_WAIT, SSA_LOOPED);
+    }
     if (phase == TASK_PHASE_EXEC && !appFadeIsBusy()) self(w)->pTask->Pop(false);
 }
 
 void AlgoLoop(int phase, void* w) {
     CMenuVictory* v = self(w);
-    if (phase != TASK_PHASE_EXEC || v->events < EVENTS) return;
+    if (phase != TASK_PHASE_EXEC) return;
+    if (!v->captionHidden && v->lAnime == CAPTION_IN && v->SlotEnded(CAPTION_IN)) v->SetAnime(CAPTION_STAND, SSA_LOOPED);
+    if (v->events < EVENTS) return;
     if (IsButtonPushed_OK(0)) {
         SNDSeSysOK(-1);
         v->pTask->Pop(false);
@@ -103,10 +114,14 @@ CMenuVictory::CMenuVictory() : CModeScreen(3) {
     savedMode = 0;
     savedLight[0] = savedLight[1] = savedLight[2] = 0.0f;
     savedAmbient = 0;
+    back = nullptr;
+    captionPages = 0;
+    backPage = -1;
 }
 
 CMenuVictory::~CMenuVictory() {
     ReleaseScene();
+    ReleaseSprites();
     delete blink;
 }
 
@@ -204,7 +219,9 @@ void CMenuVictory::ChooseVoice() {
 }
 
 void CMenuVictory::OnDatset() {
-    // 1. the blink driver, the stage, the trophies and the effects (no registry before the master data)
+    // 1. the caption's pictures and the background, the blink driver, the stage, the trophies and the
+    // effects (no registry before the master data)
+    LoadSprites();
     roombodylist_load();
     blink = new cFacial(0);
     blink->Regist();
@@ -265,6 +282,62 @@ void CMenuVictory::BuildDefs() {
     for (int p = 0; p < PLAYERS; p++)
         if (plyId[p] != 0) MDLRegist(def[p].body_mdl);
     klvMcbClose();
+}
+
+// The caption's pictures into the pages from 158 (the won trophy's among them), the background's
+// into a free menu page; the caption's animations, and the background started for good.
+void CMenuVictory::LoadSprites() {
+    if (app_wk.texlist_tbl == nullptr) return;
+    const be<s32>* list = TEXListGet(CAPTION_SET);
+    for (int i = 1; list[0] != 0 && list[i] != 0; i++) {
+        TEXLoad(list[i], CAPTION_PAGE + i - 1);
+        captionPages = i;
+    }
+    Load();
+    const be<s32>* bg = TEXListGet(BACK_SET);
+    if (bg[0] == 0) return;
+    if (bg[1] != 0) backPage = MenuTEXLoad_Alloc(bg[1]);
+    back = new KIT_UTILITY::CSSComponent(this, 1);
+    SSALoadSet2(back, 0, BACK_SET);
+    back->SetOT(BACK_LAYER);
+    back->SetAnime(0, SSA_LOOPED);
+}
+
+void CMenuVictory::Load() {
+    for (int a = 0; a < 3; a++) SSALoadSub(this, a, CAPTION_FILES[a]);
+    SSASetTPage(this, CAPTION_SET);
+    SetCallback(this);
+}
+
+// Only the pages this screen filled.
+void CMenuVictory::ReleaseSprites() {
+    delete back;
+    back = nullptr;
+    for (int k = 0; k < captionPages; k++) TEXFree(CAPTION_PAGE + k);
+    captionPages = 0;
+    if (backPage > 0) TEXFree(backPage);
+    backPage = -1;
+}
+
+int CMenuVictory::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32, PRIM_SPR* prim) {
+    if (ud == nullptr) return 0;
+    switch (ud->lRect[0]) {
+    case 0: {
+        // a rank past the set's pictures shows none rather than another page's picture
+        const int page = TROPHY_PAGE + trophyIndex;
+        if (trophyIndex < 0 || page >= CAPTION_PAGE + captionPages) return 1;
+        prim->tex = s16(page);
+        prim->layer = s16(CAPTION_LAYER);
+        return 0;
+    }
+    case 1:
+        if (!captionHidden)
+            MenuText_Centre(CAPTION_TEXT, int(x / 16) - UtilityKit::getScreenWide43AutoOffSet(), int(y / 16), PROMPT_SIZE,
+                            CAPTION_LAYER + 1);
+        return 1;
+    case 2: prim->layer = s16(CAPTION_LAYER); return 0;
+    default: return 0;
+    }
 }
 
 void CMenuVictory::OnTopLoop() {
@@ -406,7 +479,10 @@ void CMenuVictory::RunTimeline() {
             if (voice >= 0) SNDVcePlay(voice, VOICE_CH);
             break;
         case 6: effect = klvEffCreate("EFF_WIN_ShineTrophy", 0.0f, trophyPos); break;
-        case 7: captionHidden = 0; break;
+        case 7:
+            captionHidden = 0;
+            SetAnime(CAPTION_IN, SSA_ONCE);
+            break;
         case 8: TrophyAnimation(1, true); break;
         case 9: SNDSePlay(SE_TROPHY, 128, 128); break;
         default: break;
@@ -419,15 +495,20 @@ void CMenuVictory::OnLoop1() {
     RunTimeline();
     FollowShine();
     pTask->Update();
+    AllExec();
     if (blink != nullptr) blink->Exec();
     HelpBar_Exec();
 }
 
-void CMenuVictory::OnLoop3() { HelpBar_Draw(); }
+void CMenuVictory::OnLoop3() {
+    AllDraw();
+    HelpBar_Draw();
+}
 
 void CMenuVictory::OnExit() {
     SetLight(false);
     ReleaseScene();
+    ReleaseSprites();
     delete blink;
     blink = nullptr;
 }
