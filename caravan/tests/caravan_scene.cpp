@@ -27,6 +27,7 @@
 #include "platform/nw4r/g3d/g3d.h"
 #include "platform/host/options.h"
 #include "platform/testing/test_tree.h"
+#include "ui/Popup.h"
 #include "ui/SprAnim.h"
 
 namespace {
@@ -132,6 +133,18 @@ void check_ground_colours(Caravan_WORK* w) {
     EXPECT_LT(w->clr_anm[0]->GetFrame(), 4.0f) << "the resting colours start over";
 }
 
+// The popup of the map as its event steps run it, and the marks held where a person can see them.
+cPopup* g_popup = nullptr;
+void run_popup() {
+    if (g_popup != nullptr) g_popup->exec(0);
+    PRIM_SPR* m = gpCaravan_Work->mark_prim;
+    for (int i = 0; i < 3; i++) {
+        m[i].pos[0][0] = s16(300 + 40 * i);
+        m[i].pos[0][1] = 60;
+        klvSetSprt(&m[i]);
+    }
+}
+
 void queue_capture() {
     OT_FUNC f{screen_cap_callback, nullptr};
     klvSetOTFunc(0xF02, &f);
@@ -224,6 +237,23 @@ void enter_maps(bool wide) {
                 if (d != nullptr) d->flag |= 0x1;
             klvFrame();
             ASSERT_NO_FATAL_FAILURE(frame_shot(std::string("caravan_capture") + (wide ? "_wide.png" : "_4x3.png")));
+            // a question over the frozen map
+            alignas(16) static u8 mem[4096];
+            cPopup popup;
+            popup.alloc_mem(mem, 2, 0xF20);
+            popup.add_item(0, "Move to the next map?", 0);
+            popup.add_item(1, "Yes", POPUP_CHOICE);
+            popup.open(1, 0);
+            g_popup = &popup;
+            w->popup = &popup;
+            w->flag |= CARAVAN_FLAG_POPUP;
+            app_wk.loop_hook = run_popup;
+            for (int f = 0; f < 20; f++) klvFrame();
+            ASSERT_NO_FATAL_FAILURE(frame_shot(std::string("caravan_popup") + (wide ? "_wide.png" : "_4x3.png")));
+            app_wk.loop_hook = play_marker_cb;
+            w->flag &= ~CARAVAN_FLAG_POPUP;
+            w->popup = nullptr;
+            g_popup = nullptr;
             w->flag &= ~CARAVAN_FLAG_CAPTURE;
             ASSERT_NO_FATAL_FAILURE(frame_shot(std::string("caravan_hidden") + (wide ? "_wide.png" : "_4x3.png")));
             for (_PDISP* d : w->bg_disp)
