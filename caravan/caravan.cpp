@@ -26,6 +26,7 @@
 #include "ui/InfoBar.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
+#include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "ui/TitleBar.h"
 
@@ -260,6 +261,21 @@ void draw_players(Caravan_WORK* w, std::initializer_list<int> players) {
         if (w->spr[i] != nullptr) w->spr[i]->Draw();
 }
 
+// The captured frame over the whole screen, under the capture point and the interface.
+void draw_capture(Caravan_WORK* w) {
+    PRIM_SPR p{};
+    p.col = 0x80808080u;
+    p.attr = 0x20;
+    p.tex = s16(w->cap_tex);
+    p.layer = 0xF01;
+    p.pos[1][0] = s16(klvwk.w2d);
+    p.pos[1][1] = 480;
+    // the capture has the frame buffer's size
+    p.uv[1][0] = s16(klvwk.scr_w * 16);
+    p.uv[1][1] = s16(klvwk.scr_h * 16);
+    klvSetSprt(&p);
+}
+
 }  // namespace
 
 void MenuCaravan_Exec() {
@@ -269,6 +285,8 @@ void MenuCaravan_Exec() {
     w->task->Update();
     if (w->flag & CARAVAN_FLAG_POINTER) MenuCsrPointer_Exec();
     caravan_exec_markers();
+    // 6.
+    caravan_exec_bg_colour();
     // 7. the balloon
     if (w->balloon != nullptr) {
         if (w->comment != nullptr && w->balloon->IsOpened()) w->comment->exec();
@@ -288,6 +306,8 @@ void MenuCaravan_Draw() {
     Caravan_WORK* w = gpCaravan_Work;
     if (w == nullptr || w->bg == nullptr) return;
     if (w->flag & CARAVAN_FLAG_POINTER) MenuCsrPointer_Draw();
+    if ((w->flag & CARAVAN_FLAG_POPUP) && w->popup != nullptr) static_cast<cPopup*>(w->popup)->draw();
+    if ((w->flag & CARAVAN_FLAG_CAPTURE) && w->cap_tex >= 0) draw_capture(w);
     if (w->balloon != nullptr) {
         w->balloon->draw();
         if (w->comment != nullptr && w->balloon->IsOpened()) w->balloon->DrawComment(w->comment->Inst());
@@ -302,7 +322,6 @@ void MenuCaravan_Draw() {
     HelpBar_Draw();
     TitleBar_Draw();
     InfoBar_Draw();
-    // the map's background band
     // the map's background band
     const CARAVAN_BG_DATA& bg = w->bg[w->map];
     const s32 h = bg.band_h;

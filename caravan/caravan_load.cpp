@@ -229,6 +229,7 @@ void load_menus(Caravan_WORK* w) {
     w->balloon->showNext = 0;
     w->comment = new stClubroomCommentString();
     w->comment->init(2);
+    TCLoad(34008, &w->mark_cut, nullptr);
     TCLoad(30813, &w->cond_cut, nullptr);
     for (int i = 0; i < 2; i++) w->cond_bg_tex[i] = MenuTEXLoad_Alloc(kCondBgTex[i]);
     const int cuts[4] = {30812, 30103, 31351, 30671};

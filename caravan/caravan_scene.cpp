@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "app/file.h"
 #include "app/file_res.h"
+#include "app/nc6uty_sprt.h"
 #include "app/mchg.h"
 #include "app/savedata.h"
 #include "app/sound.h"
@@ -19,7 +22,9 @@
 #include "library/klv_scene.h"
 #include "library/wii_memory.h"
 #include "library/klv_calc.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_mdl.h"
+#include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "platform/addr.h"
 #include "platform/nw4r/g3d/g3d.h"
@@ -194,12 +199,43 @@ _PDISP* make_bg(int id, void** file) {
     const f32 origin[3] = {0, 0, 0};
     return f.IsValid() ? dispose_mdl_sub(f.p, f.GetResMdl(0).GetName(), origin, false) : nullptr;
 }
+
+// Colour animation i of the map's ground bound to its model; the last one bound is the one that runs.
+void bind_bg_colour(Caravan_WORK* w, int i) {
+    ResFile f(static_cast<ResFileData*>(w->file[38]));
+    _PDISP* bg = w->bg_disp[0];
+    if (bg == nullptr || !f.IsValid() || u32(i) >= f.GetResAnmClrNumEntries()) return;
+    ResMdl mdl = f.GetResMdl(0);
+    const int h = MDLBind_rcla(f, mdl, bg->mdl, i);
+    if (h < 0) return;
+    w->clr_anm[i] = static_cast<AnmObjMatClrRes*>(app_wk.resobj[h].obj);
+    w->clr_frames[i] = s32(f.GetResAnmClr(i).GetNumFrame());
+}
 }  // namespace
+
+void caravan_bg_colour(int i, f32 rate) {
+    Caravan_WORK* w = wk();
+    AnmObjMatClrRes* a = w->clr_anm[i];
+    if (a == nullptr || w->bg_disp[0] == nullptr || w->bg_disp[0]->mdl == nullptr) return;
+    a->SetFrame(0.0f);
+    a->SetUpdateRate(rate);
+    w->clr_state = i;
+    w->bg_disp[0]->mdl->SetAnmObj(a, ANMOBJTYPE_MATCLR);
+}
+
+void caravan_exec_bg_colour() {
+    Caravan_WORK* w = wk();
+    // the way back from the tint ends in the resting colours
+    if (w->clr_state == 1 && w->clr_anm[1] != nullptr && w->clr_anm[1]->GetFrame() >= f32(w->clr_frames[1]))
+        caravan_bg_colour(0, 1.0f);
+}
 
 void dispose_mdl_bg() {
     Caravan_WORK* w = wk();
     _PDISP* bg = make_bg(w->bg != nullptr ? s32(w->bg[w->map].model) : 0, &w->file[38]);
     w->bg_disp[0] = bg;
+    for (int i = 0; i < 3; i++) bind_bg_colour(w, i);
+    caravan_bg_colour(0, 1.0f);
     // the second background belongs to map 2
     w->bg_disp[1] = w->map == 2 ? make_bg(kSecondBg, &w->file[39]) : nullptr;
     // the first anchor cell places the background
@@ -328,7 +364,10 @@ void disp_mdl(bool show) {
 }
 
 void screen_cap_callback(void*) {
-    if (wk() != nullptr) wk()->flag |= CARAVAN_FLAG_CAPTURE;
+    Caravan_WORK* w = wk();
+    if (w == nullptr) return;
+    if (w->cap_tex >= 0) klvTexScreenCap(w->cap_tex, true);
+    w->flag |= CARAVAN_FLAG_CAPTURE;
 }
 
 void caravan_set_limits() {
@@ -465,6 +504,35 @@ void handle_result(f32* pos) {
     w->bgm_req = SNDGetParam(base + 7);
 }
 
+// 18.
+void make_callbacks() {
+    Caravan_WORK* w = wk();
+    CARAVAN_SSA_CALLBACKS& cb = w->cb;
+    cb.pNext = new SSA::NEXT::CSetCallback;
+    cb.pInfo = new SSA::INFO::CSetCallback;
+    // easy mode pushes the points panel aside
+    if (u32(g_Savedata_Usr.flag) & 0x2) cb.pInfo->nOffsetX = -736;
+    cb.pMenuTop = new SSA::MENU_TOP::CSetCallback;
+    for (f32& f : cb.pMenuTop->fScale) f = 1.0f;
+    cb.pScroll = new SSA::SCROLL::CSetCallback;
+    cb.pTeam = new SSA::TEAM::CSetCallback;
+    cb.pTeam->nMarked = -1;
+    cb.pTeam->bCaptainMark = 1;
+    cb.pTeam->nItemNum = w->item_num;
+    cb.pTeam->pItemTbl = w->item_tbl;
+    cb.pInfoBalloon = new SSA::INFO_BALLOON::CSetCallback;
+    cb.pVsDialogue = new SSA::VS_DIALOGUE::CSetCallback;
+    cb.pCondition = new SSA::CONDITION::CSetCallback;
+    cb.pConditionBad = new SSA::CONDITION::CSetBadCallback;
+    cb.pConditionNormal = new SSA::CONDITION::CSetNormalCallback;
+    cb.pConditionGood = new SSA::CONDITION::CSetGoodCallback;
+    cb.pVsEffect = new SSA::VS_EFFECT::CSetCallback;
+    cb.pVsEffect->bWideOnly = 1;
+    cb.pItem = new SSA::ITEM::CSetCallback;
+    cb.pMapSelect = new SSA::MAP_SELECT::CSetCallback;
+    cb.pAppearTeam = new SSA::APPEAR_TEAM::CSetCallback;
+}
+
 }  // namespace
 
 void MenuCaravan_PreStart() {
@@ -539,6 +607,17 @@ void MenuCaravan_PreStart() {
     if (w->show_mdl != nullptr) w->show_mdl->flag = u16((w->show_mdl->flag | kHidden) & ~kOwn);
     // 17. the capture page
     w->cap_tex = MenuTEX_Alloc(-1);
+    // 18. the interface's callbacks
+    make_callbacks();
+    // 19. the marks over the characters
+    const s16 mark_tex = s16(TEXGetTPageToFlab(30824));
+    for (int i = 0; i < 3; i++) {
+        PRIM_SPR& p = w->mark_prim[i];
+        p.tex = mark_tex;
+        p.layer = 0xF04;
+        if (w->mark_cut != nullptr) make_sprtprim(&w->mark_cut[i == 0 ? 1 : 0], &p, 0, 0, 34, 1.0f);
+    }
+    app_wk.loop_hook = play_marker_cb;
     // 20.
     NSClubroomMenu::ChildMenu_TexSyncLoadStart();
     w->name_tex_slot[0] = w->name_tex_slot[1] = 0;
@@ -624,6 +703,13 @@ void caravan_term_scene() {
 void caravan_term_menus() {
     Caravan_WORK* w = wk();
     if (w != nullptr) {
+        CARAVAN_SSA_CALLBACKS& cb = w->cb;
+        for (SpriteAnimationCallback* c : std::initializer_list<SpriteAnimationCallback*>{
+                 cb.pNext, cb.pInfo, cb.pMenuTop, cb.pScroll, cb.pTeam, cb.pInfoBalloon, cb.pVsDialogue,
+                 cb.pCondition, cb.pConditionBad, cb.pConditionNormal, cb.pConditionGood, cb.pVsEffect, cb.pItem,
+                 cb.pMapSelect, cb.pAppearTeam})
+            delete c;
+        cb = CARAVAN_SSA_CALLBACKS{};
         for (CSprAnim*& p : w->spr) {
             delete p;
             p = nullptr;

@@ -2,6 +2,7 @@
 // services the event steps share.
 #pragma once
 #include "app/task.h"
+#include "caravan/caravan_ssa.h"
 #include "library/klv_pspr.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
@@ -17,7 +18,7 @@ struct stClubroomCommentString;
 struct stStatusWindow;
 struct stHissatsuWazaWindow;
 class CSprAnim;
-namespace nw4r::g3d { class AnmScnRes; }
+namespace nw4r::g3d { class AnmScnRes; class AnmObjMatClrRes; }
 
 constexpr int CARAVAN_GRID = 10;
 constexpr int CARAVAN_CELLS = CARAVAN_GRID * CARAVAN_GRID;
@@ -299,6 +300,14 @@ struct Caravan_WORK {
     CARAVAN_FACE_ROW face_row[CARAVAN_FACE_ROWS];
     _PDISP* shuffle_box[3][2];               // the item games' boxes, plain and gold
     _PDISP* show_mdl;                        // "obj02", shown by the other-map route check
+    CARAVAN_SSA_CALLBACKS cb;
+    KLV_TEXCUT* mark_cut;                    // the marks' cuts: 0 a target, 1 the user's
+    PRIM_SPR mark_prim[3];                   // the user's mark, then the two target marks
+    // The ground's colour animations (0 at rest, 1 back from the tint, 2 tinted), their lengths
+    // and which one runs.
+    nw4r::g3d::AnmObjMatClrRes* clr_anm[3];
+    s32 clr_frames[3];
+    s32 clr_state;
     u32 flag;
 };
 extern Caravan_WORK* gpCaravan_Work;
@@ -350,6 +359,10 @@ void caravan_set_limits();
 void caravan_player_cell(int* x, int* y);
 // Per-frame marker walk and the scene's clean-up at the program change.
 void caravan_exec_markers();
+// Runs colour animation i (0-2) of the ground from its first frame at the rate given.
+void caravan_bg_colour(int i, f32 rate);
+// The ground's colours back at rest once the way back from the tint has played.
+void caravan_exec_bg_colour();
 void caravan_term_scene();
 // The players, pointer, balloon, windows and bars at the program change (safe without a work).
 void caravan_term_menus();
