@@ -643,6 +643,8 @@ TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
     EXPECT_EQ(w->plates[5].taker, MGCS_PARTNER);
     EXPECT_EQ(w->users[1].plyid, id5);
     EXPECT_EQ(MenuMgCharacterSelect_StageNode(1), 2749);
+    for (int i = 0; i < 30; i++) mg_frame();
+    shot("minigame_character_select.png");
     ASSERT_NO_FATAL_FAILURE(cs_decide());
     ASSERT_TRUE(mg_until([] { return cs() == nullptr || (cs()->flags & MGCS_MOTIONS); }, 600));
     mg_to_change(3000);
