@@ -75,6 +75,7 @@ constexpr u32 kOnce = 0x50, kLoop = 0x48, kOnceFree = 0x40;
 constexpr int kGuideTime = 38400, kBlinkOn = 1536, kBlinkOff = 768;
 constexpr int kStep = 32;  // one 60 Hz frame
 constexpr int kNodeName = 2747;
+constexpr int kMotionMax = 32 * 60 * 4;  // the decide motions' longest wait
 constexpr f32 kTurn = 0.0087266f, kTwoPi = 6.2831855f;
 
 MenuMgCharacterSelect_WORK* W() { return gpMGCSWork; }
@@ -104,6 +105,13 @@ const STRUC_LAYOUT* entry(int n) {
 bool pad_gone(int u) {
     const int p = app_wk.user_pad[u];
     return p < 0 || p > 3 || klvwk.pad[p].kind < 0;
+}
+
+// The record that plays a player's body motions.
+_PANM* body_anm(_PWORK* pw) {
+    _PDISP* d = pw->disp;
+    if (d != nullptr && (pw->kind & PW_KIND_HEAD) && d->next != nullptr) d = d->next;
+    return d != nullptr ? d->anm : nullptr;
 }
 
 MenuMgCharacterSelectThread* loader() { return MenuMgCharacterSelectThread::s_pThread; }
@@ -769,22 +777,28 @@ void Task_DecideMotion(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         play(w->pButton, 2, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
         w->flags |= MGCS_MOTIONS;
-        for (MGCS_USER& r : w->users)
-            if (r.player != nullptr) pw_ini_anm(r.player, r.motion[1], 0);
+        for (MGCS_USER& r : w->users) {
+            if (r.player == nullptr) continue;
+            pw_ini_anm(r.player, r.motion[1], 0);
+            if (_PANM* a = body_anm(r.player)) a->flag &= ~0x3u;
+        }
         MenuCsrPointer_ShowAllUser(false);
+        w->wait = kMotionMax;
     } else if (phase == TASK_PHASE_EXEC) {
         int playing = 0;
         for (MGCS_USER& r : w->users) {
             if (r.plate < 0) continue;
-            _PANM* a = r.player != nullptr && r.player->disp != nullptr ? r.player->disp->anm : nullptr;
-            if (a == nullptr) {
-                playing++;  // nothing to show: the pick counts as done
+            _PANM* a = r.player != nullptr ? body_anm(r.player) : nullptr;
+            if (a == nullptr || a->no == r.motion[2]) {
+                playing++;  // nothing to show counts as done
                 continue;
             }
-            if (a->no == r.motion[2]) playing++;
-            else if (a->flag & 0x2) pw_ini_anm(r.player, r.motion[2], 0);
+            // a looping motion has ended after one pass
+            if (a->flag & 0x3) pw_ini_anm(r.player, r.motion[2], 0);
         }
-        if (playing >= w->required) w->task.Pop(false);
+        // a motion set whose clips never report their end must not hold the menu
+        w->wait -= step_units();
+        if (playing >= w->required || w->wait <= 0) w->task.Pop(false);
     } else if (phase == TASK_PHASE_END) {
         end(w->pButton, {2});
     }

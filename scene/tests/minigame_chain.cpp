@@ -610,6 +610,7 @@ protected:
         match_setting.rule_flags = MS_RULE_MG_MODE;
         MatchSetting_SetTeamID(0, TEAMSELECT_QX::ListTeam(0));
         for (int u = 1; u < 4; u++) app_wk.user_pad[u] = s8(u), klvwk.pad[u].kind = PAD_KIND_WII;
+        pdsp_reset();  // the character pools, as a program change leaves them
         start_mg(11);
         ASSERT_TRUE(mg_until(cs_loop, 3000));
         ASSERT_GT(cs()->plateNum, 5);
