@@ -1103,7 +1103,6 @@ void MenuMgCharacterSelect_Term() {
     delete w->pCbText[1];
     delete w->pDecidePopup;
     delete w->pCancelPopup;
-    if (w->pLayout != nullptr) MEMFree(reinterpret_cast<u8*>(w->pLayout) - 8);
     for (int i = 0; i < MGCS_PAGES; i++)
         if (w->tex[i] > 0 && w->texOwn[i]) TEXFree(w->tex[i]);
     if (!(klvwk.flag & 0x10000000u)) {
