@@ -197,6 +197,19 @@ add_custom_command(
   COMMENT "Making the title scene's models"
   VERBATIM)
 list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/title.glb ${GAME_DISC_GEN}/title_node.glb)
+# The mini-game character select's stage and markers (data/models/mgcs.txt).
+set(disc_mgcs_models ${GAME_DISC_GEN}/mgcs_stage.glb)
+foreach(n RANGE 1 5)
+  list(APPEND disc_mgcs_models ${GAME_DISC_GEN}/mgcs_marker${n}.glb)
+endforeach()
+add_custom_command(
+  OUTPUT ${disc_mgcs_models}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/mgcs.txt ${GAME_DISC_GEN}
+  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/mgcs.txt
+  COMMENT "Making the character select's stage"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${disc_mgcs_models})
 # The main menu's scene (also the save-slot select's backdrop) and its six icons (data/models/mainmenu.txt).
 set(disc_menu_models ${GAME_DISC_GEN}/mainmenu.glb)
 foreach(n RANGE 1 6)

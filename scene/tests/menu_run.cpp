@@ -483,8 +483,9 @@ void to_main_menu(std::ofstream& s) {
 }
 
 // The main menu's mini-game row (minigame_script.txt in place of the menu script's exhibition
-// choice): mode select's free play, team select's first team, the least-form character select, the
-// game select's three triathlon picks (the first game 3), the game's program (5, 3) and back to the
+// choice): mode select's free play, team select's first team, the character select's two picks (the
+// second the computer's), the game select's three triathlon picks (the first game 3), the game's
+// program (5, 3) and back to the
 // main menu; undrawn, the pictures are the screens' own tests'.
 TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGameAndBack) {
     const fs::path dir = gametest::freshDir("scene_menu_run_minigame");
@@ -493,17 +494,19 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGameAndBack) {
         to_main_menu(s);
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_script.txt").rdbuf();
     }
-    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 4300 --input script.txt");
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 5010 --input script.txt");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
               "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,3)(2,7)");
     const size_t mode = r.out.find("mcb open id=3f001a"), team = r.out.find("mcb open id=3f0018"),
-                 game = r.out.find("mcb open id=3f001f");
+                 chara = r.out.find("mcb open id=3f001b"), game = r.out.find("mcb open id=3f001f");
     EXPECT_NE(mode, std::string::npos) << "mode select loaded";
     EXPECT_NE(team, std::string::npos) << "team select loaded";
     EXPECT_NE(game, std::string::npos) << "game select loaded";
     EXPECT_LT(mode, team);
-    EXPECT_LT(team, game);
+    EXPECT_LT(team, chara);
+    EXPECT_LT(chara, game);
+    EXPECT_NE(r.out.find("threadExec mcb"), std::string::npos) << "the picks' models loaded on the select's thread";
     fs::remove_all(dir);
 }
 

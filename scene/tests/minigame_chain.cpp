@@ -10,6 +10,8 @@
 #include "menu/MenuMgGameSelect.h"
 #include "menu/MenuMgModeSelect.h"
 #include "menu/MenuTrainingRecord.h"
+#include "app/nc6uty.h"
+#include "ui/MenuCsrPointer.h"
 #include "menu/MenuTrainingTutorial.h"
 #include "library/klv_calc.h"
 #include "match/PlayerDef.h"
@@ -48,7 +50,6 @@ protected:
     void SetUp() override {
         ExhibitionRun::SetUp();
         MINIGAME::ResetSubMenus();
-        menu_mg_standin = MENU_MG_STANDIN{};
         training_shell = TRAINING_SHELL{0, 0};
         *MenuCaravan_GetCaravanData() = CARAVAN_MATCH_DATA{};
         g_Savedata_Usr.flag = 0;
@@ -94,6 +95,7 @@ protected:
         sink.Frame();
         mpprg_minigame(MAPPRG_DRAW);
         if (gpMinigame_Work != nullptr && (gpMinigame_Work->nFlags & MENUWORK_LOADING)) OSSleepMilliseconds(1);
+        if (!MenuMgCharacterSelectThread_isCanUseHomeButton()) OSSleepMilliseconds(1);  // the model loader's run
         return !(app_wk.flag & APPF_MCHG);
     }
     bool mg_until(const std::function<bool()>& cond, int max = 3000) {
@@ -111,6 +113,43 @@ protected:
     void mg_to_change(int max = 2000) {
         for (int i = 0; i < max && mg_frame(); i++) {
         }
+    }
+    // The character select's loop, waiting for input, its loader idle.
+    static MenuMgCharacterSelect_WORK* cs() { return gpMGCSWork; }
+    static bool cs_loop() {
+        const MenuMgCharacterSelect_WORK* w = cs();
+        if (w == nullptr || w->task.IsEmpty() || w->task.entries[w->task.top].step != MENU_MG_CHARACTERSELECT::Task_Loop ||
+            w->task.entries[w->task.top].runs == 0 || !MenuMgCharacterSelectThread_isCanUseHomeButton())
+            return false;
+        for (const MGCS_USER& r : w->users)
+            if (r.load != 0 || (r.plate >= 0 && !r.placed)) return false;
+        return true;
+    }
+    static void cs_point(int u, int plate) {
+        const MGCS_PLATE& p = cs()->plates[plate];
+        MenuCsrPointer_SetCsr(u, (p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2);
+    }
+    void cs_pick(int u, int plate) {
+        cs_point(u, plate);
+        pad_press(u, A);
+        ASSERT_TRUE(mg_until(cs_loop, 600));
+    }
+    // One frame with a button of user u's controller down.
+    void pad_press(int u, u32 b) {
+        if (u == 0) {
+            mg_frame(b);
+        } else {
+            klvwk.pad[u].pressed = b;
+            mg_frame();
+            klvwk.pad[u].pressed = 0;
+        }
+        mg_frame();
+    }
+    // Ready, then yes to the question.
+    void cs_decide() {
+        pad_press(0, appButtonMask(BTN_READY, 0));
+        ASSERT_TRUE(mg_until([] { return cs() == nullptr || cs()->pDecidePopup->sPhase == cPopup::PHASE_OPEN; }, 600));
+        mg_press(A);
     }
     void stop_mg() {
         if (!mg_running) return;
@@ -359,6 +398,10 @@ TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
         return w == nullptr || w->pDecidePopup->sPhase == cPopup::PHASE_OPEN;
     }, 600));
     mg_press(A);
+    ASSERT_TRUE(mg_until(cs_loop, 3000));
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 5));
+    ASSERT_NO_FATAL_FAILURE(cs_decide());
     // free play: three random picks in the game select, confirmed
     ASSERT_TRUE(mg_until(game_select_loop, 3000));
     for (int k = 0; k < 3; k++) {
@@ -368,7 +411,6 @@ TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
     ASSERT_TRUE(mg_until([] { return gpMenuBgGameSelect_Work->pPopup->sPhase == cPopup::PHASE_OPEN; }, 600));
     mg_press(A);
     mg_to_change(3000);
-    EXPECT_EQ(menu_mg_standin.character_num, 1);
     ASSERT_FALSE(programs.empty());
     EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, match_setting.minigame_order[0], 15}))
         << "free play: the selected-game byte, not the code";
@@ -379,7 +421,9 @@ TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
     EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 12, 15}));
     // back in the flow: character select first, resumed
     start_mg(12, 5, 0);
-    ASSERT_TRUE(mg_until([] { return menu_mg_standin.character_num == 2; }, 600));
+    ASSERT_TRUE(mg_until(cs_loop, 600));
+    EXPECT_GT(cs()->users[0].plyid, 0) << "the picks come back";
+    ASSERT_NO_FATAL_FAILURE(cs_decide());
     ASSERT_TRUE(mg_until(game_select_loop, 600));
     stop_mg();
 }
@@ -552,6 +596,118 @@ TEST_F(MinigameGameSelect, RandomTriathlonPicksAreDistinctAndAvoidThePicked) {
         EXPECT_NE(out[0], out[2]) << seed;
         for (int k : {0, 2}) EXPECT_NE(out[k], out[1]) << seed;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The character select as built, entered from a scripted team select, the game select scripted.
+class MinigameCharacterSelect : public Minigame {
+protected:
+    void start_select() {
+        mg_fakes("MTG");
+        match_setting.rule_flags = MS_RULE_MG_MODE;
+        MatchSetting_SetTeamID(0, TEAMSELECT_QX::ListTeam(0));
+        for (int u = 1; u < 4; u++) app_wk.user_pad[u] = s8(u), klvwk.pad[u].kind = PAD_KIND_WII;
+        pdsp_reset();  // the character pools, as a program change leaves them
+        start_mg(11);
+        ASSERT_TRUE(mg_until(cs_loop, 3000));
+        ASSERT_GT(cs()->plateNum, 5);
+    }
+};
+
+TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    MenuMgCharacterSelect_WORK* w = cs();
+    const int id3 = w->plates[3].plyid, id5 = w->plates[5].plyid;
+    const PLAYER_DEF* def3 = GetPLYIDToPlayerEntryTeam(id3, 0);
+    ASSERT_NE(def3, nullptr);
+    EXPECT_FALSE(MDLIsRegist(def3->face_mdl[0])) << "plate 3's player is not loaded yet";
+    EXPECT_TRUE(w->flags & MGCS_GUIDE);
+    // plate 3: the loader runs for it
+    cs_point(0, 3);
+    mg_frame(A);
+    EXPECT_EQ(w->users[0].load, 2) << "plate 3 started the loader";
+    EXPECT_EQ(w->plates[3].taker, 0);
+    ASSERT_TRUE(mg_until(cs_loop, 600));
+    EXPECT_TRUE(w->users[0].placed);
+    EXPECT_FALSE(w->flags & MGCS_GUIDE) << "the guide stops once a player stands on the stage";
+    // decide refused with one pick
+    pad_press(0, appButtonMask(BTN_READY, 0));
+    EXPECT_FALSE(w->flags & MGCS_POPUP);
+    // plate 3 again is refused; plate 5 is the computer's
+    cs_point(0, 3);
+    pad_press(0, A);
+    EXPECT_EQ(w->users[1].plate, -1);
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 5));
+    EXPECT_EQ(w->plates[5].taker, MGCS_PARTNER);
+    EXPECT_EQ(w->users[1].plyid, id5);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(1), 2749);
+    for (int i = 0; i < 30; i++) mg_frame();
+    shot("minigame_character_select.png");
+    ASSERT_NO_FATAL_FAILURE(cs_decide());
+    ASSERT_TRUE(mg_until([] { return cs() == nullptr || (cs()->flags & MGCS_MOTIONS); }, 600));
+    mg_to_change(3000);
+    EXPECT_EQ(fake().log, "MTG");
+    const int expect[4][2] = {{0, id3}, {1, id5}, {3, 0}, {3, 0}};
+    for (int u = 0; u < 4; u++) {
+        EXPECT_EQ(MatchSetting_GetSide(u), expect[u][0]) << u;
+        EXPECT_EQ(MatchSetting_GetCharacter(u, 1), expect[u][1]) << u;
+    }
+}
+
+TEST_F(MinigameCharacterSelect, JoiningUsersTakeTheComputersPlaceAndNodes) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    MenuMgCharacterSelect_WORK* w = cs();
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 5));
+    ASSERT_EQ(w->plates[5].taker, MGCS_PARTNER);
+    // user 2 joins: the computer's pick goes, user 2 stands where it stood
+    pad_press(2, A);
+    EXPECT_EQ(w->participants, 2);
+    EXPECT_EQ(w->required, 2);
+    EXPECT_EQ(w->plates[5].taker, -1);
+    EXPECT_FALSE(w->users[1].partner);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(2), 2749);
+    // user 2 cannot take user 0's plate; takes plate 5
+    ASSERT_NO_FATAL_FAILURE(cs_pick(2, 3));
+    EXPECT_EQ(w->users[2].plate, -1);
+    ASSERT_NO_FATAL_FAILURE(cs_pick(2, 5));
+    EXPECT_EQ(w->plates[5].taker, 2);
+    // user 3 as well: three nodes of their own
+    pad_press(3, A);
+    EXPECT_EQ(w->required, 3);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(0), 2747);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(2), 2749);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(3), 2750);
+    // user 3 leaves, user 2 leaves: the computer's pick is wanted again
+    pad_press(3, B);
+    EXPECT_FALSE(w->users[3].joined);
+    pad_press(2, B);
+    EXPECT_EQ(w->plates[5].taker, -1) << "Cancel with a pick releases the pick first";
+    EXPECT_TRUE(w->users[2].joined);
+    pad_press(2, B);
+    EXPECT_FALSE(w->users[2].joined);
+    EXPECT_EQ(w->participants, 1);
+    EXPECT_EQ(w->required, 2);
+    EXPECT_TRUE(w->users[1].partner);
+}
+
+TEST_F(MinigameCharacterSelect, GuideBlinksForTwentySecondsAtMost) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    MenuMgCharacterSelect_WORK* w = cs();
+    int frames = 0, toggles = 0;
+    u8 last = w->blinkOn;
+    while ((w->flags & MGCS_GUIDE) && frames < 2000) {
+        mg_frame();
+        frames++;
+        toggles += w->blinkOn != last;
+        last = w->blinkOn;
+    }
+    EXPECT_LE(frames, 38400 / 32);
+    EXPECT_GE(frames, 38400 / 32 - 100);
+    EXPECT_GT(toggles, 20) << "on 48 frames, off 24";
 }
 
 }  // namespace

@@ -28,7 +28,7 @@
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
 //                     1101..1136, the extra parts 3890..3905, the ball 3889 and the title's
-//                     3917..3919, the main menu's icons 4012..4017, the ending's 3878..3888, 3920
+//                     3917..3919, the character select's 3911..3916, the main menu's icons 4012..4017, the ending's 3878..3888, 3920
 //                     and 3921; the others empty;
 //                     see resdata_build.h), 1
 //                     texture sets (40 bytes, sets 0..87; 1..8 the faces, 9..12 the kits, 38 the ball
@@ -448,6 +448,7 @@ std::vector<u8> registries() {
     mdls.push_back({RES_MDL_TITLE_NODE, RES_GRP_TITLE_NODE, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_TITLE_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
     for (int k = 0; k < RES_MENU_ICON_NUM; k++) mdls.push_back({RES_MDL_MENU_ICON + k, RES_GRP_MENU_ICON + k, 0, 0, 0.1f, 0.1f});
+    for (int k = 0; k < RES_MGCS_NUM; k++) mdls.push_back({RES_MDL_MGCS_STAGE + k, RES_GRP_MGCS + k, 0, 0, k == 0 ? 1.8f : 0.1f, 0.1f});
     mdls.push_back({RES_MDL_PHOTO_SET, RES_GRP_PHOTO_SET, 0, 0, 0.1f, 0.1f});
     for (int k = 0; k < RES_TROPHY_NUM; k++) mdls.push_back({RES_MDL_TROPHY + k, RES_GRP_TROPHY, 0, 0, 0.3f, 1.0f});
     mdls.push_back({RES_MDL_ENDING, RES_GRP_ENDING, 0, 0, 0.1f, 0.1f});

@@ -66,6 +66,8 @@ constexpr int RES_MDL_PART_END = 3906;
 // the carrier nodes (title_node.glb: two motions) and the ball (the ball's file).
 constexpr int RES_MDL_TITLE_STAGE = 3917, RES_MDL_TITLE_NODE = 3918, RES_MDL_TITLE_BALL = 3919;
 constexpr int RES_GRP_TITLE = 26, RES_GRP_TITLE_NODE = 27;
+// The mini-game character select's stage 3911 and markers 3912-3916 (mgcs.txt), one file each.
+constexpr int RES_MDL_MGCS_STAGE = 3911, RES_GRP_MGCS = 8110, RES_MGCS_NUM = 6;
 // The main menu's six icons, one file each (mm_icon1.glb ... mm_icon6.glb).
 constexpr int RES_MDL_MENU_ICON = 4012, RES_GRP_MENU_ICON = 28, RES_MENU_ICON_NUM = 6;
 // The ending (ending.txt): the photo room's set 3878 and trophies 3880-3888 (one file), the staff
