@@ -255,7 +255,7 @@ void MAPCLS_MINIGAME_007::toploop() {
         if (r.pw->pos[2] <= -199.0f) r.pw->pos[2] = kStartZ;
         pw_ini_anm(r.pw, ANM_START, 0);
         r.anm = ANM_START;
-        r.slide_mode = r.slide_on = 0;
+        r.slide_mode = r.slide_on = 0, r.slide_play = -1;
         if (k == kPace) {
             r.pw->flag |= PW_HIDE;
             Shadow_Disable(r.pw);
@@ -385,10 +385,9 @@ void MAPCLS_MINIGAME_007::chr_slide_se(TR007_RIDER* r) {
     const bool paused = (klvwk.pause_a | klvwk.pause_b) != 0;
     const int want = paused ? 0 : r->slide_mode;
     if (want == r->slide_on) return;
-    SNDSeStop(0, 338);
-    SNDSeStop(0, 299);
-    if (want == -1) SNDSePlay(338, 128, 128);
-    else if (want == 1) SNDSePlay(299, 128, 128);
+    // a stop takes the play id the start returned, not the sound's number
+    if (r->slide_play >= 0) SNDSeStop(0, r->slide_play);
+    r->slide_play = want == -1 ? SNDSePlay(338, 128, 128) : want == 1 ? SNDSePlay(299, 128, 128) : -1;
     r->slide_on = s8(want);
 }
 
@@ -905,7 +904,10 @@ void tr7_draw_shadow_pw(int viaOrderingTable) {
 
 void MAPCLS_MINIGAME_007::loop3() {
     if (klvwk.pause_a | klvwk.pause_b)
-        for (TR007_RIDER& r : rider) SNDSeStop(0, 338), SNDSeStop(0, 299), r.slide_on = 0;
+        for (TR007_RIDER& r : rider) {
+            if (r.slide_play >= 0) SNDSeStop(0, r.slide_play);
+            r.slide_play = -1, r.slide_on = 0;
+        }
     if (klvwk.pause_a & 0x4) return;
     tkLoop3();
     for (TR007_RIDER& r : rider) {

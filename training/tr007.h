@@ -33,6 +33,7 @@ struct TR007_RIDER {
     f32 pitch, pitch_trg, disp_pitch;
     s8 on_ground, air, big_air;
     s8 slide_mode, slide_on;  // the sound mode and what plays (-1, 0, 1)
+    int slide_play = -1;      // the looping slide sound's play id, -1 for none
     s8 turning;
     s8 crashed, bumped, recover, finish;
     s8 bump_dir;    // -1 left, 1 right, 0 none this frame

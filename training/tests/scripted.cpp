@@ -60,6 +60,7 @@
 #include "training/tr008.h"
 #include "app/file_res_wk.h"
 #include "chara/pchr_map.h"
+#include "training/tr_colli.h"
 #include "platform/endian.h"
 #include "library/klvScnMdl.h"
 #include "training/training.h"
@@ -1117,6 +1118,23 @@ struct Words {
     }
     void set(int n, s32 v) { put_be32(&bytes[size_t(4 * n)], u32(v)); }
 };
+
+// The slope is drawn where its ground is: the stage's model, turned as stages are shown, puts the
+// slope's middle at y = -524 over x = 0, where the ground query finds it.
+TEST_F(MgRun, TheBoardRideSlopeIsShownWhereItsGroundIs) {
+    fronttest::ProgramLog log;
+    ASSERT_NE(enter(mprg_tr007, 6, log), nullptr);
+    ASSERT_TRUE(to_play(mprg_tr007));
+    ASSERT_NE(map_wk.disp, nullptr);
+    nw4r::g3d::ResNode n = map_wk.disp->mdl->GetResMdl().GetResNode("slope");
+    ASSERT_TRUE(n.IsValid());
+    Mtx m;
+    ASSERT_TRUE(map_wk.disp->mdl->GetScnMtxPos(m, n.GetID()));
+    const f32 x = m[2][3], y = m[0][3], z = m[1][3];  // the library frame from the 3D library's
+    EXPECT_NEAR(x, 0.0f, 0.01f);
+    EXPECT_NEAR(y, -524.0f, 0.01f);
+    EXPECT_NEAR(z, colli::trGetGroundHigh(x, y), 0.05f);
+}
 
 f32 flat_ground(f32 x, f32) { return std::fabs(x) <= 6.0f ? 0.0f : -200.0f; }
 // No ground above y = -12.
