@@ -263,6 +263,24 @@ void tkSubCls::load_params() {
     for (u32 i = 0; i < u32(TR_CAM_HALVES) && i < prm_num[4]; i++) cam_tbl[i] = s16(get_be16(prm_sec[4] + 2 * i));
 }
 
+int tkSubCls::tkConstructStart(u32 block, int limit, s32* spectators) {
+    klvMcbOpen(block);
+    tkConstructor();
+    klvMcbClose();
+    const int n = tkGetPlyNum();
+    int list[4];
+    tkTestMember(list, n);
+    *spectators = tkGetGalleryMember(limit);
+    return n;
+}
+
+void tkSubCls::tkConstructChrs(u32 block, int n, int spectators) {
+    klvMcbOpen(block + 2);
+    tkChrAnmLoad();
+    klvMcbClose();
+    tkChrLoad(n, spectators);
+}
+
 void tkSubCls::tkConstructor() {
     running = this;
     // 1.-2.
