@@ -25,6 +25,7 @@
 #include "app/tests/disc_files.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "training/tests/game_fixture.h"
 #include "library/klv_calc.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "library/klvScnMdl.h"
@@ -73,8 +74,6 @@ extern MAPCLS_MINIGAME_004* mprg_tr004;
 
 namespace {
 
-void neighbour(int) {}
-
 struct RunLog {
     std::string log;
     std::vector<std::vector<u8>> shots;
@@ -82,33 +81,10 @@ struct RunLog {
 
 class TrainingRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool booted = false;
-        if (booted) return;
-        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
-        ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());
-        VIInit();  // the retraces the frame's buffer swap waits for
-        SprAnim_Initialize();
-        wiiInitMutex();
-        booted = true;
-    }
-    void SetUp() override {
-        app_wk.gwork_top = app_wk.gwork_reset;
-        app_wk.flag = 0;
-        app_wk.fade_mode = 0;
-        g_taskMCHG.Clear();
-        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
-        klvwk.frame_step = 32;
-        klvwk.frame_step_f = 32.0f;
-        klvwk.frames_f = 1.0f;
-        cur_maph = 2, cur_mapl = 7, last_maph = 2, last_mapl = 7;
-        mapprg = neighbour;
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(trtest::boot_games()); }
+    void SetUp() override { trtest::enter_ground(); }
     void TearDown() override {
-        if (mapprg != nullptr && mapprg != neighbour) mapprg(MAPPRG_CLEANUP);
-        mapprg = nullptr;
-        g_taskMCHG.Clear();
-        app_wk.flag = 0;
+        trtest::leave_ground();
         training_shell = TRAINING_SHELL{0, 150};
         MINIGAME::ResetSubMenus();
     }
@@ -252,6 +228,17 @@ struct Mg5Log {
     s8 rank = -1;
     std::vector<std::vector<u8>> shots;
 };
+
+// Two runs of one script alike: the log, the scores, the rank and every picture.
+template <class Log>
+void expect_alike(const Log& a, const Log& b) {
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
 
 class Mg5Run : public TrainingRun {
 protected:
@@ -483,12 +470,7 @@ TEST_F(Mg5Run, FromTheOpeningToTheResultsAndBackAlike) {
     TearDown();
     SetUp();
     const Mg5Log b = run5(true);
-    EXPECT_EQ(a.log, b.log);
-    EXPECT_EQ(a.score[0], b.score[0]);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.rank, b.rank);
-    ASSERT_EQ(a.shots.size(), b.shots.size());
-    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    expect_alike(a, b);
 }
 
 // Club-room special training of mini-game 5: C on the results enters the growth results, which
@@ -701,12 +683,7 @@ TEST_F(ScriptedRun, TheTreeShotFromTheOpeningToTheResultsAlike) {
     TearDown();
     SetUp();
     const Mg5Log b = run3(true);
-    EXPECT_EQ(a.log, b.log);
-    EXPECT_EQ(a.score[0], b.score[0]);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.rank, b.rank);
-    ASSERT_EQ(a.shots.size(), b.shots.size());
-    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    expect_alike(a, b);
 }
 
 TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
@@ -718,12 +695,7 @@ TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
     TearDown();
     SetUp();
     const Mg5Log b = run6(true);
-    EXPECT_EQ(a.log, b.log);
-    EXPECT_EQ(a.score[0], b.score[0]);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.rank, b.rank);
-    ASSERT_EQ(a.shots.size(), b.shots.size());
-    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    expect_alike(a, b);
 }
 
 // A triathlon of these games: results chain into the next game, points add up, the same twice.
@@ -1079,12 +1051,7 @@ TEST_F(MgRun, TheBoardRideFromTheOpeningToTheResultsAlike) {
     TearDown();
     SetUp();
     const GameLog b = run_game<MAPCLS_MINIGAME_007>(mprg_tr007, 6, "tr007", input, true);
-    EXPECT_EQ(a.log, b.log);
-    EXPECT_EQ(a.score[0], b.score[0]);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.rank, b.rank);
-    ASSERT_EQ(a.shots.size(), b.shots.size());
-    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    expect_alike(a, b);
 }
 
 TEST_F(MgRun, TheRiceBowlRaceFromTheOpeningToTheResultsAlike) {
