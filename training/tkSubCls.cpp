@@ -9,11 +9,13 @@
 
 #include "app/debug.h"
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/sound.h"
 #include "app/work.h"
 #include "clubroom/clubroom.h"
 #include "library/klv_calc.h"
+#include "library/klv_eff.h"
 #include "library/klv_file.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
@@ -279,6 +281,16 @@ void tkSubCls::tkConstructChrs(u32 block, int n, int spectators) {
     tkChrAnmLoad();
     klvMcbClose();
     tkChrLoad(n, spectators);
+}
+
+void tkSubCls::tkConstructStage(int effects, u32 stage_block, int stage) {
+    tkResEntryCommon();
+    EFFRegist(effects);
+    klvEffRelocate();
+    klvMcbClose();
+    klvMcbOpen(stage_block);
+    MAPRegist(stage, false);
+    klvMcbClose();
 }
 
 void tkSubCls::tkConstructor() {

@@ -222,6 +222,9 @@ public:
     int tkConstructStart(u32 block, int limit, s32* spectators);
     // The participants' animations (block + 2) and characters, with the spectators'.
     void tkConstructChrs(u32 block, int n, int spectators);
+    // The common resources and the effect group `effects` closing the game's own block, then the
+    // stage map `stage` from its block.
+    void tkConstructStage(int effects, u32 stage_block, int stage);
     void tkResEntryCommon();
     void tkDestructor();
     void tkLoopTop();

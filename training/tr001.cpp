@@ -73,13 +73,7 @@ void MAPCLS_MINIGAME_001::construct(int limit) {
     MDLRegist(kMarker);
     for (int k = 0; k < n; k++) MDLRegist(kRopeFirst + k);
     for (s16 b : kBelt) MDLRegist(b);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262175);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262175, kStage);
     ShadowOffset = 0.0f;
     remain = kPlayTime;
     distance = 0.0f;

@@ -66,13 +66,7 @@ void MAPCLS_MINIGAME_002::construct(int limit) {
     MDLRegist(kFrame);
     MDLRegist(kBase);
     for (int k = 0; k < n; k++) MDLRegist(kRopeFirst + k);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262175);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262175, kStage);
     ShadowOffset = 0.0f;
     remain = P(554) * kSec;
     for (int k = 0; k < 4; k++) ply[k].wear = P(550), ply[k].gone = 0;

@@ -156,13 +156,7 @@ void MAPCLS_MINIGAME_003::construct(int limit) {
     CHRRegist(kd->face_mdl[0], kd->ply_id);
     MDLRegist(kd->body_mdl);
     MDLRegist(kTree);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262175);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262175, kStage);
     bctrl_work_alloc(4);
     ShadowOffset = 0.0f;
     remain = P(609 + n) * kSec;

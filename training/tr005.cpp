@@ -64,13 +64,7 @@ void MAPCLS_MINIGAME_005::construct(int limit) {
     for (int b = 0; b < 6; b++) MDLRegist(kBeltFirst + b);
     MDLRegist(kPost);
     MDLRegist(kGoal);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262175);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262175, kStage);
     klvMcbOpen(163840);
     MDLRegist(kBall);
     klvMcbClose();

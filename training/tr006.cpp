@@ -83,13 +83,7 @@ void MAPCLS_MINIGAME_006::construct(int limit) {
     klvMcbOpen(393267);
     MDLRegist(kGun);
     MDLRegist(kGoal);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(0x40020);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 0x40020, kStage);
     klvMcbOpen(163840);
     MDLRegist(kBall);
     klvMcbClose();

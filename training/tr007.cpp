@@ -83,13 +83,7 @@ void MAPCLS_MINIGAME_007::construct(int limit) {
     MDLRegist(kBoard);
     for (int k = 0; k < 3; k++) MDLRegist(kObstacle + k);
     for (int m : kMedal) MDLRegist(m);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262177);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262177, kStage);
     ShadowOffset = 0.0f;
     remain = P(884) * kSec;
     tkChrTexLoad(n);

@@ -65,13 +65,7 @@ void MAPCLS_MINIGAME_008::construct(int limit) {
     tkConstructChrs(393286, n, spectators);
     klvMcbOpen(393287);
     for (int m = kTable; m <= kCup; m++) MDLRegist(m);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262164);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262164, kStage);
     ShadowOffset = 0.0f;
     remain = P(925) * kSec;
     tkChrTexLoad(n);
