@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/mchg.h"
 #include "app/savedata.h"
@@ -13,6 +16,9 @@
 #include "library/tests/g3d_testing.h"
 #include "library/wii_thread.h"
 #include "library/wii_video.h"
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
+#include "platform/host/present.h"
 #include "platform/vi/vi.h"
 #include "ui/SprAnim.h"
 
@@ -50,6 +56,19 @@ inline void leave_ground() {
     mapprg = nullptr;
     g_taskMCHG.Clear();
     app_wk.flag = 0;
+}
+
+// The frame last copied out, once the graphics processor is done, kept as shots/<name> too.
+inline std::vector<u8> drawn_frame(const std::string& name) {
+    GXDrawDone();  // the copy to the frame buffer is the graphics processor's
+    GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
+    const int w = rm->fbWidth, h = rm->xfbHeight;
+    std::vector<u8> rgb(size_t(w) * h * 3);
+    GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
+    const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+    return rgb;
 }
 
 }  // namespace trtest

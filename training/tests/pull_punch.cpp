@@ -398,15 +398,7 @@ protected:
         frame();
         frame();
         render_next = false;
-        GXDrawDone();
-        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-        const int w = rm->fbWidth, h = rm->xfbHeight;
-        std::vector<u8> rgb(size_t(w) * h * 3);
-        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-        return rgb;
+        return trtest::drawn_frame(name);
     }
     int until(const std::function<bool()>& cond, int max) {
         for (int i = 0; i < max; i++) {

@@ -109,15 +109,7 @@ protected:
         if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
         disctest::endSprites();
         klvLoop3();
-        GXDrawDone();  // the copy to the frame buffer is the graphics processor's
-        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-        const int w = rm->fbWidth, h = rm->xfbHeight;
-        std::vector<u8> rgb(size_t(w) * h * 3);
-        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-        return rgb;
+        return trtest::drawn_frame(name);
     }
     static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr004); }
 
@@ -286,15 +278,7 @@ protected:
         frame();
         frame();
         render_next = false;
-        GXDrawDone();
-        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-        const int w = rm->fbWidth, h = rm->xfbHeight;
-        std::vector<u8> rgb(size_t(w) * h * 3);
-        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-        return rgb;
+        return trtest::drawn_frame(name);
     }
     void press(u32 bits) {
         klvwk.pad[0].pressed = klvwk.pad[0].held = bits;
