@@ -207,7 +207,7 @@ bool tkSubCls::tkFlowCommon(s8* state, s32* sub_timer) {
         if (IsSceneAnmExec() == 0) *state = 2;
         break;
     case 2:
-        *sub_timer = 0;
+        if (sub_timer != nullptr) *sub_timer = 0;
         tkOpeningStart();
         *state = 3;
         break;
@@ -228,6 +228,15 @@ bool tkSubCls::tkFlowCommon(s8* state, s32* sub_timer) {
     default: break;
     }
     return false;
+}
+
+bool tkSubCls::tkFlowCountdown(s8* state, s32* remain) {
+    pmenu_enable(1);
+    *remain -= s32(klvwk.frame_step);
+    if (*remain > 0) return false;
+    *remain = 0;
+    *state = 5;
+    return true;
 }
 
 void tkSubCls::tkHudPages() {

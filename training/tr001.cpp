@@ -66,29 +66,14 @@ f32 tirerot;
 // ---- Construction (loader thread) ----
 
 void MAPCLS_MINIGAME_001::construct(int limit) {
-    klvMcbOpen(393216);
-    tkConstructor();
-    klvMcbClose();
-    const int n = tkGetPlyNum();
-    int list[4];
-    tkTestMember(list, n);
-    spectators = tkGetGalleryMember(limit);
-    klvMcbOpen(393218);
-    tkChrAnmLoad();
-    klvMcbClose();
-    tkChrLoad(n, spectators);
+    const int n = tkConstructStart(393216, limit, &spectators);
+    tkConstructChrs(393216, n, spectators);
     klvMcbOpen(393217);
     MDLRegist(kCaravan);
     MDLRegist(kMarker);
     for (int k = 0; k < n; k++) MDLRegist(kRopeFirst + k);
     for (s16 b : kBelt) MDLRegist(b);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262175);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262175, kStage);
     ShadowOffset = 0.0f;
     remain = kPlayTime;
     distance = 0.0f;
@@ -217,47 +202,20 @@ void MAPCLS_MINIGAME_001::loop1() {
 
 void MAPCLS_MINIGAME_001::game_ctrl() {
     switch (state) {
-    case 0:
-        tkSceneAnmStart(0);
-        state = 1;
-        break;
-    case 1:
-        if (IsSceneAnmExec() == 0) state = 2;
-        break;
-    case 2:
-        tkOpeningStart();
-        for (int k = 0; k < ply_num; k++)
-            if (ply[k].pw != nullptr) pw_set_pos(ply[k].pw, row_x(k), -16.8f, 0.0f);
-        state = 3;
-        break;
-    case 3:
-        if (tkOpeningExec()) break;
-        trSe(36);
-        state = 4;
-        break;
-    case 4:
-        pmenu_enable(1);
-        remain -= s32(klvwk.frame_step);
-        if (remain <= 0) {
-            remain = 0;
-            state = 5;
+    case 4: tkFlowCountdown(&state, &remain); break;
+    default: {
+        const s8 was = state;
+        if (tkFlowCommon(&state)) {
+            set_score();
+            tkResultCam(0.0f, car_y + 3.2f);
+            state = 7;
+        } else if (was == 2) {
+            // The opening shows the players on their start row.
+            for (int k = 0; k < ply_num; k++)
+                if (ply[k].pw != nullptr) pw_set_pos(ply[k].pw, row_x(k), -16.8f, 0.0f);
         }
         break;
-    case 5:
-        pmenu_enable(0);
-        trSe(39);
-        tkTelopFinish();
-        tkClearGage();
-        tkClearBgm();
-        state = 6;
-        break;
-    case 6:
-        if (IsTelopRun()) break;
-        set_score();
-        tkResultCam(0.0f, car_y + 3.2f);
-        state = 7;
-        break;
-    default: break;
+    }
     }
 }
 
@@ -496,19 +454,11 @@ void MAPCLS_MINIGAME_001::rope_ctrl(int k) {
 }
 
 void MAPCLS_MINIGAME_001::set_score() {
-    const int c = ply_class;
-    for (int k = 0; k < ply_num; k++) {
-        char num[16];
-        std::snprintf(num, sizeof num, "%d", int(ply[k].presses));
-        const char* a[1] = {num};
-        trFormat(res.score_text[k], sizeof res.score_text[k], MESSGet(1, 4362), "d", a);
-        res.score[k] = ply[k].presses;
-    }
+    res.total = 0;
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].presses, 4362);
     res.total = distance_score(distance);
     res.score_kind = 0;
-    const int at = 534 + 4 * (c - 1);
-    result_rank = s8(res.total >= P(at) ? 0 : res.total >= P(at + 1) ? 1 : res.total >= P(at + 2) ? 2 : 3);
-    result_flags |= 1;
+    tkScoreRank(534);
 }
 
 void MAPCLS_MINIGAME_001::loop3() {
@@ -524,11 +474,11 @@ void MAPCLS_MINIGAME_001::loop3() {
     for (_PWORK* m : marker)
         if (m != nullptr) pd_update_pos(m);
     if (IsSceneAnmExec() || cam_freeze || pause_open || tkOpeningExec()) return;
-    tpage_map[0] = 136, tpage_map[1] = 137, tpage_map[2] = tpage_map[34], tpage_map[3] = tpage_map[35], tpage_map[4] = -1;
+    tkHudPages();
     constexpr int layer = 4106;
     tkAnnNumb((remain + 1600) / kSec, 52, layer);
     tkScoreLen(distance_score(distance), 54, layer);
-    const int base = ply_num == 2 ? 74 : ply_num == 3 ? 76 : 79;
+    const int base = tkScoreBase();
     for (int k = 0; k < ply_num; k++) tkScorePnt(k, ply[k].presses, base + k, layer);
     for (int r : {53, 55, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, layer);
     for (int k = 0; k < ply_num; k++) trMarkerDraw(ply[k].pw, k);

@@ -60,28 +60,13 @@ MAPCLS_MINIGAME_002* mprg;
 // ---- Construction (loader thread) ----
 
 void MAPCLS_MINIGAME_002::construct(int limit) {
-    klvMcbOpen(393226);
-    tkConstructor();
-    klvMcbClose();
-    const int n = tkGetPlyNum();
-    int list[4];
-    tkTestMember(list, n);
-    spectators = tkGetGalleryMember(limit);
-    klvMcbOpen(393228);
-    tkChrAnmLoad();
-    klvMcbClose();
-    tkChrLoad(n, spectators);
+    const int n = tkConstructStart(393226, limit, &spectators);
+    tkConstructChrs(393226, n, spectators);
     klvMcbOpen(393227);
     MDLRegist(kFrame);
     MDLRegist(kBase);
     for (int k = 0; k < n; k++) MDLRegist(kRopeFirst + k);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262175);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262175, kStage);
     ShadowOffset = 0.0f;
     remain = P(554) * kSec;
     for (int k = 0; k < 4; k++) ply[k].wear = P(550), ply[k].gone = 0;
@@ -183,45 +168,14 @@ void MAPCLS_MINIGAME_002::loop1() {
 
 void MAPCLS_MINIGAME_002::game_ctrl() {
     switch (state) {
-    case 0:
-        tkSceneAnmStart(0);
-        state = 1;
-        break;
-    case 1:
-        if (IsSceneAnmExec() == 0) state = 2;
-        break;
-    case 2:
-        tkOpeningStart();
-        state = 3;
-        break;
-    case 3:
-        if (tkOpeningExec()) break;
-        trSe(36);
-        state = 4;
-        break;
-    case 4:
-        pmenu_enable(1);
-        remain -= s32(klvwk.frame_step);
-        if (remain <= 0) {
-            remain = 0;
-            state = 5;
+    case 4: tkFlowCountdown(&state, &remain); break;
+    default:
+        if (tkFlowCommon(&state)) {
+            set_score();
+            tkResultCam(0.0f, 1.0f);
+            state = 7;
         }
         break;
-    case 5:
-        pmenu_enable(0);
-        trSe(39);
-        tkTelopFinish();
-        tkClearGage();
-        tkClearBgm();
-        state = 6;
-        break;
-    case 6:
-        if (IsTelopRun()) break;
-        set_score();
-        tkResultCam(0.0f, 1.0f);
-        state = 7;
-        break;
-    default: break;
     }
 }
 
@@ -649,20 +603,10 @@ void MAPCLS_MINIGAME_002::rope_pose(int k) {
 // ---- Score and HUD ----
 
 void MAPCLS_MINIGAME_002::set_score() {
-    const int c = ply_class;
     res.total = 0;
-    for (int k = 0; k < ply_num; k++) {
-        char num[16];
-        std::snprintf(num, sizeof num, "%d", int(ply[k].score));
-        const char* a[1] = {num};
-        trFormat(res.score_text[k], sizeof res.score_text[k], MESSGet(1, 4363), "d", a);
-        res.score[k] = ply[k].score;
-        res.total += ply[k].score;
-    }
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].score, 4363);
     res.score_kind = 1;
-    const int at = 576 + 4 * (c - 1);
-    result_rank = s8(res.total >= P(at) ? 0 : res.total >= P(at + 1) ? 1 : res.total >= P(at + 2) ? 2 : 3);
-    result_flags |= 1;
+    tkScoreRank(576);
 }
 
 void MAPCLS_MINIGAME_002::loop3() {
@@ -675,10 +619,10 @@ void MAPCLS_MINIGAME_002::loop3() {
     for (int i = 0; i < spectators; i++)
         if (crowd[i] != nullptr) pd_update_pos(crowd[i]);
     if (IsSceneAnmExec() || cam_freeze || pause_open || tkOpeningExec()) return;
-    tpage_map[0] = 136, tpage_map[1] = 137, tpage_map[2] = tpage_map[34], tpage_map[3] = tpage_map[35], tpage_map[4] = -1;
+    tkHudPages();
     constexpr int layer = 4106;
     tkAnnNumb((remain + 1600) / kSec, 52, layer);
-    const int base = ply_num == 2 ? 74 : ply_num == 3 ? 76 : 79;
+    const int base = tkScoreBase();
     const int bottom = ply_num == 2 ? 91 : ply_num == 3 ? 93 : 96;
     for (int k = 0; k < ply_num; k++) {
         tkScorePnt(k, ply[k].score, base + k, layer);

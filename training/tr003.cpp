@@ -141,20 +141,11 @@ void MAPCLS_MINIGAME_003::ball_pos(f32* pos) const { std::memcpy(pos, bpos, size
 // ---- Construction (loader thread) ----
 
 void MAPCLS_MINIGAME_003::construct(int limit) {
-    klvMcbOpen(393236);
-    tkConstructor();
-    klvMcbClose();
-    const int n = tkGetPlyNum();
-    int list[4];
-    tkTestMember(list, n);
-    spectators = tkGetGalleryMember(limit);
+    const int n = tkConstructStart(393236, limit, &spectators);
     klvMcbOpen(163840);
     MDLRegist(kBall);
     klvMcbClose();
-    klvMcbOpen(393238);
-    tkChrAnmLoad();
-    klvMcbClose();
-    tkChrLoad(n, spectators);
+    tkConstructChrs(393236, n, spectators);
     klvMcbOpen(393237);
     // the extra member moves with the game's first animation set
     PLAYER_DEF* kd = tkMakeKappaDef();
@@ -165,13 +156,7 @@ void MAPCLS_MINIGAME_003::construct(int limit) {
     CHRRegist(kd->face_mdl[0], kd->ply_id);
     MDLRegist(kd->body_mdl);
     MDLRegist(kTree);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262175);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262175, kStage);
     bctrl_work_alloc(4);
     ShadowOffset = 0.0f;
     remain = P(609 + n) * kSec;
@@ -301,21 +286,12 @@ void MAPCLS_MINIGAME_003::game_ctrl() {
     const s32 step = s32(klvwk.frame_step);
     switch (state) {
     case 0:
-        tkSceneAnmStart(0);
-        state = 1;
-        break;
     case 1:
-        if (IsSceneAnmExec() == 0) state = 2;
-        break;
     case 2:
-        tkOpeningStart();
-        state = 3;
-        break;
     case 3:
-        if (tkOpeningExec()) break;
-        next_delay = 320;
-        trSe(36);
-        state = 4;
+        // the time-up steps here are the game's own (5 to 7)
+        tkFlowCommon(&state);
+        if (state == 4) next_delay = 320;
         break;
     case 4:
         pmenu_enable(1);
@@ -734,20 +710,10 @@ bool tr003_camera_ext() { return mprg_tr003 != nullptr && mprg_tr003->camera_ext
 // ---- Score and HUD ----
 
 void MAPCLS_MINIGAME_003::set_score() {
-    const int c = ply_class;
     res.total = 0;
-    for (int k = 0; k < ply_num; k++) {
-        char num[16];
-        std::snprintf(num, sizeof num, "%d", int(ply[k].score));
-        const char* a[1] = {num};
-        trFormat(res.score_text[k], sizeof res.score_text[k], MESSGet(1, 4364), "d", a);
-        res.score[k] = ply[k].score;
-        res.total += ply[k].score;
-    }
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].score, 4364);
     res.score_kind = 1;
-    const int base = 706 + 4 * (c - 1);
-    result_rank = s8(res.total >= P(base) ? 0 : res.total >= P(base + 1) ? 1 : res.total >= P(base + 2) ? 2 : 3);
-    result_flags |= 1;
+    tkScoreRank(706);
 }
 
 void MAPCLS_MINIGAME_003::loop3() {
@@ -760,10 +726,10 @@ void MAPCLS_MINIGAME_003::loop3() {
     for (_PWORK* pw : {tree, kappa})
         if (pw != nullptr) pd_update_pos(pw);
     if (IsSceneAnmExec() || cam_freeze || pause_open || state < 4) return;
-    tpage_map[0] = 136, tpage_map[1] = 137, tpage_map[2] = tpage_map[34], tpage_map[3] = tpage_map[35], tpage_map[4] = -1;
+    tkHudPages();
     constexpr int layer = 4106;
     tkAnnNumb((remain + 1600) / kSec, 52, layer);
-    const int base = ply_num == 2 ? 74 : ply_num == 3 ? 76 : 79;
+    const int base = tkScoreBase();
     for (int k = 0; k < ply_num; k++) tkScorePnt(k, ply[k].score, base + k, layer);
     // the balls left
     if (ball_left != shown_balls) {

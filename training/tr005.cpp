@@ -57,29 +57,14 @@ MAPCLS_MINIGAME_005* mprg_tr005;
 // ---- Construction (loader thread) ----
 
 void MAPCLS_MINIGAME_005::construct(int limit) {
-    klvMcbOpen(393256);
-    tkConstructor();
-    klvMcbClose();
-    const int n = tkGetPlyNum();
-    int list[4];
-    tkTestMember(list, n);
-    spectators = tkGetGalleryMember(limit);
-    klvMcbOpen(393258);
-    tkChrAnmLoad();
-    klvMcbClose();
-    tkChrLoad(n, spectators);
+    const int n = tkConstructStart(393256, limit, &spectators);
+    tkConstructChrs(393256, n, spectators);
     klvMcbOpen(393257);
     for (int k = 0; k < n; k++) MDLRegist(kRopeFirst + k);
     for (int b = 0; b < 6; b++) MDLRegist(kBeltFirst + b);
     MDLRegist(kPost);
     MDLRegist(kGoal);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262175);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262175, kStage);
     klvMcbOpen(163840);
     MDLRegist(kBall);
     klvMcbClose();
@@ -699,23 +684,10 @@ void MAPCLS_MINIGAME_005::rope_ctrl(int k) {
 }
 
 void MAPCLS_MINIGAME_005::set_score() {
-    const int c = ply_class;
     res.total = 0;
-    for (int k = 0; k < ply_num; k++) {
-        const char* a[1];
-        char num[16];
-        std::snprintf(num, sizeof num, "%d", int(ply[k].score));
-        a[0] = num;
-        trFormat(res.score_text[k], sizeof res.score_text[k], MESSGet(1, 4366), "d", a);
-        res.score[k] = ply[k].score;
-        res.total += ply[k].score;
-    }
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].score, 4366);
     res.score_kind = 0;
-    result_rank = s8(res.total >= P(799 + 4 * (c - 1))   ? 0
-                     : res.total >= P(800 + 4 * (c - 1)) ? 1
-                     : res.total >= P(801 + 4 * (c - 1)) ? 2
-                                                          : 3);
-    result_flags |= 1;
+    tkScoreRank(799);
 }
 
 void MAPCLS_MINIGAME_005::loop3() {

@@ -78,27 +78,12 @@ void MAPCLS_MINIGAME_006::node_pos(_PWORK* pw, const char* node, f32 dz, f32* ou
 // ---- Construction (loader thread) ----
 
 void MAPCLS_MINIGAME_006::construct(int limit) {
-    klvMcbOpen(393266);
-    tkConstructor();
-    klvMcbClose();
-    const int n = tkGetPlyNum();
-    int list[4];
-    tkTestMember(list, n);
-    spectators = tkGetGalleryMember(limit);
-    klvMcbOpen(393268);
-    tkChrAnmLoad();
-    klvMcbClose();
-    tkChrLoad(n, spectators);
+    const int n = tkConstructStart(393266, limit, &spectators);
+    tkConstructChrs(393266, n, spectators);
     klvMcbOpen(393267);
     MDLRegist(kGun);
     MDLRegist(kGoal);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(0x40020);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 0x40020, kStage);
     klvMcbOpen(163840);
     MDLRegist(kBall);
     klvMcbClose();
@@ -212,53 +197,23 @@ void MAPCLS_MINIGAME_006::loop1() {
 void MAPCLS_MINIGAME_006::game_ctrl() {
     const int c = ply_class;
     switch (state) {
-    case 0:
-        tkSceneAnmStart(0);
-        state = 1;
-        break;
-    case 1:
-        if (IsSceneAnmExec() == 0) state = 2;
-        break;
-    case 2:
-        tkOpeningStart();
-        state = 3;
-        break;
-    case 3:
-        if (tkOpeningExec()) break;
-        trSe(36);
-        state = 4;
-        break;
     case 4:
-        pmenu_enable(1);
-        remain -= s32(klvwk.frame_step);
-        if (remain <= 0) {
-            remain = 0;
-            state = 5;
-            break;
-        }
+        if (tkFlowCountdown(&state, &remain)) break;
         if (!hurry && remain <= P(786 + 3 * (c - 1)) * kSec) {
             hurry = 1;
             trSe(36);
             ssa_tr.start(17, 0);
         }
         break;
-    case 5:
-        pmenu_enable(0);
-        trSe(39);
-        tkTelopFinish();
-        tkClearGage();
-        tkClearBgm();
-        state = 6;
+    default:
+        if (tkFlowCommon(&state)) {
+            set_score();
+            for (int j = 0; j < 2; j++)
+                if (gun[j].pw != nullptr) pw_set_pos(gun[j].pw, j == 0 ? -2.0f : 2.0f, 0.0f, 0.0f);
+            tkResultCam(0.0f, 1.0f);
+            state = 7;
+        }
         break;
-    case 6:
-        if (IsTelopRun()) break;
-        set_score();
-        for (int j = 0; j < 2; j++)
-            if (gun[j].pw != nullptr) pw_set_pos(gun[j].pw, j == 0 ? -2.0f : 2.0f, 0.0f, 0.0f);
-        tkResultCam(0.0f, 1.0f);
-        state = 7;
-        break;
-    default: break;
     }
 }
 
@@ -714,20 +669,10 @@ void MAPCLS_MINIGAME_006::goalnet_ctrl(_PWORK* g) {
 // ---- Score and HUD ----
 
 void MAPCLS_MINIGAME_006::set_score() {
-    const int c = ply_class;
     res.total = 0;
-    for (int k = 0; k < ply_num; k++) {
-        char num[16];
-        std::snprintf(num, sizeof num, "%d", int(ply[k].blocks));
-        const char* a[1] = {num};
-        trFormat(res.score_text[k], sizeof res.score_text[k], MESSGet(1, 4367), "d", a);
-        res.score[k] = ply[k].blocks;
-        res.total += ply[k].blocks;
-    }
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].blocks, 4367);
     res.score_kind = 0;
-    const int base = 868 + 4 * (c - 1);
-    result_rank = s8(res.total >= P(base) ? 0 : res.total >= P(base + 1) ? 1 : res.total >= P(base + 2) ? 2 : 3);
-    result_flags |= 1;
+    tkScoreRank(868);
 }
 
 void MAPCLS_MINIGAME_006::loop3() {
@@ -741,10 +686,10 @@ void MAPCLS_MINIGAME_006::loop3() {
         if (G.pw != nullptr) pd_update_pos(G.pw);
     if (goal != nullptr) pd_update_pos(goal);
     if (IsSceneAnmExec() || cam_freeze) return;
-    tpage_map[0] = 136, tpage_map[1] = 137, tpage_map[2] = tpage_map[34], tpage_map[3] = tpage_map[35], tpage_map[4] = -1;
+    tkHudPages();
     constexpr int layer = 4106;
     tkAnnNumb((remain + 1600) / kSec, 52, layer);
-    const int base = ply_num == 2 ? 74 : ply_num == 3 ? 76 : 79;
+    const int base = tkScoreBase();
     for (int k = 0; k < ply_num; k++) tkScoreKai(k, ply[k].blocks, base + k, layer);
     for (int r : {53, 55, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, layer);
     _PWORK* pws[4] = {};

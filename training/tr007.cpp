@@ -77,28 +77,13 @@ MAPCLS_MINIGAME_007* mprg_tr007;
 // ---- Construction (loader thread) ----
 
 void MAPCLS_MINIGAME_007::construct(int limit) {
-    klvMcbOpen(393276);
-    tkConstructor();
-    klvMcbClose();
-    const int n = tkGetPlyNum();
-    int list[4];
-    tkTestMember(list, n);
-    spectators = tkGetGalleryMember(limit);
-    klvMcbOpen(393278);
-    tkChrAnmLoad();
-    klvMcbClose();
-    tkChrLoad(n, spectators);
+    const int n = tkConstructStart(393276, limit, &spectators);
+    tkConstructChrs(393276, n, spectators);
     klvMcbOpen(393277);
     MDLRegist(kBoard);
     for (int k = 0; k < 3; k++) MDLRegist(kObstacle + k);
     for (int m : kMedal) MDLRegist(m);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262177);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262177, kStage);
     ShadowOffset = 0.0f;
     remain = P(884) * kSec;
     tkChrTexLoad(n);
@@ -798,22 +783,10 @@ bool MAPCLS_MINIGAME_007::tr007_camera_ext() {
 bool tr007_camera_ext() { return mprg_tr007 != nullptr && mprg_tr007->tr007_camera_ext(); }
 
 void MAPCLS_MINIGAME_007::set_score() {
-    const int c = ply_class;
     res.total = 0;
-    for (int k = 0; k < ply_num; k++) {
-        char num[16];
-        std::snprintf(num, sizeof num, "%d", int(rider[k].points));
-        const char* a[1] = {num};
-        trFormat(res.score_text[k], sizeof res.score_text[k], MESSGet(1, 4368), "d", a);
-        res.score[k] = rider[k].points;
-        res.total += rider[k].points;
-    }
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, rider[k].points, 4368);
     res.score_kind = 0;
-    result_rank = s8(res.total >= P(909 + 4 * (c - 1))   ? 0
-                     : res.total >= P(910 + 4 * (c - 1)) ? 1
-                     : res.total >= P(911 + 4 * (c - 1)) ? 2
-                                                          : 3);
-    result_flags |= 1;
+    tkScoreRank(909);
 }
 
 // ---- Drawing ----
@@ -845,17 +818,7 @@ void shadow_setup() {
     }
     GXLoadPosMtxImm(m, GX_PNMTX0);
     GXSetCurrentMtx(GX_PNMTX0);
-    GXSetNumIndStages(0);
-    GXSetNumTexGens(0);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
-    GXSetCullMode(GX_CULL_NONE);
+    trGxFlatColour(true);
 }
 
 void shadow_proc_draw(ScnProc* proc, bool opaque) {

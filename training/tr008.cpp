@@ -61,26 +61,11 @@ MAPCLS_MINIGAME_008* mprg_tr008;
 // ---- Construction (loader thread) ----
 
 void MAPCLS_MINIGAME_008::construct(int limit) {
-    klvMcbOpen(393286);
-    tkConstructor();
-    klvMcbClose();
-    const int n = tkGetPlyNum();
-    int list[4];
-    tkTestMember(list, n);
-    spectators = tkGetGalleryMember(limit);
-    klvMcbOpen(393288);
-    tkChrAnmLoad();
-    klvMcbClose();
-    tkChrLoad(n, spectators);
+    const int n = tkConstructStart(393286, limit, &spectators);
+    tkConstructChrs(393286, n, spectators);
     klvMcbOpen(393287);
     for (int m = kTable; m <= kCup; m++) MDLRegist(m);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262164);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262164, kStage);
     ShadowOffset = 0.0f;
     remain = P(925) * kSec;
     tkChrTexLoad(n);
@@ -485,22 +470,10 @@ void MAPCLS_MINIGAME_008::chr_ctrl(int k) {
 }
 
 void MAPCLS_MINIGAME_008::set_score() {
-    const int c = ply_class;
     res.total = 0;
-    for (int k = 0; k < ply_num; k++) {
-        char num[16];
-        std::snprintf(num, sizeof num, "%d", int(ply[k].count));
-        const char* a[1] = {num};
-        trFormat(res.score_text[k], sizeof res.score_text[k], MESSGet(1, 4369), "d", a);
-        res.score[k] = ply[k].count;
-        res.total += ply[k].count;
-    }
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].count, 4369);
     res.score_kind = 0;
-    result_rank = s8(res.total >= P(965 + 4 * (c - 1))   ? 0
-                     : res.total >= P(966 + 4 * (c - 1)) ? 1
-                     : res.total >= P(967 + 4 * (c - 1)) ? 2
-                                                          : 3);
-    result_flags |= 1;
+    tkScoreRank(965);
 }
 
 void MAPCLS_MINIGAME_008::loop3() {

@@ -52,17 +52,8 @@ class trShellGame : public tkSubCls {
 public:
     void construct(int limit) {
         const u32 B = 0x60000u + 10u * u32(cur_mapl);
-        klvMcbOpen(B);
-        tkConstructor();
-        klvMcbClose();
-        const int n = tkGetPlyNum();
-        int list[4];
-        tkTestMember(list, n);
-        spectators = tkGetGalleryMember(limit);
-        klvMcbOpen(B + 2);
-        tkChrAnmLoad();
-        klvMcbClose();
-        tkChrLoad(n, spectators);
+        const int n = tkConstructStart(B, limit, &spectators);
+        tkConstructChrs(B, n, spectators);
         klvMcbOpen(B + 1);
         tkResEntryCommon();
         EFFRegist(kEffectGroup);

@@ -56,14 +56,9 @@ struct Rows {
 
 class KizunaResult : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(teamtest::boot_once());
-        SprAnim_Initialize();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_with_sprites()); }
     void SetUp() override {
-        teamtest::fresh_menu_state();
-        HELPBAR::InitWithoutData();
-        klvwk.frame_step = 32;
+        teamtest::fresh_help_menu();
         klvwk.frames_f = 1.0f;
         saved_ = {app_wk.bst_opp, app_wk.bst_opp_num, app_wk.bst_outcome, app_wk.bst_outcome_num};
         gpKizunaResult_Work = static_cast<KIZUNA_RESULT_WORK*>(gwork_alloc(sizeof(KIZUNA_RESULT_WORK), 4));

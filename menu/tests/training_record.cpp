@@ -32,14 +32,9 @@ using namespace MENU_TRAININGRECORD;
 
 class TrainingRecord : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(teamtest::boot_once());
-        SprAnim_Initialize();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_with_sprites()); }
     void SetUp() override {
-        teamtest::fresh_menu_state();
-        HELPBAR::InitWithoutData();
-        klvwk.frame_step = 32;
+        teamtest::fresh_help_menu();
         klvwk.frames_f = 1.0f;
         for (int p = 0; p < 9; p++) order_[p] = GameParam(297 + p);
         press(0);

@@ -29,10 +29,7 @@ using MENU_VICTORY::CMenuVictory;
 
 class Victory : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(teamtest::boot_once());
-        SprAnim_Initialize();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_with_sprites()); }
     void SetUp() override {
         teamtest::fresh_menu_state();
         klvwk.frame_step = 32;

@@ -21,6 +21,7 @@
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "training/tests/game_fixture.h"
 #include "chara/pchr.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
@@ -311,8 +312,6 @@ TEST_F(PunchRules, EightConstraintPassesOneWhileTheTyreFallsLoose) {
 
 // ---- Scripted runs ----
 
-void neighbour(int) {}
-
 struct RunLog {
     std::string log;
     s32 score[4] = {};
@@ -367,34 +366,9 @@ struct Script {
 
 class GameRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool booted = false;
-        if (booted) return;
-        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
-        ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());
-        VIInit();
-        SprAnim_Initialize();
-        wiiInitMutex();
-        booted = true;
-    }
-    void SetUp() override {
-        app_wk.gwork_top = app_wk.gwork_reset;
-        app_wk.flag = 0;
-        app_wk.fade_mode = 0;
-        g_taskMCHG.Clear();
-        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
-        klvwk.frame_step = 32;
-        klvwk.frame_step_f = 32.0f;
-        klvwk.frames_f = 1.0f;
-        cur_maph = 2, cur_mapl = 7, last_maph = 2, last_mapl = 7;
-        mapprg = neighbour;
-    }
-    void TearDown() override {
-        if (mapprg != nullptr && mapprg != neighbour) mapprg(MAPPRG_CLEANUP);
-        mapprg = nullptr;
-        g_taskMCHG.Clear();
-        app_wk.flag = 0;
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(trtest::boot_games()); }
+    void SetUp() override { trtest::enter_ground(); }
+    void TearDown() override { trtest::leave_ground(); }
     static tkSubCls* game() {
         return mprg_tr001 != nullptr ? static_cast<tkSubCls*>(mprg_tr001) : static_cast<tkSubCls*>(mprg);
     }
@@ -424,15 +398,7 @@ protected:
         frame();
         frame();
         render_next = false;
-        GXDrawDone();
-        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-        const int w = rm->fbWidth, h = rm->xfbHeight;
-        std::vector<u8> rgb(size_t(w) * h * 3);
-        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-        return rgb;
+        return trtest::drawn_frame(name);
     }
     int until(const std::function<bool()>& cond, int max) {
         for (int i = 0; i < max; i++) {

@@ -25,6 +25,7 @@
 #include "app/tests/disc_files.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "training/tests/game_fixture.h"
 #include "library/klv_calc.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "library/klvScnMdl.h"
@@ -74,8 +75,6 @@ extern MAPCLS_MINIGAME_004* mprg_tr004;
 
 namespace {
 
-void neighbour(int) {}
-
 struct RunLog {
     std::string log;
     std::vector<std::vector<u8>> shots;
@@ -83,33 +82,10 @@ struct RunLog {
 
 class TrainingRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool booted = false;
-        if (booted) return;
-        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
-        ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());
-        VIInit();  // the retraces the frame's buffer swap waits for
-        SprAnim_Initialize();
-        wiiInitMutex();
-        booted = true;
-    }
-    void SetUp() override {
-        app_wk.gwork_top = app_wk.gwork_reset;
-        app_wk.flag = 0;
-        app_wk.fade_mode = 0;
-        g_taskMCHG.Clear();
-        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
-        klvwk.frame_step = 32;
-        klvwk.frame_step_f = 32.0f;
-        klvwk.frames_f = 1.0f;
-        cur_maph = 2, cur_mapl = 7, last_maph = 2, last_mapl = 7;
-        mapprg = neighbour;
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(trtest::boot_games()); }
+    void SetUp() override { trtest::enter_ground(); }
     void TearDown() override {
-        if (mapprg != nullptr && mapprg != neighbour) mapprg(MAPPRG_CLEANUP);
-        mapprg = nullptr;
-        g_taskMCHG.Clear();
-        app_wk.flag = 0;
+        trtest::leave_ground();
         training_shell = TRAINING_SHELL{0, 150};
         MINIGAME::ResetSubMenus();
     }
@@ -134,15 +110,7 @@ protected:
         if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
         disctest::endSprites();
         klvLoop3();
-        GXDrawDone();  // the copy to the frame buffer is the graphics processor's
-        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-        const int w = rm->fbWidth, h = rm->xfbHeight;
-        std::vector<u8> rgb(size_t(w) * h * 3);
-        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-        return rgb;
+        return trtest::drawn_frame(name);
     }
     static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr004); }
 
@@ -254,6 +222,17 @@ struct Mg5Log {
     std::vector<std::vector<u8>> shots;
 };
 
+// Two runs of one script alike: the log, the scores, the rank and every picture.
+template <class Log>
+void expect_alike(const Log& a, const Log& b) {
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
 class Mg5Run : public TrainingRun {
 protected:
     // The library's frame: the program's logic and the characters (skipped while a logic-pause word
@@ -300,15 +279,7 @@ protected:
         frame();
         frame();
         render_next = false;
-        GXDrawDone();
-        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-        const int w = rm->fbWidth, h = rm->xfbHeight;
-        std::vector<u8> rgb(size_t(w) * h * 3);
-        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-        return rgb;
+        return trtest::drawn_frame(name);
     }
     void press(u32 bits) {
         klvwk.pad[0].pressed = klvwk.pad[0].held = bits;
@@ -484,12 +455,7 @@ TEST_F(Mg5Run, FromTheOpeningToTheResultsAndBackAlike) {
     TearDown();
     SetUp();
     const Mg5Log b = run5(true);
-    EXPECT_EQ(a.log, b.log);
-    EXPECT_EQ(a.score[0], b.score[0]);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.rank, b.rank);
-    ASSERT_EQ(a.shots.size(), b.shots.size());
-    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    expect_alike(a, b);
 }
 
 // Club-room special training of mini-game 5: C on the results enters the growth results, which
@@ -702,12 +668,7 @@ TEST_F(ScriptedRun, TheTreeShotFromTheOpeningToTheResultsAlike) {
     TearDown();
     SetUp();
     const Mg5Log b = run3(true);
-    EXPECT_EQ(a.log, b.log);
-    EXPECT_EQ(a.score[0], b.score[0]);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.rank, b.rank);
-    ASSERT_EQ(a.shots.size(), b.shots.size());
-    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    expect_alike(a, b);
 }
 
 TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
@@ -719,12 +680,7 @@ TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
     TearDown();
     SetUp();
     const Mg5Log b = run6(true);
-    EXPECT_EQ(a.log, b.log);
-    EXPECT_EQ(a.score[0], b.score[0]);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.rank, b.rank);
-    ASSERT_EQ(a.shots.size(), b.shots.size());
-    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    expect_alike(a, b);
 }
 
 // A triathlon of these games: results chain into the next game, points add up, the same twice.
@@ -1080,12 +1036,7 @@ TEST_F(MgRun, TheBoardRideFromTheOpeningToTheResultsAlike) {
     TearDown();
     SetUp();
     const GameLog b = run_game<MAPCLS_MINIGAME_007>(mprg_tr007, 6, "tr007", input, true);
-    EXPECT_EQ(a.log, b.log);
-    EXPECT_EQ(a.score[0], b.score[0]);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.rank, b.rank);
-    ASSERT_EQ(a.shots.size(), b.shots.size());
-    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    expect_alike(a, b);
 }
 
 TEST_F(MgRun, TheRiceBowlRaceFromTheOpeningToTheResultsAlike) {
