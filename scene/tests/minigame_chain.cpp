@@ -605,6 +605,12 @@ namespace {
 // The character select as built, entered from a scripted team select, the game select scripted.
 class MinigameCharacterSelect : public Minigame {
 protected:
+    // A test that stops inside the menu leaves its work open (the program's clean-up does not run
+    // the menu's data step): release it, or the next test finds the old picks through gpMGCSWork.
+    void TearDown() override {
+        if (gpMGCSWork != nullptr) MenuMgCharacterSelect_Term();
+        Minigame::TearDown();
+    }
     void start_select() {
         mg_fakes("MTG");
         match_setting.rule_flags = MS_RULE_MG_MODE;
