@@ -22,6 +22,7 @@
 #include "library/klv_file.h"
 #include "library/klv_pad.h"
 #include "library/klv_pspr.h"
+#include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
 #include "library/klvScnMdl.h"
@@ -531,6 +532,28 @@ void guide_draw() {
     const STRUC_LAYOUT* e = MenuCmnTeamMember_GetIndexLayout(20);
     const long x = e != nullptr ? s16(e->x) + s16(e->dw) / 2 : 426, y = e != nullptr ? s16(e->y) : 400;
     MenuTrainingRecord_Text(MESSGet(1, 90), (x - w->guideWidth / 2) * 16, y * 16, 75, kLayerGuide);
+}
+
+// A work's model into this frame's scene, once: the frame loop may have entered it already.
+void scene_push(_PWORK* pw) {
+    _PDISP* d = pw != nullptr ? pw->disp : nullptr;
+    if (d == nullptr || !d->use) return;
+    nw4r::g3d::KlvScnMdl* m = d->mdl != nullptr ? d->mdl : d->mdl_near;
+    nw4r::g3d::ScnObj* o = d->mdlx != nullptr ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : static_cast<nw4r::g3d::ScnObj*>(m);
+    if (o == nullptr || klvGetScnRoot() == nullptr) return;
+    if (m != nullptr) m->SetAlphaID(0);
+    if (o->GetParent() == nullptr) klvScenePushBack(o);
+    for (nw4r::g3d::ScnObj* a : d->attach)
+        if (a != nullptr && a->GetParent() == nullptr) klvScenePushBack(a);
+}
+
+void stage_draw() {
+    MenuMgCharacterSelect_WORK* w = W();
+    scene_push(w->pStage);
+    for (const MGCS_USER& r : w->users) {
+        scene_push(r.player);
+        scene_push(r.marker);
+    }
 }
 
 // The stage and its picks turn together about the upright axis.
@@ -1079,6 +1102,7 @@ void MenuMgCharacterSelect_Draw() {
         guide_draw();
     }
     if (flag(MGCS_STAGE) && !flag(MGCS_STAGE_HIDDEN)) {
+        stage_draw();
         w->angle += kTurn;
         if (w->angle >= kTwoPi) w->angle -= kTwoPi;
     }

@@ -158,10 +158,12 @@ protected:
         app_wk.flag &= ~APPF_MCHG;
         mg_running = false;
     }
-    static void shot(const char* name) {
+    // scene3D: the frame's order, the 3D scene between the back layers and the rest
+    static void shot(const char* name, bool scene3D = false) {
         disctest::endSprites();
+        if (scene3D) klvCalCamMat();
         int w = 0, h = 0;
-        std::vector<u8> rgb = libtest::renderRGB(w, h);
+        std::vector<u8> rgb = scene3D ? libtest::renderFrameRGB(w, h, true) : libtest::renderRGB(w, h);
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
@@ -605,6 +607,12 @@ namespace {
 // The character select as built, entered from a scripted team select, the game select scripted.
 class MinigameCharacterSelect : public Minigame {
 protected:
+    // A test that stops inside the menu leaves its work open (the program's clean-up does not run
+    // the menu's data step): release it, or the next test finds the old picks through gpMGCSWork.
+    void TearDown() override {
+        if (gpMGCSWork != nullptr) MenuMgCharacterSelect_Term();
+        Minigame::TearDown();
+    }
     void start_select() {
         mg_fakes("MTG");
         match_setting.rule_flags = MS_RULE_MG_MODE;
@@ -645,7 +653,7 @@ TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
     EXPECT_EQ(w->users[1].plyid, id5);
     EXPECT_EQ(MenuMgCharacterSelect_StageNode(1), 2749);
     for (int i = 0; i < 30; i++) mg_frame();
-    shot("minigame_character_select.png");
+    shot("minigame_character_select.png", true);
     ASSERT_NO_FATAL_FAILURE(cs_decide());
     ASSERT_TRUE(mg_until([] { return cs() == nullptr || (cs()->flags & MGCS_MOTIONS); }, 600));
     mg_to_change(3000);
