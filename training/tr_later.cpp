@@ -2,5 +2,4 @@
 #include "training/tkSubCls.h"
 
 // The games' camera hooks (least forms: no change).
-bool tr004_camera_ext() { return false; }
 bool tr009_camera_ext() { return false; }

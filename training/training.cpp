@@ -39,6 +39,15 @@ void trDaylightRestore(u16 mode, u32 clear) {
     klvwk.clear_col = clear;
 }
 
+void trOutlineFromParam(u32* saved) {
+    *saved = klvwk.outline_col[0];
+    klvwk.outline_col[0] = u32(GameParam(110));
+}
+
+void trShadowSize(_PWORK* pw, int size) {
+    if (pw != nullptr && pw->disp != nullptr) Shadow_Init(pw->disp, false, true, size, false);
+}
+
 namespace {
 
 constexpr int kStage = 31;
@@ -148,13 +157,13 @@ private:
 
 }  // namespace
 
-class MAPCLS_MINIGAME_004 : public trShellGame {};
 class MAPCLS_MINIGAME_009 : public trShellGame {};
 
-MAPCLS_MINIGAME_004* mprg_tr004;
 MAPCLS_MINIGAME_009* mprg_tr009;
+trShellGame* mprg_shell;
 
 
-void mpprg_minigame_004(int step) { program<MAPCLS_MINIGAME_004, mprg_tr004, 10>(step); }
 void mpprg_minigame_009(int step) { program<MAPCLS_MINIGAME_009, mprg_tr009, 10>(step); }
+void mpprg_training_shell(int step) { program<trShellGame, mprg_shell, 10>(step); }
+tkSubCls* training_shell_game() { return mprg_shell; }
 void mpprg_deb_03(int) {}

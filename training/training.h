@@ -35,6 +35,12 @@ void trBallSePlay(int kind, int volume);
 // library's mode and clear colour kept for the restore.
 void trDaylightSet(u16* mode, u32* clear);
 void trDaylightRestore(u16 mode, u32 clear);
+// The library's first outline colour from the game parameters' word 110, the colour it had to
+// `saved`.
+void trOutlineFromParam(u32* saved);
+// A character's shadow of a size (under its centre node while a training program runs).
+struct _PWORK;
+void trShadowSize(_PWORK* pw, int size);
 
 // Until each game is built its program is a shell on the training stage: it leaves through the
 // framework's return with `kind` once it has run `frames` frames (a negative count stays).
@@ -43,3 +49,8 @@ struct TRAINING_SHELL {
     int frames;
 };
 extern TRAINING_SHELL training_shell;
+// The shell as a program of its own, for tests that put it in a game's place in the program table;
+// its game object while it runs.
+class tkSubCls;
+void mpprg_training_shell(int step);
+tkSubCls* training_shell_game();

@@ -463,6 +463,9 @@ std::vector<u8> registries() {
     for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR001_ROPE + k, RES_GRP_TR001 + 1 + k, 0, 0, 0.1f, 0.1f});
     for (int k = 0; k < 6; k++) mdls.push_back({RES_MDL_TR001_BELT + k, RES_GRP_TR005, 0, 0, 0.2f, 0.1f});
     mdls.push_back({RES_MDL_TR001_MARKER, RES_GRP_TR005 + 5, 0, 0, 0.1f, 0.9f});
+    for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR004_ROPE + k, RES_GRP_TR001 + 1 + k, 0, 0, 0.1f, 0.1f});
+    for (int k = 0; k < 6; k++) mdls.push_back({RES_MDL_TR004_BELT + k, RES_GRP_TR005, 0, 0, 0.2f, 0.1f});
+    mdls.push_back({RES_MDL_TR004_MARKER, RES_GRP_TR005 + 5, 0, 0, 0.1f, 0.9f});
     mdls.push_back({RES_MDL_TR002_BASE, RES_GRP_TR002_BASE, 0, 0, 0.1f, 0.1f});
     for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR002_ROPE + k, RES_GRP_TR002 + k, 0, 0, 0.4f, 0.4f});
     mdls.push_back({RES_MDL_TR002_FRAME, RES_GRP_TR002 + 4, 0, 0, 0.2f, 3.6f});

@@ -93,6 +93,9 @@ constexpr int RES_GRP_TR005 = 7000;
 // its belts 4023-4028 are mini-game 5's belt file and its marker 4030 mini-game 5's post.
 constexpr int RES_MDL_TR001_CARAVAN = 4018, RES_MDL_TR001_ROPE = 4019, RES_MDL_TR001_BELT = 4023, RES_MDL_TR001_MARKER = 4030;
 constexpr int RES_GRP_TR001 = 7820;
+// Mini-game 4's models: its ropes 4038-4041 are mini-game 1's rope files, its belts 4042-4047
+// mini-game 5's belt file and its start and finish marker 4029 mini-game 5's post.
+constexpr int RES_MDL_TR004_ROPE = 4038, RES_MDL_TR004_BELT = 4042, RES_MDL_TR004_MARKER = 4029;
 // Mini-game 2's models (tr002.txt): the base 4036 (GRP 7819), the tyre ropes 4031-4034 (7825-7828),
 // the frame 4035 (7829).
 constexpr int RES_MDL_TR002_ROPE = 4031, RES_MDL_TR002_FRAME = 4035, RES_MDL_TR002_BASE = 4036;
