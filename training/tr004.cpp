@@ -507,7 +507,7 @@ void MAPCLS_MINIGAME_004::cal_cam_trg(f32* t) {
     }
     if (!any) near = far = kStartY;
     near = std::fmin(near, kGoalY), far = std::fmin(far, kGoalY);
-    const bool wide = wiiIsWideMode() != 0;
+    const bool wide = klvwk.wide != 0;
     const f32 h = wide ? 9.0f : 6.5f, l = wide ? 0.8f : 1.0f;
     const f32 d = far - near;
     cam_dist = trGetCamParamLen();

@@ -484,10 +484,9 @@ void to_main_menu(std::ofstream& s) {
 
 // The main menu's mini-game row (minigame_script.txt in place of the menu script's exhibition
 // choice): mode select's free play, team select's first team, the character select's two picks (the
-// second the computer's), the game select's three triathlon picks (the first game 3), the game's
-// program (5, 3) and back to the
-// main menu; undrawn, the pictures are the screens' own tests'.
-TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGameAndBack) {
+// second the computer's), the game select's three triathlon picks (the first game 3) and the game's
+// program (5, 3), whose opening runs on; undrawn, the pictures are the screens' own tests'.
+TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGame) {
     const fs::path dir = gametest::freshDir("scene_menu_run_minigame");
     {
         std::ofstream s(dir / "script.txt");
@@ -497,7 +496,7 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGameAndBack) {
     const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 5010 --input script.txt");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
-              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,3)(2,7)");
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,3)");
     const size_t mode = r.out.find("mcb open id=3f001a"), team = r.out.find("mcb open id=3f0018"),
                  chara = r.out.find("mcb open id=3f001b"), game = r.out.find("mcb open id=3f001f");
     EXPECT_NE(mode, std::string::npos) << "mode select loaded";

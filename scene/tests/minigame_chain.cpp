@@ -3,6 +3,7 @@
 // team select in mini-game mode as built (pictures in build/shots/).
 #include <filesystem>
 
+#include "app/data.h"
 #include "app/tests/disc_files.h"
 #include "caravan/caravan.h"
 #include "library/tests/lib_testing.h"
@@ -275,10 +276,12 @@ TEST_F(Minigame, ResultStepsOfTheChain) {
     }
 }
 
-// The games (shells until each is built) leave through the framework's return by the kind a test
-// sets and the mode their constructor read: change game (2, 13), change character (2, 12), quit to
-// the main menu, the caravan or the club room.
+// A game (the training shell in game 3's place) leaves through the framework's return by the kind
+// a test sets and the mode its constructor read: change game (2, 13), change character (2, 12),
+// quit to the main menu, the caravan or the club room.
 TEST_F(Minigame, TheGamesReturnByKindAndMode) {
+    const MAPPRG keep = mpprg_training_tbl[3];
+    mpprg_training_tbl[3] = mpprg_training_shell;
     const struct {
         int kind, mode;
         bool tokkun;
@@ -292,10 +295,12 @@ TEST_F(Minigame, TheGamesReturnByKindAndMode) {
         g_Savedata_Usr.w228 = 0;  // the club room in summer: label 5
         g_Savedata_Usr.w22c = 1;
         run_game(3);
-        ASSERT_FALSE(programs.empty());
+        EXPECT_FALSE(programs.empty());
+        if (programs.empty()) break;
         EXPECT_EQ(programs.last().h, c.h);
         EXPECT_EQ(programs.last().l, c.l);
     }
+    mpprg_training_tbl[3] = keep;
 }
 
 // The mode select as built: page 0's second choice ends at once (mode flag cleared, play flag set);

@@ -57,6 +57,7 @@
 #include "training/tr003.h"
 #include "training/tr005.h"
 #include "training/tr006.h"
+#include "training/tr004.h"
 #include "training/tr007.h"
 #include "training/tr008.h"
 #include "app/file_res_wk.h"
@@ -70,8 +71,6 @@
 #include "ui/SprAnim.h"
 #include "platform/testing/test_tree.h"
 
-class MAPCLS_MINIGAME_004;
-extern MAPCLS_MINIGAME_004* mprg_tr004;
 
 namespace {
 
@@ -87,6 +86,7 @@ protected:
     void TearDown() override {
         trtest::leave_ground();
         training_shell = TRAINING_SHELL{0, 150};
+        mpprg_training_tbl[3] = mpprg_minigame_004;
         MINIGAME::ResetSubMenus();
     }
     void tick() {
@@ -112,7 +112,7 @@ protected:
         klvLoop3();
         return trtest::drawn_frame(name);
     }
-    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr004); }
+    static tkSubCls* game() { return training_shell_game(); }
 
     // Two participants: a person on controller 0 (its controller style), the computer on slot 1.
     static void two_participants(int style) {
@@ -140,6 +140,7 @@ protected:
         match_setting.rule_flags = MS_RULE_MG_MODE;
         two_participants(0);
         mgtest::script_game_select(3);
+        mpprg_training_tbl[3] = mpprg_training_shell;  // the framework alone, in game 3's place
         training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
@@ -913,7 +914,7 @@ struct GameLog {
     std::vector<std::vector<u8>> shots;
 };
 
-class MgRun : public Mg5Run {
+class MgRun : public ScriptedRun {
 protected:
     // Enters mini-game `game` (index) and runs frames until `stop` holds or the game is in play.
     template <class G>
@@ -942,8 +943,11 @@ protected:
         }
         return false;
     }
+    // The game's states from the count-down through play (`first` to `last`, where its input runs)
+    // and of its results.
     template <class G>
-    GameLog run_game(G*& inst, int game, const char* name, const std::function<void(G*, int)>& input, bool shots) {
+    GameLog run_game(G*& inst, int game, const char* name, const std::function<void(G*, int)>& input, bool shots,
+                     int first = 4, int last = 4, int results = 7) {
         GameLog r;
         fronttest::ProgramLog log;
         if (enter(inst, game, log) == nullptr) return r;
@@ -964,7 +968,7 @@ protected:
                 press(0x8010);
                 continue;
             }
-            if (g->state == 4) {
+            if (g->state >= first && g->state <= last) {
                 play++;
                 if (shots && (play == 240 || play == 900)) {
                     // the scene's matrices of a drawn frame place the markers of the next
@@ -975,7 +979,7 @@ protected:
                 input(g, play);
                 continue;
             }
-            if (g->state == 7 && !decided) {
+            if (g->state == results && !decided) {
                 const bool medal = g->res.mode >= TRMODE_CARAVAN || g->ssa_rs.medal_stage >= 5;
                 if (medal && g->res.elapsed >= 4800 && g->res.ann_done) {
                     if (shots) r.shots.push_back(picture(std::string(name) + "_results.png"));
@@ -1058,6 +1062,33 @@ TEST_F(MgRun, TheRiceBowlRaceFromTheOpeningToTheResultsAlike) {
     EXPECT_EQ(a.score[1], b.score[1]);
     ASSERT_EQ(a.shots.size(), b.shots.size());
     for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+// The drag sprint by its input script (training/tests/tr004_script.txt): presses in the start
+// window, then a press every other frame while the stamina lasts above the script's floor.
+TEST_F(MgRun, TheDragSprintFromTheOpeningToTheResultsAlike) {
+    const std::vector<Step> steps = script("tr004_script.txt");
+    auto input = [&](MAPCLS_MINIGAME_004* g, int play) {
+        const Step* s = at(steps, play);
+        const TR004_PLY& me = g->ply[0];
+        bool press = false;
+        if (s != nullptr && s->what == "START") press = g->state == 5 && g->window_tm > 0;  // inside the start window
+        else if (s != nullptr && s->what == "RUN")
+            press = g->state == 6 && !me.exhausted && me.stamina > std::atoi(s->arg.c_str()) && play % 2 == 0;
+        klvwk.pad[0].pressed = klvwk.pad[0].held = press ? 0x8010u : 0u;
+        if (play == 1 && getenv("DBG4")) printf("gnd %.2f %.2f %.2f %.2f\n", colli::trGetGroundHigh(11.9f, -50.0f), colli::trGetGroundHigh(8.0f, 70.0f), colli::trGetGroundHigh(0.0f, 0.0f), colli::trGetGroundHigh(-35.0f, 12.0f));
+        if (play % 60 == 0 && getenv("DBG4")) printf("play %d st %d eye %.1f %.1f %.1f trg %.1f %.1f %.1f dist %.1f yaw %.2f p0 %.1f %.1f %.1f p1 %.1f pow %d sta %d\n", play, g->state, klvwk.cam_eye[0], klvwk.cam_eye[1], klvwk.cam_eye[2], klvwk.cam_trg[0], klvwk.cam_trg[1], klvwk.cam_trg[2], klvwk.cam_dist, klvwk.cam_yaw, me.pw->pos[0], me.pw->pos[1], me.pw->pos[2], g->ply[1].pw->pos[1], me.power, me.stamina);
+        MG_FRAME();
+    };
+    const GameLog a = run_game<MAPCLS_MINIGAME_004>(mprg_tr004, 3, "tr004", input, true, 4, 6, 9);
+    EXPECT_EQ(a.log, "(2,13)(5,3) S1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 S8 S9 menu (2,13)(5,3)(2,7)");
+    EXPECT_GT(a.score[0], 0) << "crossed the line";
+    EXPECT_GT(a.score[1], 0) << "the computer too";
+    EXPECT_LT(a.rank, 3) << a.score[0] << " " << a.score[1];
+    TearDown();
+    SetUp();
+    const GameLog b = run_game<MAPCLS_MINIGAME_004>(mprg_tr004, 3, "tr004", input, true, 4, 6, 9);
+    expect_alike(a, b);
 }
 
 // Parameter words of a test: the sample's, with some replaced (big-endian as the file).
