@@ -1076,8 +1076,6 @@ TEST_F(MgRun, TheDragSprintFromTheOpeningToTheResultsAlike) {
         else if (s != nullptr && s->what == "RUN")
             press = g->state == 6 && !me.exhausted && me.stamina > std::atoi(s->arg.c_str()) && play % 2 == 0;
         klvwk.pad[0].pressed = klvwk.pad[0].held = press ? 0x8010u : 0u;
-        if (play == 1 && getenv("DBG4")) printf("gnd %.2f %.2f %.2f %.2f\n", colli::trGetGroundHigh(11.9f, -50.0f), colli::trGetGroundHigh(8.0f, 70.0f), colli::trGetGroundHigh(0.0f, 0.0f), colli::trGetGroundHigh(-35.0f, 12.0f));
-        if (play % 60 == 0 && getenv("DBG4")) printf("play %d st %d eye %.1f %.1f %.1f trg %.1f %.1f %.1f dist %.1f yaw %.2f p0 %.1f %.1f %.1f p1 %.1f pow %d sta %d\n", play, g->state, klvwk.cam_eye[0], klvwk.cam_eye[1], klvwk.cam_eye[2], klvwk.cam_trg[0], klvwk.cam_trg[1], klvwk.cam_trg[2], klvwk.cam_dist, klvwk.cam_yaw, me.pw->pos[0], me.pw->pos[1], me.pw->pos[2], g->ply[1].pw->pos[1], me.power, me.stamina);
         MG_FRAME();
     };
     const GameLog a = run_game<MAPCLS_MINIGAME_004>(mprg_tr004, 3, "tr004", input, true, 4, 6, 9);
@@ -1384,5 +1382,152 @@ TEST_F(MgRun, StageTwentyServesTheMatchAndTheRace) {
 }
 
 #undef MG_FRAME
+
+// The drag sprint's start: power above a tenth of full before the window is a false start (no
+// power at the go), any power inside it a start dash, a dash mark dropped after the window while
+// the power is under a tenth; a start dash drains no stamina, a dash from full power does.
+TEST_F(MgRun, DragSprintStartMarksAndDashes) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_004* g = enter(mprg_tr004, 3, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(to_play(mprg_tr004));
+    using G = MAPCLS_MINIGAME_004;
+    const s32 M = g->full();
+    ASSERT_GT(M, 10);
+    const struct {
+        s8 window_on;
+        s32 window_tm, power;
+        u8 before, after;
+    } cases[] = {
+        {0, 0, M / 10 + 1, G::MARK_NONE, G::MARK_FALSE}, {0, 0, M / 10, G::MARK_NONE, G::MARK_NONE},
+        {1, 320, 1, G::MARK_NONE, G::MARK_DASH},         {1, 320, M, G::MARK_FALSE, G::MARK_FALSE},
+        {1, 0, M / 10 - 1, G::MARK_DASH, G::MARK_NONE},  {1, 0, M / 10, G::MARK_DASH, G::MARK_DASH},
+        {1, 0, M, G::MARK_NONE, G::MARK_NONE},
+    };
+    TR004_PLY& p = g->ply[0];
+    for (const auto& c : cases) {
+        g->window_on = c.window_on, g->window_tm = c.window_tm;
+        p.power = c.power, p.start_mark = c.before;
+        g->start_marks(0);
+        EXPECT_EQ(p.start_mark, c.after) << int(c.window_on) << " " << c.window_tm << " " << c.power;
+    }
+    // the go: a false start has nothing, a start dash runs without draining stamina
+    g->state = 6;
+    p.power = M, p.full_tm = 500, p.start_mark = G::MARK_FALSE;
+    g->race_start(0);
+    EXPECT_EQ(p.power, 0);
+    EXPECT_EQ(p.dash_tm, 0);
+    EXPECT_EQ(p.full_tm, 0);
+    EXPECT_EQ(p.start_mark, G::MARK_NONE);
+    p.start_mark = G::MARK_DASH, p.stamina = 700;
+    g->race_start(0);
+    EXPECT_EQ(p.dash_tm, g->P(734) * 32);
+    for (int i = 0; i < 10; i++) g->dash_ctrl(0);
+    EXPECT_EQ(p.stamina, 700) << "a start dash never drains";
+    EXPECT_GT(p.dash_tm, 0);
+    // full power held for the need starts a dash that drains, and ends when the stamina is gone
+    p.dash_tm = 0, p.start_dash = 0, p.power = M, p.full_tm = g->P(748) * 32 - 1;
+    g->dash_ctrl(0);
+    ASSERT_GT(p.dash_tm, 0);
+    EXPECT_FALSE(p.start_dash);
+    p.stamina = 700;
+    g->dash_ctrl(0);
+    EXPECT_LT(p.stamina, 700);
+    p.stamina = 1;
+    g->dash_ctrl(0);
+    EXPECT_EQ(p.dash_tm, 0) << "drained: the dash ends at once";
+    EXPECT_GE(p.power, 3 * M / 10);
+    EXPECT_LE(p.power, 7 * M / 10);
+}
+
+// An exhausted runner's presses lower its power until the stamina is full again; a fresh one's
+// presses raise it and cost stamina, and running out of it exhausts.
+TEST_F(MgRun, DragSprintExhaustion) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_004* g = enter(mprg_tr004, 3, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(to_play(mprg_tr004));
+    g->state = 6;
+    TR004_PLY& p = g->ply[0];
+    const s32 full = g->P(726);
+    p.power = 500, p.stamina = g->P(727), p.exhausted = 0, p.dash_tm = 0;
+    g->power_ctrl(0, true);
+    EXPECT_EQ(p.power, 500 + g->P(749));
+    EXPECT_EQ(p.stamina, 0);
+    EXPECT_TRUE(p.exhausted);
+    int frames = 0;
+    while (p.exhausted && frames < 3000) {
+        const s32 before = p.power;
+        g->power_ctrl(0, true);
+        EXPECT_LE(p.power, before) << "frame " << frames;
+        EXPECT_TRUE(p.power < before || p.power == 0) << "frame " << frames;
+        g->run_ctrl(0);
+        frames++;
+    }
+    EXPECT_FALSE(p.exhausted);
+    EXPECT_EQ(p.stamina, full) << "exhaustion ends with full stamina";
+    EXPECT_GT(frames, 1);
+    p.power = 0;
+    g->power_ctrl(0, true);
+    EXPECT_EQ(p.power, g->P(749));
+    EXPECT_EQ(p.stamina, full - g->P(727));
+}
+
+// The score: the mean of the runners' tenths (integer division), lower is better; rank 0 while six
+// times it stays within the class's first word, and so on; a tie with a word keeps its rank.
+TEST_F(MgRun, DragSprintScoreAndRank) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_004* g = enter(mprg_tr004, 3, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(to_play(mprg_tr004));
+    ASSERT_EQ(g->ply_num, 2);
+    ASSERT_EQ(g->ply_class, 1);
+    Words w;
+    w.take(g);
+    w.set(755, 600), w.set(756, 750), w.set(757, 900);
+    const struct {
+        s32 tenths0, tenths1, total;
+        s8 rank;
+    } cases[] = {{100, 100, 100, 0}, {100, 101, 100, 0}, {120, 130, 125, 1}, {150, 150, 150, 2}, {150, 151, 150, 2}, {160, 170, 165, 3}};
+    for (const auto& c : cases) {
+        g->ply[0].finish = 192 * c.tenths0 + 191;  // the rest of a tenth drops
+        g->ply[1].finish = 192 * c.tenths1;
+        g->set_score();
+        EXPECT_EQ(g->res.total, c.total) << c.tenths0 << " " << c.tenths1;
+        EXPECT_EQ(g->result_rank, c.rank) << c.tenths0 << " " << c.tenths1;
+        EXPECT_EQ(g->res.score_kind, 2);
+        EXPECT_EQ(g->res.score[0], g->ply[0].finish);
+        char want[32];
+        std::snprintf(want, sizeof want, "%d.%d", int(c.tenths0 / 10), int(c.tenths0 % 10));
+        EXPECT_EQ(std::string(g->res.score_text[0]).rfind(want, 0), 0u) << g->res.score_text[0];
+    }
+}
+
+// The race ends only when every runner has crossed y = 50 (the line itself counts).
+TEST_F(MgRun, DragSprintEndsWhenAllHaveCrossed) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_004* g = enter(mprg_tr004, 3, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(to_play(mprg_tr004));
+    for (int f = 0; f < 600 && g->state != 6; f++) press(0);
+    ASSERT_EQ(g->state, 6);
+    _PWORK* a = g->ply[0].pw;
+    _PWORK* b = g->ply[1].pw;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    pw_set_pos(a, a->pos[0], 50.0f, a->pos[2]);
+    pw_set_pos(b, b->pos[0], 49.0f, b->pos[2]);
+    g->race_tm = 1920;
+    g->chr_ctrl(0);
+    EXPECT_GT(g->ply[0].finish, 0) << "on the line is across it";
+    EXPECT_EQ(g->ply[1].finish, 0);
+    g->game_ctrl();
+    EXPECT_EQ(g->state, 6) << "one runner still on the course";
+    pw_set_pos(b, b->pos[0], 50.5f, b->pos[2]);
+    g->chr_ctrl(1);
+    EXPECT_GT(g->ply[1].finish, g->ply[0].finish);
+    g->game_ctrl();
+    EXPECT_EQ(g->state, 7);
+}
 
 }  // namespace
