@@ -133,6 +133,7 @@ void MAPCLS_MINIGAME_001::toploop() {
         pw_set_pos(p.pw, row_x(k), -18.3f, 0.0f);
         p.pw->dir = kPi / 2;
         tkSetGndFit(p.pw);
+        trShadowSize(p.pw, 0);
         pw_ini_anm(p.pw, kAnmWait, 0);
         if (p.pw->disp != nullptr) colli::String_SetGravity(p.pw->disp, &grav);
     }
@@ -160,6 +161,7 @@ void MAPCLS_MINIGAME_001::toploop() {
         pw_set_pos(crowd[i], even ? -4.0f : 4.0f, y, 0.0f);
         crowd[i]->dir = even ? 0.0f : kPi;
         tkSetGndFit(crowd[i]);
+        trShadowSize(crowd[i], 0);
         pw_ini_anm(crowd[i], kAnmSpectator, 0);
     }
     // 5. the track-side markers
@@ -176,8 +178,7 @@ void MAPCLS_MINIGAME_001::toploop() {
     tkLoopTop();
     state = 0;
     app_wk.flag |= 0x04080000u;
-    saved_outline = klvwk.outline_col[0];
-    klvwk.outline_col[0] = u32(GameParam(110));
+    trOutlineFromParam(&saved_outline);
 }
 
 void MAPCLS_MINIGAME_001::restore_light() {

@@ -119,6 +119,7 @@ void MAPCLS_MINIGAME_002::toploop() {
         pw_set_pos(p.pw, p.rest_x, 2.0f, 0.0f);
         p.pw->dir = -kPi / 2;
         tkSetGndFit(p.pw);
+        trShadowSize(p.pw, 0);
         pw_ini_anm(p.pw, kAnmReady, 0);
         p.pw->anmsnd_cb = chr_anmsnd_cb;
     }
@@ -133,6 +134,7 @@ void MAPCLS_MINIGAME_002::toploop() {
         pw_set_pos(crowd[i], r * std::cos(a), r * std::sin(a), 0.0f);
         crowd[i]->dir = a + kPi;
         tkSetGndFit(crowd[i]);
+        trShadowSize(crowd[i], 0);
         pw_ini_anm(crowd[i], kAnmSpectator, 0);
     }
     // 4. the camera
@@ -142,8 +144,7 @@ void MAPCLS_MINIGAME_002::toploop() {
     tkLoopTop();
     state = 0;
     app_wk.flag |= 0x04080000u;
-    saved_outline = klvwk.outline_col[0];
-    klvwk.outline_col[0] = u32(GameParam(110));
+    trOutlineFromParam(&saved_outline);
 }
 
 void MAPCLS_MINIGAME_002::restore_light() {

@@ -206,6 +206,7 @@ void MAPCLS_MINIGAME_003::toploop() {
         pw_set_pos(p.pw, 1.5f * f32(k) - 0.75f * f32(n - 1), 10.0f, 0.0f);
         p.pw->dir = kPi;
         tkSetGndFit(p.pw);
+        trShadowSize(p.pw, 254);
         pw_ini_anm(p.pw, kAnmReady, 0);
     }
     // 3.
@@ -221,6 +222,7 @@ void MAPCLS_MINIGAME_003::toploop() {
         pw_set_pos(crowd[i], x, y, 0.0f);
         if (ply[0].pw != nullptr) crowd[i]->dir = std::atan2(ply[0].pw->pos[1] - y, ply[0].pw->pos[0] - x);
         tkSetGndFit(crowd[i]);
+        trShadowSize(crowd[i], 254);
         pw_ini_anm(crowd[i], kAnmCrowd, 0);
     }
     // 4.
@@ -250,12 +252,14 @@ void MAPCLS_MINIGAME_003::toploop() {
     app_wk.flag |= APPF_HOME_OK | APPF_CHR_LIGHT;
     tkLoopTop();
     state = 0;
+    trOutlineFromParam(&saved_outline);
 }
 
 void MAPCLS_MINIGAME_003::restore_light() {
     app_wk.flag &= ~APPF_CHR_LIGHT;
     if (!lit) return;
     trDaylightRestore(saved_mode, saved_clear);
+    klvwk.outline_col[0] = saved_outline;
 }
 
 // ---- Per frame ----

@@ -103,6 +103,7 @@ public:
     f32 trg[3];
     u16 saved_mode;
     u32 saved_clear;
+    u32 saved_outline;
 };
 extern MAPCLS_MINIGAME_003* mprg_tr003;
 

@@ -135,11 +135,12 @@ void MAPCLS_MINIGAME_004::toploop() {
     app_wk.loop_hook = CameraSetPerspective;
     tkLoopTop();
     state = 0;
-    app_wk.flag |= 0x04080000u;
+    app_wk.flag |= APPF_HOME_OK | APPF_CHR_LIGHT;
     trOutlineFromParam(&saved_outline);
 }
 
 void MAPCLS_MINIGAME_004::restore_light() {
+    app_wk.flag &= ~APPF_CHR_LIGHT;
     if (!lit) return;
     trDaylightRestore(saved_mode, saved_clear);
     klvwk.outline_col[0] = saved_outline;

@@ -116,6 +116,7 @@ void MAPCLS_MINIGAME_006::toploop() {
         pw_set_pos(p.pw, 2.5f * f32(n - 1) - 5.0f * f32(k), 13.0f, 0.0f);
         p.pw->dir = -kPi / 2;
         tkSetGndFit(p.pw);
+        trShadowSize(p.pw, 200);
         pw_ini_anm(p.pw, kAnmReady, 0);
         for (const char* node : kBodyNodes) tkGetNode(p.pw, node);
     }
@@ -152,6 +153,7 @@ void MAPCLS_MINIGAME_006::toploop() {
         bctrl = BCTRL_WORK{};
         bctrl_work_init();
         BallInit(B.pw);
+        if (B.pw->disp != nullptr) B.pw->disp->scale2 = f32(P(830)) / 100.0f;
         bctrl_start();
         bctrl_disable_future();
         bctrl_set_pos(B.pos, kRest);

@@ -61,6 +61,7 @@
 #include "training/tr007.h"
 #include "training/tr008.h"
 #include "app/file_res_wk.h"
+#include "chara/Shadow.h"
 #include "chara/pchr_map.h"
 #include "training/tr_colli.h"
 #include "platform/endian.h"
@@ -1528,6 +1529,55 @@ TEST_F(MgRun, DragSprintEndsWhenAllHaveCrossed) {
     EXPECT_GT(g->ply[1].finish, g->ply[0].finish);
     g->game_ctrl();
     EXPECT_EQ(g->state, 7);
+}
+
+// A character's shadow procedure and the size it was given (none: -1).
+int shadow_size(const _PWORK* pw) {
+    if (pw == nullptr || pw->disp == nullptr) return -1;
+    for (nw4r::g3d::ScnObj* o : pw->disp->attach) {
+        auto* proc = dynamic_cast<nw4r::g3d::ScnProc*>(o);
+        if (proc == nullptr) continue;
+        const SHADOW_REC* r = static_cast<const SHADOW_REC*>(proc->GetUserData());
+        if (r != nullptr && r->tag == SHADOW_TAG) return proc->GetPriorityDrawXlu();
+    }
+    return -1;
+}
+
+// The games' set-up: shadows of the sizes the games give, the cannon balls' shadow size from the
+// parameters, the library's first outline colour from the game parameters while the game runs.
+TEST_F(MgRun, GamesSetShadowsAndTheOutlineColour) {
+    const u32 outline = klvwk.outline_col[0] = 0x12345678u;
+    ASSERT_NE(u32(GameParam(110)), outline);
+    {
+        fronttest::ProgramLog log;
+        MAPCLS_MINIGAME_004* g = enter(mprg_tr004, 3, log);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(shadow_size(g->ply[0].pw), 100);
+        EXPECT_EQ(shadow_size(g->crowd[0]), 100);
+        EXPECT_EQ(klvwk.outline_col[0], u32(GameParam(110)));
+    }
+    TearDown();
+    SetUp();
+    EXPECT_EQ(klvwk.outline_col[0], outline) << "restored at the game's end";
+    {
+        fronttest::ProgramLog log;
+        MAPCLS_MINIGAME_003* g = enter(mprg_tr003, 2, log);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(shadow_size(g->ply[0].pw), 254);
+        EXPECT_EQ(shadow_size(g->crowd[0]), 254);
+        EXPECT_EQ(klvwk.outline_col[0], u32(GameParam(110)));
+    }
+    TearDown();
+    SetUp();
+    {
+        fronttest::ProgramLog log;
+        MAPCLS_MINIGAME_006* g = enter(mprg_tr006, 5, log);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(shadow_size(g->ply[0].pw), 200);
+        ASSERT_NE(g->ball[0].pw, nullptr);
+        ASSERT_NE(g->ball[0].pw->disp, nullptr);
+        EXPECT_FLOAT_EQ(g->ball[0].pw->disp->scale2, f32(g->P(830)) / 100.0f);
+    }
 }
 
 }  // namespace
