@@ -18,7 +18,7 @@ std::map<int, AnimRow> Table() {
 
 TEST(AnimTable, EveryRequestedNumberWithItsContact) {
     const std::map<int, AnimRow> t = Table();
-    const int ranges[][2] = {{1, 26},   {30, 34},   {36, 48},   {51, 60},   {62, 63},   {66, 71},   {73, 77},
+    const int ranges[][2] = {{1, 26},   {30, 34},   {36, 48},   {51, 63},   {66, 77},
                              {79, 89},  {91, 98},   {100, 100}, {106, 107}, {110, 115}, {117, 122}, {126, 160},
                              {170, 187}};
     for (auto& r : ranges)
@@ -28,7 +28,7 @@ TEST(AnimTable, EveryRequestedNumberWithItsContact) {
     const std::vector<int> contact = {31,  63,  67,  32,  57,  62,  53,  55,  60,  58,  5,   30,  9,   10,  11,  12,
                                       13,  14,  15,  16,  17,  18,  19,  20,  21,  22,  23,  24,  95,  96,  97,  98,
                                       100, 25,  26,  1,   2,   3,   4,   33,  34,  51,  74,  75,  76,  84,  85,  94,
-                                      117, 118, 119, 120, 121, 122, 66,  68,  69,  52,  54,  56,  59,  106, 107};
+                                      117, 118, 119, 120, 121, 122, 66,  68,  69,  52,  54,  56,  59,  106, 107, 61};
     for (int n : contact) {
         ASSERT_TRUE(t.count(n)) << n;
         EXPECT_TRUE(t.at(n).contact) << n;
