@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -433,10 +434,14 @@ protected:
             for (int i = 0; i < 3; i++) match_setting.minigame_order[i] = order[i];
         participants(humans, total);
         app_wk.flag |= APPF_NOSAVE;
-        mgtest::script_game_select(game_index);
+        select.reset();
+        if (real_select) select.emplace(game_index);
+        else mgtest::script_game_select(game_index);
         for (int k = 0; k < 4; k++) hold_frames[k] = 0, last_held[k] = 0;
         MCHGSet(2, 13, 15);
     }
+    bool real_select = false;  // the game select as built, in place of the scripted one
+    std::optional<mgtest::RealGameSelect> select;
 
     // This frame's pads for the script's players in play.
     void play_pads(const Script& sc, int play) {
@@ -481,7 +486,10 @@ protected:
         const Script sc(script);
         fronttest::ProgramLog log;
         start(game_index, humans, total, order);
-        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && game() != nullptr; }, 4000), 0);
+        EXPECT_GE(until([&] {
+                      if (select) select->buttons();
+                      return log.changes().size() >= 2 && !MCHGIsExec() && game() != nullptr;
+                  }, 4000), 0);
         r.log = log.str();
         const u32 kA = 0x8010, kPlus = 0x2000;
         const size_t changes = order != nullptr ? 5 : 3;
@@ -566,11 +574,14 @@ protected:
         for (int k = 0; k < 4; k++) r.tri[k] = tkSubCls::g_tri_ttlpnt[k];
         return r;
     }
+    // Twice through the game select as built.
     void twice_alike(int game_index, const std::string& script, int humans, const char* expect) {
+        real_select = true;
         const RunLog a = run(game_index, script, humans, 2);
         EXPECT_EQ(a.log, expect);
         TearDown();
         SetUp();
+        real_select = true;
         const RunLog b = run(game_index, script, humans, 2);
         EXPECT_EQ(a.log, b.log);
         EXPECT_EQ(a.total, b.total);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -274,6 +275,7 @@ protected:
         }
     }
     bool render_next = false;
+    bool real_select = false;  // the game select as built, in place of the scripted one
     // The next frame drawn and kept as a picture.
     std::vector<u8> picture(std::string name) {
         // two frames drawn: a frame's copy clears the next with the colour it was made with
@@ -323,10 +325,15 @@ protected:
             ClubroomEventManager::setRoomType(0);  // the club room in summer: label 5
             ClubroomEventManager::setSeason(1);
         }
-        mgtest::script_game_select(order[0]);
+        std::optional<mgtest::RealGameSelect> select;
+        if (real_select) select.emplace(order[0]);
+        else mgtest::script_game_select(order[0]);
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
-        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && h.current() != nullptr; }, 4000), 0);
+        EXPECT_GE(until([&] {
+                      if (select) select->buttons();
+                      return log.changes().size() >= 2 && !MCHGIsExec() && h.current() != nullptr;
+                  }, 4000), 0);
         r.log = log.str();
         if (h.current() == nullptr) return r;
         const std::string pic = name;
@@ -662,6 +669,7 @@ protected:
 };
 
 TEST_F(ScriptedRun, TheTreeShotFromTheOpeningToTheResultsAlike) {
+    real_select = true;  // the game select as built
     const Mg5Log a = run3(true);
     EXPECT_EQ(a.log, "(2,13)(5,2) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S7 S8 menu (2,13)(5,2)(2,7)")
         << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
@@ -669,11 +677,13 @@ TEST_F(ScriptedRun, TheTreeShotFromTheOpeningToTheResultsAlike) {
     EXPECT_LT(a.rank, 3) << "a medal better than bronze";
     TearDown();
     SetUp();
+    real_select = true;
     const Mg5Log b = run3(true);
     expect_alike(a, b);
 }
 
 TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
+    real_select = true;  // the game select as built
     const Mg5Log a = run6(true);
     EXPECT_EQ(a.log, "(2,13)(5,5) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 menu (2,13)(5,5)(2,7)")
         << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
@@ -681,6 +691,7 @@ TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
     EXPECT_LT(a.rank, 3) << "a medal better than bronze";
     TearDown();
     SetUp();
+    real_select = true;
     const Mg5Log b = run6(true);
     expect_alike(a, b);
 }
@@ -929,9 +940,14 @@ protected:
         for (s8& g : match_setting.minigame_order) g = s8(game);
         two_participants(1);
         app_wk.flag |= APPF_NOSAVE;
-        mgtest::script_game_select(game);
+        std::optional<mgtest::RealGameSelect> select;
+        if (real_select) select.emplace(game);
+        else mgtest::script_game_select(game);
         MCHGSet(2, 13, 15);
-        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && inst != nullptr; }, 4000), 0);
+        EXPECT_GE(until([&] {
+                      if (select) select->buttons();
+                      return log.changes().size() >= 2 && !MCHGIsExec() && inst != nullptr;
+                  }, 4000), 0);
         return inst;
     }
     // Until the game is in play (the opening skipped with A).
@@ -1079,6 +1095,7 @@ TEST_F(MgRun, TheDragSprintFromTheOpeningToTheResultsAlike) {
         klvwk.pad[0].pressed = klvwk.pad[0].held = press ? 0x8010u : 0u;
         MG_FRAME();
     };
+    real_select = true;
     const GameLog a = run_game<MAPCLS_MINIGAME_004>(mprg_tr004, 3, "tr004", input, true, 4, 6, 9);
     EXPECT_EQ(a.log, "(2,13)(5,3) S1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 S8 S9 menu (2,13)(5,3)(2,7)");
     EXPECT_GT(a.score[0], 0) << "crossed the line";
@@ -1086,6 +1103,7 @@ TEST_F(MgRun, TheDragSprintFromTheOpeningToTheResultsAlike) {
     EXPECT_LT(a.rank, 3) << a.score[0] << " " << a.score[1];
     TearDown();
     SetUp();
+    real_select = true;
     const GameLog b = run_game<MAPCLS_MINIGAME_004>(mprg_tr004, 3, "tr004", input, true, 4, 6, 9);
     expect_alike(a, b);
 }
