@@ -54,10 +54,6 @@ const char* anchor(int k, int n) {
     return n == 2 ? two[k & 1] : n == 3 ? three[k % 3] : four[k & 3];
 }
 
-void set_anm_speed(_PWORK* pw, int speed) {
-    if (pw != nullptr && pw->disp != nullptr && pw->disp->anm != nullptr) pw->disp->anm->speed = u16(speed);
-}
-
 }  // namespace
 
 MAPCLS_MINIGAME_001* mprg_tr001;
@@ -235,12 +231,7 @@ void MAPCLS_MINIGAME_001::boost_start() {
         p.full_tm = 0;
         if (p.pw != nullptr) {
             trEffDestroy(p.aura);
-            p.aura = trEffCreate("EFF_AuraFull", p.pw->dir, p.pw->pos, 0.0f);
-            const PLAYER_DEF* def = tkGetPlyDef(k);
-            const int b = def != nullptr ? int(def->body_type) : 0;
-            const f32 size = p.pw->disp != nullptr ? p.pw->disp->scale[0] : 1.0f;
-            const f32 across = 0.8f * size * f32(P(1 + b)) / 1000.0f, up = 0.8f * size * f32(P(7 + b)) / 1000.0f;
-            if (p.aura != 0) klvEffEmitSetScale(u32(p.aura), across, up, across);
+            p.aura = trAuraFull(this, k, p.pw);
             trChrVce(k, p.pw, 2);
         }
         if (p.stage < kStages - 1) p.stage++;
@@ -302,7 +293,7 @@ void MAPCLS_MINIGAME_001::chr_ctrl(int k) {
         const int L = special ? 1 : 0;
         // 1.
         tkChgAnm(pw, kAnmPull);
-        set_anm_speed(pw, p.boost_tm > 0 ? 255 : 96 + k + 96 * p.power / M);
+        trAnmSpeed(pw, p.boost_tm > 0 ? 255 : 96 + k + 96 * p.power / M);
         // 2.
         p.total += p.power;
         const f32 lean_to = 2.0f * f32(p.power) / f32(M), most = 0.004f * f;
@@ -341,7 +332,7 @@ void MAPCLS_MINIGAME_001::chr_ctrl(int k) {
             if (bcam == 2) trChrVceRnd(k, pw, 3, 6, &p.vce_tm);
         }
     } else if (state > 4) {
-        set_anm_speed(pw, 96 + 10 * k);
+        trAnmSpeed(pw, 96 + 10 * k);
         trEffDestroy(p.aura);
         p.aura = 0;
         // the second after the first has ended (one that reports no end is held a second)
@@ -354,7 +345,7 @@ void MAPCLS_MINIGAME_001::chr_ctrl(int k) {
             tkChgAnm(pw, kAnmEnd2);
         }
     } else {
-        set_anm_speed(pw, 128 + 6 * k);
+        trAnmSpeed(pw, 128 + 6 * k);
         if (!p.wait_drawn) {
             p.wait_drawn = 1;
             p.wait = klvRndi(960, 5760);
@@ -433,16 +424,7 @@ void MAPCLS_MINIGAME_001::rope_ctrl(int k) {
     h[0] = from[2], h[10] = to[2];
     if (!(klvwk.pause_a | klvwk.pause_b)) {
         const s32 M = P(512) > 0 ? P(512) : 1;
-        for (int i = 1; i <= 9; i++) {
-            const f32 t = state == 4 ? from[2] + (to[2] - from[2]) * f32(i) / 10.0f : 0.0f;
-            const f32 w = t != 0.0f ? 0.6f : 0.3f;
-            const f32 m = h[i] + w * ((h[i - 1] - h[i]) + (h[i + 1] - h[i]));
-            f32 v = m + 0.1f * (t - m) - (0.05f - 0.03f * f32(p.power) / f32(M));
-            const f32 d = v - h[i];
-            v += 0.6f * p.rope_d[i];
-            p.rope_d[i] = d;
-            h[i] = v < 0.01f ? 0.01f : v;
-        }
+        trRopeSag(h, p.rope_d, state == 4, 0.05f - 0.03f * f32(p.power) / f32(M));
     }
     // the joints evenly between the ends; the rope faces 0: the 3D library's axes are (y, z, x)
     const f32* at = p.rope->pos;

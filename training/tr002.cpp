@@ -45,10 +45,6 @@ constexpr int kTyre = TR002_ROPE::kNodes - 1;
 // An animation without sound events (the sample's) lands its punch this long after it starts.
 constexpr s32 kHitLate = 320;
 
-void set_anm_speed(_PWORK* pw, int speed) {
-    if (pw != nullptr && pw->disp != nullptr && pw->disp->anm != nullptr) pw->disp->anm->speed = u16(speed);
-}
-
 f32 dist3(const f32* a, const f32* b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
@@ -297,7 +293,7 @@ void MAPCLS_MINIGAME_002::chr_ctrl(int k) {
     const s32 shove_full = P(555) > 0 ? P(555) : 1;
     // 1. before play
     if (state < 4) {
-        set_anm_speed(pw, 128);
+        trAnmSpeed(pw, 128);
         if (p.anm != kAnmReady) set_anm(k, kAnmReady);
         if (p.frames < 2 && ++p.frames == 2) pw_set_pos(pw, p.rest_x, 2.0f, pw->pos[2]);
         tkSetGndFit(pw);

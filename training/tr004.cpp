@@ -43,10 +43,6 @@ constexpr f32 kStartY = -50.0f, kGoalY = 50.0f, kRunOutY = 70.0f, kMidX = 10.0f;
 constexpr int kAnmReady = 4, kAnmRun = 5, kAnmSpectator = 6;
 constexpr u32 kBtnRun = 0x30;
 
-void set_anm_speed(_PWORK* pw, int speed) {
-    if (pw != nullptr && pw->disp != nullptr && pw->disp->anm != nullptr) pw->disp->anm->speed = u16(speed);
-}
-
 }  // namespace
 
 MAPCLS_MINIGAME_004* mprg_tr004;
@@ -309,12 +305,7 @@ void MAPCLS_MINIGAME_004::dash_start(int k, bool from_start) {
     p.start_dash = from_start ? 1 : 0;
     if (p.pw == nullptr) return;
     trEffDestroy(p.aura);
-    p.aura = trEffCreate("EFF_AuraFull", p.pw->dir, p.pw->pos, 0.0f);
-    const PLAYER_DEF* def = tkGetPlyDef(k);
-    const int b = def != nullptr ? int(def->body_type) : 0;
-    const f32 size = p.pw->disp != nullptr ? p.pw->disp->scale[0] : 1.0f;
-    const f32 across = 0.8f * size * f32(P(1 + b)) / 1000.0f, up = 0.8f * size * f32(P(7 + b)) / 1000.0f;
-    if (p.aura != 0) klvEffEmitSetScale(u32(p.aura), across, up, across);
+    p.aura = trAuraFull(this, k, p.pw);
     trChrVce(k, p.pw, 17);
     trSe(69);
 }
@@ -362,7 +353,7 @@ void MAPCLS_MINIGAME_004::run_ctrl(int k) {
     p.last_speed = klvwk.frames_f * (0.0003f * f32(P(735)) * b / f32(M) + 0.01f);
     if (pw != nullptr) {
         tkChgAnm(pw, kAnmRun);
-        set_anm_speed(pw, dashing ? 255 : k + 96 + 96 * p.power / M);
+        trAnmSpeed(pw, dashing ? 255 : k + 96 + 96 * p.power / M);
         pw_set_pos(pw, pw->pos[0], pw->pos[1] + p.last_speed, pw->pos[2]);
     }
     if (!dashing) {
@@ -389,7 +380,7 @@ void MAPCLS_MINIGAME_004::chr_ctrl(int k) {
         // 1.
         if (pw != nullptr) {
             tkChgAnm(pw, kAnmReady);
-            set_anm_speed(pw, 128 + 6 * k);
+            trAnmSpeed(pw, 128 + 6 * k);
         }
         if (state >= 4) power_ctrl(k, pressed);
         start_marks(k);
@@ -468,17 +459,7 @@ void MAPCLS_MINIGAME_004::rope_ctrl(int k) {
     f32* h = p.rope_h;
     h[0] = from[2], h[10] = to[2];
     if (!(klvwk.pause_a | klvwk.pause_b)) {
-        const s32 M = full();
-        for (int i = 1; i <= 9; i++) {
-            const f32 t = state >= 6 ? from[2] + (to[2] - from[2]) * f32(i) / 10.0f : 0.0f;
-            const f32 w = t != 0.0f ? 0.6f : 0.3f;
-            const f32 m = h[i] + w * ((h[i - 1] - h[i]) + (h[i + 1] - h[i]));
-            f32 v = m + 0.1f * (t - m) - (0.05f - 0.03f * f32(p.power) / f32(M));
-            const f32 d = v - h[i];
-            v += 0.6f * p.rope_d[i];
-            p.rope_d[i] = d;
-            h[i] = v < 0.01f ? 0.01f : v;
-        }
+        trRopeSag(h, p.rope_d, state >= 6, 0.05f - 0.03f * f32(p.power) / f32(full()));
     }
     // J01 at the belt, J02-J10 a ninth of the way each at the profile's heights; the rope faces
     // 0: the 3D library's axes are (y, z, x)

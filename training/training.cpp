@@ -48,6 +48,33 @@ void trShadowSize(_PWORK* pw, int size) {
     if (pw != nullptr && pw->disp != nullptr) Shadow_Init(pw->disp, false, true, size, false);
 }
 
+void trAnmSpeed(_PWORK* pw, int speed) {
+    if (pw != nullptr && pw->disp != nullptr && pw->disp->anm != nullptr) pw->disp->anm->speed = u16(speed);
+}
+
+unsigned long trAuraFull(tkSubCls* g, int k, _PWORK* pw) {
+    const unsigned long aura = tkSubCls::trEffCreate("EFF_AuraFull", pw->dir, pw->pos, 0.0f);
+    const PLAYER_DEF* def = g->tkGetPlyDef(k);
+    const int b = def != nullptr ? int(def->body_type) : 0;
+    const f32 size = pw->disp != nullptr ? pw->disp->scale[0] : 1.0f;
+    const f32 across = 0.8f * size * f32(g->P(1 + b)) / 1000.0f, up = 0.8f * size * f32(g->P(7 + b)) / 1000.0f;
+    if (aura != 0) klvEffEmitSetScale(u32(aura), across, up, across);
+    return aura;
+}
+
+void trRopeSag(f32* h, f32* last, bool straight, f32 sag) {
+    for (int i = 1; i <= 9; i++) {
+        const f32 t = straight ? h[0] + (h[10] - h[0]) * f32(i) / 10.0f : 0.0f;
+        const f32 w = t != 0.0f ? 0.6f : 0.3f;
+        const f32 m = h[i] + w * ((h[i - 1] - h[i]) + (h[i + 1] - h[i]));
+        f32 v = m + 0.1f * (t - m) - sag;
+        const f32 d = v - h[i];
+        v += 0.6f * last[i];
+        last[i] = d;
+        h[i] = v < 0.01f ? 0.01f : v;
+    }
+}
+
 namespace {
 
 constexpr int kStage = 31;

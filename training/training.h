@@ -41,6 +41,15 @@ void trOutlineFromParam(u32* saved);
 // A character's shadow of a size (under its centre node while a training program runs).
 struct _PWORK;
 void trShadowSize(_PWORK* pw, int size);
+// A character's animation speed (128 normal).
+void trAnmSpeed(_PWORK* pw, int speed);
+// The full-power aura at participant k of a game, sized by its body type's parameter words.
+class tkSubCls;
+unsigned long trAuraFull(tkSubCls* game, int k, _PWORK* pw);
+// One frame of a rope's height profile (11 points, the ends set): the inner points ease toward their
+// neighbours and, when `straight`, toward the line between the ends, sag by `sag`, keep 0.6 of their
+// last change (`last`) and stay 0.01 above the ground.
+void trRopeSag(f32* h, f32* last, bool straight, f32 sag);
 
 // Until each game is built its program is a shell on the training stage: it leaves through the
 // framework's return with `kind` once it has run `frames` frames (a negative count stays).
