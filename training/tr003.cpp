@@ -164,6 +164,7 @@ void MAPCLS_MINIGAME_003::construct(int limit) {
     contacts = 0, combo = 0, mult = 10;
     shot_speed[0] = 0.01f * f32(P(608));
     shot_speed[1] = 0.01f * f32(P(609));
+    score_mess = 4364, rank_word = 706;
     for (TR003_PLY& p : ply) p.volleys = p.score = 0;
     tkChrTexLoad(n);
     tkSeLoad();
@@ -378,12 +379,18 @@ void MAPCLS_MINIGAME_003::chr_ctrl(int k) {
         tkChgAnm(pw, short(level() ? kAnmReady : body == 1 ? 80 : body == 0 ? 81 : 82));
     }
     // 2.
-    if (!p.ground) {
-        p.vz -= 0.005f * klvwk.frames_f;
-        f32 z = pw->pos[2] + p.vz;
-        if (z <= 0.0f) z = 0.0f, p.vz = 0.0f, p.ground = 1, p.airborne = 0;
-        pw->pos[2] = z;
-    }
+    fall(k);
+}
+
+// Unless grounded, the participant falls and lands at height 0.
+void MAPCLS_MINIGAME_003::fall(int k) {
+    TR003_PLY& p = ply[k];
+    _PWORK* pw = p.pw;
+    if (pw == nullptr || p.ground) return;
+    p.vz -= 0.005f * klvwk.frames_f;
+    f32 z = pw->pos[2] + p.vz;
+    if (z <= 0.0f) z = 0.0f, p.vz = 0.0f, p.ground = 1, p.airborne = 0;
+    pw->pos[2] = z;
 }
 
 void MAPCLS_MINIGAME_003::chr_move(int k, KLV_PAD* pad, int computer) {
@@ -461,7 +468,8 @@ void MAPCLS_MINIGAME_003::chr_npc(int k) {
     // 2.
     if (bpos[2] < 2.0f) {
         pad.pressed = kBtnA;
-        if (pw->pos[0] > 8.0f && klvRndi(0, 99) < 40) pad.pressed = kBtnB;
+        if (npc_btn_b) pad.pressed = kBtnB;
+        else if (pw->pos[0] > 8.0f && klvRndi(0, 99) < 40) pad.pressed = kBtnB;
         chr_move(k, &pad, 1);
         if (p.mode == 1) return;
     }
@@ -507,17 +515,26 @@ void MAPCLS_MINIGAME_003::chr_npc(int k) {
 
 void MAPCLS_MINIGAME_003::chr_kick(int k, KLV_PAD* pad) {
     (void)pad;
+    if (!kick_step(k)) return;
+    TR003_PLY& p = ply[k];
+    if (p.contact == 1 && contacts < 2) shot(k);
+    else trSe(70);
+    p.contact = 0;
+}
+
+// A kick's approach to its contact; true on the frame the contact time is reached.
+bool MAPCLS_MINIGAME_003::kick_step(int k) {
     TR003_PLY& p = ply[k];
     _PWORK* pw = p.pw;
     // 1.
     if (anm_done(k)) {
         p.mode = 0, p.contact = 0;
         tkChgAnm(pw, kAnmReady);
-        return;
+        return false;
     }
     // 2.
     if (contacts >= 2 || next_delay > 0 || bpos[2] > 10.0f || !kickable) p.contact = 0;
-    if (p.contact == 0) return;
+    if (p.contact == 0) return false;
     // 3.
     p.ctimer += s32(klvwk.frame_step);
     const f32 s = p.ctime > 0 ? clampf(f32(p.ctimer) / f32(p.ctime), 0.0f, 1.0f) : 1.0f;
@@ -528,10 +545,7 @@ void MAPCLS_MINIGAME_003::chr_kick(int k, KLV_PAD* pad) {
         p.airborne = 1, p.ground = 0, p.vz = 0.0f;
     }
     // 4.
-    if (p.ctimer < p.ctime) return;
-    if (p.contact == 1 && contacts < 2) shot(k);
-    else trSe(70);
-    p.contact = 0;
+    return p.ctimer >= p.ctime;
 }
 
 // The shot at the contact: the ball at the trunk, points by the kick, the combo and the multiplier.
@@ -711,9 +725,9 @@ bool tr003_camera_ext() { return mprg_tr003 != nullptr && mprg_tr003->camera_ext
 
 void MAPCLS_MINIGAME_003::set_score() {
     res.total = 0;
-    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].score, 4364);
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].score, score_mess);
     res.score_kind = 1;
-    tkScoreRank(706);
+    tkScoreRank(rank_word);
 }
 
 void MAPCLS_MINIGAME_003::loop3() {

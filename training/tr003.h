@@ -61,6 +61,8 @@ public:
     void chr_npc(int k);
     void chr_move(int k, KLV_PAD* pad, int computer);
     void chr_kick(int k, KLV_PAD* pad);
+    bool kick_step(int k);
+    void fall(int k);
     void shot(int k);
     void ball_ctrl();
     void ground_contact();
@@ -82,6 +84,8 @@ public:
     s8 tree_item, kappa_show, kickable;
     s8 last_kind;
     s8 no_ball;   // the balls ran out
+    s8 npc_btn_b; // the computer kicks with bit 0x20 only (the volleys)
+    s32 score_mess, rank_word;  // the results' score text and first rank threshold
     s8 lit;
     s8 tree_hit;  // 0, or the strength of this frame's hit
     s32 remain, next_delay, wait;

@@ -3,4 +3,3 @@
 
 // The games' camera hooks (least forms: no change).
 bool tr004_camera_ext() { return false; }
-bool tr009_camera_ext() { return false; }

@@ -149,12 +149,9 @@ private:
 }  // namespace
 
 class MAPCLS_MINIGAME_004 : public trShellGame {};
-class MAPCLS_MINIGAME_009 : public trShellGame {};
 
 MAPCLS_MINIGAME_004* mprg_tr004;
-MAPCLS_MINIGAME_009* mprg_tr009;
 
 
 void mpprg_minigame_004(int step) { program<MAPCLS_MINIGAME_004, mprg_tr004, 10>(step); }
-void mpprg_minigame_009(int step) { program<MAPCLS_MINIGAME_009, mprg_tr009, 10>(step); }
 void mpprg_deb_03(int) {}
