@@ -45,6 +45,7 @@
 #include "library/wii_memory.h"
 #include "clubroom/clubroom_event_manager.h"
 #include "menu/MenuKizunaResult.h"
+#include "menu/MenuMgGameSelect.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "menu/MenuTrainingTutorial.h"
 #include "platform/gx/gx_host.h"
@@ -54,6 +55,8 @@
 #include "scene/tests/front_testing.h"
 #include "scene/tests/minigame_testing.h"
 #include "training/tkSubCls.h"
+#include "training/tr001.h"
+#include "training/tr002.h"
 #include "training/tr003.h"
 #include "training/tr005.h"
 #include "training/tr006.h"
@@ -938,6 +941,73 @@ TEST_F(VolleysRun, TwoTouchesLoseTheBallAndTheLastEndsTheGameLater) {
     for (frames = 0; frames < 400 && g->state == 6; frames++) g->game_ctrl();
     EXPECT_EQ(frames, 120) << "3,840 after the last ball";
     EXPECT_EQ(g->state, 5);
+}
+
+// A triathlon of three games drawn from the nine (every pick random), the person idle but for A on
+// the panels and the results while the computer plays: results chain into the next game, the draw
+// and the points the same for the same seed.
+class DrawnTriathlon : public ScriptedRun {
+protected:
+    // The running game and its state (the drag sprint is not reached by the draws taken here).
+    static tkSubCls* current() {
+        tkSubCls* const games[] = {mprg_tr001, mprg, mprg_tr003, mprg_tr005, mprg_tr006, mprg_tr007, mprg_tr008, mprg_tr009};
+        for (tkSubCls* g : games)
+            if (g != nullptr) return g;
+        return nullptr;
+    }
+    static int state_of(tkSubCls* g) {
+        switch (g->game) {
+        case 0: return static_cast<MAPCLS_MINIGAME_001*>(g)->state;
+        case 1: return static_cast<MAPCLS_MINIGAME_002*>(g)->state;
+        case 2: return static_cast<MAPCLS_MINIGAME_003*>(g)->state;
+        case 4: return static_cast<MAPCLS_MINIGAME_005*>(g)->state;
+        case 5: return static_cast<MAPCLS_MINIGAME_006*>(g)->state;
+        case 6: return static_cast<MAPCLS_MINIGAME_007*>(g)->state;
+        case 7: return static_cast<MAPCLS_MINIGAME_008*>(g)->state;
+        case 8: return static_cast<MAPCLS_MINIGAME_009*>(g)->state;
+        default: return -1;
+        }
+    }
+    Mg5Log run_drawn(u32 seed, s8* order) {
+        klvRndInit(seed);
+        const s8 picks[3] = {MGGS_RANDOM, MGGS_RANDOM, MGGS_RANDOM};
+        MenuMgGameSelect_TriathlonGames(picks, order);
+        const GameHooks h{[] { return current(); }, [](tkSubCls* g) { return state_of(g); },
+                          [](tkSubCls* g) { return g->game == 2 || g->game == 8 ? 8 : 7; }, [this](tkSubCls*, int) { frame(); }};
+        return run_core(order, "drawn", false, true, h, 1);
+    }
+};
+
+TEST_F(DrawnTriathlon, ThreeGamesDrawnFromTheNinePlayThroughAlike) {
+    // the first seed whose draw takes the volleys and leaves out the drag sprint
+    u32 seed = 1;
+    s8 order[3] = {};
+    for (; seed < 200; seed++) {
+        klvRndInit(seed);
+        const s8 picks[3] = {MGGS_RANDOM, MGGS_RANDOM, MGGS_RANDOM};
+        MenuMgGameSelect_TriathlonGames(picks, order);
+        if (std::count(order, order + 3, 8) == 1 && std::count(order, order + 3, 3) == 0) break;
+    }
+    ASSERT_LT(seed, 200u);
+    tkSubCls::ret_map_bakf = 0;
+    s8 drawn[3] = {};
+    const Mg5Log a = run_drawn(seed, drawn);
+    EXPECT_TRUE(std::equal(drawn, drawn + 3, order));
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_NE(drawn[1], drawn[2]);
+    EXPECT_NE(drawn[0], drawn[2]);
+    EXPECT_EQ(tkSubCls::g_tri_game_idx, 2) << a.log;
+    EXPECT_NE(a.log.find(" menu "), std::string::npos) << a.log;
+    EXPECT_GT(a.total[0] + a.total[1], 0);
+    TearDown();
+    SetUp();
+    tkSubCls::ret_map_bakf = 0;
+    s8 again[3] = {};
+    const Mg5Log b = run_drawn(seed, again);
+    EXPECT_TRUE(std::equal(again, again + 3, drawn));
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.total[0], b.total[0]);
+    EXPECT_EQ(a.total[1], b.total[1]);
 }
 
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
