@@ -466,10 +466,11 @@ int MAPCLS_MINIGAME_009::make_itm(int valuable) {
     it.pw = pw;
     it.kind = s8(kind);
     it.delay = klvRndi(1, kSec);
-    // from a place in the crown, out towards the participants' side
-    const f32 a = klvRndf(-kPi / 2, kPi / 2), r = klvRndf(0.3f, 1.8f), v = klvRndf(0.01f, 0.04f);
+    // from a place in the crown, thrown out so that it comes down among the participants
+    const f32 a = klvRndf(-kPi / 2, kPi / 2), r = klvRndf(0.3f, 1.8f);
     it.pos[0] = r * std::cos(a), it.pos[1] = r * std::sin(a), it.pos[2] = klvRndf(4.6f, 5.6f);
-    it.vel[0] = v * std::cos(a), it.vel[1] = v * std::sin(a);
+    const f32 fall = std::sqrt(2.0f * it.pos[2] / 0.002f);  // frames to the ground
+    it.vel[0] = (klvRndf(5.0f, 11.0f) - it.pos[0]) / fall, it.vel[1] = (klvRndf(-4.0f, 4.0f) - it.pos[1]) / fall;
     it.spin = klvRndf(-0.3f, 0.3f);
     pw->flag |= PW_NOCOLLI;
     pw_set_pos(pw, it.pos[0], it.pos[1], it.pos[2]);

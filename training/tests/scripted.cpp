@@ -747,8 +747,12 @@ class VolleysRun : public ScriptedRun {
 protected:
     Mg5Log run9(bool shots) {
         const std::vector<Step> steps = script("tr009_script.txt");
-        return run_game<MAPCLS_MINIGAME_009>(mprg_tr009, 8, "tr009", 8, shots, false,
-                                             [&](MAPCLS_MINIGAME_009* g, int play) { chase(g, play, steps); });
+        crowned = showered = 0;
+        return run_game<MAPCLS_MINIGAME_009>(mprg_tr009, 8, "tr009", 8, shots, false, [&](MAPCLS_MINIGAME_009* g, int play) {
+            crowned += g->canopy > 0;
+            showered = std::max(showered, items(g));
+            chase(g, play, steps);
+        });
     }
     // The game in play, its parameter words a copy the test may change.
     MAPCLS_MINIGAME_009* playing() {
@@ -757,7 +761,7 @@ protected:
         if (g == nullptr || !to_play(mprg_tr009)) return nullptr;
         words.assign(g->prm_sec[0], g->prm_sec[0] + 4 * g->prm_num[0]);
         g->prm_sec[0] = words.data();
-        g->remain = 1000 * 1920;
+        g->remain = 99 * 1920;
         return g;
     }
     void set(int n, s32 v) {
@@ -780,6 +784,7 @@ protected:
         ScriptedRun::TearDown();
     }
     std::vector<u8> words;
+    int crowned = 0, showered = 0;  // a run's frames with the ball in the crown; most items at once
     static inline std::vector<int> heard;
 };
 
@@ -788,6 +793,8 @@ TEST_F(VolleysRun, FromTheOpeningToTheResultsAlike) {
     EXPECT_EQ(a.log, "(2,13)(5,8) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S7 S8 menu (2,13)(5,8)(2,7)")
         << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
     EXPECT_GT(a.score[0], 0) << "the scripted player scored";
+    EXPECT_GT(crowned, 0) << "deep kicks went into the crown";
+    EXPECT_GT(showered, 0) << "and shook items down";
     TearDown();
     SetUp();
     const Mg5Log b = run9(true);
@@ -856,6 +863,15 @@ TEST_F(VolleysRun, ADeepKickSpinsInTheCrownShowersItemsAndDropsOut) {
     g->shower();
     EXPECT_EQ(items(g), MAPCLS_MINIGAME_009::kItems);
     EXPECT_EQ(g->make_itm(1), -1);
+    // the picture: the ball back in the crown, the items shown and falling
+    for (TR009_ITEM& it : g->item) it.delay = 1;
+    set(1003, 90), set(1004, 90);
+    g->kickable = 0, g->deep = 1;
+    hold_ball(g, 0.5f, 0.2f, 4.0f);
+    g->ball_ctrl();
+    for (int f = 0; f < 40; f++) frame();
+    picture("tr009_crown.png");
+    EXPECT_GT(g->canopy, 0);
 }
 
 TEST_F(VolleysRun, AKickNeedingAJumpAboveTheLimitMisses) {
@@ -907,6 +923,25 @@ TEST_F(VolleysRun, HazardsKnockDownButADodgingComputerSideSteps) {
         EXPECT_EQ(p.mode, c.result == 0 ? MAPCLS_MINIGAME_009::ACT_DOWN : 0);
         if (c.dodge) EXPECT_NEAR(p.pw->pos[1], -0.2f, 1e-4) << "0.2 away from the item";
     }
+    // a hazard falling on the dodging computer keeps falling; on the person it is spent
+    for (int k : {1, 0}) {
+        g->ply[k].mode = 0, g->ply[k].ground = 1, g->ply[k].airborne = 0;
+        g->chr[k].com_mode = 1;
+        pw_set_pos(g->ply[k].pw, 5.0f, 4.0f * f32(k), 0.0f);
+        const int slot = g->make_itm(0);
+        ASSERT_GE(slot, 0);
+        TR009_ITEM& it = g->item[slot];
+        it.delay = 0, it.shown = 1;
+        it.pos[0] = 5.0f, it.pos[1] = 4.0f * f32(k), it.pos[2] = 1.0f;
+        it.vel[0] = it.vel[1] = it.vel[2] = 0.0f;
+        EXPECT_EQ(g->item_ctrl1(it), k == 0) << k;
+        EXPECT_EQ(g->ply[k].mode, k == 0 ? MAPCLS_MINIGAME_009::ACT_DOWN : 0) << k;
+        g->item_free(it);
+    }
+    g->ply[0].mode = 0;
+    g->chr[0].com_mode = 0;
+    pw_set_pos(g->ply[0].pw, 10.0f, 0.0f, 0.0f);
+    ASSERT_EQ(g->chr_set_dmg(0, 3, 1.0f), 0);
     // the knock-down's phases: thrown back towards +x, lying, up again
     TR003_PLY& p = g->ply[0];
     const f32 x0 = p.pw->pos[0];
