@@ -194,35 +194,14 @@ void MAPCLS_MINIGAME_003::toploop() {
     }
     // 2.
     const int n = ply_num;
-    for (int k = 0; k < n; k++) {
-        TR003_PLY& p = ply[k];
-        PLAYER_DEF* def = tkGetPlyDef(k);
-        p.pw = pw_aloc_id(def, nullptr, 1000 + k, trGetCharacter(k), 0x11);
-        p.build = def->body_type.get();
-        if (p.build < 0 || p.build > 5) p.build = 0;
-        p.scale = p.pw != nullptr && p.pw->disp != nullptr && p.pw->disp->scale[0] > 0.0f ? p.pw->disp->scale[0] : 1.0f;
-        p.ground = 1;
-        if (p.pw == nullptr) continue;
-        p.pw->flag |= PW_NOCOLLI;
-        pw_set_pos(p.pw, 1.5f * f32(k) - 0.75f * f32(n - 1), 10.0f, 0.0f);
-        p.pw->dir = kPi;
-        tkSetGndFit(p.pw);
-        pw_ini_anm(p.pw, kAnmReady, 0);
-    }
+    for (int k = 0; k < n; k++) make_ply(k, 1.5f * f32(k) - 0.75f * f32(n - 1), 10.0f);
     // 3.
     for (int i = 0; i < spectators; i++) {
-        PLAYER_DEF* def = tkGetGalleryDef(i);
-        crowd[i] = pw_aloc_id(def, nullptr, def->ply_id, 0, 0x11);
-        if (crowd[i] == nullptr) continue;
-        crowd[i]->flag |= PW_NOCOLLI;
+        if (!make_crowd(i)) continue;
         f32 a = 1.2217305f + 0.3839724f * f32(i), r = 9.0f;
         if (i % 2 == 1 && i != 3 && i != 5) r += klvRndf(2.0f, 3.0f);
         if (i == 5) a = 5.0614548f;
-        const f32 x = r * std::cos(a), y = r * std::sin(a);
-        pw_set_pos(crowd[i], x, y, 0.0f);
-        if (ply[0].pw != nullptr) crowd[i]->dir = std::atan2(ply[0].pw->pos[1] - y, ply[0].pw->pos[0] - x);
-        tkSetGndFit(crowd[i]);
-        pw_ini_anm(crowd[i], kAnmCrowd, 0);
+        place_crowd(i, a, r);
     }
     // 4.
     PLAYER_DEF* kd = tkGetKappaDef();
@@ -233,7 +212,47 @@ void MAPCLS_MINIGAME_003::toploop() {
         pw_ini_anm(kappa, kAnmKappa, 0);
         tkPauseAnm(kappa, 1);
     }
-    // 5.
+    // 5.-6.
+    ball_view_start();
+}
+
+// Participant k built at (x, y) facing the tree's side (-x), ready.
+void MAPCLS_MINIGAME_003::make_ply(int k, f32 x, f32 y) {
+    TR003_PLY& p = ply[k];
+    PLAYER_DEF* def = tkGetPlyDef(k);
+    p.pw = pw_aloc_id(def, nullptr, 1000 + k, trGetCharacter(k), 0x11);
+    p.build = def->body_type.get();
+    if (p.build < 0 || p.build > 5) p.build = 0;
+    p.scale = p.pw != nullptr && p.pw->disp != nullptr && p.pw->disp->scale[0] > 0.0f ? p.pw->disp->scale[0] : 1.0f;
+    p.ground = 1;
+    if (p.pw == nullptr) return;
+    p.pw->flag |= PW_NOCOLLI;
+    pw_set_pos(p.pw, x, y, 0.0f);
+    p.pw->dir = kPi;
+    tkSetGndFit(p.pw);
+    pw_ini_anm(p.pw, kAnmReady, 0);
+}
+
+// Spectator i built (false when it cannot be).
+bool MAPCLS_MINIGAME_003::make_crowd(int i) {
+    PLAYER_DEF* def = tkGetGalleryDef(i);
+    crowd[i] = pw_aloc_id(def, nullptr, def->ply_id, 0, 0x11);
+    if (crowd[i] == nullptr) return false;
+    crowd[i]->flag |= PW_NOCOLLI;
+    return true;
+}
+
+// Spectator i on the circle about the tree at angle a and radius r, facing participant 0.
+void MAPCLS_MINIGAME_003::place_crowd(int i, f32 a, f32 r) {
+    const f32 x = r * std::cos(a), y = r * std::sin(a);
+    pw_set_pos(crowd[i], x, y, 0.0f);
+    if (ply[0].pw != nullptr) crowd[i]->dir = std::atan2(ply[0].pw->pos[1] - y, ply[0].pw->pos[0] - x);
+    tkSetGndFit(crowd[i]);
+    pw_ini_anm(crowd[i], kAnmCrowd, 0);
+}
+
+// The ball waiting hidden above participant 0, the camera on the tree, the first state.
+void MAPCLS_MINIGAME_003::ball_view_start() {
     if (ball != nullptr && ply[0].pw != nullptr) {
         const f32 at[3] = {ply[0].pw->pos[0] - 1.0f, ply[0].pw->pos[1], 8.0f};
         BallInit(ball);
@@ -244,7 +263,6 @@ void MAPCLS_MINIGAME_003::toploop() {
         std::memcpy(bpos, at, sizeof at);
     }
     kickable = 1;
-    // 6.
     trg[0] = 0.0f, trg[1] = 0.0f, trg[2] = f32(trGetCamParam(0)[1]) / 100.0f;
     tkCamInit(trg);
     app_wk.loop_hook = CameraSetPerspective;
@@ -730,21 +748,35 @@ void MAPCLS_MINIGAME_003::set_score() {
     tkScoreRank(rank_word);
 }
 
-void MAPCLS_MINIGAME_003::loop3() {
-    if (klvwk.pause_a & 0x4) return;
+// The frame's display places; true when the HUD shows, its time and points plates drawn.
+bool MAPCLS_MINIGAME_003::hud_head(_PWORK* other) {
+    if (klvwk.pause_a & 0x4) return false;
     tkLoop3();
     for (int k = 0; k < ply_num; k++)
         if (ply[k].pw != nullptr) pd_update_pos(ply[k].pw);
     for (int i = 0; i < spectators; i++)
         if (crowd[i] != nullptr) pd_update_pos(crowd[i]);
-    for (_PWORK* pw : {tree, kappa})
+    for (_PWORK* pw : {tree, other})
         if (pw != nullptr) pd_update_pos(pw);
-    if (IsSceneAnmExec() || cam_freeze || pause_open || state < 4) return;
+    if (IsSceneAnmExec() || cam_freeze || pause_open || state < 4) return false;
     tkHudPages();
-    constexpr int layer = 4106;
-    tkAnnNumb((remain + 1600) / kSec, 52, layer);
+    tkAnnNumb((remain + 1600) / kSec, 52, kHudLayer);
     const int base = tkScoreBase();
-    for (int k = 0; k < ply_num; k++) tkScorePnt(k, ply[k].score, base + k, layer);
+    for (int k = 0; k < ply_num; k++) tkScorePnt(k, ply[k].score, base + k, kHudLayer);
+    return true;
+}
+
+// The ball stock, the fixed sprites and the markers.
+void MAPCLS_MINIGAME_003::hud_tail() {
+    for (int i = 0; i < ball_left && i < 5; i++) tkLot1Draw(113 - i, kHudLayer);
+    for (int r : {53, 55, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, kHudLayer);
+    _PWORK* pws[4] = {};
+    for (int k = 0; k < ply_num; k++) pws[k] = ply[k].pw;
+    trMarkersRightToLeft(*this, pws);
+}
+
+void MAPCLS_MINIGAME_003::loop3() {
+    if (!hud_head(kappa)) return;
     // the balls left
     if (ball_left != shown_balls) {
         ssa_tr.combo[0] = ball_left, ssa_tr.combo[1] = shown_balls;
@@ -763,11 +795,7 @@ void MAPCLS_MINIGAME_003::loop3() {
         }
         shown_mult = mult;
     }
-    for (int i = 0; i < ball_left && i < 5; i++) tkLot1Draw(113 - i, layer);
-    for (int r : {53, 55, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, layer);
-    _PWORK* pws[4] = {};
-    for (int k = 0; k < ply_num; k++) pws[k] = ply[k].pw;
-    trMarkersRightToLeft(*this, pws);
+    hud_tail();
 }
 
 void mpprg_minigame_003(int step) { program<MAPCLS_MINIGAME_003, mprg_tr003, 6>(step); }

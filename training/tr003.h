@@ -49,8 +49,16 @@ public:
     // The multiplier (tenths) for a combo from the class's ten (limit, multiplier) pairs.
     int multiplier(int combo) const;
 
+    static constexpr int kHudLayer = 4106;
+
     void construct(int limit);
     void toploop();
+    void make_ply(int k, f32 x, f32 y);
+    bool make_crowd(int i);
+    void place_crowd(int i, f32 a, f32 r);
+    void ball_view_start();
+    bool hud_head(_PWORK* other);
+    void hud_tail();
     void loop1();
     void loop3();
     void restore_light();

@@ -40,8 +40,7 @@ constexpr int kHazards = 7;
 constexpr int kEffects = 4;
 constexpr s32 kSec = 1920;
 constexpr f32 kPi = 3.14159265f;
-constexpr int kAnmReady = 70, kAnmRun = 2, kAnmCrowd = 74;
-constexpr u32 kBtnA = 0x10, kBtnB = 0x20;
+constexpr int kAnmReady = 70, kAnmCrowd = 74;
 const f32 kRest[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr int kLeaves = 15;
 
@@ -122,53 +121,18 @@ void MAPCLS_MINIGAME_009::toploop() {
         pw_set_pos(prop, 0.0f, 0.0f, 0.0f);
     }
     const int n = ply_num;
-    for (int k = 0; k < n; k++) {
-        TR003_PLY& p = ply[k];
-        PLAYER_DEF* def = tkGetPlyDef(k);
-        p.pw = pw_aloc_id(def, nullptr, 1000 + k, trGetCharacter(k), 0x11);
-        p.build = def->body_type.get();
-        if (p.build < 0 || p.build > 5) p.build = 0;
-        p.scale = p.pw != nullptr && p.pw->disp != nullptr && p.pw->disp->scale[0] > 0.0f ? p.pw->disp->scale[0] : 1.0f;
-        p.ground = 1;
-        if (p.pw == nullptr) continue;
-        p.pw->flag |= PW_NOCOLLI;
-        pw_set_pos(p.pw, 10.0f, 1.5f * f32(k) - 0.75f * f32(n - 1), 0.0f);
-        p.pw->dir = kPi;
-        tkSetGndFit(p.pw);
-        pw_ini_anm(p.pw, kAnmReady, 0);
-    }
+    for (int k = 0; k < n; k++) make_ply(k, 10.0f, 1.5f * f32(k) - 0.75f * f32(n - 1));
+    // spectators 2 and 3 (1 and 2 here) on the inner circle, the fifth at its own angle
     for (int i = 0; i < spectators; i++) {
-        PLAYER_DEF* def = tkGetGalleryDef(i);
-        crowd[i] = pw_aloc_id(def, nullptr, def->ply_id, 0, 0x11);
-        if (crowd[i] == nullptr) continue;
-        crowd[i]->flag |= PW_NOCOLLI;
+        if (!make_crowd(i)) continue;
         f32 a = 1.2217305f + 0.7679449f * f32(i), r = 9.0f;
         if (i == 4) a = 8.9011793f;
         else if (i != 1 && i != 2 && (i & 1)) r += klvRndf(2.0f, 3.0f);
-        const f32 x = r * std::cos(a), y = r * std::sin(a);
-        pw_set_pos(crowd[i], x, y, 0.0f);
-        if (ply[0].pw != nullptr) crowd[i]->dir = std::atan2(ply[0].pw->pos[1] - y, ply[0].pw->pos[0] - x);
-        tkSetGndFit(crowd[i]);
-        pw_ini_anm(crowd[i], kAnmCrowd, 0);
+        place_crowd(i, a, r);
     }
-    if (ball != nullptr && ply[0].pw != nullptr) {
-        const f32 at[3] = {ply[0].pw->pos[0] - 1.0f, ply[0].pw->pos[1], 8.0f};
-        BallInit(ball);
-        bctrl_start();
-        bctrl_set_pos(at, kRest);
-        bctrl_disable_gravity();
-        bctrl_hide_ball();
-        std::memcpy(bpos, at, sizeof at);
-    }
-    kickable = 1;
     hazard_next = s8(klvRndi(0, kHazards - 1));
     crown_se = -1;
-    trg[0] = 0.0f, trg[1] = 0.0f, trg[2] = f32(trGetCamParam(0)[1]) / 100.0f;
-    tkCamInit(trg);
-    app_wk.loop_hook = CameraSetPerspective;
-    app_wk.flag |= APPF_HOME_OK | APPF_CHR_LIGHT;
-    tkLoopTop();
-    state = 0;
+    ball_view_start();
 }
 
 // ---- Per frame ----
@@ -540,22 +504,9 @@ bool MAPCLS_MINIGAME_009::item_ctrl1(TR009_ITEM& it) {
 // ---- HUD ----
 
 void MAPCLS_MINIGAME_009::loop3() {
-    if (klvwk.pause_a & 0x4) return;
-    tkLoop3();
-    for (int k = 0; k < ply_num; k++)
-        if (ply[k].pw != nullptr) pd_update_pos(ply[k].pw);
-    for (int i = 0; i < spectators; i++)
-        if (crowd[i] != nullptr) pd_update_pos(crowd[i]);
-    for (_PWORK* pw : {tree, prop})
-        if (pw != nullptr) pd_update_pos(pw);
     for (TR009_ITEM& it : item)
-        if (it.pw != nullptr) pd_update_pos(it.pw);
-    if (IsSceneAnmExec() || cam_freeze || pause_open || state < 4) return;
-    tkHudPages();
-    constexpr int layer = 4106;
-    tkAnnNumb((remain + 1600) / kSec, 52, layer);
-    const int base = tkScoreBase();
-    for (int k = 0; k < ply_num; k++) tkScorePnt(k, ply[k].score, base + k, layer);
+        if (it.pw != nullptr && !(klvwk.pause_a & 0x4)) pd_update_pos(it.pw);
+    if (!hud_head(prop)) return;
     // the chain
     if (combo != shown_chain) {
         ssa_tr.combo[0] = combo, ssa_tr.combo[1] = shown_chain;
@@ -576,11 +527,7 @@ void MAPCLS_MINIGAME_009::loop3() {
         }
         shown_mult = mult;
     }
-    for (int i = 0; i < ball_left && i < 5; i++) tkLot1Draw(113 - i, layer);
-    for (int r : {53, 55, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, layer);
-    _PWORK* pws[4] = {};
-    for (int k = 0; k < ply_num; k++) pws[k] = ply[k].pw;
-    trMarkersRightToLeft(*this, pws);
+    hud_tail();
 }
 
 bool tr009_camera_ext() { return mprg_tr009 != nullptr && mprg_tr009->camera_ext(); }

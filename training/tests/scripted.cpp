@@ -921,7 +921,9 @@ TEST_F(VolleysRun, HazardsKnockDownButADodgingComputerSideSteps) {
         g->item_at[0] = 10.0f, g->item_at[1] = 0.3f;
         EXPECT_EQ(g->chr_set_dmg(c.k, 3, 1.0f), c.result) << c.k << " " << int(c.dodge);
         EXPECT_EQ(p.mode, c.result == 0 ? MAPCLS_MINIGAME_009::ACT_DOWN : 0);
-        if (c.dodge) EXPECT_NEAR(p.pw->pos[1], -0.2f, 1e-4) << "0.2 away from the item";
+        if (c.dodge) {
+            EXPECT_NEAR(p.pw->pos[1], -0.2f, 1e-4) << "0.2 away from the item";
+        }
     }
     // a hazard falling on the dodging computer keeps falling; on the person it is spent
     for (int k : {1, 0}) {
