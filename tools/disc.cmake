@@ -258,6 +258,12 @@ list(APPEND disc_tr002 ${GAME_DISC_GEN}/tr002_frame.glb ${GAME_DISC_GEN}/tr002_b
 foreach(g 001 002)
   game_disc_models(tr${g}.txt "Making mini-game ${g}'s models" ${disc_tr${g}})
 endforeach()
+# Mini-game 9's prop and items (data/models/tr009.txt).
+set(disc_tr009 ${GAME_DISC_GEN}/tr009_prop.glb)
+foreach(k RANGE 7)
+  list(APPEND disc_tr009 ${GAME_DISC_GEN}/tr009_item${k}.glb)
+endforeach()
+game_disc_models(tr009.txt "Making mini-game 009's models" ${disc_tr009})
 # The club room's maps and objects (data/models/room.txt).
 set(disc_room_models)
 foreach(n IN ITEMS map22 map23 map24 map25 map26 map27 map28 map29 map30 obj trophy hold tobrin item calendar

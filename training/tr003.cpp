@@ -164,6 +164,7 @@ void MAPCLS_MINIGAME_003::construct(int limit) {
     contacts = 0, combo = 0, mult = 10;
     shot_speed[0] = 0.01f * f32(P(608));
     shot_speed[1] = 0.01f * f32(P(609));
+    score_mess = 4364, rank_word = 706;
     for (TR003_PLY& p : ply) p.volleys = p.score = 0;
     tkChrTexLoad(n);
     tkSeLoad();
@@ -193,37 +194,14 @@ void MAPCLS_MINIGAME_003::toploop() {
     }
     // 2.
     const int n = ply_num;
-    for (int k = 0; k < n; k++) {
-        TR003_PLY& p = ply[k];
-        PLAYER_DEF* def = tkGetPlyDef(k);
-        p.pw = pw_aloc_id(def, nullptr, 1000 + k, trGetCharacter(k), 0x11);
-        p.build = def->body_type.get();
-        if (p.build < 0 || p.build > 5) p.build = 0;
-        p.scale = p.pw != nullptr && p.pw->disp != nullptr && p.pw->disp->scale[0] > 0.0f ? p.pw->disp->scale[0] : 1.0f;
-        p.ground = 1;
-        if (p.pw == nullptr) continue;
-        p.pw->flag |= PW_NOCOLLI;
-        pw_set_pos(p.pw, 1.5f * f32(k) - 0.75f * f32(n - 1), 10.0f, 0.0f);
-        p.pw->dir = kPi;
-        tkSetGndFit(p.pw);
-        trShadowSize(p.pw, 254);
-        pw_ini_anm(p.pw, kAnmReady, 0);
-    }
+    for (int k = 0; k < n; k++) make_ply(k, 1.5f * f32(k) - 0.75f * f32(n - 1), 10.0f);
     // 3.
     for (int i = 0; i < spectators; i++) {
-        PLAYER_DEF* def = tkGetGalleryDef(i);
-        crowd[i] = pw_aloc_id(def, nullptr, def->ply_id, 0, 0x11);
-        if (crowd[i] == nullptr) continue;
-        crowd[i]->flag |= PW_NOCOLLI;
+        if (!make_crowd(i)) continue;
         f32 a = 1.2217305f + 0.3839724f * f32(i), r = 9.0f;
         if (i % 2 == 1 && i != 3 && i != 5) r += klvRndf(2.0f, 3.0f);
         if (i == 5) a = 5.0614548f;
-        const f32 x = r * std::cos(a), y = r * std::sin(a);
-        pw_set_pos(crowd[i], x, y, 0.0f);
-        if (ply[0].pw != nullptr) crowd[i]->dir = std::atan2(ply[0].pw->pos[1] - y, ply[0].pw->pos[0] - x);
-        tkSetGndFit(crowd[i]);
-        trShadowSize(crowd[i], 254);
-        pw_ini_anm(crowd[i], kAnmCrowd, 0);
+        place_crowd(i, a, r);
     }
     // 4.
     PLAYER_DEF* kd = tkGetKappaDef();
@@ -234,7 +212,49 @@ void MAPCLS_MINIGAME_003::toploop() {
         pw_ini_anm(kappa, kAnmKappa, 0);
         tkPauseAnm(kappa, 1);
     }
-    // 5.
+    // 5.-6.
+    ball_view_start();
+}
+
+// Participant k built at (x, y) facing the tree's side (-x), ready.
+void MAPCLS_MINIGAME_003::make_ply(int k, f32 x, f32 y) {
+    TR003_PLY& p = ply[k];
+    PLAYER_DEF* def = tkGetPlyDef(k);
+    p.pw = pw_aloc_id(def, nullptr, 1000 + k, trGetCharacter(k), 0x11);
+    p.build = def->body_type.get();
+    if (p.build < 0 || p.build > 5) p.build = 0;
+    p.scale = p.pw != nullptr && p.pw->disp != nullptr && p.pw->disp->scale[0] > 0.0f ? p.pw->disp->scale[0] : 1.0f;
+    p.ground = 1;
+    if (p.pw == nullptr) return;
+    p.pw->flag |= PW_NOCOLLI;
+    pw_set_pos(p.pw, x, y, 0.0f);
+    p.pw->dir = kPi;
+    tkSetGndFit(p.pw);
+    trShadowSize(p.pw, 254);
+    pw_ini_anm(p.pw, kAnmReady, 0);
+}
+
+// Spectator i built (false when it cannot be).
+bool MAPCLS_MINIGAME_003::make_crowd(int i) {
+    PLAYER_DEF* def = tkGetGalleryDef(i);
+    crowd[i] = pw_aloc_id(def, nullptr, def->ply_id, 0, 0x11);
+    if (crowd[i] == nullptr) return false;
+    crowd[i]->flag |= PW_NOCOLLI;
+    return true;
+}
+
+// Spectator i on the circle about the tree at angle a and radius r, facing participant 0.
+void MAPCLS_MINIGAME_003::place_crowd(int i, f32 a, f32 r) {
+    const f32 x = r * std::cos(a), y = r * std::sin(a);
+    pw_set_pos(crowd[i], x, y, 0.0f);
+    if (ply[0].pw != nullptr) crowd[i]->dir = std::atan2(ply[0].pw->pos[1] - y, ply[0].pw->pos[0] - x);
+    tkSetGndFit(crowd[i]);
+    trShadowSize(crowd[i], 254);
+    pw_ini_anm(crowd[i], kAnmCrowd, 0);
+}
+
+// The ball waiting hidden above participant 0, the camera on the tree, the first state.
+void MAPCLS_MINIGAME_003::ball_view_start() {
     if (ball != nullptr && ply[0].pw != nullptr) {
         const f32 at[3] = {ply[0].pw->pos[0] - 1.0f, ply[0].pw->pos[1], 8.0f};
         BallInit(ball);
@@ -245,7 +265,6 @@ void MAPCLS_MINIGAME_003::toploop() {
         std::memcpy(bpos, at, sizeof at);
     }
     kickable = 1;
-    // 6.
     trg[0] = 0.0f, trg[1] = 0.0f, trg[2] = f32(trGetCamParam(0)[1]) / 100.0f;
     tkCamInit(trg);
     app_wk.loop_hook = CameraSetPerspective;
@@ -382,12 +401,18 @@ void MAPCLS_MINIGAME_003::chr_ctrl(int k) {
         tkChgAnm(pw, short(level() ? kAnmReady : body == 1 ? 80 : body == 0 ? 81 : 82));
     }
     // 2.
-    if (!p.ground) {
-        p.vz -= 0.005f * klvwk.frames_f;
-        f32 z = pw->pos[2] + p.vz;
-        if (z <= 0.0f) z = 0.0f, p.vz = 0.0f, p.ground = 1, p.airborne = 0;
-        pw->pos[2] = z;
-    }
+    fall(k);
+}
+
+// Unless grounded, the participant falls and lands at height 0.
+void MAPCLS_MINIGAME_003::fall(int k) {
+    TR003_PLY& p = ply[k];
+    _PWORK* pw = p.pw;
+    if (pw == nullptr || p.ground) return;
+    p.vz -= 0.005f * klvwk.frames_f;
+    f32 z = pw->pos[2] + p.vz;
+    if (z <= 0.0f) z = 0.0f, p.vz = 0.0f, p.ground = 1, p.airborne = 0;
+    pw->pos[2] = z;
 }
 
 void MAPCLS_MINIGAME_003::chr_move(int k, KLV_PAD* pad, int computer) {
@@ -465,7 +490,8 @@ void MAPCLS_MINIGAME_003::chr_npc(int k) {
     // 2.
     if (bpos[2] < 2.0f) {
         pad.pressed = kBtnA;
-        if (pw->pos[0] > 8.0f && klvRndi(0, 99) < 40) pad.pressed = kBtnB;
+        if (npc_btn_b) pad.pressed = kBtnB;
+        else if (pw->pos[0] > 8.0f && klvRndi(0, 99) < 40) pad.pressed = kBtnB;
         chr_move(k, &pad, 1);
         if (p.mode == 1) return;
     }
@@ -511,17 +537,26 @@ void MAPCLS_MINIGAME_003::chr_npc(int k) {
 
 void MAPCLS_MINIGAME_003::chr_kick(int k, KLV_PAD* pad) {
     (void)pad;
+    if (!kick_step(k)) return;
+    TR003_PLY& p = ply[k];
+    if (p.contact == 1 && contacts < 2) shot(k);
+    else trSe(70);
+    p.contact = 0;
+}
+
+// A kick's approach to its contact; true on the frame the contact time is reached.
+bool MAPCLS_MINIGAME_003::kick_step(int k) {
     TR003_PLY& p = ply[k];
     _PWORK* pw = p.pw;
     // 1.
     if (anm_done(k)) {
         p.mode = 0, p.contact = 0;
         tkChgAnm(pw, kAnmReady);
-        return;
+        return false;
     }
     // 2.
     if (contacts >= 2 || next_delay > 0 || bpos[2] > 10.0f || !kickable) p.contact = 0;
-    if (p.contact == 0) return;
+    if (p.contact == 0) return false;
     // 3.
     p.ctimer += s32(klvwk.frame_step);
     const f32 s = p.ctime > 0 ? clampf(f32(p.ctimer) / f32(p.ctime), 0.0f, 1.0f) : 1.0f;
@@ -532,10 +567,7 @@ void MAPCLS_MINIGAME_003::chr_kick(int k, KLV_PAD* pad) {
         p.airborne = 1, p.ground = 0, p.vz = 0.0f;
     }
     // 4.
-    if (p.ctimer < p.ctime) return;
-    if (p.contact == 1 && contacts < 2) shot(k);
-    else trSe(70);
-    p.contact = 0;
+    return p.ctimer >= p.ctime;
 }
 
 // The shot at the contact: the ball at the trunk, points by the kick, the combo and the multiplier.
@@ -715,26 +747,40 @@ bool tr003_camera_ext() { return mprg_tr003 != nullptr && mprg_tr003->camera_ext
 
 void MAPCLS_MINIGAME_003::set_score() {
     res.total = 0;
-    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].score, 4364);
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].score, score_mess);
     res.score_kind = 1;
-    tkScoreRank(706);
+    tkScoreRank(rank_word);
 }
 
-void MAPCLS_MINIGAME_003::loop3() {
-    if (klvwk.pause_a & 0x4) return;
+// The frame's display places; true when the HUD shows, its time and points plates drawn.
+bool MAPCLS_MINIGAME_003::hud_head(_PWORK* other) {
+    if (klvwk.pause_a & 0x4) return false;
     tkLoop3();
     for (int k = 0; k < ply_num; k++)
         if (ply[k].pw != nullptr) pd_update_pos(ply[k].pw);
     for (int i = 0; i < spectators; i++)
         if (crowd[i] != nullptr) pd_update_pos(crowd[i]);
-    for (_PWORK* pw : {tree, kappa})
+    for (_PWORK* pw : {tree, other})
         if (pw != nullptr) pd_update_pos(pw);
-    if (IsSceneAnmExec() || cam_freeze || pause_open || state < 4) return;
+    if (IsSceneAnmExec() || cam_freeze || pause_open || state < 4) return false;
     tkHudPages();
-    constexpr int layer = 4106;
-    tkAnnNumb((remain + 1600) / kSec, 52, layer);
+    tkAnnNumb((remain + 1600) / kSec, 52, kHudLayer);
     const int base = tkScoreBase();
-    for (int k = 0; k < ply_num; k++) tkScorePnt(k, ply[k].score, base + k, layer);
+    for (int k = 0; k < ply_num; k++) tkScorePnt(k, ply[k].score, base + k, kHudLayer);
+    return true;
+}
+
+// The ball stock, the fixed sprites and the markers.
+void MAPCLS_MINIGAME_003::hud_tail() {
+    for (int i = 0; i < ball_left && i < 5; i++) tkLot1Draw(113 - i, kHudLayer);
+    for (int r : {53, 55, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, kHudLayer);
+    _PWORK* pws[4] = {};
+    for (int k = 0; k < ply_num; k++) pws[k] = ply[k].pw;
+    trMarkersRightToLeft(*this, pws);
+}
+
+void MAPCLS_MINIGAME_003::loop3() {
+    if (!hud_head(kappa)) return;
     // the balls left
     if (ball_left != shown_balls) {
         ssa_tr.combo[0] = ball_left, ssa_tr.combo[1] = shown_balls;
@@ -753,11 +799,7 @@ void MAPCLS_MINIGAME_003::loop3() {
         }
         shown_mult = mult;
     }
-    for (int i = 0; i < ball_left && i < 5; i++) tkLot1Draw(113 - i, layer);
-    for (int r : {53, 55, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, layer);
-    _PWORK* pws[4] = {};
-    for (int k = 0; k < ply_num; k++) pws[k] = ply[k].pw;
-    trMarkersRightToLeft(*this, pws);
+    hud_tail();
 }
 
 void mpprg_minigame_003(int step) { program<MAPCLS_MINIGAME_003, mprg_tr003, 6>(step); }

@@ -49,8 +49,16 @@ public:
     // The multiplier (tenths) for a combo from the class's ten (limit, multiplier) pairs.
     int multiplier(int combo) const;
 
+    static constexpr int kHudLayer = 4106;
+
     void construct(int limit);
     void toploop();
+    void make_ply(int k, f32 x, f32 y);
+    bool make_crowd(int i);
+    void place_crowd(int i, f32 a, f32 r);
+    void ball_view_start();
+    bool hud_head(_PWORK* other);
+    void hud_tail();
     void loop1();
     void loop3();
     void restore_light();
@@ -61,6 +69,8 @@ public:
     void chr_npc(int k);
     void chr_move(int k, KLV_PAD* pad, int computer);
     void chr_kick(int k, KLV_PAD* pad);
+    bool kick_step(int k);
+    void fall(int k);
     void shot(int k);
     void ball_ctrl();
     void ground_contact();
@@ -82,6 +92,8 @@ public:
     s8 tree_item, kappa_show, kickable;
     s8 last_kind;
     s8 no_ball;   // the balls ran out
+    s8 npc_btn_b; // the computer kicks with bit 0x20 only (the volleys)
+    s32 score_mess, rank_word;  // the results' score text and first rank threshold
     s8 lit;
     s8 tree_hit;  // 0, or the strength of this frame's hit
     s32 remain, next_delay, wait;

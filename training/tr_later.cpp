@@ -2,4 +2,3 @@
 #include "training/tkSubCls.h"
 
 // The games' camera hooks (least forms: no change).
-bool tr009_camera_ext() { return false; }

@@ -184,13 +184,8 @@ private:
 
 }  // namespace
 
-class MAPCLS_MINIGAME_009 : public trShellGame {};
-
-MAPCLS_MINIGAME_009* mprg_tr009;
 trShellGame* mprg_shell;
 
-
-void mpprg_minigame_009(int step) { program<MAPCLS_MINIGAME_009, mprg_tr009, 10>(step); }
 void mpprg_training_shell(int step) { program<trShellGame, mprg_shell, 10>(step); }
 tkSubCls* training_shell_game() { return mprg_shell; }
 void mpprg_deb_03(int) {}

@@ -473,6 +473,8 @@ std::vector<u8> registries() {
     mdls.push_back({RES_MDL_TR006_CANNON, RES_GRP_TR003 + 1, 0, 0, 0.8f, 1.2f});
     for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR007_BOARD + k, RES_GRP_TR007 + k, 0, 0, k == 0 ? 0.3f : 0.4f, 0.6f});
     for (int k = 0; k < 5; k++) mdls.push_back({RES_MDL_TR008_TABLE + k, RES_GRP_TR008 + k, 0, 0, k == 0 ? 1.5f : 0.1f, k == 0 ? 0.35f : 0.1f});
+    mdls.push_back({RES_MDL_TR009_PROP, RES_GRP_TR009, 0, 0, 1.8f, 6.0f});
+    for (int k = 0; k < 8; k++) mdls.push_back({RES_MDL_TR009_ITEM + k, RES_GRP_TR009 + 1 + k, 0, 0, 0.25f, 0.4f});
     // the club room's objects by file label
     mdls.push_back({RES_MDL_ROOM_OBJ, RES_GRP_ROOM_OBJ, 0, 0, 0.3f, 2.5f});
     auto room = [&](int first, int last, int label, float r, float h) {

@@ -110,6 +110,8 @@ constexpr int RES_MAP_TR006 = 32, RES_GRP_TR006_STAGE = 7832, RES_GRP_TR006_STAG
 constexpr int RES_MAP_TR007 = 33, RES_MAP_TR_FIELD = 34, RES_GRP_TR007_MAP = 7840;
 constexpr int RES_GRP_STADIUM20 = 7844, RES_GRP_TR007 = 7845, RES_GRP_TR008 = 7849;
 constexpr int RES_MDL_TR007_BOARD = 4062, RES_MDL_TR008_TABLE = 4070;
+// Mini-game 9 (tr009.txt): the prop 4075 (GRP 7890) and the items 4077-4084 (7891-7898).
+constexpr int RES_MDL_TR009_PROP = 4075, RES_MDL_TR009_ITEM = 4077, RES_GRP_TR009 = 7890;
 constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
 // The club room (room.txt, GRP labels 60-80): maps 22..30 (labels 60-68), the riverbed's object
 // 3922 (69), the trophies 3924-3932 (70), held items 3933-3943 (71), the tobrin 3944 (72), the room

@@ -46,6 +46,7 @@
 #include "library/wii_memory.h"
 #include "clubroom/clubroom_event_manager.h"
 #include "menu/MenuKizunaResult.h"
+#include "menu/MenuMgGameSelect.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "menu/MenuTrainingTutorial.h"
 #include "platform/gx/gx_host.h"
@@ -55,12 +56,15 @@
 #include "scene/tests/front_testing.h"
 #include "scene/tests/minigame_testing.h"
 #include "training/tkSubCls.h"
+#include "training/tr001.h"
+#include "training/tr002.h"
 #include "training/tr003.h"
 #include "training/tr005.h"
 #include "training/tr006.h"
 #include "training/tr004.h"
 #include "training/tr007.h"
 #include "training/tr008.h"
+#include "training/tr009.h"
 #include "app/file_res_wk.h"
 #include "chara/Shadow.h"
 #include "chara/pchr_map.h"
@@ -438,6 +442,38 @@ protected:
                           [=](tkSubCls*) { return result_state; }, [&](tkSubCls* g, int play) { play_frame(static_cast<G*>(g), play); }};
         return run_core(order, name, shots, triathlon, h, users, room);
     }
+    // Enters mini-game `game` (index) and runs frames until `stop` holds or the game is in play.
+    template <class G>
+    G* enter(G*& inst, int game, fronttest::ProgramLog& log) {
+        wiiSetWideMode(1);
+        klvRndInit(7);
+        tkSubCls::bgm_last = -1;
+        MatchSetting_Init();
+        match_setting.game_mode = 3;
+        match_setting.rule_flags = MS_RULE_MG_MODE;
+        for (s8& g : match_setting.minigame_order) g = s8(game);
+        two_participants(1);
+        app_wk.flag |= APPF_NOSAVE;
+        std::optional<mgtest::RealGameSelect> select;
+        if (real_select) select.emplace(game);
+        else mgtest::script_game_select(game);
+        MCHGSet(2, 13, 15);
+        EXPECT_GE(until([&] {
+                      if (select) select->buttons();
+                      return log.changes().size() >= 2 && !MCHGIsExec() && inst != nullptr;
+                  }, 4000), 0);
+        return inst;
+    }
+    // Until the game is in play (the opening skipped with A).
+    template <class G>
+    bool to_play(G*& inst) {
+        for (int f = 0; f < 3000 && inst != nullptr; f++) {
+            if (inst->state == 4) return true;
+            const bool panel = inst->state == 1 && (inst->scn_state == 3 || inst->scn_state == 1 || inst->scn_state == 5);
+            press(panel && f % 10 == 0 ? 0x8010u : 0u);
+        }
+        return false;
+    }
     Mg5Log run5(bool shots, bool triathlon = false, bool room = false) {
         const u32 kA = 0x8010, kB = 0x4020;
         return run_game<MAPCLS_MINIGAME_005>(mprg_tr005, 4, "tr005", 7, shots, triathlon, [&](MAPCLS_MINIGAME_005* g, int play) {
@@ -723,6 +759,313 @@ TEST_F(ScriptedRun, CannonBlockingForTwoUsers) {
     EXPECT_LT(a.rank, 3) << a.score[0] << " " << a.score[1];
 }
 
+// The volleys at the tree: its scripted player from the chain's game select to the results, and its
+// rules on a game in play with the ball and the characters placed by hand.
+class VolleysRun : public ScriptedRun {
+protected:
+    Mg5Log run9(bool shots) {
+        const std::vector<Step> steps = script("tr009_script.txt");
+        crowned = showered = 0;
+        return run_game<MAPCLS_MINIGAME_009>(mprg_tr009, 8, "tr009", 8, shots, false, [&](MAPCLS_MINIGAME_009* g, int play) {
+            crowned += g->canopy > 0;
+            showered = std::max(showered, items(g));
+            chase(g, play, steps);
+        });
+    }
+    // The game in play, its parameter words a copy the test may change.
+    MAPCLS_MINIGAME_009* playing() {
+        fronttest::ProgramLog log;
+        MAPCLS_MINIGAME_009* g = enter(mprg_tr009, 8, log);
+        if (g == nullptr || !to_play(mprg_tr009)) return nullptr;
+        words.assign(g->prm_sec[0], g->prm_sec[0] + 4 * g->prm_num[0]);
+        g->prm_sec[0] = words.data();
+        g->remain = 99 * 1920;
+        return g;
+    }
+    void set(int n, s32 v) {
+        for (int b = 0; b < 4; b++) words[size_t(4 * n + b)] = u8(u32(v) >> (24 - 8 * b));
+    }
+    // The ball held still at a place (no gravity).
+    static void hold_ball(MAPCLS_MINIGAME_009* g, f32 x, f32 y, f32 z) {
+        const f32 at[3] = {x, y, z}, rest[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        bctrl_disable_gravity();
+        bctrl_set_pos(at, rest);
+        std::memcpy(g->bpos, at, sizeof at);
+    }
+    static int items(const MAPCLS_MINIGAME_009* g, int kind = -1) {
+        int n = 0;
+        for (const TR009_ITEM& it : g->item) n += it.pw != nullptr && (kind < 0 || (kind == 0) == (it.kind == 0));
+        return n;
+    }
+    void TearDown() override {
+        tkSubCls::se_observer = nullptr;
+        ScriptedRun::TearDown();
+    }
+    std::vector<u8> words;
+    int crowned = 0, showered = 0;  // a run's frames with the ball in the crown; most items at once
+    static inline std::vector<int> heard;
+};
+
+TEST_F(VolleysRun, FromTheOpeningToTheResultsAlike) {
+    const Mg5Log a = run9(true);
+    EXPECT_EQ(a.log, "(2,13)(5,8) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S7 S8 menu (2,13)(5,8)(2,7)")
+        << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
+    EXPECT_GT(a.score[0], 0) << "the scripted player scored";
+    EXPECT_GT(crowned, 0) << "deep kicks went into the crown";
+    EXPECT_GT(showered, 0) << "and shook items down";
+    TearDown();
+    SetUp();
+    const Mg5Log b = run9(true);
+    expect_alike(a, b);
+}
+
+TEST_F(VolleysRun, VolleysGrowTheChainAndAnyTouchOfTheGroundBreaksIt) {
+    MAPCLS_MINIGAME_009* g = playing();
+    ASSERT_NE(g, nullptr);
+    set(626, 99), set(627, 20);  // x2.0 for every chain
+    set(998, 0);                 // no deep kicks
+    const struct {
+        s8 chain, touches;
+        s8 chain_after;
+    } cases[] = {{0, 0, 1}, {4, 0, 5}, {98, 0, 99}, {99, 0, 99}, {7, 1, 0}};
+    for (const auto& c : cases) {
+        g->combo = c.chain, g->contacts = c.touches, g->kickable = 1;
+        hold_ball(g, 9.0f, 0.0f, 0.5f);
+        g->volley(0);
+        EXPECT_EQ(g->combo, c.chain_after) << int(c.chain);
+        EXPECT_EQ(g->kickable, 0);
+        EXPECT_EQ(g->deep, 0);
+    }
+    // a bounce and a ball beyond x = 15 both count as a touch: chain and multiplier start again
+    for (int far = 0; far < 2; far++) {
+        g->combo = 12, g->mult = 20, g->contacts = 0, g->kickable = 1, g->canopy = 0, g->hide_tm = 0;
+        if (far) {
+            hold_ball(g, 16.0f, 0.0f, 2.0f);
+            g->ball_ctrl();
+        } else {
+            g->ground_contact();
+        }
+        EXPECT_EQ(g->combo, 0) << far;
+        EXPECT_EQ(g->mult, 10) << far;
+        EXPECT_EQ(g->contacts, 1) << far;
+    }
+}
+
+TEST_F(VolleysRun, ADeepKickSpinsInTheCrownShowersItemsAndDropsOut) {
+    MAPCLS_MINIGAME_009* g = playing();
+    ASSERT_NE(g, nullptr);
+    // chains up to 3 shower one valuable and two hazards, longer ones two and four
+    const s32 table[] = {3, 1, 1, 2, 2, 99, 2, 2, 4, 4, 0};
+    for (int i = 0; i < 11; i++) set(1031 + i, table[i]);
+    set(1003, 30), set(1004, 30), set(1009, 10);
+    g->combo = 5, g->kickable = 0, g->deep = 1;
+    hold_ball(g, 0.5f, 0.2f, 4.0f);
+    g->ball_ctrl();
+    EXPECT_EQ(g->canopy, 30 * 32) << "into the crown for its time";
+    EXPECT_EQ(items(g, 0), 2);
+    EXPECT_EQ(items(g, 1), 4);
+    int frames = 0;
+    for (; frames < 400 && (g->canopy > 0 || g->hide_tm > 0); frames++) {
+        g->ball_ctrl();
+        if (g->canopy > 0) {
+            EXPECT_LE(g->bpos[2], 5.5f);
+            EXPECT_FALSE(g->kickable);
+        }
+    }
+    EXPECT_EQ(frames, 30 + 10) << "the crown time, then hidden P[1009] frames";
+    EXPECT_TRUE(g->kickable) << "it drops out towards the participants";
+    EXPECT_EQ(g->deep, 0);
+    EXPECT_EQ(items(g), 6) << "the items keep falling after the ball has left";
+    // with all 32 slots taken but one, a shower makes one item and no more
+    while (items(g) < MAPCLS_MINIGAME_009::kItems - 1) ASSERT_GE(g->make_itm(0), 0);
+    g->shower();
+    EXPECT_EQ(items(g), MAPCLS_MINIGAME_009::kItems);
+    EXPECT_EQ(g->make_itm(1), -1);
+    // the picture: the ball back in the crown, the items shown and falling
+    for (TR009_ITEM& it : g->item) it.delay = 1;
+    set(1003, 90), set(1004, 90);
+    g->kickable = 0, g->deep = 1;
+    hold_ball(g, 0.5f, 0.2f, 4.0f);
+    g->ball_ctrl();
+    for (int f = 0; f < 40; f++) frame();
+    picture("tr009_crown.png");
+    EXPECT_GT(g->canopy, 0);
+}
+
+TEST_F(VolleysRun, AKickNeedingAJumpAboveTheLimitMisses) {
+    MAPCLS_MINIGAME_009* g = playing();
+    ASSERT_NE(g, nullptr);
+    for (const s32 limit : {3000, 100}) {
+        set(722, limit);
+        TR003_PLY& p = g->ply[0];
+        p.mode = 0, p.contact = 0, p.ground = 1, p.airborne = 0;
+        pw_set_pos(p.pw, 10.0f, 0.0f, 0.0f);
+        p.pw->dir = 3.14159265f;
+        g->kickable = 1, g->contacts = 0, g->next_delay = 0;
+        hold_ball(g, 9.4f, 0.0f, 1.0f);
+        KLV_PAD pad{};
+        pad.pressed = 0x10;
+        const s32 score = p.score;
+        heard.clear();
+        tkSubCls::se_observer = [](int se) { heard.push_back(se); };
+        g->chr_move(0, &pad, 0);
+        ASSERT_EQ(p.mode, MAPCLS_MINIGAME_009::ACT_KICK) << limit;
+        EXPECT_EQ(p.contact, limit == 100 ? 2 : 1) << limit;
+        for (int f = 0; f < 200 && p.contact != 0; f++) g->chr_kick(0, &pad);
+        if (limit == 100) {
+            EXPECT_EQ(p.score, score) << "a miss scores nothing";
+            EXPECT_NE(std::find(heard.begin(), heard.end(), 70), heard.end());
+        } else {
+            EXPECT_GT(p.score, score);
+        }
+    }
+}
+
+TEST_F(VolleysRun, HazardsKnockDownButADodgingComputerSideSteps) {
+    MAPCLS_MINIGAME_009* g = playing();
+    ASSERT_NE(g, nullptr);
+    set(1012, 10);  // lying for 10 frames
+    ASSERT_TRUE(g->com_flag[1]);
+    const struct {
+        int k;
+        s8 dodge, airborne;
+        int result;
+    } cases[] = {{1, 1, 0, 1}, {1, 0, 0, 0}, {0, 0, 1, -1}, {0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        TR003_PLY& p = g->ply[c.k];
+        p.mode = 0, p.ground = !c.airborne, p.airborne = c.airborne;
+        g->chr[c.k].com_mode = c.dodge;
+        pw_set_pos(p.pw, 10.0f, 0.0f, 0.0f);
+        g->item_at[0] = 10.0f, g->item_at[1] = 0.3f;
+        EXPECT_EQ(g->chr_set_dmg(c.k, 3, 1.0f), c.result) << c.k << " " << int(c.dodge);
+        EXPECT_EQ(p.mode, c.result == 0 ? MAPCLS_MINIGAME_009::ACT_DOWN : 0);
+        if (c.dodge) {
+            EXPECT_NEAR(p.pw->pos[1], -0.2f, 1e-4) << "0.2 away from the item";
+        }
+    }
+    // a hazard falling on the dodging computer keeps falling; on the person it is spent
+    for (int k : {1, 0}) {
+        g->ply[k].mode = 0, g->ply[k].ground = 1, g->ply[k].airborne = 0;
+        g->chr[k].com_mode = 1;
+        pw_set_pos(g->ply[k].pw, 5.0f, 4.0f * f32(k), 0.0f);
+        const int slot = g->make_itm(0);
+        ASSERT_GE(slot, 0);
+        TR009_ITEM& it = g->item[slot];
+        it.delay = 0, it.shown = 1;
+        it.pos[0] = 5.0f, it.pos[1] = 4.0f * f32(k), it.pos[2] = 1.0f;
+        it.vel[0] = it.vel[1] = it.vel[2] = 0.0f;
+        EXPECT_EQ(g->item_ctrl1(it), k == 0) << k;
+        EXPECT_EQ(g->ply[k].mode, k == 0 ? MAPCLS_MINIGAME_009::ACT_DOWN : 0) << k;
+        g->item_free(it);
+    }
+    g->ply[0].mode = 0;
+    g->chr[0].com_mode = 0;
+    pw_set_pos(g->ply[0].pw, 10.0f, 0.0f, 0.0f);
+    ASSERT_EQ(g->chr_set_dmg(0, 3, 1.0f), 0);
+    // the knock-down's phases: thrown back towards +x, lying, up again
+    TR003_PLY& p = g->ply[0];
+    const f32 x0 = p.pw->pos[0];
+    int frames = 0;
+    std::string phases;
+    for (; frames < 2000 && p.mode == MAPCLS_MINIGAME_009::ACT_DOWN; frames++) {
+        if (phases.empty() || phases.back() != char('0' + g->chr[0].dmg_phase)) phases += char('0' + g->chr[0].dmg_phase);
+        g->chr_ctrl(0);
+        g->chr_colli();
+    }
+    EXPECT_EQ(phases, "01234");
+    EXPECT_EQ(p.mode, 0);
+    EXPECT_GT(p.pw->pos[0], x0 + 1.0f);
+}
+
+TEST_F(VolleysRun, TwoTouchesLoseTheBallAndTheLastEndsTheGameLater) {
+    MAPCLS_MINIGAME_009* g = playing();
+    ASSERT_NE(g, nullptr);
+    g->ball_left = 1, g->next_delay = 0, g->contacts = 0, g->kickable = 1;
+    g->ground_contact();
+    EXPECT_EQ(g->next_delay, 0) << "one touch keeps the ball";
+    g->ground_contact();
+    EXPECT_EQ(g->next_delay, 1920);
+    int frames = 0;
+    for (; frames < 200 && g->ball_left == 1; frames++) g->game_ctrl();
+    EXPECT_EQ(frames, 60) << "the next ball after 1,920";
+    g->ground_contact();
+    g->ground_contact();
+    for (frames = 0; frames < 400 && g->state == 4; frames++) g->game_ctrl();
+    EXPECT_EQ(g->state, 6);
+    EXPECT_TRUE(g->no_ball);
+    for (frames = 0; frames < 400 && g->state == 6; frames++) g->game_ctrl();
+    EXPECT_EQ(frames, 120) << "3,840 after the last ball";
+    EXPECT_EQ(g->state, 5);
+}
+
+// A triathlon of three games drawn from the nine (every pick random), the person idle but for A on
+// the panels and the results while the computer plays: results chain into the next game, the draw
+// and the points the same for the same seed.
+class DrawnTriathlon : public ScriptedRun {
+protected:
+    // The running game and its state.
+    static tkSubCls* current() {
+        tkSubCls* const games[] = {mprg_tr001, mprg, mprg_tr003, mprg_tr004, mprg_tr005, mprg_tr006, mprg_tr007, mprg_tr008, mprg_tr009};
+        for (tkSubCls* g : games)
+            if (g != nullptr) return g;
+        return nullptr;
+    }
+    static int state_of(tkSubCls* g) {
+        switch (g->game) {
+        case 0: return static_cast<MAPCLS_MINIGAME_001*>(g)->state;
+        case 1: return static_cast<MAPCLS_MINIGAME_002*>(g)->state;
+        case 2: return static_cast<MAPCLS_MINIGAME_003*>(g)->state;
+        case 3: return static_cast<MAPCLS_MINIGAME_004*>(g)->state;
+        case 4: return static_cast<MAPCLS_MINIGAME_005*>(g)->state;
+        case 5: return static_cast<MAPCLS_MINIGAME_006*>(g)->state;
+        case 6: return static_cast<MAPCLS_MINIGAME_007*>(g)->state;
+        case 7: return static_cast<MAPCLS_MINIGAME_008*>(g)->state;
+        case 8: return static_cast<MAPCLS_MINIGAME_009*>(g)->state;
+        default: return -1;
+        }
+    }
+    Mg5Log run_drawn(u32 seed, s8* order) {
+        klvRndInit(seed);
+        const s8 picks[3] = {MGGS_RANDOM, MGGS_RANDOM, MGGS_RANDOM};
+        MenuMgGameSelect_TriathlonGames(picks, order);
+        const GameHooks h{[] { return current(); }, [](tkSubCls* g) { return state_of(g); },
+                          [](tkSubCls* g) { return g->game == 3 ? 9 : g->game == 2 || g->game == 8 ? 8 : 7; }, [this](tkSubCls*, int) { frame(); }};
+        return run_core(order, "drawn", false, true, h, 1);
+    }
+};
+
+TEST_F(DrawnTriathlon, ThreeGamesDrawnFromTheNinePlayThroughAlike) {
+    // the first seed whose draw takes the volleys and the drag sprint
+    u32 seed = 1;
+    s8 order[3] = {};
+    for (; seed < 200; seed++) {
+        klvRndInit(seed);
+        const s8 picks[3] = {MGGS_RANDOM, MGGS_RANDOM, MGGS_RANDOM};
+        MenuMgGameSelect_TriathlonGames(picks, order);
+        if (std::count(order, order + 3, 8) == 1 && std::count(order, order + 3, 3) == 1) break;
+    }
+    ASSERT_LT(seed, 200u);
+    tkSubCls::ret_map_bakf = 0;
+    s8 drawn[3] = {};
+    const Mg5Log a = run_drawn(seed, drawn);
+    EXPECT_TRUE(std::equal(drawn, drawn + 3, order));
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_NE(drawn[1], drawn[2]);
+    EXPECT_NE(drawn[0], drawn[2]);
+    EXPECT_EQ(tkSubCls::g_tri_game_idx, 2) << a.log;
+    EXPECT_NE(a.log.find(" menu "), std::string::npos) << a.log;
+    EXPECT_GT(a.total[0] + a.total[1], 0);
+    TearDown();
+    SetUp();
+    tkSubCls::ret_map_bakf = 0;
+    s8 again[3] = {};
+    const Mg5Log b = run_drawn(seed, again);
+    EXPECT_TRUE(std::equal(again, again + 3, drawn));
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.total[0], b.total[0]);
+    EXPECT_EQ(a.total[1], b.total[1]);
+}
+
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
     const RunLog a = run(true);
     // each action with what runs after it: start panel, help line, the window (closing at 150)
@@ -928,38 +1271,6 @@ struct GameLog {
 
 class MgRun : public ScriptedRun {
 protected:
-    // Enters mini-game `game` (index) and runs frames until `stop` holds or the game is in play.
-    template <class G>
-    G* enter(G*& inst, int game, fronttest::ProgramLog& log) {
-        wiiSetWideMode(1);
-        klvRndInit(7);
-        tkSubCls::bgm_last = -1;
-        MatchSetting_Init();
-        match_setting.game_mode = 3;
-        match_setting.rule_flags = MS_RULE_MG_MODE;
-        for (s8& g : match_setting.minigame_order) g = s8(game);
-        two_participants(1);
-        app_wk.flag |= APPF_NOSAVE;
-        std::optional<mgtest::RealGameSelect> select;
-        if (real_select) select.emplace(game);
-        else mgtest::script_game_select(game);
-        MCHGSet(2, 13, 15);
-        EXPECT_GE(until([&] {
-                      if (select) select->buttons();
-                      return log.changes().size() >= 2 && !MCHGIsExec() && inst != nullptr;
-                  }, 4000), 0);
-        return inst;
-    }
-    // Until the game is in play (the opening skipped with A).
-    template <class G>
-    bool to_play(G*& inst) {
-        for (int f = 0; f < 3000 && inst != nullptr; f++) {
-            if (inst->state == 4) return true;
-            const bool panel = inst->state == 1 && (inst->scn_state == 3 || inst->scn_state == 1 || inst->scn_state == 5);
-            press(panel && f % 10 == 0 ? 0x8010u : 0u);
-        }
-        return false;
-    }
     // The game's states from the count-down through play (`first` to `last`, where its input runs)
     // and of its results.
     template <class G>
