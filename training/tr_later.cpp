@@ -1,4 +1,0 @@
-// What the framework calls of the games' camera hooks: least forms until those games are built.
-#include "training/tkSubCls.h"
-
-// The games' camera hooks (least forms: no change).
