@@ -423,8 +423,11 @@ TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
         << "free play: the selected-game byte, not the code";
     EXPECT_EQ(match_setting.team[0].team_id, TEAMSELECT_QX::ListTeam(0));
     stop_mg();
-    // the game's program (a shell: mini-game 4) returns by the kind it leaves with
+    // the game's program (the test shell in mini-game 4's place) returns by the kind it leaves with
+    const MAPPRG keep = mpprg_training_tbl[3];
+    mpprg_training_tbl[3] = mpprg_training_shell;
     run_game(3);
+    mpprg_training_tbl[3] = keep;
     EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 12, 15}));
     // back in the flow: character select first, resumed
     start_mg(12, 5, 0);
