@@ -1,5 +1,6 @@
 // The room's calendar, change-room menu and caravan select, run inside the room as the player
 // meets them.
+#include <array>
 #include <vector>
 
 #include "app/file_res.h"
@@ -191,6 +192,113 @@ TEST_F(RoomMenus, CalendarButtonsShowTheSeasonPicturesOfTheRoomTypeInUse) {
         ASSERT_NO_FATAL_FAILURE(leave());
         m = nullptr;
     }
+}
+
+// ---- the change-room menu ----
+
+using Room = ClubroomMenuChangeRoom;
+
+TEST_F(RoomMenus, ChangeRoomRefusesTheTypeInUseAndDecliningKeepsMenuAndCursor) {
+    EM::setRoomType(1);
+    openChild(31);
+    Room& r = m->m_menu.m_changeRoom;
+    for (int i = 0; i < 300 && !(r.m_task.entries[r.m_task.top].step == Room::_task_IconSelectLoop); i++) frame();
+    ASSERT_EQ(r.m_task.entries[r.m_task.top].step, Room::_task_IconSelectLoop);
+    EXPECT_EQ(r.m_cursor, 1) << "the cursor starts on the type in use";
+    EXPECT_FALSE(r.m_button[1].selectable);
+    EXPECT_TRUE(r.m_button[0].selectable);
+    const std::vector<u32> bad = sounds([] { SNDSeSysBAD(-1); });
+    EXPECT_TRUE(has(sounds([&] { frame(btn(BTN_OK)); }), bad));
+    EXPECT_EQ(r.m_popup, nullptr) << "no confirmation";
+    frame(PAD_LEFT);
+    EXPECT_EQ(r.m_cursor, 0);
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 200 && r.m_popup == nullptr; i++) frame();
+    answer([&] { return r.m_popup; }, false);
+    for (int i = 0; i < 200 && r.m_popup != nullptr; i++) frame();
+    frame();
+    EXPECT_EQ(r.m_task.entries[r.m_task.top].step, Room::_task_IconSelectLoop) << "the menu stays open";
+    EXPECT_EQ(r.m_cursor, 0) << "where it was";
+    EXPECT_EQ(m->m_mode.lMode, 31);
+    EXPECT_EQ(EM::getRoomType(), 1);
+}
+
+TEST_F(RoomMenus, ChangeRoomConfirmedTogglesTheTypeAndCancelLeavesItAlone) {
+    for (const bool confirm : {true, false}) {
+        EM::setRoomType(0);
+        openChild(31);
+        Room& r = m->m_menu.m_changeRoom;
+        for (int i = 0; i < 300 && !(r.m_task.entries[r.m_task.top].step == Room::_task_IconSelectLoop); i++) frame();
+        if (confirm) {
+            frame(PAD_RIGHT);
+            frame(btn(BTN_OK));
+            for (int i = 0; i < 200 && r.m_popup == nullptr; i++) frame();
+            answer([&] { return r.m_popup; }, true);
+        } else {
+            frame(btn(BTN_CANCEL));
+        }
+        const std::vector<int> seen = modes(400);
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[1], confirm ? 45 : 35) << confirm;
+        EXPECT_EQ(EM::getRoomType(), confirm ? 1 : 0) << confirm;
+        if (confirm) EXPECT_EQ(m->m_roomType, 1) << "the room rebuilt for it";
+        leave();
+        m = nullptr;
+    }
+}
+
+// ---- the caravan select ----
+
+using Caravan = ClubroomMenuCaravan;
+
+TEST_F(RoomMenus, CaravanCarouselWrapsBothWaysAndADecisionIsStoredBeforeLeavingForTheCaravan) {
+    openChild(19);
+    Caravan& c = m->m_menu.m_caravan;
+    const auto looping = [&] { return !c.m_task.IsEmpty() && c.m_task.entries[c.m_task.top].step == Caravan::_task_SelectLoop; };
+    for (int i = 0; i < 300 && !looping(); i++) frame();
+    ASSERT_TRUE(looping());
+    EXPECT_EQ(c.m_index, 0);
+    frame(PAD_LEFT);
+    for (int i = 0; i < 100 && !looping(); i++) frame();
+    EXPECT_EQ(c.m_index, 2) << "left from the first shows the third";
+    frame(PAD_RIGHT);
+    for (int i = 0; i < 100 && !looping(); i++) frame();
+    EXPECT_EQ(c.m_index, 0) << "right from the third shows the first";
+    frame(PAD_LEFT);
+    for (int i = 0; i < 100 && !looping(); i++) frame();
+    ASSERT_EQ(c.m_index, 2);
+    static std::vector<std::array<int, 3>> changes;
+    changes.clear();
+    MCHGSet_Observer = [](int h, int l, u8 f) { changes.push_back({h, l, f}); };
+    frame(btn(BTN_OK));
+    bool outPlayed = false, storedFirst = false;
+    for (int i = 0; i < 300 && m->m_mode.lMode == 19; i++) {
+        if (!c.m_task.IsEmpty() && c.m_task.entries[c.m_task.top].step == Caravan::_task_SelectOut) outPlayed = true;
+        frame();
+        if (g_Savedata_Usr.work_67788.cur_map == 3 && m->m_mode.lMode == 19) storedFirst = true;
+    }
+    EXPECT_TRUE(outPlayed) << "the out step plays before the hand-over";
+    EXPECT_TRUE(storedFirst) << "stored before the room leaves";
+    EXPECT_EQ(g_Savedata_Usr.work_67788.cur_map, 3);
+    const std::vector<int> seen = modes(200);
+    MCHGSet_Observer = nullptr;
+    EXPECT_EQ(seen[0], 49);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], (std::array<int, 3>{492, 0, 15}));
+}
+
+TEST_F(RoomMenus, CaravanCancelStoresNothing) {
+    g_Savedata_Usr.work_67788.cur_map = 2;
+    openChild(19);
+    Caravan& c = m->m_menu.m_caravan;
+    for (int i = 0; i < 300 && (c.m_task.IsEmpty() || c.m_task.entries[c.m_task.top].step != Caravan::_task_SelectLoop); i++) frame();
+    frame(PAD_RIGHT);
+    for (int i = 0; i < 100 && c.m_task.entries[c.m_task.top].step != Caravan::_task_SelectLoop; i++) frame();
+    frame(btn(BTN_CANCEL));
+    const std::vector<int> seen = modes(300);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[1], 35);
+    EXPECT_EQ(g_Savedata_Usr.work_67788.cur_map, 2);
 }
 
 }  // namespace
