@@ -99,7 +99,7 @@ void ClubroomMenuSelCalendar::regist() {
         for (int s = 0; s < 3; s++) SSALoadSet2(b.spp, s, ClubroomMenuSelCalendarData::ItemSSList[s]);
         b.cb = new UtilityKit::CCallBackSpriteAnim(ClubroomMenuSelCalendarCB::Callback, 3, u32(i));
         b.ctrl.setSppAddr(b.spp);
-        b.ctrl.setOt(m_layer);
+        b.ctrl.setOt(m_layer + 1);  // over the frame's board
         b.ctrl.setCallBackClass(b.cb);
         b.index = s16(i);
     }
