@@ -53,8 +53,6 @@ void mpprg_clubroom(int step) {
     }
 }
 
-void mpprg_clubroom_view(int) {}
-
 namespace {
 // The first visits (stubs until the tutorial is built): the place's start map type, the visit's
 // save flag at the end, then the room.
