@@ -13,7 +13,7 @@ class ClubroomMenuCaravan {
 public:
     static constexpr s32 kSsa[6] = {33427, 33423, 33428, 33424, 33425, 33426};
     static constexpr s32 kTexLabel[5] = {30349, 30350, 30358, 30351, 30228};
-    static constexpr s32 kMapTex[2][3] = {{30352, 30354, 30356}, {30353, 30355, 30357}};
+    static constexpr s32 kMapTex[2][3] = {{30350, 30351, 30352}, {30353, 30354, 30355}};
     static constexpr int kSaveByte = 0x6778E;
 
     void init(short layer, short layer2);

@@ -32,6 +32,8 @@ int ClubroomMenuChangeRoom::ButtonCB::CallbackFunction(const SSAL_PARTS*, const 
     case 0: {
         const s32 page = owner->m_tex[1 + button];
         if (prim != nullptr && page >= 0) prim->tex = s16(page);
+        // the button away from the cursor is shown darker
+        if (prim != nullptr && button != owner->m_cursor) prim->col = (prim->col & 0xFF000000u) | 0x00505050u;
         return 0;
     }
     case 1: return selectable ? 1 : 0;

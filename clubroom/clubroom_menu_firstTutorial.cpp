@@ -578,7 +578,14 @@ int ClubroomTutorialWork::EmblemCB(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     }
     if (ud->lRect[0] == 1 && prim != nullptr && tex[TEX_EMBLEM] >= 0) {
         prim->tex = s16(tex[TEX_EMBLEM]);
-        UtilityKit::setSprite_CenterScale(prim, 2.0f);  // the large emblem over its plate
+        // the large emblem over its plate: twice the part about its centre
+        if (prim->attr & SPR_FREE_POS) {
+            f32 cx = 0.0f, cy = 0.0f;
+            for (const auto& c : prim->pos) cx += f32(c[0]) / 4.0f, cy += f32(c[1]) / 4.0f;
+            for (auto& c : prim->pos) c[0] = s16(cx + 2.0f * (f32(c[0]) - cx)), c[1] = s16(cy + 2.0f * (f32(c[1]) - cy));
+        } else {
+            UtilityKit::setSprite_CenterScale(prim, 2.0f);
+        }
     }
     return 0;
 }

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "app/file.h"
+#include "app/tests/disc_files.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
 #include "chara/PostEffect.h"
 #include "clubroom/clubroom_menu_firstTutorial.h"
 #include "clubroom/tests/room_program.h"
 #include "library/klv_pad.h"
+#include "library/klv_retc.h"
 #include "ui/HelpBar.h"
 #include "library/wii_pad.h"
 #include "library/tests/snd_testing.h"
@@ -261,6 +263,12 @@ TEST_F(Tutorial, ClubRoomWithANameEntryTheEmblemAndItsIconsToTheRoom) {
     const std::vector<u32> se242 = sounds([] { SNDSePlay(242, 128, 128); });
     std::vector<u32> emblemSounds = sounds([&] { ASSERT_TRUE(until(12)); });
     EXPECT_EQ(count(emblemSounds, se242), 1);
+    // the emblem with the name, as drawn
+    disctest::loadMessages();
+    for (int i = 0; i < 10; i++) frame();
+    klvResetOT();
+    w->draw();
+    disctest::shot("tutorial_emblem.png");
     frame(btn(BTN_OK));
     ASSERT_TRUE(until(15));
     // partB00 names icon 3 in two lines in a row: sound 258 once for it

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "app/file_res.h"
+#include "app/tests/disc_files.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
 #include "clubroom/tests/room_program.h"
 #include "library/klv_pad.h"
+#include "library/klv_retc.h"
 #include "library/wii_pad.h"
 #include "library/wii_thread.h"
 #include "platform/nw4r/snd/snd_host.h"
@@ -79,6 +81,14 @@ protected:
             if (m->m_mode.lMode != seen.back()) seen.push_back(m->m_mode.lMode);
         }
         return seen;
+    }
+    // The menu layer's 2D as drawn this frame, for a person to look at.
+    void picture(const char* name) {
+        disctest::loadMessages();
+        frame();
+        klvResetOT();
+        m->draw();
+        disctest::shot(name);
     }
     // The sound ids started by `f`.
     template <class F> static std::vector<u32> sounds(F f) {
@@ -205,6 +215,7 @@ TEST_F(RoomMenus, ChangeRoomRefusesTheTypeInUseAndDecliningKeepsMenuAndCursor) {
     for (int i = 0; i < 300 && !(r.m_task.entries[r.m_task.top].step == Room::_task_IconSelectLoop); i++) frame();
     ASSERT_EQ(r.m_task.entries[r.m_task.top].step, Room::_task_IconSelectLoop);
     EXPECT_EQ(r.m_cursor, 1) << "the cursor starts on the type in use";
+    picture("room_change_menu.png");
     EXPECT_FALSE(r.m_button[1].selectable);
     EXPECT_TRUE(r.m_button[0].selectable);
     const std::vector<u32> bad = sounds([] { SNDSeSysBAD(-1); });
@@ -258,6 +269,7 @@ TEST_F(RoomMenus, CaravanCarouselWrapsBothWaysAndADecisionIsStoredBeforeLeavingF
     for (int i = 0; i < 300 && !looping(); i++) frame();
     ASSERT_TRUE(looping());
     EXPECT_EQ(c.m_index, 0);
+    picture("room_caravan_select.png");
     frame(PAD_LEFT);
     for (int i = 0; i < 100 && !looping(); i++) frame();
     EXPECT_EQ(c.m_index, 2) << "left from the first shows the third";
