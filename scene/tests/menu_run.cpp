@@ -626,4 +626,41 @@ TEST(MenuRun, TheFreeRoomFromIconsToRiverbedAndALeaveWithASave) {
     fs::remove_all(dir);
 }
 
+// A new save's first visit with its tutorial skipped, then a new season from the calendar
+// (clubroom_season_script.txt after the free room's way to the calendar): the room is built again
+// for the season without leaving its program.
+TEST(MenuRun, ASeasonFromTheCalendarRebuildsTheRoom) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_clubroom_season");
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        std::ifstream free(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt");
+        for (std::string line; std::getline(free, line);) {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= 3372) break;  // the calendar's B
+            s << line << "\n";
+        }
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_season_script.txt").rdbuf();
+    }
+    const Shot shots[] = {{3440, "season_question.png"}, {3700, "season_spring.png"}};
+    std::string args = "--wide --frames 3710 --input script.txt --trace";
+    if (kDrawn) {
+        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
+        args += " --draw-shots-only";
+    } else {
+        args += " --no-render";
+    }
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,25)(4,5)")
+        << "the season changes inside the room's program";
+    size_t placements = 0;
+    for (size_t at = r.out.find("posset["); at != std::string::npos; at = r.out.find("posset[", at + 1)) placements++;
+    EXPECT_EQ(placements, 2u) << "the room placed its characters again after the reload";
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    fs::remove_all(dir);
+}
+
 }  // namespace
