@@ -41,13 +41,12 @@ constexpr int kArrowSet = 1833, kActorArrowSet = 964;
 constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
-ClubroomMenuChildStub s_caravan("caravan select"), s_taikai("tournament"), s_siai("match"), s_item("item shop"),
+ClubroomMenuChildStub s_taikai("tournament"), s_siai("match"), s_item("item shop"),
     s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"), s_kantoku("coach select"),
-    s_manager("manager select"), s_player("player status"), s_calendar("calendar"), s_room("change room"),
-    s_ibox("item box"), s_uniform("uniform change"), s_emblem("emblem change");
-ClubroomMenuChildStub* const kChild[16] = {&s_caravan, &s_taikai, &s_siai,    &s_item,     nullptr,   &s_scout,
-                                           &s_tokkun,  &s_syugyo, &s_kantoku, &s_manager,  &s_player, &s_calendar,
-                                           &s_room,    &s_ibox,   &s_uniform, &s_emblem};
+    s_manager("manager select"), s_player("player status"), s_ibox("item box"), s_uniform("uniform change"), s_emblem("emblem change");
+ClubroomMenuChildStub* const kChild[16] = {nullptr,   &s_taikai, &s_siai,    &s_item,    nullptr,   &s_scout,
+                                           &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, &s_player, nullptr,
+                                           nullptr,   &s_ibox,   &s_uniform, &s_emblem};
 
 bool wide() { return UtilityKit::isWideMonitor(); }
 
@@ -147,13 +146,13 @@ void ClubroomMenu::initialize() {
     m_loadedChildMode = -1;
     m_clothBGTex = -1, m_clothBGAlpha = 0, m_clothBGOt = 1;
     m_teamInit = 0, m_loaded = 0;
-    s_calendar.init(kLayer);
-    s_room.init(kLayer, 3890);
+    m_selCalendar.init(kLayer);
+    m_changeRoom.init(kLayer, 3890);
     s_kantoku.init(3840);
     s_manager.init(3839);
     s_scout.init(3837);
     s_item.init(3837);
-    s_caravan.init(kLayer, 3938);
+    m_caravan.init(kLayer, 3938);
     s_taikai.init(1, 3938);
     s_siai.init(1, 3938);
     s_tokkun.init(3842, 3938);
@@ -225,7 +224,9 @@ void ClubroomMenu::registLoad() {
     InfoBar_setString(0, -1, -1);
     InfoBar_setOt(3907);
     // 10.
-    for (ClubroomMenuChildStub* c : {&s_calendar, &s_room, &s_kantoku, &s_manager}) c->regist();
+    m_selCalendar.regist();
+    m_changeRoom.regist();
+    for (ClubroomMenuChildStub* c : {&s_kantoku, &s_manager}) c->regist();
     gwork_setMemoryMode(0);
     for (ClubroomMenuChildStub* c : {&s_scout, &s_item, &s_tokkun}) c->regist();
     m_loaded = 1;
@@ -233,7 +234,8 @@ void ClubroomMenu::registLoad() {
 
 void ClubroomMenu::registLoad2() {
     klvMcbOpen(0x50001);
-    for (ClubroomMenuChildStub* c : {&s_caravan, &s_taikai, &s_siai, &s_syugyo, &s_ibox}) c->regist();
+    m_caravan.regist();
+    for (ClubroomMenuChildStub* c : {&s_taikai, &s_siai, &s_syugyo, &s_ibox}) c->regist();
     klvMcbClose();
     klvMcbOpen(0x50002);
     klvMcbClose();
@@ -270,6 +272,9 @@ void ClubroomMenu::terminate() {
     }
     for (ClubroomMenuChildStub* c : kChild)
         if (c != nullptr) c->term();
+    m_selCalendar.term();
+    m_changeRoom.term();
+    m_caravan.term();
     if (m_teamInit) {
         terminateModeTeam();
         Padmemtask_Term();
@@ -608,6 +613,9 @@ void ClubroomMenu::loadRegistMode(int mode) {
         if (m_teamInit) MenuTeamSettingS_RegistLoad();
         return;
     }
+    if (mode == 19) return loadRegistModeCaravan();
+    if (mode == 30) return loadRegistModeCalendar();
+    if (mode == 31) return loadRegistModeChangeRoom();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -623,6 +631,9 @@ void ClubroomMenu::execMode(int mode) {
         if (execModeTeam() == 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
         return;
     }
+    if (mode == 19) return execModeCaravan();
+    if (mode == 30) return execModeSelCalendar();
+    if (mode == 31) return execModeChangeRoom();
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
@@ -632,5 +643,8 @@ void ClubroomMenu::drawMode(int mode) {
         if (running) drawModeTeam();
         return;
     }
+    if (mode == 19) return drawModeCaravan();
+    if (mode == 30) return drawModeSelCalendar();
+    if (mode == 31) return drawModeChangeRoom();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
 }

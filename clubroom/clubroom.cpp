@@ -53,26 +53,6 @@ void mpprg_clubroom(int step) {
     }
 }
 
-void mpprg_clubroom_view(int) {}
-
-namespace {
-// The first visits (stubs until the tutorial is built): the place's start map type, the visit's
-// save flag at the end, then the room.
-void first_visit(int step, int mapType, int flag) {
-    switch (step) {
-    case MAPPRG_DATASET: ClubroomEventManager::setStartMapType(mapType); break;
-    case MAPPRG_EXEC:
-        if (!(app_wk.flag & APPF_MCHG)) MCHGSet(4, ClubroomEventManager::getMapLabel(), 14);
-        break;
-    case MAPPRG_CLEANUP: Savedata_SetFlag(flag, true); break;
-    default: break;
-    }
-}
-}  // namespace
-
-void mpprg_clubroomFirstTutorial(int step) { first_visit(step, 0, 3277); }
-void mpprg_riverbedFirstTutorial(int step) { first_visit(step, 1, 3278); }
-
 // Slot 0-2 carries that favourite line-up, any other value the current team; the players' move
 // settings come from the user's current ones either way.
 void SetRimData(SAVEDATA_RIM* rim, int slot) {

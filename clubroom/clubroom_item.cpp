@@ -40,8 +40,10 @@ struct FoodSeason {
 };
 constexpr FoodSeason s_foodSeasonType[4] = {{s_foodSpringType, 2}, {s_foodSummerType, 2}, {s_foodFallType, 4},
                                             {s_foodWinterType, 4}};
-const char* const s_foodName[10] = {"小物",  "弁当", "ケーキ", "カレー", "ハンバーグ", "家庭料理",
-                                    "定食", "おにぎり", "豆腐弁当", "未指定"};
+// 小物 / 弁当 / ケーキ / カレー / ハンバーグ / 家庭料理
+const char* const s_foodName[10] = {"\x8F\xAC\x95\xA8",  "\x95\xD9\x93\x96", "\x83P\x81[\x83L", "\x83J\x83\x8C\x81[", "\x83n\x83\x93\x83o\x81[\x83O", "\x89\xC6\x92\xEB\x97\xBF\x97\x9D",
+                                    // 定食 / おにぎり / 豆腐弁当 / 未指定
+                                    "\x92\xE8\x90H", "\x82\xA8\x82\xC9\x82\xAC\x82\xE8", "\x93\xA4\x95\x85\x95\xD9\x93\x96", "\x96\xA2\x8Ew\x92\xE8"};
 
 constexpr Kind N = {-1, -1};
 constexpr Kind K(s32 m, s32 e = -1) { return {m, e}; }

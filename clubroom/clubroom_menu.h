@@ -2,6 +2,9 @@
 // balloon, the camera hint panel and the pointer over the free room; the child menus it hands
 // each frame to, the pop-ups the manager opens, the captured backdrop and the menu cameras.
 #pragma once
+#include "clubroom/clubroom_menu_caravan.h"
+#include "clubroom/clubroom_menu_change_room.h"
+#include "clubroom/clubroom_menu_selCalendar.h"
 #include "platform/types.h"
 #include "ui/NameWindow.h"
 #include "ui/SprAnim.h"
@@ -131,6 +134,20 @@ public:
     static void drawModeTeam();
     static void terminateModeTeam();
     static bool isOrganize() { return organize; }
+
+    // ---- the calendar (30), the change room (31) and the caravan select (19) ----
+    void loadRegistModeCalendar();
+    void execModeSelCalendar();
+    void drawModeSelCalendar();
+    void loadRegistModeChangeRoom();
+    void execModeChangeRoom();
+    void drawModeChangeRoom();
+    void loadRegistModeCaravan();
+    void execModeCaravan();
+    void drawModeCaravan();
+    ClubroomMenuSelCalendar m_selCalendar;
+    ClubroomMenuChangeRoom m_changeRoom;
+    ClubroomMenuCaravan m_caravan;
 
     // ---- members ----
     s32 m_tex[kTextures] = {};

@@ -323,7 +323,7 @@ TEST_F(FreeRoom, TheCalendarOpensOverTheCaptureAndTheRoomComesBack) {
     frame(btn(BTN_OK));
     EXPECT_EQ(m->m_mode.lNextMode, 1);
     const std::vector<int> modes = trace(200, [](int f, int mode) -> u32 {
-        return mode == 30 && f % 10 == 9 ? appButtonMask(BTN_OK, wiiConGetExtension(0)) : 0;
+        return mode == 30 && f % 10 == 9 ? appButtonMask(BTN_CANCEL, wiiConGetExtension(0)) : 0;
     });
     EXPECT_EQ(modes, (std::vector<int>{2, 1, 30, 35, 38, 39, 2}));
     EXPECT_EQ(m->m_menuViewKind, 5);

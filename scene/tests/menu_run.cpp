@@ -510,7 +510,7 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGame) {
 }
 
 // A new game's first visit of the club room (clubroom_script.txt after the menu script): the main
-// menu's club room icon, the first visit's stand-in (2, 25) and the room (4, 5: the club room in
+// menu's club room icon, the first visit's tutorial (2, 25), skipped, and the room (4, 5: the club room in
 // summer, a new save's); its first load opens the room's blocks, and the room is drawn.
 TEST(MenuRun, ANewGameEntersTheClubRoom) {
     const fs::path dir = gametest::freshDir("scene_menu_run_clubroom");
@@ -519,15 +519,15 @@ TEST(MenuRun, ANewGameEntersTheClubRoom) {
         to_main_menu(s);
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
     }
-    std::string args = "--wide --trace --frames 2900 --input script.txt";
-    args += kDrawn ? " --shot 2890:clubroom.png --draw-shots-only" : " --no-render";
+    std::string args = "--wide --trace --frames 3172 --input script.txt";
+    args += kDrawn ? " --shot 3162:clubroom.png --draw-shots-only" : " --no-render";
     const gametest::GameRun r = gametest::runGame(dir, args);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
               "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,25)(4,5)");
     for (const char* block : {"mcb open id=50005", "mcb open id=50105", "mcb open id=1c002", "mcb open id=1c00c9"})
         EXPECT_NE(r.out.find(block), std::string::npos) << block;
-    const Shot shot = {2890, "clubroom.png"};
+    const Shot shot = {3162, "clubroom.png"};
     keep_shots(dir, &shot, &shot + 1);
     fs::remove_all(dir);
 }
@@ -544,8 +544,8 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_pointer_script.txt").rdbuf();
     }
-    const Shot shots[] = {{2950, "room_calendar.png"}, {3030, "room_itembox.png"}, {3090, "room_player.png"}, {3140, "room_coach.png"}};
-    std::string args = "--wide --frames 3150 --input script.txt --sound-log sounds.txt --trace";
+    const Shot shots[] = {{3222, "room_calendar.png"}, {3302, "room_itembox.png"}, {3362, "room_player.png"}, {3940, "room_coach.png"}};
+    std::string args = "--wide --frames 3950 --input script.txt --sound-log sounds.txt --trace";
     if (kDrawn) {
         for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
         args += " --draw-shots-only";
@@ -562,8 +562,8 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
     }
     EXPECT_EQ(open, 1) << "once per approach";
     EXPECT_EQ(close, 1);
-    // the bar's texts in order: the pointer rests on the member of id 14 from frame 3060 and on the
-    // coach (201) from 3116; it passes other members on its ways
+    // the bar's texts in order: the pointer rests on the member of id 14 from frame 3332 and on the
+    // coach (201) from 3881; it passes other members on its ways
     std::vector<std::string> bar;
     std::istringstream out(r.out);
     for (std::string line; std::getline(out, line);)
@@ -591,14 +591,14 @@ TEST(MenuRun, TheFreeRoomFromIconsToRiverbedAndALeaveWithASave) {
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt").rdbuf();
     }
-    const Shot shots[] = {{2805, "free_tutorial.png"},  {2935, "free_icons.png"},      {2975, "free_balloon.png"},
-                          {3090, "free_stub_menu.png"}, {3250, "free_focus.png"},      {3650, "free_riverbed_tutorial.png"},
-                          {3720, "free_riverbed.png"},  {4020, "free_return_question.png"}};
-    std::string args = "--wide --frames 4400 --input script.txt --sound-log sounds.txt --trace";
+    const Shot shots[] = {{3077, "free_tutorial.png"},      {3207, "free_icons.png"}, {3247, "free_balloon.png"},
+                          {3362, "free_calendar_menu.png"}, {3522, "free_focus.png"}, {4373, "free_riverbed_tutorial.png"},
+                          {4443, "free_riverbed.png"},      {4743, "free_return_question.png"}};
+    std::string args = "--wide --frames 5123 --input script.txt --sound-log sounds.txt --trace";
     if (kDrawn) {
         for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
         // the frame that captures the room behind the calendar's menu is drawn too
-        for (int f = 3050; f < 3090; f++) args += " --shot " + std::to_string(f) + ":cap.png";
+        for (int f = 3322; f < 3362; f++) args += " --shot " + std::to_string(f) + ":cap.png";
         args += " --draw-shots-only";
     } else {
         args += " --no-render";
@@ -621,6 +621,43 @@ TEST(MenuRun, TheFreeRoomFromIconsToRiverbedAndALeaveWithASave) {
     for (std::string line; std::getline(out, line);)
         if (line.rfind("infobar: ", 0) == 0) bar.push_back(line.substr(9));
     EXPECT_FALSE(bar.empty()) << "the pointed players are named";
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    fs::remove_all(dir);
+}
+
+// A new save's first visit with its tutorial skipped, then a new season from the calendar
+// (clubroom_season_script.txt after the free room's way to the calendar): the room is built again
+// for the season without leaving its program.
+TEST(MenuRun, ASeasonFromTheCalendarRebuildsTheRoom) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_clubroom_season");
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        std::ifstream free(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt");
+        for (std::string line; std::getline(free, line);) {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= 3372) break;  // the calendar's B
+            s << line << "\n";
+        }
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_season_script.txt").rdbuf();
+    }
+    const Shot shots[] = {{3440, "season_question.png"}, {3700, "season_spring.png"}};
+    std::string args = "--wide --frames 3710 --input script.txt --trace";
+    if (kDrawn) {
+        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
+        args += " --draw-shots-only";
+    } else {
+        args += " --no-render";
+    }
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,25)(4,5)")
+        << "the season changes inside the room's program";
+    size_t placements = 0;
+    for (size_t at = r.out.find("posset["); at != std::string::npos; at = r.out.find("posset[", at + 1)) placements++;
+    EXPECT_EQ(placements, 2u) << "the room placed its characters again after the reload";
     keep_shots(dir, std::begin(shots), std::end(shots));
     fs::remove_all(dir);
 }
