@@ -132,6 +132,14 @@ public:
     static void terminateModeTeam();
     static bool isOrganize() { return organize; }
 
+    // ---- the tournament (mode 20) and the friendly match (mode 21), held at the whiteboard ----
+    static void loadRegistModeTaikai();
+    void execModeTaikai(bool first);
+    void drawModeTaikai();
+    static void loadRegistModeSiai();
+    void execModeSiai(bool first);
+    void drawModeSiai();
+
     // ---- members ----
     s32 m_tex[kTextures] = {};
     STRUC_LAYOUT* m_lot[2] = {};
