@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/nc6uty.h"
 #include "app/savedata.h"
@@ -352,7 +353,9 @@ int Top::HitCheck(u32 fresh, u32 repeat) {
         m_cursor = s16(p);
         const int n = m_sTeamTable[m_cursor];
         Savedata_SetFlag(n + kNewMark, false);
-        Jump(Selectable(m_cursor) ? m_szTeamMess[m_cursor] : "SELNG");
+        // the pointed team's line, started again only when it changes
+        const char* label = Selectable(m_cursor) ? m_szTeamMess[m_cursor] : "SELNG";
+        if (m_cursor != prev || m_comment == nullptr || std::strcmp(m_comment, label) != 0) Jump(label);
     }
     if (m_cursor != prev && m_cursor >= 0) {
         SNDSePlay(kSeCursor, 128, 128);
@@ -660,7 +663,10 @@ void NSClubroomMenu::ClubroomMenuSiai::init(short o, short o2) {
 }
 
 void NSClubroomMenu::ClubroomMenuSiai::regist() {
-    if (top == nullptr) top = new Top();
+    if (top == nullptr) {
+        top = new Top();
+        s_comment.regist();
+    }
     top->m_ot = ot, top->m_ot2 = ot2;
     top->m_commentWin = &s_comment;
     top->Load();
@@ -668,6 +674,7 @@ void NSClubroomMenu::ClubroomMenuSiai::regist() {
 
 void NSClubroomMenu::ClubroomMenuSiai::term() {
     MedalModelFree();
+    if (top != nullptr) s_comment.term();
     delete top;
     top = nullptr;
     s_script = nullptr;
@@ -751,50 +758,54 @@ void ClubroomMenu::drawModeSiai() {
 
 void Top::OnDraw() {
     const int x43 = UtilityKit::isWideMonitor() ? 0 : -106;
-    const int layer = m_ot2 + 1;
-    disp_bmask(layer + 3, 0x60000000, 0, 0, 852, 480);
+    const int box = m_ot + 2, panel = m_ot + 5, text = m_ot + 6;
     for (int p = 0; p < kBoard; p++) {
         const int x = 126 + x43 + (p % kColumns) * 76, y = 60 + (p / kColumns) * 56;
         const u32 col = p == m_cursor ? 0xC0F0C040u : m_team[p] != 0 ? 0xA0305090u : 0xA0404040u;
-        disp_bmask(layer + 2, col, x, y, 72, 52);
+        disp_bmask(box, col, x, y, 72, 52);
+        // the name on two lines, broken at its first space
         const char* name = m_team[p] != 0 ? MatchSetting_GetDefTeamName(m_team[p]) : MESSGet(1, 3651);
-        disp_zenRect_ot(name != nullptr ? name : "", x + 2, y + 14, 68, 36, layer + 1);
-        if (m_team[p] != 0 && Savedata_ChkFlag(m_team[p] + kNewMark)) disp_zen_ot("NEW", x + 2, y + 2, 30, layer + 1);
+        char first[40] = {};
+        const char* rest = name != nullptr ? std::strchr(name, ' ') : nullptr;
+        std::snprintf(first, sizeof first, "%.*s", rest != nullptr ? int(rest - name) : 39, name != nullptr ? name : "");
+        disp_zenRect_ot(first, x + 2, y + (rest != nullptr ? 8 : 18), 68, 45, m_ot + 4);
+        if (rest != nullptr) disp_zenRect_ot(rest + 1, x + 2, y + 28, 68, 45, m_ot + 4);
+        if (m_team[p] != 0 && Savedata_ChkFlag(m_team[p] + kNewMark)) disp_zen_ot("NEW", x + 2, y + 2, 40, m_ot + 4);
     }
     // the pointed opponent
     if (m_cursor >= 0) {
         const int n = m_team[m_cursor];
         const int px = 126 + x43, py = 240;
-        disp_bmask(layer + 2, 0xB0202030u, px, py, 604, 110);
+        disp_bmask(panel, 0xB0202030u, px, py, 604, 110);
         const char* name = n != 0 ? MatchSetting_GetDefTeamName(n) : MESSGet(1, 3651);
-        disp_zen_ot(name != nullptr ? name : "", px + 10, py + 8, 70, layer + 1);
+        disp_zen_ot(name != nullptr ? name : "", px + 10, py + 8, 70, text);
         if (n != 0 && m_levelOpen) {
             char line[96];
             std::snprintf(line, sizeof line, "%s  %s%d", MESSGet(1, 3670), m_level > 0 ? "<" : " ", m_level + 1);
-            disp_zen_ot(line, px + 10, py + 50, 60, layer + 1);
-            disp_zen_ot(m_level < 2 ? ">" : " ", px + 230, py + 50, 60, layer + 1);
+            disp_zen_ot(line, px + 10, py + 50, 60, text);
+            disp_zen_ot(m_level < 2 ? ">" : " ", px + 230, py + 50, 60, text);
         } else if (n != 0) {
             const Shown s = ShownRecord(n);
             const int v[4] = {s.games, s.wins, s.losses, s.draws};
             for (int k = 0; k < 4; k++) {
                 char line[64];
                 std::snprintf(line, sizeof line, "%s %d", MESSGet(1, 3652 + 2 * k), v[k]);
-                disp_zen_ot(line, px + 10 + 140 * k, py + 50, 50, layer + 1);
+                disp_zen_ot(line, px + 10 + 140 * k, py + 50, 50, text);
             }
             if (m_medal && !rec().last.medal_up) {
                 const int g = rec().team[n - 1].medal;
-                if (g > 0) disp_zen_ot(MESSGet(1, 3661 + 2 * (g - 1)), px + 10, py + 80, 50, layer + 1);
+                if (g > 0) disp_zen_ot(MESSGet(1, 3661 + 2 * (g - 1)), px + 10, py + 80, 50, text);
             }
         }
     }
-    if (beginner()) disp_zen_ot("BEGINNER", 660 + x43, 30, 50, layer + 1);
+    if (beginner()) disp_zen_ot("BEGINNER", 660 + x43, 30, 50, text);
     if (m_medalWindow) {
         disp_bmask(m_ot2 + 1, 0x40000000, 0, 0, 852, 480);
-        disp_bmask(m_ot2 + 3, 0xE0303050u, 226 + x43, 100, 400, 260);
-        disp_zen_ot(MESSGet(1, 3669), 246 + x43, 110, 70, m_ot2 + 2);
+        disp_bmask(m_ot2 + 2, 0xE0303050u, 226 + x43, 100, 400, 260);
+        disp_zen_ot(MESSGet(1, 3669), 246 + x43, 110, 70, m_ot2 + 3);
         for (int r = 0; r < 4; r++) {
-            disp_zen_ot(MESSGet(1, 3661 + 2 * r), 246 + x43, 160 + 48 * r, 55, m_ot2 + 2);
-            disp_zen_ot(MESSGet(1, 3662 + 2 * r), 246 + x43, 182 + 48 * r, 45, m_ot2 + 2);
+            disp_zen_ot(MESSGet(1, 3661 + 2 * r), 246 + x43, 160 + 48 * r, 55, m_ot2 + 3);
+            disp_zen_ot(MESSGet(1, 3662 + 2 * r), 246 + x43, 182 + 48 * r, 45, m_ot2 + 3);
         }
     }
     // the open notice or question
@@ -806,8 +817,8 @@ void Top::OnDraw() {
             const COMMENT_ARG arg{0, NoticeName(s, m_noticeArg)};
             ClubroomComment_Format(line, MESSGet(1, m_notice[0]), &arg, 1);
             disp_bmask(3938, 0xE0202020u, 176 + x43, 170, 500, 120);
-            disp_zen_ot(line, 196 + x43, 190, 60, 3937);
-            if (m_notice[1] > 0) disp_zen_ot(MESSGet(1, m_notice[1]), 196 + x43, 240, 60, 3937);
+            disp_zen_ot(line, 196 + x43, 190, 60, 3939);
+            if (m_notice[1] > 0) disp_zen_ot(MESSGet(1, m_notice[1]), 196 + x43, 240, 60, 3939);
         }
     }
     if (m_commentWin != nullptr) m_commentWin->draw();

@@ -534,13 +534,17 @@ void NSClubroomMenu::ClubroomMenuTaikai::init(short o, short o2) {
 }
 
 void NSClubroomMenu::ClubroomMenuTaikai::regist() {
-    if (top == nullptr) top = new Top();
+    if (top == nullptr) {
+        top = new Top();
+        s_comment.regist();
+    }
     top->m_ot = ot, top->m_ot2 = ot2;
     top->m_commentWin = &s_comment;
     top->Load();
 }
 
 void NSClubroomMenu::ClubroomMenuTaikai::term() {
+    if (top != nullptr) s_comment.term();
     delete top;
     top = nullptr;
     s_script = nullptr;
@@ -567,8 +571,7 @@ void ClubroomMenu::drawModeTaikai() {
 // opponents, the open question.
 void Top::OnDraw() {
     const int x43 = UtilityKit::isWideMonitor() ? 0 : -106;
-    const int layer = m_ot2 + 1;
-    disp_bmask(layer + 3, 0x60000000, 0, 0, 852, 480);
+    const int cup = m_ot + 4, panel = m_ot + 5, text = m_ot + 7;
     const int centre = m_cursor >= 0 ? m_cursor : m_suspended >= 0 ? m_suspended : 0;
     static const int kX[6] = {0, 236, 356, 496, 616, 116};
     static const int kW[6] = {0, 110, 140, 110, 100, 100};
@@ -576,24 +579,24 @@ void Top::OnDraw() {
         const int r = PositionRank(n, centre);
         const int w = kW[n], x = kX[n] + x43, y = n == 2 ? 70 : 90;
         const bool won = Savedata_ChkFlag(RALLY_TROPHY_FLAG + r) && Savedata_ChkFlag(kFlagPresented + r);
-        disp_bmask(layer + 2, n == 2 ? 0xD0C09030u : Open(r) ? 0xA0806020u : 0xA0404040u, x, y, w, w);
-        disp_zenRect_ot(MESSGet(1, 3346 + r), x + 4, y + w / 2 - 10, w - 8, n == 2 ? 50 : 40, layer + 1);
-        if (won) disp_zen_ot("TROPHY", x + 4, y + 4, 35, layer + 1);
-        if (Open(r) && !Savedata_ChkFlag(kFlagSeen + r)) disp_zen_ot("NEW", x + 4, y + w - 22, 35, layer + 1);
-        if (r == m_suspended) disp_zen_ot("||", x + w - 24, y + 4, 40, layer + 1);
+        disp_bmask(cup, n == 2 ? 0xD0C09030u : Open(r) ? 0xA0806020u : 0xA0404040u, x, y, w, w);
+        disp_zenRect_ot(MESSGet(1, 3346 + r), x + 4, y + w / 2 - 10, w - 8, n == 2 ? 50 : 40, text);
+        if (won) disp_zen_ot("TROPHY", x + 4, y + 4, 35, text);
+        if (Open(r) && !Savedata_ChkFlag(kFlagSeen + r)) disp_zen_ot("NEW", x + 4, y + w - 22, 35, text);
+        if (r == m_suspended) disp_zen_ot("||", x + w - 24, y + 4, 40, text);
     }
     // the panel: the centred rally's games
-    const int px = 176 + x43, py = 250;
-    disp_bmask(layer + 2, 0xB0202030u, px, py, 500, 130);
-    disp_zen_ot(MESSGet(1, 3346 + centre), px + 10, py + 6, 60, layer + 1);
+    const int px = 176 + x43, py = 214;
+    disp_bmask(panel, 0xB0202030u, px, py, 500, 112);
+    disp_zen_ot(MESSGet(1, 3346 + centre), px + 10, py + 6, 60, text);
     for (int g = 0; g < 3; g++) {
         const int team = GameTeam(centre, g);
         const char* name = team > 0 ? MatchSetting_GetDefTeamName(team) : MESSGet(1, 3358);
         char line[160];
         std::snprintf(line, sizeof line, "%s%s  %s", g == m_game ? "> " : "  ", MESSGet(1, 3355 + g), name != nullptr ? name : "");
-        disp_zen_ot(line, px + 10, py + 40 + 28 * g, 50, layer + 1);
+        disp_zen_ot(line, px + 10, py + 36 + 24 * g, 50, text);
     }
-    if (beginner()) disp_zen_ot("BEGINNER", 660 + x43, 30, 50, layer + 1);
+    if (beginner()) disp_zen_ot("BEGINNER", 660 + x43, 30, 50, text);
     if (m_notice > 0 && !m_task->IsEmpty()) {
         const TASK_STEP s = m_task->entries[m_task->top].step;
         if (s == AlgoConfirmStart || s == AlgoConfirmRetire || s == AlgoNotBeginner || s == Algo9thOpen ||
@@ -602,7 +605,7 @@ void Top::OnDraw() {
             const COMMENT_ARG arg{0, MESSGet(1, m_suspended >= 0 ? 3346 + m_suspended : 3346)};
             ClubroomComment_Format(line, MESSGet(1, m_notice), &arg, 1);
             disp_bmask(3938, 0xE0202020u, 176 + x43, 170, 500, 120);
-            disp_zen_ot(line, 196 + x43, 190, 60, 3937);
+            disp_zen_ot(line, 196 + x43, 190, 60, 3939);
         }
     }
     if (m_commentWin != nullptr) m_commentWin->draw();

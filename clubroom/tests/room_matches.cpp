@@ -111,7 +111,7 @@ TEST_F(RoomMatches, ADrawALossOrABadPositionUnlocksNothing) {
         SetUp();
         won_against_14(c.result);
         last().position = s16(c.position);
-        last().medal_up = 1;
+        last().medal_up = c.position < 0 || c.position > 23 ? 1 : 0;  // off the board: no presentation
         Game g;
         g.Init();
         EXPECT_EQ(run_order(g.m_task), (std::vector<TASK_STEP>{Game::AlgoWait, c.comment, Game::AlgoIn, Game::AlgoLoop}))
