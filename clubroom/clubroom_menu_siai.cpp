@@ -118,6 +118,11 @@ void hand_event_params() {
 
 }  // namespace
 
+bool NSClubroomMenu::CommentRested(const stClubroomComment* c) {
+    const COMMENT_DATA* d = c != nullptr ? c->getActiveCommentData() : nullptr;
+    return d == nullptr || (d->flags.get() & (COMMENT_END | COMMENT_STOP)) != 0;
+}
+
 int NSClubroomMenu::MedalGrade(int level, int margin) {
     if (level <= 0) return 1;
     if (level == 1) return 2;
@@ -176,9 +181,7 @@ void comment_step(int phase, void* self, const char* label) {
         t->Jump(label);
         HelpBar_Start(3676);
     }
-    if (phase != TASK_PHASE_EXEC) return;
-    const COMMENT_DATA* d = c != nullptr ? c->getActiveCommentData() : nullptr;
-    if (d == nullptr || (d->flags.get() & (COMMENT_END | COMMENT_STOP)) != 0) s_task.Pop(false);
+    if (phase == TASK_PHASE_EXEC && NSClubroomMenu::CommentRested(c)) s_task.Pop(false);
 }
 
 void notice(int phase, void* self, int line0, int line1, int arg) {

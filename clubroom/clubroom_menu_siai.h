@@ -1,6 +1,9 @@
-// The club room's friendly matches: the match result bookkeeping.
+// The club room's friendly matches: the match result bookkeeping, the board of opponents, and the
+// steps the tournament menu shares with it at the whiteboard.
 #pragma once
 #include "platform/types.h"
+
+struct stClubroomComment;
 
 namespace NSClubroomMenu {
 
@@ -12,6 +15,8 @@ struct MATCH_TALLY {
 const MATCH_TALLY& MatchTally(int side, int slot);
 // The manager's voice before a match (-1: he has none).
 int StartVoice(int manager);
+// A comment step's line has rested (or there is none to show): the step may end.
+bool CommentRested(const stClubroomComment* c);
 // The medal grade of a win at a computer level (0-2) by a goal margin: 1, 2, 3, or 4 at level 2 by
 // three goals or more.
 int MedalGrade(int level, int margin);

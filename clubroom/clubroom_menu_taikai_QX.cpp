@@ -148,10 +148,7 @@ void comment_step(int phase, void* self, const char* label, int cursor_after) {
         t->Jump(label);
         HelpBar_Start(3361);
     }
-    if (phase == TASK_PHASE_EXEC) {
-        const COMMENT_DATA* d = c != nullptr ? c->getActiveCommentData() : nullptr;
-        if (d == nullptr || (d->flags.get() & (COMMENT_END | COMMENT_STOP)) != 0) s_task.Pop(false);
-    }
+    if (phase == TASK_PHASE_EXEC && CommentRested(c)) s_task.Pop(false);
     if (phase == TASK_PHASE_END) {
         if (cursor_after != -2) t->m_cursor = s16(cursor_after);
         t->m_refresh = 1;

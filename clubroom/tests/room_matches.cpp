@@ -168,6 +168,12 @@ TEST_F(RoomMatches, TheBoardsCursorLabelsAndRecords) {
     }
 }
 
+TEST(StartVoice, EachManagerHisLineAndOthersNone) {
+    const int table[][2] = {{198, 4233}, {196, 4502}, {195, 4581}, {197, 4353}, {278, 6710},
+                            {279, 6724}, {280, 6738}, {199, 4457}, {0, -1},     {200, -1}};
+    for (const auto& c : table) EXPECT_EQ(StartVoice(c[0]), c[1]) << c[0];
+}
+
 TEST(MedalSpin, SlowsByFourPercentNotBelowADegreeAndEndsAtExactlyZero) {
     f32 angle = 0, speed = 1.0472f;
     int frames = 0;

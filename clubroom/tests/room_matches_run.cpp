@@ -97,7 +97,14 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     EXPECT_EQ(board()->m_cursor, 0);
     rest();
     disctest::shot("room_match_board.png");
-    // to team 13's neighbour on the middle row, then decide
+    // team 21 is not selectable: deciding on it is refused
+    frame(0x2);
+    EXPECT_EQ(board()->m_cursor, 1);
+    frame(btn(BTN_OK));
+    EXPECT_TRUE(at(board(), Game::AlgoLoop));
+    EXPECT_STREQ(board()->m_comment, "SELNG");
+    frame(0x1);
+    // to team 1 on the middle row, then decide
     frame(0x4);
     EXPECT_EQ(board()->m_cursor, 8);
     rest(4);
@@ -116,6 +123,7 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     ASSERT_TRUE(until([&] { return at(board(), Game::AlgoLevelSelect); }, 20, false));
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([&] { return at(board(), Game::AlgoConfirmStart); }, 20, false));
+    g_Savedata_Usr.team.manager = 0;  // a manager without a line: the voice's load waits for no retrace here
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 51 || cur_mapl == 27; }, 600, false)) << m->m_mode.lMode;
     EXPECT_EQ(match_setting.team[1].team_id, 1);
@@ -163,6 +171,7 @@ TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     disctest::shot("room_tournament_carousel.png");
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoConfirmStart); }, 20, false));
+    g_Savedata_Usr.team.manager = 0;
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 50 || cur_mapl == 27; }, 600, false)) << m->m_mode.lMode;
     EXPECT_EQ(match_setting.game_mode, 5);

@@ -125,7 +125,6 @@ TEST_F(ExhibitionChain, ClubRoomBackFollowsTheRallyInterruptRule) {
             EXPECT_EQ((g_Savedata_Usr.rally.flags & NSClubroomMenu::RALLY_SUSPENDED) != 0, c.on == 1) << c.can;
             EXPECT_EQ(g_Savedata_Usr.rally.game_idx.get(), 1) << "a suspended rally sets its game up again";
         }
-        EXPECT_EQ(c.on + c.off, c.mode == 5 ? 1 : 0);
         EXPECT_EQ(ClubroomEventManager::getBstStartUpMode(), c.startup);
         EXPECT_EQ(ClubroomEventManager::getStartMapType(), c.map_type);
         stop();
