@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/file.h"
+#include "app/work.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "clubroom/clubroom.h"
@@ -337,24 +338,25 @@ TEST_F(RallyGames, EachGameIsSetUpInTurnUntilNoneIsLeft) {
 }
 
 // The rally table: records lie inside the container; a short section stops the reader.
-TEST(RallyTable, TheDiscTableAndABrokenContainer) {
+using RallyTable = RallyGames;
+
+TEST_F(RallyTable, TheCheckedTableAndABrokenContainer) {
+    const auto check = [](std::vector<DcSection> secs, u32* n) {
+        std::string err;
+        const std::vector<u8> b = dcBuild(secs, &err);
+        u8* blk = static_cast<u8*>(MEMAlloc(u32(b.size()), 16, MEMAREA_GWORK, 0));
+        std::memcpy(blk, b.data(), b.size());
+        DCReloc(blk, u32(b.size()), RALLY_TABLE_DC);
+        return RallyTable_Check(blk, u32(b.size()), n);
+    };
     std::vector<DcSection> secs(1);
     secs[0].count = 4;
     secs[0].data.assign(4 * RALLY_GAME_SIZE, 0);
-    std::string err;
-    std::vector<u8> b = dcBuild(secs, &err);
-    DCReloc(b.data(), u32(b.size()), RALLY_TABLE_DC);
     u32 n = 0;
-    EXPECT_NE(RallyTable_Check(b.data(), u32(b.size()), &n), nullptr);
+    EXPECT_NE(check(secs, &n), nullptr);
     EXPECT_EQ(n, 4u);
     secs[0].data.resize(3 * RALLY_GAME_SIZE);
-    b = dcBuild(secs, &err);
-    EXPECT_DEATH(
-        {
-            DCReloc(b.data(), u32(b.size()), RALLY_TABLE_DC);
-            RallyTable_Check(b.data(), u32(b.size()), &n);
-        },
-        "data container broken : container=40093 section 0");
+    EXPECT_DEATH(check(secs, &n), "data container broken : container=40093 section 0");
 }
 
 }  // namespace
