@@ -60,7 +60,9 @@ struct SAVEDATA_PLAYER {
                          // fusion permissions (joined, second form joined, final move)
     be<s32> tp_exp;      // experience toward the next TP value
     u8 param[17];        // [0] TP, [1] TP maximum, [2..13] six (value, limit) pairs, growth rates
-    u8 pad_19[0x24 - 0x19];
+    u8 pad_19[3];
+    be<s32> matches;     // matches played, 0-9999
+    be<s32> goals;       // goals scored, 0-9999
     be<s32> awake_lv;    // awakening stage 0-3
     be<s32> awake_exp;   // awakening experience 0-9999
     be<s16> waza_ex[7];  // [0] a further move enabled with the move set, [1..3] stage 2's, [4..6] stage 3's
@@ -247,7 +249,8 @@ static_assert(offsetof(SAVEDATA_SYS, dwc_user) == 0x10 && offsetof(SAVEDATA_SYS,
               offsetof(SAVEDATA_SYS, online.nickname) == 0x1D8 && offsetof(SAVEDATA_SYS, online.nick_face) == 0x1EA);
 static_assert(sizeof(USER_SVDT) == 9152 && sizeof(USER_SVDT_FRIEND) == 80 && offsetof(USER_SVDT, friends) == 32);
 static_assert(sizeof(SAVEDATA_PLAYER) == 60 && offsetof(SAVEDATA_PLAYER, tp_exp) == 0x04 &&
-              offsetof(SAVEDATA_PLAYER, param) == 0x08 && offsetof(SAVEDATA_PLAYER, awake_lv) == 0x24 &&
+              offsetof(SAVEDATA_PLAYER, param) == 0x08 && offsetof(SAVEDATA_PLAYER, matches) == 0x1C &&
+              offsetof(SAVEDATA_PLAYER, goals) == 0x20 && offsetof(SAVEDATA_PLAYER, awake_lv) == 0x24 &&
               offsetof(SAVEDATA_PLAYER, awake_exp) == 0x28 && offsetof(SAVEDATA_PLAYER, waza_ex) == 0x2C);
 static_assert(sizeof(SAVEDATA_KIZUNA) == 4);
 static_assert(sizeof(SV_TEAM_INFO) == 336 && offsetof(SV_TEAM_INFO, member) == 16);

@@ -13,6 +13,8 @@
 #include "app/sound.h"
 #include "app/work.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_siai.h"
+#include "clubroom/clubroom_menu_taikai_QX.h"
 #include "colli/Math.h"
 #include "library/klv_file.h"
 #include "library/klv_pspr.h"
@@ -41,10 +43,10 @@ constexpr int kArrowSet = 1833, kActorArrowSet = 964;
 constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
-ClubroomMenuChildStub s_taikai("tournament"), s_siai("match"), s_item("item shop"),
-    s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"), s_kantoku("coach select"),
-    s_manager("manager select"), s_player("player status"), s_ibox("item box"), s_uniform("uniform change"), s_emblem("emblem change");
-ClubroomMenuChildStub* const kChild[16] = {nullptr,   &s_taikai, &s_siai,    &s_item,    nullptr,   &s_scout,
+ClubroomMenuChildStub s_item("item shop"), s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"),
+    s_kantoku("coach select"), s_manager("manager select"), s_player("player status"), s_ibox("item box"),
+    s_uniform("uniform change"), s_emblem("emblem change");
+ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    &s_item,    nullptr,   &s_scout,
                                            &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, &s_player, nullptr,
                                            nullptr,   &s_ibox,   &s_uniform, &s_emblem};
 
@@ -153,8 +155,8 @@ void ClubroomMenu::initialize() {
     s_scout.init(3837);
     s_item.init(3837);
     m_caravan.init(kLayer, 3938);
-    s_taikai.init(1, 3938);
-    s_siai.init(1, 3938);
+    NSClubroomMenu::TaikaiPart().init(1, 3938);
+    NSClubroomMenu::SiaiPart().init(1, 3938);
     s_tokkun.init(3842, 3938);
     s_syugyo.init(1, kLayer, 3890);
     s_ibox.init(0, kLayer);
@@ -235,7 +237,9 @@ void ClubroomMenu::registLoad() {
 void ClubroomMenu::registLoad2() {
     klvMcbOpen(0x50001);
     m_caravan.regist();
-    for (ClubroomMenuChildStub* c : {&s_taikai, &s_siai, &s_syugyo, &s_ibox}) c->regist();
+    for (ClubroomMenuChildStub* c : {&s_syugyo, &s_ibox}) c->regist();
+    NSClubroomMenu::TaikaiPart().regist();
+    NSClubroomMenu::SiaiPart().regist();
     klvMcbClose();
     klvMcbOpen(0x50002);
     klvMcbClose();
@@ -275,6 +279,8 @@ void ClubroomMenu::terminate() {
     m_selCalendar.term();
     m_changeRoom.term();
     m_caravan.term();
+    NSClubroomMenu::TaikaiPart().term();
+    NSClubroomMenu::SiaiPart().term();
     if (m_teamInit) {
         terminateModeTeam();
         Padmemtask_Term();
@@ -616,6 +622,8 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 19) return loadRegistModeCaravan();
     if (mode == 30) return loadRegistModeCalendar();
     if (mode == 31) return loadRegistModeChangeRoom();
+    if (mode == 20) return loadRegistModeTaikai();
+    if (mode == 21) return loadRegistModeSiai();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -634,6 +642,8 @@ void ClubroomMenu::execMode(int mode) {
     if (mode == 19) return execModeCaravan();
     if (mode == 30) return execModeSelCalendar();
     if (mode == 31) return execModeChangeRoom();
+    if (mode == 20) return execModeTaikai(first);
+    if (mode == 21) return execModeSiai(first);
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
@@ -646,5 +656,7 @@ void ClubroomMenu::drawMode(int mode) {
     if (mode == 19) return drawModeCaravan();
     if (mode == 30) return drawModeSelCalendar();
     if (mode == 31) return drawModeChangeRoom();
+    if (mode == 20) return drawModeTaikai();
+    if (mode == 21) return drawModeSiai();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
 }

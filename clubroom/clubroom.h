@@ -10,24 +10,27 @@ struct SV_TEAM_INFO;
 struct SAVEDATA_RIM;
 
 namespace NSClubroomMenu {
+// Carries a match played from the room's modes (game modes 4, 5, 7) into the save and the room's
+// event parameters.
 void MatchEnd();
-// The rally's rank and the index of the team met (1 the first).
+// The rally's rank and the games set up so far (the versus screen's title).
 int GetRallyRank();
 int GetRallyTeamIndex();
+// The rally record (none of these checks that a rally is running).
 void RallyInterruptOff();
-void RallyInterruptOn(long n);
-int RallyCanInterrupt(long n);
+void RallyInterruptOn(long point);
+int RallyCanInterrupt(long point);
 int RallyIsNextGame();
 int RallyNextGame();
 int RallyIsVictory();
-// The won rally is the first victory of its rank.
+// The trophy of the rally's rank was not yet won when the current game was set up.
 int RallyIsVictoryFirst();
 void RallyGetTrophy();
-// The rally's stage and level (0 until the rally is built) and its easy mode.
-void RallyGetLevel(int* stage, int* level);
+// The current game's computer level (-2 to 2) and parameter level (0 to 4).
+void RallyGetLevel(int* com, int* prm);
 int RallyIsEasyMode();
-// The running rally's rank (0-9), the 1-based index of its coming game, a game's opponent (-1
-// none) and the rank of a won rally.
+// The rank (0-8), the games set up so far (the next game's index), a game's opponent (-1 none) and
+// the rank and sub-value of a victory.
 int RallyGetRank();
 int RallyGetTeamIdx();
 int RallyGetTeamID(long game);
@@ -41,19 +44,8 @@ void CnvKatakanaToHiraganaString(const char* src, char* dst, int dstSize);
 int TokkunGetKind();
 int TokkunGetLevel();
 
-// What the rally placeholders answer and what they were told (tests set the answers).
+// What the special-training placeholder answers (tests set it).
 struct RALLY_STANDIN {
-    int can_interrupt;
-    int easy;
-    int level;
-    int interrupt_on_num, interrupt_off_num;
-    int rank;             // the running rally's rank (0-9)
-    int team_idx;         // 1-based index of its coming game (0 read as the first)
-    int team[3];          // the opponents by game (0 read as none)
-    int victory_rank;     // rank of the won rally (trophy index)
-    int victory;          // the rally is won
-    int victory_first;    // the won rally is the first victory of its rank
-    int victory_value;    // the second value of the victory
     int bst_training;     // the special training under way (0 none): its mini-game number
 };
 extern RALLY_STANDIN rally_standin;

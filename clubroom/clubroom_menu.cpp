@@ -1,43 +1,15 @@
-// Club room menus: the rally and match placeholders until those menus are built, and the team
-// mode as the club-room team setting.
+// Club room menus: the special-training placeholder until that menu is built, and the team mode
+// as the club-room team setting.
 #include "clubroom/clubroom.h"
 
 #include "app/savedata.h"
 #include "menu/MenuTeamSettingS.h"
 
-void NSClubroomMenu::MatchEnd() {}
 NSClubroomMenu::RALLY_STANDIN NSClubroomMenu::rally_standin;
-void NSClubroomMenu::RallyInterruptOff() { rally_standin.interrupt_off_num++; }
-void NSClubroomMenu::RallyInterruptOn(long) { rally_standin.interrupt_on_num++; }
-int NSClubroomMenu::RallyCanInterrupt(long) { return rally_standin.can_interrupt; }
-int NSClubroomMenu::RallyIsNextGame() { return 0; }
-int NSClubroomMenu::RallyNextGame() { return 0; }
-int NSClubroomMenu::RallyIsVictory() { return rally_standin.victory; }
-int NSClubroomMenu::RallyIsVictoryFirst() { return rally_standin.victory_first; }
-void NSClubroomMenu::RallyGetTrophy() {}
-void NSClubroomMenu::RallyGetLevel(int* stage, int* level) {
-    if (stage != nullptr) *stage = 0;
-    if (level != nullptr) *level = rally_standin.level;
-}
-int NSClubroomMenu::RallyIsEasyMode() { return rally_standin.easy; }
 int NSClubroomMenu::TokkunGetKind() { return 0; }
 int NSClubroomMenu::TokkunGetLevel() { return 0; }
 
-// Stubs until the rally is built: the first rank, the first team.
-int NSClubroomMenu::GetRallyRank() { return 0; }
-int NSClubroomMenu::GetRallyTeamIndex() { return 1; }
-
-// Least forms until the rally and the special training are built: what a test set.
-int NSClubroomMenu::RallyGetRank() { return rally_standin.rank; }
-int NSClubroomMenu::RallyGetTeamIdx() { return rally_standin.team_idx; }
-int NSClubroomMenu::RallyGetTeamID(long game) {
-    if (game < 0 || game > 2 || rally_standin.team[game] == 0) return -1;
-    return rally_standin.team[game];
-}
-void NSClubroomMenu::RallyGetVictoryParam(long& rank, long& value) {
-    rank = rally_standin.victory_rank;
-    value = rally_standin.victory_value;
-}
+// Least form until the special training is built: what a test set.
 int NSClubroomMenu::BSTTrainingType() { return rally_standin.bst_training; }
 
 // Katakana 0x8340-0x837E and 0x8380-0x8393 have hiragana at 0x829F-0x82DD and 0x82DE-0x82F1; the

@@ -148,6 +148,13 @@ public:
     ClubroomMenuSelCalendar m_selCalendar;
     ClubroomMenuChangeRoom m_changeRoom;
     ClubroomMenuCaravan m_caravan;
+    // ---- the tournament (mode 20) and the friendly match (mode 21), held at the whiteboard ----
+    static void loadRegistModeTaikai();
+    void execModeTaikai(bool first);
+    void drawModeTaikai();
+    static void loadRegistModeSiai();
+    void execModeSiai(bool first);
+    void drawModeSiai();
 
     // ---- members ----
     s32 m_tex[kTextures] = {};

@@ -156,14 +156,14 @@ TEST_F(KizunaResult, RallyPointsOnlyPrizesAndBonusesOnVictory) {
     opp.add({8, 95, 0, 0});
     install(opp, out);
     match_setting.team[1].team_id = 8;
-    NSClubroomMenu::rally_standin = {};
+    g_Savedata_Usr.rally = {};
     BSTRally_item_point_setup(false);
     EXPECT_EQ(match_setting.result_exp_bonus[2], 100);
     EXPECT_EQ(gpKizunaResult_Work->wonItems[0], -1);
     EXPECT_EQ(gpKizunaResult_Work->itemPopup, nullptr);
     // a first victory of rank 1: the first column of the victory tables
-    NSClubroomMenu::rally_standin.victory_rank = 1;
-    NSClubroomMenu::rally_standin.victory_first = 1;
+    g_Savedata_Usr.rally.rank = 1;
+    g_Savedata_Usr.rally.game_flags = 1;
     BSTRally_item_point_setup(true);
     ASSERT_NE(app_wk.rally_victory[2], nullptr);
     const s32 first = s32(get_be32(app_wk.rally_victory[2] + 8));

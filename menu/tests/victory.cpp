@@ -201,9 +201,9 @@ TEST_F(Victory, TheCaptionShowsWithItsTimelineEventAndTheSkyBehindFromTheStart) 
     fronttest::ProgramLog log;
     fronttest::FrameSink sink;
     team({30, 12, 11}, {12});
-    NSClubroomMenu::rally_standin.victory_rank = 4;
+    g_Savedata_Usr.rally.rank = 4;
     CMenuVictory* v = enter();
-    NSClubroomMenu::rally_standin.victory_rank = 0;
+    g_Savedata_Usr.rally.rank = 0;
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->trophyIndex, 4);
     const std::string prompt = MESSGet(1, CAPTION_TEXT);

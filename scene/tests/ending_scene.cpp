@@ -21,6 +21,7 @@
 #include "chara/pchr.h"
 #include "chara/pchr_map.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_taikai_QX.h"
 #include "library/bench/bench_boot.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_mdl.h"
@@ -170,7 +171,7 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     const int before = pw_in_use();
     ASSERT_NO_FATAL_FAILURE(club_team());
     match_setting.game_mode = 5;  // a rally: the photo shows the rank's trophy
-    NSClubroomMenu::rally_standin.victory_rank = 3;
+    g_Savedata_Usr.rally.rank = 3;
     MCHGSet(2, 8, 15);
     ASSERT_TRUE(until(in_staffroll, 3000));
     for (int f = 0; f < 240; f++) klvFrame();
@@ -318,8 +319,8 @@ TEST(EndingScene, AWonRallyPosesTheClubRoundTheTrophyAndLeadsOnToThePhotoRoom) {
     ASSERT_NO_FATAL_FAILURE(club_team());
     ASSERT_NO_FATAL_FAILURE(rally_side());
     match_setting.game_mode = 5;
-    NSClubroomMenu::rally_standin.victory = 1;
-    NSClubroomMenu::rally_standin.victory_rank = 2;
+    g_Savedata_Usr.rally.flags = NSClubroomMenu::RALLY_VICTORY;
+    g_Savedata_Usr.rally.rank = 2;
     MCHGSet(2, 22, 15);
     ASSERT_TRUE(until(in_victory, 3000));
     CMenuVictory* v = victory();

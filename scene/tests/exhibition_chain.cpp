@@ -90,8 +90,8 @@ TEST_F(ExhibitionChain, ModesWithoutRulesSetTheirRulesBeforeTheVersusScreen) {
         SetUp();
         match_setting.rule_flags = 0x3;
         match_setting.half_length = 3;
-        NSClubroomMenu::rally_standin.easy = 1;
-        NSClubroomMenu::rally_standin.level = 2;
+        g_Savedata_Usr.rally.flags = NSClubroomMenu::RALLY_EASY;
+        g_Savedata_Usr.rally.prm_level = 2;
         run(c.mode == 7 ? 27 : 2, c.mode, {1});
         EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 6, 15})) << c.mode;
         EXPECT_EQ(match_setting.rule_flags & c.set, c.set) << c.mode;
@@ -114,13 +114,17 @@ TEST_F(ExhibitionChain, ClubRoomBackFollowsTheRallyInterruptRule) {
     } cases[] = {{5, 1, 1, 0, 7, 0}, {5, 0, 0, 1, BST_STARTUP_NONE, 0}, {4, 0, 0, 0, BST_STARTUP_NONE, 1}};
     for (const Case& c : cases) {
         SetUp();
-        NSClubroomMenu::rally_standin.can_interrupt = c.can;
+        // the second game is set up from the first on: only then may the rally be suspended
+        g_Savedata_Usr.rally.games = 3;
+        g_Savedata_Usr.rally.game_idx = s16(c.can ? 2 : 1);
         g_Savedata_Usr.w228 = 1;  // the old club room in winter: label 3
         g_Savedata_Usr.w22c = 3;
         run(2, c.mode, {-1});
         EXPECT_EQ(programs.last(), (fronttest::ProgramChange{4, 3, 11})) << c.mode << c.can;
-        EXPECT_EQ(NSClubroomMenu::rally_standin.interrupt_on_num, c.on);
-        EXPECT_EQ(NSClubroomMenu::rally_standin.interrupt_off_num, c.off);
+        if (c.mode == 5) {
+            EXPECT_EQ((g_Savedata_Usr.rally.flags & NSClubroomMenu::RALLY_SUSPENDED) != 0, c.on == 1) << c.can;
+            EXPECT_EQ(g_Savedata_Usr.rally.game_idx.get(), 1) << "a suspended rally sets its game up again";
+        }
         EXPECT_EQ(ClubroomEventManager::getBstStartUpMode(), c.startup);
         EXPECT_EQ(ClubroomEventManager::getStartMapType(), c.map_type);
         stop();

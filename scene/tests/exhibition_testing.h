@@ -16,6 +16,7 @@
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_taikai_QX.h"
 #include "library/klv_calc.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
@@ -98,6 +99,7 @@ protected:
         fake() = Fake{};
         EXHIBITION::ResetSubMenus();
         NSClubroomMenu::rally_standin = {};
+        g_Savedata_Usr.rally = {};
         ClubroomEventManager::initialize();
     }
     void TearDown() override {

@@ -45,6 +45,7 @@ protected:
         std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
         MatchSetting_Init();
         NSClubroomMenu::rally_standin = {};
+        g_Savedata_Usr.rally = {};
         klvwk.frame_step = 32;
     }
     void TearDown() override {
@@ -126,7 +127,7 @@ TEST_F(PhotoRoom, MapAndTrophyByMode) {
         for (int rank = 0; rank < 9; rank++) {
             SCOPED_TRACE(mode * 100 + rank);
             match_setting.game_mode = s16(mode);
-            NSClubroomMenu::rally_standin.victory_rank = rank;
+            g_Savedata_Usr.rally.rank = s8(rank);
             CMenuPhoto photo;
             photo.Load();
             EXPECT_EQ(photo.trophy_mdl, mode == 5 ? m_sTrophyTable[rank] : 0);

@@ -26,9 +26,10 @@ protected:
         return t->IsEmpty() ? nullptr : t->entries[t->top].step;
     }
     void enter(int rank, int teamIdx) {
-        NSClubroomMenu::rally_standin.rank = rank;
-        NSClubroomMenu::rally_standin.team_idx = teamIdx;
-        for (int g = 0; g < 3; g++) NSClubroomMenu::rally_standin.team[g] = TEAMSELECT_QX::ListTeam(3 + g);
+        g_Savedata_Usr.rally.rank = s8(rank);
+        g_Savedata_Usr.rally.game_idx = s16(teamIdx);
+        g_Savedata_Usr.rally.games = 3;
+        for (int g = 0; g < 3; g++) g_Savedata_Usr.rally.team[g] = s8(TEAMSELECT_QX::ListTeam(3 + g));
         fakes("PTMR");
         start(27, 5);
         ASSERT_TRUE(until([] { return gpTeamSettingS_Work != nullptr && (gpTeamSettingS_Work->flags & TSS_ALIVE); }, 600));

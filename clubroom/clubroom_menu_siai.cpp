@@ -1,0 +1,828 @@
+// The club room's friendly matches: what a match played from the room's modes leaves in the save
+// (players' matches and goals, the club room match record and its medal grades) and in the room's
+// event parameters.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/sound.h"
+#include "app/task.h"
+#include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_siai.h"
+#include "clubroom/clubroom_menu_taikai_QX.h"
+#include "library/klv_calc.h"
+#include "library/klv_work.h"
+#include "library/wii_debug.h"
+#include "library/wii_sound.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "match/matchmgr.h"
+#include "match/stats.h"
+#include "ui/ClubroomComment.h"
+#include "ui/HelpBar.h"
+#include "ui/MenuWork.h"
+#include "ui/TitleBar.h"
+#include "app/mess.h"
+#include "app/file.h"
+#include "app/file_res.h"
+#include "chara/pchr.h"
+
+namespace {
+
+constexpr int kCountMax = 9999;
+constexpr int kLastPlayer = 411;
+constexpr int kBeginnerBit = 0x2;  // of the user flag word
+
+// Took part and goals of each side's match players, by slot: the match's own player results hold
+// the experience.
+NSClubroomMenu::MATCH_TALLY s_tally[2][MS_PLAYERS];
+
+void count_up(be<s32>& n, int add) { n = std::min(n.get() + add, kCountMax); }
+void count_up(be<s16>& n) {
+    if (n.get() < kCountMax) n = s16(n.get() + 1);
+}
+
+int slot_of(int side, int ply_id) {
+    for (int i = 0; i < MS_PLAYERS; i++)
+        if (match_setting.team[side].player[i].ply_id == ply_id) return i;
+    return -1;
+}
+
+// 1. Every listed member took part; each goal goes to its scorer.
+void tally_sides() {
+    static unsigned long times[STATS_GOALS], scorers[STATS_GOALS], periods[STATS_GOALS];
+    for (int side = 0; side < 2; side++) {
+        for (auto& t : s_tally[side]) t = {1, 0};
+        StatsGetGoalHistory(u8(side), times, scorers, periods);
+        const int goals = std::min<int>(*MM_getGoal(u8(side), true), STATS_GOALS);
+        for (int g = 0; g < goals; g++) {
+            const int scorer = int(long(scorers[g]));
+            const int slot = scorer != 0 ? slot_of(side, scorer) : -1;
+            if (slot >= 0) s_tally[side][slot].goals++;
+        }
+    }
+}
+
+// 2. The club's players count the match and their goals.
+void credit_players() {
+    for (int i = 0; i < MS_PLAYERS; i++) {
+        const int id = match_setting.team[0].player[i].ply_id;
+        if (id < 1 || id > kLastPlayer) continue;
+        SAVEDATA_PLAYER* p = Savedata_getPlayerData(id);
+        if (p == nullptr) continue;
+        if (s_tally[0][i].took_part & 1) count_up(p->matches, 1);
+        count_up(p->goals, s_tally[0][i].goals);
+    }
+}
+
+// 3. The club room match record after a friendly match.
+void record_match() {
+    SV_BST_MATCH& m = g_Savedata_Usr.bst_match;
+    const s8 result = match_setting.win_lose;
+    m.last.pending = 1;
+    m.last.result = result;
+    for (int course = 0; course < 5; course++) ClubroomEventManager::addSyugyoExpBonusCount(course, 0);
+    const int n = u8(match_setting.team[1].team_id);
+    // a number outside the board writes no opponent record
+    if (n < 1 || n > 24) return;
+    SV_BST_MATCH_TEAM& t = m.team[n - 1];
+    count_up(t.games);
+    if (result > 0) {
+        count_up(t.wins);
+        const bool beginner = (g_Savedata_Usr.flag.get() & kBeginnerBit) != 0;
+        if (Savedata_IsBSTGameMedal() && !beginner) {
+            m.last.medal_up = 0;
+            const int grade = NSClubroomMenu::MedalGrade(match_setting.cpu_level, *MM_getGoal(0, true) - *MM_getGoal(1, true));
+            if (grade > t.medal) {
+                t.medal = s8(grade);
+                m.last.medal_up = 1;
+            }
+        }
+    } else if (result < 0) {
+        count_up(t.losses);
+    }
+}
+
+// 4. The room's events react to the last match.
+void hand_event_params() {
+    const s8 r = match_setting.win_lose;
+    u8 keep[2] = {};
+    StatsGetBallKeepPer(&keep[0], &keep[1]);
+    const int v[EVE_TEAM_PARM_NUM] = {r > 0 ? 1 : r < 0 ? -1 : 0, keep[0], *MM_getGoal(0, true), *MM_getGoal(1, true),
+                                      *StatsGetFreekick(0), *StatsGetCorner(0), *StatsGetOffside(0), *StatsGetFoul(0)};
+    for (int p = 0; p < EVE_TEAM_PARM_NUM; p++) ClubroomEventManager::setEventTeamParam(EVE_TEAM_PARM(p), v[p]);
+}
+
+}  // namespace
+
+bool NSClubroomMenu::CommentRested(const stClubroomComment* c) {
+    const COMMENT_DATA* d = c != nullptr ? c->getActiveCommentData() : nullptr;
+    return d == nullptr || (d->flags.get() & (COMMENT_END | COMMENT_STOP)) != 0;
+}
+
+int NSClubroomMenu::MedalGrade(int level, int margin) {
+    if (level <= 0) return 1;
+    if (level == 1) return 2;
+    return margin >= 3 ? 4 : 3;
+}
+
+const NSClubroomMenu::MATCH_TALLY& NSClubroomMenu::MatchTally(int side, int slot) { return s_tally[side & 1][slot & 15]; }
+
+void NSClubroomMenu::MatchEnd() {
+    tally_sides();
+    credit_players();
+    if (match_setting.game_mode == 4) record_match();
+    hand_event_params();
+}
+
+// ---- the board ----
+
+namespace {
+
+using NSClubroomMenu::CClubroomMenuGameTop;
+using Top = CClubroomMenuGameTop;
+
+constexpr int kFlagFirstVisit = 1969, kFlagLevelSelect = 1975, kNewMark = 24, kAnnounced = 1975;
+constexpr int kSeDecide = 2, kSeCancel = 3, kSeCursor = 1, kSeError = 4;
+constexpr u32 kUp = 0x8, kDown = 0x4, kRight = 0x2, kLeft = 0x1, kMinus = 0x1000;
+
+Top* me(void* p) { return static_cast<Top*>(p); }
+cTASK s_task;
+cTASK::ENTRY s_entries[32];
+
+SV_BST_MATCH& rec() { return g_Savedata_Usr.bst_match; }
+
+// The spinning medal of the presentation: a player work of the grade's model, or none when the
+// model is not registered or no work is free.
+_PWORK* s_medalPw = nullptr;
+bool MedalModelAlloc(int model) {
+    const PCHRDT* chr = MDLGet(model);
+    if (chr == nullptr || !(chr->flags & MDLF_LOADED)) return false;
+    s_medalPw = pw_aloc(nullptr, short(model), 1);
+    return s_medalPw != nullptr;
+}
+void MedalModelFree() {
+    if (s_medalPw != nullptr) pw_free(s_medalPw);
+    s_medalPw = nullptr;
+}
+
+bool beginner() { return (g_Savedata_Usr.flag.get() & kBeginnerBit) != 0; }
+
+// A comment step: opens the window, jumps to its label and ends once the line has rested (or
+// at once where there is no line to show).
+void comment_step(int phase, void* self, const char* label) {
+    Top* t = me(self);
+    stClubroomComment* c = t->m_commentWin;
+    if (phase == TASK_PHASE_START) {
+        if (c != nullptr && c->IsClosed()) c->Open(1, false);
+        t->Jump(label);
+        HelpBar_Start(3676);
+    }
+    if (phase == TASK_PHASE_EXEC && NSClubroomMenu::CommentRested(c)) s_task.Pop(false);
+}
+
+void notice(int phase, void* self, int line0, int line1, int arg) {
+    Top* t = me(self);
+    if (phase == TASK_PHASE_START) {
+        t->m_notice[0] = line0;
+        t->m_notice[1] = line1;
+        t->m_noticeArg = arg;
+        SNDSePlay(89, 128, 128);
+    } else if (phase == TASK_PHASE_EXEC && (IsButtonPushed_OK(0) || IsButtonPushed_Cancel(0))) {
+        s_task.Pop(false);
+    }
+}
+
+}  // namespace
+
+const s16 Top::m_sTeamTable[kBoard] = {14, 21, 22, 19, 20, 23, 15, 24, 1, 2, 3, 4, 6, 5, 7, 8, 9, 10, 11, 17, 16, 12, 13, 18};
+const char* const Top::m_szTeamMess[kBoard] = {"SEL13", "SEL20", "SEL21", "SEL18", "SEL19", "SEL22", "SEL14", "SEL23",
+                                               "SEL00", "SEL01", "SEL02", "SEL03", "SEL05", "SEL04", "SEL06", "SEL07",
+                                               "SEL08", "SEL09", "SEL10", "SEL16", "SEL15", "SEL11", "SEL12", "SEL17"};
+const s8 Top::m_sTeamLevels[kBoard] = {};
+const s16 Top::m_sMedalModel[5] = {0, 4088, 4085, 4087, 4086};
+
+Top::Shown Top::ShownRecord(int team) {
+    if (team < 1 || team > kBoard) return {0, 0, 0, 0};
+    const SV_BST_MATCH_TEAM& r = rec().team[team - 1];
+    const int wins = std::min<int>(r.wins.get(), 999), losses = std::min<int>(r.losses.get(), 999);
+    return {r.games.get(), wins, losses, std::clamp(r.games.get() - wins - losses, 0, 999)};
+}
+
+void Top::MedalSpin(f32* angle, f32* speed, f32 factor) {
+    constexpr f32 kDeg = 0.0174533f, kPi = 3.14159265f;
+    if (*speed > kDeg) *speed = std::max(*speed * 0.96f, kDeg);
+    if (*speed > kDeg || std::fabs(*angle) > kDeg) {
+        f32 a = *angle + *speed * factor;
+        while (a > kPi) a -= 2 * kPi;
+        while (a < -kPi) a += 2 * kPi;
+        *angle = a;
+    } else {
+        *angle = 0;
+    }
+}
+
+void Top::Load() {
+    s_task.entries = s_entries;
+    s_task.capacity = 32;  // a visit may push 17 steps
+    s_task.Clear();
+    m_task = &s_task;
+}
+
+void Top::Jump(const char* label) {
+    m_comment = label;
+    if (m_commentWin != nullptr) m_commentWin->JumpName(label, 0);
+}
+
+void Top::Init() {
+    if (m_task == nullptr) Load();
+    // 1. the board
+    m_cursor = -1;
+    m_levelOpen = 0;
+    m_medal = Savedata_IsBSTGameMedal() ? 1 : 0;
+    m_scoutMess = 2378;
+    m_task->Clear();
+    m_task->Push(AlgoLoop, this);
+    // 2. the opponents
+    m_anySelectable = 0;
+    for (int p = 0; p < kBoard; p++) {
+        const int n = m_sTeamTable[p];
+        m_team[p] = Savedata_ChkFlag(n) ? s16(n) : 0;
+        if (m_team[p] != 0) m_anySelectable = 1;
+    }
+    // 3. the greeting
+    if (m_anySelectable && !Savedata_ChkFlag(kFlagFirstVisit)) {
+        Savedata_SetFlag(kFlagFirstVisit, true);
+        m_task->Push(Algo1st, this);
+    } else {
+        m_task->Push(AlgoIn, this);
+    }
+    // 4. the level select's announcement
+    if (!Savedata_ChkFlag(kFlagLevelSelect) && m_medal) {
+        Savedata_SetFlag(kFlagLevelSelect, true);
+        m_task->Push(AlgoLevelSelectOpen, this);
+    }
+    // 5. new opponents
+    bool opened = false;
+    for (int p = 0; p < kBoard; p++) {
+        const int n = m_sTeamTable[p];
+        if (!Savedata_ChkFlag(n) || Savedata_ChkFlag(n + kAnnounced)) continue;
+        Savedata_SetFlag(n + kNewMark, true);
+        Savedata_SetFlag(n + kAnnounced, true);
+        cprintf("open : %d\n", p);
+        opened = true;
+    }
+    if (opened) m_task->Push(AlgoNewTeam, this);
+    // 6. what a win unlocked
+    CheckScount();
+    // 7. the last match
+    if (rec().last.pending.get() != 0) {
+        rec().last.pending = 0;
+        const int pos = rec().last.position.get();
+        if (rec().last.medal_up != 0 && pos >= 0 && pos < kBoard) {
+            m_cursor = s16(pos);
+            m_task->Push(AlgoMedalWait, this);
+            m_task->Push(AlgoMedalGet, this);
+            m_task->Push(AlgoMedalGetWait, this);
+        } else {
+            const int r = rec().last.result.get();
+            m_task->Push(r < 0 ? AlgoLose : r > 0 ? AlgoWin : AlgoDraw, this);
+        }
+    }
+    // 8. the opening
+    m_task->Push(AlgoWait, this);
+    rec().last.result = 0;
+    m_active = 1;
+}
+
+void Top::CheckScount() {
+    m_manager.clear(), m_kantoku.clear(), m_jersey.clear(), m_stadium.clear();
+    if (rec().last.result.get() != 1) return;
+    const int pos = rec().last.position.get();
+    // a position off the board unlocks nothing
+    if (pos < 0 || pos >= kBoard) return;
+    const int t = m_sTeamTable[pos];
+    if (t != 4 && t != 8 && t != 14) return;
+    int set = 0;
+    for (int id = 0; id <= kLastPlayer; id++) {
+        const PLAYER_DEF* d = GetPlayerDefMaster(id);
+        if (d == nullptr || !ChkPlayerEnableScout(d) || d->team_id.get() != t || Savedata_ChkPlayerFlag(id, 0)) continue;
+        Savedata_SetPlayerFlag(id, 0, true);
+        set++;
+    }
+    if (set == 0) return;
+    if (t == 14) {
+        for (int m : {278, 279, 280}) m_manager.push(m);
+        for (int k : {281, 282}) m_kantoku.push(k);
+        m_jersey.push(14);
+        m_jersey.push(60);
+        for (int f : {3249, 3250, 3258, 3259, 3260, 91, 92}) Savedata_SetFlag(f, true);
+        Savedata_SetUniformFlag(13, 0, true);
+        MatchSetting_SetSelectStadium();
+    } else if (t == 8) {
+        m_jersey.push(58);
+    }
+    m_scoutMess = s16(t == 4 ? 2378 : t == 8 ? 2379 : 2380);
+    if (t == 14) m_stadium.push(10), m_stadium.push(11);
+    for (int i = 0; i < m_manager.num; i++) m_task->Push(AlgoManager, this);
+    for (int i = 0; i < m_kantoku.num; i++) m_task->Push(AlgoKantoku, this);
+    for (int i = 0; i < m_jersey.num; i++) m_task->Push(AlgoJersy, this);
+    m_task->Push(AlgoScout, this);
+    for (int i = 0; i < m_stadium.num; i++) m_task->Push(AlgoStadium, this);
+}
+
+int Top::HitCheck(u32 fresh, u32 repeat) {
+    const int prev = m_cursor;
+    if (m_cursor >= 0) {
+        const u32 any = fresh | repeat;
+        const int row = m_cursor / kColumns, col = m_cursor % kColumns;
+        int p = m_cursor;
+        if (any & kUp) {
+            if (row > 0) p -= kColumns;
+            else if (fresh & kUp) p += 2 * kColumns;
+        } else if (any & kDown) {
+            if (row < 2) p += kColumns;
+            else if (fresh & kDown) p -= 2 * kColumns;
+        } else if (any & kRight) {
+            if (col < kColumns - 1) p++;
+            else if (fresh & kRight) p -= kColumns - 1;
+        } else if (any & kLeft) {
+            if (col > 0) p--;
+            else if (fresh & kLeft) p += kColumns - 1;
+        }
+        m_cursor = s16(p);
+        const int n = m_sTeamTable[m_cursor];
+        Savedata_SetFlag(n + kNewMark, false);
+        // the pointed team's line, started again only when it changes
+        const char* label = Selectable(m_cursor) ? m_szTeamMess[m_cursor] : "SELNG";
+        if (m_cursor != prev || m_comment == nullptr || std::strcmp(m_comment, label) != 0) Jump(label);
+    }
+    if (m_cursor != prev && m_cursor >= 0) {
+        SNDSePlay(kSeCursor, 128, 128);
+        return 1;
+    }
+    return 0;
+}
+
+int Top::GoToGame() {
+    if (m_medal) rec().last.level = s8(beginner() ? 0 : m_level);
+    rec().last.position = m_cursor;
+    const int n = m_cursor >= 0 && m_cursor < kBoard ? m_sTeamTable[m_cursor] : 0;
+    MatchSetting_SetTeamID(1, n);
+    match_setting.rule_flags = u16(match_setting.rule_flags & ~MS_RULE_CPU_WEAK);
+    if (beginner()) match_setting.rule_flags |= MS_RULE_CPU_WEAK;
+    match_setting.broadcast = (n == 18 || n == 19 || n == 20 || n == 23 || n == 24) ? 1 : 0;
+    if (ClubroomManager* m = ClubroomManager::getInstance()) m->m_mode.lNextMode = 51, m->m_mode.lNextParam = 0;
+    return 51;
+}
+
+// ---- steps ----
+
+void Top::AlgoIn(int ph, void* s) {
+    Top* t = me(s);
+    static const char* const in[3] = {"IN00", "IN01", "IN02"};
+    comment_step(ph, s, t->m_anySelectable ? in[klvRnd() % 3] : "BAD");
+    if (ph == TASK_PHASE_END && t->m_cursor < 0) t->m_cursor = 0;
+}
+void Top::Algo1st(int ph, void* s) {
+    comment_step(ph, s, "TOP");
+    if (ph == TASK_PHASE_END && me(s)->m_cursor < 0) me(s)->m_cursor = 0;
+}
+void Top::AlgoWin(int ph, void* s) { comment_step(ph, s, klvRnd() % 2 ? "WIN01" : "WIN00"); }
+void Top::AlgoLose(int ph, void* s) { comment_step(ph, s, klvRnd() % 2 ? "LOSE01" : "LOSE00"); }
+void Top::AlgoDraw(int ph, void* s) { comment_step(ph, s, "DRAW00"); }
+void Top::AlgoLevelSelectOpen(int ph, void* s) { comment_step(ph, s, "LVOK"); }
+void Top::AlgoNewTeam(int ph, void* s) { comment_step(ph, s, "NEW"); }
+void Top::AlgoWait(int ph, void*) {
+    if (ph == TASK_PHASE_EXEC) s_task.Pop(false);
+}
+
+void Top::AlgoMedalGetWait(int ph, void*) {
+    if (ph == TASK_PHASE_EXEC) s_task.Pop(false);
+}
+
+void Top::AlgoMedalGet(int ph, void* s) {
+    Top* t = me(s);
+    if (ph == TASK_PHASE_START) {
+        t->m_cursor = rec().last.position.get();
+        const int n = m_sTeamTable[std::clamp<int>(t->m_cursor, 0, kBoard - 1)];
+        const int grade = std::clamp<int>(rec().team[n - 1].medal, 0, 4);
+        t->m_medalModel = m_sMedalModel[grade] != 0 && MedalModelAlloc(m_sMedalModel[grade]);
+        t->m_spinAngle = 0;
+        t->m_spinSpeed = 1.0472f;
+    }
+    if (ph != TASK_PHASE_EXEC) return;
+    // without a model there is no spin to finish
+    if (!t->m_medalModel) {
+        s_task.Pop(false);
+        return;
+    }
+    MedalSpin(&t->m_spinAngle, &t->m_spinSpeed, 1.0f);
+    if (t->m_spinAngle == 0.0f) s_task.Pop(false);
+}
+
+void Top::AlgoMedalWait(int ph, void* s) {
+    Top* t = me(s);
+    if (ph == TASK_PHASE_START) {
+        SNDSePlay(240, 128, 128);
+        MedalModelFree();
+        t->m_medalModel = false;
+        const int pos = rec().last.position.get();
+        if (pos >= 0 && pos < kBoard && m_sTeamTable[pos] > 0) rec().last.medal_up = 0;
+    }
+    comment_step(ph, s, klvRnd() % 2 ? "MEDAL01" : "MEDAL00");
+}
+
+void Top::AlgoManager(int ph, void* s) {
+    const int id = ph == TASK_PHASE_START ? me(s)->m_manager.next() : 0;
+    notice(ph, s, 326, 327, id);
+}
+void Top::AlgoKantoku(int ph, void* s) {
+    const int id = ph == TASK_PHASE_START ? me(s)->m_kantoku.next() : 0;
+    notice(ph, s, 324, 325, id);
+}
+void Top::AlgoJersy(int ph, void* s) {
+    const int id = ph == TASK_PHASE_START ? me(s)->m_jersey.next() : 0;
+    notice(ph, s, id == 58 ? 2382 : id == 14 ? 334 : 2384, id == 14 ? 335 : 2385, id);
+}
+void Top::AlgoStadium(int ph, void* s) {
+    const int id = ph == TASK_PHASE_START ? me(s)->m_stadium.next() : 0;
+    notice(ph, s, 330, 331, id);
+}
+void Top::AlgoScout(int ph, void* s) { notice(ph, s, me(s)->m_scoutMess, 2381, 0); }
+
+void Top::AlgoLoop(int ph, void* s) {
+    Top* t = me(s);
+    if (ph == TASK_PHASE_START || ph == TASK_PHASE_RESUME) {
+        HelpBar_Start(t->m_medal ? 3673 : 3672);
+        t->m_levelOpen = 0;
+    }
+    if (ph != TASK_PHASE_EXEC) return;
+    const KLV_PAD& pad = klvwk.pad[0];
+    t->HitCheck(pad.pressed | pad.stick_pressed, pad.repeat | pad.stick_repeat);
+    if (IsButtonPushed_OK(0) && t->m_cursor >= 0) {
+        if (t->Selectable(t->m_cursor)) {
+            s_task.Push(AlgoDecideTeam, s);
+        } else {
+            SNDSePlay(kSeError, 128, 128);
+            t->Jump("SELNG");
+        }
+    } else if (IsButtonPushed_Cancel(0)) {
+        SNDSePlay(kSeCancel, 128, 128);
+        s_task.Pop(false);
+        s_task.Push(AlgoBack, s);
+    } else if (IsButtonPushed_Setting(0) && t->m_medal) {
+        s_task.Push(AlgoMedalIn, s);
+    } else if (pad.pressed & kMinus) {
+        s_task.Push(beginner() ? AlgoFromBeginner : AlgoToBeginner, s);
+    }
+}
+
+void Top::AlgoBack(int ph, void* s) {
+    if (ph == TASK_PHASE_START) {
+        me(s)->m_cursor = -1;
+        if (me(s)->m_commentWin != nullptr) me(s)->m_commentWin->Close(false);
+        TitleBar_Hide(false);
+        HelpBar_Hide();
+    }
+    if (ph == TASK_PHASE_EXEC) s_task.Pop(false);
+    if (ph == TASK_PHASE_END) me(s)->m_active = 0;
+}
+
+void Top::AlgoDecideTeam(int ph, void* s) {
+    Top* t = me(s);
+    if (ph == TASK_PHASE_START) {
+        SNDSePlay(kSeDecide, 128, 128);
+        t->m_level = std::clamp<s8>(rec().last.level, 0, 2);
+        t->Jump("LEVEL");
+    } else if (ph == TASK_PHASE_EXEC) {
+        s_task.Pop(false);
+        if (t->m_medal && !beginner()) {
+            s_task.Push(AlgoLevelSelect, s);
+        } else {
+            match_setting.cpu_level = m_sTeamLevels[t->m_cursor];
+            s_task.Push(AlgoConfirmStart, s);
+        }
+    }
+}
+
+void Top::AlgoConfirmStart(int ph, void* s) {
+    if (ph == TASK_PHASE_START) {
+        me(s)->m_notice[0] = 3671, me(s)->m_notice[1] = 0;
+        HelpBar_Start(2531);
+    }
+    if (ph != TASK_PHASE_EXEC) return;
+    if (IsButtonPushed_OK(0)) {
+        s_task.Pop(false);
+        s_task.Push(AlgoOut, s);
+        s_task.Push(AlgoStartVoice, s);
+    } else if (IsButtonPushed_Cancel(0)) {
+        s_task.Pop(false);
+    }
+}
+
+void Top::AlgoLevelSelect(int ph, void* s) {
+    Top* t = me(s);
+    if (ph == TASK_PHASE_START) {
+        t->m_levelOpen = 1;
+        t->Jump("LVSEL");
+    }
+    if (ph == TASK_PHASE_START || ph == TASK_PHASE_RESUME) HelpBar_Start(3674);
+    if (ph != TASK_PHASE_EXEC) return;
+    const KLV_PAD& pad = klvwk.pad[0];
+    const u32 rep = pad.repeat | pad.stick_repeat;
+    if ((rep & kLeft) && t->m_level > 0) {
+        t->m_level--;
+        SNDSePlay(kSeCursor, 128, 128);
+    } else if ((rep & kRight) && t->m_level < 2) {
+        t->m_level++;
+        SNDSePlay(kSeCursor, 128, 128);
+    } else if (IsButtonPushed_OK(0)) {
+        match_setting.cpu_level = t->m_level;
+        SNDSePlay(kSeDecide, 128, 128);
+        s_task.Push(AlgoConfirmStart, s);
+    } else if (IsButtonPushed_Cancel(0)) {
+        t->m_levelOpen = 0;
+        SNDSePlay(kSeCancel, 128, 128);
+        s_task.Pop(false);
+        t->Jump("IN2");
+    } else if (IsButtonPushed_Setting(0)) {
+        s_task.Push(AlgoMedalIn, s);
+    }
+}
+
+// The medal list window over the board, until cancelled.
+void Top::AlgoMedalIn(int ph, void* s) {
+    Top* t = me(s);
+    if (ph == TASK_PHASE_START) {
+        t->m_medalWindow = 1;
+        HelpBar_Start(3675);
+        SNDSePlay(kSeDecide, 128, 128);
+    } else if (ph == TASK_PHASE_EXEC && IsButtonPushed_Cancel(0)) {
+        SNDSePlay(kSeCancel, 128, 128);
+        s_task.Pop(false);
+    } else if (ph == TASK_PHASE_END) {
+        t->m_medalWindow = 0;
+    }
+}
+
+void Top::AlgoToBeginner(int ph, void* s) {
+    if (ph == TASK_PHASE_START) HelpBar_Start(2530);
+    notice(ph, s, me(s)->m_medal ? 4040 : 4039, 0, 0);
+    if (ph == TASK_PHASE_END) g_Savedata_Usr.flag = g_Savedata_Usr.flag.get() | kBeginnerBit;
+}
+
+void Top::AlgoFromBeginner(int ph, void* s) {
+    if (ph == TASK_PHASE_START) HelpBar_Start(2530);
+    notice(ph, s, 4041, 0, 0);
+    if (ph == TASK_PHASE_END) g_Savedata_Usr.flag = g_Savedata_Usr.flag.get() & ~u32(kBeginnerBit);
+}
+
+// The manager's line before the match: the voice of his player id, if he has one.
+int NSClubroomMenu::StartVoice(int manager) {
+    static const s16 kVoice[][2] = {{198, 4233}, {196, 4502}, {195, 4581}, {197, 4353},
+                                    {278, 6710}, {279, 6724}, {280, 6738}, {199, 4457}};
+    for (const auto& v : kVoice)
+        if (v[0] == manager) return v[1];
+    return -1;
+}
+
+void Top::AlgoStartVoice(int ph, void* s) {
+    Top* t = me(s);
+    ClubroomManager* room = ClubroomManager::getInstance();
+    ClubroomActor* a = room != nullptr ? room->getActor(17) : nullptr;
+    if (ph == TASK_PHASE_START) {
+        const int voice = StartVoice(g_Savedata_Usr.team.manager.get());
+        if (voice >= 0) {
+            SNDVceLoad(voice, 0, 1);
+            if (a != nullptr) a->talkState = ClubroomActor::TALK_SOFT;
+        }
+        if (t->m_commentWin != nullptr) t->m_commentWin->Close(false);
+    } else if (ph == TASK_PHASE_EXEC && klvVcePlayChk(0) == 0) {
+        if (a != nullptr) a->talkState = ClubroomActor::TALK_IDLE;
+        s_task.Pop(false);
+    }
+}
+
+void Top::AlgoOut(int ph, void* s) {
+    Top* t = me(s);
+    if (ph == TASK_PHASE_START) {
+        t->m_levelOpen = 0;
+        TitleBar_Hide(false);
+        HelpBar_Hide();
+    } else if (ph == TASK_PHASE_EXEC) {
+        s_task.Pop(false);
+    } else if (ph == TASK_PHASE_END) {
+        t->GoToGame();
+        t->m_active = 0;
+    }
+}
+
+// ---- the part, the whiteboard steps and mode 21 ----
+
+namespace {
+
+// The name a notice's first line is formatted with: a coach's or manager's, or a stadium's.
+const char* NoticeName(TASK_STEP s, int id) {
+    if (s == Top::AlgoKantoku || s == Top::AlgoManager) {
+        const PLAYER_DEF* d = GetPlayerDefMaster(id);
+        const char* n = d != nullptr ? MatchSetting_GetText(d->name_no.get()) : nullptr;
+        return n != nullptr ? n : "";
+    }
+    if (s == Top::AlgoStadium && id >= 0 && id < STADIUM_DEF_NUM) {
+        const char* n = MatchSetting_GetText(g_StadiumDef[id].name_text);
+        return n != nullptr ? n : "";
+    }
+    return "";
+}
+
+NSClubroomMenu::ClubroomMenuSiai s_part;
+stClubroomComment s_comment;
+COMMENT_DATA* s_script = nullptr;
+constexpr int kScript = 40099;
+constexpr u32 kMcb = 0x50503;
+
+bool run_siai(bool first) {
+    Top* t = s_part.top;
+    if (t == nullptr) return false;
+    if (first) t->Init();
+    t->m_task->Update();
+    t->OnExec();
+    if (!t->m_task->IsEmpty() && t->m_active) return true;
+    t->m_active = 0;
+    return false;
+}
+
+}  // namespace
+
+NSClubroomMenu::ClubroomMenuSiai& NSClubroomMenu::SiaiPart() { return s_part; }
+
+void NSClubroomMenu::ClubroomMenuSiai::init(short o, short o2) {
+    ot = o, ot2 = o2;
+    s_comment.init(o2);
+}
+
+void NSClubroomMenu::ClubroomMenuSiai::regist() {
+    if (top == nullptr) {
+        top = new Top();
+        s_comment.regist();
+    }
+    top->m_ot = ot, top->m_ot2 = ot2;
+    top->m_commentWin = &s_comment;
+    top->Load();
+}
+
+void NSClubroomMenu::ClubroomMenuSiai::term() {
+    MedalModelFree();
+    if (top != nullptr) s_comment.term();
+    delete top;
+    top = nullptr;
+    s_script = nullptr;
+}
+
+void Top::OnExec() {
+    if (!m_active) return;
+    if (m_medalModel) MedalSpin(&m_spinAngle, &m_spinSpeed, f32(klvwk.frame_step) / 32.0f);
+    if (m_commentWin != nullptr) m_commentWin->exec();
+}
+
+void NSClubroomMenu::WhiteboardMenuExec(UtilityKit::CModeSwitch& sw, stClubroomComment* comment, int titleTex,
+                                        bool (*run)(bool first)) {
+    ClubroomManager* room = ClubroomManager::getInstance();
+    sw.update();
+    ClubroomActor* a = room != nullptr ? room->getActor(room->m_selectActor >= 0 ? room->m_selectActor : 17) : nullptr;
+    switch (sw.lMode) {
+    case 0:
+        if (sw.lCount == 0) {
+            if (room != nullptr) room->setProjectionShadow(17, true);
+            if (comment != nullptr) comment->SetActor(a);
+        } else {
+            if (room != nullptr) {
+                room->setPause(true, true);
+                room->map().setDraw(false);
+            }
+            if (a != nullptr && room != nullptr) {
+                a->setPause(false);
+                a->action().setReq(8, 0, true);
+                const ClubroomMap::Node* n = room->map().getObjectNode(0, room->getWhiteBoardNearNode(false));
+                if (n != nullptr) {
+                    const int sup = GetPlyIDToSupporterDataIdx(a->playerId);
+                    const f32 h = sup >= 0 ? f32(ClubroomEventManager::getRoomParam(19 + sup)) / 100.0f : 0.0f;
+                    a->setPos(colli::_Vec3D{n->x, n->y, n->z + h});
+                    a->setFacing(n->facing);
+                }
+            }
+            sw.lNextMode = 1;
+        }
+        break;
+    case 1:
+        if (sw.lCount == 0 && titleTex > 0) TitleBar_Start(titleTex, 0, 0);
+        if (!run(sw.lCount == 0)) {
+            TitleBar_Hide(false);
+            TitleBar_setOt(3842);
+            sw.lNextMode = 2;
+        }
+        break;
+    case 2:
+        if (sw.lCount >= 16) sw.lNextMode = 3;
+        break;
+    case 3:
+        if (sw.lCount == 0 && room != nullptr) {
+            room->map().setPause(false);
+            // a start leaves for the match directly
+            if (room->m_mode.lNextMode < 49 || room->m_mode.lNextMode > 54) room->reqMode(35);
+        }
+        break;
+    }
+}
+
+void ClubroomMenu::loadRegistModeSiai() {
+    NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(int(kMcb));
+    s_comment.registAsync();
+    if (s_script == nullptr) s_script = ClubroomComment_Load(kScript);
+    s_comment.SetScript(s_script);
+}
+
+void ClubroomMenu::execModeSiai(bool) {
+    if (s_part.top == nullptr) s_part.regist();
+    NSClubroomMenu::WhiteboardMenuExec(m_childSwitch, &s_comment, 0, run_siai);
+}
+
+// The board drawn over the room: the 24 opponents, the pointed one's record, the level select
+// and the medal list.
+void ClubroomMenu::drawModeSiai() {
+    Top* t = s_part.top;
+    if (t == nullptr || !t->m_active) return;
+    t->OnDraw();
+}
+
+void Top::OnDraw() {
+    const int x43 = UtilityKit::isWideMonitor() ? 0 : -106;
+    const int box = m_ot + 2, panel = m_ot + 5, text = m_ot + 6;
+    for (int p = 0; p < kBoard; p++) {
+        const int x = 126 + x43 + (p % kColumns) * 76, y = 60 + (p / kColumns) * 56;
+        const u32 col = p == m_cursor ? 0xC0F0C040u : m_team[p] != 0 ? 0xA0305090u : 0xA0404040u;
+        disp_bmask(box, col, x, y, 72, 52);
+        // the name on two lines, broken at its first space
+        const char* name = m_team[p] != 0 ? MatchSetting_GetDefTeamName(m_team[p]) : MESSGet(1, 3651);
+        char first[40] = {};
+        const char* rest = name != nullptr ? std::strchr(name, ' ') : nullptr;
+        std::snprintf(first, sizeof first, "%.*s", rest != nullptr ? int(rest - name) : 39, name != nullptr ? name : "");
+        disp_zenRect_ot(first, x + 2, y + (rest != nullptr ? 8 : 18), 68, 45, m_ot + 4);
+        if (rest != nullptr) disp_zenRect_ot(rest + 1, x + 2, y + 28, 68, 45, m_ot + 4);
+        if (m_team[p] != 0 && Savedata_ChkFlag(m_team[p] + kNewMark)) disp_zen_ot("NEW", x + 2, y + 2, 40, m_ot + 4);
+    }
+    // the pointed opponent
+    if (m_cursor >= 0) {
+        const int n = m_team[m_cursor];
+        const int px = 126 + x43, py = 240;
+        disp_bmask(panel, 0xB0202030u, px, py, 604, 110);
+        const char* name = n != 0 ? MatchSetting_GetDefTeamName(n) : MESSGet(1, 3651);
+        disp_zen_ot(name != nullptr ? name : "", px + 10, py + 8, 70, text);
+        if (n != 0 && m_levelOpen) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%s  %s%d", MESSGet(1, 3670), m_level > 0 ? "<" : " ", m_level + 1);
+            disp_zen_ot(line, px + 10, py + 50, 60, text);
+            disp_zen_ot(m_level < 2 ? ">" : " ", px + 230, py + 50, 60, text);
+        } else if (n != 0) {
+            const Shown s = ShownRecord(n);
+            const int v[4] = {s.games, s.wins, s.losses, s.draws};
+            for (int k = 0; k < 4; k++) {
+                char line[64];
+                std::snprintf(line, sizeof line, "%s %d", MESSGet(1, 3652 + 2 * k), v[k]);
+                disp_zen_ot(line, px + 10 + 140 * k, py + 50, 50, text);
+            }
+            if (m_medal && !rec().last.medal_up) {
+                const int g = rec().team[n - 1].medal;
+                if (g > 0) disp_zen_ot(MESSGet(1, 3661 + 2 * (g - 1)), px + 10, py + 80, 50, text);
+            }
+        }
+    }
+    if (beginner()) disp_zen_ot("BEGINNER", 660 + x43, 30, 50, text);
+    if (m_medalWindow) {
+        disp_bmask(m_ot2 + 1, 0x40000000, 0, 0, 852, 480);
+        disp_bmask(m_ot2 + 2, 0xE0303050u, 226 + x43, 100, 400, 260);
+        disp_zen_ot(MESSGet(1, 3669), 246 + x43, 110, 70, m_ot2 + 3);
+        for (int r = 0; r < 4; r++) {
+            disp_zen_ot(MESSGet(1, 3661 + 2 * r), 246 + x43, 160 + 48 * r, 55, m_ot2 + 3);
+            disp_zen_ot(MESSGet(1, 3662 + 2 * r), 246 + x43, 182 + 48 * r, 45, m_ot2 + 3);
+        }
+    }
+    // the open notice or question
+    if (m_notice[0] > 0 && !m_task->IsEmpty()) {
+        const TASK_STEP s = m_task->entries[m_task->top].step;
+        if (s == AlgoScout || s == AlgoJersy || s == AlgoKantoku || s == AlgoManager || s == AlgoStadium ||
+            s == AlgoConfirmStart || s == AlgoToBeginner || s == AlgoFromBeginner) {
+            char line[COMMENT_TEXT_SIZE];
+            const COMMENT_ARG arg{0, NoticeName(s, m_noticeArg)};
+            ClubroomComment_Format(line, MESSGet(1, m_notice[0]), &arg, 1);
+            disp_bmask(3938, 0xE0202020u, 176 + x43, 170, 500, 120);
+            disp_zen_ot(line, 196 + x43, 190, 60, 3939);
+            if (m_notice[1] > 0) disp_zen_ot(MESSGet(1, m_notice[1]), 196 + x43, 240, 60, 3939);
+        }
+    }
+    if (m_commentWin != nullptr) m_commentWin->draw();
+}

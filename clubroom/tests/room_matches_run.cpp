@@ -1,0 +1,183 @@
+// Matches from the room, run in the room program with its frames: at the riverbed the board opens
+// at the whiteboard, a team and a level are chosen and the room leaves for the match; the result
+// comes back into the next visit; the carousel starts a rally. Pictures for a person to look at.
+#include <string>
+
+#include "app/mchg.h"
+#include "app/nc6uty.h"
+#include "app/tests/disc_files.h"
+#include "app/task.h"
+#include "clubroom/clubroom_menu_siai.h"
+#include "clubroom/clubroom_menu_taikai_QX.h"
+#include "clubroom/tests/room_program.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
+#include "library/wii_pad.h"
+#include "library/wii_thread.h"
+#include "match/matchmgr.h"
+#include "match/stats.h"
+#include "platform/os/os.h"
+#include "ui/ClubroomComment.h"
+
+namespace {
+
+using namespace clubroomtest;
+using namespace NSClubroomMenu;
+using Game = CClubroomMenuGameTop;
+using Cup = CClubroomMenuTaikaiTop;
+
+class RoomMatchRun : public RoomProgram {
+protected:
+    void SetUp() override {
+        RoomProgram::SetUp();
+        klvwk.wide = 1;
+        klvwk.frames_f = 2.0f;
+        app_wk.user_pad[0] = 0;
+        extension_typ[0] = 0;
+        for (int f : {3286, 3287, 3344, 3354}) Savedata_SetFlag(f, true);
+        for (int f = 3288; f <= 3294; f++) Savedata_SetFlag(f, true);
+        for (int f = 3338; f <= 3342; f++) Savedata_SetFlag(f, true);
+        for (int n = 1; n <= 12; n++) Savedata_SetFlag(n, true), Savedata_SetFlag(n + 1975, true);
+        Savedata_SetFlag(14, true), Savedata_SetFlag(14 + 1975, true);
+        Savedata_SetFlag(1969, true);
+        Savedata_SetFlag(1975, true);
+        g_Savedata_Usr.item[25] = 1;
+        for (int r = 0; r < 3; r++) Savedata_SetFlag(2036 + r, true), Savedata_SetFlag(2045 + r, true);
+        Savedata_SetFlag(2035, true);
+    }
+    void TearDown() override {
+        klvwk.pad[0] = {};
+        extension_typ[0] = -1;
+        app_wk.mchg_nest = 0;
+        RoomProgram::TearDown();
+    }
+    ClubroomManager* m = nullptr;
+    void open() {
+        m = enter(5, 1);
+        ASSERT_NE(m, nullptr);
+    }
+    // One room frame with these buttons newly pressed by user 0.
+    void frame(u32 pressed = 0) {
+        klvResetOT();
+        klvSetSprtMend();
+        KLV_PAD& p = klvwk.pad[0];
+        p.kind = PAD_KIND_WII;
+        p.pressed = p.repeat = p.held = pressed;
+        if (!ChildMenu_TexSyncIsLoaded()) OSSleepMilliseconds(2);
+        m->main();
+        m->draw();
+        p.pressed = p.repeat = 0;
+        app_wk.fade_mode = 0;
+    }
+    static u32 btn(int b) { return appButtonMask(b, wiiConGetExtension(0)); }
+    // Frames (pressing OK on every 8th one, which moves the comments on) until `done`.
+    template <class F> bool until(F done, int limit = 600, bool ok = true) {
+        for (int i = 0; i < limit; i++) {
+            if (done()) return true;
+            frame(ok && i % 8 == 7 ? btn(BTN_OK) : 0);
+        }
+        return done();
+    }
+    static TASK_STEP top_step(const cTASK* t) { return t == nullptr || t->IsEmpty() ? nullptr : t->entries[t->top].step; }
+    Game* board() { return SiaiPart().top; }
+    Cup* cups() { return TaikaiPart().top; }
+    bool at(Game* g, TASK_STEP s) { return g != nullptr && g->m_active && top_step(g->m_task) == s; }
+    bool at(Cup* c, TASK_STEP s) { return c != nullptr && c->m_active && top_step(c->m_task) == s; }
+    void rest(int n = 20) {
+        for (int i = 0; i < n; i++) frame();
+    }
+};
+
+TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
+    m->reqMode(1, 21);
+    ASSERT_TRUE(until([&] { return at(board(), Game::AlgoLoop); })) << m->m_mode.lMode;
+    EXPECT_EQ(m->m_mode.lMode, 21);
+    EXPECT_EQ(board()->m_cursor, 0);
+    rest();
+    disctest::shot("room_match_board.png");
+    // team 21 is not selectable: deciding on it is refused
+    frame(0x2);
+    EXPECT_EQ(board()->m_cursor, 1);
+    frame(btn(BTN_OK));
+    EXPECT_TRUE(at(board(), Game::AlgoLoop));
+    EXPECT_STREQ(board()->m_comment, "SELNG");
+    frame(0x1);
+    // to team 1 on the middle row, then decide
+    frame(0x4);
+    EXPECT_EQ(board()->m_cursor, 8);
+    rest(4);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([&] { return at(board(), Game::AlgoLevelSelect); }, 100, false));
+    frame(0x2);
+    frame(0x2);
+    EXPECT_EQ(board()->m_level, 2);
+    rest();
+    disctest::shot("room_match_level.png");
+    frame(btn(BTN_SETTING));
+    ASSERT_TRUE(until([&] { return at(board(), Game::AlgoMedalIn); }, 20, false));
+    rest();
+    disctest::shot("room_match_medals.png");
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(until([&] { return at(board(), Game::AlgoLevelSelect); }, 20, false));
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([&] { return at(board(), Game::AlgoConfirmStart); }, 20, false));
+    g_Savedata_Usr.team.manager = 0;  // a manager without a line: the voice's load waits for no retrace here
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([&] { return m->m_mode.lMode == 51 || cur_mapl == 27; }, 600, false)) << m->m_mode.lMode;
+    EXPECT_EQ(match_setting.team[1].team_id, 1);
+    EXPECT_EQ(match_setting.game_mode, 4);
+    EXPECT_EQ(cur_maph, 2);
+    EXPECT_EQ(cur_mapl, 27);
+    EXPECT_EQ(g_Savedata_Usr.bst_match.last.level, 2);
+    EXPECT_EQ(g_Savedata_Usr.bst_match.last.position.get(), 8);
+    leave();
+
+    // the match, won by three at level 2: the medal, then back into the room
+    match_setting.game_mode = 4;
+    match_setting.cpu_level = 2;
+    match_setting.win_lose = 1;
+    StatsInit();
+    *MM_getGoal(0, true) = 3;
+    *MM_getGoal(1, true) = 0;
+    app_wk.flag &= ~APPF_MCHG;
+    MCHGSet_MatchEnd();
+    EXPECT_EQ(g_Savedata_Usr.bst_match.team[0].medal, 4);
+    app_wk.flag &= ~APPF_MCHG;
+    MCHGSet_KizunaResultEnd();
+    app_wk.flag &= ~APPF_MCHG;
+    ASSERT_NO_FATAL_FAILURE(open());
+    // back from a friendly match the room opens the board itself
+    ASSERT_TRUE(until([&] { return at(board(), Game::AlgoMedalWait) || at(board(), Game::AlgoMedalGet); }, 600, false))
+        << m->m_mode.lMode;
+    EXPECT_EQ(board()->m_cursor, 8) << "the medal's opponent under the cursor";
+    rest(6);
+    disctest::shot("room_match_medal_get.png");
+    ASSERT_TRUE(until([&] { return at(board(), Game::AlgoLoop); }));
+    EXPECT_EQ(g_Savedata_Usr.bst_match.last.medal_up, 0);
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
+}
+
+TEST_F(RoomMatchRun, TheCarouselStartsARally) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
+    m->reqMode(1, 20);
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoLoop); })) << m->m_mode.lMode;
+    frame(0x2);
+    rest();
+    EXPECT_EQ(cups()->m_cursor, 1);
+    disctest::shot("room_tournament_carousel.png");
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoConfirmStart); }, 20, false));
+    g_Savedata_Usr.team.manager = 0;
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([&] { return m->m_mode.lMode == 50 || cur_mapl == 27; }, 600, false)) << m->m_mode.lMode;
+    EXPECT_EQ(match_setting.game_mode, 5);
+    EXPECT_EQ(RallyGetRank(), 1);
+    EXPECT_EQ(RallyGetTeamIdx(), 1);
+    EXPECT_EQ(match_setting.team[1].team_id, RallyGetTeamID(0));
+}
+
+}  // namespace
