@@ -19,6 +19,7 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuKizunaTask.h"
+#include "platform/gx/gx.h"
 #include "ui/ClubroomComment.h"
 #include "ui/HissatsuWazaWindow.h"
 #include "ui/ClubroomUI.h"
@@ -240,6 +241,11 @@ void MenuCaravan_Init() {
             slot++;
         }
     }
+    // 7. the master item table
+    if (app_wk.shop_sec[0] != nullptr) {
+        w->item_num = app_wk.shop_num[0];
+        w->item_tbl = app_wk.shop_sec[0];
+    }
     // 8. the task stack
     w->task = static_cast<cTASK*>(gwork_alloc(sizeof(cTASK), 8));
     new (w->task) cTASK();
@@ -352,6 +358,8 @@ void MenuCaravan_Term() {
     caravan_term_menus();
     gpCaravan_Work = nullptr;
     klvwk.flag &= ~0x20000000u;
+    // the library keeps no depth setting of its own beyond the frame: the GPU's goes back to plain
+    GXSetZScaleOffset(1.0f, 0.0f);
 }
 
 void setup_select() {

@@ -429,6 +429,11 @@ TEST_F(CaravanProgram, SupportersTakeNoSlotAndAReturnKeepsTheMap) {
     EXPECT_EQ(u32(l[1].flags) & PLYDEF_SHOW_MARK, PLYDEF_SHOW_MARK);  // the lead player
     EXPECT_EQ(s32(l[2].ply_id), p[2]);
     EXPECT_EQ(s32(l[3].ply_id), 0);
+    // the master item table, for the roster panel and the item events
+    ASSERT_NE(app_wk.shop_sec[0], nullptr);
+    EXPECT_EQ(gpCaravan_Work->item_tbl, app_wk.shop_sec[0]);
+    EXPECT_EQ(gpCaravan_Work->item_num, app_wk.shop_num[0]);
+    EXPECT_GT(gpCaravan_Work->item_num, 24);
     g_Savedata_Usr.team = saved;
 }
 
