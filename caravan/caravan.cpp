@@ -299,7 +299,17 @@ void MenuCaravan_Exec() {
         w->balloon->exec();
     }
     // 8-9. the players and the bars
-    if (w->flag & CARAVAN_FLAG_UI) step_players(w, {CARAVAN_SPR_START, CARAVAN_SPR_MAIN, CARAVAN_SPR_SCROLL});
+    if (w->flag & CARAVAN_FLAG_UI) {
+        if (w->next_goal != w->next_goal_shown && !(w->ui_request & 0x1FC)) {
+            if (w->spr[CARAVAN_SPR_MAIN] != nullptr) w->spr[CARAVAN_SPR_MAIN]->PlaySsa(12, 0xF1C, 0, 0, 0x40, w->cb.pNext);
+            w->next_goal_shown = w->next_goal;
+            SNDSePlay(0x155, 0x80, 0x80);
+        }
+        // a newly started animation shows its first frame at once
+        do {
+            step_players(w, {CARAVAN_SPR_START, CARAVAN_SPR_MAIN, CARAVAN_SPR_SCROLL});
+        } while (ui_action_chk() == 1);
+    }
     step_players(w, {CARAVAN_SPR_CONDITION, CARAVAN_SPR_VS, CARAVAN_SPR_EFFECT, CARAVAN_SPR_ITEM, CARAVAN_SPR_MAPSEL,
                      CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3,
                      CARAVAN_SPR_CLEAR, CARAVAN_SPR_TEAM});
@@ -312,6 +322,7 @@ void MenuCaravan_Draw() {
     Caravan_WORK* w = gpCaravan_Work;
     if (w == nullptr || w->bg == nullptr) return;
     if (w->flag & CARAVAN_FLAG_POINTER) MenuCsrPointer_Draw();
+    marker_calc_screenpos();
     if ((w->flag & CARAVAN_FLAG_POPUP) && w->popup != nullptr) static_cast<cPopup*>(w->popup)->draw();
     if ((w->flag & CARAVAN_FLAG_CAPTURE) && w->cap_tex >= 0) draw_capture(w);
     if (w->balloon != nullptr) {

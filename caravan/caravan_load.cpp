@@ -412,7 +412,11 @@ void CaravanCommon_Check(const void* blk, u32 size, int label) {
     const u8* names = DCSectionChecked(blk, size, label, 2, 8, n);
     if (n < 2 || get_be32(names + 8 * (n - 1)) != 0)
         app_err_prt("caravan data broken : container=%d table 2 has no end\n", label);
-    DCSectionChecked(blk, size, label, 1, 16);
+    // a row of four animation numbers (body variants) per animation kind
+    if (DCCountChecked(blk, size, label, 1) < CARAVAN_ANM_KINDS)
+        app_err_prt("caravan data broken : container=%d table 1 holds fewer than %d animation kinds\n", label,
+                    CARAVAN_ANM_KINDS);
+    DCSectionChecked(blk, size, label, 1, 16, CARAVAN_ANM_KINDS);
     DCSectionChecked(blk, size, label, 3, 28);
 }
 

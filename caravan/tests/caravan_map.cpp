@@ -206,7 +206,12 @@ std::string step_name(TASK_STEP s) {
 #define CARAVAN_TASK_NAME(n) {n, #n},
         CARAVAN_TASK_LIST(CARAVAN_TASK_NAME)
 #undef CARAVAN_TASK_NAME
-        {Task_ControlPlayer, "Task_ControlPlayer"},
+#define CARAVAN_MAP_STEP(n) {n, #n},
+        CARAVAN_MAP_STEP(Task_ControlPlayer) CARAVAN_MAP_STEP(Task_TurnMovePlayer) CARAVAN_MAP_STEP(Task_StopPlayer)
+        CARAVAN_MAP_STEP(Task_WaitFadeIn) CARAVAN_MAP_STEP(Task_StartCamera) CARAVAN_MAP_STEP(Task_StartCameraWait)
+        CARAVAN_MAP_STEP(Task_StartSprite) CARAVAN_MAP_STEP(Task_CaravanTips) CARAVAN_MAP_STEP(Task_AdjustCamera)
+        CARAVAN_MAP_STEP(Task_BirdViewCamera)
+#undef CARAVAN_MAP_STEP
     };
     auto it = names.find(s);
     return it != names.end() ? it->second : "Task_caller";

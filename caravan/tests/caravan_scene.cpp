@@ -95,7 +95,8 @@ void check_marks(const Caravan_WORK* w) {
         EXPECT_EQ(p.pos[1][1], 32);
         EXPECT_EQ(p.uv[0][0], i == 0 ? 32 * 16 : 0) << "the user's mark is the right half";
     }
-    EXPECT_EQ(app_wk.loop_hook, play_marker_cb);
+    // the start shots move their camera to the map first
+    EXPECT_TRUE(app_wk.loop_hook == play_marker_cb || app_wk.loop_hook == start_camera_cb);
 }
 
 // The interface's callbacks as the map starts: easy mode pushes the points panel aside.

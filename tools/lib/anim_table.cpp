@@ -34,8 +34,9 @@ std::vector<AnimRow> animTableRows(const CsvTable& t) {
         if (a.name.size() > 31) r.fail("animation names are at most 31 characters: " + a.name);
         a.frames = (int)r.num("frames", 1, 600);
         const std::string& play = r.text("play");
-        if (play != "loop" && play != "once") r.fail("play must be loop or once: " + play);
-        a.loop = play == "loop";
+        if (play != "loop" && play != "walk" && play != "once") r.fail("play must be loop, walk or once: " + play);
+        a.loop = play != "once";
+        a.walk = play == "walk";
         const char* cf[] = {"contact", "angle", "reach", "height"};
         int given = 0;
         for (const char* f : cf) given += !r.text(f, true).empty();
@@ -67,7 +68,7 @@ void animTableCheckOneShots(const std::vector<AnimRow>& rows) {
 }
 
 std::string animClipName(const AnimRow& a) {
-    std::string n = (a.loop ? "loop" : "once") + std::to_string(a.frames);
+    std::string n = (a.walk ? "walk" : a.loop ? "loop" : "once") + std::to_string(a.frames);
     if (a.contact) n += "c" + std::to_string(a.contact_frame);
     return n;
 }
@@ -149,6 +150,7 @@ mdlb::File animTableFile(const std::vector<AnimRow>& rows, const mdlb::Model& sk
         an.frames = (float)a.frames;
         an.loop = a.loop;
         an.contact = a.contact ? a.contact_frame : -1;
+        if (a.walk) key(an, "trn", false, 0, 0, 0, 0), key(an, "trn", false, an.frames, 0, 0, kAnimWalkStep * an.frames);
         if (a.loop) stride(an);
         else if (a.contact) kick(an, a.contact_frame);
         else dip(an);
