@@ -25,7 +25,7 @@ f32 scale_param() { return f32(caravan_param(0x1E84)) / 1000.0f; }
 f32 away_from_camera() { return klvCalRegularAng(kPi + klvwk.cam_yaw); }
 int room_uniform() { return s16(g_Savedata_Usr.team.head0) & 1; }
 
-_PANM* anm_of(_PWORK* c) { return c != nullptr && c->disp != nullptr ? c->disp->anm : nullptr; }
+_PANM* anm_of(_PWORK* c) { return caravan_anm(c); }
 
 void put(_PWORK* c, const f32* p) {
     c->pos[0] = p[0];
@@ -82,6 +82,13 @@ void stage_restore(_PWORK* c) {
 }
 
 }  // namespace
+
+_PANM* caravan_anm(_PWORK* c) {
+    if (c == nullptr || c->disp == nullptr) return nullptr;
+    // a player's animations run on its body, behind the face
+    const _PDISP* d = ((c->kind & PW_KIND_HEAD) && c->disp->next != nullptr) ? c->disp->next : c->disp;
+    return d->anm;
+}
 
 PLAYER_DEF* caravan_lead_def() {
     PLAYER_DEF* list = PlyDefSideList(0);

@@ -191,7 +191,7 @@ void restart_gathering() {
 }
 
 void idle_variation(_PWORK* c) {
-    const _PANM* a = c->disp != nullptr ? c->disp->anm : nullptr;
+    const _PANM* a = caravan_anm(c);
     const bool end = a != nullptr && (a->flag & 0x3);
     if (c->crv_anm == 0 && end) set_anm(c, 1 + klvRndi(0, 2), 1, 0);
     else if (c->crv_anm >= 1 && c->crv_anm <= 3 && end) set_anm(c, 0, 1, 0);
@@ -326,7 +326,7 @@ void Task_TurnMovePlayer(int phase, void*) {
         if (s_turn != 0.0f) c->dir = klvCalRegularAng(c->dir + s_turn);
     }
     // 2. walk, the camera with it
-    const _PANM* a = c->disp != nullptr ? c->disp->anm : nullptr;
+    const _PANM* a = caravan_anm(c);
     const f32 s = a != nullptr ? a->move[2] : 0.0f;
     const f32 mx = s * std::cos(c->crv_heading), my = s * std::sin(c->crv_heading);
     c->pos[0] += mx;

@@ -44,6 +44,8 @@ constexpr int ANIM_SET_TITLE = 64;
 constexpr int ANIM_SET_POSE_LAST = 92;
 // The mini-game character select's sets 96-101 (by body type), copies of the players' set.
 constexpr int ANIM_SET_MGCS_FIRST = 96, ANIM_SET_MGCS_LAST = 101;
+// The caravan's characters: sets 103-126 by body type, copies of the players' set.
+constexpr int ANIM_SET_CARAVAN_FIRST = 103, ANIM_SET_CARAVAN_LAST = 126;
 // The last training set (mini-games 6 to 8 use sets 127-141): the table reaches it, its sets empty.
 constexpr int ANIM_SET_TRAINING_LAST = 141;
 // The animation-source table (container 40077): section 0 empty, section 1 the players' set and

@@ -119,6 +119,7 @@ TEST(AnimTable, SourceTableEntries) {
     ASSERT_EQ(be(0), 142u) << "sections: the empty set 0, the players' set and its copies 64-92 and 96-101, up to the training's 141";
     EXPECT_EQ(be(12 + 8 * 96 + 4), be(12 + 8 * 1 + 4)) << "the character select's sets hold the players' entries";
     EXPECT_EQ(be(12 + 8 * 94 + 4), 0u) << "the sets between stay empty";
+    for (int k : {103, 126}) EXPECT_EQ(be(12 + 8 * k + 4), be(12 + 8 * 1 + 4)) << "the caravan's set " << k;
     EXPECT_EQ(be(16), 0u);
     ASSERT_EQ(be(24), 4u) << "entries 0..3";
     const size_t sec = be(20);
