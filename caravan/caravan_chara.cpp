@@ -83,11 +83,15 @@ void stage_restore(_PWORK* c) {
 
 }  // namespace
 
-_PANM* caravan_anm(_PWORK* c) {
+_PDISP* caravan_body(_PWORK* c) {
     if (c == nullptr || c->disp == nullptr) return nullptr;
-    // a player's animations run on its body, behind the face
-    const _PDISP* d = ((c->kind & PW_KIND_HEAD) && c->disp->next != nullptr) ? c->disp->next : c->disp;
-    return d->anm;
+    // a player's body hangs behind its face, and its animations run there
+    return ((c->kind & PW_KIND_HEAD) && c->disp->next != nullptr) ? c->disp->next : c->disp;
+}
+
+_PANM* caravan_anm(_PWORK* c) {
+    _PDISP* d = caravan_body(c);
+    return d != nullptr ? d->anm : nullptr;
 }
 
 PLAYER_DEF* caravan_lead_def() {
@@ -290,7 +294,7 @@ void set_assist_character(int x, int y) {
     set_anm(c, 4, 1, e != nullptr ? s32(e->face) : 0);
     if (_PANM* a = anm_of(c)) klvAnmExec(a);
     const int who = e != nullptr ? s32(e->chara) : 0;
-    const f32 h = get_head_height(c->disp, GetPlayerDefMaster(who));
+    const f32 h = get_head_height(caravan_body(c), GetPlayerDefMaster(who));
     klvwk.cam_trg[0] = klvwk.cam_trg[1] = 0.0f;
     klvwk.cam_trg[2] = h + f32(caravan_param(0x1ED4)) / 1000.0f;
     if (who == 408) {

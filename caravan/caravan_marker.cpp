@@ -87,8 +87,11 @@ f32 marker_lift(int x, int y) {
 // A mark's point over a character: its waist, lifted over its head.
 void chara_point(_PWORK* c, f32* out) {
     const f32 zero[3] = {0, 0, 0};
-    out[0] = c->pos[0], out[1] = c->pos[1];
-    if (c->disp != nullptr) klvNodeCalPos(c->disp, "waist", zero, out, 0.0f);
+    f32 waist[3] = {0, 0, 0};
+    if (_PDISP* body = caravan_body(c)) klvNodeCalPos(body, "waist", zero, waist, 0.0f);
+    const bool found = waist[0] != 0.0f || waist[1] != 0.0f || waist[2] != 0.0f;
+    out[0] = found ? waist[0] : c->pos[0];
+    out[1] = found ? waist[1] : c->pos[1];
     out[2] = c->pos[2] + c->height * (f32(caravan_param(0x1E84)) / 1000.0f) + 0.2f + marker_lift(c->crv_cell[0], c->crv_cell[1]);
 }
 
@@ -100,8 +103,10 @@ void draw_mark(PRIM_SPR& p, const KLV_TEXCUT* cut, const f32* point) {
     int x = int(s[0]) - w / 2, y = int(s[1]) - h / 2;
     if (klvwk.wide == 0) x += 106;
     if (x + w < 0 || x >= klvwk.w2d || y + h < 0 || y >= 480) return;
+    // the primitive holds the corner and the size
     PRIM_SPR q = p;
-    for (auto& c : q.pos) c[0] = s16(c[0] + x), c[1] = s16(c[1] + y);
+    q.pos[0][0] = s16(x);
+    q.pos[0][1] = s16(y);
     klvSetSprt(&q);
 }
 

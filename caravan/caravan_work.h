@@ -391,7 +391,8 @@ void caravan_term_scene();
 struct KLV_PAD;
 // The lead player's definition in side 0's list (the first player when none has the lead flag).
 PLAYER_DEF* caravan_lead_def();
-// The animation record a character's animations run on.
+// The display a character's body and animations are on, and its animation record.
+_PDISP* caravan_body(_PWORK* c);
 _PANM* caravan_anm(_PWORK* c);
 // The map character of the lead player on a cell.
 _PWORK* caravan_make_player(const f32* pos, int x, int y);
