@@ -700,8 +700,8 @@ TEST_F(CaravanProgram, ModelInUseByTheMapOrACell) {
     // model: this one gets its own for the test)
     const s32 other = p[1];
     auto* master = const_cast<PLAYER_DEF*>(GetPlayerDefMaster(other));
-    const s32 keep_model = master->chara_kind;
-    master->chara_kind = s32(GetPlayerDefMaster(p[0])->chara_kind) + 1;
+    const s32 keep_model = master->face_mdl[0];
+    master->face_mdl[0] = s32(GetPlayerDefMaster(p[0])->face_mdl[0]) + 1;
     EXPECT_TRUE(chk_mdl_use(p[0], true));
     EXPECT_FALSE(chk_mdl_use(p[0], false));
     EXPECT_FALSE(chk_mdl_use(other, true));
@@ -709,7 +709,7 @@ TEST_F(CaravanProgram, ModelInUseByTheMapOrACell) {
     EXPECT_TRUE(chk_mdl_use(other, false));
     w->marker[2][7].def.ply_id = 0;
     EXPECT_FALSE(chk_mdl_use(other, false)) << "a cleared cell shows nobody";
-    master->chara_kind = keep_model;
+    master->face_mdl[0] = keep_model;
     g_Savedata_Usr.team = saved;
 }
 
