@@ -63,11 +63,6 @@ void map_camera() {
     klvCamCalCam();
 }
 
-const CARAVAN_EVENT_DATA* cell_event(int x, int y) {
-    const CARAVAN_CELL* c = caravan_cell(x, y);
-    const CARAVAN_EVENT_DATA* e = c != nullptr ? caravan_event(c->value) : nullptr;
-    return e != nullptr && s32(e->kind) != CARAVAN_EV_NONE ? e : nullptr;
-}
 
 void stage_save(const _PWORK* c) {
     Caravan_WORK* w = wk();
@@ -234,13 +229,13 @@ void pdisp_to_pwork(int x, int y) {
         m.holder = nullptr;
     }
     if (!pdisp_build_chara(x, y)) return;
-    if (cell_event(x, y) != nullptr) caravan_scale_chara(m.chara);
+    if (caravan_cell_event(x, y) != nullptr) caravan_scale_chara(m.chara);
 }
 
 void set_vs_character(int x, int y) {
     Caravan_WORK* w = wk();
     _PWORK* c = w->marker[y][x].chara;
-    const CARAVAN_EVENT_DATA* e = cell_event(x, y);
+    const CARAVAN_EVENT_DATA* e = caravan_cell_event(x, y);
     const f32 face_off = f32(caravan_param(0x1EA8));
     if (c != nullptr) {
         stage_save(c);
@@ -285,7 +280,7 @@ void set_assist_character(int x, int y) {
     Caravan_WORK* w = wk();
     _PWORK* c = w->marker[y][x].chara;
     if (c == nullptr) return;
-    const CARAVAN_EVENT_DATA* e = cell_event(x, y);
+    const CARAVAN_EVENT_DATA* e = caravan_cell_event(x, y);
     stage_save(c);
     const f32 p[3] = {3.5f, 0.0f, 0.0f};
     put(c, p);

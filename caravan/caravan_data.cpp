@@ -44,6 +44,12 @@ void caravan_set_revealed(int map, int cell) { set_bit(caravan_sv().revealed[map
 bool caravan_is_revealed(int map, int cell) { return bit_of(caravan_sv().revealed[map_index(map)], cell); }
 u32 caravan_map_flags(int map) { return caravan_sv().map_flags[map_index(map)]; }
 
+const CARAVAN_EVENT_DATA* caravan_cell_event(int x, int y) {
+    const CARAVAN_CELL* c = caravan_cell(x, y);
+    const CARAVAN_EVENT_DATA* e = c != nullptr ? caravan_event(c->value) : nullptr;
+    return e != nullptr && s32(e->kind) != CARAVAN_EV_NONE ? e : nullptr;
+}
+
 int caravan_bgm_base(int map) { return 114 + 11 * (map_index(map)); }
 
 s32 caravan_param(int byte) {

@@ -33,11 +33,6 @@ constexpr f32 kPi = float(M_PI);
 Caravan_WORK* wk() { return gpCaravan_Work; }
 bool inside(int x, int y) { return x >= 0 && x < CARAVAN_GRID && y >= 0 && y < CARAVAN_GRID; }
 
-const CARAVAN_EVENT_DATA* cell_event(int x, int y) {
-    const CARAVAN_CELL* c = caravan_cell(x, y);
-    const CARAVAN_EVENT_DATA* e = c != nullptr ? caravan_event(c->value) : nullptr;
-    return e != nullptr && s32(e->kind) != CARAVAN_EV_NONE ? e : nullptr;
-}
 bool cleared(int x, int y) { return caravan_is_cleared(wk()->map, x + CARAVAN_GRID * y); }
 
 // The cell of a value (10, 10 when no cell has it).
@@ -116,7 +111,7 @@ void draw_mark(PRIM_SPR& p, const KLV_TEXCUT* cut, const f32* point) {
 
 void play_marker_effect(int slot, int x, int y) {
     Caravan_WORK* w = wk();
-    const CARAVAN_EVENT_DATA* e = cell_event(x, y);
+    const CARAVAN_EVENT_DATA* e = caravan_cell_event(x, y);
     if (e == nullptr || !inside(x, y)) return;
     const char* name = nullptr;
     const s32 kind = e->kind;
@@ -189,7 +184,7 @@ namespace {
 const char* balloon_text(int x, int y, u16* marks) {
     Caravan_WORK* w = wk();
     const Caravan_WORK::_MARKER& m = w->marker[y][x];
-    const CARAVAN_EVENT_DATA* e = cell_event(x, y);
+    const CARAVAN_EVENT_DATA* e = caravan_cell_event(x, y);
     if (e == nullptr) return nullptr;
     const bool hidden_unrevealed = m.holder != nullptr;
     const bool has_chara = s32(e->chara) != 0;

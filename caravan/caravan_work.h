@@ -346,6 +346,8 @@ u32 caravan_map_flags(int map);
 CARAVAN_CELL* caravan_cell(int x, int y);
 // The event record of a cell value (null for 0, 1000, 1001 or an index outside the table).
 CARAVAN_EVENT_DATA* caravan_event(s32 value);
+// The event of a cell, null without one or for a do-nothing event.
+const CARAVAN_EVENT_DATA* caravan_cell_event(int x, int y);
 int caravan_bgm_base(int map);  // 114, 125, 136
 // A word of the game parameter block by byte offset (0 beyond the block).
 s32 caravan_param(int byte);
