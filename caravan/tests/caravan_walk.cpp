@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "app/mess.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
@@ -16,6 +18,7 @@
 #include "chara/pchr.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
+#include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
 
 namespace {
@@ -326,6 +329,50 @@ TEST_F(CaravanWalk, TargetsFillTwoSlotsPerTriggerAndSetTheMusic) {
     set_target_marker();
     EXPECT_EQ(work->target_cell[0][0], 4) << "a third starts again at slot 0";
     EXPECT_EQ(work->target_cell[1][0], -1);
+}
+
+TEST_F(CaravanWalk, RolloverTakesTheLowerRowThenColumnOnScreenAndBalloonsOnce) {
+    MenuCsrPointer_Init(true);
+    _PDISP mdl{};
+    SSA::INFO_BALLOON::CSetCallback balloon;
+    work->cb.pInfoBalloon = &balloon;
+    std::vector<CARAVAN_EVENT_DATA> events(2);
+    events[1].kind = CARAVAN_EV_OTHER;
+    events[1].sub = CARAVAN_SUB_SHUFFLE;
+    work->event = events.data();
+    work->event_num = 2;
+    // a box of corners around (cx, cy), half size h
+    auto place = [&](int x, int y, int cx, int cy, int h) {
+        Caravan_WORK::_MARKER& m = work->marker[y][x];
+        m.mdl = &mdl;
+        const int c[4][2] = {{cx - h, cy - h}, {cx - h, cy + h}, {cx + h, cy + h}, {cx + h, cy - h}};
+        for (int k = 0; k < 4; k++) m.corner[k][0] = c[k][0], m.corner[k][1] = c[k][1], m.corner[k][2] = 0;
+        cell(x, y, 1);
+    };
+    place(6, 3, 200, 200, 30);  // overlapping boxes: row 3 before row 4, then the lower column
+    place(2, 4, 210, 200, 30);
+    place(4, 3, 215, 205, 30);
+    place(1, 1, -20, 100, 40);  // its centre off the screen, its box reaching in
+    MenuCsrPointer_SetCsr(0, 210, 205);
+    rollover_chk();
+    EXPECT_EQ(work->roll_cell[0], 4);
+    EXPECT_EQ(work->roll_cell[1], 3);
+    EXPECT_EQ(work->marker[3][4].roll & 1, 1);
+    EXPECT_FALSE(work->flag & CARAVAN_FLAG_ROLLOVER) << "no balloon until the menu asks";
+    work->flag |= CARAVAN_FLAG_MENU;
+    rollover_chk();
+    EXPECT_TRUE(work->flag & CARAVAN_FLAG_ROLLOVER);
+    EXPECT_STREQ(balloon.szLine1, MESSGet(1, 2601));
+    balloon.szLine1[0] = '\0';
+    rollover_chk();
+    EXPECT_EQ(balloon.szLine1[0], '\0') << "not played again while the pointer stays";
+    MenuCsrPointer_SetCsr(0, 10, 100);
+    rollover_chk();
+    EXPECT_EQ(work->roll_cell[0], -1) << "a centre off the screen is never rolled over";
+    EXPECT_EQ(work->marker[3][4].roll & 1, 0);
+    EXPECT_FALSE(work->flag & (CARAVAN_FLAG_ROLLOVER | CARAVAN_FLAG_MENU));
+    work->cb.pInfoBalloon = nullptr;
+    MenuCsrPointer_Term();
 }
 
 TEST_F(CaravanWalk, TheSaveCommandIsAbsentWithoutSaving) {
