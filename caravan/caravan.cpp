@@ -19,6 +19,7 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuKizunaTask.h"
+#include "platform/gx/gx.h"
 #include "ui/ClubroomComment.h"
 #include "ui/HissatsuWazaWindow.h"
 #include "ui/ClubroomUI.h"
@@ -240,6 +241,11 @@ void MenuCaravan_Init() {
             slot++;
         }
     }
+    // 7. the master item table
+    if (app_wk.shop_sec[0] != nullptr) {
+        w->item_num = app_wk.shop_num[0];
+        w->item_tbl = app_wk.shop_sec[0];
+    }
     // 8. the task stack
     w->task = static_cast<cTASK*>(gwork_alloc(sizeof(cTASK), 8));
     new (w->task) cTASK();
@@ -293,7 +299,17 @@ void MenuCaravan_Exec() {
         w->balloon->exec();
     }
     // 8-9. the players and the bars
-    if (w->flag & CARAVAN_FLAG_UI) step_players(w, {CARAVAN_SPR_START, CARAVAN_SPR_MAIN, CARAVAN_SPR_SCROLL});
+    if (w->flag & CARAVAN_FLAG_UI) {
+        if (w->next_goal != w->next_goal_shown && !(w->ui_request & 0x1FC)) {
+            if (w->spr[CARAVAN_SPR_MAIN] != nullptr) w->spr[CARAVAN_SPR_MAIN]->PlaySsa(12, 0xF1C, 0, 0, 0x40, w->cb.pNext);
+            w->next_goal_shown = w->next_goal;
+            SNDSePlay(0x155, 0x80, 0x80);
+        }
+        // a newly started animation shows its first frame at once
+        do {
+            step_players(w, {CARAVAN_SPR_START, CARAVAN_SPR_MAIN, CARAVAN_SPR_SCROLL});
+        } while (ui_action_chk() == 1);
+    }
     step_players(w, {CARAVAN_SPR_CONDITION, CARAVAN_SPR_VS, CARAVAN_SPR_EFFECT, CARAVAN_SPR_ITEM, CARAVAN_SPR_MAPSEL,
                      CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3,
                      CARAVAN_SPR_CLEAR, CARAVAN_SPR_TEAM});
@@ -306,6 +322,7 @@ void MenuCaravan_Draw() {
     Caravan_WORK* w = gpCaravan_Work;
     if (w == nullptr || w->bg == nullptr) return;
     if (w->flag & CARAVAN_FLAG_POINTER) MenuCsrPointer_Draw();
+    marker_calc_screenpos();
     if ((w->flag & CARAVAN_FLAG_POPUP) && w->popup != nullptr) static_cast<cPopup*>(w->popup)->draw();
     if ((w->flag & CARAVAN_FLAG_CAPTURE) && w->cap_tex >= 0) draw_capture(w);
     if (w->balloon != nullptr) {
@@ -352,6 +369,8 @@ void MenuCaravan_Term() {
     caravan_term_menus();
     gpCaravan_Work = nullptr;
     klvwk.flag &= ~0x20000000u;
+    // the library keeps no depth setting of its own beyond the frame: the GPU's goes back to plain
+    GXSetZScaleOffset(1.0f, 0.0f);
 }
 
 void setup_select() {

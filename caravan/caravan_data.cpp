@@ -33,13 +33,22 @@ bool bit_of(const u8* bits, int cell) { return cell >= 0 && cell < CARAVAN_CELLS
 int map_index(int map) { return map >= 1 && map <= 3 ? map - 1 : 0; }
 }  // namespace
 bool caravan_is_cleared(int map, int cell) { return bit_of(caravan_sv().cleared[map_index(map)], cell); }
-void caravan_set_cleared(int map, int cell) {
+namespace {
+void set_bit(u8* bits, int cell) {
     if (cell < 0 || cell >= CARAVAN_CELLS) return;
-    u8& b = caravan_sv().cleared[map_index(map)][cell >> 3];
-    b = u8(b | 1u << (cell & 7));
+    bits[cell >> 3] = u8(bits[cell >> 3] | 1u << (cell & 7));
 }
+}  // namespace
+void caravan_set_cleared(int map, int cell) { set_bit(caravan_sv().cleared[map_index(map)], cell); }
+void caravan_set_revealed(int map, int cell) { set_bit(caravan_sv().revealed[map_index(map)], cell); }
 bool caravan_is_revealed(int map, int cell) { return bit_of(caravan_sv().revealed[map_index(map)], cell); }
 u32 caravan_map_flags(int map) { return caravan_sv().map_flags[map_index(map)]; }
+
+const CARAVAN_EVENT_DATA* caravan_cell_event(int x, int y) {
+    const CARAVAN_CELL* c = caravan_cell(x, y);
+    const CARAVAN_EVENT_DATA* e = c != nullptr ? caravan_event(c->value) : nullptr;
+    return e != nullptr && s32(e->kind) != CARAVAN_EV_NONE ? e : nullptr;
+}
 
 int caravan_bgm_base(int map) { return 114 + 11 * (map_index(map)); }
 

@@ -109,13 +109,18 @@ int body_side(int team) {
     return own && (g_Savedata_Usr.team.head0 & 1) != 1 ? 1 : 0;
 }
 
-// Marks and registers a character's second model with its caravan animations.
+// Marks and registers a character's second model, its body, with the caravan animations of the
+// body's own animation set.
 void register_second_model(const PLAYER_DEF& d) {
-    const int id = d.body_mdl2;
+    const int id = d.body_mdl;
     if (app_wk.mdl_tbl == nullptr || id <= 0 || id >= app_wk.mdl_num) return;
     PCHRDT* m = MDLGet(id);
     if (m == nullptr || s32(m->label) == 0) return;
-    const int body = s32(d.body_type);
+    if (u32(m->flags) & 0x400u) {
+        MDLRegist(id);
+        return;
+    }
+    const int body = s32(m->anm);
     const s32 set = s32(d.ply_id) == 189 ? caravan_anmid_tbl[24] : caravan_anmid_tbl[body >= 0 && body < 25 ? body : 0];
     // a set the animation table does not hold leaves the model its own
     if (set > 0 && set < app_wk.anmdt_num && u32(set) < ANMSrcNum()) {
@@ -126,7 +131,8 @@ void register_second_model(const PLAYER_DEF& d) {
 }
 
 void register_chara(const PLAYER_DEF& d) {
-    if (!MDLIsRegist(s32(d.chara_kind))) CHRRegist(d.chara_kind, d.ply_id);
+    // the character's model is its first face model, as every mode that shows players registers it
+    if (!MDLIsRegist(s32(d.face_mdl[0]))) CHRRegist(d.face_mdl[0], d.ply_id);
     register_second_model(d);
 }
 
@@ -305,28 +311,17 @@ void caravan_load_cell_charas(Caravan_WORK* w) {
         klvMcbClose();
     }
     // 8: the lead player
-    if (const PLAYER_DEF* list = PlyDefSideList(0)) {
-        for (int k = 0; k < SIDE_MEMBERS; k++) {
-            if (s32(list[k].ply_id) <= 0 || !(u32(list[k].flags) & PLYDEF_SHOW_MARK)) continue;
-            klvMcbOpen(0x18200u + u32(s32(list[k].ply_id)));
-            register_chara(list[k]);
-            klvMcbClose();
-            break;
-        }
+    if (const PLAYER_DEF* lead = caravan_lead_def()) {
+        klvMcbOpen(0x18200u + u32(s32(lead->ply_id)));
+        register_chara(*lead);
+        klvMcbClose();
     }
 }
 
 namespace {
-// The lead player's definition (flag 0x1 of side 0), the map character's.
-const PLAYER_DEF* lead_def() {
-    const PLAYER_DEF* list = PlyDefSideList(0);
-    for (int k = 0; list != nullptr && k < SIDE_MEMBERS; k++)
-        if (s32(list[k].ply_id) > 0 && (u32(list[k].flags) & PLYDEF_SHOW_MARK)) return &list[k];
-    return nullptr;
-}
 s32 model_of(int player) {
     const PLAYER_DEF* m = GetPlayerDefMaster(player);
-    return m != nullptr ? s32(m->chara_kind) : 0;
+    return m != nullptr ? s32(m->face_mdl[0]) : 0;
 }
 }  // namespace
 
@@ -334,13 +329,13 @@ bool chk_mdl_use(int player, bool with_map_chara) {
     const Caravan_WORK* w = gpCaravan_Work;
     const s32 model = model_of(player);
     if (with_map_chara) {
-        const PLAYER_DEF* lead = lead_def();
+        const PLAYER_DEF* lead = caravan_lead_def();
         if (lead != nullptr && model_of(lead->ply_id) == model) return true;
     }
     if (w == nullptr) return false;
     for (const auto& row : w->marker)
         for (const Caravan_WORK::_MARKER& m : row)
-            if (s32(m.def.ply_id) > 0 && s32(m.def.chara_kind) == model) return true;
+            if (s32(m.def.ply_id) > 0 && s32(m.def.face_mdl[0]) == model) return true;
     return false;
 }
 
@@ -412,7 +407,11 @@ void CaravanCommon_Check(const void* blk, u32 size, int label) {
     const u8* names = DCSectionChecked(blk, size, label, 2, 8, n);
     if (n < 2 || get_be32(names + 8 * (n - 1)) != 0)
         app_err_prt("caravan data broken : container=%d table 2 has no end\n", label);
-    DCSectionChecked(blk, size, label, 1, 16);
+    // a row of four animation numbers (body variants) per animation kind
+    if (DCCountChecked(blk, size, label, 1) < CARAVAN_ANM_KINDS)
+        app_err_prt("caravan data broken : container=%d table 1 holds fewer than %d animation kinds\n", label,
+                    CARAVAN_ANM_KINDS);
+    DCSectionChecked(blk, size, label, 1, 16, CARAVAN_ANM_KINDS);
     DCSectionChecked(blk, size, label, 3, 28);
 }
 

@@ -111,8 +111,8 @@ bool caravan_cell_pos(int x, int y, f32* out) {
 
 void caravan_player_cell(int* x, int* y) {
     Caravan_WORK* w = wk();
-    *x = w->player_cell[0];
-    *y = w->player_cell[1];
+    *x = w->player != nullptr ? w->player->crv_cell[0] : w->player_cell[0];
+    *y = w->player != nullptr ? w->player->crv_cell[1] : w->player_cell[1];
 }
 
 // ---- Models ----
@@ -539,7 +539,7 @@ void MenuCaravan_PreStart() {
     Caravan_WORK* w = wk();
     if (w == nullptr || w->grid == nullptr) return;
     // 1. the map camera
-    for (int i = 0; i < 14; i++) w->cam_param[i] = cam_word(0x1E8C + 4 * i);
+    for (int i = 0; i < 14; i++) w->cam_param[i] = cam_word(4 * (CARAVAN_PRM_CAMERA + i));
     klvwk.cam_dist = f32(cam_word(0x1E8C)) / 100.0f;
     klvwk.cam_yaw = f32(cam_word(0x1E90)) * 2 * float(M_PI) / 360.0f;
     klvwk.cam_pitch = f32(cam_word(0x1E94)) * 2 * float(M_PI) / 360.0f;
@@ -553,7 +553,10 @@ void MenuCaravan_PreStart() {
     // 4-5. the map character
     f32* pos = w->player_pos;
     place_player(pos);
+    w->player = caravan_make_player(pos, w->player_cell[0], w->player_cell[1]);
     set_camera_target(pos[0], pos[1]);
+    // 6.
+    set_match_player_mdl(caravan_lead_def(), false);
     // 7. model heights
     if (app_wk.mdl_tbl != nullptr && app_wk.mdl_num > 369) {
         w->h_min = w->h_max = f32(MDLGet(1)->height);
@@ -583,6 +586,9 @@ void MenuCaravan_PreStart() {
         }
         MenuKizunaTask_PreExec();
     }
+    // 9-10. the cells' characters, scaled like the map character
+    caravan_make_cell_charas();
+    caravan_scale_chara(w->player);
     // 11-12. closed roads, spacing and limits
     apply_route_rule();
     caravan_set_limits();
@@ -638,9 +644,15 @@ void MenuCaravan_PreStart() {
     // 24-25. by entry kind
     const u32 mf = caravan_map_flags(w->map);
     if (cur_mapl == 1 || (cur_mapl == 0 && (mf & CARAVAN_MAP_RESULT))) handle_result(pos);
+    if (w->player != nullptr) {
+        w->player->pos[0] = pos[0];
+        w->player->pos[1] = pos[1];
+    }
+    // the character of the cell stands aside for the arriving map character
+    if (_PWORK* c = w->marker[w->player_cell[1]][w->player_cell[0]].chara; c != nullptr && c->pchr > 0) c->flag |= 0x4;
     if (cur_mapl == 0 && !(mf & CARAVAN_MAP_RESULT)) {
         w->task->Push(Task_StartSprite, nullptr);
-        if (!(mf & CARAVAN_MAP_START_SEEN)) {
+        if (!(mf & CARAVAN_MAP_START_SEEN) || (caravan_param(4 * CARAVAN_PRM_SWITCH) & 0x100)) {
             w->task->Push(Task_StartCameraWait, nullptr);
             w->task->Push(Task_StartCamera, nullptr);
             w->flag |= CARAVAN_FLAG_START_WAIT;
@@ -656,7 +668,40 @@ void MenuCaravan_PreStart() {
 
 void caravan_exec_markers() {
     Caravan_WORK* w = wk();
+    // 2. the pointer's rollover
+    if (w->flag & CARAVAN_FLAG_POINTER) rollover_exe();
+    // 3. the markers at rest, the kind effects riding their markers
     w->flag &= ~CARAVAN_FLAG_MARKER_ANIM;
+    for (int y = 0; y < CARAVAN_GRID; y++)
+        for (int x = 0; x < CARAVAN_GRID; x++) {
+            Caravan_WORK::_MARKER& m = w->marker[y][x];
+            if (m.mdl == nullptr) continue;
+            rollover_mark_reset(m);
+            const _PANM* a = m.mdl->anm;
+            if (a != nullptr && a->no != 0) w->flag |= CARAVAN_FLAG_MARKER_ANIM;
+            for (int e = 0; e < 8; e++) {
+                if (w->mk_eff[e] == 0 || w->mk_eff_cell[0][e] != x || w->mk_eff_cell[1][e] != y) continue;
+                f32 p[3] = {m.mdl->pos[0], m.mdl->pos[1], 0.0f};
+                if ((w->flag & CARAVAN_FLAG_MARKER_ANIM) && a != nullptr) {
+                    const f32 zero[3] = {0, 0, 0};
+                    f32 r[3] = {0, 0, 0};
+                    klvNodeCalPos(m.mdl, "root", zero, r, 0.0f);
+                    p[2] = r[2] - m.mdl->pos[2];
+                }
+                klvEffSetPos(w->mk_eff[e], 0.0f, p);
+                break;
+            }
+        }
+    // 4. the guide character back to standing
+    if (w->guide != nullptr) {
+        w->guide_time -= f32(klvwk.frame_step);
+        if (w->guide_time <= 0.0f) {
+            set_anm(w->guide, 0, 8, 0);
+            w->guide = nullptr;
+        }
+    }
+    // 5.
+    chr_ctrl();
 }
 
 void caravan_term_scene() {

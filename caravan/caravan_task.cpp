@@ -1,5 +1,5 @@
-// Caravan task steps not built yet: each stands in under its own name. The map's control step
-// idles; every other step pops itself at once, so a chain runs through to the map's control.
+// Caravan task steps not built yet: each stands in under its own name and pops itself at once,
+// so a chain runs through to the map's control.
 #include "caravan/caravan_task.h"
 
 #include "caravan/caravan_work.h"
@@ -10,14 +10,7 @@ void pop_at_once(int phase) {
 }
 }  // namespace
 
-void Task_ControlPlayer(int, void*) {}
-
 #define CARAVAN_TASK_STUB(n) \
     void n(int phase, void*) { pop_at_once(phase); }
 CARAVAN_TASK_LIST(CARAVAN_TASK_STUB)
 #undef CARAVAN_TASK_STUB
-
-// The targets of the map's guidance: none yet.
-void set_target_marker() {}
-// The marks over the user's character and the targets: drawn by the markers' step, not built yet.
-void play_marker_cb() {}

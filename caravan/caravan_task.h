@@ -1,10 +1,9 @@
 // Caravan task steps: the steps the map and its event chains run on the mode's task stack.
 #pragma once
 
-// X(name) for every step the chains name (the map's control step apart).
+// X(name) for every step of the event chains and the map's commands built elsewhere.
 #define CARAVAN_TASK_LIST(X)                                                                            \
-    X(Task_TurnMovePlayer) X(Task_StopPlayer) X(Task_WaitFadeIn)                  \
-    X(Task_StartSprite) X(Task_StartCamera) X(Task_StartCameraWait) X(Task_ReturnCaravan)                \
+    X(Task_ReturnCaravan) X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
     X(Task_EffectStartMatch) X(Task_LoadNameTexture) X(Task_CharaStartMatch) X(Task_CommentStartMatch)   \
     X(Task_VsDialogueIn) X(Task_AskStartMatch) X(Task_AskStartReMatch) X(Task_CharaStartAssist)          \
     X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist) X(Task_AskGetItem)     \
@@ -22,6 +21,16 @@
 CARAVAN_TASK_LIST(CARAVAN_TASK_DECL)
 #undef CARAVAN_TASK_DECL
 
+// The map's own steps: standing, walking, the start sequence and the camera.
 void Task_ControlPlayer(int phase, void* work);
+void Task_TurnMovePlayer(int phase, void* work);
+void Task_StopPlayer(int phase, void* work);
+void Task_WaitFadeIn(int phase, void* work);
+void Task_StartCamera(int phase, void* work);
+void Task_StartCameraWait(int phase, void* work);
+void Task_StartSprite(int phase, void* work);
+void Task_CaravanTips(int phase, void* work);
+void Task_AdjustCamera(int phase, void* work);
+void Task_BirdViewCamera(int phase, void* work);
 void set_target_marker();
 void play_marker_cb();

@@ -9,6 +9,7 @@
 #include "platform/types.h"
 
 struct _PDISP;
+struct _PANM;
 struct _PWORK;
 struct SV_CARAVAN;
 struct KLV_TEXCUT;
@@ -23,6 +24,10 @@ namespace nw4r::g3d { class AnmScnRes; class AnmObjMatClrRes; }
 constexpr int CARAVAN_GRID = 10;
 constexpr int CARAVAN_CELLS = CARAVAN_GRID * CARAVAN_GRID;
 constexpr int CARAVAN_TASKS = 16;
+constexpr int CARAVAN_ANM_KINDS = 20;  // rows of the character animation table
+// Words of the game parameter block: the fourteen caravan camera words, the switch word (0x100 the
+// start shots on every visit) and the frames a held direction is gathered.
+constexpr int CARAVAN_PRM_CAMERA = 2511, CARAVAN_PRM_SWITCH = 2525, CARAVAN_PRM_GATHER = 2526;
 
 // Cell contents besides event indices.
 enum : s32 { CARAVAN_CELL_START = 1000, CARAVAN_CELL_WAYPOINT = 1001 };
@@ -267,9 +272,26 @@ struct Caravan_WORK {
     s32 item_num;
     const void* item_tbl;
     f32 h_min, h_max;
+    f32 vs_save[4];                          // the staged cell character's position and facing
+    _PWORK* lost_chara;                      // the opponent of a match just lost (the walk back)
+    _PWORK* guide;                           // the guide character and its animation's time left
+    f32 guide_time;
+    u32 eff;                                 // the event effect
+    u32 mk_eff[8];                           // the marker effects by direction, with their cells
+    s8 mk_eff_cell[2][8];
+    s32 pulse;                               // the rollover marker's pulse
+    // camera pan state: speed, direction, requested target, the start shots' origin, velocity and
+    // the requested distance (0 keeps it)
+    f32 pan_speed, pan_dir;
+    f32 req_trg[2];
+    f32 pan_vel[2];
+    f32 req_dist;
+    f32 step_timer;                          // the event steps' shared timer
+    u8 fade_pending;                         // the start shots: a cross-fade started last frame
     s32 tex_page;
     s32 team_emblem;
     u32 ui_request;
+    f32 scroll_fade;                         // the bird's-eye banner's fade, 0-384
     s16 emblem[25];
     s16 duel_icon[2][9];
     u8 step;
@@ -324,6 +346,8 @@ u32 caravan_map_flags(int map);
 CARAVAN_CELL* caravan_cell(int x, int y);
 // The event record of a cell value (null for 0, 1000, 1001 or an index outside the table).
 CARAVAN_EVENT_DATA* caravan_event(s32 value);
+// The event of a cell, null without one or for a do-nothing event.
+const CARAVAN_EVENT_DATA* caravan_cell_event(int x, int y);
 int caravan_bgm_base(int map);  // 114, 125, 136
 // A word of the game parameter block by byte offset (0 beyond the block).
 s32 caravan_param(int byte);
@@ -364,5 +388,69 @@ void caravan_bg_colour(int i, f32 rate);
 // The ground's colours back at rest once the way back from the tint has played.
 void caravan_exec_bg_colour();
 void caravan_term_scene();
+
+// ---- Characters ----
+struct KLV_PAD;
+// The lead player's definition in side 0's list (the first player when none has the lead flag).
+PLAYER_DEF* caravan_lead_def();
+// The display a character's body and animations are on, and its animation record.
+_PDISP* caravan_body(_PWORK* c);
+_PANM* caravan_anm(_PWORK* c);
+// The map character of the lead player on a cell.
+_PWORK* caravan_make_player(const f32* pos, int x, int y);
+void caravan_scale_chara(_PWORK* c);
+// The cells' characters and placeholders of the scene build.
+void caravan_make_cell_charas();
+bool pdisp_build_chara(int x, int y);
+void caravan_set_revealed(int map, int cell);
+int set_anm(_PWORK* c, int kind, int blend, int face);
+void set_match_player_mdl(PLAYER_DEF* def, bool replace);
+f32 get_head_height(_PDISP* d, PLAYER_DEF* def);
+f32 get_vs_init_height(_PWORK* c);
+void pdisp_to_pwork(int x, int y);
+void pdisp_to_joint(int x, int y);
+void set_vs_character(int x, int y);
+void end_vs_character(int x, int y, bool restore);
+void set_assist_character(int x, int y);
+void end_assist_character(int x, int y);
+void chr_ctrl();
+
+// ---- Roads and the walk ----
+const KLV_PAD* caravan_main_pad();
+bool caravan_dir_held();
+// The road of a cell in direction d is open: no normal piece, or one of its two pieces shown.
+bool caravan_road_open(int x, int y, int d);
+void set_routemap_sub(s8 map[CARAVAN_GRID][CARAVAN_GRID], s8 value, int x, int y);
+int route_move_chk(int x, int y, s8 map[CARAVAN_GRID][CARAVAN_GRID], bool enabled);
+void set_pad_dir(int x, int y);
+int pass_marker_chk();
+void disp_target_route(int x, int y);
+int set_enable_route(CARAVAN_ROAD_SETTING_DATA* road, bool sound);
+
+// ---- Camera ----
+void reset_camera_trg(f32& x, f32& y, f32 yaw, int kind);
+int set_camera_trg(f32& x, f32& y, f32 yaw, f32 angle, f32 strength, int kind);
+int ctrl_map_camera(int kind, bool held);
+void start_camera_cb();
+
+// ---- Markers ----
+void play_marker_effect(int slot, int x, int y);
+void play_marker_effect();
+void marker_calc_screenpos();
+void rollover_chk();
+void rollover_exe();
+void rollover_mark_reset(Caravan_WORK::_MARKER& m);
+// Ends the rollover marker and its balloon and clears the rollover and menu flags.
+void caravan_rollover_end();
+void play_balloon(int x, int y);
+int common_maker_ctrl();
+
+// The interface requests: plays what the request word asks; 1 when an animation was started.
+int ui_action_chk();
+void ui_ssa_stop();
+// The map's help text (the menu's with `menu`), each with its form for a game without saving.
+int caravan_map_help(bool menu);
+// Sets the help bar's text, starting the bar when it is not shown.
+void caravan_set_help(int id);
 // The players, pointer, balloon, windows and bars at the program change (safe without a work).
 void caravan_term_menus();

@@ -214,6 +214,16 @@ struct _PWORK {
             s32 ball_se[2];    // sound handles
             s32 ball_se_id[2];
         };
+        struct {  // the caravan map's characters
+            s8 crv_dir;           // direction it last moved in, -1 none
+            s8 crv_trg_cell[2];   // the cell it walks to (column, row)
+            u8 crv_face;
+            s16 crv_cell[2];      // the cell it stands on (column, row)
+            f32 crv_heading;      // towards the walk's target
+            f32 crv_trg[3];       // the walk's target position
+            f32 crv_home[2];      // a cell character's home: its cell's centre
+            s32 crv_anm;          // caravan animation kind
+        };
         u8 user_area[128];
     };
 };

@@ -206,7 +206,12 @@ std::string step_name(TASK_STEP s) {
 #define CARAVAN_TASK_NAME(n) {n, #n},
         CARAVAN_TASK_LIST(CARAVAN_TASK_NAME)
 #undef CARAVAN_TASK_NAME
-        {Task_ControlPlayer, "Task_ControlPlayer"},
+#define CARAVAN_MAP_STEP(n) {n, #n},
+        CARAVAN_MAP_STEP(Task_ControlPlayer) CARAVAN_MAP_STEP(Task_TurnMovePlayer) CARAVAN_MAP_STEP(Task_StopPlayer)
+        CARAVAN_MAP_STEP(Task_WaitFadeIn) CARAVAN_MAP_STEP(Task_StartCamera) CARAVAN_MAP_STEP(Task_StartCameraWait)
+        CARAVAN_MAP_STEP(Task_StartSprite) CARAVAN_MAP_STEP(Task_CaravanTips) CARAVAN_MAP_STEP(Task_AdjustCamera)
+        CARAVAN_MAP_STEP(Task_BirdViewCamera)
+#undef CARAVAN_MAP_STEP
     };
     auto it = names.find(s);
     return it != names.end() ? it->second : "Task_caller";
@@ -429,6 +434,11 @@ TEST_F(CaravanProgram, SupportersTakeNoSlotAndAReturnKeepsTheMap) {
     EXPECT_EQ(u32(l[1].flags) & PLYDEF_SHOW_MARK, PLYDEF_SHOW_MARK);  // the lead player
     EXPECT_EQ(s32(l[2].ply_id), p[2]);
     EXPECT_EQ(s32(l[3].ply_id), 0);
+    // the master item table, for the roster panel and the item events
+    ASSERT_NE(app_wk.shop_sec[0], nullptr);
+    EXPECT_EQ(gpCaravan_Work->item_tbl, app_wk.shop_sec[0]);
+    EXPECT_EQ(gpCaravan_Work->item_num, app_wk.shop_num[0]);
+    EXPECT_GT(gpCaravan_Work->item_num, 24);
     g_Savedata_Usr.team = saved;
 }
 
@@ -690,8 +700,8 @@ TEST_F(CaravanProgram, ModelInUseByTheMapOrACell) {
     // model: this one gets its own for the test)
     const s32 other = p[1];
     auto* master = const_cast<PLAYER_DEF*>(GetPlayerDefMaster(other));
-    const s32 keep_model = master->chara_kind;
-    master->chara_kind = s32(GetPlayerDefMaster(p[0])->chara_kind) + 1;
+    const s32 keep_model = master->face_mdl[0];
+    master->face_mdl[0] = s32(GetPlayerDefMaster(p[0])->face_mdl[0]) + 1;
     EXPECT_TRUE(chk_mdl_use(p[0], true));
     EXPECT_FALSE(chk_mdl_use(p[0], false));
     EXPECT_FALSE(chk_mdl_use(other, true));
@@ -699,7 +709,7 @@ TEST_F(CaravanProgram, ModelInUseByTheMapOrACell) {
     EXPECT_TRUE(chk_mdl_use(other, false));
     w->marker[2][7].def.ply_id = 0;
     EXPECT_FALSE(chk_mdl_use(other, false)) << "a cleared cell shows nobody";
-    master->chara_kind = keep_model;
+    master->face_mdl[0] = keep_model;
     g_Savedata_Usr.team = saved;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,14 +20,18 @@
 #include "caravan/caravan_work.h"
 #include "chara/pchr.h"
 #include "library/bench/bench_boot.h"
+#include "match/PlayerDef.h"
 #include "library/klvScnMdl.h"
+#include "library/klv_calc.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
 #include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d.h"
+#include "platform/host/input.h"
 #include "platform/host/options.h"
+#include "platform/host/present.h"
 #include "platform/testing/test_tree.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
@@ -95,7 +101,8 @@ void check_marks(const Caravan_WORK* w) {
         EXPECT_EQ(p.pos[1][1], 32);
         EXPECT_EQ(p.uv[0][0], i == 0 ? 32 * 16 : 0) << "the user's mark is the right half";
     }
-    EXPECT_EQ(app_wk.loop_hook, play_marker_cb);
+    // the start shots move their camera to the map first
+    EXPECT_TRUE(app_wk.loop_hook == play_marker_cb || app_wk.loop_hook == start_camera_cb);
 }
 
 // The interface's callbacks as the map starts: easy mode pushes the points panel aside.
@@ -171,8 +178,8 @@ void enter_maps(bool wide) {
         // the start point's marker stands on its cell node, the node's (tx, ty, tz) as (tz, tx, ty)
         const int sx = w->start_cell[0], sy = w->start_cell[1];
         ASSERT_NE(w->marker[sy][sx].mdl, nullptr);
-        EXPECT_FLOAT_EQ(w->marker[sy][sx].mdl->pos[0], 5.0f * sx);
-        EXPECT_FLOAT_EQ(w->marker[sy][sx].mdl->pos[1], 5.0f * (9 - sy));
+        EXPECT_FLOAT_EQ(w->marker[sy][sx].mdl->pos[0], 5.0f * sy - 45.0f);
+        EXPECT_FLOAT_EQ(w->marker[sy][sx].mdl->pos[1], 5.0f * sx);
         EXPECT_FLOAT_EQ(w->spacing, 5.0f);
         EXPECT_EQ(w->player_cell[0], sx);
         EXPECT_EQ(w->player_cell[1], sy);
@@ -279,7 +286,163 @@ void enter_maps(bool wide) {
     for (int f = 0; f < 60; f++) klvFrame();
 }
 
+
+// ---- The walk on map 1 ----
+
+// The controller from the next frame on: a Nunchuk with its stick at (sx, sy) and, when given,
+// buttons pressed for two frames first.
+void pad(f32 sx, f32 sy, const char* press = nullptr) {
+    char text[256];
+    const int at = hostFrame() + 1;
+    if (press != nullptr)
+        std::snprintf(text, sizeof text, "%d 0 %s ext nunchuk stick %.2f %.2f\n%d 0 - ext nunchuk stick %.2f %.2f\n", at, press,
+                      sx, sy, at + 2, sx, sy);
+    else
+        std::snprintf(text, sizeof text, "%d 0 - ext nunchuk stick %.2f %.2f\n", at, sx, sy);
+    std::string err;
+    ASSERT_TRUE(hostInputLoadScript(text, &err)) << err;
+}
+bool standing() {
+    const cTASK* t = gpCaravan_Work->task;
+    return !t->IsEmpty() && t->entries[t->top].step == Task_ControlPlayer && !caravan_dir_held();
+}
+bool walking() {
+    const cTASK* t = gpCaravan_Work->task;
+    return !t->IsEmpty() && t->entries[t->top].step == Task_TurnMovePlayer;
+}
+bool bird_view() { return (gpCaravan_Work->flag & CARAVAN_FLAG_BIRD_VIEW) != 0; }
+
+// A fresh save on map 1 whose first match and the cells north of it are cleared: the start shots
+// (cancelled in the first), the banner, a walk east to the match, then north through the cleared
+// item to the cleared goal; the bird's-eye view opened and closed. Returns the pictures' names.
+void boot_for_walk(bool wide) {
+    std::vector<std::string> args = {"caravan", "--headless", "--save", benchboot::freshSave(wide ? "caravan_walk_wide" : "caravan_walk_4x3"),
+                                     "--disc", std::string(GAME_BINARY_DIR) + "/disc", "--frames", "1000000"};
+    if (wide) args.push_back("--wide");
+    if (!kDrawn) args.push_back("--no-render");
+    ASSERT_TRUE(benchboot::boot(args));
+    hostOptions().shotsEvery = 0;
+    draw_frames(false);
+    ASSERT_TRUE(until(booted, 4000));
+}
+
+std::vector<std::string> walk_map1(bool wide, const std::string& tag) {
+    std::vector<std::string> shots;
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv = SV_CARAVAN{};
+    sv.cur_map = 1;
+    for (int cell : {5 + 10 * 8, 5 + 10 * 5, 5 + 10 * 1}) caravan_set_cleared(1, cell);
+    // a room team of the sample's first players, the second of them leading
+    SV_TEAM_INFO& team = g_Savedata_Usr.team;
+    int n = 0;
+    for (s32 id = 1; id <= PLYDEF_ID_MAX && n < 5; id++) {
+        const PLAYER_DEF* d = GetPlayerDefMaster(id);
+        if (d == nullptr || s32(d->ply_id) != id || ChkPlyIDToSupporter(id)) continue;
+        team.member[n] = SV_TEAM_MEMBER{};
+        team.member[n].player = u32(id);
+        team.member[n].number = 7 + n;
+        team.member[n].position = n == 0 ? 0 : 5;
+        team.member[n].flags = n == 1 ? 0x8 : 0;
+        n++;
+    }
+    pad(0, 0);
+    // each walk from the same random state, as a run from the boot would be
+    klvRndInit(7);
+    MCHGSet(492, 0, 15);
+    EXPECT_TRUE(until(in_caravan, 3000));
+    Caravan_WORK* w = gpCaravan_Work;
+    EXPECT_NE(w->player, nullptr) << "the lead player stands on the map";
+    if (w->player == nullptr) return shots;
+    EXPECT_EQ(w->player->crv_cell[0], 1);
+    EXPECT_EQ(w->player->crv_cell[1], 8);
+    auto shot = [&](const std::string& name) {
+        draw_frames(true);
+        frame_shot(name + tag + (wide ? "_wide.png" : "_4x3.png"));
+        draw_frames(false);
+        shots.push_back(name + tag + (wide ? "_wide.png" : "_4x3.png"));
+    };
+    // the start shots: the first holds until cancelled, then one cross-fade ends them
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT) && gpCaravan_Work->step == 1; }, 600));
+    for (int f = 0; f < 30; f++) klvFrame();
+    shot("caravan_walk_shot");
+    pad(0, 0, "B");
+    EXPECT_TRUE(until([] { return !(gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT); }, 600)) << "one cross-fade";
+    EXPECT_TRUE(u32(sv.map_flags[0]) & CARAVAN_MAP_START_SEEN);
+    // the banner, then the map's interface and the user in control
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->ui_request & 0x2) != 0; }, 120));
+    for (int f = 0; f < 40; f++) klvFrame();
+    shot("caravan_walk_banner");
+    EXPECT_TRUE(until(standing, 900));
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_UI_ACTION) != 0; }, 120)) << "the marks show";
+    // east along the road to the cleared match, where the pad points at no road: it stops there
+    pad(1, 0);
+    EXPECT_TRUE(until(walking, 60));
+    for (int f = 0; f < 20; f++) klvFrame();
+    shot("caravan_walk_route");
+    pad(0, 0);
+    EXPECT_TRUE(until(standing, 900));
+    EXPECT_EQ(w->player->crv_cell[0], 5);
+    EXPECT_EQ(w->player->crv_cell[1], 8);
+    EXPECT_EQ(sv.cell[0][0], 5) << "the stop is saved";
+    // north through the cleared item without a stop, to the goal where no road goes on north
+    pad(0, 1);
+    EXPECT_TRUE(until(walking, 60));
+    bool passed = false;
+    for (int f = 0; f < 900 && !standing(); f++) {
+        klvFrame();
+        if (w->player->crv_cell[1] == 5 && walking()) passed = true;
+    }
+    EXPECT_TRUE(passed) << "walked on over the cleared item";
+    pad(0, 0);
+    EXPECT_TRUE(until(standing, 300));
+    EXPECT_EQ(w->player->crv_cell[0], 5);
+    EXPECT_EQ(w->player->crv_cell[1], 1);
+    for (int f = 0; f < 10; f++) klvFrame();
+    shot("caravan_walk_goal");
+    // the status button: the bird's-eye view, and the same button back
+    pad(0, 0, "Z");
+    EXPECT_TRUE(until(bird_view, 60));
+    for (int f = 0; f < 60; f++) klvFrame();
+    EXPECT_NEAR(klvwk.cam_dist, 50.0f, 0.5f);
+    shot("caravan_walk_bird");
+    pad(0, 0, "Z");
+    EXPECT_TRUE(until([] { return !bird_view() && standing(); }, 300));
+    EXPECT_NEAR(klvwk.cam_dist, f32(w->cam_param[0]) / 100.0f, 0.01f);
+    return shots;
+}
+
+std::string file_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void leave_to_title() {
+    MCHGSet(0, 0, 15);
+    until([] { return mapprg != mpprg_caravan && !MCHGIsExec(); }, 3000);
+    for (int f = 0; f < 600 && !klvIsFinishedThread(&app_wk.mchg_thread); f++) klvFrame();
+    for (int f = 0; f < 60; f++) klvFrame();
+}
+
+// The walk, then the same walk again from the title: the same pictures.
+void walk_map1_twice(bool wide) {
+    ASSERT_NO_FATAL_FAILURE(boot_for_walk(wide));
+    const std::vector<std::string> a = walk_map1(wide, "");
+    leave_to_title();
+    if (::testing::Test::HasFailure()) return;
+    const std::vector<std::string> b = walk_map1(wide, "_again");
+    leave_to_title();
+    if (!kDrawn) return;
+    const fs::path dir = fs::path(GAME_BINARY_DIR) / "shots";
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); i++) {
+        EXPECT_TRUE(file_bytes(dir / a[i]) == file_bytes(dir / b[i])) << a[i] << " differs the second time";
+        if (!::testing::Test::HasFailure()) fs::remove(dir / b[i]);
+    }
+}
+
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnWide) { enter_maps(true); }
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnNarrow) { enter_maps(false); }
+TEST(CaravanScene, ScriptedWalkOnMapOneWide) { walk_map1_twice(true); }
+TEST(CaravanScene, ScriptedWalkOnMapOneNarrow) { walk_map1_twice(false); }
 
 }  // namespace

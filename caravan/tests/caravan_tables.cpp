@@ -38,9 +38,10 @@ struct Loaded {
     std::unique_ptr<fuzz::ArenaBlock> blk;
 };
 
-// 40119: four background records (model, name, band height, top, bottom, attributes), one
-// animation record, the name-texture pairs ended by player id 0, one uniform set.
-std::vector<DcSection> common(int bg_records, bool names_end) {
+// 40119: four background records (model, name, band height, top, bottom, attributes), a row of
+// four animation numbers per animation kind, the name-texture pairs ended by player id 0, one
+// uniform set.
+std::vector<DcSection> common(int bg_records, bool names_end, u32 anm_rows = 20) {
     std::vector<u8> bg;
     for (int m = 0; m < bg_records; m++) {
         const std::vector<u8> r = words({u32(m ? 4089 + m : 0), 100u + m, 40, 0xFF102030u, 0xFF405060u, 0x1});
@@ -49,7 +50,12 @@ std::vector<DcSection> common(int bg_records, bool names_end) {
     std::vector<u8> names = words({0, 0, 189, 30900});
     const std::vector<u8> end = words({names_end ? 0u : 7u, 0});
     names.insert(names.end(), end.begin(), end.end());
-    return {section(bg, u32(bg_records)), section(words({103, 104, 106, 105}), 1), section(names, 3),
+    std::vector<u8> anm;
+    for (u32 k = 0; k < anm_rows; k++) {
+        const std::vector<u8> r = words({9 + k, 9 + k, 9 + k, 9 + k});
+        anm.insert(anm.end(), r.begin(), r.end());
+    }
+    return {section(bg, u32(bg_records)), section(anm, anm_rows), section(names, 3),
             section(words({12, 1, 2, 3, 0, 0, 0}), 1)};
 }
 
@@ -86,6 +92,10 @@ TEST_F(CaravanTables, CommonTablesNeedThreeMapsAndTheirEnds) {
                  "container=40119 table 0 holds fewer than 4 maps");
     Loaded open(common(4, false), 40119);
     EXPECT_DEATH(CaravanCommon_Check(open.blk->data(), open.blk->size(), 40119), "container=40119 table 2 has no end");
+    // the walk and the poses read rows up to the last animation kind
+    Loaded few(common(4, true, 19), 40119);
+    EXPECT_DEATH(CaravanCommon_Check(few.blk->data(), few.blk->size(), 40119),
+                 "container=40119 table 1 holds fewer than 20 animation kinds");
 }
 
 TEST_F(CaravanTables, MapTablesStayInsideThemselvesAndTheGrid) {

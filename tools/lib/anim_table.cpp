@@ -34,8 +34,9 @@ std::vector<AnimRow> animTableRows(const CsvTable& t) {
         if (a.name.size() > 31) r.fail("animation names are at most 31 characters: " + a.name);
         a.frames = (int)r.num("frames", 1, 600);
         const std::string& play = r.text("play");
-        if (play != "loop" && play != "once") r.fail("play must be loop or once: " + play);
-        a.loop = play == "loop";
+        if (play != "loop" && play != "walk" && play != "once") r.fail("play must be loop, walk or once: " + play);
+        a.loop = play != "once";
+        a.walk = play == "walk";
         const char* cf[] = {"contact", "angle", "reach", "height"};
         int given = 0;
         for (const char* f : cf) given += !r.text(f, true).empty();
@@ -67,7 +68,7 @@ void animTableCheckOneShots(const std::vector<AnimRow>& rows) {
 }
 
 std::string animClipName(const AnimRow& a) {
-    std::string n = (a.loop ? "loop" : "once") + std::to_string(a.frames);
+    std::string n = (a.walk ? "walk" : a.loop ? "loop" : "once") + std::to_string(a.frames);
     if (a.contact) n += "c" + std::to_string(a.contact_frame);
     return n;
 }
@@ -149,6 +150,7 @@ mdlb::File animTableFile(const std::vector<AnimRow>& rows, const mdlb::Model& sk
         an.frames = (float)a.frames;
         an.loop = a.loop;
         an.contact = a.contact ? a.contact_frame : -1;
+        if (a.walk) key(an, "trn", false, 0, 0, 0, 0), key(an, "trn", false, an.frames, 0, 0, kAnimWalkStep * an.frames);
         if (a.loop) stride(an);
         else if (a.contact) kick(an, a.contact_frame);
         else dip(an);
@@ -185,8 +187,8 @@ std::vector<u8> animTableSource(const std::vector<AnimRow>& rows) {
     set.data.resize((set.data.size() + 3) & ~size_t(3), 0);
     std::string err;
     // the title's second bodies play the players' animations as set 64, the ending's poses as
-    // sets 64-92 and the mini-game character select's sets 96-101; the table reaches the training's
-    // last set
+    // sets 64-92, the mini-game character select's sets 96-101 and the caravan's 103-126; the table
+    // reaches the training's last set
     std::vector<DcSection> sections(ANIM_SET_TRAINING_LAST + 1);
     sections[1] = set;
     auto copy = [&](int k) {
@@ -195,6 +197,7 @@ std::vector<u8> animTableSource(const std::vector<AnimRow>& rows) {
     };
     for (int k = ANIM_SET_TITLE; k <= ANIM_SET_POSE_LAST; k++) copy(k);
     for (int k = ANIM_SET_MGCS_FIRST; k <= ANIM_SET_MGCS_LAST; k++) copy(k);
+    for (int k = ANIM_SET_CARAVAN_FIRST; k <= ANIM_SET_CARAVAN_LAST; k++) copy(k);
     std::vector<u8> dc = dcBuild(sections, &err);
     if (dc.empty()) throw std::runtime_error("animation source: " + err);
     return dc;

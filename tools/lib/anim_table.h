@@ -13,6 +13,7 @@ struct AnimRow {
     std::string name;
     int frames = 0;
     bool loop = false;
+    bool walk = false;     // a loop whose root node carries the character forward
     bool contact = false;  // the four contact fields are set
     int contact_frame = 0;
     double angle = 0, reach = 0, height = 0;
@@ -20,7 +21,7 @@ struct AnimRow {
 
 // The rows of a parsed table. Refused (CsvError naming file and line): names other than up to 31
 // letters, digits and _, numbers outside 1..255 or
-// twice, lengths outside 1..600, a play other than loop or once, contact data given in part, a
+// twice, lengths outside 1..600, a play other than loop, walk or once, contact data given in part, a
 // contact frame not below the length, angles beyond a turn, negative reach or height.
 std::vector<AnimRow> animTableRows(const CsvTable& t);
 // The animations whose end closes a phase of the dribble moves (73, 148-160, 170-187): each must be
@@ -28,10 +29,13 @@ std::vector<AnimRow> animTableRows(const CsvTable& t);
 // missing or looping.
 void animTableCheckOneShots(const std::vector<AnimRow>& rows);
 // The clip an animation number plays: numbers of one length, policy and contact frame share one
-// ("loop40", "once30", "once30c18").
+// ("loop40", "walk40", "once30", "once30c18").
 std::string animClipName(const AnimRow& a);
+// How far a walk's root moves forward in one frame of the clip.
+constexpr float kAnimWalkStep = 0.1f;
 // The animation file of the players' set: the skeleton's nodes (no meshes) and one generated clip per
-// distinct clip name: loops a running stride, one-shots with contact a kick of the right leg that
+// distinct clip name: loops a running stride (walks the same with the root node "trn" moving
+// forward kAnimWalkStep a frame), one-shots with contact a kick of the right leg that
 // meets the ball on the contact frame, other one-shots a dip with the arms raised.
 mdlb::File animTableFile(const std::vector<AnimRow>& rows, const mdlb::Model& skeleton, const std::string& name);
 // The animation set the title gives its players' second bodies: a copy of the players' set.
@@ -40,6 +44,8 @@ constexpr int ANIM_SET_TITLE = 64;
 constexpr int ANIM_SET_POSE_LAST = 92;
 // The mini-game character select's sets 96-101 (by body type), copies of the players' set.
 constexpr int ANIM_SET_MGCS_FIRST = 96, ANIM_SET_MGCS_LAST = 101;
+// The caravan's characters: sets 103-126 by body type, copies of the players' set.
+constexpr int ANIM_SET_CARAVAN_FIRST = 103, ANIM_SET_CARAVAN_LAST = 126;
 // The last training set (mini-games 6 to 8 use sets 127-141): the table reaches it, its sets empty.
 constexpr int ANIM_SET_TRAINING_LAST = 141;
 // The animation-source table (container 40077): section 0 empty, section 1 the players' set and

@@ -62,7 +62,7 @@ TEST(AnimTable, RefusesBrokenRows) {
         {"31,kick,30,once,30,0,0.4,0.1", "not below the length 30"},
         {"31,kick,30,once,40,0,0.4,0.1", "contact frame 40 is not below the length 30"},  // ends before it kicks
         {"31,kick,30,once,12,0,,0.1", "must give frame, angle, reach and height"},
-        {"31,kick,30,twice,,,,", "loop or once"},
+        {"31,kick,30,twice,,,,", "loop, walk or once"},
         {"0,kick,30,once,,,,", "no"},
         {"31,kick,0,once,,,,", "frames"},
         {"31,kick,30,once,12,9,0.4,0.1", "beyond a turn"},
@@ -119,6 +119,7 @@ TEST(AnimTable, SourceTableEntries) {
     ASSERT_EQ(be(0), 142u) << "sections: the empty set 0, the players' set and its copies 64-92 and 96-101, up to the training's 141";
     EXPECT_EQ(be(12 + 8 * 96 + 4), be(12 + 8 * 1 + 4)) << "the character select's sets hold the players' entries";
     EXPECT_EQ(be(12 + 8 * 94 + 4), 0u) << "the sets between stay empty";
+    for (int k : {103, 126}) EXPECT_EQ(be(12 + 8 * k + 4), be(12 + 8 * 1 + 4)) << "the caravan's set " << k;
     EXPECT_EQ(be(16), 0u);
     ASSERT_EQ(be(24), 4u) << "entries 0..3";
     const size_t sec = be(20);
@@ -161,5 +162,30 @@ TEST(AnimTable, SourceTableEntries) {
             for (const mdlb::Track& t : a.tracks) leg |= t.node == "leg_r" && !t.rot.empty();
             EXPECT_TRUE(leg);
         }
+    }
+}
+
+// A walk is a loop of its own clip whose root node carries the character forward; a plain loop of
+// the same length keeps its root still.
+TEST(AnimTable, WalkCarriesTheRootForward) {
+    const std::vector<AnimRow> rows = animTableRows(csvParse(
+        "no,name,frames,play,contact,angle,reach,height\n1,run,40,loop,,,,\n2,stroll,40,walk,,,,\n", "anims.csv"));
+    ASSERT_TRUE(rows[1].loop && rows[1].walk);
+    EXPECT_EQ(animClipName(rows[1]), "walk40");
+    mdlb::Model skeleton;
+    skeleton.name = "humanoid";
+    const mdlb::File f = animTableFile(rows, skeleton, "anims.glb");
+    ASSERT_EQ(f.models[0].anims.size(), 2u);
+    for (const mdlb::Anim& a : f.models[0].anims) {
+        const mdlb::Track* root = nullptr;
+        for (const mdlb::Track& t : a.tracks)
+            if (t.node == "trn") root = &t;
+        if (a.name == "loop40") {
+            EXPECT_EQ(root, nullptr);
+            continue;
+        }
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->trans.size(), 2u);
+        EXPECT_FLOAT_EQ(root->trans.back().v.z - root->trans.front().v.z, 40 * kAnimWalkStep);
     }
 }
