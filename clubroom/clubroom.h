@@ -40,7 +40,8 @@ int CnvKatakanaToHiragana(const char* src, char* dst, bool* converted);
 // A whole string, at most dstSize - 1 bytes and never half a character; dst always ends with a zero.
 constexpr int kReadingBuf = 64;
 void CnvKatakanaToHiraganaString(const char* src, char* dst, int dstSize = kReadingBuf);
-// A player's reading (menu text of his name number), "" for none.
+// A player's reading: menu text 9600 + player id (katakana), "" for none.
+constexpr int kPlayerReadingMess = 9600;
 const char* PlayerReading(long id);
 // Two players by reading (folded, then as stored), then by id.
 int CmpPlayer_SortID(long a, long b);

@@ -6,7 +6,6 @@
 
 #include "app/mess.h"
 #include "app/savedata.h"
-#include "match/PlayerDef.h"
 
 void NSClubroomMenu::MatchEnd() {}
 NSClubroomMenu::RALLY_STANDIN NSClubroomMenu::rally_standin;
@@ -88,9 +87,8 @@ void NSClubroomMenu::CnvKatakanaToHiraganaString(const char* src, char* dst, int
 }
 
 const char* NSClubroomMenu::PlayerReading(long id) {
-    const PLAYER_DEF* d = GetPlayerDefMaster(int(id));
-    if (d == nullptr) return "";
-    const char* s = MESSGet(1, d->name_no);
+    if (id < 1 || id > 411) return "";
+    const char* s = MESSGet(1, kPlayerReadingMess + int(id));
     return s != nullptr ? s : "";
 }
 

@@ -140,7 +140,8 @@ public:
     // The hub's sub-mode: 0 top, 1 companions, 2 bonds, 3 and 4 team setting, 5 waiting for the
     // actors, 6 and 7 organisation, 8 customisation, 9 export.
     static int teamSubMode();
-    static void reqTeamSubMode(int mode);
+    // A sub-mode next; for the team setting (3) the parameter is the entry it opens on.
+    static void reqTeamSubMode(int mode, int param = 0);
     // Queues the cloth-change background as the layer's, transparent.
     static void queueClothBG();
 

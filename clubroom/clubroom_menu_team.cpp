@@ -126,7 +126,7 @@ void ClubroomMenu::startModeTeam() {
 
 int ClubroomMenu::teamSubMode() { return s_team.lMode; }
 
-void ClubroomMenu::reqTeamSubMode(int mode) { s_team.lNextMode = mode, s_team.lNextParam = 0; }
+void ClubroomMenu::reqTeamSubMode(int mode, int param) { s_team.lNextMode = mode, s_team.lNextParam = param; }
 
 void ClubroomMenu::execModeTeam() {
     s_team.update();
@@ -157,7 +157,8 @@ void ClubroomMenu::execModeTeam() {
         break;
     case TEAM_SETTING:
     case TEAM_SETTING_AGAIN:
-        if (first) MenuTeamSettingS_Room_Start(s_team.lMode == TEAM_SETTING ? 0 : 1);
+        // the top menu asks for the command menu (0), the organisation's return for the member change (1)
+        if (first) MenuTeamSettingS_Room_Start(s8(s_team.lMode == TEAM_SETTING ? s_team.lParam : 1));
         if (MenuTeamSettingS_Room_Exec() == 0) {
             s_organizeAsked = MenuTeamSettingS_IsBranchOrganize();
             MenuTeamSettingS_Room_Tex_Term();

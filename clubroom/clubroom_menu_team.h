@@ -15,6 +15,7 @@ namespace CLUBROOM_TMP_CB4MENU {
 class CSetCallback : public SpriteAnimationCallback {
 public:
     s32 emblemTex = -1;
+    s32 index = 0;  // the choice a label belongs to (the six share one animation)
     int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
                          PRIM_SPR* prim) override;
 };
@@ -44,6 +45,7 @@ public:
     CSprAnim* m_frame = nullptr;
     CSprAnim* m_choice[kChoices] = {};
     CLUBROOM_TMP_CB4MENU::CSetCallback m_cb;
+    CLUBROOM_TMP_CB4MENU::CSetCallback m_choiceCb[kChoices];
     s32 m_tex[kTextures] = {};
     STRUC_LAYOUT* m_lot = nullptr;
     u32 m_lotRows = 0;

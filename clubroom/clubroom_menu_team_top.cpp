@@ -49,21 +49,22 @@ void centred(const char* text, int size, int x, int w, int y, int layer) {
 int CLUBROOM_TMP_CB4MENU::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y,
                                                          f32 alpha, PRIM_SPR* prim) {
     if (ud == nullptr) return 0;
-    const int w = prim != nullptr ? prim->pos[1][0] : 0;
-    const int h = prim != nullptr ? prim->pos[1][1] : 0;
+    // a text part has no picture: its text is centred on the part's place
+    constexpr int kWidth = 320;
     const int layer = prim != nullptr ? prim->layer : 3858;
-    const int px = int(x / 16) - w / 2, py = int(y / 16) - h / 2;
+    const int px = int(x / 16) - kWidth / 2, py = int(y / 16);
+    const int w = kWidth;
     switch (ud->lRect[0]) {
     case 1: {
         ZENSetCArgb(u32(128.0f * alpha) << 24 | 0x808080u);
-        centred(MESSGet(1, kLabel + ud->lRect[1]), 80, px, w, py, layer);
+        centred(MESSGet(1, kLabel + ud->lRect[1] + index), 80, px, w, py, layer);
         ZENResCArgb();
         return 1;
     }
     case 2: {
         char text[64];
         std::snprintf(text, sizeof text, "#Q10#I1%s", g_Savedata_Usr.team_name);
-        centred(text, 130, px, w, py, layer);
+        centred(text, 130, px, w, py - 14, layer);
         return 1;
     }
     case 3:
@@ -86,6 +87,7 @@ void CClubroomMenuTeamTop::Init(int layer) {
     for (int i = 0; i < 2; i++) SSALoadSub(first, i + 1, kChoiceFiles[i]);
     m_choice[0] = first;
     for (int i = 1; i < kChoices; i++) m_choice[i] = first->Clone();
+    for (int i = 0; i < kChoices; i++) m_choiceCb[i].index = i;
     m_cursor = 0;
     m_decided = -1;
     m_emblemTex = -1;
@@ -112,7 +114,7 @@ void CClubroomMenuTeamTop::playChoice(int i, int slot, u32 flags) {
     if (c == nullptr || !c->HasParts()) return;
     end_all(c);
     const STRUC_LAYOUT* l = m_lot != nullptr && u32(i) < m_lotRows ? &m_lot[i] : nullptr;
-    c->PlaySsa(slot, m_layer + 2, l != nullptr ? l->x.get() : 0, l != nullptr ? l->y.get() : 0, flags, &m_cb);
+    c->PlaySsa(slot, m_layer + 2, l != nullptr ? l->x.get() : 0, l != nullptr ? l->y.get() : 0, flags, &m_choiceCb[i]);
 }
 
 void CClubroomMenuTeamTop::startClose() {
