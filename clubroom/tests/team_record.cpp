@@ -32,6 +32,7 @@ protected:
         u.team.coach = 203;
         const u32 ids[4] = {20, 21, 0, 25};
         for (int k = 0; k < 4; k++) {
+            if (ids[k] == 0) continue;
             u.team.member[k].player = ids[k];
             u.team.member[k].number = k + 1;
             u.team.member[k].position = 0;

@@ -161,6 +161,8 @@ protected:
         ClubroomMenu::startModeTeam();
         if (entry == 1) ClubroomMenu::reqTeamSubMode(4);
         else ClubroomMenu::reqTeamSubMode(3, entry);
+        // the hub's first frame in the sub-mode starts the team setting
+        ClubroomMenu::execModeTeam();
         alive_ = true;
     }
     void close() {
