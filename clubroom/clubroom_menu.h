@@ -161,6 +161,14 @@ public:
     static void childMenuSub_StatusTerm();
     static void childMenuSub_StatusTerm2();
     static void childMenuSub_StatusTermClr();
+    // What the status child menu shows now: its mode, zoom, turn and the next voice of the list.
+    struct StatusView {
+        s32 mode;
+        f32 zoom;
+        s32 turn;
+        s32 voiceNext;
+    };
+    static StatusView childMenuSub_StatusView();
     // The shared windows the layer lends to its child menus (made on first use).
     static stStatusWindow* statusWindow();
     static stHissatsuWazaWindow* wazaWindow();

@@ -36,12 +36,12 @@ enum {
 constexpr int kTitleLabels[3] = {30669, 30684, 30451};
 constexpr int kFrames = 15;
 constexpr u32 kPlus = 0x2000;
-constexpr int kNone = -1;
+constexpr int kNoTarget = -1;
 
 struct KindTable {
     s32 help, ok, key1, key2;
 };
-constexpr KindTable kKind[3] = {{2811, S_WAZA_WAIT, S_KIZUNA_WAIT, S_CUF_WAIT}, {869, kNone, S_END, S_END}, {868, kNone, S_END, S_END}};
+constexpr KindTable kKind[3] = {{2811, S_WAZA_WAIT, S_KIZUNA_WAIT, S_CUF_WAIT}, {869, kNoTarget, S_END, S_END}, {868, kNoTarget, S_END, S_END}};
 constexpr s32 kVoicePlayer[4] = {16, 26, 27, 28}, kVoiceCoach[4] = {1, 3, 7, 9}, kVoiceManager[4] = {2, 4, 7, 12};
 constexpr s32 kVoiceNone[1] = {-1};
 
@@ -161,6 +161,10 @@ void ClubroomMenu::childMenuSub_StatusStart(int player, int) {
 
 int ClubroomMenu::childMenuSub_StatusGetResult() { return S().result; }
 
+ClubroomMenu::StatusView ClubroomMenu::childMenuSub_StatusView() {
+    return {S().mode.lMode, S().zoom, S().turn, s_voiceNext};
+}
+
 int ClubroomMenu::childMenuSub_StatusExec() {
     SubWork& w = S();
     w.mode.update();
@@ -236,7 +240,7 @@ int ClubroomMenu::childMenuSub_StatusExec() {
         status_exec();
         follow(-1.0f);
         if (!TitleBar_IsDisp()) break;
-        int target = kNone;
+        int target = kNoTarget;
         bool decided = false;
         if (IsButtonPushed_Cancel(0)) {
             SNDSeSysCANCEL(-1);
@@ -244,7 +248,7 @@ int ClubroomMenu::childMenuSub_StatusExec() {
         } else if (IsButtonPushed_OK(0)) {
             decided = true;
             target = kKind[w.kind].ok;
-            if (target != kNone) SNDSeSysOK(-1);
+            if (target != kNoTarget) SNDSeSysOK(-1);
         } else if (key_pushed(5)) {
             SNDSeSysOK(-1);
             w.result = 1, target = kKind[w.kind].key1, decided = true;
@@ -253,7 +257,7 @@ int ClubroomMenu::childMenuSub_StatusExec() {
             w.result = 2, target = kKind[w.kind].key2, decided = true;
         }
         if (decided) {
-            if (target != kNone) {
+            if (target != kNoTarget) {
                 if (sw != nullptr) sw->setViewHelp(false, false);
                 klvVceStop(1);
                 w.target = target;
