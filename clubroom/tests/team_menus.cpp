@@ -2,11 +2,17 @@
 // organisation's writer, list and swap, the companions list's cursor and orders, and in the room the
 // team hub's top menu and sub-modes and the player status child menu.
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/mess.h"
+#include "app/tests/disc_files.h"
+#include "library/klv_retc.h"
+#include "library/tests/lib_testing.h"
+#include "platform/host/present.h"
+#include "ui/TitleBar.h"
 #include "app/savedata.h"
 #include "clubroom/CClubroomDrawActor.h"
 #include "clubroom/clubroom_menu_team.h"
@@ -520,6 +526,49 @@ TEST_F(TeamRoom, PlayerStatusTurnsZoomsAndSpeaks) {
     klvwk.pad[0].pressed = 0;
     frame(btn(BTN_CANCEL));
     EXPECT_TRUE(until(2, 600));
+}
+
+// Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
+// companions on both pages and a posed player's status.
+TEST_F(TeamRoom, Pictures) {
+    const auto shot = [&](const char* name) {
+        klvResetOT();
+        m->draw();
+        disctest::endSprites();
+        int w = 0, h = 0;
+        std::vector<u8> rgb = libtest::renderFrameRGB(w, h, true);
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+    };
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    frame(0x400);
+    for (int i = 0; i < 20; i++) frame();
+    shot("team_top.png");
+    // the organisation with the club owning a second team's players
+    for (int p = 17; p <= 32; p++) Savedata_SetPlayerFlag(p, 2, true);
+    while (ClubroomTeamTop().cursor() != 3) frame(0x400);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 6);
+    for (int i = 0; i < 60; i++) frame();
+    shot("team_organize.png");
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 10; i++) frame();
+    shot("team_organize_choose.png");
+    frame(btn(BTN_CANCEL));
+    for (int i = 0; i < 600 && ClubroomMenu::teamSubMode() != 0; i++) frame(i % 30 == 29 ? btn(BTN_CANCEL) : 0);
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 0) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 1);
+    for (int i = 0; i < 60; i++) frame();
+    shot("team_companions.png");
+    frame(btn(BTN_SETTING));
+    for (int i = 0; i < 10; i++) frame();
+    shot("team_companions_param.png");
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    for (int i = 0; i < 30; i++) frame(i < 10 ? 0x200 : 0);
+    shot("team_status.png");
 }
 
 }  // namespace
