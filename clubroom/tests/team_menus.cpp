@@ -13,6 +13,7 @@
 #include "library/tests/lib_testing.h"
 #include "platform/host/present.h"
 #include "ui/TitleBar.h"
+#include "app/pad_mem.h"
 #include "app/savedata.h"
 #include "clubroom/CClubroomDrawActor.h"
 #include "clubroom/clubroom_menu_team.h"
@@ -21,6 +22,7 @@
 #include "library/klv_work.h"
 #include "library/wii_sound.h"
 #include "match/PlayerDef.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/MenuTpData.h"
 #include "ui/UtilityKit.h"
 
@@ -526,6 +528,50 @@ TEST_F(TeamRoom, PlayerStatusTurnsZoomsAndSpeaks) {
     klvwk.pad[0].pressed = 0;
     frame(btn(BTN_CANCEL));
     EXPECT_TRUE(until(2, 600));
+}
+
+// The export: a checked record of the club team goes to the remote memory task; the HOME menu
+// opened over it ends the transfer, the record is released and the top menu comes back.
+TEST_F(TeamRoom, ExportHandsACheckedRecordToTheRemoteTaskAndHomeAbortsIt) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 5) frame(0x400);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 9);
+    frame();
+    const SAVEDATA_RIM* rec = ClubroomMenu::teamRimData();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_TRUE(PADMEM_IsValid(rec, true));
+    static SAVEDATA_RIM want;
+    SetRimData(&want, -1);
+    EXPECT_EQ(std::memcmp(rec, &want, sizeof want), 0);
+    EXPECT_EQ(PADMEMTASK::mpPadMemWork->data, rec);
+    klvwk.pause_a |= 0x4;
+    frame();
+    klvwk.pause_a &= ~0x4;
+    EXPECT_TRUE(PADMEMTASK::mpPadMemWork->flags & PADMEMTASK::PF_ABORT);
+    // the remote's answers arrive at the frames' scheduling points
+    for (int i = 0; i < 2000 && ClubroomMenu::teamSubMode() == 9; i++) {
+        OSSleepMilliseconds(1);
+        frame(i % 40 == 39 ? btn(BTN_OK) : 0);
+    }
+    EXPECT_EQ(ClubroomMenu::teamSubMode(), 0);
+    EXPECT_EQ(ClubroomMenu::teamRimData(), nullptr);
+}
+
+// Listing a player's special moves also lists the other room players', clearing the two form bits
+// of their definitions; the picked player's own stay.
+TEST_F(TeamRoom, SpecialMovesClearFormBitsOnTheOtherActorsOnly) {
+    m->m_selectActor = 0;
+    ASSERT_TRUE(child(29));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    for (int i = 0; i < 60 && !TitleBar_IsDisp(); i++) frame();
+    for (int a : {0, 1}) m->m_actor[a].def->flags = m->m_actor[a].def->flags.get() | 0x0C000000u;
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 400 && ClubroomMenu::childMenuSub_StatusView().mode != 9; i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 9);
+    EXPECT_EQ(m->m_actor[0].def->flags & 0x0C000000u, 0x0C000000u) << "the picked player's record";
+    EXPECT_EQ(m->m_actor[1].def->flags & 0x0C000000u, 0u);
+    EXPECT_GT(ClubroomMenu::wazaWindow()->pageCount, 1);
 }
 
 // Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
