@@ -461,9 +461,16 @@ TEST_F(TeamRoom, TopMenuChoicesRunTheirScreensAndCancelLeavesOnceActorsLoaded) {
         for (int i = 0; i < 600 && ClubroomMenu::teamSubMode() != 0; i++) frame(i % 30 == 29 ? btn(BTN_CANCEL) : 0);
         EXPECT_EQ(ClubroomMenu::teamSubMode(), 0) << "back to the top";
     }
+    // cancelled, the top menu waits for every room character to have loaded
     ASSERT_TRUE(top_ready());
+    ClubroomActor::s_holdModelLoader = true;
+    m->m_actor[4].reqReLoad(m->m_actor[4].playerId, -1, -1, 0, 31);
     frame(btn(BTN_CANCEL));
-    EXPECT_TRUE(until(35, 300) || until(2, 300)) << "back to the room";
+    for (int i = 0; i < 120; i++) frame();
+    EXPECT_EQ(m->m_mode.lMode, 23) << "a character still loads";
+    EXPECT_EQ(ClubroomTeamTop().mode(), 7);
+    ClubroomActor::s_holdModelLoader = false;
+    EXPECT_TRUE(until(2, 600)) << "back to the room";
 }
 
 // The coach shows his status, ignores OK and ends with result 1 or 2 after the 15-frame close.
