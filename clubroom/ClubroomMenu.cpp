@@ -279,7 +279,6 @@ void ClubroomMenu::terminate() {
         InfoBar_Term();
         MENU_TRAININGTUTORIAL::TrainingTutorial_Term();
     }
-    termSharedWindows();
     for (ClubroomMenuChildStub* c : kChild)
         if (c != nullptr) c->term();
     if (m_teamInit) {
@@ -290,6 +289,8 @@ void ClubroomMenu::terminate() {
         NSClubroomMenu::BstCEmbTask_Term();
         Padmemtask_Term();
     }
+    // the shared windows last: the organisation ends its use of the special-move window first
+    termSharedWindows();
     childMenuSub_StatusTermClr();
     relModeTeamSaveDataRim();
     m_teamInit = 0, m_loaded = 0;

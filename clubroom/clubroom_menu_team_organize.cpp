@@ -176,8 +176,10 @@ void CClubroomMenuTeamOrganize::reloadActor(int s) {
     ClubroomManager* m = ClubroomManager::getInstance();
     ClubroomActor* a = m != nullptr ? m->getActor(s) : nullptr;
     if (a == nullptr || s > 15) return;
+    // an actor whose reload is still under way keeps it
     const int st = a->getModelState();
-    if (st != ClubroomActor::MODEL_EMPTY && (st == ClubroomActor::MODEL_RELOAD || st == ClubroomActor::MODEL_LOADING || a->hasModel()))
+    if (st != ClubroomActor::MODEL_EMPTY &&
+        (st == ClubroomActor::MODEL_RELOAD || st == ClubroomActor::MODEL_LOADING || a->isLoadPending()))
         return;
     const SV_TEAM_MEMBER& mem = team().member[s];
     const s32 flags = mem.flags.get();
@@ -256,11 +258,7 @@ void CClubroomMenuTeamOrganize::Start() {
     } else {
         buildList(0, 1, false);
     }
-    m_otherSource = buildList(m_source, 1, true) && [&] {
-        for (int k = 1; k < kSources; k++)
-            if (source_players((m_source + k) % kSources, at) > 0) return true;
-        return false;
-    }();
+    m_otherSource = buildList(m_source, 1, true);
     m_mode.lNextMode = M_OPEN, m_mode.lNextParam = 0;
 }
 
@@ -656,4 +654,6 @@ void CClubroomMenuTeamOrganize::Term() {
     delete static_cast<CSSManager*>(m_spr[0]);
     m_spr[0] = nullptr;
     if (m_waza != nullptr) m_waza->termSS();
+    m_waza = nullptr;
+    m_status = nullptr;
 }
