@@ -21,13 +21,18 @@
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "library/wii_pad.h"
+#include "clubroom/clubroom_menu_team.h"
+#include "clubroom/clubroom_menu_team_companion.h"
+#include "menu/MenuKizunaTask.h"
 #include "menu/MenuTeamSettingS.h"
 #include "menu/MenuTrainingTutorial.h"
 #include "ui/HelpBar.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/InfoBar.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
 
 namespace {
@@ -44,11 +49,10 @@ constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
 ClubroomMenuChildStub s_item("item shop"), s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"),
-    s_kantoku("coach select"), s_manager("manager select"), s_player("player status"), s_ibox("item box"),
-    s_uniform("uniform change"), s_emblem("emblem change");
-ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    &s_item,    nullptr,   &s_scout,
-                                           &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, &s_player, nullptr,
-                                           nullptr,   &s_ibox,   &s_uniform, &s_emblem};
+    s_kantoku("coach select"), s_manager("manager select"), s_ibox("item box"), s_emblem("emblem change");
+ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    &s_item,    nullptr, &s_scout,
+                                           &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, nullptr, nullptr,
+                                           nullptr,   &s_ibox,   nullptr,    &s_emblem};
 
 bool wide() { return UtilityKit::isWideMonitor(); }
 
@@ -160,9 +164,9 @@ void ClubroomMenu::initialize() {
     s_tokkun.init(3842, 3938);
     s_syugyo.init(1, kLayer, 3890);
     s_ibox.init(0, kLayer);
-    s_player.init(kLayer);
-    s_uniform.init(kLayer);
     s_emblem.init(kLayer);
+    initModeTeamSaveDataRim();
+    childMenuSub_StatusTermClr();
 }
 
 void ClubroomMenu::registLoad() {
@@ -226,6 +230,9 @@ void ClubroomMenu::registLoad() {
     InfoBar_setString(0, -1, -1);
     InfoBar_setOt(3907);
     // 10.
+    statusWindow();
+    wazaWindow();
+    initModeTeam(kLayer);
     m_selCalendar.regist();
     m_changeRoom.regist();
     for (ClubroomMenuChildStub* c : {&s_kantoku, &s_manager}) c->regist();
@@ -242,14 +249,17 @@ void ClubroomMenu::registLoad2() {
     NSClubroomMenu::SiaiPart().regist();
     klvMcbClose();
     klvMcbOpen(0x50002);
+    CLUBROOM_TCC_TASK::BstTccTask_Init(kLayer);
+    MenuKizunaTask_Init(kLayer, MENU_KZ_SET::MODE_STANDARD, true);
     klvMcbClose();
     klvMcbOpen(0x50003);
     new (&m_nameWindow) stNameWindow{};
     MenuTeamSettingS_Room_Init(&m_nameWindow);
     m_teamInit = 1;
-    s_uniform.regist();
+    NSClubroomMenu::BstCufTask_Init(kLayer);
     klvMcbClose();
     klvMcbOpen(0x50004);
+    NSClubroomMenu::BstCEmbTask_Init(0, kLayer);
     s_emblem.regist();
     Padmemtask_Init();
     klvMcbClose();
@@ -283,8 +293,16 @@ void ClubroomMenu::terminate() {
     NSClubroomMenu::SiaiPart().term();
     if (m_teamInit) {
         terminateModeTeam();
+        CLUBROOM_TCC_TASK::BstTccTask_Term();
+        MenuKizunaTask_Term();
+        NSClubroomMenu::BstCufTask_Term();
+        NSClubroomMenu::BstCEmbTask_Term();
         Padmemtask_Term();
     }
+    // the shared windows last: the organisation ends its use of the special-move window first
+    termSharedWindows();
+    childMenuSub_StatusTermClr();
+    relModeTeamSaveDataRim();
     m_teamInit = 0, m_loaded = 0;
 }
 
@@ -616,7 +634,7 @@ NSClubroomMenu::ClubroomMenuChildStub* ClubroomMenu::childStub(int mode) {
 
 void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 23) {
-        if (m_teamInit) MenuTeamSettingS_RegistLoad();
+        if (m_teamInit) loadRegistModeTeam();
         return;
     }
     if (mode == 19) return loadRegistModeCaravan();
@@ -624,6 +642,8 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 31) return loadRegistModeChangeRoom();
     if (mode == 20) return loadRegistModeTaikai();
     if (mode == 21) return loadRegistModeSiai();
+    if (mode == 29) return loadRegistModeSelPlayer();
+    if (mode == 33) return loadRegistModeUniform();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -632,31 +652,67 @@ void ClubroomMenu::execMode(int mode) {
     const bool first = m != nullptr && m->m_mode.lCount == 0;
     if (first) m_childSwitch = {0, -1, -1, 0, 0, 0};
     if (mode == 23) {
-        if (first && m_teamInit) {
-            MenuTeamSettingS_PreExec();
-            startModeTeam(0);
-        }
-        if (execModeTeam() == 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
-        return;
+        if (!m_teamInit) return;
+        if (first) startModeTeam();
+        return execModeTeam();
     }
     if (mode == 19) return execModeCaravan();
     if (mode == 30) return execModeSelCalendar();
     if (mode == 31) return execModeChangeRoom();
     if (mode == 20) return execModeTaikai(first);
     if (mode == 21) return execModeSiai(first);
+    if (mode == 29) return execModeSelPlayer();
+    if (mode == 33) return execModeSelUniform();
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
 
 void ClubroomMenu::drawMode(int mode) {
-    if (mode == 23) {
-        if (running) drawModeTeam();
-        return;
-    }
+    if (mode == 23) return drawModeTeam();
+    if (mode == 29) return drawModeSelPlayer();
+    if (mode == 33) return drawModeSelUniform();
     if (mode == 19) return drawModeCaravan();
     if (mode == 30) return drawModeSelCalendar();
     if (mode == 31) return drawModeChangeRoom();
     if (mode == 20) return drawModeTaikai();
     if (mode == 21) return drawModeSiai();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
+}
+
+// ---- the shared windows ----
+
+namespace {
+stStatusWindow* s_statusWindow = nullptr;
+stHissatsuWazaWindow* s_wazaWindow = nullptr;
+}  // namespace
+
+stStatusWindow* ClubroomMenu::statusWindow() {
+    if (s_statusWindow == nullptr) {
+        s_statusWindow = new stStatusWindow();
+        s_statusWindow->init(kLayer, 1);
+    }
+    return s_statusWindow;
+}
+
+stHissatsuWazaWindow* ClubroomMenu::wazaWindow() {
+    if (s_wazaWindow == nullptr) {
+        s_wazaWindow = new stHissatsuWazaWindow();
+        s_wazaWindow->init(kLayer, stHissatsuWazaWindow::TYPE_SINGLE, stHissatsuWazaWindow::RESMODE_ASYNC,
+                           stHissatsuWazaWindow::USER_0, stHissatsuWazaWindow::MODE_VIEW, stHissatsuWazaWindow::WINSIDE_LEFT,
+                           stHissatsuWazaWindow::DEPTH_LIST);
+    }
+    return s_wazaWindow;
+}
+
+void ClubroomMenu::termSharedWindows() {
+    if (s_statusWindow != nullptr) {
+        s_statusWindow->term();
+        delete s_statusWindow;
+        s_statusWindow = nullptr;
+    }
+    if (s_wazaWindow != nullptr) {
+        s_wazaWindow->term();
+        delete s_wazaWindow;
+        s_wazaWindow = nullptr;
+    }
 }

@@ -1,12 +1,10 @@
 // The club room program: the manager's life over the program's steps.
 #include "clubroom/clubroom.h"
 
-#include <cstring>
 
 #include "app/data.h"
 #include "app/file.h"
 #include "app/mchg.h"
-#include "app/pad_mem.h"
 #include "app/savedata.h"
 #include "app/work.h"
 #include "library/klv_work.h"
@@ -53,12 +51,3 @@ void mpprg_clubroom(int step) {
     }
 }
 
-// Slot 0-2 carries that favourite line-up, any other value the current team; the players' move
-// settings come from the user's current ones either way.
-void SetRimData(SAVEDATA_RIM* rim, int slot) {
-    std::memset(static_cast<void*>(rim), 0, sizeof *rim);
-    rim->version = SAVEDATA_RIM_VERSION;
-    const SV_TEAM_INFO& team = slot >= 0 && slot < SAVEDATA_FAVORITES ? g_Savedata_Usr.favorite[slot].data.team : g_Savedata_Usr.team;
-    PADMEM_PackTeam(rim, g_Savedata_Usr, team);
-    PADMEM_SetCheck(rim);
-}

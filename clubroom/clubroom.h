@@ -37,9 +37,17 @@ int RallyGetTeamID(long game);
 void RallyGetVictoryParam(long& rank, long& value);
 // The special training the club room started (0 none): the mini-game it plays.
 int BSTTrainingType();
-// Copies a Shift-JIS string with its katakana turned into hiragana (sorting by reading), at most
-// dstSize - 1 bytes and never half a character; dst always ends with a zero.
-void CnvKatakanaToHiraganaString(const char* src, char* dst, int dstSize);
+// Name sorting by reading. One Shift-JIS character: katakana become hiragana and voicing marks are
+// dropped (the bytes read and written, 1 or 2; *converted tells a katakana was turned).
+int CnvKatakanaToHiragana(const char* src, char* dst, bool* converted);
+// A whole string, at most dstSize - 1 bytes and never half a character; dst always ends with a zero.
+constexpr int kReadingBuf = 64;
+void CnvKatakanaToHiraganaString(const char* src, char* dst, int dstSize = kReadingBuf);
+// A player's reading: menu text 9600 + player id (katakana), "" for none.
+constexpr int kPlayerReadingMess = 9600;
+const char* PlayerReading(long id);
+// Two players by reading (folded, then as stored), then by id.
+int CmpPlayer_SortID(long a, long b);
 // Special training: the kind under way (0 none) and its level.
 int TokkunGetKind();
 int TokkunGetLevel();
@@ -74,5 +82,6 @@ void mpprg_clubroom_view(int step);
 void mpprg_clubroomFirstTutorial(int step);
 void mpprg_riverbedFirstTutorial(int step);
 
-// Packs the user's club room team into a Wii Remote team record (-1: the user's own team).
-void SetRimData(SAVEDATA_RIM* rim, int team);
+// Fills a Wii Remote team record from the current user: favourite line-up 0-2, any other slot the
+// club team itself.
+void SetRimData(SAVEDATA_RIM* rec, long slot);

@@ -85,6 +85,7 @@ public:
     int getCurAnimation() const { return m_curAnm; }
     bool isPaused() const { return m_paused != 0; }
     void setVisible(bool on) { m_visible = on ? 1 : 0; }
+    bool isVisible() const { return m_visible != 0; }
     void setHeadTurnAllowed(bool on) { m_headTurn = on ? 1 : 0; }
     void setScriptStop(bool on) { m_scriptStop = on ? 1 : 0; }
     void requestPause() { m_pauseReq = 1; }

@@ -1,9 +1,11 @@
-// Club room menus: the special-training placeholder until that menu is built, and the team mode
-// as the club-room team setting.
+// Club room menus: the special-training placeholder until that menu is built, and the name sorting
+// service.
 #include "clubroom/clubroom.h"
 
+#include <cstring>
+
+#include "app/mess.h"
 #include "app/savedata.h"
-#include "menu/MenuTeamSettingS.h"
 
 NSClubroomMenu::RALLY_STANDIN NSClubroomMenu::rally_standin;
 int NSClubroomMenu::TokkunGetKind() { return 0; }
@@ -12,79 +14,64 @@ int NSClubroomMenu::TokkunGetLevel() { return 0; }
 // Least form until the special training is built: what a test set.
 int NSClubroomMenu::BSTTrainingType() { return rally_standin.bst_training; }
 
-// Katakana 0x8340-0x837E and 0x8380-0x8393 have hiragana at 0x829F-0x82DD and 0x82DE-0x82F1; the
-// others (vu, the small ka and ke, the long-vowel mark) stay.
+// ---- Name sorting ----
+
+int NSClubroomMenu::CnvKatakanaToHiragana(const char* src, char* dst, bool* converted) {
+    const u8 c0 = u8(src[0]);
+    if (converted != nullptr) *converted = false;
+    if (c0 < 0x80 || (c0 >= 0xA0 && c0 <= 0xDF)) {
+        dst[0] = char(c0);
+        return 1;
+    }
+    u8 a = c0, b = u8(src[1]);
+    if (a == 0x83 && b >= 0x40 && b <= 0x93 && b != 0x7F) {
+        b = u8(b < 0x7F ? b + 0x5F : b + 0x5E);
+        a = 0x82;
+        if (converted != nullptr) *converted = true;
+    }
+    // voiced and half-voiced kana fold onto their plain kana; the small tsu keeps its place
+    if (a == 0x82 || a == 0x83) {
+        if (b >= 0xA9 && b <= 0xC0) {
+            if ((b & 1) == 0) b--;
+        } else if (b >= 0xC1 && b <= 0xC7) {
+            if (b != 0xC1 && (b & 1) != 0) b--;
+        } else if (b >= 0xCD && b <= 0xDB) {
+            b = u8(b - (b - 0xCD) % 3);
+        }
+    }
+    dst[0] = char(a);
+    dst[1] = char(b);
+    return 2;
+}
+
+// A lead byte whose second byte is the terminator ends the string there.
 void NSClubroomMenu::CnvKatakanaToHiraganaString(const char* src, char* dst, int dstSize) {
     if (dst == nullptr || dstSize <= 0) return;
     int n = 0;
-    for (const u8* s = reinterpret_cast<const u8*>(src); s != nullptr && *s != 0;) {
-        const bool wide = (*s >= 0x81 && *s <= 0x9F) || (*s >= 0xE0 && *s <= 0xFC);
-        const int len = wide && s[1] != 0 ? 2 : 1;
-        if (n + len > dstSize - 1) break;
-        u8 a = s[0], b = len == 2 ? s[1] : 0;
-        if (a == 0x83 && b >= 0x40 && b <= 0x93 && b != 0x7F) {
-            const int h = b < 0x7F ? 0x9F + (b - 0x40) : 0xDE + (b - 0x80);
-            a = 0x82;
-            b = u8(h);
-        }
-        dst[n++] = char(a);
-        if (len == 2) dst[n++] = char(b);
-        s += len;
+    for (const char* s = src; s != nullptr && *s != 0;) {
+        const u8 c0 = u8(*s);
+        const int len = c0 < 0x80 || (c0 >= 0xA0 && c0 <= 0xDF) ? 1 : 2;
+        if ((len == 2 && s[1] == 0) || n + len > dstSize - 1) break;
+        s += CnvKatakanaToHiragana(s, dst + n, nullptr);
+        n += len;
     }
     dst[n] = 0;
 }
 
-// ---- The team mode ----
-
-int ClubroomMenu::coach = 0;
-int ClubroomMenu::manager = 0;
-bool ClubroomMenu::organize = false;
-bool ClubroomMenu::running = false;
-
-void ClubroomMenu::loadRegistModeTeam(stNameWindow* nameWindow) {
-    NSClubroomMenu::ChildMenu_TexInit();
-    MenuTeamSettingS_Room_Init(nameWindow);
-    MenuTeamSettingS_RegistLoad();
-    NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+const char* NSClubroomMenu::PlayerReading(long id) {
+    if (id < 1 || id > 411) return "";
+    const char* s = MESSGet(1, kPlayerReadingMess + int(id));
+    return s != nullptr ? s : "";
 }
 
-bool ClubroomMenu::isLoadedModeTeam() {
-    if (!NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) return false;
-    MenuTeamSettingS_PreExec();
-    return true;
-}
-
-void ClubroomMenu::startModeTeam(int entry) {
-    coach = g_Savedata_Usr.team.coach.get();
-    manager = g_Savedata_Usr.team.manager.get();
-    organize = false;
-    running = true;
-    MenuTeamSettingS_Room_Start(static_cast<signed char>(entry));
-}
-
-int ClubroomMenu::execModeTeam() {
-    if (!running) return 0;
-    if (MenuTeamSettingS_Room_Exec() != 0) return 1;
-    running = false;
-    MenuTeamSettingS_Room_Tex_Term();
-    ClubroomManager* room = ClubroomManager::getInstance();
-    if (room == nullptr) return 0;
-    const SV_TEAM_INFO& team = g_Savedata_Usr.team;
-    if (team.coach.get() != coach) {
-        ClubroomActor* a = room->getActor(16);
-        a->reqReLoad(team.coach.get(), a->uniform, a->body, a->variantFlag, a->variant);
-    }
-    if (team.manager.get() != manager) {
-        ClubroomActor* a = room->getActor(17);
-        a->reqReLoad(team.manager.get(), a->uniform, a->body, a->variantFlag, a->variant);
-    }
-    organize = MenuTeamSettingS_IsBranchOrganize();
-    return 0;
-}
-
-void ClubroomMenu::drawModeTeam() { MenuTeamSettingS_Room_Draw(); }
-
-void ClubroomMenu::terminateModeTeam() {
-    MenuTeamSettingS_Room_Term();
-    NSClubroomMenu::ChildMenu_TexRel();
+int NSClubroomMenu::CmpPlayer_SortID(long a, long b) {
+    if (a == b) return 0;
+    const char* ra = PlayerReading(a);
+    const char* rb = PlayerReading(b);
+    char ha[kReadingBuf], hb[kReadingBuf];
+    CnvKatakanaToHiraganaString(ra, ha, kReadingBuf);
+    CnvKatakanaToHiraganaString(rb, hb, kReadingBuf);
+    if (const int c = std::strcmp(ha, hb)) return c;
+    if (const int c = std::strcmp(ra, rb)) return c;
+    return a < b ? -1 : 1;
 }

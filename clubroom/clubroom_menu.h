@@ -15,6 +15,9 @@ class ClubroomManager;
 struct STRUC_LAYOUT;
 struct KLV_TEXCUT;
 struct stNameWindow;
+struct SAVEDATA_RIM;
+struct stStatusWindow;
+struct stHissatsuWazaWindow;
 
 namespace NSClubroomMenu {
 
@@ -126,14 +129,53 @@ public:
     void endScreeCaptureSprite();
     void freeScreeCaptureSprite();
 
-    // ---- the team mode (mode 23): the club-room team setting as today ----
-    static void loadRegistModeTeam(stNameWindow* nameWindow);
-    static bool isLoadedModeTeam();
-    static void startModeTeam(int entry);
-    static int execModeTeam();
+    // ---- the team hub (mode 23) ----
+    static void initModeTeam(int layer);
+    static void loadRegistModeTeam();
+    // The hub's first frame: every screen's pre-step, the top menu next.
+    static void startModeTeam();
+    static void execModeTeam();
     static void drawModeTeam();
     static void terminateModeTeam();
-    static bool isOrganize() { return organize; }
+    static void initModeTeamSaveDataRim();
+    static void relModeTeamSaveDataRim();
+    static SAVEDATA_RIM* teamRimData();
+    // The hub's sub-mode: 0 top, 1 companions, 2 bonds, 3 and 4 team setting, 5 waiting for the
+    // actors, 6 and 7 organisation, 8 customisation, 9 export.
+    static int teamSubMode();
+    // A sub-mode next; for the team setting (3) the parameter is the entry it opens on.
+    static void reqTeamSubMode(int mode, int param = 0);
+    // Queues the cloth-change background as the layer's, transparent.
+    static void queueClothBG();
+
+    // ---- the player status child menu (player select, mode 29; uniform select, mode 33) ----
+    static void loadRegistModeSelPlayer();
+    static void execModeSelPlayer();
+    static void drawModeSelPlayer();
+    static void loadRegistModeUniform();
+    static void execModeSelUniform();
+    static void drawModeSelUniform();
+    static void childMenuSub_StatusStart(int player, int mode);
+    // 1 once the child menu has finished.
+    static int childMenuSub_StatusExec();
+    static void childMenuSub_StatusDraw();
+    // 0 cancelled, 1 and 2 the extra keys.
+    static int childMenuSub_StatusGetResult();
+    static void childMenuSub_StatusTerm();
+    static void childMenuSub_StatusTerm2();
+    static void childMenuSub_StatusTermClr();
+    // What the status child menu shows now: its mode, zoom, turn and the next voice of the list.
+    struct StatusView {
+        s32 mode;
+        f32 zoom;
+        s32 turn;
+        s32 voiceNext;
+    };
+    static StatusView childMenuSub_StatusView();
+    // The shared windows the layer lends to its child menus (made on first use).
+    static stStatusWindow* statusWindow();
+    static stHissatsuWazaWindow* wazaWindow();
+    static void termSharedWindows();
 
     // ---- the calendar (30), the change room (31) and the caravan select (19) ----
     void loadRegistModeCalendar();
@@ -210,7 +252,4 @@ private:
     void drawActorCameraInfo();
     int runPopup(int first, bool pool, int count, int layer, int cursor, u16 flags, int help,
                  void (*build)(cPopup*, void*), void* arg, int (*result)(int));
-    static int coach, manager;
-    static bool organize;
-    static bool running;
 };

@@ -16,7 +16,7 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120008u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 25 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2> a{};
+    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 25 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers (the tutorial's three loads last)
@@ -68,6 +68,9 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     // the caravan select's, the calendar's and the change-room menu's textures, the first visits
     for (u32 id : {0x50501u, 0x5050Bu, 0x5050Cu, 0x50006u, 0x50007u}) a[n++] = id;
     for (u32 k = 0; k <= 8; k++) a[n++] = 0x50100u + k;
+    // the team hub and the player status child menu
+    a[n++] = 0x50504u;
+    a[n++] = 0x50508u;
     for (u32 k = 0x51004u; k <= 0x5100Cu; k++) a[n++] = k;
     // the bodies of the room's players by team (1 to 24, and 0) and kit: the first matching body
     // model j (0 to 5), or 0x10 for none

@@ -14,6 +14,13 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "ui/SprAnim.h"
+#include "app/nc6uty.h"
+#include "library/wii_pad.h"
+#include "library/wii_thread.h"
+#include "platform/os/os.h"
+#include "ui/HelpBar.h"
+#include "ui/Popup.h"
+#include <vector>
 
 namespace clubroomtest {
 
@@ -84,6 +91,87 @@ protected:
         panm_clr();
         pdsp_clr();
         pdsp_reset();
+    }
+};
+
+// Every tutorial already seen: the room goes free as soon as it may.
+inline void tutorials_seen() {
+    for (int f : {3286, 3287, 3344, 3354}) Savedata_SetFlag(f, true);
+    for (int f = 3288; f <= 3294; f++) Savedata_SetFlag(f, true);
+    for (int f = 3338; f <= 3342; f++) Savedata_SetFlag(f, true);
+}
+
+// The room entered and run frame by frame with user 0's remote, every tutorial already seen.
+class RoomFrames : public RoomProgram {
+protected:
+    void SetUp() override {
+        RoomProgram::SetUp();
+        klvwk.wide = 1;
+        klvwk.frames_f = 2.0f;  // 30 frames per second
+        app_wk.user_pad[0] = 0;
+        extension_typ[0] = 0;
+        tutorials_seen();
+    }
+    void TearDown() override {
+        klvwk.pad[0] = {};
+        extension_typ[0] = -1;
+        app_wk.mchg_nest = 0;
+        RoomProgram::TearDown();
+    }
+    ClubroomManager* m = nullptr;
+    bool waitThreads = false;  // a screen's own loader thread runs
+    void open(int mapType = 0) {
+        m = enter(5, mapType);
+        ASSERT_NE(m, nullptr);
+    }
+    // One frame with these pads newly pressed (and repeated) on user 0's remote.
+    int frame(u32 pressed = 0) {
+        klvwk.pad[0].kind = PAD_KIND_WII;
+        klvwk.pad[0].pressed = klvwk.pad[0].repeat = klvwk.pad[0].held = pressed;
+        // the loader threads run while the frame waits, as in the game
+        if (waitThreads || !NSClubroomMenu::ChildMenu_TexSyncIsLoaded() || !klvIsFinishedThread(&app_wk.mchg_thread))
+            OSSleepMilliseconds(2);
+        const int r = m->main();
+        m->draw();
+        klvwk.pad[0].pressed = klvwk.pad[0].repeat = 0;
+        app_wk.fade_mode = 0;  // no fade runs in these tests
+        return r;
+    }
+    static u32 btn(int b) { return appButtonMask(b, wiiConGetExtension(0)); }
+    // Frames until the mode is `mode` (at most `limit`): true when reached.
+    bool until(int mode, int limit = 400, u32 pressed = 0) {
+        for (int i = 0; i < limit; i++) {
+            if (m->m_mode.lMode == mode && m->m_mode.lNextMode == -1) return true;
+            frame(pressed);
+        }
+        return m->m_mode.lMode == mode;
+    }
+    // The free room with its help bar at rest.
+    void free_room() {
+        ASSERT_TRUE(until(2));
+        for (int i = 0; i < 60 && !HelpBar_IsDispLoop(); i++) frame();
+        for (int i = 0; i < 8; i++) frame();
+        ASSERT_TRUE(HelpBar_IsDispLoop());
+    }
+    // The modes the room passed through, one entry per change.
+    std::vector<int> trace(int frames, u32 (*pad)(int frame, int mode) = nullptr) {
+        std::vector<int> modes{m->m_mode.lMode};
+        for (int i = 0; i < frames; i++) {
+            frame(pad != nullptr ? pad(i, m->m_mode.lMode) : 0);
+            if (m->m_mode.lMode != modes.back()) modes.push_back(m->m_mode.lMode);
+        }
+        return modes;
+    }
+    // Closes the open pop-up on its choice under the cursor (or cancels it).
+    int answer(int (ClubroomMenu::*fn)(int), bool cancel = false) {
+        int r = 0;
+        for (int i = 0; i < 200 && r == 0; i++) {
+            const bool ready = m->m_menu.popup() != nullptr && m->m_menu.popup()->sPhase == cPopup::PHASE_OPEN;
+            klvwk.pad[0].pressed = ready ? btn(cancel ? BTN_CANCEL : BTN_OK) : 0;
+            r = (m->m_menu.*fn)(i);
+        }
+        klvwk.pad[0].pressed = 0;
+        return r;
     }
 };
 

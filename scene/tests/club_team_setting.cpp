@@ -1,5 +1,5 @@
-// The team setting in the club room, run by a test host as the room's team mode runs it: the
-// textures loaded on the screen's own thread, the club team written back when the user leaves, the
+// The team setting in the club room, run by a test host as the room's team hub runs it (its
+// sub-modes 3 and 4): the textures loaded on the screen's own thread, the club team written back when the user leaves, the
 // favourite menu and the favourite line-ups (register, rename, preview, load, refusal, the room's
 // actors), and a run whose save file a second run loads.
 #include <algorithm>
@@ -47,6 +47,8 @@ void fresh_room() {
 int requested(const ClubroomActor& a) { return a.isLoadPending() ? a.request().player : a.playerId; }
 // Whether an actor was asked for nothing since the room was made.
 bool untouched(const ClubroomActor& a) { return !a.isLoadPending() && a.getModelState() == ClubroomActor::MODEL_EMPTY && a.playerId == -1; }
+// Whether an actor still shows that player with no reload asked for.
+bool shows(const ClubroomActor& a, int id) { return !a.isLoadPending() && a.playerId == id; }
 
 using namespace exhibitiontest;
 
@@ -91,6 +93,10 @@ protected:
         fresh_room();
         Savedata_InitSavedata();
         fixture_save();
+        // the room's coach and manager characters show the club's
+        ClubroomManager* room = ClubroomManager::getInstance();
+        room->m_actor[16].playerId = g_Savedata_Usr.team.coach.get();
+        room->m_actor[17].playerId = g_Savedata_Usr.team.manager.get();
         app_wk.flag |= APPF_HOME_OK;
     }
     void TearDown() override {
@@ -141,18 +147,37 @@ protected:
     bool has(u32 f) const { return W() != nullptr && (W()->flags & f) != 0; }
     bool has2(u32 f) const { return W() != nullptr && (W()->flags2 & f) != 0; }
 
-    // The room's team mode: build, queue the textures, wait for them, start on an entry.
+    // The room's team hub: build the team setting, queue the hub's textures, wait for them, and
+    // enter the team setting's sub-mode of the entry (4 for the member change after organisation,
+    // else 3 on that entry: 0 the command menu as from the top menu, 2 the favourites).
     void open(int entry) {
-        ClubroomMenu::loadRegistModeTeam(&nameWin);
+        NSClubroomMenu::ChildMenu_TexInit();
+        MenuTeamSettingS_Room_Init(&nameWin);
+        ClubroomMenu::loadRegistModeTeam();
+        NSClubroomMenu::ChildMenu_TexSyncLoadStart();
         open_ = true;
-        for (int i = 0; i < 5000 && !ClubroomMenu::isLoadedModeTeam(); i++) OSSleepMilliseconds(1);
-        ASSERT_TRUE(ClubroomMenu::isLoadedModeTeam());
-        ClubroomMenu::startModeTeam(entry);
+        for (int i = 0; i < 5000 && !NSClubroomMenu::ChildMenu_TexSyncIsLoaded(); i++) OSSleepMilliseconds(1);
+        ASSERT_TRUE(NSClubroomMenu::ChildMenu_TexSyncIsLoaded());
+        ClubroomMenu::startModeTeam();
+        if (entry == 1) ClubroomMenu::reqTeamSubMode(4);
+        else ClubroomMenu::reqTeamSubMode(3, entry);
+        // the hub's first frame in the sub-mode starts the team setting
+        ClubroomMenu::execModeTeam();
         alive_ = true;
     }
     void close() {
         ClubroomMenu::terminateModeTeam();
+        NSClubroomMenu::ChildMenu_TexRel();
         open_ = false;
+    }
+    // The hub's frames after the team setting ended, until it reaches a sub-mode.
+    bool hub_reaches(int sub, int max = 60) {
+        for (int i = 0; i < max && ClubroomMenu::teamSubMode() != sub; i++) {
+            ClubroomMenu::execModeTeam();
+            if (ClubroomManager* room = ClubroomManager::getInstance())
+                for (ClubroomActor& a : room->m_actor) a.execute();
+        }
+        return ClubroomMenu::teamSubMode() == sub;
     }
     // One frame of the room with these buttons pressed by controller 0; false once the mode ended.
     bool step(u32 p0 = 0) {
@@ -160,7 +185,8 @@ protected:
         pad.kind = PAD_KIND_WII;
         pad.pressed = pad.repeat = pad.held = p0;
         klvwk.frame_count++;
-        alive_ = ClubroomMenu::execModeTeam() != 0;
+        ClubroomMenu::execModeTeam();
+        alive_ = ClubroomMenu::teamSubMode() == 3 || ClubroomMenu::teamSubMode() == 4;
         // the room's characters, as the room's frame runs them after its menus
         if (ClubroomManager* room = ClubroomManager::getInstance())
             for (ClubroomActor& a : room->m_actor) a.execute();
@@ -305,7 +331,7 @@ TEST_F(ClubTeamSetting, TextureThreadHoldsDrawingAndHomeUntilItReports) {
     step(B);
     ASSERT_TRUE(ended());
     EXPECT_TRUE(MenuTeamSettingS_IsBranchOrganize());
-    EXPECT_TRUE(ClubroomMenu::isOrganize());
+    EXPECT_TRUE(hub_reaches(7)) << "the hub runs the organisation the team setting asked for";
     EXPECT_EQ(g_Savedata_Usr.team.formation, 4);
 }
 
@@ -357,7 +383,7 @@ TEST_F(ClubTeamSetting, LeavingWritesTheClubTeamBack) {
     close();
     // the room reloaded the coach actor whose id changed, not the manager
     EXPECT_EQ(requested(ClubroomManager::getInstance()->m_actor[16]), s.other);
-    EXPECT_TRUE(untouched(ClubroomManager::getInstance()->m_actor[17]));
+    EXPECT_TRUE(shows(ClubroomManager::getInstance()->m_actor[17], s.manager));
 }
 
 // The room's command menu: key player, formation, kickers and the coach and manager characters

@@ -1200,7 +1200,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         b.put32(268, std::count(wazaHeadPlayers().begin(), wazaHeadPlayers().end(), p.id) ? 1 : 0);
         int avg = (p.ab[0] + p.ab[1] + p.ab[2] + p.ab[3] + p.ab[4] + p.ab[5]) / 6;
         b.put16(272, p.staff || p.id == 0 ? 0 : 100 + avg * 10);  // scout_price
-        b.put32(276, p.staff ? -1 : 0);                          // scout_lock
+        b.put32(276, p.staff ? -1 : p.slot);                     // scout_lock: the place in his team
         b.put32(284, p.slot);
         for (int k = 0; k < 4; k++)
             for (int j = 0; j < 4; j++) b.put16(288 + 8 * k + 2 * j, p.waza[k][j]);

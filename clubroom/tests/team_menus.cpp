@@ -1,0 +1,627 @@
+// The club room's team menus: reading conversion and name order, the preview actor, the
+// organisation's writer, list and swap, the companions list's cursor and orders, and in the room the
+// team hub's top menu and sub-modes and the player status child menu.
+#include <cmath>
+#include <filesystem>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/mess.h"
+#include "app/tests/disc_files.h"
+#include "library/klv_retc.h"
+#include "library/tests/lib_testing.h"
+#include "platform/host/present.h"
+#include "ui/TitleBar.h"
+#include "app/pad_mem.h"
+#include "app/savedata.h"
+#include "clubroom/CClubroomDrawActor.h"
+#include "clubroom/clubroom_menu_team.h"
+#include "clubroom/clubroom_menu_team_companion.h"
+#include "clubroom/tests/room_program.h"
+#include "library/klv_work.h"
+#include "library/wii_sound.h"
+#include "match/PlayerDef.h"
+#include "ui/HissatsuWazaWindow.h"
+#include "ui/MenuTpData.h"
+#include "ui/UtilityKit.h"
+
+namespace {
+
+using namespace clubroomtest;
+
+// ---- name sorting ----
+
+std::string hira(const char* s, int size = NSClubroomMenu::kReadingBuf) {
+    char out[256];
+    NSClubroomMenu::CnvKatakanaToHiraganaString(s, out, size);
+    return out;
+}
+
+TEST(NameSort, KatakanaFoldOntoPlainHiraganaAndTheRestStays) {
+    struct Case {
+        const char* in;
+        const char* out;
+        bool converted;
+    } cases[] = {
+        {"\x83\x4B", "\x82\xA9", true},   // ガ -> か
+        {"\x83\x70", "\x82\xCD", true},   // パ -> は
+        {"\x83\x64", "\x82\xC2", true},   // ヅ -> つ
+        {"\x83\x62", "\x82\xC1", true},   // ッ -> っ, kept apart from つ
+        {"\x82\xAA", "\x82\xA9", false},  // が -> か
+        {"\x83\x94", "\x83\x94", false},  // ヴ
+        {"\x83\x95", "\x83\x95", false},  // ヵ
+        {"\x83\x96", "\x83\x96", false},  // ヶ
+        {"\x81\x5B", "\x81\x5B", false},  // ー
+        {"\x82\xC1", "\x82\xC1", false},  // っ
+        {"\xB6", "\xB6", false},          // half-width ｶ
+        {"A", "A", false},
+    };
+    for (const Case& c : cases) {
+        char out[4] = {};
+        bool conv = !c.converted;
+        const int n = NSClubroomMenu::CnvKatakanaToHiragana(c.in, out, &conv);
+        EXPECT_EQ(n, int(std::strlen(c.in))) << c.out;
+        EXPECT_EQ(std::string(out, size_t(n)), c.out);
+        EXPECT_EQ(conv, c.converted) << c.out;
+    }
+    EXPECT_EQ(hira("\x83\x4B\x83\x70\xB6\x83\x94"), "\x82\xA9\x82\xCD\xB6\x83\x94");
+}
+
+// The buffers hold 63 bytes and a zero; a character is never cut, and a lead byte whose second
+// byte is the terminator ends the string.
+TEST(NameSort, ConversionStaysInsideItsBuffer) {
+    std::string longKana;
+    for (int i = 0; i < 40; i++) longKana += "\x83\x4B";
+    const std::string out = hira(longKana.c_str());
+    EXPECT_EQ(out.size(), 62u);
+    EXPECT_EQ(hira("\x83\x41\x83\x41", 4), "\x82\xA0") << "room for one character and the zero";
+    EXPECT_EQ(hira("\x83\x41\x83"), "\x82\xA0") << "the lone lead byte stops it";
+    EXPECT_EQ(hira(""), "");
+}
+
+class TeamMenus : public RoomProgram {};
+
+// Readings compare folded, then as stored, then by id.
+TEST_F(TeamMenus, PlayersOrderByReadingThenById) {
+    const char* r1 = NSClubroomMenu::PlayerReading(1);
+    const char* r2 = NSClubroomMenu::PlayerReading(2);
+    ASSERT_GT(std::strlen(r1), 0u) << "the sample gives every player a reading";
+    const int folded = std::strcmp(hira(r1).c_str(), hira(r2).c_str());
+    EXPECT_EQ(NSClubroomMenu::CmpPlayer_SortID(1, 2) < 0, folded < 0);
+    EXPECT_EQ(NSClubroomMenu::CmpPlayer_SortID(2, 1) < 0, folded > 0);
+    EXPECT_EQ(NSClubroomMenu::CmpPlayer_SortID(7, 7), 0);
+    // player 2 read as player 1: the smaller id first
+    be<u32>* tbl = const_cast<be<u32>*>(mess_tbl.tbl[1]);
+    const be<u32> keep = tbl[NSClubroomMenu::kPlayerReadingMess + 2];
+    tbl[NSClubroomMenu::kPlayerReadingMess + 2] = tbl[NSClubroomMenu::kPlayerReadingMess + 1];
+    EXPECT_LT(NSClubroomMenu::CmpPlayer_SortID(1, 2), 0);
+    EXPECT_GT(NSClubroomMenu::CmpPlayer_SortID(2, 1), 0);
+    tbl[NSClubroomMenu::kPlayerReadingMess + 2] = keep;
+}
+
+// ---- the preview actor ----
+
+class PreviewActor : public RoomProgram {
+protected:
+    void SetUp() override {
+        RoomProgram::SetUp();
+        ClubroomManager::release();
+        ClubroomManager::create();
+    }
+    void TearDown() override {
+        ClubroomManager::release();
+        klvwk.wide = 1;
+        RoomProgram::TearDown();
+    }
+    ClubroomActor& actor(int n) { return ClubroomManager::getInstance()->m_actor[n]; }
+};
+
+TEST_F(PreviewActor, SlotCameraEndAndPlacement) {
+    CClubroomDrawActor d;
+    const colli::_Vec3D before = actor(3).getPos();
+    d.SetDrawActorPos(600, 350);
+    d.SetDrawActorDirection(45.0f);
+    EXPECT_EQ(actor(3).getPos().x, before.x) << "no slot: nothing moves";
+    EXPECT_EQ(actor(3).getFacing(), 0.0f);
+
+    actor(3).setVisible(false);
+    d.StartDrawActor(3);
+    EXPECT_EQ(d.slot(), 3);
+    EXPECT_TRUE(actor(3).isVisible());
+    EXPECT_EQ(actor(3).action().getRequest(), 12);
+    EXPECT_EQ(klvwk.cam_fov, 30);
+    EXPECT_NEAR(klvwk.cam_eye[1], 7.155f, 0.001f);
+    EXPECT_EQ(klvwk.cam_trg[0], -1.0f);
+    EXPECT_EQ(klvwk.cam_trg[2], 1.2f);
+    d.SetDrawActorDirection(285.0f);
+    EXPECT_EQ(actor(3).getFacing(), 285.0f);
+
+    // the floor under the screen point, 106 pixels further left on a 4:3 screen
+    for (int wide : {1, 0}) {
+        klvwk.wide = u8(wide);
+        colli::_Vec3D at{};
+        ASSERT_TRUE(UtilityKit::getScreenPosTo3DMdlPosField(&at, wide ? 600.0f : 494.0f, 350.0f));
+        d.SetDrawActorPos(600, 350);
+        EXPECT_FLOAT_EQ(actor(3).getPos().x, at.x) << wide;
+        EXPECT_EQ(actor(3).getPos().y, 0.0f);
+    }
+
+    actor(5).setVisible(true);
+    d.EndDrawActor(5);
+    EXPECT_FALSE(actor(5).isVisible());
+    EXPECT_EQ(d.slot(), 3) << "another slot keeps the stored one";
+    d.EndDrawActor(-1);
+    EXPECT_FALSE(actor(3).isVisible());
+    EXPECT_EQ(d.slot(), -1) << "the stored slot is forgotten";
+    EXPECT_FALSE(d.SetDrawActorNoFromChrID(9999));
+    actor(7).playerId = 77;
+    EXPECT_TRUE(d.SetDrawActorNoFromChrID(77));
+    EXPECT_EQ(d.slot(), 7);
+    // a reload hides the actor until it is found loaded
+    d.ReqReLoad(20, -1, -1, 0, 0);
+    EXPECT_FALSE(actor(7).isVisible());
+    EXPECT_EQ(actor(7).request().player, 20);
+    EXPECT_TRUE(d.IsReLoaded(-1)) << "an actor without a model counts as reloaded";
+    EXPECT_TRUE(actor(7).isVisible());
+}
+
+// ---- the organisation ----
+
+class Organisation : public RoomProgram {
+protected:
+    void SetUp() override {
+        RoomProgram::SetUp();
+        ClubroomManager::release();
+        ClubroomManager::create();
+        MENU_TP_DATA::Initialize();
+        SV_TEAM_INFO& t = g_Savedata_Usr.team;
+        std::memset(&t, 0, sizeof t);
+        // slots 0-2 filled, wearing the first three numbers of the sequence
+        for (int s = 0; s < 3; s++) {
+            t.member[s].player = u32(1 + s);
+            t.member[s].number = MENU_TP_DATA::GetBackNumberOfTNNumber(s);
+            t.member[s].position = 10 + s;
+            t.member[s].body = 5;
+            t.member[s].flags = 0x6 | (s == 2 ? SV_MEMBER_BENCH : 0);
+        }
+    }
+    void TearDown() override {
+        ClubroomManager::release();
+        RoomProgram::TearDown();
+    }
+    SV_TEAM_MEMBER& slot(int s) { return g_Savedata_Usr.team.member[s]; }
+    // The club owns every player of a source team.
+    static void own_team(int source) {
+        const int team = MENU_TP_DATA::GetTeamOrgData(source)->team;
+        for (int p = 1; p <= 411; p++)
+            if (const PLAYER_DEF* d = GetPlayerDefMaster(p); d != nullptr && d->team_id.get() == team && d->scout_lock.get() >= 0)
+                Savedata_SetPlayerFlag(p, 2, true);
+    }
+};
+
+TEST_F(Organisation, PuttingAPlayerIntoAnEmptySlotOrOverAnother) {
+    CLUBROOM_TEAMORG::setNewPlayer_toSaveData(5, 40);
+    EXPECT_EQ(slot(5).player, 40u);
+    EXPECT_EQ(slot(5).position, 31);
+    EXPECT_EQ(slot(5).flags & SV_MEMBER_BENCH, SV_MEMBER_BENCH);
+    EXPECT_EQ(slot(5).number, MENU_TP_DATA::GetBackNumberOfTNNumber(3)) << "the first number no member wears";
+    EXPECT_EQ(slot(5).body, 60);
+    EXPECT_EQ(slot(5).flags & 0x6, 0);
+    // a replacement keeps the slot's number, position and bench bit
+    CLUBROOM_TEAMORG::setNewPlayer_toSaveData(2, 41);
+    EXPECT_EQ(slot(2).player, 41u);
+    EXPECT_EQ(slot(2).number, MENU_TP_DATA::GetBackNumberOfTNNumber(2));
+    EXPECT_EQ(slot(2).position, 12);
+    EXPECT_EQ(slot(2).flags, SV_MEMBER_BENCH);
+    EXPECT_EQ(slot(2).body, 60);
+    // out of range: nothing
+    const SV_TEAM_INFO before = g_Savedata_Usr.team;
+    for (auto [s, p] : {std::pair{16, 40}, {-1, 40}, {4, 0}, {4, 412}}) CLUBROOM_TEAMORG::setNewPlayer_toSaveData(s, p);
+    EXPECT_EQ(std::memcmp(&before, &g_Savedata_Usr.team, sizeof before), 0);
+}
+
+TEST_F(Organisation, SwapMovesWholeSlotsAndReloadsBothActors) {
+    CClubroomMenuTeamOrganize o;
+    const SV_TEAM_MEMBER a = slot(0), b = slot(2);
+    EXPECT_FALSE(o.swapSlots(0, 5)) << "the target slot is empty";
+    EXPECT_FALSE(o.swapSlots(1, 1));
+    ASSERT_TRUE(o.swapSlots(0, 2));
+    EXPECT_EQ(std::memcmp(&slot(0), &b, sizeof b), 0);
+    EXPECT_EQ(std::memcmp(&slot(2), &a, sizeof a), 0);
+    ClubroomManager* m = ClubroomManager::getInstance();
+    EXPECT_EQ(m->m_actor[0].request().player, 3);
+    EXPECT_EQ(m->m_actor[2].request().player, 1);
+    EXPECT_EQ(m->m_actor[0].request().position, 0) << "slot 2's keeper version came along";
+    EXPECT_EQ(m->m_actor[0].request().away, 1);
+    EXPECT_FALSE(m->m_actor[1].isLoadPending());
+}
+
+// The list: members (state 1) and players away on a journey (state 2, any of the course's 16
+// members) are dimmed and refused; sideways past the last page goes to the next source team.
+TEST_F(Organisation, ListStatesRefusalsAndSourceTeams) {
+    own_team(0);
+    own_team(2);
+    CClubroomMenuTeamOrganize o;
+    o.Start();
+    EXPECT_EQ(o.m_source, 0);
+    EXPECT_TRUE(o.m_otherSource);
+    ASSERT_GE(o.m_listNum, 16);
+    EXPECT_EQ(GetPlayerDefMaster(o.m_list[0].id)->scout_lock, 0) << "in the order of their places in the team";
+    EXPECT_EQ(GetPlayerDefMaster(o.m_list[1].id)->scout_lock, 1);
+    const int member = o.m_list[0].id, journey = o.m_list[1].id, free = o.m_list[2].id;
+    slot(3).player = u32(member);
+    SV_ROOM_SYUGYO& away = g_Savedata_Usr.syugyo[1];
+    away.state = 1;
+    away.member[12] = journey;  // past the first eight
+    o.updateStates();
+    EXPECT_EQ(o.m_list[0].state, 1);
+    EXPECT_EQ(o.m_list[1].state, 2);
+    EXPECT_EQ(o.m_list[2].state, 0);
+    o.m_chosen = 7;
+    o.m_flags |= CClubroomMenuTeamOrganize::F_CHOOSE;
+    for (int c : {0, 1}) {
+        o.m_listCursor = c;
+        EXPECT_FALSE(o.CharaChangeOfOrg()) << c;
+    }
+    o.m_listCursor = 2;
+    EXPECT_TRUE(o.CharaChangeOfOrg());
+    EXPECT_EQ(slot(7).player, u32(free));
+    EXPECT_EQ(o.m_list[2].state, 1) << "the states are recomputed";
+    // the next source team from the last page, round past the 26th, and back
+    EXPECT_TRUE(o.buildList(o.m_source, 1, false));
+    EXPECT_EQ(o.m_source, 2);
+    EXPECT_TRUE(o.buildList(o.m_source, 1, false));
+    EXPECT_EQ(o.m_source, 0);
+    EXPECT_TRUE(o.buildList(o.m_source, -1, false));
+    EXPECT_EQ(o.m_source, 2);
+    EXPECT_EQ(o.m_page, o.pageCount() - 1) << "backwards lands on the last page";
+}
+
+// Leaving marks slot 0 only, whatever swaps moved the players.
+TEST_F(Organisation, LeavingSetsTheSlotZeroMarkOnSlotZeroOnly) {
+    slot(1).flags = 0x8;
+    CClubroomMenuTeamOrganize o;
+    o.Start();
+    klvwk.pad[0] = {};
+    for (int i = 0; i < 5; i++) o.Exec();
+    klvwk.pad[0].kind = PAD_KIND_WII;
+    klvwk.pad[0].pressed = appButtonMask(BTN_CANCEL, wiiConGetExtension(0));
+    int r = o.Exec();
+    klvwk.pad[0].pressed = 0;
+    for (int i = 0; i < 60 && r == 0; i++) r = o.Exec();
+    EXPECT_EQ(r, -1);
+    for (int s = 0; s < 16; s++) EXPECT_EQ((slot(s).flags & 0x8) != 0, s == 0) << s;
+}
+
+// ---- the companions list ----
+
+class Companions : public RoomProgram {
+protected:
+    void SetUp() override {
+        RoomProgram::SetUp();
+        CLUBROOM_TCC_TASK::BstTccTask_Init(3858);
+        W()->count = 16;
+        for (int i = 0; i < 16; i++) W()->list[i].player = u32(i + 1);
+        klvwk.pad[0] = {};
+        klvwk.pad[0].kind = PAD_KIND_WII;
+        app_wk.user_pad[0] = 0;
+    }
+    void TearDown() override {
+        CLUBROOM_TCC_TASK::BstTccTask_Term();
+        klvwk.pad[0] = {};
+        RoomProgram::TearDown();
+    }
+    static CLUBROOM_TCC_TASK::BstTccWork* W() { return CLUBROOM_TCC_TASK::mpBstTccWork; }
+    // The list's selection step alone, one frame with a fresh press or only a repeat.
+    void select(u32 fresh, u32 repeat = 0) {
+        cTASK* t = W()->task;
+        if (t->IsEmpty() || t->entries[t->top].step != CLUBROOM_TCC_TASK::Task_Select) {
+            t->Clear();
+            t->Push(CLUBROOM_TCC_TASK::Task_Select, nullptr);
+        }
+        klvwk.pad[0].pressed = fresh;
+        klvwk.pad[0].repeat = repeat | fresh;
+        CLUBROOM_TCC_TASK::BstTccTask_Exec();
+        klvwk.pad[0].pressed = klvwk.pad[0].repeat = 0;
+    }
+    std::pair<int, int> at() const { return {W()->cursor, W()->scroll}; }
+};
+
+constexpr u32 DOWN = 0x400, UP = 0x800;
+
+TEST_F(Companions, SixteenMembersScrollWithTheHighlightOnRowThree) {
+    std::vector<std::pair<int, int>> seen;
+    for (int i = 0; i < 15; i++) {
+        select(0, DOWN);
+        seen.push_back(at());
+    }
+    EXPECT_EQ(seen[2], std::make_pair(3, 0)) << "down to row 3";
+    EXPECT_EQ(seen[3], std::make_pair(3, 1)) << "then the list scrolls";
+    EXPECT_EQ(seen[13], std::make_pair(3, 11)) << "until the second-to-last member";
+    EXPECT_EQ(seen[14], std::make_pair(4, 11)) << "the last on row 4";
+    select(0, DOWN);
+    EXPECT_EQ(at(), std::make_pair(4, 11)) << "held: stays";
+    select(DOWN);
+    EXPECT_EQ(at(), std::make_pair(0, 0)) << "fresh: back to the top";
+    select(0, UP);
+    EXPECT_EQ(at(), std::make_pair(0, 0));
+    select(UP);
+    EXPECT_EQ(at(), std::make_pair(4, 11)) << "fresh up at the top: cursor 4, scroll count - 5";
+    for (int i = 0; i < 3; i++) select(0, UP);
+    EXPECT_EQ(at(), std::make_pair(1, 11));
+    select(0, UP);
+    EXPECT_EQ(at(), std::make_pair(1, 10)) << "up scrolls with the highlight on row 1";
+}
+
+TEST_F(Companions, FewerThanFiveMembersKeepTheCursorOnFilledRows) {
+    W()->count = 3;
+    for (int i = 3; i < 16; i++) W()->list[i].player = 0;
+    for (int i = 0; i < 4; i++) select(0, DOWN);
+    EXPECT_EQ(at(), std::make_pair(2, 0));
+    select(DOWN);
+    EXPECT_EQ(at(), std::make_pair(0, 0));
+    select(UP);
+    EXPECT_EQ(at(), std::make_pair(2, 0)) << "scroll never below 0";
+    W()->count = 0;
+    W()->list[0].player = W()->list[1].player = W()->list[2].player = 0;
+    W()->cursor = 0;
+    select(appButtonMask(BTN_OK, wiiConGetExtension(0)));
+    EXPECT_EQ(W()->task->entries[W()->task->top].step, CLUBROOM_TCC_TASK::Task_Select) << "no status for an empty row";
+}
+
+// Parameter orders compare rank bands: kick 41 and 59 are one band, so the reading decides;
+// empty entries last; a fresh start is the basic page by back number.
+TEST_F(Companions, OrdersByRankBandsReadingAndEmptyLast) {
+    std::memset(W()->list, 0, sizeof W()->list);
+    const int ids[3] = {1, 2, 3};
+    for (int i = 0; i < 3; i++) W()->list[i + 1].player = u32(ids[i]);  // an empty entry first
+    Savedata_getPlayerData(1)->param[2] = 59;
+    Savedata_getPlayerData(2)->param[2] = 41;
+    Savedata_getPlayerData(3)->param[2] = 80;
+    W()->flags |= CLUBROOM_TCC_TASK::F_PAGE;
+    CLUBROOM_TCC_TASK::ChangeSort(1);
+    EXPECT_EQ(W()->list[0].player, 3u) << "the better band first";
+    const bool oneFirst = NSClubroomMenu::CmpPlayer_SortID(1, 2) < 0;
+    EXPECT_EQ(W()->list[1].player, oneFirst ? 1u : 2u) << "same band: by reading";
+    EXPECT_EQ(W()->list[3].player, 0u) << "empty last";
+    // keys wrap on each page
+    CLUBROOM_TCC_TASK::ChangeSort(7);
+    EXPECT_EQ(W()->key[1], 0);
+    CLUBROOM_TCC_TASK::ChangeSort(-1);
+    EXPECT_EQ(W()->key[1], 6);
+    // a fresh start: back-number order on the basic page; a return keeps page, order and scroll
+    std::memcpy(g_Savedata_Usr.team.member, W()->list, sizeof W()->list);
+    for (int i = 0; i < 16; i++) g_Savedata_Usr.team.member[i].number = MENU_TP_DATA::GetBackNumberOfTNNumber(15 - i);
+    W()->flags &= ~CLUBROOM_TCC_TASK::F_REOPEN;
+    CLUBROOM_TCC_TASK::Task_Open(TASK_PHASE_START, nullptr);
+    EXPECT_EQ(W()->flags & CLUBROOM_TCC_TASK::F_PAGE, 0);
+    EXPECT_EQ(W()->key[0], 1);
+    EXPECT_EQ(W()->count, 3);
+    EXPECT_EQ(W()->list[0].player, 3u) << "the smallest number";
+    W()->flags |= CLUBROOM_TCC_TASK::F_PAGE | CLUBROOM_TCC_TASK::F_REOPEN;
+    W()->scroll = 2, W()->cursor = 1;
+    SV_TEAM_MEMBER keep[16];
+    std::memcpy(keep, W()->list, sizeof keep);
+    CLUBROOM_TCC_TASK::Task_Open(TASK_PHASE_START, nullptr);
+    EXPECT_TRUE(W()->flags & CLUBROOM_TCC_TASK::F_PAGE);
+    EXPECT_EQ(std::memcmp(keep, W()->list, sizeof keep), 0);
+    EXPECT_EQ(at(), std::make_pair(1, 2));
+}
+
+// ---- in the room: the hub and the status ----
+
+class TeamRoom : public RoomFrames {
+protected:
+    void SetUp() override {
+        RoomFrames::SetUp();
+        open();
+        ASSERT_NO_FATAL_FAILURE(free_room());
+    }
+    // Opens a child menu through the room's opening mode.
+    bool child(int mode) {
+        m->reqMode(1, mode);
+        return until(mode, 600);
+    }
+    bool top_ready() {
+        for (int i = 0; i < 300; i++) {
+            if (m->m_mode.lMode == 23 && ClubroomMenu::teamSubMode() == 0 && ClubroomTeamTop().mode() == 4) return true;
+            frame();
+        }
+        return false;
+    }
+    // Frames until the hub's sub-mode leaves `from`.
+    int next_sub(int from, u32 pad = 0, int limit = 300) {
+        for (int i = 0; i < limit && ClubroomMenu::teamSubMode() == from; i++) frame(i == 0 ? pad : 0);
+        return ClubroomMenu::teamSubMode();
+    }
+};
+
+TEST_F(TeamRoom, TopMenuChoicesRunTheirScreensAndCancelLeavesOnceActorsLoaded) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    // a held direction stops at the ends, a fresh press wraps
+    klvwk.pad[0].repeat = 0x800;
+    ClubroomTeamTop().Exec();
+    klvwk.pad[0].repeat = 0;
+    EXPECT_EQ(ClubroomTeamTop().cursor(), 0);
+    frame(0x800);
+    EXPECT_EQ(ClubroomTeamTop().cursor(), 5);
+    frame(0x400);
+    EXPECT_EQ(ClubroomTeamTop().cursor(), 0);
+    // companions (1), organisation (4 -> 6), customisation (5 -> 8, ends at once)
+    struct Case {
+        int cursor, sub;
+    } cases[] = {{0, 1}, {3, 6}, {4, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        ASSERT_TRUE(top_ready());
+        while (ClubroomTeamTop().cursor() != c.cursor) frame(0x400);
+        EXPECT_EQ(next_sub(0, btn(BTN_OK)), c.sub);
+        for (int i = 0; i < 600 && ClubroomMenu::teamSubMode() != 0; i++) frame(i % 30 == 29 ? btn(BTN_CANCEL) : 0);
+        EXPECT_EQ(ClubroomMenu::teamSubMode(), 0) << "back to the top";
+    }
+    // cancelled, the top menu waits for every room character to have loaded
+    ASSERT_TRUE(top_ready());
+    ClubroomActor::s_holdModelLoader = true;
+    m->m_actor[4].reqReLoad(m->m_actor[4].playerId, -1, -1, 0, 31);
+    frame(btn(BTN_CANCEL));
+    for (int i = 0; i < 120; i++) frame();
+    EXPECT_EQ(m->m_mode.lMode, 23) << "a character still loads";
+    EXPECT_EQ(ClubroomTeamTop().mode(), 7);
+    ClubroomActor::s_holdModelLoader = false;
+    EXPECT_TRUE(until(2, 600)) << "back to the room";
+}
+
+// The coach shows his status, ignores OK and ends with result 1 or 2 after the 15-frame close.
+TEST_F(TeamRoom, CoachStatusIgnoresOkAndEndsOnHisKeys) {
+    for (int key : {5, 6}) {
+        SCOPED_TRACE(key);
+        m->m_selectActor = 16;
+        ASSERT_TRUE(child(29));
+        for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+        ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+        for (int i = 0; i < 60 && !TitleBar_IsDisp(); i++) frame();
+        frame(btn(BTN_OK));
+        frame();
+        EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4) << "OK does nothing";
+        frame(ClubroomManager::cnvKey(key, 0));
+        frame();
+        EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 5);
+        int frames = 0;
+        while (ClubroomMenu::childMenuSub_StatusView().mode == 5 && frames < 40) frame(), frames++;
+        EXPECT_EQ(frames, 16) << "frames 0 to 15 of the close";
+        EXPECT_EQ(ClubroomMenu::childMenuSub_StatusGetResult(), key - 4);
+        EXPECT_TRUE(until(2, 600));
+    }
+}
+
+// A player turns by 3 degrees a frame wrapping 0 and 360, zooms by 0.02 within 0..1, and speaks
+// the next line of his list on each press while voice channel 1 is free.
+TEST_F(TeamRoom, PlayerStatusTurnsZoomsAndSpeaks) {
+    m->m_selectActor = 0;
+    ASSERT_TRUE(child(29));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    for (int i = 0; i < 60 && !TitleBar_IsDisp(); i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+    const bool type2 = m->m_actor[0].def->body_type.get() == 2;
+    const f32 low = type2 ? 0.5f : 0.0f;
+    EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().zoom, low);
+    klvwk.pad[0].held = 0x100;
+    ClubroomMenu::childMenuSub_StatusExec();
+    EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().turn, 360) << "0 - 3 wraps to 360";
+    klvwk.pad[0].held = 0x200;
+    ClubroomMenu::childMenuSub_StatusExec();
+    EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().turn, 0) << "363 wraps to 0";
+    klvwk.pad[0].held = 0x800;
+    ClubroomMenu::childMenuSub_StatusExec();
+    EXPECT_NEAR(ClubroomMenu::childMenuSub_StatusView().zoom, low + 0.02f, 1e-5f);
+    for (int i = 0; i < 80; i++) ClubroomMenu::childMenuSub_StatusExec();
+    EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().zoom, 1.0f);
+    klvwk.pad[0].held = 0x400;
+    for (int i = 0; i < 80; i++) ClubroomMenu::childMenuSub_StatusExec();
+    EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().zoom, low);
+    klvwk.pad[0].held = 0;
+    // voices: a press plays and moves on; while channel 1 plays a press is ignored
+    EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().voiceNext, 0);
+    klvwk.pad[0].pressed = 0x2000;
+    ClubroomMenu::childMenuSub_StatusExec();
+    EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().voiceNext, 1);
+    if (klvVcePlayChk(1) != 0) {
+        ClubroomMenu::childMenuSub_StatusExec();
+        EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().voiceNext, 1) << "busy channel: ignored";
+    }
+    klvVceStop(1);
+    klvwk.pad[0].pressed = 0;
+    frame(btn(BTN_CANCEL));
+    EXPECT_TRUE(until(2, 600));
+}
+
+// The export: a checked record of the club team goes to the remote memory task; the HOME menu
+// opened over it ends the transfer, the record is released and the top menu comes back.
+TEST_F(TeamRoom, ExportHandsACheckedRecordToTheRemoteTaskAndHomeAbortsIt) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 5) frame(0x400);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 9);
+    frame();
+    const SAVEDATA_RIM* rec = ClubroomMenu::teamRimData();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_TRUE(PADMEM_IsValid(rec, true));
+    static SAVEDATA_RIM want;
+    SetRimData(&want, -1);
+    EXPECT_EQ(std::memcmp(rec, &want, sizeof want), 0);
+    EXPECT_EQ(PADMEMTASK::mpPadMemWork->data, rec);
+    klvwk.pause_a |= 0x4;
+    frame();
+    klvwk.pause_a &= ~0x4;
+    EXPECT_TRUE(PADMEMTASK::mpPadMemWork->flags & PADMEMTASK::PF_ABORT);
+    // the remote's answers arrive at the frames' scheduling points
+    for (int i = 0; i < 2000 && ClubroomMenu::teamSubMode() == 9; i++) {
+        OSSleepMilliseconds(1);
+        frame(i % 40 == 39 ? btn(BTN_OK) : 0);
+    }
+    EXPECT_EQ(ClubroomMenu::teamSubMode(), 0);
+    EXPECT_EQ(ClubroomMenu::teamRimData(), nullptr);
+}
+
+// Listing a player's special moves also lists the other room players', clearing the two form bits
+// of their definitions; the picked player's own stay.
+TEST_F(TeamRoom, SpecialMovesClearFormBitsOnTheOtherActorsOnly) {
+    m->m_selectActor = 0;
+    ASSERT_TRUE(child(29));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    for (int i = 0; i < 60 && !TitleBar_IsDisp(); i++) frame();
+    for (int a : {0, 1}) m->m_actor[a].def->flags = m->m_actor[a].def->flags.get() | 0x0C000000u;
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 400 && ClubroomMenu::childMenuSub_StatusView().mode != 9; i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 9);
+    EXPECT_EQ(m->m_actor[0].def->flags & 0x0C000000u, 0x0C000000u) << "the picked player's record";
+    EXPECT_EQ(m->m_actor[1].def->flags & 0x0C000000u, 0u);
+    EXPECT_GT(ClubroomMenu::wazaWindow()->pageCount, 1);
+}
+
+// Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
+// companions on both pages and a posed player's status.
+TEST_F(TeamRoom, Pictures) {
+    const auto shot = [&](const char* name) {
+        klvResetOT();
+        m->draw();
+        disctest::endSprites();
+        int w = 0, h = 0;
+        std::vector<u8> rgb = libtest::renderFrameRGB(w, h, true);
+        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+    };
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    frame(0x400);
+    for (int i = 0; i < 20; i++) frame();
+    shot("team_top.png");
+    // the organisation with the club owning a second team's players
+    for (int p = 17; p <= 32; p++) Savedata_SetPlayerFlag(p, 2, true);
+    while (ClubroomTeamTop().cursor() != 3) frame(0x400);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 6);
+    for (int i = 0; i < 60; i++) frame();
+    shot("team_organize.png");
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 10; i++) frame();
+    shot("team_organize_choose.png");
+    frame(btn(BTN_CANCEL));
+    for (int i = 0; i < 600 && ClubroomMenu::teamSubMode() != 0; i++) frame(i % 30 == 29 ? btn(BTN_CANCEL) : 0);
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 0) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 1);
+    for (int i = 0; i < 60; i++) frame();
+    shot("team_companions.png");
+    frame(btn(BTN_SETTING));
+    for (int i = 0; i < 10; i++) frame();
+    shot("team_companions_param.png");
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    for (int i = 0; i < 30; i++) frame(i < 10 ? 0x200 : 0);
+    shot("team_status.png");
+}
+
+}  // namespace
