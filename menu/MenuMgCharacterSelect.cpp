@@ -21,9 +21,13 @@
 #include "library/klv_calc.h"
 #include "library/klv_file.h"
 #include "library/klv_pad.h"
+#include "library/klv_anm.h"
+#include "library/klv_mdl.h"
 #include "library/klv_pspr.h"
+#include "library/klv_retc.h"
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
 #include "library/wii_pad.h"
 #include "library/klvScnMdl.h"
 #include "platform/nw4r/g3d/g3d.h"
@@ -69,13 +73,14 @@ constexpr int kPageMarker = 9, kPageJoin = 14, kPageUser = 15, kPageTitle = 19;
 constexpr int kModelTbl[6] = {3911, 3912, 3913, 3914, 3915, 3916};
 constexpr int kAnmidTbl[6] = {96, 97, 99, 98, 100, 101};
 constexpr int kPersonalityMotion[4][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {6, 7, 8}};
-constexpr int kLayerOpen = 3843, kLayerButton = 3844, kLayerLabel = 3845, kLayerGuide = 3846,
+constexpr int kLayerStage = 3842, kLayerOpen = 3843, kLayerButton = 3844, kLayerLabel = 3845, kLayerGuide = 3846,
               kLayerRoll = 3847, kLayerPlate = 3848, kLayerMark = 3849, kLayerTag = 3852, kLayerStatus = 3854,
               kLayerPopup = 3861, kLayerTitle = 3860, kLayerCursor = 4123;
 constexpr u32 kOnce = 0x50, kLoop = 0x48, kOnceFree = 0x40;
 constexpr int kGuideTime = 38400, kBlinkOn = 1536, kBlinkOff = 768;
 constexpr int kStep = 32;  // one 60 Hz frame
 constexpr int kNodeName = 2747;
+constexpr u32 kSceneEntries = 9;  // the stage, four picks and their markers
 constexpr int kMotionMax = 32 * 60 * 4;  // the decide motions' longest wait
 constexpr f32 kTurn = 0.0087266f, kTwoPi = 6.2831855f;
 
@@ -176,24 +181,50 @@ bool stage_place(int name, f32 pos[3], f32* dir) {
     return true;
 }
 
+// The models of a work take its place and facing; the scene group turns them with the table.
+void update_models(_PWORK* pw) {
+    if (pw == nullptr) return;
+    pd_update_pos(pw);
+    for (_PDISP* d = pw->disp; d != nullptr && d->use; d = d->next) klvUpdateMdl(d);
+}
+
+// Places on the stage are the table's own: the group's turn carries them round.
 void place(int u, int name) {
     MGCS_USER& r = W()->users[u];
     if (r.player == nullptr) return;
-    f32 at[3] = {0.0f, 0.9f * f32(name - kNodeName) - 1.35f, 0.0f}, dir = 0.0f;
-    stage_place(name, at, &dir);
-    // turned with the table
-    const f32 c = std::cos(W()->angle), s = std::sin(W()->angle);
-    const f32 pos[3] = {at[0] * c - at[1] * s, at[0] * s + at[1] * c, at[2]};
-    dir += W()->angle;
+    f32 pos[3] = {0.0f, 0.9f * f32(name - kNodeName) - 1.35f, 0.0f}, dir = 0.0f;
+    stage_place(name, pos, &dir);
     pw_set_pos(r.player, pos[0], pos[1], pos[2]);
     pw_set_dir(r.player, dir);
-    pd_update_pos(r.player);
+    update_models(r.player);
     if (r.marker != nullptr) {
         const PCHRDT* c = MDLGet(r.player->pchr);
         const f32 h = c != nullptr ? f32(c->height) : 0.0f;
         pw_set_pos(r.marker, pos[0], pos[1], pos[2] + h + 0.1f);
-        pd_update_pos(r.marker);
+        update_models(r.marker);
     }
+}
+
+// The scene object that carries a display record's model: its expansion when it has one.
+nw4r::g3d::ScnObj* scene_obj(_PDISP* d) {
+    if (d == nullptr || !d->use) return nullptr;
+    if (d->mdlx != nullptr) return d->mdlx;
+    return d->mdl;
+}
+
+// Every model of a work that no other model holds, into the group.
+void group_add(_PWORK* pw) {
+    nw4r::g3d::ScnGroup* g = W()->pScene;
+    if (g == nullptr || pw == nullptr) return;
+    for (_PDISP* d = pw->disp; d != nullptr && d->use; d = d->next)
+        if (nw4r::g3d::ScnObj* o = scene_obj(d); o != nullptr && o->GetParent() == nullptr) g->PushBack(o);
+}
+
+void group_remove(_PWORK* pw) {
+    nw4r::g3d::ScnGroup* g = W()->pScene;
+    if (g == nullptr || pw == nullptr) return;
+    for (_PDISP* d = pw->disp; d != nullptr && d->use; d = d->next)
+        if (nw4r::g3d::ScnObj* o = scene_obj(d)) g->Remove(o);
 }
 
 // Every placed pick of a joined user or of the partner on its node.
@@ -207,6 +238,8 @@ void dispose_pchr() {
 
 void free_player(MGCS_USER& r) {
     MenuMgCharacterSelect_WORK* w = W();
+    group_remove(r.player);
+    group_remove(r.marker);
     if (r.player != nullptr) {
         if (w->pFacial != nullptr) w->pFacial->Release(r.player);
         pw_free(r.player);
@@ -252,6 +285,9 @@ void put_player(int u, int plate) {
     for (int m = 0; m < 3; m++) r.motion[m] = kind >= 0 && kind < 4 ? kPersonalityMotion[kind][m] : 0;
     // 5.-6.
     place(u, r.partner ? kNodeName + 2 : stage_node(u));
+    group_add(r.player);
+    group_add(r.marker);
+    // 6.
     if (r.player != nullptr) pw_ini_anm(r.player, r.motion[0], 0);
     r.placed = 1;
 }
@@ -534,37 +570,44 @@ void guide_draw() {
     MenuTrainingRecord_Text(MESSGet(1, 90), (x - w->guideWidth / 2) * 16, y * 16, 75, kLayerGuide);
 }
 
-// A work's model into this frame's scene, once: the frame loop may have entered it already.
-void scene_push(_PWORK* pw) {
-    _PDISP* d = pw != nullptr ? pw->disp : nullptr;
-    if (d == nullptr || !d->use) return;
-    nw4r::g3d::KlvScnMdl* m = d->mdl != nullptr ? d->mdl : d->mdl_near;
-    nw4r::g3d::ScnObj* o = d->mdlx != nullptr ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : static_cast<nw4r::g3d::ScnObj*>(m);
-    if (o == nullptr || klvGetScnRoot() == nullptr) return;
-    if (m != nullptr) m->SetAlphaID(0);
-    if (o->GetParent() == nullptr) klvScenePushBack(o);
-    for (nw4r::g3d::ScnObj* a : d->attach)
-        if (a != nullptr && a->GetParent() == nullptr) klvScenePushBack(a);
+// The menu background's band lies across the middle of the picture, where the camera sees the
+// stage: the scene is drawn once more just above the band, so the stage and its picks stand in
+// front of it.
+void stage_over_band(void*) {
+    nw4r::g3d::ScnRoot* r = klvGetScnRoot();
+    if (r == nullptr || W() == nullptr) return;
+    r->DrawOpa();
+    r->DrawXlu();
+    nw4r::g3d::G3DState::Invalidate(0x7FF);
+    klvResetRenderFlag();
 }
 
+// The application leaves animations and models alone while the menu runs (its flag 0x800): the
+// group enters the scene here, with the animations' step and what the models draw with.
 void stage_draw() {
     MenuMgCharacterSelect_WORK* w = W();
-    scene_push(w->pStage);
-    for (const MGCS_USER& r : w->users) {
-        scene_push(r.player);
-        scene_push(r.marker);
+    if (w->pScene == nullptr || klvGetScnRoot() == nullptr) return;
+    klvScenePushBack(w->pScene);
+    for (int i = 0; i < panm_num && panm != nullptr; i++)
+        if (panm[i].use) klvAnmExec(&panm[i]);
+    for (int i = 0; i < pdsp_num && pdsp != nullptr; i++) {
+        _PDISP& d = pdsp[i];
+        if (!d.use) continue;
+        if (d.mdl != nullptr) d.mdl->SetAlphaID(0);
+        for (nw4r::g3d::ScnObj* a : d.attach)
+            if (a != nullptr && a->GetParent() == nullptr) klvScenePushBack(a);
     }
+    OT_FUNC f{stage_over_band, nullptr};
+    klvSetOTFunc(kLayerStage, &f);
 }
 
 // The stage and its picks turn together about the upright axis.
 void turntable() {
     MenuMgCharacterSelect_WORK* w = W();
-    if (!flag(MGCS_STAGE)) return;
-    if (w->pStage != nullptr) {
-        pw_set_dir(w->pStage, w->angle);
-        pd_update_pos(w->pStage);
-    }
-    dispose_pchr();
+    if (!flag(MGCS_STAGE) || w->pScene == nullptr) return;
+    Mtx m;
+    PSMTXRotRad(m, 'y', w->angle);
+    w->pScene->SetMtx(nw4r::g3d::ScnObj::MTX_LOCAL, m);
 }
 
 void main_step() {
@@ -576,12 +619,15 @@ void main_step() {
     w->task.Push(Task_TopLoop, w);
     w->task.Push(Task_PlateIn, w);
     // 2.
+    u32 size = 0;
+    w->pScene = nw4r::g3d::ScnGroup::Construct(klvGetAllocator(1), &size, kSceneEntries);
     if (MDLIsRegist(kModelTbl[0])) {
         w->pStage = pw_aloc(nullptr, short(kModelTbl[0]), 0x11);
         if (w->pStage != nullptr) {
             w->pStage->flag |= PW_NOCOLLI;
             pw_set_pos(w->pStage, 0.0f, 0.0f, 0.0f);
-            pd_update_pos(w->pStage);
+            update_models(w->pStage);
+            group_add(w->pStage);
         }
     }
     // 3.
@@ -1115,6 +1161,12 @@ void MenuMgCharacterSelect_Term() {
     MenuMgCharacterSelect_WORK* w = W();
     if (w == nullptr) return;
     if (MenuMgCharacterSelectThread* t = loader()) t->release();
+    if (w->pScene != nullptr) {
+        while (w->pScene->PopBack() != nullptr) {
+        }
+        w->pScene->Destroy();
+        w->pScene = nullptr;
+    }
     for (MGCS_USER& r : w->users) free_player(r);
     if (w->pStage != nullptr) pw_free(w->pStage);
     delete w->pFacial;
