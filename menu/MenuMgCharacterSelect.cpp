@@ -25,6 +25,7 @@
 #include "library/klv_mdl.h"
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
+#include "library/klv_tex.h"
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
@@ -70,6 +71,7 @@ constexpr int kLayout = 30631;
 constexpr int kPage[MGCS_PAGES] = {30505, 30507, 30506, 30530, 30422, 30117, 30119, 30620, 30621, 30424,
                                    30560, 30561, 30562, 30572, 30623, 30624, 30625, 30626, 30627, 30429};
 constexpr int kPageMarker = 9, kPageJoin = 14, kPageUser = 15, kPageTitle = 19;
+constexpr int kTexMarkPage = 16, kTexGuiPage = 12;  // the library's texture pages
 constexpr int kModelTbl[6] = {3911, 3912, 3913, 3914, 3915, 3916};
 constexpr int kAnmidTbl[6] = {96, 97, 99, 98, 100, 101};
 constexpr int kPersonalityMotion[4][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {6, 7, 8}};
@@ -490,7 +492,8 @@ int accept(int u) {
     const int plate = plate_under(u);
     if (plate >= 0) {
         const MGCS_PLATE& p = w->plates[plate];
-        MenuCsrPointer_SetRollover(u, kLayerRoll, (p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2);
+        // the rollover frame is drawn from a plate's corner, as the team-member kit places it
+        MenuCsrPointer_SetRollover(u, kLayerRoll, p.x0, p.y0);
         if (u == 0) w->statusTarget = plate;
         if (IsButtonPushed_OK(u)) return pick_plate(u, plate);
         return 0;
@@ -952,11 +955,14 @@ int MENU::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA
             const u32 a = 0x80u << 24;
             MenuCmnTeamMember_DrawIconCell(3, w->tex[kPageMarker], ex, ey, (u32(GameParam(201 + p.taker)) & 0xFFFFFF) | a,
                                            kLayerMark);
-            MenuCmnTeamMember_DrawIconCell(1, w->tex[16], ex, ey, (u32(GameParam(196 + p.taker)) & 0xFFFFFF) | a, kLayerMark);
+            // texture pages 16 and 12 are the library's own, not this menu's table
+            MenuCmnTeamMember_DrawIconCell(1, klvIsTexEnable(kTexMarkPage) ? kTexMarkPage : -1, ex, ey,
+                                           (u32(GameParam(196 + p.taker)) & 0xFFFFFF) | a, kLayerMark);
             const STRUC_LAYOUT* tag = MenuCmnTeamMember_GetIndexIconsetLayout(6);
-            if (tag != nullptr)
-                MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(tag), match_gui_get_tcut_to_parts(48 + p.taker), w->tex[12], kLayerTag, ex, ey, 0, 0,
-                                    false);
+            // the match interface's cuts are there only while it has loaded them
+            KLV_TEXCUT* cut = match_gui_get_tcut_to_parts(48 + p.taker);
+            if (tag != nullptr && cut != nullptr)
+                MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(tag), cut, kTexGuiPage, kLayerTag, ex, ey, 0, 0, false);
         }
         return 1;
     }
