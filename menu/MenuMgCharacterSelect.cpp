@@ -36,12 +36,14 @@
 #include "app/master.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuKizunaTask.h"
 #include "menu/MenuTrainingRecord.h"
 #include "scene/Minigame.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
 
 MenuMgCharacterSelect_WORK* gpMGCSWork;
@@ -63,6 +65,12 @@ void Task_DecideMotion(int phase, void* work);
 void Task_Closing(int phase, void* work);
 void Task_DisconnectIn(int phase, void* work);
 void Task_DisconnectOut(int phase, void* work);
+void Task_StatusStart(int phase, void* work);
+void Task_StatusLoop(int phase, void* work);
+void Task_StatusFinish(int phase, void* work);
+void Task_KizunaBefore(int phase, void* work);
+void Task_Kizuna(int phase, void* work);
+void Task_KizunaAfter(int phase, void* work);
 
 namespace {
 
@@ -76,7 +84,7 @@ constexpr int kModelTbl[6] = {3911, 3912, 3913, 3914, 3915, 3916};
 constexpr int kAnmidTbl[6] = {96, 97, 99, 98, 100, 101};
 constexpr int kPersonalityMotion[4][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {6, 7, 8}};
 constexpr int kLayerStage = 3842, kLayerOpen = 3843, kLayerButton = 3844, kLayerLabel = 3845, kLayerGuide = 3846,
-              kLayerRoll = 3847, kLayerPlate = 3848, kLayerMark = 3849, kLayerTag = 3852, kLayerStatus = 3854,
+              kLayerRoll = 3847, kLayerPlate = 3848, kLayerMark = 3849, kLayerTag = 3852, kLayerDim = 3853, kLayerStatus = 3854, kLayerKizuna = 3855,
               kLayerPopup = 3861, kLayerTitle = 3860, kLayerCursor = 4123;
 constexpr u32 kOnce = 0x50, kLoop = 0x48, kOnceFree = 0x40;
 constexpr int kGuideTime = 38400, kBlinkOn = 1536, kBlinkOff = 768;
@@ -495,6 +503,17 @@ int accept(int u) {
         // the rollover frame is drawn from a plate's corner, as the team-member kit places it
         MenuCsrPointer_SetRollover(u, kLayerRoll, p.x0, p.y0);
         if (u == 0) w->statusTarget = plate;
+        if (u == 0 && room() && IsButtonPushed_Status(0)) {
+            if (busy()) {
+                SNDSeSysBAD(-1);
+                return 0;
+            }
+            SNDSeSysOK(-1);
+            w->task.Push(Task_StatusFinish, w);
+            w->task.Push(Task_StatusLoop, w);
+            w->task.Push(Task_StatusStart, w);
+            return 1;
+        }
         if (IsButtonPushed_OK(u)) return pick_plate(u, plate);
         return 0;
     }
@@ -525,7 +544,9 @@ int accept(int u) {
         push_decide();
         return 1;
     }
-    // the bond chart's steps come with the special-training extras; the flash still answers
+    w->task.Push(Task_KizunaAfter, w);
+    w->task.Push(Task_Kizuna, w);
+    w->task.Push(Task_KizunaBefore, w);
     w->flashButton = 1;
     w->task.Push(Task_Flash, w);
     return 1;
@@ -917,6 +938,127 @@ void Task_DisconnectOut(int phase, void*) {
     }
 }
 
+namespace {
+
+// The status window's page of a plate: pages are the built plates' in order.
+int status_page(int plate) {
+    int page = 0;
+    for (int i = 0; i < plate && i < W()->plateNum; i++)
+        if (W()->plates[i].status != nullptr) page++;
+    return page;
+}
+
+u32 user0_repeat() {
+    const int p = app_wk.user_pad[0];
+    const KLV_PAD& pad = klvwk.pad[p >= 0 && p <= 3 ? p : 0];
+    return pad.repeat | pad.stick_repeat;
+}
+
+}  // namespace
+
+void Task_StatusStart(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        HelpBar_Push(759);
+        w->flags |= MGCS_STATUS;
+        MenuCsrPointer_ResRolloverAllUser();
+        MenuCsrPointer_DisableAllUser();
+        w->pStatus->setPage(status_page(w->statusTarget), true);
+        w->pStatus->setWindowAnm(0, true);
+        play(w->pButton, 2, kLayerOpen, 0, 0, kOnceFree, w->pCbMenu);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (w->pStatus->isWindowAnmEnd()) w->task.Pop(false);
+    }
+}
+
+void Task_StatusLoop(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase != TASK_PHASE_EXEC) return;
+    const u32 rep = user0_repeat();
+    if (rep & PAD_LEFT) {
+        w->pStatus->changePageBack();
+        SNDSeSysCLICK(-1);
+    } else if (rep & PAD_RIGHT) {
+        w->pStatus->changePageForward();
+        SNDSeSysCLICK(-1);
+    } else if (IsButtonPushed_Cancel(0)) {
+        SNDSeSysCANCEL(-1);
+        w->task.Pop(false);
+    }
+}
+
+void Task_StatusFinish(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        play(w->pButton, 0, kLayerOpen, 0, 0, kOnceFree, w->pCbMenu);
+        w->pStatus->setWindowAnm(2, true);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (w->pStatus->isWindowAnmEnd() && ended(w->pButton, 0)) w->task.Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        play(w->pButton, 1, kLayerOpen, 0, 0, kLoop, w->pCbMenu);
+        w->flags &= ~MGCS_STATUS;
+        MenuCsrPointer_RecoverAllUser();
+        HelpBar_Pop();
+    }
+}
+
+void Task_KizunaBefore(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        MenuCsrPointer_DisableAllUser();
+        set_rollover_plate(-1);
+        // the frame and the buttons leave: their resting slots give way to the out animation
+        end(w->pFrame, {1});
+        end(w->pButton, {1});
+        play(w->pFrame, 2, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+        play(w->pButton, 2, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+        TitleBar_Hide(false);
+        HelpBar_Hide();
+        w->flags |= MGCS_STAGE_HIDDEN | MGCS_GUIDE_HELD;
+    } else if (phase == TASK_PHASE_EXEC) {
+        bool stopped = true;
+        for (CSprAnim* s : {w->pFrame, w->pButton}) {
+            if (!ended(s, 2)) stopped = false;
+            else end(s, {2});
+        }
+        if (stopped) w->task.Pop(false);
+    }
+}
+
+void Task_Kizuna(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        MenuKizunaTask_Start(0, true);
+        w->flags |= MGCS_KIZUNA;
+        HelpBar_Push(814);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (MenuKizunaTask_Exec() == 0) w->task.Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        w->flags &= ~MGCS_KIZUNA;
+        w->helpId = 811;
+        MenuWork_HelpBarStart(w->helpId);
+        TitleBar_Start(w->tex[kPageTitle], 0, 0);
+        TitleBar_setOt(kLayerTitle);
+    }
+}
+
+void Task_KizunaAfter(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        play(w->pFrame, 0, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+        play(w->pButton, 0, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (ended(w->pFrame, 0) && ended(w->pButton, 0)) w->task.Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        end(w->pFrame, {0});
+        end(w->pButton, {0});
+        play(w->pFrame, 1, kLayerOpen, 0, 0, kLoop, w->pCbMenu);
+        play(w->pButton, 1, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+        MenuCsrPointer_RecoverAllUser();
+        w->flags &= ~(MGCS_STAGE_HIDDEN | MGCS_GUIDE_HELD);
+    }
+}
+
 }  // namespace MENU_MG_CHARACTERSELECT
 
 
@@ -1083,7 +1225,9 @@ void MenuMgCharacterSelect_Init(unsigned long block) {
     // 3.
     for (int m : kModelTbl)
         if (MDLGet(m) != nullptr && MDLGet(m)->label > 0) MDLRegist(m);
-    const PLAYER_DEF* defs = PlyDefSideList(0);
+    w->pStatus = new stStatusWindow;
+    w->pStatus->init(kLayerStatus, 0);
+    PLAYER_DEF* defs = PlyDefSideList(0);
     for (int k = 0; k < MGCS_PLATES && defs != nullptr; k++) {
         MGCS_PLATE& p = w->plates[k];
         p.taker = -1;
@@ -1091,6 +1235,11 @@ void MenuMgCharacterSelect_Init(unsigned long block) {
         if (id == 0 || ChkPlyIDToSupporter(id) || MatchSetting_GetPlayerInfo(0, id) == nullptr) continue;
         p.plyid = id;
         MenuCmnTeamMember_SetPrimPlayerSub(0, k, 0, 0, &p.prim);
+        if (tokkun) {
+            p.status = new stStatusData{};
+            p.status->init(&defs[k], 1);
+            w->pStatus->registPage(p.status);
+        }
         // until the frame reports its place, the layout's
         const STRUC_LAYOUT* e = entry(1 + k);
         p.x0 = e != nullptr ? s16(e->x) : 0, p.y0 = e != nullptr ? s16(e->y) : 0;
@@ -1124,6 +1273,7 @@ void MenuMgCharacterSelect_Init(unsigned long block) {
     w->pCancelPopup->add_item(2, 2529, POPUP_CHOICE);
     w->pFacial = new cFacialManager();
     w->pFacial->Regist();
+    MenuKizunaTask_Init(kLayerKizuna, MENU_KZ_SET::MODE_STANDARD, false);
     w->guideWidth = MenuTrainingRecord_TextWidth(MESSGet(1, 90), 75) / 16;
     klvMcbClose();
 }
@@ -1137,7 +1287,10 @@ void MenuMgCharacterSelect_RESLoadThread() {
 void MenuMgCharacterSelect_Exec() {
     using namespace MENU_MG_CHARACTERSELECT;
     MenuMgCharacterSelect_WORK* w = W();
-    turntable();
+    if (flag(MGCS_STATUS))
+        w->pStatus->exec();
+    else
+        turntable();
     guide_exec();
     MenuCmnTeamMember_Exec(1);
     if (w->pFacial != nullptr) w->pFacial->Exec();
@@ -1153,13 +1306,19 @@ void MenuMgCharacterSelect_Draw() {
     } else if (flag(MGCS_GUIDE) && !flag(MGCS_STATUS) && !flag(MGCS_GUIDE_HELD)) {
         guide_draw();
     }
-    if (flag(MGCS_STAGE) && !flag(MGCS_STAGE_HIDDEN)) {
+    if (flag(MGCS_STATUS)) {
+        disp_bmask(kLayerDim, 0x40000000u, 0, 0, 852, 480);
+        w->pStatus->draw();
+    } else if (flag(MGCS_STAGE) && !flag(MGCS_STAGE_HIDDEN)) {
         stage_draw();
-        w->angle += kTurn;
-        if (w->angle >= kTwoPi) w->angle -= kTwoPi;
+        if (klvwk.pause_a == 0 && klvwk.pause_b == 0) {
+            w->angle += kTurn;
+            if (w->angle >= kTwoPi) w->angle -= kTwoPi;
+        }
     }
     for (CSprAnim* s : {w->pFrame, w->pButton})
         if (s != nullptr) s->Draw();
+    if (flag(MGCS_KIZUNA)) MenuKizunaTask_Draw();
 }
 
 void MenuMgCharacterSelect_Term() {
@@ -1175,8 +1334,14 @@ void MenuMgCharacterSelect_Term() {
     }
     for (MGCS_USER& r : w->users) free_player(r);
     if (w->pStage != nullptr) pw_free(w->pStage);
+    for (MGCS_PLATE& p : w->plates) delete p.status;
+    if (w->pStatus != nullptr) {
+        w->pStatus->term();
+        delete w->pStatus;
+    }
     delete w->pFacial;
     MenuCmnTeamMember_Term();
+    MenuKizunaTask_Term();
     MEMFree(w->task.entries);
     delete w->pFrame;
     delete w->pButton;

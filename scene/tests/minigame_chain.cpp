@@ -14,6 +14,7 @@
 #include "app/nc6uty.h"
 #include "ui/MenuCsrPointer.h"
 #include "menu/MenuTrainingTutorial.h"
+#include "clubroom/clubroom_event_manager.h"
 #include "colli/klv_colli.h"
 #include "library/klv_calc.h"
 #include "library/klv_main.h"
@@ -25,6 +26,7 @@
 #include "training/tests/game_fixture.h"
 #include "training/training.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "platform/testing/test_tree.h"
 
 namespace {
@@ -755,6 +757,62 @@ TEST_F(MinigameCharacterSelect, JoiningUsersTakeTheComputersPlaceAndNodes) {
     EXPECT_EQ(w->participants, 1);
     EXPECT_EQ(w->required, 2);
     EXPECT_TRUE(w->users[1].partner);
+}
+
+// From the club room's special training, on the user's saved team: Status on a plate opens the
+// status window at that plate's player, left and right turn its pages, Cancel closes it; the bond
+// chart button hides the stage while the chart is open and brings everything back after it.
+TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
+    mg_fakes("MTG");
+    g_Savedata_Usr.flag = 0x100u;  // entered from the room's special training
+    ClubroomEventManager::loadResData();
+    ClubroomEventManager::initTeamInfoFromData(&g_Savedata_Usr.team, ClubroomEventManager::getInitTeam(0));
+    ClubroomEventManager::releaseResData();
+    pdsp_reset();
+    start_mg(12, 4, 5, 4);
+    ASSERT_TRUE(mg_until(cs_loop, 3000));
+    MenuMgCharacterSelect_WORK* w = cs();
+    ASSERT_GT(w->plateNum, 5);
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    const auto top_is = [](TASK_STEP step) {
+        return [step] {
+            const MenuMgCharacterSelect_WORK* c = cs();
+            return c != nullptr && !c->task.IsEmpty() && c->task.entries[c->task.top].step == step && c->task.entries[c->task.top].runs > 0;
+        };
+    };
+    // the status window at plate 2's player, then the next page
+    cs_point(0, 2);
+    pad_press(0, appButtonMask(BTN_STATUS, 0));
+    ASSERT_TRUE(mg_until(top_is(MENU_MG_CHARACTERSELECT::Task_StatusLoop), 600));
+    EXPECT_TRUE(w->flags & MGCS_STATUS);
+    ASSERT_NE(w->pStatus->page(), nullptr);
+    EXPECT_EQ(w->pStatus->page()->playerId, w->plates[2].plyid);
+    mg_press(PAD_RIGHT);
+    for (int i = 0; i < 30; i++) mg_frame();
+    EXPECT_EQ(w->pStatus->page()->playerId, w->plates[3].plyid);
+    drawn("minigame_character_select_status.png");
+    mg_press(B);
+    ASSERT_TRUE(mg_until(cs_loop, 600));
+    EXPECT_FALSE(w->flags & MGCS_STATUS);
+    EXPECT_EQ(w->users[0].plate, 3) << "Cancel closed the window, the pick stays";
+    // the bond chart button (the kit's layout entry 22)
+    const STRUC_LAYOUT* bond = MenuCmnTeamMember_GetIndexLayout(22);
+    ASSERT_NE(bond, nullptr);
+    MenuCsrPointer_SetCsr(0, s16(bond->x) + s16(bond->dw) / 2, s16(bond->y) + s16(bond->dh) / 2);
+    pad_press(0, A);
+    ASSERT_TRUE(mg_until(top_is(MENU_MG_CHARACTERSELECT::Task_Kizuna), 600));
+    EXPECT_TRUE(w->flags & MGCS_KIZUNA);
+    EXPECT_TRUE(w->flags & MGCS_STAGE_HIDDEN);
+    EXPECT_TRUE(w->flags & MGCS_GUIDE_HELD);
+    for (int i = 0; i < 60; i++) mg_frame();
+    drawn("minigame_character_select_bond_chart.png");
+    for (int i = 0; i < 20 && !cs_loop(); i++) {
+        mg_press(B);
+        for (int k = 0; k < 30 && !cs_loop(); k++) mg_frame();
+    }
+    ASSERT_TRUE(mg_until(cs_loop, 600));
+    EXPECT_FALSE(w->flags & (MGCS_KIZUNA | MGCS_STAGE_HIDDEN | MGCS_GUIDE_HELD));
+    EXPECT_EQ(w->users[0].plate, 3);
 }
 
 // A program change that ends the flow with the menu open (a reset from the HOME menu) while the
