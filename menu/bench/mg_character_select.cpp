@@ -3,7 +3,8 @@
 // minigame_script.txt into the character select, whose first pick starts the model loader. The
 // frames while the loader's run goes on (from the pick's frame; "loading_frames") and the one that
 // builds the picked player on the stage are timed: "frame_ms" is one such frame on the main thread,
-// "share_of_frame" its part of the 60 Hz frame (16.7 ms; goal: at most a quarter, "goal_quarter"). Each run is a child process. Wall-clock: the machine's load skews it.
+// "share_of_frame" its part of the 60 Hz frame (16.7 ms; goal: at most a quarter, "goal_quarter").
+// Each run is a child process. Wall-clock: the machine's load skews it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
