@@ -72,7 +72,7 @@ int face_page(const _PWORK* pw) {
 }  // namespace
 
 KLV_TEXCUT* match_gui_get_tcut_to_face(int n) { return &GUI::g_Work.cutFace[n]; }
-KLV_TEXCUT* match_gui_get_tcut_to_parts(int n) { return &GUI::g_Work.cutParts[n]; }
+KLV_TEXCUT* match_gui_get_tcut_to_parts(int n) { return GUI::g_Work.cutParts != nullptr ? &GUI::g_Work.cutParts[n] : nullptr; }
 KLV_TEXCUT* match_gui_get_tcut_to_emblem(int n) { return GUI::g_Work.cutEmblem != nullptr ? &GUI::g_Work.cutEmblem[n] : nullptr; }
 KLV_TEXCUT* match_gui_get_tcut_to_result_score(int n) { return &GUI::g_Work.cutResult[n]; }
 KLV_TEXCUT* match_gui_get_tcut_waza_awake(int n) { return GUI::g_Work.cutAwake != nullptr ? &GUI::g_Work.cutAwake[n] : nullptr; }

@@ -21,9 +21,14 @@
 #include "library/klv_calc.h"
 #include "library/klv_file.h"
 #include "library/klv_pad.h"
+#include "library/klv_anm.h"
+#include "library/klv_mdl.h"
 #include "library/klv_pspr.h"
+#include "library/klv_retc.h"
+#include "library/klv_tex.h"
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
 #include "library/wii_pad.h"
 #include "library/klvScnMdl.h"
 #include "platform/nw4r/g3d/g3d.h"
@@ -31,12 +36,14 @@
 #include "app/master.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuKizunaTask.h"
 #include "menu/MenuTrainingRecord.h"
 #include "scene/Minigame.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
 
 MenuMgCharacterSelect_WORK* gpMGCSWork;
@@ -58,6 +65,12 @@ void Task_DecideMotion(int phase, void* work);
 void Task_Closing(int phase, void* work);
 void Task_DisconnectIn(int phase, void* work);
 void Task_DisconnectOut(int phase, void* work);
+void Task_StatusStart(int phase, void* work);
+void Task_StatusLoop(int phase, void* work);
+void Task_StatusFinish(int phase, void* work);
+void Task_KizunaBefore(int phase, void* work);
+void Task_Kizuna(int phase, void* work);
+void Task_KizunaAfter(int phase, void* work);
 
 namespace {
 
@@ -66,16 +79,18 @@ constexpr int kLayout = 30631;
 constexpr int kPage[MGCS_PAGES] = {30505, 30507, 30506, 30530, 30422, 30117, 30119, 30620, 30621, 30424,
                                    30560, 30561, 30562, 30572, 30623, 30624, 30625, 30626, 30627, 30429};
 constexpr int kPageMarker = 9, kPageJoin = 14, kPageUser = 15, kPageTitle = 19;
+constexpr int kTexMarkPage = 16, kTexGuiPage = 12;  // the library's texture pages
 constexpr int kModelTbl[6] = {3911, 3912, 3913, 3914, 3915, 3916};
 constexpr int kAnmidTbl[6] = {96, 97, 99, 98, 100, 101};
 constexpr int kPersonalityMotion[4][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {6, 7, 8}};
-constexpr int kLayerOpen = 3843, kLayerButton = 3844, kLayerLabel = 3845, kLayerGuide = 3846,
-              kLayerRoll = 3847, kLayerPlate = 3848, kLayerMark = 3849, kLayerTag = 3852, kLayerStatus = 3854,
+constexpr int kLayerStage = 3842, kLayerOpen = 3843, kLayerButton = 3844, kLayerLabel = 3845, kLayerGuide = 3846,
+              kLayerRoll = 3847, kLayerPlate = 3848, kLayerMark = 3849, kLayerTag = 3852, kLayerDim = 3853, kLayerStatus = 3854, kLayerKizuna = 3855,
               kLayerPopup = 3861, kLayerTitle = 3860, kLayerCursor = 4123;
 constexpr u32 kOnce = 0x50, kLoop = 0x48, kOnceFree = 0x40;
 constexpr int kGuideTime = 38400, kBlinkOn = 1536, kBlinkOff = 768;
 constexpr int kStep = 32;  // one 60 Hz frame
 constexpr int kNodeName = 2747;
+constexpr u32 kSceneEntries = 9;  // the stage, four picks and their markers
 constexpr int kMotionMax = 32 * 60 * 4;  // the decide motions' longest wait
 constexpr f32 kTurn = 0.0087266f, kTwoPi = 6.2831855f;
 
@@ -176,24 +191,50 @@ bool stage_place(int name, f32 pos[3], f32* dir) {
     return true;
 }
 
+// The models of a work take its place and facing; the scene group turns them with the table.
+void update_models(_PWORK* pw) {
+    if (pw == nullptr) return;
+    pd_update_pos(pw);
+    for (_PDISP* d = pw->disp; d != nullptr && d->use; d = d->next) klvUpdateMdl(d);
+}
+
+// Places on the stage are the table's own: the group's turn carries them round.
 void place(int u, int name) {
     MGCS_USER& r = W()->users[u];
     if (r.player == nullptr) return;
-    f32 at[3] = {0.0f, 0.9f * f32(name - kNodeName) - 1.35f, 0.0f}, dir = 0.0f;
-    stage_place(name, at, &dir);
-    // turned with the table
-    const f32 c = std::cos(W()->angle), s = std::sin(W()->angle);
-    const f32 pos[3] = {at[0] * c - at[1] * s, at[0] * s + at[1] * c, at[2]};
-    dir += W()->angle;
+    f32 pos[3] = {0.0f, 0.9f * f32(name - kNodeName) - 1.35f, 0.0f}, dir = 0.0f;
+    stage_place(name, pos, &dir);
     pw_set_pos(r.player, pos[0], pos[1], pos[2]);
     pw_set_dir(r.player, dir);
-    pd_update_pos(r.player);
+    update_models(r.player);
     if (r.marker != nullptr) {
         const PCHRDT* c = MDLGet(r.player->pchr);
         const f32 h = c != nullptr ? f32(c->height) : 0.0f;
         pw_set_pos(r.marker, pos[0], pos[1], pos[2] + h + 0.1f);
-        pd_update_pos(r.marker);
+        update_models(r.marker);
     }
+}
+
+// The scene object that carries a display record's model: its expansion when it has one.
+nw4r::g3d::ScnObj* scene_obj(_PDISP* d) {
+    if (d == nullptr || !d->use) return nullptr;
+    if (d->mdlx != nullptr) return d->mdlx;
+    return d->mdl;
+}
+
+// Every model of a work that no other model holds, into the group.
+void group_add(_PWORK* pw) {
+    nw4r::g3d::ScnGroup* g = W()->pScene;
+    if (g == nullptr || pw == nullptr) return;
+    for (_PDISP* d = pw->disp; d != nullptr && d->use; d = d->next)
+        if (nw4r::g3d::ScnObj* o = scene_obj(d); o != nullptr && o->GetParent() == nullptr) g->PushBack(o);
+}
+
+void group_remove(_PWORK* pw) {
+    nw4r::g3d::ScnGroup* g = W()->pScene;
+    if (g == nullptr || pw == nullptr) return;
+    for (_PDISP* d = pw->disp; d != nullptr && d->use; d = d->next)
+        if (nw4r::g3d::ScnObj* o = scene_obj(d)) g->Remove(o);
 }
 
 // Every placed pick of a joined user or of the partner on its node.
@@ -207,6 +248,8 @@ void dispose_pchr() {
 
 void free_player(MGCS_USER& r) {
     MenuMgCharacterSelect_WORK* w = W();
+    group_remove(r.player);
+    group_remove(r.marker);
     if (r.player != nullptr) {
         if (w->pFacial != nullptr) w->pFacial->Release(r.player);
         pw_free(r.player);
@@ -252,6 +295,9 @@ void put_player(int u, int plate) {
     for (int m = 0; m < 3; m++) r.motion[m] = kind >= 0 && kind < 4 ? kPersonalityMotion[kind][m] : 0;
     // 5.-6.
     place(u, r.partner ? kNodeName + 2 : stage_node(u));
+    group_add(r.player);
+    group_add(r.marker);
+    // 6.
     if (r.player != nullptr) pw_ini_anm(r.player, r.motion[0], 0);
     r.placed = 1;
 }
@@ -454,8 +500,20 @@ int accept(int u) {
     const int plate = plate_under(u);
     if (plate >= 0) {
         const MGCS_PLATE& p = w->plates[plate];
-        MenuCsrPointer_SetRollover(u, kLayerRoll, (p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2);
+        // the rollover frame is drawn from a plate's corner, as the team-member kit places it
+        MenuCsrPointer_SetRollover(u, kLayerRoll, p.x0, p.y0);
         if (u == 0) w->statusTarget = plate;
+        if (u == 0 && room() && IsButtonPushed_Status(0)) {
+            if (busy()) {
+                SNDSeSysBAD(-1);
+                return 0;
+            }
+            SNDSeSysOK(-1);
+            w->task.Push(Task_StatusFinish, w);
+            w->task.Push(Task_StatusLoop, w);
+            w->task.Push(Task_StatusStart, w);
+            return 1;
+        }
         if (IsButtonPushed_OK(u)) return pick_plate(u, plate);
         return 0;
     }
@@ -486,7 +544,9 @@ int accept(int u) {
         push_decide();
         return 1;
     }
-    // the bond chart's steps come with the special-training extras; the flash still answers
+    w->task.Push(Task_KizunaAfter, w);
+    w->task.Push(Task_Kizuna, w);
+    w->task.Push(Task_KizunaBefore, w);
     w->flashButton = 1;
     w->task.Push(Task_Flash, w);
     return 1;
@@ -534,37 +594,44 @@ void guide_draw() {
     MenuTrainingRecord_Text(MESSGet(1, 90), (x - w->guideWidth / 2) * 16, y * 16, 75, kLayerGuide);
 }
 
-// A work's model into this frame's scene, once: the frame loop may have entered it already.
-void scene_push(_PWORK* pw) {
-    _PDISP* d = pw != nullptr ? pw->disp : nullptr;
-    if (d == nullptr || !d->use) return;
-    nw4r::g3d::KlvScnMdl* m = d->mdl != nullptr ? d->mdl : d->mdl_near;
-    nw4r::g3d::ScnObj* o = d->mdlx != nullptr ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : static_cast<nw4r::g3d::ScnObj*>(m);
-    if (o == nullptr || klvGetScnRoot() == nullptr) return;
-    if (m != nullptr) m->SetAlphaID(0);
-    if (o->GetParent() == nullptr) klvScenePushBack(o);
-    for (nw4r::g3d::ScnObj* a : d->attach)
-        if (a != nullptr && a->GetParent() == nullptr) klvScenePushBack(a);
+// The menu background's band lies across the middle of the picture, where the camera sees the
+// stage: the scene is drawn once more just above the band, so the stage and its picks stand in
+// front of it.
+void stage_over_band(void*) {
+    nw4r::g3d::ScnRoot* r = klvGetScnRoot();
+    if (r == nullptr || W() == nullptr) return;
+    r->DrawOpa();
+    r->DrawXlu();
+    nw4r::g3d::G3DState::Invalidate(0x7FF);
+    klvResetRenderFlag();
 }
 
+// The application leaves animations and models alone while the menu runs (its flag 0x800): the
+// group enters the scene here, with the animations' step and what the models draw with.
 void stage_draw() {
     MenuMgCharacterSelect_WORK* w = W();
-    scene_push(w->pStage);
-    for (const MGCS_USER& r : w->users) {
-        scene_push(r.player);
-        scene_push(r.marker);
+    if (w->pScene == nullptr || klvGetScnRoot() == nullptr) return;
+    klvScenePushBack(w->pScene);
+    for (int i = 0; i < panm_num && panm != nullptr; i++)
+        if (panm[i].use) klvAnmExec(&panm[i]);
+    for (int i = 0; i < pdsp_num && pdsp != nullptr; i++) {
+        _PDISP& d = pdsp[i];
+        if (!d.use) continue;
+        if (d.mdl != nullptr) d.mdl->SetAlphaID(0);
+        for (nw4r::g3d::ScnObj* a : d.attach)
+            if (a != nullptr && a->GetParent() == nullptr) klvScenePushBack(a);
     }
+    OT_FUNC f{stage_over_band, nullptr};
+    klvSetOTFunc(kLayerStage, &f);
 }
 
 // The stage and its picks turn together about the upright axis.
 void turntable() {
     MenuMgCharacterSelect_WORK* w = W();
-    if (!flag(MGCS_STAGE)) return;
-    if (w->pStage != nullptr) {
-        pw_set_dir(w->pStage, w->angle);
-        pd_update_pos(w->pStage);
-    }
-    dispose_pchr();
+    if (!flag(MGCS_STAGE) || w->pScene == nullptr) return;
+    Mtx m;
+    PSMTXRotRad(m, 'y', w->angle);
+    w->pScene->SetMtx(nw4r::g3d::ScnObj::MTX_LOCAL, m);
 }
 
 void main_step() {
@@ -576,12 +643,15 @@ void main_step() {
     w->task.Push(Task_TopLoop, w);
     w->task.Push(Task_PlateIn, w);
     // 2.
+    u32 size = 0;
+    w->pScene = nw4r::g3d::ScnGroup::Construct(klvGetAllocator(1), &size, kSceneEntries);
     if (MDLIsRegist(kModelTbl[0])) {
         w->pStage = pw_aloc(nullptr, short(kModelTbl[0]), 0x11);
         if (w->pStage != nullptr) {
             w->pStage->flag |= PW_NOCOLLI;
             pw_set_pos(w->pStage, 0.0f, 0.0f, 0.0f);
-            pd_update_pos(w->pStage);
+            update_models(w->pStage);
+            group_add(w->pStage);
         }
     }
     // 3.
@@ -868,6 +938,127 @@ void Task_DisconnectOut(int phase, void*) {
     }
 }
 
+namespace {
+
+// The status window's page of a plate: pages are the built plates' in order.
+int status_page(int plate) {
+    int page = 0;
+    for (int i = 0; i < plate && i < W()->plateNum; i++)
+        if (W()->plates[i].status != nullptr) page++;
+    return page;
+}
+
+u32 user0_repeat() {
+    const int p = app_wk.user_pad[0];
+    const KLV_PAD& pad = klvwk.pad[p >= 0 && p <= 3 ? p : 0];
+    return pad.repeat | pad.stick_repeat;
+}
+
+}  // namespace
+
+void Task_StatusStart(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        HelpBar_Push(759);
+        w->flags |= MGCS_STATUS;
+        MenuCsrPointer_ResRolloverAllUser();
+        MenuCsrPointer_DisableAllUser();
+        w->pStatus->setPage(status_page(w->statusTarget), true);
+        w->pStatus->setWindowAnm(0, true);
+        play(w->pButton, 2, kLayerOpen, 0, 0, kOnceFree, w->pCbMenu);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (w->pStatus->isWindowAnmEnd()) w->task.Pop(false);
+    }
+}
+
+void Task_StatusLoop(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase != TASK_PHASE_EXEC) return;
+    const u32 rep = user0_repeat();
+    if (rep & PAD_LEFT) {
+        w->pStatus->changePageBack();
+        SNDSeSysCLICK(-1);
+    } else if (rep & PAD_RIGHT) {
+        w->pStatus->changePageForward();
+        SNDSeSysCLICK(-1);
+    } else if (IsButtonPushed_Cancel(0)) {
+        SNDSeSysCANCEL(-1);
+        w->task.Pop(false);
+    }
+}
+
+void Task_StatusFinish(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        play(w->pButton, 0, kLayerOpen, 0, 0, kOnceFree, w->pCbMenu);
+        w->pStatus->setWindowAnm(2, true);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (w->pStatus->isWindowAnmEnd() && ended(w->pButton, 0)) w->task.Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        play(w->pButton, 1, kLayerOpen, 0, 0, kLoop, w->pCbMenu);
+        w->flags &= ~MGCS_STATUS;
+        MenuCsrPointer_RecoverAllUser();
+        HelpBar_Pop();
+    }
+}
+
+void Task_KizunaBefore(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        MenuCsrPointer_DisableAllUser();
+        set_rollover_plate(-1);
+        // the frame and the buttons leave: their resting slots give way to the out animation
+        end(w->pFrame, {1});
+        end(w->pButton, {1});
+        play(w->pFrame, 2, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+        play(w->pButton, 2, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+        TitleBar_Hide(false);
+        HelpBar_Hide();
+        w->flags |= MGCS_STAGE_HIDDEN | MGCS_GUIDE_HELD;
+    } else if (phase == TASK_PHASE_EXEC) {
+        bool stopped = true;
+        for (CSprAnim* s : {w->pFrame, w->pButton}) {
+            if (!ended(s, 2)) stopped = false;
+            else end(s, {2});
+        }
+        if (stopped) w->task.Pop(false);
+    }
+}
+
+void Task_Kizuna(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        MenuKizunaTask_Start(0, true);
+        w->flags |= MGCS_KIZUNA;
+        HelpBar_Push(814);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (MenuKizunaTask_Exec() == 0) w->task.Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        w->flags &= ~MGCS_KIZUNA;
+        w->helpId = 811;
+        MenuWork_HelpBarStart(w->helpId);
+        TitleBar_Start(w->tex[kPageTitle], 0, 0);
+        TitleBar_setOt(kLayerTitle);
+    }
+}
+
+void Task_KizunaAfter(int phase, void*) {
+    MenuMgCharacterSelect_WORK* w = W();
+    if (phase == TASK_PHASE_START) {
+        play(w->pFrame, 0, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+        play(w->pButton, 0, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (ended(w->pFrame, 0) && ended(w->pButton, 0)) w->task.Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        end(w->pFrame, {0});
+        end(w->pButton, {0});
+        play(w->pFrame, 1, kLayerOpen, 0, 0, kLoop, w->pCbMenu);
+        play(w->pButton, 1, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
+        MenuCsrPointer_RecoverAllUser();
+        w->flags &= ~(MGCS_STAGE_HIDDEN | MGCS_GUIDE_HELD);
+    }
+}
+
 }  // namespace MENU_MG_CHARACTERSELECT
 
 
@@ -906,11 +1097,14 @@ int MENU::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA
             const u32 a = 0x80u << 24;
             MenuCmnTeamMember_DrawIconCell(3, w->tex[kPageMarker], ex, ey, (u32(GameParam(201 + p.taker)) & 0xFFFFFF) | a,
                                            kLayerMark);
-            MenuCmnTeamMember_DrawIconCell(1, w->tex[16], ex, ey, (u32(GameParam(196 + p.taker)) & 0xFFFFFF) | a, kLayerMark);
+            // texture pages 16 and 12 are the library's own, not this menu's table
+            MenuCmnTeamMember_DrawIconCell(1, klvIsTexEnable(kTexMarkPage) ? kTexMarkPage : -1, ex, ey,
+                                           (u32(GameParam(196 + p.taker)) & 0xFFFFFF) | a, kLayerMark);
             const STRUC_LAYOUT* tag = MenuCmnTeamMember_GetIndexIconsetLayout(6);
-            if (tag != nullptr)
-                MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(tag), match_gui_get_tcut_to_parts(48 + p.taker), w->tex[12], kLayerTag, ex, ey, 0, 0,
-                                    false);
+            // the match interface's cuts are there only while it has loaded them
+            KLV_TEXCUT* cut = match_gui_get_tcut_to_parts(48 + p.taker);
+            if (tag != nullptr && cut != nullptr)
+                MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(tag), cut, kTexGuiPage, kLayerTag, ex, ey, 0, 0, false);
         }
         return 1;
     }
@@ -1031,7 +1225,9 @@ void MenuMgCharacterSelect_Init(unsigned long block) {
     // 3.
     for (int m : kModelTbl)
         if (MDLGet(m) != nullptr && MDLGet(m)->label > 0) MDLRegist(m);
-    const PLAYER_DEF* defs = PlyDefSideList(0);
+    w->pStatus = new stStatusWindow;
+    w->pStatus->init(kLayerStatus, 0);
+    PLAYER_DEF* defs = PlyDefSideList(0);
     for (int k = 0; k < MGCS_PLATES && defs != nullptr; k++) {
         MGCS_PLATE& p = w->plates[k];
         p.taker = -1;
@@ -1039,6 +1235,11 @@ void MenuMgCharacterSelect_Init(unsigned long block) {
         if (id == 0 || ChkPlyIDToSupporter(id) || MatchSetting_GetPlayerInfo(0, id) == nullptr) continue;
         p.plyid = id;
         MenuCmnTeamMember_SetPrimPlayerSub(0, k, 0, 0, &p.prim);
+        if (tokkun) {
+            p.status = new stStatusData{};
+            p.status->init(&defs[k], 1);
+            w->pStatus->registPage(p.status);
+        }
         // until the frame reports its place, the layout's
         const STRUC_LAYOUT* e = entry(1 + k);
         p.x0 = e != nullptr ? s16(e->x) : 0, p.y0 = e != nullptr ? s16(e->y) : 0;
@@ -1072,6 +1273,7 @@ void MenuMgCharacterSelect_Init(unsigned long block) {
     w->pCancelPopup->add_item(2, 2529, POPUP_CHOICE);
     w->pFacial = new cFacialManager();
     w->pFacial->Regist();
+    MenuKizunaTask_Init(kLayerKizuna, MENU_KZ_SET::MODE_STANDARD, false);
     w->guideWidth = MenuTrainingRecord_TextWidth(MESSGet(1, 90), 75) / 16;
     klvMcbClose();
 }
@@ -1085,7 +1287,10 @@ void MenuMgCharacterSelect_RESLoadThread() {
 void MenuMgCharacterSelect_Exec() {
     using namespace MENU_MG_CHARACTERSELECT;
     MenuMgCharacterSelect_WORK* w = W();
-    turntable();
+    if (flag(MGCS_STATUS))
+        w->pStatus->exec();
+    else
+        turntable();
     guide_exec();
     MenuCmnTeamMember_Exec(1);
     if (w->pFacial != nullptr) w->pFacial->Exec();
@@ -1101,13 +1306,19 @@ void MenuMgCharacterSelect_Draw() {
     } else if (flag(MGCS_GUIDE) && !flag(MGCS_STATUS) && !flag(MGCS_GUIDE_HELD)) {
         guide_draw();
     }
-    if (flag(MGCS_STAGE) && !flag(MGCS_STAGE_HIDDEN)) {
+    if (flag(MGCS_STATUS)) {
+        disp_bmask(kLayerDim, 0x40000000u, 0, 0, 852, 480);
+        w->pStatus->draw();
+    } else if (flag(MGCS_STAGE) && !flag(MGCS_STAGE_HIDDEN)) {
         stage_draw();
-        w->angle += kTurn;
-        if (w->angle >= kTwoPi) w->angle -= kTwoPi;
+        if (klvwk.pause_a == 0 && klvwk.pause_b == 0) {
+            w->angle += kTurn;
+            if (w->angle >= kTwoPi) w->angle -= kTwoPi;
+        }
     }
     for (CSprAnim* s : {w->pFrame, w->pButton})
         if (s != nullptr) s->Draw();
+    if (flag(MGCS_KIZUNA)) MenuKizunaTask_Draw();
 }
 
 void MenuMgCharacterSelect_Term() {
@@ -1115,10 +1326,22 @@ void MenuMgCharacterSelect_Term() {
     MenuMgCharacterSelect_WORK* w = W();
     if (w == nullptr) return;
     if (MenuMgCharacterSelectThread* t = loader()) t->release();
+    if (w->pScene != nullptr) {
+        while (w->pScene->PopBack() != nullptr) {
+        }
+        w->pScene->Destroy();
+        w->pScene = nullptr;
+    }
     for (MGCS_USER& r : w->users) free_player(r);
     if (w->pStage != nullptr) pw_free(w->pStage);
+    for (MGCS_PLATE& p : w->plates) delete p.status;
+    if (w->pStatus != nullptr) {
+        w->pStatus->term();
+        delete w->pStatus;
+    }
     delete w->pFacial;
     MenuCmnTeamMember_Term();
+    MenuKizunaTask_Term();
     MEMFree(w->task.entries);
     delete w->pFrame;
     delete w->pButton;

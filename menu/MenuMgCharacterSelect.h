@@ -170,6 +170,8 @@ namespace MENU_MG_CHARACTERSELECT {
 void Task_Loop(int phase, void* work);
 void Task_DecideAsk(int phase, void* work);
 void Task_DecideMotion(int phase, void* work);
+void Task_StatusLoop(int phase, void* work);
+void Task_Kizuna(int phase, void* work);
 }  // namespace MENU_MG_CHARACTERSELECT
 // The name-table entry of the stage node a user's pick stands on (the partner's: 2749).
 int MenuMgCharacterSelect_StageNode(int user);

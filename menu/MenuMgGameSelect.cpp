@@ -343,26 +343,9 @@ void Task_Data(int phase, void* p) {
         if (w == nullptr || (flag(MGGS_ACTIVE) && !flag(MGGS_RUNNING))) static_cast<_stMenuWork*>(p)->pTaskData->Pop(false);
         return;
     }
-    if (phase != TASK_PHASE_END || w == nullptr) return;
-    MEMFree(w->task.entries);
-    for (int i = 0; i < MGGS_PAGES; i++)
-        if (w->tex[i] > 0 && w->texOwn[i]) TEXFree(w->tex[i]);
-    if (w->pRecords != nullptr) {
-        w->pRecords->OnExit();
-        delete w->pRecords;
-    }
-    for (CSprAnim* s : {w->pBoard, w->pButton, w->pCarousel, w->pTriWnd}) delete s;
-    delete w->pCbBoard;
-    delete w->pCbText[0];
-    delete w->pCbText[1];
-    delete w->pCbCarousel;
-    delete w->pCbWnd;
-    delete w->pCbImg;
-    delete w->pPopup;
-    gpMenuBgGameSelect_Work = nullptr;
-    gwork_pop();
-    TrainingTutorial_Term();
+    if (phase == TASK_PHASE_END) MenuMgGameSelect_Term();
 }
+
 
 // ---- Steps ----
 
@@ -561,6 +544,30 @@ void Task_HowToPlay(int phase, void*) {
 }
 
 }  // namespace MENU_MG_GAMESELECT
+
+void MenuMgGameSelect_Term() {
+    using namespace MENU_MG_GAMESELECT;
+    MenuBgGameSelect_WORK* w = W();
+    if (w == nullptr) return;
+    MEMFree(w->task.entries);
+    for (int i = 0; i < MGGS_PAGES; i++)
+        if (w->tex[i] > 0 && w->texOwn[i]) TEXFree(w->tex[i]);
+    if (w->pRecords != nullptr) {
+        w->pRecords->OnExit();
+        delete w->pRecords;
+    }
+    for (CSprAnim* s : {w->pBoard, w->pButton, w->pCarousel, w->pTriWnd}) delete s;
+    delete w->pCbBoard;
+    delete w->pCbText[0];
+    delete w->pCbText[1];
+    delete w->pCbCarousel;
+    delete w->pCbWnd;
+    delete w->pCbImg;
+    delete w->pPopup;
+    gpMenuBgGameSelect_Work = nullptr;
+    gwork_pop();
+    TrainingTutorial_Term();
+}
 
 using namespace MENU_MG_GAMESELECT;
 

@@ -110,6 +110,9 @@ extern MenuBgGameSelect_WORK* gpMenuBgGameSelect_Work;
 void MenuMgGameSelect_TaskStart(_stMenuWork* work);
 void MenuMgGameSelect_RESLoadThread();
 void MenuMgGameSelect_Init();
+// Releases what the menu holds (its data step does at its end; a program change that ends the
+// flow with the menu open does too).
+void MenuMgGameSelect_Term();
 int MenuMgGameSelect_GetIndex(int position);
 // The three triathlon games from the picks (9 random, each explicit pick a list position), drawn
 // with klvRndi; written in pick order.

@@ -240,6 +240,10 @@ void mpprg_minigame(int step) {
         InfoBar_Term();
         MenuCsrPointer_Term();
         MenuMgModeSelect_Term();
+        // a change that leaves a sub-menu open (a reset from the HOME menu) releases it too: its
+        // loader record would otherwise answer the HOME check from freed memory
+        MenuMgCharacterSelect_Term();
+        MenuMgGameSelect_Term();
         relWazaStr();
         gworkEx_freeMem();
         klvwk.flag &= ~kLibFlag;

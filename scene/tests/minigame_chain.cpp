@@ -1,6 +1,7 @@
 // The mini-game program on the sample disc: its entries and resume rules, result steps and the
 // special-training and caravan routes with scripted sub-menus; the mode select's pages and the
 // team select in mini-game mode as built (pictures in build/shots/).
+#include <cmath>
 #include <filesystem>
 
 #include "app/data.h"
@@ -14,14 +15,19 @@
 #include "app/nc6uty.h"
 #include "ui/MenuCsrPointer.h"
 #include "menu/MenuTrainingTutorial.h"
+#include "clubroom/clubroom_event_manager.h"
+#include "colli/klv_colli.h"
 #include "library/klv_calc.h"
+#include "library/klv_main.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 #include "platform/host/present.h"
 #include "scene/Minigame.h"
 #include "scene/tests/exhibition_testing.h"
+#include "training/tests/game_fixture.h"
 #include "training/training.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "platform/testing/test_tree.h"
 
 namespace {
@@ -154,10 +160,16 @@ protected:
     }
     void stop_mg() {
         if (!mg_running) return;
-        mpprg_minigame(MAPPRG_CLEANUP);
+        end_program(mpprg_minigame);
+        mg_running = false;
+    }
+    // As a program change ends a program: its step 6, then the registries it filled (models,
+    // effects, textures, whose data the next test's pool overwrites) and the pools.
+    static void end_program(MAPPRG prg) {
+        mapprg = prg;
+        MCHG::CleanUp(TASK_PHASE_EXEC, nullptr);
         g_taskMCHG.Clear();
         app_wk.flag &= ~APPF_MCHG;
-        mg_running = false;
     }
     // scene3D: the frame's order, the 3D scene between the back layers and the rest
     static void shot(const char* name, bool scene3D = false) {
@@ -169,13 +181,34 @@ protected:
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
     }
+    // The frame as the game draws it: the program's drawing and the characters' models enter the
+    // scene in the application's third hook, then the library draws the layers and the scene (two
+    // frames: the picture is the first one's copy).
+    static std::vector<u8> drawn(const std::string& name) {
+        static const bool retraces = (VIInit(), true);  // the buffer swap waits for them
+        (void)retraces;
+        if (klvwk.cam_far == 0.0f) klvwk.cam_near = 0.1f, klvwk.cam_far = 1280.0f;  // the tests' boot leaves them out
+        const MAPPRG keep = mapprg;
+        mapprg = mpprg_minigame;
+        app_wk.flag |= APPF_INIT;
+        for (int i = 0; i < 2; i++) {
+            klvResetOT();
+            klvwk.frame_count++;
+            mpprg_minigame(MAPPRG_EXEC);
+            disctest::endSprites();
+            klvLoop3();
+        }
+        app_wk.flag &= ~APPF_INIT;
+        mapprg = keep;
+        return trtest::drawn_frame(name);
+    }
     static MenuMgModeSelect_WORK* ms() { return gpMenuMgModeSelect_Work; }
     static bool ms_main() {
         return ms() != nullptr && !ms()->task.IsEmpty() && ms()->task.entries[ms()->task.top].step == MENU_MG_MODESELECT::Task_Main &&
                ms()->task.entries[ms()->task.top].runs > 0;
     }
     // A training program from its data set to its first frames, entered from the mini-game menu,
-    // then cleaned up.
+    // then cleaned up by the scheduler.
     static void run_game(int l) {
         cur_maph = 5, cur_mapl = l, last_maph = 2, last_mapl = 12;
         MAPPRG prg = mpprg_get(5, l);
@@ -191,9 +224,7 @@ protected:
             prg(MAPPRG_EXEC);
             prg(MAPPRG_DRAW);
         }
-        prg(MAPPRG_CLEANUP);
-        g_taskMCHG.Clear();
-        app_wk.flag &= ~APPF_MCHG;
+        end_program(prg);
     }
     static bool game_select_loop() {
         const MenuBgGameSelect_WORK* w = gpMenuBgGameSelect_Work;
@@ -661,7 +692,33 @@ TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
     EXPECT_EQ(w->users[1].plyid, id5);
     EXPECT_EQ(MenuMgCharacterSelect_StageNode(1), 2749);
     for (int i = 0; i < 30; i++) mg_frame();
-    shot("minigame_character_select.png", true);
+    // both picks stand on the stage in front of the menu's band: where each stands the picture
+    // differs from the one with the stage hidden
+    const std::vector<u8> shown = drawn("minigame_character_select.png");
+    w->flags |= MGCS_STAGE_HIDDEN;
+    const std::vector<u8> hidden = drawn("minigame_character_select_hidden.png");
+    w->flags &= ~MGCS_STAGE_HIDDEN;
+    const GXRenderModeObj* rm = static_cast<const GXRenderModeObj*>(klvsys.rmode);
+    const int pw = rm->fbWidth, ph = rm->xfbHeight;
+    for (int u = 0; u < 2; u++) {
+        const _PWORK* pl = w->users[u].player;
+        ASSERT_NE(pl, nullptr) << u;
+        // the place on the table, turned with it
+        const f32 c = std::cos(w->angle), sn = std::sin(w->angle);
+        const colli::_Vec3D chest{pl->pos[0] * c - pl->pos[1] * sn, pl->pos[0] * sn + pl->pos[1] * c, pl->pos[2] + 0.6f};
+        s32 sx = 0, sy = 0;
+        ASSERT_TRUE(colli::WorldPosToScreenPos(&chest, &sx, &sy));
+        const int cx = sx * pw / (klvwk.wide ? 852 : 640), cy = sy * ph / 480;
+        int differ = 0;
+        for (int y = cy - 6; y <= cy + 6; y++)
+            for (int x = cx - 6; x <= cx + 6; x++)
+                if (x >= 0 && y >= 0 && x < pw && y < ph) {
+                    // a pick glimpsed through the band is not a pick seen
+                    const u8 *a = &shown[3 * size_t(y * pw + x)], *b = &hidden[3 * size_t(y * pw + x)];
+                    differ += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 96;
+                }
+        EXPECT_GT(differ, 40) << "user " << u << "'s pick at (" << cx << ", " << cy << ") is not seen";
+    }
     ASSERT_NO_FATAL_FAILURE(cs_decide());
     ASSERT_TRUE(mg_until([] { return cs() == nullptr || (cs()->flags & MGCS_MOTIONS); }, 600));
     mg_to_change(3000);
@@ -708,6 +765,76 @@ TEST_F(MinigameCharacterSelect, JoiningUsersTakeTheComputersPlaceAndNodes) {
     EXPECT_EQ(w->participants, 1);
     EXPECT_EQ(w->required, 2);
     EXPECT_TRUE(w->users[1].partner);
+}
+
+// From the club room's special training, on the user's saved team: Status on a plate opens the
+// status window at that plate's player, left and right turn its pages, Cancel closes it; the bond
+// chart button hides the stage while the chart is open and brings everything back after it.
+TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
+    mg_fakes("MTG");
+    g_Savedata_Usr.flag = 0x100u;  // entered from the room's special training
+    ClubroomEventManager::loadResData();
+    ClubroomEventManager::initTeamInfoFromData(&g_Savedata_Usr.team, ClubroomEventManager::getInitTeam(0));
+    ClubroomEventManager::releaseResData();
+    pdsp_reset();
+    start_mg(12, 4, 5, 4);
+    ASSERT_TRUE(mg_until(cs_loop, 3000));
+    MenuMgCharacterSelect_WORK* w = cs();
+    ASSERT_GT(w->plateNum, 5);
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    const auto top_is = [](TASK_STEP step) {
+        return [step] {
+            const MenuMgCharacterSelect_WORK* c = cs();
+            return c != nullptr && !c->task.IsEmpty() && c->task.entries[c->task.top].step == step && c->task.entries[c->task.top].runs > 0;
+        };
+    };
+    // the status window at plate 2's player, then the next page
+    cs_point(0, 2);
+    pad_press(0, appButtonMask(BTN_STATUS, 0));
+    ASSERT_TRUE(mg_until(top_is(MENU_MG_CHARACTERSELECT::Task_StatusLoop), 600));
+    EXPECT_TRUE(w->flags & MGCS_STATUS);
+    ASSERT_NE(w->pStatus->page(), nullptr);
+    EXPECT_EQ(w->pStatus->page()->playerId, w->plates[2].plyid);
+    mg_press(PAD_RIGHT);
+    for (int i = 0; i < 30; i++) mg_frame();
+    EXPECT_EQ(w->pStatus->page()->playerId, w->plates[3].plyid);
+    drawn("minigame_character_select_status.png");
+    mg_press(B);
+    ASSERT_TRUE(mg_until(cs_loop, 600));
+    EXPECT_FALSE(w->flags & MGCS_STATUS);
+    EXPECT_EQ(w->users[0].plate, 3) << "Cancel closed the window, the pick stays";
+    // the bond chart button (the kit's layout entry 22)
+    const STRUC_LAYOUT* bond = MenuCmnTeamMember_GetIndexLayout(22);
+    ASSERT_NE(bond, nullptr);
+    MenuCsrPointer_SetCsr(0, s16(bond->x) + s16(bond->dw) / 2, s16(bond->y) + s16(bond->dh) / 2);
+    pad_press(0, A);
+    ASSERT_TRUE(mg_until(top_is(MENU_MG_CHARACTERSELECT::Task_Kizuna), 600));
+    EXPECT_TRUE(w->flags & MGCS_KIZUNA);
+    EXPECT_TRUE(w->flags & MGCS_STAGE_HIDDEN);
+    EXPECT_TRUE(w->flags & MGCS_GUIDE_HELD);
+    for (int i = 0; i < 60; i++) mg_frame();
+    drawn("minigame_character_select_bond_chart.png");
+    for (int i = 0; i < 20 && !cs_loop(); i++) {
+        mg_press(B);
+        for (int k = 0; k < 30 && !cs_loop(); k++) mg_frame();
+    }
+    ASSERT_TRUE(mg_until(cs_loop, 600));
+    EXPECT_FALSE(w->flags & (MGCS_KIZUNA | MGCS_STAGE_HIDDEN | MGCS_GUIDE_HELD));
+    EXPECT_EQ(w->users[0].plate, 3);
+}
+
+// A program change that ends the flow with the menu open (a reset from the HOME menu) while the
+// loader runs: the run stops, the menu lets go of its works, and the HOME check no longer reads
+// the released loader record.
+TEST_F(MinigameCharacterSelect, AProgramChangeReleasesTheOpenMenu) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    cs_point(0, 3);
+    mg_frame(A);
+    ASSERT_EQ(cs()->users[0].load, 2) << "the loader runs";
+    stop_mg();
+    EXPECT_EQ(gpMGCSWork, nullptr);
+    EXPECT_EQ(MenuMgCharacterSelectThread::s_pThread, nullptr);
+    EXPECT_TRUE(MenuMgCharacterSelectThread_isCanUseHomeButton());
 }
 
 TEST_F(MinigameCharacterSelect, GuideBlinksForTwentySecondsAtMost) {
