@@ -24,6 +24,11 @@
 #include "platform/endian.h"
 #include "training/tkSubCls.h"
 #include "training/tr005.h"
+#include "tools/lib/art_build.h"
+#include "tools/lib/container.h"
+#include "tools/lib/csv_source.h"
+#include "tools/lib/layout_source.h"
+#include "tools/lib/tool_io.h"
 #include "ui/SprAnim.h"
 
 namespace {
@@ -110,6 +115,33 @@ TEST_F(Hud, TimesOfTwoAndThreeDigitsShareOneCentre) {
     EXPECT_EQ(g_sprites.size(), 4u);  // three digits and the separator
     EXPECT_EQ(middle(), a);
     EXPECT_EQ(a, (376 + 50) * 16);    // the box's middle
+}
+
+// The sample's time in tenths: its point is a mark low in a cell of its own on the digits' page, so
+// "12.2" does not read as a clock's "12:2" or carry a sliver of a neighbouring digit.
+TEST(HudArt, TheTimesPointIsAPointClearOfTheDigits) {
+    const std::string gui = GAME_SOURCE_DIR "/data/disc/gui/";
+    const std::vector<LayoutRec> lo = layoutRows(csvRead(gui + "30367.lo.csv"), 74);
+    const std::vector<TexCutRec> cut = texCutRows(csvRead(gui + "30365.cut.csv"), 19);
+    std::vector<u8> art;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/art/ui30368.art", art));
+    texfmt::Image page;
+    std::string err;
+    ASSERT_TRUE(artDraw(std::string(art.begin(), art.end()), "ui30368.art", nullptr, &page, &err)) << err;
+    const LayoutRec& pt = lo[73];
+    const int u = pt.f[7], v = pt.f[8], w = pt.f[5], h = pt.f[6];
+    ASSERT_TRUE(w > 0 && h > 0 && u + w <= page.w && v + h <= page.h);
+    for (int d = 9; d <= 18; d++) {
+        const TexCutRec& c = cut[size_t(d)];
+        const bool apart = u + w <= c.u || c.u + c.w <= u || v + h <= c.v || c.v + c.h <= v;
+        EXPECT_TRUE(apart) << "the point's cell overlaps digit " << d - 9;
+    }
+    int high = 0, low = 0;
+    for (int y = v; y < v + h; y++)
+        for (int x = u; x < u + w; x++)
+            if (page.at(x, y) >> 24 != 0) (y < v + h * 2 / 3 ? high : low)++;
+    EXPECT_EQ(high, 0) << "a mark above the baseline";
+    EXPECT_GT(low, 0) << "no point drawn";
 }
 
 TEST_F(Hud, ScorePlatesShowTheirPlacesFromTheirThresholds) {
