@@ -3,6 +3,7 @@
 // (kick reach, rope pull, balls joining and respawning, the landing, the rank).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -385,6 +386,33 @@ TEST(ResultScreen, SampleDataCarriesTheMarksAndFewFaceParts) {
     for (const char* a : {"tr_rs_face", "tr_rs_face_tri"}) {
         ASSERT_FALSE(parts[a].empty()) << a;
         EXPECT_LE(parts[a].size(), 64u) << a;
+    }
+}
+
+// The total's unit: metres, seconds, bowls and points each show a picture of their own (the counts of
+// mini-game 5 and of the cannon blocking read alike), not one word for all.
+TEST(ResultScreen, EachUnitShowsItsOwnPicture) {
+    std::ifstream src(GAME_SOURCE_DIR "/data/screens/tr_result.txt");
+    ASSERT_TRUE(src.good());
+    std::map<std::string, std::array<int, 4>> cell;
+    std::string line;
+    while (std::getline(src, line)) {
+        std::istringstream w(line);
+        std::string word, name;
+        int pic = 0;
+        std::array<int, 4> c{};
+        w >> word >> name >> pic >> c[0] >> c[1] >> c[2] >> c[3];
+        if (word == "sprite" && name.rfind("unit_", 0) == 0) {
+            if (cell.count(name) != 0) EXPECT_EQ(cell[name], c) << name << " shows one picture throughout";
+            cell[name] = c;
+        }
+    }
+    EXPECT_EQ(cell["unit_count"], cell["unit_Kai"]);
+    const char* own[] = {"unit_M", "unit_sec", "unit_Kai", "unit_Hai", "unit_point"};
+    for (const char* a : own) {
+        ASSERT_EQ(cell.count(a), 1u) << a;
+        for (const char* b : own)
+            if (a != b) EXPECT_NE(cell[a], cell[b]) << a << " and " << b;
     }
 }
 
