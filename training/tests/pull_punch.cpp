@@ -660,6 +660,29 @@ TEST_F(GameRun, WithItsTyreGoneAParticipantWaitsForTheNewOne) {
     }
 }
 
+// A person who never presses still grabs the tyre that hangs still in front of it as play starts,
+// then holds it: with no charge it neither shoves nor punches.
+TEST_F(GameRun, AStillTyreIsGrabbedWithNoButton) {
+    int frames = 0, holding = 0;
+    watch = [&](bool after) {
+        if (!after || mprg == nullptr || mprg->state != 4) return;
+        const TR002_PLY& p = mprg->ply[0];
+        EXPECT_EQ(klvwk.pad[0].held, 0u);
+        if (frames++ == 0) {
+            EXPECT_TRUE(mprg->tyre_near(0)) << "the tyre hangs still";
+            EXPECT_EQ(p.anm, 1) << "grabbed at once";
+        }
+        holding += p.anm == 1 || p.anm == 2;
+        EXPECT_TRUE(p.anm != 3 && p.anm != 4) << "animation " << int(p.anm);
+    };
+    const RunLog a = run(1, "tr002_idle.txt", 1, 2);
+    watch = nullptr;
+    EXPECT_EQ(a.log, "(2,13)(5,1) S1 S2 S3 S4 S5 S6 S7 rank3 menu (2,13)(5,1)(2,7)");
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(holding, frames) << "held from the first frame of play to the last";
+    EXPECT_EQ(a.score[0], 0);
+}
+
 TEST_F(GameRun, TheTyrePunchWithTwoUsers) {
     const RunLog a = run(1, "tr002_two.txt", 2, 2);
     EXPECT_EQ(a.log, "(2,13)(5,1) S1 S2 S3 S4 S5 S6 S7 rank1 menu (2,13)(5,1)(2,7)");
