@@ -3,6 +3,7 @@
 // (kick reach, rope pull, balls joining and respawning, the landing, the rank).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,11 @@
 #include "platform/endian.h"
 #include "training/tkSubCls.h"
 #include "training/tr005.h"
+#include "tools/lib/art_build.h"
+#include "tools/lib/container.h"
+#include "tools/lib/csv_source.h"
+#include "tools/lib/layout_source.h"
+#include "tools/lib/tool_io.h"
 #include "ui/SprAnim.h"
 
 namespace {
@@ -110,6 +116,33 @@ TEST_F(Hud, TimesOfTwoAndThreeDigitsShareOneCentre) {
     EXPECT_EQ(g_sprites.size(), 4u);  // three digits and the separator
     EXPECT_EQ(middle(), a);
     EXPECT_EQ(a, (376 + 50) * 16);    // the box's middle
+}
+
+// The sample's time in tenths: its point is a mark low in a cell of its own on the digits' page, so
+// "12.2" does not read as a clock's "12:2" or carry a sliver of a neighbouring digit.
+TEST(HudArt, TheTimesPointIsAPointClearOfTheDigits) {
+    const std::string gui = GAME_SOURCE_DIR "/data/disc/gui/";
+    const std::vector<LayoutRec> lo = layoutRows(csvRead(gui + "30367.lo.csv"), 74);
+    const std::vector<TexCutRec> cut = texCutRows(csvRead(gui + "30365.cut.csv"), 19);
+    std::vector<u8> art;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/art/ui30368.art", art));
+    texfmt::Image page;
+    std::string err;
+    ASSERT_TRUE(artDraw(std::string(art.begin(), art.end()), "ui30368.art", nullptr, &page, &err)) << err;
+    const LayoutRec& pt = lo[73];
+    const int u = pt.f[7], v = pt.f[8], w = pt.f[5], h = pt.f[6];
+    ASSERT_TRUE(w > 0 && h > 0 && u + w <= page.w && v + h <= page.h);
+    for (int d = 9; d <= 18; d++) {
+        const TexCutRec& c = cut[size_t(d)];
+        const bool apart = u + w <= c.u || c.u + c.w <= u || v + h <= c.v || c.v + c.h <= v;
+        EXPECT_TRUE(apart) << "the point's cell overlaps digit " << d - 9;
+    }
+    int high = 0, low = 0;
+    for (int y = v; y < v + h; y++)
+        for (int x = u; x < u + w; x++)
+            if (page.at(x, y) >> 24 != 0) (y < v + h * 2 / 3 ? high : low)++;
+    EXPECT_EQ(high, 0) << "a mark above the baseline";
+    EXPECT_GT(low, 0) << "no point drawn";
 }
 
 TEST_F(Hud, ScorePlatesShowTheirPlacesFromTheirThresholds) {
@@ -353,6 +386,33 @@ TEST(ResultScreen, SampleDataCarriesTheMarksAndFewFaceParts) {
     for (const char* a : {"tr_rs_face", "tr_rs_face_tri"}) {
         ASSERT_FALSE(parts[a].empty()) << a;
         EXPECT_LE(parts[a].size(), 64u) << a;
+    }
+}
+
+// The total's unit: metres, seconds, bowls and points each show a picture of their own (the counts of
+// mini-game 5 and of the cannon blocking read alike), not one word for all.
+TEST(ResultScreen, EachUnitShowsItsOwnPicture) {
+    std::ifstream src(GAME_SOURCE_DIR "/data/screens/tr_result.txt");
+    ASSERT_TRUE(src.good());
+    std::map<std::string, std::array<int, 4>> cell;
+    std::string line;
+    while (std::getline(src, line)) {
+        std::istringstream w(line);
+        std::string word, name;
+        int pic = 0;
+        std::array<int, 4> c{};
+        w >> word >> name >> pic >> c[0] >> c[1] >> c[2] >> c[3];
+        if (word == "sprite" && name.rfind("unit_", 0) == 0) {
+            if (cell.count(name) != 0) EXPECT_EQ(cell[name], c) << name << " shows one picture throughout";
+            cell[name] = c;
+        }
+    }
+    EXPECT_EQ(cell["unit_count"], cell["unit_Kai"]);
+    const char* own[] = {"unit_M", "unit_sec", "unit_Kai", "unit_Hai", "unit_point"};
+    for (const char* a : own) {
+        ASSERT_EQ(cell.count(a), 1u) << a;
+        for (const char* b : own)
+            if (a != b) EXPECT_NE(cell[a], cell[b]) << a << " and " << b;
     }
 }
 

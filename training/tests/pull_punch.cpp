@@ -441,6 +441,7 @@ protected:
         MCHGSet(2, 13, 15);
     }
     bool real_select = false;  // the game select as built, in place of the scripted one
+    std::function<void(bool after)> watch;  // around each frame of play
     std::optional<mgtest::RealGameSelect> select;
 
     // This frame's pads for the script's players in play.
@@ -538,7 +539,9 @@ protected:
                     continue;
                 }
                 play_pads(sc, play);
+                if (watch) watch(false);
                 frame();
+                if (watch) watch(true);
                 clear_pads();
                 continue;
             }
@@ -611,6 +614,73 @@ TEST_F(GameRun, TheTyrePunchFromTheOpeningToTheResultsAlike) {
     twice_alike(1, "tr002_script.txt", 1, "(2,13)(5,1) S1 S2 S3 S4 pause resumed S5 S6 S7 rank1 menu (2,13)(5,1)(2,7)");
     EXPECT_GT(last.score[0], 0) << "the script's punches landed";
     EXPECT_GT(last.score[1], 0) << "the computer's punches landed";
+}
+
+// While its tyre is gone (falling loose, then replaced) a participant neither charges, grabs nor
+// scores, even with the button held; the new tyre brings it back into play.
+TEST_F(GameRun, WithItsTyreGoneAParticipantWaitsForTheNewOne) {
+    struct Seen {
+        s32 gone, score;
+        s8 anm;
+    } was[2] = {};
+    int bursts[2] = {}, waited[2] = {}, back_in_play[2] = {};
+    bool new_tyre[2] = {};
+    watch = [&](bool after) {
+        if (mprg == nullptr || mprg->state != 4) return;
+        for (int k = 0; k < 2; k++) {
+            const TR002_PLY& p = mprg->ply[k];
+            if (!after) {
+                was[k] = {p.gone, p.score, p.anm};
+                continue;
+            }
+            if (was[k].gone == 0) {
+                if (p.gone != 0) bursts[k]++, new_tyre[k] = false;
+                if (new_tyre[k] && p.anm != was[k].anm && p.anm != 0) back_in_play[k]++, new_tyre[k] = false;
+                continue;
+            }
+            waited[k]++;
+            EXPECT_EQ(p.score, was[k].score) << k;
+            EXPECT_EQ(p.charge, 0) << k;
+            EXPECT_EQ(p.shove, 0) << k;
+            EXPECT_TRUE(p.anm == was[k].anm || p.anm == 0) << k << " began animation " << int(p.anm);
+            if (p.gone == 0) {
+                EXPECT_EQ(p.wear, mprg->P(550)) << k << " the new tyre is whole";
+                EXPECT_EQ(mprg->rope[k].setup, -1) << k;
+                new_tyre[k] = true;
+            }
+        }
+    };
+    const RunLog a = run(1, "tr002_script.txt", 1, 2);
+    watch = nullptr;
+    EXPECT_EQ(a.log, "(2,13)(5,1) S1 S2 S3 S4 pause resumed S5 S6 S7 rank1 menu (2,13)(5,1)(2,7)");
+    for (int k = 0; k < 2; k++) {
+        EXPECT_GT(bursts[k], 0) << k << " burst a tyre";
+        EXPECT_GE(waited[k], bursts[k] * 55) << k << " waited about a second for each new tyre";
+        EXPECT_GT(back_in_play[k], 0) << k << " took up the new tyre";
+    }
+}
+
+// A person who never presses still grabs the tyre that hangs still in front of it as play starts,
+// then holds it: with no charge it neither shoves nor punches.
+TEST_F(GameRun, AStillTyreIsGrabbedWithNoButton) {
+    int frames = 0, holding = 0;
+    watch = [&](bool after) {
+        if (!after || mprg == nullptr || mprg->state != 4) return;
+        const TR002_PLY& p = mprg->ply[0];
+        EXPECT_EQ(klvwk.pad[0].held, 0u);
+        if (frames++ == 0) {
+            EXPECT_TRUE(mprg->tyre_near(0)) << "the tyre hangs still";
+            EXPECT_EQ(p.anm, 1) << "grabbed at once";
+        }
+        holding += p.anm == 1 || p.anm == 2;
+        EXPECT_TRUE(p.anm != 3 && p.anm != 4) << "animation " << int(p.anm);
+    };
+    const RunLog a = run(1, "tr002_idle.txt", 1, 2);
+    watch = nullptr;
+    EXPECT_EQ(a.log, "(2,13)(5,1) S1 S2 S3 S4 S5 S6 S7 rank3 menu (2,13)(5,1)(2,7)");
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(holding, frames) << "held from the first frame of play to the last";
+    EXPECT_EQ(a.score[0], 0);
 }
 
 TEST_F(GameRun, TheTyrePunchWithTwoUsers) {

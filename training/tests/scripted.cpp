@@ -62,6 +62,7 @@
 #include "training/tr005.h"
 #include "training/tr006.h"
 #include "training/tr004.h"
+#include "training/tr_node.h"
 #include "training/tr007.h"
 #include "training/tr008.h"
 #include "training/tr009.h"
@@ -1910,3 +1911,42 @@ TEST_F(MgRun, GamesSetShadowsAndTheOutlineColour) {
 }
 
 }  // namespace
+
+// Where a character's toes point on the ground (the model's front), from its drawn nodes.
+void toes(_PWORK* pw, f32* dir) {
+    f32 toe[3], heel[3];
+    trNodeWorld(pw, "ball", nullptr, toe);
+    trNodeWorld(pw, "foot_r", nullptr, heel);
+    const f32 d = std::hypot(toe[0] - heel[0], toe[1] - heel[1]);
+    dir[0] = d > 0.0f ? (toe[0] - heel[0]) / d : 0.0f;
+    dir[1] = d > 0.0f ? (toe[1] - heel[1]) / d : 0.0f;
+}
+
+// The runners face the finish (+y) as they run there, and the spectators on either side of the
+// course face across it; the models carry no face, so a picture alone cannot tell.
+TEST_F(MgRun, DragSprintRunnersFaceTheFinishAndTheCrowdTheCourse) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_004* g = enter(mprg_tr004, 3, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(to_play(mprg_tr004));
+    for (int f = 0; f < 600 && g->state != 6; f++) press(0);
+    ASSERT_EQ(g->state, 6);
+    f32 start[2];
+    for (int k = 0; k < 2; k++) start[k] = g->ply[k].pw->pos[1];
+    for (int f = 0; f < 90; f++) press(f % 2 ? 0x8010u : 0u);
+    picture("tr004_facing.png");
+    for (int k = 0; k < 2; k++) {
+        _PWORK* pw = g->ply[k].pw;
+        EXPECT_GT(pw->pos[1], start[k] + 1.0f) << k << " ran toward the finish";
+        f32 d[2];
+        toes(pw, d);
+        EXPECT_GT(d[1], 0.95f) << k << " faces " << d[0] << ", " << d[1];
+    }
+    ASSERT_GT(g->spectators, 1);
+    for (int j = 0; j < g->spectators; j++) {
+        f32 d[2];
+        toes(g->crowd[j], d);
+        const f32 across = 10.0f - g->crowd[j]->pos[0];
+        EXPECT_GT(d[0] * across, 0.95f * std::fabs(across)) << "spectator " << j << " faces " << d[0] << ", " << d[1];
+    }
+}
