@@ -649,9 +649,11 @@ void MatchEntry_Frame() {
     entry.words_kept = entry.out == nullptr;
     if (entry.words_kept) state_words(entry.words);
     else entry.hash = MatchStateHash();
-    // Online, a line for each frame both consoles execute in lock-step, by its relative number.
+    // Online, a line for each frame both consoles execute in lock-step, by its relative number; a
+    // console whose partner has gone (the sync off for good) runs on alone and writes none.
     const bool online_run = MatchEntry_Online();
-    const bool line = !online_run || ((app_wk.wifi_flag & WIFI_SYNC_CHECK) && check_same_frame());
+    const bool line = !online_run || ((app_wk.wifi_flag & WIFI_SYNC_CHECK) && !(app_wk.wifi_flag & APPW_SYNC_BYPASS) &&
+                                      check_same_frame());
     if (online_run) online_poke();
     if (entry.out != nullptr && line &&  // whole lines, whenever the run ends
         (std::fprintf(entry.out, "%d %016llx\n", int(online_run ? sync_count() : entry.frames),

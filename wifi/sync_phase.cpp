@@ -100,6 +100,7 @@ void clear_start_fields() {
     I->next_phase = -1;
     I->frame_state = 0;
     I->top_frame = I->peer_top_frame = 0;
+    I->peer_floor = 0;
     wifi::MATCH_USER_INFO& p = peer_block();
     p.slot = p.unused = 0;
     std::memset(p.ring, 0, sizeof p.ring);
@@ -175,6 +176,7 @@ void step_adjust_count() {
     if (app_wk.wifi_flag & WAS_RESET) app_wk.wifi_flag = (app_wk.wifi_flag | SYNC_CHECK) & ~HASH_HOLD;
     MatchRandomInit();
     match_info.off_time = 0.0f;
+    I->peer_floor = I->adjust_frame;
     I->adjust_frame = 0;
     I->adjust_queue[0] = 0;
     save_key_data(nullptr);
