@@ -557,6 +557,9 @@ void MatchEntry_OnlineStep() {
         }
         break;
     case 3:
+        // The checks pass over a partner no longer connected: without its settings there is no
+        // match to enter.
+        if (ConnectNum() < 2) online_fail("the partner left before the match");
         if (!check_user_info(-1) || !check_setting(-2)) break;
         MatchSetting_Init();
         set_match_setting();

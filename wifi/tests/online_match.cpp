@@ -132,16 +132,19 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
     EXPECT_EQ(d.front().first, d.back().first) << said(d);
     EXPECT_GE(d.front().second, 600);
     EXPECT_LE(d.back().second, 620);
-    // The frames the reset skipped (its 60 and the adjust) are missing from both files alike.
+    // The reset skips 60 frames and an adjust: both files resume at one frame after that gap. Before
+    // it the console that did not find the flip may have run a few frames more than the other.
     Key resumed[2];
     for (int i = 0; i < 2; i++) {
-        auto it = p.hash[i].upper_bound(d.back());
-        ASSERT_NE(it, p.hash[i].end());
+        auto it = p.hash[i].lower_bound(d.front());
+        for (Key last = it->first; it != p.hash[i].end(); last = it->first, ++it)
+            if (it->first.first == last.first && it->first.second >= last.second + 60) break;
+        ASSERT_NE(it, p.hash[i].end()) << "console " << i << " never resumed after the reset";
         resumed[i] = it->first;
     }
     EXPECT_EQ(resumed[0], resumed[1]);
     EXPECT_EQ(resumed[0].first, d.back().first);
-    EXPECT_GE(resumed[0].second, d.back().second + 60);
+    EXPECT_GT(resumed[0].second, d.back().second);
     EXPECT_GT(common, 300);
 }
 
