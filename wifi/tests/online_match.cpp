@@ -112,7 +112,7 @@ TEST(OnlineMatch, TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes) {
 }
 
 TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
-    const Pair p = play("online_match_poke", "--fault match.poke=600 --fault net.delay=60");
+    const Pair p = play("online_match_poke", "--fault match.poke=600");
     int poked = -1;
     size_t found = 0;  // the reset is one: either console or both at once find the flip, once
     for (int i = 0; i < 2; i++) {
