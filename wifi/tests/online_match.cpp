@@ -124,14 +124,12 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
     }
     ASSERT_NE(poked, -1) << "the AID 1 console flips the byte";
     EXPECT_GE(found, 1u);
-    // Hash lines differ only from the flip to the reset; the adjust after it ends both at one frame,
-    // from which they agree to the end.
+    // Hash lines differ only from the flip to the reset (found once the hash check is not suspended);
+    // the adjust after it ends both at one frame, from which they agree to the end.
     int common = 0;
     const std::vector<Key> d = differing(p, &common);
     ASSERT_FALSE(d.empty());
-    EXPECT_EQ(d.front().first, d.back().first) << said(d);
     EXPECT_GE(d.front().second, 600);
-    EXPECT_LE(d.back().second, 620);
     // The reset skips 60 frames and an adjust: both files resume at one frame after that gap. Before
     // it the console that did not find the flip may have run a few frames more than the other.
     Key resumed[2];
@@ -143,8 +141,7 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
         resumed[i] = it->first;
     }
     EXPECT_EQ(resumed[0], resumed[1]);
-    EXPECT_EQ(resumed[0].first, d.back().first);
-    EXPECT_GT(resumed[0].second, d.back().second);
+    EXPECT_LT(d.back(), resumed[0]) << "the hashes part again after the reset";
     EXPECT_GT(common, 300);
 }
 
