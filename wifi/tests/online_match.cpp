@@ -62,7 +62,9 @@ Pair play(const std::string& name, const std::string& extra) {
     for (int i = 0; i < 2; i++) {
         p.dir[i] = root / ("game" + std::to_string(i));
         fs::create_directories(p.dir[i]);
-        games.emplace_back(p.dir[i], "--no-render --trace --frames " + std::to_string(kFrames) + " --online 127.0.0.1:" +
+        // The home console's seed comes from its calendar: both runs start it at one fixed moment.
+        games.emplace_back(p.dir[i], "--no-render --trace --clock '2012-01-01 10:00:00' --frames " +
+                                         std::to_string(kFrames) + " --online 127.0.0.1:" +
                                          std::to_string(port) + " --online-match " + std::to_string(i + 1) +
                                          " --state-hash h.txt " + extra);
     }
