@@ -3,6 +3,7 @@
 #include "caravan/caravan.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "app/data.h"
@@ -17,7 +18,17 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuKizunaTask.h"
+#include "ui/ClubroomComment.h"
+#include "ui/HissatsuWazaWindow.h"
+#include "ui/ClubroomUI.h"
+#include "ui/HelpBar.h"
+#include "ui/InfoBar.h"
+#include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
+#include "ui/Popup.h"
+#include "ui/SprAnim.h"
+#include "ui/TitleBar.h"
 
 CARAVAN_MATCH_DATA g_CaravanData;
 Caravan_WORK* gpCaravan_Work = nullptr;
@@ -239,16 +250,78 @@ void MenuCaravan_Init() {
     w->bgm_cur = 0;
 }
 
+namespace {
+
+void step_players(Caravan_WORK* w, std::initializer_list<int> players) {
+    for (int i : players)
+        if (w->spr[i] != nullptr) w->spr[i]->Exec(klvwk.frame_step, 0);
+}
+void draw_players(Caravan_WORK* w, std::initializer_list<int> players) {
+    for (int i : players)
+        if (w->spr[i] != nullptr) w->spr[i]->Draw();
+}
+
+// The captured frame over the whole screen, under the capture point and the interface.
+void draw_capture(Caravan_WORK* w) {
+    PRIM_SPR p{};
+    p.col = 0x80808080u;
+    p.attr = 0x20;
+    p.tex = s16(w->cap_tex);
+    p.layer = 0xF01;
+    p.pos[1][0] = s16(klvwk.w2d);
+    p.pos[1][1] = 480;
+    // the capture has the frame buffer's size
+    p.uv[1][0] = s16(klvwk.scr_w * 16);
+    p.uv[1][1] = s16(klvwk.scr_h * 16);
+    klvSetSprt(&p);
+}
+
+}  // namespace
+
 void MenuCaravan_Exec() {
     Caravan_WORK* w = gpCaravan_Work;
     if (w == nullptr) return;
+    // 1-3.
     w->task->Update();
+    if (w->flag & CARAVAN_FLAG_POINTER) MenuCsrPointer_Exec();
     caravan_exec_markers();
+    // 6.
+    caravan_exec_bg_colour();
+    // 7. the balloon
+    if (w->balloon != nullptr) {
+        if (w->comment != nullptr && w->balloon->IsOpened()) w->comment->exec();
+        w->balloon->exec();
+    }
+    // 8-9. the players and the bars
+    if (w->flag & CARAVAN_FLAG_UI) step_players(w, {CARAVAN_SPR_START, CARAVAN_SPR_MAIN, CARAVAN_SPR_SCROLL});
+    step_players(w, {CARAVAN_SPR_CONDITION, CARAVAN_SPR_VS, CARAVAN_SPR_EFFECT, CARAVAN_SPR_ITEM, CARAVAN_SPR_MAPSEL,
+                     CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3,
+                     CARAVAN_SPR_CLEAR, CARAVAN_SPR_TEAM});
+    HelpBar_Exec();
+    TitleBar_Exec();
+    InfoBar_Exec();
 }
 
 void MenuCaravan_Draw() {
     Caravan_WORK* w = gpCaravan_Work;
     if (w == nullptr || w->bg == nullptr) return;
+    if (w->flag & CARAVAN_FLAG_POINTER) MenuCsrPointer_Draw();
+    if ((w->flag & CARAVAN_FLAG_POPUP) && w->popup != nullptr) static_cast<cPopup*>(w->popup)->draw();
+    if ((w->flag & CARAVAN_FLAG_CAPTURE) && w->cap_tex >= 0) draw_capture(w);
+    if (w->balloon != nullptr) {
+        w->balloon->draw();
+        if (w->comment != nullptr && w->balloon->IsOpened()) w->balloon->DrawComment(w->comment->Inst());
+    }
+    if (w->flag & CARAVAN_FLAG_UI) draw_players(w, {CARAVAN_SPR_START, CARAVAN_SPR_MAIN, CARAVAN_SPR_SCROLL});
+    draw_players(w, {CARAVAN_SPR_CONDITION, CARAVAN_SPR_VS, CARAVAN_SPR_EFFECT, CARAVAN_SPR_ITEM, CARAVAN_SPR_MAPSEL,
+                     CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3,
+                     CARAVAN_SPR_CLEAR});
+    if (w->flag & CARAVAN_FLAG_PANEL) draw_players(w, {CARAVAN_SPR_TEAM});
+    if ((w->flag & CARAVAN_FLAG_WAZA_WINDOW) && w->waza_win != nullptr) w->waza_win->draw();
+    if (w->flag & CARAVAN_FLAG_KIZUNA) MenuKizunaTask_Draw();
+    HelpBar_Draw();
+    TitleBar_Draw();
+    InfoBar_Draw();
     // the map's background band
     const CARAVAN_BG_DATA& bg = w->bg[w->map];
     const s32 h = bg.band_h;
@@ -275,8 +348,9 @@ void MenuCaravan_Term() {
             w->task->capacity = w->task->top = 0;
             w->task->~cTASK();
         }
-        gpCaravan_Work = nullptr;
     }
+    caravan_term_menus();
+    gpCaravan_Work = nullptr;
     klvwk.flag &= ~0x20000000u;
 }
 

@@ -3,22 +3,43 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "app/file.h"
 #include "app/file_res.h"
+#include "app/nc6uty_sprt.h"
 #include "app/mchg.h"
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include "match/PlayerDef.h"
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
 #include "chara/pchr.h"
+#include "clubroom/clubroom.h"
+#include "library/klv_eff.h"
+#include "library/klv_scene.h"
+#include "library/wii_memory.h"
 #include "library/klv_calc.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_mdl.h"
+#include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "platform/addr.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "platform/os/os.h"
+#include "ui/ClubroomComment.h"
+#include "ui/ClubroomUI.h"
+#include "ui/HelpBar.h"
+#include "ui/HissatsuWazaWindow.h"
+#include "ui/InfoBar.h"
+#include "ui/MenuCsrPointer.h"
+#include "ui/SprAnim.h"
+#include "ui/StatusWindow.h"
+#include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
+#include "menu/MenuKizunaTask.h"
 
 using namespace nw4r::g3d;
 
@@ -26,7 +47,8 @@ namespace {
 
 constexpr int kCellModel = 4089, kSecondBg = 4094;
 constexpr int kMarkerFile = 4095, kRouteFile = 4101, kArrowFile = 4109, kEventFile = 4117;
-constexpr s32 kAppearTeam[4] = {12, 15, 24, 18};
+// Indexes of the object files (4125-4130) and the item files (4131, 4132) among the decoration files.
+constexpr int kObjectFileIndex = 4125 - kMarkerFile, kItemFileIndex = 4131 - kMarkerFile;
 constexpr u16 kHidden = 0x1, kKeepHidden = 0x200, kOwn = 0x4000;
 
 Caravan_WORK* wk() { return gpCaravan_Work; }
@@ -44,7 +66,7 @@ void* open_model_file(int id) {
 }
 
 bool appear_team(s32 team) {
-    for (s32 t : kAppearTeam)
+    for (s32 t : CARAVAN_APPEAR::nAppearTeam)
         if (t == team) return true;
     return false;
 }
@@ -177,12 +199,43 @@ _PDISP* make_bg(int id, void** file) {
     const f32 origin[3] = {0, 0, 0};
     return f.IsValid() ? dispose_mdl_sub(f.p, f.GetResMdl(0).GetName(), origin, false) : nullptr;
 }
+
+// Colour animation i of the map's ground bound to its model; the last one bound is the one that runs.
+void bind_bg_colour(Caravan_WORK* w, int i) {
+    ResFile f(static_cast<ResFileData*>(w->file[38]));
+    _PDISP* bg = w->bg_disp[0];
+    if (bg == nullptr || !f.IsValid() || u32(i) >= f.GetResAnmClrNumEntries()) return;
+    ResMdl mdl = f.GetResMdl(0);
+    const int h = MDLBind_rcla(f, mdl, bg->mdl, i);
+    if (h < 0) return;
+    w->clr_anm[i] = static_cast<AnmObjMatClrRes*>(app_wk.resobj[h].obj);
+    w->clr_frames[i] = s32(f.GetResAnmClr(i).GetNumFrame());
+}
 }  // namespace
+
+void caravan_bg_colour(int i, f32 rate) {
+    Caravan_WORK* w = wk();
+    AnmObjMatClrRes* a = w->clr_anm[i];
+    if (a == nullptr || w->bg_disp[0] == nullptr || w->bg_disp[0]->mdl == nullptr) return;
+    a->SetFrame(0.0f);
+    a->SetUpdateRate(rate);
+    w->clr_state = i;
+    w->bg_disp[0]->mdl->SetAnmObj(a, ANMOBJTYPE_MATCLR);
+}
+
+void caravan_exec_bg_colour() {
+    Caravan_WORK* w = wk();
+    // the way back from the tint ends in the resting colours
+    if (w->clr_state == 1 && w->clr_anm[1] != nullptr && w->clr_anm[1]->GetFrame() >= f32(w->clr_frames[1]))
+        caravan_bg_colour(0, 1.0f);
+}
 
 void dispose_mdl_bg() {
     Caravan_WORK* w = wk();
     _PDISP* bg = make_bg(w->bg != nullptr ? s32(w->bg[w->map].model) : 0, &w->file[38]);
     w->bg_disp[0] = bg;
+    for (int i = 0; i < 3; i++) bind_bg_colour(w, i);
+    caravan_bg_colour(0, 1.0f);
     // the second background belongs to map 2
     w->bg_disp[1] = w->map == 2 ? make_bg(kSecondBg, &w->file[39]) : nullptr;
     // the first anchor cell places the background
@@ -311,7 +364,10 @@ void disp_mdl(bool show) {
 }
 
 void screen_cap_callback(void*) {
-    if (wk() != nullptr) wk()->flag |= CARAVAN_FLAG_CAPTURE;
+    Caravan_WORK* w = wk();
+    if (w == nullptr) return;
+    if (w->cap_tex >= 0) klvTexScreenCap(w->cap_tex, true);
+    w->flag |= CARAVAN_FLAG_CAPTURE;
 }
 
 void caravan_set_limits() {
@@ -360,6 +416,32 @@ void caravan_set_limits() {
 // ---- The scene build ----
 
 namespace {
+
+// 2. the start sequence's camera shots from the map's scene file.
+constexpr const char* kScnAnmName[3][4] = {{"map00_1", "map00_2", "map00_3", "map00_4"},
+                                           {"map01_1", "map01_2", "map01_3", "map01_4"},
+                                           {"map02_1", "map02_2", "map02_3", "map02_4"}};
+void make_scene_anm() {
+    Caravan_WORK* w = wk();
+    if (w->map_scene == nullptr) return;
+    ResFile file(static_cast<ResFileData*>(w->map_scene));
+    for (int i = 0; i < 4; i++) {
+        ResAnmScn res = file.GetResAnmScn(kScnAnmName[w->map - 1][i]);
+        if (!res.IsValid()) continue;
+        u32 size = 0;
+        AnmScnRes* a = AnmScnRes::Construct(klvGetAllocator(0), &size, res);
+        if (a == nullptr) continue;
+        if (!a->Bind(res)) {
+            a->Destroy();
+            continue;
+        }
+        a->SetFrame(0.0f);
+        a->SetUpdateRate(1.0f);
+        a->SetPlayPolicy(i < 3 ? PlayPolicy_Loop : PlayPolicy_Onetime);
+        if (i == 3) w->scn_anm_frames = s32(u16(res.GetNumFrame()));
+        w->scn_anm[i] = a;
+    }
+}
 
 // 4. the map character's cell and position by entry kind.
 void place_player(f32* pos) {
@@ -422,6 +504,35 @@ void handle_result(f32* pos) {
     w->bgm_req = SNDGetParam(base + 7);
 }
 
+// 18.
+void make_callbacks() {
+    Caravan_WORK* w = wk();
+    CARAVAN_SSA_CALLBACKS& cb = w->cb;
+    cb.pNext = new SSA::NEXT::CSetCallback;
+    cb.pInfo = new SSA::INFO::CSetCallback;
+    // easy mode pushes the points panel aside
+    if (u32(g_Savedata_Usr.flag) & 0x2) cb.pInfo->nOffsetX = -736;
+    cb.pMenuTop = new SSA::MENU_TOP::CSetCallback;
+    for (f32& f : cb.pMenuTop->fScale) f = 1.0f;
+    cb.pScroll = new SSA::SCROLL::CSetCallback;
+    cb.pTeam = new SSA::TEAM::CSetCallback;
+    cb.pTeam->nMarked = -1;
+    cb.pTeam->bCaptainMark = 1;
+    cb.pTeam->nItemNum = w->item_num;
+    cb.pTeam->pItemTbl = w->item_tbl;
+    cb.pInfoBalloon = new SSA::INFO_BALLOON::CSetCallback;
+    cb.pVsDialogue = new SSA::VS_DIALOGUE::CSetCallback;
+    cb.pCondition = new SSA::CONDITION::CSetCallback;
+    cb.pConditionBad = new SSA::CONDITION::CSetBadCallback;
+    cb.pConditionNormal = new SSA::CONDITION::CSetNormalCallback;
+    cb.pConditionGood = new SSA::CONDITION::CSetGoodCallback;
+    cb.pVsEffect = new SSA::VS_EFFECT::CSetCallback;
+    cb.pVsEffect->bWideOnly = 1;
+    cb.pItem = new SSA::ITEM::CSetCallback;
+    cb.pMapSelect = new SSA::MAP_SELECT::CSetCallback;
+    cb.pAppearTeam = new SSA::APPEAR_TEAM::CSetCallback;
+}
+
 }  // namespace
 
 void MenuCaravan_PreStart() {
@@ -433,6 +544,8 @@ void MenuCaravan_PreStart() {
     klvwk.cam_yaw = f32(cam_word(0x1E90)) * 2 * float(M_PI) / 360.0f;
     klvwk.cam_pitch = f32(cam_word(0x1E94)) * 2 * float(M_PI) / 360.0f;
     klvwk.cam_fov = cam_word(0x1E98);
+    // 2.
+    make_scene_anm();
     // 3. background and models
     w->pos_file = open_model_file(kCellModel);
     dispose_mdl_bg();
@@ -450,16 +563,76 @@ void MenuCaravan_PreStart() {
             if (h > w->h_max) w->h_max = h;
         }
     }
+    // 8. the windows' pages
+    if (w->status_win != nullptr && w->waza_win != nullptr) {
+        PLAYER_DEF* list = PlyDefSideList(0);
+        w->status_win->pageCount = 0;
+        for (int i = 0; list != nullptr && i < SIDE_MEMBERS; i++) {
+            if (s32(list[i].ply_id) <= 0) continue;
+            stStatusData page{};
+            page.init(&list[i], 1);
+            w->status_win->registPage(&page);
+        }
+        w->waza_win->pageCount = 0;
+        for (int i = 0; list != nullptr && i < SIDE_MEMBERS; i++) {
+            if (s32(list[i].ply_id) <= 0) continue;
+            stHissatsuWazaData page{};
+            page.init(&list[i], true);
+            page.setFromSaveData();
+            w->waza_win->registPage(&page);
+        }
+        MenuKizunaTask_PreExec();
+    }
     // 11-12. closed roads, spacing and limits
     apply_route_rule();
     caravan_set_limits();
     // 13-14. the targets
     set_target_marker();
     w->next_goal_shown = w->next_goal;
-    // 21. the task stack
+    // 15-16. the shuffle boxes and the show model, hidden at the origin
+    const f32 origin[3] = {0, 0, 0};
+    for (int b = 0; b < 3; b++)
+        for (int k = 0; k < 2; k++) {
+            _PDISP* d = dispose_mdl_sub(w->file[kItemFileIndex + k], k == 0 ? "obj04" : "obj04_gold", origin, true);
+            if (d != nullptr) {
+                if (_PANM* a = d->anm; a != nullptr && a->anm_num > 1) {
+                    if (a->old_no != 1) a->blend_cnt = 0;
+                    pa_set_anm(a, 1);
+                }
+                d->flag = u16((d->flag | kHidden) & ~kOwn);
+            }
+            w->shuffle_box[b][k] = d;
+        }
+    w->show_mdl = dispose_mdl_sub(w->file[kObjectFileIndex + 2], "obj02", origin, false);
+    if (w->show_mdl != nullptr) w->show_mdl->flag = u16((w->show_mdl->flag | kHidden) & ~kOwn);
+    // 17. the capture page
+    w->cap_tex = MenuTEX_Alloc(-1);
+    // 18. the interface's callbacks
+    make_callbacks();
+    // 19. the marks over the characters
+    const s16 mark_tex = s16(TEXGetTPageToFlab(30824));
+    for (int i = 0; i < 3; i++) {
+        PRIM_SPR& p = w->mark_prim[i];
+        p.tex = mark_tex;
+        p.layer = 0xF04;
+        if (w->mark_cut != nullptr) make_sprtprim(&w->mark_cut[i == 0 ? 1 : 0], &p, 0, 0, 34, 1.0f);
+    }
+    app_wk.loop_hook = play_marker_cb;
+    // 20.
+    NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+    w->name_tex_slot[0] = w->name_tex_slot[1] = 0;
+    // 21. the task stack and the pointer
     w->task->Clear();
+    MenuCsrPointer_Start(0, 0x1018, UtilityKit::getScreenSizeX() / 2, UtilityKit::getScreenSizeY() / 2);
+    MenuCsrPointer_SetCsrSpeed(0, 2.0f);
     w->task->Push(Task_ControlPlayer, nullptr);
+    MenuCsrPointer_Use(0, false);
     // 22-23.
+    if (w->roll_cell[0] >= 0 && w->roll_cell[1] >= 0) {
+        w->marker[w->roll_cell[1]][w->roll_cell[0]].roll &= ~1u;
+        if (w->spr[CARAVAN_SPR_MAIN] != nullptr) w->spr[CARAVAN_SPR_MAIN]->EndSsa(9);
+        InfoBar_setString(0, -1, -1);
+    }
     w->roll_cell[0] = w->roll_cell[1] = -1;
     w->flag &= ~(CARAVAN_FLAG_MENU | CARAVAN_FLAG_ROLLOVER);
     // 24-25. by entry kind
@@ -506,10 +679,59 @@ void caravan_term_scene() {
             }
         }
     for (_PDISP*& d : w->bg_disp) drop(d);
+    for (auto& box : w->shuffle_box)
+        for (_PDISP*& d : box) drop(d);
+    drop(w->show_mdl);
     for (void*& f : w->file) {
         if (f != nullptr) ResFile(static_cast<ResFileData*>(f)).Release();
         f = nullptr;
     }
     if (w->pos_file != nullptr) ResFile(static_cast<ResFileData*>(w->pos_file)).Release();
     w->pos_file = nullptr;
+    // the shots, then the file they read
+    for (AnmScnRes*& a : w->scn_anm) {
+        if (a == nullptr) continue;
+        if (klvGetScnRoot() != nullptr && klvGetScnRoot()->GetAnmScn() == a) klvGetScnRoot()->RemoveAnmScn();
+        if (app_wk.scn_anm == a) app_wk.scn_anm = nullptr;
+        a->Destroy();
+        a = nullptr;
+    }
+    if (w->map_scene != nullptr) ResFile(static_cast<ResFileData*>(w->map_scene)).Release();
+    w->map_scene = nullptr;
+}
+
+void caravan_term_menus() {
+    Caravan_WORK* w = wk();
+    if (w != nullptr) {
+        CARAVAN_SSA_CALLBACKS& cb = w->cb;
+        for (SpriteAnimationCallback* c : std::initializer_list<SpriteAnimationCallback*>{
+                 cb.pNext, cb.pInfo, cb.pMenuTop, cb.pScroll, cb.pTeam, cb.pInfoBalloon, cb.pVsDialogue,
+                 cb.pCondition, cb.pConditionBad, cb.pConditionNormal, cb.pConditionGood, cb.pVsEffect, cb.pItem,
+                 cb.pMapSelect, cb.pAppearTeam})
+            delete c;
+        cb = CARAVAN_SSA_CALLBACKS{};
+        for (CSprAnim*& p : w->spr) {
+            delete p;
+            p = nullptr;
+        }
+        MenuCsrPointer_Term();
+        if (w->balloon != nullptr) w->balloon->term();
+        delete w->balloon;
+        w->balloon = nullptr;
+        delete w->comment;
+        w->comment = nullptr;
+        NSClubroomMenu::ChildMenu_TexFreeAll();
+        NSClubroomMenu::ChildMenu_TexRel();
+        if (w->status_win != nullptr) w->status_win->term();
+        delete w->status_win;
+        w->status_win = nullptr;
+        if (w->waza_win != nullptr) w->waza_win->term();
+        delete w->waza_win;
+        w->waza_win = nullptr;
+    }
+    klvEffDestroyAll();
+    MenuKizunaTask_Term();
+    HelpBar_Term();
+    InfoBar_Term();
+    TitleBar_Term();
 }

@@ -19,3 +19,5 @@ CARAVAN_TASK_LIST(CARAVAN_TASK_STUB)
 
 // The targets of the map's guidance: none yet.
 void set_target_marker() {}
+// The marks over the user's character and the targets: drawn by the markers' step, not built yet.
+void play_marker_cb() {}

@@ -24,3 +24,4 @@ CARAVAN_TASK_LIST(CARAVAN_TASK_DECL)
 
 void Task_ControlPlayer(int phase, void* work);
 void set_target_marker();
+void play_marker_cb();

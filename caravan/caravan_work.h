@@ -2,6 +2,8 @@
 // services the event steps share.
 #pragma once
 #include "app/task.h"
+#include "caravan/caravan_ssa.h"
+#include "library/klv_pspr.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 #include "platform/types.h"
@@ -9,7 +11,14 @@
 struct _PDISP;
 struct _PWORK;
 struct SV_CARAVAN;
-namespace nw4r::g3d { class AnmScnRes; }
+struct KLV_TEXCUT;
+struct STRUC_LAYOUT;
+struct stClubroomBalloon;
+struct stClubroomCommentString;
+struct stStatusWindow;
+struct stHissatsuWazaWindow;
+class CSprAnim;
+namespace nw4r::g3d { class AnmScnRes; class AnmObjMatClrRes; }
 
 constexpr int CARAVAN_GRID = 10;
 constexpr int CARAVAN_CELLS = CARAVAN_GRID * CARAVAN_GRID;
@@ -119,6 +128,37 @@ struct CARAVAN_APPEAR_DATA {
 };
 static_assert(sizeof(CARAVAN_APPEAR_DATA) == 64);
 
+// One prize of the item games (container 40127): the records of a group run together.
+struct CARAVAN_RANDOM_ITEM_DATA {
+    be<s32> group;
+    be<s32> item;
+    be<s32> rank;   // 1-3
+};
+static_assert(sizeof(CARAVAN_RANDOM_ITEM_DATA) == 12);
+
+// The sprite-animation players of the work, in their order.
+enum : int {
+    CARAVAN_SPR_START,
+    CARAVAN_SPR_CLEAR,
+    CARAVAN_SPR_MAIN,
+    CARAVAN_SPR_SCROLL,
+    CARAVAN_SPR_TEAM,
+    CARAVAN_SPR_VS,
+    CARAVAN_SPR_CONDITION,
+    CARAVAN_SPR_EFFECT,
+    CARAVAN_SPR_ITEM,
+    CARAVAN_SPR_MAPSEL,
+    CARAVAN_SPR_APPEAR,
+    CARAVAN_SPR_NUM = CARAVAN_SPR_APPEAR + 4,
+};
+
+// The appearing teams: their ids, the bits of the teams that appear on each map and their sprite sets.
+namespace CARAVAN_APPEAR {
+extern const s32 nAppearTeam[4];
+extern const u32 nAppearFlag[3];
+extern const s32 nAppearSSA[4];
+}  // namespace CARAVAN_APPEAR
+
 struct ROUTE_SETTING {
     const char* name;
     f32 rot;
@@ -137,10 +177,26 @@ void CaravanMap_Check(const void* blk, u32 size, int label);
 // of a match or duel stops the game.
 struct Caravan_WORK;
 void caravan_load_cell_charas(Caravan_WORK* w);
+// Whether a player's character model is still shown on the map: by the map character (with
+// `with_map_chara`) or by a cell's character.
+bool chk_mdl_use(int player, bool with_map_chara);
+// Row `row` of the condition panel's faces for a definition, moved by (x, y); an empty row without
+// a player.
+void make_face_spr(int row, PLAYER_DEF* def, int x, int y);
 // Checks the common container 40119 (background records for three maps, the terminated tables).
 void CaravanCommon_Check(const void* blk, u32 size, int label);
+// Checks the prize container 40127 against the events of a map: every item game's group present as
+// one run holding ranks 1-3 (the draws read a run without bounds). Returns the record count.
+u32 CaravanItems_Check(const void* blk, u32 size, int label, const CARAVAN_EVENT_DATA* events, u32 event_num);
 
 // ---- The work ----
+
+// One row of the condition panel's faces: frame, face, face overlay and condition mark.
+struct CARAVAN_FACE_ROW {
+    PRIM_SPR prim[4];
+    u8 used;
+};
+constexpr int CARAVAN_FACE_ROWS = 16;
 
 struct Caravan_WORK {
     struct _MARKER {
@@ -165,7 +221,7 @@ struct Caravan_WORK {
     nw4r::g3d::AnmScnRes* scn_anm[4];
     s32 scn_anm_frames;
     u8 start_seq;
-    void* map_scene;                         // the map's scene file
+    void* map_scene;                         // the map's scene file (an opened resource file)
     // Tables set by the loads.
     CARAVAN_BG_DATA* bg;
     CARAVAN_CELL* grid;                      // 100 cells, row-major
@@ -178,7 +234,8 @@ struct Caravan_WORK {
     be<s32>* uniform_set;
     CARAVAN_APPEAR_DATA* appear;
     CARAVAN_ROAD_SETTING_DATA* road_map[4];
-    void* random_item;
+    CARAVAN_RANDOM_ITEM_DATA* random_item;
+    u32 random_item_num;
     be<s32>* rally;
     u32 rally_num;
     _PWORK* player;                          // the map character
@@ -220,6 +277,37 @@ struct Caravan_WORK {
     s32 tips;
     s32 bgm_cur, bgm_req, bgm_map;
     s32 name_tex_slot[2];
+    // Sprite players and their pictures (the loads).
+    CSprAnim* spr[CARAVAN_SPR_NUM];
+    s32 ui_tex;                              // the interface texture
+    KLV_TEXCUT* mapsel_cut;
+    s32 mapsel_tex[2][3];                    // the map pictures, large and small
+    // The pointer's balloon, the panels' cuts and layouts, the windows.
+    stClubroomBalloon* balloon;
+    stClubroomCommentString* comment;
+    KLV_TEXCUT* cond_cut;
+    s32 cond_bg_tex[2];
+    KLV_TEXCUT* panel_cut[4];                // 30812, 30103, 31351, 30671
+    STRUC_LAYOUT* panel_lo;
+    u32 panel_lo_num;
+    KLV_TEXCUT* item_cut;
+    STRUC_LAYOUT* item_lo;
+    u32 item_lo_num;
+    s32 item_box_tex[3];
+    stStatusWindow* status_win;
+    stHissatsuWazaWindow* waza_win;
+    s32 cap_tex;                             // the screen-capture page
+    CARAVAN_FACE_ROW face_row[CARAVAN_FACE_ROWS];
+    _PDISP* shuffle_box[3][2];               // the item games' boxes, plain and gold
+    _PDISP* show_mdl;                        // "obj02", shown by the other-map route check
+    CARAVAN_SSA_CALLBACKS cb;
+    KLV_TEXCUT* mark_cut;                    // the marks' cuts: 0 a target, 1 the user's
+    PRIM_SPR mark_prim[3];                   // the user's mark, then the two target marks
+    // The ground's colour animations (0 at rest, 1 back from the tint, 2 tinted), their lengths
+    // and which one runs.
+    nw4r::g3d::AnmObjMatClrRes* clr_anm[3];
+    s32 clr_frames[3];
+    s32 clr_state;
     u32 flag;
 };
 extern Caravan_WORK* gpCaravan_Work;
@@ -271,4 +359,10 @@ void caravan_set_limits();
 void caravan_player_cell(int* x, int* y);
 // Per-frame marker walk and the scene's clean-up at the program change.
 void caravan_exec_markers();
+// Runs colour animation i (0-2) of the ground from its first frame at the rate given.
+void caravan_bg_colour(int i, f32 rate);
+// The ground's colours back at rest once the way back from the tint has played.
+void caravan_exec_bg_colour();
 void caravan_term_scene();
+// The players, pointer, balloon, windows and bars at the program change (safe without a work).
+void caravan_term_menus();

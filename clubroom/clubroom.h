@@ -3,6 +3,7 @@
 
 #include "clubroom/clubroom_event_manager.h"
 #include "clubroom/clubroom_manager.h"
+#include "clubroom/clubroom_menu.h"
 #include "clubroom/clubroom_resThread.h"
 
 struct SV_TEAM_INFO;
@@ -75,38 +76,6 @@ void ChildMenu_TexFreeAll();
 constexpr int CHILDMENU_PAGE_FIRST = 286;
 constexpr int CHILDMENU_PAGE_LAST = 421;  // the last page the texture table holds
 }
-
-// The room's team mode: the club-room team setting run as the room's menus will run it (least
-// form until those menus are built). loadRegistModeTeam builds the screen and queues its textures
-// on the room's texture queue, registLoad2 is true once they are in, startModeTeam opens it on an
-// entry (0 the command menu, 1 the member change, 2 the favourites); execModeTeam returns 1 while
-// it runs and on its end frees the screen's textures, reloads the staff actors whose ids changed
-// and notes the organisation branch; terminate ends the screen and releases the queue's pages.
-struct stNameWindow;
-class ClubroomMenu {
-public:
-    static void loadRegistModeTeam(stNameWindow* nameWindow);
-    static bool registLoad2();
-    static void startModeTeam(int entry);
-    static int execModeTeam();
-    static void drawModeTeam();
-    static void terminate();
-    static bool isOrganize() { return organize; }
-    // The menu camera of the coach and manager views (ClubroomMenuCamera.cpp).
-    static void setMenuCameraParm_ManagerKantoku(float distance);
-    // The object the balloon shows (an actor slot 0-17, a room object's number, 10000 none), the
-    // one the cursor test found this frame, and the layer's frame step.
-    static s32 m_curObject, m_nextObject;
-    static void initialize();
-    static int execute();
-    static void draw();
-    static void terminateLayer();
-
-private:
-    static int coach, manager;
-    static bool organize;
-    static bool running;
-};
 
 void mpprg_clubroom(int step);
 void mpprg_clubroom_view(int step);

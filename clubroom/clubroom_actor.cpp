@@ -76,7 +76,7 @@ int ClubroomActor::moodVariant(int playerId) {
 
 int ClubroomActor::variantOf() const { return moodVariant(def != nullptr ? s32(def->ply_id) : 0); }
 
-bool ClubroomActor::isPointed() const { return m_manager != nullptr && ClubroomMenu::m_curObject == slot; }
+bool ClubroomActor::isPointed() const { return m_manager != nullptr && m_manager->m_menu.m_curObject == slot; }
 
 void ClubroomActor::initialize(ClubroomManager* manager, cFacialManager* facial, int s, PLAYER_DEF* d, int kind) {
     m_manager = manager;

@@ -120,8 +120,7 @@ void ClubroomManager::initialize() {
     m_pFacialMgr = new cFacialManager;
     m_map.initialize();
     m_camera.initialize();
-    ClubroomMenu::initialize();
-    ClubroomMenu::m_curObject = ClubroomMenu::m_nextObject = 10000;
+    m_menu.initialize();
     NSClubroomMenu::ChildMenu_TexInit();
     std::memset(static_cast<void*>(m_def), 0, sizeof m_def);
     // 2. the members with a player first, then the staff, then the empty slots
@@ -178,9 +177,11 @@ void ClubroomManager::registLoad() { app_wk.loader_a = threadLoadFuncInit; }
 const u8* ClubroomTrainingParam_Check(const void* blk, u32 size) { return DCSectionChecked(blk, size, 40107, 0, 4); }
 
 void ClubroomManager::registLoadThreadInit() {
-    // 1. (the menus' own loads come with the room's menus)
+    // 1.
     klvMcbOpen(0x50000);
+    m_menu.registLoad();
     klvMcbClose();
+    m_menu.registLoad2();
     // 2.
     klvMcbOpen(0x50005);
     loadWazaStr();
@@ -468,55 +469,7 @@ void ClubroomManager::placeItems() {
     }
 }
 
-// Least form until the room's state machine is built: mode 0's first frame, then the free room
-// (mode 2) after 30 frames, with the camera in cursor mode and the common work of every frame.
-int ClubroomManager::main() {
-    // 1.-2.
-    m_mode.update();
-    UtilityKit::setFrameRate(false);
-    MenuCsrPointer_SetCsrSpeed(0, 2.0f);
-    MenuCsrPointer_Show(0, true);
-    // 3.
-    if (m_mode.lMode == 0) {
-        if (m_mode.lCount == 0) {
-            m_camera.setZoomLevel(1);
-            m_camera.changeCameraMode(ClubroomCamera::MODE_CURSOR);
-            soundRule();
-            EM::correctSyugyoDisableTime();
-            m_bDbgIn = 0;
-        } else if (m_mode.lCount > 30) {
-            m_mode.lNextMode = 2;
-        }
-    } else if (m_mode.lMode == 2 && m_mode.lCount == 0) {
-        MenuCsrPointer_Start(0, 0x1018, UtilityKit::getScreenSizeX() / 2 + UtilityKit::getScreenWide43AutoOffSet(), UtilityKit::getScreenSizeY() / 2);
-    }
-    // 4.
-    if (m_bExit) return 1;
-    // 5.
-    if (m_bgmRestartTimer >= 0.0f) {
-        m_bgmRestartTimer -= f32(klvwk.frame_step) / 32.0f;
-        if (m_bgmRestartTimer <= 0.0f) {
-            soundRule();
-            m_bgmRestartTimer = -1.0f;
-        }
-    }
-    // 6.
-    colli::_Vec3D eye{}, move{};
-    if (!m_bPause) m_camera.update(&eye, &move);
-    // 7.
-    execMap();
-    chkCursorHit3DObject();
-    execInfoBar();
-    const int r = ClubroomMenu::execute();
-    for (ClubroomActor& a : m_actor) a.execute();
-    for (ClubroomActor& a : m_actor) a.executeKubifuri();
-    execItem();
-    m_frame++;
-    // 8.
-    return r;
-}
-
-void ClubroomManager::draw() { ClubroomMenu::draw(); }
+void ClubroomManager::draw() { m_menu.draw(); }
 
 void ClubroomManager::terminate() {
     releaseCommon(true);
@@ -524,7 +477,7 @@ void ClubroomManager::terminate() {
     for (ClubroomItem& j : m_jointItem) j.release();
     ClubroomEffect::termAll();
     Shadow_CleanupTexDrawOrtho();
-    ClubroomMenu::terminateLayer();
+    m_menu.terminate();
     delete m_pFacialMgr;
     m_pFacialMgr = nullptr;
     relWazaStr();
@@ -949,9 +902,14 @@ int ClubroomManager::get2DHitTrophy(float x, float y) {
 
 void ClubroomManager::chkCursorHit3DObject() {
     if (m_mode.lNextMode != -1) return;
+    if (m_menu.m_selectIcon >= 0) {
+        m_menu.m_nextObject = ClubroomMenu::kNone;
+        m_hitObject = -1;
+        return;
+    }
     const int mode = m_mode.lMode;
     if (mode != 2 && mode != 8) {
-        ClubroomMenu::m_nextObject = 10000;
+        m_menu.m_nextObject = 10000;
         return;
     }
     int cx = 0, cy = 0;
@@ -992,7 +950,7 @@ void ClubroomManager::chkCursorHit3DObject() {
         hit = nearest_actor(p);
         if (hit < 0) hit = 10000;
     }
-    ClubroomMenu::m_nextObject = hit;
+    m_menu.m_nextObject = hit;
     if (hit >= 0 && hit < kActors && EM::isResData()) {
         CClubroomAction& r = m_actor[hit].action();
         if (r.getCurrent() >= 0 && r.getCurrent() < EM::getTableCount(EM::TBL_ACT)) {
@@ -1021,9 +979,14 @@ void ClubroomManager::execInfoBar() {
         return;
     }
     if (mode != 2) return;
-    const int obj = ClubroomMenu::m_curObject;
+    const int obj = m_menu.m_curObject;
     int msg = -1, a = -1, b = -1;
     int src = INFOBAR::SRC_MESSAGE;
+    const IconData* icon = m_menu.m_selectIcon >= 0 ? getIconDataFromIdx(m_mapType, m_menu.m_selectIcon) : nullptr;
+    if (icon != nullptr) {
+        if (icon->message >= 0 && (InfoBar_getString() != icon->message || InfoBar_getSource() != INFOBAR::SRC_MESSAGE)) InfoBar_setString(icon->message, -1, -1);
+        return;
+    }
     switch (obj) {
     case 1000: msg = 2784; break;
     case 1001: msg = 2789; break;

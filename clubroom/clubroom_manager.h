@@ -8,6 +8,7 @@
 #include "clubroom/clubroom_effect.h"
 #include "clubroom/clubroom_item.h"
 #include "clubroom/clubroom_map.h"
+#include "clubroom/clubroom_menu.h"
 #include "match/PlayerDef.h"
 #include "platform/types.h"
 
@@ -22,6 +23,23 @@ public:
     static const s32 s_kantokuAnmDef[9][2];
     static const s32 s_managerAnmDef[8][2];
     static const s32 s_medalModelTbl[4];
+
+    // A menu icon: the mode it requests and its parameter, its picture (a menu texture), its
+    // info-bar text and whether it carries the away-training hint.
+    struct IconData {
+        s32 mode, param, sprite, message;
+        u8 hint;
+    };
+    static const IconData s_iconDataTbl[10];
+    static const s32 s_iconDataIdxTbl[2][6];
+    // The icon of a slot (0-5) of a place's set (0 the club room, 1 the riverbed); null when none.
+    static const IconData* getIconDataFromIdx(int set, int slot);
+    // The map nodes the whiteboard and the riverbed's views turn to.
+    struct CameraChange {
+        s32 node[5];
+        s32 count;
+    };
+    static const CameraChange s_cameraChangeTbl[5];
 
     static ClubroomManager* getInstance() { return s_pInstance; }
     static void create();
@@ -88,6 +106,17 @@ public:
     static void GetEnvSeID(int* out, int type);
     void helpBarSettingCursor();
 
+    // ---- the mode machine and the start-up events ----
+    void modeTutorial();
+    void setupEff_Itembox();
+    void setupEff_Signboard();
+    void recoverCamera(bool first);
+    bool execSyugyo();
+    // A mode request with its parameter (applied at the next frame).
+    void reqMode(int mode, int param = 0) { m_mode.lNextMode = mode, m_mode.lNextParam = param; }
+    // The child mode's view behind it (0 unchanged, 2 visible, 5 captured, 7 whiteboard).
+    static int menuViewKind(int child);
+
     // The character resources of the first load: {load-cache block, first, second} in the order
     // registered, and the number of blocks opened for them.
     struct CharRegist {
@@ -117,7 +146,13 @@ public:
     f32 m_riverPos[4] = {}, m_riverHalf[2] = {1.0f, 1.0f}, m_riverPrevFrame = 0.0f;
     s32 m_syugyoState = 0;
     ClubroomCamera m_camera;
-    UtilityKit::CModeSwitch m_mode;
+    UtilityKit::CModeSwitch m_mode, m_subMode;
+    ClubroomMenu m_menu;
+    s32 m_tutorialId = -1, m_lastTutorialId = -1;
+    u8 m_bTutorialShown = 0;
+    s32 m_sparkle = 0;
+    // recoverCamera's start and end: eye then target
+    f32 m_recoverFrom[6] = {}, m_recoverTo[6] = {};
     // The room's sounds: the music restart countdown, the music and ambient types and the four
     // ambient slots {sound id, handle}.
     f32 m_bgmRestartTimer = -1.0f;
@@ -159,6 +194,20 @@ private:
     void placeItems();
     void riverTimeStep();
     int nearest_actor(const colli::_Vec2D& p);
+    // main's steps: the frame rate and cursor, the mode's step (true: it asks for a camera update)
+    void frameSetting(int mode);
+    bool modeStep(colli::_Vec3D* pos, colli::_Vec3D* at);
+    bool cameraFollow(colli::_Vec3D* pos, colli::_Vec3D* at, bool viewKindTest);
+    void modeFree(colli::_Vec3D* at);
+    bool modeOpenChild(colli::_Vec3D* pos, colli::_Vec3D* at);
+    bool modeChild(colli::_Vec3D* pos, colli::_Vec3D* at);
+    bool modeResume(colli::_Vec3D* pos, colli::_Vec3D* at);
+    bool modeLook(colli::_Vec3D* pos, colli::_Vec3D* at);
+    bool modePlace(colli::_Vec3D* pos, colli::_Vec3D* at);
+    void modeExit();
+    void clearSelection();
+    bool startLoader(void (*fn)());
+    void cursorToCentre();
 };
 
 // The program loader's functions of the room (the first load and the three reloads).

@@ -1,4 +1,5 @@
-// Club room menus: placeholders until the club room menus are built.
+// Club room menus: the rally and match placeholders until those menus are built, and the team
+// mode as the club-room team setting.
 #include "clubroom/clubroom.h"
 
 #include "app/savedata.h"
@@ -75,7 +76,7 @@ void ClubroomMenu::loadRegistModeTeam(stNameWindow* nameWindow) {
     NSClubroomMenu::ChildMenu_TexSyncLoadStart();
 }
 
-bool ClubroomMenu::registLoad2() {
+bool ClubroomMenu::isLoadedModeTeam() {
     if (!NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) return false;
     MenuTeamSettingS_PreExec();
     return true;
@@ -111,7 +112,7 @@ int ClubroomMenu::execModeTeam() {
 
 void ClubroomMenu::drawModeTeam() { MenuTeamSettingS_Room_Draw(); }
 
-void ClubroomMenu::terminate() {
+void ClubroomMenu::terminateModeTeam() {
     MenuTeamSettingS_Room_Term();
     NSClubroomMenu::ChildMenu_TexRel();
 }

@@ -16,7 +16,7 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120008u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 28 + 24 + 2 * 25 * 7 + 412 + 18 + 1> a{};
+    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 25 * 7 + 412 + 18 + 1 + 412 + 6 + 4> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers (the tutorial's three loads last)
@@ -46,8 +46,9 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     // the two-side team setting: its panel, textures and sides before a match, and its two match
     // blocks (five-digit ids, as the match's own 0x3F000)
     for (u32 id : {0x3F0025u, 0x3F0011u, 0x3F0012u, 0x3F001u, 0x3F002u}) a[n++] = id;
-    // the mini-game flow
-    a[n++] = 0x3F001Au;
+    // the mini-game flow, its character select (its menu, the same for special training and the
+    // caravan, their stages) and game select, the character select's animations
+    for (u32 id : {0x3F001Au, 0x3F001Bu, 0x3F001Cu, 0x3F001Du, 0x3F001Eu, 0x3F001Fu, 0x1C00Du}) a[n++] = id;
     // the special-move dictionary's resource loads
     for (u32 id : {0x3F0031u, 0x3F0032u}) a[n++] = id;
     // the ending: the photo room's set, the staff roll's models and path, and the ending's players
@@ -57,9 +58,13 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     for (u32 g = 0; g < 9; g++)
         for (u32 k = 0; k < 3; k++) a[n++] = 0x60000u + 10u * g + k;
     a[n++] = 0x4001Fu;
+    a[n++] = 0x40020u;  // mini-game 6's stage
+    // the board ride's slope (map 33) and the field of map 34
+    a[n++] = 0x40021u;
+    a[n++] = 0x40022u;
     // the club room: its menus, its resources, maps 22-30, the seasons' objects, the room items,
     // the players' animations of the room and the riverbed, the medals and the trophies
-    for (u32 id : {0x50000u, 0x50005u, 0x55000u, 0x1C002u, 0x1C003u, 0x3C000u}) a[n++] = id;
+    for (u32 id : {0x50000u, 0x50001u, 0x50002u, 0x50003u, 0x50004u, 0x50005u, 0x55000u, 0x1C002u, 0x1C003u, 0x3C000u}) a[n++] = id;
     for (u32 k = 0; k <= 8; k++) a[n++] = 0x50100u + k;
     for (u32 k = 0x51004u; k <= 0x5100Cu; k++) a[n++] = k;
     // the bodies of the room's players by team (1 to 24, and 0) and kit: the first matching body
@@ -73,6 +78,8 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     for (u32 set = 0x3FF000u; set <= 0x3FF500u; set += 0x100u)
         for (u32 m = 1; m <= 3; m++) a[n++] = set + m;
     a[n++] = 0x1C00Eu;
+    // the championship's players
+    for (u32 p = 0; p < 412; p++) a[n++] = 0x18400u + p;
     return a;
 }();
 constexpr int KLV_DISC_MCB_ENTRIES = 4096;  // index entries of "mcb0.bln"

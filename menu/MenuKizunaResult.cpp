@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "app/appli.h"
 #include "app/file.h"
@@ -70,11 +71,11 @@ constexpr int RISE_SLOT[3][2] = {{6, 57}, {23, 74}, {40, 91}};
 constexpr int RISE_LAYER[3] = {3848, 3849, 3850};
 constexpr int LAYOUT = 30676;
 constexpr int PART_FRAME = 0, PART_FACE = 1, PART_FACE_FRAME = 2, PART_EFFECT = 4, PART_CARD = 15;
-constexpr int PART_LEVEL_LABEL = 8, PART_DIGIT = 10, PART_TENS = 12, PART_ONES = 13;
+constexpr int PART_AWAKE_MOVES = 5, PART_AWAKENED = 7, PART_LEVEL_LABEL = 8, PART_DIGIT = 10, PART_TENS = 12, PART_ONES = 13;
 constexpr int FACE_CUTS = 31351, CUTS = 30698, CUT_DIGIT = 10;
-// The screen's pages; the title picture (30473) and 30275 are loaded where the disc holds them.
+// The screen's pages; the last is the title picture.
 constexpr int TEX_LABELS[8] = {30523, 30688, 30689, 30275, 30117, 30690, 30696, 30473};
-constexpr int TEX_CARDS = 5;
+constexpr int TEX_MARKS = 2, TEX_CARDS = 5;
 constexpr int FIRST_OWNED_PAGE = 21;
 constexpr u32 ONCE = SSA_WIDE | SSA_KEEP;
 constexpr u32 LOOP = SSA_WIDE | SSA_LOOP;
@@ -173,7 +174,7 @@ void load_textures(KIZUNA_RESULT_WORK* w) {
         const int held = TEXGetTPageToFlab(TEX_LABELS[i]);
         if (held > 0 && TEX_isUse(held)) {
             w->tex[i] = held;
-        } else if (TEX_LABELS[i] != 30275 && TEX_LABELS[i] != 30473) {
+        } else {
             w->tex[i] = MenuTEXLoad_Alloc(TEX_LABELS[i]);
             w->texOwn[i] = w->tex[i] >= FIRST_OWNED_PAGE;
         }
@@ -399,9 +400,10 @@ void Task_AnnCTrance(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         const int text = r.join_event[row];
         s_built = new_popup(4);
+        // the unlock's own line, then the table's two closing fragments, as the training shows them
         s_built->add_item(0, MESSGet(2, text), 0);
-        s_built->add_item(0, MESSGet(2, text + 2), 0);
-        s_built->add_item(0, MESSGet(2, text + 1), 0);
+        s_built->add_item(0, MESSGet(2, 2), 0);
+        s_built->add_item(0, MESSGet(2, 1), 0);
         s_built->add_item(1, 2528, POPUP_CHOICE);
     }
     if (popup_step(phase, s_built, nullptr, 0, row == 0 ? SND_AWAKE : 0, false) &&
@@ -515,8 +517,7 @@ template <TASK_STEP step> void first_row(int phase, void* work) {
 
 void Task_Start(int phase, void*) {
     if (phase == TASK_PHASE_START) {
-        // the title picture, when the disc holds it
-        const int page = TEXGetTPageToFlab(30473);
+        const int page = W()->tex[7];
         if (page > 0) TitleBar_Start(page, 0, 0);
         W()->flags |= KZR_INOUT;
         ssa_play(ANM_OPEN, SCREEN_LAYER, 0, 0, ONCE, W()->cb);
@@ -1237,8 +1238,9 @@ void MenuKizunaResult_Draw() {
                     digit(PART_ONES, e.tp_lvup % 10, x, y);
                 }
             }
-            if (e.new_waza) disp_bmask(CARD_LAYER + 2, 0x80FF6040u, x + 122, y + 6, 12, 12);
-            if (e.awakened) disp_bmask(CARD_LAYER + 2, 0x8040C0FFu, x + 122, y + 24, 12, 12);
+            for (const auto& [on, part] : {std::pair{e.new_waza != 0, PART_AWAKE_MOVES}, std::pair{e.awakened != 0, PART_AWAKENED}})
+                if (on && cell(part) != nullptr)
+                    MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(part)), w->tex[TEX_MARKS], CARD_LAYER + 2, x, y, 0, 0, false);
         }
     }
     if (!(w->flags & KZR_HIDDEN)) {

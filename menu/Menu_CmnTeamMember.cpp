@@ -549,6 +549,27 @@ void MenuCmnTeamMember_RenderPlate(const PLAYER_DEF* def, int x, int y, f32 alph
     render_plate(def, x, y, a, base, ot);
 }
 
+void MenuCmnTeamMember_SetPrimPlayerSub(int side, int index, int x, int y, MenuCmnTeamMember_PrimPlayer* out) {
+    if (out == nullptr) return;
+    *out = MenuCmnTeamMember_PrimPlayer{0, nullptr, -1, x, y, x, y};
+    PLAYER_DEF* defs = PlyDefSideList(side);
+    if (defs == nullptr || index < 0 || index >= MS_PLAYERS || defs[index].ply_id == 0) return;
+    out->def = &defs[index];
+    out->plyid = defs[index].ply_id;
+    out->slot = index;
+}
+
+void MenuCmnTeamMember_SetPrimPlayerPos(MenuCmnTeamMember_PrimPlayer* prim, int x, int y) {
+    if (prim == nullptr) return;
+    prim->x = prim->rx = x;
+    prim->y = prim->ry = y;
+}
+
+void MenuCmnTeamMember_RenderPrimPlayer(const MenuCmnTeamMember_PrimPlayer* prim, f32 alpha) {
+    if (prim == nullptr || prim->def == nullptr) return;
+    MenuCmnTeamMember_RenderPlate(prim->def, prim->x, prim->y, alpha, true, OT_FACE + 2);
+}
+
 void MenuCmnTeamMember_PickupPlayer(int user, int plate, bool on) {
     if (W() == nullptr || user < 0 || user > 3) return;
     W()->pickup[user] = on && plate >= 0 && plate < 11 ? plate : -1;

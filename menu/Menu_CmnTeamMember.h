@@ -173,6 +173,12 @@ const ITEM_DEF* MenuCmnTeamMember_ItemGetDef(int item);
 bool MenuCmnTeamMember_ItemIsPossibleUse(int item);
 // One plate (base, face, frame, position chip, key mark) with its corner at (x, y).
 void MenuCmnTeamMember_RenderPlate(const PLAYER_DEF* def, int x, int y, f32 alpha, bool base, int ot);
+// A plate of member `index` of the side's player definitions, drawn at (x, y), for a screen that
+// lays the members out itself (not on a formation).
+void MenuCmnTeamMember_SetPrimPlayerSub(int side, int index, int x, int y, MenuCmnTeamMember_PrimPlayer* out);
+void MenuCmnTeamMember_SetPrimPlayerPos(MenuCmnTeamMember_PrimPlayer* prim, int x, int y);
+// Such a plate with the part's alpha (0-1); nothing for an empty one.
+void MenuCmnTeamMember_RenderPrimPlayer(const MenuCmnTeamMember_PrimPlayer* prim, f32 alpha);
 // A user lifts a plate (it follows the pointer) or puts it back.
 void MenuCmnTeamMember_PickupPlayer(int user, int plate, bool on);
 

@@ -9,6 +9,7 @@
 #include "menu/MenuTournamentTable.h"
 #include "menu/MenuKizunaResult.h"
 #include "menu/MenuTutorial.h"
+#include "menu/MenuTrainingRecord.h"
 #include "ui/SSComponent.h"
 
 class cTASK;
@@ -17,7 +18,7 @@ class cTASK;
 struct MODE_MENU_END {
     u32 result;      // result code of the screens (1 by default)
     u8 changed;      // the options' changed byte
-    u8 finished;     // the training record's finished byte
+    u8 finished;     // unused: the training record ends by its own steps
 };
 extern MODE_MENU_END g_ModeMenuEnd;
 
@@ -36,16 +37,3 @@ public:
     u32 nResult;
 };
 }  // namespace MENU_COMMON
-
-namespace MENU_TRAININGRECORD {
-class CMenuTrainingRecord {
-public:
-    void OnDatset() {}
-    void OnTopLoop() { bFinished = g_ModeMenuEnd.finished; }
-    void OnLoop1() {}
-    void OnLoop3() {}
-    void OnExit() {}
-    u8 bFinished = 0;
-};
-}  // namespace MENU_TRAININGRECORD
-

@@ -14,6 +14,7 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "menu/MenuMgCharacterSelect.h"
+#include "menu/MenuMgGameSelect.h"
 #include "menu/MenuMgModeSelect.h"
 #include "menu/MenuTeamSelectQX.h"
 #include "scene/mapsys.h"

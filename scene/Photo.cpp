@@ -48,12 +48,14 @@ int Ending_Pose(const PLAYER_DEF* def) {
 int Ending_PoseKind(const PLAYER_DEF* def) { return Ending_Pose(def) % 4; }
 
 void Ending_SetPose(const PLAYER_DEF* def) {
-    if (def == nullptr || def->body_mdl <= 0 || app_wk.mdl_tbl == nullptr || def->body_mdl >= app_wk.mdl_num) return;
-    const s32 set = photo_anmid_tbl[Ending_Pose(def)];
-    if (set == 0) return;
-    PCHRDT* m = MDLGet(def->body_mdl);
+    if (def != nullptr) Ending_MarkPoseSet(def->body_mdl, photo_anmid_tbl[Ending_Pose(def)]);
+}
+
+void Ending_MarkPoseSet(int body_mdl, s32 set) {
+    if (set == 0 || body_mdl <= 0 || app_wk.mdl_tbl == nullptr || body_mdl >= app_wk.mdl_num) return;
+    PCHRDT* m = MDLGet(body_mdl);
     // a body already shown, or shared with a place before, keeps its set
-    if (m == nullptr || MDLIsRegist(def->body_mdl) || (u32(m->flags) & MDLF_ANM_B)) return;
+    if (m == nullptr || MDLIsRegist(body_mdl) || (u32(m->flags) & MDLF_ANM_B)) return;
     m->flags = u32(m->flags) | MDLF_ANM_B;
     m->anm_b = set;
 }
@@ -72,6 +74,37 @@ void Ending_ReleaseAnmScn(nw4r::g3d::AnmScn*& scn) {
     }
     scn->Destroy();
     scn = nullptr;
+}
+
+_PWORK* Ending_StageModel(int id) {
+    if (!MDLIsRegist(id)) return nullptr;
+    _PWORK* pw = pw_aloc(nullptr, short(id), 0x11);
+    if (pw == nullptr) return nullptr;
+    pw->flag |= PW_NOCOLLI;
+    pw_ini_anm(pw, 0, 0);
+    pw_set_pos(pw, 0.0f, 0.0f, 0.0f);
+    pw_set_dir(pw, 0.0f);
+    pd_update_pos(pw);
+    return pw;
+}
+
+namespace {
+ResFile file_of(_PWORK* pw) {
+    return ResFile(pw != nullptr && pw->disp != nullptr ? static_cast<ResFileData*>(pw->disp->resfile) : nullptr);
+}
+}  // namespace
+
+bool Ending_StageNode(_PWORK* set, const char* name, f32 pos[3], f32* dir) {
+    if (set == nullptr || set->disp == nullptr || set->disp->mdl == nullptr) return false;
+    ResNode n = set->disp->mdl->GetResMdl().GetResNode(name);
+    if (!n.IsValid()) return false;
+    Vec t;
+    n.GetTranslate(&t);
+    Quaternion q;
+    n.GetRotate(&q);
+    pos[0] = t.z, pos[1] = t.x, pos[2] = t.y;
+    *dir = klvCalRegularAng(2.0f * std::atan2(q.y, q.w));  // the turn about the upright axis
+    return true;
 }
 
 namespace MENU_PHOTO {
@@ -328,37 +361,6 @@ namespace {
 s32 g_pose_kind[kPlaces];
 s32 place_pose_kind(s32 p) { return p >= 0 && p < kPlaces ? g_pose_kind[p] : 0; }
 
-// The place's shown model of the registry (null without it).
-_PWORK* set_model(int id) {
-    if (!MDLIsRegist(id)) return nullptr;
-    _PWORK* pw = pw_aloc(nullptr, short(id), 0x11);
-    if (pw == nullptr) return nullptr;
-    pw->flag |= PW_NOCOLLI;
-    pw_ini_anm(pw, 0, 0);
-    pw_set_pos(pw, 0.0f, 0.0f, 0.0f);
-    pw_set_dir(pw, 0.0f);
-    pd_update_pos(pw);
-    return pw;
-}
-
-ResFile file_of(_PWORK* pw) {
-    return ResFile(pw != nullptr && pw->disp != nullptr ? static_cast<ResFileData*>(pw->disp->resfile) : nullptr);
-}
-
-// A node of the set in the game's frame (z up) and its facing; false without it.
-bool set_node(_PWORK* set, const char* name, f32 pos[3], f32* dir) {
-    if (set == nullptr || set->disp == nullptr || set->disp->mdl == nullptr) return false;
-    ResNode n = set->disp->mdl->GetResMdl().GetResNode(name);
-    if (!n.IsValid()) return false;
-    Vec t;
-    n.GetTranslate(&t);
-    Quaternion q;
-    n.GetRotate(&q);
-    pos[0] = t.z, pos[1] = t.x, pos[2] = t.y;
-    *dir = klvCalRegularAng(2.0f * std::atan2(q.y, q.w));  // the turn about the upright axis
-    return true;
-}
-
 }  // namespace
 
 void CMenuPhoto::RegistMembers() {
@@ -450,7 +452,7 @@ void CMenuPhoto::CreateSet() {
         pw_set_pos(c, 0.0f, 0.0f, 0.0f);
     }
     AssignSlots(member, place_pose_kind, slot);
-    set = set_model(kSetModel);
+    set = Ending_StageModel(kSetModel);
     // the set's camera and lights, before the map (whose own scene animation then stays out)
     ResFile file = file_of(set);
     if (file.p != nullptr && file.GetResAnmScnNumEntries() > 0) {
@@ -470,7 +472,7 @@ void CMenuPhoto::CreateSet() {
         _PWORK* c = member[p].pw;
         if (c == nullptr) continue;
         f32 pos[3] = {}, dir = 0.0f;
-        set_node(set, NameTblGet(ENDING_NODE_NAME + slot[p]), pos, &dir);
+        Ending_StageNode(set, NameTblGet(ENDING_NODE_NAME + slot[p]), pos, &dir);
         pw_set_pos(c, pos[0], pos[1], pos[2]);
         c->dir = dir;
         pd_update_pos(c);
@@ -484,7 +486,7 @@ void CMenuPhoto::CreateSet() {
         n += 1.0f;
     }
     if (trophy_mdl != 0 && MDLIsRegist(trophy_mdl)) {
-        trophy = set_model(trophy_mdl);
+        trophy = Ending_StageModel(trophy_mdl);
         if (trophy != nullptr && trophy->disp->mdl != nullptr) {
             ResNode fx = trophy->disp->mdl->GetResMdl().GetResNode(m_sEffectTable[trophy_idx]);
             if (fx.IsValid()) fx.SetVisibility(false);
@@ -492,7 +494,7 @@ void CMenuPhoto::CreateSet() {
             ResMdl tm = trophy->disp->mdl->GetResMdl();
             MDLBind_rcha(tf, tm, trophy->disp->mdl, 0);
             f32 pos[3] = {}, dir = 0.0f;
-            if (set_node(set, kTrophyNode, pos, &dir)) {
+            if (Ending_StageNode(set, kTrophyNode, pos, &dir)) {
                 pw_set_pos(trophy, pos[0], pos[1], pos[2]);
                 pd_update_pos(trophy);
             }

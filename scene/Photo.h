@@ -17,10 +17,16 @@ int Ending_PoseKind(const PLAYER_DEF* def);
 // Marks the body's model record with the pose's animation set (before the body is registered; a
 // body model shared by several places takes the first one's).
 void Ending_SetPose(const PLAYER_DEF* def);
+// The same with a pose animation set of the caller's choice (0: none).
+void Ending_MarkPoseSet(int body_mdl, s32 set);
 // The name-table entry of carrier node 0 (slot k: this + k) in the ending's models.
 constexpr int ENDING_NODE_NAME = 3119;
 // The club team's team (the bodies' kits).
 int Ending_ClubTeam();
+// A model of the registry shown at the origin with its first animation (null without it).
+_PWORK* Ending_StageModel(int id);
+// A node of a shown model in the game's frame (z up) and its facing; false without it.
+bool Ending_StageNode(_PWORK* set, const char* name, f32 pos[3], f32* dir);
 // Takes a scene animation off the scene root and the program's slot, and destroys it.
 void Ending_ReleaseAnmScn(nw4r::g3d::AnmScn*& scn);
 

@@ -138,6 +138,13 @@ foreach(n 1 2 3)
     VERBATIM)
   list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/dc${label}.bin)
 endforeach()
+add_custom_command(
+  OUTPUT ${GAME_DISC_GEN}/dc40127.bin
+  COMMAND mkcaravan --items ${PROJECT_SOURCE_DIR}/data/caravan/items.txt ${GAME_DISC_GEN}/dc40127.bin
+  DEPENDS mkcaravan ${PROJECT_SOURCE_DIR}/data/caravan/items.txt
+  COMMENT "Making the caravan's item-game prizes"
+  VERBATIM)
+list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/dc40127.bin)
 # Data containers from their readable sources (mkcontainer): data/disc/dc/NAME.dc makes gen:NAME.bin.
 file(GLOB disc_dc_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/disc/dc/*.dc)
 foreach(src IN LISTS disc_dc_srcs)
@@ -171,58 +178,63 @@ list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/password.bin)
 file(GLOB disc_art_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/art/*.art)
 game_disc_batches(mkart tex 32 ${disc_art_srcs} ARGS --kvtx FF)
 # 3D models and animations.
+# One model description of data/models/ made into its files by mkmodel; the files join the disc's
+# outputs.
+function(game_disc_models source comment)
+  add_custom_command(
+    OUTPUT ${ARGN}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
+    COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/${source} ${GAME_DISC_GEN}
+    DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/${source}
+    COMMENT "${comment}"
+    VERBATIM)
+  set(disc_sprite_outputs ${disc_sprite_outputs} ${ARGN} PARENT_SCOPE)
+endfunction()
 set(disc_models ${PROJECT_SOURCE_DIR}/data/models/sample.txt)
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/humanoid.glb ${GAME_DISC_GEN}/ball.glb ${GAME_DISC_GEN}/pitch.glb ${GAME_DISC_GEN}/goal.glb
          ${GAME_DISC_GEN}/stadium.glb ${GAME_DISC_GEN}/face.glb ${GAME_DISC_GEN}/cape.glb ${GAME_DISC_GEN}/map.glb
-         ${GAME_DISC_GEN}/map4.glb ${GAME_DISC_GEN}/map7.glb ${GAME_DISC_GEN}/map8.glb
+         ${GAME_DISC_GEN}/map4.glb ${GAME_DISC_GEN}/map7.glb ${GAME_DISC_GEN}/map8.glb ${GAME_DISC_GEN}/map20.glb
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
   COMMAND mkmodel ${disc_models} ${GAME_DISC_GEN}
   DEPENDS mkmodel ${disc_models}
   COMMENT "Making the models of the sample disc"
   VERBATIM)
 # The title scene's models (their own description, data/models/title.txt).
-add_custom_command(
-  OUTPUT ${GAME_DISC_GEN}/title.glb ${GAME_DISC_GEN}/title_node.glb
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
-  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/title.txt ${GAME_DISC_GEN}
-  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/title.txt
-  COMMENT "Making the title scene's models"
-  VERBATIM)
-list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/title.glb ${GAME_DISC_GEN}/title_node.glb)
+game_disc_models(title.txt "Making the title scene's models" ${GAME_DISC_GEN}/title.glb ${GAME_DISC_GEN}/title_node.glb)
+# The mini-game character select's stage and markers (data/models/mgcs.txt).
+set(disc_mgcs_models ${GAME_DISC_GEN}/mgcs_stage.glb)
+foreach(n RANGE 1 5)
+  list(APPEND disc_mgcs_models ${GAME_DISC_GEN}/mgcs_marker${n}.glb)
+endforeach()
+game_disc_models(mgcs.txt "Making the character select's stage" ${disc_mgcs_models})
 # The main menu's scene (also the save-slot select's backdrop) and its six icons (data/models/mainmenu.txt).
 set(disc_menu_models ${GAME_DISC_GEN}/mainmenu.glb)
 foreach(n RANGE 1 6)
   list(APPEND disc_menu_models ${GAME_DISC_GEN}/mm_icon${n}.glb)
 endforeach()
-add_custom_command(
-  OUTPUT ${disc_menu_models}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
-  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/mainmenu.txt ${GAME_DISC_GEN}
-  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/mainmenu.txt
-  COMMENT "Making the main menu's models"
-  VERBATIM)
-list(APPEND disc_sprite_outputs ${disc_menu_models})
+game_disc_models(mainmenu.txt "Making the main menu's models" ${disc_menu_models})
 # The ending's models: the photo room's set and trophies, the staff roll's path, runners and ground
 # (data/models/ending.txt).
 set(disc_ending_models)
 foreach(n IN ITEMS photo_set trophy ending ending_run ending_map)
   list(APPEND disc_ending_models ${GAME_DISC_GEN}/${n}.glb)
 endforeach()
-add_custom_command(
-  OUTPUT ${disc_ending_models}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
-  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/ending.txt ${GAME_DISC_GEN}
-  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/ending.txt
-  COMMENT "Making the ending's models"
-  VERBATIM)
-list(APPEND disc_sprite_outputs ${disc_ending_models})
+game_disc_models(ending.txt "Making the ending's models" ${disc_ending_models})
 # The training's stage with its collision octree and the medals, the openings' scene animations and
 # mini-game 5's models (data/models/training.txt).
 set(disc_training_more ${GAME_DISC_GEN}/tr_scene.glb ${GAME_DISC_GEN}/tr005_belt.glb ${GAME_DISC_GEN}/tr005_post.glb
     ${GAME_DISC_GEN}/tr005_goal.glb)
 foreach(k 0 1 2 3)
   list(APPEND disc_training_more ${GAME_DISC_GEN}/tr005_rope${k}.glb)
+endforeach()
+# mini-game 3's tree, mini-game 6's cannon and stage 32 with its octree
+list(APPEND disc_training_more ${GAME_DISC_GEN}/tr003_tree.glb ${GAME_DISC_GEN}/tr006_cannon.glb
+     ${GAME_DISC_GEN}/tr006_stage.glb ${GAME_DISC_GEN}/tr006_stage.oct)
+# mini-games 7 and 8: the slope (map 33), the field (map 34) and their models
+foreach(n IN ITEMS tr007_slope.glb tr007_slope.oct tr_field.glb tr_field.oct tr007_board.glb tr007_rock.glb
+        tr007_stump.glb tr007_snowman.glb tr008_table.glb tr008_bowl.glb tr008_empty.glb tr008_sticks.glb tr008_cup.glb)
+  list(APPEND disc_training_more ${GAME_DISC_GEN}/${n})
 endforeach()
 add_custom_command(
   OUTPUT ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct ${disc_training_more}
@@ -234,33 +246,31 @@ add_custom_command(
   VERBATIM)
 list(APPEND disc_sprite_outputs ${GAME_DISC_GEN}/training.glb ${GAME_DISC_GEN}/medal.glb ${GAME_DISC_GEN}/training.oct
      ${disc_training_more})
+# Mini-games 1 and 2's models (data/models/tr001.txt, tr002.txt).
+foreach(g 001 002)
+  set(disc_tr${g})
+  foreach(n IN ITEMS rope0 rope1 rope2 rope3)
+    list(APPEND disc_tr${g} ${GAME_DISC_GEN}/tr${g}_${n}.glb)
+  endforeach()
+endforeach()
+list(APPEND disc_tr001 ${GAME_DISC_GEN}/tr001_caravan.glb)
+list(APPEND disc_tr002 ${GAME_DISC_GEN}/tr002_frame.glb ${GAME_DISC_GEN}/tr002_base.glb)
+foreach(g 001 002)
+  game_disc_models(tr${g}.txt "Making mini-game ${g}'s models" ${disc_tr${g}})
+endforeach()
 # The club room's maps and objects (data/models/room.txt).
 set(disc_room_models)
 foreach(n IN ITEMS map22 map23 map24 map25 map26 map27 map28 map29 map30 obj trophy hold tobrin item calendar
         ibox uniform emblem signboard pc food)
   list(APPEND disc_room_models ${GAME_DISC_GEN}/room_${n}.glb)
 endforeach()
-add_custom_command(
-  OUTPUT ${disc_room_models}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
-  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/room.txt ${GAME_DISC_GEN}
-  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/room.txt
-  COMMENT "Making the club room's models"
-  VERBATIM)
-list(APPEND disc_sprite_outputs ${disc_room_models})
+game_disc_models(room.txt "Making the club room's models" ${disc_room_models})
 # The caravan's cell positions, grounds and decoration models (data/models/caravan.txt).
 set(disc_caravan_models)
-foreach(n IN ITEMS pos bg1 bg2 bg3 bg2b deco)
+foreach(n IN ITEMS pos bg1 bg2 bg3 bg2b deco scn1 scn2 scn3)
   list(APPEND disc_caravan_models ${GAME_DISC_GEN}/caravan_${n}.glb)
 endforeach()
-add_custom_command(
-  OUTPUT ${disc_caravan_models}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${GAME_DISC_GEN}
-  COMMAND mkmodel ${PROJECT_SOURCE_DIR}/data/models/caravan.txt ${GAME_DISC_GEN}
-  DEPENDS mkmodel ${PROJECT_SOURCE_DIR}/data/models/caravan.txt
-  COMMENT "Making the caravan's models"
-  VERBATIM)
-list(APPEND disc_sprite_outputs ${disc_caravan_models})
+game_disc_models(caravan.txt "Making the caravan's models" ${disc_caravan_models})
 # The players' animation set: the clips on the humanoid's skeleton and the animation-source table
 # naming one per number (mkanimtbl from the animation table).
 set(disc_anims ${PROJECT_SOURCE_DIR}/data/models/anims.csv)
@@ -297,7 +307,7 @@ add_custom_command(
   COMMENT "Making the stadium octree of the sample disc"
   VERBATIM)
 # Effect projects and their texture projects (mkeffect), one pair per effect record.
-set(disc_effects match goal player waza training room cup)
+set(disc_effects match goal player waza training room cup caravan)
 set(disc_effect_outputs)
 foreach(e IN LISTS disc_effects)
   set(src ${PROJECT_SOURCE_DIR}/data/effects/${e}.efx)

@@ -1,4 +1,4 @@
-// mkcaravan: a caravan map's container from its readable source (tools/lib/caravan_build.h).
+// mkcaravan: a caravan map's container (or with --items the prize table) from its readable source (tools/lib/caravan_build.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,9 +8,11 @@
 #include "tools/lib/tool_io.h"
 
 int main(int argc, char** argv) {
+    const bool items = argc == 4 && !std::strcmp(argv[1], "--items");
+    if (items) argv++, argc--;
     if (argc != 3 || !std::strcmp(argv[1], "--help")) {
         bool help = argc >= 2 && !std::strcmp(argv[1], "--help");
-        std::fprintf(help ? stdout : stderr, "usage: mkcaravan SOURCE OUT\n");
+        std::fprintf(help ? stdout : stderr, "usage: mkcaravan [--items] SOURCE OUT\n");
         return help ? 0 : 2;
     }
     std::vector<u8> src;
@@ -20,7 +22,8 @@ int main(int argc, char** argv) {
     }
     std::vector<DcSection> secs;
     std::string err;
-    if (!caravanParseMap(std::string(src.begin(), src.end()), secs, &err)) {
+    const std::string text(src.begin(), src.end());
+    if (!(items ? caravanParseItems(text, secs, &err) : caravanParseMap(text, secs, &err))) {
         std::fprintf(stderr, "mkcaravan: %s: %s\n", argv[1], err.c_str());
         return 1;
     }

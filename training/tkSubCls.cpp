@@ -9,11 +9,13 @@
 
 #include "app/debug.h"
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/sound.h"
 #include "app/work.h"
 #include "clubroom/clubroom.h"
 #include "library/klv_calc.h"
+#include "library/klv_eff.h"
 #include "library/klv_file.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
@@ -261,6 +263,34 @@ void tkSubCls::load_params() {
     if (!trParamFileRead(prm_file, size, &f)) app_err_prt("training parameter file broken : file=%d", kParamFile);
     for (int k = 0; k < 5; k++) prm_sec[k] = f.sec[k], prm_num[k] = f.num[k];
     for (u32 i = 0; i < u32(TR_CAM_HALVES) && i < prm_num[4]; i++) cam_tbl[i] = s16(get_be16(prm_sec[4] + 2 * i));
+}
+
+int tkSubCls::tkConstructStart(u32 block, int limit, s32* spectators) {
+    klvMcbOpen(block);
+    tkConstructor();
+    klvMcbClose();
+    const int n = tkGetPlyNum();
+    int list[4];
+    tkTestMember(list, n);
+    *spectators = tkGetGalleryMember(limit);
+    return n;
+}
+
+void tkSubCls::tkConstructChrs(u32 block, int n, int spectators) {
+    klvMcbOpen(block + 2);
+    tkChrAnmLoad();
+    klvMcbClose();
+    tkChrLoad(n, spectators);
+}
+
+void tkSubCls::tkConstructStage(int effects, u32 stage_block, int stage) {
+    tkResEntryCommon();
+    EFFRegist(effects);
+    klvEffRelocate();
+    klvMcbClose();
+    klvMcbOpen(stage_block);
+    MAPRegist(stage, false);
+    klvMcbClose();
 }
 
 void tkSubCls::tkConstructor() {

@@ -217,9 +217,27 @@ public:
 
     // ---- Life cycle ----
     void tkConstructor();
+    // Construction's first steps in the game's memory block `block`: the framework, the participants
+    // and the spectators (up to `limit`, their count to `spectators`); returns the participant count.
+    int tkConstructStart(u32 block, int limit, s32* spectators);
+    // The participants' animations (block + 2) and characters, with the spectators'.
+    void tkConstructChrs(u32 block, int n, int spectators);
+    // The common resources and the effect group `effects` closing the game's own block, then the
+    // stage map `stage` from its block.
+    void tkConstructStage(int effects, u32 stage_block, int stage);
     void tkResEntryCommon();
     void tkDestructor();
     void tkLoopTop();
+    // The flow every game shares around its play (state 4): 0-3 the scene animation and the opening,
+    // 5 time up (no pause menu, the end sound, caption, gauges and music), 6 the caption's end. True
+    // in state 6 once the caption has ended: the game scores, aims the results camera and takes 7.
+    bool tkFlowCommon(s8* state, s32* sub_timer = nullptr);
+    // State 4's clock: pause menu on, the time counts down; true on the frame it runs out (takes 5).
+    bool tkFlowCountdown(s8* state, s32* remain);
+    // The HUD's texture-page map as the games draw their displays (entries 0 to 4).
+    void tkHudPages();
+    // The first layout record of the participants' score plates (2, 3 or 4 participants).
+    int tkScoreBase() const { return ply_num == 2 ? 74 : ply_num == 3 ? 76 : 79; }
     void tkLoop1();
     void tkLoop3();
     void tkMchgReturn(int kind);
@@ -353,6 +371,10 @@ public:
     void tkResultExe();
     void tkResultDraw();
     void tkResultCam(f32 x, f32 y);
+    // Player k's line on the results: the count in text `mess`, its score, and its share of the total.
+    void tkScoreLine(int k, s32 value, int mess);
+    // The home rank from the class's three thresholds (table entries from `first`, 4 a class).
+    void tkScoreRank(int first);
     void tkResultCont();
     void res_cal_rank();
     void res_cal_ttlrank();
@@ -481,6 +503,10 @@ void trLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Writes a message format with string arguments: the format's conversions (%s, %d with an optional
 // width) must be exactly `kinds` ("s", "sd", ...), else the format is copied as it stands.
 void trFormat(char* out, int size, const char* fmt, const char* kinds, const char* const* args);
+
+// The draw state of untextured, vertex-coloured, alpha-blended primitives; `depth` tests the depth
+// buffer (the scene's own quads), else they draw over everything.
+void trGxFlatColour(bool depth);
 
 // A sprite part by name; a sprite primitive moved (1/16 pixel).
 // Scene procedure of the results: dims the scene behind the medal.

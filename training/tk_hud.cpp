@@ -370,11 +370,12 @@ void tkSubCls::fuki_face_put(long cx, long cy, long w, long h, int page, int lay
     hud_put(f);
 }
 
-// The face size of the onomatopoeia layout at scale / 10000 of 1376.
+// The face size of the onomatopoeia layout at scale / 10000 of 1376. The product of a size in
+// pixels and the scale is already in 1/16 pixels (scale 75 gives a face of 0.645 its size).
 static void fuki_face_size(int scale, long* w, long* h) {
     const STRUC_LAYOUT* l = get_onm_lot(0) != nullptr ? &get_onm_lot(0)[164] : nullptr;
-    *w = l != nullptr ? long(l->dw) * 16 * scale * 1376 / 10000 : 0;
-    *h = l != nullptr ? long(l->dh) * 16 * scale * 1376 / 10000 : 0;
+    *w = l != nullptr ? long(l->dw) * scale * 1376 / 10000 : 0;
+    *h = l != nullptr ? long(l->dh) * scale * 1376 / 10000 : 0;
 }
 
 void tkSubCls::disp_fuki_face(_PWORK*, int x, int y, int scale, short page) {
@@ -384,7 +385,7 @@ void tkSubCls::disp_fuki_face(_PWORK*, int x, int y, int scale, short page) {
     KLV_TEXCUT* cuts = get_onm_tcut(0);
     if (cuts == nullptr) return;
     const KLV_TEXCUT& c = cuts[54];
-    const long bw = long(c.w.get()) * 16 * scale * 1600 / 10000, bh = long(c.h.get()) * 16 * scale * 1600 / 10000;
+    const long bw = long(c.w.get()) * scale * 1600 / 10000, bh = long(c.h.get()) * scale * 1600 / 10000;
     PRIM_SPR b{};
     b.tex = kIconPage;
     b.layer = 4104;
@@ -405,7 +406,7 @@ void tkSubCls::disp_fuki_face7(_PWORK*, int x, int y, int scale, short page) {
     KLV_TEXCUT* cuts = get_onm_tcut(0);
     if (cuts == nullptr) return;
     const KLV_TEXCUT& c = cuts[54];
-    const long bw = long(c.h.get()) * 16 * scale * 1792 / 10000, bh = long(c.w.get()) * 16 * scale * 1792 / 10000;
+    const long bw = long(c.h.get()) * scale * 1792 / 10000, bh = long(c.w.get()) * scale * 1792 / 10000;
     PRIM_SPR b{};
     b.tex = kIconPage;
     b.layer = 4109;

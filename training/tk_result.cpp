@@ -28,6 +28,7 @@
 #include "platform/gx/gx_host.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "training/tkSubCls.h"
+#include "training/tr007.h"
 #include "training/training.h"
 #include "ui/HissatsuWaza.h"
 #include "ui/Popup.h"
@@ -303,6 +304,21 @@ void tkSubCls::medal_build() {
     medal_place();
 }
 
+void trGxFlatColour(bool depth) {
+    GXSetNumIndStages(0);
+    GXSetNumTexGens(0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    if (depth) GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
+    else GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+}
+
 // A black quad over the whole screen at alpha 64, without depth, then the scene camera's projection
 // again for the medal.
 void result_mask_draw(nw4r::g3d::ScnProc*, bool opaque) {
@@ -314,17 +330,7 @@ void result_mask_draw(nw4r::g3d::ScnProc*, bool opaque) {
     PSMTXIdentity(m);
     GXLoadPosMtxImm(m, GX_PNMTX0);
     GXSetCurrentMtx(GX_PNMTX0);
-    GXSetNumIndStages(0);
-    GXSetNumTexGens(0);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
-    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
-    GXSetCullMode(GX_CULL_NONE);
+    trGxFlatColour(false);
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
@@ -337,6 +343,7 @@ void result_mask_draw(nw4r::g3d::ScnProc*, bool opaque) {
         GXColor1u32(0x00000040u);
     }
     GXEnd();
+    tr7_draw_shadow_pw(1);  // the board ride's medal shadows over the dimmed scene
     if (klvsys.scn_root != nullptr) static_cast<nw4r::g3d::ScnRoot*>(klvsys.scn_root)->GetCurrentCamera().GXSetProjection();
     nw4r::g3d::G3DState::Invalidate(0x7ff);
 }
@@ -564,6 +571,21 @@ void tkSubCls::res_voice() {
     else if (res.mode == TRMODE_TRIATHLON) kind = g_tri_game_idx < 2 ? 4 : 5;
     else kind = res.newrec ? 8 : 4 + result_rank;
     trFixVce(4, 5 * manager + kind);
+}
+
+void tkSubCls::tkScoreLine(int k, s32 value, int mess) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%d", int(value));
+    const char* a[1] = {num};
+    trFormat(res.score_text[k], sizeof res.score_text[k], MESSGet(1, mess), "d", a);
+    res.score[k] = value;
+    res.total += value;
+}
+
+void tkSubCls::tkScoreRank(int first) {
+    const int at = first + 4 * (ply_class - 1);
+    result_rank = s8(res.total >= P(at) ? 0 : res.total >= P(at + 1) ? 1 : res.total >= P(at + 2) ? 2 : 3);
+    result_flags |= 1;
 }
 
 void tkSubCls::tkResultCam(f32 x, f32 y) {

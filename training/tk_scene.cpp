@@ -196,3 +196,49 @@ void tkSubCls::tkSceneAnmExec() {
     default: break;
     }
 }
+
+bool tkSubCls::tkFlowCommon(s8* state, s32* sub_timer) {
+    switch (*state) {
+    case 0:
+        tkSceneAnmStart(0);
+        *state = 1;
+        break;
+    case 1:
+        if (IsSceneAnmExec() == 0) *state = 2;
+        break;
+    case 2:
+        if (sub_timer != nullptr) *sub_timer = 0;
+        tkOpeningStart();
+        *state = 3;
+        break;
+    case 3:
+        if (tkOpeningExec()) break;
+        trSe(36);
+        *state = 4;
+        break;
+    case 5:
+        pmenu_enable(0);
+        trSe(39);
+        tkTelopFinish();
+        tkClearGage();
+        tkClearBgm();
+        *state = 6;
+        break;
+    case 6: return !IsTelopRun();
+    default: break;
+    }
+    return false;
+}
+
+bool tkSubCls::tkFlowCountdown(s8* state, s32* remain) {
+    pmenu_enable(1);
+    *remain -= s32(klvwk.frame_step);
+    if (*remain > 0) return false;
+    *remain = 0;
+    *state = 5;
+    return true;
+}
+
+void tkSubCls::tkHudPages() {
+    tpage_map[0] = 136, tpage_map[1] = 137, tpage_map[2] = tpage_map[34], tpage_map[3] = tpage_map[35], tpage_map[4] = -1;
+}

@@ -57,29 +57,14 @@ MAPCLS_MINIGAME_005* mprg_tr005;
 // ---- Construction (loader thread) ----
 
 void MAPCLS_MINIGAME_005::construct(int limit) {
-    klvMcbOpen(393256);
-    tkConstructor();
-    klvMcbClose();
-    const int n = tkGetPlyNum();
-    int list[4];
-    tkTestMember(list, n);
-    spectators = tkGetGalleryMember(limit);
-    klvMcbOpen(393258);
-    tkChrAnmLoad();
-    klvMcbClose();
-    tkChrLoad(n, spectators);
+    const int n = tkConstructStart(393256, limit, &spectators);
+    tkConstructChrs(393256, n, spectators);
     klvMcbOpen(393257);
     for (int k = 0; k < n; k++) MDLRegist(kRopeFirst + k);
     for (int b = 0; b < 6; b++) MDLRegist(kBeltFirst + b);
     MDLRegist(kPost);
     MDLRegist(kGoal);
-    tkResEntryCommon();
-    EFFRegist(kEffects);
-    klvEffRelocate();
-    klvMcbClose();
-    klvMcbOpen(262175);
-    MAPRegist(kStage, false);
-    klvMcbClose();
+    tkConstructStage(kEffects, 262175, kStage);
     klvMcbOpen(163840);
     MDLRegist(kBall);
     klvMcbClose();
@@ -239,23 +224,6 @@ void MAPCLS_MINIGAME_005::game_ctrl() {
     const int c = ply_class;
     const s32 step = s32(klvwk.frame_step);
     switch (state) {
-    case 0:
-        tkSceneAnmStart(0);
-        state = 1;
-        break;
-    case 1:
-        if (IsSceneAnmExec() == 0) state = 2;
-        break;
-    case 2:
-        sub_timer = 0;
-        tkOpeningStart();
-        state = 3;
-        break;
-    case 3:
-        if (tkOpeningExec()) break;
-        trSe(36);
-        state = 4;
-        break;
     case 4:
         pmenu_enable(1);
         remain -= step;
@@ -282,21 +250,13 @@ void MAPCLS_MINIGAME_005::game_ctrl() {
             }
         }
         break;
-    case 5:
-        pmenu_enable(0);
-        trSe(39);
-        tkTelopFinish();
-        tkClearGage();
-        tkClearBgm();
-        state = 6;
+    default:
+        if (tkFlowCommon(&state, &sub_timer)) {
+            set_score();
+            tkResultCam(0.0f, 23.0f);
+            state = 7;
+        }
         break;
-    case 6:
-        if (IsTelopRun()) break;
-        set_score();
-        tkResultCam(0.0f, 23.0f);
-        state = 7;
-        break;
-    default: break;
     }
 }
 
@@ -587,14 +547,9 @@ int MAPCLS_MINIGAME_005::chr_ball_kick(_PWORK* pw, int k) {
         if (B.pw == nullptr || std::fabs(B.pos[2] - at[2]) >= kKickReach || dist2d(B.pos, at) >= kKickReach) continue;
         const f32 to[3] = {klvRndf(-2.5f, 2.5f), 34.0f, klvRndf(0.5f, 1.7f)};
         const f32 height = klvRndf(0.2f, 2.0f);
-        BallTailType tail = BALL_TAIL_01;
-        const char* eff = "EFF_Chr_DirectShoot01";
-        static const char* user_eff[4] = {"EFF_Shoot_Ply01", "EFF_Shoot_Ply02", "EFF_Shoot_Ply03", "EFF_Shoot_Ply04"};
-        if (com_flag[k]) {
-            tail = BALL_TAIL_MGCOM, eff = "EFF_Shoot_Ply05";
-        } else if (pad_no[k] >= 0 && pad_no[k] < 4) {
-            tail = BallTailType(BALL_TAIL_MG1P + pad_no[k]), eff = user_eff[int(pad_no[k])];
-        }
+        BallTailType tail;
+        const char* eff;
+        trKickerTrail(*this, k, &tail, &eff);
         if (B.bc.body != nullptr) {  // a ball with its controller built
             bctrl_set_work(&B.bc);
             bctrl_enable_gravity();
@@ -680,29 +635,7 @@ void MAPCLS_MINIGAME_005::goalnet_ctrl(_PWORK* g) {
         shake_phase += shake_R > 0 ? 16.0f + 16.0f * f32(shake_R) / f32(shake_T) : 16.0f;
         shake_R = shake_R > step ? shake_R - step : 0;
     }
-    if (g == nullptr || g->disp == nullptr || g->disp->mdl == nullptr) return;
-    ResMdl mdl = g->disp->mdl->GetResMdl();
-    if (!mdl.IsValid()) return;
-    const unsigned t = unsigned(shake_phase);
-    const f32 w[3] = {tkCalSinVal(0.18f, 0.0f, 0.04f, t), tkCalCosVal(0.18f, 0.0f, 0.04f, t), tkCalSinVal(0.18f, 0.0f, 0.04f, t)};
-    const f32 c = tkCalCosVal(0.18f, 0.0f, 0.012f, t);
-    static const char* centre[3] = {"Goal_Jnt_CL", "Goal_Jnt_CC", "Goal_Jnt_CR"};
-    for (int i = 0; i < 3; i++) {
-        ResNode n = mdl.GetResNode(centre[i]);
-        if (!n.IsValid()) continue;
-        Vec v;
-        n.GetTranslate(&v);
-        v.z = -0.068286f + a * w[i];  // depth is the model's z
-        n.SetTranslate(v);
-    }
-    for (int side = 0; side < 2; side++) {
-        ResNode n = mdl.GetResNode(side == 0 ? "Goal_Jnt_L" : "Goal_Jnt_R");
-        if (!n.IsValid()) continue;
-        Vec v;
-        n.GetTranslate(&v);
-        v.x = side == 0 ? -0.28672f + a * c : 0.28672f - a * c;
-        n.SetTranslate(v);
-    }
+    trGoalNetPose(g, a, unsigned(shake_phase));
 }
 
 // The first rope's character callback: every rope's joints, then the scene's world matrices.
@@ -751,23 +684,10 @@ void MAPCLS_MINIGAME_005::rope_ctrl(int k) {
 }
 
 void MAPCLS_MINIGAME_005::set_score() {
-    const int c = ply_class;
     res.total = 0;
-    for (int k = 0; k < ply_num; k++) {
-        const char* a[1];
-        char num[16];
-        std::snprintf(num, sizeof num, "%d", int(ply[k].score));
-        a[0] = num;
-        trFormat(res.score_text[k], sizeof res.score_text[k], MESSGet(1, 4366), "d", a);
-        res.score[k] = ply[k].score;
-        res.total += ply[k].score;
-    }
+    for (int k = 0; k < ply_num; k++) tkScoreLine(k, ply[k].score, 4366);
     res.score_kind = 0;
-    result_rank = s8(res.total >= P(799 + 4 * (c - 1))   ? 0
-                     : res.total >= P(800 + 4 * (c - 1)) ? 1
-                     : res.total >= P(801 + 4 * (c - 1)) ? 2
-                                                          : 3);
-    result_flags |= 1;
+    tkScoreRank(799);
 }
 
 void MAPCLS_MINIGAME_005::loop3() {
@@ -782,19 +702,60 @@ void MAPCLS_MINIGAME_005::loop3() {
         if (crowd[i] != nullptr) pd_update_pos(crowd[i]);
     if (goal != nullptr) pd_update_pos(goal);
     if (IsSceneAnmExec() || cam_freeze) return;
-    tpage_map[0] = 136, tpage_map[1] = 137, tpage_map[2] = tpage_map[34], tpage_map[3] = tpage_map[35], tpage_map[4] = -1;
+    tkHudPages();
     constexpr int layer = 4106;
     tkAnnNumb((remain + 1600) / kSec, 52, layer);
-    const int base = ply_num == 2 ? 74 : ply_num == 3 ? 76 : 79;
+    const int base = tkScoreBase();
     for (int k = 0; k < ply_num; k++) tkScoreHon(k, ply[k].score, base + k, layer);
     for (int r : {53, 55, 45, 46, 47, 48, 49, 50, 51}) tkLot1Draw(r, layer);
-    // markers right to left
+    _PWORK* pws[4] = {};
+    for (int k = 0; k < ply_num; k++) pws[k] = ply[k].pw;
+    trMarkersRightToLeft(*this, pws);
+}
+
+void trMarkersRightToLeft(tkSubCls& g, _PWORK* const* pws) {
     int order[4] = {0, 1, 2, 3};
-    for (int i = 0; i < ply_num; i++)
-        for (int j = i + 1; j < ply_num; j++)
-            if (ply[order[j]].pw != nullptr && ply[order[i]].pw != nullptr && ply[order[j]].pw->pos[0] > ply[order[i]].pw->pos[0])
+    for (int i = 0; i < g.ply_num; i++)
+        for (int j = i + 1; j < g.ply_num; j++)
+            if (pws[order[j]] != nullptr && pws[order[i]] != nullptr && pws[order[j]]->pos[0] > pws[order[i]]->pos[0])
                 std::swap(order[i], order[j]);
-    for (int i = 0; i < ply_num; i++) trMarkerDraw(ply[order[i]].pw, order[i]);
+    for (int i = 0; i < g.ply_num; i++) g.trMarkerDraw(pws[order[i]], order[i]);
+}
+
+void trKickerTrail(const tkSubCls& g, int k, BallTailType* tail, const char** eff) {
+    static const char* const user_eff[4] = {"EFF_Shoot_Ply01", "EFF_Shoot_Ply02", "EFF_Shoot_Ply03", "EFF_Shoot_Ply04"};
+    *tail = BALL_TAIL_01, *eff = "EFF_Chr_DirectShoot01";
+    if (g.com_flag[k]) {
+        *tail = BALL_TAIL_MGCOM, *eff = "EFF_Shoot_Ply05";
+    } else if (g.pad_no[k] >= 0 && g.pad_no[k] < 4) {
+        *tail = BallTailType(BALL_TAIL_MG1P + g.pad_no[k]), *eff = user_eff[int(g.pad_no[k])];
+    }
+}
+
+void trGoalNetPose(_PWORK* g, f32 a, unsigned t) {
+    if (g == nullptr || g->disp == nullptr || g->disp->mdl == nullptr) return;
+    ResMdl mdl = g->disp->mdl->GetResMdl();
+    if (!mdl.IsValid()) return;
+    using T = tkSubCls;
+    const f32 w[3] = {T::tkCalSinVal(0.18f, 0.0f, 0.04f, t), T::tkCalCosVal(0.18f, 0.0f, 0.04f, t), T::tkCalSinVal(0.18f, 0.0f, 0.04f, t)};
+    const f32 c = T::tkCalCosVal(0.18f, 0.0f, 0.012f, t);
+    static const char* centre[3] = {"Goal_Jnt_CL", "Goal_Jnt_CC", "Goal_Jnt_CR"};
+    for (int i = 0; i < 3; i++) {
+        ResNode n = mdl.GetResNode(centre[i]);
+        if (!n.IsValid()) continue;
+        Vec v;
+        n.GetTranslate(&v);
+        v.z = -0.068286f + a * w[i];  // depth is the model's z
+        n.SetTranslate(v);
+    }
+    for (int side = 0; side < 2; side++) {
+        ResNode n = mdl.GetResNode(side == 0 ? "Goal_Jnt_L" : "Goal_Jnt_R");
+        if (!n.IsValid()) continue;
+        Vec v;
+        n.GetTranslate(&v);
+        v.x = side == 0 ? -0.28672f + a * c : 0.28672f - a * c;
+        n.SetTranslate(v);
+    }
 }
 
 void mpprg_minigame_005(int step) { program<MAPCLS_MINIGAME_005, mprg_tr005, 9>(step); }

@@ -76,3 +76,10 @@ public:
     u32 saved_clear;
 };
 extern MAPCLS_MINIGAME_005* mprg_tr005;
+
+// The trail and effect of a ball kicked by participant k (by computer or controller).
+void trKickerTrail(const tkSubCls& g, int k, BallTailType* tail, const char** eff);
+// The goal net's joints at shake amplitude a and phase t.
+void trGoalNetPose(_PWORK* goal, f32 a, unsigned t);
+// The participants' markers in order of decreasing x (right to left).
+void trMarkersRightToLeft(tkSubCls& g, _PWORK* const* pws);

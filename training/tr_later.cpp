@@ -2,8 +2,5 @@
 #include "training/tkSubCls.h"
 
 // The games' camera hooks (least forms: no change).
-bool tr003_camera_ext() { return false; }
 bool tr004_camera_ext() { return false; }
-bool tr007_camera_ext() { return false; }
 bool tr009_camera_ext() { return false; }
-void tr001_camera_ext() {}

@@ -52,17 +52,8 @@ class trShellGame : public tkSubCls {
 public:
     void construct(int limit) {
         const u32 B = 0x60000u + 10u * u32(cur_mapl);
-        klvMcbOpen(B);
-        tkConstructor();
-        klvMcbClose();
-        const int n = tkGetPlyNum();
-        int list[4];
-        tkTestMember(list, n);
-        spectators = tkGetGalleryMember(limit);
-        klvMcbOpen(B + 2);
-        tkChrAnmLoad();
-        klvMcbClose();
-        tkChrLoad(n, spectators);
+        const int n = tkConstructStart(B, limit, &spectators);
+        tkConstructChrs(B, n, spectators);
         klvMcbOpen(B + 1);
         tkResEntryCommon();
         EFFRegist(kEffectGroup);
@@ -157,31 +148,13 @@ private:
 
 }  // namespace
 
-class MAPCLS_MINIGAME_001 : public trShellGame {};
-class MAPCLS_MINIGAME_002 : public trShellGame {};
-class MAPCLS_MINIGAME_003 : public trShellGame {};
 class MAPCLS_MINIGAME_004 : public trShellGame {};
-class MAPCLS_MINIGAME_006 : public trShellGame {};
-class MAPCLS_MINIGAME_007 : public trShellGame {};
-class MAPCLS_MINIGAME_008 : public trShellGame {};
 class MAPCLS_MINIGAME_009 : public trShellGame {};
 
-MAPCLS_MINIGAME_001* mprg_tr001;
-MAPCLS_MINIGAME_002* mprg;
-MAPCLS_MINIGAME_003* mprg_tr003;
 MAPCLS_MINIGAME_004* mprg_tr004;
-MAPCLS_MINIGAME_006* mprg_tr006;
-MAPCLS_MINIGAME_007* mprg_tr007;
-MAPCLS_MINIGAME_008* mprg_tr008;
 MAPCLS_MINIGAME_009* mprg_tr009;
 
 
-void mpprg_minigame_001(int step) { program<MAPCLS_MINIGAME_001, mprg_tr001, 10>(step); }
-void mpprg_minigame_002(int step) { program<MAPCLS_MINIGAME_002, mprg, 10>(step); }
-void mpprg_minigame_003(int step) { program<MAPCLS_MINIGAME_003, mprg_tr003, 10>(step); }
 void mpprg_minigame_004(int step) { program<MAPCLS_MINIGAME_004, mprg_tr004, 10>(step); }
-void mpprg_minigame_006(int step) { program<MAPCLS_MINIGAME_006, mprg_tr006, 10>(step); }
-void mpprg_minigame_007(int step) { program<MAPCLS_MINIGAME_007, mprg_tr007, 10>(step); }
-void mpprg_minigame_008(int step) { program<MAPCLS_MINIGAME_008, mprg_tr008, 10>(step); }
 void mpprg_minigame_009(int step) { program<MAPCLS_MINIGAME_009, mprg_tr009, 10>(step); }
 void mpprg_deb_03(int) {}

@@ -13,6 +13,7 @@
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
 #include "library/wii_pad.h"
+#include "menu/MenuMgCharacterSelect.h"
 #include "platform/os/os.h"
 #include "platform/wpad/kpad.h"
 #include "platform/wpad/wpad_host.h"
@@ -123,11 +124,17 @@ TEST_F(Hooks, HomeMenuAllowedOnlyWhenNothingHoldsIt) {
         {"saving indicator running", [] { SAVING::sAction = 1; }},
         {"change nested", [] { app_wk.mchg_nest = 1; }},
         {"online", [] { app_wk.wifi_flag |= 0x1; }},
+        {"the character select's loader running", [] {
+             static MenuMgCharacterSelectThread loader;
+             loader.running.store(1);
+             MenuMgCharacterSelectThread::s_pThread = &loader;
+         }},
     };
     for (const Row& r : rows) {
         ready();
         r.hold();
         EXPECT_EQ(IsPossibleHBMenu(), 0) << r.what;
+        MenuMgCharacterSelectThread::s_pThread = nullptr;
     }
     // appLoop3 turns the answer into the library's "not allowed" bit every frame.
     ready();

@@ -212,6 +212,12 @@ TEST(DiscIdsMoved, FieldsWordsAndMessagesLeftTheIdsOfModesToCome) {
             if (r.num("word", 0, 0x7FFFFFFF) == n) return r.text("note", true).rfind("caravan:", 0) != 0;
         return false;
     };
+    // The shoot-out's old words hold the mini-game list's order now.
+    auto game_list = [&](s64 n) {
+        for (const CsvRow& r : words.rows)
+            if (r.num("word", 0, 0x7FFFFFFF) == n) return r.text("note", true).rfind("mini-game list position", 0) == 0;
+        return false;
+    };
     for (const MovedId& m : kMoved) {
         SCOPED_TRACE(m.what);
         EXPECT_EQ(m.now, m.expected);
@@ -220,7 +226,7 @@ TEST(DiscIdsMoved, FieldsWordsAndMessagesLeftTheIdsOfModesToCome) {
         EXPECT_EQ(f.firstIn(m.kind, m.now, m.now), -1);
         if (m.kind == DiscIdKind::GameParam) {
             EXPECT_TRUE(word_listed(m.now)) << "the sample's word moved with it";
-            EXPECT_FALSE(word_listed(m.was));
+            EXPECT_FALSE(word_listed(m.was) && !game_list(m.was)) << "left, or the mini-game list's since";
         } else {
             ASSERT_LT(size_t(m.now), mess[1].size());
             EXPECT_FALSE(mess[1][size_t(m.now)].empty()) << "the sample's text moved with it";

@@ -123,10 +123,10 @@ TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) 
     EXPECT_EQ(file_resolve(40016).size, before.size);
     gwork_sp_init();
     // The effect records name the disc's projects: each registers through the effect system's checks.
-    // (record 5 is the club room's)
-    ASSERT_EQ(app_wk.effdt_num, 7);
+    // (record 5 is the club room's, 7 the caravan's)
+    ASSERT_EQ(app_wk.effdt_num, 8);
     const EFFDT* effs = reinterpret_cast<const EFFDT*>(app_wk.effdt_tbl);
-    for (int k = 1; k <= 5; k++) {
+    for (int k : {1, 2, 3, 4, 5, 7}) {
         EFFRegist(k);
         EXPECT_NE(effs[k].flags & RESF_LOADED, 0u) << "effect " << k;
         EXPECT_GT(effs[k].size, 0u) << "effect " << k;

@@ -19,6 +19,8 @@
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "scene/tests/front_testing.h"
+#include "ui/SprAnim.h"
+#include "app/nc6uty_sprt.h"
 
 namespace {
 
@@ -592,6 +594,113 @@ TEST_F(CaravanProgram, CellCharactersAndSupporters) {
     EXPECT_EQ(s32(w->marker[8][5].def.ply_id), 0) << "a match without a character";
     duel.chara = sup[0];
     EXPECT_DEATH(caravan_load_cell_charas(w), "Faild set marker character \\[" + std::to_string(sup[0]) + "\\]");
+}
+
+}  // namespace
+
+namespace {
+
+// What each map's loads bring: the appearing teams' players for the teams the map's matches face,
+// the four start shots of its scene file, the prizes of its item games and the sprite players.
+TEST_F(CaravanProgram, LoadsByMap) {
+    for (int map = 1; map <= 3; map++) {
+        SCOPED_TRACE(map);
+        enter(map, 0);
+        Caravan_WORK* w = gpCaravan_Work;
+        ASSERT_NE(w, nullptr);
+        u32 faced = 0;
+        for (u32 e = 1; e < w->event_num; e++)
+            for (int i = 0; i < 4; i++)
+                if (s32(w->event[e].kind) == CARAVAN_EV_MATCH && s32(w->event[e].team) == CARAVAN_APPEAR::nAppearTeam[i])
+                    faced |= 1u << i;
+        EXPECT_EQ(CARAVAN_APPEAR::nAppearFlag[map - 1], faced);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(w->spr[CARAVAN_SPR_APPEAR + i] != nullptr, (faced >> i & 1) != 0) << "appearing team " << i;
+        for (int i = CARAVAN_SPR_START; i < CARAVAN_SPR_APPEAR; i++) {
+            ASSERT_NE(w->spr[i], nullptr) << "player " << i;
+            EXPECT_TRUE(w->spr[i]->HasParts()) << "player " << i;
+        }
+        EXPECT_EQ(w->spr[CARAVAN_SPR_CONDITION]->sSlotNum, 60);
+        for (int i = 0; i < 4; i++) EXPECT_NE(w->scn_anm[i], nullptr) << "start shot " << i;
+        EXPECT_EQ(w->scn_anm_frames, 180);
+        EXPECT_GT(w->random_item_num, 0u);
+        EXPECT_GE(w->ui_tex, 0);
+        MenuCaravan_Term();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A face row of the condition panel: the panel's frame and the face moved by the row's place, the
+// condition mark by the player's saved condition bits (0x1 the third mark, 0x2 the first, else the
+// second), and an empty row for no player.
+TEST_F(CaravanProgram, FaceRowsOfTheConditionPanel) {
+    const std::vector<s32> p = players(false, 1);
+    ASSERT_EQ(p.size(), 1u);
+    enter(1, 0);
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w->panel_lo, nullptr);
+    PLAYER_DEF def = *GetPlayerDefMaster(p[0]);
+    def.face_tex = 200;
+    SAVEDATA_PLAYER* sv = Savedata_getPlayerData(p[0]);
+    ASSERT_NE(sv, nullptr);
+    const u32 keep = sv->flag;
+    const struct {
+        u32 bits;
+        int cut;
+    } cases[] = {{0x1, 92}, {0x3, 92}, {0x2, 90}, {0x0, 91}};
+    for (const auto& c : cases) {
+        sv->flag = (keep & ~3u) | c.bits;
+        make_face_spr(3, &def, 40, 100);
+        const CARAVAN_FACE_ROW& r = w->face_row[3];
+        ASSERT_EQ(r.used, 1);
+        PRIM_SPR want{};
+        set_tcut_to_uv(&w->panel_cut[3][c.cut], &want, 0);
+        EXPECT_EQ(r.prim[3].uv[0][0], want.uv[0][0]) << c.bits;
+        EXPECT_EQ(r.prim[3].uv[0][1], want.uv[0][1]) << c.bits;
+        EXPECT_EQ(r.prim[3].layer, 3855);
+    }
+    sv->flag = keep;
+    const STRUC_LAYOUT& frame = w->panel_lo[27];
+    const STRUC_LAYOUT& mark = w->panel_lo[30];
+    const CARAVAN_FACE_ROW& r = w->face_row[3];
+    EXPECT_EQ(r.prim[0].pos[0][0], s16(frame.x) + 40);
+    EXPECT_EQ(r.prim[0].pos[0][1], s16(frame.y) + 100);
+    EXPECT_EQ(r.prim[3].pos[0][0], s16(mark.x)) << "the mark keeps its place";
+    EXPECT_EQ(r.prim[1].tex, 200);
+    EXPECT_EQ(r.prim[2].tex, 200);
+    EXPECT_EQ(r.prim[1].layer, 3853);
+    EXPECT_EQ(r.prim[0].col, 0x80808080u);
+    def.ply_id = 0;
+    make_face_spr(3, &def, 0, 0);
+    EXPECT_EQ(w->face_row[3].used, 0);
+}
+
+// A character model stays in use while the map character or a cell's character shows it.
+TEST_F(CaravanProgram, ModelInUseByTheMapOrACell) {
+    const std::vector<s32> p = players(false, 2);
+    ASSERT_EQ(p.size(), 2u);
+    SV_TEAM_INFO saved = g_Savedata_Usr.team;
+    set_room({{p[0], 0, 0x8}});
+    enter(1, 0);
+    Caravan_WORK* w = gpCaravan_Work;
+    // a player whose model neither the lead nor a cell shows (the sample's players share one
+    // model: this one gets its own for the test)
+    const s32 other = p[1];
+    auto* master = const_cast<PLAYER_DEF*>(GetPlayerDefMaster(other));
+    const s32 keep_model = master->chara_kind;
+    master->chara_kind = s32(GetPlayerDefMaster(p[0])->chara_kind) + 1;
+    EXPECT_TRUE(chk_mdl_use(p[0], true));
+    EXPECT_FALSE(chk_mdl_use(p[0], false));
+    EXPECT_FALSE(chk_mdl_use(other, true));
+    w->marker[2][7].def = *GetPlayerDefMaster(other);
+    EXPECT_TRUE(chk_mdl_use(other, false));
+    w->marker[2][7].def.ply_id = 0;
+    EXPECT_FALSE(chk_mdl_use(other, false)) << "a cleared cell shows nobody";
+    master->chara_kind = keep_model;
+    g_Savedata_Usr.team = saved;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The caravan's maps in the game booted in this process (once per process): each map entered
 // afresh, its ground, markers and roads built from the sample's models, and a return through
-// (492, 1). Pictures of the three maps are kept in build/shots/ (16:9 and 4:3).
+// (492, 1). Pictures of the three maps and their start banners are kept in build/shots/ (16:9 and
+// 4:3).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/savedata.h"
 #include "app/work.h"
@@ -16,11 +18,17 @@
 #include "caravan/caravan_work.h"
 #include "chara/pchr.h"
 #include "library/bench/bench_boot.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_retc.h"
+#include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
 #include "platform/gx/gx_host.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "platform/host/options.h"
 #include "platform/testing/test_tree.h"
+#include "ui/Popup.h"
+#include "ui/SprAnim.h"
 
 namespace {
 
@@ -69,6 +77,79 @@ void frame_shot(const std::string& name) {
     fs::remove_all(dir);
 }
 
+// The marks over the characters: the user's from cut 1 of their picture, the targets' from cut 0,
+// on the picture the tools drew; the markers' step draws them every frame.
+void check_marks(const Caravan_WORK* w) {
+    const int page = TEXGetTPageToFlab(30824);
+    ASSERT_GE(page, 0) << "the marks' picture is loaded with the interface";
+    int tw = 0, th = 0;
+    klvTexSize(page, &tw, &th);
+    EXPECT_EQ(tw, 64);
+    EXPECT_EQ(th, 32);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const PRIM_SPR& p = w->mark_prim[i];
+        EXPECT_EQ(p.tex, page);
+        EXPECT_EQ(p.layer, 0xF04);
+        EXPECT_EQ(p.pos[1][0], 32);
+        EXPECT_EQ(p.pos[1][1], 32);
+        EXPECT_EQ(p.uv[0][0], i == 0 ? 32 * 16 : 0) << "the user's mark is the right half";
+    }
+    EXPECT_EQ(app_wk.loop_hook, play_marker_cb);
+}
+
+// The interface's callbacks as the map starts: easy mode pushes the points panel aside.
+void check_callbacks(const Caravan_WORK* w, bool easy) {
+    const CARAVAN_SSA_CALLBACKS& cb = w->cb;
+    const void* all[] = {cb.pNext, cb.pInfo, cb.pMenuTop, cb.pScroll, cb.pTeam, cb.pInfoBalloon, cb.pVsDialogue,
+                         cb.pCondition, cb.pConditionBad, cb.pConditionNormal, cb.pConditionGood, cb.pVsEffect,
+                         cb.pItem, cb.pMapSelect, cb.pAppearTeam};
+    for (const void* c : all) ASSERT_NE(c, nullptr);
+    EXPECT_EQ(cb.pInfo->nOffsetX, easy ? -736 : 0);
+    for (f32 f : cb.pMenuTop->fScale) EXPECT_EQ(f, 1.0f);
+    EXPECT_EQ(cb.pTeam->nCursor, 0);
+    EXPECT_EQ(cb.pTeam->nMarked, -1);
+    EXPECT_EQ(cb.pTeam->bCaptainMark, 1);
+    EXPECT_EQ(cb.pInfoBalloon->szLine1[0], 0);
+    EXPECT_EQ(cb.pVsEffect->bWideOnly, 1);
+    EXPECT_EQ(cb.pItem->fRadius, 0.0f);
+}
+
+// The ground's colours: at rest after the build; the way back from the tint ends at rest again.
+void check_ground_colours(Caravan_WORK* w) {
+    using namespace nw4r::g3d;
+    for (auto* a : w->clr_anm) ASSERT_NE(a, nullptr);
+    KlvScnMdl* mdl = w->bg_disp[0]->mdl;
+    EXPECT_EQ(w->clr_state, 0);
+    EXPECT_EQ(mdl->GetAnmObj(ANMOBJTYPE_MATCLR), w->clr_anm[0]);
+    EXPECT_GT(w->clr_frames[1], 0);
+    caravan_bg_colour(1, 1.0f);
+    EXPECT_EQ(mdl->GetAnmObj(ANMOBJTYPE_MATCLR), w->clr_anm[1]);
+    for (int f = 0; f < w->clr_frames[1] / 2; f++) klvFrame();
+    EXPECT_EQ(w->clr_state, 1) << "still on its way back";
+    for (int f = 0; f < w->clr_frames[1] && w->clr_state == 1; f++) klvFrame();
+    EXPECT_EQ(w->clr_state, 0);
+    EXPECT_EQ(mdl->GetAnmObj(ANMOBJTYPE_MATCLR), w->clr_anm[0]);
+    EXPECT_LT(w->clr_anm[0]->GetFrame(), 4.0f) << "the resting colours start over";
+}
+
+// The popup of the map as its event steps run it, and the marks held where a person can see them.
+cPopup* g_popup = nullptr;
+void run_popup() {
+    if (g_popup != nullptr) g_popup->exec(0);
+    PRIM_SPR* m = gpCaravan_Work->mark_prim;
+    for (int i = 0; i < 3; i++) {
+        m[i].pos[0][0] = s16(300 + 40 * i);
+        m[i].pos[0][1] = 60;
+        klvSetSprt(&m[i]);
+    }
+}
+
+void queue_capture() {
+    OT_FUNC f{screen_cap_callback, nullptr};
+    klvSetOTFunc(0xF02, &f);
+}
+
 void enter_maps(bool wide) {
     std::vector<std::string> args = {"caravan", "--headless", "--save", benchboot::freshSave(wide ? "caravan_wide" : "caravan_narrow"),
                                      "--disc", std::string(GAME_BINARY_DIR) + "/disc", "--frames", "1000000"};
@@ -107,13 +188,83 @@ void enter_maps(bool wide) {
             ASSERT_NE(w->marker[9][9].mdl, nullptr);
             EXPECT_EQ(w->marker[9][9].mdl->flag & 0x201, 0x201);
         }
+        // the item games' boxes and the show model wait hidden at the origin
+        for (auto& box : w->shuffle_box)
+            for (_PDISP* d : box) {
+                ASSERT_NE(d, nullptr);
+                EXPECT_EQ(d->flag & 0x4001, 0x1);
+                EXPECT_EQ(d->pos[0], 0.0f);
+            }
+        ASSERT_NE(w->show_mdl, nullptr);
+        EXPECT_EQ(w->show_mdl->flag & 0x4001, 0x1);
+        check_marks(w);
+        check_callbacks(w, map == 3);
+        check_ground_colours(w);
         for (int f = 0; f < 30; f++) {
             if (f == 26) draw_frames(true);
             klvFrame();
         }
         ASSERT_NO_FATAL_FAILURE(frame_shot("caravan_map" + std::to_string(map) + (wide ? "_wide.png" : "_4x3.png")));
+        // the map's start banner as its start step plays it, held in the middle of the screen
+        CSprAnim* banner = w->spr[CARAVAN_SPR_START];
+        ASSERT_NE(banner, nullptr);
+        w->flag |= CARAVAN_FLAG_UI;
+        banner->PlaySsa(0, 0xF15, 0, 0, 0x40, nullptr);
+        for (int f = 0; f < 40; f++) {
+            if (f == 36) draw_frames(true);
+            klvFrame();
+        }
+        EXPECT_FALSE(banner->SlotEnded(0)) << "the banner holds";
+        ASSERT_NO_FATAL_FAILURE(frame_shot("caravan_start" + std::to_string(map) + (wide ? "_wide.png" : "_4x3.png")));
+        banner->EndSsa(0);
+        w->flag &= ~CARAVAN_FLAG_UI;
+        if (map == 1) {
+            // the frame captured at its layer stands in for the map, which is then hidden (the
+            // picture shows the markers though none is drawn), tinted as under the banners
+            caravan_bg_colour(2, 1.0f);
+            for (int f = 0; f < 4; f++) klvFrame();
+            draw_frames(true);
+            app_wk.loop_hook = queue_capture;
+            klvFrame();
+            app_wk.loop_hook = play_marker_cb;
+            EXPECT_TRUE(w->flag & CARAVAN_FLAG_CAPTURE);
+            int cw = 0, ch = 0;
+            klvTexSize(w->cap_tex, &cw, &ch);
+            EXPECT_EQ(cw, klvwk.scr_w);
+            EXPECT_EQ(ch, klvwk.scr_h);
+            disp_all_object(false);
+            for (_PDISP* d : w->bg_disp)
+                if (d != nullptr) d->flag |= 0x1;
+            klvFrame();
+            ASSERT_NO_FATAL_FAILURE(frame_shot(std::string("caravan_capture") + (wide ? "_wide.png" : "_4x3.png")));
+            // a question over the frozen map
+            alignas(16) static u8 mem[4096];
+            cPopup popup;
+            popup.alloc_mem(mem, 2, 0xF20);
+            popup.add_item(0, "Move to the next map?", 0);
+            popup.add_item(1, "Yes", POPUP_CHOICE);
+            popup.open(1, 0);
+            g_popup = &popup;
+            w->popup = &popup;
+            w->flag |= CARAVAN_FLAG_POPUP;
+            app_wk.loop_hook = run_popup;
+            for (int f = 0; f < 20; f++) klvFrame();
+            ASSERT_NO_FATAL_FAILURE(frame_shot(std::string("caravan_popup") + (wide ? "_wide.png" : "_4x3.png")));
+            app_wk.loop_hook = play_marker_cb;
+            w->flag &= ~CARAVAN_FLAG_POPUP;
+            w->popup = nullptr;
+            g_popup = nullptr;
+            w->flag &= ~CARAVAN_FLAG_CAPTURE;
+            ASSERT_NO_FATAL_FAILURE(frame_shot(std::string("caravan_hidden") + (wide ? "_wide.png" : "_4x3.png")));
+            for (_PDISP* d : w->bg_disp)
+                if (d != nullptr) d->flag &= ~0x1;
+            disp_all_object(true);
+            caravan_bg_colour(0, 1.0f);
+        }
         draw_frames(false);
+        if (map == 2) g_Savedata_Usr.flag = u32(g_Savedata_Usr.flag) | 0x2;
     }
+    g_Savedata_Usr.flag = u32(g_Savedata_Usr.flag) & ~0x2u;
     // leaving through a return: the map comes back with its return step
     MCHGSet(492, 1, 15);
     ASSERT_TRUE(until([] { return in_caravan() && cur_mapl == 1; }, 3000));

@@ -6,9 +6,13 @@
 // - "to_riverbed_s", "to_room_s": a change of place each way, the reload the room's mode machine
 //   runs between its fades: the full release, the sound groups, the place's loader function and
 //   the map, objects and effects made again (goal: under 1 s each, "goal_1s").
-// - "frame_ms": one room frame, up to the picture a window would show when drawn (/1), or with
-//   --no-render (/0); "share_of_frame" its part of the 30 Hz frame (33.3 ms; goal: at most a
+// - "frame_ms": one free-room frame with the menu layer (the icon bar, balloon and pointer; the
+//   first visit's tutorials marked seen), up to the picture a window would show when drawn (/1), or
+//   with --no-render (/0); "share_of_frame" its part of the 30 Hz frame (33.3 ms; goal: at most a
 //   quarter, "goal_quarter").
+// - "child_frame_ms": one frame of a child menu over the captured, blurred room (the item shop's);
+//   "child_share_of_frame" its part of the 60 Hz frame (16.7 ms; goal: at most a quarter,
+//   "goal_child_quarter").
 // Each run is a child process. Wall-clock: the machine's load skews it.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +23,7 @@
 #include <string>
 
 #include "app/mchg.h"
+#include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
 #include "clubroom/clubroom.h"
@@ -31,7 +36,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double FRAME_30HZ = 1.0 / 30.0;
+constexpr double FRAME_30HZ = 1.0 / 30.0, FRAME_60HZ = 1.0 / 60.0;
 constexpr int SETTLE = 60;  // the room's fade-in
 constexpr int TIMED = 60;
 constexpr int ROOM = 4;     // the club room's program class
@@ -76,7 +81,19 @@ double changePlace(ClubroomManager* m) {
 struct Result {
     double firstLoad = -1.0, toRiverbed = -1.0, toRoom = -1.0;  // seconds
     double frame = -1.0;                                        // seconds per frame
+    double childFrame = -1.0;
 };
+
+// Frames of the room timed (each up to the shown picture when drawn): seconds per frame.
+double timed(bool drawn) {
+    if (drawn) benchboot::waitShown();
+    const auto t = Clock::now();
+    for (int i = 0; i < TIMED; i++) {
+        klvFrame();
+        if (drawn) benchboot::waitShown();
+    }
+    return seconds(t) / TIMED;
+}
 
 bool inRoom() { return cur_maph == ROOM && !MCHGIsExec() && ClubroomManager::getInstance() != nullptr; }
 
@@ -95,19 +112,23 @@ Result measure(bool drawn) {
     while (klvwk.frame_count < limit && ClubroomManager::getInstance() == nullptr) klvFrame();
     while (klvwk.frame_count < limit && !klvIsFinishedThread(&app_wk.mchg_thread)) klvFrame();
     r.firstLoad = seconds(t0);
+    // the first visit's tutorials seen: the room goes free
+    for (int f : {3286, 3287, 3344, 3354}) Savedata_SetFlag(f, true);
+    for (int f = 3288; f <= 3294; f++) Savedata_SetFlag(f, true);
     while (klvwk.frame_count < limit && !inRoom()) klvFrame();
     for (int i = 0; i < SETTLE && inRoom(); i++) klvFrame();
-    if (!inRoom()) return r;
-    if (drawn) benchboot::waitShown();
-    const auto t1 = Clock::now();
-    for (int i = 0; i < TIMED; i++) {
-        klvFrame();
-        if (drawn) benchboot::waitShown();
-    }
-    const double spent = seconds(t1);
-    if (!inRoom()) return r;
-    r.frame = spent / TIMED;
     ClubroomManager* m = ClubroomManager::getInstance();
+    if (!inRoom() || m->m_mode.lMode != 2) return r;
+    const double frame = timed(drawn);
+    if (!inRoom()) return r;
+    r.frame = frame;
+    // a child menu over the capture
+    m->reqMode(1, 22);
+    while (klvwk.frame_count < limit && m->m_mode.lMode != 22) klvFrame();
+    for (int i = 0; i < 4; i++) klvFrame();
+    if (m->m_mode.lMode == 22 && m->m_menu.m_bCaptureReady) r.childFrame = timed(drawn);
+    m->reqMode(35);
+    while (klvwk.frame_count < limit && m->m_mode.lMode != 2) klvFrame();
     // each change must have made the other place's map
     const int roomMap = m->m_map.getMapId();
     if (m->m_mapType == 0) {
@@ -128,8 +149,8 @@ void BM_ClubRoom(benchmark::State& state) {
         if (r.frame <= 0.0) break;
         state.SetIterationTime(r.frame);
     }
-    if (r.frame <= 0.0 || r.toRiverbed < 0.0 || r.toRoom < 0.0) {
-        state.SkipWithError("the club room was never reached, or a change of place did not make the other place");
+    if (r.frame <= 0.0 || r.childFrame <= 0.0 || r.toRiverbed < 0.0 || r.toRoom < 0.0) {
+        state.SkipWithError("the free room or a child menu was never reached, or a change of place did not make the other place");
         return;
     }
     const double slowest = std::max({r.firstLoad, r.toRiverbed, r.toRoom});
@@ -141,6 +162,9 @@ void BM_ClubRoom(benchmark::State& state) {
     state.counters["frame_ms"] = r.frame * 1000.0;
     state.counters["share_of_frame"] = r.frame / FRAME_30HZ;
     state.counters["goal_quarter"] = r.frame / FRAME_30HZ <= 0.25 ? 1 : 0;
+    state.counters["child_frame_ms"] = r.childFrame * 1000.0;
+    state.counters["child_share_of_frame"] = r.childFrame / FRAME_60HZ;
+    state.counters["goal_child_quarter"] = r.childFrame / FRAME_60HZ <= 0.25 ? 1 : 0;
 }
 BENCHMARK(BM_ClubRoom)->Arg(1)->Arg(0)->ArgName("drawn")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

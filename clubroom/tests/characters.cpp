@@ -86,11 +86,11 @@ protected:
         ASSERT_NE(m, nullptr);
         ASSERT_NE(m->m_actor[0].getWork(), nullptr) << "member 0 has a model";
         t.param[56] = 360;
-        ClubroomMenu::m_curObject = 10000;
+        ClubroomManager::getInstance()->m_menu.m_curObject = 10000;
     }
     void TearDown() override {
         t.restore();
-        ClubroomMenu::m_curObject = 10000;
+        ClubroomManager::getInstance()->m_menu.m_curObject = 10000;
         klvwk.frame_step = 32;
         RoomProgram::TearDown();
     }
@@ -165,11 +165,11 @@ TEST_F(RoomCharacters, ActionsRequestAndEnd) {
     EXPECT_EQ(r.getCurrent(), held);
     EXPECT_EQ(r.getRequest(), -1);
     // with a next action, -2 ends once the character is no longer pointed at
-    ClubroomMenu::m_curObject = 0;
+    ClubroomManager::getInstance()->m_menu.m_curObject = 0;
     r.setReq(pickEnd, 10, true);
     for (int f = 0; f < 5; f++) a.execute();
     EXPECT_EQ(r.getCurrent(), pickEnd);
-    ClubroomMenu::m_curObject = 10000;
+    ClubroomManager::getInstance()->m_menu.m_curObject = 10000;
     a.execute();
     EXPECT_EQ(r.getRequest(), stand);
 }
@@ -281,14 +281,14 @@ TEST_F(RoomCharacters, PointedCharactersHoldStillAndAnEmptyReloadEmpties) {
     const int stay = t.script({3, -1, 10, 0, -1, 0});
     const int turn = t.script({5, -1, 90});
     t.install();
-    ClubroomMenu::m_curObject = 0;
+    ClubroomManager::getInstance()->m_menu.m_curObject = 0;
     ClubroomActor& a = place(0, stand, stay);
     for (int f = 0; f < 30; f++) a.execute();
     EXPECT_EQ(a.getOpcode(), ClubroomActor::CMD_STAY) << "held while pointed at";
     place(0, stand, turn);
     for (int f = 0; f < 30; f++) a.execute();
     EXPECT_FLOAT_EQ(a.getFacing(), 0.0f);
-    ClubroomMenu::m_curObject = 10000;
+    ClubroomManager::getInstance()->m_menu.m_curObject = 10000;
     EXPECT_EQ(frames_until(a, 30, turned), 16) << "90 degrees at 6 a frame";
 
     EXPECT_TRUE(a.reqReLoad(0, -1, -1, -1, -1));
@@ -350,7 +350,6 @@ protected:
     Tables t;
     void TearDown() override {
         t.restore();
-        ClubroomMenu::m_curObject = ClubroomMenu::m_nextObject = 10000;
         RoomProgram::TearDown();
     }
     // The loaded room parameters with the riverbed's times of day: starts 0, 100, 200; holds at
@@ -419,16 +418,16 @@ TEST_F(RoomServices, InfoBarAndItemBox) {
     InfoBar_Init();
     m->m_mode.lMode = 2;
     m->m_mode.lNextMode = -1;
-    ClubroomMenu::m_curObject = 1000;
+    ClubroomManager::getInstance()->m_menu.m_curObject = 1000;
     m->execInfoBar();
     EXPECT_EQ(InfoBar_getString(), 2784);
     InfoBar_setFormat(5);
     m->execInfoBar();
     EXPECT_EQ(INFOBAR::GetWork()->nNextFormat, 5) << "the same id is not written again";
-    ClubroomMenu::m_curObject = 1001;
+    ClubroomManager::getInstance()->m_menu.m_curObject = 1001;
     m->execInfoBar();
     EXPECT_EQ(InfoBar_getString(), 2789);
-    ClubroomMenu::m_curObject = 0;
+    ClubroomManager::getInstance()->m_menu.m_curObject = 0;
     m->execInfoBar();
     int name = -1, partner = -1;
     ASSERT_EQ(EM::getPosActNameMsg(0, &name, &partner), 1);
@@ -443,7 +442,7 @@ TEST_F(RoomServices, InfoBarAndItemBox) {
     INFOBAR::BuildText(text, sizeof text);
     ASSERT_NE(*NameTblGet(nameNo), 0);
     EXPECT_NE(std::string(text).find(NameTblGet(nameNo)), std::string::npos) << text;
-    ClubroomMenu::m_curObject = 1000;
+    ClubroomManager::getInstance()->m_menu.m_curObject = 1000;
     m->execInfoBar();
     EXPECT_EQ(InfoBar_getSource(), INFOBAR::SRC_MESSAGE);
     m->m_mode.lMode = 8;
@@ -507,10 +506,10 @@ TEST_F(RoomServices, ObjectsInFrontOfACharacterAndCharactersInFrontOfTheWall) {
         }
         cursor_at(mid);
         m->chkCursorHit3DObject();
-        EXPECT_EQ(ClubroomMenu::m_nextObject, c.objectWins ? c.id : 0) << c.id;
+        EXPECT_EQ(ClubroomManager::getInstance()->m_menu.m_nextObject, c.objectWins ? c.id : 0) << c.id;
         m->m_mode.lMode = 8;
         m->chkCursorHit3DObject();
-        EXPECT_EQ(ClubroomMenu::m_nextObject, 0) << "looking around hits characters only";
+        EXPECT_EQ(ClubroomManager::getInstance()->m_menu.m_nextObject, 0) << "looking around hits characters only";
         m->m_mode.lMode = 2;
     }
     MenuCsrPointer_Term();

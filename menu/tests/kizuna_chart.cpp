@@ -36,15 +36,10 @@ using W = MENU_KZ_TASK;
 
 class KizunaChart : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(teamtest::boot_once());
-        SprAnim_Initialize();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_with_sprites()); }
     void SetUp() override {
-        teamtest::fresh_menu_state();
-        HELPBAR::InitWithoutData();
+        teamtest::fresh_help_menu();
         klvwk.wide = 1;
-        klvwk.frame_step = 32;
         // five members whose key-player rows bring bonuses, keys out of id order
         int found = 0;
         for (int id = 1; id < 400 && found < 5; id++) {

@@ -56,14 +56,9 @@ struct Rows {
 
 class KizunaResult : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(teamtest::boot_once());
-        SprAnim_Initialize();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_with_sprites()); }
     void SetUp() override {
-        teamtest::fresh_menu_state();
-        HELPBAR::InitWithoutData();
-        klvwk.frame_step = 32;
+        teamtest::fresh_help_menu();
         klvwk.frames_f = 1.0f;
         saved_ = {app_wk.bst_opp, app_wk.bst_opp_num, app_wk.bst_outcome, app_wk.bst_outcome_num};
         gpKizunaResult_Work = static_cast<KIZUNA_RESULT_WORK*>(gwork_alloc(sizeof(KIZUNA_RESULT_WORK), 4));
@@ -302,7 +297,17 @@ TEST_F(KizunaResultRun, AnnouncementsCountUpAndLeaving) {
     EXPECT_NE(opened[0].find(MESSGet(1, 4920)), std::string::npos) << opened[0];
     EXPECT_NE(opened[0].find("25"), std::string::npos) << opened[0];
     EXPECT_EQ(opened[1].substr(0, 2), "2|");
+    // the fusion unlock: its own line, then the extra table's entries 2 and 1 (each line as the
+    // popup sets it, after its layout codes)
     EXPECT_EQ(opened[2].substr(0, 2), "4|");
+    const auto line = [&](int k) {
+        size_t a = 0;
+        for (int i = 0; i < k; i++) a = opened[2].find('|', a) + 1;
+        return opened[2].substr(a, opened[2].find('|', a) - a);
+    };
+    const auto ends = [](const std::string& s, const std::string& t) { return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0; };
+    ASSERT_TRUE(MESSGet(2, 2)[0] != 0 && MESSGet(2, 1)[0] != 0);
+    EXPECT_TRUE(ends(line(2), MESSGet(2, 2)) && ends(line(3), MESSGet(2, 1))) << opened[2];
     EXPECT_EQ(opened[3].substr(0, 2), "2|");
     EXPECT_EQ(shown, (std::vector<int>{0, 10, 20, 25}));
     EXPECT_EQ(Savedata_GetVelkorPoint(), 25);

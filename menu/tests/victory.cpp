@@ -6,9 +6,11 @@
 #include <set>
 
 #include "app/mchg.h"
+#include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/work.h"
+#include "clubroom/clubroom.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
@@ -27,10 +29,7 @@ using MENU_VICTORY::CMenuVictory;
 
 class Victory : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NO_FATAL_FAILURE(teamtest::boot_once());
-        SprAnim_Initialize();
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(teamtest::boot_with_sprites()); }
     void SetUp() override {
         teamtest::fresh_menu_state();
         klvwk.frame_step = 32;
@@ -57,6 +56,20 @@ protected:
             if (std::find(keys.begin(), keys.end(), id) != keys.end()) list[i].flags = u32(PLYDEF_KEYMAN);
             i++;
         }
+    }
+    // The program entered as the match-end dispatcher enters it, its data loaded on the loader's turn.
+    static CMenuVictory* enter() {
+        cur_maph = 2;
+        cur_mapl = 22;
+        app_wk.flag &= ~APPF_MCHG;
+        app_wk.loader_a = nullptr;
+        mpprg_victory(MAPPRG_DATASET);
+        EXPECT_NE(app_wk.loader_a, nullptr);
+        if (app_wk.loader_a == nullptr) return nullptr;
+        app_wk.loader_a();
+        app_wk.loader_a = nullptr;
+        mpprg_victory(MAPPRG_TOPLOOP);
+        return MAPPRG_MENU<CMenuVictory>::menu();
     }
     PLAYER_DEF* list = nullptr;
 };
@@ -144,16 +157,7 @@ TEST_F(Victory, NoPlayersWithApplicationBit28) {
 TEST_F(Victory, TimelineThenOkThenThirtyFramesToThePhotoRoom) {
     fronttest::ProgramLog log;
     team({30, 12, 11}, {12});
-    cur_maph = 2;
-    cur_mapl = 22;
-    app_wk.flag &= ~APPF_MCHG;
-    app_wk.loader_a = nullptr;
-    mpprg_victory(MAPPRG_DATASET);
-    ASSERT_NE(app_wk.loader_a, nullptr);
-    app_wk.loader_a();
-    app_wk.loader_a = nullptr;
-    mpprg_victory(MAPPRG_TOPLOOP);
-    CMenuVictory* v = MAPPRG_MENU<CMenuVictory>::menu();
+    CMenuVictory* v = enter();
     ASSERT_NE(v, nullptr);
     // the ten events in time order; OK before the tenth does nothing
     int frame = 0;
@@ -185,6 +189,69 @@ TEST_F(Victory, TimelineThenOkThenThirtyFramesToThePhotoRoom) {
     EXPECT_NEAR(wait, 30, 1);
     EXPECT_EQ(log.str(), "(2,23)");
     EXPECT_EQ(log.last().flags, 15);
+    mpprg_victory(MAPPRG_CLEANUP);
+    app_wk.flag &= ~APPF_MCHG;
+}
+
+// Nothing of the caption until the timeline's caption event: then the won trophy's picture above
+// the stage and, once it is in, the prompt over it, standing after the opening; the sky behind the
+// stage from the first frame. The hidden flag takes the prompt away, not the picture.
+TEST_F(Victory, TheCaptionShowsWithItsTimelineEventAndTheSkyBehindFromTheStart) {
+    using namespace MENU_VICTORY;
+    fronttest::ProgramLog log;
+    fronttest::FrameSink sink;
+    team({30, 12, 11}, {12});
+    NSClubroomMenu::rally_standin.victory_rank = 4;
+    CMenuVictory* v = enter();
+    NSClubroomMenu::rally_standin.victory_rank = 0;
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->trophyIndex, 4);
+    const std::string prompt = MESSGet(1, CAPTION_TEXT);
+    ASSERT_FALSE(prompt.empty());
+    auto frame = [&] {
+        sink.Frame();
+        mpprg_victory(MAPPRG_EXEC);
+        mpprg_victory(MAPPRG_DRAW);
+    };
+    auto picture = [] {
+        int n = 0;
+        for (const fronttest::QueuedSprite& q : fronttest::FrameSink::spritesOfPage(TROPHY_PAGE + 4)) n += q.layer == CAPTION_LAYER;
+        return n;
+    };
+    auto prompted = [&] {
+        for (const fronttest::QueuedText& t : sink.texts())
+            if (t.text == prompt && t.layer == CAPTION_LAYER + 1 && t.x > 0) return true;
+        return false;
+    };
+    auto sky = [v] {
+        int n = 0;
+        for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites(BACK_LAYER, BACK_LAYER + 1)) n += q.tex == v->backPage;
+        return n;
+    };
+    int shown = -1;  // the frame the caption event ran in
+    for (int f = 0; f < 400 && v->events < EVENTS; f++) {
+        frame();
+        ASSERT_GT(sky(), 0) << "frame " << f;
+        const bool event = std::count(v->eventKind, v->eventKind + v->events, 7) > 0;
+        if (event && shown < 0) shown = f;
+        if (!event) {
+            ASSERT_EQ(picture(), 0) << "frame " << f;
+            ASSERT_FALSE(prompted()) << "frame " << f;
+        }
+        ASSERT_TRUE(v->captionHidden == !event);
+    }
+    ASSERT_GE(shown, 0);
+    for (int f = 0; f < 60; f++) frame();
+    EXPECT_EQ(v->lAnime, CAPTION_STAND) << "standing after its opening";
+    EXPECT_EQ(picture(), 1);
+    EXPECT_TRUE(prompted());
+    for (int other = 0; other < 9; other++)
+        if (other != 4) EXPECT_TRUE(fronttest::FrameSink::spritesOfPage(TROPHY_PAGE + other).empty()) << other;
+    v->captionHidden = 1;
+    frame();
+    EXPECT_FALSE(prompted());
+    EXPECT_EQ(picture(), 1);
+    EXPECT_TRUE(log.empty());
     mpprg_victory(MAPPRG_CLEANUP);
     app_wk.flag &= ~APPF_MCHG;
 }

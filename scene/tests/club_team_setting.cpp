@@ -94,7 +94,7 @@ protected:
         app_wk.flag |= APPF_HOME_OK;
     }
     void TearDown() override {
-        if (open_) ClubroomMenu::terminate();
+        if (open_) ClubroomMenu::terminateModeTeam();
         open_ = false;
         nameWin.term();
         HelpBar_Term();
@@ -145,13 +145,13 @@ protected:
     void open(int entry) {
         ClubroomMenu::loadRegistModeTeam(&nameWin);
         open_ = true;
-        for (int i = 0; i < 5000 && !ClubroomMenu::registLoad2(); i++) OSSleepMilliseconds(1);
-        ASSERT_TRUE(ClubroomMenu::registLoad2());
+        for (int i = 0; i < 5000 && !ClubroomMenu::isLoadedModeTeam(); i++) OSSleepMilliseconds(1);
+        ASSERT_TRUE(ClubroomMenu::isLoadedModeTeam());
         ClubroomMenu::startModeTeam(entry);
         alive_ = true;
     }
     void close() {
-        ClubroomMenu::terminate();
+        ClubroomMenu::terminateModeTeam();
         open_ = false;
     }
     // One frame of the room with these buttons pressed by controller 0; false once the mode ended.

@@ -1,12 +1,14 @@
 // The ending's 3D in the game booted in this process (once: the program boots once per process):
 // the staff roll's team travels on the path's nodes and its runners change animation on the sound
-// events; the photo room's team stands on the set's places with the rally's trophy; leaving each
-// program gives every character and model back. Pictures of both scenes are kept in build/shots/.
+// events; the photo room's team stands on the set's places with the rally's trophy; a won rally's
+// championship poses the club on the stage round the trophy; leaving each program gives every
+// character and model back. Pictures of the scenes are kept in build/shots/.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,17 @@
 #include "library/bench/bench_boot.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_mdl.h"
+#include "library/klv_eff.h"
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "menu/MenuVictory.h"
+#include "platform/addr.h"
 #include "platform/gx/gx_host.h"
+#include "platform/host/input.h"
 #include "platform/host/options.h"
+#include "scene/MenuProgram.h"
 #include "scene/Photo.h"
 #include "scene/StaffRoll.h"
 #include "scene/mapsys.h"
@@ -99,8 +106,34 @@ void club_team() {
     club.coach = t->coach_id;
 }
 
+// The side's list of the won rally's last match: the club's members, those of the photo's front
+// row (members 9 and 10) the key players, member 4 marked.
+void rally_side() {
+    const SV_TEAM_INFO& club = g_Savedata_Usr.team;
+    PLAYER_DEF* list = PlyDefSideList(0);
+    ASSERT_NE(list, nullptr);
+    for (int k = 0; k < 16; k++) {
+        const PLAYER_DEF* m = club.member[k].player != 0u ? GetPlayerDefMaster(s32(club.member[k].player.get())) : nullptr;
+        std::memset(static_cast<void*>(&list[k]), 0, sizeof list[k]);
+        if (m == nullptr) continue;
+        list[k] = *m;
+        list[k].flags = (k == 9 || k == 10 ? u32(PLYDEF_KEYMAN) : 0u) | (k == 4 ? 1u : 0u);
+    }
+}
+
+// Controller 0 holds `button` for two frames from the next one (an input script of two lines).
+void script_press(const char* button) {
+    const long at = long(klvwk.frame_count) + 1;
+    std::ostringstream script;
+    script << at << " 0 " << button << '\n' << at + 2 << " 0 -\n";
+    std::string err;
+    ASSERT_TRUE(hostInputLoadScript(script.str(), &err)) << err;
+}
+
 bool in_staffroll() { return mapprg == mpprg_staffroll && !MCHGIsExec() && gpStaffRollWork != nullptr; }
 bool in_photo() { return mapprg == mpprg_photo && !MCHGIsExec(); }
+MENU_VICTORY::CMenuVictory* victory() { return MAPPRG_MENU<MENU_VICTORY::CMenuVictory>::menu(); }
+bool in_victory() { return mapprg == mpprg_victory && victory() != nullptr && victory()->stage != nullptr; }
 // The boot data in: the first-save program (a fresh save) waits there for its user.
 bool booted() { return cur_maph == 0 && (cur_mapl == 2 || cur_mapl == 0) && !MCHGIsExec(); }
 
@@ -269,6 +302,110 @@ TEST(EndingScene, TheTeamTravelsRunsAndPosesAndIsGivenBack) {
     EXPECT_EQ(map_wk.disp, nullptr);
     EXPECT_LE(pw_in_use(), before) << "every character of the ending freed";
     fs::remove_all(fs::temp_directory_path() / ("ending_scene_" + std::to_string(getpid())));
+}
+
+TEST(EndingScene, AWonRallyPosesTheClubRoundTheTrophyAndLeadsOnToThePhotoRoom) {
+    using MENU_VICTORY::CMenuVictory;
+    std::vector<std::string> args = {"ending", "--headless", "--wide", "--save", benchboot::freshSave("championship_scene"),
+                                     "--disc", std::string(GAME_BINARY_DIR) + "/disc", "--frames", "1000000"};
+    if (!kDrawn) args.push_back("--no-render");
+    ASSERT_TRUE(benchboot::boot(args));
+    hostOptions().shotsEvery = 0;
+    draw_frames(false);
+    ASSERT_TRUE(until(booted, 4000)) << "the boot (at " << cur_maph << ", " << cur_mapl << ")";
+    for (int f = 0; f < 30; f++) klvFrame();
+    const int before = pw_in_use();
+    ASSERT_NO_FATAL_FAILURE(club_team());
+    ASSERT_NO_FATAL_FAILURE(rally_side());
+    match_setting.game_mode = 5;
+    NSClubroomMenu::rally_standin.victory = 1;
+    NSClubroomMenu::rally_standin.victory_rank = 2;
+    MCHGSet(2, 22, 15);
+    ASSERT_TRUE(until(in_victory, 3000));
+    CMenuVictory* v = victory();
+
+    // the key players in places 0 and 1, the lower id first; eleven on the stage's places
+    const SV_TEAM_INFO& club = g_Savedata_Usr.team;
+    const s32 keys[2] = {s32(club.member[9].player.get()), s32(club.member[10].player.get())};
+    EXPECT_EQ(v->plyId[0], std::min(keys[0], keys[1]));
+    EXPECT_EQ(v->plyId[1], std::max(keys[0], keys[1]));
+    EXPECT_EQ(v->marked, 6) << "member 4, the fifth of the others";
+    bool taken[MENU_VICTORY::PLAYERS] = {};
+    for (int p = 0; p < MENU_VICTORY::PLAYERS; p++) {
+        SCOPED_TRACE(p);
+        ASSERT_NE(v->chr[p], nullptr);
+        ASSERT_GE(v->stagePos[p], 0);
+        EXPECT_FALSE(taken[v->stagePos[p]]) << "one player a place";
+        taken[v->stagePos[p]] = true;
+        f32 at[3];
+        ASSERT_TRUE(node_pos(v->stage, v->stagePos[p], at));
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(v->chr[p]->pos[k], at[k], 1e-3f);
+        EXPECT_GT(v->chr[p]->pos[2], 0.2f) << "on the stage, not the ground";
+        // posed from its body type's set, read with the players
+        const int set = CMenuVictory::anmid_tbl[v->def[p].body_type];
+        ASSERT_LT(set, app_wk.anmdt_num);
+        EXPECT_TRUE(ANMGet(set)->flags & RESF_LOADED) << "pose set " << set;
+        EXPECT_EQ(v->def[p].team_id, Ending_ClubTeam());
+        EXPECT_EQ((v->def[p].flags & 1u) != 0, p == v->marked);
+    }
+    EXPECT_EQ(v->stagePos[0], 0);
+    EXPECT_EQ(v->stagePos[1], 1);
+    // the rank's trophy, hidden on its place; the camera from the game parameters
+    EXPECT_EQ(v->trophyModel, CMenuVictory::m_sTrophyTable[2]);
+    ASSERT_NE(v->trophy, nullptr);
+    ASSERT_LT(v->events, 4) << "the timeline has only begun";
+    EXPECT_TRUE(v->trophy->flag & PW_HIDE);
+    {
+        ResNode n = v->stage->disp->mdl->GetResMdl().GetResNode("Pos_Trophy");
+        ASSERT_TRUE(n.IsValid());
+        Vec t;
+        n.GetTranslate(&t);
+        EXPECT_NEAR(v->trophy->pos[0], t.z, 1e-4f);
+        EXPECT_NEAR(v->trophy->pos[1], t.x, 1e-4f);
+        EXPECT_NEAR(v->trophy->pos[2], t.y, 1e-4f);
+    }
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(klvwk.cam_eye[k], GameParam(MENU_VICTORY::CAMERA_WORD + k) / 1000.0f, 1e-4f);
+    EXPECT_NEAR(klvwk.cam_dist, GameParam(MENU_VICTORY::CAMERA_WORD + 4) / 1000.0f, 1e-4f);
+    EXPECT_LT(klvwk.cam_trg[0], klvwk.cam_eye[0]) << "looking back along x, at the stage";
+    EXPECT_NEAR(klvwk.cam_trg[0], v->trophyPos[0], 2.5f);
+
+    // the timeline shows the trophy, turns it, then plays its second animation with the gleam; the
+    // shine stays on the trophy's root node
+    static CMenuVictory* cur;
+    cur = v;
+    ASSERT_TRUE(until([] { return cur->events >= 4; }, 600));
+    EXPECT_FALSE(v->trophy->flag & PW_HIDE);
+    ASSERT_TRUE(until([] { return cur->events >= 10; }, 600));
+    KlvScnMdl* tm = v->trophy->disp->mdl;
+    EXPECT_NE(tm->GetAnmObj(ANMOBJTYPE_CHR), nullptr);
+    EXPECT_NE(tm->GetAnmObj(ANMOBJTYPE_TEXSRT), nullptr) << "the gleam";
+    if (klvEffIsInit()) {
+        EXPECT_TRUE(klvEffIsEnable(v->effect)) << "the shine";
+        for (int f = 0; f < 3; f++) klvFrame();
+        const int root = klvGetNodeID(v->trophy->disp, "root");
+        ASSERT_GE(root, 0);
+        Mtx at;
+        ASSERT_TRUE(tm->GetScnMtxPos(at, u32(root)));
+        // it stands on the node every frame, turned as the node was when the frame began
+        const nw4r::ef::Effect* e = klvPtr<nw4r::ef::Effect>(v->effect);
+        for (int r = 0; r < 3; r++) {
+            EXPECT_NEAR(e->GetRootMtx()[r][3], at[r][3], 1e-4f);
+            for (int c = 0; c < 3; c++) EXPECT_NEAR(e->GetRootMtx()[r][c], at[r][c], 0.15f);
+        }
+    }
+    frames_to_shot(20);
+    ASSERT_NO_FATAL_FAILURE(frame_shot("championship_stage_3d.png"));
+    draw_frames(false);
+
+    // OK, the wait, then the photo room; the stage's characters and models are given back
+    ASSERT_NO_FATAL_FAILURE(script_press("A"));
+    ASSERT_TRUE(until(in_photo, 600));
+    EXPECT_EQ(cur_mapl, 23);
+    ASSERT_NE(Photo_Holder(), nullptr);
+    EXPECT_EQ(Photo_Holder()->menu->trophy_mdl, CMenuVictory::m_sTrophyTable[2]);
+    ASSERT_TRUE(until([] { return mapprg != mpprg_photo && !MCHGIsExec(); }, 6000));
+    EXPECT_LE(pw_in_use(), before) << "every character freed";
+    fs::remove_all(fs::temp_directory_path() / ("championship_scene_" + std::to_string(getpid())));
 }
 
 }  // namespace

@@ -483,9 +483,10 @@ void to_main_menu(std::ofstream& s) {
 }
 
 // The main menu's mini-game row (minigame_script.txt in place of the menu script's exhibition
-// choice): mode select's free play, team select's first team, the least-form character and game
-// select, the game's program (5, 1) and back to the main menu; undrawn, the pictures are the
-// screens' own tests'.
+// choice): mode select's free play, team select's first team, the character select's two picks (the
+// second the computer's), the game select's three triathlon picks (the first game 3), the game's
+// program (5, 3) and back to the
+// main menu; undrawn, the pictures are the screens' own tests'.
 TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGameAndBack) {
     const fs::path dir = gametest::freshDir("scene_menu_run_minigame");
     {
@@ -493,14 +494,19 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGameAndBack) {
         to_main_menu(s);
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_script.txt").rdbuf();
     }
-    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 3700 --input script.txt");
+    const gametest::GameRun r = gametest::runGame(dir, "--wide --trace --no-render --frames 5010 --input script.txt");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
-              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,1)(2,7)");
-    const size_t mode = r.out.find("mcb open id=3f001a"), team = r.out.find("mcb open id=3f0018");
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,3)(2,7)");
+    const size_t mode = r.out.find("mcb open id=3f001a"), team = r.out.find("mcb open id=3f0018"),
+                 chara = r.out.find("mcb open id=3f001b"), game = r.out.find("mcb open id=3f001f");
     EXPECT_NE(mode, std::string::npos) << "mode select loaded";
     EXPECT_NE(team, std::string::npos) << "team select loaded";
+    EXPECT_NE(game, std::string::npos) << "game select loaded";
     EXPECT_LT(mode, team);
+    EXPECT_LT(team, chara);
+    EXPECT_LT(chara, game);
+    EXPECT_NE(r.out.find("threadExec mcb"), std::string::npos) << "the picks' models loaded on the select's thread";
     fs::remove_all(dir);
 }
 
@@ -539,8 +545,8 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_pointer_script.txt").rdbuf();
     }
-    const Shot shots[] = {{2850, "room_calendar.png"}, {2930, "room_itembox.png"}, {2990, "room_player.png"}, {3040, "room_coach.png"}};
-    std::string args = "--wide --frames 3050 --input script.txt --sound-log sounds.txt --trace";
+    const Shot shots[] = {{2950, "room_calendar.png"}, {3030, "room_itembox.png"}, {3090, "room_player.png"}, {3140, "room_coach.png"}};
+    std::string args = "--wide --frames 3150 --input script.txt --sound-log sounds.txt --trace";
     if (kDrawn) {
         for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
         args += " --draw-shots-only";
@@ -557,8 +563,8 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
     }
     EXPECT_EQ(open, 1) << "once per approach";
     EXPECT_EQ(close, 1);
-    // the bar's texts in order: the pointer rests on the member of id 14 from frame 2960 and on the
-    // coach (201) from 3016; it passes other members on its ways
+    // the bar's texts in order: the pointer rests on the member of id 14 from frame 3060 and on the
+    // coach (201) from 3116; it passes other members on its ways
     std::vector<std::string> bar;
     std::istringstream out(r.out);
     for (std::string line; std::getline(out, line);)
@@ -568,6 +574,54 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
     EXPECT_LT(at("Nokren Silrafen"), at("Dojunok Torfen"));
     ASSERT_FALSE(bar.empty());
     EXPECT_EQ(bar.back(), "Dojunok Torfen") << "the coach's name stays while the pointer rests on him";
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    fs::remove_all(dir);
+}
+
+// The free room of a new save's first visit (clubroom_free_script.txt after the room's entry): the
+// welcome tutorial, the balloon over an icon, the calendar and a player, the calendar's menu over
+// the captured room and back, looking around, focusing and browsing, the riverbed (its first
+// visit's program, then its own tutorial) and back to the room's next tutorial, and leaving through
+// the return question with a save for the main menu. The pointed objects' balloon sounds, the
+// notices' sound and the bar's texts; pictures of each step.
+TEST(MenuRun, TheFreeRoomFromIconsToRiverbedAndALeaveWithASave) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_clubroom_free");
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt").rdbuf();
+    }
+    const Shot shots[] = {{2805, "free_tutorial.png"},  {2935, "free_icons.png"},      {2975, "free_balloon.png"},
+                          {3090, "free_stub_menu.png"}, {3250, "free_focus.png"},      {3650, "free_riverbed_tutorial.png"},
+                          {3720, "free_riverbed.png"},  {4020, "free_return_question.png"}};
+    std::string args = "--wide --frames 4400 --input script.txt --sound-log sounds.txt --trace";
+    if (kDrawn) {
+        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
+        // the frame that captures the room behind the calendar's menu is drawn too
+        for (int f = 3050; f < 3090; f++) args += " --shot " + std::to_string(f) + ":cap.png";
+        args += " --draw-shots-only";
+    } else {
+        args += " --no-render";
+    }
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,25)(4,5)(2,26)(4,5)(2,7)")
+        << "the room, the riverbed's first visit, the riverbed, the main menu";
+    std::ifstream log(dir / "sounds.txt");
+    int balloon = 0, notice = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find(" S SE_0190") != std::string::npos) balloon++;
+        if (line.find(" S SE_0277") != std::string::npos) notice++;
+    }
+    EXPECT_GE(balloon, 3) << "the balloon opens on each pointed object";
+    EXPECT_EQ(notice, 3) << "the three tutorials";
+    std::vector<std::string> bar;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("infobar: ", 0) == 0) bar.push_back(line.substr(9));
+    EXPECT_FALSE(bar.empty()) << "the pointed players are named";
     keep_shots(dir, std::begin(shots), std::end(shots));
     fs::remove_all(dir);
 }

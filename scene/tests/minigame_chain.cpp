@@ -7,7 +7,15 @@
 #include "caravan/caravan.h"
 #include "library/tests/lib_testing.h"
 #include "menu/MenuMgCharacterSelect.h"
+#include "menu/MenuMgGameSelect.h"
 #include "menu/MenuMgModeSelect.h"
+#include "menu/MenuTrainingRecord.h"
+#include "app/nc6uty.h"
+#include "ui/MenuCsrPointer.h"
+#include "menu/MenuTrainingTutorial.h"
+#include "library/klv_calc.h"
+#include "match/PlayerDef.h"
+#include "platform/endian.h"
 #include "platform/host/present.h"
 #include "scene/Minigame.h"
 #include "scene/tests/exhibition_testing.h"
@@ -42,7 +50,6 @@ protected:
     void SetUp() override {
         ExhibitionRun::SetUp();
         MINIGAME::ResetSubMenus();
-        menu_mg_standin = MENU_MG_STANDIN{};
         training_shell = TRAINING_SHELL{0, 0};
         *MenuCaravan_GetCaravanData() = CARAVAN_MATCH_DATA{};
         g_Savedata_Usr.flag = 0;
@@ -88,6 +95,7 @@ protected:
         sink.Frame();
         mpprg_minigame(MAPPRG_DRAW);
         if (gpMinigame_Work != nullptr && (gpMinigame_Work->nFlags & MENUWORK_LOADING)) OSSleepMilliseconds(1);
+        if (!MenuMgCharacterSelectThread_isCanUseHomeButton()) OSSleepMilliseconds(1);  // the model loader's run
         return !(app_wk.flag & APPF_MCHG);
     }
     bool mg_until(const std::function<bool()>& cond, int max = 3000) {
@@ -106,6 +114,43 @@ protected:
         for (int i = 0; i < max && mg_frame(); i++) {
         }
     }
+    // The character select's loop, waiting for input, its loader idle.
+    static MenuMgCharacterSelect_WORK* cs() { return gpMGCSWork; }
+    static bool cs_loop() {
+        const MenuMgCharacterSelect_WORK* w = cs();
+        if (w == nullptr || w->task.IsEmpty() || w->task.entries[w->task.top].step != MENU_MG_CHARACTERSELECT::Task_Loop ||
+            w->task.entries[w->task.top].runs == 0 || !MenuMgCharacterSelectThread_isCanUseHomeButton())
+            return false;
+        for (const MGCS_USER& r : w->users)
+            if (r.load != 0 || (r.plate >= 0 && !r.placed)) return false;
+        return true;
+    }
+    static void cs_point(int u, int plate) {
+        const MGCS_PLATE& p = cs()->plates[plate];
+        MenuCsrPointer_SetCsr(u, (p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2);
+    }
+    void cs_pick(int u, int plate) {
+        cs_point(u, plate);
+        pad_press(u, A);
+        ASSERT_TRUE(mg_until(cs_loop, 600));
+    }
+    // One frame with a button of user u's controller down.
+    void pad_press(int u, u32 b) {
+        if (u == 0) {
+            mg_frame(b);
+        } else {
+            klvwk.pad[u].pressed = b;
+            mg_frame();
+            klvwk.pad[u].pressed = 0;
+        }
+        mg_frame();
+    }
+    // Ready, then yes to the question.
+    void cs_decide() {
+        pad_press(0, appButtonMask(BTN_READY, 0));
+        ASSERT_TRUE(mg_until([] { return cs() == nullptr || cs()->pDecidePopup->sPhase == cPopup::PHASE_OPEN; }, 600));
+        mg_press(A);
+    }
     void stop_mg() {
         if (!mg_running) return;
         mpprg_minigame(MAPPRG_CLEANUP);
@@ -113,10 +158,12 @@ protected:
         app_wk.flag &= ~APPF_MCHG;
         mg_running = false;
     }
-    static void shot(const char* name) {
+    // scene3D: the frame's order, the 3D scene between the back layers and the rest
+    static void shot(const char* name, bool scene3D = false) {
         disctest::endSprites();
+        if (scene3D) klvCalCamMat();
         int w = 0, h = 0;
-        std::vector<u8> rgb = libtest::renderRGB(w, h);
+        std::vector<u8> rgb = scene3D ? libtest::renderFrameRGB(w, h, true) : libtest::renderRGB(w, h);
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
@@ -146,6 +193,11 @@ protected:
         prg(MAPPRG_CLEANUP);
         g_taskMCHG.Clear();
         app_wk.flag &= ~APPF_MCHG;
+    }
+    static bool game_select_loop() {
+        const MenuBgGameSelect_WORK* w = gpMenuBgGameSelect_Work;
+        return w != nullptr && !w->task.IsEmpty() && w->task.entries[w->task.top].step == MENU_MG_GAMESELECT::Task_Loop &&
+               w->task.entries[w->task.top].runs > 0;
     }
     bool mg_running = false;
 };
@@ -330,7 +382,6 @@ namespace {
 // the game's program, which returns to character select (2, 12) by the user's choice; entered
 // again there, the flow resumes character select.
 TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
-    menu_mg_standin.game = 3;
     training_shell = TRAINING_SHELL{2, 0};
     match_setting.rule_flags = 0;
     match_setting.minigame_order[0] = 6;
@@ -349,21 +400,322 @@ TEST_F(Minigame, ScriptedFromModeSelectThroughTeamSelectToAGameAndBack) {
         return w == nullptr || w->pDecidePopup->sPhase == cPopup::PHASE_OPEN;
     }, 600));
     mg_press(A);
+    ASSERT_TRUE(mg_until(cs_loop, 3000));
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 5));
+    ASSERT_NO_FATAL_FAILURE(cs_decide());
+    // free play: three random picks in the game select, confirmed
+    ASSERT_TRUE(mg_until(game_select_loop, 3000));
+    for (int k = 0; k < 3; k++) {
+        mg_press(A);
+        ASSERT_TRUE(mg_until([] { return game_select_loop() || gpMenuBgGameSelect_Work->pickCount == 3; }, 600));
+    }
+    ASSERT_TRUE(mg_until([] { return gpMenuBgGameSelect_Work->pPopup->sPhase == cPopup::PHASE_OPEN; }, 600));
+    mg_press(A);
     mg_to_change(3000);
-    EXPECT_EQ(menu_mg_standin.character_num, 1);
-    EXPECT_EQ(menu_mg_standin.game_num, 1);
     ASSERT_FALSE(programs.empty());
-    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, 6, 15})) << "free play: the selected-game byte, not the code";
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, match_setting.minigame_order[0], 15}))
+        << "free play: the selected-game byte, not the code";
     EXPECT_EQ(match_setting.team[0].team_id, TEAMSELECT_QX::ListTeam(0));
     stop_mg();
-    // the game's program returns by the kind it leaves with
-    run_game(0);
+    // the game's program (a shell: mini-game 9) returns by the kind it leaves with
+    run_game(8);
     EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 12, 15}));
     // back in the flow: character select first, resumed
     start_mg(12, 5, 0);
-    ASSERT_TRUE(mg_until([] { return menu_mg_standin.character_num == 2; }, 600));
-    ASSERT_TRUE(mg_until([] { return menu_mg_standin.game_num == 2; }, 600));
+    ASSERT_TRUE(mg_until(cs_loop, 600));
+    EXPECT_GT(cs()->users[0].plyid, 0) << "the picks come back";
+    ASSERT_NO_FATAL_FAILURE(cs_decide());
+    ASSERT_TRUE(mg_until(game_select_loop, 600));
     stop_mg();
+}
+
+}  // namespace
+
+namespace {
+
+// The mini-game select as built, entered at (2, 13) with the other sub-menus scripted.
+class MinigameGameSelect : public Minigame {
+protected:
+    void SetUp() override {
+        Minigame::SetUp();
+        for (int p = 0; p < 9; p++) order_[p] = GameParam(297 + p);
+        // positions 4 and 6 hold each other's game: the list, not the position, names the game
+        set_word(297 + 4, order_[6]);
+        set_word(297 + 6, order_[4]);
+    }
+    void TearDown() override {
+        Minigame::TearDown();
+        for (int p = 0; p < 9; p++) set_word(297 + p, order_[p]);
+    }
+    static void set_word(int n, s32 v) { put_be32(const_cast<u8*>(app_wk.game_param) + 4 * n, u32(v)); }
+    static MenuBgGameSelect_WORK* gs() { return gpMenuBgGameSelect_Work; }
+    static bool at(TASK_STEP step) {
+        const MenuBgGameSelect_WORK* w = gs();
+        return w != nullptr && !w->task.IsEmpty() && w->task.entries[w->task.top].step == step &&
+               w->task.entries[w->task.top].runs > 0;
+    }
+    static bool in_loop() { return game_select_loop(); }
+    // Presses and waits for the loop again.
+    void act(u32 b) {
+        mg_press(b);
+        ASSERT_TRUE(mg_until(in_loop, 600));
+    }
+    void start_select(u16 flags) {
+        mg_fakes("MTC");
+        match_setting.rule_flags = flags;
+        start_mg(13);
+        ASSERT_TRUE(mg_until(in_loop, 600));
+    }
+    // Answers the open start question.
+    void answer(bool yes) {
+        ASSERT_TRUE(mg_until([] { return gs() != nullptr && gs()->pPopup->sPhase == cPopup::PHASE_OPEN; }, 600));
+        if (!yes) mg_press(PAD_DOWN);
+        mg_press(A);
+    }
+    s32 order_[9] = {};
+};
+
+TEST_F(MinigameGameSelect, SingleGameCarouselRowsHowToPlayRankingAndStart) {
+    g_Savedata_Usr.last_game = u8(GameParam(297 + 4));
+    trRecordSetMedal(GameParam(297 + 4), 1, 0);  // a platinum and a bronze medal of the shown game
+    trRecordSetMedal(GameParam(297 + 4), 1, 3);
+    ASSERT_NO_FATAL_FAILURE(start_select(MS_RULE_MG_MODE));
+    for (int i = 0; i < 20; i++) mg_frame();
+    shot("minigame_select_single.png");
+    EXPECT_EQ(gs()->cursor, 4) << "the cursor starts on the last game played";
+    EXPECT_EQ(gs()->count, 9);
+    EXPECT_EQ(gs()->row, 2);
+    ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    EXPECT_EQ(gs()->cursor, 5);
+    for (int i = 0; i < 6; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_LEFT));
+    EXPECT_EQ(gs()->cursor, 8) << "the carousel wraps";
+    ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    EXPECT_EQ(gs()->cursor, 0);
+    for (int i = 0; i < 4; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    // Setting opens the how-to-play window of the shown game; Cancel closes it
+    mg_press(MINUS);
+    ASSERT_TRUE(mg_until([] { return at(MENU_MG_GAMESELECT::Task_HowToPlay); }, 100));
+    EXPECT_EQ(MENU_TRAININGTUTORIAL::g_pTrainingTutorial->lGame, GameParam(297 + 4));
+    for (int i = 0; i < 40; i++) mg_frame();
+    shot("minigame_howtoplay.png");
+    mg_press(B);
+    ASSERT_TRUE(mg_until(in_loop, 600));
+    EXPECT_EQ(gs()->cursor, 4);
+    // rows: down to the start button, down to the ranking button, up again
+    ASSERT_NO_FATAL_FAILURE(act(PAD_DOWN));
+    EXPECT_EQ(gs()->row, 0);
+    ASSERT_NO_FATAL_FAILURE(act(PAD_DOWN));
+    EXPECT_EQ(gs()->row, 1);
+    // the ranking view of the shown game, and back on the ranking button
+    mg_press(A);
+    ASSERT_TRUE(mg_until([] { return at(MENU_MG_GAMESELECT::Task_RankingLoop); }, 600));
+    EXPECT_TRUE(gs()->flags & MGGS_RANKING);
+    EXPECT_EQ(gs()->pRecords->m_Row[0].game, GameParam(297 + 4));
+    EXPECT_EQ(g_Savedata_Usr.last_game, GameParam(297 + 4));
+    for (int i = 0; i < 60; i++) mg_frame();
+    mg_press(B);
+    ASSERT_TRUE(mg_until(in_loop, 900));
+    EXPECT_FALSE(gs()->flags & MGGS_RANKING);
+    EXPECT_EQ(gs()->row, 1);
+    EXPECT_EQ(gs()->cursor, 4);
+    ASSERT_NO_FATAL_FAILURE(act(PAD_UP));
+    EXPECT_EQ(gs()->row, 0);
+    mg_press(A);
+    answer(true);
+    mg_to_change();
+    EXPECT_EQ(Minigame_GetResult(), GameParam(297 + 4)) << "the result is word 297 + cursor";
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, GameParam(297 + 4), 15}));
+}
+
+TEST_F(MinigameGameSelect, VersusDownStaysAndCancelLeavesAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_select(MS_RULE_MG_MODE | MS_RULE_MG_PLAY));
+    ASSERT_NO_FATAL_FAILURE(act(PAD_DOWN));
+    EXPECT_EQ(gs()->row, 0);
+    ASSERT_NO_FATAL_FAILURE(act(PAD_DOWN));
+    EXPECT_EQ(gs()->row, 0) << "no ranking in versus mode";
+    for (int i = 0; i < 20; i++) mg_frame();
+    shot("minigame_select_versus.png");
+    mg_press(B);
+    ASSERT_TRUE(mg_until([] { return !fake().log.empty(); }, 600));
+    EXPECT_EQ(fake().log, "C") << "cancel goes back to the character select";
+    EXPECT_EQ(Minigame_GetResult(), -1);
+}
+
+TEST_F(MinigameGameSelect, TriathlonPicksTakeBacksAndTheRandomFill) {
+    ASSERT_NO_FATAL_FAILURE(start_select(0));
+    EXPECT_EQ(gs()->count, 10);
+    EXPECT_EQ(gs()->cursor, MGGS_RANDOM);
+    mg_press(MINUS);
+    for (int i = 0; i < 3; i++) mg_frame();
+    EXPECT_TRUE(in_loop()) << "Setting on the random item does nothing";
+    // position 2, then take it back, then position 2 again
+    for (int i = 0; i < 3; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    EXPECT_EQ(gs()->cursor, 2);
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    EXPECT_EQ(gs()->pickCount, 1) << "a game is picked once";
+    ASSERT_NO_FATAL_FAILURE(act(B));
+    EXPECT_EQ(gs()->pickCount, 0);
+    EXPECT_FALSE(gs()->items[2].picked);
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    for (int i = 0; i < 3; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_LEFT));
+    EXPECT_EQ(gs()->cursor, MGGS_RANDOM);
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    for (int i = 0; i < 10; i++) mg_frame();
+    shot("minigame_select_triathlon.png");
+    mg_press(A);
+    // declining takes back the third pick
+    answer(false);
+    ASSERT_TRUE(mg_until(in_loop, 600));
+    EXPECT_EQ(gs()->pickCount, 2);
+    EXPECT_EQ(gs()->picks[2], -1);
+    mg_press(A);
+    klvRndInit(11);
+    answer(true);
+    mg_to_change();
+    const s8* order = match_setting.minigame_order;
+    const int picked = GameParam(297 + 2);
+    EXPECT_EQ(order[0], picked);
+    EXPECT_NE(order[1], order[2]);
+    for (int k = 1; k < 3; k++) {
+        EXPECT_NE(order[k], picked) << k;
+        EXPECT_GE(order[k], 0);
+        EXPECT_LE(order[k], 8);
+    }
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.last(), (fronttest::ProgramChange{5, order[0], 15}));
+}
+
+TEST_F(MinigameGameSelect, RandomTriathlonPicksAreDistinctAndAvoidThePicked) {
+    for (u32 seed = 1; seed <= 40; seed++) {
+        klvRndInit(seed);
+        const s8 picks[3] = {MGGS_RANDOM, 2, MGGS_RANDOM};
+        s8 out[3] = {-1, -1, -1};
+        MenuMgGameSelect_TriathlonGames(picks, out);
+        EXPECT_EQ(out[1], MenuMgGameSelect_GetIndex(2));
+        EXPECT_NE(out[0], out[2]) << seed;
+        for (int k : {0, 2}) EXPECT_NE(out[k], out[1]) << seed;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The character select as built, entered from a scripted team select, the game select scripted.
+class MinigameCharacterSelect : public Minigame {
+protected:
+    // A test that stops inside the menu leaves its work open (the program's clean-up does not run
+    // the menu's data step): release it, or the next test finds the old picks through gpMGCSWork.
+    void TearDown() override {
+        if (gpMGCSWork != nullptr) MenuMgCharacterSelect_Term();
+        Minigame::TearDown();
+    }
+    void start_select() {
+        mg_fakes("MTG");
+        match_setting.rule_flags = MS_RULE_MG_MODE;
+        MatchSetting_SetTeamID(0, TEAMSELECT_QX::ListTeam(0));
+        for (int u = 1; u < 4; u++) app_wk.user_pad[u] = s8(u), klvwk.pad[u].kind = PAD_KIND_WII;
+        pdsp_reset();  // the character pools, as a program change leaves them
+        start_mg(11);
+        ASSERT_TRUE(mg_until(cs_loop, 3000));
+        ASSERT_GT(cs()->plateNum, 5);
+    }
+};
+
+TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    MenuMgCharacterSelect_WORK* w = cs();
+    const int id3 = w->plates[3].plyid, id5 = w->plates[5].plyid;
+    const PLAYER_DEF* def3 = GetPLYIDToPlayerEntryTeam(id3, 0);
+    ASSERT_NE(def3, nullptr);
+    EXPECT_FALSE(MDLIsRegist(def3->face_mdl[0])) << "plate 3's player is not loaded yet";
+    EXPECT_TRUE(w->flags & MGCS_GUIDE);
+    // plate 3: the loader runs for it
+    cs_point(0, 3);
+    mg_frame(A);
+    EXPECT_EQ(w->users[0].load, 2) << "plate 3 started the loader";
+    EXPECT_EQ(w->plates[3].taker, 0);
+    ASSERT_TRUE(mg_until(cs_loop, 600));
+    EXPECT_TRUE(w->users[0].placed);
+    EXPECT_FALSE(w->flags & MGCS_GUIDE) << "the guide stops once a player stands on the stage";
+    // decide refused with one pick
+    pad_press(0, appButtonMask(BTN_READY, 0));
+    EXPECT_FALSE(w->flags & MGCS_POPUP);
+    // plate 3 again is refused; plate 5 is the computer's
+    cs_point(0, 3);
+    pad_press(0, A);
+    EXPECT_EQ(w->users[1].plate, -1);
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 5));
+    EXPECT_EQ(w->plates[5].taker, MGCS_PARTNER);
+    EXPECT_EQ(w->users[1].plyid, id5);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(1), 2749);
+    for (int i = 0; i < 30; i++) mg_frame();
+    shot("minigame_character_select.png", true);
+    ASSERT_NO_FATAL_FAILURE(cs_decide());
+    ASSERT_TRUE(mg_until([] { return cs() == nullptr || (cs()->flags & MGCS_MOTIONS); }, 600));
+    mg_to_change(3000);
+    EXPECT_EQ(fake().log, "MTG");
+    const int expect[4][2] = {{0, id3}, {1, id5}, {3, 0}, {3, 0}};
+    for (int u = 0; u < 4; u++) {
+        EXPECT_EQ(MatchSetting_GetSide(u), expect[u][0]) << u;
+        EXPECT_EQ(MatchSetting_GetCharacter(u, 1), expect[u][1]) << u;
+    }
+}
+
+TEST_F(MinigameCharacterSelect, JoiningUsersTakeTheComputersPlaceAndNodes) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    MenuMgCharacterSelect_WORK* w = cs();
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 5));
+    ASSERT_EQ(w->plates[5].taker, MGCS_PARTNER);
+    // user 2 joins: the computer's pick goes, user 2 stands where it stood
+    pad_press(2, A);
+    EXPECT_EQ(w->participants, 2);
+    EXPECT_EQ(w->required, 2);
+    EXPECT_EQ(w->plates[5].taker, -1);
+    EXPECT_FALSE(w->users[1].partner);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(2), 2749);
+    // user 2 cannot take user 0's plate; takes plate 5
+    ASSERT_NO_FATAL_FAILURE(cs_pick(2, 3));
+    EXPECT_EQ(w->users[2].plate, -1);
+    ASSERT_NO_FATAL_FAILURE(cs_pick(2, 5));
+    EXPECT_EQ(w->plates[5].taker, 2);
+    // user 3 as well: three nodes of their own
+    pad_press(3, A);
+    EXPECT_EQ(w->required, 3);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(0), 2747);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(2), 2749);
+    EXPECT_EQ(MenuMgCharacterSelect_StageNode(3), 2750);
+    // user 3 leaves, user 2 leaves: the computer's pick is wanted again
+    pad_press(3, B);
+    EXPECT_FALSE(w->users[3].joined);
+    pad_press(2, B);
+    EXPECT_EQ(w->plates[5].taker, -1) << "Cancel with a pick releases the pick first";
+    EXPECT_TRUE(w->users[2].joined);
+    pad_press(2, B);
+    EXPECT_FALSE(w->users[2].joined);
+    EXPECT_EQ(w->participants, 1);
+    EXPECT_EQ(w->required, 2);
+    EXPECT_TRUE(w->users[1].partner);
+}
+
+TEST_F(MinigameCharacterSelect, GuideBlinksForTwentySecondsAtMost) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    MenuMgCharacterSelect_WORK* w = cs();
+    int frames = 0, toggles = 0;
+    u8 last = w->blinkOn;
+    while ((w->flags & MGCS_GUIDE) && frames < 2000) {
+        mg_frame();
+        frames++;
+        toggles += w->blinkOn != last;
+        last = w->blinkOn;
+    }
+    EXPECT_LE(frames, 38400 / 32);
+    EXPECT_GE(frames, 38400 / 32 - 100);
+    EXPECT_GT(toggles, 20) << "on 48 frames, off 24";
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <functional>
 
 #include "app/mchg.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
 #include "app/task.h"
 #include "app/work.h"
+#include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "app/tests/master_boot.h"
 #include "menu/ModeMenus.h"
@@ -115,8 +118,40 @@ TEST_F(Wrappers, SuccessorsOfTheOtherWrappers) {
     run(mpprg_training_record, 2, 10, 2, 13);
     EXPECT_FALSE(app_wk.flag & APPF_MCHG) << "stays until the record is finished";
     SetUp();
-    g_ModeMenuEnd.finished = 1;
-    run(mpprg_training_record, 2, 10, 2, 13);
+    // the records screen's own end (Cancel, closing, clearing) stood in for by emptying its steps
+    run(mpprg_training_record, 2, 10, 2, 13, [] {
+        ASSERT_NE(MENU_TRAININGRECORD::g_pMenuTrainingRecord, nullptr);
+        MENU_TRAININGRECORD::g_pMenuTrainingRecord->m_Task.Clear();
+    });
+    EXPECT_EQ(cur_mapl, 13);
+}
+
+// The records program as a player leaves it: shown after its load, Cancel once the screen takes
+// input, closing, the marks cleared, then the mini-game flow's game select.
+TEST_F(Wrappers, TrainingRecordProgramLeavesForTheGameSelectWithTheMarksCleared) {
+    Savedata_SetFlag(3391 + 20 * 4, true);
+    cur_maph = 2, cur_mapl = 10, last_maph = 2, last_mapl = 13;
+    app_wk.loader_a = nullptr;
+    mpprg_training_record(MAPPRG_DATASET);
+    ASSERT_NE(app_wk.loader_a, nullptr) << "the screen loads on the loader";
+    app_wk.loader_a();
+    app_wk.loader_a = nullptr;
+    mpprg_training_record(MAPPRG_TOPLOOP);
+    KLV_PAD& pad = klvwk.pad[app_wk.user_pad[0] >= 0 ? app_wk.user_pad[0] : 0];
+    pad.kind = PAD_KIND_WII;
+    klvwk.frame_step = 32;
+    int f = 0;
+    for (; f < 600 && !(app_wk.flag & APPF_MCHG); f++) {
+        pad.pressed = f >= 120 && f % 30 == 0 ? appButtonMask(BTN_CANCEL, 0) : 0;
+        mpprg_training_record(MAPPRG_EXEC);
+        mpprg_training_record(MAPPRG_DRAW);
+    }
+    pad.pressed = 0;
+    EXPECT_GT(f, 120) << "it stays until left";
+    EXPECT_FALSE(Savedata_ChkFlag(3391 + 20 * 4));
+    mpprg_training_record(MAPPRG_CLEANUP);
+    g_taskMCHG.Clear();
+    EXPECT_EQ(cur_maph, 2);
     EXPECT_EQ(cur_mapl, 13);
 }
 

@@ -185,13 +185,16 @@ std::vector<u8> animTableSource(const std::vector<AnimRow>& rows) {
     set.data.resize((set.data.size() + 3) & ~size_t(3), 0);
     std::string err;
     // the title's second bodies play the players' animations as set 64, the ending's poses as
-    // sets 64-86
-    std::vector<DcSection> sections(ANIM_SET_POSE_LAST + 1);
+    // sets 64-92 and the mini-game character select's sets 96-101; the table reaches the training's
+    // last set
+    std::vector<DcSection> sections(ANIM_SET_TRAINING_LAST + 1);
     sections[1] = set;
-    for (int k = ANIM_SET_TITLE; k <= ANIM_SET_POSE_LAST; k++) {
+    auto copy = [&](int k) {
         sections[size_t(k)] = set;
         for (DcPointer& p : sections[size_t(k)].pointers) p.section = k;
-    }
+    };
+    for (int k = ANIM_SET_TITLE; k <= ANIM_SET_POSE_LAST; k++) copy(k);
+    for (int k = ANIM_SET_MGCS_FIRST; k <= ANIM_SET_MGCS_LAST; k++) copy(k);
     std::vector<u8> dc = dcBuild(sections, &err);
     if (dc.empty()) throw std::runtime_error("animation source: " + err);
     return dc;

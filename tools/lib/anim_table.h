@@ -36,10 +36,14 @@ std::string animClipName(const AnimRow& a);
 mdlb::File animTableFile(const std::vector<AnimRow>& rows, const mdlb::Model& skeleton, const std::string& name);
 // The animation set the title gives its players' second bodies: a copy of the players' set.
 constexpr int ANIM_SET_TITLE = 64;
-// The ending's poses (the photo room and the staff roll): sets 64-86, copies of the players' set.
-constexpr int ANIM_SET_POSE_LAST = 86;
+// The poses (the photo room and the staff roll 64-86, the championship 87-92): copies of the players' set.
+constexpr int ANIM_SET_POSE_LAST = 92;
+// The mini-game character select's sets 96-101 (by body type), copies of the players' set.
+constexpr int ANIM_SET_MGCS_FIRST = 96, ANIM_SET_MGCS_LAST = 101;
+// The last training set (mini-games 6 to 8 use sets 127-141): the table reaches it, its sets empty.
+constexpr int ANIM_SET_TRAINING_LAST = 141;
 // The animation-source table (container 40077): section 0 empty, section 1 the players' set and
-// sections 64-86 its copies (the sets between empty), one
+// sections 64-92 its copies (the sets between empty), one
 // 36-byte entry per number 0..largest (big-endian): +0 address of the clip name (0 for a number the
 // table lacks), +4 the number when the entry carries contact data, +8 0 (no partial node), +12 -1
 // (no face frame), +16 0, +20 the contact frame, +24 angle, +28 reach, +32 height (f32); the names

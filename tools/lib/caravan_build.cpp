@@ -22,6 +22,15 @@ bool number(const std::string& t, long long lo, long long hi, long long* out) {
     return true;
 }
 
+// The words of a source line, its comment dropped.
+std::vector<std::string> statement(std::string line) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream ls(line);
+    std::vector<std::string> tok;
+    for (std::string t; ls >> t;) tok.push_back(t);
+    return tok;
+}
+
 void put32(std::vector<u8>& d, u32 v) {
     for (int s = 24; s >= 0; s -= 8) d.push_back(u8(v >> s));
 }
@@ -56,10 +65,7 @@ bool caravanParseMap(const std::string& src, std::vector<DcSection>& out, std::s
     };
     while (std::getline(in, line)) {
         line_no++;
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream ls(line);
-        std::vector<std::string> tok;
-        for (std::string t; ls >> t;) tok.push_back(t);
+        const std::vector<std::string> tok = statement(line);
         if (tok.empty()) continue;
         const std::string& op = tok[0];
         if (op == "row") {
@@ -137,5 +143,48 @@ bool caravanParseMap(const std::string& src, std::vector<DcSection>& out, std::s
     out.push_back(grid);
     out.push_back(targets.section(true));
     out.push_back(appear.section(true));
+    return true;
+}
+
+bool caravanParseItems(const std::string& src, std::vector<DcSection>& out, std::string* err) {
+    constexpr int kItems = 28;
+    Table prizes{3, {}};
+    std::vector<s32> closed;  // groups whose run has ended
+    int line_no = 0;
+    std::istringstream in(src);
+    std::string line;
+    auto fail = [&](const std::string& why) {
+        if (err != nullptr) *err = "line " + std::to_string(line_no) + ": " + why;
+        return false;
+    };
+    // every rank present in the run that just ended
+    auto ranks_complete = [&]() {
+        if (prizes.rows.empty()) return true;
+        const s32 g = prizes.rows.back()[0];
+        unsigned seen = 0;
+        for (auto it = prizes.rows.rbegin(); it != prizes.rows.rend() && (*it)[0] == g; ++it) seen |= 1u << (*it)[2];
+        return seen == 0xEu;
+    };
+    while (std::getline(in, line)) {
+        line_no++;
+        const std::vector<std::string> tok = statement(line);
+        if (tok.empty()) continue;
+        if (tok[0] != "prize") return fail("unknown statement " + tok[0]);
+        long long g, item, rank;
+        if (tok.size() != 4 || !number(tok[1], 0, 999, &g) || !number(tok[2], 0, kItems - 1, &item) ||
+            !number(tok[3], 1, 3, &rank))
+            return fail("prize GROUP ITEM RANK (item 0-27, rank 1-3)");
+        if (!prizes.rows.empty() && prizes.rows.back()[0] != s32(g)) {
+            if (!ranks_complete()) return fail("group " + std::to_string(prizes.rows.back()[0]) + " lacks a rank");
+            closed.push_back(prizes.rows.back()[0]);
+        }
+        for (s32 c : closed)
+            if (c == s32(g)) return fail("group " + std::to_string(g) + " split by another group");
+        prizes.rows.push_back({s32(g), s32(item), s32(rank)});
+    }
+    line_no = 0;
+    if (prizes.rows.empty()) return fail("no prizes");
+    if (!ranks_complete()) return fail("group " + std::to_string(prizes.rows.back()[0]) + " lacks a rank");
+    out.assign(1, prizes.section(false));
     return true;
 }

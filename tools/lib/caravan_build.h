@@ -22,3 +22,8 @@
 // The map container's five sections (events, road conditions, grid, targets, appearing
 // characters), terminators added; false with "line N: ..." in *err.
 bool caravanParseMap(const std::string& src, std::vector<DcSection>& out, std::string* err);
+
+// The item games' prize table (container 40127, one section of {group, item, rank} records), from
+// statements "prize GROUP ITEM RANK". The draws read a group as one run of records and ask for every
+// rank, so a group split by another or lacking one of ranks 1-3 is refused.
+bool caravanParseItems(const std::string& src, std::vector<DcSection>& out, std::string* err);

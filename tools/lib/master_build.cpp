@@ -487,6 +487,26 @@ int move_pick(const std::vector<int>& ofKind, int player, int k) {
 }
 
 
+// The bond events of container 40011 (sections 8 and 9): each team's union move is hinted by one
+// event key (the team's row number + 1), and that event names the move's performers, so that the
+// bond chart lists the move for a pair of them before they have learnt it. `bonds` and `learning`
+// are the growth rows of the union shooters and of the union moves, one of each per team.
+std::vector<DcSection> bond_events(std::vector<DcSection> secs, const std::vector<std::array<int, 6>>& bonds,
+                                   const std::vector<std::array<int, 4>>& learning) {
+    const size_t n = std::min(bonds.size(), learning.size());
+    secs[8].count = secs[9].count = u32(n);
+    for (size_t r = 0; r < n; r++) {
+        const int key = int(r) + 1;
+        Bytes h = rec(secs[8], r, 8);
+        h.put16(0, u16(learning[r][0]));
+        h.put16(2, u16(key));
+        Bytes e = rec(secs[9], r, 12);
+        for (size_t i = 0; i < 3; i++) e.put16(2 * i, u16(bonds[r][i]));
+        e.put16(6, u16(key));
+    }
+    return secs;
+}
+
 // Container 40011: keyman bonus rows (row 0 none; a marked key player of the sample takes row
 // 1 + id % 3, any other team member row 4 + id % 6, which favours parameter id % 6, so that every
 // starter the user makes a key player brings a bonus),
@@ -549,9 +569,9 @@ std::vector<DcSection> relations(const std::map<std::string, CsvTable>& src, con
         b.put16(2, 8 * L + 50 * L * L / 100);   // above 0
         b.put16(4, 14 * L + 56 * L * L / 100);  // below 0
     }
-    // 8 the bond-event hints and 9 the bond events stay empty: every combination move of the
-    // sample is learnt with its players. 10 the team attribute rows by position code (the word at
-    // byte 16 picks the card's attribute frame: 1000-1002, anything else the plain one).
+    // 8 the bond-event hints and 9 the bond events come with the union moves (bond_events). 10 the
+    // team attribute rows by position code (the word at byte 16 picks the card's attribute frame:
+    // 1000-1002, anything else the plain one).
     secs[8].count = 0;
     secs[9].count = 0;
     DcSection& attr = secs[10];
@@ -1481,7 +1501,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     container(40017, nameSecs);
 
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
-    container(40011, relations(src, teams));
+    container(40011, bond_events(relations(src, teams), bondRows, learnRows));
     container(40109, growth_prizes(items(src)));
 
     // ---- The teams' face sheets: the members' faces in member order ----

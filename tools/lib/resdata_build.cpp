@@ -28,13 +28,13 @@
 //   dc40075.bin       container 40075 (file 40076), the registries, big-endian records: section 0
 //                     model records (92 bytes, RES_MDL_NUM: the faces 1001..1008, the bodies
 //                     1101..1136, the extra parts 3890..3905, the ball 3889 and the title's
-//                     3917..3919, the main menu's icons 4012..4017, the ending's 3878..3888, 3920
+//                     3917..3919, the character select's 3911..3916, the main menu's icons 4012..4017, the ending's 3878..3888, 3920
 //                     and 3921; the others empty;
 //                     see resdata_build.h), 1
 //                     texture sets (40 bytes, sets 0..87; 1..8 the faces, 9..12 the kits, 38 the ball
-//                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb, and 64-86, the poses, the same file), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
+//                     trail, 13 the extra parts), 2 animation sets (60 bytes, set 1 the players': anims.glb, and 64-92, the poses, the same file), 3 effects (28 bytes; effects 1 to 3 the match, goal and player
 //                     projects, model archive labels 101/102, 103/104, 105/106), 6 stadium maps
-//                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 (maps 4, 7 and 8: GRP 34-36,
+//                     (24 bytes; maps 1..21, one per stadium id, share GRP 25 (maps 4, 7 and 8: GRP 34-36, map 20: GRP 7844,
 //                     the shared map with their own parts) and its collision
 //                     GRP 6), each with its "none" record 0; 10 the model builder's tables
 //                     (builder_tables below); sections 4, 5 and 7 to 9 empty. The bodies' number
@@ -448,6 +448,7 @@ std::vector<u8> registries() {
     mdls.push_back({RES_MDL_TITLE_NODE, RES_GRP_TITLE_NODE, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_TITLE_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
     for (int k = 0; k < RES_MENU_ICON_NUM; k++) mdls.push_back({RES_MDL_MENU_ICON + k, RES_GRP_MENU_ICON + k, 0, 0, 0.1f, 0.1f});
+    for (int k = 0; k < RES_MGCS_NUM; k++) mdls.push_back({RES_MDL_MGCS_STAGE + k, RES_GRP_MGCS + k, 0, 0, k == 0 ? 1.8f : 0.1f, 0.1f});
     mdls.push_back({RES_MDL_PHOTO_SET, RES_GRP_PHOTO_SET, 0, 0, 0.1f, 0.1f});
     for (int k = 0; k < RES_TROPHY_NUM; k++) mdls.push_back({RES_MDL_TROPHY + k, RES_GRP_TROPHY, 0, 0, 0.3f, 1.0f});
     mdls.push_back({RES_MDL_ENDING, RES_GRP_ENDING, 0, 0, 0.1f, 0.1f});
@@ -458,6 +459,17 @@ std::vector<u8> registries() {
     for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR005_ROPE + k, RES_GRP_TR005 + 1 + k, 0, 0, 0.1f, 0.1f});
     mdls.push_back({RES_MDL_TR005_POST, RES_GRP_TR005 + 5, 0, 0, 0.1f, 0.9f});
     mdls.push_back({RES_MDL_TR005_GOAL, RES_GRP_TR005 + 6, 0, 0, 1.0f, 2.0f});
+    mdls.push_back({RES_MDL_TR001_CARAVAN, RES_GRP_TR001, 0, 0, 1.2f, 2.0f});
+    for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR001_ROPE + k, RES_GRP_TR001 + 1 + k, 0, 0, 0.1f, 0.1f});
+    for (int k = 0; k < 6; k++) mdls.push_back({RES_MDL_TR001_BELT + k, RES_GRP_TR005, 0, 0, 0.2f, 0.1f});
+    mdls.push_back({RES_MDL_TR001_MARKER, RES_GRP_TR005 + 5, 0, 0, 0.1f, 0.9f});
+    mdls.push_back({RES_MDL_TR002_BASE, RES_GRP_TR002_BASE, 0, 0, 0.1f, 0.1f});
+    for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR002_ROPE + k, RES_GRP_TR002 + k, 0, 0, 0.4f, 0.4f});
+    mdls.push_back({RES_MDL_TR002_FRAME, RES_GRP_TR002 + 4, 0, 0, 0.2f, 3.6f});
+    mdls.push_back({RES_MDL_TR003_TREE, RES_GRP_TR003, 0, 0, 1.2f, 50.0f});
+    mdls.push_back({RES_MDL_TR006_CANNON, RES_GRP_TR003 + 1, 0, 0, 0.8f, 1.2f});
+    for (int k = 0; k < 4; k++) mdls.push_back({RES_MDL_TR007_BOARD + k, RES_GRP_TR007 + k, 0, 0, k == 0 ? 0.3f : 0.4f, 0.6f});
+    for (int k = 0; k < 5; k++) mdls.push_back({RES_MDL_TR008_TABLE + k, RES_GRP_TR008 + k, 0, 0, k == 0 ? 1.5f : 0.1f, k == 0 ? 0.35f : 0.1f});
     // the club room's objects by file label
     mdls.push_back({RES_MDL_ROOM_OBJ, RES_GRP_ROOM_OBJ, 0, 0, 0.3f, 2.5f});
     auto room = [&](int first, int last, int label, float r, float h) {
@@ -502,21 +514,31 @@ std::vector<u8> registries() {
     table(1, RES_TEXSET_NUM, 40);
     table(2, RES_ANMSET_NUM, 60);
     put_be32(&s[2].data[60 * RES_ANMSET_PLAYER + 16], u32(RES_GRP_ANIMS));  // set 1, file 0's label
-    // the title's copy (64) and the ending's poses (64-86) are the same file
+    // the title's copy (64) and the poses (64-92) are the same file
     for (int k = RES_ANMSET_POSE_FIRST; k <= RES_ANMSET_POSE_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     for (int k : {10, 127})
         for (int j = k; j < k + (k == 10 ? 25 : 15); j++) put_be32(&s[2].data[size_t(60 * j + 16)], u32(RES_GRP_ANIMS));
     // the club room's players, coaches and managers move with the players' file too
     for (int k = RES_ANMSET_ROOM_FIRST; k <= RES_ANMSET_ROOM_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
+    for (int k = RES_ANMSET_CARAVAN_FIRST; k <= RES_ANMSET_CARAVAN_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
+    // the mini-game character select's (96-101, by body type) too
+    for (int k = 96; k <= 101; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     table(3, RES_EFFECT_NUM, 28);
     table(6, RES_MAP_NUM, 24);
     for (int k = 1; k < RES_MAP_ROOM_FIRST; k++) {
-        const int file = k == 4 ? RES_GRP_STADIUM4 : k == 7 ? RES_GRP_STADIUM7 : k == 8 ? RES_GRP_STADIUM8 : RES_GRP_STADIUM;
+        const int file = k == 4 ? RES_GRP_STADIUM4 : k == 7 ? RES_GRP_STADIUM7 : k == 8 ? RES_GRP_STADIUM8
+                         : k == 20 ? RES_GRP_STADIUM20 : RES_GRP_STADIUM;
         put_be32(&s[6].data[size_t(24 * k)], u32(file));
         put_be32(&s[6].data[size_t(24 * k + 8)], u32(RES_GRP_STADIUM_OCT));
     }
     put_be32(&s[6].data[size_t(24 * RES_MAP_TRAINING)], u32(RES_GRP_TRAINING));
     put_be32(&s[6].data[size_t(24 * RES_MAP_TRAINING + 8)], u32(RES_GRP_TRAINING_OCT));
+    put_be32(&s[6].data[size_t(24 * RES_MAP_TR006)], u32(RES_GRP_TR006_STAGE));
+    put_be32(&s[6].data[size_t(24 * RES_MAP_TR006 + 8)], u32(RES_GRP_TR006_STAGE_OCT));
+    for (int k = 0; k < 2; k++) {
+        put_be32(&s[6].data[size_t(24 * (RES_MAP_TR007 + k))], u32(RES_GRP_TR007_MAP + 2 * k));
+        put_be32(&s[6].data[size_t(24 * (RES_MAP_TR007 + k) + 8)], u32(RES_GRP_TR007_MAP + 2 * k + 1));
+    }
     // the club room's maps: no collision
     for (int k = RES_MAP_ROOM_FIRST; k <= RES_MAP_ROOM_LAST; k++)
         put_be32(&s[6].data[size_t(24 * k)], u32(RES_GRP_ROOM_MAP + k - RES_MAP_ROOM_FIRST));
@@ -538,6 +560,8 @@ std::vector<u8> registries() {
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_ROOM + 2)], u16(110));
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_CUP)], u16(RES_GRP_CUP_EFF));
     put_be16(&s[3].data[size_t(28 * RES_EFFECT_CUP + 2)], u16(RES_GRP_CUP_EFF + 1));
+    put_be16(&s[3].data[size_t(28 * RES_EFFECT_CARAVAN)], u16(RES_GRP_CARAVAN_EFF));
+    put_be16(&s[3].data[size_t(28 * RES_EFFECT_CARAVAN + 2)], u16(RES_GRP_CARAVAN_EFF + 1));
     s[10] = builder_tables();
     std::string err;
     std::vector<u8> dc = dcBuild(s, &err);

@@ -59,13 +59,15 @@ constexpr int RES_GRP_PART = 23, RES_GRP_PARTTEX = 24;  // cape.glb, capetex.glb
 constexpr int RES_GRP_STADIUM = 25, RES_GRP_STADIUM_OCT = 6;  // the maps' model file and collision
 // Stadiums 4, 7 and 8 have model files of their own (labels 34-36).
 constexpr int RES_GRP_STADIUM4 = 34, RES_GRP_STADIUM7 = 35, RES_GRP_STADIUM8 = 36;
-constexpr int RES_MAP_NUM = 35;              // map records 0..34: "none", one per stadium id (1..21), the club room's 22..30, the training's stage 31
+constexpr int RES_MAP_NUM = 35;              // map records 0..34: "none", one per stadium id (1..21), the club room's 22..30, the training's stage 31, mini-game 6's 32
 constexpr int RES_MDL_PART = 3890;          // the extra parts 3890..3905 (cape.glb, texture set 13)
 constexpr int RES_MDL_PART_END = 3906;
 // The title scene: the stage (title.glb: two models, the stage's animations, the scene animation),
 // the carrier nodes (title_node.glb: two motions) and the ball (the ball's file).
 constexpr int RES_MDL_TITLE_STAGE = 3917, RES_MDL_TITLE_NODE = 3918, RES_MDL_TITLE_BALL = 3919;
 constexpr int RES_GRP_TITLE = 26, RES_GRP_TITLE_NODE = 27;
+// The mini-game character select's stage 3911 and markers 3912-3916 (mgcs.txt), one file each.
+constexpr int RES_MDL_MGCS_STAGE = 3911, RES_GRP_MGCS = 8110, RES_MGCS_NUM = 6;
 // The main menu's six icons, one file each (mm_icon1.glb ... mm_icon6.glb).
 constexpr int RES_MDL_MENU_ICON = 4012, RES_GRP_MENU_ICON = 28, RES_MENU_ICON_NUM = 6;
 // The ending (ending.txt): the photo room's set 3878 and trophies 3880-3888 (one file), the staff
@@ -74,8 +76,9 @@ constexpr int RES_MDL_PHOTO_SET = 3878, RES_MDL_TROPHY = 3880, RES_TROPHY_NUM = 
 constexpr int RES_MDL_ENDING = 3920, RES_MDL_ENDING_RUN = 3921, RES_MDL_ENDING_MAP = 3879;
 constexpr int RES_GRP_PHOTO_SET = 37, RES_GRP_TROPHY = 38, RES_GRP_ENDING = 39, RES_GRP_ENDING_RUN = 40,
               RES_GRP_ENDING_MAP = 41;
-// Animation sets 64-86: the poses of the photo room and the staff roll (the players' animations).
-constexpr int RES_ANMSET_POSE_FIRST = 64, RES_ANMSET_POSE_LAST = 86;
+// Animation sets 64-92: the poses of the photo room and the staff roll, and the championship's 87-92
+// (the players' animations).
+constexpr int RES_ANMSET_POSE_FIRST = 64, RES_ANMSET_POSE_LAST = 92;
 // The training (data/models/training.txt): its stage, map 31 (GRP 81, collision GRP 82), the medals
 // 4085-4088 (GRP 83), the games' animation sets 10-34 and 127-141 (the players' file) and effect
 // record 4 (GRP 107 and 108, data/effects/training.efx).
@@ -86,6 +89,24 @@ constexpr int RES_MDL_MEDAL = 4085, RES_MEDAL_NUM = 4;
 // 4058 (7005), the goal 4059 (7006).
 constexpr int RES_MDL_TR005_BELT = 4048, RES_MDL_TR005_ROPE = 4054, RES_MDL_TR005_POST = 4058, RES_MDL_TR005_GOAL = 4059;
 constexpr int RES_GRP_TR005 = 7000;
+// Mini-game 1's models (tr001.txt): the caravan 4018 (GRP 7820), the ropes 4019-4022 (7821-7824);
+// its belts 4023-4028 are mini-game 5's belt file and its marker 4030 mini-game 5's post.
+constexpr int RES_MDL_TR001_CARAVAN = 4018, RES_MDL_TR001_ROPE = 4019, RES_MDL_TR001_BELT = 4023, RES_MDL_TR001_MARKER = 4030;
+constexpr int RES_GRP_TR001 = 7820;
+// Mini-game 2's models (tr002.txt): the base 4036 (GRP 7819), the tyre ropes 4031-4034 (7825-7828),
+// the frame 4035 (7829).
+constexpr int RES_MDL_TR002_ROPE = 4031, RES_MDL_TR002_FRAME = 4035, RES_MDL_TR002_BASE = 4036;
+constexpr int RES_GRP_TR002_BASE = 7819, RES_GRP_TR002 = 7825;
+// Mini-game 3's tree 4037 (GRP 7830) and mini-game 6's cannon 4060 (7831) and stage, map 32 (7832,
+// collision 7833).
+constexpr int RES_MDL_TR003_TREE = 4037, RES_MDL_TR006_CANNON = 4060, RES_GRP_TR003 = 7830;
+constexpr int RES_MAP_TR006 = 32, RES_GRP_TR006_STAGE = 7832, RES_GRP_TR006_STAGE_OCT = 7833;
+// Mini-games 7 and 8 (training.txt, GRP labels 7840-7853): map 33, the slope (7840, collision 7841),
+// map 34, a field (7842, 7843); stadium 20's own map (7844, sample.txt); the board 4062 (7845), the
+// obstacles 4063-4065 (7846-7848); the table, bowl, empty bowl, chopsticks and cup 4070-4074 (7849-7853).
+constexpr int RES_MAP_TR007 = 33, RES_MAP_TR_FIELD = 34, RES_GRP_TR007_MAP = 7840;
+constexpr int RES_GRP_STADIUM20 = 7844, RES_GRP_TR007 = 7845, RES_GRP_TR008 = 7849;
+constexpr int RES_MDL_TR007_BOARD = 4062, RES_MDL_TR008_TABLE = 4070;
 constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
 // The club room (room.txt, GRP labels 60-80): maps 22..30 (labels 60-68), the riverbed's object
 // 3922 (69), the trophies 3924-3932 (70), held items 3933-3943 (71), the tobrin 3944 (72), the room
@@ -95,7 +116,7 @@ constexpr int RES_EFFECT_TRAINING = 4, RES_GRP_TRAINING_EFF = 107;
 constexpr int RES_MAP_ROOM_FIRST = 22, RES_MAP_ROOM_LAST = 30, RES_GRP_ROOM_MAP = 60;
 constexpr int RES_MDL_ROOM_OBJ = 3922, RES_GRP_ROOM_OBJ = 69;
 constexpr int RES_ANMSET_ROOM_FIRST = 35, RES_ANMSET_ROOM_LAST = 63;
-constexpr int RES_EFFECT_ROOM = 5, RES_EFFECT_NUM = 7;
+constexpr int RES_EFFECT_ROOM = 5, RES_EFFECT_NUM = 8;
 // The cup's champion screen: effect record 6 (GRP labels 7700, 7701; data/effects/cup.efx).
 constexpr int RES_EFFECT_CUP = 6, RES_GRP_CUP_EFF = 7700;
 constexpr int RES_ANMSET_NUM = 142;  // animation sets 0..141
@@ -103,6 +124,10 @@ constexpr int RES_MDL_NUM = 4133;  // records up to 4132
 // The caravan (caravan.txt, GRP labels 7100-7105): the cell positions 4089 (7100), the grounds
 // 4090-4092 (7101-7103), map 2's clouds 4094 (7104), the decoration records 4095-4132 (7105).
 constexpr int RES_MDL_CARAVAN_POS = 4089, RES_GRP_CARAVAN = 7100;
+// The caravan's effects, record 7 (GRP 111, 112; data/effects/caravan.efx), and its characters'
+// animation sets 103-126 (the players' file).
+constexpr int RES_EFFECT_CARAVAN = 7, RES_GRP_CARAVAN_EFF = 111;
+constexpr int RES_ANMSET_CARAVAN_FIRST = 103, RES_ANMSET_CARAVAN_LAST = 126;
 // Each team's own field kits: model record 1201 + 2 (t - 1) + u (uniform u of team t, every body
 // type), texture set 39 + 2 (t - 1) + u, GRP label 6001 + 2 (t - 1) + u (teamkit1..48.glb), named
 // by game parameter words 3200 + 6 (t - 1) + 3 u + type. The keepers keep the shared kits.
@@ -136,7 +161,7 @@ constexpr int RES_FACE_OFS_FIRST = 1005;
 constexpr int RES_GOALNET = 4810;            // 4810 and 4811 (stadium 3), model archive
 constexpr int RES_TEXLIST_LIST_NLD = 1;      // texture list: the now-loading sprite set
 constexpr int RES_TEXLIST_KIT_BASE = DISC_TEXLIST_KIT;   // texture list 400 + t: kits of team t
-constexpr int RES_TEXLIST_NUM = 2099;     // sets 0..2098 (data/disc/texlist.txt)
+constexpr int RES_TEXLIST_NUM = 8604;     // sets 0..8603 (data/disc/texlist.txt)
 
 // The goal net's mesh picture, size x size RGBA8 (a TPL that repeats): lines every 4 pixels.
 std::vector<u8> goalnetTpl(int size);

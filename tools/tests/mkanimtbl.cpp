@@ -116,7 +116,9 @@ TEST(AnimTable, SourceTableEntries) {
     const std::vector<u8> dc = animTableSource(rows);
     ASSERT_GE(dc.size(), 32u);
     const auto be = [&](size_t at) { return u32(dc[at]) << 24 | u32(dc[at + 1]) << 16 | u32(dc[at + 2]) << 8 | dc[at + 3]; };
-    ASSERT_EQ(be(0), 87u) << "sections: the empty set 0, the players' set and its copies 64-86";
+    ASSERT_EQ(be(0), 142u) << "sections: the empty set 0, the players' set and its copies 64-92 and 96-101, up to the training's 141";
+    EXPECT_EQ(be(12 + 8 * 96 + 4), be(12 + 8 * 1 + 4)) << "the character select's sets hold the players' entries";
+    EXPECT_EQ(be(12 + 8 * 94 + 4), 0u) << "the sets between stay empty";
     EXPECT_EQ(be(16), 0u);
     ASSERT_EQ(be(24), 4u) << "entries 0..3";
     const size_t sec = be(20);

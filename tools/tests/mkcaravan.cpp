@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/be_words.h"
 #include "tools/lib/caravan_build.h"
 
 namespace {
@@ -15,12 +16,7 @@ std::string grid(const char* row0, const char* row9) {
     return s + "row " + row9 + "\n";
 }
 
-std::vector<u8> words(std::initializer_list<u32> w) {
-    std::vector<u8> out;
-    for (u32 v : w)
-        for (int s = 24; s >= 0; s -= 8) out.push_back(u8(v >> s));
-    return out;
-}
+std::vector<u8> words(std::initializer_list<u32> w) { return gametest::beWords(w); }
 
 TEST(CaravanSource, GivesTheseRecords) {
     const std::string src = grid("S!A . 1 . . . . . . .", ". . . . . . . . . 2!G") +
@@ -77,6 +73,34 @@ TEST(CaravanSource, RefusesBrokenMaps) {
         std::vector<DcSection> s;
         std::string err;
         EXPECT_FALSE(caravanParseMap(c.src, s, &err)) << c.why;
+        EXPECT_EQ(err, c.why);
+    }
+}
+
+TEST(CaravanSource, PrizesGiveTheseRecordsAndRefuseBrokenGroups) {
+    std::vector<DcSection> s;
+    std::string err;
+    ASSERT_TRUE(caravanParseItems("# prizes\nprize 0 1 1\nprize 0 2 2\nprize 0 4 3\nprize 1 5 3\nprize 1 6 2\nprize 1 7 1\n", s, &err))
+        << err;
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].count, 6u);
+    EXPECT_EQ(s[0].data, words({0, 1, 1, 0, 2, 2, 0, 4, 3, 1, 5, 3, 1, 6, 2, 1, 7, 1}));
+    const struct {
+        const char* src;
+        const char* why;
+    } cases[] = {
+        {"prize 0 1 1\nprize 0 2 2\nprize 1 4 3\n", "line 3: group 0 lacks a rank"},
+        {"prize 0 1 1\nprize 0 2 2\nprize 0 3 3\nprize 1 4 1\n", "line 0: group 1 lacks a rank"},
+        {"prize 0 1 1\nprize 0 2 2\nprize 0 3 3\nprize 1 1 1\nprize 1 2 2\nprize 1 3 3\nprize 0 4 1\n",
+         "line 7: group 0 split by another group"},
+        {"prize 0 28 1\n", "line 1: prize GROUP ITEM RANK (item 0-27, rank 1-3)"},
+        {"prize 0 1 4\n", "line 1: prize GROUP ITEM RANK (item 0-27, rank 1-3)"},
+        {"prize 0 1\n", "line 1: prize GROUP ITEM RANK (item 0-27, rank 1-3)"},
+        {"event 2000\n", "line 1: unknown statement event"},
+        {"# none\n", "line 0: no prizes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(caravanParseItems(c.src, s, &err)) << c.why;
         EXPECT_EQ(err, c.why);
     }
 }

@@ -164,10 +164,16 @@ TEST_F(MasterBuild, EveryTeamIsAFullSide) {
 
 // Every team's three most forward starters own shoot moves in slots 0-2; the first owns the
 // team's union move (440 + team - 1), whose record names the other two as partners within 15 units.
+// Each union move also has its bond event (dc40011: 8-byte hint rows {move, keys}, 12-byte event
+// rows {three players, three keys}): the move's first hint names an event that names its performers.
 TEST_F(MasterBuild, EveryTeamHasThreeShootersAndAUnionMove) {
-    u32 n = 0;
+    u32 n = 0, hints = 0, events = 0;
     const u8* moves = section(fileOf(*files, "dc40081.bin"), 0, &n);
     ASSERT_GE(n, 464u);
+    const u8* hint = section(fileOf(*files, "dc40011.bin"), 8, &hints);
+    const u8* event = section(fileOf(*files, "dc40011.bin"), 9, &events);
+    ASSERT_EQ(hints, 24u);
+    ASSERT_EQ(events, 24u);
     for (int t = 1; t <= 24; t++) {
         SCOPED_TRACE("team " + std::to_string(t));
         const u8* members = section(fileOf(*files, "dc" + std::to_string(kMasterTeamContainer[t]) + ".bin"), 0) + 32;
@@ -189,6 +195,17 @@ TEST_F(MasterBuild, EveryTeamHasThreeShootersAndAUnionMove) {
         const int p1 = get_be16(rec + 26), p2 = get_be16(rec + 28);
         EXPECT_TRUE(shooter(owner) && shooter(p1) && shooter(p2)) << owner << " " << p1 << " " << p2;
         EXPECT_TRUE(owner != p1 && owner != p2 && p1 != p2);
+        u32 h = 0;
+        while (h < hints && get_be16(hint + 8 * h) != u) h++;
+        ASSERT_LT(h, hints) << "a hint of the union move";
+        const u16 key = get_be16(hint + 8 * h + 2);
+        ASSERT_NE(key, 0);
+        u32 e = 0;
+        while (e < events && get_be16(event + 12 * e + 6) != key) e++;
+        ASSERT_LT(e, events) << "the hinted event";
+        EXPECT_EQ(get_be16(event + 12 * e), owner);
+        EXPECT_EQ(get_be16(event + 12 * e + 2), p1);
+        EXPECT_EQ(get_be16(event + 12 * e + 4), p2);
     }
 }
 

@@ -104,15 +104,16 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     EXPECT_EQ(sets[RES_TEXSET_ROOM_EMBLEM].label[0], RES_GRP_ROOM_EMBLEM_TEX);
     EXPECT_EQ(get_be32(static_cast<const u8*>(DCSection(reg.data(), 0)) + 92 * RES_MDL_ROOM_EMBLEM + 4), u32(RES_TEXSET_ROOM_EMBLEM));
     // Maps 1..21, one per stadium id: the shared model file (label, texture set, collision label),
-    // but maps 4, 7 and 8 with files of their own (labels 34-36); the club room's 22-30 (labels
-    // 60-68, no collision); map 31 the training stage (81, 82).
+    // but maps 4, 7, 8 and 20 with files of their own (labels 34-36, 7844); the club room's 22-30
+    // (labels 60-68, no collision); map 31 the training stage (81, 82); 33 the board ride's slope
+    // (7840, 7841) and 34 a field (7842, 7843).
     ASSERT_EQ(DCCount(reg.data(), 6), 35u);
     const u8* maps = static_cast<const u8*>(DCSection(reg.data(), 6));
     const u8 none[24] = {};
     EXPECT_EQ(std::memcmp(maps, none, 24), 0);
     for (int k = 1; k < 22; k++) {
-        const u8 label = k == 4 ? 34 : k == 7 ? 35 : k == 8 ? 36 : 25;
-        const u8 wantMap[24] = {0, 0, 0, label, 0, 0, 0, 0, 0, 0, 0, 6};
+        const int label = k == 4 ? 34 : k == 7 ? 35 : k == 8 ? 36 : k == 20 ? 7844 : 25;
+        const u8 wantMap[24] = {0, 0, u8(label >> 8), u8(label), 0, 0, 0, 0, 0, 0, 0, 6};
         EXPECT_EQ(std::memcmp(maps + 24 * k, wantMap, 24), 0) << "map " << k;
     }
     for (int k = 22; k <= 30; k++) {
@@ -121,24 +122,31 @@ TEST_F(MkResDataLoaded, TablesReadBackThroughTheGamesLoaders) {
     }
     const u8 wantStage[24] = {0, 0, 0, 81, 0, 0, 0, 0, 0, 0, 0, 82};
     EXPECT_EQ(std::memcmp(maps + 24 * 31, wantStage, 24), 0) << "the training stage";
-    for (int k : {32, 34}) EXPECT_EQ(std::memcmp(maps + 24 * k, none, 24), 0) << "map " << k;
+    // map 32 mini-game 6's stage (7832, 7833)
+    const u8 wantStage6[24] = {0, 0, 0x1E, 0x98, 0, 0, 0, 0, 0, 0, 0x1E, 0x99};
+    EXPECT_EQ(std::memcmp(maps + 24 * 32, wantStage6, 24), 0) << "mini-game 6's stage";
+    for (int k : {33, 34}) {
+        const int label = 7840 + 2 * (k - 33);
+        const u8 want[24] = {0, 0, u8(label >> 8), u8(label), 0, 0, 0, 0, 0, 0, u8((label + 1) >> 8), u8(label + 1)};
+        EXPECT_EQ(std::memcmp(maps + 24 * k, want, 24), 0) << "map " << k;
+    }
     // texture sets 1..8 the faces (GRP 11..18), 9..12 the kits (GRP 19..22)
     for (int k = 1; k <= 12; k++) EXPECT_EQ(sets[k].label[0], 10 + k) << "set " << k;
     // animation set 1: the players' animations, GRP.BIN 10 in its first slot, no sound or node-move
-    // file; set 64, the title's second bodies', 64-86, the ending's poses, the club room's 35-63
+    // file; set 64, the title's second bodies', 64-92, the ending's and the championship's poses, the club room's 35-63
     // and the training games' 10-34 and 127-141, the same
     ASSERT_EQ(DCCount(reg.data(), 2), 142u);
     const u8 wantAnm[40] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
-    for (int set : {1, 10, 34, 35, 63, 64, 75, 86, 127, 141}) {
+    for (int set : {1, 10, 34, 35, 63, 64, 75, 86, 87, 92, 103, 126, 127, 141}) {
         const u8* anm = static_cast<const u8*>(DCSection(reg.data(), 2)) + 60 * set;
         EXPECT_EQ(std::memcmp(anm, wantAnm, 40), 0) << "set " << set;
     }
     // Effects 1 to 3 and 4 (the training's) name the model archive's effect and texture projects;
-    // record 5 the club room's, 6 the cup's (7700 and 7701).
-    ASSERT_EQ(DCCount(reg.data(), 3), 7u);
+    // record 5 the club room's, 6 the cup's (7700 and 7701), 7 the caravan's.
+    ASSERT_EQ(DCCount(reg.data(), 3), 8u);
     const u8* effs = DCSection(reg.data(), 3);
-    const u8 want[7][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}, {0, 107, 0, 108}, {0, 109, 0, 110}, {0x1E, 0x14, 0x1E, 0x15}};
-    for (int k = 0; k < 7; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
+    const u8 want[8][4] = {{0, 0, 0, 0}, {0, 101, 0, 102}, {0, 103, 0, 104}, {0, 105, 0, 106}, {0, 107, 0, 108}, {0, 109, 0, 110}, {0x1E, 0x14, 0x1E, 0x15}, {0, 111, 0, 112}};
+    for (int k = 0; k < 8; k++) EXPECT_EQ(std::memcmp(effs + 28 * k, want[k], 4), 0) << "effect " << k;
     // model records (label, texture set, animation set, own-motion set, radius, height): the ball
     // GRP.BIN 9, radius and resting height 0.11; face 1003 the face model 7 with texture set 3; body
     // 1131 (uniform 1, column 4: club-room field, body type 0) the humanoid 8, away field kit 11, set

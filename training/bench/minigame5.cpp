@@ -16,7 +16,7 @@
 #include "library/bench/bench_boot.h"
 #include "library/klv_main.h"
 #include "library/klv_work.h"
-#include "menu/MenuMgCharacterSelect.h"
+#include "scene/tests/minigame_testing.h"
 #include "training/tr005.h"
 
 namespace {
@@ -52,8 +52,7 @@ Result measure() {
     std::vector<std::string> args = {"bench", "--headless", "--no-render", "--save", save, "--disc", GAME_BINARY_DIR "/disc",
                                      "--input", script(save), "--frames", std::to_string(kLimit)};
     if (!benchboot::boot(std::move(args))) return r;
-    menu_mg_standin = MENU_MG_STANDIN{};
-    menu_mg_standin.game = 4;
+    mgtest::script_game_select(4);
     while (klvwk.frame_count < kLimit && !(cur_maph == 5 && MCHGIsExec())) klvFrame();
     if (cur_maph != 5) return r;
     const auto t0 = Clock::now();

@@ -245,10 +245,11 @@ TEST_F(Marker, AtTheLeftEdgeOfTheRaceTheFaceBalloonStandsInTheRow) {
     ASSERT_EQ(g_sprites.size(), 3u);
     const long y = 4000;  // participant 1's row
     EXPECT_EQ(g_sprites[0].tex, 71);  // the face in the participant's own page
-    EXPECT_EQ(g_sprites[0].pos[1][0], 48 * 16 * 75 * 1376 / 10000);
+    EXPECT_EQ(g_sprites[0].pos[1][0], 48 * 75 * 1376 / 10000);
+    EXPECT_LT(g_sprites[0].pos[1][0], 64 * 16) << "a face of a marker's size, not of half the screen";
     EXPECT_EQ(g_sprites[0].pos[0][0] + g_sprites[0].pos[1][0] / 2, 512 + 224);
     EXPECT_EQ(g_sprites[0].pos[0][1] + g_sprites[0].pos[1][1] / 2, y - 50 + 608);
-    EXPECT_EQ(g_sprites[1].pos[1][0], 40 * 16 * 75 * 1600 / 10000);  // the balloon
+    EXPECT_EQ(g_sprites[1].pos[1][0], 40 * 75 * 1600 / 10000);  // the balloon
     EXPECT_EQ(g_sprites[2].pos[0][0], 512 + 512);                      // the marker beside it
     EXPECT_EQ(g_sprites[2].pos[0][1], y - 50 + 256);
     EXPECT_EQ(g->balloon[1], 1);
@@ -275,8 +276,8 @@ TEST_F(Marker, HighAboveTheViewTheMarkerWaitsAtTheBottomEdge) {
     const long x = 852 * 8 - 120 * 16;
     EXPECT_EQ(g_sprites[0].pos[0][0], x - 256);
     EXPECT_EQ(g_sprites[0].pos[0][1], 6592);
-    EXPECT_EQ(g_sprites[2].pos[1][0], 20 * 16 * 75 * 1792 / 10000);  // width from the cut's height
-    EXPECT_EQ(g_sprites[2].pos[1][1], 40 * 16 * 75 * 1792 / 10000);
+    EXPECT_EQ(g_sprites[2].pos[1][0], 20 * 75 * 1792 / 10000);  // width from the cut's height
+    EXPECT_EQ(g_sprites[2].pos[1][1], 40 * 75 * 1792 / 10000);
     for (const PRIM_SPR& p : g_sprites) EXPECT_EQ(p.layer, 4109);
 
     g_sprites.clear();

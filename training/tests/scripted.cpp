@@ -1,5 +1,5 @@
 // The training scripted run on the sample disc: the mini-game chain's game select (least form)
-// enters program (5, 2) with two participants from the controller slots; the start panel and the
+// enters program (5, 3) with two participants from the controller slots; the start panel and the
 // help line start, the how-to-play window opens and Cancel closes it; the game (a shell) leaves for
 // the game select (2, 13). Twice, with the same log and pictures; pictures at 16:9 and 4:3.
 #include <gtest/gtest.h>
@@ -20,14 +20,20 @@
 #include "app/appli.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
+#include "app/player_result.h"
 #include "app/savedata.h"
 #include "app/tests/disc_files.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "training/tests/game_fixture.h"
 #include "library/klv_calc.h"
+#include "platform/nw4r/g3d/g3d.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_scene.h"
 #include "library/klv_pad.h"
 #include "library/klv_main.h"
 #include "library/klv_work.h"
+#include "library/wii_pad.h"
 #include "library/tests/g3d_testing.h"
 #include "library/tests/lib_testing.h"
 #include "library/wii_thread.h"
@@ -37,6 +43,8 @@
 #include "app/sound.h"
 #include "library/klv_pspr.h"
 #include "library/wii_memory.h"
+#include "clubroom/clubroom_event_manager.h"
+#include "menu/MenuKizunaResult.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "menu/MenuTrainingTutorial.h"
 #include "platform/gx/gx_host.h"
@@ -44,19 +52,28 @@
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
 #include "scene/tests/front_testing.h"
+#include "scene/tests/minigame_testing.h"
 #include "training/tkSubCls.h"
+#include "training/tr003.h"
 #include "training/tr005.h"
+#include "training/tr006.h"
+#include "training/tr007.h"
+#include "training/tr008.h"
+#include "app/file_res_wk.h"
+#include "chara/pchr_map.h"
+#include "training/tr_colli.h"
+#include "platform/endian.h"
+#include "library/klvScnMdl.h"
 #include "training/training.h"
+#include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "platform/testing/test_tree.h"
 
-class MAPCLS_MINIGAME_003;
-extern MAPCLS_MINIGAME_003* mprg_tr003;
+class MAPCLS_MINIGAME_004;
+extern MAPCLS_MINIGAME_004* mprg_tr004;
 
 namespace {
-
-void neighbour(int) {}
 
 struct RunLog {
     std::string log;
@@ -65,34 +82,12 @@ struct RunLog {
 
 class TrainingRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool booted = false;
-        if (booted) return;
-        ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
-        ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());
-        VIInit();  // the retraces the frame's buffer swap waits for
-        SprAnim_Initialize();
-        wiiInitMutex();
-        booted = true;
-    }
-    void SetUp() override {
-        app_wk.gwork_top = app_wk.gwork_reset;
-        app_wk.flag = 0;
-        app_wk.fade_mode = 0;
-        g_taskMCHG.Clear();
-        std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
-        klvwk.frame_step = 32;
-        klvwk.frame_step_f = 32.0f;
-        klvwk.frames_f = 1.0f;
-        cur_maph = 2, cur_mapl = 7, last_maph = 2, last_mapl = 7;
-        mapprg = neighbour;
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(trtest::boot_games()); }
+    void SetUp() override { trtest::enter_ground(); }
     void TearDown() override {
-        if (mapprg != nullptr && mapprg != neighbour) mapprg(MAPPRG_CLEANUP);
-        mapprg = nullptr;
-        g_taskMCHG.Clear();
-        app_wk.flag = 0;
+        trtest::leave_ground();
         training_shell = TRAINING_SHELL{0, 150};
+        MINIGAME::ResetSubMenus();
     }
     void tick() {
         klvResetOT();  // each frame queues its own sprites
@@ -115,17 +110,9 @@ protected:
         if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
         disctest::endSprites();
         klvLoop3();
-        GXDrawDone();  // the copy to the frame buffer is the graphics processor's
-        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-        const int w = rm->fbWidth, h = rm->xfbHeight;
-        std::vector<u8> rgb(size_t(w) * h * 3);
-        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-        return rgb;
+        return trtest::drawn_frame(name);
     }
-    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr003); }
+    static tkSubCls* game() { return reinterpret_cast<tkSubCls*>(mprg_tr004); }
 
     // Two participants: a person on controller 0 (its controller style), the computer on slot 1.
     static void two_participants(int style) {
@@ -152,8 +139,7 @@ protected:
         match_setting.game_mode = 3;
         match_setting.rule_flags = MS_RULE_MG_MODE;
         two_participants(0);
-        menu_mg_standin = MENU_MG_STANDIN{};
-        menu_mg_standin.game = 2;
+        mgtest::script_game_select(3);
         training_shell = TRAINING_SHELL{1, -1};  // stays until the script's end
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
@@ -236,9 +222,19 @@ struct Mg5Log {
     std::vector<std::vector<u8>> shots;
 };
 
+// Two runs of one script alike: the log, the scores, the rank and every picture.
+template <class Log>
+void expect_alike(const Log& a, const Log& b) {
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    EXPECT_EQ(a.rank, b.rank);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
 class Mg5Run : public TrainingRun {
 protected:
-    static MAPCLS_MINIGAME_005* mg() { return mprg_tr005; }
     // The library's frame: the program's logic and the characters (skipped while a logic-pause word
     // is set), then the drawing step.
     void frame() {
@@ -250,13 +246,30 @@ protected:
         }
         appFadeExec();
         if (mapprg != nullptr && !(app_wk.flag & APPF_STEP_SUSPEND)) mapprg(MAPPRG_DRAW);
-        // the scene's frame (animations move), its pixels only for a picture
+        // the scene's frame (animations move), its pixels only for a picture; the camera and the
+        // characters' models enter the scene as the application's third hook puts them
         GXHostSetNoRender(!render_next);
+        const KLV_APP_HOOKS keep = klvAppHooks;
+        klvAppHooks.appLoop3 = scene_models;
         if (render_next && app_wk.loop_hook != nullptr) app_wk.loop_hook();
         if (render_next) disctest::endSprites();
         klvLoop3();
+        klvAppHooks = keep;
         GXHostSetNoRender(false);
         if (MCHGIsExec()) OSSleepMilliseconds(1);
+    }
+    static void scene_models() {
+        if (klvwk.cam_far == 0.0f) klvwk.cam_near = 0.1f, klvwk.cam_far = 1280.0f;  // the tests' boot leaves them out
+        klvCalCamMat();
+        for (int i = 0; i < pdsp_num && pdsp != nullptr; i++) {
+            _PDISP* d = &pdsp[i];
+            if (!d->use || (d->flag & 0x1) || d->mdl_near == nullptr) continue;
+            d->mdl = d->mdl_near, d->mdlx = d->mdlx_near;
+            d->mdl->SetAlphaID(0);
+            klvScenePushBack(d->mdlx ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : static_cast<nw4r::g3d::ScnObj*>(d->mdl));
+            for (nw4r::g3d::ScnObj* o : d->attach)
+                if (o) klvScenePushBack(o);
+        }
     }
     bool render_next = false;
     // The next frame drawn and kept as a picture.
@@ -266,15 +279,7 @@ protected:
         frame();
         frame();
         render_next = false;
-        GXDrawDone();
-        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
-        const int w = rm->fbWidth, h = rm->xfbHeight;
-        std::vector<u8> rgb(size_t(w) * h * 3);
-        GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], w, h, rgb.data());
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-        return rgb;
+        return trtest::drawn_frame(name);
     }
     void press(u32 bits) {
         klvwk.pad[0].pressed = klvwk.pad[0].held = bits;
@@ -282,7 +287,20 @@ protected:
         klvwk.pad[0].pressed = klvwk.pad[0].held = 0;
         klvwk.pad[0].l_mag = 0.0f;
     }
-    Mg5Log run5(bool shots, bool triathlon = false) {
+    // `room`: started from the club room's special training (its flag set as the room sets it): C on
+    // the results leads on, and the run stops once the growth results are entered.
+    // A game from the chain's game select (game index `game`, the game object `inst`, its results
+    // state) through its opening, play (`play` steps one frame of play: its input, then a frame),
+    // the pause menu opened and closed once, its results and back; pictures named by `name`.
+    // What the run needs of the running game: the object, its state, its results state, a frame of
+    // its play.
+    struct GameHooks {
+        std::function<tkSubCls*()> current;
+        std::function<int(tkSubCls*)> state;
+        std::function<int(tkSubCls*)> results;
+        std::function<void(tkSubCls*, int)> play;
+    };
+    Mg5Log run_core(const s8* order, const char* name, bool shots, bool triathlon, const GameHooks& h, int users, bool room = false) {
         Mg5Log r;
         wiiSetWideMode(1);
         klvRndInit(7);
@@ -290,23 +308,33 @@ protected:
         MatchSetting_Init();
         match_setting.game_mode = 3;
         match_setting.rule_flags = triathlon ? 0 : MS_RULE_MG_MODE;
-        for (s8& g : match_setting.minigame_order) g = 4;
+        for (int k = 0; k < 3; k++) match_setting.minigame_order[k] = order[k];
         two_participants(1);
+        if (users == 2) {  // a second person on controller 1 in place of the computer
+            match_setting.controller[1].side = 0;
+            app_wk.user_contype[1] = 1;
+            klvwk.pad[1].kind = PAD_KIND_WII;
+        }
         app_wk.flag |= APPF_NOSAVE;
-        menu_mg_standin = MENU_MG_STANDIN{};
-        menu_mg_standin.game = 4;
+        if (room) {
+            g_Savedata_Usr.flag = u32(g_Savedata_Usr.flag) | 0x100u;
+            ClubroomEventManager::setRoomType(0);  // the club room in summer: label 5
+            ClubroomEventManager::setSeason(1);
+        }
+        mgtest::script_game_select(order[0]);
         fronttest::ProgramLog log;
         MCHGSet(2, 13, 15);
-        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && mg() != nullptr; }, 4000), 0);
+        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && h.current() != nullptr; }, 4000), 0);
         r.log = log.str();
-        if (mg() == nullptr) return r;
-        const u32 kA = 0x8010, kB = 0x4020, kPlus = 0x2000;
+        if (h.current() == nullptr) return r;
+        const std::string pic = name;
+        const u32 kA = 0x8010, kPlus = 0x2000, kC = 0x10000;
         const size_t changes = triathlon ? 5 : 3;
         size_t seen = 0;  // the program changes when the game started
         int last_state = -1, last_scn = -1, play = 0;
         bool paused_once = triathlon, decided = false, quit = false, opened = false;
         for (int f = 0; f < 20000 && log.changes().size() < changes; f++) {
-            MAPCLS_MINIGAME_005* g = mg();
+            tkSubCls* g = h.current();
             if (g == nullptr || MCHGIsExec()) {
                 frame();
                 continue;
@@ -317,63 +345,63 @@ protected:
                 decided = quit = opened = false;
                 if (triathlon) r.log += " T" + std::to_string(tkSubCls::g_tri_game_idx);
             }
-            if (g->state != last_state) {
-                r.log += " S" + std::to_string(g->state);
-                last_state = g->state;
+            const int state = h.state(g);
+            if (state != last_state) {
+                r.log += " S" + std::to_string(state);
+                last_state = state;
             }
             if (g->IsSceneAnmExec() && g->scn_state != last_scn) {
                 r.log += " O" + std::to_string(g->scn_state);
                 last_scn = g->scn_state;
             }
-            if (g->state == 1 && g->scn_state == 3 && !opened) {
+            if (state == 1 && g->scn_state == 3 && !opened) {
                 opened = true;
-                if (shots) r.shots.push_back(picture("tr005_opening.png"));
+                if (shots) r.shots.push_back(picture(pic + "_opening.png"));
                 press(kA);
                 continue;
             }
-            if (g->state == 1 && (g->scn_state == 1 || g->scn_state == 5)) {  // the triathlon's panels
+            if (state == 1 && (g->scn_state == 1 || g->scn_state == 5)) {  // the triathlon's panels
                 press(f % 10 == 0 ? kA : 0);
                 continue;
             }
-            if (g->state == 4) {
+            if (state == 4) {
                 play++;
-                if (play == 300 && shots) r.shots.push_back(picture("tr005_play.png"));
+                if (play == 300 && shots) r.shots.push_back(picture(pic + "_play.png"));
                 if (play == 400 && !paused_once) {
                     paused_once = true;
                     press(kPlus);
                     for (int i = 0; i < 30; i++) frame();
                     r.log += g->pause_open ? " pause" : " no-pause";
-                    if (shots) r.shots.push_back(picture("tr005_pause.png"));
+                    if (shots) r.shots.push_back(picture(pic + "_pause.png"));
                     press(kPlus);
                     for (int i = 0; i < 60 && g->pause_open; i++) frame();
                     r.log += g->pause_open ? " still-paused" : " resumed";
                     continue;
                 }
-                // dash towards the nearest ball, and kick once it is within reach
-                const _PWORK* me = g->ply[0].pw;
-                if (me != nullptr) {
-                    f32 best = 1000.0f, to = 0.0f;
-                    for (int b = 0; b < g->in_play; b++)
-                        if (std::fabs(g->ball[b].pos[0] - me->pos[0]) < best)
-                            best = std::fabs(g->ball[b].pos[0] - me->pos[0]), to = g->ball[b].pos[0] - me->pos[0];
-                    klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 120.0f : 0.0f;
-                    klvwk.pad[0].l_ang = (to > 0 ? 0.0f : 3.14159265f) - klvwk.cam_yaw + 1.5707963f;
-                }
-                const bool near = me != nullptr && me->pos[1] > 28.2f && g->ply[0].phase == MAPCLS_MINIGAME_005::PH_RUN;
-                press(near ? kB : (play % 2 ? kA : 0));
+                h.play(g, play);
                 continue;
             }
-            if (g->state == 7 && !decided) {
+            if (state == h.results(g) && !decided) {
                 const bool medal = g->res.mode >= TRMODE_CARAVAN || g->ssa_rs.medal_stage >= 5;
                 if (medal && g->res.elapsed >= 4800 && g->res.ann_done) {
-                    if (shots) r.shots.push_back(picture("tr005_results.png"));
+                    if (shots) r.shots.push_back(picture(pic + "_results.png"));
                     r.score[0] = g->res.score[0], r.score[1] = g->res.score[1], r.rank = g->result_rank;
                     const bool last = !triathlon || tkSubCls::g_tri_game_idx == 2;
+                    if (room) {
+                        press(kC);
+                        r.log += " C";
+                        decided = true;
+                        continue;
+                    }
                     press(kA);
                     decided = g->res.decided != 0;
                     r.log += !decided ? " no-menu" : last ? " menu" : " next";
                     continue;
                 }
+                frame();
+                continue;
+            }
+            if (room && decided) {
                 frame();
                 continue;
             }
@@ -393,6 +421,31 @@ protected:
         for (int k = 0; k < 2; k++) r.total[k] = tkSubCls::g_tri_ttlpnt[k];
         return r;
     }
+    template <class G>
+    Mg5Log run_game(G*& inst, int game, const char* name, int result_state, bool shots, bool triathlon,
+                    const std::function<void(G*, int)>& play_frame, int users = 1, bool room = false) {
+        const s8 order[3] = {s8(game), s8(game), s8(game)};
+        const GameHooks h{[&] { return static_cast<tkSubCls*>(inst); }, [](tkSubCls* g) { return int(static_cast<G*>(g)->state); },
+                          [=](tkSubCls*) { return result_state; }, [&](tkSubCls* g, int play) { play_frame(static_cast<G*>(g), play); }};
+        return run_core(order, name, shots, triathlon, h, users, room);
+    }
+    Mg5Log run5(bool shots, bool triathlon = false, bool room = false) {
+        const u32 kA = 0x8010, kB = 0x4020;
+        return run_game<MAPCLS_MINIGAME_005>(mprg_tr005, 4, "tr005", 7, shots, triathlon, [&](MAPCLS_MINIGAME_005* g, int play) {
+            // dash towards the nearest ball, and kick once it is within reach
+            const _PWORK* me = g->ply[0].pw;
+            if (me != nullptr) {
+                f32 best = 1000.0f, to = 0.0f;
+                for (int b = 0; b < g->in_play; b++)
+                    if (std::fabs(g->ball[b].pos[0] - me->pos[0]) < best)
+                        best = std::fabs(g->ball[b].pos[0] - me->pos[0]), to = g->ball[b].pos[0] - me->pos[0];
+                klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 120.0f : 0.0f;
+                klvwk.pad[0].l_ang = (to > 0 ? 0.0f : 3.14159265f) - klvwk.cam_yaw + 1.5707963f;
+            }
+            const bool near = me != nullptr && me->pos[1] > 28.2f && g->ply[0].phase == MAPCLS_MINIGAME_005::PH_RUN;
+            press(near ? kB : (play % 2 ? kA : 0));
+        }, 1, room);
+    }
 };
 
 TEST_F(Mg5Run, FromTheOpeningToTheResultsAndBackAlike) {
@@ -402,12 +455,87 @@ TEST_F(Mg5Run, FromTheOpeningToTheResultsAndBackAlike) {
     TearDown();
     SetUp();
     const Mg5Log b = run5(true);
-    EXPECT_EQ(a.log, b.log);
-    EXPECT_EQ(a.score[0], b.score[0]);
-    EXPECT_EQ(a.score[1], b.score[1]);
-    EXPECT_EQ(a.rank, b.rank);
-    ASSERT_EQ(a.shots.size(), b.shots.size());
-    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+    expect_alike(a, b);
+}
+
+// Club-room special training of mini-game 5: C on the results enters the growth results, which
+// announce, count and show the cards; OK on a card opens the bond chart, Cancel closes it; Cancel
+// on the grid asks where to go, and the club room and yes lead back to it (pictures of the
+// announcement, the grid and the chart in build/shots/).
+TEST_F(Mg5Run, ClubRoomTrainingGrowsThroughTheResultsAndTheBondChartBackToTheClubRoom) {
+    const Mg5Log a = run5(false, false, true);
+    EXPECT_EQ(a.log, "(2,13)(5,4) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 C (2,13)(5,4)(2,24)");
+    // the training's gains bring no announcement after special training; a fusion unlock as a
+    // gain collection may leave it (read when the screen starts) gives one
+    PLAYER_RESULT_TABLES& gains = app_wk.ply_result;
+    gains.join_event_num = 1;
+    gains.join_event[0] = 10;
+    for (int f = 0; f < 2000 && (mapprg != mpprg_kizuna_result || MCHGIsExec()); f++) frame();
+    ASSERT_EQ(mapprg, mpprg_kizuna_result);
+    ASSERT_GT(gains.info_num, 1) << "the trained team's cards";
+    fronttest::ProgramLog log;
+    const u32 kA = 0x8010, kB = 0x4020, kSetting = appButtonMask(BTN_SETTING, wiiConGetExtension(0));
+    std::string steps;
+    bool chartSeen = false, gridShot = false, annShot = false;
+    int chartFrames = 0;
+    for (int f = 0; f < 8000 && log.changes().empty(); f++) {
+        KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+        if (w == nullptr || MCHGIsExec()) {
+            frame();
+            continue;
+        }
+        cPopup* p = (w->flags & KZR_POPUP) ? w->popup : nullptr;
+        if (p != nullptr && p->sPhase == cPopup::PHASE_OPEN) {
+            // the destination: the club room, then yes; any other popup is an announcement
+            const int want = p == w->destPopup ? 5 : p == w->roomPopup ? 7 : -1;
+            if (want < 0) {
+                if (!annShot) picture("kizuna_result_announcement.png"), annShot = true;
+                steps += " ann";
+            } else {
+                int choice = 0;
+                for (int i = 0; i < p->nItems; i++)
+                    if (p->pItems[i].nId == want) break;
+                    else if (p->pItems[i].wFlags & POPUP_CHOICE) choice++;
+                p->nCursor = choice;
+                steps += want == 5 ? " room" : " yes";
+            }
+            press(kA);
+            continue;
+        }
+        if (w->flags & KZR_CHART) {
+            // the details, then the skill list, then back
+            chartFrames++;
+            if (chartFrames == 90) {
+                picture("kizuna_chart_from_results.png");
+                steps += " chart";
+                press(kSetting);
+            } else if (chartFrames == 150) {
+                picture("kizuna_chart_skills_from_results.png");
+                steps += " skills";
+                chartSeen = true;
+                press(kB);
+            } else {
+                frame();
+            }
+            continue;
+        }
+        if ((w->flags & KZR_CURSOR) && HelpBar_IsDisp() && !(w->flags & (KZR_INOUT | KZR_POPUP))) {
+            if (!gridShot) {
+                for (int i = 0; i < 30; i++) frame();
+                picture("kizuna_result_grid.png");
+                gridShot = true;
+            }
+            if (steps.size() < 5 || steps.compare(steps.size() - 5, 5, " grid") != 0) steps += " grid";
+            press(chartSeen ? kB : kA);
+            continue;
+        }
+        frame();
+    }
+    EXPECT_TRUE(chartSeen) << steps;
+    // (the grid stays under the saving step that follows the answer)
+    EXPECT_EQ(steps.rfind(" ann grid chart skills grid room yes", 0), 0u) << "the announcement, a card's chart, back, away: " << steps;
+    ASSERT_FALSE(log.changes().empty()) << steps;
+    EXPECT_EQ(log.last(), (fronttest::ProgramChange{4, 5, 15})) << steps;
 }
 
 // A triathlon of three mini-game 5 runs: A after the first and second results starts the next game
@@ -423,12 +551,171 @@ TEST_F(Mg5Run, ATriathlonOfThreeRunsChains) {
     EXPECT_EQ(tkSubCls::g_tri_game_idx, 2);
 }
 
+// The tree shot and cannon blocking played from their input scripts (training/tests/tr00N_script.txt):
+// a person on controller 0 beside the computer, from the chain's game select to the results.
+class ScriptedRun : public Mg5Run {
+protected:
+    struct Step {
+        int from;
+        std::string what, arg;
+    };
+    static std::vector<Step> script(const char* file) {
+        std::vector<Step> out;
+        std::ifstream in(std::string(GAME_SOURCE_DIR "/training/tests/") + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream w(line);
+            Step s;
+            w >> s.from >> s.what >> s.arg;
+            out.push_back(s);
+        }
+        return out;
+    }
+    static const Step* at(const std::vector<Step>& steps, int play) {
+        const Step* cur = nullptr;
+        for (const Step& s : steps)
+            if (s.from <= play) cur = &s;
+        return cur;
+    }
+    // The stick towards a place on the ground (full deflection), or let go when near.
+    static void stick_to(const f32* me, const f32* to, f32 near) {
+        const f32 dx = to[0] - me[0], dy = to[1] - me[1];
+        klvwk.pad[0].l_mag = std::hypot(dx, dy) > near ? 120.0f : 0.0f;
+        klvwk.pad[0].l_ang = std::atan2(dy, dx) - klvwk.cam_yaw + 1.5707963f;
+    }
+    static u32 button(const std::string& b) { return b == "B" ? 0x4020u : 0x8010u; }
+
+    // A frame of the tree shot's scripted player.
+    void chase(MAPCLS_MINIGAME_003* g, int play, const std::vector<Step>& steps) {
+        const Step* s = at(steps, play);
+        const _PWORK* me = g->ply[0].pw;
+        if (s == nullptr || s->what != "CHASE" || me == nullptr) {
+            press(0);
+            return;
+        }
+        // behind the ball's place a few frames ahead, on the side away from the tree
+        f32 fut[3];
+        bctrl_get_future_pos(8, fut);
+        const f32 d = std::hypot(fut[0], fut[1]);
+        const f32 spot[2] = {fut[0] + (d > 0.0f ? 0.5f * fut[0] / d : 0.5f), fut[1] + (d > 0.0f ? 0.5f * fut[1] / d : 0.0f)};
+        stick_to(me->pos, spot, 0.15f);
+        const bool live = g->kickable && g->contacts < 2 && g->next_delay <= 0 && g->ply[0].mode == 0;
+        const bool near = std::hypot(g->bpos[0] - me->pos[0], g->bpos[1] - me->pos[1]) < 1.2f && g->bpos[2] < 1.6f;
+        press(live && near && play % 2 == 0 ? button(s->arg) : 0);
+    }
+    Mg5Log run3(bool shots) {
+        const std::vector<Step> steps = script("tr003_script.txt");
+        return run_game<MAPCLS_MINIGAME_003>(mprg_tr003, 2, "tr003", 8, shots, false,
+                                             [&](MAPCLS_MINIGAME_003* g, int play) { chase(g, play, steps); });
+    }
+    // The scripted guard of participant k on its controller: the stick and the button of this frame.
+    static void guard(MAPCLS_MINIGAME_006* g, int k, const Step* s) {
+        KLV_PAD& pad = klvwk.pad[k];
+        pad.pressed = pad.held = 0, pad.l_mag = 0.0f;
+        const _PWORK* me = g->ply[k].pw;
+        if (s == nullptr || s->what != "GUARD" || me == nullptr) return;
+        // the nearest place inside the field where a shot will cross
+        f32 best = 1e9f, spot[2] = {me->pos[0], me->pos[1]}, close = 1e9f;
+        for (const TR006_BALL& B : g->ball) {
+            if (!B.in_play || B.kicked) continue;
+            close = std::fmin(close, std::hypot(B.pos[0] - me->pos[0], B.pos[1] - me->pos[1]));
+            for (const auto& q : B.path) {
+                if (q[0] < g->X0 || q[0] > g->X1 || q[1] < g->Y0 || q[1] > g->Y1) continue;
+                const f32 e = std::hypot(q[0] - me->pos[0], q[1] - me->pos[1]);
+                if (e < best) best = e, spot[0] = q[0], spot[1] = q[1];
+            }
+        }
+        const f32 dx = spot[0] - me->pos[0], dy = spot[1] - me->pos[1];
+        pad.l_mag = std::hypot(dx, dy) > 0.3f ? 120.0f : 0.0f;
+        pad.l_ang = std::atan2(dy, dx) - klvwk.cam_yaw + 1.5707963f;
+        if (g->ply[k].action == MAPCLS_MINIGAME_006::ACT_FREE && close < 1.6f) pad.pressed = pad.held = button(s->arg);
+    }
+    // A frame of cannon blocking's scripted players.
+    void guards(MAPCLS_MINIGAME_006* g, int play, const std::vector<Step>& steps, int users) {
+        const Step* s = at(steps, play);
+        for (int k = 0; k < users; k++) guard(g, k, s);
+        frame();
+        for (int k = 0; k < users; k++) klvwk.pad[k].pressed = klvwk.pad[k].held = 0, klvwk.pad[k].l_mag = 0.0f;
+    }
+    Mg5Log run6(bool shots, int users = 1) {
+        const std::vector<Step> steps = script("tr006_script.txt");
+        return run_game<MAPCLS_MINIGAME_006>(
+            mprg_tr006, 5, "tr006", 7, shots, false, [&](MAPCLS_MINIGAME_006* g, int play) { guards(g, play, steps, users); }, users);
+    }
+    // A triathlon of the tree shot, cannon blocking and the tree shot again.
+    Mg5Log run_tri() {
+        const std::vector<Step> s3 = script("tr003_script.txt"), s6 = script("tr006_script.txt");
+        const s8 order[3] = {2, 5, 2};
+        const GameHooks h{[] { return mprg_tr003 != nullptr ? static_cast<tkSubCls*>(mprg_tr003) : static_cast<tkSubCls*>(mprg_tr006); },
+                          [](tkSubCls* g) { return g->game == 2 ? int(static_cast<MAPCLS_MINIGAME_003*>(g)->state)
+                                                                : int(static_cast<MAPCLS_MINIGAME_006*>(g)->state); },
+                          [](tkSubCls* g) { return g->game == 2 ? 8 : 7; },
+                          [&](tkSubCls* g, int play) {
+                              if (g->game == 2) chase(static_cast<MAPCLS_MINIGAME_003*>(g), play, s3);
+                              else guards(static_cast<MAPCLS_MINIGAME_006*>(g), play, s6, 1);
+                          }};
+        return run_core(order, "tri", false, true, h, 1);
+    }
+};
+
+TEST_F(ScriptedRun, TheTreeShotFromTheOpeningToTheResultsAlike) {
+    const Mg5Log a = run3(true);
+    EXPECT_EQ(a.log, "(2,13)(5,2) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S7 S8 menu (2,13)(5,2)(2,7)")
+        << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
+    EXPECT_GT(a.score[0], 0) << "the scripted player scored";
+    EXPECT_LT(a.rank, 3) << "a medal better than bronze";
+    TearDown();
+    SetUp();
+    const Mg5Log b = run3(true);
+    expect_alike(a, b);
+}
+
+TEST_F(ScriptedRun, CannonBlockingFromTheOpeningToTheResultsAlike) {
+    const Mg5Log a = run6(true);
+    EXPECT_EQ(a.log, "(2,13)(5,5) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 menu (2,13)(5,5)(2,7)")
+        << a.score[0] << " " << a.score[1] << " rank " << int(a.rank);
+    EXPECT_GT(a.score[0], 0) << "the scripted player blocked shots";
+    EXPECT_LT(a.rank, 3) << "a medal better than bronze";
+    TearDown();
+    SetUp();
+    const Mg5Log b = run6(true);
+    expect_alike(a, b);
+}
+
+// A triathlon of these games: results chain into the next game, points add up, the same twice.
+TEST_F(ScriptedRun, ATriathlonOfTreeShotCannonBlockingAndTreeShotAlike) {
+    tkSubCls::ret_map_bakf = 0;
+    const Mg5Log a = run_tri();
+    // the overview before the first game; participant 0's turn panel before the second
+    EXPECT_EQ(a.log, "(2,13)(5,2) T0 S1 O1 O2 O3 O9 O10 S2 S3 S4 S5 S7 S8 next T1 S1 O2 O3 O4 O5 O9 O10 S2 S3 S4 S5 S6 S7 next "
+                     "T2 S1 O2 O3 O9 O10 S2 S3 S4 S5 S7 S8 menu (2,13)(5,2)(5,5)(5,2)(2,7)");
+    EXPECT_GT(a.total[0] + a.total[1], 0);
+    EXPECT_EQ(tkSubCls::g_tri_game_idx, 2);
+    TearDown();
+    SetUp();
+    tkSubCls::ret_map_bakf = 0;
+    const Mg5Log b = run_tri();
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.total[0], b.total[0]);
+    EXPECT_EQ(a.total[1], b.total[1]);
+}
+
+// Two people on controllers 0 and 1 guard by the same script: player-count class 2, both block.
+TEST_F(ScriptedRun, CannonBlockingForTwoUsers) {
+    const Mg5Log a = run6(false, 2);
+    EXPECT_EQ(a.log, "(2,13)(5,5) S1 O2 O3 O9 O10 S2 S3 S4 pause resumed S5 S6 S7 menu (2,13)(5,5)(2,7)");
+    EXPECT_GT(a.score[0], 0);
+    EXPECT_GT(a.score[1], 0);
+    EXPECT_LT(a.rank, 3) << a.score[0] << " " << a.score[1];
+}
+
 TEST_F(TrainingRun, FromTheGameSelectIntoAGameAndBackTwiceAlike) {
     const RunLog a = run(true);
     // each action with what runs after it: start panel, help line, the window (closing at 150)
-    EXPECT_EQ(a.log, "(2,13)(5,2) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
+    EXPECT_EQ(a.log, "(2,13)(5,3) F30:START+st F40:HELP+st+he F75:SHOT+st+he F80:HOWTO+st+he+howto "
                      "F110:SHOT+st+he+howto F140:0+st+he+howto F142:0+st+he+howto F150:SHOT+st+he+howto "
-                     "F170:SHOT+st+he (2,13)(5,2)(2,13)");
+                     "F170:SHOT+st+he (2,13)(5,3)(2,13)");
     TearDown();
     SetUp();
     const RunLog b = run(true);
@@ -612,5 +899,459 @@ TEST_F(TrainingDisc, SpritePlayersChainTheirSlots) {
     he.end2(1, 3);
     EXPECT_FALSE(he.is_run());
 }
+
+}  // namespace
+
+namespace {
+
+// Mini-games 7 and 8 from the chain's game select, as mini-game 5's run: a person and the computer,
+// the opening, play with the person's own input, time up, the results, quit and yes.
+struct GameLog {
+    std::string log;
+    s32 score[2] = {};
+    s8 rank = -1;
+    std::vector<std::vector<u8>> shots;
+};
+
+class MgRun : public Mg5Run {
+protected:
+    // Enters mini-game `game` (index) and runs frames until `stop` holds or the game is in play.
+    template <class G>
+    G* enter(G*& inst, int game, fronttest::ProgramLog& log) {
+        wiiSetWideMode(1);
+        klvRndInit(7);
+        tkSubCls::bgm_last = -1;
+        MatchSetting_Init();
+        match_setting.game_mode = 3;
+        match_setting.rule_flags = MS_RULE_MG_MODE;
+        for (s8& g : match_setting.minigame_order) g = s8(game);
+        two_participants(1);
+        app_wk.flag |= APPF_NOSAVE;
+        mgtest::script_game_select(game);
+        MCHGSet(2, 13, 15);
+        EXPECT_GE(until([&] { return log.changes().size() >= 2 && !MCHGIsExec() && inst != nullptr; }, 4000), 0);
+        return inst;
+    }
+    // Until the game is in play (the opening skipped with A).
+    template <class G>
+    bool to_play(G*& inst) {
+        for (int f = 0; f < 3000 && inst != nullptr; f++) {
+            if (inst->state == 4) return true;
+            const bool panel = inst->state == 1 && (inst->scn_state == 3 || inst->scn_state == 1 || inst->scn_state == 5);
+            press(panel && f % 10 == 0 ? 0x8010u : 0u);
+        }
+        return false;
+    }
+    template <class G>
+    GameLog run_game(G*& inst, int game, const char* name, const std::function<void(G*, int)>& input, bool shots) {
+        GameLog r;
+        fronttest::ProgramLog log;
+        if (enter(inst, game, log) == nullptr) return r;
+        r.log = log.str();
+        int last_state = -1, last_scn = -1, play = 0;
+        bool decided = false, quit = false, opened = false;
+        for (int f = 0; f < 30000 && log.changes().size() < 3; f++) {
+            G* g = inst;
+            if (g == nullptr || MCHGIsExec()) {
+                frame();
+                continue;
+            }
+            if (g->state != last_state) r.log += " S" + std::to_string(last_state = g->state);
+            if (g->IsSceneAnmExec() && g->scn_state != last_scn) r.log += " O" + std::to_string(last_scn = g->scn_state);
+            if (g->state == 1 && g->scn_state == 3 && !opened) {
+                opened = true;
+                if (shots) r.shots.push_back(picture(std::string(name) + "_opening.png"));
+                press(0x8010);
+                continue;
+            }
+            if (g->state == 4) {
+                play++;
+                if (shots && (play == 240 || play == 900)) {
+                    // the scene's matrices of a drawn frame place the markers of the next
+                    const std::string shot = std::string(name) + "_play" + std::to_string(play) + ".png";
+                    picture(shot);
+                    r.shots.push_back(picture(shot));
+                }
+                input(g, play);
+                continue;
+            }
+            if (g->state == 7 && !decided) {
+                const bool medal = g->res.mode >= TRMODE_CARAVAN || g->ssa_rs.medal_stage >= 5;
+                if (medal && g->res.elapsed >= 4800 && g->res.ann_done) {
+                    if (shots) r.shots.push_back(picture(std::string(name) + "_results.png"));
+                    r.score[0] = g->res.score[0], r.score[1] = g->res.score[1], r.rank = g->result_rank;
+                    press(0x8010);
+                    decided = g->res.decided != 0;
+                    r.log += decided ? " menu" : " no-menu";
+                    continue;
+                }
+                frame();
+                continue;
+            }
+            if (decided && !quit && g->popup_main != nullptr && g->popup_main->sPhase == cPopup::PHASE_OPEN) {
+                g->popup_main->nCursor = g->popup_main->nChoices - 1;
+                press(0x8010);
+                quit = true;
+                continue;
+            }
+            if (quit && g->popup_confirm != nullptr && g->popup_confirm->sPhase == cPopup::PHASE_OPEN) {
+                press(0x8010);
+                continue;
+            }
+            frame();
+        }
+        r.log += " " + log.str();
+        return r;
+    }
+    // The board rider's input: boost when ready, steer for the nearest medal ahead.
+    static void ride(MAPCLS_MINIGAME_007* g, int play) {
+        const _PWORK* me = g->rider[0].pw;
+        f32 to = 0.0f;
+        for (int i = 0; me != nullptr && g->area != nullptr && i < g->area_num; i++) {
+            const TR007_AREA& a = g->area[i];
+            if (!a.used || a.kind < 0 || a.pos[1] > me->pos[1] - 0.5f) continue;
+            if (a.pos[1] < me->pos[1] - 12.0f) break;
+            to = a.pos[0] - me->pos[0];
+            break;
+        }
+        const f32 yaw = klvwk.cam_yaw;
+        klvwk.pad[0].l_mag = std::fabs(to) > 0.2f ? 128.0f : 0.0f;
+        klvwk.pad[0].l_ang = (to > 0 ? 1.5707963f : 4.712389f) - yaw;
+        klvwk.pad[0].pressed = klvwk.pad[0].held = play % 50 == 0 ? 0x8010u : 0u;
+    }
+};
+
+// A frame with the pad as the input left it.
+#define MG_FRAME() (frame(), klvwk.pad[0].pressed = klvwk.pad[0].held = 0, klvwk.pad[0].l_mag = 0.0f)
+
+TEST_F(MgRun, TheBoardRideFromTheOpeningToTheResultsAlike) {
+    auto input = [this](MAPCLS_MINIGAME_007* g, int play) {
+        ride(g, play);
+        MG_FRAME();
+    };
+    const GameLog a = run_game<MAPCLS_MINIGAME_007>(mprg_tr007, 6, "tr007", input, true);
+    EXPECT_EQ(a.log, "(2,13)(5,6) S1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 menu (2,13)(5,6)(2,7)");
+    EXPECT_GT(a.score[0] + a.score[1], 0) << "medals were taken";
+    EXPECT_EQ(app_wk.flag & APPF_FREEZE_CHR, 0u) << "the flag ends with the game";
+    TearDown();
+    SetUp();
+    const GameLog b = run_game<MAPCLS_MINIGAME_007>(mprg_tr007, 6, "tr007", input, true);
+    expect_alike(a, b);
+}
+
+TEST_F(MgRun, TheRiceBowlRaceFromTheOpeningToTheResultsAlike) {
+    auto input = [this](MAPCLS_MINIGAME_008* g, int play) {
+        // eat on every other frame; cool down once the puffs start
+        const bool hot = g->ply[0].heat >= g->P(948) && g->ply[0].anm == 8;
+        klvwk.pad[0].pressed = klvwk.pad[0].held = hot ? 0x4020u : play % 2 ? 0x8010u : 0u;
+        MG_FRAME();
+    };
+    const GameLog a = run_game<MAPCLS_MINIGAME_008>(mprg_tr008, 7, "tr008", input, true);
+    EXPECT_EQ(a.log, "(2,13)(5,7) S1 O2 O3 O9 O10 S2 S3 S4 S5 S6 S7 menu (2,13)(5,7)(2,7)");
+    EXPECT_GT(a.score[0], 0) << "bowls were emptied";
+    EXPECT_GT(a.score[1], 0) << "the computer ate too";
+    TearDown();
+    SetUp();
+    const GameLog b = run_game<MAPCLS_MINIGAME_008>(mprg_tr008, 7, "tr008", input, true);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.score[0], b.score[0]);
+    EXPECT_EQ(a.score[1], b.score[1]);
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) EXPECT_TRUE(a.shots[i] == b.shots[i]) << "picture " << i;
+}
+
+// Parameter words of a test: the sample's, with some replaced (big-endian as the file).
+struct Words {
+    std::vector<u8> bytes;
+    void take(tkSubCls* g) {
+        bytes.assign(g->prm_sec[0], g->prm_sec[0] + 4 * g->prm_num[0]);
+        g->prm_sec[0] = bytes.data();
+    }
+    void set(int n, s32 v) { put_be32(&bytes[size_t(4 * n)], u32(v)); }
+};
+
+// The slope is drawn where its ground is: the stage's model, turned as stages are shown, puts the
+// slope's middle at y = -524 over x = 0, where the ground query finds it.
+TEST_F(MgRun, TheBoardRideSlopeIsShownWhereItsGroundIs) {
+    fronttest::ProgramLog log;
+    ASSERT_NE(enter(mprg_tr007, 6, log), nullptr);
+    ASSERT_TRUE(to_play(mprg_tr007));
+    ASSERT_NE(map_wk.disp, nullptr);
+    nw4r::g3d::ResNode n = map_wk.disp->mdl->GetResMdl().GetResNode("slope");
+    ASSERT_TRUE(n.IsValid());
+    Mtx m;
+    ASSERT_TRUE(map_wk.disp->mdl->GetScnMtxPos(m, n.GetID()));
+    const f32 x = m[2][3], y = m[0][3], z = m[1][3];  // the library frame from the 3D library's
+    EXPECT_NEAR(x, 0.0f, 0.01f);
+    EXPECT_NEAR(y, -524.0f, 0.01f);
+    EXPECT_NEAR(z, colli::trGetGroundHigh(x, y), 0.05f);
+}
+
+f32 flat_ground(f32 x, f32) { return std::fabs(x) <= 6.0f ? 0.0f : -200.0f; }
+// No ground above y = -12.
+f32 late_ground(f32 x, f32 y) { return y > -12.0f ? -200.0f : flat_ground(x, y); }
+
+// The course over flat synthetic ground: one object an area, a range with no free area gives up,
+// a groundless range widens until it reaches ground; the sample's course never reaches past the
+// last area number.
+TEST_F(MgRun, TheBoardRideCourseIsPlacedFromItsTable) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_007* g = enter(mprg_tr007, 6, log);
+    ASSERT_NE(g, nullptr);
+    // every course record of the sample, widened all 128 times, stays within the area numbers
+    for (int w = 1153; g->P(w) != 0; w += 13) {
+        EXPECT_LT(g->P(w), g->P(w + 1));
+        EXPECT_LE(int((1.0f + f32(g->P(w + 1) + 10 * 128) / 100.0f) * 8.0f), MAPCLS_MINIGAME_007::kAreaMax - 1) << w;
+    }
+    auto* const stage = MAPCLS_MINIGAME_007::ground_fn;
+    std::vector<TR007_AREA> areas(8400);
+    g->area = areas.data();
+    for (int i = 0; i < 8400; i++) areas[size_t(i)] = TR007_AREA{}, areas[size_t(i)].pos[1] = 1.0f - f32(i) / 8.0f, areas[size_t(i)].slot = -1;
+    auto used = [&] {
+        int n = 0;
+        for (const TR007_AREA& a : areas) n += a.used;
+        return n;
+    };
+    MAPCLS_MINIGAME_007::ground_fn = flat_ground;
+    // one place (first not below last): the first object takes it, the second finds none
+    g->set_obj1(1000, 1000, 50, 2);
+    ASSERT_EQ(used(), 1);
+    const TR007_AREA& m = areas[88];
+    EXPECT_TRUE(m.used);
+    EXPECT_EQ(m.kind, 2);
+    EXPECT_EQ(m.model, 4085);
+    EXPECT_FLOAT_EQ(m.scale, 2.0f);
+    EXPECT_NEAR(m.pos[2], 0.5f + 1.0f, 1e-5f) << "the height word plus 1.0 over the ground";
+    EXPECT_FLOAT_EQ(m.shadow[3][2], 0.1f);
+    g->set_obj1(1000, 1000, 0, -1);
+    EXPECT_EQ(used(), 1) << "no free area in 101 draws: nothing placed";
+    // an obstacle in a range: its own area, model, scale and facing
+    g->set_obj1(2000, 2400, 0, -1);
+    ASSERT_EQ(used(), 2);
+    for (const TR007_AREA& a : areas)
+        if (a.used && a.kind < 0) {
+            EXPECT_GE(a.model, 4063);
+            EXPECT_LE(a.model, 4065);
+            EXPECT_FLOAT_EQ(a.scale, 1.5f);
+            EXPECT_GE(a.dir, 1.3962634f);
+            EXPECT_LE(a.dir, 1.7453293f);
+            EXPECT_LE(a.pos[1], -20.0f);
+            EXPECT_GE(a.pos[1], -24.0f);
+        }
+    // groundless at first: the range widens by 10 at each end per retry until it reaches ground
+    MAPCLS_MINIGAME_007::ground_fn = late_ground;
+    g->set_obj1(900, 900, 0, 0);
+    ASSERT_EQ(used(), 3);
+    int at = -1;
+    for (int i = 0; i < 8400; i++)
+        if (areas[size_t(i)].used && areas[size_t(i)].kind == 0) at = i;
+    ASSERT_GE(at, 0);
+    EXPECT_LE(areas[size_t(at)].pos[1], -12.0f);
+    EXPECT_GE(areas[size_t(at)].pos[1], -(900.0f + 10.0f * 128.0f) / 100.0f);
+    // a crowded spot: a second object within 1.0 is not placed there
+    MAPCLS_MINIGAME_007::ground_fn = flat_ground;
+    for (int k = 0; k < 30; k++) g->set_obj1(3000, 3100, 0, 1);
+    for (int i = 0; i < 8400; i++)
+        for (int j = i + 1; j < 8400 && j <= i + 8; j++)
+            if (areas[size_t(i)].used && areas[size_t(j)].used)
+                EXPECT_FALSE(std::fabs(areas[size_t(i)].pos[0] - areas[size_t(j)].pos[0]) < 1.0f &&
+                             std::fabs(areas[size_t(i)].pos[1] - areas[size_t(j)].pos[1]) < 1.0f) << i << " " << j;
+    // a course reaching past the last area number stops with the game's message
+    EXPECT_DEATH(g->set_obj1(106000, 106000, 0, 0), "area_num ovr");
+    g->area = nullptr;  // the game's own is in the work pool
+    MAPCLS_MINIGAME_007::ground_fn = stage;
+}
+
+// Riders in play over flat ground: a medal adds its points, an obstacle crashes the rider back
+// behind the pace line, and until it is back in the band it takes nothing; the pace rider never
+// collects or crashes.
+TEST_F(MgRun, BoardRidersCollectCrashAndRecover) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_007* g = enter(mprg_tr007, 6, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(to_play(mprg_tr007));
+    auto* const stage = MAPCLS_MINIGAME_007::ground_fn;
+    Words w;
+    w.take(g);
+    for (int k = 0; k < 4; k++) w.set(905 + k, 10 + k);
+    MAPCLS_MINIGAME_007::ground_fn = flat_ground;
+    for (int i = 0; i < g->area_num; i++) {
+        TR007_AREA& a = g->area[i];
+        if (a.pw != nullptr) pw_free(a.pw);
+        a.pw = nullptr, a.slot = -1, a.used = 0;
+    }
+    for (_PWORK*& s : g->shown) s = nullptr;
+    auto put = [&](f32 y, f32 x, int kind) {
+        const int i = g->area_of(y);
+        TR007_AREA& a = g->area[i];
+        a = TR007_AREA{};
+        a.used = 1, a.kind = s8(kind), a.slot = -1;
+        a.pos[0] = x, a.pos[1] = 1.0f - f32(i) / 8.0f, a.pos[2] = kind < 0 ? 0.0f : 1.0f;
+        a.height = kind < 0 ? 0.0f : 1.0f;
+        a.model = s16(kind < 0 ? 4063 : 4085);
+        return i;
+    };
+    auto run = [&](int frames) {
+        for (int f = 0; f < frames && g->state == 4; f++) MG_FRAME();
+    };
+    TR007_RIDER& r = g->rider[0];
+    TR007_RIDER& pace = g->rider[4];
+    const f32 x0 = r.pw->pos[0];
+    const s32 before = r.points;
+    // a medal of kind 2 just ahead of rider 0
+    const int medal = put(r.pw->pos[1] - 3.0f, x0, 2);
+    run(30);
+    EXPECT_FALSE(g->area[medal].used) << "taken";
+    EXPECT_EQ(r.points, before + 12) << "P[905 + kind]";
+    // an obstacle ahead: the crash, then the way back behind the pace line
+    const int rock = put(r.pw->pos[1] - 3.0f, r.pw->pos[0], -1);
+    run(30);
+    EXPECT_TRUE(r.crashed || r.recover) << "crashed";
+    f32 most = r.offset;
+    bool took = false;
+    const s32 pts = r.points;
+    for (int f = 0; f < 400 && (r.crashed || r.recover); f++) {
+        if (f == 20) put(r.pw->pos[1] - 1.0f, r.pw->pos[0], 0);  // a medal in its way while it recovers
+        MG_FRAME();
+        most = std::fmax(most, r.offset);
+        took = took || r.points != pts;
+    }
+    EXPECT_GT(most, 2.0f) << "behind the band";
+    EXPECT_LE(most, 20.0f);
+    EXPECT_FALSE(took) << "nothing taken before it is back in the band";
+    EXPECT_FALSE(r.crashed || r.recover) << "back in the band";
+    EXPECT_FLOAT_EQ(r.offset, 2.0f);
+    (void)rock;
+    // the pace rider rides through a medal and an obstacle
+    const int pm = put(pace.pw->pos[1] - 2.0f, pace.pw->pos[0], 3);
+    const int po = put(pace.pw->pos[1] - 4.0f, pace.pw->pos[0], -1);
+    run(20);
+    EXPECT_TRUE(g->area[pm].used);
+    EXPECT_TRUE(g->area[po].used);
+    EXPECT_EQ(pace.points, 0);
+    EXPECT_FALSE(pace.crashed);
+    EXPECT_EQ(pace.trail, 0u);
+    MAPCLS_MINIGAME_007::ground_fn = stage;
+}
+
+// The eater: rush bites after the aura hold heat by the bites taken; an overheat sits out and
+// cools; a cool-down in time only loses the power; the 47th bowl counts with the stack at 46;
+// two bowls, copies of one model, show their own rice.
+TEST_F(MgRun, RiceBowlEatersHeatRushCoolAndStack) {
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_008* g = enter(mprg_tr008, 7, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(to_play(mprg_tr008));
+    TR008_PLY& p = g->ply[0];
+    const int full = g->P(946), rush = g->P(943), heat = g->P(950);
+    ASSERT_GT(full, 2);
+    // the rush threshold reached: no whole-stage bite until the aura hold has run out
+    p.power = rush, p.aura_on = 0, p.aura_hold = 0, p.stage = 3, p.bites = full, p.heat = 0;
+    g->aura_ctrl(0);
+    EXPECT_GT(p.aura_hold, 0);
+    g->eat_bite(0);
+    EXPECT_EQ(p.bites, full - 1) << "a single bite while the aura holds";
+    p.aura_hold = 0;
+    // a rush bite with two bites left takes two and heats by two
+    p.bites = 2, p.heat = 0;
+    g->eat_bite(0);
+    EXPECT_EQ(p.stage, 2);
+    EXPECT_EQ(p.bites, full);
+    EXPECT_EQ(p.heat, 2 * heat) << "heated by the bites taken, not by the rush";
+    // the overheat sits out P[953] x 32 and then cools
+    p.heat = g->P(947) - 1, p.stage = 1, p.bites = 1, p.overheat = 0;
+    g->eat_bite(0);
+    EXPECT_TRUE(p.overheat);
+    EXPECT_EQ(p.stage, 0);
+    g->set_anm(0, 8);
+    g->eat_cycle_end(0);
+    EXPECT_EQ(p.anm, 9);
+    EXPECT_EQ(p.power, 0);
+    int frames = 0;
+    while (p.anm == 9 && frames < 2000) g->chr_ctrl(0), frames++;
+    EXPECT_EQ(frames, g->P(953)) << "sat out P[953] x 32 step units";
+    EXPECT_EQ(p.anm, 11);
+    for (int f = 0; f < 400 && p.anm != 7; f++) g->chr_ctrl(0);
+    EXPECT_EQ(p.anm, 7);
+    EXPECT_EQ(p.heat, 0);
+    EXPECT_FALSE(p.overheat);
+    // a cool-down pressed in time: the power is lost, no sitting out
+    p.heat = g->P(948), p.power = 50;
+    g->set_anm(0, 8);
+    g->eat_input(0, 0x20);
+    g->chr_ctrl(0);
+    EXPECT_EQ(p.anm, 11);
+    EXPECT_EQ(p.power, 0);
+    bool sat = false;
+    for (int f = 0; f < 400 && p.anm != 7; f++) g->chr_ctrl(0), sat = sat || p.anm == 9;
+    EXPECT_FALSE(sat);
+    EXPECT_EQ(p.heat, 0);
+    // the 47th bowl counts; the stack stays at 46
+    p.count = 46, p.stage = 0, p.overheat = 0, p.power = 10;
+    g->set_anm(0, 8);
+    g->eat_cycle_end(0);
+    EXPECT_EQ(p.count, 47);
+    int shown = 0;
+    for (_PWORK* b : p.stack) shown += b != nullptr && !(b->flag & PW_HIDE);
+    EXPECT_LE(shown, 46);
+    EXPECT_EQ(p.stage, 3);
+    // two bowls of one model show their own rice
+    g->ply[0].stage = 3, g->ply[1].stage = 1;
+    g->bowl_show(0);
+    g->bowl_show(1);
+    auto visible = [](const _PWORK* bowl, const char* name) {
+        nw4r::g3d::ResNode n = bowl->disp->mdl->GetResMdl().GetResNode(name);
+        return n.IsValid() && n.IsVisible();
+    };
+    ASSERT_NE(g->ply[0].bowl, nullptr);
+    ASSERT_NE(g->ply[1].bowl, nullptr);
+    EXPECT_TRUE(visible(g->ply[0].bowl, "rice_00"));
+    EXPECT_FALSE(visible(g->ply[0].bowl, "rice_02"));
+    EXPECT_FALSE(visible(g->ply[1].bowl, "rice_00"));
+    EXPECT_TRUE(visible(g->ply[1].bowl, "rice_02"));
+}
+
+// Stadium 20 has a map file of its own for the race: the shared map's nodes in the same order and
+// places, the same collision, and the race's "offset05" and "position", where the top loop finds them.
+TEST_F(MgRun, StageTwentyServesTheMatchAndTheRace) {
+    const MAPDT* maps = map_tbl();
+    ASSERT_NE(maps, nullptr);
+    EXPECT_NE(maps[20].label.get(), maps[1].label.get()) << "a file of its own";
+    EXPECT_EQ(maps[20].colli_label.get(), maps[1].colli_label.get()) << "the match's collision";
+    EXPECT_EQ(maps[20].texset.get(), maps[1].texset.get());
+    auto read = [](const char* name) {
+        std::ifstream f(std::string(GAME_BINARY_DIR) + "/disc_gen/" + name, std::ios::binary);
+        return std::vector<u8>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<u8> shared = read("map.glb"), own = read("map20.glb");
+    std::string err;
+    nw4r::g3d::ResFile a(nw4r::g3d::ResFile::Parse(shared.data(), u32(shared.size()), "map", &err));
+    nw4r::g3d::ResFile b(nw4r::g3d::ResFile::Parse(own.data(), u32(own.size()), "map20", &err));
+    ASSERT_TRUE(a.IsValid() && b.IsValid()) << err;
+    nw4r::g3d::ResMdl ma = a.GetResMdl(0), mb = b.GetResMdl(0);
+    ASSERT_EQ(ma.GetResNodeNumEntries() + 2, mb.GetResNodeNumEntries());
+    for (u32 i = 0; i < ma.GetResNodeNumEntries(); i++) {
+        nw4r::g3d::ResNode na = ma.GetResNode(int(i)), nb = mb.GetResNode(int(i));
+        EXPECT_STREQ(na.GetName(), nb.GetName());
+        Vec ta, tb;
+        na.GetTranslate(&ta);
+        nb.GetTranslate(&tb);
+        EXPECT_TRUE(ta.x == tb.x && ta.y == tb.y && ta.z == tb.z) << na.GetName();
+    }
+    EXPECT_EQ(ma.GetResMatNumEntries(), mb.GetResMatNumEntries());
+    a.Release();
+    b.Release();
+    // the race on the map: its places found
+    fronttest::ProgramLog log;
+    MAPCLS_MINIGAME_008* g = enter(mprg_tr008, 7, log);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(map_wk.disp, nullptr);
+    nw4r::g3d::ResMdl m = map_wk.disp->mdl->GetResMdl();
+    EXPECT_TRUE(m.GetResNode("offset05").IsValid());
+    EXPECT_TRUE(m.GetResNode("position").IsValid());
+    for (int k = 0; k < 2; k++) EXPECT_NE(g->ply[k].bowl, nullptr);
+}
+
+#undef MG_FRAME
 
 }  // namespace

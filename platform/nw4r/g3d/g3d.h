@@ -75,6 +75,8 @@ public:
     void GetRotate(Quaternion* q) const;
     void GetTranslate(Vec* t) const;
     void SetTranslate(const Vec& t);  // rest translation
+    void GetScale(Vec* s) const;
+    void SetScale(const Vec& s);  // rest scale (the node's children are scaled with it)
     void SetVisibility(bool visible);
     bool IsVisible() const;
 };

@@ -829,6 +829,12 @@ void ResNode::GetTranslate(Vec* t) const {
 void ResNode::SetTranslate(const Vec& t) {
     if (p) p->t = t;
 }
+void ResNode::GetScale(Vec* s) const {
+    if (p) *s = p->s;
+}
+void ResNode::SetScale(const Vec& s) {
+    if (p) p->s = s;
+}
 void ResNode::SetVisibility(bool v) {
     if (p) p->visible = v;
 }

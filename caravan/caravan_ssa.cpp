@@ -1,0 +1,23 @@
+// The caravan interface's panels drawn through their callbacks. The panels' drawing belongs to the
+// interface, roster, versus, condition, item, map select and appearing-team steps; until those are
+// built every part is left to the player as it stands.
+#include "caravan/caravan_ssa.h"
+
+#define CARAVAN_SSA_CALLBACK_DEF(cls)                                                                       \
+    int cls::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) { return 0; }
+
+CARAVAN_SSA_CALLBACK_DEF(SSA::NEXT::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::INFO::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::MENU_TOP::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::SCROLL::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::TEAM::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::INFO_BALLOON::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::VS_DIALOGUE::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetBadCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetNormalCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetGoodCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::VS_EFFECT::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::ITEM::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::MAP_SELECT::CSetCallback)
+CARAVAN_SSA_CALLBACK_DEF(SSA::APPEAR_TEAM::CSetCallback)

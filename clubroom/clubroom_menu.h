@@ -1,0 +1,192 @@
+// The club room's 2D layer: the icon bar, the screen-edge arrows, the actor arrow, the speech
+// balloon, the camera hint panel and the pointer over the free room; the child menus it hands
+// each frame to, the pop-ups the manager opens, the captured backdrop and the menu cameras.
+#pragma once
+#include "platform/types.h"
+#include "ui/NameWindow.h"
+#include "ui/SprAnim.h"
+#include "ui/UtilityKit.h"
+
+class cPopup;
+class ClubroomManager;
+struct STRUC_LAYOUT;
+struct KLV_TEXCUT;
+struct stNameWindow;
+
+namespace NSClubroomMenu {
+
+// The screen-edge arrows' part callback: fades the parts and spreads the left and right ones.
+struct stArrowCtrl {
+    class CSetCallback : public SpriteAnimationCallback {
+    public:
+        f32 alpha = 1.0f;
+        s32 spread = 0;  // 1/16 pixel
+        int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 a,
+                             PRIM_SPR* prim) override;
+    };
+};
+
+// The arrow under the focused character: 1 loops, 2 and 3 play once (a step left or right).
+struct stActorArrow {
+    UtilityKit::CSpriteAnimCtrl ctrl;
+    CSprAnim* spp = nullptr;
+    s32 mode = 0;
+    void setMode(int m);
+    bool isModeEnd() const;
+};
+
+// The panel that shows the camera buttons of the controller in use.
+struct stActorCameraInfo {
+    s32 mode = 0;
+    STRUC_LAYOUT* lot = nullptr;
+    KLV_TEXCUT* cut = nullptr;
+    u32 cutNum = 0;
+    PRIM_SPR prim[4] = {};
+    s32 controller = 0;
+    s32 offsetX = 0;
+    void init(int controller, int layer, int texture);
+    void setMode(int m) { mode = m; }
+    // The cut of the fourth sprite for an extension kind (1 Nunchuk, 2 Classic Controller).
+    static int cutForExtension(int ext) { return ext == 1 ? 0 : ext == 2 ? 9 : 3; }
+};
+
+// The child menus that are not built yet (replaced as each lands): a menu that waits for OK or
+// Cancel and then goes back to the room.
+class ClubroomMenuChildStub {
+public:
+    explicit ClubroomMenuChildStub(const char* name) : m_name(name) {}
+    void init(int layer0, int layer1 = 0, int layer2 = 0);
+    void regist();
+    void registAsync();
+    int exec(UtilityKit::CModeSwitch& sw, bool first);
+    void draw();
+    void term();
+    const char* name() const { return m_name; }
+    s32 m_layer = 0;
+    u8 m_inited = 0;
+
+private:
+    const char* m_name;
+};
+
+}  // namespace NSClubroomMenu
+
+class ClubroomMenu {
+public:
+    static constexpr int kTextures = 24, kIcons = 6, kCaptureTex = 23;
+    static constexpr int kNone = 10000;
+
+    // ---- the layer ----
+    void initialize();
+    void registLoad();
+    void registLoad2();
+    int execute();
+    void draw();
+    void terminate();
+
+    int chkMenuIconCollision(int x, int y) const;
+    bool isIconScrollEnd() const;
+    bool chkCursorCameraMovePos(f32* px, f32* py) const;
+    void setAlphaChangeClothBG(f32 a);
+    void resetBalloon();
+
+    // ---- the child menus (modes 19-34) ----
+    void loadRegistMode(int mode);
+    void execMode(int mode);
+    void drawMode(int mode);
+    // The stand-in child menu of a mode (null for the team and outside 19-34).
+    NSClubroomMenu::ClubroomMenuChildStub* childStub(int mode);
+
+    // ---- pop-ups (first: 0 on the first frame; 0 while open) ----
+    int execReturnPopUp(int first);
+    int execAskSave(int first);
+    int execBraskStartPopUp(int first);
+    int execIBoxStartPopUp(int first);
+    int execSignboardStartPopUp(int first);
+    int execTutoPopup(int first, int topic);
+    int execSyugyoEndPopUp(int first);
+    int execZukanPopUp(int first);
+    // The tutorial pop-up's lines of a topic (up to five, each at most `size` bytes with its zero).
+    static int tutoLines(int topic, char (*out)[160], int size);
+    // a + b + c joined, bounded by `size` and cut at a character boundary.
+    static void joinMessages(char* out, int size, int a, int b, int c);
+    cPopup* popup() const { return m_pPopup; }
+
+    // ---- menu camera and screen capture ----
+    static void addCameraRot(f32 deg);
+    static void addCameraSlideOffSet(f32 side, f32 up);
+    static void setMenuCameraCharViewParm(f32 x, f32 y, f32 z, f32 d);
+    static void setMenuCameraParm(f32 dist, f32 dz, f32 up);
+    static void setMenuCameraParm_ManagerKantoku(f32 k);
+    void makeScreeCaptureSprite();
+    static void screenCapCallBack(void* menu);
+    void endScreeCaptureSprite();
+    void freeScreeCaptureSprite();
+
+    // ---- the team mode (mode 23): the club-room team setting as today ----
+    static void loadRegistModeTeam(stNameWindow* nameWindow);
+    static bool isLoadedModeTeam();
+    static void startModeTeam(int entry);
+    static int execModeTeam();
+    static void drawModeTeam();
+    static void terminateModeTeam();
+    static bool isOrganize() { return organize; }
+
+    // ---- members ----
+    s32 m_tex[kTextures] = {};
+    STRUC_LAYOUT* m_lot[2] = {};
+    u32 m_lotRows[2] = {};
+    KLV_TEXCUT* m_texcut = nullptr;
+    u32 m_texcutNum = 0;
+    UtilityKit::CModeSwitch m_arrowSwitch;
+    CSprAnim* m_arrowSpp = nullptr;
+    NSClubroomMenu::stArrowCtrl::CSetCallback* m_arrowCb = nullptr;
+    s32 m_arrowOt = 3858;
+    f32 m_arrowTimer = 0.0f;
+    NSClubroomMenu::stActorCameraInfo m_actorCameraInfo;
+    NSClubroomMenu::stActorArrow m_actorArrow;
+    struct Icon {
+        s32 lot = 0, offsetX = 0;
+        f32 scale = 1.0f, slideX = 0.0f, slideY = 0.0f;
+    } m_icon[kIcons];
+    UtilityKit::CModeSwitch m_iconSwitch;
+    f32 m_iconHide = 0.0f, m_iconAlpha = 1.0f;
+    s32 m_lastSelectIcon = -1, m_iconPulse = 0;
+    // the balloon
+    UtilityKit::CSpriteAnimCtrl m_fukidashi;
+    CSprAnim* m_fukidashiSpp = nullptr;
+    s32 m_fukidashiLot = 7;
+    f32 m_nameAlpha = 0.0f;
+    s32 m_cellX = 0, m_cellY = 0;
+    UtilityKit::CModeSwitch m_fukidashiSwitch;
+    s32 m_prevObject = -1, m_curObject = -1, m_nextObject = -1;
+    char m_name[96] = {};
+    // the rest
+    cPopup* m_pPopup = nullptr;
+    u8 m_popupPool = 0;
+    u8 m_bCursorActive = 1;
+    s32 m_selectIcon = -1;
+    u8 m_bCaptureReady = 0;
+    UtilityKit::CModeSwitch m_childSwitch;
+    s32 m_loadedChildMode = -1;
+    s32 m_savedCursorX = 0, m_savedCursorY = 0;
+    s32 m_clothBGTex = -1;
+    u8 m_clothBGAlpha = 0;
+    s32 m_clothBGOt = 1;
+    stNameWindow m_nameWindow{};
+    u8 m_teamInit = 0, m_loaded = 0;
+
+private:
+    void execMenuIcon();
+    void drawMenuIcon();
+    void execArrow();
+    void execFukidashi();
+    void placeFukidashi();
+    void drawFukidashi();
+    void drawActorCameraInfo();
+    int runPopup(int first, bool pool, int count, int layer, int cursor, u16 flags, int help,
+                 void (*build)(cPopup*, void*), void* arg, int (*result)(int));
+    static int coach, manager;
+    static bool organize;
+    static bool running;
+};
