@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr u32 SYNC_CHECK = 0x200, SYNC_OFF = 0x800, HASH_HOLD = 0x1000000;
+constexpr u32 SYNC_CHECK = 0x200, SYNC_OFF = 0x800, HASH_HOLD = 0x1000000, WAS_RESET = 0x10000000;
 
 struct Packet {
     u8 kind;
@@ -528,11 +528,13 @@ TEST_F(Link, HandshakeAdjustRefusalAndTheSuspendedCheck) {
     const int e = (o.slot - 5 + 60) % 60;
     o.ring[e] = wifi::KEY_FRAME{1, 0, 1, 7, o.frame - 5, {}};
     q.ring[e] = wifi::KEY_FRAME{1, 0, 1, 8, 1000 + o.frame - 5, {}};
-    app_wk.wifi_flag |= HASH_HOLD;
-    exec_sync_frame();
-    EXPECT_EQ(info().phase, 9);
-    EXPECT_NE(app_wk.wifi_flag & SYNC_CHECK, 0u);
-    app_wk.wifi_flag &= ~HASH_HOLD;
+    for (u32 off : {HASH_HOLD, SYNC_OFF}) {  // suspended, or the partner gone for good
+        app_wk.wifi_flag |= off;
+        exec_sync_frame();
+        EXPECT_EQ(info().phase, 9) << off;
+        EXPECT_NE(app_wk.wifi_flag & SYNC_CHECK, 0u) << off;
+        app_wk.wifi_flag &= ~off;
+    }
     o.ring[(o.slot - 5 + 60) % 60] = o.ring[e];
     q.ring[(o.slot - 5 + 60) % 60] = wifi::KEY_FRAME{1, 0, 1, 8, 1000 + s32(o.ring[e].frame), {}};
     exec_sync_frame();
@@ -541,6 +543,17 @@ TEST_F(Link, HandshakeAdjustRefusalAndTheSuspendedCheck) {
     p = sent(true);
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].command, 1010);
+    const u32 found = app_wk.wifi_flag & (SYNC_CHECK | HASH_HOLD | WAS_RESET);
+    EXPECT_EQ(found, HASH_HOLD | WAS_RESET);
+
+    // The partner's 1010 marks this console as the finder marked itself: a restart after the reset
+    // starts the players' animations afresh on both or on neither.
+    info().phase = 10;
+    info().next_phase = -1;
+    app_wk.wifi_flag = (app_wk.wifi_flag & ~(HASH_HOLD | WAS_RESET)) | SYNC_CHECK;
+    command(1010);
+    EXPECT_EQ(info().next_phase, 12);
+    EXPECT_EQ(app_wk.wifi_flag & (SYNC_CHECK | HASH_HOLD | WAS_RESET), found);
 }
 
 }  // namespace
