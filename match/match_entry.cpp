@@ -531,6 +531,9 @@ bool MatchEntry_Online() { return hostOptions().onlineMatch >= 0; }
 void MatchEntry_OnlineStep() {
     if (online.step >= 6) return;
     if (++online.waited > ONLINE_WAIT_FRAMES) online_fail("no opponent within a minute of frames");
+    // The run's last frame on the way to the match: no result can follow.
+    const int frames = hostOptions().frames;
+    if (frames >= 0 && hostFrame() + 1 >= frames) online_fail("the frame limit came before the match");
     wifi::CManager* m = gp_wifi;
     switch (online.step) {
     case 0:

@@ -147,6 +147,23 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
     EXPECT_GT(common, 300);
 }
 
+// A game whose frames run out on the way to the match has no result to give: a failure, not the
+// plain end of a frame-limited run.
+TEST(OnlineMatch, AFrameLimitBeforeTheMatchStartsEndsTheRunAsAFailure) {
+    const fs::path root = gametest::freshDir("online_match_alone");
+    gametest::Child svc;
+    fs::create_directories(root / "service");
+    const int port = gametest::startService(svc, root / "service", 60);
+    ASSERT_GT(port, 0);
+    fs::create_directories(root / "game");
+    const gametest::GameRun r = gametest::runGame(
+        root / "game", "--no-render --frames 400 --online 127.0.0.1:" + std::to_string(port) + " --online-match 1");
+    svc.end();
+    EXPECT_EQ(r.status, 74) << r.out;
+    EXPECT_NE(r.out.find("the frame limit came before the match"), std::string::npos) << r.out;
+    EXPECT_TRUE(lines_with(r.out, "result:").empty());
+}
+
 // Both links lose, delay, reorder and repeat datagrams: the lock-step still runs every frame alike.
 TEST(OnlineMatch, ALossyLinkInBothDirectionsKeepsTheLockStep) {
     const std::string faults =
