@@ -550,8 +550,8 @@ void MatchEntry_OnlineStep() {
         if (m->match.GetMatchStatus() < 0 || wifi_func_chk_error()) online_fail("the search failed");
         if (m->match.GetMatchStatus() == 4) {
             wifi::MATCH_GAME_INFO::mHomeID = 0;
-            clear_setting();
-            clear_user_mode(-2);
+            // Only the own records: the partner, matched a frame sooner, may have sent its own.
+            clear_user_mode(s8(MyAID()));
             fill_own_setting(hostOptions().onlineMatch);
             send_user_info();
             set_mysetting();
