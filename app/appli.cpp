@@ -346,7 +346,9 @@ void appLoop3_PostUpdate() {
     if (app_wk.cam_placed != 0 && app_wk.cam_placed == klvwk.frame_count && !(app_wk.flag & 0x20000000u) &&
         klvGetScnRoot() != nullptr && klvGetScnRoot()->GetAnmScn() != nullptr)
         klvCalCamMat();
-    if (app_wk.app_pause) return;
+    // A frame the online sync pause holds moved no animation: its end flags and root motion stay
+    // those of the last frame both consoles ran.
+    if (app_wk.app_pause || (app_wk.wifi_flag & APPW_SYNC_PAUSE)) return;
     for (int i = 0; i < panm_num && panm; i++)
         if (panm[i].use) klvAnmExec_PostUpdate(&panm[i]);
 }

@@ -106,6 +106,9 @@ struct _PANM {
     f32 last_frame;
     f32 move[3];      // root movement since the last update, 3D library frame
     void* res[4];     // the animation files read by the 3D library (ResFileData)
+    // Online sync pause: the blend it holds at rate 0 and the rate it gives back at the pause's end.
+    nw4r::g3d::AnmObjChrBlend* held;
+    f32 held_rate;
 };
 
 typedef void (*PW_PROC)(void* pw, uintptr_t arg);

@@ -531,6 +531,9 @@ bool MatchEntry_Online() { return hostOptions().onlineMatch >= 0; }
 void MatchEntry_OnlineStep() {
     if (online.step >= 6) return;
     if (++online.waited > ONLINE_WAIT_FRAMES) online_fail("no opponent within a minute of frames");
+    // The run's last frame on the way to the match: no result can follow.
+    const int frames = hostOptions().frames;
+    if (frames >= 0 && hostFrame() + 1 >= frames) online_fail("the frame limit came before the match");
     wifi::CManager* m = gp_wifi;
     switch (online.step) {
     case 0:
@@ -547,8 +550,8 @@ void MatchEntry_OnlineStep() {
         if (m->match.GetMatchStatus() < 0 || wifi_func_chk_error()) online_fail("the search failed");
         if (m->match.GetMatchStatus() == 4) {
             wifi::MATCH_GAME_INFO::mHomeID = 0;
-            clear_setting();
-            clear_user_mode(-2);
+            // Only the own records: the partner, matched a frame sooner, may have sent its own.
+            clear_user_mode(s8(MyAID()));
             fill_own_setting(hostOptions().onlineMatch);
             send_user_info();
             set_mysetting();
@@ -557,6 +560,9 @@ void MatchEntry_OnlineStep() {
         }
         break;
     case 3:
+        // The checks pass over a partner no longer connected: without its settings there is no
+        // match to enter.
+        if (ConnectNum() < 2) online_fail("the partner left before the match");
         if (!check_user_info(-1) || !check_setting(-2)) break;
         MatchSetting_Init();
         set_match_setting();
@@ -649,9 +655,11 @@ void MatchEntry_Frame() {
     entry.words_kept = entry.out == nullptr;
     if (entry.words_kept) state_words(entry.words);
     else entry.hash = MatchStateHash();
-    // Online, a line for each frame both consoles execute in lock-step, by its relative number.
+    // Online, a line for each frame both consoles execute in lock-step, by its relative number; a
+    // console whose partner has gone (the sync off for good) runs on alone and writes none.
     const bool online_run = MatchEntry_Online();
-    const bool line = !online_run || ((app_wk.wifi_flag & WIFI_SYNC_CHECK) && check_same_frame());
+    const bool line = !online_run || ((app_wk.wifi_flag & WIFI_SYNC_CHECK) && !(app_wk.wifi_flag & APPW_SYNC_BYPASS) &&
+                                      check_same_frame());
     if (online_run) online_poke();
     if (entry.out != nullptr && line &&  // whole lines, whenever the run ends
         (std::fprintf(entry.out, "%d %016llx\n", int(online_run ? sync_count() : entry.frames),

@@ -68,6 +68,7 @@ void clear_sync(wifi::SYNC_MATCH_INFO* i) {
     i->retry = 0;
     i->side = 0;
     i->sync_f = 0;
+    i->peer_floor = 0;
     u8* match = i->reset.match;
     std::memset(&i->reset, 0, sizeof i->reset);
     i->reset.match = match;
@@ -199,7 +200,7 @@ void recv_key_data(const u8* entries) {
     const s32 r = newest - I->peer_top_frame;
     const s32 m = o.frame - I->top_frame;
     const s32 D = wifi::LOAD_DELAY_FRAME;
-    if (r < m - D || r >= m - D + KEY_RING) return;
+    if (r < m - D || r >= m - D + KEY_RING || r < I->peer_floor) return;
     p.frame = newest;
     const int t = o.slot + (r - m);
     const int e = ring(o.slot - D);
@@ -314,15 +315,28 @@ int check_same_frame() {
 }
 void wifi_standin_set_frame(bool executed) { standin_frame = executed; }
 
-// The players' animations stop while paused; the pause's end leaves them to the next update.
+// The players' animations stop while paused. A held frame must leave them as it found them: a
+// cross-fade keeps the rate it started with, so the pause's end gives each blend its rate back, or
+// the console that held would run the rest of that fade frozen while its partner's moved on.
 void set_sync_pause(bool on) {
     if (on) {
         if (app_wk.wifi_flag & SYNC_PAUSE) return;
         app_wk.wifi_flag |= SYNC_PAUSE;
         if (!wifi_sync_live()) return;
-        for (int i = 0; panm != nullptr && i < panm_num; i++)
-            if (panm[i].use != 0 && panm[i].blend != nullptr) panm[i].blend->SetUpdateRate(0.0f);
+        for (int i = 0; panm != nullptr && i < panm_num; i++) {
+            _PANM& a = panm[i];
+            if (a.use == 0 || a.blend == nullptr) continue;
+            a.held = a.blend;
+            a.held_rate = a.blend->GetUpdateRate();
+            a.blend->SetUpdateRate(0.0f);
+        }
     } else {
+        if (!(app_wk.wifi_flag & SYNC_PAUSE)) return;
         app_wk.wifi_flag &= ~SYNC_PAUSE;
+        for (int i = 0; panm != nullptr && i < panm_num; i++) {
+            _PANM& a = panm[i];
+            if (a.use != 0 && a.blend != nullptr && a.held == a.blend) a.blend->SetUpdateRate(a.held_rate);
+            a.held = nullptr;
+        }
     }
 }

@@ -93,6 +93,11 @@ void clear_reset_area() {
     std::memset(match, 0, wifi::ResetMatchSize());
 }
 
+// A reset is under way: the check stops until its adjust ends. Both consoles are marked alike,
+// the one that found the desync and the one told of it, as every restart after it starts the
+// players' animations afresh only where the mark is set.
+void mark_reset() { app_wk.wifi_flag = (app_wk.wifi_flag & ~SYNC_CHECK) | HASH_HOLD | WAS_RESET; }
+
 void clear_start_fields() {
     wifi::SYNC_MATCH_INFO* I = gp_MatchInfo;
     own_block().frame = 0;
@@ -100,6 +105,7 @@ void clear_start_fields() {
     I->next_phase = -1;
     I->frame_state = 0;
     I->top_frame = I->peer_top_frame = 0;
+    I->peer_floor = 0;
     wifi::MATCH_USER_INFO& p = peer_block();
     p.slot = p.unused = 0;
     std::memset(p.ring, 0, sizeof p.ring);
@@ -132,7 +138,9 @@ int desync_check() {
 void step_run() {
     wifi::SYNC_MATCH_INFO* I = gp_MatchInfo;
     bprintf("Sync Frame m[%d] y[%d]\n", int(own_block().frame), int(peer_block().frame));
-    if ((app_wk.wifi_flag & SYNC_CHECK) && !(app_wk.wifi_flag & HASH_HOLD)) {
+    // Once the partner has gone for good its last entries describe frames this console no longer
+    // holds for: there is nothing left to compare, nor anyone to reset with.
+    if ((app_wk.wifi_flag & SYNC_CHECK) && !(app_wk.wifi_flag & (HASH_HOLD | SYNC_OFF))) {
         const int r = desync_check();
         if (r == 0) app_wk.wifi_flag &= ~DESYNC;
         if (r == 1) {
@@ -140,7 +148,7 @@ void step_run() {
             bprintf("Sync Error !!!\n");
             std::printf("Sync Error !!! frame %d\n", int(sync_count()));
             I->sync_f = s8(__check_sync_key_data_top());
-            app_wk.wifi_flag = (app_wk.wifi_flag & ~SYNC_CHECK) | HASH_HOLD | WAS_RESET;
+            mark_reset();
             I->phase = home() ? 12 : 14;
             conn().SendReliable(wifi::CMD_RESET, 0, nullptr, 0);
             return;
@@ -175,6 +183,7 @@ void step_adjust_count() {
     if (app_wk.wifi_flag & WAS_RESET) app_wk.wifi_flag = (app_wk.wifi_flag | SYNC_CHECK) & ~HASH_HOLD;
     MatchRandomInit();
     match_info.off_time = 0.0f;
+    I->peer_floor = I->adjust_frame;
     I->adjust_frame = 0;
     I->adjust_queue[0] = 0;
     save_key_data(nullptr);
@@ -605,6 +614,7 @@ void recv_sync_command(const wifi::RECV_DATA_HEADER* h, const u8* d) {
         if (I->phase >= 9 && I->phase <= 11) {
             I->next_phase = home() ? 12 : 14;
             clear_reset_area();
+            mark_reset();
         }
         return;
     case wifi::CMD_RESET_PLAYER: {

@@ -172,6 +172,9 @@ struct SYNC_MATCH_INFO {
     s8 side;
     s8 ball_side;
     s8 sync_f;
+    // Relative frame of the last adjust's end: older peer key data was sent before the partner
+    // ended that adjust, and the entries in it may since have been written anew.
+    s32 peer_floor;
     MATCH_USER_INFO user[2];
     SYNC_RESET_AREA reset;
 };

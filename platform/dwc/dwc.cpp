@@ -158,6 +158,9 @@ struct State {
     DWCSuspendCallback suspendCb = nullptr;
     void* suspendParam = nullptr;
     bool suspendDue = false;
+    // Datagrams of the partner not yet handed over: the first may come with the link's rise,
+    // before the match callback has given the receive buffer.
+    std::deque<dwclink::Received> undelivered;
     BOOL suspendValue = FALSE;
 };
 
@@ -469,6 +472,7 @@ void linkRequest(State& s, bool open, bool start, bool close) {
 void matchReset(State& s) {
     if (s.match != 0 && s.net && s.loggedIn) request(s, Req::MATCH, T_MATCH_CANCEL, Writer());
     linkRequest(s, false, false, true);
+    s.undelivered.clear();
     s.match = 0;
     s.searching = false;
 }
@@ -532,13 +536,13 @@ void matchStep(State& s, LinkShare& link, Calls* calls) {
     }
     if (s.match == 5) {
         const u8 aid = u8(1 - s.myAid);
-        for (auto& r : link.recv) {
-            DWCUserRecvCallback cb = s.recvCb;
-            void* p = s.recvParam;
-            void* buf = s.recvBuf[aid];
-            const u32 room = s.recvSize[aid];
-            if (!cb || !buf) continue;
-            auto data = std::make_shared<std::vector<u8>>(std::move(r.data));
+        for (auto& r : link.recv) s.undelivered.push_back(std::move(r));
+        DWCUserRecvCallback cb = s.recvCb;
+        void* p = s.recvParam;
+        void* buf = s.recvBuf[aid];
+        const u32 room = s.recvSize[aid];
+        for (; cb && buf && !s.undelivered.empty(); s.undelivered.pop_front()) {
+            auto data = std::make_shared<std::vector<u8>>(std::move(s.undelivered.front().data));
             calls->push_back([cb, p, buf, room, aid, data] {
                 const size_t n = data->size() < room ? data->size() : room;
                 std::memcpy(buf, data->data(), n);

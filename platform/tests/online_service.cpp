@@ -370,6 +370,22 @@ TEST_F(TwoPeers, OpenSearchPairsTheTwoWithAidZeroTheLowerProfile) {
     EXPECT_EQ(a.line(), "sent 50");
 }
 
+// A's first packets, sent the moment A is matched, reach B with the link's rise while B is busy
+// elsewhere: B's match callback gives the receive buffer only after that, and they wait for it.
+TEST_F(TwoPeers, PacketsThatComeWithTheLinksRiseWaitForTheReceiveBuffer) {
+    ASSERT_EQ(a.ask("login").rfind("login 0 ", 0), 0u);
+    ASSERT_EQ(b.ask("login").rfind("login 0 ", 0), 0u);
+    ASSERT_EQ(b.ask("gap 300"), "ok");
+    ASSERT_TRUE(a.tell("search MAS_ANY_0_0 0 15000"));
+    ASSERT_TRUE(b.tell("search MAS_ANY_0_0 0 15000"));
+    ASSERT_EQ(a.line(20000), "matched 0 0");
+    ASSERT_TRUE(a.tell("sendrel 5"));
+    EXPECT_EQ(b.line(20000), "matched 0 1");
+    EXPECT_EQ(a.line(5000), "sent 5");
+    ASSERT_EQ(b.ask("gap 0"), "ok");
+    EXPECT_EQ(b.ask("recvcheck 5 3000", 5000), "recv 5 ok");
+}
+
 TEST_F(TwoPeers, ARejectingEvaluationOnEitherSidePreventsThePair) {
     for (gametest::Child* rejecting : {&a, &b}) {
         TearDown();

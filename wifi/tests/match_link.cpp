@@ -17,13 +17,14 @@
 #include "match/MatchSetting.h"
 #include "match/matchinfo.h"
 #include "platform/cx/cx.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "platform/os/os.h"
 #include "wifi/wifi_manager.h"
 #include "wifi/wifi_match.h"
 
 namespace {
 
-constexpr u32 SYNC_CHECK = 0x200, SYNC_OFF = 0x800, HASH_HOLD = 0x1000000;
+constexpr u32 SYNC_CHECK = 0x200, SYNC_OFF = 0x800, HASH_HOLD = 0x1000000, WAS_RESET = 0x10000000;
 
 struct Packet {
     u8 kind;
@@ -432,6 +433,27 @@ TEST_F(Link, ControllingUsersOfEitherConsoleHashAlike) {
     for (int g = 0; g < 22; g++) std::memset(get_pw(u8(g)), 0, sizeof(_PWORK));
 }
 
+// A cross-fade runs at the rate its blend had when it began: a held frame that left the rate at 0
+// would freeze the rest of the fade on this console alone.
+TEST_F(Link, ASyncPauseGivesEachBlendItsRateBack) {
+    _PANM pool[2] = {};
+    _PANM* const kept = panm;
+    const int kept_num = panm_num;
+    panm = pool, panm_num = 2;
+    pool[0].use = 1;
+    pool[0].blend = nw4r::g3d::AnmObjChrBlend::Construct(klvGetAllocator(0), nullptr, nw4r::g3d::ResMdl(), 1);
+    ASSERT_NE(pool[0].blend, nullptr);
+    pool[0].blend->SetUpdateRate(0.5f);
+    set_sync_pause(true);
+    EXPECT_EQ(pool[0].blend->GetUpdateRate(), 0.0f);
+    set_sync_pause(true);  // still held: the rate kept is not the held 0
+    set_sync_pause(false);
+    EXPECT_EQ(pool[0].blend->GetUpdateRate(), 0.5f);
+    EXPECT_EQ(app_wk.wifi_flag & 0x400u, 0u);
+    pool[0].blend->Destroy();
+    panm = kept, panm_num = kept_num;
+}
+
 TEST_F(Link, HandshakeAdjustRefusalAndTheSuspendedCheck) {
     // Home console: the request at frame 1, the answer {G, 0, 1} at frame 11: h = 5.
     app_wk.wifi_flag |= SYNC_CHECK;
@@ -478,6 +500,17 @@ TEST_F(Link, HandshakeAdjustRefusalAndTheSuspendedCheck) {
     for (int i = 0; i < 20 && info().phase != 9; i++) exec_sync_frame();
     EXPECT_EQ(info().phase, 9);
     EXPECT_EQ(sync_count(), 45);
+    // Key data the partner sent before its own adjust ended (newest relative 44) may hold entries
+    // it has written anew since, and is dropped; from the adjust frame on it is taken.
+    wifi::MATCH_USER_INFO& partner = *wifi::MatchUserInfo(1);
+    std::vector<u8> keys(800);
+    for (s32 newest : {44, 45}) {
+        for (int i = 0; i < 20; i++) put_be32(keys.data() + 40 * i + 4, u32(info().peer_top_frame + newest - i));
+        partner.frame = -1;
+        command(1001, 0, keys);
+        EXPECT_EQ(partner.frame == info().peer_top_frame + newest, newest == 45) << newest;
+    }
+    for (wifi::KEY_FRAME& k : partner.ring) k.valid = 0;
 
     // No adjust while a reset runs.
     info().phase = 13;
@@ -495,11 +528,13 @@ TEST_F(Link, HandshakeAdjustRefusalAndTheSuspendedCheck) {
     const int e = (o.slot - 5 + 60) % 60;
     o.ring[e] = wifi::KEY_FRAME{1, 0, 1, 7, o.frame - 5, {}};
     q.ring[e] = wifi::KEY_FRAME{1, 0, 1, 8, 1000 + o.frame - 5, {}};
-    app_wk.wifi_flag |= HASH_HOLD;
-    exec_sync_frame();
-    EXPECT_EQ(info().phase, 9);
-    EXPECT_NE(app_wk.wifi_flag & SYNC_CHECK, 0u);
-    app_wk.wifi_flag &= ~HASH_HOLD;
+    for (u32 off : {HASH_HOLD, SYNC_OFF}) {  // suspended, or the partner gone for good
+        app_wk.wifi_flag |= off;
+        exec_sync_frame();
+        EXPECT_EQ(info().phase, 9) << off;
+        EXPECT_NE(app_wk.wifi_flag & SYNC_CHECK, 0u) << off;
+        app_wk.wifi_flag &= ~off;
+    }
     o.ring[(o.slot - 5 + 60) % 60] = o.ring[e];
     q.ring[(o.slot - 5 + 60) % 60] = wifi::KEY_FRAME{1, 0, 1, 8, 1000 + s32(o.ring[e].frame), {}};
     exec_sync_frame();
@@ -508,6 +543,17 @@ TEST_F(Link, HandshakeAdjustRefusalAndTheSuspendedCheck) {
     p = sent(true);
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].command, 1010);
+    const u32 found = app_wk.wifi_flag & (SYNC_CHECK | HASH_HOLD | WAS_RESET);
+    EXPECT_EQ(found, HASH_HOLD | WAS_RESET);
+
+    // The partner's 1010 marks this console as the finder marked itself: a restart after the reset
+    // starts the players' animations afresh on both or on neither.
+    info().phase = 10;
+    info().next_phase = -1;
+    app_wk.wifi_flag = (app_wk.wifi_flag & ~(HASH_HOLD | WAS_RESET)) | SYNC_CHECK;
+    command(1010);
+    EXPECT_EQ(info().next_phase, 12);
+    EXPECT_EQ(app_wk.wifi_flag & (SYNC_CHECK | HASH_HOLD | WAS_RESET), found);
 }
 
 }  // namespace

@@ -19,12 +19,20 @@ namespace fs = std::filesystem;
 // frames (the sanitizer build stops sooner).
 const int kFrames = gametest::sanitized() ? 1900 : 2600;
 
-std::map<int, std::string> hashes(const fs::path& f) {
+// A hash line's key: which start of the lock-step it belongs to (a kick-off after the sync was off
+// starts it again, the relative frames from 0) and its relative frame.
+using Key = std::pair<int, int>;
+
+std::map<Key, std::string> hashes(const fs::path& f) {
     std::ifstream in(f);
-    std::map<int, std::string> out;
-    int frame = 0;
+    std::map<Key, std::string> out;
+    int frame = 0, last = -1, start = 0;
     std::string h;
-    while (in >> frame >> h) out[frame] = h;
+    while (in >> frame >> h) {
+        if (frame < last) start++;
+        last = frame;
+        out[{start, frame}] = h;
+    }
     return out;
 }
 
@@ -39,12 +47,8 @@ std::vector<std::string> lines_with(const std::string& out, const std::string& w
 struct Pair {
     fs::path dir[2];
     std::vector<gametest::GameRun> runs;
-    std::map<int, std::string> hash[2];
+    std::map<Key, std::string> hash[2];
 };
-
-// Held frames still move some hashed state, so the consoles part; a link delayed by 60 ms makes that
-// happen in every run rather than now and then, so these checks fail alike until it is mended.
-const std::string kDelayed = " --fault net.delay=60";
 
 Pair play(const std::string& name, const std::string& extra) {
     Pair p;
@@ -58,7 +62,9 @@ Pair play(const std::string& name, const std::string& extra) {
     for (int i = 0; i < 2; i++) {
         p.dir[i] = root / ("game" + std::to_string(i));
         fs::create_directories(p.dir[i]);
-        games.emplace_back(p.dir[i], "--no-render --trace --frames " + std::to_string(kFrames) + " --online 127.0.0.1:" +
+        // The home console's seed comes from its calendar: both runs start it at one fixed moment.
+        games.emplace_back(p.dir[i], "--no-render --trace --clock '2012-01-01 10:00:00' --frames " +
+                                         std::to_string(kFrames) + " --online 127.0.0.1:" +
                                          std::to_string(port) + " --online-match " + std::to_string(i + 1) +
                                          " --state-hash h.txt " + extra);
     }
@@ -69,60 +75,93 @@ Pair play(const std::string& name, const std::string& extra) {
 }
 
 // Frames both files hold, and those of them that differ.
-std::vector<int> differing(const Pair& p, int* common) {
-    std::vector<int> d;
+std::vector<Key> differing(const Pair& p, int* common) {
+    std::vector<Key> d;
     *common = 0;
-    for (const auto& [f, h] : p.hash[0]) {
-        auto it = p.hash[1].find(f);
+    for (const auto& [k, h] : p.hash[0]) {
+        auto it = p.hash[1].find(k);
         if (it == p.hash[1].end()) continue;
         ++*common;
-        if (it->second != h) d.push_back(f);
+        if (it->second != h) d.push_back(k);
     }
     return d;
 }
 
+std::string said(const std::vector<Key>& d) {
+    return d.empty() ? "none" : "start " + std::to_string(d.front().first) + " frame " + std::to_string(d.front().second);
+}
+
+// A link without faults and one whose every datagram comes 60 ms late: the later the partner's
+// input, the more frames one console holds while the other runs, and a held frame moves nothing.
 TEST(OnlineMatch, TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes) {
-    const Pair p = play("online_match_plain", kDelayed);
-    for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
-        EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
-        EXPECT_FALSE(lines_with(p.runs[size_t(i)].out, "WFF_SYNC_CHECK on").empty());
+    for (const char* link : {"", "--fault net.delay=60"}) {
+        SCOPED_TRACE(*link ? link : "no faults");
+        const Pair p = play("online_match_plain", link);
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
+            EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
+            EXPECT_FALSE(lines_with(p.runs[size_t(i)].out, "WFF_SYNC_CHECK on").empty());
+        }
+        const std::vector<std::string> seeds[2] = {lines_with(p.runs[0].out, "Random Init [seed="),
+                                                  lines_with(p.runs[1].out, "Random Init [seed=")};
+        ASSERT_FALSE(seeds[0].empty());
+        EXPECT_EQ(seeds[0].front(), seeds[1].front()) << "both take AID 0's seed";
+        int common = 0;
+        const std::vector<Key> d = differing(p, &common);
+        EXPECT_GT(common, 300);
+        EXPECT_TRUE(d.empty()) << "first differing lock-step frame: " << said(d);
     }
-    const std::vector<std::string> seeds[2] = {lines_with(p.runs[0].out, "Random Init [seed="),
-                                              lines_with(p.runs[1].out, "Random Init [seed=")};
-    ASSERT_FALSE(seeds[0].empty());
-    EXPECT_EQ(seeds[0].front(), seeds[1].front()) << "both take AID 0's seed";
-    int common = 0;
-    const std::vector<int> d = differing(p, &common);
-    EXPECT_GT(common, 300);
-    EXPECT_TRUE(d.empty()) << "first differing lock-step frame " << d.front();
 }
 
 TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
-    const Pair p = play("online_match_poke", "--fault match.poke=600" + kDelayed);
+    const Pair p = play("online_match_poke", "--fault match.poke=600");
     int poked = -1;
+    size_t found = 0;  // the reset is one: either console or both at once find the flip, once
     for (int i = 0; i < 2; i++) {
         EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
+        const size_t n = lines_with(p.runs[size_t(i)].out, "Sync Error").size();
+        EXPECT_LE(n, 1u);
+        found += n;
         if (!lines_with(p.runs[size_t(i)].out, "match poke frame 600").empty()) poked = i;
     }
     ASSERT_NE(poked, -1) << "the AID 1 console flips the byte";
-    // Hash lines differ only from the flip to the reset; the adjust after it ends both at one frame,
-    // from which they agree to the end.
+    EXPECT_GE(found, 1u);
+    // Hash lines differ only from the flip to the reset (found once the hash check is not suspended);
+    // the adjust after it ends both at one frame, from which they agree to the end.
     int common = 0;
-    const std::vector<int> d = differing(p, &common);
+    const std::vector<Key> d = differing(p, &common);
     ASSERT_FALSE(d.empty());
-    EXPECT_GE(d.front(), 600);
-    EXPECT_LE(d.back(), 620);
-    // The frames the reset skipped (its 60 and the adjust) are missing from both files alike.
-    int resumed[2] = {0, 0};
+    EXPECT_GE(d.front().second, 600);
+    // The reset skips 60 frames and an adjust: both files resume at one frame after that gap. Before
+    // it the console that did not find the flip may have run a few frames more than the other.
+    Key resumed[2];
     for (int i = 0; i < 2; i++) {
-        auto it = p.hash[i].upper_bound(d.back());
-        ASSERT_NE(it, p.hash[i].end());
+        auto it = p.hash[i].lower_bound(d.front());
+        for (Key last = it->first; it != p.hash[i].end(); last = it->first, ++it)
+            if (it->first.first == last.first && it->first.second >= last.second + 60) break;
+        ASSERT_NE(it, p.hash[i].end()) << "console " << i << " never resumed after the reset";
         resumed[i] = it->first;
     }
     EXPECT_EQ(resumed[0], resumed[1]);
-    EXPECT_GE(resumed[0], d.back() + 60);
+    EXPECT_LT(d.back(), resumed[0]) << "the hashes part again after the reset";
     EXPECT_GT(common, 300);
+}
+
+// A game whose frames run out on the way to the match has no result to give: a failure, not the
+// plain end of a frame-limited run.
+TEST(OnlineMatch, AFrameLimitBeforeTheMatchStartsEndsTheRunAsAFailure) {
+    const fs::path root = gametest::freshDir("online_match_alone");
+    gametest::Child svc;
+    fs::create_directories(root / "service");
+    const int port = gametest::startService(svc, root / "service", 60);
+    ASSERT_GT(port, 0);
+    fs::create_directories(root / "game");
+    const gametest::GameRun r = gametest::runGame(
+        root / "game", "--no-render --frames 400 --online 127.0.0.1:" + std::to_string(port) + " --online-match 1");
+    svc.end();
+    EXPECT_EQ(r.status, 74) << r.out;
+    EXPECT_NE(r.out.find("the frame limit came before the match"), std::string::npos) << r.out;
+    EXPECT_TRUE(lines_with(r.out, "result:").empty());
 }
 
 // Both links lose, delay, reorder and repeat datagrams: the lock-step still runs every frame alike.
@@ -135,9 +174,9 @@ TEST(OnlineMatch, ALossyLinkInBothDirectionsKeepsTheLockStep) {
         EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
     }
     int common = 0;
-    const std::vector<int> d = differing(p, &common);
+    const std::vector<Key> d = differing(p, &common);
     EXPECT_GT(common, 100);
-    EXPECT_TRUE(d.empty()) << "first differing lock-step frame " << d.front();
+    EXPECT_TRUE(d.empty()) << "first differing lock-step frame: " << said(d);
 }
 
 }  // namespace

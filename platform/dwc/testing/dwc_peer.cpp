@@ -3,7 +3,7 @@
 //   service HOST:PORT | fault NAME=VALUE | keepalive MS | login | code | check CODE |
 //   add SLOT CODE | del SLOT | update | status TEXT | friend SLOT | wait SLOT FLAGS PRESENCE |
 //   reject 0|1 | search KEY RANK | friends | sendrel N | recvcheck N | fill N | waitsendable MS |
-//   valid | waitinvalid MS | quit
+//   valid | waitinvalid MS | gap MS | quit
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/dwc/dwc.h"
 #include "platform/host/faults.h"
@@ -26,6 +27,7 @@ BOOL g_changed = FALSE;
 bool g_updateDone = false;
 
 int g_rank = 0;
+int g_gapMs = 0;  // a pause after each pump while waiting: a game busy with its frame
 bool g_reject = false;
 int g_matchError = 1, g_matchAid = -1;
 bool g_matchDone = false;
@@ -73,6 +75,7 @@ bool pumpUntil(Done done, int ms = 5000) {
     while (!done()) {
         if (Clock::now() > end) return false;
         DWC_ProcessFriendsMatch();
+        if (g_gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_gapMs));
     }
     return true;
 }
@@ -178,6 +181,9 @@ int main() {
             unsigned ms = 0;
             in >> ms;
             DWC_SetConnectionKeepAliveTime(ms);
+            std::printf("ok\n");
+        } else if (cmd == "gap") {
+            in >> g_gapMs;
             std::printf("ok\n");
         } else if (cmd == "reject") {
             int r = 0;
