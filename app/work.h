@@ -51,6 +51,7 @@ enum : u32 {
     APPW_GAME_STEP = 0x100,
     APPW_SYNC_PAUSE = 0x400,
     APPW_SYNC_BYPASS = 0x800,
+    APPW_RANKING_FRESH = 0x1000,  // the ranking lists are up to date
     APPW_PEER_OK = 0x40000000,
 };
 

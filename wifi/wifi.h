@@ -266,6 +266,7 @@ struct WIFI_STANDIN {
     std::vector<std::string> calls;
 };
 WIFI_STANDIN& wifi_standin();
+int wifi_standin_ranking(bool start);
 // Records a call in the offline script's `calls`.
 void wifi_standin_note(const char* name);
 

@@ -1,0 +1,138 @@
+// The online menu services: polled steps between the online objects and the screens.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/savedata.h"
+#include "app/work.h"
+#include "match/MatchSetting.h"
+#include "wifi/wifi.h"
+#include "wifi/wifi_manager.h"
+
+namespace {
+
+// Points per rank difference (own rank - opponent's), better-ranked opponents first.
+struct RATE_ROW {
+    s32 from;  // the row holds differences from here up to the row before's
+    f32 rate;
+};
+constexpr RATE_ROW RATE_TABLE[] = {
+    {1001, 5.0f}, {501, 4.0f}, {301, 3.0f}, {151, 2.5f}, {101, 2.0f}, {71, 1.8f}, {41, 1.6f},
+    {21, 1.4f}, {11, 1.2f}, {-10, 1.0f}, {-20, 0.96f}, {-40, 0.93f}, {-70, 0.90f}, {-100, 0.86f},
+    {-150, 0.83f}, {-300, 0.80f}, {-500, 0.76f}, {-1000, 0.73f}, {INT32_MIN, 0.70f},
+};
+constexpr int RATE_EVEN = 9;
+
+int rate_index(long own, long opponent) {
+    if (own == 0 || opponent == 0) return RATE_EVEN;
+    const long d = own - opponent;
+    int i = 0;
+    while (d < RATE_TABLE[i].from) i++;
+    return i;
+}
+
+wifi::RANKING_DATA* own_record() { return &wifi::RankingOf(&SavedataSys()->online)->own; }
+
+}  // namespace
+
+s32 wifi_func_calc_ranking_score(long own, long opponent, long goal_diff, bool forced) {
+    wifi::RANKING_DATA* r = own_record();
+    s32 points = 0;
+    if (goal_diff >= 0 || forced) {
+        const f32 factor = goal_diff == 0 ? 1.0f : 2.0f;
+        points = s32(10.0f * (factor * RATE_TABLE[rate_index(own, opponent)].rate));
+        r->score = std::min<s32>(s32(r->score) + points, wifi::RANKING_SCORE_MAX);
+        if (goal_diff > 0 || forced) r->games = std::min<s32>(s32(r->games) + 1, wifi::RANKING_GAMES_MAX);
+        std::printf("add ranking score total[%d] add[%d]\n", s32(r->score), points);
+    }
+    // Play time counts for every match, won or not.
+    s64 time = s64(s32(r->time)) + std::max<s32>(match_setting.play_time, 0);
+    s64 hours = s64(s32(r->hours)) + time / wifi::RANKING_HOUR;
+    time %= wifi::RANKING_HOUR;
+    if (hours > wifi::RANKING_HOURS_MAX) {
+        hours = wifi::RANKING_HOURS_MAX;
+        time = 6910080;
+    }
+    r->hours = s32(hours);
+    r->time = s32(time);
+    app_wk.wifi_flag &= ~u32(APPW_RANKING_FRESH);
+    return points;
+}
+
+// The own record goes up (once it has online play time), then the top and nearby lists come down.
+int wifi_func_ranking(bool start, bool raise_error) {
+    static int func_no = -1;
+    static bool send_bl = false;
+    if (start) {
+        send_bl = false;
+        func_no = 0;
+        return 1;
+    }
+    if (!gp_wifi) return wifi_standin_ranking(false);
+    wifi::CRanking& rk = gp_wifi->ranking;
+    USER_SVDT* svdt = &SavedataSys()->online;
+    wifi::USER_SVDT_RANKING* part = wifi::RankingOf(svdt);
+    auto fail = [&] {
+        if (raise_error) wifi::CError::Inst()->SetAppError(ERROR_TYPE_APPLI_RANKING);
+        if (send_bl) part->own_rank = 0;
+        func_no = -1;
+        return -1;
+    };
+    DWCRnkGetParam param;
+    switch (func_no) {
+    case 0:
+        if (app_wk.wifi_flag & APPW_RANKING_FRESH) return 0;
+        rk.LibInit();
+        func_no = 10;
+        return 1;
+    case 10: {
+        if (rk.IsBudgetOut()) return fail();
+        Savedata_UpdateUsr(SavedataSys()->cur_slot);
+        wifi::RANKING_DATA* own = &part->own;
+        std::snprintf(own->nickname, sizeof own->nickname, "%.*s", int(sizeof svdt->nickname), svdt->nickname);
+        own->face = s16(svdt->nick_face);
+        if (s32(own->hours) == 0 && s32(own->time) == 0) {
+            send_bl = true;
+            func_no = 20;
+            return 1;
+        }
+        svdt->rank_score = s32(own->score);
+        if (rk.SendData(0, own->score, own) != 0) return fail();
+        func_no = 11;
+        return 1;
+    }
+    case 11:
+        if (!rk.IsBusy(wifi::CRanking::FLAG_SEND)) func_no = 20;
+        return 1;
+    case 20:
+        wifi::CRanking::CreateTopListParam(&param);
+        if (rk.RecvData(0, DWC_RNK_GET_MODE_TOPLIST, &param) != 0) return fail();
+        func_no = 21;
+        return 2;
+    case 21:
+        // A failed download leaves the stored lists as they were.
+        if (rk.IsBusy(wifi::CRanking::FLAG_RECV)) return 2;
+        if (rk.last_error != 0) return fail();
+        rk.SetDownloadData(svdt);
+        func_no = 30;
+        return 2;
+    case 30:
+        wifi::CRanking::CraeteNearbyParam(&param);
+        if (rk.RecvData(0, DWC_RNK_GET_MODE_NEAR, &param) != 0) return fail();
+        func_no = 31;
+        return 3;
+    case 31:
+        if (rk.IsBusy(wifi::CRanking::FLAG_RECV)) return 3;
+        if (rk.last_error != 0) return fail();
+        if (rk.row_count > 0) rk.SetDownloadData(svdt);
+        func_no = 90;
+        return 3;
+    case 90:
+        rk.LibExit();
+        func_no = -1;
+        app_wk.wifi_flag |= APPW_RANKING_FRESH;
+        if (send_bl) part->own_rank = 0;
+        return 0;
+    default:
+        return 1;
+    }
+}
