@@ -72,6 +72,43 @@ protected:
     wifi::USER_SVDT_RANKING* part() { return wifi::RankingOf(svdt()); }
     wifi::RANKING_DATA* own() { return &part()->own; }
 
+    void serve() {
+        const int port = gametest::startService(svc, gametest::freshDir("wifi_ranking"), 60);
+        ASSERT_GT(port, 0);
+        DWCHostSetService(("127.0.0.1:" + std::to_string(port)).c_str());
+    }
+    // Logs in with the save as it is and runs the ranking refresh to its end; its result.
+    int refresh() {
+        app_wk.wifi_flag = 0;
+        wifi_create();
+        wifi::CManager* m = gp_wifi;
+        if (m->Login() != 0) return 99;
+        for (int f = 0; f < 600 && m->GetLoginStatus() != 2; f++) wifi_loop1(), OSSleepMilliseconds(16);
+        if (m->GetLoginStatus() != 2) return 98;
+        m->roster.Save();
+        wifi_func_ranking(true, true);
+        int r = 1;
+        for (int f = 0; f < 600 && r > 0; f++) {
+            r = wifi_func_ranking(false, true);
+            wifi_loop1();
+            OSSleepMilliseconds(4);
+        }
+        wifi_release();
+        return r;
+    }
+    // A new profile's save: its name, score and whether it has played online.
+    void newPlayer(const char* name, s32 score, bool played) {
+        Savedata_InitSavedata();
+        std::snprintf(svdt()->nickname, sizeof svdt()->nickname, "%s", name);
+        own()->score = score;
+        own()->hours = played ? 1 : 0;
+    }
+    static int find(const RANKING_DATA* rows, const char* name) {
+        for (int i = 0; i < wifi::RANKING_ROWS; i++)
+            if (std::strcmp(rows[i].nickname, name) == 0) return i;
+        return -1;
+    }
+
     std::unique_ptr<wifi::CRanking> rk;
     gametest::Child svc;
 };
@@ -280,6 +317,50 @@ TEST_F(Ranking, ScoreLimitsAndPlayTime) {
     wifi_func_calc_ranking_score(10, 10, -1, false);
     EXPECT_EQ(s32(own()->hours), 9999);
     EXPECT_EQ(s32(own()->time), 6910080);
+}
+
+TEST_F(Ranking, UploadsAndListsThroughTheService) {
+    serve();
+    newPlayer("Aoi", 300, true);
+    ASSERT_EQ(refresh(), 0);
+    EXPECT_EQ(s32(svdt()->rank_score), 300);
+    EXPECT_NE(app_wk.wifi_flag & APPW_RANKING_FRESH, 0u);
+    const SAVEDATA_SYS first = *SavedataSys();
+
+    newPlayer("Ben", 500, true);
+    ASSERT_EQ(refresh(), 0);
+    EXPECT_EQ(s32(part()->own_rank), 1);
+    EXPECT_EQ(find(part()->top, "Ben"), 0);
+    EXPECT_EQ(find(part()->top, "Aoi"), 1);
+    EXPECT_EQ(s32(part()->top_rank[1]), 2);
+    EXPECT_EQ(find(part()->near, "Ben"), 0);
+    EXPECT_EQ(s32(part()->near_rank[0]), 1);  // the order the service gave the own row
+
+    // Without online play time nothing goes up and the player is not ranked.
+    newPlayer("Cho", 900, false);
+    ASSERT_EQ(refresh(), 0);
+    EXPECT_EQ(s32(part()->own_rank), 0);
+    EXPECT_EQ(find(part()->top, "Cho"), -1);
+    EXPECT_EQ(find(part()->top, "Ben"), 0);
+
+    // The first player again: the other is in its list, its own row second.
+    *SavedataSys() = first;
+    own()->score = 320;
+    ASSERT_EQ(refresh(), 0);
+    EXPECT_EQ(find(part()->top, "Ben"), 0);
+    EXPECT_EQ(find(part()->top, "Aoi"), 1);
+    EXPECT_EQ(s32(part()->top[1].score), 320);
+    EXPECT_EQ(s32(part()->own_rank), 2);
+    EXPECT_EQ(find(part()->near, "Aoi"), 1);
+    EXPECT_EQ(s32(part()->near_rank[1]), 2);
+}
+
+TEST_F(Ranking, RefusedRequestEndsTheRefreshWithAnError) {
+    serve();
+    newPlayer("Aoi", 300, true);
+    hostFaultSet("dwc.rnk", DWC_RNK_IN_ERROR, 1);
+    EXPECT_EQ(refresh(), -1);
+    EXPECT_EQ(app_wk.wifi_flag & APPW_RANKING_FRESH, 0u);
 }
 
 }  // namespace
