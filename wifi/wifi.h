@@ -267,6 +267,15 @@ struct WIFI_STANDIN {
 };
 WIFI_STANDIN& wifi_standin();
 int wifi_standin_ranking(bool start);
+
+// The menu channel: greetings (command 2, sub = slot x 256 + greeting) and the opponent's team
+// (command 3, 8,604 bytes: its team block, 16 word pairs and 16 player definitions).
+enum : s16 { MENU_CMD_GREETING = 2, MENU_CMD_TEAM = 3 };
+constexpr int MENU_GREETING_MAX = 127;
+constexpr s32 RIVAL_SIDE_SIZE = 8604;
+extern u8 g_GreetingWork[4];
+extern u8 g_RivalSide[RIVAL_SIDE_SIZE];
+extern s8 g_RivalSideRenewFlag;  // 0 nothing, 1 received, 2 applied
 // Records a call in the offline script's `calls`.
 void wifi_standin_note(const char* name);
 

@@ -1,12 +1,19 @@
 // The online menu services: polled steps between the online objects and the screens.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "app/savedata.h"
 #include "app/work.h"
 #include "match/MatchSetting.h"
 #include "wifi/wifi.h"
 #include "wifi/wifi_manager.h"
+#include "wifi/wifi_match.h"
+
+// The opponent's greetings (one byte per slot) and team as received.
+u8 g_GreetingWork[4];
+u8 g_RivalSide[RIVAL_SIDE_SIZE];
+s8 g_RivalSideRenewFlag;
 
 namespace {
 
@@ -134,5 +141,53 @@ int wifi_func_ranking(bool start, bool raise_error) {
         return 0;
     default:
         return 1;
+    }
+}
+
+// ---- Greetings and the opponent's team (menu commands) ----
+
+void wifi_func_clear_opponent_greeting() {
+    for (int& g : wifi_standin().opponent_greeting) g = 0;
+    std::memset(g_GreetingWork, 0, sizeof g_GreetingWork);
+}
+
+void wifi_func_set_opponent_greeting(int slot, int greeting) {
+    if (!gp_wifi) {
+        wifi_standin().greetings_sent.push_back(slot * 10 + greeting);
+        return;
+    }
+    if (slot < 0 || slot > 3 || greeting < 0 || greeting > MENU_GREETING_MAX) return;
+    gp_wifi->match.SendReliableMenu(MENU_CMD_GREETING, s16(slot * 256 + greeting), nullptr, 0);
+}
+
+int wifi_func_get_opponent_greeting(int slot) {
+    if (slot < 0 || slot > 3) return 0;
+    return gp_wifi ? g_GreetingWork[slot] : wifi_standin().opponent_greeting[slot];
+}
+
+// The peer's greetings and team. Whatever falls outside a command's range is dropped: the peer
+// stays, and the screens' own deadlines end a wait for what did not come.
+void recv_command_menu(const wifi::RECV_DATA_HEADER* header, void* data) {
+    const s16 sub = header->sub;
+    switch (s16(header->command)) {
+    case MENU_CMD_GREETING: {
+        const int slot = s8(u16(sub) >> 8), greeting = sub & 0xFF;
+        if (slot < 0 || slot > 3 || greeting > MENU_GREETING_MAX) {
+            std::printf("menu greeting dropped [%d %d]\n", slot, greeting);
+            return;
+        }
+        g_GreetingWork[slot] = u8(greeting);
+        return;
+    }
+    case MENU_CMD_TEAM:
+        if (data == nullptr || s32(header->length) != RIVAL_SIDE_SIZE) {
+            std::printf("menu team dropped [%d bytes]\n", s32(header->length));
+            return;
+        }
+        std::memcpy(g_RivalSide, data, RIVAL_SIDE_SIZE);
+        g_RivalSideRenewFlag = 1;
+        return;
+    default:
+        return;
     }
 }
