@@ -28,6 +28,7 @@ enum : u32 {
     APPF_AUTOSAVE_OK = 0x4000,
     APPF_NOSAVE = 0x8000,
     APPF_AUTOSAVE_PEND = 0x10000,
+    APPF_ONLINE_SAVE_NG = 0x20000,  // the save cannot take online play
     APPF_WAZ_CAM = 0x40000,
     APPF_CHR_LIGHT = 0x80000,
     APPF_SCN_DIRLIGHT = 0x100000,

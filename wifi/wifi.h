@@ -267,6 +267,12 @@ struct WIFI_STANDIN {
 };
 WIFI_STANDIN& wifi_standin();
 int wifi_standin_ranking(bool start);
+// Login, the first login's save and the nickname check: 1-3 busy, 0 done; -1 failed, -2 the save
+// cannot take online play, -3 the nickname is listed, -4 parental controls.
+int wifi_func_connect_wificonnection(bool start);
+// The saved nickname's check: 3 checking, 2 clean (once), 0 idle, -3 listed, -99 an error pending.
+int wifi_func_check_nickname(bool start);
+void wifi_func_change_nickname();
 
 // The menu channel: greetings (command 2, sub = slot x 256 + greeting) and the opponent's team
 // (command 3, 8,604 bytes: its team block, 16 word pairs and 16 player definitions).

@@ -6,6 +6,7 @@
 #include "app/savedata.h"
 #include "app/work.h"
 #include "match/MatchSetting.h"
+#include "platform/sc/sc.h"
 #include "wifi/wifi.h"
 #include "wifi/wifi_manager.h"
 #include "wifi/wifi_match.h"
@@ -190,4 +191,112 @@ void recv_command_menu(const wifi::RECV_DATA_HEADER* header, void* data) {
     default:
         return;
     }
+}
+
+// ---- Connection and the nickname check ----
+
+namespace {
+bool error_pending() { return wifi::CError::Inst()->IsError(); }
+const char* saved_nickname() {
+    static char name[sizeof USER_SVDT::nickname + 1];
+    std::snprintf(name, sizeof name, "%.*s", int(sizeof USER_SVDT::nickname), SavedataSys()->online.nickname);
+    return name;
+}
+// The name check: 31 while it runs; once done, 0 clean or the listed-word count.
+int name_check_step(int* func_no) {
+    wifi::CManager* m = gp_wifi;
+    if (*func_no == 30) {
+        if (m->StartNameCheck(saved_nickname()) != 0) *func_no = 31;
+        return 3;
+    }
+    if (m->process == 2) return 3;
+    app_wk.wifi_flag &= ~u32(APPW_RANKING_FRESH);
+    return m->bad_words != 0 ? -3 : 0;
+}
+}  // namespace
+
+// Logs in, saves a first login's identity, then checks the saved nickname.
+int wifi_func_connect_wificonnection(bool start) {
+    static int func_no = 0;
+    if (start) {
+        func_no = 10;
+        return 1;
+    }
+    if (error_pending()) return -1;
+    wifi::CManager* m = gp_wifi;
+    if (!m) return -1;
+    switch (func_no) {
+    case 10:
+        if (m->IsLogin()) return 0;
+        if (SCCheckPCMessageRestriction()) {
+            wifi::CError::Inst()->SetAppError(ERROR_TYPE_APPLI_PARENTAL);
+            return -4;
+        }
+        if (app_wk.flag & APPF_NOSAVE) {
+            wifi::CError::Inst()->SetAppError(ERROR_TYPE_APPLI_SAVE);
+            return -2;
+        }
+        m->Login();
+        func_no = 11;
+        return 1;
+    case 11: {
+        const int s = m->GetLoginStatus();
+        if (s == -1) return -1;
+        if (s == 2) func_no = 20;
+        return 1;
+    }
+    case 20:
+        if (m->roster.ChkDirtyFlag()) {
+            m->roster.Save();
+            Savedata_ReqAutosave();
+            func_no = 21;
+            return 2;
+        }
+        func_no = 30;
+        return 3;
+    case 21:
+        if (app_wk.flag & APPF_ONLINE_SAVE_NG) {
+            wifi::CError::Inst()->SetAppError(ERROR_TYPE_APPLI_SAVE);
+            return -2;
+        }
+        if (!Savedata_IsAutosaveExec()) func_no = 30;
+        return 2;
+    case 30:
+        return name_check_step(&func_no);
+    case 31: {
+        // A listed name keeps failing on later calls rather than reading as done.
+        const int r = name_check_step(&func_no);
+        if (r != 0) return r;
+        func_no = 32;
+        m->roster.UpdateRequest();
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int wifi_func_check_nickname(bool start) {
+    static int func_no = 0;
+    if (start) {
+        func_no = 30;
+        return 3;
+    }
+    if (error_pending()) return -99;
+    if (!gp_wifi) return 0;
+    switch (func_no) {
+    case 30:
+        return name_check_step(&func_no);
+    case 31: {
+        const int r = name_check_step(&func_no);
+        if (r == 0) func_no = 20;
+        return r == 0 ? 2 : r;
+    }
+    default:
+        return 0;
+    }
+}
+
+void wifi_func_change_nickname() {
+    if (gp_wifi) gp_wifi->ChangeName(saved_nickname());
 }

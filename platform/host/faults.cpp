@@ -42,6 +42,7 @@ const HostFaultName kNames[] = {
     {"nand.gettype", "NANDGetType fails with the result"},
     {"wpad.gamedata.read", "WPADReadGameData completes with the result (-1 none, -2/-3 transient, -5, -6)"},
     {"wpad.gamedata.write", "WPADWriteGameData completes with the result (nothing written)"},
+    {"sc.msgrestrict", "SCCheckPCMessageRestriction answers true (parental controls restrict online messaging) when the value is not 0"},
     {"so.init", "SOInit returns the value"},
     {"so.startup", "SOStartup returns the value"},
     {"os.createthread", "OSCreateThread fails (value ignored): the thread is not created"},
