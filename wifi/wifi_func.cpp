@@ -70,12 +70,12 @@ s32 wifi_func_calc_ranking_score(long own, long opponent, long goal_diff, bool f
 int wifi_func_ranking(bool start, bool raise_error) {
     static int func_no = -1;
     static bool send_bl = false;
+    if (!gp_wifi) return wifi_standin_ranking(start);
     if (start) {
         send_bl = false;
         func_no = 0;
         return 1;
     }
-    if (!gp_wifi) return wifi_standin_ranking(false);
     wifi::CRanking& rk = gp_wifi->ranking;
     USER_SVDT* svdt = &SavedataSys()->online;
     wifi::USER_SVDT_RANKING* part = wifi::RankingOf(svdt);
