@@ -28,6 +28,7 @@ enum : u32 {
     APPF_AUTOSAVE_OK = 0x4000,
     APPF_NOSAVE = 0x8000,
     APPF_AUTOSAVE_PEND = 0x10000,
+    APPF_ONLINE_SAVE_NG = 0x20000,  // the save cannot take online play
     APPF_WAZ_CAM = 0x40000,
     APPF_CHR_LIGHT = 0x80000,
     APPF_SCN_DIRLIGHT = 0x100000,
@@ -51,6 +52,7 @@ enum : u32 {
     APPW_GAME_STEP = 0x100,
     APPW_SYNC_PAUSE = 0x400,
     APPW_SYNC_BYPASS = 0x800,
+    APPW_RANKING_FRESH = 0x1000,  // the ranking lists are up to date
     APPW_PEER_OK = 0x40000000,
 };
 

@@ -197,8 +197,6 @@ void recv_command(const RECV_DATA_HEADER* h, void* data) {
     }
 }
 
-void recv_command_menu(const RECV_DATA_HEADER*, void*) {}
-
 // ---- Senders ----
 
 void send_commandR(short command, short sub, const void* data, long length) {

@@ -118,9 +118,6 @@ wifi::USER_INFO* UserInfo(long aid) {
     if (gp_wifi == nullptr || !is_wifi_connect() || aid < 0 || aid > 1) return nullptr;
     return &gp_wifi->match.user_info[aid];
 }
-void wifi_func_clear_opponent_greeting() {
-    for (int& g : wifi_standin().opponent_greeting) g = 0;
-}
 int wifi_func_get_match_side() { return wifi_standin().match_side; }
 u32 wifi_func_get_opponent_usernum() { return wifi_standin().opponent_usernum; }
 void wifi_func_get_match_start() {
@@ -128,9 +125,8 @@ void wifi_func_get_match_start() {
     wifi_standin().match_start_sent++;
 }
 int wifi_func_get_is_match_start() { return wifi_standin().is_match_start ? 1 : 0; }
-void wifi_func_set_opponent_greeting(int slot, int kind) { wifi_standin().greetings_sent.push_back(slot * 10 + kind); }
-int wifi_func_get_opponent_greeting(int slot) { return slot >= 0 && slot < 4 ? wifi_standin().opponent_greeting[slot] : 0; }
-int wifi_func_ranking(bool start, bool) {
+// Without a manager the offline script answers the ranking steps.
+int wifi_standin_ranking(bool start) {
     WIFI_STANDIN& w = wifi_standin();
     if (start) {
         note("wifi_func_ranking");
@@ -168,7 +164,6 @@ void wifi_func_clear_match_setting() {
 }
 int wifi_func_chk_need_save() { return wifi_standin().need_save ? 1 : 0; }
 void wifi_func_save_userdata() { note("wifi_func_save_userdata"); }
-s32 wifi_func_calc_ranking_score(long, long, long, bool) { return 0; }
 
 // ---- The online menu's team select, played by the stand-in ----
 

@@ -266,6 +266,22 @@ struct WIFI_STANDIN {
     std::vector<std::string> calls;
 };
 WIFI_STANDIN& wifi_standin();
+int wifi_standin_ranking(bool start);
+// Login, the first login's save and the nickname check: 1-3 busy, 0 done; -1 failed, -2 the save
+// cannot take online play, -3 the nickname is listed, -4 parental controls.
+int wifi_func_connect_wificonnection(bool start);
+// The saved nickname's check: 3 checking, 2 clean (once), 0 idle, -3 listed, -99 an error pending.
+int wifi_func_check_nickname(bool start);
+void wifi_func_change_nickname();
+
+// The menu channel: greetings (command 2, sub = slot x 256 + greeting) and the opponent's team
+// (command 3, 8,604 bytes: its team block, 16 word pairs and 16 player definitions).
+enum : s16 { MENU_CMD_GREETING = 2, MENU_CMD_TEAM = 3 };
+constexpr int MENU_GREETING_MAX = 127;
+constexpr s32 RIVAL_SIDE_SIZE = 8604;
+extern u8 g_GreetingWork[4];
+extern u8 g_RivalSide[RIVAL_SIDE_SIZE];
+extern s8 g_RivalSideRenewFlag;  // 0 nothing, 1 received, 2 applied
 // Records a call in the offline script's `calls`.
 void wifi_standin_note(const char* name);
 

@@ -58,7 +58,8 @@ void send_status(wifi::CManager* m, const char* text, u64 target, bool withdrawn
 
 const WIFI_SETTINGS& wifi_settings() {
     // Neutral values: a real service's product number and key are the operator's settings.
-    static const WIFI_SETTINGS s = {"game", 0x47414D45, 0, "000000"};
+    static const WIFI_SETTINGS s = {"game", 0x47414D45, 0, "000000",
+                                    "AAAAAAAAAAAAAAAAAAAA00000000000000000000000000000000"};
     return s;
 }
 
@@ -321,13 +322,5 @@ void CManager::ExecLogin() {
     }
     if (login_state == 3) login_state = 4;
 }
-
-// ---- Stubs of the ranking client, for its own module ----
-
-void CRanking::Init(CUserData*) {}
-void CRanking::Exec() {}
-void CRanking::LibExit() {}
-void CRanking::ErrorClear() {}
-
 }  // namespace wifi
 

@@ -38,13 +38,86 @@ private:
     void requestUpdate();
 };
 
-// The ranking client (built with the rankings; idle until then).
+// A player's ranking record as the save keeps it and the service stores it (156 bytes).
+struct RANKING_DATA {
+    char nickname[24];  // Shift-JIS, NUL-terminated
+    be<s16> face;
+    u8 pad_1a[6];
+    be<s32> score;      // at most 999,999
+    be<s32> games;      // at most 99,999
+    be<s32> hours;      // online play time, at most 9,999
+    be<s32> time;       // below one hour, frame-step units
+    u8 pad_30[108];
+};
+static_assert(sizeof(RANKING_DATA) == 156);
+
+constexpr int RANKING_ROWS = 20;
+constexpr s32 RANKING_SCORE_MAX = 999999;
+constexpr s32 RANKING_GAMES_MAX = 99999;
+constexpr s32 RANKING_HOURS_MAX = 9999;
+constexpr s32 RANKING_HOUR = 6912000;
+constexpr s32 RANKING_RANK_MAX = 99999;
+constexpr s16 RANKING_FACE_EMPTY = 98;
+
+// The ranking part of the save's online record (from its byte 2,592).
+struct USER_SVDT_RANKING {
+    be<s32> own_rank;  // 0: not ranked
+    RANKING_DATA own;
+    be<s32> top_rank[RANKING_ROWS];
+    RANKING_DATA top[RANKING_ROWS];
+    be<s32> near_rank[RANKING_ROWS];
+    RANKING_DATA near[RANKING_ROWS];
+};
+static_assert(sizeof(USER_SVDT_RANKING) == sizeof(USER_SVDT::ranking));
+USER_SVDT_RANKING* RankingOf(USER_SVDT* svdt);
+
+int CompareRankingData(const RANKING_DATA* a, const RANKING_DATA* b);
+// A record from the service made safe to show: a terminated name without control codes, every
+// number in its range.
+void SanitizeRankingData(RANKING_DATA* r);
+
+// The ranking client: uploads the own record, downloads the top and nearby lists, within a budget
+// of requests.
 class CRanking {
 public:
+    enum : u32 { FLAG_INIT = 0x1, FLAG_SEND = 0x2, FLAG_RECV = 0x4 };
+    static constexpr s32 BUDGET_START = 403200;
+    static constexpr s32 BUDGET_LIMIT = 576000;
+    static constexpr s32 BUDGET_STEP = 57600;
+    static constexpr int ROWS_MAX = 64;
+
+    CRanking();
     void Init(CUserData* roster);
-    void Exec();
+    int LibInit();
     void LibExit();
     void ErrorClear();
+    void Exec();
+    int SendData(u32 category, s32 score, const RANKING_DATA* record);
+    int RecvData(u32 category, int mode, const DWCRnkGetParam* param);
+    void SetDownloadData(USER_SVDT* svdt);
+    // Keeps row i of a download with its record made safe.
+    void CopyRow(u32 i, const DWCRnkData& row);
+    static void CreateTopListParam(DWCRnkGetParam* param);
+    static void CraeteNearbyParam(DWCRnkGetParam* param);
+    bool IsBusy(u32 bit) const { return (flags & bit) != 0; }
+    bool IsBudgetOut() const { return budget >= BUDGET_LIMIT; }
+
+    u32 flags;
+    s32 last_error;  // 0 none, -1 not initialised, -2 over budget, else the library's code
+    CUserData* roster;
+    s32 budget;      // frame-step units
+    s32 category;
+    s32 mode;        // 0 own order, 1 top list, 2 nearby list
+    DWCRnkGetParam param;
+    u32 own_order;
+    u32 row_count;
+    u32 total;
+    DWCRnkData rows[ROWS_MAX];
+    RANKING_DATA list[ROWS_MAX];
+
+private:
+    int request(bool send, u32 category, s32 score, const RANKING_DATA* record, int mode, const DWCRnkGetParam* p);
+    void readResult();
 };
 
 class CManager {
@@ -100,6 +173,7 @@ struct WIFI_SETTINGS {
     u32 game_code;
     int product;
     const char* secret_key;
+    const char* ranking_token;  // the ranking service's 52 characters, before the game name
 };
 const WIFI_SETTINGS& wifi_settings();
 void* dwc_Alloc(int kind, u32 size, int align);

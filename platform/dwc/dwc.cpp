@@ -60,7 +60,14 @@ u32 checkWord(const u8* p) {
 }
 void seal(DWCUserData* d) { put32(d->bytes + UD_CHECK, checkWord(d->bytes)); }
 
-enum class Req : u8 { LOGIN, FRIENDS, STATUS, PROFANITY, MATCH };
+enum class Req : u8 { LOGIN, FRIENDS, STATUS, PROFANITY, MATCH, RANK };
+
+// One row of the last ranking download.
+struct RankRow {
+    u32 order = 0, pid = 0;
+    s32 score = 0;
+    std::string data;
+};
 
 // What the game asks of the peer link, and what the network thread publishes of it.
 struct LinkShare {
@@ -127,6 +134,12 @@ struct State {
     char* profanityResult = nullptr;
     int profanityWords = 0;
     int* profanityBad = nullptr;
+    // Rankings: requests still open, the state and the last download.
+    bool rnkInit = false;
+    int rnkOpen = 0;
+    int rnkState = DWC_RNK_STATE_NOTREADY;
+    u32 rnkTotal = 0, rnkOrder = 0;
+    std::vector<RankRow> rnkRows;
     // The last error.
     int errorCode = 0;
     int errorType = 0;
@@ -441,6 +454,7 @@ void failAll(State& s, int code, int type, Calls* calls) {
     s.loginOpen = false;
     s.loggedIn = false;
     if (s.profanityState == DWC_PROFANITY_STATE_PROCESSING) s.profanityState = DWC_PROFANITY_STATE_ERROR;
+    if (s.rnkOpen > 0) s.rnkOpen = 0, s.rnkState = DWC_RNK_STATE_ERROR;
     s.pending.clear();
 }
 
@@ -574,6 +588,7 @@ void onFrame(State& s, const Header& h, const std::vector<u8>& p, Calls* calls) 
         r.s32(&code), r.s32(&type);
         if (kind == Req::LOGIN) return failAll(s, code, type, calls);
         if (kind == Req::PROFANITY) s.profanityState = DWC_PROFANITY_STATE_ERROR;
+        if (kind == Req::RANK && s.rnkOpen > 0) s.rnkOpen--, s.rnkState = DWC_RNK_STATE_ERROR;
         if (kind == Req::FRIENDS && s.updateCb) {
             DWCUpdateServersCallback cb = s.updateCb;
             void* up = s.updateParam;
@@ -685,6 +700,21 @@ void onFrame(State& s, const Header& h, const std::vector<u8>& p, Calls* calls) 
         else if (s.match == 4) matchFail(s, DWC_CODE_NO_LINK, 2, calls);
         else if (s.match == 3) s.match = 2;
         break;
+    case T_OK:
+        if (kind == Req::RANK && s.rnkOpen > 0 && --s.rnkOpen == 0 && s.rnkState != DWC_RNK_STATE_ERROR)
+            s.rnkState = DWC_RNK_STATE_COMPLETED;
+        break;
+    case T_RANK_LIST: {
+        if (kind != Req::RANK || s.rnkOpen == 0) return;
+        u8 count = 0;
+        r.u32(&s.rnkTotal), r.u32(&s.rnkOrder), r.u8(&count);
+        s.rnkRows.assign(count, RankRow());
+        for (RankRow& row : s.rnkRows) {
+            r.u32(&row.pid), r.u32(&row.order), r.s32(&row.score), r.str(&row.data, kMaxRankData);
+        }
+        if (--s.rnkOpen == 0 && s.rnkState != DWC_RNK_STATE_ERROR) s.rnkState = DWC_RNK_STATE_COMPLETED;
+        break;
+    }
     case T_PROFANITY_OK: {
         if (kind != Req::PROFANITY || s.profanityState != DWC_PROFANITY_STATE_PROCESSING) return;
         u8 count = 0;
@@ -763,6 +793,7 @@ void DWC_ShutdownFriendsMatch() {
     s.profanityState = DWC_PROFANITY_STATE_NOT_INITIALIZED;
     s.profanityResult = nullptr;
     s.profanityBad = nullptr;
+    if (s.rnkOpen > 0) s.rnkOpen = 0, s.rnkState = DWC_RNK_STATE_ERROR;
     s.user = nullptr;
     s.friends = nullptr;
     s.friendCount = 0;
@@ -1269,3 +1300,120 @@ BOOL DWC_IsSendableReliable(u8 aid) {
 BOOL DWC_SendReliable(u8 aid, const void* buffer, int size) { return sendOn(aid, buffer, size, 0); }
 
 BOOL DWC_SendUnreliable(u8 aid, const void* buffer, int size) { return sendOn(aid, buffer, size, 1); }
+
+// ---- Rankings ----
+
+int DWC_RnkInitialize(const char* initString, const DWCUserData* user) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.rnkInit) return DWC_RNK_ERROR_INIT_ALREADYINITIALIZED;
+    if (!initString || !user || !DWC_CheckUserData(user)) return DWC_RNK_ERROR_INVALID_PARAMETER;
+    s.rnkInit = true;
+    s.rnkOpen = 0;
+    s.rnkState = DWC_RNK_STATE_INITIALIZED;
+    s.rnkRows.clear();
+    return DWC_RNK_SUCCESS;
+}
+
+int DWC_RnkShutdown() {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    s.rnkInit = false;
+    s.rnkOpen = 0;
+    s.rnkState = DWC_RNK_STATE_NOTREADY;
+    s.rnkRows.clear();
+    return DWC_RNK_SUCCESS;
+}
+
+namespace {
+// Sends a ranking request; without a login it ends in an error at the next process call.
+int rankRequest(State& s, u8 type, const Writer& w, int state) {
+    s32 fault = 0;
+    if (hostFaultTake("dwc.rnk", &fault)) return fault != 0 ? fault : DWC_RNK_IN_ERROR;
+    if (!s.rnkInit) return DWC_RNK_ERROR_NOTREADY;
+    if (s.rnkState != DWC_RNK_STATE_ERROR || s.rnkOpen == 0) s.rnkState = state;
+    if (!s.net || !s.loggedIn) {
+        s.rnkState = DWC_RNK_STATE_ERROR;
+        return DWC_RNK_SUCCESS;
+    }
+    s.rnkOpen++;
+    request(s, Req::RANK, type, w);
+    return DWC_RNK_SUCCESS;
+}
+}  // namespace
+
+int DWC_RnkPutScoreAsync(u32 category, u32, s32 score, const void* data, u32 size) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (size > kMaxRankData || (size > 0 && !data)) return DWC_RNK_ERROR_INVALID_PARAMETER;
+    Writer w;
+    w.u32(category);
+    w.s32(score);
+    w.str(std::string(static_cast<const char*>(data), size));
+    return rankRequest(s, T_RANK_PUT, w, DWC_RNK_STATE_PUT_ASYNC);
+}
+
+int DWC_RnkGetScoreAsync(int mode, u32 category, u32, const DWCRnkGetParam* param) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (mode < DWC_RNK_GET_MODE_ORDER || mode > DWC_RNK_GET_MODE_NEAR) return DWC_RNK_ERROR_INVALID_PARAMETER;
+    u32 limit = 1;
+    if (mode != DWC_RNK_GET_MODE_ORDER) {
+        if (!param || param->limit == 0 || param->limit > DWC_RNK_ROWS_MAX) return DWC_RNK_ERROR_INVALID_PARAMETER;
+        limit = param->limit;
+    }
+    Writer w;
+    w.u32(category);
+    w.u8(u8(mode));
+    w.u8(u8(limit));
+    s.rnkRows.clear();
+    s.rnkTotal = s.rnkOrder = 0;
+    return rankRequest(s, T_RANK_GET, w, DWC_RNK_STATE_GET_ASYNC);
+}
+
+int DWC_RnkProcess() {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (!s.rnkInit) return DWC_RNK_ERROR_NOTREADY;
+    if (s.rnkOpen > 0) return DWC_RNK_SUCCESS;
+    return s.rnkState == DWC_RNK_STATE_ERROR ? DWC_RNK_ERROR_LOST : DWC_RNK_PROCESS_NOTASK;
+}
+
+int DWC_RnkGetState() {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    return s.rnkState;
+}
+
+int DWC_RnkResGetTotal(u32* total) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.rnkState != DWC_RNK_STATE_COMPLETED || !total) return DWC_RNK_IN_ERROR;
+    *total = s.rnkTotal;
+    return DWC_RNK_SUCCESS;
+}
+
+int DWC_RnkResGetOrder(u32* order) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.rnkState != DWC_RNK_STATE_COMPLETED || !order) return DWC_RNK_IN_ERROR;
+    *order = s.rnkOrder;
+    return DWC_RNK_SUCCESS;
+}
+
+int DWC_RnkResGetRowCount(u32* count) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.rnkState != DWC_RNK_STATE_COMPLETED || !count) return DWC_RNK_IN_ERROR;
+    *count = u32(s.rnkRows.size());
+    return DWC_RNK_SUCCESS;
+}
+
+int DWC_RnkResGetRow(DWCRnkData* out, u32 index) {
+    State& s = st();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (s.rnkState != DWC_RNK_STATE_COMPLETED || !out || index >= s.rnkRows.size()) return DWC_RNK_IN_ERROR;
+    RankRow& row = s.rnkRows[index];
+    *out = DWCRnkData{row.order, row.pid, row.score, 0, 0, u32(row.data.size()), row.data.data()};
+    return DWC_RNK_SUCCESS;
+}

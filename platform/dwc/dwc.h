@@ -124,3 +124,45 @@ void DWCHostSetSearching(bool searching);
 // Tests: the library has heard from the service about the friend of `record` (flags 1 mutual, 2
 // was mutual; presence; its 88-byte status record, or none).
 void DWCHostHearFriend(DWCFriendData* record, u8 flags, u8 presence, const void* status);
+
+// ---- Rankings: one record per profile and category on the service ----
+enum { DWC_RNK_SUCCESS = 0, DWC_RNK_IN_ERROR = 1, DWC_RNK_ERROR_INVALID_PARAMETER = 2,
+       DWC_RNK_ERROR_INIT_ALREADYINITIALIZED = 3, DWC_RNK_ERROR_NOTREADY = 7, DWC_RNK_ERROR_INVALID_KEY = 8,
+       DWC_RNK_ERROR_NOMEMORY = 9, DWC_RNK_ERROR_LOST = 10, DWC_RNK_PROCESS_NOTASK = 14 };
+enum { DWC_RNK_STATE_NOTREADY = 0, DWC_RNK_STATE_INITIALIZED = 1, DWC_RNK_STATE_PUT_ASYNC = 2,
+       DWC_RNK_STATE_GET_ASYNC = 3, DWC_RNK_STATE_COMPLETED = 4, DWC_RNK_STATE_ERROR = 5 };
+enum { DWC_RNK_GET_MODE_ORDER = 0, DWC_RNK_GET_MODE_TOPLIST = 1, DWC_RNK_GET_MODE_NEAR = 2 };
+constexpr u32 DWC_RNK_DATA_MAX = 764;
+constexpr u32 DWC_RNK_ROWS_MAX = 32;
+
+// Download parameters: size of the record, sort order (1 higher scores first), row limit, since.
+struct DWCRnkGetParam {
+    u32 size;
+    u32 sort;
+    u32 limit;
+    u32 since;
+};
+// One row of a download; `userdata` points into the library's result until the next request.
+struct DWCRnkData {
+    u32 order;
+    u32 pid;
+    s32 score;
+    u32 region;
+    u32 lastupdate;
+    u32 size;
+    void* userdata;
+};
+
+// The initialisation string is the game's token followed by its name; the user data gives the
+// profile the records belong to. Requests need a logged-in library (else they end in an error).
+int DWC_RnkInitialize(const char* initString, const DWCUserData* user);
+int DWC_RnkShutdown();
+int DWC_RnkPutScoreAsync(u32 category, u32 region, s32 score, const void* data, u32 size);
+int DWC_RnkGetScoreAsync(int mode, u32 category, u32 region, const DWCRnkGetParam* param);
+// 0 while a request runs, DWC_RNK_PROCESS_NOTASK once it has ended (see DWC_RnkGetState).
+int DWC_RnkProcess();
+int DWC_RnkGetState();
+int DWC_RnkResGetTotal(u32* total);
+int DWC_RnkResGetOrder(u32* order);
+int DWC_RnkResGetRowCount(u32* count);
+int DWC_RnkResGetRow(DWCRnkData* out, u32 index);

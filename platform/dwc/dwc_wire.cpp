@@ -143,11 +143,13 @@ bool payloadValid(uint8_t type, const uint8_t* p, size_t n) {
         r.u32(&w), r.s32(&s), r.str(&str, kMaxRankData);
         break;
     case T_RANK_GET:
-        if (r.u32(&w) && r.u8(&count) && count > kFriends) return false;
+        if (r.u32(&w) && r.u8(&count) && count > 2) return false;
+        if (r.u8(&count) && (count == 0 || count > kFriends)) return false;
         break;
     case T_RANK_LIST:
+        r.u32(&w), r.u32(&w);
         if (r.u8(&count) && count > kFriends) return false;
-        for (int i = 0; i < count; i++) r.u32(&w), r.s32(&s);
+        for (int i = 0; i < count; i++) r.u32(&w), r.u32(&w), r.s32(&s), r.str(&str, kMaxRankData);
         break;
     case T_MATCH_OPEN:
         if (r.u32(&w) && (w == 0 || w > 65535)) return false;

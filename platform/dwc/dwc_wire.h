@@ -37,8 +37,9 @@ enum Type : uint8_t {
     T_PROFANITY = 9,     // count u8, then count strings (max kMaxWordBytes)
     T_PROFANITY_OK = 10, // count u8, count result bytes, bad count s32
     T_RANK_PUT = 11,     // category u32, score s32, data string (max kMaxRankData)
-    T_RANK_GET = 12,     // category u32, count u8 (at most 32)
-    T_RANK_LIST = 13,    // count u8, then count x (profile u32, score s32)
+    T_RANK_GET = 12,     // category u32, mode u8 (0 own order, 1 top, 2 nearby), count u8 (1 to 32)
+    T_RANK_LIST = 13,    // total u32, own order u32, count u8 (max 32) x (profile u32, order u32,
+                         // score s32, data string (max kMaxRankData)); nearby: row 0 the caller's
     T_MATCH_OPEN = 14,   // UDP port u32, key string (max kMaxKey), count u8 (max kMaxKeys) x int key
     T_MATCH_FRIENDS = 15,  // UDP port u32, count u8 (max 32) x friend code u64, count u8 x int key
     T_MATCH_CANDIDATE = 16,  // push: profile u32, count u8 x int key

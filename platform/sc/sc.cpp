@@ -1,5 +1,6 @@
 // System configuration from the options of the run (--wide, --progressive, --lang).
 #include "platform/sc/sc.h"
+#include "platform/host/faults.h"
 #include "platform/host/options.h"
 
 void SCInit() {}
@@ -11,4 +12,8 @@ u8 SCGetLanguage() {
     for (u8 i = 0; i < 10; i++)
         if (hostOptions().lang == hostLangCodes[i]) return i;
     return 0;
+}
+BOOL SCCheckPCMessageRestriction() {
+    s32 v = 0;
+    return hostFaultPeek("sc.msgrestrict", &v) && v != 0 ? TRUE : FALSE;
 }

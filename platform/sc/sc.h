@@ -16,3 +16,5 @@ u8 SCGetSoundMode();
 // 0 Japanese, 1 English, 2 German, 3 French, 4 Spanish, 5 Italian, 6 Dutch, 7 Simplified Chinese,
 // 8 Traditional Chinese, 9 Korean (--lang).
 u8 SCGetLanguage();
+// Whether parental controls restrict messaging with others online (fault sc.msgrestrict).
+BOOL SCCheckPCMessageRestriction();

@@ -259,7 +259,7 @@ TEST(OnlineService, AnsweredChangesSurviveAKill) {
         ASSERT_EQ(clients.back()->recv(&p).type, T_LOGIN_OK);
     }
     Writer get;
-    get.u32(1), get.u8(32);
+    get.u32(1), get.u8(1), get.u8(32);  // the top list
     clients[0]->send(get.frame(T_RANK_GET, 99));
     std::vector<u8> p;
     Header h;
@@ -268,14 +268,18 @@ TEST(OnlineService, AnsweredChangesSurviveAKill) {
     ASSERT_EQ(h.type, T_RANK_LIST);
     Reader r(p.data(), p.size());
     u8 count = 0;
-    r.u8(&count);
+    u32 total = 0, order = 0;
+    r.u32(&total), r.u32(&order), r.u8(&count);
     std::map<u32, s32> scores;
     for (int i = 0; i < count; i++) {
-        u32 pid = 0;
+        u32 pid = 0, row_order = 0;
         s32 score = 0;
-        r.u32(&pid), r.s32(&score);
+        std::string data;
+        r.u32(&pid), r.u32(&row_order), r.s32(&score), r.str(&data, kMaxRankData);
+        EXPECT_EQ(data, "x");
         scores[pid] = score;
     }
+    EXPECT_TRUE(r.done());
     std::map<u32, s32> last;
     for (auto& [pid, score] : ranked) last[pid] = score;
     for (auto& [pid, score] : last) EXPECT_EQ(scores[pid], score) << "profile " << pid;

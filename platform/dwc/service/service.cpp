@@ -38,6 +38,7 @@ constexpr int kExitDir = 74;
 constexpr int kLoginDeadlineMs = 5000;
 constexpr int32_t kRefused = -20101;
 constexpr int kSaltSize = 16;
+constexpr int32_t kMaxRankScore = 999999;
 
 volatile sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
@@ -566,9 +567,11 @@ bool Service::rankPut(Client& c, uint32_t id, Reader& r) {
     int32_t score = 0;
     std::string data;
     r.u32(&category), r.s32(&score), r.str(&data, kMaxRankData);
+    score = std::clamp<int32_t>(score, 0, kMaxRankScore);
     bool ok = store.begin();
     auto st = store.prep("INSERT OR REPLACE INTO ranks(pid, category, score, data) VALUES(?,?,?,?)");
     ok = ok && st && st->i(c.pid).i(category).i(score).b(data.data(), int(data.size())).run();
+    st.reset();
     if (!ok || !store.commit()) {
         store.rollback();
         error(c, id, -20102, 5);
@@ -578,18 +581,47 @@ bool Service::rankPut(Client& c, uint32_t id, Reader& r) {
     return true;
 }
 
+// A list: the top rows, or the caller's own row followed by the rows around its place. Every row
+// carries its order (1 + the number of higher scores).
 bool Service::rankGet(Client& c, uint32_t id, Reader& r) {
     uint32_t category = 0;
-    uint8_t count = 0;
-    r.u32(&category), r.u8(&count);
-    std::vector<std::pair<uint32_t, int32_t>> rows;
-    if (auto st = store.prep("SELECT pid, score FROM ranks WHERE category=? ORDER BY score DESC, pid LIMIT ?")) {
-        st->i(category).i(count);
-        while (st->row()) rows.emplace_back(uint32_t(st->col(0)), int32_t(st->col(1)));
+    uint8_t mode = 0, count = 0;
+    r.u32(&category), r.u8(&mode), r.u8(&count);
+    struct Row {
+        uint32_t pid;
+        uint32_t order;
+        int32_t score;
+        std::string data;
+    };
+    std::vector<Row> all;
+    if (auto st = store.prep("SELECT pid, score, data FROM ranks WHERE category=? ORDER BY score DESC, pid")) {
+        st->i(category);
+        while (st->row()) {
+            const int32_t score = int32_t(std::clamp<int64_t>(st->col(1), 0, kMaxRankScore));
+            all.push_back({uint32_t(st->col(0)), 0, score, st->blob(2).substr(0, kMaxRankData)});
+        }
+    }
+    for (size_t i = 0; i < all.size(); i++)
+        all[i].order = i > 0 && all[i].score == all[i - 1].score ? all[i - 1].order : uint32_t(i + 1);
+    size_t own = all.size();
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i].pid == c.pid) own = i;
+    std::vector<const Row*> rows;
+    if (mode == 1) {
+        for (size_t i = 0; i < all.size() && rows.size() < count; i++) rows.push_back(&all[i]);
+    } else if (mode == 2 && own < all.size()) {
+        rows.push_back(&all[own]);
+        const size_t others = std::min<size_t>(count - 1, all.size() - 1);
+        size_t from = own > others / 2 ? own - others / 2 : 0;
+        from = std::min(from, all.size() - 1 - others);
+        for (size_t i = from; rows.size() < others + 1; i++)
+            if (i != own) rows.push_back(&all[i]);
     }
     Writer w;
+    w.u32(uint32_t(all.size()));
+    w.u32(own < all.size() ? all[own].order : 0);
     w.u8(uint8_t(rows.size()));
-    for (auto& [pid, score] : rows) w.u32(pid), w.s32(score);
+    for (const Row* row : rows) w.u32(row->pid), w.u32(row->order), w.s32(row->score), w.str(row->data);
     send(c, T_RANK_LIST, id, w);
     return true;
 }
