@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr u32 PAD_LEFT = 0x100, PAD_RIGHT = 0x200;
+constexpr u32 PAD_LEFT = 0x100, PAD_RIGHT = 0x200, PAD_DOWN = 0x400, PAD_UP = 0x800;
+constexpr int ROWS = 5;
 constexpr int ITEM_NUM_MAX = 99;  // the save data's cap on a count
 
 bool isUniform(const SHOP_ENTRY* e) { return e->kind.get() != 0; }
@@ -51,6 +52,45 @@ void ClubroomMenuItem::_ListRenew() {
         if (chkCondition(&tbl[i], tbl[i].listType.get(), tbl[i].listValue.get())) list.push_back(&tbl[i]);
     entryCount = s16(list.size());
     scrollPositions = s16(std::max(0, entryCount - 4));
+}
+
+void ClubroomMenuItem::_ItemSelect(short index, short margin) {
+    const int visible = std::min<int>(entryCount, ROWS);
+    const int d = index - top, f = visible - margin;
+    const s16 oldTop = top, oldCursor = cursor;
+    if (d >= margin && d < f) {
+        cursorRow = s16(d);
+        const SHOP_ENTRY* e = list[size_t(index)];
+        if (isAvailable(e)) {
+            if (isUniform(e))
+                Savedata_SetUniformFlagFromTeamID(e->id.get(), 1, true);
+            else
+                Savedata_SetItemFlag(e->id.get(), 1, true);
+        }
+    } else if (d < margin && index >= 0) {
+        while (index - top < margin && top > 0) top--;
+    } else if (d < margin) {
+        index = short(entryCount - 1);
+        while (index - top >= f && top < scrollPositions - 1) top++;
+    } else if (index >= entryCount) {
+        index = 0;
+        while (index - top < margin && top > 0) top--;
+    } else {
+        while (index - top >= f && top < scrollPositions - 1) top++;
+    }
+    cursor = index;
+    if (top != oldTop || cursor != oldCursor) _ItemSelect(cursor, 0);
+}
+
+bool ClubroomMenuItem::moveCursor(u32 trg, u32 rpt) {
+    if (entryCount == 0 || ((rpt & PAD_UP) && (rpt & PAD_DOWN))) return false;
+    if ((trg & PAD_UP) || ((rpt & PAD_UP) && cursor > 0))
+        _ItemSelect(short(cursor - 1), 1);
+    else if ((trg & PAD_DOWN) || ((rpt & PAD_DOWN) && cursor < entryCount - 1))
+        _ItemSelect(short(cursor + 1), 1);
+    else
+        return false;
+    return true;
 }
 
 int ClubroomMenuItem::decideMode() const {

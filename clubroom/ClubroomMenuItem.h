@@ -18,6 +18,11 @@ public:
 
     // Rebuilds the list from the resident entries whose list condition is met, in table order.
     void _ListRenew();
+    // Moves the cursor to index keeping margin rows above and below while the list can scroll;
+    // an index above the first entry wraps to the last, one past the last to the first.
+    void _ItemSelect(short index, short margin);
+    // Cursor movement from the trigger and repeat words; true when the cursor moved.
+    bool moveCursor(u32 trg, u32 rpt);
     // Deciding the cursor entry: the next mode (5 buy window, 10 too dear, 11 held at the
     // maximum, 12 not on sale).
     int decideMode() const;
@@ -36,4 +41,6 @@ public:
     s16 quantityLimit = 1;
     s16 quantityIndex = 1;                // quantity - 1
     s16 scrollPositions = 0;
+    s16 top = 0;                          // first entry shown
+    s16 cursorRow = 0;                    // the cursor's row among the five shown
 };

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr u32 RIGHT = 0x200, LEFT = 0x100;
+constexpr u32 RIGHT = 0x200, LEFT = 0x100, DOWN = 0x400, UP = 0x800;
 
 SHOP_ENTRY entry(int kind, int id, int price, int max, int lt, int lv, int st, int sv) {
     SHOP_ENTRY e{};
@@ -148,6 +148,40 @@ TEST_F(ItemShop, CountsStopAt99) {
     shop.payPurchase();
     EXPECT_EQ(Savedata_GetItemNum(5), 99);
     EXPECT_EQ(Savedata_GetVelkorPoint(), 9900);
+}
+
+// Ten entries scroll (top 0 to 5, one row of margin); four never do.
+TEST_F(ItemShop, CursorWrapsOnATriggerAndStopsWhenHeld) {
+    tbl.assign(10, entry(0, 3, 100, 20, 2, 0, 2, 0));
+    app_wk.shop_sec[1] = reinterpret_cast<u8*>(tbl.data());
+    app_wk.shop_num[1] = 10;
+    shop._ListRenew();
+    shop._ItemSelect(0, 0);
+    EXPECT_FALSE(shop.moveCursor(0, UP)) << "a held up stops at the first";
+    EXPECT_FALSE(shop.moveCursor(UP | DOWN, UP | DOWN)) << "up and down together";
+    EXPECT_EQ(shop.cursor, 0);
+    ASSERT_TRUE(shop.moveCursor(UP, UP));
+    EXPECT_EQ(shop.cursor, 9) << "a triggered up on the first selects the last";
+    EXPECT_EQ(shop.top, 5);
+    EXPECT_EQ(shop.cursorRow, 4);
+    EXPECT_FALSE(shop.moveCursor(0, DOWN)) << "a held down stops at the last";
+    ASSERT_TRUE(shop.moveCursor(DOWN, DOWN));
+    EXPECT_EQ(shop.cursor, 0);
+    EXPECT_EQ(shop.top, 0);
+    for (int i = 0; i < 4; i++) shop.moveCursor(0, DOWN);
+    EXPECT_EQ(shop.cursor, 4);
+    EXPECT_EQ(shop.top, 1) << "one row of margin below";
+    EXPECT_EQ(shop.cursorRow, 3);
+    EXPECT_TRUE(Savedata_ChkItemFlag(3, 1)) << "seen once the cursor rested on it";
+
+    tbl.resize(4);
+    app_wk.shop_num[1] = 4;
+    shop._ListRenew();
+    shop.top = 0;
+    shop._ItemSelect(0, 0);
+    ASSERT_TRUE(shop.moveCursor(UP, UP));
+    EXPECT_EQ(shop.cursor, 3);
+    EXPECT_EQ(shop.top, 0) << "four entries never scroll";
 }
 
 }  // namespace
