@@ -28,6 +28,7 @@
 #include "platform/addr.h"
 #include "platform/endian.h"
 #include "platform/nw4r/g3d/g3d.h"
+#include "platform/os/os.h"
 #include "ui/SprAnim.h"
 
 namespace {
@@ -570,12 +571,29 @@ void set_bonds(const Dc& bo) {
     app_wk.team_attr_tbl = bo.sec(10);
 }
 
+// The shop entries that can be sold, moved to the front in their order: the quantity the shop
+// offers divides by the price, so one of 0 or below is left out. An item entry names a record of
+// the item table. Returns their number.
+s32 keep_priced(SHOP_ENTRY* e, s32 n) {
+    s32 kept = 0;
+    for (s32 i = 0; i < n; i++) {
+        if (e[i].kind.get() == 0 && (e[i].id.get() < 0 || e[i].id.get() >= app_wk.shop_num[0])) broken(40109, "shop entry item", e[i].id.get());
+        if (e[i].price.get() <= 0) {
+            OSReport("shop entry %d of container 40109 has price %d: left out\n", int(i), int(e[i].price.get()));
+            continue;
+        }
+        e[kept++] = e[i];
+    }
+    return kept;
+}
+
 void set_shop(const Dc& sh) {
     app_wk.shop_hdr = sh.blk;
-    for (int k = 0; k < 2; k++) {
-        app_wk.shop_sec[k] = sh.sec(k, 12);
-        app_wk.shop_num[k] = s32(DCCount(sh.blk, k));
-    }
+    app_wk.shop_num[0] = sh.num(0, 12);
+    app_wk.shop_sec[0] = sh.sec(0);
+    const s32 entries = sh.num(1, sizeof(SHOP_ENTRY));
+    app_wk.shop_sec[1] = sh.sec(1);
+    app_wk.shop_num[1] = keep_priced(reinterpret_cast<SHOP_ENTRY*>(app_wk.shop_sec[1]), entries);
     // 2 the opponents' points, 3 the outcomes, 4 the rally prizes, 5-7 the rally victory values.
     app_wk.bst_opp_num = sh.num(2, 16);
     app_wk.bst_opp = sh.sec(2);

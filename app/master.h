@@ -18,6 +18,22 @@ void exvoice_load();
 // app_wk as onm_load, PLYDEFLoad and exvoice_load make them; a container the reads cannot use
 // stops the game naming it.
 void MasterContainerSet(int n, u8* blk, u32 size);
+// A shop entry of container 40109 (section 1, in display order); app_wk.shop_sec[1] holds the
+// entries the boot kept (those with a price above 0), app_wk.shop_num[1] their number.
+struct SHOP_ENTRY {
+    be<s16> kind;         // 0 item, any other value uniform
+    be<s16> id;           // item id, or the team id whose uniform is sold
+    be<s16> icon;         // negative: the default
+    be<s16> unused;
+    be<s32> name;         // an item's 0 or below: its record's name
+    be<s32> description;  // an item's 0 or below: its record's description
+    be<s16> price;        // points per piece
+    be<s16> max;          // the most one may own (a uniform: 1 when owned)
+    be<s16> listType, listValue;
+    be<s16> saleType, saleValue;
+};
+static_assert(sizeof(SHOP_ENTRY) == 28);
+
 // Team body look-ups use the club room's body list until cleanup_data.
 void roombodylist_load();
 

@@ -12,6 +12,7 @@
 //   names.csv       fixed entries of the resident name table
 //   charalists.csv  the three character-list tables (lists 10000 + n of up to five player ids)
 //   items.csv       the item definitions by id 0..27 (name texts, description, place of use, icon)
+//   shop.csv        the item shop's entries in display order (items and uniforms, price, conditions)
 //
 // Files written (container n is file label n + 1 in DAT.BIN, so "dcN.bin" sits at line n + 1 - 40000
 // of DAT.BIN.list):
@@ -79,7 +80,7 @@
 //   dc40109  0 the item records by id (12 bytes: 0 the name text shown in questions and by the club
 //            room's menus, 2 the description text, 4 the name text of the team setting's list,
 //            6 unused, 8 the place of use (1 team setting and match, 2 club room), 9 the icon index,
-//            10 unused); 1 the shop entries (empty); 2-7 the growth results' prizes (growth_prizes)
+//            10 unused); 1 the shop entries (shop_entries); 2-7 the growth results' prizes (growth_prizes)
 //   dc40115  0 team information, 100 bytes by team 0..119 (44 the rating marks, 48 and 52 the two
 //            badges), 1 the team picture table, five s32 labels by team 0..119: emblem, large
 //            emblem, home kit, away kit, the locked picture
@@ -141,7 +142,8 @@
 
 const char* const kMasterSources[] = {"players.csv",    "teams.csv",      "members.csv", "formations.csv",
                                       "positions.csv",  "moves.csv",      "game_param.csv", "names.csv",
-                                      "charalists.csv", "window_skin.csv", "popup_layout.csv", "items.csv"};
+                                      "charalists.csv", "window_skin.csv", "popup_layout.csv", "items.csv",
+                                      "shop.csv"};
 const int kMasterSourceCount = sizeof kMasterSources / sizeof kMasterSources[0];
 
 const int kMasterTeamContainer[25] = {0,     40023, 40027, 40043, 40025, 40029, 40031, 40035, 40019,
@@ -308,15 +310,42 @@ DcSection items(const std::map<std::string, CsvTable>& src) {
     return s;
 }
 
-// Container 40109 after the items and the (empty) shop entries: 2 the opponents' points (rows of
+// The shop entries (dc40109 section 1, 28 bytes in display order): 0 kind (0 item, 1 uniform), 2 the
+// item or team id, 4 icon (-1 the default), 6 unused, 8 and 12 the name and description texts (an
+// item's 0 takes its record's), 16 price, 18 the most one may own, 20/22 the list condition and
+// 24/26 the sale condition (type, value). Prices of 0 or below pass: the game leaves them out.
+DcSection shop_entries(const std::map<std::string, CsvTable>& src) {
+    const CsvTable& t = source(src, "shop.csv");
+    DcSection s;
+    for (const CsvRow& r : t.rows) {
+        Bytes b = rec(s, size_t(s.count), 28);
+        const long long kind = r.num("kind", 0, 1);
+        b.put16(0, kind);
+        b.put16(2, kind == 0 ? r.num("id", 0, 27) : r.num("id", 1, 119));
+        b.put16(4, r.num("icon", -1, 127));
+        b.put32(8, r.num("name", 0, 32767));
+        b.put32(12, r.num("description", 0, 32767));
+        b.put16(16, r.num("price", -32768, 32767));
+        b.put16(18, r.num("max", 1, 99));
+        b.put16(20, r.num("list_type", -32768, 32767));
+        b.put16(22, r.num("list_value", -32768, 32767));
+        b.put16(24, r.num("sale_type", -32768, 32767));
+        b.put16(26, r.num("sale_value", -32768, 32767));
+        s.count++;
+    }
+    return s;
+}
+
+// Container 40109 after the items and the shop entries: 2 the opponents' points (rows of
 // four s32: team id, points at grade 0, 1, 2), 3 the outcomes (rows of three s32: key, kind, value;
 // keys -2 lost, -1 drawn, 1.. won by that many goals; kind 1 adds the value, 2 takes that per cent
 // of the base), 4 the rally prizes (a 48-byte row per rally rank: six pairs of item id and chance in
 // 100), 5-7 the rally victory values per rank (first win, later win): bond experience bonus,
 // awakening experience bonus, points.
-std::vector<DcSection> growth_prizes(DcSection items) {
+std::vector<DcSection> growth_prizes(DcSection items, DcSection shop) {
     std::vector<DcSection> secs(8);
     secs[0] = std::move(items);
+    secs[1] = std::move(shop);
     DcSection& opp = secs[2];
     for (int t = 1; t <= 24; t++) {
         Bytes b = rec(opp, size_t(t - 1), 16);
@@ -1502,7 +1531,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
 
     // ---- Tables kept for later modules (present so the boot's section reads find them) ----
     container(40011, bond_events(relations(src, teams), bondRows, learnRows));
-    container(40109, growth_prizes(items(src)));
+    container(40109, growth_prizes(items(src), shop_entries(src)));
 
     // ---- The teams' face sheets: the members' faces in member order ----
     for (int t = 1; t <= 24; t++) {

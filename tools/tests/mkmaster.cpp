@@ -124,6 +124,22 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
                 "team information 1");
 }
 
+// The shop entries in shop.csv's order: row 9 "0,24,-1,0,0,500,10,0,20,1,4" (an item listed with
+// item 20 opened, on sale with save flag 4) and row 12 "1,43,-1,7936,7938,1500,1,0,25,1,5" (a
+// uniform); the bouquet without a price is written as it stands.
+TEST_F(MasterBuild, ShopEntriesFollowTheSourceInOrder) {
+    u32 n = 0;
+    const u8* shop = section(fileOf(*files, "dc40109.bin"), 1, &n);
+    ASSERT_EQ(n, 13u);
+    expectBytes(shop + 28 * 9, {{0, {0, 0, 0, 24, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0x01, 0xF4, 0, 10, 0, 0, 0, 20, 0, 1, 0, 4}}},
+                "shop entry 9");
+    expectBytes(shop + 28 * 12, {{0, {0, 1, 0, 43, 0xFF, 0xFF, 0, 0, 0, 0, 0x1F, 0x00, 0, 0, 0x1F, 0x02,
+                                       0x05, 0xDC, 0, 1, 0, 0, 0, 25, 0, 1, 0, 5}}},
+                "shop entry 12");
+    expectBytes(shop + 28 * 10, {{16, {0, 0}}}, "shop entry 10's price");
+}
+
 // Position rows of the sample (a side playing towards -y: own goal at +y, its right at -x): the
 // kick-off place, the lane (0 centre, odd on the player's right, even on his left), the depth line
 // (0 at the own goal .. 7 the forwards') and the group. 2 "CB" -1000,3200 is a right centre-back;

@@ -8,6 +8,7 @@
 //
 // Input: chunks of [u8 container choice][u24 big-endian length][bytes]; a length past the input's
 // end takes the rest.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -73,6 +74,12 @@ void use() {
     }
     // The special-move scenes' facial rows, walked to their end mark as codes 910..913 do.
     for (const u8* r = app_wk.waza_facial; r != nullptr && s32(get_be32(r)) >= 1; r += 16) sink = sink + get_be32(r + 12);
+    // The shop entries the boot kept, as the item shop reads them.
+    const SHOP_ENTRY* shop = reinterpret_cast<const SHOP_ENTRY*>(app_wk.shop_sec[1]);
+    for (s32 i = 0; shop != nullptr && i < app_wk.shop_num[1]; i++) {
+        if (shop[i].price.get() <= 0) std::abort();
+        if (shop[i].kind.get() == 0) sink = sink + app_wk.shop_sec[0][12 * shop[i].id.get() + 9];
+    }
     Savedata_SetMaster();
     std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
     for (int p = 0; p < 412; p += 5) Savedata_SetWazaEnableFlag_PlyID(p);

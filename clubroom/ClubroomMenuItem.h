@@ -1,0 +1,46 @@
+// The item shop (club room mode 22): the goods on offer, their conditions and the purchase rules.
+#pragma once
+#include <vector>
+
+#include "app/master.h"
+#include "platform/types.h"
+
+class ClubroomMenuItem {
+public:
+    // Condition (type, value) of entry e: type 0 the opened flag of a good of e's kind (value its id,
+    // negative e's own; an item id outside 0..31 is met), type 1 save flag value (1..24, else met),
+    // any other type met.
+    static bool chkCondition(const SHOP_ENTRY* e, int type, int value);
+    // On sale: the opened flag, set for good once the sale condition is met.
+    static bool isAvailable(const SHOP_ENTRY* e);
+    // The item's count, or for a uniform 1 when owned.
+    static int ownedOf(const SHOP_ENTRY* e);
+
+    // Rebuilds the list from the resident entries whose list condition is met, in table order.
+    void _ListRenew();
+    // Moves the cursor to index keeping margin rows above and below while the list can scroll;
+    // an index above the first entry wraps to the last, one past the last to the first.
+    void _ItemSelect(short index, short margin);
+    // Cursor movement from the trigger and repeat words; true when the cursor moved.
+    bool moveCursor(u32 trg, u32 rpt);
+    // Deciding the cursor entry: the next mode (5 buy window, 10 too dear, 11 held at the
+    // maximum, 12 not on sale).
+    int decideMode() const;
+    // Opening the buy window on the cursor entry: the quantity limit and quantity 1.
+    void buyOpen();
+    // Quantity movement in the buy window from the trigger and repeat words (items only).
+    void moveQuantity(u32 trg, u32 rpt);
+    // Pays the purchase of the cursor entry once; later calls until the next purchase do nothing.
+    void payPurchase();
+
+    std::vector<const SHOP_ENTRY*> list;  // one pointer per listed entry
+    u16 purchaseFlags = 0;                // bit 0: the current purchase has been paid
+    s16 entryCount = 0;
+    s16 cursor = 0;
+    s16 buyState = 0;                     // 0 no buy window, 1 arrows idle, 2 an arrow just pressed
+    s16 quantityLimit = 1;
+    s16 quantityIndex = 1;                // quantity - 1
+    s16 scrollPositions = 0;
+    s16 top = 0;                          // first entry shown
+    s16 cursorRow = 0;                    // the cursor's row among the five shown
+};
