@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "app/mess.h"
+#include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "chara/PostEffect.h"
 #include "chara/pchr.h"
 #include "library/klv_pad.h"
+#include "library/wii_pad.h"
 #include "library/klv_work.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
@@ -261,6 +264,68 @@ TEST_F(CaravanWalk, ABirdsEyePanReleasedSlowsByAThirdAndAGlideKeepsItsDistance) 
     EXPECT_FLOAT_EQ(klvwk.cam_trg[0], 10.0f);
     EXPECT_FLOAT_EQ(klvwk.cam_trg[1], -4.0f);
     EXPECT_FLOAT_EQ(klvwk.cam_dist, 34.0f);
+}
+
+// ---- The start shots ----
+
+TEST_F(CaravanWalk, StartShotsHoldWholeFramesAndCrossFadeBetween) {
+    // shots without animations: each of the first three holds for its time, the fourth ends at once
+    work->cam_param[12] = 1000;  // 1920 units of 1/32 frame: 60 frames and the one that falls below 0
+    work->cam_param[13] = 500;
+    const u32 cancel = appButtonMask(BTN_CANCEL, wiiConGetExtension(0));
+    const u32 app_flag = app_wk.flag;
+    const struct {
+        const char* name;
+        f32 frames_f;  // 1 at 60 frames a second, 2 at 30
+        int cancel_at;
+        std::vector<int> fades;
+        int pop;
+    } cases[] = {
+        {"60 fps", 1.0f, -1, {60, 122, 184, 186}, 187},
+        {"30 fps: as many frames, twice the time", 2.0f, -1, {60, 122, 184, 186}, 187},
+        {"cancelled in the first shot", 1.0f, 10, {10}, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        klvwk.frames_f = c.frames_f;
+        klvwk.frame_step_f = 32.0f * c.frames_f;
+        klvwk.frame_step = s32(klvwk.frame_step_f);
+        work->flag = CARAVAN_FLAG_START_WAIT;
+        caravan_sv().map_flags[0] = 0;
+        task.Clear();
+        task.Push(Task_StartCameraWait, nullptr);
+        task.Push(Task_StartCamera, nullptr);
+        std::vector<int> fades;
+        int pop = -1;
+        for (int f = 0; f < 400 && pop < 0; f++) {
+            klvwk.post_eff_hook = nullptr;
+            klvwk.pad[0].pressed = f == c.cancel_at ? cancel : 0;
+            task.Update();
+            if (klvwk.post_eff_hook == CrossFade_Exec) fades.push_back(f);
+            if (top() != Task_StartCamera) pop = f;
+        }
+        klvwk.pad[0].pressed = 0;
+        EXPECT_EQ(fades, c.fades);
+        EXPECT_EQ(pop, c.pop) << "the step ends the frame after the last cross-fade starts";
+        EXPECT_EQ(app_wk.loop_hook, play_marker_cb);
+        // the wait holds while the last cross-fade runs, then marks the map seen
+        EXPECT_FALSE(u32(caravan_sv().map_flags[0]) & CARAVAN_MAP_START_SEEN);
+        klvwk.post_eff_hook = CrossFade_Exec;
+        task.Update();
+        EXPECT_EQ(top(), Task_StartCameraWait);
+        klvwk.post_eff_hook = nullptr;
+        task.Update();
+        EXPECT_TRUE(task.IsEmpty());
+        EXPECT_TRUE(u32(caravan_sv().map_flags[0]) & CARAVAN_MAP_START_SEEN);
+        EXPECT_FALSE(work->flag & CARAVAN_FLAG_START_WAIT);
+    }
+    CrossFade_FreeWork();
+    klvwk.frames_f = 1.0f;
+    klvwk.frame_step_f = 32.0f;
+    klvwk.frame_step = 32;
+    app_wk.flag = app_flag;
+    app_wk.scn_anm = nullptr;
+    app_wk.loop_hook = nullptr;
 }
 
 // ---- Interface requests ----
