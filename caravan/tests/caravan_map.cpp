@@ -332,7 +332,7 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
     // pan limits from the map's type 2 and 3 records; type 4 widens only on 4:3
     const s32* l = gpCaravan_Work->limit;
     EXPECT_EQ(std::vector<s32>(l, l + 4), (std::vector<s32>{-5, 15, 15, -5}));
-    EXPECT_EQ(gpCaravan_Work->limit2[0], klvwk.wide ? -10 : -13);
+    EXPECT_EQ(gpCaravan_Work->limit2[0], klvwk.wide ? 5 : 2);
     // the duel of mini-game 9 has its two icons in entry 8
     EXPECT_EQ(gpCaravan_Work->duel_icon[0][8], TEXGetTPageToFlab(30838));
     EXPECT_EQ(gpCaravan_Work->duel_icon[1][8], TEXGetTPageToFlab(30847));
@@ -580,10 +580,10 @@ TEST_F(CaravanProgram, PanLimitsWidenOnlyOnNarrowScreens) {
     const s8 wide = klvwk.wide;
     klvwk.wide = 1;
     caravan_set_limits();
-    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{-10, 10, 10, -10}));
+    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{5, -5, 40, -40}));
     klvwk.wide = 0;
     caravan_set_limits();
-    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{-13, 10, 13, -10}));
+    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{2, -5, 43, -40}));
     klvwk.wide = wide;
 }
 
