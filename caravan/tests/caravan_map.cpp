@@ -340,6 +340,29 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
     EXPECT_EQ(gpCaravan_Work->duel_icon[0][0], 0);
 }
 
+TEST_F(CaravanProgram, ASecondVisitShowsNoShots) {
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv.map_flags[0] = CARAVAN_MAP_START_SEEN;
+    enter(1, 0);
+    ASSERT_NE(gpCaravan_Work, nullptr);
+    EXPECT_EQ(run_order(*gpCaravan_Work->task), "WaitFadeIn StartSprite ControlPlayer");
+    EXPECT_FALSE(gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT);
+}
+
+TEST_F(CaravanProgram, TheSwitchShowsTheShotsOnEveryVisit) {
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv.map_flags[0] = CARAVAN_MAP_START_SEEN;
+    // bit 0x100 of the caravan switch word
+    ASSERT_GT(app_wk.game_param_num, CARAVAN_PRM_SWITCH);
+    u8* word = const_cast<u8*>(app_wk.game_param) + 4 * CARAVAN_PRM_SWITCH;
+    const u8 kept = word[2];
+    word[2] |= 0x01;  // big-endian: bit 0x100
+    enter(1, 0);
+    word[2] = kept;
+    EXPECT_EQ(run_order(*gpCaravan_Work->task), "WaitFadeIn StartCamera StartCameraWait StartSprite ControlPlayer");
+    EXPECT_TRUE(gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT);
+}
+
 TEST_F(CaravanProgram, ReturnKeepsTheMapAndHandlesTheResult) {
     SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
     sv.cell[0][0] = 8;  // the goal match of map 1
