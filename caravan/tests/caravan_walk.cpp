@@ -254,6 +254,20 @@ TEST_F(CaravanWalk, ABirdsEyePanReleasedSlowsByAThirdAndAGlideKeepsItsDistance) 
     for (int f = 0; f < 40 && ctrl_map_camera(1, false) == 1; f++) {
     }
     EXPECT_EQ(ctrl_map_camera(1, false), 0) << "then it reports the camera still";
+    // the status button closes the view only once the pan has come to rest
+    task.Push(Task_BirdViewCamera, nullptr);
+    task.Update();  // its start stops the pan
+    work->pan_speed = 0.5f;
+    klvwk.pad[0].pressed = appButtonMask(BTN_STATUS, wiiConGetExtension(0));
+    task.Update();
+    EXPECT_EQ(top(), Task_BirdViewCamera) << "still gliding";
+    EXPECT_GT(work->pan_speed, 0.0f);
+    for (int f = 0; f < 40 && top() == Task_BirdViewCamera; f++) task.Update();
+    EXPECT_EQ(top(), Task_AdjustCamera) << "closed once still";
+    EXPECT_LT(work->pan_speed, 0.05f);
+    EXPECT_FALSE(work->flag & CARAVAN_FLAG_BIRD_VIEW);
+    klvwk.pad[0].pressed = 0;
+    task.Clear();
     // a glide without a distance moves only the target
     klvwk.cam_dist = 34.0f;
     work->req_trg[0] = 10.0f, work->req_trg[1] = -4.0f;
