@@ -203,6 +203,40 @@ TEST_F(CaravanWalk, AWalkGoesOnOnlyOverACellClearedWithTheStickOnItsRoad) {
     EXPECT_EQ(pass_marker_chk(), -1) << "the stick points at no road of the cell";
 }
 
+TEST_F(CaravanWalk, AHeldWalkGoesOnOverAClearedCellUnlessARoadChanged) {
+    // (1, 5) east to the cleared (5, 5) and on east to (9, 5), the stick held east; the grid has
+    // no nodes here, so the walk's target is the one set below and one step reaches it
+    Chara p;
+    work->player = &p.pw;
+    cell(1, 5, 1), cell(5, 5, 2), cell(9, 5, 3);
+    road(1, 5, 0, 4), road(5, 5, 0, 4);
+    caravan_set_cleared(1, 5 + 10 * 5);
+    stick(0.0f);
+    klvwk.frames_f = 1.0f;
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        p.pw.crv_cell[0] = 1, p.pw.crv_cell[1] = 5;
+        p.pw.pos[0] = p.pw.pos[1] = 0.0f;
+        p.pw.crv_trg[0] = 20.0f, p.pw.crv_trg[1] = 0.0f;
+        p.pw.dir = 0.0f;
+        p.pw.crv_dir = 0;
+        p.anm.move[2] = 30.0f;
+        work->move_dir = 0;
+        work->flag = CARAVAN_FLAG_PASSED | CARAVAN_FLAG_ARMED | (changed ? CARAVAN_FLAG_ROUTE_CHANGED : 0);
+        task.Clear();
+        task.Push(Task_TurnMovePlayer, nullptr);
+        task.Update();
+        EXPECT_EQ(p.pw.crv_cell[0], 5) << "arrived";
+        if (!changed) {
+            EXPECT_EQ(top(), Task_TurnMovePlayer) << "on over the cleared cell";
+            EXPECT_EQ(work->move_dir, 0);
+        } else {
+            EXPECT_TRUE(task.IsEmpty()) << "a changed road ends the walk";
+            EXPECT_FALSE(work->flag & (CARAVAN_FLAG_PASSED | CARAVAN_FLAG_ROUTE_CHANGED));
+        }
+    }
+}
+
 TEST_F(CaravanWalk, ARoadOpensOnceAndItsCellMustBeThere) {
     cell(2, 2, 4), cell(6, 2, 5);
     road(2, 2, 0, 4);
