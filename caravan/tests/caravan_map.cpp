@@ -332,12 +332,35 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
     // pan limits from the map's type 2 and 3 records; type 4 widens only on 4:3
     const s32* l = gpCaravan_Work->limit;
     EXPECT_EQ(std::vector<s32>(l, l + 4), (std::vector<s32>{-5, 15, 15, -5}));
-    EXPECT_EQ(gpCaravan_Work->limit2[0], klvwk.wide ? -10 : -13);
+    EXPECT_EQ(gpCaravan_Work->limit2[0], klvwk.wide ? 5 : 2);
     // the duel of mini-game 9 has its two icons in entry 8
     EXPECT_EQ(gpCaravan_Work->duel_icon[0][8], TEXGetTPageToFlab(30838));
     EXPECT_EQ(gpCaravan_Work->duel_icon[1][8], TEXGetTPageToFlab(30847));
     EXPECT_GE(gpCaravan_Work->duel_icon[0][8], 0);
     EXPECT_EQ(gpCaravan_Work->duel_icon[0][0], 0);
+}
+
+TEST_F(CaravanProgram, ASecondVisitShowsNoShots) {
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv.map_flags[0] = CARAVAN_MAP_START_SEEN;
+    enter(1, 0);
+    ASSERT_NE(gpCaravan_Work, nullptr);
+    EXPECT_EQ(run_order(*gpCaravan_Work->task), "WaitFadeIn StartSprite ControlPlayer");
+    EXPECT_FALSE(gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT);
+}
+
+TEST_F(CaravanProgram, TheSwitchShowsTheShotsOnEveryVisit) {
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    sv.map_flags[0] = CARAVAN_MAP_START_SEEN;
+    // bit 0x100 of the caravan switch word
+    ASSERT_GT(app_wk.game_param_num, CARAVAN_PRM_SWITCH);
+    u8* word = const_cast<u8*>(app_wk.game_param) + 4 * CARAVAN_PRM_SWITCH;
+    const u8 kept = word[2];
+    word[2] |= 0x01;  // big-endian: bit 0x100
+    enter(1, 0);
+    word[2] = kept;
+    EXPECT_EQ(run_order(*gpCaravan_Work->task), "WaitFadeIn StartCamera StartCameraWait StartSprite ControlPlayer");
+    EXPECT_TRUE(gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT);
 }
 
 TEST_F(CaravanProgram, ReturnKeepsTheMapAndHandlesTheResult) {
@@ -580,10 +603,10 @@ TEST_F(CaravanProgram, PanLimitsWidenOnlyOnNarrowScreens) {
     const s8 wide = klvwk.wide;
     klvwk.wide = 1;
     caravan_set_limits();
-    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{-10, 10, 10, -10}));
+    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{5, -5, 40, -40}));
     klvwk.wide = 0;
     caravan_set_limits();
-    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{-13, 10, 13, -10}));
+    EXPECT_EQ(std::vector<s32>(gpCaravan_Work->limit2, gpCaravan_Work->limit2 + 4), (std::vector<s32>{2, -5, 43, -40}));
     klvwk.wide = wide;
 }
 

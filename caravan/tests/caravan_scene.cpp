@@ -24,10 +24,12 @@
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
 #include "library/klv_retc.h"
+#include "library/klv_scene.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
 #include "platform/gx/gx_host.h"
+#include "platform/mtx/mtx.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
@@ -312,6 +314,37 @@ bool walking() {
 }
 bool bird_view() { return (gpCaravan_Work->flag & CARAVAN_FLAG_BIRD_VIEW) != 0; }
 
+// The user's character under the bird's-eye camera: its body where the scene draws it, seen through
+// the scene's own camera, stands on the map below the interface's top band, and the projection the
+// marks use puts it at the same place.
+void check_player_in_sight(Caravan_WORK* w) {
+    using namespace nw4r::g3d;
+    _PDISP* body = caravan_body(w->player);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->mdl, nullptr);
+    Mtx world, view;
+    Mtx44 proj;
+    body->mdl->GetMtx(ScnObj::MTX_WORLD, world);
+    Camera cam = klvGetScnRoot()->GetCamera(0);
+    cam.GetCameraMtx(view);
+    cam.GetProjectionMtx(proj);
+    Vec p{world[0][3], world[1][3], world[2][3]}, v;
+    PSMTXMultVec(view, &p, &v);
+    const f32 cx = proj[0][0] * v.x + proj[0][1] * v.y + proj[0][2] * v.z + proj[0][3];
+    const f32 cy = proj[1][0] * v.x + proj[1][1] * v.y + proj[1][2] * v.z + proj[1][3];
+    const f32 cw = proj[3][0] * v.x + proj[3][1] * v.y + proj[3][2] * v.z + proj[3][3];
+    ASSERT_GT(cw, 0.0f) << "in front of the camera";
+    const f32 x = (cx / cw + 1.0f) * 0.5f * klvwk.w2d, y = (1.0f - cy / cw) * 0.5f * klvwk.scr_h;
+    EXPECT_GT(y, 0.25f * klvwk.scr_h) << "under the top band";
+    EXPECT_LT(y, f32(klvwk.scr_h));
+    EXPECT_GT(x, 0.0f);
+    EXPECT_LT(x, f32(klvwk.w2d));
+    f32 s[3];
+    klvCnvScreen(s, w->player->pos);
+    EXPECT_NEAR(s[0], x, 1.0f);
+    EXPECT_NEAR(s[1], y, 1.0f);
+}
+
 // A fresh save on map 1 whose first match and the cells north of it are cleared: the start shots
 // (cancelled in the first), the banner, a walk east to the match, then north through the cleared
 // item to the cleared goal; the bird's-eye view opened and closed. Returns the pictures' names.
@@ -404,6 +437,7 @@ std::vector<std::string> walk_map1(bool wide, const std::string& tag) {
     EXPECT_TRUE(until(bird_view, 60));
     for (int f = 0; f < 60; f++) klvFrame();
     EXPECT_NEAR(klvwk.cam_dist, 50.0f, 0.5f);
+    check_player_in_sight(w);
     shot("caravan_walk_bird");
     pad(0, 0, "Z");
     EXPECT_TRUE(until([] { return !bird_view() && standing(); }, 300));

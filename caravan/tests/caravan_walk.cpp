@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "app/mess.h"
+#include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "chara/PostEffect.h"
 #include "chara/pchr.h"
 #include "library/klv_pad.h"
+#include "library/wii_pad.h"
 #include "library/klv_work.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
@@ -200,6 +203,40 @@ TEST_F(CaravanWalk, AWalkGoesOnOnlyOverACellClearedWithTheStickOnItsRoad) {
     EXPECT_EQ(pass_marker_chk(), -1) << "the stick points at no road of the cell";
 }
 
+TEST_F(CaravanWalk, AHeldWalkGoesOnOverAClearedCellUnlessARoadChanged) {
+    // (1, 5) east to the cleared (5, 5) and on east to (9, 5), the stick held east; the grid has
+    // no nodes here, so the walk's target is the one set below and one step reaches it
+    Chara p;
+    work->player = &p.pw;
+    cell(1, 5, 1), cell(5, 5, 2), cell(9, 5, 3);
+    road(1, 5, 0, 4), road(5, 5, 0, 4);
+    caravan_set_cleared(1, 5 + 10 * 5);
+    stick(0.0f);
+    klvwk.frames_f = 1.0f;
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        p.pw.crv_cell[0] = 1, p.pw.crv_cell[1] = 5;
+        p.pw.pos[0] = p.pw.pos[1] = 0.0f;
+        p.pw.crv_trg[0] = 20.0f, p.pw.crv_trg[1] = 0.0f;
+        p.pw.dir = 0.0f;
+        p.pw.crv_dir = 0;
+        p.anm.move[2] = 30.0f;
+        work->move_dir = 0;
+        work->flag = CARAVAN_FLAG_PASSED | CARAVAN_FLAG_ARMED | (changed ? CARAVAN_FLAG_ROUTE_CHANGED : 0);
+        task.Clear();
+        task.Push(Task_TurnMovePlayer, nullptr);
+        task.Update();
+        EXPECT_EQ(p.pw.crv_cell[0], 5) << "arrived";
+        if (!changed) {
+            EXPECT_EQ(top(), Task_TurnMovePlayer) << "on over the cleared cell";
+            EXPECT_EQ(work->move_dir, 0);
+        } else {
+            EXPECT_TRUE(task.IsEmpty()) << "a changed road ends the walk";
+            EXPECT_FALSE(work->flag & (CARAVAN_FLAG_PASSED | CARAVAN_FLAG_ROUTE_CHANGED));
+        }
+    }
+}
+
 TEST_F(CaravanWalk, ARoadOpensOnceAndItsCellMustBeThere) {
     cell(2, 2, 4), cell(6, 2, 5);
     road(2, 2, 0, 4);
@@ -251,6 +288,20 @@ TEST_F(CaravanWalk, ABirdsEyePanReleasedSlowsByAThirdAndAGlideKeepsItsDistance) 
     for (int f = 0; f < 40 && ctrl_map_camera(1, false) == 1; f++) {
     }
     EXPECT_EQ(ctrl_map_camera(1, false), 0) << "then it reports the camera still";
+    // the status button closes the view only once the pan has come to rest
+    task.Push(Task_BirdViewCamera, nullptr);
+    task.Update();  // its start stops the pan
+    work->pan_speed = 0.5f;
+    klvwk.pad[0].pressed = appButtonMask(BTN_STATUS, wiiConGetExtension(0));
+    task.Update();
+    EXPECT_EQ(top(), Task_BirdViewCamera) << "still gliding";
+    EXPECT_GT(work->pan_speed, 0.0f);
+    for (int f = 0; f < 40 && top() == Task_BirdViewCamera; f++) task.Update();
+    EXPECT_EQ(top(), Task_AdjustCamera) << "closed once still";
+    EXPECT_LT(work->pan_speed, 0.05f);
+    EXPECT_FALSE(work->flag & CARAVAN_FLAG_BIRD_VIEW);
+    klvwk.pad[0].pressed = 0;
+    task.Clear();
     // a glide without a distance moves only the target
     klvwk.cam_dist = 34.0f;
     work->req_trg[0] = 10.0f, work->req_trg[1] = -4.0f;
@@ -261,6 +312,68 @@ TEST_F(CaravanWalk, ABirdsEyePanReleasedSlowsByAThirdAndAGlideKeepsItsDistance) 
     EXPECT_FLOAT_EQ(klvwk.cam_trg[0], 10.0f);
     EXPECT_FLOAT_EQ(klvwk.cam_trg[1], -4.0f);
     EXPECT_FLOAT_EQ(klvwk.cam_dist, 34.0f);
+}
+
+// ---- The start shots ----
+
+TEST_F(CaravanWalk, StartShotsHoldWholeFramesAndCrossFadeBetween) {
+    // shots without animations: each of the first three holds for its time, the fourth ends at once
+    work->cam_param[12] = 1000;  // 1920 units of 1/32 frame: 60 frames and the one that falls below 0
+    work->cam_param[13] = 500;
+    const u32 cancel = appButtonMask(BTN_CANCEL, wiiConGetExtension(0));
+    const u32 app_flag = app_wk.flag;
+    const struct {
+        const char* name;
+        f32 frames_f;  // 1 at 60 frames a second, 2 at 30
+        int cancel_at;
+        std::vector<int> fades;
+        int pop;
+    } cases[] = {
+        {"60 fps", 1.0f, -1, {60, 122, 184, 186}, 187},
+        {"30 fps: as many frames, twice the time", 2.0f, -1, {60, 122, 184, 186}, 187},
+        {"cancelled in the first shot", 1.0f, 10, {10}, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        klvwk.frames_f = c.frames_f;
+        klvwk.frame_step_f = 32.0f * c.frames_f;
+        klvwk.frame_step = s32(klvwk.frame_step_f);
+        work->flag = CARAVAN_FLAG_START_WAIT;
+        caravan_sv().map_flags[0] = 0;
+        task.Clear();
+        task.Push(Task_StartCameraWait, nullptr);
+        task.Push(Task_StartCamera, nullptr);
+        std::vector<int> fades;
+        int pop = -1;
+        for (int f = 0; f < 400 && pop < 0; f++) {
+            klvwk.post_eff_hook = nullptr;
+            klvwk.pad[0].pressed = f == c.cancel_at ? cancel : 0;
+            task.Update();
+            if (klvwk.post_eff_hook == CrossFade_Exec) fades.push_back(f);
+            if (top() != Task_StartCamera) pop = f;
+        }
+        klvwk.pad[0].pressed = 0;
+        EXPECT_EQ(fades, c.fades);
+        EXPECT_EQ(pop, c.pop) << "the step ends the frame after the last cross-fade starts";
+        EXPECT_EQ(app_wk.loop_hook, play_marker_cb);
+        // the wait holds while the last cross-fade runs, then marks the map seen
+        EXPECT_FALSE(u32(caravan_sv().map_flags[0]) & CARAVAN_MAP_START_SEEN);
+        klvwk.post_eff_hook = CrossFade_Exec;
+        task.Update();
+        EXPECT_EQ(top(), Task_StartCameraWait);
+        klvwk.post_eff_hook = nullptr;
+        task.Update();
+        EXPECT_TRUE(task.IsEmpty());
+        EXPECT_TRUE(u32(caravan_sv().map_flags[0]) & CARAVAN_MAP_START_SEEN);
+        EXPECT_FALSE(work->flag & CARAVAN_FLAG_START_WAIT);
+    }
+    CrossFade_FreeWork();
+    klvwk.frames_f = 1.0f;
+    klvwk.frame_step_f = 32.0f;
+    klvwk.frame_step = 32;
+    app_wk.flag = app_flag;
+    app_wk.scn_anm = nullptr;
+    app_wk.loop_hook = nullptr;
 }
 
 // ---- Interface requests ----
