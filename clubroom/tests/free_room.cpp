@@ -17,7 +17,9 @@
 #include "platform/os/os.h"
 #include "scene/tests/front_testing.h"
 #include "ui/HelpBar.h"
+#include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -64,6 +66,37 @@ TEST_F(FreeRoom, IconSlotsSpreadOnAWideScreenAndTheRiverbedsEmptySlotIsNeitherDr
     int x, y;
     centre(4, &x, &y);
     EXPECT_EQ(m->m_menu.chkMenuIconCollision(x, y), 4) << "the club room's scout icon";
+}
+
+// Pushed to the screen's side at an icon's height, the pointer lands on the icon: its hit point
+// is its picture's left edge, held 87 pixels short of the right edge, on both screen shapes.
+TEST_F(FreeRoom, ThePointerReachesEveryIconAtTheScreensSide) {
+    open();
+    free_room();
+    const bool own = !MenuCsrPointer_IsExec();
+    if (own) MenuCsrPointer_Init(true);
+    ASSERT_GE(app_wk.user_pad[0], 0);
+    const int margins[2] = {klvwk.deb_x, klvwk.deb_y};
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        klvwk.wide = wide ? 1 : 0;
+        klvwk.deb_x = wide ? 33 : 28, klvwk.deb_y = 10;  // the game's text margins
+        for (int i = 0; i < 6; i++) {
+            auto& ic = m->m_menu.m_icon[i];
+            ic.offsetX = wide ? (i < 3 ? -100 : 100) : 0;
+            const STRUC_LAYOUT& l = m->m_menu.m_lot[0][i];
+            MenuCsrPointer_Start(0, 0x1018, l.x.get() + ic.offsetX + l.dw.get() / 2, l.y.get() + l.dh.get() / 2);
+            klvwk.pad[app_wk.user_pad[0]].held = i < 3 ? 0x100 : 0x200;
+            for (int f = 0; f < 200; f++) MenuCsrPointer_Exec();
+            klvwk.pad[app_wk.user_pad[0]].held = 0;
+            int cx = -1, cy = -1;
+            MenuCsrPointer_GetCsr(0, &cx, &cy);
+            EXPECT_EQ(m->m_menu.chkMenuIconCollision(cx, cy), i) << "icon " << i << ", pointer at " << cx << "," << cy;
+        }
+    }
+    klvwk.wide = 1;
+    klvwk.deb_x = margins[0], klvwk.deb_y = margins[1];
+    if (own) MenuCsrPointer_Term();
 }
 
 // The balloon's modes frame by frame as the pointed object changes (10000 is nothing).

@@ -537,6 +537,73 @@ TEST_F(TeamRoom, PlayerStatusTurnsZoomsAndSpeaks) {
     EXPECT_TRUE(until(2, 600));
 }
 
+// The sample's players in the room itself: one of figure type 2 zooms no lower than 0.5, and
+// player 169 has no line to speak, though he has a voice base.
+TEST_F(TeamRoom, StatusOfSamplePlayersZoomFloorAndSilentPlayer) {
+    int broad = -1;
+    for (int p = 1; p <= 411 && broad < 0; p++)
+        if (const PLAYER_DEF* d = GetPlayerDefMaster(p); d != nullptr && d->body_type.get() == 2) broad = p;
+    ASSERT_GT(broad, 0) << "the sample has a player of figure type 2";
+    const PLAYER_DEF* silent = GetPlayerDefMaster(169);
+    ASSERT_NE(silent, nullptr);
+    EXPECT_NE(silent->voice_no.get(), 0) << "his silence is the status's, not the data's";
+    struct Case {
+        int player;
+        f32 low;
+        bool speaks;
+    } cases[] = {{broad, 0.5f, true}, {169, GetPlayerDefMaster(169)->body_type.get() == 2 ? 0.5f : 0.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.player);
+        CLUBROOM_TEAMORG::setNewPlayer_toSaveData(0, c.player);
+        CClubroomMenuTeamOrganize::reloadActor(0);
+        frame();
+        for (int i = 0; i < 600 && (m->m_actor[0].playerId != c.player || m->m_actor[0].getModelState() != ClubroomActor::MODEL_READY); i++)
+            frame();
+        ASSERT_EQ(m->m_actor[0].playerId, c.player);
+        m->m_selectActor = 0;
+        ASSERT_TRUE(child(29));
+        for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+        for (int i = 0; i < 60 && !TitleBar_IsDisp(); i++) frame();
+        ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+        EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().zoom, c.low);
+        klvwk.pad[0].held = 0x400;
+        for (int i = 0; i < 10; i++) ClubroomMenu::childMenuSub_StatusExec();
+        EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().zoom, c.low) << "the floor holds";
+        klvwk.pad[0].held = 0;
+        klvVceStop(1);
+        for (int press = 0; press < 2; press++) {
+            klvwk.pad[0].pressed = 0x2000;
+            ClubroomMenu::childMenuSub_StatusExec();
+            klvwk.pad[0].pressed = 0;
+            EXPECT_EQ(klvVcePlayChk(1) != 0, c.speaks) << "press " << press;
+            klvVceStop(1);
+        }
+        frame(btn(BTN_CANCEL));
+        ASSERT_TRUE(until(2, 600));
+    }
+}
+
+// A swap in the room reloads both characters although their models are loaded: each comes back
+// with the other's player.
+TEST_F(TeamRoom, SwapReloadsBothLoadedCharacters) {
+    for (int a : {0, 1}) ASSERT_EQ(m->m_actor[a].getModelState(), ClubroomActor::MODEL_READY);
+    const int p0 = m->m_actor[0].playerId, p1 = m->m_actor[1].playerId;
+    ASSERT_NE(p0, p1);
+    CClubroomMenuTeamOrganize o;
+    ASSERT_TRUE(o.swapSlots(0, 1));
+    EXPECT_EQ(m->m_actor[0].request().player, p1);
+    EXPECT_EQ(m->m_actor[1].request().player, p0);
+    frame();
+    for (int i = 0; i < 600 && (m->m_actor[0].getModelState() != ClubroomActor::MODEL_READY ||
+                                m->m_actor[1].getModelState() != ClubroomActor::MODEL_READY);
+         i++)
+        frame();
+    EXPECT_EQ(m->m_actor[0].playerId, p1);
+    EXPECT_EQ(m->m_actor[1].playerId, p0);
+    EXPECT_EQ(m->m_actor[0].getModelState(), ClubroomActor::MODEL_READY);
+    EXPECT_EQ(m->m_actor[1].getModelState(), ClubroomActor::MODEL_READY);
+}
+
 // The export: a checked record of the club team goes to the remote memory task; the HOME menu
 // opened over it ends the transfer, the record is released and the top menu comes back.
 TEST_F(TeamRoom, ExportHandsACheckedRecordToTheRemoteTaskAndHomeAbortsIt) {

@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "app/pad_mem.h"
 #include "library/tests/game_run.h"
 #include "platform/endian.h"
 #include "scene/tests/front_testing.h"
@@ -660,6 +661,87 @@ TEST(MenuRun, ASeasonFromTheCalendarRebuildsTheRoom) {
     EXPECT_EQ(placements, 2u) << "the room placed its characters again after the reload";
     keep_shots(dir, std::begin(shots), std::end(shots));
     fs::remove_all(dir);
+}
+
+// The team menus from the room (clubroom_team_script.txt on a club saved after its first visit,
+// with one club player beyond its members: the flags a scouted player carries, seen, met and owned):
+// the team icon opens the hub; the organisation puts that player into slot 15 and swaps slots 15
+// and 14; the companions sorted by kick open a status; the export writes a checked record to the
+// remote's memory (a file under the save root) holding the new order; a player picked in the room
+// is posed with his status, turned, zoomed and heard. Twice alike; pictures of each step.
+TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
+    constexpr int kScouted = 20;
+    const fs::path setup = gametest::freshDir("scene_menu_run_team_setup");
+    {
+        std::ofstream s(setup / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_save_script.txt").rdbuf();
+    }
+    ASSERT_EQ(gametest::runGame(setup, "--wide --no-render --frames 3500 --input script.txt").status, 0);
+    std::vector<char> save = bytes(setup / kSave);
+    ASSERT_GT(save.size(), kSlot0 + 0x63F5C + 16 + 20 * 16);
+    for (int kind = 0; kind < 3; kind++) {
+        const int flag = kScouted + kind * 416 + 103;
+        char* word = save.data() + kSlot0 + 0x1C + flag / 32 * 4;
+        put_be32(word, get_be32(word) | 1u << (flag % 32));
+    }
+    const Shot shots[] = {{2790, "team_top.png"},        {3150, "team_organize_list.png"}, {3390, "team_organize_swapped.png"},
+                          {3635, "team_companions.png"}, {3690, "team_companions_kick.png"}, {3890, "team_list_status.png"},
+                          {4440, "team_export.png"},     {4890, "team_posed.png"},          {4990, "team_posed_turned.png"}};
+    const auto play = [&](const char* name) {
+        const fs::path dir = gametest::freshDir(name);
+        fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
+        std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
+        {
+            std::ofstream s(dir / "script.txt");
+            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_team_script.txt").rdbuf();
+        }
+        std::string args = "--wide --trace --frames 5060 --input script.txt --sound-log sounds.txt";
+        if (kDrawn) {
+            for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
+            args += " --draw-shots-only";
+        } else {
+            args += " --no-render";
+        }
+        return std::make_pair(dir, gametest::runGame(dir, args));
+    };
+    const auto [dir, r] = play("scene_menu_run_team");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos);
+    EXPECT_NE(r.out.find("mcb open id=50504"), std::string::npos) << "the hub's block: the team icon was picked";
+    EXPECT_NE(r.out.find("mcb open id=50508"), std::string::npos) << "the status's block";
+    // the export: a checked record whose team has the scouted player in slot 14, slot 15's member in 15
+    const std::vector<char> remote = bytes(dir / "nand/wiiremote-memory/remote0.bin");
+    const SAVEDATA_RIM* rec = nullptr;
+    for (size_t at = 0; at + sizeof(SAVEDATA_RIM) <= remote.size() && rec == nullptr; at += 4)
+        if (PADMEM_IsValid(reinterpret_cast<const SAVEDATA_RIM*>(remote.data() + at), true))
+            rec = reinterpret_cast<const SAVEDATA_RIM*>(remote.data() + at);
+    ASSERT_NE(rec, nullptr) << "a checked team record on the remote";
+    const u8* entries = reinterpret_cast<const u8*>(rec) + 48;
+    EXPECT_EQ(get_be32(entries + 20 * 14), u32(kScouted)) << "put into 15, then swapped into 14";
+    EXPECT_EQ(get_be32(entries + 20 * 15), 15u) << "slot 14's member";
+    // the posed player's line
+    std::ifstream log(dir / "sounds.txt");
+    int lines = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" S VCE_") != std::string::npos) lines++;
+    EXPECT_GE(lines, 1) << "a line played";
+    std::vector<std::string> bar;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("infobar: ", 0) == 0) bar.push_back(line.substr(9));
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.back(), "Hallu Berralo") << "the player the pointer rests on";
+    // the same script again: the same record and pictures
+    const auto [again, second] = play("scene_menu_run_team_again");
+    ASSERT_EQ(second.status, 0);
+    EXPECT_EQ(bytes(again / "nand/wiiremote-memory/remote0.bin"), remote);
+    for (const Shot& shot : shots)
+        if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(again / shot.name)) << shot.name;
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    for (const fs::path& d : {setup, dir, again}) fs::remove_all(d);
 }
 
 }  // namespace
