@@ -149,8 +149,9 @@ int ClubroomMenuCaravan::CSSMCallbackFunc(void* user, const SSAL_PARTS*, const S
     case 3: {
         char text[160];
         std::snprintf(text, sizeof text, "#W%s", MESSGet(1, 2841 + w->m_index));
+        // centred on the key point, under the middle map
         ZENSetCAlpha(u8(128.0f * alpha));
-        disp_zen_ot(text, int(x / 16), int(y / 16), 100, w->m_layer + 2);
+        disp_zenRect_ot(text, int(x / 16), int(y / 16), 0, 100, w->m_layer + 2);
         ZENResCAlpha();
         return 1;
     }

@@ -51,11 +51,10 @@ inline bool startFiles(int texPages, u32 texBytes, u32 poolSize = 0x800000) {
 
 inline void loadMessages() {
     load_zfont();
-    u8* mt = static_cast<u8*>(DCLoad(40001, -1));
-    for (int t = 0; t < 2; t++) {
-        mess_tbl.tbl[t] = reinterpret_cast<const be<u32>*>(DCSection(mt, t));
-        mess_tbl.num[t] = s32(DCCount(mt, t));
-    }
+    // the tables with their block, so that a block an earlier load left does not hide the strings
+    u32 size = 0;
+    u8* mt = static_cast<u8*>(DCLoad(40001, -1, &size));
+    for (int t = 0; t < 2; t++) MESSTableSet(t, mt, size, t, 40001);
 }
 
 // The packets queued on a drawing layer, first queued first.

@@ -1,9 +1,11 @@
 // The room's calendar, change-room menu and caravan select, run inside the room as the player
 // meets them.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "app/file_res.h"
+#include "app/mess.h"
 #include "app/tests/disc_files.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
@@ -273,6 +275,20 @@ TEST_F(RoomMenus, CaravanCarouselWrapsBothWaysAndADecisionIsStoredBeforeLeavingF
     frame(PAD_LEFT);
     for (int i = 0; i < 100 && !looping(); i++) frame();
     EXPECT_EQ(c.m_index, 2) << "left from the first shows the third";
+    // the name of the map in the middle, centred under it at the screen's key point (426, 330)
+    static std::vector<std::array<int, 2>> names;  // where the third map's name starts, in 1/16 pixels
+    names.clear();
+    zen_text_capture = [](const char* t, int x, int y, int) {
+        if (std::string(t) == std::string("#W") + MESSGet(1, 2843)) names.push_back({x, y});
+    };
+    klvResetOT();
+    m->draw();
+    zen_text_capture = nullptr;
+    EXPECT_STRNE(MESSGet(1, 2843), "");
+    ASSERT_EQ(names.size(), 1u) << "the third map's name drawn";
+    const int width = disp_zenf((std::string("#W") + MESSGet(1, 2843)).c_str(), ZEN_MEASURE_X, 0, 1000);
+    EXPECT_EQ((names[0][0] + width / 2) / 16, 426) << "centred";
+    EXPECT_EQ(names[0][1] / 16, 330);
     frame(PAD_RIGHT);
     for (int i = 0; i < 100 && !looping(); i++) frame();
     EXPECT_EQ(c.m_index, 0) << "right from the third shows the first";

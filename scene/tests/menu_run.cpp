@@ -744,4 +744,95 @@ TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
     for (const fs::path& d : {setup, dir, again}) fs::remove_all(d);
 }
 
+// A new save's first visit, then the caravan's icon (clubroom_caravan_script.txt after the free
+// room's way in): the select loads its block, turns to the second map and is cancelled; the room
+// takes its menu back without leaving its program for the caravan.
+TEST(MenuRun, TheCaravanSelectFromItsIconAndCancelledBackToTheRoom) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_clubroom_caravan");
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        std::ifstream free(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt");
+        for (std::string line; std::getline(free, line);) {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= 3172) break;  // the pointer's way
+            s << line << "\n";
+        }
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_caravan_script.txt").rdbuf();
+    }
+    const Shot shots[] = {{3360, "caravan_select.png"}, {3480, "caravan_cancelled.png"}};
+    std::string args = "--wide --frames 3500 --input script.txt --trace";
+    if (kDrawn) {
+        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
+        args += " --draw-shots-only";
+    } else {
+        args += " --no-render";
+    }
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,25)(4,5)")
+        << "cancelled: no change to the caravan";
+    const size_t open = r.out.find("mcb open id=50501"), close = r.out.find("mcb close id=50501");
+    ASSERT_NE(open, std::string::npos) << "the caravan select's block";
+    EXPECT_LT(open, close);
+    EXPECT_NE(r.out.find("infobar: ", close), std::string::npos) << "the room's free menu names the icon again";
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    fs::remove_all(dir);
+}
+
+// A saved user whose room shows its signboard (a first visit played with a save, then the signboard's
+// flag set in the file as its start-up event would), the next power-on: the room, the signboard's
+// change-room menu, the old room chosen and agreed to (clubroom_room_type_script.txt); the room is
+// built again as the old room inside its program.
+TEST(MenuRun, TheSignboardChangesTheRoomType) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_clubroom_room_type");
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt").rdbuf();
+    }
+    const gametest::GameRun first = gametest::runGame(dir, "--wide --no-render --frames 5123 --input script.txt");
+    ASSERT_EQ(first.status, 0) << first.out;
+    {
+        // flag 3284: the signboard introduced (the flags are big-endian words from 0x1C of the user)
+        constexpr int kFlag = 3284;
+        std::vector<char> file = bytes(dir / kSave);
+        const size_t at = kSlot0 + 0x1C + (kFlag / 32) * 4 + (3 - (kFlag % 32) / 8);
+        ASSERT_GT(file.size(), at);
+        file[at] = char(file[at] | (1 << (kFlag % 8)));
+        std::ofstream(dir / kSave, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+    }
+    {
+        std::ofstream s(dir / "script.txt");
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_room_type_script.txt").rdbuf();
+    }
+    const Shot shots[] = {{2335, "room_type_signboard.png"},
+                          {2450, "room_type_menu.png"},
+                          {2520, "room_type_question.png"},
+                          {2890, "room_type_old_room.png"}};
+    std::string args = "--wide --frames 2900 --input script.txt --trace";
+    if (kDrawn) {
+        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
+        args += " --draw-shots-only";
+    } else {
+        args += " --no-render";
+    }
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(4,5)")
+        << "the room type changes inside the room's program";
+    EXPECT_NE(r.out.find("mcb open id=5050c"), std::string::npos) << "the change-room menu's block";
+    std::vector<std::string> placements;
+    for (size_t at = r.out.find("posset["); at != std::string::npos; at = r.out.find("posset[", at + 1))
+        placements.push_back(r.out.substr(at, r.out.find(']', at) - at));
+    ASSERT_EQ(placements.size(), 2u) << "the room placed its characters again after the reload";
+    EXPECT_NE(placements[0], placements[1]) << "by the other room's placements";
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    fs::remove_all(dir);
+}
+
 }  // namespace
