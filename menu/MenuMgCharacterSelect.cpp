@@ -1396,7 +1396,7 @@ void MenuMgCharacterSelect_Recovery() {
         const int p = plate_of(id);
         if (p >= 0) selected_player(u, p);
     };
-= 1;|= 1;
+    w->voice |= 1;
     w->flags &= ~MGCS_ACTIVE;
     const int n = MatchSetting_GetSideNum(0);
     const int slot1 = MatchSetting_GetCharacter(1, 1);
