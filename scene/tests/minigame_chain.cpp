@@ -613,6 +613,19 @@ TEST_F(MinigameGameSelect, TriathlonPicksTakeBacksAndTheRandomFill) {
     ASSERT_TRUE(mg_until(in_loop, 600));
     EXPECT_EQ(gs()->pickCount, 2);
     EXPECT_EQ(gs()->picks[2], -1);
+    // cancel takes back the latest pick only, then the one before it
+    ASSERT_NO_FATAL_FAILURE(act(B));
+    EXPECT_EQ(gs()->pickCount, 1);
+    EXPECT_EQ(gs()->picks[1], -1);
+    EXPECT_EQ(gs()->picks[0], 2) << "the first pick stays";
+    ASSERT_NO_FATAL_FAILURE(act(B));
+    EXPECT_EQ(gs()->pickCount, 0);
+    EXPECT_FALSE(gs()->items[2].picked);
+    for (int i = 0; i < 3; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    for (int i = 0; i < 3; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_LEFT));
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    ASSERT_EQ(gs()->pickCount, 2);
     mg_press(A);
     klvRndInit(11);
     answer(true);
