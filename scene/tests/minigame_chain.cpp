@@ -750,6 +750,14 @@ TEST_F(MinigameCharacterSelect, JoiningUsersTakeTheComputersPlaceAndNodes) {
     ASSERT_NO_FATAL_FAILURE(start_select());
     MenuMgCharacterSelect_WORK* w = cs();
     ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    // released and picked again, its models now registered: nothing to load, it stands at once
+    pad_press(0, B);
+    ASSERT_EQ(w->users[0].plate, -1);
+    cs_point(0, 3);
+    mg_frame(A);
+    EXPECT_EQ(w->users[0].load, 0) << "nothing queued";
+    EXPECT_TRUE(w->users[0].placed) << "on the stage in the pick's own frame";
+    mg_frame();
     ASSERT_NO_FATAL_FAILURE(cs_pick(0, 5));
     ASSERT_EQ(w->plates[5].taker, MGCS_PARTNER);
     // user 2 joins: the computer's pick goes, user 2 stands where it stood
