@@ -87,6 +87,7 @@ constexpr int kLayerStage = 3842, kLayerOpen = 3843, kLayerButton = 3844, kLayer
               kLayerRoll = 3847, kLayerPlate = 3848, kLayerMark = 3849, kLayerTag = 3852, kLayerDim = 3853, kLayerStatus = 3854, kLayerKizuna = 3855,
               kLayerPopup = 3861, kLayerTitle = 3860, kLayerCursor = 4123;
 constexpr u32 kOnce = 0x50, kLoop = 0x48, kOnceFree = 0x40;
+constexpr int kVoiceGreeting = 35, kVoicePick = 36;  // the character select's two calls
 constexpr int kGuideTime = 38400, kBlinkOn = 1536, kBlinkOff = 768;
 constexpr int kStep = 32;  // one 60 Hz frame
 constexpr int kNodeName = 2747;
@@ -312,7 +313,7 @@ void selected_player(int u, int plate) {
     r.plyid = p.plyid;
     r.plate = plate;
     p.taker = r.partner ? MGCS_PARTNER : u;
-    if (!r.partner && alone() && flag(MGCS_ACTIVE)) w->voice |= 2;  // the pick's voice
+    if (!r.partner && alone() && flag(MGCS_ACTIVE)) SNDVcePlay(kVoicePick, 0);
     w->picked++;
     set_rollover_plate(w->users[0].button);
 }
@@ -757,7 +758,10 @@ void Task_TopLoop(int phase, void*) {
     } else if (phase == TASK_PHASE_END) {
         end(w->pButton, {0});
         play(w->pButton, 1, kLayerOpen, 0, 0, kOnce, w->pCbMenu);
-        if (!(w->voice & 1)) w->voice |= 1;  // the greeting, once
+        if (!(w->voice & 1)) {  // the greeting, once: a return from a game counts it as played
+            w->voice |= 1;
+            SNDVcePlay(kVoiceGreeting, 0);
+        }
     }
 }
 

@@ -22,6 +22,9 @@
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 #include "platform/host/present.h"
+#include "platform/nw4r/snd/snd_host.h"
+#include "app/sound.h"
+#include "library/wii_sound.h"
 #include "scene/Minigame.h"
 #include "scene/tests/exhibition_testing.h"
 #include "training/tests/game_fixture.h"
@@ -610,6 +613,19 @@ TEST_F(MinigameGameSelect, TriathlonPicksTakeBacksAndTheRandomFill) {
     ASSERT_TRUE(mg_until(in_loop, 600));
     EXPECT_EQ(gs()->pickCount, 2);
     EXPECT_EQ(gs()->picks[2], -1);
+    // cancel takes back the latest pick only, then the one before it
+    ASSERT_NO_FATAL_FAILURE(act(B));
+    EXPECT_EQ(gs()->pickCount, 1);
+    EXPECT_EQ(gs()->picks[1], -1);
+    EXPECT_EQ(gs()->picks[0], 2) << "the first pick stays";
+    ASSERT_NO_FATAL_FAILURE(act(B));
+    EXPECT_EQ(gs()->pickCount, 0);
+    EXPECT_FALSE(gs()->items[2].picked);
+    for (int i = 0; i < 3; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_RIGHT));
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    for (int i = 0; i < 3; i++) ASSERT_NO_FATAL_FAILURE(act(PAD_LEFT));
+    ASSERT_NO_FATAL_FAILURE(act(A));
+    ASSERT_EQ(gs()->pickCount, 2);
     mg_press(A);
     klvRndInit(11);
     answer(true);
@@ -734,6 +750,14 @@ TEST_F(MinigameCharacterSelect, JoiningUsersTakeTheComputersPlaceAndNodes) {
     ASSERT_NO_FATAL_FAILURE(start_select());
     MenuMgCharacterSelect_WORK* w = cs();
     ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    // released and picked again, its models now registered: nothing to load, it stands at once
+    pad_press(0, B);
+    ASSERT_EQ(w->users[0].plate, -1);
+    cs_point(0, 3);
+    mg_frame(A);
+    EXPECT_EQ(w->users[0].load, 0) << "nothing queued";
+    EXPECT_TRUE(w->users[0].placed) << "on the stage in the pick's own frame";
+    mg_frame();
     ASSERT_NO_FATAL_FAILURE(cs_pick(0, 5));
     ASSERT_EQ(w->plates[5].taker, MGCS_PARTNER);
     // user 2 joins: the computer's pick goes, user 2 stands where it stood
@@ -821,6 +845,68 @@ TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
     ASSERT_TRUE(mg_until(cs_loop, 600));
     EXPECT_FALSE(w->flags & (MGCS_KIZUNA | MGCS_STAGE_HIDDEN | MGCS_GUIDE_HELD));
     EXPECT_EQ(w->users[0].plate, 3);
+}
+
+// The sound a voice starts, found by playing it once.
+// The sound thread's work runs on the retraces.
+void retraces(int n) {
+    static const bool vi = (VIInit(), true);
+    (void)vi;
+    for (int i = 0; i < n; i++) VIWaitForRetrace();
+}
+
+u32 voice_sound(int voice) {
+    using namespace nw4r::snd;
+    SndHostClearLog();
+    SNDVcePlay(voice, 0);
+    retraces(10);
+    u32 id = 0xFFFFFFFFu;
+    for (const SndLogEntry& e : SndHostLog())
+        if (e.op == SNDLOG_START || e.op == SNDLOG_PREPARE) id = e.soundId;
+    klvVceStop(0);
+    SndHostClearLog();
+    return id;
+}
+
+int voice_starts(u32 id) {
+    using namespace nw4r::snd;
+    int n = 0;
+    for (const SndLogEntry& e : SndHostLog()) n += (e.op == SNDLOG_START || e.op == SNDLOG_PREPARE) && e.soundId == id;
+    return n;
+}
+
+// The greeting on the first visit only: back from the game the picks stand where they were and
+// the greeting stays silent.
+TEST_F(MinigameCharacterSelect, BackFromAGameThePicksReturnTheGreetingDoesNot) {
+    const u32 greeting = voice_sound(35);
+    ASSERT_NE(greeting, 0xFFFFFFFFu) << "the greeting voice is on the disc";
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    retraces(10);
+    EXPECT_EQ(voice_starts(greeting), 1) << "the first visit greets";
+    const int id3 = cs()->plates[3].plyid, id5 = cs()->plates[5].plyid;
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    ASSERT_NO_FATAL_FAILURE(cs_pick(0, 5));
+    ASSERT_NO_FATAL_FAILURE(cs_decide());
+    mg_to_change(3000);
+    ASSERT_FALSE(programs.empty());
+    ASSERT_EQ(programs.last().h, 5) << "on to the game";
+    stop_mg();
+    klvVceStop(0);
+
+    // the game's return to the character select
+    nw4r::snd::SndHostClearLog();
+    pdsp_reset();
+    start_mg(12, 5, 4);
+    ASSERT_TRUE(mg_until(cs_loop, 3000));
+    for (int i = 0; i < 60; i++) mg_frame();
+    retraces(10);
+    MenuMgCharacterSelect_WORK* w = cs();
+    EXPECT_EQ(w->users[0].plyid, id3);
+    EXPECT_EQ(w->users[1].plyid, id5);
+    EXPECT_EQ(w->plates[3].taker, 0);
+    EXPECT_EQ(w->plates[5].taker, MGCS_PARTNER);
+    EXPECT_TRUE(w->users[0].placed && w->users[1].placed) << "both picks stand on the stage again";
+    EXPECT_EQ(voice_starts(greeting), 0) << "the greeting is not replayed";
 }
 
 // A program change that ends the flow with the menu open (a reset from the HOME menu) while the
