@@ -148,6 +148,10 @@ void play_marker_effect() {
 
 // ---- Screen positions and the rollover ----
 
+// A projected word as a pixel; a camera that cannot project (no near distance yet) puts the corner
+// off every screen.
+static s32 marker_screen_word(f32 v) { return std::isfinite(v) && std::fabs(v) < 1.0e9f ? s32(v) : -0x8000; }
+
 void marker_calc_screenpos() {
     Caravan_WORK* w = wk();
     static const f32 kCorner[4][2] = {{-0.8f, -0.8f}, {-0.8f, 0.8f}, {0.8f, 0.8f}, {0.8f, -0.8f}};
@@ -158,7 +162,7 @@ void marker_calc_screenpos() {
                 const f32 p[3] = {m.mdl->pos[0] + kCorner[k][1], m.mdl->pos[1] + kCorner[k][0], 0.0f};
                 f32 s[3];
                 klvCnvScreen(s, p);
-                m.corner[k][0] = s32(s[0]), m.corner[k][1] = s32(s[1]), m.corner[k][2] = s32(s[2]);
+                for (int i = 0; i < 3; i++) m.corner[k][i] = marker_screen_word(s[i]);
             }
         }
 }

@@ -429,8 +429,8 @@ void set_sync_reset() {
         std::memcpy(b->user_area, area.ball.area, 4);
         b->user_area[4] = area.ball.area[4];
         b->user_area[5] = area.ball.area[5];
-        const f32 zero[3] = {0.0f, 0.0f, 0.0f};
-        bctrl_set_pos(b->pos, zero, false);
+        const f32 rest[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // a rotation is four words: the unturned one
+        bctrl_set_pos(b->pos, rest, false);
     }
     const auto* r = reinterpret_cast<const wifi::SEND_RESET_MATCH*>(area.match);
     own_block().frame = gp_MatchInfo->top_frame + s32(r->frame);
