@@ -208,7 +208,10 @@ void ClubroomManager::registLoadThreadInit() {
     // 7.-9.
     registPlayers();
     registStaff();
-    // 10. (the medals come with the training results)
+    // 10. the medals the match board presents
+    klvMcbOpen(0x55000u);
+    for (s32 id : s_medalModelTbl) MDLRegist(id);
+    klvMcbClose();
 }
 
 void ClubroomManager::registPlayers() {

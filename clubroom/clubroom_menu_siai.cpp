@@ -29,6 +29,8 @@
 #include "app/file.h"
 #include "app/file_res.h"
 #include "chara/pchr.h"
+#include "colli/klv_colli.h"
+#include "library/klvScnMdl.h"
 
 namespace {
 
@@ -148,6 +150,11 @@ using Top = CClubroomMenuGameTop;
 constexpr int kFlagFirstVisit = 1969, kFlagLevelSelect = 1975, kNewMark = 24, kAnnounced = 1975;
 constexpr int kSeDecide = 2, kSeCancel = 3, kSeCursor = 1, kSeError = 4;
 constexpr u32 kUp = 0x8, kDown = 0x4, kRight = 0x2, kLeft = 0x1, kMinus = 0x1000;
+constexpr f32 kMedalScale = 0.05f;
+// The opponent panel under the board (its left edge on a wide screen, its top) and, at its right
+// end, the place of the opponent's medal.
+constexpr int kPanelX = 126, kPanelY = 240, kMedalX = kPanelX + 540, kMedalY = kPanelY + 55;
+int narrow_shift() { return UtilityKit::isWideMonitor() ? 0 : -106; }
 
 Top* me(void* p) { return static_cast<Top*>(p); }
 cTASK s_task;
@@ -223,6 +230,35 @@ void Top::MedalSpin(f32* angle, f32* speed, f32 factor) {
     } else {
         *angle = 0;
     }
+}
+
+void Top::MedalInit() {
+    if (s_medalPw != nullptr) return;
+    const int n = m_sTeamTable[std::clamp<int>(m_cursor, 0, kBoard - 1)];
+    const int grade = std::clamp<int>(rec().team[n - 1].medal, 0, 4);
+    m_medalModel = m_sMedalModel[grade] != 0 && MedalModelAlloc(m_sMedalModel[grade]);
+    m_spinAngle = 0;
+    m_spinSpeed = 1.0472f;
+    if (!m_medalModel) return;
+    _PWORK* pw = s_medalPw;
+    pw->flag |= PW_NOCOLLI;
+    if (_PDISP* d = pw->disp; d != nullptr) {
+        d->scale[0] = d->scale[1] = d->scale[2] = kMedalScale;
+        if (d->mdl != nullptr) d->mdl->SetPriorityDrawXlu(255);
+    }
+    colli::_Vec3D v{0, 0, 0};
+    colli::ScreenPosToWorldVec(&v, s32(m_medalPos[0]), s32(m_medalPos[1]));
+    const f32* eye = klvwk.cam_eye;
+    pw_set_pos(pw, eye[0] + v.x, eye[1] + v.y, eye[2] + v.z);
+    pw->dir = std::atan2(eye[1] - pw->pos[1], eye[0] - pw->pos[0]);
+    pd_update_pos(pw);
+}
+
+void Top::MedalTurn(f32 factor) {
+    MedalSpin(&m_spinAngle, &m_spinSpeed, factor);
+    if (s_medalPw == nullptr) return;
+    s_medalPw->dir = klvCalRegularAng(m_spinAngle + 1.5707963f);
+    pd_update_pos(s_medalPw);
 }
 
 void Top::Load() {
@@ -408,11 +444,9 @@ void Top::AlgoMedalGet(int ph, void* s) {
     Top* t = me(s);
     if (ph == TASK_PHASE_START) {
         t->m_cursor = rec().last.position.get();
-        const int n = m_sTeamTable[std::clamp<int>(t->m_cursor, 0, kBoard - 1)];
-        const int grade = std::clamp<int>(rec().team[n - 1].medal, 0, 4);
-        t->m_medalModel = m_sMedalModel[grade] != 0 && MedalModelAlloc(m_sMedalModel[grade]);
-        t->m_spinAngle = 0;
-        t->m_spinSpeed = 1.0472f;
+        t->m_medalPos[0] = f32(kMedalX + narrow_shift());
+        t->m_medalPos[1] = f32(kMedalY);
+        t->MedalInit();
     }
     if (ph != TASK_PHASE_EXEC) return;
     // without a model there is no spin to finish
@@ -420,7 +454,7 @@ void Top::AlgoMedalGet(int ph, void* s) {
         s_task.Pop(false);
         return;
     }
-    MedalSpin(&t->m_spinAngle, &t->m_spinSpeed, 1.0f);
+    t->MedalTurn(1.0f);
     if (t->m_spinAngle == 0.0f) s_task.Pop(false);
 }
 
@@ -685,7 +719,7 @@ void NSClubroomMenu::ClubroomMenuSiai::term() {
 
 void Top::OnExec() {
     if (!m_active) return;
-    if (m_medalModel) MedalSpin(&m_spinAngle, &m_spinSpeed, f32(klvwk.frame_step) / 32.0f);
+    if (m_medalModel) MedalTurn(f32(klvwk.frame_step) / 32.0f);
     if (m_commentWin != nullptr) m_commentWin->exec();
 }
 
@@ -760,7 +794,7 @@ void ClubroomMenu::drawModeSiai() {
 }
 
 void Top::OnDraw() {
-    const int x43 = UtilityKit::isWideMonitor() ? 0 : -106;
+    const int x43 = narrow_shift();
     const int box = m_ot + 2, panel = m_ot + 5, text = m_ot + 6;
     for (int p = 0; p < kBoard; p++) {
         const int x = 126 + x43 + (p % kColumns) * 76, y = 60 + (p / kColumns) * 56;
@@ -778,7 +812,7 @@ void Top::OnDraw() {
     // the pointed opponent
     if (m_cursor >= 0) {
         const int n = m_team[m_cursor];
-        const int px = 126 + x43, py = 240;
+        const int px = kPanelX + x43, py = kPanelY;
         disp_bmask(panel, 0xB0202030u, px, py, 604, 110);
         const char* name = n != 0 ? MatchSetting_GetDefTeamName(n) : MESSGet(1, 3651);
         disp_zen_ot(name != nullptr ? name : "", px + 10, py + 8, 70, text);

@@ -72,6 +72,7 @@ public:
     s32 m_notice[2] = {};             // the open notice's two lines (message ids)
     s32 m_noticeArg = 0;              // the name id the first line is formatted with
     f32 m_spinAngle = 0, m_spinSpeed = 0;
+    f32 m_medalPos[2] = {};  // where on screen the medal is placed (pixels)
     bool m_medalModel = false;
 
     void Load();
@@ -79,6 +80,11 @@ public:
     void OnExec();
     void OnDraw();
     void CheckScount();
+    // The medal of the cursor opponent's best grade, small and translucent in front of the camera
+    // at the kept screen position, facing the camera; its spin starts at a sixth of a turn a frame.
+    void MedalInit();
+    // One spin step of the placed medal, which turns with it.
+    void MedalTurn(f32 factor);
     // Moves the cursor by the pad words (fresh presses wrap, repeats stop at the edges); 1 when it
     // moved.
     int HitCheck(u32 fresh, u32 repeat);

@@ -1,12 +1,14 @@
 // Matches from the room, run in the room program with its frames: at the riverbed the board opens
 // at the whiteboard, a team and a level are chosen and the room leaves for the match; the result
 // comes back into the next visit; the carousel starts a rally. Pictures for a person to look at.
+#include <cmath>
 #include <string>
 
 #include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/tests/disc_files.h"
 #include "app/task.h"
+#include "chara/pchr.h"
 #include "clubroom/clubroom_menu_siai.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
 #include "clubroom/tests/room_program.h"
@@ -152,8 +154,35 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     ASSERT_TRUE(until([&] { return at(board(), Game::AlgoMedalWait) || at(board(), Game::AlgoMedalGet); }, 600, false))
         << m->m_mode.lMode;
     EXPECT_EQ(board()->m_cursor, 8) << "the medal's opponent under the cursor";
+    ASSERT_TRUE(until([&] { return at(board(), Game::AlgoMedalGet) && board()->m_medalModel; }, 600, false));
+    // grade 4's model, small, in front of the camera where the panel keeps its place
+    const _PWORK* medal = nullptr;
+    for (const _PWORK& w : pwk)
+        if (w.pchr == 4086) medal = &w;
+    ASSERT_NE(medal, nullptr) << "the medal model of grade 4";
+    ASSERT_NE(medal->disp, nullptr);
+    EXPECT_FLOAT_EQ(medal->disp->scale[0], 0.05f);
+    // a unit in front of the camera, right of and below the middle of the view, as the panel's
+    // medal place is
+    const f32* eye = klvwk.cam_eye;
+    const f32 d[3] = {medal->pos[0] - eye[0], medal->pos[1] - eye[1], medal->pos[2] - eye[2]};
+    f32 f[3] = {klvwk.cam_trg[0] - eye[0], klvwk.cam_trg[1] - eye[1], klvwk.cam_trg[2] - eye[2]};
+    const f32 fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (f32& c : f) c /= fl;
+    EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1.0f, 1e-3f);
+    EXPECT_GT(d[0] * f[0] + d[1] * f[1] + d[2] * f[2], 0.9f) << "in front";
+    EXPECT_GT(d[0] * f[1] - d[1] * f[0], 0.0f) << "right of the middle";
+    EXPECT_LT(d[2], f[2]) << "below the middle";
+    EXPECT_GT(board()->m_medalPos[0], 426.0f);
+    EXPECT_GT(board()->m_medalPos[1], 240.0f);
     rest(6);
     disctest::shot("room_match_medal_get.png");
+    // the spin comes to rest with the medal's face to the front
+    ASSERT_TRUE(until([&] { return !at(board(), Game::AlgoMedalGet); }, 600, false));
+    EXPECT_EQ(board()->m_spinAngle, 0.0f);
+    EXPECT_FLOAT_EQ(medal->dir, 1.5707963f);
+    rest(2);
+    disctest::shot("room_match_medal_rest.png");
     ASSERT_TRUE(until([&] { return at(board(), Game::AlgoLoop); }));
     EXPECT_EQ(g_Savedata_Usr.bst_match.last.medal_up, 0);
     frame(btn(BTN_CANCEL));
