@@ -16,6 +16,7 @@
 #include "library/wii_thread.h"
 #include "match/MatchSetting.h"
 #include "match/matchinfo.h"
+#include "match/matchmgr.h"
 #include "platform/cx/cx.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "platform/os/os.h"
@@ -452,6 +453,18 @@ TEST_F(Link, ASyncPauseGivesEachBlendItsRateBack) {
     EXPECT_EQ(app_wk.wifi_flag & 0x400u, 0u);
     pool[0].blend->Destroy();
     panm = kept, panm_num = kept_num;
+}
+
+// The partner leaves from its pause menu: its 1100 ends this console's match by letting the clock
+// run out, the lock-step check off and the link stopped.
+TEST_F(Link, APartnersLeaveFromThePauseEndsTheMatchByTheDropout) {
+    app_wk.wifi_flag |= SYNC_CHECK;
+    match_mgr.dropout = 0;
+    command(wifi::CMD_DROPOUT);
+    EXPECT_EQ(match_mgr.dropout, 1);
+    EXPECT_EQ(app_wk.wifi_flag & SYNC_CHECK, 0u);
+    EXPECT_NE(app_wk.wifi_flag & SYNC_OFF, 0u);
+    match_mgr.dropout = 0;
 }
 
 TEST_F(Link, HandshakeAdjustRefusalAndTheSuspendedCheck) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/tests/game_run.h"
@@ -89,6 +90,57 @@ std::vector<Key> differing(const Pair& p, int* common) {
 
 std::string said(const std::vector<Key>& d) {
     return d.empty() ? "none" : "start " + std::to_string(d.front().first) + " frame " + std::to_string(d.front().second);
+}
+
+size_t line_count(const fs::path& f) {
+    std::ifstream in(f);
+    size_t n = 0;
+    for (std::string l; std::getline(in, l);) n++;
+    return n;
+}
+
+// One game is killed once both have played some lock-step frames: the other runs on alone, finds
+// the partner gone through the online layer's error, and leaves the match by its error dialog for
+// the error program, without a result line for a match that was never finished. Bounded by the
+// frames and a minute of wall time for the kill; the survivor has more frames than its partner.
+TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
+    const fs::path root = gametest::freshDir("online_match_kill");
+    gametest::Child svc;
+    fs::create_directories(root / "service");
+    const int port = gametest::startService(svc, root / "service", 90);
+    ASSERT_GT(port, 0);
+    fs::path dir[2];
+    std::vector<std::string> words[2];
+    for (int i = 0; i < 2; i++) {
+        dir[i] = root / ("game" + std::to_string(i));
+        fs::create_directories(dir[i]);
+        words[i] = {"--headless", "--save", (dir[i] / "nand").string(), "--no-render", "--trace", "--clock",
+                    "2012-01-01 10:00:00", "--frames", std::to_string(kFrames + i * 1500), "--online",
+                    "127.0.0.1:" + std::to_string(port), "--online-match", std::to_string(i + 1), "--state-hash",
+                    (dir[i] / "h.txt").string()};
+    }
+    gametest::GameRun survivor;
+    std::thread other([&] {
+        std::string line;
+        for (size_t k = 3; k < words[1].size(); k++) line += " '" + words[1][k] + "'";
+        survivor = gametest::runGame(dir[1], line);
+    });
+    gametest::Child victim;
+    std::vector<std::string> argv = {std::string(GAME_BINARY_DIR) + "/game"};
+    argv.insert(argv.end(), words[0].begin(), words[0].end());
+    ASSERT_TRUE(victim.start(argv));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    size_t played = 0;
+    while ((played = line_count(dir[0] / "h.txt")) < 150 && std::chrono::steady_clock::now() < until) victim.line(100);
+    victim.end(SIGKILL);
+    other.join();
+    svc.end();
+    ASSERT_GE(played, 150u) << "the victim never reached the lock-step";
+    EXPECT_FALSE(lines_with(survivor.out, "DWC Error").empty()) << "the lost partner is the online layer's error\n"
+                                                                 << survivor.out;
+    EXPECT_FALSE(lines_with(survivor.out, "mchg start H:1 L:28").empty()) << "left for the error program";
+    EXPECT_TRUE(lines_with(survivor.out, "result:").empty()) << "an abandoned match has no result";
+    EXPECT_TRUE(lines_with(survivor.out, "Sync Error").empty()) << "a lost partner is no desync";
 }
 
 // A link without faults and one whose every datagram comes 60 ms late: the later the partner's
