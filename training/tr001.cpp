@@ -12,7 +12,6 @@
 #include "app/mchg.h"
 #include "app/mess.h"
 #include "app/work.h"
-#include "chara/ChrAttach.h"
 #include "chara/Shadow.h"
 #include "chara/pchr.h"
 #include "chara/pchr_map.h"
@@ -118,14 +117,8 @@ void MAPCLS_MINIGAME_001::toploop() {
         if (p.pw == nullptr) continue;
         p.pw->flag |= PW_NOCOLLI;
         const int bt = def->body_type.get();
-        p.belt = pw_aloc(nullptr, kBelt[bt >= 0 && bt < 6 ? bt : 0], 1);
-        if (p.belt != nullptr) {
-            static const char* waist[2] = {"waist", nullptr};
-            static const f32 place[7] = {0, 0, 0, 0, 0, 0, 1};
-            p.belt->flag |= PW_NOCOLLI;
-            ChrAttach_Attach(p.pw, p.belt, const_cast<f32*>(place), waist, &p.attach, 0, nullptr);
-            if (p.belt->disp != nullptr) colli::String_SetGravity(p.belt->disp, &grav);
-        }
+        p.belt = trBeltAttach(p.pw, kBelt[bt >= 0 && bt < 6 ? bt : 0], &p.attach);
+        if (p.belt != nullptr && p.belt->disp != nullptr) colli::String_SetGravity(p.belt->disp, &grav);
         pw_set_pos(p.pw, row_x(k), -18.3f, 0.0f);
         p.pw->dir = kPi / 2;
         tkSetGndFit(p.pw);

@@ -177,14 +177,8 @@ void MAPCLS_MINIGAME_003::toploop() {
     MAPCreate(kStage, false);
     trDaylightSet(&saved_mode, &saved_clear);
     lit = 1;
-    bctrl = BCTRL_WORK{};
-    bctrl_work_init();
-    ball = pw_aloc(nullptr, kBall, 1);
-    if (ball != nullptr) ball->kind |= PW_KIND_AREA;
-    tree = pw_aloc(nullptr, kTree, 1);
+    make_ball_tree();
     if (tree != nullptr) {
-        tree->flag |= PW_NOCOLLI;
-        pw_set_pos(tree, 0.0f, 0.0f, 0.0f);
         for (const char* j : kTrunk) tkGetNode(tree, j);
         for (int i = 0; i < kLeaves; i++) {
             char name[8];
@@ -214,6 +208,18 @@ void MAPCLS_MINIGAME_003::toploop() {
     }
     // 5.-6.
     ball_view_start();
+}
+
+// The ball's control and the ball, the tree at the centre (its nodes the game's own).
+void MAPCLS_MINIGAME_003::make_ball_tree() {
+    bctrl = BCTRL_WORK{};
+    bctrl_work_init();
+    ball = pw_aloc(nullptr, kBall, 1);
+    if (ball != nullptr) ball->kind |= PW_KIND_AREA;
+    tree = pw_aloc(nullptr, kTree, 1);
+    if (tree == nullptr) return;
+    tree->flag |= PW_NOCOLLI;
+    pw_set_pos(tree, 0.0f, 0.0f, 0.0f);
 }
 
 // Participant k built at (x, y) facing the tree's side (-x), ready.

@@ -53,6 +53,7 @@ public:
 
     void construct(int limit);
     void toploop();
+    void make_ball_tree();
     void make_ply(int k, f32 x, f32 y);
     bool make_crowd(int i);
     void place_crowd(int i, f32 a, f32 r);

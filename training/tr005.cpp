@@ -12,7 +12,6 @@
 #include "app/mchg.h"
 #include "app/mess.h"
 #include "app/work.h"
-#include "chara/ChrAttach.h"
 #include "chara/Shadow.h"
 #include "chara/pchr.h"
 #include "chara/pchr_map.h"
@@ -107,13 +106,7 @@ void MAPCLS_MINIGAME_005::toploop() {
         tkSetGndFit(p.pw);
         pw_ini_anm(p.pw, kAnmReady, 0);
         const int bt = def->body_type.get();
-        p.belt = pw_aloc(nullptr, s16(kBeltFirst + (bt >= 0 && bt < 6 ? bt : 0)), 1);
-        if (p.belt != nullptr) {
-            static const char* waist[2] = {"waist", nullptr};
-            static const f32 place[7] = {0, 0, 0, 0, 0, 0, 1};
-            p.belt->flag |= PW_NOCOLLI;
-            ChrAttach_Attach(p.pw, p.belt, const_cast<f32*>(place), waist, &p.attach, 0, nullptr);
-        }
+        p.belt = trBeltAttach(p.pw, s16(kBeltFirst + (bt >= 0 && bt < 6 ? bt : 0)), &p.attach);
         p.phase = PH_READY;
     }
     // 4. spectators on a ring behind the goal

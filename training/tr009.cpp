@@ -94,15 +94,9 @@ void MAPCLS_MINIGAME_009::toploop() {
     MAPCreate(kStage, false);
     trDaylightSet(&saved_mode, &saved_clear);
     lit = 1;
-    bctrl = BCTRL_WORK{};
-    bctrl_work_init();
-    ball = pw_aloc(nullptr, kBall, 1);
-    if (ball != nullptr) ball->kind |= PW_KIND_AREA;
+    make_ball_tree();
     // the tree with its leaves hidden, the prop turning at its foot
-    tree = pw_aloc(nullptr, kTree, 1);
     if (tree != nullptr) {
-        tree->flag |= PW_NOCOLLI;
-        pw_set_pos(tree, 0.0f, 0.0f, 0.0f);
         tkGetNode(tree, "tree_model");
         tkGetNode(tree, "shadow_model");
         if (tree->disp != nullptr && tree->disp->mdl != nullptr) {

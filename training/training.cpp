@@ -12,6 +12,7 @@
 #include "app/file.h"
 #include "app/mchg.h"
 #include "app/work.h"
+#include "chara/ChrAttach.h"
 #include "chara/Shadow.h"
 #include "chara/pchr.h"
 #include "chara/pchr_map.h"
@@ -46,6 +47,16 @@ void trOutlineFromParam(u32* saved) {
 
 void trShadowSize(_PWORK* pw, int size) {
     if (pw != nullptr && pw->disp != nullptr) Shadow_Init(pw->disp, false, true, size, false);
+}
+
+_PWORK* trBeltAttach(_PWORK* pw, short model, ChrAttachWork* attach) {
+    static const char* waist[2] = {"waist", nullptr};
+    static const f32 place[7] = {0, 0, 0, 0, 0, 0, 1};
+    _PWORK* belt = pw_aloc(nullptr, model, 1);
+    if (belt == nullptr) return nullptr;
+    belt->flag |= PW_NOCOLLI;
+    ChrAttach_Attach(pw, belt, const_cast<f32*>(place), waist, attach, 0, nullptr);
+    return belt;
 }
 
 void trAnmSpeed(_PWORK* pw, int speed) {

@@ -41,6 +41,10 @@ void trOutlineFromParam(u32* saved);
 // A character's shadow of a size (under its centre node while a training program runs).
 struct _PWORK;
 void trShadowSize(_PWORK* pw, int size);
+// The belt model `model` made and tied at a character's waist through `attach` (null when it cannot
+// be made).
+struct ChrAttachWork;
+_PWORK* trBeltAttach(_PWORK* pw, short model, ChrAttachWork* attach);
 // A character's animation speed (128 normal).
 void trAnmSpeed(_PWORK* pw, int speed);
 // The full-power aura at participant k of a game, sized by its body type's parameter words.

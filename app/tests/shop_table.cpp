@@ -10,6 +10,7 @@
 #include "app/file.h"
 #include "app/master.h"
 #include "app/work.h"
+#include "app/tests/fuzz/fuzz_pool.h"
 #include "library/tests/fuzz/fuzz_arena.h"
 #include "library/wii_memory.h"
 #include "platform/addr.h"
@@ -49,10 +50,7 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         OSInit();
         ASSERT_EQ(klvInitMem(), 1);
-        u8* pool = static_cast<u8*>(klvMemGet(kPool, 64, KLV_MEM2));
-        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-        app_wk.gwork_end = app_wk.gwork_base + kPool;
-        app_wk.gwork_sp = 32;
+        fuzz::startWorkPool(kPool);
     }
     void boot(const std::vector<DcSection>& s, u32 cut = 0) {
         std::string err;

@@ -12,6 +12,7 @@
 #include "app/file.h"
 #include "app/master.h"
 #include "app/work.h"
+#include "app/tests/fuzz/fuzz_pool.h"
 #include "library/tests/fuzz/fuzz_arena.h"
 #include "match/waza.h"
 #include "platform/addr.h"
@@ -95,10 +96,7 @@ protected:
     static void SetUpTestSuite() {
         OSInit();
         ASSERT_EQ(klvInitMem(), 1);
-        u8* pool = static_cast<u8*>(klvMemGet(kPool, 64, KLV_MEM2));
-        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
-        app_wk.gwork_end = app_wk.gwork_base + kPool;
-        app_wk.gwork_sp = 32;
+        fuzz::startWorkPool(kPool);
     }
     // The container relocated in a heap block and read as the boot reads it.
     void boot(const Tables& t, const std::function<void(std::vector<u8>&)>& patch = {}) {

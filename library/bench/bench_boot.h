@@ -44,6 +44,23 @@ inline void writeMainMenuScript(std::ostream& s) {
         s << line << '\n';
     }
 }
+
+// The script file in `save` (the folder made): the main menu's, then `tail`. Its path.
+inline std::string mainMenuScriptFile(const std::string& save, const std::string& tail = {}) {
+    std::filesystem::create_directories(save);
+    const std::string path = save + "/script.txt";
+    std::ofstream s(path);
+    writeMainMenuScript(s);
+    s << tail;
+    return path;
+}
+
+// The main menu's mini-game row (scene/tests/minigame_script.txt): on to the mini-game chain's game.
+inline std::string miniGameScript() {
+    std::ostringstream s;
+    s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_script.txt").rdbuf();
+    return s.str();
+}
 #endif
 
 // One frame, drawn and kept as `dest` (a PNG) through the program's own screenshots; false when no

@@ -24,15 +24,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double FRAME_60HZ = 1.0 / 60.0;
 constexpr s32 kLimit = 3700;
 
-std::string script(const std::string& save) {
-    std::filesystem::create_directories(save);
-    const std::string path = save + "/script.txt";
-    std::ofstream s(path);
-    benchboot::writeMainMenuScript(s);
-    s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_script.txt").rdbuf();
-    return path;
-}
-
 struct Result {
     double frame = -1.0;  // seconds per frame
     int loading = 0;      // frames that began with the loader running
@@ -42,7 +33,8 @@ Result measure() {
     Result r;
     const std::string save = benchboot::freshSave("bench_mg_character_select");
     std::vector<std::string> args = {"bench", "--headless", "--no-render", "--save", save, "--disc", GAME_BINARY_DIR "/disc",
-                                     "--input", script(save), "--frames", std::to_string(kLimit)};
+                                     "--input", benchboot::mainMenuScriptFile(save, benchboot::miniGameScript()),
+                                     "--frames", std::to_string(kLimit)};
     if (!benchboot::boot(std::move(args))) return r;
     // the character select waiting for its first pick, which queues the player's models
     const auto open = [] { return gpMGCSWork != nullptr && (gpMGCSWork->flags & MGCS_ACTIVE); };

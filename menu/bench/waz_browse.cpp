@@ -28,14 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double FRAME_60HZ = 1.0 / 60.0;
 constexpr int TIMED = 120;
 
-std::string script(const std::string& save) {
-    std::filesystem::create_directories(save);
-    const std::string path = save + "/script.txt";
-    std::ofstream s(path);
-    benchboot::writeMainMenuScript(s);
-    return path;
-}
-
 // Presses of controller 0 from the next frame on: each button for two frames, `gap` frames apart.
 bool press(const std::vector<const char*>& buttons, int gap) {
     std::ostringstream s;
@@ -58,7 +50,7 @@ double measure() {
     const std::string save = benchboot::freshSave("bench_waz_browse");
     const s32 limit = 6000;
     std::vector<std::string> args = {"bench", "--headless", "--no-render", "--save", save, "--disc", GAME_BINARY_DIR "/disc",
-                                     "--input", script(save), "--frames", std::to_string(limit)};
+                                     "--input", benchboot::mainMenuScriptFile(save), "--frames", std::to_string(limit)};
     if (!benchboot::boot(std::move(args))) return -1.0;
     double frame = -1.0;
     // the main menu, settled; then the dictionary as the club room enters it

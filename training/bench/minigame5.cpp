@@ -26,19 +26,9 @@ constexpr s32 kFrom = 3300;  // the script's presses from here on: the game's ow
 constexpr s32 kLimit = 9000;
 
 std::string script(const std::string& save) {
-    std::filesystem::create_directories(save);
-    const std::string path = save + "/script.txt";
-    std::ofstream s(path);
-    s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
-    std::ifstream menu(GAME_SOURCE_DIR "/scene/tests/menu_script.txt");
-    for (std::string line; std::getline(menu, line);) {
-        long frame = 0;
-        if (std::istringstream(line) >> frame && frame >= 2450) break;  // the exhibition's choice
-        s << line << '\n';
-    }
-    s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_script.txt").rdbuf();
-    for (s32 f = kFrom; f < kLimit; f += 8) s << f << " 0 A\n" << f + 2 << " 0 -\n";
-    return path;
+    std::ostringstream presses;
+    for (s32 f = kFrom; f < kLimit; f += 8) presses << f << " 0 A\n" << f + 2 << " 0 -\n";
+    return benchboot::mainMenuScriptFile(save, benchboot::miniGameScript() + presses.str());
 }
 
 struct Result {

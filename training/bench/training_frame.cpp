@@ -26,15 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double FRAME_30HZ = 1.0 / 30.0;
 constexpr int TIMED = 60;
 
-std::string script(const std::string& save) {
-    std::filesystem::create_directories(save);
-    const std::string path = save + "/script.txt";
-    std::ofstream s(path);
-    benchboot::writeMainMenuScript(s);
-    s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_script.txt").rdbuf();
-    return path;
-}
-
 struct Result {
     double build = -1.0;  // seconds
     double frame = -1.0;  // seconds per frame
@@ -45,7 +36,8 @@ Result measure() {
     const std::string save = benchboot::freshSave("bench_training");
     const s32 limit = 5000;
     std::vector<std::string> args = {"bench", "--headless", "--no-render", "--save", save, "--disc", GAME_BINARY_DIR "/disc",
-                                     "--input", script(save), "--frames", std::to_string(limit)};
+                                     "--input", benchboot::mainMenuScriptFile(save, benchboot::miniGameScript()),
+                                     "--frames", std::to_string(limit)};
     if (!benchboot::boot(std::move(args))) return r;
     while (klvwk.frame_count < limit && !(cur_maph == 5 && MCHGIsExec())) klvFrame();
     if (cur_maph != 5) return r;

@@ -1878,25 +1878,23 @@ int shadow_size(const _PWORK* pw) {
 TEST_F(MgRun, GamesSetShadowsAndTheOutlineColour) {
     const u32 outline = klvwk.outline_col[0] = 0x12345678u;
     ASSERT_NE(u32(GameParam(110)), outline);
-    {
+    // game `game` entered: its participants' and spectators' shadows of `size`, the game's outline
+    const auto shadows = [&](auto*& inst, int game, int size) {
+        SCOPED_TRACE(game);
         fronttest::ProgramLog log;
-        MAPCLS_MINIGAME_004* g = enter(mprg_tr004, 3, log);
+        auto* g = enter(inst, game, log);
         ASSERT_NE(g, nullptr);
-        EXPECT_EQ(shadow_size(g->ply[0].pw), 100);
-        EXPECT_EQ(shadow_size(g->crowd[0]), 100);
+        EXPECT_EQ(shadow_size(g->ply[0].pw), size);
+        EXPECT_EQ(shadow_size(g->crowd[0]), size);
         EXPECT_EQ(klvwk.outline_col[0], u32(GameParam(110)));
-    }
+    };
+    shadows(mprg_tr004, 3, 100);
+    if (HasFatalFailure()) return;
     TearDown();
     SetUp();
     EXPECT_EQ(klvwk.outline_col[0], outline) << "restored at the game's end";
-    {
-        fronttest::ProgramLog log;
-        MAPCLS_MINIGAME_003* g = enter(mprg_tr003, 2, log);
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(shadow_size(g->ply[0].pw), 254);
-        EXPECT_EQ(shadow_size(g->crowd[0]), 254);
-        EXPECT_EQ(klvwk.outline_col[0], u32(GameParam(110)));
-    }
+    shadows(mprg_tr003, 2, 254);
+    if (HasFatalFailure()) return;
     TearDown();
     SetUp();
     {

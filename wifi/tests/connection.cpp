@@ -16,35 +16,21 @@
 #include "platform/dwc/dwc.h"
 #include "platform/host/faults.h"
 #include "platform/os/os.h"
+#include "wifi/tests/service_test.h"
 #include "wifi/wifi_manager.h"
 
 namespace {
 
-class Connection : public testing::Test {
+class Connection : public wifitest::ServiceTest<Connection> {
 protected:
-    static void SetUpTestSuite() {
-        OSInit();
-        static bool heaps = klvInitMem() != 0;
-        ASSERT_TRUE(heaps);
-    }
     void SetUp() override {
-        wiiInitMutex();
-        hostFaultsClearAll();
-        klvwk.frame_step = 32;
-        const int port = gametest::startService(svc, gametest::freshDir("wifi_connection"), 60,
-                                                {"--words", std::string(GAME_SOURCE_DIR) + "/data/online/words.txt"});
-        ASSERT_GT(port, 0);
-        DWCHostSetService(("127.0.0.1:" + std::to_string(port)).c_str());
+        ServiceTest::SetUp();
+        serve("wifi_connection", words());
     }
     void TearDown() override {
-        wifi_release();
-        svc.end();
-        hostFaultsClearAll();
-        wifi_standin_reset();
-        wifi::CError::Inst()->Clear();
+        ServiceTest::TearDown();
         app_wk.flag = 0;
     }
-    gametest::Child svc;
 };
 
 TEST_F(Connection, LoginSaveAndNicknameCheck) {

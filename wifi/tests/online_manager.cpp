@@ -21,23 +21,17 @@
 #include "platform/so/so.h"
 #include "platform/os/os.h"
 #include "ui/Popup.h"
+#include "wifi/tests/service_test.h"
 #include "wifi/wifi_manager.h"
 
 namespace {
 
-class Online : public testing::Test {
+class Online : public wifitest::ServiceTest<Online> {
 protected:
-    static void SetUpTestSuite() {
-        OSInit();
-        static bool heaps = klvInitMem() != 0;
-        ASSERT_TRUE(heaps);
-    }
     void SetUp() override {
-        wiiInitMutex();
-        hostFaultsClearAll();
+        ServiceTest::SetUp();
         Savedata_InitSavedata();
         app_wk.wifi_flag = 0;
-        klvwk.frame_step = 32;
         pool = static_cast<u8*>(klvMemGet(0x40000, 64, 1));
         ASSERT_NE(pool, nullptr);
         app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
@@ -47,18 +41,10 @@ protected:
         wifi::CError::Inst()->popup = wifi::CError::Inst()->notice = nullptr;
     }
     void TearDown() override {
-        wifi_release();
-        svc.end();
-        hostFaultsClearAll();
-        wifi_standin_reset();
+        ServiceTest::TearDown();
         if (pool) klvMemFree(pool);
     }
-    void serve() {
-        const int port = gametest::startService(svc, gametest::freshDir("wifi_online"), 60,
-                                                {"--words", std::string(GAME_SOURCE_DIR) + "/data/online/words.txt"});
-        ASSERT_GT(port, 0);
-        DWCHostSetService(("127.0.0.1:" + std::to_string(port)).c_str());
-    }
+    void serve() { ServiceTest::serve("wifi_online", words()); }
     // Frames of the main loop (the login thread runs while the frame waits) until `done` or 600.
     template <class Done>
     bool frames(Done done) {
@@ -69,7 +55,6 @@ protected:
         }
         return done();
     }
-    gametest::Child svc;
     u8* pool = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/dwc/dwc.h"
 #include "platform/host/faults.h"
 #include "platform/os/os.h"
+#include "wifi/tests/service_test.h"
 #include "wifi/wifi_manager.h"
 
 namespace {
@@ -32,31 +33,20 @@ RANKING_DATA record(s32 score, s16 face = 0, const char* name = "") {
     return r;
 }
 
-class Ranking : public testing::Test {
+class Ranking : public wifitest::ServiceTest<Ranking> {
 protected:
-    static void SetUpTestSuite() {
-        OSInit();
-        static bool heaps = klvInitMem() != 0;
-        ASSERT_TRUE(heaps);
-    }
     void SetUp() override {
-        wiiInitMutex();
-        hostFaultsClearAll();
+        ServiceTest::SetUp();
         Savedata_InitSavedata();
         app_wk.wifi_flag = 0;
-        klvwk.frame_step = 32;
         match_setting.play_time = 0;
         wifi::CError::Inst()->Clear();
         wifi::CError::Inst()->popup = wifi::CError::Inst()->notice = nullptr;
         rk = std::make_unique<wifi::CRanking>();
     }
     void TearDown() override {
-        wifi_release();
+        ServiceTest::TearDown();
         DWC_RnkShutdown();
-        svc.end();
-        hostFaultsClearAll();
-        wifi_standin_reset();
-        wifi::CError::Inst()->Clear();
     }
     // A finished download of `mode` with these rows (row 0 carries `order`).
     void download(int mode, const std::vector<RANKING_DATA>& recs, u32 order = 0) {
@@ -72,11 +62,7 @@ protected:
     wifi::USER_SVDT_RANKING* part() { return wifi::RankingOf(svdt()); }
     wifi::RANKING_DATA* own() { return &part()->own; }
 
-    void serve() {
-        const int port = gametest::startService(svc, gametest::freshDir("wifi_ranking"), 60);
-        ASSERT_GT(port, 0);
-        DWCHostSetService(("127.0.0.1:" + std::to_string(port)).c_str());
-    }
+    void serve() { ServiceTest::serve("wifi_ranking"); }
     // Logs in with the save as it is and runs the ranking refresh to its end; its result.
     int refresh() {
         app_wk.wifi_flag = 0;
@@ -110,7 +96,6 @@ protected:
     }
 
     std::unique_ptr<wifi::CRanking> rk;
-    gametest::Child svc;
 };
 
 TEST_F(Ranking, StoredListsAndTheirRanks) {
