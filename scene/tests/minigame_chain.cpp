@@ -1,7 +1,9 @@
 // The mini-game program on the sample disc: its entries and resume rules, result steps and the
 // special-training and caravan routes with scripted sub-menus; the mode select's pages and the
 // team select in mini-game mode as built (pictures in build/shots/).
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "app/data.h"
@@ -191,6 +193,16 @@ protected:
         static const bool retraces = (VIInit(), true);  // the buffer swap waits for them
         (void)retraces;
         if (klvwk.cam_far == 0.0f) klvwk.cam_near = 0.1f, klvwk.cam_far = 1280.0f;  // the tests' boot leaves them out
+        // In the game the scene keeps the light the program before left (the main menu's scene
+        // animation); the tests' boot has none, and a black light draws every lit model black. A
+        // white light from behind the camera over a grey ambient stands in for it.
+        const u16 keepMode = klvwk.mode;
+        const u32 keepCol = klvwk.light_col, keepAmb = klvwk.ambient_col;
+        f32 keepDir[3];
+        std::memcpy(keepDir, klvwk.light_dir, sizeof keepDir);
+        klvwk.mode &= u16(~0x10u);
+        klvwk.light_col = 0xFFFFFF, klvwk.ambient_col = 0x404040;
+        for (int k = 0; k < 3; k++) klvwk.light_dir[k] = klvwk.cam_trg[k] - klvwk.cam_eye[k];
         const MAPPRG keep = mapprg;
         mapprg = mpprg_minigame;
         app_wk.flag |= APPF_INIT;
@@ -203,6 +215,9 @@ protected:
         }
         app_wk.flag &= ~APPF_INIT;
         mapprg = keep;
+        klvwk.mode = keepMode;
+        klvwk.light_col = keepCol, klvwk.ambient_col = keepAmb;
+        std::memcpy(klvwk.light_dir, keepDir, sizeof keepDir);
         return trtest::drawn_frame(name);
     }
     static MenuMgModeSelect_WORK* ms() { return gpMenuMgModeSelect_Work; }
@@ -725,15 +740,21 @@ TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
         s32 sx = 0, sy = 0;
         ASSERT_TRUE(colli::WorldPosToScreenPos(&chest, &sx, &sy));
         const int cx = sx * pw / (klvwk.wide ? 852 : 640), cy = sy * ph / 480;
-        int differ = 0;
+        // a lit pick is shaded and textured; an unlit one is a flat black silhouette
+        int differ = 0, dark = 0, lo = 765, hi = 0;
         for (int y = cy - 6; y <= cy + 6; y++)
             for (int x = cx - 6; x <= cx + 6; x++)
                 if (x >= 0 && y >= 0 && x < pw && y < ph) {
                     // a pick glimpsed through the band is not a pick seen
                     const u8 *a = &shown[3 * size_t(y * pw + x)], *b = &hidden[3 * size_t(y * pw + x)];
-                    differ += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 96;
+                    if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 96) continue;
+                    differ++;
+                    dark += std::max({a[0], a[1], a[2]}) < 40;
+                    lo = std::min(lo, a[0] + a[1] + a[2]), hi = std::max(hi, a[0] + a[1] + a[2]);
                 }
         EXPECT_GT(differ, 40) << "user " << u << "'s pick at (" << cx << ", " << cy << ") is not seen";
+        EXPECT_LT(dark * 2, differ) << "user " << u << "'s pick is drawn black";
+        EXPECT_GT(hi - lo, 90) << "user " << u << "'s pick is drawn in one flat colour";
     }
     ASSERT_NO_FATAL_FAILURE(cs_decide());
     ASSERT_TRUE(mg_until([] { return cs() == nullptr || (cs()->flags & MGCS_MOTIONS); }, 600));
