@@ -51,6 +51,26 @@ const Shot kMatchShots[] = {{4890, "rules_board.png"}, {4990, "rules_start.png"}
 constexpr int kMenus = 4700;    // to the match rules' opening
 constexpr int kKickOff = 6000;  // on to the match's first frames
 
+// A run's arguments with its pictures: only the frames just before each shot are drawn (the pictures
+// are those of a run that draws every frame, byte for byte, at a small part of the cost), or none at
+// all under the sanitizers.
+template <size_t N> std::string shot_args(std::string args, const Shot (&shots)[N]) {
+    if (!kDrawn) return args + " --no-render";
+    for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
+    return args + " --draw-shots-only";
+}
+
+// The free room's script (clubroom_free_script.txt) up to frame `end`, where a test's own script
+// takes over.
+void free_room_until(std::ostream& s, int end) {
+    std::ifstream free(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt");
+    for (std::string line; std::getline(free, line);) {
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= end) break;
+        s << line << "\n";
+    }
+}
+
 template <size_t N> gametest::GameRun run(const fs::path& dir, int frames, const Shot (&shots)[N]) {
     {
         std::ofstream s(dir / "script.txt");
@@ -58,12 +78,7 @@ template <size_t N> gametest::GameRun run(const fs::path& dir, int frames, const
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/menu_script.txt").rdbuf();
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/exhibition_script.txt").rdbuf();
     }
-    std::string args = "--wide --trace --frames " + std::to_string(frames) + " --input script.txt";
-    if (!kDrawn) return gametest::runGame(dir, args + " --no-render");
-    // Only the frames just before each picture are drawn: the pictures are those of a run that draws
-    // every frame, byte for byte, at a small part of the cost.
-    for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
-    return gametest::runGame(dir, args + " --draw-shots-only");
+    return gametest::runGame(dir, shot_args("--wide --trace --frames " + std::to_string(frames) + " --input script.txt", shots));
 }
 
 void keep_shots(const fs::path& dir, const Shot* first, const Shot* last) {
@@ -546,13 +561,7 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_pointer_script.txt").rdbuf();
     }
     const Shot shots[] = {{3222, "room_calendar.png"}, {3302, "room_itembox.png"}, {3362, "room_player.png"}, {3940, "room_coach.png"}};
-    std::string args = "--wide --frames 3950 --input script.txt --sound-log sounds.txt --trace";
-    if (kDrawn) {
-        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
-        args += " --draw-shots-only";
-    } else {
-        args += " --no-render";
-    }
+    const std::string args = shot_args("--wide --frames 3950 --input script.txt --sound-log sounds.txt --trace", shots);
     const gametest::GameRun r = gametest::runGame(dir, args);
     ASSERT_EQ(r.status, 0) << r.out;
     std::ifstream log(dir / "sounds.txt");
@@ -635,22 +644,11 @@ TEST(MenuRun, ASeasonFromTheCalendarRebuildsTheRoom) {
         std::ofstream s(dir / "script.txt");
         to_main_menu(s);
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
-        std::ifstream free(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt");
-        for (std::string line; std::getline(free, line);) {
-            int frame = 0;
-            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= 3372) break;  // the calendar's B
-            s << line << "\n";
-        }
+        free_room_until(s, 3372);  // to the calendar's B
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_season_script.txt").rdbuf();
     }
     const Shot shots[] = {{3440, "season_question.png"}, {3700, "season_spring.png"}};
-    std::string args = "--wide --frames 3710 --input script.txt --trace";
-    if (kDrawn) {
-        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
-        args += " --draw-shots-only";
-    } else {
-        args += " --no-render";
-    }
+    const std::string args = shot_args("--wide --frames 3710 --input script.txt --trace", shots);
     const gametest::GameRun r = gametest::runGame(dir, args);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
@@ -698,13 +696,7 @@ TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
             s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
             s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_team_script.txt").rdbuf();
         }
-        std::string args = "--wide --trace --frames 5060 --input script.txt --sound-log sounds.txt";
-        if (kDrawn) {
-            for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
-            args += " --draw-shots-only";
-        } else {
-            args += " --no-render";
-        }
+        const std::string args = shot_args("--wide --trace --frames 5060 --input script.txt --sound-log sounds.txt", shots);
         return std::make_pair(dir, gametest::runGame(dir, args));
     };
     const auto [dir, r] = play("scene_menu_run_team");
@@ -753,22 +745,11 @@ TEST(MenuRun, TheCaravanSelectFromItsIconAndCancelledBackToTheRoom) {
         std::ofstream s(dir / "script.txt");
         to_main_menu(s);
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
-        std::ifstream free(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt");
-        for (std::string line; std::getline(free, line);) {
-            int frame = 0;
-            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= 3172) break;  // the pointer's way
-            s << line << "\n";
-        }
+        free_room_until(s, 3172);  // to the pointer's way
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_caravan_script.txt").rdbuf();
     }
     const Shot shots[] = {{3360, "caravan_select.png"}, {3480, "caravan_cancelled.png"}};
-    std::string args = "--wide --frames 3500 --input script.txt --trace";
-    if (kDrawn) {
-        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
-        args += " --draw-shots-only";
-    } else {
-        args += " --no-render";
-    }
+    const std::string args = shot_args("--wide --frames 3500 --input script.txt --trace", shots);
     const gametest::GameRun r = gametest::runGame(dir, args);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
@@ -814,13 +795,7 @@ TEST(MenuRun, TheSignboardChangesTheRoomType) {
                           {2450, "room_type_menu.png"},
                           {2520, "room_type_question.png"},
                           {2890, "room_type_old_room.png"}};
-    std::string args = "--wide --frames 2900 --input script.txt --trace";
-    if (kDrawn) {
-        for (const Shot& s : shots) args += " --shot " + std::to_string(s.frame) + ":" + s.name;
-        args += " --draw-shots-only";
-    } else {
-        args += " --no-render";
-    }
+    const std::string args = shot_args("--wide --frames 2900 --input script.txt --trace", shots);
     const gametest::GameRun r = gametest::runGame(dir, args);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(4,5)")
