@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/data.h"
+#include "app/file_res.h"
 #include "app/tests/disc_files.h"
 #include "caravan/caravan.h"
 #include "library/tests/lib_testing.h"
@@ -670,6 +671,22 @@ TEST_F(MinigameGameSelect, RandomTriathlonPicksAreDistinctAndAvoidThePicked) {
     }
 }
 
+// Leaving frees only the pages the select's own loads filled: a title page another screen holds
+// stays loaded under its label.
+TEST_F(MinigameGameSelect, LeavingFreesOnlyItsOwnPages) {
+    const int held = TEXLoad_Alloc(30628);
+    ASSERT_GT(held, 0);
+    ASSERT_NO_FATAL_FAILURE(start_select(MS_RULE_MG_MODE | MS_RULE_MG_PLAY));
+    EXPECT_EQ(gs()->tex[13], held) << "the resident page is taken, not loaded again";
+    const int own = gs()->tex[18];
+    ASSERT_GT(own, 0);
+    mg_press(B);
+    ASSERT_TRUE(mg_until([] { return gs() == nullptr; }, 600));
+    EXPECT_EQ(TEX_getFileLabel(held), 30628) << "another screen's page is left loaded";
+    EXPECT_EQ(TEX_isUse(own), 0) << "the select's own picture page goes";
+    TEXFree(held);
+}
+
 }  // namespace
 
 namespace {
@@ -694,6 +711,21 @@ protected:
         ASSERT_GT(cs()->plateNum, 5);
     }
 };
+
+// Released, the select frees only the pages its own loads filled: one it shares with another
+// screen that holds it stays loaded.
+TEST_F(MinigameCharacterSelect, ReleaseFreesOnlyItsOwnPages) {
+    const int held = TEXLoad_Alloc(30620);
+    ASSERT_GT(held, 0);
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    EXPECT_EQ(cs()->tex[7], held) << "the resident page is taken, not loaded again";
+    const int own = cs()->tex[19];
+    ASSERT_GT(own, 0);
+    MenuMgCharacterSelect_Term();
+    EXPECT_EQ(TEX_getFileLabel(held), 30620) << "another screen's page is left loaded";
+    EXPECT_EQ(TEX_isUse(own), 0) << "the select's own title page goes";
+    TEXFree(held);
+}
 
 TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
     ASSERT_NO_FATAL_FAILURE(start_select());
