@@ -2,6 +2,7 @@
 // zoomed and speaking; special moves, bonds and the uniform change open from it. Player select
 // (mode 29) runs it for the character the room picked; uniform select (mode 33) wraps the uniform
 // change task.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +38,10 @@ constexpr int kTitleLabels[3] = {30669, 30684, 30451};
 constexpr int kFrames = 15;
 constexpr u32 kPlus = 0x2000;
 constexpr int kNoTarget = -1;
+// The camera slides the posed character right of the screen's middle: the status window stands
+// this far left of where its animation puts it, so that he is seen beside it (on a 4:3 screen no
+// further than its left edge).
+constexpr s32 kWindowLeft = -170, kWindowEdge = 180;  // the window's left edge, unmoved
 
 struct KindTable {
     s32 help, ok, key1, key2;
@@ -428,7 +433,12 @@ int ClubroomMenu::childMenuSub_StatusExec() {
 void ClubroomMenu::childMenuSub_StatusDraw() {
     const int m = S().mode.lMode;
     if (m >= S_OPEN && m <= S_CLOSE) {
-        if (stStatusWindow* sw = statusWindow()) sw->draw();
+        if (stStatusWindow* sw = statusWindow()) {
+            const s32 x = sw->offsetX;
+            sw->offsetX = x + std::max(kWindowLeft, UtilityKit::getScreenWide43AutoOffSet() - kWindowEdge);
+            sw->draw();
+            sw->offsetX = x;
+        }
     } else if (m >= S_WAZA_OPEN && m <= S_WAZA_OUT) {
         if (stHissatsuWazaWindow* hw = wazaWindow()) hw->draw();
     } else if (m == S_KIZUNA || m == S_KIZUNA_OUT) {
