@@ -525,6 +525,43 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGame) {
     fs::remove_all(dir);
 }
 
+// The mini-game row in single-game mode (minigame_single_script.txt in place of the menu script's
+// exhibition choice): mode select's two pages, team select, the character select's plate 3 and the
+// computer's plate 5, then the game select: C opens the how-to-play window and B closes it, the
+// ranking button opens the records screen as the ranking view and B leaves it, and B leaves the
+// select for the character select, resumed in the same program. Twice alike; pictures of the
+// window, the ranking view and the select after it.
+TEST(MenuRun, TheSingleGameSelectOpensHowToPlayAndTheRankingView) {
+    const Shot shots[] = {{4380, "mg_howtoplay.png"}, {4700, "mg_ranking.png"}, {4950, "mg_after_ranking.png"}};
+    const auto play = [&](const char* name) {
+        const fs::path dir = gametest::freshDir(name);
+        {
+            std::ofstream s(dir / "script.txt");
+            to_main_menu(s);
+            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_single_script.txt").rdbuf();
+        }
+        return std::make_pair(dir, gametest::runGame(dir, shot_args("--wide --trace --frames 5600 --input script.txt", shots)));
+    };
+    const auto [dir, r] = play("scene_menu_run_minigame_single");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)")
+        << "every menu runs inside the flow's program";
+    const size_t chara = r.out.find("mcb open id=3f001b"), game = r.out.find("mcb open id=3f001f");
+    ASSERT_NE(chara, std::string::npos);
+    ASSERT_NE(game, std::string::npos) << "game select loaded";
+    EXPECT_LT(chara, game);
+    EXPECT_NE(r.out.find("idx=0363", game), std::string::npos) << "the embedded records screen's title texture loaded";
+    EXPECT_NE(r.out.find("mcb open id=3f001b", game), std::string::npos) << "back in the character select";
+    const auto [again, second] = play("scene_menu_run_minigame_single_again");
+    ASSERT_EQ(second.status, 0);
+    EXPECT_EQ(fronttest::programLogOfTrace(second.out), fronttest::programLogOfTrace(r.out));
+    for (const Shot& shot : shots)
+        if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(again / shot.name)) << shot.name;
+    if (kDrawn) EXPECT_NE(bytes(dir / "mg_ranking.png"), bytes(dir / "mg_after_ranking.png")) << "the ranking view was shown";
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    for (const fs::path& d : {dir, again}) fs::remove_all(d);
+}
+
 // A new game's first visit of the club room (clubroom_script.txt after the menu script): the main
 // menu's club room icon, the first visit's tutorial (2, 25), skipped, and the room (4, 5: the club room in
 // summer, a new save's); its first load opens the room's blocks, and the room is drawn.
