@@ -527,12 +527,15 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGame) {
 
 // The mini-game row in single-game mode (minigame_single_script.txt in place of the menu script's
 // exhibition choice): mode select's two pages, team select, the character select's plate 3 and the
-// computer's plate 5, then the game select: C opens the how-to-play window and B closes it, the
-// ranking button opens the records screen as the ranking view and B leaves it, and B leaves the
-// select for the character select, resumed in the same program. Twice alike; pictures of the
-// window, the ranking view and the select after it.
-TEST(MenuRun, TheSingleGameSelectOpensHowToPlayAndTheRankingView) {
-    const Shot shots[] = {{4380, "mg_howtoplay.png"}, {4700, "mg_ranking.png"}, {4950, "mg_after_ranking.png"}};
+// computer's plate 5, then the game select: C opens the how-to-play window and B closes it; the
+// shown game (the caravan pull, program (5, 0)) is started and pulled to a score the sample table
+// takes in fourth place; "change game" on the results menu brings the select back, whose ranking
+// view shows the new entry marked; B leaves it, and B leaves the select for the character select,
+// the picks standing. Twice alike; pictures of the window, the results menu, the ranking view, the
+// select after it and the character select.
+TEST(MenuRun, TheSingleGameSelectPlaysAGameAndShowsItsEntryInTheRankingView) {
+    const Shot shots[] = {{4380, "mg_howtoplay.png"},      {6250, "mg_results_menu.png"}, {7010, "mg_ranking.png"},
+                          {7250, "mg_after_ranking.png"}, {7840, "mg_back_to_characters.png"}};
     const auto play = [&](const char* name) {
         const fs::path dir = gametest::freshDir(name);
         {
@@ -540,18 +543,20 @@ TEST(MenuRun, TheSingleGameSelectOpensHowToPlayAndTheRankingView) {
             to_main_menu(s);
             s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_single_script.txt").rdbuf();
         }
-        return std::make_pair(dir, gametest::runGame(dir, shot_args("--wide --trace --frames 5600 --input script.txt", shots)));
+        return std::make_pair(dir, gametest::runGame(dir, shot_args("--wide --trace --frames 7850 --input script.txt", shots)));
     };
     const auto [dir, r] = play("scene_menu_run_minigame_single");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)")
-        << "every menu runs inside the flow's program";
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,0)(2,13)")
+        << "the game, then the game select again by the results menu's change";
     const size_t chara = r.out.find("mcb open id=3f001b"), game = r.out.find("mcb open id=3f001f");
     ASSERT_NE(chara, std::string::npos);
     ASSERT_NE(game, std::string::npos) << "game select loaded";
     EXPECT_LT(chara, game);
     EXPECT_NE(r.out.find("idx=0363", game), std::string::npos) << "the embedded records screen's title texture loaded";
-    EXPECT_NE(r.out.find("mcb open id=3f001b", game), std::string::npos) << "back in the character select";
+    const size_t back = r.out.rfind("mcb open id=3f001f");
+    EXPECT_NE(r.out.find("mcb open id=3f001b", back), std::string::npos) << "back in the character select";
     const auto [again, second] = play("scene_menu_run_minigame_single_again");
     ASSERT_EQ(second.status, 0);
     EXPECT_EQ(fronttest::programLogOfTrace(second.out), fronttest::programLogOfTrace(r.out));
