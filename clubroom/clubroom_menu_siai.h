@@ -25,6 +25,9 @@ int MedalGrade(int level, int margin);
 
 class cTASK;
 struct stClubroomComment;
+struct SSAL_PARTS;
+struct SSAL_USER_DATA;
+struct PRIM_SPR;
 
 namespace NSClubroomMenu {
 
@@ -74,6 +77,8 @@ public:
     f32 m_spinAngle = 0, m_spinSpeed = 0;
     f32 m_medalPos[2] = {};  // where on screen the medal is placed (pixels)
     bool m_medalModel = false;
+    bool m_medalPosLaid = false;  // the panel's medal place has been drawn (m_medalPos holds it)
+    bool m_sprites = false;       // the board's sprites are loaded (LoadSprites)
 
     void Load();
     void Init();
@@ -92,6 +97,16 @@ public:
     int GoToGame();
     bool Selectable(int pos) const { return pos >= 0 && pos < kBoard && m_team[pos] != 0; }
     void Jump(const char* label);
+    // The board's sprite files, cut tables and texture pages (sets 1155 and 1122); FreeSprites
+    // undoes it.
+    void LoadSprites();
+    static void FreeSprites();
+    void ShowSprites();    // the board as a visit opens it
+    void CursorSprites();  // the emblem under the cursor lit, the others at rest
+    void CloseSprites();   // the board closing as the menu ends
+    // The board's sprite parts by their kind and index: emblem places (100), the opponent's
+    // information (300), the medal window (200) and the level arrows (1). Non-zero: handled here.
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, PRIM_SPR* prim);
 
     static void AlgoLoop(int phase, void* self);
     static void AlgoBack(int phase, void* self);

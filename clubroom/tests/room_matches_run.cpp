@@ -173,8 +173,10 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     EXPECT_GT(d[0] * f[0] + d[1] * f[1] + d[2] * f[2], 0.9f) << "in front";
     EXPECT_GT(d[0] * f[1] - d[1] * f[0], 0.0f) << "right of the middle";
     EXPECT_LT(d[2], f[2]) << "below the middle";
-    EXPECT_GT(board()->m_medalPos[0], 426.0f);
-    EXPECT_GT(board()->m_medalPos[1], 240.0f);
+    // the panel's medal mark as drawn gave the place
+    EXPECT_TRUE(board()->m_medalPosLaid);
+    EXPECT_NEAR(board()->m_medalPos[0], 660.0f, 1.0f);
+    EXPECT_NEAR(board()->m_medalPos[1], 262.0f, 1.0f);
     rest(6);
     disctest::shot("room_match_medal_get.png");
     // the spin comes to rest with the medal's face to the front
