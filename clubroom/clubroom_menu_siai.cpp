@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/nc6uty.h"
+#include "app/nc6uty_sprt.h"
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/task.h"
@@ -182,44 +183,23 @@ bool beginner() { return (g_Savedata_Usr.flag.get() & kBeginnerBit) != 0; }
 // ---- the board's sprites ----
 
 using KIT_UTILITY::CSSComponent;
-constexpr unsigned long ONCE = SSA_WIDE | SSA_KEEP, LOOP = SSA_WIDE | SSA_LOOP;
+constexpr unsigned long ONCE = NSClubroomMenu::MENU_ANIM_ONCE, LOOP = NSClubroomMenu::MENU_ANIM_LOOP;
 constexpr int kSet = 1155, kBeginnerSet = 1122, kEmblemCuts = 32527, kMarkCuts = 30629, kMedalCuts = 30329;
 enum { KIND_EMBLEM = 0, KIND_PLATE = 1, KIND_ARROW = 1, KIND_PLACE = 100, KIND_MEDALS = 200, KIND_INFO = 300 };
 
 // The texture handles of the visit: set 1155's ten (the last the title) and set 1122's.
 s32 g_RoomMenuSiaiWork[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-struct Cuts {
-    KLV_TEXCUT* cut = nullptr;
-    int num = 0;
-    void load(int flab) { num = TCLoad(flab, &cut, nullptr); }
-    const KLV_TEXCUT* at(int i) const { return cut != nullptr && i >= 0 && i < num ? &cut[i] : nullptr; }
-};
-
-// A part's picture replaced by a cut (four-corner texels, 1/16).
-void put_cut(PRIM_SPR* p, const KLV_TEXCUT* c) {
-    if (p == nullptr || c == nullptr) return;
-    const s16 u = s16(c->u.get() * 16), v = s16(c->v.get() * 16), r = s16((c->u.get() + c->w.get()) * 16),
-              b = s16((c->v.get() + c->h.get()) * 16);
-    p->uv[0][0] = u, p->uv[0][1] = v, p->uv[1][0] = u, p->uv[1][1] = b;
-    p->uv[2][0] = r, p->uv[2][1] = b, p->uv[3][0] = r, p->uv[3][1] = v;
-}
+using Cuts = NSClubroomMenu::MenuCuts;
+void put_cut(PRIM_SPR* p, const KLV_TEXCUT* c) { NSClubroomMenu::MenuPartCut(p, c); }
 
 // One opponent on the board: its plate (a variant and a jitter drawn once) and its emblem.
-class Emblem : public CSSComponent, public SpriteAnimationCallback {
+class Emblem : public NSClubroomMenu::MenuEmblem {
 public:
-    Emblem(CSSComponent* parent, const Cuts* cuts) : CSSComponent(parent, 3), m_cuts(cuts) {
-        for (int i = 0; i < 3; i++) SSALoadSub(this, i, 33351 + i);
-        SetCallback(this);
+    Emblem(CSSComponent* parent, const Cuts* cuts) : MenuEmblem(parent, 33351), m_cuts(cuts) {
         m_variant = s8(klvRnd() % 3);
         m_jx = s8(int(klvRnd() % 11) - 5);
         m_jy = s8(-int(klvRnd() % 3));
-    }
-    void SetState(int s, int base) {
-        if (s == m_state) return;
-        m_state = s8(s);
-        SetOT(u32(base + (s != 0 ? 1 : 0)));
-        SetAnime(s, s == 1 ? LOOP : ONCE);
     }
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* p) override {
         if (ud == nullptr || p == nullptr) return 0;
@@ -232,16 +212,8 @@ public:
         return 0;
     }
     s16 m_team = 0;
-    s8 m_state = -1, m_variant = 0, m_jx = 0, m_jy = 0;
+    s8 m_variant = 0, m_jx = 0, m_jy = 0;
     const Cuts* m_cuts;
-};
-
-// The top's parts come back to the board through this.
-struct TopCallback : SpriteAnimationCallback {
-    CClubroomMenuGameTop* top = nullptr;
-    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 a, PRIM_SPR* p) override {
-        return top != nullptr ? top->CallbackFunction(part, ud, x, y, a, p) : 0;
-    }
 };
 
 struct Sprites {
@@ -254,25 +226,15 @@ struct Sprites {
     CSSComponent* marks[CClubroomMenuGameTop::kBoard] = {};
     Emblem* emblems[CClubroomMenuGameTop::kBoard] = {};
     Cuts emblemCuts, markCuts, medalCuts;
-    TopCallback cb;
+    NSClubroomMenu::MenuTopCallback<CClubroomMenuGameTop> cb;
 };
 Sprites s_spr;
 
 CSSComponent* sprite(CSSComponent* parent, int first, int n, int set, int ot, SpriteAnimationCallback* cb) {
-    CSSComponent* c = new CSSComponent(parent, n);
-    for (int i = 0; i < n; i++) SSALoadSub(c, i, first + i);
-    SSASetTPage(c, set);
-    c->SetOT(u32(ot));
-    c->SetCallback(cb);
-    return c;
+    return NSClubroomMenu::MenuSprite(parent, first, n, set, ot, cb);
 }
-
-bool ended(const CSSComponent* c) { return c == nullptr || !c->IsExec(-1); }
-void play(CSSComponent* c, int anim, unsigned long flags, bool shown = true) {
-    if (c == nullptr) return;
-    c->SetVisible(shown);
-    c->SetAnime(anim, flags);
-}
+bool ended(const CSSComponent* c) { return NSClubroomMenu::MenuSpriteEnded(c); }
+void play(CSSComponent* c, int anim, unsigned long flags, bool shown = true) { NSClubroomMenu::MenuSpritePlay(c, anim, flags, shown); }
 
 // A comment step: opens the window, jumps to its label and ends once the line has rested (or
 // at once where there is no line to show).
@@ -397,16 +359,48 @@ void Top::FreeSprites() {
     s_spr = Sprites{};
 }
 
-namespace {
+KIT_UTILITY::CSSComponent* NSClubroomMenu::MenuSprite(KIT_UTILITY::CSSComponent* parent, int first, int n, int set, int ot,
+                                                      SpriteAnimationCallback* cb) {
+    auto* c = new KIT_UTILITY::CSSComponent(parent, n);
+    for (int i = 0; i < n; i++) SSALoadSub(c, i, first + i);
+    SSASetTPage(c, set);
+    c->SetOT(u32(ot));
+    c->SetCallback(cb);
+    return c;
+}
 
-// A text at a part: the panel's and the medal window's, aligned in the part's box.
-void part_text(const char* text, int layer, const PRIM_SPR* p, int flags, int scale, f32 alpha) {
+bool NSClubroomMenu::MenuSpriteEnded(const KIT_UTILITY::CSSComponent* c) { return c == nullptr || !c->IsExec(-1); }
+
+void NSClubroomMenu::MenuSpritePlay(KIT_UTILITY::CSSComponent* c, int anim, unsigned long flags, bool shown) {
+    if (c == nullptr) return;
+    c->SetVisible(shown);
+    c->SetAnime(anim, flags);
+}
+
+NSClubroomMenu::MenuEmblem::MenuEmblem(KIT_UTILITY::CSSComponent* parent, int first) : CSSComponent(parent, 3) {
+    for (int i = 0; i < 3; i++) SSALoadSub(this, i, first + i);
+    SetCallback(this);
+}
+
+void NSClubroomMenu::MenuEmblem::SetState(int s, int base) {
+    if (s == m_state) return;
+    m_state = s8(s);
+    SetOT(u32(base + (s != 0 ? 1 : 0)));
+    SetAnime(s, s == 1 ? MENU_ANIM_LOOP : MENU_ANIM_ONCE);
+}
+
+void NSClubroomMenu::MenuCuts::load(int flab) { num = TCLoad(flab, &cut, nullptr); }
+const KLV_TEXCUT* NSClubroomMenu::MenuCuts::at(int i) const { return cut != nullptr && i >= 0 && i < num ? &cut[i] : nullptr; }
+
+void NSClubroomMenu::MenuPartCut(PRIM_SPR* p, const KLV_TEXCUT* c) {
+    if (p != nullptr && c != nullptr) set_tcut_to_uv2(c, p, 0);
+}
+
+void NSClubroomMenu::MenuPartText(const char* text, int layer, const PRIM_SPR* p, int flags, int scale, f32 alpha) {
     ZENSetCAlpha(u8(128.0f * std::clamp(alpha, 0.0f, 1.0f)));
     DispText(text, layer, p, 0, 0, flags, scale);
     ZENResCAlpha();
 }
-
-}  // namespace
 
 int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, PRIM_SPR* p) {
     if (ud == nullptr) return 0;
@@ -432,7 +426,7 @@ int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, l
         if (p == nullptr) return 0;
         if (index == 10) {
             std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3669));
-            part_text(line, m_ot2 + 3, p, 0, 70, alpha);
+            NSClubroomMenu::MenuPartText(line, m_ot2 + 3, p, 0, 70, alpha);
             return 1;
         }
         if (index < 20) return 0;
@@ -447,7 +441,7 @@ int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, l
         case 23:
         case 24:
             std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3661 + 2 * row + (index - 23)));
-            part_text(line, m_ot2 + 3, p, 0, index == 23 ? 55 : 45, alpha);
+            NSClubroomMenu::MenuPartText(line, m_ot2 + 3, p, 0, index == 23 ? 55 : 45, alpha);
             return 1;
         default: break;
         }
@@ -462,7 +456,7 @@ int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, l
     if (index == 30) {
         const char* name = n != 0 ? MatchSetting_GetDefTeamName(n) : nullptr;
         std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), n != 0 ? (name != nullptr ? name : "") : MESSGet(1, 3651));
-        part_text(line, m_ot + 6, p, 0, 70, alpha);
+        NSClubroomMenu::MenuPartText(line, m_ot + 6, p, 0, 70, alpha);
         return 1;
     }
     if (n == 0) return 1;
@@ -473,7 +467,7 @@ int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, l
         }
         if (index == 21) {
             std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3670));
-            part_text(line, m_ot + 6, p, 0, 65, alpha);
+            NSClubroomMenu::MenuPartText(line, m_ot + 6, p, 0, 65, alpha);
             return 1;
         }
         if (index >= 23 && index <= 27) {
@@ -496,7 +490,7 @@ int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, l
         } else {
             std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3652 + index));
         }
-        part_text(line, m_ot + 6, p, 0x4, 60, alpha);
+        NSClubroomMenu::MenuPartText(line, m_ot + 6, p, 0x4, 60, alpha);
         return 1;
     }
     if (!m_medal) return 1;
