@@ -196,7 +196,14 @@ TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
     m->reqMode(1, 20);
     ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoLoop); })) << m->m_mode.lMode;
+    // the carousel turns once its arrows show
+    rest(4);
+    disctest::shot("room_tournament_idle.png");
     frame(0x2);
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoArrowR); }, 4, false));
+    rest(6);
+    disctest::shot("room_tournament_turn.png");
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoLoop); }, 60, false));
     rest();
     EXPECT_EQ(cups()->m_cursor, 1);
     disctest::shot("room_tournament_carousel.png");
