@@ -218,4 +218,24 @@ TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     EXPECT_EQ(match_setting.team[1].team_id, RallyGetTeamID(0));
 }
 
+// Back after winning rally 2: the victory comment, then the trophy presented on the centred cup
+// (its animation runs to its end), then the carousel with the trophy kept.
+TEST_F(RoomMatchRun, AWonRallysTrophyIsPresentedOnTheCentredCup) {
+    SV_RALLY& r = g_Savedata_Usr.rally;
+    r.rank = 1;
+    r.result = 1;
+    r.flags = u16(RALLY_ENDED | RALLY_VICTORY);
+    Savedata_SetFlag(RALLY_TROPHY_FLAG + 1, true);
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
+    m->reqMode(1, 20);
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoTrophyIn); })) << m->m_mode.lMode;
+    EXPECT_EQ(cups()->m_cursor, 1);
+    rest(10);
+    EXPECT_TRUE(Savedata_ChkFlag(2063 + 1)) << "presented";
+    disctest::shot("room_tournament_trophy.png");
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoLoop); }, 200, false));
+    EXPECT_EQ(cups()->m_trophyShown, 1);
+}
+
 }  // namespace
