@@ -193,13 +193,21 @@ s32 g_RoomMenuSiaiWork[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 using Cuts = NSClubroomMenu::MenuCuts;
 void put_cut(PRIM_SPR* p, const KLV_TEXCUT* c) { NSClubroomMenu::MenuPartCut(p, c); }
 
+// The plates' looks are drawn from a source of their own: the room's random sequence, which its
+// characters follow, stays as it would be without the board.
+u32 plate_rnd() {
+    static u32 seed = 0x2545F491u;
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 16;
+}
+
 // One opponent on the board: its plate (a variant and a jitter drawn once) and its emblem.
 class Emblem : public NSClubroomMenu::MenuEmblem {
 public:
     Emblem(CSSComponent* parent, const Cuts* cuts) : MenuEmblem(parent, 33351), m_cuts(cuts) {
-        m_variant = s8(klvRnd() % 3);
-        m_jx = s8(int(klvRnd() % 11) - 5);
-        m_jy = s8(-int(klvRnd() % 3));
+        m_variant = s8(plate_rnd() % 3);
+        m_jx = s8(int(plate_rnd() % 11) - 5);
+        m_jy = s8(-int(plate_rnd() % 3));
     }
     int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* p) override {
         if (ud == nullptr || p == nullptr) return 0;
@@ -375,6 +383,12 @@ void NSClubroomMenu::MenuSpritePlay(KIT_UTILITY::CSSComponent* c, int anim, unsi
     if (c == nullptr) return;
     c->SetVisible(shown);
     c->SetAnime(anim, flags);
+}
+
+void NSClubroomMenu::MenuBeginnerMarkStep(KIT_UTILITY::CSSComponent* mark) {
+    if (mark == nullptr || !mark->bVisible || !MenuSpriteEnded(mark)) return;
+    if (mark->lAnime == 0) MenuSpritePlay(mark, 1, MENU_ANIM_LOOP);
+    if (mark->lAnime == 2) mark->SetVisible(false);
 }
 
 NSClubroomMenu::MenuEmblem::MenuEmblem(KIT_UTILITY::CSSComponent* parent, int first) : CSSComponent(parent, 3) {
@@ -1036,6 +1050,7 @@ void Top::OnExec() {
     if (!m_active) return;
     if (m_sprites) {
         if (s_spr.root->lAnime == 0 && ended(s_spr.root)) play(s_spr.root, 1, LOOP);
+        NSClubroomMenu::MenuBeginnerMarkStep(s_spr.beginner);
         s_spr.root->AllExec();
     }
     if (m_medalModel) MedalTurn(f32(klvwk.frame_step) / 32.0f);

@@ -146,7 +146,7 @@ struct KLV_TEXCUT;
 
 namespace NSClubroomMenu {
 
-// ---- sprite pieces both whiteboard menus draw with ----
+// ---- sprite helpers both whiteboard menus draw with ----
 
 // Play flags: once (kept at its end) and looped, laid out for the wide screen.
 constexpr unsigned long MENU_ANIM_ONCE = 0x50, MENU_ANIM_LOOP = 0x48;
@@ -166,6 +166,9 @@ KIT_UTILITY::CSSComponent* MenuSprite(KIT_UTILITY::CSSComponent* parent, int fir
 bool MenuSpriteEnded(const KIT_UTILITY::CSSComponent* c);
 // Shows (or hides) a component playing an animation.
 void MenuSpritePlay(KIT_UTILITY::CSSComponent* c, int anim, unsigned long flags, bool shown = true);
+
+// The beginner course's mark after its coming in (0) rests (1); after going (2) it hides.
+void MenuBeginnerMarkStep(KIT_UTILITY::CSSComponent* mark);
 
 // An emblem on a menu's board: idle (0), highlighted (1, looped) or decided (2), its three
 // animations from `first`; a state raises it one draw order above its base.

@@ -980,7 +980,10 @@ void ClubroomMenu::drawModeTaikai() {
 // opponents, the open question.
 void Top::OnExec() {
     if (!m_active) return;
-    if (m_sprites) s_spr.root->AllExec();
+    if (m_sprites) {
+        MenuBeginnerMarkStep(s_spr.beginner);
+        s_spr.root->AllExec();
+    }
     s_comment.exec();
 }
 
