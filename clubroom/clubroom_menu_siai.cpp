@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/nc6uty.h"
+#include "app/nc6uty_sprt.h"
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/task.h"
@@ -31,6 +32,8 @@
 #include "chara/pchr.h"
 #include "colli/klv_colli.h"
 #include "library/klvScnMdl.h"
+#include "library/klv_pspr.h"
+#include "ui/SSComponent.h"
 
 namespace {
 
@@ -151,9 +154,8 @@ constexpr int kFlagFirstVisit = 1969, kFlagLevelSelect = 1975, kNewMark = 24, kA
 constexpr int kSeDecide = 2, kSeCancel = 3, kSeCursor = 1, kSeError = 4;
 constexpr u32 kUp = 0x8, kDown = 0x4, kRight = 0x2, kLeft = 0x1, kMinus = 0x1000;
 constexpr f32 kMedalScale = 0.05f;
-// The opponent panel under the board (its left edge on a wide screen, its top) and, at its right
-// end, the place of the opponent's medal.
-constexpr int kPanelX = 126, kPanelY = 240, kMedalX = kPanelX + 540, kMedalY = kPanelY + 55;
+// Where the panel lays out the medal mark (its part's centre), for a board drawn without sprites.
+constexpr int kMedalX = 660, kMedalY = 262;
 int narrow_shift() { return UtilityKit::isWideMonitor() ? 0 : -106; }
 
 Top* me(void* p) { return static_cast<Top*>(p); }
@@ -177,6 +179,70 @@ void MedalModelFree() {
 }
 
 bool beginner() { return (g_Savedata_Usr.flag.get() & kBeginnerBit) != 0; }
+
+// ---- the board's sprites ----
+
+using KIT_UTILITY::CSSComponent;
+constexpr unsigned long ONCE = NSClubroomMenu::MENU_ANIM_ONCE, LOOP = NSClubroomMenu::MENU_ANIM_LOOP;
+constexpr int kSet = 1155, kBeginnerSet = 1122, kEmblemCuts = 32527, kMarkCuts = 30629, kMedalCuts = 30329;
+enum { KIND_EMBLEM = 0, KIND_PLATE = 1, KIND_ARROW = 1, KIND_PLACE = 100, KIND_MEDALS = 200, KIND_INFO = 300 };
+
+// The texture handles of the visit: set 1155's ten (the last the title) and set 1122's.
+s32 g_RoomMenuSiaiWork[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+using Cuts = NSClubroomMenu::MenuCuts;
+void put_cut(PRIM_SPR* p, const KLV_TEXCUT* c) { NSClubroomMenu::MenuPartCut(p, c); }
+
+// The plates' looks are drawn from a source of their own: the room's random sequence, which its
+// characters follow, stays as it would be without the board.
+u32 plate_rnd() {
+    static u32 seed = 0x2545F491u;
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 16;
+}
+
+// One opponent on the board: its plate (a variant and a jitter drawn once) and its emblem.
+class Emblem : public NSClubroomMenu::MenuEmblem {
+public:
+    Emblem(CSSComponent* parent, const Cuts* cuts) : MenuEmblem(parent, 33351), m_cuts(cuts) {
+        m_variant = s8(plate_rnd() % 3);
+        m_jx = s8(int(plate_rnd() % 11) - 5);
+        m_jy = s8(-int(plate_rnd() % 3));
+    }
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* p) override {
+        if (ud == nullptr || p == nullptr) return 0;
+        if (ud->lRect[0] == KIND_EMBLEM) {
+            put_cut(p, m_cuts->at(m_team > 0 ? m_team - 1 : 58));
+        } else if (ud->lRect[0] == KIND_PLATE) {
+            for (auto& c : p->pos) c[0] = s16(c[0] + 16 * m_jx), c[1] = s16(c[1] + 16 * m_jy);
+            for (auto& c : p->uv) c[0] = s16(c[0] + 16 * 176 * m_variant);
+        }
+        return 0;
+    }
+    s16 m_team = 0;
+    s8 m_variant = 0, m_jx = 0, m_jy = 0;
+    const Cuts* m_cuts;
+};
+
+struct Sprites {
+    CSSComponent* root = nullptr;  // the board: the emblems' places
+    CSSComponent* panel = nullptr;
+    CSSComponent* level = nullptr;
+    CSSComponent* window = nullptr;
+    CSSComponent* rows[4] = {};
+    CSSComponent* beginner = nullptr;
+    CSSComponent* marks[CClubroomMenuGameTop::kBoard] = {};
+    Emblem* emblems[CClubroomMenuGameTop::kBoard] = {};
+    Cuts emblemCuts, markCuts, medalCuts;
+    NSClubroomMenu::MenuTopCallback<CClubroomMenuGameTop> cb;
+};
+Sprites s_spr;
+
+CSSComponent* sprite(CSSComponent* parent, int first, int n, int set, int ot, SpriteAnimationCallback* cb) {
+    return NSClubroomMenu::MenuSprite(parent, first, n, set, ot, cb);
+}
+bool ended(const CSSComponent* c) { return NSClubroomMenu::MenuSpriteEnded(c); }
+void play(CSSComponent* c, int anim, unsigned long flags, bool shown = true) { NSClubroomMenu::MenuSpritePlay(c, anim, flags, shown); }
 
 // A comment step: opens the window, jumps to its label and ends once the line has rested (or
 // at once where there is no line to show).
@@ -273,6 +339,195 @@ void Top::Jump(const char* label) {
     if (m_commentWin != nullptr) m_commentWin->JumpName(label, 0);
 }
 
+void Top::LoadSprites() {
+    FreeSprites();
+    Sprites& S = s_spr;
+    S.cb.top = this;
+    S.emblemCuts.load(kEmblemCuts);
+    S.markCuts.load(kMarkCuts);
+    S.medalCuts.load(kMedalCuts);
+    S.root = sprite(nullptr, 33345, 3, kSet, m_ot, &S.cb);
+    S.panel = sprite(S.root, 33348, 3, kSet, m_ot + 5, &S.cb);
+    S.level = sprite(S.root, 33355, 3, kSet, m_ot + 7, &S.cb);
+    S.window = sprite(S.root, 33358, 3, kSet, m_ot2 + 2, &S.cb);
+    for (auto& r : S.rows) r = sprite(S.window, 33361, 1, kSet, m_ot2 + 3, &S.cb);
+    S.beginner = sprite(S.root, 33312, 4, kBeginnerSet, m_ot + 7, nullptr);
+    for (int p = 0; p < kBoard; p++) {
+        S.emblems[p] = new Emblem(S.root, &S.emblemCuts);
+        SSASetTPage(S.emblems[p], kSet);
+        S.marks[p] = sprite(S.root, 33354, 1, kSet, m_ot + 4, nullptr);
+    }
+    m_sprites = true;
+}
+
+void Top::FreeSprites() {
+    // the root takes its children with it
+    delete s_spr.root;
+    // the cut tables live in the work area, which the room resets
+    s_spr = Sprites{};
+}
+
+KIT_UTILITY::CSSComponent* NSClubroomMenu::MenuSprite(KIT_UTILITY::CSSComponent* parent, int first, int n, int set, int ot,
+                                                      SpriteAnimationCallback* cb) {
+    auto* c = new KIT_UTILITY::CSSComponent(parent, n);
+    for (int i = 0; i < n; i++) SSALoadSub(c, i, first + i);
+    SSASetTPage(c, set);
+    c->SetOT(u32(ot));
+    c->SetCallback(cb);
+    return c;
+}
+
+bool NSClubroomMenu::MenuSpriteEnded(const KIT_UTILITY::CSSComponent* c) { return c == nullptr || !c->IsExec(-1); }
+
+void NSClubroomMenu::MenuSpritePlay(KIT_UTILITY::CSSComponent* c, int anim, unsigned long flags, bool shown) {
+    if (c == nullptr) return;
+    c->SetVisible(shown);
+    c->SetAnime(anim, flags);
+}
+
+void NSClubroomMenu::MenuBeginnerMarkStep(KIT_UTILITY::CSSComponent* mark) {
+    if (mark == nullptr || !mark->bVisible || !MenuSpriteEnded(mark)) return;
+    if (mark->lAnime == 0) MenuSpritePlay(mark, 1, MENU_ANIM_LOOP);
+    if (mark->lAnime == 2) mark->SetVisible(false);
+}
+
+NSClubroomMenu::MenuEmblem::MenuEmblem(KIT_UTILITY::CSSComponent* parent, int first) : CSSComponent(parent, 3) {
+    for (int i = 0; i < 3; i++) SSALoadSub(this, i, first + i);
+    SetCallback(this);
+}
+
+void NSClubroomMenu::MenuEmblem::SetState(int s, int base) {
+    if (s == m_state) return;
+    m_state = s8(s);
+    SetOT(u32(base + (s != 0 ? 1 : 0)));
+    SetAnime(s, s == 1 ? MENU_ANIM_LOOP : MENU_ANIM_ONCE);
+}
+
+void NSClubroomMenu::MenuCuts::load(int flab) { num = TCLoad(flab, &cut, nullptr); }
+const KLV_TEXCUT* NSClubroomMenu::MenuCuts::at(int i) const { return cut != nullptr && i >= 0 && i < num ? &cut[i] : nullptr; }
+
+void NSClubroomMenu::MenuPartCut(PRIM_SPR* p, const KLV_TEXCUT* c) {
+    if (p != nullptr && c != nullptr) set_tcut_to_uv2(c, p, 0);
+}
+
+void NSClubroomMenu::MenuPartText(const char* text, int layer, const PRIM_SPR* p, int flags, int scale, f32 alpha) {
+    ZENSetCAlpha(u8(128.0f * std::clamp(alpha, 0.0f, 1.0f)));
+    DispText(text, layer, p, 0, 0, flags, scale);
+    ZENResCAlpha();
+}
+
+int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, PRIM_SPR* p) {
+    if (ud == nullptr) return 0;
+    const int kind = ud->lRect[0], index = ud->lRect[1];
+    const int x43 = narrow_shift();
+    char line[160];
+    switch (kind) {
+    case KIND_ARROW:
+        // no arrow past the lowest or the highest level
+        return (index == 0 && m_level <= 0) || (index == 1 && m_level >= 2) ? 1 : 0;
+    case KIND_PLACE:
+        if (index >= 0 && index < kBoard && s_spr.emblems[index] != nullptr) {
+            s_spr.emblems[index]->SetOffset(x / 16, y / 16);
+            s_spr.marks[index]->SetOffset(x / 16, y / 16);
+        }
+        return 1;
+    case KIND_MEDALS: {
+        if (index >= 0 && index < 4) {
+            // a row's place
+            if (s_spr.rows[index] != nullptr) s_spr.rows[index]->SetOffset(x / 16, y / 16);
+            return 1;
+        }
+        if (p == nullptr) return 0;
+        if (index == 10) {
+            std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3669));
+            NSClubroomMenu::MenuPartText(line, m_ot2 + 3, p, 0, 70, alpha);
+            return 1;
+        }
+        if (index < 20) return 0;
+        // the row a part belongs to, from where it lies against the rows below the first
+        int row = 0;
+        for (int r = 1; r < 4; r++)
+            if (s_spr.rows[r] != nullptr && p->pos[0][1] / 16 >= s_spr.rows[r]->lOffsetY - 24) row = r;
+        const int mark[4] = {0, 1, 2, 5};
+        switch (index) {
+        case 20: put_cut(p, s_spr.medalCuts.at(row)); break;
+        case 22: put_cut(p, s_spr.markCuts.at(mark[row])); break;
+        case 23:
+        case 24:
+            std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3661 + 2 * row + (index - 23)));
+            NSClubroomMenu::MenuPartText(line, m_ot2 + 3, p, 0, index == 23 ? 55 : 45, alpha);
+            return 1;
+        default: break;
+        }
+        return 0;
+    }
+    case KIND_INFO: break;
+    default: return 0;
+    }
+    // the pointed opponent's information
+    if (m_cursor < 0 || m_cursor >= kBoard || p == nullptr) return 1;
+    const int n = m_team[m_cursor];
+    if (index == 30) {
+        const char* name = n != 0 ? MatchSetting_GetDefTeamName(n) : nullptr;
+        std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), n != 0 ? (name != nullptr ? name : "") : MESSGet(1, 3651));
+        NSClubroomMenu::MenuPartText(line, m_ot + 6, p, 0, 70, alpha);
+        return 1;
+    }
+    if (n == 0) return 1;
+    if (m_levelOpen) {
+        if (index == 20) {
+            if (s_spr.level != nullptr) s_spr.level->SetOffset(p->pos[0][0] / 16, p->pos[0][1] / 16);
+            return 1;
+        }
+        if (index == 21) {
+            std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3670));
+            NSClubroomMenu::MenuPartText(line, m_ot + 6, p, 0, 65, alpha);
+            return 1;
+        }
+        if (index >= 23 && index <= 27) {
+            const int k = index - 23;
+            // the level's pips: 0 and 1 below it, 2 always, 3 and 4 above it
+            const bool shown = k == 2 || (k < 2 ? m_level <= k : m_level >= k - 2);
+            return shown ? 0 : 1;
+        }
+        return 1;
+    }
+    if (index >= 20) return 1;
+    if (index <= 8) {
+        const Shown r = ShownRecord(n);
+        const int v[4] = {r.games, r.wins, r.losses, r.draws};
+        if (index % 2 == 1) {
+            std::snprintf(line, sizeof line, "%s", MESSGet(1, 3652 + index));
+            char value[32];
+            std::snprintf(value, sizeof value, line, v[index / 2]);
+            std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), value);
+        } else {
+            std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3652 + index));
+        }
+        NSClubroomMenu::MenuPartText(line, m_ot + 6, p, 0x4, 60, alpha);
+        return 1;
+    }
+    if (!m_medal) return 1;
+    // while a new medal is presented its model stands where the mark's part lies
+    if (rec().last.medal_up != 0) {
+        if (index == 11) {
+            m_medalPos[0] = f32((p->pos[0][0] + p->pos[2][0]) / 32 + x43);
+            m_medalPos[1] = f32((p->pos[0][1] + p->pos[2][1]) / 32);
+            m_medalPosLaid = true;
+        }
+        return 1;
+    }
+    const int g = std::clamp<int>(rec().team[n - 1].medal, 0, 4);
+    if (index == 9) {
+        if (g == 0) return 1;
+        put_cut(p, s_spr.medalCuts.at(4 - g));
+    } else if (index == 11) {
+        const int mark[5] = {4, 5, 2, 1, 0};
+        put_cut(p, s_spr.markCuts.at(mark[g]));
+    }
+    return 0;
+}
+
 void Top::Init() {
     if (m_task == nullptr) Load();
     // 1. the board
@@ -331,7 +586,50 @@ void Top::Init() {
     // 8. the opening
     m_task->Push(AlgoWait, this);
     rec().last.result = 0;
+    m_medalPosLaid = false;
+    ShowSprites();
     m_active = 1;
+}
+
+// The board as a visit opens it: the emblems at rest with their teams, the new marks, the panel
+// and the beginner mark when the course is on, the level select and the medal window hidden.
+void Top::ShowSprites() {
+    if (!m_sprites) return;
+    Sprites& S = s_spr;
+    for (int p = 0; p < kBoard; p++) {
+        S.emblems[p]->m_team = m_team[p];
+        S.emblems[p]->m_state = -1;
+        S.emblems[p]->SetState(0, m_ot + 2);
+        play(S.marks[p], 0, LOOP, m_team[p] != 0 && Savedata_ChkFlag(m_team[p] + kNewMark));
+    }
+    play(S.root, 0, ONCE);
+    play(S.panel, 1, LOOP);
+    play(S.level, 1, LOOP, false);
+    play(S.window, 1, LOOP, false);
+    for (CSSComponent* r : S.rows) play(r, 0, LOOP);
+    play(S.beginner, 1, LOOP, beginner());
+    // the pages the visit's textures went to
+    for (CSSComponent* c : {S.root, S.panel, S.level, S.window, S.rows[0], S.rows[1], S.rows[2], S.rows[3]}) SSASetTPage(c, kSet);
+    for (int p = 0; p < kBoard; p++) SSASetTPage(S.emblems[p], kSet), SSASetTPage(S.marks[p], kSet);
+    SSASetTPage(S.beginner, kBeginnerSet);
+    TitleBar_setOt(m_ot2 + 4);
+}
+
+void Top::CloseSprites() {
+    if (!m_sprites) return;
+    play(s_spr.root, 2, ONCE);
+    play(s_spr.panel, 2, ONCE);
+    s_spr.level->SetVisible(false);
+    if (s_spr.beginner->bVisible) play(s_spr.beginner, 3, ONCE);
+    for (CSSComponent* m : s_spr.marks) m->SetVisible(false);
+}
+
+void Top::CursorSprites() {
+    if (!m_sprites) return;
+    for (int p = 0; p < kBoard; p++) {
+        s_spr.emblems[p]->SetState(p == m_cursor ? 1 : 0, m_ot + 2);
+        if (s_spr.marks[p]->bVisible && m_team[p] != 0 && !Savedata_ChkFlag(m_team[p] + kNewMark)) s_spr.marks[p]->SetVisible(false);
+    }
 }
 
 void Top::CheckScount() {
@@ -396,6 +694,7 @@ int Top::HitCheck(u32 fresh, u32 repeat) {
         const char* label = Selectable(m_cursor) ? m_szTeamMess[m_cursor] : "SELNG";
         if (m_cursor != prev || m_comment == nullptr || std::strcmp(m_comment, label) != 0) Jump(label);
     }
+    CursorSprites();
     if (m_cursor != prev && m_cursor >= 0) {
         SNDSePlay(kSeCursor, 128, 128);
         return 1;
@@ -436,16 +735,27 @@ void Top::AlgoWait(int ph, void*) {
     if (ph == TASK_PHASE_EXEC) s_task.Pop(false);
 }
 
-void Top::AlgoMedalGetWait(int ph, void*) {
-    if (ph == TASK_PHASE_EXEC) s_task.Pop(false);
+void Top::AlgoMedalGetWait(int ph, void* s) {
+    Top* t = me(s);
+    if (ph == TASK_PHASE_START) {
+        t->CursorSprites();
+        if (t->m_sprites) play(s_spr.panel, 0, ONCE);
+    }
+    if (ph != TASK_PHASE_EXEC || (t->m_sprites && !ended(s_spr.panel))) return;
+    if (t->m_sprites) play(s_spr.panel, 1, LOOP);
+    s_task.Pop(false);
 }
 
 void Top::AlgoMedalGet(int ph, void* s) {
     Top* t = me(s);
     if (ph == TASK_PHASE_START) {
         t->m_cursor = rec().last.position.get();
-        t->m_medalPos[0] = f32(kMedalX + narrow_shift());
-        t->m_medalPos[1] = f32(kMedalY);
+        t->CursorSprites();
+        // the panel's medal place, where it has been drawn; else where the panel lays it out
+        if (!t->m_medalPosLaid) {
+            t->m_medalPos[0] = f32(kMedalX + narrow_shift());
+            t->m_medalPos[1] = f32(kMedalY);
+        }
         t->MedalInit();
     }
     if (ph != TASK_PHASE_EXEC) return;
@@ -518,6 +828,7 @@ void Top::AlgoLoop(int ph, void* s) {
 void Top::AlgoBack(int ph, void* s) {
     if (ph == TASK_PHASE_START) {
         me(s)->m_cursor = -1;
+        me(s)->CloseSprites();
         if (me(s)->m_commentWin != nullptr) me(s)->m_commentWin->Close(false);
         TitleBar_Hide(false);
         HelpBar_Hide();
@@ -530,6 +841,7 @@ void Top::AlgoDecideTeam(int ph, void* s) {
     Top* t = me(s);
     if (ph == TASK_PHASE_START) {
         SNDSePlay(kSeDecide, 128, 128);
+        if (t->m_sprites && t->m_cursor >= 0) s_spr.emblems[t->m_cursor]->SetState(2, t->m_ot + 2);
         t->m_level = std::clamp<s8>(rec().last.level, 0, 2);
         t->Jump("LEVEL");
     } else if (ph == TASK_PHASE_EXEC) {
@@ -563,7 +875,9 @@ void Top::AlgoLevelSelect(int ph, void* s) {
     if (ph == TASK_PHASE_START) {
         t->m_levelOpen = 1;
         t->Jump("LVSEL");
+        if (t->m_sprites) play(s_spr.level, 0, ONCE);
     }
+    if (t->m_sprites && s_spr.level->lAnime == 0 && ended(s_spr.level)) play(s_spr.level, 1, LOOP);
     if (ph == TASK_PHASE_START || ph == TASK_PHASE_RESUME) HelpBar_Start(3674);
     if (ph != TASK_PHASE_EXEC) return;
     const KLV_PAD& pad = klvwk.pad[0];
@@ -580,6 +894,7 @@ void Top::AlgoLevelSelect(int ph, void* s) {
         s_task.Push(AlgoConfirmStart, s);
     } else if (IsButtonPushed_Cancel(0)) {
         t->m_levelOpen = 0;
+        if (t->m_sprites) s_spr.level->SetVisible(false);
         SNDSePlay(kSeCancel, 128, 128);
         s_task.Pop(false);
         t->Jump("IN2");
@@ -595,24 +910,35 @@ void Top::AlgoMedalIn(int ph, void* s) {
         t->m_medalWindow = 1;
         HelpBar_Start(3675);
         SNDSePlay(kSeDecide, 128, 128);
-    } else if (ph == TASK_PHASE_EXEC && IsButtonPushed_Cancel(0)) {
-        SNDSePlay(kSeCancel, 128, 128);
-        s_task.Pop(false);
+        if (t->m_sprites) play(s_spr.window, 0, ONCE);
+    } else if (ph == TASK_PHASE_EXEC) {
+        if (t->m_sprites && s_spr.window->lAnime == 0 && ended(s_spr.window)) play(s_spr.window, 1, LOOP);
+        if (IsButtonPushed_Cancel(0)) {
+            SNDSePlay(kSeCancel, 128, 128);
+            s_task.Pop(false);
+        }
     } else if (ph == TASK_PHASE_END) {
         t->m_medalWindow = 0;
+        if (t->m_sprites) s_spr.window->SetVisible(false);
     }
 }
 
 void Top::AlgoToBeginner(int ph, void* s) {
     if (ph == TASK_PHASE_START) HelpBar_Start(2530);
     notice(ph, s, me(s)->m_medal ? 4040 : 4039, 0, 0);
-    if (ph == TASK_PHASE_END) g_Savedata_Usr.flag = g_Savedata_Usr.flag.get() | kBeginnerBit;
+    if (ph == TASK_PHASE_END) {
+        g_Savedata_Usr.flag = g_Savedata_Usr.flag.get() | kBeginnerBit;
+        if (me(s)->m_sprites) play(s_spr.beginner, 0, ONCE);
+    }
 }
 
 void Top::AlgoFromBeginner(int ph, void* s) {
     if (ph == TASK_PHASE_START) HelpBar_Start(2530);
     notice(ph, s, 4041, 0, 0);
-    if (ph == TASK_PHASE_END) g_Savedata_Usr.flag = g_Savedata_Usr.flag.get() & ~u32(kBeginnerBit);
+    if (ph == TASK_PHASE_END) {
+        g_Savedata_Usr.flag = g_Savedata_Usr.flag.get() & ~u32(kBeginnerBit);
+        if (me(s)->m_sprites) play(s_spr.beginner, 2, ONCE);
+    }
 }
 
 // The manager's line before the match: the voice of his player id, if he has one.
@@ -645,6 +971,7 @@ void Top::AlgoOut(int ph, void* s) {
     Top* t = me(s);
     if (ph == TASK_PHASE_START) {
         t->m_levelOpen = 0;
+        t->CloseSprites();
         TitleBar_Hide(false);
         HelpBar_Hide();
     } else if (ph == TASK_PHASE_EXEC) {
@@ -707,10 +1034,12 @@ void NSClubroomMenu::ClubroomMenuSiai::regist() {
     top->m_ot = ot, top->m_ot2 = ot2;
     top->m_commentWin = &s_comment;
     top->Load();
+    top->LoadSprites();
 }
 
 void NSClubroomMenu::ClubroomMenuSiai::term() {
     MedalModelFree();
+    Top::FreeSprites();
     if (top != nullptr) s_comment.term();
     delete top;
     top = nullptr;
@@ -719,6 +1048,11 @@ void NSClubroomMenu::ClubroomMenuSiai::term() {
 
 void Top::OnExec() {
     if (!m_active) return;
+    if (m_sprites) {
+        if (s_spr.root->lAnime == 0 && ended(s_spr.root)) play(s_spr.root, 1, LOOP);
+        NSClubroomMenu::MenuBeginnerMarkStep(s_spr.beginner);
+        s_spr.root->AllExec();
+    }
     if (m_medalModel) MedalTurn(f32(klvwk.frame_step) / 32.0f);
     if (m_commentWin != nullptr) m_commentWin->exec();
 }
@@ -775,6 +1109,12 @@ void NSClubroomMenu::WhiteboardMenuExec(UtilityKit::CModeSwitch& sw, stClubroomC
 
 void ClubroomMenu::loadRegistModeSiai() {
     NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(int(kMcb));
+    // set 1155's textures into slots 0-9 (the title last), set 1122's into slot 10
+    for (s32& h : g_RoomMenuSiaiWork) h = -1;
+    const be<s32>* l = TEXListGet(kSet);
+    for (int i = 1; i <= 10 && l[0] != 0 && l[i] != 0; i++) g_RoomMenuSiaiWork[i - 1] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(l[i], -1);
+    l = TEXListGet(kBeginnerSet);
+    if (l[0] != 0 && l[1] != 0) g_RoomMenuSiaiWork[10] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(l[1], -1);
     s_comment.registAsync();
     if (s_script == nullptr) s_script = ClubroomComment_Load(kScript);
     s_comment.SetScript(s_script);
@@ -782,7 +1122,7 @@ void ClubroomMenu::loadRegistModeSiai() {
 
 void ClubroomMenu::execModeSiai(bool) {
     if (s_part.top == nullptr) s_part.regist();
-    NSClubroomMenu::WhiteboardMenuExec(m_childSwitch, &s_comment, 0, run_siai);
+    NSClubroomMenu::WhiteboardMenuExec(m_childSwitch, &s_comment, g_RoomMenuSiaiWork[9], run_siai);
 }
 
 // The board drawn over the room: the 24 opponents, the pointed one's record, the level select
@@ -790,61 +1130,14 @@ void ClubroomMenu::execModeSiai(bool) {
 void ClubroomMenu::drawModeSiai() {
     Top* t = s_part.top;
     if (t == nullptr || !t->m_active) return;
+    if (t->m_sprites) s_spr.root->AllDraw();
     t->OnDraw();
 }
 
 void Top::OnDraw() {
     const int x43 = narrow_shift();
-    const int box = m_ot + 2, panel = m_ot + 5, text = m_ot + 6;
-    for (int p = 0; p < kBoard; p++) {
-        const int x = 126 + x43 + (p % kColumns) * 76, y = 60 + (p / kColumns) * 56;
-        const u32 col = p == m_cursor ? 0xC0F0C040u : m_team[p] != 0 ? 0xA0305090u : 0xA0404040u;
-        disp_bmask(box, col, x, y, 72, 52);
-        // the name on two lines, broken at its first space
-        const char* name = m_team[p] != 0 ? MatchSetting_GetDefTeamName(m_team[p]) : MESSGet(1, 3651);
-        char first[40] = {};
-        const char* rest = name != nullptr ? std::strchr(name, ' ') : nullptr;
-        std::snprintf(first, sizeof first, "%.*s", rest != nullptr ? int(rest - name) : 39, name != nullptr ? name : "");
-        disp_zenRect_ot(first, x + 2, y + (rest != nullptr ? 8 : 18), 68, 45, m_ot + 4);
-        if (rest != nullptr) disp_zenRect_ot(rest + 1, x + 2, y + 28, 68, 45, m_ot + 4);
-        if (m_team[p] != 0 && Savedata_ChkFlag(m_team[p] + kNewMark)) disp_zen_ot("NEW", x + 2, y + 2, 40, m_ot + 4);
-    }
-    // the pointed opponent
-    if (m_cursor >= 0) {
-        const int n = m_team[m_cursor];
-        const int px = kPanelX + x43, py = kPanelY;
-        disp_bmask(panel, 0xB0202030u, px, py, 604, 110);
-        const char* name = n != 0 ? MatchSetting_GetDefTeamName(n) : MESSGet(1, 3651);
-        disp_zen_ot(name != nullptr ? name : "", px + 10, py + 8, 70, text);
-        if (n != 0 && m_levelOpen) {
-            char line[96];
-            std::snprintf(line, sizeof line, "%s  %s%d", MESSGet(1, 3670), m_level > 0 ? "<" : " ", m_level + 1);
-            disp_zen_ot(line, px + 10, py + 50, 60, text);
-            disp_zen_ot(m_level < 2 ? ">" : " ", px + 230, py + 50, 60, text);
-        } else if (n != 0) {
-            const Shown s = ShownRecord(n);
-            const int v[4] = {s.games, s.wins, s.losses, s.draws};
-            for (int k = 0; k < 4; k++) {
-                char line[64];
-                std::snprintf(line, sizeof line, "%s %d", MESSGet(1, 3652 + 2 * k), v[k]);
-                disp_zen_ot(line, px + 10 + 140 * k, py + 50, 50, text);
-            }
-            if (m_medal && !rec().last.medal_up) {
-                const int g = rec().team[n - 1].medal;
-                if (g > 0) disp_zen_ot(MESSGet(1, 3661 + 2 * (g - 1)), px + 10, py + 80, 50, text);
-            }
-        }
-    }
-    if (beginner()) disp_zen_ot("BEGINNER", 660 + x43, 30, 50, text);
-    if (m_medalWindow) {
-        disp_bmask(m_ot2 + 1, 0x40000000, 0, 0, 852, 480);
-        disp_bmask(m_ot2 + 2, 0xE0303050u, 226 + x43, 100, 400, 260);
-        disp_zen_ot(MESSGet(1, 3669), 246 + x43, 110, 70, m_ot2 + 3);
-        for (int r = 0; r < 4; r++) {
-            disp_zen_ot(MESSGet(1, 3661 + 2 * r), 246 + x43, 160 + 48 * r, 55, m_ot2 + 3);
-            disp_zen_ot(MESSGet(1, 3662 + 2 * r), 246 + x43, 182 + 48 * r, 45, m_ot2 + 3);
-        }
-    }
+    // the board below the medal window darkened
+    if (m_medalWindow) disp_bmask(m_ot2 + 1, 0x40000000, 0, 0, 852, 480);
     // the open notice or question
     if (m_notice[0] > 0 && !m_task->IsEmpty()) {
         const TASK_STEP s = m_task->entries[m_task->top].step;

@@ -2,6 +2,7 @@
 // steps the tournament menu shares with it at the whiteboard.
 #pragma once
 #include "platform/types.h"
+#include "ui/SSComponent.h"
 
 struct stClubroomComment;
 
@@ -25,6 +26,9 @@ int MedalGrade(int level, int margin);
 
 class cTASK;
 struct stClubroomComment;
+struct SSAL_PARTS;
+struct SSAL_USER_DATA;
+struct PRIM_SPR;
 
 namespace NSClubroomMenu {
 
@@ -74,6 +78,8 @@ public:
     f32 m_spinAngle = 0, m_spinSpeed = 0;
     f32 m_medalPos[2] = {};  // where on screen the medal is placed (pixels)
     bool m_medalModel = false;
+    bool m_medalPosLaid = false;  // the panel's medal place has been drawn (m_medalPos holds it)
+    bool m_sprites = false;       // the board's sprites are loaded (LoadSprites)
 
     void Load();
     void Init();
@@ -92,6 +98,16 @@ public:
     int GoToGame();
     bool Selectable(int pos) const { return pos >= 0 && pos < kBoard && m_team[pos] != 0; }
     void Jump(const char* label);
+    // The board's sprite files, cut tables and texture pages (sets 1155 and 1122); FreeSprites
+    // undoes it.
+    void LoadSprites();
+    static void FreeSprites();
+    void ShowSprites();    // the board as a visit opens it
+    void CursorSprites();  // the emblem under the cursor lit, the others at rest
+    void CloseSprites();   // the board closing as the menu ends
+    // The board's sprite parts by their kind and index: emblem places (100), the opponent's
+    // information (300), the medal window (200) and the level arrows (1). Non-zero: handled here.
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, PRIM_SPR* prim);
 
     static void AlgoLoop(int phase, void* self);
     static void AlgoBack(int phase, void* self);
@@ -126,6 +142,58 @@ public:
 namespace UtilityKit {
 struct CModeSwitch;
 }
+struct KLV_TEXCUT;
+
+namespace NSClubroomMenu {
+
+// ---- sprite helpers both whiteboard menus draw with ----
+
+// Play flags: once (kept at its end) and looped, laid out for the wide screen.
+constexpr unsigned long MENU_ANIM_ONCE = 0x50, MENU_ANIM_LOOP = 0x48;
+
+// A texture-cut table in the work area.
+struct MenuCuts {
+    KLV_TEXCUT* cut = nullptr;
+    int num = 0;
+    void load(int flab);
+    const KLV_TEXCUT* at(int i) const;
+};
+// A component of `n` animations from the files `first`..., on the texture pages of `set`, at a draw
+// order, its parts calling `cb`.
+KIT_UTILITY::CSSComponent* MenuSprite(KIT_UTILITY::CSSComponent* parent, int first, int n, int set, int ot,
+                                      SpriteAnimationCallback* cb);
+// The component's animation has ended (or there is no component).
+bool MenuSpriteEnded(const KIT_UTILITY::CSSComponent* c);
+// Shows (or hides) a component playing an animation.
+void MenuSpritePlay(KIT_UTILITY::CSSComponent* c, int anim, unsigned long flags, bool shown = true);
+
+// The beginner course's mark after its coming in (0) rests (1); after going (2) it hides.
+void MenuBeginnerMarkStep(KIT_UTILITY::CSSComponent* mark);
+
+// An emblem on a menu's board: idle (0), highlighted (1, looped) or decided (2), its three
+// animations from `first`; a state raises it one draw order above its base.
+class MenuEmblem : public KIT_UTILITY::CSSComponent, public SpriteAnimationCallback {
+public:
+    MenuEmblem(KIT_UTILITY::CSSComponent* parent, int first);
+    // A state already set is not restarted (-1 forgets it).
+    void SetState(int s, int base);
+    s8 m_state = -1;
+};
+
+// A menu top's sprite parts handed back to it.
+template <class Top> struct MenuTopCallback : SpriteAnimationCallback {
+    Top* top = nullptr;
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 a, PRIM_SPR* p) override {
+        return top != nullptr ? top->CallbackFunction(part, ud, x, y, a, p) : 0;
+    }
+};
+
+// A part's picture replaced by a cut (nothing without one).
+void MenuPartCut(PRIM_SPR* p, const KLV_TEXCUT* c);
+// A text in a part's box (flags as DispText's) at the part's alpha.
+void MenuPartText(const char* text, int layer, const PRIM_SPR* p, int flags, int scale, f32 alpha);
+
+}  // namespace NSClubroomMenu
 struct stClubroomComment;
 
 namespace NSClubroomMenu {

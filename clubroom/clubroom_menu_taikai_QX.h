@@ -20,6 +20,9 @@ bool RallyIsSane();
 
 class cTASK;
 struct stClubroomComment;
+struct SSAL_PARTS;
+struct SSAL_USER_DATA;
+struct PRIM_SPR;
 
 namespace NSClubroomMenu {
 
@@ -82,9 +85,28 @@ public:
     static void AlgoStartVoice(int phase, void* self);
     static void AlgoOut(int phase, void* self);
 
+    static void AlgoArrowL(int phase, void* self);
+    static void AlgoArrowR(int phase, void* self);
+
     stClubroomComment* m_commentWin = nullptr;  // not owned
     s16 m_ot = 0, m_ot2 = 0;
+    bool m_sprites = false;  // the carousel's sprites are loaded (LoadSprites)
+    s8 m_centreAlpha = -1;   // the centre cup's alpha byte (-1 leaves the parts' own)
     void OnDraw();
+    void OnExec();
+
+    // The carousel's sprite files, cut tables and layout; FreeSprites undoes it.
+    void LoadSprites();
+    static void FreeSprites();
+    // The top's parts: cup places (kind 4), the centre plate (5), its alpha (6), the second arrows (7).
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, PRIM_SPR* prim);
+    // Cup position n (1-5) at (x, y): its icon takes the rank there with that rank's emblems.
+    void SetEmblemOffset(int n, int x, int y, int alpha);
+    // The opponent's emblem of the cursor rank's shown game, loaded into its texture slot.
+    void LoadEmblem();
+    // The information panel (layout 30282) of the cursor rank's shown game.
+    void DrawTeamInfo();
+    void ShowSprites();
 };
 
 // The tournament menu's part of the room menu layer.

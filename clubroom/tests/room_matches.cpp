@@ -16,6 +16,9 @@
 #include "clubroom/clubroom_menu_siai.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
 #include "library/klv_calc.h"
+#include "library/klv_pspr.h"
+#include "library/klv_work.h"
+#include "ui/SprAnim.h"
 #include "match/MatchSetting.h"
 #include "match/matchmgr.h"
 #include "match/stats.h"
@@ -166,6 +169,48 @@ TEST_F(RoomMatches, TheBoardsCursorLabelsAndRecords) {
         EXPECT_EQ(s.losses, c.shown.losses);
         EXPECT_EQ(s.draws, c.shown.draws) << c.games;
     }
+}
+
+// The board's sprite parts by kind and index: the level select's pips and arrows follow the level,
+// the medal mark's part gives the medal model its place while a new medal is presented, and nothing
+// of the panel shows without a cursor.
+TEST_F(RoomMatches, ThePanelsPartsFollowTheLevelAndTheMedal) {
+    Game g;
+    g.Init();
+    g.m_cursor = 0;  // team 14
+    g.m_medal = 1;
+    SSAL_USER_DATA ud{};
+    PRIM_SPR p{};
+    const auto part = [&](int kind, int index) {
+        ud.lRect[0] = kind, ud.lRect[1] = index;
+        return g.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, &p);
+    };
+    // 1 hides the part: pips 23-27 (23 at level 0, 24 at 0-1, 25 always, 26 at 1-2, 27 at 2)
+    struct Level {
+        int level;
+        int hidden[5];
+        int arrows[2];
+    };
+    const Level levels[] = {{0, {0, 0, 0, 1, 1}, {1, 0}}, {1, {1, 0, 0, 0, 1}, {0, 0}}, {2, {1, 1, 0, 0, 0}, {0, 1}}};
+    g.m_levelOpen = 1;
+    for (const Level& l : levels) {
+        g.m_level = s8(l.level);
+        for (int k = 0; k < 5; k++) EXPECT_EQ(part(300, 23 + k), l.hidden[k]) << "level " << l.level << " pip " << 23 + k;
+        for (int a = 0; a < 2; a++) EXPECT_EQ(part(1, a), l.arrows[a]) << "level " << l.level << " arrow " << a;
+    }
+    g.m_levelOpen = 0;
+    EXPECT_EQ(part(300, 25), 1) << "no pips with the select closed";
+    // a medal being presented: its mark's part is not drawn and its centre is the model's place
+    last().medal_up = 1;
+    p.pos[0][0] = 16 * 635, p.pos[0][1] = 16 * 271, p.pos[2][0] = 16 * 665, p.pos[2][1] = 16 * 301;
+    klvwk.wide = 1;
+    EXPECT_EQ(part(300, 11), 1);
+    EXPECT_TRUE(g.m_medalPosLaid);
+    EXPECT_EQ(g.m_medalPos[0], 650.0f);
+    EXPECT_EQ(g.m_medalPos[1], 286.0f);
+    EXPECT_EQ(part(300, 9), 1);
+    g.m_cursor = -1;
+    EXPECT_EQ(part(300, 0), 1) << "nothing without a cursor";
 }
 
 TEST(StartVoice, EachManagerHisLineAndOthersNone) {

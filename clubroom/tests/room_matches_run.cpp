@@ -173,8 +173,10 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     EXPECT_GT(d[0] * f[0] + d[1] * f[1] + d[2] * f[2], 0.9f) << "in front";
     EXPECT_GT(d[0] * f[1] - d[1] * f[0], 0.0f) << "right of the middle";
     EXPECT_LT(d[2], f[2]) << "below the middle";
-    EXPECT_GT(board()->m_medalPos[0], 426.0f);
-    EXPECT_GT(board()->m_medalPos[1], 240.0f);
+    // the panel's medal mark as drawn gave the place
+    EXPECT_TRUE(board()->m_medalPosLaid);
+    EXPECT_NEAR(board()->m_medalPos[0], 660.0f, 1.0f);
+    EXPECT_NEAR(board()->m_medalPos[1], 262.0f, 1.0f);
     rest(6);
     disctest::shot("room_match_medal_get.png");
     // the spin comes to rest with the medal's face to the front
@@ -194,7 +196,14 @@ TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
     m->reqMode(1, 20);
     ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoLoop); })) << m->m_mode.lMode;
+    // the carousel turns once its arrows show
+    rest(4);
+    disctest::shot("room_tournament_idle.png");
     frame(0x2);
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoArrowR); }, 4, false));
+    rest(6);
+    disctest::shot("room_tournament_turn.png");
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoLoop); }, 60, false));
     rest();
     EXPECT_EQ(cups()->m_cursor, 1);
     disctest::shot("room_tournament_carousel.png");
@@ -207,6 +216,26 @@ TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     EXPECT_EQ(RallyGetRank(), 1);
     EXPECT_EQ(RallyGetTeamIdx(), 1);
     EXPECT_EQ(match_setting.team[1].team_id, RallyGetTeamID(0));
+}
+
+// Back after winning rally 2: the victory comment, then the trophy presented on the centred cup
+// (its animation runs to its end), then the carousel with the trophy kept.
+TEST_F(RoomMatchRun, AWonRallysTrophyIsPresentedOnTheCentredCup) {
+    SV_RALLY& r = g_Savedata_Usr.rally;
+    r.rank = 1;
+    r.result = 1;
+    r.flags = u16(RALLY_ENDED | RALLY_VICTORY);
+    Savedata_SetFlag(RALLY_TROPHY_FLAG + 1, true);
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
+    m->reqMode(1, 20);
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoTrophyIn); })) << m->m_mode.lMode;
+    EXPECT_EQ(cups()->m_cursor, 1);
+    rest(10);
+    EXPECT_TRUE(Savedata_ChkFlag(2063 + 1)) << "presented";
+    disctest::shot("room_tournament_trophy.png");
+    ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoLoop); }, 200, false));
+    EXPECT_EQ(cups()->m_trophyShown, 1);
 }
 
 }  // namespace
