@@ -90,8 +90,7 @@ void Init(int user, short layer) {
     w->task.Create(8);
     w->flags |= F_ALIVE;
     w->layout = LOLoad(kLayout, &w->layoutRows);
-    u8* bump = nullptr;
-    w->cutNum = TCLoad(kCuts, &w->cut, &bump);
+    w->cutNum = TCLoad(kCuts, &w->cut, nullptr);
     w->window = new_player(3, kWindowSet, kWindowFiles, 2);
     w->windowCb = new CLUBROOM_CEMB_CB::WINDOW::CSetCallback;
     w->emblem = new_player(2, kEmblemSet, &kEmblemFile, 1);

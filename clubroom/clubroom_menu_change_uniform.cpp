@@ -176,8 +176,7 @@ void Init(short layer) {
     w->flags |= F_ALIVE;
     w->layer = layer;
     w->layout = LOLoad(kLayout, &w->layoutRows);
-    u8* bump = nullptr;
-    w->cutNum = TCLoad(kCuts, &w->cut, &bump);
+    w->cutNum = TCLoad(kCuts, &w->cut, nullptr);
     w->menu = new_player(3, kMenuSet, kMenuFiles, 2);
     w->menuCb = new CLUBROOM_CUF_CB::MENU::CSetCallback;
     w->row[0] = new_player(4, kIconSet, kRowFiles, 3);
