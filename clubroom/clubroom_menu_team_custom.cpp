@@ -172,12 +172,43 @@ void CClubroomMenuTeamCustom::Start() {
     m_chosen = -1;
 }
 
+void CClubroomMenuTeamCustom::MakeTeamDefs() {
+    PLAYER_DEF* list = PlyDefSideList(1);
+    if (list == nullptr) return;
+    std::memset(static_cast<void*>(list), 0, 17 * sizeof(PLAYER_DEF));
+    // 1. the starters in slot order, then the bench
+    int order[16], k = 0;
+    for (int bench = 0; bench < 2; bench++)
+        for (int i = 0; i < 16; i++)
+            if (((g_Savedata_Usr.team.member[i].flags.get() & SV_MEMBER_BENCH) != 0) == (bench == 1)) order[k++] = i;
+    // 2.
+    int n = 0;
+    for (int i = 0; i < 16; i++) {
+        const SV_TEAM_MEMBER& s = g_Savedata_Usr.team.member[order[i]];
+        const s32 id = s32(s.player.get());
+        const PLAYER_DEF* m = id > 0 ? GetPlayerDefMaster(id) : nullptr;
+        if (m == nullptr || (m->flags.get() & PLYDEF_SUPPORTER)) continue;
+        PLAYER_DEF& d = list[n];
+        d = *m;
+        d.ply_id = id;
+        d.number = s.number.get();
+        d.position = s.position.get();
+        d.serial = 100 + n;
+        const u32 f = u32(s.flags.get());
+        u32 fl = d.flags.get() | (f & PLYDEF_KICKERS);
+        if (f & SV_ENTRY_MARK) fl |= PLYDEF_SHOW_MARK;
+        if (n > 10) fl |= PLYDEF_RESERVE;
+        d.flags = fl;
+        n++;
+    }
+}
+
 void CClubroomMenuTeamCustom::SetTeamData() {
     CUSTOM_WORK* w = g_pCustomWork;
     w->side = 1;
     w->emblem = g_Savedata_Usr.emblem.get();
-    // 1.-2. the starters first, faces from page 100, reserves from the twelfth record
-    MakePlyDefFromTeam(reinterpret_cast<const SV_TEAM_HEAD*>(&g_Savedata_Usr.team), w->side, 100, true);
+    // 1.-2.
+    MakeTeamDefs();
     // 3.
     CheckAndReassignPlydefToPosition(w->side);
     // 4.

@@ -129,6 +129,8 @@ public:
     void Term();
     // Side 1's player definitions from the saved team, and the team's textures.
     void SetTeamData();
+    // Its first steps: the members in order into side 1's list (the bench last).
+    static void MakeTeamDefs();
     static void thTexLoad();
     static void TexTerm();
 

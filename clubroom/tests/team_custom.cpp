@@ -3,11 +3,14 @@
 // decisions in both modes with the outfit versions and giving to all; the emblem grid.
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/file_res.h"
 #include "app/savedata.h"
 #include "app/tests/disc_files.h"
+#include "chara/pchr.h"
+#include "library/klvScnMdl.h"
 #include "clubroom/clubroom_menu_change_emblem.h"
 #include "clubroom/clubroom_menu_change_uniform.h"
 #include "clubroom/clubroom_menu_team.h"
@@ -141,22 +144,20 @@ TEST_F(TeamCustom, NameEntryKeepsOrReplacesTheSavedName) {
 TEST_F(TeamCustom, TeamDataPutsBenchLastFacesFrom100AndReservesFromTheTwelfth) {
     ASSERT_TRUE(loaded_all());
     SV_TEAM_INFO& t = g_Savedata_Usr.team;
-    const u32 first = t.member[0].player.get();
-    ASSERT_GT(first, 0u);
     t.member[0].flags = t.member[0].flags.get() | SV_MEMBER_BENCH;
-    int filled = 0;
-    for (const SV_TEAM_MEMBER& s : t.member) filled += s.player.get() > 0;
-    C().SetTeamData();
-    for (int i = 0; i < 600 && g_pCustomWork->loading == 1; i++) OSSleepMilliseconds(2);
-    ASSERT_EQ(g_pCustomWork->loading, 0);
+    std::vector<s32> want;
+    for (int bench = 0; bench < 2; bench++)
+        for (const SV_TEAM_MEMBER& s : t.member)
+            if (s.player.get() > 0 && ((s.flags.get() & SV_MEMBER_BENCH) != 0) == (bench == 1)) want.push_back(s32(s.player.get()));
+    ASSERT_GT(want.size(), 12u);
+    CClubroomMenuTeamCustom::MakeTeamDefs();
     const PLAYER_DEF* l = PlyDefSideList(1);
-    EXPECT_EQ(l[filled - 1].ply_id.get(), s32(first)) << "the bench member comes last";
-    for (int n = 0; n < filled; n++) {
+    for (size_t n = 0; n < want.size(); n++) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(l[n].serial.get(), 100 + n);
+        EXPECT_EQ(l[n].ply_id.get(), want[n]) << "the starters in slot order, then the bench";
+        EXPECT_EQ(l[n].serial.get(), 100 + s32(n));
         EXPECT_EQ((l[n].flags.get() & PLYDEF_RESERVE) != 0, n > 10);
     }
-    app_wk.mchg_thread.entry = app_wk.mchg_thread.entry;
     // the team pages go, the room's 41 and the emblem's 140 stay
     for (int p : {41, 43, 133, 140, 141, 157}) TEX_PageSet(p, 30116);
     CClubroomMenuTeamCustom::TexTerm();
@@ -176,12 +177,20 @@ protected:
         return -1;
     }
     bool dial_ready() {
-        for (int i = 0; i < 600 && !(N().m_mode.lMode == CClubroomNumberChange::M_DIAL && N().m_mode.lCount > 0); i++) frame();
-        return N().m_mode.lMode == CClubroomNumberChange::M_DIAL;
+        auto ready = [this] {
+            const UtilityKit::CModeSwitch& s = N().m_mode;
+            return s.lMode == CClubroomNumberChange::M_DIAL && s.lCount > 0 && s.lNextMode == -1;
+        };
+        for (int i = 0; i < 600 && !ready(); i++) frame();
+        return ready();
     }
     bool grid_ready() {
-        for (int i = 0; i < 600 && N().m_mode.lMode != CClubroomNumberChange::M_CHOOSE; i++) frame();
-        return N().m_mode.lMode == CClubroomNumberChange::M_CHOOSE;
+        auto ready = [this] {
+            const UtilityKit::CModeSwitch& s = N().m_mode;
+            return s.lMode == CClubroomNumberChange::M_CHOOSE && s.lNextMode == -1;
+        };
+        for (int i = 0; i < 600 && !ready(); i++) frame();
+        return ready();
     }
     bool open_numbers() {
         if (!custom_ready()) return false;
@@ -306,6 +315,20 @@ protected:
         W()->playerIdx = mode == 1 ? 0 : -1;
         CLUBROOM_CUF_TASK::CreateUniformList();
     }
+    // The selection step takes input again: on top, the help bar at rest, no arrow flash.
+    bool select_ready() {
+        for (int i = 0; i < 600; i++) {
+            const cTASK& t = W()->task;
+            const bool top = !t.IsEmpty() && (t.entries[t.top].step == CLUBROOM_CUF_TASK::Task_T_Select ||
+                                              t.entries[t.top].step == CLUBROOM_CUF_TASK::Task_Select);
+            const CSprAnim* a = W()->arrow;
+            if (top && t.entries[t.top].runs > 1 && HelpBar_IsDispLoop() && !W()->firstDelay &&
+                (!a->HasParts() || (a->SlotEnded(1) && a->SlotEnded(2))))
+                return true;
+            frame();
+        }
+        return false;
+    }
     int rows_with(int owner) {
         int n = 0;
         for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++) n += MENU_TP_DATA::GetUniformData(i)->owner == owner;
@@ -367,34 +390,33 @@ TEST_F(Uniforms, TeamModeSettingAwayAndLockedRows) {
     ASSERT_TRUE(custom_ready());
     frame(0x400);
     frame(btn(BTN_OK));
-    for (int i = 0; i < 600 && !(W()->opened && HelpBar_IsDispLoop()); i++) frame();
-    ASSERT_TRUE(W()->opened);
-    for (int i = 0; i < 10; i++) frame();
+    ASSERT_TRUE(select_ready());
     const int cur = g_Savedata_Usr.team.emblem.get();
     ASSERT_EQ(W()->list[W()->top + W()->cursor].uniform, cur);
     const int away = g_Savedata_Usr.team.head0.get() & 0xFF;
     frame(btn(BTN_SETTING));
-    for (int i = 0; i < 300 && !m->isAllActorLoaded(); i++) frame();
+    ASSERT_TRUE(select_ready());
     EXPECT_EQ(g_Savedata_Usr.team.head0.get() & 0xFF, 1 - away);
     shot("team_uniform.png");
     // a row other than the current: Setting does nothing
     frame(0x400);
-    for (int i = 0; i < 10; i++) frame();
+    ASSERT_TRUE(select_ready());
     frame(btn(BTN_SETTING));
+    ASSERT_TRUE(select_ready());
     EXPECT_EQ(g_Savedata_Usr.team.head0.get() & 0xFF, 1 - away);
     // switching the previewed player copies the choice into the match setting
     match_setting.team[1].uniform = 9;
     frame(0x200);
     EXPECT_EQ(match_setting.team[1].uniform, 1 - away);
+    ASSERT_TRUE(select_ready());
     // a locked row: OK changes nothing
     int locked = -1;
     for (int i = 0; i < W()->count && locked < 0; i++)
         if (!W()->list[i].owned) locked = i;
     if (locked >= 0) {
-        for (int i = 0; i < 300 && W()->top + W()->cursor != locked; i++) frame(0x400);
-        for (int i = 0; i < 30; i++) frame();
+        for (int i = 0; i < 300 && W()->top + W()->cursor != locked; i++) frame(0x400), select_ready();
         frame(btn(BTN_OK));
-        for (int i = 0; i < 30; i++) frame();
+        ASSERT_TRUE(select_ready());
         EXPECT_EQ(g_Savedata_Usr.team.emblem.get(), cur);
     }
     frame(btn(BTN_CANCEL));
@@ -483,45 +505,84 @@ TEST_F(TeamCustom, EmblemGridOpensOnTheSavedEmblemAndWritesAtOnce) {
     EXPECT_EQ(thumbs.size(), 14u) << "13 steps from the top";
 }
 
+// The names the wall emblem's materials sample (empty when unbound).
+std::vector<std::string> wall_emblem(ClubroomManager* m) {
+    std::vector<std::string> out;
+    _PDISP* d = m->m_emblem.isGenerate() && m->m_emblem.getWork() != nullptr ? m->m_emblem.getWork()->disp : nullptr;
+    for (u32 i = 0; d != nullptr && d->mdl != nullptr && i < d->mdl->GetNumMat(); i++)
+        if (d->mdl->GetMatState(i)->texBound != nullptr) out.push_back(d->mdl->GetMatTexName(i));
+    return out;
+}
+
 TEST_F(TeamCustom, EmblemDecisionsAndTheRoomTexture) {
-    ASSERT_TRUE(custom_ready());
-    frame(0x400), frame(0x400);
-    frame(btn(BTN_OK));
-    auto* w = CLUBROOM_CEMB_TASK::mpCEmbTccWork;
-    for (int i = 0; i < 300 && !(w->flags & CLUBROOM_CEMB_TASK::F_LIST && HelpBar_IsDisp() && !HelpBar_IsDispLoop()); i++) frame();
-    ASSERT_TRUE(w->flags & CLUBROOM_CEMB_TASK::F_LIST);
-    // OK and Cancel wait for the help bar, the cursor moves already
-    const int c0 = w->cursor;
-    frame(0x200);
-    EXPECT_NE(w->cursor, c0);
-    ASSERT_TRUE(emblem_ready());
-    const s16 opening = w->opening;
-    int owned = -1, locked = -1;
-    for (int i = 0; i < w->count; i++) {
-        if (w->list[i].owned && i != w->selected && owned < 0) owned = i;
-        if (!w->list[i].owned && locked < 0) locked = i;
+    // the club owns a few teams' uniforms, and with them their emblems; it wears the first
+    std::vector<int> own;
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM && own.size() < 3; i++) {
+        const MENU_TP_DATA::EmblemData* e = MENU_TP_DATA::GetEmblemData(i);
+        if (e->texture != nullptr && e->emblem >= 1 && e->emblem <= 24) own.push_back(i);
     }
-    ASSERT_GE(owned, 0) << "the new save owns more than one team's uniform";
+    ASSERT_EQ(own.size(), 3u);
+    for (int i : own) Savedata_SetUniformFlagFromTeamID(MENU_TP_DATA::GetEmblemData(i)->emblem, 2, true);
+    const s16 opening = s16(MENU_TP_DATA::GetEmblemData(own[0])->emblem);
+    g_Savedata_Usr.emblem = opening;
+    m->changeEmblemTexture();
+    const std::vector<std::string> before = wall_emblem(m);
+    ASSERT_FALSE(before.empty());
+    auto open_emblems = [&] {
+        ASSERT_TRUE(custom_ready());
+        frame(0x400), frame(0x400);
+        frame(btn(BTN_OK));
+        ASSERT_TRUE(emblem_ready());
+    };
+    auto* w = CLUBROOM_CEMB_TASK::mpCEmbTccWork;
+    ASSERT_NO_FATAL_FAILURE(open_emblems());
+    EXPECT_EQ(w->cursor, own[0]) << "opens on the saved emblem";
+    int locked = -1;
+    for (int i = 0; i < w->count && locked < 0; i++)
+        if (!w->list[i].owned) locked = i;
+    // OK and Cancel wait for the help bar, the cursor moves already
+    HelpBar_Start(4055);
+    w->cursor = own[1];
+    frame(btn(BTN_OK));
+    EXPECT_EQ(g_Savedata_Usr.emblem.get(), opening) << "OK before the help bar is at rest";
+    frame(btn(BTN_CANCEL));
+    EXPECT_EQ(w->task.entries[w->task.top].step, CLUBROOM_CEMB_TASK::Task_Loop) << "Cancel too";
+    frame(0x400);
+    EXPECT_NE(w->cursor, own[1]) << "the cursor moves";
+    ASSERT_TRUE(emblem_ready());
     if (locked >= 0) {
         w->cursor = locked;
         frame(btn(BTN_OK));
-        EXPECT_EQ(g_Savedata_Usr.emblem.get(), opening);
+        EXPECT_EQ(g_Savedata_Usr.emblem.get(), opening) << "a locked emblem";
     }
-    w->cursor = owned;
+    // another, then the first again: written at once; the wall keeps its texture
+    w->cursor = own[1];
     frame(btn(BTN_OK));
-    EXPECT_EQ(g_Savedata_Usr.emblem.get(), w->list[owned].emblem) << "written at once";
+    EXPECT_EQ(g_Savedata_Usr.emblem.get(), MENU_TP_DATA::GetEmblemData(own[1])->emblem) << "written at once";
     ASSERT_TRUE(emblem_ready());
     for (int i = 0; i < 30; i++) frame();
     shot("team_emblem.png");
-    // back to the first: closing keeps the room's textures
-    for (int i = 0; i < w->count; i++)
-        if (w->list[i].emblem == opening) w->cursor = i;
+    w->cursor = own[0];
     frame(btn(BTN_OK));
-    for (int i = 0; i < 120; i++) frame();
+    ASSERT_TRUE(emblem_ready());
     EXPECT_EQ(g_Savedata_Usr.emblem.get(), opening);
     frame(btn(BTN_CANCEL));
     ASSERT_TRUE(menu_ready());
+    EXPECT_EQ(wall_emblem(m), before);
     shot("team_custom.png");
+    // a new emblem: the wall wears it once the screen closes
+    ASSERT_EQ(C().cursor(), 2) << "the menu reopens on the emblem";
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(emblem_ready());
+    w->cursor = own[2];
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(emblem_ready());
+    EXPECT_EQ(wall_emblem(m), before) << "not before it closes";
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(menu_ready());
+    const std::vector<std::string> after = wall_emblem(m);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0], MENU_TP_DATA::GetEmblemData(own[2])->texture);
 }
 
 }  // namespace
