@@ -479,6 +479,112 @@ TEST_F(Uniforms, StyleWindowRowsByVariantAndGivingToAll) {
     ASSERT_TRUE(loaded_all());
 }
 
+// ---- a player's outfit, from his status ----
+
+class Outfits : public Uniforms {
+protected:
+    void SetUp() override {
+        Uniforms::SetUp();
+        // every uniform owned, so that each kind of row can be decided
+        for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++)
+            Savedata_SetUniformFlagFromTeamID(MENU_TP_DATA::GetUniformData(i)->team, 2, true);
+    }
+    bool open_outfits() {
+        m->m_selectActor = 0;
+        m->reqMode(1, 29);
+        if (!until(29, 600)) return false;
+        for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+        for (int i = 0; i < 60 && !TitleBar_IsDisp(); i++) frame();
+        frame(ClubroomManager::cnvKey(6, 0));
+        return select_ready();
+    }
+    // The first list entry whose variant flags match.
+    int find(u8 mask, u8 want) {
+        for (int i = 0; i < W()->count; i++)
+            if ((W()->list[i].variant & mask) == want && W()->list[i].uniform != saved().body.get()) return i;
+        return -1;
+    }
+    void go_to(int i) {
+        W()->top = i < 7 ? 0 : i - 6;
+        W()->cursor = i - W()->top;
+        CLUBROOM_CUF_TASK::ChangeUfcIcon();
+    }
+    SV_TEAM_MEMBER& saved() { return g_Savedata_Usr.team.member[W()->playerIdx]; }
+    TASK_STEP top() const {
+        const cTASK& t = CLUBROOM_CUF_TASK::mpCufTccWork->task;
+        return t.IsEmpty() ? nullptr : t.entries[t.top].step;
+    }
+};
+
+TEST_F(Outfits, VersionsWindowCancelSettingAndGivingToAll) {
+    ASSERT_TRUE(open_outfits());
+    ASSERT_GE(W()->playerIdx, 0);
+    EXPECT_EQ(W()->mode, 1);
+    shot("outfit_list.png");
+    // both versions: the two-row window, nothing decided yet
+    const SV_TEAM_MEMBER keep = saved();
+    const int both = find(6, 0);
+    ASSERT_GE(both, 0);
+    go_to(both);
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 120 && top() != CLUBROOM_CUF_TASK::Task_SubLoop; i++) frame();
+    ASSERT_EQ(top(), CLUBROOM_CUF_TASK::Task_SubLoop);
+    EXPECT_EQ(W()->subWinUsed, W()->subWin[0]);
+    EXPECT_EQ(W()->subRow[0], 1) << "outfield/keeper first";
+    EXPECT_EQ(saved().body.get(), keep.body.get()) << "not decided at once";
+    // the keeper version while browsing, then cancel: uniform and flags as before
+    frame(0x200);
+    for (int i = 0; i < 300 && top() != CLUBROOM_CUF_TASK::Task_SubLoop; i++) frame();
+    EXPECT_TRUE(saved().flags.get() & 0x2) << "written while browsing";
+    for (int i = 0; i < 30; i++) frame();
+    shot("outfit_style.png");
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(select_ready());
+    EXPECT_EQ(saved().body.get(), keep.body.get());
+    EXPECT_EQ(saved().flags.get(), keep.flags.get());
+    // one version: the one-row window
+    const int one = find(6, 2);
+    if (one >= 0) {
+        go_to(one);
+        frame(btn(BTN_OK));
+        for (int i = 0; i < 120 && top() != CLUBROOM_CUF_TASK::Task_SubLoop; i++) frame();
+        EXPECT_EQ(W()->subWinUsed, W()->subWin[1]);
+        EXPECT_EQ(W()->subRow[1], -1);
+        frame(btn(BTN_CANCEL));
+        ASSERT_TRUE(select_ready());
+    }
+    // Setting on a row without bit 0 does nothing
+    const int own = find(1, 0);
+    if (own >= 0) {
+        go_to(own);
+        frame(btn(BTN_SETTING));
+        EXPECT_EQ(top(), CLUBROOM_CUF_TASK::Task_Select);
+        EXPECT_EQ(saved().body.get(), keep.body.get());
+    }
+    // a uniform without versions given to all: decided at once, every player wears it, and the
+    // loading pop-up shows while four or more reload
+    const int plain = find(7, 7);
+    ASSERT_GE(plain, 0) << "a uniform without versions that may be given to all";
+    go_to(plain);
+    frame(btn(BTN_SETTING));
+    bool popup = false;
+    for (int i = 0; i < 600 && top() != CLUBROOM_CUF_TASK::Task_Select; i++) {
+        popup = popup || (W()->flags & CLUBROOM_CUF_TASK::F_LOADING);
+        if (W()->flags & CLUBROOM_CUF_TASK::F_LOADING && i < 3) shot("outfit_loading.png");
+        frame();
+    }
+    EXPECT_TRUE(popup);
+    EXPECT_EQ(W()->bulk, 1);
+    for (const SV_TEAM_MEMBER& p : g_Savedata_Usr.team.member)
+        if (p.player.get() > 0) EXPECT_EQ(p.body.get(), W()->list[plain].uniform);
+    ASSERT_TRUE(select_ready());
+    frame(btn(BTN_CANCEL));
+    for (int i = 0; i < 900 && !(m->m_mode.lMode == 2 && m->m_mode.lNextMode == -1); i++) frame(i % 30 == 29 ? btn(BTN_CANCEL) : 0);
+    EXPECT_EQ(m->m_mode.lMode, 2) << "back to the room";
+    for (int i = 0; i < 60; i++) frame();
+    shot("outfit_room.png");
+}
+
 // ---- the emblem ----
 
 TEST_F(TeamCustom, EmblemGridOpensOnTheSavedEmblemAndWritesAtOnce) {
