@@ -741,7 +741,9 @@ TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
 // The team customisation from the hub (clubroom_custom_script.txt after the team script's way in, on
 // a club saved after its first visit that owns one more team's uniform): the team renamed, two
 // members' numbers swapped, the team uniform played away, the other team's emblem chosen; B leaves
-// each screen, the menu and the hub. Pictures of each screen and of the room afterwards.
+// each screen, the menu and the hub (clubroom_outfit_script.txt): a player picked in the room, his
+// outfit from his status in the keeper version, then given to all. Pictures of each screen and of
+// the room afterwards.
 TEST(MenuRun, TheTeamCustomisationRenamesSwapsNumbersPlaysAwayAndChangesTheEmblem) {
     const fs::path setup = gametest::freshDir("scene_menu_run_custom_setup");
     {
@@ -778,13 +780,16 @@ TEST(MenuRun, TheTeamCustomisationRenamesSwapsNumbersPlaysAwayAndChangesTheEmble
         for (std::string line; std::getline(team, line) && line.rfind("# the hub", 0) != 0;) s << line << "\n";
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_custom_script.txt").rdbuf();
         s << "4200 0 " << (next > at ? "RIGHT" : "LEFT") << "\n4202 0 -\n4230 0 A\n4232 0 -\n";
-        for (int f : {4400, 4460, 4520, 4580}) s << f << " 0 B\n" << f + 2 << " 0 -\n";
+        for (int f : {4400, 4460, 4520}) s << f << " 0 B\n" << f + 2 << " 0 -\n";
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_outfit_script.txt").rdbuf();
     }
     const Shot shots[] = {{2950, "custom_menu.png"},    {3045, "custom_name.png"},   {3330, "custom_numbers.png"},
                           {3480, "custom_swap.png"},    {3540, "custom_dial.png"},   {3930, "custom_uniform.png"},
-                          {4280, "custom_emblem.png"},  {4380, "custom_back.png"},   {4790, "custom_room.png"}};
+                          {4280, "custom_emblem.png"},  {4380, "custom_back.png"},   {4690, "custom_room.png"},
+                          {5070, "outfit_list.png"},    {5150, "outfit_keeper.png"}, {5330, "outfit_all.png"},
+                          {5690, "outfit_room.png"}};
     const gametest::GameRun r =
-        gametest::runGame(dir, shot_args("--wide --trace --frames 4800 --input script.txt", shots));
+        gametest::runGame(dir, shot_args("--wide --trace --frames 5700 --input script.txt", shots));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("mcb open id=3f000f"), std::string::npos) << "the customisation loaded the team's textures";
     keep_shots(dir, std::begin(shots), std::end(shots));
