@@ -291,7 +291,7 @@ void DrawEmblemList(int x, int y, int layer) {
             MenuWork_SettingSprite(&p, &w->cut[c], w->tex[6], layer + 3);
             klvSetSprt(&p);
         }
-        lot(i == w->selected ? 27 : 26, w->tex[i == w->selected ? 8 : 7], cx - (entry(26) ? 0 : 0), cy, layer + 2);
+        lot(i == w->selected ? 27 : 26, w->tex[i == w->selected ? 8 : 7], cx, cy, layer + 2);
         if (i == w->cursor) {
             const f32 a = 128.0f * std::sin(f32((4 * klvwk.frame_count) % 180) * 3.14159265f / 180.0f);
             lot(29, w->tex[9], cx, cy, layer + 4, u32(a < 0 ? 0 : a) << 24 | 0x808080u);

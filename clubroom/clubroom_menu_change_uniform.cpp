@@ -198,7 +198,10 @@ void Init(short layer) {
     w->popup->alloc(1, kPopupLayer);
     w->popup->add_item(0, kLoadingText, 0);
     w->popup->set_drawcb(PopupLoadingCb);
-    w->arrowX = w->arrowY = -400;
+    // the player arrows stand at layout entry 29
+    const bool at = w->layout != nullptr && w->layoutRows > 29;
+    w->arrowX = at ? w->layout[29].x.get() : 0;
+    w->arrowY = at ? w->layout[29].y.get() : 0;
 }
 
 void PreExec() {
@@ -876,13 +879,14 @@ void DrawStyle(int line, int x, int y, int layer, f32 alpha) {
         if (team_mode() || p == nullptr || MENU_TP_DATA::IsUniformNoPositionFromTeam(w->current)) return;
         text = (p->flags.get() & 0x2) ? 2820 : 2819;
     }
+    const STRUC_LAYOUT* e = entry(26);
+    if (e == nullptr) return;
+    // the plate's entries sit about the text's box
     x += UtilityKit::getScreenWide43AutoOffSet();
-    for (int n = 25; n >= 1; n--) lot(n, w->tex[16], x - (entry(26) ? entry(26)->x.get() : 0), y - (entry(26) ? entry(26)->y.get() : 0), layer, alpha);
-    if (const STRUC_LAYOUT* e = entry(26)) {
-        ZENSetCArgb(u32(128.0f * alpha) << 24 | 0x808080u);
-        disp_zenRect_ot(MESSGet(1, text), x, y, e->dw.get(), 60, layer + 1);
-        ZENResCArgb();
-    }
+    for (int n = 25; n >= 1; n--) lot(n, w->tex[16], x - e->x.get(), y - e->y.get(), layer, alpha);
+    ZENSetCArgb(u32(128.0f * alpha) << 24 | 0x808080u);
+    disp_zenRect_ot(MESSGet(1, text), x, y, e->dw.get(), 60, layer + 1);
+    ZENResCArgb();
 }
 
 }  // namespace CLUBROOM_CUF_TASK
@@ -909,7 +913,6 @@ int CLUBROOM_CUF_CB::MENU::CSetCallback::CallbackFunction(const SSAL_PARTS*, con
     case 3: DrawScrollBar(px, py, layer); return 1;
     case 4: DrawStyle(1, px, py, layer, alpha); return 1;
     case 5: DrawStyle(0, px, py, layer, alpha); return 1;
-    case 29: w->arrowX = px, w->arrowY = py; return 1;
     default: return 1;
     }
 }

@@ -19,21 +19,45 @@ enum MODE { MODE_TEAM = 0, MODE_PLAYER = 1 };
 }  // namespace NSClubroomMenu
 
 namespace CLUBROOM_CUF_CB {
-#define CUF_CALLBACK(NS, FIELDS)                                                                                   \
-    namespace NS {                                                                                                 \
-    class CSetCallback : public SpriteAnimationCallback {                                                          \
-    public:                                                                                                        \
-        ~CSetCallback() override {}                                                                                \
-        int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,        \
-                             PRIM_SPR* prim) override;                                                             \
-        FIELDS                                                                                                     \
-    };                                                                                                             \
-    }
-CUF_CALLBACK(MENU, )
-CUF_CALLBACK(ICON, s32 row = 0;)
-CUF_CALLBACK(SUBWIN, )
-CUF_CALLBACK(SUBICON, s32 style = 0; s32 option = 0;)
-#undef CUF_CALLBACK
+namespace MENU {
+// The window: 1 a row's place, 3 the scroll bar, 4 the keeper line, 5 the home/away line.
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace MENU
+namespace ICON {
+// A row: 0 its emblem, 10 its name.
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+    s32 row = 0;
+};
+}  // namespace ICON
+namespace SUBWIN {
+// The style window: 0 its title, 1 an option's place.
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+};
+}  // namespace SUBWIN
+namespace SUBICON {
+// A style option: 0 its label, 1 its arrow.
+class CSetCallback : public SpriteAnimationCallback {
+public:
+    ~CSetCallback() override {}
+    int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                         PRIM_SPR* prim) override;
+    s32 style = 0;  // 0 home/away, 1 outfield/keeper
+    s32 option = 0;
+};
+}  // namespace SUBICON
 }  // namespace CLUBROOM_CUF_CB
 
 namespace CLUBROOM_CUF_TASK {
