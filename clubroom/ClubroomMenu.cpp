@@ -49,10 +49,10 @@ constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
 ClubroomMenuChildStub s_item("item shop"), s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"),
-    s_kantoku("coach select"), s_manager("manager select"), s_ibox("item box"), s_emblem("emblem change");
+    s_kantoku("coach select"), s_manager("manager select"), s_ibox("item box");
 ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    &s_item,    nullptr, &s_scout,
                                            &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, nullptr, nullptr,
-                                           nullptr,   &s_ibox,   nullptr,    &s_emblem};
+                                           nullptr,   &s_ibox,   nullptr,    nullptr};
 
 bool wide() { return UtilityKit::isWideMonitor(); }
 
@@ -164,7 +164,6 @@ void ClubroomMenu::initialize() {
     s_tokkun.init(3842, 3938);
     s_syugyo.init(1, kLayer, 3890);
     s_ibox.init(0, kLayer);
-    s_emblem.init(kLayer);
     initModeTeamSaveDataRim();
     childMenuSub_StatusTermClr();
 }
@@ -260,7 +259,6 @@ void ClubroomMenu::registLoad2() {
     klvMcbClose();
     klvMcbOpen(0x50004);
     NSClubroomMenu::BstCEmbTask_Init(0, kLayer);
-    s_emblem.regist();
     Padmemtask_Init();
     klvMcbClose();
 }
@@ -644,6 +642,7 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 21) return loadRegistModeSiai();
     if (mode == 29) return loadRegistModeSelPlayer();
     if (mode == 33) return loadRegistModeUniform();
+    if (mode == 34) return loadRegistModeEmblem();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -663,6 +662,10 @@ void ClubroomMenu::execMode(int mode) {
     if (mode == 21) return execModeSiai(first);
     if (mode == 29) return execModeSelPlayer();
     if (mode == 33) return execModeSelUniform();
+    if (mode == 34) {
+        execModeSelEmblem();
+        return;
+    }
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
@@ -671,6 +674,7 @@ void ClubroomMenu::drawMode(int mode) {
     if (mode == 23) return drawModeTeam();
     if (mode == 29) return drawModeSelPlayer();
     if (mode == 33) return drawModeSelUniform();
+    if (mode == 34) return drawModeSelEmblem();
     if (mode == 19) return drawModeCaravan();
     if (mode == 30) return drawModeSelCalendar();
     if (mode == 31) return drawModeChangeRoom();

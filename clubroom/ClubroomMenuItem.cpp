@@ -4,10 +4,10 @@
 
 #include "app/savedata.h"
 #include "app/work.h"
+#include "library/klv_pad.h"
 
 namespace {
 
-constexpr u32 PAD_LEFT = 0x100, PAD_RIGHT = 0x200, PAD_DOWN = 0x400, PAD_UP = 0x800;
 constexpr int ROWS = 5;
 constexpr int ITEM_NUM_MAX = 99;  // the save data's cap on a count
 

@@ -155,6 +155,10 @@ public:
     static void loadRegistModeUniform();
     static void execModeSelUniform();
     static void drawModeSelUniform();
+    // ---- the emblem select (mode 34) ----
+    static void loadRegistModeEmblem();
+    static int execModeSelEmblem();
+    static void drawModeSelEmblem();
     static void childMenuSub_StatusStart(int player, int mode);
     // 1 once the child menu has finished.
     static int childMenuSub_StatusExec();

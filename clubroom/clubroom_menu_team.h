@@ -1,5 +1,6 @@
 // The team hub's screens: the team top menu, the team organisation and the customisation.
 #pragma once
+#include "clubroom/clubroom_menu_team_custom.h"
 #include "match/PlayerDef.h"
 #include "platform/types.h"
 #include "ui/SprAnim.h"
@@ -140,20 +141,8 @@ private:
     void drawNamePanel(const char* name, int emblem, int x, int y, int layer);
 };
 
-// Not built yet: ends at once (replaced when the customisation lands).
-class CClubroomMenuTeamCustom {
-public:
-    void Init(int layer);
-    void RegistLoad();
-    void PreExec();
-    void Start();
-    int Exec();
-    void Draw();
-    void Term();
-};
-
 namespace NSClubroomMenu {
-// The uniform change and emblem change tasks (not built yet: they end at once).
+// The uniform change (mode 0 the team's, 1 a player's outfit) and the emblem change.
 void BstCufTask_Init(short layer);
 void BstCufTask_RegistLoad();
 void BstCufTask_PreExec();

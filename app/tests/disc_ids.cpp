@@ -230,7 +230,9 @@ TEST(DiscIdsMoved, FieldsWordsAndMessagesLeftTheIdsOfModesToCome) {
         } else {
             ASSERT_LT(size_t(m.now), mess[1].size());
             EXPECT_FALSE(mess[1][size_t(m.now)].empty()) << "the sample's text moved with it";
-            EXPECT_TRUE(size_t(m.was) >= mess[1].size() || mess[1][size_t(m.was)].empty());
+            // left empty, or taken since by the mode that owns the id (the uniform change's loading line)
+            const bool reused = m.was == 2532;
+            EXPECT_TRUE(reused || size_t(m.was) >= mess[1].size() || mess[1][size_t(m.was)].empty());
         }
     }
     // The formations' descriptions: every one has its text, none on an id the game names.

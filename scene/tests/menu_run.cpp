@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/pad_mem.h"
+#include "app/savedata.h"
+#include "ui/MenuTpData.h"
 #include "library/tests/game_run.h"
 #include "platform/endian.h"
 #include "scene/tests/front_testing.h"
@@ -776,6 +778,64 @@ TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
         if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(again / shot.name)) << shot.name;
     keep_shots(dir, std::begin(shots), std::end(shots));
     for (const fs::path& d : {setup, dir, again}) fs::remove_all(d);
+}
+
+// The team customisation from the hub (clubroom_custom_script.txt after the team script's way in, on
+// a club saved after its first visit that owns one more team's uniform): the team renamed, two
+// members' numbers swapped, the team uniform played away, the other team's emblem chosen; B leaves
+// each screen, the menu and the hub (clubroom_outfit_script.txt): a player picked in the room, his
+// outfit from his status in the keeper version, then given to all. Pictures of each screen and of
+// the room afterwards.
+TEST(MenuRun, TheTeamCustomisationRenamesSwapsNumbersPlaysAwayAndChangesTheEmblem) {
+    const fs::path setup = gametest::freshDir("scene_menu_run_custom_setup");
+    {
+        std::ofstream s(setup / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_save_script.txt").rdbuf();
+    }
+    ASSERT_EQ(gametest::runGame(setup, "--wide --no-render --frames 3500 --input script.txt").status, 0);
+    std::vector<char> save = bytes(setup / kSave);
+    ASSERT_GT(save.size(), kSlot0 + 0x6776A);
+    // the emblem beside the saved one in the grid, its team's uniform owned (the flag its setter sets)
+    MENU_TP_DATA::Initialize();
+    const int saved = s16(get_be16(save.data() + kSlot0 + 0x67768));
+    int at = -1;
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM; i++)
+        if (MENU_TP_DATA::GetEmblemData(i)->emblem == saved) at = i;
+    const int next = at >= 0 && at % 4 < 3 ? at + 1 : (at > 0 ? at - 1 : 1);
+    const int team = MENU_TP_DATA::GetEmblemData(next)->emblem;
+    std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
+    Savedata_SetUniformFlagFromTeamID(team, 2, true);
+    for (size_t w = 0; w < std::size(g_Savedata_Usr.flags); w++)
+        if (const u32 bits = g_Savedata_Usr.flags[w].get()) {
+            char* word = save.data() + kSlot0 + 0x1C + 4 * w;
+            put_be32(word, get_be32(word) | bits);
+        }
+    const fs::path dir = gametest::freshDir("scene_menu_run_custom");
+    fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
+    std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
+    {
+        std::ofstream s(dir / "script.txt");
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+        std::ifstream team(GAME_SOURCE_DIR "/scene/tests/clubroom_team_script.txt");
+        for (std::string line; std::getline(team, line) && line.rfind("# the hub", 0) != 0;) s << line << "\n";
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_custom_script.txt").rdbuf();
+        s << "4200 0 " << (next > at ? "RIGHT" : "LEFT") << "\n4202 0 -\n4230 0 A\n4232 0 -\n";
+        for (int f : {4400, 4460, 4520}) s << f << " 0 B\n" << f + 2 << " 0 -\n";
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_outfit_script.txt").rdbuf();
+    }
+    const Shot shots[] = {{2950, "custom_menu.png"},    {3045, "custom_name.png"},   {3330, "custom_numbers.png"},
+                          {3480, "custom_swap.png"},    {3540, "custom_dial.png"},   {3930, "custom_uniform.png"},
+                          {4280, "custom_emblem.png"},  {4380, "custom_back.png"},   {4690, "custom_room.png"},
+                          {5070, "outfit_list.png"},    {5150, "outfit_keeper.png"}, {5330, "outfit_all.png"},
+                          {5690, "outfit_room.png"}};
+    const gametest::GameRun r =
+        gametest::runGame(dir, shot_args("--wide --trace --frames 5700 --input script.txt", shots));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("mcb open id=3f000f"), std::string::npos) << "the customisation loaded the team's textures";
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    for (const fs::path& d : {setup, dir}) fs::remove_all(d);
 }
 
 // A new save's first visit, then the caravan's icon (clubroom_caravan_script.txt after the free
