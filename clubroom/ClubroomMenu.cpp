@@ -12,6 +12,7 @@
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include "clubroom/ClubroomMenuItem.h"
 #include "clubroom/clubroom.h"
 #include "clubroom/clubroom_menu_siai.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
@@ -48,9 +49,9 @@ constexpr int kArrowSet = 1833, kActorArrowSet = 964;
 constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
-ClubroomMenuChildStub s_item("item shop"), s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"),
+ClubroomMenuChildStub s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"),
     s_kantoku("coach select"), s_manager("manager select"), s_ibox("item box"), s_emblem("emblem change");
-ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    &s_item,    nullptr, &s_scout,
+ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    nullptr,    nullptr, &s_scout,
                                            &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, nullptr, nullptr,
                                            nullptr,   &s_ibox,   nullptr,    &s_emblem};
 
@@ -157,7 +158,7 @@ void ClubroomMenu::initialize() {
     s_kantoku.init(3840);
     s_manager.init(3839);
     s_scout.init(3837);
-    s_item.init(3837);
+    itemShop().init(3837);
     m_caravan.init(kLayer, 3938);
     NSClubroomMenu::TaikaiPart().init(1, 3938);
     NSClubroomMenu::SiaiPart().init(1, 3938);
@@ -237,7 +238,8 @@ void ClubroomMenu::registLoad() {
     m_changeRoom.regist();
     for (ClubroomMenuChildStub* c : {&s_kantoku, &s_manager}) c->regist();
     gwork_setMemoryMode(0);
-    for (ClubroomMenuChildStub* c : {&s_scout, &s_item, &s_tokkun}) c->regist();
+    for (ClubroomMenuChildStub* c : {&s_scout, &s_tokkun}) c->regist();
+    itemShop().regist();
     m_loaded = 1;
 }
 
@@ -288,6 +290,7 @@ void ClubroomMenu::terminate() {
         if (c != nullptr) c->term();
     m_selCalendar.term();
     m_changeRoom.term();
+    itemShop().term();
     m_caravan.term();
     NSClubroomMenu::TaikaiPart().term();
     NSClubroomMenu::SiaiPart().term();
@@ -644,6 +647,7 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 21) return loadRegistModeSiai();
     if (mode == 29) return loadRegistModeSelPlayer();
     if (mode == 33) return loadRegistModeUniform();
+    if (mode == 22) return loadRegistModeItem();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -663,6 +667,10 @@ void ClubroomMenu::execMode(int mode) {
     if (mode == 21) return execModeSiai(first);
     if (mode == 29) return execModeSelPlayer();
     if (mode == 33) return execModeSelUniform();
+    if (mode == 22) {
+        execModeItem();
+        return;
+    }
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
@@ -676,6 +684,7 @@ void ClubroomMenu::drawMode(int mode) {
     if (mode == 31) return drawModeChangeRoom();
     if (mode == 20) return drawModeTaikai();
     if (mode == 21) return drawModeSiai();
+    if (mode == 22) return drawModeItem();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
 }
 

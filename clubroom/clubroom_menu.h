@@ -12,6 +12,7 @@
 
 class cPopup;
 class ClubroomManager;
+class ClubroomMenuItem;
 struct STRUC_LAYOUT;
 struct KLV_TEXCUT;
 struct stNameWindow;
@@ -190,6 +191,11 @@ public:
     ClubroomMenuSelCalendar m_selCalendar;
     ClubroomMenuChangeRoom m_changeRoom;
     ClubroomMenuCaravan m_caravan;
+    // ---- the item shop (mode 22) ----
+    static ClubroomMenuItem& itemShop();
+    static void loadRegistModeItem();
+    int execModeItem();
+    static void drawModeItem();
     // ---- the tournament (mode 20) and the friendly match (mode 21), held at the whiteboard ----
     static void loadRegistModeTaikai();
     void execModeTaikai(bool first);
