@@ -14,6 +14,7 @@
 #include "app/work.h"
 #include "clubroom/ClubroomMenuItem.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_selIBox.h"
 #include "clubroom/clubroom_menu_siai.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
 #include "colli/Math.h"
@@ -50,10 +51,10 @@ constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
 ClubroomMenuChildStub s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"),
-    s_kantoku("coach select"), s_manager("manager select"), s_ibox("item box"), s_emblem("emblem change");
+    s_kantoku("coach select"), s_manager("manager select"), s_emblem("emblem change");
 ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    nullptr,    nullptr, &s_scout,
                                            &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, nullptr, nullptr,
-                                           nullptr,   &s_ibox,   nullptr,    &s_emblem};
+                                           nullptr,   nullptr,   nullptr,    &s_emblem};
 
 bool wide() { return UtilityKit::isWideMonitor(); }
 
@@ -164,7 +165,7 @@ void ClubroomMenu::initialize() {
     NSClubroomMenu::SiaiPart().init(1, 3938);
     s_tokkun.init(3842, 3938);
     s_syugyo.init(1, kLayer, 3890);
-    s_ibox.init(0, kLayer);
+    itemBox().init(0, kLayer);
     s_emblem.init(kLayer);
     initModeTeamSaveDataRim();
     childMenuSub_StatusTermClr();
@@ -246,7 +247,8 @@ void ClubroomMenu::registLoad() {
 void ClubroomMenu::registLoad2() {
     klvMcbOpen(0x50001);
     m_caravan.regist();
-    for (ClubroomMenuChildStub* c : {&s_syugyo, &s_ibox}) c->regist();
+    s_syugyo.regist();
+    itemBox().regist();
     NSClubroomMenu::TaikaiPart().regist();
     NSClubroomMenu::SiaiPart().regist();
     klvMcbClose();
@@ -291,6 +293,7 @@ void ClubroomMenu::terminate() {
     m_selCalendar.term();
     m_changeRoom.term();
     itemShop().term();
+    itemBox().term();
     m_caravan.term();
     NSClubroomMenu::TaikaiPart().term();
     NSClubroomMenu::SiaiPart().term();
@@ -648,6 +651,7 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 29) return loadRegistModeSelPlayer();
     if (mode == 33) return loadRegistModeUniform();
     if (mode == 22) return loadRegistModeItem();
+    if (mode == 32) return loadRegistModeIBox();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -671,6 +675,7 @@ void ClubroomMenu::execMode(int mode) {
         execModeItem();
         return;
     }
+    if (mode == 32) return execModeSelIBox();
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
@@ -685,6 +690,7 @@ void ClubroomMenu::drawMode(int mode) {
     if (mode == 20) return drawModeTaikai();
     if (mode == 21) return drawModeSiai();
     if (mode == 22) return drawModeItem();
+    if (mode == 32) return drawModeSelIBox();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
 }
 

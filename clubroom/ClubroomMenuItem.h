@@ -119,6 +119,7 @@ private:
     void execMode();
     void execList();
     void execBuyWindow();
+    void execPurchase();
     void message(int text);
     void drawRows();
     void drawListTexts(int dx, int dy);

@@ -13,6 +13,7 @@
 class cPopup;
 class ClubroomManager;
 class ClubroomMenuItem;
+class ClubroomMenuIBox;
 struct STRUC_LAYOUT;
 struct KLV_TEXCUT;
 struct stNameWindow;
@@ -196,6 +197,11 @@ public:
     static void loadRegistModeItem();
     int execModeItem();
     static void drawModeItem();
+    // ---- the item box (mode 32) ----
+    static ClubroomMenuIBox& itemBox();
+    static void loadRegistModeIBox();
+    void execModeSelIBox();
+    static void drawModeSelIBox();
     // ---- the tournament (mode 20) and the friendly match (mode 21), held at the whiteboard ----
     static void loadRegistModeTaikai();
     void execModeTaikai(bool first);

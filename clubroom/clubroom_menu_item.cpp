@@ -64,7 +64,8 @@ int measure(const char* s, int size) { return disp_zenf(s, ZEN_MEASURE_X, 0, siz
 // A text in a part's box: align 0 left, 1 centred, 2 right.
 void text(const char* s, const STRUC_LAYOUT& r, int dx, int dy, int layer, int align = 0) {
     const int size = textSize(r);
-    int x = r.x.get() + dx;
+    // texts are not moved for a 4:3 picture as the sprites are
+    int x = r.x.get() + dx - UtilityKit::getScreenWide43AutoOffSet();
     if (align == 1) x += r.w.get() / 2 - measure(s, size) / 2;
     if (align == 2) x += r.w.get() - measure(s, size);
     disp_zen_ot(s, x, r.y.get() + dy, size, layer);
@@ -322,26 +323,17 @@ int ClubroomMenuItem::exec() {
             }
         }
         break;
-    case 9: {
-        const STRUC_LAYOUT* place = layout != nullptr && layoutRows > 96 ? &layout[96] : nullptr;
+    case 9:
         if (first) {
             SNDSePlay(237, 128, 128);
+            const STRUC_LAYOUT* place = layout != nullptr && layoutRows > 96 ? &layout[96] : nullptr;
             const STRUC_LAYOUT* rowPlace = layout != nullptr && layoutRows > 16 ? &layout[12 + cursorRow] : nullptr;
             const int x = (rowPlace ? rowPlace->x.get() : 0) + (place ? place->x.get() : 0);
             const int y = (rowPlace ? rowPlace->y.get() : 0) + (place ? place->y.get() : 0);
             if (effects != nullptr) effects->PlaySsa(4, layer + 1, x, y, ONCE, nullptr);
             rows[cursorRow].mode = 4;
-            break;
-        }
-        const bool ended = effects == nullptr || effects->SlotEnded(4);
-        const bool passed = effects != nullptr && effects->pstPlay != nullptr && effects->pstPlay[4].lTime > kPaidAt;
-        if (ended || passed) payPurchase();
-        if (ended) {
-            rows[cursorRow].mode = 2;
-            request(3);
         }
         break;
-    }
     case 10:
     case 11:
     case 12:
@@ -362,8 +354,19 @@ int ClubroomMenuItem::exec() {
         effects->Exec(klvwk.frame_step, 0);
         effects->ShowSsa(0, false);
     }
+    if (sw.lMode == 9 && !first) execPurchase();
     anime.exec();
     return done;
+}
+
+// Paid on the frame the effect passes its mark or ends, once; the list resumes when it has ended.
+void ClubroomMenuItem::execPurchase() {
+    const bool ended = effects == nullptr || effects->SlotEnded(4);
+    const bool passed = effects != nullptr && effects->pstPlay != nullptr && effects->pstPlay[4].lTime > kPaidAt;
+    if (ended || passed) payPurchase();
+    if (!ended) return;
+    rows[cursorRow].mode = 2;
+    request(3);
 }
 
 void ClubroomMenuItem::execList() {
@@ -454,7 +457,7 @@ void drawIcon(int icon, const STRUC_LAYOUT& r, int dx, int dy, int layer) {
     const ClubroomMenuItem::Work& w = g_RoomMenuItemWork;
     if (w.iconCut == nullptr || icon < 0 || icon >= w.iconCutNum || w.itemImageTexture < 0) return;
     PRIM_SPR p{};
-    make_sprtprim(&w.iconCut[icon], &p, r.x.get() + dx, r.y.get() + dy, 0, 1.0f);
+    make_sprtprim(&w.iconCut[icon], &p, r.x.get() + dx, r.y.get() + dy, 0x20, 1.0f);
     p.pos[1][0] = r.dw.get(), p.pos[1][1] = r.dh.get();
     p.tex = s16(w.itemImageTexture);
     p.layer = s16(layer);

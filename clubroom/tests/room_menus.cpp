@@ -379,7 +379,9 @@ TEST_F(RoomMenus, ItemShopBuysTheChosenQuantityAndPaysOnceWhenTheEffectPassesIts
     answer([&] { return s.popup; }, true);
     ASSERT_TRUE(until([](RoomMenus*) { return ClubroomMenu::itemShop().sw.lMode == 3; }));
     frame(btn(BTN_CANCEL));
-    ASSERT_TRUE(untilMode(35));
+    const std::vector<int> seen = modes(300);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[1], 35) << "back to the room";
 }
 
 TEST_F(RoomMenus, ItemShopCancelledBuyWindowBuysNothingAndKeepsTheCursor) {
