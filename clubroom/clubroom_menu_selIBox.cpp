@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 
 #include "app/file.h"
 #include "app/mess.h"
@@ -54,23 +53,6 @@ const u8* itemRecord(int id) {
 
 const STRUC_LAYOUT* row(const Box* b, int r) {
     return b->m_layout != nullptr && r >= 0 && u32(r) < b->m_layoutRows ? &b->m_layout[r] : nullptr;
-}
-
-// A message used as a format: its one "%s" (or "%d") takes the argument; any other conversion is
-// printed as it stands, so a text cannot read arguments that are not there.
-void fill(char* out, size_t size, const char* fmt, const char* arg) {
-    std::string r;
-    bool used = false;
-    for (const char* c = fmt; *c != '\0'; c++) {
-        if (c[0] == '%' && (c[1] == 's' || c[1] == 'd') && !used) {
-            r += arg;
-            used = true;
-            c++;
-            continue;
-        }
-        r += *c;
-    }
-    std::snprintf(out, size, "%s", r.c_str());
 }
 
 // Counts a step's animation down; true once it has ended.
@@ -601,7 +583,7 @@ void Box::OnDraw() {
             const u8* rec = itemRecord(m_items[m_cursor]);
             std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 48), MESSGet(1, 392));
             char line[256];
-            fill(line, sizeof line, buf, rec != nullptr ? MESSGet(1, s16(get_be16(rec))) : "");
+            NSClubroomMenu::FillFormat(line, sizeof line, buf, rec != nullptr ? MESSGet(1, s16(get_be16(rec))) : "");
             disp_zenRect_ot(line, r->x.get() + dx, r->y.get(), r->w.get(), 75, m_layer + 7);
         }
         for (int a = 0; a < 2; a++)
@@ -640,7 +622,7 @@ void Box::drawList() {
         if (item < 25) {
             char count[16];
             std::snprintf(count, sizeof count, "%ld", long(Savedata_GetItemNum(item)));
-            fill(buf, sizeof buf, MESSGet(0, 68), count);
+            NSClubroomMenu::FillFormat(buf, sizeof buf, MESSGet(0, 68), count);
             disp_zen_ot(buf, r->x.get() + dx + r->w.get() - 60, r->y.get() + 8, 70, m_layer + 4);
         }
     }
