@@ -14,6 +14,7 @@
 #include "app/work.h"
 #include "clubroom/ClubroomMenuItem.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_scout.h"
 #include "clubroom/clubroom_menu_selIBox.h"
 #include "clubroom/clubroom_menu_siai.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
@@ -50,9 +51,9 @@ constexpr int kArrowSet = 1833, kActorArrowSet = 964;
 constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
-ClubroomMenuChildStub s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"),
+ClubroomMenuChildStub s_tokkun("special training"), s_syugyo("training journey"),
     s_kantoku("coach select"), s_manager("manager select"), s_emblem("emblem change");
-ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    nullptr,    nullptr, &s_scout,
+ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    nullptr,    nullptr, nullptr,
                                            &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, nullptr, nullptr,
                                            nullptr,   nullptr,   nullptr,    &s_emblem};
 
@@ -158,7 +159,7 @@ void ClubroomMenu::initialize() {
     m_changeRoom.init(kLayer, 3890);
     s_kantoku.init(3840);
     s_manager.init(3839);
-    s_scout.init(3837);
+    scout().init(3837);
     itemShop().init(3837);
     m_caravan.init(kLayer, 3938);
     NSClubroomMenu::TaikaiPart().init(1, 3938);
@@ -239,7 +240,7 @@ void ClubroomMenu::registLoad() {
     m_changeRoom.regist();
     for (ClubroomMenuChildStub* c : {&s_kantoku, &s_manager}) c->regist();
     gwork_setMemoryMode(0);
-    for (ClubroomMenuChildStub* c : {&s_scout, &s_tokkun}) c->regist();
+    s_tokkun.regist();
     itemShop().regist();
     m_loaded = 1;
 }
@@ -294,6 +295,7 @@ void ClubroomMenu::terminate() {
     m_changeRoom.term();
     itemShop().term();
     itemBox().term();
+    scout().term();
     m_caravan.term();
     NSClubroomMenu::TaikaiPart().term();
     NSClubroomMenu::SiaiPart().term();
@@ -652,6 +654,7 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 33) return loadRegistModeUniform();
     if (mode == 22) return loadRegistModeItem();
     if (mode == 32) return loadRegistModeIBox();
+    if (mode == 24) return loadRegistModeScout();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -676,6 +679,7 @@ void ClubroomMenu::execMode(int mode) {
         return;
     }
     if (mode == 32) return execModeSelIBox();
+    if (mode == 24) return execModeScout();
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
@@ -691,6 +695,7 @@ void ClubroomMenu::drawMode(int mode) {
     if (mode == 21) return drawModeSiai();
     if (mode == 22) return drawModeItem();
     if (mode == 32) return drawModeSelIBox();
+    if (mode == 24) return drawModeScout();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr u32 PAD_LEFT = 0x100, PAD_RIGHT = 0x200, PAD_DOWN = 0x400, PAD_UP = 0x800;
+constexpr u32 kPadLeft = 0x100, kPadRight = 0x200, kPadDown = 0x400, kPadUp = 0x800;
 constexpr int ROWS = 5;
 constexpr int ITEM_NUM_MAX = 99;  // the save data's cap on a count
 
@@ -91,10 +91,10 @@ void ClubroomMenuItem::_ItemSelect(short index, short margin) {
 }
 
 bool ClubroomMenuItem::moveCursor(u32 trg, u32 rpt) {
-    if (entryCount == 0 || ((rpt & PAD_UP) && (rpt & PAD_DOWN))) return false;
-    if ((trg & PAD_UP) || ((rpt & PAD_UP) && cursor > 0))
+    if (entryCount == 0 || ((rpt & kPadUp) && (rpt & kPadDown))) return false;
+    if ((trg & kPadUp) || ((rpt & kPadUp) && cursor > 0))
         _ItemSelect(short(cursor - 1), 1);
-    else if ((trg & PAD_DOWN) || ((rpt & PAD_DOWN) && cursor < entryCount - 1))
+    else if ((trg & kPadDown) || ((rpt & kPadDown) && cursor < entryCount - 1))
         _ItemSelect(short(cursor + 1), 1);
     else
         return false;
@@ -120,7 +120,7 @@ void ClubroomMenuItem::buyOpen() {
 }
 
 void ClubroomMenuItem::moveQuantity(u32 trg, u32 rpt) {
-    const bool right = rpt & PAD_RIGHT, left = rpt & PAD_LEFT;
+    const bool right = rpt & kPadRight, left = rpt & kPadLeft;
     if (!right && !left) {
         if (buyState == 2) buyState = 1;
         return;
@@ -131,9 +131,9 @@ void ClubroomMenuItem::moveQuantity(u32 trg, u32 rpt) {
     }
     if (quantityLimit < 2) return;
     s16 next = quantityIndex;
-    if (trg & PAD_RIGHT)
+    if (trg & kPadRight)
         next = s16((quantityIndex + 1) % quantityLimit);
-    else if (trg & PAD_LEFT)
+    else if (trg & kPadLeft)
         next = s16((quantityIndex + quantityLimit - 1) % quantityLimit);
     else if (right && quantityIndex < quantityLimit - 1)
         next = s16(quantityIndex + 1);

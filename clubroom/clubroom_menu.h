@@ -14,6 +14,7 @@ class cPopup;
 class ClubroomManager;
 class ClubroomMenuItem;
 class ClubroomMenuIBox;
+class ClubroomMenuScout;
 struct STRUC_LAYOUT;
 struct KLV_TEXCUT;
 struct stNameWindow;
@@ -197,6 +198,11 @@ public:
     static void loadRegistModeItem();
     int execModeItem();
     static void drawModeItem();
+    // ---- scouting (mode 24) ----
+    static ClubroomMenuScout& scout();
+    static void loadRegistModeScout();
+    void execModeScout();
+    static void drawModeScout();
     // ---- the item box (mode 32) ----
     static ClubroomMenuIBox& itemBox();
     static void loadRegistModeIBox();

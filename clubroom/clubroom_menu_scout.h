@@ -2,6 +2,10 @@
 // orders, the purchase, the hidden players' reveal rules and the notices they queue.
 #pragma once
 #include "platform/types.h"
+#include "ui/StatusWindow.h"
+#include "ui/UtilityKit.h"
+
+class cPopup;
 
 class ClubroomMenuScout {
 public:
@@ -50,6 +54,22 @@ public:
     // The position kind of a player: 1000 goalkeeper ... 1003 forward.
     static int positionKind(int id);
 
+    // ---- the screen ----
+    void init(short layer);
+    // One frame; 1 on the frame the menu has finished closing.
+    int exec();
+    void draw();
+    void term();
+
+    UtilityKit::CModeSwitch sw{0, -1, -1, 0, 0, 0};
+    cPopup* popup = nullptr;
+    stStatusWindow* status = nullptr;
+    stStatusData statusData{};
+    s16 layer = 3837;
+    s16 statusPlayer = 0, answer = 0, outcome = 0, sortCursor = 0, savedStatusLayer = 0;
+    s32 wait = 0;
+    u8 dimmed = 0, positionView = 0, windowState = 0, alreadyScouted = 0;
+
     s16 list[kIds] = {};
     s16 count = 0, rows = 0, scrollPositions = 1, topRow = 0, cursor = 0, sortOrder = 0;
     Entry queue[kQueue] = {};
@@ -57,6 +77,8 @@ public:
     char lines[kLines][kLineBytes] = {};
 
 private:
+    void showNotice();
+    void drawCell(int cell, int x, int y);
     void queueNotice(int kind, int arg);
     bool valid(int cell) const { return cell >= 0 && cell < kCells && GetPlayerID(short(cell), false) > 0; }
 };

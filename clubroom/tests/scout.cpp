@@ -7,6 +7,8 @@
 #include "app/mess.h"
 #include "app/savedata.h"
 #include "app/tests/disc_files.h"
+#include "library/klv_retc.h"
+#include "ui/Popup.h"
 #include "clubroom/clubroom.h"
 #include "clubroom/clubroom_menu_scout.h"
 #include "clubroom/tests/room_program.h"
@@ -201,6 +203,81 @@ TEST(ScoutText, AFormatTakesOnlyItsOneNameAndStaysWithinItsLine) {
     // two-byte characters are never cut in half
     NSClubroomMenu::FillFormat(out, 6, "%s", "\x82\xa0\x82\xa2\x82\xa4");
     EXPECT_STREQ(out, "\x82\xa0\x82\xa2");
+}
+
+}  // namespace
+
+// ---- in the room ----
+
+namespace {
+
+class ScoutRoom : public RoomFrames {
+protected:
+    void SetUp() override {
+        RoomFrames::SetUp();
+        for (int id = 1; id < 412; id++) Savedata_SetPlayerFlag(id, 0, true);
+        Savedata_SetFlag(3280, true);
+    }
+    bool untilMode(int mode, int limit = 900) {
+        for (int i = 0; i < limit; i++) {
+            if (m->m_mode.lMode == mode && m->m_mode.lNextMode == -1) return true;
+            frame();
+        }
+        return false;
+    }
+    Scout& s() { return ClubroomMenu::scout(); }
+    bool untilScout(int mode, int limit = 600) {
+        for (int i = 0; i < limit && !(s().sw.lMode == mode && s().sw.lCount > 0); i++) frame();
+        return s().sw.lMode == mode;
+    }
+    void picture(const char* name) {
+        disctest::loadMessages();
+        frame();
+        klvResetOT();
+        m->draw();
+        disctest::shot(name);
+    }
+};
+
+TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
+    Savedata_SetPlayerFlag(54, 0, false);
+    Savedata_SetPlayerFlag(53, 2, true);
+    open();
+    ASSERT_TRUE(untilMode(2));
+    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
+    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(untilScout(3));
+    for (int i = 0; i < 100 && s().popup != nullptr && s().popup->sPhase != cPopup::PHASE_OPEN; i++) frame();
+    picture("scout_notice.png");
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(54, 0)) << "revealed";
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(5));
+    picture("scout_grid.png");
+    // buy the player in the cursor cell
+    const int id = s().GetPlayerID(s().cursor, true);
+    ASSERT_GT(id, 0);
+    const int price = GetPlayerDefMaster(id)->scout_price.get();
+    Savedata_SetVelkorPoint(price);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(11));
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(5));
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(id, 2));
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 0);
+    // the sort panel: price order
+    frame(btn(BTN_SETTING));
+    ASSERT_TRUE(untilScout(20));
+    frame(PAD_RIGHT);
+    EXPECT_EQ(s().sortCursor, 1);
+    frame(PAD_DOWN);
+    EXPECT_EQ(s().sortCursor, 3);
+    picture("scout_sort.png");
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(5));
+    EXPECT_EQ(s().sortOrder, 3);
+    frame(btn(BTN_CANCEL));
+    for (int i = 0; i < 300 && m->m_mode.lMode == 24; i++) frame();
+    EXPECT_EQ(m->m_mode.lMode, 35);
 }
 
 }  // namespace
