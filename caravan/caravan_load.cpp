@@ -242,7 +242,7 @@ void load_menus(Caravan_WORK* w) {
     for (int i = 0; i < 4; i++) TCLoad(cuts[i], &w->panel_cut[i], nullptr);
     w->panel_lo = LOLoad(30314, &w->panel_lo_num);
     TCLoad(30121, &w->item_cut, nullptr);
-    w->item_lo = LOLoad(30331, &w->item_lo_num);
+    w->item_lo = LOLoad(37506, &w->item_lo_num);
     for (int i = 0; i < 3; i++) w->item_box_tex[i] = MenuTEXLoad_Alloc(kItemBoxTex[i]);
     w->status_win = new stStatusWindow();
     w->status_win->init(0xF1B, 0);

@@ -12,7 +12,10 @@
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include "clubroom/ClubroomMenuItem.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_scout.h"
+#include "clubroom/clubroom_menu_selIBox.h"
 #include "clubroom/clubroom_menu_siai.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
 #include "colli/Math.h"
@@ -48,11 +51,11 @@ constexpr int kArrowSet = 1833, kActorArrowSet = 964;
 constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
-ClubroomMenuChildStub s_item("item shop"), s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"),
-    s_kantoku("coach select"), s_manager("manager select"), s_ibox("item box");
-ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    &s_item,    nullptr, &s_scout,
+ClubroomMenuChildStub s_tokkun("special training"), s_syugyo("training journey"), s_kantoku("coach select"),
+    s_manager("manager select");
+ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    nullptr,    nullptr, nullptr,
                                            &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, nullptr, nullptr,
-                                           nullptr,   &s_ibox,   nullptr,    nullptr};
+                                           nullptr,   nullptr,   nullptr,    nullptr};
 
 bool wide() { return UtilityKit::isWideMonitor(); }
 
@@ -156,14 +159,14 @@ void ClubroomMenu::initialize() {
     m_changeRoom.init(kLayer, 3890);
     s_kantoku.init(3840);
     s_manager.init(3839);
-    s_scout.init(3837);
-    s_item.init(3837);
+    scout().init(3837);
+    itemShop().init(3837);
     m_caravan.init(kLayer, 3938);
     NSClubroomMenu::TaikaiPart().init(1, 3938);
     NSClubroomMenu::SiaiPart().init(1, 3938);
     s_tokkun.init(3842, 3938);
     s_syugyo.init(1, kLayer, 3890);
-    s_ibox.init(0, kLayer);
+    itemBox().init(0, kLayer);
     initModeTeamSaveDataRim();
     childMenuSub_StatusTermClr();
 }
@@ -236,14 +239,16 @@ void ClubroomMenu::registLoad() {
     m_changeRoom.regist();
     for (ClubroomMenuChildStub* c : {&s_kantoku, &s_manager}) c->regist();
     gwork_setMemoryMode(0);
-    for (ClubroomMenuChildStub* c : {&s_scout, &s_item, &s_tokkun}) c->regist();
+    s_tokkun.regist();
+    itemShop().regist();
     m_loaded = 1;
 }
 
 void ClubroomMenu::registLoad2() {
     klvMcbOpen(0x50001);
     m_caravan.regist();
-    for (ClubroomMenuChildStub* c : {&s_syugyo, &s_ibox}) c->regist();
+    s_syugyo.regist();
+    itemBox().regist();
     NSClubroomMenu::TaikaiPart().regist();
     NSClubroomMenu::SiaiPart().regist();
     klvMcbClose();
@@ -286,6 +291,9 @@ void ClubroomMenu::terminate() {
         if (c != nullptr) c->term();
     m_selCalendar.term();
     m_changeRoom.term();
+    itemShop().term();
+    itemBox().term();
+    scout().term();
     m_caravan.term();
     NSClubroomMenu::TaikaiPart().term();
     NSClubroomMenu::SiaiPart().term();
@@ -643,6 +651,9 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 29) return loadRegistModeSelPlayer();
     if (mode == 33) return loadRegistModeUniform();
     if (mode == 34) return loadRegistModeEmblem();
+    if (mode == 22) return loadRegistModeItem();
+    if (mode == 32) return loadRegistModeIBox();
+    if (mode == 24) return loadRegistModeScout();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -666,6 +677,12 @@ void ClubroomMenu::execMode(int mode) {
         execModeSelEmblem();
         return;
     }
+    if (mode == 22) {
+        execModeItem();
+        return;
+    }
+    if (mode == 32) return execModeSelIBox();
+    if (mode == 24) return execModeScout();
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
@@ -680,6 +697,9 @@ void ClubroomMenu::drawMode(int mode) {
     if (mode == 31) return drawModeChangeRoom();
     if (mode == 20) return drawModeTaikai();
     if (mode == 21) return drawModeSiai();
+    if (mode == 22) return drawModeItem();
+    if (mode == 32) return drawModeSelIBox();
+    if (mode == 24) return drawModeScout();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
 }
 

@@ -58,8 +58,11 @@ void ClubroomMenuItem::_ItemSelect(short index, short margin) {
     const int visible = std::min<int>(entryCount, ROWS);
     const int d = index - top, f = visible - margin;
     const s16 oldTop = top, oldCursor = cursor;
+    const int oldRow = cursor - top;
+    if (oldRow >= 0 && oldRow < visible && rows[oldRow].mode != 0) rows[oldRow].mode = 1, rows[oldRow].alpha = 0.0f;
     if (d >= margin && d < f) {
         cursorRow = s16(d);
+        rows[d].mode = 2, rows[d].alpha = 0.0f;
         const SHOP_ENTRY* e = list[size_t(index)];
         if (isAvailable(e)) {
             if (isUniform(e))
@@ -79,7 +82,12 @@ void ClubroomMenuItem::_ItemSelect(short index, short margin) {
         while (index - top >= f && top < scrollPositions - 1) top++;
     }
     cursor = index;
-    if (top != oldTop || cursor != oldCursor) _ItemSelect(cursor, 0);
+    if (top != oldTop) {
+        _ItemRenew();
+        _ItemSelect(cursor, 0);
+    } else if (cursor != oldCursor) {
+        _ItemSelect(index, 0);
+    }
 }
 
 bool ClubroomMenuItem::moveCursor(u32 trg, u32 rpt) {

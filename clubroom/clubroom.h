@@ -48,6 +48,9 @@ constexpr int kPlayerReadingMess = 9600;
 const char* PlayerReading(long id);
 // Two players by reading (folded, then as stored), then by id.
 int CmpPlayer_SortID(long a, long b);
+// A message used as a format: its first "%s" (or "%d") takes arg, any other '%' is kept as it
+// stands; at most size - 1 bytes, never half a Shift-JIS character.
+void FillFormat(char* out, int size, const char* fmt, const char* arg);
 // Special training: the kind under way (0 none) and its level.
 int TokkunGetKind();
 int TokkunGetLevel();

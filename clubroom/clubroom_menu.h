@@ -12,6 +12,9 @@
 
 class cPopup;
 class ClubroomManager;
+class ClubroomMenuItem;
+class ClubroomMenuIBox;
+class ClubroomMenuScout;
 struct STRUC_LAYOUT;
 struct KLV_TEXCUT;
 struct stNameWindow;
@@ -194,6 +197,21 @@ public:
     ClubroomMenuSelCalendar m_selCalendar;
     ClubroomMenuChangeRoom m_changeRoom;
     ClubroomMenuCaravan m_caravan;
+    // ---- the item shop (mode 22) ----
+    static ClubroomMenuItem& itemShop();
+    static void loadRegistModeItem();
+    int execModeItem();
+    static void drawModeItem();
+    // ---- scouting (mode 24) ----
+    static ClubroomMenuScout& scout();
+    static void loadRegistModeScout();
+    void execModeScout();
+    static void drawModeScout();
+    // ---- the item box (mode 32) ----
+    static ClubroomMenuIBox& itemBox();
+    static void loadRegistModeIBox();
+    void execModeSelIBox();
+    static void drawModeSelIBox();
     // ---- the tournament (mode 20) and the friendly match (mode 21), held at the whiteboard ----
     static void loadRegistModeTaikai();
     void execModeTaikai(bool first);

@@ -9,6 +9,7 @@
 #include "app/tests/disc_files.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
+#include "clubroom/ClubroomMenuItem.h"
 #include "clubroom/tests/room_program.h"
 #include "library/klv_pad.h"
 #include "library/klv_retc.h"
@@ -330,3 +331,74 @@ TEST_F(RoomMenus, CaravanCancelStoresNothing) {
 }
 
 }  // namespace
+
+// ---- the item shop ----
+
+TEST_F(RoomMenus, ItemShopBuysTheChosenQuantityAndPaysOnceWhenTheEffectPassesItsMark) {
+    Savedata_SetVelkorPoint(90);  // three of the first entry's drinks at 30
+    openChild(22);
+    ClubroomMenuItem& s = ClubroomMenu::itemShop();
+    ASSERT_TRUE(until([](RoomMenus*) { return ClubroomMenu::itemShop().sw.lMode == 3; }));
+    ASSERT_GT(s.entryCount, 0);
+    EXPECT_EQ(s.list[0]->id.get(), 0);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([](RoomMenus*) { return ClubroomMenu::itemShop().sw.lMode == 7; }));
+    EXPECT_EQ(s.quantityLimit, 3);
+    EXPECT_EQ(s.buyState, 1);
+    picture("item_shop_buy.png");
+    frame(PAD_RIGHT);
+    frame();
+    frame(PAD_RIGHT);
+    EXPECT_EQ(s.quantityIndex, 2);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([](RoomMenus*) { return ClubroomMenu::itemShop().sw.lMode == 9; }));
+    const CSprAnim* fx = s.effects;
+    ASSERT_NE(fx, nullptr);
+    int paidAt = -1, frames = 0;
+    while (s.sw.lMode == 9 && frames < 400) {
+        const s32 before = fx->pstPlay[4].lTime;
+        const bool endedBefore = fx->SlotEnded(4);
+        frame();
+        frames++;
+        if (Savedata_GetVelkorPoint() != 90 && paidAt < 0) {
+            paidAt = frames;
+            EXPECT_FALSE(before > 287 && !endedBefore) << "not paid later than the mark";
+            EXPECT_TRUE(fx->pstPlay[4].lTime > 287 || fx->SlotEnded(4)) << "not paid before the mark";
+        }
+    }
+    EXPECT_GT(paidAt, 1) << "paid during the effect, not on its first frame";
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 0);
+    EXPECT_EQ(Savedata_GetItemNum(0), 3);
+    EXPECT_EQ(s.sw.lMode, 3) << "back to the list";
+    frame();
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 0) << "paid once";
+    picture("item_shop_list.png");
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([](RoomMenus*) { return ClubroomMenu::itemShop().popup != nullptr; }));
+    EXPECT_EQ(s.sw.lMode, 10) << "too dear now";
+    answer([&] { return s.popup; }, true);
+    ASSERT_TRUE(until([](RoomMenus*) { return ClubroomMenu::itemShop().sw.lMode == 3; }));
+    frame(btn(BTN_CANCEL));
+    const std::vector<int> seen = modes(300);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[1], 35) << "back to the room";
+}
+
+TEST_F(RoomMenus, ItemShopCancelledBuyWindowBuysNothingAndKeepsTheCursor) {
+    Savedata_SetVelkorPoint(1000);
+    openChild(22);
+    ClubroomMenuItem& s = ClubroomMenu::itemShop();
+    ASSERT_TRUE(until([](RoomMenus*) { return ClubroomMenu::itemShop().sw.lMode == 3; }));
+    frame(PAD_DOWN);
+    EXPECT_EQ(s.cursor, 1);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([](RoomMenus*) { return ClubroomMenu::itemShop().sw.lMode == 7; }));
+    frame(PAD_DOWN);
+    EXPECT_EQ(s.answer, 1);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([](RoomMenus*) { return ClubroomMenu::itemShop().sw.lMode == 3; }));
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 1000);
+    EXPECT_EQ(Savedata_GetItemNum(1), 0);
+    EXPECT_EQ(s.cursor, 1);
+    EXPECT_EQ(s.buyState, 0);
+}

@@ -1,0 +1,84 @@
+// Scouting (the room's mode 24): the scoutable players in a grid of seven columns, their eight sort
+// orders, the purchase, the hidden players' reveal rules and the notices they queue.
+#pragma once
+#include "platform/types.h"
+#include "ui/StatusWindow.h"
+#include "ui/UtilityKit.h"
+
+class cPopup;
+
+class ClubroomMenuScout {
+public:
+    static constexpr int kIds = 412, kColumns = 7, kCells = 28, kQueue = 16, kLines = 8, kLineBytes = 128;
+    enum Notice { NOTICE_REVEALED = 2, NOTICE_SAME_PERSON = 13, NOTICE_ALL_SCOUTED = 14 };
+    enum Outcome { OUT_BACK = 0, OUT_SCOUTED = 1, OUT_BUY = 2, OUT_TOO_DEAR = 3 };
+    struct Entry {
+        s32 kind;
+        s32 zero;  // always 0
+        s32 arg;
+    };
+
+    // The list of scoutable ids sorted by `order` (0-7); rows, scroll positions, top row 0.
+    void CheckScoutPlayer(int order = 0);
+    // Player id in cell 0-27 of the shown rows: -1 outside, 0 empty; a hidden player is 0 for a
+    // decision.
+    int GetPlayerID(short cell, bool forDecision) const;
+    // The cursor from the trigger and repeat words; true when the cell or the top row changed.
+    bool moveCursor(u32 trg, u32 rpt);
+    // The answer yes on player id: the outcome (flag 3381 set on a purchase).
+    int decideBuy(int id);
+    // The purchase: scouted, the price (above 0) off the balance, sound 274.
+    void buy(int id);
+    // After a purchase: the all-scouted notice and the same-person notice.
+    void afterPurchase(int id);
+    // The reveal rules; 1 when the queue holds notices afterwards.
+    int _CheckSecretOpen();
+    void _CheckSamePlayer(long id);
+    // The newest notice's lines (at most eight of 128 bytes), their popup attributes and kind;
+    // null when the queue is empty or the kind has no text.
+    const char* const* _DialogRequestGetString(long& lineCount, unsigned long* attrs, long& kind);
+    // The newest notice leaves the queue.
+    void popNotice() {
+        if (queued > 0) queued--;
+    }
+
+    static int CmpPlayer_ScoutStatus(long a, long b);
+    static int CompareTeam(const void* a, const void* b);
+    static int CompareScout(const void* a, const void* b);
+    static int CompareName(const void* a, const void* b);
+    static int ComparePoint(const void* a, const void* b);
+    static int ComparePosFW(const void* a, const void* b);
+    static int ComparePosMF(const void* a, const void* b);
+    static int ComparePosDF(const void* a, const void* b);
+    static int ComparePosGK(const void* a, const void* b);
+    // The position kind of a player: 1000 goalkeeper ... 1003 forward.
+    static int positionKind(int id);
+
+    // ---- the screen ----
+    void init(short layer);
+    // One frame; 1 on the frame the menu has finished closing.
+    int exec();
+    void draw();
+    void term();
+
+    UtilityKit::CModeSwitch sw{0, -1, -1, 0, 0, 0};
+    cPopup* popup = nullptr;
+    stStatusWindow* status = nullptr;
+    stStatusData statusData{};
+    s16 layer = 3837;
+    s16 statusPlayer = 0, answer = 0, outcome = 0, sortCursor = 0, savedStatusLayer = 0;
+    s32 wait = 0;
+    u8 dimmed = 0, positionView = 0, windowState = 0, alreadyScouted = 0;
+
+    s16 list[kIds] = {};
+    s16 count = 0, rows = 0, scrollPositions = 1, topRow = 0, cursor = 0, sortOrder = 0;
+    Entry queue[kQueue] = {};
+    s32 queued = 0;
+    char lines[kLines][kLineBytes] = {};
+
+private:
+    void showNotice();
+    void drawCell(int cell, int x, int y);
+    void queueNotice(int kind, int arg);
+    bool valid(int cell) const { return cell >= 0 && cell < kCells && GetPlayerID(short(cell), false) > 0; }
+};

@@ -1,0 +1,283 @@
+// Scouting's rules on the sample players: the orders, the grid cursor, buying, the reveal rules and
+// the notice queue.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/mess.h"
+#include "app/savedata.h"
+#include "app/tests/disc_files.h"
+#include "library/klv_retc.h"
+#include "ui/Popup.h"
+#include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_scout.h"
+#include "clubroom/tests/room_program.h"
+#include "match/PlayerDef.h"
+#include "platform/nw4r/snd/snd_host.h"
+
+namespace {
+
+using namespace clubroomtest;
+using Scout = ClubroomMenuScout;
+
+class Scouting : public RoomProgram {
+protected:
+    void SetUp() override {
+        RoomProgram::SetUp();
+        for (int id = 1; id < 412; id++) Savedata_SetPlayerFlag(id, 0, true);
+    }
+    void TearDown() override {
+        for (auto& [d, v] : prices) d->scout_price = v;
+        prices.clear();
+        RoomProgram::TearDown();
+    }
+    void price(int id, int v) {
+        PLAYER_DEF* d = GetPlayerDefMaster(id);
+        prices.emplace_back(d, d->scout_price.get());
+        d->scout_price = s16(v);
+    }
+    std::vector<std::pair<PLAYER_DEF*, s16>> prices;
+    Scout s;
+};
+
+TEST_F(Scouting, PositionOrdersPutTheirKindFirstAndEmptiesSinkBelowAll) {
+    // the kinds in the order of each position sort: 1003 FW, 1002 MF, 1001 DF, 1000 GK
+    const struct {
+        int order;
+        std::vector<int> kinds;
+    } cases[] = {{4, {1003, 1002, 1001, 1000}}, {5, {1002, 1001, 1000, 1003}},
+                 {6, {1001, 1000, 1003, 1002}}, {7, {1000, 1003, 1002, 1001}}};
+    for (const auto& c : cases) {
+        s.CheckScoutPlayer(c.order);
+        ASSERT_GT(s.count, 30);
+        size_t at = 0;
+        for (int i = 0; i < s.count; i++) {
+            ASSERT_NE(s.list[i], 0) << "players first";
+            const int raw = Scout::positionKind(s.list[i]);
+            const int k = raw >= 1000 && raw <= 1003 ? raw : 1000;  // other kinds sort as goalkeepers
+            while (at < c.kinds.size() && c.kinds[at] != k) at++;
+            ASSERT_LT(at, c.kinds.size()) << "order " << c.order << ": kind " << k << " out of place at " << i;
+            if (i > 0 && Scout::positionKind(s.list[i - 1]) == raw)
+                EXPECT_LT(NSClubroomMenu::CmpPlayer_SortID(s.list[i - 1], s.list[i]), 0) << "same kind by reading";
+        }
+        for (int i = s.count; i < Scout::kIds; i++) ASSERT_EQ(s.list[i], 0) << "empty entries last";
+    }
+}
+
+TEST_F(Scouting, ThePriceOrderPutsTheDearestFirstThenReadingThenId) {
+    price(5, 9000);
+    price(6, 50);
+    s.CheckScoutPlayer(3);
+    EXPECT_EQ(s.list[0], 5);
+    EXPECT_EQ(s.list[s.count - 1] == 6 || GetPlayerDefMaster(s.list[s.count - 1])->scout_price.get() <= 50, true);
+    for (int i = 1; i < s.count; i++) {
+        const int a = GetPlayerDefMaster(s.list[i - 1])->scout_price.get(), b = GetPlayerDefMaster(s.list[i])->scout_price.get();
+        ASSERT_GE(a, b) << i;
+        if (a == b) ASSERT_LT(NSClubroomMenu::CmpPlayer_SortID(s.list[i - 1], s.list[i]), 0) << i;
+    }
+}
+
+TEST_F(Scouting, WithFewPlayersATriggeredUpLandsOnTheLowestFilledCellOfTheColumn) {
+    s.CheckScoutPlayer(0);
+    const std::vector<s16> some(s.list, s.list + 17);
+    std::fill(std::begin(s.list), std::end(s.list), s16(0));
+    std::copy(some.begin(), some.end(), s.list);
+    s.count = 17, s.rows = 3, s.scrollPositions = 1;
+    const struct {
+        int from;
+        u32 trg, rpt;
+        int to;
+    } cases[] = {
+        {5, 0x800, 0x800, 12},  // row 2 of column 5 is empty
+        {1, 0x800, 0x800, 15},  // column 1 reaches row 2
+        {5, 0, 0x800, 5},       // a held up stays in row 0
+        {15, 0x400, 0x400, 1},  // down from the last filled row wraps to row 0
+        {16, 0x200, 0x200, 14}, // right past the last filled cell wraps in the row
+        {16, 0, 0x200, 16},     // a held right is refused
+        {12, 0x800, 0x801, 12}, // bit 0x1 of the repeat word stops the cursor
+    };
+    for (const auto& c : cases) {
+        s.cursor = s16(c.from), s.topRow = 0;
+        s.moveCursor(c.trg, c.rpt);
+        EXPECT_EQ(s.cursor, c.to) << "from " << c.from;
+        EXPECT_EQ(s.topRow, 0);
+    }
+}
+
+TEST_F(Scouting, AHiddenPlayerCannotBeDecided) {
+    s.CheckScoutPlayer(0);
+    const int id = s.list[3];
+    Savedata_SetPlayerFlag(id, 0, false);
+    EXPECT_EQ(s.GetPlayerID(3, true), 0);
+    EXPECT_EQ(s.GetPlayerID(3, false), id);
+    EXPECT_EQ(s.GetPlayerID(28, false), -1);
+}
+
+TEST_F(Scouting, BuyingTakesThePriceWhenTheBalanceHoldsIt) {
+    const int id = 10;
+    price(id, 300);
+    Savedata_SetVelkorPoint(299);
+    EXPECT_EQ(s.decideBuy(id), Scout::OUT_TOO_DEAR);
+    Savedata_SetVelkorPoint(300);
+    EXPECT_EQ(s.decideBuy(id), Scout::OUT_BUY);
+    EXPECT_TRUE(Savedata_ChkFlag(3381));
+    nw4r::snd::SndHostClearLog();
+    s.buy(id);
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(id, 2));
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 0);
+    bool sound = false;
+    for (const auto& e : nw4r::snd::SndHostLog()) sound |= e.op == nw4r::snd::SNDLOG_START;
+    EXPECT_TRUE(sound) << "the purchase sound";
+    EXPECT_EQ(s.decideBuy(id), Scout::OUT_SCOUTED);
+    for (int p : {0, -5}) {
+        price(11, p);
+        Savedata_SetVelkorPoint(40);
+        s.buy(11);
+        EXPECT_EQ(Savedata_GetVelkorPoint(), 40) << "a price of " << p << " takes nothing";
+    }
+}
+
+TEST_F(Scouting, RevealRulesQueueTheirNoticesNewestFirst) {
+    for (int id : {54, 61}) Savedata_SetPlayerFlag(id, 0, false);
+    Savedata_SetPlayerFlag(53, 2, true);
+    EXPECT_EQ(s._CheckSecretOpen(), 1);
+    ASSERT_EQ(s.queued, 1);
+    EXPECT_EQ(s.queue[0].kind, Scout::NOTICE_REVEALED);
+    EXPECT_EQ(s.queue[0].arg, 54);
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(54, 0));
+
+    s.queued = 0;
+    Savedata_SetPlayerFlag(54, 0, false);
+    for (int id : {59, 60}) Savedata_SetPlayerFlag(id, 2, true);
+    s._CheckSecretOpen();
+    ASSERT_EQ(s.queued, 2);
+    disctest::loadMessages();
+    long n = 0, kind = 0;
+    unsigned long attrs[8] = {};
+    const char* const* lines = s._DialogRequestGetString(n, attrs, kind);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(kind, Scout::NOTICE_REVEALED);
+    EXPECT_EQ(s.queue[s.queued - 1].arg, 61) << "61's notice before 54's";
+    EXPECT_EQ(n, 3);
+
+    s.queued = Scout::kQueue;
+    Savedata_SetPlayerFlag(54, 0, false);
+    s._CheckSecretOpen();
+    EXPECT_EQ(s.queued, Scout::kQueue) << "a full queue drops the notice";
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(54, 0)) << "but the player is revealed";
+}
+
+TEST_F(Scouting, TheSamePersonNoticeShowsOncePerSave) {
+    ASSERT_GT(GetPLYIDToListID(192, 0), 0) << "192 and 204 are one person";
+    Savedata_SetPlayerFlag(204, 2, true);
+    s._CheckSamePlayer(192);
+    ASSERT_EQ(s.queued, 1);
+    EXPECT_EQ(s.queue[0].kind, Scout::NOTICE_SAME_PERSON);
+    EXPECT_TRUE(Savedata_ChkFlag(3380));
+    s._CheckSamePlayer(192);
+    EXPECT_EQ(s.queued, 1);
+}
+
+TEST_F(Scouting, TheLastUnscoutedPlayerBringsTheAllScoutedNotice) {
+    s.CheckScoutPlayer(0);
+    for (int i = 1; i < s.count; i++) Savedata_SetPlayerFlag(s.list[i], 2, true);
+    s.afterPurchase(s.list[1]);
+    EXPECT_EQ(s.queued, 0) << "one is left";
+    Savedata_SetPlayerFlag(s.list[0], 2, true);
+    s.afterPurchase(s.list[0]);
+    ASSERT_GE(s.queued, 1);
+    EXPECT_EQ(s.queue[0].kind, Scout::NOTICE_ALL_SCOUTED);
+    disctest::loadMessages();
+    long n = 0, kind = 0;
+    s.queued = 1;
+    const char* const* lines = s._DialogRequestGetString(n, nullptr, kind);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(n, 1);
+    EXPECT_STREQ(lines[0], MESSGet(1, 314));
+}
+
+TEST(ScoutText, AFormatTakesOnlyItsOneNameAndStaysWithinItsLine) {
+    char out[16];
+    NSClubroomMenu::FillFormat(out, sizeof out, "%s%s %d %n", "ab");
+    EXPECT_STREQ(out, "ab%s %d %n") << "one conversion; the rest stays text";
+    // two-byte characters are never cut in half
+    NSClubroomMenu::FillFormat(out, 6, "%s", "\x82\xa0\x82\xa2\x82\xa4");
+    EXPECT_STREQ(out, "\x82\xa0\x82\xa2");
+}
+
+}  // namespace
+
+// ---- in the room ----
+
+namespace {
+
+class ScoutRoom : public RoomFrames {
+protected:
+    void SetUp() override {
+        RoomFrames::SetUp();
+        for (int id = 1; id < 412; id++) Savedata_SetPlayerFlag(id, 0, true);
+        Savedata_SetFlag(3280, true);
+    }
+    bool untilMode(int mode, int limit = 900) {
+        for (int i = 0; i < limit; i++) {
+            if (m->m_mode.lMode == mode && m->m_mode.lNextMode == -1) return true;
+            frame();
+        }
+        return false;
+    }
+    Scout& s() { return ClubroomMenu::scout(); }
+    bool untilScout(int mode, int limit = 600) {
+        for (int i = 0; i < limit && !(s().sw.lMode == mode && s().sw.lCount > 0); i++) frame();
+        return s().sw.lMode == mode;
+    }
+    void picture(const char* name) {
+        disctest::loadMessages();
+        frame();
+        klvResetOT();
+        m->draw();
+        disctest::shot(name);
+    }
+};
+
+TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
+    Savedata_SetPlayerFlag(54, 0, false);
+    Savedata_SetPlayerFlag(53, 2, true);
+    open();
+    ASSERT_TRUE(untilMode(2));
+    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
+    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(untilScout(3));
+    for (int i = 0; i < 100 && s().popup != nullptr && s().popup->sPhase != cPopup::PHASE_OPEN; i++) frame();
+    picture("scout_notice.png");
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(54, 0)) << "revealed";
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(5));
+    picture("scout_grid.png");
+    // buy the player in the cursor cell
+    const int id = s().GetPlayerID(s().cursor, true);
+    ASSERT_GT(id, 0);
+    const int price = GetPlayerDefMaster(id)->scout_price.get();
+    Savedata_SetVelkorPoint(price);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(11));
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(5));
+    EXPECT_TRUE(Savedata_ChkPlayerFlag(id, 2));
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 0);
+    // the sort panel: price order
+    frame(btn(BTN_SETTING));
+    ASSERT_TRUE(untilScout(20));
+    frame(PAD_RIGHT);
+    EXPECT_EQ(s().sortCursor, 1);
+    frame(PAD_DOWN);
+    EXPECT_EQ(s().sortCursor, 3);
+    picture("scout_sort.png");
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(5));
+    EXPECT_EQ(s().sortOrder, 3);
+    frame(btn(BTN_CANCEL));
+    for (int i = 0; i < 300 && m->m_mode.lMode == 24; i++) frame();
+    EXPECT_EQ(m->m_mode.lMode, 35);
+}
+
+}  // namespace
