@@ -14,7 +14,12 @@
 #include "app/work.h"
 #include "clubroom/clubroom.h"
 #include "clubroom/clubroom_menu_siai.h"
+#include "clubroom/clubroom_menu_change_assist.h"
+#include "clubroom/clubroom_menu_selKantoku.h"
+#include "clubroom/clubroom_menu_selManager.h"
+#include "clubroom/clubroom_menu_syugyo.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
+#include "clubroom/clubroom_menu_tokkun.h"
 #include "colli/Math.h"
 #include "library/klv_file.h"
 #include "library/klv_pspr.h"
@@ -48,10 +53,9 @@ constexpr int kArrowSet = 1833, kActorArrowSet = 964;
 constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
-ClubroomMenuChildStub s_item("item shop"), s_scout("scout"), s_tokkun("special training"), s_syugyo("training journey"),
-    s_kantoku("coach select"), s_manager("manager select"), s_ibox("item box"), s_emblem("emblem change");
+ClubroomMenuChildStub s_item("item shop"), s_scout("scout"), s_ibox("item box"), s_emblem("emblem change");
 ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    &s_item,    nullptr, &s_scout,
-                                           &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, nullptr, nullptr,
+                                           nullptr,   nullptr,   nullptr,    nullptr,    nullptr, nullptr,
                                            nullptr,   &s_ibox,   nullptr,    &s_emblem};
 
 bool wide() { return UtilityKit::isWideMonitor(); }
@@ -154,15 +158,16 @@ void ClubroomMenu::initialize() {
     m_teamInit = 0, m_loaded = 0;
     m_selCalendar.init(kLayer);
     m_changeRoom.init(kLayer, 3890);
-    s_kantoku.init(3840);
-    s_manager.init(3839);
+    NSClubroomMenu::ChangeAssistPart().init(3842);
+    NSClubroomMenu::SelKantokuPart().init(3840);
+    NSClubroomMenu::SelManagerPart().init(3839);
     s_scout.init(3837);
     s_item.init(3837);
     m_caravan.init(kLayer, 3938);
     NSClubroomMenu::TaikaiPart().init(1, 3938);
     NSClubroomMenu::SiaiPart().init(1, 3938);
-    s_tokkun.init(3842, 3938);
-    s_syugyo.init(1, kLayer, 3890);
+    NSClubroomMenu::TrainingPart().init(3842, 3938);
+    NSClubroomMenu::SyugyoPart().init(1, kLayer, 3890);
     s_ibox.init(0, kLayer);
     s_emblem.init(kLayer);
     initModeTeamSaveDataRim();
@@ -235,16 +240,17 @@ void ClubroomMenu::registLoad() {
     initModeTeam(kLayer);
     m_selCalendar.regist();
     m_changeRoom.regist();
-    for (ClubroomMenuChildStub* c : {&s_kantoku, &s_manager}) c->regist();
     gwork_setMemoryMode(0);
-    for (ClubroomMenuChildStub* c : {&s_scout, &s_item, &s_tokkun}) c->regist();
+    for (ClubroomMenuChildStub* c : {&s_scout, &s_item}) c->regist();
+    NSClubroomMenu::TrainingPart().regist();
     m_loaded = 1;
 }
 
 void ClubroomMenu::registLoad2() {
     klvMcbOpen(0x50001);
     m_caravan.regist();
-    for (ClubroomMenuChildStub* c : {&s_syugyo, &s_ibox}) c->regist();
+    s_ibox.regist();
+    NSClubroomMenu::SyugyoPart().regist();
     NSClubroomMenu::TaikaiPart().regist();
     NSClubroomMenu::SiaiPart().regist();
     klvMcbClose();
@@ -289,6 +295,8 @@ void ClubroomMenu::terminate() {
     m_selCalendar.term();
     m_changeRoom.term();
     m_caravan.term();
+    NSClubroomMenu::TrainingPart().term();
+    NSClubroomMenu::SyugyoPart().term();
     NSClubroomMenu::TaikaiPart().term();
     NSClubroomMenu::SiaiPart().term();
     if (m_teamInit) {
@@ -644,6 +652,10 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 21) return loadRegistModeSiai();
     if (mode == 29) return loadRegistModeSelPlayer();
     if (mode == 33) return loadRegistModeUniform();
+    if (mode == 25) return loadRegistModeTokkun();
+    if (mode == 26) return (void)NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(0x50506);
+    if (mode == 27) return loadRegistModeSelKantoku();
+    if (mode == 28) return loadRegistModeSelManager();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -663,9 +675,30 @@ void ClubroomMenu::execMode(int mode) {
     if (mode == 21) return execModeSiai(first);
     if (mode == 29) return execModeSelPlayer();
     if (mode == 33) return execModeSelUniform();
+    if (mode == 25) return execModeTokkun();
+    if (mode == 26) {
+        const int next = NSClubroomMenu::SyugyoPart().execMode(m_childSwitch);
+        if (next >= 0 && m != nullptr) m->reqMode(next);
+        return;
+    }
+    if (mode == 27) return execModeSelKantoku();
+    if (mode == 28) return execModeSelManager();
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
+
+void ClubroomMenu::loadRegistModeTokkun() {
+    NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(0x50505);
+    NSClubroomMenu::TrainingPart().registAsync();
+}
+
+void ClubroomMenu::execModeTokkun() {
+    const int next = NSClubroomMenu::TrainingPart().execMode(m_childSwitch);
+    ClubroomManager* m = room();
+    if (next >= 0 && m != nullptr) m->reqMode(next);
+}
+
+void ClubroomMenu::drawModeTokkun() { NSClubroomMenu::TrainingPart().draw(); }
 
 void ClubroomMenu::drawMode(int mode) {
     if (mode == 23) return drawModeTeam();
@@ -676,6 +709,10 @@ void ClubroomMenu::drawMode(int mode) {
     if (mode == 31) return drawModeChangeRoom();
     if (mode == 20) return drawModeTaikai();
     if (mode == 21) return drawModeSiai();
+    if (mode == 25) return drawModeTokkun();
+    if (mode == 26) return NSClubroomMenu::SyugyoPart().draw();
+    if (mode == 27) return drawModeSelKantoku();
+    if (mode == 28) return drawModeSelManager();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
 }
 
