@@ -653,7 +653,10 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 29) return loadRegistModeSelPlayer();
     if (mode == 33) return loadRegistModeUniform();
     if (mode == 25) return loadRegistModeTokkun();
-    if (mode == 26) return (void)NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(0x50506);
+    if (mode == 26) {
+        NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(0x50506);
+        return NSClubroomMenu::SyugyoPart().registAsync();
+    }
     if (mode == 27) return loadRegistModeSelKantoku();
     if (mode == 28) return loadRegistModeSelManager();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
@@ -676,11 +679,8 @@ void ClubroomMenu::execMode(int mode) {
     if (mode == 29) return execModeSelPlayer();
     if (mode == 33) return execModeSelUniform();
     if (mode == 25) return execModeTokkun();
-    if (mode == 26) {
-        const int next = NSClubroomMenu::SyugyoPart().execMode(m_childSwitch);
-        if (next >= 0 && m != nullptr) m->reqMode(next);
-        return;
-    }
+    if (mode == 26) return NSClubroomMenu::WhiteboardMenuExec(m_childSwitch, ClubroomMenuSyugyo::commentWindow(), 0,
+                                                              ClubroomMenuSyugyo::run, 10, 10, true);
     if (mode == 27) return execModeSelKantoku();
     if (mode == 28) return execModeSelManager();
     ClubroomMenuChildStub* c = childStub(mode);

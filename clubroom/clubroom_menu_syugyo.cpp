@@ -21,6 +21,7 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/Result.h"
+#include "ui/ClubroomComment.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
@@ -34,6 +35,10 @@ namespace {
 constexpr int kJourneyPlayers = 411;
 constexpr int kJourneyFirstVisit = 2108;
 constexpr int kJourneyKizunaEvent = 128;
+constexpr int kJourneyScript = 40097;
+
+stClubroomComment s_journeyComment;
+COMMENT_DATA* s_journeyScript = nullptr;
 
 int journey_param(int i) { return EM::getRoomParam(i); }
 SV_ROOM_SYUGYO& journey_slot(int k) { return g_Savedata_Usr.syugyo[k]; }
@@ -320,6 +325,18 @@ int ClubroomMenuSyugyo::StartJourney(int k) {
     return reloads;
 }
 
+void ClubroomMenuSyugyo::PayGo(int k) {
+    StartJourney(k);
+    ApplyPoints();
+    m_chosenNum = 0, m_full = 0, m_editor = 0;
+    ClubroomManager* room = ClubroomManager::getInstance();
+    if (m_reloadMany && room != nullptr && !room->isAllActorLoaded()) {
+        SavingInfo_StartBall(0, 0, m_ot[1] + 40, true);
+        m_drawFlag |= 8;
+    }
+    setScreen(SCR_WAIT);
+}
+
 void ClubroomMenuSyugyo::ApplyPoints() {
     Savedata_SetVelkorPoint(std::max(0L, Savedata_GetVelkorPoint() + m_pointChange));
     m_pointChange = 0;
@@ -332,11 +349,53 @@ void ClubroomMenuSyugyo::init(short ot0, short ot1, short ot2) {
     for (int k = 0; k < kCourses; k++) std::snprintf(m_courseLabel[k], 16, "%s%02d", "CSR_NORM", k);
 }
 
-void ClubroomMenuSyugyo::regist() {}
+void ClubroomMenuSyugyo::regist() {
+    if (m_registered) return;
+    s_journeyComment.init(m_ot[2]);
+    s_journeyComment.regist();
+    m_registered = 1;
+}
+
+void ClubroomMenuSyugyo::registAsync() {
+    s_journeyComment.registAsync();
+    if (s_journeyScript == nullptr) s_journeyScript = ClubroomComment_Load(kJourneyScript);
+    s_journeyComment.SetScript(s_journeyScript);
+}
 
 void ClubroomMenuSyugyo::term() {
     delete m_popup;
     m_popup = nullptr;
+    if (m_registered) s_journeyComment.term();
+    m_registered = 0;
+    s_journeyScript = nullptr;
+}
+
+stClubroomComment* ClubroomMenuSyugyo::commentWindow() { return &s_journeyComment; }
+
+// The greeting's labels one after another, each once the line before has rested; then the
+// comment follows the course under the cursor.
+void ClubroomMenuSyugyo::talk() {
+    stClubroomComment& c = s_journeyComment;
+    if (!NSClubroomMenu::CommentRested(&c)) return;
+    const char* label = nullptr;
+    if (m_queuePos < m_queueNum) {
+        label = m_queue[m_queuePos++];
+    } else if (m_talked != m_cursor) {
+        label = CourseLabel(m_cursor);
+    }
+    if (label == nullptr) return;
+    if (m_queuePos >= m_queueNum) m_talked = m_cursor;
+    if (c.IsClosed()) c.Open(1, false);
+    // the running journeys' members and count
+    int away = 0, running = 0;
+    for (int k = 0; k < kCourses; k++) {
+        if (journey_slot(k).state.get() != 1) continue;
+        running++;
+        for (const be<s32>& id : journey_slot(k).member) away += IsMember(id.get());
+    }
+    c.arg[0] = COMMENT_ARG{away, nullptr};
+    c.arg[1] = COMMENT_ARG{running, nullptr};
+    c.JumpName(label, 0);
 }
 
 void ClubroomMenuSyugyo::open() {
@@ -347,10 +406,12 @@ void ClubroomMenuSyugyo::open() {
     m_chosenNum = 0, m_full = 0, m_viewMode = 0, m_editor = 0;
     _task_CourseSelectIn();
     m_queueNum = Greeting(m_queue);
+    m_queuePos = 0, m_talked = -1;
     setScreen(SCR_COURSE);
 }
 
 void ClubroomMenuSyugyo::setScreen(int s) {
+    if (s == SCR_COURSE && m_screen != SCR_COURSE) m_talked = -1;
     m_screen = s;
     m_wait = 0;
     static const int kHelp[] = {4495, 4507, 4509, 4512, 2531, 2531, 4510, 2531, 0, 0};
@@ -373,7 +434,15 @@ void ClubroomMenuSyugyo::openPopup(int text, int choices, int cursor) {
 
 void ClubroomMenuSyugyo::courseLoop() {
     int dx = 0;
-    if (MenuWork_CursorMoveXOnly(&m_cursor, &dx, &klvwk.pad[0], kCourses, 0) && dx != 0) SNDSeSysCLICK(-1);
+    if (MenuWork_CursorMoveXOnly(&m_cursor, &dx, &klvwk.pad[0], kCourses, 0) && dx != 0) {
+        SNDSeSysCLICK(-1);
+        // a move cuts the greeting short
+        m_queuePos = m_queueNum;
+        m_talked = -1;
+        s_journeyComment.JumpName(CourseLabel(m_cursor), 0);
+        m_talked = m_cursor;
+    }
+    talk();
     if (IsButtonPushed_Cancel(0)) {
         SNDSeSysCANCEL(-1);
         m_leave = 1;
@@ -386,6 +455,7 @@ void ClubroomMenuSyugyo::courseLoop() {
         return;
     }
     SNDSeSysOK(-1);
+    s_journeyComment.Close(false);
     if (m_state[k] == 2) {
         m_ended = 1;
         Collect(k);
@@ -518,15 +588,7 @@ void ClubroomMenuSyugyo::payLoop() {
     if (!cancel && !ok) return;
     if (ok && m_payCursor == 0 && journey_slot(m_cursor).state.get() == 0) {
         SNDSeSysOK(-1);
-        StartJourney(m_cursor);
-        ApplyPoints();
-        m_chosenNum = 0, m_full = 0, m_editor = 0;
-        const ClubroomManager* room = ClubroomManager::getInstance();
-        if (m_reloadMany && room != nullptr && !const_cast<ClubroomManager*>(room)->isAllActorLoaded()) {
-            SavingInfo_StartBall(0, 0, m_ot[1] + 40, true);
-            m_drawFlag |= 8;
-        }
-        setScreen(SCR_WAIT);
+        PayGo(m_cursor);
         return;
     }
     SNDSeSysCANCEL(-1);
@@ -590,40 +652,17 @@ void ClubroomMenuSyugyo::exec() {
     }
 }
 
-int ClubroomMenuSyugyo::execMode(UtilityKit::CModeSwitch& sw) {
-    sw.update();
-    switch (sw.lMode) {
-    case 0:
-        if (sw.lCount != 0) sw.lNextMode = 1;
-        break;
-    case 1:
-        if (sw.lCount == 0) {
-            TitleBar_Start(-1, 0, 0);
-            open();
-            break;
-        }
-        exec();
-        if (m_ended) return -1;
-        if (m_leave) {
-            TitleBar_Hide(false);
-            HelpBar_Hide();
-            sw.lNextMode = 2;
-        }
-        break;
-    case 2:
-        if (sw.lCount >= 16) sw.lNextMode = 3;
-        break;
-    case 3:
-        if (sw.lCount == 0) return 35;
-        break;
-    default: break;
+bool ClubroomMenuSyugyo::run(bool first) {
+    ClubroomMenuSyugyo& j = NSClubroomMenu::SyugyoPart();
+    if (first) j.open();
+    else j.exec();
+    s_journeyComment.exec();
+    if (j.m_leave || j.m_ended) {
+        s_journeyComment.Close(false);
+        HelpBar_Hide();
+        return false;
     }
-    return -1;
-}
-
-const char* ClubroomMenuSyugyo::comment() const {
-    if (m_screen == SCR_COURSE && m_queueNum > 0) return m_queue[0];
-    return CourseLabel(m_cursor);
+    return true;
 }
 
 // Plain text boards over the room: the five courses, the member grid or the line-up editor, the
@@ -638,8 +677,10 @@ void ClubroomMenuSyugyo::draw() {
                           journey_param(98 + k), journey_param(103 + k), journey_param(108 + k) / 100);
             disp_zen_ot(line, x0, 70 + k * 36, 90, ot);
         }
-        std::snprintf(line, sizeof line, "%s  %ld", comment(), Savedata_GetVelkorPoint());
+        std::snprintf(line, sizeof line, "#W%s", MESSGet(1, 4486));
         disp_zen_ot(line, x0, 270, 90, ot);
+        std::snprintf(line, sizeof line, "%ld", Savedata_GetVelkorPoint());
+        disp_zen_ot(line, x0 + 200, 270, 90, ot);
     } else if (m_screen == SCR_MEMBER || m_screen == SCR_EDITOR_CONFIRM) {
         std::snprintf(line, sizeof line, "%s %d/%d  %d/%d", m_editor ? "LINE-UP" : "MEMBERS", m_page + 1, m_pages,
                       m_chosenNum, m_required);
@@ -680,6 +721,8 @@ void ClubroomMenuSyugyo::draw() {
         }
     }
     if (m_popup != nullptr) m_popup->draw();
+    if (m_screen == SCR_COURSE) s_journeyComment.draw();
+    if (LoadingShown()) disp_zen_ot(MESSGet(1, 3), x0 + 240, 400, 100, m_ot[1] + 40);
 }
 
 // ---- the room's mode 26 ----

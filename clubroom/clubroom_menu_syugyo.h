@@ -35,12 +35,14 @@ public:
 
     void init(short ot0, short ot1, short ot2);
     void regist();
+    void registAsync();
+    static stClubroomComment* commentWindow();
+    // The whiteboard host's step: starts (first) and runs the visit; false once it has ended.
+    static bool run(bool first);
     void open();
     void exec();
     void draw();
     void term();
-    // The room's mode step; the next manager mode once the menu has ended, else -1.
-    int execMode(UtilityKit::CModeSwitch& sw);
 
     // Course states: each slot's state, rest time and selectability.
     void _task_CourseSelectIn();
@@ -65,6 +67,10 @@ public:
     // actors to reload. The points are paid when the pay window closes (ApplyPoints).
     int StartJourney(int k);
     void ApplyPoints();
+    // Go in the pay window: the journey starts, the points are paid and the room actors are waited
+    // for (with the loading notice when more than five reload).
+    void PayGo(int k);
+    bool LoadingShown() const { return (m_drawFlag & 8) != 0; }
     // Horizontal page or team change in member select (dir -1 or +1).
     void TurnPage(int dir);
 
@@ -76,7 +82,8 @@ public:
     s32 m_state[kCourses] = {}, m_restH[kCourses] = {}, m_restM[kCourses] = {}, m_sel[kCourses] = {};
     char m_courseLabel[kCourses][16] = {};
     char m_queue[kQueue][16] = {};
-    s32 m_queueNum = 0;
+    s32 m_queueNum = 0, m_queuePos = 0, m_talked = -1;
+    u8 m_registered = 0;
     // the player list
     s32 m_gridCursor = 0, m_team = 0, m_page = 0, m_pages = 1, m_teamSwitch = 1;
     u8 m_full = 0, m_viewMode = 0;
@@ -109,7 +116,7 @@ private:
     void payLoop();
     void viewLoop();
     void openPopup(int text, int choices, int cursor);
-    const char* comment() const;
+    void talk();
 };
 
 namespace NSClubroomMenu {

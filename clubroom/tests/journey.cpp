@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/savedata.h"
+#include "clubroom/clubroom_actor.h"
 #include "clubroom/clubroom_menu_syugyo.h"
 #include "clubroom/tests/room_program.h"
 #include "match/MatchSetting.h"
@@ -307,6 +308,134 @@ TEST_F(JourneyRules, TeamsWithMoreThanSixteenPlayersHaveTwoPagesAndEmptyTeamsAre
     j.TurnPage(-1);
     EXPECT_EQ(j.m_team, big) << "left from a team's first page: the previous team";
     EXPECT_EQ(j.m_page, 1) << "on its last page";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace clubroomtest;
+
+// The journey at the riverbed, hosted by the coach.
+class JourneyRoom : public RoomFrames {
+protected:
+    void SetUp() override {
+        RoomFrames::SetUp();
+        EM::s_clock = test_clock;
+        g_now = OSSecondsToTicks(OSTime(86400) * 400);
+        klvRndInit(3);
+        Savedata_SetFlag(2108, true);
+        for (int id = 1; id <= 411; id++) Savedata_SetPlayerFlag(id, 2, GetPlayerDefMaster(id) != nullptr);
+    }
+    void TearDown() override {
+        ClubroomActor::s_holdModelLoader = false;
+        if (ClubroomManager::getInstance() != nullptr) leave();
+        EM::s_clock = OSGetTime;
+        RoomFrames::TearDown();
+    }
+    static Journey& J() { return NSClubroomMenu::SyugyoPart(); }
+    void journey() {
+        open(1);
+        free_room();
+        m->reqMode(1, 26);
+        ASSERT_TRUE(until(26));
+        for (int i = 0; i < 200 && !(J().m_screen == Journey::SCR_COURSE && m->m_menu.m_childSwitch.lMode == 1); i++) frame();
+        ASSERT_EQ(J().m_screen, Journey::SCR_COURSE);
+        frame();
+    }
+    void press(u32 pads, int after = 1) {
+        frame(pads);
+        for (int i = 0; i < after; i++) frame();
+    }
+};
+
+TEST_F(JourneyRoom, ThreePlayersGoOnTheFirstCourseAndComeBackThroughTheGrowthResults) {
+    Savedata_SetVelkorPoint(1000);
+    ASSERT_NO_FATAL_FAILURE(journey());
+    EXPECT_EQ(m->m_selectActor, 16) << "the coach hosts";
+    EXPECT_EQ(J().m_cursor, 0);
+    press(btn(BTN_OK));
+    ASSERT_EQ(J().m_screen, Journey::SCR_MEMBER);
+    EXPECT_EQ(J().m_team, 0);
+    EXPECT_EQ(J().m_required, EM::getRoomParam(98));
+    // up to the team tab, right to the next team, down to its first row
+    press(PAD_UP);
+    EXPECT_LT(J().m_gridCursor, 0);
+    press(PAD_RIGHT);
+    EXPECT_NE(J().m_team, 0);
+    press(PAD_DOWN);
+    std::vector<s32> chosen;
+    auto inLineUp = [](s32 id) {
+        for (const SV_TEAM_MEMBER& mem : g_Savedata_Usr.team.member)
+            if (s32(mem.player.get()) == id) return true;
+        return false;
+    };
+    for (int c = 0; c < 120 && J().m_screen == Journey::SCR_MEMBER; c++) {
+        const int cur = J().m_gridCursor, at = J().m_page * 16 + cur;
+        if (cur < 0) {
+            press(c % 2 ? PAD_DOWN : PAD_RIGHT);
+            continue;
+        }
+        const s32 id = J().m_entryId[at];
+        if (J().m_entrySel[at] == Journey::ENTRY_FREE && id > 0 && !inLineUp(id)) {
+            chosen.push_back(id);
+            press(btn(BTN_OK));
+            if (J().m_screen != Journey::SCR_MEMBER) break;
+        }
+        press(cur % 4 == 3 ? PAD_DOWN : PAD_RIGHT);
+    }
+    ASSERT_EQ(J().m_screen, Journey::SCR_PAY) << "no line-up member leaves: straight to paying";
+    ASSERT_EQ(chosen.size(), 3u);
+    press(btn(BTN_OK), 3);
+    EXPECT_EQ(J().m_screen, Journey::SCR_COURSE);
+    EXPECT_EQ(g_Savedata_Usr.syugyo[0].state.get(), 1);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(g_Savedata_Usr.syugyo[0].member[i].get(), chosen[size_t(i)]);
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 1000 - EM::getRoomParam(103));
+    EXPECT_STREQ(J().CourseLabel(0), "CSR_NOW");
+    press(btn(BTN_CANCEL));
+    EXPECT_TRUE(until(2, 600)) << "back to the room";
+
+    // past the end, the course goes straight to collection and the room leaves for the results
+    g_now += OSSecondsToTicks(OSTime(3600) * 4);
+    m->reqMode(1, 26);
+    ASSERT_TRUE(until(26));
+    for (int i = 0; i < 200 && !(J().m_screen == Journey::SCR_COURSE && m->m_menu.m_childSwitch.lMode == 1); i++) frame();
+    EXPECT_EQ(J().m_state[0], 2);
+    EXPECT_STREQ(J().CourseLabel(0), "CSR_END");
+    press(btn(BTN_OK), 3);
+    EXPECT_EQ(m->m_mode.lMode, 53);
+    EXPECT_EQ(g_Savedata_Usr.syugyo[0].state.get(), 0);
+    EXPECT_NE(g_Savedata_Usr.flag.get() & 0x200u, 0u);
+}
+
+TEST_F(JourneyRoom, MoreThanFiveLineUpReplacementsShowTheLoadingNotice) {
+    ASSERT_NO_FATAL_FAILURE(journey());
+    for (int n : {5, 6}) {
+        SCOPED_TRACE(n);
+        for (SV_ROOM_SYUGYO& s : g_Savedata_Usr.syugyo) s = SV_ROOM_SYUGYO{};
+        Journey& j = J();
+        j.m_drawFlag = 0;
+        j.m_chosenNum = 0;
+        for (int s = 0; s < n; s++) j.m_chosen[j.m_chosenNum++] = s32(g_Savedata_Usr.team.member[s].player.get());
+        ASSERT_TRUE(j._task_TeamOrgCheck());
+        // the replacements: owned players outside the line-up
+        int next = 1;
+        for (int s = 0; s < n; s++) {
+            while (next <= 411 && (!Savedata_ChkPlayerFlag(next, 2) ||
+                                   std::any_of(std::begin(g_Savedata_Usr.team.member), std::end(g_Savedata_Usr.team.member),
+                                               [&](const SV_TEAM_MEMBER& m) { return s32(m.player.get()) == next; })))
+                next++;
+            j.m_new[s] = next++;
+        }
+        ClubroomActor::s_holdModelLoader = true;
+        j.PayGo(3);
+        EXPECT_EQ(j.LoadingShown(), n > 5);
+        EXPECT_EQ(j.m_screen, Journey::SCR_WAIT);
+        ClubroomActor::s_holdModelLoader = false;
+        for (int i = 0; i < 300 && j.m_screen == Journey::SCR_WAIT; i++) frame();
+        EXPECT_FALSE(j.LoadingShown()) << "until every actor has loaded";
+        EXPECT_EQ(j.m_screen, Journey::SCR_COURSE);
+    }
 }
 
 }  // namespace
