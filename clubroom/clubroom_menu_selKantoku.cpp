@@ -9,6 +9,7 @@
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include "chara/pchr.h"
 #include "library/klv_calc.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
@@ -35,7 +36,7 @@ int ClubroomPositionClass(int player) {
 
 const char* ClubroomPlayerName(int player) {
     const PLAYER_DEF* d = GetPlayerDefMaster(player);
-    const char* n = d != nullptr ? MatchSetting_GetText(d->name_no.get()) : nullptr;
+    const char* n = d != nullptr ? pchr_name(d->name_no.get()) : nullptr;
     return n != nullptr ? n : "";
 }
 

@@ -376,7 +376,8 @@ stClubroomComment* ClubroomMenuSyugyo::commentWindow() { return &s_journeyCommen
 // comment follows the course under the cursor.
 void ClubroomMenuSyugyo::talk() {
     stClubroomComment& c = s_journeyComment;
-    if (!NSClubroomMenu::CommentRested(&c)) return;
+    // a closed window has nothing to finish
+    if (!c.IsClosed() && !NSClubroomMenu::CommentRested(&c)) return;
     const char* label = nullptr;
     if (m_queuePos < m_queueNum) {
         label = m_queue[m_queuePos++];

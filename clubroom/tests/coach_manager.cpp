@@ -325,3 +325,34 @@ TEST_F(CoachManager, AChangeReloadsThePersonsActorAndTheCardComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures for a person to look at: the memo, the ranking board and the change window.
+TEST_F(CoachManager, Pictures) {
+    for (int f = 3245; f <= 3261; f++) Savedata_SetFlag(f, true);
+    g_Savedata_Usr.team.coach = 201;
+    g_Savedata_Usr.team.manager = 198;
+    struct Shot {
+        int mode, key;
+        const char* name;
+    } const shots[] = {{27, 5, "coach_memo.png"}, {28, 5, "manager_ranking.png"}, {27, 6, "coach_change.png"}};
+    for (const Shot& s : shots) {
+        open();
+        free_room();
+        team({{other[0], 1}, {other[1], 1}, {other[2], 2}, {back[0], 1}, {back[1], 0}, {other[3], 1}});
+        Savedata_getPlayerData(other[0])->goals = 7;
+        Savedata_getPlayerData(other[1])->goals = 3;
+        for (int i = 0; i < 4; i++) Savedata_SetPlayerFlag(other[i], 2, true);
+        m->m_selectActor = s.mode == 27 ? 16 : 17;
+        m->reqMode(1, s.mode);
+        ASSERT_TRUE(until(s.mode));
+        for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+        for (int i = 0; i < 120 && m->m_menu.m_childSwitch.lMode <= 1; i++) frame(i % 2 ? 0 : ClubroomManager::cnvKey(s.key, 0));
+        for (int i = 0; i < 40; i++) frame();
+        roomShot(m, s.name);
+        leave();
+    }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/savedata.h"
 #include "clubroom/clubroom_actor.h"
+#include "ui/ClubroomComment.h"
 #include "clubroom/clubroom_menu_syugyo.h"
 #include "clubroom/tests/room_program.h"
 #include "match/MatchSetting.h"
@@ -436,6 +437,28 @@ TEST_F(JourneyRoom, MoreThanFiveLineUpReplacementsShowTheLoadingNotice) {
         EXPECT_FALSE(j.LoadingShown()) << "until every actor has loaded";
         EXPECT_EQ(j.m_screen, Journey::SCR_COURSE);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures for a person to look at: course select, member select and the line-up editor.
+TEST_F(JourneyRoom, Pictures) {
+    Savedata_SetVelkorPoint(1000);
+    EM::setSyugyo(2, 5, 30);
+    g_Savedata_Usr.syugyo[2].member[0] = 40;
+    ASSERT_NO_FATAL_FAILURE(journey());
+    for (int i = 0; i < 60; i++) frame();
+    EXPECT_TRUE(Journey::commentWindow()->IsOpened()) << "the coach greets";
+    roomShot(m, "journey_courses.png");
+    press(btn(BTN_OK), 10);
+    roomShot(m, "journey_members.png");
+    // three line-up members: the editor
+    for (int c = 0; c < 3; c++) press(c == 0 ? btn(BTN_OK) : PAD_RIGHT, 0), press(btn(BTN_OK));
+    for (int i = 0; i < 10; i++) frame();
+    EXPECT_TRUE(J().m_editor);
+    roomShot(m, "journey_lineup.png");
 }
 
 }  // namespace

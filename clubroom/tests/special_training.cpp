@@ -230,3 +230,16 @@ TEST_F(SpecialTraining, ReopeningAfterATrainingResetsTheGameMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpecialTraining, Pictures) {
+    ASSERT_NO_FATAL_FAILURE(choose());
+    for (int i = 0; i < 10; i++) frame();
+    roomShot(m, "training_carousel.png");
+    frame(PAD_RIGHT);
+    for (int i = 0; i < 6; i++) frame();
+    roomShot(m, "training_turning.png");
+}
+
+}  // namespace
