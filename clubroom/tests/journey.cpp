@@ -348,6 +348,31 @@ protected:
         frame(pads);
         for (int i = 0; i < after; i++) frame();
     }
+    static bool inLineUp(s32 id) {
+        for (const SV_TEAM_MEMBER& mem : g_Savedata_Usr.team.member)
+            if (s32(mem.player.get()) == id) return true;
+        return false;
+    }
+    // Walks member select with the pad, choosing free players outside the line-up until the screen
+    // changes; the players chosen.
+    std::vector<s32> chooseOutsideLineUp() {
+        std::vector<s32> chosen;
+        for (int c = 0; c < 120 && J().m_screen == Journey::SCR_MEMBER; c++) {
+            const int cur = J().m_gridCursor, at = J().m_page * 16 + cur;
+            if (cur < 0) {
+                press(c % 2 ? PAD_DOWN : PAD_RIGHT);
+                continue;
+            }
+            const s32 id = J().m_entryId[at];
+            if (J().m_entrySel[at] == Journey::ENTRY_FREE && id > 0 && !inLineUp(id)) {
+                chosen.push_back(id);
+                press(btn(BTN_OK));
+                if (J().m_screen != Journey::SCR_MEMBER) break;
+            }
+            press(cur % 4 == 3 ? PAD_DOWN : PAD_RIGHT);
+        }
+        return chosen;
+    }
 };
 
 TEST_F(JourneyRoom, ThreePlayersGoOnTheFirstCourseAndComeBackThroughTheGrowthResults) {
@@ -365,26 +390,7 @@ TEST_F(JourneyRoom, ThreePlayersGoOnTheFirstCourseAndComeBackThroughTheGrowthRes
     press(PAD_RIGHT);
     EXPECT_NE(J().m_team, 0);
     press(PAD_DOWN);
-    std::vector<s32> chosen;
-    auto inLineUp = [](s32 id) {
-        for (const SV_TEAM_MEMBER& mem : g_Savedata_Usr.team.member)
-            if (s32(mem.player.get()) == id) return true;
-        return false;
-    };
-    for (int c = 0; c < 120 && J().m_screen == Journey::SCR_MEMBER; c++) {
-        const int cur = J().m_gridCursor, at = J().m_page * 16 + cur;
-        if (cur < 0) {
-            press(c % 2 ? PAD_DOWN : PAD_RIGHT);
-            continue;
-        }
-        const s32 id = J().m_entryId[at];
-        if (J().m_entrySel[at] == Journey::ENTRY_FREE && id > 0 && !inLineUp(id)) {
-            chosen.push_back(id);
-            press(btn(BTN_OK));
-            if (J().m_screen != Journey::SCR_MEMBER) break;
-        }
-        press(cur % 4 == 3 ? PAD_DOWN : PAD_RIGHT);
-    }
+    const std::vector<s32> chosen = chooseOutsideLineUp();
     ASSERT_EQ(J().m_screen, Journey::SCR_PAY) << "no line-up member leaves: straight to paying";
     ASSERT_EQ(chosen.size(), 3u);
     press(btn(BTN_OK), 3);
@@ -459,6 +465,51 @@ TEST_F(JourneyRoom, Pictures) {
     for (int i = 0; i < 10; i++) frame();
     EXPECT_TRUE(J().m_editor);
     roomShot(m, "journey_lineup.png");
+}
+
+}  // namespace
+
+namespace {
+
+// A running course shows its members; calling them back frees the slot; cancelling the pay window
+// brings member select back with nothing chosen.
+TEST_F(JourneyRoom, CallingBackARunningCourseAndCancellingThePayWindow) {
+    Savedata_SetVelkorPoint(1000);
+    EM::setSyugyo(1, 6, 0);
+    for (int i = 0; i < 4; i++) g_Savedata_Usr.syugyo[1].member[i] = 300 + i;
+    ASSERT_NO_FATAL_FAILURE(journey());
+    press(PAD_RIGHT);
+    ASSERT_EQ(J().m_cursor, 1);
+    EXPECT_STREQ(J().CourseLabel(1), "CSR_NOW");
+    press(btn(BTN_OK));
+    ASSERT_EQ(J().m_screen, Journey::SCR_VIEW);
+    EXPECT_EQ(J().m_chosenNum, 4);
+    EXPECT_EQ(J().m_restH[1] * 100 + J().m_restM[1], 600);
+    // declining keeps the journey
+    press(btn(BTN_OK));
+    ASSERT_EQ(J().m_screen, Journey::SCR_CALLBACK);
+    for (int i = 0; i < 100 && (J().m_popup == nullptr || J().m_popup->sPhase != cPopup::PHASE_OPEN); i++) frame();
+    press(btn(BTN_CANCEL), 30);
+    EXPECT_EQ(J().m_screen, Journey::SCR_VIEW);
+    EXPECT_EQ(g_Savedata_Usr.syugyo[1].state.get(), 1);
+    press(btn(BTN_OK));
+    for (int i = 0; i < 100 && (J().m_popup == nullptr || J().m_popup->sPhase != cPopup::PHASE_OPEN); i++) frame();
+    press(btn(BTN_OK), 30);
+    EXPECT_EQ(J().m_screen, Journey::SCR_COURSE);
+    EXPECT_EQ(g_Savedata_Usr.syugyo[1].state.get(), 0) << "called back";
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 1000) << "nothing paid back or taken";
+
+    // course 0 with three players of the second team, then the pay window cancelled
+    press(PAD_LEFT);
+    press(btn(BTN_OK));
+    ASSERT_EQ(J().m_screen, Journey::SCR_MEMBER);
+    EXPECT_EQ(chooseOutsideLineUp().size(), 3u);
+    ASSERT_EQ(J().m_screen, Journey::SCR_PAY);
+    press(btn(BTN_CANCEL));
+    EXPECT_EQ(J().m_screen, Journey::SCR_MEMBER);
+    EXPECT_EQ(J().m_chosenNum, 0) << "the choice is cleared";
+    EXPECT_EQ(g_Savedata_Usr.syugyo[0].state.get(), 0);
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 1000);
 }
 
 }  // namespace
