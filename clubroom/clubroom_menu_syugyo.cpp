@@ -159,6 +159,14 @@ void ClubroomMenuSyugyo::_task_CourseSelectIn() {
     }
 }
 
+int ClubroomMenuSyugyo::RewardStars(int k, int kind) {
+    if (k < 0 || k >= kCourses || kind < 0 || kind > 2) return 0;
+    const int base = journey_param(113 + 5 * kind + k);
+    if (base <= 0) return 0;
+    if (base >= journey_param(137 + kind)) return 3;
+    return base >= journey_param(134 + kind) ? 2 : 1;
+}
+
 const char* ClubroomMenuSyugyo::CourseLabel(int k) const {
     if (k < 0 || k >= kCourses) return "";
     if (m_sel[k] == SEL_LACK_POINT) return "CSR_LACK_P";
@@ -672,10 +680,15 @@ void ClubroomMenuSyugyo::draw() {
     const int x0 = 100 + UtilityKit::getScreenWide43AutoOffSet(), ot = m_ot[1] + 10;
     char line[200];
     if (m_screen == SCR_COURSE || m_screen == SCR_WAIT) {
+        static const char* const kStars[4] = {"-", "*", "**", "***"};
         for (int k = 0; k < kCourses; k++) {
-            const char* mark = m_state[k] == 1 ? "NOW" : m_state[k] == 2 ? "END" : m_sel[k] == SEL_OK ? "" : "--";
-            std::snprintf(line, sizeof line, "%s%s %s %d/%d %dh", k == m_cursor ? ">" : " ", MESSGet(1, 4474 + k), mark,
-                          journey_param(98 + k), journey_param(103 + k), journey_param(108 + k) / 100);
+            const char* mark = m_state[k] == 2 ? "END" : m_sel[k] == SEL_OK ? "" : "--";
+            char rest[24] = "";
+            if (m_state[k] == 1) std::snprintf(rest, sizeof rest, "NOW %02d:%02d", m_restH[k], m_restM[k]);
+            std::snprintf(line, sizeof line, "%s%s %s%s %d/%d %dh  TP%s KZ%s AW%s", k == m_cursor ? ">" : " ",
+                          MESSGet(1, 4474 + k), mark, rest, journey_param(98 + k), journey_param(103 + k),
+                          journey_param(108 + k) / 100, kStars[RewardStars(k, 0)], kStars[RewardStars(k, 1)],
+                          kStars[RewardStars(k, 2)]);
             disp_zen_ot(line, x0, 70 + k * 36, 90, ot);
         }
         std::snprintf(line, sizeof line, "#W%s", MESSGet(1, 4486));

@@ -46,6 +46,8 @@ public:
 
     // Course states: each slot's state, rest time and selectability.
     void _task_CourseSelectIn();
+    // The reward stars (0-3) of course k for TP (0), bond (1) and awakening (2).
+    static int RewardStars(int k, int kind);
     // The comment label of the course under the cursor.
     const char* CourseLabel(int k) const;
     // The player list of one team (0 own team, 1-26 team-organisation rows): the first team with

@@ -169,6 +169,28 @@ TEST_F(JourneyRules, GreetingRulesAndTheGrowthResultsFlag) {
     EXPECT_EQ(std::string(q[0]).rfind("IN_NORM0", 0), 0u) << q[0];
 }
 
+TEST_F(JourneyRules, RewardStarsByTheSecondAndThirdLevels) {
+    params[134] = 30, params[137] = 50;  // TP
+    params[135] = 6, params[138] = 10;   // bond
+    params[123] = 0, params[124] = -4;   // awakening bases of courses 0 and 1
+    struct Case {
+        int course, kind, stars;
+    } const cases[] = {
+        {0, 0, 1},  // TP 20
+        {1, 0, 2},  // TP 30: the second level reached
+        {2, 0, 2},  // TP 40
+        {3, 0, 3},  // TP 50: the third
+        {0, 1, 1},  // bond 5
+        {1, 1, 2},  // bond 6
+        {4, 1, 2},  // bond 9: below the third level (10)
+        {0, 2, 0},  // no base: the "none" mark
+        {1, 2, 0},  // a negative base too
+        {5, 0, 0},  // no such course
+    };
+    putTable(EM::TBL_ROOMPARAM, params.data(), params.size());
+    for (const Case& c : cases) EXPECT_EQ(Journey::RewardStars(c.course, c.kind), c.stars) << c.course << "/" << c.kind;
+}
+
 TEST_F(JourneyRules, CallingBackFreesTheSlotWithoutRewards) {
     own(1, 10);
     away(1, 1, {3, 4, 5, 6});
