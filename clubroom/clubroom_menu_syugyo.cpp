@@ -26,6 +26,7 @@
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
+#include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
 
 using EM = ClubroomEventManager;
@@ -38,6 +39,7 @@ constexpr int kJourneyKizunaEvent = 128;
 constexpr int kJourneyScript = 40097;
 
 stClubroomComment s_journeyComment;
+PLAYER_DEF s_journeyStatusDef;
 COMMENT_DATA* s_journeyScript = nullptr;
 
 int journey_param(int i) { return EM::getRoomParam(i); }
@@ -539,6 +541,11 @@ void ClubroomMenuSyugyo::memberLoop() {
         }
         return;
     }
+    if (IsButtonPushed_Status(0)) {
+        const int at = m_page * 16 + m_gridCursor;
+        OpenStatus(m_gridCursor >= 0 && m_gridCursor < 16 && at < kList ? m_entryId[at] : 0);
+        return;
+    }
     if (!m_editor && IsButtonPushed_Setting(0) && m_chosenNum > 0) {
         m_chosenCursor = 0;
         setScreen(SCR_CHOSEN);
@@ -572,6 +579,10 @@ void ClubroomMenuSyugyo::chosenLoop() {
     if (MenuWork_CursorMove(&c, &klvwk.pad[0], std::max(1, m_required), 4, 0, 0) && c != m_chosenCursor) {
         m_chosenCursor = c;
         SNDSeSysCLICK(-1);
+    }
+    if (IsButtonPushed_Status(0)) {
+        OpenStatus(m_chosenCursor < m_chosenNum ? m_chosen[m_chosenCursor] : 0);
+        return;
     }
     if (IsButtonPushed_Cancel(0)) {
         SNDSeSysCANCEL(-1);
@@ -614,7 +625,69 @@ void ClubroomMenuSyugyo::payLoop() {
     }
 }
 
+bool ClubroomMenuSyugyo::OpenStatus(s32 player) {
+    if (!IsMember(player) || GetPlayerDefMaster(player) == nullptr) {
+        SNDSeSysBAD(-1);
+        return false;
+    }
+    SNDSeSysOK(-1);
+    m_statusPlayer = player;
+    m_statusPhase = 1;
+    return true;
+}
+
+// The status window of the player under a list's cursor: its face loaded, opened, closed by
+// cancel (the face page freed).
+void ClubroomMenuSyugyo::statusStep() {
+    stStatusWindow* w = ClubroomMenu::statusWindow();
+    switch (m_statusPhase) {
+    case 1:
+        if (m_statusFace < 0) {
+            s_journeyStatusDef = *GetPlayerDefMaster(m_statusPlayer);
+            const s32 face = s_journeyStatusDef.face_tex.get();
+            m_statusFace = face > 0 ? NSClubroomMenu::ChildMenu_TexSyncLoadEntry(face, -1) : -1;
+            s_journeyStatusDef.serial = m_statusFace;
+            w->pageCount = 0;
+            w->ot = m_ot[1] + 23;
+            stStatusData data{};
+            data.init(&s_journeyStatusDef, 1);
+            w->registPage(&data);
+            w->initPage(0, true);
+            w->setArrowDraw(false);
+            NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+            if (m_statusFace < 0) m_statusFace = 0x7FFF;  // nothing to load
+        } else if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) {
+            w->setWindowAnm(0, false);
+            m_drawFlag |= 1;
+            HelpBar_Start(896);
+            m_statusPhase = 2;
+        }
+        break;
+    case 2:
+        if (w->winAnm == 0 && w->isWindowAnmEnd()) {
+            w->setWindowAnm(1, false);
+        } else if (w->winAnm == 1 && IsButtonPushed_Cancel(0)) {
+            SNDSeSysCANCEL(-1);
+            w->setWindowAnm(2, false);
+            m_statusPhase = 3;
+        }
+        break;
+    case 3:
+        if (w->isWindowAnmEnd()) {
+            if (m_statusFace >= 0 && m_statusFace != 0x7FFF) NSClubroomMenu::ChildMenu_TexFree(m_statusFace);
+            m_statusFace = -1;
+            m_drawFlag &= ~1;
+            m_statusPhase = 0;
+            setScreen(m_screen);
+        }
+        break;
+    default: break;
+    }
+    if (m_drawFlag & 1) w->exec();
+}
+
 void ClubroomMenuSyugyo::exec() {
+    if (m_statusPhase != 0) return statusStep();
     if (m_popup != nullptr) {
         if (m_popup->exec(0) == 0) return;
         const bool yes = m_popup->nDecideId == 1;
@@ -736,6 +809,10 @@ void ClubroomMenuSyugyo::draw() {
     }
     if (m_popup != nullptr) m_popup->draw();
     if (m_screen == SCR_COURSE) s_journeyComment.draw();
+    if (m_drawFlag & 1) {
+        disp_bmask(m_ot[1] + 22, 0x40000000u, 0, 0, 852, 480);  // the lists dim under it
+        ClubroomMenu::statusWindow()->draw();
+    }
     if (LoadingShown()) disp_zen_ot(MESSGet(1, 3), x0 + 240, 400, 100, m_ot[1] + 40);
 }
 

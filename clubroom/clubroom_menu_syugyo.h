@@ -107,6 +107,11 @@ public:
     u8 m_ended = 0, m_leave = 0;
     cPopup* m_popup = nullptr;
     s32 m_wait = 0;
+    // the status window: the player shown, its phase (0 closed, 1 loading, 2 shown, 3 closing) and
+    // face page
+    s32 m_statusPlayer = 0, m_statusPhase = 0, m_statusFace = -1;
+    // Opens the status window for a player of a list (an empty cell is an error).
+    bool OpenStatus(s32 player);
 
 private:
     void setScreen(int s);
@@ -119,6 +124,7 @@ private:
     void viewLoop();
     void openPopup(int text, int choices, int cursor);
     void talk();
+    void statusStep();
 };
 
 namespace NSClubroomMenu {

@@ -535,3 +535,38 @@ TEST_F(JourneyRoom, CallingBackARunningCourseAndCancellingThePayWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status button opens the status window of the player under the cursor; cancel closes it and
+// the list takes the buttons again.
+TEST_F(JourneyRoom, StatusWindowFromMemberSelect) {
+    Savedata_SetVelkorPoint(1000);
+    ASSERT_NO_FATAL_FAILURE(journey());
+    press(btn(BTN_OK));
+    ASSERT_EQ(J().m_screen, Journey::SCR_MEMBER);
+    press(PAD_UP);
+    ASSERT_LT(J().m_gridCursor, 0);
+    press(btn(BTN_STATUS));
+    EXPECT_EQ(J().m_statusPhase, 0) << "the team tab has no player";
+    press(PAD_DOWN);
+    const s32 shown = J().m_entryId[J().m_gridCursor];
+    press(btn(BTN_STATUS));
+    EXPECT_EQ(J().m_statusPlayer, shown);
+    for (int i = 0; i < 200 && J().m_statusPhase != 2; i++) frame();
+    ASSERT_EQ(J().m_statusPhase, 2);
+    EXPECT_TRUE(J().m_drawFlag & 1);
+    for (int i = 0; i < 60; i++) frame();
+    roomShot(m, "journey_status.png");
+    press(btn(BTN_OK));
+    EXPECT_EQ(J().m_chosenNum, 0) << "the list does not take OK while the window is up";
+    press(btn(BTN_CANCEL));
+    for (int i = 0; i < 200 && J().m_statusPhase != 0; i++) frame();
+    EXPECT_EQ(J().m_statusPhase, 0);
+    EXPECT_EQ(J().m_statusFace, -1) << "the face page freed";
+    EXPECT_EQ(J().m_screen, Journey::SCR_MEMBER);
+    press(btn(BTN_OK));
+    EXPECT_EQ(J().m_chosenNum, 1);
+}
+
+}  // namespace
