@@ -21,6 +21,7 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/Result.h"
+#include "menu/MenuKizunaTask.h"
 #include "ui/ClubroomComment.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuTpData.h"
@@ -584,6 +585,17 @@ void ClubroomMenuSyugyo::chosenLoop() {
         OpenStatus(m_chosenCursor < m_chosenNum ? m_chosen[m_chosenCursor] : 0);
         return;
     }
+    if (IsButtonPushed_Setting(0)) {
+        if (m_chosenNum < 2 || m_chosenCursor >= m_chosenNum) return (void)SNDSeSysBAD(-1);
+        SNDSeSysOK(-1);
+        MENU_KZ_SET::SETUP_DATA setup{};
+        for (int i = 0; i < m_chosenNum; i++) setup.pair[i][0] = m_chosen[i], setup.pair[i][1] = i;
+        MenuKizunaTask_SetSetupData(&setup);
+        MenuKizunaTask_RegistLoad();
+        NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+        m_kizunaPhase = 1;
+        return;
+    }
     if (IsButtonPushed_Cancel(0)) {
         SNDSeSysCANCEL(-1);
         setScreen(m_viewMode ? SCR_COURSE : SCR_MEMBER);
@@ -686,8 +698,25 @@ void ClubroomMenuSyugyo::statusStep() {
     if (m_drawFlag & 1) w->exec();
 }
 
+// The bond chart of the chosen members, from the player under the cursor.
+void ClubroomMenuSyugyo::kizunaStep() {
+    if (m_kizunaPhase == 1) {
+        if (!NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) return;
+        MenuKizunaTask_PreExec();
+        MenuKizunaTask_Start(m_chosen[std::min(m_chosenCursor, m_chosenNum - 1)], true);
+        m_drawFlag |= 4;
+        m_kizunaPhase = 2;
+    } else if (MenuKizunaTask_Exec() == 0) {
+        MenuKizunaTask_ClearSetupData();
+        m_drawFlag &= ~4;
+        m_kizunaPhase = 0;
+        setScreen(m_screen);
+    }
+}
+
 void ClubroomMenuSyugyo::exec() {
     if (m_statusPhase != 0) return statusStep();
+    if (m_kizunaPhase != 0) return kizunaStep();
     if (m_popup != nullptr) {
         if (m_popup->exec(0) == 0) return;
         const bool yes = m_popup->nDecideId == 1;
@@ -788,7 +817,7 @@ void ClubroomMenuSyugyo::draw() {
                 disp_zen_ot(line, x0 + (s % 4) * 170, 280 + (s / 4) * 30, 60, ot);
             }
         }
-    } else if (m_screen == SCR_CHOSEN || m_screen == SCR_VIEW || m_screen == SCR_CALLBACK) {
+    } else if ((m_screen == SCR_CHOSEN || m_screen == SCR_VIEW || m_screen == SCR_CALLBACK) && !(m_drawFlag & 4)) {
         std::snprintf(line, sizeof line, "#W%s", MESSGet(1, m_viewMode ? 4499 : 4498));
         disp_zen_ot(line, x0, 50, 90, ot);
         for (int c = 0; c < m_chosenNum; c++) {
@@ -809,6 +838,7 @@ void ClubroomMenuSyugyo::draw() {
     }
     if (m_popup != nullptr) m_popup->draw();
     if (m_screen == SCR_COURSE) s_journeyComment.draw();
+    if (m_drawFlag & 4) MenuKizunaTask_Draw();
     if (m_drawFlag & 1) {
         disp_bmask(m_ot[1] + 22, 0x40000000u, 0, 0, 852, 480);  // the lists dim under it
         ClubroomMenu::statusWindow()->draw();

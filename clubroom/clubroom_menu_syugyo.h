@@ -110,6 +110,8 @@ public:
     // the status window: the player shown, its phase (0 closed, 1 loading, 2 shown, 3 closing) and
     // face page
     s32 m_statusPlayer = 0, m_statusPhase = 0, m_statusFace = -1;
+    // the bond chart of the chosen members: 0 closed, 1 loading, 2 shown
+    s32 m_kizunaPhase = 0;
     // Opens the status window for a player of a list (an empty cell is an error).
     bool OpenStatus(s32 player);
 
@@ -125,6 +127,7 @@ private:
     void openPopup(int text, int choices, int cursor);
     void talk();
     void statusStep();
+    void kizunaStep();
 };
 
 namespace NSClubroomMenu {

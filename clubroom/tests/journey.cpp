@@ -570,3 +570,28 @@ TEST_F(JourneyRoom, StatusWindowFromMemberSelect) {
 }
 
 }  // namespace
+
+namespace {
+
+// The setting button in the member view opens the bond chart of the members; leaving it gives the
+// view back.
+TEST_F(JourneyRoom, BondChartOfARunningCoursesMembers) {
+    EM::setSyugyo(1, 6, 0);
+    for (int i = 0; i < 4; i++) g_Savedata_Usr.syugyo[1].member[i] = 300 + i;
+    ASSERT_NO_FATAL_FAILURE(journey());
+    press(PAD_RIGHT);
+    press(btn(BTN_OK));
+    ASSERT_EQ(J().m_screen, Journey::SCR_VIEW);
+    press(btn(BTN_SETTING));
+    ASSERT_NE(J().m_kizunaPhase, 0);
+    for (int i = 0; i < 300 && J().m_kizunaPhase != 2; i++) frame();
+    ASSERT_EQ(J().m_kizunaPhase, 2);
+    for (int i = 0; i < 60; i++) frame();
+    roomShot(m, "journey_bonds.png");
+    for (int i = 0; i < 300 && J().m_kizunaPhase != 0; i++) frame(i % 10 ? 0 : btn(BTN_CANCEL));
+    EXPECT_EQ(J().m_kizunaPhase, 0);
+    EXPECT_EQ(J().m_screen, Journey::SCR_VIEW);
+    EXPECT_EQ(g_Savedata_Usr.syugyo[1].state.get(), 1);
+}
+
+}  // namespace
