@@ -105,18 +105,21 @@ struct SV_FAVORITE {
     char name[20];       // zero-terminated
     SV_FAVORITE_DATA data;
 };
-// An away-training slot: its state (0 free, 1 away, 2 back, not collected), the members who went
-// and the journey's clock.
+// An away-training slot: its state (0 free, 1 away, 2 back, not collected), the club-room matches
+// and special trainings since the start, the members who went and the journey's clock: the last
+// clock check (the start at first) and the end, big-endian s64 ticks.
 struct SV_ROOM_SYUGYO {
     be<s32> state;
     be<s32> bonus[2];
     be<s32> member[16];
     u8 w4c[4];
-    u8 clock[16];
+    u8 lastCheck[8];
+    u8 endTime[8];
 };
 constexpr int SAVEDATA_SYUGYO = 5;
 static_assert(sizeof(SV_TEAM_MEMBER) == 20 && sizeof(SV_FAVORITE_DATA) == 14344 && sizeof(SV_FAVORITE) == 14364);
-static_assert(sizeof(SV_ROOM_SYUGYO) == 96 && offsetof(SV_ROOM_SYUGYO, member) == 12);
+static_assert(sizeof(SV_ROOM_SYUGYO) == 96 && offsetof(SV_ROOM_SYUGYO, member) == 12 &&
+              offsetof(SV_ROOM_SYUGYO, lastCheck) == 80 && offsetof(SV_ROOM_SYUGYO, endTime) == 88);
 
 struct SAVEDATA_RULE {  // the remembered match rules of a mode (SV_GAME_RULE)
     be<s16> kind;          // flags: bit 0 extra time, bit 1 penalty shoot-out, others 0

@@ -17,7 +17,12 @@
 #include "clubroom/clubroom_menu_scout.h"
 #include "clubroom/clubroom_menu_selIBox.h"
 #include "clubroom/clubroom_menu_siai.h"
+#include "clubroom/clubroom_menu_change_assist.h"
+#include "clubroom/clubroom_menu_selKantoku.h"
+#include "clubroom/clubroom_menu_selManager.h"
+#include "clubroom/clubroom_menu_syugyo.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
+#include "clubroom/clubroom_menu_tokkun.h"
 #include "colli/Math.h"
 #include "library/klv_file.h"
 #include "library/klv_pspr.h"
@@ -51,11 +56,8 @@ constexpr int kArrowSet = 1833, kActorArrowSet = 964;
 constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
 
 // The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
-ClubroomMenuChildStub s_tokkun("special training"), s_syugyo("training journey"), s_kantoku("coach select"),
-    s_manager("manager select");
-ClubroomMenuChildStub* const kChild[16] = {nullptr,   nullptr,   nullptr,    nullptr,    nullptr, nullptr,
-                                           &s_tokkun, &s_syugyo, &s_kantoku, &s_manager, nullptr, nullptr,
-                                           nullptr,   nullptr,   nullptr,    nullptr};
+// Every child menu of modes 19-34 is built; the table stays for a mode without one.
+ClubroomMenuChildStub* const kChild[16] = {};
 
 bool wide() { return UtilityKit::isWideMonitor(); }
 
@@ -157,15 +159,16 @@ void ClubroomMenu::initialize() {
     m_teamInit = 0, m_loaded = 0;
     m_selCalendar.init(kLayer);
     m_changeRoom.init(kLayer, 3890);
-    s_kantoku.init(3840);
-    s_manager.init(3839);
+    NSClubroomMenu::ChangeAssistPart().init(3842);
+    NSClubroomMenu::SelKantokuPart().init(3840);
+    NSClubroomMenu::SelManagerPart().init(3839);
     scout().init(3837);
     itemShop().init(3837);
     m_caravan.init(kLayer, 3938);
     NSClubroomMenu::TaikaiPart().init(1, 3938);
     NSClubroomMenu::SiaiPart().init(1, 3938);
-    s_tokkun.init(3842, 3938);
-    s_syugyo.init(1, kLayer, 3890);
+    NSClubroomMenu::TrainingPart().init(3842, 3938);
+    NSClubroomMenu::SyugyoPart().init(1, kLayer, 3890);
     itemBox().init(0, kLayer);
     initModeTeamSaveDataRim();
     childMenuSub_StatusTermClr();
@@ -237,9 +240,8 @@ void ClubroomMenu::registLoad() {
     initModeTeam(kLayer);
     m_selCalendar.regist();
     m_changeRoom.regist();
-    for (ClubroomMenuChildStub* c : {&s_kantoku, &s_manager}) c->regist();
     gwork_setMemoryMode(0);
-    s_tokkun.regist();
+    NSClubroomMenu::TrainingPart().regist();
     itemShop().regist();
     m_loaded = 1;
 }
@@ -247,7 +249,7 @@ void ClubroomMenu::registLoad() {
 void ClubroomMenu::registLoad2() {
     klvMcbOpen(0x50001);
     m_caravan.regist();
-    s_syugyo.regist();
+    NSClubroomMenu::SyugyoPart().regist();
     itemBox().regist();
     NSClubroomMenu::TaikaiPart().regist();
     NSClubroomMenu::SiaiPart().regist();
@@ -295,6 +297,8 @@ void ClubroomMenu::terminate() {
     itemBox().term();
     scout().term();
     m_caravan.term();
+    NSClubroomMenu::TrainingPart().term();
+    NSClubroomMenu::SyugyoPart().term();
     NSClubroomMenu::TaikaiPart().term();
     NSClubroomMenu::SiaiPart().term();
     if (m_teamInit) {
@@ -654,6 +658,13 @@ void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 22) return loadRegistModeItem();
     if (mode == 32) return loadRegistModeIBox();
     if (mode == 24) return loadRegistModeScout();
+    if (mode == 25) return loadRegistModeTokkun();
+    if (mode == 26) {
+        NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(0x50506);
+        return NSClubroomMenu::SyugyoPart().registAsync();
+    }
+    if (mode == 27) return loadRegistModeSelKantoku();
+    if (mode == 28) return loadRegistModeSelManager();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
@@ -683,9 +694,27 @@ void ClubroomMenu::execMode(int mode) {
     }
     if (mode == 32) return execModeSelIBox();
     if (mode == 24) return execModeScout();
+    if (mode == 25) return execModeTokkun();
+    if (mode == 26) return NSClubroomMenu::WhiteboardMenuExec(m_childSwitch, ClubroomMenuSyugyo::commentWindow(), 0,
+                                                              ClubroomMenuSyugyo::run, 10, 10, true);
+    if (mode == 27) return execModeSelKantoku();
+    if (mode == 28) return execModeSelManager();
     ClubroomMenuChildStub* c = childStub(mode);
     if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
+
+void ClubroomMenu::loadRegistModeTokkun() {
+    NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(0x50505);
+    NSClubroomMenu::TrainingPart().registAsync();
+}
+
+void ClubroomMenu::execModeTokkun() {
+    const int next = NSClubroomMenu::TrainingPart().execMode(m_childSwitch);
+    ClubroomManager* m = room();
+    if (next >= 0 && m != nullptr) m->reqMode(next);
+}
+
+void ClubroomMenu::drawModeTokkun() { NSClubroomMenu::TrainingPart().draw(); }
 
 void ClubroomMenu::drawMode(int mode) {
     if (mode == 23) return drawModeTeam();
@@ -700,6 +729,10 @@ void ClubroomMenu::drawMode(int mode) {
     if (mode == 22) return drawModeItem();
     if (mode == 32) return drawModeSelIBox();
     if (mode == 24) return drawModeScout();
+    if (mode == 25) return drawModeTokkun();
+    if (mode == 26) return NSClubroomMenu::SyugyoPart().draw();
+    if (mode == 27) return drawModeSelKantoku();
+    if (mode == 28) return drawModeSelManager();
     if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
 }
 

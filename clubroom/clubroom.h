@@ -35,7 +35,7 @@ int RallyGetRank();
 int RallyGetTeamIdx();
 int RallyGetTeamID(long game);
 void RallyGetVictoryParam(long& rank, long& value);
-// The special training the club room started (0 none): the mini-game it plays.
+// The special training type the club room chose last (0 at start-up).
 int BSTTrainingType();
 // Name sorting by reading. One Shift-JIS character: katakana become hiragana and voicing marks are
 // dropped (the bytes read and written, 1 or 2; *converted tells a katakana was turned).
@@ -55,11 +55,6 @@ void FillFormat(char* out, int size, const char* fmt, const char* arg);
 int TokkunGetKind();
 int TokkunGetLevel();
 
-// What the special-training placeholder answers (tests set it).
-struct RALLY_STANDIN {
-    int bst_training;     // the special training under way (0 none): its mini-game number
-};
-extern RALLY_STANDIN rally_standin;
 
 // The room's texture queue on the resource loading thread, also serving other programs' menus.
 void ChildMenu_TexInit();

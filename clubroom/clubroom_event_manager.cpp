@@ -40,11 +40,11 @@ void put_be64(u8* p, OSTime v) {
     put_be32(p + 4, u32(u64(v)));
 }
 // The journey's clock words: the last check, then the end.
-OSTime last_check(const SV_ROOM_SYUGYO& s) { return get_be64(s.clock); }
-OSTime end_time(const SV_ROOM_SYUGYO& s) { return get_be64(s.clock + 8); }
+OSTime last_check(const SV_ROOM_SYUGYO& s) { return get_be64(s.lastCheck); }
+OSTime end_time(const SV_ROOM_SYUGYO& s) { return get_be64(s.endTime); }
 void set_clock(SV_ROOM_SYUGYO& s, OSTime last, OSTime end) {
-    put_be64(s.clock, last);
-    put_be64(s.clock + 8, end);
+    put_be64(s.lastCheck, last);
+    put_be64(s.endTime, end);
 }
 
 // Ticks of a time span given in hours and minutes, carried through the calendar from `base`.

@@ -1,5 +1,4 @@
-// Club room menus: the special-training placeholder until that menu is built, and the name sorting
-// service.
+// Club room menus: the special training's kind and level, and the name sorting service.
 #include "clubroom/clubroom.h"
 
 #include <cstring>
@@ -7,12 +6,8 @@
 #include "app/mess.h"
 #include "app/savedata.h"
 
-NSClubroomMenu::RALLY_STANDIN NSClubroomMenu::rally_standin;
 int NSClubroomMenu::TokkunGetKind() { return 0; }
 int NSClubroomMenu::TokkunGetLevel() { return 0; }
-
-// Least form until the special training is built: what a test set.
-int NSClubroomMenu::BSTTrainingType() { return rally_standin.bst_training; }
 
 // ---- Name sorting ----
 

@@ -212,6 +212,17 @@ public:
     static void loadRegistModeIBox();
     void execModeSelIBox();
     static void drawModeSelIBox();
+    // ---- the special training (mode 25) ----
+    void loadRegistModeTokkun();
+    void execModeTokkun();
+    void drawModeTokkun();
+    // ---- the coach (27) and the manager (28): status card, person's window, change window ----
+    void loadRegistModeSelKantoku();
+    void loadRegistModeSelManager();
+    void execModeSelKantoku();
+    void execModeSelManager();
+    void drawModeSelKantoku();
+    void drawModeSelManager();
     // ---- the tournament (mode 20) and the friendly match (mode 21), held at the whiteboard ----
     static void loadRegistModeTaikai();
     void execModeTaikai(bool first);

@@ -1058,7 +1058,7 @@ void Top::OnExec() {
 }
 
 void NSClubroomMenu::WhiteboardMenuExec(UtilityKit::CModeSwitch& sw, stClubroomComment* comment, int titleTex,
-                                        bool (*run)(bool first)) {
+                                        bool (*run)(bool first), int action, int heightParam, bool nearNode) {
     ClubroomManager* room = ClubroomManager::getInstance();
     sw.update();
     ClubroomActor* a = room != nullptr ? room->getActor(room->m_selectActor >= 0 ? room->m_selectActor : 17) : nullptr;
@@ -1074,11 +1074,11 @@ void NSClubroomMenu::WhiteboardMenuExec(UtilityKit::CModeSwitch& sw, stClubroomC
             }
             if (a != nullptr && room != nullptr) {
                 a->setPause(false);
-                a->action().setReq(8, 0, true);
-                const ClubroomMap::Node* n = room->map().getObjectNode(0, room->getWhiteBoardNearNode(false));
+                a->action().setReq(action, 0, true);
+                const ClubroomMap::Node* n = room->map().getObjectNode(0, room->getWhiteBoardNearNode(nearNode));
                 if (n != nullptr) {
                     const int sup = GetPlyIDToSupporterDataIdx(a->playerId);
-                    const f32 h = sup >= 0 ? f32(ClubroomEventManager::getRoomParam(19 + sup)) / 100.0f : 0.0f;
+                    const f32 h = sup >= 0 ? f32(ClubroomEventManager::getRoomParam(heightParam + sup)) / 100.0f : 0.0f;
                     a->setPos(colli::_Vec3D{n->x, n->y, n->z + h});
                     a->setFacing(n->facing);
                 }

@@ -198,11 +198,12 @@ struct stClubroomComment;
 
 namespace NSClubroomMenu {
 
-// A child menu the manager hosts at the whiteboard (the tournament, the friendly match): he walks
-// to the board, the menu runs, a short pause, back to the room. `run` starts (first) and steps
-// the menu, false once it has ended.
+// A child menu a host hosts at the whiteboard (the manager: the tournament, the friendly match;
+// the coach: the training journey): he stands at the board doing `action`, raised by the room
+// parameter heightParam + his supporter index, the menu runs, a short pause, back to the room.
+// `run` starts (first) and steps the menu, false once it has ended.
 void WhiteboardMenuExec(UtilityKit::CModeSwitch& sw, stClubroomComment* comment, int titleTex,
-                        bool (*run)(bool first));
+                        bool (*run)(bool first), int action = 8, int heightParam = 19, bool nearNode = false);
 
 // The match menu's part of the room menu layer.
 struct ClubroomMenuSiai {

@@ -122,8 +122,8 @@ TEST_F(EventManager, AwayTrainingRestTimes) {
     for (const Case& c : cases) {
         EM::setSyugyo(0, 0, 0);
         // the end as set through the calendar, moved to the case's rest
-        put_be32(g_Savedata_Usr.syugyo[0].clock + 8, u32(u64(g_now + c.left) >> 32));
-        put_be32(g_Savedata_Usr.syugyo[0].clock + 12, u32(u64(g_now + c.left)));
+        put_be32(g_Savedata_Usr.syugyo[0].endTime, u32(u64(g_now + c.left) >> 32));
+        put_be32(g_Savedata_Usr.syugyo[0].endTime + 4, u32(u64(g_now + c.left)));
         int m = -1;
         EXPECT_EQ(rest(0, &m), c.h) << c.left / kSec;
         EXPECT_EQ(m, c.m) << c.left / kSec;

@@ -20,7 +20,13 @@
 #include "platform/os/os.h"
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
+#include <filesystem>
 #include <vector>
+
+#include "app/tests/disc_files.h"
+#include "library/klv_retc.h"
+#include "library/tests/lib_testing.h"
+#include "platform/host/present.h"
 
 namespace clubroomtest {
 
@@ -93,6 +99,18 @@ protected:
         pdsp_reset();
     }
 };
+
+// The room's picture as drawn now, written to shots/NAME under the build tree for a person to look at.
+inline void roomShot(ClubroomManager* m, const char* name) {
+    klvResetOT();
+    m->draw();
+    disctest::endSprites();
+    int w = 0, h = 0;
+    std::vector<u8> rgb = libtest::renderFrameRGB(w, h, true);
+    const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+}
 
 // Every tutorial already seen: the room goes free as soon as it may.
 inline void tutorials_seen() {

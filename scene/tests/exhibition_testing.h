@@ -17,6 +17,7 @@
 #include "app/work.h"
 #include "clubroom/clubroom.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
+#include "clubroom/clubroom_menu_tokkun.h"
 #include "library/klv_calc.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
@@ -98,7 +99,7 @@ protected:
         klvRndInit(7);
         fake() = Fake{};
         EXHIBITION::ResetSubMenus();
-        NSClubroomMenu::rally_standin = {};
+        NSClubroomMenuTraining::s_trainingType = 0;
         g_Savedata_Usr.rally = {};
         ClubroomEventManager::initialize();
     }

@@ -19,6 +19,7 @@
 #include "ui/MenuCsrPointer.h"
 #include "menu/MenuTrainingTutorial.h"
 #include "clubroom/clubroom_event_manager.h"
+#include "clubroom/clubroom_menu_tokkun.h"
 #include "colli/klv_colli.h"
 #include "library/klv_calc.h"
 #include "library/klv_main.h"
@@ -310,7 +311,7 @@ TEST_F(Minigame, ResultStepsOfTheChain) {
         fake().codes = c.codes;
         programs.clear();
         g_Savedata_Usr.flag = c.tokkun ? 0x100u : 0u;
-        NSClubroomMenu::rally_standin.bst_training = 3;
+        NSClubroomMenuTraining::s_trainingType = 3;
         g_Savedata_Usr.w228 = 0;  // the club room in summer: label 5
         g_Savedata_Usr.w22c = 1;
         MenuCaravan_GetCaravanData()->minigame = 6;

@@ -10,6 +10,7 @@
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_tokkun.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "scene/Photo.h"
@@ -44,7 +45,7 @@ protected:
         g_taskMCHG.Clear();
         std::memset(&g_Savedata_Usr, 0, sizeof g_Savedata_Usr);
         MatchSetting_Init();
-        NSClubroomMenu::rally_standin = {};
+        NSClubroomMenuTraining::s_trainingType = 0;
         g_Savedata_Usr.rally = {};
         klvwk.frame_step = 32;
     }

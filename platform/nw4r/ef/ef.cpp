@@ -23,6 +23,7 @@ void MTX34RotXYZIdx(MTX34 m, f32 ix, f32 iy, f32 iz) {
     PSMTXConcat(ry, rx, m);
     PSMTXConcat(rz, m, m);
 }
+void MTX34RotXYZFIdx(MTX34 m, f32 fx, f32 fy, f32 fz) { MTX34RotXYZIdx(m, fx, fy, fz); }
 }  // namespace math
 
 namespace ef {

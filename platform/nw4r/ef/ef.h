@@ -19,6 +19,8 @@ struct VEC2 {
 };
 // Rotation about x, then y, then z, by angles in the effect library's unit: 256 per turn.
 void MTX34RotXYZIdx(MTX34 m, f32 ix, f32 iy, f32 iz);
+// The same with fractional angles (still 256 per turn), for angles converted from degrees.
+void MTX34RotXYZFIdx(MTX34 m, f32 fx, f32 fy, f32 fz);
 }  // namespace math
 
 namespace ef {

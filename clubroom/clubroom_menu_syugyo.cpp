@@ -1,0 +1,855 @@
+// The training journey: course states, greeting, member select with the line-up editor, the pay
+// window, the member view and call-back of a running journey, and the collection of an ended one.
+#include "clubroom/clubroom_menu_syugyo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/mess.h"
+#include "app/nc6uty.h"
+#include "app/savedata.h"
+#include "app/sound.h"
+#include "clubroom/clubroom.h"
+#include "clubroom/clubroom_actor.h"
+#include "clubroom/clubroom_menu_selKantoku.h"
+#include "clubroom/clubroom_menu_siai.h"
+#include "clubroom/clubroom_menu_team.h"
+#include "library/klv_calc.h"
+#include "library/klv_pad.h"
+#include "library/klv_work.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "match/Result.h"
+#include "menu/MenuKizunaTask.h"
+#include "ui/ClubroomComment.h"
+#include "ui/HelpBar.h"
+#include "ui/MenuTpData.h"
+#include "ui/MenuWork.h"
+#include "ui/Popup.h"
+#include "ui/StatusWindow.h"
+#include "ui/TitleBar.h"
+
+using EM = ClubroomEventManager;
+
+namespace {
+
+constexpr int kJourneyPlayers = 411;
+constexpr int kJourneyFirstVisit = 2108;
+constexpr int kJourneyKizunaEvent = 128;
+constexpr int kJourneyScript = 40097;
+
+stClubroomComment s_journeyComment;
+PLAYER_DEF s_journeyStatusDef;
+COMMENT_DATA* s_journeyScript = nullptr;
+
+int journey_param(int i) { return EM::getRoomParam(i); }
+SV_ROOM_SYUGYO& journey_slot(int k) { return g_Savedata_Usr.syugyo[k]; }
+bool journey_away(int s) { return EM::isSyugyoLeaveState(s); }
+s32 journey_lineup(int s) { return s32(g_Savedata_Usr.team.member[s].player.get()); }
+
+// Whether a player is a member of any running or ended journey.
+bool journey_member_away(s32 id) {
+    for (int k = 0; k < ClubroomMenuSyugyo::kCourses; k++) {
+        if (!journey_away(journey_slot(k).state.get())) continue;
+        for (const be<s32>& m : journey_slot(k).member)
+            if (m.get() == id && ClubroomMenuSyugyo::IsMember(id)) return true;
+    }
+    return false;
+}
+
+bool journey_in_lineup(s32 id) {
+    for (int s = 0; s < 16; s++)
+        if (journey_lineup(s) == id) return true;
+    return false;
+}
+
+bool journey_pad(int bits, UtilityKit::PADSTATE st) { return UtilityKit::isPad(0, bits, st); }
+
+}  // namespace
+
+// ---- rules ----
+
+int ClubroomMenuSyugyo::AvailableMembers() {
+    int n = 0;
+    for (int id = 1; id <= kJourneyPlayers; id++) n += Savedata_ChkPlayerFlag(id, 2);
+    for (int s = 0; s < 16; s++) n -= journey_lineup(s) > 0;
+    for (int k = 0; k < kCourses; k++) {
+        if (!journey_away(journey_slot(k).state.get())) continue;
+        for (const be<s32>& m : journey_slot(k).member) n -= IsMember(m.get());
+    }
+    return n;
+}
+
+void ClubroomMenuSyugyo::PackSlot(int k) {
+    if (k < 0 || k >= kCourses) return;
+    s32 ids[kMembers];
+    int n = 0;
+    for (const be<s32>& m : journey_slot(k).member)
+        if (IsMember(m.get())) ids[n++] = m.get();
+    for (int i = 0; i < kMembers; i++) journey_slot(k).member[i] = i < n ? ids[i] : 0;
+}
+
+int ClubroomMenuSyugyo::Greeting(char out[kQueue][16]) {
+    int n = 0;
+    auto put = [&](const char* l) { std::snprintf(out[n++], 16, "%s", l); };
+    int top = 0;
+    for (int k = 0; k < kCourses; k++) top = std::max(top, int(journey_slot(k).state.get()));
+    if (!Savedata_ChkFlag(kJourneyFirstVisit)) {
+        Savedata_SetFlag(kJourneyFirstVisit, true);
+        put("FIRST00");
+        put("FIRST01");
+    } else if (EM::isEventFlag(kJourneyKizunaEvent)) {
+        char l[16];
+        std::snprintf(l, sizeof l, "IN_KIZUNA%02d", klvRndi(0, 2));
+        put(l);
+    } else if (top == 1) {
+        put("IN_NOW");
+    } else if (top == 2) {
+        put("IN_END");
+    } else {
+        char l[16];
+        std::snprintf(l, sizeof l, "IN_NORM%02d", klvRndi(0, 2));
+        put(l);
+    }
+    EM::clrEventFlag(kJourneyKizunaEvent);
+    return n;
+}
+
+void ClubroomMenuSyugyo::Collect(int k) {
+    if (k < 0 || k >= kCourses) return;
+    PackSlot(k);
+    UtilityKit::getPlayerDefAddrTempAllClr(0);
+    int n = 0;
+    for (const be<s32>& m : journey_slot(k).member) {
+        const PLAYER_DEF* d = IsMember(m.get()) ? GetPlayerDefMaster(m.get()) : nullptr;
+        PLAYER_DEF* t = d != nullptr && n < kMembers ? UtilityKit::getPlayerDefAddrTemp(n, 0) : nullptr;
+        if (t == nullptr) continue;
+        *t = *d;
+        t->entry_no = n++;
+    }
+    MatchSetting_ResetResultExpBonus();
+    const s32 M = journey_slot(k).bonus[0].get(), T = journey_slot(k).bonus[1].get();
+    const s32 A = journey_param(113 + k), B = journey_param(118 + k), C = journey_param(123 + k);
+    for (MATCH_PLAYER_RESULT& r : match_setting.result[0]) r = MATCH_PLAYER_RESULT{};
+    for (int i = 0; i < n; i++) {
+        MATCH_PLAYER_RESULT& r = match_setting.result[0][i];
+        r.tp_exp = s16(A + std::min(A, M * journey_param(128) + T * journey_param(131)));
+        r.awake_exp = s16(C);
+        for (int j = 0; j < n; j++) r.kizuna_exp[j] = s16(j == i ? 0 : B);
+    }
+    match_setting.result_exp_bonus[0] = std::min(B, M * journey_param(129) + T * journey_param(132));
+    match_setting.result_exp_bonus[1] = std::min(C, M * journey_param(130) + T * journey_param(133));
+    g_Savedata_Usr.flag = g_Savedata_Usr.flag.get() | 0x200u;
+    Result_CollectPlayerResult(0, UtilityKit::getPlayerDefAddrTemp(0, 0));
+    EM::resetSyugyo(k);
+    if (ClubroomManager* room = ClubroomManager::getInstance()) room->reqMode(53);
+}
+
+// ---- course select ----
+
+void ClubroomMenuSyugyo::_task_CourseSelectIn() {
+    EM::updateSyugyoState();
+    const int avail = AvailableMembers();
+    const long points = Savedata_GetVelkorPoint();
+    for (int k = 0; k < kCourses; k++) {
+        m_state[k] = journey_slot(k).state.get();
+        EM::getSyugyoRestTime(&journey_slot(k), &m_restH[k], &m_restM[k]);
+        if (journey_away(m_state[k])) m_sel[k] = SEL_OK;
+        else if (avail < journey_param(98 + k)) m_sel[k] = SEL_LACK_MEMBER;
+        else if (points < journey_param(103 + k)) m_sel[k] = SEL_LACK_POINT;
+        else m_sel[k] = SEL_OK;
+    }
+}
+
+int ClubroomMenuSyugyo::RewardStars(int k, int kind) {
+    if (k < 0 || k >= kCourses || kind < 0 || kind > 2) return 0;
+    const int base = journey_param(113 + 5 * kind + k);
+    if (base <= 0) return 0;
+    if (base >= journey_param(137 + kind)) return 3;
+    return base >= journey_param(134 + kind) ? 2 : 1;
+}
+
+const char* ClubroomMenuSyugyo::CourseLabel(int k) const {
+    if (k < 0 || k >= kCourses) return "";
+    if (m_sel[k] == SEL_LACK_POINT) return "CSR_LACK_P";
+    if (m_sel[k] == SEL_LACK_MEMBER) return "CSR_LACK_MEMBER";
+    if (m_state[k] == 1) return "CSR_NOW";
+    if (m_state[k] == 2) return "CSR_END";
+    return m_courseLabel[k];
+}
+
+// ---- the player list ----
+
+bool ClubroomMenuSyugyo::_CreatePlayerList(int team, int dir, bool skipOwn, bool testOnly) {
+    dir = dir < 0 ? -1 : 1;
+    for (int step = 1; step <= kTeams; step++) {
+        const int t = ((team + dir * step) % kTeams + kTeams) % kTeams;
+        if (t == team) break;
+        if (skipOwn && t == 0) continue;
+        s32 ids[kList] = {};
+        int count = 0;
+        if (t == 0) {
+            for (int s = 0; s < 16; s++)
+                if (journey_lineup(s) > 0) ids[count++] = journey_lineup(s);
+        } else {
+            const MENU_TP_DATA::TeamOrgData* org = MENU_TP_DATA::GetTeamOrgData(t - 1);
+            if (org == nullptr) continue;
+            s32 placed[kList] = {};
+            for (int id = 1; id <= kJourneyPlayers; id++) {
+                const PLAYER_DEF* d = GetPlayerDefMaster(id);
+                if (d == nullptr || !Savedata_ChkPlayerFlag(id, 2) || d->team_id.get() != org->team) continue;
+                int at = d->entry_no.get();
+                if (at < 0 || at >= kList || placed[at] != 0) {
+                    at = 0;
+                    while (at < kList && placed[at] != 0) at++;
+                }
+                if (at < kList) placed[at] = id;
+            }
+            for (s32 id : placed)
+                if (id != 0) ids[count++] = id;
+        }
+        if (count == 0) continue;
+        if (testOnly) return true;
+        m_team = t;
+        m_entryNum = count;
+        for (int i = 0; i < kList; i++) {
+            m_entryId[i] = i < count ? ids[i] : 0;
+            m_entry[i] = i < count ? GetPlayerDefMaster(ids[i]) : nullptr;
+            m_entrySel[i] = 0;
+        }
+        m_pages = (count - 1) / 16 + 1;
+        m_page = dir < 0 ? m_pages - 1 : 0;
+        return true;
+    }
+    return false;
+}
+
+void ClubroomMenuSyugyo::_UpdatePlayerListCanSelect(bool lineUpMode) {
+    for (int i = 0; i < kList; i++) {
+        const s32 id = m_entryId[i];
+        int s = ENTRY_FREE;
+        if (id > 0) {
+            const bool placed = std::find(m_new, m_new + kMembers, id) != m_new + kMembers;
+            if (lineUpMode && (journey_in_lineup(id) || placed)) s = ENTRY_LINEUP;
+            else if (std::find(m_chosen, m_chosen + m_chosenNum, id) != m_chosen + m_chosenNum) s = ENTRY_TAKEN;
+            else if (journey_member_away(id)) s = ENTRY_TAKEN;
+        }
+        m_entrySel[i] = s;
+    }
+}
+
+void ClubroomMenuSyugyo::TurnPage(int dir) {
+    const bool edge = m_pages == 1 || (dir < 0 && m_page == 0) || (dir > 0 && m_page == m_pages - 1);
+    if (!edge) {
+        m_page += dir < 0 ? -1 : 1;
+    } else if (m_teamSwitch) {
+        _CreatePlayerList(m_team, dir, m_editor != 0, false);
+    }
+    _UpdatePlayerListCanSelect(m_editor != 0);
+    SNDSePlay(255, 128, 128);
+}
+
+bool ClubroomMenuSyugyo::DecideMember(int cell) {
+    const int i = m_page * 16 + cell;
+    if (cell < 0 || cell > 15 || i >= kList || m_entryId[i] <= 0 || m_chosenNum >= m_required ||
+        m_entrySel[i] != ENTRY_FREE) {
+        SNDSeSysBAD(-1);
+        return false;
+    }
+    m_chosen[m_chosenNum++] = m_entryId[i];
+    m_full = m_chosenNum >= m_required;
+    _UpdatePlayerListCanSelect(false);
+    SNDSeSysOK(-1);
+    return true;
+}
+
+bool ClubroomMenuSyugyo::RemoveChosen(int cell) {
+    if (cell < 0 || cell >= m_chosenNum) {
+        SNDSeSysBAD(-1);
+        return false;
+    }
+    std::copy(m_chosen + cell + 1, m_chosen + m_chosenNum, m_chosen + cell);
+    m_chosen[--m_chosenNum] = 0;
+    m_full = 0;
+    _UpdatePlayerListCanSelect(false);
+    return true;
+}
+
+bool ClubroomMenuSyugyo::_task_TeamOrgCheck() {
+    bool empty = false;
+    m_firstEmpty = -1;
+    for (int s = 0; s < 16; s++) {
+        m_old[s] = m_new[s] = journey_lineup(s);
+        if (std::find(m_chosen, m_chosen + m_chosenNum, m_old[s]) != m_chosen + m_chosenNum && m_old[s] > 0) {
+            m_new[s] = -1;
+            if (!empty) m_firstEmpty = s;
+            empty = true;
+        }
+    }
+    return empty;
+}
+
+bool ClubroomMenuSyugyo::DecideEditor(int cell) {
+    const int i = m_page * 16 + cell;
+    if (m_firstEmpty < 0 || cell < 0 || cell > 15 || i >= kList || m_entryId[i] <= 0 || m_entrySel[i] != ENTRY_FREE) {
+        SNDSeSysBAD(-1);
+        return false;
+    }
+    m_new[m_firstEmpty] = m_entryId[i];
+    _UpdatePlayerListCanSelect(true);
+    m_firstEmpty = -1;
+    for (int s = 0; s < 16 && m_firstEmpty < 0; s++)
+        if (m_new[s] == -1) m_firstEmpty = s;
+    SNDSeSysOK(-1);
+    return true;
+}
+
+void ClubroomMenuSyugyo::ClearReplacements() {
+    m_firstEmpty = -1;
+    for (int s = 0; s < 16; s++) {
+        if (m_new[s] != m_old[s]) m_new[s] = -1;
+        if (m_new[s] == -1 && m_firstEmpty < 0) m_firstEmpty = s;
+    }
+}
+
+int ClubroomMenuSyugyo::StartJourney(int k) {
+    if (k < 0 || k >= kCourses || journey_slot(k).state.get() != 0) return 0;
+    m_pointChange = -journey_param(103 + k);
+    const int d = journey_param(108 + k);
+    EM::setSyugyo(k, d / 100, d % 100);
+    for (int i = 0; i < kMembers; i++) journey_slot(k).member[i] = i < m_chosenNum ? m_chosen[i] : 0;
+    PackSlot(k);
+    int reloads = 0;
+    ClubroomManager* room = ClubroomManager::getInstance();
+    for (int s = 0; s < 16; s++) {
+        if (!(m_old[s] > 0 && m_new[s] > 0 && m_old[s] != m_new[s])) continue;
+        CLUBROOM_TEAMORG::setNewPlayer_toSaveData(s, m_new[s]);
+        reloads++;
+        ClubroomActor* a = room != nullptr ? room->getActor(s) : nullptr;
+        if (a == nullptr) continue;
+        const SV_TEAM_MEMBER& mem = g_Savedata_Usr.team.member[s];
+        const s32 f = mem.flags.get();
+        a->reqReLoad(s32(mem.player.get()), mem.number.get(), mem.body.get(), (f & 0x4) ? 1 : 0, (f & 0x2) ? 0 : 31);
+    }
+    m_reloadMany = reloads > 5;
+    return reloads;
+}
+
+void ClubroomMenuSyugyo::PayGo(int k) {
+    StartJourney(k);
+    ApplyPoints();
+    m_chosenNum = 0, m_full = 0, m_editor = 0;
+    ClubroomManager* room = ClubroomManager::getInstance();
+    if (m_reloadMany && room != nullptr && !room->isAllActorLoaded()) {
+        SavingInfo_StartBall(0, 0, m_ot[1] + 40, true);
+        m_drawFlag |= 8;
+    }
+    setScreen(SCR_WAIT);
+}
+
+void ClubroomMenuSyugyo::ApplyPoints() {
+    Savedata_SetVelkorPoint(std::max(0L, Savedata_GetVelkorPoint() + m_pointChange));
+    m_pointChange = 0;
+}
+
+// ---- life cycle ----
+
+void ClubroomMenuSyugyo::init(short ot0, short ot1, short ot2) {
+    m_ot[0] = ot0, m_ot[1] = ot1, m_ot[2] = ot2;
+    for (int k = 0; k < kCourses; k++) std::snprintf(m_courseLabel[k], 16, "%s%02d", "CSR_NORM", k);
+}
+
+void ClubroomMenuSyugyo::regist() {
+    if (m_registered) return;
+    s_journeyComment.init(m_ot[2]);
+    s_journeyComment.regist();
+    m_registered = 1;
+}
+
+void ClubroomMenuSyugyo::registAsync() {
+    s_journeyComment.registAsync();
+    if (s_journeyScript == nullptr) s_journeyScript = ClubroomComment_Load(kJourneyScript);
+    s_journeyComment.SetScript(s_journeyScript);
+}
+
+void ClubroomMenuSyugyo::term() {
+    delete m_popup;
+    m_popup = nullptr;
+    if (m_registered) s_journeyComment.term();
+    m_registered = 0;
+    s_journeyScript = nullptr;
+}
+
+stClubroomComment* ClubroomMenuSyugyo::commentWindow() { return &s_journeyComment; }
+
+// The greeting's labels one after another, each once the line before has rested; then the
+// comment follows the course under the cursor.
+void ClubroomMenuSyugyo::talk() {
+    stClubroomComment& c = s_journeyComment;
+    // a closed window has nothing to finish
+    if (!c.IsClosed() && !NSClubroomMenu::CommentRested(&c)) return;
+    const char* label = nullptr;
+    if (m_queuePos < m_queueNum) {
+        label = m_queue[m_queuePos++];
+    } else if (m_talked != m_cursor) {
+        label = CourseLabel(m_cursor);
+    }
+    if (label == nullptr) return;
+    if (m_queuePos >= m_queueNum) m_talked = m_cursor;
+    if (c.IsClosed()) c.Open(1, false);
+    // the running journeys' members and count
+    int away = 0, running = 0;
+    for (int k = 0; k < kCourses; k++) {
+        if (journey_slot(k).state.get() != 1) continue;
+        running++;
+        for (const be<s32>& id : journey_slot(k).member) away += IsMember(id.get());
+    }
+    c.arg[0] = COMMENT_ARG{away, nullptr};
+    c.arg[1] = COMMENT_ARG{running, nullptr};
+    c.JumpName(label, 0);
+}
+
+void ClubroomMenuSyugyo::open() {
+    m_drawFlag = 0;
+    m_cursor = 0;
+    for (int k = 0; k < kCourses; k++) PackSlot(k);
+    m_ended = 0, m_leave = 0;
+    m_chosenNum = 0, m_full = 0, m_viewMode = 0, m_editor = 0;
+    _task_CourseSelectIn();
+    m_queueNum = Greeting(m_queue);
+    m_queuePos = 0, m_talked = -1;
+    setScreen(SCR_COURSE);
+}
+
+void ClubroomMenuSyugyo::setScreen(int s) {
+    if (s == SCR_COURSE && m_screen != SCR_COURSE) m_talked = -1;
+    m_screen = s;
+    m_wait = 0;
+    static const int kHelp[] = {4495, 4507, 4509, 4512, 2531, 2531, 4510, 2531, 0, 0};
+    int help = kHelp[s];
+    if (s == SCR_MEMBER && m_chosenNum > 0) help = 4506;
+    if (s == SCR_CHOSEN && m_chosenNum >= 2) help = 4508;
+    if (s == SCR_VIEW && m_chosenNum < 2) help = 4511;
+    if (help > 0) HelpBar_Start(help);
+}
+
+void ClubroomMenuSyugyo::openPopup(int text, int choices, int cursor) {
+    delete m_popup;
+    m_popup = new cPopup;
+    m_popup->alloc(1 + choices, m_ot[1] + 30);
+    m_popup->add_item(0, text, 0);
+    if (choices >= 1) m_popup->add_item(1, 2528, POPUP_CHOICE);
+    if (choices >= 2) m_popup->add_item(2, 2529, POPUP_CHOICE);
+    m_popup->open(cursor, 0);
+}
+
+void ClubroomMenuSyugyo::courseLoop() {
+    int dx = 0;
+    if (MenuWork_CursorMoveXOnly(&m_cursor, &dx, &klvwk.pad[0], kCourses, 0) && dx != 0) {
+        SNDSeSysCLICK(-1);
+        // a move cuts the greeting short
+        m_queuePos = m_queueNum;
+        m_talked = -1;
+        s_journeyComment.JumpName(CourseLabel(m_cursor), 0);
+        m_talked = m_cursor;
+    }
+    talk();
+    if (IsButtonPushed_Cancel(0)) {
+        SNDSeSysCANCEL(-1);
+        m_leave = 1;
+        return;
+    }
+    if (!IsButtonPushed_OK(0)) return;
+    const int k = m_cursor;
+    if (m_sel[k] != SEL_OK) {
+        SNDSeSysBAD(-1);
+        return;
+    }
+    SNDSeSysOK(-1);
+    s_journeyComment.Close(false);
+    if (m_state[k] == 2) {
+        m_ended = 1;
+        Collect(k);
+    } else if (m_state[k] == 1) {
+        m_viewMode = 1;
+        m_chosenNum = 0;
+        for (const be<s32>& id : journey_slot(k).member)
+            if (IsMember(id.get()) && m_chosenNum < kMembers) m_chosen[m_chosenNum++] = id.get();
+        m_required = journey_param(98 + k);
+        m_chosenCursor = 0;
+        setScreen(SCR_VIEW);
+    } else {
+        m_viewMode = 0, m_editor = 0;
+        m_gridCursor = 0;
+        m_chosenNum = 0, m_full = 0;
+        std::fill(m_chosen, m_chosen + kMembers, 0);
+        std::fill(m_new, m_new + kMembers, 0);
+        m_required = std::min(kMembers, journey_param(98 + k));
+        m_teamSwitch = 1;
+        _CreatePlayerList(-1, 1, false, false);
+        _UpdatePlayerListCanSelect(false);
+        setScreen(SCR_MEMBER);
+    }
+}
+
+// The grid: the team tab row (-4..-1) and 16 cells, 4 per row; a horizontal move off a row's end
+// turns the page or the team.
+static int journey_grid_move(int* cursor, bool* turned, int* turnDir) {
+    const bool l = journey_pad(PAD_LEFT, UtilityKit::PADSTATE_REP), r = journey_pad(PAD_RIGHT, UtilityKit::PADSTATE_REP);
+    const bool u = journey_pad(PAD_UP, UtilityKit::PADSTATE_REP), d = journey_pad(PAD_DOWN, UtilityKit::PADSTATE_REP);
+    *turned = false;
+    int c = *cursor + 4;
+    if (l != r) {
+        const int col = c % 4;
+        if (c < 4 || (l && col == 0) || (r && col == 3)) {
+            *turned = true;
+            *turnDir = l ? -1 : 1;
+            if (c >= 4) c = c - col + (l ? 3 : 0);
+        } else {
+            c += l ? -1 : 1;
+        }
+    } else if (u != d) {
+        c = (c + (u ? 16 : 4)) % 20;
+    } else {
+        return 0;
+    }
+    *cursor = c - 4;
+    return 1;
+}
+
+void ClubroomMenuSyugyo::memberLoop() {
+    bool turned = false;
+    int dir = 0;
+    if (journey_grid_move(&m_gridCursor, &turned, &dir)) {
+        if (turned) TurnPage(dir);
+        else SNDSeSysCLICK(-1);
+    }
+    if (IsButtonPushed_Cancel(0)) {
+        SNDSeSysCANCEL(-1);
+        if (m_editor) {
+            // back to member select where it was, nothing chosen
+            m_editor = 0;
+            m_chosenNum = 0, m_full = 0;
+            m_team = m_savedTeam;
+            _CreatePlayerList(m_team == 0 ? -1 : m_team - 1, 1, false, false);
+            m_page = std::min(m_savedPage, m_pages - 1);
+            _UpdatePlayerListCanSelect(false);
+            setScreen(SCR_MEMBER);
+        } else {
+            _task_CourseSelectIn();
+            setScreen(SCR_COURSE);
+        }
+        return;
+    }
+    if (IsButtonPushed_Status(0)) {
+        const int at = m_page * 16 + m_gridCursor;
+        OpenStatus(m_gridCursor >= 0 && m_gridCursor < 16 && at < kList ? m_entryId[at] : 0);
+        return;
+    }
+    if (!m_editor && IsButtonPushed_Setting(0) && m_chosenNum > 0) {
+        m_chosenCursor = 0;
+        setScreen(SCR_CHOSEN);
+        return;
+    }
+    if (!IsButtonPushed_OK(0)) return;
+    if (m_editor) {
+        if (DecideEditor(m_gridCursor) && m_firstEmpty < 0) {
+            openPopup(4503, 2, 0);
+            setScreen(SCR_EDITOR_CONFIRM);
+        }
+        return;
+    }
+    if (!DecideMember(m_gridCursor) || !m_full) return;
+    if (_task_TeamOrgCheck()) {
+        m_savedTeam = m_team, m_savedPage = m_page;
+        m_editor = 1;
+        m_gridCursor = 0;
+        _CreatePlayerList(-1, 1, true, false);
+        _UpdatePlayerListCanSelect(true);
+        setScreen(SCR_EDITOR);
+        m_screen = SCR_MEMBER;
+    } else {
+        m_payCursor = 0;
+        setScreen(SCR_PAY);
+    }
+}
+
+void ClubroomMenuSyugyo::chosenLoop() {
+    int c = m_chosenCursor;
+    if (MenuWork_CursorMove(&c, &klvwk.pad[0], std::max(1, m_required), 4, 0, 0) && c != m_chosenCursor) {
+        m_chosenCursor = c;
+        SNDSeSysCLICK(-1);
+    }
+    if (IsButtonPushed_Status(0)) {
+        OpenStatus(m_chosenCursor < m_chosenNum ? m_chosen[m_chosenCursor] : 0);
+        return;
+    }
+    if (IsButtonPushed_Setting(0)) {
+        if (m_chosenNum < 2 || m_chosenCursor >= m_chosenNum) return (void)SNDSeSysBAD(-1);
+        SNDSeSysOK(-1);
+        MENU_KZ_SET::SETUP_DATA setup{};
+        for (int i = 0; i < m_chosenNum; i++) setup.pair[i][0] = m_chosen[i], setup.pair[i][1] = i;
+        MenuKizunaTask_SetSetupData(&setup);
+        MenuKizunaTask_RegistLoad();
+        NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+        m_kizunaPhase = 1;
+        return;
+    }
+    if (IsButtonPushed_Cancel(0)) {
+        SNDSeSysCANCEL(-1);
+        setScreen(m_viewMode ? SCR_COURSE : SCR_MEMBER);
+        if (m_viewMode) _task_CourseSelectIn();
+        return;
+    }
+    if (!IsButtonPushed_OK(0)) return;
+    if (m_viewMode) {
+        if (m_chosenCursor >= m_chosenNum) return (void)SNDSeSysBAD(-1);
+        openPopup(4493, 2, 0);
+        setScreen(SCR_CALLBACK);
+        return;
+    }
+    if (RemoveChosen(m_chosenCursor) && m_chosenNum == 0) setScreen(SCR_MEMBER);
+}
+
+void ClubroomMenuSyugyo::payLoop() {
+    int dy = 0;
+    if (MenuWork_CursorMoveYOnly(&m_payCursor, &dy, &klvwk.pad[0], 2, 0) && dy != 0) SNDSeSysCLICK(-1);
+    const bool cancel = IsButtonPushed_Cancel(0);
+    const bool ok = IsButtonPushed_OK(0);
+    if (!cancel && !ok) return;
+    if (ok && m_payCursor == 0 && journey_slot(m_cursor).state.get() == 0) {
+        SNDSeSysOK(-1);
+        PayGo(m_cursor);
+        return;
+    }
+    SNDSeSysCANCEL(-1);
+    ApplyPoints();
+    if (m_editor) {
+        ClearReplacements();
+        _UpdatePlayerListCanSelect(true);
+        setScreen(SCR_MEMBER);
+    } else {
+        m_chosenNum = 0, m_full = 0;
+        std::fill(m_chosen, m_chosen + kMembers, 0);
+        _UpdatePlayerListCanSelect(false);
+        setScreen(SCR_MEMBER);
+    }
+}
+
+bool ClubroomMenuSyugyo::OpenStatus(s32 player) {
+    if (!IsMember(player) || GetPlayerDefMaster(player) == nullptr) {
+        SNDSeSysBAD(-1);
+        return false;
+    }
+    SNDSeSysOK(-1);
+    m_statusPlayer = player;
+    m_statusPhase = 1;
+    return true;
+}
+
+// The status window of the player under a list's cursor: its face loaded, opened, closed by
+// cancel (the face page freed).
+void ClubroomMenuSyugyo::statusStep() {
+    stStatusWindow* w = ClubroomMenu::statusWindow();
+    switch (m_statusPhase) {
+    case 1:
+        if (m_statusFace < 0) {
+            s_journeyStatusDef = *GetPlayerDefMaster(m_statusPlayer);
+            const s32 face = s_journeyStatusDef.face_tex.get();
+            m_statusFace = face > 0 ? NSClubroomMenu::ChildMenu_TexSyncLoadEntry(face, -1) : -1;
+            s_journeyStatusDef.serial = m_statusFace;
+            w->pageCount = 0;
+            w->ot = m_ot[1] + 23;
+            stStatusData data{};
+            data.init(&s_journeyStatusDef, 1);
+            w->registPage(&data);
+            w->initPage(0, true);
+            w->setArrowDraw(false);
+            NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+            if (m_statusFace < 0) m_statusFace = 0x7FFF;  // nothing to load
+        } else if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) {
+            w->setWindowAnm(0, false);
+            m_drawFlag |= 1;
+            HelpBar_Start(896);
+            m_statusPhase = 2;
+        }
+        break;
+    case 2:
+        if (w->winAnm == 0 && w->isWindowAnmEnd()) {
+            w->setWindowAnm(1, false);
+        } else if (w->winAnm == 1 && IsButtonPushed_Cancel(0)) {
+            SNDSeSysCANCEL(-1);
+            w->setWindowAnm(2, false);
+            m_statusPhase = 3;
+        }
+        break;
+    case 3:
+        if (w->isWindowAnmEnd()) {
+            if (m_statusFace >= 0 && m_statusFace != 0x7FFF) NSClubroomMenu::ChildMenu_TexFree(m_statusFace);
+            m_statusFace = -1;
+            m_drawFlag &= ~1;
+            m_statusPhase = 0;
+            setScreen(m_screen);
+        }
+        break;
+    default: break;
+    }
+    if (m_drawFlag & 1) w->exec();
+}
+
+// The bond chart of the chosen members, from the player under the cursor.
+void ClubroomMenuSyugyo::kizunaStep() {
+    if (m_kizunaPhase == 1) {
+        if (!NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) return;
+        MenuKizunaTask_PreExec();
+        MenuKizunaTask_Start(m_chosen[std::min(m_chosenCursor, m_chosenNum - 1)], true);
+        m_drawFlag |= 4;
+        m_kizunaPhase = 2;
+    } else if (MenuKizunaTask_Exec() == 0) {
+        MenuKizunaTask_ClearSetupData();
+        m_drawFlag &= ~4;
+        m_kizunaPhase = 0;
+        setScreen(m_screen);
+    }
+}
+
+void ClubroomMenuSyugyo::exec() {
+    if (m_statusPhase != 0) return statusStep();
+    if (m_kizunaPhase != 0) return kizunaStep();
+    if (m_popup != nullptr) {
+        if (m_popup->exec(0) == 0) return;
+        const bool yes = m_popup->nDecideId == 1;
+        delete m_popup;
+        m_popup = nullptr;
+        if (m_screen == SCR_EDITOR_CONFIRM) {
+            if (yes) {
+                m_payCursor = 0;
+                setScreen(SCR_PAY);
+            } else {
+                ClearReplacements();
+                _UpdatePlayerListCanSelect(true);
+                setScreen(SCR_MEMBER);
+            }
+        } else if (m_screen == SCR_CALLBACK) {
+            if (yes) {
+                EM::resetSyugyo(m_cursor);
+                _task_CourseSelectIn();
+                setScreen(SCR_COURSE);
+            } else {
+                setScreen(SCR_VIEW);
+            }
+        }
+        return;
+    }
+    switch (m_screen) {
+    case SCR_COURSE: courseLoop(); break;
+    case SCR_MEMBER: memberLoop(); break;
+    case SCR_CHOSEN:
+    case SCR_VIEW: chosenLoop(); break;
+    case SCR_PAY: payLoop(); break;
+    case SCR_WAIT: {
+        ClubroomManager* room = ClubroomManager::getInstance();
+        if (room == nullptr || room->isAllActorLoaded()) {
+            if (m_drawFlag & 8) SavingInfo_StopBall();
+            m_drawFlag &= ~8;
+            _task_CourseSelectIn();
+            m_queueNum = Greeting(m_queue);
+            setScreen(SCR_COURSE);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+bool ClubroomMenuSyugyo::run(bool first) {
+    ClubroomMenuSyugyo& j = NSClubroomMenu::SyugyoPart();
+    if (first) j.open();
+    else j.exec();
+    s_journeyComment.exec();
+    if (j.m_leave || j.m_ended) {
+        s_journeyComment.Close(false);
+        HelpBar_Hide();
+        return false;
+    }
+    return true;
+}
+
+// Plain text boards over the room: the five courses, the member grid or the line-up editor, the
+// chosen members, the pay window and the loading notice.
+void ClubroomMenuSyugyo::draw() {
+    const int x0 = 100 + UtilityKit::getScreenWide43AutoOffSet(), ot = m_ot[1] + 10;
+    char line[200];
+    if (m_screen == SCR_COURSE || m_screen == SCR_WAIT) {
+        static const char* const kStars[4] = {"-", "*", "**", "***"};
+        for (int k = 0; k < kCourses; k++) {
+            const char* mark = m_state[k] == 2 ? "END" : m_sel[k] == SEL_OK ? "" : "--";
+            char rest[24] = "";
+            if (m_state[k] == 1) std::snprintf(rest, sizeof rest, "NOW %02d:%02d", m_restH[k], m_restM[k]);
+            std::snprintf(line, sizeof line, "%s%s %s%s %d/%d %dh  TP%s KZ%s AW%s", k == m_cursor ? ">" : " ",
+                          MESSGet(1, 4474 + k), mark, rest, journey_param(98 + k), journey_param(103 + k),
+                          journey_param(108 + k) / 100, kStars[RewardStars(k, 0)], kStars[RewardStars(k, 1)],
+                          kStars[RewardStars(k, 2)]);
+            disp_zen_ot(line, x0, 70 + k * 36, 90, ot);
+        }
+        std::snprintf(line, sizeof line, "#W%s", MESSGet(1, 4486));
+        disp_zen_ot(line, x0, 270, 90, ot);
+        std::snprintf(line, sizeof line, "%ld", Savedata_GetVelkorPoint());
+        disp_zen_ot(line, x0 + 200, 270, 90, ot);
+    } else if (m_screen == SCR_MEMBER || m_screen == SCR_EDITOR_CONFIRM) {
+        std::snprintf(line, sizeof line, "%s %d/%d  %d/%d", m_editor ? "LINE-UP" : "MEMBERS", m_page + 1, m_pages,
+                      m_chosenNum, m_required);
+        disp_zen_ot(line, x0, 50, 90, ot);
+        for (int c = 0; c < 16; c++) {
+            const int i = m_page * 16 + c;
+            if (i >= kList || m_entryId[i] <= 0) continue;
+            static const char* const kSel[3] = {"", "*", "x"};
+            std::snprintf(line, sizeof line, "%s%s%s", c == m_gridCursor ? ">" : " ", kSel[m_entrySel[i] % 3],
+                          ClubroomPlayerName(m_entryId[i]));
+            disp_zen_ot(line, x0 + (c % 4) * 170, 90 + (c / 4) * 40, 70, ot);
+        }
+        if (m_editor) {
+            for (int s = 0; s < 16; s++) {
+                const s32 id = m_new[s] > 0 ? m_new[s] : m_old[s];
+                std::snprintf(line, sizeof line, "%s%s", m_new[s] == -1 ? (s == m_firstEmpty ? ">" : "_") : " ",
+                              ClubroomPlayerName(id));
+                disp_zen_ot(line, x0 + (s % 4) * 170, 280 + (s / 4) * 30, 60, ot);
+            }
+        }
+    } else if ((m_screen == SCR_CHOSEN || m_screen == SCR_VIEW || m_screen == SCR_CALLBACK) && !(m_drawFlag & 4)) {
+        std::snprintf(line, sizeof line, "#W%s", MESSGet(1, m_viewMode ? 4499 : 4498));
+        disp_zen_ot(line, x0, 50, 90, ot);
+        for (int c = 0; c < m_chosenNum; c++) {
+            std::snprintf(line, sizeof line, "%s%s", c == m_chosenCursor ? ">" : " ", ClubroomPlayerName(m_chosen[c]));
+            disp_zen_ot(line, x0 + (c % 4) * 170, 90 + (c / 4) * 40, 70, ot);
+        }
+        if (m_viewMode) {
+            std::snprintf(line, sizeof line, "%02d:%02d", m_restH[m_cursor], m_restM[m_cursor]);
+            disp_zen_ot(line, x0, 270, 90, ot);
+        }
+    } else if (m_screen == SCR_PAY) {
+        std::snprintf(line, sizeof line, "%s  %d", MESSGet(1, 4474 + m_cursor), journey_param(103 + m_cursor));
+        disp_zen_ot(line, x0, 120, 100, ot);
+        for (int b = 0; b < 2; b++) {
+            std::snprintf(line, sizeof line, "%s%s", b == m_payCursor ? ">" : " ", MESSGet(1, 4504 + b));
+            disp_zen_ot(line, x0 + 40, 180 + b * 40, 100, ot);
+        }
+    }
+    if (m_popup != nullptr) m_popup->draw();
+    if (m_screen == SCR_COURSE) s_journeyComment.draw();
+    if (m_drawFlag & 4) MenuKizunaTask_Draw();
+    if (m_drawFlag & 1) {
+        disp_bmask(m_ot[1] + 22, 0x40000000u, 0, 0, 852, 480);  // the lists dim under it
+        ClubroomMenu::statusWindow()->draw();
+    }
+    if (LoadingShown()) disp_zen_ot(MESSGet(1, 3), x0 + 240, 400, 100, m_ot[1] + 40);
+}
+
+// ---- the room's mode 26 ----
+
+namespace {
+ClubroomMenuSyugyo s_syugyo;
+}
+
+ClubroomMenuSyugyo& NSClubroomMenu::SyugyoPart() { return s_syugyo; }

@@ -1,0 +1,107 @@
+// The training journey played headless from the pads: three players sent on the first course and
+// saved; the next power-on, with the clock past the journey's end, the end announced and the
+// journey collected through the growth results.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "library/tests/game_run.h"
+#include "platform/endian.h"
+#include "scene/tests/front_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kSaveFile = "nand/title/00010000/47414d45/data/savedata.bin";
+constexpr size_t kUser0 = 9616;          // the first user record
+constexpr size_t kPoints = 0x1DC;        // its point balance
+constexpr size_t kFlags = 0x1C;          // its numbered flags
+constexpr size_t kJourneys = 0xAA88;     // its away-training slots
+
+std::vector<char> read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// The script files, each line kept unless it is a frame at or past `end`.
+void append(std::ofstream& s, const char* file, int end = 1 << 30) {
+    std::ifstream in(std::string(GAME_SOURCE_DIR "/scene/tests/") + file);
+    for (std::string line; std::getline(in, line);) {
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= end) continue;
+        s << line << "\n";
+    }
+}
+
+TEST(JourneyRun, ThreePlayersGoAwayAndComeBackThroughTheGrowthResults) {
+    // a club that has visited the riverbed and left with a save (the free room's run)
+    const fs::path dir = gametest::freshDir("scene_journey_run");
+    {
+        std::ofstream s(dir / "script.txt");
+        append(s, "boot_script.txt");
+        append(s, "menu_script.txt", 2450);
+        append(s, "clubroom_script.txt");
+        append(s, "clubroom_free_script.txt");
+    }
+    ASSERT_EQ(gametest::runGame(dir, "--wide --no-render --frames 5123 --input script.txt").status, 0);
+    // 1,000 points and every player owned
+    std::vector<char> save = read_file(dir / kSaveFile);
+    ASSERT_GT(save.size(), kUser0 + kJourneys + 96);
+    put_be32(save.data() + kUser0 + kPoints, 1000);
+    for (int id = 1; id <= 411; id++) {
+        const int flag = id + 2 * 416 + 103;
+        char* word = save.data() + kUser0 + kFlags + flag / 32 * 4;
+        put_be32(word, get_be32(word) | 1u << (flag % 32));
+    }
+    std::ofstream(dir / kSaveFile, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
+
+    {
+        std::ofstream s(dir / "script.txt", std::ios::trunc);
+        append(s, "boot_script.txt");
+        append(s, "clubroom_journey_script.txt");
+    }
+    std::string args = "--wide --frames 3800 --input script.txt --trace";
+    args += gametest::kDrawnRuns ? " --shot 3366:journey_run_members.png --shot 3480:journey_run_away.png --draw-shots-only"
+                             : " --no-render";
+    const gametest::GameRun away = gametest::runGame(dir, args);
+    ASSERT_EQ(away.status, 0) << away.out;
+    EXPECT_NE(away.out.find("mcb open id=50506"), std::string::npos) << "the journey's block";
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(away.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(4,5)(2,7)")
+        << "the room, then the main menu";
+    save = read_file(dir / kSaveFile);
+    const char* slot = save.data() + kUser0 + kJourneys;
+    EXPECT_EQ(get_be32(slot), 1u) << "course 0 runs";
+    int members = 0;
+    for (int i = 0; i < 16; i++) members += get_be32(slot + 12 + 4 * i) != 0;
+    EXPECT_EQ(members, 3);
+    EXPECT_EQ(s32(get_be32(save.data() + kUser0 + kPoints)), 900);
+
+    // the next power-on, four hours on
+    {
+        std::ofstream s(dir / "script.txt", std::ios::trunc);
+        append(s, "boot_script.txt");
+        append(s, "clubroom_journey_end_script.txt");
+    }
+    args = "--wide --frames 3900 --clock \"2012-01-01 14:00:00\" --input script.txt --trace";
+    args += gametest::kDrawnRuns ? " --shot 2690:journey_run_end.png --shot 3890:journey_run_results.png --draw-shots-only"
+                             : " --no-render";
+    const gametest::GameRun back = gametest::runGame(dir, args);
+    ASSERT_EQ(back.status, 0) << back.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(back.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(4,5)(2,24)")
+        << "collected: the growth results";
+    // the pictures, for a person to look at
+    fs::create_directories(fs::path(GAME_BINARY_DIR) / "shots");
+    for (const char* shot : {"journey_run_members.png", "journey_run_away.png", "journey_run_end.png", "journey_run_results.png"}) {
+        std::error_code ec;
+        if (gametest::kDrawnRuns) fs::copy_file(dir / shot, fs::path(GAME_BINARY_DIR) / "shots" / shot, fs::copy_options::overwrite_existing, ec);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
