@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -545,6 +546,36 @@ TEST(MenuRun, ANewGameEntersTheClubRoom) {
         EXPECT_NE(r.out.find(block), std::string::npos) << block;
     const Shot shot = {3162, "clubroom.png"};
     keep_shots(dir, &shot, &shot + 1);
+    fs::remove_all(dir);
+}
+
+// A new game's first visit with its tutorial played (clubroom_tutorial_name_script.txt after the menu
+// script): the camera flight, the guide over the captured room, the team name shortened in the name
+// entry, the emblem with that name, the guide's last lines and the room. Pictures of each.
+TEST(MenuRun, TheClubRoomTutorialWithATeamNameAndItsEmblem) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_clubroom_tutorial");
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_tutorial_name_script.txt").rdbuf();
+    }
+    const Shot shots[] = {{2650, "tutorial_flight.png"}, {2880, "tutorial_guide.png"}, {3070, "tutorial_name.png"},
+                          {3230, "tutorial_emblem.png"}, {3320, "tutorial_icons.png"}};
+    std::string args = shot_args("--wide --trace --frames 3600 --input script.txt", shots);
+    // the frames that capture the room behind the guide are drawn too
+    if (kDrawn)
+        for (int f = 2740; f < 2750; f++) args += " --shot " + std::to_string(f) + ":cap.png";
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,25)(4,5)");
+    std::vector<int> steps;
+    for (size_t at = r.out.find("tutorial step "); at != std::string::npos; at = r.out.find("tutorial step ", at + 1))
+        steps.push_back(std::atoi(r.out.c_str() + at + 14));
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 21}))
+        << "played through: the name entry decided, the emblem, no skip";
+    EXPECT_NE(r.out.find("mcb open id=2c000"), std::string::npos) << "the guide's block";
+    keep_shots(dir, std::begin(shots), std::end(shots));
     fs::remove_all(dir);
 }
 
