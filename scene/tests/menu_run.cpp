@@ -604,7 +604,7 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
     EXPECT_EQ(open, 1) << "once per approach";
     EXPECT_EQ(close, 1);
     // the bar's texts in order: the pointer rests on the member of id 14 from frame 3332 and on the
-    // coach (201) from 3881; it passes other members on its ways
+    // coach (201) from 3909; it passes other members on its ways
     std::vector<std::string> bar;
     std::istringstream out(r.out);
     for (std::string line; std::getline(out, line);)
