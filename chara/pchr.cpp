@@ -409,7 +409,9 @@ void CnvScreenMenu(void* camera, const float* pos, float* out) {
     Vec s;
     static_cast<Camera*>(camera)->Project(&s, Vec{pos[1], pos[2], pos[0]});
     const f32 w = klvwk.scr_w > 0 ? (f32)klvwk.scr_w : 640.0f;
-    out[0] = s.x * ((f32)klvwk.w2d / w) + (f32)(klvwk.w2d - 640) * 0.5f;
+    // menu coordinates are the 852-wide layout's: a 4:3 screen shows its middle 640
+    const f32 centring = klvwk.wide ? 0.0f : (852.0f - 640.0f) * 0.5f;
+    out[0] = s.x * ((f32)klvwk.w2d / w) + centring;
     out[1] = s.y;
     out[2] = s.z;
 }

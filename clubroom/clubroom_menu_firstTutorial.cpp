@@ -10,24 +10,30 @@
 #include "app/debug.h"
 #include "app/file.h"
 #include "app/file_res.h"
+#include "app/master.h"
 #include "app/mchg.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include "chara/Facial.h"
 #include "chara/PostEffect.h"
+#include "chara/Shadow.h"
 #include "clubroom/clubroom.h"
 #include "colli/Math.h"
 #include "colli/klv_colli.h"
+#include "library/klv_eff.h"
 #include "library/klv_file.h"
 #include "library/klv_pad.h"
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "library/wii_pad.h"
 #include "library/wii_sound.h"
+#include "match/PlayerDef.h"
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
@@ -44,6 +50,11 @@ constexpr int kLayer = 3844, kCommentLayer = 3847, kPopupLayer = 3848, kDimLayer
 constexpr int kIconLayer = 3874;
 constexpr int kEmblemSet = 1239, kEmblemFiles[2] = {33430, 33431};
 constexpr int kSeIcon = 258, kSeEmblem = 242, kVoiceEnd = 38;
+// The guide's load-cache block and the animation set his body moves with.
+constexpr u32 kGuideBlock = 0x2C000;
+constexpr int kGuideAnmSet = 102;
+// The special items' object nodes (type 2), in the order of the work's special items.
+constexpr int kSpItemNode[ClubroomTutorialWork::SP_ITEMS] = {0, 2, 1, 3, 5};
 // The nine textures: emblem (filled in at load), 30116, the title, six icon pictures (-1 none).
 constexpr s32 kTitle[2] = {30359, 30360};
 constexpr s32 kIconTex[2][6] = {{30184, 30185, 30186, 30187, 30188, 30189}, {30193, 30194, 30195, 30196, -1, 30197}};
@@ -69,6 +80,12 @@ void help(int id) {
 }
 
 void load_func() { W()->loadRegist(); }
+
+// The guide's action, remembered for the frame's own checks.
+void guide_act(ClubroomTutorialWork* w, int action, int blend) {
+    w->guideAction = action;
+    w->guide.action().setReq(action, blend, true);
+}
 
 }  // namespace
 
@@ -196,6 +213,8 @@ void ClubroomTutorialWork::loadRegist() {
         emblem->SSM_SetCallback(0, &emblemCb);
     }
     // 4.
+    facial = new cFacialManager;
+    facial->Regist();
     u32 size = 0;
     void* blk = DCLoad(kData, s8(-1), &size);
     data = ClubroomTutorial_Check(blk, size, kData);
@@ -205,14 +224,106 @@ void ClubroomTutorialWork::loadRegist() {
     comment.init(kCommentLayer);
     comment.regist();
     comment.registAsync();
+    ClubroomEffect::initAll();
     klvMcbClose();
     map.initialize();
     map.regist(place, 0, season);
+    // 5.
+    registItems();
+    // 6.
+    registGuide();
+}
+
+void ClubroomTutorialWork::registItems() {
+    for (ClubroomItem& i : item) i.initialize(nullptr);
+    for (ClubroomItem& i : spItem) i.initialize(nullptr);
+    if (place != 0) return;
+    klvMcbOpen(331780u + u32(season));
+    for (int i = 0; i < ClubroomItem::ROOM_ITEMS; i++) {
+        const int kind = ClubroomItem::getItemKind(0, roomType, season, i, false);
+        if (kind >= 0) item[i].regist(kind);
+    }
+    spItem[SP_CALENDAR].regist(ClubroomItem::getCalendarKind(0, season));
+    spItem[SP_UNIFORM].regist(ClubroomItem::getUniformKind(0));
+    spItem[SP_ITEMBOX].regist(ClubroomItem::getIBoxKind(0));
+    spItem[SP_EMBLEM].regist(ClubroomItem::getEmblemKind(0));
+    spItem[SP_NOTEPC].regist(ClubroomItem::getNotePCKind(0));
+    klvMcbClose();
+}
+
+void ClubroomTutorialWork::registGuide() {
+    roombodylist_load();
+    PLAYER_DEF* d = UtilityKit::getPlayerDefAddrTemp(0, 0);
+    const PLAYER_DEF* base = UtilityKit::getPlayerDefAddrBase(kGuidePlayer);
+    guide.initialize(nullptr, facial, 0, d, 0);
+    if (d == nullptr || base == nullptr) return;
+    *d = *base;
+    d->ply_id = kGuidePlayer;
+    SetTeamDefToBodyExDirect(d, 31, 0, getTeamDef(d->team_id, 0));
+    // the body moves with the guide's own animation set
+    if (PCHRDT* m = s32(d->body_mdl) > 0 ? MDLGet(d->body_mdl) : nullptr) {
+        m->flags = m->flags.get() | MDLF_ANM_B;
+        m->anm_b = kGuideAnmSet;
+    }
+    klvMcbOpen(kGuideBlock);
+    CHRRegist(d->face_mdl[0], kGuidePlayer);
+    CHRRegist(d->body_mdl, 0);
+    ANMRegist(kGuideAnmSet);
+    klvMcbClose();
+}
+
+void ClubroomTutorialWork::generateItems() {
+    const auto place_at = [&](ClubroomItem& it, int type, int n) {
+        const ClubroomMap::Node* node = map.getObjectNode(type, n);
+        if (node == nullptr || node->name[0] == '\0') return;
+        it.setPos(node->x, node->y, node->z);
+        it.setDirection(node->facing);
+    };
+    for (int i = 0; i < ClubroomItem::ROOM_ITEMS; i++) {
+        ClubroomItem& it = item[i];
+        it.generate(false);
+        if (!it.isGenerate()) continue;
+        // hidden with the map once the room is captured
+        if (it.getWork()->disp != nullptr) it.getWork()->disp->flag |= 0x4000;
+        place_at(it, ClubroomMap::NODE_ITEM, i);
+        const int eff = ClubroomItem::getItemEffKind(0, roomType, season, i, false);
+        const colli::_Vec3D at{it.getPosX(), it.getPosY(), it.getPosZ()};
+        if (eff >= 0) it.effect().generate(eff, false, nullptr, &at, 0.0f);
+    }
+    for (int k = 0; k < SP_ITEMS; k++) {
+        ClubroomItem& it = spItem[k];
+        it.generate(false);
+        if (!it.isGenerate()) continue;
+        place_at(it, ClubroomMap::NODE_SPITEM, kSpItemNode[k]);
+        for (int a = 0; a < ClubroomItem::ANM_KINDS; a++) {
+            it.setAnmUpdateRate(a, 0.0f);
+            if (k == SP_NOTEPC) it.setAnmFrame(a, 0.0f);
+        }
+    }
+}
+
+void ClubroomTutorialWork::releasePieces() {
+    for (ClubroomItem& i : item) {
+        i.effect().release();
+        i.release();
+    }
+    for (ClubroomItem& i : spItem) i.release();
+    guide.release(true);
+    delete facial;
+    facial = nullptr;
+    ClubroomEffect::termAll();
+    klvEffDisp(true);
 }
 
 void ClubroomTutorialWork::premain() {
     map.generate();
     if (place == 1) map.setAnmFrame(-1, 1, f32(EM::getRoomParam(30)));
+    Shadow_InitOffset();
+    guide.generatePlayer(0);
+    guide.setVisible(false);
+    guide.setFacing(90.0f);
+    guide.premain();
+    generateItems();
     klvwk.cam_eye[0] = 0.0f, klvwk.cam_eye[1] = 20.0f, klvwk.cam_eye[2] = 20.0f;
     klvwk.cam_trg[0] = 0.0f, klvwk.cam_trg[1] = 0.0f, klvwk.cam_trg[2] = 1.0f;
     klvwk.cam_fov = 20;
@@ -222,6 +333,7 @@ void ClubroomTutorialWork::premain() {
     captureTex = MenuTEX_Alloc(-1);
     captured = 0;
     SNDBgmPlayRoom(ClubroomManager::GetBgmType(placeCode, roomType, season));
+    comment.SetActor(&guide);
     comment.SetScript(data.script);
     app_wk.flag |= APPF_HOME_OK;
 }
@@ -375,7 +487,7 @@ void ClubroomTutorialWork::main() {
     // 2.
     if (e != nullptr && ((m >= 4 && m <= 6) || (m >= 14 && m <= 17)) && e->action.get() >= 0 && index != lastEntry &&
         e->action.get() != guideAction) {
-        guideAction = e->action.get();
+        guide_act(this, e->action.get(), 5);
         lastEntry = index;
         voice = e->voice.get();
     }
@@ -393,6 +505,7 @@ void ClubroomTutorialWork::main() {
     mode.update();
     const bool first = mode.lCount == 0;
     const int count = mode.lCount;
+    if (first) cprintf("tutorial step %d @%d\n", mode.lMode, klvwk.frame_count);  // a traced run shows the scene's steps
     switch (mode.lMode) {
     case 0:
         if (first) {
@@ -419,7 +532,7 @@ void ClubroomTutorialWork::main() {
         if (count > 38) {
             OT_FUNC f{screenCapCallBack, this};
             klvSetOTFunc(kCaptureLayer, &f);
-            guideAction = 37;
+            guide_act(this, 37, 10);
             mode.lNextMode = 3;
         }
         break;
@@ -428,12 +541,16 @@ void ClubroomTutorialWork::main() {
             UtilityKit::setFrameRate(true);
             klvwk.post_eff_hook = nullptr;
             map.setDraw(false);
+            klvEffDisp(false);
+            for (ClubroomItem& i : spItem) i.setDraw(false);
+            guide.setVisible(true);
             iconMode.lNextMode = 0;
             klvwk.cam_eye[0] = 0.0f, klvwk.cam_eye[1] = 4.0f, klvwk.cam_eye[2] = 1.1f;
             klvwk.cam_trg[0] = 0.0f, klvwk.cam_trg[1] = 0.0f, klvwk.cam_trg[2] = 1.1f;
             help(986);
             TitleBar_Start(tex[TEX_TITLE], 0, 0);
         }
+        guide.setPos(colli::_Vec3D{2.0f * (1.0f - std::fmin(f32(count) / 30.0f, 1.0f)), 0.0f, 0.0f});
         if (count > 59 && NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) mode.lNextMode = place == 0 ? 5 : 17;
         break;
     case 4: mode.lNextMode = 5; break;
@@ -522,7 +639,8 @@ void ClubroomTutorialWork::main() {
     case 18:
         if (first) {
             SNDVcePlay(kVoiceEnd, 0);
-            guideAction = 35;
+            guide_act(this, 35, 10);
+            comment.SetActor(nullptr);
             talkState = 3;
             iconMode.lNextMode = 1;
         }
@@ -537,7 +655,7 @@ void ClubroomTutorialWork::main() {
         break;
     case 20:
         if (first) {
-            guideAction = 36;
+            guide_act(this, 36, 10);
             talkState = 1;
         }
         if (SNDVceChk(0) == 0) mode.lNextMode = 21;
@@ -554,9 +672,11 @@ void ClubroomTutorialWork::main() {
         comment.exec();
         execMenuIcon();
         map.execute();
+        guide.execute();
     }
     if (emblem != nullptr && (drawFlags & 2)) emblem->SSM_Exec(klvwk.frame_step, 0);
     talkState = mode.lMode == 19 || mode.lMode == 20 ? talkState : SNDVceChk(0) != 0 ? 3 : 1;
+    guide.talkState = talkState;
 }
 
 // ---- drawing ----
@@ -622,6 +742,7 @@ void ClubroomTutorialWork::term() {
     comment.term();
     nameWindow.term();
     map.releaseMap();
+    releasePieces();
     NSClubroomMenu::ChildMenu_TexFreeAll();
     NSClubroomMenu::ChildMenu_TexRel();
     EM::releaseResData();

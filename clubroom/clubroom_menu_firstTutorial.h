@@ -2,6 +2,8 @@
 // a captured backdrop, the guide's comment script with the place's menu icons, and in the club
 // room the team name entry and the team's emblem with that name.
 #pragma once
+#include "clubroom/clubroom_actor.h"
+#include "clubroom/clubroom_item.h"
 #include "clubroom/clubroom_map.h"
 #include "platform/endian.h"
 #include "platform/types.h"
@@ -10,6 +12,7 @@
 #include "ui/SSManager.h"
 #include "ui/UtilityKit.h"
 
+class cFacialManager;
 class cPopup;
 struct STRUC_LAYOUT;
 
@@ -53,6 +56,9 @@ u32 ClubroomTutorial_SkipMask(int extension);
 class ClubroomTutorialWork {
 public:
     static constexpr int ICONS = 6, TEXTURES = 9;
+    // The special items in their order at the map's object nodes of type 2.
+    enum { SP_CALENDAR, SP_UNIFORM, SP_ITEMBOX, SP_EMBLEM, SP_NOTEPC, SP_ITEMS };
+    static constexpr int kGuidePlayer = 283;
     static constexpr const char* kDefaultName = "\x82\xA8\x82\xE9\x82\xE8\x82\xB7\x82\xBF\x82\xE3\x82\xA4";  // おるりすちゅう
 
     class CSSMCallBack : public SpriteAnimationCallback {
@@ -87,6 +93,10 @@ public:
     s32 emblemFrame;
     u8 emblemSound;
     ClubroomMap map;
+    ClubroomItem item[ClubroomItem::ROOM_ITEMS];
+    ClubroomItem spItem[SP_ITEMS];
+    ClubroomActor guide;
+    cFacialManager* facial;
     s32 place, roomType, season, placeCode;
     UtilityKit::CModeSwitch mode;
     s32 captureTex;
@@ -118,6 +128,10 @@ public:
 
 private:
     void stepComment(int step, const char* label);
+    void registGuide();
+    void registItems();
+    void generateItems();
+    void releasePieces();
 };
 
 // The running tutorial's work (null outside it).

@@ -16,7 +16,9 @@
 #include "library/klv_calc.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_work.h"
+#include "library/wii_video.h"
 #include "platform/endian.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "ui/InfoBar.h"
 #include "ui/MenuTpData.h"
 #include "ui/MenuCsrPointer.h"
@@ -468,10 +470,10 @@ TEST_F(RoomServices, InfoBarAndItemBox) {
 
 namespace {
 
-// The cursor at a screen point (the 4:3 offset taken back as the room adds it).
+// The cursor at a point of the menu layout (the pointer keeps it in screen terms on a 4:3 screen).
 void cursor_at(const colli::_Vec2D& p) {
     MenuCsrPointer_Init(true);
-    MenuCsrPointer_Start(0, 0x1018, int(p.x) - UtilityKit::getScreenWide43AutoOffSet(), int(p.y));
+    MenuCsrPointer_Start(0, 0x1018, int(p.x), int(p.y));
 }
 
 TEST_F(RoomServices, ObjectsInFrontOfACharacterAndCharactersInFrontOfTheWall) {
@@ -513,6 +515,50 @@ TEST_F(RoomServices, ObjectsInFrontOfACharacterAndCharactersInFrontOfTheWall) {
         m->m_mode.lMode = 2;
     }
     MenuCsrPointer_Term();
+}
+
+// The signboard's box (its table values) reaches down from the item's place: the pointer on the
+// drawn panel picks it, a point under the floor below the sign does not.
+TEST_F(RoomServices, TheSignboardIsPickedWhereItsPanelIsDrawn) {
+    ClubroomManager* m = enter(5, 0);
+    ASSERT_NE(m, nullptr);
+    Savedata_SetFlag(3284, true);
+    m->m_mode.lMode = 2;
+    m->m_mode.lNextMode = -1;
+    for (int s = 0; s < ClubroomManager::kActors; s++) {
+        // the characters out of the way
+        m->m_actor[s].setPos(colli::_Vec3D{100.0f, 100.0f, 0.0f});
+        m->m_actor[s].execute();
+    }
+    ClubroomItem& sb = m->m_signboard;
+    ASSERT_TRUE(sb.isGenerate());
+    const nw4r::g3d::ResNode node = sb.getWork()->disp->mdl->GetResMdl().GetResNode("rsb_panel");
+    ASSERT_TRUE(node.IsValid());
+    Vec t;
+    node.GetTranslate(&t);
+    // the panel's centre lies straight above or below the item's place, so the item's turn keeps it
+    const colli::_Vec3D panel{0.0f, 0.0f, t.y}, underFloor{0.0f, 0.0f, -sb.getPosZ() - 0.6f};
+    // seen as the room sees it, from its side of the room and above
+    klvwk.cam_eye[0] = sb.getPosX(), klvwk.cam_eye[1] = sb.getPosY() + 6.0f, klvwk.cam_eye[2] = sb.getPosZ() + 3.0f;
+    klvwk.cam_trg[0] = sb.getPosX(), klvwk.cam_trg[1] = sb.getPosY(), klvwk.cam_trg[2] = sb.getPosZ();
+    klvCalCamMat();
+    const struct {
+        const colli::_Vec3D* at;
+        int want;
+    } cases[] = {{&panel, 1004}, {&underFloor, 10000}};
+    for (const int wide : {0, 1}) {
+        wiiSetWideMode(wide);
+        for (const auto& c : cases) {
+            colli::_Vec2D p;
+            sb.get2DPos(&p, c.at);
+            cursor_at(p);
+            m->chkCursorHit3DObject();
+            EXPECT_EQ(m->m_menu.m_nextObject, c.want) << "wide " << wide << " at " << p.x << "," << p.y;
+        }
+    }
+    wiiSetWideMode(0);
+    MenuCsrPointer_Term();
+    Savedata_SetFlag(3284, false);
 }
 
 }  // namespace

@@ -285,6 +285,39 @@ TEST_F(Tutorial, ClubRoomWithANameEntryTheEmblemAndItsIconsToTheRoom) {
     EXPECT_EQ(EM::getStartMapType(), 0);
 }
 
+TEST_F(Tutorial, TheGuideWalksInOverTheBackdropAndActsHisLines) {
+    start(mpprg_clubroomFirstTutorial);
+    EXPECT_EQ(w->guide.playerId, ClubroomTutorialWork::kGuidePlayer);
+    ASSERT_TRUE(w->guide.hasModel());
+    EXPECT_FALSE(w->guide.isVisible()) << "hidden during the flight";
+    EXPECT_EQ(w->comment.GetActor(), &w->guide);
+    // the special items stand at their nodes of type 2
+    const int nodes[ClubroomTutorialWork::SP_ITEMS] = {0, 2, 1, 3, 5};
+    for (int k = 0; k < ClubroomTutorialWork::SP_ITEMS; k++) {
+        ASSERT_TRUE(w->spItem[k].isGenerate()) << k;
+        const ClubroomMap::Node* n = w->map.getObjectNode(ClubroomMap::NODE_SPITEM, nodes[k]);
+        EXPECT_FLOAT_EQ(w->spItem[k].getPosX(), n->x) << k;
+        EXPECT_FLOAT_EQ(w->spItem[k].getPosZ(), n->z) << k;
+    }
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until(3));
+    frame();
+    EXPECT_TRUE(w->guide.isVisible());
+    EXPECT_GT(w->guide.getPos().x, 1.5f) << "coming in from the side";
+    ASSERT_TRUE(until(5));
+    EXPECT_FLOAT_EQ(w->guide.getPos().x, 0.0f) << "in place after 30 frames";
+    // each line's action is the guide's
+    std::vector<int> acted;
+    for (int i = 0; i < 3000 && w->mode.lMode == 5; i++) {
+        frame(i % 8 == 7 ? btn(BTN_OK) : 0);
+        if (w->guideAction >= 0 && (acted.empty() || acted.back() != w->guideAction)) {
+            EXPECT_EQ(w->guide.action().getCurrent(), w->guideAction);
+            acted.push_back(w->guideAction);
+        }
+    }
+    EXPECT_GE(acted.size(), 2u) << "the lines' gestures";
+}
+
 TEST_F(Tutorial, CancellingTheNameWindowStoresTheDefaultName) {
     start(mpprg_clubroomFirstTutorial);
     frame(btn(BTN_OK));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -592,6 +593,36 @@ TEST(MenuRun, ANewGameEntersTheClubRoom) {
     fs::remove_all(dir);
 }
 
+// A new game's first visit with its tutorial played (clubroom_tutorial_name_script.txt after the menu
+// script): the camera flight, the guide over the captured room, the team name shortened in the name
+// entry, the emblem with that name, the guide's last lines and the room. Pictures of each.
+TEST(MenuRun, TheClubRoomTutorialWithATeamNameAndItsEmblem) {
+    const fs::path dir = gametest::freshDir("scene_menu_run_clubroom_tutorial");
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_tutorial_name_script.txt").rdbuf();
+    }
+    const Shot shots[] = {{2650, "tutorial_flight.png"}, {2880, "tutorial_guide.png"}, {3070, "tutorial_name.png"},
+                          {3230, "tutorial_emblem.png"}, {3320, "tutorial_icons.png"}};
+    std::string args = shot_args("--wide --trace --frames 3600 --input script.txt", shots);
+    // the frames that capture the room behind the guide are drawn too
+    if (kDrawn)
+        for (int f = 2740; f < 2750; f++) args += " --shot " + std::to_string(f) + ":cap.png";
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,25)(4,5)");
+    std::vector<int> steps;
+    for (size_t at = r.out.find("tutorial step "); at != std::string::npos; at = r.out.find("tutorial step ", at + 1))
+        steps.push_back(std::atoi(r.out.c_str() + at + 14));
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 21}))
+        << "played through: the name entry decided, the emblem, no skip";
+    EXPECT_NE(r.out.find("mcb open id=2c000"), std::string::npos) << "the guide's block";
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    fs::remove_all(dir);
+}
+
 // The room under the pointer (clubroom_pointer_script.txt after the room's entry): the calendar, the
 // item box, a player and the coach; the item box's lid sound starts once as the pointer comes and
 // its closing sound once as it leaves; the info bar names what the pointer rests on (the
@@ -617,7 +648,7 @@ TEST(MenuRun, TheClubRoomUnderThePointer) {
     EXPECT_EQ(open, 1) << "once per approach";
     EXPECT_EQ(close, 1);
     // the bar's texts in order: the pointer rests on the member of id 14 from frame 3332 and on the
-    // coach (201) from 3881; it passes other members on its ways
+    // coach (201) from 3909; it passes other members on its ways
     std::vector<std::string> bar;
     std::istringstream out(r.out);
     for (std::string line; std::getline(out, line);)

@@ -528,6 +528,8 @@ std::vector<u8> registries() {
     for (int k = RES_ANMSET_CARAVAN_FIRST; k <= RES_ANMSET_CARAVAN_LAST; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
     // the mini-game character select's (96-101, by body type) too
     for (int k = 96; k <= 101; k++) put_be32(&s[2].data[size_t(60 * k + 16)], u32(RES_GRP_ANIMS));
+    // the first visits' guide (set 102)
+    put_be32(&s[2].data[60 * 102 + 16], u32(RES_GRP_ANIMS));
     table(3, RES_EFFECT_NUM, 28);
     table(6, RES_MAP_NUM, 24);
     for (int k = 1; k < RES_MAP_ROOM_FIRST; k++) {
