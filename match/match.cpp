@@ -225,6 +225,7 @@ void step_start() {
 // ---- Step 3: the online frame gate. Each part returns false when the frame ends here. ----
 
 void change_program_after_error(bool menu_kind) {
+    MatchEntry_Abandoned();
     if (match_setting.game_mode == 8) {
         if (menu_kind) MCHGSet(2, 7, 7);
         else MCHGSet(2, 29, 30);

@@ -782,6 +782,15 @@ void MatchEntry_Ended() {
     hostInputRequestPower();
 }
 
+void MatchEntry_Abandoned() {
+    if (!entry.running) return;
+    entry.running = false;
+    entry.done = true;
+    if (!close_state_hash()) OSHostExit(OS_EXIT_OUTPUT);
+    std::printf("match abandoned frames=%d\n", int(entry.frames));
+    std::fflush(stdout);
+}
+
 void MatchEntry_Paused(bool on) {
     if (!entry.running || !hostOptions().trace) return;
     std::printf("match pause %s frame %d hash %016llx\n", on ? "on" : "off", int(entry.frames),

@@ -100,9 +100,10 @@ size_t line_count(const fs::path& f) {
 }
 
 // One game is killed once both have played some lock-step frames: the other runs on alone, finds
-// the partner gone through the online layer's error, and leaves the match by its error dialog for
-// the error program, without a result line for a match that was never finished. Bounded by the
-// frames and a minute of wall time for the kill; the survivor has more frames than its partner.
+// the partner gone (the service's notice leaves it the only host), and leaves the match by its
+// time-out dialog for the error program, without a result line for a match that was never finished.
+// Its OK is pressed over the dialog from a frame the partner never reaches. Bounded by the frames
+// and a minute of wall time for the kill; the survivor has more frames than its partner.
 TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
     const fs::path root = gametest::freshDir("online_match_kill");
     gametest::Child svc;
@@ -119,6 +120,11 @@ TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
                     "127.0.0.1:" + std::to_string(port), "--online-match", std::to_string(i + 1), "--state-hash",
                     (dir[i] / "h.txt").string()};
     }
+    {
+        std::ofstream press(dir[1] / "ok.txt");
+        for (int f = kFrames + 100; f < kFrames + 1490; f += 10) press << f << " 0 A\n" << f + 2 << " 0 -\n";
+    }
+    words[1].insert(words[1].end(), {"--input", (dir[1] / "ok.txt").string()});
     gametest::GameRun survivor;
     std::thread other([&] {
         std::string line;
@@ -136,9 +142,10 @@ TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
     other.join();
     svc.end();
     ASSERT_GE(played, 150u) << "the victim never reached the lock-step";
-    EXPECT_FALSE(lines_with(survivor.out, "DWC Error").empty()) << "the lost partner is the online layer's error\n"
-                                                                 << survivor.out;
-    EXPECT_FALSE(lines_with(survivor.out, "mchg start H:1 L:28").empty()) << "left for the error program";
+    EXPECT_EQ(survivor.status, 0) << survivor.out;
+    EXPECT_FALSE(lines_with(survivor.out, "mchg start H:1 L:28").empty()) << "left for the error program\n"
+                                                                          << survivor.out;
+    EXPECT_FALSE(lines_with(survivor.out, "match abandoned").empty());
     EXPECT_TRUE(lines_with(survivor.out, "result:").empty()) << "an abandoned match has no result";
     EXPECT_TRUE(lines_with(survivor.out, "Sync Error").empty()) << "a lost partner is no desync";
 }
