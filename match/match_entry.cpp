@@ -22,6 +22,7 @@
 #include "match/Result.h"
 #include "match/action.h"
 #include "match/ballctrl.h"
+#include "match/match.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
@@ -36,6 +37,7 @@
 #include "platform/host/output.h"
 #include "platform/host/present.h"
 #include "platform/os/os_host.h"
+#include "wifi/wifi.h"
 #include "wifi/wifi_manager.h"
 #include "wifi/wifi_match.h"
 
@@ -502,6 +504,18 @@ void online_poke() {
     std::printf("match poke frame %d\n", int(at));
 }
 
+// The probe of a leave: the AID 1 console leaves as its pause menu's leave answer does, once, at the
+// lock-step frame the fault names (the run has no controller to open the menu with).
+void online_leave() {
+    static bool left = false;
+    s32 at = 0;
+    if (left || MyAID() != 1 || !hostFaultPeek("match.leave", &at) || sync_count() != at) return;
+    left = true;
+    send_commandR(wifi::CMD_DROPOUT, 0, nullptr, 0);
+    set_dropout(true);
+    std::printf("match leave frame %d\n", int(at));
+}
+
 // The own settings as the menus fill them: the sample team, its stadium, the computer plays.
 void fill_own_setting(int team) {
     wifi::NETWORK_SETTING& s = *NetworkSetting();
@@ -661,6 +675,7 @@ void MatchEntry_Frame() {
     const bool line = !online_run || ((app_wk.wifi_flag & WIFI_SYNC_CHECK) && !(app_wk.wifi_flag & APPW_SYNC_BYPASS) &&
                                       check_same_frame());
     if (online_run) online_poke();
+    if (online_run && line) online_leave();
     if (entry.out != nullptr && line &&  // whole lines, whenever the run ends
         (std::fprintf(entry.out, "%d %016llx\n", int(online_run ? sync_count() : entry.frames),
                       (unsigned long long)entry.hash) < 0 ||

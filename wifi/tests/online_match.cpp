@@ -206,6 +206,23 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
     EXPECT_GT(common, 300);
 }
 
+// The AID 1 game leaves mid-match as its pause menu's leave does: its 1100 ends the other's match by
+// the dropout, a forced end with its result line, while the leaver waits on its own notice.
+TEST(OnlineMatch, ALeaveFromThePauseEndsThePartnersMatchByTheDropout) {
+    const Pair p = play("online_match_leave", "--fault match.leave=300");
+    int leaver = -1;
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
+        EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
+        if (!lines_with(p.runs[size_t(i)].out, "match leave frame 300").empty()) leaver = i;
+    }
+    ASSERT_NE(leaver, -1) << "the AID 1 console leaves";
+    const std::string& other = p.runs[size_t(1 - leaver)].out;
+    EXPECT_FALSE(lines_with(other, "match state 13 ").empty()) << "a forced end\n" << other;
+    EXPECT_EQ(lines_with(other, "result:").size(), 1u) << other;
+    EXPECT_TRUE(lines_with(p.runs[size_t(leaver)].out, "result:").empty()) << "the leaver has no result";
+}
+
 // A game whose frames run out on the way to the match has no result to give: a failure, not the
 // plain end of a frame-limited run.
 TEST(OnlineMatch, AFrameLimitBeforeTheMatchStartsEndsTheRunAsAFailure) {
