@@ -223,6 +223,31 @@ TEST(OnlineMatch, ALeaveFromThePauseEndsThePartnersMatchByTheDropout) {
     EXPECT_TRUE(lines_with(p.runs[size_t(leaver)].out, "result:").empty()) << "the leaver has no result";
 }
 
+// A hostile partner: mid-match the AID 1 game sends one well-framed packet of each kind a peer must
+// refuse, then powers off. The other names each once and drops it, stays in lock-step until the
+// partner goes, then leaves the match by its lost-partner path and ends by its frame limit.
+TEST(OnlineMatch, EveryRefusedPacketOfAHostilePartnerIsNamedAndDropped) {
+    const Pair p = play("online_match_rogue", "--fault match.rogue=300");
+    int rogue = -1;
+    for (int i = 0; i < 2; i++)
+        if (!lines_with(p.runs[size_t(i)].out, "match rogue frame 300").empty()) rogue = i;
+    ASSERT_NE(rogue, -1) << "the AID 1 console sends them";
+    const gametest::GameRun& victim = p.runs[size_t(1 - rogue)];
+    EXPECT_EQ(victim.status, 0) << victim.out;
+    for (const char* line : {"wifi cmd 4 rejected: piece outside the transfer", "wifi cmd 1011 rejected: outside phase 14",
+                             "wifi cmd 1007 rejected: outside phase 2", "wifi cmd 101 rejected: nickname without NUL",
+                             "wifi cmd 1002 rejected: pad count outside 0-3", "wifi cmd 1015 rejected: count below 0",
+                             "wifi cmd 203 rejected: wrong payload size",
+                             "wifi cmd 103 rejected: length 100 outside the datagram"})
+        EXPECT_EQ(lines_with(victim.out, line).size(), 1u) << line;
+    EXPECT_TRUE(lines_with(victim.out, "Sync Error").empty()) << "nothing of them reached the match";
+    EXPECT_TRUE(lines_with(victim.out, "result:").empty()) << "the partner went before full time";
+    int common = 0;
+    const std::vector<Key> d = differing(p, &common);
+    EXPECT_GT(common, 300);
+    EXPECT_TRUE(d.empty()) << "first differing lock-step frame: " << said(d);
+}
+
 // A game whose frames run out on the way to the match has no result to give: a failure, not the
 // plain end of a frame-limited run.
 TEST(OnlineMatch, AFrameLimitBeforeTheMatchStartsEndsTheRunAsAFailure) {
