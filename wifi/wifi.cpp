@@ -123,6 +123,11 @@ wifi::USER_INFO* UserInfo(long aid) {
     return &gp_wifi->match.user_info[aid];
 }
 int wifi_func_get_match_side() { return gp_wifi ? MySide() : wifi_standin().match_side; }
+s16 wifi_func_get_rank(int side) {
+    const int own = MyAID();
+    const wifi::USER_INFO* u = UserInfo(side == wifi_func_get_match_side() ? own : own ^ 1);
+    return u ? s16(u->rank) : 0;
+}
 u32 wifi_func_get_opponent_usernum() { return wifi_standin().opponent_usernum; }
 // The menus' handshakes are user modes: each console says where it is, and waits for every
 // connected partner to say the same (true with none left).

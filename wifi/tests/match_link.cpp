@@ -506,6 +506,16 @@ TEST_F(Link, TheMenusHandshakesFollowTheUserModes) {
     m->user_info[1].connect = 1;
 }
 
+// Ranks by side: the own side's is the own user's, the other the partner's, cut to 16 bits.
+TEST_F(Link, EachSidesRankIsItsUsers) {
+    MySideInit();
+    const int own = wifi_func_get_match_side();
+    m->user_info[0].rank = 120;
+    m->user_info[1].rank = 70000;
+    EXPECT_EQ(wifi_func_get_rank(own), 120);
+    EXPECT_EQ(wifi_func_get_rank(own ^ 1), s16(70000));
+}
+
 // The partner leaves from its pause menu: its 1100 ends this console's match by letting the clock
 // run out, the lock-step check off and the link stopped.
 TEST_F(Link, APartnersLeaveFromThePauseEndsTheMatchByTheDropout) {
