@@ -224,7 +224,11 @@ void step_start() {
 
 // ---- Step 3: the online frame gate. Each part returns false when the frame ends here. ----
 
+// The stadium goes with the match: its camera animation must leave the scene first, as the slot
+// the error leads to sets none of its own and the scene would run the freed one.
 void change_program_after_error(bool menu_kind) {
+    MatchEntry_Abandoned();
+    MDLClear_AnmScn();
     if (match_setting.game_mode == 8) {
         if (menu_kind) MCHGSet(2, 7, 7);
         else MCHGSet(2, 29, 30);

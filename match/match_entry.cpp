@@ -22,6 +22,7 @@
 #include "match/Result.h"
 #include "match/action.h"
 #include "match/ballctrl.h"
+#include "match/match.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/matchply.h"
@@ -30,12 +31,14 @@
 #include "match/matchwaza_pfm.h"
 #include "match/replay.h"
 #include "match/waza.h"
+#include "platform/dwc/dwc.h"
 #include "platform/host/faults.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/host/output.h"
 #include "platform/host/present.h"
 #include "platform/os/os_host.h"
+#include "wifi/wifi.h"
 #include "wifi/wifi_manager.h"
 #include "wifi/wifi_match.h"
 
@@ -502,6 +505,63 @@ void online_poke() {
     std::printf("match poke frame %d\n", int(at));
 }
 
+// The probe of a leave: the AID 1 console leaves as its pause menu's leave answer does, once, at the
+// lock-step frame the fault names (the run has no controller to open the menu with).
+void online_leave() {
+    static bool left = false;
+    s32 at = 0;
+    if (left || MyAID() != 1 || !hostFaultPeek("match.leave", &at) || sync_count() != at) return;
+    left = true;
+    send_commandR(wifi::CMD_DROPOUT, 0, nullptr, 0);
+    set_dropout(true);
+    std::printf("match leave frame %d\n", int(at));
+}
+
+// One packet as the game frames it, with its checksum; `length` may claim more than follows.
+std::vector<u8> rogue_packet(s16 command, s16 sub, std::vector<u8> data, s32 length) {
+    wifi::RECV_DATA_HEADER h{};
+    h.kind = wifi::KIND_RELIABLE;
+    h.aid = 0xFF;
+    h.command = command;
+    h.sub = sub;
+    h.length = length;
+    h.checksum = wifi::PacketChecksum(h, data.data(), s32(data.size()));
+    std::vector<u8> out(sizeof h + data.size());
+    std::memcpy(out.data(), &h, sizeof h);
+    if (!data.empty()) std::memcpy(out.data() + sizeof h, data.data(), data.size());
+    return out;
+}
+
+// The probe of a hostile partner: the AID 1 console sends, at the lock-step frame the fault names,
+// one well-framed datagram for each kind of packet a peer must refuse, and powers off 30 frames on.
+void online_rogue() {
+    static s32 sent_at = -1;
+    s32 at = 0;
+    if (MyAID() != 1 || !hostFaultPeek("match.rogue", &at)) return;
+    if (sent_at >= 0) {
+        if (hostFrame() == sent_at + 30) hostInputRequestPower();
+        return;
+    }
+    if (sync_count() != at) return;
+    sent_at = hostFrame();
+    std::vector<u8> piece(wifi::PIECE_DATA, 0);
+    put_be16(piece.data(), 2), put_be16(piece.data() + 2, 64);  // piece 64 of a transfer of 2
+    std::vector<u8> player(sizeof(wifi::SEND_RESET_PLAYER), 0);
+    player[1] = 11;  // member 11 of team 0
+    const std::vector<std::vector<u8>> table = {
+        rogue_packet(wifi::CMD_PIECE, 0, piece, s32(piece.size())),
+        rogue_packet(wifi::CMD_RESET_PLAYER, 0, player, s32(player.size())),
+        rogue_packet(wifi::CMD_SYNC_ANS, 0, std::vector<u8>(12, 0), 12),
+        rogue_packet(wifi::CMD_USER_INFO, 0, std::vector<u8>(76, 'A'), 76),
+        rogue_packet(wifi::CMD_KEY_RL, 4, std::vector<u8>(16, 0), 16),
+        rogue_packet(wifi::CMD_AVATAR_RENDA, -1, {}, 0),
+        rogue_packet(wifi::CMD_SETTING, 0, std::vector<u8>(10, 0), 10),
+        rogue_packet(wifi::CMD_USER_MODE, 2, std::vector<u8>(4, 0), 100),
+    };
+    for (const std::vector<u8>& d : table) DWC_SendReliable(u8(MyAID() ^ 1), d.data(), u32(d.size()));
+    std::printf("match rogue frame %d\n", int(at));
+}
+
 // The own settings as the menus fill them: the sample team, its stadium, the computer plays.
 void fill_own_setting(int team) {
     wifi::NETWORK_SETTING& s = *NetworkSetting();
@@ -661,6 +721,8 @@ void MatchEntry_Frame() {
     const bool line = !online_run || ((app_wk.wifi_flag & WIFI_SYNC_CHECK) && !(app_wk.wifi_flag & APPW_SYNC_BYPASS) &&
                                       check_same_frame());
     if (online_run) online_poke();
+    if (online_run && line) online_leave();
+    if (online_run) online_rogue();
     if (entry.out != nullptr && line &&  // whole lines, whenever the run ends
         (std::fprintf(entry.out, "%d %016llx\n", int(online_run ? sync_count() : entry.frames),
                       (unsigned long long)entry.hash) < 0 ||
@@ -780,6 +842,15 @@ void MatchEntry_Ended() {
     if (entry.powered) return;
     entry.powered = true;
     hostInputRequestPower();
+}
+
+void MatchEntry_Abandoned() {
+    if (!entry.running) return;
+    entry.running = false;
+    entry.done = true;
+    if (!close_state_hash()) OSHostExit(OS_EXIT_OUTPUT);
+    std::printf("match abandoned frames=%d\n", int(entry.frames));
+    std::fflush(stdout);
 }
 
 void MatchEntry_Paused(bool on) {

@@ -22,6 +22,9 @@ void MatchEntry_Frame();
 // The top of a match frame, after the replay's own step.
 void MatchEntry_FrameTop();
 void MatchEntry_Ended();
+// An online match left through its error or time-out dialog: it has no result; the run says so
+// in place of the result line and powers off at the end of the program.
+void MatchEntry_Abandoned();
 // Called by the match manager at full time (the game set starts): the result line is printed; with
 // no controller joined the run powers off there, otherwise it plays on to the end of the program.
 void MatchEntry_FullTime();

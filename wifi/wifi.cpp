@@ -7,6 +7,7 @@
 #include "library/klv_work.h"
 #include "menu/MenuTeamSelectQX.h"
 #include "wifi/wifi_manager.h"
+#include "wifi/wifi_match.h"
 
 int is_wifi_mode() { return (app_wk.wifi_flag & 0x1) ? 1 : 0; }
 int is_wifi_connect() { return (app_wk.wifi_flag & 0x2) ? 1 : 0; }
@@ -37,6 +38,9 @@ void wifi_standin_note(const char* name) {
 
 namespace {
 void note(const char* name) { wifi_standin_note(name); }
+// The user modes of the menus' handshakes: the result's pages and the standby before the match.
+constexpr int RESULT_FIRST = 1000, RESULT_LAST = 1100;
+constexpr short STANDBY_MODE = 300;
 }  // namespace
 
 void save_deb_info() {}
@@ -118,13 +122,24 @@ wifi::USER_INFO* UserInfo(long aid) {
     if (gp_wifi == nullptr || !is_wifi_connect() || aid < 0 || aid > 1) return nullptr;
     return &gp_wifi->match.user_info[aid];
 }
-int wifi_func_get_match_side() { return wifi_standin().match_side; }
+int wifi_func_get_match_side() { return gp_wifi ? MySide() : wifi_standin().match_side; }
+s16 wifi_func_get_rank(int side) {
+    const int own = MyAID();
+    const wifi::USER_INFO* u = UserInfo(side == wifi_func_get_match_side() ? own : own ^ 1);
+    return u ? s16(u->rank) : 0;
+}
 u32 wifi_func_get_opponent_usernum() { return wifi_standin().opponent_usernum; }
+// The menus' handshakes are user modes: each console says where it is, and waits for every
+// connected partner to say the same (true with none left).
 void wifi_func_get_match_start() {
+    if (gp_wifi) return send_user_mode(2);
     note("wifi_func_get_match_start");
     wifi_standin().match_start_sent++;
 }
-int wifi_func_get_is_match_start() { return wifi_standin().is_match_start ? 1 : 0; }
+int wifi_func_get_is_match_start() {
+    if (gp_wifi) return check_user_mode(2, -1);
+    return wifi_standin().is_match_start ? 1 : 0;
+}
 // Without a manager the offline script answers the ranking steps.
 int wifi_standin_ranking(bool start) {
     WIFI_STANDIN& w = wifi_standin();
@@ -137,26 +152,49 @@ int wifi_standin_ranking(bool start) {
     w.ranking.pop_front();
     return r;
 }
+// Each page of the result moves the own mode on from 1000; 1100 is the last and stays.
 void wifi_func_get_result_next() {
+    if (gp_wifi) {
+        const int own = get_user_mode(s8(MyAID()));
+        if (own == RESULT_LAST) return;
+        return send_user_mode(short(own >= RESULT_FIRST && own < RESULT_LAST ? own + 1 : RESULT_FIRST));
+    }
     note("wifi_func_get_result_next");
     wifi_standin().result_next_sent++;
 }
-int wifi_func_get_is_result_next() { return wifi_standin().peer_result_next ? 1 : 0; }
+// The partner has turned past the own page, or sits on the last.
+int wifi_func_get_is_result_next() {
+    if (gp_wifi) {
+        const int own = get_user_mode(s8(MyAID()));
+        if (own < RESULT_FIRST || own > RESULT_LAST) return 0;
+        return own == RESULT_LAST ? check_user_mode(short(RESULT_LAST), -1) : check_user_mode_result(short(own + 1), -1);
+    }
+    return wifi_standin().peer_result_next ? 1 : 0;
+}
 void wifi_func_get_result_finish() {
+    if (gp_wifi) return send_user_mode(2);
     note("wifi_func_get_result_finish");
     wifi_standin().result_finish_sent++;
 }
-int wifi_func_get_is_result_finish() { return wifi_standin().peer_result_finish ? 1 : 0; }
+int wifi_func_get_is_result_finish() {
+    if (gp_wifi) return check_user_mode(2, -1);
+    return wifi_standin().peer_result_finish ? 1 : 0;
+}
 void wifi_func_send_match_setting() {
     note("wifi_func_send_match_setting");
     wifi_standin().match_setting_sent++;
 }
 void wifi_func_send_match_standby() {
+    if (gp_wifi) return send_user_mode(STANDBY_MODE);
     note("wifi_func_send_match_standby");
     wifi_standin().match_standby_sent++;
 }
 int wifi_func_get_match_setting() { return wifi_standin().peer_match_setting ? 1 : 0; }
-int wifi_func_get_match_standby() { return wifi_standin().peer_match_standby ? 1 : 0; }
+// Standby counts the own record too.
+int wifi_func_get_match_standby() {
+    if (gp_wifi) return check_user_mode(STANDBY_MODE, -2);
+    return wifi_standin().peer_match_standby ? 1 : 0;
+}
 void wifi_func_clear_match_setting() {
     note("wifi_func_clear_match_setting");
     wifi_standin().peer_match_setting = false;

@@ -116,6 +116,8 @@ wifi::USER_INFO* UserInfo(long aid);
 s32 wifi_random_seed();
 void wifi_func_clear_opponent_greeting();
 int wifi_func_get_match_side();
+// The rank a side's user brought to the match (signed 16 bits); 0 without a connection.
+s16 wifi_func_get_rank(int side);
 u32 wifi_func_get_opponent_usernum();
 void wifi_func_get_match_start();
 int wifi_func_get_is_match_start();

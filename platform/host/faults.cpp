@@ -25,6 +25,8 @@ const HostFaultName kNames[] = {
     {"net.jitter", "up to this many milliseconds more, at random"},
     {"net.seed", "seed of the datagram faults' random numbers"},
     {"match.poke", "with --online-match: on the AID 1 console one byte of the ball's position flips at the value's lock-step frame"},
+    {"match.leave", "with --online-match: the AID 1 console leaves the match at the value's lock-step frame, as its pause menu's leave does"},
+    {"match.rogue", "with --online-match: the AID 1 console sends one packet of each kind a peer must refuse at the value's lock-step frame, then powers off"},
     {"nand.init", "NANDInit fails with the result"},
     {"nand.open", "NANDOpenAsync completes with the result"},
     {"nand.close", "NANDCloseAsync completes with the result"},

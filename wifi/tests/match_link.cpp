@@ -455,6 +455,67 @@ TEST_F(Link, ASyncPauseGivesEachBlendItsRateBack) {
     panm = kept, panm_num = kept_num;
 }
 
+// The menus' handshakes over user modes: the result's pages count on from 1000 and stop at 1100,
+// the partner has turned past the own page or sits on the last; with no partner left nothing waits.
+TEST_F(Link, TheMenusHandshakesFollowTheUserModes) {
+    struct Case {
+        s16 own, sent, peer;
+        int next;
+    } pages[] = {
+        {0, 1000, 1000, 0},     // the first page: sends 1000; a partner on it is not past it
+        {1000, 1001, 1001, 0},  // own 1001 once sent: the partner on 1001 is not past it either
+        {1004, 1005, 1006, 1},
+        {1099, 1100, 1100, 1},  // the last page is reached by both
+        {1100, -1, 1100, 1},    // on the last page nothing more is sent
+        {1100, -1, 1050, 0},
+        {5, 1000, 1100, 1},
+    };
+    for (const Case& c : pages) {
+        m->user_info[0].mode = c.own;
+        sent(true);
+        wifi_func_get_result_next();
+        const std::vector<Packet> p = sent(true);
+        if (c.sent < 0) {
+            EXPECT_TRUE(p.empty()) << c.own;
+        } else {
+            ASSERT_EQ(p.size(), 1u) << c.own;
+            EXPECT_EQ(p[0].command, wifi::CMD_USER_MODE);
+            EXPECT_EQ(p[0].sub, c.sent);
+        }
+        m->user_info[1].mode = c.peer;
+        EXPECT_EQ(wifi_func_get_is_result_next(), c.next) << c.own << " " << c.peer;
+    }
+    m->user_info[0].mode = 2;
+    m->user_info[1].mode = 1100;
+    EXPECT_EQ(wifi_func_get_is_result_next(), 0) << "own mode outside the pages";
+    EXPECT_EQ(wifi_func_get_is_result_finish(), 0);
+    command(wifi::CMD_USER_MODE, 2);
+    EXPECT_EQ(wifi_func_get_is_result_finish(), 1);
+    EXPECT_EQ(wifi_func_get_is_match_start(), 1);
+    // Standby counts the own record as well as the partner's.
+    m->user_info[0].mode = 0;
+    command(wifi::CMD_USER_MODE, 300);
+    EXPECT_EQ(wifi_func_get_match_standby(), 0);
+    wifi_func_send_match_standby();
+    EXPECT_EQ(wifi_func_get_match_standby(), 1);
+    // The partner gone: nothing is awaited of it.
+    m->user_info[1].connect = 0;
+    m->user_info[1].mode = 0;
+    EXPECT_EQ(wifi_func_get_is_result_finish(), 1);
+    EXPECT_EQ(wifi_func_get_is_match_start(), 1);
+    m->user_info[1].connect = 1;
+}
+
+// Ranks by side: the own side's is the own user's, the other the partner's, cut to 16 bits.
+TEST_F(Link, EachSidesRankIsItsUsers) {
+    MySideInit();
+    const int own = wifi_func_get_match_side();
+    m->user_info[0].rank = 120;
+    m->user_info[1].rank = 70000;
+    EXPECT_EQ(wifi_func_get_rank(own), 120);
+    EXPECT_EQ(wifi_func_get_rank(own ^ 1), s16(70000));
+}
+
 // The partner leaves from its pause menu: its 1100 ends this console's match by letting the clock
 // run out, the lock-step check off and the link stopped.
 TEST_F(Link, APartnersLeaveFromThePauseEndsTheMatchByTheDropout) {

@@ -100,9 +100,10 @@ size_t line_count(const fs::path& f) {
 }
 
 // One game is killed once both have played some lock-step frames: the other runs on alone, finds
-// the partner gone through the online layer's error, and leaves the match by its error dialog for
-// the error program, without a result line for a match that was never finished. Bounded by the
-// frames and a minute of wall time for the kill; the survivor has more frames than its partner.
+// the partner gone (the service's notice leaves it the only host), and leaves the match by its
+// time-out dialog for the error program, without a result line for a match that was never finished.
+// Its OK is pressed over the dialog from a frame the partner never reaches. Bounded by the frames
+// and a minute of wall time for the kill; the survivor has more frames than its partner.
 TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
     const fs::path root = gametest::freshDir("online_match_kill");
     gametest::Child svc;
@@ -119,6 +120,11 @@ TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
                     "127.0.0.1:" + std::to_string(port), "--online-match", std::to_string(i + 1), "--state-hash",
                     (dir[i] / "h.txt").string()};
     }
+    {
+        std::ofstream press(dir[1] / "ok.txt");
+        for (int f = kFrames + 100; f < kFrames + 1490; f += 10) press << f << " 0 A\n" << f + 2 << " 0 -\n";
+    }
+    words[1].insert(words[1].end(), {"--input", (dir[1] / "ok.txt").string()});
     gametest::GameRun survivor;
     std::thread other([&] {
         std::string line;
@@ -136,9 +142,10 @@ TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
     other.join();
     svc.end();
     ASSERT_GE(played, 150u) << "the victim never reached the lock-step";
-    EXPECT_FALSE(lines_with(survivor.out, "DWC Error").empty()) << "the lost partner is the online layer's error\n"
-                                                                 << survivor.out;
-    EXPECT_FALSE(lines_with(survivor.out, "mchg start H:1 L:28").empty()) << "left for the error program";
+    EXPECT_EQ(survivor.status, 0) << survivor.out;
+    EXPECT_FALSE(lines_with(survivor.out, "mchg start H:1 L:28").empty()) << "left for the error program\n"
+                                                                          << survivor.out;
+    EXPECT_FALSE(lines_with(survivor.out, "match abandoned").empty());
     EXPECT_TRUE(lines_with(survivor.out, "result:").empty()) << "an abandoned match has no result";
     EXPECT_TRUE(lines_with(survivor.out, "Sync Error").empty()) << "a lost partner is no desync";
 }
@@ -197,6 +204,48 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
     EXPECT_EQ(resumed[0], resumed[1]);
     EXPECT_LT(d.back(), resumed[0]) << "the hashes part again after the reset";
     EXPECT_GT(common, 300);
+}
+
+// The AID 1 game leaves mid-match as its pause menu's leave does: its 1100 ends the other's match by
+// the dropout, a forced end with its result line, while the leaver waits on its own notice.
+TEST(OnlineMatch, ALeaveFromThePauseEndsThePartnersMatchByTheDropout) {
+    const Pair p = play("online_match_leave", "--fault match.leave=300");
+    int leaver = -1;
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
+        EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
+        if (!lines_with(p.runs[size_t(i)].out, "match leave frame 300").empty()) leaver = i;
+    }
+    ASSERT_NE(leaver, -1) << "the AID 1 console leaves";
+    const std::string& other = p.runs[size_t(1 - leaver)].out;
+    EXPECT_FALSE(lines_with(other, "match state 13 ").empty()) << "a forced end\n" << other;
+    EXPECT_EQ(lines_with(other, "result:").size(), 1u) << other;
+    EXPECT_TRUE(lines_with(p.runs[size_t(leaver)].out, "result:").empty()) << "the leaver has no result";
+}
+
+// A hostile partner: mid-match the AID 1 game sends one well-framed packet of each kind a peer must
+// refuse, then powers off. The other names each once and drops it, stays in lock-step until the
+// partner goes, then leaves the match by its lost-partner path and ends by its frame limit.
+TEST(OnlineMatch, EveryRefusedPacketOfAHostilePartnerIsNamedAndDropped) {
+    const Pair p = play("online_match_rogue", "--fault match.rogue=300");
+    int rogue = -1;
+    for (int i = 0; i < 2; i++)
+        if (!lines_with(p.runs[size_t(i)].out, "match rogue frame 300").empty()) rogue = i;
+    ASSERT_NE(rogue, -1) << "the AID 1 console sends them";
+    const gametest::GameRun& victim = p.runs[size_t(1 - rogue)];
+    EXPECT_EQ(victim.status, 0) << victim.out;
+    for (const char* line : {"wifi cmd 4 rejected: piece outside the transfer", "wifi cmd 1011 rejected: outside phase 14",
+                             "wifi cmd 1007 rejected: outside phase 2", "wifi cmd 101 rejected: nickname without NUL",
+                             "wifi cmd 1002 rejected: pad count outside 0-3", "wifi cmd 1015 rejected: count below 0",
+                             "wifi cmd 203 rejected: wrong payload size",
+                             "wifi cmd 103 rejected: length 100 outside the datagram"})
+        EXPECT_EQ(lines_with(victim.out, line).size(), 1u) << line;
+    EXPECT_TRUE(lines_with(victim.out, "Sync Error").empty()) << "nothing of them reached the match";
+    EXPECT_TRUE(lines_with(victim.out, "result:").empty()) << "the partner went before full time";
+    int common = 0;
+    const std::vector<Key> d = differing(p, &common);
+    EXPECT_GT(common, 300);
+    EXPECT_TRUE(d.empty()) << "first differing lock-step frame: " << said(d);
 }
 
 // A game whose frames run out on the way to the match has no result to give: a failure, not the
