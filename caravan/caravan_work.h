@@ -440,6 +440,9 @@ void marker_calc_screenpos();
 void rollover_chk();
 void rollover_exe();
 void rollover_mark_reset(Caravan_WORK::_MARKER& m);
+// Prepares carrying (or putting back) the characters on a marker; the drawing step carries it out.
+void rollover_mark_joint_flag(Caravan_WORK::_MARKER& m, bool join);
+void rollover_mark_joint(Caravan_WORK::_MARKER& m, int x, int y);
 // Ends the rollover marker and its balloon and clears the rollover and menu flags.
 void caravan_rollover_end();
 void play_balloon(int x, int y);
