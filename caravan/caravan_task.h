@@ -4,8 +4,7 @@
 // X(name) for every step of the event chains and the map's commands built elsewhere.
 #define CARAVAN_TASK_LIST(X)                                                                            \
     X(Task_ReturnCaravan) X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
-    X(Task_EffectStartMatch) X(Task_LoadNameTexture) X(Task_CharaStartMatch) X(Task_CommentStartMatch)   \
-    X(Task_VsDialogueIn) X(Task_AskStartMatch) X(Task_AskStartReMatch) X(Task_CharaStartAssist)          \
+    X(Task_AskStartMatch) X(Task_AskStartReMatch) X(Task_CharaStartAssist)                               \
     X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist) X(Task_AskGetItem)     \
     X(Task_PreStartConditionShuffle) X(Task_WaitStartConditionShuffle) X(Task_StartConditionShuffle)     \
     X(Task_StartConditionUp) X(Task_ChangeConditionUp) X(Task_EffectConditionUp)                          \
@@ -32,5 +31,14 @@ void Task_StartSprite(int phase, void* work);
 void Task_CaravanTips(int phase, void* work);
 void Task_AdjustCamera(int phase, void* work);
 void Task_BirdViewCamera(int phase, void* work);
+// The staging of a match or duel.
+void Task_EffectStartMatch(int phase, void* work);
+void Task_LoadNameTexture(int phase, void* work);
+void Task_CharaStartMatch(int phase, void* work);
+void Task_CommentStartMatch(int phase, void* work);
+void Task_VsDialogueIn(int phase, void* work);
+void Task_VsDialogueOut(int phase, void* work);
+void Task_CameraStartWait(int phase, void* work);
+void Task_CameraStartMatch(int phase, void* work);
 void set_target_marker();
 void play_marker_cb();

@@ -210,7 +210,9 @@ std::string step_name(TASK_STEP s) {
         CARAVAN_MAP_STEP(Task_ControlPlayer) CARAVAN_MAP_STEP(Task_TurnMovePlayer) CARAVAN_MAP_STEP(Task_StopPlayer)
         CARAVAN_MAP_STEP(Task_WaitFadeIn) CARAVAN_MAP_STEP(Task_StartCamera) CARAVAN_MAP_STEP(Task_StartCameraWait)
         CARAVAN_MAP_STEP(Task_StartSprite) CARAVAN_MAP_STEP(Task_CaravanTips) CARAVAN_MAP_STEP(Task_AdjustCamera)
-        CARAVAN_MAP_STEP(Task_BirdViewCamera)
+        CARAVAN_MAP_STEP(Task_BirdViewCamera) CARAVAN_MAP_STEP(Task_EffectStartMatch) CARAVAN_MAP_STEP(Task_LoadNameTexture)
+        CARAVAN_MAP_STEP(Task_CharaStartMatch) CARAVAN_MAP_STEP(Task_CommentStartMatch) CARAVAN_MAP_STEP(Task_VsDialogueIn)
+        CARAVAN_MAP_STEP(Task_VsDialogueOut) CARAVAN_MAP_STEP(Task_CameraStartWait) CARAVAN_MAP_STEP(Task_CameraStartMatch)
 #undef CARAVAN_MAP_STEP
     };
     auto it = names.find(s);
