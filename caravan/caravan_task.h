@@ -4,7 +4,7 @@
 // X(name) for every step of the event chains and the map's commands built elsewhere.
 #define CARAVAN_TASK_LIST(X)                                                                            \
     X(Task_ReturnCaravan) X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
-    X(Task_AskStartMatch) X(Task_AskStartReMatch) X(Task_CharaStartAssist)                               \
+    X(Task_CharaStartAssist)                                                                             \
     X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist) X(Task_AskGetItem)     \
     X(Task_PreStartConditionShuffle) X(Task_WaitStartConditionShuffle) X(Task_StartConditionShuffle)     \
     X(Task_StartConditionUp) X(Task_ChangeConditionUp) X(Task_EffectConditionUp)                          \
@@ -40,5 +40,15 @@ void Task_VsDialogueIn(int phase, void* work);
 void Task_VsDialogueOut(int phase, void* work);
 void Task_CameraStartWait(int phase, void* work);
 void Task_CameraStartMatch(int phase, void* work);
+// The decision on the offer and a duel's change of player.
+void Task_AskStartMatch(int phase, void* work);
+void Task_AskStartReMatch(int phase, void* work);
+void Task_ChangeMatchPlayerUIIn(int phase, void* work);
+void Task_ChangeMatchPlayer(int phase, void* work);
+void Task_ChangeMatchPlayerOut(int phase, void* work);
+void Task_ChangeMatchPlayerMdlPre(int phase, void* work);
+void Task_ChangeMatchPlayerMdl(int phase, void* work);
+void Task_ChangeMatchPlayerIn(int phase, void* work);
+void Task_ChangeMatchPlayerUIOut(int phase, void* work);
 void set_target_marker();
 void play_marker_cb();

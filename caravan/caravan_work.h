@@ -410,6 +410,8 @@ f32 get_vs_init_height(_PWORK* c);
 void pdisp_to_pwork(int x, int y);
 void pdisp_to_joint(int x, int y);
 void set_vs_character(int x, int y);
+// Registers a player's body model with the caravan's animations of its body type.
+void caravan_register_body(const PLAYER_DEF& d);
 void end_vs_character(int x, int y, bool restore);
 void set_assist_character(int x, int y);
 void end_assist_character(int x, int y);
@@ -447,6 +449,12 @@ void rollover_mark_joint(Caravan_WORK::_MARKER& m, int x, int y);
 void caravan_rollover_end();
 void play_balloon(int x, int y);
 int common_maker_ctrl();
+
+// The roster panel's cursor over the 4 x 4 faces: -1 while the club room's loader runs, 0 no
+// direction held, 1 moved, 2 held without a move.
+int team_cursor_ctrl(bool end_effect, bool with_status);
+// How far the item strip's gauge knob moves down its range for the list position.
+int caravan_item_knob(int top_plus_sel, int count, int range);
 
 // The interface requests: plays what the request word asks; 1 when an animation was started.
 int ui_action_chk();

@@ -1,8 +1,10 @@
 // The staging of a match or duel: the characters' entrance, the freeze, the blur and the closing
-// camera's hand-over, and what the versus card and the name plate draw.
+// camera's hand-over, and what the versus card and the name plate draw; the decision on the offer
+// and the roster panel's cursor.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <memory>
 
 #include "app/nc6uty.h"
@@ -13,7 +15,10 @@
 #include "caravan/caravan_work.h"
 #include "chara/PostEffect.h"
 #include "chara/pchr.h"
+#include "library/klv_pad.h"
 #include "library/klv_work.h"
+#include "library/wii_pad.h"
+#include "ui/SprAnim.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 
@@ -204,9 +209,243 @@ TEST_F(CaravanVs, TheMatchNamePlateIsLeftOutOnANarrowScreen) {
         cb.nTexPage = c.page;
         prim.tex = 0;
         EXPECT_EQ(cb.CallbackFunction(nullptr, nullptr, 0, 0, 1.0f, &prim), c.result);
-        if (c.result == 0) EXPECT_EQ(prim.tex, c.page);
+        if (c.result == 0) {
+            EXPECT_EQ(prim.tex, c.page);
+        }
     }
     klvwk.wide = wide;
+}
+
+// ---- The decision ----
+
+// A sprite player whose slots play without pictures: what the steps start and end shows in its flags.
+struct SlotPlayer {
+    CSprAnim p;
+    SSADATA data[16]{};
+    SSA_PLAYSLOT slot[16]{};
+    SlotPlayer() {
+        for (auto& d : data) d.stData.lEndTime = 10;
+        p.pstData = data;
+        p.pstPlay = slot;
+        p.sSlotNum = 16;
+    }
+    ~SlotPlayer() { p.pstData = nullptr, p.pstPlay = nullptr; }
+    void finish(int s) { slot[s].ulFlags |= SSA_END; }
+};
+
+class CaravanDecide : public CaravanVs {
+protected:
+    void SetUp() override {
+        CaravanVs::SetUp();
+        events[1].kind = CARAVAN_EV_MATCH, events[1].team = 7, events[1].sub = 2, events[1].arg3 = 3;
+        events[2].kind = CARAVAN_EV_DUEL, events[2].team = 9, events[2].sub = 4, events[2].chara = 0;
+        work->event = events;
+        work->event_num = 3;
+        work->spr[CARAVAN_SPR_VS] = &vs.p;
+        work->cb.pVsDialogue = &card;
+        work->roll_cell[0] = work->roll_cell[1] = -1;
+        grid[4 + 10 * 6].value = 1;
+        app_wk.user_pad[0] = 0;
+        klvwk.pad[0] = KLV_PAD{};
+        g_CaravanData = CARAVAN_MATCH_DATA{};
+    }
+    void TearDown() override {
+        klvwk.pad[0] = KLV_PAD{};
+        work->spr[CARAVAN_SPR_VS] = nullptr;
+        work->cb.pVsDialogue = nullptr;
+        CaravanVs::TearDown();
+    }
+    void press(u32 bits) { klvwk.pad[0].pressed = bits; }
+    u32 button(int b) { return appButtonMask(b, wiiConGetExtension(0)); }
+    // The asking step with the card's options shown and yes selected.
+    void ask(TASK_STEP step) {
+        task.Push(step, nullptr);
+        step(TASK_PHASE_START, nullptr);
+        card.pEvent = caravan_cell_event(4, 6);
+        card.nSelect = 0;
+        vs.p.PlaySsa(8, 0, 0, 0, 0x48, nullptr);
+        vs.p.PlaySsa(7, 0, 0, 0, 0x48, nullptr);
+    }
+    void frame(TASK_STEP step, u32 bits) {
+        press(bits);
+        step(TASK_PHASE_EXEC, nullptr);
+        press(0);
+    }
+    // Runs the asking step to its decision: the decided option played out.
+    void settle(TASK_STEP step) {
+        vs.finish(10 + card.nSelect);
+        frame(step, 0);
+    }
+    std::string stack() const {
+        std::string out;
+        for (s32 i = task.top; i < task.capacity; i++) {
+            const TASK_STEP s = task.entries[i].step;
+            out += s == Task_VsDialogueOut ? "out " : s == Task_CameraStartWait ? "wait " : s == Task_CameraStartMatch ? "camera "
+                 : s == Task_TurnMovePlayer ? "turn " : s == Task_StopPlayer ? "stop " : s == Task_ChangeMatchPlayerUIIn ? "panel-in "
+                 : s == Task_ChangeMatchPlayer ? "change " : s == Task_ChangeMatchPlayerUIOut ? "panel-out " : s == Task_VsDialogueIn ? "in "
+                 : s == Task_AskStartMatch ? "ask " : s == Task_AskStartReMatch ? "reask " : "? ";
+        }
+        return out;
+    }
+
+    CARAVAN_EVENT_DATA events[3]{};
+    SlotPlayer vs;
+    SSA::VS_DIALOGUE::CSetCallback card;
+};
+
+TEST_F(CaravanDecide, TheOptionsMoveWithoutWrappingAndCancelAlwaysDeclines) {
+    ask(Task_AskStartMatch);
+    frame(Task_AskStartMatch, PAD_UP);
+    EXPECT_EQ(card.nSelect, 0) << "no wrap above yes";
+    frame(Task_AskStartMatch, PAD_DOWN);
+    EXPECT_EQ(card.nSelect, 1);
+    EXPECT_NE(vs.p.SlotFlags(9), 0u) << "no shown selected";
+    frame(Task_AskStartMatch, PAD_DOWN);
+    EXPECT_EQ(card.nSelect, 1) << "no wrap below no";
+    frame(Task_AskStartMatch, PAD_UP);
+    EXPECT_EQ(card.nSelect, 0);
+    frame(Task_AskStartMatch, button(BTN_CANCEL));
+    EXPECT_EQ(card.nSelect, 1) << "cancel declines from yes too";
+    EXPECT_NE(vs.p.SlotFlags(11), 0u) << "no decided";
+    frame(Task_AskStartMatch, 0);
+    EXPECT_EQ(stack(), "ask ") << "waits for the decided option";
+}
+
+TEST_F(CaravanDecide, DecliningWalksBackOneRoad) {
+    const struct {
+        s8 dir;
+        int r;
+        f32 dx, dy;
+    } cases[] = {{2, 6, -1.5f, 0.0f}, {-1, 3, 1.5f * 0.70710677f, -1.5f * 0.70710677f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.dir));
+        task.Clear();
+        player.crv_dir = c.dir;
+        player.pos[0] = 10.0f, player.pos[1] = 20.0f;
+        work->flag = CARAVAN_FLAG_FIRST_VISIT;
+        work->ui_request = 0;
+        ask(Task_AskStartMatch);
+        frame(Task_AskStartMatch, button(BTN_CANCEL));
+        settle(Task_AskStartMatch);
+        EXPECT_EQ(work->move_dir, c.r);
+        EXPECT_NEAR(player.pos[0] - 10.0f, c.dx, 1e-5f);
+        EXPECT_NEAR(player.pos[1] - 20.0f, c.dy, 1e-5f);
+        EXPECT_EQ(stack(), "out turn stop ");
+        EXPECT_TRUE(work->ui_request & 0x4) << "the map interface back";
+        EXPECT_FALSE(work->flag & CARAVAN_FLAG_FIRST_VISIT);
+        EXPECT_EQ(u32(caravan_sv().flags) & 0x40u, 0u) << "nothing handed over";
+    }
+}
+
+TEST_F(CaravanDecide, AcceptingHandsTheMatchOverAndMarksTheEndingOnlyForTheFirstGoalMatch) {
+    player.crv_dir = 5;
+    ask(Task_AskStartMatch);
+    frame(Task_AskStartMatch, button(BTN_OK));
+    settle(Task_AskStartMatch);
+    EXPECT_EQ(stack(), "out wait camera ");
+    EXPECT_EQ(g_CaravanData.team, 7);
+    EXPECT_EQ(g_CaravanData.level, 2);
+    EXPECT_EQ(g_CaravanData.cpu_level, 3);
+    const SV_CARAVAN& sv = caravan_sv();
+    EXPECT_EQ(sv.result[0], 0);
+    EXPECT_EQ(sv.last_dir[0], 5);
+    EXPECT_EQ(sv.cell[0][0], 4);
+    EXPECT_EQ(sv.cell[0][1], 6);
+    EXPECT_EQ(u32(sv.flags) & 0x41u, 0x40u);
+    // the goal match of the last map, first and again
+    for (bool rematch : {false, true}) {
+        SCOPED_TRACE(rematch);
+        task.Clear();
+        caravan_sv().flags = 0u;
+        work->map = 3;
+        g_Savedata_Usr.work_67788.cur_map = 3;
+        grid[4 + 10 * 6].road = CARAVAN_ROAD_GOAL;
+        const TASK_STEP step = rematch ? Task_AskStartReMatch : Task_AskStartMatch;
+        ask(step);
+        EXPECT_EQ((u32(caravan_sv().map_flags[2]) & CARAVAN_MAP_REMATCH) != 0, rematch);
+        frame(step, button(BTN_OK));
+        settle(step);
+        EXPECT_EQ(stack(), rematch ? "out camera " : "out wait camera ");
+        EXPECT_EQ((u32(caravan_sv().flags) & CARAVAN_SV_ENDING) != 0, !rematch);
+    }
+}
+
+TEST_F(CaravanDecide, TheSettingButtonChangesADuelsPlayerEvenWhileTheChoiceAnimates) {
+    ask(Task_AskStartMatch);
+    frame(Task_AskStartMatch, button(BTN_SETTING));
+    EXPECT_EQ(stack(), "ask ") << "a match has no player change";
+    grid[4 + 10 * 6].value = 2;
+    task.Clear();
+    ask(Task_AskStartMatch);
+    frame(Task_AskStartMatch, button(BTN_OK));
+    frame(Task_AskStartMatch, button(BTN_SETTING));
+    EXPECT_EQ(stack(), "out panel-in change panel-out in ask ");
+    // the duel accepted: the mini-game, the opponent
+    task.Clear();
+    ask(Task_AskStartMatch);
+    frame(Task_AskStartMatch, button(BTN_OK));
+    settle(Task_AskStartMatch);
+    EXPECT_EQ(g_CaravanData.minigame, 3);
+    EXPECT_EQ(g_CaravanData.team, 9);
+    EXPECT_EQ(u32(caravan_sv().flags) & 0x100u, 0x100u);
+}
+
+TEST_F(CaravanDecide, ThePlayerOfTheMapCharacterNeedsNoLoad) {
+    player.ply_id = 0;
+    if (const PLAYER_DEF* lead = caravan_lead_def()) player.ply_id = lead->ply_id;
+    ASSERT_NE(player.ply_id, 0) << "side 0 has a lead player";
+    task.Push(Task_ControlPlayer, nullptr);
+    task.Push(Task_ChangeMatchPlayerMdlPre, reinterpret_cast<void*>(intptr_t(player.ply_id + 1)));
+    Task_ChangeMatchPlayerMdlPre(TASK_PHASE_EXEC, reinterpret_cast<void*>(intptr_t(player.ply_id + 1)));
+    EXPECT_EQ(task.entries[task.top].step, Task_ChangeMatchPlayerMdl) << "another player loads first";
+    task.Clear();
+    task.Push(Task_ControlPlayer, nullptr);
+    task.Push(Task_ChangeMatchPlayerMdlPre, reinterpret_cast<void*>(intptr_t(player.ply_id)));
+    Task_ChangeMatchPlayerMdlPre(TASK_PHASE_EXEC, reinterpret_cast<void*>(intptr_t(player.ply_id)));
+    EXPECT_EQ(task.entries[task.top].step, Task_ControlPlayer) << "rebuilt at once, no load step";
+    if (work->match_player != nullptr) pw_free(work->match_player);
+    work->match_player = nullptr;
+}
+
+// ---- The roster panel's cursor ----
+
+TEST_F(CaravanVs, TheRosterCursorMovesOverTheGridAndWrapsOnlyOnAPress) {
+    SSA::TEAM::CSetCallback cb;
+    work->cb.pTeam = &cb;
+    app_wk.user_pad[0] = 0;
+    const struct {
+        int from;
+        u32 repeat, pressed;
+        int to, result;
+    } cases[] = {
+        {1, PAD_UP, 0, 1, 2},                 // held on row 0: stays
+        {1, PAD_UP, PAD_UP, 13, 1},           // a fresh press wraps to row 3
+        {13, PAD_DOWN, 0, 13, 2},
+        {13, PAD_DOWN, PAD_DOWN, 1, 1},
+        {6, PAD_LEFT | PAD_UP, 0, 2, 1},      // left with up: up only
+        {4, PAD_LEFT, PAD_LEFT, 7, 1},
+        {7, PAD_RIGHT, 0, 7, 2},
+        {5, PAD_RIGHT, 0, 6, 1},
+        {5, 0, 0, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        cb.nCursor = c.from;
+        klvwk.pad[0] = KLV_PAD{};
+        klvwk.pad[0].repeat = c.repeat;
+        klvwk.pad[0].pressed = c.pressed;
+        EXPECT_EQ(team_cursor_ctrl(false, false), c.result);
+        EXPECT_EQ(cb.nCursor, c.to);
+    }
+    klvwk.pad[0] = KLV_PAD{};
+    work->cb.pTeam = nullptr;
+}
+
+TEST(CaravanItemStrip, TheKnobMovesAThirdPerStepWithFourItems) {
+    EXPECT_EQ(caravan_item_knob(0, 4, 90), 0);
+    EXPECT_EQ(caravan_item_knob(1, 4, 90), 30);
+    EXPECT_EQ(caravan_item_knob(3, 4, 90), 90);
+    EXPECT_EQ(caravan_item_knob(1, 1, 90), 0) << "one item: no move";
 }
 
 }  // namespace
