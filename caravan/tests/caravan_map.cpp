@@ -311,6 +311,9 @@ protected:
     }
     void TearDown() override {
         MenuCaravan_Term();
+        // what a program change releases: the effect projects registered from the work pool above all,
+        // which the next test's pool reuses
+        cleanup_data();
         app_wk.flag &= ~APPF_MCHG;
         g_taskMCHG.Clear();
     }
