@@ -206,16 +206,6 @@ void turn_back() {
     w->move_dir = s8(r);
 }
 
-void map_music() {
-    Caravan_WORK* w = wk();
-    w->bgm_req = w->bgm_map;
-    if (w->bgm_req != w->bgm_cur) {
-        SNDBgmPlayCaravan(w->bgm_req);
-        w->bgm_cur = w->bgm_req;
-    }
-    w->bgm_req = 0;
-}
-
 void show_match_model(PLAYER_DEF* def) {
     Caravan_WORK* w = wk();
     set_match_player_mdl(def, true);
@@ -271,7 +261,7 @@ void Task_AskStartMatch(int phase, void*) {
     turn_back();
     map_flags_set(0, CARAVAN_MAP_REMATCH);
     back_to_map();
-    map_music();
+    caravan_map_music();
     colli::String_EnableUpdate();
     w->task->Push(Task_VsDialogueOut, nullptr);
 }

@@ -3,7 +3,7 @@
 
 // X(name) for every step of the event chains and the map's commands built elsewhere.
 #define CARAVAN_TASK_LIST(X)                                                                            \
-    X(Task_ReturnCaravan) X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
+    X(Task_SetInitDispRoute) X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
     X(Task_CharaStartAssist)                                                                             \
     X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist) X(Task_AskGetItem)     \
     X(Task_PreStartConditionShuffle) X(Task_WaitStartConditionShuffle) X(Task_StartConditionShuffle)     \
@@ -50,5 +50,16 @@ void Task_ChangeMatchPlayerMdlPre(int phase, void* work);
 void Task_ChangeMatchPlayerMdl(int phase, void* work);
 void Task_ChangeMatchPlayerIn(int phase, void* work);
 void Task_ChangeMatchPlayerUIOut(int phase, void* work);
+// Back from a match or duel: the win or loss and the checks of what a win unlocked.
+#define CARAVAN_RETURN_TASK_LIST(X)                                                                      \
+    X(Task_ReturnCaravan) X(Task_WinGame) X(Task_WinComment) X(Task_ClearPre) X(Task_Clear)              \
+    X(Task_LoseGame) X(Task_LoseCommentClose) X(Task_ChkScout) X(Task_InfoScout) X(Task_ChkMatch)        \
+    X(Task_ChkOrlith3rdMatch) X(Task_ChkRally) X(Task_ChkExhibition) X(Task_InfoExhibition)              \
+    X(Task_ChkStadium) X(Task_InfoStadium) X(Task_ChkUniform) X(Task_InfoUniform)                        \
+    X(Task_InfoOrlithUniform) X(Task_InfoJapanUniform) X(Task_ChkItemSet) X(Task_InfoItemSet)            \
+    X(Task_InfoHiketsu) X(Task_ChkBouquet) X(Task_InfoBouquet)
+#define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
+CARAVAN_RETURN_TASK_LIST(CARAVAN_TASK_DECL)
+#undef CARAVAN_TASK_DECL
 void set_target_marker();
 void play_marker_cb();

@@ -187,7 +187,7 @@ void Task_CommentStartMatch(int phase, void*) {
         const CARAVAN_EVENT_DATA* e = cur_event();
         if (b != nullptr) b->Open(1, false);
         if (s != nullptr) s->SetString(e != nullptr ? MESSGet(1, e->text9) : "", false);
-        if (e != nullptr && s32(e->voice5) != 0) SNDVceLoad(int(e->voice5), 0, 1);
+        if (e != nullptr && s32(e->arg4) != 0) SNDVceLoad(int(e->arg4), 0, 1);
         end(fx_player(), kFxIntro);
         play(fx_player(), kFxLoop, 3, 0x48, nullptr);
         end(fx_player(), kFxPlateIn);

@@ -450,6 +450,8 @@ void caravan_rollover_end();
 void play_balloon(int x, int y);
 int common_maker_ctrl();
 
+// The map's own music requested and played when it changes.
+void caravan_map_music();
 // The roster panel's cursor over the 4 x 4 faces: -1 while the club room's loader runs, 0 no
 // direction held, 1 moved, 2 held without a move.
 int team_cursor_ctrl(bool end_effect, bool with_status);
