@@ -141,8 +141,10 @@ public:
 };
 }  // namespace MAP_SELECT
 namespace APPEAR_TEAM {
+// The appearing team's animation: its signal parts reveal the character.
 class CSetCallback : public SpriteAnimationCallback {
 public:
+    u8 bReveal = 0;
     ~CSetCallback() override {}
     CARAVAN_SSA_CALLBACK_DECL
 };

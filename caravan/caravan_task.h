@@ -3,7 +3,7 @@
 
 // X(name) for every step of the event chains and the map's commands built elsewhere.
 #define CARAVAN_TASK_LIST(X)                                                                            \
-    X(Task_SetInitDispRoute) X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
+    X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
     X(Task_CharaStartAssist)                                                                             \
     X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist) X(Task_AskGetItem)     \
     X(Task_PreStartConditionShuffle) X(Task_WaitStartConditionShuffle) X(Task_StartConditionShuffle)     \
@@ -60,6 +60,14 @@ void Task_ChangeMatchPlayerUIOut(int phase, void* work);
     X(Task_InfoHiketsu) X(Task_ChkBouquet) X(Task_InfoBouquet)
 #define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
 CARAVAN_RETURN_TASK_LIST(CARAVAN_TASK_DECL)
+#undef CARAVAN_TASK_DECL
+// What a cleared cell opens: roads here and on another map, an appearing team.
+#define CARAVAN_ROUTE_TASK_LIST(X)                                                                       \
+    X(Task_SetInitDispRoute) X(Task_InitDispRoute) X(Task_ChkDispRoute) X(Task_SetOtherMapRoute)          \
+    X(Task_ChkOtherMapRoute) X(Task_ChkAppearTeam) X(Task_DispAppearMarker) X(Task_DispAppearTeam)        \
+    X(Task_EndAppearTeam)
+#define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
+CARAVAN_ROUTE_TASK_LIST(CARAVAN_TASK_DECL)
 #undef CARAVAN_TASK_DECL
 void set_target_marker();
 void play_marker_cb();

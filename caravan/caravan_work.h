@@ -287,6 +287,7 @@ struct Caravan_WORK {
     f32 pan_vel[2];
     f32 req_dist;
     f32 step_timer;                          // the event steps' shared timer
+    CARAVAN_ROAD_SETTING_DATA* step_road;    // the last road record a search handled (null: from the start)
     u8 fade_pending;                         // the start shots: a cross-fade started last frame
     s32 tex_page;
     s32 team_emblem;

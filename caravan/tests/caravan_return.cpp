@@ -26,8 +26,8 @@ std::string return_step_name(TASK_STEP s) {
 #define RETURN_STEP_NAME(n) \
     if (s == n) return std::string(#n).substr(5);
     CARAVAN_RETURN_TASK_LIST(RETURN_STEP_NAME)
+    CARAVAN_ROUTE_TASK_LIST(RETURN_STEP_NAME)
 #undef RETURN_STEP_NAME
-    if (s == Task_SetInitDispRoute) return "SetInitDispRoute";
     if (s == Task_TurnMovePlayer) return "TurnMovePlayer";
     if (s == Task_StopPlayer) return "StopPlayer";
     return "?";
@@ -135,7 +135,7 @@ TEST_F(CaravanReturn, AFirstWinUnlocksAndAnnouncesASecondNothingNew) {
     EXPECT_TRUE(task.IsEmpty());
     EXPECT_EQ(first.substr(0, 37), "ReturnCaravan WinGame WinComment ChkS") << first;
     EXPECT_NE(first.find("ChkMatch ChkOrlith3rdMatch ChkRally ChkExhibition InfoExhibition ChkStadium"), std::string::npos) << first;
-    EXPECT_EQ(first.substr(first.size() - 16), "SetInitDispRoute") << first;
+    EXPECT_EQ(first.substr(first.size() - 47), "SetInitDispRoute SetOtherMapRoute ChkAppearTeam") << first;
     EXPECT_TRUE(caravan_is_cleared(1, 4 + 10 * 6));
     EXPECT_TRUE(Savedata_ChkFlag(team));
     EXPECT_TRUE(Savedata_ChkFlag(14));
@@ -154,7 +154,7 @@ TEST_F(CaravanReturn, AFirstWinUnlocksAndAnnouncesASecondNothingNew) {
 
 TEST_F(CaravanReturn, ADuelWinRunsOnlyTheScoutCheck) {
     back_from(2, 1);
-    EXPECT_EQ(run(), "ReturnCaravan WinGame WinComment ChkScout SetInitDispRoute");
+    EXPECT_EQ(run(), "ReturnCaravan WinGame WinComment ChkScout SetInitDispRoute SetOtherMapRoute ChkAppearTeam");
     EXPECT_TRUE(caravan_is_cleared(1, 4 + 10 * 6));
     EXPECT_FALSE(Savedata_ChkFlag(6));
 }
@@ -165,6 +165,7 @@ TEST_F(CaravanReturn, TheSecretTeamGivesItsTextAndTheBouquetOnce) {
     back_from(1, 1);
     const std::string first = run();
     EXPECT_NE(first.find("InfoHiketsu ChkBouquet InfoBouquet SetInitDispRoute"), std::string::npos) << first;
+    EXPECT_TRUE(work->ui_request & 0x4) << "the map handed back at the end";
     EXPECT_EQ(Savedata_GetItemNum(27), 1);
     EXPECT_TRUE(ClubroomEventManager::isEventFlag(1));
     EXPECT_FALSE(ClubroomEventManager::isEventFlag(2));
