@@ -1,5 +1,6 @@
 // Back on the map after a match or duel: the steps that run, in their order, and what the save
-// holds afterwards, for first and second wins, duels, the secret team, the last map and defeats.
+// holds afterwards, for first and second wins, duels, the secret team, the last map and defeats;
+// then what the clearing opens: roads here and on another map, and an appearing team.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -216,6 +217,129 @@ TEST_F(CaravanReturn, ALostFirstMatchWalksBackALostRematchStays) {
     EXPECT_TRUE(task.IsEmpty()) << "no walk";
     EXPECT_FALSE(u32(caravan_sv().map_flags[0]) & CARAVAN_MAP_REMATCH);
     EXPECT_TRUE(work->ui_request & 0x4) << "the map handed back";
+}
+
+// ---- What a clearing opens ----
+
+class CaravanRoutes : public CaravanReturn {
+protected:
+    void SetUp() override {
+        CaravanReturn::SetUp();
+        grid[4 + 10 * 6].value = 1;  // the won match under the map character
+        caravan_set_cleared(1, 4 + 10 * 6);
+        work->spacing = 5.0f;
+    }
+    // A road piece and its highlight, both hidden, leaving (x, y) in direction d.
+    void piece(int x, int y, int d) {
+        _PDISP* p = &pieces[npieces++];
+        _PDISP* h = &pieces[npieces++];
+        *p = _PDISP{}, *h = _PDISP{};
+        p->flag = h->flag = 0x1;
+        work->marker[y][x].route[d] = p;
+        work->marker[y][x].arrow[d] = h;
+        CARAVAN_CELL& c = grid[x + 10 * y];
+        c.road = u32(c.road) | 1u << d;
+        CARAVAN_CELL& e = grid[(x + g_RouteSetting[d].dx) + 10 * (y + g_RouteSetting[d].dy)];
+        e.road = u32(e.road) | 1u << ((d + 4) & 7);
+    }
+    TASK_STEP top() const { return task.IsEmpty() ? nullptr : task.entries[task.top].step; }
+    _PDISP pieces[16];
+    int npieces = 0;
+    CARAVAN_ROAD_SETTING_DATA roads[4]{};
+};
+
+TEST_F(CaravanRoutes, AClearingWithoutARoadMovesNoCamera) {
+    work->road = roads;  // an empty table
+    task.Push(Task_SetInitDispRoute, nullptr);
+    task.Update();
+    EXPECT_EQ(top(), Task_SetOtherMapRoute) << "no glide, no popup";
+    EXPECT_EQ(task.entries[task.top + 1].step, Task_ChkAppearTeam);
+    EXPECT_EQ(task.capacity - task.top, 2);
+}
+
+TEST_F(CaravanRoutes, AGroupWithOneViewCellOpensInOneStep) {
+    grid[7 + 10 * 2].value = 20, grid[1 + 10 * 2].value = 21, grid[5 + 10 * 5].value = 22;  // two starts, the view cell
+    piece(7, 2, 2);
+    piece(1, 2, 6);
+    _PDISP view{};
+    view.pos[0] = 11.0f, view.pos[1] = 33.0f;
+    work->marker[5][5].mdl = &view;
+    for (int i = 0; i < 2; i++) {
+        roads[i].key = i == 0 ? 20 : 21;
+        roads[i].dir = i == 0 ? 2 : 6;
+        roads[i].type = 1;
+        roads[i].req[0] = 1;
+        roads[i].req[2] = 22;
+    }
+    work->road = roads;
+    task.Push(Task_SetInitDispRoute, nullptr);
+    task.Update();
+    ASSERT_EQ(top(), Task_AdjustCamera);
+    EXPECT_EQ(work->req_trg[0], 11.0f) << "the camera goes to the view cell";
+    EXPECT_EQ(work->req_trg[1], 33.0f);
+    task.Pop(false);
+    ASSERT_EQ(top(), Task_InitDispRoute);
+    for (int f = 0; f < 100 && top() == Task_InitDispRoute; f++) task.Update();
+    EXPECT_FALSE(work->marker[2][7].route[2]->flag & 0x1);
+    EXPECT_FALSE(work->marker[2][1].route[6]->flag & 0x1) << "opened with the first";
+    EXPECT_EQ(work->step_road, &roads[1]) << "the search goes on after the group";
+    ASSERT_EQ(top(), Task_SetInitDispRoute);
+    task.Update();
+    EXPECT_EQ(top(), Task_AdjustCamera) << "back to the map character";
+    task.Pop(false);
+    EXPECT_EQ(top(), Task_ChkDispRoute) << "then the new roads' popup";
+}
+
+TEST_F(CaravanRoutes, AnotherMapsRoadIsAnnouncedOnceForATeam) {
+    CARAVAN_ROAD_SETTING_DATA other[2]{};
+    other[0].key = 3, other[0].type = 2, other[0].req[0] = 5;  // opened by a win over team 5
+    work->road_map[2] = other;
+    Savedata_SetFlag(5, true);
+    for (bool announced : {false, true}) {
+        SCOPED_TRACE(announced);
+        task.Clear();
+        caravan_sv().other_route = announced ? 1u << 5 : 0u;
+        task.Push(Task_ControlPlayer, nullptr);
+        task.Push(Task_SetOtherMapRoute, nullptr);
+        task.Update();
+        if (announced) {
+            EXPECT_EQ(top(), Task_ControlPlayer) << "nothing again";
+            EXPECT_FALSE(work->flag & CARAVAN_FLAG_ROUTE_CHANGED);
+        } else {
+            EXPECT_EQ(top(), Task_EffectStartMatch);
+            EXPECT_EQ(task.entries[task.top + 1].step, Task_ChkOtherMapRoute);
+            EXPECT_EQ(work->step, 2) << "the map named";
+            EXPECT_TRUE(u32(caravan_sv().other_route) & 1u << 5);
+        }
+    }
+}
+
+TEST_F(CaravanRoutes, OnlyTheFirstQualifyingTeamAppearsAndNotAfterAnItem) {
+    grid[2 + 10 * 2].value = 30, grid[3 + 10 * 3].value = 31;
+    CARAVAN_APPEAR_DATA appear[3]{};
+    appear[0].cell = 30, appear[0].need[0] = 1;
+    appear[1].cell = 31;  // no conditions: qualifies too
+    work->appear = appear;
+    task.Push(Task_ControlPlayer, nullptr);
+    task.Push(Task_ChkAppearTeam, nullptr);
+    task.Update();
+    EXPECT_EQ(work->step, 30);
+    EXPECT_EQ(top(), Task_AdjustCamera);
+    // an item cell hands the map back at once
+    task.Clear();
+    events[0].kind = CARAVAN_EV_OTHER, events[0].sub = CARAVAN_SUB_ITEM;
+    grid[4 + 10 * 6].value = 3;
+    CARAVAN_EVENT_DATA more[4]{};
+    more[1] = events[1], more[2] = events[2], more[3] = events[0];
+    work->event = more;
+    work->event_num = 4;
+    work->ui_request = 0;
+    task.Push(Task_ControlPlayer, nullptr);
+    task.Push(Task_ChkAppearTeam, nullptr);
+    task.Update();
+    EXPECT_EQ(top(), Task_ControlPlayer);
+    EXPECT_TRUE(work->ui_request & 0x4);
+    work->event = events;
 }
 
 }  // namespace
