@@ -16,6 +16,7 @@
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "match/PlayerDef.h"
+#include "ui/ClubroomComment.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
 #include "ui/SprAnim.h"
@@ -214,8 +215,9 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
         if (item >= 25 && item <= 27) {
             if (STRUC_LAYOUT* e = lo(13)) MenuWork_DrawSprite(e, w != nullptr ? w->item_box_tex[2] : 0, kLayerSprite, r.x, r.y, 0, 0, false);
         } else if (STRUC_LAYOUT* e = lo(12)) {
-            char text[32];
-            std::snprintf(text, sizeof text, MESSGet(0, 68), int(Savedata_GetItemNum(item)));
+            char text[COMMENT_TEXT_SIZE];
+            const COMMENT_ARG n{s32(Savedata_GetItemNum(item)), nullptr};
+            ClubroomComment_Format(text, MESSGet(0, 68), &n, 1);
             centred(text, r.x + s16(e->x) + s16(e->dw) / 2, r.y + s16(e->y), s16(e->dw), s16(e->dh) * 100 / 24, kLayerItemText);
         }
         CSprAnim* p = w != nullptr ? w->spr[CARAVAN_SPR_TEAM] : nullptr;
