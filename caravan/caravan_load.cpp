@@ -262,6 +262,8 @@ void load_faces() {
 
 }  // namespace
 
+void caravan_register_body(const PLAYER_DEF& d) { register_second_model(d); }
+
 namespace CARAVAN_APPEAR {
 const s32 nAppearTeam[4] = {12, 15, 24, 18};
 // Map 1 holds team 15, map 2 teams 24 and 18, map 3 teams 12 and 24.

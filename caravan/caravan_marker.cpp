@@ -18,9 +18,11 @@
 #include "chara/pchr.h"
 #include "library/klv_calc.h"
 #include "library/klv_eff.h"
+#include "library/klvScnMdl.h"
 #include "library/klv_mdl.h"
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
+#include "platform/nw4r/g3d/g3d.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "ui/MenuCsrPointer.h"
@@ -158,6 +160,7 @@ void marker_calc_screenpos() {
     for (auto& row : w->marker)
         for (Caravan_WORK::_MARKER& m : row) {
             if (m.mdl == nullptr) continue;
+            rollover_mark_joint(m, int(&m - row), int(&row - w->marker));
             for (int k = 0; k < 4; k++) {
                 const f32 p[3] = {m.mdl->pos[0] + kCorner[k][1], m.mdl->pos[1] + kCorner[k][0], 0.0f};
                 f32 s[3];
@@ -280,6 +283,7 @@ void rollover_exe() {
     if (a->no == 0 && !(d->flag & 0x1) && a->anm_num > 2) {
         a->fade_len = 0;
         pa_set_anm(a, 2);
+        rollover_mark_joint_flag(w->marker[w->roll_cell[1]][w->roll_cell[0]], true);
         SNDSePlay(319, 128, 128);
     } else if (a->no == 2 && (a->flag & 0x3)) {
         a->fade_len = 0;
@@ -301,6 +305,127 @@ void rollover_mark_reset(Caravan_WORK::_MARKER& m) {
     } else if (a->no == 3 && (a->flag & 0x3)) {
         a->fade_len = 0;
         pa_set_anm(a, 0);
+        rollover_mark_joint_flag(m, false);
+    }
+}
+
+// ---- Carrying the characters on a rising marker ----
+
+namespace {
+
+constexpr u8 kRollAttach = 0x2, kRollDetach = 0x4;
+
+nw4r::g3d::ScnObj* scene_model(_PDISP* d) {
+    if (d == nullptr) return nullptr;
+    return d->mdlx != nullptr ? static_cast<nw4r::g3d::ScnObj*>(d->mdlx) : static_cast<nw4r::g3d::ScnObj*>(d->mdl);
+}
+
+// What a marker carries of its own cell: the character's body, else the placeholder.
+_PDISP* carried(const Caravan_WORK::_MARKER& m) {
+    if (m.chara != nullptr) return caravan_body(m.chara);
+    return m.holder;
+}
+
+void to_pwork(_PWORK* c, const _PDISP* d) {
+    if (c == nullptr || d == nullptr) return;
+    std::memcpy(c->pos, d->pos, sizeof c->pos);
+    c->dir = d->ang;
+}
+
+// The map character stands on this marker (its cell node is where the marker is).
+bool user_on(const Caravan_WORK::_MARKER& m) {
+    Caravan_WORK* w = wk();
+    if (w->player == nullptr || caravan_body(w->player) == nullptr) return false;
+    f32 p[3] = {0, 0, 0};
+    if (!caravan_cell_pos(w->player->crv_cell[0], w->player->crv_cell[1], p)) return false;
+    return m.mdl->pos[0] == p[0] && m.mdl->pos[1] == p[1];
+}
+
+void detach_joined(Caravan_WORK::_MARKER& m, nw4r::g3d::ScnMdlExpand* host) {
+    if (m.roll_disp != nullptr) host->RemoveChild(scene_model(m.roll_disp));
+    m.roll_disp = nullptr;
+}
+
+// The joined record back on its saved place (an attach that failed).
+void restore_carried(Caravan_WORK::_MARKER& m, _PDISP* c) {
+    std::memcpy(c->pos, m.roll_pos, sizeof c->pos);
+    c->ang = m.roll_ang;
+    if (m.chara != nullptr) to_pwork(m.chara, c);
+}
+
+}  // namespace
+
+void rollover_mark_joint_flag(Caravan_WORK::_MARKER& m, bool join) {
+    if (m.mdl == nullptr || m.mdl->mdlx == nullptr) return;
+    nw4r::g3d::ScnMdlExpand* host = m.mdl->mdlx;
+    if (_PDISP* c = carried(m)) {
+        if (join) {
+            if (m.roll_disp == nullptr) {
+                // the carried record in the marker's frame: offset turned back by the marker's facing
+                std::memcpy(m.roll_pos, c->pos, sizeof m.roll_pos);
+                m.roll_ang = c->ang;
+                const f32 ox = c->pos[0] - m.mdl->pos[0], oy = c->pos[1] - m.mdl->pos[1];
+                const f32 r = std::sqrt(ox * ox + oy * oy);
+                const f32 a = klvCalRegularAng(std::atan2(oy, ox) - m.mdl->ang);
+                c->pos[0] = r * std::cos(a);
+                c->pos[1] = r * std::sin(a);
+                c->pos[2] = m.mdl->pos[2];
+                c->ang = c->ang - m.mdl->ang;
+                if (m.chara != nullptr) to_pwork(m.chara, c);
+            }
+            m.roll |= kRollAttach;
+        } else {
+            restore_carried(m, c);
+            m.roll |= kRollDetach;
+        }
+    }
+    if (!user_on(m)) return;
+    _PDISP* u = caravan_body(wk()->player);
+    nw4r::g3d::ScnObj* us = scene_model(u);
+    if (join) {
+        const bool attached = us != nullptr && us->GetParent() == host;
+        if (us != nullptr) host->RemoveChild(us);
+        if (!attached) {
+            u->pos[0] = u->pos[1] = u->pos[2] = 0.0f;
+            u->ang -= m.mdl->ang;
+        }
+        m.roll |= kRollAttach;
+    } else {
+        std::memcpy(u->pos, m.mdl->pos, sizeof u->pos);
+        u->ang += m.mdl->ang;
+        m.roll |= kRollDetach;
+    }
+    to_pwork(wk()->player, u);
+}
+
+void rollover_mark_joint(Caravan_WORK::_MARKER& m, int x, int y) {
+    if (m.mdl == nullptr || m.mdl->mdlx == nullptr) return;
+    nw4r::g3d::ScnMdlExpand* host = m.mdl->mdlx;
+    _PWORK* p = wk()->player;
+    const bool user_here = p != nullptr && p->crv_cell[0] == x && p->crv_cell[1] == y && caravan_body(p) != nullptr;
+    if (m.roll & kRollAttach) {
+        if (_PDISP* c = carried(m)) {
+            detach_joined(m, host);
+            if (host->PushBack("root", scene_model(c))) m.roll_disp = c;
+            else restore_carried(m, c);
+        }
+        if (user_here) {
+            _PDISP* u = caravan_body(p);
+            nw4r::g3d::ScnObj* us = scene_model(u);
+            host->RemoveChild(us);
+            if (!host->PushBack("root", us)) {
+                // no room on the marker: the character stays where the marker is
+                std::memcpy(u->pos, m.mdl->pos, sizeof u->pos);
+                u->ang += m.mdl->ang;
+                to_pwork(p, u);
+            }
+        }
+        m.roll &= u8(~kRollAttach);
+    }
+    if (m.roll & kRollDetach) {
+        detach_joined(m, host);
+        if (user_here) host->RemoveChild(scene_model(caravan_body(p)));
+        m.roll &= u8(~kRollDetach);
     }
 }
 

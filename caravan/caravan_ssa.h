@@ -4,6 +4,7 @@
 #include "ui/SprAnim.h"
 
 class CSprAnim;
+struct CARAVAN_EVENT_DATA;
 
 #define CARAVAN_SSA_CALLBACK_DECL                                                                   \
     int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, \
@@ -74,8 +75,13 @@ public:
 };
 }  // namespace INFO_BALLOON
 namespace VS_DIALOGUE {
+// The versus card: the cell's event it shows and the option chosen (0 yes, 1 no).
 class CSetCallback : public SpriteAnimationCallback {
 public:
+    u8 nSelect = 0;
+    s16 nNoRow = 0;                               // y of the no option's part, pixels
+    const ::CARAVAN_EVENT_DATA* pEvent = nullptr;
+    CSprAnim* pPlayer = nullptr;
     ~CSetCallback() override {}
     CARAVAN_SSA_CALLBACK_DECL
 };
@@ -135,8 +141,10 @@ public:
 };
 }  // namespace MAP_SELECT
 namespace APPEAR_TEAM {
+// The appearing team's animation: its signal parts reveal the character.
 class CSetCallback : public SpriteAnimationCallback {
 public:
+    u8 bReveal = 0;
     ~CSetCallback() override {}
     CARAVAN_SSA_CALLBACK_DECL
 };

@@ -3,9 +3,8 @@
 
 // X(name) for every step of the event chains and the map's commands built elsewhere.
 #define CARAVAN_TASK_LIST(X)                                                                            \
-    X(Task_ReturnCaravan) X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
-    X(Task_EffectStartMatch) X(Task_LoadNameTexture) X(Task_CharaStartMatch) X(Task_CommentStartMatch)   \
-    X(Task_VsDialogueIn) X(Task_AskStartMatch) X(Task_AskStartReMatch) X(Task_CharaStartAssist)          \
+    X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
+    X(Task_CharaStartAssist)                                                                             \
     X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist) X(Task_AskGetItem)     \
     X(Task_PreStartConditionShuffle) X(Task_WaitStartConditionShuffle) X(Task_StartConditionShuffle)     \
     X(Task_StartConditionUp) X(Task_ChangeConditionUp) X(Task_EffectConditionUp)                          \
@@ -32,5 +31,43 @@ void Task_StartSprite(int phase, void* work);
 void Task_CaravanTips(int phase, void* work);
 void Task_AdjustCamera(int phase, void* work);
 void Task_BirdViewCamera(int phase, void* work);
+// The staging of a match or duel.
+void Task_EffectStartMatch(int phase, void* work);
+void Task_LoadNameTexture(int phase, void* work);
+void Task_CharaStartMatch(int phase, void* work);
+void Task_CommentStartMatch(int phase, void* work);
+void Task_VsDialogueIn(int phase, void* work);
+void Task_VsDialogueOut(int phase, void* work);
+void Task_CameraStartWait(int phase, void* work);
+void Task_CameraStartMatch(int phase, void* work);
+// The decision on the offer and a duel's change of player.
+void Task_AskStartMatch(int phase, void* work);
+void Task_AskStartReMatch(int phase, void* work);
+void Task_ChangeMatchPlayerUIIn(int phase, void* work);
+void Task_ChangeMatchPlayer(int phase, void* work);
+void Task_ChangeMatchPlayerOut(int phase, void* work);
+void Task_ChangeMatchPlayerMdlPre(int phase, void* work);
+void Task_ChangeMatchPlayerMdl(int phase, void* work);
+void Task_ChangeMatchPlayerIn(int phase, void* work);
+void Task_ChangeMatchPlayerUIOut(int phase, void* work);
+// Back from a match or duel: the win or loss and the checks of what a win unlocked.
+#define CARAVAN_RETURN_TASK_LIST(X)                                                                      \
+    X(Task_ReturnCaravan) X(Task_WinGame) X(Task_WinComment) X(Task_ClearPre) X(Task_Clear)              \
+    X(Task_LoseGame) X(Task_LoseCommentClose) X(Task_ChkScout) X(Task_InfoScout) X(Task_ChkMatch)        \
+    X(Task_ChkOrlith3rdMatch) X(Task_ChkRally) X(Task_ChkExhibition) X(Task_InfoExhibition)              \
+    X(Task_ChkStadium) X(Task_InfoStadium) X(Task_ChkUniform) X(Task_InfoUniform)                        \
+    X(Task_InfoOrlithUniform) X(Task_InfoJapanUniform) X(Task_ChkItemSet) X(Task_InfoItemSet)            \
+    X(Task_InfoHiketsu) X(Task_ChkBouquet) X(Task_InfoBouquet)
+#define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
+CARAVAN_RETURN_TASK_LIST(CARAVAN_TASK_DECL)
+#undef CARAVAN_TASK_DECL
+// What a cleared cell opens: roads here and on another map, an appearing team.
+#define CARAVAN_ROUTE_TASK_LIST(X)                                                                       \
+    X(Task_SetInitDispRoute) X(Task_InitDispRoute) X(Task_ChkDispRoute) X(Task_SetOtherMapRoute)          \
+    X(Task_ChkOtherMapRoute) X(Task_ChkAppearTeam) X(Task_DispAppearMarker) X(Task_DispAppearTeam)        \
+    X(Task_EndAppearTeam)
+#define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
+CARAVAN_ROUTE_TASK_LIST(CARAVAN_TASK_DECL)
+#undef CARAVAN_TASK_DECL
 void set_target_marker();
 void play_marker_cb();

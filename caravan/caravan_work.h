@@ -287,6 +287,7 @@ struct Caravan_WORK {
     f32 pan_vel[2];
     f32 req_dist;
     f32 step_timer;                          // the event steps' shared timer
+    CARAVAN_ROAD_SETTING_DATA* step_road;    // the last road record a search handled (null: from the start)
     u8 fade_pending;                         // the start shots: a cross-fade started last frame
     s32 tex_page;
     s32 team_emblem;
@@ -410,6 +411,8 @@ f32 get_vs_init_height(_PWORK* c);
 void pdisp_to_pwork(int x, int y);
 void pdisp_to_joint(int x, int y);
 void set_vs_character(int x, int y);
+// Registers a player's body model with the caravan's animations of its body type.
+void caravan_register_body(const PLAYER_DEF& d);
 void end_vs_character(int x, int y, bool restore);
 void set_assist_character(int x, int y);
 void end_assist_character(int x, int y);
@@ -440,10 +443,21 @@ void marker_calc_screenpos();
 void rollover_chk();
 void rollover_exe();
 void rollover_mark_reset(Caravan_WORK::_MARKER& m);
+// Prepares carrying (or putting back) the characters on a marker; the drawing step carries it out.
+void rollover_mark_joint_flag(Caravan_WORK::_MARKER& m, bool join);
+void rollover_mark_joint(Caravan_WORK::_MARKER& m, int x, int y);
 // Ends the rollover marker and its balloon and clears the rollover and menu flags.
 void caravan_rollover_end();
 void play_balloon(int x, int y);
 int common_maker_ctrl();
+
+// The map's own music requested and played when it changes.
+void caravan_map_music();
+// The roster panel's cursor over the 4 x 4 faces: -1 while the club room's loader runs, 0 no
+// direction held, 1 moved, 2 held without a move.
+int team_cursor_ctrl(bool end_effect, bool with_status);
+// How far the item strip's gauge knob moves down its range for the list position.
+int caravan_item_knob(int top_plus_sel, int count, int range);
 
 // The interface requests: plays what the request word asks; 1 when an animation was started.
 int ui_action_chk();

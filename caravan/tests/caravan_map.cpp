@@ -210,7 +210,11 @@ std::string step_name(TASK_STEP s) {
         CARAVAN_MAP_STEP(Task_ControlPlayer) CARAVAN_MAP_STEP(Task_TurnMovePlayer) CARAVAN_MAP_STEP(Task_StopPlayer)
         CARAVAN_MAP_STEP(Task_WaitFadeIn) CARAVAN_MAP_STEP(Task_StartCamera) CARAVAN_MAP_STEP(Task_StartCameraWait)
         CARAVAN_MAP_STEP(Task_StartSprite) CARAVAN_MAP_STEP(Task_CaravanTips) CARAVAN_MAP_STEP(Task_AdjustCamera)
-        CARAVAN_MAP_STEP(Task_BirdViewCamera)
+        CARAVAN_MAP_STEP(Task_BirdViewCamera) CARAVAN_MAP_STEP(Task_EffectStartMatch) CARAVAN_MAP_STEP(Task_LoadNameTexture)
+        CARAVAN_MAP_STEP(Task_CharaStartMatch) CARAVAN_MAP_STEP(Task_CommentStartMatch) CARAVAN_MAP_STEP(Task_VsDialogueIn)
+        CARAVAN_MAP_STEP(Task_VsDialogueOut) CARAVAN_MAP_STEP(Task_CameraStartWait) CARAVAN_MAP_STEP(Task_CameraStartMatch)
+        CARAVAN_MAP_STEP(Task_AskStartMatch) CARAVAN_MAP_STEP(Task_AskStartReMatch)
+        CARAVAN_RETURN_TASK_LIST(CARAVAN_MAP_STEP) CARAVAN_ROUTE_TASK_LIST(CARAVAN_MAP_STEP)
 #undef CARAVAN_MAP_STEP
     };
     auto it = names.find(s);
@@ -308,6 +312,9 @@ protected:
     }
     void TearDown() override {
         MenuCaravan_Term();
+        // what a program change releases: the effect projects registered from the work pool above all,
+        // which the next test's pool reuses
+        cleanup_data();
         app_wk.flag &= ~APPF_MCHG;
         g_taskMCHG.Clear();
     }

@@ -1,7 +1,8 @@
 // The caravan's maps in the game booted in this process (once per process): each map entered
 // afresh, its ground, markers and roads built from the sample's models, and a return through
-// (492, 1). Pictures of the three maps and their start banners are kept in build/shots/ (16:9 and
-// 4:3).
+// (492, 1); a walk on map 1 and a match offered there and declined. Pictures of the three maps,
+// their start banners, the walk, the staging and the versus card are kept in build/shots/ (16:9
+// and 4:3).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -359,12 +360,13 @@ void boot_for_walk(bool wide) {
     ASSERT_TRUE(until(booted, 4000));
 }
 
-std::vector<std::string> walk_map1(bool wide, const std::string& tag) {
-    std::vector<std::string> shots;
+// A fresh save on map 1 with these cells cleared and a room team of the sample's first players,
+// the second of them leading; map 1 entered afresh from the same random state every time.
+void enter_map1(std::initializer_list<int> cleared) {
     SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
     sv = SV_CARAVAN{};
     sv.cur_map = 1;
-    for (int cell : {5 + 10 * 8, 5 + 10 * 5, 5 + 10 * 1}) caravan_set_cleared(1, cell);
+    for (int cell : cleared) caravan_set_cleared(1, cell);
     // a room team of the sample's first players, the second of them leading
     SV_TEAM_INFO& team = g_Savedata_Usr.team;
     int n = 0;
@@ -379,10 +381,15 @@ std::vector<std::string> walk_map1(bool wide, const std::string& tag) {
         n++;
     }
     pad(0, 0);
-    // each walk from the same random state, as a run from the boot would be
     klvRndInit(7);
     MCHGSet(492, 0, 15);
     EXPECT_TRUE(until(in_caravan, 3000));
+}
+
+std::vector<std::string> walk_map1(bool wide, const std::string& tag) {
+    std::vector<std::string> shots;
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    enter_map1({5 + 10 * 8, 5 + 10 * 5, 5 + 10 * 1});
     Caravan_WORK* w = gpCaravan_Work;
     EXPECT_NE(w->player, nullptr) << "the lead player stands on the map";
     if (w->player == nullptr) return shots;
@@ -474,9 +481,63 @@ void walk_map1_twice(bool wide) {
     }
 }
 
+// ---- A match offered on map 1 ----
+
+bool on_top(TASK_STEP step) {
+    const cTASK* t = gpCaravan_Work->task;
+    return !t->IsEmpty() && t->entries[t->top].step == step;
+}
+
+// The first match of map 1 not yet played: the walk east stops on it, the map freezes, the two
+// characters slide in and the opponent speaks; the versus card offers the match, and the refusal
+// walks the character back one road. Pictures of the staging and of the card.
+void offer_map1(bool wide) {
+    ASSERT_NO_FATAL_FAILURE(boot_for_walk(wide));
+    enter_map1({5 + 10 * 5, 5 + 10 * 1});
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    const std::string tail = wide ? "_wide.png" : "_4x3.png";
+    auto shot = [&](const std::string& name) { frame_shot(name + tail); };
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT) && gpCaravan_Work->step == 1; }, 600));
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(standing, 1500));
+    pad(1, 0);
+    EXPECT_TRUE(until(walking, 60));
+    pad(0, 0);
+    // drawn from here on: the frozen picture is the map as it was drawn when the walk stopped
+    draw_frames(true);
+    EXPECT_TRUE(until([] { return on_top(Task_CommentStartMatch); }, 900)) << "the walk stops on the match";
+    EXPECT_EQ(w->player->crv_cell[0], 5);
+    EXPECT_EQ(w->player->crv_cell[1], 8);
+    EXPECT_TRUE(w->flag & CARAVAN_FLAG_CAPTURE) << "the map frozen";
+    ASSERT_NE(w->match_player, nullptr);
+    const f32 d = f32(caravan_param(0x1EA4)) / 100.0f;
+    EXPECT_NEAR(w->match_player->pos[0], -d, 1e-4f) << "slid in to the stand-off";
+    for (int f = 0; f < 60; f++) klvFrame();
+    shot("caravan_stage");
+    for (int k = 0; k < 6 && !on_top(Task_AskStartMatch); k++) {
+        pad(0, 0, "A");
+        until([] { return on_top(Task_AskStartMatch); }, 40);
+    }
+    ASSERT_TRUE(on_top(Task_AskStartMatch));
+    EXPECT_TRUE(until([] { return gpCaravan_Work->spr[CARAVAN_SPR_VS]->SlotFlags(8) != 0; }, 120)) << "yes offered";
+    for (int f = 0; f < 30; f++) klvFrame();
+    shot("caravan_card");
+    draw_frames(false);
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(standing, 900)) << "declined: back on the map";
+    EXPECT_FALSE(w->player->crv_cell[0] == 5 && w->player->crv_cell[1] == 8) << "one road back";
+    EXPECT_FALSE(w->flag & (CARAVAN_FLAG_CAPTURE | CARAVAN_FLAG_CHARACTER));
+    EXPECT_FALSE(caravan_is_cleared(1, 5 + 10 * 8));
+    leave_to_title();
+}
+
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnWide) { enter_maps(true); }
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnNarrow) { enter_maps(false); }
 TEST(CaravanScene, ScriptedWalkOnMapOneWide) { walk_map1_twice(true); }
 TEST(CaravanScene, ScriptedWalkOnMapOneNarrow) { walk_map1_twice(false); }
+TEST(CaravanScene, AMatchOfferedAndDeclinedWide) { offer_map1(true); }
+TEST(CaravanScene, AMatchOfferedAndDeclinedNarrow) { offer_map1(false); }
 
 }  // namespace

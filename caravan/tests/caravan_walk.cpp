@@ -18,7 +18,10 @@
 #include "caravan/caravan_work.h"
 #include "chara/PostEffect.h"
 #include "chara/pchr.h"
+#include "library/klvScnMdl.h"
+#include "library/klv_mdl.h"
 #include "library/klv_pad.h"
+#include "library/tests/g3d_testing.h"
 #include "library/wii_pad.h"
 #include "library/klv_work.h"
 #include "ui/MenuCsrPointer.h"
@@ -486,6 +489,70 @@ TEST_F(CaravanWalk, RolloverTakesTheLowerRowThenColumnOnScreenAndBalloonsOnce) {
     EXPECT_FALSE(work->flag & (CARAVAN_FLAG_ROLLOVER | CARAVAN_FLAG_MENU));
     work->cb.pInfoBalloon = nullptr;
     MenuCsrPointer_Term();
+}
+
+TEST_F(CaravanWalk, ARisingMarkerCarriesItsCharacterAndPutsItBack) {
+    ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());
+    nw4r::g3d::ResFile f = g3dtest::build(
+        "file mk.glb\nmodel mk\nnode root - 0 0 0\nmat m color 1 1 1 1\nbox root m 1 1 1\n");
+    _PDISP marker{}, body{}, other{};
+    for (_PDISP* d : {&marker, &body, &other}) d->scale[0] = d->scale[1] = d->scale[2] = 1.0f;
+    klvCreateMdl(&marker, f.GetResMdl(0).p, nullptr, true);
+    klvCreateMdl(&body, f.GetResMdl(0).p, nullptr, false);
+    klvCreateMdl(&other, f.GetResMdl(0).p, nullptr, false);
+    marker.pos[0] = 10.0f, marker.pos[1] = 20.0f, marker.pos[2] = 0.25f;
+    marker.ang = kPi / 2;
+    _PWORK chara{};
+    chara.disp = &body;
+    body.pos[0] = 11.0f, body.pos[1] = 20.0f, body.pos[2] = 0.5f;
+    body.ang = 0.3f;
+    Caravan_WORK::_MARKER& m = work->marker[2][3];
+    m.mdl = &marker;
+    m.chara = &chara;
+
+    rollover_mark_joint_flag(m, true);
+    EXPECT_NEAR(body.pos[0], 0.0f, 1e-5f) << "the offset turned into the marker's frame";
+    EXPECT_NEAR(body.pos[1], -1.0f, 1e-5f);
+    EXPECT_EQ(body.pos[2], 0.25f);
+    EXPECT_NEAR(body.ang, 0.3f - kPi / 2, 1e-6f);
+    EXPECT_EQ(chara.pos[1], body.pos[1]) << "the character's record follows";
+    EXPECT_EQ(marker.mdlx->Size(), 0u) << "carried out in the drawing step";
+    rollover_mark_joint(m, 3, 2);
+    ASSERT_EQ(marker.mdlx->Size(), 1u);
+    EXPECT_EQ(marker.mdlx->GetChild(0), body.mdl);
+    EXPECT_EQ(m.roll_disp, &body);
+    EXPECT_EQ(m.roll & 0x6, 0);
+    rollover_mark_joint_flag(m, true);
+    rollover_mark_joint(m, 3, 2);
+    EXPECT_NEAR(body.pos[1], -1.0f, 1e-5f) << "a joined record is not converted again";
+    EXPECT_EQ(marker.mdlx->Size(), 1u) << "nor carried twice";
+
+    rollover_mark_joint_flag(m, false);
+    EXPECT_EQ(body.pos[0], 11.0f) << "back on its own place";
+    EXPECT_EQ(body.pos[1], 20.0f);
+    EXPECT_EQ(body.pos[2], 0.5f);
+    EXPECT_EQ(body.ang, 0.3f);
+    rollover_mark_joint(m, 3, 2);
+    EXPECT_EQ(marker.mdlx->Size(), 0u);
+    EXPECT_EQ(body.mdl->GetParent(), nullptr);
+    EXPECT_EQ(m.roll_disp, nullptr);
+
+    // a marker with no room left: the character stays on its own place
+    ASSERT_TRUE(marker.mdlx->PushBack("root", other.mdl));
+    rollover_mark_joint_flag(m, true);
+    rollover_mark_joint(m, 3, 2);
+    EXPECT_EQ(m.roll_disp, nullptr);
+    EXPECT_EQ(body.pos[0], 11.0f);
+    EXPECT_EQ(chara.pos[0], 11.0f);
+    EXPECT_EQ(body.ang, 0.3f);
+    marker.mdlx->RemoveChild(other.mdl);
+    // a marker without a host carries nothing
+    _PDISP plain{};
+    klvCreateMdl(&plain, f.GetResMdl(0).p, nullptr, false);
+    m.mdl = &plain;
+    rollover_mark_joint_flag(m, true);
+    EXPECT_EQ(body.pos[0], 11.0f);
+    EXPECT_EQ(m.roll & 0x6, 0);
 }
 
 TEST_F(CaravanWalk, TheSaveCommandIsAbsentWithoutSaving) {

@@ -2,7 +2,7 @@
 //
 // Sources (data/master/, comma-separated with a header row, see csv_source.h):
 //   players.csv     player definitions by id 0..411 (abilities, position, uniform number, ...)
-//   teams.csv       teams 1..24 (name, formation, coach, manager, body row, kit colours)
+//   teams.csv       teams 1..24 (name, formation, coach, manager, body row, kit colours, rating)
 //   members.csv     the 16 members of every team (slot order, kicker roles, key players)
 //   formations.csv  formations and the position codes of their 11 slots
 //   positions.csv   position codes with their kick-off places
@@ -234,7 +234,7 @@ struct Member {
     u32 flags;
 };
 struct Team {
-    int no, name_mess, formation, coach, manager, body_row;
+    int no, name_mess, formation, coach, manager, body_row, rating;
     u32 kit_home, kit_away;
     std::string name;
     Member members[TEAM_MEMBERS];
@@ -1116,6 +1116,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         t.coach = int(r.num("coach", 0, MASTER_PLAYERS - 1));
         t.manager = int(r.num("manager", 0, MASTER_PLAYERS - 1));
         t.body_row = int(r.num("body_row", 0, 119));
+        t.rating = int(r.num("rating", 0, 5));
         t.kit_home = colour_of(r, "kit_home");
         t.kit_away = colour_of(r, "kit_away");
         teams[size_t(t.no)] = t;
@@ -1341,6 +1342,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         d.put16(8, tm.formation);
         d.put16(10, tm.coach);
         d.put16(12, tm.manager);
+        d.put16(14, tm.rating);
         const u32 memberAt = 8 + TEAM_DEF_SIZE, itemAt = memberAt + (TEAM_MEMBERS + 1) * TEAM_MEMBER_SIZE;
         def.pointers.push_back({8 + 16, 0, memberAt});
         def.pointers.push_back({8 + 20, 0, itemAt});
