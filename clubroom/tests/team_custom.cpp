@@ -585,6 +585,40 @@ TEST_F(Outfits, VersionsWindowCancelSettingAndGivingToAll) {
     shot("outfit_room.png");
 }
 
+// Switching players when the copy holds no player stays on the current one.
+TEST_F(Outfits, SwitchingWithoutPlayersStays) {
+    ASSERT_TRUE(open_outfits());
+    const int player = W()->player, idx = W()->playerIdx;
+    std::memset(static_cast<void*>(W()->team), 0, sizeof W()->team);
+    frame(0x200);
+    EXPECT_EQ(W()->player, player);
+    EXPECT_EQ(W()->playerIdx, idx);
+}
+
+// Team mode borrows the character of room slot 0; one who is not in the saved team comes back as
+// himself when the screen closes.
+TEST_F(Uniforms, ClosingGivesBackABorrowedOutsider) {
+    int outsider = -1;
+    for (int p = 100; p < 412 && outsider < 0; p++) {
+        bool member = false;
+        for (const SV_TEAM_MEMBER& s : g_Savedata_Usr.team.member) member = member || s32(s.player.get()) == p;
+        if (!member && GetPlayerDefMaster(p) != nullptr) outsider = p;
+    }
+    ASSERT_GT(outsider, 0);
+    m->m_actor[0].reqReLoad(outsider, -1, -1, 0, 31);
+    ASSERT_TRUE(loaded_all());
+    ASSERT_EQ(m->m_actor[0].playerId, outsider);
+    ASSERT_TRUE(custom_ready());
+    frame(0x400);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(select_ready());
+    EXPECT_NE(m->m_actor[0].playerId, outsider) << "the preview shows a member";
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(menu_ready());
+    ASSERT_TRUE(loaded_all());
+    EXPECT_EQ(m->m_actor[0].playerId, outsider);
+}
+
 // ---- the emblem ----
 
 TEST_F(TeamCustom, EmblemGridOpensOnTheSavedEmblemAndWritesAtOnce) {
