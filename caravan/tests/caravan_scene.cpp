@@ -533,11 +533,62 @@ void offer_map1(bool wide) {
     leave_to_title();
 }
 
+// The duel of map 1: east to the cleared match, north one road to the cleared item, west to the
+// duel; the card offers the mini-game, the setting button opens the roster panel, cancel brings
+// the card back and a refusal ends it. Pictures of the duel's card and of the roster panel.
+void duel_map1(bool wide) {
+    ASSERT_NO_FATAL_FAILURE(boot_for_walk(wide));
+    enter_map1({5 + 10 * 8, 5 + 10 * 5, 5 + 10 * 1});
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    const std::string tail = wide ? "_wide.png" : "_4x3.png";
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT) && gpCaravan_Work->step == 1; }, 600));
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(standing, 1500));
+    auto walk = [](f32 sx, f32 sy) {
+        pad(sx, sy);
+        EXPECT_TRUE(until(walking, 60));
+        pad(0, 0);
+    };
+    walk(1, 0);
+    EXPECT_TRUE(until(standing, 900));
+    walk(0, 1);
+    EXPECT_TRUE(until(standing, 900));
+    EXPECT_EQ(w->player->crv_cell[1], 5) << "a walk let go stops on the cleared item";
+    walk(-1, 0);
+    draw_frames(true);
+    EXPECT_TRUE(until([] { return on_top(Task_CommentStartMatch); }, 900)) << "the walk stops on the duel";
+    for (int k = 0; k < 6 && !on_top(Task_AskStartMatch); k++) {
+        pad(0, 0, "A");
+        until([] { return on_top(Task_AskStartMatch); }, 40);
+    }
+    ASSERT_TRUE(on_top(Task_AskStartMatch));
+    EXPECT_TRUE(until([] { return gpCaravan_Work->spr[CARAVAN_SPR_VS]->SlotFlags(8) != 0; }, 120));
+    for (int f = 0; f < 30; f++) klvFrame();
+    frame_shot("caravan_card_duel" + tail);
+    pad(0, 0, "C");
+    EXPECT_TRUE(until([] { return on_top(Task_ChangeMatchPlayer); }, 300)) << "the roster panel up";
+    EXPECT_TRUE(w->flag & CARAVAN_FLAG_PANEL);
+    for (int f = 0; f < 20; f++) klvFrame();
+    frame_shot("caravan_roster" + tail);
+    pad(0, 0, "B");
+    EXPECT_TRUE(until([] { return on_top(Task_AskStartMatch) && gpCaravan_Work->spr[CARAVAN_SPR_VS]->SlotFlags(8) != 0; }, 600))
+        << "the card back with yes chosen";
+    EXPECT_FALSE(w->flag & CARAVAN_FLAG_PANEL);
+    draw_frames(false);
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(standing, 900)) << "declined";
+    leave_to_title();
+}
+
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnWide) { enter_maps(true); }
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnNarrow) { enter_maps(false); }
 TEST(CaravanScene, ScriptedWalkOnMapOneWide) { walk_map1_twice(true); }
 TEST(CaravanScene, ScriptedWalkOnMapOneNarrow) { walk_map1_twice(false); }
 TEST(CaravanScene, AMatchOfferedAndDeclinedWide) { offer_map1(true); }
 TEST(CaravanScene, AMatchOfferedAndDeclinedNarrow) { offer_map1(false); }
+TEST(CaravanScene, ADuelsPlayerChangeOnTheRosterWide) { duel_map1(true); }
+TEST(CaravanScene, ADuelsPlayerChangeOnTheRosterNarrow) { duel_map1(false); }
 
 }  // namespace
