@@ -107,4 +107,32 @@ TEST(JourneyRun, ThreePlayersGoAwayAndComeBackThroughTheGrowthResults) {
     fs::remove_all(dir);
 }
 
+// A new save's first visit: the pointer onto the coach (clubroom_pointer_script.txt), his card, the
+// change window from it and coach 281 decided (clubroom_coach_script.txt).
+TEST(JourneyRun, TheCoachIsChangedFromHisCard) {
+    const fs::path dir = gametest::freshDir("scene_journey_run_coach");
+    {
+        std::ofstream s(dir / "script.txt");
+        append(s, "boot_script.txt");
+        append(s, "menu_script.txt", 2450);
+        append(s, "clubroom_script.txt");
+        append(s, "clubroom_pointer_script.txt");
+        append(s, "clubroom_coach_script.txt");
+    }
+    std::string args = "--wide --frames 4700 --input script.txt --trace";
+    args += gametest::kDrawnRuns ? " --shot 4330:coach_run_change.png --shot 4690:coach_run_card.png --draw-shots-only"
+                                 : " --no-render";
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t block = r.out.find("mcb open id=5050a");
+    ASSERT_NE(block, std::string::npos) << "the coach's block";
+    EXPECT_NE(r.out.find("idx=6281", block), std::string::npos) << "the new coach's face for his card";
+    fs::create_directories(fs::path(GAME_BINARY_DIR) / "shots");
+    for (const char* shot : {"coach_run_change.png", "coach_run_card.png"}) {
+        std::error_code ec;
+        if (gametest::kDrawnRuns) fs::copy_file(dir / shot, fs::path(GAME_BINARY_DIR) / "shots" / shot, fs::copy_options::overwrite_existing, ec);
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
