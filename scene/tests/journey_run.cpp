@@ -1,6 +1,6 @@
 // The training journey played headless from the pads: three players sent on the first course and
-// saved; the next power-on, with the clock past the journey's end, the end announced and the
-// journey collected through the growth results.
+// saved; the next power-on, with the clock past the journey's end, the end announced, the journey
+// collected through the growth results and, back at the riverbed, a special training started.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -88,16 +88,47 @@ TEST(JourneyRun, ThreePlayersGoAwayAndComeBackThroughTheGrowthResults) {
         append(s, "boot_script.txt");
         append(s, "clubroom_journey_end_script.txt");
     }
-    args = "--wide --frames 3900 --clock \"2012-01-01 14:00:00\" --input script.txt --trace";
-    args += gametest::kDrawnRuns ? " --shot 2690:journey_run_end.png --shot 3890:journey_run_results.png --draw-shots-only"
-                             : " --no-render";
+    args = "--wide --frames 5300 --clock \"2012-01-01 14:00:00\" --input script.txt --trace";
+    args += gametest::kDrawnRuns ? " --shot 2690:journey_run_end.png --shot 3890:journey_run_results.png"
+                                   " --shot 4690:journey_run_again.png --shot 5020:journey_run_training.png --draw-shots-only"
+                                 : " --no-render";
     const gametest::GameRun back = gametest::runGame(dir, args);
     ASSERT_EQ(back.status, 0) << back.out;
-    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(back.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(4,5)(2,24)")
-        << "collected: the growth results";
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(back.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(4,5)(2,24)(4,5)(2,12)")
+        << "collected through the growth results, back to the room, on to a special training";
+    EXPECT_NE(back.out.find("mcb open id=50505"), std::string::npos) << "the special training's block";
     // the pictures, for a person to look at
     fs::create_directories(fs::path(GAME_BINARY_DIR) / "shots");
-    for (const char* shot : {"journey_run_members.png", "journey_run_away.png", "journey_run_end.png", "journey_run_results.png"}) {
+    for (const char* shot : {"journey_run_members.png", "journey_run_away.png", "journey_run_end.png", "journey_run_results.png",
+                             "journey_run_again.png", "journey_run_training.png"}) {
+        std::error_code ec;
+        if (gametest::kDrawnRuns) fs::copy_file(dir / shot, fs::path(GAME_BINARY_DIR) / "shots" / shot, fs::copy_options::overwrite_existing, ec);
+    }
+    fs::remove_all(dir);
+}
+
+// A new save's first visit: the pointer onto the coach (clubroom_pointer_script.txt), his card, the
+// change window from it and coach 281 decided (clubroom_coach_script.txt).
+TEST(JourneyRun, TheCoachIsChangedFromHisCard) {
+    const fs::path dir = gametest::freshDir("scene_journey_run_coach");
+    {
+        std::ofstream s(dir / "script.txt");
+        append(s, "boot_script.txt");
+        append(s, "menu_script.txt", 2450);
+        append(s, "clubroom_script.txt");
+        append(s, "clubroom_pointer_script.txt");
+        append(s, "clubroom_coach_script.txt");
+    }
+    std::string args = "--wide --frames 4700 --input script.txt --trace";
+    args += gametest::kDrawnRuns ? " --shot 4330:coach_run_change.png --shot 4690:coach_run_card.png --draw-shots-only"
+                                 : " --no-render";
+    const gametest::GameRun r = gametest::runGame(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t block = r.out.find("mcb open id=5050a");
+    ASSERT_NE(block, std::string::npos) << "the coach's block";
+    EXPECT_NE(r.out.find("idx=6281", block), std::string::npos) << "the new coach's face for his card";
+    fs::create_directories(fs::path(GAME_BINARY_DIR) / "shots");
+    for (const char* shot : {"coach_run_change.png", "coach_run_card.png"}) {
         std::error_code ec;
         if (gametest::kDrawnRuns) fs::copy_file(dir / shot, fs::path(GAME_BINARY_DIR) / "shots" / shot, fs::copy_options::overwrite_existing, ec);
     }
