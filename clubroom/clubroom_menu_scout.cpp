@@ -473,6 +473,9 @@ int Scout::exec() {
         } else if (IsButtonPushed_Setting(0)) {
             SNDSeSysOK(-1);
             go(sw, 18);
+        } else if (IsButtonPushed_Status(0)) {
+            SNDSePlay(255, 128, 128);
+            positionView ^= 1;
         } else if (moveCursor(trg, rpt)) {
             SNDSeSysCLICK(-1);
             if (const int id = GetPlayerID(cursor, true); id > 0) Savedata_SetPlayerFlag(id, 1, true);
