@@ -8,6 +8,7 @@
 
 struct SV_TEAM_INFO;
 struct SAVEDATA_RIM;
+struct KLV_PAD;
 
 namespace NSClubroomMenu {
 // Carries a match played from the room's modes (game modes 4, 5, 7) into the save and the room's
@@ -51,6 +52,10 @@ int CmpPlayer_SortID(long a, long b);
 // A message used as a format: its first "%s" (or "%d") takes arg, any other '%' is kept as it
 // stands; at most size - 1 bytes, never half a Shift-JIS character.
 void FillFormat(char* out, int size, const char* fmt, const char* arg);
+// The pad of the active user (user 0's slot), null when it has none.
+const KLV_PAD* ActivePad();
+// Item record id (12 bytes) of the resident item data, null outside the table.
+const u8* ItemRecord(int id);
 // Special training: the kind under way (0 none) and its level.
 int TokkunGetKind();
 int TokkunGetLevel();

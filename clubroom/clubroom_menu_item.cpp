@@ -46,18 +46,6 @@ bool isText(const STRUC_LAYOUT& r) { return (r.f0.get() & 0xFF) == 1; }
 int pageOf(const STRUC_LAYOUT& r) { return r.f1.get(); }
 bool isUniform(const SHOP_ENTRY* e) { return e != nullptr && e->kind.get() != 0; }
 
-const u8* itemRecord(int id) {
-    const ClubroomMenuItem::Work& w = g_RoomMenuItemWork;
-    const u8* tbl = w.itemTbl != nullptr ? w.itemTbl : app_wk.shop_sec[0];
-    const int num = w.itemTbl != nullptr ? w.itemNum : app_wk.shop_num[0];
-    return tbl != nullptr && id >= 0 && id < num ? tbl + 12 * id : nullptr;
-}
-
-const KLV_PAD* activePad() {
-    const int slot = app_wk.user_pad[0];
-    return slot >= 0 && slot < KLV_PAD_MAX ? &klvwk.pad[slot] : nullptr;
-}
-
 int textSize(const STRUC_LAYOUT& r) { return std::max(40, r.dh.get() * 100 / 24); }
 int measure(const char* s, int size) { return disp_zenf(s, ZEN_MEASURE_X, 0, size * 10) / 16; }
 
@@ -75,24 +63,35 @@ void join(char* out, int size, const char* a, const char* b) { std::snprintf(out
 
 }  // namespace
 
+// ---- shared look-ups ----
+
+const KLV_PAD* NSClubroomMenu::ActivePad() {
+    const int slot = app_wk.user_pad[0];
+    return slot >= 0 && slot < KLV_PAD_MAX ? &klvwk.pad[slot] : nullptr;
+}
+
+const u8* NSClubroomMenu::ItemRecord(int id) {
+    return app_wk.shop_sec[0] != nullptr && id >= 0 && id < app_wk.shop_num[0] ? app_wk.shop_sec[0] + 12 * id : nullptr;
+}
+
 // ---- the entries' defaults ----
 
 s32 ClubroomMenuItem::nameOf(const SHOP_ENTRY* e) {
     if (isUniform(e) || e->name.get() > 0) return e->name.get();
-    const u8* r = itemRecord(e->id.get());
+    const u8* r = NSClubroomMenu::ItemRecord(e->id.get());
     return r != nullptr ? s16(get_be16(r)) : 0;
 }
 
 s32 ClubroomMenuItem::descriptionOf(const SHOP_ENTRY* e) {
     if (isUniform(e) || e->description.get() > 0) return e->description.get();
-    const u8* r = itemRecord(e->id.get());
+    const u8* r = NSClubroomMenu::ItemRecord(e->id.get());
     return r != nullptr ? s16(get_be16(r + 2)) : 0;
 }
 
 s16 ClubroomMenuItem::iconOf(const SHOP_ENTRY* e) {
     if (e->icon.get() >= 0) return e->icon.get();
     if (isUniform(e)) return 54;
-    const u8* r = itemRecord(e->id.get());
+    const u8* r = NSClubroomMenu::ItemRecord(e->id.get());
     return r != nullptr ? s16(s8(r[9])) : 0;
 }
 
@@ -391,7 +390,7 @@ void ClubroomMenuItem::execList() {
         request(2);
         return;
     }
-    const KLV_PAD* pad = activePad();
+    const KLV_PAD* pad = NSClubroomMenu::ActivePad();
     if (pad != nullptr && moveCursor(pad->pressed, pad->repeat)) {
         SNDSeSysCLICK(-1);
         showInfo();
@@ -418,7 +417,7 @@ void ClubroomMenuItem::execBuyWindow() {
         request(8, 0);
         return;
     }
-    const KLV_PAD* pad = activePad();
+    const KLV_PAD* pad = NSClubroomMenu::ActivePad();
     if (pad == nullptr) return;
     const int was = answer;
     if ((pad->repeat & kPadUp) && answer == 1) answer = 0;

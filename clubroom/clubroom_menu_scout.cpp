@@ -361,11 +361,6 @@ namespace {
 constexpr int kCellX = 138, kCellY = 112, kCellW = 78, kCellH = 68, kStepX = 82, kStepY = 72;
 constexpr int kFrames = 8;  // an opening, closing or reveal
 
-const KLV_PAD* activePad() {
-    const int slot = app_wk.user_pad[0];
-    return slot >= 0 && slot < KLV_PAD_MAX ? &klvwk.pad[slot] : nullptr;
-}
-
 int textX(int x) { return x - UtilityKit::getScreenWide43AutoOffSet(); }
 
 void go(UtilityKit::CModeSwitch& sw, int mode, int param = 0) { sw.lNextMode = mode, sw.lNextParam = param; }
@@ -415,7 +410,7 @@ void Scout::showNotice() {
 int Scout::exec() {
     sw.update();
     const bool first = sw.lCount == 0;
-    const KLV_PAD* pad = activePad();
+    const KLV_PAD* pad = NSClubroomMenu::ActivePad();
     const u32 trg = pad != nullptr ? pad->pressed | pad->stick_pressed : 0;
     const u32 rpt = pad != nullptr ? pad->repeat | pad->stick_repeat : 0;
     int done = 0;
@@ -478,6 +473,9 @@ int Scout::exec() {
         } else if (IsButtonPushed_Setting(0)) {
             SNDSeSysOK(-1);
             go(sw, 18);
+        } else if (IsButtonPushed_Status(0)) {
+            SNDSePlay(255, 128, 128);
+            positionView ^= 1;
         } else if (moveCursor(trg, rpt)) {
             SNDSeSysCLICK(-1);
             if (const int id = GetPlayerID(cursor, true); id > 0) Savedata_SetPlayerFlag(id, 1, true);

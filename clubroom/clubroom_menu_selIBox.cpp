@@ -42,15 +42,6 @@ constexpr int kRecordAt[7] = {10, 14, 18, 16, 20, 12, 8};
 
 Box* me(void* w) { return static_cast<Box*>(w); }
 
-const KLV_PAD* activePad() {
-    const int slot = app_wk.user_pad[0];
-    return slot >= 0 && slot < KLV_PAD_MAX ? &klvwk.pad[slot] : nullptr;
-}
-
-const u8* itemRecord(int id) {
-    return app_wk.shop_sec[0] != nullptr && id >= 0 && id < app_wk.shop_num[0] ? app_wk.shop_sec[0] + 12 * id : nullptr;
-}
-
 const STRUC_LAYOUT* row(const Box* b, int r) {
     return b->m_layout != nullptr && r >= 0 && u32(r) < b->m_layoutRows ? &b->m_layout[r] : nullptr;
 }
@@ -333,7 +324,7 @@ void Box::AlgoItemSelect(int phase, void* w) {
         b->m_flags = u16((b->m_flags | F_ITEM) & ~F_USED);
         b->UpdateItemList();
         if (b->m_itemCount > 0) {
-            if (const u8* r = itemRecord(b->m_items[b->m_cursor])) InfoBar_setString(s16(get_be16(r + 2)), -1, -1);
+            if (const u8* r = NSClubroomMenu::ItemRecord(b->m_items[b->m_cursor])) InfoBar_setString(s16(get_be16(r + 2)), -1, -1);
         }
         b->help(b->m_itemCount > 0 ? 951 : 955);
         return;
@@ -356,10 +347,10 @@ void Box::AlgoItemSelect(int phase, void* w) {
         b->m_task.Pop(false);
         return;
     }
-    const KLV_PAD* pad = activePad();
+    const KLV_PAD* pad = NSClubroomMenu::ActivePad();
     if (pad != nullptr && b->moveItemCursor(pad->pressed, pad->repeat)) {
         SNDSeSysCLICK(-1);
-        if (const u8* r = itemRecord(b->m_items[b->m_cursor])) InfoBar_setString(s16(get_be16(r + 2)), -1, -1);
+        if (const u8* r = NSClubroomMenu::ItemRecord(b->m_items[b->m_cursor])) InfoBar_setString(s16(get_be16(r + 2)), -1, -1);
     }
 }
 
@@ -426,7 +417,7 @@ void Box::AlgoPlayerSelect(int phase, void* w) {
         SNDSeSysCANCEL(-1);
         return back();
     }
-    const KLV_PAD* pad = activePad();
+    const KLV_PAD* pad = NSClubroomMenu::ActivePad();
     if (pad != nullptr && b->moveMemberCursor(pad->pressed, pad->repeat)) {
         SNDSeSysCLICK(-1);
         b->SetCurResRollover(b->m_member);
@@ -468,7 +459,7 @@ void Box::AlgoDialogLoop(int phase, void* w) {
         b->m_task.Push(AlgoDialogDecide, b);
         return;
     }
-    const KLV_PAD* pad = activePad();
+    const KLV_PAD* pad = NSClubroomMenu::ActivePad();
     if (pad == nullptr) return;
     const int was = b->m_answer;
     if ((pad->pressed & kDown) && b->m_answer == 0) b->m_answer = 1;
@@ -580,7 +571,7 @@ void Box::OnDraw() {
     drawMembers();
     if (m_flags & F_DIALOG) {
         if (const STRUC_LAYOUT* r = row(this, 10)) {
-            const u8* rec = itemRecord(m_items[m_cursor]);
+            const u8* rec = NSClubroomMenu::ItemRecord(m_items[m_cursor]);
             std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 48), MESSGet(1, 392));
             char line[256];
             NSClubroomMenu::FillFormat(line, sizeof line, buf, rec != nullptr ? MESSGet(1, s16(get_be16(rec))) : "");
@@ -608,7 +599,7 @@ void Box::drawList() {
         const int item = m_items[m_top + i];
         const bool cur = m_top + i == m_cursor && (m_flags & (F_ITEM | F_MEMBER));
         disp_bmask(m_layer + 2, cur ? 0x80A07820 : 0x60203448, r->x.get(), r->y.get(), r->w.get(), r->h.get());
-        const u8* rec = itemRecord(item);
+        const u8* rec = NSClubroomMenu::ItemRecord(item);
         if (rec != nullptr && m_iconCut != nullptr && rec[9] < m_iconCutNum && m_tex[1] >= 0) {
             PRIM_SPR p{};
             make_sprtprim(&m_iconCut[rec[9]], &p, r->x.get() + 4, r->y.get() + 4, 0x20, 1.0f);

@@ -16,7 +16,7 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120008u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 25 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2 + 2 + 4 + 1> a{};
+    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 25 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2 + 3 + 4 + 1> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers (the tutorial's three loads last)
@@ -88,8 +88,9 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     // the room's tournament and match menus
     a[n++] = 0x50502u;
     a[n++] = 0x50503u;
-    // the item shop and the item box
+    // the item shop, scouting and the item box
     a[n++] = 0x50500u;
+    a[n++] = 0x50507u;
     a[n++] = 0x5050Du;
     // the room's special training, training journey, manager and coach menus
     for (u32 id : {0x50505u, 0x50506u, 0x50509u, 0x5050Au}) a[n++] = id;

@@ -8,6 +8,7 @@
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/work.h"
+#include "clubroom/ClubroomMenuItem.h"
 #include "clubroom/tests/room_program.h"
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
@@ -296,8 +297,15 @@ TEST_F(FreeRoom, ChildMenusRunAtSixtyFramesPerSecond) {
     frame();
     EXPECT_FALSE(klvwk.flag & KLV_FLAG_30FPS);
     EXPECT_TRUE(m->m_bPause) << "the captured backdrop pauses the room";
+    // the shop opens and closes over a few frames, then asks for the room
+    for (int i = 0; i < 200 && ClubroomMenu::itemShop().sw.lMode != 3; i++) frame();
     frame(btn(BTN_CANCEL));
-    EXPECT_EQ(m->m_mode.lNextMode, 35);
+    bool back = false;
+    for (int i = 0; i < 200 && !back; i++) {
+        frame();
+        back = m->m_mode.lNextMode == 35 || m->m_mode.lMode == 35;
+    }
+    EXPECT_TRUE(back);
     ASSERT_TRUE(until(2));
     EXPECT_TRUE(klvwk.flag & KLV_FLAG_30FPS);
 }

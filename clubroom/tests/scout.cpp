@@ -264,6 +264,10 @@ TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
     ASSERT_TRUE(untilScout(5));
     EXPECT_TRUE(Savedata_ChkPlayerFlag(id, 2));
     EXPECT_EQ(Savedata_GetVelkorPoint(), 0);
+    frame(btn(BTN_STATUS));
+    EXPECT_EQ(s().positionView, 1) << "the status button shows positions";
+    frame(btn(BTN_STATUS));
+    EXPECT_EQ(s().positionView, 0);
     // the sort panel: price order
     frame(btn(BTN_SETTING));
     ASSERT_TRUE(untilScout(20));
