@@ -45,8 +45,6 @@
 
 namespace {
 
-using NSClubroomMenu::ClubroomMenuChildStub;
-
 constexpr s32 kTexList[ClubroomMenu::kTextures] = {30190, 30184, 30185, 30186, 30187, 30188, 30189, 30193,
                                                    30194, 30195, 30197, 30191, 30343, 30198, 30199, 30200,
                                                    30201, 30202, 30203, 30204, 30205, 30207, 30206, -1};
@@ -54,10 +52,6 @@ constexpr int kLayer = 3858;
 constexpr int kIconLayer = 3874;
 constexpr int kArrowSet = 1833, kActorArrowSet = 964;
 constexpr int kFukidashiFiles[3] = {33137, 33138, 33139};
-
-// The child menus the layer owns that are not built yet, by mode 19-34 (the team, 23, is built).
-// Every child menu of modes 19-34 is built; the table stays for a mode without one.
-ClubroomMenuChildStub* const kChild[16] = {};
 
 bool wide() { return UtilityKit::isWideMonitor(); }
 
@@ -289,8 +283,6 @@ void ClubroomMenu::terminate() {
         InfoBar_Term();
         MENU_TRAININGTUTORIAL::TrainingTutorial_Term();
     }
-    for (ClubroomMenuChildStub* c : kChild)
-        if (c != nullptr) c->term();
     m_selCalendar.term();
     m_changeRoom.term();
     itemShop().term();
@@ -638,10 +630,6 @@ void ClubroomMenu::drawActorCameraInfo() {
 
 // ---- child menus ----
 
-NSClubroomMenu::ClubroomMenuChildStub* ClubroomMenu::childStub(int mode) {
-    return mode >= 19 && mode <= 34 ? kChild[mode - 19] : nullptr;
-}
-
 void ClubroomMenu::loadRegistMode(int mode) {
     if (mode == 23) {
         if (m_teamInit) loadRegistModeTeam();
@@ -665,7 +653,6 @@ void ClubroomMenu::loadRegistMode(int mode) {
     }
     if (mode == 27) return loadRegistModeSelKantoku();
     if (mode == 28) return loadRegistModeSelManager();
-    if (ClubroomMenuChildStub* c = childStub(mode)) c->registAsync();
 }
 
 void ClubroomMenu::execMode(int mode) {
@@ -699,8 +686,6 @@ void ClubroomMenu::execMode(int mode) {
                                                               ClubroomMenuSyugyo::run, 10, 10, true);
     if (mode == 27) return execModeSelKantoku();
     if (mode == 28) return execModeSelManager();
-    ClubroomMenuChildStub* c = childStub(mode);
-    if (c != nullptr && c->exec(m_childSwitch, first) != 0 && m != nullptr) m->m_mode.lNextMode = 35, m->m_mode.lNextParam = 0;
 }
 
 void ClubroomMenu::loadRegistModeTokkun() {
@@ -733,7 +718,6 @@ void ClubroomMenu::drawMode(int mode) {
     if (mode == 26) return NSClubroomMenu::SyugyoPart().draw();
     if (mode == 27) return drawModeSelKantoku();
     if (mode == 28) return drawModeSelManager();
-    if (ClubroomMenuChildStub* c = childStub(mode)) c->draw();
 }
 
 // ---- the shared windows ----

@@ -59,25 +59,6 @@ struct stActorCameraInfo {
     static int cutForExtension(int ext) { return ext == 1 ? 0 : ext == 2 ? 9 : 3; }
 };
 
-// The child menus that are not built yet (replaced as each lands): a menu that waits for OK or
-// Cancel and then goes back to the room.
-class ClubroomMenuChildStub {
-public:
-    explicit ClubroomMenuChildStub(const char* name) : m_name(name) {}
-    void init(int layer0, int layer1 = 0, int layer2 = 0);
-    void regist();
-    void registAsync();
-    int exec(UtilityKit::CModeSwitch& sw, bool first);
-    void draw();
-    void term();
-    const char* name() const { return m_name; }
-    s32 m_layer = 0;
-    u8 m_inited = 0;
-
-private:
-    const char* m_name;
-};
-
 }  // namespace NSClubroomMenu
 
 class ClubroomMenu {
@@ -104,7 +85,6 @@ public:
     void execMode(int mode);
     void drawMode(int mode);
     // The stand-in child menu of a mode (null for the team and outside 19-34).
-    NSClubroomMenu::ClubroomMenuChildStub* childStub(int mode);
 
     // ---- pop-ups (first: 0 on the first frame; 0 while open) ----
     int execReturnPopUp(int first);
