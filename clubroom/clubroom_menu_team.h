@@ -142,6 +142,8 @@ private:
 };
 
 namespace NSClubroomMenu {
+// The hub's choice lists: up and down held stop at the ends, a fresh press wraps (user 0's pad).
+int ChoiceCursorStep(int cursor, int count);
 // The uniform change (mode 0 the team's, 1 a player's outfit) and the emblem change.
 void BstCufTask_Init(short layer);
 void BstCufTask_RegistLoad();

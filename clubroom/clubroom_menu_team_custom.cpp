@@ -320,12 +320,7 @@ int CClubroomMenuTeamCustom::Exec() {
             go(M_CLOSE);
             break;
         }
-        int c = m_cursor;
-        if (rep(kUp)) {
-            if (--c < 0) c = trg(kUp) ? kChoices - 1 : 0;
-        } else if (rep(kDown)) {
-            if (++c >= kChoices) c = trg(kDown) ? 0 : kChoices - 1;
-        }
+        const int c = NSClubroomMenu::ChoiceCursorStep(m_cursor, kChoices);
         if (c != m_cursor) {
             playChoice(m_cursor, 0, kLoop);
             m_cursor = c;

@@ -46,6 +46,16 @@ void centred(const char* text, int size, int x, int w, int y, int layer) {
 
 }  // namespace
 
+int NSClubroomMenu::ChoiceCursorStep(int cursor, int count) {
+    int c = cursor;
+    if (rep(kUp)) {
+        if (--c < 0) c = trg(kUp) ? count - 1 : 0;
+    } else if (rep(kDown)) {
+        if (++c >= count) c = trg(kDown) ? 0 : count - 1;
+    }
+    return c;
+}
+
 int CLUBROOM_TMP_CB4MENU::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y,
                                                          f32 alpha, PRIM_SPR* prim) {
     if (ud == nullptr) return 0;
@@ -176,12 +186,7 @@ int CClubroomMenuTeamTop::Exec() {
             startClose();
             break;
         }
-        int c = m_cursor;
-        if (rep(kUp)) {
-            if (--c < 0) c = trg(kUp) ? kChoices - 1 : 0;
-        } else if (rep(kDown)) {
-            if (++c >= kChoices) c = trg(kDown) ? 0 : kChoices - 1;
-        }
+        const int c = NSClubroomMenu::ChoiceCursorStep(m_cursor, kChoices);
         if (c != m_cursor) {
             playChoice(m_cursor, 0, kLoop);
             m_cursor = c;
