@@ -74,16 +74,7 @@ protected:
         m->draw();
         klvwk.pad[0].repeat = klvwk.pad[0].held = 0;
     }
-    void shot(const char* name) {
-        klvResetOT();
-        m->draw();
-        disctest::endSprites();
-        int w = 0, h = 0;
-        std::vector<u8> rgb = libtest::renderFrameRGB(w, h, true);
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-    }
+    void shot(const char* name) { roomShot(m, name); }
 };
 
 // ---- the menu ----

@@ -651,16 +651,7 @@ TEST_F(TeamRoom, SpecialMovesClearFormBitsOnTheOtherActorsOnly) {
 // Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
 // companions on both pages and a posed player's status.
 TEST_F(TeamRoom, Pictures) {
-    const auto shot = [&](const char* name) {
-        klvResetOT();
-        m->draw();
-        disctest::endSprites();
-        int w = 0, h = 0;
-        std::vector<u8> rgb = libtest::renderFrameRGB(w, h, true);
-        const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-    };
+    const auto shot = [&](const char* name) { roomShot(m, name); };
     ASSERT_TRUE(child(23));
     ASSERT_TRUE(top_ready());
     frame(0x400);
