@@ -736,6 +736,17 @@ TEST(MenuRun, ASeasonFromTheCalendarRebuildsTheRoom) {
     fs::remove_all(dir);
 }
 
+// A club saved after its first visit, in DIR's save folder (the free room's first script, then a save).
+void save_club_after_first_visit(const fs::path& dir) {
+    {
+        std::ofstream s(dir / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_save_script.txt").rdbuf();
+    }
+    ASSERT_EQ(gametest::runGame(dir, "--wide --no-render --frames 3500 --input script.txt").status, 0);
+}
+
 // The team menus from the room (clubroom_team_script.txt on a club saved after its first visit,
 // with one club player beyond its members: the flags a scouted player carries, seen, met and owned):
 // the team icon opens the hub; the organisation puts that player into slot 15 and swaps slots 15
@@ -745,13 +756,7 @@ TEST(MenuRun, ASeasonFromTheCalendarRebuildsTheRoom) {
 TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
     constexpr int kScouted = 20;
     const fs::path setup = gametest::freshDir("scene_menu_run_team_setup");
-    {
-        std::ofstream s(setup / "script.txt");
-        to_main_menu(s);
-        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
-        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_save_script.txt").rdbuf();
-    }
-    ASSERT_EQ(gametest::runGame(setup, "--wide --no-render --frames 3500 --input script.txt").status, 0);
+    ASSERT_NO_FATAL_FAILURE(save_club_after_first_visit(setup));
     std::vector<char> save = bytes(setup / kSave);
     ASSERT_GT(save.size(), kSlot0 + 0x63F5C + 16 + 20 * 16);
     for (int kind = 0; kind < 3; kind++) {
@@ -819,13 +824,7 @@ TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
 // the room afterwards.
 TEST(MenuRun, TheTeamCustomisationRenamesSwapsNumbersPlaysAwayAndChangesTheEmblem) {
     const fs::path setup = gametest::freshDir("scene_menu_run_custom_setup");
-    {
-        std::ofstream s(setup / "script.txt");
-        to_main_menu(s);
-        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
-        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_save_script.txt").rdbuf();
-    }
-    ASSERT_EQ(gametest::runGame(setup, "--wide --no-render --frames 3500 --input script.txt").status, 0);
+    ASSERT_NO_FATAL_FAILURE(save_club_after_first_visit(setup));
     std::vector<char> save = bytes(setup / kSave);
     ASSERT_GT(save.size(), kSlot0 + 0x6776A);
     // the emblem beside the saved one in the grid, its team's uniform owned (the flag its setter sets)
