@@ -69,17 +69,6 @@ void glide_home() {
     glide_to(p != nullptr ? p->pos[0] : klvwk.cam_trg[0], p != nullptr ? p->pos[1] : klvwk.cam_trg[1]);
 }
 
-void hand_back() {
-    Caravan_WORK* w = wk();
-    w->ui_request |= 0x4;
-    w->flag |= CARAVAN_FLAG_UI;
-    MenuCsrPointer_Recover(0);
-    play_marker_effect();
-    int x, y;
-    player_cell(&x, &y);
-    disp_target_route(x, y);
-}
-
 // A popup of one text line and the closing line.
 void open_popup(const char* text, u16 flags) {
     Caravan_WORK* w = wk();
@@ -360,7 +349,7 @@ void Task_ChkAppearTeam(int phase, void*) {
     Caravan_WORK* w = wk();
     if (!match_or_duel(player_event())) {
         tasks()->Pop(false);
-        hand_back();
+        caravan_hand_back();
         return;
     }
     w->step = 0;
@@ -377,7 +366,7 @@ void Task_ChkAppearTeam(int phase, void*) {
     int x, y;
     if (s8(w->step) < 1 || !cell_of(s8(w->step), &x, &y)) {
         tasks()->Pop(false);
-        hand_back();
+        caravan_hand_back();
         return;
     }
     tasks()->Pop(false);
@@ -468,6 +457,6 @@ int SSA::APPEAR_TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SS
 void Task_EndAppearTeam(int phase, void*) {
     if (phase != TASK_PHASE_EXEC) return;
     tasks()->Pop(false);
-    hand_back();
+    caravan_hand_back();
     wk()->flag &= ~CARAVAN_FLAG_CHARACTER;
 }

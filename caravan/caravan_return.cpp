@@ -97,18 +97,6 @@ bool comment_done() {
     return true;
 }
 
-// The map handed back to the user.
-void hand_back() {
-    Caravan_WORK* w = wk();
-    w->ui_request |= 0x4;
-    w->flag |= CARAVAN_FLAG_UI;
-    MenuCsrPointer_Recover(0);
-    play_marker_effect();
-    int x, y;
-    caravan_player_cell(&x, &y);
-    disp_target_route(x, y);
-}
-
 // The last tip once the last map is cleared, shown a single time.
 void final_tip() {
     if (Savedata_ChkFlag(3389) || !(u32(sv().flags) & 0x800u)) return;
@@ -211,6 +199,17 @@ bool check_frame(int phase) {
 
 }  // namespace
 
+void caravan_hand_back() {
+    Caravan_WORK* w = wk();
+    w->ui_request |= 0x4;
+    w->flag |= CARAVAN_FLAG_UI;
+    MenuCsrPointer_Recover(0);
+    play_marker_effect();
+    int x, y;
+    caravan_player_cell(&x, &y);
+    disp_target_route(x, y);
+}
+
 void caravan_map_music() {
     Caravan_WORK* w = wk();
     w->bgm_req = w->bgm_map;
@@ -230,7 +229,7 @@ void Task_ReturnCaravan(int phase, void*) {
         push(sv().result[map_index()] == 1 ? Task_WinGame : Task_LoseGame);
     } else {
         tasks()->Pop(false);
-        hand_back();
+        caravan_hand_back();
     }
     clear_map_flag(CARAVAN_MAP_RESULT);
 }
@@ -544,7 +543,7 @@ void Task_LoseGame(int phase, void*) {
         return;
     }
     if (!comment_done()) return;
-    hand_back();
+    caravan_hand_back();
     tasks()->Pop(false);
 }
 
@@ -560,7 +559,7 @@ void Task_LoseCommentClose(int phase, void*) {
     anim(w->player, 0, 8);
     anim(w->lost_chara, 0, 8);
     w->lost_chara = nullptr;
-    hand_back();
+    caravan_hand_back();
     int x, y;
     caravan_player_cell(&x, &y);
     sv().cell[map_index()][0] = s8(x);

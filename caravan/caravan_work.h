@@ -382,6 +382,8 @@ bool caravan_cell_pos(int x, int y, f32* out);
 void caravan_set_limits();
 // The map character's cell (the saved cell while there is no character).
 void caravan_player_cell(int* x, int* y);
+// The map handed back to the user: the interface and pointer again, the markers' effect, the route.
+void caravan_hand_back();
 // Per-frame marker walk and the scene's clean-up at the program change.
 void caravan_exec_markers();
 // Runs colour animation i (0-2) of the ground from its first frame at the rate given.
