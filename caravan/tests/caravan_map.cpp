@@ -16,6 +16,7 @@
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "caravan/tests/caravan_fixture.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "scene/tests/front_testing.h"
@@ -37,13 +38,7 @@ class CaravanMap : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(boot_once()); }
     void SetUp() override {
-        std::memset(&g_Savedata_Usr.work_67788, 0, sizeof g_Savedata_Usr.work_67788);
-        g_Savedata_Usr.work_67788.cur_map = 1;
-        work = std::make_unique<Caravan_WORK>();
-        std::memset(static_cast<void*>(work.get()), 0, sizeof(Caravan_WORK));
-        work->map = 1;
-        work->grid = grid;
-        std::memset(grid, 0, sizeof grid);
+        work = caravantest::freshWork(grid);
         work->event = events.data();
         work->event_num = u32(events.size());
         work->road = roads;

@@ -14,6 +14,7 @@
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "caravan/tests/caravan_fixture.h"
 #include "chara/pchr.h"
 #include "clubroom/clubroom_event_manager.h"
 #include "library/klv_pad.h"
@@ -39,13 +40,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
     void SetUp() override {
         saved = std::make_unique<SAVEDATA_USR>(g_Savedata_Usr);
-        std::memset(&g_Savedata_Usr.work_67788, 0, sizeof g_Savedata_Usr.work_67788);
-        g_Savedata_Usr.work_67788.cur_map = 1;
-        work = std::make_unique<Caravan_WORK>();
-        std::memset(static_cast<void*>(work.get()), 0, sizeof(Caravan_WORK));
-        work->map = 1;
-        work->grid = grid;
-        std::memset(grid, 0, sizeof grid);
+        work = caravantest::freshWork(grid);
         events[1].kind = CARAVAN_EV_MATCH, events[1].team = 5;
         events[2].kind = CARAVAN_EV_DUEL, events[2].team = 6, events[2].sub = 3;
         work->event = events;

@@ -13,6 +13,7 @@
 #include "app/work.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "caravan/tests/caravan_fixture.h"
 #include "chara/PostEffect.h"
 #include "chara/pchr.h"
 #include "library/klv_pad.h"
@@ -39,13 +40,7 @@ class CaravanVs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
     void SetUp() override {
-        std::memset(&g_Savedata_Usr.work_67788, 0, sizeof g_Savedata_Usr.work_67788);
-        g_Savedata_Usr.work_67788.cur_map = 1;
-        work = std::make_unique<Caravan_WORK>();
-        std::memset(static_cast<void*>(work.get()), 0, sizeof(Caravan_WORK));
-        work->map = 1;
-        work->grid = grid;
-        std::memset(grid, 0, sizeof grid);
+        work = caravantest::freshWork(grid);
         task.Create(CARAVAN_TASKS);
         work->task = &task;
         work->player = &player;
