@@ -68,14 +68,7 @@ const STRUC_LAYOUT* entry(int n) {
     return w->layout != nullptr && n >= 0 && u32(n) < w->layoutRows ? &w->layout[n] : nullptr;
 }
 void lot(int n, int tex, int x, int y, int layer, u32 col = 0) {
-    const STRUC_LAYOUT* l = entry(n);
-    if (l == nullptr || tex < 0) return;
-    PRIM_SPR p{};
-    make_sprt_layout(l, &p, 0, x + l->x.get(), y + l->y.get(), 1.0f);
-    p.tex = s16(tex);
-    p.layer = s16(layer);
-    if (col != 0) p.col = col;
-    klvSetSprt(&p);
+    NSClubroomMenu::DrawLayoutSprt(entry(n), tex, x, y, layer, col);
 }
 
 }  // namespace

@@ -144,6 +144,9 @@ private:
 namespace NSClubroomMenu {
 // The hub's choice lists: up and down held stop at the ends, a fresh press wraps (user 0's pad).
 int ChoiceCursorStep(int cursor, int count);
+// One layout entry drawn as a sprite of texture page TEX at (x, y) plus its own place; colour 0 keeps
+// the entry's. Nothing without an entry or a page.
+void DrawLayoutSprt(const STRUC_LAYOUT* l, int tex, int x, int y, int layer, u32 col = 0);
 // The uniform change (mode 0 the team's, 1 a player's outfit) and the emblem change.
 void BstCufTask_Init(short layer);
 void BstCufTask_RegistLoad();

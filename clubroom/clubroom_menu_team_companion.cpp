@@ -16,6 +16,7 @@
 #include "app/sound.h"
 #include "app/work.h"
 #include "clubroom/clubroom.h"
+#include "clubroom/clubroom_menu_team.h"
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
@@ -518,13 +519,7 @@ const STRUC_LAYOUT* entry(int n) {
 }
 
 void lot(int n, int tex, int x, int y, int layer) {
-    const STRUC_LAYOUT* l = entry(n);
-    if (l == nullptr || tex < 0) return;
-    PRIM_SPR p{};
-    make_sprt_layout(l, &p, 0, x + l->x.get(), y + l->y.get(), 1.0f);
-    p.tex = s16(tex);
-    p.layer = s16(layer);
-    klvSetSprt(&p);
+    NSClubroomMenu::DrawLayoutSprt(entry(n), tex, x, y, layer);
 }
 
 void text_in(const char* fmt, const char* s, int value, int n, int size, int x, int y, int layer) {
@@ -669,4 +664,14 @@ int CLUBROOM_TCC_CB::M_CHO::CSetCallback::CallbackFunction(const SSAL_PARTS*, co
         CLUBROOM_TCC_TASK::DrawCharaParam(row, int(x / 16), int(y / 16),
                                           prim != nullptr ? prim->layer : CLUBROOM_TCC_TASK::mpBstTccWork->layer);
     return 1;
+}
+
+void NSClubroomMenu::DrawLayoutSprt(const STRUC_LAYOUT* l, int tex, int x, int y, int layer, u32 col) {
+    if (l == nullptr || tex < 0) return;
+    PRIM_SPR p{};
+    make_sprt_layout(l, &p, 0, x + l->x.get(), y + l->y.get(), 1.0f);
+    p.tex = s16(tex);
+    p.layer = s16(layer);
+    if (col != 0) p.col = col;
+    klvSetSprt(&p);
 }

@@ -476,14 +476,7 @@ s32 param_word(int index) {
 
 // Layout entry `n` of layout `k` drawn at (x, y) plus its own place, on a texture page.
 void lot_sprite(int k, int n, int tex, int x, int y, int layer, u32 col = 0) {
-    const STRUC_LAYOUT* l = lot(k, n);
-    if (l == nullptr || tex < 0) return;
-    PRIM_SPR p{};
-    make_sprt_layout(l, &p, 0, x + l->x.get(), y + l->y.get(), 1.0f);
-    p.tex = s16(tex);
-    p.layer = s16(layer);
-    if (col != 0) p.col = col;
-    klvSetSprt(&p);
+    NSClubroomMenu::DrawLayoutSprt(lot(k, n), tex, x, y, layer, col);
 }
 
 const PLAYER_DEF* side_def(s32 id) {
