@@ -267,13 +267,15 @@ void draw_players(Caravan_WORK* w, std::initializer_list<int> players) {
         if (w->spr[i] != nullptr) w->spr[i]->Draw();
 }
 
-// The captured frame over the whole screen, under the capture point and the interface.
+// The captured frame over the whole screen. It lies in the layers drawn before the 3D scene, under
+// the band (layer 1), so the staged characters stand in front of it.
+constexpr int kCaptureLayer = 0;
 void draw_capture(Caravan_WORK* w) {
     PRIM_SPR p{};
     p.col = 0x80808080u;
     p.attr = 0x20;
     p.tex = s16(w->cap_tex);
-    p.layer = 0xF01;
+    p.layer = kCaptureLayer;
     p.pos[1][0] = s16(klvwk.w2d);
     p.pos[1][1] = 480;
     // the capture has the frame buffer's size

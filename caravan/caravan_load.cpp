@@ -482,7 +482,10 @@ void MenuCaravan_RESLoad() {
     klvMcbClose();
     // 5. emblems, faces, event textures
     klvMcbOpen(0x3FF300 + m);
-    w->team_emblem = MenuTEXLoad_Alloc(GetTeamIDToEmblem(s16(g_Savedata_Usr.emblem)));
+    // A team without an emblem (label 0) gets no page: a free page handed out for it unmarked would
+    // take the first face loaded next.
+    const int emblem = GetTeamIDToEmblem(s16(g_Savedata_Usr.emblem));
+    w->team_emblem = emblem > 0 ? MenuTEXLoad_Alloc(emblem) : -1;
     load_faces();
     load_event_textures(w);
     klvMcbClose();

@@ -171,7 +171,8 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
         return 1;
     }
     if (std::strcmp(name, "TeamEmblem") == 0) {
-        if (w != nullptr) prim->tex = s16(w->team_emblem);
+        if (w == nullptr || w->team_emblem < 0) return 1;
+        prim->tex = s16(w->team_emblem);
         return 0;
     }
     const bool strip = (nDispFlag & 0x4) != 0;

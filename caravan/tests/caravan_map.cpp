@@ -624,6 +624,8 @@ TEST_F(CaravanProgram, CellCharactersAndSupporters) {
     Caravan_WORK* w = gpCaravan_Work;
     CARAVAN_EVENT_DATA& duel = w->event[4];  // the duel on (1, 5)
     duel.chara = p[0];
+    CARAVAN_EVENT_DATA& match = w->event[1];  // the match on (5, 8)
+    match.chara = 0;
     caravan_load_cell_charas(w);
     EXPECT_EQ(s32(w->marker[5][1].def.ply_id), p[0]);
     EXPECT_EQ(s32(w->marker[8][5].def.ply_id), 0) << "a match without a character";

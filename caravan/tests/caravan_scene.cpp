@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -362,6 +363,8 @@ void boot_for_walk(bool wide) {
 
 // A fresh save on map 1 with these cells cleared and a room team of the sample's first players,
 // the second of them leading; map 1 entered afresh from the same random state every time.
+constexpr char kNewTeamName[] = "\x82\xA8\x82\xE9\x82\xE8\x82\xB7\x82\xBF\x82\xE3\x82\xA4";
+constexpr s16 kNewEmblem = 14;
 void enter_map1(std::initializer_list<int> cleared) {
     SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
     sv = SV_CARAVAN{};
@@ -380,6 +383,9 @@ void enter_map1(std::initializer_list<int> cleared) {
         team.member[n].flags = n == 1 ? 0x8 : 0;
         n++;
     }
+    // the team name and emblem a new user's record starts with
+    std::strcpy(g_Savedata_Usr.team_name, kNewTeamName);
+    g_Savedata_Usr.emblem = kNewEmblem;
     pad(0, 0);
     klvRndInit(7);
     MCHGSet(492, 0, 15);
@@ -514,6 +520,12 @@ void offer_map1(bool wide) {
     ASSERT_NE(w->match_player, nullptr);
     const f32 d = f32(caravan_param(0x1EA4)) / 100.0f;
     EXPECT_NEAR(w->match_player->pos[0], -d, 1e-4f) << "slid in to the stand-off";
+    // both stand in front of the frozen picture: the opponent slid in to the other side
+    const _PWORK* opponent = w->marker[8][5].chara;
+    ASSERT_NE(opponent, nullptr) << "the match names a character";
+    EXPECT_NEAR(opponent->pos[0], d, 1e-4f);
+    EXPECT_EQ(opponent->flag & 0x81, 0) << "the opponent shown";
+    EXPECT_EQ(w->match_player->flag & 0x81, 0) << "the lead player shown";
     for (int f = 0; f < 60; f++) klvFrame();
     shot("caravan_stage");
     for (int k = 0; k < 6 && !on_top(Task_AskStartMatch); k++) {
@@ -570,6 +582,11 @@ void duel_map1(bool wide) {
     pad(0, 0, "C");
     EXPECT_TRUE(until([] { return on_top(Task_ChangeMatchPlayer); }, 300)) << "the roster panel up";
     EXPECT_TRUE(w->flag & CARAVAN_FLAG_PANEL);
+    // the emblem part shows the page of the room team's emblem, which no face shares
+    const int emblem = TEXGetTPageToFlab(GetTeamIDToEmblem(kNewEmblem));
+    EXPECT_GE(emblem, 0);
+    EXPECT_EQ(w->team_emblem, emblem);
+    for (int k = 0; k < 16; k++) EXPECT_NE(s32(PlyDefSideList(0)[k].face_tex), emblem) << "face " << k;
     for (int f = 0; f < 20; f++) klvFrame();
     frame_shot("caravan_roster" + tail);
     pad(0, 0, "B");
