@@ -6,11 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "wifi/wifi.h"
+#include "wifi/wifi_manager.h"
 
 namespace {
 
@@ -226,6 +228,41 @@ TEST_F(RivalSide, ABuiltTeamPassesItsOwnChecks) {
     EXPECT_EQ(std::memcmp(&p[RIVAL_SIDE_PAIRS + 4], &side_list[0].flags, 4), 0);
     EXPECT_EQ(std::memcmp(&p[RIVAL_SIDE_DEFS], &side_list[0], sizeof(PLAYER_DEF)), 0);
     EXPECT_TRUE(RivalSide_Check(p.data()));
+}
+
+}  // namespace
+
+namespace {
+
+// The menus' poll of the opponent's team: a team that fails its checks counts as not received,
+// so the wait goes on while the peer stays and ends once it has gone.
+TEST_F(RivalSide, ThePollAppliesOnceAndWaitsOverADroppedTeam) {
+    Savedata_InitSavedata();
+    wifi_create();
+    wifi::CMatch& m = gp_wifi->match;
+    match_setting.online[MS_ONLINE_OWN_SIDE] = 0;
+    side_list.assign(SIDE_LIST_LEN, PLAYER_DEF{});
+    side_list[0].ply_id = 1;
+    m.hosts = 2;
+    std::vector<u8> bad = payload();
+    bad[0] = 0xFF;
+    std::memcpy(g_RivalSide, bad.data(), RIVAL_SIDE_SIZE);
+    g_RivalSideRenewFlag = 1;
+    EXPECT_EQ(wifi_func_get_match_setting(), 0);
+    EXPECT_EQ(g_RivalSideRenewFlag, 0);
+    EXPECT_EQ(wifi_func_get_match_setting(), 0);
+    const std::vector<u8> good = payload();
+    std::memcpy(g_RivalSide, good.data(), RIVAL_SIDE_SIZE);
+    g_RivalSideRenewFlag = 1;
+    EXPECT_EQ(wifi_func_get_match_setting(), 1);
+    EXPECT_EQ(g_RivalSideRenewFlag, 2);
+    EXPECT_EQ(s32(side_list[0].ply_id), player);
+    EXPECT_EQ(wifi_func_get_match_setting(), 1);
+    wifi_func_clear_match_setting();
+    EXPECT_EQ(wifi_func_get_match_setting(), 0);
+    m.hosts = 1;  // the peer has gone
+    EXPECT_EQ(wifi_func_get_match_setting(), 1);
+    wifi_release();
 }
 
 }  // namespace
