@@ -5,7 +5,6 @@
 #include "app/work.h"
 #include "app/task.h"
 #include "library/klv_work.h"
-#include "menu/MenuTeamSelectQX.h"
 #include "wifi/wifi_manager.h"
 #include "wifi/wifi_match.h"
 
