@@ -5,7 +5,6 @@
 #include "app/work.h"
 #include "app/task.h"
 #include "library/klv_work.h"
-#include "menu/MenuTeamSelectQX.h"
 #include "wifi/wifi_manager.h"
 #include "wifi/wifi_match.h"
 
@@ -66,18 +65,39 @@ void wifi_func_clear_error() {
     note("wifi_func_clear_error");
     wifi_standin().error = false;
 }
-void wifi_func_repair_error_disconnect() { note("wifi_func_repair_error_disconnect"); }
-void wifi_func_error_dialog_init() { note("wifi_func_error_dialog_init"); }
-void wifi_func_error_dialog_term() { note("wifi_func_error_dialog_term"); }
+// The online library starts again, logged out.
+void wifi_func_repair_error_disconnect() {
+    if (gp_wifi) {
+        gp_wifi->dwcShutdown();
+        gp_wifi->dwcInit();
+        return;
+    }
+    note("wifi_func_repair_error_disconnect");
+}
+void wifi_func_error_dialog_init() {
+    if (gp_wifi) return wifi::CError::Inst()->Alloc();
+    note("wifi_func_error_dialog_init");
+}
+void wifi_func_error_dialog_term() {
+    if (gp_wifi) return wifi::CError::Inst()->Free();
+    note("wifi_func_error_dialog_term");
+}
 // A fatal error's dialog never finishes.
 int wifi_func_error_dialog_exec() {
+    if (gp_wifi) return wifi::CError::Inst()->ExecDialogError() ? 1 : 0;
     note("wifi_func_error_dialog_exec");
     WIFI_STANDIN& w = wifi_standin();
     if (w.error_kind == WIFI_STANDIN::ERR_FATAL) return 1;
     if (w.dialog_exec_left > 0) return w.dialog_exec_left--, 1;
     return 0;
 }
-void wifi_func_error_dialog_draw() { note("wifi_func_error_dialog_draw"); }
+void wifi_func_error_dialog_draw() {
+    if (gp_wifi) {
+        wifi::CError::Inst()->DrawDialogError();
+        return;
+    }
+    note("wifi_func_error_dialog_draw");
+}
 
 void wifi_loop1() {
     if (gp_wifi) gp_wifi->Loop1();
@@ -180,35 +200,20 @@ int wifi_func_get_is_result_finish() {
     if (gp_wifi) return check_user_mode(2, -1);
     return wifi_standin().peer_result_finish ? 1 : 0;
 }
-void wifi_func_send_match_setting() {
-    note("wifi_func_send_match_setting");
-    wifi_standin().match_setting_sent++;
-}
 void wifi_func_send_match_standby() {
     if (gp_wifi) return send_user_mode(STANDBY_MODE);
     note("wifi_func_send_match_standby");
     wifi_standin().match_standby_sent++;
 }
-int wifi_func_get_match_setting() { return wifi_standin().peer_match_setting ? 1 : 0; }
 // Standby counts the own record too.
 int wifi_func_get_match_standby() {
     if (gp_wifi) return check_user_mode(STANDBY_MODE, -2);
     return wifi_standin().peer_match_standby ? 1 : 0;
 }
-void wifi_func_clear_match_setting() {
-    note("wifi_func_clear_match_setting");
-    wifi_standin().peer_match_setting = false;
-    wifi_standin().peer_match_standby = false;
-}
 int wifi_func_chk_need_save() { return wifi_standin().need_save ? 1 : 0; }
 void wifi_func_save_userdata() { note("wifi_func_save_userdata"); }
 
 // ---- The online menu's team select, played by the stand-in ----
-
-void wifi_func_matching_end() {
-    note("wifi_func_matching_end");
-    wifi_matching_standin().selected_team = MenuTeamSelectQX_GetSelectedTeamID(0);
-}
 
 void MenuWiFi_SetResult(int code) {
     note("MenuWiFi_SetResult");

@@ -287,6 +287,40 @@ extern s8 g_RivalSideRenewFlag;  // 0 nothing, 1 received, 2 applied
 // Records a call in the offline script's `calls`.
 void wifi_standin_note(const char* name);
 
+// The online bytes of match_setting past the two ranks: the own side, the match type of an open
+// search (1 or 2) and the roster slot of the friend of a friend match (each signed 8 bits).
+enum { MS_ONLINE_OWN_SIDE = 4, MS_ONLINE_MATCH_TYPE = 5, MS_ONLINE_FRIEND_SLOT = 6 };
+
+// Matching: 1 searching, 2 connected or waiting, 3 exchanging settings, 0 done; -1 error or
+// cancelled, -2 the friend is not mutual, -3 the friend withdrew or is busy. Start with 1 or 2 (an
+// open search's match types; 2 ends once matched), 3 (settings only) or a negative value (close).
+int wifi_func_matching(int start);
+// A friend's status as the menus show it.
+enum {
+    FRIEND_MENU_NONE = 0, FRIEND_MENU_ONLINE = 1, FRIEND_MENU_WAITING = 2, FRIEND_MENU_PLAYING = 3,
+    FRIEND_MENU_INVITES = 4, FRIEND_MENU_WITHDRAWN = 5, FRIEND_MENU_BUSY = 6, FRIEND_MENU_NOT_MUTUAL = 7,
+};
+int wifi_func_get_friendstatus(int slot);
+
+// The team a side sends the other (menu command 3): its team block of 3,228 bytes (big-endian; 16
+// player records of 176 bytes from byte 412, bytes 88-95 of each local and never sent), then per
+// player slot its definition's position and flag words, then its 16 player definitions.
+struct MATCH_SETTING_TEAM;
+constexpr int TEAM_BLOCK_SIZE = 3228;
+constexpr int TEAM_BLOCK_PLAYERS = 412;
+constexpr int TEAM_BLOCK_PLAYER = 176;
+constexpr int RIVAL_SIDE_PAIRS = TEAM_BLOCK_SIZE;
+constexpr int RIVAL_SIDE_DEFS = RIVAL_SIDE_PAIRS + 16 * 8;
+void TeamBlock_Write(const MATCH_SETTING_TEAM& team, u8* out);
+// Keeps each player's local bytes.
+void TeamBlock_Read(const u8* in, MATCH_SETTING_TEAM* team);
+// The team, players, models, faces and moves of a received team against the master data; a
+// failure says one line.
+bool RivalSide_Check(const u8* payload);
+void RivalSide_Build(int side, u8* out);
+// Checks and applies a received team to a side: 1 applied, 0 dropped.
+int RivalSide_Apply(int side, const u8* payload);
+
 // What the online menu's team select asks of the online layer, played by the stand-in: the
 // matching countdown (step units; negative: not enabled) runs down by the frame step on each
 // timeout query, the result code the menu last set, the pause-error requests (counted up and down)
