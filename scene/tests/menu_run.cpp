@@ -765,11 +765,7 @@ TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
     ASSERT_EQ(gametest::runGame(setup, "--wide --no-render --frames 3500 --input script.txt").status, 0);
     std::vector<char> save = bytes(setup / kSave);
     ASSERT_GT(save.size(), kSlot0 + 0x63F5C + 16 + 20 * 16);
-    for (int kind = 0; kind < 3; kind++) {
-        const int flag = kScouted + kind * 416 + 103;
-        char* word = save.data() + kSlot0 + 0x1C + flag / 32 * 4;
-        put_be32(word, get_be32(word) | 1u << (flag % 32));
-    }
+    for (int kind = 0; kind < 3; kind++) setPlayerFlag(save, kScouted, kind);
     const Shot shots[] = {{2790, "team_top.png"},        {3150, "team_organize_list.png"}, {3390, "team_organize_swapped.png"},
                           {3635, "team_companions.png"}, {3690, "team_companions_kick.png"}, {3890, "team_list_status.png"},
                           {4440, "team_export.png"},     {4890, "team_posed.png"},          {4990, "team_posed_turned.png"}};
