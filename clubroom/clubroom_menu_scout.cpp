@@ -19,6 +19,7 @@
 #include "library/klv_work.h"
 #include "platform/endian.h"
 #include "ui/HelpBar.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/InfoBar.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuTpData.h"
@@ -371,7 +372,8 @@ void Scout::init(short base) {
     layer = base;
     sw = {0, -1, -1, 0, 0, 0};
     popup = nullptr;
-    dimmed = positionView = windowState = 0;
+    dimmed = positionView = windowState = wazaOn = 0;
+    status = nullptr, waza = nullptr;
     cursor = -1;
     queued = 0;
     answer = outcome = sortOrder = sortCursor = 0;
@@ -381,6 +383,24 @@ void Scout::init(short base) {
 void Scout::term() {
     delete popup;
     popup = nullptr;
+}
+
+void Scout::openMoves() {
+    waza = ClubroomMenu::wazaWindow();
+    PLAYER_DEF* d = GetPlayerDefMaster(statusPlayer);
+    if (waza == nullptr || d == nullptr) return;
+    wazaData = stHissatsuWazaData{};
+    wazaData.initForScout(d);
+    wazaData.setFromSaveData();
+    waza->asyncPreExec();
+    waza->pageCount = 0;
+    waza->registPage(&wazaData);
+    waza->setPage2(0);
+    waza->reset(stHissatsuWazaWindow::MODE_VIEW, stHissatsuWazaWindow::WINSIDE_LEFT, stHissatsuWazaWindow::TYPE_SINGLE,
+                stHissatsuWazaWindow::DEPTH_MODE(-1));
+    waza->setOpen(true);
+    HelpBar_Start(waza->helpId);
+    wazaOn = 1;
 }
 
 void Scout::showNotice() {
@@ -519,8 +539,14 @@ int Scout::exec() {
         }
         break;
     case 11:
+        if (IsButtonPushed_Setting(0)) {
+            SNDSeSysOK(-1);
+            outcome = OUT_MOVES;
+            go(sw, 10);
+            break;
+        }
         if (alreadyScouted) {
-            if (IsButtonPushed_Cancel(0)) SNDSeSysCANCEL(-1), go(sw, 10);
+            if (IsButtonPushed_Cancel(0)) SNDSeSysCANCEL(-1), outcome = OUT_BACK, go(sw, 10);
             break;
         }
         if (IsButtonPushed_OK(0)) {
@@ -541,11 +567,34 @@ int Scout::exec() {
         if (first) {
             if (status != nullptr) status->setWindowAnm(2, true);
             InfoBar_setString(0, -1, -1);
+            if (outcome == OUT_MOVES) HelpBar_Hide();
         } else if (status == nullptr || status->isWindowAnmEnd()) {
+            windowState = 0;
+            if (outcome == OUT_MOVES) {
+                // the status window comes back after the moves: it keeps its layer and the dimming
+                go(sw, 15);
+                break;
+            }
             if (status != nullptr) status->ot = savedStatusLayer;
-            dimmed = 0, windowState = 0;
+            dimmed = 0;
             go(sw, outcome == OUT_SCOUTED || outcome == OUT_TOO_DEAR ? 14 : outcome == OUT_BUY ? 13 : 5);
         }
+        break;
+    case 15:
+        if (first) openMoves();
+        else if (waza == nullptr || waza->isOpen()) go(sw, 17);
+        break;
+    case 16:
+        if (first) HelpBar_Hide();
+        else if (!HelpBar_IsDisp()) wazaOn = 0, go(sw, 9);
+        break;
+    case 17:
+        if (waza == nullptr) {
+            go(sw, 16);
+            break;
+        }
+        HelpBar_SetTextID(waza->helpId);
+        if (!waza->isOpen()) go(sw, 16);
         break;
     case 13:
         if (first) {
@@ -613,6 +662,7 @@ int Scout::exec() {
     default: break;
     }
     if (windowState >= 1 && status != nullptr) status->exec();
+    if (wazaOn && waza != nullptr) waza->exec();
     return done;
 }
 
@@ -681,6 +731,7 @@ void Scout::draw() {
             }
         }
     }
+    if (wazaOn && waza != nullptr) waza->draw();
     if (popup != nullptr) popup->draw();
 }
 
@@ -695,6 +746,7 @@ ClubroomMenuScout& ClubroomMenu::scout() { return s_scout; }
 void ClubroomMenu::loadRegistModeScout() {
     NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(328967);
     if (stStatusWindow* w = statusWindow()) w->asyncRegistLoad();
+    if (stHissatsuWazaWindow* w = wazaWindow()) w->asyncRegistLoad();
 }
 
 void ClubroomMenu::execModeScout() {

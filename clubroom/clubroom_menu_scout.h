@@ -2,16 +2,18 @@
 // orders, the purchase, the hidden players' reveal rules and the notices they queue.
 #pragma once
 #include "platform/types.h"
+#include "ui/HissatsuWaza.h"
 #include "ui/StatusWindow.h"
 #include "ui/UtilityKit.h"
 
 class cPopup;
+struct stHissatsuWazaWindow;
 
 class ClubroomMenuScout {
 public:
     static constexpr int kIds = 412, kColumns = 7, kCells = 28, kQueue = 16, kLines = 8, kLineBytes = 128;
     enum Notice { NOTICE_REVEALED = 2, NOTICE_SAME_PERSON = 13, NOTICE_ALL_SCOUTED = 14 };
-    enum Outcome { OUT_BACK = 0, OUT_SCOUTED = 1, OUT_BUY = 2, OUT_TOO_DEAR = 3 };
+    enum Outcome { OUT_BACK = 0, OUT_SCOUTED = 1, OUT_BUY = 2, OUT_TOO_DEAR = 3, OUT_MOVES = 4 };
     struct Entry {
         s32 kind;
         s32 zero;  // always 0
@@ -65,10 +67,12 @@ public:
     cPopup* popup = nullptr;
     stStatusWindow* status = nullptr;
     stStatusData statusData{};
+    stHissatsuWazaWindow* waza = nullptr;
+    stHissatsuWazaData wazaData{};
     s16 layer = 3837;
     s16 statusPlayer = 0, answer = 0, outcome = 0, sortCursor = 0, savedStatusLayer = 0;
     s32 wait = 0;
-    u8 dimmed = 0, positionView = 0, windowState = 0, alreadyScouted = 0;
+    u8 dimmed = 0, positionView = 0, windowState = 0, alreadyScouted = 0, wazaOn = 0;
 
     s16 list[kIds] = {};
     s16 count = 0, rows = 0, scrollPositions = 1, topRow = 0, cursor = 0, sortOrder = 0;
@@ -78,6 +82,8 @@ public:
 
 private:
     void showNotice();
+    // The status player's moves into the shared special-move window, opened for viewing.
+    void openMoves();
     void drawCell(int cell, int x, int y);
     void queueNotice(int kind, int arg);
     bool valid(int cell) const { return cell >= 0 && cell < kCells && GetPlayerID(short(cell), false) > 0; }

@@ -8,6 +8,7 @@
 #include "app/savedata.h"
 #include "app/tests/disc_files.h"
 #include "library/klv_retc.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/Popup.h"
 #include "clubroom/clubroom.h"
 #include "clubroom/clubroom_menu_scout.h"
@@ -282,6 +283,49 @@ TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
     frame(btn(BTN_CANCEL));
     for (int i = 0; i < 300 && m->m_mode.lMode == 24; i++) frame();
     EXPECT_EQ(m->m_mode.lMode, 35);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScoutRoom, TheSettingButtonShowsThePlayersMovesAndReturnsToHisStatus) {
+    open();
+    ASSERT_TRUE(untilMode(2));
+    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
+    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(untilScout(5));
+    const int id = s().GetPlayerID(s().cursor, true);
+    ASSERT_GT(id, 0);
+    const int points = 5;
+    Savedata_SetVelkorPoint(points);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(11));
+    ASSERT_NE(s().status, nullptr);
+    const int statusLayer = s().status->ot;
+    frame(btn(BTN_SETTING));
+    ASSERT_TRUE(untilScout(17));
+    ASSERT_NE(s().waza, nullptr);
+    EXPECT_TRUE(s().waza->isOpen());
+    ASSERT_EQ(s().waza->pageCount, 1);
+    EXPECT_EQ(s().waza->pages[0].playerId, id) << "the status player's moves";
+    EXPECT_EQ(s().waza->editMode, stHissatsuWazaWindow::MODE_VIEW) << "scouting only shows them";
+    EXPECT_EQ(s().windowState, 0);
+    EXPECT_EQ(s().dimmed, 1) << "the list stays dimmed behind the moves";
+    for (int i = 0; i < 20; i++) frame();
+    picture("scout_moves.png");
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(untilScout(16));
+    ASSERT_TRUE(untilScout(11)) << "back to the status window";
+    EXPECT_EQ(s().wazaOn, 0);
+    EXPECT_EQ(s().status->ot, statusLayer) << "the status window kept its own layer";
+    EXPECT_EQ(s().windowState, 2);
+    EXPECT_FALSE(Savedata_ChkPlayerFlag(id, 2)) << "looking at the moves buys nothing";
+    EXPECT_EQ(Savedata_GetVelkorPoint(), points);
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(untilScout(5));
+    EXPECT_EQ(s().dimmed, 0);
+    EXPECT_NE(s().status->ot, statusLayer) << "the status window's layer is given back";
 }
 
 }  // namespace

@@ -38,6 +38,17 @@ std::vector<char> bytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// Flag `kind` (0 revealed, 1 seen, 2 scouted) of player `id` in the first user record of a save.
+bool playerFlag(const std::vector<char>& save, int id, int kind) {
+    const int flag = id + kind * 416 + 103;
+    return (get_be32(save.data() + kSlot0 + 0x1C + flag / 32 * 4) >> (flag % 32) & 1) != 0;
+}
+void setPlayerFlag(std::vector<char>& save, int id, int kind) {
+    const int flag = id + kind * 416 + 103;
+    char* word = save.data() + kSlot0 + 0x1C + flag / 32 * 4;
+    put_be32(word, get_be32(word) | 1u << (flag % 32));
+}
+
 // Drawing costs ten times as much under the sanitizer: that build plays the same scripts undrawn and
 // leaves the pictures to the normal build.
 const bool kDrawn = !gametest::sanitized();
@@ -759,11 +770,7 @@ TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
     ASSERT_NO_FATAL_FAILURE(save_club_after_first_visit(setup));
     std::vector<char> save = bytes(setup / kSave);
     ASSERT_GT(save.size(), kSlot0 + 0x63F5C + 16 + 20 * 16);
-    for (int kind = 0; kind < 3; kind++) {
-        const int flag = kScouted + kind * 416 + 103;
-        char* word = save.data() + kSlot0 + 0x1C + flag / 32 * 4;
-        put_be32(word, get_be32(word) | 1u << (flag % 32));
-    }
+    for (int kind = 0; kind < 3; kind++) setPlayerFlag(save, kScouted, kind);
     const Shot shots[] = {{2790, "team_top.png"},        {3150, "team_organize_list.png"}, {3390, "team_organize_swapped.png"},
                           {3635, "team_companions.png"}, {3690, "team_companions_kick.png"}, {3890, "team_list_status.png"},
                           {4440, "team_export.png"},     {4890, "team_posed.png"},          {4990, "team_posed_turned.png"}};
@@ -893,6 +900,82 @@ TEST(MenuRun, TheCaravanSelectFromItsIconAndCancelledBackToTheRoom) {
     EXPECT_NE(r.out.find("infobar: ", close), std::string::npos) << "the room's free menu names the icon again";
     keep_shots(dir, std::begin(shots), std::end(shots));
     fs::remove_all(dir);
+}
+
+// Points spent from the room (clubroom_points_script.txt on a club saved after its first visit, every
+// player revealed but one hidden player whose rule the club has met, 5000 points): the scout icon
+// announces the hidden player, the first cell's player is bought from his status; the shop sells two
+// of its first item; the item box uses its one kind of item on the first member; the room is left
+// with a save. The file holds the purchases and the use; twice alike; pictures of the notice, the
+// status with its price, the grid after the purchase, the shop's buy window and the item box's
+// question over the rank preview.
+TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
+    constexpr int kHidden = 54, kRuleMet = 53, kPoints = 5000, kItem = 20;
+    const fs::path setup = gametest::freshDir("scene_menu_run_points_setup");
+    {
+        std::ofstream s(setup / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_save_script.txt").rdbuf();
+    }
+    ASSERT_EQ(gametest::runGame(setup, "--wide --no-render --frames 3500 --input script.txt").status, 0);
+    std::vector<char> save = bytes(setup / kSave);
+    ASSERT_GT(save.size(), kSlot0 + 0x1E0 + 28);
+    for (int id = 1; id < 412; id++)
+        if (id != kHidden) setPlayerFlag(save, id, 0);
+    setPlayerFlag(save, kRuleMet, 2);
+    put_be32(save.data() + kSlot0 + 0x1DC, kPoints);
+    save[kSlot0 + 0x1E0 + kItem] = 2;
+    const Shot shots[] = {{2700, "points_scout_notice.png"}, {2840, "points_scout_status.png"},
+                          {2960, "points_scout_bought.png"}, {3390, "points_shop_buy.png"},
+                          {3480, "points_shop_bought.png"}, {3700, "points_ibox.png"}, {3930, "points_ibox_preview.png"}};
+    const auto play = [&](const char* name) {
+        const fs::path dir = gametest::freshDir(name);
+        fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
+        std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
+        {
+            std::ofstream s(dir / "script.txt");
+            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_points_script.txt").rdbuf();
+        }
+        const std::string args = shot_args("--wide --trace --frames 4400 --input script.txt --sound-log sounds.txt", shots);
+        return std::make_pair(dir, gametest::runGame(dir, args));
+    };
+    const auto [dir, r] = play("scene_menu_run_points");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("mcb open id=50507"), std::string::npos) << "the scout's block";
+    EXPECT_NE(r.out.find("mcb open id=50500"), std::string::npos) << "the shop's block";
+    EXPECT_NE(r.out.find("mcb open id=5050d"), std::string::npos) << "the item box's block";
+    std::ifstream log(dir / "sounds.txt");
+    int reveal = 0, scouted = 0, sold = 0;
+    for (std::string line; std::getline(log, line);) {
+        reveal += line.find(" S SE_0276") != std::string::npos;
+        scouted += line.find(" S SE_0274") != std::string::npos;
+        sold += line.find(" S SE_0237") != std::string::npos;
+    }
+    EXPECT_EQ(reveal, 1) << "the hidden player's cell opens";
+    EXPECT_EQ(scouted, 1);
+    EXPECT_EQ(sold, 1) << "two items paid at once";
+    const std::vector<char> file = bytes(dir / kSave);
+    ASSERT_EQ(file.size(), save.size());
+    EXPECT_TRUE(playerFlag(file, kHidden, 0)) << "revealed";
+    std::vector<int> bought;
+    for (int id = 1; id < 412; id++)
+        if (playerFlag(file, id, 2) && !playerFlag(save, id, 2)) bought.push_back(id);
+    ASSERT_EQ(bought.size(), 1u) << "one player scouted";
+    // the scouted player's price and two of item 0 at its price are taken from the balance
+    const int spent = kPoints - s32(get_be32(file.data() + kSlot0 + 0x1DC));
+    EXPECT_GT(spent, 0);
+    EXPECT_EQ(file[kSlot0 + 0x1E0], 2) << "two of the first item";
+    EXPECT_EQ(file[kSlot0 + 0x1E0 + kItem], 1) << "one piece used";
+    // the same script again: the same file and pictures
+    const auto [again, second] = play("scene_menu_run_points_again");
+    ASSERT_EQ(second.status, 0);
+    EXPECT_EQ(bytes(again / kSave), file);
+    for (const Shot& shot : shots)
+        if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(again / shot.name)) << shot.name;
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    for (const fs::path& d : {setup, dir, again}) fs::remove_all(d);
 }
 
 // A saved user whose room shows its signboard (a first visit played with a save, then the signboard's
