@@ -577,7 +577,7 @@ TEST(MenuRun, TheSingleGameSelectPlaysAGameAndShowsItsEntryInTheRankingView) {
 TEST(MenuRun, TheRubberBeltShotFromTheSingleSelectAndBackToTheMainMenuForATriathlon) {
     const Shot shots[] = {{4380, "round_howtoplay.png"}, {5200, "round_game.png"},     {6600, "round_result.png"},
                           {7550, "round_ranking.png"},   {7750, "round_after_ranking.png"}, {10190, "round_main_menu.png"},
-                          {10700, "round_mode_select.png"}, {11960, "round_triathlon_picks.png"}};
+                          {10580, "round_mode_select.png"}, {11960, "round_triathlon_picks.png"}};
     const auto play = [&](const char* name) {
         const fs::path dir = gametest::freshDir(name);
         {
