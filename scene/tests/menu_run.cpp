@@ -74,11 +74,10 @@ template <size_t N> std::string shot_args(std::string args, const Shot (&shots)[
     return args + " --draw-shots-only";
 }
 
-// The free room's script (clubroom_free_script.txt) up to frame `end`, where a test's own script
-// takes over.
-void free_room_until(std::ostream& s, int end) {
-    std::ifstream free(GAME_SOURCE_DIR "/scene/tests/clubroom_free_script.txt");
-    for (std::string line; std::getline(free, line);) {
+// A script of scene/tests/ up to frame `end`, where a test's own script takes over.
+void script_until(std::ostream& s, const std::string& name, int end) {
+    std::ifstream script(GAME_SOURCE_DIR "/scene/tests/" + name);
+    for (std::string line; std::getline(script, line);) {
         int frame = 0;
         if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= end) break;
         s << line << "\n";
@@ -539,6 +538,32 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGame) {
     fs::remove_all(dir);
 }
 
+// A mini-game run from the main menu (`script` writes what follows it) played twice: the first
+// run's folder and output; the second run's program log and pictures are checked alike.
+struct Twice {
+    fs::path dir, again;
+    gametest::GameRun run;
+};
+template <size_t N, class Script> Twice play_twice(const std::string& name, int frames, const Shot (&shots)[N], Script script) {
+    const auto play = [&](const std::string& folder) {
+        const fs::path dir = gametest::freshDir(folder);
+        {
+            std::ofstream s(dir / "script.txt");
+            to_main_menu(s);
+            script(s);
+        }
+        const std::string args = "--wide --trace --frames " + std::to_string(frames) + " --input script.txt";
+        return std::make_pair(dir, gametest::runGame(dir, shot_args(args, shots)));
+    };
+    const auto [dir, r] = play(name);
+    const auto [again, second] = play(name + "_again");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(fronttest::programLogOfTrace(second.out), fronttest::programLogOfTrace(r.out));
+    for (const Shot& shot : shots)
+        if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(again / shot.name)) << shot.name;
+    return {dir, again, r};
+}
+
 // The mini-game row in single-game mode (minigame_single_script.txt in place of the menu script's
 // exhibition choice): mode select's two pages, team select, the character select's plate 3 and the
 // computer's plate 5, then the game select: C opens the how-to-play window and B closes it; the
@@ -550,16 +575,9 @@ TEST(MenuRun, TheMiniGameRowThroughModeAndTeamSelectToAGame) {
 TEST(MenuRun, TheSingleGameSelectPlaysAGameAndShowsItsEntryInTheRankingView) {
     const Shot shots[] = {{4380, "mg_howtoplay.png"},      {6250, "mg_results_menu.png"}, {7010, "mg_ranking.png"},
                           {7250, "mg_after_ranking.png"}, {7840, "mg_back_to_characters.png"}};
-    const auto play = [&](const char* name) {
-        const fs::path dir = gametest::freshDir(name);
-        {
-            std::ofstream s(dir / "script.txt");
-            to_main_menu(s);
-            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_single_script.txt").rdbuf();
-        }
-        return std::make_pair(dir, gametest::runGame(dir, shot_args("--wide --trace --frames 7850 --input script.txt", shots)));
-    };
-    const auto [dir, r] = play("scene_menu_run_minigame_single");
+    const auto [dir, again, r] = play_twice("scene_menu_run_minigame_single", 7850, shots, [](std::ostream& s) {
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_single_script.txt").rdbuf();
+    });
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
               "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,0)(2,13)")
@@ -571,12 +589,36 @@ TEST(MenuRun, TheSingleGameSelectPlaysAGameAndShowsItsEntryInTheRankingView) {
     EXPECT_NE(r.out.find("idx=0363", game), std::string::npos) << "the embedded records screen's title texture loaded";
     const size_t back = r.out.rfind("mcb open id=3f001f");
     EXPECT_NE(r.out.find("mcb open id=3f001b", back), std::string::npos) << "back in the character select";
-    const auto [again, second] = play("scene_menu_run_minigame_single_again");
-    ASSERT_EQ(second.status, 0);
-    EXPECT_EQ(fronttest::programLogOfTrace(second.out), fronttest::programLogOfTrace(r.out));
-    for (const Shot& shot : shots)
-        if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(again / shot.name)) << shot.name;
     if (kDrawn) EXPECT_NE(bytes(dir / "mg_ranking.png"), bytes(dir / "mg_after_ranking.png")) << "the ranking view was shown";
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    for (const fs::path& d : {dir, again}) fs::remove_all(d);
+}
+
+// The single game select's rubber-belt shot and the way back (the single script to its game select,
+// then minigame_round_script.txt): its how-to-play window opened and closed, the game played to
+// its clock, the result, "change game", the ranking view of that game, then back through character,
+// team and mode select to the main menu, and the mini-game row again for a triathlon pick of list
+// positions 3, 4 and 5 whose first game starts. Twice alike; pictures of each screen.
+TEST(MenuRun, TheRubberBeltShotFromTheSingleSelectAndBackToTheMainMenuForATriathlon) {
+    const Shot shots[] = {{4380, "round_howtoplay.png"}, {5200, "round_game.png"},     {6600, "round_result.png"},
+                          {7550, "round_ranking.png"},   {7750, "round_after_ranking.png"}, {10190, "round_main_menu.png"},
+                          {10580, "round_mode_select.png"}, {11960, "round_triathlon_picks.png"}};
+    const auto [dir, again, r] = play_twice("scene_menu_run_minigame_round", 12300, shots, [](std::ostream& s) {
+        script_until(s, "minigame_single_script.txt", 4150);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/minigame_round_script.txt").rdbuf();
+    });
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,5)(2,13)(2,7)(2,11)(5,3)")
+        << "the rubber-belt shot, the game select again, the main menu, then the triathlon's first game";
+    const size_t game = r.out.find("mcb open id=3f001f");
+    ASSERT_NE(game, std::string::npos) << "game select loaded";
+    EXPECT_NE(r.out.find("idx=0363", game), std::string::npos) << "the embedded records screen's title texture loaded";
+    const size_t menu = r.out.rfind("mchg start H:2 L:7");
+    ASSERT_NE(menu, std::string::npos);
+    for (const char* block : {"mcb open id=3f001a", "mcb open id=3f0018", "mcb open id=3f001b", "mcb open id=3f001f"})
+        EXPECT_NE(r.out.find(block, menu), std::string::npos) << block << " again after the main menu";
+    if (kDrawn) EXPECT_NE(bytes(dir / "round_ranking.png"), bytes(dir / "round_after_ranking.png")) << "the ranking view was shown";
     keep_shots(dir, std::begin(shots), std::end(shots));
     for (const fs::path& d : {dir, again}) fs::remove_all(d);
 }
@@ -730,7 +772,7 @@ TEST(MenuRun, ASeasonFromTheCalendarRebuildsTheRoom) {
         std::ofstream s(dir / "script.txt");
         to_main_menu(s);
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
-        free_room_until(s, 3372);  // to the calendar's B
+        script_until(s, "clubroom_free_script.txt", 3372);  // to the calendar's B
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_season_script.txt").rdbuf();
     }
     const Shot shots[] = {{3440, "season_question.png"}, {3700, "season_spring.png"}};
@@ -884,7 +926,7 @@ TEST(MenuRun, TheCaravanSelectFromItsIconAndCancelledBackToTheRoom) {
         std::ofstream s(dir / "script.txt");
         to_main_menu(s);
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
-        free_room_until(s, 3172);  // to the pointer's way
+        script_until(s, "clubroom_free_script.txt", 3172);  // to the pointer's way
         s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_caravan_script.txt").rdbuf();
     }
     const Shot shots[] = {{3360, "caravan_select.png"}, {3480, "caravan_cancelled.png"}};
