@@ -46,9 +46,10 @@ bool easy_exec(int slot, bool on) {
     CSprAnim* main = w->spr[CARAVAN_SPR_MAIN];
     const bool playing = main != nullptr && !main->SlotEnded(slot);
     if (playing) {
+        // not yet started (time -1) it stands at its first frame
         const SSA_PLAYSLOT& p = main->pstPlay[slot];
         const int frame = p.lTime < 0 ? 0 : p.lTime / 32, end = p.lEndTime / 32;
-        if (on && frame + 1 >= end) {
+        if (on && p.lTime >= 0 && end > 0 && frame + 1 >= end) {
             set_easy(true);
             panel_offset(kPanelAside);
         } else if (end > 0) {

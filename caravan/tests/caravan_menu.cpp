@@ -9,12 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "clubroom/clubroom_event_manager.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
@@ -382,6 +384,125 @@ TEST_F(CaravanLeave, TheReturnQuestionOpensOnYesAndRestoresTheHelpOnNo) {
     EXPECT_EQ(caravan_sv().cell[0][0], 3);
     EXPECT_TRUE(u32(caravan_sv().map_flags[0]) & CARAVAN_MAP_POS_VALID);
     HelpBar_Term();
+}
+
+}  // namespace
+
+namespace {
+
+struct ChangeLog {
+    int maph = -1, mapl = -1, flags = -1;
+};
+ChangeLog g_change;
+
+TEST_F(CaravanLeave, YesToTheReturnChangesToTheClubRoomOfTheSavedRoom) {
+    auto* was = MCHGSet_Observer;
+    g_change = {};
+    MCHGSet_Observer = [](int h, int l, u8 f) { g_change = {h, l, f}; };
+    task.Push(Task_ReturnBST, nullptr);
+    frame();
+    frame();
+    MCHGSet_Observer = was;
+    EXPECT_EQ(g_change.maph, 4);
+    EXPECT_EQ(g_change.mapl, ClubroomEventManager::getMapLabel());
+    EXPECT_EQ(g_change.flags, 15);
+    EXPECT_EQ(top(), Task_ReturnBST) << "the program change ends it";
+}
+
+// Easy mode and the save.
+class CaravanEasySave : public CaravanLeave {
+protected:
+    void SetUp() override {
+        CaravanLeave::SetUp();
+        main.pstPlay = slots;
+        main.pstData = data;
+        main.sSlotNum = 12;
+        main.sPlayNum = 1;
+        work->spr[CARAVAN_SPR_MAIN] = &main;
+        work->cb.pInfo = &info;
+        was = u32(g_Savedata_Usr.flag);
+        HelpBar_Init();
+    }
+    void TearDown() override {
+        HelpBar_Term();
+        g_Savedata_Usr.flag = was;
+        work->spr[CARAVAN_SPR_MAIN] = nullptr;
+        main.pstPlay = nullptr;
+        main.pstData = nullptr;
+        CaravanLeave::TearDown();
+    }
+    bool easy() const { return (u32(g_Savedata_Usr.flag) & 0x2) != 0; }
+    void slot_at(int slot, int frame, int end) {
+        slots[slot] = SSA_PLAYSLOT{};
+        slots[slot].lTime = frame * 32;
+        slots[slot].lEndTime = end * 32;
+        slots[slot].ulFlags = SSA_PLAY;
+    }
+
+    CSprAnim main;
+    SSA_PLAYSLOT slots[12] = {};
+    SSADATA data[12] = {};
+    SSA::INFO::CSetCallback info;
+    u32 was = 0;
+};
+
+TEST_F(CaravanEasySave, OnAtTheAnimationsLastFrameOffAtOnce) {
+    g_Savedata_Usr.flag = was & ~0x2u;
+    task.Push(Task_ControlMenu, nullptr);
+    task.Push(Task_EasyModeOn, nullptr);
+    frame();
+    ASSERT_NE(work->popup, nullptr);
+    const struct {
+        int frame;
+        bool on;
+        s32 offset;
+    } on[] = {{0, false, 0}, {15, false, -23 * 16}, {28, false, -42 * 16}, {29, true, -736}};
+    for (const auto& c : on) {
+        SCOPED_TRACE(c.frame);
+        slot_at(10, c.frame, 30);
+        frame();
+        EXPECT_EQ(easy(), c.on);
+        EXPECT_EQ(info.nOffsetX, c.offset);
+    }
+    slots[10].ulFlags = SSA_END;
+    frame();
+    EXPECT_EQ(top(), Task_EasyModeOn) << "the popup is still open";
+    answer(1);
+    EXPECT_EQ(top(), Task_ControlMenu);
+    EXPECT_EQ(HelpBar_GetTextID(), 2628);
+    // off: at once, and the panel slides back
+    task.Push(Task_EasyModeOff, nullptr);
+    frame();
+    EXPECT_FALSE(easy());
+    slot_at(11, 15, 30);
+    frame();
+    EXPECT_EQ(info.nOffsetX, -23 * 16);
+    slots[11].ulFlags = SSA_END;
+    answer(1);
+    EXPECT_EQ(info.nOffsetX, 0);
+    EXPECT_EQ(top(), Task_ControlMenu);
+}
+
+TEST_F(CaravanEasySave, TheSaveQuestionOpensOnYesAndANoWritesNothing) {
+    SV_CARAVAN& sv = caravan_sv();
+    sv.cell[0][0] = sv.cell[0][1] = -1;
+    task.Push(Task_ControlPlayer, nullptr);
+    task.Push(Task_AskSaveCaravan, reinterpret_cast<void*>(2626));
+    frame();
+    ASSERT_NE(work->popup, nullptr);
+    EXPECT_EQ(static_cast<cPopup*>(work->popup)->nCursor, 0) << "on yes";
+    EXPECT_EQ(HelpBar_GetTextID(), 2531);
+    answer(-1);
+    EXPECT_EQ(top(), Task_ControlPlayer);
+    EXPECT_EQ(sv.cell[0][0], -1) << "nothing written";
+    EXPECT_EQ(u32(sv.map_flags[0]), 0u);
+    EXPECT_EQ(HelpBar_GetTextID(), 2626) << "the help text back";
+    task.Push(Task_AskSaveCaravan, reinterpret_cast<void*>(2628));
+    frame();
+    answer(1);
+    EXPECT_EQ(top(), Task_SaveCaravan);
+    EXPECT_EQ(task.entries[task.top].work, reinterpret_cast<void*>(2628));
+    EXPECT_EQ(task.entries[task.top + 1].step, Task_ControlPlayer);
 }
 
 }  // namespace
