@@ -620,14 +620,18 @@ void menu_map1(bool wide) {
     for (int f = 0; f < 20; f++) klvFrame();
     EXPECT_EQ(w->cb.pMenuTop->nHover, 0x2);
     frame_shot("caravan_menu_icon" + tail);
-    // over the first match's marker, decide: its balloon
+    // over the first match's marker, decide: its balloon (on 4:3 the marker stands past the
+    // screen's right edge from the start cell, where no marker is ever rolled over)
     const Caravan_WORK::_MARKER& m = w->marker[8][5];
     int cx = 0, cy = 0;
-    for (const auto& c : m.corner) cx += c[0] / 4, cy += c[1] / 4;
+    for (const auto& c : m.corner) cx += c[0], cy += c[1];
+    cx /= 4, cy /= 4;
+    const bool in_sight = cx >= 0 && cx <= klvwk.w2d;
+    EXPECT_EQ(in_sight, wide);
     point(cx, cy);
     for (int f = 0; f < 5; f++) klvFrame();
     point(cx, cy, "A");
-    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_ROLLOVER) != 0; }, 30)) << "the balloon";
+    EXPECT_EQ(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_ROLLOVER) != 0; }, 30), in_sight) << "the balloon";
     for (int f = 0; f < 30; f++) klvFrame();
     frame_shot("caravan_menu_balloon" + tail);
     // the club room icon: its question, declined
