@@ -331,7 +331,12 @@ void MenuCaravan_Draw() {
         w->balloon->draw();
         if (w->comment != nullptr && w->balloon->IsOpened()) w->balloon->DrawComment(w->comment->Inst());
     }
-    if (w->flag & CARAVAN_FLAG_UI) draw_players(w, {CARAVAN_SPR_START, CARAVAN_SPR_MAIN, CARAVAN_SPR_SCROLL});
+    // the interface's callbacks place and draw its parts by name
+    if (w->flag & CARAVAN_FLAG_UI) {
+        g_ssaCallbackNeed_f = 1;
+        draw_players(w, {CARAVAN_SPR_START, CARAVAN_SPR_MAIN, CARAVAN_SPR_SCROLL});
+        g_ssaCallbackNeed_f = 0;
+    }
     draw_players(w, {CARAVAN_SPR_CONDITION, CARAVAN_SPR_VS, CARAVAN_SPR_EFFECT, CARAVAN_SPR_ITEM, CARAVAN_SPR_MAPSEL,
                      CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3,
                      CARAVAN_SPR_CLEAR});

@@ -6,11 +6,6 @@
 #define CARAVAN_SSA_CALLBACK_DEF(cls)                                                                       \
     int cls::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) { return 0; }
 
-CARAVAN_SSA_CALLBACK_DEF(SSA::NEXT::CSetCallback)
-CARAVAN_SSA_CALLBACK_DEF(SSA::INFO::CSetCallback)
-CARAVAN_SSA_CALLBACK_DEF(SSA::MENU_TOP::CSetCallback)
-CARAVAN_SSA_CALLBACK_DEF(SSA::SCROLL::CSetCallback)
-CARAVAN_SSA_CALLBACK_DEF(SSA::INFO_BALLOON::CSetCallback)
 CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetCallback)
 CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetBadCallback)
 CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetNormalCallback)

@@ -29,7 +29,11 @@ public:
 namespace MENU_TOP {
 class CSetCallback : public SpriteAnimationCallback {
 public:
+    u8 nActive = 0;      // bit k: icon k's size animation runs
+    u8 nHover = 0;       // bit k: icon k is under the pointer
+    s32 nCounter = 0;    // the hovered icon's pulse
     f32 fScale[4] = {};  // the four icons' scales
+    s32 nRect[4][4] = {};  // the icons' boxes in pointer coordinates (left, top, right, bottom)
     ~CSetCallback() override {}
     CARAVAN_SSA_CALLBACK_DECL
 };

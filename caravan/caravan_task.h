@@ -3,12 +3,11 @@
 
 // X(name) for every step of the event chains and the map's commands built elsewhere.
 #define CARAVAN_TASK_LIST(X)                                                                            \
-    X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                \
     X(Task_CharaStartAssist)                                                                             \
     X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist) X(Task_AskGetItem)     \
     X(Task_PreStartConditionShuffle) X(Task_WaitStartConditionShuffle) X(Task_StartConditionShuffle)     \
     X(Task_StartConditionUp) X(Task_ChangeConditionUp) X(Task_EffectConditionUp)                          \
-    X(Task_DispConditionUp) X(Task_AskJumpMap) X(Task_DispOpenRoute) X(Task_AskOpenRoute)                 \
+    X(Task_DispConditionUp) X(Task_DispOpenRoute) X(Task_AskOpenRoute)                 \
     X(Task_AskStopRoute) X(Task_RandomRouletteStart) X(Task_RandomRoulette01) X(Task_RandomRoulette02)    \
     X(Task_RandomRoulette03) X(Task_RandomRouletteEnd) X(Task_RandomRouletteOut)                          \
     X(Task_RandomShufflePreStart) X(Task_RandomShuffleIn) X(Task_RandomShuffleStart)                      \
@@ -19,6 +18,27 @@
 #define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
 CARAVAN_TASK_LIST(CARAVAN_TASK_DECL)
 #undef CARAVAN_TASK_DECL
+
+// The in-map menu's sub-screens not built yet: each ends by reopening the menu as it would.
+#define CARAVAN_MENU_SCREEN_LIST(S, X)                                                                  \
+    S(Task_SelectMapIn) X(Task_SelectMap) S(Task_DispItemStart) X(Task_DispItem) S(Task_DispInfoStart)   \
+    X(Task_DispInfo)
+#define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
+CARAVAN_MENU_SCREEN_LIST(CARAVAN_TASK_DECL, CARAVAN_TASK_DECL)
+#undef CARAVAN_TASK_DECL
+
+// The in-map menu and the questions that leave the map.
+void Task_ControlMenu(int phase, void* work);
+void Task_MenuOut(int phase, void* work);
+void Task_MenuIn(int phase, void* work);
+void Task_AskJumpMap(int phase, void* work);
+void Task_AskReturnBST(int phase, void* work);
+void Task_ReturnBST(int phase, void* work);
+// Easy mode and the save.
+void Task_EasyModeOn(int phase, void* work);
+void Task_EasyModeOff(int phase, void* work);
+void Task_AskSaveCaravan(int phase, void* work);
+void Task_SaveCaravan(int phase, void* work);
 
 // The map's own steps: standing, walking, the start sequence and the camera.
 void Task_ControlPlayer(int phase, void* work);

@@ -468,5 +468,12 @@ void ui_ssa_stop();
 int caravan_map_help(bool menu);
 // Sets the help bar's text, starting the bar when it is not shown.
 void caravan_set_help(int id);
+// A question from a mark of the work pool: a text line, yes and (with two choices) no; the mode
+// draws it while it is the work's popup; `cursor` counts the choices (0 yes). Its answer: 0 open,
+// 1 yes, 2 no or cancelled.
+class cPopup;
+cPopup* caravan_question(const char* text, int choices, int layer, int cursor, u16 flags);
+int caravan_question_answer();
+void caravan_question_close();
 // The players, pointer, balloon, windows and bars at the program change (safe without a work).
 void caravan_term_menus();

@@ -208,7 +208,7 @@ std::string step_name(TASK_STEP s) {
         CARAVAN_MAP_STEP(Task_BirdViewCamera) CARAVAN_MAP_STEP(Task_EffectStartMatch) CARAVAN_MAP_STEP(Task_LoadNameTexture)
         CARAVAN_MAP_STEP(Task_CharaStartMatch) CARAVAN_MAP_STEP(Task_CommentStartMatch) CARAVAN_MAP_STEP(Task_VsDialogueIn)
         CARAVAN_MAP_STEP(Task_VsDialogueOut) CARAVAN_MAP_STEP(Task_CameraStartWait) CARAVAN_MAP_STEP(Task_CameraStartMatch)
-        CARAVAN_MAP_STEP(Task_AskStartMatch) CARAVAN_MAP_STEP(Task_AskStartReMatch)
+        CARAVAN_MAP_STEP(Task_AskStartMatch) CARAVAN_MAP_STEP(Task_AskStartReMatch) CARAVAN_MAP_STEP(Task_AskJumpMap)
         CARAVAN_RETURN_TASK_LIST(CARAVAN_MAP_STEP) CARAVAN_ROUTE_TASK_LIST(CARAVAN_MAP_STEP)
 #undef CARAVAN_MAP_STEP
     };

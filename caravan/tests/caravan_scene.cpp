@@ -37,6 +37,7 @@
 #include "platform/host/options.h"
 #include "platform/host/present.h"
 #include "platform/testing/test_tree.h"
+#include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
 
@@ -599,6 +600,82 @@ void duel_map1(bool wide) {
     leave_to_title();
 }
 
+// ---- The in-map menu ----
+
+// The cursor put at (x, y) (the pointer moves it by the stick; a script holds no place for it)
+// and, when given, buttons pressed for two frames.
+void point(int x, int y, const char* press = nullptr) {
+    MenuCsrPointer_SetCsr(0, x, y);
+    pad(0, 0, press);
+}
+bool menu_idle() {
+    return on_top(Task_ControlMenu) && (gpCaravan_Work->flag & CARAVAN_FLAG_POINTER) && !(gpCaravan_Work->ui_request & 0xFE00);
+}
+
+// The menu opened by the setting button on map 1: an icon hovered, a marker's balloon asked for,
+// the club room's question declined, the save question declined and the menu closed again.
+void menu_map1(bool wide) {
+    ASSERT_NO_FATAL_FAILURE(boot_for_walk(wide));
+    enter_map1({});
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    const std::string tail = wide ? "_wide.png" : "_4x3.png";
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT) && gpCaravan_Work->step == 1; }, 600));
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(standing, 1500));
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_UI_ACTION) != 0; }, 300));
+    point(320, 240, "C");
+    EXPECT_TRUE(until(menu_idle, 300)) << "the menu opens";
+    EXPECT_TRUE(w->flag & CARAVAN_FLAG_POINTER);
+    for (int f = 0; f < 10; f++) klvFrame();
+    draw_frames(true);
+    frame_shot("caravan_menu" + tail);
+    // over the items icon: it grows
+    const s32* r = w->cb.pMenuTop->nRect[1];
+    EXPECT_GT(r[2], r[0]) << "the icons' boxes are taken as they are drawn";
+    point((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+    for (int f = 0; f < 20; f++) klvFrame();
+    EXPECT_EQ(w->cb.pMenuTop->nHover, 0x2);
+    frame_shot("caravan_menu_icon" + tail);
+    // over the first match's marker, decide: its balloon (on 4:3 the marker stands past the
+    // screen's right edge from the start cell, where no marker is ever rolled over)
+    const Caravan_WORK::_MARKER& m = w->marker[8][5];
+    int cx = 0, cy = 0;
+    for (const auto& c : m.corner) cx += c[0], cy += c[1];
+    cx /= 4, cy /= 4;
+    const bool in_sight = cx >= 0 && cx <= klvwk.w2d;
+    EXPECT_EQ(in_sight, wide);
+    point(cx, cy);
+    for (int f = 0; f < 5; f++) klvFrame();
+    point(cx, cy, "A");
+    EXPECT_EQ(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_ROLLOVER) != 0; }, 30), in_sight) << "the balloon";
+    for (int f = 0; f < 30; f++) klvFrame();
+    frame_shot("caravan_menu_balloon" + tail);
+    // the club room icon: its question, declined
+    r = w->cb.pMenuTop->nRect[3];
+    point((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+    for (int f = 0; f < 5; f++) klvFrame();
+    point((r[0] + r[2]) / 2, (r[1] + r[3]) / 2, "A");
+    EXPECT_TRUE(until([] { return on_top(Task_AskReturnBST); }, 30));
+    for (int f = 0; f < 30; f++) klvFrame();
+    frame_shot("caravan_return_question" + tail);
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(menu_idle, 120));
+    // the save question, declined
+    point(320, 400, "PLUS");
+    EXPECT_TRUE(until([] { return on_top(Task_AskSaveCaravan); }, 30));
+    for (int f = 0; f < 30; f++) klvFrame();
+    frame_shot("caravan_save_question" + tail);
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(menu_idle, 120));
+    // closed: the map's control again
+    point(320, 400, "B");
+    EXPECT_TRUE(until(standing, 300));
+    EXPECT_FALSE(w->flag & CARAVAN_FLAG_POINTER);
+    draw_frames(false);
+    leave_to_title();
+}
+
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnWide) { enter_maps(true); }
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnNarrow) { enter_maps(false); }
 TEST(CaravanScene, ScriptedWalkOnMapOneWide) { walk_map1_twice(true); }
@@ -607,5 +684,7 @@ TEST(CaravanScene, AMatchOfferedAndDeclinedWide) { offer_map1(true); }
 TEST(CaravanScene, AMatchOfferedAndDeclinedNarrow) { offer_map1(false); }
 TEST(CaravanScene, ADuelsPlayerChangeOnTheRosterWide) { duel_map1(true); }
 TEST(CaravanScene, ADuelsPlayerChangeOnTheRosterNarrow) { duel_map1(false); }
+TEST(CaravanScene, TheInMapMenuWide) { menu_map1(true); }
+TEST(CaravanScene, TheInMapMenuNarrow) { menu_map1(false); }
 
 }  // namespace
