@@ -962,10 +962,12 @@ void ClubroomMenuSyugyo::draw() {
     char line[200];
     if (m_screen == SCR_COURSE || m_screen == SCR_WAIT) {
         if (m_crs != nullptr) m_crs->Draw();
+    } else if (m_drawFlag & 2) {
+        // the special moves stand alone over the room
     } else if (m_screen == SCR_MEMBER || m_screen == SCR_EDITOR_CONFIRM) {
         std::snprintf(line, sizeof line, "%s %d/%d  %d/%d", m_editor ? "LINE-UP" : "MEMBERS", m_page + 1, m_pages,
                       m_chosenNum, m_required);
-        disp_zen_ot(line, x0, 50, 90, ot);
+        disp_zen_ot(line, x0, 66, 90, ot);
         for (int c = 0; c < 16; c++) {
             const int i = m_page * 16 + c;
             if (i >= kList || m_entryId[i] <= 0) continue;
