@@ -474,6 +474,13 @@ void ClubroomMenuSyugyo::regist() {
     if (m_registered) return;
     s_journeyComment.init(m_ot[2]);
     s_journeyComment.regist();
+    m_registered = 1;
+}
+
+void ClubroomMenuSyugyo::registAsync() {
+    s_journeyComment.registAsync();
+    // the board's files go in the visit's own load block, read again each visit
+    delete m_crs;
     int counts[8] = {3, 3, 3, 2, 1, 1, 1, 1};
     m_crs = new CSSManager(8, counts);
     for (int f = 0; f < 15; f++) SSALoadSub(m_crs, f, kCrsFiles[f]);
@@ -484,11 +491,6 @@ void ClubroomMenuSyugyo::regist() {
         m_crs->SSM_SetCallback(3 + b, &m_button[b]);
     }
     m_courseCut.load(30342);
-    m_registered = 1;
-}
-
-void ClubroomMenuSyugyo::registAsync() {
-    s_journeyComment.registAsync();
     static const s32 kTitles[3] = {30346, 30347, 30458};
     for (int t = 0; t < 3; t++) m_titleTex[t] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kTitles[t], -1);
     NSClubroomMenu::ChildMenu_TexSyncLoadEntry(30344, -1);  // the board sheet, by the sprite set
