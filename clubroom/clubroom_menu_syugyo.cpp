@@ -24,6 +24,7 @@
 #include "menu/MenuKizunaTask.h"
 #include "ui/ClubroomComment.h"
 #include "ui/HelpBar.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
@@ -355,6 +356,115 @@ void ClubroomMenuSyugyo::ApplyPoints() {
 
 // ---- life cycle ----
 
+// ---- the course board ----
+
+namespace {
+constexpr unsigned long kLoop = SSA_WIDE | SSA_LOOP, kOnce = SSA_WIDE | SSA_KEEP;
+constexpr int kCrsFiles[15] = {33393, 33394, 33395, 33396, 33397, 33398, 33399, 33400,
+                               33401, 33403, 33404, 33402, 33402, 33402, 33402};
+constexpr int kCourseStep = 160;  // the buttons' spacing
+
+// A number through its message as the format (the board's text goes with its wide-laid part, so
+// no 4:3 shift of its own).
+void journey_number(char* out, size_t n, int format, int value) { std::snprintf(out, n, MESSGet(1, format), value); }
+
+}  // namespace
+
+int ClubroomMenuSyugyo::ButtonCB::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32 alpha,
+                                                   PRIM_SPR* prim) {
+    if (ud == nullptr || owner == nullptr) return 0;
+    const int k = button, arg = ud->lRect[1];
+    const bool known = k >= 0 && k < kCourses;
+    switch (ud->lRect[0]) {
+    case 30:
+        NSClubroomMenu::MenuPartCut(prim, owner->m_courseCut.at(k));
+        return known ? 0 : 1;
+    case 31: return known && owner->m_state[k] == 1 + arg ? 0 : 1;
+    case 32: return enabled ? 1 : 0;
+    case 33: {
+        if (!known || owner->m_state[k] != 0 || arg != value) return 1;
+        if (prim == nullptr) return 0;
+        prim->col = enabled ? prim->col : (prim->col & 0xFF000000u) | 0x00606060u;
+        char line[16];
+        std::snprintf(line, sizeof line, "%d", arg);
+        NSClubroomMenu::MenuPartText(line, owner->m_ot[0] + 4, prim, 0, 100, alpha);
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+int ClubroomMenuSyugyo::CSSMCrsCallbackFunc(void* user, const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long,
+                                            f32 alpha, PRIM_SPR* prim) {
+    ClubroomMenuSyugyo* w = static_cast<ClubroomMenuSyugyo*>(user);
+    if (ud == nullptr || w == nullptr || prim == nullptr) return 0;
+    const int k = std::clamp(w->m_cursor, 0, kCourses - 1), arg = ud->lRect[1];
+    const int layer = w->m_ot[0] + 2;
+    const PRIM_SPR at = *prim;
+    char line[160], num[80];
+    auto say = [&](const char* text, int dx, int dy = 0) {
+        // the part's corners in 1/16 pixels
+        PRIM_SPR p = at;
+        for (auto& c : p.pos) c[0] = s16(c[0] + 16 * dx), c[1] = s16(c[1] + 16 * dy);
+        NSClubroomMenu::MenuPartText(text, layer, &p, 1, 80, alpha);
+    };
+    switch (ud->lRect[0]) {
+    case 1:
+        if (w->m_state[k] != 0) return 1;
+        say(MESSGet(1, 4480), 0);
+        journey_number(num, sizeof num, 4482, journey_param(108 + k) / 100);
+        say(num, 60);
+        say(MESSGet(1, 4481), 150);
+        return 1;
+    case 2:
+        if (w->m_state[k] != 0) return 1;
+        say(MESSGet(1, 4483), 0);
+        journey_number(num, sizeof num, 4485, journey_param(103 + k));
+        say(num, 60);
+        say(MESSGet(1, 4484), 200);
+        return 1;
+    case 4:
+        std::snprintf(line, sizeof line, "%s%s", MESSGet(1, 4479), MESSGet(1, 4474 + k));
+        say(line, 0);
+        return 1;
+    case 6:
+        say(MESSGet(1, 4486), 0);
+        journey_number(num, sizeof num, 4487, int(Savedata_GetVelkorPoint()));
+        say(num, 60, 26);
+        return 1;
+    case 7:
+        if (w->m_state[k] != 1) return 1;
+        say(MESSGet(1, 4488), 0);
+        journey_number(num, sizeof num, 4490, w->m_restH[k]);
+        say(num, 60);
+        say(MESSGet(1, 4489), 90);
+        journey_number(num, sizeof num, 4492, w->m_restM[k]);
+        say(num, 140);
+        say(MESSGet(1, 4491), 170);
+        return 1;
+    case 10: return w->m_state[k] == 1 + arg ? 0 : 1;
+    case 20: {
+        // star 0 is the "none" part
+        const int stars = RewardStars(k, arg), star = ud->lRect[2];
+        return (star == 0 ? stars == 0 : stars >= star) ? 0 : 1;
+    }
+    default: return 0;
+    }
+}
+
+void ClubroomMenuSyugyo::RefreshButtons() {
+    for (int b = 0; b < kCourses; b++) {
+        const int slot = MenuWork_GetButtonSsaIdx(m_cursor, b);
+        if (slot < 0 || slot >= kCourses) continue;
+        ButtonCB& cb = m_button[slot];
+        cb.owner = this;
+        cb.button = b;
+        cb.enabled = m_sel[b] == SEL_OK;
+        cb.value = journey_param(98 + b);
+        if (m_crs != nullptr) m_crs->SSM_SSA_SetOffset(3 + slot, b * kCourseStep, 0);
+    }
+}
+
 void ClubroomMenuSyugyo::init(short ot0, short ot1, short ot2) {
     m_ot[0] = ot0, m_ot[1] = ot1, m_ot[2] = ot2;
     for (int k = 0; k < kCourses; k++) std::snprintf(m_courseLabel[k], 16, "%s%02d", "CSR_NORM", k);
@@ -369,6 +479,21 @@ void ClubroomMenuSyugyo::regist() {
 
 void ClubroomMenuSyugyo::registAsync() {
     s_journeyComment.registAsync();
+    // the board's files go in the visit's own load block, read again each visit
+    delete m_crs;
+    int counts[8] = {3, 3, 3, 2, 1, 1, 1, 1};
+    m_crs = new CSSManager(8, counts);
+    for (int f = 0; f < 15; f++) SSALoadSub(m_crs, f, kCrsFiles[f]);
+    m_crs->SSM_CreateCallback(CSSMCrsCallbackFunc, this);
+    for (int g = 0; g < 8; g++) m_crs->SSM_SSA_SetOT(g, m_ot[0] + (g < 2 ? 0 : g == 2 ? 1 : 3));
+    for (int b = 0; b < kCourses; b++) {
+        m_button[b].owner = this;
+        m_crs->SSM_SetCallback(3 + b, &m_button[b]);
+    }
+    m_courseCut.load(30342);
+    static const s32 kTitles[3] = {30346, 30347, 30458};
+    for (int t = 0; t < 3; t++) m_titleTex[t] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kTitles[t], -1);
+    NSClubroomMenu::ChildMenu_TexSyncLoadEntry(30344, -1);  // the board sheet, by the sprite set
     if (s_journeyScript == nullptr) s_journeyScript = ClubroomComment_Load(kJourneyScript);
     s_journeyComment.SetScript(s_journeyScript);
 }
@@ -376,6 +501,9 @@ void ClubroomMenuSyugyo::registAsync() {
 void ClubroomMenuSyugyo::term() {
     delete m_popup;
     m_popup = nullptr;
+    delete m_crs;
+    m_crs = nullptr;
+    for (ButtonCB& b : m_button) b.owner = nullptr;
     if (m_registered) s_journeyComment.term();
     m_registered = 0;
     s_journeyScript = nullptr;
@@ -412,6 +540,10 @@ void ClubroomMenuSyugyo::talk() {
 
 void ClubroomMenuSyugyo::open() {
     m_drawFlag = 0;
+    if (m_crs != nullptr) {
+        SSASetTPage(m_crs, 1203);
+        for (int g = 0; g < 8; g++) m_crs->SSM_PlaySsa(g, g < 3 ? 1 : 0, kLoop);
+    }
     m_cursor = 0;
     for (int k = 0; k < kCourses; k++) PackSlot(k);
     m_ended = 0, m_leave = 0;
@@ -432,6 +564,9 @@ void ClubroomMenuSyugyo::setScreen(int s) {
     if (s == SCR_CHOSEN && m_chosenNum >= 2) help = 4508;
     if (s == SCR_VIEW && m_chosenNum < 2) help = 4511;
     if (help > 0) HelpBar_Start(help);
+    if (s == SCR_COURSE) RefreshButtons();
+    if (s == SCR_COURSE || s == SCR_MEMBER || s == SCR_VIEW)
+        TitleBar_Start(m_titleTex[s == SCR_COURSE ? 0 : s == SCR_MEMBER && m_editor ? 2 : 1], 0, 0);
 }
 
 void ClubroomMenuSyugyo::openPopup(int text, int choices, int cursor) {
@@ -453,6 +588,7 @@ void ClubroomMenuSyugyo::courseLoop() {
         m_talked = -1;
         s_journeyComment.JumpName(CourseLabel(m_cursor), 0);
         m_talked = m_cursor;
+        RefreshButtons();
     }
     talk();
     if (IsButtonPushed_Cancel(0)) {
@@ -467,6 +603,7 @@ void ClubroomMenuSyugyo::courseLoop() {
         return;
     }
     SNDSeSysOK(-1);
+    if (m_crs != nullptr) m_crs->SSM_PlaySsa(3, 1, kOnce);
     s_journeyComment.Close(false);
     if (m_state[k] == 2) {
         m_ended = 1;
@@ -682,6 +819,11 @@ void ClubroomMenuSyugyo::statusStep() {
             SNDSeSysCANCEL(-1);
             w->setWindowAnm(2, false);
             m_statusPhase = 3;
+        } else if (w->winAnm == 1 && IsButtonPushed_OK(0)) {
+            // the player's special moves, the status window making way for them
+            SNDSeSysOK(-1);
+            w->setWindowAnm(2, false);
+            m_statusPhase = 4;
         }
         break;
     case 3:
@@ -693,9 +835,46 @@ void ClubroomMenuSyugyo::statusStep() {
             setScreen(m_screen);
         }
         break;
+    case 4:
+        if (w->isWindowAnmEnd()) {
+            m_drawFlag &= ~1;
+            ClubroomMenu::wazaWindow()->asyncRegistLoad();
+            m_statusPhase = 5;
+        }
+        break;
+    case 5: wazaStep(); break;
+    case 6: wazaStep(); break;
     default: break;
     }
     if (m_drawFlag & 1) w->exec();
+}
+
+// The special-move window of the status window's player, only to look at; closing it brings the
+// status window back.
+void ClubroomMenuSyugyo::wazaStep() {
+    stHissatsuWazaWindow* hw = ClubroomMenu::wazaWindow();
+    if (m_statusPhase == 5) {
+        static stHissatsuWazaData data;
+        hw->asyncPreExec();
+        hw->pageCount = 0;
+        data.init(&s_journeyStatusDef, true);
+        hw->registPage(&data);
+        hw->setPage2(0);
+        hw->reset(stHissatsuWazaWindow::MODE_VIEW, stHissatsuWazaWindow::WINSIDE_LEFT, stHissatsuWazaWindow::TYPE_SINGLE,
+                  stHissatsuWazaWindow::DEPTH_LIST);
+        hw->setOpen(true);
+        m_drawFlag |= 2;
+        HelpBar_Start(hw->help(0));
+        m_statusPhase = 6;
+        return;
+    }
+    hw->exec();
+    if (hw->isOpen()) return;
+    m_drawFlag &= ~2;
+    ClubroomMenu::statusWindow()->setWindowAnm(0, false);
+    m_drawFlag |= 1;
+    HelpBar_Start(896);
+    m_statusPhase = 2;
 }
 
 // The bond chart of the chosen members, from the player under the cursor.
@@ -767,40 +946,30 @@ bool ClubroomMenuSyugyo::run(bool first) {
     ClubroomMenuSyugyo& j = NSClubroomMenu::SyugyoPart();
     if (first) j.open();
     else j.exec();
+    if (j.m_crs != nullptr) j.m_crs->SSM_Exec(32, 0);
     s_journeyComment.exec();
     if (j.m_leave || j.m_ended) {
         s_journeyComment.Close(false);
         HelpBar_Hide();
+        TitleBar_Hide(false);
         return false;
     }
     return true;
 }
 
-// Plain text boards over the room: the five courses, the member grid or the line-up editor, the
-// chosen members, the pay window and the loading notice.
+// The course board from its sprite files; plain text boards for the member grid or the line-up
+// editor, the chosen members, the pay window and the loading notice.
 void ClubroomMenuSyugyo::draw() {
     const int x0 = 100 + UtilityKit::getScreenWide43AutoOffSet(), ot = m_ot[1] + 10;
     char line[200];
     if (m_screen == SCR_COURSE || m_screen == SCR_WAIT) {
-        static const char* const kStars[4] = {"-", "*", "**", "***"};
-        for (int k = 0; k < kCourses; k++) {
-            const char* mark = m_state[k] == 2 ? "END" : m_sel[k] == SEL_OK ? "" : "--";
-            char rest[24] = "";
-            if (m_state[k] == 1) std::snprintf(rest, sizeof rest, "NOW %02d:%02d", m_restH[k], m_restM[k]);
-            std::snprintf(line, sizeof line, "%s%s %s%s %d/%d %dh  TP%s KZ%s AW%s", k == m_cursor ? ">" : " ",
-                          MESSGet(1, 4474 + k), mark, rest, journey_param(98 + k), journey_param(103 + k),
-                          journey_param(108 + k) / 100, kStars[RewardStars(k, 0)], kStars[RewardStars(k, 1)],
-                          kStars[RewardStars(k, 2)]);
-            disp_zen_ot(line, x0, 70 + k * 36, 90, ot);
-        }
-        std::snprintf(line, sizeof line, "#W%s", MESSGet(1, 4486));
-        disp_zen_ot(line, x0, 270, 90, ot);
-        std::snprintf(line, sizeof line, "%ld", Savedata_GetVelkorPoint());
-        disp_zen_ot(line, x0 + 200, 270, 90, ot);
+        if (m_crs != nullptr) m_crs->Draw();
+    } else if (m_drawFlag & 2) {
+        // the special moves stand alone over the room
     } else if (m_screen == SCR_MEMBER || m_screen == SCR_EDITOR_CONFIRM) {
         std::snprintf(line, sizeof line, "%s %d/%d  %d/%d", m_editor ? "LINE-UP" : "MEMBERS", m_page + 1, m_pages,
                       m_chosenNum, m_required);
-        disp_zen_ot(line, x0, 50, 90, ot);
+        disp_zen_ot(line, x0, 66, 90, ot);
         for (int c = 0; c < 16; c++) {
             const int i = m_page * 16 + c;
             if (i >= kList || m_entryId[i] <= 0) continue;
@@ -843,6 +1012,7 @@ void ClubroomMenuSyugyo::draw() {
         disp_bmask(m_ot[1] + 22, 0x40000000u, 0, 0, 852, 480);  // the lists dim under it
         ClubroomMenu::statusWindow()->draw();
     }
+    if (m_drawFlag & 2) ClubroomMenu::wazaWindow()->draw();
     if (LoadingShown()) disp_zen_ot(MESSGet(1, 3), x0 + 240, 400, 100, m_ot[1] + 40);
 }
 

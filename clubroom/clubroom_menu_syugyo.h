@@ -4,6 +4,8 @@
 // ended one through the growth results.
 #pragma once
 #include "platform/types.h"
+#include "clubroom/clubroom_menu_siai.h"
+#include "ui/SSManager.h"
 #include "ui/UtilityKit.h"
 
 class cPopup;
@@ -73,11 +75,31 @@ public:
     // for (with the loading notice when more than five reload).
     void PayGo(int k);
     bool LoadingShown() const { return (m_drawFlag & 8) != 0; }
+
+    // A course button: its course's picture, state mark, cover and member count.
+    class ButtonCB : public SpriteAnimationCallback {
+    public:
+        ClubroomMenuSyugyo* owner = nullptr;
+        s32 button = 0, value = 0;
+        u8 enabled = 0;
+        int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                             PRIM_SPR* prim) override;
+    };
+    // The course board's texts, stars and marks.
+    static int CSSMCrsCallbackFunc(void* user, const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y,
+                                   f32 alpha, PRIM_SPR* prim);
+    // Each button shows its course and stands at that course's place.
+    void RefreshButtons();
+    void wazaStep();
     // Horizontal page or team change in member select (dir -1 or +1).
     void TurnPage(int dir);
 
     // ---- work ----
     s16 m_ot[3] = {};
+    CSSManager* m_crs = nullptr;
+    ButtonCB m_button[kCourses];
+    NSClubroomMenu::MenuCuts m_courseCut;
+    s32 m_titleTex[3] = {-1, -1, -1};  // course select, member select, line-up editing
     u16 m_drawFlag = 0;
     s32 m_cursor = 0;  // course
     s32 m_payCursor = 0;

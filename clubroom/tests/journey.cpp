@@ -11,11 +11,13 @@
 #include "app/savedata.h"
 #include "clubroom/clubroom_actor.h"
 #include "ui/ClubroomComment.h"
+#include "clubroom/clubroom_menu.h"
 #include "clubroom/clubroom_menu_syugyo.h"
 #include "clubroom/tests/room_program.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "library/klv_calc.h"
+#include "ui/HissatsuWazaWindow.h"
 #include "ui/MenuTpData.h"
 
 namespace {
@@ -189,6 +191,44 @@ TEST_F(JourneyRules, RewardStarsByTheSecondAndThirdLevels) {
     };
     putTable(EM::TBL_ROOMPARAM, params.data(), params.size());
     for (const Case& c : cases) EXPECT_EQ(Journey::RewardStars(c.course, c.kind), c.stars) << c.course << "/" << c.kind;
+}
+
+// The course buttons: each course on one button, the cursor's on the front one; the running and
+// ended marks, the cover of a course that cannot be chosen and the member count of a free one.
+TEST_F(JourneyRules, CourseButtonsShowMarksCoverAndMemberCount) {
+    own(1, 40);
+    EM::setSyugyo(1, 5, 0);
+    away(1, 1, {3, 4, 5});
+    away(2, 2, {6, 7, 8, 9});
+    Savedata_SetVelkorPoint(0);  // the free courses cannot be paid
+    j.m_cursor = 2;
+    j._task_CourseSelectIn();
+    j.RefreshButtons();
+    EXPECT_EQ(j.m_button[0].button, 2) << "the front button is the cursor's";
+    std::vector<int> shown;
+    for (const Journey::ButtonCB& b : j.m_button) shown.push_back(b.button);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4}));
+    auto visible = [&](int course, int kind, int arg) {
+        for (Journey::ButtonCB& b : j.m_button) {
+            if (b.button != course) continue;
+            SSAL_USER_DATA ud{};
+            ud.lRect[0] = kind, ud.lRect[1] = arg;
+            return b.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, nullptr) == 0;
+        }
+        return false;
+    };
+    const int count0 = params[98].get();
+    struct Case {
+        int course, kind, arg;
+        bool shown;
+    } const cases[] = {
+        {1, 31, 0, true},  {1, 31, 1, false}, {2, 31, 1, true},  {2, 31, 0, false}, {0, 31, 0, false},
+        {0, 32, 0, true},  {1, 32, 0, false}, {2, 32, 0, false},  // the cover: points short, running, ended
+        {0, 33, count0, true}, {0, 33, count0 + 1, false}, {1, 33, params[99].get(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(visible(c.course, c.kind, c.arg), c.shown) << c.course << " kind " << c.kind << " arg " << c.arg;
 }
 
 TEST_F(JourneyRules, CallingBackFreesTheSlotWithoutRewards) {
@@ -538,8 +578,8 @@ TEST_F(JourneyRoom, CallingBackARunningCourseAndCancellingThePayWindow) {
 
 namespace {
 
-// The status button opens the status window of the player under the cursor; cancel closes it and
-// the list takes the buttons again.
+// The status button opens the status window of the player under the cursor; decide shows his
+// special moves; cancel closes it and the list takes the buttons again.
 TEST_F(JourneyRoom, StatusWindowFromMemberSelect) {
     Savedata_SetVelkorPoint(1000);
     ASSERT_NO_FATAL_FAILURE(journey());
@@ -558,8 +598,22 @@ TEST_F(JourneyRoom, StatusWindowFromMemberSelect) {
     EXPECT_TRUE(J().m_drawFlag & 1);
     for (int i = 0; i < 60; i++) frame();
     roomShot(m, "journey_status.png");
+    // decide: the player's special moves in place of the status window; closing them brings it back
     press(btn(BTN_OK));
     EXPECT_EQ(J().m_chosenNum, 0) << "the list does not take OK while the window is up";
+    for (int i = 0; i < 200 && J().m_statusPhase != 6; i++) frame();
+    ASSERT_EQ(J().m_statusPhase, 6);
+    EXPECT_TRUE(J().m_drawFlag & 2);
+    EXPECT_FALSE(J().m_drawFlag & 1);
+    for (int i = 0; i < 60; i++) frame();
+    EXPECT_TRUE(ClubroomMenu::wazaWindow()->isOpen());
+    roomShot(m, "journey_waza.png");
+    for (int i = 0; i < 300 && J().m_statusPhase != 2; i++) press(btn(BTN_CANCEL), 4);
+    ASSERT_EQ(J().m_statusPhase, 2) << "the special moves closed";
+    EXPECT_FALSE(J().m_drawFlag & 2);
+    EXPECT_TRUE(J().m_drawFlag & 1);
+    EXPECT_EQ(J().m_screen, Journey::SCR_MEMBER);
+    for (int i = 0; i < 60; i++) frame();
     press(btn(BTN_CANCEL));
     for (int i = 0; i < 200 && J().m_statusPhase != 0; i++) frame();
     EXPECT_EQ(J().m_statusPhase, 0);
