@@ -242,7 +242,7 @@ void Task_StartConditionShuffle(int phase, void*) {
         if (mem == nullptr) app_err_prt("caravan condition gwork_alloc error\n");
         cPopup* p = new (mem) cPopup();
         p->alloc_mem(static_cast<u8*>(mem) + ((sizeof(cPopup) + 15) & ~size_t(15)), items, 0xF1D);
-        char text[POPUP_TEXT_SIZE];
+        char text[POPUP_TEXT_SIZE * 2 + 2];
         std::snprintf(text, sizeof text, "%s\n%s", question, MESSGet(1, afford ? 2614 : 2615));
         p->add_item(0, text, 0);
         p->add_item(1, 2528, POPUP_CHOICE);

@@ -75,6 +75,9 @@ protected:
         klvwk.pad[0] = KLV_PAD{};
         klvwk.frame_step = 32;
         klvwk.frame_step_f = 32.0f;
+        klvwk.frames_f = 1.0f;
+        app_wk.user_pad[0] = 0;
+        app_wk.fade_mode = 0;
     }
     void TearDown() override {
         klvwk.pad[0] = KLV_PAD{};
@@ -88,8 +91,11 @@ protected:
         const u32 ok = appButtonMask(BTN_OK, wiiConGetExtension(0));
         int f = 0;
         for (; f < 600 && task.entries[task.top].step == Task_StartConditionShuffle; f++) {
-            klvwk.pad[0].pressed = 0;
-            if (f > 60 && f % 4 == 0) klvwk.pad[0].pressed = down-- > 0 ? u32(PAD_DOWN) : ok;
+            klvwk.pad[0].pressed = klvwk.pad[0].repeat = 0;
+            if (f > 60 && f % 4 == 0) {
+                klvwk.pad[0].pressed = down > 0 ? u32(PAD_DOWN) : ok;
+                klvwk.pad[0].repeat = down-- > 0 ? u32(PAD_DOWN) : 0;
+            }
             if (f == 1) {
                 const cPopup* p = static_cast<const cPopup*>(work->popup);
                 choices = p != nullptr ? p->get_selectnum() : -1;
@@ -97,7 +103,7 @@ protected:
             }
             task.Update();
         }
-        klvwk.pad[0].pressed = 0;
+        klvwk.pad[0].pressed = klvwk.pad[0].repeat = 0;
         return task.IsEmpty() ? nullptr : task.entries[task.top].step;
     }
     s32 price() const { return caravan_param(0x1EE0); }

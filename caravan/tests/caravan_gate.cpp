@@ -47,6 +47,9 @@ protected:
         klvwk.pad[0] = KLV_PAD{};
         klvwk.frame_step = 32;
         klvwk.frame_step_f = 32.0f;
+        klvwk.frames_f = 1.0f;
+        app_wk.user_pad[0] = 0;
+        app_wk.fade_mode = 0;
     }
     void TearDown() override {
         klvwk.pad[0] = KLV_PAD{};
