@@ -1,5 +1,5 @@
 // Item events and the random item games' frame: a treasure box or key found on a cell, the prize
-// table's draws, the slot and the roulette, the result popup and the way back to the map.
+// table's draws, the slot, the roulette and the shuffle, the result popup and the way back to the map.
 #include <cmath>
 
 #include <algorithm>
@@ -15,9 +15,11 @@
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
 #include "chara/pchr.h"
+#include "library/klv_anm.h"
 #include "library/klv_calc.h"
 #include "library/klv_eff.h"
 #include "library/klv_pspr.h"
+#include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
 #include "ui/ClubroomComment.h"
@@ -274,6 +276,55 @@ void point_reels() {
 // ---- The roulette ----
 
 f32 cell_deg() { return ig().cell_step * 57.2957764f; }
+
+// ---- The shuffle ----
+
+constexpr f32 kBoxX[3] = {2.4f, 0.0f, -2.4f};
+
+_PDISP* box(int b) {
+    int x, y;
+    event_cell(&x, &y);
+    const bool gold = x >= 0 && x < CARAVAN_GRID && y >= 0 && y < CARAVAN_GRID && wk()->marker[y][x].gold;
+    return b >= 0 && b < 3 ? wk()->shuffle_box[b][gold ? 1 : 0] : nullptr;
+}
+void box_screen(int b, f32* out) {
+    const _PDISP* d = box(b);
+    f32 in[3] = {d != nullptr ? d->pos[0] : kBoxX[b], d != nullptr ? d->pos[1] : 0.0f, d != nullptr ? d->pos[2] : 0.0f};
+    klvCnvScreen(out, in);
+}
+int chosen_box() {
+    const int pos = cb() != nullptr ? cb()->nState : 1;
+    return ig().box_at[std::clamp(pos, 0, 2)];
+}
+void set_box(int b, int no) {
+    if (b < 0 || b > 2) return;
+    ig().box_anm[b] = s16(no);
+    box_anm(box(b), no);
+}
+void all_boxes(int no) {
+    for (int b = 0; b < 3; b++) set_box(b, no);
+}
+// Box at position p starts its move in direction d; the move's half length in frame-step units.
+void start_move(int p, int d) {
+    CARAVAN_ITEM_GAME& g = ig();
+    const int b = g.box_at[p];
+    int anm;
+    const int to = caravan_shuffle_target(p, d, &anm);
+    g.box_dest[b] = s16(to);
+    g.vacate = s16(to);
+    g.box_at[p] = -1;
+    set_box(b, anm);
+    const _PDISP* m = box(b);
+    const f32 len = m != nullptr && m->anm != nullptr && m->anm->frames != nullptr && anm < m->anm->anm_num ? m->anm->frames[anm] : 0.0f;
+    g.timer = int(32.0f * 0.5f * len);
+    SNDSePlay(329, 128, 128);
+}
+void cursor_to_box() {
+    f32 at[3];
+    const int b = chosen_box();
+    box_screen(b < 0 ? 1 : b, at);
+    if (player() != nullptr) player()->SSA_SetOffset(7, int(at[0]) - 99 + (klvwk.wide == 0 ? 106 : 0), int(at[1]) - 40);
+}
 
 }  // namespace
 
@@ -633,6 +684,270 @@ void Task_RandomRouletteOut(int phase, void*) {
         wk()->step = 0;
         wk()->flag &= ~CARAVAN_FLAG_ITEM_GAME;
     }
+}
+
+// ---- The shuffle ----
+
+int caravan_shuffle_target(int pos, int d, int* anm) {
+    static const int kTo[3][2] = {{2, 1}, {0, 2}, {0, 1}};
+    static const int kAnm[3][2] = {{6, 5}, {3, 5}, {4, 3}};
+    *anm = kAnm[pos][d & 1];
+    return kTo[pos][d & 1];
+}
+
+void set_shuffle_item_id(CARAVAN_RANDOM_ITEM_DATA* table, int group) {
+    u32 n;
+    const CARAVAN_RANDOM_ITEM_DATA* run = caravan_prize_run(table, wk()->random_item_num, group, &n);
+    int ranks[3] = {1, 2, 3}, left = 3, order[3];
+    for (int i = 0; i < 3; i++) {
+        const int r = klvRndi(0, left - 1);
+        order[i] = ranks[r];
+        for (int j = r; j + 1 < left; j++) ranks[j] = ranks[j + 1];
+        left--;
+    }
+    for (int b = 0; b < 3; b++) ig().box_item[b] = s16(s32(run[rank_record(run, n, group, order[b])].item));
+}
+
+bool caravan_shuffle_moves() {
+    CARAVAN_ITEM_GAME& g = ig();
+    Caravan_WORK* w = wk();
+    const bool closed = g.vacate >= 0 && g.box_at[g.vacate] == -1;
+    bool idle = true;
+    for (int b = 0; b < 3; b++) {
+        if (g.box_anm[b] <= 2) continue;
+        idle = false;
+        _PDISP* d = box(b);
+        if (box_anm_ended(d)) {
+            set_box(b, 1);
+            if (g.box_dest[b] >= 0) {
+                g.box_at[g.box_dest[b]] = s16(b);
+                if (d != nullptr) d->pos[0] = kBoxX[g.box_dest[b]];
+                g.box_dest[b] = -1;
+            }
+        } else if (g.box_anm[b] <= 6 && d != nullptr && d->anm != nullptr) {
+            d->pos[0] -= d->anm->move[0];
+        }
+    }
+    if (idle && w->step == 0) {
+        all_boxes(9);
+        return true;
+    }
+    if (g.timer > 0) {
+        g.timer -= klvwk.frame_step;
+        return false;
+    }
+    const int p = g.vacate;
+    const int b = p >= 0 ? g.box_at[p] : -1;
+    if (b < 0 || s8(w->step) <= 0 || g.box_anm[b] != 1) return false;
+    const int d = klvRndi(0, 1);
+    if (!(closed && w->step == 1)) start_move(p, d);
+    if (w->step > 1 || closed) w->step--;
+    return false;
+}
+
+void Task_RandomShufflePreStart(int phase, void*) {
+    Caravan_WORK* w = wk();
+    CARAVAN_ITEM_GAME& g = ig();
+    if (phase == TASK_PHASE_START) {
+        if (has_chara()) {
+            int x, y;
+            event_cell(&x, &y);
+            if (_PWORK* c = w->marker[y][x].chara) c->flag |= 0x81u;
+        }
+        close_camera(0.7f, -kPi / 2, -0.4363323f, 14.0f);
+        for (int b = 0; b < 3; b++) {
+            set_box(b, 2);
+            place(box(b), kBoxX[b]);
+            g.box_at[b] = s16(b);
+            g.box_dest[b] = -1;
+            g.spr[b].tex = -1;
+        }
+        g.vacate = -1;
+        w->flag |= CARAVAN_FLAG_ITEM_GAME;
+        g.kind = 3;
+    } else if (phase == TASK_PHASE_EXEC) {
+        tasks()->Pop(false);
+    }
+}
+
+void Task_RandomShuffleIn(int phase, void*) {
+    if (phase == TASK_PHASE_START) {
+        game_start(4, 3);
+    } else if (phase == TASK_PHASE_EXEC && ended(4)) {
+        tasks()->Pop(false);
+        end(4);
+        play(5, kOtGame, 0x48);
+        SNDSePlay(328, 128, 128);
+    }
+}
+
+void Task_RandomShuffleStart(int phase, void*) {
+    CARAVAN_ITEM_GAME& g = ig();
+    if (phase == TASK_PHASE_START) {
+        set_shuffle_item_id(wk()->random_item, event_group());
+        wk()->step = 20;
+        g.timer = 1920;
+        for (int b = 0; b < 3; b++) {
+            f32 at[3];
+            box_screen(b, at);
+            make_icon(g.box_item[b], &g.spr[b], int(at[0]), int(at[1]) - 110, klvwk.wide != 0 ? 0x20 : 0, kOtIcon);
+            g.spr[b].pos[0][0] = s16(g.spr[b].pos[0][0] - g.spr[b].pos[1][0] / 2);
+        }
+        if (cb() != nullptr) cb()->nState = 1;
+        return;
+    }
+    if (phase != TASK_PHASE_EXEC) return;
+    if (g.timer > 0) {
+        g.timer -= klvwk.frame_step;
+        if (g.timer > 960) return;
+        f32 at[3];
+        box_screen(1, at);
+        const f32 f = g.timer > 0 ? f32(g.timer) / 960.0f : 0.0f;
+        for (PRIM_SPR* s : {&g.spr[0], &g.spr[1], &g.spr[2]}) {
+            s->pos[0][1] = s16(int(at[1]) - int(90.0f * f) - 20);
+            s->col = (s->col & 0x00FFFFFFu) | (u32(2147483648.0 * f) & 0xFF000000u);
+        }
+        return;
+    }
+    if (g.box_anm[0] == 2) {
+        all_boxes(7);
+        SNDSePlay(326, 128, 128);
+    } else if (box_anm_ended(box(0))) {
+        all_boxes(1);
+        tasks()->Pop(false);
+        guide(2610);
+    }
+}
+
+void Task_RandomShuffle01(int phase, void*) {
+    CARAVAN_ITEM_GAME& g = ig();
+    if (phase == TASK_PHASE_START) {
+        const int m = klvRndi(0, 2), d = klvRndi(0, 1);
+        g.vacate = -1;
+        if (g.box_at[m] >= 0) start_move(m, d);
+    } else if (phase == TASK_PHASE_EXEC && caravan_shuffle_moves()) {
+        tasks()->Pop(false);
+    }
+}
+
+void Task_RandomShuffle02(int phase, void*) {
+    CARAVAN_ITEM_GAME& g = ig();
+    switch (phase) {
+    case TASK_PHASE_START: {
+        play(7, kOtGame, 0x48);
+        cursor_to_box();
+        guide(2611);
+        play(14, 3862, 0x48);
+        const _PDISP* b = box(chosen_box());
+        const f32 origin[3] = {0, 0, 0};
+        effect("EVT_BOX_SELECT", kPi / 2, b != nullptr ? b->pos : origin);
+        SNDSePlay(330, 128, 128);
+        break;
+    }
+    case TASK_PHASE_EXEC: {
+        for (int b = 0; b < 3; b++)
+            if (g.box_anm[b] > 2 && box_anm_ended(box(b))) set_box(b, 1);
+        if (IsButtonPushed_OK(0)) {
+            tasks()->Pop(false);
+            end(14);
+            end(7);
+            guide(2609);
+            SNDSePlay(331, 128, 128);
+            break;
+        }
+        const KLV_PAD* pad = caravan_main_pad();
+        const u32 in = pad != nullptr ? pad->pressed | pad->stick_pressed : 0;
+        SSA::ITEM::CSetCallback* c = cb();
+        if (c == nullptr) break;
+        const int was = c->nState;
+        if (in & 0x100) c->nState = std::max(0, c->nState - 1);
+        else if (in & 0x200) c->nState = std::min(2, c->nState + 1);
+        if (c->nState == was) break;
+        SNDSePlay(330, 128, 128);
+        cursor_to_box();
+        set_box(chosen_box(), 9);
+        if (const _PDISP* b = box(chosen_box()); b != nullptr && wk()->eff != 0) klvEffSetPos(wk()->eff, kPi / 2, b->pos);
+        break;
+    }
+    case TASK_PHASE_END: {
+        effect_off();
+        const int chosen = chosen_box();
+        for (int b = 0; b < 3; b++)
+            if (b != chosen) set_box(b, 1);
+        if (chosen < 0) break;
+        ig().box_anm[chosen] = 8;
+        box_open_effect(box(chosen));
+        break;
+    }
+    default: break;
+    }
+}
+
+void Task_RandomShuffle03(int phase, void*) {
+    const int chosen = chosen_box();
+    _PDISP* open = box(chosen);
+    if (phase == TASK_PHASE_EXEC) {
+        if (box_anm_ended(open)) {
+            tasks()->Pop(false);
+            return;
+        }
+        const _PANM* a = open->anm;
+        const f32 len = a->frames != nullptr && a->anm_num > 8 ? a->frames[8] : 0.0f;
+        const f32 f = len > 0.0f ? 1.0f - a->last_frame / len : 1.0f;
+        for (int b = 0; b < 3; b++)
+            if (b != chosen)
+                if (_PDISP* d = box(b)) d->scale[0] = d->scale[1] = d->scale[2] = f;
+    } else if (phase == TASK_PHASE_END) {
+        for (int b = 0; b < 3; b++)
+            if (b != chosen)
+                if (_PDISP* d = box(b)) d->scale[0] = d->scale[1] = d->scale[2] = 0.0f;
+        set_box(chosen, 2);
+    }
+}
+
+void Task_RandomShuffleEnd(int phase, void*) {
+    CARAVAN_ITEM_GAME& g = ig();
+    const int chosen = std::max(0, chosen_box());
+    switch (phase) {
+    case TASK_PHASE_START: {
+        PRIM_SPR& s = g.spr[chosen];
+        s.col = (s.col & 0x00FFFFFFu) | (std::min<u32>((s.col >> 24) + 0x80, 0xFF) << 24);
+        result_open(g.box_item[chosen], 1, &s, false);
+        break;
+    }
+    case TASK_PHASE_EXEC: result_exec(&g.spr[chosen]); break;
+    case TASK_PHASE_END: caravan_popup_close(); break;
+    default: break;
+    }
+}
+
+void Task_RandomShuffleOut(int phase, void*) {
+    Caravan_WORK* w = wk();
+    game_out(phase, {5}, 6, false);
+    if (phase != TASK_PHASE_END) return;
+    for (int b = 0; b < 3; b++)
+        if (_PDISP* d = box(b)) {
+            d->flag |= 0x1;
+            d->scale[0] = d->scale[1] = d->scale[2] = 1.0f;
+        }
+    effect_off();
+    if (has_chara()) {
+        int x, y;
+        event_cell(&x, &y);
+        if (_PWORK* c = w->marker[y][x].chara) {
+            c->flag &= ~0x81u;
+            set_anm(c, 4, 1, 0);
+            if (_PANM* a = caravan_anm(c)) klvAnmExec(a);
+            const f32 head = get_head_height(caravan_body(c), &w->marker[y][x].def);
+            klvwk.cam_trg[0] = klvwk.cam_trg[1] = 0.0f;
+            klvwk.cam_trg[2] = head + f32(caravan_param(0x1ED4)) / 1000.0f;
+            klvwk.cam_yaw = kPi / 2;
+            klvwk.cam_dist = f32(caravan_param(0x1ED8)) / 100.0f;
+            klvwk.cam_pitch = f32(caravan_param(0x1EDC)) * 2 * kPi / 360.0f;
+            klvCamCalCam();
+        }
+    }
+    w->flag &= ~CARAVAN_FLAG_ITEM_GAME;
 }
 
 // ---- Drawing ----

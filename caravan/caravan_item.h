@@ -21,3 +21,8 @@ void caravan_roulette_place();
 int caravan_roulette_spin(bool pressed);
 // What the games draw over their player while one runs.
 void caravan_item_game_draw();
+// The shuffle: where a box at position `pos` moves for a draw d (0 or 1) and with which animation.
+int caravan_shuffle_target(int pos, int d, int* anm);
+void set_shuffle_item_id(CARAVAN_RANDOM_ITEM_DATA* table, int group);
+// One frame of the chain of moves; true once every box stands still and no move is left.
+bool caravan_shuffle_moves();

@@ -6,10 +6,7 @@
     X(Task_AskReturnBST) X(Task_ControlMenu) X(Task_AskSaveCaravan)                                     \
     X(Task_CharaStartAssist)                                                                             \
     X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist)                        \
-    X(Task_AskJumpMap)                                                                                   \
-    X(Task_RandomShufflePreStart) X(Task_RandomShuffleIn) X(Task_RandomShuffleStart)                      \
-    X(Task_RandomShuffle01) X(Task_RandomShuffle02) X(Task_RandomShuffle03) X(Task_RandomShuffleEnd)      \
-    X(Task_RandomShuffleOut)
+    X(Task_AskJumpMap)
 // The condition shuffle and the condition up.
 #define CARAVAN_CONDITION_TASK_LIST(X)                                                                   \
     X(Task_PreStartConditionShuffle) X(Task_WaitStartConditionShuffle) X(Task_StartConditionShuffle)     \
@@ -21,7 +18,9 @@
     X(Task_AskGetItem) X(Task_RandomRouletteStart) X(Task_RandomRoulette01) X(Task_RandomRoulette02)      \
     X(Task_RandomRoulette03) X(Task_RandomRouletteEnd) X(Task_RandomRouletteOut) X(Task_RandomSlotStart)  \
     X(Task_RandomSlot01) X(Task_RandomSlot02) X(Task_RandomSlot03) X(Task_RandomSlotEnd)                  \
-    X(Task_RandomSlotOut)
+    X(Task_RandomSlotOut) X(Task_RandomShufflePreStart) X(Task_RandomShuffleIn) X(Task_RandomShuffleStart)  \
+    X(Task_RandomShuffle01) X(Task_RandomShuffle02) X(Task_RandomShuffle03) X(Task_RandomShuffleEnd)      \
+    X(Task_RandomShuffleOut)
 
 // The route gate: opening, and the walk back from a shut one.
 #define CARAVAN_GATE_TASK_LIST(X) X(Task_DispOpenRoute) X(Task_AskOpenRoute) X(Task_AskStopRoute)

@@ -219,6 +219,7 @@ struct CARAVAN_ITEM_GAME {
     s16 box_at[3];                           // box at position p, -1 while left
     s16 box_dest[3];                         // destination of box b, -1 none
     s16 vacate;                              // the position to be emptied next
+    s16 box_anm[3];                          // the animation each shuffle box was given
 };
 
 struct Caravan_WORK {

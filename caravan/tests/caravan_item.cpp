@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,109 @@ TEST_F(CaravanItem, TheRingSlowsThenCreepsToABoundaryUnderThePointer) {
     caravan_roulette_spin(false);
     EXPECT_EQ(g.spin, 3);
     EXPECT_EQ(g.result, 0);
+}
+
+TEST_F(CaravanItem, TheShuffleHidesOneItemOfEachRankInRandomBoxes) {
+    std::vector<CARAVAN_RANDOM_ITEM_DATA> t = prizes();
+    work->random_item = t.data();
+    work->random_item_num = u32(t.size());
+    klvRndInit(5);
+    std::set<std::vector<int>> orders;
+    for (int n = 0; n < 200; n++) {
+        set_shuffle_item_id(t.data(), 4);
+        std::vector<int> ranks;
+        for (s16 item : work->ig.box_item) {
+            const auto it = std::find_if(t.begin(), t.begin() + 6, [&](const CARAVAN_RANDOM_ITEM_DATA& r) { return s32(r.item) == item; });
+            ASSERT_NE(it, t.begin() + 6) << "an item of group 4";
+            ranks.push_back(it->rank);
+        }
+        std::vector<int> sorted = ranks;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3}));
+        orders.insert(ranks);
+    }
+    EXPECT_EQ(orders.size(), 6u) << "every box may hold every rank";
+}
+
+TEST_F(CaravanItem, TheChainOfMovesEndsWithOneBoxOnEachPosition) {
+    CARAVAN_ITEM_GAME& g = work->ig;
+    // three boxes whose animations last eight frames each
+    static _PDISP disp[3];
+    static _PANM anm[3];
+    static f32 lengths[10] = {8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
+    int age[3] = {}, last[3] = {};
+    for (int b = 0; b < 3; b++) {
+        anm[b] = _PANM{};
+        anm[b].anm_num = 10, anm[b].frames = lengths;
+        disp[b].anm = &anm[b];
+        work->shuffle_box[b][0] = &disp[b];
+    }
+    for (u32 seed = 1; seed <= 40; seed++) {
+        SCOPED_TRACE(seed);
+        klvRndInit(seed);
+        for (int b = 0; b < 3; b++) {
+            g.box_at[b] = s16(b), g.box_dest[b] = -1, g.box_anm[b] = 1, g.box_item[b] = s16(10 + b);
+            anm[b].no = 1, anm[b].flag = 0, last[b] = 1, age[b] = 0;
+        }
+        work->step = 20;
+        task.Clear();
+        task.Push(Task_RandomShuffle01, nullptr);
+        int frames = 0;
+        for (; !task.IsEmpty() && frames < 2000; frames++) {
+            task.Update();
+            for (int b = 0; b < 3; b++) {
+                // a change (or a restart of the same animation) starts its count again
+                if (anm[b].no != last[b] || anm[b].blend_cnt == 0) last[b] = anm[b].no, age[b] = 0;
+                anm[b].blend_cnt = 1;
+                age[b]++;
+                anm[b].flag = u16(age[b] >= 8 ? 0x2 : 0);
+            }
+        }
+        EXPECT_TRUE(task.IsEmpty());
+        std::vector<int> at(g.box_at, g.box_at + 3);
+        std::sort(at.begin(), at.end());
+        EXPECT_EQ(at, (std::vector<int>{0, 1, 2}));
+        for (int b = 0; b < 3; b++) {
+            EXPECT_EQ(g.box_item[b], 10 + b) << "items travel with their boxes";
+            EXPECT_EQ(g.box_anm[b], 9);
+            EXPECT_EQ(g.box_dest[b], -1);
+        }
+    }
+    for (int b = 0; b < 3; b++) work->shuffle_box[b][0] = nullptr;
+    // the table of moves: every draw leaves its position for another one
+    for (int p = 0; p < 3; p++)
+        for (int d = 0; d < 2; d++) {
+            int anm;
+            const int to = caravan_shuffle_target(p, d, &anm);
+            EXPECT_NE(to, p);
+            EXPECT_EQ(anm == 3 || anm == 4, to < p) << "towards position 0";
+            EXPECT_EQ(anm == 4 || anm == 6, std::abs(to - p) == 2) << "two places";
+        }
+}
+
+TEST_F(CaravanItem, TheShuffleCursorStartsInTheMiddleAndStopsAtTheEnds) {
+    SSA::ITEM::CSetCallback item_cb;
+    work->cb.pItem = &item_cb;
+    std::vector<CARAVAN_RANDOM_ITEM_DATA> t = prizes();
+    work->random_item = t.data();
+    work->random_item_num = u32(t.size());
+    events[1].kind = CARAVAN_EV_OTHER, events[1].sub = CARAVAN_SUB_ITEMGAME, events[1].arg3 = 3, events[1].arg4 = 9;
+    for (int b = 0; b < 3; b++) work->ig.box_at[b] = s16(b);
+    Task_RandomShuffleStart(TASK_PHASE_START, nullptr);
+    EXPECT_EQ(item_cb.nState, 1);
+    task.Push(Task_RandomShuffle02, nullptr);
+    task.Update();
+    const struct {
+        u32 pad;
+        int cursor;
+    } presses[] = {{PAD_LEFT, 0}, {PAD_LEFT, 0}, {PAD_RIGHT, 1}, {PAD_RIGHT, 2}, {PAD_RIGHT, 2}};
+    for (const auto& p : presses) {
+        klvwk.pad[0].pressed = p.pad;
+        task.Update();
+        EXPECT_EQ(item_cb.nState, p.cursor);
+    }
+    klvwk.pad[0].pressed = 0;
+    work->cb.pItem = nullptr;
 }
 
 }  // namespace
