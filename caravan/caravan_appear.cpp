@@ -69,32 +69,6 @@ void glide_home() {
     glide_to(p != nullptr ? p->pos[0] : klvwk.cam_trg[0], p != nullptr ? p->pos[1] : klvwk.cam_trg[1]);
 }
 
-// A popup of one text line and the closing line.
-void open_popup(const char* text, u16 flags) {
-    Caravan_WORK* w = wk();
-    gwork_push();
-    void* mem = gwork_alloc(sizeof(cPopup) + cPopup::mem_size(2), 16);
-    if (mem == nullptr) app_err_prt("caravan route gwork_alloc error\n");
-    cPopup* p = new (mem) cPopup();
-    p->alloc_mem(static_cast<u8*>(mem) + ((sizeof(cPopup) + 15) & ~size_t(15)), 2, 3869);
-    p->add_item(0, text, 0);
-    p->add_item(1, 2528, POPUP_CHOICE);
-    p->open(0, flags);
-    w->popup = p;
-    w->flag |= CARAVAN_FLAG_POPUP;
-    caravan_rollover_end();
-}
-bool popup_done() {
-    cPopup* p = static_cast<cPopup*>(wk()->popup);
-    return p == nullptr || p->exec(0) != 0;
-}
-void close_popup() {
-    Caravan_WORK* w = wk();
-    if (w->popup == nullptr) return;
-    w->popup = nullptr;
-    w->flag &= ~CARAVAN_FLAG_POPUP;
-    gwork_pop();
-}
 
 // The road's start cell still shows neither its piece nor its highlight.
 bool road_unseen(const CARAVAN_ROAD_SETTING_DATA* r) {
@@ -165,6 +139,33 @@ void open_gate(const CARAVAN_ROAD_SETTING_DATA* r) {
 
 }  // namespace
 
+// A popup of one text line and the closing line.
+void caravan_popup_open(const char* text, u16 flags) {
+    Caravan_WORK* w = wk();
+    gwork_push();
+    void* mem = gwork_alloc(sizeof(cPopup) + cPopup::mem_size(2), 16);
+    if (mem == nullptr) app_err_prt("caravan popup gwork_alloc error\n");
+    cPopup* p = new (mem) cPopup();
+    p->alloc_mem(static_cast<u8*>(mem) + ((sizeof(cPopup) + 15) & ~size_t(15)), 2, 3869);
+    p->add_item(0, text, 0);
+    p->add_item(1, 2528, POPUP_CHOICE);
+    p->open(0, flags);
+    w->popup = p;
+    w->flag |= CARAVAN_FLAG_POPUP;
+    caravan_rollover_end();
+}
+bool caravan_popup_done() {
+    cPopup* p = static_cast<cPopup*>(wk()->popup);
+    return p == nullptr || p->exec(0) != 0;
+}
+void caravan_popup_close() {
+    Caravan_WORK* w = wk();
+    if (w->popup == nullptr) return;
+    w->popup = nullptr;
+    w->flag &= ~CARAVAN_FLAG_POPUP;
+    gwork_pop();
+}
+
 // ---- The roads of this map ----
 
 void Task_SetInitDispRoute(int phase, void* work) {
@@ -234,13 +235,13 @@ void Task_InitDispRoute(int phase, void* work) {
 void Task_ChkDispRoute(int phase, void*) {
     switch (phase) {
     case TASK_PHASE_START:
-        open_popup(MESSGet(1, 2595), 0x90);
+        caravan_popup_open(MESSGet(1, 2595), 0x90);
         SNDSePlay(89, 128, 128);
         break;
     case TASK_PHASE_EXEC:
-        if (popup_done()) tasks()->Pop(false);
+        if (caravan_popup_done()) tasks()->Pop(false);
         break;
-    case TASK_PHASE_END: close_popup(); break;
+    case TASK_PHASE_END: caravan_popup_close(); break;
     default: break;
     }
 }
@@ -308,13 +309,13 @@ void Task_ChkOtherMapRoute(int phase, void*) {
         const COMMENT_ARG arg{0, MESSGet(1, 2637 + w->step)};
         ClubroomComment_Format(text, MESSGet(1, 2596), &arg, 1);
         text[127] = '\0';
-        open_popup(text, 0xD0);
+        caravan_popup_open(text, 0xD0);
         if (cPopup* p = static_cast<cPopup*>(w->popup)) p->set_window_pos_y(280);
         break;
     }
     case TASK_PHASE_EXEC:
         disp_bmask(2, 0x40000000, 0, 0, 852, 480);
-        if (!popup_done()) break;
+        if (!caravan_popup_done()) break;
         tasks()->Pop(false);
         w->flag &= ~CARAVAN_FLAG_ROUTE_CHANGED;
         settle_poses();
@@ -326,16 +327,8 @@ void Task_ChkOtherMapRoute(int phase, void*) {
         w->flag &= ~CARAVAN_FLAG_CAPTURE;
         if (w->eff != 0) klvEffDestroy(w->eff);
         w->eff = 0;
-        const _PWORK* p = w->player;
-        klvwk.cam_trg[0] = p != nullptr ? p->pos[0] : 0.0f;
-        klvwk.cam_trg[1] = p != nullptr ? p->pos[1] : 0.0f;
-        klvwk.cam_trg[2] = 0.8f;
-        klvwk.cam_dist = f32(w->cam_param[0]) / 100.0f;
-        klvwk.cam_yaw = f32(w->cam_param[1]) * 2 * kPi / 360.0f;
-        klvwk.cam_pitch = f32(w->cam_param[2]) * 2 * kPi / 360.0f;
-        klvwk.cam_fov = w->cam_param[3];
-        klvCamCalCam();
-        close_popup();
+        caravan_map_camera();
+        caravan_popup_close();
         break;
     }
     default: break;

@@ -48,20 +48,6 @@ void anm_speed(_PWORK* c) {
     if (_PANM* a = anm_of(c)) a->speed = u16(int(128.0f * f32(caravan_param(0x1E80)) / 1000.0f));
 }
 
-// The map's camera back on the map character.
-void map_camera() {
-    Caravan_WORK* w = wk();
-    if (w->player != nullptr) {
-        klvwk.cam_trg[0] = w->player->pos[0];
-        klvwk.cam_trg[1] = w->player->pos[1];
-    }
-    klvwk.cam_trg[2] = 0.8f;
-    klvwk.cam_dist = f32(w->cam_param[0]) / 100.0f;
-    klvwk.cam_yaw = f32(w->cam_param[1]) * 2 * kPi / 360.0f;
-    klvwk.cam_pitch = f32(w->cam_param[2]) * 2 * kPi / 360.0f;
-    klvwk.cam_fov = w->cam_param[3];
-    klvCamCalCam();
-}
 
 
 void stage_save(const _PWORK* c) {
@@ -77,6 +63,21 @@ void stage_restore(_PWORK* c) {
 }
 
 }  // namespace
+
+// The map's camera back on the map character.
+void caravan_map_camera() {
+    Caravan_WORK* w = wk();
+    if (w->player != nullptr) {
+        klvwk.cam_trg[0] = w->player->pos[0];
+        klvwk.cam_trg[1] = w->player->pos[1];
+    }
+    klvwk.cam_trg[2] = 0.8f;
+    klvwk.cam_dist = f32(w->cam_param[0]) / 100.0f;
+    klvwk.cam_yaw = f32(w->cam_param[1]) * 2 * kPi / 360.0f;
+    klvwk.cam_pitch = f32(w->cam_param[2]) * 2 * kPi / 360.0f;
+    klvwk.cam_fov = w->cam_param[3];
+    klvCamCalCam();
+}
 
 _PDISP* caravan_body(_PWORK* c) {
     if (c == nullptr || c->disp == nullptr) return nullptr;
@@ -273,7 +274,7 @@ void end_vs_character(int x, int y, bool restore) {
         w->player->flag &= ~(kHide | kVsHide);
         set_anm(w->player, 0, 1, 0);
     }
-    map_camera();
+    caravan_map_camera();
 }
 
 void set_assist_character(int x, int y) {
@@ -311,7 +312,7 @@ void end_assist_character(int x, int y) {
         set_anm(c, 0, 1, 0);
     }
     if (w->player != nullptr) w->player->flag &= ~(kHide | kVsHide);
-    map_camera();
+    caravan_map_camera();
 }
 
 namespace {

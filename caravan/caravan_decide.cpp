@@ -187,24 +187,6 @@ void end_staging() {
     release_match_model();
 }
 
-// A step back along the road the map character came by, and the walk that follows.
-void turn_back() {
-    Caravan_WORK* w = wk();
-    _PWORK* c = w->player;
-    static const f32 kAng[8] = {0, -kPi / 4, -kPi / 2, -3 * kPi / 4, kPi, 3 * kPi / 4, kPi / 2, kPi / 4};
-    const int r = ((c != nullptr ? c->crv_dir : -1) + 4 + 8) % 8;
-    const f32 a = kAng[r];
-    if (c != nullptr) {
-        c->pos[0] += -1.5f * std::sin(a);
-        c->pos[1] += 1.5f * std::cos(a);
-        klvwk.cam_trg[0] = c->pos[0];
-        klvwk.cam_trg[1] = c->pos[1];
-        klvCamCalCam();
-    }
-    w->task->Push(Task_StopPlayer, nullptr);
-    w->task->Push(Task_TurnMovePlayer, nullptr);
-    w->move_dir = s8(r);
-}
 
 void show_match_model(PLAYER_DEF* def) {
     Caravan_WORK* w = wk();
@@ -229,6 +211,25 @@ f32 stand_off() { return f32(caravan_param(0x1EA4)) / 100.0f; }
 f32 dt() { return klvwk.frame_step_f / 1920.0f; }
 
 }  // namespace
+
+// A step back along the road the map character came by, and the walk that follows.
+void caravan_turn_back() {
+    Caravan_WORK* w = wk();
+    _PWORK* c = w->player;
+    static const f32 kAng[8] = {0, -kPi / 4, -kPi / 2, -3 * kPi / 4, kPi, 3 * kPi / 4, kPi / 2, kPi / 4};
+    const int r = ((c != nullptr ? c->crv_dir : -1) + 4 + 8) % 8;
+    const f32 a = kAng[r];
+    if (c != nullptr) {
+        c->pos[0] += -1.5f * std::sin(a);
+        c->pos[1] += 1.5f * std::cos(a);
+        klvwk.cam_trg[0] = c->pos[0];
+        klvwk.cam_trg[1] = c->pos[1];
+        klvCamCalCam();
+    }
+    w->task->Push(Task_StopPlayer, nullptr);
+    w->task->Push(Task_TurnMovePlayer, nullptr);
+    w->move_dir = s8(r);
+}
 
 // ---- Asking ----
 
@@ -258,7 +259,7 @@ void Task_AskStartMatch(int phase, void*) {
         return;
     }
     end_staging();
-    turn_back();
+    caravan_turn_back();
     map_flags_set(0, CARAVAN_MAP_REMATCH);
     back_to_map();
     caravan_map_music();

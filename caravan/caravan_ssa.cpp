@@ -6,9 +6,4 @@
 #define CARAVAN_SSA_CALLBACK_DEF(cls)                                                                       \
     int cls::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA*, long, long, f32, PRIM_SPR*) { return 0; }
 
-CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetCallback)
-CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetBadCallback)
-CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetNormalCallback)
-CARAVAN_SSA_CALLBACK_DEF(SSA::CONDITION::CSetGoodCallback)
-CARAVAN_SSA_CALLBACK_DEF(SSA::ITEM::CSetCallback)
 CARAVAN_SSA_CALLBACK_DEF(SSA::MAP_SELECT::CSetCallback)

@@ -5,6 +5,7 @@
 
 class CSprAnim;
 struct CARAVAN_EVENT_DATA;
+struct PLAYER_DEF;
 
 #define CARAVAN_SSA_CALLBACK_DECL                                                                   \
     int CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, \
@@ -91,8 +92,13 @@ public:
 };
 }  // namespace VS_DIALOGUE
 namespace CONDITION {
+// The condition panel: its player, the sixteen players, the panel's message and the stopped columns.
 class CSetCallback : public SpriteAnimationCallback {
 public:
+    CSprAnim* pPlayer = nullptr;
+    PLAYER_DEF* pDef[16] = {};
+    s32 nMessage = 0;
+    u8 nStopped = 0;
     ~CSetCallback() override {}
     CARAVAN_SSA_CALLBACK_DECL
 };

@@ -4,19 +4,30 @@
 // X(name) for every step of the event chains and the map's commands built elsewhere.
 #define CARAVAN_TASK_LIST(X)                                                                            \
     X(Task_CharaStartAssist)                                                                             \
-    X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist) X(Task_AskGetItem)     \
+    X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist)
+// The condition shuffle and the condition up.
+#define CARAVAN_CONDITION_TASK_LIST(X)                                                                   \
     X(Task_PreStartConditionShuffle) X(Task_WaitStartConditionShuffle) X(Task_StartConditionShuffle)     \
-    X(Task_StartConditionUp) X(Task_ChangeConditionUp) X(Task_EffectConditionUp)                          \
-    X(Task_DispConditionUp) X(Task_DispOpenRoute) X(Task_AskOpenRoute)                 \
-    X(Task_AskStopRoute) X(Task_RandomRouletteStart) X(Task_RandomRoulette01) X(Task_RandomRoulette02)    \
-    X(Task_RandomRoulette03) X(Task_RandomRouletteEnd) X(Task_RandomRouletteOut)                          \
-    X(Task_RandomShufflePreStart) X(Task_RandomShuffleIn) X(Task_RandomShuffleStart)                      \
+    X(Task_ChangeConditionShuffle) X(Task_DispConditionShuffle) X(Task_BonusConditionShuffle01)          \
+    X(Task_BonusConditionShuffle02) X(Task_EndConditionShuffle) X(Task_StartConditionUp)                 \
+    X(Task_ChangeConditionUp) X(Task_EffectConditionUp) X(Task_DispConditionUp)
+// The item event and the slot's and the roulette's steps.
+#define CARAVAN_ITEM_TASK_LIST(X)                                                                        \
+    X(Task_AskGetItem) X(Task_RandomRouletteStart) X(Task_RandomRoulette01) X(Task_RandomRoulette02)      \
+    X(Task_RandomRoulette03) X(Task_RandomRouletteEnd) X(Task_RandomRouletteOut) X(Task_RandomSlotStart)  \
+    X(Task_RandomSlot01) X(Task_RandomSlot02) X(Task_RandomSlot03) X(Task_RandomSlotEnd)                  \
+    X(Task_RandomSlotOut) X(Task_RandomShufflePreStart) X(Task_RandomShuffleIn) X(Task_RandomShuffleStart)  \
     X(Task_RandomShuffle01) X(Task_RandomShuffle02) X(Task_RandomShuffle03) X(Task_RandomShuffleEnd)      \
-    X(Task_RandomShuffleOut) X(Task_RandomSlotStart) X(Task_RandomSlot01) X(Task_RandomSlot02)            \
-    X(Task_RandomSlot03) X(Task_RandomSlotEnd) X(Task_RandomSlotOut)
+    X(Task_RandomShuffleOut)
+
+// The route gate: opening, and the walk back from a shut one.
+#define CARAVAN_GATE_TASK_LIST(X) X(Task_DispOpenRoute) X(Task_AskOpenRoute) X(Task_AskStopRoute)
 
 #define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
 CARAVAN_TASK_LIST(CARAVAN_TASK_DECL)
+CARAVAN_GATE_TASK_LIST(CARAVAN_TASK_DECL)
+CARAVAN_ITEM_TASK_LIST(CARAVAN_TASK_DECL)
+CARAVAN_CONDITION_TASK_LIST(CARAVAN_TASK_DECL)
 #undef CARAVAN_TASK_DECL
 
 // The in-map menu's sub-screens not built yet: each ends by reopening the menu as it would.

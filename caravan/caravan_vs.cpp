@@ -309,17 +309,21 @@ void Task_CameraStartMatch(int phase, void*) {
 namespace {
 
 // A part's box in pixels, moved for a 4:3 screen.
-struct Box {
-    int x, y, w, layer;
-};
-Box part_box(const PRIM_SPR* p) {
-    Box b{p->pos[0][0] / 16, p->pos[0][1] / 16, p->pos[2][0] / 16 - p->pos[0][0] / 16, p->layer};
+s16 team_rating(const CARAVAN_EVENT_DATA* e) {
+    const TEAM_DEF* t = getTeamDef(e->team, e->sub);
+    return t != nullptr ? t->team_w14 : s16(0);
+}
+
+}  // namespace
+
+CARAVAN_PART_BOX caravan_part_box(const PRIM_SPR* p) {
+    CARAVAN_PART_BOX b{p->pos[0][0] / 16, p->pos[0][1] / 16, p->pos[2][0] / 16 - p->pos[0][0] / 16, p->layer};
     if (klvwk.wide == 0) b.x -= 106;
     return b;
 }
 
 // A text centred in the box, made smaller when it is wider.
-void fitted(const char* text, const Box& b, int y, int size) {
+void caravan_fitted_text(const char* text, const CARAVAN_PART_BOX& b, int y, int size) {
     int width = disp_zen(text, -2000, 0, size);
     if (width > b.w && width > 0) {
         size = int(f32(size) * f32(b.w) / f32(width));
@@ -328,23 +332,16 @@ void fitted(const char* text, const Box& b, int y, int size) {
     disp_zen_ot(text, b.x + b.w / 2 - width / 2, y, size, b.layer);
 }
 
-s16 team_rating(const CARAVAN_EVENT_DATA* e) {
-    const TEAM_DEF* t = getTeamDef(e->team, e->sub);
-    return t != nullptr ? t->team_w14 : s16(0);
-}
-
-}  // namespace
-
 int SSA::VS_DIALOGUE::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32,
                                                      PRIM_SPR* prim) {
     const CARAVAN_EVENT_DATA* e = pEvent;
     if (e == nullptr) return 1;
     const bool match = s32(e->kind) == CARAVAN_EV_MATCH, duel = s32(e->kind) == CARAVAN_EV_DUEL;
     const int kind = ud->lRect[0], arg = ud->lRect[1];
-    const Box b = part_box(prim);
+    const CARAVAN_PART_BOX b = caravan_part_box(prim);
     Caravan_WORK* w = wk();
     switch (kind) {
-    case 1: fitted(MESSGet(1, duel ? 2584 : 2583), b, b.y, 75); return 0;
+    case 1: caravan_fitted_text(MESSGet(1, duel ? 2584 : 2583), b, b.y, 75); return 0;
     case 2:
         if (!match) return 1;
         if (w != nullptr && s32(e->team) >= 0 && s32(e->team) < 25) prim->tex = w->emblem[s32(e->team)];
@@ -353,7 +350,7 @@ int SSA::VS_DIALOGUE::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SS
         if (!match) return 1;
         char text[160];
         std::snprintf(text, sizeof text, "#I1#=%s", MatchSetting_GetDefTeamName(e->team));
-        fitted(text, b, b.y + (isZENRubiMode() ? 8 : 0), 100);
+        caravan_fitted_text(text, b, b.y + (isZENRubiMode() ? 8 : 0), 100);
         return 0;
     }
     case 4: return !match || arg > team_rating(e) ? 1 : 0;
@@ -374,7 +371,7 @@ int SSA::VS_DIALOGUE::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SS
             for (int s : {arg + 5, arg + 7, arg + 9}) pPlayer->SSA_SetOffset(s, prim->pos[0][0] / 16, prim->pos[0][1] / 16);
         if (arg == 2) nNoRow = s16(prim->pos[0][1] / 16);
         return 1;
-    case 10: fitted(MESSGet(1, b.y < nNoRow ? 2585 : 2586), b, b.y + (isZENRubiMode() ? 6 : 0), 75); return 0;
+    case 10: caravan_fitted_text(MESSGet(1, b.y < nNoRow ? 2585 : 2586), b, b.y + (isZENRubiMode() ? 6 : 0), 75); return 0;
     default: return 0;
     }
 }

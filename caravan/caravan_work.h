@@ -203,6 +203,25 @@ struct CARAVAN_FACE_ROW {
 };
 constexpr int CARAVAN_FACE_ROWS = 16;
 
+// The random item games' state: the item sprites (slot reels, roulette cells, shuffle box icons),
+// the roulette's prize sprite, the reels, the ring and the shuffle's boxes.
+struct CARAVAN_ITEM_GAME {
+    s32 timer;                               // frame-step units (the shuffle)
+    PRIM_SPR spr[12];
+    PRIM_SPR prize;
+    s16 kind;                                // 1 slot, 2 roulette, 3 shuffle
+    s16 reel[3];                             // prize record shown per reel, -1 merged away
+    s16 reel_num[3];
+    s16 cell[12];                            // roulette item ids, -1 empty
+    f32 angle, speed, cell_step, tick;       // degrees, degrees per frame, radians, degrees
+    u8 spin, result;
+    s16 box_item[3];                         // item hidden in box b
+    s16 box_at[3];                           // box at position p, -1 while left
+    s16 box_dest[3];                         // destination of box b, -1 none
+    s16 vacate;                              // the position to be emptied next
+    s16 box_anm[3];                          // the animation each shuffle box was given
+};
+
 struct Caravan_WORK {
     struct _MARKER {
         _PDISP* mdl;
@@ -324,6 +343,10 @@ struct Caravan_WORK {
     _PDISP* shuffle_box[3][2];               // the item games' boxes, plain and gold
     _PDISP* show_mdl;                        // "obj02", shown by the other-map route check
     CARAVAN_SSA_CALLBACKS cb;
+    CARAVAN_ITEM_GAME ig;
+    u8 cond_lines;                           // the bonus lines: 0x1 << row, 0x10 diagonal, 0x20 anti-diagonal
+    s8 cond_stage;                           // the raise effect's stage
+    f32 cond_snd;                            // the spin sound's timer
     KLV_TEXCUT* mark_cut;                    // the marks' cuts: 0 a target, 1 the user's
     PRIM_SPR mark_prim[3];                   // the user's mark, then the two target marks
     // The ground's colour animations (0 at rest, 1 back from the tint, 2 tinted), their lengths
@@ -450,6 +473,21 @@ void rollover_mark_joint_flag(Caravan_WORK::_MARKER& m, bool join);
 void rollover_mark_joint(Caravan_WORK::_MARKER& m, int x, int y);
 // Ends the rollover marker and its balloon and clears the rollover and menu flags.
 void caravan_rollover_end();
+// The event popup: one text line and the closing line, opened at line 0 (in the work pool's mark).
+void caravan_popup_open(const char* text, u16 flags);
+bool caravan_popup_done();
+void caravan_popup_close();
+// A sprite part's rectangle in pixels (moved 106 left on a 4:3 screen) and a text centred in it,
+// made smaller when wider.
+struct CARAVAN_PART_BOX {
+    int x, y, w, layer;
+};
+CARAVAN_PART_BOX caravan_part_box(const PRIM_SPR* p);
+void caravan_fitted_text(const char* text, const CARAVAN_PART_BOX& b, int y, int size);
+// The map character steps 1.5 back along the road it came by and walks back to that cell.
+void caravan_turn_back();
+// The map camera back on the map character.
+void caravan_map_camera();
 void play_balloon(int x, int y);
 int common_maker_ctrl();
 

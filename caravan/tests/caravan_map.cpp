@@ -199,7 +199,8 @@ TEST_F(CaravanMap, OtherMapRoadNeedsAsManyFlagsAsItsPlace) {
 std::string step_name(TASK_STEP s) {
     static const std::map<TASK_STEP, std::string> names = {
 #define CARAVAN_TASK_NAME(n) {n, #n},
-        CARAVAN_TASK_LIST(CARAVAN_TASK_NAME)
+        CARAVAN_TASK_LIST(CARAVAN_TASK_NAME) CARAVAN_ITEM_TASK_LIST(CARAVAN_TASK_NAME)
+        CARAVAN_CONDITION_TASK_LIST(CARAVAN_TASK_NAME) CARAVAN_GATE_TASK_LIST(CARAVAN_TASK_NAME)
 #undef CARAVAN_TASK_NAME
 #define CARAVAN_MAP_STEP(n) {n, #n},
         CARAVAN_MAP_STEP(Task_ControlPlayer) CARAVAN_MAP_STEP(Task_TurnMovePlayer) CARAVAN_MAP_STEP(Task_StopPlayer)
