@@ -5,6 +5,7 @@
 
 #include "clubroom/clubroom.h"
 #include "colli/Quater.h"
+#include "colli/klv_colli.h"
 #include "library/klv_work.h"
 #include "match/PlayerDef.h"
 #include "ui/UtilityKit.h"
@@ -50,10 +51,12 @@ void CClubroomDrawActor::SetDrawActorPos(int x, int y) {
     ClubroomActor* a = m_slot >= 0 ? actor(m_slot) : nullptr;
     if (a == nullptr) return;
     if (!UtilityKit::isWideMonitor()) x -= 106;
-    colli::_Vec3D p{};
+    colli::_Vec3D p{}, floor{};
     UtilityKit::getScreenPosTo3DMdlPosField(&p, f32(x), f32(y));
+    // the floor point comes in the collision frame, whose x is the room's x mirrored
+    colli::CoordinateCollisionToKlv(&floor, &p);
     colli::_Vec3D at{};
-    at.x = p.x;
+    at.x = floor.x;
     a->setPos(at);
     ClubroomManager::getInstance()->physRestart();
 }

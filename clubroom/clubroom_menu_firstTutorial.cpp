@@ -691,7 +691,8 @@ int ClubroomTutorialWork::EmblemCB(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     if (ud->lRect[0] == 0) {
         char text[64];
         std::snprintf(text, sizeof text, "#Q4#I1#R%s", g_Savedata_Usr.team_name);
-        const int w = disp_zenf(text, 0, 0, 130);
+        // measured at the size it is drawn, without drawing it
+        const int w = disp_zenf(text, ZEN_MEASURE_X, 0, 130 * 10) / 16;
         const int off = UtilityKit::isWideMonitor() ? 0 : UtilityKit::getScreenWide43AutoOffSet();
         disp_zen_ot(text, int(x / 16) - w / 2 - off, int(y / 16), 130, kCommentLayer);
         return 1;

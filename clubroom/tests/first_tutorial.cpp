@@ -1,10 +1,12 @@
 // The first-visit tutorial: its container's checks, the camera flight, the skip button, and the
 // club room's and the riverbed's programs played through their scene steps.
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "app/file.h"
+#include "app/mess.h"
 #include "app/tests/disc_files.h"
 #include "app/nc6uty.h"
 #include "app/sound.h"
@@ -14,6 +16,7 @@
 #include "library/klv_pad.h"
 #include "library/klv_retc.h"
 #include "ui/HelpBar.h"
+#include "ui/SprAnim.h"
 #include "library/wii_pad.h"
 #include "library/tests/snd_testing.h"
 #include "library/wii_sound.h"
@@ -269,6 +272,26 @@ TEST_F(Tutorial, ClubRoomWithANameEntryTheEmblemAndItsIconsToTheRoom) {
     klvResetOT();
     w->draw();
     disctest::shot("tutorial_emblem.png");
+    // the team name is drawn once, centred on its part of the emblem animation, on either screen
+    static std::vector<std::array<int, 3>> names;  // text x, y in 1/16 pixels, layer
+    for (int wide : {1, 0}) {
+        klvwk.wide = u8(wide);
+        names.clear();
+        zen_text_capture = [](const char*, int x, int y, int layer) { names.push_back({x, y, layer}); };
+        SSAL_USER_DATA ud{};
+        ud.lRect[0] = 0;
+        const long partX = 16 * (wide ? 426 : 426 + 106), partY = 16 * 300;
+        w->EmblemCB(nullptr, &ud, partX, partY, 1.0f, nullptr);
+        zen_text_capture = nullptr;
+        ASSERT_EQ(names.size(), 1u) << wide << ": the name alone, nothing at the corner";
+        char text[64];
+        std::snprintf(text, sizeof text, "#Q4#I1#R%s", g_Savedata_Usr.team_name);
+        const int width = disp_zenf(text, ZEN_MEASURE_X, 0, 1300);
+        EXPECT_GT(width, 16 * 40) << "three wide letters at size 130";
+        EXPECT_NEAR(names[0][0] + width / 2, 16 * 426, 16) << wide << ": centred on the part";
+        EXPECT_EQ(names[0][1], partY);
+    }
+    klvwk.wide = 1;
     frame(btn(BTN_OK));
     ASSERT_TRUE(until(15));
     // partB00 names icon 3 in two lines in a row: sound 258 once for it

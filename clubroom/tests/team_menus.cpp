@@ -9,16 +9,20 @@
 
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
+#include "library/klvScnMdl.h"
+#include "app/appli.h"
 #include "library/klv_retc.h"
 #include "library/tests/lib_testing.h"
 #include "platform/host/present.h"
 #include "ui/TitleBar.h"
 #include "app/pad_mem.h"
 #include "app/savedata.h"
+#include "chara/pchr.h"
 #include "clubroom/CClubroomDrawActor.h"
 #include "clubroom/clubroom_menu_team.h"
 #include "clubroom/clubroom_menu_team_companion.h"
 #include "clubroom/tests/room_program.h"
+#include "colli/klv_colli.h"
 #include "library/klv_work.h"
 #include "library/wii_sound.h"
 #include "match/PlayerDef.h"
@@ -137,14 +141,22 @@ TEST_F(PreviewActor, SlotCameraEndAndPlacement) {
     d.SetDrawActorDirection(285.0f);
     EXPECT_EQ(actor(3).getFacing(), 285.0f);
 
-    // the floor under the screen point, 106 pixels further left on a 4:3 screen
+    // the floor under the screen point, 106 pixels further left on a 4:3 screen; the preview
+    // stands in the right part of the picture, beside the menu
     for (int wide : {1, 0}) {
         klvwk.wide = u8(wide);
-        colli::_Vec3D at{};
+        colli::_Vec3D at{}, room{};
         ASSERT_TRUE(UtilityKit::getScreenPosTo3DMdlPosField(&at, wide ? 600.0f : 494.0f, 350.0f));
+        colli::CoordinateCollisionToKlv(&room, &at);
         d.SetDrawActorPos(600, 350);
-        EXPECT_FLOAT_EQ(actor(3).getPos().x, at.x) << wide;
-        EXPECT_EQ(actor(3).getPos().y, 0.0f);
+        const colli::_Vec3D pos = actor(3).getPos();
+        EXPECT_FLOAT_EQ(pos.x, room.x) << wide;
+        EXPECT_EQ(pos.y, 0.0f);
+        // the camera at +y looks down -y, so the picture's right is -x; the half width of the view
+        // where the preview stands
+        const f32 half = std::tan(15.0f * 3.14159265f / 180.0f) * (wide ? 16.0f / 9.0f : 4.0f / 3.0f) * klvwk.cam_eye[1];
+        EXPECT_LT(pos.x, klvwk.cam_trg[0] - half / 4) << wide << ": right of the middle";
+        EXPECT_GT(pos.x, klvwk.cam_trg[0] - half) << wide << ": inside the picture";
     }
 
     actor(5).setVisible(true);
@@ -533,6 +545,42 @@ TEST_F(TeamRoom, PlayerStatusTurnsZoomsAndSpeaks) {
     }
     klvVceStop(1);
     klvwk.pad[0].pressed = 0;
+    frame(btn(BTN_CANCEL));
+    EXPECT_TRUE(until(2, 600));
+}
+
+// A posed player faces the camera: his body's forward axis points towards the eye.
+TEST_F(TeamRoom, PosedPlayerShowsHisFront) {
+    m->m_selectActor = 0;
+    ASSERT_TRUE(child(29));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+    ClubroomActor& a = m->m_actor[0];
+    ASSERT_NE(a.getWork(), nullptr);
+    EXPECT_EQ(a.getFacing(), 90.0f);
+    // forward (+z of the 3D library) of a display record's placement, in the room's frame
+    auto forward = [](const _PDISP* d) {
+        Mtx w;
+        d->mdl->GetMtx(nw4r::g3d::ScnObj::MTX_LOCAL, w);
+        const colli::_Vec3D lib{w[0][2], w[1][2], w[2][2]};
+        colli::_Vec3D room{};
+        colli::CoordinateNw4rToKlv(&room, &lib);
+        return room;
+    };
+    auto towardsEye = [&](const _PDISP* d) {
+        const colli::_Vec3D f = forward(d);
+        const colli::_Vec3D to{klvwk.cam_eye[0] - a.getPos().x, klvwk.cam_eye[1] - a.getPos().y, 0.0f};
+        return (f.x * to.x + f.y * to.y) / std::sqrt(to.x * to.x + to.y * to.y) / std::hypot(f.x, f.y);
+    };
+    _PDISP* face = a.getWork()->disp;
+    _PDISP* body = pw_get_pdisp(a.getWork());
+    ASSERT_TRUE(face && body && face != body && face->mdl && body->mdl);
+    // the game's frame hook: displays follow their works and place their models
+    appLoop2();
+    EXPECT_GT(towardsEye(body), 0.9f) << "the body faces the camera";
+    // the face hangs from the body's head node and turns with it
+    EXPECT_EQ(face->ang, 0.0f);
+    EXPECT_EQ(face->next, body);
     frame(btn(BTN_CANCEL));
     EXPECT_TRUE(until(2, 600));
 }

@@ -4,8 +4,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/lib/model_build.h"
+#include "tools/lib/tool_io.h"
 
 namespace {
 
@@ -51,6 +53,53 @@ TEST(ModelText, RefusedLinesAreNamed) {
     EXPECT_THROW(mdlb::parseModelText(many), std::runtime_error);
     const std::vector<mdlb::File> big = mdlb::parseModelText(kHead + "box n m 1 1 1 div 64\nbox n m 1 1 1 div 64\nbox n m 1 1 1 div 64\n");
     EXPECT_THROW(mdlb::writeGlb(big.at(0)), std::runtime_error);
+}
+
+// The sample player is told front from back (+z is forward): the eyes and mouth stand out of the
+// front of his face and hair covers its back; his number shows on the back of the shirt only.
+TEST(ModelText, SamplePlayerHasAFrontAndABack) {
+    std::vector<u8> text;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/models/sample.txt", text));
+    const std::vector<mdlb::File> files = mdlb::parseModelText(std::string(text.begin(), text.end()));
+    auto model = [&](const char* name) -> const mdlb::Model* {
+        for (const mdlb::File& f : files)
+            for (const mdlb::Model& m : f.models)
+                if (m.name == name) return &m;
+        return nullptr;
+    };
+    auto front = [](const mdlb::Part& p) { return p.at.z + p.size.z / 2; };
+    auto back = [](const mdlb::Part& p) { return p.at.z - p.size.z / 2; };
+    const mdlb::Model* face = model("face");
+    ASSERT_NE(face, nullptr);
+    float faceFront = 0, faceBack = 0;
+    for (const mdlb::Part& p : face->parts)
+        if (face->mats[size_t(p.mat)].name == "face_skin") faceFront = front(p), faceBack = back(p);
+    int features = 0, hairBehind = 0;
+    for (const mdlb::Part& p : face->parts) {
+        const std::string& mat = face->mats[size_t(p.mat)].name;
+        if (mat == "face_eye" || mat == "face_mouth") {
+            features++;
+            EXPECT_GT(front(p), faceFront) << mat << " shows in front";
+            EXPECT_GT(back(p), 0.0f) << mat << " not behind";
+        }
+        if (mat == "face_hair" && back(p) < faceBack && front(p) < 0.0f) hairBehind++;
+    }
+    EXPECT_EQ(features, 3) << "two eyes and a mouth";
+    EXPECT_GE(hairBehind, 1) << "hair over the back of the head";
+    const mdlb::Model* body = model("humanoid");
+    ASSERT_NE(body, nullptr);
+    float chestFront = 0, chestBack = 0;
+    for (const mdlb::Part& p : body->parts)
+        if (body->mats[size_t(p.mat)].name == "shirt" && body->nodes[size_t(p.node)].name == "chest")
+            chestFront = front(p), chestBack = back(p);
+    int numbers = 0;
+    for (const mdlb::Part& p : body->parts)
+        if (body->mats[size_t(p.mat)].name == "number") {
+            numbers++;
+            EXPECT_LT(front(p), chestFront) << "hidden in front";
+            EXPECT_LT(back(p), chestBack) << "shown behind";
+        }
+    EXPECT_EQ(numbers, 1);
 }
 
 }  // namespace
