@@ -11,6 +11,7 @@
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
 #include "caravan/tests/caravan_fixture.h"
