@@ -98,13 +98,7 @@ bool has_chara() {
 void give_map_back() {
     Caravan_WORK* w = wk();
     if (has_chara()) return;
-    w->ui_request |= 0x4;
-    w->flag |= CARAVAN_FLAG_UI;
-    MenuCsrPointer_Recover(0);
-    play_marker_effect();
-    int x, y;
-    caravan_player_cell(&x, &y);
-    disp_target_route(x, y);
+    caravan_hand_back();
     if (w->flag & CARAVAN_FLAG_FIRST_VISIT) {
         tasks()->Push(Task_StopPlayer, nullptr);
         tasks()->Push(Task_TurnMovePlayer, nullptr);

@@ -66,14 +66,7 @@ void gate_popup(int text_word) {
 }
 
 void hand_map_back() {
-    Caravan_WORK* w = wk();
-    w->ui_request |= 0x4;
-    w->flag |= CARAVAN_FLAG_UI;
-    MenuCsrPointer_Recover(0);
-    play_marker_effect();
-    int x, y;
-    caravan_player_cell(&x, &y);
-    disp_target_route(x, y);
+    caravan_hand_back();
     caravan_map_music();
 }
 

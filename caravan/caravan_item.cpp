@@ -237,13 +237,7 @@ void game_out(int phase, std::initializer_list<int> idle, int closing, bool clea
             int x, y;
             event_cell(&x, &y);
             pdisp_to_joint(x, y);
-            w->ui_request |= 0x4;
-            w->flag |= CARAVAN_FLAG_UI;
-            MenuCsrPointer_Recover(0);
-            play_marker_effect();
-            int px, py;
-            caravan_player_cell(&px, &py);
-            disp_target_route(px, py);
+            caravan_hand_back();
             resume_walk();
         }
         break;

@@ -18,6 +18,7 @@
 #include "caravan/caravan_item.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "caravan/tests/caravan_fixture.h"
 #include "chara/pchr.h"
 #include "library/klv_calc.h"
 #include "library/klv_pad.h"
@@ -33,13 +34,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
     void SetUp() override {
         saved = std::make_unique<SAVEDATA_USR>(g_Savedata_Usr);
-        std::memset(&g_Savedata_Usr.work_67788, 0, sizeof g_Savedata_Usr.work_67788);
-        g_Savedata_Usr.work_67788.cur_map = 1;
-        work = std::make_unique<Caravan_WORK>();
-        std::memset(static_cast<void*>(work.get()), 0, sizeof(Caravan_WORK));
-        work->map = 1;
-        work->grid = grid;
-        std::memset(grid, 0, sizeof grid);
+        work = caravantest::freshWork(grid);
         std::memset(static_cast<void*>(events), 0, sizeof events);
         work->event = events;
         work->event_num = 2;

@@ -16,6 +16,7 @@
 #include "app/work.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "caravan/tests/caravan_fixture.h"
 #include "clubroom/clubroom_event_manager.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
@@ -57,13 +58,7 @@ protected:
         booted = true;
     }
     void SetUp() override {
-        std::memset(&g_Savedata_Usr.work_67788, 0, sizeof g_Savedata_Usr.work_67788);
-        g_Savedata_Usr.work_67788.cur_map = 1;
-        work = std::make_unique<Caravan_WORK>();
-        std::memset(static_cast<void*>(work.get()), 0, sizeof(Caravan_WORK));
-        work->map = 1;
-        std::memset(grid, 0, sizeof grid);
-        work->grid = grid;
+        work = caravantest::freshWork(grid);
         task.Create(CARAVAN_TASKS);
         work->task = &task;
         for (auto& c : work->target_cell) c[0] = c[1] = -1;
