@@ -800,6 +800,21 @@ void save_club_after_first_visit(const fs::path& dir) {
     ASSERT_EQ(gametest::runGame(dir, "--wide --no-render --frames 3500 --input script.txt").status, 0);
 }
 
+// A run in a fresh folder NAME on SETUP's save folder with SAVE's bytes as its save, playing the boot
+// script and then SCRIPT (under scene/tests/).
+std::pair<fs::path, gametest::GameRun> play_on_save(const fs::path& setup, const std::vector<char>& save,
+                                                    const char* name, const char* script, const std::string& args) {
+    const fs::path dir = gametest::freshDir(name);
+    fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
+    std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
+    {
+        std::ofstream s(dir / "script.txt");
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+        s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + script).rdbuf();
+    }
+    return {dir, gametest::runGame(dir, args)};
+}
+
 // The team menus from the room (clubroom_team_script.txt on a club saved after its first visit,
 // with one club player beyond its members: the flags a scouted player carries, seen, met and owned):
 // the team icon opens the hub; the organisation puts that player into slot 15 and swaps slots 15
@@ -817,16 +832,8 @@ TEST(MenuRun, TheTeamMenusFromTheRoomOrganiseListExportAndPoseAPlayer) {
                           {3635, "team_companions.png"}, {3690, "team_companions_kick.png"}, {3890, "team_list_status.png"},
                           {4440, "team_export.png"},     {4890, "team_posed.png"},          {4990, "team_posed_turned.png"}};
     const auto play = [&](const char* name) {
-        const fs::path dir = gametest::freshDir(name);
-        fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
-        std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
-        {
-            std::ofstream s(dir / "script.txt");
-            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
-            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_team_script.txt").rdbuf();
-        }
-        const std::string args = shot_args("--wide --trace --frames 5060 --input script.txt --sound-log sounds.txt", shots);
-        return std::make_pair(dir, gametest::runGame(dir, args));
+        return play_on_save(setup, save, name, "clubroom_team_script.txt",
+                            shot_args("--wide --trace --frames 5060 --input script.txt --sound-log sounds.txt", shots));
     };
     const auto [dir, r] = play("scene_menu_run_team");
     ASSERT_EQ(r.status, 0) << r.out;
@@ -972,16 +979,8 @@ TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
                           {2960, "points_scout_bought.png"}, {3390, "points_shop_buy.png"},
                           {3480, "points_shop_bought.png"}, {3700, "points_ibox.png"}, {3930, "points_ibox_preview.png"}};
     const auto play = [&](const char* name) {
-        const fs::path dir = gametest::freshDir(name);
-        fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
-        std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
-        {
-            std::ofstream s(dir / "script.txt");
-            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
-            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_points_script.txt").rdbuf();
-        }
-        const std::string args = shot_args("--wide --trace --frames 4400 --input script.txt --sound-log sounds.txt", shots);
-        return std::make_pair(dir, gametest::runGame(dir, args));
+        return play_on_save(setup, save, name, "clubroom_points_script.txt",
+                            shot_args("--wide --trace --frames 4400 --input script.txt --sound-log sounds.txt", shots));
     };
     const auto [dir, r] = play("scene_menu_run_points");
     ASSERT_EQ(r.status, 0) << r.out;
