@@ -594,12 +594,12 @@ TEST(MenuRun, TheSingleGameSelectPlaysAGameAndShowsItsEntryInTheRankingView) {
     for (const fs::path& d : {dir, again}) fs::remove_all(d);
 }
 
-// The single game select's rubber-belt shot and the way back (the single script to its game select,
+// The single game select's cannon blocking (game 6) and the way back (the single script to its game select,
 // then minigame_round_script.txt): its how-to-play window opened and closed, the game played to
 // its clock, the result, "change game", the ranking view of that game, then back through character,
 // team and mode select to the main menu, and the mini-game row again for a triathlon pick of list
 // positions 3, 4 and 5 whose first game starts. Twice alike; pictures of each screen.
-TEST(MenuRun, TheRubberBeltShotFromTheSingleSelectAndBackToTheMainMenuForATriathlon) {
+TEST(MenuRun, TheCannonBlockingFromTheSingleSelectAndBackToTheMainMenuForATriathlon) {
     const Shot shots[] = {{4380, "round_howtoplay.png"}, {5200, "round_game.png"},     {6600, "round_result.png"},
                           {7550, "round_ranking.png"},   {7750, "round_after_ranking.png"}, {10190, "round_main_menu.png"},
                           {10580, "round_mode_select.png"}, {11960, "round_triathlon_picks.png"}};
@@ -610,7 +610,7 @@ TEST(MenuRun, TheRubberBeltShotFromTheSingleSelectAndBackToTheMainMenuForATriath
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
               "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,5)(2,13)(2,7)(2,11)(5,3)")
-        << "the rubber-belt shot, the game select again, the main menu, then the triathlon's first game";
+        << "the cannon blocking, the game select again, the main menu, then the triathlon's first game";
     const size_t game = r.out.find("mcb open id=3f001f");
     ASSERT_NE(game, std::string::npos) << "game select loaded";
     EXPECT_NE(r.out.find("idx=0363", game), std::string::npos) << "the embedded records screen's title texture loaded";
