@@ -12,6 +12,7 @@
 #include "caravan/caravan_condition.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "caravan/tests/caravan_fixture.h"
 #include "chara/pchr.h"
 #include "library/klv_calc.h"
 #include "library/klv_pad.h"
@@ -72,12 +73,7 @@ protected:
         task.Create(CARAVAN_TASKS);
         work->task = &task;
         gpCaravan_Work = work.get();
-        klvwk.pad[0] = KLV_PAD{};
-        klvwk.frame_step = 32;
-        klvwk.frame_step_f = 32.0f;
-        klvwk.frames_f = 1.0f;
-        app_wk.user_pad[0] = 0;
-        app_wk.fade_mode = 0;
+        caravantest::steadyFrames();
     }
     void TearDown() override {
         klvwk.pad[0] = KLV_PAD{};

@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "app/savedata.h"
+#include "app/work.h"
 #include "caravan/caravan_work.h"
+#include "library/klv_pad.h"
+#include "library/klv_work.h"
 
 namespace caravantest {
 
@@ -18,6 +21,17 @@ inline std::unique_ptr<Caravan_WORK> freshWork(CARAVAN_CELL (&grid)[100]) {
     std::memset(grid, 0, sizeof grid);
     work->grid = grid;
     return work;
+}
+
+// A 32-unit frame each frame, no pad held and no fade: the steps run at their own pace, pressed by
+// the test.
+inline void steadyFrames() {
+    klvwk.pad[0] = KLV_PAD{};
+    klvwk.frame_step = 32;
+    klvwk.frame_step_f = 32.0f;
+    klvwk.frames_f = 1.0f;
+    app_wk.user_pad[0] = 0;
+    app_wk.fade_mode = 0;
 }
 
 }  // namespace caravantest

@@ -39,12 +39,7 @@ protected:
         work->spacing = 2.0f;
         player.crv_trg_cell[0] = 5, player.crv_trg_cell[1] = 3;
         gpCaravan_Work = work.get();
-        klvwk.pad[0] = KLV_PAD{};
-        klvwk.frame_step = 32;
-        klvwk.frame_step_f = 32.0f;
-        klvwk.frames_f = 1.0f;
-        app_wk.user_pad[0] = 0;
-        app_wk.fade_mode = 0;
+        caravantest::steadyFrames();
     }
     void TearDown() override {
         klvwk.pad[0] = KLV_PAD{};

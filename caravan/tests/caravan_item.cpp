@@ -48,13 +48,7 @@ protected:
         player.crv_cell[1] = player.crv_trg_cell[1] = 6;
         grid[4 + 10 * 6].value = 1;
         gpCaravan_Work = work.get();
-        app_wk.user_pad[0] = 0;
-        klvwk.pad[0] = KLV_PAD{};
-        klvwk.frame_step = 32;
-        klvwk.frame_step_f = 32.0f;
-        klvwk.frames_f = 1.0f;
-        app_wk.user_pad[0] = 0;
-        app_wk.fade_mode = 0;
+        caravantest::steadyFrames();
     }
     void TearDown() override {
         klvwk.pad[0] = KLV_PAD{};
