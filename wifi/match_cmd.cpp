@@ -131,6 +131,7 @@ struct CMD_SIZE {
 constexpr CMD_SIZE kSizes[] = {
     {wifi::CMD_PING, 8},         {wifi::CMD_PONG, 8},        {wifi::CMD_PIECE, wifi::PIECE_DATA},
     {wifi::CMD_USER_INFO, 76},   {wifi::CMD_USER_MODE, 0},   {wifi::CMD_SETTING, 1956},
+    {wifi::CMD_USER_STATUS, 0},
     {wifi::CMD_KEY_RAW, 800},    {wifi::CMD_SYNC_REQ, 12},   {wifi::CMD_SYNC_ANS, 12},
     {wifi::CMD_SYNC_END, 12},    {wifi::CMD_ADJUST, 4},      {wifi::CMD_RESET, 0},
     {wifi::CMD_RESET_ACK, 0},    {wifi::CMD_AVATAR_RENDA, 0}, {wifi::CMD_DROPOUT, 0},
@@ -141,7 +142,7 @@ constexpr CMD_SIZE kSizes[] = {
 // -2 for a command this channel does not know.
 s32 wanted_size(s16 command) {
     if (command == wifi::CMD_RESET_MATCH) return s32(wifi::ResetMatchSize());
-    if (command == wifi::CMD_KEY_RL) return -1;
+    if (command == wifi::CMD_KEY_RL || command == wifi::CMD_RESERVE) return -1;
     for (const CMD_SIZE& c : kSizes)
         if (c.command == command) return c.size;
     return -2;
@@ -182,6 +183,14 @@ void recv_command(const RECV_DATA_HEADER* h, void* data) {
         on_user_info(u, d);
         return;
     case wifi::CMD_USER_MODE: u->mode = sub; return;
+    case wifi::CMD_USER_STATUS: u->status = s8(sub); return;
+    case wifi::CMD_RESERVE:
+        // a peer's text: printed only when it ends inside its payload
+        if (len <= 0) return;
+        if (!nul_in(reinterpret_cast<const char*>(d), len)) return wifi_reject(cmd, "text without NUL");
+        cprintf("<--- Wi-Fi reserve --->\n");
+        cprintf("[%s]\n", reinterpret_cast<const char*>(d));
+        return;
     case wifi::CMD_SETTING: {
         const auto* s = reinterpret_cast<const wifi::NETWORK_SETTING*>(d);
         if (const char* why = bad_setting(s)) return wifi_reject(cmd, why);

@@ -329,6 +329,7 @@ TEST_F(Link, HostileCommandsAreDroppedWithOneLineEach) {
         {1002, 4, std::vector<u8>(8), "wifi cmd 1002 rejected: pad count outside 0-3"},
         {1002, 0, std::vector<u8>(8, 0x30), "wifi cmd 1002 rejected: CXUncompress error!!!"},
         {1015, -1, {}, "wifi cmd 1015 rejected: count below 0"},
+        {2, 0, bytes(user, 8), "wifi cmd 2 rejected: text without NUL"},
     };
     info().phase = 9;
     for (Case& c : cases) {
@@ -491,6 +492,10 @@ TEST_F(Link, TheMenusHandshakesFollowTheUserModes) {
     EXPECT_EQ(wifi_func_get_is_result_finish(), 0);
     command(wifi::CMD_USER_MODE, 2);
     EXPECT_EQ(wifi_func_get_is_result_finish(), 1);
+    command(wifi::CMD_USER_STATUS, 5);
+    EXPECT_EQ(m->user_info[1].status, 5) << "the partner's status byte";
+    command(wifi::CMD_RESERVE, 0, {'h', 'i', 0});
+    EXPECT_EQ(m->user_info[1].mode, 2) << "a reserve text changes nothing";
     EXPECT_EQ(wifi_func_get_is_match_start(), 1);
     // Standby counts the own record as well as the partner's.
     m->user_info[0].mode = 0;
