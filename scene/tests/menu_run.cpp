@@ -594,12 +594,13 @@ TEST(MenuRun, TheSingleGameSelectPlaysAGameAndShowsItsEntryInTheRankingView) {
     for (const fs::path& d : {dir, again}) fs::remove_all(d);
 }
 
-// The single game select's cannon blocking (game 6) and the way back (the single script to its game select,
-// then minigame_round_script.txt): its how-to-play window opened and closed, the game played to
-// its clock, the result, "change game", the ranking view of that game, then back through character,
-// team and mode select to the main menu, and the mini-game row again for a triathlon pick of list
-// positions 3, 4 and 5 whose first game starts. Twice alike; pictures of each screen.
-TEST(MenuRun, TheCannonBlockingFromTheSingleSelectAndBackToTheMainMenuForATriathlon) {
+// The single game select's rubber-belt shot (list position 4) and the way back (the single script to
+// its game select, then minigame_round_script.txt): its how-to-play window opened and closed, the game
+// played to its clock with dashes and kicks, the result, "change game", the ranking view of that game
+// with the run's entry marked, then back through character, team and mode select to the main menu,
+// and the mini-game row again for a triathlon pick of list positions 3, 4 and 5 whose first game
+// starts. Twice alike; pictures of each screen.
+TEST(MenuRun, TheRubberBeltShotFromTheSingleSelectIntoItsRankingAndBackToTheMainMenuForATriathlon) {
     const Shot shots[] = {{4380, "round_howtoplay.png"}, {5200, "round_game.png"},     {6600, "round_result.png"},
                           {7550, "round_ranking.png"},   {7750, "round_after_ranking.png"}, {10190, "round_main_menu.png"},
                           {10580, "round_mode_select.png"}, {11960, "round_triathlon_picks.png"}};
@@ -609,8 +610,32 @@ TEST(MenuRun, TheCannonBlockingFromTheSingleSelectAndBackToTheMainMenuForATriath
     });
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
-              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,5)(2,13)(2,7)(2,11)(5,3)")
-        << "the cannon blocking, the game select again, the main menu, then the triathlon's first game";
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(2,11)(5,4)(2,13)(2,7)(2,11)(5,3)")
+        << "the rubber-belt shot, the game select again, the main menu, then the triathlon's first game";
+    // The results saved the run's entry into the game's table of one player with the computer
+    // (records of 16 bytes from 0x67800, game by game, four classes of five), with its new-entry
+    // mark (flag 3391 + 20 game + 5 class + row), which the ranking view shows; the sample entries
+    // have no participants.
+    {
+        constexpr int kGame = 4;
+        const std::vector<char> file = bytes(dir / kSave);
+        ASSERT_GT(file.size(), kSlot0 + 0x67800 + 16 * 20 * 9);
+        EXPECT_EQ(u8(file[kSlot0 + 0x6776B]), kGame) << "the last training game";
+        int entered = -1;
+        for (int row = 0; row < 5; row++) {
+            const char* e = file.data() + kSlot0 + 0x67800 + 16 * (20 * kGame + row);
+            if (s16(get_be16(e + 8)) > 0) entered = row;
+        }
+        ASSERT_GE(entered, 0) << "no entry of the run in the table";
+        const char* e = file.data() + kSlot0 + 0x67800 + 16 * (20 * kGame + entered);
+        EXPECT_GT(s32(get_be32(e)), 0) << "balls were kicked";
+        EXPECT_GT(s16(get_be16(e + 10)), 0) << "the computer's partner";
+        for (int row = 0; row < 5; row++) {
+            const int flag = 3391 + 20 * kGame + row;
+            const bool marked = (get_be32(file.data() + kSlot0 + 0x1C + flag / 32 * 4) >> (flag % 32) & 1) != 0;
+            EXPECT_EQ(marked, row == entered) << "row " << row;
+        }
+    }
     const size_t game = r.out.find("mcb open id=3f001f");
     ASSERT_NE(game, std::string::npos) << "game select loaded";
     EXPECT_NE(r.out.find("idx=0363", game), std::string::npos) << "the embedded records screen's title texture loaded";
