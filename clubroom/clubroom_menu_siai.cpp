@@ -15,6 +15,7 @@
 #include "clubroom/clubroom_menu_siai.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
 #include "library/klv_calc.h"
+#include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "library/wii_sound.h"
@@ -152,7 +153,7 @@ using Top = CClubroomMenuGameTop;
 
 constexpr int kFlagFirstVisit = 1969, kFlagLevelSelect = 1975, kNewMark = 24, kAnnounced = 1975;
 constexpr int kSeDecide = 2, kSeCancel = 3, kSeCursor = 1, kSeError = 4;
-constexpr u32 kUp = 0x8, kDown = 0x4, kRight = 0x2, kLeft = 0x1, kMinus = 0x1000;
+constexpr u32 kUp = PAD_UP, kDown = PAD_DOWN, kRight = PAD_RIGHT, kLeft = PAD_LEFT, kMinus = PAD_MINUS;
 constexpr f32 kMedalScale = 0.05f;
 // Where the panel lays out the medal mark (its part's centre), for a board drawn without sprites.
 constexpr int kMedalX = 660, kMedalY = 262;

@@ -12,6 +12,7 @@
 #include "clubroom/clubroom.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
 #include "library/klv_calc.h"
+#include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "library/wii_sound.h"
@@ -134,7 +135,7 @@ using namespace NSClubroomMenu;
 constexpr int kFlagOpen = 2036, kFlagAnnounced = 2045, kFlagSeen = 2054, kFlagPresented = 2063;
 constexpr int kFlagFirst = 2035, kFlagNinth = 3353, kFlagAllOpen = 2044;
 constexpr int kBeginnerBit = 0x4;  // of the user flag word
-constexpr u32 kRight = 0x2, kLeft = 0x1, kMinus = 0x1000;
+constexpr u32 kRight = PAD_RIGHT, kLeft = PAD_LEFT, kMinus = PAD_MINUS;
 constexpr int kSeDecide = 2, kSeCancel = 3, kSeCursor = 1, kSeError = 4;
 
 Top* me(void* p) { return static_cast<Top*>(p); }

@@ -16,6 +16,7 @@
 #include "clubroom/clubroom_menu_siai.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
 #include "library/klv_calc.h"
+#include "library/klv_pad.h"
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "ui/SprAnim.h"
@@ -143,8 +144,8 @@ TEST_F(RoomMatches, TheBoardsCursorLabelsAndRecords) {
         int from;
         u32 fresh, repeat;
         int to;
-    } moves[] = {{7, 0, 0x2, 7},  {7, 0x2, 0x2, 0}, {0, 0, 0x1, 0},  {0, 0x1, 0, 7},   {3, 0, 0x8, 3},
-                 {3, 0x8, 0, 19}, {19, 0, 0x4, 19}, {19, 0x4, 0, 3}, {10, 0, 0x8, 2}, {10, 0, 0x4, 18}};
+    } moves[] = {{7, 0, PAD_RIGHT, 7},  {7, PAD_RIGHT, PAD_RIGHT, 0}, {0, 0, PAD_LEFT, 0},  {0, PAD_LEFT, 0, 7},   {3, 0, PAD_UP, 3},
+                 {3, PAD_UP, 0, 19}, {19, 0, PAD_DOWN, 19}, {19, PAD_DOWN, 0, 3}, {10, 0, PAD_UP, 2}, {10, 0, PAD_DOWN, 18}};
     for (const Move& m : moves) {
         g.m_cursor = s16(m.from);
         g.HitCheck(m.fresh, m.repeat);
@@ -316,12 +317,12 @@ TEST_F(Tournament, TheCarouselWrapsAndShowsTheNeighbours) {
     Cup c;
     c.Init();
     c.m_cursor = 8;
-    c.HitCheck(0x2);
+    c.HitCheck(PAD_RIGHT);
     EXPECT_EQ(c.m_cursor, 0);
-    c.HitCheck(0x1);
+    c.HitCheck(PAD_LEFT);
     EXPECT_EQ(c.m_cursor, 8);
     EXPECT_STREQ(c.m_comment, "LOCK") << "rank 8 is closed";
-    c.HitCheck(0x2);
+    c.HitCheck(PAD_RIGHT);
     EXPECT_STREQ(c.m_comment, "START01");
     for (int centre = 0; centre < 9; centre++) {
         EXPECT_EQ(Cup::PositionRank(2, centre), centre);

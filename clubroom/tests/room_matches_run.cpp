@@ -12,6 +12,7 @@
 #include "clubroom/clubroom_menu_siai.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
 #include "clubroom/tests/room_program.h"
+#include "library/klv_pad.h"
 #include "library/klv_pspr.h"
 #include "library/klv_retc.h"
 #include "library/wii_pad.h"
@@ -100,20 +101,20 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     rest();
     disctest::shot("room_match_board.png");
     // team 21 is not selectable: deciding on it is refused
-    frame(0x2);
+    frame(PAD_RIGHT);
     EXPECT_EQ(board()->m_cursor, 1);
     frame(btn(BTN_OK));
     EXPECT_TRUE(at(board(), Game::AlgoLoop));
     EXPECT_STREQ(board()->m_comment, "SELNG");
-    frame(0x1);
+    frame(PAD_LEFT);
     // to team 1 on the middle row, then decide
-    frame(0x4);
+    frame(PAD_DOWN);
     EXPECT_EQ(board()->m_cursor, 8);
     rest(4);
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([&] { return at(board(), Game::AlgoLevelSelect); }, 100, false));
-    frame(0x2);
-    frame(0x2);
+    frame(PAD_RIGHT);
+    frame(PAD_RIGHT);
     EXPECT_EQ(board()->m_level, 2);
     rest();
     disctest::shot("room_match_level.png");
@@ -199,7 +200,7 @@ TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     // the carousel turns once its arrows show
     rest(4);
     disctest::shot("room_tournament_idle.png");
-    frame(0x2);
+    frame(PAD_RIGHT);
     ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoArrowR); }, 4, false));
     rest(6);
     disctest::shot("room_tournament_turn.png");
