@@ -337,6 +337,7 @@ void Top::Load() {
 
 void Top::Jump(const char* label) {
     m_comment = label;
+    cprintf("match board comment %s\n", label);  // a traced run shows the manager's line
     if (m_commentWin != nullptr) m_commentWin->JumpName(label, 0);
 }
 

@@ -38,16 +38,17 @@ std::vector<char> bytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-// Flag `kind` (0 revealed, 1 seen, 2 scouted) of player `id` in the first user record of a save.
-bool playerFlag(const std::vector<char>& save, int id, int kind) {
-    const int flag = id + kind * 416 + 103;
-    return (get_be32(save.data() + kSlot0 + 0x1C + flag / 32 * 4) >> (flag % 32) & 1) != 0;
-}
-void setPlayerFlag(std::vector<char>& save, int id, int kind) {
-    const int flag = id + kind * 416 + 103;
+// Save flag `flag` of the first user record (big-endian words from 0x1C).
+void setFlag(std::vector<char>& save, int flag) {
     char* word = save.data() + kSlot0 + 0x1C + flag / 32 * 4;
     put_be32(word, get_be32(word) | 1u << (flag % 32));
 }
+bool flagOf(const std::vector<char>& save, int flag) {
+    return (get_be32(save.data() + kSlot0 + 0x1C + flag / 32 * 4) >> (flag % 32) & 1) != 0;
+}
+// Flag `kind` (0 revealed, 1 seen, 2 scouted) of player `id` in the first user record of a save.
+bool playerFlag(const std::vector<char>& save, int id, int kind) { return flagOf(save, id + kind * 416 + 103); }
+void setPlayerFlag(std::vector<char>& save, int id, int kind) { setFlag(save, id + kind * 416 + 103); }
 
 // Drawing costs ten times as much under the sanitizer: that build plays the same scripts undrawn and
 // leaves the pictures to the normal build.
@@ -632,8 +633,7 @@ TEST(MenuRun, TheRubberBeltShotFromTheSingleSelectIntoItsRankingAndBackToTheMain
         EXPECT_GT(s16(get_be16(e + 10)), 0) << "the computer's partner";
         for (int row = 0; row < 5; row++) {
             const int flag = 3391 + 20 * kGame + row;
-            const bool marked = (get_be32(file.data() + kSlot0 + 0x1C + flag / 32 * 4) >> (flag % 32) & 1) != 0;
-            EXPECT_EQ(marked, row == entered) << "row " << row;
+            EXPECT_EQ(flagOf(file, flag), row == entered) << "row " << row;
         }
     }
     const size_t game = r.out.find("mcb open id=3f001f");
@@ -947,6 +947,122 @@ TEST(MenuRun, TheTeamCustomisationRenamesSwapsNumbersPlaysAwayAndChangesTheEmble
     EXPECT_NE(r.out.find("mcb open id=3f000f"), std::string::npos) << "the customisation loaded the team's textures";
     keep_shots(dir, std::begin(shots), std::end(shots));
     for (const fs::path& d : {setup, dir}) fs::remove_all(d);
+}
+
+// A script's presses with a player's presses merged in: from frame `from` to `to`, every `step` frames
+// the next of `buttons` in turn (a frame the script presses itself is left to the script).
+std::string with_play(const std::string& script, int from, int to, int step, const std::vector<std::string>& buttons) {
+    std::vector<std::pair<int, std::string>> lines;
+    std::set<int> own;
+    std::ifstream in(std::string(GAME_SOURCE_DIR "/scene/tests/") + script);
+    for (std::string line; std::getline(in, line);) {
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "%d", &frame) != 1) continue;
+        lines.emplace_back(frame, line);
+        own.insert(frame);
+    }
+    for (int f = from, i = 0; f < to; f += step, i++) {
+        if (own.count(f)) continue;
+        lines.emplace_back(f, std::to_string(f) + " 0 " + buttons[size_t(i) % buttons.size()]);
+        lines.emplace_back(f + 2, std::to_string(f + 2) + " 0 -");
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out;
+    for (const auto& l : lines) out += l.second + "\n";
+    return out;
+}
+
+// A friendly match from the riverbed's board (clubroom_match_script.txt on a club saved after its
+// first visit, with opponent 14 open and a medal item): the board, the first opponent at level 0,
+// the room left for the match, the match played through both halves (the player shoots and passes;
+// the half-time team setting made ready), the growth results and the room again, where the board
+// tells the result; the room is left with a save. The file holds the match: the opponent's games and
+// its win or loss counted, the medal grade of the result, record 0 taken by the board's visit, a
+// match for every member listed, the club's goals on their scorers. Two plays side by side leave
+// the same file; pictures of the board, the level select and the result's line.
+TEST(MenuRun, AFriendlyMatchFromTheRiverbedsBoardWritesItsResultIntoTheSave) {
+    constexpr int kTeam = 14;
+    const fs::path setup = gametest::freshDir("scene_menu_run_friendly_setup");
+    ASSERT_NO_FATAL_FAILURE(save_club_after_first_visit(setup));
+    std::vector<char> save = bytes(setup / kSave);
+    ASSERT_GT(save.size(), kSlot0 + 0xAD74 + 60 * 412);
+    // opponent 14 open and announced; the board's greeting (1969) and its level select's (1975)
+    // given before; the riverbed's first visit (3278) done; one medal item
+    for (int f : {kTeam, kTeam + 1975, 1969, 1975, 3278}) setFlag(save, f);
+    save[kSlot0 + 0x1E0 + 25] = 1;
+    const Shot shots[] = {{3490, "friendly_board.png"}, {3700, "friendly_level.png"}, {24200, "friendly_result_line.png"}};
+    const std::string script = with_play("clubroom_match_script.txt", 5200, 23700, 15, {"B", "A", "B"});
+    const auto play = [&](const char* name) {
+        const fs::path dir = gametest::freshDir(name);
+        fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
+        std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
+        {
+            std::ofstream s(dir / "script.txt");
+            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf() << script;
+        }
+        return std::make_pair(dir, gametest::runGame(dir, shot_args("--wide --trace --frames 25600 --input script.txt", shots)));
+    };
+    std::pair<fs::path, gametest::GameRun> second;
+    std::thread other([&] { second = play("scene_menu_run_friendly_again"); });
+    const auto [dir, r] = play("scene_menu_run_friendly");
+    other.join();
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(r.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(4,5)(2,27)(2,6)(3,10)(2,24)(4,5)(2,7)")
+        << "the room, the hub, the versus screen, the match, the growth results, the room, the main menu";
+    // both halves played, then the full-time result
+    const size_t full = r.out.find("match state 11 ");
+    ASSERT_NE(full, std::string::npos) << "the match did not reach full time";
+    EXPECT_NE(r.out.find("team setting two-side decided"), std::string::npos) << "the half-time team setting";
+    int a = -1, b = -1;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find(" goals ", full), " goals %d-%d", &a, &b), 2);
+    // back in the room the board's visit tells the result
+    const size_t back = r.out.rfind("mchg start H:4 L:5");
+    ASSERT_NE(back, std::string::npos);
+    const size_t line = r.out.find("match board comment ", back);
+    ASSERT_NE(line, std::string::npos) << "the board did not open after the match";
+    const std::string said = r.out.substr(line + 20, r.out.find('\n', line) - line - 20);
+
+    const std::vector<char> file = bytes(dir / kSave);
+    ASSERT_EQ(file.size(), save.size());
+    // the match record at 0xACAC: record 0 (position s16, result s16, pending u16, medal flag,
+    // level), then per opponent games, wins, losses (s16) and the medal grade
+    const char* rec = file.data() + kSlot0 + 0xACAC;
+    const char* team = rec + 8 + 8 * (kTeam - 1);
+    EXPECT_EQ(s16(get_be16(team)), 1) << "games";
+    const int wins = s16(get_be16(team + 2)), losses = s16(get_be16(team + 4));
+    EXPECT_EQ(wins + losses, a == b ? 0 : 1);
+    EXPECT_EQ(s16(get_be16(rec)), 0) << "the position picked";
+    EXPECT_EQ(get_be16(rec + 4), 0u) << "the board's visit took the result";
+    EXPECT_EQ(rec[6], 0) << "no better medal";
+    EXPECT_EQ(rec[7], 0) << "level 0";
+    for (int t = 0; t < 24; t++)
+        if (t != kTeam - 1) EXPECT_EQ(std::string(rec + 8 + 8 * t, 8), std::string(8, '\0')) << "opponent " << t + 1;
+    // every listed member played a match; the club's goals went to its scorers
+    int goals = 0;
+    for (int row = 0; row < 16; row++) {
+        const int id = s32(get_be32(file.data() + kSlot0 + 0x63F6C + 20 * row));
+        ASSERT_GT(id, 0);
+        ASSERT_LT(id, 412);
+        const char* p = file.data() + kSlot0 + 0xAD74 + 60 * id;
+        const char* before = save.data() + kSlot0 + 0xAD74 + 60 * id;
+        EXPECT_EQ(s32(get_be32(p + 28)) - s32(get_be32(before + 28)), 1) << "member " << id << "'s matches";
+        goals += s32(get_be32(p + 32)) - s32(get_be32(before + 32));
+    }
+    // the club's goals are one side of the full-time score; the result follows them
+    ASSERT_TRUE(goals == a || goals == b) << goals << " of " << a << "-" << b;
+    const int theirs = goals == a ? b : a;
+    EXPECT_GT(goals, 0) << "the player's shots scored";
+    EXPECT_EQ(wins, goals > theirs ? 1 : 0);
+    EXPECT_EQ(losses, goals < theirs ? 1 : 0);
+    EXPECT_EQ(team[6], wins ? 1 : 0) << "the medal grade: a win at level 0 gives 1, a loss none";
+    EXPECT_EQ(said.substr(0, 4), goals > theirs ? "WIN0" : goals < theirs ? "LOSE" : "DRAW") << said;
+    ASSERT_EQ(second.second.status, 0);
+    EXPECT_EQ(bytes(second.first / kSave), file);
+    for (const Shot& shot : shots)
+        if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(second.first / shot.name)) << shot.name;
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    for (const fs::path& d : {setup, dir, second.first}) fs::remove_all(d);
 }
 
 // A new save's first visit, then the caravan's icon (clubroom_caravan_script.txt after the free
