@@ -826,18 +826,23 @@ void save_club_after_first_visit(const fs::path& dir) {
 }
 
 // A run in a fresh folder NAME on SETUP's save folder with SAVE's bytes as its save, playing the boot
-// script and then SCRIPT (under scene/tests/).
-std::pair<fs::path, gametest::GameRun> play_on_save(const fs::path& setup, const std::vector<char>& save,
-                                                    const char* name, const char* script, const std::string& args) {
+// script and then the presses of `script`.
+std::pair<fs::path, gametest::GameRun> play_on_save_text(const fs::path& setup, const std::vector<char>& save,
+                                                         const char* name, const std::string& script, const std::string& args) {
     const fs::path dir = gametest::freshDir(name);
     fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
     std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
     {
         std::ofstream s(dir / "script.txt");
-        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
-        s << std::ifstream(std::string(GAME_SOURCE_DIR "/scene/tests/") + script).rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf() << script;
     }
     return {dir, gametest::runGame(dir, args)};
+}
+// The same with SCRIPT a file under scene/tests/.
+std::pair<fs::path, gametest::GameRun> play_on_save(const fs::path& setup, const std::vector<char>& save,
+                                                    const char* name, const char* script, const std::string& args) {
+    std::ifstream in(std::string(GAME_SOURCE_DIR "/scene/tests/") + script);
+    return play_on_save_text(setup, save, name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, args);
 }
 
 // The team menus from the room (clubroom_team_script.txt on a club saved after its first visit,
@@ -993,14 +998,7 @@ TEST(MenuRun, AFriendlyMatchFromTheRiverbedsBoardWritesItsResultIntoTheSave) {
     const Shot shots[] = {{3490, "friendly_board.png"}, {3700, "friendly_level.png"}, {24200, "friendly_result_line.png"}};
     const std::string script = with_play("clubroom_match_script.txt", 5200, 23700, 15, {"B", "A", "B"});
     const auto play = [&](const char* name) {
-        const fs::path dir = gametest::freshDir(name);
-        fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
-        std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
-        {
-            std::ofstream s(dir / "script.txt");
-            s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf() << script;
-        }
-        return std::make_pair(dir, gametest::runGame(dir, shot_args("--wide --trace --frames 25600 --input script.txt", shots)));
+        return play_on_save_text(setup, save, name, script, shot_args("--wide --trace --frames 25600 --input script.txt", shots));
     };
     std::pair<fs::path, gametest::GameRun> second;
     std::thread other([&] { second = play("scene_menu_run_friendly_again"); });
