@@ -978,13 +978,14 @@ std::string with_play(const std::string& script, int from, int to, int step, con
 }
 
 // A friendly match from the riverbed's board (clubroom_match_script.txt on a club saved after its
-// first visit, with opponent 14 open and a medal item): the board, the first opponent at level 0,
-// the room left for the match, the match played through both halves (the player shoots and passes;
-// the half-time team setting made ready), the growth results and the room again, where the board
-// tells the result; the room is left with a save. The file holds the match: the opponent's games and
-// its win or loss counted, the medal grade of the result, record 0 taken by the board's visit, a
-// match for every member listed, the club's goals on their scorers. Two plays side by side leave
-// the same file; pictures of the board, the level select and the result's line.
+// first visit, with opponent 14 open and a medal item): the board, the first opponent at level 0, the
+// room left for the match, the match played through both halves (the player shoots and passes; the
+// half-time team setting made ready), the growth results and the room again, where the board tells
+// the result and its cursor moves right and back; the room is left with a save. The file holds the
+// match: the opponent's games and its win or loss counted, the medal grade of the result, record 0
+// taken by the board's visit, a match for every member listed, the club's goals on their scorers.
+// Two plays side by side leave the same file; pictures of the board, the level select and the
+// result's line.
 TEST(MenuRun, AFriendlyMatchFromTheRiverbedsBoardWritesItsResultIntoTheSave) {
     constexpr int kTeam = 14;
     const fs::path setup = gametest::freshDir("scene_menu_run_friendly_setup");
@@ -1020,6 +1021,10 @@ TEST(MenuRun, AFriendlyMatchFromTheRiverbedsBoardWritesItsResultIntoTheSave) {
     const size_t line = r.out.find("match board comment ", back);
     ASSERT_NE(line, std::string::npos) << "the board did not open after the match";
     const std::string said = r.out.substr(line + 20, r.out.find('\n', line) - line - 20);
+    // then its cursor goes right onto an opponent not open and back
+    const size_t refused = r.out.find("match board comment SELNG", line);
+    ASSERT_NE(refused, std::string::npos) << "the cursor did not move";
+    EXPECT_NE(r.out.find("match board comment SEL13", refused), std::string::npos);
 
     const std::vector<char> file = bytes(dir / kSave);
     ASSERT_EQ(file.size(), save.size());
