@@ -645,6 +645,35 @@ std::vector<std::string> wall_emblem(ClubroomManager* m) {
     return out;
 }
 
+// The wall binds, for every emblem of the table, the picture named like the emblem's resource; the
+// emblems past team 24 have pictures of their own.
+TEST_F(TeamCustom, TheWallWearsEveryEmblemOfTheTable) {
+    _PDISP* d = m->m_emblem.isGenerate() && m->m_emblem.getWork() != nullptr ? m->m_emblem.getWork()->disp : nullptr;
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->texres[0], nullptr);
+    nw4r::g3d::ResFile file(static_cast<nw4r::g3d::ResFileData*>(d->texres[0]));
+    std::vector<std::string> pictures;
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM; i++) {
+        const MENU_TP_DATA::EmblemData* e = MENU_TP_DATA::GetEmblemData(i);
+        SCOPED_TRACE(e->texture);
+        g_Savedata_Usr.emblem = s16(e->emblem);
+        m->changeEmblemTexture();
+        const std::vector<std::string> wall = wall_emblem(m);
+        ASSERT_FALSE(wall.empty());
+        EXPECT_EQ(wall[0], e->texture);
+        void* image = nullptr;
+        u16 w = 0, h = 0;
+        ASSERT_TRUE(file.GetResTex(e->texture).GetTexObjParam(&image, &w, &h, nullptr, nullptr));
+        pictures.emplace_back(static_cast<const char*>(image), size_t(w) * h * 4);
+    }
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM; i++) {
+        if (MENU_TP_DATA::GetEmblemData(i)->emblem <= 24) continue;
+        for (int j = 0; j < MENU_TP_DATA::EMBLEM_NUM; j++)
+            EXPECT_TRUE(i == j || pictures[size_t(i)] != pictures[size_t(j)])
+                << MENU_TP_DATA::GetEmblemData(i)->texture << " looks like " << MENU_TP_DATA::GetEmblemData(j)->texture;
+    }
+}
+
 TEST_F(TeamCustom, EmblemDecisionsAndTheRoomTexture) {
     // the club owns a few teams' uniforms, and with them their emblems; it wears the first
     std::vector<int> own;
