@@ -22,6 +22,7 @@
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "library/klv_disc.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/PsoCamera.h"
@@ -180,6 +181,12 @@ TEST_F(DiscIdsBoot, EveryUniformRowIsWornInItsOwnKit) {
             }
     app_wk.roombody_flag = saved;
     EXPECT_EQ(files.size(), 2 * rowTeams.size()) << "a file of its own for every team's kit";
+    // the room opens a load-cache block per team, kit and body
+    for (int t : rowTeams)
+        for (u32 kit : {0x100000u, 0x180000u})
+            for (u32 j : {0u, 1u, 2u, 3u, 4u, 5u, 0x10u})
+                EXPECT_NE(std::find(klv_disc_mcb_ids.begin(), klv_disc_mcb_ids.end(), kit + u32(t) * 256 + j), klv_disc_mcb_ids.end())
+                    << "team " << t << " block " << std::hex << kit + u32(t) * 256 + j;
 }
 
 // Every row of the emblem table has its emblem and large emblem on the disc, and its name text.
