@@ -754,6 +754,7 @@ int resTeamKitTexSet(int t, int u) {
     return j >= 0 ? RES_TEXSET_EXTRAKIT + 2 * j + (u & 1) : 0;
 }
 int resTeamKitGrp(int t, int u) { return resTeamKitParam(t, u) > 0 ? RES_GRP_TEAMKIT + 2 * (t - 1) + (u & 1) : 0; }
+texfmt::Image resEmblemPicture(int t, int size) { return emblem_image(t, size, 0x00000000); }
 bool resHasEmblem(int t) { return (t >= 1 && t <= 24) || (t <= 57 && team_look(t) != nullptr); }
 u32 resKeeperShirt(int u) { return u == 0 ? 0xE6C828 : 0x28AA46; }
 

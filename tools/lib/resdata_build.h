@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/types.h"
 #include "tools/lib/disc_ids.h"
+#include "tools/lib/tex_format.h"
 
 struct ResFile {
     std::string name;  // file name in the output folder (gen:NAME in the archive lists)
@@ -173,6 +174,8 @@ u32 resTeamKitShorts(int t, int u);
 // The teams of the emblem table, 1..57: whether the team's emblem pictures exist (small and large,
 // UI labels DISC_EMBLEM_LABEL + t and DISC_EMBLEM_LL_LABEL + t).
 bool resHasEmblem(int t);
+// Team t's emblem picture, size x size on a clear ground (as its emblem files draw it).
+texfmt::Image resEmblemPicture(int t, int size);
 // The keepers' shirts (RGB) of uniform u.
 u32 resKeeperShirt(int u);
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1
