@@ -537,6 +537,8 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
          "field \"formation\": formation 19 is not in formations.csv"},
         {"teams.csv", "1,Drimarfio Rovers,301,1,201,198,1,C83030", "1,Drimarfio Rovers,301,1,201,198,1,C8303Z",
          "field \"kit_home\" is not a colour RRGGBB: \"C8303Z\""},
+        {"teams.csv", "36,Lendra Larks,", "38,Lendra Larks,", "team 38 has no emblem of its own and no uniform row naming one"},
+        {"teams.csv", "25,Aldren Eagles,", "120,Aldren Eagles,", "field \"team\" out of range 1..119: 120"},
         {"moves.csv", "1,Comet Drive,shoot,", "1,Comet Drive,kick,", "field \"kind\" is not one of"},
         {"moves.csv", "1,Comet Drive,shoot,3,75,", "1,Comet Drive,shoot,3,0,", "field \"power\" out of range 1..99: 0"},
         {"moves.csv", "440,Aurora Trinity,shoot,3,90,0,3,", "440,Aurora Trinity,shoot,3,90,0,5,",
