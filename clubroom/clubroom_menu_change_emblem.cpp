@@ -281,7 +281,9 @@ void DrawEmblemList(int x, int y, int layer) {
             p.col = 0x80808080u;
             p.pos[0][0] = s16(cx + icon->x.get()), p.pos[0][1] = s16(cy + icon->y.get());
             p.pos[1][0] = icon->dw.get(), p.pos[1][1] = icon->dh.get();
-            MenuWork_SettingSprite(&p, &w->cut[c], w->tex[6], layer + 3);
+            // a rectangle: its texture coordinates as a rectangle too, so the picture stands upright
+            p.tex = s16(w->tex[6]), p.layer = s16(layer + 3);
+            set_tcut_to_uv(&w->cut[c], &p, 2);
             klvSetSprt(&p);
         }
         lot(i == w->selected ? 27 : 26, w->tex[i == w->selected ? 8 : 7], cx, cy, layer + 2);

@@ -931,7 +931,9 @@ int CLUBROOM_CUF_CB::ICON::CSetCallback::CallbackFunction(const SSAL_PARTS*, con
             p.col = 0x80808080u;
             p.pos[0][0] = s16(px), p.pos[0][1] = s16(py);
             p.pos[1][0] = w->cut[e.emblem - 1].w, p.pos[1][1] = w->cut[e.emblem - 1].h;
-            MenuWork_SettingSprite(&p, &w->cut[e.emblem - 1], w->tex[15], layer);
+            // a rectangle: its texture coordinates as a rectangle too, so the picture stands upright
+            p.tex = s16(w->tex[15]), p.layer = s16(layer);
+            set_tcut_to_uv(&w->cut[e.emblem - 1], &p, 2);
             klvSetSprt(&p);
         }
         return 1;

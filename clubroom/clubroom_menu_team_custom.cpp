@@ -493,7 +493,9 @@ void face_cut(int cut, const STRUC_LAYOUT* size, int page, int x, int y, int lay
     p.col = 0x80808080u;
     p.pos[0][0] = s16(x), p.pos[0][1] = s16(y);
     p.pos[1][0] = size->dw.get(), p.pos[1][1] = size->dh.get();
-    MenuWork_SettingSprite(&p, c, page, layer);
+    // a rectangle: its texture coordinates as a rectangle too, so the face stands upright
+    p.tex = s16(page), p.layer = s16(layer);
+    set_tcut_to_uv(c, &p, 2);
     klvSetSprt(&p);
 }
 

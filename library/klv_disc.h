@@ -16,7 +16,7 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120008u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 25 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2 + 3 + 4 + 1> a{};
+    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 50 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2 + 3 + 4 + 1> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers (the tutorial's three loads last)
@@ -72,11 +72,16 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     a[n++] = 0x50504u;
     a[n++] = 0x50508u;
     for (u32 k = 0x51004u; k <= 0x5100Cu; k++) a[n++] = k;
-    // the bodies of the room's players by team (1 to 24, and 0) and kit: the first matching body
-    // model j (0 to 5), or 0x10 for none
-    for (u32 kit : {0x100000u, 0x180000u})
+    // the bodies of the room's players by team (1 to 24, and 0, and the uniform rows' teams past 24)
+    // and kit: the first matching body model j (0 to 5), or 0x10 for none
+    constexpr u32 kOtherKitTeams[] = {25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 41, 42,
+                                      43, 44, 58, 59, 60, 81, 82, 83, 84, 86, 93, 94};
+    for (u32 kit : {0x100000u, 0x180000u}) {
         for (u32 t = 0; t <= 24; t++)
             for (u32 j : {0u, 1u, 2u, 3u, 4u, 5u, 0x10u}) a[n++] = kit + t * 256 + j;
+        for (u32 t : kOtherKitTeams)
+            for (u32 j : {0u, 1u, 2u, 3u, 4u, 5u, 0x10u}) a[n++] = kit + t * 256 + j;
+    }
     // the coach and the manager: one block per supporter id
     for (u32 p = 0; p < 412; p++) a[n++] = 0x1C0000u + p;
     // the caravan: six load sets per map and its characters' animations

@@ -18,9 +18,11 @@
 #include "app/file.h"
 #include "app/file_res.h"
 #include "app/master.h"
+#include "app/mess.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "library/klv_disc.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/PsoCamera.h"
@@ -33,6 +35,7 @@
 #include "tools/lib/mess_build.h"
 #include "tools/lib/resdata_build.h"
 #include "tools/lib/tool_io.h"
+#include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 
 namespace {
@@ -84,14 +87,29 @@ TEST_F(DiscIdsBoot, TeamsEmblemsNamesAndFaceSheetsResolveClearOfTheGamesIds) {
     std::set<s32> seen;
     int checked = 0;
     for (const CsvRow& r : teams.rows) {
-        const int t = int(r.num("team", 1, 24));
+        const int t = int(r.num("team", 1, 119));
         const u8* info = app_wk.team_info + 100 * t;
         const s32 emblem = s32(get_be32(info + 4)), large = s32(get_be32(info + 8)), name = s32(get_be32(info + 24));
+        EXPECT_STREQ(MatchSetting_GetDefTeamName(t), r.text("name").c_str()) << "team " << t;
+        EXPECT_EQ(std::string(NameTblGet(name)), r.text("name")) << "team " << t;
+        EXPECT_EQ(f.firstIn(DiscIdKind::Name, name, name), -1) << "team " << t << " name entry " << name;
+        checked++;
+        if (!MENU_TP_DATA::GetEmblemDataFromTeam(t)) {
+            // a classic kit or a player's own outfit shows the emblem its uniform row names
+            const MENU_TP_DATA::UniformData* u = nullptr;
+            for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM && u == nullptr; i++)
+                if (MENU_TP_DATA::GetUniformData(i)->team == t) u = MENU_TP_DATA::GetUniformData(i);
+            ASSERT_NE(u, nullptr) << "team " << t << " is in neither table";
+            EXPECT_EQ(emblem, GetTeamIDToEmblem(MENU_TP_DATA::GetUniformEmblemID(u))) << "team " << t;
+            EXPECT_EQ(large, GetTeamIDToEmblemLL(MENU_TP_DATA::GetUniformEmblemID(u))) << "team " << t;
+            continue;
+        }
         for (s32 l : {emblem, large}) {
             EXPECT_TRUE(onDisc(l)) << "team " << t << " emblem " << l;
             EXPECT_EQ(f.firstIn(DiscIdKind::Label, l, l), -1) << "team " << t << " emblem " << l;
             EXPECT_TRUE(seen.insert(l).second) << "team " << t << " shares emblem " << l;
         }
+        if (t > 24) continue;
         // the face sheets of the scouting and the squad (team information words 36 and 40)
         for (int at : {36, 40}) {
             const s32 sheet = s32(get_be32(info + at));
@@ -100,18 +118,21 @@ TEST_F(DiscIdsBoot, TeamsEmblemsNamesAndFaceSheetsResolveClearOfTheGamesIds) {
         }
         EXPECT_EQ(_stTeamFaceTex::getFlabTeamN(t), s32(get_be32(info + 40)));
         EXPECT_EQ(_stTeamFaceTex::getFlabScout(t), s32(get_be32(info + 36)));
-        EXPECT_EQ(std::string(NameTblGet(name)), r.text("name")) << "team " << t;
-        EXPECT_EQ(f.firstIn(DiscIdKind::Name, name, name), -1) << "team " << t << " name entry " << name;
-        checked++;
     }
-    EXPECT_EQ(checked, 24);
+    EXPECT_EQ(checked, int(teams.rows.size()));
+    // every team the uniform and emblem tables name has its information
+    std::set<int> named;
+    for (const CsvRow& r : teams.rows) named.insert(int(r.num("team", 1, 119)));
+    for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++) EXPECT_TRUE(named.count(MENU_TP_DATA::GetUniformData(i)->team)) << "uniform row " << i;
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM; i++) EXPECT_TRUE(named.count(MENU_TP_DATA::GetEmblemData(i)->emblem)) << "emblem row " << i;
 }
 
 // The kit lists the texture-list table holds for each team (400 + team) name the kit pictures the
 // disc holds at its own labels.
 TEST_F(DiscIdsBoot, KitListsNameTheKitPictures) {
     const DiscFixedIds f = fixed();
-    for (int t = 1; t <= 24; t++) {
+    for (int t = 1; t < TEAM_NUM; t++) {
+        if (resTeamKitParam(t, 0) <= 0) continue;
         SCOPED_TRACE(t);
         const int list = DISC_TEXLIST_KIT + t;
         EXPECT_EQ(f.firstIn(DiscIdKind::TexList, list, list), -1);
@@ -121,6 +142,65 @@ TEST_F(DiscIdsBoot, KitListsNameTheKitPictures) {
         EXPECT_EQ(l[1].get(), DISC_KIT_AWAY_LABEL + t);
         EXPECT_EQ(l[2].get(), 0);
         for (int k = 0; k < 2; k++) EXPECT_TRUE(onDisc(l[k].get())) << l[k].get();
+    }
+}
+
+// Every row of the uniform list can be worn: its team's body row dresses an outfield player in the
+// team's own kit (home and away, in a match and in the club room) from a file on the disc, a keeper
+// in the shared keepers' kit; the teams past 24 with kits are exactly those rows' teams.
+TEST_F(DiscIdsBoot, EveryUniformRowIsWornInItsOwnKit) {
+    std::set<int> rowTeams;
+    for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++) rowTeams.insert(MENU_TP_DATA::GetUniformData(i)->team);
+    std::set<int> extra(std::begin(RES_EXTRAKIT_TEAMS), std::end(RES_EXTRAKIT_TEAMS));
+    std::set<int> past24;
+    for (int t : rowTeams)
+        if (t > 24) past24.insert(t);
+    EXPECT_EQ(extra, past24);
+    std::set<int> files;
+    const u8 saved = app_wk.roombody_flag;
+    for (int t : rowTeams)
+        for (int u = 0; u < 2; u++)
+            for (u8 room : {u8(0), u8(1)}) {
+                SCOPED_TRACE(testing::Message() << "team " << t << " uniform " << u << (room ? " in the room" : ""));
+                app_wk.roombody_flag = room;
+                PLAYER_DEF d{};
+                d.team_id = t;
+                d.ply_id = 1;
+                const int m = GetTeamDefToBody(&d, 1, u, getTeamDef(t, 0), 0);
+                EXPECT_EQ(m, resTeamKitModel(t, u));
+                const PCHRDT* rec = MDLGet(m);
+                ASSERT_NE(rec, nullptr);
+                EXPECT_EQ(rec->texset.get(), resTeamKitTexSet(t, u));
+                const TEXDT* set = TEXGet(rec->texset.get());
+                ASSERT_NE(set, nullptr);
+                EXPECT_TRUE(onDisc(set->label[0].get())) << set->label[0].get();
+                files.insert(set->label[0].get());
+                const PCHRDT* keeper = MDLGet(GetTeamDefToBody(&d, POSITION_KEEPER, u, getTeamDef(t, 0), 0));
+                ASSERT_NE(keeper, nullptr);
+                EXPECT_EQ(keeper->texset.get(), RES_TEXSET_KIT + 2 * u + 1) << "the keepers' kit";
+            }
+    app_wk.roombody_flag = saved;
+    EXPECT_EQ(files.size(), 2 * rowTeams.size()) << "a file of its own for every team's kit";
+    // the room opens a load-cache block per team, kit and body
+    for (int t : rowTeams)
+        for (u32 kit : {0x100000u, 0x180000u})
+            for (u32 j : {0u, 1u, 2u, 3u, 4u, 5u, 0x10u})
+                EXPECT_NE(std::find(klv_disc_mcb_ids.begin(), klv_disc_mcb_ids.end(), kit + u32(t) * 256 + j), klv_disc_mcb_ids.end())
+                    << "team " << t << " block " << std::hex << kit + u32(t) * 256 + j;
+}
+
+// Every row of the emblem table has its emblem and large emblem on the disc, and its name text.
+TEST_F(DiscIdsBoot, EveryEmblemRowHasItsPicturesAndName) {
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM; i++) {
+        const MENU_TP_DATA::EmblemData* e = MENU_TP_DATA::GetEmblemData(i);
+        SCOPED_TRACE(testing::Message() << "emblem " << e->emblem);
+        EXPECT_EQ(GetTeamIDToEmblem(e->emblem), DISC_EMBLEM_LABEL + e->emblem);
+        EXPECT_EQ(GetTeamIDToEmblemLL(e->emblem), DISC_EMBLEM_LL_LABEL + e->emblem);
+        EXPECT_TRUE(onDisc(GetTeamIDToEmblem(e->emblem)));
+        EXPECT_TRUE(onDisc(GetTeamIDToEmblemLL(e->emblem)));
+        const char* name = MESSGet(1, e->name);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, MatchSetting_GetDefTeamName(e->emblem)) << "the emblem's name is its team's";
     }
 }
 

@@ -2,6 +2,7 @@
 // damaged-image rules, the accessors and the autosave's request bits and snapshot.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <set>
 #include <vector>
 #include "app/savedata.h"
 #include "app/savedata_master.h"
@@ -247,6 +248,19 @@ TEST_F(SavedataTest, UniformsByTeam) {
         EXPECT_EQ(Savedata_ChkUniformFlagFromTeamID(c.team, c.kind), c.want) << c.team;
         EXPECT_EQ(Savedata_ChkExistUniformEmblem(c.team), c.emblem) << c.team;
     }
+}
+
+// A new club owns team 14's uniform (and team 60's, which is the same) and the outfits that need
+// no unlocking; every other team's is to be bought or won.
+TEST_F(SavedataTest, ANewClubOwnsTheStartingUniformOnly) {
+    std::memset(g_Savedata_Usr.flags, 0, sizeof g_Savedata_Usr.flags);
+    Savedata_InitFlagSaveData(g_Savedata_Usr.team);
+    const std::set<int> owned = {14, 60, 81, 82, 83, 84, 86, 93, 94};
+    for (int t = 1; t <= 119; t++) EXPECT_EQ(Savedata_ChkUniformFlagFromTeamID(t, 2), owned.count(t) == 1) << "team " << t;
+    // won or bought: team 8's uniform is the classic one of team 58 too
+    Savedata_SetUniformFlagFromTeamID(8, 2, true);
+    EXPECT_TRUE(Savedata_ChkUniformFlagFromTeamID(58, 2));
+    EXPECT_FALSE(Savedata_ChkUniformFlagFromTeamID(1, 2));
 }
 
 TEST_F(SavedataTest, PointsItemsAndCaps) {

@@ -11,6 +11,8 @@
 #include "app/tests/disc_files.h"
 #include "chara/pchr.h"
 #include "library/klvScnMdl.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
 #include "clubroom/clubroom_menu_change_emblem.h"
 #include "clubroom/clubroom_menu_change_uniform.h"
 #include "clubroom/clubroom_menu_team.h"
@@ -27,6 +29,32 @@ namespace {
 
 using namespace clubroomtest;
 using UNC = CLUBROOM_DATA::UNC_MEMBER_DATA;
+
+// The sprites of texture page `tex` queued on the layers from `layer` on (the screen's steps) draw
+// their pictures upright: each corner takes the texture corner on its own side, left or right, top
+// or bottom.
+int upright_sprites(int layer, int tex, int* wrong) {
+    int n = 0;
+    for (int l = layer; l < layer + 8; l++)
+    for (u32 a = klvsys.ot[l].first; a; a = klvPtr<OT_TAG>(a)->next) {
+        const OT_TAG* tag = klvPtr<OT_TAG>(a);
+        if (tag->type != OTP_SPR0) continue;
+        const ENTRY_INFO* i = klvPtr<ENTRY_INFO>(tag->payload);
+        if (i->tex != tex) continue;
+        for (int k = 0; k < i->count; k++) {
+            const ENTRY_PRM& p = klvPtr<ENTRY_PRM>(i->prm)[k];
+            float cx = 0, cy = 0, cu = 0, cv = 0;
+            for (int c = 0; c < 4; c++) cx += p.xy[c][0] / 4, cy += p.xy[c][1] / 4, cu += p.uv[c][0] / 4, cv += p.uv[c][1] / 4;
+            for (int c = 0; c < 4; c++)
+                if ((p.xy[c][0] > cx) != (p.uv[c][0] > cu) || (p.xy[c][1] > cy) != (p.uv[c][1] > cv)) {
+                    (*wrong)++;
+                    break;
+                }
+            n++;
+        }
+    }
+    return n;
+}
 
 class TeamCustom : public RoomFrames {
 protected:
@@ -389,6 +417,13 @@ TEST_F(Uniforms, TeamModeSettingAwayAndLockedRows) {
     ASSERT_TRUE(select_ready());
     EXPECT_EQ(g_Savedata_Usr.team.head0.get() & 0xFF, 1 - away);
     shot("team_uniform.png");
+    {  // the rows' emblem icons stand upright
+        klvResetOT();
+        m->draw();
+        int wrong = 0;
+        EXPECT_GE(upright_sprites(W()->layer, W()->tex[15], &wrong), 7);
+        EXPECT_EQ(wrong, 0);
+    }
     // a row other than the current: Setting does nothing
     frame(0x400);
     ASSERT_TRUE(select_ready());
@@ -645,12 +680,42 @@ std::vector<std::string> wall_emblem(ClubroomManager* m) {
     return out;
 }
 
+// The wall binds, for every emblem of the table, the picture named like the emblem's resource; the
+// emblems past team 24 have pictures of their own.
+TEST_F(TeamCustom, TheWallWearsEveryEmblemOfTheTable) {
+    _PDISP* d = m->m_emblem.isGenerate() && m->m_emblem.getWork() != nullptr ? m->m_emblem.getWork()->disp : nullptr;
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->texres[0], nullptr);
+    nw4r::g3d::ResFile file(static_cast<nw4r::g3d::ResFileData*>(d->texres[0]));
+    std::vector<std::string> pictures;
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM; i++) {
+        const MENU_TP_DATA::EmblemData* e = MENU_TP_DATA::GetEmblemData(i);
+        SCOPED_TRACE(e->texture);
+        g_Savedata_Usr.emblem = s16(e->emblem);
+        m->changeEmblemTexture();
+        const std::vector<std::string> wall = wall_emblem(m);
+        ASSERT_FALSE(wall.empty());
+        EXPECT_EQ(wall[0], e->texture);
+        void* image = nullptr;
+        u16 w = 0, h = 0;
+        ASSERT_TRUE(file.GetResTex(e->texture).GetTexObjParam(&image, &w, &h, nullptr, nullptr));
+        pictures.emplace_back(static_cast<const char*>(image), size_t(w) * h * 4);
+    }
+    for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM; i++) {
+        if (MENU_TP_DATA::GetEmblemData(i)->emblem <= 24) continue;
+        for (int j = 0; j < MENU_TP_DATA::EMBLEM_NUM; j++)
+            EXPECT_TRUE(i == j || pictures[size_t(i)] != pictures[size_t(j)])
+                << MENU_TP_DATA::GetEmblemData(i)->texture << " looks like " << MENU_TP_DATA::GetEmblemData(j)->texture;
+    }
+}
+
 TEST_F(TeamCustom, EmblemDecisionsAndTheRoomTexture) {
-    // the club owns a few teams' uniforms, and with them their emblems; it wears the first
+    // the club owns a few teams' uniforms, and with them their emblems (one of the first 24 teams,
+    // two past them); it wears the first
     std::vector<int> own;
     for (int i = 0; i < MENU_TP_DATA::EMBLEM_NUM && own.size() < 3; i++) {
         const MENU_TP_DATA::EmblemData* e = MENU_TP_DATA::GetEmblemData(i);
-        if (e->texture != nullptr && e->emblem >= 1 && e->emblem <= 24) own.push_back(i);
+        if (e->texture != nullptr && e->emblem >= 1 && (own.empty() ? e->emblem <= 24 : e->emblem > 24)) own.push_back(i);
     }
     ASSERT_EQ(own.size(), 3u);
     for (int i : own) Savedata_SetUniformFlagFromTeamID(MENU_TP_DATA::GetEmblemData(i)->emblem, 2, true);
@@ -693,6 +758,12 @@ TEST_F(TeamCustom, EmblemDecisionsAndTheRoomTexture) {
     ASSERT_TRUE(emblem_ready());
     for (int i = 0; i < 30; i++) frame();
     shot("team_emblem.png");
+    // the grid's emblem icons stand upright
+    klvResetOT();
+    m->draw();
+    int wrong = 0;
+    EXPECT_GE(upright_sprites(w->layer, w->tex[6], &wrong), 16);
+    EXPECT_EQ(wrong, 0);
     w->cursor = own[0];
     frame(btn(BTN_OK));
     ASSERT_TRUE(emblem_ready());

@@ -1068,6 +1068,30 @@ TEST(MenuRun, AFriendlyMatchFromTheRiverbedsBoardWritesItsResultIntoTheSave) {
     for (const fs::path& d : {setup, dir, second.first}) fs::remove_all(d);
 }
 
+// A club whose players wear the uniforms of the other teams in the room (outfits of the teams past
+// 24 given in the save, some in their away or keeper versions) and whose emblem is one of theirs:
+// the room's characters load those kits and the wall the emblem; a picture for a person to look at.
+TEST(MenuRun, TheRoomDressesItsPlayersInTheOtherTeamsUniformsAndHangsTheirEmblem) {
+    const fs::path setup = gametest::freshDir("scene_menu_run_other_kits_setup");
+    ASSERT_NO_FATAL_FAILURE(save_club_after_first_visit(setup));
+    std::vector<char> save = bytes(setup / kSave);
+    ASSERT_GT(save.size(), kSlot0 + 0x6776A);
+    const int kits[] = {25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 41, 42, 43, 44, 58};
+    for (int k = 0; k < 16; k++) {
+        char* member = save.data() + kSlot0 + 0x63F5C + 16 + 20 * k;
+        put_be32(member + 12, u32(kits[k]));
+        put_be32(member + 16, (get_be32(member + 16) & ~6u) | (k % 3 == 1 ? 4u : 0u));
+    }
+    put_be16(save.data() + kSlot0 + 0x67768, 41);
+    const Shot shots[] = {{2330, "room_other_kits.png"}};
+    const auto [dir, r] = play_on_save(setup, save, "scene_menu_run_other_kits", "clubroom_team_script.txt",
+                                       shot_args("--wide --trace --frames 2340 --input script.txt", shots));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("savetask: loaded\n"), std::string::npos);
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    for (const fs::path& d : {setup, dir}) fs::remove_all(d);
+}
+
 // A new save's first visit, then the caravan's icon (clubroom_caravan_script.txt after the free
 // room's way in): the select loads its block, turns to the second map and is cancelled; the room
 // takes its menu back without leaving its program for the caravan.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/lib/font_build.h"
+#include "tools/lib/resdata_build.h"
 
 namespace {
 
@@ -163,6 +164,13 @@ bool artDraw(const std::string& text, const std::string& file, FontRaster* font,
                     if (cover <= 0) continue;
                     blend(img, i, j, (rw > 0 && d > r - rw) ? uint32_t(n[4]) : uint32_t(n[3]), cover);
                 }
+        } else if (cmd == "emblem") {
+            if (!need(4) || !coord(0) || !coord(1) || n[2] < 4 || n[2] > 256 || n[3] < 1 || n[3] > 119 || !resHasEmblem(int(n[3])))
+                return fail("emblem needs X Y SIZE TEAM, a team of the emblem table");
+            const texfmt::Image e = resEmblemPicture(int(n[3]), int(n[2]));
+            for (int j = 0; j < e.h; j++)
+                for (int i = 0; i < e.w; i++)
+                    if (e.argb[size_t(j * e.w + i)] >> 24) blend(img, int(n[0]) + i, int(n[1]) + j, e.argb[size_t(j * e.w + i)]);
         } else if (cmd == "digits") {
             if (!need(4) || !coord(0) || !coord(1) || n[2] < 4 || n[2] > 512 || !colour(3)) return fail("digits needs X Y H COLOUR TEXT");
             std::string t;

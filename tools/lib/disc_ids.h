@@ -19,8 +19,8 @@ const char* discIdKindName(DiscIdKind k);
 constexpr int DISC_FACE_LABEL = 36000;         // face picture of player id n: 36000 + n
 constexpr int DISC_EMBLEM_LABEL = 35200;       // emblem of team t: 35200 + t
 constexpr int DISC_EMBLEM_LL_LABEL = 35400;    // large emblem of team t: 35400 + t
-constexpr int DISC_KIT_HOME_LABEL = 34400;     // home kit picture of team t (1..24)
-constexpr int DISC_KIT_AWAY_LABEL = 34500;     // away kit picture of team t (1..24)
+constexpr int DISC_KIT_HOME_LABEL = 34400;     // home kit picture of team t (a team with kits)
+constexpr int DISC_KIT_AWAY_LABEL = 34500;     // away kit picture of team t
 constexpr int DISC_TEAM_LOCKED_LABEL = 35300;  // the picture of a team not yet usable
 constexpr int DISC_TEAM_FACES_LABEL = 35500;   // face sheet of team t (1..24): its members' faces
 constexpr int DISC_BALLTAIL_LABEL = 34601;     // the ball trail's texture file

@@ -2,7 +2,8 @@
 //
 // Sources (data/master/, comma-separated with a header row, see csv_source.h):
 //   players.csv     player definitions by id 0..411 (abilities, position, uniform number, ...)
-//   teams.csv       teams 1..24 (name, formation, coach, manager, body row, kit colours, rating)
+//   teams.csv       teams 1..24 and the other teams whose uniforms or emblems the team menus offer
+//                   (name, formation, coach, manager, body row, kit colours, rating)
 //   members.csv     the 16 members of every team (slot order, kicker roles, key players)
 //   formations.csv  formations and the position codes of their 11 slots
 //   positions.csv   position codes with their kick-off places
@@ -111,10 +112,12 @@
 // form (kFusedForms) has his base player's face model as the other two: the match makes the form
 // in the middle of play, when only the models of the players who started are loaded, and the
 // base player is one of them.
-// Body models: every team row 1-24 of dc40091 names, in words 8 + 6u + c, the game parameter word
-// whose next three words (by body type) hold the model ids (game_param.csv): for the keepers'
-// columns (c odd) 3000 + 3 * (6u + c), the shared kits; for the field columns the team's own kit
-// of uniform u (RES_PARAM_TEAMKIT).
+// Body models: the row of every team with kits of its own (1-24 and the uniform rows' teams past 24)
+// in dc40091 names, in words 8 + 6u + c, the game parameter word whose next three words (by body
+// type) hold the model ids (game_param.csv): for the keepers' columns (c odd) 3000 + 3 * (6u + c),
+// the shared kits; for the field columns the team's own kit of uniform u (resTeamKitParam).
+// Team information of the teams past 24: no face sheets; the classic kits and the players' own
+// outfits show the emblem their uniform row names.
 // Team parameter rows scale the sixth parameter (speed) as 2 * (speed - 20), so the sample spreads
 // over every rank; the bonds and keyman rows follow fixed rules below (bond_value, keyman rows).
 //
@@ -139,6 +142,7 @@
 #include "tools/lib/tex_format.h"
 #include "tools/lib/tool_io.h"
 #include "tools/lib/waza_build.h"
+#include "ui/MenuTpData.h"
 
 const char* const kMasterSources[] = {"players.csv",    "teams.csv",      "members.csv", "formations.csv",
                                       "positions.csv",  "moves.csv",      "game_param.csv", "names.csv",
@@ -171,6 +175,17 @@ constexpr int FACE_MODEL_FIRST = 1001;  // the sample faces, model records 1001.
 constexpr int FACE_MODELS = 8;
 constexpr int KIZUNA_KEY_ROWS = 4;     // keyman bonus rows: 0 none, 1-3 the marked keymen's by id
 constexpr int KIZUNA_ROWS = KIZUNA_KEY_ROWS + 6;  // 4-9 every other member's, one parameter favoured
+
+// The team whose emblem a team shows: its own, else the one its uniform row names (the classic kits
+// and the players' own outfits wear another team's); 0 for none.
+int emblem_team(int t) {
+    if (resHasEmblem(t)) return t;
+    for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++) {
+        const MENU_TP_DATA::UniformData* d = MENU_TP_DATA::GetUniformData(i);
+        if (d->team == t) return MENU_TP_DATA::GetUniformEmblemID(d);
+    }
+    return 0;
+}
 
 // The game's fusion table as (fused form, base player) pairs, in the game's row order; a form that
 // two rows name keeps the first row's base.
@@ -1104,11 +1119,13 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     // ---- Teams and members ----
     const CsvTable& teamT = source(src, "teams.csv");
     csvUnique(teamT, {"team"});
-    std::vector<Team> teams(25);
+    // Teams 1..24 field sides; the others (25..119) are team information only: the teams whose
+    // uniforms and emblems the team menus offer.
+    std::vector<Team> teams(25), others;
     std::vector<bool> haveTeam(25);
     for (const CsvRow& r : teamT.rows) {
         Team t{};
-        t.no = int(r.num("team", 1, 24));
+        t.no = int(r.num("team", 1, TEAM_INFO_NUM - 1));
         t.name = r.text("name");
         t.name_mess = int(r.num("name_mess", 1, 9999));
         t.formation = int(r.num("formation", 1, 31));
@@ -1119,6 +1136,11 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         t.rating = int(r.num("rating", 0, 5));
         t.kit_home = colour_of(r, "kit_home");
         t.kit_away = colour_of(r, "kit_away");
+        if (t.no > 24) {
+            if (emblem_team(t.no) <= 0) r.fail("team " + std::to_string(t.no) + " has no emblem of its own and no uniform row naming one");
+            others.push_back(t);
+            continue;
+        }
         teams[size_t(t.no)] = t;
         haveTeam[size_t(t.no)] = true;
     }
@@ -1394,33 +1416,41 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     rec(info, TEAM_INFO_NUM - 1, TEAM_INFO_SIZE);
     rec(body, TEAM_INFO_NUM - 1, 100);
     rec(pics, TEAM_INFO_NUM - 1, 20);
-    for (int t = 0; t < TEAM_INFO_NUM; t++) {
-        Bytes b = rec(body, size_t(t), 100);
-        b.put32(0, t);
-        if (t < 1 || t > 24) continue;
+    std::vector<const Team*> infoTeams;
+    for (int t = 1; t <= 24; t++) infoTeams.push_back(&teams[size_t(t)]);
+    for (const Team& tm : others) infoTeams.push_back(&tm);
+    for (int t = 0; t < TEAM_INFO_NUM; t++) rec(body, size_t(t), 100).put32(0, t);
+    for (const Team* tp : infoTeams) {
+        const Team& tm = *tp;
+        const int t = tm.no;
+        const bool side = t <= 24;
         // keepers (odd columns) wear the shared kits, field players their team's own
-        for (int w = 0; w < 12; w++)
-            b.put32(size_t(4 * (8 + w)), w % 2 ? BODY_PARAM_BASE + 3 * w : RES_PARAM_TEAMKIT + 6 * (t - 1) + 3 * (w / 6));
-        const Team& tm = teams[size_t(t)];
+        Bytes b = rec(body, size_t(t), 100);
+        for (int w = 0; w < 12 && resTeamKitParam(t, 0) > 0; w++)
+            b.put32(size_t(4 * (8 + w)), w % 2 ? BODY_PARAM_BASE + 3 * w : resTeamKitParam(t, w / 6));
+        const int e = emblem_team(t);
         Bytes i = rec(info, size_t(t), TEAM_INFO_SIZE);
         i.put32(0, tm.name_mess);
-        i.put32(4, EMBLEM_LABEL_BASE + t);
-        i.put32(8, EMBLEM_LARGE_LABEL_BASE + t);
+        i.put32(4, EMBLEM_LABEL_BASE + e);
+        i.put32(8, EMBLEM_LARGE_LABEL_BASE + e);
         i.put32(12, s32(tm.kit_home));
         i.put32(16, s32(tm.kit_away));
         i.put32(20, tm.formation);
         i.put32(24, TEAM_NAME_ENTRY + t);
         i.put32(32, 0);  // parameter word index of the armed forms' body model: none
-        i.put32(36, DISC_TEAM_FACES_LABEL + t);  // the face sheets of the scouting and the squad: one picture
-        i.put32(40, DISC_TEAM_FACES_LABEL + t);
+        // the face sheets of the scouting and the squad: one picture (the field sides only)
+        i.put32(36, side ? DISC_TEAM_FACES_LABEL + t : 0);
+        i.put32(40, side ? DISC_TEAM_FACES_LABEL + t : 0);
         i.put32(44, 1 + t % 5);
         i.put32(48, t % 3 == 0 ? 1 : 0);
         i.put32(52, t % 4 == 0 ? 1 : 0);
         Bytes pic = rec(pics, size_t(t), 20);
-        pic.put32(0, EMBLEM_LABEL_BASE + t);
-        pic.put32(4, EMBLEM_LARGE_LABEL_BASE + t);
-        pic.put32(8, DISC_KIT_HOME_LABEL + t);
-        pic.put32(12, DISC_KIT_AWAY_LABEL + t);
+        pic.put32(0, EMBLEM_LABEL_BASE + e);
+        pic.put32(4, EMBLEM_LARGE_LABEL_BASE + e);
+        if (resTeamKitParam(t, 0) > 0) {
+            pic.put32(8, DISC_KIT_HOME_LABEL + t);
+            pic.put32(12, DISC_KIT_AWAY_LABEL + t);
+        }
         pic.put32(16, DISC_TEAM_LOCKED_LABEL);
     }
     container(40115, {info, pics});
@@ -1507,17 +1537,18 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     const CsvTable& nameT = source(src, "names.csv");
     csvUnique(nameT, {"index"});
     // Each entry has one owner: a fixed entry of names.csv, a player's or a team's name.
-    const size_t nameCount = size_t(std::max(PLAYER_NAME_ENTRY + MASTER_PLAYERS, TEAM_NAME_ENTRY + 25));
+    const size_t nameCount = size_t(std::max(PLAYER_NAME_ENTRY + MASTER_PLAYERS, TEAM_NAME_ENTRY + TEAM_INFO_NUM));
     std::vector<std::string> names(nameCount), owner(nameCount);
     for (const Player& p : players) {
         names[size_t(PLAYER_NAME_ENTRY + p.id)] = p.name;
         owner[size_t(PLAYER_NAME_ENTRY + p.id)] = "the name of player " + std::to_string(p.id);
     }
-    for (int t = 1; t <= 24; t++) {
+    for (const Team* tm : infoTeams) {
+        const int t = tm->no;
         if (!owner[size_t(TEAM_NAME_ENTRY + t)].empty())
             throw CsvError("name table entry " + std::to_string(TEAM_NAME_ENTRY + t) + " is both " +
                            owner[size_t(TEAM_NAME_ENTRY + t)] + " and the name of team " + std::to_string(t));
-        names[size_t(TEAM_NAME_ENTRY + t)] = teams[size_t(t)].name;
+        names[size_t(TEAM_NAME_ENTRY + t)] = tm->name;
         owner[size_t(TEAM_NAME_ENTRY + t)] = "the name of team " + std::to_string(t);
     }
     for (const CsvRow& r : nameT.rows) {

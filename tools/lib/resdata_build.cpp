@@ -8,8 +8,10 @@
 //   face%03d.tex      UI 36001..36411, 32x32 (FS)
 //   dallip%d.tex      UI 32197, 32198, 32216, 32217: the fixed faces player 209 shows as keeper
 //                     and in the field (the game names these labels itself)
-//   emblem%02d.tex    UI 35201..35224, 32x32; emblemll%02d.tex UI 35401..35424, 64x64
-//   kith%02d.tex, kita%02d.tex  UI 34401.., 34501.., 32x32 home and away shirts
+//   emblem%02d.tex    UI 35200 + t, 32x32; emblemll%02d.tex UI 35400 + t, 64x64: the emblem table's
+//                     teams (1-37, 39-57); past 24 in the team's own colours and pattern
+//   kith%02d.tex, kita%02d.tex  UI 34400 + t, 34500 + t, 32x32 home and away shirts of the teams
+//                     with kits of their own
 //   bc%d.tex          UI 35001..35003 and 35011..35014: broadcast overlay bars; bc0.tex and
 //                     bc10.tex UI 35000 and 35010: the two commentators' pictures (32x32)
 //   nld.tex           UI 30016, now-loading ball (its animation, UI 32787, is data/sprites/nld.txt)
@@ -21,7 +23,8 @@
 //                     hair colour; kit%d.glb GRP 19..22, the kits' texture sets: "shirt", "shorts",
 //                     "sock" (home field, home keeper, away field, away keeper) and the uniform
 //                     numbers "num00" ... "num99"; teamkit%d.glb GRP 6001..6048, the same for each
-//                     team's own field kits (texture sets 39..86); capetex.glb GRP 24,
+//                     team's own field kits (texture sets 39..86; GRP 6001 + 2 (t - 1) + u, past team 24 those of
+//                     the other teams with kits, sets 88..137); capetex.glb GRP 24,
 //                     the extra parts' set 13: "mavik_mant", "mavik_mant_b", "sorvald_mant_awey";
 //                     roomemblem.glb GRP 7300, the wall emblem's set 87 (record 4000): its plate
 //                     "rem_emblem", then every "GDS_emb_*" team emblem
@@ -94,15 +97,99 @@ Image face_image(int id) {
 
 std::vector<u8> face(int id) { return kvtx(face_image(id)); }
 
+// The looks of the teams past 24: the emblem's two colours (ARGB) and its pattern, and for the
+// teams with kits of their own the shirts and shorts (RGB) of the home and away kits (0: none).
+enum EmblemPattern { kStripes, kBand, kDiagonal, kChevron, kQuarters, kBall, kRim, kCross };
+struct TeamLook {
+    int team;
+    u32 a, b;
+    EmblemPattern pattern;
+    u32 home = 0, homeShorts = 0, away = 0, awayShorts = 0;
+};
+const TeamLook kTeamLooks[] = {
+    {25, 0xFF1C2F6E, 0xFFE0B040, kChevron, 0x1C2F6E, 0xF2F2F2, 0xF0F0F0, 0x1C2F6E},
+    {26, 0xFF6B3A1E, 0xFFF0E0C0, kBall, 0x6B3A1E, 0xF0E0C0, 0x3A6070, 0xF2F2F2},
+    {27, 0xFF3A88D8, 0xFFF4F4F4, kDiagonal, 0x3A88D8, 0xF2F2F2, 0x202A40, 0x3A88D8},
+    {28, 0xFF7A1E2E, 0xFFB0B0B8, kBand, 0x7A1E2E, 0xF2F2F2, 0xB0B0B8, 0x7A1E2E},
+    {29, 0xFF202858, 0xFFD8D8E8, kBall, 0x202858, 0xD8D8E8, 0xD8D8E8, 0x202858},
+    {30, 0xFFF08C10, 0xFF181818, kBand, 0xF08C10, 0x181818, 0x181818, 0xF08C10},
+    {31, 0xFFC8962A, 0xFF5A2A10, kRim, 0xC8962A, 0x5A2A10, 0x5A2A10, 0xC8962A},
+    {32, 0xFF28A0B8, 0xFFF2F2F2, kDiagonal, 0x28A0B8, 0xF2F2F2, 0xF2F2F2, 0x28A0B8},
+    {33, 0xFFF4F4F4, 0xFF2A2A40, kCross, 0xF4F4F4, 0x2A2A40, 0x2A2A40, 0xF4F4F4},
+    {34, 0xFFB01818, 0xFF202020, kQuarters, 0xB01818, 0x202020, 0x202020, 0xB01818},
+    {35, 0xFFE86A10, 0xFF202020, kStripes, 0xE86A10, 0x202020, 0x203020, 0xE86A10},
+    {36, 0xFF5A8AC8, 0xFFF0F0F0, kBall},
+    {37, 0xFF3A1A50, 0xFFD0A030, kChevron},
+    {39, 0xFFE0E0D0, 0xFF2050A0, kRim},
+    {40, 0xFFD86020, 0xFF402010, kBall},
+    {41, 0xFFE0E8F0, 0xFFC02030, kCross, 0xE0E8F0, 0xC02030, 0xC02030, 0xE0E8F0},
+    {42, 0xFF50606E, 0xFF8EC8E8, kDiagonal, 0x50606E, 0xF2F2F2, 0x8EC8E8, 0x50606E},
+    {43, 0xFF1A1A1A, 0xFFE8C020, kStripes, 0x1A1A1A, 0xE8C020, 0x7A3A9A, 0x1A1A1A},
+    {44, 0xFF1E5A2A, 0xFFC8D048, kChevron, 0x1E5A2A, 0xC8D048, 0xC8D048, 0x1E5A2A},
+    {45, 0xFF203040, 0xFFF0C040, kRim},
+    {46, 0xFF9A3020, 0xFFE8E0D0, kQuarters},
+    {47, 0xFF2A6A40, 0xFFF0F0E0, kBand},
+    {48, 0xFF806040, 0xFFE0D0A0, kCross},
+    {49, 0xFF60A0D0, 0xFF203050, kChevron},
+    {50, 0xFF402070, 0xFFC0C0D0, kDiagonal},
+    {51, 0xFF4A6A2A, 0xFFD8C080, kBall},
+    {52, 0xFF183048, 0xFFD04030, kStripes},
+    {53, 0xFF7A4A8A, 0xFFE8E8E8, kQuarters},
+    {54, 0xFF2080A0, 0xFFF0E040, kBand},
+    {55, 0xFFA07040, 0xFF302018, kRim},
+    {56, 0xFF404848, 0xFFE05030, kCross},
+    {57, 0xFF6A1A1A, 0xFFE0C080, kDiagonal},
+    {58, 0, 0, kStripes, 0xF0EAD8, 0x2A2A2A, 0x2A2A2A, 0xF0EAD8},
+    {59, 0, 0, kStripes, 0x901818, 0xF0EAD8, 0xF0EAD8, 0x901818},
+    {60, 0, 0, kStripes, 0xB08848, 0x3A2A1A, 0x3A2A1A, 0xB08848},
+    {81, 0, 0, kStripes, 0x7A7F88, 0x303848, 0x5A5F68, 0x303848},
+    {82, 0, 0, kStripes, 0x6B7B3A, 0x2A2A20, 0x4B5B2A, 0x2A2A20},
+    {83, 0, 0, kStripes, 0x7A2838, 0x202020, 0x5A1828, 0x202020},
+    {84, 0, 0, kStripes, 0x2A8A8A, 0xF2F2F2, 0x1A6A6A, 0xF2F2F2},
+    {86, 0, 0, kStripes, 0xC09A40, 0x1A2A5A, 0x1A2A5A, 0xC09A40},
+    {93, 0, 0, kStripes, 0xD87A2A, 0x3A3A3A, 0xB85A1A, 0x3A3A3A},
+    {94, 0, 0, kStripes, 0x9A82C8, 0x2A2A3A, 0x7A62A8, 0x2A2A3A},
+};
+
+constexpr int TEAM_LOOK_LIMIT = 95;  // the looks name teams below it
+
+const TeamLook* team_look(int t) {
+    for (const TeamLook& l : kTeamLooks)
+        if (l.team == t) return &l;
+    return nullptr;
+}
+
+int extrakit_index(int t) {
+    for (int j = 0; j < RES_EXTRAKIT_TEAM_NUM; j++)
+        if (RES_EXTRAKIT_TEAMS[j] == t) return j;
+    return -1;
+}
+
+// A shield: straight top, sides narrowing to a point at the bottom; teams 1..24 striped in two
+// colours of the palette, the others in their own colours and pattern.
 Image emblem_image(int t, int size, u32 ground) {
     Image img = blank(size, ground);
-    const u32 a = team_colour(t, 0), b = team_colour(t, 1);
+    const TeamLook* l = t > 24 ? team_look(t) : nullptr;
+    const u32 a = l ? l->a : team_colour(t, 0), b = l ? l->b : team_colour(t, 1);
+    const EmblemPattern p = l ? l->pattern : kStripes;
+    const int c = size / 2;
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++) {
-            // A shield: straight top, sides narrowing to a point at the bottom.
             int half = y < size / 2 ? size / 2 - 2 : (size - y) - 2;
             if (std::abs(2 * x - size + 1) > 2 * half) continue;
-            img.at(x, y) = ((x * 4 / size) + t) % 2 ? a : b;
+            const int dx = x - c, dy = y - c * 4 / 5;
+            bool second = false;
+            switch (p) {
+            case kStripes: second = ((x * (l ? 6 : 4) / size) + t) % 2 == 0; break;
+            case kBand: second = y >= size / 3 && y < size / 2 + size / 8; break;
+            case kDiagonal: second = x > y; break;
+            case kChevron: second = std::abs(dx) * 2 / 3 + size / 4 <= y && y < std::abs(dx) * 2 / 3 + size / 2; break;
+            case kQuarters: second = (x < c) != (y < c * 4 / 5); break;
+            case kBall: second = dx * dx + dy * dy <= size * size / 12; break;
+            case kRim: second = std::abs(2 * x - size + 1) > 2 * half - size / 5 || y < size / 10; break;
+            case kCross: second = std::abs(dx) < size / 10 || std::abs(dy) < size / 10; break;
+            }
+            img.at(x, y) = second ? b : a;
         }
     return img;
 }
@@ -326,10 +413,10 @@ std::vector<u8> kittex(int k) {
 }
 
 // Team t's field kit of uniform u: as above, in the team's colours.
-std::vector<u8> teamkittex(int t, int u) {
+std::vector<u8> teamkittex(const std::string& name, int t, int u) {
     const u32 shirt = resTeamKitShirt(t, u), shorts = resTeamKitShorts(t, u);
     mdlb::File f;
-    f.name = "teamkit" + std::to_string(2 * (t - 1) + u + 1) + ".glb";
+    f.name = name;
     const std::vector<Pic> pics = {{"shirt", 4, 4, shirt, 0, 0}, {"shorts", 4, 4, shorts, 0, 0}, {"sock", 4, 4, shirt, 0, 0}};
     for (const Pic& p : pics) {
         mdlb::Texture tx;
@@ -442,6 +529,8 @@ std::vector<u8> registries() {
     }
     for (int k = 0; k < RES_TEAMKIT_NUM; k++)
         mdls.push_back({RES_MDL_TEAMKIT + k, RES_GRP_BODY, RES_TEXSET_TEAMKIT + k, RES_ANMSET_PLAYER, 0.4f, 1.8f});
+    for (int k = 0; k < RES_EXTRAKIT_NUM; k++)
+        mdls.push_back({RES_MDL_EXTRAKIT + k, RES_GRP_BODY, RES_TEXSET_EXTRAKIT + k, RES_ANMSET_PLAYER, 0.4f, 1.8f});
     for (int id = RES_MDL_PART; id < RES_MDL_PART_END; id++) mdls.push_back({id, RES_GRP_PART, RES_TEXSET_PART, 0, 0.4f, 1.8f});
     mdls.push_back({RES_MDL_BALL, RES_GRP_BALL, 0, 0, 0.11f, 0.11f});
     mdls.push_back({RES_MDL_TITLE_STAGE, RES_GRP_TITLE, 0, 0, 0.1f, 0.1f});
@@ -510,7 +599,7 @@ std::vector<u8> registries() {
         f32be(20, m.height);
         for (int k = 0; k < 3; k++) f32be(36 + 4 * k, 1.0f);
         if ((m.id >= RES_MDL_BODY && m.id < RES_MDL_BODY + RES_MDL_BODY_NUM) ||
-            (m.id >= RES_MDL_TEAMKIT && m.id < RES_MDL_TEAMKIT + RES_TEAMKIT_NUM)) {
+            (m.id >= RES_MDL_TEAMKIT && m.id < RES_MDL_EXTRAKIT + RES_EXTRAKIT_NUM)) {
             put_be32(r + 48, u32(RES_TEXNAME_NUMBER));
             put_be32(r + 12, u32(m.anm));  // the bodies' own motion (flag 0x100) is the players' set
         }
@@ -554,6 +643,8 @@ std::vector<u8> registries() {
     for (int k = 0; k < 4; k++) put_be32(&s[1].data[size_t(40 * (RES_TEXSET_KIT + k) + 16)], u32(RES_GRP_KITTEX + k));
     for (int k = 0; k < RES_TEAMKIT_NUM; k++)
         put_be32(&s[1].data[size_t(40 * (RES_TEXSET_TEAMKIT + k) + 16)], u32(RES_GRP_TEAMKIT + k));
+    for (int t : RES_EXTRAKIT_TEAMS)
+        for (int u = 0; u < 2; u++) put_be32(&s[1].data[size_t(40 * resTeamKitTexSet(t, u) + 16)], u32(resTeamKitGrp(t, u)));
     put_be32(&s[1].data[40 * RES_TEXSET_PART + 16], u32(RES_GRP_PARTTEX));
     put_be32(&s[1].data[40 * RES_TEXSET_ROOM_EMBLEM + 16], u32(RES_GRP_ROOM_EMBLEM_TEX));
     // Effects 1 to 3: the match, goal and player projects, each an effect file and its texture file.
@@ -595,11 +686,15 @@ std::vector<ResFile> resdataBuild() {
     std::vector<ResFile> out;
     for (int id = 1; id <= RES_FACE_NUM; id++) out.push_back({fmt("face%03d.tex", id), face(id)});
     for (int k = 1; k <= 4; k++) out.push_back({fmt("dallip%d.tex", k), face(209)});
-    for (int t = 1; t <= 24; t++) {
-        out.push_back({fmt("emblem%02d.tex", t), emblem(t, 32)});
-        out.push_back({fmt("emblemll%02d.tex", t), emblem(t, 64)});
-        out.push_back({fmt("kith%02d.tex", t), kit(t, false)});
-        out.push_back({fmt("kita%02d.tex", t), kit(t, true)});
+    for (int t = 1; t < TEAM_LOOK_LIMIT; t++) {
+        if (resHasEmblem(t)) {
+            out.push_back({fmt("emblem%02d.tex", t), emblem(t, 32)});
+            out.push_back({fmt("emblemll%02d.tex", t), emblem(t, 64)});
+        }
+        if (resTeamKitTexSet(t, 0) > 0) {
+            out.push_back({fmt("kith%02d.tex", t), kit(t, false)});
+            out.push_back({fmt("kita%02d.tex", t), kit(t, true)});
+        }
     }
     out.push_back({fmt("bc%d.tex", RES_COMMENTATOR_A - 35000), commentator(0)});
     out.push_back({fmt("bc%d.tex", RES_COMMENTATOR_B - 35000), commentator(1)});
@@ -614,7 +709,15 @@ std::vector<ResFile> resdataBuild() {
     for (int k = 0; k < RES_MDL_FACE_NUM; k++) out.push_back({fmt("facetex%d.glb", k + 1), facetex(k)});
     for (int k = 0; k < 4; k++) out.push_back({fmt("kit%d.glb", k + 1), kittex(k)});
     for (int t = 1; t <= 24; t++)
-        for (int u = 0; u < 2; u++) out.push_back({fmt("teamkit%d.glb", 2 * (t - 1) + u + 1), teamkittex(t, u)});
+        for (int u = 0; u < 2; u++) {
+            const std::string name = fmt("teamkit%d.glb", 2 * (t - 1) + u + 1);
+            out.push_back({name, teamkittex(name, t, u)});
+        }
+    for (int t : RES_EXTRAKIT_TEAMS)
+        for (int u = 0; u < 2; u++) {
+            const std::string name = fmt("teamkit%d.glb", resTeamKitGrp(t, u) - RES_GRP_TEAMKIT + 1);
+            out.push_back({name, teamkittex(name, t, u)});
+        }
     // the extra parts' replacements: the Mavik capes of teams 1 and 4 and of teams 2 and 33, the away cape
     out.push_back({"capetex.glb", texfile("capetex.glb", {{"mavik_mant", 4, 4, 0xE0B020, 0, 0},
                                                           {"mavik_mant_b", 4, 4, 0x202020, 0, 0},
@@ -623,9 +726,36 @@ std::vector<ResFile> resdataBuild() {
     return out;
 }
 
-u32 resTeamKitShirt(int t, int u) { return t >= 1 && t <= 24 ? kTeamKit[t][u & 1] : 0xC82828; }
-// White shorts under a dark shirt, dark ones under a light shirt.
-u32 resTeamKitShorts(int t, int u) { return brightness(resTeamKitShirt(t, u)) < 110 ? 0xF2F2F2 : 0x202020; }
+u32 resTeamKitShirt(int t, int u) {
+    if (t >= 1 && t <= 24) return kTeamKit[t][u & 1];
+    const TeamLook* l = extrakit_index(t) >= 0 ? team_look(t) : nullptr;
+    return l ? (u & 1 ? l->away : l->home) : 0xC82828;
+}
+// Teams 1..24: white shorts under a dark shirt, dark ones under a light shirt; the others their own.
+u32 resTeamKitShorts(int t, int u) {
+    const TeamLook* l = extrakit_index(t) >= 0 ? team_look(t) : nullptr;
+    if (l) return u & 1 ? l->awayShorts : l->homeShorts;
+    return brightness(resTeamKitShirt(t, u)) < 110 ? 0xF2F2F2 : 0x202020;
+}
+
+int resTeamKitParam(int t, int u) {
+    if (t >= 1 && t <= 24) return RES_PARAM_TEAMKIT + 6 * (t - 1) + 3 * (u & 1);
+    const int j = extrakit_index(t);
+    return j >= 0 ? RES_PARAM_EXTRAKIT + 6 * j + 3 * (u & 1) : 0;
+}
+int resTeamKitModel(int t, int u) {
+    if (t >= 1 && t <= 24) return RES_MDL_TEAMKIT + 2 * (t - 1) + (u & 1);
+    const int j = extrakit_index(t);
+    return j >= 0 ? RES_MDL_EXTRAKIT + 2 * j + (u & 1) : 0;
+}
+int resTeamKitTexSet(int t, int u) {
+    if (t >= 1 && t <= 24) return RES_TEXSET_TEAMKIT + 2 * (t - 1) + (u & 1);
+    const int j = extrakit_index(t);
+    return j >= 0 ? RES_TEXSET_EXTRAKIT + 2 * j + (u & 1) : 0;
+}
+int resTeamKitGrp(int t, int u) { return resTeamKitParam(t, u) > 0 ? RES_GRP_TEAMKIT + 2 * (t - 1) + (u & 1) : 0; }
+texfmt::Image resEmblemPicture(int t, int size) { return emblem_image(t, size, 0x00000000); }
+bool resHasEmblem(int t) { return (t >= 1 && t <= 24) || (t <= 57 && team_look(t) != nullptr); }
 u32 resKeeperShirt(int u) { return u == 0 ? 0xE6C828 : 0x28AA46; }
 
 std::vector<u8> resFaceSheet(const std::vector<int>& ids) {

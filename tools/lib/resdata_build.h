@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/types.h"
 #include "tools/lib/disc_ids.h"
+#include "tools/lib/tex_format.h"
 
 struct ResFile {
     std::string name;  // file name in the output folder (gen:NAME in the archive lists)
@@ -147,12 +148,34 @@ constexpr int RES_MDL_ROOM_EMBLEM = 4000;
 constexpr int RES_TEXSET_ROOM_EMBLEM = RES_TEXSET_TEAMKIT + RES_TEAMKIT_NUM;
 constexpr int RES_GRP_ROOM_EMBLEM_TEX = 7300;
 constexpr const char* RES_ROOM_EMBLEM_TEX = "rem_emblem";
-constexpr int RES_TEXSET_NUM = RES_TEXSET_ROOM_EMBLEM + 1;
-// Shirt and shorts colours (RGB) of team t's uniform u (0 home, 1 away), t 1..24. Home shirts of any
-// two teams differ clearly, every away shirt differs from every home shirt, and no field shirt is
-// near the keepers' kits.
+// The other teams whose uniforms the team menus offer (the uniform rows' teams past 24, in team
+// order; the j-th of them): kits of their own after the wall emblem's set: model record 1249 + 2j + u,
+// texture set 88 + 2j + u, game parameter words 3344 + 6j + 3u + body type; their files follow the
+// first teams' by team number: GRP label 6001 + 2 (t - 1) + u (teamkit%d.glb).
+constexpr int RES_EXTRAKIT_TEAMS[] = {25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 41, 42,
+                                      43, 44, 58, 59, 60, 81, 82, 83, 84, 86, 93, 94};
+constexpr int RES_EXTRAKIT_TEAM_NUM = sizeof RES_EXTRAKIT_TEAMS / sizeof RES_EXTRAKIT_TEAMS[0];
+constexpr int RES_MDL_EXTRAKIT = RES_MDL_TEAMKIT + RES_TEAMKIT_NUM;
+constexpr int RES_TEXSET_EXTRAKIT = RES_TEXSET_ROOM_EMBLEM + 1;
+constexpr int RES_PARAM_EXTRAKIT = RES_PARAM_TEAMKIT + 3 * RES_TEAMKIT_NUM;
+constexpr int RES_EXTRAKIT_NUM = 2 * RES_EXTRAKIT_TEAM_NUM;
+constexpr int RES_TEXSET_NUM = RES_TEXSET_EXTRAKIT + RES_EXTRAKIT_NUM;
+// Team t's field kit of uniform u: the game parameter word naming its models (plus the body type),
+// its model record and its texture set; 0 for a team without kits of its own.
+int resTeamKitParam(int t, int u);
+int resTeamKitModel(int t, int u);
+int resTeamKitTexSet(int t, int u);
+int resTeamKitGrp(int t, int u);
+// Shirt and shorts colours (RGB) of team t's uniform u (0 home, 1 away), the teams with kits of
+// their own. Home shirts of any two of teams 1..24 differ clearly, every away shirt differs from
+// every home shirt, and no field shirt is near the keepers' kits.
 u32 resTeamKitShirt(int t, int u);
 u32 resTeamKitShorts(int t, int u);
+// The teams of the emblem table, 1..57: whether the team's emblem pictures exist (small and large,
+// UI labels DISC_EMBLEM_LABEL + t and DISC_EMBLEM_LL_LABEL + t).
+bool resHasEmblem(int t);
+// Team t's emblem picture, size x size on a clear ground (as its emblem files draw it).
+texfmt::Image resEmblemPicture(int t, int size);
 // The keepers' shirts (RGB) of uniform u.
 u32 resKeeperShirt(int u);
 // The model builder's tables (container 40075 section 10, see resdata_build.cpp): texture name 1

@@ -2,8 +2,11 @@
 // project's font, and what a description may not say (named by file and line).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tools/lib/art_build.h"
 #include "tools/lib/font_build.h"
+#include "tools/lib/resdata_build.h"
 
 namespace {
 
@@ -59,6 +62,8 @@ TEST(Art, RefusedByLine) {
         {"image 4 4\ndigits 0 0 8 0xFFFFFFFF 1a\n", "t.art:2: digits: 'a' is not a digit"},
         {"image 4 4\nlabel 0 0 0xFFFFFFFF Save\n", "t.art:2: label: no font"},
         {"image 4 4\nstar 1 1\n", "t.art:2: unknown statement star"},
+        {"image 64 64\nemblem 0 0 32 38\n", "t.art:2: emblem needs X Y SIZE TEAM, a team of the emblem table"},
+        {"image 64 64\nemblem 0 0 2 1\n", "t.art:2: emblem needs"},
         {"# empty\n", "t.art:1: no image line"},
     };
     for (const auto& [text, want] : bad) {
@@ -66,6 +71,24 @@ TEST(Art, RefusedByLine) {
         std::string err;
         EXPECT_FALSE(artDraw(text, "t.art", nullptr, &img, &err)) << text;
         EXPECT_NE(err.find(want), std::string::npos) << text << " -> " << err;
+    }
+}
+
+// An emblem is drawn as the team's emblem pictures draw it, at its place, over what lies there.
+TEST(Art, EmblemsAsTheirPictures) {
+    for (int team : {1, 24, 25, 41, 57}) {
+        SCOPED_TRACE(team);
+        const texfmt::Image want = resEmblemPicture(team, 32);
+        const texfmt::Image img = draw("image 48 48 0xFF000000\nemblem 8 12 32 " + std::to_string(team));
+        int shown = 0;
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) {
+                const uint32_t c = want.at(x, y);
+                EXPECT_EQ(img.at(8 + x, 12 + y), c >> 24 ? c : 0xFF000000u) << x << "," << y;
+                shown += c >> 24 ? 1 : 0;
+            }
+        EXPECT_GT(shown, 300);
+        EXPECT_EQ(img.at(4, 4), 0xFF000000u);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tools/lib/csv_source.h"
 #include "tools/lib/master_build.h"
 #include "tools/lib/tool_io.h"
+#include "ui/MenuTpData.h"
 
 namespace {
 
@@ -125,12 +126,16 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
 }
 
 // The shop entries in shop.csv's order: row 9 "0,24,-1,0,0,500,10,0,20,1,4" (an item listed with
-// item 20 opened, on sale with save flag 4) and row 12 "1,43,-1,7936,7938,1500,1,0,25,1,5" (a
-// uniform); the bouquet without a price is written as it stands.
+// item 20 opened, on sale with save flag 4), row 12 "1,43,-1,7936,7938,1500,1,0,25,1,5" (a
+// uniform) and row 13 "1,1,-1,4067,7937,700,1,1,2,2,0" (team 1's uniform, listed with save flag 2,
+// named as its uniform row); the bouquet without a price is written as it stands.
 TEST_F(MasterBuild, ShopEntriesFollowTheSourceInOrder) {
     u32 n = 0;
     const u8* shop = section(fileOf(*files, "dc40109.bin"), 1, &n);
-    ASSERT_EQ(n, 13u);
+    ASSERT_EQ(n, 48u);
+    expectBytes(shop + 28 * 13, {{0, {0, 1, 0, 1, 0xFF, 0xFF, 0, 0, 0, 0, 0x0F, 0xE3, 0, 0, 0x1F, 0x01,
+                                       0x02, 0xBC, 0, 1, 0, 1, 0, 2, 0, 2, 0, 0}}},
+                "shop entry 13");
     expectBytes(shop + 28 * 9, {{0, {0, 0, 0, 24, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                       0x01, 0xF4, 0, 10, 0, 0, 0, 20, 0, 1, 0, 4}}},
                 "shop entry 9");
@@ -138,6 +143,16 @@ TEST_F(MasterBuild, ShopEntriesFollowTheSourceInOrder) {
                                        0x05, 0xDC, 0, 1, 0, 0, 0, 25, 0, 1, 0, 5}}},
                 "shop entry 12");
     expectBytes(shop + 28 * 10, {{16, {0, 0}}}, "shop entry 10's price");
+    // Every team uniform of the list (a row offered in both modes) but the starting team's (14) is
+    // sold once, with a price; every uniform sold is a row of the list.
+    std::map<int, int> sold;
+    for (u32 i = 0; i < n; i++)
+        if (get_be16(shop + 28 * i) != 0 && s16(get_be16(shop + 28 * i + 16)) > 0) sold[s16(get_be16(shop + 28 * i + 2))]++;
+    std::map<int, int> rows;
+    for (int i = 0; i < MENU_TP_DATA::UNIFORM_NUM; i++)
+        if (MENU_TP_DATA::GetUniformData(i)->owner == -1) rows[MENU_TP_DATA::GetUniformData(i)->team] = 1;
+    for (const auto& r : rows) EXPECT_EQ(sold.count(r.first) ? sold[r.first] : 0, r.first == 14 ? 0 : 1) << "team " << r.first;
+    for (const auto& e : sold) EXPECT_TRUE(rows.count(e.first)) << "team " << e.first << " has no uniform row";
 }
 
 // Position rows of the sample (a side playing towards -y: own goal at +y, its right at -x): the
@@ -522,6 +537,8 @@ TEST_F(MasterBuild, BrokenSourcesAreRefusedNamingFileAndRow) {
          "field \"formation\": formation 19 is not in formations.csv"},
         {"teams.csv", "1,Drimarfio Rovers,301,1,201,198,1,C83030", "1,Drimarfio Rovers,301,1,201,198,1,C8303Z",
          "field \"kit_home\" is not a colour RRGGBB: \"C8303Z\""},
+        {"teams.csv", "36,Lendra Larks,", "38,Lendra Larks,", "team 38 has no emblem of its own and no uniform row naming one"},
+        {"teams.csv", "25,Aldren Eagles,", "120,Aldren Eagles,", "field \"team\" out of range 1..119: 120"},
         {"moves.csv", "1,Comet Drive,shoot,", "1,Comet Drive,kick,", "field \"kind\" is not one of"},
         {"moves.csv", "1,Comet Drive,shoot,3,75,", "1,Comet Drive,shoot,3,0,", "field \"power\" out of range 1..99: 0"},
         {"moves.csv", "440,Aurora Trinity,shoot,3,90,0,3,", "440,Aurora Trinity,shoot,3,90,0,5,",
