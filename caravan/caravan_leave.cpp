@@ -24,20 +24,24 @@ Caravan_WORK* wk() { return gpCaravan_Work; }
 
 }  // namespace
 
-cPopup* caravan_question(const char* text, int choices, int layer, int cursor, u16 flags) {
+cPopup* caravan_popup_new(int lines, int layer) {
     Caravan_WORK* w = wk();
     gwork_push();
-    const int lines = 1 + choices;
     void* mem = gwork_alloc(sizeof(cPopup) + cPopup::mem_size(lines), 16);
     if (mem == nullptr) app_err_prt("caravan question gwork_alloc error\n");
     cPopup* p = new (mem) cPopup();
     p->alloc_mem(static_cast<u8*>(mem) + ((sizeof(cPopup) + 15) & ~size_t(15)), lines, layer);
+    w->popup = p;
+    w->flag |= CARAVAN_FLAG_POPUP;
+    return p;
+}
+
+cPopup* caravan_question(const char* text, int choices, int layer, int cursor, u16 flags) {
+    cPopup* p = caravan_popup_new(1 + choices, layer);
     p->add_item(0, text, 0);
     p->add_item(1, kYes, POPUP_CHOICE);
     if (choices > 1) p->add_item(2, kNo, POPUP_CHOICE);
     p->open(cursor, flags);
-    w->popup = p;
-    w->flag |= CARAVAN_FLAG_POPUP;
     return p;
 }
 
