@@ -264,10 +264,12 @@ void step_players(Caravan_WORK* w, std::initializer_list<int> players) {
     for (int i : players)
         if (w->spr[i] != nullptr) w->spr[i]->Exec(klvwk.frame_step, 0);
 }
-// The status window is shown while the roster panel places it (information) or masks its item
-// strip for it (item use).
+// The status window is shown while the roster panel places it without the item strip
+// (information) or masks the strip for it (item use).
 bool status_shown(const Caravan_WORK* w) {
-    return w->status_win != nullptr && (w->flag & CARAVAN_FLAG_PANEL) && w->cb.pTeam != nullptr && (w->cb.pTeam->nDispFlag & 0x3);
+    if (w->status_win == nullptr || !(w->flag & CARAVAN_FLAG_PANEL) || w->cb.pTeam == nullptr) return false;
+    const u8 f = w->cb.pTeam->nDispFlag;
+    return (f & 0x2) || ((f & 0x1) && !(f & 0x4));
 }
 
 void draw_players(Caravan_WORK* w, std::initializer_list<int> players) {

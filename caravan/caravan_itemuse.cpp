@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/master.h"
 #include "app/mchg.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
@@ -91,19 +92,22 @@ void clear_effects() {
 // item would give. An empty slot gains nothing.
 void usable_check() {
     Caravan_WORK* w = wk();
-    const stStatusData* d = shown_page();
+    stStatusWindow* s = status();
+    const int c = panel() != nullptr ? panel()->nCursor : 0;
+    // the cursor's page (the window turns to it a frame later)
+    const stStatusData* d = s != nullptr && c >= 0 && c < s->pageCount ? &s->pages[c] : nullptr;
     w->use_ok = 0;
     if (d == nullptr || cursor_player() <= 0) return;
     if (w->use_kind == kTechnique) {
         if (d->tpCap <= d->tp) return;
         w->use_ok = 1;
-        status()->setTpMaxUpdateInfo(std::min(d->tp + w->use_amount, d->tpCap));
+        s->setTpMaxUpdateInfo(std::min(d->tp + w->use_amount, d->tpCap));
         return;
     }
     const int k = w->use_kind;
     if (d->max[k] <= d->value[k]) return;
     w->use_ok = 1;
-    status()->startParmEff(stStatusData::PARM(k));
+    s->startParmEff(stStatusData::PARM(k));
 }
 
 void fill_list() {
@@ -181,7 +185,8 @@ void Task_DispItemStart(int phase, void*) {
             cb->bCursorSprite = 0;
             cb->bCaptainMark = 0;
             cb->nListTop = cb->nSelect = 0;
-            cb->nDispFlag = 0xC;
+            // with 0x1 the status part places the window where the information panel has it
+            cb->nDispFlag = 0xD;
         }
         fill_list();
         caravan_regist_pages(false);
@@ -359,7 +364,8 @@ void Task_DispItemConfirmUse(int phase, void*) {
         const int id = cursor_player();
         const PLAYER_DEF* def = GetPlayerDefMaster(id);
         char who[128], what[256];
-        std::snprintf(who, sizeof who, "「%s」に", def != nullptr ? MESSGet(1, s32(def->name_no)) : "");
+        // "「%s」に" in the game's text encoding
+        std::snprintf(who, sizeof who, "\x81\x75%s\x81\x76\x82\xC9", def != nullptr ? NameTblGet(s32(def->name_no)) : "");
         std::snprintf(what, sizeof what, MESSGet(1, 167), item_name(selected_item()));
         const char* lines[3] = {who, what, MESSGet(1, 168)};
         cPopup* p = caravan_popup_new(5, kPopupLayer);

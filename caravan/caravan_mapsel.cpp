@@ -25,7 +25,6 @@ enum : int { kIdle, kTurnL, kTurnR, kDecide, kOpen, kClose };
 constexpr int kLayer = 0xF15, kDecideLayer = 0xF16;
 constexpr u32 kOnce = 0x50, kLoop = 0x48;
 constexpr int kShift43 = 106;
-constexpr int kMapCut = 30348;
 
 Caravan_WORK* wk() { return gpCaravan_Work; }
 CSprAnim* carousel() { return wk()->spr[CARAVAN_SPR_MAPSEL]; }
