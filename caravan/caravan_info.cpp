@@ -191,7 +191,9 @@ void Task_DispInfo(int phase, void*) {
     caravan_panel_step();
 }
 
-void Task_DispInfoEnd(int phase, void*) {
+// The panel leaving: loop and cursor ended, the closing played, then the backdrop ended and the
+// panel's flags cleared.
+void caravan_panel_close(int phase) {
     Caravan_WORK* w = wk();
     switch (phase) {
     case TASK_PHASE_START:
@@ -214,6 +216,8 @@ void Task_DispInfoEnd(int phase, void*) {
     default: break;
     }
 }
+
+void Task_DispInfoEnd(int phase, void*) { caravan_panel_close(phase); }
 
 void Task_DispWaza(int phase, void*) {
     Caravan_WORK* w = wk();

@@ -34,7 +34,7 @@ constexpr int kFirstItem = 18, kLastItem = 27, kEndingItem = 25;
 constexpr int kTechnique = 6;
 constexpr int kVisible = 6;
 // Slots of the panel player and their orders.
-constexpr int kPanelIn = 0, kPanelLoop = 1, kPanelOut = 2, kSelFrame = 6, kSelFlash = 7, kPanelBack = 8, kCursor = 9;
+constexpr int kPanelIn = 0, kPanelLoop = 1, kSelFrame = 6, kSelFlash = 7, kPanelBack = 8, kCursor = 9;
 constexpr int kPanelOrder = 3862, kStripOrder = 3863, kBackOrder = 3865, kStatusOrder = 3867, kPopupLayer = 3869;
 constexpr int kHelpItems = 2633, kHelpNone = 2624, kHelpPlayer = 2622, kHelpRefused = 2623;
 constexpr int kUseTimer = 1920;
@@ -518,25 +518,6 @@ void Task_DispItemEndingUse(int phase, void*) {
 }
 
 void Task_DispItemEnd(int phase, void*) {
-    Caravan_WORK* w = wk();
-    switch (phase) {
-    case TASK_PHASE_START:
-        caravan_panel_end(kPanelLoop);
-        caravan_panel_play(kPanelOut, kPanelOrder, 0x40, true);
-        MenuCsrPointer_ResRollover(0);
-        if (item_count() > 0) InfoBar_setString(0, -1, -1);
-        break;
-    case TASK_PHASE_EXEC:
-        caravan_panel_step();
-        if (!caravan_panel_playing(kPanelOut)) {
-            w->task->Pop(false);
-            caravan_panel_end(kPanelBack);
-        }
-        break;
-    case TASK_PHASE_END:
-        if (panel() != nullptr) panel()->nDispFlag = 0;
-        w->flag &= ~CARAVAN_FLAG_PANEL;
-        break;
-    default: break;
-    }
+    if (phase == TASK_PHASE_START && item_count() > 0) InfoBar_setString(0, -1, -1);
+    caravan_panel_close(phase);
 }

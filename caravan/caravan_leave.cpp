@@ -93,7 +93,8 @@ void Task_AskJumpMap(int phase, void*) {
     case TASK_PHASE_START: {
         const char* name = w->bg != nullptr && target >= 1 && target <= 3 ? MESSGet(1, s32(w->bg[target].name_text)) : "";
         char text[256];
-        std::snprintf(text, sizeof text, "%sへ#R移動(いどう)しますか？", name);
+        // "%sへ#R移動(いどう)しますか？" in the game's text encoding
+        std::snprintf(text, sizeof text, "%s\x82\xD6#R\x88\xDA\x93\xAE(\x82\xA2\x82\xC7\x82\xA4)\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48", name);
         caravan_question(text, 2, kPopupLayer, 0, 0);
         caravan_rollover_end();
         w->flag &= ~(CARAVAN_FLAG_MENU | CARAVAN_FLAG_ROLLOVER);

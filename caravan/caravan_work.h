@@ -505,6 +505,8 @@ void caravan_panel_play(int slot, int ot, u32 flags, bool with_callback);
 void caravan_panel_end(int slot);
 bool caravan_panel_playing(int slot);
 void caravan_panel_step();
+// A panel screen's last step: the panel leaves and its flags are cleared.
+void caravan_panel_close(int phase);
 // Side 0's slots a and b exchanged (with the room team's same two players); slot 0 then leads.
 void caravan_swap_players(int a, int b);
 // The status pages of side 0's players registered again, with `moves` the special-move pages too.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/mchg.h"
@@ -346,6 +347,9 @@ TEST_F(CaravanLeave, AMapJumpAcceptedMovesTheSaveAndEmptiesTheStack) {
         cPopup* p = static_cast<cPopup*>(work->popup);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->nCursor, 0) << "opens on its first choice, yes";
+        // the question in the game's text encoding, as the message tables are
+        EXPECT_NE(std::string(p->pItems[0].pText).find("\x82\xD6#R\x88\xDA\x93\xAE(\x82\xA2\x82\xC7\x82\xA4)\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"),
+                  std::string::npos);
         EXPECT_EQ(sv.cell[0][0], 3);
         EXPECT_EQ(sv.cell[0][1], 4);
         answer(yes ? 1 : 2);
@@ -556,7 +560,7 @@ protected:
             t.member[n].flags = n == lead ? 0x8 : 0;
             if (k != 0) {
                 side[slot].ply_id = id;
-                side[slot].flags = n == lead ? PLYDEF_SHOW_MARK : 0;
+                side[slot].flags = n == lead ? u32(PLYDEF_SHOW_MARK) : 0u;
                 slot++;
             }
             n++;
