@@ -21,6 +21,7 @@
 #include "caravan/caravan_work.h"
 #include "caravan/tests/caravan_fixture.h"
 #include "clubroom/clubroom_event_manager.h"
+#include "clubroom/clubroom_resThread.h"
 #include "library/klv_pad.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
@@ -869,6 +870,27 @@ TEST_F(CaravanScreens, TheMapSelectWrapsRefusesTheCurrentMapAndSavesTheCellItLea
     EXPECT_EQ(g_change.maph, 492);
     EXPECT_EQ(g_change.mapl, 0);
     EXPECT_EQ(g_change.flags, 11);
+}
+
+TEST_F(CaravanScreens, TheLeadChangeWaitsForTheRoomsLoaderBeforeReleasingAModel) {
+    team({1, 2, 3}, 0);
+    SV_CARAVAN& sv = caravan_sv();
+    sv.cell[0][0] = sv.cell[0][1] = -1;
+    task.Push(Task_DispInfo, nullptr);
+    task.Push(Task_ChangeCtrlPlayerPre, reinterpret_cast<void*>(intptr_t(ids[1])));
+    // the room's loader shown as running
+    OSThread& worker = ClubroomThread::getInstance()->thread.thread;
+    const auto was = worker.state;
+    worker.state = OS_THREAD_STATE_RUNNING;
+    ASSERT_TRUE(ClubroomThread::isExec());
+    for (int f = 0; f < 3; f++) frame();
+    EXPECT_EQ(top(), Task_ChangeCtrlPlayerPre) << "waits";
+    EXPECT_EQ(sv.cell[0][0], -1) << "nothing done yet";
+    worker.state = was;
+    frame();
+    EXPECT_EQ(top(), Task_DispInfo);
+    EXPECT_EQ(sv.cell[0][0], 3) << "the character's cell kept for the new one";
+    EXPECT_EQ(sv.cell[0][1], 4);
 }
 
 }  // namespace
