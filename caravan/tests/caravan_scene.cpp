@@ -785,7 +785,8 @@ void menu_screens_map1(bool wide) {
     for (int f = 0; f < 10; f++) klvFrame();
     frame_shot("caravan_mapsel_turned" + tail);
     draw_frames(false);
-    // a game without saving: the save step has nothing to wait for in this process
+    // a game without saving: a save in this process ends in the save task's error popup, which
+    // would hold the map select's save step
     app_wk.flag |= APPF_NOSAVE;
     pad(0, 0, "A");
     ASSERT_TRUE(until([] { return in_caravan() && gpCaravan_Work->map == 2; }, 3000)) << "the caravan on map 2";
