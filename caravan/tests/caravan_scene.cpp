@@ -690,8 +690,8 @@ bool screen_idle(TASK_STEP step) { return on_top(step) && !(gpCaravan_Work->ui_r
 
 // The menu's three screens on map 1, seven items owned (18-24) and the first member below his
 // maximum: an item raises his first parameter and is used up; the information swaps slots 0 and 2,
-// so that the third member leads and the map character is built again on its cell; the bond chart
-// opens and closes; the map select turns right and takes the caravan to map 2, the cell it left kept.
+// so that the third member leads and the map character is built again on its cell; the special-move
+// window and the bond chart open and close; the map select turns right and takes the caravan to map 2, the cell it left kept.
 // Pictures of each screen.
 void menu_screens_map1(bool wide) {
     ASSERT_NO_FATAL_FAILURE(boot_for_walk(wide));
@@ -760,6 +760,19 @@ void menu_screens_map1(bool wide) {
     EXPECT_EQ(w->player->crv_cell[1], cell[1]);
     for (int f = 0; f < 20; f++) klvFrame();
     frame_shot("caravan_info_swapped" + tail);
+    // the special moves of the player under the cursor, closed again
+    pad(0, 0, "A");
+    ASSERT_TRUE(until([] { return on_top(Task_DispWaza); }, 60)) << "the special-move window";
+    for (int f = 0; f < 40; f++) klvFrame();
+    EXPECT_TRUE(w->flag & CARAVAN_FLAG_WAZA_WINDOW);
+    frame_shot("caravan_waza" + tail);
+    for (int k = 0; k < 10 && !on_top(Task_DispInfo); k++) {
+        pad(0, 0, "B");
+        until([] { return on_top(Task_DispInfo); }, 60);
+    }
+    ASSERT_TRUE(on_top(Task_DispInfo)) << "the window closed";
+    EXPECT_FALSE(w->flag & (CARAVAN_FLAG_WAZA | CARAVAN_FLAG_WAZA_WINDOW));
+    EXPECT_EQ(w->cb.pTeam->bCursorSprite, 0);
     // the bond chart of the player under the cursor, closed again
     pad(0, 0, "Z");
     ASSERT_TRUE(until([] { return on_top(Task_DispKizuna); }, 60)) << "the bond chart";
