@@ -30,6 +30,7 @@
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
+#include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
 
 CARAVAN_MATCH_DATA g_CaravanData;
@@ -263,6 +264,14 @@ void step_players(Caravan_WORK* w, std::initializer_list<int> players) {
     for (int i : players)
         if (w->spr[i] != nullptr) w->spr[i]->Exec(klvwk.frame_step, 0);
 }
+// The status window is shown while the roster panel places it without the item strip
+// (information) or masks the strip for it (item use).
+bool status_shown(const Caravan_WORK* w) {
+    if (w->status_win == nullptr || !(w->flag & CARAVAN_FLAG_PANEL) || w->cb.pTeam == nullptr) return false;
+    const u8 f = w->cb.pTeam->nDispFlag;
+    return (f & 0x2) || ((f & 0x1) && !(f & 0x4));
+}
+
 void draw_players(Caravan_WORK* w, std::initializer_list<int> players) {
     for (int i : players)
         if (w->spr[i] != nullptr) w->spr[i]->Draw();
@@ -316,6 +325,7 @@ void MenuCaravan_Exec() {
     step_players(w, {CARAVAN_SPR_CONDITION, CARAVAN_SPR_VS, CARAVAN_SPR_EFFECT, CARAVAN_SPR_ITEM, CARAVAN_SPR_MAPSEL,
                      CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3,
                      CARAVAN_SPR_CLEAR, CARAVAN_SPR_TEAM});
+    if (status_shown(w) && !(w->flag & (CARAVAN_FLAG_KIZUNA | CARAVAN_FLAG_WAZA))) w->status_win->exec();
     HelpBar_Exec();
     TitleBar_Exec();
     InfoBar_Exec();
@@ -343,6 +353,7 @@ void MenuCaravan_Draw() {
                      CARAVAN_SPR_CLEAR});
     caravan_item_game_draw();
     if (w->flag & CARAVAN_FLAG_PANEL) draw_players(w, {CARAVAN_SPR_TEAM});
+    if (status_shown(w)) w->status_win->draw();
     if ((w->flag & CARAVAN_FLAG_WAZA_WINDOW) && w->waza_win != nullptr) w->waza_win->draw();
     if (w->flag & CARAVAN_FLAG_KIZUNA) MenuKizunaTask_Draw();
     HelpBar_Draw();

@@ -24,20 +24,24 @@ Caravan_WORK* wk() { return gpCaravan_Work; }
 
 }  // namespace
 
-cPopup* caravan_question(const char* text, int choices, int layer, int cursor, u16 flags) {
+cPopup* caravan_popup_new(int lines, int layer) {
     Caravan_WORK* w = wk();
     gwork_push();
-    const int lines = 1 + choices;
     void* mem = gwork_alloc(sizeof(cPopup) + cPopup::mem_size(lines), 16);
     if (mem == nullptr) app_err_prt("caravan question gwork_alloc error\n");
     cPopup* p = new (mem) cPopup();
     p->alloc_mem(static_cast<u8*>(mem) + ((sizeof(cPopup) + 15) & ~size_t(15)), lines, layer);
+    w->popup = p;
+    w->flag |= CARAVAN_FLAG_POPUP;
+    return p;
+}
+
+cPopup* caravan_question(const char* text, int choices, int layer, int cursor, u16 flags) {
+    cPopup* p = caravan_popup_new(1 + choices, layer);
     p->add_item(0, text, 0);
     p->add_item(1, kYes, POPUP_CHOICE);
     if (choices > 1) p->add_item(2, kNo, POPUP_CHOICE);
     p->open(cursor, flags);
-    w->popup = p;
-    w->flag |= CARAVAN_FLAG_POPUP;
     return p;
 }
 
@@ -89,7 +93,8 @@ void Task_AskJumpMap(int phase, void*) {
     case TASK_PHASE_START: {
         const char* name = w->bg != nullptr && target >= 1 && target <= 3 ? MESSGet(1, s32(w->bg[target].name_text)) : "";
         char text[256];
-        std::snprintf(text, sizeof text, "%sへ#R移動(いどう)しますか？", name);
+        // "%sへ#R移動(いどう)しますか？" in the game's text encoding
+        std::snprintf(text, sizeof text, "%s\x82\xD6#R\x88\xDA\x93\xAE(\x82\xA2\x82\xC7\x82\xA4)\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48", name);
         caravan_question(text, 2, kPopupLayer, 0, 0);
         caravan_rollover_end();
         w->flag &= ~(CARAVAN_FLAG_MENU | CARAVAN_FLAG_ROLLOVER);

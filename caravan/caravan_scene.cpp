@@ -568,22 +568,7 @@ void MenuCaravan_PreStart() {
     }
     // 8. the windows' pages
     if (w->status_win != nullptr && w->waza_win != nullptr) {
-        PLAYER_DEF* list = PlyDefSideList(0);
-        w->status_win->pageCount = 0;
-        for (int i = 0; list != nullptr && i < SIDE_MEMBERS; i++) {
-            if (s32(list[i].ply_id) <= 0) continue;
-            stStatusData page{};
-            page.init(&list[i], 1);
-            w->status_win->registPage(&page);
-        }
-        w->waza_win->pageCount = 0;
-        for (int i = 0; list != nullptr && i < SIDE_MEMBERS; i++) {
-            if (s32(list[i].ply_id) <= 0) continue;
-            stHissatsuWazaData page{};
-            page.init(&list[i], true);
-            page.setFromSaveData();
-            w->waza_win->registPage(&page);
-        }
+        caravan_regist_pages(true);
         MenuKizunaTask_PreExec();
     }
     // 9-10. the cells' characters, scaled like the map character

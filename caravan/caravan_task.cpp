@@ -14,13 +14,4 @@ void pop_at_once(int phase) {
     void n(int phase, void*) { pop_at_once(phase); }
 CARAVAN_TASK_LIST(CARAVAN_TASK_STUB)
 
-// The screens' start steps only pop; the screens pop into the menu's reopening.
-#define CARAVAN_SCREEN_STUB(n)                                                                   \
-    void n(int phase, void*) {                                                                   \
-        if (phase != TASK_PHASE_EXEC) return;                                                    \
-        gpCaravan_Work->task->Pop(false);                                                        \
-        gpCaravan_Work->task->Push(Task_MenuIn, reinterpret_cast<void*>(1));                     \
-    }
-CARAVAN_MENU_SCREEN_LIST(CARAVAN_TASK_STUB, CARAVAN_SCREEN_STUB)
 #undef CARAVAN_TASK_STUB
-#undef CARAVAN_SCREEN_STUB

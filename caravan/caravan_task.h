@@ -30,12 +30,17 @@ CARAVAN_ITEM_TASK_LIST(CARAVAN_TASK_DECL)
 CARAVAN_CONDITION_TASK_LIST(CARAVAN_TASK_DECL)
 #undef CARAVAN_TASK_DECL
 
-// The in-map menu's sub-screens not built yet: each ends by reopening the menu as it would.
-#define CARAVAN_MENU_SCREEN_LIST(S, X)                                                                  \
-    S(Task_SelectMapIn) X(Task_SelectMap) S(Task_DispItemStart) X(Task_DispItem) S(Task_DispInfoStart)   \
-    X(Task_DispInfo)
+// The in-map menu's screens: the map select, the item use and the team information.
+#define CARAVAN_MENU_SCREEN_LIST(X)                                                                     \
+    X(Task_SelectMapIn) X(Task_SelectMap) X(Task_SelectMapL) X(Task_SelectMapR) X(Task_SelectMapDecide)  \
+    X(Task_SelectMapChangeMap) X(Task_SelectMapOut) X(Task_DispItemStart) X(Task_DispItem)               \
+    X(Task_DispItemDecide) X(Task_DispItemStatusIn) X(Task_DispItemSelectPlayer) X(Task_DispItemConfirmUse) \
+    X(Task_DispItemStatusUpdate) X(Task_DispItemStatusOut) X(Task_DispItemSelectNotUse)                  \
+    X(Task_DispItemConfirmEndingUse) X(Task_DispItemEndingUse) X(Task_DispItemEnd) X(Task_DispInfoStart) \
+    X(Task_DispInfo) X(Task_DispInfoEnd) X(Task_DispWaza) X(Task_DispKizuna) X(Task_SelectChangePlayer)  \
+    X(Task_ChangeCtrlPlayerPre) X(Task_ChangeCtrlPlayer)
 #define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
-CARAVAN_MENU_SCREEN_LIST(CARAVAN_TASK_DECL, CARAVAN_TASK_DECL)
+CARAVAN_MENU_SCREEN_LIST(CARAVAN_TASK_DECL)
 #undef CARAVAN_TASK_DECL
 
 // The in-map menu and the questions that leave the map.

@@ -264,7 +264,8 @@ int team_cursor_ctrl(bool end_effect, bool with_status) {
         }
         if (n < s->pageCount && n != c) {
             s->setPage(n, true);
-            s->pages[s->curPage].resetCTranceSel();
+            // the window turns to the page a frame later: no page is shown in between
+            if (s->curPage >= 0 && s->curPage < s->pageCount) s->pages[s->curPage].resetCTranceSel();
         }
     }
     return result;

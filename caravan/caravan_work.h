@@ -355,6 +355,9 @@ struct Caravan_WORK {
     s32 clr_frames[3];
     s32 clr_state;
     u32 flag;
+    // The item use: the parameter raised (0-6), by how much, and whether the chosen player can gain.
+    s16 use_kind, use_amount;
+    u8 use_ok;
 };
 extern Caravan_WORK* gpCaravan_Work;
 
@@ -496,6 +499,26 @@ void caravan_map_music();
 // The roster panel's cursor over the 4 x 4 faces: -1 while the club room's loader runs, 0 no
 // direction held, 1 moved, 2 held without a move.
 int team_cursor_ctrl(bool end_effect, bool with_status);
+// The roster panel's player: a slot played (with the roster callback), ended, still playing, and
+// the player advanced by the frame step.
+void caravan_panel_play(int slot, int ot, u32 flags, bool with_callback);
+void caravan_panel_end(int slot);
+bool caravan_panel_playing(int slot);
+void caravan_panel_step();
+// A panel screen's last step: the panel leaves and its flags are cleared.
+void caravan_panel_close(int phase);
+// Side 0's slots a and b exchanged (with the room team's same two players); slot 0 then leads.
+void caravan_swap_players(int a, int b);
+// The status pages of side 0's players registered again, with `moves` the special-move pages too.
+void caravan_regist_pages(bool moves);
+// The items 18-27 owned, in id order (at most 10); their count.
+int caravan_owned_items(s32 list[10]);
+// One move of the item strip's selection (v icons of `count` shown from `top`) by the pad's up and
+// down, held (repeat) or pressed; true when it moved.
+bool caravan_item_list_move(int count, s32* top, s32* sel, u32 repeat, u32 pressed);
+// A player's parameter (0-5, 6 the technique) raised in his save record by `amount`, never past its
+// maximum; the new value.
+int caravan_raise_param(int player, int kind, int amount);
 // How far the item strip's gauge knob moves down its range for the list position.
 int caravan_item_knob(int top_plus_sel, int count, int range);
 
@@ -511,6 +534,9 @@ void caravan_set_help(int id);
 // 1 yes, 2 no or cancelled.
 class cPopup;
 cPopup* caravan_question(const char* text, int choices, int layer, int cursor, u16 flags);
+// An empty popup of `lines` lines from a mark of the work pool, made the work's popup (answered and
+// closed as a question).
+cPopup* caravan_popup_new(int lines, int layer);
 int caravan_question_answer();
 void caravan_question_close();
 // The players, pointer, balloon, windows and bars at the program change (safe without a work).

@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/mchg.h"
@@ -18,7 +21,10 @@
 #include "caravan/caravan_work.h"
 #include "caravan/tests/caravan_fixture.h"
 #include "clubroom/clubroom_event_manager.h"
+#include "clubroom/clubroom_resThread.h"
 #include "library/klv_pad.h"
+#include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
 #include "platform/nw4r/snd/snd_host.h"
@@ -26,6 +32,7 @@
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
+#include "ui/StatusWindow.h"
 
 namespace {
 
@@ -341,6 +348,9 @@ TEST_F(CaravanLeave, AMapJumpAcceptedMovesTheSaveAndEmptiesTheStack) {
         cPopup* p = static_cast<cPopup*>(work->popup);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->nCursor, 0) << "opens on its first choice, yes";
+        // the question in the game's text encoding, as the message tables are
+        EXPECT_NE(std::string(p->pItems[0].pText).find("\x82\xD6#R\x88\xDA\x93\xAE(\x82\xA2\x82\xC7\x82\xA4)\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"),
+                  std::string::npos);
         EXPECT_EQ(sv.cell[0][0], 3);
         EXPECT_EQ(sv.cell[0][1], 4);
         answer(yes ? 1 : 2);
@@ -498,6 +508,389 @@ TEST_F(CaravanEasySave, TheSaveQuestionOpensOnYesAndANoWritesNothing) {
     EXPECT_EQ(top(), Task_SaveCaravan);
     EXPECT_EQ(task.entries[task.top].work, reinterpret_cast<void*>(2628));
     EXPECT_EQ(task.entries[task.top + 1].step, Task_ControlPlayer);
+}
+
+// ---- The menu's screens: team information, item use and map select ----
+
+void idle_step(int, void*) {}
+
+class CaravanScreens : public CaravanLeave {
+protected:
+    void SetUp() override {
+        CaravanLeave::SetUp();
+        saved_list = app_wk.plydef_list[0];
+        std::memset(static_cast<void*>(side), 0, sizeof side);
+        app_wk.plydef_list[0] = reinterpret_cast<u8*>(side);
+        saved_team = g_Savedata_Usr.team;
+        for (int i = 18; i <= 27; i++) saved_items[i - 18] = Savedata_GetItemNum(i);
+        roster.nMarked = -1;
+        work->cb.pTeam = &roster;
+        work->cb.pMapSelect = &mapsel;
+        status = new stStatusWindow();
+        status->initState(0xF1B);
+        work->status_win = status;
+        // the sample's first players, none a supporter
+        for (s32 id = 1; id <= PLYDEF_ID_MAX && int(ids.size()) < 12; id++) {
+            const PLAYER_DEF* d = GetPlayerDefMaster(id);
+            if (d != nullptr && s32(d->ply_id) == id && !ChkPlyIDToSupporter(id)) ids.push_back(id);
+        }
+        for (s32 id = 1; id <= PLYDEF_ID_MAX && supporter == 0; id++)
+            if (ChkPlyIDToSupporter(id)) supporter = id;
+        ASSERT_EQ(ids.size(), 12u);
+        ASSERT_NE(supporter, 0);
+        HelpBar_Init();
+    }
+    void TearDown() override {
+        HelpBar_Term();
+        delete status;
+        app_wk.plydef_list[0] = saved_list;
+        g_Savedata_Usr.team = saved_team;
+        for (int i = 18; i <= 27; i++) Savedata_SetItemNum(i, saved_items[i - 18]);
+        CaravanLeave::TearDown();
+    }
+    // A room team of these ids (0 a supporter), the member at `lead` leading; side 0 as the map
+    // builds it (supporters take no slot), with status pages.
+    void team(std::initializer_list<int> which, int lead) {
+        SV_TEAM_INFO& t = g_Savedata_Usr.team;
+        for (SV_TEAM_MEMBER& m : t.member) m = SV_TEAM_MEMBER{};
+        std::memset(static_cast<void*>(side), 0, sizeof side);
+        int n = 0, slot = 0;
+        for (int k : which) {
+            const s32 id = k == 0 ? supporter : ids[size_t(k - 1)];
+            t.member[n].player = u32(id);
+            t.member[n].flags = n == lead ? 0x8 : 0;
+            if (k != 0) {
+                side[slot].ply_id = id;
+                side[slot].flags = n == lead ? u32(PLYDEF_SHOW_MARK) : 0u;
+                slot++;
+            }
+            n++;
+        }
+        caravan_regist_pages(false);
+    }
+    s32 member_id(int n) const { return s32(g_Savedata_Usr.team.member[n].player.get()); }
+    s32 member_flags(int n) const { return g_Savedata_Usr.team.member[n].flags.get(); }
+    void list(std::initializer_list<int> items) {
+        for (int i = 18; i <= 27; i++) Savedata_SetItemNum(i, 0);
+        for (int i : items) Savedata_SetItemNum(i, 1);
+        roster.nListNum = caravan_owned_items(roster.nList);
+    }
+
+    PLAYER_DEF side[20];
+    u8* saved_list = nullptr;
+    SV_TEAM_INFO saved_team{};
+    long saved_items[10] = {};
+    std::vector<s32> ids;
+    s32 supporter = 0;
+    stStatusWindow* status = nullptr;
+    SSA::TEAM::CSetCallback roster;
+    SSA::MAP_SELECT::CSetCallback mapsel;
+};
+
+TEST_F(CaravanScreens, ASwapWithSlotZeroChangesTheLeadInBothListsAndOtherSwapsDoNot) {
+    team({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1);
+    caravan_swap_players(3, 0);
+    EXPECT_EQ(s32(side[0].ply_id), ids[3]) << "the former slot-3 player leads";
+    EXPECT_EQ(s32(side[3].ply_id), ids[0]);
+    EXPECT_EQ(member_id(0), ids[3]);
+    EXPECT_EQ(member_id(3), ids[0]);
+    EXPECT_TRUE(u32(side[0].flags) & PLYDEF_SHOW_MARK);
+    EXPECT_EQ(member_flags(0) & 0x8, 0x8);
+    for (int k = 1; k < 10; k++) {
+        EXPECT_FALSE(u32(side[k].flags) & PLYDEF_SHOW_MARK) << k;
+        EXPECT_EQ(member_flags(k) & 0x8, 0) << k;
+    }
+    caravan_swap_players(4, 9);
+    EXPECT_EQ(s32(side[0].ply_id), ids[3]) << "the lead stays";
+    EXPECT_EQ(s32(side[4].ply_id), ids[9]);
+    EXPECT_EQ(member_id(9), ids[4]);
+    EXPECT_EQ(member_flags(0) & 0x8, 0x8);
+}
+
+TEST_F(CaravanScreens, ASupporterKeepsItsFlagsAndTheSameTwoPlayersSwapInBothLists) {
+    team({1, 0, 2, 3, 4}, 0);
+    g_Savedata_Usr.team.member[1].flags = 0x8 | 0x2000;
+    // side 0: 1, 2, 3, 4; the room team: 1, supporter, 2, 3, 4
+    caravan_swap_players(0, 2);
+    EXPECT_EQ(s32(side[0].ply_id), ids[2]);
+    EXPECT_EQ(member_id(0), ids[2]) << "found by id, not by index";
+    EXPECT_EQ(member_id(3), ids[0]);
+    EXPECT_EQ(member_id(1), supporter);
+    EXPECT_EQ(member_flags(1), 0x8 | 0x2000) << "the supporter's flags kept";
+    EXPECT_EQ(member_flags(0) & 0x8, 0x8);
+    EXPECT_EQ(member_flags(3) & 0x8, 0);
+}
+
+TEST_F(CaravanScreens, TheSwapStepChangesTheLeadOnlyWithSlotZero) {
+    team({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1);
+    const struct {
+        int marked, cursor;
+        bool change;
+    } cases[] = {{3, 0, true}, {0, 5, true}, {4, 9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.marked << "," << c.cursor);
+        const s32 lead = [&] {
+            for (const PLAYER_DEF& d : side)
+                if (u32(d.flags) & PLYDEF_SHOW_MARK) return s32(d.ply_id);
+            return 0;
+        }();
+        task.Push(Task_DispInfo, nullptr);
+        task.Push(Task_SelectChangePlayer, nullptr);
+        roster.nMarked = c.marked, roster.nCursor = c.cursor;
+        frame();
+        press(BTN_OK);
+        frame();
+        release();
+        EXPECT_EQ(roster.nMarked, -1);
+        if (c.change) {
+            ASSERT_EQ(top(), Task_ChangeCtrlPlayerPre);
+            EXPECT_EQ(task.entries[task.top].work, reinterpret_cast<void*>(intptr_t(lead))) << "the lead before the swap";
+            EXPECT_EQ(task.entries[task.top + 1].step, Task_ChangeCtrlPlayer);
+        } else {
+            EXPECT_EQ(top(), Task_DispInfo);
+        }
+        EXPECT_EQ(status->pageCount, 10) << "the pages made again";
+        task.Clear();
+    }
+}
+
+TEST_F(CaravanScreens, DecideAndStatusOnAnEmptySlotDoNothing) {
+    team({1, 2, 3, 4, 5}, 0);
+    task.Push(Task_DispInfo, nullptr);
+    frame();
+    for (int btn : {BTN_OK, BTN_STATUS}) {
+        roster.nCursor = 7;
+        press(btn);
+        frame();
+        release();
+        EXPECT_EQ(top(), Task_DispInfo) << btn;
+        roster.nCursor = 2;
+        press(btn);
+        frame();
+        release();
+        EXPECT_EQ(top(), btn == BTN_OK ? Task_DispWaza : Task_DispKizuna);
+        task.Pop(true);
+    }
+}
+
+TEST_F(CaravanScreens, TheItemListScrollsAtTheSixthAndWrapsOnlyOnAPress) {
+    const struct {
+        int count, top, sel;
+        u32 repeat, pressed;
+        int top2, sel2;
+        bool moved;
+    } cases[] = {
+        {7, 0, 3, PAD_DOWN, 0, 0, 4, true},          {7, 0, 4, PAD_DOWN, 0, 1, 4, true},
+        {7, 1, 4, PAD_DOWN, 0, 1, 5, true},          {7, 1, 5, PAD_DOWN, 0, 1, 5, false},
+        {7, 1, 5, PAD_DOWN, PAD_DOWN, 0, 0, true},   {7, 0, 0, PAD_UP, 0, 0, 0, false},
+        {7, 0, 0, PAD_UP, PAD_UP, 1, 5, true},       {7, 1, 1, PAD_UP, 0, 0, 1, true},
+        {7, 1, 0, PAD_UP, 0, 0, 0, true},            {3, 0, 2, PAD_DOWN, PAD_DOWN, 0, 0, true},
+        {3, 0, 0, PAD_UP, PAD_UP, 0, 2, true},       {1, 0, 0, PAD_DOWN, PAD_DOWN, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " items at " << c.top << "+" << c.sel);
+        s32 t = c.top, s = c.sel;
+        EXPECT_EQ(caravan_item_list_move(c.count, &t, &s, c.repeat, c.pressed), c.moved);
+        EXPECT_EQ(t, c.top2);
+        EXPECT_EQ(s, c.sel2);
+    }
+}
+
+TEST_F(CaravanScreens, UsingTheLastCopyClosesTheGapAndKeepsTheSelectionInRange) {
+    const struct {
+        std::initializer_list<int> owned;
+        int top, sel, used;
+        int count, top2, sel2;
+    } cases[] = {{{18, 20, 21}, 0, 2, 21, 2, 0, 1}, {{18, 19, 20, 21, 22, 23, 24}, 1, 5, 24, 6, 0, 5},
+                 {{18, 19, 20, 21, 22, 23, 24}, 1, 2, 20, 6, 0, 2}, {{22}, 0, 0, 22, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.used);
+        list(c.owned);
+        roster.nListTop = c.top, roster.nSelect = c.sel;
+        task.Push(Task_DispItem, nullptr);
+        frame();
+        Savedata_SetItemNum(c.used, 0);
+        task.Push(idle_step, nullptr);
+        task.Pop(false);
+        EXPECT_EQ(roster.nListNum, c.count);
+        EXPECT_EQ(roster.nListTop, c.top2);
+        EXPECT_EQ(roster.nSelect, c.sel2);
+        task.Clear();
+    }
+}
+
+TEST_F(CaravanScreens, ItemsGoToTheirOwnStepsOnDecide) {
+    team({1, 2, 3}, 0);
+    const struct {
+        int item;
+        TASK_STEP first;
+    } cases[] = {{18, Task_DispItemDecide}, {24, Task_DispItemDecide}, {25, Task_DispItemConfirmEndingUse},
+                 {26, Task_DispItemSelectNotUse}, {27, Task_DispItemSelectNotUse}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        list({c.item});
+        roster.nListTop = roster.nSelect = 0;
+        task.Push(Task_DispItem, nullptr);
+        frame();
+        press(BTN_OK);
+        frame();
+        release();
+        EXPECT_EQ(top(), c.first);
+        if (c.item <= 24) {
+            EXPECT_EQ(work->use_kind, c.item == 24 ? 6 : 0);
+            EXPECT_EQ(work->use_amount, caravan_param(0x227C + 4 * (c.item - 18)));
+            EXPECT_EQ(task.entries[task.top + 1].step, Task_DispItemStatusIn);
+            EXPECT_EQ(task.entries[task.top + 2].step, Task_DispItemSelectPlayer);
+        }
+        if (c.item >= 26) {
+            frame();
+            answer(1);
+            EXPECT_EQ(top(), Task_DispItem) << "refused before a player is chosen";
+        }
+        EXPECT_EQ(Savedata_GetItemNum(c.item), 1) << "nothing taken";
+        task.Clear();
+        caravan_question_close();
+    }
+}
+
+TEST_F(CaravanScreens, APlayerAtHisMaximumIsRefusedAndARaiseEndsAtTheMaximum) {
+    team({1, 2, 3}, 0);
+    u8* rec = reinterpret_cast<u8*>(Savedata_getPlayerData(ids[0]));
+    ASSERT_NE(rec, nullptr);
+    // parameter 0 at its maximum: refused, the item kept
+    rec[10] = rec[11] = 70;
+    caravan_regist_pages(false);
+    list({18});
+    work->use_kind = 0, work->use_amount = 10;
+    roster.nCursor = 0;
+    task.Push(Task_DispItem, nullptr);
+    frame();
+    task.Push(Task_DispItemSelectPlayer, nullptr);
+    frame();
+    EXPECT_FALSE(work->use_ok);
+    press(BTN_OK);
+    frame();
+    release();
+    EXPECT_EQ(top(), Task_DispItemSelectNotUse);
+    EXPECT_EQ(task.entries[task.top + 1].step, Task_DispItemSelectPlayer) << "the choice again after the refusal";
+    frame();
+    answer(1);
+    EXPECT_EQ(Savedata_GetItemNum(18), 1);
+    EXPECT_EQ(rec[10], 70);
+    task.Clear();
+    // raises: never past the maximum, even where a byte would wrap
+    const struct {
+        int kind, cur, max, amount, now;
+    } raises[] = {{0, 40, 60, 8, 48}, {0, 55, 60, 8, 60}, {0, 250, 255, 20, 255}, {6, 30, 40, 20, 40}, {5, 10, 10, 5, 10}};
+    const int at[7] = {10, 14, 18, 16, 20, 12, 8};
+    for (const auto& r : raises) {
+        SCOPED_TRACE(::testing::Message() << r.kind << " " << r.cur << "+" << r.amount);
+        rec[at[r.kind]] = u8(r.cur), rec[at[r.kind] + 1] = u8(r.max);
+        EXPECT_EQ(caravan_raise_param(ids[0], r.kind, r.amount), r.now);
+        EXPECT_EQ(rec[at[r.kind]], r.now);
+        EXPECT_EQ(rec[at[r.kind] + 1], r.max);
+    }
+}
+
+TEST_F(CaravanScreens, TheEndingItemFadesOutAndStartsTheStaffRollWithTheRoomTeam) {
+    team({1, 2, 3, 4}, 2);
+    list({25});
+    g_Savedata_Usr.team.member[0].flags = 0x1;           // on the bench
+    g_Savedata_Usr.team.member[1].flags = 0x2000;        // the key player
+    task.Push(Task_DispItem, nullptr);
+    task.Push(Task_DispItemConfirmEndingUse, nullptr);
+    frame();
+    app_wk.fadeout_frames = 0;
+    answer(1);
+    ASSERT_EQ(top(), Task_FadeOut);
+    EXPECT_EQ(task.entries[task.top + 1].step, Task_DispItemEndingUse);
+    EXPECT_EQ(app_wk.fadeout_frames, 60);
+    EXPECT_EQ(Savedata_GetItemNum(25), 1) << "the ending item is not used up";
+    task.Pop(true);
+    auto* was = MCHGSet_Observer;
+    g_change = {};
+    MCHGSet_Observer = [](int h, int l, u8 f) { g_change = {h, l, f}; };
+    app_wk.flag &= ~u32(APPF_MCHG);
+    frame();
+    MCHGSet_Observer = was;
+    app_wk.flag &= ~u32(APPF_MCHG);
+    EXPECT_EQ(g_change.maph, 2);
+    EXPECT_EQ(g_change.mapl, 8);
+    EXPECT_EQ(g_change.flags, 3);
+    EXPECT_EQ(match_setting.game_mode, 7);
+    // the players first, the bench after them
+    const s32 order[4] = {ids[1], ids[2], ids[3], ids[0]};
+    for (int k = 0; k < 4; k++) EXPECT_EQ(s32(side[k].ply_id), order[k]) << k;
+    EXPECT_EQ(s32(side[4].ply_id), 0);
+    EXPECT_EQ(u32(side[0].flags), u32(PLYDEF_KEYMAN));
+    EXPECT_EQ(u32(side[1].flags), u32(PLYDEF_SHOW_MARK));
+    EXPECT_EQ(u32(side[3].flags), 0u);
+}
+
+TEST_F(CaravanScreens, TheMapSelectWrapsRefusesTheCurrentMapAndSavesTheCellItLeaves) {
+    for (const auto& c : {std::pair<int, TASK_STEP>{1, Task_SelectMapL}, std::pair<int, TASK_STEP>{3, Task_SelectMapR}}) {
+        mapsel.nMap = c.first;
+        task.Push(Task_SelectMap, nullptr);
+        task.Push(c.second, nullptr);
+        frame();
+        frame();
+        EXPECT_EQ(top(), Task_SelectMap);
+        EXPECT_EQ(mapsel.nMap, c.first == 1 ? 3 : 1);
+        task.Clear();
+    }
+    // OK on the map the caravan stands on: refused, the carousel stays
+    mapsel.nMap = 1;
+    task.Push(Task_SelectMap, nullptr);
+    press(BTN_OK);
+    frame();
+    EXPECT_EQ(top(), Task_SelectMap);
+    // another map: the cell left is kept valid, then save, fade-out and the change, in that order
+    mapsel.nMap = 2;
+    frame();
+    release();
+    ASSERT_EQ(top(), Task_SelectMapDecide);
+    frame();
+    EXPECT_EQ(top(), Task_SaveCaravan);
+    EXPECT_EQ(task.entries[task.top + 1].step, Task_FadeOut);
+    EXPECT_EQ(task.entries[task.top + 2].step, Task_SelectMapChangeMap);
+    const SV_CARAVAN& sv = caravan_sv();
+    EXPECT_EQ(sv.cell[0][0], 3);
+    EXPECT_EQ(sv.cell[0][1], 4);
+    EXPECT_TRUE(u32(sv.map_flags[0]) & CARAVAN_MAP_POS_VALID);
+    task.Clear();
+    auto* was = MCHGSet_Observer;
+    g_change = {};
+    MCHGSet_Observer = [](int h, int l, u8 f) { g_change = {h, l, f}; };
+    app_wk.flag &= ~u32(APPF_MCHG);
+    task.Push(Task_SelectMapChangeMap, nullptr);
+    frame();
+    MCHGSet_Observer = was;
+    app_wk.flag &= ~u32(APPF_MCHG);
+    EXPECT_EQ(caravan_sv().cur_map, 2);
+    EXPECT_EQ(g_change.maph, 492);
+    EXPECT_EQ(g_change.mapl, 0);
+    EXPECT_EQ(g_change.flags, 11);
+}
+
+TEST_F(CaravanScreens, TheLeadChangeWaitsForTheRoomsLoaderBeforeReleasingAModel) {
+    team({1, 2, 3}, 0);
+    SV_CARAVAN& sv = caravan_sv();
+    sv.cell[0][0] = sv.cell[0][1] = -1;
+    task.Push(Task_DispInfo, nullptr);
+    task.Push(Task_ChangeCtrlPlayerPre, reinterpret_cast<void*>(intptr_t(ids[1])));
+    // the room's loader shown as running
+    OSThread& worker = ClubroomThread::getInstance()->thread.thread;
+    const auto was = worker.state;
+    worker.state = OS_THREAD_STATE_RUNNING;
+    ASSERT_TRUE(ClubroomThread::isExec());
+    for (int f = 0; f < 3; f++) frame();
+    EXPECT_EQ(top(), Task_ChangeCtrlPlayerPre) << "waits";
+    EXPECT_EQ(sv.cell[0][0], -1) << "nothing done yet";
+    worker.state = was;
+    frame();
+    EXPECT_EQ(top(), Task_DispInfo);
+    EXPECT_EQ(sv.cell[0][0], 3) << "the character's cell kept for the new one";
+    EXPECT_EQ(sv.cell[0][1], 4);
 }
 
 }  // namespace

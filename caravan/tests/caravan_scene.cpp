@@ -5,6 +5,7 @@
 // and 4:3).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "app/file_res.h"
 #include "app/mchg.h"
+#include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/work.h"
 #include "caravan/caravan.h"
@@ -676,6 +678,140 @@ void menu_map1(bool wide) {
     leave_to_title();
 }
 
+// ---- The menu's screens ----
+
+void press_icon(int k) {
+    const s32* r = gpCaravan_Work->cb.pMenuTop->nRect[k];
+    point((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+    for (int f = 0; f < 5; f++) klvFrame();
+    point((r[0] + r[2]) / 2, (r[1] + r[3]) / 2, "A");
+}
+bool screen_idle(TASK_STEP step) { return on_top(step) && !(gpCaravan_Work->ui_request & 0xFE00); }
+
+// The menu's three screens on map 1, seven items owned (18-24) and the first member below his
+// maximum: an item raises his first parameter and is used up; the information swaps slots 0 and 2,
+// so that the third member leads and the map character is built again on its cell; the special-move
+// window and the bond chart open and close; the map select turns right and takes the caravan to map 2, the cell it left kept.
+// Pictures of each screen.
+void menu_screens_map1(bool wide) {
+    ASSERT_NO_FATAL_FAILURE(boot_for_walk(wide));
+    for (int item = 18; item <= 27; item++) Savedata_SetItemNum(item, item <= 24 ? 1 : 0);
+    enter_map1({});
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    const PLAYER_DEF* list = PlyDefSideList(0);
+    const int first = s32(list[0].ply_id), third = s32(list[2].ply_id);
+    u8* rec = reinterpret_cast<u8*>(Savedata_getPlayerData(first));
+    ASSERT_NE(rec, nullptr);
+    rec[11] = 60, rec[10] = 40;  // the first parameter's maximum and current value
+    const std::string tail = wide ? "_wide.png" : "_4x3.png";
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT) && gpCaravan_Work->step == 1; }, 600));
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(standing, 1500));
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_UI_ACTION) != 0; }, 300));
+    point(320, 240, "C");
+    ASSERT_TRUE(until(menu_idle, 300)) << "the menu opens";
+    draw_frames(true);
+    // the items: six of seven shown, the first used on the first member
+    press_icon(1);
+    ASSERT_TRUE(until([] { return screen_idle(Task_DispItem) && !caravan_panel_playing(0); }, 300)) << "the item screen";
+    EXPECT_EQ(w->cb.pTeam->nListNum, 7);
+    for (int f = 0; f < 20; f++) klvFrame();
+    frame_shot("caravan_items" + tail);
+    pad(0, 0, "A");
+    ASSERT_TRUE(until([] { return on_top(Task_DispItemSelectPlayer); }, 300)) << "the player's choice";
+    for (int f = 0; f < 20; f++) klvFrame();
+    EXPECT_TRUE(w->use_ok) << "below his maximum";
+    frame_shot("caravan_item_player" + tail);
+    pad(0, 0, "A");
+    ASSERT_TRUE(until([] { return on_top(Task_DispItemConfirmUse); }, 60));
+    for (int f = 0; f < 20; f++) klvFrame();
+    frame_shot("caravan_item_question" + tail);
+    pad(0, 0, "A");
+    ASSERT_TRUE(until([] { return on_top(Task_DispItem); }, 600)) << "back on the strip";
+    const int rise = caravan_param(0x227C);
+    EXPECT_EQ(rec[10], std::min(40 + rise, 60)) << "raised, never past the maximum";
+    EXPECT_EQ(Savedata_GetItemNum(18), 0);
+    EXPECT_EQ(w->cb.pTeam->nListNum, 6) << "the used item leaves the strip";
+    pad(0, 0, "B");
+    ASSERT_TRUE(until(menu_idle, 300)) << "the menu again";
+    // the information: slots 0 and 2 swapped, the third member leads
+    press_icon(2);
+    ASSERT_TRUE(until([] { return screen_idle(Task_DispInfo) && !caravan_panel_playing(0); }, 300)) << "the information";
+    for (int f = 0; f < 20; f++) klvFrame();
+    frame_shot("caravan_info" + tail);
+    const int cell[2] = {w->player->crv_cell[0], w->player->crv_cell[1]};
+    pad(0, 0, "C");
+    ASSERT_TRUE(until([] { return on_top(Task_SelectChangePlayer); }, 60));
+    for (int k = 0; k < 2; k++) {
+        pad(1, 0);
+        klvFrame();
+        pad(0, 0);
+        for (int f = 0; f < 4; f++) klvFrame();
+    }
+    EXPECT_EQ(w->cb.pTeam->nCursor, 2);
+    frame_shot("caravan_info_swap" + tail);
+    pad(0, 0, "A");
+    ASSERT_TRUE(until([] { return on_top(Task_DispInfo) && gpCaravan_Work->player != nullptr; }, 900)) << "the lead changed";
+    EXPECT_EQ(s32(list[0].ply_id), third);
+    EXPECT_EQ(w->player->ply_id, third) << "the map character shows the new lead";
+    EXPECT_EQ(w->player->crv_cell[0], cell[0]);
+    EXPECT_EQ(w->player->crv_cell[1], cell[1]);
+    for (int f = 0; f < 20; f++) klvFrame();
+    frame_shot("caravan_info_swapped" + tail);
+    // the special moves of the player under the cursor, closed again
+    pad(0, 0, "A");
+    ASSERT_TRUE(until([] { return on_top(Task_DispWaza); }, 60)) << "the special-move window";
+    for (int f = 0; f < 40; f++) klvFrame();
+    EXPECT_TRUE(w->flag & CARAVAN_FLAG_WAZA_WINDOW);
+    frame_shot("caravan_waza" + tail);
+    for (int k = 0; k < 10 && !on_top(Task_DispInfo); k++) {
+        pad(0, 0, "B");
+        until([] { return on_top(Task_DispInfo); }, 60);
+    }
+    ASSERT_TRUE(on_top(Task_DispInfo)) << "the window closed";
+    EXPECT_FALSE(w->flag & (CARAVAN_FLAG_WAZA | CARAVAN_FLAG_WAZA_WINDOW));
+    EXPECT_EQ(w->cb.pTeam->bCursorSprite, 0);
+    // the bond chart of the player under the cursor, closed again
+    pad(0, 0, "Z");
+    ASSERT_TRUE(until([] { return on_top(Task_DispKizuna); }, 60)) << "the bond chart";
+    for (int f = 0; f < 40; f++) klvFrame();
+    frame_shot("caravan_bond" + tail);
+    for (int k = 0; k < 10 && !on_top(Task_DispInfo); k++) {
+        pad(0, 0, "B");
+        until([] { return on_top(Task_DispInfo); }, 60);
+    }
+    ASSERT_TRUE(on_top(Task_DispInfo)) << "the chart closed";
+    pad(0, 0, "B");
+    ASSERT_TRUE(until(menu_idle, 300)) << "the menu again";
+    // the map select: map 2, right of map 1
+    press_icon(0);
+    ASSERT_TRUE(until([] { return on_top(Task_SelectMap); }, 300)) << "the carousel";
+    for (int f = 0; f < 20; f++) klvFrame();
+    frame_shot("caravan_mapsel" + tail);
+    pad(1, 0);
+    ASSERT_TRUE(until([] { return on_top(Task_SelectMapR); }, 30));
+    pad(0, 0);
+    ASSERT_TRUE(until([] { return on_top(Task_SelectMap); }, 120));
+    EXPECT_EQ(w->cb.pMapSelect->nMap, 2);
+    for (int f = 0; f < 10; f++) klvFrame();
+    frame_shot("caravan_mapsel_turned" + tail);
+    draw_frames(false);
+    // a game without saving: a save in this process ends in the save task's error popup, which
+    // would hold the map select's save step
+    app_wk.flag |= APPF_NOSAVE;
+    pad(0, 0, "A");
+    ASSERT_TRUE(until([] { return in_caravan() && gpCaravan_Work->map == 2; }, 3000)) << "the caravan on map 2";
+    app_wk.flag &= ~u32(APPF_NOSAVE);
+    const SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    EXPECT_EQ(sv.cur_map, 2);
+    EXPECT_EQ(sv.cell[0][0], cell[0]);
+    EXPECT_EQ(sv.cell[0][1], cell[1]);
+    EXPECT_TRUE(u32(sv.map_flags[0]) & CARAVAN_MAP_POS_VALID);
+    leave_to_title();
+}
+
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnWide) { enter_maps(true); }
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnNarrow) { enter_maps(false); }
 TEST(CaravanScene, ScriptedWalkOnMapOneWide) { walk_map1_twice(true); }
@@ -688,3 +824,5 @@ TEST(CaravanScene, TheInMapMenuWide) { menu_map1(true); }
 TEST(CaravanScene, TheInMapMenuNarrow) { menu_map1(false); }
 
 }  // namespace
+TEST(CaravanScene, TheMenusScreensWide) { menu_screens_map1(true); }
+TEST(CaravanScene, TheMenusScreensNarrow) { menu_screens_map1(false); }
