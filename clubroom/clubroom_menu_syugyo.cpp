@@ -386,11 +386,11 @@ void journey_say(const PRIM_SPR& at, const char* text, int dx, int dy, int layer
 }
 
 // The point balance; the course's title; a free course's cost; a running course's time left.
-void journey_points(const PRIM_SPR& at, int layer, f32 alpha) {
+void journey_points(const PRIM_SPR& at, int dx, int dy, int layer, f32 alpha) {
     char num[80];
     journey_say(at, MESSGet(1, 4486), 0, 0, layer, alpha);
     journey_number(num, sizeof num, 4487, int(Savedata_GetVelkorPoint()));
-    journey_say(at, num, 60, 26, layer, alpha);
+    journey_say(at, num, dx, dy, layer, alpha);
 }
 void journey_title(const PRIM_SPR& at, int k, int layer, f32 alpha) {
     char line[160];
@@ -484,7 +484,7 @@ int ClubroomMenuSyugyo::CSSMCrsCallbackFunc(void* user, const SSAL_PARTS*, const
         if (w->m_state[k] == 0) journey_cost(at, k, 0, layer, alpha);
         return 1;
     case 4: journey_title(at, k, layer, alpha); return 1;
-    case 6: journey_points(at, layer, alpha); return 1;
+    case 6: journey_points(at, 60, 26, layer, alpha); return 1;
     case 7:
         if (w->m_state[k] == 1) journey_rest(at, w->m_restH[k], w->m_restM[k], layer, alpha);
         return 1;
@@ -652,7 +652,7 @@ int ClubroomMenuSyugyo::CSSMMbrCallbackFunc(void* user, const SSAL_PARTS*, const
         if (prim != nullptr) journey_say(*prim, line, 0, 0, layer, alpha);
         return 1;
     case 46:
-        if (prim != nullptr) journey_points(*prim, layer, alpha);
+        if (prim != nullptr) journey_points(*prim, 150, 0, layer, alpha);
         return 1;
     case 47:
         if (prim != nullptr) {
@@ -847,8 +847,8 @@ void ClubroomMenuSyugyo::setScreen(int s) {
     if (s == SCR_VIEW && m_chosenNum < 2) help = 4511;
     if (help > 0) HelpBar_Start(help);
     if (s == SCR_COURSE) RefreshButtons();
-    if (s == SCR_COURSE || s == SCR_MEMBER || s == SCR_VIEW)
-        TitleBar_Start(m_tex[s == SCR_COURSE ? 0 : s == SCR_MEMBER && m_editor ? 2 : 1], 0, 0);
+    if (s == SCR_COURSE || s == SCR_MEMBER || s == SCR_VIEW || s == SCR_EDITOR)
+        TitleBar_Start(m_tex[s == SCR_COURSE ? 0 : m_editor ? 2 : 1], 0, 0);
     showBoards();
 }
 
@@ -980,7 +980,9 @@ void ClubroomMenuSyugyo::memberLoop() {
         }
         return;
     }
-    if (!DecideMember(m_gridCursor) || !m_full) return;
+    if (!DecideMember(m_gridCursor)) return;
+    HelpBar_SetTextID(4506);
+    if (!m_full) return;
     if (_task_TeamOrgCheck()) {
         m_savedTeam = m_team, m_savedPage = m_page;
         m_editor = 1;
@@ -1247,7 +1249,8 @@ void ClubroomMenuSyugyo::draw() {
     const bool waza = (m_drawFlag & 2) != 0;
     if (!waza) {
         // the special moves stand alone over the room
-        for (CSSManager* m : {m_crs, m_org, m_mbr})
+        if (m_crs != nullptr && (m_screen == SCR_COURSE || m_screen == SCR_WAIT)) m_crs->Draw();
+        for (CSSManager* m : {m_org, m_mbr})
             if (m != nullptr) m->Draw();
     }
     if (m_popup != nullptr) m_popup->draw();
