@@ -415,17 +415,6 @@ void journey_rest(const PRIM_SPR& at, int h, int m, int layer, f32 alpha) {
     journey_say(at, MESSGet(1, 4491), 170, 0, layer, alpha);
 }
 
-// A picture's rectangle of a page, drawn at (cx, cy) of the wide screen in w x h.
-void journey_pic(int page, int u, int v, int uw, int vh, int cx, int cy, int w, int h, u32 col, int layer) {
-    if (page < 0) return;
-    PRIM_SPR p{};
-    p.tex = s16(page), p.layer = s16(layer), p.col = col;
-    p.attr = 1 | SPR_WIDE;
-    p.pos[0][0] = s16(cx - w / 2), p.pos[0][1] = s16(cy - h / 2), p.pos[1][0] = s16(w), p.pos[1][1] = s16(h);
-    p.uv[0][0] = s16(16 * u), p.uv[0][1] = s16(16 * v), p.uv[1][0] = s16(16 * uw), p.uv[1][1] = s16(16 * vh);
-    klvSetSprt(&p);
-}
-
 // A four-corner picture moved along its page by du texels.
 void journey_shift_uv(PRIM_SPR* p, int du) {
     if (p != nullptr)
@@ -573,22 +562,8 @@ int ClubroomMenuSyugyo::page(int label) const {
 
 void ClubroomMenuSyugyo::_DrawPlayerIcon(s32 player, int cx, int cy, int size, bool bright, int layer) const {
     const u32 a = bright ? 0x80u : 0x30u;
-    journey_pic(page(30275), 1, 1, 56, 56, cx, cy, size, size, a << 24 | 0x808080u, layer);
-    const PLAYER_DEF* d = IsMember(player) ? GetPlayerDefMaster(player) : nullptr;
-    const int face = d != nullptr ? _stTeamFaceTex::getTexpageFromTeam(d->team_id.get()) : -1;
-    if (face < 0) return;
-    // the face, then its overlay
-    for (int k : {0, 28}) {
-        const KLV_TEXCUT* c = m_faceCut.at(d->param_row.get() + k);
-        if (c == nullptr) continue;
-        PRIM_SPR p{};
-        make_sprtprim(c, &p, cx - size / 2 + 4, cy - size / 2 + 4, 0, 1.0f);
-        p.tex = s16(face), p.layer = s16(layer + 1);
-        p.pos[1][0] = p.pos[1][1] = s16(size - 8);
-        p.col = a << 24 | 0x808080u;
-        p.attr |= SPR_WIDE;
-        klvSetSprt(&p);
-    }
+    NSClubroomMenu::MenuPic(page(30275), 1, 1, 56, 56, cx, cy, size, size, a << 24 | 0x808080u, layer);
+    NSClubroomMenu::MenuPlayerFace(m_faceCut, player, cx, cy, size - 8, a, layer + 1);
 }
 
 int ClubroomMenuSyugyo::CSSMMbrCallbackFunc(void* user, const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y,
@@ -619,7 +594,7 @@ int ClubroomMenuSyugyo::CSSMMbrCallbackFunc(void* user, const SSAL_PARTS*, const
         if (arg == 1) {
             const int emblem = w->m_team == 0 ? g_Savedata_Usr.emblem.get() : org != nullptr ? MENU_TP_DATA::GetTeamOrgEmblemID(org) : -1;
             const KLV_TEXCUT* c = emblem > 0 ? w->m_emblemCut.at(emblem - 1) : nullptr;
-            if (c != nullptr) journey_pic(w->page(32522), c->u.get(), c->v.get(), c->w.get(), c->h.get(), int(x / 16), int(y / 16), 28, 28,
+            if (c != nullptr) NSClubroomMenu::MenuPic(w->page(32522), c->u.get(), c->v.get(), c->w.get(), c->h.get(), int(x / 16), int(y / 16), 28, 28,
                                           0x80808080u, layer);
             return 1;
         }
@@ -665,7 +640,7 @@ int ClubroomMenuSyugyo::CSSMMbrCallbackFunc(void* user, const SSAL_PARTS*, const
         return 1;
     case 49:
         if (arg < w->m_chosenNum) w->_DrawPlayerIcon(w->m_chosen[arg], int(x / 16), int(y / 16), 44, true, layer);
-        else if (arg < w->m_required) journey_pic(w->page(30275), 1, 59, 44, 44, int(x / 16), int(y / 16), 44, 44, 0x80808080u, layer);
+        else if (arg < w->m_required) NSClubroomMenu::MenuPic(w->page(30275), 1, 59, 44, 44, int(x / 16), int(y / 16), 44, 44, 0x80808080u, layer);
         return 1;
     case 50: return w->m_screen == SCR_MEMBER && w->m_gridCursor == arg ? 0 : 1;
     case 51:
@@ -707,12 +682,12 @@ int ClubroomMenuSyugyo::CSSMOrgCallbackFunc(void* user, const SSAL_PARTS*, const
         if (kind == 1) {
             const s32 id = w->m_new[s] > 0 ? w->m_new[s] : w->m_old[s];
             if (id > 0) w->_DrawPlayerIcon(id, cx, cy, 56, w->m_new[s] == -1, layer);
-            if (s == w->m_firstEmpty) journey_pic(w->page(30293), 1, 1, 64, 64, cx, cy, 64, 64, u32(alpha * 128) << 24 | 0x808080u, layer + 2);
+            if (s == w->m_firstEmpty) NSClubroomMenu::MenuPic(w->page(30293), 1, 1, 64, 64, cx, cy, 64, 64, u32(alpha * 128) << 24 | 0x808080u, layer + 2);
             continue;
         }
         const int i = w->m_page * 16 + s;
         if (i < kList && w->m_entryId[i] > 0) w->_DrawPlayerIcon(w->m_entryId[i], cx, cy, 56, w->m_entrySel[i] == ENTRY_FREE, layer);
-        if (s == w->m_gridCursor) journey_pic(w->page(30293), 1, 1, 64, 64, cx, cy, 64, 64, u32(alpha * 128) << 24 | 0x808080u, layer + 2);
+        if (s == w->m_gridCursor) NSClubroomMenu::MenuPic(w->page(30293), 1, 1, 64, 64, cx, cy, 64, 64, u32(alpha * 128) << 24 | 0x808080u, layer + 2);
     }
     return 1;
 }
