@@ -61,12 +61,13 @@ void ClubroomMenuChangeAssist::registAsync(short kind) {
     m_spr->SSM_SetCallbackAll(m_spr->pCallback);
     m_spr->SSM_SSA_SetOT(0, m_ot);
     m_spr->SSM_SSA_SetOT(1, m_ot + 3);
-    if (m_lot == nullptr) m_lot = LOLoad(30519, &m_lotRows);
+    m_lot = LOLoad(30519, &m_lotRows);
 }
 
 void ClubroomMenuChangeAssist::term() {
     delete m_spr;
     m_spr = nullptr;
+    m_lot = nullptr, m_lotRows = 0;
 }
 
 void ClubroomMenuChangeAssist::CellCentre(int i, int x, int y, int* cx, int* cy) const {

@@ -145,7 +145,7 @@ void ClubroomMenuSelKantoku::registAsync() {
     }
     m_sheet = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31374, -1);
     m_title = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(30460, -1);
-    if (m_faceCut.cut == nullptr) m_faceCut.load(31352);
+    m_faceCut.load(31352);
     // the window's files go with the visit's load block
     delete m_spr;
     int counts[1] = {3};
@@ -159,6 +159,7 @@ void ClubroomMenuSelKantoku::registAsync() {
 void ClubroomMenuSelKantoku::term() {
     delete m_spr;
     m_spr = nullptr;
+    m_faceCut = {};
 }
 
 int ClubroomMenuSelKantoku::CallbackWindow(void* user, const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32,

@@ -163,9 +163,9 @@ void ClubroomMenuSelManager::registAsync() {
     }
     m_sheet = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31374, -1);
     m_title = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(30461, -1);
-    if (m_faceCut.cut == nullptr) m_faceCut.load(31352);
-    if (m_rankCut.cut == nullptr) m_rankCut.load(30236);
-    if (m_lot == nullptr) m_lot = LOLoad(30315, &m_lotRows);
+    m_faceCut.load(31352);
+    m_rankCut.load(30236);
+    m_lot = LOLoad(30315, &m_lotRows);
     // the board's files go with the visit's load block
     delete m_spr;
     int counts[3] = {3, 4, 3};
@@ -181,6 +181,8 @@ void ClubroomMenuSelManager::registAsync() {
 void ClubroomMenuSelManager::term() {
     delete m_spr;
     m_spr = nullptr;
+    m_faceCut = {}, m_rankCut = {};
+    m_lot = nullptr, m_lotRows = 0;
 }
 
 int ClubroomMenuSelManager::CallbackWindow(void* user, const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y,

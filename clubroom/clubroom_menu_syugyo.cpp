@@ -757,6 +757,7 @@ void ClubroomMenuSyugyo::term() {
     delete m_org;
     m_org = nullptr;
     m_mbrShown = m_orgShown = 0;
+    m_faceCut = {}, m_emblemCut = {};
     for (ButtonCB& b : m_button) b.owner = nullptr;
     if (m_registered) s_journeyComment.term();
     m_registered = 0;
