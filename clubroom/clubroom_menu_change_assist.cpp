@@ -54,11 +54,8 @@ void ClubroomMenuChangeAssist::registAsync(short kind) {
     m_sheet = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kAssistSheet, -1);
     // the window's files go with the visit's load block
     delete m_spr;
-    int counts[2] = {2, 1};
-    m_spr = new CSSManager(2, counts);
-    for (int f = 0; f < 3; f++) SSALoadSub(m_spr, f, 33316 + f);
-    m_spr->SSM_CreateCallback(CallbackWindow, this);
-    m_spr->SSM_SetCallbackAll(m_spr->pCallback);
+    static const int kCounts[2] = {2, 1};
+    m_spr = NSClubroomMenu::MenuSpriteManager(2, kCounts, 33316, CallbackWindow, this);
     m_spr->SSM_SSA_SetOT(0, m_ot);
     m_spr->SSM_SSA_SetOT(1, m_ot + 3);
     m_lot = LOLoad(30519, &m_lotRows);

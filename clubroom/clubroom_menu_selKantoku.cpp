@@ -138,21 +138,14 @@ void ClubroomMenuSelKantoku::_OpenInit() {
 
 void ClubroomMenuSelKantoku::registAsync() {
     for (int i = 0; i < 9; i++) m_coachFace[i] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31357 + i, -1);
-    _stTeamFaceTex::init();
-    for (int n = 1; n <= 26; n++) {
-        const int label = _stTeamFaceTex::getFlabScout(n);
-        if (label > 0) _stTeamFaceTex::setTexpage(n, NSClubroomMenu::ChildMenu_TexSyncLoadEntry(label, -1));
-    }
+    NSClubroomMenu::MenuTeamFaces(true);
     m_sheet = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31374, -1);
     m_title = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(30460, -1);
     m_faceCut.load(31352);
     // the window's files go with the visit's load block
     delete m_spr;
-    int counts[1] = {3};
-    m_spr = new CSSManager(1, counts);
-    for (int f = 0; f < 3; f++) SSALoadSub(m_spr, f, 33319 + f);
-    m_spr->SSM_CreateCallback(CallbackWindow, this);
-    m_spr->SSM_SetCallbackAll(m_spr->pCallback);
+    static const int kCounts[1] = {3};
+    m_spr = NSClubroomMenu::MenuSpriteManager(1, kCounts, 33319, CallbackWindow, this);
     m_spr->SSM_SSA_SetOT(0, m_ot);
 }
 

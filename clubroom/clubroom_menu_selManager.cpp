@@ -156,11 +156,7 @@ void ClubroomMenuSelManager::_OpenInit() {
 
 void ClubroomMenuSelManager::registAsync() {
     for (int i = 0; i < 8; i++) m_managerFace[i] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31366 + i, -1);
-    _stTeamFaceTex::init();
-    for (int n = 1; n <= 26; n++) {
-        const int label = _stTeamFaceTex::getFlabTeamN(n);
-        if (label > 0) _stTeamFaceTex::setTexpage(n, NSClubroomMenu::ChildMenu_TexSyncLoadEntry(label, -1));
-    }
+    NSClubroomMenu::MenuTeamFaces(false);
     m_sheet = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31374, -1);
     m_title = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(30461, -1);
     m_faceCut.load(31352);
@@ -168,11 +164,8 @@ void ClubroomMenuSelManager::registAsync() {
     m_lot = LOLoad(30315, &m_lotRows);
     // the board's files go with the visit's load block
     delete m_spr;
-    int counts[3] = {3, 4, 3};
-    m_spr = new CSSManager(3, counts);
-    for (int f = 0; f < 10; f++) SSALoadSub(m_spr, f, 33322 + f);
-    m_spr->SSM_CreateCallback(CallbackWindow, this);
-    m_spr->SSM_SetCallbackAll(m_spr->pCallback);
+    static const int kCounts[3] = {3, 4, 3};
+    m_spr = NSClubroomMenu::MenuSpriteManager(3, kCounts, 33322, CallbackWindow, this);
     m_spr->SSM_SSA_SetOT(G_WINDOW, m_ot);
     m_spr->SSM_SSA_SetOT(G_TABS, m_ot + 1);
     m_spr->SSM_SSA_SetOT(G_HIGHLIGHT, m_ot + 2);

@@ -426,6 +426,25 @@ void NSClubroomMenu::MenuPic(int page, int u, int v, int uw, int vh, int cx, int
     klvSetSprt(&p);
 }
 
+void NSClubroomMenu::MenuTeamFaces(bool scout) {
+    _stTeamFaceTex::init();
+    for (int n = 1; n <= 26; n++) {
+        const int label = scout ? _stTeamFaceTex::getFlabScout(n) : _stTeamFaceTex::getFlabTeamN(n);
+        if (label > 0) _stTeamFaceTex::setTexpage(n, ChildMenu_TexSyncLoadEntry(label, -1));
+    }
+}
+
+CSSManager* NSClubroomMenu::MenuSpriteManager(int groups, const int* counts, int first, CSSManager::CBFUNC fn, void* user) {
+    int n[8] = {};
+    int files = 0;
+    for (int g = 0; g < groups && g < 8; g++) files += n[g] = counts[g];
+    CSSManager* m = new CSSManager(std::min(groups, 8), n);
+    for (int f = 0; f < files; f++) SSALoadSub(m, f, first + f);
+    m->SSM_CreateCallback(fn, user);
+    m->SSM_SetCallbackAll(m->pCallback);
+    return m;
+}
+
 void NSClubroomMenu::MenuPlayerFace(const MenuCuts& faces, int player, int cx, int cy, int size, u32 a, int layer) {
     const PLAYER_DEF* d = player >= 1 && player <= 411 ? GetPlayerDefMaster(player) : nullptr;
     const int page = d != nullptr ? _stTeamFaceTex::getTexpageFromTeam(d->team_id.get()) : -1;

@@ -727,22 +727,15 @@ void ClubroomMenuSyugyo::registAsync() {
     m_mbr->SSM_SetCallback(6, &m_button[0]);
     m_mbr->SSM_SetCallback(7, &m_button[1]);
     delete m_org;
-    int ocounts[2] = {3, 3};
-    m_org = new CSSManager(2, ocounts);
-    for (int f = 0; f < 6; f++) SSALoadSub(m_org, f, 33209 + f);
-    m_org->SSM_CreateCallback(CSSMOrgCallbackFunc, this);
-    m_org->SSM_SetCallbackAll(m_org->pCallback);
+    static const int kOrgCounts[2] = {3, 3};
+    m_org = NSClubroomMenu::MenuSpriteManager(2, kOrgCounts, 33209, CSSMOrgCallbackFunc, this);
     m_org->SSM_SSA_SetOT(0, m_ot[1] + 5);
     m_org->SSM_SSA_SetOT(1, m_ot[1] + 14);
     m_courseCut.load(30342);
     m_faceCut.load(31352);
     m_emblemCut.load(32525);
     for (int t = 0; t < kTextures; t++) m_tex[t] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kJourneyTex[t], -1);
-    _stTeamFaceTex::init();
-    for (int n = 1; n <= 26; n++) {
-        const int label = _stTeamFaceTex::getFlabTeamN(n);
-        if (label > 0) _stTeamFaceTex::setTexpage(n, NSClubroomMenu::ChildMenu_TexSyncLoadEntry(label, -1));
-    }
+    NSClubroomMenu::MenuTeamFaces(false);
     if (s_journeyScript == nullptr) s_journeyScript = ClubroomComment_Load(kJourneyScript);
     s_journeyComment.SetScript(s_journeyScript);
 }
