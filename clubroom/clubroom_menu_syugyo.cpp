@@ -531,9 +531,9 @@ unsigned ClubroomMenuSyugyo::MemberGroups(int screen, bool editor, bool view) {
     case SCR_MEMBER:
     case SCR_EDITOR:
     case SCR_EDITOR_CONFIRM: return editor ? 0 : G_GRID | G_SUM | G_HEAD | G_CHOSEN;
-    case SCR_CHOSEN: return view ? G_HEAD | G_LIST : G_GRID | G_SUM | G_HEAD | G_CHOSEN | G_LIST;
+    case SCR_CHOSEN: return view ? G_SUM | G_HEAD | G_LIST : G_GRID | G_SUM | G_HEAD | G_CHOSEN | G_LIST;
     case SCR_VIEW:
-    case SCR_CALLBACK: return G_HEAD | G_LIST;
+    case SCR_CALLBACK: return G_SUM | G_HEAD | G_LIST;
     case SCR_PAY: return (editor ? 0 : G_GRID | G_SUM | G_HEAD | G_CHOSEN) | G_PAY | G_GO | G_STOP;
     default: return 0;
     }
@@ -578,7 +578,7 @@ int ClubroomMenuSyugyo::CSSMMbrCallbackFunc(void* user, const SSAL_PARTS*, const
     };
     // the player the summary shows: the chosen list's or the grid's under the cursor
     s32 shown = 0;
-    if (w->m_screen == SCR_CHOSEN) shown = w->m_chosenCursor < w->m_chosenNum ? w->m_chosen[w->m_chosenCursor] : 0;
+    if (w->m_screen == SCR_CHOSEN || w->m_viewMode) shown = w->m_chosenCursor < w->m_chosenNum ? w->m_chosen[w->m_chosenCursor] : 0;
     else if (cell(w->m_gridCursor) >= 0) shown = w->m_entryId[cell(w->m_gridCursor)];
     const SAVEDATA_PLAYER* sv = IsMember(shown) ? Savedata_getPlayerData(shown) : nullptr;
     char line[160];
@@ -622,6 +622,8 @@ int ClubroomMenuSyugyo::CSSMMbrCallbackFunc(void* user, const SSAL_PARTS*, const
         if (prim != nullptr) journey_say(*prim, line, 0, 0, layer, alpha);
         return 1;
     case 45:
+        // a running journey's members are all there
+        if (w->m_viewMode) return 1;
         if (w->m_full) std::snprintf(line, sizeof line, "%s", MESSGet(1, 4497));
         else journey_number(line, sizeof line, 4496, w->m_chosenNum);
         if (prim != nullptr) journey_say(*prim, line, 0, 0, layer, alpha);
@@ -821,11 +823,12 @@ void ClubroomMenuSyugyo::setScreen(int s) {
     showBoards();
 }
 
-void ClubroomMenuSyugyo::openPopup(int text, int choices, int cursor) {
+void ClubroomMenuSyugyo::openPopup(int text, int choices, int cursor, const char* line) {
     delete m_popup;
     m_popup = new cPopup;
     m_popup->alloc(1 + choices, m_ot[1] + 30);
-    m_popup->add_item(0, text, 0);
+    if (line != nullptr) m_popup->add_item(0, line, 0);
+    else m_popup->add_item(0, text, 0);
     if (choices >= 1) m_popup->add_item(1, 2528, POPUP_CHOICE);
     if (choices >= 2) m_popup->add_item(2, 2529, POPUP_CHOICE);
     m_popup->open(cursor, 0);
@@ -996,7 +999,10 @@ void ClubroomMenuSyugyo::chosenLoop() {
     if (!IsButtonPushed_OK(0)) return;
     if (m_viewMode) {
         if (m_chosenCursor >= m_chosenNum) return (void)SNDSeSysBAD(-1);
-        openPopup(4493, 2, 0);
+        // the question names the course
+        char line[160];
+        std::snprintf(line, sizeof line, MESSGet(1, 4493), MESSGet(1, 4474 + std::clamp(m_cursor, 0, kCourses - 1)));
+        openPopup(4493, 2, 0, line);
         setScreen(SCR_CALLBACK);
         return;
     }

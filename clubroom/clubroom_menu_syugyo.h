@@ -162,7 +162,8 @@ private:
     void editorLoop();
     void payLoop();
     void viewLoop();
-    void openPopup(int text, int choices, int cursor);
+    // A question (message `text`, or `line` when given) with one or two choices.
+    void openPopup(int text, int choices, int cursor, const char* line = nullptr);
     void talk();
     void statusStep();
     void kizunaStep();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mess.h"
 #include "app/savedata.h"
 #include "clubroom/clubroom_actor.h"
 #include "ui/ClubroomComment.h"
@@ -245,8 +246,8 @@ TEST_F(JourneyRules, MemberBoardShowsEachScreensGroupsAndFollowsTheCursors) {
         {Journey::SCR_MEMBER, true, false, 0, 3},
         {Journey::SCR_EDITOR_CONFIRM, true, false, 0, 3},
         {Journey::SCR_CHOSEN, false, false, GRID | SUM | HEAD | CHOSEN | LIST, 0},
-        {Journey::SCR_VIEW, false, true, HEAD | LIST, 0},
-        {Journey::SCR_CALLBACK, false, true, HEAD | LIST, 0},
+        {Journey::SCR_VIEW, false, true, SUM | HEAD | LIST, 0},
+        {Journey::SCR_CALLBACK, false, true, SUM | HEAD | LIST, 0},
         {Journey::SCR_PAY, false, false, GRID | SUM | HEAD | CHOSEN | PAY | GO | STOP, 0},
         {Journey::SCR_PAY, true, false, PAY | GO | STOP, 3},
         {Journey::SCR_WAIT, false, false, 0, 0},
@@ -656,6 +657,9 @@ TEST_F(JourneyRoom, CallingBackARunningCourseAndCancellingThePayWindow) {
     // declining keeps the journey
     press(btn(BTN_OK));
     ASSERT_EQ(J().m_screen, Journey::SCR_CALLBACK);
+    ASSERT_NE(J().m_popup, nullptr);
+    EXPECT_NE(std::string(J().m_popup->pItems[0].pText).find(MESSGet(1, 4475)), std::string::npos) << "the question names the course";
+    EXPECT_EQ(std::string(J().m_popup->pItems[0].pText).find('%'), std::string::npos);
     for (int i = 0; i < 100 && (J().m_popup == nullptr || J().m_popup->sPhase != cPopup::PHASE_OPEN); i++) frame();
     press(btn(BTN_CANCEL), 30);
     EXPECT_EQ(J().m_screen, Journey::SCR_VIEW);
