@@ -677,7 +677,7 @@ int ClubroomMenuSyugyo::CSSMOrgCallbackFunc(void* user, const SSAL_PARTS*, const
     disp_zenRect_ot(line, x0 + UtilityKit::getScreenWide43AutoOffSet(), y0 - 34, 256, 80, layer);
     if (kind == 2 && w->m_pages > 1) {
         std::snprintf(line, sizeof line, "%d/%d", w->m_page + 1, w->m_pages);
-        disp_zen_ot(line, x0 + 200 + UtilityKit::getScreenWide43AutoOffSet(), y0 - 34, 80, layer);
+        disp_zen_ot(line, x0 + 236 + UtilityKit::getScreenWide43AutoOffSet(), y0 - 34, 80, layer);
     }
     for (int s = 0; s < 16; s++) {
         const int cx = x0 + (s % 4) * 64 + 28, cy = y0 + (s / 4) * 64 + 28;
@@ -819,7 +819,9 @@ void ClubroomMenuSyugyo::setScreen(int s) {
     if (help > 0) HelpBar_Start(help);
     if (s == SCR_COURSE) RefreshButtons();
     if (s == SCR_COURSE || s == SCR_MEMBER || s == SCR_VIEW || s == SCR_EDITOR)
-        TitleBar_Start(m_tex[s == SCR_COURSE ? 0 : m_editor ? 2 : 1], 0, 0);
+        // the sample's third title page (UI 30458) is the team organisation's arrow sheet: the editor
+        // keeps member select's title
+        TitleBar_Start(m_tex[s == SCR_COURSE ? 0 : 1], 0, 0);
     showBoards();
 }
 

@@ -608,7 +608,8 @@ TEST_F(JourneyRoom, Pictures) {
     roomShot(m, "journey_members.png");
     // three line-up members: the editor
     for (int c = 0; c < 3; c++) press(c == 0 ? btn(BTN_OK) : PAD_RIGHT, 0), press(btn(BTN_OK));
-    for (int i = 0; i < 10; i++) frame();
+    // the member board gone, the line-up window in
+    for (int i = 0; i < 30; i++) frame();
     EXPECT_TRUE(J().m_editor);
     roomShot(m, "journey_lineup.png");
 }
