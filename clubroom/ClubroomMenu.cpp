@@ -291,6 +291,9 @@ void ClubroomMenu::terminate() {
     m_caravan.term();
     NSClubroomMenu::TrainingPart().term();
     NSClubroomMenu::SyugyoPart().term();
+    NSClubroomMenu::ChangeAssistPart().term();
+    NSClubroomMenu::SelKantokuPart().term();
+    NSClubroomMenu::SelManagerPart().term();
     NSClubroomMenu::TaikaiPart().term();
     NSClubroomMenu::SiaiPart().term();
     if (m_teamInit) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/file.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
@@ -14,7 +15,9 @@
 #include "clubroom/clubroom_menu_selManager.h"
 #include "library/klv_work.h"
 #include "match/PlayerDef.h"
+#include "clubroom/clubroom_menu_siai.h"
 #include "ui/ClubroomUI.h"
+#include "ui/SprAnim.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuWork.h"
 #include "ui/TitleBar.h"
@@ -23,6 +26,10 @@ namespace {
 constexpr int kAssistCoachList = 246, kAssistManagerList = 256;
 constexpr s16 kAssistCoachRows[9] = {201, 203, 202, 200, 281, 282, 406, 407, 408};
 constexpr s16 kAssistManagerRows[8] = {198, 196, 195, 197, 278, 279, 280, 199};
+
+constexpr int kAssistFaceCoach = 31357, kAssistFaceManager = 31366, kAssistSheet = 31374, kAssistTitle = 30440;
+constexpr unsigned long kAssistOnce = SSA_WIDE | SSA_KEEP, kAssistLoop = SSA_WIDE | SSA_LOOP;
+constexpr int kAssistAnimFrames = 16;  // the window's opening and closing
 
 be<s32>& assist_person(int kind) { return kind == 1 ? g_Savedata_Usr.team.manager : g_Savedata_Usr.team.coach; }
 }  // namespace
@@ -39,7 +46,73 @@ void ClubroomMenuChangeAssist::init(short ot) {
     for (int i = 0; i < kCells; i++) m_item[i] = stItem{u8(i), -1, 0, 0};
 }
 
-void ClubroomMenuChangeAssist::registAsync(short kind) { m_kind = kind == 1 ? 1 : 0; }
+void ClubroomMenuChangeAssist::registAsync(short kind) {
+    m_kind = kind == 1 ? 1 : 0;
+    for (int r = 0; r < kCells; r++)
+        m_face[r] = r < Cells(m_kind) ? NSClubroomMenu::ChildMenu_TexSyncLoadEntry((m_kind == 1 ? kAssistFaceManager : kAssistFaceCoach) + r, -1) : -1;
+    m_title = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kAssistTitle, -1);
+    m_sheet = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kAssistSheet, -1);
+    // the window's files go with the visit's load block
+    delete m_spr;
+    static const int kCounts[2] = {2, 1};
+    m_spr = NSClubroomMenu::MenuSpriteManager(2, kCounts, 33316, CallbackWindow, this);
+    m_spr->SSM_SSA_SetOT(0, m_ot);
+    m_spr->SSM_SSA_SetOT(1, m_ot + 3);
+    m_lot = LOLoad(30519, &m_lotRows);
+}
+
+void ClubroomMenuChangeAssist::term() {
+    delete m_spr;
+    m_spr = nullptr;
+    m_lot = nullptr, m_lotRows = 0;
+}
+
+void ClubroomMenuChangeAssist::CellCentre(int i, int x, int y, int* cx, int* cy) const {
+    const int row = (m_kind == 1 ? 35 : 14) + i % 3;
+    const STRUC_LAYOUT* e = m_lot != nullptr && u32(row) < m_lotRows ? &m_lot[row] : nullptr;
+    *cx = x + (e != nullptr ? e->x.get() + e->w.get() / 2 : 0);
+    *cy = y + (e != nullptr ? e->y.get() + e->h.get() / 2 : 0) + (i / 3) * 76;
+}
+
+int ClubroomMenuChangeAssist::CallbackWindow(void* user, const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y,
+                                             f32 alpha, PRIM_SPR* prim) {
+    auto* w = static_cast<ClubroomMenuChangeAssist*>(user);
+    if (ud == nullptr || w == nullptr) return 0;
+    if (ud->lRect[0] == 1) {
+        w->_Draw(int(x / 16), int(y / 16), w->m_ot + 1);
+        return 1;
+    }
+    if (ud->lRect[0] == 2 && prim != nullptr) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, w->m_kind == 1 ? 385 : 384));
+        NSClubroomMenu::MenuPartText(line, w->m_ot + 13, prim, 1, 100, alpha);
+        return 1;
+    }
+    return 0;
+}
+
+void ClubroomMenuChangeAssist::_Draw(int x, int y, int layer) {
+    m_originX = x, m_originY = y;
+    // the select fade steady, the decide fade blinking
+    const f32 fade = m_mode.lMode == MODE_DECIDING ? ((m_mode.lCount / 2) % 2 ? 0.3f : 1.0f) : 1.0f;
+    const STRUC_LAYOUT* cur = m_lot != nullptr && u32(m_kind == 1 ? 33 : 12) < m_lotRows ? &m_lot[m_kind == 1 ? 33 : 12] : nullptr;
+    if (cur != nullptr) {
+        const int cx = x + cur->x.get() + cur->w.get() / 2, cy = y + cur->y.get() + cur->h.get() / 2;
+        const int row = m_current >= 0 && m_current < kCells ? m_item[m_current].face : -1;
+        NSClubroomMenu::MenuPic(m_sheet, 603, 343, 64, 64, cx, cy, cur->w.get() + 8, cur->h.get() + 8, u32(GameParam(196)) | 0x80000000u, layer);
+        if (row >= 0) NSClubroomMenu::MenuPic(m_face[row], 0, 0, 64, 64, cx, cy, cur->w.get(), cur->h.get(), 0x80808080u, layer + 1);
+    }
+    for (int i = 0; i < Cells(m_kind); i++) {
+        const stItem& it = m_item[i];
+        int cx = 0, cy = 0;
+        CellCentre(i, x, y, &cx, &cy);
+        if (i == m_cursor)
+            NSClubroomMenu::MenuPic(m_sheet, 669, 343, 64, 64, cx, cy, 64, 64, u32(std::clamp(fade, 0.0f, 1.0f) * 128) << 24 | 0x808080u, layer);
+        if (it.shown && it.face >= 0) NSClubroomMenu::MenuPic(m_face[it.face], 0, 0, 64, 64, cx, cy, 56, 56, 0x80808080u, layer + 1);
+        const u32 frame = i == m_current ? u32(GameParam(196)) | 0x80000000u : 0x40000000u;
+        NSClubroomMenu::MenuPic(m_sheet, 603, 343, 64, 64, cx, cy, 60, 60, frame, layer + 2);
+    }
+}
 
 int ClubroomMenuChangeAssist::_GetAssistIdx(short i) const {
     const int id = Candidate(m_kind, i);
@@ -51,7 +124,12 @@ int ClubroomMenuChangeAssist::_GetAssistIdx(short i) const {
 }
 
 void ClubroomMenuChangeAssist::_OpenInit() {
-    TitleBar_Start(-1, 0, 0);
+    TitleBar_Start(m_title, 0, 0);
+    if (m_spr != nullptr) {
+        SSASetTPage(m_spr, 1126);
+        m_spr->SSM_PlaySsa(0, 0, kAssistOnce);
+        m_spr->SSM_NextPlaySsa(0, 1, kAssistLoop, -1);
+    }
     HelpBar_Start(m_kind == 1 ? 944 : 942);
     m_openId = m_newId = s16(assist_person(m_kind).get());
     m_current = s16(m_kind == 1 ? NSClubroomMenu::GetPlayerIDtoManagerIDforAssist(m_openId)
@@ -75,7 +153,7 @@ void ClubroomMenuChangeAssist::exec() {
     switch (sw.lMode) {
     case MODE_OPENING:
         if (sw.lCount == 0) _OpenInit();
-        else sw.lNextMode = MODE_SELECTING;
+        else if (sw.lCount >= kAssistAnimFrames) sw.lNextMode = MODE_SELECTING;
         break;
     case MODE_SELECTING: {
         if (sw.lCount == 0) break;
@@ -85,6 +163,13 @@ void ClubroomMenuChangeAssist::exec() {
                 SNDSeSysOK(-1);
                 m_current = m_cursor;
                 sw.lNextMode = MODE_DECIDING;
+                if (m_spr != nullptr) {
+                    // the flash over the decided cell, from the grid's origin of the shown window
+                    int cx = 0, cy = 0;
+                    CellCentre(m_cursor, m_originX, m_originY, &cx, &cy);
+                    m_spr->SSM_SSA_SetOffset(1, cx, cy);
+                    m_spr->SSM_PlaySsa(1, 0, SSA_WIDE);
+                }
             } else {
                 SNDSeSysBAD(-1);
             }
@@ -107,7 +192,8 @@ void ClubroomMenuChangeAssist::exec() {
         if (sw.lCount == 0) {
             TitleBar_Hide(false);
             HelpBar_Hide();
-        } else {
+            if (m_spr != nullptr) m_spr->SSM_PlaySsa(0, 0, kAssistOnce | SSA_REVERSE);
+        } else if (sw.lCount >= kAssistAnimFrames) {
             // a person outside the list who decided nothing stays
             const int id = m_current >= 0 ? Candidate(m_kind, m_current) : 0;
             if (id != 0) assist_person(m_kind) = id;
@@ -117,23 +203,13 @@ void ClubroomMenuChangeAssist::exec() {
         break;
     default: break;
     }
+    if (m_spr != nullptr) m_spr->SSM_Exec(32, 0);
 }
 
-// The title and the grid of candidates in three columns: the cursor's cell marked, the person now
-// chosen bracketed.
+// The window from its sprite files; its parts draw the title and the grid.
 void ClubroomMenuChangeAssist::draw() {
-    if (m_mode.lMode == MODE_CLOSED) return;
-    const int x0 = 200 + UtilityKit::getScreenWide43AutoOffSet();
-    char line[160];
-    std::snprintf(line, sizeof line, "#W%s", MESSGet(1, m_kind == 1 ? 385 : 384));
-    disp_zen_ot(line, x0, 70, 100, m_ot + 13);
-    for (int i = 0; i < Cells(m_kind); i++) {
-        const stItem& it = m_item[i];
-        const char* name = it.shown ? ClubroomPlayerName(it.player) : "-";
-        std::snprintf(line, sizeof line, "%s%s%s%s", i == m_cursor ? ">" : " ", i == m_current ? "[" : "", name,
-                      i == m_current ? "]" : "");
-        disp_zen_ot(line, x0 + (i % 3) * 160, 130 + (i / 3) * 60, 90, m_ot + 13);
-    }
+    if (m_mode.lMode == MODE_CLOSED || m_spr == nullptr) return;
+    m_spr->Draw();
 }
 
 // ---- the coach (27) and manager (28) modes ----

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/file.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
@@ -16,6 +17,8 @@
 #include "platform/endian.h"
 #include "ui/ClubroomComment.h"
 #include "ui/HelpBar.h"
+#include "ui/MenuWork.h"
+#include "ui/SprAnim.h"
 #include "ui/TitleBar.h"
 
 const s32 ClubroomMenuSelKantoku::kMemoBase[9] = {4691, 4701, 4711, 4721, 4731, 4741, 4761, 4751, 4771};
@@ -56,6 +59,8 @@ int memo_by_classes(int n1, int n2, int base) {
     if (n1 >= 4) return base + 1;
     return base + 2;
 }
+
+constexpr int kKantokuAnimIn = 16, kKantokuAnimOut = 12;
 
 bool memo_back_line(int player) {
     const int c = ClubroomPositionClass(player);
@@ -122,8 +127,61 @@ void ClubroomMenuSelKantoku::_OpenInit() {
     }
     const int coach = GetPlyIDToSupporterDataIdx(g_Savedata_Usr.team.coach.get());
     _MemoText(m_text, sizeof m_text, coach < 0 ? 0 : coach);
-    TitleBar_Start(-1, 0, 0);
+    TitleBar_Start(m_title, 0, 0);
     HelpBar_Start(941);
+    if (m_spr != nullptr) {
+        SSASetTPage(m_spr, 1126);
+        m_spr->SSM_PlaySsa(0, 0, SSA_WIDE | SSA_KEEP);
+        m_spr->SSM_NextPlaySsa(0, 1, SSA_WIDE | SSA_LOOP, -1);
+    }
+}
+
+void ClubroomMenuSelKantoku::registAsync() {
+    for (int i = 0; i < 9; i++) m_coachFace[i] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31357 + i, -1);
+    NSClubroomMenu::MenuTeamFaces(true);
+    m_sheet = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31374, -1);
+    m_title = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(30460, -1);
+    m_faceCut.load(31352);
+    // the window's files go with the visit's load block
+    delete m_spr;
+    static const int kCounts[1] = {3};
+    m_spr = NSClubroomMenu::MenuSpriteManager(1, kCounts, 33319, CallbackWindow, this);
+    m_spr->SSM_SSA_SetOT(0, m_ot);
+}
+
+void ClubroomMenuSelKantoku::term() {
+    delete m_spr;
+    m_spr = nullptr;
+    m_faceCut = {};
+}
+
+int ClubroomMenuSelKantoku::CallbackWindow(void* user, const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32,
+                                           PRIM_SPR* prim) {
+    auto* w = static_cast<ClubroomMenuSelKantoku*>(user);
+    if (ud == nullptr || w == nullptr) return 0;
+    const int cx = int(x / 16), cy = int(y / 16), arg = ud->lRect[1];
+    switch (ud->lRect[0]) {
+    case 1: {
+        if (arg < 0 || arg >= kMembers || !w->m_item[arg].shown) return 1;
+        const stItem& it = w->m_item[arg];
+        NSClubroomMenu::MenuPic(w->m_sheet, 97, 739, 48, 48, cx, cy, 48, 48, 0x80808080u, w->m_ot + 1);
+        NSClubroomMenu::MenuPlayerFace(w->m_faceCut, it.player, cx, cy, 40, 0x80, w->m_ot + 2);
+        // the condition mark at the plate's corner: bad, neither, good
+        NSClubroomMenu::MenuPic(w->m_sheet, 1 + 32 * (it.mark % 3), 739, 28, 28, cx + 20, cy - 20, 18, 18, 0x80808080u, w->m_ot + 3);
+        return 1;
+    }
+    case 2:
+        if (prim != nullptr)
+            disp_zenRect_ot(w->m_text, prim->pos[0][0] / 16 + UtilityKit::getScreenWide43AutoOffSet(), prim->pos[0][1] / 16, 480, 80, w->m_ot + 2);
+        return 1;
+    case 16: {
+        const int coach = GetPlyIDToSupporterDataIdx(g_Savedata_Usr.team.coach.get());
+        NSClubroomMenu::MenuPic(w->m_sheet, 603, 343, 64, 64, cx, cy, 72, 72, u32(GameParam(196)) | 0x80000000u, w->m_ot + 1);
+        if (coach >= 0 && coach < 9) NSClubroomMenu::MenuPic(w->m_coachFace[coach], 0, 0, 64, 64, cx, cy, 64, 64, 0x80808080u, w->m_ot + 2);
+        return 1;
+    }
+    default: return 0;
+    }
 }
 
 void ClubroomMenuSelKantoku::exec() {
@@ -132,7 +190,7 @@ void ClubroomMenuSelKantoku::exec() {
     switch (sw.lMode) {
     case MODE_OPENING:
         if (sw.lCount == 0) _OpenInit();
-        else sw.lNextMode = MODE_SHOWN;
+        else if (sw.lCount >= kKantokuAnimIn) sw.lNextMode = MODE_SHOWN;
         break;
     case MODE_SHOWN:
         if (IsButtonPushed_Cancel(0)) {
@@ -144,26 +202,20 @@ void ClubroomMenuSelKantoku::exec() {
         if (sw.lCount == 0) {
             TitleBar_Hide(false);
             HelpBar_Hide();
-        } else {
+            if (m_spr != nullptr) m_spr->SSM_PlaySsa(0, 2, SSA_WIDE | SSA_KEEP);
+        } else if (sw.lCount >= kKantokuAnimOut) {
             for (stItem& i : m_item) i.shown = 0;
+            if (m_spr != nullptr) m_spr->SSM_EndSsa(0);
             sw.lNextMode = MODE_CLOSED;
         }
         break;
     default: break;
     }
+    if (m_spr != nullptr) m_spr->SSM_Exec(32, 0);
 }
 
-// The members in four rows with their marks, and the memo under them.
+// The sliding window from its sprite files; its parts draw the coach, the members and the memo.
 void ClubroomMenuSelKantoku::draw() {
-    if (m_mode.lMode == MODE_CLOSED) return;
-    static const char* const kMark[3] = {"x", "-", "o"};
-    const int x0 = 140 + UtilityKit::getScreenWide43AutoOffSet();
-    for (int i = 0; i < kMembers; i++) {
-        const stItem& it = m_item[i];
-        if (!it.shown) continue;
-        char line[96];
-        std::snprintf(line, sizeof line, "%s %s", kMark[it.mark % 3], ClubroomPlayerName(it.player));
-        disp_zen_ot(line, x0 + (i % 4) * 150, 80 + (i / 4) * 40, 80, m_ot + 1);
-    }
-    disp_zen_ot(m_text, x0, 260, 100, m_ot + 2);
+    if (m_mode.lMode == MODE_CLOSED || m_spr == nullptr) return;
+    m_spr->Draw();
 }

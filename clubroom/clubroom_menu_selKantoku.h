@@ -1,6 +1,8 @@
 // The coach's window: the 16 members with their condition marks and the coach's memo about them.
 #pragma once
+#include "clubroom/clubroom_menu_siai.h"
 #include "platform/types.h"
+#include "ui/SSManager.h"
 #include "ui/UtilityKit.h"
 
 class ClubroomMenuSelKantoku {
@@ -25,10 +27,14 @@ public:
 
     void init(short ot);
     void regist() {}
-    void registAsync() {}
+    // The coach faces, the team faces, the staff sheet, the title and the window's sprite files.
+    void registAsync();
     void exec();
     void draw();
-    void term() {}
+    void term();
+    // The window's parts: a member (1), the memo (2), the coach's face (16).
+    static int CallbackWindow(void* user, const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                              PRIM_SPR* prim);
     void open() {
         if (m_mode.lMode == MODE_CLOSED) m_mode.lNextMode = MODE_OPENING;
     }
@@ -41,6 +47,10 @@ public:
     stItem m_item[kMembers];
     Memo m_memo{9, 1};
     char m_text[kMemoSize] = {};
+    CSSManager* m_spr = nullptr;  // the sliding window
+    NSClubroomMenu::MenuCuts m_faceCut;
+    s32 m_coachFace[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};  // by supporter index
+    s32 m_sheet = -1, m_title = -1;
 };
 
 // The condition mark of a saved player: 2 for condition bit 0, else 0 for bit 1, else 1.

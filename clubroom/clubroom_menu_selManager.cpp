@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/file.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
@@ -16,6 +17,8 @@
 #include "match/PlayerDef.h"
 #include "ui/ClubroomComment.h"
 #include "ui/HelpBar.h"
+#include "ui/MenuWork.h"
+#include "ui/SprAnim.h"
 #include "ui/TitleBar.h"
 
 const s32 ClubroomMenuSelManager::kMemoBase[8] = {4782, 4785, 4788, 4791, 4797, 4800, 4803, 4794};
@@ -23,6 +26,9 @@ const s32 ClubroomMenuSelManager::kMemoBase[8] = {4782, 4785, 4788, 4791, 4797, 
 namespace {
 
 constexpr int kRankingPlayers = 412;
+constexpr int kBoardIn = 16, kBoardOut = 12, kTabSlide = 8;
+constexpr unsigned long kBoardOnce = SSA_WIDE | SSA_KEEP, kBoardLoop = SSA_WIDE | SSA_LOOP;
+enum { G_WINDOW, G_TABS, G_HIGHLIGHT };
 
 bool ranking_scouted(int id) { return id >= 1 && id < kRankingPlayers && Savedata_ChkPlayerFlag(id, 2); }
 
@@ -136,8 +142,99 @@ void ClubroomMenuSelManager::_OpenInit() {
     m_order = 0;
     _SortRenew();
     _MemoText();
-    TitleBar_Start(-1, 0, 0);
+    TitleBar_Start(m_title, 0, 0);
     HelpBar_Start(4809);
+    if (m_spr != nullptr) {
+        SSASetTPage(m_spr, 1135);
+        m_spr->SSM_PlaySsa(G_WINDOW, 0, kBoardOnce);
+        m_spr->SSM_NextPlaySsa(G_WINDOW, 1, kBoardLoop, -1);
+        m_spr->SSM_PlaySsa(G_TABS, 0, kBoardOnce);
+        m_spr->SSM_NextPlaySsa(G_TABS, 1, kBoardLoop, -1);
+        m_spr->SSM_PlaySsa(G_HIGHLIGHT, 0, kBoardLoop);
+    }
+}
+
+void ClubroomMenuSelManager::registAsync() {
+    for (int i = 0; i < 8; i++) m_managerFace[i] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31366 + i, -1);
+    NSClubroomMenu::MenuTeamFaces(false);
+    m_sheet = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(31374, -1);
+    m_title = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(30461, -1);
+    m_faceCut.load(31352);
+    m_rankCut.load(30236);
+    m_lot = LOLoad(30315, &m_lotRows);
+    // the board's files go with the visit's load block
+    delete m_spr;
+    static const int kCounts[3] = {3, 4, 3};
+    m_spr = NSClubroomMenu::MenuSpriteManager(3, kCounts, 33322, CallbackWindow, this);
+    m_spr->SSM_SSA_SetOT(G_WINDOW, m_ot);
+    m_spr->SSM_SSA_SetOT(G_TABS, m_ot + 1);
+    m_spr->SSM_SSA_SetOT(G_HIGHLIGHT, m_ot + 2);
+}
+
+void ClubroomMenuSelManager::term() {
+    delete m_spr;
+    m_spr = nullptr;
+    m_faceCut = {}, m_rankCut = {};
+    m_lot = nullptr, m_lotRows = 0;
+}
+
+int ClubroomMenuSelManager::CallbackWindow(void* user, const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y,
+                                           f32 alpha, PRIM_SPR* prim) {
+    auto* w = static_cast<ClubroomMenuSelManager*>(user);
+    if (ud == nullptr || w == nullptr) return 0;
+    if (ud->lRect[0] == 1) {
+        w->_DrawBoard(int(x / 16), int(y / 16));
+        return 1;
+    }
+    if (ud->lRect[0] == 3 && prim != nullptr) {
+        NSClubroomMenu::MenuPartText(MESSGet(1, 4806 + std::clamp(int(ud->lRect[1]), 0, 2)), w->m_ot + 3, prim, 1, 80, alpha);
+        return 1;
+    }
+    return 0;
+}
+
+// The board's places from its origin: the tabs and the highlight follow the order, the manager's
+// face, the four rows (rank, face, name, value, the order's label), the scroll bar and the memo.
+void ClubroomMenuSelManager::_DrawBoard(int x, int y) {
+    auto at = [this](int row) -> const STRUC_LAYOUT* { return m_lot != nullptr && u32(row) < m_lotRows ? &m_lot[row] : nullptr; };
+    const int wide = UtilityKit::getScreenWide43AutoOffSet();
+    const int layer = m_ot + 1;
+    if (m_spr != nullptr) {
+        if (const STRUC_LAYOUT* e = at(17)) m_spr->SSM_SSA_SetOffset(G_TABS, x + e->x.get(), y + e->y.get());
+        if (const STRUC_LAYOUT* e = at(20 + m_order)) m_spr->SSM_SSA_SetOffset(G_HIGHLIGHT, x + e->x.get(), y + e->y.get());
+    }
+    if (const STRUC_LAYOUT* e = at(16)) {
+        const int m = GetPlyIDToSupporterDataIdx(g_Savedata_Usr.team.manager.get());
+        const int cx = x + e->x.get() + e->w.get() / 2, cy = y + e->y.get() + e->h.get() / 2;
+        NSClubroomMenu::MenuPic(m_sheet, 603, 343, 64, 64, cx, cy, e->w.get() + 8, e->h.get() + 8, u32(GameParam(196)) | 0x80000000u, layer);
+        if (m >= 0 && m < 8) NSClubroomMenu::MenuPic(m_managerFace[m], 0, 0, 64, 64, cx, cy, e->w.get(), e->h.get(), 0x80808080u, layer + 1);
+    }
+    char line[160];
+    for (int r = 0; r < kShown; r++) {
+        const STRUC_LAYOUT* e = at(28 + r);
+        const int k = m_scrollPos + r;
+        if (e == nullptr || k >= kRows) continue;
+        const RankingInfo& info = m_table[m_scope][m_order][k];
+        if (info.player == 0 || info.rank <= 0) continue;
+        const int rx = x + e->x.get(), ry = y + e->y.get(), h = e->h.get();
+        NSClubroomMenu::MenuPic(m_sheet, 1, 789, 560, 56, rx + e->w.get() / 2, ry + h / 2, e->w.get(), h, 0x80808080u, layer);
+        if (const KLV_TEXCUT* c = m_rankCut.at(info.rank - 1))
+            NSClubroomMenu::MenuPic(m_sheet, c->u.get(), c->v.get(), c->w.get(), c->h.get(), rx + 24, ry + h / 2, 30, 30, 0x80808080u, layer + 1);
+        NSClubroomMenu::MenuPlayerFace(m_faceCut, info.player, rx + 76, ry + h / 2, h - 8, 0x80, layer + 1);
+        disp_zen_ot(ClubroomPlayerName(info.player), rx + 110 + wide, ry + 10, 80, layer + 2);
+        disp_zen_ot(MESSGet(1, 4806 + m_order), rx + 340 + wide, ry + 10, 70, layer + 2);
+        std::snprintf(line, sizeof line, "%d", info.value);
+        disp_zen_ot(line, rx + 480 + wide, ry + 10, 80, layer + 2);
+    }
+    const STRUC_LAYOUT *track = at(1), *top = at(5), *bottom = at(7);
+    if (track != nullptr && top != nullptr && bottom != nullptr) {
+        NSClubroomMenu::MenuPic(m_sheet, 969, 343, 16, 200, x + track->x.get() + track->w.get() / 2, y + track->y.get() + track->h.get() / 2,
+                                track->w.get(), track->h.get(), 0x80808080u, layer);
+        // the knob stays at the top while there is nothing to scroll
+        const int travel = m_scrollCount > 1 ? (bottom->y.get() - top->y.get()) * m_scrollPos / (m_scrollCount - 1) : 0;
+        NSClubroomMenu::MenuPic(m_sheet, 987, 343, 16, 24, x + top->x.get() + 8, y + top->y.get() + travel + 12, 16, 24, 0x80808080u, layer + 1);
+    }
+    if (const STRUC_LAYOUT* e = at(32)) disp_zenRect_ot(m_text, x + e->x.get() + wide, y + e->y.get(), e->w.get(), 80, layer + 2);
 }
 
 void ClubroomMenuSelManager::input(bool changing) {
@@ -184,7 +281,7 @@ void ClubroomMenuSelManager::exec() {
     switch (sw.lMode) {
     case MODE_OPENING:
         if (sw.lCount == 0) _OpenInit();
-        else sw.lNextMode = MODE_SHOWN;
+        else if (sw.lCount >= kBoardIn) sw.lNextMode = MODE_SHOWN;
         break;
     case MODE_SHOWN:
         if (IsButtonPushed_Cancel(0)) {
@@ -199,19 +296,24 @@ void ClubroomMenuSelManager::exec() {
         const bool left = sw.lMode == MODE_LEFT;
         if (sw.lCount == 0) {
             const bool wraps = left ? m_order == 0 : m_order == 2;
+            if (m_spr != nullptr) {
+                m_spr->SSM_PlaySsa(G_HIGHLIGHT, left ? 1 : 2, kBoardOnce);
+                m_spr->SSM_NextPlaySsa(G_HIGHLIGHT, 0, kBoardLoop, -1);
+            }
             if (wraps) {
                 m_order = s16(left ? 2 : 0);
                 _MemoText();
                 m_sliding = 0;
             } else {
                 m_sliding = 1;
+                if (m_spr != nullptr) m_spr->SSM_PlaySsa(G_TABS, left ? 2 : 3, kBoardOnce);
             }
         } else if (m_sliding) {
-            // the slide's length: a few frames before the tabs settle
-            if (sw.lCount >= 8) {
+            if (sw.lCount >= kTabSlide) {
                 m_order = s16(m_order + (left ? -1 : 1));
                 _MemoText();
                 m_sliding = 0;
+                if (m_spr != nullptr) m_spr->SSM_PlaySsa(G_TABS, 1, kBoardLoop);
             }
         } else {
             sw.lNextMode = MODE_SHOWN;
@@ -223,28 +325,23 @@ void ClubroomMenuSelManager::exec() {
         if (sw.lCount == 0) {
             TitleBar_Hide(false);
             HelpBar_Hide();
-        } else {
+            if (m_spr != nullptr) {
+                m_spr->SSM_PlaySsa(G_WINDOW, 2, kBoardOnce);
+                m_spr->SSM_EndSsa(G_TABS);
+                m_spr->SSM_EndSsa(G_HIGHLIGHT);
+            }
+        } else if (sw.lCount >= kBoardOut) {
+            if (m_spr != nullptr) m_spr->SSM_EndSsa(G_WINDOW);
             sw.lNextMode = MODE_CLOSED;
         }
         break;
     default: break;
     }
+    if (m_spr != nullptr) m_spr->SSM_Exec(32, 0);
 }
 
-// The order's label, four rows of rank, name and value from the scroll position, and the memo.
+// The board from its sprite files; its origin's part draws the rest.
 void ClubroomMenuSelManager::draw() {
-    if (m_mode.lMode == MODE_CLOSED) return;
-    const int x0 = 160 + UtilityKit::getScreenWide43AutoOffSet();
-    char line[160];
-    std::snprintf(line, sizeof line, "#W%s", MESSGet(1, 4806 + m_order));
-    disp_zen_ot(line, x0, 70, 100, m_ot + 1);
-    for (int r = 0; r < kShown; r++) {
-        const int k = m_scrollPos + r;
-        if (k >= kRows) break;
-        const RankingInfo& e = m_table[m_scope][m_order][k];
-        if (e.player == 0 || e.rank <= 0) continue;
-        std::snprintf(line, sizeof line, "%2d %s %d", e.rank, ClubroomPlayerName(e.player), e.value);
-        disp_zen_ot(line, x0, 110 + r * 40, 100, m_ot + 1);
-    }
-    disp_zen_ot(m_text, x0, 290, 100, m_ot + 2);
+    if (m_mode.lMode == MODE_CLOSED || m_spr == nullptr) return;
+    m_spr->Draw();
 }

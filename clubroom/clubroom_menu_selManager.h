@@ -1,8 +1,12 @@
 // The manager's window: the club's players ranked by goals, bond with the team or appearances, over
 // all scouted players or the team's members, four rows at a time, with the manager's memo.
 #pragma once
+#include "clubroom/clubroom_menu_siai.h"
 #include "platform/types.h"
+#include "ui/SSManager.h"
 #include "ui/UtilityKit.h"
+
+struct STRUC_LAYOUT;
 
 class ClubroomMenuSelManager {
 public:
@@ -20,10 +24,16 @@ public:
 
     void init(short ot);
     void regist() {}
-    void registAsync() {}
+    // The manager faces, the team faces, the staff sheet, the title, the rank digits, the board's
+    // places and its sprite files (window, order tabs, highlight).
+    void registAsync();
     void exec();
     void draw();
-    void term() {}
+    void term();
+    // The board's origin (1): every place of the board layout from it; an order tab's label (3).
+    static int CallbackWindow(void* user, const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y, f32 alpha,
+                              PRIM_SPR* prim);
+    void _DrawBoard(int x, int y);
     void open() {
         if (m_mode.lMode == MODE_CLOSED) m_mode.lNextMode = MODE_OPENING;
     }
@@ -40,6 +50,12 @@ public:
     u8 m_sliding = 0;  // an order change's slide is under way
     ORDER_INFO m_table[kScopes][kOrders][kRows] = {};
     char m_text[kMemoSize] = {};
+    CSSManager* m_spr = nullptr;  // groups: the window, the order tabs, the chosen tab's highlight
+    STRUC_LAYOUT* m_lot = nullptr;
+    u32 m_lotRows = 0;
+    NSClubroomMenu::MenuCuts m_faceCut, m_rankCut;
+    s32 m_managerFace[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // by supporter index
+    s32 m_sheet = -1, m_title = -1;
 };
 
 // The sum of a player's bonds with a group (0 when the player is not in it): every scouted player

@@ -418,6 +418,52 @@ void NSClubroomMenu::MenuPartText(const char* text, int layer, const PRIM_SPR* p
     ZENResCAlpha();
 }
 
+void NSClubroomMenu::MenuPic(int page, int u, int v, int uw, int vh, int cx, int cy, int w, int h, u32 col, int layer) {
+    if (page < 0) return;
+    PRIM_SPR p{};
+    p.tex = s16(page), p.layer = s16(layer), p.col = col;
+    p.attr = 1 | SPR_WIDE;
+    p.pos[0][0] = s16(cx - w / 2), p.pos[0][1] = s16(cy - h / 2), p.pos[1][0] = s16(w), p.pos[1][1] = s16(h);
+    p.uv[0][0] = s16(16 * u), p.uv[0][1] = s16(16 * v), p.uv[1][0] = s16(16 * uw), p.uv[1][1] = s16(16 * vh);
+    klvSetSprt(&p);
+}
+
+void NSClubroomMenu::MenuTeamFaces(bool scout) {
+    _stTeamFaceTex::init();
+    for (int n = 1; n <= 26; n++) {
+        const int label = scout ? _stTeamFaceTex::getFlabScout(n) : _stTeamFaceTex::getFlabTeamN(n);
+        if (label > 0) _stTeamFaceTex::setTexpage(n, ChildMenu_TexSyncLoadEntry(label, -1));
+    }
+}
+
+CSSManager* NSClubroomMenu::MenuSpriteManager(int groups, const int* counts, int first, CSSManager::CBFUNC fn, void* user) {
+    int n[8] = {};
+    int files = 0;
+    for (int g = 0; g < groups && g < 8; g++) files += n[g] = counts[g];
+    CSSManager* m = new CSSManager(std::min(groups, 8), n);
+    for (int f = 0; f < files; f++) SSALoadSub(m, f, first + f);
+    m->SSM_CreateCallback(fn, user);
+    m->SSM_SetCallbackAll(m->pCallback);
+    return m;
+}
+
+void NSClubroomMenu::MenuPlayerFace(const MenuCuts& faces, int player, int cx, int cy, int size, u32 a, int layer) {
+    const PLAYER_DEF* d = player >= 1 && player <= 411 ? GetPlayerDefMaster(player) : nullptr;
+    const int page = d != nullptr ? _stTeamFaceTex::getTexpageFromTeam(d->team_id.get()) : -1;
+    if (page < 0) return;
+    for (int k : {0, 28}) {
+        const KLV_TEXCUT* c = faces.at(d->param_row.get() + k);
+        if (c == nullptr) continue;
+        PRIM_SPR p{};
+        make_sprtprim(c, &p, cx - size / 2, cy - size / 2, 0, 1.0f);
+        p.tex = s16(page), p.layer = s16(layer);
+        p.pos[1][0] = p.pos[1][1] = s16(size);
+        p.col = a << 24 | 0x808080u;
+        p.attr |= SPR_WIDE;
+        klvSetSprt(&p);
+    }
+}
+
 int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, PRIM_SPR* p) {
     if (ud == nullptr) return 0;
     const int kind = ud->lRect[0], index = ud->lRect[1];

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/types.h"
 #include "ui/SSComponent.h"
+#include "ui/SSManager.h"
 
 struct stClubroomComment;
 
@@ -192,6 +193,17 @@ template <class Top> struct MenuTopCallback : SpriteAnimationCallback {
 void MenuPartCut(PRIM_SPR* p, const KLV_TEXCUT* c);
 // A text in a part's box (flags as DispText's) at the part's alpha.
 void MenuPartText(const char* text, int layer, const PRIM_SPR* p, int flags, int scale, f32 alpha);
+// A picture's rectangle (u, v, uw, vh texels) of a page, drawn centred at (cx, cy) of the wide
+// screen in w x h; nothing without a page.
+void MenuPic(int page, int u, int v, int uw, int vh, int cx, int cy, int w, int h, u32 col, int layer);
+// The face pages of the 26 teams (their scouting faces, else their squads') queued for the visit.
+void MenuTeamFaces(bool scout);
+// A sprite manager over `groups` groups of `counts` animations, the files from `first` on, every
+// part calling `fn` with `user`.
+CSSManager* MenuSpriteManager(int groups, const int* counts, int first, CSSManager::CBFUNC fn, void* user);
+// A player's face (its cut of `faces`, then the overlay 28 cuts on) from its team's face page,
+// centred at (cx, cy) of the wide screen, `size` pixels square at alpha `a` (0-128).
+void MenuPlayerFace(const MenuCuts& faces, int player, int cx, int cy, int size, u32 a, int layer);
 
 }  // namespace NSClubroomMenu
 struct stClubroomComment;

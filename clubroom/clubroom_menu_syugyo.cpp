@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/file.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
+#include "app/nc6uty_sprt.h"
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "clubroom/clubroom.h"
@@ -17,10 +19,12 @@
 #include "clubroom/clubroom_menu_team.h"
 #include "library/klv_calc.h"
 #include "library/klv_pad.h"
+#include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/Result.h"
+#include "match/matchinfo.h"
 #include "menu/MenuKizunaTask.h"
 #include "ui/ClubroomComment.h"
 #include "ui/HelpBar.h"
@@ -363,10 +367,59 @@ constexpr unsigned long kLoop = SSA_WIDE | SSA_LOOP, kOnce = SSA_WIDE | SSA_KEEP
 constexpr int kCrsFiles[15] = {33393, 33394, 33395, 33396, 33397, 33398, 33399, 33400,
                                33401, 33403, 33404, 33402, 33402, 33402, 33402};
 constexpr int kCourseStep = 160;  // the buttons' spacing
+constexpr int kMbrFiles[18] = {33405, 33406, 33407, 33408, 33409, 33410, 33411, 33412, 33413,
+                               33414, 33415, 33416, 33417, 33418, 33419, 33421, 33422, 33420};
+constexpr s32 kJourneyTex[ClubroomMenuSyugyo::kTextures] = {
+    30346, 30347, 30458, 30344, 30345, 30117, 30275, 30221, 30505, 30506, 30507, 30276, 30565,
+    30566, 30570, 30571, 30424, 30509, 30667, 30544, 30543, 30217, 30218, 30490, 30293, 32522};
 
 // A number through its message as the format (the board's text goes with its wide-laid part, so
 // no 4:3 shift of its own).
 void journey_number(char* out, size_t n, int format, int value) { std::snprintf(out, n, MESSGet(1, format), value); }
+
+// A text at a part, moved by (dx, dy) pixels.
+void journey_say(const PRIM_SPR& at, const char* text, int dx, int dy, int layer, f32 alpha) {
+    // the part's corners in 1/16 pixels
+    PRIM_SPR p = at;
+    for (auto& c : p.pos) c[0] = s16(c[0] + 16 * dx), c[1] = s16(c[1] + 16 * dy);
+    NSClubroomMenu::MenuPartText(text, layer, &p, 1, 80, alpha);
+}
+
+// The point balance; the course's title; a free course's cost; a running course's time left.
+void journey_points(const PRIM_SPR& at, int dx, int dy, int layer, f32 alpha) {
+    char num[80];
+    journey_say(at, MESSGet(1, 4486), 0, 0, layer, alpha);
+    journey_number(num, sizeof num, 4487, int(Savedata_GetVelkorPoint()));
+    journey_say(at, num, dx, dy, layer, alpha);
+}
+void journey_title(const PRIM_SPR& at, int k, int layer, f32 alpha) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s%s", MESSGet(1, 4479), MESSGet(1, 4474 + k));
+    journey_say(at, line, 0, 0, layer, alpha);
+}
+void journey_cost(const PRIM_SPR& at, int k, int dy, int layer, f32 alpha) {
+    char num[80];
+    journey_say(at, MESSGet(1, 4483), 0, dy, layer, alpha);
+    journey_number(num, sizeof num, 4485, EM::getRoomParam(103 + k));
+    journey_say(at, num, 60, dy, layer, alpha);
+    journey_say(at, MESSGet(1, 4484), 200, dy, layer, alpha);
+}
+void journey_rest(const PRIM_SPR& at, int h, int m, int layer, f32 alpha) {
+    char num[80];
+    journey_say(at, MESSGet(1, 4488), 0, 0, layer, alpha);
+    journey_number(num, sizeof num, 4490, h);
+    journey_say(at, num, 60, 0, layer, alpha);
+    journey_say(at, MESSGet(1, 4489), 90, 0, layer, alpha);
+    journey_number(num, sizeof num, 4492, m);
+    journey_say(at, num, 140, 0, layer, alpha);
+    journey_say(at, MESSGet(1, 4491), 170, 0, layer, alpha);
+}
+
+// A four-corner picture moved along its page by du texels.
+void journey_shift_uv(PRIM_SPR* p, int du) {
+    if (p != nullptr)
+        for (auto& c : p->uv) c[0] = s16(c[0] + 16 * du);
+}
 
 }  // namespace
 
@@ -390,6 +443,11 @@ int ClubroomMenuSyugyo::ButtonCB::CallbackFunction(const SSAL_PARTS*, const SSAL
         NSClubroomMenu::MenuPartText(line, owner->m_ot[0] + 4, prim, 0, 100, alpha);
         return 0;
     }
+    case 34:
+        // the pay window's go (0) and stop (1)
+        if (prim != nullptr) journey_say(*prim, MESSGet(1, 4504 + (arg != 0)), 0, 0, owner->m_ot[1] + 26, alpha);
+        return 1;
+    case 35: return owner->m_payCursor == arg ? 0 : 1;
     default: return 0;
     }
 }
@@ -401,13 +459,8 @@ int ClubroomMenuSyugyo::CSSMCrsCallbackFunc(void* user, const SSAL_PARTS*, const
     const int k = std::clamp(w->m_cursor, 0, kCourses - 1), arg = ud->lRect[1];
     const int layer = w->m_ot[0] + 2;
     const PRIM_SPR at = *prim;
-    char line[160], num[80];
-    auto say = [&](const char* text, int dx, int dy = 0) {
-        // the part's corners in 1/16 pixels
-        PRIM_SPR p = at;
-        for (auto& c : p.pos) c[0] = s16(c[0] + 16 * dx), c[1] = s16(c[1] + 16 * dy);
-        NSClubroomMenu::MenuPartText(text, layer, &p, 1, 80, alpha);
-    };
+    char num[80];
+    auto say = [&](const char* text, int dx) { journey_say(at, text, dx, 0, layer, alpha); };
     switch (ud->lRect[0]) {
     case 1:
         if (w->m_state[k] != 0) return 1;
@@ -417,30 +470,12 @@ int ClubroomMenuSyugyo::CSSMCrsCallbackFunc(void* user, const SSAL_PARTS*, const
         say(MESSGet(1, 4481), 150);
         return 1;
     case 2:
-        if (w->m_state[k] != 0) return 1;
-        say(MESSGet(1, 4483), 0);
-        journey_number(num, sizeof num, 4485, journey_param(103 + k));
-        say(num, 60);
-        say(MESSGet(1, 4484), 200);
+        if (w->m_state[k] == 0) journey_cost(at, k, 0, layer, alpha);
         return 1;
-    case 4:
-        std::snprintf(line, sizeof line, "%s%s", MESSGet(1, 4479), MESSGet(1, 4474 + k));
-        say(line, 0);
-        return 1;
-    case 6:
-        say(MESSGet(1, 4486), 0);
-        journey_number(num, sizeof num, 4487, int(Savedata_GetVelkorPoint()));
-        say(num, 60, 26);
-        return 1;
+    case 4: journey_title(at, k, layer, alpha); return 1;
+    case 6: journey_points(at, 60, 26, layer, alpha); return 1;
     case 7:
-        if (w->m_state[k] != 1) return 1;
-        say(MESSGet(1, 4488), 0);
-        journey_number(num, sizeof num, 4490, w->m_restH[k]);
-        say(num, 60);
-        say(MESSGet(1, 4489), 90);
-        journey_number(num, sizeof num, 4492, w->m_restM[k]);
-        say(num, 140);
-        say(MESSGet(1, 4491), 170);
+        if (w->m_state[k] == 1) journey_rest(at, w->m_restH[k], w->m_restM[k], layer, alpha);
         return 1;
     case 10: return w->m_state[k] == 1 + arg ? 0 : 1;
     case 20: {
@@ -463,6 +498,200 @@ void ClubroomMenuSyugyo::RefreshButtons() {
         cb.value = journey_param(98 + b);
         if (m_crs != nullptr) m_crs->SSM_SSA_SetOffset(3 + slot, b * kCourseStep, 0);
     }
+}
+
+// ---- the member board and the line-up window ----
+
+namespace {
+constexpr unsigned long kOut = SSA_WIDE;  // once, gone at its end
+constexpr int kRankAt[6] = {10, 14, 18, 16, 20, 12};  // the six parameters' bytes of a saved player
+enum : unsigned { G_GRID = 1, G_SUM = 2, G_HEAD = 4, G_CHOSEN = 8, G_LIST = 16, G_PAY = 32, G_GO = 64, G_STOP = 128 };
+
+// Shows or hides a group by its animations: with three, in then loop, out; with two, loop and out;
+// with one, loop.
+void journey_group(CSSManager* m, int g, int anims, bool show) {
+    if (m == nullptr) return;
+    if (show) {
+        if (anims == 3) {
+            m->SSM_PlaySsa(g, 0, kOnce);
+            m->SSM_NextPlaySsa(g, 1, kLoop, -1);
+        } else {
+            m->SSM_PlaySsa(g, 0, kLoop);
+        }
+    } else if (anims >= 2 && g != 6) {
+        m->SSM_PlaySsa(g, anims - 1, kOut);
+    } else {
+        m->SSM_EndSsa(g);
+    }
+}
+}  // namespace
+
+unsigned ClubroomMenuSyugyo::MemberGroups(int screen, bool editor, bool view) {
+    switch (screen) {
+    case SCR_MEMBER:
+    case SCR_EDITOR:
+    case SCR_EDITOR_CONFIRM: return editor ? 0 : G_GRID | G_SUM | G_HEAD | G_CHOSEN;
+    case SCR_CHOSEN: return view ? G_SUM | G_HEAD | G_LIST : G_GRID | G_SUM | G_HEAD | G_CHOSEN | G_LIST;
+    case SCR_VIEW:
+    case SCR_CALLBACK: return G_SUM | G_HEAD | G_LIST;
+    case SCR_PAY: return (editor ? 0 : G_GRID | G_SUM | G_HEAD | G_CHOSEN) | G_PAY | G_GO | G_STOP;
+    default: return 0;
+    }
+}
+
+unsigned ClubroomMenuSyugyo::LineUpGroups(int screen, bool editor) {
+    const bool shown = screen == SCR_MEMBER || screen == SCR_EDITOR || screen == SCR_EDITOR_CONFIRM || screen == SCR_PAY;
+    return editor && shown ? 3 : 0;
+}
+
+void ClubroomMenuSyugyo::showBoards() {
+    static const int kAnims[8] = {3, 3, 2, 3, 1, 3, 2, 1};
+    const unsigned mbr = MemberGroups(m_screen, m_editor != 0, m_viewMode != 0), org = LineUpGroups(m_screen, m_editor != 0);
+    for (int g = 0; g < 8; g++)
+        if (((mbr ^ m_mbrShown) >> g) & 1) journey_group(m_mbr, g, kAnims[g], (mbr >> g) & 1);
+    for (int g = 0; g < 2; g++)
+        if (((org ^ m_orgShown) >> g) & 1) journey_group(m_org, g, 3, (org >> g) & 1);
+    m_mbrShown = mbr, m_orgShown = org;
+}
+
+int ClubroomMenuSyugyo::page(int label) const {
+    for (int t = 0; t < kTextures; t++)
+        if (kJourneyTex[t] == label) return m_tex[t];
+    return -1;
+}
+
+void ClubroomMenuSyugyo::_DrawPlayerIcon(s32 player, int cx, int cy, int size, bool bright, int layer) const {
+    const u32 a = bright ? 0x80u : 0x30u;
+    NSClubroomMenu::MenuPic(page(30275), 1, 1, 56, 56, cx, cy, size, size, a << 24 | 0x808080u, layer);
+    NSClubroomMenu::MenuPlayerFace(m_faceCut, player, cx, cy, size - 8, a, layer + 1);
+}
+
+int ClubroomMenuSyugyo::CSSMMbrCallbackFunc(void* user, const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y,
+                                            f32 alpha, PRIM_SPR* prim) {
+    ClubroomMenuSyugyo* w = static_cast<ClubroomMenuSyugyo*>(user);
+    if (ud == nullptr || w == nullptr) return 0;
+    const int arg = ud->lRect[1], layer = (prim != nullptr ? prim->layer : w->m_ot[1] + 5) + 1;
+    const int k = std::clamp(w->m_cursor, 0, kCourses - 1);
+    auto cell = [w](int c) {
+        const int i = w->m_page * 16 + c;
+        return c >= 0 && c < 16 && i < kList ? i : -1;
+    };
+    // the player the summary shows: the chosen list's or the grid's under the cursor
+    s32 shown = 0;
+    if (w->m_screen == SCR_CHOSEN || w->m_viewMode) shown = w->m_chosenCursor < w->m_chosenNum ? w->m_chosen[w->m_chosenCursor] : 0;
+    else if (cell(w->m_gridCursor) >= 0) shown = w->m_entryId[cell(w->m_gridCursor)];
+    const SAVEDATA_PLAYER* sv = IsMember(shown) ? Savedata_getPlayerData(shown) : nullptr;
+    char line[160];
+    switch (ud->lRect[0]) {
+    case 40: {
+        const int i = cell(arg);
+        if (i >= 0 && w->m_entryId[i] > 0)
+            w->_DrawPlayerIcon(w->m_entryId[i], int(x / 16), int(y / 16), 50, w->m_entrySel[i] == ENTRY_FREE, layer);
+        return 1;
+    }
+    case 41: {
+        const MENU_TP_DATA::TeamOrgData* org = w->m_team > 0 ? MENU_TP_DATA::GetTeamOrgData(w->m_team - 1) : nullptr;
+        if (arg == 1) {
+            const int emblem = w->m_team == 0 ? g_Savedata_Usr.emblem.get() : org != nullptr ? MENU_TP_DATA::GetTeamOrgEmblemID(org) : -1;
+            const KLV_TEXCUT* c = emblem > 0 ? w->m_emblemCut.at(emblem - 1) : nullptr;
+            if (c != nullptr) NSClubroomMenu::MenuPic(w->page(32522), c->u.get(), c->v.get(), c->w.get(), c->h.get(), int(x / 16), int(y / 16), 28, 28,
+                                          0x80808080u, layer);
+            return 1;
+        }
+        const char* name = w->m_team == 0 ? g_Savedata_Usr.team_name : org != nullptr ? MatchSetting_GetDefTeamName(org->team) : "";
+        std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), name != nullptr ? name : "");
+        if (prim != nullptr) journey_say(*prim, line, 0, 0, layer, alpha);
+        return 1;
+    }
+    case 42:
+        if (sv == nullptr || prim == nullptr) return 1;
+        if (arg == 0) {
+            std::snprintf(line, sizeof line, MESSGet(1, 397), int(sv->param[1]));
+            journey_say(*prim, line, 0, 0, layer, alpha);
+            return 1;
+        }
+        if (arg < 1 || arg > 6) return 1;
+        journey_shift_uv(prim, 32 * std::clamp(int(MI_cnv_param2rank(reinterpret_cast<const u8*>(sv)[kRankAt[arg - 1]])), 0, 5));
+        return 0;
+    case 43:
+        if (sv == nullptr || arg >= GetAwakeMaxLV(shown)) return 1;
+        if (arg >= sv->awake_lv.get()) journey_shift_uv(prim, 32);
+        return 0;
+    case 44:
+        std::snprintf(line, sizeof line, "#W%s", MESSGet(1, w->m_viewMode ? 4499 : 4498));
+        if (prim != nullptr) journey_say(*prim, line, 0, 0, layer, alpha);
+        return 1;
+    case 45:
+        // a running journey's members are all there
+        if (w->m_viewMode) return 1;
+        if (w->m_full) std::snprintf(line, sizeof line, "%s", MESSGet(1, 4497));
+        else journey_number(line, sizeof line, 4496, w->m_chosenNum);
+        if (prim != nullptr) journey_say(*prim, line, 0, 0, layer, alpha);
+        return 1;
+    case 46:
+        if (prim != nullptr) journey_points(*prim, 150, 0, layer, alpha);
+        return 1;
+    case 47:
+        if (prim != nullptr) {
+            journey_title(*prim, k, layer, alpha);
+            journey_cost(*prim, k, 24, layer, alpha);
+        }
+        return 1;
+    case 48:
+        if (prim != nullptr) journey_say(*prim, MESSGet(1, 4501), 0, 0, layer, alpha);
+        return 1;
+    case 49:
+        if (arg < w->m_chosenNum) w->_DrawPlayerIcon(w->m_chosen[arg], int(x / 16), int(y / 16), 44, true, layer);
+        else if (arg < w->m_required) NSClubroomMenu::MenuPic(w->page(30275), 1, 59, 44, 44, int(x / 16), int(y / 16), 44, 44, 0x80808080u, layer);
+        return 1;
+    case 50: return w->m_screen == SCR_MEMBER && w->m_gridCursor == arg ? 0 : 1;
+    case 51:
+        if (w->m_pages < 2 || prim == nullptr) return 1;
+        std::snprintf(line, sizeof line, "%d/%d", w->m_page + 1, w->m_pages);
+        journey_say(*prim, line, 0, 0, layer, alpha);
+        return 1;
+    case 52: return w->m_gridCursor < 0 ? 0 : 1;
+    case 53: return (w->m_screen == SCR_CHOSEN || w->m_screen == SCR_VIEW) && w->m_chosenCursor == arg ? 0 : 1;
+    case 54: return w->m_pages > 1 || w->m_teamSwitch ? 0 : 1;
+    case 55:
+        if (w->m_viewMode && prim != nullptr) journey_rest(*prim, w->m_restH[k], w->m_restM[k], layer, alpha);
+        return 1;
+    default: return 0;
+    }
+}
+
+// The line-up window over the team organisation's panels: the 16 places (kind 1) with the new
+// player, or the leaving one where the place is empty (bright, the first with the cursor), and the
+// editor's list of replacements (kind 2); the panels' parameter places stay empty.
+int ClubroomMenuSyugyo::CSSMOrgCallbackFunc(void* user, const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y,
+                                            f32 alpha, PRIM_SPR* prim) {
+    ClubroomMenuSyugyo* w = static_cast<ClubroomMenuSyugyo*>(user);
+    if (ud == nullptr || w == nullptr) return 0;
+    const int kind = ud->lRect[0], layer = (prim != nullptr ? prim->layer : w->m_ot[1] + 5) + 1;
+    if (kind != 1 && kind != 2) return kind == 3 || kind == 4 ? 1 : 0;
+    const int x0 = int(x / 16), y0 = int(y / 16);
+    const MENU_TP_DATA::TeamOrgData* org = w->m_team > 0 ? MENU_TP_DATA::GetTeamOrgData(w->m_team - 1) : nullptr;
+    const char* name = kind == 1 ? g_Savedata_Usr.team_name : org != nullptr ? MatchSetting_GetDefTeamName(org->team) : "";
+    char line[160];
+    std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), name != nullptr ? name : "");
+    disp_zenRect_ot(line, x0 + UtilityKit::getScreenWide43AutoOffSet(), y0 - 34, 256, 80, layer);
+    if (kind == 2 && w->m_pages > 1) {
+        std::snprintf(line, sizeof line, "%d/%d", w->m_page + 1, w->m_pages);
+        disp_zen_ot(line, x0 + 236 + UtilityKit::getScreenWide43AutoOffSet(), y0 - 34, 80, layer);
+    }
+    for (int s = 0; s < 16; s++) {
+        const int cx = x0 + (s % 4) * 64 + 28, cy = y0 + (s / 4) * 64 + 28;
+        if (kind == 1) {
+            const s32 id = w->m_new[s] > 0 ? w->m_new[s] : w->m_old[s];
+            if (id > 0) w->_DrawPlayerIcon(id, cx, cy, 56, w->m_new[s] == -1, layer);
+            if (s == w->m_firstEmpty) NSClubroomMenu::MenuPic(w->page(30293), 1, 1, 64, 64, cx, cy, 64, 64, u32(alpha * 128) << 24 | 0x808080u, layer + 2);
+            continue;
+        }
+        const int i = w->m_page * 16 + s;
+        if (i < kList && w->m_entryId[i] > 0) w->_DrawPlayerIcon(w->m_entryId[i], cx, cy, 56, w->m_entrySel[i] == ENTRY_FREE, layer);
+        if (s == w->m_gridCursor) NSClubroomMenu::MenuPic(w->page(30293), 1, 1, 64, 64, cx, cy, 64, 64, u32(alpha * 128) << 24 | 0x808080u, layer + 2);
+    }
+    return 1;
 }
 
 void ClubroomMenuSyugyo::init(short ot0, short ot1, short ot2) {
@@ -490,10 +719,25 @@ void ClubroomMenuSyugyo::registAsync() {
         m_button[b].owner = this;
         m_crs->SSM_SetCallback(3 + b, &m_button[b]);
     }
+    delete m_mbr;
+    int mcounts[8] = {3, 3, 2, 3, 1, 3, 2, 1};
+    m_mbr = new CSSManager(8, mcounts);
+    for (int f = 0; f < 18; f++) SSALoadSub(m_mbr, f, kMbrFiles[f]);
+    m_mbr->SSM_CreateCallback(CSSMMbrCallbackFunc, this);
+    static const int kMbrOt[8] = {5, 14, 8, 8, 17, 23, 25, 25};
+    for (int g = 0; g < 8; g++) m_mbr->SSM_SSA_SetOT(g, m_ot[1] + kMbrOt[g]);
+    m_mbr->SSM_SetCallback(6, &m_button[0]);
+    m_mbr->SSM_SetCallback(7, &m_button[1]);
+    delete m_org;
+    static const int kOrgCounts[2] = {3, 3};
+    m_org = NSClubroomMenu::MenuSpriteManager(2, kOrgCounts, 33209, CSSMOrgCallbackFunc, this);
+    m_org->SSM_SSA_SetOT(0, m_ot[1] + 5);
+    m_org->SSM_SSA_SetOT(1, m_ot[1] + 14);
     m_courseCut.load(30342);
-    static const s32 kTitles[3] = {30346, 30347, 30458};
-    for (int t = 0; t < 3; t++) m_titleTex[t] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kTitles[t], -1);
-    NSClubroomMenu::ChildMenu_TexSyncLoadEntry(30344, -1);  // the board sheet, by the sprite set
+    m_faceCut.load(31352);
+    m_emblemCut.load(32525);
+    for (int t = 0; t < kTextures; t++) m_tex[t] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kJourneyTex[t], -1);
+    NSClubroomMenu::MenuTeamFaces(false);
     if (s_journeyScript == nullptr) s_journeyScript = ClubroomComment_Load(kJourneyScript);
     s_journeyComment.SetScript(s_journeyScript);
 }
@@ -503,6 +747,12 @@ void ClubroomMenuSyugyo::term() {
     m_popup = nullptr;
     delete m_crs;
     m_crs = nullptr;
+    delete m_mbr;
+    m_mbr = nullptr;
+    delete m_org;
+    m_org = nullptr;
+    m_mbrShown = m_orgShown = 0;
+    m_faceCut = {}, m_emblemCut = {};
     for (ButtonCB& b : m_button) b.owner = nullptr;
     if (m_registered) s_journeyComment.term();
     m_registered = 0;
@@ -544,6 +794,9 @@ void ClubroomMenuSyugyo::open() {
         SSASetTPage(m_crs, 1203);
         for (int g = 0; g < 8; g++) m_crs->SSM_PlaySsa(g, g < 3 ? 1 : 0, kLoop);
     }
+    if (m_mbr != nullptr) SSASetTPage(m_mbr, 1215);
+    if (m_org != nullptr) SSASetTPage(m_org, 1019);
+    m_mbrShown = m_orgShown = 0;
     m_cursor = 0;
     for (int k = 0; k < kCourses; k++) PackSlot(k);
     m_ended = 0, m_leave = 0;
@@ -565,15 +818,19 @@ void ClubroomMenuSyugyo::setScreen(int s) {
     if (s == SCR_VIEW && m_chosenNum < 2) help = 4511;
     if (help > 0) HelpBar_Start(help);
     if (s == SCR_COURSE) RefreshButtons();
-    if (s == SCR_COURSE || s == SCR_MEMBER || s == SCR_VIEW)
-        TitleBar_Start(m_titleTex[s == SCR_COURSE ? 0 : s == SCR_MEMBER && m_editor ? 2 : 1], 0, 0);
+    if (s == SCR_COURSE || s == SCR_MEMBER || s == SCR_VIEW || s == SCR_EDITOR)
+        // the sample's third title page (UI 30458) is the team organisation's arrow sheet: the editor
+        // keeps member select's title
+        TitleBar_Start(m_tex[s == SCR_COURSE ? 0 : 1], 0, 0);
+    showBoards();
 }
 
-void ClubroomMenuSyugyo::openPopup(int text, int choices, int cursor) {
+void ClubroomMenuSyugyo::openPopup(int text, int choices, int cursor, const char* line) {
     delete m_popup;
     m_popup = new cPopup;
     m_popup->alloc(1 + choices, m_ot[1] + 30);
-    m_popup->add_item(0, text, 0);
+    if (line != nullptr) m_popup->add_item(0, line, 0);
+    else m_popup->add_item(0, text, 0);
     if (choices >= 1) m_popup->add_item(1, 2528, POPUP_CHOICE);
     if (choices >= 2) m_popup->add_item(2, 2529, POPUP_CHOICE);
     m_popup->open(cursor, 0);
@@ -697,7 +954,9 @@ void ClubroomMenuSyugyo::memberLoop() {
         }
         return;
     }
-    if (!DecideMember(m_gridCursor) || !m_full) return;
+    if (!DecideMember(m_gridCursor)) return;
+    HelpBar_SetTextID(4506);
+    if (!m_full) return;
     if (_task_TeamOrgCheck()) {
         m_savedTeam = m_team, m_savedPage = m_page;
         m_editor = 1;
@@ -742,7 +1001,10 @@ void ClubroomMenuSyugyo::chosenLoop() {
     if (!IsButtonPushed_OK(0)) return;
     if (m_viewMode) {
         if (m_chosenCursor >= m_chosenNum) return (void)SNDSeSysBAD(-1);
-        openPopup(4493, 2, 0);
+        // the question names the course
+        char line[160];
+        std::snprintf(line, sizeof line, MESSGet(1, 4493), MESSGet(1, 4474 + std::clamp(m_cursor, 0, kCourses - 1)));
+        openPopup(4493, 2, 0, line);
         setScreen(SCR_CALLBACK);
         return;
     }
@@ -946,7 +1208,8 @@ bool ClubroomMenuSyugyo::run(bool first) {
     ClubroomMenuSyugyo& j = NSClubroomMenu::SyugyoPart();
     if (first) j.open();
     else j.exec();
-    if (j.m_crs != nullptr) j.m_crs->SSM_Exec(32, 0);
+    for (CSSManager* m : {j.m_crs, j.m_mbr, j.m_org})
+        if (m != nullptr) m->SSM_Exec(32, 0);
     s_journeyComment.exec();
     if (j.m_leave || j.m_ended) {
         s_journeyComment.Close(false);
@@ -957,63 +1220,24 @@ bool ClubroomMenuSyugyo::run(bool first) {
     return true;
 }
 
-// The course board from its sprite files; plain text boards for the member grid or the line-up
-// editor, the chosen members, the pay window and the loading notice.
+// The course board, the member board and the line-up window from their sprite files; the dimming
+// under the status window or under the chosen list and the line-up editor.
 void ClubroomMenuSyugyo::draw() {
-    const int x0 = 100 + UtilityKit::getScreenWide43AutoOffSet(), ot = m_ot[1] + 10;
-    char line[200];
-    if (m_screen == SCR_COURSE || m_screen == SCR_WAIT) {
-        if (m_crs != nullptr) m_crs->Draw();
-    } else if (m_drawFlag & 2) {
+    const bool waza = (m_drawFlag & 2) != 0;
+    if (!waza) {
         // the special moves stand alone over the room
-    } else if (m_screen == SCR_MEMBER || m_screen == SCR_EDITOR_CONFIRM) {
-        std::snprintf(line, sizeof line, "%s %d/%d  %d/%d", m_editor ? "LINE-UP" : "MEMBERS", m_page + 1, m_pages,
-                      m_chosenNum, m_required);
-        disp_zen_ot(line, x0, 66, 90, ot);
-        for (int c = 0; c < 16; c++) {
-            const int i = m_page * 16 + c;
-            if (i >= kList || m_entryId[i] <= 0) continue;
-            static const char* const kSel[3] = {"", "*", "x"};
-            std::snprintf(line, sizeof line, "%s%s%s", c == m_gridCursor ? ">" : " ", kSel[m_entrySel[i] % 3],
-                          ClubroomPlayerName(m_entryId[i]));
-            disp_zen_ot(line, x0 + (c % 4) * 170, 90 + (c / 4) * 40, 70, ot);
-        }
-        if (m_editor) {
-            for (int s = 0; s < 16; s++) {
-                const s32 id = m_new[s] > 0 ? m_new[s] : m_old[s];
-                std::snprintf(line, sizeof line, "%s%s", m_new[s] == -1 ? (s == m_firstEmpty ? ">" : "_") : " ",
-                              ClubroomPlayerName(id));
-                disp_zen_ot(line, x0 + (s % 4) * 170, 280 + (s / 4) * 30, 60, ot);
-            }
-        }
-    } else if ((m_screen == SCR_CHOSEN || m_screen == SCR_VIEW || m_screen == SCR_CALLBACK) && !(m_drawFlag & 4)) {
-        std::snprintf(line, sizeof line, "#W%s", MESSGet(1, m_viewMode ? 4499 : 4498));
-        disp_zen_ot(line, x0, 50, 90, ot);
-        for (int c = 0; c < m_chosenNum; c++) {
-            std::snprintf(line, sizeof line, "%s%s", c == m_chosenCursor ? ">" : " ", ClubroomPlayerName(m_chosen[c]));
-            disp_zen_ot(line, x0 + (c % 4) * 170, 90 + (c / 4) * 40, 70, ot);
-        }
-        if (m_viewMode) {
-            std::snprintf(line, sizeof line, "%02d:%02d", m_restH[m_cursor], m_restM[m_cursor]);
-            disp_zen_ot(line, x0, 270, 90, ot);
-        }
-    } else if (m_screen == SCR_PAY) {
-        std::snprintf(line, sizeof line, "%s  %d", MESSGet(1, 4474 + m_cursor), journey_param(103 + m_cursor));
-        disp_zen_ot(line, x0, 120, 100, ot);
-        for (int b = 0; b < 2; b++) {
-            std::snprintf(line, sizeof line, "%s%s", b == m_payCursor ? ">" : " ", MESSGet(1, 4504 + b));
-            disp_zen_ot(line, x0 + 40, 180 + b * 40, 100, ot);
-        }
+        if (m_crs != nullptr && (m_screen == SCR_COURSE || m_screen == SCR_WAIT)) m_crs->Draw();
+        for (CSSManager* m : {m_org, m_mbr})
+            if (m != nullptr) m->Draw();
     }
     if (m_popup != nullptr) m_popup->draw();
     if (m_screen == SCR_COURSE) s_journeyComment.draw();
+    if (m_drawFlag & 1) disp_bmask(m_ot[1] + 22, 0x40000000u, 0, 0, 852, 480);
+    else if (!waza && (m_screen == SCR_CHOSEN || m_orgShown != 0)) disp_bmask(m_ot[1] + 13, 0x40000000u, 0, 0, 852, 480);
     if (m_drawFlag & 4) MenuKizunaTask_Draw();
-    if (m_drawFlag & 1) {
-        disp_bmask(m_ot[1] + 22, 0x40000000u, 0, 0, 852, 480);  // the lists dim under it
-        ClubroomMenu::statusWindow()->draw();
-    }
-    if (m_drawFlag & 2) ClubroomMenu::wazaWindow()->draw();
-    if (LoadingShown()) disp_zen_ot(MESSGet(1, 3), x0 + 240, 400, 100, m_ot[1] + 40);
+    if (m_drawFlag & 1) ClubroomMenu::statusWindow()->draw();
+    if (waza) ClubroomMenu::wazaWindow()->draw();
+    if (LoadingShown()) disp_zen_ot(MESSGet(1, 3), 340 + UtilityKit::getScreenWide43AutoOffSet(), 400, 100, m_ot[1] + 40);
 }
 
 // ---- the room's mode 26 ----

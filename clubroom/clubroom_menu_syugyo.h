@@ -88,6 +88,16 @@ public:
     // The course board's texts, stars and marks.
     static int CSSMCrsCallbackFunc(void* user, const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y,
                                    f32 alpha, PRIM_SPR* prim);
+    // The member board's and the line-up window's grids, texts, summary and pay window.
+    static int CSSMMbrCallbackFunc(void* user, const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y,
+                                   f32 alpha, PRIM_SPR* prim);
+    static int CSSMOrgCallbackFunc(void* user, const SSAL_PARTS* part, const SSAL_USER_DATA* ud, long x, long y,
+                                   f32 alpha, PRIM_SPR* prim);
+    // A player's face on its plate, centred at (cx, cy) of the wide screen; dimmed unless bright.
+    void _DrawPlayerIcon(s32 player, int cx, int cy, int size, bool bright, int layer) const;
+    // Which member board groups and line-up window groups the screen shows (bit g).
+    static unsigned MemberGroups(int screen, bool editor, bool view);
+    static unsigned LineUpGroups(int screen, bool editor);
     // Each button shows its course and stands at that course's place.
     void RefreshButtons();
     void wazaStep();
@@ -96,10 +106,16 @@ public:
 
     // ---- work ----
     s16 m_ot[3] = {};
+    static constexpr int kTextures = 26;
     CSSManager* m_crs = nullptr;
+    CSSManager* m_mbr = nullptr;  // the member board
+    CSSManager* m_org = nullptr;  // the line-up window
     ButtonCB m_button[kCourses];
-    NSClubroomMenu::MenuCuts m_courseCut;
-    s32 m_titleTex[3] = {-1, -1, -1};  // course select, member select, line-up editing
+    NSClubroomMenu::MenuCuts m_courseCut, m_faceCut, m_emblemCut;
+    // the visit's pages; the first three are the titles of course select, member select and
+    // line-up editing
+    s32 m_tex[kTextures] = {};
+    unsigned m_mbrShown = 0, m_orgShown = 0;
     u16 m_drawFlag = 0;
     s32 m_cursor = 0;  // course
     s32 m_payCursor = 0;
@@ -146,10 +162,13 @@ private:
     void editorLoop();
     void payLoop();
     void viewLoop();
-    void openPopup(int text, int choices, int cursor);
+    // A question (message `text`, or `line` when given) with one or two choices.
+    void openPopup(int text, int choices, int cursor, const char* line = nullptr);
     void talk();
     void statusStep();
     void kizunaStep();
+    void showBoards();
+    int page(int label) const;
 };
 
 namespace NSClubroomMenu {

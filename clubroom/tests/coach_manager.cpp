@@ -184,7 +184,7 @@ TEST_F(CoachManager, RankingLeftOnGoalsWrapsToAppearancesAtOnce) {
         w.exec();
         klvwk.pad[0] = {};
     };
-    for (int i = 0; i < 5 && w.m_mode.lMode != Manager::MODE_SHOWN; i++) step(0);
+    for (int i = 0; i < 30 && w.m_mode.lMode != Manager::MODE_SHOWN; i++) step(0);
     ASSERT_EQ(w.m_mode.lMode, Manager::MODE_SHOWN);
     EXPECT_EQ(w.m_order, 0);
     step(PAD_LEFT);
@@ -202,7 +202,7 @@ TEST_F(CoachManager, RankingLeftOnGoalsWrapsToAppearancesAtOnce) {
     step(PAD_DOWN);
     EXPECT_EQ(w.m_scrollPos, 0) << "a scroll count of 1 does not move";
     step(btn(BTN_CANCEL));
-    for (int i = 0; i < 5; i++) step(0);
+    for (int i = 0; i < 20; i++) step(0);
     EXPECT_TRUE(w.isClosed());
 }
 
@@ -220,7 +220,7 @@ TEST_F(CoachManager, ChangeWindowWritesTheLastDecisionOnClosing) {
         klvwk.pad[0] = {};
     };
     auto settle = [&] {
-        for (int i = 0; i < 20 && (w.m_mode.lMode != Assist::MODE_SELECTING || w.m_mode.lNextMode >= 0); i++) step(0);
+        for (int i = 0; i < 40 && (w.m_mode.lMode != Assist::MODE_SELECTING || w.m_mode.lNextMode >= 0); i++) step(0);
     };
     w.registAsync(0);
     w.open();
@@ -229,7 +229,7 @@ TEST_F(CoachManager, ChangeWindowWritesTheLastDecisionOnClosing) {
     EXPECT_EQ(w.m_current, 0);
     EXPECT_FALSE(w.m_item[5].shown) << "a candidate not yet joined is hidden";
     step(btn(BTN_CANCEL));
-    for (int i = 0; i < 5; i++) step(0);
+    for (int i = 0; i < 20; i++) step(0);
     EXPECT_TRUE(w.IsEnd());
     EXPECT_FALSE(w.IsChangedAssistID());
     EXPECT_EQ(g_Savedata_Usr.team.coach.get(), 201);
@@ -250,7 +250,7 @@ TEST_F(CoachManager, ChangeWindowWritesTheLastDecisionOnClosing) {
     settle();
     EXPECT_EQ(g_Savedata_Usr.team.coach.get(), 201) << "written only when the window closes";
     step(btn(BTN_CANCEL));
-    for (int i = 0; i < 5; i++) step(0);
+    for (int i = 0; i < 20; i++) step(0);
     EXPECT_TRUE(w.IsChangedAssistID());
     EXPECT_EQ(w.GetAssistID(), 281);
     EXPECT_EQ(g_Savedata_Usr.team.coach.get(), 281);
@@ -265,7 +265,7 @@ TEST_F(CoachManager, ChangeWindowWritesTheLastDecisionOnClosing) {
     EXPECT_EQ(Assist::Cells(1), 8);
     EXPECT_EQ(Assist::Candidate(1, 8), 0);
     step(btn(BTN_CANCEL));
-    for (int i = 0; i < 5; i++) step(0);
+    for (int i = 0; i < 20; i++) step(0);
 
     // a person outside the list who decides nothing stays
     g_Savedata_Usr.team.coach = 50;
@@ -274,7 +274,7 @@ TEST_F(CoachManager, ChangeWindowWritesTheLastDecisionOnClosing) {
     settle();
     EXPECT_EQ(w.m_current, -1);
     step(btn(BTN_CANCEL));
-    for (int i = 0; i < 5; i++) step(0);
+    for (int i = 0; i < 20; i++) step(0);
     EXPECT_EQ(g_Savedata_Usr.team.coach.get(), 50);
     EXPECT_FALSE(w.IsChangedAssistID());
 }
@@ -310,7 +310,8 @@ TEST_F(CoachManager, AChangeReloadsThePersonsActorAndTheCardComesBack) {
         }
         ClubroomActor::s_holdModelLoader = true;
         frame(btn(BTN_CANCEL));
-        for (int i = 0; i < 10; i++) frame();
+        // the window closes with its animation played backwards
+        for (int i = 0; i < 25; i++) frame();
         const int want = c.mode == 27 ? 203 : 196;
         EXPECT_EQ(m->m_actor[c.actor].isLoadPending() || m->m_actor[c.actor].getModelState() != ClubroomActor::MODEL_READY,
                   c.change)

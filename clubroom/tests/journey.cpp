@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mess.h"
 #include "app/savedata.h"
 #include "clubroom/clubroom_actor.h"
 #include "ui/ClubroomComment.h"
@@ -229,6 +230,89 @@ TEST_F(JourneyRules, CourseButtonsShowMarksCoverAndMemberCount) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(visible(c.course, c.kind, c.arg), c.shown) << c.course << " kind " << c.kind << " arg " << c.arg;
+}
+
+// The member board's groups by screen (the line-up window taking the grid's place in the editor),
+// and its parts that follow the cursors, the chosen places and the pay window's choice.
+TEST_F(JourneyRules, MemberBoardShowsEachScreensGroupsAndFollowsTheCursors) {
+    enum : unsigned { GRID = 1, SUM = 2, HEAD = 4, CHOSEN = 8, LIST = 16, PAY = 32, GO = 64, STOP = 128 };
+    struct Case {
+        int screen;
+        bool editor, view;
+        unsigned member, lineUp;
+    } const cases[] = {
+        {Journey::SCR_COURSE, false, false, 0, 0},
+        {Journey::SCR_MEMBER, false, false, GRID | SUM | HEAD | CHOSEN, 0},
+        {Journey::SCR_MEMBER, true, false, 0, 3},
+        {Journey::SCR_EDITOR_CONFIRM, true, false, 0, 3},
+        {Journey::SCR_CHOSEN, false, false, GRID | SUM | HEAD | CHOSEN | LIST, 0},
+        {Journey::SCR_VIEW, false, true, SUM | HEAD | LIST, 0},
+        {Journey::SCR_CALLBACK, false, true, SUM | HEAD | LIST, 0},
+        {Journey::SCR_PAY, false, false, GRID | SUM | HEAD | CHOSEN | PAY | GO | STOP, 0},
+        {Journey::SCR_PAY, true, false, PAY | GO | STOP, 3},
+        {Journey::SCR_WAIT, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Journey::MemberGroups(c.screen, c.editor, c.view), c.member) << c.screen << " editor " << c.editor;
+        EXPECT_EQ(Journey::LineUpGroups(c.screen, c.editor), c.lineUp) << c.screen << " editor " << c.editor;
+    }
+    auto shown = [&](int kind, int arg) {
+        SSAL_USER_DATA ud{};
+        ud.lRect[0] = kind, ud.lRect[1] = arg;
+        return Journey::CSSMMbrCallbackFunc(&j, nullptr, &ud, 0, 0, 1.0f, nullptr) == 0;
+    };
+    j.m_screen = Journey::SCR_MEMBER;
+    j.m_gridCursor = 5;
+    EXPECT_TRUE(shown(50, 5)) << "the cursor's frame on its cell";
+    EXPECT_FALSE(shown(50, 4));
+    EXPECT_FALSE(shown(52, 0)) << "the team tab's highlight off the tab";
+    j.m_gridCursor = -3;
+    EXPECT_TRUE(shown(52, 0));
+    EXPECT_FALSE(shown(50, 5));
+    j.m_screen = Journey::SCR_CHOSEN;
+    j.m_chosenCursor = 2;
+    EXPECT_TRUE(shown(53, 2)) << "the chosen list's cursor";
+    EXPECT_FALSE(shown(53, 1));
+    j.m_screen = Journey::SCR_PAY;
+    EXPECT_FALSE(shown(53, 2)) << "no list cursor under the pay window";
+    // the pay window's highlight on its cursor's button
+    Journey::ButtonCB& b = j.m_button[0];
+    b.owner = &j;
+    for (int cursor : {0, 1})
+        for (int button : {0, 1}) {
+            j.m_payCursor = cursor;
+            SSAL_USER_DATA ud{};
+            ud.lRect[0] = 35, ud.lRect[1] = button;
+            EXPECT_EQ(b.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, nullptr) == 0, cursor == button) << cursor << " " << button;
+        }
+}
+
+// The awakening stars of the summary: up to the player's most, the reached ones bright.
+TEST_F(JourneyRules, SummaryStarsStopAtThePlayersMostAwakening) {
+    own(1, 40);
+    int player = 0;
+    for (int id = 1; id <= 40 && player == 0; id++)
+        if (GetPlayerDefMaster(id) != nullptr && GetAwakeMaxLV(id) >= 2) player = id;
+    ASSERT_NE(player, 0);
+    Savedata_getPlayerData(player)->awake_lv = 1;
+    j.m_screen = Journey::SCR_CHOSEN;
+    j.m_chosen[0] = player, j.m_chosenNum = 1, j.m_chosenCursor = 0;
+    PRIM_SPR prim{};
+    for (auto& c : prim.uv) c[0] = 16;
+    auto star = [&](int i) {
+        SSAL_USER_DATA ud{};
+        ud.lRect[0] = 43, ud.lRect[1] = i;
+        PRIM_SPR p = prim;
+        const bool drawn = Journey::CSSMMbrCallbackFunc(&j, nullptr, &ud, 0, 0, 1.0f, &p) == 0;
+        return drawn ? (p.uv[0][0] == 16 ? 2 : 1) : 0;  // 2 reached, 1 not yet, 0 hidden
+    };
+    const int most = GetAwakeMaxLV(player);
+    EXPECT_EQ(star(0), 2);
+    EXPECT_EQ(star(1), 1) << "past the awakening reached: the other star";
+    EXPECT_EQ(star(most - 1), most - 1 >= 1 ? 1 : 2);
+    EXPECT_EQ(star(most), 0) << "none past the player's most";
+    j.m_chosenNum = 0;
+    EXPECT_EQ(star(0), 0) << "no player, no stars";
 }
 
 TEST_F(JourneyRules, CallingBackFreesTheSlotWithoutRewards) {
@@ -524,9 +608,33 @@ TEST_F(JourneyRoom, Pictures) {
     roomShot(m, "journey_members.png");
     // three line-up members: the editor
     for (int c = 0; c < 3; c++) press(c == 0 ? btn(BTN_OK) : PAD_RIGHT, 0), press(btn(BTN_OK));
-    for (int i = 0; i < 10; i++) frame();
+    // the member board gone, the line-up window in
+    for (int i = 0; i < 30; i++) frame();
     EXPECT_TRUE(J().m_editor);
     roomShot(m, "journey_lineup.png");
+}
+
+}  // namespace
+
+namespace {
+
+// Member select plays the member board; three line-up players chosen bring the line-up window
+// in its place.
+TEST_F(JourneyRoom, TheBoardsFollowTheScreens) {
+    Savedata_SetVelkorPoint(1000);
+    ASSERT_NO_FATAL_FAILURE(journey());
+    press(btn(BTN_OK), 20);
+    ASSERT_EQ(J().m_screen, Journey::SCR_MEMBER);
+    ASSERT_NE(J().m_mbr, nullptr);
+    EXPECT_TRUE(J().m_mbr->SSM_isSsaExec(0)) << "the grid";
+    EXPECT_TRUE(J().m_mbr->SSM_isSsaExec(3)) << "the chosen members' panel";
+    EXPECT_FALSE(J().m_org->SSM_isSsaExec(0));
+    for (int c = 0; c < 3; c++) press(c == 0 ? btn(BTN_OK) : PAD_RIGHT, 0), press(btn(BTN_OK));
+    for (int i = 0; i < 30; i++) frame();
+    ASSERT_TRUE(J().m_editor);
+    EXPECT_TRUE(J().m_org->SSM_isSsaExec(0)) << "the line-up's places";
+    EXPECT_TRUE(J().m_org->SSM_isSsaExec(1)) << "the replacements";
+    EXPECT_FALSE(J().m_mbr->SSM_isSsaExec(0)) << "the grid gone";
 }
 
 }  // namespace
@@ -550,6 +658,9 @@ TEST_F(JourneyRoom, CallingBackARunningCourseAndCancellingThePayWindow) {
     // declining keeps the journey
     press(btn(BTN_OK));
     ASSERT_EQ(J().m_screen, Journey::SCR_CALLBACK);
+    ASSERT_NE(J().m_popup, nullptr);
+    EXPECT_NE(std::string(J().m_popup->pItems[0].pText).find(MESSGet(1, 4475)), std::string::npos) << "the question names the course";
+    EXPECT_EQ(std::string(J().m_popup->pItems[0].pText).find('%'), std::string::npos);
     for (int i = 0; i < 100 && (J().m_popup == nullptr || J().m_popup->sPhase != cPopup::PHASE_OPEN); i++) frame();
     press(btn(BTN_CANCEL), 30);
     EXPECT_EQ(J().m_screen, Journey::SCR_VIEW);

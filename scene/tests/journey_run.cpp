@@ -1,6 +1,7 @@
 // The training journey played headless from the pads: three players sent on the first course and
 // saved; the next power-on, with the clock past the journey's end, the end announced, the journey
-// collected through the growth results and, back at the riverbed, a special training started.
+// collected through the growth results and, back at the riverbed, a special training played
+// through, back to the riverbed again, and the coach changed from his card.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -88,19 +89,28 @@ TEST(JourneyRun, ThreePlayersGoAwayAndComeBackThroughTheGrowthResults) {
         append(s, "boot_script.txt");
         append(s, "clubroom_journey_end_script.txt");
     }
-    args = "--wide --frames 5300 --clock \"2012-01-01 14:00:00\" --input script.txt --trace";
+    args = "--wide --frames 10200 --clock \"2012-01-01 14:00:00\" --input script.txt --trace";
     args += gametest::kDrawnRuns ? " --shot 2690:journey_run_end.png --shot 3890:journey_run_results.png"
-                                   " --shot 4690:journey_run_again.png --shot 5020:journey_run_training.png --draw-shots-only"
+                                   " --shot 4690:journey_run_again.png --shot 5020:journey_run_training.png"
+                                   " --shot 7300:journey_run_special.png --shot 9300:journey_run_back.png"
+                                   " --shot 9770:journey_run_coach.png --draw-shots-only"
                                  : " --no-render";
     const gametest::GameRun back = gametest::runGame(dir, args);
     ASSERT_EQ(back.status, 0) << back.out;
-    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(back.out)), "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(4,5)(2,24)(4,5)(2,12)")
-        << "collected through the growth results, back to the room, on to a special training";
-    EXPECT_NE(back.out.find("mcb open id=50505"), std::string::npos) << "the special training's block";
+    EXPECT_EQ(fronttest::programString(fronttest::programLogOfTrace(back.out)),
+              "(0,1)(0,2)(6,0)(6,1)(0,0)(2,21)(2,7)(4,5)(2,24)(4,5)(2,12)(5,0)(4,5)")
+        << "collected through the growth results, back to the room, a special training played and the room again";
+    const size_t special = back.out.find("mcb open id=50505");
+    EXPECT_NE(special, std::string::npos) << "the special training's block";
+    // after the training, back in the room: the coach's block, and his card showing the new coach
+    const size_t coach = back.out.find("mcb open id=5050a", special == std::string::npos ? 0 : special);
+    ASSERT_NE(coach, std::string::npos) << "the coach's block after the training";
+    EXPECT_NE(back.out.find("idx=6281", coach), std::string::npos) << "the new coach's face for his card";
     // the pictures, for a person to look at
     fs::create_directories(fs::path(GAME_BINARY_DIR) / "shots");
     for (const char* shot : {"journey_run_members.png", "journey_run_away.png", "journey_run_end.png", "journey_run_results.png",
-                             "journey_run_again.png", "journey_run_training.png"}) {
+                             "journey_run_again.png", "journey_run_training.png", "journey_run_special.png", "journey_run_back.png",
+                             "journey_run_coach.png"}) {
         std::error_code ec;
         if (gametest::kDrawnRuns) fs::copy_file(dir / shot, fs::path(GAME_BINARY_DIR) / "shots" / shot, fs::copy_options::overwrite_existing, ec);
     }
