@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
@@ -33,6 +34,16 @@ constexpr u32 kBlock = 0x1, kLeft = 0x100, kRight = 0x200, kDown = 0x400, kUp = 
 constexpr int kLastId = 411;
 constexpr int kFlagSamePerson = 3380, kFlagScouted = 3381;
 constexpr int kBuySound = 274;
+// The sprite sets: the main player's nine slots, a cell's six, the page arrows, the answer and
+// the sort buttons; the menu's texture pages and its title.
+constexpr int kSSList[9] = {1039, 1040, 1041, 1051, 1052, 1053, 1058, 1059, 1060};
+constexpr int kItemSSList[6] = {1045, 1046, 1047, 1048, 1049, 1050};
+constexpr int kPageSSList[3] = {1042, 1043, 1044};
+constexpr int kDialogSelectItemSSList[4] = {1061, 1061, 1062, 1063};
+constexpr int kSortSelectItemSSList[4] = {1054, 1055, 1056, 1057};
+constexpr int kLOTTextureList[5] = {30276, 30677, 30277, 30120, 30250};
+constexpr int kTitleTexture = 30455;
+constexpr int kLayout = 30272, kStateCuts = 30273, kFaceCuts = 30242;
 
 // The hidden players: revealed once every listed player is scouted.
 struct Rule {
@@ -403,6 +414,28 @@ void Scout::openMoves() {
     wazaOn = 1;
 }
 
+void Scout::loadFace() {
+    PLAYER_DEF* d = GetPlayerDefMaster(statusPlayer);
+    faceLoaded = -1;
+    if (d == nullptr || d->face_tex.get() <= 0) return;
+    // a page someone else already holds is used but never freed here
+    const bool held = TEXGetTPageToFlab(d->face_tex.get()) >= 0;
+    const int page = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(d->face_tex.get(), -1);
+    d->serial = page;
+    if (!held) faceLoaded = s16(page);
+}
+
+void Scout::releaseFace() {
+    PLAYER_DEF* d = GetPlayerDefMaster(statusPlayer);
+    if (d == nullptr) return;
+    // the menu's own sheets stay loaded
+    for (const be<s32>* t = TEXListGet(kSSList[0]) + 1; t->get() != 0; t++)
+        if (t->get() == d->face_tex.get()) return;
+    if (faceLoaded >= 0) NSClubroomMenu::ChildMenu_TexFree(faceLoaded);
+    faceLoaded = -1;
+    d->flags = d->flags.get() & ~0x0F000000u;
+}
+
 void Scout::showNotice() {
     for (;;) {
         long n = 0, kind = 0;
@@ -485,7 +518,7 @@ int Scout::exec() {
                 SNDSeSysBAD(-1);
             } else {
                 SNDSeSysOK(-1);
-                go(sw, 8);
+                go(sw, 6);
             }
         } else if (IsButtonPushed_Cancel(0)) {
             SNDSeSysCANCEL(-1);
@@ -501,9 +534,18 @@ int Scout::exec() {
             if (const int id = GetPlayerID(cursor, true); id > 0) Savedata_SetPlayerFlag(id, 1, true);
         }
         break;
+    case 6:
+        if (first) MenuCsrPointer_Disable(0);
+        else if (sw.lCount >= kFrames) go(sw, 7);
+        break;
+    case 7:
+        // the room's loader may still be busy with an earlier queue
+        if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) go(sw, 8);
+        break;
     case 8:
         if (first) {
             statusPlayer = s16(GetPlayerID(cursor, true));
+            loadFace();
             alreadyScouted = Savedata_ChkPlayerFlag(statusPlayer, 2) ? 1 : 0;
             status = ClubroomMenu::statusWindow();
             if (status != nullptr) {
@@ -516,8 +558,9 @@ int Scout::exec() {
                 status->registPage(&statusData);
                 status->setArrowDraw(false);
             }
+            NSClubroomMenu::ChildMenu_TexSyncLoadStart();
             MenuCsrPointer_Disable(0);
-        } else {
+        } else if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) {
             go(sw, 9);
         }
         break;
@@ -576,6 +619,7 @@ int Scout::exec() {
                 break;
             }
             if (status != nullptr) status->ot = savedStatusLayer;
+            releaseFace();
             dimmed = 0;
             go(sw, outcome == OUT_SCOUTED || outcome == OUT_TOO_DEAR ? 14 : outcome == OUT_BUY ? 13 : 5);
         }

@@ -82,6 +82,11 @@ public:
 
 private:
     void showNotice();
+    // The status player's face picture: queued for the window, freed when it closes unless it is
+    // one of the menu's own pictures or was loaded by someone else.
+    void loadFace();
+    void releaseFace();
+    s16 faceLoaded = -1;
     // The status player's moves into the shared special-move window, opened for viewing.
     void openMoves();
     void drawCell(int cell, int x, int y);

@@ -658,7 +658,9 @@ void ClubroomMenuIBox::init(short layer, short second) {
 
 void ClubroomMenuIBox::regist() {
     m_box = new CClubroomMenuItemBox;
-    m_box->m_layer = m_layer;
+    // The box's layers count from the room menu's base layer: taken as they stand (from 0) they
+    // would sort before the room's 3D scene and its objects would cover the box.
+    m_box->m_layer = s16(m_second + m_layer);
     m_box->Load();
 }
 
