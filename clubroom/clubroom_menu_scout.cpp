@@ -613,6 +613,7 @@ int Scout::exec() {
         break;
     case 5:
         if (first) {
+            if (main != nullptr) main->EndSsa(0);
             playMain(1, kScoutLoop, layer);
             listAnim = 1;
             queued = 0;
@@ -742,6 +743,7 @@ int Scout::exec() {
             if (outcome == OUT_MOVES) HelpBar_Hide();
         } else if (ended(statusAnim) && (status == nullptr || status->isWindowAnmEnd())) {
             windowState = 0;
+            if (main != nullptr && statusAnim >= 0) main->EndSsa(statusAnim);
             statusAnim = -1;
             textLayer = 1;
             if (outcome == OUT_MOVES) {
@@ -931,19 +933,15 @@ int Scout::partCallback(int group, int key, long x, long y, f32 alpha, PRIM_SPR*
             disp_zen_ot(buf, textX(px), py, 80, layer + 5);
         } else if (key == 21) {
             disp_zenRect_ot(MESSGet(1, 349 + sortCursor), textX(px - 170), py, 340, 65, layer + 5);
-        } else if (key == 10 && drawing >= 0 && drawing < 8) {
-            disp_zenRect_ot(MESSGet(1, 341 + drawing), textX(px - 78), py - 12, 156, 75, layer + 5);
         }
-        return 1;
+        // a button's label is drawn with the button
+        return key == 10 ? 0 : 1;
     case GROUP_DIALOG: {
         if (key == 8 || key == 9) {
             answerAt[key - 8][0] = px, answerAt[key - 8][1] = py;
             return 1;
         }
-        if (key == 10 && drawing >= 0 && drawing < 2) {
-            disp_zenRect_ot(MESSGet(1, 2528 + drawing), textX(px - 80), py - 12, 160, 75, layer + 5);
-            return 1;
-        }
+        if (key == 10) return 0;
         // an already scouted player's panel shows nothing
         if (alreadyScouted) return 1;
         const PLAYER_DEF* d = def(statusPlayer);
@@ -1053,10 +1051,12 @@ void Scout::drawScroll() {
     }
 }
 
-void Scout::drawButtons(CSprAnim* p, int count, const s32 (*at)[2], int chosen, int mark, bool decided, int where) {
+void Scout::drawButtons(CSprAnim* p, int count, const s32 (*at)[2], int chosen, int mark, bool decided, int where, int text,
+                        int width) {
     if (p == nullptr) return;
     for (int b = 0; b < count; b++) {
         const int slot = b == chosen ? (decided ? 3 : 2) : 0;
+        disp_zenRect_ot(MESSGet(1, text + b), textX(at[b][0] - width / 2), at[b][1] - 10, width, 70, where + 2);
         drawing = s16(b);
         p->SSA_SetOffset(slot, at[b][0], at[b][1]);
         p->SSA_SetOT(slot, where);
@@ -1077,11 +1077,11 @@ void Scout::draw() {
     // 2.
     if (main != nullptr) main->Draw();
     // 3.
-    if (sw.lMode >= 18 && sw.lMode <= 21) drawButtons(sortButtons, 8, sortAt, sortCursor, sortOrder, sw.lMode == 21, layer + 4);
+    if (sw.lMode >= 18 && sw.lMode <= 21) drawButtons(sortButtons, 8, sortAt, sortCursor, sortOrder, sw.lMode == 21, layer + 4, 341, 156);
     // 4.
     if (windowState == 2 && status != nullptr) {
         status->draw();
-        if (!alreadyScouted) drawButtons(answerButtons, 2, answerAt, answer, -1, sw.lMode == 12, layer + 4);
+        if (!alreadyScouted) drawButtons(answerButtons, 2, answerAt, answer, -1, sw.lMode == 12, layer + 4, 2528, 100);
     }
     // 5.
     if (wazaOn && waza != nullptr) waza->draw();

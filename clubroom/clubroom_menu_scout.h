@@ -131,7 +131,7 @@ private:
     void drawCells();
     void drawLayoutParts();
     void drawScroll();
-    void drawButtons(CSprAnim* p, int count, const s32 (*at)[2], int chosen, int mark, bool decided, int layer);
+    void drawButtons(CSprAnim* p, int count, const s32 (*at)[2], int chosen, int mark, bool decided, int layer, int text, int width);
     void playMain(int slot, u32 flags, int layer);
     // A main-player animation has ended (-1: none plays).
     bool ended(int slot) const;
