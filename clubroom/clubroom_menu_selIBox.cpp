@@ -806,7 +806,13 @@ void ClubroomMenu::execModeSelIBox() {
     CClubroomMenuItemBox* b = s_itemBox.box();
     switch (m_childSwitch.lMode) {
     case 0:
-        if (m_childSwitch.lCount == 0) NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+        if (m_childSwitch.lCount == 0) {
+            // the members' faces for the status window: each page kept in the member's definition
+            for (const SV_TEAM_MEMBER& t : g_Savedata_Usr.team.member)
+                if (PLAYER_DEF* d = t.player.get() != 0 ? GetPlayerDefMaster(t.player.get()) : nullptr; d != nullptr && d->face_tex.get() > 0)
+                    d->serial = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(d->face_tex.get(), -1);
+            NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+        }
         else if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) m_childSwitch.lNextMode = 1;
         break;
     case 1:
