@@ -477,7 +477,11 @@ void Scout::ItemRenew() {
 }
 
 void Scout::playMain(int slot, u32 flags, int at) {
-    if (main != nullptr) main->PlaySsa(slot, at, 0, 0, flags, &s_callback);
+    if (main == nullptr) return;
+    // the list frame, the sort panel and the answer panel each show one of their three slots
+    for (int s = slot / 3 * 3; s < slot / 3 * 3 + 3; s++)
+        if (s != slot) main->EndSsa(s);
+    main->PlaySsa(slot, at, 0, 0, flags, &s_callback);
 }
 
 void Scout::openMoves() {
@@ -613,7 +617,6 @@ int Scout::exec() {
         break;
     case 5:
         if (first) {
-            if (main != nullptr) main->EndSsa(0);
             playMain(1, kScoutLoop, layer);
             listAnim = 1;
             queued = 0;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/file_res.h"
 #include "app/mess.h"
 #include "app/savedata.h"
 #include "app/tests/disc_files.h"
@@ -288,6 +289,32 @@ TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
 }  // namespace
 
 namespace {
+
+// The status window shows the player's own face: loaded for the window into the page his definition
+// keeps, and given back when the window closes.
+TEST_F(ScoutRoom, TheStatusLoadsThePlayersFaceAndGivesItBackOnClosing) {
+    open();
+    ASSERT_TRUE(untilMode(2));
+    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
+    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(untilScout(5));
+    const int id = s().GetPlayerID(s().cursor, true);
+    ASSERT_GT(id, 0);
+    PLAYER_DEF* d = GetPlayerDefMaster(id);
+    ASSERT_GT(d->face_tex.get(), 0);
+    ASSERT_LT(TEXGetTPageToFlab(d->face_tex.get()), 0) << "not loaded before";
+    d->flags = d->flags.get() | 0x03000000u;
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(11));
+    const int page = d->serial.get();
+    ASSERT_GE(page, 0);
+    EXPECT_EQ(TEX_isUse(page), d->face_tex.get()) << "the face is in the page the status window draws";
+    EXPECT_EQ(s().statusData.facePage, page);
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(untilScout(5));
+    EXPECT_LT(TEXGetTPageToFlab(d->face_tex.get()), 0) << "freed";
+    EXPECT_EQ(d->flags.get() & 0x0F000000u, 0u) << "the trance bits go with it";
+}
 
 TEST_F(ScoutRoom, TheSettingButtonShowsThePlayersMovesAndReturnsToHisStatus) {
     open();
