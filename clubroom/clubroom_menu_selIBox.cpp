@@ -58,11 +58,11 @@ CSprAnim* boxPlayer(const int* files, int n) {
 }
 
 // A rectangle of the box's picture stretched over (x, y, w, h).
-void boxSprite(int page, int u, int v, int tw, int th, int x, int y, int w, int h, int layer) {
+void boxSprite(int page, int u, int v, int tw, int th, int x, int y, int w, int h, int layer, u32 col = 0x80808080u) {
     if (page < 0) return;
     PRIM_SPR p{};
     p.attr = 0x2021;
-    p.col = 0x80808080;
+    p.col = col;
     p.tex = s16(page);
     p.layer = s16(layer);
     p.uv[0][0] = s16(16 * u), p.uv[0][1] = s16(16 * v);
@@ -731,8 +731,12 @@ void Box::drawMembers() {
         if (r == nullptr) break;
         const bool here = m_members[i].id != 0;
         const bool cur = (m_flags & F_MEMBER) && i == m_member;
-        // the plate, the highlight and the member's face
-        boxSprite(m_boxPage, here ? 640 : 720, 216, 78, 70, r->x.get(), r->y.get(), r->w.get(), r->h.get(), m_layer + 2);
+        // the plate's back and front in the game's plate colours (dark for an empty slot), the
+        // highlight and the member's face
+        boxSprite(m_boxPage, 640, 216, 78, 70, r->x.get(), r->y.get(), r->w.get(), r->h.get(), m_layer + 2,
+                  here ? u32(GameParam(242)) : 0x26000000u);
+        boxSprite(m_boxPage, 720, 216, 72, 64, r->x.get() + 3, r->y.get() + 3, r->w.get() - 6, r->h.get() - 6, m_layer + 2,
+                  here ? u32(GameParam(243)) : 0x80000000u);
         if (cur) boxSprite(m_boxPage, 800, 216, 78, 70, r->x.get(), r->y.get(), r->w.get(), r->h.get(), m_layer + 4);
         if (!here) continue;
         const PLAYER_DEF* d = GetPlayerDefMaster(m_members[i].id);
