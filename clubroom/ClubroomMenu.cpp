@@ -237,6 +237,7 @@ void ClubroomMenu::registLoad() {
     gwork_setMemoryMode(0);
     NSClubroomMenu::TrainingPart().regist();
     itemShop().regist();
+    scout().regist();
     m_loaded = 1;
 }
 

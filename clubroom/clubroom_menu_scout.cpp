@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/file.h"
+#include "app/nc6uty_sprt.h"
+#include "app/file_res.h"
 #include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
@@ -16,6 +19,7 @@
 #include "clubroom/clubroom.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
+#include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "platform/endian.h"
 #include "ui/HelpBar.h"
@@ -25,6 +29,8 @@
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
+#include "ui/TitleBar.h"
+#include "ui/SprAnim.h"
 
 namespace {
 
@@ -33,6 +39,16 @@ constexpr u32 kBlock = 0x1, kLeft = 0x100, kRight = 0x200, kDown = 0x400, kUp = 
 constexpr int kLastId = 411;
 constexpr int kFlagSamePerson = 3380, kFlagScouted = 3381;
 constexpr int kBuySound = 274;
+// The sprite sets: the main player's nine slots, a cell's six, the page arrows, the answer and
+// the sort buttons; the menu's texture pages and its title.
+constexpr int kSSList[9] = {1039, 1040, 1041, 1051, 1052, 1053, 1058, 1059, 1060};
+constexpr int kItemSSList[6] = {1045, 1046, 1047, 1048, 1049, 1050};
+constexpr int kPageSSList[3] = {1042, 1043, 1044};
+constexpr int kDialogSelectItemSSList[4] = {1061, 1061, 1062, 1063};
+constexpr int kSortSelectItemSSList[4] = {1054, 1055, 1056, 1057};
+constexpr int kLOTTextureList[5] = {30276, 30677, 30277, 30120, 30250};
+constexpr int kTitleTexture = 30455;
+constexpr int kLayout = 30272, kStateCuts = 30273, kFaceCuts = 30242;
 
 // The hidden players: revealed once every listed player is scouted.
 struct Rule {
@@ -359,12 +375,36 @@ const char* const* Scout::_DialogRequestGetString(long& lineCount, unsigned long
 
 namespace {
 
-constexpr int kCellX = 138, kCellY = 112, kCellW = 78, kCellH = 68, kStepX = 82, kStepY = 72;
-constexpr int kFrames = 8;  // an opening, closing or reveal
+constexpr int kFrames = 8;  // a purchase's pause before its notices
+constexpr u32 kScoutOnce = 0x50, kScoutLoop = 0x48, kScoutBack = 0x1050;
+// the layout's parts
+constexpr int kFirstPart = 24, kLastPart = 62, kAnchor = 25, kScrollFirst = 63, kScrollLast = 68, kThumbFrom = 67,
+              kThumbTo = 69;
+enum { PART_CAPTION = 1, PART_BALANCE = 2, PART_UNIT = 3, PART_CELL = 7, PART_THUMB = 2 };
+enum { GROUP_CELL = 1, GROUP_SORT = 2, GROUP_DIALOG = 3, GROUP_LIST = 4 };
+// the cell player's slots
+enum { CELL_NORMAL, CELL_SELECTED, CELL_DECIDED, CELL_NEW, CELL_SCOUTED, CELL_REVEALED };
 
 int textX(int x) { return x - UtilityKit::getScreenWide43AutoOffSet(); }
 
 void go(UtilityKit::CModeSwitch& sw, int mode, int param = 0) { sw.lNextMode = mode, sw.lNextParam = param; }
+
+// Dispatches the sprites' part callbacks to the menu: word 2 the key, word 3 the group.
+class ScoutCallback : public SpriteAnimationCallback {
+public:
+    int CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, PRIM_SPR* p) override {
+        if (ud == nullptr) return 0;
+        return ClubroomMenu::scout().partCallback(ud->lRect[1], ud->lRect[0], x, y, alpha, p);
+    }
+};
+ScoutCallback s_callback;
+
+CSprAnim* player(int slots, const int* sets) {
+    CSprAnim* p = new CSprAnim;
+    p->SSA_alloc(slots);
+    for (int i = 0; i < slots; i++) SSALoadSub(p, i, TEXListGet(sets[i])[0]);
+    return p;
+}
 
 }  // namespace
 
@@ -374,15 +414,74 @@ void Scout::init(short base) {
     popup = nullptr;
     dimmed = positionView = windowState = wazaOn = 0;
     status = nullptr, waza = nullptr;
-    cursor = -1;
+    cursor = -1, revealing = -1;
     queued = 0;
     answer = outcome = sortOrder = sortCursor = 0;
+    listAnim = sortAnim = statusAnim = -1;
+    textLayer = 1;
     CheckScoutPlayer(0);
+}
+
+void Scout::regist() {
+    layout = LOLoad(kLayout, &layoutRows);
+    stateCutNum = TCLoad(kStateCuts, &stateCut, nullptr);
+    faceCutNum = TCLoad(kFaceCuts, &faceCut, nullptr);
+    main = player(9, kSSList);
+    cell = player(6, kItemSSList);
+    page = player(3, kPageSSList);
+    sortButtons = player(4, kSortSelectItemSSList);
+    answerButtons = player(4, kDialogSelectItemSSList);
+    // the cells' marker and the buttons' plain looks run from the start
+    cell->PlaySsa(CELL_NORMAL, layer + 1, 0, 0, kScoutLoop, &s_callback);
+    cell->PlaySsa(CELL_SELECTED, layer + 1, 0, 0, kScoutLoop, &s_callback);
+    cell->PlaySsa(CELL_NEW, layer + 1, 0, 0, kScoutLoop, nullptr);
+    for (int slot : {0, 1, 2}) {
+        sortButtons->PlaySsa(slot, layer + 4, 0, 0, kScoutLoop, &s_callback);
+        answerButtons->PlaySsa(slot, layer + 4, 0, 0, kScoutLoop, &s_callback);
+    }
+}
+
+void Scout::registAsync() {
+    _stTeamFaceTex::init();
+    for (int n = 1; n <= 26; n++) _stTeamFaceTex::setTexpage(n, NSClubroomMenu::ChildMenu_TexSyncLoadEntry(_stTeamFaceTex::getFlabScout(n), -1));
+    for (int i = 0; i < 5; i++) pages[i] = s16(NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kLOTTextureList[i], -1));
+    for (const be<s32>* t = TEXListGet(kSSList[0]) + 1; t->get() != 0; t++) NSClubroomMenu::ChildMenu_TexSyncLoadEntry(t->get(), -1);
+    for (CSprAnim* p : {main, cell, page, sortButtons, answerButtons})
+        if (p != nullptr) SSASetTPage(p, kSSList[0]);
+    titlePage = s16(NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kTitleTexture, -1));
 }
 
 void Scout::term() {
     delete popup;
     popup = nullptr;
+    for (CSprAnim** p : {&main, &cell, &page, &sortButtons, &answerButtons}) {
+        delete *p;
+        *p = nullptr;
+    }
+    layout = nullptr, stateCut = faceCut = nullptr;
+    layoutRows = 0, stateCutNum = faceCutNum = 0;
+}
+
+void Scout::ItemRenew() {
+    for (int c = 0; c < kCells; c++) {
+        const int id = GetPlayerID(short(c), false);
+        Cell& k = cells[c];
+        k = {s16(id > 0 ? id : 0), -1, 0, 1};
+        if (id <= 0) continue;
+        const PLAYER_DEF* d = def(id);
+        k.facePage = s16(_stTeamFaceTex::getTexpageFromTeam(d->team_id.get()));
+        k.face = s16(d->w88.get());
+        const int kind = positionKind(id);
+        k.state = s16(!revealed(id) ? 1 : !scouted(id) ? 0 : kind == 1003 ? 2 : kind == 1002 ? 3 : kind == 1001 ? 4 : kind == 1000 ? 5 : 1);
+    }
+}
+
+void Scout::playMain(int slot, u32 flags, int at) {
+    if (main == nullptr) return;
+    // the list frame, the sort panel and the answer panel each show one of their three slots
+    for (int s = slot / 3 * 3; s < slot / 3 * 3 + 3; s++)
+        if (s != slot) main->EndSsa(s);
+    main->PlaySsa(slot, at, 0, 0, flags, &s_callback);
 }
 
 void Scout::openMoves() {
@@ -401,6 +500,28 @@ void Scout::openMoves() {
     waza->setOpen(true);
     HelpBar_Start(waza->helpId);
     wazaOn = 1;
+}
+
+void Scout::loadFace() {
+    PLAYER_DEF* d = GetPlayerDefMaster(statusPlayer);
+    faceLoaded = -1;
+    if (d == nullptr || d->face_tex.get() <= 0) return;
+    // a page someone else already holds is used but never freed here
+    const bool held = TEXGetTPageToFlab(d->face_tex.get()) >= 0;
+    const int page = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(d->face_tex.get(), -1);
+    d->serial = page;
+    if (!held) faceLoaded = s16(page);
+}
+
+void Scout::releaseFace() {
+    PLAYER_DEF* d = GetPlayerDefMaster(statusPlayer);
+    if (d == nullptr) return;
+    // the menu's own sheets stay loaded
+    for (const be<s32>* t = TEXListGet(kSSList[0]) + 1; t->get() != 0; t++)
+        if (t->get() == d->face_tex.get()) return;
+    if (faceLoaded >= 0) NSClubroomMenu::ChildMenu_TexFree(faceLoaded);
+    faceLoaded = -1;
+    d->flags = d->flags.get() & ~0x0F000000u;
 }
 
 void Scout::showNotice() {
@@ -427,6 +548,8 @@ void Scout::showNotice() {
     }
 }
 
+bool Scout::ended(int slot) const { return slot < 0 || main == nullptr || main->SlotEnded(slot); }
+
 int Scout::exec() {
     sw.update();
     const bool first = sw.lCount == 0;
@@ -437,18 +560,30 @@ int Scout::exec() {
     switch (sw.lMode) {
     case 1:
         if (first) {
+            // the pages are known once the mode's loads are done
+            for (CSprAnim* p : {main, cell, page, sortButtons, answerButtons})
+                if (p != nullptr) SSASetTPage(p, kSSList[0]);
+            playMain(0, kScoutOnce, layer);
+            listAnim = 0;
             CheckScoutPlayer(0);
             sortCursor = 0, cursor = 0, positionView = 0;
+            ItemRenew();
+            if (page != nullptr) page->PlaySsa(0, layer + 1, 0, 0, kScoutLoop, nullptr);
+            if (titlePage >= 0) TitleBar_Start(titlePage, 0, 0);
             HelpBar_Start(916);
-        } else if (sw.lCount >= kFrames) {
+        } else if (ended(listAnim)) {
             go(sw, 5);
         }
         break;
     case 2:
         if (first) {
             MenuCsrPointer_Disable(0);
+            playMain(0, kScoutBack, layer);
+            listAnim = 0;
+            TitleBar_Hide(false);
             HelpBar_Hide();
-        } else if (sw.lCount >= kFrames) {
+        } else if (ended(listAnim)) {
+            listAnim = -1;
             sw.lMode = 0, sw.lNextMode = -1;
             done = 1;
         }
@@ -465,11 +600,25 @@ int Scout::exec() {
         }
         break;
     case 4:
-        if (first) SNDSePlay(276, 128, 128);
-        else if (sw.lCount >= kFrames) go(sw, 5);
+        if (first) {
+            // cells that showed a hidden player who is now revealed open together
+            revealing = -1;
+            for (int c = 0; c < kCells && revealing < 0; c++)
+                if (cells[c].id > 0 && cells[c].state == 1 && revealed(cells[c].id)) revealing = s16(c);
+            ItemRenew();
+            if (revealing >= 0) {
+                SNDSePlay(276, 128, 128);
+                if (cell != nullptr) cell->PlaySsa(CELL_REVEALED, layer + 1, 0, 0, kScoutOnce, &s_callback);
+            }
+        } else if (revealing < 0 || cell == nullptr || cell->SlotEnded(CELL_REVEALED)) {
+            revealing = -1;
+            go(sw, 5);
+        }
         break;
     case 5:
         if (first) {
+            playMain(1, kScoutLoop, layer);
+            listAnim = 1;
             queued = 0;
             if (_CheckSecretOpen()) {
                 go(sw, 3);
@@ -485,7 +634,7 @@ int Scout::exec() {
                 SNDSeSysBAD(-1);
             } else {
                 SNDSeSysOK(-1);
-                go(sw, 8);
+                go(sw, 6);
             }
         } else if (IsButtonPushed_Cancel(0)) {
             SNDSeSysCANCEL(-1);
@@ -498,13 +647,28 @@ int Scout::exec() {
             positionView ^= 1;
         } else if (moveCursor(trg, rpt)) {
             SNDSeSysCLICK(-1);
+            ItemRenew();
             if (const int id = GetPlayerID(cursor, true); id > 0) Savedata_SetPlayerFlag(id, 1, true);
         }
+        break;
+    case 6:
+        if (first) {
+            MenuCsrPointer_Disable(0);
+            if (cell != nullptr) cell->PlaySsa(CELL_DECIDED, layer + 1, 0, 0, kScoutOnce, &s_callback);
+        } else if (cell == nullptr || cell->SlotEnded(CELL_DECIDED)) {
+            go(sw, 7);
+        }
+        break;
+    case 7:
+        // the room's loader may still be busy with an earlier queue
+        if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) go(sw, 8);
         break;
     case 8:
         if (first) {
             statusPlayer = s16(GetPlayerID(cursor, true));
+            loadFace();
             alreadyScouted = Savedata_ChkPlayerFlag(statusPlayer, 2) ? 1 : 0;
+            textLayer = alreadyScouted ? 1 : 4;
             status = ClubroomMenu::statusWindow();
             if (status != nullptr) {
                 savedStatusLayer = s16(status->ot);
@@ -516,13 +680,16 @@ int Scout::exec() {
                 status->registPage(&statusData);
                 status->setArrowDraw(false);
             }
+            NSClubroomMenu::ChildMenu_TexSyncLoadStart();
             MenuCsrPointer_Disable(0);
-        } else {
+        } else if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) {
             go(sw, 9);
         }
         break;
     case 9:
         if (first) {
+            playMain(6, kScoutOnce, layer + 3);
+            statusAnim = 6;
             if (status != nullptr) {
                 status->setWindowAnm(0, true);
                 status->setPage(0, true);
@@ -535,7 +702,7 @@ int Scout::exec() {
             outcome = OUT_BACK;
         } else {
             if (sw.lCount >= 2) windowState = 2;
-            if (status == nullptr || status->isWindowAnmEnd()) go(sw, 11);
+            if (ended(statusAnim) && (status == nullptr || status->isWindowAnmEnd())) go(sw, 11);
         }
         break;
     case 11:
@@ -552,30 +719,43 @@ int Scout::exec() {
         if (IsButtonPushed_OK(0)) {
             SNDSeSysOK(-1);
             outcome = s16(answer == 1 ? OUT_BACK : decideBuy(statusPlayer));
-            go(sw, 10);
+            go(sw, 12);
         } else if (IsButtonPushed_Cancel(0)) {
             SNDSeSysCANCEL(-1);
             answer = 1, outcome = OUT_BACK;
-            go(sw, 10);
+            go(sw, 12);
         } else if ((rpt & kUp) && answer == 1) {
             SNDSeSysCLICK(-1), answer = 0;
         } else if ((rpt & kDown) && answer == 0) {
             SNDSeSysCLICK(-1), answer = 1;
         }
         break;
+    case 12:
+        if (first) {
+            if (answerButtons != nullptr) answerButtons->PlaySsa(3, layer + 4, 0, 0, kScoutOnce, &s_callback);
+        } else if (answerButtons == nullptr || answerButtons->SlotEnded(3)) {
+            go(sw, 10);
+        }
+        break;
     case 10:
         if (first) {
+            playMain(8, kScoutOnce, layer + 3);
+            statusAnim = 8;
             if (status != nullptr) status->setWindowAnm(2, true);
             InfoBar_setString(0, -1, -1);
             if (outcome == OUT_MOVES) HelpBar_Hide();
-        } else if (status == nullptr || status->isWindowAnmEnd()) {
+        } else if (ended(statusAnim) && (status == nullptr || status->isWindowAnmEnd())) {
             windowState = 0;
+            if (main != nullptr && statusAnim >= 0) main->EndSsa(statusAnim);
+            statusAnim = -1;
+            textLayer = 1;
             if (outcome == OUT_MOVES) {
                 // the status window comes back after the moves: it keeps its layer and the dimming
                 go(sw, 15);
                 break;
             }
             if (status != nullptr) status->ot = savedStatusLayer;
+            releaseFace();
             dimmed = 0;
             go(sw, outcome == OUT_SCOUTED || outcome == OUT_TOO_DEAR ? 14 : outcome == OUT_BUY ? 13 : 5);
         }
@@ -599,7 +779,9 @@ int Scout::exec() {
     case 13:
         if (first) {
             buy(statusPlayer);
-        } else if (sw.lCount >= kFrames) {
+            ItemRenew();
+            if (cell != nullptr) cell->PlaySsa(CELL_SCOUTED, layer + 1, 0, 0, kScoutOnce, &s_callback);
+        } else if (sw.lCount >= kFrames && (cell == nullptr || cell->SlotEnded(CELL_SCOUTED))) {
             afterPurchase(statusPlayer);
             go(sw, queued > 0 ? 3 : 5);
         }
@@ -625,27 +807,49 @@ int Scout::exec() {
         break;
     case 18:
         if (first) {
+            playMain(3, kScoutOnce, layer + 3);
+            sortAnim = 3;
             MenuWork_HelpBarStart(918);
             dimmed = 1;
             sortCursor = sortOrder;
             MenuCsrPointer_Disable(0);
-        } else {
+        } else if (ended(sortAnim)) {
             go(sw, 20);
+        }
+        break;
+    case 19:
+        if (first) {
+            if (sw.lParam == 1) playMain(5, kScoutOnce, layer + 3), sortAnim = 5;
+            else playMain(3, kScoutBack, layer + 3), sortAnim = 3;
+        } else if (ended(sortAnim)) {
+            dimmed = 0;
+            if (main != nullptr) main->EndSsa(sortAnim);
+            sortAnim = -1;
+            if (sw.lParam == 1) {
+                CheckScoutPlayer(sortOrder);
+                cursor = 0;
+                ItemRenew();
+            }
+            go(sw, 5);
+        }
+        break;
+    case 21:
+        if (first) {
+            if (sortButtons != nullptr) sortButtons->PlaySsa(3, layer + 4, 0, 0, kScoutOnce, &s_callback);
+        } else if (sortButtons == nullptr || sortButtons->SlotEnded(3)) {
+            go(sw, 19, 1);
         }
         break;
     case 20: {
         if (IsButtonPushed_OK(0)) {
             SNDSeSysOK(-1);
-            CheckScoutPlayer(sortCursor);
-            cursor = 0;
-            dimmed = 0;
-            go(sw, 5);
+            sortOrder = sortCursor;
+            go(sw, 21);
             break;
         }
         if (IsButtonPushed_Cancel(0)) {
             SNDSeSysCANCEL(-1);
-            dimmed = 0;
-            go(sw, 5);
+            go(sw, 19, 0);
             break;
         }
         if (rpt & kBlock) break;
@@ -663,75 +867,239 @@ int Scout::exec() {
     }
     if (windowState >= 1 && status != nullptr) status->exec();
     if (wazaOn && waza != nullptr) waza->exec();
+    for (CSprAnim* p : {page, cell, sortButtons, answerButtons, main})
+        if (p != nullptr) p->Exec(klvwk.frame_step, 0);
     return done;
 }
 
-void Scout::drawCell(int cell, int x, int y) {
-    const int id = GetPlayerID(short(cell), false);
-    if (id <= 0) return;
-    const bool shown = Savedata_ChkPlayerFlag(id, 0), bought = Savedata_ChkPlayerFlag(id, 2);
-    const bool cur = cell == cursor && sw.lMode >= 5 && sw.lMode != 18 && sw.lMode != 20;
-    const u32 col = !shown ? 0x60202020u : bought ? 0x80305830u : 0x80304868u;
-    disp_bmask(layer + 1, cur ? 0x80C08020u : 0x80A0A0A0u, x - 2, y - 2, kCellW + 4, kCellH + 4);
-    disp_bmask(layer + 2, col, x, y, kCellW, kCellH);
+// ---- drawing ----
+
+namespace {
+
+const STRUC_LAYOUT* rowOf(const STRUC_LAYOUT* lo, u32 rows, int r) { return lo != nullptr && r >= 0 && u32(r) < rows ? &lo[r] : nullptr; }
+
+// A cut of a page centred on (x, y) at the given size.
+void drawCut(const KLV_TEXCUT* cut, int page, int x, int y, int size, int at, f32 alpha) {
+    if (cut == nullptr || page < 0) return;
+    PRIM_SPR p{};
+    make_sprtprim(cut, &p, x - size / 2, y - size / 2, 0x20, alpha);
+    p.pos[1][0] = s16(size), p.pos[1][1] = s16(size);
+    p.tex = s16(page);
+    p.layer = s16(at);
+    klvSetSprt(&p);
+}
+
+}  // namespace
+
+int Scout::partCallback(int group, int key, long x, long y, f32 alpha, PRIM_SPR* prim) {
+    const int px = int(x / 16), py = int(y / 16);
     char buf[160];
-    if (!shown) {
-        disp_zenRect_ot("？", textX(x), y + 20, kCellW, 100, layer + 3);
-        return;
+    switch (group) {
+    case GROUP_CELL: {
+        if (drawing < 0 || drawing >= kCells) return 1;
+        const Cell& c = cells[drawing];
+        if (c.id <= 0) return 1;
+        const bool hidden = c.state == 1 && !revealed(c.id);
+        const PLAYER_DEF* d = def(c.id);
+        switch (key) {
+        case 1:
+            if (!hidden && c.face >= 0 && c.face < faceCutNum) drawCut(&faceCut[c.face], c.facePage, px, py, 40, layer + 2, alpha);
+            return 1;
+        case 3:
+            if (c.state >= 0 && c.state < stateCutNum) drawCut(&stateCut[c.state], pages[4], px, py, 24, layer + 2, alpha);
+            return 1;
+        case 5:
+            if (hidden || d == nullptr) return 1;
+            if (positionView || scouted(c.id)) {
+                const int kind = positionKind(c.id);
+                std::snprintf(buf, sizeof buf, "%s", MESSGet(1, kind == 1003 ? 336 : kind == 1002 ? 337 : kind == 1001 ? 338 : 339));
+            } else {
+                std::snprintf(buf, sizeof buf, "%s%s#=%d", MESSGet(0, 38), MESSGet(1, 303), std::max(0, int(d->scout_price.get())));
+            }
+            disp_zenRect_ot(buf, textX(px - 39), py - 10, 78, 65, layer + 3);
+            return 1;
+        case 6:
+            // the plate of a hidden or a scouted player
+            if (prim != nullptr && (hidden || scouted(c.id)) && drawing != cursor)
+                prim->uv[0][0] = s16(prim->uv[0][0] + 16 * (hidden ? 240 : 160));
+            return 0;
+        default: return 1;
+        }
     }
-    const PLAYER_DEF* d = GetPlayerDefMaster(id);
-    const int kind = positionKind(id);
-    if (bought || positionView) {
-        const int m = kind == 1003 ? 336 : kind == 1002 ? 337 : kind == 1001 ? 338 : 339;
-        disp_zenRect_ot(MESSGet(1, m), textX(x), y + 24, kCellW, 80, layer + 3);
-    } else {
-        std::snprintf(buf, sizeof buf, "%s%s#=%d", MESSGet(0, 38), MESSGet(1, 303), std::max(0, int(d->scout_price.get())));
-        disp_zenRect_ot(buf, textX(x), y + 24, kCellW, 70, layer + 3);
+    case GROUP_SORT:
+        if (key >= 1 && key <= 8) {
+            sortAt[key - 1][0] = px, sortAt[key - 1][1] = py;
+            return 1;
+        }
+        if (key == 20) {
+            std::snprintf(buf, sizeof buf, "#d888#=%s", MESSGet(1, 340));
+            disp_zen_ot(buf, textX(px), py, 80, layer + 5);
+        } else if (key == 21) {
+            disp_zenRect_ot(MESSGet(1, 349 + sortCursor), textX(px - 170), py, 340, 65, layer + 5);
+        }
+        // a button's label is drawn with the button
+        return key == 10 ? 0 : 1;
+    case GROUP_DIALOG: {
+        if (key == 8 || key == 9) {
+            answerAt[key - 8][0] = px, answerAt[key - 8][1] = py;
+            return 1;
+        }
+        if (key == 10) return 0;
+        // an already scouted player's panel shows nothing
+        if (alreadyScouted) return 1;
+        const PLAYER_DEF* d = def(statusPlayer);
+        const int price = d != nullptr ? std::max(0, int(d->scout_price.get())) : 0;
+        if (key == 3) disp_zen_ot(MESSGet(1, 294), textX(px), py, 70, layer + 5);
+        if (key == 4) {
+            std::snprintf(buf, sizeof buf, "%s%s#=%d", MESSGet(0, 38), MESSGet(1, 304), price);
+            disp_zen_ot(buf, textX(px), py, 75, layer + 5);
+        }
+        if (key == 5) {
+            std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 40), MESSGet(1, 295));
+            disp_zen_ot(buf, textX(px - 20), py, 75, layer + 5);
+        }
+        if (key == 7) disp_zen_ot(MESSGet(1, 305), textX(px), py, 70, layer + 5);
+        return 1;
     }
-    if (!bought && !Savedata_ChkPlayerFlag(id, 1)) disp_zen_ot("#cF44#=NEW", textX(x) + 2, y - 10, 50, layer + 4);
+    case GROUP_LIST:
+        if (key == 2) {
+            arrowsAt[0] = px, arrowsAt[1] = py;
+        } else if (key == 3) {
+            const STRUC_LAYOUT* anchor = rowOf(layout, layoutRows, kAnchor);
+            if (anchor != nullptr) frameX = px - 426, frameY = py - 240;
+        }
+        return 1;
+    default: return 0;
+    }
+}
+
+void Scout::drawLayoutParts() {
+    char buf[160];
+    const STRUC_LAYOUT* anchor = rowOf(layout, layoutRows, kAnchor);
+    const int dx = anchor != nullptr ? frameX : 0, dy = anchor != nullptr ? frameY : 0;
+    int nextCell = kCells - 1;
+    for (int r = kLastPart; r >= kFirstPart; r--) {
+        const STRUC_LAYOUT* p = rowOf(layout, layoutRows, r);
+        if (p == nullptr) continue;
+        const int x = p->x.get() + dx, y = p->y.get() + dy;
+        switch (p->f0.get()) {
+        case PART_CAPTION:
+            std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 36), MESSGet(1, 293));
+            disp_zen_ot(buf, textX(x), y, 90, layer + textLayer);
+            break;
+        case PART_BALANCE:
+            std::snprintf(buf, sizeof buf, "%s%ld", MESSGet(0, 38), long(Savedata_GetVelkorPoint()));
+            disp_zen_ot(buf, textX(x), y, 90, layer + textLayer);
+            break;
+        case PART_UNIT:
+            std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 40), MESSGet(1, 295));
+            disp_zen_ot(buf, textX(x), y, 90, layer + textLayer);
+            break;
+        case PART_CELL:
+            if (nextCell >= 0) cellAt[nextCell][0] = s16(x), cellAt[nextCell][1] = s16(y), nextCell--;
+            break;
+        default:
+            // the point plate (the window itself is the frame animation's)
+            if (r != kFirstPart && p->f1.get() >= 0 && p->f1.get() < 5 && pages[p->f1.get()] >= 0) {
+                PRIM_SPR q{};
+                make_sprt_layout(p, &q, 32, x, y, 1.0f);
+                q.tex = pages[p->f1.get()];
+                q.layer = s16(layer + 1);
+                klvSetSprt(&q);
+            }
+            break;
+        }
+    }
+}
+
+void Scout::drawCells() {
+    if (cell == nullptr) return;
+    for (int c = kCells - 1; c >= 0; c--) {
+        const Cell& k = cells[c];
+        if (k.id <= 0) continue;
+        int slot = CELL_NORMAL;
+        if (c == cursor && sw.lMode >= 5 && sw.lMode != 18 && sw.lMode < 19) slot = sw.lMode == 6 ? CELL_DECIDED : sw.lMode == 13 ? CELL_SCOUTED : CELL_SELECTED;
+        if (sw.lMode == 4 && revealing >= 0 && k.state != 1 && revealed(k.id) && c >= revealing && !cell->SlotEnded(CELL_REVEALED) &&
+            !Savedata_ChkPlayerFlag(k.id, 1))
+            slot = CELL_REVEALED;
+        drawing = s16(c);
+        cell->SSA_SetOffset(slot, cellAt[c][0], cellAt[c][1]);
+        cell->SSA_SetOT(slot, layer + 1);
+        cell->SSA_Draw(slot);
+        // the new-player marker: revealed, unscouted and not yet seen
+        if (k.state == 0 && !Savedata_ChkPlayerFlag(k.id, 1) && slot != CELL_REVEALED) {
+            cell->SSA_SetOffset(CELL_NEW, cellAt[c][0], cellAt[c][1]);
+            cell->SSA_SetOT(CELL_NEW, layer + 1);
+            cell->SSA_Draw(CELL_NEW);
+        }
+    }
+    drawing = -1;
+}
+
+void Scout::drawScroll() {
+    const STRUC_LAYOUT* from = rowOf(layout, layoutRows, kThumbFrom);
+    const STRUC_LAYOUT* to = rowOf(layout, layoutRows, kThumbTo);
+    const int cursorRow = cursor >= 0 ? cursor / kColumns : 0;
+    const int travel = from != nullptr && to != nullptr ? to->y.get() - from->y.get() : 0;
+    for (int r = kScrollFirst; r <= kScrollLast; r++) {
+        const STRUC_LAYOUT* p = rowOf(layout, layoutRows, r);
+        if (p == nullptr || p->f1.get() < 0 || p->f1.get() >= 5 || pages[p->f1.get()] < 0 || p->dw.get() == 0) continue;
+        int y = p->y.get() + frameY;
+        if (p->f0.get() == PART_THUMB) y += (topRow + cursorRow) * travel / (scrollPositions + 2);
+        PRIM_SPR q{};
+        make_sprt_layout(p, &q, 32, p->x.get() + frameX, y, 1.0f);
+        q.tex = pages[p->f1.get()];
+        q.layer = s16(layer + 1);
+        klvSetSprt(&q);
+    }
+}
+
+void Scout::drawButtons(CSprAnim* p, int count, const s32 (*at)[2], int chosen, int mark, bool decided, int where, int text,
+                        int width) {
+    if (p == nullptr) return;
+    for (int b = 0; b < count; b++) {
+        const int slot = b == chosen ? (decided ? 3 : 2) : 0;
+        disp_zenRect_ot(MESSGet(1, text + b), textX(at[b][0] - width / 2), at[b][1] - 10, width, 70, where + 2);
+        drawing = s16(b);
+        p->SSA_SetOffset(slot, at[b][0], at[b][1]);
+        p->SSA_SetOT(slot, where);
+        p->SSA_Draw(slot);
+        if (b == mark) {
+            p->SSA_SetOffset(1, at[b][0], at[b][1]);
+            p->SSA_SetOT(1, where + 1);
+            p->SSA_Draw(1);
+        }
+    }
+    drawing = -1;
 }
 
 void Scout::draw() {
-    if (sw.lMode == 0) return;
-    if (dimmed) disp_bmask(layer + 2 + 8, 0x40000000, 0, 0, 852, 480);
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 36), MESSGet(1, 293));
-    disp_zen_ot(buf, textX(kCellX), 72, 90, layer + 3);
-    std::snprintf(buf, sizeof buf, "%s%ld%s", MESSGet(0, 38), long(Savedata_GetVelkorPoint()), MESSGet(1, 295));
-    disp_zen_ot(buf, textX(kCellX + 380), 72, 90, layer + 3);
-    for (int c = 0; c < kCells; c++) drawCell(c, kCellX + (c % kColumns) * kStepX, kCellY + (c / kColumns) * kStepY);
-    // the scroll bar: its thumb over the rows
-    const int track = 4 * kStepY - 4;
-    disp_bmask(layer + 1, 0x60304050, kCellX + kColumns * kStepX + 4, kCellY, 10, track);
-    const int thumb = scrollPositions > 1 ? topRow * (track - 24) / (scrollPositions - 1) : 0;
-    disp_bmask(layer + 2, 0x80E0E8F0, kCellX + kColumns * kStepX + 4, kCellY + thumb, 10, 24);
-    if (sw.lMode >= 18 && sw.lMode <= 21) {
-        const int px = 246, py = 110;
-        disp_bmask(layer + 11, 0xE0182838, px, py, 360, 300);
-        std::snprintf(buf, sizeof buf, "#d888#=%s", MESSGet(1, 340));
-        disp_zen_ot(buf, textX(px + 16), py + 10, 80, layer + 12);
-        for (int b = 0; b < 8; b++) {
-            const int bx = px + 20 + (b % 2) * 164, by = py + 44 + (b / 2) * 50;
-            disp_bmask(layer + 12, b == sortCursor ? 0x80C08020u : b == sortOrder ? 0x80506888u : 0x80304860u, bx, by, 156, 40);
-            disp_zenRect_ot(MESSGet(1, 341 + b), textX(bx), by + 8, 156, 75, layer + 13);
-        }
-        disp_zenRect_ot(MESSGet(1, 349 + sortCursor), textX(px), py + 256, 360, 65, layer + 13);
-    }
+    if (sw.lMode == 0 || layout == nullptr) return;
+    // 1.
+    if (dimmed) disp_bmask(layer + 2, 0x40000000, 0, 0, 852, 480);
+    // 2.
+    if (main != nullptr) main->Draw();
+    // 3.
+    if (sw.lMode >= 18 && sw.lMode <= 21) drawButtons(sortButtons, 8, sortAt, sortCursor, sortOrder, sw.lMode == 21, layer + 4, 341, 156);
+    // 4.
     if (windowState == 2 && status != nullptr) {
         status->draw();
-        if (!alreadyScouted) {
-            const PLAYER_DEF* d = GetPlayerDefMaster(statusPlayer);
-            std::snprintf(buf, sizeof buf, "%s%s#=%d%s", MESSGet(0, 38), MESSGet(1, 304), d != nullptr ? std::max(0, int(d->scout_price.get())) : 0,
-                          MESSGet(1, 295));
-            disp_bmask(layer + 12, 0xE0283848, 620, 300, 220, 150);
-            disp_zen_ot(buf, textX(630), 310, 75, layer + 13);
-            for (int a = 0; a < 2; a++) {
-                disp_bmask(layer + 13, a == answer ? 0x80C08020u : 0x80304860u, 650, 350 + a * 48, 160, 40);
-                disp_zenRect_ot(MESSGet(1, 2528 + a), textX(650), 358 + a * 48, 160, 75, layer + 14);
-            }
-        }
+        if (!alreadyScouted) drawButtons(answerButtons, 2, answerAt, answer, -1, sw.lMode == 12, layer + 4, 2528, 100);
     }
+    // 5.
     if (wazaOn && waza != nullptr) waza->draw();
+    // 6.
+    drawLayoutParts();
+    // 7. and 8.
+    drawCells();
+    if (page != nullptr && scrollPositions > 1) {
+        page->SSA_SetOffset(0, arrowsAt[0], arrowsAt[1]);
+        page->SSA_SetOT(0, layer + 1);
+        page->SSA_Draw(0);
+    }
+    // 9.
+    drawScroll();
+    // 10.
     if (popup != nullptr) popup->draw();
 }
 
@@ -747,6 +1115,7 @@ void ClubroomMenu::loadRegistModeScout() {
     NSClubroomMenu::ChildMenu_SyncLoadMcbEntry(328967);
     if (stStatusWindow* w = statusWindow()) w->asyncRegistLoad();
     if (stHissatsuWazaWindow* w = wazaWindow()) w->asyncRegistLoad();
+    s_scout.registAsync();
 }
 
 void ClubroomMenu::execModeScout() {

@@ -7,7 +7,11 @@
 #include "ui/UtilityKit.h"
 
 class cPopup;
+class CSprAnim;
 struct stHissatsuWazaWindow;
+struct STRUC_LAYOUT;
+struct KLV_TEXCUT;
+struct PRIM_SPR;
 
 class ClubroomMenuScout {
 public:
@@ -58,6 +62,14 @@ public:
 
     // ---- the screen ----
     void init(short layer);
+    // The layout, cut sets and sprite players (the room's load); the textures (the mode's load).
+    void regist();
+    void registAsync();
+    // Refills the 28 cells from the list at the top row (ids, faces and states).
+    void ItemRenew();
+    // A part callback of the menu's sprites: group 1 a cell, 2 the sort panel, 3 the answer panel,
+    // 4 the list frame; nonzero leaves the part undrawn.
+    int partCallback(int group, int key, long x, long y, f32 alpha, PRIM_SPR* prim);
     // One frame; 1 on the frame the menu has finished closing.
     int exec();
     void draw();
@@ -80,11 +92,49 @@ public:
     s32 queued = 0;
     char lines[kLines][kLineBytes] = {};
 
+    // the cells as last filled: player id, team face page, face index and state icon
+    struct Cell {
+        s16 id, facePage, face, state;
+    };
+    Cell cells[kCells] = {};
+    s16 revealing = -1;  // first cell playing the reveal, -1 none
+    STRUC_LAYOUT* layout = nullptr;
+    u32 layoutRows = 0;
+    KLV_TEXCUT* stateCut = nullptr;
+    KLV_TEXCUT* faceCut = nullptr;
+    s32 stateCutNum = 0, faceCutNum = 0;
+    // main: the frame, sort and answer panels (nine slots); cell: a cell's six animations; page,
+    // sort and answer: the page arrows and the buttons
+    CSprAnim* main = nullptr;
+    CSprAnim* cell = nullptr;
+    CSprAnim* page = nullptr;
+    CSprAnim* sortButtons = nullptr;
+    CSprAnim* answerButtons = nullptr;
+    s16 pages[5] = {-1, -1, -1, -1, -1};
+    s16 titlePage = -1;
+    s32 listAnim = -1, sortAnim = -1, statusAnim = -1;
+    s32 frameX = 0, frameY = 0;     // the frame's offset from its layout place
+    s32 sortAt[8][2] = {}, answerAt[2][2] = {}, arrowsAt[2] = {};
+    s16 drawing = -1;               // the cell or button being drawn
+    s16 cellAt[kCells][2] = {};     // the cells' places (the layout's cell parts)
+    s16 textLayer = 1;              // the header texts' layer above the base: 4 under an unscouted player's status
+
 private:
     void showNotice();
+    // The status player's face picture: queued for the window, freed when it closes unless it is
+    // one of the menu's own pictures or was loaded by someone else.
+    void loadFace();
+    void releaseFace();
+    s16 faceLoaded = -1;
     // The status player's moves into the shared special-move window, opened for viewing.
     void openMoves();
-    void drawCell(int cell, int x, int y);
+    void drawCells();
+    void drawLayoutParts();
+    void drawScroll();
+    void drawButtons(CSprAnim* p, int count, const s32 (*at)[2], int chosen, int mark, bool decided, int layer, int text, int width);
+    void playMain(int slot, u32 flags, int layer);
+    // A main-player animation has ended (-1: none plays).
+    bool ended(int slot) const;
     void queueNotice(int kind, int arg);
     bool valid(int cell) const { return cell >= 0 && cell < kCells && GetPlayerID(short(cell), false) > 0; }
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/nc6uty_sprt.h"
@@ -24,13 +25,20 @@
 #include "ui/MenuCsrPointer.h"
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
+#include "ui/SprAnim.h"
 #include "ui/TitleBar.h"
 
 namespace {
 
 using Box = CClubroomMenuItemBox;
 constexpr u32 kLeft = 0x100, kRight = 0x200, kDown = 0x400, kUp = 0x800;
-constexpr int kLayout = 30331, kIconCuts = 30121;
+constexpr int kLayout = 30331, kIconCuts = 30121, kFaceCuts = 30242;
+// the sprite files of the list window, the cursor, the question window and the answer buttons; the
+// set whose pictures they use
+constexpr int kMainFiles[3] = {33362, 33369, 33371}, kCursorFiles[2] = {33364, 33365},
+              kDialogFiles[3] = {33363, 33370, 33372}, kAnswerFiles[3] = {33366, 33367, 33368};
+constexpr int kBoxSet = 1172, kBoxPicture = 37507;
+constexpr u32 kBoxOnce = 0x50, kBoxLoop = 0x48, kBoxBack = 0x1050;
 constexpr int kTitleTexture = 37505, kItemImageTexture = 30107;
 constexpr int kAnimFrames = 8;      // a step's in, decide or out animation
 constexpr int kStatusUpWait = 1920;  // one second in frame-step units
@@ -41,6 +49,28 @@ constexpr s8 kItemParam[10] = {0, 5, 1, 3, 2, 4, kTpParam, -1, -1, -1};
 constexpr int kRecordAt[7] = {10, 14, 18, 16, 20, 12, 8};
 
 Box* me(void* w) { return static_cast<Box*>(w); }
+
+CSprAnim* boxPlayer(const int* files, int n) {
+    CSprAnim* p = new CSprAnim;
+    p->SSA_alloc(n);
+    for (int i = 0; i < n; i++) SSALoadSub(p, i, files[i]);
+    return p;
+}
+
+// A rectangle of the box's picture stretched over (x, y, w, h).
+void boxSprite(int page, int u, int v, int tw, int th, int x, int y, int w, int h, int layer, u32 col = 0x80808080u) {
+    if (page < 0) return;
+    PRIM_SPR p{};
+    p.attr = 0x2021;
+    p.col = col;
+    p.tex = s16(page);
+    p.layer = s16(layer);
+    p.uv[0][0] = s16(16 * u), p.uv[0][1] = s16(16 * v);
+    p.uv[1][0] = s16(16 * tw), p.uv[1][1] = s16(16 * th);
+    p.pos[0][0] = s16(x), p.pos[0][1] = s16(y);
+    p.pos[1][0] = s16(w), p.pos[1][1] = s16(h);
+    klvSetSprt(&p);
+}
 
 const STRUC_LAYOUT* row(const Box* b, int r) {
     return b->m_layout != nullptr && r >= 0 && u32(r) < b->m_layoutRows ? &b->m_layout[r] : nullptr;
@@ -236,6 +266,11 @@ void Box::startStaffRoll() {
 void Box::Load() {
     m_layout = LOLoad(kLayout, &m_layoutRows);
     m_iconCutNum = TCLoad(kIconCuts, &m_iconCut, nullptr);
+    m_faceCutNum = TCLoad(kFaceCuts, &m_faceCut, nullptr);
+    m_main = boxPlayer(kMainFiles, 3);
+    m_cursorSpp = boxPlayer(kCursorFiles, 2);
+    m_dialogSpp = boxPlayer(kDialogFiles, 3);
+    m_answerSpp = boxPlayer(kAnswerFiles, 3);
     m_task.Create(8);
     m_popupA = new cPopup;
     m_popupA->alloc(2, 3938);
@@ -248,8 +283,23 @@ void Box::Load() {
     m_popupB->add_item(2, 2529, POPUP_CHOICE);
 }
 
+void Box::play(CSprAnim* p, int slot, u32 flags, int layer) {
+    if (p == nullptr) return;
+    // one animation at a time, but for the answer buttons' looks
+    if (p != m_answerSpp)
+        for (int s = 0; s < 3; s++)
+            if (s != slot && p->SlotFlags(s) != 0) p->EndSsa(s);
+    p->PlaySsa(slot, layer, 0, 0, flags, nullptr);
+}
+
 void Box::Init(stStatusWindow* window) {
     m_status = window;
+    // the pictures are in their pages once the mode's loads are done
+    for (CSprAnim* p : {m_main, m_cursorSpp, m_dialogSpp, m_answerSpp})
+        if (p != nullptr) SSASetTPage(p, kBoxSet);
+    m_boxPage = TEXGetTPageToFlab(kBoxPicture);
+    for (int s = 0; s < 3; s++) play(m_answerSpp, s, kBoxLoop, m_layer + 6);
+    m_dialogSlot = -1;
     m_flags = 0;
     m_popup = nullptr;
     m_markers = 0;
@@ -295,6 +345,10 @@ void Box::Term() {
     }
     delete m_popupA;
     delete m_popupB;
+    for (CSprAnim** p : {&m_main, &m_cursorSpp, &m_dialogSpp, &m_answerSpp}) {
+        delete *p;
+        *p = nullptr;
+    }
     m_popupA = m_popupB = m_popup = nullptr;
     m_layout = nullptr;
     m_status = nullptr;
@@ -302,6 +356,8 @@ void Box::Term() {
 
 void Box::OnExec() {
     if ((m_flags & F_STATUS) && m_status != nullptr) m_status->exec();
+    for (CSprAnim* p : {m_main, m_cursorSpp, m_dialogSpp, m_answerSpp})
+        if (p != nullptr) p->Exec(klvwk.frame_step, 0);
 }
 
 void Box::help(int text) { MenuWork_HelpBarStart(text); }
@@ -312,6 +368,9 @@ void Box::AlgoIn(int phase, void* w) {
     Box* b = me(w);
     if (phase == TASK_PHASE_START) {
         b->m_anim = kAnimFrames;
+        b->play(b->m_main, 0, kBoxOnce, b->m_layer + 1);
+        b->play(b->m_cursorSpp, 0, kBoxLoop, b->m_layer + 2);
+        b->m_cursorSlot = 0;
         HelpBar_Start(b->m_itemCount > 0 ? 951 : 955);
     } else if (phase == TASK_PHASE_EXEC && animDone(b)) {
         b->m_task.Pop(false);
@@ -322,6 +381,9 @@ void Box::AlgoItemSelect(int phase, void* w) {
     Box* b = me(w);
     if (phase == TASK_PHASE_START || phase == TASK_PHASE_RESUME) {
         b->m_flags = u16((b->m_flags | F_ITEM) & ~F_USED);
+        b->play(b->m_main, 1, kBoxLoop, b->m_layer + 1);
+        b->play(b->m_cursorSpp, 0, kBoxLoop, b->m_layer + 2);
+        b->m_cursorSlot = 0;
         b->UpdateItemList();
         if (b->m_itemCount > 0) {
             if (const u8* r = NSClubroomMenu::ItemRecord(b->m_items[b->m_cursor])) InfoBar_setString(s16(get_be16(r + 2)), -1, -1);
@@ -359,6 +421,8 @@ void Box::AlgoItemDecide(int phase, void* w) {
     if (phase == TASK_PHASE_START) {
         SNDSeSysOK(-1);
         b->m_anim = kAnimFrames;
+        b->play(b->m_cursorSpp, 1, kBoxOnce, b->m_layer + 2);
+        b->m_cursorSlot = 1;
         b->m_parameter = paramOfItem(b->m_items[b->m_cursor]);
     } else if (phase == TASK_PHASE_EXEC && animDone(b)) {
         b->m_task.Pop(false);
@@ -435,6 +499,9 @@ void Box::AlgoDialogIn(int phase, void* w) {
     if (phase == TASK_PHASE_START) {
         b->m_anim = kAnimFrames;
         b->m_answer = 0;
+        b->m_answerDecided = 0;
+        b->play(b->m_dialogSpp, 0, kBoxOnce, b->m_layer + 5);
+        b->m_dialogSlot = 0;
         b->m_flags |= F_DIALOG;
         HelpBar_SetTextID(953);
     } else if (phase == TASK_PHASE_EXEC && animDone(b)) {
@@ -444,6 +511,10 @@ void Box::AlgoDialogIn(int phase, void* w) {
 
 void Box::AlgoDialogLoop(int phase, void* w) {
     Box* b = me(w);
+    if (phase == TASK_PHASE_START) {
+        b->play(b->m_dialogSpp, 1, kBoxLoop, b->m_layer + 5);
+        b->m_dialogSlot = 1;
+    }
     if (phase != TASK_PHASE_EXEC) return;
     if (IsButtonPushed_OK(0)) {
         SNDSeSysOK(-1);
@@ -469,15 +540,28 @@ void Box::AlgoDialogLoop(int phase, void* w) {
 
 void Box::AlgoDialogDecide(int phase, void* w) {
     Box* b = me(w);
-    if (phase == TASK_PHASE_START) b->m_anim = kAnimFrames;
-    else if (phase == TASK_PHASE_EXEC && animDone(b)) b->m_task.Pop(false);
+    if (phase == TASK_PHASE_START) {
+        b->m_anim = kAnimFrames;
+        b->play(b->m_answerSpp, 2, kBoxOnce, b->m_layer + 6);
+        b->m_answerDecided = 1;
+    } else if (phase == TASK_PHASE_EXEC && animDone(b)) {
+        b->m_task.Pop(false);
+    }
 }
 
 void Box::AlgoDialogOut(int phase, void* w) {
     Box* b = me(w);
-    if (phase == TASK_PHASE_START) b->m_anim = kAnimFrames;
-    else if (phase == TASK_PHASE_EXEC && animDone(b)) b->m_task.Pop(false);
-    else if (phase == TASK_PHASE_END) b->m_flags &= ~F_DIALOG;
+    if (phase == TASK_PHASE_START) {
+        b->m_anim = kAnimFrames;
+        b->m_answerDecided = 0;
+        b->play(b->m_dialogSpp, 2, kBoxOnce, b->m_layer + 5);
+        b->m_dialogSlot = 2;
+    } else if (phase == TASK_PHASE_EXEC && animDone(b)) {
+        b->m_task.Pop(false);
+    } else if (phase == TASK_PHASE_END) {
+        b->m_flags &= ~F_DIALOG;
+        b->m_dialogSlot = -1;
+    }
 }
 
 void Box::AlgoStatusUp(int phase, void* w) {
@@ -538,6 +622,7 @@ void Box::AlgoOut(int phase, void* w) {
     Box* b = me(w);
     if (phase == TASK_PHASE_START) {
         b->m_anim = kAnimFrames;
+        b->play(b->m_main, 0, kBoxBack, b->m_layer + 1);
         TitleBar_Hide(false);
         b->m_flags &= ~F_ITEM;
     } else if (phase == TASK_PHASE_EXEC && animDone(b)) {
@@ -567,8 +652,10 @@ void Box::OnDraw() {
             disp_zenRect_ot(buf, r->x.get() + dx, r->y.get(), r->w.get(), 75, m_layer + 3);
         }
     }
+    if (m_main != nullptr) m_main->Draw();
     drawList();
     drawMembers();
+    if ((m_flags & F_DIALOG) && m_dialogSpp != nullptr) m_dialogSpp->Draw();
     if (m_flags & F_DIALOG) {
         if (const STRUC_LAYOUT* r = row(this, 10)) {
             const u8* rec = NSClubroomMenu::ItemRecord(m_items[m_cursor]);
@@ -579,7 +666,12 @@ void Box::OnDraw() {
         }
         for (int a = 0; a < 2; a++)
             if (const STRUC_LAYOUT* r = row(this, 11 + a)) {
-                disp_bmask(m_layer + 6, a == m_answer ? 0x80C08020 : 0x80304860, r->x.get(), r->y.get(), r->w.get(), r->h.get());
+                if (m_answerSpp != nullptr && m_dialogSlot == 1) {
+                    const int slot = a == m_answer ? (m_answerDecided ? 2 : 1) : 0;
+                    m_answerSpp->SSA_SetOffset(slot, r->x.get(), r->y.get());
+                    m_answerSpp->SSA_SetOT(slot, m_layer + 6);
+                    m_answerSpp->SSA_Draw(slot);
+                }
                 std::snprintf(buf, sizeof buf, "%s", MESSGet(1, 2528 + a));
                 disp_zenRect_ot(buf, r->x.get() + dx, r->y.get() + 6, r->w.get(), 70, m_layer + 7);
             }
@@ -598,7 +690,13 @@ void Box::drawList() {
         if (r == nullptr) break;
         const int item = m_items[m_top + i];
         const bool cur = m_top + i == m_cursor && (m_flags & (F_ITEM | F_MEMBER));
-        disp_bmask(m_layer + 2, cur ? 0x80A07820 : 0x60203448, r->x.get(), r->y.get(), r->w.get(), r->h.get());
+        if (cur && m_cursorSpp != nullptr) {
+            m_cursorSpp->SSA_SetOffset(m_cursorSlot, r->x.get(), r->y.get());
+            m_cursorSpp->SSA_SetOT(m_cursorSlot, m_layer + 2);
+            m_cursorSpp->SSA_Draw(m_cursorSlot);
+        } else {
+            boxSprite(m_boxPage, 1, 344, 320, 44, r->x.get(), r->y.get(), r->w.get(), r->h.get(), m_layer + 2);
+        }
         const u8* rec = NSClubroomMenu::ItemRecord(item);
         if (rec != nullptr && m_iconCut != nullptr && rec[9] < m_iconCutNum && m_tex[1] >= 0) {
             PRIM_SPR p{};
@@ -620,8 +718,8 @@ void Box::drawList() {
     // the scroll thumb: one item keeps it at the top of the track
     if (const STRUC_LAYOUT* t = row(this, 9); t != nullptr && m_itemCount > kRowsShown) {
         const int y = m_itemCount > 1 ? m_cursor * (t->h.get() - 16) / (m_itemCount - 1) : 0;
-        disp_bmask(m_layer + 2, 0x60304050, t->x.get(), t->y.get(), t->w.get(), t->h.get());
-        disp_bmask(m_layer + 1, 0x80E0E8F0, t->x.get(), t->y.get() + y, t->w.get(), 16);
+        boxSprite(m_boxPage, 1000, 216, 10, 294, t->x.get(), t->y.get(), t->w.get(), t->h.get(), m_layer + 2);
+        boxSprite(m_boxPage, 1012, 216, 10, 16, t->x.get(), t->y.get() + y, t->w.get(), 16, m_layer + 3);
     }
 }
 
@@ -633,14 +731,27 @@ void Box::drawMembers() {
         if (r == nullptr) break;
         const bool here = m_members[i].id != 0;
         const bool cur = (m_flags & F_MEMBER) && i == m_member;
-        // the plate: back and front in the game's plate colours, dark for an empty slot
-        const u32 back = here ? u32(GameParam(242)) : 0x26000000u;
-        const u32 front = here ? (cur ? 0x80C08020u : u32(GameParam(243))) : 0x80000000u;
-        disp_bmask(m_layer + 2, back, r->x.get(), r->y.get(), r->w.get(), r->h.get());
-        disp_bmask(m_layer + 3, front, r->x.get() + 3, r->y.get() + 3, r->w.get() - 6, r->h.get() - 6);
+        // the plate's back and front in the game's plate colours (dark for an empty slot), the
+        // highlight and the member's face
+        boxSprite(m_boxPage, 640, 216, 78, 70, r->x.get(), r->y.get(), r->w.get(), r->h.get(), m_layer + 2,
+                  here ? u32(GameParam(242)) : 0x26000000u);
+        boxSprite(m_boxPage, 720, 216, 72, 64, r->x.get() + 3, r->y.get() + 3, r->w.get() - 6, r->h.get() - 6, m_layer + 2,
+                  here ? u32(GameParam(243)) : 0x80000000u);
+        if (cur) boxSprite(m_boxPage, 800, 216, 78, 70, r->x.get(), r->y.get(), r->w.get(), r->h.get(), m_layer + 4);
         if (!here) continue;
+        const PLAYER_DEF* d = GetPlayerDefMaster(m_members[i].id);
+        const int face = d != nullptr ? d->w88.get() : -1;
+        const int facePage = d != nullptr ? _stTeamFaceTex::getTexpageFromTeam(d->team_id.get()) : -1;
+        if (m_faceCut != nullptr && face >= 0 && face < m_faceCutNum && facePage >= 0) {
+            PRIM_SPR p{};
+            make_sprtprim(&m_faceCut[face], &p, r->x.get() + r->w.get() / 2 - 20, r->y.get() + 4, 0x20, 1.0f);
+            p.pos[1][0] = p.pos[1][1] = 40;
+            p.tex = s16(facePage);
+            p.layer = s16(m_layer + 3);
+            klvSetSprt(&p);
+        }
         std::snprintf(buf, sizeof buf, "#j#=%d", m_members[i].number);
-        disp_zenRect_ot(buf, r->x.get() + dx, r->y.get() + 20, r->w.get(), 90, m_layer + 4);
+        disp_zenRect_ot(buf, r->x.get() + dx, r->y.get() + 46, r->w.get(), 60, m_layer + 4);
         if (cur && m_markers) {
             std::snprintf(buf, sizeof buf, "#cFE8#=%c→%c", "FEDCBAS"[std::clamp<int>(m_oldRank, 0, 6)],
                           "FEDCBAS"[std::clamp<int>(m_newRank, 0, 6)]);
@@ -658,12 +769,18 @@ void ClubroomMenuIBox::init(short layer, short second) {
 
 void ClubroomMenuIBox::regist() {
     m_box = new CClubroomMenuItemBox;
-    m_box->m_layer = m_layer;
+    // The box's layers count from the room menu's base layer: taken as they stand (from 0) they
+    // would sort before the room's 3D scene and its objects would cover the box.
+    m_box->m_layer = s16(m_second + m_layer);
     m_box->Load();
 }
 
 void ClubroomMenuIBox::registAsync() {
     if (m_box == nullptr) return;
+    for (int set : {kBoxSet, 1263})
+        for (const be<s32>* t = TEXListGet(set) + 1; t->get() != 0; t++) NSClubroomMenu::ChildMenu_TexSyncLoadEntry(t->get(), -1);
+    _stTeamFaceTex::init();
+    for (int n = 1; n <= 26; n++) _stTeamFaceTex::setTexpage(n, NSClubroomMenu::ChildMenu_TexSyncLoadEntry(_stTeamFaceTex::getFlabTeamN(n), -1));
     m_box->m_tex[0] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kTitleTexture, -1);
     m_box->m_tex[1] = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(kItemImageTexture, -1);
 }
@@ -693,7 +810,13 @@ void ClubroomMenu::execModeSelIBox() {
     CClubroomMenuItemBox* b = s_itemBox.box();
     switch (m_childSwitch.lMode) {
     case 0:
-        if (m_childSwitch.lCount == 0) NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+        if (m_childSwitch.lCount == 0) {
+            // the members' faces for the status window: each page kept in the member's definition
+            for (const SV_TEAM_MEMBER& t : g_Savedata_Usr.team.member)
+                if (PLAYER_DEF* d = t.player.get() != 0 ? GetPlayerDefMaster(t.player.get()) : nullptr; d != nullptr && d->face_tex.get() > 0)
+                    d->serial = NSClubroomMenu::ChildMenu_TexSyncLoadEntry(d->face_tex.get(), -1);
+            NSClubroomMenu::ChildMenu_TexSyncLoadStart();
+        }
         else if (NSClubroomMenu::ChildMenu_TexSyncIsLoaded()) m_childSwitch.lNextMode = 1;
         break;
     case 1:

@@ -6,6 +6,7 @@
 #include "ui/StatusWindow.h"
 
 class cPopup;
+class CSprAnim;
 struct STRUC_LAYOUT;
 struct KLV_TEXCUT;
 
@@ -90,6 +91,16 @@ public:
     cPopup* m_popupB = nullptr;
     cPopup* m_popup = nullptr;
     s32 m_tex[2] = {-1, -1};  // the title, the item pictures
+    s32 m_boxPage = -1;       // the box's own picture (sprite set 1172's first)
+    KLV_TEXCUT* m_faceCut = nullptr;
+    s32 m_faceCutNum = 0;
+    // the list window, the list cursor, the question window and the answer buttons
+    CSprAnim* m_main = nullptr;
+    CSprAnim* m_cursorSpp = nullptr;
+    CSprAnim* m_dialogSpp = nullptr;
+    CSprAnim* m_answerSpp = nullptr;
+    s8 m_cursorSlot = 0, m_dialogSlot = -1, m_answerDecided = 0;
+    void play(CSprAnim* p, int slot, u32 flags, int layer);
 
 private:
     void drawList();

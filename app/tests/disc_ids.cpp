@@ -80,6 +80,24 @@ TEST_F(DiscIdsBoot, PlayersFacesAndNamesResolveClearOfTheGamesIds) {
     EXPECT_EQ(checked, 411);
 }
 
+// A team's players each have their own cell of the team's face sheet (word 22 of the definition):
+// the members first, in member order, then the team's other players.
+TEST_F(DiscIdsBoot, EachPlayerHasHisOwnCellOnHisTeamsFaceSheet) {
+    const CsvTable members = csvRead(GAME_SOURCE_DIR "/data/master/members.csv");
+    for (const CsvRow& r : members.rows) {
+        const PLAYER_DEF* d = GetPlayerDefMaster(int(r.num("player", 1, 411)));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->w88.get(), r.num("slot", 0, 15)) << "player " << d->ply_id.get();
+    }
+    std::set<std::pair<s32, s32>> cells;
+    for (int id = 1; id <= 411; id++) {
+        const PLAYER_DEF* d = GetPlayerDefMaster(id);
+        if (d == nullptr || d->team_id.get() < 1 || d->team_id.get() > 24 || (d->flags.get() & 0x6) != 0) continue;
+        EXPECT_LT(d->w88.get(), FACE_SHEET_CELLS) << "player " << id;
+        EXPECT_TRUE(cells.insert({d->team_id.get(), d->w88.get()}).second) << "player " << id << " shares a cell";
+    }
+}
+
 TEST_F(DiscIdsBoot, TeamsEmblemsNamesAndFaceSheetsResolveClearOfTheGamesIds) {
     const DiscFixedIds f = fixed();
     const CsvTable teams = csvRead(GAME_SOURCE_DIR "/data/master/teams.csv");

@@ -9,6 +9,7 @@
 #include "app/tests/disc_files.h"
 #include "clubroom/tests/room_program.h"
 #include "library/klv_retc.h"
+#include "library/klv_work.h"
 #include "library/klv_pad.h"
 #include "platform/endian.h"
 #include "platform/nw4r/snd/snd_host.h"
@@ -218,6 +219,25 @@ TEST_F(ItemBoxRoom, UnusableItemsSoundBadAndTheConfirmedStaffRollLeavesForIt) {
     EXPECT_EQ(m->m_mode.lNextMode, 54) << "the staff roll's exit";
     EXPECT_EQ(Savedata_GetItemNum(25), 1);
     m->m_mode.lNextMode = 35;  // stays in the room: the exit itself is the room's
+}
+
+// The layers before the first 32 are drawn ahead of the room's 3D scene, which would cover them.
+TEST_F(ItemBoxRoom, TheBoxDrawsInTheLayersAfterTheRoomsScene) {
+    Savedata_SetItemNum(20, 1);
+    open();
+    ASSERT_TRUE(untilMode(2));
+    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 32;
+    ASSERT_TRUE(untilMode(32));
+    ASSERT_TRUE(untilStep(Box::AlgoItemSelect));
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilStep(Box::AlgoPlayerSelect));
+    frame();
+    klvResetOT();
+    m->draw();
+    int before = 0, after = 0;
+    for (int l = 0; l < KLV_OT_LAYERS; l++) (l < 32 ? before : after) += klvsys.ot[l].first != 0;
+    EXPECT_EQ(before, 0) << "nothing of the box under the scene";
+    EXPECT_GT(after, 0);
 }
 
 TEST_F(ItemBoxRoom, AnItemIsUsedOnAMemberAfterItsPreviewAndTheYes) {

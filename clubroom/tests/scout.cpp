@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "app/file_res.h"
 #include "app/mess.h"
 #include "app/savedata.h"
+#include "app/sound.h"
 #include "app/tests/disc_files.h"
 #include "library/klv_retc.h"
 #include "ui/HissatsuWazaWindow.h"
@@ -288,6 +290,73 @@ TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
 }  // namespace
 
 namespace {
+
+// A hidden player whose cell is on the rows shown opens there, with its sound, once his rule is met.
+TEST_F(ScoutRoom, AHiddenPlayersCellOnTheShownRowsOpensWhenHisRuleIsMet) {
+    Savedata_SetPlayerFlag(54, 0, false);
+    open();
+    ASSERT_TRUE(untilMode(2));
+    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
+    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(untilScout(5));
+    int at = -1;
+    for (int i = 0; i < Scout::kIds && at < 0; i++)
+        if (s().list[i] == 54) at = i;
+    ASSERT_GE(at, Scout::kCells) << "below the first rows";
+    for (int i = 0; i < 40 && s().topRow * Scout::kColumns + Scout::kCells <= at; i++) {
+        frame(PAD_DOWN);
+        frame();
+    }
+    const int cell = at - s().topRow * Scout::kColumns;
+    ASSERT_TRUE(cell >= 0 && cell < Scout::kCells);
+    EXPECT_EQ(s().cells[cell].state, 1) << "shown hidden";
+    Savedata_SetPlayerFlag(53, 2, true);
+    nw4r::snd::SndHostClearLog();
+    SNDSePlay(276, 128, 128);
+    ASSERT_FALSE(nw4r::snd::SndHostLog().empty());
+    const u32 opens = nw4r::snd::SndHostLog().back().soundId;
+    nw4r::snd::SndHostClearLog();
+    // the list is entered again through the sort panel, which tests the rules
+    frame(btn(BTN_SETTING));
+    ASSERT_TRUE(untilScout(20));
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(untilScout(3));
+    for (int i = 0; i < 100 && s().popup != nullptr && s().popup->sPhase != cPopup::PHASE_OPEN; i++) frame();
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(4));
+    EXPECT_EQ(s().revealing, cell);
+    bool played = false;
+    for (const nw4r::snd::SndLogEntry& e : nw4r::snd::SndHostLog()) played |= e.op == nw4r::snd::SNDLOG_START && e.soundId == opens;
+    EXPECT_TRUE(played);
+    ASSERT_TRUE(untilScout(5));
+    EXPECT_EQ(s().cells[cell].state, 0) << "revealed, not scouted";
+}
+
+// The status window shows the player's own face: loaded for the window into the page his definition
+// keeps, and given back when the window closes.
+TEST_F(ScoutRoom, TheStatusLoadsThePlayersFaceAndGivesItBackOnClosing) {
+    open();
+    ASSERT_TRUE(untilMode(2));
+    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
+    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(untilScout(5));
+    const int id = s().GetPlayerID(s().cursor, true);
+    ASSERT_GT(id, 0);
+    PLAYER_DEF* d = GetPlayerDefMaster(id);
+    ASSERT_GT(d->face_tex.get(), 0);
+    ASSERT_LT(TEXGetTPageToFlab(d->face_tex.get()), 0) << "not loaded before";
+    d->flags = d->flags.get() | 0x03000000u;
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(untilScout(11));
+    const int page = d->serial.get();
+    ASSERT_GE(page, 0);
+    EXPECT_EQ(TEX_isUse(page), d->face_tex.get()) << "the face is in the page the status window draws";
+    EXPECT_EQ(s().statusData.facePage, page);
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(untilScout(5));
+    EXPECT_LT(TEXGetTPageToFlab(d->face_tex.get()), 0) << "freed";
+    EXPECT_EQ(d->flags.get() & 0x0F000000u, 0u) << "the trance bits go with it";
+}
 
 TEST_F(ScoutRoom, TheSettingButtonShowsThePlayersMovesAndReturnsToHisStatus) {
     open();

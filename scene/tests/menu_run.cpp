@@ -1162,7 +1162,7 @@ TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
         scouted += line.find(" S SE_0274") != std::string::npos;
         sold += line.find(" S SE_0237") != std::string::npos;
     }
-    EXPECT_EQ(reveal, 1) << "the hidden player's cell opens";
+    EXPECT_EQ(reveal, 0) << "the revealed player's cell lies below the four rows shown: no cell opens";
     EXPECT_EQ(scouted, 1);
     EXPECT_EQ(sold, 1) << "two items paid at once";
     const std::vector<char> file = bytes(dir / kSave);
@@ -1181,6 +1181,58 @@ TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
     const auto [again, second] = play("scene_menu_run_points_again");
     ASSERT_EQ(second.status, 0);
     EXPECT_EQ(bytes(again / kSave), file);
+    for (const Shot& shot : shots)
+        if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(again / shot.name)) << shot.name;
+    keep_shots(dir, std::begin(shots), std::end(shots));
+    for (const fs::path& d : {setup, dir, again}) fs::remove_all(d);
+}
+
+// The shop's uniform and the item box's staff roll (clubroom_uniform_script.txt on a club saved
+// after its first visit, the uniform's sale flag 2 set, 5000 points, one staff-roll item): the
+// shop's tenth entry, the first uniform, is bought; the item box asks about the staff roll, which
+// starts, is cut short with A and leaves for the photo room (the room is left without a save, so the
+// purchase shows in its sound and its pictures). Twice alike; pictures of the uniform's buy window,
+// the item box's question and the roll.
+TEST(MenuRun, TheShopSellsAUniformAndTheItemBoxStartsTheStaffRoll) {
+    constexpr int kPoints = 5000, kStaffRoll = 25, kSaleFlag = 2;
+    const fs::path setup = gametest::freshDir("scene_menu_run_uniform_setup");
+    {
+        std::ofstream s(setup / "script.txt");
+        to_main_menu(s);
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_script.txt").rdbuf();
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/clubroom_save_script.txt").rdbuf();
+    }
+    ASSERT_EQ(gametest::runGame(setup, "--wide --no-render --frames 3500 --input script.txt").status, 0);
+    std::vector<char> save = bytes(setup / kSave);
+    ASSERT_GT(save.size(), kSlot0 + 0x1E0 + 32);
+    // the flags are big-endian words from 0x1C of the user
+    const auto flagByte = [](int f) { return kSlot0 + 0x1C + size_t(f / 32) * 4 + size_t(3 - (f % 32) / 8); };
+    save[flagByte(kSaleFlag)] = char(save[flagByte(kSaleFlag)] | (1 << (kSaleFlag % 8)));
+    put_be32(save.data() + kSlot0 + 0x1DC, kPoints);
+    save[kSlot0 + 0x1E0 + kStaffRoll] = 1;
+    const Shot shots[] = {{2820, "uniform_shop_buy.png"}, {3300, "uniform_ibox_staffroll.png"}, {3800, "uniform_staffroll.png"}};
+    const auto play = [&](const char* name) {
+        return play_on_save(setup, save, name, "clubroom_uniform_script.txt",
+                            shot_args("--wide --trace --frames 4300 --input script.txt --sound-log sounds.txt", shots));
+    };
+    const auto [dir, r] = play("scene_menu_run_uniform");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("mcb open id=50500"), std::string::npos) << "the shop's block";
+    EXPECT_NE(r.out.find("mcb open id=5050d"), std::string::npos) << "the item box's block";
+    const std::string programs = fronttest::programString(fronttest::programLogOfTrace(r.out));
+    const size_t roll = programs.find("(2,8)");
+    ASSERT_NE(roll, std::string::npos) << programs;
+    EXPECT_NE(programs.find("(2,23)", roll), std::string::npos) << "the roll ends into the photo room: " << programs;
+    const auto sold = [](const fs::path& d) {
+        std::ifstream log(d / "sounds.txt");
+        int n = 0;
+        for (std::string line; std::getline(log, line);) n += line.find(" S SE_0237") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(sold(dir), 1) << "the uniform on sale under its flag is paid";
+    const auto [again, second] = play("scene_menu_run_uniform_again");
+    ASSERT_EQ(second.status, 0);
+    EXPECT_EQ(bytes(again / "sounds.txt"), bytes(dir / "sounds.txt"));
     for (const Shot& shot : shots)
         if (kDrawn) EXPECT_EQ(bytes(dir / shot.name), bytes(again / shot.name)) << shot.name;
     keep_shots(dir, std::begin(shots), std::end(shots));

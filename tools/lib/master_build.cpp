@@ -1215,6 +1215,20 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     container(40079, wazaSecs);
     container(40081, {defSec});
 
+    // The face sheets' cells: a team's members in member order, then its other players by id; a
+    // player's cell is his face index (word 22).
+    std::vector<std::vector<int>> sheets(25);
+    std::vector<int> faceCell(size_t(MASTER_PLAYERS), 0);
+    for (int t = 1; t <= 24; t++)
+        for (const Member& mb : teams[size_t(t)].members) sheets[size_t(t)].push_back(mb.player);
+    for (const Player& p : players)
+        if (p.id > 0 && !p.staff && p.team >= 1 && p.team <= 24 &&
+            std::find(sheets[size_t(p.team)].begin(), sheets[size_t(p.team)].end(), p.id) == sheets[size_t(p.team)].end() &&
+            sheets[size_t(p.team)].size() < size_t(FACE_SHEET_CELLS))
+            sheets[size_t(p.team)].push_back(p.id);
+    for (int t = 1; t <= 24; t++)
+        for (size_t k = 0; k < sheets[size_t(t)].size(); k++) faceCell[size_t(sheets[size_t(t)][k])] = int(k);
+
     // PLAYER_DEF table and the 96-byte records.
     DcSection defT, precT;
     defT.count = precT.count = MASTER_PLAYERS;
@@ -1233,6 +1247,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         b.put32(76, 0);  // anm_kind
         b.put32(80, p.team);
         b.put32(84, p.team);
+        b.put32(88, faceCell[size_t(p.id)]);
         b.put32(92, p.position);
         b.put32(116, p.number);
         b.put32(120, (p.id && !p.staff) ? 1 : 0);  // entry_w20: may sit on the bench
@@ -1566,12 +1581,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     container(40011, bond_events(relations(src, teams), bondRows, learnRows));
     container(40109, growth_prizes(items(src), shop_entries(src)));
 
-    // ---- The teams' face sheets: the members' faces in member order ----
-    for (int t = 1; t <= 24; t++) {
-        std::vector<int> ids;
-        for (const Member& mb : teams[size_t(t)].members) ids.push_back(mb.player);
-        out.push_back({"ui" + std::to_string(DISC_TEAM_FACES_LABEL + t) + ".tex", resFaceSheet(ids)});
-    }
+    // ---- The teams' face sheets: the members' faces in member order, then the team's other players ----
+    for (int t = 1; t <= 24; t++) out.push_back({"ui" + std::to_string(DISC_TEAM_FACES_LABEL + t) + ".tex", resFaceSheet(sheets[size_t(t)])});
 
     // ---- Resident pictures, cuts and layout of the boot ----
     struct Pic {

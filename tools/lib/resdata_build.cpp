@@ -760,7 +760,9 @@ u32 resKeeperShirt(int u) { return u == 0 ? 0xE6C828 : 0x28AA46; }
 
 std::vector<u8> resFaceSheet(const std::vector<int>& ids) {
     Image img = blank(128, 0x00000000);
-    for (size_t k = 0; k < ids.size() && k < 16; k++) {
+    img.h = 256;
+    img.argb.assign(size_t(img.w) * size_t(img.h), 0u);
+    for (size_t k = 0; k < ids.size() && k < size_t(FACE_SHEET_CELLS); k++) {
         if (ids[k] <= 0) continue;
         const Image f = face_image(ids[k]);
         for (int y = 0; y < 32; y++)

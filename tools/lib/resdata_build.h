@@ -196,6 +196,7 @@ std::vector<u8> goalnetTpl(int size);
 
 std::vector<ResFile> resdataBuild();
 
-// A team's face sheet: the faces of up to 16 player ids (0: none) in a 128 x 128 picture, four
+// A team's face sheet: the faces of up to 32 player ids (0: none) in a 128 x 256 picture, four
 // 32 x 32 cells a row in the order given.
+constexpr int FACE_SHEET_CELLS = 32;
 std::vector<u8> resFaceSheet(const std::vector<int>& ids);
