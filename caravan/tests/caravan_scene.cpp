@@ -775,7 +775,9 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     // the comment and the checks' pop-ups read with A, the road appearing, the map handed back
     bool road_shot = false;
     for (int f = 0; f < 6000 && !standing(); f++) {
-        if (!road_shot && on_top(Task_InitDispRoute) && w->step_timer <= 1000.0f) {
+        if (!road_shot && on_top(Task_InitDispRoute) && !(road->flag & 0x1)) {
+            // the road shown, its appearing effects on the way
+            for (int k = 0; k < 10; k++) frame();
             shot("caravan_trip_road");
             road_shot = true;
             continue;
