@@ -833,6 +833,11 @@ void round_trip_twice(bool wide) {
         for (int f = 0; f < 60; f++) klvFrame();
     };
     const Trip a = round_trip_map1(save_file, wide, "");
+    // the sanitizer build, ten times slower and drawing nothing, plays the trip once
+    if (!kDrawn) {
+        leave_to_title();
+        return;
+    }
     to_main_menu();
     if (::testing::Test::HasFailure()) return;
     std::memcpy(static_cast<void*>(&g_Savedata_Usr), user.data(), user.size());
@@ -840,7 +845,6 @@ void round_trip_twice(bool wide) {
     leave_to_title();
     EXPECT_TRUE(a.saved == b.saved) << "the save file's caravan block";
     EXPECT_TRUE(a.returned == b.returned) << "the caravan block after the return";
-    if (!kDrawn) return;
     const fs::path dir = fs::path(GAME_BINARY_DIR) / "shots";
     ASSERT_EQ(a.shots.size(), b.shots.size());
     for (size_t i = 0; i < a.shots.size(); i++) {
