@@ -44,6 +44,7 @@
 #include "platform/host/options.h"
 #include "platform/host/present.h"
 #include "platform/testing/test_tree.h"
+#include "ui/ClubroomComment.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
@@ -773,8 +774,13 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     for (int f = 0; f < 20; f++) frame();
     shot("caravan_trip_win");
     // the comment and the checks' pop-ups read with A, the road appearing, the map handed back
-    bool road_shot = false;
+    bool road_shot = false, comment_shot = false;
     for (int f = 0; f < 6000 && !standing(); f++) {
+        if (!comment_shot && on_top(Task_WinComment) && w->comment != nullptr && w->comment->length > 0 && !w->comment->IsTyping()) {
+            shot("caravan_trip_comment");
+            comment_shot = true;
+            continue;
+        }
         if (!road_shot && on_top(Task_InitDispRoute) && !(road->flag & 0x1)) {
             // the road shown, its appearing effects on the way
             for (int k = 0; k < 10; k++) frame();
@@ -787,6 +793,7 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     }
     EXPECT_TRUE(standing()) << "handed back: " << steps;
     EXPECT_TRUE(road_shot) << "the road appeared";
+    EXPECT_TRUE(comment_shot) << "the win's comment";
     for (int f = 0; f < 40; f++) klvFrame();
     shot("caravan_trip_back");
     draw_frames(false);
