@@ -370,8 +370,9 @@ void boot_for_walk(bool wide) {
     ASSERT_TRUE(until(booted, 4000));
 }
 
-// A fresh save on a map with these cells cleared (and a stop saved on a cell) and a room team of the sample's first players,
-// the second of them leading; the map entered afresh from the same random state every time.
+// A fresh save on a map with these cells cleared (and a stop saved on a cell), with a room team of
+// the sample's first players, the second of them leading, or the user's own club; the map entered
+// afresh from the same random state every time.
 constexpr char kNewTeamName[] = "\x82\xA8\x82\xE9\x82\xE8\x82\xB7\x82\xBF\x82\xE3\x82\xA4";
 constexpr s16 kNewEmblem = 14;
 constexpr size_t kUserSlot0 = 9616;  // the first user record of the save file
@@ -408,7 +409,7 @@ void enter_map(int map, std::initializer_list<int> cleared, int start_x = -1, in
     MCHGSet(492, 0, 15);
     EXPECT_TRUE(until(in_caravan, 3000));
 }
-void enter_map1(std::initializer_list<int> cleared, int start_x = -1, int start_y = -1) { enter_map(1, cleared, start_x, start_y); }
+void enter_map1(std::initializer_list<int> cleared) { enter_map(1, cleared); }
 
 std::vector<std::string> walk_map1(bool wide, const std::string& tag) {
     std::vector<std::string> shots;
@@ -774,8 +775,14 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     for (int f = 0; f < 20; f++) frame();
     shot("caravan_trip_win");
     // the comment and the checks' pop-ups read with A, the road appearing, the map handed back
-    bool road_shot = false, comment_shot = false;
+    bool road_shot = false, comment_shot = false, clear_shot = false;
     for (int f = 0; f < 6000 && !standing(); f++) {
+        if (!clear_shot && on_top(Task_Clear)) {
+            for (int k = 0; k < 30; k++) frame();
+            shot("caravan_trip_clear");
+            clear_shot = true;
+            continue;
+        }
         if (!comment_shot && on_top(Task_WinComment) && w->comment != nullptr && w->comment->length > 0 && !w->comment->IsTyping()) {
             shot("caravan_trip_comment");
             comment_shot = true;
@@ -794,6 +801,14 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     EXPECT_TRUE(standing()) << "handed back: " << steps;
     EXPECT_TRUE(road_shot) << "the road appeared";
     EXPECT_TRUE(comment_shot) << "the win's comment";
+    EXPECT_TRUE(clear_shot) << "the map's clear banner";
+    // the map's goal: its clear banner before the checks; one road shown, its pop-up, no other
+    // map's road, no appearing team on this map
+    const size_t route = steps.find("SetInitDispRoute");
+    EXPECT_EQ(steps.rfind("ReturnCaravan WinGame WinComment ClearPre Clear ChkScout ChkMatch", 0), 0u) << steps;
+    EXPECT_NE(route, std::string::npos) << steps;
+    if (route != std::string::npos)
+        EXPECT_EQ(steps.substr(route), "SetInitDispRoute InitDispRoute SetInitDispRoute ChkDispRoute SetOtherMapRoute ChkAppearTeam");
     for (int f = 0; f < 40; f++) klvFrame();
     shot("caravan_trip_back");
     draw_frames(false);
