@@ -735,8 +735,10 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     EXPECT_EQ(sv.cell[0][0], 8);
     EXPECT_EQ(sv.cell[0][1], 1);
     EXPECT_FALSE(caravan_is_cleared(1, 8 + 10 * 1));
+    const u8* growth = app_wk.awake_tbl;
     MCHGSet_Observer = hand_over_a_win;
     const bool back = play_to_the_return(60000);
+    EXPECT_EQ(app_wk.awake_tbl, growth) << "the growth results leave the resident growth tables where they were";
     MCHGSet_Observer = nullptr;
     if (!back) {
         ADD_FAILURE() << "no return to the map (at " << cur_maph << ", " << cur_mapl << ")";
