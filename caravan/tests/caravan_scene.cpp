@@ -1,8 +1,9 @@
 // The caravan's maps in the game booted in this process (once per process): each map entered
 // afresh, its ground, markers and roads built from the sample's models, and a return through
-// (492, 1); a walk on map 1 and a match offered there and declined. Pictures of the three maps,
-// their start banners, the walk, the staging and the versus card are kept in build/shots/ (16:9
-// and 4:3).
+// (492, 1); a walk on map 1 and a match offered there and declined; a match played to its end
+// and won, back on the map with its road opened; an appearing team revealed at its card's signal.
+// Pictures of the three maps, their start banners, the walk, the staging, the versus card, the
+// win and its road and the appearing team are kept in build/shots/ (16:9 and 4:3).
 #include <gtest/gtest.h>
 
 #include <algorithm>
