@@ -1081,9 +1081,11 @@ void MenuKizunaResult_Init() {
     ssa_setup(w);
     // 3.
     MenuKizunaTask_Init(CHART_LAYER, MENU_KZ_SET::MODE_RESULT, false);
-    // 4. the growth tables from a fresh load, the extra messages
+    // 4. the growth tables, the extra messages. The resident tables of the start-up stay: a copy
+    // made here would live in this program's pool, and the pointers to it would outlive it.
     u32 size = 0;
-    if (u8* blk = static_cast<u8*>(DCLoad(40009, -1, &size))) MasterContainerSet(40009, blk, size);
+    if (app_wk.awake_tbl == nullptr)
+        if (u8* blk = static_cast<u8*>(DCLoad(40009, -1, &size))) MasterContainerSet(40009, blk, size);
     MESSTLoad();
     // 5.
     if (w->origin == 0) MatchSetting_ResetResultExpBonus();

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/savedata.h"
 #include "app/work.h"
+#include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
@@ -32,6 +34,18 @@ inline void steadyFrames() {
     klvwk.frames_f = 1.0f;
     app_wk.user_pad[0] = 0;
     app_wk.fade_mode = 0;
+}
+
+// The name of a step of the return and of what a clearing opens ("?" for others).
+inline std::string return_step_name(TASK_STEP s) {
+#define RETURN_STEP_NAME(n) \
+    if (s == n) return std::string(#n).substr(5);
+    CARAVAN_RETURN_TASK_LIST(RETURN_STEP_NAME)
+    CARAVAN_ROUTE_TASK_LIST(RETURN_STEP_NAME)
+#undef RETURN_STEP_NAME
+    if (s == Task_TurnMovePlayer) return "TurnMovePlayer";
+    if (s == Task_StopPlayer) return "StopPlayer";
+    return "?";
 }
 
 }  // namespace caravantest

@@ -24,16 +24,7 @@
 
 namespace {
 
-std::string return_step_name(TASK_STEP s) {
-#define RETURN_STEP_NAME(n) \
-    if (s == n) return std::string(#n).substr(5);
-    CARAVAN_RETURN_TASK_LIST(RETURN_STEP_NAME)
-    CARAVAN_ROUTE_TASK_LIST(RETURN_STEP_NAME)
-#undef RETURN_STEP_NAME
-    if (s == Task_TurnMovePlayer) return "TurnMovePlayer";
-    if (s == Task_StopPlayer) return "StopPlayer";
-    return "?";
-}
+using caravantest::return_step_name;
 
 class CaravanReturn : public ::testing::Test {
 protected:

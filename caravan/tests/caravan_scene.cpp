@@ -1,12 +1,15 @@
 // The caravan's maps in the game booted in this process (once per process): each map entered
 // afresh, its ground, markers and roads built from the sample's models, and a return through
-// (492, 1); a walk on map 1 and a match offered there and declined. Pictures of the three maps,
-// their start banners, the walk, the staging and the versus card are kept in build/shots/ (16:9
-// and 4:3).
+// (492, 1); a walk on map 1 and a match offered there and declined; a match played to its end
+// and won, back on the map with its road opened; an appearing team revealed at its card's signal.
+// Pictures of the three maps, their start banners, the walk, the staging, the versus card, the
+// win and its road and the appearing team are kept in build/shots/ (16:9 and 4:3).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +25,12 @@
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
+#include "caravan/tests/caravan_fixture.h"
 #include "chara/pchr.h"
 #include "library/bench/bench_boot.h"
+#include "match/MatchSetting.h"
+#include "menu/MenuKizunaResult.h"
+#include "match/matchmgr.h"
 #include "match/PlayerDef.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
@@ -39,6 +46,7 @@
 #include "platform/host/options.h"
 #include "platform/host/present.h"
 #include "platform/testing/test_tree.h"
+#include "ui/ClubroomComment.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
@@ -364,18 +372,27 @@ void boot_for_walk(bool wide) {
     ASSERT_TRUE(until(booted, 4000));
 }
 
-// A fresh save on map 1 with these cells cleared and a room team of the sample's first players,
-// the second of them leading; map 1 entered afresh from the same random state every time.
+// A fresh save on a map with these cells cleared (and a stop saved on a cell), with a room team of
+// the sample's first players, the second of them leading, or the user's own club; the map entered
+// afresh from the same random state every time.
 constexpr char kNewTeamName[] = "\x82\xA8\x82\xE9\x82\xE8\x82\xB7\x82\xBF\x82\xE3\x82\xA4";
 constexpr s16 kNewEmblem = 14;
-void enter_map1(std::initializer_list<int> cleared) {
+constexpr size_t kUserSlot0 = 9616;  // the first user record of the save file
+void enter_map(int map, std::initializer_list<int> cleared, int start_x = -1, int start_y = -1, bool own_team = false) {
     SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
     sv = SV_CARAVAN{};
-    sv.cur_map = 1;
-    for (int cell : cleared) caravan_set_cleared(1, cell);
-    // a room team of the sample's first players, the second of them leading
+    sv.cur_map = u8(map);
+    for (int cell : cleared) caravan_set_cleared(map, cell);
+    if (start_x >= 0) {
+        // a stop saved on that cell
+        sv.cell[map - 1][0] = s8(start_x);
+        sv.cell[map - 1][1] = s8(start_y);
+        sv.map_flags[map - 1] = CARAVAN_MAP_POS_VALID;
+    }
+    // the user's own club, or a room team of the sample's first players, the second of them leading
     SV_TEAM_INFO& team = g_Savedata_Usr.team;
-    int n = 0;
+    team.emblem = u16(kNewEmblem);
+    int n = own_team ? 5 : 0;
     for (s32 id = 1; id <= PLYDEF_ID_MAX && n < 5; id++) {
         const PLAYER_DEF* d = GetPlayerDefMaster(id);
         if (d == nullptr || s32(d->ply_id) != id || ChkPlyIDToSupporter(id)) continue;
@@ -394,6 +411,7 @@ void enter_map1(std::initializer_list<int> cleared) {
     MCHGSet(492, 0, 15);
     EXPECT_TRUE(until(in_caravan, 3000));
 }
+void enter_map1(std::initializer_list<int> cleared) { enter_map(1, cleared); }
 
 std::vector<std::string> walk_map1(bool wide, const std::string& tag) {
     std::vector<std::string> shots;
@@ -599,6 +617,324 @@ void duel_map1(bool wide) {
     draw_frames(false);
     pad(0, 0, "B");
     EXPECT_TRUE(until(standing, 900)) << "declined";
+    leave_to_title();
+}
+
+// ---- A match played on map 1 ----
+
+// The map's program back (its fade-in may still run: the return's first steps run under it).
+bool back_from_match() { return mapprg == mpprg_caravan && gpCaravan_Work != nullptr && cur_mapl == 1; }
+
+// From the yes on the versus card to the map's return: the team settings before the match and at
+// half time started (plus, then yes on their question), A every 40 frames through the versus
+// screen, the match, its result pages and the bond results' pop-ups, which are then left with
+// cancel, as a person who wants to get on would press.
+bool play_to_the_return(int frames) {
+    int at = -1, since = 0, tick = 0;
+    for (int f = 0; f < frames; f++) {
+        if (back_from_match()) return true;
+        if (cur_maph * 1000 + cur_mapl != at) {
+            at = cur_maph * 1000 + cur_mapl;
+            since = f;
+        }
+        if (f % 40 == 39 && !MCHGIsExec() && f - since > 120) {
+            const bool hub = (cur_maph == 2 && cur_mapl == 27) || (cur_maph == 3 && match_mgr.state == 12);
+            const KIZUNA_RESULT_WORK* k = cur_maph == 2 && cur_mapl == 24 ? gpKizunaResult_Work : nullptr;
+            const bool leave = k != nullptr && (k->flags & KZR_CURSOR) && !(k->flags & KZR_POPUP);
+            pad(0, 0, leave ? "B" : hub && tick % 2 == 0 ? "PLUS" : "A");
+            tick++;
+        }
+        klvFrame();
+    }
+    return back_from_match();
+}
+
+// The sample's new club does not beat the computer (its side scores no goal in the caravan's
+// matches), so the match's hand-over is a won one, the way the duel tests set the training's
+// result: the program change after the game set carries a win.
+void hand_over_a_win(int maph, int mapl, u8) {
+    if (cur_maph == 3 && maph == 2 && mapl == 24) {
+        match_setting.win_lose = 1;
+        MenuCaravan_SetWinLose(1);
+    }
+}
+
+std::string caravan_bytes() {
+    const SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    return std::string(reinterpret_cast<const char*>(&sv), sizeof sv);
+}
+
+struct Trip {
+    std::vector<std::string> shots;  // the pictures after the match
+    std::string saved;      // the caravan block of the save file at the match's hand-over
+    std::string returned;   // the caravan block in memory once the map is handed back
+};
+
+// The goal match of map 1 (against team 15) from the cell west of it, on a new user's club: the
+// staging, yes on the card, the team setting, the versus screen, the match played to its end, its
+// results and the bond results; back through (492, 1): the win's poses and comment, the checks'
+// pop-ups, the road east of the item that the goal opens appearing with its pop-up, and the map
+// handed back with the cell cleared. Pictures of each step.
+Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& tag) {
+    Trip trip;
+    SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
+    enter_map(1, {5 + 10 * 8, 5 + 10 * 5, 5 + 10 * 1}, 5, 1, true);
+    Caravan_WORK* w = gpCaravan_Work;
+    EXPECT_NE(w, nullptr);
+    if (w == nullptr || w->player == nullptr) return trip;
+    EXPECT_EQ(w->player->crv_cell[0], 5);
+    EXPECT_EQ(w->player->crv_cell[1], 1);
+    // the pictures before the match are kept for a person to look at; those after it are compared
+    // (a match leaves the scene's light switched off: the second trip's map before its match is
+    // darker than the first one's)
+    bool after_match = false;
+    auto shot = [&](const std::string& name) {
+        const std::string file = name + tag + (wide ? "_wide.png" : "_4x3.png");
+        frame_shot(file);
+        if (after_match) trip.shots.push_back(file);
+    };
+    // drawn from the map's start: what the staging freezes and blurs is drawn alike in both trips
+    draw_frames(true);
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT) && gpCaravan_Work->step == 1; }, 600));
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(standing, 1500));
+    // the road east of the item opens with the goal
+    const _PDISP* road = w->marker[5][5].route[0];
+    EXPECT_NE(road, nullptr);
+    if (road == nullptr) return trip;
+    EXPECT_TRUE(road->flag & 0x1) << "closed before the match";
+    pad(1, 0);
+    EXPECT_TRUE(until(walking, 60));
+    pad(0, 0);
+    draw_frames(true);
+    EXPECT_TRUE(until([] { return on_top(Task_CommentStartMatch); }, 900)) << "the walk stops on the goal match";
+    EXPECT_EQ(w->player->crv_cell[0], 8);
+    EXPECT_EQ(w->player->crv_cell[1], 1);
+    for (int f = 0; f < 60; f++) klvFrame();
+    shot("caravan_trip_stage");
+    for (int k = 0; k < 6 && !on_top(Task_AskStartMatch); k++) {
+        pad(0, 0, "A");
+        until([] { return on_top(Task_AskStartMatch); }, 40);
+    }
+    EXPECT_TRUE(on_top(Task_AskStartMatch));
+    EXPECT_TRUE(until([] { return gpCaravan_Work->spr[CARAVAN_SPR_VS]->SlotFlags(8) != 0; }, 120)) << "yes offered";
+    for (int f = 0; f < 30; f++) klvFrame();
+    shot("caravan_trip_card");
+    draw_frames(false);
+    pad(0, 0, "A");
+    EXPECT_TRUE(until([] { return mapprg != mpprg_caravan; }, 900)) << "yes: the match's team setting";
+    EXPECT_EQ(cur_maph, 2);
+    EXPECT_EQ(cur_mapl, 27);
+    // the hand-over record and the save as the yes wrote them
+    const CARAVAN_MATCH_DATA& cd = *MenuCaravan_GetCaravanData();
+    EXPECT_EQ(cd.team, 15);
+    EXPECT_EQ(cd.level, 2);
+    EXPECT_EQ(cd.cpu_level, 2);
+    EXPECT_EQ(match_setting.game_mode, 7);
+    EXPECT_EQ(match_setting.team[1].team_id, 15);
+    EXPECT_EQ(sv.result[0], 0) << "lost until the match says otherwise";
+    EXPECT_EQ(u32(sv.map_flags[0]) & (CARAVAN_MAP_POS_VALID | CARAVAN_MAP_RESULT), CARAVAN_MAP_POS_VALID | CARAVAN_MAP_RESULT);
+    EXPECT_EQ(sv.cell[0][0], 8);
+    EXPECT_EQ(sv.cell[0][1], 1);
+    EXPECT_FALSE(caravan_is_cleared(1, 8 + 10 * 1));
+    const u8* growth = app_wk.awake_tbl;
+    MCHGSet_Observer = hand_over_a_win;
+    const bool back = play_to_the_return(60000);
+    EXPECT_EQ(app_wk.awake_tbl, growth) << "the growth results leave the resident growth tables where they were";
+    MCHGSet_Observer = nullptr;
+    if (!back) {
+        ADD_FAILURE() << "no return to the map (at " << cur_maph << ", " << cur_mapl << ")";
+        return trip;
+    }
+    // the bond results' autosave wrote the win, still to be shown on the map
+    {
+        std::ifstream in(save_file, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = kUserSlot0 + offsetof(SAVEDATA_USR, work_67788);
+        EXPECT_GE(file.size(), at + sizeof(SV_CARAVAN));
+        if (file.size() >= at + sizeof(SV_CARAVAN)) trip.saved = file.substr(at, sizeof(SV_CARAVAN));
+        SV_CARAVAN disk;
+        std::memcpy(&disk, trip.saved.data(), std::min(trip.saved.size(), sizeof disk));
+        EXPECT_EQ(disk.result[0], 1);
+        EXPECT_EQ(u32(disk.map_flags[0]) & CARAVAN_MAP_RESULT, CARAVAN_MAP_RESULT);
+        EXPECT_EQ(disk.cell[0][0], 8);
+        EXPECT_EQ(disk.cell[0][1], 1);
+    }
+    w = gpCaravan_Work;
+    after_match = true;
+    draw_frames(true);
+    // the steps of the return as they come on top, named
+    std::string steps;
+    TASK_STEP top = nullptr;
+    auto frame = [&] {
+        klvFrame();
+        const cTASK* t = w->task;
+        const TASK_STEP now = t->IsEmpty() ? nullptr : t->entries[t->top].step;
+        const std::string name = caravantest::return_step_name(now);
+        if (now != top && name != "?") steps += (steps.empty() ? "" : " ") + name;
+        top = now;
+    };
+    for (int f = 0; f < 600 && !on_top(Task_WinGame); f++) frame();
+    EXPECT_TRUE(on_top(Task_WinGame)) << "the win's poses: " << steps;
+    for (int f = 0; f < 20; f++) frame();
+    shot("caravan_trip_win");
+    // the comment and the checks' pop-ups read with A, the road appearing, the map handed back
+    bool road_shot = false, comment_shot = false, clear_shot = false;
+    for (int f = 0; f < 6000 && !standing(); f++) {
+        if (!clear_shot && on_top(Task_Clear)) {
+            for (int k = 0; k < 30; k++) frame();
+            shot("caravan_trip_clear");
+            clear_shot = true;
+            continue;
+        }
+        if (!comment_shot && on_top(Task_WinComment) && w->comment != nullptr && w->comment->length > 0 && !w->comment->IsTyping()) {
+            shot("caravan_trip_comment");
+            comment_shot = true;
+            continue;
+        }
+        if (!road_shot && on_top(Task_InitDispRoute) && !(road->flag & 0x1)) {
+            // the road shown, its appearing effects on the way
+            for (int k = 0; k < 10; k++) frame();
+            shot("caravan_trip_road");
+            road_shot = true;
+            continue;
+        }
+        if (f % 20 == 19 && (w->flag & CARAVAN_FLAG_POPUP || on_top(Task_WinComment))) pad(0, 0, "A");
+        frame();
+    }
+    EXPECT_TRUE(standing()) << "handed back: " << steps;
+    EXPECT_TRUE(road_shot) << "the road appeared";
+    EXPECT_TRUE(comment_shot) << "the win's comment";
+    EXPECT_TRUE(clear_shot) << "the map's clear banner";
+    // the map's goal: its clear banner before the checks; one road shown, its pop-up, no other
+    // map's road, no appearing team on this map
+    const size_t route = steps.find("SetInitDispRoute");
+    EXPECT_EQ(steps.rfind("ReturnCaravan WinGame WinComment ClearPre Clear ChkScout ChkMatch", 0), 0u) << steps;
+    EXPECT_NE(route, std::string::npos) << steps;
+    if (route != std::string::npos)
+        EXPECT_EQ(steps.substr(route), "SetInitDispRoute InitDispRoute SetInitDispRoute ChkDispRoute SetOtherMapRoute ChkAppearTeam");
+    for (int f = 0; f < 40; f++) klvFrame();
+    shot("caravan_trip_back");
+    draw_frames(false);
+    // what the return wrote: the cell cleared, the result taken, the opponent's flags
+    EXPECT_TRUE(caravan_is_cleared(1, 8 + 10 * 1));
+    EXPECT_EQ(u32(sv.map_flags[0]) & (CARAVAN_MAP_RESULT | CARAVAN_MAP_REMATCH), 0u);
+    EXPECT_EQ(sv.result[0], 1);
+    for (int flag : {15, 14, 49 + 15}) EXPECT_TRUE(Savedata_ChkFlag(flag)) << "flag " << flag;
+    EXPECT_FALSE(road->flag & 0x1) << "the road east of the item shows";
+    EXPECT_FALSE(w->flag & (CARAVAN_FLAG_CAPTURE | CARAVAN_FLAG_CHARACTER | CARAVAN_FLAG_ROUTE_CHANGED | CARAVAN_FLAG_POPUP));
+    EXPECT_EQ(w->player->crv_cell[0], 8);
+    EXPECT_EQ(w->player->crv_cell[1], 1);
+    trip.returned = caravan_bytes();
+    return trip;
+}
+
+// A new user made in slot 0 of a new save file by the boot and menu scripts, resting on the main
+// menu. The save file's path.
+fs::path boot_to_main_menu(bool wide) {
+    const std::string save = benchboot::freshSave(wide ? "caravan_trip_wide" : "caravan_trip_4x3");
+    std::vector<std::string> args = {"caravan", "--headless", "--save", save, "--disc", std::string(GAME_BINARY_DIR) + "/disc",
+                                     "--input", benchboot::mainMenuScriptFile(save), "--frames", "1000000"};
+    if (wide) args.push_back("--wide");
+    if (!kDrawn) args.push_back("--no-render");
+    EXPECT_TRUE(benchboot::boot(args));
+    hostOptions().shotsEvery = 0;
+    draw_frames(false);
+    EXPECT_TRUE(until([] { return cur_maph == 2 && cur_mapl == 7 && !MCHGIsExec() && hostFrame() > 2500; }, 6000))
+        << "the main menu (at " << cur_maph << ", " << cur_mapl << ")";
+    return fs::path(save) / "title/00010000/47414d45/data/savedata.bin";
+}
+
+// The round trip, then the same trip again from the title on the same user record: the same
+// pictures and the same save bytes.
+void round_trip_twice(bool wide) {
+    const fs::path save_file = boot_to_main_menu(wide);
+    if (::testing::Test::HasFailure()) return;
+    ASSERT_TRUE(fs::exists(save_file)) << save_file;
+    const std::vector<u8> user(reinterpret_cast<const u8*>(&g_Savedata_Usr), reinterpret_cast<const u8*>(&g_Savedata_Usr + 1));
+    auto to_main_menu = [] {
+        MCHGSet(2, 7, 15);
+        EXPECT_TRUE(until([] { return cur_maph == 2 && cur_mapl == 7 && !MCHGIsExec(); }, 3000));
+        for (int f = 0; f < 600 && !klvIsFinishedThread(&app_wk.mchg_thread); f++) klvFrame();
+        for (int f = 0; f < 60; f++) klvFrame();
+    };
+    const Trip a = round_trip_map1(save_file, wide, "");
+    // the sanitizer build, ten times slower and drawing nothing, plays the trip once
+    if (!kDrawn) {
+        leave_to_title();
+        return;
+    }
+    to_main_menu();
+    if (::testing::Test::HasFailure()) return;
+    std::memcpy(static_cast<void*>(&g_Savedata_Usr), user.data(), user.size());
+    const Trip b = round_trip_map1(save_file, wide, "_again");
+    leave_to_title();
+    EXPECT_TRUE(a.saved == b.saved) << "the save file's caravan block";
+    EXPECT_TRUE(a.returned == b.returned) << "the caravan block after the return";
+    const fs::path dir = fs::path(GAME_BINARY_DIR) / "shots";
+    ASSERT_EQ(a.shots.size(), b.shots.size());
+    for (size_t i = 0; i < a.shots.size(); i++) {
+        EXPECT_TRUE(file_bytes(dir / a.shots[i]) == file_bytes(dir / b.shots[i])) << a.shots[i] << " differs the second time";
+        if (!::testing::Test::HasFailure()) fs::remove(dir / b.shots[i]);
+    }
+}
+
+// ---- An appearing team ----
+
+// Map 2 with the assist cell and the team-18 match cleared, the user standing on that match: the
+// appearing check finds team 24's goal (its one condition met), glides there, shows its marker and
+// roads, plays the team's card and reveals the character at the card's signal, before the card
+// ends; then the camera glides back and the map is handed back. Pictures of the card over the
+// revealed team and of the map after it.
+void appear_map2(bool wide) {
+    ASSERT_NO_FATAL_FAILURE(boot_for_walk(wide));
+    constexpr int kGoal = 9 + 10 * 9;
+    enter_map(2, {5 + 10 * 9, 9}, 9, 0);
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    const std::string tail = wide ? "_wide.png" : "_4x3.png";
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT) && gpCaravan_Work->step == 1; }, 600));
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(standing, 1500));
+    ASSERT_EQ(w->player->crv_cell[0], 9);
+    ASSERT_EQ(w->player->crv_cell[1], 0);
+    ASSERT_FALSE(caravan_is_revealed(2, kGoal));
+    EXPECT_EQ(w->marker[9][9].mdl->flag & 0x201, 0x201) << "hidden until it appears";
+    CSprAnim* card = w->spr[CARAVAN_SPR_APPEAR + 2];  // team 24's
+    ASSERT_NE(card, nullptr);
+    w->task->Push(Task_ChkAppearTeam, nullptr);
+    int start = -1, reveal = -1, last = -1;
+    bool shown = false;
+    for (int f = 0; f < 1500 && !(f > 10 && standing()); f++) {
+        klvFrame();
+        const bool playing = card->SlotFlags(0) != 0;
+        if (playing && start < 0) start = f;
+        if (playing) last = f;
+        if (reveal < 0 && caravan_is_revealed(2, kGoal)) {
+            reveal = f;
+            EXPECT_TRUE(playing) << "revealed while the card plays";
+            EXPECT_NE(w->marker[9][9].chara, nullptr) << "the team's character on its cell";
+        }
+        if (reveal >= 0 && !shown && f == reveal + 4) {
+            draw_frames(true);
+            frame_shot("caravan_appear_card" + tail);
+            draw_frames(false);
+            shown = true;
+        }
+    }
+    EXPECT_TRUE(standing()) << "the map handed back";
+    ASSERT_GE(start, 0) << "the card played";
+    ASSERT_GE(reveal, 0) << "the team revealed";
+    // the card's signal comes halfway through its animation: the character shows with the card
+    // still on screen, well before its end
+    EXPECT_GE(reveal - start, 10);
+    EXPECT_GE(last - reveal, 10);
+    EXPECT_FALSE(w->flag & CARAVAN_FLAG_CHARACTER);
+    for (int f = 0; f < 30; f++) klvFrame();
+    draw_frames(true);
+    frame_shot("caravan_appear_after" + tail);
+    draw_frames(false);
     leave_to_title();
 }
 
@@ -820,6 +1156,10 @@ TEST(CaravanScene, AMatchOfferedAndDeclinedWide) { offer_map1(true); }
 TEST(CaravanScene, AMatchOfferedAndDeclinedNarrow) { offer_map1(false); }
 TEST(CaravanScene, ADuelsPlayerChangeOnTheRosterWide) { duel_map1(true); }
 TEST(CaravanScene, ADuelsPlayerChangeOnTheRosterNarrow) { duel_map1(false); }
+TEST(CaravanScene, AMatchPlayedToItsEndAndWonOpensItsRoadWide) { round_trip_twice(true); }
+TEST(CaravanScene, AMatchPlayedToItsEndAndWonOpensItsRoadNarrow) { round_trip_twice(false); }
+TEST(CaravanScene, AnAppearingTeamRevealedAtItsCardsSignalWide) { appear_map2(true); }
+TEST(CaravanScene, AnAppearingTeamRevealedAtItsCardsSignalNarrow) { appear_map2(false); }
 TEST(CaravanScene, TheInMapMenuWide) { menu_map1(true); }
 TEST(CaravanScene, TheInMapMenuNarrow) { menu_map1(false); }
 
