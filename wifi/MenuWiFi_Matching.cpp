@@ -476,15 +476,16 @@ CSetCallback::~CSetCallback() = default;
 
 int CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA*, long x, long y, f32, PRIM_SPR* prim) {
     MenuWiFi_WORK* w = W();
-    if (w == nullptr || part == nullptr) return 1;
-    const int width = int(part->lAreaRight - part->lAreaLeft);
+    if (part == nullptr || std::strcmp(part->szName, "announce") != 0) return 0;
+    if (w == nullptr || prim == nullptr) return 1;
+    const int width = prim->pos[1][0] - prim->pos[0][0];
     const int left = int(x) - 16 * UtilityKit::getScreenWide43AutoOffSet();
     for (int k = 0; k < 2; k++) {
         const char* line = w->announce[k];
         if (!*line) continue;
         const int tw = disp_zenf(line, ZEN_MEASURE_X, ZEN_MEASURE_X, kAnnScale);
-        ZENSetOT(prim ? prim->layer + 1 : kPopupLayer + 1);
-        disp_zenf(line, (left + (width * 16 - tw * 16) / 2) / 16, int(y) / 16 + 40 * k, kAnnScale);
+        ZENSetOT(prim->layer + 1);
+        disp_zenf(line, (left + width / 2) / 16 - tw / 2, int(y) / 16 + 40 * k, kAnnScale);
     }
     return 1;
 }
