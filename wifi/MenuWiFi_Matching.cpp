@@ -449,8 +449,9 @@ void MenuWiFi_SplitAnnounce(const char* text, char lines[MENUWIFI_ANN_LINES][MEN
     };
     for (const u8* p = reinterpret_cast<const u8*>(text ? text : ""); *p && line < MENUWIFI_ANN_LINES;) {
         if (is_sjis_lead(p[0]) && p[1] != 0) {
-            // a two-byte character goes whole or not at all
+            // a two-byte character goes whole; one that does not fit ends the line
             if (at < MENUWIFI_ANN_BYTES - 2) put(p[0]), put(p[1]);
+            else at = MENUWIFI_ANN_BYTES - 1;
             p += 2;
         } else if (p[0] == '#' && p[1] == 'n') {
             line++, at = 0;
