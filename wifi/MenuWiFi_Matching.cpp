@@ -453,6 +453,8 @@ void MenuWiFi_SplitAnnounce(const char* text, char lines[MENUWIFI_ANN_LINES][MEN
             if (at < MENUWIFI_ANN_BYTES - 2) put(p[0]), put(p[1]);
             else at = MENUWIFI_ANN_BYTES - 1;
             p += 2;
+        } else if (is_sjis_lead(p[0])) {
+            p++;  // half a character at the end of the text
         } else if (p[0] == '#' && p[1] == 'n') {
             line++, at = 0;
             p += 2;
