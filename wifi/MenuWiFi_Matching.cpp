@@ -481,14 +481,17 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA*
     MenuWiFi_WORK* w = W();
     if (part == nullptr || std::strcmp(part->szName, "announce") != 0) return 0;
     if (w == nullptr || prim == nullptr) return 1;
-    const int width = prim->pos[1][0] - prim->pos[0][0];
+    // the part's place and width, the text's width and places: all in 1/16 pixels
+    int lo = prim->pos[0][0], hi = lo;
+    for (const auto& c : prim->pos) lo = c[0] < lo ? c[0] : lo, hi = c[0] > hi ? c[0] : hi;
+    const int width = hi - lo;
     const int left = int(x) - 16 * UtilityKit::getScreenWide43AutoOffSet();
     for (int k = 0; k < 2; k++) {
         const char* line = w->announce[k];
         if (!*line) continue;
         const int tw = disp_zenf(line, ZEN_MEASURE_X, ZEN_MEASURE_X, kAnnScale);
         ZENSetOT(prim->layer + 1);
-        disp_zenf(line, (left + width / 2) / 16 - tw / 2, int(y) / 16 + 40 * k, kAnnScale);
+        disp_zenf(line, left + (width - tw) / 2, int(y) + 640 * k, kAnnScale);
     }
     return 1;
 }
