@@ -171,6 +171,8 @@ void MenuWiFi_SplitAnnounce(const char* text, char lines[MENUWIFI_ANN_LINES][MEN
 void MenuWiFi_FormatName(char* out, u32 size, const char* format, const char* name);
 // The matching error pop-up's message.
 void MenuWiFi_SetMatchingError(int message);
+// Test seam: the message the matching error pop-up was last given.
+int MenuWiFi_GetMatchingError();
 
 namespace WIFI_CONNECTION {
 struct WORK {

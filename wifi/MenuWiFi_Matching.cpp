@@ -246,9 +246,16 @@ void MenuWiFi_Task_AnnGameStart(int phase, void* work) {
     }
 }
 
+namespace {
+int g_MatchingErrorMessage;
+}
+
 void MenuWiFi_SetMatchingError(int message) {
+    g_MatchingErrorMessage = message;
     if (W()) W()->popup_error.set_itemtext(0, MESSGet(1, message));
 }
+
+int MenuWiFi_GetMatchingError() { return g_MatchingErrorMessage; }
 
 void MenuWiFi_Task_MatchingError(int phase, void* work) {
     MenuWiFi_WORK* w = W();
