@@ -593,7 +593,6 @@ void Task_Loop(int phase, void* work) {
     if (phase == TASK_PHASE_START) {
         show_popup(&c->popup_connect, 0, POPUP_DRAWCB | POPUP_NO_MASK);
         SavingInfo_StartBall(852, 0, 4120, true);
-        HelpBar_Hide();
         app_wk.flag &= ~u32(APPF_HOME_OK);
         wifi_func_connect_wificonnection(true);
         c->delay = 0;

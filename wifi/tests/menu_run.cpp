@@ -83,6 +83,9 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconReachTheVersusScreen) {
         EXPECT_NE(out.find("mcb open id=3f002f"), std::string::npos);
         EXPECT_NE(out.find("Login Success"), std::string::npos);
         EXPECT_NE(out.find("Match err:0, cancel:0"), std::string::npos);
+        // the search's settings exchange: the own team sent, the partner's settings taken
+        EXPECT_NE(out.find("set teamid 1 ["), std::string::npos);
+        EXPECT_NE(out.find("set teamid 2 ["), std::string::npos);
     }
     keep(root / "game0" / "connecting.png", "online_connecting.png");
     keep(root / "game0" / "matching.png", "online_matching.png");
