@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/savedata.h"
+#include "app/mess.h"
 #include "app/work.h"
 #include "match/MatchSetting.h"
 #include "platform/dwc/dwc_wire.h"
@@ -115,6 +117,81 @@ TEST_F(MenuService, ASecondInvitingFriendIsRefusedWhileOneIsAnswered) {
     EXPECT_EQ(w->task.entries[w->task.top].step, MenuWiFi_Task_AskInvate);
     EXPECT_EQ(w->invite_slot, 2);
     MEMFree(program.entries);
+}
+
+}  // namespace
+
+namespace {
+
+// The connection screen on a listed nickname: the first connection forgets the name and sends the
+// player back to the nickname screen after the notice; a later one takes the stand-in name.
+class ConnectionScreen : public wifitest::ServiceTest<ConnectionScreen> {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        serve("wifi_connection_screen", words());
+        // the screen's work comes from the program's work pool
+        pool = static_cast<u8*>(klvMemGet(0x40000, 64, 1));
+        ASSERT_NE(pool, nullptr);
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = klvAddr(pool);
+        app_wk.gwork_end = app_wk.gwork_base + 0x40000;
+        app_wk.gwork_sp = 32;
+    }
+    void TearDown() override {
+        gpMenuWiFi_Work = nullptr;
+        ServiceTest::TearDown();
+        if (pool) klvMemFree(pool);
+        app_wk.gwork_base = app_wk.gwork_top = app_wk.gwork_reset = app_wk.gwork_end = 0;
+    }
+    u8* pool = nullptr;
+};
+
+TEST_F(ConnectionScreen, AListedNicknameIsRefusedAtConnection) {
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first connection" : "later connection");
+        Savedata_InitSavedata();
+        wifi::CError::Inst()->Clear();
+        app_wk.flag = 0;
+        app_wk.wifi_flag = 0;
+        Savedata_SetNickname("xgrumble", 3);
+        MenuWiFi_WORK w;
+        w.task.Create(12);
+        gpMenuWiFi_Work = &w;
+        WIFI_CONNECTION::Init();
+        WIFI_CONNECTION::WORK* c = WIFI_CONNECTION::mpMenu_Connection_Work;
+        w.flag = first ? MWF_FIRST_CONNECT : 0;
+        wifi_create();
+        w.task.Push(WIFI_CONNECTION::Task_Main, &w.task);
+        bool left = false;
+        for (int f = 0; f < 600 && !left; f++) {
+            w.task.Update();
+            left = c->task.entries[c->task.top].step == WIFI_CONNECTION::Task_ConnectError;
+            wifi_loop1();
+            OSSleepMilliseconds(8);
+        }
+        ASSERT_TRUE(left);
+        EXPECT_EQ(w.flag & (MWF_LOGIN | MWF_NAME_REJECTED | MWF_NAME_REPLACED | MWF_NEXT | MWF_BACK),
+                  MWF_LOGIN | MWF_NAME_REJECTED | MWF_NAME_REPLACED | MWF_NEXT);
+        EXPECT_EQ(w.screen, MWS_CONNECTION);
+        EXPECT_EQ(c->task.entries[c->task.top].work, &c->popup_name);
+        // below the notice: the nickname screen on a first connection, nothing otherwise
+        const int below = c->task.top + 1;
+        if (first) {
+            ASSERT_LT(below, c->task.capacity);
+            EXPECT_EQ(c->task.entries[below].step, WIFI_NICKNAME::Task_Main);
+            EXPECT_EQ(SavedataSys()->flag & 1u, 0u);
+        } else {
+            EXPECT_EQ(below, c->task.capacity);
+            EXPECT_EQ(SavedataSys()->flag & 1u, 1u);
+            EXPECT_EQ(std::string(SavedataSys()->online.nickname), std::string(MESSGet(1, 7391)));
+            EXPECT_EQ(s16(SavedataSys()->online.nick_face), 3);
+        }
+        EXPECT_FALSE(wifi::CError::Inst()->IsError());
+        WIFI_CONNECTION::Term();
+        MEMFree(w.task.entries);
+        gpMenuWiFi_Work = nullptr;
+        wifi_release();
+    }
 }
 
 }  // namespace
