@@ -494,4 +494,33 @@ TEST_F(MenuProgram, TheMatchTypeSetsUpAnOpenSearchOrGoesBack) {
     }
 }
 
+// The settings exchange after a match must end within the notice time: with nobody answering, the
+// notice stays the whole time, then the menus start again under the error.
+TEST_F(MenuProgram, TheExchangeAfterAMatchEndsByTheNoticeTime) {
+    param(PRM_WIFI_NOTICE_TIME, 1);
+    own_code(true);
+    w->flag = MWF_MATCHING | MWF_INVITE_ACCEPT;
+    w->task.Push(MenuWiFi_Task_Matching_Fin, &w->task);
+    int frames = 0;
+    for (; frames < 200 && steps()[0] == MenuWiFi_Task_Matching_Fin; frames++) w->task.Update();
+    EXPECT_EQ(frames, 60);  // a second of frames
+    EXPECT_EQ(steps(), (std::vector<TASK_STEP>{MenuWiFi_Task_MatchingError, WIFI_TOPMENU::Task_Main}));
+    EXPECT_EQ(MenuWiFi_GetMatchingError(), 7402);
+    EXPECT_EQ(w->flag & (MWF_NEXT | MWF_BACK | MWF_MATCHING | MWF_INVITE_ACCEPT | MWF_POPUP), MWF_BACK);
+}
+
+TEST_F(MenuProgram, TheMatchedNoticeClosesByItsTimeAndClearsTheResult) {
+    param(PRM_WIFI_NOTICE_TIME, 1);
+    w->popup_matched.alloc(2, 3910);
+    w->flag = MWF_NEXT | MWF_CONNECTED;
+    w->task.Push(MenuWiFi_Task_AnnMatchingSuccess, &w->task);
+    w->task.Update();
+    EXPECT_EQ(w->popup_cur, &w->popup_matched);
+    int frames = 1;
+    for (; frames < 200 && !w->task.IsEmpty(); frames++) w->task.Update();
+    EXPECT_EQ(frames, 60);
+    EXPECT_EQ(w->flag & (MWF_NEXT | MWF_BACK | MWF_POPUP), 0u);
+    EXPECT_TRUE(w->flag & MWF_CONNECTED);
+}
+
 }  // namespace

@@ -116,6 +116,20 @@ TEST_F(MenuService, ASecondInvitingFriendIsRefusedWhileOneIsAnswered) {
     MenuWiFi_MainTask(TASK_PHASE_EXEC, &program);
     EXPECT_EQ(w->task.entries[w->task.top].step, MenuWiFi_Task_AskInvate);
     EXPECT_EQ(w->invite_slot, 2);
+    // the friend withdraws while the question is open: the question goes, the screen stays
+    w->task.Update();
+    EXPECT_EQ(w->popup_cur, &w->popup_invite);
+    auto gone = invitation(mine);
+    gone[74] = 1;
+    ASSERT_TRUE(frames([&] {
+        DWCHostHearFriend(&r.friends[2], 1, 1, gone.data());
+        return wifi_func_get_friendstatus(2) != FRIEND_MENU_INVITES;
+    }, 100));
+    w->task.Update();
+    EXPECT_EQ(w->task.entries[w->task.top].step, MenuWiFi_Task_MatchingError);
+    EXPECT_EQ(w->task.entries[w->task.top + 1].step, WIFI_TOPMENU::Task_Main);
+    EXPECT_EQ(MenuWiFi_GetMatchingError(), 7411);
+    EXPECT_FALSE(w->flag & MWF_INVITE_ACCEPT);
     MEMFree(program.entries);
 }
 
