@@ -16,7 +16,7 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120008u, 0x201200
 // two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
 // registered scene opens, the pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 50 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2 + 3 + 4 + 1> a{};
+    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 50 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2 + 3 + 4 + 1 + 1> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers (the tutorial's three loads last)
@@ -51,6 +51,8 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     for (u32 id : {0x3F001Au, 0x3F001Bu, 0x3F001Cu, 0x3F001Du, 0x3F001Eu, 0x3F001Fu, 0x1C00Du}) a[n++] = id;
     // the special-move dictionary's resource loads
     for (u32 id : {0x3F0031u, 0x3F0032u}) a[n++] = id;
+    // the online menus' own loads
+    a[n++] = 0x3F002Fu;
     // the ending: the photo room's set, the staff roll's models and path, and the ending's players
     for (u32 id : {0x3C001u, 0x3C002u, 0x3C003u}) a[n++] = id;
     for (u32 p = 0; p < 412; p++) a[n++] = 0x18200u + p;

@@ -222,8 +222,8 @@ void send_user_info() {
     wifi::USER_INFO* own = UserInfo(MyAID());
     if (m == nullptr || own == nullptr) return;
     u8 p[USER_INFO_BYTES] = {};
-    std::strncpy(own->nickname, MyNameC(), sizeof own->nickname - 1);
-    std::strncpy(reinterpret_cast<char*>(p), own->nickname, 63);
+    std::snprintf(own->nickname, sizeof own->nickname, "%s", MyNameC());
+    std::memcpy(p, own->nickname, strnlen(own->nickname, 63));
     p[64] = u8(own->status);
     own->version = USER_VERSION;
     own->reserved = 0;
@@ -305,7 +305,7 @@ void set_match_setting() {
         const wifi::USER_INFO* u = UserInfo(aid);
         if (u != nullptr) {
             std::memset(match_setting.team[side].team_name, 0, MS_TEAM_NAME_LEN);
-            std::strncpy(match_setting.team[side].team_name, u->nickname, MS_TEAM_NAME_LEN - 1);
+            std::memcpy(match_setting.team[side].team_name, u->nickname, strnlen(u->nickname, MS_TEAM_NAME_LEN - 1));
         }
         if (aid == 0) MatchSetting_SetStadium(s16(b->setting.stadium));
         if (aid == MyAID())

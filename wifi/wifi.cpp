@@ -111,12 +111,11 @@ int can_wifi_func_logout() {
     if (gp_wifi) return gp_wifi->login_state >= 2;
     return 0;
 }
-void wifi_func_close_match() {
-    if (gp_wifi) {
-        gp_wifi->match.CloseConnection();
-        return;
-    }
+// 1 closed, 0 to be asked again next frame.
+int wifi_func_close_match() {
+    if (gp_wifi) return gp_wifi->match.CloseConnection() != 0 ? 1 : 0;
     note("wifi_func_close_match");
+    return 1;
 }
 void wifi_func_logout() {
     if (gp_wifi) {
@@ -132,7 +131,6 @@ int wifi_func_chk_error() {
 // The frame log is empty in this build.
 void wifi_log_frame_info() {}
 void wifi_log(const char*, ...) {}
-void mpprg_wifimenu(int) {}
 // A debug program slot with nothing to do.
 void mpprg_deb_wifi_test(int) {}
 
@@ -210,35 +208,11 @@ int wifi_func_get_match_standby() {
     if (gp_wifi) return check_user_mode(STANDBY_MODE, -2);
     return wifi_standin().peer_match_standby ? 1 : 0;
 }
-int wifi_func_chk_need_save() { return wifi_standin().need_save ? 1 : 0; }
-void wifi_func_save_userdata() { note("wifi_func_save_userdata"); }
-
-// ---- The online menu's team select, played by the stand-in ----
-
-void MenuWiFi_SetResult(int code) {
-    note("MenuWiFi_SetResult");
-    wifi_matching_standin().result = code;
+int wifi_func_chk_need_save() {
+    if (gp_wifi) return gp_wifi->roster.ChkDirtyFlag() ? 1 : 0;
+    return wifi_standin().need_save ? 1 : 0;
 }
-
-int MenuWiFi_IsEnableMatchingTimeout() { return wifi_matching_standin().countdown >= 0 ? 1 : 0; }
-
-// The countdown runs with the frames the menu asks in.
-int MenuWiFi_IsMatchingTimeout() {
-    WIFI_MATCHING_STANDIN& m = wifi_matching_standin();
-    if (m.countdown < 0) return 0;
-    if (m.countdown > 0) m.countdown = m.countdown > klvwk.frame_step ? m.countdown - klvwk.frame_step : 0;
-    return m.countdown == 0 ? 1 : 0;
-}
-
-void MenuWiFi_ShowMatchingTime(int on) { wifi_matching_standin().show_time = on; }
-
-void MenuWiFi_PauseErrorConfirm(int on) { wifi_matching_standin().pause_error += on ? 1 : -1; }
-
-// Outside online play there is no error to confirm: the steps pop at once.
-void MenuWiFi_Task_PauseErrorConfirm(int phase, void* work) {
-    if (phase == TASK_PHASE_EXEC) static_cast<cTASK*>(work)->Pop(false);
-}
-
-void MenuWiFi_Task_PauseCancelErrorConfirm(int phase, void* work) {
-    if (phase == TASK_PHASE_EXEC) static_cast<cTASK*>(work)->Pop(false);
+void wifi_func_save_userdata() {
+    if (gp_wifi) return gp_wifi->roster.Save();
+    note("wifi_func_save_userdata");
 }

@@ -19,7 +19,7 @@ void wifi_loop1();
 void wifi_loop3();
 int can_wifi_func_close_match();
 int can_wifi_func_logout();
-void wifi_func_close_match();
+int wifi_func_close_match();
 void wifi_func_logout();
 int wifi_func_chk_error();
 void wifi_log_frame_info();
@@ -301,6 +301,12 @@ enum {
     FRIEND_MENU_INVITES = 4, FRIEND_MENU_WITHDRAWN = 5, FRIEND_MENU_BUSY = 6, FRIEND_MENU_NOT_MUTUAL = 7,
 };
 int wifi_func_get_friendstatus(int slot);
+struct USER_SVDT_FRIEND;
+u64 wifi_func_get_friendcode();
+const USER_SVDT_FRIEND* wifi_func_get_friendstructdata(int slot);
+// This console has refused the friend's invitation (its own status names the friend, withdrawn).
+int wifi_func_chk_refuse(int slot);
+void wifi_func_cancel_invite(int slot);
 
 // The team a side sends the other (menu command 3): its team block of 3,228 bytes (big-endian; 16
 // player records of 176 bytes from byte 412, bytes 88-95 of each local and never sent), then per

@@ -31,6 +31,35 @@ int wifi_func_get_friendstatus(int slot) {
     }
 }
 
+u64 wifi_func_get_friendcode() { return SavedataSys()->online.my_code; }
+
+const USER_SVDT_FRIEND* wifi_func_get_friendstructdata(int slot) {
+    if (slot < 0 || slot >= 32) return nullptr;
+    return &SavedataSys()->online.friends[slot];
+}
+
+namespace {
+u64 friend_code(int slot) {
+    const USER_SVDT_FRIEND* f = wifi_func_get_friendstructdata(slot);
+    return f ? u64(f->code) : 0;
+}
+u64 status_target(const u8* rec) {
+    u64 v = 0;
+    for (int i = 0; i < 8; i++) v = (v << 8) | rec[64 + i];
+    return v;
+}
+}  // namespace
+
+int wifi_func_chk_refuse(int slot) {
+    if (!gp_wifi || friend_code(slot) == 0) return 0;
+    return gp_wifi->status[74] != 0 && status_target(gp_wifi->status) == friend_code(slot) ? 1 : 0;
+}
+
+void wifi_func_cancel_invite(int slot) {
+    if (!gp_wifi) return wifi_standin_note("wifi_func_cancel_invite");
+    wifi_change_status(friend_code(slot), true, 3600);
+}
+
 // ---- The search and the settings exchange ----
 
 namespace {

@@ -3,7 +3,7 @@
 #include "app/work.h"
 #include "wifi/wifi.h"
 
-TEST(OnlineOffline, QueriesAnswerOfflineAndStepsDoNothing) {
+TEST(OnlineOffline, QueriesAnswerOfflineAndTheDebugSlotDoesNothing) {
     app_wk.wifi_flag = 0;
     EXPECT_EQ(is_wifi_mode(), 0);
     EXPECT_EQ(is_wifi_connect(), 0);
@@ -16,10 +16,7 @@ TEST(OnlineOffline, QueriesAnswerOfflineAndStepsDoNothing) {
     wifi_loop1();
     wifi_loop3();
     wifi_log_frame_info();
-    for (int step = 0; step <= 6; step++) {
-        mpprg_wifimenu(step);
-        mpprg_deb_wifi_test(step);
-    }
+    for (int step = 0; step <= 6; step++) mpprg_deb_wifi_test(step);
     EXPECT_EQ(app_wk.wifi_flag, 0u);
 }
 

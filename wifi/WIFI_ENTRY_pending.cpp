@@ -1,0 +1,10 @@
+// Replaced when the match entry screen lands: until then it ends with the result its script sets.
+#include "wifi/wifi_screens.h"
+
+namespace WIFI_ENTRY {
+void Init() {}
+void Exec() {}
+void Draw() {}
+void Term() {}
+void Task_Main(int phase, void* work) { wifi_screen_standin_task(6, phase, work); }
+}  // namespace WIFI_ENTRY
