@@ -174,13 +174,6 @@ protected:
         pdsp_reset();
         ItemBox::TearDown();
     }
-    bool untilMode(int mode, int limit = 900) {
-        for (int i = 0; i < limit; i++) {
-            if (m->m_mode.lMode == mode && m->m_mode.lNextMode == -1) return true;
-            frame();
-        }
-        return false;
-    }
     Box* box() { return ClubroomMenu::itemBox().box(); }
     TASK_STEP step() { return box()->m_task.IsEmpty() ? nullptr : box()->m_task.entries[box()->m_task.top].step; }
     bool untilStep(TASK_STEP s, int limit = 600) {
@@ -192,10 +185,7 @@ protected:
 TEST_F(ItemBoxRoom, UnusableItemsSoundBadAndTheConfirmedStaffRollLeavesForIt) {
     Savedata_SetItemNum(25, 1);
     Savedata_SetItemNum(26, 1);
-    open();
-    ASSERT_TRUE(untilMode(2));
-    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 32;
-    ASSERT_TRUE(untilMode(32));
+    ASSERT_TRUE(openChild(32));
     ASSERT_TRUE(untilStep(Box::AlgoItemSelect));
     frame(0x400);
     ASSERT_EQ(box()->m_items[box()->m_cursor], 26);
@@ -224,10 +214,7 @@ TEST_F(ItemBoxRoom, UnusableItemsSoundBadAndTheConfirmedStaffRollLeavesForIt) {
 // The layers before the first 32 are drawn ahead of the room's 3D scene, which would cover them.
 TEST_F(ItemBoxRoom, TheBoxDrawsInTheLayersAfterTheRoomsScene) {
     Savedata_SetItemNum(20, 1);
-    open();
-    ASSERT_TRUE(untilMode(2));
-    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 32;
-    ASSERT_TRUE(untilMode(32));
+    ASSERT_TRUE(openChild(32));
     ASSERT_TRUE(untilStep(Box::AlgoItemSelect));
     frame(btn(BTN_OK));
     ASSERT_TRUE(untilStep(Box::AlgoPlayerSelect));
@@ -245,10 +232,7 @@ TEST_F(ItemBoxRoom, AnItemIsUsedOnAMemberAfterItsPreviewAndTheYes) {
     Savedata_SetItemNum(20, 1);
     u8* r = record(0);
     r[14] = 39, r[15] = 99;
-    open();
-    ASSERT_TRUE(untilMode(2)) << m->m_mode.lMode << " " << m->m_mode.lNextMode;
-    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 32;
-    ASSERT_TRUE(untilMode(32));
+    ASSERT_TRUE(openChild(32));
     ASSERT_TRUE(untilStep(Box::AlgoItemSelect));
     frame(btn(BTN_OK));
     ASSERT_TRUE(untilStep(Box::AlgoPlayerSelect));

@@ -164,6 +164,13 @@ protected:
         }
         return m->m_mode.lMode == mode;
     }
+    // The room at rest, then the child menu of `mode` opened as its icon or object does.
+    bool openChild(int mode) {
+        open();
+        if (m == nullptr || !until(2, 900)) return false;
+        m->m_mode.lNextMode = 1, m->m_mode.lNextParam = mode;
+        return until(mode, 900);
+    }
     // The free room with its help bar at rest.
     void free_room() {
         ASSERT_TRUE(until(2));

@@ -221,13 +221,6 @@ protected:
         for (int id = 1; id < 412; id++) Savedata_SetPlayerFlag(id, 0, true);
         Savedata_SetFlag(3280, true);
     }
-    bool untilMode(int mode, int limit = 900) {
-        for (int i = 0; i < limit; i++) {
-            if (m->m_mode.lMode == mode && m->m_mode.lNextMode == -1) return true;
-            frame();
-        }
-        return false;
-    }
     Scout& s() { return ClubroomMenu::scout(); }
     bool untilScout(int mode, int limit = 600) {
         for (int i = 0; i < limit && !(s().sw.lMode == mode && s().sw.lCount > 0); i++) frame();
@@ -245,10 +238,7 @@ protected:
 TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
     Savedata_SetPlayerFlag(54, 0, false);
     Savedata_SetPlayerFlag(53, 2, true);
-    open();
-    ASSERT_TRUE(untilMode(2));
-    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
-    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(openChild(24));
     ASSERT_TRUE(untilScout(3));
     for (int i = 0; i < 100 && s().popup != nullptr && s().popup->sPhase != cPopup::PHASE_OPEN; i++) frame();
     picture("scout_notice.png");
@@ -294,10 +284,7 @@ namespace {
 // A hidden player whose cell is on the rows shown opens there, with its sound, once his rule is met.
 TEST_F(ScoutRoom, AHiddenPlayersCellOnTheShownRowsOpensWhenHisRuleIsMet) {
     Savedata_SetPlayerFlag(54, 0, false);
-    open();
-    ASSERT_TRUE(untilMode(2));
-    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
-    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(openChild(24));
     ASSERT_TRUE(untilScout(5));
     int at = -1;
     for (int i = 0; i < Scout::kIds && at < 0; i++)
@@ -335,10 +322,7 @@ TEST_F(ScoutRoom, AHiddenPlayersCellOnTheShownRowsOpensWhenHisRuleIsMet) {
 // The status window shows the player's own face: loaded for the window into the page his definition
 // keeps, and given back when the window closes.
 TEST_F(ScoutRoom, TheStatusLoadsThePlayersFaceAndGivesItBackOnClosing) {
-    open();
-    ASSERT_TRUE(untilMode(2));
-    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
-    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(openChild(24));
     ASSERT_TRUE(untilScout(5));
     const int id = s().GetPlayerID(s().cursor, true);
     ASSERT_GT(id, 0);
@@ -359,10 +343,7 @@ TEST_F(ScoutRoom, TheStatusLoadsThePlayersFaceAndGivesItBackOnClosing) {
 }
 
 TEST_F(ScoutRoom, TheSettingButtonShowsThePlayersMovesAndReturnsToHisStatus) {
-    open();
-    ASSERT_TRUE(untilMode(2));
-    m->m_mode.lNextMode = 1, m->m_mode.lNextParam = 24;
-    ASSERT_TRUE(untilMode(24));
+    ASSERT_TRUE(openChild(24));
     ASSERT_TRUE(untilScout(5));
     const int id = s().GetPlayerID(s().cursor, true);
     ASSERT_GT(id, 0);
