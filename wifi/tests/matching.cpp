@@ -35,9 +35,7 @@ class Matching : public wifitest::ServiceTest<Matching> {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        Savedata_InitSavedata();
-        app_wk.wifi_flag = 0;
-        wifi::CError::Inst()->Clear();
+        wifitest::freshSave();
         serve("wifi_matching");
     }
 };
@@ -157,9 +155,7 @@ struct Seen {
 // One console: logs in, searches openly for match type 1 with team `1 + which` of the master data,
 // then sends that team and the greeting 40 + `which` in slot `which`, and applies what comes.
 void play_open_search(int which, Seen& s) {
-    Savedata_InitSavedata();
-    app_wk.wifi_flag = 0;
-    wifi::CError::Inst()->Clear();
+    wifitest::freshSave();
     wifi_create();
     if (gp_wifi->Login() != 0 || !wifitest::frames([] { return gp_wifi->GetLoginStatus() == 2; })) return;
     gp_wifi->ChangeName(which == 0 ? "Aoi" : "Ben");  // as the connection's name check leaves it

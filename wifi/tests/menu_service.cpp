@@ -25,9 +25,7 @@ class MenuService : public wifitest::ServiceTest<MenuService> {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        Savedata_InitSavedata();
-        app_wk.wifi_flag = 0;
-        wifi::CError::Inst()->Clear();
+        wifitest::freshSave();
         serve("wifi_menu_service");
         w = new MenuWiFi_WORK();
         w->task.Create(12);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/savedata.h"
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/tests/game_run.h"
@@ -29,6 +30,13 @@ bool frames(Done done, int limit = 600) {
         OSSleepMilliseconds(16);
     }
     return done();
+}
+
+// A new save, online play off and no online error pending.
+inline void freshSave() {
+    Savedata_InitSavedata();
+    app_wk.wifi_flag = 0;
+    wifi::CError::Inst()->Clear();
 }
 
 // `Suite` is the test class itself, so each suite keeps its own heaps flag.
