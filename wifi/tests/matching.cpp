@@ -56,14 +56,17 @@ TEST_F(Matching, AFriendMatchEndsByTheFriendsStatus) {
         u8 presence;     // the library status
         int target;      // 0 none, 1 this player, 2 someone else
         bool withdrawn;
+        bool connected;  // the match with the friend is made, not yet full
         int want;        // 2: still waiting after a second
     };
     const Case cases[] = {
-        {"the friend invites this player", 1, 1, 1, false, 2},
-        {"not mutual", 0, 1, 1, false, -2},
-        {"withdrawn", 1, 1, 1, true, -3},
-        {"inviting someone else", 1, 1, 2, false, -3},
-        {"gone offline", 1, 0, 0, false, -1},
+        {"the friend invites this player", 1, 1, 1, false, false, 2},
+        {"not mutual", 0, 1, 1, false, false, -2},
+        {"withdrawn", 1, 1, 1, true, false, -3},
+        {"inviting someone else", 1, 1, 2, false, false, -3},
+        {"gone offline", 1, 0, 0, false, false, -1},
+        {"playing with someone", 1, DWC_STATUS_PLAYING, 0, false, false, -1},
+        {"connected, the friend playing this match", 1, DWC_STATUS_PLAYING, 0, false, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,6 +77,7 @@ TEST_F(Matching, AFriendMatchEndsByTheFriendsStatus) {
         // The friend's notices keep coming while the roster's update runs.
         frames([&] {
             DWCHostHearFriend(&r.friends[2], c.flags, c.presence, rec.data());
+            if (c.connected && m->match.state == 2) m->match.state = 3;  // as the match-made callback
             got = wifi_func_matching(0);
             return got != 1 && got != 2;
         }, 60);
@@ -104,12 +108,12 @@ TEST_F(Matching, AFriendsInvitationAndLogoutComeThroughTheService) {
     ASSERT_EQ(gp_wifi->roster.AddFriend(2, code), 0);
 
     ASSERT_EQ(peer.ask("status Ann " + mine), "ok");
-    EXPECT_TRUE(frames([] { return wifi_func_get_friendstatus(2) == FRIEND_MENU_INVITES; }, 300));
+    EXPECT_TRUE(wifitest::waitFor([] { return wifi_func_get_friendstatus(2) == FRIEND_MENU_INVITES; }));
     EXPECT_STREQ(wifi_func_get_friendstructdata(2)->nickname, "Ann");
     ASSERT_EQ(peer.ask("status Ann " + mine + " 1"), "ok");
-    EXPECT_TRUE(frames([] { return wifi_func_get_friendstatus(2) == FRIEND_MENU_WITHDRAWN; }, 300));
+    EXPECT_TRUE(wifitest::waitFor([] { return wifi_func_get_friendstatus(2) == FRIEND_MENU_WITHDRAWN; }));
     ASSERT_EQ(peer.ask("status Ann"), "ok");
-    EXPECT_TRUE(frames([] { return wifi_func_get_friendstatus(2) == FRIEND_MENU_WAITING; }, 300));
+    EXPECT_TRUE(wifitest::waitFor([] { return wifi_func_get_friendstatus(2) == FRIEND_MENU_WAITING; }));
 
     match_setting.rule_flags = 0;  // a friend match
     match_setting.online[MS_ONLINE_FRIEND_SLOT] = 2;
@@ -126,11 +130,11 @@ TEST_F(Matching, AFriendsInvitationAndLogoutComeThroughTheService) {
     peer.line(5000);
     peer.end();
     bool closed_first = false;
-    EXPECT_TRUE(frames([&] {
+    EXPECT_TRUE(wifitest::waitFor([&] {
         const bool done = searching();
         closed_first = done && gp_wifi->match.state == 0;
         return done;
-    }, 600));
+    }));
     EXPECT_EQ(got, -1);
     EXPECT_TRUE(closed_first) << "the connection is closed before the search reports its end";
     EXPECT_FALSE(wifi::CError::Inst()->IsError());
@@ -138,10 +142,40 @@ TEST_F(Matching, AFriendsInvitationAndLogoutComeThroughTheService) {
 
 // ---- Two consoles, each a process of its own ----
 
+// The matching service's results as they changed, up to the end of each search.
+struct Codes {
+    s32 at[12];
+    s32 count;
+    std::vector<s32> list() const { return std::vector<s32>(at, at + count); }
+};
+
+// A console of its own: a new save, logged in with its nickname `which` and team `1 + which` of
+// the master data chosen, as the connection screen and team select leave them.
+bool log_in(int which) {
+    wifitest::freshSave();
+    wifi_create();
+    if (gp_wifi->Login() != 0 || !wifitest::frames([] { return gp_wifi->GetLoginStatus() == 2; })) return false;
+    gp_wifi->ChangeName(which == 0 ? "Aoi" : "Ben");
+    g_Selected.nTeam = 1 + which;
+    return true;
+}
+
+// Runs the matching service from `start` to its end (0 or below) within `limit` frames; its end.
+int search(int start, Codes& c, int limit = 1500) {
+    int got = wifi_func_matching(start);
+    c.at[c.count++] = got;
+    wifitest::frames([&] {
+        const int now = wifi_func_matching(0);
+        if (now != got && c.count < 12) c.at[c.count++] = now;
+        got = now;
+        return got <= 0;
+    }, limit);
+    return got;
+}
+
 // What one console of an open search saw, sent whole to the test over a pipe.
 struct Seen {
-    s32 codes[8];  // the matching service's results as they changed
-    s32 code_count;
+    Codes codes;
     s32 side;  // the own side
     u8 sent[TEAM_BLOCK_SIZE];  // the own team block as sent
     u8 got[TEAM_BLOCK_SIZE];  // the opponent's team block once applied
@@ -152,25 +186,12 @@ struct Seen {
     s32 greetings[4];  // the greeting bytes received
 };
 
-// One console: logs in, searches openly for match type 1 with team `1 + which` of the master data,
-// then sends that team and the greeting 40 + `which` in slot `which`, and applies what comes.
+// One console: logs in, searches openly for match type 1, then sends its team and the greeting 40 + `which` in slot `which`, and applies what comes.
 void play_open_search(int which, Seen& s) {
-    wifitest::freshSave();
-    wifi_create();
-    if (gp_wifi->Login() != 0 || !wifitest::frames([] { return gp_wifi->GetLoginStatus() == 2; })) return;
-    gp_wifi->ChangeName(which == 0 ? "Aoi" : "Ben");  // as the connection's name check leaves it
+    if (!log_in(which)) return;
     match_setting.rule_flags |= MS_RULE_ONLINE;
     match_setting.online[MS_ONLINE_MATCH_TYPE] = 1;
-    g_Selected.nTeam = 1 + which;  // as team select leaves it
-    int got = wifi_func_matching(1);
-    s.codes[s.code_count++] = got;
-    wifitest::frames([&] {
-        const int now = wifi_func_matching(0);
-        if (now != got && s.code_count < 8) s.codes[s.code_count++] = now;
-        got = now;
-        return got <= 0;
-    }, 1500);
-    if (got != 0) return;
+    if (search(1, s.codes) != 0) return;
 
     const int own = s8(match_setting.online[MS_ONLINE_OWN_SIDE]) == 1 ? 1 : 0, other = 1 - own;
     s.side = own;
@@ -207,8 +228,42 @@ void play_open_search(int which, Seen& s) {
     for (int i = 0; i < 4; i++) s.greetings[i] = wifi_func_get_opponent_greeting(i);
 }
 
+// What one console of a friend match saw.
+struct FriendSeen {
+    s32 status;  // the friend's status once both are friends (the invited console: once invited)
+    Codes codes;  // the inviter's search; the invited console's answer, then its settings exchange
+    s32 side;  // the own side once done
+    s32 hosts;  // hosts connected then
+};
+
+// Console 0 invites console 1 by a friend match; console 1 sees the invitation and accepts it,
+// matching without the exchange, then exchanges the settings as its stadium screen does.
+void play_friend_match(int which, FriendSeen& s) {
+    s.side = -1;
+    if (!log_in(which)) return;
+    // The service numbers the profiles of a fresh store from 1: the other console is the other one.
+    const u64 other = dwcwire::friendCode(wifi_func_get_friendcode() == dwcwire::friendCode(1) ? 2 : 1);
+    if (gp_wifi->roster.AddFriend(0, other) != 0) return;
+    const int wanted = which == 0 ? FRIEND_MENU_WAITING : FRIEND_MENU_INVITES;
+    wifitest::waitFor([&] { return wifi_func_get_friendstatus(0) == wanted; });
+    s.status = wifi_func_get_friendstatus(0);
+    if (s.status != wanted) return;
+    match_setting.rule_flags &= ~MS_RULE_ONLINE;
+    match_setting.online[MS_ONLINE_FRIEND_SLOT] = 0;
+    if (which == 0) {
+        if (search(1, s.codes) != 0) return;
+    } else {
+        if (search(2, s.codes) != 0 || search(3, s.codes) != 0) return;
+    }
+    s.side = s8(match_setting.online[MS_ONLINE_OWN_SIDE]);
+    s.hosts = ConnectNum();
+    // the partner may still wait for this console's packets
+    wifitest::frames([] { return false; }, 60);
+}
+
 // A console run in a forked process; what it saw comes back whole or not at all, and the process
 // is ended with the record.
+template <class Report>
 struct Console {
     pid_t pid = -1;
     int fd = -1;
@@ -222,15 +277,15 @@ struct Console {
         }
         if (fd >= 0) close(fd);
     }
-    bool start(int which) {
+    bool start(void (*play)(int, Report&), int which) {
         int p[2];
         if (pipe(p) != 0) return false;
         std::fflush(nullptr);
         pid = fork();
         if (pid == 0) {
             close(p[0]);
-            static Seen s;
-            play_open_search(which, s);
+            static Report s;
+            play(which, s);
             wifi_func_close_match();
             wifi_release();
             const u8* at = reinterpret_cast<const u8*>(&s);
@@ -247,7 +302,7 @@ struct Console {
         return pid > 0;
     }
     // What it saw, by `until`.
-    bool seen(Seen& s, std::chrono::steady_clock::time_point until) {
+    bool seen(Report& s, std::chrono::steady_clock::time_point until) {
         u8* at = reinterpret_cast<u8*>(&s);
         for (size_t done = 0; done < sizeof s;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -261,22 +316,22 @@ struct Console {
     }
 };
 
-class OpenSearch : public wifitest::ServiceTest<OpenSearch> {
+class TwoConsoles : public wifitest::ServiceTest<TwoConsoles> {
 protected:
     // The master data's boot makes the heaps too.
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
     void SetUp() override {
         ServiceTest::SetUp();
-        serve("wifi_open_search");
+        serve("wifi_two_consoles");
     }
 };
 
 // Both consoles go 1 (searching), 2 (matched, waiting), 3 (exchanging), 0; each takes the other's
 // team block and definitions but keeps the local bytes of every player record, and the greetings
 // cross. Bounded by each console's frames and a minute for both.
-TEST_F(OpenSearch, TwoConsolesFindEachOtherAndExchangeTeamsAndGreetings) {
-    Console consoles[2];
-    for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].start(i));
+TEST_F(TwoConsoles, AnOpenSearchFindsTheOtherAndTheTeamsAndGreetingsCross) {
+    Console<Seen> consoles[2];
+    for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].start(play_open_search, i));
     static Seen seen[2];
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].seen(seen[i], until)) << "console " << i;
@@ -285,7 +340,7 @@ TEST_F(OpenSearch, TwoConsolesFindEachOtherAndExchangeTeamsAndGreetings) {
         SCOPED_TRACE("console " + std::to_string(i));
         const Seen& s = seen[i];
         const Seen& peer = seen[1 - i];
-        EXPECT_EQ(std::vector<s32>(s.codes, s.codes + s.code_count), (std::vector<s32>{1, 2, 3, 0}));
+        EXPECT_EQ(s.codes.list(), (std::vector<s32>{1, 2, 3, 0}));
         EXPECT_EQ(s.setting, 1);
         EXPECT_EQ(s.renew, 2) << "applied, not given up for a partner gone";
         EXPECT_EQ(std::vector<u8>(s.got, s.got + TEAM_BLOCK_SIZE), std::vector<u8>(peer.sent, peer.sent + TEAM_BLOCK_SIZE));
@@ -296,6 +351,26 @@ TEST_F(OpenSearch, TwoConsolesFindEachOtherAndExchangeTeamsAndGreetings) {
         greetings[size_t(1 - i)] = 40 + (1 - i);
         EXPECT_EQ(std::vector<s32>(s.greetings, s.greetings + 4), greetings);
     }
+}
+
+// The inviter searches 1, 2 (waiting for its friend), 3, 0; the invited console sees status 4,
+// answers 1, 2, 0 without the exchange and then exchanges the settings 2, 3, 0; both end connected
+// on opposite sides.
+TEST_F(TwoConsoles, AnInvitedFriendAcceptsAndBothEndWithTheSettingsExchanged) {
+    Console<FriendSeen> consoles[2];
+    for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].start(play_friend_match, i));
+    static FriendSeen seen[2];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].seen(seen[i], until)) << "console " << i;
+    EXPECT_EQ(seen[0].status, FRIEND_MENU_WAITING);
+    EXPECT_EQ(seen[1].status, FRIEND_MENU_INVITES);
+    EXPECT_EQ(seen[0].codes.list(), (std::vector<s32>{1, 2, 3, 0}));
+    EXPECT_EQ(seen[1].codes.list(), (std::vector<s32>{1, 2, 0, 2, 3, 0}));
+    for (const FriendSeen& s : seen) {
+        EXPECT_EQ(s.hosts, 2);
+        EXPECT_TRUE(s.side == 0 || s.side == 1) << s.side;
+    }
+    EXPECT_NE(seen[0].side, seen[1].side);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/savedata.h"
@@ -30,6 +32,21 @@ bool frames(Done done, int limit = 600) {
         OSSleepMilliseconds(16);
     }
     return done();
+}
+
+// Frames of the main loop until `done`, for up to `ms` of wall time: under the virtual clock a
+// frame takes none, and what the service tells unasked (a friend's presence and status) comes in
+// its own time. Each frame still sleeps on the game's clock, so that its threads run.
+template <class Done>
+bool waitFor(Done done, int ms = 10000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        wifi_loop1();
+        OSSleepMilliseconds(16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return true;
 }
 
 // A new save, online play off and no online error pending.
