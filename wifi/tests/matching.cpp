@@ -1,7 +1,8 @@
 // The matching service against a running game-service (127.0.0.1 only): while a friend match
 // searches, the chosen friend's status decides whether it waits or closes and with which code; a
 // friend played by dwc-peer invites and logs out through the service; and two consoles, each a
-// process of its own, find each other by an open search and exchange their teams and greetings.
+// process of its own, find each other by an open search and exchange their teams and greetings,
+// or by a friend match that one of them is invited to.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -186,7 +187,8 @@ struct Seen {
     s32 greetings[4];  // the greeting bytes received
 };
 
-// One console: logs in, searches openly for match type 1, then sends its team and the greeting 40 + `which` in slot `which`, and applies what comes.
+// One console: logs in, searches openly for match type 1, then sends its team and the greeting
+// 40 + `which` in slot `which`, and applies what comes.
 void play_open_search(int which, Seen& s) {
     if (!log_in(which)) return;
     match_setting.rule_flags |= MS_RULE_ONLINE;
@@ -343,8 +345,10 @@ TEST_F(TwoConsoles, AnOpenSearchFindsTheOtherAndTheTeamsAndGreetingsCross) {
         EXPECT_EQ(s.codes.list(), (std::vector<s32>{1, 2, 3, 0}));
         EXPECT_EQ(s.setting, 1);
         EXPECT_EQ(s.renew, 2) << "applied, not given up for a partner gone";
-        EXPECT_EQ(std::vector<u8>(s.got, s.got + TEAM_BLOCK_SIZE), std::vector<u8>(peer.sent, peer.sent + TEAM_BLOCK_SIZE));
-        EXPECT_EQ(std::vector<s32>(s.got_ids, s.got_ids + MS_PLAYERS), std::vector<s32>(peer.sent_ids, peer.sent_ids + MS_PLAYERS));
+        const auto block = [](const u8* b) { return std::vector<u8>(b, b + TEAM_BLOCK_SIZE); };
+        const auto ids = [](const s32* p) { return std::vector<s32>(p, p + MS_PLAYERS); };
+        EXPECT_EQ(block(s.got), block(peer.sent));
+        EXPECT_EQ(ids(s.got_ids), ids(peer.sent_ids));
         EXPECT_NE(peer.sent_ids[0], 0);
         EXPECT_EQ(s.local_kept, 1);
         std::vector<s32> greetings(4, 0);
