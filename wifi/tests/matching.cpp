@@ -326,17 +326,22 @@ protected:
         ServiceTest::SetUp();
         serve("wifi_two_consoles");
     }
+    // Both consoles played to their end, within a minute; what each saw.
+    template <class Report>
+    static void playBoth(void (*play)(int, Report&), Report (&seen)[2]) {
+        Console<Report> consoles[2];
+        for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].start(play, i));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].seen(seen[i], until)) << "console " << i;
+    }
 };
 
 // Both consoles go 1 (searching), 2 (matched, waiting), 3 (exchanging), 0; each takes the other's
 // team block and definitions but keeps the local bytes of every player record, and the greetings
 // cross. Bounded by each console's frames and a minute for both.
 TEST_F(TwoConsoles, AnOpenSearchFindsTheOtherAndTheTeamsAndGreetingsCross) {
-    Console<Seen> consoles[2];
-    for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].start(play_open_search, i));
     static Seen seen[2];
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].seen(seen[i], until)) << "console " << i;
+    ASSERT_NO_FATAL_FAILURE(playBoth(play_open_search, seen));
     EXPECT_NE(seen[0].side, seen[1].side);
     for (int i = 0; i < 2; i++) {
         SCOPED_TRACE("console " + std::to_string(i));
@@ -361,11 +366,8 @@ TEST_F(TwoConsoles, AnOpenSearchFindsTheOtherAndTheTeamsAndGreetingsCross) {
 // answers 1, 2, 0 without the exchange and then exchanges the settings 2, 3, 0; both end connected
 // on opposite sides.
 TEST_F(TwoConsoles, AnInvitedFriendAcceptsAndBothEndWithTheSettingsExchanged) {
-    Console<FriendSeen> consoles[2];
-    for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].start(play_friend_match, i));
     static FriendSeen seen[2];
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].seen(seen[i], until)) << "console " << i;
+    ASSERT_NO_FATAL_FAILURE(playBoth(play_friend_match, seen));
     EXPECT_EQ(seen[0].status, FRIEND_MENU_WAITING);
     EXPECT_EQ(seen[1].status, FRIEND_MENU_INVITES);
     EXPECT_EQ(seen[0].codes.list(), (std::vector<s32>{1, 2, 3, 0}));
