@@ -119,7 +119,9 @@ int wifi_func_matching(int start) {
             return 2;
         }
         if (m.thread_state == 1) return 1;
-        if (open_search()) return 2;
+        // Once connected with the friend, its status shows this very match (playing, no target):
+        // only the match filling up or failing ends the wait then.
+        if (open_search() || m.GetMatchStatus() == 3) return 2;
         const int friend_status = wifi_func_get_friendstatus(s8(match_setting.online[MS_ONLINE_FRIEND_SLOT]));
         if (friend_status == FRIEND_MENU_WAITING || friend_status == FRIEND_MENU_INVITES) return 2;
         if (friend_status == FRIEND_MENU_WITHDRAWN) return close_with(1, -3);

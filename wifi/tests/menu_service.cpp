@@ -25,9 +25,7 @@ class MenuService : public wifitest::ServiceTest<MenuService> {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        Savedata_InitSavedata();
-        app_wk.wifi_flag = 0;
-        wifi::CError::Inst()->Clear();
+        wifitest::freshSave();
         serve("wifi_menu_service");
         w = new MenuWiFi_WORK();
         w->task.Create(12);
@@ -48,15 +46,6 @@ protected:
         app_wk.game_param = nullptr;
         app_wk.game_param_num = 0;
         ServiceTest::TearDown();
-    }
-    template <class Done>
-    bool frames(Done done, int limit = 600) {
-        for (int f = 0; f < limit; f++) {
-            if (done()) return true;
-            wifi_loop1();
-            OSSleepMilliseconds(16);
-        }
-        return done();
     }
     std::vector<u8> params;
     MenuWiFi_WORK* w = nullptr;
@@ -79,20 +68,12 @@ TEST_F(MenuService, ASearchNobodyAnswersEndsByTheMatchingTime) {
     EXPECT_TRUE(app_wk.flag & APPF_HOME_OK);
 }
 
-// A friend's status record: text, invite target (big-endian), face, withdrawn flag.
-std::array<u8, 88> invitation(u64 target) {
-    std::array<u8, 88> rec{};
-    std::memcpy(rec.data(), "Ann", 4);
-    for (int i = 0; i < 8; i++) rec[size_t(64 + i)] = u8(target >> (56 - 8 * i));
-    return rec;
-}
-
 TEST_F(MenuService, ASecondInvitingFriendIsRefusedWhileOneIsAnswered) {
     wifi::CUserData& r = gp_wifi->roster;
     const u64 mine = r.svdt->my_code;
     ASSERT_EQ(r.AddFriend(1, dwcwire::friendCode(12)), 0);
     ASSERT_EQ(r.AddFriend(2, dwcwire::friendCode(30)), 0);
-    const auto rec = invitation(mine);
+    const auto rec = wifitest::friendStatus(mine);
     ASSERT_TRUE(frames([&] {
         DWCHostHearFriend(&r.friends[1], 1, 1, rec.data());
         DWCHostHearFriend(&r.friends[2], 1, 1, rec.data());
@@ -119,8 +100,7 @@ TEST_F(MenuService, ASecondInvitingFriendIsRefusedWhileOneIsAnswered) {
     // the friend withdraws while the question is open: the question goes, the screen stays
     w->task.Update();
     EXPECT_EQ(w->popup_cur, &w->popup_invite);
-    auto gone = invitation(mine);
-    gone[74] = 1;
+    const auto gone = wifitest::friendStatus(mine, true);
     ASSERT_TRUE(frames([&] {
         DWCHostHearFriend(&r.friends[2], 1, 1, gone.data());
         return wifi_func_get_friendstatus(2) != FRIEND_MENU_INVITES;

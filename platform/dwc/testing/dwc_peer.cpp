@@ -1,7 +1,7 @@
 // dwc-peer: one game's online library driven line by line from standard input, for the tests that
 // run two games against game-service. Each command prints one line.
 //   service HOST:PORT | fault NAME=VALUE | keepalive MS | login | code | check CODE |
-//   add SLOT CODE | del SLOT | update | status TEXT | friend SLOT | wait SLOT FLAGS PRESENCE |
+//   add SLOT CODE | del SLOT | update | status TEXT [TARGET [WITHDRAWN]] | friend SLOT | wait SLOT FLAGS PRESENCE |
 //   reject 0|1 | search KEY RANK | friends | sendrel N | recvcheck N | fill N | waitsendable MS |
 //   valid | waitinvalid MS | gap MS | quit
 #include <chrono>
@@ -148,9 +148,14 @@ int main() {
             std::printf("update %d %d\n", sent && g_updateDone ? g_updateError : -1, g_changed ? 1 : 0);
         } else if (cmd == "status") {
             std::string text;
-            in >> text;
+            unsigned long long target = 0;
+            int withdrawn = 0;
+            in >> text >> target >> withdrawn;
+            // the game's own record: text, the friend code invited (big-endian), withdrawn flag
             u8 rec[88] = {};
             std::strncpy(reinterpret_cast<char*>(rec), text.c_str(), 63);
+            for (int i = 0; i < 8; i++) rec[64 + i] = u8(target >> (56 - 8 * i));
+            rec[74] = withdrawn != 0 ? 1 : 0;
             DWC_SetOwnStatusData(rec, sizeof rec);
             pumpFor(100);
             std::printf("ok\n");
