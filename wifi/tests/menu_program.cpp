@@ -16,6 +16,7 @@
 #include "menu/MenuTeamSelectQX.h"
 #include "platform/endian.h"
 #include "wifi/MenuWiFi.h"
+#include "wifi/WIFI_MATCHMENU.h"
 #include "wifi/tests/service_test.h"
 #include "wifi/wifi.h"
 #include "wifi/wifi_screens.h"
@@ -125,10 +126,14 @@ TEST_F(MenuProgram, ForwardTransitionsRowByRow) {
         w->task.Clear();
         own_code(r.code);
         wifi_screen_standin().top_choice = r.choice;
-        wifi_screen_standin().match_choice = r.choice;
+        // the match menu's own cursor
+        WIFI_MATCHMENU::WORK match_menu;
+        match_menu.cursor = s8(r.choice);
+        WIFI_MATCHMENU::mpMenu_MatchMenu_Work = &match_menu;
         w->flag = r.flags | MWF_NEXT;
         w->screen = s8(r.from);
         MenuWiFi_BranchNextMenu();
+        WIFI_MATCHMENU::mpMenu_MatchMenu_Work = nullptr;
         EXPECT_EQ(steps(), r.want);
         EXPECT_EQ(w->flag & (r.set | r.clear), r.set);
         if (r.from != 12) EXPECT_EQ(w->flag & (MWF_NEXT | MWF_BACK), 0u);
