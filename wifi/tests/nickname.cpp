@@ -73,7 +73,6 @@ protected:
 };
 
 TEST_F(Nickname, AFirstVisitOfflineStoresAndSavesAnEightCharacterName) {
-    SavedataSys()->online.nick_face = 77;  // the face byte behind the name is the save's own
     start();
     ASSERT_TRUE(at(WIFI_NICKNAME::Task_NameInput_Exec));
     EXPECT_EQ(menus()->screen, MWS_NICKNAME);
@@ -91,9 +90,13 @@ TEST_F(Nickname, AFirstVisitOfflineStoresAndSavesAnEightCharacterName) {
     EXPECT_TRUE(menus()->flag & MWF_NEXT);
     const USER_SVDT& o = SavedataSys()->online;
     EXPECT_EQ(SavedataSys()->flag & 1u, 1u);
-    EXPECT_EQ(std::memcmp(o.nickname, nick()->nickname, 16), 0);
+    // sixteen bytes of name, its NUL and the record's last byte, then the face (big-endian)
+    EXPECT_EQ(std::memcmp(o.nickname, eight.data(), 16), 0);
     EXPECT_EQ(o.nickname[16], 0);
-    EXPECT_EQ(s16(o.nick_face), 3);
+    EXPECT_EQ(o.nickname[17], 0);
+    const u8* face = reinterpret_cast<const u8*>(&o.nick_face);
+    EXPECT_EQ(face[0], 0);
+    EXPECT_EQ(face[1], 3);
     EXPECT_EQ(nick()->face, 3);
     // the save runs, then without a friend code the first connection's notice
     ASSERT_TRUE(until([] { return wifitest::top_step(menus()->task) == MenuWiFi_Task_AskConnectWiFiConnection; }));
