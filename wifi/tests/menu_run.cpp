@@ -1,7 +1,7 @@
 // The online menus from the main menu's online icon, two games on 127.0.0.1 against game-service:
-// the first connection's notice, the connection screen, the screens still to come answering as an
-// open search, team select and the match type, the search with its animation, and both games on the
-// versus screen; a third game whose login is refused ends in the error dialog and the main menu.
+// the nickname and face of a first visit, the first connection's notice, the connection screen, the
+// top menu's match, the screens still to come answering as an open search, team select and the
+// match type, the search with its animation, and both games on the versus screen; a third game whose login is refused ends in the error dialog and the main menu.
 // Each run is bounded by its frames; the service ends with the test.
 #include <gtest/gtest.h>
 
@@ -64,9 +64,9 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconReachTheVersusScreen) {
         const fs::path dir = root / ("game" + std::to_string(i));
         fs::create_directories(dir);
         write_script(dir / "script.txt", 1 << 30);
-        std::string args = "--wide --trace --frames 5000 --input script.txt --online 127.0.0.1:" + std::to_string(port);
+        std::string args = "--wide --trace --frames 5600 --input script.txt --online 127.0.0.1:" + std::to_string(port);
         // the first game's pictures: the connecting pop-up and the search's animation
-        if (i == 0 && kDrawn) args += " --shot 3038:connecting.png --shot 4060:matching.png --draw-shots-only";
+        if (i == 0 && kDrawn) args += " --shot 3438:connecting.png --shot 4300:matching.png --draw-shots-only";
         else args += " --no-render";
         games.emplace_back(dir, args);
     }
@@ -100,10 +100,10 @@ TEST(OnlineMenuRun, ARefusedLoginEndsInTheErrorDialogAndTheMainMenu) {
     const fs::path dir = root / "game";
     fs::create_directories(dir);
     // up to the OK over the dialog
-    write_script(dir / "script.txt", 3200);
-    std::string args = "--wide --trace --frames 3400 --input script.txt --fault dwc.login=-20101 --online 127.0.0.1:" +
+    write_script(dir / "script.txt", 3650);
+    std::string args = "--wide --trace --frames 3850 --input script.txt --fault dwc.login=-20101 --online 127.0.0.1:" +
                        std::to_string(port);
-    args += kDrawn ? " --shot 3050:error.png --draw-shots-only" : " --no-render";
+    args += kDrawn ? " --shot 3450:error.png --draw-shots-only" : " --no-render";
     const gametest::GameRun r = gametest::runGame(dir, args);
     svc.end();
     ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
