@@ -37,13 +37,10 @@ void Task_Confirm(int phase, void* work);
 }
 
 // The screens still to come play from this script: each ends after `frames` frames with the
-// result of its id (1 next, -1 back), the top and match menus with their choice. Every start of a
-// screen is counted in `opened`, by screen id.
+// result of its id (1 next, -1 back). Every start of a screen is counted in `opened`, by screen id.
 struct WIFI_SCREEN_STANDIN {
     int result[15] = {0, 1, 1, 1, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1, 1};
     int frames = 1;
-    int top_choice = 1;
-    int match_choice = 0;
     int opened[15] = {};
 };
 WIFI_SCREEN_STANDIN& wifi_screen_standin();

@@ -16,6 +16,8 @@
 #include "menu/MenuTeamSelectQX.h"
 #include "platform/endian.h"
 #include "wifi/MenuWiFi.h"
+#include "wifi/WIFI_MATCHMENU.h"
+#include "wifi/WIFI_TOPMENU.h"
 #include "wifi/tests/service_test.h"
 #include "wifi/wifi.h"
 #include "wifi/wifi_screens.h"
@@ -66,6 +68,11 @@ protected:
         return s;
     }
     void own_code(bool on) { SavedataSys()->online.my_code = on ? 123456789012ull : 0; }
+    // The main task past its first frame, its first screen not yet run.
+    void start_main() {
+        MenuWiFi_MainTask(TASK_PHASE_START, &program);
+        program.entries[program.top].runs = 1;
+    }
 
     MenuWiFi_WORK* w = nullptr;
     cTASK program;
@@ -120,20 +127,27 @@ TEST_F(MenuProgram, ForwardTransitionsRowByRow) {
         {"own record", 14, 0, true, 0, {}, 0, 0, 0, 0},
         {"nothing", 0, 0, true, 0, {}, 0, 0, 0, 0},
     };
+    WIFI_TOPMENU::WORK top;  // only the choice the top menu was left with is read
+    WIFI_TOPMENU::mpMenu_TopMenu_Work = &top;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         w->task.Clear();
         own_code(r.code);
-        wifi_screen_standin().top_choice = r.choice;
-        wifi_screen_standin().match_choice = r.choice;
+        top.cursor = s8(r.choice);
+        // the match menu's own cursor
+        WIFI_MATCHMENU::WORK match_menu;
+        match_menu.cursor = s8(r.choice);
+        WIFI_MATCHMENU::mpMenu_MatchMenu_Work = &match_menu;
         w->flag = r.flags | MWF_NEXT;
         w->screen = s8(r.from);
         MenuWiFi_BranchNextMenu();
+        WIFI_MATCHMENU::mpMenu_MatchMenu_Work = nullptr;
         EXPECT_EQ(steps(), r.want);
         EXPECT_EQ(w->flag & (r.set | r.clear), r.set);
         if (r.from != 12) EXPECT_EQ(w->flag & (MWF_NEXT | MWF_BACK), 0u);
         EXPECT_EQ(w->screen, r.screen);
     }
+    WIFI_TOPMENU::mpMenu_TopMenu_Work = nullptr;
 }
 
 TEST_F(MenuProgram, BackwardTransitionsRowByRow) {
@@ -227,9 +241,7 @@ TEST_F(MenuProgram, ASearchThatFoundAMatchEndsTheMenusThroughScreen12) {
     SavedataSys()->flag = 1;
     own_code(true);
     cur_mapl = 29;
-    wifi_screen_standin().result[3] = 0;
-    wifi_screen_standin().frames = 1000;
-    program.Update();  // the top menu stands in for every screen before the search
+    start_main();  // the screens before the search are left out
     w->task.Clear();
     w->screen = MWS_MATCHING;
     w->flag |= MWF_NEXT | MWF_CONNECTED;
@@ -354,12 +366,15 @@ TEST_F(MenuProgram, TheMainTaskOpensTheErrorOnceAndNotDuringAPauseQuestion) {
     cur_mapl = 29;
     wifi_screen_standin().frames = 1000;
     program.Push(MenuWiFi_MainTask, &program);
+    start_main();
+    w->task.Clear();
+    w->task.Push(WIFI_FRIENDLIST::Task_Main, &w->task);  // a screen that stays
     program.Update();
     wifi_standin().error = true;
     wifi_standin().dialog_exec_left = 100;
     MenuWiFi_PauseErrorConfirm(1);
     program.Update();
-    EXPECT_EQ(steps()[0], WIFI_TOPMENU::Task_Main);
+    EXPECT_EQ(steps()[0], WIFI_FRIENDLIST::Task_Main);
     MenuWiFi_PauseErrorConfirm(0);
     program.Update();
     EXPECT_EQ(steps()[0], MenuWiFi_Task_ConnectError);

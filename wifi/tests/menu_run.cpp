@@ -1,7 +1,8 @@
 // The online menus from the main menu's online icon, two games on 127.0.0.1 against game-service:
-// the first connection's notice, the connection screen, the screens still to come answering as an
-// open search, team select and the match type, the search with its animation, and both games on the
-// versus screen; a third game whose login is refused ends in the error dialog and the main menu.
+// the nickname and face of a first visit, the first connection's notice, the connection screen, the
+// top menu's match, the entry, team select, the stadium, the match menu's anybody and the match
+// type, the search with its animation, and both games through the versus screen to the kick-off of
+// the online match; a third game whose login is refused ends in the error dialog and the main menu.
 // Each run is bounded by its frames; the service ends with the test.
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ void keep(const fs::path& from, const std::string& name) {
     fs::copy_file(from, shots / name, fs::copy_options::overwrite_existing, ec);
 }
 
-TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconReachTheVersusScreen) {
+TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
     const fs::path root = gametest::freshDir("wifi_menu_run");
     gametest::Child svc;
     fs::create_directories(root / "service");
@@ -64,9 +65,9 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconReachTheVersusScreen) {
         const fs::path dir = root / ("game" + std::to_string(i));
         fs::create_directories(dir);
         write_script(dir / "script.txt", 1 << 30);
-        std::string args = "--wide --trace --frames 5000 --input script.txt --online 127.0.0.1:" + std::to_string(port);
+        std::string args = "--wide --trace --frames 6400 --input script.txt --online 127.0.0.1:" + std::to_string(port);
         // the first game's pictures: the connecting pop-up and the search's animation
-        if (i == 0 && kDrawn) args += " --shot 3038:connecting.png --shot 4060:matching.png --draw-shots-only";
+        if (i == 0 && kDrawn) args += " --shot 3438:connecting.png --shot 4300:matching.png --draw-shots-only";
         else args += " --no-render";
         games.emplace_back(dir, args);
     }
@@ -78,7 +79,7 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconReachTheVersusScreen) {
         const std::string& out = runs[size_t(i)].out;
         EXPECT_EQ(runs[size_t(i)].status, 0) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
         const std::string p = programs(out);
-        EXPECT_NE(p.find("(2,7)(2,29)(2,6)"), std::string::npos) << p;
+        EXPECT_NE(p.find("(2,7)(2,29)(2,6)(3,14)"), std::string::npos) << p;
         // the load-cache block of the online menus is opened by their loader
         EXPECT_NE(out.find("mcb open id=3f002f"), std::string::npos);
         EXPECT_NE(out.find("Login Success"), std::string::npos);
@@ -86,6 +87,15 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconReachTheVersusScreen) {
         // the search's settings exchange: the own team sent, the partner's settings taken
         EXPECT_NE(out.find("set teamid 1 ["), std::string::npos);
         EXPECT_NE(out.find("set teamid 2 ["), std::string::npos);
+        // the online match runs: the lock-step's check is on and the match's frames go past the
+        // kick-off
+        const size_t sync = out.find("WFF_SYNC_CHECK on");
+        EXPECT_NE(sync, std::string::npos);
+        int state = -1, frame = 0;
+        for (size_t at = out.find("match state ", sync == std::string::npos ? 0 : sync); at != std::string::npos;
+             at = out.find("match state ", at + 1))
+            std::sscanf(out.c_str() + at, "match state %d frame %d", &state, &frame);
+        EXPECT_GT(frame, 0) << "the match step ran no frame after the kick-off";
     }
     keep(root / "game0" / "connecting.png", "online_connecting.png");
     keep(root / "game0" / "matching.png", "online_matching.png");
@@ -100,10 +110,10 @@ TEST(OnlineMenuRun, ARefusedLoginEndsInTheErrorDialogAndTheMainMenu) {
     const fs::path dir = root / "game";
     fs::create_directories(dir);
     // up to the OK over the dialog
-    write_script(dir / "script.txt", 3200);
-    std::string args = "--wide --trace --frames 3400 --input script.txt --fault dwc.login=-20101 --online 127.0.0.1:" +
+    write_script(dir / "script.txt", 3650);
+    std::string args = "--wide --trace --frames 3850 --input script.txt --fault dwc.login=-20101 --online 127.0.0.1:" +
                        std::to_string(port);
-    args += kDrawn ? " --shot 3050:error.png --draw-shots-only" : " --no-render";
+    args += kDrawn ? " --shot 3450:error.png --draw-shots-only" : " --no-render";
     const gametest::GameRun r = gametest::runGame(dir, args);
     svc.end();
     ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);

@@ -62,7 +62,8 @@ class ServiceTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         OSInit();
-        static bool heaps = klvInitMem() != 0;
+        // the heaps may stand already: a suite of the same program booted the sample disc
+        static bool heaps = klvsys.mem1_heap != nullptr || klvInitMem() != 0;
         ASSERT_TRUE(heaps);
     }
     void SetUp() override {
