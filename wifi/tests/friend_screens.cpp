@@ -24,7 +24,9 @@
 #include "platform/dwc/dwc.h"
 #include "platform/dwc/dwc_wire.h"
 #include "scene/tests/front_testing.h"
+#include "ui/InfoBar.h"
 #include "ui/SprAnim.h"
+#include "ui/TitleBar.h"
 #include "wifi/MenuWiFi.h"
 #include "wifi/WIFI_FRIENDCODE.h"
 #include "wifi/WIFI_FRIENDLIST.h"
@@ -97,7 +99,6 @@ protected:
         wifi_standin_reset();
         wifi::CError::Inst()->Clear();
         wifi_screen_standin() = WIFI_SCREEN_STANDIN();
-        wifi_screen_standin().top_choice = 2;  // the top menu (still a stand-in) chooses the friend list
         cur_maph = 2;
         cur_mapl = 30;
         DWCHostSetSearching(false);
@@ -129,9 +130,27 @@ protected:
             if (friends[k].name) std::snprintf(e.nickname, sizeof e.nickname, "%s", friends[k].name);
             e.face = u8(friends[k].face);
         }
+        // the menus' program with its main task starting at the friend list, as the top menu's
+        // friend-list choice leads there
         mpprg_wifimenu(MAPPRG_TOPLOOP);
         running = true;
+        gpWiFi_Work->task->Clear();
+        gpWiFi_Work->task->Push(menus_from_the_list, gpWiFi_Work->task);
         ASSERT_TRUE(until([this] { return in_list(); }, 300));
+    }
+    // The menus' main task, entered at the friend list.
+    static void menus_from_the_list(int phase, void* work) {
+        MenuWiFi_WORK* w = gpMenuWiFi_Work;
+        if (phase == TASK_PHASE_START) {
+            w->flag = MWF_ERROR_CHECK;
+            w->friend_num = MenuWiFi_MakeFriendList();
+            w->pause_error = 0;
+            TitleBar_setOt(3893);
+            InfoBar_setOt(3895);
+            w->task.Push(WIFI_FRIENDLIST::Task_Main, &w->task);
+        } else {
+            MenuWiFi_MainTask(phase, work);
+        }
     }
     // A frame's logic with these presses, then its drawing.
     void exec(Press p = {}) {
@@ -480,13 +499,18 @@ TEST_F(FriendScreens, AnOpponentConnectingEndsBothScreensWithBack) {
     ASSERT_NO_FATAL_FAILURE(open_pad());
     M()->flag |= MWF_CONNECTED;
     // the key pad leaves, the list starts again and leaves at once: the menus go on to the entry
-    ASSERT_TRUE(until([] { return wifi_screen_standin().opened[MWS_ENTRY] > 0; }, 300));
+    ASSERT_TRUE(until([this] { return !M()->task.IsEmpty() && M()->task.entries[M()->task.top].step == WIFI_ENTRY::Task_Main; }, 300));
     EXPECT_EQ(M()->friend_num, 1);
 }
 
 // ---- Pictures ----
 
 TEST_F(FriendScreens, Pictures) {
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    for (int i = 0; i < 30; i++) frame();
+    picture("friendlist_empty.png");
+    TearDown();
+    SetUp();
     ASSERT_NO_FATAL_FAILURE(start({{kAnn, 3}, {nullptr, 0xFF}, {kKenta, 12}, {kMika, 40}, {kSora, 7}, {kR, 60}}));
     frame(held(DOWN));
     for (int i = 0; i < 30; i++) frame();
@@ -509,6 +533,11 @@ TEST_F(FriendScreens, Pictures) {
     frame(fresh(RIGHT));
     for (int i = 0; i < 20; i++) frame();
     picture("friendcode_caret.png");
+    fresh_pad();
+    for (Press p : typing(digits_of(code_of(kOwnCode)))) frame(p);
+    frame(fresh(OK));
+    for (int i = 0; i < 30; i++) frame();
+    picture("friendcode_own_code.png");
 }
 
 }  // namespace
