@@ -421,6 +421,25 @@ TEST_F(FriendScreens, DeletingTheLastFriendLeavesTheCursorOnTheNewLast) {
     }
 }
 
+TEST_F(FriendScreens, DeletingAMiddleFriendMovesTheLaterRecordsDown) {
+    ASSERT_NO_FATAL_FAILURE(start(std::vector<Friend>(3, {kAnn, 1})));
+    frame(held(DOWN));
+    frame(fresh(SETTING));
+    ASSERT_NO_FATAL_FAILURE(answer({fresh(UP), fresh(OK)}));
+    frame();
+    EXPECT_EQ(M()->friend_num, 2);
+    EXPECT_EQ(u64(M()->friends[0].entry.code), code_of(100));
+    EXPECT_EQ(u64(M()->friends[1].entry.code), code_of(102)) << "the third record moved down";
+    EXPECT_EQ(u64(M()->friends[2].entry.code), 0u);
+    EXPECT_EQ(M()->friends[31].entry.pad_00, 0xFF);
+    EXPECT_EQ(SavedataSys()->online.friends[1].code, 0u) << "the roster's slot is emptied";
+    EXPECT_EQ(u64(SavedataSys()->online.friends[2].code), code_of(102));
+    EXPECT_EQ(L()->row_slot[0], 0);
+    EXPECT_EQ(L()->row_slot[1], 2);
+    EXPECT_EQ(L()->row_slot[2], -1);
+    EXPECT_EQ(L()->cursor, 1);
+}
+
 TEST_F(FriendScreens, TheDeleteQuestionNamesOnlyAFriendWithAFace) {
     ASSERT_NO_FATAL_FAILURE(start({{kAnn, 0xFF}, {kBob, 4}}));
     frame(fresh(SETTING));
