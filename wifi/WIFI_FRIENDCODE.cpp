@@ -38,6 +38,8 @@ constexpr int kFileIn = 34132, kFileOut = 34133;
 constexpr int kPanelOt = 4096;
 constexpr int kPopupLayer = 3910;
 constexpr int kLayer = 3892;
+// Sprites laid out for the wide screen (moved on a 4:3 one), their texture rectangle taken exactly.
+constexpr s8 kSprFlags = 0x22;
 constexpr int kTitleSlot = 33;
 constexpr s16 kFlashTime = 2880;
 constexpr u32 kLeft = 0x100, kRight = 0x200, kDown = 0x400, kUp = 0x800;
@@ -102,7 +104,7 @@ void put(int n, int x, int y, f32 alpha, int page) {
     const STRUC_LAYOUT* e = entry(n);
     if (e == nullptr || page < 0 || alpha <= 0.0f) return;
     PRIM_SPR p{};
-    make_sprt_layout(e, &p, 0x22, x, y, alpha > 1.0f ? 1.0f : alpha);
+    make_sprt_layout(e, &p, kSprFlags, x, y, alpha > 1.0f ? 1.0f : alpha);
     p.tex = s16(page);
     p.layer = s16(kLayer);
     klvSetSprt(&p);
@@ -213,14 +215,10 @@ void decide(WORK* c) {
     }
 }
 
-// Returns false once the step has ended the screen.
-bool loop_frame(WORK* c) {
+void loop_frame(WORK* c) {
     MenuWiFi_WORK* w = W();
     if (InfoBar_getString() != 7445) InfoBar_setString(7445, -1, -1);
-    if (w->flag & MWF_CONNECTED) {
-        end_loop(c, MWF_BACK);
-        return false;
-    }
+    if (w->flag & MWF_CONNECTED) return end_loop(c, MWF_BACK);
     u32 repeat = 0, pressed = 0;
     pad_words(&repeat, &pressed);
     const int to = move_cursor(c, repeat, pressed);
@@ -246,7 +244,6 @@ bool loop_frame(WORK* c) {
         if (c->flash == 0) c->pressed = -1;
     }
     c->level = sin_deg(f32(c->angle));
-    return true;
 }
 
 // ---- Drawing ----

@@ -38,6 +38,8 @@ constexpr int kFileIn = 34169, kFileOut = 34170;
 constexpr int kPanelOt = 4096;
 constexpr int kPopupLayer = 3910;
 constexpr int kLayer = 3892;
+// Sprites laid out for the wide screen (moved on a 4:3 one), their texture rectangle taken exactly.
+constexpr s8 kSprFlags = 0x22;
 constexpr int kTitleSlot = 41;
 constexpr int kFaceSlot = 10;
 constexpr int kPanelStartX = 852;
@@ -96,7 +98,7 @@ void put(int n, int dx, int dy, f32 alpha, int page) {
     const STRUC_LAYOUT* e = entry(n);
     if (e == nullptr || page < 0 || alpha <= 0.0f) return;
     PRIM_SPR p{};
-    make_sprt_layout(e, &p, 0x22, e->x + dx + off_x(), e->y + dy + off_y(), alpha > 1.0f ? 1.0f : alpha);
+    make_sprt_layout(e, &p, kSprFlags, e->x + dx + off_x(), e->y + dy + off_y(), alpha > 1.0f ? 1.0f : alpha);
     p.tex = s16(page);
     p.layer = s16(kLayer);
     klvSetSprt(&p);
