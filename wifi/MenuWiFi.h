@@ -70,6 +70,7 @@ struct MenuWiFi_WORK {
     u32 flag;
     cTASK task;
     KLV_TEXCUT* face_cut;
+    s32 face_cut_num;
     cPopup* popup_cur;
     cPopup popup_type;
     cPopup popup_invite;
@@ -124,6 +125,10 @@ int MenuWiFi_BranchPrevMenu();
 int MenuWiFi_MakeFriendList();
 int MenuWiFi_ChkFriendMatch();
 int MenuWiFi_GetResult();
+// The face cut a face id from a friend or a ranking row draws: the id inside the face table, else
+// the empty face.
+constexpr int MENUWIFI_FACE_EMPTY = 98;
+int MenuWiFi_FaceCut(int face);
 void MenuWiFi_TaskCmn_TitleBar_Hide(int phase, void* work);
 void MenuWiFi_Task_Save(int phase, void* work);
 void MenuWiFi_Task_CheckNickname(int phase, void* work);

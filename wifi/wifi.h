@@ -304,6 +304,14 @@ int wifi_func_get_friendstatus(int slot);
 struct USER_SVDT_FRIEND;
 u64 wifi_func_get_friendcode();
 const USER_SVDT_FRIEND* wifi_func_get_friendstructdata(int slot);
+// A friend's published face (signed: -1 not yet known) and nickname (64 bytes, not always ended
+// inside them); -1 and null outside the slots.
+int wifi_func_get_friendsface(int slot);
+const char* wifi_func_get_friendsname(int slot);
+// The roster's registration of a code in a slot (0 done; -1 invalid, -2 full, -3 not changeable
+// now, -4 already there, -5 the own code) and its deletion.
+int wifi_func_set_friendcode(int slot, u64 code);
+int wifi_func_del_friendcode(int slot);
 // This console has refused the friend's invitation (its own status names the friend, withdrawn).
 int wifi_func_chk_refuse(int slot);
 void wifi_func_cancel_invite(int slot);

@@ -38,6 +38,21 @@ const USER_SVDT_FRIEND* wifi_func_get_friendstructdata(int slot) {
     return &SavedataSys()->online.friends[slot];
 }
 
+int wifi_func_get_friendsface(int slot) {
+    const USER_SVDT_FRIEND* f = wifi_func_get_friendstructdata(slot);
+    return f ? s8(f->face) : -1;
+}
+
+const char* wifi_func_get_friendsname(int slot) {
+    const USER_SVDT_FRIEND* f = wifi_func_get_friendstructdata(slot);
+    return f ? f->nickname : nullptr;
+}
+
+// Without the online manager the roster cannot be changed.
+int wifi_func_set_friendcode(int slot, u64 code) { return gp_wifi ? gp_wifi->roster.AddFriend(slot, code) : -3; }
+
+int wifi_func_del_friendcode(int slot) { return gp_wifi ? gp_wifi->roster.DelFriend(slot) : 0; }
+
 namespace {
 u64 friend_code(int slot) {
     const USER_SVDT_FRIEND* f = wifi_func_get_friendstructdata(slot);
