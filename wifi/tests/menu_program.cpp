@@ -97,6 +97,9 @@ struct Row {
     int result;       // BranchPrevMenu's (ignored for forward rows)
 };
 
+// A screen that stays until the test is done with it, its own steps left aside.
+void stay_screen(int, void*) {}
+
 TEST_F(MenuProgram, ForwardTransitionsRowByRow) {
     using namespace WIFI_TOPMENU;
     const u32 L = MWF_LOGIN;
@@ -368,13 +371,13 @@ TEST_F(MenuProgram, TheMainTaskOpensTheErrorOnceAndNotDuringAPauseQuestion) {
     program.Push(MenuWiFi_MainTask, &program);
     start_main();
     w->task.Clear();
-    w->task.Push(WIFI_FRIENDLIST::Task_Main, &w->task);  // a screen that stays
+    w->task.Push(stay_screen, &w->task);
     program.Update();
     wifi_standin().error = true;
     wifi_standin().dialog_exec_left = 100;
     MenuWiFi_PauseErrorConfirm(1);
     program.Update();
-    EXPECT_EQ(steps()[0], WIFI_FRIENDLIST::Task_Main);
+    EXPECT_EQ(steps()[0], stay_screen);
     MenuWiFi_PauseErrorConfirm(0);
     program.Update();
     EXPECT_EQ(steps()[0], MenuWiFi_Task_ConnectError);

@@ -51,6 +51,9 @@ protected:
     MenuWiFi_WORK* w = nullptr;
 };
 
+// A screen that stays until the test is done with it, its own steps left aside.
+void stay_screen(int, void*) {}
+
 TEST_F(MenuService, ASearchNobodyAnswersEndsByTheMatchingTime) {
     put_be32(&params[4 * PRM_WIFI_MATCHING_TIME], 1);
     match_setting.rule_flags = MS_RULE_ONLINE;
@@ -83,11 +86,11 @@ TEST_F(MenuService, ASecondInvitingFriendIsRefusedWhileOneIsAnswered) {
     program.Create(2);
     // the friend in slot 2 is being answered; a screen runs under the question
     wifi_screen_standin().frames = 1000;
-    w->task.Push(WIFI_FRIENDLIST::Task_Main, &w->task);
+    w->task.Push(stay_screen, &w->task);
     w->flag |= MWF_INVITE_ACCEPT | MWF_ERROR_CHECK;
     w->invite_slot = 2;
     MenuWiFi_MainTask(TASK_PHASE_EXEC, &program);
-    EXPECT_EQ(w->task.entries[w->task.top].step, WIFI_FRIENDLIST::Task_Main) << "no question for the second friend";
+    EXPECT_EQ(w->task.entries[w->task.top].step, stay_screen) << "no question for the second friend";
     EXPECT_EQ(wifi_func_chk_refuse(1), 1);
     EXPECT_EQ(wifi_func_chk_refuse(2), 0);
     // answered by now: the friend in slot 2 is the first not refused
@@ -107,7 +110,7 @@ TEST_F(MenuService, ASecondInvitingFriendIsRefusedWhileOneIsAnswered) {
     }, 100));
     w->task.Update();
     EXPECT_EQ(w->task.entries[w->task.top].step, MenuWiFi_Task_MatchingError);
-    EXPECT_EQ(w->task.entries[w->task.top + 1].step, WIFI_FRIENDLIST::Task_Main);
+    EXPECT_EQ(w->task.entries[w->task.top + 1].step, stay_screen);
     EXPECT_EQ(MenuWiFi_GetMatchingError(), 7411);
     EXPECT_FALSE(w->flag & MWF_INVITE_ACCEPT);
     MEMFree(program.entries);
