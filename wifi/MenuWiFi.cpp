@@ -266,7 +266,7 @@ void MenuWiFi_Init() {
         const be<s32>* list = TEXListGet(kTexLists[l][0]);
         for (int s = kTexLists[l][1]; list && *list != 0 && s < end; s++, list++) set_tex(w->tex[s], *list);
     }
-    TCLoad(30494, &w->face_cut, nullptr);
+    w->face_cut_num = TCLoad(30494, &w->face_cut, nullptr);
     make_popup(w->popup_type, 4, 7396, {7397, 7398, 7399});
     make_popup(w->popup_invite, 3, 7407, {65, 66});
     make_popup(w->popup_matched, 2, 7409, {65});
@@ -473,6 +473,11 @@ int MenuWiFi_MakeFriendList() {
         n += f.state;
     }
     return n;
+}
+
+int MenuWiFi_FaceCut(int face) {
+    const MenuWiFi_WORK* w = W();
+    return w != nullptr && face >= 0 && face < w->face_cut_num ? face : MENUWIFI_FACE_EMPTY;
 }
 
 int MenuWiFi_ChkFriendMatch() {
