@@ -398,11 +398,14 @@ TEST_F(OnlineScreens, FriendSelectCursorKeepsAMarginWhileScrolling) {
     EXPECT_EQ(fs()->top, 2);
 }
 
-TEST_F(OnlineScreens, FriendSelectDrawsNamesPlainAndFacesFromTheTable) {
+TEST_F(OnlineScreens, FriendSelectDrawsNamesPlainAndUnknownFacesEmpty) {
     friends({2, 7, 1}, {"#c800Evil", "12ab", "Kaede"});
     SavedataSys()->online.friends[1].face = 200;  // no such face
     open_friend_select();
     const std::vector<std::string> t = texts();
+    // the row's record takes the roster's face, which draws the empty face
+    EXPECT_EQ(m->friends[1].entry.face, 200);
+    EXPECT_EQ(MenuWiFi_FaceCut(s8(m->friends[1].entry.face)), MENUWIFI_FACE_EMPTY);
     EXPECT_TRUE(shows(t, " c800Evil")) << "the name's code is made plain";
     EXPECT_FALSE(shows(t, "#c800Evil"));
     EXPECT_TRUE(shows(t, std::string(MESSGet(0, 90)) + "#c444#=12ab")) << "a half-width start, greyed";
