@@ -336,10 +336,15 @@ void render() {
     if (n > 0) {
         int k = w->top;
         for (int r = 0; r < kRows && r < n; r++) {
-            while (k < 32 && k >= 0 && (m->friends[m->friend_order[k]].state = wifi_func_get_friendstatus(m->friend_order[k])) == 0)
-                k++;
-            if (k >= 32 || k < 0) break;
-            const int q = m->friend_order[k++];
+            // slots whose friend has no state are passed over
+            int q = -1;
+            for (; k >= 0 && k < 32 && q < 0; k++) {
+                const int slot = m->friend_order[k];
+                if (slot < 0 || slot >= 32) continue;
+                m->friends[slot].state = wifi_func_get_friendstatus(slot);
+                if (m->friends[slot].state != FRIEND_MENU_NONE) q = slot;
+            }
+            if (q < 0) break;
             MENUWIFI_FRIEND& f = m->friends[q];
             w->row_slot[r] = s8(q);
             if (const USER_SVDT_FRIEND* e = wifi_func_get_friendstructdata(q)) f.entry = *e;

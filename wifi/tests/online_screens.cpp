@@ -230,7 +230,8 @@ protected:
     void open_ranking() {
         rl()->task.Clear();
         open(RL::Task_Confirm);
-        for (int f = 0; f < 1500 && !(m->task.IsEmpty() ? false : m->task.entries[m->task.top].step == RL::Task_Main); f++) {
+        // the refresh ends by pushing the list, or by leaving the stack empty when it failed
+        for (int f = 0; f < 1500 && !m->task.IsEmpty() && m->task.entries[m->task.top].step != RL::Task_Main; f++) {
             frame();
             OSSleepMilliseconds(2);
         }
