@@ -171,7 +171,8 @@ protected:
     void pictures(const std::string& name) {
         for (int wide : {1, 0}) {
             wiiSetWideMode(wide);
-            for (int i = 0; i < 3; i++) frame();
+            // the help and title bars come in
+            for (int i = 0; i < 30; i++) frame();
             frame(0, 0, false);
             shot(name + (wide ? "_16x9.png" : "_4x3.png"));
         }
