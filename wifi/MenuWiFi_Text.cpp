@@ -69,7 +69,7 @@ void MenuWiFi_FormatValues(char* out, u32 size, const char* format, const s32* v
         u64 m = v < 0 ? u64(-v) : u64(v);
         do num[len++] = char('0' + m % 10), m /= 10;
         while (m != 0);
-        char field[48];
+        char field[128];  // a width of 99 at most, a sign and 20 digits
         int f = 0;
         const int pad = width > len + (v < 0 ? 1 : 0) ? width - len - (v < 0 ? 1 : 0) : 0;
         if (!zero)

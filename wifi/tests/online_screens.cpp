@@ -261,11 +261,12 @@ TEST_F(OnlineScreens, ValuesAndNamesAreFormattedWithinWhatTheyAreGiven) {
         {"%d %d %d", {7}, "7 0 0"},        // past the values: 0, never read beyond them
         {"%s %x %n %%", {1}, "%s %x %n %"},  // anything else stays as it stands
         {"%123d", {5}, "%123d"},           // widths of at most two digits
+        {"%099d|", {-2147483647 - 1}, "-00000000000000000000000000000000000000000000000000000000000000000000000000000000000000002147483648|"},
         {"\x83\x25\x64", {9}, "\x83\x25\x64"},  // a two-byte character whose second byte is '%'
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        char out[64];
+        char out[128];
         MenuWiFi_FormatValues(out, sizeof out, c.format, c.v.data(), int(c.v.size()));
         EXPECT_STREQ(out, c.want);
     }
