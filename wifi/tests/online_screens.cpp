@@ -498,6 +498,7 @@ TEST_F(OnlineScreens, RankingListOfAPlayerNotRankedYet) {
     EXPECT_TRUE(shows(t, MESSGet(1, 7455)));
     EXPECT_TRUE(shows(t, MESSGet(1, 7456)));
     EXPECT_EQ(HelpBar_GetTextID(), 7467);
+    pictures("wifi_ranking_unranked");
     frame(PAD_DOWN);
     frame(btn(BTN_OK));
     EXPECT_EQ(rl()->task.entries[rl()->task.top].step, RL::Task_Loop) << "no details";
