@@ -174,6 +174,15 @@ void MenuWiFi_SplitAnnounce(const char* text, char lines[MENUWIFI_ANN_LINES][MEN
 // A message that holds one "%s" with a name put in as plain text ('#' codes of the name are not
 // taken as codes); any other '%' is copied as it stands.
 void MenuWiFi_FormatName(char* out, u32 size, const char* format, const char* name);
+// A message with numbers: each "%d" (with an optional 0 and a width of one or two digits) takes the
+// next of `values` (0 once they run out); "%%" is one '%'; any other '%' is copied as it stands, so a
+// message never reads more than it is given. Two-byte characters are kept whole within `size`.
+void MenuWiFi_FormatValues(char* out, u32 size, const char* format, const s32* values, int count);
+// A name as a screen draws it: `prefix` followed by the name with its '#' codes and control bytes
+// made plain, the name taken as at most `length` bytes and a two-byte character cut there dropped.
+void MenuWiFi_NameText(char* out, u32 size, const char* prefix, const char* name, u32 length);
+// A message with numbers in place after `prefix`, as the screens draw their values.
+void MenuWiFi_ValueText(char* out, u32 size, const char* prefix, int message, const s32* values, int count);
 // The matching error pop-up's message.
 void MenuWiFi_SetMatchingError(int message);
 // Test seam: the message the matching error pop-up was last given.

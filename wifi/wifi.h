@@ -265,6 +265,8 @@ struct WIFI_STANDIN {
     int match_standby_sent = 0;
     bool peer_match_setting = false;
     bool peer_match_standby = false;
+    // Each friend slot's menu status while no online session runs (0: none).
+    int friend_status[32] = {};
     std::vector<std::string> calls;
 };
 WIFI_STANDIN& wifi_standin();

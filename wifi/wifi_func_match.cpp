@@ -18,7 +18,7 @@
 // ---- Friends as the menus show them ----
 
 int wifi_func_get_friendstatus(int slot) {
-    if (!gp_wifi) return 0;
+    if (!gp_wifi) return slot >= 0 && slot < 32 ? wifi_standin().friend_status[slot] : 0;
     switch (gp_wifi->roster.GetFriendStat(slot)) {
     case 0: return FRIEND_MENU_ONLINE;
     case 1: return FRIEND_MENU_WAITING;

@@ -1,0 +1,34 @@
+// Drawing helpers the online screens share: a layout entry as a sprite and a face cut, both laid
+// out for the wide screen, and the texts' 4:3 shift.
+#pragma once
+#include "app/file.h"
+#include "app/nc6uty_sprt.h"
+#include "library/klv_pspr.h"
+#include "library/klv_tex.h"
+#include "ui/UtilityKit.h"
+#include "wifi/MenuWiFi.h"
+
+// A layout entry drawn at (x, y) (wide-screen pixels) on a texture page.
+inline void MenuWiFi_DrawEntry(const STRUC_LAYOUT& e, int page, int x, int y, f32 alpha, int layer) {
+    PRIM_SPR p{};
+    make_sprt_layout(&e, &p, 0x20, x, y, alpha);
+    p.tex = s16(page > 0 ? page : -1);
+    p.layer = s16(layer);
+    klvSetSprt(&p);
+}
+
+// The face of a face id (checked against the cut table) at (x, y), on the faces' texture slot.
+inline void MenuWiFi_DrawFace(int face, int x, int y, u32 col, int layer) {
+    MenuWiFi_WORK* w = gpMenuWiFi_Work;
+    const int cut = MenuWiFi_FaceCut(face);
+    if (w == nullptr || w->face_cut == nullptr || cut >= w->face_cut_num) return;
+    PRIM_SPR p{};
+    make_sprtprim(&w->face_cut[cut], &p, x * 16, y * 16, 0x30, 1.0f);
+    if (col != 0) p.col = col;
+    p.tex = s16(w->tex[10].page > 0 ? w->tex[10].page : -1);
+    p.layer = s16(layer);
+    klvSetSprt(&p);
+}
+
+// Texts are placed on the screen as it is: the wide layout moved left on a 4:3 screen.
+inline int MenuWiFi_TextX(int x) { return x - UtilityKit::getScreenWide43AutoOffSet(); }
