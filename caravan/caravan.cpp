@@ -340,7 +340,7 @@ void MenuCaravan_Draw() {
     if ((w->flag & CARAVAN_FLAG_CAPTURE) && w->cap_tex >= 0) draw_capture(w);
     if (w->balloon != nullptr) {
         w->balloon->draw();
-        if (w->comment != nullptr && w->balloon->IsOpened()) w->balloon->DrawComment(w->comment->Inst());
+        if (w->comment != nullptr && w->balloon->IsOpened()) w->balloon->DrawComment(w->comment->shown);
     }
     // the interface's callbacks place and draw its parts by name
     if (w->flag & CARAVAN_FLAG_UI) {
