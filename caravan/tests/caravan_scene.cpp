@@ -2,8 +2,11 @@
 // afresh, its ground, markers and roads built from the sample's models, and a return through
 // (492, 1); a walk on map 1 and a match offered there and declined; a match played to its end
 // and won, back on the map with its road opened; an appearing team revealed at its card's signal.
+// The events met on the maps: a condition shuffle paid twice with a bonus, a condition up, an
+// assist comment, an item box, a roulette, a gate shut and then opened, a key, a shuffle game and a
+// slot, each played as a person would with A.
 // Pictures of the three maps, their start banners, the walk, the staging, the versus card, the
-// win and its road and the appearing team are kept in build/shots/ (16:9 and 4:3).
+// win and its road, the appearing team and the events are kept in build/shots/ (16:9 and 4:3).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1377,6 +1380,24 @@ void events_map3(const std::string& tail) {
     EXPECT_FALSE(w->flag & CARAVAN_FLAG_ITEM_GAME);
 }
 
+// Map 2 from the condition up (cleared) south to the assist: while the character speaks the
+// camera looks at its head (the target 0.3 above it).
+void assist_camera_map2() {
+    ASSERT_NO_FATAL_FAILURE(boot_for_walk(true));
+    enter_map(2, {9, 9 + 10 * 4, 5 + 10 * 4}, 5, 4);
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    start_on_map();
+    pad(0, -1);
+    ASSERT_TRUE(until([] { return on_top(Task_CommentStartAssist); }, 900));
+    pad(0, 0);
+    const _PWORK* c = w->marker[9][5].chara;
+    ASSERT_NE(c, nullptr);
+    EXPECT_GT(klvwk.cam_trg[2], 1.2f) << "the head of a standing player, not its knees";
+    leave_to_title();
+}
+
 void events_on_the_maps(bool wide) {
     ASSERT_NO_FATAL_FAILURE(boot_for_walk(wide));
     const std::string tail = wide ? "_wide.png" : "_4x3.png";
@@ -1410,3 +1431,4 @@ TEST(CaravanScene, TheMenusScreensWide) { menu_screens_map1(true); }
 TEST(CaravanScene, TheMenusScreensNarrow) { menu_screens_map1(false); }
 TEST(CaravanScene, EventsMetOnTheMapsWide) { events_on_the_maps(true); }
 TEST(CaravanScene, EventsMetOnTheMapsNarrow) { events_on_the_maps(false); }
+TEST(CaravanScene, TheAssistCameraLooksAtTheSpeakersHead) { assist_camera_map2(); }
