@@ -205,7 +205,8 @@ void Task_PresentAnimAssist(int phase, void*) {
         return;
     }
     if (phase != TASK_PHASE_EXEC) return;
-    if (c != nullptr && !anm_end(c)) return;
+    // a character without an animation has no gesture to wait for
+    if (c != nullptr && caravan_anm(c) != nullptr && !anm_end(c)) return;
     tasks()->Pop(false);
     set_anm(c, 4, 1, face());
 }

@@ -267,6 +267,24 @@ TEST_F(CaravanAssist, ARecordNamingNoCharacterRunsItsCommentsWithoutASlide) {
     EXPECT_FALSE(work->flag & CARAVAN_FLAG_CHARACTER);
 }
 
+TEST_F(CaravanAssist, ThePresentWaitsForItsGestureThenTalksAgain) {
+    _PDISP body{};
+    _PANM anm{};
+    body.anm = &anm;
+    chara.disp = &body;
+    event(CARAVAN_SUB_ITEM, kFirst, kLast);
+    start(Task_PresentAnimAssist);
+    EXPECT_EQ(chara.crv_anm, 6) << "the present gesture";
+    anm.flag &= ~0x3;
+    for (int f = 0; f < 10; f++) frame();
+    EXPECT_TRUE(top_is(Task_PresentAnimAssist)) << "while the gesture plays";
+    anm.flag |= 0x1;
+    frame();
+    EXPECT_TRUE(task.IsEmpty());
+    EXPECT_EQ(chara.crv_anm, 4) << "back to the talking pose";
+    chara.disp = nullptr;
+}
+
 TEST_F(CaravanAssist, TheAssistNamePlateIsDrawnOnANarrowScreen) {
     PRIM_SPR prim{};
     const u8 wide = klvwk.wide;
