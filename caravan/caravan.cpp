@@ -13,6 +13,7 @@
 #include "app/savedata.h"
 #include "app/sound.h"
 #include "app/work.h"
+#include "caravan/caravan_condition.h"
 #include "caravan/caravan_item.h"
 #include "caravan/caravan_work.h"
 #include "library/klv_pspr.h"
@@ -340,7 +341,7 @@ void MenuCaravan_Draw() {
     if ((w->flag & CARAVAN_FLAG_CAPTURE) && w->cap_tex >= 0) draw_capture(w);
     if (w->balloon != nullptr) {
         w->balloon->draw();
-        if (w->comment != nullptr && w->balloon->IsOpened()) w->balloon->DrawComment(w->comment->Inst());
+        if (w->comment != nullptr && w->balloon->IsOpened()) w->balloon->DrawComment(w->comment->shown);
     }
     // the interface's callbacks place and draw its parts by name
     if (w->flag & CARAVAN_FLAG_UI) {
@@ -351,6 +352,7 @@ void MenuCaravan_Draw() {
     draw_players(w, {CARAVAN_SPR_CONDITION, CARAVAN_SPR_VS, CARAVAN_SPR_EFFECT, CARAVAN_SPR_ITEM, CARAVAN_SPR_MAPSEL,
                      CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3,
                      CARAVAN_SPR_CLEAR});
+    caravan_condition_panel_draw();
     caravan_item_game_draw();
     if (w->flag & CARAVAN_FLAG_PANEL) draw_players(w, {CARAVAN_SPR_TEAM});
     if (status_shown(w)) w->status_win->draw();

@@ -464,6 +464,23 @@ void Task_DispConditionUp(int phase, void*) {
     }
 }
 
+// ---- The panel's face plates ----
+
+void caravan_condition_panel_draw() {
+    Caravan_WORK* w = wk();
+    if (w == nullptr || !(w->flag & CARAVAN_FLAG_CONDITION)) return;
+    // placed from the panel's parts, laid out for the wide screen: they move with it on 4:3
+    for (const CARAVAN_FACE_ROW& r : w->face_row)
+        if (r.used)
+            for (const PRIM_SPR& p : r.prim)
+                if (p.tex >= 0) {
+                    PRIM_SPR s = p;
+                    s.attr |= SPR_WIDE;
+                    klvSetSprt(&s);
+                }
+    disp_bmask(2, 0x40000000, 0, 0, 852, 480);
+}
+
 // ---- The panel's callbacks ----
 
 int SSA::CONDITION::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32,

@@ -14,3 +14,6 @@ int caravan_condition_draw();
 u8 caravan_condition_lines(const int level[16]);
 // How many steps the lines raise each player.
 void caravan_condition_raise_lines(u8 lines, int times[16]);
+// The condition panel's face plates over the map, then the mask behind the panel; while the panel
+// is up.
+void caravan_condition_panel_draw();

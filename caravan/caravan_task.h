@@ -1,10 +1,11 @@
 // Caravan task steps: the steps the map and its event chains run on the mode's task stack.
 #pragma once
 
-// X(name) for every step of the event chains and the map's commands built elsewhere.
-#define CARAVAN_TASK_LIST(X)                                                                            \
-    X(Task_CharaStartAssist)                                                                             \
-    X(Task_CommentStartAssist) X(Task_CommentEndAssist) X(Task_PresentAnimAssist)
+// X(name) for the steps of the event chains.
+// The assist character: entrance, first comment, present, last comment and exit.
+#define CARAVAN_ASSIST_TASK_LIST(X)                                                                      \
+    X(Task_CharaStartAssist) X(Task_CommentStartAssist) X(Task_PresentAnimAssist)                        \
+    X(Task_CommentEndAssist) X(Task_WaitEndAssist)
 // The condition shuffle and the condition up.
 #define CARAVAN_CONDITION_TASK_LIST(X)                                                                   \
     X(Task_PreStartConditionShuffle) X(Task_WaitStartConditionShuffle) X(Task_StartConditionShuffle)     \
@@ -24,7 +25,7 @@
 #define CARAVAN_GATE_TASK_LIST(X) X(Task_DispOpenRoute) X(Task_AskOpenRoute) X(Task_AskStopRoute)
 
 #define CARAVAN_TASK_DECL(n) void n(int phase, void* work);
-CARAVAN_TASK_LIST(CARAVAN_TASK_DECL)
+CARAVAN_ASSIST_TASK_LIST(CARAVAN_TASK_DECL)
 CARAVAN_GATE_TASK_LIST(CARAVAN_TASK_DECL)
 CARAVAN_ITEM_TASK_LIST(CARAVAN_TASK_DECL)
 CARAVAN_CONDITION_TASK_LIST(CARAVAN_TASK_DECL)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file.h"
 #include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/tests/master_boot.h"
@@ -199,7 +200,7 @@ TEST_F(CaravanMap, OtherMapRoadNeedsAsManyFlagsAsItsPlace) {
 std::string step_name(TASK_STEP s) {
     static const std::map<TASK_STEP, std::string> names = {
 #define CARAVAN_TASK_NAME(n) {n, #n},
-        CARAVAN_TASK_LIST(CARAVAN_TASK_NAME) CARAVAN_ITEM_TASK_LIST(CARAVAN_TASK_NAME)
+        CARAVAN_ASSIST_TASK_LIST(CARAVAN_TASK_NAME) CARAVAN_ITEM_TASK_LIST(CARAVAN_TASK_NAME)
         CARAVAN_CONDITION_TASK_LIST(CARAVAN_TASK_NAME) CARAVAN_GATE_TASK_LIST(CARAVAN_TASK_NAME)
 #undef CARAVAN_TASK_NAME
 #define CARAVAN_MAP_STEP(n) {n, #n},

@@ -2,8 +2,11 @@
 // afresh, its ground, markers and roads built from the sample's models, and a return through
 // (492, 1); a walk on map 1 and a match offered there and declined; a match played to its end
 // and won, back on the map with its road opened; an appearing team revealed at its card's signal.
+// The events met on the maps: a condition shuffle paid twice with a bonus, a condition up, an
+// assist comment, an item box, a roulette, a gate shut and then opened, a key, a shuffle game and a
+// slot, each played as a person would with A.
 // Pictures of the three maps, their start banners, the walk, the staging, the versus card, the
-// win and its road and the appearing team are kept in build/shots/ (16:9 and 4:3).
+// win and its road, the appearing team and the events are kept in build/shots/ (16:9 and 4:3).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "app/savedata.h"
 #include "app/work.h"
 #include "caravan/caravan.h"
+#include "caravan/caravan_condition.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
 #include "caravan/tests/caravan_fixture.h"
@@ -38,9 +42,11 @@
 #include "library/klv_scene.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
+#include "library/wii_sound.h"
 #include "library/wii_thread.h"
 #include "platform/gx/gx_host.h"
 #include "platform/mtx/mtx.h"
+#include "platform/nw4r/snd/snd_host.h"
 #include "platform/nw4r/g3d/g3d.h"
 #include "platform/host/input.h"
 #include "platform/host/options.h"
@@ -378,7 +384,8 @@ void boot_for_walk(bool wide) {
 constexpr char kNewTeamName[] = "\x82\xA8\x82\xE9\x82\xE8\x82\xB7\x82\xBF\x82\xE3\x82\xA4";
 constexpr s16 kNewEmblem = 14;
 constexpr size_t kUserSlot0 = 9616;  // the first user record of the save file
-void enter_map(int map, std::initializer_list<int> cleared, int start_x = -1, int start_y = -1, bool own_team = false) {
+void enter_map(int map, std::initializer_list<int> cleared, int start_x = -1, int start_y = -1, bool own_team = false,
+               void (*prepare)() = nullptr) {
     SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
     sv = SV_CARAVAN{};
     sv.cur_map = u8(map);
@@ -406,6 +413,7 @@ void enter_map(int map, std::initializer_list<int> cleared, int start_x = -1, in
     // the team name and emblem a new user's record starts with
     std::strcpy(g_Savedata_Usr.team_name, kNewTeamName);
     g_Savedata_Usr.emblem = kNewEmblem;
+    if (prepare != nullptr) prepare();
     pad(0, 0);
     klvRndInit(7);
     MCHGSet(492, 0, 15);
@@ -1148,6 +1156,261 @@ void menu_screens_map1(bool wide) {
     leave_to_title();
 }
 
+// ---- Events met on the maps ----
+
+// The map's start shots cancelled and the user in control.
+void start_on_map() {
+    EXPECT_TRUE(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_START_WAIT) && gpCaravan_Work->step == 1; }, 600));
+    pad(0, 0, "B");
+    EXPECT_TRUE(until(standing, 1500));
+}
+
+std::string step_label(TASK_STEP s);
+
+struct EventRun {
+    std::vector<TASK_STEP> seen;  // the steps on top, each once in the order they first came
+    bool back = false;            // the map's control came back
+    bool shot = false;            // the picture was taken
+};
+
+// A walk along the stick into an event and through it as a person would play it: A every 20
+// frames until the map's control is back. Drawn while the map freezes, then undrawn; when
+// `shot_step` has been on top for `hold` frames its picture is taken (drawn from 10 frames before),
+// A held back until then.
+EventRun through_event(f32 sx, f32 sy, TASK_STEP shot_step, const std::string& shot, int hold = 40, int frames = 6000) {
+    EventRun run;
+    // what a cleared cell opened shows first
+    for (int f = 0, still = 0; f < 900 && still < 30; f++) {
+        still = standing() ? still + 1 : 0;
+        klvFrame();
+    }
+    draw_frames(true);
+    // the stick held over the long roads' waypoints until the event takes over
+    pad(sx, sy);
+    EXPECT_TRUE(until(walking, 60)) << shot;
+    EXPECT_TRUE(until(
+        [] {
+            const cTASK* t = gpCaravan_Work->task;
+            const TASK_STEP s = t->IsEmpty() ? nullptr : t->entries[t->top].step;
+            return s != Task_TurnMovePlayer && s != Task_StopPlayer && s != Task_ControlPlayer;
+        },
+        900))
+        << shot << ": the event";
+    pad(0, 0);
+    bool drawn = true;
+    int held = 0, since_press = 0;
+    for (int f = 0; f < frames && !standing(); f++) {
+        const cTASK* t = gpCaravan_Work->task;
+        const TASK_STEP top = t->IsEmpty() ? nullptr : t->entries[t->top].step;
+        if (top != nullptr && std::find(run.seen.begin(), run.seen.end(), top) == run.seen.end()) run.seen.push_back(top);
+        if (drawn && (gpCaravan_Work->flag & CARAVAN_FLAG_CAPTURE)) {
+            draw_frames(false);
+            drawn = false;
+        }
+        held = top == shot_step && !run.shot ? held + 1 : 0;
+        if (held == hold - 10) draw_frames(true);
+        if (held == hold) {
+            frame_shot(shot);
+            draw_frames(false);
+            run.shot = true;
+            continue;
+        }
+        const bool waiting = top == shot_step && !run.shot;
+        if (!waiting && ++since_press >= 20) {
+            pad(0, 0, "A");
+            since_press = 0;
+        }
+        klvFrame();
+    }
+    draw_frames(false);
+    run.back = standing();
+    std::string seen;
+    for (TASK_STEP s : run.seen) seen += step_label(s) + " ";
+    const cTASK* t = gpCaravan_Work->task;
+    const std::string where = "; seen " + seen + "; on top " + (t->IsEmpty() ? "none" : step_label(t->entries[t->top].step)) +
+                              "; at " + std::to_string(gpCaravan_Work->player->crv_cell[0]) + "," +
+                              std::to_string(gpCaravan_Work->player->crv_cell[1]) + " target " +
+                              std::to_string(gpCaravan_Work->player->crv_trg_cell[0]) + "," +
+                              std::to_string(gpCaravan_Work->player->crv_trg_cell[1]) + " pos " +
+                              std::to_string(gpCaravan_Work->player->pos[0]) + "," + std::to_string(gpCaravan_Work->player->pos[1]);
+    std::string col;
+    for (int y = 0; y < 10; y++)
+        if (const CARAVAN_CELL* c = caravan_cell(5, y)) col += " " + std::to_string(s32(c->value)) + "/" + std::to_string(u32(c->road));
+    EXPECT_TRUE(run.back) << shot << ": the map's control back" << where << col;
+    EXPECT_TRUE(run.shot) << shot << ": the picture" << where << col;
+    return run;
+}
+std::string step_label(TASK_STEP s) {
+#define STEP_LABEL(n) \
+    if (s == n) return #n;
+    CARAVAN_ASSIST_TASK_LIST(STEP_LABEL)
+    CARAVAN_CONDITION_TASK_LIST(STEP_LABEL)
+    CARAVAN_ITEM_TASK_LIST(STEP_LABEL)
+    CARAVAN_GATE_TASK_LIST(STEP_LABEL)
+    CARAVAN_RETURN_TASK_LIST(STEP_LABEL)
+    CARAVAN_ROUTE_TASK_LIST(STEP_LABEL)
+#undef STEP_LABEL
+    if (s == Task_EffectStartMatch) return "Task_EffectStartMatch";
+    if (s == Task_LoadNameTexture) return "Task_LoadNameTexture";
+    if (s == Task_TurnMovePlayer) return "Task_TurnMovePlayer";
+    if (s == Task_StopPlayer) return "Task_StopPlayer";
+    if (s == Task_ControlPlayer) return "Task_ControlPlayer";
+    return "?";
+}
+bool saw(const EventRun& r, TASK_STEP s) { return std::find(r.seen.begin(), r.seen.end(), s) != r.seen.end(); }
+bool at(int x, int y) { return gpCaravan_Work->player->crv_cell[0] == x && gpCaravan_Work->player->crv_cell[1] == y; }
+
+// Map 2 from the team-18 match (cleared, the road south of it opened by another map) with the
+// price of two shuffles: south to the condition shuffle, spun, spun again and left at a balance of
+// 0; west to the condition up; south to the assist comment of player 150, who slides in, speaks
+// twice (a voice with the first words only) and becomes scoutable.
+void events_map2(const std::string& tail) {
+    enter_map(2, {9}, 9, 0, false, [] {
+        g_Savedata_Usr.work_67788.opened_route = 1u << 1;
+        Savedata_SetVelkorPoint(2 * caravan_param(0x1EE0));
+    });
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    start_on_map();
+    ASSERT_TRUE(at(9, 0));
+    // the shuffle: each spin stops column by column; a row or diagonal alike pays a bonus
+    int spins = 0;
+    EventRun r = through_event(0, -1, Task_WaitStartConditionShuffle, "caravan_ev_condition" + tail);
+    for (TASK_STEP s : r.seen) spins += s == Task_ChangeConditionShuffle ? 1 : 0;
+    EXPECT_TRUE(at(9, 4));
+    EXPECT_TRUE(saw(r, Task_ChangeConditionShuffle));
+    EXPECT_TRUE(saw(r, Task_BonusConditionShuffle01)) << "a bonus line in one of the two spins";
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 0) << "two spins paid";
+    EXPECT_TRUE(caravan_is_cleared(2, 9 + 10 * 4));
+    EXPECT_FALSE(w->flag & (CARAVAN_FLAG_CONDITION | CARAVAN_FLAG_CAPTURE));
+    // the condition up: everyone one step up, good stays good
+    const PLAYER_DEF* list = PlyDefSideList(0);
+    int before[16];
+    for (int p = 0; p < 16; p++) before[p] = caravan_condition_level(list[p].ply_id);
+    r = through_event(-1, 0, Task_ChangeConditionUp, "caravan_ev_condition_up" + tail, 60);
+    EXPECT_TRUE(at(5, 4));
+    for (int p = 0; p < 16; p++)
+        if (s32(list[p].ply_id) > 0) EXPECT_EQ(caravan_condition_level(list[p].ply_id), std::min(before[p] + 1, 2)) << p;
+    // the assist comment
+    nw4r::snd::SndHostClearLog();
+    r = through_event(0, -1, Task_CommentStartAssist, "caravan_ev_assist" + tail);
+    EXPECT_TRUE(at(5, 9));
+    EXPECT_TRUE(saw(r, Task_CharaStartAssist) && saw(r, Task_CommentEndAssist) && saw(r, Task_WaitEndAssist));
+    EXPECT_TRUE(caravan_is_cleared(2, 5 + 10 * 9));
+    EXPECT_FALSE(w->flag & (CARAVAN_FLAG_CHARACTER | CARAVAN_FLAG_CAPTURE));
+    EXPECT_EQ(w->player->flag & 0x81, 0u) << "the map character shown again";
+    EXPECT_EQ(w->marker[9][5].chara != nullptr ? w->marker[9][5].chara->crv_cell[0] : -1, 5) << "the character back on its cell";
+    int voices = 0, first = 0;
+    const u32 v12 = u32(wiiSndGetNameToID("VCE_012"));
+    for (const nw4r::snd::SndLogEntry& e : nw4r::snd::SndHostLog())
+        if (e.op == nw4r::snd::SNDLOG_START) {
+            for (int v = 0; v < 64; v++) {
+                char label[16];
+                std::snprintf(label, sizeof label, "VCE_%03d", v);
+                if (e.soundId == u32(wiiSndGetNameToID(label))) voices++;
+            }
+            first += e.soundId == v12 ? 1 : 0;
+        }
+    EXPECT_EQ(first, 1) << "the first words' voice";
+    EXPECT_EQ(voices, 1) << "the last words have none";
+    EXPECT_TRUE(ChkPlyIDToSupporter(150) ? Savedata_ChkFlag(Savedata_GetSupporterFlag(150)) : Savedata_ChkPlayerFlag(150, 0))
+        << "the assisting character scoutable";
+}
+
+// Map 1 from the first match (cleared): north to the item box, north to the roulette.
+void events_map1(const std::string& tail) {
+    enter_map(1, {5 + 10 * 8}, 5, 8);
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    start_on_map();
+    const int items = Savedata_GetItemNum(5);
+    EventRun r = through_event(0, 1, Task_AskGetItem, "caravan_ev_box" + tail);
+    EXPECT_TRUE(at(5, 5));
+    EXPECT_EQ(Savedata_GetItemNum(5), std::min(items + 1, 99)) << "the box's item";
+    EXPECT_TRUE(caravan_is_cleared(1, 5 + 10 * 5));
+    r = through_event(0, 1, Task_RandomRoulette01, "caravan_ev_roulette" + tail);
+    EXPECT_TRUE(at(5, 1));
+    EXPECT_TRUE(saw(r, Task_RandomRouletteEnd));
+    EXPECT_TRUE(caravan_is_cleared(1, 5 + 10 * 1));
+    EXPECT_FALSE(w->flag & CARAVAN_FLAG_ITEM_GAME);
+}
+
+// Map 1 from the duel south of the gate (cleared): north to the gate, which needs one road opened
+// from another map: shut, the walk turned back; then with one, open.
+void gate_map1(const std::string& tail) {
+    enter_map(1, {1 + 10 * 5}, 1, 5);
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    start_on_map();
+    // the gate shut: 1.5 short of it and back
+    EventRun r = through_event(0, 1, Task_AskStopRoute, "caravan_ev_gate_shut" + tail, 30);
+    EXPECT_FALSE(at(1, 1)) << "walked back";
+    EXPECT_FALSE(caravan_is_cleared(1, 1 + 10 * 1));
+    // one road opened from another map: the gate opens
+    g_Savedata_Usr.work_67788.other_route = 1u << 5;
+    r = through_event(0, 1, Task_AskOpenRoute, "caravan_ev_gate_open" + tail, 30);
+    EXPECT_TRUE(saw(r, Task_DispOpenRoute));
+    EXPECT_TRUE(at(1, 1)) << "the walk ends on the gate";
+    EXPECT_TRUE(caravan_is_cleared(1, 1 + 10 * 1));
+}
+
+// Map 3 from its first match (cleared): east to the key, on to the shuffle game, north to the slot.
+void events_map3(const std::string& tail) {
+    enter_map(3, {0 + 10 * 9}, 0, 9);
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    start_on_map();
+    const u32 flags = u32(g_Savedata_Usr.work_67788.flags);
+    EventRun r = through_event(1, 0, Task_AskGetItem, "caravan_ev_key" + tail, 20);
+    EXPECT_TRUE(at(2, 9));
+    EXPECT_TRUE(caravan_is_cleared(3, 2 + 10 * 9));
+    EXPECT_EQ(u32(g_Savedata_Usr.work_67788.flags) & 0x420u, flags & 0x420u) << "a key is no item";
+    r = through_event(1, 0, Task_RandomShuffle02, "caravan_ev_shuffle" + tail);
+    EXPECT_TRUE(at(5, 9));
+    EXPECT_TRUE(saw(r, Task_RandomShuffleEnd));
+    EXPECT_TRUE(caravan_is_cleared(3, 5 + 10 * 9));
+    r = through_event(0, 1, Task_RandomSlot01, "caravan_ev_slot" + tail);
+    EXPECT_TRUE(at(5, 5));
+    EXPECT_TRUE(saw(r, Task_RandomSlotEnd));
+    EXPECT_TRUE(caravan_is_cleared(3, 5 + 10 * 5));
+    EXPECT_FALSE(w->flag & CARAVAN_FLAG_ITEM_GAME);
+}
+
+// Map 2 from the condition up (cleared) south to the assist: while the character speaks the
+// camera looks at its head (the target 0.3 above it).
+void assist_camera_map2() {
+    ASSERT_NO_FATAL_FAILURE(boot_for_walk(true));
+    enter_map(2, {9, 9 + 10 * 4, 5 + 10 * 4}, 5, 4);
+    Caravan_WORK* w = gpCaravan_Work;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->player, nullptr);
+    start_on_map();
+    pad(0, -1);
+    ASSERT_TRUE(until([] { return on_top(Task_CommentStartAssist); }, 900));
+    pad(0, 0);
+    const _PWORK* c = w->marker[9][5].chara;
+    ASSERT_NE(c, nullptr);
+    EXPECT_GT(klvwk.cam_trg[2], 1.2f) << "the head of a standing player, not its knees";
+    leave_to_title();
+}
+
+void events_on_the_maps(bool wide) {
+    ASSERT_NO_FATAL_FAILURE(boot_for_walk(wide));
+    const std::string tail = wide ? "_wide.png" : "_4x3.png";
+    events_map2(tail);
+    leave_to_title();
+    events_map1(tail);
+    leave_to_title();
+    gate_map1(tail);
+    leave_to_title();
+    events_map3(tail);
+    leave_to_title();
+}
+
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnWide) { enter_maps(true); }
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnNarrow) { enter_maps(false); }
 TEST(CaravanScene, ScriptedWalkOnMapOneWide) { walk_map1_twice(true); }
@@ -1166,3 +1429,6 @@ TEST(CaravanScene, TheInMapMenuNarrow) { menu_map1(false); }
 }  // namespace
 TEST(CaravanScene, TheMenusScreensWide) { menu_screens_map1(true); }
 TEST(CaravanScene, TheMenusScreensNarrow) { menu_screens_map1(false); }
+TEST(CaravanScene, EventsMetOnTheMapsWide) { events_on_the_maps(true); }
+TEST(CaravanScene, EventsMetOnTheMapsNarrow) { events_on_the_maps(false); }
+TEST(CaravanScene, TheAssistCameraLooksAtTheSpeakersHead) { assist_camera_map2(); }
