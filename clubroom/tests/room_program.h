@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
@@ -64,6 +65,8 @@ protected:
     }
     void TearDown() override {
         if (ClubroomManager::getInstance() != nullptr) mpprg_clubroom(MAPPRG_CLEANUP);
+        // the next test takes the pool again: what the room registered in it goes first
+        cleanup_data();
         app_wk.flag = 0;
         g_taskMCHG.Clear();
         cur_mapl = 0;
@@ -91,8 +94,9 @@ protected:
     void leave() {
         mpprg_clubroom(MAPPRG_CLEANUP);
         EXPECT_EQ(ClubroomManager::getInstance(), nullptr) << "none after step 6";
-        // what the program change clears
-        RESObjRelease();
+        // what the program change clears: the data registered in the pool (the room's effect
+        // project among it), then the characters
+        cleanup_data();
         pwk_clr();
         panm_clr();
         pdsp_clr();
