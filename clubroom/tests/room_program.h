@@ -7,6 +7,7 @@
 
 #include "app/file_res.h"
 #include "app/mchg.h"
+#include "app/mess.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
@@ -27,6 +28,7 @@
 #include "app/tests/disc_files.h"
 #include "library/klv_retc.h"
 #include "library/tests/lib_testing.h"
+#include "platform/addr.h"
 #include "platform/host/present.h"
 
 namespace clubroomtest {
@@ -50,6 +52,10 @@ protected:
     }
     void SetUp() override {
         app_wk.gwork_top = app_wk.gwork_reset;
+        // the text renderer's fonts and message tables that an earlier test loaded into the pool
+        // went with it: loaded again in the pool taken afresh
+        const u32 font = klvAddr(zen_font[0]);
+        if (font >= app_wk.gwork_reset && font < app_wk.gwork_end) disctest::loadMessages();
         app_wk.flag = 0;
         app_wk.fade_mode = 0;
         g_taskMCHG.Clear();
