@@ -16,6 +16,7 @@
 #include "colli/phys_cloth.h"
 #include "colli/phys_net.h"
 #include "colli/phys_string.h"
+#include "library/klv_scene.h"
 #include "match/MatchSetting.h"
 #include "match/Result.h"
 #include "match/ballctrl.h"
@@ -184,6 +185,9 @@ void MCHG::CleanUp(int phase, void*) {
     klvwk.cam_far = 1000.0f;
     klvwk.cam_near = 0.4f;
     klvwk.clear_col = 0;
+    // the scene's lights as the library set them up: the last program's scene animation (a
+    // match's stadium light) does not go on lighting the next program's scene
+    klvSceneLightInit();
     PADSetBtnRepeatNormal();
     klvwk.flag &= ~KLV_FLAG_30FPS;
     // 6. per-program records

@@ -96,12 +96,16 @@ void release_pause() {
     W().flags &= u16(~SF_PAUSE);
 }
 
-// Empties the stack without the states' end phases: what they hold is let go here.
+// Empties the stack without the states' end phases: what they hold is let go here, the saving
+// flag of Task_LoopSub among it (or a program change would wait for a save that no longer runs).
+// Whatever is started next is no boot check unless Savetask_MainTask_1st says so again: a first-save
+// program left with its check open would otherwise turn a later save's error into the boot's
+// play-without-saving.
 void clear_stack() {
     T()->Clear();
     release_pause();
     W().popup = nullptr;
-    W().flags &= u16(~SF_POPUP_INPUT);
+    W().flags &= u16(~(SF_POPUP_INPUT | SF_SAVING | SF_BOOT));
 }
 
 // Play without saving: a fresh image with one user in memory, and the flash is never written.
@@ -301,7 +305,6 @@ int Exec() {
     if (klvwk.pause_a & 0x4) return w.flags & SF_RUN;
     if ((app_wk.flag & 0x80000000u) && first_save_program()) {
         clear_stack();
-        w.flags &= u16(~SF_SAVING);
         return 1;
     }
     w.task->Update();

@@ -31,6 +31,9 @@ constexpr int kIconTex = 13;
 
 Caravan_WORK* wk() { return gpCaravan_Work; }
 int shift() { return klvwk.wide == 0 ? kShift : 0; }
+// A copy of a wide-laid part is moved for a 4:3 screen when it is drawn: only texts and sprites
+// laid out for 4:3 take the shift here.
+int sprite_shift(const PRIM_SPR* p) { return (p->attr & SPR_WIDE) ? 0 : shift(); }
 u32 colour_word(int byte) { return u32(caravan_param(byte)); }
 
 // The part's box in pixels.
@@ -114,7 +117,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
             PRIM_SPR q = *prim;
             int x, y;
             slot_xy(s, &x, &y);
-            move_prim(&q, x - shift(), y);
+            move_prim(&q, x - sprite_shift(&q), y);
             const bool used = slot_id(s) >= 1;
             q.col = base ? (used ? colour_word(968) : 0x26000000u) : (used ? colour_word(972) : 0x80000000u);
             klvSetSprt(&q);
@@ -127,7 +130,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
             PRIM_SPR q = *prim;
             int x, y;
             slot_xy(s, &x, &y);
-            move_prim(&q, x - shift(), y);
+            move_prim(&q, x - sprite_shift(&q), y);
             q.tex = s16(s32(list[s].face_tex));
             klvSetSprt(&q);
         }
@@ -143,7 +146,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
         if (nMarked >= 0 && nMarked < 16) {
             PRIM_SPR q = *prim;
             slot_xy(nMarked, &x, &y);
-            move_prim(&q, x - shift(), y);
+            move_prim(&q, x - sprite_shift(&q), y);
             q.col = colour_word(1060);
             q.layer = kLayerSprite;
             klvSetSprt(&q);
@@ -167,7 +170,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
         char text[96];
         std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 24), g_Savedata_Usr.team_name);
         const int size = r.h * 100 / 24;
-        centred(text, r.x + r.w / 2, r.y, r.w, size, kLayerText);
+        centred(text, r.x + r.w / 2 - shift(), r.y, r.w, size, kLayerText);
         return 1;
     }
     if (std::strcmp(name, "TeamEmblem") == 0) {

@@ -546,7 +546,11 @@ void face_cut(int cut, int n, int page, int x, int y, int layer) {
     p.col = 0x80808080u;
     p.pos[0][0] = s16(x + l->x.get()), p.pos[0][1] = s16(y + l->y.get());
     p.pos[1][0] = l->dw.get(), p.pos[1][1] = l->dh.get();
-    MenuWork_SettingSprite(&p, c, page, layer);
+    // a rectangle, so a rectangle of the page too (the four corners of MenuWork_SettingSprite go
+    // round in a sprite player's order, which would lay the face on its side here)
+    p.tex = s16(page);
+    p.layer = s16(layer);
+    set_uv_to_prm(&p, c->u, c->v, c->w, c->h, 2);
     klvSetSprt(&p);
 }
 

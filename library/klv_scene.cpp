@@ -25,13 +25,19 @@ int klvCreateScene(u32 maxChildren, u32 maxScnObj, u32 numLightObj, u32 numLight
     return 1;
 }
 
-// Light set 0: light object 0 in slot 0, the other slots empty, ambient light 0.
+// Light set 0: light object 0 in slot 0, the other slots empty, ambient light 0. Every light and
+// ambient light starts as the root made it (a scene animation may have coloured, moved or switched
+// off any of them).
 void klvSceneLightInit() {
     ScnRoot* r = klvGetScnRoot();
     if (!r) return;
     LightSetting& ls = r->GetLightSetting();
     LightSet* set = ls.GetLightSetPtr(0);
     if (!set || ls.GetNumLightObj() == 0) return;
+    for (u32 i = 0; i < ls.GetNumLightObj(); i++) {
+        ls.GetLightObjArray()[i].Clear();
+        ls.GetAmbLightObjArray()[i] = AmbLightObj{0, 0, 0, 0};
+    }
     set->SelectLightObj(0, 0);
     for (u32 i = 1; i < 8; i++) set->SelectLightObj(i, -1);
     set->SelectAmbLightObj(0);

@@ -69,7 +69,11 @@ void draw_face(const PLAYER_DEF* d, bool second, int entry, int dx, int dy, int 
     PRIM_SPR prim{};
     const STRUC_LAYOUT& at = w->layout[2][entry];
     make_sprt_layout(&at, &prim, s8(0x22), at.x + dx, at.y + dy, 1.0f);
-    MenuWork_SettingSprite(&prim, const_cast<KLV_TEXCUT*>(cut), _stTeamFaceTex::getTexpageFromTeam(d->team_id.get()), layer);
+    // the layout's rectangle takes the cut as a rectangle (the corners of MenuWork_SettingSprite go
+    // round in a sprite player's order, which would lay the face on its side here)
+    prim.tex = s16(_stTeamFaceTex::getTexpageFromTeam(d->team_id.get()));
+    prim.layer = s16(layer);
+    set_uv_to_prm(&prim, cut->u, cut->v, cut->w, cut->h, 2);
     prim.col = (prim.col & 0x00FFFFFFu) | (alpha << 24);
     klvSetSprt(&prim);
 }

@@ -15,6 +15,7 @@
 #include "app/savedata.h"
 #include "match/MatchSetting.h"
 #include "platform/nw4r/g3d/g3d.h"
+#include "library/klv_scene.h"
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
 #include "platform/dvd/dvd_host.h"
@@ -269,6 +270,34 @@ TEST_F(Scheduler, ProgramChangeResetsTheWorkPoolAboveTheBootData) {
     RUN_CHANGE();
     EXPECT_EQ(app_wk.gwork_top, reset);
     EXPECT_EQ(app_wk.gwork_sp, 32);
+}
+
+// A match's stadium animation leaves the scene's lights as its last frame had them (light 0 off and
+// dim, another light on, the ambient coloured); the next program's scene is lit as the library set
+// it up, as the club room was before the match.
+TEST_F(Scheduler, AProgramChangeSetsTheScenesLightsUpAgain) {
+    g_loads = false;
+    RUN_CHANGE();
+    if (klvGetScnRoot() == nullptr) ASSERT_EQ(klvCreateScene(256, 512, 8, 8), 1);
+    nw4r::g3d::LightSetting& ls = klvGetScnRoot()->GetLightSetting();
+    nw4r::g3d::LightObj* l = ls.GetLightObjArray();
+    l[0].Disable();
+    l[0].color = GXColor{30, 30, 60, 255};
+    l[0].dir = Vec{1.0f, 0.0f, 0.0f};
+    l[1].Enable();
+    ls.GetAmbLightObjArray()[0] = nw4r::g3d::AmbLightObj{90, 90, 120, 255};
+    MCHGSet(2, 7, 1);
+    RUN_CHANGE();
+    const nw4r::g3d::LightSet set = ls.GetLightSet(0);
+    EXPECT_EQ(set.GetLightObjIdx(0), 0);
+    EXPECT_EQ(set.GetAmbLightObjIdx(), 0);
+    EXPECT_TRUE(l[0].IsColorEnable()) << "light 0 on again";
+    EXPECT_EQ(l[0].color.r + l[0].color.g + l[0].color.b, 3 * 255) << "white";
+    EXPECT_EQ(l[0].dir.x, 0.0f);
+    EXPECT_EQ(l[0].dir.y, -1.0f);
+    EXPECT_FALSE(l[1].IsEnable());
+    const nw4r::g3d::AmbLightObj a = ls.GetAmbLightObjArray()[0];
+    EXPECT_EQ(a.r + a.g + a.b, 0) << "the ambient as the scene was made";
 }
 
 TEST_F(Scheduler, AbortDuringTheLoadsAbandonsTheChange) {

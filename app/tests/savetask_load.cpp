@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/savetask.h"
 #include "app/tests/savetask_heaps.h"
@@ -19,6 +20,7 @@
 #include "library/tests/game_run.h"
 #include "library/wii_flash.h"
 #include "library/wii_memory.h"
+#include "library/wii_pad.h"
 #include "library/wii_reset.h"
 #include "app/task.h"
 #include "platform/addr.h"
@@ -27,6 +29,7 @@
 #include "platform/os/os_host.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuCsrPointer.h"
+#include "ui/Popup.h"
 
 namespace fs = std::filesystem;
 
@@ -217,6 +220,73 @@ TEST_F(SaveLoad, EveryBoardEntryGivesResetsBackAsItEnds) {
         EXPECT_EQ(wiiwk.reset_req & WII_REQ_HOLD, 0) << c.what << ": power and reset allowed again";
         EXPECT_NE(app_wk.flag & 0x04000000u, 0u) << c.what << ": the HOME button menu allowed again";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A save with no save file in the folder (the banner there): the check finds none, the error popup
+// asks, and the answer ends the chain, which lets the program change that waits for it go on.
+// - An autosave after a first-save program that was left with its boot check still open (its
+//   question waiting, as a program started straight from it does): a save, not the boot check, so
+//   the chain ends with the autosave loop kept, and the game still saves.
+// - A save chain of the boot check itself (the bonus's): the boot plays on without saving.
+TEST_F(SaveLoad, ASaveWithNoSaveFileEndsOnItsErrorPopupsAnswer) {
+    SAVETASK::WORK& w = *SAVETASK::mpSaveWork;
+    HELPBAR::InitWithoutData();
+    klvwk.frames_f = 1.0f;
+    app_wk.user_pad[0] = 0;
+    struct Case {
+        const char* what;
+        bool boot;  // the chain is the boot check's
+        bool saves;  // the game still saves afterwards
+    } const cases[] = {{"an autosave after a boot check left open", false, true}, {"the boot check's own save", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(*dir / "nand" / kHome / "savedata.bin");
+        app_wk.flag = (app_wk.flag & ~u32(0x8000 | 0x10000)) | 0x2000 | 0x4000;
+        klvwk.pause_a = 0;
+        w.task->Clear();
+        w.popup = nullptr;
+        w.flags = SAVETASK::SF_RUN;
+        if (c.boot) {
+            w.flags |= SAVETASK::SF_BOOT | SAVETASK::SF_SAVING;
+            w.task->Push(SAVETASK::Task_LoopSub, nullptr);
+            w.task->Push(SAVETASK::Task_ChkFile, nullptr);
+        } else {
+            w.flags |= SAVETASK::SF_BOOT;  // the first-save program's check, never ended
+            w.task->Push(SAVETASK::Task_ChkFree, nullptr);
+            Savetask_StartAutosave();
+            app_wk.flag |= 0x10000;  // pending
+        }
+        bool asked = false;
+        for (int i = 0; i < 600 && (Savedata_IsAutosaveExec() || !asked); i++) {
+            const bool open = w.popup == w.pop[SAVETASK::POP_ERROR] && w.popup->sPhase == cPopup::PHASE_OPEN;
+            asked = asked || open;
+            klvwk.pad[0].pressed = klvwk.pad[0].repeat = open ? appButtonMask(BTN_OK, wiiConGetExtension(0)) : 0;
+            klvwk.frame_count++;
+            Flash_Exec();
+            Savedata_ExecAutosave();
+            SAVETASK::ExecUnderPause();
+            HelpBar_Exec();
+            OSHostPoll();
+        }
+        klvwk.pad[0].pressed = klvwk.pad[0].repeat = 0;
+        EXPECT_TRUE(asked) << "the error popup";
+        EXPECT_EQ(w.err_msg, 711);
+        EXPECT_FALSE(Savedata_IsAutosaveExec()) << "the chain ended: a program change waiting for it goes on";
+        EXPECT_EQ(klvwk.pause_a & 0x1000, 0);
+        EXPECT_EQ((app_wk.flag & 0x8000) == 0, c.saves);
+        if (c.saves) {
+            const TASK_STEP top = w.task->IsEmpty() ? nullptr : w.task->entries[w.task->top].step;
+            EXPECT_EQ(top, SAVETASK::Task_Loop) << "the autosave loop waits for the next request";
+        }
+        EXPECT_FALSE(std::filesystem::exists(*dir / "nand" / kHome / "savedata.bin"));
+    }
+    w.task->Clear();
+    app_wk.flag &= ~u32(0x8000 | 0x10000 | 0x4000);
+    HelpBar_Term();
 }
 
 }  // namespace

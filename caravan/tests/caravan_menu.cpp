@@ -3,6 +3,7 @@
 // leave the map for another map or for the club room.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/mchg.h"
@@ -17,16 +19,20 @@
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "caravan/caravan_ssa.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
 #include "caravan/tests/caravan_fixture.h"
 #include "clubroom/clubroom_event_manager.h"
 #include "clubroom/clubroom_resThread.h"
 #include "library/klv_pad.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
+#include "platform/addr.h"
 #include "platform/nw4r/snd/snd_host.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuCsrPointer.h"
@@ -140,6 +146,48 @@ TEST_F(CaravanMenu, DecideOverNothingAsksForABalloonAndAgainClosesIt) {
     MenuCsrPointer_SetCsr(0, 20 + 90 + 20, 60);
     frame();
     EXPECT_FALSE(work->flag & CARAVAN_FLAG_MENU);
+}
+
+// The roster's sixteen face frames are copies of a wide-laid part placed on the grid that the
+// marker parts give: on a 4:3 screen they move left once, with the panel, when they are drawn.
+TEST_F(CaravanMenu, TheRostersFacesMoveWithTheirPanelOnA43Screen) {
+    SSA::TEAM::CSetCallback roster;
+    constexpr int kLayer = 3000;
+    for (int wide : {1, 0}) {
+        SCOPED_TRACE(wide);
+        klvwk.wide = u8(wide);
+        klvResetOT();
+        klvSetSprtMend();
+        for (const auto& [name, x, y] : {std::tuple{"FaceTop", 300, 100}, {"FaceX", 350, 100}, {"FaceY", 300, 150}}) {
+            SSAL_PARTS p = part(name);
+            PRIM_SPR q = box(x, y, 40, 40);
+            roster.CallbackFunction(&p, nullptr, 0, 0, 1.0f, &q);
+        }
+        SSAL_PARTS p = part("FaceBase");
+        PRIM_SPR q = box(10, 20, 40, 40);
+        q.attr |= SPR_WIDE | SPR_FREE_POS | SPR_SUBPIXEL;  // as the sprite player hands a part over
+        q.layer = kLayer;
+        EXPECT_EQ(roster.CallbackFunction(&p, nullptr, 0, 0, 1.0f, &q), 1);
+        klvSetSprtMend();
+        std::vector<ENTRY_PRM*> frames;
+        for (u32 a = klvsys.ot[kLayer].first; a; a = klvPtr<OT_TAG>(a)->next) {
+            const ENTRY_INFO* in = klvPtr<ENTRY_INFO>(klvPtr<OT_TAG>(a)->payload);
+            for (int i = 0; i < in->count; i++) frames.push_back(klvPtr<ENTRY_PRM>(in->prm) + i);
+        }
+        ASSERT_EQ(frames.size(), 16u);
+        // four columns 50 apart from the marker's x, four rows 50 apart from its y
+        f32 x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (const ENTRY_PRM* e : frames) {
+            x0 = std::min(x0, e->xy[0][0]), x1 = std::max(x1, e->xy[0][0]);
+            y0 = std::min(y0, e->xy[0][1]), y1 = std::max(y1, e->xy[0][1]);
+        }
+        const f32 left = wide ? 0.0f : -106.0f;
+        EXPECT_FLOAT_EQ(x0, 310.0f + left) << "the first column";
+        EXPECT_FLOAT_EQ(x1, 460.0f + left) << "the last column";
+        EXPECT_FLOAT_EQ(y0, 120.0f);
+        EXPECT_FLOAT_EQ(y1, 270.0f);
+    }
+    klvResetOT();
 }
 
 TEST_F(CaravanMenu, MovingBetweenIconsSoundsOncePerChangeAndDecidesTheirScreens) {

@@ -692,14 +692,12 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     if (w == nullptr || w->player == nullptr) return trip;
     EXPECT_EQ(w->player->crv_cell[0], 5);
     EXPECT_EQ(w->player->crv_cell[1], 1);
-    // the pictures before the match are kept for a person to look at; those after it are compared
-    // (a match leaves the scene's light switched off: the second trip's map before its match is
-    // darker than the first one's)
-    bool after_match = false;
+    // every picture is compared with the other trip's: the second trip's map before its match is
+    // lit as the first one's (the first trip's match left no stadium light on the scene)
     auto shot = [&](const std::string& name) {
         const std::string file = name + tag + (wide ? "_wide.png" : "_4x3.png");
         frame_shot(file);
-        if (after_match) trip.shots.push_back(file);
+        trip.shots.push_back(file);
     };
     // drawn from the map's start: what the staging freezes and blurs is drawn alike in both trips
     draw_frames(true);
@@ -769,7 +767,6 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
         EXPECT_EQ(disk.cell[0][1], 1);
     }
     w = gpCaravan_Work;
-    after_match = true;
     draw_frames(true);
     // the steps of the return as they come on top, named
     std::string steps;

@@ -214,6 +214,24 @@ TEST_F(RoomProgram, MapEffectsBySeasonAndTheMapsMarkers) {
     leave();
 }
 
+// The room left as the scheduler leaves it and opened again on a pool taken afresh (its freed memory
+// scribbled over), as the next room test of the same run does: the map's effects start again from
+// the room's own effect project, never from the one registered in the pool of the first visit.
+TEST_F(RoomProgram, TheRoomOpensAgainOnAPoolTakenAfresh) {
+    for (int visit = 0; visit < 2; visit++) {
+        SCOPED_TRACE(visit);
+        ClubroomManager* m = enter(5, 0);  // summer
+        ASSERT_NE(m, nullptr);
+        for (int k = 0; k < 5; k++) {
+            EXPECT_EQ(m->m_map.effect(k).getId(), 1) << k;
+            EXPECT_NE(m->m_map.effect(k).getHandle(), 0u) << k;
+        }
+        leave();
+        gwork_sp_init();
+        std::memset(klvPtr<void>(app_wk.gwork_top), 0xA5, app_wk.gwork_end - app_wk.gwork_top);
+    }
+}
+
 TEST(RoomEffect, IdsOutsideTheTablesStartNothingAndNearEffectsHide) {
     ClubroomEffect e;
     e.initialize();

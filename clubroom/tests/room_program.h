@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
+#include "app/mess.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
@@ -26,6 +28,7 @@
 #include "app/tests/disc_files.h"
 #include "library/klv_retc.h"
 #include "library/tests/lib_testing.h"
+#include "platform/addr.h"
 #include "platform/host/present.h"
 
 namespace clubroomtest {
@@ -49,6 +52,10 @@ protected:
     }
     void SetUp() override {
         app_wk.gwork_top = app_wk.gwork_reset;
+        // the text renderer's fonts and message tables that an earlier test loaded into the pool
+        // went with it: loaded again in the pool taken afresh
+        const u32 font = klvAddr(zen_font[0]);
+        if (font >= app_wk.gwork_reset && font < app_wk.gwork_end) disctest::loadMessages();
         app_wk.flag = 0;
         app_wk.fade_mode = 0;
         g_taskMCHG.Clear();
@@ -64,6 +71,8 @@ protected:
     }
     void TearDown() override {
         if (ClubroomManager::getInstance() != nullptr) mpprg_clubroom(MAPPRG_CLEANUP);
+        // the next test takes the pool again: what the room registered in it goes first
+        cleanup_data();
         app_wk.flag = 0;
         g_taskMCHG.Clear();
         cur_mapl = 0;
@@ -91,8 +100,9 @@ protected:
     void leave() {
         mpprg_clubroom(MAPPRG_CLEANUP);
         EXPECT_EQ(ClubroomManager::getInstance(), nullptr) << "none after step 6";
-        // what the program change clears
-        RESObjRelease();
+        // what the program change clears: the data registered in the pool (the room's effect
+        // project among it), then the characters
+        cleanup_data();
         pwk_clr();
         panm_clr();
         pdsp_clr();

@@ -11,8 +11,10 @@
 #include "app/tests/disc_files.h"
 #include "library/klvScnMdl.h"
 #include "app/appli.h"
+#include "library/klv_pspr.h"
 #include "library/klv_retc.h"
 #include "library/tests/lib_testing.h"
+#include "platform/addr.h"
 #include "platform/host/present.h"
 #include "ui/TitleBar.h"
 #include "app/pad_mem.h"
@@ -694,6 +696,42 @@ TEST_F(TeamRoom, SpecialMovesClearFormBitsOnTheOtherActorsOnly) {
     EXPECT_EQ(m->m_actor[0].def->flags & 0x0C000000u, 0x0C000000u) << "the picked player's record";
     EXPECT_EQ(m->m_actor[1].def->flags & 0x0C000000u, 0u);
     EXPECT_GT(ClubroomMenu::wazaWindow()->pageCount, 1);
+}
+
+// The companions' rows draw each member's face and name from his face page into a layout
+// rectangle: the picture runs the way the rectangle does (its top edge along the cut's top edge),
+// on both pages.
+TEST_F(TeamRoom, TheCompanionsFacesStandUpright) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 0) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 1);
+    for (int i = 0; i < 60; i++) frame();
+    for (int page = 0; page < 2; page++) {
+        SCOPED_TRACE(page);
+        if (page == 1) {
+            frame(btn(BTN_SETTING));
+            for (int i = 0; i < 10; i++) frame();
+        }
+        klvResetOT();
+        m->draw();
+        klvSetSprtMend();
+        int faces = 0;
+        for (int layer = 0; layer < KLV_OT_LAYERS; layer++)
+            for (OT_TAG* t : disctest::packets(layer)) {
+                if (t->type != OTP_SPR0) continue;  // sprite batches only
+                const ENTRY_INFO* in = klvPtr<ENTRY_INFO>(t->payload);
+                if (in->tex < 100 || in->tex >= 116) continue;  // the members' face pages
+                for (int i = 0; i < in->count; i++) {
+                    const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(in->prm)[i];
+                    if (!(e.xy[1][0] > e.xy[0][0] && e.xy[1][1] == e.xy[0][1])) continue;  // laid from the top edge
+                    faces++;
+                    EXPECT_GT(e.uv[1][0], e.uv[0][0]) << "the top edge along the cut's top edge";
+                    EXPECT_FLOAT_EQ(e.uv[1][1], e.uv[0][1]);
+                }
+            }
+        EXPECT_GE(faces, 10) << "a face and a name on each of five rows";
+    }
 }
 
 // Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
