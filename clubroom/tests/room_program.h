@@ -101,12 +101,13 @@ protected:
         mpprg_clubroom(MAPPRG_CLEANUP);
         EXPECT_EQ(ClubroomManager::getInstance(), nullptr) << "none after step 6";
         // what the program change clears: the data registered in the pool (the room's effect
-        // project among it), then the characters
+        // project among it), then the characters, and the pool itself
         cleanup_data();
         pwk_clr();
         panm_clr();
         pdsp_clr();
         pdsp_reset();
+        gwork_sp_init();
     }
 };
 
