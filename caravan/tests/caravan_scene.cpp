@@ -30,9 +30,9 @@
 #include "library/bench/bench_boot.h"
 #include "match/MatchSetting.h"
 #include "menu/MenuKizunaResult.h"
-#include "match/matchinfo.h"
 #include "match/matchmgr.h"
 #include "match/PlayerDef.h"
+#include "match/tests/user_play.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
 #include "library/klv_retc.h"
@@ -626,33 +626,10 @@ void duel_map1(bool wide) {
 // The map's program back (its fade-in may still run: the return's first steps run under it).
 bool back_from_match() { return mapprg == mpprg_caravan && gpCaravan_Work != nullptr && cur_mapl == 1; }
 
-// The user's side in open play, as a person plays it: the player he controls runs at the ball
-// while the other side has it; with the ball he dribbles at the goal he attacks and shoots once
-// within 20 metres of it. The stick is turned by the camera's yaw, as the match reads it. False
-// outside open play.
-bool play_the_ball(int f) {
-    if (cur_maph != 3 || match_mgr.state != MM_STATE_INPLAY) return false;
-    const _PWORK* me = nullptr;
-    for (u8 i = 0; i < 22 && me == nullptr; i++)
-        if (get_pw(i)->user == 0) me = get_pw(i);
-    if (me == nullptr) return false;
-    if (f % 4 != 0) return true;
-    const u8 team = me->team & 1;
-    const f32 goal[2] = {0.0f, f32(MM_getParam(4)) / 100.0f * match_info.dir_sign[team][2]};
-    const f32* ball = pwk[1].pos;
-    const bool mine = match_info.off_tm == team && get_pw(team, match_info.main_pl[team]) == me;
-    const f32* to = mine ? goal : ball;
-    const f32 world = std::atan2(to[1] - me->pos[1], to[0] - me->pos[0]);
-    const f32 stick = world - klvwk.cam_yaw + f32(M_PI) / 2.0f;
-    const f32 d2 = (goal[0] - me->pos[0]) * (goal[0] - me->pos[0]) + (goal[1] - me->pos[1]) * (goal[1] - me->pos[1]);
-    pad(std::cos(stick), std::sin(stick), mine && d2 < 400.0f && f % 16 == 0 ? "B" : nullptr);
-    return true;
-}
-
 // From the yes on the versus card to the map's return: the team settings before the match and at
 // half time started (plus, then yes on their question), A every 40 frames through the versus
 // screen, the match's restarts, its result pages and the bond results' pop-ups, which are then
-// left with cancel, as a person who wants to get on would press; open play played (play_the_ball).
+// left with cancel, as a person who wants to get on would press; open play played (userplay::play).
 bool play_to_the_return(int frames) {
     int at = -1, since = 0, tick = 0;
     bool playing = false;
@@ -663,7 +640,7 @@ bool play_to_the_return(int frames) {
             since = f;
         }
         const bool was = playing;
-        playing = play_the_ball(f);
+        playing = userplay::play(f, [](float x, float y, const char* b) { pad(x, y, b); });
         if (was && !playing) pad(0, 0);
         if (!playing && f % 40 == 39 && !MCHGIsExec() && f - since > 120) {
             const bool hub = (cur_maph == 2 && cur_mapl == 27) || (cur_maph == 3 && match_mgr.state == 12);
@@ -707,7 +684,7 @@ struct Trip {
 
 // The goal match of map 1 (against team 15) from the cell west of it, on a new user's club: the
 // staging, yes on the card, the team setting, the versus screen, the match played to its end and
-// won (the test plays the club's side, play_the_ball), its results and the bond results; back
+// won (the test plays the club's side, userplay::play), its results and the bond results; back
 // through (492, 1): the win's poses and comment, the checks'
 // pop-ups, the road east of the item that the goal opens appearing with its pop-up, and the map
 // handed back with the cell cleared. Pictures of each step.
