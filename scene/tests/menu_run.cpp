@@ -1211,8 +1211,9 @@ TEST(MenuRun, TheCaravanSelectFromItsIconAndCancelledBackToTheRoom) {
 // Points spent from the room (clubroom_points_script.txt on a club saved after its first visit, every
 // player revealed but one hidden player whose rule the club has met, 5000 points): the scout icon
 // announces the hidden player, the first cell's player is bought from his status; the shop sells two
-// of its first item; the item box uses its one kind of item on the first member; the room is left
-// with a save. The file holds the purchases and the use; twice alike; pictures of the notice, the
+// of its first item; the item box uses its one kind of item (dribble + 9) on the first member, whose
+// dribble 35 (cap 55) it lifts into the next rank (an item that lifts no rank is refused); the room
+// is left with a save. The file holds the purchases and the use; twice alike; pictures of the notice, the
 // status with its price, the grid after the purchase, the shop's buy window and the item box's
 // question over the rank preview.
 TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
@@ -1232,6 +1233,11 @@ TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
     setPlayerFlag(save, kRuleMet, 2);
     put_be32(save.data() + kSlot0 + 0x1DC, kPoints);
     save[kSlot0 + 0x1E0 + kItem] = 2;
+    // the first member's dribble (value, cap) at record bytes 14 and 15
+    const u32 first = get_be32(save.data() + kSlot0 + 0x63F6C);
+    ASSERT_LT(first, 412u);
+    save[kSlot0 + 0xAD74 + 60 * first + 14] = 35;
+    save[kSlot0 + 0xAD74 + 60 * first + 15] = 55;
     const Shot shots[] = {{2700, "points_scout_notice.png"}, {2840, "points_scout_status.png"},
                           {2960, "points_scout_bought.png"}, {3390, "points_shop_buy.png"},
                           {3480, "points_shop_bought.png"}, {3700, "points_ibox.png"}, {3930, "points_ibox_preview.png"}};
@@ -1266,6 +1272,7 @@ TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
     EXPECT_GT(spent, 0);
     EXPECT_EQ(file[kSlot0 + 0x1E0], 2) << "two of the first item";
     EXPECT_EQ(file[kSlot0 + 0x1E0 + kItem], 1) << "one piece used";
+    EXPECT_EQ(file[kSlot0 + 0xAD74 + 60 * first + 14], 44) << "the first member's dribble 35 + 9";
     // the same script again: the same file and pictures
     const auto [again, second] = play("scene_menu_run_points_again");
     ASSERT_EQ(second.status, 0);
