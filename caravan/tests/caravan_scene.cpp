@@ -36,6 +36,7 @@
 #include "menu/MenuKizunaResult.h"
 #include "match/matchmgr.h"
 #include "match/PlayerDef.h"
+#include "match/tests/user_play.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
 #include "library/klv_retc.h"
@@ -635,17 +636,21 @@ bool back_from_match() { return mapprg == mpprg_caravan && gpCaravan_Work != nul
 
 // From the yes on the versus card to the map's return: the team settings before the match and at
 // half time started (plus, then yes on their question), A every 40 frames through the versus
-// screen, the match, its result pages and the bond results' pop-ups, which are then left with
-// cancel, as a person who wants to get on would press.
+// screen, the match's restarts, its result pages and the bond results' pop-ups, which are then
+// left with cancel, as a person who wants to get on would press; open play played (userplay::play).
 bool play_to_the_return(int frames) {
     int at = -1, since = 0, tick = 0;
+    bool playing = false;
     for (int f = 0; f < frames; f++) {
         if (back_from_match()) return true;
         if (cur_maph * 1000 + cur_mapl != at) {
             at = cur_maph * 1000 + cur_mapl;
             since = f;
         }
-        if (f % 40 == 39 && !MCHGIsExec() && f - since > 120) {
+        const bool was = playing;
+        playing = userplay::play(f, [](float x, float y, const char* b) { pad(x, y, b); });
+        if (was && !playing) pad(0, 0);
+        if (!playing && f % 40 == 39 && !MCHGIsExec() && f - since > 120) {
             const bool hub = (cur_maph == 2 && cur_mapl == 27) || (cur_maph == 3 && match_mgr.state == 12);
             const KIZUNA_RESULT_WORK* k = cur_maph == 2 && cur_mapl == 24 ? gpKizunaResult_Work : nullptr;
             const bool leave = k != nullptr && (k->flags & KZR_CURSOR) && !(k->flags & KZR_POPUP);
@@ -657,14 +662,21 @@ bool play_to_the_return(int frames) {
     return back_from_match();
 }
 
-// The sample's new club does not beat the computer (its side scores no goal in the caravan's
-// matches), so the match's hand-over is a won one, the way the duel tests set the training's
-// result: the program change after the game set carries a win.
-void hand_over_a_win(int maph, int mapl, u8) {
-    if (cur_maph == 3 && maph == 2 && mapl == 24) {
-        match_setting.win_lose = 1;
-        MenuCaravan_SetWinLose(1);
-    }
+// The match's result as the match hands it over (the program change to the bond results): the
+// win/lose byte and the club's and the opponent's goals.
+struct Score {
+    int win_lose = -2, club = -1, opponent = -1;
+};
+Score g_score;
+void keep_the_score(int maph, int mapl, u8) {
+    if (cur_maph != 3 || maph != 2 || mapl != 24) return;
+    g_score.win_lose = match_setting.win_lose;
+    for (u8 i = 0; i < 22; i++)
+        if (get_pw(i)->user == 0) {
+            const u8 club = get_pw(i)->team & 1;
+            g_score.club = *MM_getGoal(club, false);
+            g_score.opponent = *MM_getGoal(u8(1 - club), false);
+        }
 }
 
 std::string caravan_bytes() {
@@ -679,8 +691,9 @@ struct Trip {
 };
 
 // The goal match of map 1 (against team 15) from the cell west of it, on a new user's club: the
-// staging, yes on the card, the team setting, the versus screen, the match played to its end, its
-// results and the bond results; back through (492, 1): the win's poses and comment, the checks'
+// staging, yes on the card, the team setting, the versus screen, the match played to its end and
+// won (the test plays the club's side, userplay::play), its results and the bond results; back
+// through (492, 1): the win's poses and comment, the checks'
 // pop-ups, the road east of the item that the goal opens appearing with its pop-up, and the map
 // handed back with the cell cleared. Pictures of each step.
 Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& tag) {
@@ -744,10 +757,14 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     EXPECT_EQ(sv.cell[0][1], 1);
     EXPECT_FALSE(caravan_is_cleared(1, 8 + 10 * 1));
     const u8* growth = app_wk.awake_tbl;
-    MCHGSet_Observer = hand_over_a_win;
+    g_score = Score{};
+    MCHGSet_Observer = keep_the_score;
     const bool back = play_to_the_return(60000);
     EXPECT_EQ(app_wk.awake_tbl, growth) << "the growth results leave the resident growth tables where they were";
     MCHGSet_Observer = nullptr;
+    // the new club, played, beats the map's goal opponent
+    EXPECT_EQ(g_score.win_lose, 1) << "the club's goals " << g_score.club << ", the opponent's " << g_score.opponent;
+    EXPECT_GT(g_score.club, g_score.opponent);
     if (!back) {
         ADD_FAILURE() << "no return to the map (at " << cur_maph << ", " << cur_mapl << ")";
         return trip;

@@ -21,7 +21,14 @@
 #include "app/pad_mem.h"
 #include "app/savedata.h"
 #include "ui/MenuTpData.h"
+#include "app/mchg.h"
+#include "library/bench/bench_boot.h"
+#include "library/klv_main.h"
 #include "library/tests/game_run.h"
+#include "match/matchmgr.h"
+#include "match/tests/user_play.h"
+#include "menu/MenuKizunaResult.h"
+#include "platform/host/input.h"
 #include "platform/endian.h"
 #include "scene/tests/front_testing.h"
 #include "platform/testing/test_tree.h"
@@ -1068,6 +1075,88 @@ TEST(MenuRun, AFriendlyMatchFromTheRiverbedsBoardWritesItsResultIntoTheSave) {
     for (const fs::path& d : {setup, dir, second.first}) fs::remove_all(d);
 }
 
+// The same friendly match played in the test's process: the script leads from the boot through the
+// board (the first opponent at level 0, with the medal item) to the kick-off; the club's side is then
+// played as a person plays it (userplay::play) and the rest pressed through (the restarts, the
+// half-time team setting, the result pages and the growth results) back into the room. The new club
+// wins, and the match record holds the win with the medal grade of a level-0 win and its medal flag.
+TEST(MenuRun, AFriendlyMatchPlayedFromTheBoardIsWonAndGivesTheLevelsMedal) {
+    constexpr int kTeam = 14;
+    const fs::path setup = gametest::freshDir("scene_menu_run_friendly_won_setup");
+    ASSERT_NO_FATAL_FAILURE(save_club_after_first_visit(setup));
+    std::vector<char> save = bytes(setup / kSave);
+    for (int f : {kTeam, kTeam + 1975, 1969, 1975, 3278}) setFlag(save, f);
+    save[kSlot0 + 0x1E0 + 25] = 1;
+    const fs::path dir = gametest::freshDir("scene_menu_run_friendly_won");
+    fs::copy(setup / "nand", dir / "nand", fs::copy_options::recursive);
+    std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
+    {
+        std::ofstream s(dir / "script.txt");
+        s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
+        std::ifstream in(GAME_SOURCE_DIR "/scene/tests/clubroom_match_script.txt");
+        for (std::string line; std::getline(in, line);) {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= 5200) break;  // the kick-off
+            s << line << '\n';
+        }
+    }
+    std::vector<std::string> args = {"friendly", "--headless", "--wide", "--no-render", "--save", (dir / "nand").string(), "--disc",
+                                     std::string(GAME_BINARY_DIR) + "/disc", "--input", (dir / "script.txt").string(), "--frames", "1000000"};
+    ASSERT_TRUE(benchboot::boot(args));
+    const auto pad = [](float x, float y, const char* press) {
+        char text[256];
+        const int at = hostFrame() + 1;
+        if (press != nullptr)
+            std::snprintf(text, sizeof text, "%d 0 %s stick %.2f %.2f\n%d 0 - stick %.2f %.2f\n", at, press, x, y, at + 2, x, y);
+        else
+            std::snprintf(text, sizeof text, "%d 0 - stick %.2f %.2f\n", at, x, y);
+        std::string err;
+        ASSERT_TRUE(hostInputLoadScript(text, &err)) << err;
+    };
+    int f = 0;
+    for (; f < 8000 && cur_maph != 3; f++) klvFrame();
+    ASSERT_EQ(cur_maph, 3) << "the match (at " << cur_maph << ", " << cur_mapl << ")";
+    // the score as the match hands over to the growth results
+    static int club = -1, opponent = -1;
+    MCHGSet_Observer = [](int maph, int, u8) {
+        if (cur_maph == 3 && maph != 3) club = *MM_getGoal(0, true), opponent = *MM_getGoal(1, true);
+    };
+    const SV_BST_MATCH& m = g_Savedata_Usr.bst_match;
+    int at = -1, since = 0, tick = 0;
+    bool playing = false, room = false;
+    for (f = 0; f < 60000 && !room; f++) {
+        if (cur_maph * 1000 + cur_mapl != at) {
+            at = cur_maph * 1000 + cur_mapl;
+            since = f;
+        }
+        const bool was = playing;
+        playing = userplay::play(f, pad);
+        if (was && !playing) pad(0, 0, nullptr);
+        if (!playing && f % 40 == 39 && !MCHGIsExec() && f - since > 120) {
+            const bool hub = (cur_maph == 2 && cur_mapl == 27) || (cur_maph == 3 && match_mgr.state == 12);
+            const KIZUNA_RESULT_WORK* k = cur_maph == 2 && cur_mapl == 24 ? gpKizunaResult_Work : nullptr;
+            const bool leave = k != nullptr && (k->flags & KZR_CURSOR) && !(k->flags & KZR_POPUP);
+            pad(0, 0, leave ? "B" : hub && tick % 2 == 0 ? "PLUS" : "A");
+            tick++;
+        }
+        klvFrame();
+        room = cur_maph == 4 && cur_mapl == 5 && m.team[kTeam - 1].games.get() > 0;
+    }
+    MCHGSet_Observer = nullptr;
+    ASSERT_TRUE(room) << "back in the room (at " << cur_maph << ", " << cur_mapl << ")";
+    EXPECT_GT(club, opponent) << "the club's goals " << club << ", the opponent's " << opponent;
+    const SV_BST_MATCH_TEAM& t = m.team[kTeam - 1];
+    EXPECT_EQ(t.games.get(), 1);
+    EXPECT_EQ(t.wins.get(), 1);
+    EXPECT_EQ(t.losses.get(), 0);
+    EXPECT_EQ(t.medal, 1) << "a win at level 0 gives grade 1";
+    EXPECT_EQ(m.last.result.get(), 1);
+    EXPECT_EQ(m.last.medal_up, 1) << "a better medal than none";
+    EXPECT_EQ(m.last.level, 0);
+    fs::remove_all(setup);
+    fs::remove_all(dir);
+}
+
 // A club whose players wear the uniforms of the other teams in the room (outfits of the teams past
 // 24 given in the save, some in their away or keeper versions) and whose emblem is one of theirs:
 // the room's characters load those kits and the wall the emblem; a picture for a person to look at.
@@ -1122,8 +1211,9 @@ TEST(MenuRun, TheCaravanSelectFromItsIconAndCancelledBackToTheRoom) {
 // Points spent from the room (clubroom_points_script.txt on a club saved after its first visit, every
 // player revealed but one hidden player whose rule the club has met, 5000 points): the scout icon
 // announces the hidden player, the first cell's player is bought from his status; the shop sells two
-// of its first item; the item box uses its one kind of item on the first member; the room is left
-// with a save. The file holds the purchases and the use; twice alike; pictures of the notice, the
+// of its first item; the item box uses its one kind of item (dribble + 9) on the first member, whose
+// dribble 35 (cap 55) it lifts into the next rank (an item that lifts no rank is refused); the room
+// is left with a save. The file holds the purchases and the use; twice alike; pictures of the notice, the
 // status with its price, the grid after the purchase, the shop's buy window and the item box's
 // question over the rank preview.
 TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
@@ -1143,6 +1233,11 @@ TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
     setPlayerFlag(save, kRuleMet, 2);
     put_be32(save.data() + kSlot0 + 0x1DC, kPoints);
     save[kSlot0 + 0x1E0 + kItem] = 2;
+    // the first member's dribble (value, cap) at record bytes 14 and 15
+    const u32 first = get_be32(save.data() + kSlot0 + 0x63F6C);
+    ASSERT_LT(first, 412u);
+    save[kSlot0 + 0xAD74 + 60 * first + 14] = 35;
+    save[kSlot0 + 0xAD74 + 60 * first + 15] = 55;
     const Shot shots[] = {{2700, "points_scout_notice.png"}, {2840, "points_scout_status.png"},
                           {2960, "points_scout_bought.png"}, {3390, "points_shop_buy.png"},
                           {3480, "points_shop_bought.png"}, {3700, "points_ibox.png"}, {3930, "points_ibox_preview.png"}};
@@ -1177,6 +1272,7 @@ TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
     EXPECT_GT(spent, 0);
     EXPECT_EQ(file[kSlot0 + 0x1E0], 2) << "two of the first item";
     EXPECT_EQ(file[kSlot0 + 0x1E0 + kItem], 1) << "one piece used";
+    EXPECT_EQ(file[kSlot0 + 0xAD74 + 60 * first + 14], 44) << "the first member's dribble 35 + 9";
     // the same script again: the same file and pictures
     const auto [again, second] = play("scene_menu_run_points_again");
     ASSERT_EQ(second.status, 0);

@@ -28,7 +28,8 @@
 //              2    bond moves: rows of six s16 {three player ids (0 unused), the moves obtained
 //                   at bonds 50, 75, 100}
 //              4    move learning: rows of four s16 {move, up to three moves obtained first}
-//              3    PLAYER_PARAM, 20 bytes by player id 0..411 (copied into new save records)
+//              3    PLAYER_PARAM, 20 bytes by player id 0..411 (copied into new save records):
+//                   the player's parameter row (below; the empty record 0 all zero)
 //              5    the moves' awakening levels: 68-byte rows {s32 player id, 8 move ids awakened at
 //                   level 1, 8 at level 3} (any other move at level 2), ended by a player id of 0
 //              6    reserved (empty)
@@ -102,10 +103,10 @@
 // - Container 40009 keeps sections 3 and 7 where the save image copies them from; the awakening
 //   rows and the pairs naming them, which the boot reads, take sections 8 and 9.
 //
-// Fields no owner places are placed here (see the writers below): PLAYER_PARAM bytes 0 TP, 1 TP
-// maximum, 2-7 the six abilities (shoot, pass, dribble, defense, keeper, speed), 8-16 growth rates;
-// the 96-byte record's 24 words (Velkor gains 0-22, threshold 23); the move definition's fields;
-// the team information's kit colours.
+// Fields no owner places are placed here (see the writers below): the 96-byte record's 24 words
+// (Velkor gains 0-22, threshold 23); the move definition's fields; the team information's kit
+// colours. A player's PLAYER_PARAM row (what a new save starts him with) is his team parameter row:
+// the match enters a club's players from their save records as it enters a team's from its rows.
 //
 // Face models: a player's first candidate (PLAYER_DEF word 96) is face model 1001 + id % 8, the other
 // two 1001; the face records share one model file and differ by texture set (skin, hair). A fused
@@ -400,6 +401,22 @@ std::vector<DcSection> growth_prizes(DcSection items, DcSection shop) {
         vt.count = 10;
     }
     return secs;
+}
+
+// A player's 20-byte parameter row: seven (value, cap) pairs, the GP (the save's TP value and
+// maximum) first, then the six parameters; the sheet's TP, TP maximum and growth; three unused.
+void put_param_row(Bytes& r, const Player& p) {
+    const int gp = 100 + p.tp_max / 4;
+    r.put8(0, gp);
+    r.put8(1, gp + 20);
+    for (int a = 0; a < 6; a++) {
+        const int v = a == 5 ? std::clamp(2 * (p.ab[a] - 20), 1, 120) : p.ab[a];
+        r.put8(2 + 2 * a, v);
+        r.put8(3 + 2 * a, std::min(127, v + 20));
+    }
+    r.put8(14, p.tp);
+    r.put8(15, p.tp_max);
+    r.put8(16, p.growth);
 }
 
 // Bond of member a toward member b of team t: values around the level thresholds 50, 75 and 100.
@@ -1285,11 +1302,8 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
     moveRows.count = MASTER_PLAYERS - 1;
     for (const Player& p : players) {
         Bytes b = rec(pparam, size_t(p.id), PLAYER_PARAM_SIZE);
-        b.put8(0, p.tp);
-        b.put8(1, p.tp_max);
-        for (int a = 0; a < 6; a++) b.put8(2 + a, p.ab[a]);
-        for (int g = 0; g < 9; g++) b.put8(8 + g, p.growth);
         if (p.id == 0) continue;
+        put_param_row(b, p);
         // Row entries 0-3 shoot, 4 a further move-set entry, 5-8 offense, 9-12 defense, 13-16 keeper,
         // 17-23 the save record's further move data (none).
         Bytes m = rec(moveRows, size_t(p.id - 1), MOVE_ROW_SIZE);
@@ -1403,17 +1417,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
                 for (int j = 0; j < 4; j++) m.put16(32 + 8 * a + 2 * j, p.waza[a][j]);
             m.put16(64, p.union_waza);
             Bytes r = rec(prow, size_t(k), 20);
-            const int gp = 100 + p.tp_max / 4;
-            r.put8(0, gp);
-            r.put8(1, gp + 20);
-            for (int a = 0; a < 6; a++) {
-                const int v = a == 5 ? std::clamp(2 * (p.ab[a] - 20), 1, 120) : p.ab[a];
-                r.put8(2 + 2 * a, v);
-                r.put8(3 + 2 * a, std::min(127, v + 20));
-            }
-            r.put8(14, p.tp);
-            r.put8(15, p.tp_max);
-            r.put8(16, p.growth);
+            put_param_row(r, p);
         }
         // Item list: a recovery item twice, the team item and two parameter items, then the end mark.
         Bytes it{def.data, itemAt};

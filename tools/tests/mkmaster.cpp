@@ -91,7 +91,12 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
 
     const u8* pp = section(fileOf(*files, "dc40009.bin"), 3, &n);
     ASSERT_EQ(n, 412u);
-    expectBytes(pp + 20, {{0, {38, 81, 29, 40, 27, 21, 89, 49, 6, 6, 6, 6, 6, 6, 6, 6, 6, 0, 0, 0}}}, "PLAYER_PARAM 1");
+    // the player's parameter row, as the match reads a saved player: the GP 100 + 81 / 4 with its
+    // cap, the six (value, cap) pairs (speed 2 x (49 - 20)), then TP, TP maximum and growth
+    expectBytes(pp + 20, {{0, {120, 140, 29, 49, 40, 60, 27, 47, 21, 41, 89, 109, 58, 78, 38, 81, 6, 0, 0, 0}}}, "PLAYER_PARAM 1");
+    u32 rows = 0;
+    const u8* team1row0 = section(fileOf(*files, "dc40023.bin"), 1, &rows);
+    EXPECT_EQ(std::vector<u8>(pp + 20, pp + 40), std::vector<u8>(team1row0, team1row0 + 20)) << "a new save starts player 1 with his team's row";
     section(fileOf(*files, "dc40009.bin"), 7, &n);
     EXPECT_EQ(n, 411u) << "move rows of players 1..411";
 
