@@ -23,6 +23,7 @@
 #include "ui/TitleBar.h"
 #include "ui/UtilityKit.h"
 #include "wifi/MenuWiFi.h"
+#include "wifi/MenuWiFi_Draw.h"
 #include "wifi/wifi.h"
 #include "wifi/wifi_screens.h"
 
@@ -92,12 +93,7 @@ const STRUC_LAYOUT* entry(int n) {
 }
 
 // The texture page an entry's texture index names, -1 without one.
-int page_of(const STRUC_LAYOUT* e) {
-    const int idx = e != nullptr ? s16(e->f1) : -1;
-    if (idx < 0 || idx >= int(std::size(m_lytTexTable)) || W() == nullptr) return -1;
-    const int page = W()->tex[m_lytTexTable[idx]].page;
-    return page > 0 ? page : -1;
-}
+int page_of(const STRUC_LAYOUT* e) { return MenuWiFi_LayoutPage(e, m_lytTexTable); }
 
 // Entry n's sprite at (x, y) on the given page.
 void put(int n, int x, int y, f32 alpha, int page) {

@@ -22,6 +22,7 @@
 #include "ui/TitleBar.h"
 #include "ui/UtilityKit.h"
 #include "wifi/MenuWiFi.h"
+#include "wifi/MenuWiFi_Draw.h"
 #include "wifi/WIFI_FRIENDCODE.h"
 #include "wifi/wifi.h"
 #include "wifi/wifi_screens.h"
@@ -82,12 +83,7 @@ const STRUC_LAYOUT* entry(int n) {
     return l != nullptr && l->layout != nullptr && n >= 0 && u32(n) < l->layout_rows ? &l->layout[n] : nullptr;
 }
 
-int page_of(const STRUC_LAYOUT* e) {
-    const int idx = e != nullptr ? s16(e->f1) : -1;
-    if (idx < 0 || idx >= int(std::size(m_lytTexTable)) || W() == nullptr) return -1;
-    const int page = W()->tex[m_lytTexTable[idx]].page;
-    return page > 0 ? page : -1;
-}
+int page_of(const STRUC_LAYOUT* e) { return MenuWiFi_LayoutPage(e, m_lytTexTable); }
 
 // The panel's offset: where its own entry 11 stands against the layout's.
 int off_x() { return L()->x - entry(LO_PANEL)->x; }

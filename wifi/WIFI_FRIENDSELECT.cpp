@@ -44,20 +44,7 @@ const STRUC_LAYOUT* entry(int i) {
     WORK* w = W();
     return w->layout != nullptr && i >= 0 && u32(i) < w->layout_rows ? &w->layout[i] : nullptr;
 }
-int page_of(const STRUC_LAYOUT* e) {
-    const int t = e ? s16(e->f1) : -1;
-    if (t < 0 || t >= int(std::size(m_lytTexTable))) return -1;
-    return M()->tex[m_lytTexTable[t]].page;
-}
-
-void user_pad(u32* pressed, u32* repeat) {
-    *pressed = *repeat = 0;
-    const int p = app_wk.user_pad[0];
-    if (p < 0 || p >= KLV_PAD_MAX) return;
-    const KLV_PAD& pad = klvwk.pad[p];
-    *pressed = pad.pressed | pad.stick_pressed;
-    *repeat = pad.repeat | pad.stick_repeat;
-}
+int page_of(const STRUC_LAYOUT* e) { return MenuWiFi_LayoutPage(e, m_lytTexTable); }
 
 // Names that begin with a half-width character or a full-width digit take the first table's
 // entry 90 in front.
@@ -196,7 +183,7 @@ void Task_Loop(int phase, void* work) {
     }
     if (phase != TASK_PHASE_EXEC) return;
     u32 pressed, repeat;
-    user_pad(&pressed, &repeat);
+    MenuWiFi_UserPad(&pressed, &repeat);
     bool moved = false;
     if (w->cursor >= 0) {
         s8 cursor = w->cursor, top = w->top;

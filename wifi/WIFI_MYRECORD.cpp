@@ -38,11 +38,7 @@ const STRUC_LAYOUT* entry(int i) {
     WORK* w = W();
     return w->layout != nullptr && i >= 0 && u32(i) < w->layout_rows ? &w->layout[i] : nullptr;
 }
-int page_of(const STRUC_LAYOUT* e) {
-    const int t = e ? s16(e->f1) : -1;
-    if (t < 0 || t >= int(std::size(m_lytTexTable))) return -1;
-    return M()->tex[m_lytTexTable[t]].page;
-}
+int page_of(const STRUC_LAYOUT* e) { return MenuWiFi_LayoutPage(e, m_lytTexTable); }
 void pop(void* work) { static_cast<cTASK*>(work)->Pop(false); }
 
 }  // namespace

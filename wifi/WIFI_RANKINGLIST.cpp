@@ -57,20 +57,7 @@ const STRUC_LAYOUT* details_entry(int i) {
     WORK* w = W();
     return w->details_layout != nullptr && i >= 0 && u32(i) < w->details_rows ? &w->details_layout[i] : nullptr;
 }
-int page_of(const STRUC_LAYOUT* e) {
-    const int t = e ? s16(e->f1) : -1;
-    if (t < 0 || t >= int(std::size(m_lytTexTable))) return -1;
-    return M()->tex[m_lytTexTable[t]].page;
-}
-
-void user_pad(u32* pressed, u32* repeat) {
-    *pressed = *repeat = 0;
-    const int p = app_wk.user_pad[0];
-    if (p < 0 || p >= KLV_PAD_MAX) return;
-    const KLV_PAD& pad = klvwk.pad[p];
-    *pressed = pad.pressed | pad.stick_pressed;
-    *repeat = pad.repeat | pad.stick_repeat;
-}
+int page_of(const STRUC_LAYOUT* e) { return MenuWiFi_LayoutPage(e, m_lytTexTable); }
 
 void highlight_step(WORK* w) {
     w->angle = (w->angle + 4) % 180;
@@ -332,7 +319,7 @@ void Task_Loop(int phase, void* work) {
     const int help = unranked_list(w) ? 7467 : 7466;
     if (HelpBar_GetTextID() != help) HelpBar_SetTextID(help);
     u32 pressed, repeat;
-    user_pad(&pressed, &repeat);
+    MenuWiFi_UserPad(&pressed, &repeat);
     bool moved = false, sideways = false;
     if (!unranked_list(w)) {
         s8 cursor = w->cursor, top = w->top;
