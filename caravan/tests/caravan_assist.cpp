@@ -34,22 +34,6 @@ private:
     s32 old_;
 };
 
-// A sprite player whose slots play without pictures: what the steps start and end shows in its flags.
-struct AssistSlots {
-    CSprAnim p;
-    SSADATA data[16]{};
-    SSA_PLAYSLOT slot[16]{};
-    AssistSlots() {
-        for (auto& d : data) d.stData.lEndTime = 10;
-        p.pstData = data;
-        p.pstPlay = slot;
-        p.sSlotNum = 16;
-    }
-    ~AssistSlots() { p.pstData = nullptr, p.pstPlay = nullptr; }
-    void finish(int s) { slot[s].ulFlags |= SSA_END; }
-    bool playing(int s) const { return slot[s].ulFlags != 0 && !(slot[s].ulFlags & SSA_END); }
-};
-
 constexpr int kX = 4, kY = 6;
 constexpr s32 kFirst = 7103, kLast = 7105;
 
@@ -129,7 +113,7 @@ protected:
     CARAVAN_EVENT_DATA events[2]{};
     cTASK task;
     _PWORK player{}, chara{};
-    AssistSlots fx;
+    caravantest::SlotPlayer fx;
     SSA::VS_EFFECT::CSetCallback plate;
     stClubroomBalloon balloon{};
     stClubroomCommentString comment{};

@@ -10,6 +10,7 @@
 #include "caravan/caravan_work.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
+#include "ui/SprAnim.h"
 
 namespace caravantest {
 
@@ -47,5 +48,21 @@ inline std::string return_step_name(TASK_STEP s) {
     if (s == Task_StopPlayer) return "StopPlayer";
     return "?";
 }
+
+// A sprite player whose slots play without pictures: what the steps start and end shows in its flags.
+struct SlotPlayer {
+    CSprAnim p;
+    SSADATA data[16]{};
+    SSA_PLAYSLOT slot[16]{};
+    SlotPlayer() {
+        for (auto& d : data) d.stData.lEndTime = 10;
+        p.pstData = data;
+        p.pstPlay = slot;
+        p.sSlotNum = 16;
+    }
+    ~SlotPlayer() { p.pstData = nullptr, p.pstPlay = nullptr; }
+    void finish(int s) { slot[s].ulFlags |= SSA_END; }
+    bool playing(int s) const { return slot[s].ulFlags != 0 && !(slot[s].ulFlags & SSA_END); }
+};
 
 }  // namespace caravantest

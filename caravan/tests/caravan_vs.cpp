@@ -214,21 +214,6 @@ TEST_F(CaravanVs, TheMatchNamePlateIsLeftOutOnANarrowScreen) {
 
 // ---- The decision ----
 
-// A sprite player whose slots play without pictures: what the steps start and end shows in its flags.
-struct SlotPlayer {
-    CSprAnim p;
-    SSADATA data[16]{};
-    SSA_PLAYSLOT slot[16]{};
-    SlotPlayer() {
-        for (auto& d : data) d.stData.lEndTime = 10;
-        p.pstData = data;
-        p.pstPlay = slot;
-        p.sSlotNum = 16;
-    }
-    ~SlotPlayer() { p.pstData = nullptr, p.pstPlay = nullptr; }
-    void finish(int s) { slot[s].ulFlags |= SSA_END; }
-};
-
 class CaravanDecide : public CaravanVs {
 protected:
     void SetUp() override {
@@ -285,7 +270,7 @@ protected:
     }
 
     CARAVAN_EVENT_DATA events[3]{};
-    SlotPlayer vs;
+    caravantest::SlotPlayer vs;
     SSA::VS_DIALOGUE::CSetCallback card;
 };
 
