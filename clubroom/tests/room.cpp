@@ -227,7 +227,7 @@ TEST_F(RoomProgram, TheRoomOpensAgainOnAPoolTakenAfresh) {
             EXPECT_NE(m->m_map.effect(k).getHandle(), 0u) << k;
         }
         leave();
-        gwork_sp_init();
+        gwork_align(16);  // the free pool opened as scratch, which the sanitizer build checks
         std::memset(klvPtr<void>(app_wk.gwork_top), 0xA5, app_wk.gwork_end - app_wk.gwork_top);
     }
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <system_error>
+#include <mutex>
 #include <vector>
 #include "platform/testing/test_tree.h"
 
@@ -272,8 +273,11 @@ struct FreshDirs {
 };
 
 // An empty working folder of this test program under the temporary directory, removed at exit.
+// Tests that run two games at once call it from two threads.
 inline std::filesystem::path freshDir(const std::string& name) {
     static FreshDirs made;
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> lock(guard);
     std::filesystem::path dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
