@@ -422,7 +422,8 @@ void stClubroomBalloon::DrawComment(const char* text) {
             std::snprintf(buf, sizeof buf, "%s#y%d#=%s", MESSGet(0, kTextPrefix), v, text != nullptr ? text : "");
             // text is placed on the screen, the balloon's sprite centres itself: on 4:3 the text
             // moves by the margin too, or it starts right of the balloon and runs past its edge
-            disp_zen_ot(buf, row.x + x + offsetX - UtilityKit::getScreenWide43AutoOffSet(), row.y + y + offsetY, size, ot);
+            const int left = row.x + x + offsetX - UtilityKit::getScreenWide43AutoOffSet();
+            disp_zen_ot(buf, left, row.y + y + offsetY, size, ot);
             break;
         }
         case 3:
