@@ -340,8 +340,9 @@ void MenuCaravan_Draw() {
     if ((w->flag & CARAVAN_FLAG_POPUP) && w->popup != nullptr) static_cast<cPopup*>(w->popup)->draw();
     if ((w->flag & CARAVAN_FLAG_CAPTURE) && w->cap_tex >= 0) draw_capture(w);
     if (w->balloon != nullptr) {
-        w->balloon->draw();
+        // the text first: on one layer what is queued first is drawn last, over the balloon's fill
         if (w->comment != nullptr && w->balloon->IsOpened()) w->balloon->DrawComment(w->comment->shown);
+        w->balloon->draw();
     }
     // the interface's callbacks place and draw its parts by name
     if (w->flag & CARAVAN_FLAG_UI) {

@@ -40,9 +40,9 @@ constexpr int kUiTex = 30349, kMapSelCut = 30348;
 // The map select's pictures: the large and the small of maps 1-3.
 constexpr s32 kMapLTex[3] = {30350, 30351, 30352};
 constexpr s32 kMapSTex[3] = {30353, 30354, 30355};
-// The condition panel's two backgrounds (the sample draws them on the interface picture) and the
+// The condition panel's two backgrounds (the sample draws them on the panel picture) and the
 // item strip's frame, gauge and mark pictures (one picture in the sample).
-constexpr s32 kCondBgTex[2] = {30349, 30349};
+constexpr s32 kCondBgTex[2] = {37720, 37720};
 constexpr s32 kItemBoxTex[3] = {38145, 38145, 38145};
 
 // One player's slots: the sets loaded into slots [first, last], from `set` on (step 0 keeps the set).

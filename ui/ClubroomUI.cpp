@@ -16,6 +16,7 @@
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "platform/endian.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -419,7 +420,10 @@ void stClubroomBalloon::DrawComment(const char* text) {
             if (size > 0) v = (v - row.y) * 100 / size;
             char buf[1200];
             std::snprintf(buf, sizeof buf, "%s#y%d#=%s", MESSGet(0, kTextPrefix), v, text != nullptr ? text : "");
-            disp_zen_ot(buf, row.x + x + offsetX, row.y + y + offsetY, size, ot);
+            // text is placed on the screen, the balloon's sprite centres itself: on 4:3 the text
+            // moves by the margin too, or it starts right of the balloon and runs past its edge
+            const int left = row.x + x + offsetX - UtilityKit::getScreenWide43AutoOffSet();
+            disp_zen_ot(buf, left, row.y + y + offsetY, size, ot);
             break;
         }
         case 3:

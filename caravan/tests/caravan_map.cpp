@@ -11,6 +11,7 @@
 #include "app/file.h"
 #include "app/file_res.h"
 #include "app/mchg.h"
+#include "app/mess.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "app/savedata.h"
@@ -665,6 +666,28 @@ TEST_F(CaravanProgram, LoadsByMap) {
         EXPECT_GT(w->random_item_num, 0u);
         EXPECT_GE(w->ui_tex, 0);
         MenuCaravan_Term();
+    }
+}
+
+// The map select names each map as its background record does, and the title bar, which draws
+// its picture whole, has the interface picture (30349) to itself: no sprite set of the caravan
+// draws on it.
+TEST_F(CaravanProgram, TheMapSelectsNamesAndTitlePicture) {
+    for (int map = 1; map <= 3; map++) {
+        SCOPED_TRACE(map);
+        enter(map, 0);
+        const Caravan_WORK* w = gpCaravan_Work;
+        ASSERT_NE(w, nullptr);
+        EXPECT_STREQ(MESSGet(1, 2840 + map), MESSGet(1, s32(w->bg[map].name_text)));
+        MenuCaravan_Term();
+    }
+    for (int set = 1812; set <= 1890; set++) {
+        const be<s32>* l = TEXListGet(set);
+        for (int i = 1; l[0] != 0 && l[i] != 0; i++) EXPECT_NE(s32(l[i]), 30349) << "set " << set;
+    }
+    for (int set : CARAVAN_APPEAR::nAppearSSA) {
+        const be<s32>* l = TEXListGet(set);
+        for (int i = 1; l[0] != 0 && l[i] != 0; i++) EXPECT_NE(s32(l[i]), 30349) << "set " << set;
     }
 }
 

@@ -53,6 +53,8 @@
 #include "platform/host/options.h"
 #include "platform/host/present.h"
 #include "platform/testing/test_tree.h"
+#include "scene/tests/front_testing.h"
+#include "tools/lib/png_io.h"
 #include "ui/ClubroomComment.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
@@ -82,12 +84,16 @@ bool until(bool (*cond)(), int frames) {
 bool booted() { return cur_maph == 0 && (cur_mapl == 2 || cur_mapl == 0) && !MCHGIsExec(); }
 bool in_caravan() { return mapprg == mpprg_caravan && !MCHGIsExec() && gpCaravan_Work != nullptr; }
 
+// The texts the last picture's frame asked for.
+std::vector<fronttest::QueuedText> g_shot_texts;
+
 // One drawn frame kept as build/shots/NAME.
 void frame_shot(const std::string& name) {
     if (!kDrawn) {
         klvFrame();
         return;
     }
+    fronttest::FrameSink sink;
     HostOptions& o = hostOptions();
     const fs::path dir = fs::temp_directory_path() / ("caravan_shots_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -103,6 +109,50 @@ void frame_shot(const std::string& name) {
     fs::create_directories(shots);
     fs::copy_file(newest, shots / name, fs::copy_options::overwrite_existing);
     fs::remove_all(dir);
+    g_shot_texts = sink.texts();
+}
+
+// The balloon's comment in picture NAME as a person reads it: dark letters over the balloon's light
+// fill (not under it), the first near the fill's left edge and none on its right margin: on 4:3 the
+// letters keep to the balloon as on 16:9 and a long comment ends inside it.
+void check_comment_in_balloon(const std::string& name) {
+    if (!kDrawn) return;
+    const fronttest::QueuedText* line = nullptr;
+    for (const fronttest::QueuedText& t : g_shot_texts)
+        if (t.layer == 0xF05) line = &t;
+    ASSERT_NE(line, nullptr) << name << ": the balloon's text is drawn";
+    texfmt::Image img;
+    std::string err;
+    ASSERT_TRUE(texfmt::readPng((fs::path(GAME_BINARY_DIR) / "shots" / name).string(), &img, &err)) << err;
+    // the picture holds the 852 x 480 layout (640 x 480 on 4:3)
+    const f32 sx = f32(img.w) / (klvwk.wide ? 852.0f : 640.0f), sy = f32(img.h) / 480.0f;
+    auto lum = [&](int x, int y) {
+        const u32 c = img.at(x, y);
+        return (299 * int(c >> 16 & 0xFF) + 587 * int(c >> 8 & 0xFF) + 114 * int(c & 0xFF)) / 1000;
+    };
+    // the fill: the longest light run on the empty line under the text
+    const int top = int(f32(line->y / 16) * sy), empty = top + int(40 * sy);
+    ASSERT_LT(empty, img.h);
+    int left = 0, right = -1;
+    for (int x = 0; x < img.w;) {
+        int e = x;
+        while (e < img.w && lum(e, empty) > 170) e++;
+        if (e - x > right - left) left = x, right = e - 1;
+        x = e + 1;
+    }
+    ASSERT_GT(right - left, img.w / 3) << name << ": the balloon's fill";
+    int first = img.w, dark = 0, on_margin = 0;
+    const int margin = int(16 * sx);
+    for (int y = std::max(0, top - 2); y < std::min(img.h, top + int(28 * sy)); y++)
+        for (int x = left; x <= right; x++) {
+            if (lum(x, y) >= 100) continue;
+            dark++;
+            first = std::min(first, x);
+            if (x > right - margin) on_margin++;
+        }
+    EXPECT_GT(dark, 50) << name << ": dark letters over the fill";
+    EXPECT_LT(first - left, int(60 * sx)) << name << ": the first letter near the fill's left edge";
+    EXPECT_EQ(on_margin, 0) << name << ": the comment ends inside the balloon";
 }
 
 // The marks over the characters: the user's from cut 1 of their picture, the targets' from cut 0,
@@ -558,6 +608,7 @@ void offer_map1(bool wide) {
     EXPECT_EQ(w->match_player->flag & 0x81, 0) << "the lead player shown";
     for (int f = 0; f < 60; f++) klvFrame();
     shot("caravan_stage");
+    check_comment_in_balloon("caravan_stage" + tail);
     for (int k = 0; k < 6 && !on_top(Task_AskStartMatch); k++) {
         pad(0, 0, "A");
         until([] { return on_top(Task_AskStartMatch); }, 40);
@@ -1309,6 +1360,7 @@ void events_map2(const std::string& tail) {
     // the assist comment
     nw4r::snd::SndHostClearLog();
     r = through_event(0, -1, Task_CommentStartAssist, "caravan_ev_assist" + tail);
+    check_comment_in_balloon("caravan_ev_assist" + tail);
     EXPECT_TRUE(at(5, 9));
     EXPECT_TRUE(saw(r, Task_CharaStartAssist) && saw(r, Task_CommentEndAssist) && saw(r, Task_WaitEndAssist));
     EXPECT_TRUE(caravan_is_cleared(2, 5 + 10 * 9));
