@@ -184,8 +184,10 @@ f32 get_head_height(_PDISP* d, PLAYER_DEF* def) {
         for (const char* name : {"root", "waist", "chest", "head"}) {
             nw4r::g3d::ResNode n = mdl.GetResNode(name);
             if (!n.IsValid()) continue;
+            // a node the playing animation leaves alone stands where the model puts it
             nw4r::g3d::ChrAnmResult r{};
-            if (a->blend->GetResult(&r, n.GetID())) sum += r.t.y;
+            if (!a->blend->GetResult(&r, n.GetID())) n.GetTranslate(&r.t);
+            sum += r.t.y;
         }
     }
     const f32 size = def != nullptr ? f32(s32(def->scale)) / 1000.0f : 1.0f;

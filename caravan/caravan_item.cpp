@@ -964,11 +964,13 @@ void button_icon(const PRIM_SPR* part, int offset) {
     if (cuts == nullptr) return;
     const int ext = wiiConGetExtension(0);
     const int cut = (ext == 1 ? 17 : ext == 2 ? 13 : 23) + offset;
-    PRIM_SPR s = *part;
-    set_tcut_to_uv(&cuts[cut], &s, 0);
+    // the player's part is a quad of corners in 1/16 pixel: the icon is a sprite of its own at the
+    // part's corner, on the part's page, colour and drawing order
+    PRIM_SPR s{};
+    make_sprtprim(&cuts[cut], &s, part->pos[0][0] / 16 - (klvwk.wide == 0 ? 106 : 0), part->pos[0][1] / 16, 0, 1.0f);
     s.tex = part->tex;
-    s.attr &= ~0x180u;
-    if (klvwk.wide == 0) s.pos[0][0] = s16(s.pos[0][0] - 106 * 16);
+    s.col = part->col;
+    s.layer = part->layer;
     klvSetSprt(&s);
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
@@ -22,6 +23,8 @@
 #include "chara/pchr.h"
 #include "library/klv_calc.h"
 #include "library/klv_pad.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
 #include "ui/ClubroomComment.h"
@@ -417,6 +420,52 @@ TEST_F(CaravanItem, TheShuffleCursorStartsInTheMiddleAndStopsAtTheEnds) {
     }
     klvwk.pad[0].pressed = 0;
     work->cb.pItem = nullptr;
+}
+
+// The decide button's icon stands in its part's rectangle, a part as the sprite player hands it over
+// (four corners in 1/16 pixel, laid out for 16:9): one icon of the cut's size at the part's corner,
+// on a 4:3 screen 106 pixels further left.
+TEST_F(CaravanItem, TheButtonIconStandsInItsPart) {
+    KLV_TEXCUT cuts[30]{};
+    for (KLV_TEXCUT& c : cuts) c.w = 34, c.h = 34;
+    work->panel_cut[1] = cuts;
+    SSA::ITEM::CSetCallback item_cb;
+    SSAL_USER_DATA ud{};
+    ud.lRect[0] = 3;
+    constexpr int kLayer = 3862;
+    const u8 wide = klvwk.wide;
+    for (int w : {1, 0}) {
+        SCOPED_TRACE(w);
+        klvwk.wide = u8(w);
+        klvResetOT();
+        klvSetSprtMend();
+        PRIM_SPR q{};
+        q.col = 0xFF808080u;
+        const int c[4][2] = {{566, 420}, {566, 454}, {600, 454}, {600, 420}};
+        for (int k = 0; k < 4; k++) q.pos[k][0] = s16(c[k][0] * 16), q.pos[k][1] = s16(c[k][1] * 16);
+        q.attr = SPR_WIDE | SPR_FREE_POS | SPR_SUBPIXEL;
+        q.layer = kLayer;
+        q.tex = 5;
+        EXPECT_EQ(item_cb.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, &q), 1);
+        klvSetSprtMend();
+        std::vector<const ENTRY_PRM*> drawn;
+        for (u32 a = klvsys.ot[kLayer].first; a; a = klvPtr<OT_TAG>(a)->next) {
+            const ENTRY_INFO* in = klvPtr<ENTRY_INFO>(klvPtr<OT_TAG>(a)->payload);
+            for (int i = 0; i < in->count; i++) drawn.push_back(klvPtr<ENTRY_PRM>(in->prm) + i);
+        }
+        ASSERT_EQ(drawn.size(), 1u);
+        const f32 left = w ? 0.0f : -106.0f;
+        EXPECT_FLOAT_EQ(drawn[0]->xy[0][0], 566.0f + left);
+        EXPECT_FLOAT_EQ(drawn[0]->xy[0][1], 420.0f);
+        const f32 x1 = std::max({drawn[0]->xy[1][0], drawn[0]->xy[2][0], drawn[0]->xy[3][0]});
+        const f32 y1 = std::max({drawn[0]->xy[1][1], drawn[0]->xy[2][1], drawn[0]->xy[3][1]});
+        // the cut's size less its texel of margin on each side, not the part's corner
+        EXPECT_FLOAT_EQ(x1 - drawn[0]->xy[0][0], 32.0f);
+        EXPECT_FLOAT_EQ(y1 - drawn[0]->xy[0][1], 32.0f);
+    }
+    klvwk.wide = wide;
+    klvResetOT();
+    work->panel_cut[1] = nullptr;
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ void key(mdlb::Anim& an, const char* node, bool rot, float frame, float x, float
     (rot ? t->rot : t->trans).push_back({frame, {x, y, z}});
 }
 
-// A stride cycle over the clip's length: legs and arms swing against each other, the hips bob.
+// A stride cycle over the clip's length: legs and arms swing against each other, the waist bobs.
 void stride(mdlb::Anim& an) {
     const float n = an.frames, h = n / 2, q = n / 4;
     for (float f : {0.0f, h, n}) {
@@ -95,7 +95,7 @@ void stride(mdlb::Anim& an) {
         key(an, "arm_l", true, f, 35 * s, 0, 6);
         key(an, "arm_r", true, f, -35 * s, 0, -6);
     }
-    for (float f : {0.0f, q, h, h + q, n}) key(an, "hips", false, f, 0, (f == q || f == h + q) ? 0.98f : 0.93f, 0);
+    for (float f : {0.0f, q, h, h + q, n}) key(an, "waist", false, f, 0, (f == q || f == h + q) ? 0.98f : 0.93f, 0);
     key(an, "knee_l", true, 0, 20, 0, 0), key(an, "knee_l", true, q, 70, 0, 0), key(an, "knee_l", true, n, 20, 0, 0);
     key(an, "knee_r", true, 0, 20, 0, 0), key(an, "knee_r", true, h + q, 70, 0, 0), key(an, "knee_r", true, n, 20, 0, 0);
     for (float f : {0.0f, n}) key(an, "spine", true, f, -10, 0, 0);
@@ -117,7 +117,7 @@ void kick(mdlb::Anim& an, int contact) {
 // A dip and rise with the arms raised half-way through.
 void dip(mdlb::Anim& an) {
     const float n = an.frames, h = n / 2;
-    key(an, "hips", false, 0, 0, 0.95f, 0), key(an, "hips", false, h, 0, 0.85f, 0), key(an, "hips", false, n, 0, 0.95f, 0);
+    key(an, "waist", false, 0, 0, 0.95f, 0), key(an, "waist", false, h, 0, 0.85f, 0), key(an, "waist", false, n, 0, 0.95f, 0);
     key(an, "arm_l", true, 0, 0, 0, 8), key(an, "arm_l", true, h, 0, 0, 70), key(an, "arm_l", true, n, 0, 0, 8);
     key(an, "arm_r", true, 0, 0, 0, -8), key(an, "arm_r", true, h, 0, 0, -70), key(an, "arm_r", true, n, 0, 0, -8);
     key(an, "knee_l", true, 0, 0, 0, 0), key(an, "knee_l", true, h, 40, 0, 0), key(an, "knee_l", true, n, 0, 0, 0);
