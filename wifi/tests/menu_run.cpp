@@ -246,10 +246,10 @@ FriendRun run_friends(const fs::path& root, int frames, const std::string& shots
 
 // Each typed the other's code on the key pad and registered it: the store lists both ways and the
 // two are a pair; the inviting one reaches friend select with the friend invitable (pictures of the
-// key pad, friend select and the friend's answer).
+// key pad, the wait for the friend's answer and the answer).
 TEST(OnlineMenuRun, TwoGamesTypeEachOthersCodeOnTheKeyPad) {
     const fs::path root = gametest::freshDir("wifi_friend_codes");
-    const FriendRun fr = run_friends(root, 5000, " --shot 3880:keypad.png --shot 4870:friend_select.png --shot 4990:answered.png");
+    const FriendRun fr = run_friends(root, 5000, " --shot 3880:keypad.png --shot 4890:waiting.png --shot 4990:answered.png");
     ASSERT_TRUE(fr.staggered) << "the invited game's registration never came";
     EXPECT_EQ(fr.inviting.status, 0) << fr.inviting.out.substr(fr.inviting.out.size() > 3000 ? fr.inviting.out.size() - 3000 : 0);
     EXPECT_NE(fr.inviting.out.find("Login Success. ProfileID=2"), std::string::npos);
@@ -260,7 +260,7 @@ TEST(OnlineMenuRun, TwoGamesTypeEachOthersCodeOnTheKeyPad) {
     EXPECT_EQ(ask_store(service, "SELECT COUNT(*) FROM pairs WHERE a=1 AND b=2"), 1);
     EXPECT_EQ(ask_store(service, "SELECT COUNT(*) FROM friends"), 2);
     keep(root / "inviting" / "keypad.png", "online_friend_keypad.png");
-    keep(root / "inviting" / "friend_select.png", "online_friend_select_two_games.png");
+    keep(root / "inviting" / "waiting.png", "online_friend_waiting.png");
     keep(root / "inviting" / "answered.png", "online_friend_answered.png");
 }
 
