@@ -11,14 +11,20 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 #include "library/tests/game_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The boot and menu scripts up to the main menu, then the online menus' own script up to `end`.
-void write_script(const fs::path& file, int end) {
+// The boot and menu scripts up to the main menu, then the online menus' own script up to `end`, then
+// `more` (a script of this folder) when given.
+void write_script(const fs::path& file, int end, const char* more = nullptr) {
     std::ofstream s(file);
     s << std::ifstream(GAME_SOURCE_DIR "/scene/tests/boot_script.txt").rdbuf();
     for (const char* name : {"/scene/tests/menu_script.txt", "/wifi/tests/online_menu_script.txt"}) {
@@ -31,6 +37,7 @@ void write_script(const fs::path& file, int end) {
             s << line << "\n";
         }
     }
+    if (more) s << std::ifstream(std::string(GAME_SOURCE_DIR "/wifi/tests/") + more).rdbuf();
 }
 
 // The programs a traced run entered, as "(class,entry)" in order.
@@ -121,6 +128,166 @@ TEST(OnlineMenuRun, ARefusedLoginEndsInTheErrorDialogAndTheMainMenu) {
     EXPECT_NE(p.find("(2,7)(2,29)(2,7)"), std::string::npos) << p;
     EXPECT_NE(r.out.find("ErrorType [3]"), std::string::npos);
     keep(dir / "error.png", "online_error_dialog.png");
+}
+
+// ---- Two friends ----
+
+// One number the service's store answers (0 when it cannot be read).
+int ask_store(const fs::path& service, const std::string& sql) {
+    sqlite3* db = nullptr;
+    int n = 0;
+    if (sqlite3_open_v2((service / "service.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// A game run as a child with its output drained by a thread, for a run that ends when the test says:
+// end() asks it to power off (SIGTERM), so what it printed comes out whole.
+struct Background {
+    pid_t pid = -1;
+    std::string out;
+    std::thread reader;
+    bool start(const fs::path& dir, const std::string& args) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const std::string cmd = gametest::gameCommand(dir, args, "2>&1");
+        std::fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            return false;
+        }
+        reader = std::thread([this, fd = fds[0]] {
+            char buf[1 << 16];
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) break;
+                out.append(buf, size_t(n));
+            }
+            close(fd);
+        });
+        return true;
+    }
+    // Powered off (SIGKILL when it does not go within `grace_s`), reaped; its exit code or -1.
+    int end(int grace_s = 20) {
+        if (pid <= 0) return -1;
+        kill(pid, SIGTERM);
+        int st = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(grace_s);
+        pid_t got = 0;
+        while ((got = waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (got == 0) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+        }
+        pid = -1;
+        if (reader.joinable()) reader.join();
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    ~Background() { end(1); }
+};
+
+// Nothing waits in real time while a game stays in the menus without a request open, so a game left
+// in its friend list runs through its frames at the host's speed. Codes are the service's profile
+// numbers with check digits, counted from 1 in a fresh store: the invited game logs in first (the
+// first profile), registers the other's code and waits in its friend list over a long window; the
+// inviting one (the second profile) is started once that registration is in the store, so it sees
+// the friend mutual and online on its own registration. The inviting game's frames end the run; the
+// invited one, whose frames hang on the host, is then powered off.
+struct FriendRun {
+    gametest::GameRun inviting, invited;
+    bool staggered = false;  // the invited game's registration reached the store in time
+};
+FriendRun run_friends(const fs::path& root, int frames, const std::string& shots) {
+    const fs::path service = root / "service";
+    FriendRun fr;
+    gametest::Child svc;
+    fs::create_directories(service);
+    const int port = gametest::startService(svc, service, 400);
+    if (port <= 0) return fr;
+    const std::string common = " --wide --trace --input script.txt --online 127.0.0.1:" + std::to_string(port);
+    const fs::path inviting = root / "inviting", invited = root / "invited";
+    fs::create_directories(inviting);
+    fs::create_directories(invited);
+    write_script(inviting / "script.txt", 3600, "friend_match_script_a.txt");
+    write_script(invited / "script.txt", 3600, "friend_match_script_b.txt");
+    Background b;
+    if (!b.start(invited, "--frames 60000 --no-render" + common)) return fr;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (ask_store(service, "SELECT COUNT(*) FROM friends WHERE owner=1 AND friend=2") < 1 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fr.staggered = ask_store(service, "SELECT COUNT(*) FROM profiles") == 1 &&
+                   ask_store(service, "SELECT COUNT(*) FROM friends WHERE owner=1 AND friend=2") == 1;
+    if (fr.staggered) {
+        const std::string drawn = kDrawn && !shots.empty() ? shots + " --draw-shots-only" : " --no-render";
+        fr.inviting = gametest::runGame(inviting, "--frames " + std::to_string(frames) + drawn + common);
+    }
+    fr.invited.status = b.end();
+    fr.invited.out = b.out;
+    svc.end();
+    return fr;
+}
+
+// Each typed the other's code on the key pad and registered it: the store lists both ways and the
+// two are a pair; the inviting one reaches friend select with the friend invitable (pictures of the
+// key pad, the wait for the friend's answer and the answer).
+TEST(OnlineMenuRun, TwoGamesTypeEachOthersCodeOnTheKeyPad) {
+    const fs::path root = gametest::freshDir("wifi_friend_codes");
+    const FriendRun fr = run_friends(root, 5000, " --shot 3880:keypad.png --shot 4890:waiting.png --shot 4990:answered.png");
+    ASSERT_TRUE(fr.staggered) << "the invited game's registration never came";
+    EXPECT_EQ(fr.inviting.status, 0) << fr.inviting.out.substr(fr.inviting.out.size() > 3000 ? fr.inviting.out.size() - 3000 : 0);
+    EXPECT_NE(fr.inviting.out.find("Login Success. ProfileID=2"), std::string::npos);
+    EXPECT_NE(fr.invited.out.find("Login Success. ProfileID=1"), std::string::npos);
+    const fs::path service = root / "service";
+    EXPECT_EQ(ask_store(service, "SELECT COUNT(*) FROM friends WHERE owner=1 AND friend=2"), 1);
+    EXPECT_EQ(ask_store(service, "SELECT COUNT(*) FROM friends WHERE owner=2 AND friend=1"), 1);
+    EXPECT_EQ(ask_store(service, "SELECT COUNT(*) FROM pairs WHERE a=1 AND b=2"), 1);
+    EXPECT_EQ(ask_store(service, "SELECT COUNT(*) FROM friends"), 2);
+    keep(root / "inviting" / "keypad.png", "online_friend_keypad.png");
+    keep(root / "inviting" / "waiting.png", "online_friend_waiting.png");
+    keep(root / "inviting" / "answered.png", "online_friend_answered.png");
+}
+
+// A friend match by invitation: the inviting one chooses the other in friend select, the invitation
+// (message 7407 with its name) is answered yes by the other's presses, and both pass team select and
+// the stadium and kick off.
+TEST(OnlineMenuRun, AFriendInvitedInFriendSelectAcceptsAndBothKickOff) {
+    const fs::path root = gametest::freshDir("wifi_friend_match");
+    const FriendRun fr = run_friends(root, 9900, "");
+    ASSERT_TRUE(fr.staggered) << "the invited game's registration never came";
+    const std::string* outs[2] = {&fr.inviting.out, &fr.invited.out};
+    EXPECT_EQ(fr.inviting.status, 0) << fr.inviting.out.substr(fr.inviting.out.size() > 3000 ? fr.inviting.out.size() - 3000 : 0);
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const std::string& out = *outs[i];
+        EXPECT_NE(out.find("Login Success. ProfileID=" + std::to_string(2 - i)), std::string::npos);
+        EXPECT_NE(out.find("Match err:0, cancel:0"), std::string::npos);
+        // the invited console is the home console
+        EXPECT_NE(out.find(i == 0 ? "isServer:0" : "isServer:1"), std::string::npos);
+        const size_t sync = out.find("WFF_SYNC_CHECK on");
+        EXPECT_NE(sync, std::string::npos);
+        int state = -1, frame = 0;
+        for (size_t at = out.find("match state ", sync == std::string::npos ? 0 : sync); at != std::string::npos;
+             at = out.find("match state ", at + 1))
+            std::sscanf(out.c_str() + at, "match state %d frame %d", &state, &frame);
+        EXPECT_GT(frame, 0) << "the match step ran no frame after the kick-off";
+    }
 }
 
 }  // namespace
