@@ -15,6 +15,7 @@
 #include "app/sound.h"
 #include "app/work.h"
 #include "caravan/caravan_condition.h"
+#include "caravan/caravan_item.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
 #include "chara/pchr.h"
@@ -129,10 +130,6 @@ void draw_cut(const PRIM_SPR* part, const KLV_TEXCUT* cuts, int k) {
     s.pos[1][0] = part->pos[1][0], s.pos[1][1] = part->pos[1][1];
     if (klvwk.wide == 0) s.pos[0][0] = s16(s.pos[0][0] - 1696);
     klvSetSprt(&s);
-}
-int button_base() {
-    const int e = wiiConGetExtension(0);
-    return e == 1 ? 0x11 : e == 2 ? 0xD : 0x17;
 }
 
 }  // namespace
@@ -505,10 +502,10 @@ int SSA::CONDITION::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL
         return 1;
     }
     case 4:
-        if (w != nullptr && a >= nStopped) draw_cut(prim, w->panel_cut[1], button_base());
+        if (w != nullptr && a >= nStopped) caravan_button_icon(prim, 0);
         return 1;
     case 5:
-        if (w != nullptr) draw_cut(prim, w->panel_cut[1], button_base() + a);
+        if (w != nullptr) caravan_button_icon(prim, a);
         return 1;
     case 6:
         if (a == nStopped && pPlayer != nullptr) pPlayer->SSA_SetOffset(4, px, py);

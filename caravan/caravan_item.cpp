@@ -958,8 +958,7 @@ void caravan_item_game_draw() {
     disp_bmask(2, 0x40000000, 0, 0, 852, 480);
 }
 
-namespace {
-void button_icon(const PRIM_SPR* part, int offset) {
+void caravan_button_icon(const PRIM_SPR* part, int offset) {
     const KLV_TEXCUT* cuts = wk() != nullptr ? wk()->panel_cut[1] : nullptr;
     if (cuts == nullptr) return;
     const int ext = wiiConGetExtension(0);
@@ -973,7 +972,6 @@ void button_icon(const PRIM_SPR* part, int offset) {
     s.layer = part->layer;
     klvSetSprt(&s);
 }
-}  // namespace
 
 int SSA::ITEM::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32,
                                               PRIM_SPR* prim) {
@@ -999,7 +997,7 @@ int SSA::ITEM::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER
     case 3:
     case 7:
         if (pPlayer != nullptr) pPlayer->SSA_SetOffset(14, px, py);
-        button_icon(prim, 0);
+        caravan_button_icon(prim, 0);
         return 1;
     case 4:
         if (pPlayer != nullptr) pPlayer->SSA_SetOffset(3, px, py);
@@ -1027,7 +1025,7 @@ int SSA::ITEM::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER
             nRef[0] = px, nRef[1] = py;
         }
         return 1;
-    case 10: button_icon(prim, p); return 1;
+    case 10: caravan_button_icon(prim, p); return 1;
     case 11: prim->layer = 4; return 0;
     default: return 0;
     }

@@ -19,6 +19,8 @@ void caravan_slot_merge();
 void caravan_roulette_place();
 // One frame of the ring (`pressed`: the decide button newly pressed); the spin state after it.
 int caravan_roulette_spin(bool pressed);
+// The decide button's icon (`offset` from the pad's first icon) drawn at a player's part.
+void caravan_button_icon(const PRIM_SPR* part, int offset);
 // What the games draw over their player while one runs.
 void caravan_item_game_draw();
 // The shuffle: where a box at position `pos` moves for a draw d (0 or 1) and with which animation.
