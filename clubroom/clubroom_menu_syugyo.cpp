@@ -965,6 +965,9 @@ void ClubroomMenuSyugyo::memberLoop() {
         _UpdatePlayerListCanSelect(true);
         setScreen(SCR_EDITOR);
         m_screen = SCR_MEMBER;
+        // who leaves the team is said first, with the one choice to go on
+        openPopup(4502, 1, 0);
+        HelpBar_SetTextID(2530);
     } else {
         m_payCursor = 0;
         setScreen(SCR_PAY);
@@ -1172,6 +1175,8 @@ void ClubroomMenuSyugyo::exec() {
                 _UpdatePlayerListCanSelect(true);
                 setScreen(SCR_MEMBER);
             }
+        } else if (m_screen == SCR_MEMBER && m_editor) {
+            HelpBar_SetTextID(4512);
         } else if (m_screen == SCR_CALLBACK) {
             if (yes) {
                 EM::resetSyugyo(m_cursor);

@@ -635,6 +635,11 @@ TEST_F(JourneyRoom, TheBoardsFollowTheScreens) {
     EXPECT_TRUE(J().m_org->SSM_isSsaExec(0)) << "the line-up's places";
     EXPECT_TRUE(J().m_org->SSM_isSsaExec(1)) << "the replacements";
     EXPECT_FALSE(J().m_mbr->SSM_isSsaExec(0)) << "the grid gone";
+    // who leaves the team is said first; its one choice goes on to the editor
+    ASSERT_NE(J().m_popup, nullptr);
+    for (int i = 0; i < 60 && J().m_popup != nullptr; i++) press(btn(BTN_OK));
+    EXPECT_EQ(J().m_popup, nullptr);
+    EXPECT_TRUE(J().m_editor) << "still the editor";
 }
 
 }  // namespace
