@@ -1477,6 +1477,30 @@ void events_on_the_maps(bool wide) {
     leave_to_title();
 }
 
+// Models made with their animations blended (the shuffle boxes among them) carry an animation
+// record with every animation of their file: the boxes' moves and lids run on it, and a chain of
+// moves keeps one box on each place only while each move lasts its length.
+TEST(CaravanScene, TheShuffleBoxesCarryTheirAnimations) {
+    std::vector<std::string> args = {"caravan", "--headless", "--save", benchboot::freshSave("caravan_boxes"),
+                                     "--disc", std::string(GAME_BINARY_DIR) + "/disc", "--frames", "1000000", "--wide"};
+    if (!kDrawn) args.push_back("--no-render");
+    ASSERT_TRUE(benchboot::boot(args));
+    hostOptions().shotsEvery = 0;
+    draw_frames(false);
+    ASSERT_TRUE(until(booted, 4000));
+    g_Savedata_Usr.work_67788.cur_map = 1;
+    MCHGSet(492, 0, 15);
+    ASSERT_TRUE(until(in_caravan, 3000));
+    for (const auto& kinds : gpCaravan_Work->shuffle_box)
+        for (const _PDISP* d : kinds) {
+            ASSERT_NE(d, nullptr) << "the box";
+            ASSERT_NE(d->anm, nullptr) << "its animation record";
+            EXPECT_EQ(d->anm->anm_num, 9);
+            ASSERT_NE(d->anm->frames, nullptr);
+            EXPECT_GT(d->anm->frames[3], 0.0f) << "a move lasts";
+        }
+}
+
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnWide) { enter_maps(true); }
 TEST(CaravanScene, MapsEnteredAfreshAndOnAReturnNarrow) { enter_maps(false); }
 TEST(CaravanScene, ScriptedWalkOnMapOneWide) { walk_map1_twice(true); }
