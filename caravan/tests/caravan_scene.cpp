@@ -1325,14 +1325,34 @@ std::string step_label(TASK_STEP s) {
 bool saw(const EventRun& r, TASK_STEP s) { return std::find(r.seen.begin(), r.seen.end(), s) != r.seen.end(); }
 bool at(int x, int y) { return gpCaravan_Work->player->crv_cell[0] == x && gpCaravan_Work->player->crv_cell[1] == y; }
 
+// The room team filled up to sixteen with the sample's next players (the assist of map 2 left out),
+// as a player's team stands when the condition panel shows the whole grid.
+void fill_team() {
+    SV_TEAM_INFO& team = g_Savedata_Usr.team;
+    int n = 0;
+    while (n < 16 && s32(team.member[n].player.get()) > 0) n++;
+    s32 id = 1;
+    for (int k = 0; k < n; k++) id = std::max(id, s32(team.member[k].player.get()) + 1);
+    for (; id <= PLYDEF_ID_MAX && n < 16; id++) {
+        const PLAYER_DEF* d = GetPlayerDefMaster(id);
+        if (d == nullptr || s32(d->ply_id) != id || ChkPlyIDToSupporter(id) || id == 150) continue;
+        team.member[n] = SV_TEAM_MEMBER{};
+        team.member[n].player = u32(id);
+        team.member[n].number = 7 + n;
+        team.member[n].position = 5;
+        n++;
+    }
+}
+
 // Map 2 from the team-18 match (cleared, the road south of it opened by another map) with the
-// price of two shuffles: south to the condition shuffle, spun, spun again and left at a balance of
-// 0; west to the condition up; south to the assist comment of player 150, who slides in, speaks
+// price of six shuffles and a full team: south to the condition shuffle, spun and spun again until
+// the points run out, left at a balance of 0; west to the condition up; south to the assist comment of player 150, who slides in, speaks
 // twice (a voice with the first words only) and becomes scoutable.
 void events_map2(const std::string& tail) {
     enter_map(2, {9}, 9, 0, false, [] {
         g_Savedata_Usr.work_67788.opened_route = 1u << 1;
-        Savedata_SetVelkorPoint(2 * caravan_param(0x1EE0));
+        Savedata_SetVelkorPoint(6 * caravan_param(0x1EE0));
+        fill_team();
     });
     Caravan_WORK* w = gpCaravan_Work;
     ASSERT_NE(w, nullptr);
@@ -1345,8 +1365,8 @@ void events_map2(const std::string& tail) {
     for (TASK_STEP s : r.seen) spins += s == Task_ChangeConditionShuffle ? 1 : 0;
     EXPECT_TRUE(at(9, 4));
     EXPECT_TRUE(saw(r, Task_ChangeConditionShuffle));
-    EXPECT_TRUE(saw(r, Task_BonusConditionShuffle01)) << "a bonus line in one of the two spins";
-    EXPECT_EQ(Savedata_GetVelkorPoint(), 0) << "two spins paid";
+    EXPECT_TRUE(saw(r, Task_BonusConditionShuffle01)) << "a bonus line in one of the spins";
+    EXPECT_EQ(Savedata_GetVelkorPoint(), 0) << "six spins paid";
     EXPECT_TRUE(caravan_is_cleared(2, 9 + 10 * 4));
     EXPECT_FALSE(w->flag & (CARAVAN_FLAG_CONDITION | CARAVAN_FLAG_CAPTURE));
     // the condition up: everyone one step up, good stays good
