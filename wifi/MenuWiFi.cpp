@@ -572,3 +572,51 @@ void MenuWiFi_Task_SetFlagMatchingTime(int phase, void* work) {
     }
     if (phase == TASK_PHASE_EXEC && second_frame(T())) T()->Pop(false);
 }
+
+bool MenuWiFi_ListCursorUp(s8& cursor, s8& top, int n, int rows, int largest, bool fresh) {
+    if (n < 2) return false;
+    if (cursor == 1 && top > 0) {
+        top--;
+    } else if (cursor == 0) {
+        if (top > 0) {
+            cursor = 1;
+            top--;
+        } else {
+            if (!fresh) return false;
+            top = s8(largest);
+            cursor = s8(n < rows ? n - 1 : rows - 1);
+        }
+    } else {
+        cursor--;
+    }
+    return true;
+}
+
+bool MenuWiFi_ListCursorDown(s8& cursor, s8& top, int n, int rows, int largest, bool fresh) {
+    if (n < 2) return false;
+    if (largest > 0) {
+        if (cursor == rows - 1) {
+            if (top < largest) {
+                top++;
+                cursor = s8(rows - 2);
+            } else {
+                if (!fresh) return false;
+                cursor = 0;
+                top = 0;
+            }
+        } else if (cursor == rows - 2) {
+            if (top < largest) top++;
+            else cursor = s8(rows - 1);
+        } else {
+            cursor++;
+        }
+        return true;
+    }
+    if (cursor + 1 < n) {
+        cursor++;
+        return true;
+    }
+    if (!fresh) return false;
+    cursor = 0;
+    return true;
+}

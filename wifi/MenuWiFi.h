@@ -188,6 +188,12 @@ void MenuWiFi_SetMatchingError(int message);
 // Test seam: the message the matching error pop-up was last given.
 int MenuWiFi_GetMatchingError();
 
+// A list cursor over `n` entries of which `rows` show from `top` (at most `largest`): the cursor
+// keeps one row of margin while the list scrolls, and a fresh press at either end wraps. True when
+// the cursor or the list moved.
+bool MenuWiFi_ListCursorUp(s8& cursor, s8& top, int n, int rows, int largest, bool fresh);
+bool MenuWiFi_ListCursorDown(s8& cursor, s8& top, int n, int rows, int largest, bool fresh);
+
 namespace WIFI_CONNECTION {
 struct WORK {
     cTASK task;

@@ -171,35 +171,11 @@ void take_registered(MenuWiFi_WORK* w) {
 // ---- The cursor ----
 
 void cursor_up(WORK* l, const MenuWiFi_WORK* w, u32 pressed) {
-    if (l->cursor == 1 && l->top > 0) {
-        l->top--;
-    } else if (l->cursor == 0 && l->top > 0) {
-        l->top--;
-        l->cursor = 1;
-    } else if (l->cursor == 0) {
-        if (!(pressed & kUp)) return;
-        l->top = l->top_max;
-        l->cursor = s8(w->friend_num < ROWS ? w->friend_num - 1 : ROWS - 1);
-    } else {
-        l->cursor--;
-    }
+    MenuWiFi_ListCursorUp(l->cursor, l->top, w->friend_num, ROWS, l->top_max, (pressed & kUp) != 0);
 }
 
 void cursor_down(WORK* l, const MenuWiFi_WORK* w, u32 pressed) {
-    if (l->top_max > 0) {
-        if (l->cursor == 3) {
-            if (l->top < l->top_max) l->top++, l->cursor = 2;
-            else if (pressed & kDown) l->top = 0, l->cursor = 0;
-        } else if (l->cursor == 2) {
-            if (l->top < l->top_max) l->top++;
-            else l->cursor = 3;
-        } else {
-            l->cursor++;
-        }
-        return;
-    }
-    if (l->cursor + 1 < w->friend_num) l->cursor++;
-    else if (pressed & kDown) l->cursor = 0;
+    MenuWiFi_ListCursorDown(l->cursor, l->top, w->friend_num, ROWS, l->top_max, (pressed & kDown) != 0);
 }
 
 // Returns true when the cursor or the list moved.

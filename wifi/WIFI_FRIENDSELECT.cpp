@@ -254,55 +254,10 @@ void sort(int order) {
 }
 
 bool movCursorUp(s8& cursor, s8& top, bool fresh) {
-    const int n = friends();
-    const s8 largest = W() ? W()->top_max : 0;
-    if (n < 2) return false;
-    if (cursor == 1 && top > 0) {
-        top--;
-    } else if (cursor == 0) {
-        if (top > 0) {
-            cursor = 1;
-            top--;
-        } else {
-            if (!fresh) return false;
-            top = largest;
-            cursor = s8(n < kRows ? n - 1 : kRows - 1);
-        }
-    } else {
-        cursor--;
-    }
-    return true;
+    return MenuWiFi_ListCursorUp(cursor, top, friends(), kRows, W() ? W()->top_max : 0, fresh);
 }
-
 bool movCursorDown(s8& cursor, s8& top, bool fresh) {
-    const int n = friends();
-    const s8 largest = W() ? W()->top_max : 0;
-    if (n < 2) return false;
-    if (largest > 0) {
-        if (cursor == 4) {
-            if (top < largest) {
-                top++;
-                cursor = 3;
-            } else {
-                if (!fresh) return false;
-                cursor = 0;
-                top = 0;
-            }
-        } else if (cursor == 3) {
-            if (top < largest) top++;
-            else cursor = 4;
-        } else {
-            cursor++;
-        }
-        return true;
-    }
-    if (cursor + 1 < n) {
-        cursor++;
-        return true;
-    }
-    if (!fresh) return false;
-    cursor = 0;
-    return true;
+    return MenuWiFi_ListCursorDown(cursor, top, friends(), kRows, W() ? W()->top_max : 0, fresh);
 }
 
 void render() {

@@ -249,56 +249,12 @@ void set_cursor_to_own() {
     }
 }
 
+// Four rows show at a time.
 bool movCursorUp(s8& cursor, s8& top, bool fresh) {
-    WORK* w = W();
-    const int rows = w->rows;
-    if (rows <= 1) return false;
-    if (cursor == 1 && top > 0) {
-        top--;
-    } else if (cursor == 0) {
-        if (top > 0) {
-            cursor = 1;
-            top--;
-        } else {
-            if (!fresh) return false;
-            top = w->top_max;
-            cursor = s8(rows <= 3 ? rows - 1 : 3);
-        }
-    } else {
-        cursor--;
-    }
-    return true;
+    return MenuWiFi_ListCursorUp(cursor, top, W()->rows, 4, W()->top_max, fresh);
 }
-
 bool movCursorDown(s8& cursor, s8& top, bool fresh) {
-    WORK* w = W();
-    const int rows = w->rows;
-    if (rows <= 1) return false;
-    if (w->top_max > 0) {
-        if (cursor == 3) {
-            if (top < w->top_max) {
-                top++;
-                cursor = 2;
-            } else {
-                if (!fresh) return false;
-                cursor = 0;
-                top = 0;
-            }
-        } else if (cursor == 2) {
-            if (top < w->top_max) top++;
-            else cursor = 3;
-        } else {
-            cursor++;
-        }
-        return true;
-    }
-    if (cursor + 1 < rows) {
-        cursor++;
-        return true;
-    }
-    if (!fresh) return false;
-    cursor = 0;
-    return true;
+    return MenuWiFi_ListCursorDown(cursor, top, W()->rows, 4, W()->top_max, fresh);
 }
 
 void Task_Loop(int phase, void* work) {
