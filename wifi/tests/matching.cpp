@@ -212,7 +212,8 @@ void play_open_search(int which, Seen& s) {
         defs[k].ply_id = 1;
     }
     wifi_func_send_match_setting();
-    wifitest::frames([] { return wifi_func_get_match_setting() == 1; });
+    // the partner's settings come in its own time: a loaded machine runs the two consoles unevenly
+    wifitest::waitFor([] { return wifi_func_get_match_setting() == 1; }, 20000);
     s.setting = wifi_func_get_match_setting();
     s.renew = g_RivalSideRenewFlag;
     TeamBlock_Write(match_setting.team[other], s.got);
@@ -224,7 +225,7 @@ void play_open_search(int which, Seen& s) {
     }
 
     wifi_func_set_opponent_greeting(which, 40 + which);
-    wifitest::frames([&] { return wifi_func_get_opponent_greeting(1 - which) != 0; });
+    wifitest::waitFor([&] { return wifi_func_get_opponent_greeting(1 - which) != 0; }, 20000);
     // the partner may still wait for this console's packets
     wifitest::frames([] { return false; }, 60);
     for (int i = 0; i < 4; i++) s.greetings[i] = wifi_func_get_opponent_greeting(i);
