@@ -23,17 +23,6 @@
 
 namespace assisttest {
 
-// A word of the game parameter block changed for one test.
-class AssistParam {
-public:
-    AssistParam(int byte, s32 value) : at_(const_cast<u8*>(app_wk.game_param) + byte), old_(s32(get_be32(at_))) { put_be32(at_, u32(value)); }
-    ~AssistParam() { put_be32(at_, u32(old_)); }
-
-private:
-    u8* at_;
-    s32 old_;
-};
-
 constexpr int kX = 4, kY = 6;
 constexpr s32 kFirst = 7103, kLast = 7105;
 
@@ -120,7 +109,7 @@ protected:
 };
 
 TEST_F(CaravanAssist, TheCharacterSlidesToTheStandOffAndLeavesAtItsOwnPace) {
-    const AssistParam q(0x1ECC, 200);
+    const caravantest::ParamOverride q(0x1ECC, 200);
     work->name_tex_slot[0] = 9;
     chara.pos[0] = 3.5f;
     start(Task_CharaStartAssist);

@@ -10,6 +10,7 @@
 #include "caravan/caravan_work.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
+#include "platform/endian.h"
 #include "ui/SprAnim.h"
 
 namespace caravantest {
@@ -48,6 +49,17 @@ inline std::string return_step_name(TASK_STEP s) {
     if (s == Task_StopPlayer) return "StopPlayer";
     return "?";
 }
+
+// A word of the game parameter block changed for one test.
+class ParamOverride {
+public:
+    ParamOverride(int byte, s32 value) : at_(const_cast<u8*>(app_wk.game_param) + byte), old_(s32(get_be32(at_))) { put_be32(at_, u32(value)); }
+    ~ParamOverride() { put_be32(at_, u32(old_)); }
+
+private:
+    u8* at_;
+    s32 old_;
+};
 
 // A sprite player whose slots play without pictures: what the steps start and end shows in its flags.
 struct SlotPlayer {

@@ -26,17 +26,6 @@
 
 namespace {
 
-// A word of the game parameter block changed for one test.
-class ParamOverride {
-public:
-    ParamOverride(int byte, s32 value) : at_(const_cast<u8*>(app_wk.game_param) + byte), old_(s32(get_be32(at_))) { put_be32(at_, u32(value)); }
-    ~ParamOverride() { put_be32(at_, u32(old_)); }
-
-private:
-    u8* at_;
-    s32 old_;
-};
-
 class CaravanVs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data()); }
@@ -81,7 +70,7 @@ TEST_F(CaravanVs, TheTwoCharactersSlideInToTheStandOff) {
     _PWORK opp{}, mp{};
     work->marker[6][4].chara = &opp;
     work->match_player = &mp;
-    const ParamOverride d(0x1EA4, 120);
+    const caravantest::ParamOverride d(0x1EA4, 120);
     opp.pos[0] = 3.5f, mp.pos[0] = -3.5f;
     task.Push(Task_CharaStartMatch, nullptr);
     const s32 depth = task.top;
@@ -102,7 +91,7 @@ TEST_F(CaravanVs, TheTwoCharactersSlideInToTheStandOff) {
 TEST_F(CaravanVs, TheBlurStartsWithTheWaitOrTheCloseUpAndIsFreedAtTheEnd) {
     for (int sw : {1, 0}) {
         SCOPED_TRACE(sw);
-        const ParamOverride blur(0x1EC4, sw);
+        const caravantest::ParamOverride blur(0x1EC4, sw);
         work->flag = CARAVAN_FLAG_CHARACTER;
         klvwk.post_eff_hook = nullptr;
         task.Push(Task_CameraStartMatch, nullptr);
@@ -120,7 +109,7 @@ TEST_F(CaravanVs, TheBlurStartsWithTheWaitOrTheCloseUpAndIsFreedAtTheEnd) {
 }
 
 TEST_F(CaravanVs, TheCloseUpEndsWithTheWholeStackEmptiedAndTheMapMarked) {
-    const ParamOverride close(0x1EC8, 500);
+    const caravantest::ParamOverride close(0x1EC8, 500);
     app_wk.fade_mode = 0;
     task.Push(Task_ControlPlayer, nullptr);  // what ran below the staging
     klvwk.cam_dist = f32(caravan_param(0x1EB8)) / 100.0f;
