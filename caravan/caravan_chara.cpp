@@ -228,7 +228,7 @@ void pdisp_to_pwork(int x, int y) {
     Caravan_WORK::_MARKER& m = w->marker[y][x];
     if (m.chara != nullptr) return;
     if (m.holder != nullptr) {
-        pdsp_clr_sub(m.holder);
+        caravan_free_disp(m.holder);
         m.holder = nullptr;
     }
     if (!pdisp_build_chara(x, y)) return;
@@ -443,7 +443,7 @@ void pdisp_to_joint(int x, int y) {
     caravan_set_revealed(w->map, x + CARAVAN_GRID * y);
     Caravan_WORK::_MARKER& m = w->marker[y][x];
     for (_PDISP** d : {&m.mdl, &m.holder}) {
-        if (*d != nullptr) pdsp_clr_sub(*d);
+        caravan_free_disp(*d);
         *d = nullptr;
     }
     m.mdl = cell_model(kJointFile, "point10", x, y, true);

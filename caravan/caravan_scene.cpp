@@ -21,6 +21,7 @@
 #include "library/klv_eff.h"
 #include "library/klv_scene.h"
 #include "library/wii_memory.h"
+#include "library/klv_anm.h"
 #include "library/klv_calc.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_mdl.h"
@@ -117,7 +118,49 @@ void caravan_player_cell(int* x, int* y) {
 
 // ---- Models ----
 
-_PDISP* dispose_mdl_sub(void* file, const char* name, const f32* pos, bool) {
+namespace {
+// Every character animation of the file under one blend object, animation 0 weighted in, driven
+// by an animation record of the pool; the model is wrapped so that characters can ride its nodes.
+void blend_anims(_PDISP* d, ResFile f, ResMdl mdl) {
+    const int n = int(f.GetResAnmChrNumEntries());
+    if (n <= 0) return;
+    u32 size = 0;
+    AnmObjChrBlend* blend = AnmObjChrBlend::Construct(klvGetAllocator(1), &size, mdl, n);
+    if (blend == nullptr) return;
+    _PANM* a = pa_aloc();
+    f32* frames = static_cast<f32*>(MEMAlloc(4 * u32(n), 4, MEMAREA_MEM2_1, 29));
+    if (a == nullptr || frames == nullptr) {
+        if (frames != nullptr) MEMFree(frames);
+        blend->Destroy();
+        return;
+    }
+    // the blend owns its animations: they stay out of the release registry
+    for (int i = 0; i < n; i++) {
+        ResAnmChr r = f.GetResAnmChr(i);
+        frames[i] = r.GetNumFrame();
+        AnmObjChrRes* o = AnmObjChrRes::Construct(klvGetAllocator(0), &size, r, ResMdl(), false);
+        if (o == nullptr) continue;
+        if (!o->Bind(mdl)) {
+            o->Destroy();
+            continue;
+        }
+        blend->Attach(i, o);
+    }
+    d->mdl->SetAnmObj(blend, ANMOBJTYPE_CHR);
+    a->use = 1;
+    klvAnmInit(a);
+    a->pw_no = -1;  // no character: nothing for its sound events
+    a->anm_num = s16(n);
+    a->frames = frames;
+    for (int i = 0; i < n; i++) blend->SetWeight(i, 0.0f);
+    blend->SetWeight(0, 1.0f);
+    a->blend = blend;
+    d->anm = a;
+    d->mdlx = d->mdlx_near = ScnMdlExpand::Construct(klvGetAllocator(0), &size, d->mdl, 2);
+}
+}  // namespace
+
+_PDISP* dispose_mdl_sub(void* file, const char* name, const f32* pos, bool blend) {
     ResFile f(static_cast<ResFileData*>(file));
     if (!f.IsValid()) return nullptr;
     ResMdl mdl = f.GetResMdl(name);
@@ -129,12 +172,20 @@ _PDISP* dispose_mdl_sub(void* file, const char* name, const f32* pos, bool) {
     d->flag = u16(d->flag | kOwn);
     klvCreateMdl(d, mdl.p, nullptr, false);
     std::memcpy(d->pos, pos, sizeof d->pos);
-    MDLBind_rcha(f, mdl, d->mdl, 0);
+    if (blend) blend_anims(d, f, mdl);
+    else MDLBind_rcha(f, mdl, d->mdl, 0);
     MDLBind_rtsa(f, mdl, d->mdl, 0);
     MDLBind_rcla(f, mdl, d->mdl, 0);
     MDLBind_rtpa(f, mdl, d->mdl, 0);
     MDLBind_rvia(f, mdl, d->mdl, 0);
     return d;
+}
+
+void caravan_free_disp(_PDISP* d) {
+    if (d == nullptr || d->use == 0) return;
+    panm_clr_sub(d->anm);
+    d->anm = nullptr;
+    pdsp_clr_sub(d);
 }
 
 const char* caravan_marker_model(int x, int y, int* file) {
@@ -359,6 +410,13 @@ void disp_all_object(bool show) {
 }
 
 void disp_mdl(bool show) {
+    constexpr u32 kCharaHidden = 0x81;  // hidden, and hidden for the stagings
+    for (auto& row : wk()->marker)
+        for (Caravan_WORK::_MARKER& m : row) {
+            if (m.chara == nullptr) continue;
+            if (show) m.chara->flag &= ~kCharaHidden;
+            else m.chara->flag |= kCharaHidden;
+        }
     if (show) app_wk.flag &= ~0x400u;
     else app_wk.flag |= 0x400u;
 }
@@ -693,10 +751,7 @@ void caravan_term_scene() {
     Caravan_WORK* w = wk();
     // the displays hold models of the files: they go before them (shared pieces once)
     auto drop = [](_PDISP*& d) {
-        if (d != nullptr && d->use != 0) {
-            pdsp_clr_sub(d);
-            d->use = 0;
-        }
+        caravan_free_disp(d);
         d = nullptr;
     };
     for (auto& row : w->marker)

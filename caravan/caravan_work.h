@@ -392,6 +392,8 @@ void disp_all_object(bool show);
 void disp_mdl(bool show);
 void screen_cap_callback(void*);
 _PDISP* dispose_mdl_sub(void* file, const char* name, const f32* pos, bool blend);
+// A display record of the mode given back with its animation record.
+void caravan_free_disp(_PDISP* d);
 void dispose_mdl_bg();
 void dispose_mdl();
 // The marker model a cell gets: its name and file index (a null name for an empty cell); the

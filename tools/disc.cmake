@@ -273,7 +273,8 @@ endforeach()
 game_disc_models(room.txt "Making the club room's models" ${disc_room_models})
 # The caravan's cell positions, grounds and decoration models (data/models/caravan.txt).
 set(disc_caravan_models)
-foreach(n IN ITEMS pos bg1 bg2 bg3 bg2b deco scn1 scn2 scn3)
+foreach(n IN ITEMS pos bg1 bg2 bg3 bg2b deco point00 point01 point02 point03 point04 point10 obj05 obj04 obj04_gold
+               scn1 scn2 scn3)
   list(APPEND disc_caravan_models ${GAME_DISC_GEN}/caravan_${n}.glb)
 endforeach()
 game_disc_models(caravan.txt "Making the caravan's models" ${disc_caravan_models})

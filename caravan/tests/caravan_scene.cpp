@@ -39,6 +39,7 @@
 #include "match/tests/user_play.h"
 #include "library/klvScnMdl.h"
 #include "library/klv_calc.h"
+#include "library/klv_mdl.h"
 #include "library/klv_retc.h"
 #include "library/klv_scene.h"
 #include "library/klv_tex.h"
@@ -690,7 +691,7 @@ bool back_from_match() { return mapprg == mpprg_caravan && gpCaravan_Work != nul
 // screen, the match's restarts, its result pages and the bond results' pop-ups, which are then
 // left with cancel, as a person who wants to get on would press; open play played (userplay::play).
 bool play_to_the_return(int frames) {
-    int at = -1, since = 0, tick = 0;
+    int at = -1, since = 0, tick = 0, kickoff = -1;
     bool playing = false;
     for (int f = 0; f < frames; f++) {
         if (back_from_match()) return true;
@@ -699,7 +700,10 @@ bool play_to_the_return(int frames) {
             since = f;
         }
         const bool was = playing;
-        playing = userplay::play(f, [](float x, float y, const char* b) { pad(x, y, b); });
+        // the player's rhythm counts from the kick-off, so that the match plays alike however long
+        // the map and the menus took to get there
+        if (kickoff < 0 && cur_maph == 3 && match_mgr.state == MM_STATE_INPLAY) kickoff = f;
+        playing = userplay::play(kickoff < 0 ? f : f - kickoff, [](float x, float y, const char* b) { pad(x, y, b); });
         if (was && !playing) pad(0, 0);
         if (!playing && f % 40 == 39 && !MCHGIsExec() && f - since > 120) {
             const bool hub = (cur_maph == 2 && cur_mapl == 27) || (cur_maph == 3 && match_mgr.state == 12);
@@ -713,14 +717,18 @@ bool play_to_the_return(int frames) {
     return back_from_match();
 }
 
-// The match's result as the match hands it over (the program change to the bond results): the
-// win/lose byte and the club's and the opponent's goals.
+// The match's result as the match hands it over (the program change to the bond results, or to a
+// shoot-out that decides a draw): the win/lose byte and the club's and the opponent's goals.
 struct Score {
     int win_lose = -2, club = -1, opponent = -1;
+    bool shootout = false;
 };
 Score g_score;
 void keep_the_score(int maph, int mapl, u8) {
-    if (cur_maph != 3 || maph != 2 || mapl != 24) return;
+    // the match's random numbers start alike however many the map drew before it
+    if (maph == 3) klvRndInit(7);
+    if (cur_maph == 3 && maph == 491) g_score.shootout = true;
+    if (!(cur_maph == 3 || cur_maph == 491) || maph != 2 || mapl != 24) return;
     g_score.win_lose = match_setting.win_lose;
     for (u8 i = 0; i < 22; i++)
         if (get_pw(i)->user == 0) {
@@ -813,9 +821,10 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     const bool back = play_to_the_return(60000);
     EXPECT_EQ(app_wk.awake_tbl, growth) << "the growth results leave the resident growth tables where they were";
     MCHGSet_Observer = nullptr;
-    // the new club, played, beats the map's goal opponent
+    // the new club, played, beats the map's goal opponent (in play, or in the shoot-out after a draw)
     EXPECT_EQ(g_score.win_lose, 1) << "the club's goals " << g_score.club << ", the opponent's " << g_score.opponent;
-    EXPECT_GT(g_score.club, g_score.opponent);
+    if (g_score.shootout) EXPECT_EQ(g_score.club, g_score.opponent) << "a draw goes to the shoot-out";
+    else EXPECT_GT(g_score.club, g_score.opponent);
     if (!back) {
         ADD_FAILURE() << "no return to the map (at " << cur_maph << ", " << cur_mapl << ")";
         return trip;
@@ -924,6 +933,14 @@ void round_trip_twice(bool wide) {
     const fs::path save_file = boot_to_main_menu(wide);
     if (::testing::Test::HasFailure()) return;
     ASSERT_TRUE(fs::exists(save_file)) << save_file;
+    // a club whose players have trained to their limits: it beats the map's goal opponent
+    for (const SV_TEAM_MEMBER& m : g_Savedata_Usr.team.member) {
+        const u32 id = m.player;
+        if (id == 0 || id >= SAVEDATA_PLAYERS) continue;
+        u8* p = g_Savedata_Usr.player[id].param;
+        p[0] = p[1];
+        for (int k = 2; k < 14; k += 2) p[k] = p[k + 1];
+    }
     const std::vector<u8> user(reinterpret_cast<const u8*>(&g_Savedata_Usr), reinterpret_cast<const u8*>(&g_Savedata_Usr + 1));
     auto to_main_menu = [] {
         MCHGSet(2, 7, 15);
@@ -1061,6 +1078,15 @@ void menu_map1(bool wide) {
     point(cx, cy, "A");
     EXPECT_EQ(until([] { return (gpCaravan_Work->flag & CARAVAN_FLAG_ROLLOVER) != 0; }, 30), in_sight) << "the balloon";
     for (int f = 0; f < 30; f++) klvFrame();
+    if (in_sight) {
+        // the marker under the pointer has risen on its node "root" and stays up
+        const f32 zero[3] = {0, 0, 0};
+        f32 top[3];
+        klvNodeCalPos(m.mdl, "root", zero, top, 0.0f);
+        EXPECT_EQ(m.mdl->anm->no, 1) << "risen";
+        EXPECT_GT(top[2] - m.mdl->pos[2], 0.55f);
+        EXPECT_LT(top[2] - m.mdl->pos[2], 0.8f);
+    }
     frame_shot("caravan_menu_balloon" + tail);
     // the club room icon: its question, declined
     r = w->cb.pMenuTop->nRect[3];
@@ -1236,7 +1262,20 @@ struct EventRun {
     std::vector<TASK_STEP> seen;  // the steps on top, each once in the order they first came
     bool back = false;            // the map's control came back
     bool shot = false;            // the picture was taken
+    std::vector<f32> box_x;       // the shown shuffle boxes' x when the choice of a box began
+    bool box_between = false;     // a shown shuffle box stood between two places on its way
+    bool cell_chara_shown = false;  // a cell character was shown when the picture was taken
 };
+
+// The x of every shown shuffle box.
+std::vector<f32> shown_box_x() {
+    std::vector<f32> xs;
+    for (const auto& kinds : gpCaravan_Work->shuffle_box)
+        for (const _PDISP* d : kinds)
+            if (d != nullptr && !(d->flag & 0x1)) xs.push_back(d->pos[0]);
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
 
 // A walk along the stick into an event and through it as a person would play it: A every 20
 // frames until the map's control is back. Drawn while the map freezes, then undrawn; when
@@ -1278,8 +1317,14 @@ EventRun through_event(f32 sx, f32 sy, TASK_STEP shot_step, const std::string& s
             frame_shot(shot);
             draw_frames(false);
             run.shot = true;
+            for (const auto& row : gpCaravan_Work->marker)
+                for (const Caravan_WORK::_MARKER& m : row)
+                    if (m.chara != nullptr && !(m.chara->flag & 0x1)) run.cell_chara_shown = true;
             continue;
         }
+        if (top == Task_RandomShuffle02 && run.box_x.empty()) run.box_x = shown_box_x();
+        for (f32 x : shown_box_x())
+            if (std::fabs(x) > 0.01f && std::fabs(std::fabs(x) - 2.4f) > 0.01f) run.box_between = true;
         const bool waiting = top == shot_step && !run.shot;
         if (!waiting && ++since_press >= 20) {
             pad(0, 0, "A");
@@ -1455,9 +1500,15 @@ void events_map3(const std::string& tail) {
     EXPECT_TRUE(at(2, 9));
     EXPECT_TRUE(caravan_is_cleared(3, 2 + 10 * 9));
     EXPECT_EQ(u32(g_Savedata_Usr.work_67788.flags) & 0x420u, flags & 0x420u) << "a key is no item";
-    r = through_event(1, 0, Task_RandomShuffle02, "caravan_ev_shuffle" + tail);
+    r = through_event(1, 0, Task_RandomShuffle01, "caravan_ev_shuffle" + tail);
     EXPECT_TRUE(at(5, 9));
     EXPECT_TRUE(saw(r, Task_RandomShuffleEnd));
+    EXPECT_TRUE(r.box_between) << "the boxes travel between the places";
+    EXPECT_FALSE(r.cell_chara_shown) << "the cell characters leave the close-up (one stands where the boxes do)";
+    ASSERT_EQ(r.box_x.size(), 3u);
+    EXPECT_NEAR(r.box_x[0], -2.4f, 1e-4f) << "after the moves one box stands on each place";
+    EXPECT_NEAR(r.box_x[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(r.box_x[2], 2.4f, 1e-4f);
     EXPECT_TRUE(caravan_is_cleared(3, 5 + 10 * 9));
     r = through_event(0, 1, Task_RandomSlot01, "caravan_ev_slot" + tail);
     EXPECT_TRUE(at(5, 5));
@@ -1497,10 +1548,9 @@ void events_on_the_maps(bool wide) {
     leave_to_title();
 }
 
-// Models made with their animations blended (the shuffle boxes among them) carry an animation
-// record with every animation of their file: the boxes' moves and lids run on it, and a chain of
-// moves keeps one box on each place only while each move lasts its length.
-TEST(CaravanScene, TheShuffleBoxesCarryTheirAnimations) {
+// Models made with their animations blended (the markers and the shuffle boxes among them) carry
+// an animation record with every animation of their file, run every frame.
+TEST(CaravanScene, TheMarkersAndShuffleBoxesCarryTheirAnimations) {
     std::vector<std::string> args = {"caravan", "--headless", "--save", benchboot::freshSave("caravan_boxes"),
                                      "--disc", std::string(GAME_BINARY_DIR) + "/disc", "--frames", "1000000", "--wide"};
     if (!kDrawn) args.push_back("--no-render");
@@ -1515,9 +1565,21 @@ TEST(CaravanScene, TheShuffleBoxesCarryTheirAnimations) {
         for (const _PDISP* d : kinds) {
             ASSERT_NE(d, nullptr) << "the box";
             ASSERT_NE(d->anm, nullptr) << "its animation record";
-            EXPECT_EQ(d->anm->anm_num, 9);
+            EXPECT_EQ(d->anm->anm_num, 10);
             ASSERT_NE(d->anm->frames, nullptr);
             EXPECT_GT(d->anm->frames[3], 0.0f) << "a move lasts";
+            ASSERT_NE(d->anm->blend, nullptr);
+            EXPECT_EQ(d->mdl->GetAnmObj(nw4r::g3d::ANMOBJTYPE_CHR), d->anm->blend) << "the blend drives the model";
+            EXPECT_EQ(d->anm->no, 1) << "closed";
+            EXPECT_NE(d->mdlx, nullptr) << "characters can ride it";
+        }
+    // every marker carries its four animations (the rise is seen in the in-map menu's run)
+    for (auto& row : gpCaravan_Work->marker)
+        for (Caravan_WORK::_MARKER& m : row) {
+            if (m.mdl == nullptr) continue;
+            ASSERT_NE(m.mdl->anm, nullptr) << "a marker's animation record";
+            EXPECT_EQ(m.mdl->anm->anm_num, 4);
+            EXPECT_NE(m.mdl->mdlx, nullptr);
         }
 }
 

@@ -584,7 +584,11 @@ std::vector<u8> registries() {
     room(RES_MDL_CARAVAN_POS, RES_MDL_CARAVAN_POS, RES_GRP_CARAVAN, 0.1f, 0.1f);
     for (int k = 0; k < 3; k++) room(4090 + k, 4090 + k, RES_GRP_CARAVAN + 1 + k, 30.0f, 2.0f);
     room(4094, 4094, RES_GRP_CARAVAN + 4, 30.0f, 7.0f);
-    room(4095, 4132, RES_GRP_CARAVAN + 5, 1.5f, 1.0f);
+    // the markers, the route gate and the item boxes each in a file of their own: a blended model
+    // takes every animation of its file
+    for (int k = 0; k < 6; k++) room(4095 + k, 4095 + k, RES_GRP_CARAVAN + 6 + k, 1.5f, 1.0f);
+    room(4101, 4129, RES_GRP_CARAVAN + 5, 1.5f, 1.0f);
+    for (int k = 0; k < 3; k++) room(4130 + k, 4130 + k, RES_GRP_CARAVAN + 12 + k, 1.5f, 1.0f);
     for (const Mdl& m : mdls) {
         u8* r = &s[0].data[size_t(m.id) * 92];
         auto f32be = [&](int at, float v) {

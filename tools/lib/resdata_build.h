@@ -127,8 +127,9 @@ constexpr int RES_EFFECT_ROOM = 5, RES_EFFECT_NUM = 8;
 constexpr int RES_EFFECT_CUP = 6, RES_GRP_CUP_EFF = 7700;
 constexpr int RES_ANMSET_NUM = 142;  // animation sets 0..141
 constexpr int RES_MDL_NUM = 4133;  // records up to 4132
-// The caravan (caravan.txt, GRP labels 7100-7105): the cell positions 4089 (7100), the grounds
-// 4090-4092 (7101-7103), map 2's clouds 4094 (7104), the decoration records 4095-4132 (7105).
+// The caravan (caravan.txt, GRP labels 7100-7114): the cell positions 4089 (7100), the grounds
+// 4090-4092 (7101-7103), map 2's clouds 4094 (7104), the road pieces and still objects 4101-4129
+// (7105), the markers 4095-4100 (7106-7111), the gate 4130 (7112), the item boxes 4131, 4132 (7113, 7114).
 constexpr int RES_MDL_CARAVAN_POS = 4089, RES_GRP_CARAVAN = 7100;
 // The caravan's effects, record 7 (GRP 111, 112; data/effects/caravan.efx), and its characters'
 // animation sets 103-126 (the players' file).
