@@ -757,6 +757,7 @@ void caravan_term_scene() {
     for (auto& row : w->marker)
         for (Caravan_WORK::_MARKER& m : row) {
             drop(m.mdl);
+            drop(m.holder);
             for (int d = 0; d < 8; d++) {
                 drop(m.route[d]);
                 drop(m.arrow[d]);
