@@ -26,6 +26,7 @@ const HostFaultName kNames[] = {
     {"net.seed", "seed of the datagram faults' random numbers"},
     {"match.poke", "with --online-match: on the AID 1 console one byte of the ball's position flips at the value's lock-step frame"},
     {"match.leave", "with --online-match: the AID 1 console leaves the match at the value's lock-step frame, as its pause menu's leave does"},
+    {"match.clock", "every match's clock runs at the value (clock units per step unit; the half lengths give 6, 10 and 30), for short full matches in tests; the two consoles of an online match take the same"},
     {"match.rogue", "with --online-match: the AID 1 console sends one packet of each kind a peer must refuse at the value's lock-step frame, then powers off"},
     {"nand.init", "NANDInit fails with the result"},
     {"nand.open", "NANDOpenAsync completes with the result"},
