@@ -17,6 +17,7 @@ const HostFaultName kNames[] = {
     {"dwc.match", "a match search cannot start (error code the value, type 2)"},
     {"dwc.profanity", "the online name check cannot start (error code the value)"},
     {"dwc.rnk", "a ranking request is refused with the value as its result (0 counts as 1)"},
+    {"dwc.rnk.wait", "each ranking download waits this many milliseconds of real time before it is asked for"},
     {"dwc.sendable", "DWC_IsSendableReliable answers false (value ignored)"},
     {"net.loss", "percent of the peer link's datagrams this process sends that are lost"},
     {"net.dup", "percent of them sent twice"},
